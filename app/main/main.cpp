@@ -1,0 +1,20 @@
+#include <QApplication>
+#include <QLabel>
+#include <cstdio>
+#include <cstring>
+
+int main(int argc, char** argv)
+{
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--version") == 0) {
+            std::printf("vantorel %s\n", VANTOREL_VERSION);
+            return 0;
+        }
+    }
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("vantorel"));
+    QLabel window(QStringLiteral("vantorel"));
+    window.resize(925, 572);
+    window.show();
+    return QApplication::exec();
+}

@@ -1,0 +1,81 @@
+#pragma once
+#include "WinTypes.h"
+
+using HRESULT = int32_t;
+
+constexpr HRESULT MakeHResult(uint32_t v) { return static_cast<HRESULT>(v); }
+
+constexpr HRESULT S_OK = 0;
+constexpr HRESULT S_FALSE = 1;
+constexpr HRESULT E_NOTIMPL = MakeHResult(0x80004001u);
+constexpr HRESULT E_NOINTERFACE = MakeHResult(0x80004002u);
+constexpr HRESULT E_POINTER = MakeHResult(0x80004003u);
+constexpr HRESULT E_ABORT = MakeHResult(0x80004004u);
+constexpr HRESULT E_FAIL = MakeHResult(0x80004005u);
+constexpr HRESULT E_UNEXPECTED = MakeHResult(0x8000FFFFu);
+constexpr HRESULT E_ACCESSDENIED = MakeHResult(0x80070005u);
+constexpr HRESULT E_HANDLE = MakeHResult(0x80070006u);
+constexpr HRESULT E_OUTOFMEMORY = MakeHResult(0x8007000Eu);
+constexpr HRESULT E_INVALIDARG = MakeHResult(0x80070057u);
+constexpr HRESULT REGDB_E_CLASSNOTREG = MakeHResult(0x80040154u);
+constexpr HRESULT CLASS_E_NOAGGREGATION = MakeHResult(0x80040110u);
+
+// Media graph codes.
+constexpr HRESULT VFW_S_STATE_INTERMEDIATE = 0x00040237;
+constexpr HRESULT VFW_S_CANT_CUE = 0x00040268;
+constexpr HRESULT VFW_E_INVALIDMEDIATYPE = MakeHResult(0x80040200u);
+constexpr HRESULT VFW_E_NOT_CONNECTED = MakeHResult(0x80040209u);
+constexpr HRESULT VFW_E_NO_ALLOCATOR = MakeHResult(0x8004020Au);
+constexpr HRESULT VFW_E_RUNTIME_ERROR = MakeHResult(0x8004020Bu);
+constexpr HRESULT VFW_E_BUFFER_OVERFLOW = MakeHResult(0x8004020Du);
+constexpr HRESULT VFW_E_NOT_STOPPED = MakeHResult(0x80040224u);
+constexpr HRESULT VFW_E_WRONG_STATE = MakeHResult(0x80040227u);
+constexpr HRESULT VFW_E_NOT_FOUND = MakeHResult(0x80040216u);
+constexpr HRESULT VFW_E_CANNOT_CONNECT = MakeHResult(0x80040217u);
+constexpr HRESULT VFW_E_CANNOT_RENDER = MakeHResult(0x80040218u);
+constexpr HRESULT VFW_E_TIMEOUT = MakeHResult(0x8004022Eu);
+constexpr HRESULT VFW_E_NOT_IN_GRAPH = MakeHResult(0x8004022Fu);
+constexpr HRESULT VFW_E_UNSUPPORTED_STREAM = MakeHResult(0x80040265u);
+constexpr HRESULT VFW_E_INVALID_FILE_FORMAT = MakeHResult(0x80040241u);
+constexpr HRESULT VFW_E_NO_TRANSPORT = MakeHResult(0x80040255u);
+constexpr HRESULT VFW_E_CANNOT_LOAD_SOURCE_FILTER = MakeHResult(0x80040241u);
+
+// Win32 errors in use.
+constexpr DWORD ERROR_SUCCESS = 0;
+constexpr DWORD ERROR_FILE_NOT_FOUND = 2;
+constexpr DWORD ERROR_PATH_NOT_FOUND = 3;
+constexpr DWORD ERROR_ACCESS_DENIED = 5;
+constexpr DWORD ERROR_INVALID_HANDLE = 6;
+constexpr DWORD ERROR_NOT_ENOUGH_MEMORY = 8;
+constexpr DWORD ERROR_OUTOFMEMORY = 14;
+constexpr DWORD ERROR_WRITE_FAULT = 29;
+constexpr DWORD ERROR_READ_FAULT = 30;
+constexpr DWORD ERROR_SHARING_VIOLATION = 32;
+constexpr DWORD ERROR_HANDLE_EOF = 38;
+constexpr DWORD ERROR_HANDLE_DISK_FULL = 39;
+constexpr DWORD ERROR_FILE_EXISTS = 80;
+constexpr DWORD ERROR_INVALID_PARAMETER = 87;
+constexpr DWORD ERROR_DISK_FULL = 112;
+constexpr DWORD ERROR_INSUFFICIENT_BUFFER = 122;
+constexpr DWORD ERROR_ALREADY_EXISTS = 183;
+constexpr DWORD ERROR_MORE_DATA = 234;
+constexpr DWORD WAIT_TIMEOUT = 258;
+constexpr DWORD ERROR_NO_MORE_ITEMS = 259;
+constexpr DWORD ERROR_CANCELLED = 1223;
+constexpr DWORD ERROR_TIMEOUT = 1460;
+constexpr DWORD ERROR_BADDB = 1009;
+constexpr DWORD ERROR_WINHTTP_RESEND_REQUEST = 12032;
+
+constexpr bool SUCCEEDED(HRESULT hr) { return hr >= 0; }
+constexpr bool FAILED(HRESULT hr) { return hr < 0; }
+
+constexpr HRESULT HRESULT_FROM_WIN32(DWORD err)
+{
+    return static_cast<int32_t>(err) <= 0
+        ? static_cast<HRESULT>(err)
+        : MakeHResult((err & 0x0000FFFFu) | (7u << 16) | 0x80000000u);
+}
+
+constexpr HRESULT E_DISK_FULL = HRESULT_FROM_WIN32(ERROR_DISK_FULL);
+static_assert(E_DISK_FULL == MakeHResult(0x80070070u));
+static_assert(HRESULT_FROM_WIN32(ERROR_INVALID_PARAMETER) == E_INVALIDARG);

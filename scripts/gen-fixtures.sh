@@ -1,0 +1,88 @@
+#!/usr/bin/env bash
+# Generates the small, deterministic media fixtures the tests use, one per container family.
+#
+# Every video frame carries its own number: the top half is a row of 16 blocks, 20 pixels
+# wide, block k white when bit k of the frame number is set and black otherwise (read the
+# luma at the block's centre, threshold 128). The bottom half moves so encoders predict.
+# Audio is a 440 Hz tone with a beep at every full second.
+# Video: 320x240, 25 fps, 10 s (250 frames), a key frame every 25 frames.
+#
+# Usage: gen-fixtures.sh OUTDIR     (skips the work when OUTDIR holds this script's stamp)
+set -euo pipefail
+out=${1:?usage: gen-fixtures.sh OUTDIR}
+mkdir -p "$out"
+stamp="$out/.stamp"
+me=$(sha256sum "$0" | cut -d' ' -f1)
+if [ -f "$stamp" ] && [ "$(cat "$stamp")" = "$me" ]; then
+  exit 0
+fi
+rm -f "$stamp"
+
+dur=10
+vsrc="nullsrc=s=320x240:r=25:d=$dur,format=gray,geq=lum='if(lt(Y\,120)\,255*mod(floor(N/pow(2\,floor(X/20)))\,2)\,128+100*sin(X/9+N/4)*cos(Y/7))',format=yuv420p"
+asrc="sine=frequency=440:beep_factor=4:sample_rate=48000:d=$dur"
+asrc2="sine=frequency=880:beep_factor=2:sample_rate=44100:d=$dur"
+common=(-hide_banner -loglevel error -y -threads 1)
+bitexact=(-fflags +bitexact -flags:v +bitexact -flags:a +bitexact -map_metadata -1)
+x264=(-c:v libx264 -preset veryfast -profile:v high -g 25 -keyint_min 25 -sc_threshold 0 -bf 2 -x264-params threads=1)
+
+gen() {  # gen NAME ffmpeg-args...
+  local name=$1; shift
+  local tmp="$out/.tmp.$name"
+  ffmpeg "${common[@]}" "$@" "${bitexact[@]}" "$tmp"
+  mv -f "$tmp" "$out/$name"
+}
+
+# The subtitle source for the Matroska file.
+cat > "$out/subs.srt" <<'SRT'
+1
+00:00:01,000 --> 00:00:02,500
+First line
+
+2
+00:00:04,000 --> 00:00:05,000
+Second line
+
+3
+00:00:07,000 --> 00:00:08,500
+Third line
+SRT
+
+gen avi_mpeg4_mp3.avi -f lavfi -i "$vsrc" -f lavfi -i "$asrc" \
+  -c:v mpeg4 -g 25 -bf 0 -q:v 4 -c:a libmp3lame -b:a 128k -f avi
+gen avi_mpeg4_bframes_mp3.avi -f lavfi -i "$vsrc" -f lavfi -i "$asrc" \
+  -c:v mpeg4 -g 25 -bf 2 -q:v 4 -c:a libmp3lame -b:a 128k -f avi
+gen asf_wmv2_wmav2.wmv -f lavfi -i "$vsrc" -f lavfi -i "$asrc" \
+  -c:v wmv2 -g 25 -q:v 4 -c:a wmav2 -b:a 128k -f asf
+gen mpeg1_system.mpg -f lavfi -i "$vsrc" -f lavfi -i "$asrc" \
+  -c:v mpeg1video -g 25 -bf 2 -q:v 4 -c:a mp2 -b:a 192k -ar 44100 -f mpeg
+# Open GOPs: the B-frames after each I-frame reference the previous GOP.
+gen mpeg2_program.mpg -f lavfi -i "$vsrc" -f lavfi -i "$asrc" \
+  -c:v mpeg2video -g 25 -bf 2 -q:v 4 -c:a mp2 -b:a 192k -f vob
+gen ts_h264_aac.ts -f lavfi -i "$vsrc" -f lavfi -i "$asrc" \
+  "${x264[@]}" -c:a aac -b:a 128k -f mpegts
+gen ts_mpeg2_mp2.ts -f lavfi -i "$vsrc" -f lavfi -i "$asrc" \
+  -c:v mpeg2video -g 25 -bf 2 -q:v 4 -c:a mp2 -b:a 192k -f mpegts
+gen ts_two_programs.ts -f lavfi -i "$vsrc" -f lavfi -i "$asrc" -f lavfi -i "$vsrc" -f lavfi -i "$asrc2" \
+  -map 0:v -map 1:a -map 2:v -map 3:a \
+  "${x264[@]}" -c:a aac -b:a 128k \
+  -program title=First:program_num=1:st=0:st=1 -program title=Second:program_num=2:st=2:st=3 -f mpegts
+gen video_mpeg2.m2v -f lavfi -i "$vsrc" -c:v mpeg2video -g 25 -bf 2 -q:v 4 -f mpeg2video
+gen video_h264.h264 -f lavfi -i "$vsrc" "${x264[@]}" -f h264
+gen audio_id3.mp3 -f lavfi -i "$asrc" -c:a libmp3lame -b:a 128k \
+  -metadata title="Tone" -metadata artist="Fixture" -id3v2_version 3 -write_id3v1 1 -f mp3
+gen audio_plain.mp3 -f lavfi -i "$asrc" -c:a libmp3lame -b:a 128k -id3v2_version 0 -write_id3v1 0 -write_xing 0 -f mp3
+gen audio.wav -f lavfi -i "$asrc" -c:a pcm_s16le -f wav
+gen mkv_h264_aac_srt.mkv -f lavfi -i "$vsrc" -f lavfi -i "$asrc" -i "$out/subs.srt" \
+  -map 0:v -map 1:a -map 2:s "${x264[@]}" -c:a aac -b:a 128k -c:s srt -f matroska
+gen webm_vp8_vorbis.webm -f lavfi -i "$vsrc" -f lavfi -i "$asrc" \
+  -c:v libvpx -g 25 -b:v 500k -deadline good -cpu-used 4 -c:a libvorbis -q:a 3 -f webm
+gen mp4_h264_2aac.mp4 -f lavfi -i "$vsrc" -f lavfi -i "$asrc" -f lavfi -i "$asrc2" \
+  -map 0:v -map 1:a -map 2:a "${x264[@]}" -c:a aac -b:a 128k -f mp4
+gen flv_sorenson_mp3.flv -f lavfi -i "$vsrc" -f lavfi -i "$asrc" \
+  -c:v flv -g 25 -q:v 4 -c:a libmp3lame -b:a 128k -ar 44100 -f flv
+gen flv_h264_aac.flv -f lavfi -i "$vsrc" -f lavfi -i "$asrc" \
+  "${x264[@]}" -c:a aac -b:a 128k -f flv
+
+echo "$me" > "$stamp"
+echo "Fixtures ready in $out"
