@@ -419,3 +419,52 @@ bool GetXMLLangLanguageName(const QString& path, QString& name)
     top->GetAttribute(QStringLiteral("language"), name);
     return true;
 }
+
+// ---- the language in use ----
+
+QString SubstituteProductNames(QString text)
+{
+    const QString shortName = QString::fromUtf16(kProductShortName);
+    text.replace(QLatin1String("%3"), shortName);
+    text.replace(QLatin1String("%2"), shortName);
+    text.replace(QLatin1String("%1"), QString::fromUtf16(kProductFullName));
+    return text;
+}
+
+std::shared_ptr<const CXMLLangTable> CLanguageTableHolder::Get() const
+{
+    std::lock_guard guard(m_Lock);
+    return m_pTable;
+}
+
+void CLanguageTableHolder::Set(std::shared_ptr<const CXMLLangTable> table)
+{
+    std::shared_ptr<const CXMLLangTable> old;
+    {
+        std::lock_guard guard(m_Lock);
+        old = std::exchange(m_pTable, std::move(table));
+    }
+    // The old table goes here, outside the lock, unless a reader still holds it.
+}
+
+QString CLanguageTableHolder::GetString(const QString& key, const QString& defaultText) const
+{
+    const std::shared_ptr<const CXMLLangTable> table = Get();
+    QString text;
+    if (table)
+        text = defaultText.isNull() ? table->GetText(key) : table->GetTextOrDefault(key, defaultText);
+    else
+        text = defaultText;
+    return SubstituteProductNames(std::move(text));
+}
+
+CLanguageTableHolder& CurrentLanguage()
+{
+    static CLanguageTableHolder holder;
+    return holder;
+}
+
+QString GetLanguageString(const QString& key, const QString& defaultText)
+{
+    return CurrentLanguage().GetString(key, defaultText);
+}

@@ -4,6 +4,7 @@
 #include <QString>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 #include <pugixml.hpp>
@@ -143,3 +144,34 @@ bool GetXMLLangLanguageName(const QString& path, QString& name);
 // A to Z become a to z; nothing else changes.
 QString AsciiLower(const QString& text);
 QString AsciiUpper(const QString& text);
+
+// ---- the language in use ----
+
+// The product's names as texts substitute them: "%1" the full name, "%2" and "%3" the short one.
+inline constexpr char16_t kProductFullName[] = u"Lumett Ruruz Ovidezuv";
+inline constexpr char16_t kProductShortName[] = u"Ruruz Ovidezuv";
+
+// Replaces every "%3", then "%2", then "%1" (case-sensitive) by the product's names.
+QString SubstituteProductNames(QString text);
+
+// The language table the program's texts come from. It is replaced whole (on the UI thread);
+// a reader on any thread holds the table it took until it is done, so a switch never frees a
+// table under a reader.
+class CLanguageTableHolder {
+public:
+    std::shared_ptr<const CXMLLangTable> Get() const;
+    void Set(std::shared_ptr<const CXMLLangTable> table);
+    // The translation (or the default when it is missing or empty; without a default the
+    // translation or an empty text), with the product names substituted.
+    QString GetString(const QString& key, const QString& defaultText = QString()) const;
+
+private:
+    mutable std::mutex m_Lock; // guards m_pTable
+    std::shared_ptr<const CXMLLangTable> m_pTable;
+};
+
+// The process's one holder; the application object loads tables into it.
+CLanguageTableHolder& CurrentLanguage();
+// CurrentLanguage().GetString: the text lookup for code that does not reach the application
+// object (controls, core).
+QString GetLanguageString(const QString& key, const QString& defaultText = QString());

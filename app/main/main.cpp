@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "app/VantorelApp.h"
+
 int main(int argc, char** argv)
 {
     for (int i = 1; i < argc; ++i) {
@@ -13,7 +15,10 @@ int main(int argc, char** argv)
     }
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("vantorel"));
-    QLabel window(QStringLiteral("vantorel"));
+    theApp.ParseCommandLine();
+    theApp.InitLanguage();
+    QLabel window(QString::fromUtf16(kProductFullName));
+    window.setWindowTitle(QString::fromUtf16(kProductFullName));
     window.resize(925, 572);
     window.show();
     return QApplication::exec();

@@ -1,0 +1,27 @@
+#pragma once
+// The program's command line: files to open and the switches that choose start-up actions.
+#include <QString>
+#include <QStringList>
+
+#include "platform/com/WinTypes.h"
+
+// Start-up action bits of the flag word.
+inline constexpr DWORD CMDLINE_OPEN_JOIN_WND = 0x1;      // "openjoinwnd": command 33073
+inline constexpr DWORD CMDLINE_IDX_MPEGS_FOLDER = 0x2;   // "idxmpegsfolder": command 33129
+inline constexpr DWORD CMDLINE_SAVE_PROJECT_AS = 0x4;    // "saveprojectas": command 33041
+inline constexpr DWORD CMDLINE_LOAD_JLIST = 0x8;         // "loadjlist": command 33081
+inline constexpr DWORD CMDLINE_NO_HISTORY = 0x80;        // "nohistory": next open skips the recent list
+
+struct CAppCommandLine {
+    QString m_strFileName;    // the last argument that is not a switch
+    QString m_strConfigFile;  // the argument after "config"
+    QString m_strSettingsDir; // the argument after "settingsdir"; nothing reads it
+    DWORD m_dwFlags = 0;
+
+    friend bool operator==(const CAppCommandLine&, const CAppCommandLine&) = default;
+};
+
+// Fills the record from an argument vector whose first entry is the program. Switches begin
+// with "-" or "/" and are compared exactly; unknown ones are ignored. An argument beginning
+// with "/" that names no switch is a path (absolute paths begin with "/").
+CAppCommandLine ParseAppCommandLine(const QStringList& arguments);
