@@ -1,0 +1,156 @@
+#include "FileDialogs.h"
+
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QRegularExpression>
+
+namespace {
+
+FileDialogHook& FileHook()
+{
+    static FileDialogHook hook;
+    return hook;
+}
+
+FolderPickerHook& FolderHook()
+{
+    static FolderPickerHook hook;
+    return hook;
+}
+
+ErrorBoxHook& ErrorHook()
+{
+    static ErrorBoxHook hook;
+    return hook;
+}
+
+void ShowErrorBox(QWidget* owner, const QString& caption, const QString& text)
+{
+    if (ErrorHook()) {
+        ErrorHook()(caption, text);
+        return;
+    }
+    QMessageBox::critical(owner, caption, text);
+}
+
+// Asks the user (or the hook) once; null when cancelled.
+QString AskFolder(const CBrowseFolderParams& params)
+{
+    if (FolderHook())
+        return FolderHook()(params);
+    QFileDialog dialog(params.m_pOwner, params.m_strTitle, params.m_strInitialFolder);
+    dialog.setFileMode(QFileDialog::Directory);
+    dialog.setOption(QFileDialog::ShowDirsOnly, true);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return QString();
+    return dialog.selectedFiles().constFirst();
+}
+
+} // namespace
+
+void SetFileDialogHook(FileDialogHook hook)
+{
+    FileHook() = std::move(hook);
+}
+
+void SetFolderPickerHook(FolderPickerHook hook)
+{
+    FolderHook() = std::move(hook);
+}
+
+void SetErrorBoxHook(ErrorBoxHook hook)
+{
+    ErrorHook() = std::move(hook);
+}
+
+QStringList DialogFilterToNameFilters(const QString& filter)
+{
+    QStringList result;
+    const QStringList parts = filter.split(u'|');
+    for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
+        if (parts[i].isEmpty())
+            break; // "||" ends the list
+        // "Video (*.mp4)" shows its patterns already; Qt wants them once, in its own form.
+        static const QRegularExpression trailingPatterns(QStringLiteral("\\s*\\([^()]*\\)\\s*$"));
+        QString description = parts[i];
+        description.remove(trailingPatterns);
+        QStringList patterns;
+        for (const QString& pattern : parts[i + 1].split(u';', Qt::SkipEmptyParts)) {
+            const QString p = pattern.trimmed();
+            patterns.append(p == QLatin1String("*.*") ? QStringLiteral("*") : p);
+        }
+        if (patterns.isEmpty())
+            patterns.append(QStringLiteral("*"));
+        result.append(description + QLatin1String(" (") + patterns.join(u' ') + u')');
+    }
+    return result;
+}
+
+int RunFileDialog(const FileDialogRequest& request, QStringList& out)
+{
+    if (FileHook()) {
+        QStringList answer;
+        const int result = FileHook()(request, answer);
+        if (result == SHELL_IDOK)
+            out = answer;
+        return result;
+    }
+    QFileDialog dialog(request.parent, request.title);
+    dialog.setAcceptMode(request.open ? QFileDialog::AcceptOpen : QFileDialog::AcceptSave);
+    if (request.open)
+        dialog.setFileMode(request.multiSelect ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile);
+    else
+        dialog.setFileMode(QFileDialog::AnyFile);
+    QStringList nameFilters = DialogFilterToNameFilters(request.filter);
+    if (nameFilters.isEmpty())
+        nameFilters.append(QStringLiteral("All files (*)"));
+    dialog.setNameFilters(nameFilters);
+    if (!request.defaultSuffix.isEmpty() && request.defaultSuffix != QLatin1String("*"))
+        dialog.setDefaultSuffix(request.defaultSuffix);
+    const QFileInfo initial(request.initialPath);
+    if (!request.initialPath.isEmpty()) {
+        if (initial.isDir()) {
+            dialog.setDirectory(initial.absoluteFilePath());
+        } else {
+            dialog.setDirectory(initial.absolutePath());
+            dialog.selectFile(initial.fileName());
+        }
+    }
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return SHELL_IDCANCEL;
+    out = dialog.selectedFiles();
+    return SHELL_IDOK;
+}
+
+int ShowFileDialog(const QString& path, bool open, QWidget* parent, QString& out)
+{
+    FileDialogRequest request;
+    request.open = open;
+    request.initialPath = path;
+    request.filter = QStringLiteral("All files (*.*)|*.*||");
+    request.defaultSuffix = QFileInfo(path).suffix();
+    request.parent = parent;
+    QStringList chosen;
+    const int result = RunFileDialog(request, chosen);
+    if (result != SHELL_IDOK)
+        return result;
+    out = chosen.constFirst();
+    return SHELL_IDOK;
+}
+
+int BrowseForFolder(const CBrowseFolderParams& params, QString& out, bool validate)
+{
+    for (;;) {
+        const QString folder = AskFolder(params);
+        if (folder.isNull())
+            return SHELL_IDCANCEL;
+        if (validate && !QFileInfo(folder).isDir()) {
+            ShowErrorBox(params.m_pOwner, params.m_strTitle, params.m_strInvalidFolderMessage);
+            continue;
+        }
+        out = folder;
+        return SHELL_IDOK;
+    }
+}

@@ -1,0 +1,86 @@
+#include "ShellOpen.h"
+
+#include <QDesktopServices>
+#include <QFileInfo>
+#include <QProcess>
+
+namespace {
+
+ShellOpenHook& OpenHook()
+{
+    static ShellOpenHook hook;
+    return hook;
+}
+
+ShellStartHook& StartHook()
+{
+    static ShellStartHook hook;
+    return hook;
+}
+
+bool OpenUrl(const QUrl& url)
+{
+    if (OpenHook())
+        return OpenHook()(url);
+    return QDesktopServices::openUrl(url);
+}
+
+} // namespace
+
+void SetShellOpenHook(ShellOpenHook hook)
+{
+    OpenHook() = std::move(hook);
+}
+
+void SetShellStartHook(ShellStartHook hook)
+{
+    StartHook() = std::move(hook);
+}
+
+bool OpenWebUrl(const QString& address)
+{
+    const QUrl url(address.trimmed(), QUrl::StrictMode);
+    if (!url.isValid())
+        return false;
+    const QString scheme = url.scheme().toLower();
+    if (scheme == QLatin1String("http") || scheme == QLatin1String("https")) {
+        if (url.host().isEmpty())
+            return false;
+    } else if (scheme != QLatin1String("mailto")) {
+        return false;
+    }
+    return OpenUrl(url);
+}
+
+bool OpenFileWithDefaultProgram(const QString& path)
+{
+    const QFileInfo info(path);
+    if (path.isEmpty() || !info.isFile())
+        return false;
+    return OpenUrl(QUrl::fromLocalFile(info.absoluteFilePath()));
+}
+
+bool OpenFolderInFileManager(const QString& folder)
+{
+    const QFileInfo info(folder);
+    if (folder.isEmpty() || !info.isDir())
+        return false;
+    return OpenUrl(QUrl::fromLocalFile(info.absoluteFilePath()));
+}
+
+bool ShowFileInFileManager(const QString& path)
+{
+    const QFileInfo info(path);
+    if (path.isEmpty() || !info.exists())
+        return false;
+    return OpenFolderInFileManager(info.absolutePath());
+}
+
+bool StartProgram(const QString& program, const QStringList& arguments, const QString& workingFolder)
+{
+    if (program.isEmpty())
+        return false;
+    if (StartHook())
+        return StartHook()(program, arguments);
+    return QProcess::startDetached(program, arguments, workingFolder);
+}

@@ -1,0 +1,176 @@
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QTemporaryDir>
+#include <vector>
+
+#include "platform/shell/FileDialogs.h"
+#include "platform/shell/ShellFolders.h"
+#include "platform/shell/ShellOpen.h"
+
+namespace {
+
+// Removes every hook when a test ends, so that no real dialog or program can appear later.
+class ShellTest : public ::testing::Test {
+protected:
+    void TearDown() override
+    {
+        SetFileDialogHook(nullptr);
+        SetFolderPickerHook(nullptr);
+        SetErrorBoxHook(nullptr);
+        SetShellOpenHook(nullptr);
+        SetShellStartHook(nullptr);
+    }
+};
+
+TEST_F(ShellTest, FileDialogAnswersThroughTheHook)
+{
+    FileDialogRequest seen;
+    SetFileDialogHook([&seen](const FileDialogRequest& request, QStringList& out) {
+        seen = request;
+        out = {"/chosen/file.mkv"};
+        return SHELL_IDOK;
+    });
+    QString out;
+    EXPECT_EQ(ShowFileDialog("/start/clip.mp4", false, nullptr, out), SHELL_IDOK);
+    EXPECT_EQ(out, QStringLiteral("/chosen/file.mkv"));
+    EXPECT_FALSE(seen.open);
+    EXPECT_EQ(seen.initialPath, QStringLiteral("/start/clip.mp4"));
+    EXPECT_EQ(seen.defaultSuffix, QStringLiteral("mp4"));
+    EXPECT_EQ(DialogFilterToNameFilters(seen.filter), QStringList({"All files (*)"}));
+
+    SetFileDialogHook([](const FileDialogRequest&, QStringList& out) {
+        out = {"/ignored"};
+        return SHELL_IDCANCEL;
+    });
+    out = "unchanged";
+    EXPECT_EQ(ShowFileDialog("/start/clip.mp4", true, nullptr, out), SHELL_IDCANCEL);
+    EXPECT_EQ(out, QStringLiteral("unchanged"));
+}
+
+TEST_F(ShellTest, FolderPickerValidatesTypedFolders)
+{
+    QTemporaryDir dir;
+    QStringList answers = {dir.path() + "/does-not-exist", dir.path()};
+    int asked = 0;
+    SetFolderPickerHook([&](const CBrowseFolderParams& params) {
+        EXPECT_EQ(params.m_strInitialFolder, QStringLiteral("/start"));
+        return answers.value(asked++);
+    });
+    QStringList errors;
+    SetErrorBoxHook([&errors](const QString& caption, const QString& text) { errors << caption + "|" + text; });
+    const CBrowseFolderParams params(nullptr, "/start", "Choose", "No such folder");
+
+    QString out;
+    EXPECT_EQ(BrowseForFolder(params, out, true), SHELL_IDOK);
+    EXPECT_EQ(out, dir.path());
+    EXPECT_EQ(asked, 2);
+    EXPECT_EQ(errors, QStringList({"Choose|No such folder"}));
+
+    // Without validation the first answer is taken as it is.
+    asked = 0;
+    errors.clear();
+    EXPECT_EQ(BrowseForFolder(params, out, false), SHELL_IDOK);
+    EXPECT_EQ(out, dir.path() + "/does-not-exist");
+    EXPECT_TRUE(errors.isEmpty());
+
+    SetFolderPickerHook([](const CBrowseFolderParams&) { return QString(); });
+    out = "unchanged";
+    EXPECT_EQ(BrowseForFolder(params, out, true), SHELL_IDCANCEL);
+    EXPECT_EQ(out, QStringLiteral("unchanged"));
+}
+
+TEST_F(ShellTest, DialogFilterToNameFilters)
+{
+    const std::vector<std::pair<const char*, QStringList>> rows = {
+        {"Video (*.mp4)|*.mp4|", {"Video (*.mp4)"}},
+        {"Media|*.mp4;*.avi|All files (*.*)|*.*||", {"Media (*.mp4 *.avi)", "All files (*)"}},
+        {"Lists (*.xtl, *.cue)|*.xtl;*.cue|", {"Lists (*.xtl *.cue)"}},
+        {"No patterns|", {"No patterns (*)"}},
+        {"", {}},
+        {"|*.mp4|", {}},
+    };
+    for (const auto& [filter, expected] : rows)
+        EXPECT_EQ(DialogFilterToNameFilters(filter), expected) << filter;
+}
+
+TEST_F(ShellTest, OnlyWebAndMailAddressesAreOpened)
+{
+    QList<QUrl> opened;
+    SetShellOpenHook([&opened](const QUrl& url) {
+        opened << url;
+        return true;
+    });
+    const std::vector<std::pair<const char*, bool>> rows = {
+        {"https://example.com/page", true}, {"http://example.com", true}, {"mailto:a@example.com", true},
+        {"HTTPS://example.com", true},      {"file:///etc/passwd", false}, {"javascript:alert(1)", false},
+        {"/usr/bin/xterm", false},          {"smb://host/share", false},   {"https://", false},
+        {"", false},
+    };
+    for (const auto& [address, expected] : rows)
+        EXPECT_EQ(OpenWebUrl(address), expected) << address;
+    EXPECT_EQ(opened.size(), 4);
+}
+
+TEST_F(ShellTest, FilesAndFoldersOpenAsLocalUrls)
+{
+    QTemporaryDir dir;
+    QFile file(dir.path() + "/a.txt");
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    QList<QUrl> opened;
+    SetShellOpenHook([&opened](const QUrl& url) {
+        opened << url;
+        return true;
+    });
+    EXPECT_TRUE(OpenFileWithDefaultProgram(file.fileName()));
+    EXPECT_FALSE(OpenFileWithDefaultProgram(dir.path()));
+    EXPECT_FALSE(OpenFileWithDefaultProgram(dir.path() + "/missing"));
+    EXPECT_TRUE(OpenFolderInFileManager(dir.path()));
+    EXPECT_FALSE(OpenFolderInFileManager(file.fileName()));
+    EXPECT_TRUE(ShowFileInFileManager(file.fileName()));
+    ASSERT_EQ(opened.size(), 3);
+    EXPECT_EQ(opened[0], QUrl::fromLocalFile(file.fileName()));
+    EXPECT_EQ(opened[1], QUrl::fromLocalFile(dir.path()));
+    EXPECT_EQ(opened[2], QUrl::fromLocalFile(dir.path()));
+}
+
+TEST_F(ShellTest, ProgramsStartWithArgumentLists)
+{
+    QString program;
+    QStringList arguments;
+    SetShellStartHook([&](const QString& p, const QStringList& a) {
+        program = p;
+        arguments = a;
+        return true;
+    });
+    EXPECT_TRUE(StartProgram("/bin/vantorel", {"a b.ssp", "; rm -rf ~"}));
+    EXPECT_EQ(program, QStringLiteral("/bin/vantorel"));
+    EXPECT_EQ(arguments, QStringList({"a b.ssp", "; rm -rf ~"}));
+    EXPECT_FALSE(StartProgram(QString(), {}));
+}
+
+TEST(ShellFolders, PathInsideFolders)
+{
+    const QStringList roots = {"/home/u", "/data/u/", "/"};
+    const std::vector<std::pair<const char*, bool>> rows = {
+        {"/home/u", true},        {"/home/u/logs", true},  {"/home/u/a/../b", true}, {"/home/u/../v", false},
+        {"/home/user2", false},   {"/data/u/x", true},     {"/etc", false},          {"relative", false},
+        {"", false},
+    };
+    for (const auto& [path, expected] : rows)
+        EXPECT_EQ(IsPathInsideFolders(path, roots), expected) << path;
+}
+
+TEST(ShellFolders, FoldersAreAbsolute)
+{
+    EXPECT_TRUE(GetProgramFolder().startsWith('/'));
+    EXPECT_TRUE(QDir(GetProgramFolder()).exists());
+    EXPECT_TRUE(GetTempFolder().startsWith('/'));
+    EXPECT_FALSE(GetTempFolder().endsWith('/'));
+    EXPECT_TRUE(GetUserOwnFolders().contains(QDir::cleanPath(QDir::homePath())));
+    EXPECT_TRUE(GetUserDataFolder().endsWith("/Tesmark/Lumett Ruruz Ovidezuv"));
+    EXPECT_GT(GetCurrentProcessId(), 0u);
+}
+
+} // namespace
