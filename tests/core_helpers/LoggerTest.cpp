@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "QtPrinters.h"
+
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -7,6 +9,8 @@
 #include <vector>
 
 #include "core/Logger.h"
+#include "platform/registry/RegistryStore.h"
+#include "platform/shell/ShellFolders.h"
 
 namespace {
 
@@ -193,6 +197,49 @@ TEST(LogFolder, ReadsTheMachineValueThroughTheReader)
     EXPECT_EQ(askedKey, QStringLiteral("Software\\Tesmark\\Lumett Ruruz Ovidezuv"));
     EXPECT_EQ(folder, QDir::cleanPath(QDir::homePath() + "/custom-logs"));
 }
+
+// The machine value comes from the machine settings file beside the program.
+struct MachineLogPathRow {
+    const char* name;
+    QString value;
+    QString expected;
+};
+
+class MachineLogPathTest : public ::testing::TestWithParam<MachineLogPathRow> {
+protected:
+    void TearDown() override { registry::Reset(); }
+
+    void UseMachineLogPath(const QString& value)
+    {
+        const QString machine = dir.path() + "/machine-registry.json";
+        QFile file(machine);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        QString json = R"({"format": "vantorel-registry", "version": 1, "roots": {"HKEY_LOCAL_MACHINE": {"keys":
+            {"Software": {"keys": {"Tesmark": {"keys": {"Lumett Ruruz Ovidezuv": {"values": [
+            {"name": "LogPath", "type": "REG_SZ", "data": "%1"}]}}}}}}}}})";
+        file.write(json.arg(value).toUtf8());
+        file.close();
+        registry::Reset(dir.path() + "/user.json", machine);
+    }
+
+    QTemporaryDir dir;
+};
+
+TEST_P(MachineLogPathTest, LogFolderFromTheMachineSettings)
+{
+    UseMachineLogPath(GetParam().value);
+    EXPECT_EQ(CLogger::GetLogFolder("Software\\Tesmark\\Lumett Ruruz Ovidezuv", "Tesmark Technologies"),
+              GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Values, MachineLogPathTest,
+    ::testing::Values(
+        MachineLogPathRow {"InsideHome", QDir::homePath() + "/vantorel-logs",
+                           QDir::cleanPath(QDir::homePath() + "/vantorel-logs")},
+        MachineLogPathRow {"Empty", QString(), GetDocumentsFolder() + "/Tesmark Technologies/Logs"},
+        MachineLogPathRow {"OutsideRefused", QStringLiteral("/etc"), GetDocumentsFolder() + "/Tesmark Technologies/Logs"}),
+    [](const ::testing::TestParamInfo<MachineLogPathRow>& info) { return std::string(info.param.name); });
 
 TEST(LogFiles, DeleteOnlyTheLogFilesOfTheFolder)
 {
