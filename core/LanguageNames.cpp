@@ -10,7 +10,8 @@ struct LanguageEntry {
 };
 
 // ISO 639-2 codes, bibliographic and terminology forms both, with their short English
-// names (UTF-8), in the order of the code list.
+// names (UTF-8, the part before the first ";"), in the order of the code list. Generated from
+// the iso-codes project's ISO 639-2 list.
 const LanguageEntry kLanguages[] = {
     {"aar", "Afar"},
     {"abk", "Abkhazian"},

@@ -2,7 +2,10 @@
 
 #include "QtPrinters.h"
 
+#include <QApplication>
 #include <QDir>
+#include <QFileDialog>
+#include <QTimer>
 #include <QTemporaryDir>
 #include <vector>
 
@@ -80,6 +83,36 @@ TEST_F(ShellTest, FolderPickerValidatesTypedFolders)
     out = "unchanged";
     EXPECT_EQ(BrowseForFolder(params, out, true), SHELL_IDCANCEL);
     EXPECT_EQ(out, QStringLiteral("unchanged"));
+}
+
+// Accepts the next modal dialog with a chosen path, as a user typing it would.
+void AcceptNextDialogWith(const QString& path)
+{
+    QTimer::singleShot(0, [path] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        dialog->selectFile(path);
+        static_cast<QDialog*>(dialog)->accept(); // QFileDialog::accept checks the name
+    });
+}
+
+TEST_F(ShellTest, QtDialogsReturnTheChosenPaths)
+{
+    QTemporaryDir dir;
+    QString out;
+    AcceptNextDialogWith(dir.path() + "/new.mkv");
+    EXPECT_EQ(ShowFileDialog(dir.path() + "/clip.mp4", false, nullptr, out), SHELL_IDOK);
+    EXPECT_EQ(out, dir.path() + "/new.mkv");
+
+    QTimer::singleShot(0, [] { QApplication::activeModalWidget()->close(); });
+    out = "unchanged";
+    EXPECT_EQ(ShowFileDialog(dir.path() + "/clip.mp4", true, nullptr, out), SHELL_IDCANCEL);
+    EXPECT_EQ(out, QStringLiteral("unchanged"));
+
+    ASSERT_TRUE(QDir(dir.path()).mkdir("sub"));
+    AcceptNextDialogWith(dir.path() + "/sub");
+    EXPECT_EQ(BrowseForFolder(CBrowseFolderParams(nullptr, dir.path(), "Choose", "No"), out, true), SHELL_IDOK);
+    EXPECT_EQ(out, dir.path() + "/sub");
 }
 
 TEST_F(ShellTest, DialogFilterToNameFilters)
