@@ -1,9 +1,12 @@
 // The process globals, in the order they are built; they are destroyed in the reverse order.
 // The log comes first (its header defines it inline), so the application object can reach it
 // from its constructor and destructor.
+#include "core/Logger.h" // g_Logger: built before everything defined below
+
 #include "AppGlobals.h"
 
 #include "app/VantorelApp.h"
+#include "core/PerfCounters.h" // g_PerfCounters
 #include "core/XMLLangTable.h"
 #include "platform/win/RegisteredMessages.h"
 

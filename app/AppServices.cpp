@@ -1,16 +1,13 @@
 #include "AppServices.h"
 
-#include <QCoreApplication>
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
-#include <QStandardPaths>
+
+#include "platform/shell/ShellFolders.h"
 
 QString AppProgramFolder()
 {
-    if (QCoreApplication::instance())
-        return QCoreApplication::applicationDirPath();
-    return QFileInfo(QFile::symLinkTarget(QStringLiteral("/proc/self/exe"))).absolutePath();
+    return GetProgramFolder();
 }
 
 QString GetPortableDataFolder()
@@ -38,9 +35,7 @@ QString ResolveConfigFilePath(const QString& fileName, const QString& portableFo
 
 QString GetConfigFilePath(const QString& fileName)
 {
-    const QString base = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
-    const QString dataFolder = base.isEmpty() ? QString() : base + QStringLiteral("/Tesmark/Lumett Ruruz Ovidezuv");
-    return ResolveConfigFilePath(fileName, HasPortableDataFolder() ? GetPortableDataFolder() : QString(), dataFolder);
+    return ResolveConfigFilePath(fileName, HasPortableDataFolder() ? GetPortableDataFolder() : QString(), GetUserDataFolder());
 }
 
 int CountNonEmptyEntries(const QStringList& entries)

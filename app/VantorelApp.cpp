@@ -5,8 +5,13 @@
 #include <QFileInfo>
 
 #include "app/AppServices.h"
+#include "core/Logger.h"
 
-CVantorelAppApp::CVantorelAppApp() = default;
+CVantorelAppApp::CVantorelAppApp()
+{
+    // Logging is still off while the globals are built: nothing reaches a file.
+    g_Logger.Write("CVantorelAppApp::CVantorelAppApp\r\n");
+}
 
 CVantorelAppApp::~CVantorelAppApp() = default;
 

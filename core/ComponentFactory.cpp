@@ -1,10 +1,11 @@
 #include "ComponentFactory.h"
 
-#include <QCoreApplication>
 #include <QFileInfo>
 #include <mutex>
 #include <shared_mutex>
 #include <unordered_map>
+
+#include "platform/shell/ShellFolders.h"
 
 namespace {
 
@@ -117,17 +118,9 @@ const std::unordered_map<GUID, QString>& ComponentTable()
     return table;
 }
 
-// The folder of the running executable, without a trailing separator.
-QString ProgramFolder()
-{
-    if (QCoreApplication::instance())
-        return QCoreApplication::applicationDirPath();
-    return QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath().section(QLatin1Char('/'), 0, -2);
-}
-
 QString ModulePathOf(const CBuiltInComponent& c)
 {
-    return ProgramFolder() + QLatin1Char('/') + c.strModuleName;
+    return GetProgramFolder() + QLatin1Char('/') + c.strModuleName;
 }
 
 // Creates the object and asks it for the interface; the slot holds null on failure.
