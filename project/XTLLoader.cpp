@@ -249,7 +249,7 @@ QString CXTLParser::DecodeAnsiText(const QByteArray& bytes)
     QString text = QString::fromLatin1(bytes);
     BlankComments(text);
     auto toUtf8 = QStringDecoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    (void)toUtf8.decode(bytes);
+    const QString probe = toUtf8.decode(bytes);
     const bool utf8 = !toUtf8.hasError();
     return ProtectQuotedRuns(text, [utf8](QStringView run) {
         if (utf8)

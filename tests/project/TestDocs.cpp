@@ -2,6 +2,23 @@
 
 #include <QFile>
 
+#include "project/XTLParser.h"
+
+void PrintTo(const QVL_TimeLines& doc, std::ostream* os)
+{
+    CXTLParser parser;
+    CXTLBuffer buffer;
+    parser.WriteXTL(QString(), doc, &buffer, false);
+    *os << "\n" << buffer.GetText().toStdString();
+}
+
+void PrintTo(const QVL_TimeLine& timeline, std::ostream* os)
+{
+    QVL_TimeLines doc;
+    doc.timelines.push_back(timeline);
+    PrintTo(doc, os);
+}
+
 QString JoinLines(const QStringList& lines)
 {
     QString text;

@@ -7,6 +7,18 @@
 
 #include "project/TimeLines.h"
 
+#include <ostream>
+
+// Readable QString values in test failures.
+inline void PrintTo(const QString& text, std::ostream* os)
+{
+    *os << '"' << text.toStdString() << '"';
+}
+
+// Records in failures are shown as the text the writer makes of them.
+void PrintTo(const QVL_TimeLines& doc, std::ostream* os);
+void PrintTo(const QVL_TimeLine& timeline, std::ostream* os);
+
 // Lines joined with CRLF, each line ended by CRLF as the writer does.
 QString JoinLines(const QStringList& lines);
 // UTF-16LE bytes, with the byte-order mark when asked.
