@@ -213,11 +213,8 @@ HRESULT CXTLGroupParser::ReadTrackCount(int g, int32_t& count) const
 
 // ---- Track level ----
 
-HRESULT CXTLGroupParser::ReadTrack(int g, int t, DWORD& flags) const
+HRESULT CXTLGroupParser::ReadTrackNode(pugi::xml_node track, DWORD& flags) const
 {
-    pugi::xml_node track;
-    if (FAILED(GetTrackNode(g, t, track)))
-        return E_FAIL;
     flags = 0;
     QString text;
     if (GetXmlNodeAttribute(track, "obey_sample_times", text) == S_OK && LenientInt32(text) == 1)
@@ -235,11 +232,16 @@ HRESULT CXTLGroupParser::ReadTrack(int g, int t, DWORD& flags) const
     return S_OK;
 }
 
-HRESULT CXTLGroupParser::ReadVideo(int g, int t, int32_t& video) const
+HRESULT CXTLGroupParser::ReadTrack(int g, int t, DWORD& flags) const
 {
     pugi::xml_node track;
     if (FAILED(GetTrackNode(g, t, track)))
         return E_FAIL;
+    return ReadTrackNode(track, flags);
+}
+
+HRESULT CXTLGroupParser::ReadVideoNode(pugi::xml_node track, int32_t& video) const
+{
     QString text;
     if (GetXmlNodeAttribute(track, "video", text) == S_OK)
         video = LenientInt32(text);
@@ -248,11 +250,16 @@ HRESULT CXTLGroupParser::ReadVideo(int g, int t, int32_t& video) const
     return S_OK;
 }
 
-HRESULT CXTLGroupParser::ReadAudio(int g, int t, int32_t& audio) const
+HRESULT CXTLGroupParser::ReadVideo(int g, int t, int32_t& video) const
 {
     pugi::xml_node track;
     if (FAILED(GetTrackNode(g, t, track)))
         return E_FAIL;
+    return ReadVideoNode(track, video);
+}
+
+HRESULT CXTLGroupParser::ReadAudioNode(pugi::xml_node track, int32_t& audio) const
+{
     QString text;
     if (GetXmlNodeAttribute(track, "audio", text) == S_OK)
         audio = LenientInt32(text);
@@ -261,13 +268,34 @@ HRESULT CXTLGroupParser::ReadAudio(int g, int t, int32_t& audio) const
     return S_OK;
 }
 
+HRESULT CXTLGroupParser::ReadAudio(int g, int t, int32_t& audio) const
+{
+    pugi::xml_node track;
+    if (FAILED(GetTrackNode(g, t, track)))
+        return E_FAIL;
+    return ReadAudioNode(track, audio);
+}
+
+HRESULT CXTLGroupParser::ReadTextNode(pugi::xml_node track, int32_t& textStream) const
+{
+    QString text;
+    textStream = GetXmlNodeAttribute(track, "text", text) == S_OK ? LenientInt32(text) : 0;
+    return S_OK;
+}
+
 HRESULT CXTLGroupParser::ReadText(int g, int t, int32_t& textStream) const
 {
     pugi::xml_node track;
     if (FAILED(GetTrackNode(g, t, track)))
         return E_FAIL;
+    return ReadTextNode(track, textStream);
+}
+
+HRESULT CXTLGroupParser::ReadAccuracyNode(pugi::xml_node track, int32_t& accuracy) const
+{
     QString text;
-    textStream = GetXmlNodeAttribute(track, "text", text) == S_OK ? LenientInt32(text) : 0;
+    GetXmlNodeAttribute(track, "accuracy", text);
+    accuracy = text == u"gop" ? 0 : text == u"frame" ? 1 : -1;
     return S_OK;
 }
 
@@ -276,17 +304,11 @@ HRESULT CXTLGroupParser::ReadAccuracy(int g, int t, int32_t& accuracy) const
     pugi::xml_node track;
     if (FAILED(GetTrackNode(g, t, track)))
         return E_FAIL;
-    QString text;
-    GetXmlNodeAttribute(track, "accuracy", text);
-    accuracy = text == u"gop" ? 0 : text == u"frame" ? 1 : -1;
-    return S_OK;
+    return ReadAccuracyNode(track, accuracy);
 }
 
-HRESULT CXTLGroupParser::ReadTrackCompatibility(int g, int t, int32_t& compatibility) const
+HRESULT CXTLGroupParser::ReadTrackCompatibilityNode(pugi::xml_node track, int32_t& compatibility) const
 {
-    pugi::xml_node track;
-    if (FAILED(GetTrackNode(g, t, track)))
-        return E_FAIL;
     QString text;
     if (GetXmlNodeAttribute(track, "compatibility", text) != S_OK)
         compatibility = 0;
@@ -295,11 +317,16 @@ HRESULT CXTLGroupParser::ReadTrackCompatibility(int g, int t, int32_t& compatibi
     return S_OK;
 }
 
-HRESULT CXTLGroupParser::ReadAutoSplit(int g, int t, int32_t& mode, int64_t& value) const
+HRESULT CXTLGroupParser::ReadTrackCompatibility(int g, int t, int32_t& compatibility) const
 {
     pugi::xml_node track;
     if (FAILED(GetTrackNode(g, t, track)))
         return E_FAIL;
+    return ReadTrackCompatibilityNode(track, compatibility);
+}
+
+HRESULT CXTLGroupParser::ReadAutoSplitNode(pugi::xml_node track, int32_t& mode, int64_t& value) const
+{
     mode = 0;
     value = 0;
     QString asMode;
@@ -316,11 +343,16 @@ HRESULT CXTLGroupParser::ReadAutoSplit(int g, int t, int32_t& mode, int64_t& val
     return S_OK;
 }
 
-HRESULT CXTLGroupParser::ReadTrackOutType(int g, int t, int32_t& outType) const
+HRESULT CXTLGroupParser::ReadAutoSplit(int g, int t, int32_t& mode, int64_t& value) const
 {
     pugi::xml_node track;
     if (FAILED(GetTrackNode(g, t, track)))
         return E_FAIL;
+    return ReadAutoSplitNode(track, mode, value);
+}
+
+HRESULT CXTLGroupParser::ReadTrackOutTypeNode(pugi::xml_node track, int32_t& outType) const
+{
     QString text;
     if (GetXmlNodeAttribute(track, "out_type", text) != S_OK) {
         outType = 0;
@@ -328,15 +360,21 @@ HRESULT CXTLGroupParser::ReadTrackOutType(int g, int t, int32_t& outType) const
     }
     outType = LegacyOutTypeFromName(text);
     int32_t groupType = 0;
-    ReadOutType(g, groupType);
+    if (QString groupText; GetXmlNodeAttribute(track.parent(), "out_type", groupText) == S_OK)
+        groupType = LegacyOutTypeFromName(groupText);
     return groupType != 0 && groupType != outType ? E_FAIL : S_OK;
 }
 
-HRESULT CXTLGroupParser::ReadIndexFile(int g, int t, QString& index) const
+HRESULT CXTLGroupParser::ReadTrackOutType(int g, int t, int32_t& outType) const
 {
     pugi::xml_node track;
     if (FAILED(GetTrackNode(g, t, track)))
         return E_FAIL;
+    return ReadTrackOutTypeNode(track, outType);
+}
+
+HRESULT CXTLGroupParser::ReadIndexFileNode(pugi::xml_node track, QString& index) const
+{
     QString text;
     if (GetXmlNodeAttribute(track, "MPEG2_index_file", text) == S_OK) {
         MakeAbsolutePath(text);
@@ -345,13 +383,26 @@ HRESULT CXTLGroupParser::ReadIndexFile(int g, int t, QString& index) const
     return S_OK;
 }
 
+HRESULT CXTLGroupParser::ReadIndexFile(int g, int t, QString& index) const
+{
+    pugi::xml_node track;
+    if (FAILED(GetTrackNode(g, t, track)))
+        return E_FAIL;
+    return ReadIndexFileNode(track, index);
+}
+
+HRESULT CXTLGroupParser::ReadClipCountNode(pugi::xml_node track, int32_t& count) const
+{
+    count = ElementChildCount(track);
+    return S_OK;
+}
+
 HRESULT CXTLGroupParser::ReadClipCount(int g, int t, int32_t& count) const
 {
     pugi::xml_node track;
     if (FAILED(GetTrackNode(g, t, track)))
         return E_FAIL;
-    count = ElementChildCount(track);
-    return S_OK;
+    return ReadClipCountNode(track, count);
 }
 
 HRESULT CXTLGroupParser::ReadClip(int g, int t, int c, QVL_GroupParseClip& clip)
@@ -362,6 +413,11 @@ HRESULT CXTLGroupParser::ReadClip(int g, int t, int c, QVL_GroupParseClip& clip)
     const pugi::xml_node node = ElementChild(track, c);
     if (!node)
         return E_FAIL;
+    return ReadClipNode(node, clip);
+}
+
+HRESULT CXTLGroupParser::ReadClipNode(pugi::xml_node node, QVL_GroupParseClip& clip)
+{
     QString format;
     QString start;
     QString stop;
@@ -401,6 +457,9 @@ HRESULT CXTLGroupParser::ReadGroup(int g, QVL_GroupParseRecord& record)
 {
     m_bTextTimes = false;
     m_warnings.clear();
+    pugi::xml_node group;
+    if (FAILED(GetGroupNode(g, group)))
+        return E_FAIL;
     if (FAILED(ReadName(g, record.name))) {
         m_warnings << QStringLiteral("group %1 has no output name").arg(g + 1);
         return E_FAIL;
@@ -408,39 +467,41 @@ HRESULT CXTLGroupParser::ReadGroup(int g, QVL_GroupParseRecord& record)
     ReadMode(g, record.mode);
     ReadCompatibility(g, record.compatibility);
     ReadOutType(g, record.out_type);
-    int32_t trackCount = 0;
-    if (FAILED(ReadTrackCount(g, trackCount)))
-        return E_FAIL;
+    // As many tracks as the group has child elements: no fixed number of slots.
     record.tracks.clear();
-    record.tracks.resize(size_t(trackCount));
-    for (int t = 0; t < trackCount; ++t) {
-        QVL_GroupParseTrack& track = record.tracks[size_t(t)];
-        if (FAILED(ReadTrack(g, t, track.flags)))
+    record.tracks.reserve(size_t(ElementChildCount(group)));
+    int t = 0;
+    for (pugi::xml_node node = group.first_child(); node; node = node.next_sibling()) {
+        if (node.type() != pugi::node_element)
+            continue;
+        record.tracks.emplace_back();
+        QVL_GroupParseTrack& track = record.tracks.back();
+        if (FAILED(ReadTrackNode(node, track.flags)))
             track.flags = 0;
-        ReadAudio(g, t, track.audio);
-        ReadVideo(g, t, track.video);
-        ReadText(g, t, track.text);
-        ReadAccuracy(g, t, track.accuracy);
-        ReadTrackCompatibility(g, t, track.compatibility);
-        ReadAutoSplit(g, t, track.split_mode, track.split_value);
-        if (FAILED(ReadTrackOutType(g, t, track.out_type))) {
+        ReadAudioNode(node, track.audio);
+        ReadVideoNode(node, track.video);
+        ReadTextNode(node, track.text);
+        ReadAccuracyNode(node, track.accuracy);
+        ReadTrackCompatibilityNode(node, track.compatibility);
+        ReadAutoSplitNode(node, track.split_mode, track.split_value);
+        if (FAILED(ReadTrackOutTypeNode(node, track.out_type))) {
             m_warnings << QStringLiteral("group %1: track %2 has another output type than its group").arg(g + 1).arg(t + 1);
             return E_FAIL;
         }
-        ReadIndexFile(g, t, track.index);
-        int32_t clipCount = 0;
-        if (FAILED(ReadClipCount(g, t, clipCount)))
-            return E_FAIL;
-        track.clips.clear();
-        track.clips.reserve(size_t(clipCount));
+        ReadIndexFileNode(node, track.index);
         // A clip that cannot be used is left out and reported; the group goes on.
-        for (int c = 0; c < clipCount; ++c) {
+        int c = 0;
+        for (pugi::xml_node clipNode = node.first_child(); clipNode; clipNode = clipNode.next_sibling()) {
+            if (clipNode.type() != pugi::node_element)
+                continue;
             QVL_GroupParseClip clip;
-            if (ReadClip(g, t, c, clip) == S_OK)
+            if (ReadClipNode(clipNode, clip) == S_OK)
                 track.clips.push_back(std::move(clip));
             else
                 m_warnings << QStringLiteral("group %1, track %2: clip %3 was left out").arg(g + 1).arg(t + 1).arg(c + 1);
+            ++c;
         }
+        ++t;
     }
     return m_warnings.isEmpty() ? S_OK : S_FALSE;
 }

@@ -101,6 +101,18 @@ public:
 
 private:
     HRESULT GetTrackNode(int g, int t, pugi::xml_node& node) const;
+    // The same rules on a node already found, so that reading a group is one walk.
+    HRESULT ReadTrackNode(pugi::xml_node track, DWORD& flags) const;
+    HRESULT ReadVideoNode(pugi::xml_node track, int32_t& video) const;
+    HRESULT ReadAudioNode(pugi::xml_node track, int32_t& audio) const;
+    HRESULT ReadTextNode(pugi::xml_node track, int32_t& textStream) const;
+    HRESULT ReadAccuracyNode(pugi::xml_node track, int32_t& accuracy) const;
+    HRESULT ReadTrackCompatibilityNode(pugi::xml_node track, int32_t& compatibility) const;
+    HRESULT ReadAutoSplitNode(pugi::xml_node track, int32_t& mode, int64_t& value) const;
+    HRESULT ReadTrackOutTypeNode(pugi::xml_node track, int32_t& outType) const;
+    HRESULT ReadIndexFileNode(pugi::xml_node track, QString& index) const;
+    HRESULT ReadClipCountNode(pugi::xml_node track, int32_t& count) const;
+    HRESULT ReadClipNode(pugi::xml_node clip, QVL_GroupParseClip& record);
 
     std::unique_ptr<pugi::xml_document> m_pDocument;
     QString m_strLoadedPath;

@@ -302,11 +302,18 @@ HRESULT CXTLParser::ParsePreparedText(const QString& text, pugi::xml_document& d
         error = QStringLiteral("malformed XML at line %1: %2").arg(line).arg(QString::fromUtf8(result.description()));
         return E_FAIL;
     }
+    int roots = 0;
     for (const pugi::xml_node node : doc.children()) {
         if (node.type() == pugi::node_doctype) {
             error = QStringLiteral("document type declarations are not accepted");
             return E_FAIL;
         }
+        if (node.type() == pugi::node_element)
+            ++roots;
+    }
+    if (roots != 1) {
+        error = roots ? QStringLiteral("malformed XML: more than one root element") : QStringLiteral("malformed XML: no root element");
+        return E_FAIL;
     }
     return S_OK;
 }

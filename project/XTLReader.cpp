@@ -30,6 +30,27 @@ std::vector<XTLElement> ElementChildren(XTLElement node)
     return list;
 }
 
+// Every element of that name below the node, in the lookup order: the node's own matching
+// children first, then each child's subtree in turn. The first "direct" ones of the list are
+// the node's direct children, so element i of a counted kind is list[i] (one walk, not one
+// walk per element).
+std::vector<XTLElement> ElementsBelow(XTLElement node, const char* name)
+{
+    std::vector<XTLElement> list;
+    std::vector<XTLElement> pending{node};
+    while (!pending.empty()) {
+        const XTLElement current = pending.back();
+        pending.pop_back();
+        for (XTLElement child = current.first_child(); child; child = child.next_sibling())
+            if (child.type() == pugi::node_element && std::strcmp(child.name(), name) == 0)
+                list.push_back(child);
+        for (XTLElement child = current.last_child(); child; child = child.previous_sibling())
+            if (child.type() == pugi::node_element)
+                pending.push_back(child);
+    }
+    return list;
+}
+
 int32_t ModeFromName(const QString& text)
 {
     if (text.compare(u"cut", Qt::CaseInsensitive) == 0)
@@ -66,12 +87,10 @@ HRESULT CXTLParser::ReadTimelineElement(XTLElement element, QVL_TimeLine& timeli
         }
     }
     // A group that cannot be read is reported; the groups after it are still read.
-    for (int k = 0;; ++k) {
-        XTLElement groupElement;
-        if (FAILED(FindElement(element, "group", k, groupElement)))
-            break;
+    const std::vector<XTLElement> groups = ElementsBelow(element, "group");
+    for (size_t k = 0; k < groups.size(); ++k) {
         QVL_TimeLineGroup group;
-        const HRESULT hr = ReadGroup(groupElement, group);
+        const HRESULT hr = ReadGroup(groups[k], group);
         if (SUCCEEDED(hr)) {
             timeline.AddGroup(group);
         } else {
@@ -194,11 +213,9 @@ HRESULT CXTLParser::ReadGroup(XTLElement element, QVL_TimeLineGroup& group)
     int trackCount = 0;
     CountDirectChildren(element, "track", trackCount);
     group.AllocTracks(trackCount);
+    const std::vector<XTLElement> tracks = trackCount ? ElementsBelow(element, "track") : std::vector<XTLElement>();
     for (int i = 0; i < trackCount; ++i) {
-        XTLElement trackElement;
-        HRESULT hr = FindElement(element, "track", i, trackElement);
-        if (SUCCEEDED(hr))
-            hr = ReadTrack(trackElement, group.tracks[size_t(i)]);
+        const HRESULT hr = ReadTrack(tracks[size_t(i)], group.tracks[size_t(i)]);
         if (FAILED(hr))
             return hr;
     }
@@ -207,11 +224,9 @@ HRESULT CXTLParser::ReadGroup(XTLElement element, QVL_TimeLineGroup& group)
     int taskCount = 0;
     CountDirectChildren(element, "task", taskCount);
     group.AllocTasks(taskCount);
+    const std::vector<XTLElement> tasks = taskCount ? ElementsBelow(element, "task") : std::vector<XTLElement>();
     for (int j = 0; j < taskCount; ++j) {
-        XTLElement taskElement;
-        HRESULT hr = FindElement(element, "task", j, taskElement);
-        if (SUCCEEDED(hr))
-            hr = ReadTask(taskElement, group.tasks[size_t(j)]);
+        const HRESULT hr = ReadTask(tasks[size_t(j)], group.tasks[size_t(j)]);
         if (FAILED(hr))
             return hr;
     }
@@ -250,13 +265,10 @@ HRESULT CXTLParser::ReadTrack(XTLElement element, QVL_TimeLineTrack& track)
     CountDirectChildren(element, "clip", clipCount);
     if (clipCount > 0)
         track.AllocClips(clipCount);
+    const std::vector<XTLElement> clips = clipCount ? ElementsBelow(element, "clip") : std::vector<XTLElement>();
     for (int i = 0; i < clipCount; ++i) {
-        XTLElement clipElement;
-        HRESULT hr = FindElement(element, "clip", i, clipElement);
-        if (FAILED(hr))
-            return hr;
         QVL_TimeLineClip& clip = track.clips[size_t(i)];
-        hr = ReadClip(clipElement, clip);
+        const HRESULT hr = ReadClip(clips[size_t(i)], clip);
         if (FAILED(hr))
             return hr;
         if (clip.video == QVL_STREAM_UNSET)
