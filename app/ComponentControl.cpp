@@ -1,6 +1,7 @@
 #include "ComponentControl.h"
 
 #include "app/AppGlobals.h"
+#include "platform/win/Wnd.h"
 
 void CComponentControlWnd::DestroyWindow()
 {
@@ -29,6 +30,8 @@ HRESULT CreateComponentControl(const CComponentRequest& request, CComponentContr
     if (parent && window->parentWidget() != parent)
         window->setParent(parent);
     window->setProperty(kControlIdProperty, id);
+    if (auto* wnd = qobject_cast<CWnd*>(window))
+        wnd->SetDlgCtrlID(id);
     window->setGeometry(10, 10, 190, 190);
     window->setVisible((style & WS_VISIBLE_STYLE) != 0);
 

@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 
-#include <QLabel>
 #include <QWidget>
 
 #include "app/AppGlobals.h"
 #include "app/ComponentControl.h"
+#include "platform/win/Wnd.h"
 
 namespace {
 
@@ -25,7 +25,8 @@ public:
     }
     ULONG AddRef() override { return m_ref.AddRefImpl(); }
     ULONG Release() override { return m_ref.ReleaseImpl(this); }
-    QWidget* CreateControlWindow(QWidget* parent) override { return new QLabel(QStringLiteral("slider"), parent); }
+    // A window of the message layer, as the slider's widget is.
+    QWidget* CreateControlWindow(QWidget* parent) override { return new CWnd(parent); }
 
 private:
     CRefCounted m_ref;
@@ -67,6 +68,8 @@ TEST_F(ComponentControl, CreatesChildWithIdAndStyle)
     EXPECT_EQ(control.GetWindow()->parentWidget(), &parent);
     EXPECT_EQ(control.GetWindow()->property(kControlIdProperty).toInt(), 1172);
     EXPECT_EQ(control.GetDlgCtrlID(), 1172);
+    ASSERT_NE(qobject_cast<CWnd*>(control.GetWindow()), nullptr);
+    EXPECT_EQ(qobject_cast<CWnd*>(control.GetWindow())->GetDlgCtrlID(), 1172);
     EXPECT_FALSE(control.GetWindow()->isHidden());
     EXPECT_EQ(control.GetWindow()->geometry(), QRect(10, 10, 190, 190));
     EXPECT_NE(control.GetControlUnknown(), nullptr);
