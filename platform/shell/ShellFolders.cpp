@@ -72,18 +72,44 @@ QStringList GetUserOwnFolders()
     return roots;
 }
 
+namespace {
+
+// The path with links resolved as far as it exists, so that a link inside a user's folder
+// cannot lead out of it.
+QString ResolveLinks(const QString& path)
+{
+    QString existing = QDir::cleanPath(path);
+    QString rest;
+    while (!QFileInfo::exists(existing)) {
+        const qsizetype slash = existing.lastIndexOf(u'/');
+        if (slash <= 0)
+            return QDir::cleanPath(path);
+        rest = existing.mid(slash) + rest;
+        existing.truncate(slash);
+    }
+    const QString canonical = QFileInfo(existing).canonicalFilePath();
+    return canonical.isEmpty() ? QDir::cleanPath(path) : QDir::cleanPath(canonical + rest);
+}
+
+bool IsSameOrBelow(const QString& path, const QString& root)
+{
+    return root != QLatin1String("/") && (path == root || path.startsWith(root + u'/'));
+}
+
+} // namespace
+
 bool IsPathInsideFolders(const QString& path, const QStringList& roots)
 {
     if (path.isEmpty() || !path.startsWith(u'/'))
         return false;
     const QString clean = QDir::cleanPath(path);
-    for (const QString& rootIn : roots) {
-        if (rootIn.isEmpty() || !rootIn.startsWith(u'/'))
+    const QString resolved = ResolveLinks(clean);
+    for (const QString& root : roots) {
+        if (root.isEmpty() || !root.startsWith(u'/'))
             continue;
-        const QString root = Trimmed(QDir::cleanPath(rootIn));
-        if (root == QLatin1String("/"))
-            continue; // the whole file system is nobody's own folder
-        if (clean == root || clean.startsWith(root + u'/'))
+        // Both the path as written and the place it leads to must be inside; the whole file
+        // system is nobody's own folder.
+        if (IsSameOrBelow(clean, Trimmed(QDir::cleanPath(root))) && IsSameOrBelow(resolved, ResolveLinks(root)))
             return true;
     }
     return false;

@@ -197,6 +197,19 @@ TEST(ShellFolders, PathInsideFolders)
         EXPECT_EQ(IsPathInsideFolders(path, roots), expected) << path;
 }
 
+TEST(ShellFolders, LinksOutOfAFolderAreOutside)
+{
+    QTemporaryDir home;
+    QTemporaryDir elsewhere;
+    ASSERT_TRUE(QFile::link(elsewhere.path(), home.path() + "/out"));
+    ASSERT_TRUE(QDir(home.path()).mkdir("in"));
+    const QStringList roots = {home.path()};
+    EXPECT_TRUE(IsPathInsideFolders(home.path() + "/in/logs", roots));
+    EXPECT_TRUE(IsPathInsideFolders(home.path() + "/not/made/yet", roots));
+    EXPECT_FALSE(IsPathInsideFolders(home.path() + "/out", roots));
+    EXPECT_FALSE(IsPathInsideFolders(home.path() + "/out/logs", roots));
+}
+
 TEST(ShellFolders, FoldersAreAbsolute)
 {
     EXPECT_TRUE(GetProgramFolder().startsWith('/'));
