@@ -185,6 +185,13 @@ CLogger& CLogger::Write(const QString& text)
     return *this;
 }
 
+CLogger& CLogger::Write(QStringView text)
+{
+    if (m_bEnabled)
+        Write(text.toString());
+    return *this;
+}
+
 CLogger& CLogger::Write(const char* text)
 {
     if (m_bEnabled && text)

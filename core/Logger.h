@@ -2,6 +2,7 @@
 // The program's diagnostic log: one text file that every part of the program appends to.
 #include <QString>
 #include <QStringList>
+#include <QStringView>
 #include <atomic>
 #include <cstdint>
 #include <functional>
@@ -24,6 +25,7 @@ public:
 
     // Chaining writers; they do nothing while logging is off.
     CLogger& Write(const QString& text);
+    CLogger& Write(QStringView text); // u"..." literals
     CLogger& Write(const char* text); // UTF-8
     CLogger& WriteInt(int32_t value);
     CLogger& WriteHex(uint32_t value);

@@ -51,7 +51,7 @@ TEST_F(LoggerTest, WritesBannersAndChainedValues)
 {
     logger.m_bEnabled = TRUE;
     ASSERT_TRUE(Open(false));
-    logger.Write("Installation Version: ").Write(QStringLiteral("1.0.0")).Write("\r\n");
+    logger.Write("Installation Version: ").Write(QStringLiteral("1.0")).Write(u".0").Write("\r\n");
     logger.WriteHex(255).Write(" ").WriteInt64(-1).Write(" ").WriteInt(-2147483647 - 1).Write(" ").WriteHex(0xDEADBEEF);
     EXPECT_TRUE(logger.CloseLog());
     EXPECT_FALSE(logger.IsOpen());
