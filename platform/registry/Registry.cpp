@@ -13,6 +13,7 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <thread>
@@ -156,7 +157,9 @@ void Replay(RegNode* root, const Change& c)
 
 class Registry {
 public:
-    ~Registry()
+    // Stops the writer thread and saves what is pending. Runs at exit; changes made after it
+    // (by destructors of other globals) are saved at once.
+    void Shutdown()
     {
         {
             std::lock_guard lk(m_mutex);
@@ -214,6 +217,10 @@ public:
         if (root != kCurrentUser)
             return;
         m_changes.push_back(std::move(change));
+        if (m_stop) {
+            SaveLocked();
+            return;
+        }
         if (!m_saver.joinable())
             m_saver = std::thread([this] { SaverLoop(); });
         m_wake.notify_all();
@@ -374,10 +381,15 @@ private:
     std::thread m_saver;  // owned here; joined in the destructor
 };
 
+// Never destroyed: globals of other files may still close keys while the process exits.
 Registry& Reg()
 {
-    static Registry instance;
-    return instance;
+    static Registry* const instance = [] {
+        auto* r = new Registry;
+        std::atexit([] { Reg().Shutdown(); });
+        return r;
+    }();
+    return *instance;
 }
 
 LONG SplitSubKey(QStringView subKey, QStringList* parts)
