@@ -98,8 +98,9 @@ int DrawText(QPainter* painter, const QString& text, QRect& rect, UINT format)
     if (format & DT_CALCRECT) {
         const int width = (format & DT_WORDBREAK) && !(format & DT_SINGLELINE) && rect.width() > 0 ? rect.width() : 100000;
         const QRect bounds = fm.boundingRect(QRect(rect.left(), rect.top(), width, 100000), flags, text);
+        // An empty text still measures one line, as DrawText does.
         const int w = text.isEmpty() ? 0 : bounds.width();
-        const int h = text.isEmpty() && (format & DT_SINGLELINE) == 0 ? 0 : std::max(fm.height(), bounds.height());
+        const int h = std::max(fm.height(), bounds.height());
         rect.setWidth(w);
         rect.setHeight(h);
         return h;

@@ -5,7 +5,10 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QHash>
+#include <QContextMenuEvent>
+#include <QFocusEvent>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QMimeData>
 #include <QMutex>
 #include <QThread>
@@ -286,6 +289,7 @@ CWnd::CWnd(QWidget* parent, Qt::WindowFlags flags) : QWidget(parent, flags)
     EnsureKeyRouter();
     // Windows reports every mouse move, not only those with a button down.
     setMouseTracking(true);
+    m_bCreated = parent != nullptr;
     RegisterHandle();
 }
 
@@ -424,6 +428,98 @@ void CWnd::OnMouseLeave() {}
 void CWnd::OnMouseHover(UINT, QPoint) {}
 void CWnd::OnDropFiles(HDROP) {}
 void CWnd::OnDestroy() {}
+int CWnd::OnCreate() { return 0; }
+void CWnd::OnMouseMove(UINT, QPoint) {}
+void CWnd::OnLButtonDown(UINT, QPoint) {}
+void CWnd::OnLButtonUp(UINT, QPoint) {}
+void CWnd::OnLButtonDblClk(UINT, QPoint) {}
+void CWnd::OnRButtonDown(UINT, QPoint) {}
+void CWnd::OnRButtonUp(UINT, QPoint) {}
+void CWnd::OnContextMenu(CWnd*, QPoint) {}
+void CWnd::OnKillFocus(CWnd*) {}
+void CWnd::OnSetFocus(CWnd*) {}
+
+BOOL CWnd::Create(CWnd* parent, const QRect& rect, UINT id, const QString& text, bool visible)
+{
+    if (parent && parentWidget() != parent)
+        setParent(parent);
+    setGeometry(rect);
+    m_nID = static_cast<int>(id);
+    m_strText = text;
+    m_bCreated = true;
+    if (Dispatch(WM_CREATE, 0, 0) == -1) {
+        DestroyWindow();
+        return FALSE;
+    }
+    setVisible(visible);
+    return TRUE;
+}
+
+UINT CWnd::MouseFlags(const QMouseEvent* e)
+{
+    UINT flags = 0;
+    if (e->buttons() & Qt::LeftButton)
+        flags |= MK_LBUTTON;
+    if (e->buttons() & Qt::RightButton)
+        flags |= MK_RBUTTON;
+    if (e->buttons() & Qt::MiddleButton)
+        flags |= MK_MBUTTON;
+    if (e->modifiers() & Qt::ShiftModifier)
+        flags |= MK_SHIFT;
+    if (e->modifiers() & Qt::ControlModifier)
+        flags |= MK_CONTROL;
+    return flags;
+}
+
+void CWnd::mouseMoveEvent(QMouseEvent* e)
+{
+    OnMouseMove(MouseFlags(e), e->position().toPoint());
+}
+
+void CWnd::mousePressEvent(QMouseEvent* e)
+{
+    if (e->button() == Qt::LeftButton)
+        OnLButtonDown(MouseFlags(e), e->position().toPoint());
+    else if (e->button() == Qt::RightButton)
+        OnRButtonDown(MouseFlags(e), e->position().toPoint());
+    else
+        QWidget::mousePressEvent(e);
+}
+
+void CWnd::mouseReleaseEvent(QMouseEvent* e)
+{
+    if (e->button() == Qt::LeftButton)
+        OnLButtonUp(MouseFlags(e), e->position().toPoint());
+    else if (e->button() == Qt::RightButton)
+        OnRButtonUp(MouseFlags(e), e->position().toPoint());
+    else
+        QWidget::mouseReleaseEvent(e);
+}
+
+void CWnd::mouseDoubleClickEvent(QMouseEvent* e)
+{
+    if (e->button() == Qt::LeftButton)
+        OnLButtonDblClk(MouseFlags(e), e->position().toPoint());
+    else
+        mousePressEvent(e);
+}
+
+void CWnd::contextMenuEvent(QContextMenuEvent* e)
+{
+    OnContextMenu(this, e->globalPos());
+}
+
+void CWnd::focusInEvent(QFocusEvent* e)
+{
+    QWidget::focusInEvent(e);
+    OnSetFocus(nullptr);
+}
+
+void CWnd::focusOutEvent(QFocusEvent* e)
+{
+    QWidget::focusOutEvent(e);
+    OnKillFocus(qobject_cast<CWnd*>(QApplication::focusWidget()));
+}
 
 UINT_PTR CWnd::SetTimer(UINT_PTR id, UINT elapseMs)
 {

@@ -50,6 +50,12 @@ public:
     ~CWnd() override;
 
     HWND GetSafeHwnd() const { return m_hWnd; }
+
+    // Creates the window as a child (or a top-level window without a parent): places it,
+    // gives it its id and text and runs WM_CREATE; FALSE when OnCreate answers -1.
+    BOOL Create(CWnd* parent, const QRect& rect, UINT id, const QString& text = QString(), bool visible = true);
+    // The window exists: made as a child, created, or shown.
+    bool HasWindow() const { return m_bCreated || isVisible(); }
     static CWnd* FromHandle(HWND hWnd) { return WndFromHandle(hWnd); }
 
     int GetDlgCtrlID() const { return m_nID; }
@@ -117,6 +123,29 @@ protected:
     virtual void OnMouseHover(UINT flags, QPoint point);
     virtual void OnDropFiles(HDROP hDrop);
     virtual void OnDestroy();
+    virtual int OnCreate();
+
+    // Mouse input as Windows reports it (client coordinates, MK_* flags). The defaults do
+    // nothing; controls call their base class's handler as the "default handling".
+    virtual void OnMouseMove(UINT flags, QPoint point);
+    virtual void OnLButtonDown(UINT flags, QPoint point);
+    virtual void OnLButtonUp(UINT flags, QPoint point);
+    virtual void OnLButtonDblClk(UINT flags, QPoint point);
+    virtual void OnRButtonDown(UINT flags, QPoint point);
+    virtual void OnRButtonUp(UINT flags, QPoint point);
+    // Screen coordinates.
+    virtual void OnContextMenu(CWnd* pWnd, QPoint screenPoint);
+    virtual void OnKillFocus(CWnd* pNewWnd);
+    virtual void OnSetFocus(CWnd* pOldWnd);
+
+    void mouseMoveEvent(QMouseEvent* e) override;
+    void mousePressEvent(QMouseEvent* e) override;
+    void mouseReleaseEvent(QMouseEvent* e) override;
+    void mouseDoubleClickEvent(QMouseEvent* e) override;
+    void contextMenuEvent(QContextMenuEvent* e) override;
+    void focusInEvent(QFocusEvent* e) override;
+    void focusOutEvent(QFocusEvent* e) override;
+    static UINT MouseFlags(const QMouseEvent* e);
 
     bool event(QEvent* e) override;
     void timerEvent(QTimerEvent* e) override;
@@ -135,6 +164,7 @@ private:
     void FireHover();
 
     HWND m_hWnd = nullptr;
+    bool m_bCreated = false;
     int m_nID = 0;
     QPointer<CWnd> m_pOwner;
     QString m_strText;
