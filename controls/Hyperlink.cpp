@@ -54,7 +54,7 @@ CHyperlink::~CHyperlink() = default;
 void CHyperlink::Refresh()
 {
     if (HasWindow())
-        repaint();
+        update();
 }
 
 void CHyperlink::SetTextColor(COLORREF c) { m_crText = c; Refresh(); }
@@ -238,7 +238,7 @@ LRESULT CHyperlink::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 {
     const LRESULT result = CWnd::DefWindowProc(message, wParam, lParam);
     if (message == WM_SETTEXT && HasWindow())
-        repaint();
+        update();
     return result;
 }
 
@@ -253,7 +253,7 @@ void CHyperlink::OnMouseMove(UINT flags, QPoint point)
         TrackMouseEvent(TME_CANCEL | TME_LEAVE);
     if (over != m_bOver) {
         m_bOver = over;
-        repaint();
+        update();
     }
     CWnd::OnMouseMove(flags, point);
 }
@@ -262,7 +262,7 @@ void CHyperlink::OnMouseLeave()
 {
     if (m_bOver) {
         m_bOver = FALSE;
-        repaint();
+        update();
     }
 }
 

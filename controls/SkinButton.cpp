@@ -120,7 +120,7 @@ BOOL CSkinButton::EnableWindow(BOOL enable)
 {
     if (!enable) {
         m_bHover = FALSE;
-        IHoverCB::OnHover(FALSE, nullptr);
+        OnHover(FALSE, nullptr);
     }
     const BOOL wasDisabled = CButton::EnableWindow(enable);
     update();
@@ -233,7 +233,7 @@ void CSkinButton::OnMouseMove(UINT flags, QPoint point)
         FollowCursor(point);
     } else if (!m_bHover && rect().contains(point) && TrackMouseEvent(TME_LEAVE)) {
         m_bHover = TRUE;
-        IHoverCB::OnHover(TRUE, nullptr);
+        OnHover(TRUE, nullptr);
         update();
     }
     CButton::OnMouseMove(flags, point);
@@ -268,13 +268,13 @@ void CSkinButton::OnLButtonDblClk(UINT flags, QPoint point)
 void CSkinButton::OnRButtonUp(UINT, QPoint point)
 {
     QPoint screen = mapToGlobal(point);
-    IHoverCB::OnRButtonUp(&screen);
+    static_cast<IHoverCB*>(this)->OnRButtonUp(&screen);
 }
 
 void CSkinButton::OnMouseLeave()
 {
     m_bHover = FALSE;
-    IHoverCB::OnHover(FALSE, nullptr);
+    OnHover(FALSE, nullptr);
     update();
 }
 
@@ -383,7 +383,7 @@ void CSkinCheckableButton::OnMouseMove(UINT flags, QPoint point)
         m_bHover = TRUE;
         if (!m_bMouseInside) {
             m_bMouseInside = TRUE;
-            repaint();
+            update();
             m_bMouseInside = TrackMouseEvent(TME_HOVER | TME_LEAVE, 2);
         }
     } else if (m_bMouseInside) {
@@ -395,7 +395,7 @@ void CSkinCheckableButton::OnMouseMove(UINT flags, QPoint point)
 void CSkinCheckableButton::OnLButtonDown(UINT, QPoint)
 {
     m_bPressed = TRUE;
-    repaint();
+    update();
     SetCapture();
 }
 

@@ -266,12 +266,12 @@ void CSkinThinButton::OnMouseMove(UINT flags, QPoint point)
     } else if (inImage && !m_bHover) {
         if (TrackMouseEvent(TME_LEAVE)) {
             m_bHover = 1;
-            repaint();
+            update();
         }
     } else if (!inImage && m_bHover) {
         TrackMouseEvent(TME_CANCEL | TME_LEAVE);
         m_bHover = 0;
-        repaint();
+        update();
     }
     CButton::OnMouseMove(flags, point);
     if (m_bForwardMouse)

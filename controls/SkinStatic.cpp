@@ -135,7 +135,7 @@ LRESULT CSkinStatic::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
     case WM_ERASEBKGND:
         return TRUE;
     case WM_ENABLE:
-        repaint();
+        update();
         return 0;
     default:
         return CWnd::WindowProc(message, wParam, lParam);

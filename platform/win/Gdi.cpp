@@ -67,6 +67,12 @@ void CBitmap::Attach(const QImage& image, bool premultiplied)
 
 int DrawText(QPainter* painter, const QString& text, QRect& rect, UINT format)
 {
+    // With DT_TABSTOP the second byte is the tab size in characters, not flags.
+    int tabChars = 0;
+    if (format & DT_TABSTOP) {
+        tabChars = static_cast<int>((format >> 8) & 0xFF);
+        format &= ~0xFF00u;
+    }
     int flags = 0;
     if (format & DT_CENTER)
         flags |= Qt::AlignHCenter;
@@ -104,6 +110,13 @@ int DrawText(QPainter* painter, const QString& text, QRect& rect, UINT format)
         rect.setWidth(w);
         rect.setHeight(h);
         return h;
+    }
+    if (tabChars > 0 && (format & DT_EXPANDTABS)) {
+        QTextOption option(static_cast<Qt::Alignment>(flags & (Qt::AlignHorizontal_Mask | Qt::AlignVertical_Mask)));
+        option.setTabStopDistance(fm.horizontalAdvance(QLatin1Char('x')) * tabChars);
+        option.setWrapMode((flags & Qt::TextWordWrap) ? QTextOption::WordWrap : QTextOption::NoWrap);
+        painter->drawText(QRectF(rect), text, option);
+        return fm.height();
     }
     QRect bounds;
     painter->drawText(rect, flags, text, &bounds);

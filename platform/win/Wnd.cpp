@@ -7,6 +7,7 @@
 #include <QHash>
 #include <QContextMenuEvent>
 #include <QFocusEvent>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QMimeData>
@@ -396,6 +397,8 @@ LRESULT CWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
     case WM_DESTROY:
         OnDestroy();
         return 0;
+    case WM_CREATE:
+        return OnCreate();
     default:
         return DefWindowProc(message, wParam, lParam);
     }
@@ -561,10 +564,12 @@ void CWnd::timerEvent(QTimerEvent* e)
 CWnd* CWnd::SetCapture()
 {
     CWnd* previous = WndFromHandle(g_hCapture);
-    if (previous && previous != this)
+    if (previous && previous != this && QGuiApplication::platformName() != QLatin1String("offscreen"))
         previous->releaseMouse();
     g_hCapture = m_hWnd;
-    if (isVisible())
+    // Qt grabs the mouse for a pressed widget by itself; an explicit grab is for capture
+    // without a button held. The offscreen platform has no grab at all.
+    if (isVisible() && QGuiApplication::platformName() != QLatin1String("offscreen"))
         grabMouse();
     return previous;
 }
@@ -574,7 +579,8 @@ BOOL CWnd::ReleaseCapture()
     CWnd* wnd = WndFromHandle(g_hCapture);
     g_hCapture = nullptr;
     if (wnd) {
-        wnd->releaseMouse();
+        if (QGuiApplication::platformName() != QLatin1String("offscreen"))
+            wnd->releaseMouse();
         wnd->Dispatch(WM_CAPTURECHANGED, 0, 0);
     }
     return TRUE;
