@@ -85,6 +85,8 @@ public:
     void MakeAbsolutePath(QString& path) const;
 
     // ---- Reading into records ----
+    // S_FALSE when a part (the view, a group) could not be read: it is left out, the rest
+    // is read, and GetReadWarnings() says what was left out.
     HRESULT ReadTimeline(QVL_TimeLine& timeline);
     HRESULT ReadTimelineElement(XTLElement element, QVL_TimeLine& timeline);
     HRESULT ReadView(XTLElement element, QVL_TimeLineView& view);
@@ -122,6 +124,11 @@ private:
 // "timelines" document; S_FALSE when some part could not be read (see warnings).
 HRESULT ReadTimelineList(const QString& path, std::vector<QVL_TimeLine>& list, QStringList* warnings = nullptr);
 
+// The same for a text, as the editing engine receives its task (paths stay as written).
+HRESULT ReadTimelineListText(const QString& text, std::vector<QVL_TimeLine>& list, QStringList* warnings = nullptr);
+// A document as the engine's task text: UTF-16 without byte-order mark.
+QString WriteTimelinesText(const QVL_TimeLines& doc);
+
 // Double-quoted attribute values travel to the DOM as "#X" + four hex digits per UTF-16 unit.
 QString HexEncodeAttribute(const QString& text);
 QString HexDecodeAttribute(const QString& text);
@@ -130,6 +137,8 @@ HRESULT GetXmlAttributeText(XTLElement node, const char* name, QString& text);
 // The value as the writer puts it between double quotes (XML entities for & < > " and
 // line breaks), and back.
 QString EscapeAttributeValue(const QString& value);
+// A double quote, the escaped value and a double quote.
+QString QuoteAttribute(const QString& value);
 QString UnescapeAttributeValue(const QString& value);
 // HRESULT for a file that cannot be created at the path.
 HRESULT CreateFileError(const QString& path);

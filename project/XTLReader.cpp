@@ -439,15 +439,10 @@ QString CXTLParser::ReadClipSource(XTLElement element)
     return src;
 }
 
-HRESULT ReadTimelineList(const QString& path, std::vector<QVL_TimeLine>& list, QStringList* warnings)
+namespace {
+
+HRESULT ReadLoadedTimelines(CXTLParser& parser, std::vector<QVL_TimeLine>& list, QStringList* warnings)
 {
-    CXTLParser parser;
-    HRESULT hr = parser.LoadXTLFile(path);
-    if (FAILED(hr)) {
-        if (warnings)
-            *warnings << parser.GetLastError();
-        return hr;
-    }
     std::vector<XTLElement> elements;
     parser.CollectElements("timeline", elements);
     HRESULT result = S_OK;
@@ -460,4 +455,38 @@ HRESULT ReadTimelineList(const QString& path, std::vector<QVL_TimeLine>& list, Q
     if (warnings)
         *warnings << parser.GetReadWarnings();
     return result;
+}
+
+} // namespace
+
+HRESULT ReadTimelineListText(const QString& text, std::vector<QVL_TimeLine>& list, QStringList* warnings)
+{
+    CXTLParser parser;
+    const HRESULT hr = parser.LoadXTLString(text);
+    if (FAILED(hr)) {
+        if (warnings)
+            *warnings << parser.GetLastError();
+        return hr;
+    }
+    return ReadLoadedTimelines(parser, list, warnings);
+}
+
+QString WriteTimelinesText(const QVL_TimeLines& doc)
+{
+    CXTLParser parser;
+    CXTLBuffer buffer;
+    parser.WriteXTL(QString(), doc, &buffer, false);
+    return buffer.GetText();
+}
+
+HRESULT ReadTimelineList(const QString& path, std::vector<QVL_TimeLine>& list, QStringList* warnings)
+{
+    CXTLParser parser;
+    HRESULT hr = parser.LoadXTLFile(path);
+    if (FAILED(hr)) {
+        if (warnings)
+            *warnings << parser.GetLastError();
+        return hr;
+    }
+    return ReadLoadedTimelines(parser, list, warnings);
 }

@@ -13,7 +13,7 @@ namespace {
 
 QString Attr(const char* name, const QString& value)
 {
-    return QString::fromLatin1(name) + u'=' + u'"' + EscapeAttributeValue(value) + u'"';
+    return QString::fromLatin1(name) + u'=' + QuoteAttribute(value);
 }
 
 QString Num(int64_t v)
@@ -59,6 +59,11 @@ QString EscapeAttributeValue(const QString& value)
         }
     }
     return out;
+}
+
+QString QuoteAttribute(const QString& value)
+{
+    return u'"' + EscapeAttributeValue(value) + u'"';
 }
 
 HRESULT CreateFileError(const QString& path)

@@ -100,24 +100,14 @@ QVL_TimeLines Normalize(QVL_TimeLines doc)
 
 QString WriteText(const QVL_TimeLines& doc)
 {
-    CXTLParser parser;
-    CXTLBuffer buffer;
-    EXPECT_EQ(parser.WriteXTL(QString(), doc, &buffer, false), S_OK);
-    return buffer.GetText();
+    return WriteTimelinesText(doc);
 }
 
 QVL_TimeLines ReadText(const QString& text)
 {
     QVL_TimeLines doc;
-    CXTLParser parser;
-    EXPECT_EQ(parser.LoadXTLString(text), S_OK) << qPrintable(parser.GetLastError());
-    std::vector<XTLElement> elements;
-    parser.CollectElements("timeline", elements);
-    for (const XTLElement element : elements) {
-        QVL_TimeLine timeline;
-        EXPECT_EQ(parser.ReadTimelineElement(element, timeline), S_OK);
-        doc.timelines.push_back(timeline);
-    }
+    QStringList warnings;
+    EXPECT_EQ(ReadTimelineListText(text, doc.timelines, &warnings), S_OK) << qPrintable(warnings.join(u'\n'));
     return doc;
 }
 
