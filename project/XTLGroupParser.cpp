@@ -136,15 +136,7 @@ HRESULT CXTLGroupParser::GetTrackNode(int g, int t, pugi::xml_node& node) const
 
 void CXTLGroupParser::MakeAbsolutePath(QString& path) const
 {
-    if (path.isEmpty() || path.contains(u':') || m_strLoadedPath.isEmpty())
-        return;
-    QString value = path;
-    value.replace(u'\\', u'/');
-    if (value.startsWith(u'/')) {
-        path = value;
-        return;
-    }
-    path = QDir::cleanPath(QFileInfo(m_strLoadedPath).absolutePath() + u'/' + value);
+    path = ResolveDocumentPath(path, m_strLoadedPath);
 }
 
 // ---- Group level ----

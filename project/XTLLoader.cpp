@@ -468,17 +468,19 @@ HRESULT CXTLParser::ReadIntAttribute(XTLElement node, const char* name, int32_t&
     return hr;
 }
 
-void CXTLParser::MakeAbsolutePath(QString& path) const
+QString ResolveDocumentPath(const QString& path, const QString& documentPath)
 {
-    if (path.isEmpty() || IsAbsoluteForm(path) || m_strLoadedPath.isEmpty())
-        return;
+    if (path.isEmpty() || IsAbsoluteForm(path) || documentPath.isEmpty())
+        return path;
     // Lists written on Windows separate folders with backslashes.
     QString value = path;
     value.replace(u'\\', u'/');
-    if (value.startsWith(u'/')) {
-        path = value;
-        return;
-    }
-    const QString folder = QFileInfo(m_strLoadedPath).absolutePath();
-    path = QDir::cleanPath(folder + u'/' + value);
+    if (value.startsWith(u'/'))
+        return value;
+    return QDir::cleanPath(QFileInfo(documentPath).absolutePath() + u'/' + value);
+}
+
+void CXTLParser::MakeAbsolutePath(QString& path) const
+{
+    path = ResolveDocumentPath(path, m_strLoadedPath);
 }

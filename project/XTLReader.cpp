@@ -81,6 +81,10 @@ HRESULT CXTLParser::ReadTimelineElement(XTLElement element, QVL_TimeLine& timeli
         if (SUCCEEDED(hr)) {
             timeline.ResetView();
             timeline.view->CopyFrom(view);
+            if (hr != S_OK) {
+                m_warnings << QStringLiteral("a marker of the timeline's view has no time; the view was read up to it");
+                result = S_FALSE;
+            }
         } else {
             m_warnings << QStringLiteral("the timeline's view could not be read; it was left out");
             result = S_FALSE;

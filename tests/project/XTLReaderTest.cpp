@@ -268,9 +268,11 @@ TEST(XTLReader, ViewParts)
 
 TEST(XTLReader, MarkerWithoutTimeStopsTheView)
 {
+    HRESULT hr = S_OK;
     const QVL_TimeLine t = ReadText(InTimeline(QStringLiteral(
         "<view><markers><marker time=\"5\" timeFormat=\"100ns_units\"/><marker/><marker time=\"6\"/></markers>"
-        "<slider time=\"9\"/></view>")));
+        "<slider time=\"9\"/></view>")), &hr);
+    EXPECT_EQ(hr, S_FALSE);
     ASSERT_TRUE(t.view);
     ASSERT_EQ(t.view->marker_count(), 3);
     EXPECT_EQ(t.view->markers[0].time, 5);
