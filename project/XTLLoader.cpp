@@ -243,19 +243,18 @@ QString CXTLParser::DecodeUtf16Text(const QByteArray& bytes)
 
 QString CXTLParser::DecodeAnsiText(const QByteArray& bytes)
 {
-    // Each byte stands for the character of the same number while the markup is scanned;
-    // quoted values are then decoded as UTF-8 when the whole file is valid UTF-8 (files
-    // written by hand on this system), otherwise as Windows-1252.
-    QString text = QString::fromLatin1(bytes);
+    // Text written by hand on this system is UTF-8: a file that is valid UTF-8 throughout is
+    // read as such. Otherwise it is Windows-1252: each byte stands for the character of the
+    // same number while the markup is scanned, and quoted values go through the code page.
+    auto utf8 = QStringDecoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString text = utf8.decode(bytes);
+    if (!utf8.hasError()) {
+        BlankComments(text);
+        return ProtectQuotedRuns(text, [](QStringView run) { return run.toString(); });
+    }
+    text = QString::fromLatin1(bytes);
     BlankComments(text);
-    auto toUtf8 = QStringDecoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    const QString probe = toUtf8.decode(bytes);
-    const bool utf8 = !toUtf8.hasError();
-    return ProtectQuotedRuns(text, [utf8](QStringView run) {
-        if (utf8)
-            return QString::fromUtf8(run.toLatin1());
-        return FromCp1252(run);
-    });
+    return ProtectQuotedRuns(text, [](QStringView run) { return FromCp1252(run); });
 }
 
 QString CXTLParser::PrepareXmlText(const QString& input)

@@ -351,10 +351,10 @@ TEST_F(XTLFiles, AcceptedAndRefusedBeginnings)
 
 TEST_F(XTLFiles, EightBitText)
 {
-    // Quoted values: Windows-1252 unless the whole file is UTF-8; other bytes stand for
-    // the character of the same number.
+    // Windows-1252 quoted values, other bytes standing for the character of the same number;
+    // a file that is valid UTF-8 throughout is read as UTF-8.
     const QByteArray cp1252 = QByteArray("<timelines><timeline><group output=\"/\x80\xE9.avi\" outmask='\xE9'/></timeline></timelines>");
-    const QByteArray utf8 = QByteArray("<timelines><timeline><group output=\"/\xC3\xA9.avi\"/></timeline></timelines>");
+    const QByteArray utf8 = QByteArray("<timelines><timeline><group output=\"/\xC3\xA9.avi\" outmask='\xE2\x82\xAC'/></timeline></timelines>");
     CXTLParser parser;
     QVL_TimeLine t;
     ASSERT_EQ(parser.LoadXTLFile(WriteRawFile(dir, QStringLiteral("a.xtl"), cp1252)), S_OK);
@@ -365,6 +365,7 @@ TEST_F(XTLFiles, EightBitText)
     ASSERT_EQ(parser.LoadXTLFile(WriteRawFile(dir, QStringLiteral("u.xtl"), utf8)), S_OK);
     ASSERT_EQ(parser.ReadTimeline(u), S_OK);
     EXPECT_EQ(u.groups.at(0).output, QStringLiteral("/\u00E9.avi"));
+    EXPECT_EQ(u.groups.at(0).outmask, QStringLiteral("\u20AC"));
 }
 
 TEST_F(XTLFiles, RelativePathsResolveAgainstTheFile)
