@@ -563,6 +563,11 @@ TEST(H264Fixtures, ElementaryStreamSetMatchesFfprobe)
                                  static_cast<uint32_t>(bytes.size() - at), &sps, 0), S_OK);
     EXPECT_EQ(sps.nal_unit_type, 7);
     ExpectMatchesProbe(sps, ProbeVideo(path));
+    // The encoder leaves fixed_frame_rate_flag clear, and only a fixed rate gives a duration.
+    int64_t duration = 0;
+    EXPECT_EQ(GetFrameDurationFromSps(reinterpret_cast<const BYTE*>(bytes.constData() + at),
+                                      static_cast<uint32_t>(bytes.size() - at), &duration),
+              sps.vui.fixed_frame_rate_flag ? S_OK : E_FAIL);
 }
 
 TEST(H264Fixtures, Mp4DecoderRecordSetMatchesFfprobe)
