@@ -9,12 +9,8 @@
 #include <unistd.h>
 
 #include "core/FileHelpers.h"
-#include "platform/shell/ShellFolders.h"
-
-#if __has_include("platform/registry/Registry.h")
 #include "platform/registry/Registry.h"
-#define VANTOREL_HAVE_REGISTRY 1
-#endif
+#include "platform/shell/ShellFolders.h"
 
 namespace {
 
@@ -50,7 +46,6 @@ QByteArray EncodeAnsi(const QString& text)
     return bytes;
 }
 
-#ifdef VANTOREL_HAVE_REGISTRY
 QString ReadMachineLogPath(const QString& productKey)
 {
     HKEY key = nullptr;
@@ -72,12 +67,6 @@ QString ReadMachineLogPath(const QString& productKey)
     RegCloseKey(key);
     return value;
 }
-#else
-QString ReadMachineLogPath(const QString&)
-{
-    return QString();
-}
-#endif
 
 CLogger::LogPathReader& LogPathReaderSlot()
 {
