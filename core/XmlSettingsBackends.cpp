@@ -340,7 +340,16 @@ QString xml_doc_t::ValuePath(QStringView name) const
     return m_strCurrentPath + QLatin1Char('/') + StripLeadingSlash(name);
 }
 
-pugi::xml_node xml_doc_t::FindValue(QStringView name) const { return FindPath(ValuePath(name)); }
+// A value needs a name: an empty one would address the key element itself.
+bool xml_doc_t::IsValueName(QStringView name)
+{
+    return !name.split(QLatin1Char('/'), Qt::SkipEmptyParts).isEmpty();
+}
+
+pugi::xml_node xml_doc_t::FindValue(QStringView name) const
+{
+    return IsValueName(name) ? FindPath(ValuePath(name)) : pugi::xml_node();
+}
 
 // ---- xml_load_t ----
 
@@ -631,12 +640,12 @@ bool xml_save_t::CreatePath(QStringView path)
 
 bool xml_save_t::WriteValue(QStringView name, const TypedValue& value, bool setType)
 {
-    if (!m_pDocument)
+    if (!m_pDocument || !IsValueName(name))
         return false;
     QStringList names = ValuePath(name).split(QLatin1Char('/'), Qt::SkipEmptyParts);
     if (names.isEmpty())
         return false;
-    pugi::xml_node e = FindPath(ValuePath(name));
+    pugi::xml_node e = FindValue(name);
     if (e) {
         TypedValue old;
         if (ReadTypedValue(e, &old) && SameTypedValue(old, value) && (!setType || DataTypeOf(e) == QLatin1String(DataTypeName(value.kind))))

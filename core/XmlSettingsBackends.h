@@ -45,6 +45,7 @@ protected:
     // The element at an absolute path, walked name by name from the document.
     pugi::xml_node FindPath(QStringView path) const;
     pugi::xml_node FindValue(QStringView name) const;
+    static bool IsValueName(QStringView name);
     QString ValuePath(QStringView name) const;
 
     XmlDocumentPtr m_pDocument;

@@ -13,6 +13,7 @@ namespace {
 const QString kView = QStringLiteral("HKCU\\Software\\Tesmark\\Lumett Ruruz Ovidezuv\\View\\");
 
 enum class Mode { Registry, Xml };
+void PrintTo(Mode m, std::ostream* os) { *os << (m == Mode::Registry ? "Registry" : "Xml"); }
 
 // The same store behaviour, once on the registry and once on a mirror file.
 class StoreModeTest : public SettingsTest, public ::testing::WithParamInterface<Mode> {
@@ -176,6 +177,8 @@ TEST_P(StoreModeTest, PathRules)
         {"value under the root", QStringLiteral("HKCU\\Direct"), true, true},
         {"long root name", QStringLiteral("HKEY_CURRENT_USER\\Software\\X"), true, true},
         {"no backslash", QStringLiteral("HKCU"), false, false},
+        // The registry's default value; the mirror has no element for it.
+        {"empty value name", QStringLiteral("HKCU\\Software\\"), true, false},
         {"lower-case root", QStringLiteral("hkcu\\Software\\X"), false, true},
         {"unknown root", QStringLiteral("HKXX\\Software\\X"), false, true},
         {"value name of 259", QStringLiteral("HKCU\\Software\\") + part259, true, true},
