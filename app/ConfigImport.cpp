@@ -1,11 +1,15 @@
 #include "ConfigImport.h"
 
+#include <QDebug>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <pugixml.hpp>
 
 #include "app/AppServices.h"
+#include "core/Logger.h"
+#include "core/XmlDocHelper.h"
+#include "core/XmlSettingsBackends.h"
+#include "core/XmlSettingsStore.h"
 
 namespace {
 
@@ -30,105 +34,11 @@ bool Contains(const char* const (&list)[N], const QString& name)
     return false;
 }
 
-enum class FileState { Ok, Missing, Unreadable, Malformed };
+using FileState = XmlFile::LoadStatus;
 
 FileState LoadXml(const QString& path, pugi::xml_document& doc, QString* error = nullptr)
 {
-    QFile file(path);
-    if (!file.exists())
-        return FileState::Missing;
-    if (!file.open(QIODevice::ReadOnly)) {
-        if (error)
-            *error = file.errorString();
-        return FileState::Unreadable;
-    }
-    const QByteArray bytes = file.readAll();
-    const pugi::xml_parse_result result = doc.load_buffer(bytes.constData(), size_t(bytes.size()));
-    if (!result) {
-        if (error)
-            *error = QString::fromUtf8(result.description());
-        return FileState::Malformed;
-    }
-    return FileState::Ok;
-}
-
-// The element at an exact slash path from the document (no descent).
-pugi::xml_node ElementAt(const pugi::xml_document& doc, const QString& path)
-{
-    pugi::xml_node node = doc;
-    for (const QString& part : path.split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
-        node = node.child(part.toUtf8().constData());
-        if (!node)
-            return {};
-    }
-    return node;
-}
-
-// The mirror's data type: the attribute dt in the datatypes namespace, whatever its prefix.
-QString DataType(const pugi::xml_node& element)
-{
-    for (const pugi::xml_attribute& attr : element.attributes()) {
-        const QByteArray name(attr.name());
-        if (name == "dt" || name.endsWith(":dt"))
-            return QString::fromUtf8(attr.value());
-    }
-    return {};
-}
-
-// Paths of the value elements at or below element: an element with text is a value.
-void WalkValues(const pugi::xml_node& element, const QString& path, std::vector<std::pair<QString, pugi::xml_node>>& out)
-{
-    for (const pugi::xml_node& child : element.children()) {
-        if (child.type() == pugi::node_pcdata || child.type() == pugi::node_cdata) {
-            out.emplace_back(path, element);
-            return;
-        }
-        if (child.type() == pugi::node_element)
-            WalkValues(child, path + QLatin1Char('/') + QString::fromUtf8(child.name()), out);
-    }
-}
-
-bool IsDecimalText(const QString& text)
-{
-    int dots = 0;
-    for (const QChar c : text) {
-        if (c == QLatin1Char('.')) {
-            if (++dots > 1)
-                return false;
-        } else if (c < QLatin1Char('0') || c > QLatin1Char('9')) {
-            return false;
-        }
-    }
-    return true;
-}
-
-// An "i4" value as the mirror's reader gives it: -1 for text that is not decimal.
-int32_t ReadI4(const QString& text)
-{
-    if (!IsDecimalText(text))
-        return -1;
-    const QString whole = text.section(QLatin1Char('.'), 0, 0);
-    bool ok = false;
-    const qint64 value = whole.isEmpty() ? 0 : whole.toLongLong(&ok);
-    if (!whole.isEmpty() && !ok)
-        return -1;
-    return static_cast<int32_t>(static_cast<uint32_t>(value));
-}
-
-bool SaveXml(const pugi::xml_document& doc, const QString& path, QString& error)
-{
-    struct Writer : pugi::xml_writer {
-        QByteArray bytes;
-        void write(const void* data, size_t size) override { bytes.append(static_cast<const char*>(data), qsizetype(size)); }
-    } writer;
-    // One tag per line, no indentation.
-    doc.save(writer, "", pugi::format_indent, pugi::encoding_utf8);
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(writer.bytes) != writer.bytes.size() || !file.commit()) {
-        error = file.errorString();
-        return false;
-    }
-    return true;
+    return XmlFile::Load(path, &doc, error);
 }
 
 pugi::xml_node FindOptions(const pugi::xml_document& doc, const QString& type)
@@ -165,37 +75,41 @@ QString ImportableStorePath(const QString& relativeName)
 void ImportRegistrySettings(const QString& path, const QString& rootName, IConfigImportTarget& target,
                             CConfigImportReport& report)
 {
-    pugi::xml_document doc;
-    if (LoadXml(path, doc) != FileState::Ok)
+    bool opened = false;
+    xml_load_t reader(path, QString(), &opened, QLatin1String(kBasePath));
+    if (!opened)
         return;
-    const QString rootPath = QLatin1String(kBasePath) + QLatin1Char('/') + rootName;
-    const pugi::xml_node root = ElementAt(doc, rootPath);
-    if (!root)
-        return;
-    std::vector<std::pair<QString, pugi::xml_node>> values;
-    WalkValues(root, rootName, values);
-    for (const auto& [relative, element] : values) {
+    const QString current = reader.GetCurrentPath();
+    QStringList values;
+    reader.WalkValues(&values, current + rootName);
+    for (const QString& valuePath : values) {
+        const QString relative = valuePath.mid(current.size());
         const QString storePath = ImportableStorePath(relative);
         if (storePath.isEmpty()) {
             report.m_Skipped << relative + QStringLiteral(": not a setting the program owns");
             continue;
         }
-        const QString type = DataType(element);
-        const QString text = QString::fromUtf8(element.text().get());
+        const QString type = reader.GetDataType(relative);
         bool written = false;
         if (type == QLatin1String("i4")) {
-            const int32_t value = ReadI4(text);
+            const int32_t value = reader.GetInt(relative, -1);
             if (value < 0) {
                 report.m_Skipped << storePath + QStringLiteral(": value out of range");
                 continue;
             }
             written = target.SetDWORD(storePath, DWORD(value));
         } else if (type == QLatin1String("string")) {
-            written = target.SetString(storePath, text);
+            written = target.SetString(storePath, reader.GetString(relative, QString()));
         } else if (type == QLatin1String("bin.base64")) {
-            const QByteArray bytes = QByteArray::fromBase64(text.toLatin1());
-            if (bytes.isEmpty())
+            const int capacity = reader.GetValueSize(relative);
+            if (capacity <= 0)
                 continue;
+            QByteArray bytes(capacity, '\0');
+            DWORD size = DWORD(capacity);
+            if (!reader.GetBinary(relative, reinterpret_cast<BYTE*>(bytes.data()), &size))
+                continue;
+            // The size is an upper bound until the read reports the real one.
+            bytes.truncate(qsizetype(std::min<DWORD>(size, DWORD(capacity))));
             written = target.SetBinary(storePath, bytes);
         } else {
             report.m_Skipped << storePath + QStringLiteral(": type \"") + type + QStringLiteral("\" is not imported");
@@ -206,6 +120,7 @@ void ImportRegistrySettings(const QString& path, const QString& rootName, IConfi
         else
             report.m_Skipped << storePath + QStringLiteral(": the store refused the value");
     }
+    reader.Close();
 }
 
 bool CopyPreferencesOptions(const QString& source, const QString& type, const QString& targetFile,
@@ -243,13 +158,10 @@ bool CopyPreferencesOptions(const QString& source, const QString& type, const QS
         decl.append_attribute("version") = "1.0";
         preferences = targetDoc.append_child("preferences");
     }
-    // Written back as UTF-8 whatever the file was read as.
-    if (pugi::xml_node decl = targetDoc.first_child(); decl.type() == pugi::node_declaration && decl.attribute("encoding"))
-        decl.attribute("encoding") = "UTF-8";
     if (const pugi::xml_node old = FindOptions(targetDoc, type))
         preferences.remove_child(old);
     preferences.append_copy(found);
-    if (!SaveXml(targetDoc, targetFile, error)) {
+    if (!XmlFile::Save(targetDoc, targetFile, &error)) {
         report.m_Problems << targetFile + QStringLiteral(" could not be written: ") + error;
         return false;
     }
@@ -276,5 +188,35 @@ CConfigImportReport ImportConfigFile(const QString& path, IConfigImportTarget& t
     // The machine root holds the installer's values: an import never writes it.
     ImportRegistrySettings(path, QStringLiteral("HKEY_LOCAL_MACHINE"), target, report);
     ImportHotKeysAndMasks(path, report, preferenceFolder);
+    return report;
+}
+
+bool CSettingsStoreImportTarget::SetDWORD(const QString& path, DWORD value)
+{
+    return m_Store.SetDWORD(path, value);
+}
+
+bool CSettingsStoreImportTarget::SetString(const QString& path, const QString& text)
+{
+    return m_Store.SetString(path, text);
+}
+
+bool CSettingsStoreImportTarget::SetBinary(const QString& path, const QByteArray& bytes)
+{
+    return m_Store.SetBinary(path, reinterpret_cast<const BYTE*>(bytes.constData()), DWORD(bytes.size()));
+}
+
+CConfigImportReport ImportConfigFile(const QString& path)
+{
+    CSettingsStoreImportTarget target(g_SettingsStore);
+    CConfigImportReport report = ImportConfigFile(path, target);
+    g_Logger.Write(QStringLiteral("ImportConfigFile: %1 values imported from %2\r\n").arg(report.m_nValuesImported).arg(path));
+    for (const QString& line : report.m_Skipped)
+        g_Logger.Write(QStringLiteral("ImportConfigFile: left out ") + line + QStringLiteral("\r\n"));
+    // The import runs before the log is opened: problems also go to the console.
+    for (const QString& line : report.m_Problems) {
+        g_Logger.Write(QStringLiteral("ImportConfigFile: ") + line + QStringLiteral("\r\n"));
+        qWarning("Configuration import: %s", qPrintable(line));
+    }
     return report;
 }

@@ -48,6 +48,24 @@ void ImportHotKeysAndMasks(const QString& source, CConfigImportReport& report,
 CConfigImportReport ImportConfigFile(const QString& path, IConfigImportTarget& target,
                                      const QString& preferenceFolder = QString());
 
+class XmlSettingsStore;
+
+// Writes imported values through a settings store.
+class CSettingsStoreImportTarget : public IConfigImportTarget {
+public:
+    explicit CSettingsStoreImportTarget(XmlSettingsStore& store) : m_Store(store) {}
+    bool SetDWORD(const QString& path, DWORD value) override;
+    bool SetString(const QString& path, const QString& text) override;
+    bool SetBinary(const QString& path, const QByteArray& bytes) override;
+
+private:
+    XmlSettingsStore& m_Store;
+};
+
+// Start-up's import: into g_SettingsStore and the user's preference files; what was left out
+// is written to the log, preference files left unchanged also to the console.
+CConfigImportReport ImportConfigFile(const QString& path);
+
 // The store path an element path of the mirror stands for ("HKEY_CURRENT_USER/Software/
 // Tesmark/Lumett_Ruruz_Ovidezuv/View/LNG" -> "HKEY_CURRENT_USER\Software\Tesmark\Lumett Ruruz
 // Ovidezuv\View\LNG"), or empty when the program does not own that value.

@@ -6,11 +6,16 @@
 
 #include "app/AppServices.h"
 #include "core/Logger.h"
+#include "core/XmlSettingsStore.h"
 
 CVantorelAppApp::CVantorelAppApp()
 {
     // Logging is still off while the globals are built: nothing reaches a file.
     g_Logger.Write("CVantorelAppApp::CVantorelAppApp\r\n");
+    m_StoredStringReader = [](const QString& path) {
+        QString value;
+        return g_SettingsStore.GetString(path, &value) ? value : QString();
+    };
 }
 
 CVantorelAppApp::~CVantorelAppApp() = default;

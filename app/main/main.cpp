@@ -3,7 +3,9 @@
 #include <cstdio>
 #include <cstring>
 
+#include "app/ConfigImport.h"
 #include "app/VantorelApp.h"
+#include "core/XmlSettingsStore.h"
 
 int main(int argc, char** argv)
 {
@@ -17,6 +19,13 @@ int main(int argc, char** argv)
     QApplication::setApplicationName(QStringLiteral("vantorel"));
     theApp.ParseCommandLine();
     theApp.InitLanguage();
+    if (!g_SettingsStore.Open(QString())) {
+        std::fprintf(stderr, "vantorel: the settings cannot be opened\n");
+        return 1;
+    }
+    const QString configFile = theApp.GetCommandLineInfo().m_strConfigFile;
+    if (!configFile.isEmpty())
+        ImportConfigFile(configFile);
     QLabel window(QString::fromUtf16(kProductFullName));
     window.setWindowTitle(QString::fromUtf16(kProductFullName));
     window.resize(925, 572);

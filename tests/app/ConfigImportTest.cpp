@@ -81,11 +81,12 @@ TEST_F(ConfigImport, TakesOwnedUserValuesUnderTheNamesTheProgramReads)
     const std::map<QString, QString> expected {
         {P("View\\LNG"), QStringLiteral("string:ger.xml")},
         {P("View\\ShowMenu"), QStringLiteral("dword:0")},
+        {P("View\\Empty"), QStringLiteral("string:")}, // an emptied value comes back empty
         {P("View\\JoinerBarWndPos"), QStringLiteral("binary:0102030405060708")},
         {P("URemainderInterval"), QStringLiteral("binary:07000000")},
         {P("DLG_SAVEFILE_KEY"), QStringLiteral("string:/home/u/out")}};
     EXPECT_EQ(target.m_Values, expected);
-    EXPECT_EQ(report.m_nValuesImported, 5);
+    EXPECT_EQ(report.m_nValuesImported, 6);
     // Left out and reported: other types, foreign keys, and every machine value.
     const QString skipped = report.m_Skipped.join(QLatin1Char('\n'));
     for (const char* name : {"Rate", "Big", "Unknown_Section", "Other_Product", "Shell", "UpdateURL", "LogPath"})
