@@ -209,8 +209,8 @@ QImage GripStrip(int fw, int fh, Dir dir)
     QImage img = Opaque(fw * 4, fh, QColor(0x26, 0x26, 0x26));
     QPainter p(&img);
     p.setRenderHint(QPainter::Antialiasing, true);
-    const QColor pill[4] = {QColor(0x4A, 0x4A, 0x4A), QColor(0x2E, 0x2E, 0x2E), QColor(0x5E, 0x5E, 0x5E), QColor(0x36, 0x36, 0x36)};
-    const QColor glyph[4] = {QColor(0xB4, 0xB4, 0xB4), kAccentLight, Qt::white, QColor(0x5A, 0x5A, 0x5A)};
+    const QColor pill[4] = {QColor(0x4A, 0x4A, 0x4A), QColor(0x2A, 0x4E, 0x9E), QColor(0x5E, 0x5E, 0x5E), QColor(0x36, 0x36, 0x36)};
+    const QColor glyph[4] = {QColor(0xB4, 0xB4, 0xB4), Qt::white, Qt::white, QColor(0x5A, 0x5A, 0x5A)};
     for (int s = 0; s < 4; ++s) {
         const QRectF r(s * fw, 0, fw, fh);
         p.setPen(Qt::NoPen);
@@ -467,7 +467,7 @@ const std::map<UINT, Entry>& Table()
         // Coordinate field background: 34 + 1 + 34 columns.
         {440, {24, [] { return EditBackground(34, 1, 34, 34, false, true); }}},
         {473, {24, [] { return ArrowButton(22, 26, Dir::Down); }}},
-        {476, {24, [] { return ComboButton(44, 26); }}},
+        {476, {24, [] { return ComboButton(58, 26); }}},
         {584, {24, [] { return ButtonStrip(44, 26, false, 2); }}},
         {IDB_SCROLLBAR, {24, [] { return ScrollStrip(16); }}},
         {IDB_BUTTON_SECONDARY, {24, [] { return ButtonStrip(120, 34, false, 4); }}},
