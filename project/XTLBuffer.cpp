@@ -1,5 +1,7 @@
 #include "XTLBuffer.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QSaveFile>
 
 #include <algorithm>
@@ -54,10 +56,25 @@ QString CXTLBuffer::GetText() const
     return text;
 }
 
+HRESULT OpenForReplace(QSaveFile& file, const QString& path)
+{
+    if (path.isEmpty())
+        return HRESULT_FROM_WIN32(ERROR_PATH_NOT_FOUND);
+    const QFileInfo info(path);
+    if (!info.absoluteDir().exists())
+        return HRESULT_FROM_WIN32(ERROR_PATH_NOT_FOUND);
+    if (info.isDir() || (info.exists() && !(info.permissions() & QFileDevice::WriteOwner)))
+        return HRESULT_FROM_WIN32(ERROR_ACCESS_DENIED);
+    file.setFileName(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return QFileInfo(info.absolutePath()).isWritable() ? E_FAIL : HRESULT_FROM_WIN32(ERROR_ACCESS_DENIED);
+    return S_OK;
+}
+
 bool CXTLBuffer::WriteToFile(const QString& path) const
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
+    QSaveFile file;
+    if (FAILED(OpenForReplace(file, path)))
         return false;
     if (m_size && file.write(reinterpret_cast<const char*>(m_data.data()), m_size) != qint64(m_size)) {
         file.cancelWriting();

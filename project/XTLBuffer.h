@@ -6,6 +6,15 @@
 #include <cstdint>
 #include <vector>
 
+#include "platform/com/HResult.h"
+
+class QSaveFile;
+
+// Opens a replacement of the file at the path: written beside it and renamed over it by
+// commit(), so a failed write leaves the old file as it was. A file without write permission
+// is not replaced. The HRESULT carries the Win32 error of a file that cannot be created.
+HRESULT OpenForReplace(QSaveFile& file, const QString& path);
+
 class CXTLBuffer {
 public:
     CXTLBuffer();

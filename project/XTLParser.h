@@ -143,5 +143,3 @@ QString UnescapeAttributeValue(const QString& value);
 // A path of a document resolved against the folder of the file it came from: values with a
 // drive (":") stay, Windows separators become "/", "." and ".." are resolved.
 QString ResolveDocumentPath(const QString& path, const QString& documentPath);
-// HRESULT for a file that cannot be created at the path.
-HRESULT CreateFileError(const QString& path);

@@ -66,20 +66,6 @@ QString QuoteAttribute(const QString& value)
     return u'"' + EscapeAttributeValue(value) + u'"';
 }
 
-HRESULT CreateFileError(const QString& path)
-{
-    if (path.isEmpty())
-        return HRESULT_FROM_WIN32(ERROR_PATH_NOT_FOUND);
-    const QFileInfo info(path);
-    if (!info.absoluteDir().exists())
-        return HRESULT_FROM_WIN32(ERROR_PATH_NOT_FOUND);
-    if (info.isDir())
-        return HRESULT_FROM_WIN32(ERROR_ACCESS_DENIED);
-    if ((info.exists() && !info.isWritable()) || !QFileInfo(info.absolutePath()).isWritable())
-        return HRESULT_FROM_WIN32(ERROR_ACCESS_DENIED);
-    return E_FAIL;
-}
-
 HRESULT CXTLParser::Emit(const QByteArray& bytes)
 {
     HRESULT hr = S_OK;
@@ -108,10 +94,10 @@ HRESULT CXTLParser::WriteXTL(const QString& path, const QVL_TimeLines& doc, CXTL
     m_hrWrite = S_OK;
     m_pTargetBuffer = buffer;
     if (!buffer) {
-        m_pWriteFile = std::make_unique<QSaveFile>(path);
-        if (path.isEmpty() || !m_pWriteFile->open(QIODevice::WriteOnly)) {
+        m_pWriteFile = std::make_unique<QSaveFile>();
+        if (const HRESULT hr = OpenForReplace(*m_pWriteFile, path); FAILED(hr)) {
             m_pWriteFile.reset();
-            return CreateFileError(path);
+            return hr;
         }
     }
     if (writeBom)
@@ -137,10 +123,10 @@ HRESULT CXTLParser::WriteTextFile(const QString& path, const QString& text, bool
 {
     m_hrWrite = S_OK;
     m_pTargetBuffer = nullptr;
-    m_pWriteFile = std::make_unique<QSaveFile>(path);
-    if (path.isEmpty() || !m_pWriteFile->open(QIODevice::WriteOnly)) {
+    m_pWriteFile = std::make_unique<QSaveFile>();
+    if (const HRESULT hr = OpenForReplace(*m_pWriteFile, path); FAILED(hr)) {
         m_pWriteFile.reset();
-        return CreateFileError(path);
+        return hr;
     }
     if (writeBom)
         WriteBOM();

@@ -354,6 +354,20 @@ TEST(XTLWriter, MissingFolderFailsWithPathNotFound)
     EXPECT_FALSE(QFile::exists(path));
 }
 
+TEST(XTLWriter, ReadOnlyFileIsNotReplaced)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("locked.xtl"));
+    const QByteArray before("keep me");
+    WriteRawFile(dir, QStringLiteral("locked.xtl"), before);
+    QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::ReadGroup);
+    CXTLParser parser;
+    EXPECT_EQ(static_cast<uint32_t>(parser.WriteXTL(path, SampleJoinList(), nullptr, true)), 0x80070005u);
+    EXPECT_FALSE(CXTLBuffer().WriteToFile(path));
+    EXPECT_EQ(ReadAll(path), before);
+    EXPECT_EQ(static_cast<uint32_t>(parser.WriteXTL(dir.path(), SampleJoinList(), nullptr, true)), 0x80070005u);
+}
+
 TEST(XTLWriter, WriteTextFileAppendsLineEnd)
 {
     QTemporaryDir dir;
