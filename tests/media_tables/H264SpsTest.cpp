@@ -8,12 +8,12 @@
 
 namespace {
 
-struct HrdSpec {
+struct HrdParams {
     uint32_t cpbCntMinus1 = 0;
 };
 
 // Everything a hand-made parameter set varies; the writer follows the standard's syntax.
-struct SpsSpec {
+struct SpsParams {
     uint32_t profile = 66;
     uint32_t level = 30;
     uint32_t chroma = 1;
@@ -33,12 +33,12 @@ struct SpsSpec {
     uint32_t timeScale = 50;
     bool fixedRate = true;
     bool nalHrd = false;
-    HrdSpec hrd;
+    HrdParams hrd;
     bool restriction = false;
     uint32_t maxDecFrameBuffering = 0;
 };
 
-std::vector<uint8_t> WriteSpsRbsp(const SpsSpec& s)
+std::vector<uint8_t> WriteSpsRbsp(const SpsParams& s)
 {
     BitWriter w;
     w.Bits(s.profile, 8);
@@ -147,7 +147,7 @@ std::vector<uint8_t> WriteSpsRbsp(const SpsSpec& s)
     return w.Finish();
 }
 
-std::vector<uint8_t> WriteSps(const SpsSpec& s, int startCodeZeros = 3)
+std::vector<uint8_t> WriteSps(const SpsParams& s, int startCodeZeros = 3)
 {
     return MakeNal(0x67, WriteSpsRbsp(s), startCodeZeros);
 }
@@ -167,7 +167,7 @@ tagH264SPS Parse(const std::vector<uint8_t>& bytes, HRESULT* phr = nullptr, int3
 
 struct SpsRow {
     const char* name;
-    SpsSpec spec;
+    SpsParams params;
     int32_t chromaFormat;
     int32_t width;
     int32_t height;
@@ -179,24 +179,24 @@ TEST_P(SpsSyntax, FieldsAfterTheVariablePartLandOnTheRightBits)
 {
     const SpsRow& row = GetParam();
     HRESULT hr = E_UNEXPECTED;
-    const tagH264SPS sps = Parse(WriteSps(row.spec), &hr);
+    const tagH264SPS sps = Parse(WriteSps(row.params), &hr);
     ASSERT_EQ(hr, S_OK);
     EXPECT_EQ(sps.nal_unit_type, 7);
-    EXPECT_EQ(sps.profile_idc, static_cast<int32_t>(row.spec.profile));
-    EXPECT_EQ(sps.level_idc, static_cast<int32_t>(row.spec.level));
+    EXPECT_EQ(sps.profile_idc, static_cast<int32_t>(row.params.profile));
+    EXPECT_EQ(sps.level_idc, static_cast<int32_t>(row.params.level));
     EXPECT_EQ(sps.chroma_format_idc, row.chromaFormat);
     // max_num_ref_frames and the size come after every variable-length part.
-    EXPECT_EQ(sps.max_num_ref_frames, static_cast<int32_t>(row.spec.refFrames));
-    EXPECT_EQ(sps.frame_mbs_only_flag, row.spec.frameMbsOnly ? 1 : 0);
+    EXPECT_EQ(sps.max_num_ref_frames, static_cast<int32_t>(row.params.refFrames));
+    EXPECT_EQ(sps.frame_mbs_only_flag, row.params.frameMbsOnly ? 1 : 0);
     EXPECT_EQ(H264FrameWidth(sps), row.width);
     EXPECT_EQ(H264FrameHeight(sps), row.height);
-    EXPECT_EQ(sps.vui_parameters_present_flag, row.spec.vui ? 1 : 0);
+    EXPECT_EQ(sps.vui_parameters_present_flag, row.params.vui ? 1 : 0);
 }
 
-SpsSpec Baseline() { return SpsSpec {}; }
-SpsSpec HighWithScalingLists()
+SpsParams Baseline() { return SpsParams {}; }
+SpsParams HighWithScalingLists()
 {
-    SpsSpec s;
+    SpsParams s;
     s.profile = 100;
     s.level = 40;
     s.scalingMatrix = true;
@@ -207,26 +207,26 @@ SpsSpec HighWithScalingLists()
     s.cropBottom = 4;
     return s;
 }
-SpsSpec PocTypeOne()
+SpsParams PocTypeOne()
 {
-    SpsSpec s;
+    SpsParams s;
     s.pocType = 1;
     s.pocOffsets = {-7, 300, 2};
     s.refFrames = 5;
     return s;
 }
-SpsSpec Interlaced()
+SpsParams Interlaced()
 {
-    SpsSpec s;
+    SpsParams s;
     s.profile = 77;
     s.frameMbsOnly = false;
     s.heightMapUnitsMinus1 = 17;
     s.widthMbsMinus1 = 44;
     return s;
 }
-SpsSpec High444()
+SpsParams High444()
 {
-    SpsSpec s;
+    SpsParams s;
     s.profile = 244;
     s.chroma = 3;
     return s;
@@ -242,7 +242,7 @@ INSTANTIATE_TEST_SUITE_P(H264, SpsSyntax, ::testing::Values(
 
 TEST(H264Vui, HrdWithEightEntriesStoresFiveAndReadsTheLengthsAfterAll)
 {
-    SpsSpec s;
+    SpsParams s;
     s.vui = true;
     s.timing = true;
     s.unitsInTick = 1001;
@@ -293,7 +293,7 @@ class FrameDuration : public ::testing::TestWithParam<DurationRow> {};
 TEST_P(FrameDuration, FromVuiTiming)
 {
     const DurationRow& row = GetParam();
-    SpsSpec s;
+    SpsParams s;
     s.vui = row.vui;
     s.timing = row.timing;
     s.unitsInTick = row.units;
@@ -321,7 +321,7 @@ INSTANTIATE_TEST_SUITE_P(H264, FrameDuration, ::testing::Values(
 
 struct LimitRow {
     const char* name;
-    SpsSpec spec;
+    SpsParams params;
     HRESULT expected;
 };
 
@@ -330,29 +330,29 @@ class SpsLimits : public ::testing::TestWithParam<LimitRow> {};
 TEST_P(SpsLimits, CountsBeyondTheStandardFailTheParse)
 {
     HRESULT hr = E_UNEXPECTED;
-    Parse(WriteSps(GetParam().spec), &hr);
+    Parse(WriteSps(GetParam().params), &hr);
     EXPECT_EQ(hr, GetParam().expected);
 }
 
-SpsSpec PocCycle(uint32_t count)
+SpsParams PocCycle(uint32_t count)
 {
-    SpsSpec s;
+    SpsParams s;
     s.pocType = 1;
     s.pocCycleCount = count;
     s.pocOffsets.assign(count > 300 ? 0 : count, 1);
     return s;
 }
-SpsSpec CpbCount(uint32_t minus1)
+SpsParams CpbCount(uint32_t minus1)
 {
-    SpsSpec s;
+    SpsParams s;
     s.vui = true;
     s.nalHrd = true;
     s.hrd.cpbCntMinus1 = minus1;
     return s;
 }
-SpsSpec Chroma(uint32_t idc)
+SpsParams Chroma(uint32_t idc)
 {
-    SpsSpec s;
+    SpsParams s;
     s.profile = 100;
     s.chroma = idc;
     return s;
@@ -403,7 +403,7 @@ INSTANTIATE_TEST_SUITE_P(H264, LevelLimits, ::testing::Values(
 
 TEST(H264Nal, FourByteStartCodeFindsTheSamePayload)
 {
-    SpsSpec s;
+    SpsParams s;
     s.level = 31;
     const std::vector<uint8_t> three = WriteSps(s, 2);
     const std::vector<uint8_t> four = WriteSps(s, 3);
@@ -420,7 +420,7 @@ TEST(H264Nal, FourByteStartCodeFindsTheSamePayload)
 
 TEST(H264Nal, UnitEndsWhereTheNextStartCodesZeroRunBegins)
 {
-    std::vector<uint8_t> bytes = WriteSps(SpsSpec {});
+    std::vector<uint8_t> bytes = WriteSps(SpsParams {});
     const size_t spsEnd = bytes.size();
     const std::vector<uint8_t> pps = MakeNal(0x68, {0xCE, 0x3C, 0x80}, 3);
     bytes.insert(bytes.end(), pps.begin(), pps.end());
@@ -435,7 +435,7 @@ TEST(H264Nal, UnitEndsWhereTheNextStartCodesZeroRunBegins)
 
 TEST(H264Nal, LengthPrefixedUnits)
 {
-    const std::vector<uint8_t> rbsp = WriteSpsRbsp(SpsSpec {});
+    const std::vector<uint8_t> rbsp = WriteSpsRbsp(SpsParams {});
     for (int prefix = 1; prefix <= 4; ++prefix) {
         std::vector<uint8_t> bytes(static_cast<size_t>(prefix), 0);
         bytes.back() = static_cast<uint8_t>(rbsp.size() + 1);
@@ -454,7 +454,7 @@ TEST(H264Nal, LengthPrefixedUnits)
 
 TEST(H264Nal, EmulationPreventionBytesAreDropped)
 {
-    SpsSpec s;
+    SpsParams s;
     s.profile = 0;  // 00 00 00 on the wire needs an 03 after the first two zeros
     s.level = 0;
     const std::vector<uint8_t> bytes = WriteSps(s);
@@ -484,7 +484,7 @@ TEST(H264Nal, NoUnitAndNoBytes)
 
 TEST(H264Nal, TruncatedSetReadsZerosAndCompletes)
 {
-    SpsSpec s = HighWithScalingLists();
+    SpsParams s = HighWithScalingLists();
     s.vui = true;
     s.timing = true;
     const std::vector<uint8_t> full = WriteSps(s);
