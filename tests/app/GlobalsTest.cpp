@@ -112,3 +112,29 @@ TEST(RecentList, CountNonEmptyEntries)
 }
 
 } // namespace
+
+#include <QCoreApplication>
+
+#include "platform/win/Wnd.h"
+
+namespace {
+
+// The batch manager posts its command with the shared number; the view registered the name
+// for itself and its handler receives it.
+TEST(Globals, PostedTaskListCommandReachesAHandlerRegisteredByName)
+{
+    CWnd view;
+    const UINT viewsOwnNumber = RegisterWindowMessage(QStringLiteral("WM_TASKLIST_CMD"));
+    std::vector<std::pair<WPARAM, LPARAM>> received;
+    view.SetMessageHandler(viewsOwnNumber, [&received](WPARAM w, LPARAM l) {
+        received.emplace_back(w, l);
+        return LRESULT(0);
+    });
+    ASSERT_TRUE(PostMessage(view.GetSafeHwnd(), WM_TASKLIST_CMD, 5, 3));
+    EXPECT_TRUE(received.empty()); // posted: not handled before the queue runs
+    QCoreApplication::processEvents();
+    ASSERT_EQ(received.size(), 1u);
+    EXPECT_EQ(received[0], std::make_pair(WPARAM(5), LPARAM(3)));
+}
+
+} // namespace
