@@ -442,6 +442,114 @@ QImage ComboButton(int fw, int fh)
     });
 }
 
+
+void DrawGlyph(QPainter& p, const QRectF& cell, SkinGlyph glyph, const QColor& c)
+{
+    const qreal s = std::min(cell.width(), cell.height()) * 0.5;
+    const QRectF r(cell.center().x() - s / 2, cell.center().y() - s / 2, s, s);
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing, true);
+    const QPen pen(c, std::max<qreal>(1.5, s / 8), Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+    p.setPen(pen);
+    p.setBrush(Qt::NoBrush);
+    auto tri = [&](QPointF a, QPointF b, QPointF d) {
+        p.save();
+        p.setPen(Qt::NoPen);
+        p.setBrush(c);
+        p.drawPolygon(QPolygonF{a, b, d});
+        p.restore();
+    };
+    auto bar = [&](const QRectF& b) { p.fillRect(b, c); };
+    const qreal l = r.left(), t = r.top(), w = r.width(), h = r.height();
+    switch (glyph) {
+    case SkinGlyph::None: break;
+    case SkinGlyph::Play: tri({l + w * 0.2, t}, {l + w * 0.2, t + h}, {l + w, t + h / 2}); break;
+    case SkinGlyph::Pause: bar(QRectF(l + w * 0.15, t, w * 0.25, h)); bar(QRectF(l + w * 0.6, t, w * 0.25, h)); break;
+    case SkinGlyph::Stop: bar(QRectF(l + w * 0.1, t + h * 0.1, w * 0.8, h * 0.8)); break;
+    case SkinGlyph::PreviousFrame:
+        bar(QRectF(l, t, w * 0.18, h));
+        tri({l + w, t}, {l + w, t + h}, {l + w * 0.25, t + h / 2});
+        break;
+    case SkinGlyph::NextFrame:
+        bar(QRectF(l + w * 0.82, t, w * 0.18, h));
+        tri({l, t}, {l, t + h}, {l + w * 0.75, t + h / 2});
+        break;
+    case SkinGlyph::MarkerIn:
+        p.drawPolyline(QPolygonF{{l + w * 0.7, t}, {l + w * 0.3, t}, {l + w * 0.3, t + h}, {l + w * 0.7, t + h}});
+        break;
+    case SkinGlyph::MarkerOut:
+        p.drawPolyline(QPolygonF{{l + w * 0.3, t}, {l + w * 0.7, t}, {l + w * 0.7, t + h}, {l + w * 0.3, t + h}});
+        break;
+    case SkinGlyph::Cut:
+        p.drawEllipse(QRectF(l, t + h * 0.65, w * 0.35, h * 0.35));
+        p.drawEllipse(QRectF(l + w * 0.65, t + h * 0.65, w * 0.35, h * 0.35));
+        p.drawLine(QPointF(l + w * 0.3, t + h * 0.7), QPointF(l + w * 0.8, t));
+        p.drawLine(QPointF(l + w * 0.7, t + h * 0.7), QPointF(l + w * 0.2, t));
+        break;
+    case SkinGlyph::Save:
+        p.drawRect(r);
+        bar(QRectF(l + w * 0.25, t, w * 0.5, h * 0.35));
+        bar(QRectF(l + w * 0.2, t + h * 0.6, w * 0.6, h * 0.4));
+        break;
+    case SkinGlyph::Open:
+    case SkinGlyph::Folder:
+        p.drawPolyline(QPolygonF{{l, t + h}, {l, t + h * 0.1}, {l + w * 0.4, t + h * 0.1}, {l + w * 0.5, t + h * 0.25},
+            {l + w, t + h * 0.25}, {l + w, t + h}, {l, t + h}});
+        if (glyph == SkinGlyph::Open)
+            tri({l + w * 0.5, t + h * 0.4}, {l + w * 0.25, t + h * 0.75}, {l + w * 0.75, t + h * 0.75});
+        break;
+    case SkinGlyph::ZoomIn:
+    case SkinGlyph::ZoomOut:
+        p.drawEllipse(QRectF(l, t, w * 0.7, h * 0.7));
+        p.drawLine(QPointF(l + w * 0.62, t + h * 0.62), QPointF(l + w, t + h));
+        p.drawLine(QPointF(l + w * 0.18, t + h * 0.35), QPointF(l + w * 0.52, t + h * 0.35));
+        if (glyph == SkinGlyph::ZoomIn)
+            p.drawLine(QPointF(l + w * 0.35, t + h * 0.18), QPointF(l + w * 0.35, t + h * 0.52));
+        break;
+    case SkinGlyph::Mute:
+    case SkinGlyph::Unmute:
+        tri({l, t + h * 0.35}, {l, t + h * 0.65}, {l + w * 0.2, t + h * 0.5});
+        tri({l + w * 0.15, t + h * 0.35}, {l + w * 0.5, t}, {l + w * 0.5, t + h});
+        bar(QRectF(l, t + h * 0.32, w * 0.22, h * 0.36));
+        if (glyph == SkinGlyph::Mute) {
+            p.drawArc(QRectF(l + w * 0.4, t + h * 0.2, w * 0.4, h * 0.6), -60 * 16, 120 * 16);
+            p.drawArc(QRectF(l + w * 0.35, t, w * 0.65, h), -60 * 16, 120 * 16);
+        } else {
+            p.drawLine(QPointF(l + w * 0.65, t + h * 0.3), QPointF(l + w, t + h * 0.7));
+            p.drawLine(QPointF(l + w, t + h * 0.3), QPointF(l + w * 0.65, t + h * 0.7));
+        }
+        break;
+    case SkinGlyph::Screenshot:
+        p.drawRoundedRect(QRectF(l, t + h * 0.2, w, h * 0.75), 2, 2);
+        p.drawEllipse(QRectF(l + w * 0.3, t + h * 0.35, w * 0.4, h * 0.45));
+        bar(QRectF(l + w * 0.3, t + h * 0.05, w * 0.3, h * 0.15));
+        break;
+    case SkinGlyph::FullScreen:
+        for (int i = 0; i < 4; ++i) {
+            const qreal x = (i & 1) ? l + w : l;
+            const qreal y = (i & 2) ? t + h : t;
+            const qreal dx = (i & 1) ? -w * 0.35 : w * 0.35;
+            const qreal dy = (i & 2) ? -h * 0.35 : h * 0.35;
+            p.drawPolyline(QPolygonF{{x + dx, y}, {x, y}, {x, y + dy}});
+        }
+        break;
+    case SkinGlyph::Plus:
+        p.drawLine(QPointF(l + w / 2, t), QPointF(l + w / 2, t + h));
+        p.drawLine(QPointF(l, t + h / 2), QPointF(l + w, t + h / 2));
+        break;
+    case SkinGlyph::Minus: p.drawLine(QPointF(l, t + h / 2), QPointF(l + w, t + h / 2)); break;
+    case SkinGlyph::Close:
+        p.drawLine(QPointF(l + w * 0.15, t + h * 0.15), QPointF(l + w * 0.85, t + h * 0.85));
+        p.drawLine(QPointF(l + w * 0.85, t + h * 0.15), QPointF(l + w * 0.15, t + h * 0.85));
+        break;
+    case SkinGlyph::ArrowUp: Arrow(p, r.center(), Dir::Up, w, c); break;
+    case SkinGlyph::ArrowDown: Arrow(p, r.center(), Dir::Down, w, c); break;
+    case SkinGlyph::ArrowLeft: Arrow(p, r.center(), Dir::Left, w, c); break;
+    case SkinGlyph::ArrowRight: Arrow(p, r.center(), Dir::Right, w, c); break;
+    }
+    p.restore();
+}
+
 } // namespace
 
 namespace {
@@ -451,9 +559,9 @@ struct Entry {
     std::function<QImage()> draw;
 };
 
-const std::map<UINT, Entry>& Table()
+std::map<UINT, Entry> BuiltIn()
 {
-    static const std::map<UINT, Entry> table = {
+    return {
         {IDB_SPLASH, {24, [] { return Picture(425, 159, QStringLiteral("Lumett Ruruz Ovidezuv"), kAccent); }}},
         {IDB_PROGRESS, {24, [] { return ProgressStrip(12); }}},
         // Split-value editor backgrounds: 1 + 78 + 30 columns (enabled, disabled, alternate).
@@ -489,36 +597,67 @@ const std::map<UINT, Entry>& Table()
         {IDB_GRIP_LEFT, {24, [] { return GripStrip(40, 8, Dir::Left); }}},
         {IDB_GRIP_RIGHT, {24, [] { return GripStrip(40, 8, Dir::Right); }}},
     };
-    return table;
+}
+
+struct Store {
+    QMutex lock;                            // guards both maps
+    std::map<UINT, Entry> entries = BuiltIn();
+    std::map<UINT, BitmapResource> cache;   // drawn bitmaps
+};
+
+Store& TheStore()
+{
+    static Store store;
+    return store;
 }
 
 } // namespace
 
 bool LoadBitmapResource(UINT id, BitmapResource* out)
 {
-    static QMutex lock;
-    static std::map<UINT, BitmapResource> cache;  // guarded by lock
-    const auto& table = Table();
-    const auto entry = table.find(id);
-    if (entry == table.end())
-        return false;
-    QMutexLocker guard(&lock);
-    auto it = cache.find(id);
-    if (it == cache.end()) {
+    Store& store = TheStore();
+    QMutexLocker guard(&store.lock);
+    auto cached = store.cache.find(id);
+    if (cached == store.cache.end()) {
+        const auto entry = store.entries.find(id);
+        if (entry == store.entries.end())
+            return false;
         BitmapResource res;
         res.bitsPixel = entry->second.bitsPixel;
         res.image = entry->second.draw().convertToFormat(res.bitsPixel == 32 ? QImage::Format_ARGB32 : QImage::Format_RGB32);
-        it = cache.emplace(id, std::move(res)).first;
+        if (res.image.isNull())
+            return false;
+        cached = store.cache.emplace(id, std::move(res)).first;
     }
     if (out)
-        *out = it->second;
+        *out = cached->second;
     return true;
 }
 
 std::vector<UINT> BitmapResourceIds()
 {
+    Store& store = TheStore();
+    QMutexLocker guard(&store.lock);
     std::vector<UINT> ids;
-    for (const auto& [id, entry] : Table())
+    for (const auto& [id, entry] : store.entries)
         ids.push_back(id);
     return ids;
+}
+
+bool RegisterBitmapResource(UINT id, int bitsPixel, std::function<QImage()> draw)
+{
+    if (!draw || (bitsPixel != 24 && bitsPixel != 32))
+        return false;
+    Store& store = TheStore();
+    QMutexLocker guard(&store.lock);
+    return store.entries.emplace(id, Entry{bitsPixel, std::move(draw)}).second;
+}
+
+QImage DrawGlyphButtonStrip(int frameWidth, int frameHeight, SkinGlyph glyph, bool accent)
+{
+    if (frameWidth <= 0 || frameHeight <= 0)
+        return QImage();
+    return ButtonStrip(frameWidth, frameHeight, accent, 3, [glyph](QPainter& p, const QRectF& r, const PlateColors& c) {
+        DrawGlyph(p, r, glyph, c.glyph);
+    });
 }

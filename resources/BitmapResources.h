@@ -3,6 +3,7 @@
 // the size and frame layout its users cut it by, in the dark interface's colours, once, on
 // first use, and then served by number.
 #include <QImage>
+#include <functional>
 #include <vector>
 
 #include "platform/com/WinTypes.h"
@@ -16,6 +17,19 @@ struct BitmapResource {
 bool LoadBitmapResource(UINT id, BitmapResource* out);
 // Every number served, in ascending order.
 std::vector<UINT> BitmapResourceIds();
+// Adds a bitmap that another part of the program draws (drawn on first use, on any thread);
+// false when the number is already served.
+bool RegisterBitmapResource(UINT id, int bitsPixel, std::function<QImage()> draw);
+
+// Glyphs of the icon buttons, drawn in the button's caption colour of each state.
+enum class SkinGlyph {
+    None, Play, Pause, Stop, PreviousFrame, NextFrame, MarkerIn, MarkerOut, Cut, Save, Open,
+    ZoomIn, ZoomOut, Mute, Unmute, Screenshot, FullScreen, Plus, Minus, Folder, Close,
+    ArrowUp, ArrowDown, ArrowLeft, ArrowRight
+};
+// A strip of four frames (normal, pressed, hover, disabled) of a plate button with a glyph,
+// 24-bit on the window colour; accent gives the blue plate of a main action.
+QImage DrawGlyphButtonStrip(int frameWidth, int frameHeight, SkinGlyph glyph, bool accent);
 
 // Numbers with a meaning of their own.
 constexpr UINT IDB_SPLASH = 176;

@@ -294,3 +294,34 @@ TEST(Resources, StateFramesDifferAndTheIconStripKeepsItsKey)
     ASSERT_TRUE(LoadBitmapResource(IDB_PROJECT_TAB_CLOSE, &close));
     EXPECT_EQ(qAlpha(close.image.pixel(0, 0)), 0);  // round: the corners are clear
 }
+
+TEST(Resources, OtherPartsRegisterTheirOwnBitmapsOnce)
+{
+    constexpr UINT kId = 60001;
+    int draws = 0;
+    ASSERT_TRUE(RegisterBitmapResource(kId, 24, [&] {
+        ++draws;
+        return DrawGlyphButtonStrip(28, 24, SkinGlyph::Play, false);
+    }));
+    EXPECT_FALSE(RegisterBitmapResource(kId, 24, [] { return QImage(4, 4, QImage::Format_RGB32); }));
+    EXPECT_FALSE(RegisterBitmapResource(IDB_BUTTON_PRIMARY, 24, [] { return QImage(4, 4, QImage::Format_RGB32); }));
+    EXPECT_FALSE(RegisterBitmapResource(kId + 1, 16, [] { return QImage(4, 4, QImage::Format_RGB32); }));
+    std::vector<CBitmap> frames;
+    int fw = 0;
+    int fh = 0;
+    ASSERT_TRUE(LoadFrameStrip(kId, 4, 1, &frames, &fw, &fh));
+    ASSERT_TRUE(LoadFrameStrip(kId, 4, 1, &frames, &fw, &fh));
+    EXPECT_EQ(draws, 1);
+    EXPECT_EQ(QSize(fw, fh), QSize(28, 24));
+}
+
+TEST(Resources, EveryGlyphMarksItsButton)
+{
+    const QImage blank = DrawGlyphButtonStrip(30, 26, SkinGlyph::None, false);
+    for (int g = static_cast<int>(SkinGlyph::Play); g <= static_cast<int>(SkinGlyph::ArrowRight); ++g) {
+        const QImage strip = DrawGlyphButtonStrip(30, 26, static_cast<SkinGlyph>(g), false);
+        ASSERT_EQ(strip.size(), QSize(120, 26));
+        EXPECT_NE(strip.copy(0, 0, 30, 26), blank.copy(0, 0, 30, 26)) << g;
+    }
+    EXPECT_TRUE(DrawGlyphButtonStrip(0, 26, SkinGlyph::Play, true).isNull());
+}

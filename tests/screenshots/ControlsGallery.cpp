@@ -56,7 +56,7 @@ public:
         QPalette pal = palette();
         pal.setColor(QPalette::Window, QColor(0x31, 0x31, 0x31));
         setPalette(pal);
-        resize(1400, 830);
+        resize(1400, 900);
         Build();
     }
 
@@ -334,6 +334,19 @@ private:
         auto* bitmap = Add(std::make_unique<CSkinStaticBitmap>(this));
         bitmap->setGeometry(16, y + 36, 425, 159);
         bitmap->SetBitmapHandle(&m_splash);
+
+        // Icon buttons with every glyph, normal on the first row and hovered on the second.
+        for (int g = static_cast<int>(SkinGlyph::Play); g <= static_cast<int>(SkinGlyph::ArrowRight); ++g) {
+            const UINT id = 61000 + static_cast<UINT>(g);
+            RegisterBitmapResource(id, 24, [g] { return DrawGlyphButtonStrip(26, 26, static_cast<SkinGlyph>(g), g == 1); });
+            for (int row = 0; row < 2; ++row) {
+                auto* b = Add(std::make_unique<CSkinButton>(this));
+                b->move(452 + (g - 1) % 12 * 26, y + 130 + (g - 1) / 12 * 60 + row * 28);
+                b->SetBitmaps(id, FALSE);
+                if (row == 1)
+                    Hover(b);
+            }
+        }
 
         // Raw skin pieces that later controls cut: icons, scroll bar, progress, editors.
         auto* pieces = Add(std::make_unique<CSkinStaticBitmap>(this));
