@@ -1,0 +1,179 @@
+#include "ContainerTable.h"
+
+#include <QFileInfo>
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+}
+
+namespace editengine {
+
+namespace {
+
+bool NameHas(const char* names, const char* name)
+{
+    if (!names)
+        return false;
+    const QByteArray list(names);
+    for (const QByteArray& n : list.split(','))
+        if (n == name)
+            return true;
+    return false;
+}
+
+struct QuirkRow {
+    const char* demuxer;
+    int64_t preroll;
+    bool countFrames;
+    const char* reason;
+};
+
+const QuirkRow kQuirks[] = {
+    {"mpegts", 10000000, false, "muxers place audio up to a second ahead of its video"},
+    {"mpeg", 10000000, false, "program streams interleave audio ahead of video as well"},
+    {"h264", 0, true, "raw AVC has no timestamps"},
+    {"hevc", 0, true, "raw HEVC has no timestamps"},
+};
+
+struct TypeRow {
+    int outType;
+    const char* muxer;  // null: chosen from the codec
+};
+
+// Output types of a group, by number.
+const TypeRow kTypes[] = {
+    {1, "avi"},   {2, "asf"},         {3, "mp3"},  {4, "vob"},  {5, "mpegts"},   {6, "mpeg2video"},
+    {7, "mpeg"},  {8, "mpeg1video"},  {9, "wav"},  {10, "h264"}, {11, "matroska"}, {12, "mp4"},
+    {13, nullptr}, {14, "flv"},       {15, "srt"}, {16, "ass"},
+};
+
+// Raw elementary audio: the muxer follows the codec.
+const char* RawMuxerFor(AVCodecID codec)
+{
+    switch (codec) {
+    case AV_CODEC_ID_AAC: return "adts";
+    case AV_CODEC_ID_AC3: return "ac3";
+    case AV_CODEC_ID_EAC3: return "eac3";
+    case AV_CODEC_ID_DTS: return "dts";
+    case AV_CODEC_ID_MP3:
+    case AV_CODEC_ID_MP2:
+    case AV_CODEC_ID_MP1: return "mp3";
+    case AV_CODEC_ID_FLAC: return "flac";
+    case AV_CODEC_ID_SUBRIP: return "srt";
+    case AV_CODEC_ID_ASS: return "ass";
+    case AV_CODEC_ID_H264: return "h264";
+    case AV_CODEC_ID_HEVC: return "hevc";
+    case AV_CODEC_ID_MPEG2VIDEO: return "mpeg2video";
+    case AV_CODEC_ID_MPEG1VIDEO: return "mpeg1video";
+    default: return nullptr;
+    }
+}
+
+bool Has(const std::vector<AVCodecID>& codecs, AVCodecID id)
+{
+    return std::find(codecs.begin(), codecs.end(), id) != codecs.end();
+}
+
+// The muxer that writes the source's own container.
+const char* SourceMuxer(const AVInputFormat* source, const std::vector<AVCodecID>& codecs, const QString& ext)
+{
+    const char* names = source ? source->name : nullptr;
+    if (NameHas(names, "mov") || NameHas(names, "mp4")) {
+        if (ext == QLatin1String("mov"))
+            return "mov";
+        if (ext == QLatin1String("3gp"))
+            return "3gp";
+        return "mp4";
+    }
+    if (NameHas(names, "matroska") || NameHas(names, "webm"))
+        return ext == QLatin1String("webm") ? "webm" : "matroska";
+    if (NameHas(names, "mpegts"))
+        return "mpegts";
+    if (NameHas(names, "mpeg"))  // program or system stream: MPEG-1 video keeps the MPEG-1 system layer
+        return Has(codecs, AV_CODEC_ID_MPEG1VIDEO) ? "mpeg" : "vob";
+    if (NameHas(names, "mpegvideo"))
+        return Has(codecs, AV_CODEC_ID_MPEG1VIDEO) ? "mpeg1video" : "mpeg2video";
+    if (NameHas(names, "aac"))
+        return "adts";
+    static const char* const same[] = {"avi", "asf", "flv", "mp3", "wav", "h264", "hevc", "ac3", "eac3",
+                                       "flac", "ogg", "srt", "ass", "w64"};
+    for (const char* s : same)
+        if (NameHas(names, s))
+            return s;
+    return nullptr;
+}
+
+} // namespace
+
+SourceQuirks QuirksOf(const AVInputFormat* format)
+{
+    SourceQuirks q;
+    if (!format)
+        return q;
+    for (const QuirkRow& row : kQuirks)
+        if (NameHas(format->name, row.demuxer)) {
+            q.preroll = row.preroll;
+            q.countFrames = row.countFrames;
+        }
+    return q;
+}
+
+bool IsSlotTimed(const AVOutputFormat* muxer)
+{
+    return muxer && NameHas(muxer->name, "avi");
+}
+
+bool MuxerCanHold(const AVOutputFormat* muxer, AVCodecID codec)
+{
+    if (codec == AV_CODEC_ID_NONE)
+        return false;
+    return avformat_query_codec(muxer, codec, FF_COMPLIANCE_NORMAL) != 0;
+}
+
+const AVOutputFormat* ChooseMuxer(int outType, const AVInputFormat* source, const std::vector<AVCodecID>& codecs,
+                                  const QString& outputPath, QString* why)
+{
+    const QString ext = QFileInfo(outputPath).suffix().toLower();
+    const char* name = nullptr;
+    if (outType == 0) {
+        name = SourceMuxer(source, codecs, ext);
+        if (!name) {
+            const QByteArray local = outputPath.toUtf8();
+            if (const AVOutputFormat* guessed = av_guess_format(nullptr, local.constData(), nullptr))
+                return guessed;
+            if (why)
+                *why = QStringLiteral("No writer for the source container %1").arg(QString::fromUtf8(source ? source->name : "?"));
+            return nullptr;
+        }
+    } else {
+        bool known = false;
+        for (const TypeRow& row : kTypes)
+            if (row.outType == outType) {
+                known = true;
+                name = row.muxer;
+            }
+        if (!known) {
+            if (why)
+                *why = QStringLiteral("Output type %1 is not supported").arg(outType);
+            return nullptr;
+        }
+        if (!name)  // raw: the first codec that has a raw writer
+            for (AVCodecID id : codecs)
+                if ((name = RawMuxerFor(id)))
+                    break;
+        if (name && outType == 11 && ext == QLatin1String("webm"))
+            name = "webm";
+        if (!name) {
+            if (why)
+                *why = QStringLiteral("No raw writer for the chosen streams");
+            return nullptr;
+        }
+    }
+    const AVOutputFormat* muxer = av_guess_format(name, nullptr, nullptr);
+    if (!muxer && why)
+        *why = QStringLiteral("The writer %1 is not available").arg(QString::fromLatin1(name));
+    return muxer;
+}
+
+} // namespace editengine

@@ -1,0 +1,45 @@
+#pragma once
+// The engine's own description of work, independent of the task text it came from.
+#include <QString>
+#include <array>
+#include <cstdint>
+#include <limits>
+#include <vector>
+
+#include "platform/com/WinTypes.h"
+
+namespace editengine {
+
+enum StreamKind { KindVideo = 0, KindAudio = 1, KindText = 2, KindCount = 3 };
+
+// Stream numbers as a task gives them: -2 unset or -1 all keep every stream of the kind,
+// 0 keeps none, n keeps the n-th stream of the kind (counted from 1) plus the extra numbers.
+struct StreamChoice {
+    std::array<int32_t, KindCount> first {-2, -2, -2};
+    std::array<std::vector<int32_t>, KindCount> more;
+};
+
+inline constexpr REFERENCE_TIME kEndOfSource = std::numeric_limits<REFERENCE_TIME>::max();
+
+struct ClipJob {
+    QString source;
+    REFERENCE_TIME start = 0;            // media time, 100-ns units from the source's start
+    REFERENCE_TIME stop = kEndOfSource;  // exclusive
+    uint32_t flags = 0;                  // kClipFlagAudioSilence
+};
+
+struct OutputJob {
+    QString path;
+    int32_t outType = 0;  // 0 keeps the source container
+    StreamChoice streams;
+    uint32_t trackFlags = 0;
+    int32_t accuracy = 0;  // 0 cut on key frames
+    std::vector<ClipJob> clips;
+};
+
+// One task: the outputs of one timeline, each written from its clips.
+struct TaskJob {
+    std::vector<OutputJob> outputs;
+};
+
+} // namespace editengine

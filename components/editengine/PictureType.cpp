@@ -1,0 +1,97 @@
+#include "PictureType.h"
+
+namespace editengine {
+
+namespace {
+
+// Exp-Golomb reader over the first bytes of a slice header (emulation bytes cannot occur
+// that early).
+struct BitReader {
+    const uint8_t* data;
+    size_t size;
+    size_t bit = 0;
+    int Bit()
+    {
+        if (bit >= size * 8)
+            return -1;
+        const int b = (data[bit / 8] >> (7 - bit % 8)) & 1;
+        ++bit;
+        return b;
+    }
+    int64_t Ue()
+    {
+        int zeros = 0;
+        for (int b = Bit(); b == 0; b = Bit())
+            if (++zeros > 31)
+                return -1;
+        int64_t v = 0;
+        for (int i = 0; i < zeros; ++i) {
+            const int b = Bit();
+            if (b < 0)
+                return -1;
+            v = (v << 1) | b;
+        }
+        return (int64_t(1) << zeros) - 1 + v;
+    }
+};
+
+PictureType H264SliceType(const uint8_t* data, size_t size)
+{
+    for (size_t i = 0; i + 4 < size; ++i) {
+        if (data[i] != 0 || data[i + 1] != 0 || data[i + 2] != 1)
+            continue;
+        const int nal = data[i + 3] & 0x1F;
+        if (nal != 1 && nal != 5)
+            continue;
+        BitReader br {data + i + 4, size - i - 4};
+        if (br.Ue() < 0)  // first_mb_in_slice
+            return PictureType::Unknown;
+        switch (br.Ue() % 5) {
+        case 0:
+        case 3: return PictureType::P;
+        case 1: return PictureType::B;
+        case 2:
+        case 4: return PictureType::I;
+        default: return PictureType::Unknown;
+        }
+    }
+    return PictureType::Unknown;
+}
+
+} // namespace
+
+bool CanReadPictureType(AVCodecID codec)
+{
+    return codec == AV_CODEC_ID_MPEG1VIDEO || codec == AV_CODEC_ID_MPEG2VIDEO || codec == AV_CODEC_ID_MPEG4 ||
+           codec == AV_CODEC_ID_H264;
+}
+
+PictureType ReadPictureType(AVCodecID codec, const uint8_t* data, size_t size)
+{
+    if (codec == AV_CODEC_ID_H264)  // Annex B streams only: raw files have no other framing
+        return H264SliceType(data, size);
+    // MPEG-1/2: picture_start_code 00 00 01 00, then temporal_reference (10 bits) and
+    // picture_coding_type (3 bits). MPEG-4: vop_start_code 00 00 01 B6, then vop_coding_type (2 bits).
+    const uint8_t code = codec == AV_CODEC_ID_MPEG4 ? 0xB6 : 0x00;
+    for (size_t i = 0; i + 5 < size; ++i) {
+        if (data[i] != 0 || data[i + 1] != 0 || data[i + 2] != 1 || data[i + 3] != code)
+            continue;
+        if (codec == AV_CODEC_ID_MPEG4) {
+            switch (data[i + 4] >> 6) {
+            case 0: return PictureType::I;
+            case 1: return PictureType::P;
+            case 2: return PictureType::B;
+            default: return PictureType::P;  // sprite VOPs predict like P
+            }
+        }
+        switch ((data[i + 5] >> 3) & 7) {
+        case 1: return PictureType::I;
+        case 2: return PictureType::P;
+        case 3: return PictureType::B;
+        default: return PictureType::Unknown;
+        }
+    }
+    return PictureType::Unknown;
+}
+
+} // namespace editengine

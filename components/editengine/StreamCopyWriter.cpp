@@ -1,0 +1,864 @@
+#include "StreamCopyWriter.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <deque>
+#include <memory>
+#include <sys/stat.h>
+
+#include "AudioSilence.h"
+#include "ContainerTable.h"
+#include "EditEngineIds.h"
+#include "PictureType.h"
+#include "platform/ffmpeg/FfmpegPtr.h"
+
+namespace editengine {
+
+namespace {
+
+constexpr int64_t kNoTime = AV_NOPTS_VALUE;
+constexpr int64_t kTolerance = 10000;             // 1 ms: timestamps rounded by their time base
+constexpr int64_t kDrainLimit = 5 * 10000000LL;   // stop waiting for late audio this far past the end
+constexpr size_t kMaxPrerollBytes = 512u << 20;   // one group of pictures never gets near this
+constexpr int kMaxSeekAttempts = 8;
+
+StreamKind KindOf(const AVStream* st)
+{
+    switch (st->codecpar->codec_type) {
+    case AVMEDIA_TYPE_VIDEO:
+        return (st->disposition & AV_DISPOSITION_ATTACHED_PIC) ? KindCount : KindVideo;
+    case AVMEDIA_TYPE_AUDIO: return KindAudio;
+    case AVMEDIA_TYPE_SUBTITLE:
+    case AVMEDIA_TYPE_DATA: return KindText;
+    default: return KindCount;
+    }
+}
+
+int64_t RefTimeOf(int64_t ts, AVRational tb)
+{
+    return ts == kNoTime ? kNoTime : ff::ToRefTime(ts, tb);
+}
+
+// A source file opened for cutting.
+struct Source {
+    QString path;
+    ff::InputPtr ic;
+    SourceQuirks quirks;
+    int64_t origin = 0;        // media time zero in 100-ns units of the file's clock
+    int64_t duration = kEndOfSource;
+    int64_t fileSize = 0;
+    bool untouched = true;     // nothing read since it was opened
+    std::vector<int> selected; // input stream per output stream
+    int ref = -1;              // output stream that leads the cut
+};
+
+HRESULT OpenSource(Source& src, const QString& path, const std::atomic<bool>& cancel, QString* why)
+{
+    ff::Error err;
+    src.path = path;
+    src.ic = ff::OpenInput(path, &cancel, &err);
+    if (!src.ic) {
+        *why = err.ToString();
+        return HResultFromAv(err.code);
+    }
+    src.quirks = QuirksOf(src.ic->iformat);
+    src.origin = src.ic->start_time == kNoTime ? 0 : src.ic->start_time * 10;
+    src.duration = src.ic->duration > 0 ? src.ic->duration * 10 : kEndOfSource;
+    src.fileSize = QFileInfo(path).size();
+    src.untouched = true;
+    return S_OK;
+}
+
+// The streams a choice keeps, in file order.
+std::vector<int> SelectStreams(const AVFormatContext* ic, const StreamChoice& choice)
+{
+    std::vector<int> out;
+    int ordinal[KindCount] = {0, 0, 0};
+    for (unsigned i = 0; i < ic->nb_streams; ++i) {
+        const StreamKind kind = KindOf(ic->streams[i]);
+        if (kind == KindCount || ic->streams[i]->codecpar->codec_id == AV_CODEC_ID_NONE)
+            continue;
+        const int n = ++ordinal[kind];
+        const int32_t first = choice.first[kind];
+        bool keep = first < 0 || first == n;
+        if (first > 0)
+            for (int32_t m : choice.more[kind])
+                keep = keep || m == n;
+        if (keep)
+            out.push_back(int(i));
+    }
+    return out;
+}
+
+int64_t FrameDuration(const AVStream* st, const AVPacket* pkt)
+{
+    if (pkt && pkt->duration > 0)
+        return ff::ToRefTime(pkt->duration, st->time_base);
+    const AVCodecParameters* par = st->codecpar;
+    if (par->codec_type == AVMEDIA_TYPE_AUDIO && par->frame_size > 0 && par->sample_rate > 0)
+        return int64_t(par->frame_size) * 10000000 / par->sample_rate;
+    for (AVRational r : {st->avg_frame_rate, st->r_frame_rate})
+        if (r.num > 0 && r.den > 0 && av_q2d(r) < 1000)
+            return av_rescale(10000000, r.den, r.num);
+    return 400000;
+}
+
+struct OutStream {
+    AVStream* st = nullptr;
+    StreamKind kind = KindCount;
+    AVCodecID codec = AV_CODEC_ID_NONE;
+    int64_t lastDts = kNoTime;  // output time base
+    int64_t end = kNoTime;      // output time, 100-ns
+    std::unique_ptr<CAudioSilence> silence;
+    bool silenceFailed = false;
+};
+
+struct Output {
+    ff::OutputPtr oc;
+    std::vector<OutStream> streams;
+    bool created = false;
+    bool slotTimed = false;  // the container times streams by chunk count, not by timestamps
+    QString path;
+};
+
+// The cut of one clip from one source.
+class CClipCutter {
+public:
+    CClipCutter(Source& src, Output& out, const ClipJob& clip, const std::atomic<bool>& cancel, int64_t outBase,
+                const ProgressFn& progress, double doneBefore, double share)
+        : m_src(src), m_out(out), m_clip(clip), m_cancel(cancel), m_outBase(outBase), m_progress(progress),
+          m_doneBefore(doneBefore), m_share(share)
+    {
+    }
+
+    enum class Outcome { Done, Empty, NeedEarlier, Failed };
+
+    Outcome Run(bool atStart);
+    HRESULT hr = S_OK;
+    QString message;
+    QString warning;
+    int64_t outEnd = kNoTime;  // output time where the next clip begins
+
+private:
+    struct Held {
+        ff::PacketPtr pkt;
+        int out;
+    };
+
+    int64_t TimeOf(const AVPacket* pkt, int in) const
+    {
+        const AVStream* st = m_src.ic->streams[in];
+        const int64_t ts = pkt->pts != kNoTime ? pkt->pts : pkt->dts;
+        const int64_t t = RefTimeOf(ts, st->time_base);
+        return t == kNoTime ? kNoTime : t - m_src.origin;
+    }
+    int64_t DecodeTimeOf(const AVPacket* pkt, int in) const
+    {
+        const AVStream* st = m_src.ic->streams[in];
+        const int64_t ts = pkt->dts != kNoTime ? pkt->dts : pkt->pts;
+        const int64_t t = RefTimeOf(ts, st->time_base);
+        return t == kNoTime ? kNoTime : t - m_src.origin;
+    }
+    bool Fail(HRESULT code, const QString& text)
+    {
+        hr = code;
+        message = text;
+        return false;
+    }
+
+    void Hold(ff::PacketPtr pkt, int out);
+    bool Commit();
+    bool Emit(ff::PacketPtr pkt, int out);
+    bool EmitRef(ff::PacketPtr pkt, int out);
+    bool EmitOther(ff::PacketPtr pkt, int out);
+    bool Write(AVPacket* pkt, int out);
+    bool EndVideo();
+    int64_t CoveredEnd() const;
+    bool ResolveKeyTime(bool atEnd);
+    bool AllOthersDone() const;
+    void Report(int64_t t);
+
+    Source& m_src;
+    Output& m_out;
+    const ClipJob& m_clip;
+    const std::atomic<bool>& m_cancel;
+    int64_t m_outBase;
+    const ProgressFn& m_progress;
+    double m_doneBefore, m_share;
+
+    // Before the cut: packets since the latest key frame at or before the start.
+    std::deque<Held> m_pre;
+    size_t m_preBytes = 0;
+    bool m_haveKey = false;
+    int64_t m_keyTime = kNoTime;
+    bool m_keyTimeKnown = true;
+    int64_t m_lastRefTime = kNoTime;
+    int64_t m_lastRefDur = 0;
+
+    // After the cut.
+    bool m_running = false;
+    int64_t m_shift = 0;                 // output time = media time + shift
+    std::vector<int64_t> m_offsets;      // the shift per output stream, in its time base
+    int64_t m_othersFrom = kNoTime;      // other streams keep packets from this media time
+    bool m_leading = true;               // still dropping pictures that precede the key frame
+    int64_t m_maxEnd = kNoTime;          // latest display end written on the leading stream
+    int64_t m_written = 0;               // pictures written on the leading stream
+    bool m_typeMode = false;
+    int64_t m_droppedLeading = 0;             // anchors told by picture type, times by counting
+    int64_t m_frameDur = 0;
+    bool m_refEnded = false;
+    int64_t m_end = kNoTime;             // media time where the leading stream ended
+    std::vector<bool> m_done;            // per output stream: past the end
+    std::deque<Held> m_tail;             // packets at or after stop, until the video's end is known
+    int64_t m_frameCount = 0;            // for sources without timestamps
+    int64_t m_lastPacketTime = kNoTime;
+    double m_maxFrac = 0;
+};
+
+void CClipCutter::Report(int64_t t)
+{
+    if (!m_progress || t == kNoTime)
+        return;
+    const int64_t stop = std::min(m_clip.stop, m_src.duration);
+    double frac = 0;
+    if (m_running && stop != kEndOfSource && stop > m_keyTime)
+        frac = std::clamp(double(t - m_keyTime) / double(stop - m_keyTime), 0.0, 1.0);
+    frac = m_maxFrac = std::max(m_maxFrac, frac);  // pictures arrive out of display order
+    double input = 0;
+    if (m_src.fileSize > 0 && m_src.ic->pb)
+        input = std::clamp(double(avio_tell(m_src.ic->pb)) / double(m_src.fileSize), 0.0, 1.0);
+    m_progress(m_doneBefore + m_share * frac, input, m_src.path);
+}
+
+void CClipCutter::Hold(ff::PacketPtr pkt, int out)
+{
+    m_preBytes += size_t(pkt->size);
+    m_pre.push_back(Held {std::move(pkt), out});
+}
+
+CClipCutter::Outcome CClipCutter::Run(bool atStart)
+{
+    AVFormatContext* ic = m_src.ic.get();
+    m_src.untouched = false;
+    const int refOut = m_src.ref;
+    const int refIn = m_src.selected[size_t(refOut)];
+    const AVStream* refSt = ic->streams[refIn];
+    std::vector<int> outOf(ic->nb_streams, -1);
+    for (size_t o = 0; o < m_src.selected.size(); ++o)
+        outOf[size_t(m_src.selected[o])] = int(o);
+    m_done.assign(m_src.selected.size(), false);
+    const int64_t start = m_clip.start;
+    const bool countFrames = m_src.quirks.countFrames;
+    const int64_t countedDur = countFrames ? FrameDuration(refSt, nullptr) : 0;
+    const AVCodecID refCodec = refSt->codecpar->codec_id;
+    m_typeMode = CanReadPictureType(refCodec) && (refCodec != AV_CODEC_ID_H264 || countFrames);
+    m_frameDur = FrameDuration(refSt, nullptr);
+    int badPackets = 0;
+
+    for (;;) {
+        if (m_cancel.load(std::memory_order_relaxed)) {
+            Fail(E_ABORT, QStringLiteral("Stopped"));
+            return Outcome::Failed;
+        }
+        ff::PacketPtr pkt = ff::MakePacket();
+        const int rc = av_read_frame(ic, pkt.get());
+        if (rc == AVERROR(EAGAIN))
+            continue;
+        if (rc == AVERROR_EOF || (rc == AVERROR(EIO) && ic->pb && avio_feof(ic->pb)))
+            break;
+        if (rc < 0) {
+            if (m_cancel.load() || rc == AVERROR_EXIT) {
+                Fail(E_ABORT, QStringLiteral("Stopped"));
+                return Outcome::Failed;
+            }
+            // Damaged data: the demuxer resynchronises on the next packet.
+            if (rc == AVERROR_INVALIDDATA && ++badPackets < 1000)
+                continue;
+            Fail(HResultFromAv(rc), ff::Error::From(rc, QStringLiteral("av_read_frame"), m_src.path).ToString());
+            return Outcome::Failed;
+        }
+        const int in = pkt->stream_index;
+        if (in < 0 || in >= int(outOf.size()) || outOf[size_t(in)] < 0)
+            continue;
+        const int out = outOf[size_t(in)];
+        if (countFrames && out == refOut) {
+            const int64_t ts = ff::FromRefTime(m_src.origin + m_frameCount++ * countedDur, refSt->time_base);
+            pkt->pts = pkt->dts = ts;
+        }
+        const int64_t t = TimeOf(pkt.get(), in);
+            if (m_running) {
+            if (!Emit(std::move(pkt), out))
+                return Outcome::Failed;
+            if (m_refEnded && AllOthersDone())
+                break;
+            if (m_refEnded && t != kNoTime && t > m_end + kDrainLimit)
+                break;
+            continue;
+        }
+
+        // Looking for the key frame at or before the start.
+        if (out == refOut) {
+            const bool key = (pkt->flags & AV_PKT_FLAG_KEY) != 0;
+            if (t != kNoTime) {
+                m_lastRefTime = std::max(m_lastRefTime == kNoTime ? t : m_lastRefTime, t);
+                m_lastRefDur = FrameDuration(refSt, pkt.get());
+            }
+            if (key && t != kNoTime && (t <= start || (atStart && !m_haveKey))) {
+                m_haveKey = true;
+                m_keyTime = t;
+                m_keyTimeKnown = !m_typeMode || pkt->pts != kNoTime;
+                // Keep only what belongs after this key frame.
+                std::deque<Held> kept;
+                size_t bytes = 0;
+                for (Held& h : m_pre) {
+                    const int hin = m_src.selected[size_t(h.out)];
+                    const int64_t ht = TimeOf(h.pkt.get(), hin);
+                    if (h.out != refOut && (ht == kNoTime || ht >= t - kTolerance)) {
+                        bytes += size_t(h.pkt->size);
+                        kept.push_back(std::move(h));
+                    }
+                }
+                m_pre.swap(kept);
+                m_preBytes = bytes;
+                Hold(std::move(pkt), out);
+                if (t > start)  // the source starts after the clip's start: nothing earlier to wait for
+                    if (!Commit())
+                        return Outcome::Failed;
+                continue;
+            }
+            if (!m_haveKey) {
+                if (key && t != kNoTime && t > start)
+                    return Outcome::NeedEarlier;
+                continue;  // pictures before any key frame cannot be decoded
+            }
+            const int64_t td = DecodeTimeOf(pkt.get(), in);
+            const bool past = (key && t != kNoTime && t > start) || (td != kNoTime && td > start);
+            if (past && (m_keyTimeKnown || ResolveKeyTime(false))) {
+                if (!Commit() || !Emit(std::move(pkt), out))
+                    return Outcome::Failed;
+                continue;
+            }
+            Hold(std::move(pkt), out);
+        } else {
+            Hold(std::move(pkt), out);
+        }
+        if (m_preBytes > kMaxPrerollBytes) {
+            Fail(E_OUTOFMEMORY, QStringLiteral("No key frame found near %1 s in %2").arg(start / 1e7).arg(m_src.path));
+            return Outcome::Failed;
+        }
+        Report(t);
+    }
+
+    // End of the source.
+    if (!m_running) {
+        if (!m_haveKey)
+            return atStart ? Outcome::Empty : Outcome::NeedEarlier;
+        // A clip that starts after the last picture keeps nothing.
+        if (m_lastRefTime == kNoTime || m_lastRefTime + m_lastRefDur <= start)
+            return Outcome::Empty;
+        if (!m_keyTimeKnown)
+            ResolveKeyTime(true);
+        if (!Commit())
+            return Outcome::Failed;
+    }
+    if (!m_refEnded && !EndVideo())
+        return Outcome::Failed;
+    return Outcome::Done;
+}
+
+// A key picture without a display time shows after the B-pictures that follow it in decode
+// order: its time is its decode time plus those pictures, plus the stream's reorder delay.
+bool CClipCutter::ResolveKeyTime(bool atEnd)
+{
+    const int refOut = m_src.ref;
+    const AVStream* st = m_src.ic->streams[m_src.selected[size_t(refOut)]];
+    const AVCodecID codec = st->codecpar->codec_id;
+    const Held* key = nullptr;
+    int bFrames = 0;
+    bool found = atEnd;
+    for (const Held& h : m_pre) {
+        if (h.out != refOut)
+            continue;
+        if (!key) {
+            key = &h;
+            continue;
+        }
+        if (ReadPictureType(codec, h.pkt->data, size_t(h.pkt->size)) != PictureType::B) {
+            found = true;
+            break;
+        }
+        ++bFrames;
+    }
+    if (!found || !key)
+        return false;
+    const int64_t td = DecodeTimeOf(key->pkt.get(), m_src.selected[size_t(refOut)]);
+    const int delay = st->codecpar->video_delay > 0 || bFrames > 0 ? 1 : 0;
+    if (td != kNoTime)
+        m_keyTime = td + (bFrames + delay) * m_frameDur;
+    m_keyTimeKnown = true;
+    return true;
+}
+
+bool CClipCutter::Commit()
+{
+    m_running = true;
+    const int refOut = m_src.ref;
+    // The key frame's decode time must follow the previous clip's last one.
+    m_shift = m_outBase - m_keyTime;
+    for (const Held& h : m_pre)
+        if (h.out == refOut) {
+            const int64_t td = DecodeTimeOf(h.pkt.get(), m_src.selected[size_t(refOut)]);
+            const OutStream& os = m_out.streams[size_t(refOut)];
+            if (td != kNoTime && os.lastDts != kNoTime) {
+                const int64_t lastDts = ff::ToRefTime(os.lastDts, os.st->time_base);
+                const int64_t tick = std::max(kTolerance, ff::ToRefTime(1, os.st->time_base));
+                if (td + m_shift < lastDts + tick)
+                    m_shift += lastDts + tick - (td + m_shift);
+            }
+            break;
+        }
+    m_othersFrom = m_keyTime;
+    if (m_out.slotTimed)  // audio starts with the first video chunk, whatever its display time
+        for (const Held& h : m_pre)
+            if (h.out == refOut) {
+                const int64_t td = DecodeTimeOf(h.pkt.get(), m_src.selected[size_t(refOut)]);
+                // The key picture shows one slot after its chunk when pictures are reordered.
+                const int delay = m_src.ic->streams[m_src.selected[size_t(refOut)]]->codecpar->video_delay > 0 ? 1 : 0;
+                if (td != kNoTime)
+                    m_othersFrom = std::min(m_keyTime, m_keyTime - delay * m_frameDur);
+                break;
+            }
+    m_offsets.resize(m_out.streams.size());
+    for (size_t o = 0; o < m_out.streams.size(); ++o)
+        m_offsets[o] = av_rescale_q(m_shift - m_src.origin, ff::kRefTimeBase, m_out.streams[o].st->time_base);
+    std::deque<Held> pre;
+    pre.swap(m_pre);
+    m_preBytes = 0;
+    for (Held& h : pre)
+        if (!Emit(std::move(h.pkt), h.out))
+            return false;
+    return true;
+}
+
+bool CClipCutter::Emit(ff::PacketPtr pkt, int out)
+{
+    return out == m_src.ref ? EmitRef(std::move(pkt), out) : EmitOther(std::move(pkt), out);
+}
+
+bool CClipCutter::EmitRef(ff::PacketPtr pkt, int out)
+{
+    if (m_refEnded)
+        return true;
+    const int in = m_src.selected[size_t(out)];
+    const AVStream* st = m_src.ic->streams[in];
+    const int64_t t = TimeOf(pkt.get(), in);
+    PictureType type = PictureType::Unknown;
+    if (m_typeMode)
+        type = ReadPictureType(st->codecpar->codec_id, pkt->data, size_t(pkt->size));
+    if (m_leading) {
+        // Pictures after the key frame that are shown before it need the previous group.
+        if (m_typeMode) {
+            if (m_written > 0 && type == PictureType::B) {
+                ++m_droppedLeading;
+                return true;
+            }
+            if (m_written > 0)
+                m_leading = false;
+        } else if (t != kNoTime && t < m_keyTime) {
+            return true;
+        }
+    }
+    // A new anchor picture shows after everything decoded so far: when that already reaches
+    // the stop, the clip's pictures are complete.
+    const bool anchor = m_typeMode ? type != PictureType::B : (t != kNoTime && (m_maxEnd == kNoTime || t >= m_maxEnd));
+    if (anchor && m_written > 0 && m_clip.stop != kEndOfSource) {
+        const int64_t covered = CoveredEnd();
+        if (covered != kNoTime && covered >= m_clip.stop - kTolerance)
+            return EndVideo();
+    }
+    if (m_out.slotTimed && m_droppedLeading > 0) {
+        // Chunk-timed containers would show the dropped pictures' slots as a pause: close it.
+        const int64_t back = ff::FromRefTime(m_droppedLeading * m_frameDur, st->time_base);
+        if (pkt->dts != kNoTime)
+            pkt->dts -= back;
+        if (pkt->pts != kNoTime)
+            pkt->pts -= back;
+    }
+    ++m_written;
+    // In picture-type mode only B-pictures and stamped pictures carry their display time.
+    if (t != kNoTime && (!m_typeMode || pkt->pts != kNoTime)) {
+        const int64_t end = t + FrameDuration(st, pkt.get());
+        m_maxEnd = m_maxEnd == kNoTime ? end : std::max(m_maxEnd, end);
+    }
+    Report(t);
+    return Write(pkt.get(), out);
+}
+
+int64_t CClipCutter::CoveredEnd() const
+{
+    int64_t covered = m_maxEnd;
+    if (m_typeMode) {
+        const int64_t counted = m_keyTime + m_written * m_frameDur;
+        covered = covered == kNoTime ? counted : std::max(covered, counted);
+    }
+    return covered;
+}
+
+bool CClipCutter::EndVideo()
+{
+    m_refEnded = true;
+    m_end = CoveredEnd();
+    if (m_end == kNoTime)
+        m_end = m_keyTime;
+    outEnd = m_end + m_shift;
+    std::deque<Held> tail;
+    tail.swap(m_tail);
+    for (Held& h : tail)
+        if (!EmitOther(std::move(h.pkt), h.out))
+            return false;
+    return true;
+}
+
+bool CClipCutter::EmitOther(ff::PacketPtr pkt, int out)
+{
+    if (m_done[size_t(out)])
+        return true;
+    const int in = m_src.selected[size_t(out)];
+    int64_t t = TimeOf(pkt.get(), in);
+    if (t == kNoTime)
+        t = m_lastPacketTime;
+    else
+        m_lastPacketTime = t;
+    // An audio packet that straddles the start stays when most of it lies after it, so the
+    // streams begin within half a packet of each other.
+    const OutStream& kind = m_out.streams[size_t(out)];
+    const int64_t half = kind.kind == KindAudio ? FrameDuration(m_src.ic->streams[in], pkt.get()) / 2 : 0;
+    if (t != kNoTime && t + half < m_othersFrom - kTolerance)
+        return true;
+    if (m_refEnded) {
+        if (t != kNoTime && t >= m_end - kTolerance) {
+            m_done[size_t(out)] = true;
+            return true;
+        }
+    } else if (t != kNoTime && m_clip.stop != kEndOfSource && t >= m_clip.stop - kTolerance) {
+        m_tail.push_back(Held {std::move(pkt), out});
+        return true;
+    }
+    OutStream& os = m_out.streams[size_t(out)];
+    if ((m_clip.flags & kClipFlagAudioSilence) && os.kind == KindAudio && !os.silenceFailed) {
+        if (!os.silence) {
+            auto silence = std::make_unique<CAudioSilence>();
+            QString why;
+            if (silence->Prepare(m_src.ic->streams[in]->codecpar, &why)) {
+                os.silence = std::move(silence);
+            } else {
+                os.silenceFailed = true;
+                warning = why;
+            }
+        }
+        if (os.silence && !os.silence->Apply(pkt.get()))
+            return Fail(E_OUTOFMEMORY, QStringLiteral("Audio silence"));
+    }
+    return Write(pkt.get(), out);
+}
+
+bool CClipCutter::AllOthersDone() const
+{
+    for (size_t o = 0; o < m_done.size(); ++o) {
+        if (int(o) == m_src.ref || m_done[o])
+            continue;
+        // Sparse streams (subtitles, data) may never send another packet.
+        if (m_out.streams[o].kind == KindText)
+            continue;
+        return false;
+    }
+    return true;
+}
+
+bool CClipCutter::Write(AVPacket* pkt, int out)
+{
+    OutStream& os = m_out.streams[size_t(out)];
+    const AVRational inTb = m_src.ic->streams[m_src.selected[size_t(out)]]->time_base;
+    const AVRational outTb = os.st->time_base;
+    if (pkt->pts != kNoTime)
+        pkt->pts = av_rescale_q(pkt->pts, inTb, outTb) + m_offsets[size_t(out)];
+    if (pkt->dts != kNoTime)
+        pkt->dts = av_rescale_q(pkt->dts, inTb, outTb) + m_offsets[size_t(out)];
+    if (pkt->duration > 0)
+        pkt->duration = av_rescale_q(pkt->duration, inTb, outTb);
+    if (os.lastDts != kNoTime && (pkt->dts == kNoTime || pkt->dts <= os.lastDts)) {
+        // After a seek the demuxer may not know the first decode times, and a clip's start may
+        // overlap the previous clip's end: pictures take the next free decode time while it
+        // stays before their display time; other packets that overlap are dropped.
+        if (out == m_src.ref && (pkt->pts == kNoTime || os.lastDts + 1 <= pkt->pts))
+            pkt->dts = os.lastDts + 1;
+        else
+            return true;
+    }
+    if (pkt->dts != kNoTime)
+        os.lastDts = pkt->dts;
+    const int64_t ts = pkt->pts != kNoTime ? pkt->pts : pkt->dts;
+    if (ts != kNoTime) {
+        const int64_t end = ff::ToRefTime(ts + std::max<int64_t>(pkt->duration, 0), outTb);
+        os.end = os.end == kNoTime ? end : std::max(os.end, end);
+    }
+    pkt->stream_index = os.st->index;
+    pkt->pos = -1;
+    const int rc = av_interleaved_write_frame(m_out.oc.get(), pkt);
+    if (rc < 0)
+        return Fail(HResultFromAv(rc), ff::Error::From(rc, QStringLiteral("av_interleaved_write_frame"), m_out.path).ToString());
+    return true;
+}
+
+// Keeps the source's codec tag when the output container knows it, as FFmpeg's own tool does.
+uint32_t CodecTagFor(const AVOutputFormat* muxer, const AVCodecParameters* par)
+{
+    const uint32_t tag = par->codec_tag;
+    if (!tag)
+        return 0;
+    if (!muxer->codec_tag || av_codec_get_id(muxer->codec_tag, tag) == par->codec_id)
+        return muxer->codec_tag ? tag : 0;
+    uint32_t other = 0;
+    if (!av_codec_get_tag2(muxer->codec_tag, par->codec_id, &other))
+        return tag;
+    return 0;
+}
+
+} // namespace
+
+HRESULT HResultFromAv(int averr)
+{
+    switch (averr) {
+    case 0: return S_OK;
+    case AVERROR(ENOSPC):
+    case AVERROR(EDQUOT):
+    case AVERROR(EFBIG): return E_DISK_FULL;
+    case AVERROR(EACCES):
+    case AVERROR(EPERM):
+    case AVERROR(EROFS): return E_ACCESSDENIED;
+    case AVERROR(ENOENT): return HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND);
+    case AVERROR(ENOTDIR): return HRESULT_FROM_WIN32(ERROR_PATH_NOT_FOUND);
+    case AVERROR(ENOMEM): return E_OUTOFMEMORY;
+    case AVERROR_EXIT: return E_ABORT;
+    case AVERROR_INVALIDDATA:
+    case AVERROR_DEMUXER_NOT_FOUND:
+    case AVERROR_STREAM_NOT_FOUND: return VFW_E_INVALID_FILE_FORMAT;
+    default: return E_FAIL;
+    }
+}
+
+bool IsSameFile(const QString& a, const QString& b)
+{
+    struct stat sa {}, sb {};
+    if (::stat(QFile::encodeName(a).constData(), &sa) == 0 && ::stat(QFile::encodeName(b).constData(), &sb) == 0)
+        return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+    return QDir::cleanPath(QFileInfo(a).absoluteFilePath()) == QDir::cleanPath(QFileInfo(b).absoluteFilePath());
+}
+
+WriteResult CStreamCopyWriter::Write(const OutputJob& job, const ProgressFn& progress)
+{
+    WriteResult result;
+    auto fail = [&result](HRESULT hr, const QString& text) {
+        result.hr = hr;
+        result.message = text;
+        return result;
+    };
+    if (job.clips.empty())
+        return fail(E_INVALIDARG, QStringLiteral("The task names no kept interval"));
+    if (job.path.isEmpty())
+        return fail(E_INVALIDARG, QStringLiteral("The task names no output file"));
+    if (job.accuracy == 1)
+        result.warning = QStringLiteral("Frame-accurate saving is not available; cuts are made on key frames");
+    for (const ClipJob& clip : job.clips) {
+        if (clip.stop <= clip.start || clip.start < 0)
+            return fail(E_INVALIDARG, QStringLiteral("Invalid interval %1..%2 s").arg(clip.start / 1e7).arg(clip.stop / 1e7));
+        if (IsSameFile(clip.source, job.path))
+            return fail(E_INVALIDARG, QStringLiteral("The output %1 would overwrite its source").arg(job.path));
+    }
+
+    Source src;
+    QString why;
+    HRESULT hr = OpenSource(src, job.clips.front().source, m_cancel, &why);
+    if (FAILED(hr))
+        return fail(hr, why);
+    src.selected = SelectStreams(src.ic.get(), job.streams);
+
+    // The container and the streams it can carry.
+    std::vector<AVCodecID> codecs;
+    for (int in : src.selected)
+        codecs.push_back(src.ic->streams[in]->codecpar->codec_id);
+    const AVOutputFormat* muxer = ChooseMuxer(job.outType, src.ic->iformat, codecs, job.path, &why);
+    if (!muxer)
+        return fail(E_NOTIMPL, why);
+    std::vector<int> held;
+    for (int in : src.selected)
+        if (MuxerCanHold(muxer, src.ic->streams[in]->codecpar->codec_id))
+            held.push_back(in);
+    src.selected = held;
+    if (src.selected.empty())
+        return fail(VFW_E_UNSUPPORTED_STREAM, QStringLiteral("No chosen stream of %1 fits the output %2")
+                                                   .arg(src.path, QString::fromLatin1(muxer->name)));
+
+    Output out;
+    out.path = job.path;
+    out.slotTimed = IsSlotTimed(muxer);
+    AVFormatContext* raw = nullptr;
+    const QByteArray localPath = QFile::encodeName(job.path);
+    int rc = avformat_alloc_output_context2(&raw, muxer, nullptr, localPath.constData());
+    if (rc < 0 || !raw)
+        return fail(HResultFromAv(rc), ff::Error::From(rc, QStringLiteral("avformat_alloc_output_context2"), job.path).ToString());
+    out.oc.reset(raw);
+    out.oc->interrupt_callback.callback = [](void* opaque) -> int {
+        return static_cast<const std::atomic<bool>*>(opaque)->load(std::memory_order_relaxed) ? 1 : 0;
+    };
+    out.oc->interrupt_callback.opaque = const_cast<std::atomic<bool>*>(&m_cancel);
+
+    // The leading stream: the first video, else the first audio, else the first kept stream.
+    int kindRank[KindCount + 1] = {0, 1, 2, 3};
+    for (size_t o = 0; o < src.selected.size(); ++o) {
+        const AVStream* ist = src.ic->streams[src.selected[o]];
+        AVStream* ost = avformat_new_stream(out.oc.get(), nullptr);
+        if (!ost)
+            return fail(E_OUTOFMEMORY, QStringLiteral("avformat_new_stream"));
+        if ((rc = avcodec_parameters_copy(ost->codecpar, ist->codecpar)) < 0)
+            return fail(HResultFromAv(rc), QStringLiteral("avcodec_parameters_copy"));
+        ost->codecpar->codec_tag = CodecTagFor(muxer, ist->codecpar);
+        ost->time_base = ist->time_base;
+        ost->disposition = ist->disposition;
+        if (const AVDictionaryEntry* lang = av_dict_get(ist->metadata, "language", nullptr, 0))
+            av_dict_set(&ost->metadata, "language", lang->value, 0);
+        if (ist->codecpar->codec_type == AVMEDIA_TYPE_VIDEO)
+            ost->avg_frame_rate = ist->avg_frame_rate;
+        OutStream os;
+        os.st = ost;
+        os.kind = KindOf(ist);
+        os.codec = ist->codecpar->codec_id;
+        out.streams.push_back(std::move(os));
+        if (src.ref < 0 || kindRank[out.streams.back().kind] < kindRank[out.streams[size_t(src.ref)].kind])
+            src.ref = int(o);
+    }
+
+    // From here on a file exists under the output name; any failure removes it.
+    auto removePartial = [&out]() {
+        if (out.oc && out.oc->pb)
+            avio_closep(&out.oc->pb);
+        out.oc.reset();
+        if (out.created)
+            QFile::remove(out.path);
+    };
+    if (!(muxer->flags & AVFMT_NOFILE)) {
+        rc = avio_open2(&out.oc->pb, localPath.constData(), AVIO_FLAG_WRITE, &out.oc->interrupt_callback, nullptr);
+        if (rc < 0)
+            return fail(HResultFromAv(rc), ff::Error::From(rc, QStringLiteral("avio_open"), job.path).ToString());
+        out.created = true;
+    }
+    rc = avformat_write_header(out.oc.get(), nullptr);
+    if (rc < 0) {
+        removePartial();
+        return fail(HResultFromAv(rc), ff::Error::From(rc, QStringLiteral("avformat_write_header"), job.path).ToString());
+    }
+
+    // Shares of the output per clip, for progress.
+    std::vector<double> lengths;
+    double total = 0;
+    for (const ClipJob& clip : job.clips) {
+        const int64_t stop = clip.stop == kEndOfSource ? std::max<int64_t>(src.duration == kEndOfSource ? 0 : src.duration, clip.start + 1) : clip.stop;
+        lengths.push_back(double(stop - clip.start));
+        total += lengths.back();
+    }
+
+    int64_t outBase = 0;
+    double done = 0;
+    bool wroteClip = false;
+    for (size_t c = 0; c < job.clips.size(); ++c) {
+        const ClipJob& clip = job.clips[c];
+        if (src.path != clip.source) {
+            Source next;
+            hr = OpenSource(next, clip.source, m_cancel, &why);
+            if (FAILED(hr)) {
+                removePartial();
+                return fail(hr, why);
+            }
+            std::vector<int> sel;
+            for (int in : SelectStreams(next.ic.get(), job.streams))
+                if (MuxerCanHold(muxer, next.ic->streams[in]->codecpar->codec_id))
+                    sel.push_back(in);
+            bool match = sel.size() == out.streams.size();
+            for (size_t o = 0; match && o < sel.size(); ++o)
+                match = next.ic->streams[sel[o]]->codecpar->codec_id == out.streams[o].codec;
+            if (!match) {
+                removePartial();
+                return fail(VFW_E_INVALIDMEDIATYPE, QStringLiteral("The streams of %1 differ from those of %2").arg(clip.source, src.path));
+            }
+            next.selected = sel;
+            next.ref = src.ref;
+            src = std::move(next);
+        }
+        const double share = total > 0 ? lengths[c] / total : 0;
+        int64_t target = clip.start - src.quirks.preroll;
+        CClipCutter::Outcome outcome = CClipCutter::Outcome::NeedEarlier;
+        for (int attempt = 0; attempt < kMaxSeekAttempts && outcome == CClipCutter::Outcome::NeedEarlier; ++attempt) {
+            bool atStart = target <= 0 || src.quirks.countFrames;
+            if (atStart) {
+                if (!src.untouched) {
+                    Source again;
+                    hr = OpenSource(again, src.path, m_cancel, &why);
+                    if (FAILED(hr)) {
+                        removePartial();
+                        return fail(hr, why);
+                    }
+                    again.selected = src.selected;
+                    again.ref = src.ref;
+                    src = std::move(again);
+                }
+            } else {
+                const int64_t ts = (target + src.origin) / 10;  // microseconds, the file's clock
+                if (avformat_seek_file(src.ic.get(), -1, INT64_MIN, ts, ts, 0) < 0) {
+                    target = 0;
+                    continue;
+                }
+                src.untouched = false;
+            }
+            CClipCutter cutter(src, out, clip, m_cancel, outBase, progress, done, share);
+            outcome = cutter.Run(atStart);
+            if (!cutter.warning.isEmpty())
+                result.warning = cutter.warning;
+            if (outcome == CClipCutter::Outcome::Failed) {
+                removePartial();
+                return fail(cutter.hr, cutter.message);
+            }
+            if (outcome == CClipCutter::Outcome::Done) {
+                wroteClip = true;
+                outBase = cutter.outEnd;
+            }
+            // Step back further each time the seek landed after the key frame.
+            const int64_t back = std::max<int64_t>(2 * 10000000LL, 2 * (clip.start - target));
+            target = atStart ? 0 : clip.start - back;
+        }
+        if (outcome == CClipCutter::Outcome::NeedEarlier) {
+            removePartial();
+            return fail(VFW_E_INVALID_FILE_FORMAT, QStringLiteral("No key frame found before %1 s in %2").arg(clip.start / 1e7).arg(src.path));
+        }
+        done += share;
+    }
+    if (!wroteClip) {
+        removePartial();
+        return fail(E_INVALIDARG, QStringLiteral("The kept intervals lie outside %1").arg(src.path));
+    }
+    rc = av_write_trailer(out.oc.get());
+    if (rc >= 0 && out.oc->pb && out.oc->pb->error < 0)
+        rc = out.oc->pb->error;
+    if (rc >= 0 && out.oc->pb)
+        rc = avio_closep(&out.oc->pb);
+    if (rc < 0) {
+        removePartial();
+        return fail(HResultFromAv(rc), ff::Error::From(rc, QStringLiteral("av_write_trailer"), job.path).ToString());
+    }
+    out.oc.reset();
+    if (progress)
+        progress(1.0, 1.0, src.path);
+    return result;
+}
+
+} // namespace editengine

@@ -1,0 +1,38 @@
+#pragma once
+// Writes one output from its clips by stream copy: each clip is cut on the key frame at or
+// before its start, clips follow each other on one time line starting near zero.
+#include <QString>
+#include <atomic>
+#include <functional>
+
+#include "EditJob.h"
+#include "platform/com/HResult.h"
+
+namespace editengine {
+
+struct WriteResult {
+    HRESULT hr = S_OK;
+    QString message;   // what went wrong, for OnError
+    QString warning;   // a failure that did not stop the output (OnError, then go on)
+};
+
+// fraction of the output written and of the current input read, each 0..1.
+using ProgressFn = std::function<void(double output, double input, const QString& source)>;
+
+// The HRESULT for an FFmpeg error: disk full, access, missing file, bad data, cancel.
+HRESULT HResultFromAv(int averr);
+
+// Whether two paths name the same file (also through links).
+bool IsSameFile(const QString& a, const QString& b);
+
+class CStreamCopyWriter {
+public:
+    explicit CStreamCopyWriter(const std::atomic<bool>& cancel) : m_cancel(cancel) {}
+    // On failure or cancel the partial output is removed.
+    WriteResult Write(const OutputJob& job, const ProgressFn& progress);
+
+private:
+    const std::atomic<bool>& m_cancel;
+};
+
+} // namespace editengine

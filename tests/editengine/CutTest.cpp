@@ -1,0 +1,201 @@
+// Stream-copy cuts of every container family over a table of ranges, checked against the
+// source with decoded frame numbers, packet hashes and ffprobe.
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <map>
+
+#include "Fixtures.h"
+#include "MediaOracle.h"
+#include "components/editengine/StreamCopyWriter.h"
+
+using namespace editengine;
+
+namespace {
+
+struct Family {
+    const char* file;
+    const char* ext;    // of the output
+    bool video;         // carries the numbered pictures
+    bool audio;
+    bool hashAudio = true;  // packets keep their payload (PCM is re-chunked on reading)
+};
+
+struct Range {
+    const char* name;
+    std::vector<std::pair<double, double>> clips;  // seconds
+};
+
+const Family kFamilies[] = {
+    {"mp4_h264_2aac.mp4", "mp4", true, true},
+    {"mkv_h264_aac_srt.mkv", "mkv", true, true},
+    {"webm_vp8_vorbis.webm", "webm", true, true},
+    {"ts_h264_aac.ts", "ts", true, true},
+    {"ts_mpeg2_mp2.ts", "ts", true, true},
+    {"ts_two_programs.ts", "ts", true, true},
+    {"mpeg2_program.mpg", "mpg", true, true},
+    {"mpeg1_system.mpg", "mpg", true, true},
+    {"avi_mpeg4_mp3.avi", "avi", true, true},
+    {"avi_mpeg4_bframes_mp3.avi", "avi", true, true},
+    {"asf_wmv2_wmav2.wmv", "wmv", true, true},
+    {"flv_h264_aac.flv", "flv", true, true},
+    {"flv_sorenson_mp3.flv", "flv", true, true},
+    {"video_mpeg2.m2v", "m2v", true, false},
+    {"video_h264.h264", "h264", true, false},
+    {"audio_id3.mp3", "mp3", false, true},
+    {"audio_plain.mp3", "mp3", false, true},
+    {"audio.wav", "wav", false, true, false},
+};
+
+const Range kRanges[] = {
+    {"StartAtZero", {{0.0, 3.0}}},
+    {"MidGop", {{2.48, 5.2}}},
+    {"LastGop", {{9.3, 10.0}}},
+    {"ShorterThanGop", {{4.4, 4.8}}},
+    {"PastTheEnd", {{8.5, 14.0}}},
+    {"SeveralClips", {{1.2, 2.6}, {6.0, 7.5}}},
+};
+
+constexpr double kFps = 25.0;
+
+struct Case {
+    Family family;
+    Range range;
+};
+
+std::string CaseName(const ::testing::TestParamInfo<Case>& info)
+{
+    std::string f = info.param.family.file;
+    for (char& c : f)
+        if (!isalnum(static_cast<unsigned char>(c)))
+            c = '_';
+    return f + "_" + info.param.range.name;
+}
+
+std::vector<Case> AllCases()
+{
+    std::vector<Case> cases;
+    for (const Family& f : kFamilies)
+        for (const Range& r : kRanges)
+            cases.push_back(Case {f, r});
+    return cases;
+}
+
+std::string Join(const std::vector<int>& v)
+{
+    std::string s;
+    for (int n : v)
+        s += std::to_string(n) + " ";
+    return s;
+}
+
+// Greedy split of needle into contiguous runs of hay.
+int CountRuns(const QStringList& hay, QStringList needle)
+{
+    int runs = 0;
+    while (!needle.isEmpty()) {
+        qsizetype take = needle.size();
+        while (take > 0 && !IsContiguousRun(hay, needle.mid(0, take)))
+            --take;
+        if (take == 0)
+            return -1;
+        needle = needle.mid(take);
+        ++runs;
+    }
+    return runs;
+}
+
+class CutTest : public ::testing::TestWithParam<Case> {};
+
+TEST_P(CutTest, KeepsAnUnbrokenRunFromTheKeyFrame)
+{
+    const Family& fam = GetParam().family;
+    const Range& range = GetParam().range;
+    const QString name = QString::fromLatin1(fam.file);
+    VANTOREL_REQUIRE_FIXTURE(name);
+    const QString source = FixturePath(name);
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+
+    OutputJob job;
+    job.path = dir.filePath(QStringLiteral("cut.") + QString::fromLatin1(fam.ext));
+    for (const auto& [a, b] : range.clips)
+        job.clips.push_back(ClipJob {source, llround(a * 1e7), llround(b * 1e7), 0});
+    std::atomic<bool> cancel {false};
+    double lastProgress = -1;
+    const WriteResult r = CStreamCopyWriter(cancel).Write(job, [&](double out, double, const QString&) {
+        EXPECT_GE(out, lastProgress - 1e-9);
+        lastProgress = out;
+    });
+    ASSERT_EQ(r.hr, S_OK) << r.message.toStdString();
+
+    const ProbedFile src = Probe(source);
+    const ProbedFile cut = Probe(job.path);
+    ASSERT_TRUE(cut.ok);
+    EXPECT_LE(cut.start, 1.5) << "timestamps start near zero";
+    for (const ProbedStream& s : cut.streams)
+        EXPECT_TRUE(s.dtsRising) << s.codec.toStdString();
+
+    if (fam.video) {
+        const DecodedVideo srcFrames = DecodeFrameNumbers(source);
+        const DecodedVideo out = DecodeFrameNumbers(job.path);
+        ASSERT_TRUE(srcFrames.opened && out.opened);
+        EXPECT_EQ(out.errors, 0) << "the first pictures decode without errors";
+        // Runs of pictures that follow each other in the source.
+        std::map<int, int> next;
+        for (size_t i = 0; i + 1 < srcFrames.frames.size(); ++i)
+            next[srcFrames.frames[i]] = srcFrames.frames[i + 1];
+        std::vector<std::vector<int>> runs;
+        for (int n : out.frames) {
+            if (runs.empty() || next[runs.back().back()] != n)
+                runs.emplace_back();
+            runs.back().push_back(n);
+        }
+        ASSERT_EQ(runs.size(), range.clips.size()) << "nothing dropped inside a clip: " << Join(out.frames);
+        for (size_t c = 0; c < runs.size(); ++c) {
+            // The key picture at or before the start, and the last picture shown before the stop.
+            int key = srcFrames.frames.front(), last = srcFrames.frames.front();
+            size_t lastIndex = 0;
+            for (size_t i = 0; i < srcFrames.frames.size(); ++i) {
+                if (srcFrames.key[i] && srcFrames.times[i] <= range.clips[c].first + 1e-4)
+                    key = srcFrames.frames[i];
+                if (srcFrames.times[i] < range.clips[c].second - 1e-4) {
+                    last = srcFrames.frames[i];
+                    lastIndex = i;
+                }
+            }
+            EXPECT_EQ(runs[c].front(), key) << "clip " << c << " starts on the key picture at or before its start";
+            const auto pos = std::find(srcFrames.frames.begin(), srcFrames.frames.end(), runs[c].back());
+            ASSERT_NE(pos, srcFrames.frames.end());
+            const size_t endIndex = size_t(pos - srcFrames.frames.begin());
+            EXPECT_GE(endIndex, lastIndex) << "clip " << c << " keeps every picture before its stop (" << last << ")";
+            EXPECT_LE(endIndex, lastIndex + 3) << "clip " << c << " ends within a few pictures of its stop";
+        }
+    }
+    if (fam.audio) {
+        const ProbedStream* sa = src.First(QStringLiteral("audio"));
+        const ProbedStream* ca = cut.First(QStringLiteral("audio"));
+        ASSERT_TRUE(sa && ca);
+        if (fam.hashAudio) {
+            EXPECT_EQ(CountRuns(sa->hashes, ca->hashes), int(range.clips.size())) << "audio packets copied untouched";
+        } else {
+            double want = 0;
+            for (const auto& [a, b] : range.clips)
+                want += std::min(b, 10.0) - a;
+            EXPECT_NEAR(ca->duration, want, 0.1);
+        }
+        if (fam.video) {
+            // Within one picture of each other, or of the source's own lead where a container
+            // shows its first picture late by convention (chunk-timed AVI).
+            const double srcLead = sa->start - DecodeFrameNumbers(source).firstShown;
+            const double cutLead = ca->start - DecodeFrameNumbers(job.path).firstShown;
+            EXPECT_LE(std::min(std::abs(cutLead), std::abs(cutLead - srcLead)), 1.0 / kFps + 0.005)
+                << "audio and video start together: " << cutLead << " (source " << srcLead << ")";
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Families, CutTest, ::testing::ValuesIn(AllCases()), CaseName);
+
+} // namespace

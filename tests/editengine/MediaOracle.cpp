@@ -1,0 +1,194 @@
+#include "MediaOracle.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <atomic>
+#include <map>
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libswscale/swscale.h>
+}
+
+namespace {
+
+std::atomic<int> g_logErrors {0};
+
+void CountingLog(void* avcl, int level, const char* fmt, va_list vl)
+{
+    if (level <= AV_LOG_ERROR)
+        ++g_logErrors;
+}
+
+int ReadNumber(const AVFrame* f, SwsContext** sws, std::vector<uint8_t>& gray)
+{
+    const uint8_t* plane = nullptr;
+    int stride = 0;
+    if (f->format == AV_PIX_FMT_YUV420P || f->format == AV_PIX_FMT_YUVJ420P || f->format == AV_PIX_FMT_GRAY8) {
+        plane = f->data[0];
+        stride = f->linesize[0];
+    } else {
+        *sws = sws_getCachedContext(*sws, f->width, f->height, AVPixelFormat(f->format), f->width, f->height,
+                                    AV_PIX_FMT_GRAY8, SWS_POINT, nullptr, nullptr, nullptr);
+        gray.resize(size_t(f->width) * size_t(f->height));
+        uint8_t* dst[4] = {gray.data(), nullptr, nullptr, nullptr};
+        int dstStride[4] = {f->width, 0, 0, 0};
+        sws_scale(*sws, f->data, f->linesize, 0, f->height, dst, dstStride);
+        plane = gray.data();
+        stride = f->width;
+    }
+    int n = 0;
+    for (int k = 0; k < 16; ++k)
+        if (plane[60 * stride + k * 20 + 10] >= 128)
+            n |= 1 << k;
+    return n;
+}
+
+} // namespace
+
+DecodedVideo DecodeFrameNumbers(const QString& path)
+{
+    DecodedVideo out;
+    AVFormatContext* ic = nullptr;
+    const QByteArray local = path.toUtf8();
+    if (avformat_open_input(&ic, local.constData(), nullptr, nullptr) < 0)
+        return out;
+    if (avformat_find_stream_info(ic, nullptr) < 0) {
+        avformat_close_input(&ic);
+        return out;
+    }
+    const int vs = av_find_best_stream(ic, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+    if (vs < 0) {
+        avformat_close_input(&ic);
+        return out;
+    }
+    const AVCodec* codec = avcodec_find_decoder(ic->streams[vs]->codecpar->codec_id);
+    AVCodecContext* dec = avcodec_alloc_context3(codec);
+    avcodec_parameters_to_context(dec, ic->streams[vs]->codecpar);
+    dec->thread_count = 1;
+    if (avcodec_open2(dec, codec, nullptr) < 0) {
+        avcodec_free_context(&dec);
+        avformat_close_input(&ic);
+        return out;
+    }
+    out.opened = true;
+    const AVRational tb = ic->streams[vs]->time_base;
+    const double origin = ic->start_time == AV_NOPTS_VALUE ? 0.0 : ic->start_time / double(AV_TIME_BASE);
+    g_logErrors = 0;
+    av_log_set_callback(CountingLog);
+    AVPacket* pkt = av_packet_alloc();
+    AVFrame* frame = av_frame_alloc();
+    SwsContext* sws = nullptr;
+    std::vector<uint8_t> gray;
+    auto drain = [&]() {
+        while (avcodec_receive_frame(dec, frame) == 0) {
+            if (frame->decode_error_flags || (frame->flags & AV_FRAME_FLAG_CORRUPT))
+                ++out.errors;
+            out.frames.push_back(ReadNumber(frame, &sws, gray));
+            out.key.push_back(frame->pict_type == AV_PICTURE_TYPE_I);
+            if (out.frames.size() == 1 && frame->best_effort_timestamp != AV_NOPTS_VALUE)
+                out.firstShown = frame->best_effort_timestamp * av_q2d(tb);
+            const int64_t ts = frame->best_effort_timestamp;
+            out.times.push_back(ts == AV_NOPTS_VALUE ? double(out.times.size()) / 25.0
+                                                     : ts * av_q2d(tb) - origin);
+            av_frame_unref(frame);
+        }
+    };
+    while (av_read_frame(ic, pkt) >= 0) {
+        if (pkt->stream_index == vs) {
+            if (avcodec_send_packet(dec, pkt) < 0)
+                ++out.errors;
+            drain();
+        }
+        av_packet_unref(pkt);
+    }
+    avcodec_send_packet(dec, nullptr);
+    drain();
+    av_log_set_callback(av_log_default_callback);
+    out.errors += g_logErrors.load();
+    sws_freeContext(sws);
+    av_frame_free(&frame);
+    av_packet_free(&pkt);
+    avcodec_free_context(&dec);
+    avformat_close_input(&ic);
+    return out;
+}
+
+const ProbedStream* ProbedFile::First(const QString& type) const
+{
+    for (const ProbedStream& s : streams)
+        if (s.type == type)
+            return &s;
+    return nullptr;
+}
+
+ProbedFile Probe(const QString& path, bool packets)
+{
+    ProbedFile out;
+    QStringList args {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-print_format"), QStringLiteral("json"),
+                      QStringLiteral("-show_streams"), QStringLiteral("-show_format")};
+    if (packets)
+        args << QStringLiteral("-show_packets") << QStringLiteral("-show_data_hash") << QStringLiteral("md5");
+    args << path;
+    QProcess p;
+    p.start(QStringLiteral("ffprobe"), args);
+    if (!p.waitForFinished(60000) || p.exitCode() != 0)
+        return out;
+    const QJsonObject root = QJsonDocument::fromJson(p.readAllStandardOutput()).object();
+    const QJsonObject format = root.value(QStringLiteral("format")).toObject();
+    out.format = format.value(QStringLiteral("format_name")).toString();
+    out.start = format.value(QStringLiteral("start_time")).toString().toDouble();
+    out.duration = format.value(QStringLiteral("duration")).toString().toDouble();
+    std::map<int, size_t> byIndex;
+    for (const auto& v : root.value(QStringLiteral("streams")).toArray()) {
+        const QJsonObject s = v.toObject();
+        ProbedStream ps;
+        ps.type = s.value(QStringLiteral("codec_type")).toString();
+        ps.codec = s.value(QStringLiteral("codec_name")).toString();
+        ps.start = s.value(QStringLiteral("start_time")).toString().toDouble();
+        ps.duration = s.value(QStringLiteral("duration")).toString().toDouble();
+        byIndex[s.value(QStringLiteral("index")).toInt()] = out.streams.size();
+        out.streams.push_back(ps);
+    }
+    std::map<int, double> lastDts;
+    for (const auto& v : root.value(QStringLiteral("packets")).toArray()) {
+        const QJsonObject pk = v.toObject();
+        const int index = pk.value(QStringLiteral("stream_index")).toInt();
+        auto it = byIndex.find(index);
+        if (it == byIndex.end())
+            continue;
+        ProbedStream& ps = out.streams[it->second];
+        ++ps.packets;
+        ps.hashes << pk.value(QStringLiteral("data_hash")).toString();
+        const QString dtsText = pk.value(QStringLiteral("dts_time")).toString();
+        if (!dtsText.isEmpty()) {
+            const double dts = dtsText.toDouble();
+            auto last = lastDts.find(index);
+            const bool sparse = ps.type == QLatin1String("subtitle") || ps.type == QLatin1String("data");
+            if (last != lastDts.end() && (dts < last->second || (!sparse && dts == last->second)))
+                ps.dtsRising = false;
+            lastDts[index] = dts;
+        }
+    }
+    out.ok = true;
+    return out;
+}
+
+bool IsContiguousRun(const QStringList& hay, const QStringList& needle)
+{
+    if (needle.isEmpty())
+        return false;
+    for (qsizetype i = 0; i + needle.size() <= hay.size(); ++i) {
+        if (hay[i] != needle[0])
+            continue;
+        bool all = true;
+        for (qsizetype j = 1; j < needle.size() && all; ++j)
+            all = hay[i + j] == needle[j];
+        if (all)
+            return true;
+    }
+    return false;
+}

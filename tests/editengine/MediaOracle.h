@@ -1,0 +1,39 @@
+#pragma once
+// Independent facts about a media file for checking cuts: the frame numbers painted into the
+// fixtures' pictures (decoded here with libavcodec, not through the engine), and ffprobe's
+// view of streams and packets.
+#include <QString>
+#include <QStringList>
+#include <vector>
+
+struct DecodedVideo {
+    bool opened = false;
+    std::vector<int> frames;      // frame numbers read from the pixels, in display order
+    std::vector<double> times;    // media time of each (seconds from the file's start time)
+    std::vector<bool> key;        // intra-coded
+    double firstShown = 0;        // display time of the first picture, seconds on the file's clock
+    int errors = 0;           // decoder failures and corrupt frames
+};
+DecodedVideo DecodeFrameNumbers(const QString& path);
+
+struct ProbedStream {
+    QString type;       // "video", "audio", "subtitle", "data"
+    QString codec;
+    double start = 0;   // start_time in seconds
+    double duration = 0;
+    int packets = 0;
+    bool dtsRising = true;  // decode times rise strictly (equal allowed for sparse streams)
+    QStringList hashes;     // md5 of each packet's payload, in file order
+};
+struct ProbedFile {
+    bool ok = false;
+    QString format;
+    double start = 0;
+    double duration = 0;
+    std::vector<ProbedStream> streams;
+    const ProbedStream* First(const QString& type) const;
+};
+ProbedFile Probe(const QString& path, bool packets = true);
+
+// Whether needle occurs in hay as one unbroken run.
+bool IsContiguousRun(const QStringList& hay, const QStringList& needle);
