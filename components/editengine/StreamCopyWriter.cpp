@@ -545,21 +545,6 @@ bool CClipCutter::EmitOther(ff::PacketPtr pkt, int out)
         m_tail.push_back(Held {std::move(pkt), out});
         return true;
     }
-    OutStream& os = m_out.streams[size_t(out)];
-    if ((m_clip.flags & kClipFlagAudioSilence) && os.kind == KindAudio && !os.silenceFailed) {
-        if (!os.silence) {
-            auto silence = std::make_unique<CAudioSilence>();
-            QString why;
-            if (silence->Prepare(m_src.ic->streams[in]->codecpar, &why)) {
-                os.silence = std::move(silence);
-            } else {
-                os.silenceFailed = true;
-                warning = why;
-            }
-        }
-        if (os.silence && !os.silence->Apply(pkt.get()))
-            return Fail(E_OUTOFMEMORY, QStringLiteral("Audio silence"));
-    }
     return Write(pkt.get(), out);
 }
 
@@ -579,6 +564,20 @@ bool CClipCutter::AllOthersDone() const
 bool CClipCutter::Write(AVPacket* pkt, int out)
 {
     OutStream& os = m_out.streams[size_t(out)];
+    if ((m_clip.flags & kClipFlagAudioSilence) && os.kind == KindAudio && !os.silenceFailed) {
+        if (!os.silence) {
+            auto silence = std::make_unique<CAudioSilence>();
+            QString why;
+            if (silence->Prepare(m_src.ic->streams[m_src.selected[size_t(out)]]->codecpar, &why)) {
+                os.silence = std::move(silence);
+            } else {
+                os.silenceFailed = true;
+                warning = why;
+            }
+        }
+        if (os.silence && !os.silence->Apply(pkt))
+            return Fail(E_OUTOFMEMORY, QStringLiteral("Audio silence"));
+    }
     const AVRational inTb = m_src.ic->streams[m_src.selected[size_t(out)]]->time_base;
     const AVRational outTb = os.st->time_base;
     if (pkt->pts != kNoTime)

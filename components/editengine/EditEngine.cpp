@@ -1,0 +1,427 @@
+#include "EditEngine.h"
+
+#include <QFileInfo>
+#include <QtGlobal>
+#include <cstring>
+
+#include "StreamCopyWriter.h"
+#include "TaskTranslation.h"
+#include "core/ComponentFactory.h"
+#include "platform/ffmpeg/FfmpegPtr.h"
+
+using namespace editengine;
+
+namespace {
+
+constexpr VARTYPE kByRef = VT_BYREF | VT_UI1;
+constexpr VARTYPE kBool = 11;  // VT_BOOL
+
+// A string travels in the value field whatever the type says; a non-string number is refused.
+bool ReadString(const VARIANT* v, QString& out)
+{
+    if (!v)
+        return false;
+    if (v->vt == VT_BSTR || v->vt == VT_EMPTY || v->vt == kByRef) {
+        out = v->bstrVal ? QStringFromBStr(v->bstrVal) : QString();
+        return true;
+    }
+    return false;
+}
+
+void PutInt(VARIANT* v, int32_t n)
+{
+    v->vt = VT_I4;
+    v->llVal = 0;
+    v->lVal = n;
+}
+
+void PutString(VARIANT* v, const QString& s)
+{
+    v->vt = VT_BSTR;
+    v->bstrVal = BStrFromQString(s);
+}
+
+void CopyText(char16_t* dst, size_t capacity, const QString& text)
+{
+    const size_t n = std::min<size_t>(size_t(text.size()), capacity - 1);
+    std::memcpy(dst, text.utf16(), n * sizeof(char16_t));
+    dst[n] = 0;
+}
+
+constexpr const char* kVersion = "1.0.0.0";
+
+} // namespace
+
+CQVLEditEngine::CQVLEditEngine() = default;
+
+CQVLEditEngine::~CQVLEditEngine()
+{
+    m_cancel = true;
+    if (m_worker.joinable()) {
+        // The worker holds a reference for its run, so the last one can only go on the worker
+        // itself as it finishes: it cannot join itself, and it is past every use of the object.
+        if (m_worker.get_id() == std::this_thread::get_id())
+            m_worker.detach();
+        else
+            m_worker.join();
+    }
+}
+
+HRESULT CQVLEditEngine::QueryInterface(REFIID riid, void** ppv)
+{
+    if (!ppv)
+        return E_POINTER;
+    if (riid == IID_IUnknown || riid == IID_ITrimmerObjControl)
+        *ppv = static_cast<ITrimmerObjControl*>(this);
+    else if (riid == IID_IModuleConfig)
+        *ppv = static_cast<IModuleConfig*>(this);
+    else {
+        *ppv = nullptr;
+        return E_NOINTERFACE;
+    }
+    AddRef();
+    return S_OK;
+}
+
+QString CQVLEditEngine::LastCommitError() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_commitError;
+}
+
+ComPtr<ITrimmerObjControlCB> CQVLEditEngine::Callback() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_callback;
+}
+
+HRESULT CQVLEditEngine::SetCallback(ITrimmerObjControlCB* callback)
+{
+    std::lock_guard lock(m_mutex);
+    m_callback = callback;
+    return S_OK;
+}
+
+HRESULT CQVLEditEngine::GetProgress(int32_t* percent)
+{
+    if (!percent)
+        return E_POINTER;
+    *percent = m_total.load();
+    return S_OK;
+}
+
+HRESULT CQVLEditEngine::SetValue(const GUID* parameter, const VARIANT* value)
+{
+    if (!parameter)
+        return E_POINTER;
+    const GUID& p = *parameter;
+    if (p == EEP_Callback) {
+        ITrimmerObjControlCB* cb = value && value->vt == kByRef ? reinterpret_cast<ITrimmerObjControlCB*>(value->pbVal) : nullptr;
+        return SetCallback(cb);
+    }
+    if (p == EEP_SetFlags || p == EEP_ClearFlags) {
+        if (!value || (value->vt != VT_UI4 && value->vt != VT_I4))
+            return E_INVALIDARG;
+        if (p == EEP_SetFlags)
+            m_flags |= value->ulVal;
+        else
+            m_flags &= ~value->ulVal;
+        return S_OK;
+    }
+    if (p == EEP_CommonSettings) {
+        if (!value || value->vt != kByRef || !value->pbVal)
+            return E_POINTER;
+        std::lock_guard lock(m_mutex);
+        std::memcpy(&m_common, value->pbVal, sizeof m_common);
+        return S_OK;
+    }
+    if (p == EEP_GpsStreamType)  // camera data streams are kept with the kind-2 streams
+        return S_OK;
+    if (p == EEP_NoIndexFile) {
+        std::lock_guard lock(m_mutex);
+        m_indexFile.clear();
+        return S_OK;
+    }
+    if (p == EEP_StartIndexing)
+        return value && value->vt == kBool && value->lVal == 0 ? S_OK : E_NOTIMPL;
+
+    QString* target = nullptr;
+    std::lock_guard lock(m_mutex);
+    if (p == EEP_TaskTimelines || p == EEP_TaskListFile) {
+        QString text;
+        if (!ReadString(value, text))
+            return E_INVALIDARG;
+        if (m_running)
+            return VFW_E_WRONG_STATE;
+        m_taskText = p == EEP_TaskTimelines ? text : QString();
+        m_taskListFile = p == EEP_TaskListFile ? text : QString();
+        m_committed = false;
+        return S_OK;
+    }
+    if (p == EEP_SourceFile) target = &m_sourceFile;
+    else if (p == EEP_OutputFile) target = &m_outputFile;
+    else if (p == EEP_IndexFile) target = &m_indexFile;
+    else if (p == EEP_LanguageFile) target = &m_languageFile;
+    else if (p == EEP_WorkFolder) target = &m_workFolder;
+    else if (p == EEP_ComponentsKey) target = &m_componentsKey;
+    else if (p == EEP_Profile) target = &m_profile;
+    else if (p == EEP_SmartModeString1) target = &m_smartMode1;
+    else if (p == EEP_SmartModeString2) target = &m_smartMode2;
+    else if (p == EEP_FileToIndex) target = &m_fileToIndex;
+    if (!target)
+        return E_INVALIDARG;  // unknown, or read-only
+    return ReadString(value, *target) ? S_OK : E_INVALIDARG;
+}
+
+HRESULT CQVLEditEngine::GetValue(const GUID* parameter, VARIANT* value)
+{
+    if (!parameter || !value)
+        return E_POINTER;
+    const GUID& p = *parameter;
+    const std::pair<GUID, const std::atomic<int32_t>*> counters[] = {
+        {EEP_TotalProgress, &m_total},   {EEP_InputProgress, &m_inputProgress}, {EEP_OutputProgress, &m_outputProgress},
+        {EEP_TaskIndex, &m_taskIndex},   {EEP_InputIndex, &m_inputIndex},       {EEP_InputCount, &m_inputCount},
+        {EEP_OutputIndex, &m_outputIndex}, {EEP_OutputCount, &m_outputCount},
+    };
+    for (const auto& [id, counter] : counters)
+        if (p == id) {
+            PutInt(value, counter->load());
+            return S_OK;
+        }
+    if (p == EEP_SetFlags) {
+        value->vt = VT_UI4;
+        value->llVal = 0;
+        value->ulVal = m_flags.load();
+        return S_OK;
+    }
+    if (p == EEP_SourceUpdateState) {  // sources are never rewritten in place
+        PutInt(value, 1);
+        return S_OK;
+    }
+    if (p == EEP_IndexingProgress) {
+        value->vt = VT_R8;
+        value->dblVal = -1;
+        return S_OK;
+    }
+    std::unique_lock lock(m_mutex);
+    if (p == EEP_SourceFile) {
+        PutString(value, m_running && !m_currentSource.isEmpty() ? m_currentSource : m_sourceFile);
+        return S_OK;
+    }
+    if (p == EEP_OutputFile) {
+        PutString(value, m_running && !m_currentOutput.isEmpty() ? m_currentOutput : m_outputFile);
+        return S_OK;
+    }
+    if (p == EEP_SourceSize) {
+        const QFileInfo info(m_sourceFile);
+        if (!info.isFile())
+            return HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND);
+        value->vt = VT_I8;
+        value->llVal = info.size();
+        return S_OK;
+    }
+    if (p == EEP_SourceLength) {
+        const QString source = m_sourceFile;
+        lock.unlock();
+        ff::Error err;
+        std::atomic<bool> never {false};
+        ff::InputPtr in = ff::OpenInput(source, &never, &err);
+        if (!in)
+            return HResultFromAv(err.code);
+        value->vt = VT_R8;
+        value->dblVal = in->duration > 0 ? in->duration / double(AV_TIME_BASE) : 0.0;
+        return S_OK;
+    }
+    if (p == EEP_ComponentList) {
+        auto* request = value->vt == kByRef ? reinterpret_cast<tagEEComponentListRequest*>(value->pbVal) : nullptr;
+        if (!request) {
+            PutInt(value, 1);
+            return S_OK;
+        }
+        if (request->count >= 1 && request->entries) {
+            tagEEComponentEntry& e = request->entries[0];
+            std::memset(&e, 0, sizeof e);
+            CopyText(e.name, 100, QStringLiteral("Quorvelan Video Editing Engine"));
+            CopyText(e.version, 100, QString::fromLatin1(kVersion));
+            CopyText(e.path, 1224, GetRegisteredServerPath(CLSID_QVLEditEngine));
+        }
+        return S_OK;
+    }
+    if (p == EEP_OutputFileList) {
+        auto* list = reinterpret_cast<tagEEOutputFileList*>(value->pbVal);
+        if (!list)
+            return E_POINTER;
+        if (!list->names) {
+            list->count = int32_t(m_outputFiles.size());
+            return S_OK;
+        }
+        for (int32_t i = 0; i < list->count && i < m_outputFiles.size(); ++i)
+            list->names[i] = BStrFromQString(m_outputFiles[i]);
+        return S_OK;
+    }
+    const std::pair<GUID, const QString*> strings[] = {
+        {EEP_TaskTimelines, &m_taskText}, {EEP_TaskListFile, &m_taskListFile}, {EEP_LanguageFile, &m_languageFile},
+        {EEP_WorkFolder, &m_workFolder},  {EEP_ComponentsKey, &m_componentsKey}, {EEP_Profile, &m_profile},
+        {EEP_IndexFile, &m_indexFile},    {EEP_SmartModeString1, &m_smartMode1}, {EEP_SmartModeString2, &m_smartMode2},
+        {EEP_FileToIndex, &m_fileToIndex},
+    };
+    for (const auto& [id, text] : strings)
+        if (p == id) {
+            PutString(value, *text);
+            return S_OK;
+        }
+    if (p == EEP_CommonSettings && value->vt == kByRef && value->pbVal) {
+        std::memcpy(value->pbVal, &m_common, sizeof m_common);
+        return S_OK;
+    }
+    return E_INVALIDARG;
+}
+
+HRESULT CQVLEditEngine::CommitLocked()
+{
+    QString why;
+    std::vector<TaskJob> jobs;
+    HRESULT hr = E_INVALIDARG;
+    if (!m_taskText.isEmpty())
+        hr = JobsFromTaskText(m_taskText, jobs, &why);
+    else if (!m_taskListFile.isEmpty())
+        hr = JobsFromTaskFile(m_taskListFile, jobs, &why);
+    else
+        why = QStringLiteral("No task has been set");
+    m_committed = SUCCEEDED(hr);
+    m_commitError = m_committed ? QString() : why;
+    m_jobs = m_committed ? std::move(jobs) : std::vector<TaskJob> {};
+    if (!m_committed)
+        qWarning("editengine: task refused: %s", qPrintable(why));
+    return m_committed ? S_OK : hr;
+}
+
+HRESULT CQVLEditEngine::CommitChanges(VARIANT*)
+{
+    std::lock_guard lock(m_mutex);
+    if (m_running)
+        return VFW_E_WRONG_STATE;
+    return CommitLocked();
+}
+
+HRESULT CQVLEditEngine::Start()
+{
+    std::vector<TaskJob> jobs;
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_running)
+            return VFW_E_WRONG_STATE;
+        // Callers that set a task without committing it still get it checked.
+        if (!m_committed) {
+            const HRESULT hr = CommitLocked();
+            if (FAILED(hr))
+                return hr;
+        }
+        jobs = m_jobs;
+        m_outputFiles.clear();
+        m_currentSource.clear();
+        m_currentOutput.clear();
+        m_running = true;
+    }
+    if (m_worker.joinable())
+        m_worker.join();  // the previous run has ended: its thread is finishing
+    m_cancel = false;
+    m_total = -1;
+    m_inputProgress = m_outputProgress = -1;
+    m_taskIndex = 0;
+    m_inputIndex = m_outputIndex = 0;
+    int32_t outputs = 0;
+    for (const TaskJob& task : jobs)
+        outputs += int32_t(task.outputs.size());
+    m_outputCount = outputs;
+    m_inputCount = -1;
+    AddRef();  // the run's own reference, released by the worker at its end
+    m_worker = std::thread([this, jobs = std::move(jobs)]() mutable { Run(std::move(jobs)); });
+    return S_OK;
+}
+
+HRESULT CQVLEditEngine::Stop()
+{
+    m_cancel = true;
+    return S_OK;
+}
+
+void CQVLEditEngine::ReportError(HRESULT code, const QString& text)
+{
+    if (ComPtr<ITrimmerObjControlCB> cb = Callback())
+        cb->OnError(code, reinterpret_cast<const WCHAR*>(text.utf16()));
+}
+
+void CQVLEditEngine::Run(std::vector<TaskJob> jobs)
+{
+    if (ComPtr<ITrimmerObjControlCB> cb = Callback())
+        cb->OnStart();
+    int32_t totalOutputs = 0;
+    for (const TaskJob& task : jobs)
+        totalOutputs += int32_t(task.outputs.size());
+    int32_t done = 0;
+    bool endRun = false;
+    CStreamCopyWriter writer(m_cancel);
+    for (size_t t = 0; t < jobs.size() && !endRun; ++t) {
+        m_taskIndex = int32_t(t);
+        for (const OutputJob& out : jobs[t].outputs) {
+            {
+                std::lock_guard lock(m_mutex);
+                m_currentOutput = out.path;
+                m_currentSource = out.clips.empty() ? QString() : out.clips.front().source;
+            }
+            m_inputCount = int32_t(out.clips.size());
+            const WriteResult r = writer.Write(out, [&](double output, double input, const QString& source) {
+                m_outputProgress = int32_t(output * 100);
+                m_inputProgress = int32_t(input * 100);
+                m_total = totalOutputs > 0 ? int32_t((done + output) * 100 / totalOutputs) : -1;
+                std::lock_guard lock(m_mutex);
+                if (m_currentSource != source)
+                    m_currentSource = source;
+            });
+            ++done;
+            m_outputIndex = done < totalOutputs ? done : totalOutputs - 1;
+            if (!r.warning.isEmpty())
+                ReportError(S_FALSE, r.warning);
+            if (r.hr == E_ABORT) {
+                endRun = true;  // stopped: no error, OnStop follows
+                break;
+            }
+            if (FAILED(r.hr)) {
+                ReportError(r.hr, r.message);
+                if (r.hr == E_DISK_FULL) {  // nothing more fits: the run ends here
+                    endRun = true;
+                    break;
+                }
+                continue;
+            }
+            std::lock_guard lock(m_mutex);
+            m_outputFiles << out.path;
+        }
+        if (!endRun)
+            m_total = totalOutputs > 0 ? int32_t(int64_t(done) * 100 / totalOutputs) : 100;
+        if (ComPtr<ITrimmerObjControlCB> cb = Callback())
+            cb->OnStop();
+        if (m_cancel)
+            endRun = true;
+    }
+    m_running = false;
+    Release();
+}
+
+HRESULT CreateEditEngine(REFIID riid, void** ppv)
+{
+    if (!ppv)
+        return E_POINTER;
+    auto* engine = new CQVLEditEngine();
+    const HRESULT hr = engine->QueryInterface(riid, ppv);
+    engine->Release();
+    return hr;
+}
+
+bool RegisterEditEngineComponent()
+{
+    return RegisterComponentFactory(CLSID_QVLEditEngine, QStringLiteral("QVL_EditEngine.dll"),
+                                    QStringLiteral("Quorvelan Video Editing Engine"), QString::fromLatin1(kVersion),
+                                    []() -> IUnknown* { return static_cast<ITrimmerObjControl*>(new CQVLEditEngine()); });
+}

@@ -1,0 +1,70 @@
+#pragma once
+// The editing engine object: parameters, task commit and the run on its own worker thread.
+#include <QString>
+#include <QStringList>
+#include <atomic>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "EditEngineInterfaces.h"
+#include "EditJob.h"
+
+class CQVLEditEngine final : public ITrimmerObjControl, public IModuleConfig {
+public:
+    CQVLEditEngine();
+
+    // IUnknown
+    HRESULT QueryInterface(REFIID riid, void** ppv) override;
+    ULONG AddRef() override { return m_ref.AddRefImpl(); }
+    ULONG Release() override { return m_ref.ReleaseImpl(this); }
+
+    // ITrimmerObjControl
+    HRESULT Start() override;
+    HRESULT Stop() override;
+    HRESULT GetProgress(int32_t* percent) override;
+    HRESULT SetCallback(ITrimmerObjControlCB* callback) override;
+
+    // IModuleConfig
+    HRESULT SetValue(const GUID* parameter, const VARIANT* value) override;
+    HRESULT GetValue(const GUID* parameter, VARIANT* value) override;
+    HRESULT CommitChanges(VARIANT* reserved) override;
+
+    // What the last refused commit found wrong.
+    QString LastCommitError() const;
+
+private:
+    ~CQVLEditEngine() override;
+    friend class CRefCounted;
+
+    HRESULT CommitLocked();
+    void Run(std::vector<editengine::TaskJob> jobs);
+    ComPtr<ITrimmerObjControlCB> Callback() const;
+    void ReportError(HRESULT code, const QString& text);
+
+    CRefCounted m_ref;
+
+    mutable std::mutex m_mutex;  // guards everything below up to the run state
+    QString m_taskText, m_taskListFile, m_sourceFile, m_outputFile, m_indexFile, m_languageFile, m_workFolder;
+    QString m_componentsKey, m_profile, m_smartMode1, m_smartMode2, m_fileToIndex;
+    std::vector<editengine::TaskJob> m_jobs;
+    bool m_committed = false;
+    QString m_commitError;
+    ComPtr<ITrimmerObjControlCB> m_callback;
+    tagEECommonSettings m_common {};
+    QString m_currentSource, m_currentOutput;  // during a run
+    QStringList m_outputFiles;                 // written by the last run
+
+    std::atomic<uint32_t> m_flags {0};
+    // Run state, written by the worker, read by anyone.
+    std::atomic<int32_t> m_total {-1}, m_inputProgress {-1}, m_outputProgress {-1}, m_taskIndex {-1};
+    std::atomic<int32_t> m_inputIndex {-1}, m_inputCount {-1}, m_outputIndex {-1}, m_outputCount {-1};
+    std::atomic<bool> m_cancel {false};
+    std::atomic<bool> m_running {false};
+    std::thread m_worker;  // owned; joined before the next run and in the destructor
+};
+
+// Registers the engine with the component factory under its class id (call once at start-up).
+bool RegisterEditEngineComponent();
+// Plain creation, for tests and tools: a new engine asked for riid.
+HRESULT CreateEditEngine(REFIID riid, void** ppv);

@@ -1,0 +1,396 @@
+// The engine object: parameters, commit, the run on its worker thread with callbacks in
+// order, slicing into several outputs, error paths, Stop and disk full.
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QThread>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <condition_variable>
+#include <mutex>
+
+#include "Fixtures.h"
+#include "MediaOracle.h"
+#include "components/editengine/EditEngine.h"
+#include "core/ComponentFactory.h"
+
+namespace {
+
+// Records the callbacks; OnStop may read parameters, as the program's handlers do.
+class CRecorder : public ITrimmerObjControlCB {
+public:
+    HRESULT QueryInterface(REFIID riid, void** ppv) override
+    {
+        if (riid == IID_IUnknown || riid == IID_ITrimmerObjControlCB) {
+            *ppv = this;
+            return S_OK;
+        }
+        return E_NOINTERFACE;
+    }
+    ULONG AddRef() override { return 2; }
+    ULONG Release() override { return 1; }
+    HRESULT OnStart() override { return Add(QStringLiteral("start")); }
+    HRESULT OnNotify() override { return S_OK; }
+    HRESULT OnError(HRESULT code, const WCHAR* text) override
+    {
+        std::lock_guard lock(m_mutex);
+        codes.push_back(code);
+        texts << QString::fromUtf16(text);
+        events << QStringLiteral("error");
+        return S_OK;
+    }
+    HRESULT OnStop() override
+    {
+        VARIANT v;
+        if (config && SUCCEEDED(config->GetValue(&EEP_TotalProgress, &v)))
+            progressAtStop.push_back(v.lVal);
+        if (config) {
+            tagEEOutputFileList list {0, nullptr};
+            VARIANT lv;
+            lv.vt = VT_BYREF | VT_UI1;
+            lv.pbVal = reinterpret_cast<BYTE*>(&list);
+            config->GetValue(&EEP_OutputFileList, &lv);
+            outputsAtStop.push_back(list.count);
+        }
+        return Add(QStringLiteral("stop"));
+    }
+    bool WaitStops(int n)
+    {
+        std::unique_lock lock(m_mutex);
+        return m_cv.wait_for(lock, std::chrono::seconds(60), [&] { return events.count(QStringLiteral("stop")) >= n; });
+    }
+
+    IModuleConfig* config = nullptr;
+    ITrimmerObjControl* control = nullptr;
+    bool stopInOnStart = false;
+    QStringList events;
+    std::vector<HRESULT> codes;
+    QStringList texts;
+    std::vector<int32_t> progressAtStop, outputsAtStop;
+
+private:
+    HRESULT Add(const QString& e)
+    {
+        if (e == QLatin1String("start") && stopInOnStart && control)
+            control->Stop();
+        std::lock_guard lock(m_mutex);
+        events << e;
+        m_cv.notify_all();
+        return S_OK;
+    }
+    std::mutex m_mutex;
+    std::condition_variable m_cv;
+};
+
+struct Engine {
+    ComPtr<ITrimmerObjControl> control;
+    ComPtr<IModuleConfig> config;
+    CRecorder cb;
+    Engine()
+    {
+        ITrimmerObjControl* raw = nullptr;
+        EXPECT_EQ(CreateEditEngine(IID_ITrimmerObjControl, reinterpret_cast<void**>(&raw)), S_OK);
+        control = ComPtr<ITrimmerObjControl>::Attach(raw);
+        control.As(IID_IModuleConfig, config);
+        cb.config = config.Get();
+        cb.control = control.Get();
+        CVariant v = CVariant::FromPointer(static_cast<ITrimmerObjControlCB*>(&cb));
+        EXPECT_EQ(config->SetValue(&EEP_Callback, &v), S_OK);
+    }
+    ~Engine()
+    {
+        CVariant empty;
+        config->SetValue(&EEP_Callback, &empty);
+    }
+    HRESULT SetTask(const QString& text)
+    {
+        CVariant v(text);
+        return config->SetValue(&EEP_TaskTimelines, &v);
+    }
+};
+
+struct Clip {
+    QString src;
+    double start, stop;
+    bool silence = false;
+};
+struct Group {
+    QString output;
+    std::vector<Clip> clips;
+};
+
+QString Timeline(const std::vector<Group>& groups)
+{
+    QString s = QStringLiteral("\t<timeline>\r\n");
+    for (const Group& g : groups) {
+        s += QStringLiteral("\t\t<group output=\"%1\" >\r\n\t\t\t<track accuracy=\"gop\" flags=\"\" >\r\n").arg(g.output);
+        for (const Clip& c : g.clips)
+            s += QStringLiteral("\t\t\t\t <clip src=\"%1\" start=\"%2\" stop=\"%3\" timeFormat=\"100ns_units\" %4/>\r\n")
+                     .arg(c.src)
+                     .arg(llround(c.start * 1e7))
+                     .arg(llround(c.stop * 1e7))
+                     .arg(c.silence ? QStringLiteral("flags=\"audio_silence\"") : QString());
+        s += QStringLiteral("\t\t\t</track>\r\n\t\t</group>\r\n");
+    }
+    return s + QStringLiteral("\t</timeline>\r\n");
+}
+
+QString Document(const QStringList& timelines)
+{
+    return QStringLiteral("<timelines version=\"2\" >\r\n") + timelines.join(QString()) + QStringLiteral("</timelines>\r\n");
+}
+
+double MaxVolumeDb(const QString& path)
+{
+    QProcess p;
+    p.start(QStringLiteral("ffmpeg"), {QStringLiteral("-hide_banner"), QStringLiteral("-i"), path, QStringLiteral("-map"),
+                                       QStringLiteral("0:a:0"), QStringLiteral("-af"), QStringLiteral("volumedetect"),
+                                       QStringLiteral("-f"), QStringLiteral("null"), QStringLiteral("-")});
+    p.waitForFinished(60000);
+    const QString err = QString::fromUtf8(p.readAllStandardError());
+    const qsizetype at = err.indexOf(QStringLiteral("max_volume: "));
+    if (at < 0)
+        return 0;
+    const QString num = err.mid(at + 12).section(QLatin1Char(' '), 0, 0);
+    return num == QLatin1String("-inf") ? -1000 : num.toDouble();
+}
+
+TEST(EngineParameters, StringsAreCopiedAndCountsUnknownBeforeARun)
+{
+    Engine e;
+    {
+        CVariant task(QStringLiteral("<timelines/>"));
+        ASSERT_EQ(e.config->SetValue(&EEP_TaskTimelines, &task), S_OK);
+    }  // the caller frees its string at once
+    // Strings arrive whatever the type field says.
+    VARIANT lang;
+    lang.vt = VT_EMPTY;
+    lang.bstrVal = SysAllocString(u"/usr/share/eng.xml");
+    ASSERT_EQ(e.config->SetValue(&EEP_LanguageFile, &lang), S_OK);
+    SysFreeString(lang.bstrVal);
+
+    CVariant out;
+    ASSERT_EQ(e.config->GetValue(&EEP_TaskTimelines, &out), S_OK);
+    EXPECT_EQ(out.AsString(), QStringLiteral("<timelines/>"));
+    CVariant langOut;
+    ASSERT_EQ(e.config->GetValue(&EEP_LanguageFile, &langOut), S_OK);
+    EXPECT_EQ(langOut.AsString(), QStringLiteral("/usr/share/eng.xml"));
+
+    for (const GUID* id : {&EEP_TotalProgress, &EEP_InputCount, &EEP_OutputIndex, &EEP_InputProgress}) {
+        CVariant v;
+        ASSERT_EQ(e.config->GetValue(id, &v), S_OK);
+        EXPECT_EQ(v.vt, VT_I4);
+        EXPECT_EQ(v.lVal, -1);
+    }
+    int32_t percent = 0;
+    EXPECT_EQ(e.control->GetProgress(&percent), S_OK);
+    EXPECT_EQ(percent, -1);
+
+    // The flag word changes bit by bit.
+    CVariant set = CVariant::FromUI4(0x8000 | 0x2000), clear = CVariant::FromUI4(0x8000), flags;
+    e.config->SetValue(&EEP_SetFlags, &set);
+    e.config->SetValue(&EEP_ClearFlags, &clear);
+    ASSERT_EQ(e.config->GetValue(&EEP_SetFlags, &flags), S_OK);
+    EXPECT_EQ(flags.vt, VT_UI4);
+    EXPECT_EQ(flags.ulVal, 0x2000u);
+
+    tagEECommonSettings common {};
+    common.GifFps = 12;
+    CVariant rec = CVariant::FromPointer(&common);
+    EXPECT_EQ(e.config->SetValue(&EEP_CommonSettings, &rec), S_OK);
+
+    // The component list: count first, then the entries.
+    CVariant countReq = CVariant::FromPointer<void>(nullptr);
+    ASSERT_EQ(e.config->GetValue(&EEP_ComponentList, &countReq), S_OK);
+    ASSERT_GE(countReq.lVal, 1);
+    std::vector<tagEEComponentEntry> entries(size_t(countReq.lVal));
+    tagEEComponentListRequest req {countReq.lVal, entries.data()};
+    CVariant listReq = CVariant::FromPointer(&req);
+    ASSERT_EQ(e.config->GetValue(&EEP_ComponentList, &listReq), S_OK);
+    EXPECT_EQ(QString::fromUtf16(entries[0].name), QStringLiteral("Quorvelan Video Editing Engine"));
+    EXPECT_FALSE(QString::fromUtf16(entries[0].version).isEmpty());
+
+    GUID unknown = EEP_TotalProgress;
+    unknown.Data1 ^= 1;
+    CVariant any(LONG(1));
+    EXPECT_LT(e.config->SetValue(&unknown, &any), 0);
+    EXPECT_LT(e.config->SetValue(&EEP_TotalProgress, &any), 0) << "read-only";
+}
+
+TEST(EngineParameters, CommitRefusesTasksThatCannotRun)
+{
+    Engine e;
+    const QString src = FixturePath(QStringLiteral("mp4_h264_2aac.mp4"));
+    const struct {
+        const char* name;
+        QString text;
+    } rows[] = {
+        {"no task", QString()},
+        {"not timelines", QStringLiteral("<html/>")},
+        {"no timeline", Document({})},
+        {"no kept clip", Document({Timeline({Group {QStringLiteral("/tmp/x.mp4"), {}}})})},
+        {"no output", Document({Timeline({Group {QString(), {Clip {src, 1, 2}}}})})},
+        {"empty interval", Document({Timeline({Group {QStringLiteral("/tmp/x.mp4"), {Clip {src, 2, 2}}}})})},
+    };
+    for (const auto& row : rows) {
+        if (!row.text.isEmpty())
+            e.SetTask(row.text);
+        EXPECT_NE(e.config->CommitChanges(nullptr), S_OK) << row.name;
+        EXPECT_FALSE(static_cast<CQVLEditEngine*>(e.control.Get())->LastCommitError().isEmpty()) << row.name;
+        EXPECT_LT(e.control->Start(), 0) << row.name << ": no run begins";
+    }
+    EXPECT_TRUE(e.cb.events.isEmpty()) << "a run that did not begin makes no callbacks";
+    e.SetTask(Document({Timeline({Group {QStringLiteral("/tmp/x.mp4"), {Clip {src, 1, 2}}}})}));
+    EXPECT_EQ(e.config->CommitChanges(nullptr), S_OK);
+}
+
+TEST(EngineRun, SlicesATaskListWithOneStopPerTask)
+{
+    VANTOREL_REQUIRE_FIXTURE(QStringLiteral("ts_h264_aac.ts"));
+    const QString src = FixturePath(QStringLiteral("ts_h264_aac.ts"));
+    QTemporaryDir dir;
+    QStringList timelines, outputs;
+    const double cuts[][2] = {{0.5, 2.2}, {4.2, 5.0}, {7.3, 9.9}};
+    for (int i = 0; i < 3; ++i) {
+        outputs << dir.filePath(QStringLiteral("part%1.ts").arg(i + 1, 4, 10, QLatin1Char('0')));
+        timelines << Timeline({Group {outputs.back(), {Clip {src, cuts[i][0], cuts[i][1]}}}});
+    }
+    // A task-list file in UTF-16 with a byte-order mark, as the program writes it.
+    const QString listPath = dir.filePath(QStringLiteral("list.xtl"));
+    QFile f(listPath);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    const QString doc = Document(timelines);
+    f.write("\xFF\xFE", 2);
+    f.write(reinterpret_cast<const char*>(doc.utf16()), doc.size() * 2);
+    f.close();
+
+    Engine e;
+    CVariant list(listPath);
+    ASSERT_EQ(e.config->SetValue(&EEP_TaskListFile, &list), S_OK);
+    ASSERT_EQ(e.config->CommitChanges(nullptr), S_OK);
+    ASSERT_EQ(e.control->Start(), S_OK);
+    ASSERT_TRUE(e.cb.WaitStops(3));
+    EXPECT_EQ(e.cb.events, (QStringList {"start", "stop", "stop", "stop"}));
+    ASSERT_EQ(e.cb.progressAtStop.size(), 3u);
+    EXPECT_TRUE(std::is_sorted(e.cb.progressAtStop.begin(), e.cb.progressAtStop.end()));
+    EXPECT_GT(e.cb.progressAtStop.back(), 0) << "progress is readable from inside OnStop";
+    EXPECT_EQ(e.cb.outputsAtStop.back(), 3) << "the output list is complete at the last stop";
+    CVariant count;
+    e.config->GetValue(&EEP_OutputCount, &count);
+    EXPECT_EQ(count.lVal, 3);
+    for (int i = 0; i < 3; ++i) {
+        const DecodedVideo v = DecodeFrameNumbers(outputs[i]);
+        ASSERT_TRUE(v.opened) << outputs[i].toStdString();
+        EXPECT_EQ(v.errors, 0);
+        EXPECT_EQ(v.frames.front(), int(cuts[i][0]) * 25) << "slice " << i << " starts on its key frame";
+    }
+}
+
+TEST(EngineRun, AudioSilenceReplacesOnlyThatClipsAudio)
+{
+    QTemporaryDir dir;
+    for (const char* name : {"mp4_h264_2aac.mp4", "audio_plain.mp3", "audio.wav", "mpeg2_program.mpg"}) {
+        VANTOREL_REQUIRE_FIXTURE(QString::fromLatin1(name));
+        const QString src = FixturePath(QString::fromLatin1(name));
+        const QString silent = dir.filePath(QStringLiteral("silent_") + QString::fromLatin1(name));
+        const QString loud = dir.filePath(QStringLiteral("loud_") + QString::fromLatin1(name));
+        Engine e;
+        e.SetTask(Document({Timeline({Group {silent, {Clip {src, 2, 5, true}}}, Group {loud, {Clip {src, 2, 5}}}})}));
+        ASSERT_EQ(e.control->Start(), S_OK);
+        ASSERT_TRUE(e.cb.WaitStops(1));
+        EXPECT_TRUE(e.cb.codes.empty()) << name << ": " << e.cb.texts.join(QLatin1Char(';')).toStdString();
+        EXPECT_LT(MaxVolumeDb(silent), -60) << name;
+        EXPECT_GT(MaxVolumeDb(loud), -20) << name;
+        const ProbedFile s = Probe(silent), l = Probe(loud);
+        ASSERT_TRUE(s.ok && l.ok);
+        EXPECT_EQ(s.First(QStringLiteral("audio"))->packets, l.First(QStringLiteral("audio"))->packets) << name << ": timing kept";
+    }
+}
+
+// Error paths: each run still ends with OnStop, after OnError, and leaves no output behind.
+TEST(EngineRun, FailuresAreReportedAndLeaveNothingBehind)
+{
+    VANTOREL_REQUIRE_FIXTURE(QStringLiteral("mp4_h264_2aac.mp4"));
+    QTemporaryDir dir;
+    const QString good = FixturePath(QStringLiteral("mp4_h264_2aac.mp4"));
+    const QString corrupt = dir.filePath(QStringLiteral("corrupt.mp4"));
+    {
+        QFile f(corrupt);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray(64 * 1024, '\x5A'));
+    }
+    const QString full = dir.filePath(QStringLiteral("full.mp4"));
+    const bool haveFull = QFile::link(QStringLiteral("/dev/full"), full);
+    const QString sourceCopy = dir.filePath(QStringLiteral("source.mp4"));
+    ASSERT_TRUE(QFile::copy(good, sourceCopy));
+    const qint64 sourceSize = QFileInfo(sourceCopy).size();
+
+    const struct {
+        const char* name;
+        QString src, out;
+        HRESULT code;  // 0: any failure
+    } rows[] = {
+        {"missing source", dir.filePath(QStringLiteral("nope.mp4")), dir.filePath(QStringLiteral("a.mp4")),
+         HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND)},
+        {"unwritable folder", good, QStringLiteral("/proc/vantorel-no-such/out.mp4"), 0},
+        {"corrupt source", corrupt, dir.filePath(QStringLiteral("b.mp4")), VFW_E_INVALID_FILE_FORMAT},
+        {"output over its source", sourceCopy, sourceCopy, E_INVALIDARG},
+        {"disk full", good, full, E_DISK_FULL},
+    };
+    for (const auto& row : rows) {
+        if (QLatin1String(row.name) == QLatin1String("disk full") && !haveFull)
+            continue;
+        Engine e;
+        e.SetTask(Document({Timeline({Group {row.out, {Clip {row.src, 1, 6}}}})}));
+        ASSERT_EQ(e.control->Start(), S_OK) << row.name;
+        ASSERT_TRUE(e.cb.WaitStops(1)) << row.name;
+        EXPECT_EQ(e.cb.events, (QStringList {"start", "error", "stop"})) << row.name;
+        if (row.code != 0 && !e.cb.codes.empty()) {
+            EXPECT_EQ(e.cb.codes.front(), row.code) << row.name << ": " << e.cb.texts.join(QString()).toStdString();
+        }
+        if (row.out != row.src) {
+            EXPECT_FALSE(QFileInfo::exists(row.out)) << row.name << ": partial output removed";
+        }
+    }
+    EXPECT_EQ(QFileInfo(sourceCopy).size(), sourceSize) << "a source is never written over";
+}
+
+TEST(EngineRun, StopEndsTheRunWithOnStopAndNoPartialFile)
+{
+    VANTOREL_REQUIRE_FIXTURE(QStringLiteral("mkv_h264_aac_srt.mkv"));
+    QTemporaryDir dir;
+    const QString src = FixturePath(QStringLiteral("mkv_h264_aac_srt.mkv"));
+    QStringList timelines;
+    for (int i = 0; i < 5; ++i)
+        timelines << Timeline({Group {dir.filePath(QStringLiteral("s%1.mkv").arg(i)), {Clip {src, 0, 10}}}});
+    Engine e;
+    e.cb.stopInOnStart = true;
+    e.SetTask(Document(timelines));
+    ASSERT_EQ(e.control->Start(), S_OK);
+    ASSERT_TRUE(e.cb.WaitStops(1));
+    // The worker has ended its run once it reports no more progress changes; give it a moment.
+    for (int i = 0; i < 100 && e.control->Start() == VFW_E_WRONG_STATE; ++i)
+        QThread::msleep(10);
+    EXPECT_EQ(e.cb.events.first(), QStringLiteral("start"));
+    EXPECT_EQ(e.cb.events.count(QStringLiteral("stop")) >= 1, true);
+    EXPECT_FALSE(e.cb.events.contains(QStringLiteral("error"))) << "a stop is not an error";
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath(QStringLiteral("s0.mkv")))) << "the output in progress is removed";
+}
+
+TEST(EngineFactory, CreatedByClassIdThroughTheComponentFactory)
+{
+    RegisterEditEngineComponent();
+    ITrimmerObjControl* raw = nullptr;
+    CComponentRequest request;
+    request.Init(GUID_QVLComponents, CLSID_QVLEditEngine, IID_ITrimmerObjControl);
+    CComponentResult result(&raw);
+    ASSERT_EQ(CreateComponentObject(request, result), S_OK);
+    ASSERT_NE(raw, nullptr);
+    ComPtr<ITrimmerObjControl> control = ComPtr<ITrimmerObjControl>::Attach(raw);
+    ComPtr<IModuleConfig> config;
+    EXPECT_EQ(control.As(IID_IModuleConfig, config), S_OK);
+    EXPECT_EQ(result.m_strProductName, QStringLiteral("Quorvelan Video Editing Engine"));
+}
+
+} // namespace
