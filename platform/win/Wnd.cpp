@@ -10,6 +10,7 @@
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QWheelEvent>
 #include <QMimeData>
 #include <QMutex>
 #include <QThread>
@@ -439,6 +440,28 @@ void CWnd::OnLButtonDblClk(UINT, QPoint) {}
 void CWnd::OnRButtonDown(UINT, QPoint) {}
 void CWnd::OnRButtonUp(UINT, QPoint) {}
 void CWnd::OnContextMenu(CWnd*, QPoint) {}
+BOOL CWnd::OnMouseWheel(UINT, short, QPoint) { return FALSE; }
+
+void CWnd::wheelEvent(QWheelEvent* e)
+{
+    // Touch pads report small deltas; they add up to whole steps.
+    m_nWheelRest += e->angleDelta().y();
+    bool handled = false;
+    UINT flags = 0;
+    if (e->modifiers() & Qt::ShiftModifier)
+        flags |= MK_SHIFT;
+    if (e->modifiers() & Qt::ControlModifier)
+        flags |= MK_CONTROL;
+    while (m_nWheelRest >= 120 || m_nWheelRest <= -120) {
+        const short step = m_nWheelRest > 0 ? 120 : -120;
+        m_nWheelRest -= step;
+        handled = OnMouseWheel(flags, step, e->globalPosition().toPoint()) || handled;
+    }
+    if (handled)
+        e->accept();
+    else
+        QWidget::wheelEvent(e);
+}
 void CWnd::OnKillFocus(CWnd*) {}
 void CWnd::OnSetFocus(CWnd*) {}
 

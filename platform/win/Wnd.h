@@ -88,7 +88,7 @@ public:
     QString GetWindowText() const { return m_strText; }
 
     // Returns nonzero when the window was disabled before (as Windows does).
-    BOOL EnableWindow(BOOL enable);
+    virtual BOOL EnableWindow(BOOL enable);
     BOOL IsWindowEnabled() const { return isEnabled(); }
 
     // Destroys the window: WM_DESTROY, then the handle reads as dead, timers and queued
@@ -135,6 +135,8 @@ protected:
     virtual void OnRButtonUp(UINT flags, QPoint point);
     // Screen coordinates.
     virtual void OnContextMenu(CWnd* pWnd, QPoint screenPoint);
+    // One call per wheel step of 120, zDelta +120 or -120; TRUE when handled.
+    virtual BOOL OnMouseWheel(UINT flags, short zDelta, QPoint screenPoint);
     virtual void OnKillFocus(CWnd* pNewWnd);
     virtual void OnSetFocus(CWnd* pOldWnd);
 
@@ -143,6 +145,7 @@ protected:
     void mouseReleaseEvent(QMouseEvent* e) override;
     void mouseDoubleClickEvent(QMouseEvent* e) override;
     void contextMenuEvent(QContextMenuEvent* e) override;
+    void wheelEvent(QWheelEvent* e) override;
     void focusInEvent(QFocusEvent* e) override;
     void focusOutEvent(QFocusEvent* e) override;
     static UINT MouseFlags(const QMouseEvent* e);
@@ -173,4 +176,5 @@ private:
     DWORD m_dwTrack = 0;
     int m_hoverTimer = 0;
     QPoint m_ptLastMouse{-1, -1};
+    int m_nWheelRest = 0;  // wheel delta not yet worth a step
 };

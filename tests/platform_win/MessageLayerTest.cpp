@@ -8,6 +8,7 @@
 #include <QTest>
 #include <QThread>
 #include <QUrl>
+#include <QWheelEvent>
 #include <atomic>
 #include <thread>
 #include <vector>
@@ -405,4 +406,27 @@ TEST(MessageLayer, FailedClipboardReadLeavesTheTextAlone)
     text = QStringLiteral("field");
     EXPECT_FALSE(GetClipboardText(&text));
     EXPECT_EQ(text, QStringLiteral("field"));
+}
+
+TEST(MessageLayer, WheelArrivesOneStepAtATime)
+{
+    class WheelWnd : public CWnd {
+    public:
+        std::vector<short> steps;
+        BOOL OnMouseWheel(UINT, short delta, QPoint) override
+        {
+            steps.push_back(delta);
+            return TRUE;
+        }
+    } wnd;
+    auto wheel = [&](int dy) {
+        QWheelEvent e(QPointF(5, 5), QPointF(5, 5), QPoint(), QPoint(0, dy), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(&wnd, &e);
+    };
+    wheel(240);
+    wheel(-120);
+    wheel(60);  // half a step waits for the other half
+    EXPECT_EQ(wnd.steps, (std::vector<short>{120, 120, -120}));
+    wheel(60);
+    EXPECT_EQ(wnd.steps.size(), 4u);
 }
