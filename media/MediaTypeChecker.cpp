@@ -1,0 +1,685 @@
+#include "MediaTypeChecker.h"
+
+#include <QDir>
+#include <cmath>
+#include <cstring>
+#include <numeric>
+
+#include "core/FileHelpers.h"
+#include "core/Logger.h"
+#include "core/PathUtils.h"
+#include "media/CodecGuids.h"
+#include "media/CodecNameTables.h"
+#include "project/TimeLines.h"
+#include "project/XTLParser.h"
+
+namespace {
+
+WCHAR* CopyString(const QString& text)
+{
+    if (text.isEmpty())
+        return nullptr;
+    auto* out = new WCHAR[static_cast<size_t>(text.size()) + 1];
+    std::memcpy(out, text.utf16(), sizeof(WCHAR) * static_cast<size_t>(text.size()));
+    out[text.size()] = 0;
+    return out;
+}
+
+WCHAR** CopyStringArray(const QStringList& list)
+{
+    if (list.isEmpty())
+        return nullptr;
+    auto** out = new WCHAR*[static_cast<size_t>(list.size()) + 1];
+    for (qsizetype i = 0; i < list.size(); ++i) {
+        // An empty name still takes a slot, so the array keeps one entry per stream.
+        out[i] = list[i].isEmpty() ? new WCHAR[1] {0} : CopyString(list[i]);
+    }
+    out[list.size()] = nullptr;
+    return out;
+}
+
+void FreeStringArray(WCHAR** list)
+{
+    if (!list)
+        return;
+    for (WCHAR** p = list; *p; ++p)
+        delete[] *p;
+    delete[] list;
+}
+
+template <class T>
+T* CopyArray(const std::vector<T>& list, int32_t& count)
+{
+    count = static_cast<int32_t>(list.size());
+    if (list.empty())
+        return nullptr;
+    T* out = new T[list.size()];
+    std::copy(list.begin(), list.end(), out);
+    return out;
+}
+
+AM_MEDIA_TYPE* CopyTypeArray(const std::vector<CMediaType>& list, int32_t& count)
+{
+    count = static_cast<int32_t>(list.size());
+    if (list.empty())
+        return nullptr;
+    auto* out = new AM_MEDIA_TYPE[list.size()];
+    for (size_t i = 0; i < list.size(); ++i) {
+        out[i] = AM_MEDIA_TYPE {};
+        CopyMediaType(&out[i], &list[i]);
+    }
+    return out;
+}
+
+void FreeTypeArray(AM_MEDIA_TYPE* list, int32_t count)
+{
+    if (!list)
+        return;
+    for (int32_t i = 0; i < count; ++i)
+        FreeMediaType(list[i]);
+    delete[] list;
+}
+
+void CopyInto(AM_MEDIA_TYPE& target, const AM_MEDIA_TYPE& source)
+{
+    target = AM_MEDIA_TYPE {};
+    if (source.majortype != GUID_NULL || source.cbFormat)
+        CopyMediaType(&target, &source);
+}
+
+const std::vector<CMediaType>* TypesOfKind(const std::vector<CMediaType>& v, const std::vector<CMediaType>& a,
+                                          const std::vector<CMediaType>& s, int32_t kind)
+{
+    switch (kind) {
+    case 0: return &v;
+    case 1: return &a;
+    case 2: return &s;
+    default: return nullptr;
+    }
+}
+
+} // namespace
+
+tagMEDIAFILEINFO::tagMEDIAFILEINFO()
+{
+    std::memset(static_cast<void*>(this), 0, sizeof(*this));
+}
+
+CMediaTypeChecker::CMediaTypeChecker()
+{
+    Reset();
+}
+
+CMediaTypeChecker::CMediaTypeChecker(const QString& path, int32_t type, HRESULT* phr, const QString& profile,
+                                     const QString& componentsPath, int32_t altMpegSource, int32_t flags)
+    : m_strProfile(profile), m_strComponentsPath(componentsPath), m_nAltMpegSource(altMpegSource)
+{
+    Reset();
+    DetectFileType(path, QString(), type, phr, flags);
+}
+
+CMediaTypeChecker::CMediaTypeChecker(const CMediaTypeChecker& other)
+{
+    Reset();
+    CopyFrom(other);
+}
+
+CMediaTypeChecker& CMediaTypeChecker::operator=(const CMediaTypeChecker& other)
+{
+    if (this != &other)
+        CopyFrom(other);
+    return *this;
+}
+
+CMediaTypeChecker::~CMediaTypeChecker()
+{
+    ReleaseGraph();
+    // A graph left by an analysis that ended before the type was known goes as well.
+    m_pStreamFilter.Reset();
+    m_pFirstSplitter.Reset();
+    m_pSourceFilter.Reset();
+    m_pGraphBuilder.Reset();
+}
+
+void CMediaTypeChecker::CopyFrom(const CMediaTypeChecker& other)
+{
+    if (this == &other)
+        return;
+    std::memcpy(m_reserved, other.m_reserved, sizeof(m_reserved));
+    m_nDVFlag = other.m_nDVFlag;
+    m_bTextSubtitle = other.m_bTextSubtitle;
+    m_mtTextSubtitle = other.m_mtTextSubtitle;
+    // Every field follows the other analysis, so nothing of an earlier file survives a copy.
+    m_strTextSubtitleName = other.m_strTextSubtitleName;
+    m_strProfile = other.m_strProfile;
+    m_strComponentsPath = other.m_strComponentsPath;
+    m_nAudioBitRate = other.m_nAudioBitRate;
+    m_nAudioSampleRate = other.m_nAudioSampleRate;
+    m_nAudioChannels = other.m_nAudioChannels;
+    m_nAudioFormatTag = other.m_nAudioFormatTag;
+    m_nAudioVbr = other.m_nAudioVbr;
+    m_nVideoWidth = other.m_nVideoWidth;
+    m_nVideoHeight = other.m_nVideoHeight;
+    m_dwVideoFourCC = other.m_dwVideoFourCC;
+    m_dwTextFourCC = other.m_dwTextFourCC;
+    m_nSplitterOutputCount = other.m_nSplitterOutputCount;
+    m_rtDuration = other.m_rtDuration;
+    m_rtAvgTimePerFrame = other.m_rtAvgTimePerFrame;
+    m_audioSubtype = other.m_audioSubtype;
+    m_videoSubtype = other.m_videoSubtype;
+    m_textSubtype = other.m_textSubtype;
+    m_mtVideo = other.m_mtVideo;
+    m_mtText = other.m_mtText;
+    m_mtAudio = other.m_mtAudio;
+    m_nAltMpegSource = other.m_nAltMpegSource;
+    m_strSecondCameraFile = other.m_strSecondCameraFile;
+    m_headerData = other.m_headerData;
+    m_strPath = other.m_strPath;
+    m_strIndexFile = other.m_strIndexFile;
+    m_nDumpCounter = other.m_nDumpCounter;
+    m_bTypeKnown = other.m_bTypeKnown;
+    m_nFileType = other.m_nFileType;
+    m_nTimelineSourceFileType = other.m_nTimelineSourceFileType;
+    m_nAviScale = other.m_nAviScale;
+    m_nAviRate = other.m_nAviRate;
+    m_nAudioCount = other.m_nAudioCount;
+    m_nVideoCount = other.m_nVideoCount;
+    m_nSubtitleCount = other.m_nSubtitleCount;
+    m_bMkvFlag = other.m_bMkvFlag;
+    m_strTimelineMediaFile = other.m_strTimelineMediaFile;
+    m_rtLastSample = other.m_rtLastSample;
+    m_rtLastVideoSample = other.m_rtLastVideoSample;
+    m_sideFiles = other.m_sideFiles;
+    m_videoPrograms = other.m_videoPrograms;
+    m_audioPrograms = other.m_audioPrograms;
+    m_subtitlePrograms = other.m_subtitlePrograms;
+    m_videoNames = other.m_videoNames;
+    m_audioNames = other.m_audioNames;
+    m_subtitleNames = other.m_subtitleNames;
+    m_sampleTimes = other.m_sampleTimes;
+    m_videoFormats = other.m_videoFormats;
+    m_audioFormats = other.m_audioFormats;
+    m_videoTypes = other.m_videoTypes;
+    m_audioTypes = other.m_audioTypes;
+    m_subtitleTypes = other.m_subtitleTypes;
+}
+
+void CMediaTypeChecker::Reset()
+{
+    m_pStreamFilter.Reset();
+    m_pFirstSplitter.Reset();
+    m_pSourceFilter.Reset();
+    m_pGraphBuilder.Reset();
+    m_bTextSubtitle = 0;
+    m_nSplitterOutputCount = 0;
+    m_nDVFlag = 0;
+    m_bTypeKnown = 0;
+    m_nAudioVbr = 0;
+    m_audioSubtype = m_videoSubtype = m_textSubtype = GUID_NULL;
+    m_headerData.clear();
+    m_nDumpCounter = 0;
+    m_rtAvgTimePerFrame = 0;
+    m_rtDuration = 0;
+    m_nAudioCount = m_nVideoCount = m_nSubtitleCount = 0;
+    m_nFileType = 0;
+    m_nTimelineSourceFileType = 0;
+    m_bMkvFlag = 0;
+    m_rtLastSample = 0;
+    m_rtLastVideoSample = 0;
+    m_nAviScale = m_nAviRate = 0;
+    m_sideFiles.clear();
+    m_videoPrograms.clear();
+    m_audioPrograms.clear();
+    m_subtitlePrograms.clear();
+    m_videoNames.clear();
+    m_audioNames.clear();
+    m_subtitleNames.clear();
+    m_sampleTimes.clear();
+    m_videoFormats.clear();
+    m_audioFormats.clear();
+    m_videoTypes.clear();
+    m_audioTypes.clear();
+    m_subtitleTypes.clear();
+    m_strSecondCameraFile.clear();
+    m_strTimelineMediaFile.clear();
+    m_strTextSubtitleName.clear();
+    FreeMediaType(m_mtVideo);
+    FreeMediaType(m_mtAudio);
+    FreeMediaType(m_mtText);
+    FreeMediaType(m_mtTextSubtitle);
+}
+
+void CMediaTypeChecker::FreeHeaderData()
+{
+    m_headerData.clear();
+}
+
+void CMediaTypeChecker::SetHeaderData(const BYTE* data, int32_t length)
+{
+    m_headerData.assign(data, data + std::max(length, 0));
+}
+
+void CMediaTypeChecker::ReleaseGraph()
+{
+    if (m_nFileType == 0 || !m_pGraphBuilder)
+        return;
+    ComPtr<IEnumFilters> filters;
+    if (SUCCEEDED(m_pGraphBuilder->EnumFilters(filters.GetAddressOf())) && filters) {
+        // Collect first: removing while enumerating would invalidate the enumerator.
+        std::vector<ComPtr<IBaseFilter>> all;
+        IBaseFilter* f = nullptr;
+        while (filters->Next(1, &f, nullptr) == S_OK) {
+            all.push_back(ComPtr<IBaseFilter>::Attach(f));
+            f = nullptr;
+        }
+        ComPtr<IMediaControl> control;
+        if (SUCCEEDED(m_pGraphBuilder->QueryInterface(IID_IMediaControl, reinterpret_cast<void**>(control.GetAddressOf()))))
+            control->Stop();
+        for (auto& filter : all)
+            m_pGraphBuilder->RemoveFilter(filter.Get());
+    }
+    m_pSpare.Reset();
+    m_pFirstSplitter.Reset();
+    m_pStreamFilter.Reset();
+    m_pSourceFilter.Reset();
+    g_Logger.Write("CMediaTypeChecker m_pGraphBuilder.Release begin\r\n");
+    m_pGraphBuilder.Reset();
+    g_Logger.Write("CMediaTypeChecker m_pGraphBuilder.Release end\r\n");
+}
+
+// ---- Accessors ----
+
+double CMediaTypeChecker::GetFrameRate() const
+{
+    if (m_rtAvgTimePerFrame <= 0)
+        return 0.0;
+    const uint32_t hundredths = static_cast<uint32_t>(1000000000LL / m_rtAvgTimePerFrame);
+    return static_cast<double>(hundredths / 100);
+}
+
+bool CMediaTypeChecker::GetFrameRateFraction(int64_t& numerator, int64_t& denominator) const
+{
+    int64_t frameTime = m_rtAvgTimePerFrame;
+    // MPEG-1 video leaves the first stream's frame time unread; its format entry still has it.
+    if (frameTime <= 0 && !m_videoFormats.empty() && m_videoFormats.front().framesPerSecond > 0)
+        frameTime = std::llround(10000000.0 / m_videoFormats.front().framesPerSecond);
+    if (frameTime <= 0)
+        return false;
+    // The NTSC rates do not fit 100-ns units exactly; their rounded frame time names them.
+    for (int64_t base : {24000LL, 30000LL, 48000LL, 60000LL, 120000LL}) {
+        if ((10000000LL * 1001 + base / 2) / base == frameTime) {
+            numerator = base;
+            denominator = 1001;
+            return true;
+        }
+    }
+    const int64_t g = std::gcd(10000000LL, frameTime);
+    numerator = 10000000LL / g;
+    denominator = frameTime / g;
+    return true;
+}
+
+double CMediaTypeChecker::GetExactFrameRate() const
+{
+    int64_t num = 0, den = 1;
+    return GetFrameRateFraction(num, den) ? static_cast<double>(num) / static_cast<double>(den) : 0.0;
+}
+
+int32_t CMediaTypeChecker::GetStreamCount(int32_t kind) const
+{
+    switch (kind) {
+    case 0: return m_nVideoCount;
+    case 1: return m_nAudioCount;
+    case 2: return m_nSubtitleCount;
+    default: return 0;
+    }
+}
+
+HRESULT CMediaTypeChecker::GetStreamMediaType(int32_t kind, int32_t index, CMediaType* pmt) const
+{
+    const auto* types = TypesOfKind(m_videoTypes, m_audioTypes, m_subtitleTypes, kind);
+    if (!types || index < 0 || index >= static_cast<int32_t>(types->size()) || !pmt)
+        return E_FAIL;
+    *pmt = (*types)[static_cast<size_t>(index)];
+    return S_OK;
+}
+
+QString CMediaTypeChecker::GetStreamName(int32_t index, int32_t kind) const
+{
+    const QStringList* names = kind == 0 ? &m_videoNames : kind == 1 ? &m_audioNames : kind == 2 ? &m_subtitleNames : nullptr;
+    if (!names || index < 0 || index >= names->size())
+        return QString();
+    return names->at(index);
+}
+
+int32_t CMediaTypeChecker::GetStreamProgram(int32_t index, int32_t kind) const
+{
+    const std::vector<int32_t>* programs = kind == 0 ? &m_videoPrograms
+        : kind == 1                                  ? &m_audioPrograms
+        : kind == 2                                  ? &m_subtitlePrograms
+                                                     : nullptr;
+    if (!programs || index < 0 || index >= static_cast<int32_t>(programs->size()))
+        return -1;
+    return (*programs)[static_cast<size_t>(index)];
+}
+
+void CMediaTypeChecker::GetStreamCodecInfo(int32_t index, int32_t kind, QString& name, QString& description) const
+{
+    if (kind < 0 || kind > 2 || index < 0 || index >= GetStreamCount(kind))
+        return;
+    if (kind == 2 && m_bTextSubtitle) {
+        GetTextFormatInfo(m_mtTextSubtitle, name, description);
+        return;
+    }
+    const auto* types = TypesOfKind(m_videoTypes, m_audioTypes, m_subtitleTypes, kind);
+    const CMediaType empty;
+    const CMediaType& mt = index < static_cast<int32_t>(types->size()) ? (*types)[static_cast<size_t>(index)] : empty;
+    if (kind == 0)
+        GetVideoCodecInfo(mt, name, description);
+    else if (kind == 1)
+        GetAudioCodecInfo(mt, name, description);
+    else
+        GetTextFormatInfo(mt, name, description);
+}
+
+QString CMediaTypeChecker::GetAudioCodecName() const
+{
+    QString name, description;
+    GetAudioCodecInfo(m_mtAudio, name, description);
+    return name;
+}
+
+QString CMediaTypeChecker::GetTextFormatName() const
+{
+    QString name, description;
+    GetTextFormatInfo(m_mtText, name, description);
+    return name;
+}
+
+bool CMediaTypeChecker::GetVideoStreamFormat(int32_t index, tagVIDEOSTREAMFORMAT* out) const
+{
+    if (!out || index < 0 || index >= static_cast<int32_t>(m_videoFormats.size()))
+        return false;
+    *out = m_videoFormats[static_cast<size_t>(index)];
+    return true;
+}
+
+bool CMediaTypeChecker::GetAudioStreamFormat(int32_t index, int32_t* channels, int32_t* sampleRate) const
+{
+    if (!channels || !sampleRate || index < 0 || index >= static_cast<int32_t>(m_audioFormats.size()))
+        return false;
+    *channels = m_audioFormats[static_cast<size_t>(index)].channels;
+    *sampleRate = m_audioFormats[static_cast<size_t>(index)].sampleRate;
+    return true;
+}
+
+void CMediaTypeChecker::GetHeaderData(BYTE* buffer, int32_t* length) const
+{
+    if (!length)
+        return;
+    // A caller's buffer is never written past the length it was told before.
+    const int32_t size = static_cast<int32_t>(m_headerData.size());
+    if (buffer && !m_headerData.empty())
+        std::memcpy(buffer, m_headerData.data(), static_cast<size_t>(std::min(size, std::max(*length, size))));
+    *length = size;
+}
+
+QString CMediaTypeChecker::GetExtraString(int32_t index) const
+{
+    return index >= 0 && index < m_sideFiles.size() ? m_sideFiles[index] : QString();
+}
+
+void CMediaTypeChecker::GetExtraStringType(int32_t index, QString& label) const
+{
+    if (index < 0 || index >= m_sideFiles.size())
+        return;
+    CMediaTypeChecker side;
+    HRESULT hr = S_OK;
+    side.DetectFileType(m_sideFiles[index], QString(), 0, &hr, 0);
+    switch (side.GetFileType()) {
+    case MFT_GPS_TEXT: label = QStringLiteral("GPS"); break;
+    case MFT_SRT: label = QStringLiteral("SRT"); break;
+    case MFT_SSA: label = QStringLiteral("ASS"); break;
+    default: break;
+    }
+}
+
+// ---- Predicates ----
+
+bool CMediaTypeChecker::IsMPEGVideoFile() const
+{
+    switch (m_nFileType) {
+    case MFT_MPEG2_VIDEO:
+    case MFT_MPEG1_VIDEO:
+    case MFT_H264_VIDEO:
+        return true;
+    case MFT_MPEG2_PROGRAM:
+    case MFT_MPEG2_TRANSPORT:
+    case MFT_MPEG1_SYSTEM:
+        return m_videoSubtype != GUID_NULL;
+    default:
+        return false;
+    }
+}
+
+bool CMediaTypeChecker::IsXBLBVideo() const
+{
+    return (m_nFileType == MFT_AVI || m_nFileType == MFT_TIMELINES) && m_textSubtype == MediaTables::kSubtypeGpsXblb;
+}
+
+bool CMediaTypeChecker::IsF003GpsFile() const
+{
+    static constexpr GUID kF003 = MakeGuid("{6BDCBD66-4AA0-43BB-8BAC-F5A4B4AD66A0}");
+    return (m_nFileType == MFT_MP4 || m_nFileType == MFT_TIMELINES) && m_textSubtype == kF003;
+}
+
+bool CMediaTypeChecker::HasTextOrSideFiles() const
+{
+    return m_textSubtype != GUID_NULL || !m_sideFiles.isEmpty();
+}
+
+bool CMediaTypeChecker::HasMultipleStreams() const
+{
+    return m_videoPrograms.size() >= 2 || m_audioPrograms.size() >= 2 || m_subtitlePrograms.size() >= 2;
+}
+
+// ---- Flat record ----
+
+void CMediaTypeChecker::GetMediaFileInfo(tagMEDIAFILEINFO* info) const
+{
+    if (!info)
+        return;
+    *info = tagMEDIAFILEINFO();
+    std::memcpy(info->reserved, m_reserved, sizeof(m_reserved));
+    info->dvFlag = m_nDVFlag;
+    info->profile = CopyString(m_strProfile);
+    info->componentsPath = CopyString(m_strComponentsPath);
+    info->audioBitRate = m_nAudioBitRate;
+    info->audioSampleRate = m_nAudioSampleRate;
+    info->audioChannels = m_nAudioChannels;
+    info->audioFormatTag = m_nAudioFormatTag;
+    info->audioVbr = m_nAudioVbr;
+    info->videoWidth = m_nVideoWidth;
+    info->videoHeight = m_nVideoHeight;
+    info->videoFourCC = m_dwVideoFourCC;
+    info->textFourCC = m_dwTextFourCC;
+    info->splitterOutputCount = m_nSplitterOutputCount;
+    info->duration = m_rtDuration;
+    info->avgTimePerFrame = m_rtAvgTimePerFrame;
+    info->audioSubtype = m_audioSubtype;
+    info->videoSubtype = m_videoSubtype;
+    info->textSubtype = m_textSubtype;
+    CopyInto(info->videoType, m_mtVideo);
+    CopyInto(info->textType, m_mtText);
+    CopyInto(info->audioType, m_mtAudio);
+    info->altMpegSource = m_nAltMpegSource;
+    info->secondCameraFile = CopyString(m_strSecondCameraFile);
+    if (!m_headerData.empty()) {
+        info->headerData = new BYTE[m_headerData.size()];
+        std::memcpy(info->headerData, m_headerData.data(), m_headerData.size());
+        info->headerLength = static_cast<int32_t>(m_headerData.size());
+    }
+    info->path = CopyString(m_strPath);
+    info->indexFile = CopyString(m_strIndexFile);
+    info->dumpCounter = m_nDumpCounter;
+    info->typeKnown = m_bTypeKnown ? 1 : 0;
+    info->fileType = m_nFileType;
+    info->timelineSourceFileType = m_nTimelineSourceFileType;
+    info->aviScale = m_nAviScale;
+    info->aviRate = m_nAviRate;
+    info->audioCount = m_nAudioCount;
+    info->videoCount = m_nVideoCount;
+    info->subtitleCount = m_nSubtitleCount;
+    info->mkvFlag = m_bMkvFlag ? 1 : 0;
+    info->timelineMediaFile = CopyString(m_strTimelineMediaFile);
+    info->lastSampleTime = m_rtLastSample;
+    info->lastVideoSampleTime = m_rtLastVideoSample;
+    info->sideFiles = CopyStringArray(m_sideFiles);
+    info->videoPrograms = CopyArray(m_videoPrograms, info->videoProgramCount);
+    info->audioPrograms = CopyArray(m_audioPrograms, info->audioProgramCount);
+    info->subtitlePrograms = CopyArray(m_subtitlePrograms, info->subtitleProgramCount);
+    info->videoNames = CopyStringArray(m_videoNames);
+    info->audioNames = CopyStringArray(m_audioNames);
+    info->subtitleNames = CopyStringArray(m_subtitleNames);
+    info->sampleTimes = CopyArray(m_sampleTimes, info->sampleTimeCount);
+    info->videoFormats = CopyArray(m_videoFormats, info->videoFormatCount);
+    info->audioFormats = CopyArray(m_audioFormats, info->audioFormatCount);
+    info->videoTypes = CopyTypeArray(m_videoTypes, info->videoTypeCount);
+    info->audioTypes = CopyTypeArray(m_audioTypes, info->audioTypeCount);
+    info->subtitleTypes = CopyTypeArray(m_subtitleTypes, info->subtitleTypeCount);
+    info->textSubtitleFlag = m_bTextSubtitle ? 1 : 0;
+    CopyInto(info->textSubtitleType, m_mtTextSubtitle);
+    info->textSubtitleName = CopyString(m_strTextSubtitleName);
+}
+
+void CMediaTypeChecker::FreeMediaFileInfo(tagMEDIAFILEINFO* info)
+{
+    if (!info)
+        return;
+    for (WCHAR* s : {info->profile, info->componentsPath, info->secondCameraFile, info->path, info->indexFile,
+                     info->timelineMediaFile, info->textSubtitleName})
+        delete[] s;
+    FreeStringArray(info->sideFiles);
+    FreeStringArray(info->videoNames);
+    FreeStringArray(info->audioNames);
+    FreeStringArray(info->subtitleNames);
+    delete[] info->videoPrograms;
+    delete[] info->audioPrograms;
+    delete[] info->subtitlePrograms;
+    delete[] info->sampleTimes;
+    delete[] info->videoFormats;
+    delete[] info->audioFormats;
+    delete[] info->headerData;
+    FreeMediaType(info->videoType);
+    FreeMediaType(info->textType);
+    FreeMediaType(info->audioType);
+    FreeMediaType(info->textSubtitleType);
+    FreeTypeArray(info->videoTypes, info->videoTypeCount);
+    FreeTypeArray(info->audioTypes, info->audioTypeCount);
+    FreeTypeArray(info->subtitleTypes, info->subtitleTypeCount);
+    *info = tagMEDIAFILEINFO();
+}
+
+// ---- Camera pairs, side files, timeline sources ----
+
+void CMediaTypeChecker::DetectDaror2CamsFiles(const QString& path)
+{
+    g_Logger.Write("CMediaTypeChecker::DetectDaror2CamsFiles\n");
+    const QString other = GetPairedCameraFileName(path);
+    if (other != path && CanOpenFile(other)) {
+        m_strSecondCameraFile = other;
+        return;
+    }
+    m_strSecondCameraFile.clear();
+    g_Logger.Write("CMediaTypeChecker::DetectDaror2CamsFiles secondfile is EMPTY\n");
+}
+
+void CMediaTypeChecker::FindSideFiles(const QString& path)
+{
+    QString folder = GetFileFolder(path);
+    if (folder.isEmpty())
+        folder = QStringLiteral("./");
+    const QString title = GetFileNamePart(path, true) + QLatin1Char('.');
+    QStringList found;
+    FindFilesRecursive(folder, QStringLiteral("*.srt;*.ass"), found, false);
+    found.sort();
+    for (const QString& file : found) {
+        // The title must begin the side file's name: "movie." must not match "my_movie.srt".
+        const QString name = GetFileNamePart(file, false);
+        if (name.startsWith(title) && file != path)
+            m_sideFiles.append(file);
+    }
+    const QString gps = folder + GetFileNamePart(path, true) + QStringLiteral(".txt");
+    if (IsNmeaFile(gps))
+        m_sideFiles.append(gps);
+}
+
+bool CMediaTypeChecker::CheckTimelineFile(const QString& path, const std::vector<const CMediaTypeChecker*>& known,
+                                          int32_t flags)
+{
+    CXTLParser parser;
+    if (FAILED(parser.LoadXTLFile(path)))
+        return false;
+    QVL_TimeLine timeline;
+    if (FAILED(parser.ReadTimeline(timeline)) || timeline.groups.empty() || timeline.groups[0].tracks.empty()
+        || timeline.groups[0].tracks[0].clips.empty())
+        return false;
+    m_strPath = path;
+    m_strIndexFile.clear();
+    m_nFileType = MFT_TIMELINES;
+    m_bTypeKnown = 1;
+    if (!(flags & 1))
+        return true;
+
+    m_strTimelineMediaFile = timeline.groups[0].tracks[0].clips[0].src;
+    int32_t sourceType = 0;
+    CMediaTypeChecker detector;
+    detector.SetProfile(m_strProfile);
+    detector.SetPath(m_strComponentsPath);
+    if (FAILED(detector.DetectFileType(m_strTimelineMediaFile, sourceType)) || sourceType == 0)
+        return false;
+    m_nTimelineSourceFileType = sourceType;
+
+    const auto findKnown = [&](const QString& src) -> const CMediaTypeChecker* {
+        for (const CMediaTypeChecker* k : known)
+            if (k && k->GetFilePath().compare(src, Qt::CaseInsensitive) == 0)
+                return k;
+        return nullptr;
+    };
+    m_nVideoCount = m_nAudioCount = m_nSubtitleCount = 0;
+    m_videoTypes.clear();
+    m_audioTypes.clear();
+    m_subtitleTypes.clear();
+    for (const QVL_TimeLineGroup& group : timeline.groups) {
+        if (group.tracks.empty() || group.tracks[0].clips.empty())
+            return false;
+        const QVL_TimeLineTrack& track = group.tracks[0];
+        const CMediaTypeChecker* match = findKnown(track.clips[0].src);
+        if (!match)
+            return false;
+        const auto take = [](int32_t number, const std::vector<CMediaType>& from, int32_t fromCount,
+                             std::vector<CMediaType>& to, int32_t& count) {
+            if (number >= 1 && number <= fromCount && number <= static_cast<int32_t>(from.size())) {
+                to.push_back(from[static_cast<size_t>(number - 1)]);
+                ++count;
+            } else if (number == -1) {
+                to.insert(to.end(), from.begin(), from.end());
+                count += static_cast<int32_t>(from.size());
+            }
+        };
+        take(track.video, match->m_videoTypes, match->m_nVideoCount, m_videoTypes, m_nVideoCount);
+        take(track.audio, match->m_audioTypes, match->m_nAudioCount, m_audioTypes, m_nAudioCount);
+        take(track.text, match->m_subtitleTypes, match->m_nSubtitleCount, m_subtitleTypes, m_nSubtitleCount);
+        m_sideFiles.append(match->m_sideFiles);
+    }
+    m_rtDuration = 0;
+    for (const QVL_TimeLineClip& clip : timeline.groups[0].tracks[0].clips) {
+        if (const CMediaTypeChecker* match = findKnown(clip.src)) {
+            const int64_t part = std::min(clip.stop, match->GetDuration()) - clip.start;
+            // A clip that starts after its source ends adds nothing rather than taking away.
+            if (part > 0)
+                m_rtDuration += part;
+        }
+    }
+    return true;
+}

@@ -1,0 +1,480 @@
+// The analysis object beyond the fixture table: broken input, side files and camera pairs,
+// copies, the flat record, pin-name parsing, timeline sources and the grabbing passes.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+
+#include "Fixtures.h"
+#include "media/MediaTypeChecker.h"
+#include "media/ProfileParser.h"
+#include "project/TimeLines.h"
+#include "project/XTLParser.h"
+
+namespace {
+
+const QString& Profile()
+{
+    static const QString profile = QString::fromWCharArray(kDefaultFilterProfile);
+    return profile;
+}
+
+QString WriteFile(const QString& path, const QByteArray& bytes)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile f(path);
+    EXPECT_TRUE(f.open(QIODevice::WriteOnly)) << qPrintable(path);
+    f.write(bytes);
+    return path;
+}
+
+QByteArray ReadFixture(const char* name, qint64 limit = -1)
+{
+    QFile f(FixturePath(name));
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    return limit < 0 ? f.readAll() : f.read(limit);
+}
+
+QByteArray RandomBytes(int size, quint32 seed)
+{
+    QRandomGenerator gen(seed);
+    QByteArray out(size, '\0');
+    for (char& c : out)
+        c = char(gen.bounded(256));
+    return out;
+}
+
+// ---- Broken and misnamed input ----
+
+struct BrokenRow {
+    const char* name;
+    const char* fileName;
+    std::function<QByteArray()> bytes;
+    int32_t type;  // -1: any type, but the analysis must end cleanly
+};
+
+class BrokenInput : public ::testing::TestWithParam<BrokenRow> {};
+
+TEST_P(BrokenInput, GivesTypeZeroOrACleanFailure)
+{
+    const BrokenRow& row = GetParam();
+    VANTOREL_REQUIRE_FIXTURE("mp4_h264_2aac.mp4");
+    QTemporaryDir dir;
+    const QString path = WriteFile(dir.filePath(row.fileName), row.bytes());
+    HRESULT hr = S_OK;
+    CMediaTypeChecker checker(path, 0, &hr, Profile(), QString(), 0, 3);
+    if (row.type >= 0) {
+        EXPECT_EQ(checker.GetFileType(), row.type);
+    }
+    if (checker.GetFileType() == 0) {
+        EXPECT_EQ(hr, static_cast<HRESULT>(0x8004022Fu));
+        EXPECT_EQ(checker.GetTotalStreamCount(), 0);
+        EXPECT_EQ(checker.GetGraph(), nullptr);
+    }
+    // Accessors answer whatever happened.
+    QString name, description;
+    checker.GetStreamCodecInfo(0, 0, name, description);
+    EXPECT_EQ(checker.GetStreamName(0, 3), QString());
+    CMediaTypeChecker copy = checker;
+    EXPECT_EQ(copy.GetFileType(), checker.GetFileType());
+}
+
+INSTANTIATE_TEST_SUITE_P(Analysis, BrokenInput, ::testing::Values(
+    BrokenRow {"empty_file", "empty.mp4", [] { return QByteArray(); }, 0},
+    BrokenRow {"one_zero_byte", "zero.avi", [] { return QByteArray(1, '\0'); }, 0},
+    BrokenRow {"zeros", "zeros.ts", [] { return QByteArray(64 * 1024, '\0'); }, 0},
+    BrokenRow {"random_bin", "noise.bin", [] { return RandomBytes(200000, 7); }, 0},
+    BrokenRow {"random_ts", "noise.ts", [] { return RandomBytes(200000, 8); }, 0},
+    BrokenRow {"random_mp3", "noise.mp3", [] { return RandomBytes(200000, 9); }, 0},
+    BrokenRow {"random_avi", "noise.avi", [] { return RandomBytes(200000, 10); }, 0},
+    BrokenRow {"random_mkv", "noise.mkv", [] { return RandomBytes(200000, 11); }, 0},
+    BrokenRow {"random_wmv", "noise.wmv", [] { return RandomBytes(200000, 12); }, 0},
+    BrokenRow {"mp4_named_avi", "clip.avi", [] { return ReadFixture("mp4_h264_2aac.mp4"); }, MFT_MP4},
+    BrokenRow {"avi_named_mp4", "clip.mp4", [] { return ReadFixture("avi_mpeg4_mp3.avi"); }, MFT_AVI},
+    BrokenRow {"wav_named_mp3", "tone.mp3", [] { return ReadFixture("audio.wav"); }, MFT_WAV},
+    BrokenRow {"mkv_named_ts", "clip.ts", [] { return ReadFixture("mkv_h264_aac_srt.mkv"); }, MFT_MATROSKA},
+    BrokenRow {"wmv_named_mp3", "clip.mp3", [] { return ReadFixture("asf_wmv2_wmav2.wmv"); }, MFT_WINDOWS_MEDIA},
+    BrokenRow {"plain_mp3_named_bin", "tone.bin", [] { return ReadFixture("audio_plain.mp3"); }, MFT_MPEG_AUDIO},
+    BrokenRow {"srt_named_mp4", "subs.mp4", [] { return ReadFixture("subs.srt"); }, MFT_SRT},
+    BrokenRow {"truncated_mp4", "cut.mp4", [] { return ReadFixture("mp4_h264_2aac.mp4", 3000); }, -1},
+    BrokenRow {"truncated_avi", "cut.avi", [] { return ReadFixture("avi_mpeg4_mp3.avi", 3000); }, -1},
+    BrokenRow {"truncated_ts", "cut.ts", [] { return ReadFixture("ts_h264_aac.ts", 5000); }, -1},
+    BrokenRow {"truncated_mkv", "cut.mkv", [] { return ReadFixture("mkv_h264_aac_srt.mkv", 2000); }, -1},
+    BrokenRow {"truncated_wmv", "cut.wmv", [] { return ReadFixture("asf_wmv2_wmav2.wmv", 4000); }, -1},
+    BrokenRow {"header_only_flv", "cut.flv", [] { return ReadFixture("flv_h264_aac.flv", 13); }, MFT_FLV}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Analysis, MissingFileAndFolderFailCleanly)
+{
+    QTemporaryDir dir;
+    for (const QString& path : {dir.filePath("missing.mp4"), dir.path(), QString()}) {
+        HRESULT hr = S_OK;
+        CMediaTypeChecker checker(path, 0, &hr, Profile(), QString(), 0, 1);
+        EXPECT_EQ(checker.GetFileType(), 0) << qPrintable(path);
+        EXPECT_TRUE(FAILED(hr));
+        int32_t type = 0;
+        EXPECT_EQ(checker.DetectFileType(path, type), E_FAIL);
+    }
+}
+
+TEST(Analysis, TypeOnlyAndGivenTypeBuildNoGraph)
+{
+    VANTOREL_REQUIRE_FIXTURE("mp4_h264_2aac.mp4");
+    HRESULT hr = E_FAIL;
+    CMediaTypeChecker typed(FixturePath("mp4_h264_2aac.mp4"), 0, &hr, Profile(), QString(), 0, 0);
+    EXPECT_EQ(hr, S_OK);
+    EXPECT_EQ(typed.GetFileType(), MFT_MP4);
+    EXPECT_EQ(typed.GetTotalStreamCount(), 0);
+    EXPECT_EQ(typed.GetGraph(), nullptr);
+
+    // A type without a graph of its own is refused before anything is built.
+    CMediaTypeChecker side(FixturePath("subs.srt"), 0, &hr, Profile(), QString(), 0, 1);
+    EXPECT_EQ(side.GetFileType(), MFT_SRT);
+    EXPECT_EQ(hr, static_cast<HRESULT>(0x8004022Fu));
+    EXPECT_EQ(side.GetGraph(), nullptr);
+
+    // Without a profile the MPEG demultiplexer is unknown: the build fails, the type stays.
+    CMediaTypeChecker noProfile(FixturePath("ts_h264_aac.ts"), 0, &hr, QString(), QString(), 0, 1);
+    EXPECT_EQ(noProfile.GetFileType(), MFT_MPEG2_TRANSPORT);
+    EXPECT_TRUE(FAILED(hr));
+}
+
+// ---- Side files and camera pairs ----
+
+TEST(SideFiles, SubtitlesAndNmeaLogBesideTheFile)
+{
+    VANTOREL_REQUIRE_FIXTURE("mp4_h264_2aac.mp4");
+    QTemporaryDir dir;
+    const QString media = WriteFile(dir.filePath("movie.mp4"), ReadFixture("mp4_h264_2aac.mp4"));
+    const QString srt = WriteFile(dir.filePath("movie.srt"), ReadFixture("subs.srt"));
+    const QString ass = WriteFile(dir.filePath("movie.eng.ass"), "[Script Info]\r\nTitle: t\r\n");
+    const QString gps = WriteFile(dir.filePath("movie.txt"), "$GPRMC,123519,A,4807.038,N,01131.000,E\r\n");
+    WriteFile(dir.filePath("sub/movie.srt"), ReadFixture("subs.srt"));
+    WriteFile(dir.filePath("my_movie.srt"), ReadFixture("subs.srt"));
+    WriteFile(dir.filePath("moviex.srt"), ReadFixture("subs.srt"));
+    WriteFile(dir.filePath("movie.srt.bak"), ReadFixture("subs.srt"));
+
+    HRESULT hr = E_FAIL;
+    CMediaTypeChecker checker(media, 0, &hr, Profile(), QString(), 0, 1);
+    ASSERT_EQ(hr, S_OK);
+    QStringList found;
+    for (int32_t i = 0; i < checker.GetExtraStringCount(); ++i)
+        found << checker.GetExtraString(i);
+    EXPECT_EQ(found, (QStringList {ass, srt, gps}));
+    EXPECT_TRUE(checker.HasTextOrSideFiles());
+    QString label = "unchanged";
+    const QStringList expected {"ASS", "SRT", "GPS"};
+    for (int32_t i = 0; i < checker.GetExtraStringCount(); ++i) {
+        checker.GetExtraStringType(i, label);
+        EXPECT_EQ(label, expected[i]);
+    }
+    label = "unchanged";
+    checker.GetExtraStringType(3, label);
+    EXPECT_EQ(label, "unchanged");
+    EXPECT_EQ(checker.GetExtraString(3), QString());
+
+    // A text file that is no NMEA log stays out.
+    WriteFile(gps, "not a position log\r\n");
+    CMediaTypeChecker again(media, 0, &hr, Profile(), QString(), 0, 1);
+    EXPECT_EQ(again.GetExtraStringCount(), 2);
+}
+
+TEST(CameraPairs, PartnerFileFoundOnlyWhenItExists)
+{
+    VANTOREL_REQUIRE_FIXTURE("avi_mpeg4_mp3.avi");
+    QTemporaryDir dir;
+    // The folder names carry the markers too: only the file name may change.
+    const QString front = WriteFile(dir.filePath("CAM1/trip_CAM1_0001.avi"), ReadFixture("avi_mpeg4_mp3.avi"));
+    const QString rear = WriteFile(dir.filePath("CAM1/trip_CAM2_0001.avi"), ReadFixture("avi_mpeg4_mp3.avi"));
+    WriteFile(dir.filePath("CAM2/trip_CAM2_0001.avi"), QByteArray("decoy"));
+
+    HRESULT hr = E_FAIL;
+    CMediaTypeChecker checker(front, 0, &hr, Profile(), QString(), 0, 1);
+    ASSERT_EQ(hr, S_OK);
+    EXPECT_TRUE(checker.HasSecondCameraFile());
+    EXPECT_EQ(checker.GetSecondCameraFile(), rear);
+    EXPECT_TRUE(IsTwoCameraFileName(checker));
+
+    CMediaTypeChecker back(rear, 0, &hr, Profile(), QString(), 0, 1);
+    EXPECT_EQ(back.GetSecondCameraFile(), front);
+
+    QFile::remove(rear);
+    CMediaTypeChecker alone(front, 0, &hr, Profile(), QString(), 0, 1);
+    EXPECT_FALSE(alone.HasSecondCameraFile());
+    EXPECT_EQ(alone.GetSecondCameraFile(), QString());
+
+    const QString plain = WriteFile(dir.filePath("CAM1/plain.avi"), ReadFixture("avi_mpeg4_mp3.avi"));
+    CMediaTypeChecker unpaired(plain, 0, &hr, Profile(), QString(), 0, 1);
+    EXPECT_FALSE(unpaired.HasSecondCameraFile());
+    EXPECT_FALSE(IsTwoCameraFileName(unpaired));
+}
+
+// ---- Copies and the flat record ----
+
+TEST(Copies, CopyReplacesEveryFieldAndLeavesTheGraph)
+{
+    VANTOREL_REQUIRE_FIXTURE("asf_wmv2_wmav2.wmv");
+    VANTOREL_REQUIRE_FIXTURE("audio.wav");
+    HRESULT hr = E_FAIL;
+    CMediaTypeChecker wmv(FixturePath("asf_wmv2_wmav2.wmv"), 0, &hr, Profile(), QString(), 0, 1);
+    ASSERT_EQ(hr, S_OK);
+    int32_t length = 0;
+    wmv.GetHeaderData(nullptr, &length);
+    ASSERT_GT(length, 0);  // WMV2 keeps its codec bytes after the video header
+
+    CMediaTypeChecker copy = wmv;
+    EXPECT_EQ(copy.GetGraph(), nullptr);
+    EXPECT_NE(wmv.GetGraph(), nullptr);
+    EXPECT_EQ(copy.GetFileType(), MFT_WINDOWS_MEDIA);
+    EXPECT_EQ(copy.GetTotalStreamCount(), wmv.GetTotalStreamCount());
+    EXPECT_EQ(copy.GetDuration(), wmv.GetDuration());
+    int32_t copyLength = 0;
+    copy.GetHeaderData(nullptr, &copyLength);
+    EXPECT_EQ(copyLength, length);
+    CMediaType a, b;
+    ASSERT_EQ(copy.GetStreamMediaType(0, 0, &a), S_OK);
+    ASSERT_EQ(wmv.GetStreamMediaType(0, 0, &b), S_OK);
+    EXPECT_TRUE(a == b);
+
+    // Copying another file's analysis over it leaves nothing of the first file.
+    CMediaTypeChecker wav(FixturePath("audio.wav"), 0, &hr, Profile(), QString(), 0, 1);
+    copy = wav;
+    copy.GetHeaderData(nullptr, &copyLength);
+    EXPECT_EQ(copyLength, 0);
+    EXPECT_EQ(copy.GetFileType(), MFT_WAV);
+    EXPECT_EQ(copy.GetVideoStreamCount(), 0);
+    EXPECT_EQ(copy.GetVideoFourCC(), CMediaTypeChecker::kNoFourCC);
+    EXPECT_EQ(copy.GetLastVideoSampleTime(), wav.GetLastVideoSampleTime());
+}
+
+TEST(FlatRecord, HoldsEveryFieldAndFreesCleanly)
+{
+    VANTOREL_REQUIRE_FIXTURE("ts_two_programs.ts");
+    HRESULT hr = E_FAIL;
+    CMediaTypeChecker ts(FixturePath("ts_two_programs.ts"), 0, &hr, Profile(), QStringLiteral("CLSID\\x\\Components"), 0, 1);
+    ASSERT_EQ(hr, S_OK);
+    tagMEDIAFILEINFO info;
+    ts.GetMediaFileInfo(&info);
+    EXPECT_EQ(info.fileType, MFT_MPEG2_TRANSPORT);
+    EXPECT_EQ(info.typeKnown, 1);
+    EXPECT_EQ(info.videoCount, 2);
+    EXPECT_EQ(info.audioCount, 2);
+    EXPECT_EQ(info.duration, ts.GetDuration());
+    EXPECT_EQ(QString::fromUtf16(reinterpret_cast<const char16_t*>(info.path)), ts.GetFilePath());
+    EXPECT_EQ(QString::fromUtf16(reinterpret_cast<const char16_t*>(info.profile)), Profile());
+    ASSERT_EQ(info.videoProgramCount, 2);
+    EXPECT_EQ(info.videoPrograms[0], 1);
+    EXPECT_EQ(info.videoPrograms[1], 2);
+    ASSERT_EQ(info.videoTypeCount, 2);
+    EXPECT_TRUE(info.videoTypes[0].majortype == MEDIATYPE_Video);
+    EXPECT_EQ(info.videoTypes[0].cbFormat, ts.GetVideoMediaType().cbFormat);
+    ASSERT_NE(info.videoNames, nullptr);
+    EXPECT_NE(info.videoNames[0], nullptr);
+    EXPECT_NE(info.videoNames[1], nullptr);
+    EXPECT_EQ(info.videoNames[2], nullptr);
+    EXPECT_EQ(info.sideFiles, nullptr);
+    EXPECT_EQ(info.indexFile, nullptr);
+    EXPECT_EQ(info.videoFormatCount, 2);
+    EXPECT_EQ(info.videoFormats[1].width, 320);
+    CMediaTypeChecker::FreeMediaFileInfo(&info);
+    EXPECT_EQ(info.videoTypes, nullptr);
+
+    CMediaTypeChecker typed(FixturePath("ts_two_programs.ts"), 0, &hr, QString(), QString(), 0, 0);
+    tagMEDIAFILEINFO bare;
+    typed.GetMediaFileInfo(&bare);
+    EXPECT_EQ(bare.videoPrograms, nullptr);
+    EXPECT_EQ(bare.videoTypeCount, 0);
+    EXPECT_EQ(bare.videoNames, nullptr);
+    EXPECT_EQ(bare.profile, nullptr);
+    EXPECT_NE(bare.path, nullptr);
+    CMediaTypeChecker::FreeMediaFileInfo(&bare);
+}
+
+// ---- Pin names ----
+
+TEST(PinNames, LanguageAndProgram)
+{
+    const struct {
+        const char* pin;
+        const char* language;
+        int32_t program;
+    } rows[] = {
+        {"Audio 2 lang:eng (Prog# 3)", "English", 3},
+        {"Video (Prog# 12)", "", 12},
+        {"Audio lang:ger", "German", -1},
+        {"Audio (Prog# 3", "", -1},
+        {"Audio (Prog# x)", "", -1},
+        {"Audio lang:zz", "", -1},
+        {"Audio lang:", "", -1},
+        {"", "", -1},
+    };
+    for (const auto& row : rows) {
+        EXPECT_EQ(CMediaTypeChecker::ExtractLanguageName(row.pin), QString(row.language)) << row.pin;
+        EXPECT_EQ(CMediaTypeChecker::ParseProgramNumber(row.pin), row.program) << row.pin;
+    }
+}
+
+TEST(Accessors, OutOfRangeKindsAndIndexes)
+{
+    VANTOREL_REQUIRE_FIXTURE("ts_two_programs.ts");
+    HRESULT hr = E_FAIL;
+    CMediaTypeChecker ts(FixturePath("ts_two_programs.ts"), 0, &hr, Profile(), QString(), 0, 1);
+    ASSERT_EQ(hr, S_OK);
+    EXPECT_TRUE(ts.HasMultipleStreams());
+    EXPECT_TRUE(ts.IsMPEGPSorTS());
+    EXPECT_TRUE(ts.IsMPEGVideoFile());
+    EXPECT_EQ(ts.GetStreamProgram(1, 1), 2);
+    EXPECT_EQ(ts.GetStreamCount(3), 0);
+    EXPECT_EQ(ts.GetStreamCount(-1), 0);
+    EXPECT_EQ(ts.GetStreamName(0, 3), QString());
+    EXPECT_EQ(ts.GetStreamProgram(5, 0), -1);
+    tagVIDEOSTREAMFORMAT format;
+    EXPECT_FALSE(ts.GetVideoStreamFormat(2, &format));
+    int32_t channels = 0, rate = 0;
+    EXPECT_FALSE(ts.GetAudioStreamFormat(-1, &channels, &rate));
+    QString name = "keep", description = "keep";
+    ts.GetStreamCodecInfo(2, 0, name, description);
+    EXPECT_EQ(name, "keep");
+
+    VANTOREL_REQUIRE_FIXTURE("mp4_h264_2aac.mp4");
+    CMediaTypeChecker mp4(FixturePath("mp4_h264_2aac.mp4"), 0, &hr, Profile(), QString(), 0, 1);
+    EXPECT_EQ(mp4.GetStreamProgram(0, 1), -1);
+    EXPECT_FALSE(mp4.HasMultipleStreams());
+    EXPECT_FALSE(mp4.IsMPEGVideoFile());
+    EXPECT_EQ(mp4.GetAudioStreamCount(), 2);
+    mp4.GetStreamCodecInfo(1, 1, name, description);
+    EXPECT_EQ(name, "AAC");
+}
+
+// ---- Grabbing passes ----
+
+TEST(Grabbing, LastSampleTimesOfWindowsMedia)
+{
+    VANTOREL_REQUIRE_FIXTURE("asf_wmv2_wmav2.wmv");
+    HRESULT hr = E_FAIL;
+    CMediaTypeChecker wmv(FixturePath("asf_wmv2_wmav2.wmv"), 0, &hr, Profile(), QString(), 0, 1);
+    ASSERT_EQ(hr, S_OK);
+    // ffprobe: the last video packet starts at 10.003 s, the last audio packet at 9.984 s.
+    EXPECT_NEAR(wmv.GetLastVideoSampleTime() / 1e7, 10.003, 0.002);
+    EXPECT_NEAR(wmv.GetLastSampleTime() / 1e7, 10.003, 0.002);
+    // The graph keeps its shape: every stream still ends in its own renderer.
+    int32_t first = 0;
+    wmv.GetHeaderData(nullptr, &first);
+    int64_t last = 0, lastVideo = 0;
+    wmv.CalcLastSampleStartTimeForAllStreams(&last, &lastVideo);
+    EXPECT_EQ(last, wmv.GetLastSampleTime());
+    EXPECT_EQ(lastVideo, wmv.GetLastVideoSampleTime());
+}
+
+TEST(Grabbing, StreamDataAndMpegAudioFrames)
+{
+    VANTOREL_REQUIRE_FIXTURE("audio_plain.mp3");
+    HRESULT hr = E_FAIL;
+    CMediaTypeChecker mp3(FixturePath("audio_plain.mp3"), 0, &hr, Profile(), QString(), 0, 1);
+    ASSERT_EQ(hr, S_OK);
+    EXPECT_EQ(mp3.GetAudioVbr(), 0);          // constant 128 kbit/s
+    EXPECT_EQ(mp3.GetReservedByte(24), 3);    // one channel
+    EXPECT_EQ(mp3.GetChannelMode(), 3);
+    EXPECT_EQ(mp3.GetAudioBitRate(), 128);
+    BYTE* data = nullptr;
+    const int32_t size = mp3.GrabStreamData(1, &data, 0);
+    // 10 s at 128 kbit/s is about 160 kB: all of it fits the 1 MiB buffer.
+    EXPECT_GT(size, 150000);
+    EXPECT_LT(size, 0x100000);
+    ASSERT_NE(data, nullptr);
+    EXPECT_EQ(static_cast<uint8_t>(data[0]), 0xFF);
+    delete[] data;
+    EXPECT_EQ(mp3.GrabStreamData(0, &data, 0), 0);  // no video stream
+    EXPECT_EQ(data, nullptr);
+    BYTE header[4];
+    EXPECT_EQ(mp3.GrabVideoHeaderBytes(header, 4), E_FAIL);
+    EXPECT_EQ(mp3.GrabVideoHeaderBytes(nullptr, 4), E_POINTER);
+}
+
+// ---- Timeline sources ----
+
+class TimelineSource : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!FixtureExists("ts_two_programs.ts") || !FixtureExists("mp4_h264_2aac.mp4"))
+            GTEST_SKIP() << "fixtures missing";
+        HRESULT hr = E_FAIL;
+        m_ts = CMediaTypeChecker(FixturePath("ts_two_programs.ts"), 0, &hr, Profile(), QString(), 0, 1);
+        m_mp4 = CMediaTypeChecker(FixturePath("mp4_h264_2aac.mp4"), 0, &hr, Profile(), QString(), 0, 1);
+    }
+    QString Write(const std::vector<std::pair<QString, std::vector<std::pair<double, double>>>>& groups,
+                  int32_t video, int32_t audio)
+    {
+        QVL_TimeLines doc;
+        QVL_TimeLine timeline;
+        for (const auto& [src, clips] : groups) {
+            QVL_TimeLineGroup group;
+            QVL_TimeLineTrack track;
+            track.video = video;
+            track.audio = audio;
+            track.text = 0;
+            for (const auto& [start, stop] : clips) {
+                QVL_TimeLineClip clip;
+                clip.src = src;
+                clip.start = static_cast<int64_t>(start * 1e7);
+                clip.stop = static_cast<int64_t>(stop * 1e7);
+                track.clips.push_back(clip);
+            }
+            group.tracks.push_back(track);
+            timeline.groups.push_back(group);
+        }
+        doc.timelines.push_back(timeline);
+        const QString path = m_dir.filePath("project.ssp");
+        CXTLParser writer;
+        EXPECT_EQ(writer.WriteXTL(path, doc, nullptr, true), S_OK);
+        return path;
+    }
+    QTemporaryDir m_dir;
+    CMediaTypeChecker m_ts, m_mp4;
+};
+
+TEST_F(TimelineSource, StreamsAndDurationFromKnownAnalyses)
+{
+    const QString ts = FixturePath("ts_two_programs.ts");
+    const QString path = Write({{ts, {{1.0, 3.0}, {2.0, 100.0}}}}, -1, 1);
+    EXPECT_EQ(DetectTypeBySignature(path), MFT_TIMELINES);
+
+    CMediaTypeChecker timeline;
+    timeline.SetProfile(Profile());
+    ASSERT_TRUE(timeline.CheckTimelineFile(path, {&m_mp4, &m_ts}, 1));
+    EXPECT_EQ(timeline.GetFileType(), MFT_TIMELINES);
+    EXPECT_EQ(timeline.GetTimelineMediaFile(), ts);
+    EXPECT_EQ(timeline.GetTimelineSourceFileType(), MFT_MPEG2_TRANSPORT);
+    EXPECT_EQ(timeline.GetVideoStreamCount(), 2);  // video -1: every video stream
+    EXPECT_EQ(timeline.GetAudioStreamCount(), 1);  // audio 1: the first one
+    EXPECT_EQ(timeline.GetSubtitleStreamCount(), 0);
+    // 2 s from the first clip, and the second clip only up to the source's end.
+    EXPECT_EQ(timeline.GetDuration(), 20000000 + (m_ts.GetDuration() - 20000000));
+
+    CMediaTypeChecker typeOnly;
+    ASSERT_TRUE(typeOnly.CheckTimelineFile(path, {}, 0));
+    EXPECT_EQ(typeOnly.GetFileType(), MFT_TIMELINES);
+    EXPECT_EQ(typeOnly.GetTotalStreamCount(), 0);
+}
+
+TEST_F(TimelineSource, UnknownSourceOrBrokenFileFails)
+{
+    const QString path = Write({{FixturePath("mp4_h264_2aac.mp4"), {{0.0, 1.0}}}, {FixturePath("ts_two_programs.ts"), {{0.0, 1.0}}}}, 1, 1);
+    CMediaTypeChecker timeline;
+    timeline.SetProfile(Profile());
+    EXPECT_FALSE(timeline.CheckTimelineFile(path, {&m_mp4}, 1));
+    EXPECT_TRUE(timeline.CheckTimelineFile(path, {&m_mp4, &m_ts}, 1));
+    EXPECT_EQ(timeline.GetVideoStreamCount(), 2);  // one from each group
+    EXPECT_EQ(timeline.GetAudioStreamCount(), 2);
+
+    const QString missingSource = Write({{m_dir.filePath("gone.mp4"), {{0.0, 1.0}}}}, 1, 1);
+    EXPECT_FALSE(timeline.CheckTimelineFile(missingSource, {&m_mp4}, 1));
+    EXPECT_FALSE(timeline.CheckTimelineFile(WriteFile(m_dir.filePath("junk.ssp"), "\xFF\xFE<"), {}, 1));
+    EXPECT_FALSE(timeline.CheckTimelineFile(m_dir.filePath("none.ssp"), {}, 1));
+}
+
+} // namespace
