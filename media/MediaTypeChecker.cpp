@@ -417,11 +417,10 @@ void CMediaTypeChecker::GetHeaderData(BYTE* buffer, int32_t* length) const
 {
     if (!length)
         return;
-    // A caller's buffer is never written past the length it was told before.
-    const int32_t size = static_cast<int32_t>(m_headerData.size());
+    // Callers ask for the length first, then pass a buffer of that length.
     if (buffer && !m_headerData.empty())
-        std::memcpy(buffer, m_headerData.data(), static_cast<size_t>(std::min(size, std::max(*length, size))));
-    *length = size;
+        std::memcpy(buffer, m_headerData.data(), m_headerData.size());
+    *length = static_cast<int32_t>(m_headerData.size());
 }
 
 QString CMediaTypeChecker::GetExtraString(int32_t index) const

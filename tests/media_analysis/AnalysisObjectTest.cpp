@@ -4,6 +4,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 
@@ -347,6 +349,35 @@ TEST(Accessors, OutOfRangeKindsAndIndexes)
     EXPECT_EQ(mp4.GetAudioStreamCount(), 2);
     mp4.GetStreamCodecInfo(1, 1, name, description);
     EXPECT_EQ(name, "AAC");
+}
+
+TEST(FrameRate, NtscRateKeepsItsFraction)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("ffmpeg")).isEmpty())
+        GTEST_SKIP() << "ffmpeg missing";
+    QTemporaryDir dir;
+    const QString path = dir.filePath("ntsc.avi");
+    QProcess ffmpeg;
+    ffmpeg.start(QStringLiteral("ffmpeg"), {"-hide_banner", "-loglevel", "error", "-f", "lavfi", "-i",
+                                            "testsrc=s=64x48:r=30000/1001:d=1", "-c:v", "mpeg4", "-f", "avi", path});
+    ASSERT_TRUE(ffmpeg.waitForFinished(60000));
+    ASSERT_EQ(ffmpeg.exitCode(), 0);
+    HRESULT hr = E_FAIL;
+    CMediaTypeChecker checker(path, 0, &hr, Profile(), QString(), 0, 1);
+    ASSERT_EQ(hr, S_OK);
+    EXPECT_EQ(checker.GetAvgTimePerFrame(), 333667);
+    EXPECT_EQ(checker.GetFrameRate(), 29.0);  // whole frames, as the engine settings take it
+    int64_t num = 0, den = 0;
+    ASSERT_TRUE(checker.GetFrameRateFraction(num, den));
+    EXPECT_EQ(num, 30000);
+    EXPECT_EQ(den, 1001);
+    EXPECT_NEAR(checker.GetExactFrameRate(), 29.97003, 1e-4);
+    EXPECT_EQ(checker.GetAviScale(), 1001);
+    EXPECT_EQ(checker.GetAviRate(), 30000);
+
+    CMediaTypeChecker empty;
+    EXPECT_FALSE(empty.GetFrameRateFraction(num, den));
+    EXPECT_EQ(empty.GetFrameRate(), 0.0);
 }
 
 // ---- Grabbing passes ----
