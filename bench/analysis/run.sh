@@ -18,4 +18,4 @@ if [ ! -s "$media/mpeg2_1g.ts" ]; then
     -fs 1073741824 -f mpegts "$media/mpeg2_1g.ts"
 fi
 cmake --build "$build" --target bench_analysis > /dev/null
-"$build/bench/analysis/bench_analysis" "$media/h264_1080p.mp4" "$media/mpeg2_1g.ts"
+"$build/bin/bench_analysis" "$media/h264_1080p.mp4" "$media/mpeg2_1g.ts"
