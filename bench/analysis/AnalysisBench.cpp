@@ -30,10 +30,12 @@ int main(int argc, char** argv)
     }
     const QString profile = QString::fromWCharArray(kDefaultFilterProfile);
     constexpr int kRuns = 5;
-    std::printf("%-28s %10s %12s %12s %12s\n", "file", "type", "analysis ms", "type-only ms", "ffprobe ms");
+    std::printf("%-22s %5s %9s %5s %12s %12s %12s\n", "file", "type", "seconds", "v/a", "analysis ms", "type-only ms",
+                "ffprobe ms");
     for (const QString& path : args) {
         std::vector<double> full, typeOnly, probe;
-        int32_t type = 0;
+        int32_t type = 0, video = 0, audio = 0;
+        double seconds = 0;
         for (int run = 0; run < kRuns; ++run) {
             QElapsedTimer t;
             t.start();
@@ -41,6 +43,9 @@ int main(int argc, char** argv)
             {
                 CMediaTypeChecker checker(path, 0, &hr, profile, QString(), 0, 1);
                 type = checker.GetFileType();
+                video = checker.GetVideoStreamCount();
+                audio = checker.GetAudioStreamCount();
+                seconds = checker.GetDuration() / 1e7;
                 checker.ReleaseGraph();
             }
             full.push_back(t.nsecsElapsed() / 1e6);
@@ -59,8 +64,8 @@ int main(int argc, char** argv)
             ffprobe.readAllStandardOutput();
             probe.push_back(t.nsecsElapsed() / 1e6);
         }
-        std::printf("%-28s %10d %12.1f %12.1f %12.1f\n", qPrintable(path.section(QLatin1Char('/'), -1)), type, Median(full),
-                    Median(typeOnly), Median(probe));
+        std::printf("%-22s %5d %9.2f %2d/%-2d %12.2f %12.2f %12.1f\n", qPrintable(path.section(QLatin1Char('/'), -1)), type,
+                    seconds, video, audio, Median(full), Median(typeOnly), Median(probe));
     }
     return 0;
 }
