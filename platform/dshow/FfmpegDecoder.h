@@ -1,0 +1,55 @@
+#pragma once
+// The libavcodec decoder that stands for every decoder class id of the program. Video comes out
+// as I420 (when the codec decodes 4:2:0) or RGB32 bottom-up, as the downstream pin accepts;
+// audio as 16-bit PCM at the stream's rate and channels. Frames before the segment start (after
+// a seek) and at or after its stop are not delivered, so a seek lands on its frame.
+// Decoding runs on the upstream pin's delivery thread.
+#include <mutex>
+
+#include "platform/ffmpeg/FfmpegPtr.h"
+
+#include "BaseClasses.h"
+
+inline constexpr CLSID CLSID_FfmpegDecoder = MakeGuid("{37211C86-837B-4342-B541-2702C44CFEC2}");
+
+class CFfmpegDecoder final : public CBaseFilter {
+public:
+    CFfmpegDecoder(REFCLSID clsid, const QString& name);
+    ~CFfmpegDecoder() override;
+
+    HRESULT NonDelegatingQueryInterface(REFIID riid, void** ppv) override;
+    int GetPinCount() override { return 2; }
+    CBasePin* GetPin(int n) override;
+    HRESULT Stop() override;
+
+private:
+    class CInputPin;
+    class COutputPin;
+    friend class CInputPin;
+    friend class COutputPin;
+
+    HRESULT CheckInputType(const CMediaType* pmt) const;
+    HRESULT OpenDecoder(const CMediaType* pmt);
+    HRESULT GetOutputType(int i, CMediaType* pmt);
+    HRESULT Decode(const AVPacket* pkt);       // null drains
+    HRESULT DeliverFrame(AVFrame* frame);
+    HRESULT FillVideo(AVFrame* frame, BYTE* dst);
+    void FlushDecoder();
+
+    CCritSec m_filterLock;
+    std::unique_ptr<CInputPin> m_pInput;
+    std::unique_ptr<COutputPin> m_pOutput;
+    CPosPassThru* m_pPosition = nullptr;
+
+    // Streaming state, guarded by m_streamLock (held by Receive, EndOfStream and flushes).
+    std::mutex m_streamLock;
+    ff::CodecContextPtr m_ctx;
+    ff::FramePtr m_frame;
+    ff::SwsPtr m_sws;
+    ff::SwrPtr m_swr;
+    int m_swsFormat = -1, m_swsW = 0, m_swsH = 0;
+    REFERENCE_TIME m_rtAvgFrame = 0;
+    REFERENCE_TIME m_rtNext = 0;
+    HRESULT m_hrDownstream = S_OK;
+    int m_decodeErrors = 0;
+};

@@ -1,0 +1,827 @@
+#include "FfmpegDemux.h"
+
+#include <QFileInfo>
+#include <QList>
+#include <algorithm>
+
+#include "FfmpegMediaType.h"
+#include "FfmpegPacket.h"
+
+// ---- Input pin: takes a file source's stream and opens the file it names ----
+class CFfmpegDemux::CInputPin final : public CBasePin {
+public:
+    explicit CInputPin(CFfmpegDemux* f) : CBasePin(f, &f->m_filterLock, QStringLiteral("Input"), PINDIR_INPUT), m_demux(f) {}
+    HRESULT CheckMediaType(const CMediaType* pmt) override
+    {
+        return pmt->majortype == MEDIATYPE_Stream ? S_OK : VFW_E_TYPE_NOT_ACCEPTED;
+    }
+    HRESULT CompleteConnect(IPin* pPeer) override
+    {
+        PIN_INFO info;
+        HRESULT hr = pPeer->QueryPinInfo(&info);
+        if (FAILED(hr))
+            return hr;
+        ComPtr<IBaseFilter> filter = ComPtr<IBaseFilter>::Attach(info.pFilter);
+        ComPtr<IFileSourceFilter> source;
+        if (FAILED(filter.As(IID_IFileSourceFilter, source)) || !source)
+            return VFW_E_TYPE_NOT_ACCEPTED;
+        LPOLESTR name = nullptr;
+        hr = source->GetCurFile(&name, nullptr);
+        if (FAILED(hr) || !name)
+            return FAILED(hr) ? hr : VFW_E_TYPE_NOT_ACCEPTED;
+        const QString path = FromU16(name);
+        CoTaskMemFree(name);
+        hr = m_demux->Open(path);
+        // A file this class does not take refuses the connection, as a splitter refuses a
+        // stream it cannot parse.
+        return FAILED(hr) ? VFW_E_TYPE_NOT_ACCEPTED : S_OK;
+    }
+    HRESULT BreakConnect() override
+    {
+        m_demux->Close();
+        return S_OK;
+    }
+    HRESULT EndOfStream() override { return S_OK; }
+    HRESULT BeginFlush() override { return S_OK; }
+    HRESULT EndFlush() override { return S_OK; }
+
+private:
+    CFfmpegDemux* m_demux;
+};
+
+// ---- Output pin: one stream; a bounded queue and the thread that delivers it ----
+class CFfmpegDemux::COutputPin final : public CBaseOutputPin {
+public:
+    struct Item {
+        enum Kind { Sample, Segment, Eos } kind = Sample;
+        ComPtr<IMediaSample> sample;
+        size_t bytes = 0;
+        HRESULT error = S_OK;  // Eos: the read failure that ended the stream
+    };
+
+    COutputPin(CFfmpegDemux* f, const QString& name, int stream, const CMediaType& mt)
+        : CBaseOutputPin(f, &f->m_filterLock, name), m_demux(f), m_stream(stream), m_type(mt)
+    {
+    }
+    ~COutputPin() override { StopThread(); }
+
+    HRESULT NonDelegatingQueryInterface(REFIID riid, void** ppv) override
+    {
+        if (riid == IID_IMediaSeeking)
+            return m_demux->QueryInterface(riid, ppv);
+        return CBaseOutputPin::NonDelegatingQueryInterface(riid, ppv);
+    }
+    HRESULT CheckMediaType(const CMediaType* pmt) override
+    {
+        return pmt->majortype == m_type.majortype && pmt->subtype == m_type.subtype ? S_OK : S_FALSE;
+    }
+    HRESULT GetMediaType(int i, CMediaType* pmt) override
+    {
+        if (i != 0)
+            return S_FALSE;
+        *pmt = m_type;
+        return S_OK;
+    }
+    int Stream() const { return m_stream; }
+
+    // Reader thread: waits while the queue is full; false when streaming stops.
+    bool Push(Item item)
+    {
+        std::unique_lock lk(m_mutex);
+        m_cv.wait(lk, [&] {
+            return m_abort || m_bytes < kQueueBytes || item.kind != Item::Sample || m_items.empty();
+        });
+        if (m_abort)
+            return false;
+        if (m_done && item.kind == Item::Sample)
+            return true;
+        m_bytes += item.bytes;
+        m_items.push_back(std::move(item));
+        m_cv.notify_all();
+        return true;
+    }
+    bool Done() const
+    {
+        std::lock_guard lk(m_mutex);
+        return m_done;
+    }
+    void StartThread()
+    {
+        {
+            std::lock_guard lk(m_mutex);
+            m_abort = false;
+            m_done = false;
+            m_items.clear();
+            m_bytes = 0;
+        }
+        m_thread = std::thread([this] { DeliveryLoop(); });
+    }
+    // Aborts waits on both sides and drops what is queued.
+    void Abort()
+    {
+        std::lock_guard lk(m_mutex);
+        m_abort = true;
+        m_items.clear();
+        m_bytes = 0;
+        m_cv.notify_all();
+    }
+    void StopThread()
+    {
+        Abort();
+        if (m_thread.joinable())
+            m_thread.join();
+    }
+
+private:
+    void DeliveryLoop()
+    {
+        for (;;) {
+            Item item;
+            {
+                std::unique_lock lk(m_mutex);
+                m_cv.wait(lk, [&] { return m_abort || !m_items.empty(); });
+                if (m_abort)
+                    return;
+                item = std::move(m_items.front());
+                m_items.pop_front();
+                m_bytes -= item.bytes;
+                m_cv.notify_all();
+            }
+            switch (item.kind) {
+            case Item::Segment: {
+                REFERENCE_TIME start, stop;
+                double rate;
+                {
+                    CAutoLock lock(m_demux->m_filterLock);
+                    start = m_demux->m_rtStart;
+                    // An open end travels as "no stop", so downstream trims nothing at the end.
+                    stop = m_demux->m_rtStop >= m_demux->m_rtDuration ? INT64_MAX : m_demux->m_rtStop;
+                    rate = m_demux->m_dRate;
+                }
+                DeliverNewSegment(start, stop, rate);
+                break;
+            }
+            case Item::Eos:
+                // A read failure is reported once every stream has passed on what it had, and
+                // before the last end of stream can complete the graph.
+                if (FAILED(item.error) && --m_demux->m_eosWithError == 0)
+                    m_demux->NotifyEvent(EC_ERRORABORT, item.error, 0);
+                DeliverEndOfStream();
+                break;
+            case Item::Sample: {
+                REFERENCE_TIME s = 0, e = 0;
+                if (SUCCEEDED(item.sample->GetTime(&s, &e))) {
+                    REFERENCE_TIME pos = s + SegmentStart();
+                    REFERENCE_TIME prev = m_demux->m_rtLastDelivered.load();
+                    while (pos > prev && !m_demux->m_rtLastDelivered.compare_exchange_weak(prev, pos)) {
+                    }
+                }
+                const HRESULT hr = Deliver(item.sample.Get());
+                if (hr != S_OK) {
+                    // Downstream wants no more (S_FALSE) or cannot take it: this stream is done.
+                    {
+                        std::lock_guard lk(m_mutex);
+                        m_done = true;
+                        for (auto it = m_items.begin(); it != m_items.end();) {
+                            if (it->kind == Item::Sample) {
+                                m_bytes -= it->bytes;
+                                it = m_items.erase(it);
+                            } else {
+                                ++it;
+                            }
+                        }
+                    }
+                    if (hr == S_FALSE)
+                        DeliverEndOfStream();
+                    else if (hr != VFW_E_WRONG_STATE && hr != VFW_E_NOT_CONNECTED)
+                        m_demux->NotifyEvent(EC_ERRORABORT, hr, 0);
+                }
+                break;
+            }
+            }
+        }
+    }
+
+    CFfmpegDemux* m_demux;
+    int m_stream;
+    CMediaType m_type;
+    std::thread m_thread;  // owned: started by StartThread, joined by StopThread
+    mutable std::mutex m_mutex;  // guards the queue and the flags below
+    std::condition_variable m_cv;
+    std::deque<Item> m_items;
+    size_t m_bytes = 0;
+    bool m_abort = false;
+    bool m_done = false;
+};
+
+// ---- The filter ----
+CFfmpegDemux::CFfmpegDemux(REFCLSID clsid, const QString& name, std::vector<QByteArray> formats, bool hasInputPin)
+    : CBaseFilter(name, &m_filterLock, clsid), m_formats(std::move(formats))
+{
+    if (hasInputPin)
+        m_pInput = std::make_unique<CInputPin>(this);
+}
+
+CFfmpegDemux::~CFfmpegDemux()
+{
+    StopStreaming();
+    m_outputs.clear();
+}
+
+HRESULT CFfmpegDemux::NonDelegatingQueryInterface(REFIID riid, void** ppv)
+{
+    if (riid == IID_IFileSourceFilter) {
+        *ppv = static_cast<IFileSourceFilter*>(this);
+    } else if (riid == IID_IMediaSeeking) {
+        *ppv = static_cast<IMediaSeeking*>(this);
+    } else {
+        return CBaseFilter::NonDelegatingQueryInterface(riid, ppv);
+    }
+    AddRef();
+    return S_OK;
+}
+
+int CFfmpegDemux::GetPinCount()
+{
+    return int(m_outputs.size()) + (m_pInput ? 1 : 0);
+}
+
+CBasePin* CFfmpegDemux::GetPin(int n)
+{
+    if (m_pInput) {
+        if (n == 0)
+            return m_pInput.get();
+        --n;
+    }
+    return n >= 0 && n < int(m_outputs.size()) ? m_outputs[size_t(n)].get() : nullptr;
+}
+
+QString CFfmpegDemux::FormatName() const
+{
+    CAutoLock lock(m_filterLock);
+    return m_input ? QString::fromLatin1(m_input->iformat->name) : QString();
+}
+
+static QString PinName(const AVFormatContext* ctx, const AVStream* st, int ordinal, int countOfKind)
+{
+    QString name;
+    switch (st->codecpar->codec_type) {
+    case AVMEDIA_TYPE_VIDEO:
+        name = QStringLiteral("Video");
+        break;
+    case AVMEDIA_TYPE_AUDIO:
+        name = QStringLiteral("Audio");
+        break;
+    default:
+        name = QStringLiteral("Subtitle");
+        break;
+    }
+    if (countOfKind > 1)
+        name += QLatin1Char(' ') + QString::number(ordinal + 1);
+    if (const AVDictionaryEntry* lang = av_dict_get(st->metadata, "language", nullptr, 0)) {
+        const QString code = QString::fromUtf8(lang->value).left(3);
+        if (code.size() == 3 && code != QLatin1String("und"))
+            name += QStringLiteral(" lang:") + code;
+    }
+    for (unsigned p = 0; p < ctx->nb_programs; ++p) {
+        const AVProgram* prog = ctx->programs[p];
+        for (unsigned i = 0; i < prog->nb_stream_indexes; ++i)
+            if (int(prog->stream_index[i]) == st->index) {
+                name += QStringLiteral(" (Prog# %1)").arg(prog->program_num);
+                return name;
+            }
+    }
+    return name;
+}
+
+HRESULT CFfmpegDemux::Open(const QString& path)
+{
+    std::lock_guard control(m_streamControl);
+    {
+        CAutoLock lock(m_filterLock);
+        if (m_input)
+            return m_path == path ? S_OK : E_UNEXPECTED;
+    }
+    if (!QFileInfo::exists(path))
+        return HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND);
+    ff::Error err;
+    ff::InputPtr input = ff::OpenInput(path, &m_cancel, &err);
+    if (!input)
+        return VFW_E_INVALID_FILE_FORMAT;
+    if (!m_formats.empty()) {
+        const QList<QByteArray> names = QByteArray(input->iformat->name).split(',');
+        bool ok = false;
+        for (const QByteArray& f : m_formats)
+            ok = ok || names.contains(f);
+        if (!ok)
+            return VFW_E_INVALID_FILE_FORMAT;
+    }
+    std::vector<std::unique_ptr<COutputPin>> outputs;
+    std::vector<int> streamToPin(input->nb_streams, -1);
+    int counts[3] = {};
+    for (unsigned i = 0; i < input->nb_streams; ++i) {
+        const int t = input->streams[i]->codecpar->codec_type;
+        if (t == AVMEDIA_TYPE_VIDEO)
+            ++counts[0];
+        else if (t == AVMEDIA_TYPE_AUDIO)
+            ++counts[1];
+        else if (t == AVMEDIA_TYPE_SUBTITLE)
+            ++counts[2];
+    }
+    int ordinals[3] = {};
+    for (unsigned i = 0; i < input->nb_streams; ++i) {
+        AVStream* st = input->streams[i];
+        CMediaType mt;
+        if (!BuildMediaType(st, input->iformat->name, &mt)) {
+            st->discard = AVDISCARD_ALL;
+            continue;
+        }
+        const int kind = mt.majortype == MEDIATYPE_Video ? 0 : mt.majortype == MEDIATYPE_Audio ? 1 : 2;
+        streamToPin[i] = int(outputs.size());
+        outputs.push_back(std::make_unique<COutputPin>(this, PinName(input.get(), st, ordinals[kind]++, counts[kind]), int(i), mt));
+    }
+    if (outputs.empty())
+        return VFW_E_UNSUPPORTED_STREAM;
+    CAutoLock lock(m_filterLock);
+    m_rtFileStart = input->start_time != AV_NOPTS_VALUE ? ff::ToRefTime(input->start_time, AV_TIME_BASE_Q) : 0;
+    m_rtDuration = input->duration > 0 ? ff::ToRefTime(input->duration, AV_TIME_BASE_Q) : 0;
+    if (m_rtDuration <= 0) {
+        for (unsigned i = 0; i < input->nb_streams; ++i) {
+            const AVStream* st = input->streams[i];
+            if (st->duration > 0)
+                m_rtDuration = std::max(m_rtDuration, ff::ToRefTime(st->duration, st->time_base));
+        }
+    }
+    m_rtStart = 0;
+    m_rtStop = m_rtDuration;
+    m_input = std::move(input);
+    m_outputs = std::move(outputs);
+    m_streamToPin = std::move(streamToPin);
+    m_path = path;
+    m_bFresh = true;
+    return S_OK;
+}
+
+void CFfmpegDemux::Close()
+{
+    // The pins stay: callers may still hold them (a pin's references count on the filter), so
+    // only streaming ends here; the file closes with the filter.
+    StopStreaming();
+}
+
+HRESULT CFfmpegDemux::Load(LPCOLESTR pszFileName, const AM_MEDIA_TYPE*)
+{
+    if (!pszFileName)
+        return E_POINTER;
+    if (m_pInput && m_pInput->IsConnected())
+        return E_UNEXPECTED;
+    return Open(FromU16(pszFileName));
+}
+
+HRESULT CFfmpegDemux::GetCurFile(LPOLESTR* ppszFileName, AM_MEDIA_TYPE* pmt)
+{
+    if (!ppszFileName)
+        return E_POINTER;
+    CAutoLock lock(m_filterLock);
+    if (m_path.isEmpty()) {
+        *ppszFileName = nullptr;
+        return E_FAIL;
+    }
+    *ppszFileName = CoTaskMemDupString(ToU16(m_path));
+    if (pmt) {
+        *pmt = AM_MEDIA_TYPE {};
+        pmt->majortype = MEDIATYPE_Stream;
+    }
+    return S_OK;
+}
+
+HRESULT CFfmpegDemux::Pause()
+{
+    const bool wasStopped = IsStopped();
+    const HRESULT hr = CBaseFilter::Pause();
+    if (SUCCEEDED(hr) && wasStopped)
+        StartStreaming();
+    return hr;
+}
+
+HRESULT CFfmpegDemux::Stop()
+{
+    StopStreaming();
+    {
+        CAutoLock lock(m_filterLock);
+        // The next start resumes where delivery stopped.
+        if (m_State != State_Stopped) {
+            const REFERENCE_TIME last = m_rtLastDelivered.load();
+            if (last > m_rtStart && last < m_rtStop)
+                m_rtStart = last;
+        }
+    }
+    return CBaseFilter::Stop();
+}
+
+void CFfmpegDemux::StartStreaming()
+{
+    std::lock_guard control(m_streamControl);
+    if (m_reader.joinable() || !m_input)
+        return;
+    m_stopReader = false;
+    m_cancel = false;
+    for (const auto& pin : m_outputs)
+        if (pin->IsConnected())
+            pin->StartThread();
+    m_reader = std::thread([this] { ReaderThread(); });
+}
+
+void CFfmpegDemux::StopStreaming()
+{
+    std::lock_guard control(m_streamControl);
+    if (!m_reader.joinable())
+        return;
+    m_stopReader = true;
+    m_cancel = true;  // a blocked read returns
+    // Downstream first lets go of samples it holds (paused renderers), then the queues stop.
+    for (const auto& pin : m_outputs)
+        if (pin->IsConnected()) {
+            pin->DeliverBeginFlush();
+            pin->Abort();
+        }
+    m_reader.join();
+    for (const auto& pin : m_outputs)
+        pin->StopThread();
+    for (const auto& pin : m_outputs)
+        if (pin->IsConnected())
+            pin->DeliverEndFlush();
+    m_cancel = false;
+}
+
+bool CFfmpegDemux::SeekInput(REFERENCE_TIME pos)
+{
+    AVFormatContext* ctx = m_input.get();
+    const int64_t ts = av_rescale(pos + m_rtFileStart, AV_TIME_BASE, 10000000);
+    if (pos <= 0) {
+        if (avformat_seek_file(ctx, -1, INT64_MIN, ts, ts, 0) >= 0)
+            return true;
+        if (av_seek_frame(ctx, -1, ts, AVSEEK_FLAG_BACKWARD) >= 0)
+            return true;
+        return av_seek_frame(ctx, -1, 0, AVSEEK_FLAG_BYTE) >= 0;
+    }
+    if (avformat_seek_file(ctx, -1, INT64_MIN, ts, ts, 0) >= 0)
+        return true;
+    return av_seek_frame(ctx, -1, ts, AVSEEK_FLAG_BACKWARD) >= 0;
+}
+
+bool CFfmpegDemux::SeekToKeyFrame(REFERENCE_TIME target, int videoStream, std::deque<ff::PacketPtr>* pending)
+{
+    if (videoStream < 0 || target <= 0)
+        return SeekInput(target);
+    // Some containers land after the key frame before the target (no index, bisection by
+    // time stamps): seek further back until the first video key frame is at or before it.
+    AVFormatContext* ctx = m_input.get();
+    const AVRational tb = ctx->streams[videoStream]->time_base;
+    REFERENCE_TIME back = 0;
+    for (int attempt = 0; attempt < 8 && !m_stopReader; ++attempt) {
+        const REFERENCE_TIME at = std::max<REFERENCE_TIME>(target - back, 0);
+        if (!SeekInput(at))
+            return attempt > 0 && SeekInput(0);
+        pending->clear();
+        bool found = false, early = false;
+        for (int n = 0; n < 20000 && !m_stopReader; ++n) {
+            ff::PacketPtr p = ff::MakePacket();
+            if (!p || av_read_frame(ctx, p.get()) < 0)
+                break;
+            if (p->stream_index != videoStream) {
+                pending->push_back(std::move(p));
+                continue;
+            }
+            if (!(p->flags & AV_PKT_FLAG_KEY))
+                continue;  // cannot be decoded without what came before
+            // Without a presentation time the key frame may show well after its decode time
+            // (open GOPs): then only a decode time a second ahead of the target will do.
+            const int64_t ts = p->pts != AV_NOPTS_VALUE ? p->pts : p->dts;
+            REFERENCE_TIME pos = ts != AV_NOPTS_VALUE ? ff::ToRefTime(ts, tb) - m_rtFileStart : 0;
+            if (p->pts == AV_NOPTS_VALUE && ts != AV_NOPTS_VALUE)
+                pos += 10000000;
+            found = true;
+            early = pos <= target;
+            pending->push_back(std::move(p));
+            break;
+        }
+        if (!found || early || at == 0)
+            return true;
+        back = back ? back * 2 : 10000000;
+    }
+    return true;
+}
+
+void CFfmpegDemux::ReaderThread()
+{
+    REFERENCE_TIME segStart, segStop, fileStart;
+    {
+        CAutoLock lock(m_filterLock);
+        segStart = m_rtStart;
+        segStop = m_rtStop;
+        fileStart = m_rtFileStart;
+    }
+    m_rtLastDelivered = segStart;
+    AVFormatContext* ctx = m_input.get();
+    std::vector<COutputPin*> active(m_streamToPin.size(), nullptr);
+    std::vector<bool> finished(m_streamToPin.size(), true);
+    int open = 0;
+    int videoStream = -1;
+    for (size_t i = 0; i < m_streamToPin.size(); ++i) {
+        if (m_streamToPin[i] < 0)
+            continue;
+        COutputPin* pin = m_outputs[size_t(m_streamToPin[i])].get();
+        if (!pin->IsConnected())
+            continue;
+        active[i] = pin;
+        finished[i] = false;
+        ++open;
+        if (videoStream < 0 && ctx->streams[i]->codecpar->codec_type == AVMEDIA_TYPE_VIDEO)
+            videoStream = int(i);
+    }
+    // Packets read ahead while finding the key frame a seek must start from.
+    std::deque<ff::PacketPtr> pending;
+    if (!m_bFresh || segStart > 0) {
+        if (!SeekToKeyFrame(segStart, videoStream, &pending)) {
+            NotifyEvent(EC_ERRORABORT, VFW_E_RUNTIME_ERROR, 0);
+            return;
+        }
+    }
+    m_bFresh = false;
+    for (COutputPin* pin : active)
+        if (pin && !pin->Push({COutputPin::Item::Segment, {}, 0}))
+            return;
+    const bool bounded = segStop > 0 && segStop < m_rtDuration;
+    ff::PacketPtr pkt = ff::MakePacket();
+    bool sendEos = true;
+    bool discontinuity = true;
+    REFERENCE_TIME lastRead = 0;
+    HRESULT readError = S_OK;
+    while (open > 0) {
+        if (m_stopReader) {
+            sendEos = false;
+            break;
+        }
+        int rc = 0;
+        if (!pending.empty()) {
+            av_packet_move_ref(pkt.get(), pending.front().get());
+            pending.pop_front();
+        } else {
+            rc = av_read_frame(ctx, pkt.get());
+        }
+        if (rc == AVERROR(EAGAIN))
+            continue;
+        if (rc == AVERROR_EOF || (rc < 0 && ctx->pb && avio_feof(ctx->pb) && ctx->pb->error == 0)) {
+            // The data ends well before the length the container declares: a cut file.
+            const bool exactLength = ctx->duration_estimation_method != AVFMT_DURATION_FROM_BITRATE;
+            if (!bounded && exactLength && m_rtDuration > 0 && lastRead < m_rtDuration - 10000000)
+                readError = VFW_E_INVALID_FILE_FORMAT;
+            break;
+        }
+        if (rc < 0) {
+            if (m_stopReader) {
+                sendEos = false;
+                break;
+            }
+            // Broken data or a failing read: the streams end and the graph hears of it.
+            readError = rc == AVERROR_INVALIDDATA ? VFW_E_INVALID_FILE_FORMAT : VFW_E_RUNTIME_ERROR;
+            break;
+        }
+        const int si = pkt->stream_index;
+        if (si < 0 || size_t(si) >= active.size() || !active[size_t(si)] || finished[size_t(si)]) {
+            av_packet_unref(pkt.get());
+            continue;
+        }
+        COutputPin* pin = active[size_t(si)];
+        if (pin->Done()) {
+            finished[size_t(si)] = true;
+            --open;
+            av_packet_unref(pkt.get());
+            continue;
+        }
+        const AVRational tb = ctx->streams[si]->time_base;
+        const int64_t pts = pkt->pts, dts = pkt->dts;
+        const REFERENCE_TIME ptsPos = pts != AV_NOPTS_VALUE ? ff::ToRefTime(pts, tb) - fileStart : INT64_MIN;
+        const REFERENCE_TIME dtsPos = dts != AV_NOPTS_VALUE ? ff::ToRefTime(dts, tb) - fileStart : ptsPos;
+        if (dtsPos != INT64_MIN)
+            lastRead = std::max(lastRead, dtsPos);
+        if (bounded && dtsPos != INT64_MIN && dtsPos >= segStop) {
+            // Decode order passed the stop position: later packets only show later frames.
+            finished[size_t(si)] = true;
+            --open;
+            av_packet_unref(pkt.get());
+            continue;
+        }
+        auto ref = std::make_shared<CPacketRef>();
+        ref->packet = ff::MakePacket();
+        if (!ref->packet) {
+            NotifyEvent(EC_ERRORABORT, E_OUTOFMEMORY, 0);
+            break;
+        }
+        av_packet_move_ref(ref->packet.get(), pkt.get());
+        AVPacket* p = ref->packet.get();
+        // Times travel relative to the segment start in 100-ns units.
+        p->pts = ptsPos != INT64_MIN ? ptsPos - segStart : AV_NOPTS_VALUE;
+        p->dts = dtsPos != INT64_MIN ? dtsPos - segStart : AV_NOPTS_VALUE;
+        p->duration = p->duration > 0 ? ff::ToRefTime(p->duration, tb) : 0;
+        p->time_base = ff::kRefTimeBase;
+        auto* sample = new CMediaSample(p->data, p->size, ref);
+        const size_t bytes = size_t(p->size) + sizeof(AVPacket);
+        if (p->pts != AV_NOPTS_VALUE) {
+            REFERENCE_TIME s = p->pts, e = p->pts + std::max<int64_t>(p->duration, 1);
+            sample->SetTime(&s, &e);
+            sample->SetPreroll(s < 0 && segStart > 0);
+        }
+        sample->SetSyncPoint((p->flags & AV_PKT_FLAG_KEY) != 0);
+        sample->SetDiscontinuity(discontinuity);
+        discontinuity = false;
+        ComPtr<IMediaSample> owned = ComPtr<IMediaSample>::Attach(sample);
+        if (!pin->Push({COutputPin::Item::Sample, std::move(owned), bytes})) {
+            sendEos = false;
+            break;
+        }
+    }
+    if (sendEos && !m_stopReader) {
+        m_eosWithError = int(std::count_if(active.begin(), active.end(), [](COutputPin* p) { return p != nullptr; }));
+        for (COutputPin* pin : active)
+            if (pin)
+                pin->Push({COutputPin::Item::Eos, {}, 0, readError});
+    }
+}
+
+// ---- IMediaSeeking ----
+HRESULT CFfmpegDemux::GetCapabilities(DWORD* p)
+{
+    if (!p)
+        return E_POINTER;
+    *p = AM_SEEKING_CanSeekAbsolute | AM_SEEKING_CanSeekForwards | AM_SEEKING_CanSeekBackwards
+        | AM_SEEKING_CanGetCurrentPos | AM_SEEKING_CanGetStopPos | AM_SEEKING_CanGetDuration;
+    return S_OK;
+}
+
+HRESULT CFfmpegDemux::CheckCapabilities(DWORD* p)
+{
+    if (!p)
+        return E_POINTER;
+    DWORD caps = 0;
+    GetCapabilities(&caps);
+    const DWORD asked = *p;
+    *p &= caps;
+    return *p == asked ? S_OK : (*p ? S_FALSE : E_FAIL);
+}
+
+HRESULT CFfmpegDemux::IsFormatSupported(const GUID* p)
+{
+    if (!p)
+        return E_POINTER;
+    return *p == TIME_FORMAT_MEDIA_TIME ? S_OK : S_FALSE;
+}
+
+HRESULT CFfmpegDemux::QueryPreferredFormat(GUID* p)
+{
+    if (!p)
+        return E_POINTER;
+    *p = TIME_FORMAT_MEDIA_TIME;
+    return S_OK;
+}
+
+HRESULT CFfmpegDemux::GetTimeFormat(GUID* p) { return QueryPreferredFormat(p); }
+
+HRESULT CFfmpegDemux::IsUsingTimeFormat(const GUID* p) { return IsFormatSupported(p); }
+
+HRESULT CFfmpegDemux::SetTimeFormat(const GUID* p)
+{
+    if (!p)
+        return E_POINTER;
+    return *p == TIME_FORMAT_MEDIA_TIME ? S_OK : E_INVALIDARG;
+}
+
+HRESULT CFfmpegDemux::GetDuration(LONGLONG* p)
+{
+    if (!p)
+        return E_POINTER;
+    CAutoLock lock(m_filterLock);
+    *p = m_rtDuration;
+    return m_input ? S_OK : E_UNEXPECTED;
+}
+
+HRESULT CFfmpegDemux::GetStopPosition(LONGLONG* p)
+{
+    if (!p)
+        return E_POINTER;
+    CAutoLock lock(m_filterLock);
+    *p = m_rtStop;
+    return S_OK;
+}
+
+HRESULT CFfmpegDemux::GetCurrentPosition(LONGLONG* p)
+{
+    if (!p)
+        return E_POINTER;
+    *p = IsStopped() ? m_rtStart : m_rtLastDelivered.load();
+    return S_OK;
+}
+
+HRESULT CFfmpegDemux::ConvertTimeFormat(LONGLONG* t, const GUID* tf, LONGLONG s, const GUID* sf)
+{
+    if (!t)
+        return E_POINTER;
+    const bool targetOk = !tf || *tf == TIME_FORMAT_MEDIA_TIME;
+    const bool sourceOk = !sf || *sf == TIME_FORMAT_MEDIA_TIME;
+    if (!targetOk || !sourceOk)
+        return E_INVALIDARG;
+    *t = s;
+    return S_OK;
+}
+
+HRESULT CFfmpegDemux::SetPositions(LONGLONG* c, DWORD cf, LONGLONG* s, DWORD sf)
+{
+    const DWORD cpos = cf & AM_SEEKING_PositioningBitsMask;
+    const DWORD spos = sf & AM_SEEKING_PositioningBitsMask;
+    if ((cpos != AM_SEEKING_NoPositioning && !c) || (spos != AM_SEEKING_NoPositioning && !s))
+        return E_POINTER;
+    if (!m_input)
+        return E_UNEXPECTED;
+    REFERENCE_TIME start, stop;
+    {
+        CAutoLock lock(m_filterLock);
+        start = m_rtStart;
+        stop = m_rtStop;
+        const REFERENCE_TIME current = IsStopped() ? m_rtStart : m_rtLastDelivered.load();
+        if (cpos == AM_SEEKING_AbsolutePositioning)
+            start = *c;
+        else if (cpos == AM_SEEKING_RelativePositioning)
+            start = current + *c;
+        if (spos == AM_SEEKING_AbsolutePositioning)
+            stop = *s;
+        else if (spos == AM_SEEKING_RelativePositioning)
+            stop = stop + *s;
+        else if (spos == AM_SEEKING_IncrementalPositioning)
+            stop = start + *s;
+        start = std::clamp<REFERENCE_TIME>(start, 0, std::max<REFERENCE_TIME>(m_rtDuration, 0));
+        if (stop <= 0 || stop > m_rtDuration)
+            stop = m_rtDuration;
+    }
+    const bool active = !IsStopped();
+    if (active && cpos != AM_SEEKING_NoPositioning)
+        StopStreaming();
+    {
+        CAutoLock lock(m_filterLock);
+        m_rtStart = start;
+        m_rtStop = stop;
+        m_rtLastDelivered = start;
+        if (cf & AM_SEEKING_ReturnTime)
+            *c = start;
+        if (s && (sf & AM_SEEKING_ReturnTime))
+            *s = stop;
+    }
+    if (active && cpos != AM_SEEKING_NoPositioning)
+        StartStreaming();
+    return S_OK;
+}
+
+HRESULT CFfmpegDemux::GetPositions(LONGLONG* c, LONGLONG* s)
+{
+    if (c)
+        GetCurrentPosition(c);
+    if (s)
+        GetStopPosition(s);
+    return S_OK;
+}
+
+HRESULT CFfmpegDemux::GetAvailable(LONGLONG* e, LONGLONG* l)
+{
+    CAutoLock lock(m_filterLock);
+    if (e)
+        *e = 0;
+    if (l)
+        *l = m_rtDuration;
+    return S_OK;
+}
+
+HRESULT CFfmpegDemux::SetRate(double r)
+{
+    if (r <= 0)
+        return E_INVALIDARG;
+    CAutoLock lock(m_filterLock);
+    m_dRate = r;
+    return S_OK;
+}
+
+HRESULT CFfmpegDemux::GetRate(double* r)
+{
+    if (!r)
+        return E_POINTER;
+    CAutoLock lock(m_filterLock);
+    *r = m_dRate;
+    return S_OK;
+}
+
+HRESULT CFfmpegDemux::GetPreroll(LONGLONG* p)
+{
+    if (!p)
+        return E_POINTER;
+    *p = 0;
+    return S_OK;
+}

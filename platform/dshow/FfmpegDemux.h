@@ -1,0 +1,100 @@
+#pragma once
+// The libavformat demultiplexer that stands for every splitter and demultiplexer class id of
+// the program. As a splitter it takes a file source on its input pin; as a source (the ASF
+// reader's class id) it is loaded through IFileSourceFilter. One output pin per stream that has a
+// media type, named "Video", "Audio 2 lang:eng (Prog# 1)" and so on.
+//
+// Threads: one reader thread reads packets into a byte-bounded queue per output pin; one
+// delivery thread per connected output pin pushes them downstream. Both are started by Pause
+// from stopped and stopped and joined by Stop and by every seek (which flushes downstream first).
+#include <atomic>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "platform/ffmpeg/FfmpegPtr.h"
+
+#include "BaseClasses.h"
+
+inline constexpr CLSID CLSID_FfmpegDemux = MakeGuid("{54C2E9FD-55D2-417C-87BD-661C05174A8E}");
+
+class CFfmpegDemux final : public CBaseFilter, public IFileSourceFilter, public IMediaSeeking {
+public:
+    // formats: libavformat names this class id takes ("avi", "mpegts"); empty takes any.
+    CFfmpegDemux(REFCLSID clsid, const QString& name, std::vector<QByteArray> formats, bool hasInputPin);
+    ~CFfmpegDemux() override;
+
+    HRESULT QueryInterface(REFIID riid, void** ppv) override { return CBaseFilter::QueryInterface(riid, ppv); }
+    ULONG AddRef() override { return CBaseFilter::AddRef(); }
+    ULONG Release() override { return CBaseFilter::Release(); }
+    HRESULT NonDelegatingQueryInterface(REFIID riid, void** ppv) override;
+    ULONG GetMiscFlags() override { return AM_FILTER_MISC_FLAGS_IS_SOURCE; }
+
+    HRESULT Stop() override;
+    HRESULT Pause() override;
+    int GetPinCount() override;
+    CBasePin* GetPin(int n) override;
+
+    // IFileSourceFilter
+    HRESULT Load(LPCOLESTR pszFileName, const AM_MEDIA_TYPE* pmt) override;
+    HRESULT GetCurFile(LPOLESTR* ppszFileName, AM_MEDIA_TYPE* pmt) override;
+
+    // IMediaSeeking
+    HRESULT GetCapabilities(DWORD* p) override;
+    HRESULT CheckCapabilities(DWORD* p) override;
+    HRESULT IsFormatSupported(const GUID* p) override;
+    HRESULT QueryPreferredFormat(GUID* p) override;
+    HRESULT GetTimeFormat(GUID* p) override;
+    HRESULT IsUsingTimeFormat(const GUID* p) override;
+    HRESULT SetTimeFormat(const GUID* p) override;
+    HRESULT GetDuration(LONGLONG* p) override;
+    HRESULT GetStopPosition(LONGLONG* p) override;
+    HRESULT GetCurrentPosition(LONGLONG* p) override;
+    HRESULT ConvertTimeFormat(LONGLONG* t, const GUID* tf, LONGLONG s, const GUID* sf) override;
+    HRESULT SetPositions(LONGLONG* c, DWORD cf, LONGLONG* s, DWORD sf) override;
+    HRESULT GetPositions(LONGLONG* c, LONGLONG* s) override;
+    HRESULT GetAvailable(LONGLONG* e, LONGLONG* l) override;
+    HRESULT SetRate(double r) override;
+    HRESULT GetRate(double* r) override;
+    HRESULT GetPreroll(LONGLONG* p) override;
+
+    // Opens the file and creates the output pins (also called by the input pin).
+    HRESULT Open(const QString& path);
+    QString FormatName() const;
+    // Bytes a pin queue may hold before the reader waits.
+    static constexpr size_t kQueueBytes = 16u << 20;
+
+private:
+    class CInputPin;
+    class COutputPin;
+    void Close();
+    void StartStreaming();
+    void StopStreaming();
+    void ReaderThread();
+    bool SeekInput(REFERENCE_TIME pos);
+    bool SeekToKeyFrame(REFERENCE_TIME target, int videoStream, std::deque<ff::PacketPtr>* pending);
+
+    mutable CCritSec m_filterLock;
+    std::mutex m_streamControl;  // serialises start, stop and seek of the threads
+    std::vector<QByteArray> m_formats;
+    std::unique_ptr<CInputPin> m_pInput;
+    std::vector<std::unique_ptr<COutputPin>> m_outputs;  // changed only while stopped
+    std::vector<int> m_streamToPin;                       // reader thread while streaming
+    QString m_path;
+    ff::InputPtr m_input;  // used by the reader thread while streaming, else under m_streamControl
+    std::atomic<bool> m_cancel {false};
+    std::atomic<bool> m_stopReader {false};
+    std::thread m_reader;  // owned here: started by StartStreaming, joined by StopStreaming
+    bool m_bFresh = true;  // nothing read since the file was opened
+
+    // Positions (filter lock).
+    REFERENCE_TIME m_rtFileStart = 0;
+    REFERENCE_TIME m_rtDuration = 0;
+    REFERENCE_TIME m_rtStart = 0;
+    REFERENCE_TIME m_rtStop = 0;
+    double m_dRate = 1.0;
+    std::atomic<REFERENCE_TIME> m_rtLastDelivered {0};
+    std::atomic<int> m_eosWithError {0};  // pins still to pass the end of a failed read
+};
