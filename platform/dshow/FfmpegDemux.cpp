@@ -111,6 +111,7 @@ public:
             std::lock_guard lk(m_mutex);
             m_abort = false;
             m_done = false;
+            m_eosSent = false;
             m_items.clear();
             m_bytes = 0;
         }
@@ -166,7 +167,9 @@ private:
                 // before the last end of stream can complete the graph.
                 if (FAILED(item.error) && --m_demux->m_eosWithError == 0)
                     m_demux->NotifyEvent(EC_ERRORABORT, item.error, 0);
-                DeliverEndOfStream();
+                if (!m_eosSent)
+                    DeliverEndOfStream();
+                m_eosSent = true;
                 break;
             case Item::Sample: {
                 REFERENCE_TIME s = 0, e = 0;
@@ -191,8 +194,10 @@ private:
                             }
                         }
                     }
-                    if (hr == S_FALSE)
+                    if (hr == S_FALSE && !m_eosSent) {
+                        m_eosSent = true;
                         DeliverEndOfStream();
+                    }
                     else if (hr != VFW_E_WRONG_STATE && hr != VFW_E_NOT_CONNECTED)
                         m_demux->NotifyEvent(EC_ERRORABORT, hr, 0);
                 }
@@ -212,6 +217,7 @@ private:
     size_t m_bytes = 0;
     bool m_abort = false;
     bool m_done = false;
+    bool m_eosSent = false;  // delivery thread only
 };
 
 // ---- The filter ----

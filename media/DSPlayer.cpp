@@ -1,0 +1,319 @@
+#include "DSPlayer.h"
+
+#include <QDebug>
+#include <QMetaObject>
+#include <chrono>
+
+namespace DSUtils {
+
+CDSPlayer::CDSPlayer() : m_pOwnerContext(std::make_unique<QObject>())
+{
+    for (SdkUtils::CW32Event* e : {&m_evStart, &m_evPause, &m_evStop, &m_evQuit})
+        e->SetHub(&m_hub, &m_hubMutex);
+}
+
+CDSPlayer::~CDSPlayer()
+{
+    StopThread();
+}
+
+void CDSPlayer::StopThread()
+{
+    std::unique_lock lk(m_threadMutex);
+    if (!m_thread.joinable())
+        return;
+    m_evQuit.Set();
+    if (!m_threadEndedCv.wait_for(lk, std::chrono::milliseconds(kQuitWaitMs), [this] { return m_bThreadEnded; })) {
+        // A thread is never killed: it may hold the graph's locks. Its handlers are bounded, so
+        // it reaches the Quit check; the failure to end in time is on record.
+        qWarning("CDSPlayer: the player thread did not end within %d ms of Quit; waiting for it", int(kQuitWaitMs));
+    }
+    std::thread t = std::move(m_thread);
+    lk.unlock();
+    t.join();
+}
+
+bool CDSPlayer::HasThread() const
+{
+    std::lock_guard lk(m_threadMutex);
+    return m_thread.joinable() && !m_bThreadEnded;
+}
+
+void CDSPlayer::MarkThreadEnded()
+{
+    std::lock_guard lk(m_threadMutex);
+    m_bThreadEnded = true;
+    m_threadEndedCv.notify_all();
+}
+
+HRESULT CDSPlayer::StartThread()
+{
+    std::unique_lock lk(m_threadMutex);
+    if (m_thread.joinable()) {
+        if (!m_bThreadEnded)
+            return S_OK;
+        std::thread old = std::move(m_thread);  // ended: reap it before the next one
+        lk.unlock();
+        old.join();
+        lk.lock();
+    }
+    m_bThreadEnded = false;
+    m_evQuit.Reset();  // a Quit left from an ended thread does not stop the next one
+    try {
+        m_thread = std::thread([this] {
+            ThreadProcWrapper();
+            MarkThreadEnded();
+        });
+    } catch (const std::system_error&) {
+        m_bThreadEnded = true;
+        return E_FAIL;
+    }
+    return S_OK;
+}
+
+HRESULT CDSPlayer::WaitForCompletion(SdkUtils::CW32Event& done)
+{
+    if (done.Wait(kCommandWaitMs))
+        return S_OK;
+    const HRESULT hr = LastError().GetHr();
+    return hr < 0 ? hr : HRESULT(-1);
+}
+
+HRESULT CDSPlayer::Run(BOOL bAsync)
+{
+    m_evPause.Reset();
+    m_evStop.Reset();
+    // A completion an earlier command left behind must not answer this one.
+    m_evStarted.Reset();
+    const HRESULT hr = StartThread();
+    m_evStart.Set();
+    return bAsync ? hr : WaitForCompletion(m_evStarted);
+}
+
+HRESULT CDSPlayer::Pause(BOOL bAsync)
+{
+    m_evStart.Reset();
+    m_evStop.Reset();
+    m_evPaused.Reset();
+    StartThread();
+    m_evPause.Set();
+    return bAsync ? S_OK : WaitForCompletion(m_evPaused);
+}
+
+HRESULT CDSPlayer::Stop(BOOL bAsync)
+{
+    m_evStart.Reset();
+    m_evPause.Reset();
+    m_evStopped.Reset();
+    StartThread();
+    m_evStop.Set();
+    return bAsync ? S_OK : WaitForCompletion(m_evStopped);
+}
+
+ComPtr<IMediaControl> CDSPlayer::LockedMediaControl()
+{
+    SdkUtils::CW32AutoLock lock(m_GraphLock);
+    return m_pMediaControl;
+}
+
+LONG CDSPlayer::GetGraphState(LONG msTimeout)
+{
+    SdkUtils::CW32AutoLock lock(m_GraphLock);
+    if (!m_pMediaControl)
+        return StateNoGraph;
+    OAFilterState fs = 0;
+    const HRESULT hr = m_pMediaControl->GetState(msTimeout, &fs);
+    if (hr == S_OK)
+        return LONG(fs);
+    if (hr == VFW_S_STATE_INTERMEDIATE)
+        return StateTransition;
+    if (hr == VFW_S_CANT_CUE)
+        return StateCantCue;
+    return StateError;
+}
+
+bool CDSPlayer::WaitForOperationCompleted()
+{
+    for (int step = 0; step < kTransitionSteps; ++step) {
+        const ComPtr<IMediaControl> mc = LockedMediaControl();
+        OAFilterState fs;
+        if (!mc || mc->GetState(0, &fs) != VFW_S_STATE_INTERMEDIATE)
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    qWarning("CDSPlayer: the graph stayed in transition for %d ms", kTransitionSteps * 100);
+    return false;
+}
+
+void CDSPlayer::SetError(HRESULT hr, const char16_t* text)
+{
+    m_hrThread = hr;
+    std::lock_guard lk(m_errorMutex);
+    m_Error.Set(text, hr);
+}
+
+SdkUtils::CExc CDSPlayer::LastError() const
+{
+    std::lock_guard lk(m_errorMutex);
+    return m_Error;
+}
+
+void CDSPlayer::PostToOwnerThread(std::function<void()> fn)
+{
+    QMetaObject::invokeMethod(m_pOwnerContext.get(), std::move(fn), Qt::QueuedConnection);
+}
+
+HRESULT CDSPlayer::OnStart()
+{
+    m_evStarted.Reset();
+    if (!m_bCreated)
+        return E_FAIL;
+    SdkUtils::CW32AutoLock lock(m_PlayerLock);
+    const ComPtr<IMediaControl> mc = LockedMediaControl();
+    if (!mc)
+        return E_FAIL;
+    LONG running = StateRunning;
+    if (GetGraphState(0) != StateRunning) {
+        LONG old = m_lState;
+        OnStateChanged(&old, &running);
+    }
+    m_lState = StateRunning;
+    const HRESULT hr = mc->Run();
+    if (FAILED(hr)) {
+        SetError(hr, u"CDSPlayer::OnStart()");
+        LONG old = m_lState, now = GetGraphState(0);
+        OnStateChanged(&old, &now);
+        m_lState = StateError;
+    } else {
+        if (GetGraphState(0) != StateRunning) {
+            LONG old = m_lState;
+            OnStateChanged(&old, &running);
+        }
+        m_lState = StateRunning;
+        m_evStarted.Set();
+    }
+    return hr;
+}
+
+HRESULT CDSPlayer::OnPause()
+{
+    SdkUtils::CW32AutoLock lock(m_PlayerLock);
+    m_evPaused.Reset();
+    if (GetGraphState(0) != StateTransition) {
+        LONG old = m_lState, now = StateTransition;
+        OnStateChanged(&old, &now);
+    }
+    const ComPtr<IMediaControl> mc = LockedMediaControl();
+    const HRESULT hr = mc ? mc->Pause() : E_FAIL;
+    if (SUCCEEDED(hr)) {
+        m_lState = StateTransition;  // the next poll reports the settled state
+        m_evPaused.Set();
+    } else {
+        SetError(hr, u"CDSPlayer::OnPause()");
+        LONG old = m_lState, now = GetGraphState(0);
+        OnStateChanged(&old, &now);
+        m_lState = StateError;
+    }
+    return hr;
+}
+
+HRESULT CDSPlayer::OnStop()
+{
+    SdkUtils::CW32AutoLock lock(m_PlayerLock);
+    m_evStopped.Reset();
+    const ComPtr<IMediaControl> mc = LockedMediaControl();
+    const HRESULT hr = mc ? mc->Stop() : E_FAIL;
+    if (SUCCEEDED(hr))
+        m_evStopped.Set();
+    else
+        SetError(hr, u"CDSPlayer::OnStop()");
+    return hr;
+}
+
+HRESULT CDSPlayer::OnComplete()
+{
+    // Asynchronous: a synchronous stop from the player thread would wait for itself.
+    SdkUtils::CW32AutoLock lock(m_PlayerLock);
+    Stop(TRUE);
+    return S_OK;
+}
+
+HRESULT CDSPlayer::ThreadProcWrapper()
+{
+    try {
+        return PlayerThreadProc();
+    } catch (...) {
+        m_hrThread = E_FAIL;
+        return E_FAIL;
+    }
+}
+
+void CDSPlayer::IdleWait(LONG ms)
+{
+    std::unique_lock lk(m_hubMutex);
+    m_hub.wait_for(lk, std::chrono::milliseconds(ms),
+                   [this] { return m_evStart.IsSet() || m_evPause.IsSet() || m_evStop.IsSet() || m_evQuit.IsSet(); });
+}
+
+HRESULT CDSPlayer::ProcessGraphEvent()
+{
+    LONG code = 0;
+    if (SUCCEEDED(GetGraphEvent(&code, 0))) {
+        if (code == EC_COMPLETE)
+            return OnComplete();
+        if (code == EC_FULLSCREEN_LOST)
+            return OnFullScreenLost();
+    }
+    // Idle: wakes early for a command, so commands are picked up at once.
+    IdleWait(100);
+    return S_OK;
+}
+
+HRESULT CDSPlayer::CloseThreadHandle()
+{
+    return S_OK;  // the owner joins the thread
+}
+
+HRESULT CDSPlayer::PlayerThreadProc()
+{
+    HRESULT result = S_OK;
+    try {
+        result = OnThreadStart();
+        while (SUCCEEDED(result)) {
+            if (m_evStart.TryWait()) {
+                result = OnStart();
+            } else if (m_evPause.TryWait()) {
+                result = OnPause();
+            } else if (m_evStop.TryWait()) {
+                result = OnStop();
+            } else if (m_evQuit.TryWait()) {
+                break;
+            } else {
+                result = ProcessGraphEvent();
+                LONG now = GetGraphState(0);
+                LONG old = m_lState;
+                if (now != old) {
+                    OnStateChanged(&old, &now);
+                    m_lState = now;
+                }
+                if (now == StateNoGraph)
+                    break;
+            }
+        }
+        m_hrThread = result;
+    } catch (SdkUtils::CExc& e) {
+        m_hrThread = e.GetHr();
+        std::lock_guard lk(m_errorMutex);
+        m_Error = e;
+    } catch (...) {
+        SetError(E_FAIL, u"CDSPlayer::PlayerThreadProc() Unexpected error.");
+    }
+    if (FAILED(m_hrThread.load())) {
+        SdkUtils::CExc error = LastError();
+        OnError(error);
+    }
+    CloseThreadHandle();
+    return m_hrThread;
+}
+
+} // namespace DSUtils

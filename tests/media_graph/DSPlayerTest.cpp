@@ -1,0 +1,215 @@
+// The threaded player base: commands carried out on the player thread, the last of several
+// pending commands wins, failures end the thread with its hooks, completions never answer a
+// later command, work for the owner is posted to the owner's thread.
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QThread>
+#include <future>
+
+#include "Fixtures.h"
+#include "media/DSPlayer.h"
+#include "platform/dshow/BuiltinFilters.h"
+#include "platform/dshow/FfmpegDecoder.h"
+#include "platform/dshow/FfmpegDemux.h"
+
+using namespace DSUtils;
+
+namespace {
+
+// A player over a fixture: source, demultiplexer, decoder and null renderer on the video.
+class CTestPlayer : public CDSPlayer {
+public:
+    explicit CTestPlayer(QString path) : m_path(std::move(path)) {}
+    ~CTestPlayer() override { StopThread(); }
+
+    HRESULT CreateFilters() override
+    {
+        HRESULT hr = AddFilterByCLSID(CLSID_AsyncReader, QStringLiteral("Source"), &m_source);
+        if (FAILED(hr))
+            return hr;
+        ComPtr<IFileSourceFilter> fs;
+        ComPtr<IBaseFilter>(m_source.Filter()).As(IID_IFileSourceFilter, fs);
+        if (FAILED(hr = fs->Load(ToU16(m_path).c_str(), nullptr)))
+            return hr;
+        if (FAILED(hr = AddFilterByCLSID(CLSID_FfmpegDemux, QStringLiteral("Splitter"), &m_splitter)))
+            return hr;
+        if (FAILED(hr = AddFilterByCLSID(CLSID_FfmpegDecoder, QStringLiteral("Decoder"), &m_decoder)))
+            return hr;
+        return AddFilterByCLSID(CLSID_NullRenderer, QStringLiteral("Null"), &m_renderer);
+    }
+    HRESULT BuildGraph() override
+    {
+        HRESULT hr = ConnectFilters(m_source, m_splitter, FALSE);
+        if (FAILED(hr))
+            return hr;
+        if (FAILED(hr = ConnectPinToFilter(m_splitter.GetPin(0, IsVideoOutputPin), m_decoder, FALSE)))
+            return hr;
+        return ConnectFilters(m_decoder, m_renderer, FALSE);
+    }
+    void ReleaseGraph() { Reset(); }
+
+    std::atomic<int> starts {0}, pauses {0}, stops {0}, errors {0}, threadStarts {0}, completes {0};
+    std::promise<void> gate;  // when armed, the thread waits for it before its loop
+    bool gated = false;
+    std::function<void(LONG, LONG)> onState;
+
+protected:
+    HRESULT OnThreadStart() override
+    {
+        ++threadStarts;
+        if (gated) {
+            gated = false;
+            gate.get_future().wait_for(std::chrono::seconds(10));
+        }
+        return S_OK;
+    }
+    HRESULT OnStart() override
+    {
+        ++starts;
+        return CDSPlayer::OnStart();
+    }
+    HRESULT OnPause() override
+    {
+        ++pauses;
+        return CDSPlayer::OnPause();
+    }
+    HRESULT OnStop() override
+    {
+        ++stops;
+        return CDSPlayer::OnStop();
+    }
+    HRESULT OnComplete() override
+    {
+        ++completes;
+        return CDSPlayer::OnComplete();
+    }
+    HRESULT OnError(SdkUtils::CExc&) override
+    {
+        ++errors;
+        return S_OK;
+    }
+    HRESULT OnStateChanged(LONG* pOld, LONG* pNew) override
+    {
+        if (onState)
+            onState(*pOld, *pNew);
+        return S_OK;
+    }
+
+private:
+    QString m_path;
+    CDSFilter m_source, m_splitter, m_decoder, m_renderer;
+};
+
+template <class Pred>
+bool WaitUntil(Pred pred, int ms = 5000)
+{
+    for (int i = 0; i < ms / 10; ++i) {
+        if (pred())
+            return true;
+        QCoreApplication::processEvents();
+        QThread::msleep(10);
+    }
+    return pred();
+}
+
+const QString kFile = QStringLiteral("avi_mpeg4_mp3.avi");
+
+TEST(DSPlayer, CommandsRunOnThePlayerThreadAndStatesFollow)
+{
+    VANTOREL_REQUIRE_FIXTURE(kFile);
+    CTestPlayer p(FixturePath(kFile));
+    EXPECT_EQ(p.State(), CDSPlayer::StateNoGraph);
+    EXPECT_EQ(p.GetGraphState(0), CDSPlayer::StateNoGraph);
+    ASSERT_EQ(p.CreateGraph(), S_OK);
+    EXPECT_FALSE(p.HasThread());
+    EXPECT_EQ(p.Pause(FALSE), S_OK);
+    EXPECT_TRUE(WaitUntil([&] { return p.State() == CDSPlayer::StatePaused; }));
+    EXPECT_EQ(p.Run(FALSE), S_OK);
+    EXPECT_EQ(p.State(), CDSPlayer::StateRunning);
+    EXPECT_EQ(p.GetGraphState(1000), CDSPlayer::StateRunning);
+    EXPECT_EQ(p.Stop(FALSE), S_OK);
+    EXPECT_TRUE(WaitUntil([&] { return p.State() == CDSPlayer::StateStopped; }));
+    EXPECT_TRUE(p.WaitForOperationCompleted());
+    EXPECT_EQ(p.starts, 1);
+    EXPECT_EQ(p.pauses, 1);
+    EXPECT_EQ(p.stops, 1);
+    EXPECT_TRUE(p.HasThread());
+}
+
+TEST(DSPlayer, OfCommandsPendingBeforeTheNextPassOnlyTheLastIsCarriedOut)
+{
+    VANTOREL_REQUIRE_FIXTURE(kFile);
+    CTestPlayer p(FixturePath(kFile));
+    ASSERT_EQ(p.CreateGraph(), S_OK);
+    p.gated = true;
+    EXPECT_EQ(p.Run(TRUE), S_OK);
+    EXPECT_EQ(p.Pause(TRUE), S_OK);
+    EXPECT_EQ(p.Stop(TRUE), S_OK);
+    p.gate.set_value();
+    EXPECT_TRUE(WaitUntil([&] { return p.stops == 1; }));
+    QThread::msleep(150);
+    EXPECT_EQ(p.starts, 0);
+    EXPECT_EQ(p.pauses, 0);
+}
+
+TEST(DSPlayer, RunWithoutAGraphEndsTheThreadWithAnErrorAndTheNextCommandStartsAnother)
+{
+    CTestPlayer p(QStringLiteral("/nonexistent.avi"));
+    EXPECT_EQ(p.Run(FALSE), E_FAIL);  // times out with the error object's failure
+    EXPECT_TRUE(WaitUntil([&] { return !p.HasThread(); }));
+    EXPECT_EQ(p.ThreadResult(), E_FAIL);
+    EXPECT_EQ(p.errors, 1);
+    EXPECT_EQ(p.Stop(TRUE), S_OK);
+    EXPECT_TRUE(WaitUntil([&] { return p.threadStarts == 2; }));
+}
+
+TEST(DSPlayer, AReleasedGraphEndsTheThreadQuietly)
+{
+    VANTOREL_REQUIRE_FIXTURE(kFile);
+    CTestPlayer p(FixturePath(kFile));
+    ASSERT_EQ(p.CreateGraph(), S_OK);
+    ASSERT_EQ(p.Stop(FALSE), S_OK);
+    p.ReleaseGraph();
+    EXPECT_TRUE(WaitUntil([&] { return !p.HasThread(); }));
+    EXPECT_EQ(p.ThreadResult(), S_OK);
+    EXPECT_EQ(p.errors, 0);
+    EXPECT_EQ(p.State(), CDSPlayer::StateNoGraph);
+}
+
+// Regression: a completion left by an earlier asynchronous command answered the next
+// synchronous one at once, before its own stop was carried out.
+TEST(DSPlayer, StaleCompletionDoesNotAnswerTheNextCommand)
+{
+    VANTOREL_REQUIRE_FIXTURE(kFile);
+    CTestPlayer p(FixturePath(kFile));
+    ASSERT_EQ(p.CreateGraph(), S_OK);
+    ASSERT_EQ(p.Stop(TRUE), S_OK);
+    ASSERT_TRUE(WaitUntil([&] { return p.stops == 1; }));
+    QThread::msleep(50);  // the stopped event is set and nobody consumed it
+    p.gated = false;
+    EXPECT_EQ(p.Stop(FALSE), S_OK);
+    EXPECT_EQ(p.stops, 2);
+}
+
+TEST(DSPlayer, EndOfStreamStopsThePlayerAndStateChangesReachTheOwnerThread)
+{
+    VANTOREL_REQUIRE_FIXTURE(kFile);
+    CTestPlayer p(FixturePath(kFile));
+    ASSERT_EQ(p.CreateGraph(), S_OK);
+    ComPtr<IMediaFilter> mf;
+    ComPtr<IGraphBuilder>(p.Graph()).As(IID_IMediaFilter, mf);
+    mf->SetSyncSource(nullptr);  // flat out
+    QThread* owner = QThread::currentThread();
+    std::atomic<int> onOwner {0}, elsewhere {0};
+    p.onState = [&](LONG, LONG) {
+        p.PostToOwnerThread([&, owner] { (QThread::currentThread() == owner ? onOwner : elsewhere)++; });
+    };
+    ASSERT_EQ(p.Run(FALSE), S_OK);
+    EXPECT_TRUE(WaitUntil([&] { return p.completes == 1 && p.State() == CDSPlayer::StateStopped; }, 20000));
+    EXPECT_GE(p.stops, 1);
+    EXPECT_TRUE(WaitUntil([&] { return onOwner > 0; }));
+    EXPECT_EQ(elsewhere, 0);
+}
+
+} // namespace
