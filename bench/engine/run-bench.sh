@@ -15,7 +15,7 @@ if [ ! -f "$seed" ]; then
     -c:v libx264 -preset ultrafast -g 50 -b:v 60M -maxrate 60M -bufsize 60M -c:a aac -b:a 128k "$seed"
 fi
 list="$work/list.txt"; : > "$list"
-for i in $(seq 1 7); do echo "file '$seed'" >> "$list"; done
+for i in $(seq 1 14); do echo "file '$seed'" >> "$list"; done
 for ext in mp4 mkv ts; do
   big="$work/big.$ext"
   [ -f "$big" ] || ffmpeg -hide_banner -loglevel error -y -f concat -safe 0 -i "$list" -c copy "$big"

@@ -32,6 +32,8 @@ public:
 
     // What the last refused commit found wrong.
     QString LastCommitError() const;
+    // A run has begun and its worker has not finished it yet.
+    bool IsRunning() const { return m_running.load(); }
 
 private:
     ~CQVLEditEngine() override;

@@ -5,6 +5,8 @@
 
 #include <cmath>
 #include <map>
+#include <QFileInfo>
+#include <array>
 
 #include "Fixtures.h"
 #include "MediaOracle.h"
@@ -197,5 +199,86 @@ TEST_P(CutTest, KeepsAnUnbrokenRunFromTheKeyFrame)
 }
 
 INSTANTIATE_TEST_SUITE_P(Families, CutTest, ::testing::ValuesIn(AllCases()), CaseName);
+
+} // namespace
+
+namespace {
+
+// Output types and stream choices: which container is written and which streams it carries.
+struct ChoiceRow {
+    const char* name;
+    const char* file;
+    const char* out;      // output file name
+    int outType;
+    std::array<int32_t, 3> first;
+    const char* format;   // a name ffprobe lists for the output; null when the write must fail
+    const char* codecs;   // the output's codec names in stream order
+    int audioSource = 0;  // the source's audio stream (0-based) the output's audio copies
+    int sampleRate = 0;
+};
+
+class ChoiceTest : public ::testing::TestWithParam<ChoiceRow> {};
+
+TEST_P(ChoiceTest, WritesTheChosenStreamsIntoTheChosenContainer)
+{
+    const ChoiceRow& row = GetParam();
+    const QString name = QString::fromLatin1(row.file);
+    VANTOREL_REQUIRE_FIXTURE(name);
+    QTemporaryDir dir;
+    OutputJob job;
+    job.path = dir.filePath(QString::fromLatin1(row.out));
+    job.outType = row.outType;
+    job.streams.first = row.first;
+    job.clips.push_back(ClipJob {FixturePath(name), 0, 60000000, 0});
+    std::atomic<bool> cancel {false};
+    const WriteResult r = CStreamCopyWriter(cancel).Write(job, nullptr);
+    if (!row.format) {
+        EXPECT_LT(r.hr, 0);
+        EXPECT_FALSE(r.message.isEmpty());
+        EXPECT_FALSE(QFileInfo::exists(job.path));
+        return;
+    }
+    ASSERT_EQ(r.hr, S_OK) << r.message.toStdString();
+    const ProbedFile out = Probe(job.path);
+    ASSERT_TRUE(out.ok);
+    EXPECT_TRUE(out.format.split(QLatin1Char(',')).contains(QString::fromLatin1(row.format))) << out.format.toStdString();
+    QStringList codecs;
+    for (const ProbedStream& s : out.streams)
+        codecs << s.codec;
+    EXPECT_EQ(codecs.join(QLatin1Char(' ')), QString::fromLatin1(row.codecs));
+    for (const ProbedStream& s : out.streams)
+        EXPECT_GT(s.packets, 0) << s.codec.toStdString() << " is cut along";
+    if (const ProbedStream* a = out.First(QStringLiteral("audio"))) {
+        const ProbedFile src = Probe(FixturePath(name));
+        std::vector<const ProbedStream*> srcAudio;
+        for (const ProbedStream& s : src.streams)
+            if (s.type == QLatin1String("audio"))
+                srcAudio.push_back(&s);
+        ASSERT_LT(size_t(row.audioSource), srcAudio.size());
+        // Another container may reframe the payload (ADTS headers), so hashes only within one.
+        if (row.outType == 0) {
+            EXPECT_EQ(CountRuns(srcAudio[size_t(row.audioSource)]->hashes, a->hashes), 1) << "the chosen audio stream";
+        }
+        if (row.sampleRate) {
+            EXPECT_EQ(a->sampleRate, row.sampleRate);
+        }
+    }
+}
+
+std::string ChoiceName(const ::testing::TestParamInfo<ChoiceRow>& info) { return info.param.name; }
+
+INSTANTIATE_TEST_SUITE_P(Outputs, ChoiceTest, ::testing::Values(
+    ChoiceRow {"SubtitlesCutAlong", "mkv_h264_aac_srt.mkv", "a.mkv", 0, {-2, -2, -2}, "matroska", "h264 aac subrip"},
+    ChoiceRow {"SecondAudioOnly", "mp4_h264_2aac.mp4", "a.mp4", 0, {1, 2, 0}, "mp4", "h264 aac", 1, 44100},
+    ChoiceRow {"NoVideo", "mp4_h264_2aac.mp4", "a.mp4", 0, {0, 1, 0}, "mp4", "aac", 0, 48000},
+    ChoiceRow {"SecondProgram", "ts_two_programs.ts", "a.ts", 0, {2, 2, 0}, "mpegts", "h264 aac", 1, 44100},
+    ChoiceRow {"Mp4IntoTransportStream", "mp4_h264_2aac.mp4", "a.ts", 5, {-2, -2, -2}, "mpegts", "h264 aac aac"},
+    ChoiceRow {"MatroskaIntoMp4DropsSubrip", "mkv_h264_aac_srt.mkv", "a.mp4", 12, {-2, -2, -2}, "mp4", "h264 aac"},
+    ChoiceRow {"TransportStreamIntoMatroska", "ts_h264_aac.ts", "a.mkv", 11, {-2, -2, -2}, "matroska", "h264 aac"},
+    ChoiceRow {"SubtitlesIntoSrt", "mkv_h264_aac_srt.mkv", "a.srt", 15, {0, 0, 1}, "srt", "subrip"},
+    ChoiceRow {"AudioIntoWav", "mpeg2_program.mpg", "a.wav", 9, {-2, -2, -2}, "wav", "mp2"},
+    ChoiceRow {"NothingFits", "mp4_h264_2aac.mp4", "a.srt", 15, {-2, -2, -2}, nullptr, ""},
+    ChoiceRow {"UnknownType", "mp4_h264_2aac.mp4", "a.gif", 18, {-2, -2, -2}, nullptr, ""}),
+    ChoiceName);
 
 } // namespace

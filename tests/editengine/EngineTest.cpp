@@ -9,6 +9,8 @@
 
 #include <condition_variable>
 #include <mutex>
+#include <csignal>
+#include <sys/stat.h>
 
 #include "Fixtures.h"
 #include "MediaOracle.h"
@@ -356,7 +358,7 @@ TEST(EngineRun, FailuresAreReportedAndLeaveNothingBehind)
     EXPECT_EQ(QFileInfo(sourceCopy).size(), sourceSize) << "a source is never written over";
 }
 
-TEST(EngineRun, StopEndsTheRunWithOnStopAndNoPartialFile)
+TEST(EngineRun, StopBeforeWorkEndsTheRunWithOneOnStop)
 {
     VANTOREL_REQUIRE_FIXTURE(QStringLiteral("mkv_h264_aac_srt.mkv"));
     QTemporaryDir dir;
@@ -369,13 +371,46 @@ TEST(EngineRun, StopEndsTheRunWithOnStopAndNoPartialFile)
     e.SetTask(Document(timelines));
     ASSERT_EQ(e.control->Start(), S_OK);
     ASSERT_TRUE(e.cb.WaitStops(1));
-    // The worker has ended its run once it reports no more progress changes; give it a moment.
-    for (int i = 0; i < 100 && e.control->Start() == VFW_E_WRONG_STATE; ++i)
+    auto* engine = static_cast<CQVLEditEngine*>(e.control.Get());
+    for (int i = 0; i < 500 && engine->IsRunning(); ++i)
         QThread::msleep(10);
-    EXPECT_EQ(e.cb.events.first(), QStringLiteral("start"));
-    EXPECT_EQ(e.cb.events.count(QStringLiteral("stop")) >= 1, true);
-    EXPECT_FALSE(e.cb.events.contains(QStringLiteral("error"))) << "a stop is not an error";
-    EXPECT_FALSE(QFileInfo::exists(dir.filePath(QStringLiteral("s0.mkv")))) << "the output in progress is removed";
+    EXPECT_EQ(e.cb.events, (QStringList {"start", "stop"})) << "the stopped task ends once; the rest never start";
+    EXPECT_TRUE(QDir(dir.path()).entryList(QDir::Files).isEmpty());
+}
+
+// The source is a pipe the test feeds: the engine is mid-output, blocked on its input, when
+// Stop comes; the partial output goes and the stop is no error.
+TEST(EngineRun, StopInTheMiddleRemovesThePartialOutput)
+{
+    VANTOREL_REQUIRE_FIXTURE(QStringLiteral("mkv_h264_aac_srt.mkv"));
+    QTemporaryDir dir;
+    QFile fixture(FixturePath(QStringLiteral("mkv_h264_aac_srt.mkv")));
+    ASSERT_TRUE(fixture.open(QIODevice::ReadOnly));
+    const QByteArray bytes = fixture.readAll();
+    const QString pipe = dir.filePath(QStringLiteral("feed.mkv"));
+    ASSERT_EQ(mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    const QString out = dir.filePath(QStringLiteral("cut.mkv"));
+
+    Engine e;
+    e.SetTask(Document({Timeline({Group {out, {Clip {pipe, 0, 10}}}})}));
+    ASSERT_EQ(e.control->Start(), S_OK);
+    QFile feed(pipe);
+    ASSERT_TRUE(feed.open(QIODevice::WriteOnly | QIODevice::Unbuffered));  // waits for the engine's open
+    signal(SIGPIPE, SIG_IGN);  // the engine closes its end once it has stopped
+    const qsizetype first = bytes.size() * 6 / 10;
+    ASSERT_EQ(feed.write(bytes.constData(), first), first);
+    for (int i = 0; i < 1000 && !QFileInfo::exists(out); ++i)
+        QThread::msleep(10);
+    ASSERT_TRUE(QFileInfo::exists(out)) << "the output is being written";
+    CVariant progress;
+    e.config->GetValue(&EEP_OutputFile, &progress);
+    EXPECT_EQ(progress.AsString(), out) << "the file being written";
+    EXPECT_EQ(e.control->Stop(), S_OK);
+    feed.write(bytes.constData() + first, bytes.size() - first);
+    feed.close();
+    ASSERT_TRUE(e.cb.WaitStops(1));
+    EXPECT_EQ(e.cb.events, (QStringList {"start", "stop"}));
+    EXPECT_FALSE(QFileInfo::exists(out)) << "nothing half-written is left behind";
 }
 
 TEST(EngineFactory, CreatedByClassIdThroughTheComponentFactory)

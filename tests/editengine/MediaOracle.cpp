@@ -150,6 +150,7 @@ ProbedFile Probe(const QString& path, bool packets)
         ps.codec = s.value(QStringLiteral("codec_name")).toString();
         ps.start = s.value(QStringLiteral("start_time")).toString().toDouble();
         ps.duration = s.value(QStringLiteral("duration")).toString().toDouble();
+        ps.sampleRate = s.value(QStringLiteral("sample_rate")).toString().toInt();
         byIndex[s.value(QStringLiteral("index")).toInt()] = out.streams.size();
         out.streams.push_back(ps);
     }

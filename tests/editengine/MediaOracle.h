@@ -22,6 +22,7 @@ struct ProbedStream {
     double start = 0;   // start_time in seconds
     double duration = 0;
     int packets = 0;
+    int sampleRate = 0;
     bool dtsRising = true;  // decode times rise strictly (equal allowed for sparse streams)
     QStringList hashes;     // md5 of each packet's payload, in file order
 };
