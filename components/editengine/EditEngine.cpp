@@ -370,17 +370,19 @@ void CQVLEditEngine::Run(std::vector<TaskJob> jobs)
                 m_currentOutput = out.path;
                 m_currentSource = out.clips.empty() ? QString() : out.clips.front().source;
             }
+            m_outputIndex = done;
+            m_inputIndex = 0;
             m_inputCount = int32_t(out.clips.size());
-            const WriteResult r = writer.Write(out, [&](double output, double input, const QString& source) {
+            const WriteResult r = writer.Write(out, [&](double output, double input, const QString& source, int clip) {
                 m_outputProgress = int32_t(output * 100);
                 m_inputProgress = int32_t(input * 100);
+                m_inputIndex = clip;
                 m_total = totalOutputs > 0 ? int32_t((done + output) * 100 / totalOutputs) : -1;
                 std::lock_guard lock(m_mutex);
                 if (m_currentSource != source)
                     m_currentSource = source;
             });
             ++done;
-            m_outputIndex = done < totalOutputs ? done : totalOutputs - 1;
             if (!r.warning.isEmpty())
                 ReportError(S_FALSE, r.warning);
             if (r.hr == E_ABORT) {

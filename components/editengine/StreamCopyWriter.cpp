@@ -22,6 +22,7 @@ constexpr int64_t kTolerance = 10000;             // 1 ms: timestamps rounded by
 constexpr int64_t kDrainLimit = 5 * 10000000LL;   // stop waiting for late audio this far past the end
 constexpr size_t kMaxPrerollBytes = 512u << 20;   // one group of pictures never gets near this
 constexpr int kMaxSeekAttempts = 8;
+constexpr size_t kMaxTailPackets = 4096;
 
 StreamKind KindOf(const AVStream* st)
 {
@@ -126,9 +127,9 @@ struct Output {
 class CClipCutter {
 public:
     CClipCutter(Source& src, Output& out, const ClipJob& clip, const std::atomic<bool>& cancel, int64_t outBase,
-                const ProgressFn& progress, double doneBefore, double share)
+                const ProgressFn& progress, double doneBefore, double share, int clipIndex)
         : m_src(src), m_out(out), m_clip(clip), m_cancel(cancel), m_outBase(outBase), m_progress(progress),
-          m_doneBefore(doneBefore), m_share(share)
+          m_doneBefore(doneBefore), m_share(share), m_clipIndex(clipIndex)
     {
     }
 
@@ -186,6 +187,7 @@ private:
     int64_t m_outBase;
     const ProgressFn& m_progress;
     double m_doneBefore, m_share;
+    int m_clipIndex;
 
     // Before the cut: packets since the latest key frame at or before the start.
     std::deque<Held> m_pre;
@@ -228,7 +230,7 @@ void CClipCutter::Report(int64_t t)
     double input = 0;
     if (m_src.fileSize > 0 && m_src.ic->pb)
         input = std::clamp(double(avio_tell(m_src.ic->pb)) / double(m_src.fileSize), 0.0, 1.0);
-    m_progress(m_doneBefore + m_share * frac, input, m_src.path);
+    m_progress(m_doneBefore + m_share * frac, input, m_src.path, m_clipIndex);
 }
 
 void CClipCutter::Hold(ff::PacketPtr pkt, int out)
@@ -543,6 +545,9 @@ bool CClipCutter::EmitOther(ff::PacketPtr pkt, int out)
         }
     } else if (t != kNoTime && m_clip.stop != kEndOfSource && t >= m_clip.stop - kTolerance) {
         m_tail.push_back(Held {std::move(pkt), out});
+        // The leading stream stopped sending (it ended early): do not hold the rest forever.
+        if (m_tail.size() > kMaxTailPackets)
+            return EndVideo();
         return true;
     }
     return Write(pkt.get(), out);
@@ -819,7 +824,7 @@ WriteResult CStreamCopyWriter::Write(const OutputJob& job, const ProgressFn& pro
                 }
                 src.untouched = false;
             }
-            CClipCutter cutter(src, out, clip, m_cancel, outBase, progress, done, share);
+            CClipCutter cutter(src, out, clip, m_cancel, outBase, progress, done, share, int(c));
             outcome = cutter.Run(atStart);
             if (!cutter.warning.isEmpty())
                 result.warning = cutter.warning;
@@ -856,7 +861,7 @@ WriteResult CStreamCopyWriter::Write(const OutputJob& job, const ProgressFn& pro
     }
     out.oc.reset();
     if (progress)
-        progress(1.0, 1.0, src.path);
+        progress(1.0, 1.0, src.path, int(job.clips.size()) - 1);
     return result;
 }
 

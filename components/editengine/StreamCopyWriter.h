@@ -16,8 +16,9 @@ struct WriteResult {
     QString warning;   // a failure that did not stop the output (OnError, then go on)
 };
 
-// fraction of the output written and of the current input read, each 0..1.
-using ProgressFn = std::function<void(double output, double input, const QString& source)>;
+// Fraction of the output written and of the current input read, each 0..1, with the clip
+// being cut.
+using ProgressFn = std::function<void(double output, double input, const QString& source, int clip)>;
 
 // The HRESULT for an FFmpeg error: disk full, access, missing file, bad data, cancel.
 HRESULT HResultFromAv(int averr);

@@ -76,6 +76,10 @@ HRESULT JobsFromTimelines(const QVL_TimeLines& doc, std::vector<TaskJob>& jobs, 
             out.accuracy = track.accuracy < 0 ? 0 : track.accuracy;
             out.streams.first = {track.video, track.audio, track.text};
             out.streams.more = {track.video_list, track.audio_list, track.text_list};
+            if (track.flags & QVL_TRACK_VIDEO_ONLY)
+                out.streams.first[KindAudio] = 0;
+            if (track.flags & QVL_TRACK_AUDIO_ONLY)
+                out.streams.first[KindVideo] = 0;
             for (const QVL_TimeLineClip& clip : track.clips) {
                 ClipJob job;
                 job.source = clip.src;

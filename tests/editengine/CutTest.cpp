@@ -126,7 +126,7 @@ TEST_P(CutTest, KeepsAnUnbrokenRunFromTheKeyFrame)
         job.clips.push_back(ClipJob {source, llround(a * 1e7), llround(b * 1e7), 0});
     std::atomic<bool> cancel {false};
     double lastProgress = -1;
-    const WriteResult r = CStreamCopyWriter(cancel).Write(job, [&](double out, double, const QString&) {
+    const WriteResult r = CStreamCopyWriter(cancel).Write(job, [&](double out, double, const QString&, int) {
         EXPECT_GE(out, lastProgress - 1e-9);
         lastProgress = out;
     });
