@@ -5,6 +5,7 @@
 
 #include "app/ConfigImport.h"
 #include "app/VantorelApp.h"
+#include "components/editengine/EditEngine.h"
 #include "core/XmlSettingsStore.h"
 
 int main(int argc, char** argv)
@@ -15,6 +16,9 @@ int main(int argc, char** argv)
             return 0;
         }
     }
+    // The built-in components the factory creates by class id.
+    RegisterEditEngineComponent();
+
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("vantorel"));
     theApp.ParseCommandLine();
