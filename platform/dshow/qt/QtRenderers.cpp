@@ -1,0 +1,628 @@
+#include "QtRenderers.h"
+
+#include <QApplication>
+#include <QAudioDevice>
+#include <QAudioFormat>
+#include <QAudioSink>
+#include <QIODevice>
+#include <QMediaDevices>
+#include <QPainter>
+#include <QThread>
+#include <cmath>
+#include <cstring>
+#include <deque>
+
+#include "platform/dshow/FilterRegistry.h"
+#include "platform/win/Wnd.h"
+
+namespace {
+
+bool OnUiThread()
+{
+    return qApp && QThread::currentThread() == qApp->thread();
+}
+
+// Runs fn on the UI thread: at once when already there, else queued (never waits).
+template <class Fn>
+void OnUi(Fn fn)
+{
+    if (!qobject_cast<QApplication*>(QCoreApplication::instance()))
+        return;
+    if (OnUiThread())
+        fn();
+    else
+        QMetaObject::invokeMethod(qApp, std::move(fn), Qt::QueuedConnection);
+}
+
+} // namespace
+
+// ---- Video widget ----
+CVideoWidget::CVideoWidget(QWidget* parent) : QWidget(parent)
+{
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setAutoFillBackground(false);
+}
+
+void CVideoWidget::SetFrame(QImage frame)
+{
+    {
+        std::lock_guard lk(m_mutex);
+        m_frame = std::move(frame);
+    }
+    // One repaint per burst of frames: the flag drops the extra requests.
+    if (!m_updatePending.exchange(true))
+        QMetaObject::invokeMethod(this, [this] {
+            m_updatePending = false;
+            update();
+        }, Qt::QueuedConnection);
+}
+
+QImage CVideoWidget::Frame() const
+{
+    std::lock_guard lk(m_mutex);
+    return m_frame;
+}
+
+void CVideoWidget::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.fillRect(rect(), Qt::black);
+    const QImage frame = Frame();
+    if (frame.isNull())
+        return;
+    QSize size = frame.size().scaled(this->size(), Qt::KeepAspectRatio);
+    const QRect target(QPoint((width() - size.width()) / 2, (height() - size.height()) / 2), size);
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    p.drawImage(target, frame);
+}
+
+// ---- Video renderer ----
+CVideoRenderer::CVideoRenderer(REFCLSID clsid) : CBaseRenderer(clsid, QStringLiteral("Video Renderer"))
+{
+    if (OnUiThread() && qobject_cast<QApplication*>(QCoreApplication::instance()))
+        m_widget = new CVideoWidget;
+}
+
+CVideoRenderer::~CVideoRenderer()
+{
+    QPointer<CVideoWidget> w = m_widget;
+    if (w) {
+        if (OnUiThread())
+            delete w.data();
+        else
+            QMetaObject::invokeMethod(w.data(), [w] { delete w.data(); }, Qt::QueuedConnection);
+    }
+}
+
+HRESULT CVideoRenderer::NonDelegatingQueryInterface(REFIID riid, void** ppv)
+{
+    if (riid == IID_IVideoWindow) {
+        *ppv = static_cast<IVideoWindow*>(this);
+    } else if (riid == IID_IBasicVideo) {
+        *ppv = static_cast<IBasicVideo*>(this);
+    } else {
+        return CBaseRenderer::NonDelegatingQueryInterface(riid, ppv);
+    }
+    AddRef();
+    return S_OK;
+}
+
+HRESULT CVideoRenderer::CheckMediaType(const CMediaType* pmt)
+{
+    if (!(pmt->majortype == MEDIATYPE_Video) || !(pmt->subtype == MEDIASUBTYPE_RGB32) || !(pmt->formattype == FORMAT_VideoInfo))
+        return VFW_E_TYPE_NOT_ACCEPTED;
+    const auto* vih = pmt->FormatAs<VIDEOINFOHEADER>();
+    if (!vih || vih->bmiHeader.biWidth <= 0 || vih->bmiHeader.biHeight == 0 || vih->bmiHeader.biBitCount != 32)
+        return VFW_E_TYPE_NOT_ACCEPTED;
+    return S_OK;
+}
+
+HRESULT CVideoRenderer::SetMediaType(const CMediaType* pmt)
+{
+    const auto* vih = pmt->FormatAs<VIDEOINFOHEADER>();
+    std::lock_guard lk(m_mutex);
+    m_width = vih->bmiHeader.biWidth;
+    m_height = vih->bmiHeader.biHeight;
+    m_avgTime = vih->AvgTimePerFrame;
+    return S_OK;
+}
+
+HRESULT CVideoRenderer::DoRenderSample(IMediaSample* pSample)
+{
+    LONG w, h;
+    {
+        std::lock_guard lk(m_mutex);
+        w = m_width;
+        h = m_height;
+    }
+    const int rows = std::abs(h);
+    const int64_t need = int64_t(w) * rows * 4;
+    BYTE* data = nullptr;
+    if (FAILED(pSample->GetPointer(&data)) || pSample->GetActualDataLength() < need)
+        return S_OK;  // a short sample is skipped, not read past its end
+    QImage frame(w, rows, QImage::Format_RGB32);
+    for (int y = 0; y < rows; ++y) {
+        // A positive height is a bottom-up bitmap.
+        const BYTE* src = data + int64_t(h > 0 ? rows - 1 - y : y) * w * 4;
+        std::memcpy(frame.scanLine(y), src, size_t(w) * 4);
+    }
+    QPointer<CVideoWidget> widget;
+    {
+        std::lock_guard lk(m_mutex);
+        m_last = frame;
+        widget = m_widget;
+    }
+    if (widget)
+        widget->SetFrame(std::move(frame));
+    return S_OK;
+}
+
+QImage CVideoRenderer::LastFrame() const
+{
+    std::lock_guard lk(m_mutex);
+    return m_last;
+}
+
+QPointer<CVideoWidget> CVideoRenderer::Widget() const
+{
+    std::lock_guard lk(m_mutex);
+    return m_widget;
+}
+
+void CVideoRenderer::ApplyWindow()
+{
+    ComPtr<IBaseFilter> keep(static_cast<IBaseFilter*>(this));
+    OnUi([this, keep] {
+        OAHWND owner;
+        QRect rect;
+        bool visible, full;
+        QPointer<CVideoWidget> widget;
+        QImage last;
+        {
+            std::lock_guard lk(m_mutex);
+            if (!m_widget)
+                m_widget = new CVideoWidget;
+            widget = m_widget;
+            owner = m_owner;
+            rect = m_rect;
+            visible = m_visible;
+            full = m_fullScreen;
+            last = m_last;
+        }
+        if (!widget)
+            return;
+        if (widget->Frame().isNull() && !last.isNull())
+            widget->SetFrame(last);
+        QWidget* parent = owner ? static_cast<QWidget*>(WndFromHandle(reinterpret_cast<HWND>(owner))) : nullptr;
+        if (full) {
+            widget->setParent(nullptr);
+            widget->showFullScreen();
+            return;
+        }
+        if (widget->parentWidget() != parent)
+            widget->setParent(parent);
+        if (!rect.isNull())
+            widget->setGeometry(rect);
+        widget->setVisible(visible);
+    });
+}
+
+HRESULT CVideoRenderer::put_Visible(LONG Visible)
+{
+    {
+        std::lock_guard lk(m_mutex);
+        m_visible = Visible != OAFALSE;
+    }
+    ApplyWindow();
+    return S_OK;
+}
+
+HRESULT CVideoRenderer::get_Visible(LONG* pVisible)
+{
+    if (!pVisible)
+        return E_POINTER;
+    std::lock_guard lk(m_mutex);
+    *pVisible = m_visible ? OATRUE : OAFALSE;
+    return S_OK;
+}
+
+HRESULT CVideoRenderer::put_AutoShow(LONG)
+{
+    return S_OK;
+}
+
+HRESULT CVideoRenderer::put_WindowState(LONG WindowState)
+{
+    // SW_HIDE is 0; any showing state shows the window.
+    return put_Visible(WindowState == 0 ? OAFALSE : OATRUE);
+}
+
+HRESULT CVideoRenderer::put_Owner(OAHWND Owner)
+{
+    {
+        std::lock_guard lk(m_mutex);
+        m_owner = Owner;
+    }
+    ApplyWindow();
+    return S_OK;
+}
+
+HRESULT CVideoRenderer::get_Owner(OAHWND* Owner)
+{
+    if (!Owner)
+        return E_POINTER;
+    std::lock_guard lk(m_mutex);
+    *Owner = m_owner;
+    return S_OK;
+}
+
+HRESULT CVideoRenderer::put_MessageDrain(OAHWND Drain)
+{
+    std::lock_guard lk(m_mutex);
+    m_drain = Drain;
+    return S_OK;
+}
+
+HRESULT CVideoRenderer::put_FullScreenMode(LONG FullScreenMode)
+{
+    {
+        std::lock_guard lk(m_mutex);
+        m_fullScreen = FullScreenMode != OAFALSE;
+    }
+    ApplyWindow();
+    return S_OK;
+}
+
+HRESULT CVideoRenderer::get_FullScreenMode(LONG* FullScreenMode)
+{
+    if (!FullScreenMode)
+        return E_POINTER;
+    std::lock_guard lk(m_mutex);
+    *FullScreenMode = m_fullScreen ? OATRUE : OAFALSE;
+    return S_OK;
+}
+
+HRESULT CVideoRenderer::SetWindowPosition(LONG Left, LONG Top, LONG Width, LONG Height)
+{
+    {
+        std::lock_guard lk(m_mutex);
+        m_rect = QRect(Left, Top, Width, Height);
+    }
+    ApplyWindow();
+    return S_OK;
+}
+
+HRESULT CVideoRenderer::GetWindowPosition(LONG* pLeft, LONG* pTop, LONG* pWidth, LONG* pHeight)
+{
+    if (!pLeft || !pTop || !pWidth || !pHeight)
+        return E_POINTER;
+    std::lock_guard lk(m_mutex);
+    *pLeft = m_rect.left();
+    *pTop = m_rect.top();
+    *pWidth = m_rect.width();
+    *pHeight = m_rect.height();
+    return S_OK;
+}
+
+HRESULT CVideoRenderer::put_Left(LONG Left)
+{
+    {
+        std::lock_guard lk(m_mutex);
+        m_rect.moveLeft(Left);
+    }
+    ApplyWindow();
+    return S_OK;
+}
+
+HRESULT CVideoRenderer::put_Width(LONG Width)
+{
+    {
+        std::lock_guard lk(m_mutex);
+        m_rect.setWidth(Width);
+    }
+    ApplyWindow();
+    return S_OK;
+}
+
+HRESULT CVideoRenderer::put_Height(LONG Height)
+{
+    {
+        std::lock_guard lk(m_mutex);
+        m_rect.setHeight(Height);
+    }
+    ApplyWindow();
+    return S_OK;
+}
+
+HRESULT CVideoRenderer::get_Height(LONG* pHeight)
+{
+    if (!pHeight)
+        return E_POINTER;
+    std::lock_guard lk(m_mutex);
+    *pHeight = m_rect.height();
+    return S_OK;
+}
+
+HRESULT CVideoRenderer::get_AvgTimePerFrame(REFERENCE_TIME* p)
+{
+    if (!p)
+        return E_POINTER;
+    std::lock_guard lk(m_mutex);
+    *p = m_avgTime;
+    return m_width ? S_OK : VFW_E_NOT_CONNECTED;
+}
+
+HRESULT CVideoRenderer::get_SourceWidth(LONG* p)
+{
+    if (!p)
+        return E_POINTER;
+    std::lock_guard lk(m_mutex);
+    *p = m_width;
+    return m_width ? S_OK : VFW_E_NOT_CONNECTED;
+}
+
+HRESULT CVideoRenderer::get_SourceHeight(LONG* p)
+{
+    if (!p)
+        return E_POINTER;
+    std::lock_guard lk(m_mutex);
+    *p = std::abs(m_height);
+    return m_width ? S_OK : VFW_E_NOT_CONNECTED;
+}
+
+HRESULT CVideoRenderer::GetVideoSize(LONG* pWidth, LONG* pHeight)
+{
+    if (!pWidth || !pHeight)
+        return E_POINTER;
+    get_SourceWidth(pWidth);
+    return get_SourceHeight(pHeight);
+}
+
+// ---- Audio ----
+namespace {
+
+// PCM waiting for the sound device, bounded in bytes; the sink pulls from it.
+class CPcmBuffer final : public QIODevice {
+public:
+    explicit CPcmBuffer(qint64 limit) : m_limit(limit) {}
+    void Push(const BYTE* data, qint64 size)
+    {
+        std::lock_guard lk(m_mutex);
+        m_data.insert(m_data.end(), data, data + size);
+        // Past the bound the oldest audio goes: the device has fallen behind the clock.
+        if (qint64(m_data.size()) > m_limit)
+            m_data.erase(m_data.begin(), m_data.begin() + (qint64(m_data.size()) - m_limit));
+    }
+    void Clear()
+    {
+        std::lock_guard lk(m_mutex);
+        m_data.clear();
+    }
+    qint64 bytesAvailable() const override
+    {
+        std::lock_guard lk(m_mutex);
+        return qint64(m_data.size()) + QIODevice::bytesAvailable();
+    }
+    bool isSequential() const override { return true; }
+
+protected:
+    qint64 readData(char* out, qint64 max) override
+    {
+        std::lock_guard lk(m_mutex);
+        const qint64 n = std::min<qint64>(max, qint64(m_data.size()));
+        std::copy(m_data.begin(), m_data.begin() + n, out);
+        m_data.erase(m_data.begin(), m_data.begin() + n);
+        return n;
+    }
+    qint64 writeData(const char*, qint64) override { return -1; }
+
+private:
+    mutable std::mutex m_mutex;  // guards m_data
+    std::deque<char> m_data;
+    qint64 m_limit;
+};
+
+} // namespace
+
+// The sound thread: owns the sink (pull mode) and its event loop; started and joined by the
+// renderer.
+class CAudioOutput final : public QThread {
+public:
+    CAudioOutput(QAudioDevice device, QAudioFormat format)
+        : m_device(std::move(device)), m_format(format), m_buffer(qint64(format.bytesForDuration(2000000)))
+    {
+        m_buffer.open(QIODevice::ReadOnly);
+        m_buffer.moveToThread(this);
+    }
+    ~CAudioOutput() override { Stop(); }
+    void Push(const BYTE* data, qint64 size) { m_buffer.Push(data, size); }
+    void Clear() { m_buffer.Clear(); }
+    void Stop()
+    {
+        quit();
+        if (!wait(2000))
+            qWarning("audio renderer: the sound thread did not end within 2000 ms; waiting for it");
+        wait();
+    }
+
+protected:
+    void run() override
+    {
+        QAudioSink sink(m_device, m_format);
+        sink.start(&m_buffer);
+        exec();
+        sink.stop();
+    }
+
+private:
+    QAudioDevice m_device;
+    QAudioFormat m_format;
+    CPcmBuffer m_buffer;
+};
+
+CAudioRenderer::CAudioRenderer() : CBaseRenderer(CLSID_DSoundRender, QStringLiteral("Audio Renderer")) {}
+
+CAudioRenderer::~CAudioRenderer()
+{
+    std::lock_guard lk(m_outputMutex);
+    m_output.reset();
+}
+
+HRESULT CAudioRenderer::NonDelegatingQueryInterface(REFIID riid, void** ppv)
+{
+    if (riid == IID_IBasicAudio) {
+        *ppv = static_cast<IBasicAudio*>(this);
+        AddRef();
+        return S_OK;
+    }
+    return CBaseRenderer::NonDelegatingQueryInterface(riid, ppv);
+}
+
+HRESULT CAudioRenderer::CheckMediaType(const CMediaType* pmt)
+{
+    if (!(pmt->majortype == MEDIATYPE_Audio) || !(pmt->formattype == FORMAT_WaveFormatEx))
+        return VFW_E_TYPE_NOT_ACCEPTED;
+    const auto* wfx = pmt->FormatAs<WAVEFORMATEX>();
+    if (!wfx || wfx->wFormatTag != WAVE_FORMAT_PCM || wfx->wBitsPerSample != 16 || wfx->nChannels == 0
+        || wfx->nSamplesPerSec == 0)
+        return VFW_E_TYPE_NOT_ACCEPTED;
+    return S_OK;
+}
+
+void CAudioRenderer::OnStreamStart()
+{
+    const CMediaType mt = GetPin(0)->CurrentMediaType();
+    const auto* wfx = mt.FormatAs<WAVEFORMATEX>();
+    std::lock_guard lk(m_outputMutex);
+    m_output.reset();
+    if (!wfx || !QCoreApplication::instance())
+        return;
+    const QAudioDevice device = QMediaDevices::defaultAudioOutput();
+    if (device.isNull())
+        return;  // no sound device: the clock alone paces the samples
+    QAudioFormat format;
+    format.setSampleRate(int(wfx->nSamplesPerSec));
+    format.setChannelCount(wfx->nChannels);
+    format.setSampleFormat(QAudioFormat::Int16);
+    if (!device.isFormatSupported(format))
+        return;
+    m_output = std::make_unique<CAudioOutput>(device, format);
+    m_output->start();
+}
+
+void CAudioRenderer::OnStopStreaming()
+{
+    std::lock_guard lk(m_outputMutex);
+    m_output.reset();
+}
+
+REFERENCE_TIME CAudioRenderer::RenderAhead() const
+{
+    // With a device the samples go out a little before they are due, so the device never
+    // runs dry; without one they are due on the clock.
+    return m_output ? 2000000 : 0;
+}
+
+bool CAudioRenderer::HasDevice() const
+{
+    return m_output != nullptr;
+}
+
+HRESULT CAudioRenderer::DoRenderSample(IMediaSample* pSample)
+{
+    BYTE* data = nullptr;
+    if (FAILED(pSample->GetPointer(&data)))
+        return S_OK;
+    const LONG len = pSample->GetActualDataLength();
+    m_bytes += len;
+    std::lock_guard lk(m_outputMutex);
+    if (!m_output || len <= 0)
+        return S_OK;
+    const LONG volume = m_volume;
+    if (volume == 0) {
+        m_output->Push(data, len);
+        return S_OK;
+    }
+    // Hundredths of a decibel to a linear gain; -10000 is silence.
+    const double gain = volume <= -10000 ? 0.0 : std::pow(10.0, double(volume) / 2000.0);
+    std::vector<int16_t> scaled(size_t(len) / 2);
+    std::memcpy(scaled.data(), data, scaled.size() * 2);
+    for (int16_t& s : scaled)
+        s = int16_t(std::lround(s * gain));
+    m_output->Push(reinterpret_cast<const BYTE*>(scaled.data()), qint64(scaled.size() * 2));
+    return S_OK;
+}
+
+HRESULT CAudioRenderer::put_Volume(LONG lVolume)
+{
+    if (lVolume < -10000 || lVolume > 0)
+        return E_INVALIDARG;
+    m_volume = lVolume;
+    return S_OK;
+}
+
+HRESULT CAudioRenderer::get_Volume(LONG* plVolume)
+{
+    if (!plVolume)
+        return E_POINTER;
+    *plVolume = m_volume;
+    return S_OK;
+}
+
+HRESULT CAudioRenderer::put_Balance(LONG lBalance)
+{
+    if (lBalance < -10000 || lBalance > 10000)
+        return E_INVALIDARG;
+    m_balance = lBalance;
+    return S_OK;
+}
+
+HRESULT CAudioRenderer::get_Balance(LONG* plBalance)
+{
+    if (!plBalance)
+        return E_POINTER;
+    *plBalance = m_balance;
+    return S_OK;
+}
+
+// ---- Registration ----
+void RegisterQtRenderers()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        const std::pair<CLSID, const char*> videos[] = {
+            {CLSID_VideoRendererDefault, "Video Renderer"},
+            {CLSID_VideoRenderer, "Video Renderer (GDI)"},
+            {CLSID_VideoMixingRenderer, "Video Mixing Renderer 7"},
+            {CLSID_VideoMixingRenderer9, "Video Mixing Renderer 9"},
+            {CLSID_EnhancedVideoRenderer, "Enhanced Video Renderer"},
+        };
+        for (const auto& [clsid, name] : videos) {
+            CFilterRegistration r;
+            r.clsid = clsid;
+            r.friendlyName = QString::fromLatin1(name);
+            r.merit = clsid == CLSID_VideoRendererDefault ? MERIT_PREFERRED : MERIT_DO_NOT_USE;
+            r.categories = {CLSID_LegacyAmFilterCategory};
+            r.inputTypes = {{MEDIATYPE_Video, MEDIASUBTYPE_RGB32}};
+            r.isRenderer = true;
+            const CLSID id = clsid;
+            r.create = [id](HRESULT* phr) -> IUnknown* {
+                *phr = S_OK;
+                return static_cast<IBaseFilter*>(new CVideoRenderer(id));
+            };
+            CFilterRegistry::Instance().Register(std::move(r));
+        }
+        CFilterRegistration a;
+        a.clsid = CLSID_DSoundRender;
+        a.friendlyName = QStringLiteral("Default DirectSound Device");
+        a.merit = MERIT_PREFERRED;
+        a.categories = {CLSID_AudioRendererCategory, CLSID_LegacyAmFilterCategory};
+        a.inputTypes = {{MEDIATYPE_Audio, MEDIASUBTYPE_PCM}};
+        a.isRenderer = true;
+        a.create = [](HRESULT* phr) -> IUnknown* {
+            *phr = S_OK;
+            return static_cast<IBaseFilter*>(new CAudioRenderer);
+        };
+        CFilterRegistry::Instance().Register(std::move(a));
+    });
+}

@@ -1,0 +1,120 @@
+#pragma once
+// The video renderer that draws into a Qt widget and the audio renderer on QAudioSink, and
+// their registration under the renderer class ids the program asks for.
+#include <QImage>
+#include <QPointer>
+#include <QWidget>
+#include <atomic>
+#include <memory>
+#include <mutex>
+
+#include "platform/dshow/BaseClasses.h"
+
+// Registers both renderers (call once, before graphs render; more calls change nothing).
+void RegisterQtRenderers();
+
+// The widget the video is drawn in; paints the latest frame, letter-boxed.
+class CVideoWidget : public QWidget {
+    Q_OBJECT
+public:
+    explicit CVideoWidget(QWidget* parent = nullptr);
+    // Any thread: keeps the frame and schedules one repaint.
+    void SetFrame(QImage frame);
+    QImage Frame() const;
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+
+private:
+    mutable std::mutex m_mutex;  // guards m_frame
+    QImage m_frame;
+    std::atomic<bool> m_updatePending {false};
+};
+
+class CVideoRenderer final : public CBaseRenderer, public IVideoWindow, public IBasicVideo {
+public:
+    explicit CVideoRenderer(REFCLSID clsid);
+    ~CVideoRenderer() override;
+    HRESULT QueryInterface(REFIID riid, void** ppv) override { return CBaseFilter::QueryInterface(riid, ppv); }
+    ULONG AddRef() override { return CBaseFilter::AddRef(); }
+    ULONG Release() override { return CBaseFilter::Release(); }
+    HRESULT NonDelegatingQueryInterface(REFIID riid, void** ppv) override;
+
+    HRESULT CheckMediaType(const CMediaType* pmt) override;
+    HRESULT SetMediaType(const CMediaType* pmt) override;
+    HRESULT DoRenderSample(IMediaSample* pSample) override;
+
+    // IVideoWindow: the window is a widget made a child of the owner's window (platform/win
+    // handle); every change is carried out on the UI thread, the values are kept here.
+    HRESULT put_Visible(LONG Visible) override;
+    HRESULT get_Visible(LONG* pVisible) override;
+    HRESULT put_AutoShow(LONG AutoShow) override;
+    HRESULT put_WindowStyle(LONG) override { return S_OK; }
+    HRESULT put_WindowState(LONG WindowState) override;
+    HRESULT put_Owner(OAHWND Owner) override;
+    HRESULT get_Owner(OAHWND* Owner) override;
+    HRESULT put_MessageDrain(OAHWND Drain) override;
+    HRESULT put_FullScreenMode(LONG FullScreenMode) override;
+    HRESULT get_FullScreenMode(LONG* FullScreenMode) override;
+    HRESULT SetWindowPosition(LONG Left, LONG Top, LONG Width, LONG Height) override;
+    HRESULT GetWindowPosition(LONG* pLeft, LONG* pTop, LONG* pWidth, LONG* pHeight) override;
+    HRESULT put_Left(LONG Left) override;
+    HRESULT put_Width(LONG Width) override;
+    HRESULT put_Height(LONG Height) override;
+    HRESULT get_Height(LONG* pHeight) override;
+
+    // IBasicVideo
+    HRESULT get_AvgTimePerFrame(REFERENCE_TIME* p) override;
+    HRESULT get_SourceWidth(LONG* p) override;
+    HRESULT get_SourceHeight(LONG* p) override;
+    HRESULT GetVideoSize(LONG* pWidth, LONG* pHeight) override;
+
+    QImage LastFrame() const;
+    // The widget, once it exists (it is made on the UI thread).
+    QPointer<CVideoWidget> Widget() const;
+
+private:
+    void ApplyWindow();  // posts the kept window values to the UI thread
+    mutable std::mutex m_mutex;  // guards the values below
+    QPointer<CVideoWidget> m_widget;
+    QImage m_last;
+    LONG m_width = 0, m_height = 0;
+    REFERENCE_TIME m_avgTime = 0;
+    OAHWND m_owner = 0, m_drain = 0;
+    QRect m_rect;
+    bool m_visible = true, m_fullScreen = false;
+};
+
+class CAudioOutput;
+
+class CAudioRenderer final : public CBaseRenderer, public IBasicAudio {
+public:
+    CAudioRenderer();
+    ~CAudioRenderer() override;
+    HRESULT QueryInterface(REFIID riid, void** ppv) override { return CBaseFilter::QueryInterface(riid, ppv); }
+    ULONG AddRef() override { return CBaseFilter::AddRef(); }
+    ULONG Release() override { return CBaseFilter::Release(); }
+    HRESULT NonDelegatingQueryInterface(REFIID riid, void** ppv) override;
+
+    HRESULT CheckMediaType(const CMediaType* pmt) override;
+    HRESULT DoRenderSample(IMediaSample* pSample) override;
+    void OnStreamStart() override;
+    void OnStopStreaming() override;
+    REFERENCE_TIME RenderAhead() const override;
+
+    HRESULT put_Volume(LONG lVolume) override;
+    HRESULT get_Volume(LONG* plVolume) override;
+    HRESULT put_Balance(LONG lBalance) override;
+    HRESULT get_Balance(LONG* plBalance) override;
+
+    // True while samples go to a sound device; false: the clock alone paces them.
+    bool HasDevice() const;
+    int64_t BytesRendered() const { return m_bytes; }
+
+private:
+    std::unique_ptr<CAudioOutput> m_output;  // owner of the sound thread; streaming changes it
+    std::mutex m_outputMutex;                // guards m_output
+    std::atomic<LONG> m_volume {0};
+    std::atomic<LONG> m_balance {0};
+    std::atomic<int64_t> m_bytes {0};
+};

@@ -1,0 +1,99 @@
+// Rendering a file ends in the Qt video renderer and the audio renderer: frames reach the
+// widget in the owner's window, audio is paced by the clock when there is no sound device.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QTest>
+
+#include "Fixtures.h"
+#include "GraphHelpers.h"
+#include "platform/dshow/qt/QtRenderers.h"
+#include "platform/win/Wnd.h"
+
+namespace {
+
+int FrameNumberOfImage(const QImage& img)
+{
+    int n = 0;
+    for (int k = 0; k < 16; ++k)
+        if (qGray(img.pixel(k * 20 + 10, 60)) >= 128)
+            n |= 1 << k;
+    return n;
+}
+
+template <class T>
+ComPtr<T> FindRenderer(IGraphBuilder* g, const char16_t* name, REFIID iid)
+{
+    ComPtr<IBaseFilter> f;
+    ComPtr<T> out;
+    if (SUCCEEDED(g->FindFilterByName(name, f.GetAddressOf())))
+        f.As(iid, out);
+    return out;
+}
+
+TEST(QtRenderers, RenderFilePlaysToTheStopPositionIntoTheWidgetOfTheOwnerWindow)
+{
+    VANTOREL_REQUIRE_FIXTURE(QStringLiteral("mp4_h264_2aac.mp4"));
+    RegisterQtRenderers();
+    ComPtr<IGraphBuilder> g = NewGraph();
+    ASSERT_EQ(g->RenderFile(ToU16(FixturePath(QStringLiteral("mp4_h264_2aac.mp4"))).c_str(), nullptr), S_OK);
+    ComPtr<IVideoWindow> window;
+    ASSERT_EQ(g.As(IID_IVideoWindow, window), S_OK);
+    ComPtr<IBasicAudio> audio;
+    ASSERT_EQ(g.As(IID_IBasicAudio, audio), S_OK);
+    EXPECT_EQ(audio->put_Volume(-10001), E_INVALIDARG);
+    EXPECT_EQ(audio->put_Volume(-3000), S_OK);
+    LONG volume = 0;
+    audio->get_Volume(&volume);
+    EXPECT_EQ(volume, -3000);
+
+    CWnd owner;
+    owner.resize(400, 300);
+    owner.show();
+    ASSERT_EQ(window->put_Owner(reinterpret_cast<OAHWND>(owner.GetSafeHwnd())), S_OK);
+    ASSERT_EQ(window->SetWindowPosition(10, 20, 160, 120), S_OK);
+    ComPtr<IBaseFilter> videoFilter;
+    ASSERT_EQ(g->FindFilterByName(u"Video Renderer", videoFilter.GetAddressOf()), S_OK);
+    auto* video = static_cast<CVideoRenderer*>(videoFilter.Get());
+
+    ComPtr<IMediaSeeking> seek;
+    g.As(IID_IMediaSeeking, seek);
+    LONGLONG start = 0, stop = 6000000;  // 0.6 s: frames 0..14
+    seek->SetPositions(&start, AM_SEEKING_AbsolutePositioning, &stop, AM_SEEKING_AbsolutePositioning);
+    ComPtr<IMediaControl> mc;
+    g.As(IID_IMediaControl, mc);
+    ComPtr<IMediaEventEx> ev;
+    g.As(IID_IMediaEventEx, ev);
+    ASSERT_EQ(mc->Run(), S_OK);
+    LONG code = 0;
+    for (int i = 0; i < 200 && ev->WaitForCompletion(50, &code) == E_ABORT; ++i)
+        QCoreApplication::processEvents();
+    EXPECT_EQ(code, EC_COMPLETE);
+    QCoreApplication::processEvents();
+    const QImage last = video->LastFrame();
+    ASSERT_FALSE(last.isNull());
+    EXPECT_EQ(last.size(), QSize(320, 240));
+    EXPECT_EQ(FrameNumberOfImage(last), 14);
+    QPointer<CVideoWidget> widget = video->Widget();
+    ASSERT_TRUE(widget);
+    EXPECT_EQ(widget->parentWidget(), &owner);
+    EXPECT_EQ(widget->geometry(), QRect(10, 20, 160, 120));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return FrameNumberOfImage(widget->Frame()) == 14; }, 2000));
+    ComPtr<IBaseFilter> audioFilter;
+    ASSERT_EQ(g->FindFilterByName(u"Default DirectSound Device", audioFilter.GetAddressOf()), S_OK);
+    EXPECT_GT(static_cast<CAudioRenderer*>(audioFilter.Get())->BytesRendered(), 0);
+    mc->Stop();
+}
+
+TEST(QtRenderers, StreamsWithoutARendererLeaveAPartialRender)
+{
+    VANTOREL_REQUIRE_FIXTURE(QStringLiteral("mkv_h264_aac_srt.mkv"));
+    RegisterQtRenderers();
+    ComPtr<IGraphBuilder> g = NewGraph();
+    EXPECT_EQ(g->RenderFile(ToU16(FixturePath(QStringLiteral("mkv_h264_aac_srt.mkv"))).c_str(), nullptr), VFW_S_PARTIAL_RENDER);
+    ComPtr<IBaseFilter> f;
+    EXPECT_EQ(g->FindFilterByName(u"Video Renderer", f.GetAddressOf()), S_OK);
+    EXPECT_EQ(g->FindFilterByName(u"Default DirectSound Device", f.GetAddressOf()), S_OK);
+}
+
+} // namespace
