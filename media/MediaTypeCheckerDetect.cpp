@@ -225,7 +225,7 @@ QString ModuleFor(const QString& componentsPath, REFCLSID clsid)
 
 HRESULT CMediaTypeChecker::DetectFileType(const QString& path, int32_t& type)
 {
-    g_Logger.Write("CMediaFileParser::DetectFileType");
+    g_Logger.Write("CMediaFileParser::DetectFileType\r\n");
     const QFileInfo info(path);
     QFile probe(path);
     if (path.isEmpty() || !info.isFile() || !probe.open(QIODevice::ReadOnly))

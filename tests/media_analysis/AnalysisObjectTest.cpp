@@ -380,6 +380,57 @@ TEST(FrameRate, NtscRateKeepsItsFraction)
     EXPECT_EQ(empty.GetFrameRate(), 0.0);
 }
 
+// ---- Graph shape ----
+
+TEST(AnalysisGraph, SplitterOutputsAndHelperDumps)
+{
+    VANTOREL_REQUIRE_FIXTURE("avi_mpeg4_mp3.avi");
+    VANTOREL_REQUIRE_FIXTURE("audio.wav");
+    HRESULT hr = E_FAIL;
+    CMediaTypeChecker avi(FixturePath("avi_mpeg4_mp3.avi"), 0, &hr, Profile(), QString(), 0, 1);
+    ASSERT_EQ(hr, S_OK);
+    EXPECT_EQ(avi.GetSplitterOutputCount(), 2);
+    EXPECT_EQ(avi.GetDVFlag(), 0);
+    EXPECT_EQ(avi.GetAviScale(), 1);
+    EXPECT_EQ(avi.GetAviRate(), 25);
+    EXPECT_FALSE(avi.HasGpsOrGSensorChunk());
+    // Every stream pin ends in its own null renderer, numbered from 0.
+    for (const char16_t* name : {u"Helper Dump0", u"Helper Dump1"}) {
+        IBaseFilter* dump = nullptr;
+        EXPECT_EQ(avi.GetGraph()->FindFilterByName(name, &dump), S_OK);
+        if (dump)
+            dump->Release();
+    }
+    IBaseFilter* none = nullptr;
+    EXPECT_NE(avi.GetGraph()->FindFilterByName(u"Helper Dump2", &none), S_OK);
+
+    CMediaTypeChecker wav(FixturePath("audio.wav"), 0, &hr, Profile(), QString(), 0, 1);
+    ASSERT_EQ(hr, S_OK);
+    EXPECT_EQ(wav.GetSplitterOutputCount(), 1);
+    EXPECT_EQ(wav.GetAudioFormatTag(), 1);
+    EXPECT_EQ(wav.GetAudioBitRate(), 768);  // 48 kHz, 16 bit, one channel
+}
+
+TEST(AnalysisGraph, CameraChunksAfterTheRiffChunk)
+{
+    VANTOREL_REQUIRE_FIXTURE("avi_mpeg4_mp3.avi");
+    QTemporaryDir dir;
+    QByteArray bytes = ReadFixture("avi_mpeg4_mp3.avi");
+    const QString plain = WriteFile(dir.filePath("plain.avi"), bytes);
+    bytes += QByteArray("gps0\x08\0\0\0" "12345678", 16);
+    const QString camera = WriteFile(dir.filePath("camera.avi"), bytes);
+    HRESULT hr = E_FAIL;
+    CMediaTypeChecker withChunk(camera, 0, &hr, Profile(), QString(), 0, 1);
+    ASSERT_EQ(hr, S_OK);
+    EXPECT_TRUE(withChunk.HasGpsOrGSensorChunk());
+    EXPECT_EQ(withChunk.GetVideoStreamCount(), 1);
+    CMediaTypeChecker without(plain, 0, &hr, Profile(), QString(), 0, 1);
+    EXPECT_FALSE(without.HasGpsOrGSensorChunk());
+    // Only AVI files are asked.
+    CMediaTypeChecker typeOnly(camera, MFT_MP4, &hr, Profile(), QString(), 0, 0);
+    EXPECT_FALSE(typeOnly.HasGpsOrGSensorChunk());
+}
+
 // ---- Grabbing passes ----
 
 TEST(Grabbing, LastSampleTimesOfWindowsMedia)
