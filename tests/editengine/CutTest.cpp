@@ -175,6 +175,24 @@ TEST_P(CutTest, KeepsAnUnbrokenRunFromTheKeyFrame)
             EXPECT_LE(endIndex, lastIndex + 3) << "clip " << c << " ends within a few pictures of its stop";
         }
     }
+    if (fam.video && range.clips.size() > 1) {
+        // Slicing: each kept clip into an output of its own, each starting on its key picture.
+        const DecodedVideo joined = DecodeFrameNumbers(job.path);
+        size_t at = 0;
+        for (size_t c = 0; c < range.clips.size(); ++c) {
+            OutputJob slice;
+            slice.path = dir.filePath(QStringLiteral("slice%1.").arg(c) + QString::fromLatin1(fam.ext));
+            slice.clips = {job.clips[c]};
+            const WriteResult rs = CStreamCopyWriter(cancel).Write(slice, nullptr);
+            ASSERT_EQ(rs.hr, S_OK) << rs.message.toStdString();
+            const DecodedVideo part = DecodeFrameNumbers(slice.path);
+            EXPECT_EQ(part.errors, 0);
+            ASSERT_LE(at + part.frames.size(), joined.frames.size());
+            EXPECT_EQ(part.frames, std::vector<int>(joined.frames.begin() + long(at), joined.frames.begin() + long(at + part.frames.size())))
+                << "slice " << c << " holds the same pictures as the clip in the joined output";
+            at += part.frames.size();
+        }
+    }
     if (fam.audio) {
         const ProbedStream* sa = src.First(QStringLiteral("audio"));
         const ProbedStream* ca = cut.First(QStringLiteral("audio"));
@@ -203,6 +221,35 @@ INSTANTIATE_TEST_SUITE_P(Families, CutTest, ::testing::ValuesIn(AllCases()), Cas
 } // namespace
 
 namespace {
+
+// A source cut short keeps what is there; damaged bytes are skipped, never fatal.
+TEST(CutDamagedSource, TruncatedTransportStreamKeepsWhatIsThere)
+{
+    VANTOREL_REQUIRE_FIXTURE(QStringLiteral("ts_h264_aac.ts"));
+    QTemporaryDir dir;
+    QFile in(FixturePath(QStringLiteral("ts_h264_aac.ts")));
+    ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+    QByteArray bytes = in.readAll();
+    bytes.truncate(bytes.size() / 2 + 1000);  // mid-packet
+    for (qsizetype i = bytes.size() / 4; i < bytes.size() / 4 + 4000; ++i)
+        bytes[i] = char(0xA5);  // a damaged stretch inside the kept range
+    const QString src = dir.filePath(QStringLiteral("short.ts"));
+    QFile out(src);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write(bytes);
+    out.close();
+    OutputJob job;
+    job.path = dir.filePath(QStringLiteral("cut.ts"));
+    job.clips.push_back(ClipJob {src, 12000000, 90000000, 0});
+    std::atomic<bool> cancel {false};
+    const WriteResult r = CStreamCopyWriter(cancel).Write(job, nullptr);
+    ASSERT_EQ(r.hr, S_OK) << r.message.toStdString();
+    const DecodedVideo v = DecodeFrameNumbers(job.path);
+    ASSERT_TRUE(v.opened);
+    ASSERT_FALSE(v.frames.empty());
+    EXPECT_EQ(v.frames.front(), 25);
+    EXPECT_LT(v.frames.back(), 140) << "ends where the source ends";
+}
 
 // Output types and stream choices: which container is written and which streams it carries.
 struct ChoiceRow {
