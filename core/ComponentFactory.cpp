@@ -29,6 +29,12 @@ std::unordered_map<GUID, CBuiltInComponent>& Registry()
     return registry;
 }
 
+ComponentActivation& Activation()
+{
+    static ComponentActivation activation; // guarded by RegistryLock()
+    return activation;
+}
+
 std::optional<CBuiltInComponent> FindBuiltIn(REFCLSID clsid)
 {
     std::shared_lock lock(RegistryLock());
@@ -163,6 +169,12 @@ bool RegisterComponentFactory(REFCLSID clsid, const QString& moduleName, const Q
         module = GetComponentDllName(clsid).value_or(GuidToString(clsid));
     std::unique_lock lock(RegistryLock());
     return Registry().emplace(clsid, CBuiltInComponent {module, productName, version, std::move(creator)}).second;
+}
+
+void SetComponentActivation(ComponentActivation activation)
+{
+    std::unique_lock lock(RegistryLock());
+    Activation() = std::move(activation);
 }
 
 bool UnregisterComponentFactory(REFCLSID clsid)
@@ -313,11 +325,22 @@ HRESULT CreateComponentObject(const CComponentRequest& request, CComponentResult
     }
 
     // Ordinary activation.
-    const auto c = FindBuiltIn(request.m_Clsid);
-    if (!c)
+    if (const auto c = FindBuiltIn(request.m_Clsid)) {
+        hr = CreateBuiltIn(*c, request.m_Iid, slot);
+        if (SUCCEEDED(hr))
+            FillResult(result, *c);
+        return hr;
+    }
+    ComponentActivation activation;
+    {
+        std::shared_lock lock(RegistryLock());
+        activation = Activation();
+    }
+    if (!activation)
         return REGDB_E_CLASSNOTREG;
-    hr = CreateBuiltIn(*c, request.m_Iid, slot);
-    if (SUCCEEDED(hr))
-        FillResult(result, *c);
+    hr = activation(request.m_Clsid, request.m_Iid, slot);
+    if (FAILED(hr))
+        *slot = nullptr;
+    // No module stands behind these: the result's strings stay empty.
     return hr;
 }

@@ -82,6 +82,11 @@ struct CComponentRegistrar {
     }
 };
 
+// Ordinary activation of class ids that no built-in component provides (the media graph's
+// filters); set once at start-up. Without it such class ids read as missing.
+using ComponentActivation = std::function<HRESULT(REFCLSID clsid, REFIID iid, void** ppv)>;
+void SetComponentActivation(ComponentActivation activation);
+
 // Creates the component of the request's class id; on success the requested interface is in
 // the result's slot and the result names the module path, product name and version. On
 // failure the slot holds null and the HRESULT of the last route is returned

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "app/ConfigImport.h"
+#include "app/MediaGraphComponents.h"
 #include "app/VantorelApp.h"
 #include "components/editengine/EditEngine.h"
 #include "core/XmlSettingsStore.h"
@@ -18,6 +19,7 @@ int main(int argc, char** argv)
     }
     // The built-in components the factory creates by class id.
     RegisterEditEngineComponent();
+    UseMediaGraphForComponentActivation();
 
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("vantorel"));
