@@ -2,6 +2,7 @@
 
 #include <QFileInfo>
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <map>
@@ -71,6 +72,15 @@ bool IsRendererFilter(IBaseFilter* f)
 }
 
 } // namespace
+
+namespace {
+std::atomic<GraphNotifyPoster> g_notifyPoster {nullptr};
+}
+
+void SetGraphNotifyPoster(GraphNotifyPoster poster)
+{
+    g_notifyPoster = poster;
+}
 
 IUnknown* CreateFilterGraph(HRESULT* phr)
 {
@@ -1049,22 +1059,35 @@ HRESULT CFilterGraph::GetPreroll(LONGLONG* p)
 // ---- Events ----
 HRESULT CFilterGraph::Notify(LONG code, LONG_PTR p1, LONG_PTR p2)
 {
-    std::lock_guard ev(m_evMutex);
-    if (code == EC_COMPLETE && m_defaultComplete) {
-        // One completion for the graph once every renderer has finished.
-        if (m_completion != 0)
-            return S_OK;
-        m_completedRenderers.insert(p2);
-        if (int(m_completedRenderers.size()) < std::max(m_renderers, 1))
-            return S_OK;
-        m_events.push_back({EC_COMPLETE, S_OK, 0});
-        m_completion = EC_COMPLETE;
-    } else {
-        m_events.push_back({code, p1, p2});
-        if ((code == EC_ERRORABORT || code == EC_USERABORT || code == EC_STREAM_ERROR_STOPPED) && m_completion == 0)
-            m_completion = code;
+    OAHWND window = 0;
+    LONG msg = 0;
+    LONG_PTR data = 0;
+    {
+        std::lock_guard ev(m_evMutex);
+        if (code == EC_COMPLETE && m_defaultComplete) {
+            // One completion for the graph once every renderer has finished.
+            if (m_completion != 0)
+                return S_OK;
+            m_completedRenderers.insert(p2);
+            if (int(m_completedRenderers.size()) < std::max(m_renderers, 1))
+                return S_OK;
+            m_events.push_back({EC_COMPLETE, S_OK, 0});
+            m_completion = EC_COMPLETE;
+        } else {
+            m_events.push_back({code, p1, p2});
+            if ((code == EC_ERRORABORT || code == EC_USERABORT || code == EC_STREAM_ERROR_STOPPED) && m_completion == 0)
+                m_completion = code;
+        }
+        m_evCv.notify_all();
+        if (!m_notifyFlags) {
+            window = m_notifyWindow;
+            msg = m_notifyMsg;
+            data = m_notifyData;
+        }
     }
-    m_evCv.notify_all();
+    // Posted, never sent, and outside the event lock: the window reads the event with GetEvent.
+    if (const GraphNotifyPoster post = g_notifyPoster.load(); post && window)
+        post(window, msg, data);
     return S_OK;
 }
 
@@ -1126,7 +1149,6 @@ HRESULT CFilterGraph::RestoreDefaultHandling(LONG lEvCode)
 
 HRESULT CFilterGraph::SetNotifyWindow(OAHWND hwnd, LONG lMsg, LONG_PTR lInstanceData)
 {
-    // Kept for the caller's record; our players read events on their own thread.
     std::lock_guard ev(m_evMutex);
     m_notifyWindow = hwnd;
     m_notifyMsg = lMsg;

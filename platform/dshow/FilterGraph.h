@@ -15,6 +15,11 @@
 
 #include "BaseClasses.h"
 
+// Posts a graph's notify message (SetNotifyWindow) to a window. Windows live in a layer above
+// this one, which installs the poster; without one the message is not sent.
+using GraphNotifyPoster = void (*)(OAHWND hwnd, LONG msg, LONG_PTR instanceData);
+void SetGraphNotifyPoster(GraphNotifyPoster poster);
+
 class CFilterGraph final : public IFilterGraph2,
                            public IMediaControl,
                            public IMediaSeeking,

@@ -29,6 +29,8 @@ HRESULT CCountingCB::BufferCB(double time, BYTE* p, LONG len)
             first.assign(p, p + len);
             firstTime = time;
         }
+        if (width > 0)
+            frames.emplace_back(time, FrameNumberOf(std::vector<BYTE>(p, p + len), width, height));
     }
     ++samples;
     bytes += len;

@@ -19,9 +19,12 @@ public:
     std::atomic<int> samples {0};
     std::atomic<int64_t> bytes {0};
     std::atomic<int> sleepMs {0};  // delays every callback, to hold a state change open
-    std::mutex mutex;              // guards the two below
+    std::mutex mutex;              // guards the members below
     std::vector<BYTE> first;
     double firstTime = -1;
+    // When width is set: the frame number of every RGB32 frame, with its time.
+    int width = 0, height = 0;
+    std::vector<std::pair<double, int>> frames;
 };
 
 struct DecodeChain {

@@ -154,6 +154,47 @@ INSTANTIATE_TEST_SUITE_P(Containers, SeekLandsOnFrame,
                                            SeekCase {"mpeg2_program.mpg", 88}, SeekCase {"asf_wmv2_wmav2.wmv", 60},
                                            SeekCase {"webm_vp8_vorbis.webm", 149}, SeekCase {"flv_h264_aac.flv", 77}));
 
+TEST(GraphSeek, SeekWhileRunningRestartsAtTheFrameAndKeepsPlaying)
+{
+    VANTOREL_REQUIRE_FIXTURE(QStringLiteral("mp4_h264_2aac.mp4"));
+    OpenGraph o;
+    ASSERT_TRUE(Build(QStringLiteral("mp4_h264_2aac.mp4"), &o, MEDIASUBTYPE_RGB32, true));
+    DecodeChain* video = nullptr;
+    for (DecodeChain& c : o.chains)
+        if (c.type.majortype == MEDIATYPE_Video)
+            video = &c;
+    ASSERT_NE(video, nullptr);
+    {
+        std::lock_guard lk(video->counter->mutex);
+        video->counter->width = 320;
+        video->counter->height = 240;
+    }
+    ASSERT_EQ(o.control->Run(), S_OK);
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    LONGLONG pos = 200 * 400000 + 1000;
+    ASSERT_TRUE(SUCCEEDED(o.seeking->SetPositions(&pos, AM_SEEKING_AbsolutePositioning, nullptr, AM_SEEKING_NoPositioning)));
+    OAFilterState fs;
+    EXPECT_EQ(o.control->GetState(5000, &fs), S_OK);
+    EXPECT_EQ(fs, State_Running);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    o.control->Stop();
+    // Frames before the seek count up from 0; the new segment starts again near time 0 with
+    // frame 200 and goes on from there.
+    std::lock_guard lk(video->counter->mutex);
+    const auto& f = video->counter->frames;
+    size_t restart = 0;
+    for (size_t i = 1; i < f.size(); ++i)
+        if (f[i].first < f[i - 1].first) {
+            restart = i;
+            break;
+        }
+    ASSERT_GT(restart, 0u);
+    EXPECT_LT(f[restart - 1].second, 100);
+    EXPECT_EQ(f[restart].second, 200);
+    ASSERT_GT(f.size(), restart + 2);
+    EXPECT_EQ(f[restart + 1].second, 201);
+}
+
 // ---- The stop position ends the stream with EC_COMPLETE ----
 TEST(GraphStopPosition, EndsWithCompleteAfterTheLastFrameBeforeIt)
 {

@@ -12,6 +12,8 @@
 
 namespace {
 
+constexpr UINT kGraphNotify = 0x8000 + 13;  // an application message
+
 int FrameNumberOfImage(const QImage& img)
 {
     int n = 0;
@@ -47,7 +49,16 @@ TEST(QtRenderers, RenderFilePlaysToTheStopPositionIntoTheWidgetOfTheOwnerWindow)
     audio->get_Volume(&volume);
     EXPECT_EQ(volume, -3000);
 
-    CWnd owner;
+    class COwner final : public CWnd {
+    public:
+        LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override
+        {
+            if (message == kGraphNotify && lParam == 77)
+                ++notified;
+            return CWnd::WindowProc(message, wParam, lParam);
+        }
+        int notified = 0;
+    } owner;
     owner.resize(400, 300);
     owner.show();
     ASSERT_EQ(window->put_Owner(reinterpret_cast<OAHWND>(owner.GetSafeHwnd())), S_OK);
@@ -64,6 +75,7 @@ TEST(QtRenderers, RenderFilePlaysToTheStopPositionIntoTheWidgetOfTheOwnerWindow)
     g.As(IID_IMediaControl, mc);
     ComPtr<IMediaEventEx> ev;
     g.As(IID_IMediaEventEx, ev);
+    ev->SetNotifyWindow(reinterpret_cast<OAHWND>(owner.GetSafeHwnd()), LONG(kGraphNotify), 77);
     ASSERT_EQ(mc->Run(), S_OK);
     LONG code = 0;
     for (int i = 0; i < 200 && ev->WaitForCompletion(50, &code) == E_ABORT; ++i)
@@ -82,6 +94,8 @@ TEST(QtRenderers, RenderFilePlaysToTheStopPositionIntoTheWidgetOfTheOwnerWindow)
     ComPtr<IBaseFilter> audioFilter;
     ASSERT_EQ(g->FindFilterByName(u"Default DirectSound Device", audioFilter.GetAddressOf()), S_OK);
     EXPECT_GT(static_cast<CAudioRenderer*>(audioFilter.Get())->BytesRendered(), 0);
+    // The completion was also posted to the window set for notices.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return owner.notified > 0; }, 2000));
     mc->Stop();
 }
 

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <deque>
 
+#include "platform/dshow/FilterGraph.h"
 #include "platform/dshow/FilterRegistry.h"
 #include "platform/win/Wnd.h"
 
@@ -590,6 +591,9 @@ void RegisterQtRenderers()
 {
     static std::once_flag once;
     std::call_once(once, [] {
+        SetGraphNotifyPoster([](OAHWND hwnd, LONG msg, LONG_PTR data) {
+            PostMessage(reinterpret_cast<HWND>(hwnd), UINT(msg), 0, LPARAM(data));
+        });
         const std::pair<CLSID, const char*> videos[] = {
             {CLSID_VideoRendererDefault, "Video Renderer"},
             {CLSID_VideoRenderer, "Video Renderer (GDI)"},

@@ -10,7 +10,8 @@
 
 #include "platform/dshow/BaseClasses.h"
 
-// Registers both renderers (call once, before graphs render; more calls change nothing).
+// Registers both renderers and lets graphs post their notify messages to windows (call once,
+// before graphs render; more calls change nothing).
 void RegisterQtRenderers();
 
 // The widget the video is drawn in; paints the latest frame, letter-boxed.
