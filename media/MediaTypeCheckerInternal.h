@@ -8,7 +8,7 @@
 namespace AnalysisDetail {
 
 // The code an undetectable file or a type without a graph gives (the platform's value).
-inline constexpr HRESULT kInvalidFileFormat = static_cast<HRESULT>(0x8004022Fu);
+inline constexpr HRESULT kInvalidFileFormat = VFW_E_INVALID_FILE_FORMAT;
 
 // A filter by class id: the component factory first (module named when given), then the
 // media graph's own registry.
