@@ -4,6 +4,7 @@
 #include <QtGlobal>
 #include <cstring>
 
+#include "KeyFrameManager.h"
 #include "StreamCopyWriter.h"
 #include "TaskTranslation.h"
 #include "core/ComponentFactory.h"
@@ -423,7 +424,11 @@ HRESULT CreateEditEngine(REFIID riid, void** ppv)
 
 bool RegisterEditEngineComponent()
 {
-    return RegisterComponentFactory(CLSID_QVLEditEngine, QStringLiteral("QVL_EditEngine.dll"),
-                                    QStringLiteral("Quorvelan Video Editing Engine"), QString::fromLatin1(kVersion),
-                                    []() -> IUnknown* { return static_cast<ITrimmerObjControl*>(new CQVLEditEngine()); });
+    const bool engine = RegisterComponentFactory(
+        CLSID_QVLEditEngine, QStringLiteral("QVL_EditEngine.dll"), QStringLiteral("Quorvelan Video Editing Engine"),
+        QString::fromLatin1(kVersion), []() -> IUnknown* { return static_cast<ITrimmerObjControl*>(new CQVLEditEngine()); });
+    const bool keyFrames = RegisterComponentFactory(
+        CLSID_QVLKFrManager, QStringLiteral("QVL_KFrManager.ax"), QStringLiteral("Quorvelan Key Frame Manager Filter"),
+        QString::fromLatin1(kVersion), []() -> IUnknown* { return static_cast<IBaseFilter*>(new CKeyFrameManagerFilter()); });
+    return engine && keyFrames;
 }

@@ -16,6 +16,8 @@
 #include "MediaOracle.h"
 #include "components/editengine/EditEngine.h"
 #include "core/ComponentFactory.h"
+#include "platform/dshow/DShowGuids.h"
+#include "platform/dshow/DShow.h"
 
 namespace {
 
@@ -426,6 +428,18 @@ TEST(EngineFactory, CreatedByClassIdThroughTheComponentFactory)
     ComPtr<IModuleConfig> config;
     EXPECT_EQ(control.As(IID_IModuleConfig, config), S_OK);
     EXPECT_EQ(result.m_strProductName, QStringLiteral("Quorvelan Video Editing Engine"));
+
+    // The key-frame manager the program creates at start-up to prove it is there.
+    IBaseFilter* filter = nullptr;
+    CComponentRequest kfr;
+    kfr.Init(GUID_QVLComponents, CLSID_QVLKFrManager, IID_IBaseFilter);
+    CComponentResult kfrResult(&filter);
+    ASSERT_EQ(CreateComponentObject(kfr, kfrResult), S_OK);
+    ASSERT_NE(filter, nullptr);
+    CLSID clsid {};
+    EXPECT_EQ(filter->GetClassID(&clsid), S_OK);
+    EXPECT_EQ(clsid, CLSID_QVLKFrManager);
+    filter->Release();
 }
 
 } // namespace
