@@ -5,6 +5,8 @@
 #include <cstring>
 
 #include "KeyFrameManager.h"
+#include "JobRunner.h"
+#include "MediaIndex.h"
 #include "StreamCopyWriter.h"
 #include "TaskTranslation.h"
 #include "core/ComponentFactory.h"
@@ -143,8 +145,24 @@ HRESULT CQVLEditEngine::SetValue(const GUID* parameter, const VARIANT* value)
         m_indexFile.clear();
         return S_OK;
     }
-    if (p == EEP_StartIndexing)
-        return value && value->vt == kBool && value->lVal == 0 ? S_OK : E_NOTIMPL;
+    if (p == EEP_StartIndexing) {  // runs without Start: 1 indexes the source file, 0 stops
+        if (!value || (value->vt != kBool && value->vt != VT_I4 && value->vt != VT_UI4))
+            return E_INVALIDARG;
+        if (value->lVal == 0)
+            return m_running ? Stop() : S_OK;
+        {
+            std::lock_guard lock(m_mutex);
+            if (m_running)
+                return VFW_E_WRONG_STATE;
+            QString why;
+            const HRESULT hr = IndexingJobs(m_sourceFile, m_fileToIndex, m_jobs, &why);
+            m_committed = SUCCEEDED(hr);
+            m_commitError = why;
+            if (FAILED(hr))
+                return hr;
+        }
+        return Start();
+    }
 
     QString* target = nullptr;
     std::lock_guard lock(m_mutex);
@@ -201,7 +219,7 @@ HRESULT CQVLEditEngine::GetValue(const GUID* parameter, VARIANT* value)
     }
     if (p == EEP_IndexingProgress) {
         value->vt = VT_R8;
-        value->dblVal = -1;
+        value->dblVal = m_total.load();
         return S_OK;
     }
     std::unique_lock lock(m_mutex);
@@ -362,7 +380,7 @@ void CQVLEditEngine::Run(std::vector<TaskJob> jobs)
         totalOutputs += int32_t(task.outputs.size());
     int32_t done = 0;
     bool endRun = false;
-    CStreamCopyWriter writer(m_cancel);
+    CJobRunner writer(m_cancel);
     for (size_t t = 0; t < jobs.size() && !endRun; ++t) {
         m_taskIndex = int32_t(t);
         for (const OutputJob& out : jobs[t].outputs) {
@@ -374,7 +392,8 @@ void CQVLEditEngine::Run(std::vector<TaskJob> jobs)
             m_outputIndex = done;
             m_inputIndex = 0;
             m_inputCount = int32_t(out.clips.size());
-            const WriteResult r = writer.Write(out, [&](double output, double input, const QString& source, int clip) {
+            QStringList written;
+            const WriteResult r = writer.Run(out, [&](double output, double input, const QString& source, int clip) {
                 m_outputProgress = int32_t(output * 100);
                 m_inputProgress = int32_t(input * 100);
                 m_inputIndex = clip;
@@ -382,7 +401,11 @@ void CQVLEditEngine::Run(std::vector<TaskJob> jobs)
                 std::lock_guard lock(m_mutex);
                 if (m_currentSource != source)
                     m_currentSource = source;
-            });
+            }, &written);
+            {
+                std::lock_guard lock(m_mutex);
+                m_outputFiles << written;
+            }
             ++done;
             if (!r.warning.isEmpty())
                 ReportError(S_FALSE, r.warning);
@@ -398,8 +421,6 @@ void CQVLEditEngine::Run(std::vector<TaskJob> jobs)
                 }
                 continue;
             }
-            std::lock_guard lock(m_mutex);
-            m_outputFiles << out.path;
         }
         if (!endRun)
             m_total = totalOutputs > 0 ? int32_t(int64_t(done) * 100 / totalOutputs) : 100;

@@ -28,8 +28,20 @@ struct ClipJob {
     uint32_t flags = 0;                  // kClipFlagAudioSilence
 };
 
+// What an output asks for beyond cutting its clips.
+enum class JobKind {
+    Cut,    // kept clips into one output (also joins of several sources)
+    Split,  // one output per part of the whole source, see splitFormat
+    Index,  // an index file of the source instead of media
+};
+
 struct OutputJob {
     QString path;
+    JobKind kind = JobKind::Cut;
+    int32_t splitFormat = -1;  // 0 duration (100-ns), 3 bytes, 4 number of parts
+    int64_t splitValue = 0;
+    QString outmask;           // output-name mask of the parts, "[n:4,n_start=1]" and the like
+    QString outdir;            // folder of the parts
     int32_t outType = 0;  // 0 keeps the source container
     StreamChoice streams;
     uint32_t trackFlags = 0;

@@ -1,5 +1,6 @@
 #include "TaskTranslation.h"
 
+#include "JobRunner.h"
 #include "project/XTLParser.h"
 
 namespace editengine {
@@ -57,11 +58,10 @@ HRESULT JobsFromTimelines(const QVL_TimeLines& doc, std::vector<TaskJob>& jobs, 
         const QVL_TimeLine& timeline = doc.timelines[t];
         TaskJob task;
         for (const QVL_TimeLineGroup& group : timeline.groups) {
+            OutputJob out;
             for (const QVL_TimeLineTask& kind : group.tasks)
-                if (kind.type != QVL_TASK_TRIMMING && kind.type != QVL_TASK_DEMULTIPLEXING) {
-                    *why = QStringLiteral("Task kind %1 is not supported").arg(kind.type);
+                if (!ApplyTaskKind(kind, out, why))
                     return E_NOTIMPL;
-                }
             if (group.tracks.empty())
                 continue;
             if (group.output.isEmpty()) {
@@ -69,8 +69,9 @@ HRESULT JobsFromTimelines(const QVL_TimeLines& doc, std::vector<TaskJob>& jobs, 
                 return E_INVALIDARG;
             }
             const QVL_TimeLineTrack& track = group.tracks.front();
-            OutputJob out;
             out.path = group.output;
+            out.outmask = group.outmask;
+            out.outdir = group.outdir;
             out.outType = group.out_type;
             out.trackFlags = track.flags;
             out.accuracy = track.accuracy < 0 ? 0 : track.accuracy;

@@ -1,0 +1,462 @@
+#include "JobRunner.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <algorithm>
+#include <type_traits>
+
+#include "ContainerTable.h"
+#include "MediaIndex.h"
+#include "core/OutputNameTemplate.h"
+#include "core/PathUtils.h"
+#include "platform/ffmpeg/FfmpegPtr.h"
+#include "project/TimeLines.h"
+
+namespace editengine {
+
+namespace {
+
+constexpr int64_t kTolerance = 10000;  // 1 ms
+
+// Progress callbacks with or without the clip number.
+template <typename Fn>
+void Tell(const Fn& fn, double output, double input, const QString& source, int clip)
+{
+    if (!fn)
+        return;
+    if constexpr (std::is_invocable_v<const Fn&, double, double, const QString&, int>)
+        fn(output, input, source, clip);
+    else
+        fn(output, input, source);
+}
+
+// The streams a choice keeps, in file order (the writer's rule).
+std::vector<int> ChosenStreams(const AVFormatContext* ic, const StreamChoice& choice)
+{
+    std::vector<int> out;
+    int ordinal[KindCount] = {0, 0, 0};
+    for (unsigned i = 0; i < ic->nb_streams; ++i) {
+        const AVStream* st = ic->streams[i];
+        int kind = -1;
+        switch (st->codecpar->codec_type) {
+        case AVMEDIA_TYPE_VIDEO: kind = (st->disposition & AV_DISPOSITION_ATTACHED_PIC) ? -1 : KindVideo; break;
+        case AVMEDIA_TYPE_AUDIO: kind = KindAudio; break;
+        case AVMEDIA_TYPE_SUBTITLE:
+        case AVMEDIA_TYPE_DATA: kind = KindText; break;
+        default: break;
+        }
+        if (kind < 0 || st->codecpar->codec_id == AV_CODEC_ID_NONE)
+            continue;
+        const int n = ++ordinal[kind];
+        const int32_t first = choice.first[size_t(kind)];
+        bool keep = first < 0 || first == n;
+        if (first > 0)
+            for (int32_t m : choice.more[size_t(kind)])
+                keep = keep || m == n;
+        if (keep)
+            out.push_back(int(i));
+    }
+    return out;
+}
+
+QString Describe(const AVCodecParameters* p)
+{
+    if (p->codec_type == AVMEDIA_TYPE_VIDEO)
+        return QStringLiteral("%1 %2x%3").arg(QString::fromLatin1(avcodec_get_name(p->codec_id))).arg(p->width).arg(p->height);
+    if (p->codec_type == AVMEDIA_TYPE_AUDIO) {
+        char layout[64] = {};
+        av_channel_layout_describe(&p->ch_layout, layout, sizeof layout);
+        return QStringLiteral("%1 %2 Hz %3").arg(QString::fromLatin1(avcodec_get_name(p->codec_id))).arg(p->sample_rate)
+            .arg(QString::fromLatin1(layout));
+    }
+    return QString::fromLatin1(avcodec_get_name(p->codec_id));
+}
+
+// What differs between two streams that are to follow each other; empty when nothing does.
+QString Difference(const AVCodecParameters* a, const AVCodecParameters* b)
+{
+    if (a->codec_type != b->codec_type || a->codec_id != b->codec_id)
+        return QStringLiteral("codec");
+    if (a->codec_type == AVMEDIA_TYPE_VIDEO && (a->width != b->width || a->height != b->height))
+        return QStringLiteral("picture size");
+    if (a->codec_type == AVMEDIA_TYPE_AUDIO) {
+        if (a->sample_rate != b->sample_rate)
+            return QStringLiteral("sample rate");
+        if (av_channel_layout_compare(&a->ch_layout, &b->ch_layout) != 0)
+            return QStringLiteral("channel layout");
+    }
+    if (a->extradata_size != b->extradata_size
+        || (a->extradata_size > 0 && std::memcmp(a->extradata, b->extradata, size_t(a->extradata_size)) != 0))
+        return QStringLiteral("codec setup");
+    return QString();
+}
+
+int64_t FrameStep(const AVStream* st)
+{
+    for (AVRational r : {st->avg_frame_rate, st->r_frame_rate})
+        if (r.num > 0 && r.den > 0 && av_q2d(r) < 1000)
+            return av_rescale(10000000, r.den, r.num);
+    return 400000;
+}
+
+// Reads the whole source once: the leading stream's key frames and the bytes before each.
+HRESULT ScanKeyFrames(const QString& path, const std::atomic<bool>& cancel, const ProgressFn& progress, KeyFrameMap& map,
+                      QString* why)
+{
+    ff::Error err;
+    ff::InputPtr ic = ff::OpenInput(path, &cancel, &err);
+    if (!ic) {
+        *why = err.ToString();
+        return HResultFromAv(err.code);
+    }
+    int lead = av_find_best_stream(ic.get(), AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+    if (lead < 0 || (ic->streams[lead]->disposition & AV_DISPOSITION_ATTACHED_PIC))
+        lead = av_find_best_stream(ic.get(), AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
+    if (lead < 0) {
+        *why = QStringLiteral("%1 has no video or audio stream to split").arg(path);
+        return VFW_E_UNSUPPORTED_STREAM;
+    }
+    const AVStream* st = ic->streams[lead];
+    const bool counted = QuirksOf(ic->iformat).countFrames;
+    const int64_t step = FrameStep(st);
+    const int64_t origin = ic->start_time == AV_NOPTS_VALUE ? 0 : ic->start_time * 10;
+    const int64_t fileSize = QFileInfo(path).size();
+    std::vector<std::pair<int64_t, int64_t>> keys;
+    int64_t frames = 0, lastEnd = 0;
+    ff::PacketPtr pkt = ff::MakePacket();
+    int bad = 0;
+    for (;;) {
+        if (cancel.load(std::memory_order_relaxed)) {
+            *why = QStringLiteral("Stopped");
+            return E_ABORT;
+        }
+        const int rc = av_read_frame(ic.get(), pkt.get());
+        if (rc == AVERROR_EOF || (rc < 0 && ic->pb && avio_feof(ic->pb)))
+            break;
+        if (rc == AVERROR(EAGAIN))
+            continue;
+        if (rc < 0) {
+            if (rc == AVERROR_EXIT || cancel.load()) {
+                *why = QStringLiteral("Stopped");
+                return E_ABORT;
+            }
+            if (rc == AVERROR_INVALIDDATA && ++bad < 1000)
+                continue;
+            *why = ff::Error::From(rc, QStringLiteral("av_read_frame"), path).ToString();
+            return HResultFromAv(rc);
+        }
+        if (pkt->stream_index == lead) {
+            int64_t t = AV_NOPTS_VALUE;
+            if (counted)
+                t = frames++ * step;
+            else if (pkt->pts != AV_NOPTS_VALUE)
+                t = ff::ToRefTime(pkt->pts, st->time_base) - origin;
+            if (t != AV_NOPTS_VALUE) {
+                if (pkt->flags & AV_PKT_FLAG_KEY)
+                    keys.emplace_back(t, map.totalBytes);
+                const int64_t dur = pkt->duration > 0 ? ff::ToRefTime(pkt->duration, st->time_base) : step;
+                lastEnd = std::max(lastEnd, t + dur);
+            }
+        }
+        map.totalBytes += pkt->size;
+        if (progress && fileSize > 0 && pkt->pos > 0)
+            Tell(progress, 0.0, std::clamp(double(pkt->pos) / double(fileSize), 0.0, 1.0), path, 0);
+        av_packet_unref(pkt.get());
+    }
+    std::stable_sort(keys.begin(), keys.end());
+    for (const auto& [t, b] : keys) {
+        map.times.push_back(t);
+        map.bytes.push_back(b);
+    }
+    map.duration = ic->duration > 0 && !counted ? std::max<int64_t>(ic->duration * 10, lastEnd) : lastEnd;
+    if (map.times.empty()) {
+        *why = QStringLiteral("%1 has no key frame to cut on").arg(path);
+        return VFW_E_INVALID_FILE_FORMAT;
+    }
+    return S_OK;
+}
+
+// The counter start a mask asks for ("n_start=1", "n_start=prev_increment") and the mask
+// without it, which the name expansion then numbers from the counter it is given.
+QString SplitCounterStart(const QString& mask, int32_t carried, int32_t& start)
+{
+    static const QRegularExpression option(QStringLiteral(",\\s*n_start\\s*=\\s*([^,\\]]*)"));
+    start = 1;
+    const QRegularExpressionMatch m = option.match(mask);
+    if (m.hasMatch()) {
+        const QString value = m.captured(1).trimmed();
+        bool ok = false;
+        const int32_t n = value.toInt(&ok);
+        start = ok ? n : value == QLatin1String("prev_increment") ? carried : 1;
+    }
+    QString plain = mask;
+    plain.remove(option);
+    return plain;
+}
+
+} // namespace
+
+bool ApplyTaskKind(const QVL_TimeLineTask& task, OutputJob& out, QString* why)
+{
+    switch (task.type) {
+    case QVL_TASK_TRIMMING:
+    case QVL_TASK_DEMULTIPLEXING:
+    case QVL_TASK_JOINING:
+    case QVL_TASK_JOINING2:
+        return true;
+    case QVL_TASK_INDEXATION:
+        out.kind = JobKind::Index;
+        return true;
+    case QVL_TASK_AUTOSPLIT:
+        out.kind = JobKind::Split;
+        out.splitFormat = task.time_format;
+        out.splitValue = task.value;
+        if (task.time_format == QVL_TIME_10MS)  // the reader gives its value in 100-ns units
+            out.splitFormat = QVL_TIME_100NS;
+        if ((out.splitFormat != QVL_TIME_100NS && out.splitFormat != QVL_TIME_BYTES && out.splitFormat != QVL_TIME_PARTS)
+            || out.splitValue <= 0 || (out.splitFormat == QVL_TIME_PARTS && out.splitValue > 100000)) {
+            *why = QStringLiteral("The split rule (format %1, value %2) cannot be used").arg(task.time_format).arg(task.value);
+            return false;
+        }
+        return true;
+    default:
+        *why = QStringLiteral("Task kind %1 is not supported").arg(task.type);
+        return false;
+    }
+}
+
+HRESULT IndexingJobs(const QString& media, const QString& indexPath, std::vector<TaskJob>& jobs, QString* why)
+{
+    if (media.isEmpty() || indexPath.isEmpty()) {
+        *why = media.isEmpty() ? QStringLiteral("No media file to index has been set") : QStringLiteral("No index file has been set");
+        return E_INVALIDARG;
+    }
+    OutputJob out;
+    out.kind = JobKind::Index;
+    out.path = indexPath;
+    ClipJob clip;
+    clip.source = media;
+    out.clips.push_back(clip);
+    jobs.assign(1, TaskJob {});
+    jobs.front().outputs.push_back(out);
+    return S_OK;
+}
+
+HRESULT CheckJoinable(const OutputJob& job, const std::atomic<bool>& cancel, QString* why)
+{
+    QStringList sources;
+    for (const ClipJob& clip : job.clips)
+        if (!sources.contains(clip.source))
+            sources << clip.source;
+    if (sources.size() < 2)
+        return S_OK;
+    ff::InputPtr first;
+    std::vector<int> firstStreams;
+    for (const QString& path : sources) {
+        ff::Error err;
+        ff::InputPtr ic = ff::OpenInput(path, &cancel, &err);
+        if (!ic) {
+            *why = err.ToString();
+            return HResultFromAv(err.code);
+        }
+        const std::vector<int> streams = ChosenStreams(ic.get(), job.streams);
+        if (!first) {
+            first = std::move(ic);
+            firstStreams = streams;
+            continue;
+        }
+        if (streams.size() != firstStreams.size()) {
+            *why = QStringLiteral("Cannot join %1 and %2: they hold different numbers of streams (%3 and %4)")
+                       .arg(sources.front(), path).arg(firstStreams.size()).arg(streams.size());
+            return VFW_E_INVALIDMEDIATYPE;
+        }
+        for (size_t s = 0; s < streams.size(); ++s) {
+            const AVCodecParameters* a = first->streams[firstStreams[s]]->codecpar;
+            const AVCodecParameters* b = ic->streams[streams[s]]->codecpar;
+            const QString what = Difference(a, b);
+            if (!what.isEmpty()) {
+                *why = QStringLiteral("Cannot join %1 and %2: stream %3 differs in %4 (%5, %6)")
+                           .arg(sources.front(), path).arg(s + 1).arg(what, Describe(a), Describe(b));
+                return VFW_E_INVALIDMEDIATYPE;
+            }
+        }
+    }
+    return S_OK;
+}
+
+SplitPlan PlanSplit(const KeyFrameMap& keys, int32_t format, int64_t value, double bytesScale)
+{
+    SplitPlan plan;
+    plan.cuts.push_back(0);
+    const size_t n = keys.times.size();
+    if (n == 0 || value <= 0)
+        return plan;
+    if (format == QVL_TIME_PARTS) {
+        const int64_t parts = value;
+        size_t last = 0;
+        for (int64_t k = 1; k < parts; ++k) {
+            const int64_t target = keys.duration * k / parts;
+            // The key frame nearest the even share, after the previous cut.
+            size_t j = size_t(std::lower_bound(keys.times.begin(), keys.times.end(), target) - keys.times.begin());
+            if (j > 0 && (j == n || target - keys.times[j - 1] < keys.times[j] - target))
+                --j;
+            if (j <= last)
+                j = last + 1;
+            if (j >= n || keys.times[j] <= kTolerance)
+                break;
+            plan.cuts.push_back(keys.times[j]);
+            last = j;
+        }
+        return plan;
+    }
+    size_t i = 0;  // key frame the current part starts on
+    int64_t startTime = 0, startBytes = 0;
+    const double budget = format == QVL_TIME_BYTES ? double(value) / std::max(bytesScale, 1.0) : 0;
+    for (;;) {
+        size_t j = i;
+        if (format == QVL_TIME_BYTES) {
+            if (double(keys.totalBytes - startBytes) <= budget)
+                break;
+            while (j + 1 < n && double(keys.bytes[j + 1] - startBytes) <= budget)
+                ++j;
+        } else {
+            if (keys.duration - startTime <= value + kTolerance)
+                break;
+            while (j + 1 < n && keys.times[j + 1] <= startTime + value + kTolerance)
+                ++j;
+        }
+        if (j == i || keys.times[j] <= startTime + kTolerance)
+            ++j;  // one group of pictures is already larger than a part: the next key frame
+        if (j >= n)
+            break;
+        plan.cuts.push_back(keys.times[j]);
+        i = j;
+        startTime = keys.times[j];
+        startBytes = keys.bytes[j];
+    }
+    return plan;
+}
+
+QString CJobRunner::PartPath(const OutputJob& job, const QString& source, int32_t counter) const
+{
+    QString folder = job.outdir.isEmpty() ? QFileInfo(job.path).absolutePath() : job.outdir;
+    const QString ext = GetFileExtension(job.path.isEmpty() ? source : job.path);
+    int32_t ignored = 0;
+    QString title;
+    if (!job.outmask.isEmpty())
+        title = ExpandOutputNameTemplate(SplitCounterStart(job.outmask, m_nextCounter, ignored),
+                                         COutputNameParams(GetFileNamePart(source, true), counter));
+    if (title.isEmpty())
+        title = GetFileNamePart(job.path.isEmpty() ? source : job.path, true) + QStringLiteral("_%1").arg(counter, 4, 10, QChar(u'0'));
+    return QDir(folder).filePath(ext.isEmpty() ? title : title + u'.' + ext);
+}
+
+WriteResult CJobRunner::Run(const OutputJob& job, const ProgressFn& progress, QStringList* written)
+{
+    WriteResult r;
+    switch (job.kind) {
+    case JobKind::Split:
+        return Split(job, progress, written);
+    case JobKind::Index:
+        return Index(job, progress, written);
+    case JobKind::Cut:
+        break;
+    }
+    r.hr = CheckJoinable(job, m_cancel, &r.message);
+    if (FAILED(r.hr))
+        return r;
+    r = m_writer.Write(job, progress);
+    if (SUCCEEDED(r.hr) && written)
+        *written << job.path;
+    return r;
+}
+
+WriteResult CJobRunner::Index(const OutputJob& job, const ProgressFn& progress, QStringList* written)
+{
+    WriteResult r;
+    if (job.clips.empty()) {
+        r.hr = E_INVALIDARG;
+        r.message = QStringLiteral("The indexing task names no media file");
+        return r;
+    }
+    const QString source = job.clips.front().source;
+    r.hr = WriteMediaIndex(source, job.path, IndexKindOfPath(job.path), m_cancel,
+                           [&](double f) { Tell(progress, f, f, source, 0); }, &r.message);
+    if (SUCCEEDED(r.hr) && written)
+        *written << job.path;
+    return r;
+}
+
+WriteResult CJobRunner::Split(const OutputJob& job, const ProgressFn& progress, QStringList* written)
+{
+    WriteResult r;
+    if (job.clips.size() != 1) {
+        r.hr = E_INVALIDARG;
+        r.message = QStringLiteral("A split names exactly one source file");
+        return r;
+    }
+    const ClipJob& whole = job.clips.front();
+    KeyFrameMap keys;
+    r.hr = ScanKeyFrames(whole.source, m_cancel, progress, keys, &r.message);
+    if (FAILED(r.hr))
+        return r;
+    const int64_t fileSize = QFileInfo(whole.source).size();
+    const double scale = keys.totalBytes > 0 ? double(fileSize) / double(keys.totalBytes) : 1.0;
+    SplitPlan plan = PlanSplit(keys, job.splitFormat, job.splitValue, scale);
+
+    int32_t counter = 1;
+    SplitCounterStart(job.outmask, m_nextCounter, counter);
+    for (size_t k = 0; k < plan.cuts.size(); ++k) {
+        OutputJob part = job;
+        part.kind = JobKind::Cut;
+        part.path = PartPath(job, whole.source, counter);
+        ClipJob clip = whole;
+        // Just inside the key frames, so rounding of the containers' time bases cannot move a cut
+        // onto the neighbouring group of pictures.
+        clip.start = k == 0 ? 0 : plan.cuts[k] + kTolerance;
+        clip.stop = k + 1 < plan.cuts.size() ? plan.cuts[k + 1] - kTolerance : kEndOfSource;
+        part.clips = {clip};
+        const double parts = double(plan.cuts.size());
+        auto partProgress = [&, k, parts](double output, double input, const QString& source, auto...) {
+            Tell(progress, (double(k) + output) / parts, input, source, 0);
+        };
+        const WriteResult w = m_writer.Write(part, partProgress);
+        if (!w.warning.isEmpty())
+            r.warning = w.warning;
+        if (FAILED(w.hr)) {
+            r.hr = w.hr;
+            r.message = w.message;
+            return r;
+        }
+        // The container's overhead was only estimated: a part over the size moves its end back
+        // one key frame, as long as one is left, and the rest is planned again from there.
+        if (job.splitFormat == QVL_TIME_BYTES && k + 1 < plan.cuts.size() && QFileInfo(part.path).size() > job.splitValue) {
+            const auto next = std::lower_bound(keys.times.begin(), keys.times.end(), plan.cuts[k + 1]);
+            const size_t j = size_t(next - keys.times.begin());
+            if (j > 0 && keys.times[j - 1] > plan.cuts[k] + kTolerance) {
+                KeyFrameMap rest;
+                rest.duration = keys.duration;
+                rest.totalBytes = keys.totalBytes - keys.bytes[j - 1];
+                for (size_t q = j - 1; q < keys.times.size(); ++q) {
+                    rest.times.push_back(keys.times[q]);
+                    rest.bytes.push_back(keys.bytes[q] - keys.bytes[j - 1]);
+                }
+                SplitPlan again = PlanSplit(rest, job.splitFormat, job.splitValue, scale);
+                plan.cuts.resize(k + 1);
+                for (size_t q = 1; q < again.cuts.size(); ++q)
+                    plan.cuts.push_back(again.cuts[q]);
+                plan.cuts.insert(plan.cuts.begin() + ptrdiff_t(k + 1), keys.times[j - 1]);
+                --k;
+                continue;  // the same name is written again
+            }
+        }
+        if (written)
+            *written << part.path;
+        ++counter;
+    }
+    m_nextCounter = counter;
+    return r;
+}
+
+} // namespace editengine

@@ -1,0 +1,57 @@
+#pragma once
+// Runs one output job of any kind: cuts and joins through the stream-copy writer, splits into
+// parts cut on key frames, index files.
+#include <QString>
+#include <QStringList>
+#include <atomic>
+#include <vector>
+
+#include "EditJob.h"
+#include "StreamCopyWriter.h"
+
+struct QVL_TimeLineTask;
+
+namespace editengine {
+
+// Applies a group's task record to its output job; false (with why) for a kind the engine does
+// not run or a split without a usable value.
+bool ApplyTaskKind(const QVL_TimeLineTask& task, OutputJob& out, QString* why);
+
+// The single job of an indexing run started by parameter: the media file into its index file.
+HRESULT IndexingJobs(const QString& media, const QString& indexPath, std::vector<TaskJob>& jobs, QString* why);
+
+// Refuses clips from several sources whose chosen streams differ in codec, picture size,
+// sample rate, channel layout or codec setup: concatenated they would not play.
+HRESULT CheckJoinable(const OutputJob& job, const std::atomic<bool>& cancel, QString* why);
+
+// Where a split places its cuts.
+struct SplitPlan {
+    std::vector<int64_t> cuts;  // media times of the parts' first key frames, the first is 0
+};
+struct KeyFrameMap {
+    std::vector<int64_t> times;  // media time of each key frame of the leading stream
+    std::vector<int64_t> bytes;  // payload bytes of the file before each of them
+    int64_t totalBytes = 0;
+    int64_t duration = 0;
+};
+// The cuts for a split rule (format 0 duration, 3 bytes, 4 parts) over the key frames.
+// bytesScale turns payload bytes into file bytes (container overhead).
+SplitPlan PlanSplit(const KeyFrameMap& keys, int32_t format, int64_t value, double bytesScale);
+
+class CJobRunner {
+public:
+    explicit CJobRunner(const std::atomic<bool>& cancel) : m_cancel(cancel), m_writer(cancel) {}
+    // written receives the files written, also for a job that failed after some parts.
+    WriteResult Run(const OutputJob& job, const ProgressFn& progress, QStringList* written);
+
+private:
+    WriteResult Split(const OutputJob& job, const ProgressFn& progress, QStringList* written);
+    WriteResult Index(const OutputJob& job, const ProgressFn& progress, QStringList* written);
+    QString PartPath(const OutputJob& job, const QString& source, int32_t counter) const;
+
+    const std::atomic<bool>& m_cancel;
+    CStreamCopyWriter m_writer;
+    int32_t m_nextCounter = 1;  // carried from one split to the next ("prev_increment")
+};
+
+} // namespace editengine
