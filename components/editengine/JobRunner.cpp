@@ -7,6 +7,7 @@
 #include <type_traits>
 
 #include "ContainerTable.h"
+#include "FrameAccurateWriter.h"
 #include "MediaIndex.h"
 #include "core/OutputNameTemplate.h"
 #include "core/PathUtils.h"
@@ -366,6 +367,23 @@ WriteResult CJobRunner::Run(const OutputJob& job, const ProgressFn& progress, QS
     r.hr = CheckJoinable(job, m_cancel, &r.message);
     if (FAILED(r.hr))
         return r;
+    if (job.accuracy == 1) {
+        r = CFrameAccurateWriter(m_cancel).Write(job, progress, &m_accurate);
+        if (r.hr != E_NOTIMPL) {
+            if (SUCCEEDED(r.hr) && written)
+                *written << job.path;
+            return r;
+        }
+        // The video cannot be cut on its frames here: key-frame cuts, and the run says so.
+        const QString reason = r.message;
+        OutputJob gop = job;
+        gop.accuracy = 0;
+        r = m_writer.Write(gop, progress);
+        r.warning = reason + QStringLiteral("; cuts are made on key frames");
+        if (SUCCEEDED(r.hr) && written)
+            *written << job.path;
+        return r;
+    }
     r = m_writer.Write(job, progress);
     if (SUCCEEDED(r.hr) && written)
         *written << job.path;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "EditJob.h"
+#include "FrameAccurateWriter.h"
 #include "StreamCopyWriter.h"
 
 struct QVL_TimeLineTask;
@@ -43,6 +44,8 @@ public:
     explicit CJobRunner(const std::atomic<bool>& cancel) : m_cancel(cancel), m_writer(cancel) {}
     // written receives the files written, also for a job that failed after some parts.
     WriteResult Run(const OutputJob& job, const ProgressFn& progress, QStringList* written);
+    // What frame-accurate outputs of this runner copied and encoded, summed.
+    const AccurateStats& Accurate() const { return m_accurate; }
 
 private:
     WriteResult Split(const OutputJob& job, const ProgressFn& progress, QStringList* written);
@@ -52,6 +55,7 @@ private:
     const std::atomic<bool>& m_cancel;
     CStreamCopyWriter m_writer;
     int32_t m_nextCounter = 1;  // carried from one split to the next ("prev_increment")
+    AccurateStats m_accurate;
 };
 
 } // namespace editengine

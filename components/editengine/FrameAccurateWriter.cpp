@@ -1,0 +1,663 @@
+#include "FrameAccurateWriter.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <cstring>
+#include <type_traits>
+#include <vector>
+
+#include "ContainerTable.h"
+#include "platform/ffmpeg/FfmpegPtr.h"
+
+extern "C" {
+#include <libavutil/opt.h>
+}
+
+namespace editengine {
+
+namespace {
+
+constexpr int64_t kTolerance = 10000;            // 1 ms
+constexpr int64_t kDrain = 5 * 10000000LL;       // read this far past the stop for late audio
+constexpr size_t kMaxGopBytes = 512u << 20;
+constexpr int kMaxSeekAttempts = 8;
+
+template <typename Fn>
+void Tell(const Fn& fn, double output, double input, const QString& source, int clip)
+{
+    if (!fn)
+        return;
+    if constexpr (std::is_invocable_v<const Fn&, double, double, const QString&, int>)
+        fn(output, input, source, clip);
+    else
+        fn(output, input, source);
+}
+
+struct Failure {
+    HRESULT hr;
+    QString text;
+};
+
+// Annex B (start codes) to length-prefixed units as MP4 and Matroska carry them.
+QByteArray ToLengthPrefixed(const uint8_t* data, int size, int lengthSize)
+{
+    QByteArray out;
+    std::vector<std::pair<int, int>> units;  // begin, end
+    int i = 0, begin = -1;
+    while (i + 2 < size) {
+        if (data[i] == 0 && data[i + 1] == 0 && data[i + 2] == 1) {
+            if (begin >= 0) {
+                int end = i;
+                while (end > begin && data[end - 1] == 0)
+                    --end;
+                units.emplace_back(begin, end);
+            }
+            i += 3;
+            begin = i;
+        } else {
+            ++i;
+        }
+    }
+    if (begin >= 0)
+        units.emplace_back(begin, size);
+    for (const auto& [b, e] : units) {
+        const uint32_t n = uint32_t(e - b);
+        for (int k = lengthSize - 1; k >= 0; --k)
+            out.append(char((n >> (8 * k)) & 0xFF));
+        out.append(reinterpret_cast<const char*>(data + b), e - b);
+    }
+    return out;
+}
+
+class CAccurateJob {
+public:
+    CAccurateJob(const OutputJob& job, const std::atomic<bool>& cancel, const ProgressFn& progress, AccurateStats& stats)
+        : m_job(job), m_cancel(cancel), m_progress(progress), m_stats(stats)
+    {
+    }
+    ~CAccurateJob() { Abandon(); }
+
+    WriteResult Run();
+
+private:
+    bool Open(const QString& path);
+    bool CreateOutput();
+    bool Clip(size_t index);
+    bool SeekBefore(int64_t start, int64_t* firstKey);
+    bool FinishGop(int64_t keyTime, int64_t nextKey, const ClipJob& clip, bool* done);
+    bool Reencode(int64_t from, int64_t to);
+    bool Encode(AVFrame* frame);
+    bool WriteVideo(AVPacket* pkt, bool encoded);
+    bool Put(AVPacket* pkt, int out);
+    bool Fail(HRESULT hr, const QString& text)
+    {
+        m_fail = Failure {hr, text};
+        return false;
+    }
+    int64_t MediaTime(const AVPacket* pkt, int in) const
+    {
+        const int64_t ts = pkt->pts != AV_NOPTS_VALUE ? pkt->pts : pkt->dts;
+        return ts == AV_NOPTS_VALUE ? AV_NOPTS_VALUE : ff::ToRefTime(ts, m_ic->streams[in]->time_base) - m_origin;
+    }
+    void Abandon()
+    {
+        if (m_oc && m_oc->pb)
+            avio_closep(&m_oc->pb);
+        m_oc.reset();
+        if (m_created)
+            QFile::remove(m_job.path);
+        m_created = false;
+    }
+
+    const OutputJob& m_job;
+    const std::atomic<bool>& m_cancel;
+    const ProgressFn& m_progress;
+    AccurateStats& m_stats;
+    Failure m_fail {S_OK, QString()};
+
+    QString m_source;
+    ff::InputPtr m_ic;
+    int64_t m_origin = 0;
+    std::vector<int> m_selected;  // input stream per output stream
+    int m_vIn = -1, m_vOut = -1;
+    AVCodecID m_codec = AV_CODEC_ID_NONE;
+    QString m_encoderName;
+    int m_lengthSize = 0;  // 0: Annex B in the container
+
+    ff::OutputPtr m_oc;
+    bool m_created = false;
+    std::vector<int64_t> m_lastDts;  // per output stream, output time base
+    int64_t m_outBase = 0;           // output time of the current clip's start, 100-ns
+    int64_t m_clipEnd = 0;           // output time where the current clip's pictures end
+    int64_t m_clipStart = 0;         // media time of the current clip's start
+    int64_t m_reorder = -1;          // the source's display delay in its time base
+
+    // The group of pictures being read, in decode order.
+    std::vector<ff::PacketPtr> m_gop;
+    size_t m_gopBytes = 0;
+
+    ff::CodecContextPtr m_enc;
+};
+
+WriteResult CAccurateJob::Run()
+{
+    WriteResult r;
+    auto fail = [&]() {
+        Abandon();
+        r.hr = m_fail.hr;
+        r.message = m_fail.text;
+        return r;
+    };
+    if (m_job.clips.empty() || m_job.path.isEmpty())
+        return Fail(E_INVALIDARG, QStringLiteral("The task names no kept interval or no output")), fail();
+    for (const ClipJob& clip : m_job.clips)
+        if (IsSameFile(clip.source, m_job.path))
+            return Fail(E_INVALIDARG, QStringLiteral("The output %1 would overwrite its source").arg(m_job.path)), fail();
+    if (!Open(m_job.clips.front().source) || !CreateOutput())
+        return fail();
+    for (size_t c = 0; c < m_job.clips.size(); ++c) {
+        if (m_job.clips[c].source != m_source) {
+            const int vIn = m_vIn;
+            const std::vector<int> selected = m_selected;
+            if (!Open(m_job.clips[c].source))
+                return fail();
+            if (m_selected != selected || m_vIn != vIn)
+                return Fail(VFW_E_INVALIDMEDIATYPE, QStringLiteral("The streams of %1 differ from the first source").arg(m_source)), fail();
+        }
+        if (!Clip(c))
+            return fail();
+        m_outBase = m_clipEnd;
+    }
+    int rc = av_write_trailer(m_oc.get());
+    if (rc >= 0 && m_oc->pb && m_oc->pb->error < 0)
+        rc = m_oc->pb->error;
+    if (rc >= 0 && m_oc->pb)
+        rc = avio_closep(&m_oc->pb);
+    if (rc < 0)
+        return Fail(HResultFromAv(rc), ff::Error::From(rc, QStringLiteral("av_write_trailer"), m_job.path).ToString()), fail();
+    m_oc.reset();
+    m_created = false;
+    Tell(m_progress, 1.0, 1.0, m_source, int(m_job.clips.size()) - 1);
+    return r;
+}
+
+bool CAccurateJob::Open(const QString& path)
+{
+    ff::Error err;
+    m_ic = ff::OpenInput(path, &m_cancel, &err);
+    if (!m_ic)
+        return Fail(HResultFromAv(err.code), err.ToString());
+    m_source = path;
+    m_origin = m_ic->start_time == AV_NOPTS_VALUE ? 0 : m_ic->start_time * 10;
+    if (QuirksOf(m_ic->iformat).countFrames)
+        return Fail(E_NOTIMPL, QStringLiteral("%1 has no timestamps to cut on").arg(path));
+    m_selected.clear();
+    m_vIn = -1;
+    int ordinal[KindCount] = {0, 0, 0};
+    for (unsigned i = 0; i < m_ic->nb_streams; ++i) {
+        const AVStream* st = m_ic->streams[i];
+        int kind = -1;
+        switch (st->codecpar->codec_type) {
+        case AVMEDIA_TYPE_VIDEO: kind = (st->disposition & AV_DISPOSITION_ATTACHED_PIC) ? -1 : KindVideo; break;
+        case AVMEDIA_TYPE_AUDIO: kind = KindAudio; break;
+        case AVMEDIA_TYPE_SUBTITLE:
+        case AVMEDIA_TYPE_DATA: kind = KindText; break;
+        default: break;
+        }
+        if (kind < 0 || st->codecpar->codec_id == AV_CODEC_ID_NONE)
+            continue;
+        const int n = ++ordinal[kind];
+        const int32_t first = m_job.streams.first[size_t(kind)];
+        bool keep = first < 0 || first == n;
+        if (first > 0)
+            for (int32_t m : m_job.streams.more[size_t(kind)])
+                keep = keep || m == n;
+        if (!keep)
+            continue;
+        if (kind == KindVideo) {
+            if (m_vIn >= 0)
+                continue;  // one re-encoded picture stream per output
+            m_vIn = int(i);
+        }
+        m_selected.push_back(int(i));
+    }
+    if (m_vIn < 0)
+        return Fail(E_NOTIMPL, QStringLiteral("%1 has no chosen video stream to cut on its frames").arg(path));
+    m_codec = m_ic->streams[m_vIn]->codecpar->codec_id;
+    m_encoderName = ReencoderFor(m_codec);
+    if (m_encoderName.isEmpty())
+        return Fail(E_NOTIMPL, QStringLiteral("Frame-accurate saving is not available for %1 video")
+                                   .arg(QString::fromLatin1(avcodec_get_name(m_codec))));
+    return true;
+}
+
+bool CAccurateJob::CreateOutput()
+{
+    std::vector<AVCodecID> codecs;
+    for (int in : m_selected)
+        codecs.push_back(m_ic->streams[in]->codecpar->codec_id);
+    QString why;
+    const AVOutputFormat* muxer = ChooseMuxer(m_job.outType, m_ic->iformat, codecs, m_job.path, &why);
+    if (!muxer)
+        return Fail(E_NOTIMPL, why);
+    AVFormatContext* raw = nullptr;
+    const QByteArray local = QFile::encodeName(m_job.path);
+    int rc = avformat_alloc_output_context2(&raw, muxer, nullptr, local.constData());
+    if (rc < 0 || !raw)
+        return Fail(HResultFromAv(rc), QStringLiteral("avformat_alloc_output_context2"));
+    m_oc.reset(raw);
+    m_oc->interrupt_callback.callback = [](void* opaque) -> int {
+        return static_cast<const std::atomic<bool>*>(opaque)->load(std::memory_order_relaxed) ? 1 : 0;
+    };
+    m_oc->interrupt_callback.opaque = const_cast<std::atomic<bool>*>(&m_cancel);
+    std::vector<int> kept;
+    for (int in : m_selected) {
+        const AVStream* ist = m_ic->streams[in];
+        if (!MuxerCanHold(muxer, ist->codecpar->codec_id))
+            continue;
+        AVStream* ost = avformat_new_stream(m_oc.get(), nullptr);
+        if (!ost || avcodec_parameters_copy(ost->codecpar, ist->codecpar) < 0)
+            return Fail(E_OUTOFMEMORY, QStringLiteral("avformat_new_stream"));
+        ost->codecpar->codec_tag = 0;
+        ost->time_base = ist->time_base;
+        ost->disposition = ist->disposition;
+        if (in == m_vIn) {
+            ost->avg_frame_rate = ist->avg_frame_rate;
+            m_vOut = int(kept.size());
+        }
+        kept.push_back(in);
+    }
+    m_selected = kept;
+    if (m_vOut < 0)
+        return Fail(E_NOTIMPL, QStringLiteral("The output %1 cannot hold the video").arg(m_job.path));
+    // Length-prefixed pictures where the container keeps the parameter sets out of band.
+    const AVCodecParameters* vpar = m_ic->streams[m_vIn]->codecpar;
+    if (m_codec == AV_CODEC_ID_H264 && vpar->extradata_size > 6 && vpar->extradata[0] == 1)
+        m_lengthSize = (vpar->extradata[4] & 3) + 1;
+    if (m_codec == AV_CODEC_ID_H264 && m_lengthSize == 0 && !(muxer->flags & AVFMT_NOFILE)
+        && (QByteArray(muxer->name).contains("mp4") || QByteArray(muxer->name).contains("matroska")))
+        return Fail(E_NOTIMPL, QStringLiteral("H.264 without its setup cannot be written to %1").arg(QString::fromLatin1(muxer->name)));
+    if (!(muxer->flags & AVFMT_NOFILE)) {
+        rc = avio_open2(&m_oc->pb, local.constData(), AVIO_FLAG_WRITE, &m_oc->interrupt_callback, nullptr);
+        if (rc < 0)
+            return Fail(HResultFromAv(rc), ff::Error::From(rc, QStringLiteral("avio_open"), m_job.path).ToString());
+        m_created = true;
+    }
+    rc = avformat_write_header(m_oc.get(), nullptr);
+    if (rc < 0)
+        return Fail(HResultFromAv(rc), ff::Error::From(rc, QStringLiteral("avformat_write_header"), m_job.path).ToString());
+    m_lastDts.assign(m_selected.size(), AV_NOPTS_VALUE);
+    return true;
+}
+
+// Positions the source so that the next video packet read is a key frame at or before start.
+bool CAccurateJob::SeekBefore(int64_t start, int64_t* firstKey)
+{
+    const AVStream* vs = m_ic->streams[m_vIn];
+    int64_t back = 0;
+    for (int attempt = 0; attempt < kMaxSeekAttempts; ++attempt) {
+        const int64_t target = start - back;
+        if (target <= 0) {
+            avio_seek(m_ic->pb, 0, SEEK_SET);
+            avformat_flush(m_ic.get());
+            *firstKey = AV_NOPTS_VALUE;
+            return true;
+        }
+        const int64_t ts = ff::FromRefTime(target + m_origin, vs->time_base);
+        if (av_seek_frame(m_ic.get(), m_vIn, ts, AVSEEK_FLAG_BACKWARD) < 0) {
+            back = start;
+            continue;
+        }
+        // Peek for the first key picture after the seek.
+        ff::PacketPtr pkt = ff::MakePacket();
+        int64_t key = AV_NOPTS_VALUE;
+        for (int n = 0; n < 100000 && av_read_frame(m_ic.get(), pkt.get()) >= 0; ++n) {
+            const bool isKey = pkt->stream_index == m_vIn && (pkt->flags & AV_PKT_FLAG_KEY);
+            const int64_t t = isKey ? MediaTime(pkt.get(), m_vIn) : AV_NOPTS_VALUE;
+            av_packet_unref(pkt.get());
+            if (t != AV_NOPTS_VALUE) {
+                key = t;
+                break;
+            }
+        }
+        if (key != AV_NOPTS_VALUE && key <= start + kTolerance) {
+            av_seek_frame(m_ic.get(), m_vIn, ts, AVSEEK_FLAG_BACKWARD);
+            *firstKey = key;
+            return true;
+        }
+        back = std::max<int64_t>(2 * 10000000LL, 2 * back);
+    }
+    return Fail(VFW_E_INVALID_FILE_FORMAT, QStringLiteral("No key frame found before %1 s in %2").arg(start / 1e7).arg(m_source));
+}
+
+bool CAccurateJob::Clip(size_t index)
+{
+    const ClipJob& clip = m_job.clips[index];
+    int64_t firstKey = AV_NOPTS_VALUE;
+    if (!SeekBefore(clip.start, &firstKey))
+        return false;
+    m_gop.clear();
+    m_gopBytes = 0;
+    m_clipEnd = m_outBase;
+    m_clipStart = clip.start;
+    const int64_t stop = clip.stop;
+    std::vector<int> outOf(m_ic->nb_streams, -1);
+    for (size_t o = 0; o < m_selected.size(); ++o)
+        outOf[size_t(m_selected[o])] = int(o);
+    bool videoDone = false;
+    int64_t gopKey = AV_NOPTS_VALUE, lastVideoEnd = AV_NOPTS_VALUE;
+    const AVStream* vs = m_ic->streams[m_vIn];
+    const int64_t fileSize = QFileInfo(m_source).size();
+    int bad = 0;
+    for (;;) {
+        if (m_cancel.load(std::memory_order_relaxed))
+            return Fail(E_ABORT, QStringLiteral("Stopped"));
+        ff::PacketPtr pkt = ff::MakePacket();
+        const int rc = av_read_frame(m_ic.get(), pkt.get());
+        if (rc == AVERROR_EOF || (rc < 0 && m_ic->pb && avio_feof(m_ic->pb)))
+            break;
+        if (rc == AVERROR(EAGAIN))
+            continue;
+        if (rc < 0) {
+            if (rc == AVERROR_EXIT || m_cancel.load())
+                return Fail(E_ABORT, QStringLiteral("Stopped"));
+            if (rc == AVERROR_INVALIDDATA && ++bad < 1000)
+                continue;
+            return Fail(HResultFromAv(rc), ff::Error::From(rc, QStringLiteral("av_read_frame"), m_source).ToString());
+        }
+        const int in = pkt->stream_index;
+        if (in < 0 || in >= int(outOf.size()) || outOf[size_t(in)] < 0)
+            continue;
+        const int64_t t = MediaTime(pkt.get(), in);
+        if (in != m_vIn) {
+            if (videoDone && t != AV_NOPTS_VALUE && t >= stop - kTolerance) {
+                if (t > stop + kDrain || stop == kEndOfSource)
+                    break;
+                continue;
+            }
+            const AVStream* st = m_ic->streams[in];
+            const int64_t half = pkt->duration > 0 ? ff::ToRefTime(pkt->duration, st->time_base) / 2 : 0;
+            if (t == AV_NOPTS_VALUE || t + half < clip.start - kTolerance || t >= stop - kTolerance)
+                continue;
+            if (!Put(pkt.get(), outOf[size_t(in)]))
+                return false;
+            continue;
+        }
+        if (videoDone)
+            continue;
+        if (t != AV_NOPTS_VALUE) {
+            const int64_t dur = pkt->duration > 0 ? ff::ToRefTime(pkt->duration, vs->time_base) : 0;
+            lastVideoEnd = lastVideoEnd == AV_NOPTS_VALUE ? t + dur : std::max(lastVideoEnd, t + dur);
+        }
+        const bool key = (pkt->flags & AV_PKT_FLAG_KEY) != 0;
+        if (key && t != AV_NOPTS_VALUE) {
+            if (m_reorder < 0 && pkt->pts != AV_NOPTS_VALUE && pkt->dts != AV_NOPTS_VALUE)
+                m_reorder = std::max<int64_t>(0, pkt->pts - pkt->dts);
+            else if (m_reorder < 0 && vs->codecpar->video_delay > 0 && pkt->duration > 0)
+                m_reorder = int64_t(vs->codecpar->video_delay) * pkt->duration;
+            if (!m_gop.empty() && !FinishGop(gopKey, t, clip, &videoDone))
+                return false;
+            m_gop.clear();
+            m_gopBytes = 0;
+            gopKey = t;
+        }
+        if (gopKey == AV_NOPTS_VALUE || videoDone)
+            continue;  // pictures before the first key frame cannot be decoded
+        m_gopBytes += size_t(pkt->size);
+        if (m_gopBytes > kMaxGopBytes)
+            return Fail(E_OUTOFMEMORY, QStringLiteral("A group of pictures of %1 is too large").arg(m_source));
+        m_gop.push_back(std::move(pkt));
+        if (fileSize > 0 && m_ic->pb && stop != kEndOfSource && stop > clip.start && t != AV_NOPTS_VALUE)
+            Tell(m_progress, (double(index) + std::clamp(double(t - clip.start) / double(stop - clip.start), 0.0, 1.0)) / double(m_job.clips.size()),
+                 std::clamp(double(avio_tell(m_ic->pb)) / double(fileSize), 0.0, 1.0), m_source, int(index));
+    }
+    if (!videoDone && !m_gop.empty()) {
+        const int64_t end = lastVideoEnd == AV_NOPTS_VALUE ? gopKey + 1 : lastVideoEnd;
+        if (!FinishGop(gopKey, end, clip, &videoDone))
+            return false;
+    }
+    m_gop.clear();
+    return true;
+}
+
+// A whole group of pictures has been read (display times [key, next)): drop, copy or re-encode it.
+bool CAccurateJob::FinishGop(int64_t key, int64_t next, const ClipJob& clip, bool* done)
+{
+    const int64_t start = clip.start, stop = clip.stop;
+    const AVStream* vs = m_ic->streams[m_vIn];
+    // Pictures shown before their group's key picture lean on the group before it.
+    bool open = false;
+    for (const ff::PacketPtr& p : m_gop) {
+        if (p->pts == AV_NOPTS_VALUE)
+            return Fail(E_NOTIMPL, QStringLiteral("Pictures of %1 have no display times to cut on").arg(m_source));
+        if (ff::ToRefTime(p->pts, vs->time_base) - m_origin < key - kTolerance)
+            open = true;
+    }
+    if (next <= start + kTolerance) {
+        return true;  // wholly before the cut
+    }
+    if (key >= stop - kTolerance) {
+        *done = true;
+        return true;
+    }
+    const bool inside = key >= start - kTolerance && (next <= stop + kTolerance || stop == kEndOfSource);
+    if (inside) {
+        if (open)
+            return Fail(E_NOTIMPL, QStringLiteral("%1 has open groups of pictures; they cannot be joined to re-encoded ones").arg(m_source));
+        for (ff::PacketPtr& p : m_gop)
+            if (!WriteVideo(p.get(), false))
+                return false;
+    } else {
+        if (open)
+            return Fail(E_NOTIMPL, QStringLiteral("%1 has open groups of pictures; they cannot be joined to re-encoded ones").arg(m_source));
+        if (!Reencode(std::max(start, key), std::min(stop, next)))
+            return false;
+    }
+    if (next >= stop - kTolerance && stop != kEndOfSource)
+        *done = true;
+    return true;
+}
+
+bool CAccurateJob::Reencode(int64_t from, int64_t to)
+{
+    const AVStream* vs = m_ic->streams[m_vIn];
+    const AVCodec* decoder = avcodec_find_decoder(m_codec);
+    if (!decoder)
+        return Fail(E_NOTIMPL, QStringLiteral("No decoder for %1").arg(QString::fromLatin1(avcodec_get_name(m_codec))));
+    ff::CodecContextPtr dec(avcodec_alloc_context3(decoder));
+    avcodec_parameters_to_context(dec.get(), vs->codecpar);
+    dec->pkt_timebase = vs->time_base;
+    dec->thread_count = 1;
+    if (avcodec_open2(dec.get(), decoder, nullptr) < 0)
+        return Fail(E_FAIL, QStringLiteral("The %1 decoder cannot be opened").arg(QString::fromLatin1(decoder->name)));
+    m_enc.reset();
+    ff::FramePtr frame = ff::MakeFrame();
+    auto drain = [&]() -> bool {
+        for (;;) {
+            const int rc = avcodec_receive_frame(dec.get(), frame.get());
+            if (rc == AVERROR(EAGAIN) || rc == AVERROR_EOF)
+                return true;
+            if (rc < 0)
+                return Fail(VFW_E_INVALID_FILE_FORMAT, QStringLiteral("A picture of %1 cannot be decoded").arg(m_source));
+            const int64_t pts = frame->best_effort_timestamp;
+            const int64_t t = pts == AV_NOPTS_VALUE ? AV_NOPTS_VALUE : ff::ToRefTime(pts, vs->time_base) - m_origin;
+            if (t != AV_NOPTS_VALUE && t >= from - kTolerance && t < to - kTolerance) {
+                frame->pts = pts;
+                if (!Encode(frame.get()))
+                    return false;
+            }
+            av_frame_unref(frame.get());
+        }
+    };
+    for (ff::PacketPtr& p : m_gop) {
+        if (avcodec_send_packet(dec.get(), p.get()) < 0 && m_cancel.load())
+            return Fail(E_ABORT, QStringLiteral("Stopped"));
+        if (!drain())
+            return false;
+    }
+    avcodec_send_packet(dec.get(), nullptr);
+    if (!drain())
+        return false;
+    return Encode(nullptr);
+}
+
+bool CAccurateJob::Encode(AVFrame* frame)
+{
+    const AVStream* vs = m_ic->streams[m_vIn];
+    if (!m_enc) {
+        if (!frame)
+            return true;
+        const AVCodec* codec = avcodec_find_encoder_by_name(m_encoderName.toLatin1().constData());
+        if (!codec)
+            return Fail(E_NOTIMPL, QStringLiteral("The %1 encoder is missing").arg(m_encoderName));
+        m_enc.reset(avcodec_alloc_context3(codec));
+        AVCodecContext* e = m_enc.get();
+        const AVCodecParameters* par = vs->codecpar;
+        e->width = frame->width;
+        e->height = frame->height;
+        e->pix_fmt = AVPixelFormat(frame->format);
+        e->sample_aspect_ratio = frame->sample_aspect_ratio;
+        AVRational rate = vs->avg_frame_rate.num > 0 ? vs->avg_frame_rate : vs->r_frame_rate;
+        if (rate.num <= 0 || rate.den <= 0)
+            rate = AVRational {25, 1};
+        e->framerate = rate;
+        e->time_base = vs->time_base;
+        e->color_range = frame->color_range;
+        e->color_primaries = frame->color_primaries;
+        e->color_trc = frame->color_trc;
+        e->colorspace = frame->colorspace;
+        e->max_b_frames = 0;  // display order equals decode order: the seams stay monotonic
+        e->gop_size = 100000;
+        e->thread_count = 0;
+        if (m_codec == AV_CODEC_ID_H264) {
+            // Parameter sets of their own, under numbers the copied pictures do not use.
+            av_opt_set(e->priv_data, "preset", "fast", 0);
+            av_opt_set(e->priv_data, "crf", "16", 0);
+            av_opt_set(e->priv_data, "x264-params", "sps-id=1:scenecut=0", 0);
+            switch (par->profile) {
+            case FF_PROFILE_H264_BASELINE:
+            case FF_PROFILE_H264_CONSTRAINED_BASELINE: av_opt_set(e->priv_data, "profile", "baseline", 0); break;
+            case FF_PROFILE_H264_MAIN: av_opt_set(e->priv_data, "profile", "main", 0); break;
+            default: break;
+            }
+            if (par->level > 0)
+                e->level = par->level;
+        } else {
+            // MPEG-2 and MPEG-4 part 2 need a time base of whole frames.
+            e->time_base = av_inv_q(rate);
+            e->bit_rate = par->bit_rate > 0 ? par->bit_rate : 0;
+            e->flags |= AV_CODEC_FLAG_QSCALE;
+            e->global_quality = FF_QP2LAMBDA * 2;
+            if (m_codec == AV_CODEC_ID_MPEG4)
+                e->codec_tag = par->codec_tag;
+        }
+        if (avcodec_open2(e, codec, nullptr) < 0) {
+            m_enc.reset();
+            return Fail(E_NOTIMPL, QStringLiteral("The %1 encoder cannot match the source's pictures").arg(m_encoderName));
+        }
+    }
+    if (frame) {
+        frame->pict_type = AV_PICTURE_TYPE_NONE;
+        frame->pts = av_rescale_q(frame->pts, vs->time_base, m_enc->time_base);
+    }
+    if (avcodec_send_frame(m_enc.get(), frame) < 0)
+        return Fail(E_FAIL, QStringLiteral("The %1 encoder refused a picture").arg(m_encoderName));
+    ff::PacketPtr pkt = ff::MakePacket();
+    for (;;) {
+        const int rc = avcodec_receive_packet(m_enc.get(), pkt.get());
+        if (rc == AVERROR(EAGAIN) || rc == AVERROR_EOF)
+            break;
+        if (rc < 0)
+            return Fail(E_FAIL, QStringLiteral("The %1 encoder failed").arg(m_encoderName));
+        av_packet_rescale_ts(pkt.get(), m_enc->time_base, vs->time_base);
+        if (m_lengthSize > 0) {
+            const QByteArray units = ToLengthPrefixed(pkt->data, pkt->size, m_lengthSize);
+            ff::PacketPtr out = ff::MakePacket();
+            if (av_new_packet(out.get(), int(units.size())) < 0)
+                return Fail(E_OUTOFMEMORY, QStringLiteral("av_new_packet"));
+            std::memcpy(out->data, units.constData(), size_t(units.size()));
+            av_packet_copy_props(out.get(), pkt.get());
+            if (!WriteVideo(out.get(), true))
+                return false;
+        } else if (!WriteVideo(pkt.get(), true)) {
+            return false;
+        }
+        av_packet_unref(pkt.get());
+    }
+    if (!frame)
+        m_enc.reset();
+    return true;
+}
+
+bool CAccurateJob::WriteVideo(AVPacket* pkt, bool encoded)
+{
+    const AVStream* vs = m_ic->streams[m_vIn];
+    if (encoded) {
+        // Decode times as the copied pictures have them: the display time less the source's delay.
+        const int64_t delay = std::max<int64_t>(m_reorder, 0);
+        pkt->dts = pkt->pts == AV_NOPTS_VALUE ? AV_NOPTS_VALUE : pkt->pts - delay;
+        m_stats.encodedPictures++;
+        m_stats.encodedBytes += pkt->size;
+    } else {
+        m_stats.copiedPictures++;
+        m_stats.copiedBytes += pkt->size;
+    }
+    if (pkt->pts != AV_NOPTS_VALUE) {
+        const int64_t end = ff::ToRefTime(pkt->pts + std::max<int64_t>(pkt->duration, 0), vs->time_base) - m_origin;
+        m_clipEnd = std::max(m_clipEnd, end - m_clipStart + m_outBase);
+    }
+    return Put(pkt, m_vOut);
+}
+
+bool CAccurateJob::Put(AVPacket* pkt, int out)
+{
+    const AVRational inTb = m_ic->streams[m_selected[size_t(out)]]->time_base;
+    const AVRational outTb = m_oc->streams[out]->time_base;
+    const int64_t offset = ff::FromRefTime(m_outBase - m_clipStart - m_origin, outTb);
+    if (pkt->pts != AV_NOPTS_VALUE)
+        pkt->pts = av_rescale_q(pkt->pts, inTb, outTb) + offset;
+    if (pkt->dts != AV_NOPTS_VALUE)
+        pkt->dts = av_rescale_q(pkt->dts, inTb, outTb) + offset;
+    if (pkt->duration > 0)
+        pkt->duration = av_rescale_q(pkt->duration, inTb, outTb);
+    int64_t& last = m_lastDts[size_t(out)];
+    if (last != AV_NOPTS_VALUE && (pkt->dts == AV_NOPTS_VALUE || pkt->dts <= last)) {
+        // Overlaps at a seam: pictures take the next free decode time while it stays before
+        // their display time; other packets that overlap are dropped.
+        if (out == m_vOut && (pkt->pts == AV_NOPTS_VALUE || last + 1 <= pkt->pts))
+            pkt->dts = last + 1;
+        else
+            return true;
+    }
+    if (pkt->dts != AV_NOPTS_VALUE)
+        last = pkt->dts;
+    pkt->stream_index = out;
+    pkt->pos = -1;
+    const int rc = av_interleaved_write_frame(m_oc.get(), pkt);
+    if (rc < 0)
+        return Fail(HResultFromAv(rc), ff::Error::From(rc, QStringLiteral("av_interleaved_write_frame"), m_job.path).ToString());
+    return true;
+}
+
+} // namespace
+
+QString ReencoderFor(AVCodecID codec)
+{
+    const char* name = nullptr;
+    switch (codec) {
+    case AV_CODEC_ID_H264: name = "libx264"; break;
+    case AV_CODEC_ID_MPEG2VIDEO: name = "mpeg2video"; break;
+    case AV_CODEC_ID_MPEG4: name = "mpeg4"; break;
+    default: return QString();
+    }
+    return avcodec_find_encoder_by_name(name) ? QString::fromLatin1(name) : QString();
+}
+
+WriteResult CFrameAccurateWriter::Write(const OutputJob& job, const ProgressFn& progress, AccurateStats* stats)
+{
+    AccurateStats local;
+    CAccurateJob run(job, m_cancel, progress, stats ? *stats : local);
+    return run.Run();
+}
+
+} // namespace editengine
