@@ -381,6 +381,10 @@ void CQVLEditEngine::Run(std::vector<TaskJob> jobs)
     int32_t done = 0;
     bool endRun = false;
     CJobRunner writer(m_cancel);
+    {
+        std::lock_guard lock(m_mutex);
+        writer.SetGifSettings(GifSettings {m_common.GifExportMode, m_common.GifFps, m_common.GifMaxFrames, m_common.GifDelay});
+    }
     for (size_t t = 0; t < jobs.size() && !endRun; ++t) {
         m_taskIndex = int32_t(t);
         for (const OutputJob& out : jobs[t].outputs) {

@@ -8,6 +8,7 @@
 
 #include "ContainerTable.h"
 #include "FrameAccurateWriter.h"
+#include "GifWriter.h"
 #include "MediaIndex.h"
 #include "core/OutputNameTemplate.h"
 #include "core/PathUtils.h"
@@ -363,6 +364,12 @@ WriteResult CJobRunner::Run(const OutputJob& job, const ProgressFn& progress, QS
         return Index(job, progress, written);
     case JobKind::Cut:
         break;
+    }
+    if (job.outType == kOutTypeGif) {
+        r = WriteGif(job, m_gif, m_cancel);
+        if (SUCCEEDED(r.hr) && written)
+            *written << job.path;
+        return r;
     }
     r.hr = CheckJoinable(job, m_cancel, &r.message);
     if (FAILED(r.hr))

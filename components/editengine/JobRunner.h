@@ -8,6 +8,7 @@
 
 #include "EditJob.h"
 #include "FrameAccurateWriter.h"
+#include "GifWriter.h"
 #include "StreamCopyWriter.h"
 
 struct QVL_TimeLineTask;
@@ -44,6 +45,8 @@ public:
     explicit CJobRunner(const std::atomic<bool>& cancel) : m_cancel(cancel), m_writer(cancel) {}
     // written receives the files written, also for a job that failed after some parts.
     WriteResult Run(const OutputJob& job, const ProgressFn& progress, QStringList* written);
+    // The common settings of animated GIF outputs.
+    void SetGifSettings(const GifSettings& settings) { m_gif = settings; }
     // What frame-accurate outputs of this runner copied and encoded, summed.
     const AccurateStats& Accurate() const { return m_accurate; }
 
@@ -56,6 +59,7 @@ private:
     CStreamCopyWriter m_writer;
     int32_t m_nextCounter = 1;  // carried from one split to the next ("prev_increment")
     AccurateStats m_accurate;
+    GifSettings m_gif;
 };
 
 } // namespace editengine
