@@ -56,9 +56,9 @@ const char* RawMuxerFor(AVCodecID codec)
     case AV_CODEC_ID_AC3: return "ac3";
     case AV_CODEC_ID_EAC3: return "eac3";
     case AV_CODEC_ID_DTS: return "dts";
-    case AV_CODEC_ID_MP3:
+    case AV_CODEC_ID_MP3: return "mp3";
     case AV_CODEC_ID_MP2:
-    case AV_CODEC_ID_MP1: return "mp3";
+    case AV_CODEC_ID_MP1: return "mp2";  // the mp3 writer refuses layers I and II
     case AV_CODEC_ID_FLAC: return "flac";
     case AV_CODEC_ID_SUBRIP: return "srt";
     case AV_CODEC_ID_ASS: return "ass";
@@ -162,6 +162,10 @@ const AVOutputFormat* ChooseMuxer(int outType, const AVInputFormat* source, cons
             for (AVCodecID id : codecs)
                 if ((name = RawMuxerFor(id)))
                     break;
+        // MPEG audio of layer I or II goes out raw as itself; the mp3 writer takes layer III only.
+        if (name && outType == 3 && !Has(codecs, AV_CODEC_ID_MP3)
+            && (Has(codecs, AV_CODEC_ID_MP2) || Has(codecs, AV_CODEC_ID_MP1)))
+            name = "mp2";
         if (name && outType == 11 && ext == QLatin1String("webm"))
             name = "webm";
         if (!name) {
