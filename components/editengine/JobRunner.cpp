@@ -9,6 +9,7 @@
 #include "ContainerTable.h"
 #include "FrameAccurateWriter.h"
 #include "GifWriter.h"
+#include "SubtitleWriter.h"
 #include "MediaIndex.h"
 #include "core/OutputNameTemplate.h"
 #include "core/PathUtils.h"
@@ -367,6 +368,12 @@ WriteResult CJobRunner::Run(const OutputJob& job, const ProgressFn& progress, QS
     }
     if (job.outType == kOutTypeGif) {
         r = WriteGif(job, m_gif, m_cancel);
+        if (SUCCEEDED(r.hr) && written)
+            *written << job.path;
+        return r;
+    }
+    if (job.outType == kOutTypeSrt) {
+        r = WriteSubtitles(job, m_cancel);
         if (SUCCEEDED(r.hr) && written)
             *written << job.path;
         return r;
