@@ -1,4 +1,5 @@
 #include "FrameAccurateWriter.h"
+#include "StreamCopyWriter.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -193,33 +194,13 @@ bool CAccurateJob::Open(const QString& path)
         return Fail(E_NOTIMPL, QStringLiteral("%1 has no timestamps to cut on").arg(path));
     m_selected.clear();
     m_vIn = -1;
-    int ordinal[KindCount] = {0, 0, 0};
-    for (unsigned i = 0; i < m_ic->nb_streams; ++i) {
-        const AVStream* st = m_ic->streams[i];
-        int kind = -1;
-        switch (st->codecpar->codec_type) {
-        case AVMEDIA_TYPE_VIDEO: kind = (st->disposition & AV_DISPOSITION_ATTACHED_PIC) ? -1 : KindVideo; break;
-        case AVMEDIA_TYPE_AUDIO: kind = KindAudio; break;
-        case AVMEDIA_TYPE_SUBTITLE:
-        case AVMEDIA_TYPE_DATA: kind = KindText; break;
-        default: break;
-        }
-        if (kind < 0 || st->codecpar->codec_id == AV_CODEC_ID_NONE)
-            continue;
-        const int n = ++ordinal[kind];
-        const int32_t first = m_job.streams.first[size_t(kind)];
-        bool keep = first < 0 || first == n;
-        if (first > 0)
-            for (int32_t m : m_job.streams.more[size_t(kind)])
-                keep = keep || m == n;
-        if (!keep)
-            continue;
-        if (kind == KindVideo) {
+    for (int i : SelectStreams(m_ic.get(), m_job.streams)) {
+        if (KindOf(m_ic->streams[i]) == KindVideo) {
             if (m_vIn >= 0)
                 continue;  // one re-encoded picture stream per output
-            m_vIn = int(i);
+            m_vIn = i;
         }
-        m_selected.push_back(int(i));
+        m_selected.push_back(i);
     }
     if (m_vIn < 0)
         return Fail(E_NOTIMPL, QStringLiteral("%1 has no chosen video stream to cut on its frames").arg(path));

@@ -9,6 +9,7 @@
 #include "ContainerTable.h"
 #include "FrameAccurateWriter.h"
 #include "GifWriter.h"
+#include "StreamCopyWriter.h"
 #include "SubtitleWriter.h"
 #include "MediaIndex.h"
 #include "core/OutputNameTemplate.h"
@@ -34,34 +35,6 @@ void Tell(const Fn& fn, double output, double input, const QString& source, int 
         fn(output, input, source);
 }
 
-// The streams a choice keeps, in file order (the writer's rule).
-std::vector<int> ChosenStreams(const AVFormatContext* ic, const StreamChoice& choice)
-{
-    std::vector<int> out;
-    int ordinal[KindCount] = {0, 0, 0};
-    for (unsigned i = 0; i < ic->nb_streams; ++i) {
-        const AVStream* st = ic->streams[i];
-        int kind = -1;
-        switch (st->codecpar->codec_type) {
-        case AVMEDIA_TYPE_VIDEO: kind = (st->disposition & AV_DISPOSITION_ATTACHED_PIC) ? -1 : KindVideo; break;
-        case AVMEDIA_TYPE_AUDIO: kind = KindAudio; break;
-        case AVMEDIA_TYPE_SUBTITLE:
-        case AVMEDIA_TYPE_DATA: kind = KindText; break;
-        default: break;
-        }
-        if (kind < 0 || st->codecpar->codec_id == AV_CODEC_ID_NONE)
-            continue;
-        const int n = ++ordinal[kind];
-        const int32_t first = choice.first[size_t(kind)];
-        bool keep = first < 0 || first == n;
-        if (first > 0)
-            for (int32_t m : choice.more[size_t(kind)])
-                keep = keep || m == n;
-        if (keep)
-            out.push_back(int(i));
-    }
-    return out;
-}
 
 QString Describe(const AVCodecParameters* p)
 {
@@ -263,7 +236,7 @@ HRESULT CheckJoinable(const OutputJob& job, const std::atomic<bool>& cancel, QSt
             *why = err.ToString();
             return HResultFromAv(err.code);
         }
-        const std::vector<int> streams = ChosenStreams(ic.get(), job.streams);
+        const std::vector<int> streams = SelectStreams(ic.get(), job.streams);
         if (!first) {
             first = std::move(ic);
             firstStreams = streams;

@@ -24,17 +24,6 @@ constexpr size_t kMaxPrerollBytes = 512u << 20;   // one group of pictures never
 constexpr int kMaxSeekAttempts = 8;
 constexpr size_t kMaxTailPackets = 4096;
 
-StreamKind KindOf(const AVStream* st)
-{
-    switch (st->codecpar->codec_type) {
-    case AVMEDIA_TYPE_VIDEO:
-        return (st->disposition & AV_DISPOSITION_ATTACHED_PIC) ? KindCount : KindVideo;
-    case AVMEDIA_TYPE_AUDIO: return KindAudio;
-    case AVMEDIA_TYPE_SUBTITLE:
-    case AVMEDIA_TYPE_DATA: return KindText;
-    default: return KindCount;
-    }
-}
 
 int64_t RefTimeOf(int64_t ts, AVRational tb)
 {
@@ -71,26 +60,6 @@ HRESULT OpenSource(Source& src, const QString& path, const std::atomic<bool>& ca
     return S_OK;
 }
 
-// The streams a choice keeps, in file order.
-std::vector<int> SelectStreams(const AVFormatContext* ic, const StreamChoice& choice)
-{
-    std::vector<int> out;
-    int ordinal[KindCount] = {0, 0, 0};
-    for (unsigned i = 0; i < ic->nb_streams; ++i) {
-        const StreamKind kind = KindOf(ic->streams[i]);
-        if (kind == KindCount || ic->streams[i]->codecpar->codec_id == AV_CODEC_ID_NONE)
-            continue;
-        const int n = ++ordinal[kind];
-        const int32_t first = choice.first[kind];
-        bool keep = first < 0 || first == n;
-        if (first > 0)
-            for (int32_t m : choice.more[kind])
-                keep = keep || m == n;
-        if (keep)
-            out.push_back(int(i));
-    }
-    return out;
-}
 
 int64_t FrameDuration(const AVStream* st, const AVPacket* pkt)
 {
@@ -630,6 +599,39 @@ uint32_t CodecTagFor(const AVOutputFormat* muxer, const AVCodecParameters* par)
 }
 
 } // namespace
+
+StreamKind KindOf(const AVStream* st)
+{
+    switch (st->codecpar->codec_type) {
+    case AVMEDIA_TYPE_VIDEO:
+        return (st->disposition & AV_DISPOSITION_ATTACHED_PIC) ? KindCount : KindVideo;
+    case AVMEDIA_TYPE_AUDIO: return KindAudio;
+    case AVMEDIA_TYPE_SUBTITLE:
+    case AVMEDIA_TYPE_DATA: return KindText;
+    default: return KindCount;
+    }
+}
+
+// The streams a choice keeps, in file order.
+std::vector<int> SelectStreams(const AVFormatContext* ic, const StreamChoice& choice)
+{
+    std::vector<int> out;
+    int ordinal[KindCount] = {0, 0, 0};
+    for (unsigned i = 0; i < ic->nb_streams; ++i) {
+        const StreamKind kind = KindOf(ic->streams[i]);
+        if (kind == KindCount || ic->streams[i]->codecpar->codec_id == AV_CODEC_ID_NONE)
+            continue;
+        const int n = ++ordinal[kind];
+        const int32_t first = choice.first[kind];
+        bool keep = first < 0 || first == n;
+        if (first > 0)
+            for (int32_t m : choice.more[kind])
+                keep = keep || m == n;
+        if (keep)
+            out.push_back(int(i));
+    }
+    return out;
+}
 
 HRESULT HResultFromAv(int averr)
 {

@@ -2,13 +2,22 @@
 // Writes one output from its clips by stream copy: each clip is cut on the key frame at or
 // before its start, clips follow each other on one time line starting near zero.
 #include <QString>
+#include <vector>
 #include <atomic>
 #include <functional>
 
 #include "EditJob.h"
 #include "platform/com/HResult.h"
 
+struct AVFormatContext;
+struct AVStream;
+
 namespace editengine {
+
+// The kind a stream counts as for a stream choice; KindCount for streams no output carries.
+StreamKind KindOf(const AVStream* st);
+// The streams a choice keeps, in file order: the one rule every writer selects by.
+std::vector<int> SelectStreams(const AVFormatContext* ic, const StreamChoice& choice);
 
 struct WriteResult {
     HRESULT hr = S_OK;
