@@ -2,6 +2,7 @@
 
 #include <QFileInfo>
 #include <QtGlobal>
+#include <algorithm>
 #include <cstring>
 
 #include "KeyFrameManager.h"
@@ -11,10 +12,29 @@
 #include "TaskTranslation.h"
 #include "core/ComponentFactory.h"
 #include "platform/ffmpeg/FfmpegPtr.h"
+#include "project/TimeLines.h"
 
 using namespace editengine;
 
 namespace {
+
+// Files a job writes, as far as known before it runs: a split by number of parts names its
+// count, any other split counts one until its key frames are read.
+int32_t ExpectedOutputFiles(const OutputJob& out)
+{
+    if (out.kind == JobKind::Split && out.splitFormat == QVL_TIME_PARTS)
+        return int32_t(std::clamp<int64_t>(out.splitValue, 1, 100000));
+    return 1;
+}
+
+int32_t ExpectedOutputFiles(const std::vector<TaskJob>& jobs)
+{
+    int32_t files = 0;
+    for (const TaskJob& task : jobs)
+        for (const OutputJob& out : task.outputs)
+            files += ExpectedOutputFiles(out);
+    return files;
+}
 
 constexpr VARTYPE kByRef = VT_BYREF | VT_UI1;
 constexpr VARTYPE kBool = 11;  // VT_BOOL
@@ -349,10 +369,7 @@ HRESULT CQVLEditEngine::Start()
     m_inputProgress = m_outputProgress = -1;
     m_taskIndex = 0;
     m_inputIndex = m_outputIndex = 0;
-    int32_t outputs = 0;
-    for (const TaskJob& task : jobs)
-        outputs += int32_t(task.outputs.size());
-    m_outputCount = outputs;
+    m_outputCount = ExpectedOutputFiles(jobs);
     m_inputCount = -1;
     AddRef();  // the run's own reference, released by the worker at its end
     m_worker = std::thread([this, jobs = std::move(jobs)]() mutable { Run(std::move(jobs)); });
@@ -381,6 +398,16 @@ void CQVLEditEngine::Run(std::vector<TaskJob> jobs)
     int32_t done = 0;
     bool endRun = false;
     CJobRunner writer(m_cancel);
+    // Output files, each part of a split counted: the index and count the progress shows.
+    int32_t filesBefore = 0, lastParts = 0, currentGuess = 0;
+    int32_t learnedFiles = ExpectedOutputFiles(jobs);
+    writer.SetPartObserver([&](int32_t part, int32_t parts, const QString& path) {
+        lastParts = parts;
+        m_outputIndex = filesBefore + part;
+        m_outputCount = learnedFiles - currentGuess + parts;
+        std::lock_guard lock(m_mutex);
+        m_currentOutput = path;
+    });
     {
         std::lock_guard lock(m_mutex);
         writer.SetGifSettings(GifSettings {m_common.GifExportMode, m_common.GifFps, m_common.GifMaxFrames, m_common.GifDelay});
@@ -393,7 +420,9 @@ void CQVLEditEngine::Run(std::vector<TaskJob> jobs)
                 m_currentOutput = out.path;
                 m_currentSource = out.clips.empty() ? QString() : out.clips.front().source;
             }
-            m_outputIndex = done;
+            m_outputIndex = filesBefore;
+            lastParts = 0;
+            currentGuess = ExpectedOutputFiles(out);
             m_inputIndex = 0;
             m_inputCount = int32_t(out.clips.size());
             QStringList written;
@@ -411,6 +440,14 @@ void CQVLEditEngine::Run(std::vector<TaskJob> jobs)
                 m_outputFiles << written;
             }
             ++done;
+            if (out.kind == JobKind::Split && lastParts > 0) {
+                // The plan replaces the guess made at the start for this split.
+                learnedFiles += lastParts - currentGuess;
+                filesBefore += lastParts;
+            } else {
+                ++filesBefore;
+            }
+            m_outputCount = std::max(learnedFiles, filesBefore);
             if (!r.warning.isEmpty())
                 ReportError(S_FALSE, r.warning);
             if (r.hr == E_ABORT) {

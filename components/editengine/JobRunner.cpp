@@ -422,6 +422,8 @@ WriteResult CJobRunner::Split(const OutputJob& job, const ProgressFn& progress, 
         clip.start = k == 0 ? 0 : plan.cuts[k] + kTolerance;
         clip.stop = k + 1 < plan.cuts.size() ? plan.cuts[k + 1] - kTolerance : kEndOfSource;
         part.clips = {clip};
+        if (m_partObserver)
+            m_partObserver(int32_t(k), int32_t(plan.cuts.size()), part.path);
         const double parts = double(plan.cuts.size());
         auto partProgress = [&, k, parts](double output, double input, const QString& source, auto...) {
             Tell(progress, (double(k) + output) / parts, input, source, 0);

@@ -4,6 +4,7 @@
 #include <QString>
 #include <QStringList>
 #include <atomic>
+#include <functional>
 #include <vector>
 
 #include "EditJob.h"
@@ -47,6 +48,10 @@ public:
     WriteResult Run(const OutputJob& job, const ProgressFn& progress, QStringList* written);
     // The common settings of animated GIF outputs.
     void SetGifSettings(const GifSettings& settings) { m_gif = settings; }
+    // Told before each part of a split is written: its number from 0, the number of parts
+    // planned at that moment (a part rewritten shorter can add one) and its path.
+    using PartFn = std::function<void(int32_t part, int32_t parts, const QString& path)>;
+    void SetPartObserver(PartFn observer) { m_partObserver = std::move(observer); }
     // What frame-accurate outputs of this runner copied and encoded, summed.
     const AccurateStats& Accurate() const { return m_accurate; }
 
@@ -60,6 +65,7 @@ private:
     int32_t m_nextCounter = 1;  // carried from one split to the next ("prev_increment")
     AccurateStats m_accurate;
     GifSettings m_gif;
+    PartFn m_partObserver;
 };
 
 } // namespace editengine

@@ -46,7 +46,15 @@ public:
         std::vector<char16_t*> names(size_t(list.count), nullptr);
         list.names = names.data();
         config->GetValue(&EEP_OutputFileList, &v);
+        // What the progress window shows at the end of the run.
+        CVariant index, count, current;
+        config->GetValue(&EEP_OutputIndex, &index);
+        config->GetValue(&EEP_OutputCount, &count);
+        config->GetValue(&EEP_OutputFile, &current);
         std::lock_guard lock(m_mutex);
+        outputIndex = index.lVal;
+        outputCount = count.lVal;
+        outputFile = current.vt == VT_BSTR ? QStringFromBStr(current.bstrVal) : QString();
         files.clear();
         for (char16_t* n : names) {
             files << (n ? QStringFromBStr(n) : QString());
@@ -64,6 +72,8 @@ public:
     IModuleConfig* config = nullptr;
     int stops = 0;
     QStringList files, errors;
+    int32_t outputIndex = -1, outputCount = -1;
+    QString outputFile;
 
 private:
     std::mutex m_mutex;
@@ -73,6 +83,8 @@ private:
 struct RunResult {
     QStringList files, errors;
     int stops = 0;
+    int32_t outputIndex = -1, outputCount = -1;
+    QString outputFile;
 };
 
 RunResult RunTask(const QString& text)
@@ -95,6 +107,9 @@ RunResult RunTask(const QString& text)
     run.files = cb.files;
     run.errors = cb.errors;
     run.stops = cb.stops;
+    run.outputIndex = cb.outputIndex;
+    run.outputCount = cb.outputCount;
+    run.outputFile = cb.outputFile;
     return run;
 }
 
@@ -118,6 +133,45 @@ TEST(EngineTaskKinds, SplitTaskAnswersTheWrittenNames)
     EXPECT_EQ(run.files, want);
     for (const QString& f : want)
         EXPECT_TRUE(Probe(f, false).ok) << f.toStdString();
+}
+
+// The progress window counts files: each part of a split is one output, named while written.
+TEST(EngineTaskKinds, SplitProgressCountsPartsNotGroups)
+{
+    VANTOREL_REQUIRE_FIXTURE("mp4_h264_2aac.mp4");
+    struct Row {
+        const char* task;
+        int parts;
+    };
+    const Row rows[] = {
+        {"<task type=\"autosplit\" time=\"3\" timeFormat=\"parts\" />", 3},
+        // 10 s in 3 s parts cut on the key frame of every second.
+        {"<task type=\"autosplit\" time=\"30000000\" timeFormat=\"100ns_units\" />", 4},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.task);
+        QTemporaryDir dir;
+        const QString src = FixturePath("mp4_h264_2aac.mp4");
+        // A plain cut first, so the split's parts follow another output.
+        const QString text = QStringLiteral(
+            "<timelines version=\"2\" >\r\n\t<timeline>\r\n"
+            "\t\t<group output=\"%1\" >\r\n\t\t\t<track flags=\"\" >\r\n"
+            "\t\t\t\t <clip src=\"%3\" start=\"10000000\" stop=\"30000000\" timeFormat=\"100ns_units\" />\r\n"
+            "\t\t\t</track>\r\n\t\t</group>\r\n"
+            "\t\t<group output=\"%2\" outdir=\"%4\" outmask=\"part_[n:4,n_start=1]\" >\r\n"
+            "\t\t\t%5\r\n\t\t\t<track flags=\"\" >\r\n"
+            "\t\t\t\t <clip src=\"%3\" start=\"begin\" stop=\"end\" timeFormat=\"position\" />\r\n"
+            "\t\t\t</track>\r\n\t\t</group>\r\n\t</timeline>\r\n</timelines>\r\n")
+                                 .arg(dir.filePath("cut.mp4"), dir.filePath("film.mp4"), src, dir.path(),
+                                      QString::fromLatin1(row.task));
+        const RunResult run = RunTask(text);
+        EXPECT_TRUE(run.errors.isEmpty()) << run.errors.join(u'\n').toStdString();
+        ASSERT_EQ(run.files.size(), 1 + row.parts);
+        EXPECT_EQ(run.outputCount, 1 + row.parts);
+        EXPECT_EQ(run.outputIndex, row.parts);  // counted from 0: the last part
+        EXPECT_EQ(run.outputFile, run.files.back());
+        EXPECT_EQ(QFileInfo(run.files.back()).fileName(), QStringLiteral("part_%1.mp4").arg(row.parts, 4, 10, QChar(u'0')));
+    }
 }
 
 TEST(EngineTaskKinds, JoinTaskOfMismatchedFilesReportsWhyAndWritesNothing)
