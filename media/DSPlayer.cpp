@@ -85,8 +85,10 @@ HRESULT CDSPlayer::Run(BOOL bAsync)
     m_evStop.Reset();
     // A completion an earlier command left behind must not answer this one.
     m_evStarted.Reset();
-    const HRESULT hr = StartThread();
+    // The command is posted before the thread exists: a thread that found nothing to do and no
+    // graph would end at once and lose it.
     m_evStart.Set();
+    const HRESULT hr = StartThread();
     return bAsync ? hr : WaitForCompletion(m_evStarted);
 }
 
@@ -95,8 +97,8 @@ HRESULT CDSPlayer::Pause(BOOL bAsync)
     m_evStart.Reset();
     m_evStop.Reset();
     m_evPaused.Reset();
-    StartThread();
     m_evPause.Set();
+    StartThread();
     return bAsync ? S_OK : WaitForCompletion(m_evPaused);
 }
 
@@ -105,8 +107,8 @@ HRESULT CDSPlayer::Stop(BOOL bAsync)
     m_evStart.Reset();
     m_evPause.Reset();
     m_evStopped.Reset();
-    StartThread();
     m_evStop.Set();
+    StartThread();
     return bAsync ? S_OK : WaitForCompletion(m_evStopped);
 }
 
