@@ -169,14 +169,30 @@ TEST(GraphSeek, SeekWhileRunningRestartsAtTheFrameAndKeepsPlaying)
         video->counter->width = 320;
         video->counter->height = 240;
     }
+    // Waits on frame arrival rather than on the clock: a loaded machine may deliver late.
+    auto waitFor = [&](auto ready) {
+        for (int i = 0; i < 500; ++i) {
+            {
+                std::lock_guard lk(video->counter->mutex);
+                if (ready(video->counter->frames))
+                    return;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    };
     ASSERT_EQ(o.control->Run(), S_OK);
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    waitFor([](const auto& f) { return f.size() >= 3; });
     LONGLONG pos = 200 * 400000 + 1000;
     ASSERT_TRUE(SUCCEEDED(o.seeking->SetPositions(&pos, AM_SEEKING_AbsolutePositioning, nullptr, AM_SEEKING_NoPositioning)));
     OAFilterState fs;
     EXPECT_EQ(o.control->GetState(5000, &fs), S_OK);
     EXPECT_EQ(fs, State_Running);
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    waitFor([](const auto& f) {
+        for (size_t i = 1; i < f.size(); ++i)
+            if (f[i].first < f[i - 1].first)
+                return f.size() > i + 2;
+        return false;
+    });
     o.control->Stop();
     // Frames before the seek count up from 0; the new segment starts again near time 0 with
     // frame 200 and goes on from there.
