@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "AudioSilenceComponent.h"
+#include "FormatEncoder.h"
 #include "KeyFrameManager.h"
 #include "JobRunner.h"
 #include "MediaIndex.h"
@@ -357,6 +359,11 @@ HRESULT CQVLEditEngine::Start()
                 return hr;
         }
         jobs = m_jobs;
+        for (TaskJob& task : jobs)
+            for (OutputJob& out : task.outputs) {
+                out.smartDecoders = m_smartMode1;
+                out.smartEncoders = m_smartMode2;
+            }
         m_outputFiles.clear();
         m_currentSource.clear();
         m_currentOutput.clear();
@@ -492,5 +499,11 @@ bool RegisterEditEngineComponent()
     const bool keyFrames = RegisterComponentFactory(
         CLSID_QVLKFrManager, QStringLiteral("QVL_KFrManager.ax"), QStringLiteral("Quorvelan Key Frame Manager Filter"),
         QString::fromLatin1(kVersion), []() -> IUnknown* { return static_cast<IBaseFilter*>(new CKeyFrameManagerFilter()); });
-    return engine && keyFrames;
+    const bool formatEncoder = RegisterComponentFactory(
+        CLSID_QVLFormatEncoder, QString(), QStringLiteral("Quorvelan Custom Encoder"), QString::fromLatin1(kVersion),
+        []() -> IUnknown* { return static_cast<IModuleConfig*>(new CQVLFormatEncoder()); });
+    const bool silence = RegisterComponentFactory(
+        CLSID_QVLSilenceGen, QString(), QStringLiteral("Quorvelan Silence Generator"), QString::fromLatin1(kVersion),
+        []() -> IUnknown* { return static_cast<IModuleConfig*>(new CQVLSilenceGenerator()); });
+    return engine && keyFrames && formatEncoder && silence;
 }

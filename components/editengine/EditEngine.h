@@ -66,8 +66,9 @@ private:
     std::thread m_worker;  // owned; joined before the next run and in the destructor
 };
 
-// Registers the engine and its key-frame manager with the component factory under their class
-// ids (call once at start-up; a static library cannot register itself).
+// Registers the engine, its key-frame manager, the format encoder and the audio-silence
+// component with the component factory under their class ids (call once at start-up; a static
+// library cannot register itself).
 bool RegisterEditEngineComponent();
 // Plain creation, for tests and tools: a new engine asked for riid.
 HRESULT CreateEditEngine(REFIID riid, void** ppv);

@@ -46,6 +46,8 @@ struct OutputJob {
     StreamChoice streams;
     uint32_t trackFlags = 0;
     int32_t accuracy = 0;  // 0 cut on key frames
+    // Frame-accurate re-encoding: "|"-separated preferred decoders and encoders, first wins.
+    QString smartDecoders, smartEncoders;
     std::vector<ClipJob> clips;
 };
 

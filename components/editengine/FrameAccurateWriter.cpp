@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "ContainerTable.h"
+#include "FrameAccurateCodecs.h"
 #include "platform/ffmpeg/FfmpegPtr.h"
 
 extern "C" {
@@ -122,7 +123,7 @@ private:
     std::vector<int> m_selected;  // input stream per output stream
     int m_vIn = -1, m_vOut = -1;
     AVCodecID m_codec = AV_CODEC_ID_NONE;
-    QString m_encoderName;
+    QString m_decoderName, m_encoderName;  // libavcodec's names
     int m_lengthSize = 0;  // 0: Annex B in the container
 
     ff::OutputPtr m_oc;
@@ -205,10 +206,12 @@ bool CAccurateJob::Open(const QString& path)
     if (m_vIn < 0)
         return Fail(E_NOTIMPL, QStringLiteral("%1 has no chosen video stream to cut on its frames").arg(path));
     m_codec = m_ic->streams[m_vIn]->codecpar->codec_id;
-    m_encoderName = ReencoderFor(m_codec);
-    if (m_encoderName.isEmpty())
+    const FrameAccurateChoice choice = ChooseFrameAccurateCodecs(m_codec, m_job.smartDecoders, m_job.smartEncoders);
+    if (!choice.decoder || !choice.encoder)
         return Fail(E_NOTIMPL, QStringLiteral("Frame-accurate saving is not available for %1 video")
                                    .arg(QString::fromLatin1(avcodec_get_name(m_codec))));
+    m_decoderName = choice.decoder->ffmpegName;
+    m_encoderName = choice.encoder->ffmpegName;
     return true;
 }
 
@@ -442,9 +445,9 @@ bool CAccurateJob::FinishGop(int64_t key, int64_t next, const ClipJob& clip, boo
 bool CAccurateJob::Reencode(int64_t from, int64_t to)
 {
     const AVStream* vs = m_ic->streams[m_vIn];
-    const AVCodec* decoder = avcodec_find_decoder(m_codec);
+    const AVCodec* decoder = avcodec_find_decoder_by_name(m_decoderName.toLatin1().constData());
     if (!decoder)
-        return Fail(E_NOTIMPL, QStringLiteral("No decoder for %1").arg(QString::fromLatin1(avcodec_get_name(m_codec))));
+        return Fail(E_NOTIMPL, QStringLiteral("The %1 decoder is missing").arg(m_decoderName));
     ff::CodecContextPtr dec(avcodec_alloc_context3(decoder));
     avcodec_parameters_to_context(dec.get(), vs->codecpar);
     dec->pkt_timebase = vs->time_base;
@@ -624,14 +627,8 @@ bool CAccurateJob::Put(AVPacket* pkt, int out)
 
 QString ReencoderFor(AVCodecID codec)
 {
-    const char* name = nullptr;
-    switch (codec) {
-    case AV_CODEC_ID_H264: name = "libx264"; break;
-    case AV_CODEC_ID_MPEG2VIDEO: name = "mpeg2video"; break;
-    case AV_CODEC_ID_MPEG4: name = "mpeg4"; break;
-    default: return QString();
-    }
-    return avcodec_find_encoder_by_name(name) ? QString::fromLatin1(name) : QString();
+    const FrameAccurateChoice choice = ChooseFrameAccurateCodecs(codec);
+    return choice.decoder && choice.encoder ? choice.encoder->ffmpegName : QString();
 }
 
 WriteResult CFrameAccurateWriter::Write(const OutputJob& job, const ProgressFn& progress, AccurateStats* stats)

@@ -15,8 +15,8 @@ extern "C" {
 
 namespace editengine {
 
-// The encoder that re-encodes a codec's pictures to match the copied ones; empty when the
-// engine cannot do it for that codec here.
+// The encoder that re-encodes a codec's pictures to match the copied ones when no encoder is
+// preferred; empty when the engine cannot do it for that codec here.
 QString ReencoderFor(AVCodecID codec);
 
 struct AccurateStats {
