@@ -53,6 +53,19 @@ constexpr FourCCRow kVideoFourCCs[] = {
 
 } // namespace
 
+bool NameVideoFourCC(const QString& code, QString& shortName, QString& description)
+{
+    const QString upper = code.toUpper();
+    for (const FourCCRow& row : kVideoFourCCs) {
+        if (upper == QLatin1String(row.code)) {
+            description = QString::fromLatin1(row.description);
+            shortName = row.shortName ? QString::fromLatin1(row.shortName) : code;
+            return true;
+        }
+    }
+    return false;
+}
+
 void GetAudioCodecInfo(const MediaTypeView& mt, QString& shortName, QString& description)
 {
     shortName = QStringLiteral("Unknown");
@@ -103,15 +116,7 @@ void GetVideoCodecInfo(const MediaTypeView& mt, QString& shortName, QString& des
             return;
         }
         shortName = FourCCText(bmi.biCompression);
-        const QString upper = shortName.toUpper();
-        for (const FourCCRow& row : kVideoFourCCs) {
-            if (upper == QLatin1String(row.code)) {
-                description = QString::fromLatin1(row.description);
-                if (row.shortName)
-                    shortName = QString::fromLatin1(row.shortName);
-                break;
-            }
-        }
+        NameVideoFourCC(shortName, shortName, description);
         return;
     }
     if (mt.formattype == kFormatMpeg2Video) {

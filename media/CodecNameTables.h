@@ -26,6 +26,10 @@ void GetTextFormatInfo(const MediaType& mt, QString& shortName, QString& descrip
     GetTextFormatInfo(MediaTables::ViewOf(mt), shortName, description);
 }
 
+// A video FourCC's short name and description from the fixed table; false (both untouched)
+// for a code the table does not know. The code is matched without regard to case.
+bool NameVideoFourCC(const QString& code, QString& shortName, QString& description);
+
 QString AudioExtensionForSubtype(const GUID& subtype);
 int32_t FileTypeForAudioExtension(const QString& extension);
 QString SubtitleExtensionForSubtype(const GUID& subtype);

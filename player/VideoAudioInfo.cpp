@@ -2,6 +2,8 @@
 
 #include <initializer_list>
 
+#include "media/CodecNameTables.h"
+
 using namespace MediaTables;
 
 namespace {
@@ -35,32 +37,6 @@ const AudioRow kAudioRows[] = {
     {{FourCCGuid("NELL")}, "Nellymoser", "Nellymoser Asao Codec", "NELL"},
 };
 
-struct VideoRow {
-    const char* code;
-    const char* description;
-    const char* shortName;  // null keeps the code
-};
-
-constexpr VideoRow kVideoRows[] = {
-    {"DX50", "DivX 5.0 codec", nullptr},
-    {"DIVX", "OpenDivX (DivX 4.0 and later)", nullptr},
-    {"3IV2", "MPEG4-based codec 3ivx", nullptr},
-    {"DIV3", "Low motion DivX MPEG-4", nullptr},
-    {"DVSD", "Sony Digital Video Standard Definition", nullptr},
-    {"WMV3", "Windows Media Video 9", "WMV9"},
-    {"WMV1", "Windows Media Video 7", "WMV7"},
-    {"WMV2", "Windows Media Video 8", "WMV8"},
-    {"FLV1", "Sorenson Spark (Sorenson H.263)", "Sorenson Spark"},
-    {"FLV4", "On2 TrueMotion VP6", "On2 VP6"},
-    {"FSV1", "Flash Screen Video Codec", "Flash Screen Video"},
-    {"XVID", "XviD MPEG-4", nullptr},
-    {"CVID", "Cinepak video", nullptr},
-    {"MSS2", "Windows Media Video 9 Screen", nullptr},
-    {"MP42", "Microsoft MPEG-4 V2", nullptr},
-    {"H263", "ITU H.263", nullptr},
-    {"CRAM", "Microsoft Video 1", nullptr},
-    {"MP4V", "MPEG-4 Visual", nullptr},
-};
 
 } // namespace
 
@@ -137,15 +113,7 @@ tagVIDEOAUDIOINFO GetVideoStreamInfo(const MediaTypeView& mt)
 
     info.shortName = FourCCText(mt.subtype.Data1);
     info.formatCode = info.shortName;
-    const QString upper = info.shortName.toUpper();
-    for (const VideoRow& row : kVideoRows) {
-        if (upper == QLatin1String(row.code)) {
-            info.description = QString::fromLatin1(row.description);
-            if (row.shortName)
-                info.shortName = QString::fromLatin1(row.shortName);
-            break;
-        }
-    }
+    NameVideoFourCC(info.shortName, info.shortName, info.description);
     return info;
 }
 
