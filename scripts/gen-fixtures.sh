@@ -84,5 +84,60 @@ gen flv_sorenson_mp3.flv -f lavfi -i "$vsrc" -f lavfi -i "$asrc" \
 gen flv_h264_aac.flv -f lavfi -i "$vsrc" -f lavfi -i "$asrc" \
   "${x264[@]}" -c:a aac -b:a 128k -f flv
 
+# An ASS script with its own header (a second style, a title) and two overlapping cues.
+cat > "$out/subs.ass" <<'ASS'
+[Script Info]
+Title: Fixture subtitles
+ScriptType: v4.00+
+PlayResX: 320
+PlayResY: 240
+
+[V4+ Styles]
+Format: Name, Fontname, Fontsize, PrimaryColour, SecondaryColour, OutlineColour, BackColour, Bold, Italic, Underline, StrikeOut, ScaleX, ScaleY, Spacing, Angle, BorderStyle, Outline, Shadow, Alignment, MarginL, MarginR, MarginV, Encoding
+Style: Default,Arial,16,&H00FFFFFF,&H00FFFFFF,&H00000000,&H00000000,0,0,0,0,100,100,0,0,1,1,0,2,10,10,10,0
+Style: Sign,Arial,12,&H0000FFFF,&H00FFFFFF,&H00000000,&H00000000,1,0,0,0,100,100,0,0,1,1,0,8,10,10,10,0
+
+[Events]
+Format: Layer, Start, End, Style, Name, MarginL, MarginR, MarginV, Effect, Text
+Dialogue: 0,0:00:01.00,0:00:02.50,Default,,0,0,0,,First line
+Dialogue: 0,0:00:04.00,0:00:05.00,Default,,0,0,0,,Second line, with a comma
+Dialogue: 1,0:00:04.50,0:00:06.00,Sign,,0,0,0,,{\an8}Sign text
+Dialogue: 0,0:00:07.00,0:00:08.50,Default,,0,0,0,,Third line
+ASS
+
+gen mkv_h264_ass.mkv -f lavfi -i "$vsrc" -i "$out/subs.ass" \
+  -map 0:v -map 1:s "${x264[@]}" -c:s copy -f matroska
+gen mkv_h264_ac3.mkv -f lavfi -i "$vsrc" -f lavfi -i "$asrc" \
+  -map 0:v -map 1:a "${x264[@]}" -c:a ac3 -b:a 96k -f matroska
+gen ts_h264_eac3.ts -f lavfi -i "$vsrc" -f lavfi -i "$asrc" \
+  -map 0:v -map 1:a "${x264[@]}" -c:a eac3 -b:a 96k -f mpegts
+gen mkv_h264_dts.mkv -f lavfi -i "$vsrc" -f lavfi -i "$asrc" \
+  -map 0:v -map 1:a "${x264[@]}" -c:a dca -strict -2 -b:a 256k -f matroska
+
+# A GPS log as a camera writes it beside its video: NMEA sentences, an RMC and a GGA every
+# 0.2 s and a GSA (no time of its own) each second, crossing midnight after 4 s.
+nmea() {  # nmea BODY: the sentence with its checksum and CR LF
+  local body=$1 sum=0 i
+  for ((i = 0; i < ${#body}; i++)); do
+    sum=$((sum ^ $(printf '%d' "'${body:i:1}")))
+  done
+  printf '$%s*%02X\r\n' "$body" "$sum"
+}
+{
+  for ((k = 0; k < 50; k++)); do
+    cs=$(((8639600 + k * 20) % 8640000))
+    tod=$(printf '%02d%02d%02d.%02d' $((cs / 360000)) $((cs / 6000 % 60)) $((cs / 100 % 60)) $((cs % 100)))
+    day=311226
+    [ $((8639600 + k * 20)) -ge 8640000 ] && day=010127
+    lat=$(printf '4807.%04d' $((380 + k)))
+    nmea "GPRMC,$tod,A,$lat,N,01131.0000,E,022.4,084.4,$day,,,A"
+    nmea "GPGGA,$tod,$lat,N,01131.0000,E,1,08,0.9,545.4,M,46.9,M,,"
+    if [ $((k % 5)) -eq 0 ]; then
+      nmea "GPGSA,A,3,04,05,,09,12,,,24,,,,,2.5,1.3,2.1"
+    fi
+  done
+} > "$out/.tmp.gps_nmea.txt"
+mv -f "$out/.tmp.gps_nmea.txt" "$out/gps_nmea.txt"
+
 echo "$me" > "$stamp"
 echo "Fixtures ready in $out"
