@@ -9,6 +9,7 @@
 #include "ContainerTable.h"
 #include "FrameAccurateWriter.h"
 #include "GifWriter.h"
+#include "GpsTextWriter.h"
 #include "StreamCopyWriter.h"
 #include "SubtitleWriter.h"
 #include "MediaIndex.h"
@@ -345,9 +346,9 @@ WriteResult CJobRunner::Run(const OutputJob& job, const ProgressFn& progress, QS
             *written << job.path;
         return r;
     }
-    if (job.outType == kOutTypeSrt) {
-        r = WriteSubtitles(job, m_cancel);
-        if (SUCCEEDED(r.hr) && written)
+    if (const TextOutput text = TextOutputOf(job); text != TextOutput::None) {
+        r = text == TextOutput::Gps ? WriteGpsText(job, m_cancel) : WriteSubtitles(job, text, m_cancel);
+        if (r.hr == S_OK && written)  // S_FALSE: no text stream chosen, no file
             *written << job.path;
         return r;
     }

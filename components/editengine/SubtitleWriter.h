@@ -1,6 +1,6 @@
 #pragma once
-// SRT side outputs (output type 15): the cues of a kept fragment's subtitle stream, timed on
-// the fragment's output clock.
+// Text side outputs: SRT (output type 15) and ASS/SSA (16) from a subtitle stream of the kept
+// fragments, timed on the fragments' output clock, and GPS logs (17, GpsTextWriter.h).
 #include <atomic>
 #include <cstdint>
 
@@ -10,11 +10,22 @@
 namespace editengine {
 
 inline constexpr int32_t kOutTypeSrt = 15;
+inline constexpr int32_t kOutTypeAss = 16;
+inline constexpr int32_t kOutTypeGps = 17;
+
+enum class TextOutput { None, Srt, Ass, Gps };
+
+// Which text writer an output belongs to: by its type, or, when it keeps its source's format
+// (type 0), by its extension (".srt", ".ass", ".ssa") or a side file as its source (a subtitle
+// file or an NMEA log). None for everything else.
+TextOutput TextOutputOf(const OutputJob& job);
 
 // Each clip's cues are kept when they overlap the clip; the clip begins where its stream-copy
 // cut begins (the key picture at or before its start, when the source has pictures), so the
-// text matches the media written from the same clips. A clip without a SubRip subtitle stream
-// fails the output and nothing is left behind.
-WriteResult WriteSubtitles(const OutputJob& job, const std::atomic<bool>& cancel);
+// text matches the media written from the same clips. The ASS script header of the first
+// clip's stream is kept. A clip without a subtitle stream of the output's format fails the
+// output and nothing is left behind; a stream choice that keeps no subtitles gives S_FALSE and
+// no file. The file appears only once it is complete.
+WriteResult WriteSubtitles(const OutputJob& job, TextOutput format, const std::atomic<bool>& cancel);
 
 } // namespace editengine

@@ -1,0 +1,171 @@
+#include "GpsTextWriter.h"
+
+#include <QFile>
+#include <QList>
+#include <QSaveFile>
+#include <algorithm>
+
+#include "media/FileTypeDetection.h"
+
+namespace editengine {
+
+namespace {
+
+constexpr int64_t kSecond = 10000000;
+constexpr int64_t kDay = 86400 * kSecond;
+// Lines are read in pieces of at most this size: a log without line breaks cannot fill memory.
+constexpr qint64 kMaxLine = 4096;
+
+int HexDigit(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    return -1;
+}
+
+bool AllDigits(const QByteArray& s)
+{
+    return !s.isEmpty() && std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// "hhmmss" with an optional fraction of a second.
+std::optional<int64_t> ParseTimeOfDay(const QByteArray& field)
+{
+    const int dot = int(field.indexOf('.'));
+    const QByteArray whole = dot < 0 ? field : field.left(dot);
+    const QByteArray fraction = dot < 0 ? QByteArray() : field.mid(dot + 1);
+    if (whole.size() != 6 || !AllDigits(whole) || (dot >= 0 && !fraction.isEmpty() && !AllDigits(fraction)))
+        return std::nullopt;
+    const int h = whole.left(2).toInt(), m = whole.mid(2, 2).toInt(), s = whole.mid(4, 2).toInt();
+    if (h > 23 || m > 59 || s > 60)  // 60: a leap second
+        return std::nullopt;
+    int64_t t = ((h * 60 + m) * 60 + s) * kSecond;
+    int64_t unit = kSecond;
+    for (qsizetype i = 0; i < fraction.size() && unit > 1; ++i) {
+        unit /= 10;
+        t += (fraction[i] - '0') * unit;
+    }
+    return t;
+}
+
+} // namespace
+
+std::optional<int64_t> NmeaTimeOfDay(const QByteArray& line)
+{
+    QByteArray s = line;
+    while (!s.isEmpty() && (s.back() == '\n' || s.back() == '\r'))
+        s.chop(1);
+    if (s.size() < 7 || s[0] != '$')
+        return std::nullopt;
+    QByteArray body = s.mid(1);
+    const int star = int(body.lastIndexOf('*'));
+    if (star >= 0) {
+        const QByteArray sum = body.mid(star + 1).trimmed();
+        if (sum.size() != 2 || HexDigit(sum[0]) < 0 || HexDigit(sum[1]) < 0)
+            return std::nullopt;
+        body.truncate(star);
+        unsigned char x = 0;
+        for (char c : body)
+            x ^= static_cast<unsigned char>(c);
+        if (x != HexDigit(sum[0]) * 16 + HexDigit(sum[1]))
+            return std::nullopt;
+    }
+    const QList<QByteArray> fields = body.split(',');
+    const QByteArray& address = fields.front();
+    if (address.size() != 5)
+        return std::nullopt;
+    const QByteArray type = address.right(3);
+    int at = 0;
+    if (type == "GLL")
+        at = 5;
+    else if (type == "RMC" || type == "GGA" || type == "GNS" || type == "ZDA" || type == "GBS" || type == "GST"
+             || type == "GRS")
+        at = 1;
+    if (at == 0 || at >= fields.size())
+        return std::nullopt;
+    return ParseTimeOfDay(fields[at]);
+}
+
+WriteResult WriteGpsText(const OutputJob& job, const std::atomic<bool>& cancel)
+{
+    WriteResult r;
+    auto fail = [&r](HRESULT hr, const QString& message) {
+        r.hr = hr;
+        r.message = message;
+        return r;
+    };
+    if (job.clips.empty())
+        return fail(E_INVALIDARG, QStringLiteral("No clips for %1").arg(job.path));
+    // A log is one text stream: the choice keeps it, keeps nothing, or asks for a stream it lacks.
+    const StreamChoice& choice = job.streams;
+    const int32_t first = choice.first[KindText];
+    if (first == 0) {
+        r.hr = S_FALSE;
+        return r;
+    }
+    const bool kept = first < 0 || first == 1
+                      || std::find(choice.more[KindText].begin(), choice.more[KindText].end(), 1) != choice.more[KindText].end();
+    for (const ClipJob& clip : job.clips) {
+        if (IsSameFile(clip.source, job.path))
+            return fail(E_INVALIDARG, QStringLiteral("The output %1 would overwrite its source").arg(job.path));
+        if (!QFile::exists(clip.source))
+            return fail(HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND), QStringLiteral("%1 does not exist").arg(clip.source));
+        if (!IsNmeaFile(clip.source))
+            return fail(VFW_E_UNSUPPORTED_STREAM,
+                        QStringLiteral("%1 is not an NMEA text log; only such logs are written to %2 (GPS data inside "
+                                       "media files is not)").arg(clip.source, job.path));
+        if (!kept)
+            return fail(VFW_E_UNSUPPORTED_STREAM, QStringLiteral("%1 has no text stream %2").arg(clip.source).arg(first));
+    }
+
+    QSaveFile out(job.path);
+    if (!out.open(QIODevice::WriteOnly))
+        return fail(E_ACCESSDENIED, QStringLiteral("Cannot write %1: %2").arg(job.path, out.errorString()));
+    for (const ClipJob& clip : job.clips) {
+        QFile in(clip.source);
+        if (!in.open(QIODevice::ReadOnly))
+            return fail(E_ACCESSDENIED, QStringLiteral("Cannot read %1: %2").arg(clip.source, in.errorString()));
+        std::optional<int64_t> origin, last;
+        int64_t day = 0;
+        int64_t now = 0;  // media time of the line's sentence group
+        QByteArray lineEnd;
+        for (qint64 n = 0; !in.atEnd(); ++n) {
+            if ((n & 1023) == 0 && cancel.load(std::memory_order_relaxed))
+                return fail(E_ABORT, QStringLiteral("Stopped"));
+            QByteArray line = in.readLine(kMaxLine);
+            if (line.isEmpty()) {
+                if (in.error() != QFileDevice::NoError)
+                    return fail(E_FAIL, QStringLiteral("Cannot read %1: %2").arg(clip.source, in.errorString()));
+                break;
+            }
+            if (lineEnd.isEmpty() && line.endsWith('\n'))
+                lineEnd = line.endsWith("\r\n") ? QByteArray("\r\n") : QByteArray("\n");
+            if (const std::optional<int64_t> tod = NmeaTimeOfDay(line)) {
+                if (!origin)
+                    origin = *tod;
+                int64_t t = *tod + day;
+                if (last && t < *last - kDay / 2) {  // past midnight
+                    day += kDay;
+                    t += kDay;
+                }
+                last = t;
+                now = t - *origin;
+            }
+            if (now < clip.start || now >= clip.stop)
+                continue;
+            if (!line.endsWith('\n') && in.atEnd())  // the log's last line: the next clip's lines follow it
+                line += lineEnd.isEmpty() ? QByteArray("\r\n") : lineEnd;
+            if (out.write(line) != line.size())
+                return fail(E_FAIL, QStringLiteral("Cannot write %1: %2").arg(job.path, out.errorString()));
+        }
+    }
+    if (!out.commit())
+        return fail(E_FAIL, QStringLiteral("Cannot write %1: %2").arg(job.path, out.errorString()));
+    return r;
+}
+
+} // namespace editengine
