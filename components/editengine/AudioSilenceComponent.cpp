@@ -3,6 +3,7 @@
 #include <atomic>
 
 #include "AudioSilence.h"
+#include "LocalMedia.h"
 #include "StreamCopyWriter.h"
 #include "platform/ffmpeg/FfmpegPtr.h"
 
@@ -16,9 +17,8 @@ HRESULT CanSilenceAudioStream(const QString& path, int32_t audioStream, QString*
         reason = QStringLiteral("No media file named");
         return E_INVALIDARG;
     }
-    std::atomic<bool> never {false};
     ff::Error err;
-    ff::InputPtr in = ff::OpenInput(path, &never, &err);
+    ff::InputPtr in = OpenLocalMedia(path, &err);
     if (!in) {
         reason = err.ToString();
         const HRESULT hr = HResultFromAv(err.code);

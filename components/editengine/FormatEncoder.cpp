@@ -1,9 +1,9 @@
 #include "FormatEncoder.h"
 
-#include <atomic>
 #include <vector>
 
 #include "FrameAccurateCodecs.h"
+#include "LocalMedia.h"
 #include "platform/dshow/DShowGuids.h"
 #include "platform/dshow/FfmpegMediaType.h"
 #include "platform/dshow/MediaType.h"
@@ -47,9 +47,8 @@ AVCodecID CodecOfType(const AM_MEDIA_TYPE& mt)
 HRESULT SourceCodec(const QString& path, const AM_MEDIA_TYPE* mt, AVCodecID* codec)
 {
     if (!path.isEmpty()) {
-        std::atomic<bool> never {false};
         ff::Error err;
-        ff::InputPtr in = ff::OpenInput(path, &never, &err);
+        ff::InputPtr in = OpenLocalMedia(path, &err);
         std::vector<const AVStream*> videos;
         for (unsigned i = 0; in && i < in->nb_streams; ++i) {
             const AVStream* st = in->streams[i];

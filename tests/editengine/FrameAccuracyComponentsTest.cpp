@@ -578,4 +578,27 @@ TEST(AudioSilenceComponentErrors, BadQueriesFailWithoutTouchingAnything)
     EXPECT_FALSE(QFileInfo::exists(missing));
 }
 
+TEST(ComponentProbing, CallersPathsOpenOnlyAsLocalFiles)
+{
+    VANTOREL_REQUIRE_FIXTURE("avi_mpeg4_mp3.avi");
+    const QString avi = FixturePath("avi_mpeg4_mp3.avi");
+    struct Row {
+        QString path;
+        bool opens;
+    };
+    const Row rows[] = {
+        {avi, true},
+        {QStringLiteral("file:") + avi, true},
+        {QStringLiteral("concat:%1|%1").arg(avi), false},
+        {QStringLiteral("subfile,,start,0,end,0,,:") + avi, false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.path.toStdString());
+        EXPECT_EQ(SUCCEEDED(CanSilenceAudioStream(row.path, 1)), row.opens);
+        ComPtr<IModuleConfig> enc = NewComponent(GUID_QVLComponents, CLSID_QVLFormatEncoder);
+        ASSERT_EQ(SetText(enc.Get(), FEP_SourceFile, row.path), S_OK);
+        EXPECT_EQ(Command(enc.Get(), FEC_CheckCapability), row.opens ? S_OK : E_INVALIDARG);
+    }
+}
+
 } // namespace
