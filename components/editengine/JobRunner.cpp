@@ -104,25 +104,11 @@ HRESULT ScanKeyFrames(const QString& path, const std::atomic<bool>& cancel, cons
     ff::PacketPtr pkt = ff::MakePacket();
     int bad = 0;
     for (;;) {
-        if (cancel.load(std::memory_order_relaxed)) {
-            *why = QStringLiteral("Stopped");
-            return E_ABORT;
-        }
-        const int rc = av_read_frame(ic.get(), pkt.get());
-        if (rc == AVERROR_EOF || (rc < 0 && ic->pb && avio_feof(ic->pb)))
+        const HRESULT read = ReadPacket(ic.get(), pkt.get(), cancel, path, &bad, why);
+        if (read == S_FALSE)
             break;
-        if (rc == AVERROR(EAGAIN))
-            continue;
-        if (rc < 0) {
-            if (rc == AVERROR_EXIT || cancel.load()) {
-                *why = QStringLiteral("Stopped");
-                return E_ABORT;
-            }
-            if (rc == AVERROR_INVALIDDATA && ++bad < 1000)
-                continue;
-            *why = ff::Error::From(rc, QStringLiteral("av_read_frame"), path).ToString();
-            return HResultFromAv(rc);
-        }
+        if (FAILED(read))
+            return read;
         if (pkt->stream_index == lead) {
             int64_t t = AV_NOPTS_VALUE;
             if (counted)

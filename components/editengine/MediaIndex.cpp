@@ -126,25 +126,11 @@ HRESULT WriteMediaIndex(const QString& mediaPath, const QString& indexPath, Inde
     int64_t lastPosSeen = 0;
     int64_t lastEnd = 0;  // estimates of the demuxer fall short for elementary streams
     for (;;) {
-        if (cancel.load(std::memory_order_relaxed)) {
-            *why = QStringLiteral("Stopped");
-            return E_ABORT;
-        }
-        const int rc = av_read_frame(ic.get(), pkt.get());
-        if (rc == AVERROR_EOF || (rc < 0 && ic->pb && avio_feof(ic->pb)))
+        const HRESULT read = ReadPacket(ic.get(), pkt.get(), cancel, mediaPath, &bad, why);
+        if (read == S_FALSE)
             break;
-        if (rc == AVERROR(EAGAIN))
-            continue;
-        if (rc < 0) {
-            if (rc == AVERROR_EXIT || cancel.load()) {
-                *why = QStringLiteral("Stopped");
-                return E_ABORT;
-            }
-            if (rc == AVERROR_INVALIDDATA && ++bad < 1000)
-                continue;
-            *why = ff::Error::From(rc, QStringLiteral("av_read_frame"), mediaPath).ToString();
-            return HResultFromAv(rc);
-        }
+        if (FAILED(read))
+            return read;
         const int in = pkt->stream_index;
         const int s = in >= 0 && in < int(slot.size()) ? slot[size_t(in)] : -1;
         if (s >= 0) {

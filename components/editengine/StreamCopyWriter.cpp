@@ -228,25 +228,13 @@ CClipCutter::Outcome CClipCutter::Run(bool atStart)
     int badPackets = 0;
 
     for (;;) {
-        if (m_cancel.load(std::memory_order_relaxed)) {
-            Fail(E_ABORT, QStringLiteral("Stopped"));
-            return Outcome::Failed;
-        }
         ff::PacketPtr pkt = ff::MakePacket();
-        const int rc = av_read_frame(ic, pkt.get());
-        if (rc == AVERROR(EAGAIN))
-            continue;
-        if (rc == AVERROR_EOF || (rc == AVERROR(EIO) && ic->pb && avio_feof(ic->pb)))
+        QString why;
+        const HRESULT read = ReadPacket(ic, pkt.get(), m_cancel, m_src.path, &badPackets, &why);
+        if (read == S_FALSE)
             break;
-        if (rc < 0) {
-            if (m_cancel.load() || rc == AVERROR_EXIT) {
-                Fail(E_ABORT, QStringLiteral("Stopped"));
-                return Outcome::Failed;
-            }
-            // Damaged data: the demuxer resynchronises on the next packet.
-            if (rc == AVERROR_INVALIDDATA && ++badPackets < 1000)
-                continue;
-            Fail(HResultFromAv(rc), ff::Error::From(rc, QStringLiteral("av_read_frame"), m_src.path).ToString());
+        if (FAILED(read)) {
+            Fail(read, why);
             return Outcome::Failed;
         }
         const int in = pkt->stream_index;
@@ -651,6 +639,32 @@ HRESULT HResultFromAv(int averr)
     case AVERROR_DEMUXER_NOT_FOUND:
     case AVERROR_STREAM_NOT_FOUND: return VFW_E_INVALID_FILE_FORMAT;
     default: return E_FAIL;
+    }
+}
+
+HRESULT ReadPacket(AVFormatContext* ic, AVPacket* pkt, const std::atomic<bool>& cancel, const QString& path,
+                   int* damaged, QString* why)
+{
+    for (;;) {
+        if (cancel.load(std::memory_order_relaxed)) {
+            *why = QStringLiteral("Stopped");
+            return E_ABORT;
+        }
+        const int rc = av_read_frame(ic, pkt);
+        if (rc >= 0)
+            return S_OK;
+        if (rc == AVERROR(EAGAIN))
+            continue;
+        if (rc == AVERROR_EOF || (ic->pb && avio_feof(ic->pb)))
+            return S_FALSE;
+        if (rc == AVERROR_EXIT || cancel.load()) {
+            *why = QStringLiteral("Stopped");
+            return E_ABORT;
+        }
+        if (rc == AVERROR_INVALIDDATA && ++*damaged < 1000)
+            continue;
+        *why = ff::Error::From(rc, QStringLiteral("av_read_frame"), path).ToString();
+        return HResultFromAv(rc);
     }
 }
 

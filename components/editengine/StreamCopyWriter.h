@@ -10,6 +10,7 @@
 #include "platform/com/HResult.h"
 
 struct AVFormatContext;
+struct AVPacket;
 struct AVStream;
 
 namespace editengine {
@@ -31,6 +32,13 @@ using ProgressFn = std::function<void(double output, double input, const QString
 
 // The HRESULT for an FFmpeg error: disk full, access, missing file, bad data, cancel.
 HRESULT HResultFromAv(int averr);
+
+// Reads the next packet as every reader of the engine must: waits out EAGAIN, steps over up to
+// 1000 damaged packets (the demuxer resynchronises on the next one) and takes a failure at the
+// end of the file as its end. S_OK with a packet, S_FALSE at the end, E_ABORT when stopped,
+// another failure with why.
+HRESULT ReadPacket(AVFormatContext* ic, AVPacket* pkt, const std::atomic<bool>& cancel, const QString& path,
+                   int* damaged, QString* why);
 
 // Whether two paths name the same file (also through links).
 bool IsSameFile(const QString& a, const QString& b);
