@@ -4,10 +4,13 @@
 #include <QFile>
 #include <QFileInfo>
 #include <cstring>
+#include <memory>
 #include <type_traits>
 #include <vector>
 
+#include "AudioSilence.h"
 #include "ContainerTable.h"
+#include "EditEngineIds.h"
 #include "FrameAccurateCodecs.h"
 #include "platform/ffmpeg/FfmpegPtr.h"
 
@@ -91,6 +94,7 @@ private:
     bool Encode(AVFrame* frame);
     bool WriteVideo(AVPacket* pkt, bool encoded);
     bool Put(AVPacket* pkt, int out);
+    bool Silence(AVPacket* pkt, int out);
     bool Fail(HRESULT hr, const QString& text)
     {
         m_fail = Failure {hr, text};
@@ -139,6 +143,11 @@ private:
     size_t m_gopBytes = 0;
 
     ff::CodecContextPtr m_enc;
+
+    // Per output stream, made when a clip first asks for silence.
+    std::vector<std::unique_ptr<CAudioSilence>> m_silence;
+    std::vector<bool> m_silenceFailed;
+    QString m_warning;
 };
 
 WriteResult CAccurateJob::Run()
@@ -180,6 +189,7 @@ WriteResult CAccurateJob::Run()
     m_oc.reset();
     m_created = false;
     Tell(m_progress, 1.0, 1.0, m_source, int(m_job.clips.size()) - 1);
+    r.warning = m_warning;
     return r;
 }
 
@@ -334,21 +344,13 @@ bool CAccurateJob::Clip(size_t index)
     const int64_t fileSize = QFileInfo(m_source).size();
     int bad = 0;
     for (;;) {
-        if (m_cancel.load(std::memory_order_relaxed))
-            return Fail(E_ABORT, QStringLiteral("Stopped"));
         ff::PacketPtr pkt = ff::MakePacket();
-        const int rc = av_read_frame(m_ic.get(), pkt.get());
-        if (rc == AVERROR_EOF || (rc < 0 && m_ic->pb && avio_feof(m_ic->pb)))
+        QString why;
+        const HRESULT read = ReadPacket(m_ic.get(), pkt.get(), m_cancel, m_source, &bad, &why);
+        if (read == S_FALSE)
             break;
-        if (rc == AVERROR(EAGAIN))
-            continue;
-        if (rc < 0) {
-            if (rc == AVERROR_EXIT || m_cancel.load())
-                return Fail(E_ABORT, QStringLiteral("Stopped"));
-            if (rc == AVERROR_INVALIDDATA && ++bad < 1000)
-                continue;
-            return Fail(HResultFromAv(rc), ff::Error::From(rc, QStringLiteral("av_read_frame"), m_source).ToString());
-        }
+        if (FAILED(read))
+            return Fail(read, why);
         const int in = pkt->stream_index;
         if (in < 0 || in >= int(outOf.size()) || outOf[size_t(in)] < 0)
             continue;
@@ -363,6 +365,8 @@ bool CAccurateJob::Clip(size_t index)
             const int64_t half = pkt->duration > 0 ? ff::ToRefTime(pkt->duration, st->time_base) / 2 : 0;
             if (t == AV_NOPTS_VALUE || t + half < clip.start - kTolerance || t >= stop - kTolerance)
                 continue;
+            if ((clip.flags & kClipFlagAudioSilence) && !Silence(pkt.get(), outOf[size_t(in)]))
+                return false;
             if (!Put(pkt.get(), outOf[size_t(in)]))
                 return false;
             continue;
@@ -591,6 +595,35 @@ bool CAccurateJob::WriteVideo(AVPacket* pkt, bool encoded)
         m_clipEnd = std::max(m_clipEnd, end - m_clipStart + m_outBase);
     }
     return Put(pkt, m_vOut);
+}
+
+// The clip's audio as silence in the stream's own coding; a codec without silence keeps its
+// sound, and the run says so.
+bool CAccurateJob::Silence(AVPacket* pkt, int out)
+{
+    const AVStream* st = m_ic->streams[m_selected[size_t(out)]];
+    if (KindOf(st) != KindAudio)
+        return true;
+    if (m_silence.size() < m_selected.size()) {
+        m_silence.resize(m_selected.size());
+        m_silenceFailed.resize(m_selected.size(), false);
+    }
+    if (m_silenceFailed[size_t(out)])
+        return true;
+    std::unique_ptr<CAudioSilence>& silence = m_silence[size_t(out)];
+    if (!silence) {
+        auto made = std::make_unique<CAudioSilence>();
+        QString why;
+        if (!made->Prepare(st->codecpar, &why)) {
+            m_silenceFailed[size_t(out)] = true;
+            m_warning = why;
+            return true;
+        }
+        silence = std::move(made);
+    }
+    if (!silence->Apply(pkt))
+        return Fail(E_OUTOFMEMORY, QStringLiteral("Audio silence"));
+    return true;
 }
 
 bool CAccurateJob::Put(AVPacket* pkt, int out)

@@ -122,13 +122,15 @@ struct Clip {
 struct Group {
     QString output;
     std::vector<Clip> clips;
+    bool frameAccurate = false;
 };
 
 QString Timeline(const std::vector<Group>& groups)
 {
     QString s = QStringLiteral("\t<timeline>\r\n");
     for (const Group& g : groups) {
-        s += QStringLiteral("\t\t<group output=\"%1\" >\r\n\t\t\t<track accuracy=\"gop\" flags=\"\" >\r\n").arg(g.output);
+        s += QStringLiteral("\t\t<group output=\"%1\" >\r\n\t\t\t<track accuracy=\"%2\" flags=\"\" >\r\n")
+                 .arg(g.output, g.frameAccurate ? QStringLiteral("frame") : QStringLiteral("gop"));
         for (const Clip& c : g.clips)
             s += QStringLiteral("\t\t\t\t <clip src=\"%1\" start=\"%2\" stop=\"%3\" timeFormat=\"100ns_units\" %4/>\r\n")
                      .arg(c.src)
@@ -294,13 +296,23 @@ TEST(EngineRun, SlicesATaskListWithOneStopPerTask)
 TEST(EngineRun, AudioSilenceReplacesOnlyThatClipsAudio)
 {
     QTemporaryDir dir;
-    for (const char* name : {"mp4_h264_2aac.mp4", "audio_plain.mp3", "audio.wav", "mpeg2_program.mpg"}) {
+    const struct {
+        const char* name;
+        bool frameAccurate;
+    } rows[] = {{"mp4_h264_2aac.mp4", false}, {"audio_plain.mp3", false}, {"audio.wav", false},
+                {"mpeg2_program.mpg", false}, {"mp4_h264_2aac.mp4", true}, {"avi_mpeg4_mp3.avi", true}};
+    for (const auto& row : rows) {
+        const char* name = row.name;
+        SCOPED_TRACE(row.frameAccurate ? "frame-accurate" : "key frames");
         VANTOREL_REQUIRE_FIXTURE(QString::fromLatin1(name));
         const QString src = FixturePath(QString::fromLatin1(name));
-        const QString silent = dir.filePath(QStringLiteral("silent_") + QString::fromLatin1(name));
-        const QString loud = dir.filePath(QStringLiteral("loud_") + QString::fromLatin1(name));
+        const QString tag = row.frameAccurate ? QStringLiteral("fa_") : QString();
+        const QString silent = dir.filePath(QStringLiteral("silent_") + tag + QString::fromLatin1(name));
+        const QString loud = dir.filePath(QStringLiteral("loud_") + tag + QString::fromLatin1(name));
         Engine e;
-        e.SetTask(Document({Timeline({Group {silent, {Clip {src, 2, 5, true}}}, Group {loud, {Clip {src, 2, 5}}}})}));
+        // Off the key frames, so a frame-accurate run really re-encodes at both ends.
+        e.SetTask(Document({Timeline({Group {silent, {Clip {src, 2.2, 5.2, true}}, row.frameAccurate},
+                                      Group {loud, {Clip {src, 2.2, 5.2}}, row.frameAccurate}})}));
         ASSERT_EQ(e.control->Start(), S_OK);
         ASSERT_TRUE(e.cb.WaitStops(1));
         EXPECT_TRUE(e.cb.codes.empty()) << name << ": " << e.cb.texts.join(QLatin1Char(';')).toStdString();
