@@ -5,6 +5,7 @@
 #include <QSaveFile>
 #include <algorithm>
 
+#include "SubtitleWriter.h"
 #include "media/FileTypeDetection.h"
 
 namespace editengine {
@@ -124,7 +125,7 @@ WriteResult WriteGpsText(const OutputJob& job, const std::atomic<bool>& cancel)
 
     QSaveFile out(job.path);
     if (!out.open(QIODevice::WriteOnly))
-        return fail(E_ACCESSDENIED, QStringLiteral("Cannot write %1: %2").arg(job.path, out.errorString()));
+        return fail(OpenFailure(job.path), QStringLiteral("Cannot write %1: %2").arg(job.path, out.errorString()));
     for (const ClipJob& clip : job.clips) {
         QFile in(clip.source);
         if (!in.open(QIODevice::ReadOnly))

@@ -1,6 +1,7 @@
 #include "SubtitleWriter.h"
 
 #include <QFile>
+#include <QDir>
 #include <QFileInfo>
 #include <QSaveFile>
 #include <algorithm>
@@ -161,6 +162,11 @@ QString Extension(const QString& path) { return QFileInfo(path).suffix().toLower
 
 } // namespace
 
+HRESULT OpenFailure(const QString& path)
+{
+    return QFileInfo(path).absoluteDir().exists() ? E_ACCESSDENIED : HRESULT_FROM_WIN32(ERROR_PATH_NOT_FOUND);
+}
+
 TextOutput TextOutputOf(const OutputJob& job)
 {
     switch (job.outType) {
@@ -252,7 +258,7 @@ WriteResult WriteSubtitles(const OutputJob& job, TextOutput kind, const std::ato
             ost->time_base = ist->time_base;
             saved = std::make_unique<SavedOutput>(job.path);
             if (!saved->Open(oc.get()))
-                return fail(E_ACCESSDENIED, QStringLiteral("Cannot write %1: %2").arg(job.path, saved->ErrorString()));
+                return fail(OpenFailure(job.path), QStringLiteral("Cannot write %1: %2").arg(job.path, saved->ErrorString()));
             if ((rc = avformat_write_header(oc.get(), nullptr)) < 0)
                 return fail(HResultFromAv(rc), ff::Error::From(rc, QStringLiteral("avformat_write_header"), job.path).ToString());
         }

@@ -26,6 +26,9 @@ TextOutput TextOutputOf(const OutputJob& job);
 // clip's stream is kept. A clip without a subtitle stream of the output's format fails the
 // output and nothing is left behind; a stream choice that keeps no subtitles gives S_FALSE and
 // no file. The file appears only once it is complete.
+// Why a text output could not be opened for writing: its folder is missing, or access.
+HRESULT OpenFailure(const QString& path);
+
 WriteResult WriteSubtitles(const OutputJob& job, TextOutput format, const std::atomic<bool>& cancel);
 
 } // namespace editengine

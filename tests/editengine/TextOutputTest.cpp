@@ -142,6 +142,43 @@ TEST(TextOutput, SubtitleCutsKeepTheClipsCuesOnTheOutputClock)
     }
 }
 
+TEST(TextOutput, SsaScriptKeepsItsOwnDialect)
+{
+    // SubStation Alpha v4: "[V4 Styles]" and "Marked=" events, which must come out as such.
+    const QByteArray script =
+        "[Script Info]\r\nTitle: Old style\r\nScriptType: v4.00\r\n\r\n"
+        "[V4 Styles]\r\n"
+        "Format: Name, Fontname, Fontsize, PrimaryColour, SecondaryColour, TertiaryColour, BackColour, Bold, Italic, "
+        "BorderStyle, Outline, Shadow, Alignment, MarginL, MarginR, MarginV, AlphaLevel, Encoding\r\n"
+        "Style: Default,Arial,18,16777215,65535,65535,0,0,0,1,2,0,2,10,10,10,0,0\r\n\r\n"
+        "[Events]\r\n"
+        "Format: Marked, Start, End, Style, Name, MarginL, MarginR, MarginV, Effect, Text\r\n"
+        "Dialogue: Marked=0,0:00:01.00,0:00:03.00,Default,,0000,0000,0000,,Early\r\n"
+        "Dialogue: Marked=0,0:00:05.00,0:00:06.00,Default,,0000,0000,0000,,Late\r\n";
+    QTemporaryDir dir;
+    const QString source = dir.filePath(QStringLiteral("old.ssa"));
+    {
+        QFile f(source);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(script);
+    }
+    const OutputJob job = MakeJob(dir.filePath(QStringLiteral("cut.ssa")), 0, source, {{2.0, 5.5}});
+    const WriteResult r = RunJob(job);
+    ASSERT_EQ(r.hr, S_OK) << r.message.toStdString();
+    const QByteArray text = ReadAll(job.path);
+    EXPECT_TRUE(text.contains("[V4 Styles]"));
+    EXPECT_FALSE(text.contains("[V4+ Styles]"));
+    EXPECT_TRUE(text.contains("Dialogue: Marked=0,0:00:00.00,0:00:01.00,Default,"));
+    const std::vector<Cue> cues = ReadCues(job.path);
+    ASSERT_EQ(cues.size(), 2u);
+    EXPECT_NEAR(cues[0].start, 0.0, 0.002);
+    EXPECT_NEAR(cues[0].stop, 1.0, 0.002);
+    EXPECT_EQ(cues[0].text, QLatin1String("Early"));
+    EXPECT_NEAR(cues[1].start, 3.0, 0.002);
+    EXPECT_NEAR(cues[1].stop, 3.5, 0.002);
+    EXPECT_EQ(cues[1].text, QLatin1String("Late"));
+}
+
 struct RefusalRow {
     const char* name;
     const char* source;
@@ -158,6 +195,8 @@ const RefusalRow kRefusals[] = {
     {"GpsFromMediaFile", "mp4_h264_2aac.mp4", kOutTypeGps, "out.gps", -2, VFW_E_UNSUPPORTED_STREAM},
     {"GpsFromSubtitleFile", "subs.srt", kOutTypeGps, "out.gps", -2, VFW_E_UNSUPPORTED_STREAM},
     {"GpsAsksForASecondStream", "gps_nmea.txt", kOutTypeGps, "out.gps", 2, VFW_E_UNSUPPORTED_STREAM},
+    {"AssIntoAMissingFolder", "mkv_h264_ass.mkv", kOutTypeAss, "missing/out.ass", -2, HRESULT_FROM_WIN32(ERROR_PATH_NOT_FOUND)},
+    {"GpsIntoAMissingFolder", "gps_nmea.txt", kOutTypeGps, "missing/out.gps", -2, HRESULT_FROM_WIN32(ERROR_PATH_NOT_FOUND)},
     // No text stream chosen: nothing to write, and no error either.
     {"AssNoTextStreamChosen", "mkv_h264_ass.mkv", kOutTypeAss, "out.ass", 0, S_FALSE},
     {"GpsNoTextStreamChosen", "gps_nmea.txt", 0, "out.txt", 0, S_FALSE},
