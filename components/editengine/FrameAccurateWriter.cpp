@@ -516,12 +516,14 @@ bool CAccurateJob::Encode(AVFrame* frame)
         e->colorspace = frame->colorspace;
         e->max_b_frames = 0;  // display order equals decode order: the seams stay monotonic
         e->gop_size = 100000;
-        e->thread_count = 0;
+        // A few pictures per seam: more threads and a look-ahead only hold more 1080p frames in
+        // memory (half the peak of the defaults) without making the run faster.
+        e->thread_count = 4;
         if (m_codec == AV_CODEC_ID_H264) {
             // Parameter sets of their own, under numbers the copied pictures do not use.
             av_opt_set(e->priv_data, "preset", "fast", 0);
             av_opt_set(e->priv_data, "crf", "16", 0);
-            av_opt_set(e->priv_data, "x264-params", "sps-id=1:scenecut=0", 0);
+            av_opt_set(e->priv_data, "x264-params", "sps-id=1:scenecut=0:rc-lookahead=0", 0);
             switch (par->profile) {
             case FF_PROFILE_H264_BASELINE:
             case FF_PROFILE_H264_CONSTRAINED_BASELINE: av_opt_set(e->priv_data, "profile", "baseline", 0); break;
