@@ -8,6 +8,7 @@
 #include <condition_variable>
 #include <mutex>
 
+#include "EngineCallback.h"
 #include "Fixtures.h"
 #include "MediaOracle.h"
 #include "components/editengine/EditEngine.h"
@@ -15,18 +16,8 @@
 
 namespace {
 
-class CListRecorder : public ITrimmerObjControlCB {
+class CListRecorder : public CTestCallback {
 public:
-    HRESULT QueryInterface(REFIID riid, void** ppv) override
-    {
-        if (riid == IID_IUnknown || riid == IID_ITrimmerObjControlCB) {
-            *ppv = this;
-            return S_OK;
-        }
-        return E_NOINTERFACE;
-    }
-    ULONG AddRef() override { return 2; }
-    ULONG Release() override { return 1; }
     HRESULT OnStart() override { return S_OK; }
     HRESULT OnNotify() override { return S_OK; }
     HRESULT OnError(HRESULT code, const WCHAR* text) override
@@ -94,7 +85,8 @@ RunResult RunTask(const QString& text)
     ComPtr<ITrimmerObjControl> control = ComPtr<ITrimmerObjControl>::Attach(raw);
     ComPtr<IModuleConfig> config;
     control.As(IID_IModuleConfig, config);
-    CListRecorder cb;
+    ComPtr<CListRecorder> held = MakeCallback<CListRecorder>();
+    CListRecorder& cb = *held;
     cb.config = config.Get();
     control->SetCallback(&cb);
     CVariant task(text);

@@ -12,6 +12,7 @@
 #include <csignal>
 #include <sys/stat.h>
 
+#include "EngineCallback.h"
 #include "Fixtures.h"
 #include "MediaOracle.h"
 #include "components/editengine/EditEngine.h"
@@ -22,18 +23,8 @@
 namespace {
 
 // Records the callbacks; OnStop may read parameters, as the program's handlers do.
-class CRecorder : public ITrimmerObjControlCB {
+class CRecorder : public CTestCallback {
 public:
-    HRESULT QueryInterface(REFIID riid, void** ppv) override
-    {
-        if (riid == IID_IUnknown || riid == IID_ITrimmerObjControlCB) {
-            *ppv = this;
-            return S_OK;
-        }
-        return E_NOINTERFACE;
-    }
-    ULONG AddRef() override { return 2; }
-    ULONG Release() override { return 1; }
     HRESULT OnStart() override { return Add(QStringLiteral("start")); }
     HRESULT OnNotify() override { return S_OK; }
     HRESULT OnError(HRESULT code, const WCHAR* text) override
@@ -90,7 +81,8 @@ private:
 struct Engine {
     ComPtr<ITrimmerObjControl> control;
     ComPtr<IModuleConfig> config;
-    CRecorder cb;
+    ComPtr<CRecorder> held = MakeCallback<CRecorder>();
+    CRecorder& cb = *held;
     Engine()
     {
         ITrimmerObjControl* raw = nullptr;

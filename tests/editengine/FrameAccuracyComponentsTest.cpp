@@ -10,6 +10,7 @@
 #include <condition_variable>
 #include <mutex>
 
+#include "EngineCallback.h"
 #include "Fixtures.h"
 #include "MediaOracle.h"
 #include "components/editengine/AudioSilenceComponent.h"
@@ -398,18 +399,8 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 // Records the run; waits for its end.
-class CRunWaiter : public ITrimmerObjControlCB {
+class CRunWaiter : public CTestCallback {
 public:
-    HRESULT QueryInterface(REFIID riid, void** ppv) override
-    {
-        if (riid == IID_IUnknown || riid == IID_ITrimmerObjControlCB) {
-            *ppv = this;
-            return S_OK;
-        }
-        return E_NOINTERFACE;
-    }
-    ULONG AddRef() override { return 2; }
-    ULONG Release() override { return 1; }
     HRESULT OnStart() override { return S_OK; }
     HRESULT OnNotify() override { return S_OK; }
     HRESULT OnError(HRESULT code, const WCHAR* text) override
@@ -446,7 +437,8 @@ QString SaveFrameAccurate(const QString& src, const QString& out, const QString&
     ComPtr<ITrimmerObjControl> control = ComPtr<ITrimmerObjControl>::Attach(raw);
     ComPtr<IModuleConfig> config;
     control.As(IID_IModuleConfig, config);
-    CRunWaiter cb;
+    ComPtr<CRunWaiter> held = MakeCallback<CRunWaiter>();
+    CRunWaiter& cb = *held;
     control->SetCallback(&cb);
     const QString task = QStringLiteral(
                              "<timelines version=\"2\" >\r\n\t<timeline>\r\n\t\t<group output=\"%1\" >\r\n"

@@ -9,6 +9,7 @@
 #include <condition_variable>
 #include <mutex>
 
+#include "EngineCallback.h"
 #include "Fixtures.h"
 #include "MediaOracle.h"
 #include "components/editengine/EditEngine.h"
@@ -152,18 +153,8 @@ TEST(IndexFileErrors, DamagedMissingAndStoppedRunsLeaveNoIndex)
     EXPECT_FALSE(ReadMediaIndex(h.fileName(), read, &why));
 }
 
-class CIndexRecorder : public ITrimmerObjControlCB {
+class CIndexRecorder : public CTestCallback {
 public:
-    HRESULT QueryInterface(REFIID riid, void** ppv) override
-    {
-        if (riid == IID_IUnknown || riid == IID_ITrimmerObjControlCB) {
-            *ppv = this;
-            return S_OK;
-        }
-        return E_NOINTERFACE;
-    }
-    ULONG AddRef() override { return 2; }
-    ULONG Release() override { return 1; }
     HRESULT OnStart() override { return Add(QStringLiteral("start")); }
     HRESULT OnNotify() override { return S_OK; }
     HRESULT OnError(HRESULT, const WCHAR*) override { return Add(QStringLiteral("error")); }
@@ -210,7 +201,8 @@ TEST(IndexingRun, StartedByParameterEndsWithOnStopAndTheIndexInPlace)
         ComPtr<ITrimmerObjControl> control = ComPtr<ITrimmerObjControl>::Attach(raw);
         ComPtr<IModuleConfig> config;
         control.As(IID_IModuleConfig, config);
-        CIndexRecorder cb;
+        ComPtr<CIndexRecorder> held = MakeCallback<CIndexRecorder>();
+        CIndexRecorder& cb = *held;
         cb.config = config.Get();
         control->SetCallback(&cb);
         const QString index = dir.filePath(QFileInfo(row.media).completeBaseName() + QStringLiteral(".mlmix"));
