@@ -11,6 +11,7 @@
 #include "JobRunner.h"
 #include "MediaIndex.h"
 #include "StreamCopyWriter.h"
+#include "SubtitleWriter.h"
 #include "TaskTranslation.h"
 #include "core/ComponentFactory.h"
 #include "platform/ffmpeg/FfmpegPtr.h"
@@ -421,6 +422,7 @@ void CQVLEditEngine::Run(std::vector<TaskJob> jobs)
     }
     for (size_t t = 0; t < jobs.size() && !endRun; ++t) {
         m_taskIndex = int32_t(t);
+        LineUpTextOutputs(jobs[t], m_cancel);
         for (const OutputJob& out : jobs[t].outputs) {
             {
                 std::lock_guard lock(m_mutex);

@@ -20,12 +20,16 @@ struct StreamChoice {
 };
 
 inline constexpr REFERENCE_TIME kEndOfSource = std::numeric_limits<REFERENCE_TIME>::max();
+inline constexpr REFERENCE_TIME kUnsetTime = std::numeric_limits<REFERENCE_TIME>::min();
 
 struct ClipJob {
     QString source;
     REFERENCE_TIME start = 0;            // media time, 100-ns units from the source's start
     REFERENCE_TIME stop = kEndOfSource;  // exclusive
     uint32_t flags = 0;                  // kClipFlagAudioSilence
+    // Text outputs: where the media cut from the same clip begins (media time), so the text
+    // lines up with it; unset lets the writer work it out from the clip's own source.
+    REFERENCE_TIME mediaBegin = kUnsetTime;
 };
 
 // What an output asks for beyond cutting its clips.

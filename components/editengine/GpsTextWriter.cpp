@@ -156,7 +156,7 @@ WriteResult WriteGpsText(const OutputJob& job, const std::atomic<bool>& cancel)
                 last = t;
                 now = t - *origin;
             }
-            if (now < clip.start || now >= clip.stop)
+            if (now < (clip.mediaBegin != kUnsetTime ? clip.mediaBegin : clip.start) || now >= clip.stop)
                 continue;
             if (!line.endsWith('\n') && in.atEnd())  // the log's last line: the next clip's lines follow it
                 line += lineEnd.isEmpty() ? QByteArray("\r\n") : lineEnd;

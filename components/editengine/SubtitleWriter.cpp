@@ -238,7 +238,7 @@ WriteResult WriteSubtitles(const OutputJob& job, TextOutput kind, const std::ato
                                                       .arg(clip.source, QLatin1String(format.name), job.path));
         const int64_t origin = ic->start_time == kNoTime ? 0 : ic->start_time * 10;
         const int64_t duration = ic->duration == kNoTime ? 0 : ic->duration * 10;
-        const int64_t begin = CutBegin(ic.get(), origin, clip.start);
+        const int64_t begin = clip.mediaBegin != kUnsetTime ? clip.mediaBegin : CutBegin(ic.get(), origin, clip.start);
         const int64_t stop = duration > 0 ? std::min(clip.stop, duration) : clip.stop;
         if (stop <= begin)
             continue;
@@ -326,6 +326,43 @@ WriteResult WriteSubtitles(const OutputJob& job, TextOutput kind, const std::ato
     if (!saved->Commit())
         return fail(E_FAIL, QStringLiteral("Cannot write %1: %2").arg(job.path, saved->ErrorString()));
     return r;
+}
+
+void LineUpTextOutputs(TaskJob& task, const std::atomic<bool>& cancel)
+{
+    auto sameClips = [](const OutputJob& a, const OutputJob& b) {
+        if (a.clips.size() != b.clips.size() || a.clips.empty())
+            return false;
+        for (size_t i = 0; i < a.clips.size(); ++i)
+            if (a.clips[i].start != b.clips[i].start || a.clips[i].stop != b.clips[i].stop)
+                return false;
+        return true;
+    };
+    for (OutputJob& text : task.outputs) {
+        if (text.kind != JobKind::Cut || TextOutputOf(text) == TextOutput::None)
+            continue;
+        const OutputJob* media = nullptr;
+        for (const OutputJob& out : task.outputs)
+            if (&out != &text && out.kind == JobKind::Cut && TextOutputOf(out) == TextOutput::None && sameClips(out, text)) {
+                media = &out;
+                break;
+            }
+        if (!media)
+            continue;
+        for (size_t i = 0; i < text.clips.size(); ++i) {
+            const ClipJob& cut = media->clips[i];
+            if (media->accuracy == 1) {
+                text.clips[i].mediaBegin = cut.start;
+                continue;
+            }
+            ff::Error err;
+            ff::InputPtr ic = ff::OpenInput(cut.source, &cancel, &err);
+            if (!ic)
+                continue;  // the media output reports it; the text keeps its own times
+            const int64_t origin = ic->start_time == kNoTime ? 0 : ic->start_time * 10;
+            text.clips[i].mediaBegin = CutBegin(ic.get(), origin, cut.start);
+        }
+    }
 }
 
 } // namespace editengine

@@ -31,4 +31,10 @@ HRESULT OpenFailure(const QString& path);
 
 WriteResult WriteSubtitles(const OutputJob& job, TextOutput format, const std::atomic<bool>& cancel);
 
+// Side files (an .srt, .ass or NMEA log beside the media) have no pictures to cut on, and a
+// subtitle stream cut beside frame-accurate media must not start on a key frame: each text
+// output of the task that repeats the clips of a media output of the same task gets the times
+// where that output's cuts begin (ClipJob::mediaBegin).
+void LineUpTextOutputs(TaskJob& task, const std::atomic<bool>& cancel);
+
 } // namespace editengine

@@ -272,47 +272,64 @@ TEST(TextOutput, GpsLogsKeepTheSentencesOfTheClips)
     }
 }
 
-TEST(TextOutput, SideFileGroupsOfASaveRunGoToTheTextWriters)
+TEST(TextOutput, SideFileGroupsOfASaveRunGoToTheTextWritersAndLineUpWithTheMedia)
 {
     // As a save run describes a source with side files: the media, then one group per side file
     // with the main clips, the side file as source and the main output's name; a side file whose
-    // stream is not chosen has text stream 0.
+    // stream is not chosen has text stream 0. The clip starts at 4.5 s, the media's key frames
+    // lie 21 ms after each whole second: a key-frame cut begins at 4.021 s, a frame-accurate one
+    // at 4.5 s, and the side outputs begin where the media does.
     for (const char* f : {"mkv_h264_aac_srt.mkv", "subs.srt", "subs.ass", "gps_nmea.txt"})
         VANTOREL_REQUIRE_FIXTURE(f);
-    QTemporaryDir dir;
-    const QString clip = QStringLiteral("<track %1><clip src=\"%2\" start=\"45000000\" stop=\"90000000\" timeFormat=\"100ns_units\" /></track>");
-    auto group = [&](const QString& output, const char* source, const QString& streams) {
-        return QStringLiteral("<group output=\"%1\" >%2</group>").arg(dir.filePath(output), clip.arg(streams, FixturePath(source)));
-    };
-    const QString text = QStringLiteral("<timelines version=\"2\" ><timeline>%1%2%3%4</timeline></timelines>")
-                             .arg(group(QStringLiteral("cut.mkv"), "mkv_h264_aac_srt.mkv", QString()),
-                                  group(QStringLiteral("cut.srt"), "subs.srt", QStringLiteral("video=\"0\" audio=\"0\" text=\"1\"")),
-                                  group(QStringLiteral("cut.ass"), "subs.ass", QStringLiteral("video=\"0\" audio=\"0\" text=\"0\"")),
-                                  group(QStringLiteral("cut.txt"), "gps_nmea.txt", QStringLiteral("video=\"0\" audio=\"0\" text=\"1\"")));
-    std::vector<TaskJob> jobs;
-    QString why;
-    ASSERT_EQ(JobsFromTaskText(text, jobs, &why), S_OK) << why.toStdString();
-    ASSERT_EQ(jobs.size(), 1u);
-    QStringList written;
-    for (const OutputJob& out : jobs.front().outputs) {
-        SCOPED_TRACE(out.path.toStdString());
-        const WriteResult r = RunJob(out, &written);
-        EXPECT_TRUE(SUCCEEDED(r.hr)) << r.message.toStdString();
-    }
-    EXPECT_EQ(written.join(u'\n').toStdString(),
-              QStringList({dir.filePath("cut.mkv"), dir.filePath("cut.srt"), dir.filePath("cut.txt")}).join(u'\n').toStdString());
-    EXPECT_FALSE(QFileInfo::exists(dir.filePath("cut.ass")));
+    const struct {
+        const char* accuracy;
+        double begin;      // where the media cut begins, seconds
+        size_t firstEpoch;  // of the GPS log, one each 0.2 s
+    } rows[] = {{"gop", 4.021, 21}, {"frame", 4.5, 23}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.accuracy);
+        QTemporaryDir dir;
+        const QString clip = QStringLiteral("<track %1><clip src=\"%2\" start=\"45000000\" stop=\"90000000\" timeFormat=\"100ns_units\" /></track>");
+        auto group = [&](const QString& output, const char* source, const QString& track) {
+            return QStringLiteral("<group output=\"%1\" >%2</group>").arg(dir.filePath(output), clip.arg(track, FixturePath(source)));
+        };
+        const QString text = QStringLiteral("<timelines version=\"2\" ><timeline>%1%2%3%4</timeline></timelines>")
+                                 .arg(group(QStringLiteral("cut.mkv"), "mkv_h264_aac_srt.mkv",
+                                            QStringLiteral("accuracy=\"%1\"").arg(QLatin1String(row.accuracy))),
+                                      group(QStringLiteral("cut.srt"), "subs.srt", QStringLiteral("video=\"0\" audio=\"0\" text=\"1\"")),
+                                      group(QStringLiteral("cut.ass"), "subs.ass", QStringLiteral("video=\"0\" audio=\"0\" text=\"0\"")),
+                                      group(QStringLiteral("cut.txt"), "gps_nmea.txt", QStringLiteral("video=\"0\" audio=\"0\" text=\"1\"")));
+        std::vector<TaskJob> jobs;
+        QString why;
+        ASSERT_EQ(JobsFromTaskText(text, jobs, &why), S_OK) << why.toStdString();
+        ASSERT_EQ(jobs.size(), 1u);
+        std::atomic<bool> cancel {false};
+        LineUpTextOutputs(jobs.front(), cancel);
+        QStringList written;
+        for (const OutputJob& out : jobs.front().outputs) {
+            SCOPED_TRACE(out.path.toStdString());
+            const WriteResult r = RunJob(out, &written);
+            EXPECT_TRUE(SUCCEEDED(r.hr)) << r.message.toStdString();
+        }
+        EXPECT_EQ(written.join(u'\n').toStdString(),
+                  QStringList({dir.filePath("cut.mkv"), dir.filePath("cut.srt"), dir.filePath("cut.txt")}).join(u'\n').toStdString());
+        EXPECT_FALSE(QFileInfo::exists(dir.filePath("cut.ass")));
 
-    const std::vector<Cue> cues = ReadCues(dir.filePath("cut.srt"));
-    ASSERT_EQ(cues.size(), 2u);
-    EXPECT_EQ(cues[0].text, QLatin1String("Second line"));
-    EXPECT_EQ(cues[1].text, QLatin1String("Third line"));
-    const std::vector<QByteArray> epochs = Epochs(ReadAll(FixturePath("gps_nmea.txt")));
-    ASSERT_EQ(epochs.size(), 50u);
-    QByteArray expected;
-    for (size_t k = 23; k <= 44; ++k)  // 4.6 s to 8.8 s
-        expected += epochs[k];
-    EXPECT_EQ(ReadAll(dir.filePath("cut.txt")), expected);
+        // "Second line" runs from 4 s to 5 s of the source.
+        const std::vector<Cue> cues = ReadCues(dir.filePath("cut.srt"));
+        ASSERT_EQ(cues.size(), 2u);
+        EXPECT_EQ(cues[0].text, QLatin1String("Second line"));
+        EXPECT_NEAR(cues[0].start, 0.0, 0.002);  // trimmed at the clip's start
+        EXPECT_NEAR(cues[0].stop, 5.0 - row.begin, 0.002);
+        EXPECT_EQ(cues[1].text, QLatin1String("Third line"));
+        EXPECT_NEAR(cues[1].start, 7.0 - row.begin, 0.002);
+        const std::vector<QByteArray> epochs = Epochs(ReadAll(FixturePath("gps_nmea.txt")));
+        ASSERT_EQ(epochs.size(), 50u);
+        QByteArray expected;
+        for (size_t k = row.firstEpoch; k <= 44; ++k)  // up to 8.8 s
+            expected += epochs[k];
+        EXPECT_EQ(ReadAll(dir.filePath("cut.txt")), expected);
+    }
 }
 
 QByteArray Sentence(const QByteArray& body)
