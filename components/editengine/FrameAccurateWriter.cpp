@@ -272,7 +272,7 @@ bool CAccurateJob::CreateOutput()
         && (QByteArray(muxer->name).contains("mp4") || QByteArray(muxer->name).contains("matroska")))
         return Fail(E_NOTIMPL, QStringLiteral("H.264 without its setup cannot be written to %1").arg(QString::fromLatin1(muxer->name)));
     if (!(muxer->flags & AVFMT_NOFILE)) {
-        rc = avio_open2(&m_oc->pb, local.constData(), AVIO_FLAG_WRITE, &m_oc->interrupt_callback, nullptr);
+        rc = ff::OpenOutputFile(&m_oc->pb, m_job.path, &m_oc->interrupt_callback);
         if (rc < 0)
             return Fail(HResultFromAv(rc), ff::Error::From(rc, QStringLiteral("avio_open"), m_job.path).ToString());
         m_created = true;

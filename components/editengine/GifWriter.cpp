@@ -93,7 +93,7 @@ WriteResult WriteGif(const OutputJob& job, const GifSettings& settings, const st
                 ost = avformat_new_stream(oc.get(), nullptr);
                 avcodec_parameters_from_context(ost->codecpar, enc.get());
                 ost->time_base = enc->time_base;
-                if (avio_open(&oc->pb, local.constData(), AVIO_FLAG_WRITE) < 0)
+                if (ff::OpenOutputFile(&oc->pb, job.path, nullptr) < 0)
                     return false;
                 created = true;
                 if (avformat_write_header(oc.get(), nullptr) < 0)

@@ -768,7 +768,7 @@ WriteResult CStreamCopyWriter::Write(const OutputJob& job, const ProgressFn& pro
             QFile::remove(out.path);
     };
     if (!(muxer->flags & AVFMT_NOFILE)) {
-        rc = avio_open2(&out.oc->pb, localPath.constData(), AVIO_FLAG_WRITE, &out.oc->interrupt_callback, nullptr);
+        rc = ff::OpenOutputFile(&out.oc->pb, job.path, &out.oc->interrupt_callback);
         if (rc < 0)
             return fail(HResultFromAv(rc), ff::Error::From(rc, QStringLiteral("avio_open"), job.path).ToString());
         out.created = true;

@@ -31,6 +31,12 @@ int InterruptCallback(void* opaque)
     const auto* cancel = static_cast<const std::atomic<bool>*>(opaque);
     return cancel && cancel->load(std::memory_order_relaxed) ? 1 : 0;
 }
+// A path as FFmpeg's file protocol names it, so text before a colon is never taken for
+// another protocol.
+QByteArray LocalUrl(const QString& path)
+{
+    return path.startsWith(QLatin1String("file:")) ? path.toUtf8() : "file:" + path.toUtf8();
+}
 } // namespace
 
 InputPtr OpenInput(const QString& path, const std::atomic<bool>* cancel, Error* error, AVDictionary** options,
@@ -44,8 +50,19 @@ InputPtr OpenInput(const QString& path, const std::atomic<bool>* cancel, Error* 
     }
     raw->interrupt_callback.callback = InterruptCallback;
     raw->interrupt_callback.opaque = const_cast<std::atomic<bool>*>(cancel);
-    const QByteArray local = path.toUtf8();
-    int rc = avformat_open_input(&raw, local.constData(), nullptr, options);
+    const QByteArray local = LocalUrl(path);
+    AVDictionary* own = nullptr;
+    if (options && *options)
+        av_dict_copy(&own, *options, 0);
+    if (!av_dict_get(own, "protocol_whitelist", nullptr, 0))
+        av_dict_set(&own, "protocol_whitelist", "file", 0);
+    int rc = avformat_open_input(&raw, local.constData(), nullptr, &own);
+    if (options) {  // hand back what the demuxer did not take, as avformat_open_input does
+        av_dict_free(options);
+        *options = own;
+    } else {
+        av_dict_free(&own);
+    }
     if (rc < 0) {  // avformat_open_input frees the context on failure
         if (error)
             *error = Error::From(rc, QStringLiteral("avformat_open_input"), path);
@@ -63,6 +80,15 @@ InputPtr OpenInput(const QString& path, const std::atomic<bool>* cancel, Error* 
     if (error)
         *error = Error {};
     return input;
+}
+
+int OpenOutputFile(AVIOContext** pb, const QString& path, const AVIOInterruptCB* interrupt)
+{
+    AVDictionary* options = nullptr;
+    av_dict_set(&options, "protocol_whitelist", "file", 0);
+    const int rc = avio_open2(pb, LocalUrl(path).constData(), AVIO_FLAG_WRITE, interrupt, &options);
+    av_dict_free(&options);
+    return rc;
 }
 
 } // namespace ff

@@ -77,9 +77,14 @@ struct Error {
 };
 
 // Opens an input with an interrupt callback bound to cancel, so a blocked read can end.
-// cancel may be null; it must outlive the input.
+// cancel may be null; it must outlive the input. Paths come from task and project files: they
+// are opened as local files only (no network, no "concat:" or "subfile," reading other files),
+// unless options name their own protocol_whitelist.
 InputPtr OpenInput(const QString& path, const std::atomic<bool>* cancel, Error* error,
                    AVDictionary** options = nullptr, bool findStreamInfo = true);
+
+// Opens path for writing as a local file only, for the same reason.
+int OpenOutputFile(AVIOContext** pb, const QString& path, const AVIOInterruptCB* interrupt);
 
 // Converts between a stream's time base and 100-ns units.
 constexpr AVRational kRefTimeBase {1, 10000000};
