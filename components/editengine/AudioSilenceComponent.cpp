@@ -36,19 +36,6 @@ HRESULT CanSilenceAudioStream(const QString& path, int32_t audioStream, QString*
     return VFW_E_NOT_FOUND;
 }
 
-HRESULT CQVLSilenceGenerator::QueryInterface(REFIID riid, void** ppv)
-{
-    if (!ppv)
-        return E_POINTER;
-    if (riid == IID_IUnknown || riid == IID_IModuleConfig) {
-        *ppv = static_cast<IModuleConfig*>(this);
-        AddRef();
-        return S_OK;
-    }
-    *ppv = nullptr;
-    return E_NOINTERFACE;
-}
-
 HRESULT CQVLSilenceGenerator::SetValue(const GUID* parameter, const VARIANT* value)
 {
     if (!parameter || !value)

@@ -10,14 +10,11 @@
 
 #include "ComponentRecords.h"
 #include "EditEngineInterfaces.h"
+#include "ModuleConfigValues.h"
 
-class CQVLSilenceGenerator final : public IModuleConfig {
+class CQVLSilenceGenerator final : public editengine::CModuleConfigComponent {
 public:
     CQVLSilenceGenerator() = default;
-
-    HRESULT QueryInterface(REFIID riid, void** ppv) override;
-    ULONG AddRef() override { return m_ref.AddRefImpl(); }
-    ULONG Release() override { return m_ref.ReleaseImpl(this); }
 
     HRESULT SetValue(const GUID* parameter, const VARIANT* value) override;
     HRESULT GetValue(const GUID* parameter, VARIANT* value) override;
@@ -25,9 +22,7 @@ public:
 
 private:
     ~CQVLSilenceGenerator() override = default;
-    friend class CRefCounted;
 
-    CRefCounted m_ref;
     mutable std::mutex m_mutex;  // guards the strings
     QString m_workFolder, m_componentsKey, m_profile;
 };

@@ -10,6 +10,7 @@
 #include "KeyFrameManager.h"
 #include "JobRunner.h"
 #include "MediaIndex.h"
+#include "ModuleConfigValues.h"
 #include "StreamCopyWriter.h"
 #include "SubtitleWriter.h"
 #include "TaskTranslation.h"
@@ -39,33 +40,7 @@ int32_t ExpectedOutputFiles(const std::vector<TaskJob>& jobs)
     return files;
 }
 
-constexpr VARTYPE kByRef = VT_BYREF | VT_UI1;
 constexpr VARTYPE kBool = 11;  // VT_BOOL
-
-// A string travels in the value field whatever the type says; a non-string number is refused.
-bool ReadString(const VARIANT* v, QString& out)
-{
-    if (!v)
-        return false;
-    if (v->vt == VT_BSTR || v->vt == VT_EMPTY || v->vt == kByRef) {
-        out = v->bstrVal ? QStringFromBStr(v->bstrVal) : QString();
-        return true;
-    }
-    return false;
-}
-
-void PutInt(VARIANT* v, int32_t n)
-{
-    v->vt = VT_I4;
-    v->llVal = 0;
-    v->lVal = n;
-}
-
-void PutString(VARIANT* v, const QString& s)
-{
-    v->vt = VT_BSTR;
-    v->bstrVal = BStrFromQString(s);
-}
 
 void CopyText(char16_t* dst, size_t capacity, const QString& text)
 {
@@ -142,7 +117,7 @@ HRESULT CQVLEditEngine::SetValue(const GUID* parameter, const VARIANT* value)
         return E_POINTER;
     const GUID& p = *parameter;
     if (p == EEP_Callback) {
-        ITrimmerObjControlCB* cb = value && value->vt == kByRef ? reinterpret_cast<ITrimmerObjControlCB*>(value->pbVal) : nullptr;
+        ITrimmerObjControlCB* cb = value && value->vt == kVariantByRef ? reinterpret_cast<ITrimmerObjControlCB*>(value->pbVal) : nullptr;
         return SetCallback(cb);
     }
     if (p == EEP_SetFlags || p == EEP_ClearFlags) {
@@ -155,7 +130,7 @@ HRESULT CQVLEditEngine::SetValue(const GUID* parameter, const VARIANT* value)
         return S_OK;
     }
     if (p == EEP_CommonSettings) {
-        if (!value || value->vt != kByRef || !value->pbVal)
+        if (!value || value->vt != kVariantByRef || !value->pbVal)
             return E_POINTER;
         std::lock_guard lock(m_mutex);
         std::memcpy(&m_common, value->pbVal, sizeof m_common);
@@ -191,7 +166,7 @@ HRESULT CQVLEditEngine::SetValue(const GUID* parameter, const VARIANT* value)
     std::lock_guard lock(m_mutex);
     if (p == EEP_TaskTimelines || p == EEP_TaskListFile) {
         QString text;
-        if (!ReadString(value, text))
+        if (!ReadVariantString(value, text))
             return E_INVALIDARG;
         if (m_running)
             return VFW_E_WRONG_STATE;
@@ -212,7 +187,7 @@ HRESULT CQVLEditEngine::SetValue(const GUID* parameter, const VARIANT* value)
     else if (p == EEP_FileToIndex) target = &m_fileToIndex;
     if (!target)
         return E_INVALIDARG;  // unknown, or read-only
-    return ReadString(value, *target) ? S_OK : E_INVALIDARG;
+    return ReadVariantString(value, *target) ? S_OK : E_INVALIDARG;
 }
 
 HRESULT CQVLEditEngine::GetValue(const GUID* parameter, VARIANT* value)
@@ -227,7 +202,7 @@ HRESULT CQVLEditEngine::GetValue(const GUID* parameter, VARIANT* value)
     };
     for (const auto& [id, counter] : counters)
         if (p == id) {
-            PutInt(value, counter->load());
+            PutVariantInt(value, counter->load());
             return S_OK;
         }
     if (p == EEP_SetFlags) {
@@ -237,7 +212,7 @@ HRESULT CQVLEditEngine::GetValue(const GUID* parameter, VARIANT* value)
         return S_OK;
     }
     if (p == EEP_SourceUpdateState) {  // sources are never rewritten in place
-        PutInt(value, 1);
+        PutVariantInt(value, 1);
         return S_OK;
     }
     if (p == EEP_IndexingProgress) {
@@ -247,11 +222,11 @@ HRESULT CQVLEditEngine::GetValue(const GUID* parameter, VARIANT* value)
     }
     std::unique_lock lock(m_mutex);
     if (p == EEP_SourceFile) {
-        PutString(value, m_running && !m_currentSource.isEmpty() ? m_currentSource : m_sourceFile);
+        PutVariantString(value, m_running && !m_currentSource.isEmpty() ? m_currentSource : m_sourceFile);
         return S_OK;
     }
     if (p == EEP_OutputFile) {
-        PutString(value, m_running && !m_currentOutput.isEmpty() ? m_currentOutput : m_outputFile);
+        PutVariantString(value, m_running && !m_currentOutput.isEmpty() ? m_currentOutput : m_outputFile);
         return S_OK;
     }
     if (p == EEP_SourceSize) {
@@ -275,9 +250,9 @@ HRESULT CQVLEditEngine::GetValue(const GUID* parameter, VARIANT* value)
         return S_OK;
     }
     if (p == EEP_ComponentList) {
-        auto* request = value->vt == kByRef ? reinterpret_cast<tagEEComponentListRequest*>(value->pbVal) : nullptr;
+        auto* request = value->vt == kVariantByRef ? reinterpret_cast<tagEEComponentListRequest*>(value->pbVal) : nullptr;
         if (!request) {
-            PutInt(value, 1);
+            PutVariantInt(value, 1);
             return S_OK;
         }
         if (request->count >= 1 && request->entries) {
@@ -309,10 +284,10 @@ HRESULT CQVLEditEngine::GetValue(const GUID* parameter, VARIANT* value)
     };
     for (const auto& [id, text] : strings)
         if (p == id) {
-            PutString(value, *text);
+            PutVariantString(value, *text);
             return S_OK;
         }
-    if (p == EEP_CommonSettings && value->vt == kByRef && value->pbVal) {
+    if (p == EEP_CommonSettings && value->vt == kVariantByRef && value->pbVal) {
         std::memcpy(value->pbVal, &m_common, sizeof m_common);
         return S_OK;
     }

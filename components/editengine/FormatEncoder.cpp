@@ -13,28 +13,6 @@ using namespace editengine;
 
 namespace {
 
-constexpr VARTYPE kByRef = VT_BYREF | VT_UI1;
-
-// A string travels in the value field whatever the type field says.
-bool ReadString(const VARIANT* v, QString& out)
-{
-    if (!v)
-        return false;
-    if (v->vt == VT_BSTR || v->vt == VT_EMPTY || v->vt == kByRef) {
-        out = v->bstrVal ? QStringFromBStr(v->bstrVal) : QString();
-        return true;
-    }
-    return false;
-}
-
-bool ReadNumber(const VARIANT* v, int32_t& out)
-{
-    if (!v || (v->vt != VT_EMPTY && v->vt != VT_I4 && v->vt != VT_UI4))
-        return false;
-    out = v->lVal;
-    return true;
-}
-
 AVCodecID CodecOfType(const AM_MEDIA_TYPE& mt)
 {
     if (const AVCodecParameters* par = CodecParametersOf(mt))
@@ -87,19 +65,6 @@ HRESULT SourceCodec(const QString& path, const AM_MEDIA_TYPE* mt, AVCodecID* cod
 CQVLFormatEncoder::CQVLFormatEncoder() = default;
 CQVLFormatEncoder::~CQVLFormatEncoder() = default;
 
-HRESULT CQVLFormatEncoder::QueryInterface(REFIID riid, void** ppv)
-{
-    if (!ppv)
-        return E_POINTER;
-    if (riid == IID_IUnknown || riid == IID_IModuleConfig) {
-        *ppv = static_cast<IModuleConfig*>(this);
-        AddRef();
-        return S_OK;
-    }
-    *ppv = nullptr;
-    return E_NOINTERFACE;
-}
-
 void CQVLFormatEncoder::ResetLocked()
 {
     m_checked = false;
@@ -138,7 +103,7 @@ HRESULT CQVLFormatEncoder::SetValue(const GUID* parameter, const VARIANT* value)
     std::lock_guard lock(m_mutex);
     if (p == FEP_Command) {
         int32_t command = 0;
-        if (!ReadNumber(value, command))
+        if (!ReadVariantNumber(value, command))
             return E_INVALIDARG;
         if (command == FEC_CheckCapability)
             return CheckLocked();
@@ -149,7 +114,7 @@ HRESULT CQVLFormatEncoder::SetValue(const GUID* parameter, const VARIANT* value)
         return E_INVALIDARG;
     }
     if (p == FEP_MediaType) {
-        if (!value || (value->vt != VT_EMPTY && value->vt != kByRef))
+        if (!value || (value->vt != VT_EMPTY && value->vt != kVariantByRef))
             return E_INVALIDARG;
         const auto* mt = reinterpret_cast<const AM_MEDIA_TYPE*>(value->pbVal);
         m_mediaType = mt ? std::make_unique<CMediaType>(*mt) : nullptr;
@@ -164,7 +129,7 @@ HRESULT CQVLFormatEncoder::SetValue(const GUID* parameter, const VARIANT* value)
     else if (p == EEP_SmartModeString2) target = &m_smartMode2;
     if (!target)
         return E_INVALIDARG;
-    return ReadString(value, *target) ? S_OK : E_INVALIDARG;
+    return ReadVariantString(value, *target) ? S_OK : E_INVALIDARG;
 }
 
 HRESULT CQVLFormatEncoder::FilterListLocked(VARIANT* value) const

@@ -23,6 +23,7 @@
 
 #include "ComponentRecords.h"
 #include "EditEngineInterfaces.h"
+#include "ModuleConfigValues.h"
 
 extern "C" {
 #include <libavcodec/codec_id.h>
@@ -30,13 +31,9 @@ extern "C" {
 
 class CMediaType;
 
-class CQVLFormatEncoder final : public IModuleConfig {
+class CQVLFormatEncoder final : public editengine::CModuleConfigComponent {
 public:
     CQVLFormatEncoder();
-
-    HRESULT QueryInterface(REFIID riid, void** ppv) override;
-    ULONG AddRef() override { return m_ref.AddRefImpl(); }
-    ULONG Release() override { return m_ref.ReleaseImpl(this); }
 
     HRESULT SetValue(const GUID* parameter, const VARIANT* value) override;
     HRESULT GetValue(const GUID* parameter, VARIANT* value) override;
@@ -44,13 +41,11 @@ public:
 
 private:
     ~CQVLFormatEncoder() override;
-    friend class CRefCounted;
 
     HRESULT CheckLocked();
     void ResetLocked();
     HRESULT FilterListLocked(VARIANT* value) const;
 
-    CRefCounted m_ref;
 
     mutable std::mutex m_mutex;  // guards everything below
     QString m_workFolder, m_componentsKey, m_profile, m_sourceFile, m_smartMode1, m_smartMode2;
