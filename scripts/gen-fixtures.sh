@@ -139,5 +139,17 @@ nmea() {  # nmea BODY: the sentence with its checksum and CR LF
 } > "$out/.tmp.gps_nmea.txt"
 mv -f "$out/.tmp.gps_nmea.txt" "$out/gps_nmea.txt"
 
+# The older AVI and ASF codecs frame-accurate cuts re-encode; the WMV8 one is asf_wmv2_wmav2.wmv.
+gen avi_msmpeg4v2_mp3.avi -f lavfi -i "$vsrc" -f lavfi -i "$asrc" \
+  -c:v msmpeg4v2 -g 25 -q:v 4 -c:a libmp3lame -b:a 128k -f avi
+gen avi_msmpeg4v3_mp3.avi -f lavfi -i "$vsrc" -f lavfi -i "$asrc" \
+  -c:v msmpeg4 -vtag DIV3 -g 25 -q:v 4 -c:a libmp3lame -b:a 128k -f avi
+gen asf_wmv1_wmav2.wmv -f lavfi -i "$vsrc" -f lavfi -i "$asrc" \
+  -c:v wmv1 -g 25 -q:v 4 -c:a wmav2 -b:a 128k -f asf
+# WMV8 with its loop filter on, a flag of the stream's setup (gen's own -flags:v would drop it).
+ffmpeg "${common[@]}" -f lavfi -i "$vsrc" -c:v wmv2 -g 25 -q:v 4 \
+  -fflags +bitexact -flags:v +loop+bitexact -map_metadata -1 -f asf "$out/.tmp.asf_wmv2_loop.wmv"
+mv -f "$out/.tmp.asf_wmv2_loop.wmv" "$out/asf_wmv2_loop.wmv"
+
 echo "$me" > "$stamp"
 echo "Fixtures ready in $out"

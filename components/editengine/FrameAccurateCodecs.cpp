@@ -26,10 +26,24 @@ constexpr Row kRows[] = {
     {AV_CODEC_ID_MPEG2VIDEO, "mpeg2video", false, "MPEG-2 Video"},
     {AV_CODEC_ID_MPEG2VIDEO, "mpegvideo", false, "MPEG-2 Video"},
     {AV_CODEC_ID_MPEG4, "mpeg4", false, "MPEG-4 Part 2"},
+    {AV_CODEC_ID_MSMPEG4V2, "msmpeg4v2", false, "MS MPEG-4 V2"},
+    {AV_CODEC_ID_MSMPEG4V3, "msmpeg4", false, "MS MPEG-4 V3"},
+    {AV_CODEC_ID_WMV1, "wmv1", false, "WMV7"},
+    {AV_CODEC_ID_WMV2, "wmv2", false, "WMV8"},
+    {AV_CODEC_ID_FLV1, "flv", false, "Sorenson H.263"},
     {AV_CODEC_ID_H264, "libx264", true, "H.264"},
     {AV_CODEC_ID_MPEG2VIDEO, "mpeg2video", true, "MPEG-2 Video"},
     {AV_CODEC_ID_MPEG4, "mpeg4", true, "MPEG-4 Part 2"},
     {AV_CODEC_ID_MPEG4, "libxvid", true, "MPEG-4 Part 2"},
+    // Each key picture of these carries its own coding choices; WMV8 keeps its flags in the
+    // stream's setup, which the writer checks against the encoder's before it re-encodes.
+    // H.263 is left out: its encoder makes only the five standard picture sizes, and its
+    // pictures did not decode right after the copied ones.
+    {AV_CODEC_ID_MSMPEG4V2, "msmpeg4v2", true, "MS MPEG-4 V2"},
+    {AV_CODEC_ID_MSMPEG4V3, "msmpeg4", true, "MS MPEG-4 V3"},
+    {AV_CODEC_ID_WMV1, "wmv1", true, "WMV7"},
+    {AV_CODEC_ID_WMV2, "wmv2", true, "WMV8"},
+    {AV_CODEC_ID_FLV1, "flv", true, "Sorenson H.263"},
 };
 
 // Names the entries' class ids are derived from.

@@ -74,6 +74,35 @@ QByteArray ToLengthPrefixed(const uint8_t* data, int size, int lengthSize)
     return out;
 }
 
+// Codecs whose key pictures state the rate that steers the decoding of the pictures after them.
+bool CarriesRateInPictures(AVCodecID codec)
+{
+    return codec == AV_CODEC_ID_MSMPEG4V2 || codec == AV_CODEC_ID_MSMPEG4V3 || codec == AV_CODEC_ID_WMV1;
+}
+
+// WMV8's setup: frame rate (5 bits), rate in units of 1024 bit/s (11), then the coding flags
+// and the slice count every picture is decoded with.
+constexpr int kWmv2SetupSize = 4;
+
+// Whether pictures from the encoder decode right under the source's setup. H.264 brings its
+// own parameter sets and MPEG-2 and MPEG-4 repeat theirs in the stream; for the others the
+// setup must be the same, but for WMV8's frame rate, which decoders pass over.
+bool SameCodingSetup(AVCodecID codec, const AVCodecParameters* source, const AVCodecContext* encoder)
+{
+    if (codec == AV_CODEC_ID_H264 || codec == AV_CODEC_ID_MPEG2VIDEO || codec == AV_CODEC_ID_MPEG4)
+        return true;
+    const int size = std::max(source->extradata_size, 0);
+    const uint8_t* a = source->extradata;
+    const uint8_t* b = encoder->extradata;
+    if (size != std::max(encoder->extradata_size, 0))
+        return false;
+    if (size == 0)
+        return true;
+    if (codec == AV_CODEC_ID_WMV2 && size >= kWmv2SetupSize)
+        return (a[0] & 0x07) == (b[0] & 0x07) && std::memcmp(a + 1, b + 1, size_t(size - 1)) == 0;
+    return std::memcmp(a, b, size_t(size)) == 0;
+}
+
 class CAccurateJob {
 public:
     CAccurateJob(const OutputJob& job, const std::atomic<bool>& cancel, const ProgressFn& progress, AccurateStats& stats)
@@ -533,17 +562,34 @@ bool CAccurateJob::Encode(AVFrame* frame)
             if (par->level > 0)
                 e->level = par->level;
         } else {
-            // MPEG-2 and MPEG-4 part 2 need a time base of whole frames.
+            // The others need a time base of whole frames.
             e->time_base = av_inv_q(rate);
             e->bit_rate = par->bit_rate > 0 ? par->bit_rate : 0;
             e->flags |= AV_CODEC_FLAG_QSCALE;
             e->global_quality = FF_QP2LAMBDA * 2;
-            if (m_codec == AV_CODEC_ID_MPEG4)
+            if (m_codec != AV_CODEC_ID_MPEG2VIDEO)
                 e->codec_tag = par->codec_tag;
+            if (CarriesRateInPictures(m_codec)) {
+                // Key pictures carry the rate in units of 1024 bit/s and the decoder picks its
+                // tables by that figure: an encoder comparing the exact rate could pick others.
+                e->bit_rate = std::min<int64_t>(e->bit_rate / 1024, 2047) * 1024;
+            }
+            if (m_codec == AV_CODEC_ID_WMV2 && par->extradata_size >= kWmv2SetupSize) {
+                // The rate and the loop filter are the source's choice; the rest is fixed.
+                const uint8_t* x = par->extradata;
+                e->bit_rate = int64_t(((x[0] & 0x07) << 8) | x[1]) * 1024;
+                if (x[2] & 0x40)
+                    e->flags |= AV_CODEC_FLAG_LOOP_FILTER;
+            }
         }
         if (avcodec_open2(e, codec, nullptr) < 0) {
             m_enc.reset();
             return Fail(E_NOTIMPL, QStringLiteral("The %1 encoder cannot match the source's pictures").arg(m_encoderName));
+        }
+        // The copied pictures keep the source's setup; the encoded ones must need no other.
+        if (!SameCodingSetup(m_codec, par, e)) {
+            m_enc.reset();
+            return Fail(E_NOTIMPL, QStringLiteral("The %1 encoder cannot match the coding settings of %2").arg(m_encoderName, m_source));
         }
     }
     if (frame) {
@@ -559,6 +605,9 @@ bool CAccurateJob::Encode(AVFrame* frame)
             break;
         if (rc < 0)
             return Fail(E_FAIL, QStringLiteral("The %1 encoder failed").arg(m_encoderName));
+        // Encoders of the MPEG family leave the duration out; the clip's end is taken from it.
+        if (pkt->duration <= 0)
+            pkt->duration = std::max<int64_t>(av_rescale_q(1, av_inv_q(m_enc->framerate), m_enc->time_base), 1);
         av_packet_rescale_ts(pkt.get(), m_enc->time_base, vs->time_base);
         if (m_lengthSize > 0) {
             const QByteArray units = ToLengthPrefixed(pkt->data, pkt->size, m_lengthSize);

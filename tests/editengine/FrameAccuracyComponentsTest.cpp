@@ -182,8 +182,12 @@ INSTANTIATE_TEST_SUITE_P(
         // make a run fall back to key-frame cuts.
         CapabilityCase {"ts_mpeg2", "ts_mpeg2_mp2.ts", GUID_NULL, S_OK, "mpeg2video", E_NOTIMPL},
         CapabilityCase {"webm_vp8_no_encoder", "webm_vp8_vorbis.webm", GUID_NULL, VFW_E_NOT_FOUND, "", E_NOTIMPL},
-        CapabilityCase {"wmv2_no_encoder", "asf_wmv2_wmav2.wmv", GUID_NULL, VFW_E_NOT_FOUND, "", E_NOTIMPL},
-        CapabilityCase {"flv1_no_encoder", "flv_sorenson_mp3.flv", GUID_NULL, VFW_E_NOT_FOUND, "", S_FALSE},
+        CapabilityCase {"avi_msmpeg4v2", "avi_msmpeg4v2_mp3.avi", GUID_NULL, S_OK, "msmpeg4v2", S_OK},
+        CapabilityCase {"avi_msmpeg4v3", "avi_msmpeg4v3_mp3.avi", GUID_NULL, S_OK, "msmpeg4v3", S_OK},
+        CapabilityCase {"asf_wmv1", "asf_wmv1_wmav2.wmv", GUID_NULL, S_OK, "wmv1", S_OK},
+        CapabilityCase {"asf_wmv2", "asf_wmv2_wmav2.wmv", GUID_NULL, S_OK, "wmv2", S_OK},
+        CapabilityCase {"asf_wmv2_loop_filter", "asf_wmv2_loop.wmv", GUID_NULL, S_OK, "wmv2", S_OK},
+        CapabilityCase {"flv1", "flv_sorenson_mp3.flv", GUID_NULL, S_OK, "flv1", S_OK},
         // The file is the truth; the media type is only a stand-in.
         CapabilityCase {"file_beats_type", "webm_vp8_vorbis.webm", kH264, VFW_E_NOT_FOUND, "", S_FALSE},
         CapabilityCase {"audio_only_file", "audio_plain.mp3", GUID_NULL, E_INVALIDARG, "", S_FALSE},
@@ -192,6 +196,16 @@ INSTANTIATE_TEST_SUITE_P(
         CapabilityCase {"unreadable_mpeg2_type", "", MEDIASUBTYPE_MPEG2_VIDEO, S_OK, "mpeg2video", S_FALSE},
         CapabilityCase {"unreadable_xvid_type", "", FourCCGuid(MakeFourCC('X', 'V', 'I', 'D')), S_OK, "mpeg4", S_FALSE},
         CapabilityCase {"unreadable_vp8_type", "", kVP80, VFW_E_NOT_FOUND, "", S_FALSE},
+        CapabilityCase {"unreadable_mp43_type", "", FourCCGuid(MakeFourCC('M', 'P', '4', '3')), S_OK, "msmpeg4v3", S_FALSE},
+        CapabilityCase {"unreadable_div3_type", "", FourCCGuid(MakeFourCC('D', 'I', 'V', '3')), S_OK, "msmpeg4v3", S_FALSE},
+        CapabilityCase {"unreadable_mp42_type", "", FourCCGuid(MakeFourCC('M', 'P', '4', '2')), S_OK, "msmpeg4v2", S_FALSE},
+        CapabilityCase {"unreadable_wmv1_type", "", FourCCGuid(MakeFourCC('W', 'M', 'V', '1')), S_OK, "wmv1", S_FALSE},
+        CapabilityCase {"unreadable_wmv2_type", "", FourCCGuid(MakeFourCC('W', 'M', 'V', '2')), S_OK, "wmv2", S_FALSE},
+        // Decoded here, but no encoder makes pictures these streams could take.
+        CapabilityCase {"unreadable_h263_no_encoder", "", FourCCGuid(MakeFourCC('H', '2', '6', '3')), VFW_E_NOT_FOUND, "", S_FALSE},
+        CapabilityCase {"unreadable_wmv3_no_encoder", "", FourCCGuid(MakeFourCC('W', 'M', 'V', '3')), VFW_E_NOT_FOUND, "", S_FALSE},
+        CapabilityCase {"unreadable_wvc1_no_encoder", "", FourCCGuid(MakeFourCC('W', 'V', 'C', '1')), VFW_E_NOT_FOUND, "", S_FALSE},
+        CapabilityCase {"unreadable_mss2_no_encoder", "", FourCCGuid(MakeFourCC('M', 'S', 'S', '2')), VFW_E_NOT_FOUND, "", S_FALSE},
         CapabilityCase {"unreadable_unknown_type", "", kUnknown, VFW_E_NO_TRANSPORT, "", S_FALSE}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -287,7 +301,10 @@ TEST(FormatEncoderFilterList, CountThenFillListsEveryUsableCodecUnderANameTheCho
 
     // Every listed name, put first in its preferred list, is what the check then reports.
     const std::pair<AVCodecID, const char*> sources[] = {
-        {AV_CODEC_ID_H264, "mp4_h264_2aac.mp4"}, {AV_CODEC_ID_MPEG2VIDEO, "ts_mpeg2_mp2.ts"}, {AV_CODEC_ID_MPEG4, "avi_mpeg4_mp3.avi"}};
+        {AV_CODEC_ID_H264, "mp4_h264_2aac.mp4"},         {AV_CODEC_ID_MPEG2VIDEO, "ts_mpeg2_mp2.ts"},
+        {AV_CODEC_ID_MPEG4, "avi_mpeg4_mp3.avi"},         {AV_CODEC_ID_MSMPEG4V2, "avi_msmpeg4v2_mp3.avi"},
+        {AV_CODEC_ID_MSMPEG4V3, "avi_msmpeg4v3_mp3.avi"}, {AV_CODEC_ID_WMV1, "asf_wmv1_wmav2.wmv"},
+        {AV_CODEC_ID_WMV2, "asf_wmv2_wmav2.wmv"},         {AV_CODEC_ID_FLV1, "flv_sorenson_mp3.flv"}};
     for (const FrameAccurateCodec& e : FrameAccurateCodecs()) {
         SCOPED_TRACE(e.name.toStdString());
         const char* fixture = nullptr;

@@ -1,10 +1,18 @@
 // Frame-accurate cuts: the output shows exactly the marked pictures, the whole groups of
 // pictures between the seams are the source's packets untouched, decode times keep rising.
+#include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <map>
+#include <set>
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+}
 
 #include "Fixtures.h"
 #include "MediaOracle.h"
@@ -14,6 +22,60 @@
 using namespace editengine;
 
 namespace {
+
+// The bottom half (the moving part) of every picture's luma, by the number painted into it;
+// yuv420p as the fixtures are coded. Pictures a decoder reads other than their encoder meant
+// can keep legible numbers and still be wrong.
+std::map<int, std::vector<uint8_t>> LumaByNumber(const QString& path)
+{
+    std::map<int, std::vector<uint8_t>> out;
+    AVFormatContext* ic = nullptr;
+    if (avformat_open_input(&ic, path.toUtf8().constData(), nullptr, nullptr) < 0)
+        return out;
+    const int vs = avformat_find_stream_info(ic, nullptr) < 0 ? -1 : av_find_best_stream(ic, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+    const AVCodec* codec = vs < 0 ? nullptr : avcodec_find_decoder(ic->streams[vs]->codecpar->codec_id);
+    AVCodecContext* dec = codec ? avcodec_alloc_context3(codec) : nullptr;
+    if (dec && avcodec_parameters_to_context(dec, ic->streams[vs]->codecpar) >= 0 && avcodec_open2(dec, codec, nullptr) >= 0) {
+        AVPacket* pkt = av_packet_alloc();
+        AVFrame* f = av_frame_alloc();
+        auto drain = [&]() {
+            while (avcodec_receive_frame(dec, f) == 0) {
+                if (f->format == AV_PIX_FMT_YUV420P) {
+                    int n = 0;
+                    for (int k = 0; k < 16; ++k)
+                        if (f->data[0][60 * f->linesize[0] + k * 20 + 10] >= 128)
+                            n |= 1 << k;
+                    std::vector<uint8_t>& luma = out[n];
+                    for (int y = f->height / 2; y < f->height; ++y)
+                        luma.insert(luma.end(), f->data[0] + y * f->linesize[0], f->data[0] + y * f->linesize[0] + f->width);
+                }
+                av_frame_unref(f);
+            }
+        };
+        while (av_read_frame(ic, pkt) >= 0) {
+            if (pkt->stream_index == vs && avcodec_send_packet(dec, pkt) >= 0)
+                drain();
+            av_packet_unref(pkt);
+        }
+        avcodec_send_packet(dec, nullptr);
+        drain();
+        av_frame_free(&f);
+        av_packet_free(&pkt);
+    }
+    avcodec_free_context(&dec);
+    avformat_close_input(&ic);
+    return out;
+}
+
+double Psnr(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b)
+{
+    if (a.size() != b.size() || a.empty())
+        return 0;
+    double sum = 0;
+    for (size_t i = 0; i < a.size(); ++i)
+        sum += double(int(a[i]) - int(b[i])) * double(int(a[i]) - int(b[i]));
+    return sum == 0 ? 99.0 : 10.0 * std::log10(255.0 * 255.0 * double(a.size()) / sum);
+}
 
 struct AccurateCase {
     const char* name;
@@ -73,6 +135,15 @@ TEST_P(FrameAccurateTest, ShowsExactlyTheMarkedPicturesAndCopiesTheRest)
     EXPECT_EQ(stats.copiedPictures, wholeGroups) << "only the pictures next to a cut are encoded again";
     EXPECT_EQ(stats.copiedPictures + stats.encodedPictures, int64_t(expected.size()));
 
+    // Every picture, re-encoded or copied, looks like the source's picture of its number.
+    const std::map<int, std::vector<uint8_t>> sourceLuma = LumaByNumber(src), outLuma = LumaByNumber(job.path);
+    ASSERT_EQ(outLuma.size(), std::set<int>(expected.begin(), expected.end()).size());
+    for (const auto& [number, luma] : outLuma) {
+        const auto it = sourceLuma.find(number);
+        ASSERT_NE(it, sourceLuma.end()) << number;
+        EXPECT_GE(Psnr(luma, it->second), 34.0) << "picture " << number;
+    }
+
     // The copied pictures are the source's packets, in one unbroken run per whole group stretch.
     const ProbedFile in = Probe(src), cut = Probe(job.path);
     ASSERT_TRUE(cut.ok);
@@ -104,7 +175,13 @@ INSTANTIATE_TEST_SUITE_P(Cuts, FrameAccurateTest,
                                            AccurateCase {"ts_mid_gop", "ts_h264_aac.ts", {{3.3, 7.7}}},
                                            AccurateCase {"ts_within_one_gop", "ts_h264_aac.ts", {{4.2, 4.6}}},
                                            AccurateCase {"flv_to_the_end", "flv_h264_aac.flv", {{6.36, 10.0}}},
-                                           AccurateCase {"avi_mpeg4", "avi_mpeg4_mp3.avi", {{2.48, 5.2}}}),
+                                           AccurateCase {"avi_mpeg4", "avi_mpeg4_mp3.avi", {{2.48, 5.2}}},
+                                           AccurateCase {"avi_msmpeg4v2", "avi_msmpeg4v2_mp3.avi", {{2.48, 5.2}}},
+                                           AccurateCase {"avi_msmpeg4v3_two_clips", "avi_msmpeg4v3_mp3.avi", {{1.2, 2.6}, {6.0, 7.52}}},
+                                           AccurateCase {"asf_wmv1", "asf_wmv1_wmav2.wmv", {{3.3, 7.7}}},
+                                           AccurateCase {"asf_wmv2", "asf_wmv2_wmav2.wmv", {{2.48, 5.2}}},
+                                           AccurateCase {"asf_wmv2_loop_filter_to_the_end", "asf_wmv2_loop.wmv", {{6.36, 10.0}}},
+                                           AccurateCase {"flv_sorenson", "flv_sorenson_mp3.flv", {{3.3, 7.7}}}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(FrameAccurateFallback, SourcesItCannotCutOnFramesAreCutOnKeyFramesAndSaySo)
@@ -139,6 +216,50 @@ TEST(FrameAccurateFallback, SourcesItCannotCutOnFramesAreCutOnKeyFramesAndSaySo)
         ASSERT_NE(at, source.frames.end());
         EXPECT_LE(source.times[size_t(at - source.frames.begin())], 2.48 + 1e-4);
     }
+}
+
+TEST(FrameAccurateFallback, WmvSetupTheEncoderCannotMakeIsRefusedBeforeAnythingIsWritten)
+{
+    VANTOREL_REQUIRE_FIXTURE("asf_wmv2_wmav2.wmv");
+    // The same file with one flag of the stream's setup turned (the top-left motion vector
+    // flag, which the encoder always leaves off): re-encoded pictures would be read under it.
+    QFile in(FixturePath("asf_wmv2_wmav2.wmv"));
+    ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+    QByteArray bytes = in.readAll();
+    AVFormatContext* ic = nullptr;
+    ASSERT_GE(avformat_open_input(&ic, QFile::encodeName(in.fileName()).constData(), nullptr, nullptr), 0);
+    QByteArray setup;
+    for (unsigned i = 0; i < ic->nb_streams; ++i)
+        if (ic->streams[i]->codecpar->codec_id == AV_CODEC_ID_WMV2)
+            setup = QByteArray(reinterpret_cast<const char*>(ic->streams[i]->codecpar->extradata), ic->streams[i]->codecpar->extradata_size);
+    avformat_close_input(&ic);
+    ASSERT_EQ(setup.size(), 4);
+    const qsizetype at = bytes.indexOf(setup);
+    ASSERT_GE(at, 0);
+    ASSERT_EQ(bytes.indexOf(setup, at + 1), -1);
+    ASSERT_EQ(bytes[at + 2] & 0x08, 0);
+    bytes[at + 2] = char(bytes[at + 2] | 0x08);
+    QTemporaryDir dir;
+    const QString src = dir.filePath(QStringLiteral("other_setup.wmv"));
+    QFile out(src);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    ASSERT_EQ(out.write(bytes), bytes.size());
+    out.close();
+
+    OutputJob job;
+    job.path = dir.filePath(QStringLiteral("cut.wmv"));
+    job.accuracy = 1;
+    job.clips = {ClipJob {src, 24800000, 52000000, 0}};
+    std::atomic<bool> cancel {false};
+    const WriteResult r = CFrameAccurateWriter(cancel).Write(job, nullptr);
+    EXPECT_EQ(r.hr, E_NOTIMPL) << r.message.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(job.path));
+    CJobRunner runner(cancel);
+    QStringList written;
+    const WriteResult fallback = runner.Run(job, [](double, double, const QString&, int) {}, &written);
+    EXPECT_EQ(fallback.hr, S_OK) << fallback.message.toStdString();
+    EXPECT_TRUE(fallback.warning.contains(QStringLiteral("key frames"))) << fallback.warning.toStdString();
+    EXPECT_EQ(written, QStringList {job.path});
 }
 
 } // namespace
