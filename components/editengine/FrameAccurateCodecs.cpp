@@ -37,8 +37,9 @@ constexpr Row kRows[] = {
     {AV_CODEC_ID_MPEG4, "libxvid", true, "MPEG-4 Part 2"},
     // Each key picture of these carries its own coding choices; WMV8 keeps its flags in the
     // stream's setup, which the writer checks against the encoder's before it re-encodes.
-    // H.263 is left out: its encoder makes only the five standard picture sizes, and its
-    // pictures did not decode right after the copied ones.
+    // H.263 is left out: read from AVI, every one of its pictures comes marked as a key
+    // picture, so the groups cannot be told apart, and its encoder makes only the five
+    // standard picture sizes.
     {AV_CODEC_ID_MSMPEG4V2, "msmpeg4v2", true, "MS MPEG-4 V2"},
     {AV_CODEC_ID_MSMPEG4V3, "msmpeg4", true, "MS MPEG-4 V3"},
     {AV_CODEC_ID_WMV1, "wmv1", true, "WMV7"},

@@ -205,6 +205,7 @@ INSTANTIATE_TEST_SUITE_P(
         CapabilityCase {"unreadable_h263_no_encoder", "", FourCCGuid(MakeFourCC('H', '2', '6', '3')), VFW_E_NOT_FOUND, "", S_FALSE},
         CapabilityCase {"unreadable_wmv3_no_encoder", "", FourCCGuid(MakeFourCC('W', 'M', 'V', '3')), VFW_E_NOT_FOUND, "", S_FALSE},
         CapabilityCase {"unreadable_wvc1_no_encoder", "", FourCCGuid(MakeFourCC('W', 'V', 'C', '1')), VFW_E_NOT_FOUND, "", S_FALSE},
+        CapabilityCase {"unreadable_mss1_no_encoder", "", FourCCGuid(MakeFourCC('M', 'S', 'S', '1')), VFW_E_NOT_FOUND, "", S_FALSE},
         CapabilityCase {"unreadable_mss2_no_encoder", "", FourCCGuid(MakeFourCC('M', 'S', 'S', '2')), VFW_E_NOT_FOUND, "", S_FALSE},
         CapabilityCase {"unreadable_unknown_type", "", kUnknown, VFW_E_NO_TRANSPORT, "", S_FALSE}),
     [](const auto& info) { return std::string(info.param.name); });
