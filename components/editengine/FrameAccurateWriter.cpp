@@ -114,12 +114,22 @@ public:
     WriteResult Run();
 
 private:
+    // Groups of pictures in decode order. A group is settled once the next one is read, as an
+    // open group's first pictures (shown before its key picture) come after that key picture.
+    struct Gop {
+        std::vector<ff::PacketPtr> packets;
+        int64_t key = AV_NOPTS_VALUE;    // media time of the key picture
+        int64_t first = AV_NOPTS_VALUE;  // earliest display time of the group
+        bool open = false;               // pictures before the key picture lean on the group before
+        size_t bytes = 0;
+    };
     bool Open(const QString& path);
     bool CreateOutput();
     bool Clip(size_t index);
     bool SeekBefore(int64_t start, int64_t* firstKey);
-    bool FinishGop(int64_t keyTime, int64_t nextKey, const ClipJob& clip, bool* done);
-    bool Reencode(int64_t from, int64_t to);
+    bool CloseGop(Gop& gop);
+    bool FinishGop(Gop& gop, int64_t spanEnd, const ClipJob& clip, bool* done);
+    bool Reencode(const std::vector<const Gop*>& chain, int64_t from, int64_t to);
     bool Encode(AVFrame* frame);
     bool WriteVideo(AVPacket* pkt, bool encoded);
     bool Put(AVPacket* pkt, int out);
@@ -167,9 +177,9 @@ private:
     int64_t m_clipStart = 0;         // media time of the current clip's start
     int64_t m_reorder = -1;          // the source's display delay in its time base
 
-    // The group of pictures being read, in decode order.
-    std::vector<ff::PacketPtr> m_gop;
-    size_t m_gopBytes = 0;
+    // Groups of pictures in decode order.
+    Gop m_prev, m_pending, m_gop;
+    bool m_prevCopied = false;  // m_prev is in the output as it was: m_pending may lean on it
 
     ff::CodecContextPtr m_enc;
 
@@ -359,8 +369,10 @@ bool CAccurateJob::Clip(size_t index)
     int64_t firstKey = AV_NOPTS_VALUE;
     if (!SeekBefore(clip.start, &firstKey))
         return false;
-    m_gop.clear();
-    m_gopBytes = 0;
+    m_prev = Gop {};
+    m_pending = Gop {};
+    m_gop = Gop {};
+    m_prevCopied = false;
     m_clipEnd = m_outBase;
     m_clipStart = clip.start;
     const int64_t stop = clip.stop;
@@ -368,7 +380,16 @@ bool CAccurateJob::Clip(size_t index)
     for (size_t o = 0; o < m_selected.size(); ++o)
         outOf[size_t(m_selected[o])] = int(o);
     bool videoDone = false;
-    int64_t gopKey = AV_NOPTS_VALUE, lastVideoEnd = AV_NOPTS_VALUE;
+    int64_t lastVideoEnd = AV_NOPTS_VALUE;
+    // The group just read settles the one before it.
+    auto advance = [&](int64_t spanEnd) {
+        if (!m_pending.packets.empty() && !videoDone && !FinishGop(m_pending, spanEnd, clip, &videoDone))
+            return false;
+        m_prev = std::move(m_pending);
+        m_pending = std::move(m_gop);
+        m_gop = Gop {};
+        return true;
+    };
     const AVStream* vs = m_ic->streams[m_vIn];
     const int64_t fileSize = QFileInfo(m_source).size();
     int bad = 0;
@@ -412,70 +433,99 @@ bool CAccurateJob::Clip(size_t index)
                 m_reorder = std::max<int64_t>(0, pkt->pts - pkt->dts);
             else if (m_reorder < 0 && vs->codecpar->video_delay > 0 && pkt->duration > 0)
                 m_reorder = int64_t(vs->codecpar->video_delay) * pkt->duration;
-            if (!m_gop.empty() && !FinishGop(gopKey, t, clip, &videoDone))
+            if (!m_gop.packets.empty() && (!CloseGop(m_gop) || !advance(m_gop.first)))
                 return false;
-            m_gop.clear();
-            m_gopBytes = 0;
-            gopKey = t;
+            m_gop.key = t;
         }
-        if (gopKey == AV_NOPTS_VALUE || videoDone)
+        if (m_gop.key == AV_NOPTS_VALUE || videoDone)
             continue;  // pictures before the first key frame cannot be decoded
-        m_gopBytes += size_t(pkt->size);
-        if (m_gopBytes > kMaxGopBytes)
+        m_gop.bytes += size_t(pkt->size);
+        if (m_gop.bytes + m_pending.bytes + m_prev.bytes > kMaxGopBytes)
             return Fail(E_OUTOFMEMORY, QStringLiteral("A group of pictures of %1 is too large").arg(m_source));
-        m_gop.push_back(std::move(pkt));
+        m_gop.packets.push_back(std::move(pkt));
         if (fileSize > 0 && m_ic->pb && stop != kEndOfSource && stop > clip.start && t != AV_NOPTS_VALUE)
             Tell(m_progress, (double(index) + std::clamp(double(t - clip.start) / double(stop - clip.start), 0.0, 1.0)) / double(m_job.clips.size()),
                  std::clamp(double(avio_tell(m_ic->pb)) / double(fileSize), 0.0, 1.0), m_source, int(index));
     }
-    if (!videoDone && !m_gop.empty()) {
-        const int64_t end = lastVideoEnd == AV_NOPTS_VALUE ? gopKey + 1 : lastVideoEnd;
-        if (!FinishGop(gopKey, end, clip, &videoDone))
+    if (!videoDone && !m_gop.packets.empty() && (!CloseGop(m_gop) || !advance(m_gop.first)))
+        return false;
+    if (!videoDone && !m_pending.packets.empty()) {
+        const int64_t end = lastVideoEnd == AV_NOPTS_VALUE ? m_pending.key + 1 : lastVideoEnd;
+        if (!FinishGop(m_pending, end, clip, &videoDone))
             return false;
     }
-    m_gop.clear();
+    m_prev = Gop {};
+    m_pending = Gop {};
+    m_gop = Gop {};
     return true;
 }
 
-// A whole group of pictures has been read (display times [key, next)): drop, copy or re-encode it.
-bool CAccurateJob::FinishGop(int64_t key, int64_t next, const ClipJob& clip, bool* done)
+bool CAccurateJob::CloseGop(Gop& gop)
+{
+    const AVStream* vs = m_ic->streams[m_vIn];
+    gop.first = gop.key;
+    for (const ff::PacketPtr& p : gop.packets) {
+        if (p->pts == AV_NOPTS_VALUE)
+            return Fail(E_NOTIMPL, QStringLiteral("Pictures of %1 have no display times to cut on").arg(m_source));
+        gop.first = std::min(gop.first, ff::ToRefTime(p->pts, vs->time_base) - m_origin);
+    }
+    gop.open = gop.first < gop.key - kTolerance;
+    return true;
+}
+
+// A group of pictures is settled (display times [first, spanEnd), spanEnd being where the next
+// group's pictures begin): dropped, copied, or re-encoded where a cut falls inside it. Pictures
+// of an open group shown before its key picture lean on the group before; when that group is
+// not in the output as it was, they are re-encoded from both groups and the rest is copied.
+bool CAccurateJob::FinishGop(Gop& gop, int64_t spanEnd, const ClipJob& clip, bool* done)
 {
     const int64_t start = clip.start, stop = clip.stop;
     const AVStream* vs = m_ic->streams[m_vIn];
-    // Pictures shown before their group's key picture lean on the group before it.
-    bool open = false;
-    for (const ff::PacketPtr& p : m_gop) {
-        if (p->pts == AV_NOPTS_VALUE)
-            return Fail(E_NOTIMPL, QStringLiteral("Pictures of %1 have no display times to cut on").arg(m_source));
-        if (ff::ToRefTime(p->pts, vs->time_base) - m_origin < key - kTolerance)
-            open = true;
-    }
-    if (next <= start + kTolerance) {
+    if (spanEnd <= start + kTolerance) {
+        m_prevCopied = false;
         return true;  // wholly before the cut
     }
-    if (key >= stop - kTolerance) {
+    if (gop.first >= stop - kTolerance) {
         *done = true;
         return true;
     }
-    const bool inside = key >= start - kTolerance && (next <= stop + kTolerance || stop == kEndOfSource);
+    std::vector<const Gop*> chain;
+    if (gop.open && !m_prev.packets.empty())
+        chain.push_back(&m_prev);
+    chain.push_back(&gop);
+    const bool inside = gop.first >= start - kTolerance && (spanEnd <= stop + kTolerance || stop == kEndOfSource);
     if (inside) {
-        if (open)
-            return Fail(E_NOTIMPL, QStringLiteral("%1 has open groups of pictures; they cannot be joined to re-encoded ones").arg(m_source));
-        for (ff::PacketPtr& p : m_gop)
-            if (!WriteVideo(p.get(), false))
+        if (gop.open && !m_prevCopied) {
+            if (chain.size() < 2)
+                return Fail(E_NOTIMPL, QStringLiteral("%1 begins with an open group of pictures").arg(m_source));
+            if (!Reencode(chain, gop.first, gop.key))
                 return false;
+        }
+        for (const ff::PacketPtr& p : gop.packets) {
+            const bool leading = ff::ToRefTime(p->pts, vs->time_base) - m_origin < gop.key - kTolerance;
+            if (leading && !m_prevCopied)
+                continue;
+            // Written as a new reference: the muxer takes the packet, and the group stays whole
+            // for decoding the next group's leading pictures.
+            ff::PacketPtr copy = ff::MakePacket();
+            if (av_packet_ref(copy.get(), p.get()) < 0)
+                return Fail(E_OUTOFMEMORY, QStringLiteral("av_packet_ref"));
+            if (!WriteVideo(copy.get(), false))
+                return false;
+        }
+        m_prevCopied = true;
     } else {
-        if (open)
-            return Fail(E_NOTIMPL, QStringLiteral("%1 has open groups of pictures; they cannot be joined to re-encoded ones").arg(m_source));
-        if (!Reencode(std::max(start, key), std::min(stop, next)))
+        const int64_t to = stop == kEndOfSource ? spanEnd : std::min(stop, spanEnd);
+        if (!Reencode(chain, std::max(start, gop.first), to))
             return false;
+        m_prevCopied = false;
     }
-    if (next >= stop - kTolerance && stop != kEndOfSource)
+    if (spanEnd >= stop - kTolerance && stop != kEndOfSource)
         *done = true;
     return true;
 }
 
-bool CAccurateJob::Reencode(int64_t from, int64_t to)
+bool CAccurateJob::Reencode(const std::vector<const Gop*>& chain, int64_t from, int64_t to)
 {
     const AVStream* vs = m_ic->streams[m_vIn];
     const AVCodec* decoder = avcodec_find_decoder_by_name(m_decoderName.toLatin1().constData());
@@ -506,11 +556,13 @@ bool CAccurateJob::Reencode(int64_t from, int64_t to)
             av_frame_unref(frame.get());
         }
     };
-    for (ff::PacketPtr& p : m_gop) {
-        if (avcodec_send_packet(dec.get(), p.get()) < 0 && m_cancel.load())
-            return Fail(E_ABORT, QStringLiteral("Stopped"));
-        if (!drain())
-            return false;
+    for (const Gop* gop : chain) {
+        for (const ff::PacketPtr& p : gop->packets) {
+            if (avcodec_send_packet(dec.get(), p.get()) < 0 && m_cancel.load())
+                return Fail(E_ABORT, QStringLiteral("Stopped"));
+            if (!drain())
+                return false;
+        }
     }
     avcodec_send_packet(dec.get(), nullptr);
     if (!drain())

@@ -81,6 +81,9 @@ struct AccurateCase {
     const char* name;
     const char* fixture;
     std::vector<std::pair<double, double>> clips;  // seconds
+    // Pictures shown before their group's key picture lean on the group before: after a seam
+    // they are encoded again and the rest of that group is copied.
+    bool openGops = false;
 };
 
 class FrameAccurateTest : public ::testing::TestWithParam<AccurateCase> {};
@@ -132,7 +135,12 @@ TEST_P(FrameAccurateTest, ShowsExactlyTheMarkedPicturesAndCopiesTheRest)
     ASSERT_TRUE(out.opened);
     EXPECT_EQ(out.errors, 0);
     EXPECT_EQ(out.frames, expected) << "exactly the pictures from each start to each stop";
-    EXPECT_EQ(stats.copiedPictures, wholeGroups) << "only the pictures next to a cut are encoded again";
+    if (c.openGops) {
+        EXPECT_GT(stats.copiedPictures, 0);
+        EXPECT_LE(stats.copiedPictures, wholeGroups);
+    } else {
+        EXPECT_EQ(stats.copiedPictures, wholeGroups) << "only the pictures next to a cut are encoded again";
+    }
     EXPECT_EQ(stats.copiedPictures + stats.encodedPictures, int64_t(expected.size()));
 
     // Every picture, re-encoded or copied, looks like the source's picture of its number.
@@ -156,8 +164,8 @@ TEST_P(FrameAccurateTest, ShowsExactlyTheMarkedPicturesAndCopiesTheRest)
     for (const QString& h : cut.First(QStringLiteral("video"))->hashes)
         if (in.First(QStringLiteral("video"))->hashes.contains(h))
             copied << h;
-    EXPECT_EQ(copied.size(), wholeGroups);
-    if (c.clips.size() == 1 && !copied.isEmpty()) {
+    EXPECT_EQ(copied.size(), stats.copiedPictures);
+    if (c.clips.size() == 1 && !copied.isEmpty() && !c.openGops) {
         EXPECT_TRUE(IsContiguousRun(in.First(QStringLiteral("video"))->hashes, copied));
     }
     const ProbedStream* audio = cut.First(QStringLiteral("audio"));
@@ -181,13 +189,15 @@ INSTANTIATE_TEST_SUITE_P(Cuts, FrameAccurateTest,
                                            AccurateCase {"asf_wmv1", "asf_wmv1_wmav2.wmv", {{3.3, 7.7}}},
                                            AccurateCase {"asf_wmv2", "asf_wmv2_wmav2.wmv", {{2.48, 5.2}}},
                                            AccurateCase {"asf_wmv2_loop_filter_to_the_end", "asf_wmv2_loop.wmv", {{6.36, 10.0}}},
-                                           AccurateCase {"flv_sorenson", "flv_sorenson_mp3.flv", {{3.3, 7.7}}}),
+                                           AccurateCase {"flv_sorenson", "flv_sorenson_mp3.flv", {{3.3, 7.7}}},
+                                           AccurateCase {"ts_mpeg2_open_gops", "ts_mpeg2_mp2.ts", {{2.48, 5.2}}, true},
+                                           AccurateCase {"ts_mpeg2_two_clips", "ts_mpeg2_mp2.ts", {{1.3, 2.9}, {6.1, 8.5}}, true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(FrameAccurateFallback, SourcesItCannotCutOnFramesAreCutOnKeyFramesAndSaySo)
 {
-    // No encoder for the codec; open groups of pictures; pictures without display times.
-    for (const char* fixture : {"webm_vp8_vorbis.webm", "ts_mpeg2_mp2.ts", "mpeg2_program.mpg"}) {
+    // No encoder for the codec; pictures without display times.
+    for (const char* fixture : {"webm_vp8_vorbis.webm", "mpeg2_program.mpg"}) {
         SCOPED_TRACE(fixture);
         VANTOREL_REQUIRE_FIXTURE(fixture);
         const QString src = FixturePath(fixture);
