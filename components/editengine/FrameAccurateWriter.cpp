@@ -12,6 +12,7 @@
 #include "ContainerTable.h"
 #include "EditEngineIds.h"
 #include "FrameAccurateCodecs.h"
+#include "PictureType.h"
 #include "platform/ffmpeg/FfmpegPtr.h"
 
 extern "C" {
@@ -127,7 +128,7 @@ private:
     bool CreateOutput();
     bool Clip(size_t index);
     bool SeekBefore(int64_t start, int64_t* firstKey);
-    bool CloseGop(Gop& gop);
+    bool CloseGop(Gop& gop, int64_t nextAnchorDts);
     bool FinishGop(Gop& gop, int64_t spanEnd, const ClipJob& clip, bool* done);
     bool Reencode(const std::vector<const Gop*>& chain, int64_t from, int64_t to);
     bool Encode(AVFrame* frame);
@@ -433,7 +434,7 @@ bool CAccurateJob::Clip(size_t index)
                 m_reorder = std::max<int64_t>(0, pkt->pts - pkt->dts);
             else if (m_reorder < 0 && vs->codecpar->video_delay > 0 && pkt->duration > 0)
                 m_reorder = int64_t(vs->codecpar->video_delay) * pkt->duration;
-            if (!m_gop.packets.empty() && (!CloseGop(m_gop) || !advance(m_gop.first)))
+            if (!m_gop.packets.empty() && (!CloseGop(m_gop, pkt->dts) || !advance(m_gop.first)))
                 return false;
             m_gop.key = t;
         }
@@ -447,7 +448,7 @@ bool CAccurateJob::Clip(size_t index)
             Tell(m_progress, (double(index) + std::clamp(double(t - clip.start) / double(stop - clip.start), 0.0, 1.0)) / double(m_job.clips.size()),
                  std::clamp(double(avio_tell(m_ic->pb)) / double(fileSize), 0.0, 1.0), m_source, int(index));
     }
-    if (!videoDone && !m_gop.packets.empty() && (!CloseGop(m_gop) || !advance(m_gop.first)))
+    if (!videoDone && !m_gop.packets.empty() && (!CloseGop(m_gop, AV_NOPTS_VALUE) || !advance(m_gop.first)))
         return false;
     if (!videoDone && !m_pending.packets.empty()) {
         const int64_t end = lastVideoEnd == AV_NOPTS_VALUE ? m_pending.key + 1 : lastVideoEnd;
@@ -460,9 +461,41 @@ bool CAccurateJob::Clip(size_t index)
     return true;
 }
 
-bool CAccurateJob::CloseGop(Gop& gop)
+bool CAccurateJob::CloseGop(Gop& gop, int64_t nextAnchorDts)
 {
     const AVStream* vs = m_ic->streams[m_vIn];
+    // Program streams may leave display times out on some pictures: a B-picture is shown as it
+    // is decoded, a key or P-picture when the next of them is decoded.
+    if (CanReadPictureType(m_codec)) {
+        std::vector<PictureType> types(gop.packets.size(), PictureType::Unknown);
+        for (size_t i = 0; i < gop.packets.size(); ++i)
+            if (gop.packets[i]->pts == AV_NOPTS_VALUE)
+                types[i] = ReadPictureType(m_codec, gop.packets[i]->data, size_t(gop.packets[i]->size));
+        for (size_t i = 0; i < gop.packets.size(); ++i) {
+            AVPacket* p = gop.packets[i].get();
+            if (p->pts != AV_NOPTS_VALUE || p->dts == AV_NOPTS_VALUE || types[i] == PictureType::Unknown)
+                continue;
+            if (types[i] == PictureType::B) {
+                p->pts = p->dts;
+                continue;
+            }
+            int64_t shown = nextAnchorDts;
+            for (size_t j = i + 1; j < gop.packets.size(); ++j) {
+                const PictureType t = types[j] != PictureType::Unknown
+                                          ? types[j]
+                                          : ReadPictureType(m_codec, gop.packets[j]->data, size_t(gop.packets[j]->size));
+                if (t == PictureType::I || t == PictureType::P) {
+                    shown = gop.packets[j]->dts;
+                    break;
+                }
+            }
+            p->pts = shown;
+        }
+        // The key picture's own time, now that it may have one.
+        const AVPacket* key = gop.packets.front().get();
+        if (key->pts != AV_NOPTS_VALUE)
+            gop.key = ff::ToRefTime(key->pts, vs->time_base) - m_origin;
+    }
     gop.first = gop.key;
     for (const ff::PacketPtr& p : gop.packets) {
         if (p->pts == AV_NOPTS_VALUE)

@@ -181,8 +181,7 @@ INSTANTIATE_TEST_SUITE_P(
         // The codec is one the writer re-encodes; this file's open groups of pictures still
         // make a run fall back to key-frame cuts.
         CapabilityCase {"ts_mpeg2", "ts_mpeg2_mp2.ts", GUID_NULL, S_OK, "mpeg2video", S_OK},
-        // The codec can be done; these pictures carry too few display times to cut on.
-        CapabilityCase {"ps_mpeg2_few_times", "mpeg2_program.mpg", GUID_NULL, S_OK, "mpeg2video", E_NOTIMPL},
+        CapabilityCase {"ps_mpeg2", "mpeg2_program.mpg", GUID_NULL, S_OK, "mpeg2video", S_OK},
         CapabilityCase {"webm_vp8_no_encoder", "webm_vp8_vorbis.webm", GUID_NULL, VFW_E_NOT_FOUND, "", E_NOTIMPL},
         CapabilityCase {"avi_msmpeg4v2", "avi_msmpeg4v2_mp3.avi", GUID_NULL, S_OK, "msmpeg4v2", S_OK},
         CapabilityCase {"avi_msmpeg4v3", "avi_msmpeg4v3_mp3.avi", GUID_NULL, S_OK, "msmpeg4v3", S_OK},

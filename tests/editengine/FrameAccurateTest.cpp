@@ -155,8 +155,9 @@ TEST_P(FrameAccurateTest, ShowsExactlyTheMarkedPicturesAndCopiesTheRest)
     // The copied pictures are the source's packets, in one unbroken run per whole group stretch.
     const ProbedFile in = Probe(src), cut = Probe(job.path);
     ASSERT_TRUE(cut.ok);
-    // Matroska stores no decode times: what a reader shows there is its own guess.
-    if (!cut.format.contains(QStringLiteral("matroska"))) {
+    // Matroska stores no decode times, and a program stream only one pair per packet of its
+    // own: what a reader shows for the others is its own guess.
+    if (!cut.format.contains(QStringLiteral("matroska")) && cut.format != QLatin1String("mpeg")) {
         for (const ProbedStream& s : cut.streams)
             EXPECT_TRUE(s.dtsRising) << s.codec.toStdString();
     }
@@ -191,13 +192,15 @@ INSTANTIATE_TEST_SUITE_P(Cuts, FrameAccurateTest,
                                            AccurateCase {"asf_wmv2_loop_filter_to_the_end", "asf_wmv2_loop.wmv", {{6.36, 10.0}}},
                                            AccurateCase {"flv_sorenson", "flv_sorenson_mp3.flv", {{3.3, 7.7}}},
                                            AccurateCase {"ts_mpeg2_open_gops", "ts_mpeg2_mp2.ts", {{2.48, 5.2}}, true},
+                                           // Some pictures carry no display time there.
+                                           AccurateCase {"ps_mpeg2_open_gops", "mpeg2_program.mpg", {{2.48, 5.2}}, true},
                                            AccurateCase {"ts_mpeg2_two_clips", "ts_mpeg2_mp2.ts", {{1.3, 2.9}, {6.1, 8.5}}, true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(FrameAccurateFallback, SourcesItCannotCutOnFramesAreCutOnKeyFramesAndSaySo)
 {
-    // No encoder for the codec; pictures without display times.
-    for (const char* fixture : {"webm_vp8_vorbis.webm", "mpeg2_program.mpg"}) {
+    // No encoder for the codec.
+    for (const char* fixture : {"webm_vp8_vorbis.webm"}) {
         SCOPED_TRACE(fixture);
         VANTOREL_REQUIRE_FIXTURE(fixture);
         const QString src = FixturePath(fixture);
