@@ -292,7 +292,7 @@ bool CAccurateJob::CreateOutput()
         AVStream* ost = avformat_new_stream(m_oc.get(), nullptr);
         if (!ost || avcodec_parameters_copy(ost->codecpar, ist->codecpar) < 0)
             return Fail(E_OUTOFMEMORY, QStringLiteral("avformat_new_stream"));
-        ost->codecpar->codec_tag = 0;
+        ost->codecpar->codec_tag = CodecTagFor(muxer, ist->codecpar);
         ost->time_base = ist->time_base;
         ost->disposition = ist->disposition;
         if (in == m_vIn) {
@@ -637,7 +637,7 @@ bool CAccurateJob::Encode(AVFrame* frame)
             // Parameter sets of their own, under numbers the copied pictures do not use.
             av_opt_set(e->priv_data, "preset", "fast", 0);
             av_opt_set(e->priv_data, "crf", "16", 0);
-            av_opt_set(e->priv_data, "x264-params", "sps-id=1:scenecut=0:rc-lookahead=0", 0);
+            av_opt_set(e->priv_data, "x264-params", "sps-id=1:scenecut=0:rc-lookahead=0:mbtree=0", 0);
             switch (par->profile) {
             case FF_PROFILE_H264_BASELINE:
             case FF_PROFILE_H264_CONSTRAINED_BASELINE: av_opt_set(e->priv_data, "profile", "baseline", 0); break;

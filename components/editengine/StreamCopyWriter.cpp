@@ -572,7 +572,8 @@ bool CClipCutter::Write(AVPacket* pkt, int out)
     return true;
 }
 
-// Keeps the source's codec tag when the output container knows it, as FFmpeg's own tool does.
+} // namespace
+
 uint32_t CodecTagFor(const AVOutputFormat* muxer, const AVCodecParameters* par)
 {
     const uint32_t tag = par->codec_tag;
@@ -586,7 +587,6 @@ uint32_t CodecTagFor(const AVOutputFormat* muxer, const AVCodecParameters* par)
     return 0;
 }
 
-} // namespace
 
 StreamKind KindOf(const AVStream* st)
 {

@@ -9,7 +9,9 @@
 #include "EditJob.h"
 #include "platform/com/HResult.h"
 
+struct AVCodecParameters;
 struct AVFormatContext;
+struct AVOutputFormat;
 struct AVPacket;
 struct AVStream;
 
@@ -39,6 +41,9 @@ HRESULT HResultFromAv(int averr);
 // another failure with why.
 HRESULT ReadPacket(AVFormatContext* ic, AVPacket* pkt, const std::atomic<bool>& cancel, const QString& path,
                    int* damaged, QString* why);
+
+// Keeps the source's codec tag when the output container knows it, as FFmpeg's own tool does.
+uint32_t CodecTagFor(const AVOutputFormat* muxer, const AVCodecParameters* par);
 
 // Whether two paths name the same file (also through links).
 bool IsSameFile(const QString& a, const QString& b);

@@ -161,6 +161,7 @@ TEST_P(FrameAccurateTest, ShowsExactlyTheMarkedPicturesAndCopiesTheRest)
         for (const ProbedStream& s : cut.streams)
             EXPECT_TRUE(s.dtsRising) << s.codec.toStdString();
     }
+    EXPECT_EQ(cut.First(QStringLiteral("video"))->tag, in.First(QStringLiteral("video"))->tag) << "the source's codec tag";
     QStringList copied;
     for (const QString& h : cut.First(QStringLiteral("video"))->hashes)
         if (in.First(QStringLiteral("video"))->hashes.contains(h))

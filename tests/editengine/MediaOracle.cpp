@@ -148,6 +148,7 @@ ProbedFile Probe(const QString& path, bool packets)
         ProbedStream ps;
         ps.type = s.value(QStringLiteral("codec_type")).toString();
         ps.codec = s.value(QStringLiteral("codec_name")).toString();
+        ps.tag = s.value(QStringLiteral("codec_tag_string")).toString();
         ps.start = s.value(QStringLiteral("start_time")).toString().toDouble();
         ps.duration = s.value(QStringLiteral("duration")).toString().toDouble();
         ps.sampleRate = s.value(QStringLiteral("sample_rate")).toString().toInt();

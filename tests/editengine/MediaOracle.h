@@ -19,6 +19,7 @@ DecodedVideo DecodeFrameNumbers(const QString& path);
 struct ProbedStream {
     QString type;       // "video", "audio", "subtitle", "data"
     QString codec;
+    QString tag;        // the container's codec tag as text, "0x0000" when none
     double start = 0;   // start_time in seconds
     double duration = 0;
     int packets = 0;
