@@ -66,13 +66,7 @@ HRESULT CQVLSilenceGenerator::GetValue(const GUID* parameter, VARIANT* value)
     std::lock_guard lock(m_mutex);
     const std::pair<GUID, const QString*> strings[] = {
         {EEP_WorkFolder, &m_workFolder}, {EEP_ComponentsKey, &m_componentsKey}, {EEP_Profile, &m_profile}};
-    for (const auto& [id, text] : strings)
-        if (p == id) {
-            value->vt = VT_BSTR;
-            value->bstrVal = BStrFromQString(*text);
-            return S_OK;
-        }
-    return E_INVALIDARG;
+    return PutTextParameter(strings, p, value) ? S_OK : E_INVALIDARG;
 }
 
 HRESULT CQVLSilenceGenerator::CommitChanges(VARIANT*)
@@ -82,10 +76,5 @@ HRESULT CQVLSilenceGenerator::CommitChanges(VARIANT*)
 
 HRESULT CreateSilenceGenerator(REFIID riid, void** ppv)
 {
-    if (!ppv)
-        return E_POINTER;
-    auto* generator = new CQVLSilenceGenerator();
-    const HRESULT hr = generator->QueryInterface(riid, ppv);
-    generator->Release();
-    return hr;
+    return CreateComponent<CQVLSilenceGenerator>(riid, ppv);
 }

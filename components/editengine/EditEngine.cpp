@@ -282,11 +282,8 @@ HRESULT CQVLEditEngine::GetValue(const GUID* parameter, VARIANT* value)
         {EEP_IndexFile, &m_indexFile},    {EEP_SmartModeString1, &m_smartMode1}, {EEP_SmartModeString2, &m_smartMode2},
         {EEP_FileToIndex, &m_fileToIndex},
     };
-    for (const auto& [id, text] : strings)
-        if (p == id) {
-            PutVariantString(value, *text);
-            return S_OK;
-        }
+    if (PutTextParameter(strings, p, value))
+        return S_OK;
     if (p == EEP_CommonSettings && value->vt == kVariantByRef && value->pbVal) {
         std::memcpy(value->pbVal, &m_common, sizeof m_common);
         return S_OK;
@@ -460,12 +457,7 @@ void CQVLEditEngine::Run(std::vector<TaskJob> jobs)
 
 HRESULT CreateEditEngine(REFIID riid, void** ppv)
 {
-    if (!ppv)
-        return E_POINTER;
-    auto* engine = new CQVLEditEngine();
-    const HRESULT hr = engine->QueryInterface(riid, ppv);
-    engine->Release();
-    return hr;
+    return CreateComponent<CQVLEditEngine>(riid, ppv);
 }
 
 bool RegisterEditEngineComponent()

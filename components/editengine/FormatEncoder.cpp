@@ -175,13 +175,7 @@ HRESULT CQVLFormatEncoder::GetValue(const GUID* parameter, VARIANT* value)
         {EEP_WorkFolder, &m_workFolder}, {EEP_ComponentsKey, &m_componentsKey}, {EEP_Profile, &m_profile},
         {FEP_SourceFile, &m_sourceFile}, {EEP_SmartModeString1, &m_smartMode1}, {EEP_SmartModeString2, &m_smartMode2},
     };
-    for (const auto& [id, text] : strings)
-        if (p == id) {
-            value->vt = VT_BSTR;
-            value->bstrVal = BStrFromQString(*text);
-            return S_OK;
-        }
-    return E_INVALIDARG;
+    return PutTextParameter(strings, p, value) ? S_OK : E_INVALIDARG;
 }
 
 HRESULT CQVLFormatEncoder::CommitChanges(VARIANT*)
@@ -191,10 +185,5 @@ HRESULT CQVLFormatEncoder::CommitChanges(VARIANT*)
 
 HRESULT CreateFormatEncoder(REFIID riid, void** ppv)
 {
-    if (!ppv)
-        return E_POINTER;
-    auto* encoder = new CQVLFormatEncoder();
-    const HRESULT hr = encoder->QueryInterface(riid, ppv);
-    encoder->Release();
-    return hr;
+    return CreateComponent<CQVLFormatEncoder>(riid, ppv);
 }

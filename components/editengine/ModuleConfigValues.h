@@ -2,6 +2,7 @@
 // How values travel through IModuleConfig: callers put a string's BSTR or a number in the
 // value field and often leave the type field empty, so readers look at the value field.
 #include <QString>
+#include <utility>
 
 #include "EditEngineInterfaces.h"
 #include "platform/com/BStr.h"
@@ -42,6 +43,30 @@ inline void PutVariantString(VARIANT* v, const QString& s)
 {
     v->vt = VT_BSTR;
     v->bstrVal = BStrFromQString(s);
+}
+
+// Answers a read of one of the given text parameters; false when p is none of them.
+template <size_t N>
+bool PutTextParameter(const std::pair<GUID, const QString*> (&texts)[N], const GUID& p, VARIANT* value)
+{
+    for (const auto& [id, text] : texts)
+        if (p == id) {
+            PutVariantString(value, *text);
+            return true;
+        }
+    return false;
+}
+
+// A new component of class T, asked for riid; the creator's reference goes with the call.
+template <class T>
+HRESULT CreateComponent(REFIID riid, void** ppv)
+{
+    if (!ppv)
+        return E_POINTER;
+    auto* object = new T();
+    const HRESULT hr = object->QueryInterface(riid, ppv);
+    object->Release();
+    return hr;
 }
 
 // A component that only answers IModuleConfig, with its own reference count.
