@@ -666,43 +666,6 @@ HRESULT CFfmpegDemux::GetCapabilities(DWORD* p)
     return S_OK;
 }
 
-HRESULT CFfmpegDemux::CheckCapabilities(DWORD* p)
-{
-    if (!p)
-        return E_POINTER;
-    DWORD caps = 0;
-    GetCapabilities(&caps);
-    const DWORD asked = *p;
-    *p &= caps;
-    return *p == asked ? S_OK : (*p ? S_FALSE : E_FAIL);
-}
-
-HRESULT CFfmpegDemux::IsFormatSupported(const GUID* p)
-{
-    if (!p)
-        return E_POINTER;
-    return *p == TIME_FORMAT_MEDIA_TIME ? S_OK : S_FALSE;
-}
-
-HRESULT CFfmpegDemux::QueryPreferredFormat(GUID* p)
-{
-    if (!p)
-        return E_POINTER;
-    *p = TIME_FORMAT_MEDIA_TIME;
-    return S_OK;
-}
-
-HRESULT CFfmpegDemux::GetTimeFormat(GUID* p) { return QueryPreferredFormat(p); }
-
-HRESULT CFfmpegDemux::IsUsingTimeFormat(const GUID* p) { return IsFormatSupported(p); }
-
-HRESULT CFfmpegDemux::SetTimeFormat(const GUID* p)
-{
-    if (!p)
-        return E_POINTER;
-    return *p == TIME_FORMAT_MEDIA_TIME ? S_OK : E_INVALIDARG;
-}
-
 HRESULT CFfmpegDemux::GetDuration(LONGLONG* p)
 {
     if (!p)
@@ -726,18 +689,6 @@ HRESULT CFfmpegDemux::GetCurrentPosition(LONGLONG* p)
     if (!p)
         return E_POINTER;
     *p = IsStopped() ? m_rtStart : m_rtLastDelivered.load();
-    return S_OK;
-}
-
-HRESULT CFfmpegDemux::ConvertTimeFormat(LONGLONG* t, const GUID* tf, LONGLONG s, const GUID* sf)
-{
-    if (!t)
-        return E_POINTER;
-    const bool targetOk = !tf || *tf == TIME_FORMAT_MEDIA_TIME;
-    const bool sourceOk = !sf || *sf == TIME_FORMAT_MEDIA_TIME;
-    if (!targetOk || !sourceOk)
-        return E_INVALIDARG;
-    *t = s;
     return S_OK;
 }
 
@@ -824,10 +775,3 @@ HRESULT CFfmpegDemux::GetRate(double* r)
     return S_OK;
 }
 
-HRESULT CFfmpegDemux::GetPreroll(LONGLONG* p)
-{
-    if (!p)
-        return E_POINTER;
-    *p = 0;
-    return S_OK;
-}

@@ -17,10 +17,11 @@
 #include "platform/ffmpeg/FfmpegPtr.h"
 
 #include "BaseClasses.h"
+#include "MediaTimeSeeking.h"
 
 inline constexpr CLSID CLSID_FfmpegDemux = MakeGuid("{54C2E9FD-55D2-417C-87BD-661C05174A8E}");
 
-class CFfmpegDemux final : public CBaseFilter, public IFileSourceFilter, public IMediaSeeking {
+class CFfmpegDemux final : public CBaseFilter, public IFileSourceFilter, public CMediaTimeSeeking {
 public:
     // formats: libavformat names this class id takes ("avi", "mpegts"); empty takes any.
     CFfmpegDemux(REFCLSID clsid, const QString& name, std::vector<QByteArray> formats, bool hasInputPin);
@@ -43,22 +44,14 @@ public:
 
     // IMediaSeeking
     HRESULT GetCapabilities(DWORD* p) override;
-    HRESULT CheckCapabilities(DWORD* p) override;
-    HRESULT IsFormatSupported(const GUID* p) override;
-    HRESULT QueryPreferredFormat(GUID* p) override;
-    HRESULT GetTimeFormat(GUID* p) override;
-    HRESULT IsUsingTimeFormat(const GUID* p) override;
-    HRESULT SetTimeFormat(const GUID* p) override;
     HRESULT GetDuration(LONGLONG* p) override;
     HRESULT GetStopPosition(LONGLONG* p) override;
     HRESULT GetCurrentPosition(LONGLONG* p) override;
-    HRESULT ConvertTimeFormat(LONGLONG* t, const GUID* tf, LONGLONG s, const GUID* sf) override;
     HRESULT SetPositions(LONGLONG* c, DWORD cf, LONGLONG* s, DWORD sf) override;
     HRESULT GetPositions(LONGLONG* c, LONGLONG* s) override;
     HRESULT GetAvailable(LONGLONG* e, LONGLONG* l) override;
     HRESULT SetRate(double r) override;
     HRESULT GetRate(double* r) override;
-    HRESULT GetPreroll(LONGLONG* p) override;
 
     // Opens the file and creates the output pins (also called by the input pin).
     HRESULT Open(const QString& path);

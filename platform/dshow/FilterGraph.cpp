@@ -1002,60 +1002,6 @@ HRESULT CFilterGraph::GetCapabilities(DWORD* p)
     return S_OK;
 }
 
-HRESULT CFilterGraph::CheckCapabilities(DWORD* p)
-{
-    if (!p)
-        return E_POINTER;
-    DWORD caps = 0;
-    GetCapabilities(&caps);
-    const DWORD asked = *p;
-    *p &= caps;
-    return *p == asked ? S_OK : (*p ? S_FALSE : E_FAIL);
-}
-
-HRESULT CFilterGraph::IsFormatSupported(const GUID* p)
-{
-    if (!p)
-        return E_POINTER;
-    return *p == TIME_FORMAT_MEDIA_TIME ? S_OK : S_FALSE;
-}
-
-HRESULT CFilterGraph::QueryPreferredFormat(GUID* p)
-{
-    if (!p)
-        return E_POINTER;
-    *p = TIME_FORMAT_MEDIA_TIME;
-    return S_OK;
-}
-
-HRESULT CFilterGraph::GetTimeFormat(GUID* p) { return QueryPreferredFormat(p); }
-HRESULT CFilterGraph::IsUsingTimeFormat(const GUID* p) { return IsFormatSupported(p); }
-
-HRESULT CFilterGraph::SetTimeFormat(const GUID* p)
-{
-    if (!p)
-        return E_POINTER;
-    return *p == TIME_FORMAT_MEDIA_TIME ? S_OK : E_INVALIDARG;
-}
-
-HRESULT CFilterGraph::ConvertTimeFormat(LONGLONG* t, const GUID* tf, LONGLONG s, const GUID* sf)
-{
-    if (!t)
-        return E_POINTER;
-    if ((tf && !(*tf == TIME_FORMAT_MEDIA_TIME)) || (sf && !(*sf == TIME_FORMAT_MEDIA_TIME)))
-        return E_INVALIDARG;
-    *t = s;
-    return S_OK;
-}
-
-HRESULT CFilterGraph::GetPreroll(LONGLONG* p)
-{
-    if (!p)
-        return E_POINTER;
-    *p = 0;
-    return S_OK;
-}
-
 // ---- Events ----
 HRESULT CFilterGraph::Notify(LONG code, LONG_PTR p1, LONG_PTR p2)
 {

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "BaseClasses.h"
+#include "MediaTimeSeeking.h"
 
 // Posts a graph's notify message (SetNotifyWindow) to a window. Windows live in a layer above
 // this one, which installs the poster; without one the message is not sent.
@@ -22,7 +23,7 @@ void SetGraphNotifyPoster(GraphNotifyPoster poster);
 
 class CFilterGraph final : public IFilterGraph2,
                            public IMediaControl,
-                           public IMediaSeeking,
+                           public CMediaTimeSeeking,
                            public IMediaEventEx,
                            public IMediaEventSink,
                            public IMediaFilter,
@@ -72,22 +73,14 @@ public:
 
     // IMediaSeeking
     HRESULT GetCapabilities(DWORD* p) override;
-    HRESULT CheckCapabilities(DWORD* p) override;
-    HRESULT IsFormatSupported(const GUID* p) override;
-    HRESULT QueryPreferredFormat(GUID* p) override;
-    HRESULT GetTimeFormat(GUID* p) override;
-    HRESULT IsUsingTimeFormat(const GUID* p) override;
-    HRESULT SetTimeFormat(const GUID* p) override;
     HRESULT GetDuration(LONGLONG* p) override;
     HRESULT GetStopPosition(LONGLONG* p) override;
     HRESULT GetCurrentPosition(LONGLONG* p) override;
-    HRESULT ConvertTimeFormat(LONGLONG* t, const GUID* tf, LONGLONG s, const GUID* sf) override;
     HRESULT SetPositions(LONGLONG* c, DWORD cf, LONGLONG* s, DWORD sf) override;
     HRESULT GetPositions(LONGLONG* c, LONGLONG* s) override;
     HRESULT GetAvailable(LONGLONG* e, LONGLONG* l) override;
     HRESULT SetRate(double r) override;
     HRESULT GetRate(double* r) override;
-    HRESULT GetPreroll(LONGLONG* p) override;
 
     // IMediaEvent(Ex) / IMediaEventSink
     HRESULT GetEvent(LONG* lEventCode, LONG_PTR* lParam1, LONG_PTR* lParam2, LONG msTimeout) override;
