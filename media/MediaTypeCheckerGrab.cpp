@@ -16,12 +16,10 @@ namespace {
 
 // Collects up to 1 MiB of sample bytes; aborts the graph once the buffer is full. BufferCB runs
 // on the streaming thread while the caller waits; the caller reads the buffer after Stop.
-class SampleGrabberCB final : public ISampleGrabberCB {
+// Grabber callbacks are not counted: the operation that creates one deletes it after
+// detaching it. They take whole buffers only.
+class CUncountedGrabberCB : public ISampleGrabberCB {
 public:
-    static constexpr int32_t kBufferSize = 0x100000;
-
-    explicit SampleGrabberCB(IGraphBuilder* graph) : m_buffer(new BYTE[kBufferSize]), m_pGraph(graph) {}
-
     HRESULT QueryInterface(REFIID riid, void** ppv) override
     {
         if (!ppv)
@@ -33,10 +31,17 @@ public:
         *ppv = nullptr;
         return E_NOINTERFACE;
     }
-    // Not counted: the operation that creates one deletes it after detaching it.
     ULONG AddRef() override { return 1; }
     ULONG Release() override { return 0; }
     HRESULT SampleCB(double, IMediaSample*) override { return E_NOTIMPL; }
+};
+
+class SampleGrabberCB final : public CUncountedGrabberCB {
+public:
+    static constexpr int32_t kBufferSize = 0x100000;
+
+    explicit SampleGrabberCB(IGraphBuilder* graph) : m_buffer(new BYTE[kBufferSize]), m_pGraph(graph) {}
+
     HRESULT BufferCB(double, BYTE* buffer, LONG length) override
     {
         if (m_bDone || !buffer || length <= 0)
@@ -63,23 +68,9 @@ private:
 };
 
 // Remembers the largest sample time it saw.
-class SampleGrabberForWMVGetMaxTime final : public ISampleGrabberCB {
+class SampleGrabberForWMVGetMaxTime final : public CUncountedGrabberCB {
 public:
     explicit SampleGrabberForWMVGetMaxTime(const AM_MEDIA_TYPE& mt) : m_mt(mt) {}
-    HRESULT QueryInterface(REFIID riid, void** ppv) override
-    {
-        if (!ppv)
-            return E_POINTER;
-        if (riid == IID_ISampleGrabberCB || riid == IID_IUnknown) {
-            *ppv = static_cast<ISampleGrabberCB*>(this);
-            return S_OK;
-        }
-        *ppv = nullptr;
-        return E_NOINTERFACE;
-    }
-    ULONG AddRef() override { return 1; }
-    ULONG Release() override { return 0; }
-    HRESULT SampleCB(double, IMediaSample*) override { return E_NOTIMPL; }
     HRESULT BufferCB(double sampleTime, BYTE*, LONG) override
     {
         m_largest = static_cast<int64_t>(std::max(sampleTime * 1e7, static_cast<double>(m_largest)));

@@ -905,7 +905,8 @@ HRESULT CFilterGraph::SetPositions(LONGLONG* c, DWORD cf, LONGLONG* s, DWORD sf)
     return hr;
 }
 
-HRESULT CFilterGraph::GetDuration(LONGLONG* p)
+// The longest answer of the seekers that give one.
+HRESULT CFilterGraph::LongestOfSeekers(HRESULT (IMediaSeeking::*get)(LONGLONG*), LONGLONG* p) const
 {
     if (!p)
         return E_POINTER;
@@ -913,7 +914,7 @@ HRESULT CFilterGraph::GetDuration(LONGLONG* p)
     HRESULT result = E_NOTIMPL;
     for (const ComPtr<IMediaSeeking>& s : Seekers()) {
         LONGLONG d = 0;
-        if (SUCCEEDED(s->GetDuration(&d))) {
+        if (SUCCEEDED(((*s).*get)(&d))) {
             *p = std::max(*p, d);
             result = S_OK;
         }
@@ -921,20 +922,14 @@ HRESULT CFilterGraph::GetDuration(LONGLONG* p)
     return result;
 }
 
+HRESULT CFilterGraph::GetDuration(LONGLONG* p)
+{
+    return LongestOfSeekers(&IMediaSeeking::GetDuration, p);
+}
+
 HRESULT CFilterGraph::GetStopPosition(LONGLONG* p)
 {
-    if (!p)
-        return E_POINTER;
-    *p = 0;
-    HRESULT result = E_NOTIMPL;
-    for (const ComPtr<IMediaSeeking>& s : Seekers()) {
-        LONGLONG d = 0;
-        if (SUCCEEDED(s->GetStopPosition(&d))) {
-            *p = std::max(*p, d);
-            result = S_OK;
-        }
-    }
-    return result;
+    return LongestOfSeekers(&IMediaSeeking::GetStopPosition, p);
 }
 
 HRESULT CFilterGraph::GetPositions(LONGLONG* c, LONGLONG* s)

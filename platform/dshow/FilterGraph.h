@@ -110,6 +110,7 @@ private:
     std::vector<ComPtr<IBaseFilter>> FiltersSnapshot() const;
     std::vector<ComPtr<IBaseFilter>> DownstreamFirst() const;
     std::vector<ComPtr<IMediaSeeking>> Seekers() const;
+    HRESULT LongestOfSeekers(HRESULT (IMediaSeeking::*get)(LONGLONG*), LONGLONG* p) const;
     bool Contains(IBaseFilter* f) const;
     std::u16string UniqueName(const std::u16string& wanted) const;
     HRESULT RenderPin(IPin* out, int depth);
