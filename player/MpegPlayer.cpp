@@ -972,6 +972,26 @@ HRESULT CMpegPlayerAdvBase<T>::AddVideoRenderer()
 template <class T>
 CDSFilter CMpegPlayerAdvBase<T>::FindVideoRenderer()
 {
+    // Downstream of this player's rendered video pin first: the twin shares the graph, and
+    // each player's window belongs to its own renderer.
+    if (m_pSplitter && m_view.renderedVideoStream >= 0) {
+        ComPtr<IPin> pin(m_pSplitter->GetPin(m_view.renderedVideoStream, DSUtils::IsVideoOutputPin).Pin());
+        for (int depth = 0; pin && depth < 8; ++depth) {
+            ComPtr<IPin> in;
+            PIN_INFO info {};
+            if (FAILED(pin->ConnectedTo(in.GetAddressOf())) || !in || FAILED(in->QueryPinInfo(&info)) || !info.pFilter)
+                break;
+            const ComPtr<IBaseFilter> owner = ComPtr<IBaseFilter>::Attach(info.pFilter);
+            if (IsVideoRendererClass(ClassOf(owner.Get()))) {
+                CDSFilter f;
+                f.Attach(owner.Get());
+                return f;
+            }
+            CDSFilter next;
+            next.Attach(owner.Get());
+            pin = ComPtr<IPin>(next.GetPin(0, IsConnectedOutPin).Pin());
+        }
+    }
     std::deque<CDSFilter> filters;
     this->GetFilters(filters);
     for (const CDSFilter& f : filters)
@@ -1029,6 +1049,7 @@ HRESULT CMpegPlayerAdvBase<T>::BuildGraph()
     }
     g_Logger.Write(u"\r\nCMpegPlayerAdv::BuildGraph-IN\r\n{\r\n");
     m_bHasAudio = m_bHasVideo = m_bHasSubtitles = FALSE;
+    m_view.renderedVideoStream = m_view.renderedAudioStream = -1;
     HRESULT hr = S_OK;
     switch (this->GetFileType()) {
     case MFT_TIMELINES: case MFT_WINDOWS_MEDIA:

@@ -7,6 +7,7 @@
 #include "app/MediaGraphComponents.h"
 #include "app/VantorelApp.h"
 #include "components/editengine/EditEngine.h"
+#include "components/filters/PlayerFilters.h"
 #include "core/XmlSettingsStore.h"
 
 int main(int argc, char** argv)
@@ -20,6 +21,7 @@ int main(int argc, char** argv)
     // The built-in components the factory creates by class id.
     RegisterEditEngineComponent();
     UseMediaGraphForComponentActivation();
+    RegisterPlayerFilters();
 
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("vantorel"));

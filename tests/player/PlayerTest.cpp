@@ -404,6 +404,32 @@ TEST(PlayerFailures, AFailedSecondFileLeavesTheMainGraphAsItWas)
     EXPECT_EQ(player.GetGraphState(2000), DSUtils::CDSPlayer::StatePaused);
 }
 
+TEST(SecondCamera, ASecondFileJoinsThePausedGraphWithItsOwnVideoAndNoAudio)
+{
+    VANTOREL_REQUIRE_FIXTURE(QStringLiteral("mp4_h264_2aac.mp4"));
+    SetUpMediaGraph();
+    CMpegPlayerAdv player;
+    player.SetMediaFile(FixturePath(QStringLiteral("mp4_h264_2aac.mp4")), QString(), nullptr);
+    ASSERT_EQ(player.CreateGraph(), S_OK);
+    ASSERT_FALSE(PausedFrame(player).isNull());
+    EXPECT_EQ(FrameNumberOfImage(FrameAt(player, 20000000 + 1000)), 50);
+    // The same recording as the second camera: its frames line up with the first.
+    EXPECT_EQ(player.LoadSecondFile(FixturePath(QStringLiteral("mp4_h264_2aac.mp4")), 0), S_OK);
+    CMpegPlayerAdvTwin& twin = player.GetTwinPlayer();
+    EXPECT_TRUE(twin.IsGraphCreated());
+    EXPECT_TRUE(twin.HasVideo());
+    EXPECT_FALSE(twin.HasAudio());
+    const DSUtils::CDSFilter mine = player.FindVideoRenderer(), theirs = twin.FindVideoRenderer();
+    ASSERT_TRUE(mine && theirs);
+    EXPECT_NE(mine.Filter(), theirs.Filter());
+    EXPECT_EQ(player.GetGraphState(2000), DSUtils::CDSPlayer::StatePaused);
+    auto* second = static_cast<CVideoRenderer*>(theirs.Filter());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return FrameNumberOfImage(second->LastFrame()) == 50; }, 5000))
+        << "the second camera joins at the same position";
+    EXPECT_EQ(FrameNumberOfImage(RendererOf(player)->LastFrame()), 50);
+    player.Stop(FALSE);
+}
+
 // ---- Timeline source ----
 class CFrameCollector final : public ISampleGrabberCB, public CRefCounted {
 public:
