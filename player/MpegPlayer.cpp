@@ -428,7 +428,7 @@ HRESULT CMpegPlayerAdvBase<T>::CreateComponentFilter(REFCLSID clsid, const QStri
 
 // ---- Profile filters and demultiplexers ----
 template <class T>
-HRESULT CMpegPlayerAdvBase<T>::AddProfileFilter(int role, int kind, int value, CDSFilter* out)
+HRESULT CMpegPlayerAdvBase<T>::AddFilter(int role, int kind, int value, CDSFilter* out)
 {
     if (m_view.profile.isEmpty())
         return E_INVALIDARG;
@@ -472,7 +472,7 @@ template <class T>
 HRESULT CMpegPlayerAdvBase<T>::AddMP4Demuxer()
 {
     const int vendor = ProfileParser(m_view.profile).GetFilterVendor(0, 1, 1);
-    HRESULT hr = AddProfileFilter(0, 1, 1, &this->m_fMP4Dmx);
+    HRESULT hr = AddFilter(0, 1, 1, &this->m_fMP4Dmx);
     if (FAILED(hr))
         return hr;
     if (vendor == 0) {
@@ -488,7 +488,7 @@ template <class T>
 HRESULT CMpegPlayerAdvBase<T>::AddFLVDemuxer()
 {
     const int vendor = ProfileParser(m_view.profile).GetFilterVendor(0, 1, 4);
-    HRESULT hr = AddProfileFilter(0, 1, 4, &this->m_fFLVDmx);
+    HRESULT hr = AddFilter(0, 1, 4, &this->m_fFLVDmx);
     if (SUCCEEDED(hr) && vendor == 2)
         hr = SetFilterValue(this->m_fFLVDmx, PARAM_FlvVendor, BoolValue1(), false);
     return hr;

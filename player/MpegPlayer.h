@@ -166,7 +166,10 @@ public:
     HRESULT SetupEVRForStream(bool* bound, OAHWND window, int stream);
 
     // ---- Profile filters and demultiplexers ----
-    HRESULT AddProfileFilter(int role, int kind, int value, DSUtils::CDSFilter* out);
+    // The profile's filter for a role (0 demultiplexer, 3 decoder), attribute kind and value,
+    // created from the module the components key names and added under the profile's name.
+    using T::AddFilter;
+    HRESULT AddFilter(int role, int kind, int value, DSUtils::CDSFilter* out);
     HRESULT AddMatroskaSplitter();
     HRESULT AddMP4Demuxer();
     HRESULT AddFLVDemuxer();

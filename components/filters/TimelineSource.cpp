@@ -205,6 +205,7 @@ void CTimelineSource::COutputPin::Stream(REFERENCE_TIME from, REFERENCE_TIME sto
             continue;
         }
         const REFERENCE_TIME frameDur = m_src->m_rtFrame;
+        const int64_t budget = (clip.stop - localFrom) * kAudioRate / 10000000;
         const bool ok = d.Run(m_abort, [&](AVFrame* f, REFERENCE_TIME t) {
             if (m_video) {
                 if (t < clip.start)
@@ -244,8 +245,11 @@ void CTimelineSource::COutputPin::Stream(REFERENCE_TIME from, REFERENCE_TIME sto
             int64_t last = std::min<int64_t>(got, toSamples(clip.stop - t));
             if (t < 0)
                 first = 0;
+            // Container times may be rounded (to milliseconds): the clip's length in samples is
+            // the limit, so clips join without overlap.
+            last = std::min<int64_t>(last, first + (budget - samplesOut));
             if (last <= first)
-                return t < clip.stop;
+                return t < clip.stop && samplesOut < budget;
             const LONG bytes = LONG((last - first) * kAudioChannels * 2);
             auto* s = new CMediaSample(bytes);
             ComPtr<IMediaSample> sample = ComPtr<IMediaSample>::Attach(s);

@@ -14,6 +14,7 @@
 #include "Fixtures.h"
 #include "components/filters/PlayerFilters.h"
 #include "components/filters/SubtitleOverlay.h"
+#include "components/filters/TimelineSource.h"
 #include "core/ComponentFactory.h"
 #include "media/FileTypeDetection.h"
 #include "platform/dshow/BuiltinFilters.h"
@@ -308,6 +309,43 @@ INSTANTIATE_TEST_SUITE_P(Fixtures, PlaysContainer,
                              return n.replace(QLatin1Char('.'), QLatin1Char('_')).toStdString();
                          });
 
+TEST(PlayerStreams, ActiveStreamsBeyondTheFileAreClampedForTheView)
+{
+    VANTOREL_REQUIRE_FIXTURE(QStringLiteral("mp4_h264_2aac.mp4"));
+    SetUpMediaGraph();
+    CMpegPlayerAdv player;
+    player.ViewState().activeAudioStream = 3;
+    player.ViewState().activeVideoStream = 2;
+    player.SetMediaFile(FixturePath(QStringLiteral("mp4_h264_2aac.mp4")), QString(), nullptr);
+    ASSERT_EQ(player.CreateGraph(), S_OK);
+    EXPECT_EQ(player.AudioPinCount(), 2);
+    EXPECT_EQ(player.ViewState().activeAudioStream, 1);
+    EXPECT_EQ(player.ViewState().activeVideoStream, 0);
+    EXPECT_EQ(player.ViewState().renderedVideoStream, 0);
+    EXPECT_EQ(player.GetAudioStreamsInfo().size(), 2u);
+    // The twin leaves the choice alone.
+    CMpegPlayerAdvTwin& twin = player.GetTwinPlayer();
+    twin.ViewState().activeAudioStream = 3;
+    twin.ClampActiveStreams();
+    EXPECT_EQ(twin.ViewState().activeAudioStream, 3);
+}
+
+TEST(PlayerStreams, AnAc3StreamBlackListsItsFilterOnlyWhileItIsRendered)
+{
+    VANTOREL_REQUIRE_FIXTURE(QStringLiteral("mkv_h264_ac3.mkv"));
+    VANTOREL_REQUIRE_FIXTURE(QStringLiteral("mp4_h264_2aac.mp4"));
+    SetUpMediaGraph();
+    const QString entry = QStringLiteral("{E1F1A0B8-BEEE-490D-BA7C-066C40B5E2B9}");
+    CMpegPlayerAdv player;
+    player.SetMediaFile(FixturePath(QStringLiteral("mkv_h264_ac3.mkv")), QString(), nullptr);
+    ASSERT_EQ(player.CreateGraph(), S_OK);
+    EXPECT_TRUE(player.HasAudio());
+    EXPECT_EQ(player.BlackList().count(entry), 1);
+    player.SetMediaFile(FixturePath(QStringLiteral("mp4_h264_2aac.mp4")), QString(), nullptr);
+    ASSERT_EQ(player.CreateGraph(), S_OK);
+    EXPECT_EQ(player.BlackList().count(entry), 0);
+}
+
 // ---- Failures ----
 TEST(PlayerFailures, MissingAndBrokenFilesFailPromptlyWithoutAGraph)
 {
@@ -342,6 +380,15 @@ TEST(PlayerFailures, ADemultiplexerThatCannotBeCreatedIsReportedAfterBuildingNot
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_EQ(messages[0].caption, QStringLiteral("Splitter"));
     EXPECT_EQ(messages[0].text, QStringLiteral("Can't create MP4 Demuxer"));
+}
+
+TEST(PlayerFailures, AnEmptyProfileCreatesNoProfileFilter)
+{
+    CMpegPlayerAdv player;
+    player.ViewState().profile.clear();
+    DSUtils::CDSFilter f;
+    EXPECT_EQ(player.AddFilter(0, 1, 1, &f), E_INVALIDARG);
+    EXPECT_FALSE(f);
 }
 
 TEST(PlayerFailures, AStreamWithoutADecoderIsReportedAndTheRestStillPlays)
@@ -448,6 +495,14 @@ public:
     {
         BYTE* p = nullptr;
         s->GetPointer(&p);
+        if (audio) {
+            REFERENCE_TIME a = 0, b = 0;
+            s->GetTime(&a, &b);
+            std::lock_guard lk(mutex);
+            times.emplace_back(a, b);
+            samples += s->GetActualDataLength() / 4;
+            return S_OK;
+        }
         // Bottom-up RGB32, 320x240: row 60 from the top.
         const BYTE* row = p + size_t(240 - 1 - 60) * 320 * 4;
         int n = 0;
@@ -461,8 +516,11 @@ public:
         return S_OK;
     }
     HRESULT BufferCB(double, BYTE*, LONG) override { return S_OK; }
+    bool audio = false;
     std::mutex mutex;
     std::vector<int> frames;
+    std::vector<std::pair<REFERENCE_TIME, REFERENCE_TIME>> times;
+    int64_t samples = 0;
 };
 
 QString WriteTimelines(const QString& path, const std::vector<QVL_TimeLineClip>& clips)
@@ -516,6 +574,18 @@ TEST(TimelineSource, ThreeClipsOfTwoFilesPlayAsOneSeamlessSource)
     out = s.GetPin(0).Pin();
     in = gr.GetPin(0, IsInputPin).Pin();
     ASSERT_EQ(g->ConnectDirect(out.Get(), in.Get(), nullptr), S_OK);
+    // The audio through a grabber of its own.
+    ComPtr<IBaseFilter> agrab;
+    ASSERT_EQ(CoCreateInstance(CLSID_SampleGrabber, nullptr, CLSCTX_INPROC, IID_IBaseFilter, reinterpret_cast<void**>(agrab.GetAddressOf())), S_OK);
+    ASSERT_EQ(g->AddFilter(agrab.Get(), u"Audio grabber"), S_OK);
+    ComPtr<CFrameCollector> sound = ComPtr<CFrameCollector>::Attach(new CFrameCollector);
+    sound->audio = true;
+    ComPtr<ISampleGrabber> asg;
+    ASSERT_EQ(agrab.As(IID_ISampleGrabber, asg), S_OK);
+    asg->SetCallback(sound.Get(), 0);
+    DSUtils::CDSFilter ag;
+    ag.Attach(agrab.Get());
+    ASSERT_EQ(g->ConnectDirect(s.GetPin(1).Pin(), ag.GetPin(0, IsInputPin).Pin(), nullptr), S_OK);
     ComPtr<IMediaFilter> mf;
     ASSERT_EQ(g.As(IID_IMediaFilter, mf), S_OK);
     mf->SetSyncSource(nullptr);  // as fast as the frames come
@@ -542,6 +612,13 @@ TEST(TimelineSource, ThreeClipsOfTwoFilesPlayAsOneSeamlessSource)
         expected.push_back(i);
     std::lock_guard lk(collector->mutex);
     EXPECT_EQ(collector->frames, expected);
+    // The sound runs on without a gap or an overlap across both seams.
+    std::lock_guard alk(sound->mutex);
+    ASSERT_FALSE(sound->times.empty());
+    EXPECT_EQ(sound->times.front().first, 0);
+    for (size_t i = 1; i < sound->times.size(); ++i)
+        EXPECT_NEAR(double(sound->times[i].first), double(sound->times[i - 1].second), 1.0) << "sample " << i;
+    EXPECT_NEAR(double(sound->samples), 2.0 * CTimelineSource::kAudioRate, 2.0);
 }
 
 TEST(TimelineSource, ThePlayerPreviewsATimelinesFileFromItsFirstClip)
