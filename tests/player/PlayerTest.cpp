@@ -12,6 +12,7 @@
 #include <mutex>
 
 #include "Fixtures.h"
+#include "GraphHelpers.h"
 #include "components/filters/PlayerFilters.h"
 #include "components/filters/SubtitleOverlay.h"
 #include "components/filters/TimelineSource.h"
@@ -434,32 +435,38 @@ TEST(PlayerFailures, WaitsForAGraphStateAreBounded)
     EXPECT_TRUE(WaitForGraphState(0, 200, [] { return LONG(0); }));
 }
 
-TEST(PlayerFailures, AFailedSecondFileLeavesTheMainGraphAsItWas)
-{
-    VANTOREL_REQUIRE_FIXTURE(QStringLiteral("mp4_h264_2aac.mp4"));
-    SetUpMediaGraph();
+// A paused player over the MP4 fixture, showing frame 50.
+class SecondCamera : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!FixtureExists(QStringLiteral("mp4_h264_2aac.mp4")))
+            GTEST_SKIP() << "fixture missing";
+        SetUpMediaGraph();
+        player.SetMediaFile(FixturePath(QStringLiteral("mp4_h264_2aac.mp4")), QString(), nullptr);
+        ASSERT_EQ(player.CreateGraph(), S_OK);
+        ASSERT_FALSE(PausedFrame(player).isNull());
+        ASSERT_EQ(FrameNumberOfImage(FrameAt(player, 20000000 + 1000)), 50);
+    }
+    void TearDown() override { player.Stop(FALSE); }
     CMpegPlayerAdv player;
-    player.SetMediaFile(FixturePath(QStringLiteral("mp4_h264_2aac.mp4")), QString(), nullptr);
-    ASSERT_EQ(player.CreateGraph(), S_OK);
-    ASSERT_FALSE(PausedFrame(player).isNull());
+};
+
+TEST_F(SecondCamera, AFailedSecondFileLeavesTheMainGraphAsItWas)
+{
     std::deque<DSUtils::CDSFilter> before, after;
     player.GetFilters(before);
     QTemporaryDir dir;
     EXPECT_TRUE(FAILED(player.LoadSecondFile(dir.filePath(QStringLiteral("missing_CAM2_.mp4")), 0)));
     player.GetFilters(after);
     EXPECT_EQ(after.size(), before.size());
+    EXPECT_FALSE(player.GetTwinPlayer().IsGraphCreated());
     EXPECT_EQ(player.GetGraphState(2000), DSUtils::CDSPlayer::StatePaused);
+    EXPECT_EQ(FrameNumberOfImage(RendererOf(player)->LastFrame()), 50);
 }
 
-TEST(SecondCamera, ASecondFileJoinsThePausedGraphWithItsOwnVideoAndNoAudio)
+TEST_F(SecondCamera, ASecondFileJoinsThePausedGraphWithItsOwnVideoAndNoAudio)
 {
-    VANTOREL_REQUIRE_FIXTURE(QStringLiteral("mp4_h264_2aac.mp4"));
-    SetUpMediaGraph();
-    CMpegPlayerAdv player;
-    player.SetMediaFile(FixturePath(QStringLiteral("mp4_h264_2aac.mp4")), QString(), nullptr);
-    ASSERT_EQ(player.CreateGraph(), S_OK);
-    ASSERT_FALSE(PausedFrame(player).isNull());
-    EXPECT_EQ(FrameNumberOfImage(FrameAt(player, 20000000 + 1000)), 50);
     // The same recording as the second camera: its frames line up with the first.
     EXPECT_EQ(player.LoadSecondFile(FixturePath(QStringLiteral("mp4_h264_2aac.mp4")), 0), S_OK);
     CMpegPlayerAdvTwin& twin = player.GetTwinPlayer();
@@ -474,55 +481,9 @@ TEST(SecondCamera, ASecondFileJoinsThePausedGraphWithItsOwnVideoAndNoAudio)
     EXPECT_TRUE(QTest::qWaitFor([&] { return FrameNumberOfImage(second->LastFrame()) == 50; }, 5000))
         << "the second camera joins at the same position";
     EXPECT_EQ(FrameNumberOfImage(RendererOf(player)->LastFrame()), 50);
-    player.Stop(FALSE);
 }
 
 // ---- Timeline source ----
-class CFrameCollector final : public ISampleGrabberCB, public CRefCounted {
-public:
-    HRESULT QueryInterface(REFIID riid, void** ppv) override
-    {
-        if (riid == IID_IUnknown || riid == IID_ISampleGrabberCB) {
-            *ppv = static_cast<ISampleGrabberCB*>(this);
-            AddRef();
-            return S_OK;
-        }
-        return E_NOINTERFACE;
-    }
-    ULONG AddRef() override { return AddRefImpl(); }
-    ULONG Release() override { return ReleaseImpl(this); }
-    HRESULT SampleCB(double, IMediaSample* s) override
-    {
-        BYTE* p = nullptr;
-        s->GetPointer(&p);
-        if (audio) {
-            REFERENCE_TIME a = 0, b = 0;
-            s->GetTime(&a, &b);
-            std::lock_guard lk(mutex);
-            times.emplace_back(a, b);
-            samples += s->GetActualDataLength() / 4;
-            return S_OK;
-        }
-        // Bottom-up RGB32, 320x240: row 60 from the top.
-        const BYTE* row = p + size_t(240 - 1 - 60) * 320 * 4;
-        int n = 0;
-        for (int k = 0; k < 16; ++k) {
-            const BYTE* px = row + (k * 20 + 10) * 4;
-            if ((px[0] + px[1] + px[2]) / 3 >= 128)
-                n |= 1 << k;
-        }
-        std::lock_guard lk(mutex);
-        frames.push_back(n);
-        return S_OK;
-    }
-    HRESULT BufferCB(double, BYTE*, LONG) override { return S_OK; }
-    bool audio = false;
-    std::mutex mutex;
-    std::vector<int> frames;
-    std::vector<std::pair<REFERENCE_TIME, REFERENCE_TIME>> times;
-    int64_t samples = 0;
-};
-
 QString WriteTimelines(const QString& path, const std::vector<QVL_TimeLineClip>& clips)
 {
     QVL_TimeLines doc;
@@ -563,10 +524,12 @@ TEST(TimelineSource, ThreeClipsOfTwoFilesPlayAsOneSeamlessSource)
     ASSERT_EQ(CoCreateInstance(CLSID_SampleGrabber, nullptr, CLSCTX_INPROC, IID_IBaseFilter, reinterpret_cast<void**>(grab.GetAddressOf())), S_OK);
     ASSERT_EQ(g->AddFilter(src.Get(), u"TimeLineSource"), S_OK);
     ASSERT_EQ(g->AddFilter(grab.Get(), u"Grabber"), S_OK);
-    ComPtr<CFrameCollector> collector = ComPtr<CFrameCollector>::Attach(new CFrameCollector);
+    ComPtr<CCountingCB> collector = ComPtr<CCountingCB>::Attach(new CCountingCB);
+    collector->width = 320;
+    collector->height = 240;
     ComPtr<ISampleGrabber> sg;
     ASSERT_EQ(grab.As(IID_ISampleGrabber, sg), S_OK);
-    sg->SetCallback(collector.Get(), 0);
+    sg->SetCallback(collector.Get(), 1);
     DSUtils::CDSFilter s, gr;
     s.Attach(src.Get());
     gr.Attach(grab.Get());
@@ -578,11 +541,10 @@ TEST(TimelineSource, ThreeClipsOfTwoFilesPlayAsOneSeamlessSource)
     ComPtr<IBaseFilter> agrab;
     ASSERT_EQ(CoCreateInstance(CLSID_SampleGrabber, nullptr, CLSCTX_INPROC, IID_IBaseFilter, reinterpret_cast<void**>(agrab.GetAddressOf())), S_OK);
     ASSERT_EQ(g->AddFilter(agrab.Get(), u"Audio grabber"), S_OK);
-    ComPtr<CFrameCollector> sound = ComPtr<CFrameCollector>::Attach(new CFrameCollector);
-    sound->audio = true;
+    ComPtr<CCountingCB> sound = ComPtr<CCountingCB>::Attach(new CCountingCB);
     ComPtr<ISampleGrabber> asg;
     ASSERT_EQ(agrab.As(IID_ISampleGrabber, asg), S_OK);
-    asg->SetCallback(sound.Get(), 0);
+    asg->SetCallback(sound.Get(), 1);
     DSUtils::CDSFilter ag;
     ag.Attach(agrab.Get());
     ASSERT_EQ(g->ConnectDirect(s.GetPin(1).Pin(), ag.GetPin(0, IsInputPin).Pin(), nullptr), S_OK);
@@ -610,15 +572,18 @@ TEST(TimelineSource, ThreeClipsOfTwoFilesPlayAsOneSeamlessSource)
         expected.push_back(i);
     for (int i = 125; i < 135; ++i)
         expected.push_back(i);
-    std::lock_guard lk(collector->mutex);
-    EXPECT_EQ(collector->frames, expected);
-    // The sound runs on without a gap or an overlap across both seams.
+    std::vector<int> shown;
+    {
+        std::lock_guard lk(collector->mutex);
+        for (const auto& [time, frame] : collector->frames)
+            shown.push_back(frame);
+    }
+    EXPECT_EQ(shown, expected);
+    // The sound covers the three clips exactly: a gap at a seam would leave samples out, an
+    // overlap would add some.
     std::lock_guard alk(sound->mutex);
-    ASSERT_FALSE(sound->times.empty());
-    EXPECT_EQ(sound->times.front().first, 0);
-    for (size_t i = 1; i < sound->times.size(); ++i)
-        EXPECT_NEAR(double(sound->times[i].first), double(sound->times[i - 1].second), 1.0) << "sample " << i;
-    EXPECT_NEAR(double(sound->samples), 2.0 * CTimelineSource::kAudioRate, 2.0);
+    EXPECT_EQ(sound->firstTime, 0.0);
+    EXPECT_EQ(sound->bytes.load(), int64_t(2) * CTimelineSource::kAudioRate * 4);
 }
 
 TEST(TimelineSource, ThePlayerPreviewsATimelinesFileFromItsFirstClip)
