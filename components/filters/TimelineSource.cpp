@@ -17,9 +17,11 @@ struct ClipDecoder {
     AVRational tb {1, 1};
     REFERENCE_TIME fileStart = 0;
     ff::Error error;
+    QString file;
 
     bool Open(const QString& path, AVMediaType kind, REFERENCE_TIME seekTo, const std::atomic<bool>* abort)
     {
+        file = path;
         input = ff::OpenInput(path, abort, &error);
         if (!input)
             return false;
@@ -71,14 +73,14 @@ struct ClipDecoder {
                     draining = true;
                     avcodec_send_packet(codec.get(), nullptr);
                 } else if (rc < 0) {
-                    error = ff::Error::From(rc, QStringLiteral("av_read_frame"), QString());
+                    error = ff::Error::From(rc, QStringLiteral("av_read_frame"), file);
                     return false;
                 } else {
                     const bool ours = pkt->stream_index == stream;
                     const int sent = ours ? avcodec_send_packet(codec.get(), pkt.get()) : 0;
                     av_packet_unref(pkt.get());
                     if (sent < 0 && sent != AVERROR(EAGAIN) && sent != AVERROR_INVALIDDATA) {
-                        error = ff::Error::From(sent, QStringLiteral("avcodec_send_packet"), QString());
+                        error = ff::Error::From(sent, QStringLiteral("avcodec_send_packet"), file);
                         return false;
                     }
                     if (!ours)
@@ -92,7 +94,7 @@ struct ClipDecoder {
                 if (rc == AVERROR_EOF)
                     return true;
                 if (rc < 0) {
-                    error = ff::Error::From(rc, QStringLiteral("avcodec_receive_frame"), QString());
+                    error = ff::Error::From(rc, QStringLiteral("avcodec_receive_frame"), file);
                     return false;
                 }
                 const int64_t ts = frame->best_effort_timestamp;
@@ -161,8 +163,10 @@ bool CTimelineSource::COutputPin::DeliverVideo(AVFrame* f, REFERENCE_TIME rel, R
     const int w = m_src->m_width, h = m_src->m_height;
     m_sws.reset(sws_getCachedContext(m_sws.release(), f->width, f->height, AVPixelFormat(f->format), w, h, AV_PIX_FMT_BGRA,
                                      SWS_BILINEAR, nullptr, nullptr, nullptr));
-    if (!m_sws)
+    if (!m_sws) {
+        m_src->SetError(QStringLiteral("sws_getCachedContext failed for a %1x%2 frame").arg(f->width).arg(f->height));
         return false;
+    }
     auto* s = new CMediaSample(LONG(w) * h * 4);
     ComPtr<IMediaSample> sample = ComPtr<IMediaSample>::Attach(s);
     BYTE* dst = nullptr;
@@ -170,7 +174,11 @@ bool CTimelineSource::COutputPin::DeliverVideo(AVFrame* f, REFERENCE_TIME rel, R
     // Bottom-up rows, as RGB32 with a positive height is laid out.
     uint8_t* planes[4] = {dst + size_t(h - 1) * size_t(w) * 4, nullptr, nullptr, nullptr};
     int strides[4] = {-w * 4, 0, 0, 0};
-    sws_scale(m_sws.get(), f->data, f->linesize, 0, f->height, planes, strides);
+    const int rows = sws_scale(m_sws.get(), f->data, f->linesize, 0, f->height, planes, strides);
+    if (rows < 0) {
+        m_src->SetError(ff::Error::From(rows, QStringLiteral("sws_scale"), QString()).ToString());
+        return false;
+    }
     REFERENCE_TIME e = rel + std::max<REFERENCE_TIME>(dur, 1);
     sample->SetTime(&rel, &e);
     sample->SetSyncPoint(TRUE);
@@ -223,10 +231,13 @@ void CTimelineSource::COutputPin::Stream(REFERENCE_TIME from, REFERENCE_TIME sto
                 AVChannelLayout stereo;
                 av_channel_layout_default(&stereo, kAudioChannels);
                 SwrContext* swr = nullptr;
-                const int rc = swr_alloc_set_opts2(&swr, &stereo, AV_SAMPLE_FMT_S16, kAudioRate, &f->ch_layout,
-                                                   AVSampleFormat(f->format), f->sample_rate, 0, nullptr);
-                if (rc < 0 || !swr || swr_init(swr) < 0) {
+                int rc = swr_alloc_set_opts2(&swr, &stereo, AV_SAMPLE_FMT_S16, kAudioRate, &f->ch_layout,
+                                             AVSampleFormat(f->format), f->sample_rate, 0, nullptr);
+                if (rc >= 0)
+                    rc = swr_init(swr);
+                if (rc < 0) {
                     swr_free(&swr);
+                    d.error = ff::Error::From(rc, QStringLiteral("swr_init"), clip.path);
                     return false;
                 }
                 m_swr.reset(swr);
@@ -237,8 +248,12 @@ void CTimelineSource::COutputPin::Stream(REFERENCE_TIME from, REFERENCE_TIME sto
             std::vector<BYTE> pcm(size_t(maxOut) * kAudioChannels * 2);
             uint8_t* planes[1] = {pcm.data()};
             const int got = swr_convert(m_swr.get(), planes, maxOut, const_cast<const uint8_t**>(f->extended_data), f->nb_samples);
-            if (got <= 0)
-                return got == 0;
+            if (got < 0) {
+                d.error = ff::Error::From(got, QStringLiteral("swr_convert"), clip.path);
+                return false;
+            }
+            if (got == 0)
+                return true;
             // Which of these samples fall inside the clip and after the start position.
             const auto toSamples = [](REFERENCE_TIME t) { return t * kAudioRate / 10000000; };
             int64_t first = std::max<int64_t>(0, toSamples(std::max(clip.start, localFrom) - t));
@@ -263,7 +278,7 @@ void CTimelineSource::COutputPin::Stream(REFERENCE_TIME from, REFERENCE_TIME sto
             sample->SetTime(&st, &en);
             return Deliver(sample.Get()) == S_OK;
         });
-        if (!ok && !m_abort) {
+        if ((!ok || d.error.IsError()) && !m_abort) {
             m_src->SetError(d.error.ToString());
             if (m_video) {
                 m_src->NotifyEvent(EC_ERRORABORT, E_FAIL, 0);
