@@ -1503,18 +1503,28 @@ HRESULT CMpegPlayerAdv::CreateGraph()
     return S_OK;
 }
 
-void CMpegPlayerAdv::CreateGraphAsync(std::function<void(HRESULT)> done)
+void CMpegPlayerAdv::StartWorker(std::function<HRESULT()> work, std::function<void(HRESULT)> done)
 {
     JoinWorker();
     m_bCreating = true;
-    m_worker = std::thread([this, done = std::move(done)] {
-        const HRESULT hr = CreateGraph();
+    m_worker = std::thread([this, work = std::move(work), done = std::move(done)] {
+        const HRESULT hr = work();
         m_bCreating = false;
         PostToOwnerThread([done, hr] {
             if (done)
                 done(hr);
         });
     });
+}
+
+void CMpegPlayerAdv::CreateGraphAsync(std::function<void(HRESULT)> done)
+{
+    StartWorker([this] { return CreateGraph(); }, std::move(done));
+}
+
+void CMpegPlayerAdv::LoadSecondFileAsync(const QString& path, OAHWND window, std::function<void(HRESULT)> done)
+{
+    StartWorker([this, path, window] { return LoadSecondFile(path, window); }, std::move(done));
 }
 
 HRESULT CMpegPlayerAdv::ApplyFrameAlignmentToMP4Demuxer()

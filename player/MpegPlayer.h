@@ -266,14 +266,18 @@ public:
     // Runs CreateGraph on a worker the player owns; done runs on the owner's thread with the
     // result, unless the player is gone by then.
     void CreateGraphAsync(std::function<void(HRESULT)> done);
+    // True while the worker builds or changes the graph: the owner leaves the player alone.
     bool IsCreating() const { return m_bCreating.load(); }
     HRESULT ApplyFrameAlignmentToMP4Demuxer();
     BOOL IsGraphCreated() const override { return m_bGraphCreated; }
     CMpegPlayerAdvTwin& GetTwinPlayer() { return m_twin; }
     // Adds a second camera's file to the graph; on failure the graph is left as it was.
     HRESULT LoadSecondFile(const QString& path, OAHWND window);
+    // The same on the worker, reported like CreateGraphAsync.
+    void LoadSecondFileAsync(const QString& path, OAHWND window, std::function<void(HRESULT)> done);
 
 private:
+    void StartWorker(std::function<HRESULT()> work, std::function<void(HRESULT)> done);
     void JoinWorker();
     CMpegPlayerAdvTwin m_twin;
     BOOL m_bGraphCreated = FALSE;

@@ -465,6 +465,21 @@ TEST_F(SecondCamera, AFailedSecondFileLeavesTheMainGraphAsItWas)
     EXPECT_EQ(FrameNumberOfImage(RendererOf(player)->LastFrame()), 50);
 }
 
+TEST_F(SecondCamera, LoadingOnTheWorkerReportsOnTheOwnerThread)
+{
+    HRESULT result = E_ABORT;
+    QThread* thread = nullptr;
+    player.LoadSecondFileAsync(FixturePath(QStringLiteral("mp4_h264_2aac.mp4")), 0, [&](HRESULT hr) {
+        result = hr;
+        thread = QThread::currentThread();
+    });
+    EXPECT_TRUE(QTest::qWaitFor([&] { return result != E_ABORT; }, 5000));
+    EXPECT_EQ(result, S_OK);
+    EXPECT_EQ(thread, QThread::currentThread());
+    EXPECT_FALSE(player.IsCreating());
+    EXPECT_TRUE(player.GetTwinPlayer().HasVideo());
+}
+
 TEST_F(SecondCamera, ASecondFileJoinsThePausedGraphWithItsOwnVideoAndNoAudio)
 {
     // The same recording as the second camera: its frames line up with the first.
@@ -657,6 +672,20 @@ INSTANTIATE_TEST_SUITE_P(Streams, ShowsSubtitles,
                                            SubtitleCase {"mkv_h264_ass.mkv", nullptr, 76000000, 64000000},
                                            SubtitleCase {"mp4_h264_2aac.mp4", "subs.srt", 44000000, 60000000},
                                            SubtitleCase {"mp4_h264_2aac.mp4", "subs.ass", 16000000, 30000000}));
+
+TEST(SubtitleOverlay, NoChosenStreamMeansNoOverlay)
+{
+    VANTOREL_REQUIRE_FIXTURE(QStringLiteral("mkv_h264_aac_srt.mkv"));
+    SetUpMediaGraph();
+    CMpegPlayerAdv player;
+    player.ViewState().activeSubtitleStream = -1;
+    player.SetMediaFile(FixturePath(QStringLiteral("mkv_h264_aac_srt.mkv")), QString(), nullptr);
+    ASSERT_EQ(player.CreateGraph(), S_OK);
+    EXPECT_FALSE(player.HasSubtitles());
+    ASSERT_FALSE(PausedFrame(player).isNull());
+    EXPECT_EQ(SubtitlePixels(FrameAt(player, 16000000)), 0);
+    player.Stop(FALSE);
+}
 
 // An overlay whose pins take nothing: the splice cannot be made.
 class CRefusingOverlay final : public CBaseFilter {
