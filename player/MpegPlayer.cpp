@@ -688,8 +688,10 @@ HRESULT CMpegPlayerAdvBase<T>::CreateFilters()
     m_arrAudioInfo.clear();
     m_arrSubtitleInfo.clear();
     this->SetPath(m_view.componentsKey);
+    g_Logger.Write(u"\tCreateFilters: SetPath Success\r\n");
     m_pSplitter = nullptr;
     this->SetProfile(m_view.profile);
+    g_Logger.Write(u"\tCreateFilters: SetProfile Success\r\n");
 
     HRESULT hr = S_OK;
     this->DetectFileType(m_strMediaFile, QString(), m_view.knownFileType, &hr, 0);
@@ -761,12 +763,10 @@ HRESULT CMpegPlayerAdvBase<T>::CreateFilters()
         }
         break;
     case MFT_MPEG_AUDIO: {
-        if (ClassOf(this->GetStreamFilter().Filter()) == CLSID_MpaDemuxer && m_view.mpaIndexing) {
-            const QString index = m_strMediaFile + QStringLiteral(".mpaidx");
-            if (QFileInfo::exists(index)) {
-                m_strIndexFile = index;
-                SetFilterValue(this->m_fMPADmx, PARAM_MpaIndex, CVariant(index), false);
-            }
+        if (ClassOf(this->GetStreamFilter().Filter()) == CLSID_MpaDemuxer && m_view.mpaIndexing
+            && !m_view.mpaIndexFile.isEmpty() && QFileInfo::exists(m_view.mpaIndexFile)) {
+            m_strIndexFile = m_view.mpaIndexFile;
+            SetFilterValue(this->m_fMPADmx, PARAM_MpaIndex, CVariant(m_strIndexFile), false);
         }
         break;
     }

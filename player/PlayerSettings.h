@@ -26,6 +26,7 @@ struct CPlayerViewState {
     bool frameAlignmentDisabled = false;
     bool mpegIndexing = false;
     bool mpaIndexing = false;
+    QString mpaIndexFile;  // the MPEG-audio index of the media file, named by its indexer
     QString profile;        // the engine's filter profile
     QString componentsKey;  // the components registry key
     QString moduleDataFolder;

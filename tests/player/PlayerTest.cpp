@@ -347,6 +347,27 @@ TEST(PlayerStreams, AnAc3StreamBlackListsItsFilterOnlyWhileItIsRendered)
     EXPECT_EQ(player.BlackList().count(entry), 0);
 }
 
+TEST(PlayerStreams, AnExistingMpegAudioIndexIsUsedOnlyWhenIndexingIsAllowed)
+{
+    VANTOREL_REQUIRE_FIXTURE(QStringLiteral("audio_plain.mp3"));
+    SetUpMediaGraph();
+    QTemporaryDir dir;
+    const QString index = dir.filePath(QStringLiteral("audio_plain.mpaidx"));
+    QFile f(index);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.close();
+    for (const bool allowed : {false, true}) {
+        CMpegPlayerAdv player;
+        player.ViewState().mpaIndexing = allowed;
+        player.ViewState().mpaIndexFile = index;
+        player.SetMediaFile(FixturePath(QStringLiteral("audio_plain.mp3")), QString(), nullptr);
+        ASSERT_EQ(player.CreateGraph(), S_OK);
+        EXPECT_TRUE(player.HasAudio());
+        EXPECT_EQ(player.GetAudioStreamsInfo().size(), 1u) << "recorded by the audio-only rendering";
+        EXPECT_EQ(player.GetIndexFileName(), allowed ? index : QString());
+    }
+}
+
 // ---- Failures ----
 TEST(PlayerFailures, MissingAndBrokenFilesFailPromptlyWithoutAGraph)
 {
