@@ -147,7 +147,7 @@ public:
 
 private:
     void Stream(REFERENCE_TIME from, REFERENCE_TIME stop);
-    bool DeliverVideo(AVFrame* f, REFERENCE_TIME rel, REFERENCE_TIME dur);
+    bool DeliverVideo(AVFrame* f, REFERENCE_TIME rel, REFERENCE_TIME dur, REFERENCE_TIME segmentStart);
 
     CTimelineSource* m_src;
     bool m_video;
@@ -158,7 +158,7 @@ private:
     ff::SwrPtr m_swr;
 };
 
-bool CTimelineSource::COutputPin::DeliverVideo(AVFrame* f, REFERENCE_TIME rel, REFERENCE_TIME dur)
+bool CTimelineSource::COutputPin::DeliverVideo(AVFrame* f, REFERENCE_TIME rel, REFERENCE_TIME dur, REFERENCE_TIME segmentStart)
 {
     const int w = m_src->m_width, h = m_src->m_height;
     m_sws.reset(sws_getCachedContext(m_sws.release(), f->width, f->height, AVPixelFormat(f->format), w, h, AV_PIX_FMT_BGRA,
@@ -182,7 +182,7 @@ bool CTimelineSource::COutputPin::DeliverVideo(AVFrame* f, REFERENCE_TIME rel, R
     REFERENCE_TIME e = rel + std::max<REFERENCE_TIME>(dur, 1);
     sample->SetTime(&rel, &e);
     sample->SetSyncPoint(TRUE);
-    m_src->m_rtLastDelivered = m_src->m_rtStart + rel;
+    m_src->m_rtLastDelivered = segmentStart + rel;
     return Deliver(sample.Get()) == S_OK;
 }
 
@@ -225,7 +225,7 @@ void CTimelineSource::COutputPin::Stream(REFERENCE_TIME from, REFERENCE_TIME sto
                     return false;
                 if (out + frameDur <= from)
                     return true;
-                return DeliverVideo(f, out - from, frameDur);
+                return DeliverVideo(f, out - from, frameDur, from);
             }
             if (!m_swr) {
                 AVChannelLayout stereo;
