@@ -254,6 +254,11 @@ struct ContainerCase {
     bool video, audio;
 };
 
+void PrintTo(const ContainerCase& c, std::ostream* os)
+{
+    *os << c.file;
+}
+
 class PlaysContainer : public ::testing::TestWithParam<ContainerCase> {};
 
 TEST_P(PlaysContainer, BuildsTheGraphRendersItsStreamsAndShowsFrameZeroFirst)
@@ -662,10 +667,16 @@ TEST(SubtitleOverlay, EventTextLosesDialogueFieldsAndMarkup)
 }
 
 struct SubtitleCase {
+    const char* name;
     const char* media;
     const char* sideFile;  // null: the file's own stream 0
     REFERENCE_TIME during, outside;
 };
+
+void PrintTo(const SubtitleCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class ShowsSubtitles : public ::testing::TestWithParam<SubtitleCase> {};
 
@@ -689,10 +700,11 @@ TEST_P(ShowsSubtitles, TextAppearsOverTheVideoOnlyWhileItsCueLasts)
 }
 
 INSTANTIATE_TEST_SUITE_P(Streams, ShowsSubtitles,
-                         ::testing::Values(SubtitleCase {"mkv_h264_aac_srt.mkv", nullptr, 16000000, 32000000},
-                                           SubtitleCase {"mkv_h264_ass.mkv", nullptr, 76000000, 64000000},
-                                           SubtitleCase {"mp4_h264_2aac.mp4", "subs.srt", 44000000, 60000000},
-                                           SubtitleCase {"mp4_h264_2aac.mp4", "subs.ass", 16000000, 30000000}));
+                         ::testing::Values(SubtitleCase {"EmbeddedSubRip", "mkv_h264_aac_srt.mkv", nullptr, 16000000, 32000000},
+                                           SubtitleCase {"EmbeddedAss", "mkv_h264_ass.mkv", nullptr, 76000000, 64000000},
+                                           SubtitleCase {"SideSubRip", "mp4_h264_2aac.mp4", "subs.srt", 44000000, 60000000},
+                                           SubtitleCase {"SideAss", "mp4_h264_2aac.mp4", "subs.ass", 16000000, 30000000}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(SubtitleOverlay, NoChosenStreamMeansNoOverlay)
 {
