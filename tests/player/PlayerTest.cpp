@@ -409,6 +409,20 @@ TEST(PlayerFailures, ADemultiplexerThatCannotBeCreatedIsReportedAfterBuildingNot
     EXPECT_EQ(messages[0].text, QStringLiteral("Can't create MP4 Demuxer"));
 }
 
+TEST(PlayerSetUp, SetMediaFileWithoutAListEmptiesTheEarlierOne)
+{
+    CMediaTypeChecker a, b;
+    const std::vector<const CMediaTypeChecker*> list = {&a, &b};
+    CMpegPlayerAdv player;
+    player.SetMediaFile(QStringLiteral("/media/one.timelines"), QStringLiteral("/media/one.idx"), &list);
+    EXPECT_EQ(player.m_vecMediaList.size(), 2u);
+    EXPECT_EQ(player.GetIndexFileName(), QStringLiteral("/media/one.idx"));
+    player.SetMediaFile(QStringLiteral("/media/two.mp4"), QString(), nullptr);
+    EXPECT_TRUE(player.m_vecMediaList.empty());
+    EXPECT_EQ(player.GetFileName(), QStringLiteral("/media/two.mp4"));
+    EXPECT_FALSE(player.IsGraphCreated());
+}
+
 TEST(PlayerFailures, AnEmptyProfileCreatesNoProfileFilter)
 {
     CMpegPlayerAdv player;
