@@ -89,6 +89,8 @@ void NewFrameExMenuBar::RefreshMenu(int barHeight)
 {
     m_nBarHeight = std::max(barHeight, 0);
     RecalcLayout();
+    if (m_pCore)
+        m_pCore->LayoutBand();
 }
 
 void NewFrameExMenuBar::RecalcLayout()
@@ -252,6 +254,7 @@ private:
 CNewFrameExCore::CNewFrameExCore(CWnd* frame) : QObject(nullptr), m_pFrame(frame)
 {
     m_bar.m_pWnd = frame;
+    m_bar.m_pCore = this;
     frame->installEventFilter(this);
 }
 

@@ -15,6 +15,7 @@
 class QAction;
 class QMenu;
 class QPainter;
+class CNewFrameExCore;
 
 // The owner-drawn menu kit's menu: a menu whose top-level actions carry the drop-down menus.
 using CNewMenu = QMenu;
@@ -67,6 +68,7 @@ private:
 
     CNewMenu* m_pMenu = nullptr;
     CWnd* m_pWnd = nullptr;
+    CNewFrameExCore* m_pCore = nullptr;  // lays the band out again when its height changes
     std::vector<MenuBarItem> m_items;
     int m_nHotItem = -1;
     int m_nOpenItem = -1;
@@ -104,6 +106,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* e) override;
 
 private:
+    friend class NewFrameExMenuBar;
     void LayoutBand();
     void HookPopups(QMenu* menu);
     bool PopupEvent(QMenu* menu, QEvent* e);

@@ -39,6 +39,12 @@ TEST_F(StripFixture, ProjectTabsClickCloseAndActivateTheNeighbour)
         const QString title = QString::fromLatin1(t);
         ids.push_back(strip.AddTab(IDB_PROJECT_TAB, IDB_PROJECT_TAB_CLOSE, &title, -1, -1));
     }
+    NMPROJECTTABCLOSED closed;
+    parent.SetMessageHandler(WM_NOTIFY, [&](WPARAM wParam, LPARAM lParam) {
+        closed = *reinterpret_cast<const NMPROJECTTABCLOSED*>(lParam);
+        parent.messages.push_back({WM_NOTIFY, wParam, lParam});
+        return LRESULT{0};
+    });
     strip.SelectTab(2);
     Click(strip.GetTab(2));
     EXPECT_TRUE(parent.Of(WM_COMMAND).empty()) << "the active tab sends nothing";
@@ -56,10 +62,11 @@ TEST_F(StripFixture, ProjectTabsClickCloseAndActivateTheNeighbour)
     ASSERT_EQ(strip.GetTabCount(), 3);
     EXPECT_EQ(strip.GetActiveTab(), 1);
     EXPECT_EQ(strip.GetActiveTabID(), ids[1]);
-    const auto notes = parent.Of(WM_NOTIFY);
-    ASSERT_EQ(notes.size(), 1u);
-    const auto* nm = reinterpret_cast<const NMPROJECTTABCLOSED*>(notes[0].lParam);
-    (void)nm;  // valid only during the sent message; the id was checked by its receiver
+    ASSERT_EQ(parent.Of(WM_NOTIFY).size(), 1u);
+    EXPECT_EQ(closed.hdr.code, kProjectTabClosedCode);
+    EXPECT_EQ(closed.hdr.idFrom, 1395u);
+    EXPECT_EQ(closed.hdr.hwndFrom, strip.GetSafeHwnd());
+    EXPECT_EQ(closed.nTabID, ids[2]);
     EXPECT_EQ(parent.Of(WM_COMMAND).size(), 1u);
     EXPECT_EQ(strip.GetTabsWidth(), 3 * strip.GetTab(0)->GetFrameWidth());
     EXPECT_EQ(strip.GetTab(2)->x(), 2 * strip.GetTab(0)->GetFrameWidth());
@@ -306,4 +313,13 @@ TEST_F(MenuBarFixture, MouseOverAnotherItemWhileAMenuIsOpenSwitchesMenus)
     EXPECT_EQ(openSeen, (std::vector<int>{1, 2}));
     EXPECT_EQ(bar->GetOpenItem(), -1);
     EXPECT_EQ(GetMenuBarPopupCount(), 0u);
+}
+
+TEST_F(MenuBarFixture, BarHeightMovesTheClientAreaDown)
+{
+    frame.GetMenuBar()->RefreshMenu(44);
+    EXPECT_EQ(frame.contentsRect().top(), 44);
+    EXPECT_EQ(frame.GetMenuBar()->GetItemRect(0).height(), 44);
+    const QImage img = frame.grab().toImage();
+    EXPECT_EQ(img.pixelColor(790, 40), QColor(0x26, 0x26, 0x26));
 }

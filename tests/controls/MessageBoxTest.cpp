@@ -193,3 +193,22 @@ TEST(DialogBGColor, StaticsAreTransparentAndTheColourIsUsedOnceSet)
     dlg.resize(40, 30);
     EXPECT_EQ(dlg.grab().toImage().pixelColor(20, 15), QColor(0x56, 0x34, 0x12));
 }
+
+TEST(MessageBox, ChildPopupHandsItsDragToTheParent)
+{
+    CDialogMovingParent outer(1);
+    outer.resize(300, 200);
+    outer.show();
+    outer.move(100, 100);
+    CDialogMovingParent inner(2, &outer);
+    inner.setWindowFlags(Qt::Widget);
+    inner.setGeometry(10, 10, 100, 80);
+    inner.show();
+    Press(&inner, QPoint(20, 20));
+    EXPECT_TRUE(outer.IsDragging());
+    Move(&inner, QPoint(35, 25), Qt::LeftButton);
+    EXPECT_EQ(outer.pos(), QPoint(115, 105));
+    EXPECT_EQ(inner.pos(), QPoint(10, 10));
+    Release(&inner, QPoint(35, 25));
+    EXPECT_FALSE(outer.IsDragging());
+}

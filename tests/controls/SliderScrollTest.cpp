@@ -138,6 +138,18 @@ TEST_F(SliderFixture, LibrarySliderKeepsTheExact64BitPosition)
     EXPECT_GT(seek.GetPos(), int64_t{1} << 31);
 }
 
+TEST_F(SliderFixture, LibrarySliderHidesItselfUnlessAutoHideIsOff)
+{
+    for (const bool autoHide : {true, false}) {
+        CSimpleSliderMediaLibraryPlayer seek(&parent);
+        seek.Create(&parent, QRect(0, 0, 200, kSeekChannelHeight), 0);
+        seek.SetAutoHide(autoHide);
+        seek.StartAutoHideTimer();
+        QTest::qWait(60);
+        EXPECT_EQ(seek.isVisible(), !autoHide);
+    }
+}
+
 TEST_F(SliderFixture, DisabledSliderDrawsTheDisabledThumbFrame)
 {
     auto s = MakeSlider<CSimpleSlider>(&parent, 200);
