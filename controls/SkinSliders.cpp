@@ -127,6 +127,11 @@ LRESULT CSkinSliderBase::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
     return CWnd::WindowProc(message, wParam, lParam);
 }
 
+void CSkinSliderBase::Relay(UINT message, UINT flags, QPoint point)
+{
+    m_tooltip.RelayMouse(GetSafeHwnd(), message, flags, point);
+}
+
 void CSkinSliderBase::RedrawNow()
 {
     repaint();
@@ -240,17 +245,6 @@ void CFixedTicksSlider::NotifyParent(int code)
     Notify(GetParent(), code, false, m_nPos);
 }
 
-void CFixedTicksSlider::Relay(UINT message, UINT flags, QPoint point)
-{
-    MSG msg;
-    msg.hwnd = GetSafeHwnd();
-    msg.message = message;
-    msg.wParam = flags;
-    msg.lParam = PointToLParam(point);
-    msg.pt = point;
-    m_tooltip.RelayEvent(&msg);
-}
-
 void CFixedTicksSlider::OnLButtonDown(UINT flags, QPoint point)
 {
     Relay(WM_LBUTTONDOWN, flags, point);
@@ -321,17 +315,6 @@ void CSimpleSlider::SetPos(int position)
 void CSimpleSlider::NotifyParent(int code)
 {
     Notify(GetParent(), code, true, m_nPos);
-}
-
-void CSimpleSlider::Relay(UINT message, UINT flags, QPoint point)
-{
-    MSG msg;
-    msg.hwnd = GetSafeHwnd();
-    msg.message = message;
-    msg.wParam = flags;
-    msg.lParam = PointToLParam(point);
-    msg.pt = point;
-    m_tooltip.RelayEvent(&msg);
 }
 
 void CSimpleSlider::OnLButtonDown(UINT flags, QPoint point)

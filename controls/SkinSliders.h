@@ -37,6 +37,7 @@ protected:
     void paintEvent(QPaintEvent* e) override;
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
     void RedrawNow();
+    void Relay(UINT message, UINT flags, QPoint point);
     // WM_HSCROLL to the parent (or owner), sent or posted.
     void Notify(CWnd* target, int code, bool post, int64_t position);
 
@@ -81,7 +82,6 @@ protected:
 
 private:
     double TickStep() const;
-    void Relay(UINT message, UINT flags, QPoint point);
 
     int32_t m_nPos = 0;
     int64_t m_nMax = 100;
@@ -112,8 +112,6 @@ protected:
     void OnMouseLeave() override;
 
 private:
-    void Relay(UINT message, UINT flags, QPoint point);
-
     int32_t m_nPos = 0;
     int64_t m_nMax = 100;
     int32_t m_nPrevPos = 0;
