@@ -170,6 +170,21 @@ BOOL NewFrameExMenuBar::OpenItem(int index)
         return FALSE;
     if (index == m_nOpenItem)
         return TRUE;
+    if (m_nTracking > 0) {
+        // Another drop-down is still unwinding its modal loop: this one follows it.
+        m_nPendingOpen = index;
+        return TRUE;
+    }
+    for (int next = index; next >= 0 && next < GetItemCount();) {
+        TrackItem(next);
+        next = m_nPendingOpen;
+        m_nPendingOpen = -1;
+    }
+    return TRUE;
+}
+
+void NewFrameExMenuBar::TrackItem(int index)
+{
     if (m_nHotItem != index)
         SetHotItem(index);
     m_nOpenItem = index;
@@ -186,7 +201,6 @@ BOOL NewFrameExMenuBar::OpenItem(int index)
         m_nOpenItem = -1;
         SetHotItem(-1);
     }
-    return TRUE;
 }
 
 void NewFrameExMenuBar::Draw(QPainter* dc, const QRect& box) const
@@ -271,6 +285,7 @@ void CNewFrameExCore::SetMenuBarOn(BOOL on)
     m_bMenuBarOn = on ? 1 : 0;
     if (m_bMenuBarOn && !m_pBand) {
         m_pBand = new MenuBarBand(m_pFrame, &m_bar, this);
+        // Sees the bar's popups (the mouse hook) and clicks elsewhere in the window.
         qApp->installEventFilter(this);
     }
     if (m_pBand)
@@ -304,11 +319,10 @@ void CNewFrameExCore::SetMenu(std::unique_ptr<CNewMenu> menu)
 
 void CNewFrameExCore::HookPopups(QMenu* menu)
 {
-    if (menu->property("menuBarHooked").toBool())
-        return;
-    menu->setProperty("menuBarHooked", true);
-    menu->setStyleSheet(QString::fromLatin1(kMenuStyle));
-    menu->installEventFilter(this);
+    if (!menu->property("menuBarHooked").isValid()) {
+        menu->setProperty("menuBarHooked", QVariant::fromValue(reinterpret_cast<quintptr>(this)));
+        menu->setStyleSheet(QString::fromLatin1(kMenuStyle));
+    }
     for (QAction* a : menu->actions())
         if (a->menu())
             HookPopups(a->menu());
@@ -348,10 +362,7 @@ LRESULT CNewFrameExCore::WindowProc(UINT message, WPARAM wParam, LPARAM lParam, 
     case WM_MENUBAR_OPENITEM:
         if (!m_bMenuBarEnabled)
             break;
-        // One drop-down at a time: while the previous menu's loop unwinds, ask again later.
-        if (m_bar.m_nTracking > 0)
-            m_pFrame->PostMessage(WM_MENUBAR_OPENITEM, wParam, lParam);
-        else if (static_cast<int>(wParam) >= 0)
+        if (static_cast<int>(wParam) >= 0)
             m_bar.OpenItem(static_cast<int>(wParam));
         break;
     case WM_MENUBAR_HITTEST:
@@ -515,6 +526,9 @@ bool CNewFrameExCore::PopupEvent(QMenu* menu, QEvent* e)
 {
     switch (e->type()) {
     case QEvent::Show:
+        HookPopups(menu);  // submenus added since the menu was given to the bar
+        if (g_MenuBarMouseHooks.empty())
+            m_ptLastHookMouse = QCursor::pos();
         m_pFrame->SendMessage(WM_MENUBAR_POPUPSHOWN, 0, reinterpret_cast<LPARAM>(menu));
         return false;
     case QEvent::Hide:
@@ -524,6 +538,10 @@ bool CNewFrameExCore::PopupEvent(QMenu* menu, QEvent* e)
         if (!Enabled() || GetMenuBarWindow() != m_pFrame)
             return false;
         const QPoint global = static_cast<QMouseEvent*>(e)->globalPosition().toPoint();
+        // A menu appearing under a resting mouse gets a move too; only a real move switches.
+        if (global == m_ptLastHookMouse)
+            return false;
+        m_ptLastHookMouse = global;
         const QPoint pt = m_pFrame->mapFromGlobal(global);
         const int hit = static_cast<int>(m_pFrame->SendMessage(WM_MENUBAR_HITTEST, 0, PointToLParam(pt)));
         if (hit >= 0 && hit != static_cast<int>(m_pFrame->SendMessage(WM_MENUBAR_GETOPENITEM, 0, 0)))
@@ -559,8 +577,10 @@ bool CNewFrameExCore::PopupEvent(QMenu* menu, QEvent* e)
 
 bool CNewFrameExCore::eventFilter(QObject* watched, QEvent* e)
 {
-    if (auto* menu = qobject_cast<QMenu*>(watched); menu && menu->property("menuBarHooked").toBool())
-        return PopupEvent(menu, e);
+    if (auto* menu = qobject_cast<QMenu*>(watched); menu && menu->property("menuBarHooked").isValid()) {
+        // Only the popups of this frame's own menu.
+        return menu->property("menuBarHooked").value<quintptr>() == reinterpret_cast<quintptr>(this) && PopupEvent(menu, e);
+    }
     if (watched == m_pFrame && e->type() == QEvent::Resize) {
         LayoutBand();
         return false;

@@ -65,6 +65,7 @@ public:
 private:
     friend class CNewFrameExCore;
     void RecalcLayout();
+    void TrackItem(int index);
 
     CNewMenu* m_pMenu = nullptr;
     CWnd* m_pWnd = nullptr;
@@ -75,6 +76,7 @@ private:
     int m_nBarHeight = 29;
     bool m_bShowCues = false;  // mnemonic underlines, while the bar was reached by keyboard
     int m_nTracking = 0;       // drop-down menus being tracked (nested modal loops)
+    int m_nPendingOpen = -1;   // the item to open once the tracked menu's loop has ended
 };
 
 // The bar's behaviour, shared by every frame class; the frame forwards its messages and keys.
@@ -119,7 +121,8 @@ private:
     BYTE m_bMenuBarOn = 0;
     QPoint m_ptLastNc{-1, -1};
     BYTE m_bLeaveTimer = 0;
-    bool m_bAltUsed = false;   // Alt served as a modifier since it went down
+    bool m_bAltUsed = false;
+    QPoint m_ptLastHookMouse{-1, -1};  // screen point of the last mouse move inside the menus   // Alt served as a modifier since it went down
     QWidget* m_pBand = nullptr;  // child painting the band; owned by the frame
 };
 

@@ -323,3 +323,70 @@ TEST_F(MenuBarFixture, BarHeightMovesTheClientAreaDown)
     const QImage img = frame.grab().toImage();
     EXPECT_EQ(img.pixelColor(790, 40), QColor(0x26, 0x26, 0x26));
 }
+
+TEST_F(MenuBarFixture, RightAndLeftInsideOpenMenusMoveBetweenMenusButLeftClosesASubmenuFirst)
+{
+    SetPopupMenuRunner({});
+    NewFrameExMenuBar* bar = frame.GetMenuBar();
+    QMenu* edit = frame.GetMenu()->actions().at(1)->menu();
+    QMenu* inner = edit->addMenu(QStringLiteral("More"));
+    inner->addAction(QStringLiteral("Inner"));
+    std::vector<int> openSeen;
+    auto key = [](Qt::Key k) {
+        if (QWidget* popup = QApplication::activePopupWidget())
+            QTest::keyClick(popup, k);
+    };
+    // Edit open: Right on its leaf item opens View; Left there goes back to Edit; inside Edit's
+    // submenu, Left only closes the submenu.
+    QTimer::singleShot(50, [&] {
+        openSeen.push_back(bar->GetOpenItem());
+        edit->setActiveAction(edit->actions().at(0));
+        key(Qt::Key_Right);
+    });
+    QTimer::singleShot(200, [&] {
+        openSeen.push_back(bar->GetOpenItem());
+        key(Qt::Key_Left);
+    });
+    QTimer::singleShot(350, [&] {
+        openSeen.push_back(bar->GetOpenItem());
+        edit->setActiveAction(edit->actions().last());  // opens the submenu
+    });
+    QTimer::singleShot(500, [&] {
+        openSeen.push_back(static_cast<int>(GetMenuBarPopupCount()));
+        key(Qt::Key_Left);
+    });
+    QTimer::singleShot(650, [&] {
+        openSeen.push_back(bar->GetOpenItem());
+        openSeen.push_back(static_cast<int>(GetMenuBarPopupCount()));
+        while (QWidget* popup = QApplication::activePopupWidget())
+            popup->hide();
+    });
+    frame.PostMessage(WM_MENUBAR_OPENITEM, 1, 0);
+    QTest::qWait(850);
+    EXPECT_EQ(openSeen, (std::vector<int>{1, 2, 1, 2, 1, 1}));
+    EXPECT_EQ(bar->GetOpenItem(), -1);
+}
+
+TEST_F(MenuBarFixture, MenuOpenedUnderARestingMouseStaysUntilTheMouseMoves)
+{
+    SetPopupMenuRunner({});
+    NewFrameExMenuBar* bar = frame.GetMenuBar();
+    const QPoint overView = frame.mapToGlobal(bar->GetItemRect(2).center());
+    QCursor::setPos(overView);
+    std::vector<int> openSeen;
+    QTimer::singleShot(80, [&] {
+        QWidget* popup = QApplication::activePopupWidget();
+        ASSERT_NE(popup, nullptr);
+        // The move a popup gets when it appears under the cursor.
+        QMouseEvent e(QEvent::MouseMove, popup->mapFromGlobal(QPointF(overView)), QPointF(overView), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(popup, &e);
+    });
+    QTimer::singleShot(200, [&] {
+        openSeen.push_back(bar->GetOpenItem());
+        while (QWidget* popup = QApplication::activePopupWidget())
+            popup->hide();
+    });
+    QTest::keyClick(&frame, Qt::Key_F, Qt::AltModifier);
+    QTest::qWait(350);
+    EXPECT_EQ(openSeen, std::vector<int>{0});
+}

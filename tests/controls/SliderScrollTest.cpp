@@ -150,6 +150,19 @@ TEST_F(SliderFixture, LibrarySliderHidesItselfUnlessAutoHideIsOff)
     }
 }
 
+TEST_F(SliderFixture, TickMarksAreDrawnAtEveryTick)
+{
+    auto s = MakeSlider<CFixedTicksSlider>(&parent, 400);
+    s->SetTicks(Labels(5));
+    const std::vector<int> ticks = s->TickColumns();
+    ASSERT_EQ(ticks.size(), 5u);
+    EXPECT_EQ(ticks[1] - ticks[0], 100);
+    const QImage img = s->grab().toImage();
+    const int y0 = s->GetTrackRect().height() / 2 - 14 / 2;
+    for (int x : ticks)
+        EXPECT_EQ(img.pixelColor(x, y0 - 1), QColor(0x21, 0x21, 0x21)) << x;
+}
+
 TEST_F(SliderFixture, DisabledSliderDrawsTheDisabledThumbFrame)
 {
     auto s = MakeSlider<CSimpleSlider>(&parent, 200);
@@ -207,6 +220,25 @@ TEST_F(SliderFixture, ScrollBarGeometry)
         EXPECT_EQ(bar->ThumbStart(), r.thumbStart) << r.length << " " << r.max << " " << r.page;
         (void)bar->grab();
     }
+}
+
+TEST_F(SliderFixture, ScrollBarArrowsShowHoverAndPressedRows)
+{
+    auto bar = MakeBar(&parent, 200, 0, 99, 10, 45);
+    BitmapResource skin;
+    ASSERT_TRUE(LoadBitmapResource(IDB_SCROLLBAR, &skin));
+    const QPoint probe(8, 8);
+    auto rowPixel = [&](int row) { return skin.image.pixel(probe.x(), row * 16 + probe.y()); };
+    EXPECT_EQ(bar->grab().toImage().pixel(probe), rowPixel(0));
+    Move(bar.get(), probe);
+    EXPECT_EQ(bar->GetHoverPart(), CSkinScrollBar::kLineUp);
+    EXPECT_EQ(bar->grab().toImage().pixel(probe), rowPixel(1));
+    Press(bar.get(), probe);
+    EXPECT_EQ(bar->grab().toImage().pixel(probe), rowPixel(2));
+    Release(bar.get(), probe);
+    Leave(bar.get());
+    EXPECT_EQ(bar->GetHoverPart(), CSkinScrollBar::kNone);
+    EXPECT_EQ(bar->grab().toImage().pixel(probe), rowPixel(0));
 }
 
 TEST_F(SliderFixture, ScrollBarArrowRepeatsAndThumbDragReportsTrackAndPosition)

@@ -71,7 +71,7 @@ public:
         SetMenuBarOn(TRUE);
         SetBarMenu(MainMenu());
         GetMenuBar()->RefreshMenu(29);
-        resize(1440, 940);
+        resize(1440, 500);
         setAutoFillBackground(true);
         QPalette pal = palette();
         pal.setColor(QPalette::Window, QColor(0x31, 0x31, 0x31));
@@ -223,6 +223,7 @@ public:
         auto* list = new QListWidget(this);
         list->setGeometry(1030, sy, 200, 170);
         list->setStyleSheet(QStringLiteral("QListWidget { background: #1A1A1A; color: #E6E6E6; border: none; }"));
+        list->setTextElideMode(Qt::ElideNone);
         for (int i = 0; i < 60; ++i)
             list->addItem(QStringLiteral("Fragment %1 - a long name that needs the horizontal bar too").arg(i + 1));
         m_pWrap = AttachSkinScrollBars(list, IDB_SCROLLBAR);
