@@ -5,7 +5,7 @@
 #include <QKeyEvent>
 #include <tuple>
 #include <QApplication>
-#include <QListWidget>
+#include <QPlainTextEdit>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
@@ -212,7 +212,7 @@ public:
                 SendMouse(bar, QEvent::MouseButtonPress, QPoint(8, 196), Qt::LeftButton, Qt::LeftButton);
         }
         auto* hbar = Own(std::make_unique<CSkinScrollBar>(false, this));
-        hbar->Create(this, QRect(1030, sy + 184, 200, 16), 100);
+        hbar->Create(this, QRect(1250, sy, 160, 16), 100);
         hbar->SetSkinBitmap(&skin);
         SCROLLINFO si;
         si.fMask = SIF_ALL;
@@ -220,12 +220,14 @@ public:
         si.nPage = 30;
         si.nPos = 30;
         hbar->SetScrollInfo(si);
-        auto* list = new QListWidget(this);
-        list->setGeometry(1030, sy, 200, 170);
-        list->setStyleSheet(QStringLiteral("QListWidget { background: #1A1A1A; color: #E6E6E6; border: none; }"));
-        list->setTextElideMode(Qt::ElideNone);
+        auto* list = new QPlainTextEdit(this);
+        list->setGeometry(1030, sy, 200, 200);
+        list->setLineWrapMode(QPlainTextEdit::NoWrap);
+        list->setStyleSheet(QStringLiteral("QPlainTextEdit { background: #1A1A1A; color: #E6E6E6; border: none; }"));
+        QStringList lines;
         for (int i = 0; i < 60; ++i)
-            list->addItem(QStringLiteral("Fragment %1 - a long name that needs the horizontal bar too").arg(i + 1));
+            lines << QStringLiteral("Fragment %1 - a long name that needs the horizontal bar too").arg(i + 1);
+        list->setPlainText(lines.join(QLatin1Char('\n')));
         m_pWrap = AttachSkinScrollBars(list, IDB_SCROLLBAR);
         list->verticalScrollBar()->setValue(20);
 
