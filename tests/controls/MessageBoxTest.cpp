@@ -52,7 +52,7 @@ class MessageBoxResults : public ::testing::TestWithParam<Row> {};
 
 } // namespace
 
-TEST_P(MessageBoxResults, EachButtonAndKeyGivesTheSpecifiedResult)
+TEST_P(MessageBoxResults, EachButtonAndKeyGivesItsResult)
 {
     const Row row = GetParam();
     auto dlg = MakeBox(row.box);
