@@ -2,6 +2,7 @@
 // The control object behind IQVLSliderCtrl: the model, the widget that shows it, the index,
 // thumbnails and waveform workers. Lives and is called on the UI thread.
 #include <QImage>
+#include <QMenu>
 #include <QObject>
 #include <QPointer>
 #include <QTimer>
