@@ -269,7 +269,8 @@ void CSliderWidget::PaintPictures(QPainter& p)
             const int32_t peak = m_control->PeakAt(m.TimeFromX(x), m.TimeFromX(x + 1));
             if (peak < 0)
                 continue;
-            const int h = std::max(0, peak * half / 255);
+            // A square-root scale keeps quiet passages visible beside loud ones.
+            const int h = int(std::lround(std::sqrt(peak / 255.0) * half));
             p.drawLine(x, cy - h, x, cy + h);
         }
     }
