@@ -83,6 +83,19 @@ bool CFrameGrabber::SeekTo(int64_t t, QString* why)
     return true;
 }
 
+bool CFrameGrabber::SeekToStart(QString* why)
+{
+    // The first byte where the format allows it: a timestamp search may skip the first pictures.
+    int r = (m_input->iformat->flags & AVFMT_NO_BYTE_SEEK) ? -1 : av_seek_frame(m_input.get(), -1, 0, AVSEEK_FLAG_BYTE);
+    if (r < 0)
+        r = avformat_seek_file(m_input.get(), -1, INT64_MIN, m_input->start_time != AV_NOPTS_VALUE ? m_input->start_time : 0,
+                               INT64_MAX, 0);
+    if (r < 0)
+        return Fail(why, ff::Error::From(r, QStringLiteral("avformat_seek_file"), m_path));
+    avcodec_flush_buffers(m_decoder.get());
+    return true;
+}
+
 QImage CFrameGrabber::Grab(int64_t t, bool keyOnly, const GrabSize& size, QString* why, int64_t* frameTime)
 {
     if (!IsOpen()) {
@@ -90,10 +103,17 @@ QImage CFrameGrabber::Grab(int64_t t, bool keyOnly, const GrabSize& size, QStrin
             *why = QStringLiteral("no file open");
         return {};
     }
-    // A seek may land after t where key frames carry no index: step back and try again.
-    for (int64_t back : {int64_t(0), int64_t(10000000), int64_t(60000000)}) {
-        if (!SeekTo(t - back, why))
+    // A seek may land after t where key frames carry no index: step back and try again, and
+    // last from the file's first byte.
+    const int64_t backs[] = {0, 10000000, 60000000, -1};
+    for (int64_t back : backs) {
+        if (back < 0 || t - back <= 0) {
+            back = -1;
+            if (!SeekToStart(why))
+                return {};
+        } else if (!SeekTo(t - back, why)) {
             return {};
+        }
         m_decoder->skip_frame = keyOnly ? AVDISCARD_NONKEY : AVDISCARD_DEFAULT;
         ff::PacketPtr pkt = ff::MakePacket();
         ff::FramePtr frame = ff::MakeFrame(), best = ff::MakeFrame();
@@ -150,12 +170,14 @@ QImage CFrameGrabber::Grab(int64_t t, bool keyOnly, const GrabSize& size, QStrin
                 }
             }
         }
+        if (!have && back >= 0)
+            continue;  // landed where nothing decodes on its own
         if (!have) {
             if (why && why->isEmpty())
                 *why = QStringLiteral("%1: no picture at %2").arg(m_path).arg(t);
             return {};
         }
-        if (bestTime > t && t - back > 0 && back < 60000000)
+        if (bestTime > t && back >= 0)
             continue;
         if (frameTime)
             *frameTime = bestTime;

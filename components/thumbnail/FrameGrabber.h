@@ -40,6 +40,7 @@ public:
 
 private:
     bool SeekTo(int64_t t, QString* why);
+    bool SeekToStart(QString* why);
     QImage Convert(const AVFrame* frame, const GrabSize& size, QString* why);
 
     const std::atomic<bool>* m_cancel = nullptr;
