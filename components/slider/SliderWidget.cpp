@@ -289,14 +289,12 @@ void CSliderWidget::PaintFragments(QPainter& p)
         const int x1 = std::max(-1, XOf(r.start)), x2 = std::min(width() + 1, XOf(r.stop));
         if (x2 < 0 || x1 > width())
             continue;
-        if (r.flags & SLIDER_MARKER_COLLAPSED && !r.kept) {
-            p.fillRect(QRect(x1 - 1, track.top() + 2, 3, track.height() - 4), QColor(220, 70, 70));
-            continue;
-        }
+        if (r.flags & SLIDER_MARKER_COLLAPSED && !r.kept)
+            continue;  // drawn over the markers
         const QRect box(x1, track.top() + 3, std::max(1, x2 - x1), track.height() - 6);
         p.fillRect(box, r.kept ? kKept : kCut);
         if (!r.kept) {
-            p.fillRect(box, QBrush(QColor(70, 20, 20), Qt::BDiagPattern));
+            p.fillRect(box, Hatch());
             // Cut parts of the pictures above are dimmed.
             p.fillRect(QRect(x1, top, box.width(), track.top() - top), QColor(0, 0, 0, 120));
         }
@@ -315,9 +313,9 @@ void CSliderWidget::PaintMarkersAndCursor(QPainter& p)
     const CTimelineModel& m = m_control->Model();
     const QRect track = TrackRect();
     const int top = RulerRect().bottom() + 1;
-    // Only the markers in view are drawn; lines in one call per colour.
+    // Only the markers in view are drawn: lines in one call per colour, grips as stamps.
     QVector<QLine> lines, selectedLines;
-    QPainterPath grips, selectedGrips;
+    std::vector<std::pair<int, bool>> grips;
     for (int32_t i = 0; i < m.MarkerCount(); ++i) {
         tagSLIDERMARKER r;
         m.GetMarker(i, r);
@@ -325,20 +323,29 @@ void CSliderWidget::PaintMarkersAndCursor(QPainter& p)
             continue;
         const int x = std::clamp(XOf(r.time), 0, width() - 1);
         (r.selected ? selectedLines : lines).append(QLine(x, top, x, track.bottom()));
-        if (m.IsBoundary(i))
-            continue;
-        QPolygon grip;
-        grip << QPoint(x - 5, track.top()) << QPoint(x + 5, track.top()) << QPoint(x + 5, track.top() + 6)
-             << QPoint(x, track.top() + 11) << QPoint(x - 5, track.top() + 6);
-        (r.selected ? selectedGrips : grips).addPolygon(grip);
+        if (!m.IsBoundary(i))
+            grips.emplace_back(x, r.selected != 0);
     }
     p.setPen(kMarker);
     p.drawLines(lines);
     p.setPen(kMarkerSelected);
     p.drawLines(selectedLines);
-    p.setPen(Qt::NoPen);
-    p.fillPath(grips, kMarker);
-    p.fillPath(selectedGrips, kMarkerSelected);
+    const QPixmap& grip = Grip(false);
+    const QPixmap& selectedGrip = Grip(true);
+    for (const auto& [x, selected] : grips)
+        p.drawPixmap(x - 5, track.top(), selected ? selectedGrip : grip);
+    // Collapsed cut fragments: a red seam where the hidden part was.
+    for (const auto& [from, to] : m.CollapsedSpans()) {
+        const int x = XOf(m.TimelineFromFull(from));
+        if (x < -3 || x > width() + 3)
+            continue;
+        p.fillRect(QRect(x - 1, top, 3, track.bottom() - top + 1), QColor(225, 70, 70));
+        QPolygon seam;
+        seam << QPoint(x - 5, track.bottom()) << QPoint(x + 5, track.bottom()) << QPoint(x, track.bottom() - 7);
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor(225, 70, 70));
+        p.drawPolygon(seam);
+    }
     // The cursor over everything.
     const int64_t c = m.Cursor();
     if (c >= m.VisibleStart() && c <= m.VisibleEnd()) {
@@ -351,6 +358,37 @@ void CSliderWidget::PaintMarkersAndCursor(QPainter& p)
         p.setPen(Qt::NoPen);
         p.drawPolygon(head);
     }
+}
+
+const QPixmap& CSliderWidget::Grip(bool selected)
+{
+    QPixmap& grip = selected ? m_selectedGrip : m_grip;
+    if (grip.isNull()) {
+        grip = QPixmap(11, 12);
+        grip.fill(Qt::transparent);
+        QPainter p(&grip);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(selected ? kMarkerSelected : kMarker);
+        const QPointF points[] = {{0, 0}, {11, 0}, {11, 6}, {5.5, 12}, {0, 6}};
+        p.drawPolygon(points, 5);
+    }
+    return grip;
+}
+
+const QBrush& CSliderWidget::Hatch()
+{
+    // A tiled stripe picture: the pattern brushes of the raster engine are slow on wide areas.
+    if (m_hatch.style() == Qt::NoBrush) {
+        QPixmap tile(8, 8);
+        tile.fill(Qt::transparent);
+        QPainter p(&tile);
+        p.setPen(QColor(70, 20, 20));
+        for (int i = -8; i < 8; i += 4)
+            p.drawLine(i, 8, i + 8, 0);
+        m_hatch = QBrush(tile);
+    }
+    return m_hatch;
 }
 
 // ---- Input ----

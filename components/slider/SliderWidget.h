@@ -1,6 +1,7 @@
 #pragma once
 // The timeline on screen: ruler, thumbnails, waveform, fragments, markers and the cursor, and
 // the user's mouse, wheel and keys. Paints what the control holds; changes go through it.
+#include <QBrush>
 #include <QPixmap>
 #include <QWidget>
 
@@ -64,6 +65,8 @@ private:
     int64_t TimeAtX(int x) const;
     void AutoScroll(int x);
     void ReportStepMode();
+    const QPixmap& Grip(bool selected);
+    const QBrush& Hatch();
 
     CQVLSliderCtrl* m_control;  // not owned; the control detaches itself when it goes first
     void* m_controlRef = nullptr;
@@ -74,6 +77,8 @@ private:
 
     // The static layer (ruler, thumbnails, waveform) and what it was drawn for.
     QPixmap m_layer;
+    QPixmap m_grip, m_selectedGrip;
+    QBrush m_hatch;
     struct LayerKey {
         int64_t start = -1, span = -1;
         int width = 0, height = 0, timeMode = -1;

@@ -47,9 +47,9 @@ void CTimelineModel::SetDuration(int64_t duration)
     kept.push_back(m_markers.back());
     kept.back().pos = duration;
     m_markers = std::move(kept);
+    Touch();
     m_cursorFull = std::clamp<int64_t>(m_cursorFull, 0, duration);
     ClampView();
-    Touch();
 }
 
 bool CTimelineModel::IsCollapsed(int32_t f) const
@@ -58,13 +58,16 @@ bool CTimelineModel::IsCollapsed(int32_t f) const
            !m_markers[f].keptAfter;
 }
 
-std::vector<std::pair<int64_t, int64_t>> CTimelineModel::CollapsedSpans() const
+const std::vector<std::pair<int64_t, int64_t>>& CTimelineModel::CollapsedSpans() const
 {
-    std::vector<std::pair<int64_t, int64_t>> spans;
-    for (int32_t f = 0; f < FragmentCount(); ++f)
-        if (IsCollapsed(f) && m_markers[f + 1].pos > m_markers[f].pos)
-            spans.emplace_back(m_markers[f].pos, m_markers[f + 1].pos);
-    return spans;
+    if (m_collapsedRevision != m_revision) {
+        m_collapsed.clear();
+        for (int32_t f = 0; f < FragmentCount(); ++f)
+            if (IsCollapsed(f) && m_markers[f + 1].pos > m_markers[f].pos)
+                m_collapsed.emplace_back(m_markers[f].pos, m_markers[f + 1].pos);
+        m_collapsedRevision = m_revision;
+    }
+    return m_collapsed;
 }
 
 int64_t CTimelineModel::Length() const { return TimelineFromFull(m_fullLength); }

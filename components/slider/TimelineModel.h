@@ -43,7 +43,7 @@ public:
     int64_t ToMedia(int64_t t) const;
     int64_t FromMedia(int64_t media) const;
     // Every collapsed span on the full axis, in order.
-    std::vector<std::pair<int64_t, int64_t>> CollapsedSpans() const;
+    const std::vector<std::pair<int64_t, int64_t>>& CollapsedSpans() const;
 
     // ---- Cursor ----
     int64_t Cursor() const { return TimelineFromFull(m_cursorFull); }
@@ -175,6 +175,9 @@ private:
     double m_zoom = 1.0;
     int64_t m_visibleStart = 0;
     uint64_t m_revision = 0;
+    // The collapsed spans as of m_spansRevision: every conversion needs them.
+    mutable std::vector<std::pair<int64_t, int64_t>> m_collapsed;
+    mutable uint64_t m_collapsedRevision = UINT64_MAX;
 };
 
 } // namespace slider
