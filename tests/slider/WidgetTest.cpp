@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QMenu>
+#include <QTimer>
 #include <QTest>
 #include <QWheelEvent>
 
@@ -248,6 +250,25 @@ TEST_F(SliderWidgetTest, TheRowSwitchesReportTheViewChangeAndTheHeight)
     ctrl->SetWaveformAvailable(FALSE);
     QTest::mouseClick(widget, Qt::LeftButton, {}, Slider()->WaveToggleRect().center());
     EXPECT_EQ(recorder.Numbers(), (std::vector<int> {10}));
+}
+
+TEST_F(SliderWidgetTest, TheContextMenuIsUpdatedFirstAndReportsTheChosenCommand)
+{
+    QMenu menu;
+    menu.addAction(QStringLiteral("Remove Marker(s)"))->setData(32783);
+    menu.addAction(QStringLiteral("Add Begin Marker"))->setData(33048);
+    ctrl->SetContextMenu(&menu);
+    // The user goes down to the second item and takes it.
+    QTimer::singleShot(50, [] {
+        if (QWidget* popup = QApplication::activePopupWidget()) {
+            QTest::keyClick(popup, Qt::Key_Down);
+            QTest::keyClick(popup, Qt::Key_Down);
+            QTest::keyClick(popup, Qt::Key_Return);
+        }
+    });
+    QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(300, TrackY()), widget->mapToGlobal(QPoint(300, TrackY())));
+    QApplication::sendEvent(widget, &event);
+    EXPECT_EQ(recorder.events, (std::vector<Event> {{13, 0}, {12, 33048}}));
 }
 
 TEST_F(SliderWidgetTest, AnEmptyTimelineShowsTheProgramsText)
