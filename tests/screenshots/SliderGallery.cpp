@@ -9,10 +9,10 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "../slider/ClipText.h"
 #include "QVLSliderCtrl.h"
 #include "SliderControl.h"
 #include "core/ComponentFactory.h"
-#include "project/XTLParser.h"
 
 namespace {
 constexpr int64_t S = 10000000;
@@ -39,24 +39,6 @@ public:
     void OnGoToMarker(int32_t) override {}
     void OnZoomStepsChanged() override {}
 };
-
-QString TwoClips(const QString& media)
-{
-    QVL_TimeLines doc;
-    doc.timelines.emplace_back();
-    QVL_TimeLineGroup group;
-    QVL_TimeLineTrack track;
-    for (auto [start, stop] : {std::pair<int64_t, int64_t> {0, 6 * S}, {2 * S, 10 * S}}) {
-        QVL_TimeLineClip c;
-        c.src = media;
-        c.start = start;
-        c.stop = stop;
-        track.clips.push_back(c);
-    }
-    group.tracks.push_back(track);
-    doc.timelines.front().groups.push_back(group);
-    return WriteTimelinesText(doc);
-}
 
 slider::CQVLSliderCtrl* MakeSlider(QWidget* parent, QVBoxLayout* layout, const QString& title, Texts* texts)
 {
@@ -96,7 +78,7 @@ int main(int argc, char** argv)
     // Two clips of the file, 14 s: a kept run, a cut one, a collapsed cut one, a silent one.
     if (auto* s = MakeSlider(&window, layout, QStringLiteral("Two clips, markers, kept and cut fragments"), &texts)) {
         s->Reset(&info);
-        s->SetTimelineXml(TwoClips(media), FALSE);
+        s->SetTimelineXml(ClipsText({{media, 0, 6 * S}, {media, 2 * S, 10 * S}}), FALSE);
         for (int64_t t : {1 * S + S / 2, 3 * S, 5 * S, 6 * S + S / 2, 8 * S, 9 * S, 11 * S, 12 * S + S / 2})
             s->AddMarker(t);
         s->CutInterval(1);

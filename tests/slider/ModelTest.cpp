@@ -1,8 +1,8 @@
 // The headless timeline: markers, fragments, time axes, zoom and the clip text.
 #include <gtest/gtest.h>
 
+#include "ClipText.h"
 #include "TimelineModel.h"
-#include "project/XTLParser.h"
 
 using slider::CTimelineModel;
 
@@ -40,23 +40,6 @@ CTimelineModel ModelWith(int64_t length, std::initializer_list<int64_t> markers)
     return m;
 }
 
-QString ClipsText(const std::vector<std::tuple<QString, int64_t, int64_t>>& clips)
-{
-    QVL_TimeLines doc;
-    doc.timelines.emplace_back();
-    QVL_TimeLineGroup group;
-    QVL_TimeLineTrack track;
-    for (const auto& [src, start, stop] : clips) {
-        QVL_TimeLineClip c;
-        c.src = src;
-        c.start = start;
-        c.stop = stop;
-        track.clips.push_back(c);
-    }
-    group.tracks.push_back(track);
-    doc.timelines.front().groups.push_back(group);
-    return WriteTimelinesText(doc);
-}
 } // namespace
 
 // ---- Markers ----
