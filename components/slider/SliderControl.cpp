@@ -535,8 +535,8 @@ void CQVLSliderCtrl::RequestThumbnails()
     for (int x = 0; x < m_model.Width(); x += step) {
         const int64_t t = m_model.TimeFromX(x + step / 2.0);
         const QString path = SourceAt(t);
-        if (path.isEmpty())
-            continue;
+        if (auto it = m_indexes.find(path); path.isEmpty() || (it != m_indexes.end() && !it->second))
+            continue;  // nothing to show for a file without pictures
         const int64_t key = ThumbKey(path, m_model.ToMedia(t), request.keyOnly);
         if (m_thumbs.count({path, key}) || !asked.insert({path, key}).second)
             continue;

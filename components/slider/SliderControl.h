@@ -173,7 +173,6 @@ private:
     bool m_navigating = false, m_modified = false;
     bool m_thumbsShown = true, m_thumbsAvailable = true, m_waveShown = true, m_waveAvailable = true;
     int32_t m_timeMode = 0;
-    int32_t m_lastStepMode = -1;
     QString m_logFolder;
 
     // Index, pictures and peaks of the sources; everything is dropped when the source or the

@@ -51,7 +51,6 @@ CSliderWidget::CSliderWidget(CQVLSliderCtrl* control, QWidget* parent) : QWidget
     m_control->AddRef();  // the window keeps its control alive
     m_controlRef = m_control;
     setFocusPolicy(Qt::StrongFocus);
-    setMouseTracking(false);
     setAttribute(Qt::WA_OpaquePaintEvent);
     m_control->Model().SetWidth(std::max(1, width()));
 }

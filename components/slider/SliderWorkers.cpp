@@ -42,13 +42,6 @@ void CJobThread::Cancel()
     }
 }
 
-bool CJobThread::WaitIdle(int timeoutMs)
-{
-    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    std::unique_lock lock(m_mutex);
-    return m_wake.wait_until(lock, until, [this] { return !m_busy && !m_pending; });
-}
-
 void CJobThread::Run()
 {
     std::unique_lock lock(m_mutex);
@@ -58,14 +51,11 @@ void CJobThread::Run()
             return;
         Job job = std::move(m_pending);
         m_pending = nullptr;
-        m_busy = true;
         m_cancel = false;
         lock.unlock();
         job(m_cancel);
         job = nullptr;
         lock.lock();
-        m_busy = false;
-        m_wake.notify_all();
     }
 }
 

@@ -25,16 +25,13 @@ public:
 
     void Post(Job job);
     void Cancel();  // the running job stops early and the waiting one is dropped
-    // For tests and tools: true once nothing runs or waits.
-    bool WaitIdle(int timeoutMs);
 
 private:
     void Run();
 
-    std::mutex m_mutex;              // guards m_pending, m_busy, m_stop
+    std::mutex m_mutex;              // guards m_pending, m_stop
     std::condition_variable m_wake;
     Job m_pending;
-    bool m_busy = false;
     bool m_stop = false;
     std::atomic<bool> m_cancel {false};  // set by any thread, read by the job
     std::thread m_thread;            // owned; joined in the destructor

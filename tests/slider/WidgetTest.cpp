@@ -8,7 +8,9 @@
 #include <QTest>
 #include <QWheelEvent>
 
+#include "Fixtures.h"
 #include "QVLSliderCtrl.h"
+#include "SliderControl.h"
 #include "SliderWidget.h"
 #include "core/ComponentFactory.h"
 
@@ -269,6 +271,44 @@ TEST_F(SliderWidgetTest, TheContextMenuIsUpdatedFirstAndReportsTheChosenCommand)
     QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(300, TrackY()), widget->mapToGlobal(QPoint(300, TrackY())));
     QApplication::sendEvent(widget, &event);
     EXPECT_EQ(recorder.events, (std::vector<Event> {{13, 0}, {12, 33048}}));
+}
+
+TEST_F(SliderWidgetTest, ThumbnailsAndTheWaveformArriveFromTheSourceAndGoWithIt)
+{
+    VANTOREL_REQUIRE_FIXTURE("ts_h264_aac.ts");
+    tagSLIDERSOURCEINFO info;
+    info.sourceName = FixturePath("ts_h264_aac.ts");
+    ctrl->SetThumbnailsShown(TRUE);
+    ctrl->SetWaveformShown(TRUE);
+    widget->setGeometry(0, 0, 1000, ctrl->GetRequiredHeight());
+    ctrl->Reset(&info);
+    ctrl->SetDuration(10 * S);
+    auto* impl = static_cast<slider::CQVLSliderCtrl*>(ctrl.Get());
+    ASSERT_TRUE(impl->WaitForBackgroundWork(20000));
+    const QImage shown = widget->grab().toImage();
+    // Pictures: the fixture's black and white frame-number blocks, not the empty places' grey.
+    const QRect thumbs = Slider()->ThumbRect();
+    int black = 0, white = 0;
+    for (int x = 0; x < 200; ++x) {
+        const int l = shown.pixelColor(x, thumbs.top() + 8).lightness();
+        black += l < 30;
+        white += l > 220;
+    }
+    EXPECT_GT(black, 10);
+    EXPECT_GT(white, 10);
+    // The tone's waveform across the whole row.
+    const QRect wave = Slider()->WaveRect();
+    int blue = 0;
+    for (int x = 0; x < widget->width(); x += 10) {
+        const QColor c = shown.pixelColor(x, wave.center().y());
+        blue += c.blue() > 200 && c.red() < 140;
+    }
+    EXPECT_GT(blue, widget->width() / 10 - 5);
+    EXPECT_TRUE(impl->ThumbnailFor(5 * S));
+    // A new file leaves nothing of the old one on screen.
+    ctrl->Reset(nullptr);
+    EXPECT_FALSE(impl->ThumbnailFor(5 * S));
+    EXPECT_EQ(impl->PeakAt(0, S), -1);
 }
 
 TEST_F(SliderWidgetTest, AnEmptyTimelineShowsTheProgramsText)
