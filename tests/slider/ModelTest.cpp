@@ -48,6 +48,7 @@ struct AddRow {
     int64_t time;
     bool added;
 };
+void PrintTo(const AddRow& r, std::ostream* os) { *os << "at " << r.time << (r.added ? " added" : " refused"); }
 class MarkerAdd : public ::testing::TestWithParam<AddRow> {};
 TEST_P(MarkerAdd, OnlyInsideTheTimelineAndNeverOnAnotherMarker)
 {
@@ -214,6 +215,8 @@ struct AxisRow {
     int64_t media;
 };
 
+void PrintTo(const AxisRow& r, std::ostream* os) { *os << "timeline " << r.timeline << " media " << r.media; }
+
 // Two clips (a.mp4 10-20 s, then b.mp4 0-5 s) and a collapsed cut fragment over 2-4 s of the
 // joined clips: the timeline is 13 s long.
 class TimeAxes : public ::testing::TestWithParam<AxisRow> {
@@ -295,6 +298,7 @@ struct ZoomRow {
     int64_t anchor;
     double expectedZoom;
 };
+void PrintTo(const ZoomRow& r, std::ostream* os) { *os << "zoom " << r.zoom << " about " << r.anchor; }
 class ZoomAnchor : public ::testing::TestWithParam<ZoomRow> {};
 TEST_P(ZoomAnchor, TheAnchorStaysUnderTheSamePixel)
 {

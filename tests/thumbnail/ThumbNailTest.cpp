@@ -100,6 +100,7 @@ struct ShotRow {
     int frame;
     int64_t offset;  // into the frame
 };
+void PrintTo(const ShotRow& r, std::ostream* os) { *os << r.fixture << " frame " << r.frame << " +" << r.offset; }
 class ExactFrame : public ThumbNail, public ::testing::WithParamInterface<ShotRow> {};
 
 TEST_P(ExactFrame, ThePictureIsTheFrameShownAtThePosition)
