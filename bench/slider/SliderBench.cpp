@@ -80,7 +80,7 @@ int Thumbnails(const QString& path, int width)
     std::printf("index_seconds=%.3f thumbnails=%d first_seconds=%.3f last_seconds=%.3f peak_rss_kb=%ld\n", indexSeconds,
                 count, first, last, PeakRssKb());
     for (const ThumbItem& item : request.items)
-        std::fprintf(stderr, "%.6f\n", item.time / 1e7);  // the times, for the same work by ffmpeg
+        std::printf("t=%.6f\n", item.time / 1e7);  // the times, for the same work by ffmpeg
     return count == int(request.items.size()) ? 0 : 1;
 }
 

@@ -12,7 +12,7 @@ work=${2:-${TMPDIR:-/tmp}/vantorel-slider-bench}
 bench="$build/bin/slider_bench"
 tbench="$build/bin/thumbnail_bench"
 mkdir -p "$work"
-q=(-hide_banner -loglevel error -y)
+q=(-nostdin -hide_banner -loglevel error -y)
 now() { date +%s.%N; }
 rss() { /usr/bin/time -f "%M" "$@" 2>&1 >/dev/null | tail -1; }  # peak KB of a tool
 
@@ -34,7 +34,7 @@ llist="$work/llist.txt"; : > "$llist"; for i in $(seq 1 120); do echo "file '$ls
 echo "== key-frame index (time s, peak RSS MB)"
 for ext in ts mp4; do
   f="$work/big.$ext"; cat "$f" > /dev/null
-  ours=$("$bench" index "$f")
+  ours=$("$bench" index "$f" 2>/dev/null)
   t0=$(now); pk=$(rss ffprobe -v error -select_streams v:0 -show_entries packet=pts_time,flags -of csv "$f"); t1=$(now)
   fk=$(rss ffprobe -v error -select_streams v:0 -skip_frame nokey -show_entries frame=pts_time -of csv "$f"); t2=$(now)
   printf "%-4s %6s MB  ours: %s  ffprobe -show_packets: %.2f s %d MB  ffprobe -skip_frame nokey -show_frames: %.2f s %d MB\n" \
@@ -44,7 +44,8 @@ done
 
 echo "== thumbnails of 2 hours across 1920 px"
 times="$work/times.txt"
-"$bench" thumbnails "$work/long.mp4" 1920 2> "$times"
+"$bench" thumbnails "$work/long.mp4" 1920 2>/dev/null > "$work/out.txt"
+grep -v '^t=' "$work/out.txt"; grep '^t=' "$work/out.txt" | cut -c3- > "$times"
 t0=$(now); n=0
 while read -r t; do
   ffmpeg "${q[@]}" -skip_frame nokey -ss "$t" -i "$work/long.mp4" -frames:v 1 -s 59x44 "$work/ff_thumb.bmp"; n=$((n + 1))
@@ -54,14 +55,15 @@ t2=$(now)
 printf "ffmpeg -skip_frame nokey -ss T, %d pictures: first %.3f s, last %.3f s\n" $n "$(echo "$t1 - $t0" | bc -l)" "$(echo "$t2 - $t0" | bc -l)"
 
 echo "== waveform of one hour"
-"$bench" waveform "$work/hour.m4a"
+"$bench" waveform "$work/hour.m4a" 2>/dev/null
 t0=$(now); ffmpeg "${q[@]}" -i "$work/hour.m4a" -f null -; t1=$(now)
 printf "ffmpeg decoding the same track: %.2f s\n" "$(echo "$t1 - $t0" | bc -l)"
 
 echo "== painting"
-"$bench" paint 1000 1920
+"$bench" paint 1000 1920 2>/dev/null
 
 echo "== screenshots (JPEG of the exact frame) on the 1 GB MP4"
-"$tbench" "$work/big.mp4" 20 2> "$times"
+"$tbench" "$work/big.mp4" 20 2>/dev/null > "$work/out.txt"
+grep -v '^t=' "$work/out.txt"; grep '^t=' "$work/out.txt" | cut -c3- > "$times"
 t0=$(now); while read -r t; do ffmpeg "${q[@]}" -ss "$t" -i "$work/big.mp4" -frames:v 1 "$work/ff_shot.jpg"; done < "$times"; t1=$(now)
 printf "ffmpeg -ss T -frames:v 1 out.jpg: %.1f ms per shot\n" "$(echo "($t1 - $t0) * 1000 / 20" | bc -l)"

@@ -52,7 +52,7 @@ int main(int argc, char** argv)
             bytes += count;
             TNFreeImageBuffer(tn, buffer);
         }
-        std::fprintf(stderr, "%.6f\n", t / 1e7);
+        std::printf("t=%.6f\n", t / 1e7);  // the times, for the same work by ffmpeg
     }
     const double total = timer.nsecsElapsed() / 1e9;
     TNReleaseInstance(tn);
