@@ -7,6 +7,8 @@
 #include "app/MediaGraphComponents.h"
 #include "app/VantorelApp.h"
 #include "components/editengine/EditEngine.h"
+#include "components/slider/QVLSliderCtrl.h"
+#include "components/thumbnail/ThumbNail.h"
 #include "core/XmlSettingsStore.h"
 
 int main(int argc, char** argv)
@@ -19,6 +21,8 @@ int main(int argc, char** argv)
     }
     // The built-in components the factory creates by class id.
     RegisterEditEngineComponent();
+    RegisterSliderComponent();
+    RegisterThumbNailComponent();
     UseMediaGraphForComponentActivation();
 
     QApplication app(argc, argv);
