@@ -525,9 +525,8 @@ void CQVLSliderCtrl::RequestThumbnails()
     request.width = size.width();
     request.height = size.height();
     const int64_t spacing = int64_t(double(step) * m_model.VisibleSpan() / std::max(1, m_model.Width()));
+    // Before the index is in, key frames near the places stand in; it asks again once it is.
     auto index = m_indexes.find(MainSource());
-    if (index == m_indexes.end() && !MainSource().isEmpty())
-        return;  // asked again once the index is in
     const int64_t keyInterval = index != m_indexes.end() && index->second ? index->second->KeyInterval() : 0;
     // Key frames alone are enough while places lie further apart than key frames.
     request.keyOnly = keyInterval == 0 || spacing >= keyInterval;

@@ -90,6 +90,8 @@ bool BuildPeaks(const QString& path, int32_t audioStream, const std::atomic<bool
         return false;
     }
     ff::CodecContextPtr dec(avcodec_alloc_context3(codec));
+    if (!dec)
+        return fail(ff::Error::From(AVERROR(ENOMEM), QStringLiteral("avcodec_alloc_context3"), path));
     if (int r = avcodec_parameters_to_context(dec.get(), st->codecpar); r < 0)
         return fail(ff::Error::From(r, QStringLiteral("avcodec_parameters_to_context"), path));
     if (int r = avcodec_open2(dec.get(), codec, nullptr); r < 0)

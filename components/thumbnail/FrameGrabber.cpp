@@ -209,7 +209,10 @@ QImage CFrameGrabber::Convert(const AVFrame* frame, const GrabSize& size, QStrin
     QImage scaled(drawW, drawH, QImage::Format_RGB32);  // bytes blue, green, red, unused
     uint8_t* dst[1] = {scaled.bits()};
     const int dstStride[1] = {static_cast<int>(scaled.bytesPerLine())};
-    sws_scale(m_sws.get(), frame->data, frame->linesize, 0, frame->height, dst, dstStride);
+    if (int r = sws_scale(m_sws.get(), frame->data, frame->linesize, 0, frame->height, dst, dstStride); r <= 0) {
+        Fail(why, ff::Error::From(r < 0 ? r : AVERROR(EINVAL), QStringLiteral("sws_scale"), m_path));
+        return {};
+    }
     if (drawW == outW && drawH == outH)
         return scaled;
     QImage out(outW, outH, QImage::Format_RGB32);
@@ -228,8 +231,10 @@ QByteArray CFrameGrabber::EncodeJpeg(const QImage& image, QString* why)
         return {};
     }
     ff::CodecContextPtr enc(avcodec_alloc_context3(codec));
-    if (!enc)
+    if (!enc) {
+        Fail(why, ff::Error::From(AVERROR(ENOMEM), QStringLiteral("avcodec_alloc_context3 (JPEG)")));
         return {};
+    }
     // JPEG wants even sizes for 4:2:0.
     const int w = image.width() & ~1, h = image.height() & ~1;
     enc->width = std::max(2, w);
@@ -254,11 +259,17 @@ QByteArray CFrameGrabber::EncodeJpeg(const QImage& image, QString* why)
     const QImage src = image.convertToFormat(QImage::Format_RGB32);
     ff::SwsPtr sws(sws_getContext(src.width(), src.height(), AV_PIX_FMT_BGRA, enc->width, enc->height,
                                   AV_PIX_FMT_YUVJ420P, SWS_BICUBIC, nullptr, nullptr, nullptr));
-    if (!sws)
+    if (!sws) {
+        if (why)
+            *why = QStringLiteral("sws_getContext: cannot convert %1x%2 for JPEG").arg(src.width()).arg(src.height());
         return {};
+    }
     const uint8_t* in[1] = {src.constBits()};
     const int inStride[1] = {static_cast<int>(src.bytesPerLine())};
-    sws_scale(sws.get(), in, inStride, 0, src.height(), frame->data, frame->linesize);
+    if (int r = sws_scale(sws.get(), in, inStride, 0, src.height(), frame->data, frame->linesize); r <= 0) {
+        Fail(why, ff::Error::From(r < 0 ? r : AVERROR(EINVAL), QStringLiteral("sws_scale (JPEG)")));
+        return {};
+    }
     QByteArray out;
     if (int r = avcodec_send_frame(enc.get(), frame.get()); r < 0) {
         Fail(why, ff::Error::From(r, QStringLiteral("avcodec_send_frame (JPEG)")));
@@ -266,7 +277,14 @@ QByteArray CFrameGrabber::EncodeJpeg(const QImage& image, QString* why)
     }
     avcodec_send_frame(enc.get(), nullptr);
     ff::PacketPtr pkt = ff::MakePacket();
-    while (avcodec_receive_packet(enc.get(), pkt.get()) == 0) {
+    for (;;) {
+        const int r = avcodec_receive_packet(enc.get(), pkt.get());
+        if (r == AVERROR_EOF || r == AVERROR(EAGAIN))
+            break;
+        if (r < 0) {
+            Fail(why, ff::Error::From(r, QStringLiteral("avcodec_receive_packet (JPEG)")));
+            return {};
+        }
         out.append(reinterpret_cast<const char*>(pkt->data), pkt->size);
         av_packet_unref(pkt.get());
     }
