@@ -156,10 +156,9 @@ void CTimelineModel::SetCursor(int64_t t)
 
 int32_t CTimelineModel::IndexOfPos(int64_t pos) const
 {
-    for (int32_t i = 0; i < MarkerCount(); ++i)
-        if (m_markers[i].pos == pos)
-            return i;
-    return -1;
+    // Markers are ordered by place.
+    auto it = std::lower_bound(m_markers.begin(), m_markers.end(), pos, [](const Marker& m, int64_t p) { return m.pos < p; });
+    return it != m_markers.end() && it->pos == pos ? static_cast<int32_t>(it - m_markers.begin()) : -1;
 }
 
 int32_t CTimelineModel::SortAndFind(int64_t id)
@@ -202,10 +201,8 @@ bool CTimelineModel::DeleteMarkerById(int64_t id)
 
 int32_t CTimelineModel::FindMarker(int64_t id) const
 {
-    for (int32_t i = 0; i < MarkerCount(); ++i)
-        if (m_markers[i].id == id)
-            return i;
-    return -1;
+    auto it = std::find_if(m_markers.begin(), m_markers.end(), [id](const Marker& m) { return m.id == id; });
+    return it != m_markers.end() ? static_cast<int32_t>(it - m_markers.begin()) : -1;
 }
 
 void CTimelineModel::BeginMarkerDrag(int32_t index)
