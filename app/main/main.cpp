@@ -7,9 +7,10 @@
 #include "app/MediaGraphComponents.h"
 #include "app/VantorelApp.h"
 #include "components/editengine/EditEngine.h"
+#include "core/XmlSettingsStore.h"
+
 #include "components/slider/QVLSliderCtrl.h"
 #include "components/thumbnail/ThumbNail.h"
-#include "core/XmlSettingsStore.h"
 
 int main(int argc, char** argv)
 {
@@ -21,11 +22,11 @@ int main(int argc, char** argv)
     }
     // The built-in components the factory creates by class id.
     RegisterEditEngineComponent();
-    RegisterSliderComponent();
-    RegisterThumbNailComponent();
     UseMediaGraphForComponentActivation();
 
     QApplication app(argc, argv);
+    RegisterSliderComponent();  // the timeline and the thumbnail library, also by class id
+    RegisterThumbNailComponent();
     QApplication::setApplicationName(QStringLiteral("vantorel"));
     theApp.ParseCommandLine();
     theApp.InitLanguage();
