@@ -10,6 +10,9 @@
 #include "components/filters/PlayerFilters.h"
 #include "core/XmlSettingsStore.h"
 
+#include "components/slider/QVLSliderCtrl.h"
+#include "components/thumbnail/ThumbNail.h"
+
 int main(int argc, char** argv)
 {
     for (int i = 1; i < argc; ++i) {
@@ -24,6 +27,8 @@ int main(int argc, char** argv)
     RegisterPlayerFilters();
 
     QApplication app(argc, argv);
+    RegisterSliderComponent();  // the timeline and the thumbnail library, also by class id
+    RegisterThumbNailComponent();
     QApplication::setApplicationName(QStringLiteral("vantorel"));
     theApp.ParseCommandLine();
     theApp.InitLanguage();
