@@ -59,12 +59,9 @@ CQVLEditEngine::~CQVLEditEngine()
 {
     m_cancel = true;
     if (m_worker.joinable()) {
-        // The worker holds a reference for its run, so the last one can only go on the worker
-        // itself as it finishes: it cannot join itself, and it is past every use of the object.
-        if (m_worker.get_id() == std::this_thread::get_id())
-            m_worker.detach();
-        else
-            m_worker.join();
+        if (OnWorker())
+            qFatal("editengine: the engine's last reference was released inside its own callback");
+        m_worker.join();
     }
 }
 
@@ -90,17 +87,37 @@ QString CQVLEditEngine::LastCommitError() const
     return m_commitError;
 }
 
-ComPtr<ITrimmerObjControlCB> CQVLEditEngine::Callback() const
+template <class Call>
+void CQVLEditEngine::Notify(Call&& call)
 {
-    std::lock_guard lock(m_mutex);
-    return m_callback;
+    ITrimmerObjControlCB* cb = nullptr;
+    {
+        std::lock_guard lock(m_mutex);
+        cb = m_callback.Get();
+        if (!cb)
+            return;
+        ++m_callbackCalls;
+    }
+    call(cb);
+    {
+        std::lock_guard lock(m_mutex);
+        --m_callbackCalls;
+    }
+    m_callbackIdle.notify_all();
 }
 
 HRESULT CQVLEditEngine::SetCallback(ITrimmerObjControlCB* callback)
 {
-    std::lock_guard lock(m_mutex);
-    m_callback = callback;
-    return S_OK;
+    ComPtr<ITrimmerObjControlCB> old;
+    {
+        std::unique_lock lock(m_mutex);
+        // The worker's own calls are the ones in progress when it sets a callback itself.
+        if (!OnWorker())
+            m_callbackIdle.wait(lock, [&] { return m_callbackCalls == 0; });
+        old = std::move(m_callback);
+        m_callback = callback;
+    }
+    return S_OK;  // the old callback is released here, outside the lock
 }
 
 HRESULT CQVLEditEngine::GetProgress(int32_t* percent)
@@ -332,11 +349,7 @@ HRESULT CQVLEditEngine::Start()
                 return hr;
         }
         jobs = m_jobs;
-        for (TaskJob& task : jobs)
-            for (OutputJob& out : task.outputs) {
-                out.smartDecoders = m_smartMode1;
-                out.smartEncoders = m_smartMode2;
-            }
+        SetCodecChoices(jobs, m_smartMode1, m_smartMode2);
         m_outputFiles.clear();
         m_currentSource.clear();
         m_currentOutput.clear();
@@ -351,8 +364,10 @@ HRESULT CQVLEditEngine::Start()
     m_inputIndex = m_outputIndex = 0;
     m_outputCount = ExpectedOutputFiles(jobs);
     m_inputCount = -1;
-    AddRef();  // the run's own reference, released by the worker at its end
-    m_worker = std::thread([this, jobs = std::move(jobs)]() mutable { Run(std::move(jobs)); });
+    m_worker = std::thread([this, jobs = std::move(jobs)]() mutable {
+        m_workerId = std::this_thread::get_id();
+        Run(std::move(jobs));
+    });
     return S_OK;
 }
 
@@ -364,14 +379,12 @@ HRESULT CQVLEditEngine::Stop()
 
 void CQVLEditEngine::ReportError(HRESULT code, const QString& text)
 {
-    if (ComPtr<ITrimmerObjControlCB> cb = Callback())
-        cb->OnError(code, reinterpret_cast<const WCHAR*>(text.utf16()));
+    Notify([&](ITrimmerObjControlCB* cb) { cb->OnError(code, reinterpret_cast<const WCHAR*>(text.utf16())); });
 }
 
 void CQVLEditEngine::Run(std::vector<TaskJob> jobs)
 {
-    if (ComPtr<ITrimmerObjControlCB> cb = Callback())
-        cb->OnStart();
+    Notify([](ITrimmerObjControlCB* cb) { cb->OnStart(); });
     int32_t totalOutputs = 0;
     for (const TaskJob& task : jobs)
         totalOutputs += int32_t(task.outputs.size());
@@ -446,13 +459,12 @@ void CQVLEditEngine::Run(std::vector<TaskJob> jobs)
         }
         if (!endRun)
             m_total = totalOutputs > 0 ? int32_t(int64_t(done) * 100 / totalOutputs) : 100;
-        if (ComPtr<ITrimmerObjControlCB> cb = Callback())
-            cb->OnStop();
+        Notify([](ITrimmerObjControlCB* cb) { cb->OnStop(); });
         if (m_cancel)
             endRun = true;
     }
+    // The engine outlives this thread (its destructor joins it); only the callback may be gone.
     m_running = false;
-    Release();
 }
 
 HRESULT CreateEditEngine(REFIID riid, void** ppv)

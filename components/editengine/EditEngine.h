@@ -1,8 +1,15 @@
 #pragma once
 // The editing engine object: parameters, task commit and the run on its own worker thread.
+//
+// The engine owns its worker: no run keeps the engine alive, and the last Release cancels the
+// run and joins the worker (so it must not come from inside a callback). Callbacks come from
+// the worker; once the last OnStop has returned the run touches neither the callback nor the
+// engine again, and SetCallback waits for a call in progress, so a caller may destroy the
+// callback as soon as SetCallback(nullptr) or the last Release has returned.
 #include <QString>
 #include <QStringList>
 #include <atomic>
+#include <condition_variable>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -41,8 +48,11 @@ private:
 
     HRESULT CommitLocked();
     void Run(std::vector<editengine::TaskJob> jobs);
-    ComPtr<ITrimmerObjControlCB> Callback() const;
+    // Calls the callback, if one is set, with the call counted so SetCallback can wait for it.
+    template <class Call>
+    void Notify(Call&& call);
     void ReportError(HRESULT code, const QString& text);
+    bool OnWorker() const { return m_workerId.load() == std::this_thread::get_id(); }
 
     CRefCounted m_ref;
 
@@ -53,6 +63,8 @@ private:
     bool m_committed = false;
     QString m_commitError;
     ComPtr<ITrimmerObjControlCB> m_callback;
+    int m_callbackCalls = 0;                  // calls into m_callback in progress
+    std::condition_variable m_callbackIdle;   // m_callbackCalls went to 0
     tagEECommonSettings m_common {};
     QString m_currentSource, m_currentOutput;  // during a run
     QStringList m_outputFiles;                 // written by the last run
@@ -63,7 +75,8 @@ private:
     std::atomic<int32_t> m_inputIndex {-1}, m_inputCount {-1}, m_outputIndex {-1}, m_outputCount {-1};
     std::atomic<bool> m_cancel {false};
     std::atomic<bool> m_running {false};
-    std::thread m_worker;  // owned; joined before the next run and in the destructor
+    std::thread m_worker;  // joined before the next run and in the destructor
+    std::atomic<std::thread::id> m_workerId {};
 };
 
 // Registers the engine, its key-frame manager, the format encoder and the audio-silence

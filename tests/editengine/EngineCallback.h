@@ -1,7 +1,6 @@
 #pragma once
-// Base of the tests' engine callbacks. The engine's worker drops its reference to the callback
-// only after the last OnStop has returned, which can be after the test stopped waiting: the
-// callback lives on the heap with a real count (make it with MakeCallback).
+// Base of the tests' engine callbacks, on the heap with a real count (make it with
+// MakeCallback) or on the stack with the count overridden.
 #include <atomic>
 
 #include "components/editengine/EditEngineInterfaces.h"
