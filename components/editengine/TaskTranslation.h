@@ -1,11 +1,8 @@
 #pragma once
 // The one path from "timelines" task text or a task-list file to the engine's jobs: reading
 // (with the project's reader), validation, task kinds, indexing jobs and codec choices.
-//
-// Units: the reader gives every clip time and every split duration in 100-ns units, whatever
-// form the text wrote them in ("100ns_units", "time10ms" or no format, see TimeLines.h), and
-// the jobs keep them so; positions become the source's ends, bytes and parts serve split rules
-// only.
+// Times keep the records' units (TimeLines.h); positions become the source's ends, and bytes
+// and parts serve split rules only.
 #include <QString>
 #include <vector>
 
