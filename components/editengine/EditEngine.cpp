@@ -51,6 +51,38 @@ void CopyText(char16_t* dst, size_t capacity, const QString& text)
 
 constexpr const char* kVersion = "1.0.0.0";
 
+// Worker threads whose engine went away inside a callback: each is joined by the next one
+// handed over, or at exit; they have nothing left to do but return.
+class CFinishedThreads {
+public:
+    ~CFinishedThreads()
+    {
+        for (std::thread& t : m_threads)
+            t.join();
+    }
+    void Adopt(std::thread thread)
+    {
+        std::vector<std::thread> earlier;
+        {
+            std::lock_guard lock(m_mutex);
+            earlier.swap(m_threads);
+            m_threads.push_back(std::move(thread));
+        }
+        for (std::thread& t : earlier)
+            t.join();
+    }
+
+private:
+    std::mutex m_mutex;
+    std::vector<std::thread> m_threads;
+};
+
+void JoinFinishedThread(std::thread thread)
+{
+    static CFinishedThreads finished;
+    finished.Adopt(std::move(thread));
+}
+
 } // namespace
 
 CQVLEditEngine::CQVLEditEngine() = default;
@@ -58,11 +90,24 @@ CQVLEditEngine::CQVLEditEngine() = default;
 CQVLEditEngine::~CQVLEditEngine()
 {
     m_cancel = true;
-    if (m_worker.joinable()) {
-        if (OnWorker())
-            qFatal("editengine: the engine's last reference was released inside its own callback");
+    if (m_worker.joinable())
         m_worker.join();
+}
+
+ULONG CQVLEditEngine::Release()
+{
+    const ULONG left = --m_refs;
+    if (left != 0)
+        return left;
+    if (OnWorker() && m_running) {
+        // Let go inside a callback: the worker cannot join itself, so the run ends early and
+        // frees the engine as its last step.
+        m_released = true;
+        m_cancel = true;
+        return 0;
     }
+    delete this;
+    return 0;
 }
 
 HRESULT CQVLEditEngine::QueryInterface(REFIID riid, void** ppv)
@@ -94,7 +139,7 @@ void CQVLEditEngine::Notify(Call&& call)
     {
         std::lock_guard lock(m_mutex);
         cb = m_callback.Get();
-        if (!cb)
+        if (!cb || m_released)  // nobody holds the engine any more: nobody is told
             return;
         ++m_callbackCalls;
     }
@@ -367,6 +412,10 @@ HRESULT CQVLEditEngine::Start()
     m_worker = std::thread([this, jobs = std::move(jobs)]() mutable {
         m_workerId = std::this_thread::get_id();
         Run(std::move(jobs));
+        if (m_released) {
+            JoinFinishedThread(std::move(m_worker));
+            delete this;
+        }
     });
     return S_OK;
 }

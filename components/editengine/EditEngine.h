@@ -2,10 +2,11 @@
 // The editing engine object: parameters, task commit and the run on its own worker thread.
 //
 // The engine owns its worker: no run keeps the engine alive, and the last Release cancels the
-// run and joins the worker (so it must not come from inside a callback). Callbacks come from
-// the worker; once the last OnStop has returned the run touches neither the callback nor the
-// engine again, and SetCallback waits for a call in progress, so a caller may destroy the
-// callback as soon as SetCallback(nullptr) or the last Release has returned.
+// run and joins the worker. Callbacks come from the worker; once the last OnStop has returned
+// it no longer touches the callback, and SetCallback waits for a call in progress: a caller may
+// release the engine (or set no callback) and destroy the callback the moment OnStop returns. A last Release from inside a callback, where the worker cannot join itself, ends
+// the run without further callbacks; the worker then frees the engine (and so releases the
+// callback) itself.
 #include <QString>
 #include <QStringList>
 #include <atomic>
@@ -23,8 +24,8 @@ public:
 
     // IUnknown
     HRESULT QueryInterface(REFIID riid, void** ppv) override;
-    ULONG AddRef() override { return m_ref.AddRefImpl(); }
-    ULONG Release() override { return m_ref.ReleaseImpl(this); }
+    ULONG AddRef() override { return ++m_refs; }
+    ULONG Release() override;
 
     // ITrimmerObjControl
     HRESULT Start() override;
@@ -44,7 +45,6 @@ public:
 
 private:
     ~CQVLEditEngine() override;
-    friend class CRefCounted;
 
     HRESULT CommitLocked();
     void Run(std::vector<editengine::TaskJob> jobs);
@@ -54,7 +54,8 @@ private:
     void ReportError(HRESULT code, const QString& text);
     bool OnWorker() const { return m_workerId.load() == std::this_thread::get_id(); }
 
-    CRefCounted m_ref;
+    std::atomic<ULONG> m_refs {1};
+    std::atomic<bool> m_released {false};  // the last reference went inside a callback
 
     mutable std::mutex m_mutex;  // guards everything below up to the run state
     QString m_taskText, m_taskListFile, m_sourceFile, m_outputFile, m_indexFile, m_languageFile, m_workFolder;

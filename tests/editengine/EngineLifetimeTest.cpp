@@ -1,6 +1,7 @@
 // Who keeps what alive: a run holds no reference to its engine, the last Release ends the run
 // before it returns, and once the last OnStop has returned the engine's worker leaves the
 // callback alone, so a caller may tear everything down at that moment.
+#include <QDir>
 #include <QStringList>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -145,6 +146,52 @@ TEST(EngineLifetime, NothingIsTouchedAfterTheLastOnStopReturns)
         }
         EXPECT_EQ(cb.lateCalls.load(), 0) << "the worker called the callback after its last OnStop";
     }
+}
+
+// The caller lets go of the engine from inside OnStart, on the engine's own worker: the run
+// ends early without more callbacks, and the engine, freed by its worker, releases the callback.
+class CReleasingCallback : public CTestCallback {
+public:
+    HRESULT OnStart() override
+    {
+        while (!callerGone)  // until the callback holds the only reference
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        engine.Reset();
+        return S_OK;
+    }
+    HRESULT OnStop() override
+    {
+        ++stops;
+        return S_OK;
+    }
+    ComPtr<ITrimmerObjControl> engine;
+    std::atomic<bool> callerGone {false};
+    std::atomic<int> stops {0};
+};
+
+TEST(EngineLifetime, TheLastReleaseInsideACallbackEndsTheRun)
+{
+    VANTOREL_REQUIRE_FIXTURE(QStringLiteral("mkv_h264_aac_srt.mkv"));
+    QTemporaryDir dir;
+    ComPtr<CReleasingCallback> cb = MakeCallback<CReleasingCallback>();
+    {
+        EngineRefs e(CutTask(FixturePath(QStringLiteral("mkv_h264_aac_srt.mkv")), dir.filePath(QStringLiteral("out%1.mkv")), 4));
+        e.control->SetCallback(cb.Get());
+        cb->engine = e.control;
+        ASSERT_EQ(e.control->Start(), S_OK);
+    }
+    cb->callerGone = true;
+    // The engine's only hold on the callback goes with the engine.
+    for (int i = 0; i < 3000; ++i) {
+        cb->AddRef();
+        if (cb->Release() == 1)
+            break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    cb->AddRef();
+    EXPECT_EQ(cb->Release(), 1u) << "the engine was freed";
+    EXPECT_EQ(cb->stops.load(), 0) << "no callback after the last reference went";
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files).size(), 0) << "the cancelled run leaves no output";
 }
 
 } // namespace
