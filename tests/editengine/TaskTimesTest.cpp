@@ -4,8 +4,6 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
-#include <condition_variable>
-#include <mutex>
 #include <utility>
 
 #include "EngineCallback.h"
@@ -16,37 +14,6 @@
 
 namespace {
 
-// Waits for the single OnStop of a one-timeline task; lives on the caller's stack.
-class CStopWaiter : public CTestCallback {
-public:
-    ULONG AddRef() override { return 2; }
-    ULONG Release() override { return 1; }
-    HRESULT OnError(HRESULT code, const WCHAR* text) override
-    {
-        std::lock_guard lock(m_mutex);
-        errors << QStringLiteral("0x%1 %2").arg(uint32_t(code), 8, 16, QLatin1Char('0')).arg(QString::fromUtf16(text));
-        return S_OK;
-    }
-    HRESULT OnStop() override
-    {
-        std::lock_guard lock(m_mutex);
-        stopped = true;
-        m_cv.notify_all();
-        return S_OK;
-    }
-    bool Wait()
-    {
-        std::unique_lock lock(m_mutex);
-        return m_cv.wait_for(lock, std::chrono::seconds(60), [&] { return stopped; });
-    }
-    QStringList errors;
-    bool stopped = false;
-
-private:
-    std::mutex m_mutex;
-    std::condition_variable m_cv;
-};
-
 struct RunOutcome {
     HRESULT started = E_FAIL;  // the commit's or Start's answer
     QStringList errors;
@@ -55,7 +22,8 @@ struct RunOutcome {
 RunOutcome RunTaskText(const QString& text)
 {
     RunOutcome outcome;
-    CStopWaiter waiter;
+    ComPtr<CRunWaiter> held = MakeCallback<CRunWaiter>();
+    CRunWaiter& waiter = *held;
     ITrimmerObjControl* raw = nullptr;
     EXPECT_EQ(CreateEditEngine(IID_ITrimmerObjControl, reinterpret_cast<void**>(&raw)), S_OK);
     ComPtr<ITrimmerObjControl> control = ComPtr<ITrimmerObjControl>::Attach(raw);
