@@ -409,8 +409,12 @@ HRESULT CQVLEditEngine::Start()
     m_inputIndex = m_outputIndex = 0;
     m_outputCount = ExpectedOutputFiles(jobs);
     m_inputCount = -1;
+    std::lock_guard lock(m_mutex);  // the worker begins once m_worker holds it
     m_worker = std::thread([this, jobs = std::move(jobs)]() mutable {
-        m_workerId = std::this_thread::get_id();
+        {
+            std::lock_guard begin(m_mutex);
+            m_workerId = std::this_thread::get_id();
+        }
         Run(std::move(jobs));
         if (m_released) {
             JoinFinishedThread(std::move(m_worker));

@@ -3,8 +3,9 @@
 //
 // The engine owns its worker: no run keeps the engine alive, and the last Release cancels the
 // run and joins the worker. Callbacks come from the worker; once the last OnStop has returned
-// it no longer touches the callback, and SetCallback waits for a call in progress: a caller may
-// release the engine (or set no callback) and destroy the callback the moment OnStop returns. A last Release from inside a callback, where the worker cannot join itself, ends
+// it no longer touches the callback, and SetCallback waits for a call in progress: a caller
+// may release the engine (or set no callback) and destroy the callback the moment OnStop
+// returns. A last Release from inside a callback, where the worker cannot join itself, ends
 // the run without further callbacks; the worker then frees the engine (and so releases the
 // callback) itself.
 #include <QString>
