@@ -198,7 +198,11 @@ HRESULT CQVLEditEngine::SetValue(const GUID* parameter, const VARIANT* value)
         std::memcpy(&m_common, value->pbVal, sizeof m_common);
         return S_OK;
     }
-    if (p == EEP_GpsStreamType)  // camera data streams are kept with the kind-2 streams
+    // No FFmpeg demultiplexer gives out the camera GPS formats this type names (their data sits
+    // in chunks only the cameras' own readers know), so there is no stream for it to choose:
+    // GPS is saved from text logs (output type 17); data streams FFmpeg does read follow the
+    // kind-2 choice.
+    if (p == EEP_GpsStreamType)
         return S_OK;
     if (p == EEP_NoIndexFile) {
         std::lock_guard lock(m_mutex);
