@@ -402,11 +402,13 @@ HRESULT CQVLEditEngine::Start()
         m_outputFiles.clear();
         m_currentSource.clear();
         m_currentOutput.clear();
+        // Cleared with the running mark, so a Stop from another thread that sees the run
+        // started is never undone here.
+        m_cancel = false;
         m_running = true;
     }
     if (m_worker.joinable())
         m_worker.join();  // the previous run has ended: its thread is finishing
-    m_cancel = false;
     m_total = -1;
     m_inputProgress = m_outputProgress = -1;
     m_taskIndex = 0;
