@@ -1,6 +1,8 @@
 #include "BitmapPainter.h"
 
+#include <QBitmap>
 #include <QPainter>
+#include <QPixmap>
 
 #include "resources/BitmapResources.h"
 
@@ -134,4 +136,15 @@ void DrawBitmapPart(QPainter* dc, const QRect& target, const CBitmap& bitmap, co
     dc->setCompositionMode(bitmap.GetBitsPixel() == 32 ? QPainter::CompositionMode_SourceOver : QPainter::CompositionMode_Source);
     dc->drawImage(target, bitmap.GetBitsPixel() == 32 ? Premultiplied(bitmap) : bitmap.Image(), source);
     dc->restore();
+}
+
+QIcon LoadMenuIcon(int position)
+{
+    BitmapResource res;
+    if (!LoadBitmapResource(IDB_MENU_ICONS, &res))
+        return QIcon();
+    const QImage cell = res.image.copy(position * kMenuIconWidth, 0, kMenuIconWidth, kMenuIconHeight);
+    QPixmap pixmap = QPixmap::fromImage(cell);
+    pixmap.setMask(QBitmap::fromImage(cell.createMaskFromColor(QColor(255, 0, 255).rgb(), Qt::MaskOutColor)));
+    return QIcon(pixmap);
 }

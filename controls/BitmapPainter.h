@@ -1,6 +1,7 @@
 #pragma once
 // Drawing of skin bitmaps: premultiplied alpha, colour-keyed copies, column cuts, and the
 // strips of state frames every skinned control is drawn from.
+#include <QIcon>
 #include <QToolBar>
 #include <memory>
 #include <vector>
@@ -31,6 +32,9 @@ BOOL LoadSkinBitmap(UINT id, CBitmap* bitmap);
 BOOL CutFrames(const CBitmap& strip, int frames, int rows, std::vector<CBitmap>* out, int* frameWidth, int* frameHeight);
 // Both in one.
 BOOL LoadFrameStrip(UINT id, int frames, int rows, std::vector<CBitmap>* out, int* frameWidth, int* frameHeight);
+
+// Image of the menu icon strip (IDB_MENU_ICONS) at a position, its magenta key transparent.
+QIcon LoadMenuIcon(int position);
 
 // Draws part of a bitmap: premultiplied 32-bit ones blended, others copied.
 void DrawBitmapPart(QPainter* dc, const QRect& target, const CBitmap& bitmap, const QRect& source);

@@ -1,4 +1,5 @@
 #include "BitmapResources.h"
+#include "BitmapResourcesEdits.h"
 
 #include <QFont>
 #include <QLinearGradient>
@@ -561,7 +562,7 @@ struct Entry {
 
 std::map<UINT, Entry> BuiltIn()
 {
-    return {
+    std::map<UINT, Entry> entries{
         {IDB_SPLASH, {24, [] { return Picture(425, 159, QStringLiteral("Lumett Ruruz Ovidezuv"), kAccent); }}},
         {IDB_PROGRESS, {24, [] { return ProgressStrip(12); }}},
         // Split-value editor backgrounds: 1 + 78 + 30 columns (enabled, disabled, alternate).
@@ -597,6 +598,9 @@ std::map<UINT, Entry> BuiltIn()
         {IDB_GRIP_LEFT, {24, [] { return GripStrip(40, 8, Dir::Left); }}},
         {IDB_GRIP_RIGHT, {24, [] { return GripStrip(40, 8, Dir::Right); }}},
     };
+    for (EditBitmap& b : EditBitmaps())
+        entries.emplace(b.id, Entry{b.bitsPixel, std::move(b.draw)});
+    return entries;
 }
 
 struct Store {

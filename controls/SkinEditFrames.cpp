@@ -1,0 +1,679 @@
+#include "SkinEditFrames.h"
+
+#include <QMenu>
+#include <QMenuBar>
+#include <QPainter>
+#include <cmath>
+
+#include "BitmapPainter.h"
+#include "SkinStatic.h"
+#include "core/XMLLangTable.h"
+#include "platform/win/Clipboard.h"
+#include "platform/win/Menu.h"
+#include "resources/BitmapResources.h"
+
+namespace {
+
+struct MenuItem {
+    UINT id;
+    const char* text;
+    const char* key;
+};
+
+const MenuItem kTimeMenu[] = {
+    {ID_COPY_TO_CLIPBOARD, "Copy To Clipboard\tCtrl + C", "spl_copy_to_clipboard"},
+    {ID_PASTE_FROM_CLIPBOARD, "Past From Clipboard\tCtrl + V", "spl_past_from_clipboard"},
+    {0, nullptr, nullptr},
+    {ID_TIME_AND_FRAMES, "Time and frames", "spl_time_and_frames"},
+    {ID_TIME_MODE, "Time", "spl_time_mode"},
+    {0, nullptr, nullptr},
+    {ID_SLIDER_KFRAME_POSITIONING, "Slider K-Frame Positioning", "spl_slider_k_frame_positioning"},
+    {ID_MARKERS_KFRAME_POSITIONING, "Markers K-Frame Positioning", "spl_markers_k_frame_positioning"},
+};
+
+QMenu* FirstPopup(QMenu* menu)
+{
+    const auto actions = menu->actions();
+    return actions.isEmpty() ? nullptr : actions.first()->menu();
+}
+
+// The state of a command in the pop-up at a position of the main menu.
+QAction* MainMenuCommand(QWidget* mainMenu, int position, UINT id)
+{
+    if (!mainMenu)
+        return nullptr;
+    const auto actions = mainMenu->actions();
+    if (position >= actions.size() || !actions[position]->menu())
+        return nullptr;
+    return FindMenuCommand(actions[position]->menu(), id);
+}
+
+// Time of a text slice at a position, as the readers take them.
+int64_t Slice(const QString& text, int pos, int len)
+{
+    return ReadDecimal(QStringView(text).mid(pos, len));
+}
+
+int64_t WholeSeconds(const QString& text)
+{
+    return SatAdd(SatMul(SatAdd(SatMul(Slice(text, 0, 2), 60), Slice(text, 3, 2)), 60), Slice(text, 6, 2));
+}
+
+} // namespace
+
+std::unique_ptr<QMenu> LoadTimeFieldMenu()
+{
+    auto menu = std::make_unique<QMenu>();
+    QMenu* popup = menu->addMenu(QStringLiteral("Time"));
+    for (const MenuItem& item : kTimeMenu) {
+        if (!item.id) {
+            popup->addSeparator();
+            continue;
+        }
+        QAction* action = popup->addAction(QString::fromLatin1(item.text));
+        SetActionCommandId(action, item.id);
+        action->setProperty("languageKey", QString::fromLatin1(item.key));
+        if (item.id == ID_COPY_TO_CLIPBOARD)
+            action->setIcon(LoadMenuIcon(kMenuIconCopy));
+        else if (item.id == ID_PASTE_FROM_CLIPBOARD)
+            action->setIcon(LoadMenuIcon(kMenuIconPaste));
+    }
+    return menu;
+}
+
+CSkinEditFrames::CSkinEditFrames(QWidget* parent) : CEdit(parent), m_pMenu(LoadTimeFieldMenu()) {}
+
+CSkinEditFrames::~CSkinEditFrames() = default;
+
+QString CSkinEditFrames::FormatTime(REFERENCE_TIME t, int mode) const
+{
+    if (mode == 3)
+        mode = m_nTimeMode;
+    if (mode != 0 && mode != 1)
+        return QString();
+    // Whole 64-bit milliseconds: a long recording never wraps round to a small time.
+    const long long ms = std::max<REFERENCE_TIME>(t, 0) / kUnitsPerMs;
+    const long long s = ms / 1000;
+    if (mode == 0)
+        return QString::asprintf("%02lld:%02lld:%02lld,%03lld", s / 3600, (s % 3600) / 60, s % 60, ms % 1000);
+    int frame = 0;
+    if (m_pFrameSource && m_bUseFrameSource && t != 0) {
+        int n = 0;
+        if (SUCCEEDED(m_pFrameSource->GetFramesInSec(t, &n)))
+            frame = n;
+    }
+    return QString::asprintf("%02lld:%02lld:%02lld;%02d", s / 3600, (s % 3600) / 60, s % 60, frame);
+}
+
+REFERENCE_TIME CSkinEditFrames::DoParseTime(int mode, const QString& text) const
+{
+    const int64_t seconds = WholeSeconds(text);
+    switch (mode) {
+    case 0:
+        if (text.size() < 12)
+            return -1;
+        return SatMul(SatAdd(SatMul(seconds, 1000), Slice(text, 9, 3)), kUnitsPerMs);
+    case 1: {
+        if (text.size() < 11)
+            return -1;
+        REFERENCE_TIME t = SatMul(seconds, kUnitsPerSecond);
+        REFERENCE_TIME frameTime = 0;
+        if (m_pFrameSource && SUCCEEDED(m_pFrameSource->GetFrameTime(t, static_cast<int>(std::clamp<int64_t>(Slice(text, 9, 2), INT32_MIN, INT32_MAX)), &frameTime)))
+            t = frameTime;
+        return t;
+    }
+    case 2:
+        if (text.size() != 11)
+            return -1;
+        return SatMul(SatAdd(SatMul(seconds, 100), Slice(text, 9, 2)), 100000);
+    default:
+        return -1;
+    }
+}
+
+int CSkinEditFrames::DetectTimeFormat(const QString& text) const
+{
+    if (text.contains(u','))
+        return DoParseTime(0, text) >= 0 ? 0 : 3;
+    if (text.contains(u';'))
+        return DoParseTime(1, text) >= 0 ? 1 : 3;
+    return DoParseTime(2, text) >= 0 ? 2 : 3;
+}
+
+void CSkinEditFrames::ShowText(const QString& text)
+{
+    SetTextKeepSel(this, text);
+}
+
+void CSkinEditFrames::SetTime(REFERENCE_TIME t, BOOL force)
+{
+    if (!force && t == m_rtTime)
+        return;
+    m_rtTime = t;
+    ShowText(FormatTime(t, m_nTimeMode));
+}
+
+void CSkinEditFrames::SetTimeAndFrame(REFERENCE_TIME t, int frame)
+{
+    const long long s = std::max<REFERENCE_TIME>(t, 0) / kUnitsPerSecond;
+    m_rtTime = t;
+    ShowText(QString::asprintf("%02lld:%02lld:%02lld;%02d", s / 3600, (s % 3600) / 60, s % 60, frame));
+}
+
+void CSkinEditFrames::SetTimeMode(int mode)
+{
+    m_nTimeMode = mode;
+    if (mode == 0)
+        m_strMask = QStringLiteral("hh:mm:ss;ddd");
+    else if (mode == 1)
+        m_strMask = QStringLiteral("hh:mm:ss;dd");
+    ShowText(FormatTime(m_rtTime, m_nTimeMode));
+}
+
+REFERENCE_TIME CSkinEditFrames::ComputeStep(REFERENCE_TIME t, QChar unit, int direction) const
+{
+    REFERENCE_TIME step = 0;
+    switch (unit.unicode()) {
+    case u'h': step = 3600 * kUnitsPerSecond; break;
+    case u'm': step = 60 * kUnitsPerSecond; break;
+    case u's': step = kUnitsPerSecond; break;
+    case u'd':
+        if (m_nTimeMode == 0) {
+            step = kUnitsPerMs;
+        } else if (m_nTimeMode == 1) {
+            int n = 0;
+            if (!m_pFrameSource || direction == 0 || FAILED(m_pFrameSource->GetFramesInSec(t, &n)))
+                return t;
+            n += direction > 0 ? 1 : -1;
+            const REFERENCE_TIME secondStart = static_cast<REFERENCE_TIME>(std::trunc(static_cast<double>(t) / kUnitsPerSecond)) * kUnitsPerSecond;
+            REFERENCE_TIME frameTime = 0;
+            if (FAILED(m_pFrameSource->GetFrameTime(secondStart, n, &frameTime)))
+                return t;
+            return std::max<REFERENCE_TIME>(frameTime, 0);
+        }
+        break;
+    default: break;
+    }
+    if (direction > 0)
+        t = SatAdd(t, step);
+    else if (direction < 0)
+        t = SatAdd(t, -step);
+    return std::max<REFERENCE_TIME>(t, 0);
+}
+
+bool CSkinEditFrames::StepTime(int direction, bool selectUnit)
+{
+    if (direction != 1 && direction != -1)
+        return false;
+    int start = 0;
+    int pos = 0;
+    GetSel(start, pos);
+    if (pos > m_strMask.size())
+        return false;
+    const REFERENCE_TIME t = ComputeStep(m_rtTime, UnitLetterAtCaret(m_strMask, pos), direction);
+    if (selectUnit)
+        SelectUnitAtCaret(this, m_strMask);
+    SetTime(t, FALSE);
+    return true;
+}
+
+void CSkinEditFrames::Notify()
+{
+    if (CWnd* parent = GetParent())
+        parent->PostMessage(WM_TIMEFIELD_NOTIFY, static_cast<WPARAM>(GetDlgCtrlID()), 0);
+}
+
+bool CSkinEditFrames::OnKeyDown(UINT vk)
+{
+    const QString text = GetWindowText();
+    int start = 0;
+    int end = 0;
+    GetSel(start, end);
+    switch (vk) {
+    case VK_BACK:
+        SetTime(DoParseTime(m_nTimeMode, ZeroDigits(text, std::max(0, start - 1), end)), FALSE);
+        SetSel(start, start);
+        SendMessage(EM_SCROLLCARET);
+        return true;
+    case VK_DELETE:
+        SetTime(DoParseTime(m_nTimeMode, ZeroDigits(text, start, end + 1)), FALSE);
+        if (start + 1 <= m_strMask.size())
+            SetSel(start + 1, start + 1);
+        SendMessage(EM_SCROLLCARET);
+        return true;
+    case VK_UP:
+    case VK_DOWN:
+        StepTime(vk == VK_UP ? 1 : -1, true);
+        Notify();
+        return true;
+    case VK_INSERT: return true;
+    case VK_CONTROL: m_bCtrlDown = true; return false;
+    default: break;
+    }
+    if (m_bCtrlDown && (vk == 'C' || vk == 'V' || vk == 'X')) {
+        PostMessage(vk == 'C' ? WM_COPY : vk == 'V' ? WM_PASTE : WM_CUT);
+        return true;
+    }
+    return false;
+}
+
+void CSkinEditFrames::OnChar(QChar ch)
+{
+    if (ch.unicode() == 0x08 || ch == u'&') {
+        SetSel(-1, 0);
+        SendMessage(EM_SCROLLCARET);
+        return;
+    }
+    if (ch < u'0' || ch > u'9')
+        return;
+    QString text = GetWindowText();
+    int start = 0;
+    int end = 0;
+    GetSel(start, end);
+    if (end > start) {
+        text = ZeroDigits(text, start, end);
+        SetTime(DoParseTime(m_nTimeMode, text), FALSE);
+    }
+    if (start < text.size() && start < m_strMask.size() && QStringLiteral("hmsd").contains(m_strMask[start])) {
+        text[start] = ch;
+        SetTime(DoParseTime(m_nTimeMode, text), FALSE);
+    }
+    const int next = NextUnitPosition(m_strMask, start);
+    SetSel(next, next);
+    SendMessage(EM_SCROLLCARET);
+}
+
+LRESULT CSkinEditFrames::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    switch (message) {
+    case WM_KEYDOWN:
+        if (OnKeyDown(static_cast<UINT>(wParam)))
+            return 0;
+        break;
+    case WM_KEYUP:
+        if (wParam == VK_CONTROL)
+            m_bCtrlDown = false;
+        break;
+    case WM_CHAR:
+        OnChar(QChar(static_cast<char16_t>(wParam)));
+        return 0;
+    case WM_CUT:
+    case WM_COPY:
+        CopyToClipboard();
+        return 0;
+    case WM_PASTE:
+        PasteTime();
+        return 0;
+    default: break;
+    }
+    return CEdit::WindowProc(message, wParam, lParam);
+}
+
+BOOL CSkinEditFrames::PreTranslateMessage(MSG* pMsg)
+{
+    if (pMsg->message == WM_KEYDOWN && pMsg->wParam == VK_RETURN)
+        Notify();
+    return CEdit::PreTranslateMessage(pMsg);
+}
+
+BOOL CSkinEditFrames::OnCommand(WPARAM wParam, LPARAM lParam)
+{
+    switch (LOWORD(wParam)) {
+    case ID_COPY_TO_CLIPBOARD: CopyToClipboard(); return TRUE;
+    case ID_PASTE_FROM_CLIPBOARD: PasteTime(); return TRUE;
+    case ID_SLIDER_KFRAME_POSITIONING:
+    case ID_MARKERS_KFRAME_POSITIONING:
+        if (CWnd* parent = GetParent(); parent && parent->GetParent())
+            parent->GetParent()->SendMessage(WM_COMMAND, LOWORD(wParam), 0);
+        return TRUE;
+    case ID_TIME_AND_FRAMES:
+    case ID_TIME_MODE:
+        // The main window switches the mode of every time field.
+        if (auto* top = qobject_cast<CWnd*>(window()); top && top != this)
+            top->SendMessage(WM_COMMAND, wParam, lParam);
+        return TRUE;
+    default: return CEdit::OnCommand(wParam, lParam);
+    }
+}
+
+void CSkinEditFrames::CopyToClipboard()
+{
+    SetClipboardText(GetWindowText());
+}
+
+void CSkinEditFrames::PasteTime()
+{
+    QString text;
+    if (!GetClipboardText(&text))
+        return;
+    text = text.trimmed();
+    for (const QChar c : text)
+        if (!c.isDigit() && !IsTimeSeparator(c))
+            return;
+    const REFERENCE_TIME t = DoParseTime(DetectTimeFormat(text), text);
+    if (t >= 0)
+        SetTime(t, FALSE);
+    Notify();
+}
+
+void CSkinEditFrames::OnArrowPushed(int step)
+{
+    StepTime(step, true);
+    if (CWnd* parent = GetParent())
+        parent->SendMessage(WM_TIMEFIELD_NOTIFY, static_cast<WPARAM>(GetDlgCtrlID()), 0);
+}
+
+void CSkinEditFrames::SetReadOnlyMode(BOOL readOnly)
+{
+    m_bReadOnly = readOnly;
+    if (QMenu* popup = m_pMenu ? FirstPopup(m_pMenu.get()) : nullptr) {
+        for (UINT id : {ID_COPY_TO_CLIPBOARD, ID_PASTE_FROM_CLIPBOARD})
+            if (QAction* a = FindMenuCommand(popup, id))
+                a->setEnabled(!readOnly);
+    }
+    update();
+}
+
+void CSkinEditFrames::SetBkColors(COLORREF normal, COLORREF readOnly)
+{
+    m_crBk = normal;
+    m_crBkReadOnly = readOnly;
+    m_bBrush = true;
+    update();
+}
+
+void CSkinEditFrames::SetTextColors(COLORREF normal, COLORREF readOnly)
+{
+    m_crText = normal;
+    m_crTextReadOnly = readOnly;
+    update();
+}
+
+BOOL CSkinEditFrames::SetTextFont(const LOGFONTW* lf)
+{
+    if (!lf)
+        return FALSE;
+    m_font.DeleteObject();
+    if (!m_font.CreateFontIndirect(lf))
+        return FALSE;
+    SetFont(m_font.Font());
+    return TRUE;
+}
+
+void CSkinEditFrames::SetToolTipText(const QString& text)
+{
+    if (m_tooltip.IsCreated()) {
+        m_tooltip.UpdateTipText(text, this);
+        return;
+    }
+    if (m_tooltip.Create(this) && m_tooltip.AddTool(this, text))
+        m_tooltip.Activate(TRUE);
+}
+
+void CSkinEditFrames::CtlColor(CTLCOLOR* colors)
+{
+    colors->text = m_bReadOnly ? m_crTextReadOnly : m_crText;
+    colors->bk = m_bReadOnly ? m_crBkReadOnly : m_crBk;
+    colors->brush = m_bBrush ? m_crBk : CLR_NONE;
+}
+
+void CSkinEditFrames::OnContextMenu(CWnd*, QPoint screenPoint)
+{
+    QMenu* popup = m_pMenu ? FirstPopup(m_pMenu.get()) : nullptr;
+    if (!popup)
+        return;
+    if (m_pMainMenu) {
+        for (QAction* a : popup->actions()) {
+            const QString key = a->property("languageKey").toString();
+            if (key.isEmpty())
+                continue;
+            const QString current = a->text();
+            const qsizetype tab = current.indexOf(u'\t');
+            QString caption = GetLanguageString(key, tab < 0 ? current : current.left(tab));
+            if (tab >= 0)
+                caption += current.mid(tab);
+            a->setText(caption);
+        }
+        const std::pair<UINT, int> copied[] = {{ID_SLIDER_KFRAME_POSITIONING, 4}, {ID_MARKERS_KFRAME_POSITIONING, 4},
+            {ID_TIME_AND_FRAMES, 2}, {ID_TIME_MODE, 2}};
+        for (const auto& [id, position] : copied) {
+            QAction* source = MainMenuCommand(m_pMainMenu, position, id);
+            QAction* target = FindMenuCommand(popup, id);
+            if (source && target) {
+                target->setCheckable(source->isCheckable());
+                target->setChecked(source->isChecked());
+                target->setEnabled(source->isEnabled());
+            }
+        }
+    }
+    TrackPopupMenu(popup, screenPoint, this);
+}
+
+BOOL CSkinEditFrames::OnMouseWheel(UINT, short zDelta, QPoint)
+{
+    if (zDelta > 0)
+        StepTime(1, true);
+    else if (zDelta < 0)
+        StepTime(-1, true);
+    Notify();
+    return TRUE;
+}
+
+void CSkinEditFrames::OnSetFocus(CWnd* pOldWnd)
+{
+    if (m_bReadOnly) {
+        if (QWidget* parent = parentWidget())
+            parent->setFocus(Qt::OtherFocusReason);
+        else
+            clearFocus();
+        return;
+    }
+    Notify();
+    m_rtTimeAtFocus = m_rtTime;
+    CEdit::OnSetFocus(pOldWnd);
+}
+
+void CSkinEditFrames::OnKillFocus(CWnd* pNewWnd)
+{
+    if (m_rtTime != m_rtTimeAtFocus)
+        Notify();
+    CEdit::OnKillFocus(pNewWnd);
+}
+
+// ---------------------------------------------------------------------------------------------
+
+CSkinEditFramesEx::CSkinEditFramesEx(QWidget* parent) : CWnd(parent) {}
+
+CSkinEditFramesEx::~CSkinEditFramesEx() = default;
+
+int CSkinEditFramesEx::OnCreate()
+{
+    if (!m_field.CreateEdit(ES_CENTER, QRect(0, 0, width(), height()), this, static_cast<UINT>(GetDlgCtrlID())))
+        return -1;
+    m_btnIncrement.Create(this, QRect(), 1);
+    m_btnDecrement.Create(this, QRect(), 2);
+    m_btnIncrement.SetTooltipText(GetLanguageString(QStringLiteral("spl_increment_value"), QStringLiteral("Increment Value")));
+    m_btnDecrement.SetTooltipText(GetLanguageString(QStringLiteral("spl_decrement_value"), QStringLiteral("Decrement Value")));
+    for (CButtonScroll* b : {&m_btnIncrement, &m_btnDecrement}) {
+        b->SetCallback(&m_field);
+        b->SetOwner(&m_field);
+        b->setFocusPolicy(Qt::NoFocus);
+    }
+    m_btnIncrement.SetStep(1);
+    m_btnDecrement.SetStep(-1);
+    RecalcLayout();
+    return 0;
+}
+
+LRESULT CSkinEditFramesEx::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == WM_TIMEFIELD_NOTIFY) {
+        if (CWnd* parent = GetParent())
+            parent->SendMessage(WM_TIMEFIELD_NOTIFY, static_cast<WPARAM>(GetDlgCtrlID()), lParam);
+        return 0;
+    }
+    return CWnd::WindowProc(message, wParam, lParam);
+}
+
+BOOL CSkinEditFramesEx::SetTimeMode(int mode)
+{
+    if (!m_field.HasWindow())
+        return FALSE;
+    m_field.SetTimeMode(mode);
+    return TRUE;
+}
+
+void CSkinEditFramesEx::SetReadOnlyMode(BOOL readOnly)
+{
+    m_field.SetReadOnlyMode(readOnly);
+    for (CButtonScroll* b : {&m_btnIncrement, &m_btnDecrement})
+        if (b->HasWindow())
+            b->EnableWindow(!readOnly);
+    repaint();
+}
+
+void CSkinEditFramesEx::SetBkColors(COLORREF normal, COLORREF readOnly)
+{
+    if (m_field.HasWindow())
+        m_field.SetBkColors(normal, readOnly);
+}
+
+void CSkinEditFramesEx::SetTextColors(COLORREF normal, COLORREF readOnly)
+{
+    if (m_field.HasWindow())
+        m_field.SetTextColors(normal, readOnly);
+}
+
+BOOL CSkinEditFramesEx::SetTextFont(const LOGFONTW* lf)
+{
+    return m_field.HasWindow() ? m_field.SetTextFont(lf) : FALSE;
+}
+
+BOOL CSkinEditFramesEx::SetToolTipText(const QString& text)
+{
+    if (!m_field.HasWindow())
+        return FALSE;
+    m_field.SetToolTipText(text);
+    return TRUE;
+}
+
+BOOL CSkinEditFramesEx::EnableWindow(BOOL enable)
+{
+    const BOOL wasDisabled = m_field.EnableWindow(enable);
+    const int end = static_cast<int>(m_field.GetWindowText().size());
+    m_field.SetSel(end, end);
+    m_field.SendMessage(EM_SCROLLCARET);
+    if (m_btnIncrement.HasWindow() && m_btnDecrement.HasWindow()) {
+        m_btnIncrement.EnableWindow(enable);
+        m_btnDecrement.EnableWindow(enable);
+    }
+    return wasDisabled;
+}
+
+void CSkinEditFramesEx::CutParts(UINT id)
+{
+    CBitmap source;
+    if (!LoadSkinBitmap(id, &source))
+        return;
+    m_pLeft = SkinCutBitmap(&source, 0, m_nLeftWidth);
+    m_pMiddle = SkinCutBitmap(&source, m_nLeftWidth, m_nMiddleWidth);
+    m_pRight = SkinCutBitmap(&source, m_nLeftWidth + m_nMiddleWidth, m_nRightWidth);
+}
+
+void CSkinEditFramesEx::SetBkBitmapParts(UINT id, int left, int middle, int right)
+{
+    m_nLeftWidth = left;
+    m_nMiddleWidth = middle;
+    m_nRightWidth = right;
+    m_pLeft.reset();
+    m_pMiddle.reset();
+    m_pRight.reset();
+    CutParts(id);
+    m_nBkId = id;
+}
+
+void CSkinEditFramesEx::SetBkBitmap(UINT id)
+{
+    if (id == m_nBkId)
+        return;
+    CutParts(id);
+    m_nBkId = id;
+    update();
+}
+
+void CSkinEditFramesEx::SetArrowBitmaps(UINT incrementId, UINT decrementId)
+{
+    m_nIncrementId = incrementId;
+    m_nDecrementId = decrementId;
+    m_btnIncrement.SetBitmaps(incrementId, FALSE);
+    m_btnDecrement.SetBitmaps(decrementId, FALSE);
+    RecalcLayout();
+}
+
+void CSkinEditFramesEx::SetLayoutFlags(int flags)
+{
+    if (!(flags & (1 | 2 | 4)))
+        flags |= 2;
+    if (!(flags & (8 | 0x10)))
+        flags |= 8;
+    m_nFlags = flags;
+    RecalcLayout();
+}
+
+void CSkinEditFramesEx::resizeEvent(QResizeEvent* e)
+{
+    CWnd::resizeEvent(e);
+    RecalcLayout();
+    update();
+}
+
+void CSkinEditFramesEx::RecalcLayout()
+{
+    if (!m_field.HasWindow())
+        return;
+    const int W = width();
+    const int H = height();
+    const int lw = m_pLeft ? m_pLeft->GetWidth() : 0;
+    const int rw = m_pRight ? m_pRight->GetWidth() : 0;
+    const int bw = m_btnDecrement.GetFrameWidth();
+    const int bh = m_btnIncrement.GetFrameHeight();
+    int off = (H - bh - 1) / 2;
+    int top = off;
+    int bottom = H - off;
+    if (!(m_nFlags & 0x10)) {
+        top = 0;
+        bottom = H;
+    }
+    if (m_nFlags & 4) {
+        m_field.setGeometry(QRect(QPoint(lw, m_nTextOffsetY), QPoint(W - rw - 1, H - 5 - 1)));
+        m_btnDecrement.setGeometry(lw - m_nGap - bw, top, bw, bottom - top);
+        m_btnIncrement.setGeometry(W - rw + m_nGap, top, bw, bottom - top);
+    } else {
+        // Both buttons on one side; with flag 8 the text keeps the whole width.
+        const bool left = (m_nFlags & 1) != 0;
+        const int room = (m_nFlags & 8) ? 0 : 2 * bw + m_nGap;
+        const int textLeft = lw + m_nTextOffsetX + (left ? room : 0);
+        const int textRight = W - rw - (left ? 0 : room);
+        m_field.setGeometry(QRect(QPoint(textLeft, m_nTextOffsetY), QPoint(textRight - 1, H - 5 - 1)));
+        const int x0 = left ? lw : W - rw - 2 * bw;
+        m_btnDecrement.setGeometry(x0, top, bw, bottom - top);
+        m_btnIncrement.setGeometry(x0 + bw, top, bw, bottom - top);
+    }
+    m_field.update();
+    m_btnIncrement.update();
+    m_btnDecrement.update();
+}
+
+void CSkinEditFramesEx::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    const int W = width();
+    const int lw = m_pLeft ? m_pLeft->GetWidth() : 0;
+    const int rw = m_pRight ? m_pRight->GetWidth() : 0;
+    if (m_pLeft)
+        p.drawImage(0, 0, m_pLeft->Image());
+    if (m_pRight)
+        p.drawImage(W - rw, 0, m_pRight->Image());
+    if (m_pMiddle && lw < W - rw)
+        p.drawImage(QRect(lw, 0, W - rw - lw, m_pMiddle->GetHeight()), m_pMiddle->Image());
+}

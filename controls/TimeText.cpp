@@ -1,0 +1,108 @@
+#include "TimeText.h"
+
+#include <limits>
+
+#include "platform/win/Edit.h"
+
+int64_t SatAdd(int64_t a, int64_t b)
+{
+    int64_t r = 0;
+    if (__builtin_add_overflow(a, b, &r))
+        return b > 0 ? std::numeric_limits<int64_t>::max() : std::numeric_limits<int64_t>::min();
+    return r;
+}
+
+int64_t SatMul(int64_t a, int64_t b)
+{
+    int64_t r = 0;
+    if (__builtin_mul_overflow(a, b, &r))
+        return ((a < 0) != (b < 0)) ? std::numeric_limits<int64_t>::min() : std::numeric_limits<int64_t>::max();
+    return r;
+}
+
+int64_t ReadDecimal(QStringView text)
+{
+    qsizetype i = 0;
+    while (i < text.size() && (text[i] == u' ' || (text[i] >= u'\t' && text[i] <= u'\r')))
+        ++i;
+    bool negative = false;
+    if (i < text.size() && (text[i] == u'+' || text[i] == u'-')) {
+        negative = text[i] == u'-';
+        ++i;
+    }
+    int64_t value = 0;
+    for (; i < text.size() && text[i] >= u'0' && text[i] <= u'9'; ++i)
+        value = SatAdd(SatMul(value, 10), text[i].unicode() - u'0');
+    return negative ? -value : value;
+}
+
+bool IsTimeSeparator(QChar c)
+{
+    return c == u':' || c == u'.' || c == u';' || c == u',';
+}
+
+QChar UnitLetterAtCaret(const QString& mask, int pos, const QString& units)
+{
+    if (pos < 0 || pos > mask.size())
+        return QChar();
+    QChar letter = pos < mask.size() ? mask[pos] : QChar();
+    if (!units.contains(letter) || letter.isNull()) {
+        if (pos == 0)
+            return QChar();
+        letter = mask[pos - 1];
+    }
+    return units.contains(letter) ? letter : QChar();
+}
+
+int NextUnitPosition(const QString& mask, int start, const QString& units)
+{
+    int pos = start + 1;
+    while (pos < mask.size() && !units.contains(mask[pos]))
+        ++pos;
+    return std::min<int>(pos, static_cast<int>(mask.size()));
+}
+
+QString ZeroDigits(QString text, int from, int to)
+{
+    for (int i = std::max(0, from); i < to && i < text.size(); ++i)
+        if (!IsTimeSeparator(text[i]))
+            text[i] = u'0';
+    return text;
+}
+
+void SetTextKeepSel(CEdit* edit, const QString& text)
+{
+    int start = 0;
+    int end = 0;
+    edit->GetSel(start, end);
+    const int caret = edit->GetCaretPos();
+    edit->SetWindowText(text);
+    // The caret stays at the end the user moved.
+    if (caret == start && start != end)
+        edit->SetSel(end, start);
+    else
+        edit->SetSel(start, end);
+    edit->SendMessage(EM_SCROLLCARET);
+}
+
+void SelectUnitAtCaret(CEdit* edit, const QString& mask, const QString& units)
+{
+    int start = 0;
+    int pos = 0;
+    edit->GetSel(start, pos);
+    if (pos > mask.size())
+        return;
+    if (pos == mask.size() || !units.contains(mask[pos]))
+        --pos;
+    if (pos < 0 || !units.contains(mask[pos]))
+        return;
+    const QChar letter = mask[pos];
+    int from = pos;
+    int to = pos + 1;
+    while (from > 0 && mask[from - 1] == letter)
+        --from;
+    while (to < mask.size() && mask[to] == letter)
+        ++to;
+    edit->SetSel(from, to);
+    edit->SendMessage(EM_SCROLLCARET);
+}

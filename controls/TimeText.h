@@ -1,0 +1,37 @@
+#pragma once
+// Time texts typed digit by digit: the caret mask that gives each text position its unit, the
+// saturating arithmetic of times read from text, and the selection-keeping text replacement
+// shared by the time-code, time and duration fields.
+#include <QString>
+#include <QStringView>
+#include <cstdint>
+
+#include "platform/com/WinTypes.h"
+
+class CEdit;
+
+constexpr REFERENCE_TIME kUnitsPerSecond = 10000000;
+constexpr REFERENCE_TIME kUnitsPerMs = 10000;
+
+// Saturating 64-bit arithmetic: numbers read from text have no range limit of their own.
+int64_t SatAdd(int64_t a, int64_t b);
+int64_t SatMul(int64_t a, int64_t b);
+
+// A decimal number at the start of the text as strtol reads it: leading white space and a sign
+// accepted, stops at the first non-digit, 0 without digits; saturates instead of overflowing.
+int64_t ReadDecimal(QStringView text);
+
+// The separators a typed digit never overwrites.
+bool IsTimeSeparator(QChar c);
+// The unit letter of a caret position: the mask's letter there, or the one before it when
+// that is not a unit letter; 0 when none (also past the end of the mask).
+QChar UnitLetterAtCaret(const QString& mask, int pos, const QString& units = QStringLiteral("hmsd"));
+// The first position after start whose mask letter is a unit letter, or the end of the mask.
+int NextUnitPosition(const QString& mask, int start, const QString& units = QStringLiteral("hmsd"));
+// Every non-separator character in [from, to) becomes '0' (positions outside the text are skipped).
+QString ZeroDigits(QString text, int from, int to);
+
+// Replaces the edit's text, keeping its selection, and scrolls the caret into view.
+void SetTextKeepSel(CEdit* edit, const QString& text);
+// Selects the whole field (all mask positions with the unit letter under the caret).
+void SelectUnitAtCaret(CEdit* edit, const QString& mask, const QString& units = QStringLiteral("hmsd"));

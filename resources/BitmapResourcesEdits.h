@@ -1,0 +1,23 @@
+#pragma once
+// Bitmaps of the time-code fields, the search field and the report lists, served by number
+// with the program's other bitmaps.
+#include <QImage>
+#include <functional>
+#include <vector>
+
+#include "platform/com/WinTypes.h"
+
+constexpr UINT IDB_TIME_FIELD_BACK = 700;  // 10 + 1 + 10 columns, 34 high
+constexpr UINT IDB_TIME_FIELD_UP = 701;    // 4 frames of 22 x 22
+constexpr UINT IDB_TIME_FIELD_DOWN = 702;  // 4 frames of 22 x 22
+constexpr UINT IDB_SEARCH_FRAME = 703;     // 12 + 1 + 12 columns, 30 high
+constexpr UINT IDB_SEARCH_BUTTON = 704;    // 4 frames of 70 x 26
+constexpr UINT IDB_CLEAR_BUTTON = 705;     // 4 frames of 70 x 26
+constexpr UINT IDB_LIST_EMPTY = 706;       // background of an empty report list
+
+struct EditBitmap {
+    UINT id;
+    int bitsPixel;
+    std::function<QImage()> draw;
+};
+std::vector<EditBitmap> EditBitmaps();
