@@ -6,7 +6,9 @@
 #include <cmath>
 
 #include "BitmapPainter.h"
+#include "SkinEdit.h"
 #include "SkinStatic.h"
+#include "core/PathUtils.h"
 #include "core/XMLLangTable.h"
 #include "platform/win/Clipboard.h"
 #include "platform/win/Menu.h"
@@ -51,7 +53,7 @@ QAction* MainMenuCommand(QWidget* mainMenu, int position, UINT id)
 // Time of a text slice at a position, as the readers take them.
 int64_t Slice(const QString& text, int pos, int len)
 {
-    return ReadDecimal(QStringView(text).mid(pos, len));
+    return ParseLeadingInteger(text.mid(pos, len));
 }
 
 int64_t WholeSeconds(const QString& text)
@@ -490,6 +492,8 @@ int CSkinEditFramesEx::OnCreate()
 {
     if (!m_field.CreateEdit(ES_CENTER, QRect(0, 0, width(), height()), this, static_cast<UINT>(GetDlgCtrlID())))
         return -1;
+    if (CWnd* parent = GetParent())
+        m_field.SetMainMenu(GetWindowMenu(parent->GetParent()));
     m_btnIncrement.Create(this, QRect(), 1);
     m_btnDecrement.Create(this, QRect(), 2);
     m_btnIncrement.SetTooltipText(GetLanguageString(QStringLiteral("spl_increment_value"), QStringLiteral("Increment Value")));

@@ -20,22 +20,6 @@ int64_t SatMul(int64_t a, int64_t b)
     return r;
 }
 
-int64_t ReadDecimal(QStringView text)
-{
-    qsizetype i = 0;
-    while (i < text.size() && (text[i] == u' ' || (text[i] >= u'\t' && text[i] <= u'\r')))
-        ++i;
-    bool negative = false;
-    if (i < text.size() && (text[i] == u'+' || text[i] == u'-')) {
-        negative = text[i] == u'-';
-        ++i;
-    }
-    int64_t value = 0;
-    for (; i < text.size() && text[i] >= u'0' && text[i] <= u'9'; ++i)
-        value = SatAdd(SatMul(value, 10), text[i].unicode() - u'0');
-    return negative ? -value : value;
-}
-
 bool IsTimeSeparator(QChar c)
 {
     return c == u':' || c == u'.' || c == u';' || c == u',';

@@ -17,10 +17,6 @@ constexpr REFERENCE_TIME kUnitsPerMs = 10000;
 int64_t SatAdd(int64_t a, int64_t b);
 int64_t SatMul(int64_t a, int64_t b);
 
-// A decimal number at the start of the text as strtol reads it: leading white space and a sign
-// accepted, stops at the first non-digit, 0 without digits; saturates instead of overflowing.
-int64_t ReadDecimal(QStringView text);
-
 // The separators a typed digit never overwrites.
 bool IsTimeSeparator(QChar c);
 // The unit letter of a caret position: the mask's letter there, or the one before it when

@@ -276,6 +276,9 @@ void CEdit::paintEvent(QPaintEvent*)
     const bool showSel = end > start && hasFocus();
     const int xs = x0 + fm.horizontalAdvance(text.left(start));
     const int xe = x0 + fm.horizontalAdvance(text.left(end));
+    // Without a brush the text still gets its own background, as opaque text output does.
+    if (colors.brush == CLR_NONE && colors.bk != CLR_NONE && !text.isEmpty())
+        p.fillRect(QRect(x0, y0, full, fm.height()), ColorFromRef(colors.bk));
     p.setPen(ColorFromRef(colors.text));
     p.drawText(QPoint(x0, y0 + fm.ascent()), text);
     if (showSel) {
