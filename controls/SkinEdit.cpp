@@ -198,19 +198,13 @@ bool CSkinEdit::OnKeyDown(UINT vk)
 {
     if (m_bCtrlDown && (vk == 'C' || vk == 'V' || vk == 'X'))
         PostMessage(vk == 'C' ? WM_COPY : vk == 'V' ? WM_PASTE : WM_CUT);
-    const QString text = GetWindowText();
-    int start = 0;
-    int end = 0;
-    GetSel(start, end);
+    const ShowTimeText show = [this](const QString& text) { ShowParts(SplitTime(TimeStringToRefTime(text))); };
     switch (vk) {
     case VK_BACK:
-        ShowParts(SplitTime(TimeStringToRefTime(ZeroDigits(text, std::max(0, start - 1), end))));
-        SetSel(start, start);
+        ZeroBackward(this, show);
         return true;
     case VK_DELETE:
-        ShowParts(SplitTime(TimeStringToRefTime(ZeroDigits(text, start, end + 1))));
-        if (start + 1 <= m_strMask.size())
-            SetSel(start + 1, start + 1);
+        ZeroForward(this, m_strMask, show);
         return true;
     case VK_UP:
     case VK_DOWN:

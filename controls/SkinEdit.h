@@ -4,6 +4,7 @@
 // colours and focus notifications, the skin background behind an edit with its two read-only
 // forms (coordinates, level), and the edit of the preference pages.
 #include <QComboBox>
+#include <QMenu>
 #include <QPointer>
 #include <memory>
 
@@ -11,8 +12,6 @@
 #include "platform/win/Edit.h"
 #include "platform/win/Gdi.h"
 #include "platform/win/ToolTip.h"
-
-class QMenu;
 
 constexpr UINT WM_SKINEDIT_KILLFOCUS = WM_APP + 200;
 constexpr UINT WM_SKINEDIT_SETFOCUS = WM_APP + 201;

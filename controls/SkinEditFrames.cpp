@@ -227,21 +227,13 @@ void CSkinEditFrames::Notify()
 
 bool CSkinEditFrames::OnKeyDown(UINT vk)
 {
-    const QString text = GetWindowText();
-    int start = 0;
-    int end = 0;
-    GetSel(start, end);
+    const ShowTimeText show = [this](const QString& text) { SetTime(DoParseTime(m_nTimeMode, text), FALSE); };
     switch (vk) {
     case VK_BACK:
-        SetTime(DoParseTime(m_nTimeMode, ZeroDigits(text, std::max(0, start - 1), end)), FALSE);
-        SetSel(start, start);
-        SendMessage(EM_SCROLLCARET);
+        ZeroBackward(this, show);
         return true;
     case VK_DELETE:
-        SetTime(DoParseTime(m_nTimeMode, ZeroDigits(text, start, end + 1)), FALSE);
-        if (start + 1 <= m_strMask.size())
-            SetSel(start + 1, start + 1);
-        SendMessage(EM_SCROLLCARET);
+        ZeroForward(this, m_strMask, show);
         return true;
     case VK_UP:
     case VK_DOWN:
@@ -266,23 +258,8 @@ void CSkinEditFrames::OnChar(QChar ch)
         SendMessage(EM_SCROLLCARET);
         return;
     }
-    if (ch < u'0' || ch > u'9')
-        return;
-    QString text = GetWindowText();
-    int start = 0;
-    int end = 0;
-    GetSel(start, end);
-    if (end > start) {
-        text = ZeroDigits(text, start, end);
-        SetTime(DoParseTime(m_nTimeMode, text), FALSE);
-    }
-    if (start < text.size() && start < m_strMask.size() && QStringLiteral("hmsd").contains(m_strMask[start])) {
-        text[start] = ch;
-        SetTime(DoParseTime(m_nTimeMode, text), FALSE);
-    }
-    const int next = NextUnitPosition(m_strMask, start);
-    SetSel(next, next);
-    SendMessage(EM_SCROLLCARET);
+    if (ch >= u'0' && ch <= u'9')
+        TypeTimeDigit(this, m_strMask, ch, [this](const QString& text) { SetTime(DoParseTime(m_nTimeMode, text), FALSE); });
 }
 
 LRESULT CSkinEditFrames::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)

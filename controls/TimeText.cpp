@@ -90,3 +90,43 @@ void SelectUnitAtCaret(CEdit* edit, const QString& mask, const QString& units)
     edit->SetSel(from, to);
     edit->SendMessage(EM_SCROLLCARET);
 }
+
+void TypeTimeDigit(CEdit* edit, const QString& mask, QChar digit, const ShowTimeText& show)
+{
+    QString text = edit->GetWindowText();
+    int start = 0;
+    int end = 0;
+    edit->GetSel(start, end);
+    if (end > start) {
+        text = ZeroDigits(text, start, end);
+        show(text);
+    }
+    if (start < text.size() && start < mask.size() && QStringLiteral("hmsd").contains(mask[start])) {
+        text[start] = digit;
+        show(text);
+    }
+    const int next = NextUnitPosition(mask, start);
+    edit->SetSel(next, next);
+    edit->SendMessage(EM_SCROLLCARET);
+}
+
+void ZeroBackward(CEdit* edit, const ShowTimeText& show)
+{
+    int start = 0;
+    int end = 0;
+    edit->GetSel(start, end);
+    show(ZeroDigits(edit->GetWindowText(), std::max(0, start - 1), end));
+    edit->SetSel(start, start);
+    edit->SendMessage(EM_SCROLLCARET);
+}
+
+void ZeroForward(CEdit* edit, const QString& mask, const ShowTimeText& show)
+{
+    int start = 0;
+    int end = 0;
+    edit->GetSel(start, end);
+    show(ZeroDigits(edit->GetWindowText(), start, end + 1));
+    if (start + 1 <= mask.size())
+        edit->SetSel(start + 1, start + 1);
+    edit->SendMessage(EM_SCROLLCARET);
+}

@@ -5,6 +5,7 @@
 #include <QString>
 #include <QStringView>
 #include <cstdint>
+#include <functional>
 
 #include "platform/com/WinTypes.h"
 
@@ -31,3 +32,14 @@ QString ZeroDigits(QString text, int from, int to);
 void SetTextKeepSel(CEdit* edit, const QString& text);
 // Selects the whole field (all mask positions with the unit letter under the caret).
 void SelectUnitAtCaret(CEdit* edit, const QString& mask, const QString& units = QStringLiteral("hmsd"));
+
+// Typing over a mask, shared by the fields that take times digit by digit. show reads a text
+// and shows the time it gives.
+using ShowTimeText = std::function<void(const QString& text)>;
+// A digit: a selection is zeroed first, then the digit replaces the character at the selection
+// start when the mask has a unit there; the caret moves to the next unit position.
+void TypeTimeDigit(CEdit* edit, const QString& mask, QChar digit, const ShowTimeText& show);
+// Backspace: zeroes the selection and the digit before it; the caret goes to the start.
+void ZeroBackward(CEdit* edit, const ShowTimeText& show);
+// Delete: zeroes the selection and the digit after it; the caret moves one right.
+void ZeroForward(CEdit* edit, const QString& mask, const ShowTimeText& show);

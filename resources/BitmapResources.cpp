@@ -566,7 +566,6 @@ std::map<UINT, Entry> BuiltIn()
         {IDB_SPLASH, {24, [] { return Picture(425, 159, QStringLiteral("Lumett Ruruz Ovidezuv"), kAccent); }}},
         {IDB_PROGRESS, {24, [] { return ProgressStrip(12); }}},
         // Split-value editor backgrounds: 1 + 78 + 30 columns (enabled, disabled, alternate).
-        {219, {24, [] { return EditBackground(1, 78, 30, 26, true, false); }}},
         {471, {24, [] { return EditBackground(1, 78, 30, 26, true, true); }}},
         {472, {24, [] { return EditBackground(1, 78, 30, 26, true, false); }}},
         {IDB_MENU_ICONS, {24, [] { return MenuIcons(); }}},

@@ -34,6 +34,36 @@ QImage EmptyListPicture(int w, int h)
     return img;
 }
 
+// Split-value editor background under a hovered mode button: 1 + 78 + 30 columns.
+QImage EditorHoverBackground(int h)
+{
+    const int w = 1 + 78 + 30;
+    QImage img(w, h, QImage::Format_RGB32);
+    img.fill(QColor(0x3C, 0x3C, 0x3C));
+    QPainter p(&img);
+    p.setPen(QColor(0x80, 0x80, 0x80));
+    p.drawRect(0, 0, w - 1, h - 1);
+    p.drawLine(1 + 78, 1, 1 + 78, h - 2);
+    return img;
+}
+
+// Wide mode buttons of the split dialog: normal, selected, hovered, disabled.
+QImage ModeStrip(int fw, int fh)
+{
+    QImage img(fw * 4, fh, QImage::Format_RGB32);
+    img.fill(QColor(0x31, 0x31, 0x31));
+    QPainter p(&img);
+    p.setRenderHint(QPainter::Antialiasing, true);
+    const QColor fills[4] = {QColor(0x46, 0x46, 0x46), QColor(0x34, 0x5E, 0xBE), QColor(0x5A, 0x5A, 0x5A), QColor(0x38, 0x38, 0x38)};
+    const QColor borders[4] = {QColor(0x5E, 0x5E, 0x5E), QColor(0x4E, 0x7C, 0xDC), QColor(0x80, 0x80, 0x80), QColor(0x44, 0x44, 0x44)};
+    for (int s = 0; s < 4; ++s) {
+        p.setPen(QPen(borders[s], 1));
+        p.setBrush(fills[s]);
+        p.drawRoundedRect(QRectF(s * fw + 0.5, 0.5, fw - 1, fh - 1), 3, 3);
+    }
+    return img;
+}
+
 } // namespace
 
 std::vector<EditBitmap> EditBitmaps()
@@ -46,5 +76,7 @@ std::vector<EditBitmap> EditBitmaps()
         {IDB_SEARCH_BUTTON, 24, [] { return DrawGlyphButtonStrip(70, 26, SkinGlyph::None, true); }},
         {IDB_CLEAR_BUTTON, 24, [] { return DrawGlyphButtonStrip(70, 26, SkinGlyph::None, false); }},
         {IDB_LIST_EMPTY, 24, [] { return EmptyListPicture(160, 120); }},
+        {219, 24, [] { return EditorHoverBackground(26); }},
+        {IDB_SPLIT_MODE, 24, [] { return ModeStrip(420, 34); }},
     };
 }

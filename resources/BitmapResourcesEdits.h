@@ -14,6 +14,7 @@ constexpr UINT IDB_SEARCH_FRAME = 703;     // 12 + 1 + 12 columns, 30 high
 constexpr UINT IDB_SEARCH_BUTTON = 704;    // 4 frames of 70 x 26
 constexpr UINT IDB_CLEAR_BUTTON = 705;     // 4 frames of 70 x 26
 constexpr UINT IDB_LIST_EMPTY = 706;       // background of an empty report list
+constexpr UINT IDB_SPLIT_MODE = 707;       // 4 frames of 420 x 34: normal, selected, hovered, disabled
 
 struct EditBitmap {
     UINT id;
