@@ -148,3 +148,34 @@ QIcon LoadMenuIcon(int position)
     pixmap.setMask(QBitmap::fromImage(cell.createMaskFromColor(QColor(255, 0, 255).rgb(), Qt::MaskOutColor)));
     return QIcon(pixmap);
 }
+
+void CThreePartSkin::Reset()
+{
+    left.reset();
+    middle.reset();
+    right.reset();
+}
+
+bool CThreePartSkin::Cut(UINT id, int l, int m, int r)
+{
+    Reset();
+    CBitmap source;
+    if (!LoadSkinBitmap(id, &source))
+        return false;
+    left = SkinCutBitmap(&source, 0, l);
+    middle = SkinCutBitmap(&source, l, m);
+    right = SkinCutBitmap(&source, l + m, r);
+    return true;
+}
+
+void CThreePartSkin::Draw(QPainter* dc, int width) const
+{
+    const int lw = LeftWidth();
+    const int rw = RightWidth();
+    if (left)
+        dc->drawImage(0, 0, left->Image());
+    if (right)
+        dc->drawImage(width - rw, 0, right->Image());
+    if (middle && lw < width - rw)
+        dc->drawImage(QRect(lw, 0, width - rw - lw, middle->GetHeight()), middle->Image());
+}

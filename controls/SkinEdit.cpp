@@ -31,20 +31,6 @@ QMenu* FirstPopup(QMenu* menu)
     return !actions.isEmpty() && actions.first()->menu() ? actions.first()->menu() : menu;
 }
 
-// Cuts a three-part background out of a bitmap resource; false when it does not load.
-bool CutThreeParts(UINT id, int left, int middle, int right, std::unique_ptr<CBitmap>* parts)
-{
-    for (int i = 0; i < 3; ++i)
-        parts[i].reset();
-    CBitmap source;
-    if (!LoadSkinBitmap(id, &source))
-        return false;
-    parts[0] = SkinCutBitmap(&source, 0, left);
-    parts[1] = SkinCutBitmap(&source, left, middle);
-    parts[2] = SkinCutBitmap(&source, left + middle, right);
-    return true;
-}
-
 } // namespace
 
 TimeParts SplitTime(REFERENCE_TIME t)
@@ -530,12 +516,7 @@ CSkinEditBG::~CSkinEditBG() = default;
 
 BOOL CSkinEditBG::SetBitmaps(UINT id, int left, int middle, int right, int topInset, int bottomInset)
 {
-    std::unique_ptr<CBitmap> parts[3];
-    const bool loaded = CutThreeParts(id, left, middle, right, parts);
-    m_pLeft = std::move(parts[0]);
-    m_pMiddle = std::move(parts[1]);
-    m_pRight = std::move(parts[2]);
-    if (!loaded)
+    if (!m_skin.Cut(id, left, middle, right))
         return FALSE;
     m_nLeftWidth = left;
     m_nRightWidth = right;
@@ -548,15 +529,7 @@ BOOL CSkinEditBG::SetBitmaps(UINT id, int left, int middle, int right, int topIn
 void CSkinEditBG::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
-    const int w = width();
-    const int lw = m_pLeft ? m_pLeft->GetWidth() : 0;
-    const int rw = m_pRight ? m_pRight->GetWidth() : 0;
-    if (m_pLeft)
-        p.drawImage(0, 0, m_pLeft->Image());
-    if (m_pRight)
-        p.drawImage(w - rw, 0, m_pRight->Image());
-    if (m_pMiddle && lw < w - rw)
-        p.drawImage(QRect(lw, 0, w - rw - lw, m_pMiddle->GetHeight()), m_pMiddle->Image());
+    m_skin.Draw(&p, width());
 }
 
 CSkinEditValueBG::CSkinEditValueBG(DWORD editStyle, QWidget* parent) : CSkinEditBG(parent), m_dwEditStyle(editStyle) {}

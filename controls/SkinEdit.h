@@ -8,6 +8,7 @@
 #include <QPointer>
 #include <memory>
 
+#include "BitmapPainter.h"
 #include "TimeText.h"
 #include "platform/win/Edit.h"
 #include "platform/win/Gdi.h"
@@ -136,9 +137,7 @@ protected:
     int m_nRightWidth = 0;
     int m_nTopInset = 0;
     int m_nBottomInset = 0;
-    std::unique_ptr<CBitmap> m_pLeft;
-    std::unique_ptr<CBitmap> m_pMiddle;
-    std::unique_ptr<CBitmap> m_pRight;
+    CThreePartSkin m_skin;
 };
 
 // A read-only value on a skin background; WM_COMMAND 1227 copies it.

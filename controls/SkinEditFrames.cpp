@@ -551,25 +551,12 @@ BOOL CSkinEditFramesEx::EnableWindow(BOOL enable)
     return wasDisabled;
 }
 
-void CSkinEditFramesEx::CutParts(UINT id)
-{
-    CBitmap source;
-    if (!LoadSkinBitmap(id, &source))
-        return;
-    m_pLeft = SkinCutBitmap(&source, 0, m_nLeftWidth);
-    m_pMiddle = SkinCutBitmap(&source, m_nLeftWidth, m_nMiddleWidth);
-    m_pRight = SkinCutBitmap(&source, m_nLeftWidth + m_nMiddleWidth, m_nRightWidth);
-}
-
 void CSkinEditFramesEx::SetBkBitmapParts(UINT id, int left, int middle, int right)
 {
     m_nLeftWidth = left;
     m_nMiddleWidth = middle;
     m_nRightWidth = right;
-    m_pLeft.reset();
-    m_pMiddle.reset();
-    m_pRight.reset();
-    CutParts(id);
+    m_skin.Cut(id, left, middle, right);
     m_nBkId = id;
 }
 
@@ -577,7 +564,7 @@ void CSkinEditFramesEx::SetBkBitmap(UINT id)
 {
     if (id == m_nBkId)
         return;
-    CutParts(id);
+    m_skin.Cut(id, m_nLeftWidth, m_nMiddleWidth, m_nRightWidth);
     m_nBkId = id;
     update();
 }
@@ -614,8 +601,8 @@ void CSkinEditFramesEx::RecalcLayout()
         return;
     const int W = width();
     const int H = height();
-    const int lw = m_pLeft ? m_pLeft->GetWidth() : 0;
-    const int rw = m_pRight ? m_pRight->GetWidth() : 0;
+    const int lw = m_skin.LeftWidth();
+    const int rw = m_skin.RightWidth();
     const int bw = m_btnDecrement.GetFrameWidth();
     const int bh = m_btnIncrement.GetFrameHeight();
     int off = (H - bh - 1) / 2;
@@ -648,13 +635,5 @@ void CSkinEditFramesEx::RecalcLayout()
 void CSkinEditFramesEx::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
-    const int W = width();
-    const int lw = m_pLeft ? m_pLeft->GetWidth() : 0;
-    const int rw = m_pRight ? m_pRight->GetWidth() : 0;
-    if (m_pLeft)
-        p.drawImage(0, 0, m_pLeft->Image());
-    if (m_pRight)
-        p.drawImage(W - rw, 0, m_pRight->Image());
-    if (m_pMiddle && lw < W - rw)
-        p.drawImage(QRect(lw, 0, W - rw - lw, m_pMiddle->GetHeight()), m_pMiddle->Image());
+    m_skin.Draw(&p, width());
 }

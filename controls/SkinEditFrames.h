@@ -5,6 +5,7 @@
 #include <QPointer>
 #include <memory>
 
+#include "BitmapPainter.h"
 #include "SkinButton.h"
 #include "TimeText.h"
 #include "platform/com/HResult.h"
@@ -155,12 +156,9 @@ protected:
 
 private:
     void RecalcLayout();
-    void CutParts(UINT id);
 
     CSkinEditFrames m_field;
-    std::unique_ptr<CBitmap> m_pLeft;
-    std::unique_ptr<CBitmap> m_pMiddle;
-    std::unique_ptr<CBitmap> m_pRight;
+    CThreePartSkin m_skin;
     UINT m_nIncrementId = 0;
     UINT m_nDecrementId = 0;
     CButtonScroll m_btnIncrement;
