@@ -64,10 +64,33 @@ int CMultilineList::ColumnsWidth() const
 
 int CMultilineList::RowsHeight() const
 {
-    int h = 0;
-    for (int v : m_heights)
-        h += v;
-    return h;
+    return m_nTotalHeight;
+}
+
+void CMultilineList::ClearHeights()
+{
+    std::fill(m_heights.begin(), m_heights.end(), 0);
+    m_nTotalHeight = 0;
+    m_dirtyRows.clear();
+    m_bAllDirty = true;
+}
+
+void CMultilineList::DropHeight(int row)
+{
+    if (row < 0 || row >= m_nRows)
+        return;
+    m_nTotalHeight -= m_heights[static_cast<size_t>(row)];
+    m_heights[static_cast<size_t>(row)] = 0;
+    m_dirtyRows.push_back(row);
+}
+
+void CMultilineList::ResizeHeights(int rows)
+{
+    for (int r = rows; r < static_cast<int>(m_heights.size()); ++r)
+        m_nTotalHeight -= m_heights[static_cast<size_t>(r)];
+    for (int r = static_cast<int>(m_heights.size()); r < rows; ++r)
+        m_dirtyRows.push_back(r);
+    m_heights.resize(static_cast<size_t>(rows), 0);
 }
 
 int CMultilineList::RowsBefore(int row) const
@@ -110,18 +133,27 @@ int CMultilineList::MeasureText(const QString& text, int width) const
 
 void CMultilineList::Measure()
 {
-    m_heights.resize(static_cast<size_t>(m_nRows), 0);
     const QFontMetrics fm(m_cellFont);
-    for (int r = 0; r < m_nRows; ++r) {
-        if (m_heights[static_cast<size_t>(r)] != 0)
-            continue;
+    auto measure = [&](int r) {
+        if (r >= m_nRows || m_heights[static_cast<size_t>(r)] != 0)
+            return;
         int tallest = 0;
         for (int c = 0; c < m_nCols; ++c) {
             const auto cell = m_cells.find({c, r});
             tallest = std::max(tallest, cell == m_cells.end() ? fm.height() : MeasureText(cell->second.text, ColumnAt(c).width - 4));
         }
         m_heights[static_cast<size_t>(r)] = 5 + tallest;
+        m_nTotalHeight += 5 + tallest;
+    };
+    if (m_bAllDirty) {
+        for (int r = 0; r < m_nRows; ++r)
+            measure(r);
+    } else {
+        for (int r : m_dirtyRows)
+            measure(r);
     }
+    m_dirtyRows.clear();
+    m_bAllDirty = false;
 }
 
 QRect CMultilineList::DataArea() const
@@ -208,15 +240,14 @@ int CMultilineList::SetTableSize(int columns, int rows)
         return m_nCols;
     for (auto it = m_cells.begin(); it != m_cells.end();)
         it = it->first.first >= columns || it->first.second >= rows ? m_cells.erase(it) : std::next(it);
-    if (columns < m_nCols) {
+    const bool fewerColumns = columns < m_nCols;
+    if (fewerColumns)
         m_columns.erase(m_columns.lower_bound(columns), m_columns.end());
-        m_heights.clear();
-    }
     m_nCols = columns;
     m_nRows = std::max(rows, 0);
-    m_heights.resize(static_cast<size_t>(m_nRows), 0);
-    if (static_cast<int>(m_heights.size()) > m_nRows)
-        m_heights.resize(static_cast<size_t>(m_nRows));
+    ResizeHeights(m_nRows);
+    if (fewerColumns)
+        ClearHeights();
     Measure();
     UpdateScrollBars();
     update();
@@ -262,8 +293,7 @@ void CMultilineList::SetItemText(int column, int row, const QString& text)
     if (it != m_cells.end() && it->second.text == text)
         return;
     m_cells[{column, row}].text = text;
-    if (row >= 0 && row < m_nRows)
-        m_heights[static_cast<size_t>(row)] = 0;
+    DropHeight(row);
     update();
     Measure();
     UpdateScrollBars();
@@ -305,7 +335,8 @@ void CMultilineList::DeleteRow(int row)
     m_selection.clear();
     if (m_nFocusRow >= 0)
         m_selection.push_back(m_nFocusRow);
-    m_heights.assign(static_cast<size_t>(m_nRows), 0);
+    m_heights.resize(static_cast<size_t>(m_nRows));
+    ClearHeights();
     Measure();
     UpdateScrollBars();
     update();
@@ -649,17 +680,17 @@ void CMultilineList::paintEvent(QPaintEvent*)
                 p.drawText(QRect(QPoint(x + 2, y + 2), QPoint(x + w - 2 - 1, y + th + 5 - 1)), Qt::AlignLeft | Qt::AlignTop, text);
             rowBottom = std::max(rowBottom, y + th + 5);
             x += w;
-            p.setPen(m_gridColor);
-            p.drawLine(data.left(), rowBottom + 1, x, rowBottom + 1);
         }
+        if (rowBottom == y)
+            rowBottom = y + fm.height() + 5;  // no columns: still one line per row
+        // One line under the whole row, at its tallest cell.
         p.setPen(m_gridColor);
+        p.drawLine(data.left(), rowBottom + 1, x, rowBottom + 1);
         int gx = data.left() - m_nHOffset;
         for (int c = 0; c < m_nCols && gx <= data.right(); ++c) {
             gx += ColumnAt(c).width;
             p.drawLine(gx, y + 1, gx, rowBottom + 1);
         }
-        if (rowBottom == y)
-            rowBottom = y + fm.height() + 5;  // no columns: still one line per row
         y = rowBottom;
         ++index;
     }

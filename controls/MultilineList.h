@@ -81,7 +81,11 @@ private:
     void Layout();
     void UpdateScrollBars();
     void Measure();
-    void ClearHeights() { std::fill(m_heights.begin(), m_heights.end(), 0); }
+    // The whole cache is measured again at the next Measure.
+    void ClearHeights();
+    // Drops one row's cached height.
+    void DropHeight(int row);
+    void ResizeHeights(int rows);
     int MeasureText(const QString& text, int width) const;
     Column ColumnAt(int column) const;
     int ColumnsWidth() const;
@@ -102,6 +106,9 @@ private:
     std::map<int, Column> m_columns;
     std::map<std::pair<int, int>, Cell> m_cells;  // (column, row)
     std::vector<int> m_heights;                   // per row; 0 until measured
+    std::vector<int> m_dirtyRows;                 // rows waiting to be measured
+    bool m_bAllDirty = false;
+    int m_nTotalHeight = 0;                       // sum of the cached heights
     QImage m_back;
     CHeaderCtrl m_header;
     CScrollBar* m_pVBar = nullptr;

@@ -36,22 +36,27 @@ QString EllipsizeText(const QString& text, int mode, int width, const QFontMetri
     // Cutting at the start keeps the tail, extension included: adding it again would show it twice.
     const QString suffix = (mode & 4) && atEnd ? QFileInfo(QString(text).replace(u'\\', u'/')).suffix() : QString();
     const QString dots = QStringLiteral("...");
-    QString cut = text;
-    auto removeAt = [&](qsizetype count) {
-        count = std::min(count, cut.size());
-        if (atEnd)
-            cut.chop(count);
-        else
-            cut.remove(0, count);
+    const qsizetype n = text.size();
+    // The text with k characters removed at the cutting position, never fewer than none left.
+    auto compose = [&](qsizetype k) {
+        const QString cut = atEnd ? text.left(n - k) : text.mid(k);
+        return atEnd ? cut + dots + suffix : dots + cut + suffix;
     };
-    auto compose = [&] { return atEnd ? cut + dots + suffix : dots + cut + suffix; };
-    removeAt(dots.size() + 1);
-    QString shown = compose();
-    while (fm.horizontalAdvance(shown) > width && !cut.isEmpty()) {
-        removeAt(1);
-        shown = compose();
+    auto fits = [&](qsizetype k) { return fm.horizontalAdvance(compose(k)) <= width; };
+    // The fewest characters removed (at least the dots' length plus one) that make it fit, or
+    // all of them; widths shrink as characters go, so the search halves.
+    qsizetype lo = std::min<qsizetype>(dots.size() + 1, n);
+    if (fits(lo))
+        return compose(lo);
+    qsizetype hi = n;
+    while (hi - lo > 1) {
+        const qsizetype mid = lo + (hi - lo) / 2;
+        if (fits(mid))
+            hi = mid;
+        else
+            lo = mid;
     }
-    return shown;
+    return compose(hi);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -106,6 +111,8 @@ CSkinListCtrl::CSkinListCtrl(QWidget* parent) : CListCtrl(parent)
     m_lfCell.lfHeight = -11;
     m_lfCell.lfQuality = CLEARTYPE_QUALITY;
     m_lfCell.lfPitchAndFamily = VARIABLE_PITCH | FF_SWISS;
+    m_cellFont = FontFromLogFont(m_lfCell);
+    m_cellMetrics = QFontMetrics(m_cellFont);
     if (parent)
         m_pOwnerWnd = GetParent();
 }
@@ -127,8 +134,11 @@ void CSkinListCtrl::PostOwner(WPARAM code, LPARAM lParam)
 void CSkinListCtrl::SetListFont(const CFont* font, bool redraw)
 {
     setFont(font && font->IsValid() ? font->Font() : QFont());
-    if (font && font->IsValid())
+    if (font && font->IsValid()) {
         m_lfCell = font->GetLogFont();
+        m_cellFont = FontFromLogFont(m_lfCell);
+        m_cellMetrics = QFontMetrics(m_cellFont);
+    }
     if (redraw)
         update();
 }
@@ -194,7 +204,7 @@ void CSkinListCtrl::MeasureItem(LPMEASUREITEMSTRUCT mis)
 
 QString CSkinListCtrl::ShownText(const QString& text, int width) const
 {
-    return EllipsizeText(text, m_nEllipsisMode, width, QFontMetrics(FontFromLogFont(m_lfCell)));
+    return EllipsizeText(text, m_nEllipsisMode, width, m_cellMetrics);
 }
 
 void CSkinListCtrl::DrawItem(LPDRAWITEMSTRUCT dis)
@@ -210,8 +220,7 @@ void CSkinListCtrl::DrawItem(LPDRAWITEMSTRUCT dis)
     DrawFramedRow(p, row, ColorFromRef(bk), ColorFromRef(m_crFrame));
     if (GetItemCount() == 0)
         return;
-    const QFont font = FontFromLogFont(m_lfCell);
-    p->setFont(font);
+    p->setFont(m_cellFont);
     p->setPen(ColorFromRef(m_crText));
     int x = row.left();
     for (int c = 0; c < GetHeaderCtrl()->GetItemCount(); ++c) {

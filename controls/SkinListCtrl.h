@@ -3,6 +3,7 @@
 // texts, drag-and-drop reordering of the selected rows with automatic scrolling, a picture for
 // the empty list and notifications to its owner through "WM_SKIN_LIST_CTRL_CMD".
 #include <QCursor>
+#include <QFontMetrics>
 #include <QPointer>
 #include <optional>
 #include <vector>
@@ -99,6 +100,8 @@ private:
     int m_nLeftMargin = 16;
     int m_nRightMargin = 16;
     LOGFONTW m_lfCell;
+    QFont m_cellFont;  // made from m_lfCell
+    QFontMetrics m_cellMetrics{QFont()};
     COLORREF m_crText = 0x000000;
     COLORREF m_crSelectedBk = 0xE5B08B;
     bool m_bStriped = false;

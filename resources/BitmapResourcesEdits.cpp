@@ -7,16 +7,18 @@
 namespace {
 
 // A rounded dark field: left cap, one middle column to stretch, right cap.
-QImage FieldFrame(int cap, int h, const QColor& fill, const QColor& border)
+QImage FieldFrame(int cap, int h, const QColor& fill, const QColor& border, qreal radius = -1)
 {
     const int w = 2 * cap + 1;
+    if (radius < 0)
+        radius = cap - 2;
     QImage img(w, h, QImage::Format_RGB32);
     img.fill(QColor(0x31, 0x31, 0x31));
     QPainter p(&img);
     p.setRenderHint(QPainter::Antialiasing, true);
     p.setPen(QPen(border, 1));
     p.setBrush(fill);
-    p.drawRoundedRect(QRectF(0.5, 0.5, w - 1, h - 1), cap - 2, cap - 2);
+    p.drawRoundedRect(QRectF(0.5, 0.5, w - 1, h - 1), radius, radius);
     return img;
 }
 
@@ -69,7 +71,7 @@ QImage ModeStrip(int fw, int fh)
 std::vector<EditBitmap> EditBitmaps()
 {
     return {
-        {IDB_TIME_FIELD_BACK, 24, [] { return FieldFrame(10, 34, QColor(0x1A, 0x1A, 0x1A), QColor(0x5A, 0x5A, 0x5A)); }},
+        {IDB_TIME_FIELD_BACK, 24, [] { return FieldFrame(30, 34, QColor(0x1A, 0x1A, 0x1A), QColor(0x5A, 0x5A, 0x5A), 6); }},
         {IDB_TIME_FIELD_UP, 24, [] { return DrawGlyphButtonStrip(22, 22, SkinGlyph::ArrowRight, false); }},
         {IDB_TIME_FIELD_DOWN, 24, [] { return DrawGlyphButtonStrip(22, 22, SkinGlyph::ArrowLeft, false); }},
         {IDB_SEARCH_FRAME, 24, [] { return FieldFrame(12, 30, QColor(0x1A, 0x1A, 0x1A), QColor(0x5A, 0x5A, 0x5A)); }},

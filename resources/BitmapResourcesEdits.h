@@ -7,7 +7,7 @@
 
 #include "platform/com/WinTypes.h"
 
-constexpr UINT IDB_TIME_FIELD_BACK = 700;  // 10 + 1 + 10 columns, 34 high
+constexpr UINT IDB_TIME_FIELD_BACK = 700;  // 30 + 1 + 30 columns, 34 high; the arrows sit on the ends
 constexpr UINT IDB_TIME_FIELD_UP = 701;    // 4 frames of 22 x 22
 constexpr UINT IDB_TIME_FIELD_DOWN = 702;  // 4 frames of 22 x 22
 constexpr UINT IDB_SEARCH_FRAME = 703;     // 12 + 1 + 12 columns, 30 high
