@@ -23,14 +23,6 @@ int ClampToInt(int64_t v)
     return static_cast<int>(std::clamp<int64_t>(v, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
 }
 
-QMenu* FirstPopup(QMenu* menu)
-{
-    if (!menu)
-        return nullptr;
-    const auto actions = menu->actions();
-    return !actions.isEmpty() && actions.first()->menu() ? actions.first()->menu() : menu;
-}
-
 } // namespace
 
 TimeParts SplitTime(REFERENCE_TIME t)
@@ -133,6 +125,56 @@ QWidget* GetWindowMenu(QWidget* window)
     return window ? window->findChild<QMenuBar*>(QString(), Qt::FindDirectChildrenOnly) : nullptr;
 }
 
+QMenu* FirstPopup(QMenu* menu)
+{
+    if (!menu)
+        return nullptr;
+    const auto actions = menu->actions();
+    return !actions.isEmpty() && actions.first()->menu() ? actions.first()->menu() : menu;
+}
+
+void TranslateMenu(QMenu* popup, std::initializer_list<UINT> ids)
+{
+    for (QAction* a : popup->actions()) {
+        const QString key = a->property("languageKey").toString();
+        if (key.isEmpty() || (ids.size() != 0 && std::find(ids.begin(), ids.end(), GetActionCommandId(a)) == ids.end()))
+            continue;
+        const QString current = a->text();
+        const qsizetype tab = current.indexOf(u'\t');
+        QString caption = GetLanguageString(key, tab < 0 ? current : current.left(tab));
+        if (tab >= 0)
+            caption += current.mid(tab);
+        a->setText(caption);
+    }
+}
+
+void CopyMenuStates(QWidget* windowMenu, int position, QMenu* popup, std::initializer_list<UINT> ids)
+{
+    if (!windowMenu || position >= windowMenu->actions().size() || !windowMenu->actions()[position]->menu())
+        return;
+    QMenu* source = windowMenu->actions()[position]->menu();
+    for (UINT id : ids) {
+        QAction* from = FindMenuCommand(source, id);
+        QAction* to = FindMenuCommand(popup, id);
+        if (from && to) {
+            to->setCheckable(from->isCheckable());
+            to->setChecked(from->isChecked());
+            to->setEnabled(from->isEnabled());
+        }
+    }
+}
+
+BOOL SetEditFont(CEdit* edit, CFont* font, const LOGFONTW* lf)
+{
+    if (!lf)
+        return FALSE;
+    font->DeleteObject();
+    if (!font->CreateFontIndirect(lf))
+        return FALSE;
+    edit->SetFont(font->Font());
+    return TRUE;
+}
+
 // ---------------------------------------------------------------------------------------------
 
 CSkinEdit::CSkinEdit(QWidget* parent) : CEdit(parent), m_pMenu(LoadEditMenu(IDR_TIME_FIELD_MENU)) {}
@@ -163,15 +205,11 @@ TimeParts CSkinEdit::GetTimeParts() const
 
 bool CSkinEdit::StepTime(int direction, bool selectUnit)
 {
-    if (direction != 1 && direction != -1)
-        return false;
-    int start = 0;
-    int pos = 0;
-    GetSel(start, pos);
-    if (pos > m_strMask.size())
+    QChar unit;
+    if (!StepUnitAtCaret(this, m_strMask, direction, &unit))
         return false;
     const TimeParts before = GetTimeParts();
-    const TimeParts after = StepTimeParts(before, UnitLetterAtCaret(m_strMask, pos), direction);
+    const TimeParts after = StepTimeParts(before, unit, direction);
     if (after == before)
         return false;
     ShowParts(after);
@@ -319,13 +357,7 @@ void CSkinEdit::SetFontHeight(int height)
 
 BOOL CSkinEdit::SetTextFont(const LOGFONTW* lf)
 {
-    if (!lf)
-        return FALSE;
-    m_font.DeleteObject();
-    if (!m_font.CreateFontIndirect(lf))
-        return FALSE;
-    SetFont(m_font.Font());
-    return TRUE;
+    return SetEditFont(this, &m_font, lf);
 }
 
 void CSkinEdit::CtlColor(CTLCOLOR* colors)
@@ -342,30 +374,8 @@ void CSkinEdit::OnContextMenu(CWnd*, QPoint screenPoint)
     QMenu* popup = FirstPopup(m_pMenu.get());
     if (!frame || !popup)
         return;
-    for (QAction* a : popup->actions()) {
-        const QString key = a->property("languageKey").toString();
-        const UINT id = GetActionCommandId(a);
-        if (key.isEmpty() || (id != ID_COPY_TO_CLIPBOARD && id != ID_PASTE_FROM_CLIPBOARD
-                && id != ID_SLIDER_KFRAME_POSITIONING && id != ID_MARKERS_KFRAME_POSITIONING))
-            continue;
-        const QString current = a->text();
-        const qsizetype tab = current.indexOf(u'\t');
-        QString caption = GetLanguageString(key, tab < 0 ? current : current.left(tab));
-        if (tab >= 0)
-            caption += current.mid(tab);
-        a->setText(caption);
-    }
-    if (QWidget* menu = GetWindowMenu(frame); menu && menu->actions().size() > 4 && menu->actions()[4]->menu()) {
-        for (UINT id : {ID_SLIDER_KFRAME_POSITIONING, ID_MARKERS_KFRAME_POSITIONING}) {
-            QAction* source = FindMenuCommand(menu->actions()[4]->menu(), id);
-            QAction* target = FindMenuCommand(popup, id);
-            if (source && target) {
-                target->setCheckable(source->isCheckable());
-                target->setChecked(source->isChecked());
-                target->setEnabled(source->isEnabled());
-            }
-        }
-    }
+    TranslateMenu(popup, {ID_COPY_TO_CLIPBOARD, ID_PASTE_FROM_CLIPBOARD, ID_SLIDER_KFRAME_POSITIONING, ID_MARKERS_KFRAME_POSITIONING});
+    CopyMenuStates(GetWindowMenu(frame), 4, popup, {ID_SLIDER_KFRAME_POSITIONING, ID_MARKERS_KFRAME_POSITIONING});
     TrackPopupMenu(popup, screenPoint, this);
 }
 
@@ -427,13 +437,7 @@ void CSkinEditBase::SetTextColor(const COLORREF& c)
 
 BOOL CSkinEditBase::SetTextFont(const LOGFONTW* lf)
 {
-    if (!lf)
-        return FALSE;
-    m_font.DeleteObject();
-    if (!m_font.CreateFontIndirect(lf))
-        return FALSE;
-    SetFont(m_font.Font());
-    return TRUE;
+    return SetEditFont(this, &m_font, lf);
 }
 
 void CSkinEditBase::SetContextMenu(std::unique_ptr<QMenu> menu)

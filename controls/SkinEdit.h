@@ -38,6 +38,16 @@ TimeParts StepTimeParts(TimeParts parts, QChar unit, int direction);
 std::unique_ptr<QMenu> LoadEditMenu(UINT id);
 // The window's menu bar, as GetMenu answers for a frame; null when it has none.
 QWidget* GetWindowMenu(QWidget* window);
+// The pop-up of a loaded menu: its first sub-menu, or the menu itself.
+QMenu* FirstPopup(QMenu* menu);
+// Gives the items of the commands (all items with a language key when ids is empty) their
+// captions from the text lookup, the text before a tab serving as the default; a shortcut after
+// the tab stays.
+void TranslateMenu(QMenu* popup, std::initializer_list<UINT> ids = {});
+// Copies the check and grey states of commands from the pop-up at a position of a window menu.
+void CopyMenuStates(QWidget* windowMenu, int position, QMenu* popup, std::initializer_list<UINT> ids);
+// Replaces an edit's font, kept in *font; FALSE for a null or unusable LOGFONTW.
+BOOL SetEditFont(CEdit* edit, CFont* font, const LOGFONTW* lf);
 
 class CSkinEdit : public CEdit {
     Q_OBJECT

@@ -33,23 +33,6 @@ const MenuItem kTimeMenu[] = {
     {ID_MARKERS_KFRAME_POSITIONING, "Markers K-Frame Positioning", "spl_markers_k_frame_positioning"},
 };
 
-QMenu* FirstPopup(QMenu* menu)
-{
-    const auto actions = menu->actions();
-    return actions.isEmpty() ? nullptr : actions.first()->menu();
-}
-
-// The state of a command in the pop-up at a position of the main menu.
-QAction* MainMenuCommand(QWidget* mainMenu, int position, UINT id)
-{
-    if (!mainMenu)
-        return nullptr;
-    const auto actions = mainMenu->actions();
-    if (position >= actions.size() || !actions[position]->menu())
-        return nullptr;
-    return FindMenuCommand(actions[position]->menu(), id);
-}
-
 // Time of a text slice at a position, as the readers take them.
 int64_t Slice(const QString& text, int pos, int len)
 {
@@ -174,11 +157,8 @@ void CSkinEditFrames::SetTimeMode(int mode)
 
 REFERENCE_TIME CSkinEditFrames::ComputeStep(REFERENCE_TIME t, QChar unit, int direction) const
 {
-    REFERENCE_TIME step = 0;
+    REFERENCE_TIME step = ClockStep(unit);
     switch (unit.unicode()) {
-    case u'h': step = 3600 * kUnitsPerSecond; break;
-    case u'm': step = 60 * kUnitsPerSecond; break;
-    case u's': step = kUnitsPerSecond; break;
     case u'd':
         if (m_nTimeMode == 0) {
             step = kUnitsPerMs;
@@ -205,14 +185,10 @@ REFERENCE_TIME CSkinEditFrames::ComputeStep(REFERENCE_TIME t, QChar unit, int di
 
 bool CSkinEditFrames::StepTime(int direction, bool selectUnit)
 {
-    if (direction != 1 && direction != -1)
+    QChar unit;
+    if (!StepUnitAtCaret(this, m_strMask, direction, &unit))
         return false;
-    int start = 0;
-    int pos = 0;
-    GetSel(start, pos);
-    if (pos > m_strMask.size())
-        return false;
-    const REFERENCE_TIME t = ComputeStep(m_rtTime, UnitLetterAtCaret(m_strMask, pos), direction);
+    const REFERENCE_TIME t = ComputeStep(m_rtTime, unit, direction);
     if (selectUnit)
         SelectUnitAtCaret(this, m_strMask);
     SetTime(t, FALSE);
@@ -345,7 +321,7 @@ void CSkinEditFrames::OnArrowPushed(int step)
 void CSkinEditFrames::SetReadOnlyMode(BOOL readOnly)
 {
     m_bReadOnly = readOnly;
-    if (QMenu* popup = m_pMenu ? FirstPopup(m_pMenu.get()) : nullptr) {
+    if (QMenu* popup = FirstPopup(m_pMenu.get())) {
         for (UINT id : {ID_COPY_TO_CLIPBOARD, ID_PASTE_FROM_CLIPBOARD})
             if (QAction* a = FindMenuCommand(popup, id))
                 a->setEnabled(!readOnly);
@@ -370,13 +346,7 @@ void CSkinEditFrames::SetTextColors(COLORREF normal, COLORREF readOnly)
 
 BOOL CSkinEditFrames::SetTextFont(const LOGFONTW* lf)
 {
-    if (!lf)
-        return FALSE;
-    m_font.DeleteObject();
-    if (!m_font.CreateFontIndirect(lf))
-        return FALSE;
-    SetFont(m_font.Font());
-    return TRUE;
+    return SetEditFont(this, &m_font, lf);
 }
 
 void CSkinEditFrames::SetToolTipText(const QString& text)
@@ -398,32 +368,13 @@ void CSkinEditFrames::CtlColor(CTLCOLOR* colors)
 
 void CSkinEditFrames::OnContextMenu(CWnd*, QPoint screenPoint)
 {
-    QMenu* popup = m_pMenu ? FirstPopup(m_pMenu.get()) : nullptr;
+    QMenu* popup = FirstPopup(m_pMenu.get());
     if (!popup)
         return;
     if (m_pMainMenu) {
-        for (QAction* a : popup->actions()) {
-            const QString key = a->property("languageKey").toString();
-            if (key.isEmpty())
-                continue;
-            const QString current = a->text();
-            const qsizetype tab = current.indexOf(u'\t');
-            QString caption = GetLanguageString(key, tab < 0 ? current : current.left(tab));
-            if (tab >= 0)
-                caption += current.mid(tab);
-            a->setText(caption);
-        }
-        const std::pair<UINT, int> copied[] = {{ID_SLIDER_KFRAME_POSITIONING, 4}, {ID_MARKERS_KFRAME_POSITIONING, 4},
-            {ID_TIME_AND_FRAMES, 2}, {ID_TIME_MODE, 2}};
-        for (const auto& [id, position] : copied) {
-            QAction* source = MainMenuCommand(m_pMainMenu, position, id);
-            QAction* target = FindMenuCommand(popup, id);
-            if (source && target) {
-                target->setCheckable(source->isCheckable());
-                target->setChecked(source->isChecked());
-                target->setEnabled(source->isEnabled());
-            }
-        }
+        TranslateMenu(popup);
+        CopyMenuStates(m_pMainMenu, 4, popup, {ID_SLIDER_KFRAME_POSITIONING, ID_MARKERS_KFRAME_POSITIONING});
+        CopyMenuStates(m_pMainMenu, 2, popup, {ID_TIME_AND_FRAMES, ID_TIME_MODE});
     }
     TrackPopupMenu(popup, screenPoint, this);
 }

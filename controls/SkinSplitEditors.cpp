@@ -96,20 +96,10 @@ void CSkinEditBaseDuration::SetTime(REFERENCE_TIME duration, BOOL force)
 
 bool CSkinEditBaseDuration::StepTime(int direction, bool selectUnit)
 {
-    if (direction != 1 && direction != -1)
+    QChar unit;
+    if (!StepUnitAtCaret(this, m_strMask, direction, &unit, QStringLiteral("hms")))
         return false;
-    int start = 0;
-    int pos = 0;
-    GetSel(start, pos);
-    if (pos > m_strMask.size())
-        return false;
-    REFERENCE_TIME step = 0;
-    switch (UnitLetterAtCaret(m_strMask, pos, QStringLiteral("hms")).unicode()) {
-    case u'h': step = 3600 * kUnitsPerSecond; break;
-    case u'm': step = 60 * kUnitsPerSecond; break;
-    case u's': step = kUnitsPerSecond; break;
-    default: break;
-    }
+    const REFERENCE_TIME step = ClockStep(unit);
     const REFERENCE_TIME next = std::max<REFERENCE_TIME>(0, SatAdd(std::max<REFERENCE_TIME>(m_rtDuration, 0), direction * step));
     if (selectUnit)
         SelectUnitAtCaret(this, m_strMask, QStringLiteral("hms"));

@@ -38,6 +38,29 @@ QChar UnitLetterAtCaret(const QString& mask, int pos, const QString& units)
     return units.contains(letter) ? letter : QChar();
 }
 
+bool StepUnitAtCaret(const CEdit* edit, const QString& mask, int direction, QChar* unit, const QString& units)
+{
+    if (direction != 1 && direction != -1)
+        return false;
+    int start = 0;
+    int pos = 0;
+    edit->GetSel(start, pos);
+    if (pos > mask.size())
+        return false;
+    *unit = UnitLetterAtCaret(mask, pos, units);
+    return true;
+}
+
+int64_t ClockStep(QChar unit)
+{
+    switch (unit.unicode()) {
+    case u'h': return int64_t{3600} * kUnitsPerSecond;
+    case u'm': return int64_t{60} * kUnitsPerSecond;
+    case u's': return kUnitsPerSecond;
+    default: return 0;
+    }
+}
+
 int NextUnitPosition(const QString& mask, int start, const QString& units)
 {
     int pos = start + 1;

@@ -23,6 +23,12 @@ bool IsTimeSeparator(QChar c);
 // The unit letter of a caret position: the mask's letter there, or the one before it when
 // that is not a unit letter; 0 when none (also past the end of the mask).
 QChar UnitLetterAtCaret(const QString& mask, int pos, const QString& units = QStringLiteral("hmsd"));
+// For a step of direction +1 or -1: the unit letter under the edit's caret (the selection's
+// end); false for another direction or a caret past the end of the mask.
+bool StepUnitAtCaret(const CEdit* edit, const QString& mask, int direction, QChar* unit,
+    const QString& units = QStringLiteral("hmsd"));
+// An hour, a minute or a second in 100-ns units for 'h', 'm', 's'; 0 for another letter.
+int64_t ClockStep(QChar unit);
 // The first position after start whose mask letter is a unit letter, or the end of the mask.
 int NextUnitPosition(const QString& mask, int start, const QString& units = QStringLiteral("hmsd"));
 // Every non-separator character in [from, to) becomes '0' (positions outside the text are skipped).

@@ -92,19 +92,24 @@ void CEdit::ScrollCaret()
     update();
 }
 
+int CEdit::TextOrigin(const QFontMetrics& fm, const QString& text) const
+{
+    const QRect r = TextRect();
+    const int full = fm.horizontalAdvance(text);
+    if (full >= r.width())
+        return r.left() - m_nScroll;
+    if (m_dwStyle & ES_CENTER)
+        return r.left() + (r.width() - full) / 2;
+    if (m_dwStyle & ES_RIGHT)
+        return r.right() - full;
+    return r.left() - m_nScroll;
+}
+
 int CEdit::HitChar(QPoint point) const
 {
     const QFontMetrics fm(font());
     const QString text = GetWindowText();
-    const QRect r = TextRect();
-    const int full = fm.horizontalAdvance(text);
-    int x0 = r.left() - m_nScroll;
-    if (full < r.width()) {
-        if (m_dwStyle & ES_CENTER)
-            x0 = r.left() + (r.width() - full) / 2;
-        else if (m_dwStyle & ES_RIGHT)
-            x0 = r.right() - full;
-    }
+    const int x0 = TextOrigin(fm, text);
     int best = 0;
     int bestDistance = std::abs(point.x() - x0);
     for (int i = 1; i <= text.size(); ++i) {
@@ -261,13 +266,7 @@ void CEdit::paintEvent(QPaintEvent*)
     const QString text = GetWindowText();
     const QRect r = TextRect();
     const int full = fm.horizontalAdvance(text);
-    int x0 = r.left() - m_nScroll;
-    if (full < r.width()) {
-        if (m_dwStyle & ES_CENTER)
-            x0 = r.left() + (r.width() - full) / 2;
-        else if (m_dwStyle & ES_RIGHT)
-            x0 = r.right() - full;
-    }
+    const int x0 = TextOrigin(fm, text);
     const int y0 = r.top() + (r.height() - fm.height()) / 2;
     p.setClipRect(r);
     int start = 0;

@@ -4,6 +4,7 @@
 // EN_CHANGE / EN_SETFOCUS / EN_KILLFOCUS to the parent, and colours asked of the control
 // itself the way a reflected WM_CTLCOLOR asks.
 #include <QFont>
+#include <QFontMetrics>
 
 #include "platform/win/Gdi.h"
 #include "platform/win/Wnd.h"
@@ -60,6 +61,8 @@ protected:
     void NotifyParent(UINT code);
     void ScrollCaret();
     int HitChar(QPoint point) const;
+    // Where the text starts, after alignment and scrolling.
+    int TextOrigin(const QFontMetrics& fm, const QString& text) const;
 
     void paintEvent(QPaintEvent* e) override;
     void keyPressEvent(QKeyEvent* e) override;
