@@ -191,6 +191,7 @@ void CMultilineList::SetBar(CScrollBar* bar, int total, int page, int pos)
         const SCROLLINFO old = bar->GetScrollInfo();
         if (old.nMin != 0 || old.nMax != total || old.nPage != static_cast<UINT>(page) || old.nPos != pos) {
             SCROLLINFO info;
+            info.fMask = SIF_RANGE | SIF_PAGE | SIF_POS;
             info.nMax = total;
             info.nPage = static_cast<UINT>(std::max(page, 0));
             info.nPos = pos;

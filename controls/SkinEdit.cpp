@@ -7,6 +7,7 @@
 #include <limits>
 
 #include "BitmapPainter.h"
+#include "NewFrameEx.h"
 #include "SkinEditFrames.h"
 #include "SkinStatic.h"
 #include "core/TimeFormat.h"
@@ -122,6 +123,10 @@ std::unique_ptr<QMenu> LoadEditMenu(UINT id)
 
 QWidget* GetWindowMenu(QWidget* window)
 {
+    if (auto* frame = qobject_cast<CNewFrameExWnd*>(window))
+        return frame->GetMenu();
+    if (auto* dialog = qobject_cast<CNewDialogEx*>(window))
+        return dialog->GetMenu();
     return window ? window->findChild<QMenuBar*>(QString(), Qt::FindDirectChildrenOnly) : nullptr;
 }
 
@@ -389,14 +394,7 @@ BOOL CSkinEdit::OnMouseWheel(UINT flags, short zDelta, QPoint screenPoint)
 
 void CSkinEdit::Relay(UINT message, UINT flags, QPoint point)
 {
-    if (!m_tooltip.IsCreated())
-        return;
-    MSG msg;
-    msg.hwnd = GetSafeHwnd();
-    msg.message = message;
-    msg.wParam = flags;
-    msg.lParam = PointToLParam(point);
-    m_tooltip.RelayEvent(&msg);
+    m_tooltip.RelayMouse(GetSafeHwnd(), message, flags, point);
 }
 
 void CSkinEdit::OnLButtonDown(UINT flags, QPoint point)

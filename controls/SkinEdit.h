@@ -36,7 +36,8 @@ TimeParts StepTimeParts(TimeParts parts, QChar unit, int direction);
 
 // Context menus by resource number: 172 (time field) and 233 (copy only).
 std::unique_ptr<QMenu> LoadEditMenu(UINT id);
-// The window's menu bar, as GetMenu answers for a frame; null when it has none.
+// The window's menu, as GetMenu answers for a frame with the in-window menu bar (or a Qt menu
+// bar of the window); null when it has none.
 QWidget* GetWindowMenu(QWidget* window);
 // The pop-up of a loaded menu: its first sub-menu, or the menu itself.
 QMenu* FirstPopup(QMenu* menu);

@@ -1,5 +1,7 @@
 #include "BitmapResources.h"
+
 #include "BitmapResourcesEdits.h"
+#include "BitmapResourcesFrames.h"
 
 #include <QFont>
 #include <QLinearGradient>
@@ -562,10 +564,10 @@ struct Entry {
 
 std::map<UINT, Entry> BuiltIn()
 {
-    std::map<UINT, Entry> entries{
+    return {
         {IDB_SPLASH, {24, [] { return Picture(425, 159, QStringLiteral("Lumett Ruruz Ovidezuv"), kAccent); }}},
         {IDB_PROGRESS, {24, [] { return ProgressStrip(12); }}},
-        // Split-value editor backgrounds: 1 + 78 + 30 columns (enabled, disabled, alternate).
+        // Split-value editor backgrounds: 1 + 78 + 30 columns (selected, normal; hovered: 219).
         {471, {24, [] { return EditBackground(1, 78, 30, 26, true, true); }}},
         {472, {24, [] { return EditBackground(1, 78, 30, 26, true, false); }}},
         {IDB_MENU_ICONS, {24, [] { return MenuIcons(); }}},
@@ -597,14 +599,18 @@ std::map<UINT, Entry> BuiltIn()
         {IDB_GRIP_LEFT, {24, [] { return GripStrip(40, 8, Dir::Left); }}},
         {IDB_GRIP_RIGHT, {24, [] { return GripStrip(40, 8, Dir::Right); }}},
     };
-    for (EditBitmap& b : EditBitmaps())
-        entries.emplace(b.id, Entry{b.bitsPixel, std::move(b.draw)});
+}
+
+std::map<UINT, Entry> WithDrawings(std::map<UINT, Entry> entries, const std::vector<BitmapDrawing>& drawings)
+{
+    for (const BitmapDrawing& d : drawings)
+        entries.emplace(d.id, Entry{d.bitsPixel, d.draw});
     return entries;
 }
 
 struct Store {
     QMutex lock;                            // guards both maps
-    std::map<UINT, Entry> entries = BuiltIn();
+    std::map<UINT, Entry> entries = WithDrawings(WithDrawings(BuiltIn(), FrameBitmapDrawings()), EditBitmapDrawings());
     std::map<UINT, BitmapResource> cache;   // drawn bitmaps
 };
 

@@ -68,7 +68,7 @@ QImage ModeStrip(int fw, int fh)
 
 } // namespace
 
-std::vector<EditBitmap> EditBitmaps()
+std::vector<BitmapDrawing> EditBitmapDrawings()
 {
     return {
         {IDB_TIME_FIELD_BACK, 24, [] { return FieldFrame(30, 34, QColor(0x1A, 0x1A, 0x1A), QColor(0x5A, 0x5A, 0x5A), 6); }},

@@ -5,6 +5,7 @@
 #include <functional>
 #include <vector>
 
+#include "BitmapResourcesFrames.h"
 #include "platform/com/WinTypes.h"
 
 constexpr UINT IDB_TIME_FIELD_BACK = 700;  // 30 + 1 + 30 columns, 34 high; the arrows sit on the ends
@@ -16,9 +17,5 @@ constexpr UINT IDB_CLEAR_BUTTON = 705;     // 4 frames of 70 x 26
 constexpr UINT IDB_LIST_EMPTY = 706;       // background of an empty report list
 constexpr UINT IDB_SPLIT_MODE = 707;       // 4 frames of 420 x 34: normal, selected, hovered, disabled
 
-struct EditBitmap {
-    UINT id;
-    int bitsPixel;
-    std::function<QImage()> draw;
-};
-std::vector<EditBitmap> EditBitmaps();
+// The drawings served next to the built-in ones.
+std::vector<BitmapDrawing> EditBitmapDrawings();

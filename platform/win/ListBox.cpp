@@ -185,6 +185,7 @@ void CListBox::UpdateScrollBar()
     const int w = CScrollBar::Thickness();
     m_pBar->setGeometry(width() - w, 0, w, height());
     SCROLLINFO info;
+    info.fMask = SIF_RANGE | SIF_PAGE | SIF_POS;
     info.nMax = GetCount() - 1;
     info.nPage = static_cast<UINT>(VisibleRows());
     info.nPos = m_nTop;

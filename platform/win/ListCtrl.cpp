@@ -259,6 +259,7 @@ void CListCtrl::UpdateScrollBar()
     const int t = CScrollBar::Thickness();
     m_pBar->setGeometry(width() - t, m_header.height(), t, std::max(0, height() - m_header.height()));
     SCROLLINFO info;
+    info.fMask = SIF_RANGE | SIF_PAGE | SIF_POS;
     info.nMax = std::max(0, GetItemCount() - 1);
     info.nPage = static_cast<UINT>(GetCountPerPage());
     info.nPos = m_nTop;

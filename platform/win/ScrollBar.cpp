@@ -35,8 +35,14 @@ void CScrollBar::Apply()
 
 void CScrollBar::SetScrollInfo(const SCROLLINFO& info)
 {
-    m_info = info;
-    m_info.nTrackPos = info.nPos;
+    if (info.fMask & SIF_RANGE) {
+        m_info.nMin = info.nMin;
+        m_info.nMax = info.nMax;
+    }
+    if (info.fMask & SIF_PAGE)
+        m_info.nPage = info.nPage;
+    if (info.fMask & SIF_POS)
+        m_info.nPos = m_info.nTrackPos = info.nPos;
     Apply();
 }
 

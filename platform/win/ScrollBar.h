@@ -6,7 +6,16 @@
 
 class QScrollBar;
 
+constexpr UINT SBM_SETSCROLLINFO = 0x00E9;
+constexpr UINT SBM_GETSCROLLINFO = 0x00EA;
+constexpr UINT SIF_RANGE = 0x0001;
+constexpr UINT SIF_PAGE = 0x0002;
+constexpr UINT SIF_POS = 0x0004;
+constexpr UINT SIF_TRACKPOS = 0x0010;
+constexpr UINT SIF_ALL = SIF_RANGE | SIF_PAGE | SIF_POS | SIF_TRACKPOS;
+
 struct SCROLLINFO {
+    UINT fMask = 0;
     int nMin = 0;
     int nMax = 0;
     UINT nPage = 0;
@@ -19,6 +28,7 @@ class CScrollBar : public CWnd {
 public:
     CScrollBar(bool vertical, QWidget* parent = nullptr);
     bool IsVertical() const { return m_bVertical; }
+    // Sets the parts fMask names (range, page, position).
     void SetScrollInfo(const SCROLLINFO& info);
     SCROLLINFO GetScrollInfo() const { return m_info; }
     void SetScrollPos(int pos);

@@ -2,12 +2,14 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QContextMenuEvent>
 #include <QMenu>
 #include <QMimeData>
 #include <QTest>
 #include <limits>
 
 #include "ControlTestUtil.h"
+#include "controls/NewFrameEx.h"
 #include "controls/SkinEditFrames.h"
 #include "controls/SkinStatic.h"
 #include "platform/win/Menu.h"
@@ -346,6 +348,52 @@ TEST(TimeCodeFramedField, ForwardsNotificationsAndLaysOutArrows)
     EXPECT_EQ(notes.front().wParam, 1011u);
     box.SetReadOnlyMode(TRUE);
     EXPECT_FALSE(box.IncrementButton().isEnabled());
+}
+
+} // namespace
+
+namespace {
+
+TEST(TimeCodeMenu, CopiesTheMainMenuStatesAndTranslates)
+{
+    CNewFrameExWnd frame;
+    auto menu = std::make_unique<QMenu>();
+    QMenu* popups[5];
+    for (int i = 0; i < 5; ++i)
+        popups[i] = menu->addMenu(QStringLiteral("Menu %1").arg(i));
+    QAction* slider = popups[4]->addAction("Slider");
+    SetActionCommandId(slider, ID_SLIDER_KFRAME_POSITIONING);
+    slider->setCheckable(true);
+    slider->setChecked(true);
+    QAction* markers = popups[4]->addAction("Markers");
+    SetActionCommandId(markers, ID_MARKERS_KFRAME_POSITIONING);
+    markers->setEnabled(false);
+    QAction* frames = popups[2]->addAction("Frames");
+    SetActionCommandId(frames, ID_TIME_AND_FRAMES);
+    frames->setCheckable(true);
+    frames->setChecked(true);
+    frame.SetBarMenu(std::move(menu));
+    CWnd view(&frame);
+    CSkinEditFramesEx box;
+    ASSERT_TRUE(box.Create(&view, QRect(0, 0, 200, 34), 1011));
+    bool sliderChecked = false;
+    bool markersEnabled = true;
+    bool framesChecked = false;
+    QString copyCaption;
+    SetPopupMenuRunner([&](QMenu* shown, QPoint) {
+        sliderChecked = FindMenuCommand(shown, ID_SLIDER_KFRAME_POSITIONING)->isChecked();
+        markersEnabled = FindMenuCommand(shown, ID_MARKERS_KFRAME_POSITIONING)->isEnabled();
+        framesChecked = FindMenuCommand(shown, ID_TIME_AND_FRAMES)->isChecked();
+        copyCaption = FindMenuCommand(shown, ID_COPY_TO_CLIPBOARD)->text();
+        return 0u;
+    });
+    QContextMenuEvent e(QContextMenuEvent::Mouse, QPoint(5, 5), box.Field().mapToGlobal(QPoint(5, 5)));
+    QApplication::sendEvent(&box.Field(), &e);
+    SetPopupMenuRunner(nullptr);
+    EXPECT_TRUE(sliderChecked);
+    EXPECT_FALSE(markersEnabled);
+    EXPECT_TRUE(framesChecked);
+    EXPECT_EQ(copyCaption, "Copy To Clipboard\tCtrl + C");
 }
 
 } // namespace
