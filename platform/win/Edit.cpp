@@ -102,7 +102,8 @@ int CEdit::TextOrigin(const QFontMetrics& fm, const QString& text) const
         return r.left() + (r.width() - full) / 2;
     if (m_dwStyle & ES_RIGHT)
         return r.right() - full;
-    return r.left() - m_nScroll;
+    // A text that fits never stays scrolled from when the edit was narrower.
+    return r.left();
 }
 
 int CEdit::HitChar(QPoint point) const

@@ -173,6 +173,38 @@ TEST_F(ListFixture, HorizontalScrollingInSteps)
     EXPECT_EQ(list->GetHorizontalOffset(), 0);
 }
 
+TEST_F(ListFixture, HeaderDragResizesTheColumnAndMeasuresAgain)
+{
+    Fill(2, 3);
+    list->SetItemText(1, 0, "a long text that wraps nowhere");
+    CHeaderCtrl& header = list->Header();
+    const QPoint edge(100, header.height() / 2);
+    Press(&header, edge);
+    Move(&header, edge + QPoint(60, 0), Qt::LeftButton);
+    HDITEM item;
+    header.GetItem(0, &item);
+    EXPECT_EQ(item.cxy, 160);
+    QRect cell;
+    list->GetCellRect(1, 0, &cell);
+    EXPECT_EQ(cell.left(), list->DataArea().left() + 160);
+    Release(&header, edge + QPoint(60, 0));
+    list->SetColumnWidth(0, 40);
+    list->GetCellRect(1, 0, &cell);
+    EXPECT_EQ(cell.left(), list->DataArea().left() + 40);
+}
+
+TEST_F(ListFixture, EnsureVisibleScrollsTheRowIn)
+{
+    Fill(2, 50);
+    const int h = list->GetRowHeight(0);
+    list->EnsureVisible(40);
+    EXPECT_EQ(list->GetVerticalOffset(), 41 * h - list->DataArea().height());
+    list->EnsureVisible(3);
+    EXPECT_EQ(list->GetVerticalOffset(), 3 * h);
+    list->EnsureVisible(4);
+    EXPECT_EQ(list->GetVerticalOffset(), 3 * h);
+}
+
 TEST_F(ListFixture, SelectedRowsPaintBlue)
 {
     Fill(2, 3);

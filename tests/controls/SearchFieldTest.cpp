@@ -151,6 +151,19 @@ TEST_F(SearchField, EditMenuPasteCopyAndSelectAll)
     EXPECT_EQ(clip, "whole");
 }
 
+TEST_F(SearchField, RightPressOpensTheEditMenu)
+{
+    bool shown = false;
+    SetPopupMenuRunner([&](QMenu* menu, QPoint) {
+        shown = FindMenuCommand(menu, ID_EDIT_MENU_PASTE) != nullptr;
+        return 0u;
+    });
+    Press(&search, QPoint(40, 15), Qt::RightButton);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(shown);
+    EXPECT_TRUE(search.GetEdit().isVisible());
+}
+
 TEST_F(SearchField, PaintsTheFrameAndTheHint)
 {
     const QImage img = search.grab().toImage();

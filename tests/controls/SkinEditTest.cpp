@@ -209,3 +209,28 @@ TEST(SkinEditGeneral, KeepsTheFocusOnTab)
 }
 
 } // namespace
+
+namespace {
+
+TEST(Edit, TextThatFitsAfterWideningStartsAtTheLeft)
+{
+    CWnd parent;
+    parent.resize(300, 40);
+    CSkinEditBase edit;
+    ASSERT_TRUE(edit.CreateEdit(0, QRect(0, 0, 0, 24), &parent, 1));
+    edit.SetBkColor(0xFFFFFF);
+    edit.SetTextColor(0x000000);
+    edit.SetWindowText("00:10:00");
+    edit.SetSel(8, 8);
+    edit.SendMessage(EM_SCROLLCARET);
+    edit.resize(200, 24);
+    // The same as an edit that was wide from the start.
+    CSkinEditBase wide;
+    ASSERT_TRUE(wide.CreateEdit(0, QRect(0, 30, 200, 24), &parent, 2));
+    wide.SetBkColor(0xFFFFFF);
+    wide.SetTextColor(0x000000);
+    wide.SetWindowText("00:10:00");
+    EXPECT_EQ(edit.grab().toImage(), wide.grab().toImage());
+}
+
+} // namespace

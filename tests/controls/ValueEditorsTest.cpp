@@ -157,6 +157,32 @@ TEST_F(ModeButtons, SizeUnitsAndPresets)
     EXPECT_EQ(size.Editor().Edit().GetWindowText(), "4.7");
 }
 
+TEST_F(ModeButtons, UnitListPicksTheUnitWithoutConvertingTheNumber)
+{
+    size.SetUnit(1);
+    size.Editor().SetValue(700.0);
+    const QPoint mid = size.UnitButton().rect().center();
+    Press(&size.UnitButton(), mid);
+    Release(&size.UnitButton(), mid);
+    CSkinASPopupListBox& list = size.UnitList().List();
+    ASSERT_TRUE(size.UnitList().isVisible());
+    EXPECT_EQ(list.GetCount(), 4);
+    EXPECT_EQ(list.GetText(list.GetCurSel()), "MB");
+    EXPECT_EQ(size.UnitList().height(), 4 * 28 + 2);
+    EXPECT_EQ(size.UnitList().geometry().topLeft(), size.UnitButton().mapToGlobal(QPoint(0, size.UnitButton().height())));
+    const QPoint kb(10, 2 * 28 + 5);
+    Press(&list, kb);
+    Release(&list, kb);
+    EXPECT_EQ(size.GetUnit(), 2);
+    EXPECT_EQ(size.UnitButton().GetWindowText(), "KB");
+    EXPECT_EQ(size.Editor().Edit().GetWindowText(), "700.0");
+    EXPECT_EQ(size.GetSizeInBytes(), 700 * 1024);
+    // Only the selected mode button lets its unit be changed.
+    size.SetCurrentState(0);
+    EXPECT_FALSE(size.UnitButton().isEnabled());
+    EXPECT_FALSE(size.Editor().isEnabled());
+}
+
 TEST_F(ModeButtons, DurationPresetOfTheCurrentValueIsSelected)
 {
     const REFERENCE_TIME ten = 600 * kSec;

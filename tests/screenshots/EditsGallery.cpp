@@ -147,9 +147,15 @@ private:
         level->resize(81, 34);
         level->resize(80, 34);
 
+        auto* combo = Add<CSkinComboBox>(this);
+        combo->setGeometry(664, 106, 120, 26);
+        combo->SetTextFont(&uiFont);
+        combo->addItems({QStringLiteral("MP4"), QStringLiteral("MKV"), QStringLiteral("AVI")});
+        Caption(QStringLiteral("Combo box with its font"), 664, 84, 200);
+
         // Split value editors: duration selected, parts normal, size selected with its unit.
         Caption(QStringLiteral("Split value editors"), 16, 150);
-        const LOGFONTW modeFont = Font(QStringLiteral("DejaVu Sans"), -12, FW_BOLD);
+        const LOGFONTW modeFont = Font(QStringLiteral("DejaVu Sans"), -12);
         auto* duration = Add<CSkinASButtonDuration>();
         duration->SetTextFont(&modeFont);
         duration->Create(this, QRect(16, 172, 420, 34), 20, QStringLiteral("Split by duration"));
