@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QFontMetrics>
+#include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QPainter>
 
@@ -320,6 +321,14 @@ void CEdit::keyPressEvent(QKeyEvent* e)
         chars.clear();
     }
     for (const QChar ch : chars)
+        SendMessage(WM_CHAR, ch.unicode(), 1);
+    e->accept();
+}
+
+void CEdit::inputMethodEvent(QInputMethodEvent* e)
+{
+    // Composed characters (dead keys, input methods) arrive as typed characters.
+    for (const QChar ch : e->commitString())
         SendMessage(WM_CHAR, ch.unicode(), 1);
     e->accept();
 }

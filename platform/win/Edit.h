@@ -67,6 +67,7 @@ protected:
     void paintEvent(QPaintEvent* e) override;
     void keyPressEvent(QKeyEvent* e) override;
     void keyReleaseEvent(QKeyEvent* e) override;
+    void inputMethodEvent(QInputMethodEvent* e) override;
     void OnLButtonDown(UINT flags, QPoint point) override;
     void OnLButtonDblClk(UINT flags, QPoint point) override;
     void OnMouseMove(UINT flags, QPoint point) override;

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QInputMethodEvent>
 #include <QMenu>
 #include <QMimeData>
 #include <QTest>
@@ -231,6 +232,27 @@ TEST(Edit, TextThatFitsAfterWideningStartsAtTheLeft)
     wide.SetTextColor(0x000000);
     wide.SetWindowText("00:10:00");
     EXPECT_EQ(edit.grab().toImage(), wide.grab().toImage());
+}
+
+} // namespace
+
+namespace {
+
+TEST(Edit, ComposedCharactersAreTyped)
+{
+    RecordingWnd parent;
+    CSkinEditBase edit;
+    ASSERT_TRUE(edit.CreateEdit(0, QRect(0, 0, 100, 24), &parent, 1));
+    QInputMethodEvent composed;
+    composed.setCommitString(QStringLiteral("é"));
+    QApplication::sendEvent(&edit, &composed);
+    EXPECT_EQ(edit.GetWindowText(), QStringLiteral("é"));
+    QTest::keyClicks(&edit, "ab");
+    EXPECT_EQ(edit.GetWindowText(), QStringLiteral("éab"));
+    int changes = 0;
+    for (const Msg& m : parent.Of(WM_COMMAND))
+        changes += HIWORD(m.wParam) == EN_CHANGE ? 1 : 0;
+    EXPECT_EQ(changes, 3);
 }
 
 } // namespace
