@@ -20,10 +20,22 @@ BOOL CListBox::CreateList(DWORD style, const QRect& rect, CWnd* parent, UINT id)
 
 int CListBox::AddString(const QString& text)
 {
-    m_items.push_back({text, 0});
-    UpdateScrollBar();
-    update();
-    return GetCount() - 1;
+    if (!(m_dwStyle & LBS_SORT)) {
+        m_items.push_back({text, 0});
+        UpdateScrollBar();
+        update();
+        return GetCount() - 1;
+    }
+    const bool strings = (m_dwStyle & LBS_HASSTRINGS) != 0;
+    int index = 0;
+    while (index < GetCount()) {
+        const QString& other = m_items[static_cast<size_t>(index)].text;
+        const int order = strings ? QString::localeAwareCompare(text.toCaseFolded(), other.toCaseFolded()) : CompareItem(text, other);
+        if (order < 0)
+            break;
+        ++index;
+    }
+    return InsertString(index, text);
 }
 
 int CListBox::InsertString(int index, const QString& text)

@@ -11,6 +11,7 @@
 class CScrollBar;
 
 constexpr DWORD LBS_NOTIFY = 0x0001;
+constexpr DWORD LBS_SORT = 0x0002;
 constexpr DWORD LBS_OWNERDRAWFIXED = 0x0010;
 constexpr DWORD LBS_HASSTRINGS = 0x0040;
 constexpr int LB_ERR = -1;
@@ -30,6 +31,8 @@ public:
 
     BOOL CreateList(DWORD style, const QRect& rect, CWnd* parent, UINT id);
 
+    // With LBS_SORT the item goes to its sorted place (texts compared without case, or
+    // CompareItem for lists without LBS_HASSTRINGS); otherwise at the end.
     int AddString(const QString& text);
     int InsertString(int index, const QString& text);
     int DeleteString(int index);
@@ -57,6 +60,8 @@ public:
 protected:
     virtual void DrawItem(LPDRAWITEMSTRUCT dis);
     virtual void MeasureItem(LPMEASUREITEMSTRUCT mis);
+    // Order of two items of a sorted list without strings of its own (LBS_SORT without
+    // LBS_HASSTRINGS): negative when a comes first.
     virtual int CompareItem(const QString& a, const QString& b) { return a.compare(b); }
     // Whether the vertical bar is wanted when items do not fit (WS_VSCROLL).
     virtual bool WantsVerticalBar() const { return true; }

@@ -223,3 +223,25 @@ TEST(SkinListBox, PaintsRowsWithFramesAndSelection)
 }
 
 } // namespace
+
+namespace {
+
+TEST(SkinListBox, SortedListsOrderTheirEntries)
+{
+    CWnd parent;
+    CListBox sorted;
+    ASSERT_TRUE(sorted.CreateList(LBS_SORT | LBS_HASSTRINGS, QRect(0, 0, 100, 100), &parent, 1));
+    for (const char* t : {"pear", "Apple", "fig"})
+        sorted.AddString(QString::fromLatin1(t));
+    EXPECT_EQ(sorted.GetText(0), "Apple");
+    EXPECT_EQ(sorted.GetText(1), "fig");
+    EXPECT_EQ(sorted.GetText(2), "pear");
+    // Unsorted lists keep the order of adding.
+    CListBox plain;
+    ASSERT_TRUE(plain.CreateList(LBS_HASSTRINGS, QRect(0, 0, 100, 100), &parent, 3));
+    for (const char* t : {"pear", "Apple"})
+        plain.AddString(QString::fromLatin1(t));
+    EXPECT_EQ(plain.GetText(0), "pear");
+}
+
+} // namespace
