@@ -120,10 +120,9 @@ void TypeTimeDigit(CEdit* edit, const QString& mask, QChar digit, const ShowTime
     int start = 0;
     int end = 0;
     edit->GetSel(start, end);
-    if (end > start) {
+    if (end > start)
         text = ZeroDigits(text, start, end);
-        show(text);
-    }
+    show(text);
     if (start < text.size() && start < mask.size() && QStringLiteral("hmsd").contains(mask[start])) {
         text[start] = digit;
         show(text);

@@ -42,8 +42,9 @@ void SelectUnitAtCaret(CEdit* edit, const QString& mask, const QString& units = 
 // Typing over a mask, shared by the fields that take times digit by digit. show reads a text
 // and shows the time it gives.
 using ShowTimeText = std::function<void(const QString& text)>;
-// A digit: a selection is zeroed first, then the digit replaces the character at the selection
-// start when the mask has a unit there; the caret moves to the next unit position.
+// A digit: a selection is zeroed first and the text shown; then the digit replaces the character
+// at the selection start when the mask has a unit there; the caret moves to the next unit
+// position.
 void TypeTimeDigit(CEdit* edit, const QString& mask, QChar digit, const ShowTimeText& show);
 // Backspace: zeroes the selection and the digit before it; the caret goes to the start.
 void ZeroBackward(CEdit* edit, const ShowTimeText& show);

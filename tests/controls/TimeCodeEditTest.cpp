@@ -113,6 +113,7 @@ const TypingCase kTyping[] = {
     {"DigitMovesOverSeparator", 0, 0, 1, 1, "5", "05:00:00,000", 3},
     {"DigitsFillTheMask", 0, 0, 0, 0, "010203456", "01:02:03,456", 12},
     {"DigitOnSeparatorOnlyMoves", 0, 0, 2, 2, "7", "00:00:00,000", 3},
+    {"DigitOnSeparatorOfAFieldWithoutTime", 0, -1, 2, 2, "7", "00:00:00,000", 3},
     {"SelectionZeroedThenDigit", 0, (3600 + 2 * 60 + 3) * kSec, 0, 5, "7", "70:00:03,000", 1},
     {"MinutesOverflowCarry", 0, 0, 3, 3, "9", "01:30:00,000", 4},
     {"LettersIgnored", 0, 0, 0, 0, "a-x ", "00:00:00,000", 0},
