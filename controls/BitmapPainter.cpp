@@ -1,6 +1,8 @@
 #include "BitmapPainter.h"
 
+#include <QBitmap>
 #include <QPainter>
+#include <QPixmap>
 
 #include "resources/BitmapResources.h"
 
@@ -134,4 +136,46 @@ void DrawBitmapPart(QPainter* dc, const QRect& target, const CBitmap& bitmap, co
     dc->setCompositionMode(bitmap.GetBitsPixel() == 32 ? QPainter::CompositionMode_SourceOver : QPainter::CompositionMode_Source);
     dc->drawImage(target, bitmap.GetBitsPixel() == 32 ? Premultiplied(bitmap) : bitmap.Image(), source);
     dc->restore();
+}
+
+QIcon LoadMenuIcon(int position)
+{
+    BitmapResource res;
+    if (!LoadBitmapResource(IDB_MENU_ICONS, &res))
+        return QIcon();
+    const QImage cell = res.image.copy(position * kMenuIconWidth, 0, kMenuIconWidth, kMenuIconHeight);
+    QPixmap pixmap = QPixmap::fromImage(cell);
+    pixmap.setMask(QBitmap::fromImage(cell.createMaskFromColor(QColor(255, 0, 255).rgb(), Qt::MaskOutColor)));
+    return QIcon(pixmap);
+}
+
+void CThreePartSkin::Reset()
+{
+    left.reset();
+    middle.reset();
+    right.reset();
+}
+
+bool CThreePartSkin::Cut(UINT id, int l, int m, int r)
+{
+    Reset();
+    CBitmap source;
+    if (!LoadSkinBitmap(id, &source))
+        return false;
+    left = SkinCutBitmap(&source, 0, l);
+    middle = SkinCutBitmap(&source, l, m);
+    right = SkinCutBitmap(&source, l + m, r);
+    return true;
+}
+
+void CThreePartSkin::Draw(QPainter* dc, int width) const
+{
+    const int lw = LeftWidth();
+    const int rw = RightWidth();
+    if (left)
+        dc->drawImage(0, 0, left->Image());
+    if (right)
+        dc->drawImage(width - rw, 0, right->Image());
+    if (middle && lw < width - rw)
+        dc->drawImage(QRect(lw, 0, width - rw - lw, middle->GetHeight()), middle->Image());
 }

@@ -1,6 +1,7 @@
 #pragma once
 // Drawing of skin bitmaps: premultiplied alpha, colour-keyed copies, column cuts, and the
 // strips of state frames every skinned control is drawn from.
+#include <QIcon>
 #include <QToolBar>
 #include <memory>
 #include <vector>
@@ -31,6 +32,23 @@ BOOL LoadSkinBitmap(UINT id, CBitmap* bitmap);
 BOOL CutFrames(const CBitmap& strip, int frames, int rows, std::vector<CBitmap>* out, int* frameWidth, int* frameHeight);
 // Both in one.
 BOOL LoadFrameStrip(UINT id, int frames, int rows, std::vector<CBitmap>* out, int* frameWidth, int* frameHeight);
+
+// A skin background of three column pieces: left, a middle stretched across, right.
+struct CThreePartSkin {
+    std::unique_ptr<CBitmap> left, middle, right;
+    // Loads the resource and cuts [0, l), [l, l + m), [l + m, l + m + r); false (and no
+    // pieces) when the resource does not load.
+    bool Cut(UINT id, int l, int m, int r);
+    void Reset();
+    int LeftWidth() const { return left ? left->GetWidth() : 0; }
+    int RightWidth() const { return right ? right->GetWidth() : 0; }
+    // The left piece at 0, the right one ending at the width, the middle stretched between at
+    // its own height; missing pieces are skipped.
+    void Draw(QPainter* dc, int width) const;
+};
+
+// Image of the menu icon strip (IDB_MENU_ICONS) at a position, its magenta key transparent.
+QIcon LoadMenuIcon(int position);
 
 // Draws part of a bitmap: premultiplied 32-bit ones blended, others copied.
 void DrawBitmapPart(QPainter* dc, const QRect& target, const CBitmap& bitmap, const QRect& source);

@@ -6,26 +6,10 @@
 #include <QPointer>
 
 #include "platform/win/Gdi.h"
+#include "platform/win/ScrollBar.h"
 #include "platform/win/Wnd.h"
 
 class QScrollBar;
-
-constexpr UINT SBM_SETSCROLLINFO = 0x00E9;
-constexpr UINT SBM_GETSCROLLINFO = 0x00EA;
-constexpr UINT SIF_RANGE = 0x0001;
-constexpr UINT SIF_PAGE = 0x0002;
-constexpr UINT SIF_POS = 0x0004;
-constexpr UINT SIF_TRACKPOS = 0x0010;
-constexpr UINT SIF_ALL = SIF_RANGE | SIF_PAGE | SIF_POS | SIF_TRACKPOS;
-
-struct SCROLLINFO {
-    UINT fMask = 0;
-    int nMin = 0;
-    int nMax = 0;
-    UINT nPage = 0;
-    int nPos = 0;
-    int nTrackPos = 0;
-};
 
 class CSkinScrollBar : public CWnd {
     Q_OBJECT

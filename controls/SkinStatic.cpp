@@ -1,27 +1,16 @@
 #include "SkinStatic.h"
 
-#include <QBitmap>
 #include <QFontMetrics>
 #include <QMimeData>
 #include <QPainter>
 
+#include "BitmapPainter.h"
 #include "platform/win/Clipboard.h"
 #include "platform/win/DragDrop.h"
 #include "platform/win/Menu.h"
 #include "resources/BitmapResources.h"
 
 namespace {
-
-QIcon MenuIcon(int position)
-{
-    BitmapResource res;
-    if (!LoadBitmapResource(IDB_MENU_ICONS, &res))
-        return QIcon();
-    const QImage cell = res.image.copy(position * kMenuIconWidth, 0, kMenuIconWidth, kMenuIconHeight);
-    QPixmap pixmap = QPixmap::fromImage(cell);
-    pixmap.setMask(QBitmap::fromImage(cell.createMaskFromColor(QColor(255, 0, 255).rgb(), Qt::MaskOutColor)));
-    return QIcon(pixmap);
-}
 
 QAction* AddCommand(QMenu* menu, const QString& caption, UINT id)
 {
@@ -33,7 +22,7 @@ QAction* AddCommand(QMenu* menu, const QString& caption, UINT id)
         : id == ID_BROWSE_FOLDER                 ? kMenuIconBrowseFolder
                                                  : -1;
     if (icon >= 0)
-        action->setIcon(MenuIcon(icon));
+        action->setIcon(LoadMenuIcon(icon));
     return action;
 }
 

@@ -1,5 +1,6 @@
 #include "BitmapResources.h"
 
+#include "BitmapResourcesEdits.h"
 #include "BitmapResourcesFrames.h"
 
 #include <QFont>
@@ -566,8 +567,7 @@ std::map<UINT, Entry> BuiltIn()
     return {
         {IDB_SPLASH, {24, [] { return Picture(425, 159, QStringLiteral("Lumett Ruruz Ovidezuv"), kAccent); }}},
         {IDB_PROGRESS, {24, [] { return ProgressStrip(12); }}},
-        // Split-value editor backgrounds: 1 + 78 + 30 columns (enabled, disabled, alternate).
-        {219, {24, [] { return EditBackground(1, 78, 30, 26, true, false); }}},
+        // Split-value editor backgrounds: 1 + 78 + 30 columns (selected, normal; hovered: 219).
         {471, {24, [] { return EditBackground(1, 78, 30, 26, true, true); }}},
         {472, {24, [] { return EditBackground(1, 78, 30, 26, true, false); }}},
         {IDB_MENU_ICONS, {24, [] { return MenuIcons(); }}},
@@ -610,7 +610,7 @@ std::map<UINT, Entry> WithDrawings(std::map<UINT, Entry> entries, const std::vec
 
 struct Store {
     QMutex lock;                            // guards both maps
-    std::map<UINT, Entry> entries = WithDrawings(BuiltIn(), FrameBitmapDrawings());
+    std::map<UINT, Entry> entries = WithDrawings(WithDrawings(BuiltIn(), FrameBitmapDrawings()), EditBitmapDrawings());
     std::map<UINT, BitmapResource> cache;   // drawn bitmaps
 };
 

@@ -13,6 +13,8 @@ struct DRAWITEMSTRUCT {
     HWND hwndItem = nullptr;
     QPainter* hDC = nullptr;
     QRect rcItem;
+    UINT itemID = 0;         // list items: the index
+    uintptr_t itemData = 0;  // list items: the item data
 };
 using LPDRAWITEMSTRUCT = DRAWITEMSTRUCT*;
 

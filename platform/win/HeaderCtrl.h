@@ -1,0 +1,51 @@
+#pragma once
+// The standard header control: one item per column, painted flat; dragging an item's right edge
+// resizes it and reports HDN_TRACKW while dragging and HDN_ENDTRACKW at the release, as
+// WM_NOTIFY to the parent.
+#include <QString>
+#include <vector>
+
+#include "platform/win/Wnd.h"
+
+constexpr UINT HDN_TRACKW = static_cast<UINT>(-328);
+constexpr UINT HDN_ENDTRACKW = static_cast<UINT>(-327);
+constexpr int HDF_CENTER = 0x0002;
+constexpr int HDF_STRING = 0x4000;
+
+struct HDITEM {
+    QString text;
+    int cxy = 0;
+    int fmt = HDF_STRING;
+};
+
+struct NMHEADER {
+    NMHDR hdr;
+    int iItem = 0;
+    const HDITEM* pitem = nullptr;
+};
+
+class CHeaderCtrl : public CWnd {
+    Q_OBJECT
+public:
+    explicit CHeaderCtrl(QWidget* parent = nullptr);
+    int GetItemCount() const { return static_cast<int>(m_items.size()); }
+    int InsertItem(int index, const HDITEM& item);
+    BOOL DeleteItem(int index);
+    BOOL GetItem(int index, HDITEM* item) const;
+    BOOL SetItem(int index, const HDITEM& item);
+
+protected:
+    void paintEvent(QPaintEvent* e) override;
+    void OnLButtonDown(UINT flags, QPoint point) override;
+    void OnMouseMove(UINT flags, QPoint point) override;
+    void OnLButtonUp(UINT flags, QPoint point) override;
+
+private:
+    int DividerAt(int x) const;
+    void Notify(UINT code, int item);
+
+    std::vector<HDITEM> m_items;
+    int m_nTracking = -1;
+    int m_nTrackStartX = 0;
+    int m_nTrackStartWidth = 0;
+};
