@@ -14,7 +14,7 @@
 #include "core/XMLLangTable.h"
 #include "platform/win/Clipboard.h"
 #include "platform/win/Menu.h"
-#include "project/TimeText.h"
+#include "core/LenientText.h"
 #include "resources/BitmapResources.h"
 
 namespace {

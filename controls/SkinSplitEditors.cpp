@@ -7,7 +7,7 @@
 #include "BitmapPainter.h"
 #include "core/PathUtils.h"
 #include "core/XMLLangTable.h"
-#include "project/TimeText.h"
+#include "core/LenientText.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <QFileInfo>
 
 #include "TimeLinesNames.h"
-#include "TimeText.h"
+#include "core/LenientText.h"
 #include "XTLParser.h"
 
 #include <cstring>

@@ -9,7 +9,7 @@
 
 #include <cstring>
 
-#include "TimeText.h"
+#include "core/LenientText.h"
 
 namespace {
 

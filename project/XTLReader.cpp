@@ -2,7 +2,7 @@
 #include "XTLParser.h"
 
 #include "TimeLinesNames.h"
-#include "TimeText.h"
+#include "core/LenientText.h"
 
 #include <cstring>
 

@@ -12,7 +12,7 @@
 #include "controls/SkinEdit.h"
 #include "controls/SkinEditFrames.h"
 #include "platform/win/Clipboard.h"
-#include "project/TimeText.h"
+#include "core/LenientText.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "project/TimeText.h"
+#include "core/LenientText.h"
 
 namespace {
 

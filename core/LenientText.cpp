@@ -1,4 +1,4 @@
-#include "TimeText.h"
+#include "LenientText.h"
 
 #include <limits>
 
