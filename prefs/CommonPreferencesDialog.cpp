@@ -1,13 +1,16 @@
 #include "CommonPreferencesDialog.h"
 
 #include <QApplication>
+#include <QAction>
 #include <QKeyEvent>
+#include <QMenu>
 
 #include "app/AppServices.h"
 #include "core/Logger.h"
 #include "core/XmlDocHelper.h"
 #include "platform/com/HResult.h"
 #include "platform/win/Keys.h"
+#include "platform/win/Menu.h"
 #include "prefs/HotKeyTranslation.h"
 
 namespace {
@@ -151,6 +154,7 @@ void CCommonPreferencesDialog::LoadFromFile(const QString& path)
     }
     if (page && !found)
         page->ResetToDefaultProfile();
+    UpdateAllMenus();
     g_Logger.Write(u"}\r\nCCommonPreferencesDialog::LoadFromFile-OUT#regular\r\n\r\n");
 }
 
@@ -168,4 +172,59 @@ bool CCommonPreferencesDialog::SaveToFile(const QString& path)
     if (const CHotKeyProfiles* page = GetHotKeyPage())
         page->SaveToXML(doc);
     return doc.Save();
+}
+
+void CCommonPreferencesDialog::AddMenu(QMenu* pMenu)
+{
+    if (pMenu)
+        m_vecMenus.emplace_back(pMenu);
+}
+
+void CCommonPreferencesDialog::UpdateMenusHotKeyText(WORD command, const QString& keyText)
+{
+    for (const QPointer<QMenu>& menu : m_vecMenus)
+        if (menu)
+            UpdateMenuHotKeyText(menu, command, keyText);
+    if (m_fnMenusUpdated)
+        m_fnMenusUpdated();
+}
+
+void CCommonPreferencesDialog::UpdateItemMenus(size_t index, const QString& keyText)
+{
+    const CHotKeyProfiles* page = GetHotKeyPage();
+    if (!page || index >= page->m_vecItems.size())
+        return;
+    const tagHOTKEYITEM& item = page->m_vecItems[index];
+    UpdateMenusHotKeyText(item.wCommand, keyText);
+    for (WORD command : item.vecMenuCommands)
+        UpdateMenusHotKeyText(command, keyText);
+    if (m_fnSetButtonShortcut)
+        for (UINT button : item.vecButtons)
+            m_fnSetButtonShortcut(button, keyText);
+}
+
+void CCommonPreferencesDialog::UpdateAllMenus()
+{
+    const CHotKeyProfiles* page = GetHotKeyPage();
+    for (size_t i = 0; page && i < page->m_vecItems.size(); ++i)
+        UpdateItemMenus(i, GetHotKeyText(page->m_vecItems[i].wVirtualKeyCode, page->m_vecItems[i].wModifier));
+}
+
+void UpdateMenuHotKeyText(QMenu* pMenu, UINT command, const QString& keyText)
+{
+    if (!pMenu)
+        return;
+    for (QAction* action : pMenu->actions()) {
+        if (action->menu()) {
+            UpdateMenuHotKeyText(action->menu(), command, keyText);
+        } else if (!action->isSeparator() && GetActionCommandId(action) == command) {
+            const QString text = action->text();
+            action->setText(text.left(text.indexOf(u'\t')) + u'\t' + keyText);
+        }
+    }
+}
+
+QString GetHotKeyText(WORD virtualKey, WORD modifier)
+{
+    return virtualKey == 0 && modifier == 0 ? QString() : GetKeyName(virtualKey, modifier);
 }

@@ -15,7 +15,12 @@
 //   lParam the virtual key. Answer 0 after running the command; answer nonzero to decline the
 //   key (a text field has the focus, say): the key then goes on to the focused control.
 //   On closing: m_pPreferences->SaveConfig(m_pPreferences->m_strFileName).
+//   Menus whose items show the keys are registered with AddMenu before LoadConfig; tool
+//   buttons get their key texts through m_fnSetButtonShortcut.
+#include <QPointer>
 #include <QString>
+#include <functional>
+#include <vector>
 
 #include "platform/win/Dialog.h"
 #include "prefs/HotKeyProfiles.h"
@@ -45,18 +50,41 @@ public:
     // not "preferences", is left as it is and false is returned.
     bool SaveToFile(const QString& path);
 
+    // Registers a menu whose items show key texts (after a tab); not owned. Null is ignored.
+    void AddMenu(QMenu* pMenu);
+    // Sets the key text on the items of that command in every registered menu, in the order
+    // of registration, then runs m_fnMenusUpdated.
+    void UpdateMenusHotKeyText(WORD command, const QString& keyText);
+    // Spreads the key text of current item index to its command, its further menu commands
+    // and its tool buttons.
+    void UpdateItemMenus(size_t index, const QString& keyText);
+    // UpdateItemMenus for every current item with its key text.
+    void UpdateAllMenus();
+
     // The window's hot-key page: the first hot-key page of its page list, null when none.
     CHotKeyProfiles* GetHotKeyPage() { return &m_HotKeys; }
     const CHotKeyProfiles* GetHotKeyPage() const { return &m_HotKeys; }
 
     QString m_strFileName;  // set by the owner
+    // Set by the owner: shows a key text in the tooltip of the tool button with that id.
+    std::function<void(UINT buttonId, const QString& keyText)> m_fnSetButtonShortcut;
+    // Set by the owner: runs after menu texts changed (the workspace hands its timeline menu
+    // to the slider again).
+    std::function<void()> m_fnMenusUpdated;
 
 protected:
     CCommonPreferencesDialog(CWnd* parent, HotKeyTable table);
 
 private:
     CHotKeyProfiles m_HotKeys;
+    std::vector<QPointer<QMenu>> m_vecMenus;
 };
+
+// Sets keyText after the first tab of every item of the menu and its submenus that carries
+// the command; an item without a tab gets one.
+void UpdateMenuHotKeyText(QMenu* pMenu, UINT command, const QString& keyText);
+// The text a key shows in menus and tooltips: empty for no key, else GetKeyName.
+QString GetHotKeyText(WORD virtualKey, WORD modifier);
 
 class CPreferencesDialog : public CCommonPreferencesDialog {
     Q_OBJECT

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "prefs/CommonPreferencesDialog.h"
+#include "platform/win/Keys.h"
 #include "prefs/HotKeyTranslation.h"
 
 namespace {
@@ -89,6 +90,41 @@ TEST(KeyTranslation, QtKeysToVirtualKeysAndModifiers)
         const HotKeyStroke s = Stroke(r.key, r.mods);
         EXPECT_EQ(s.wVirtualKeyCode, r.vk) << r.what;
         EXPECT_EQ(s.wModifier, r.mod) << r.what;
+    }
+}
+
+TEST(KeyTranslation, KeyMessagesCarryScanCodeExtendedBitAndContextCode)
+{
+    struct Row {
+        const char* what;
+        int key;
+        Qt::KeyboardModifiers mods;
+        UINT message;
+        uint32_t scan;
+        bool extended;
+    };
+    const std::vector<Row> rows = {
+        {"A", Qt::Key_A, kNone, WM_KEYDOWN, 0x1E, false},
+        {"F5", Qt::Key_F5, kNone, WM_KEYDOWN, 0x3F, false},
+        {"F7", Qt::Key_F7, kNone, WM_KEYDOWN, 0x41, false},
+        {"F12", Qt::Key_F12, kNone, WM_KEYDOWN, 0x58, false},
+        {"Right", Qt::Key_Right, kNone, WM_KEYDOWN, 0x4D, true},
+        {"keypad 6, Num Lock off", Qt::Key_Right, kKeypad, WM_KEYDOWN, 0x4D, false},
+        {"keypad +", Qt::Key_Plus, kKeypad, WM_KEYDOWN, 0x4E, false},
+        {"keypad /", Qt::Key_Slash, kKeypad, WM_KEYDOWN, 0x35, true},
+        {"keypad Enter", Qt::Key_Enter, kKeypad, WM_KEYDOWN, 0x1C, true},
+        {"Enter", Qt::Key_Return, kNone, WM_KEYDOWN, 0x1C, false},
+        {"Alt+Left", Qt::Key_Left, Qt::AltModifier, WM_SYSKEYDOWN, 0x4B, true},
+    };
+    for (const Row& r : rows) {
+        const QKeyEvent e(QEvent::KeyPress, r.key, r.mods);
+        const MSG msg = MsgFromKeyEvent(&e, true);
+        const auto lParam = static_cast<uint32_t>(msg.lParam);
+        EXPECT_EQ(msg.message, r.message) << r.what;
+        EXPECT_EQ((lParam >> 16) & 0xFF, r.scan) << r.what;
+        EXPECT_EQ((lParam >> 24) & 1, r.extended ? 1u : 0u) << r.what;
+        EXPECT_EQ((lParam >> 29) & 1, r.mods.testFlag(Qt::AltModifier) ? 1u : 0u) << r.what;
+        EXPECT_EQ(lParam & 0xFFFF, 1u) << r.what;
     }
 }
 
