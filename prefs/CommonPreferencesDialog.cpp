@@ -82,7 +82,6 @@ std::unique_ptr<QKeyEvent> KeyEventFromMessage(const MSG& msg)
 CCommonPreferencesDialog::CCommonPreferencesDialog(CWnd* parent, HotKeyTable table)
     : CDialog(IDD, parent), m_HotKeys(table)
 {
-    hide();
     m_HotKeys.CreateDefaultProfile();
     m_HotKeys.ResetToDefaultProfile();
 }
@@ -116,10 +115,9 @@ WORD CCommonPreferencesDialog::FindHotKeyCommand(WORD virtualKey, WORD modifier)
     return page ? page->FindCommand(virtualKey, modifier) : 0;
 }
 
-bool CCommonPreferencesDialog::LoadConfig(const QString& fileName)
+void CCommonPreferencesDialog::LoadConfig(const QString& fileName)
 {
     LoadFromFile(GetConfigFilePath(fileName));
-    return true;
 }
 
 bool CCommonPreferencesDialog::SaveConfig(const QString& fileName)

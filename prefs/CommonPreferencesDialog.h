@@ -14,6 +14,8 @@
 //   and in WindowProc, WM_HOTKEY_COMMAND (WM_USER + 1, sent): wParam is the command id,
 //   lParam the virtual key. Answer 0 after running the command; answer nonzero to decline the
 //   key (a text field has the focus, say): the key then goes on to the focused control.
+//   WM_USER + 1 is also DM_SETDEFID, which CDialog::WindowProc takes (and answers nonzero): an
+//   owner that is a dialog handles the hot key before its base class does.
 //   On closing: m_pPreferences->SaveConfig(m_pPreferences->m_strFileName).
 //   Menus whose items show the keys are registered with AddMenu before LoadConfig; tool
 //   buttons get their key texts through m_fnSetButtonShortcut.
@@ -24,6 +26,8 @@
 
 #include "platform/win/Dialog.h"
 #include "prefs/HotKeyProfiles.h"
+
+class QMenu;
 
 constexpr UINT WM_HOTKEY_COMMAND = WM_USER + 1;
 
@@ -39,7 +43,7 @@ public:
     WORD FindHotKeyCommand(WORD virtualKey, WORD modifier) const;
 
     // The preference file by name, in the folder GetConfigFilePath gives.
-    bool LoadConfig(const QString& fileName);
+    void LoadConfig(const QString& fileName);
     bool SaveConfig(const QString& fileName);
     // Reads the hot-key profiles of the file; a missing or unreadable file, one that does not
     // parse or has no "preferences" root, and a profile element that cannot be used give the
