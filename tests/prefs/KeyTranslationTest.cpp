@@ -85,6 +85,9 @@ TEST(KeyTranslation, QtKeysToVirtualKeysAndModifiers)
         {"Pause", Qt::Key_Pause, kNone, 19, 8},
         {"Menu", Qt::Key_Menu, kNone, 93, 8},
         {"Caps Lock", Qt::Key_CapsLock, kNone, 20, 0},
+        // A press of Alt itself comes with the state from before it; Qt adds Alt, and Alt alone
+        // is looked up like any key.
+        {"Alt alone", Qt::Key_Alt, kNone, 18, 4},
     };
     for (const StrokeRow& r : rows) {
         const HotKeyStroke s = Stroke(r.key, r.mods);
