@@ -61,6 +61,7 @@ struct SentRecord {
     WPARAM wParam;
     LPARAM lParam;
     LRESULT result = 0;
+    bool started = false;  // taken by the UI thread: from here the sender waits for done
     bool done = false;
     bool handled = false;  // the window's procedure ran
 };
@@ -173,12 +174,14 @@ static LRESULT SendAcrossThreads(HWND hWnd, UINT message, WPARAM wParam, LPARAM 
             break;
         const bool expired = timeoutMs != 0xFFFFFFFF
             && std::chrono::steady_clock::now() - start >= std::chrono::milliseconds(timeoutMs);
+        if (rec->started)
+            continue;  // the handler may be using the sender's parameters: wait it out
         lock.unlock();
         const bool alive = IsWindow(hWnd);
         lock.lock();
         if (rec->done)
             break;
-        if (expired || !alive || q.shutdown) {
+        if (!rec->started && (expired || !alive || q.shutdown)) {
             std::erase(q.pending, rec);
             return 0;
         }
@@ -198,6 +201,7 @@ void DispatchSentMessages()
                 return;
             rec = q.pending.front();
             q.pending.pop_front();
+            rec->started = true;
         }
         LRESULT result = 0;
         CWnd* wnd = WndFromHandle(rec->hWnd);
