@@ -176,7 +176,7 @@ HRESULT CFilterGraph::AddFilter(IBaseFilter* pFilter, LPCWSTR pName)
 {
     if (!pFilter)
         return E_POINTER;
-    std::lock_guard lk(m_lock);
+    std::lock_guard op(m_opLock);
     if (Contains(pFilter))
         return VFW_E_DUPLICATE_NAME;
     std::u16string wanted;
@@ -192,15 +192,24 @@ HRESULT CFilterGraph::AddFilter(IBaseFilter* pFilter, LPCWSTR pName)
         if (wanted.empty())
             wanted = u"Filter";
     }
-    const std::u16string name = UniqueName(wanted);
+    std::u16string name;
+    ComPtr<IReferenceClock> clock;
+    {
+        std::lock_guard lk(m_lock);
+        name = UniqueName(wanted);
+        clock = m_clock;
+    }
     if (name.empty())
         return VFW_E_DUPLICATE_NAME;
     const HRESULT hr = pFilter->JoinFilterGraph(static_cast<IFilterGraph2*>(this), name.c_str());
     if (FAILED(hr))
         return hr;
-    if (m_clock)
-        pFilter->SetSyncSource(m_clock.Get());
-    m_filters.push_back({ComPtr<IBaseFilter>(pFilter), name});
+    if (clock)
+        pFilter->SetSyncSource(clock.Get());
+    {
+        std::lock_guard lk(m_lock);
+        m_filters.push_back({ComPtr<IBaseFilter>(pFilter), name});
+    }
     return name == wanted.substr(0, MAX_FILTER_NAME - 1) ? S_OK : VFW_S_DUPLICATE_NAME;
 }
 
@@ -208,23 +217,24 @@ HRESULT CFilterGraph::RemoveFilter(IBaseFilter* pFilter)
 {
     if (!pFilter)
         return E_POINTER;
-    std::lock_guard lk(m_lock);
-    auto it = std::find_if(m_filters.begin(), m_filters.end(), [&](const Entry& e) { return e.filter.Get() == pFilter; });
-    if (it == m_filters.end())
+    std::lock_guard op(m_opLock);
+    if (!Contains(pFilter))
         return VFW_E_NOT_FOUND;
-    ComPtr<IBaseFilter> keep = it->filter;
-    if (m_state != State_Stopped)
+    const ComPtr<IBaseFilter> keep(pFilter);
+    const FILTER_STATE state = StateNow();
+    if (state != State_Stopped)
         pFilter->Stop();
     for (const ComPtr<IPin>& pin : PinsOf(pFilter)) {
         ComPtr<IPin> peer;
         if (SUCCEEDED(pin->ConnectedTo(peer.GetAddressOf())) && peer) {
-            if (ComPtr<IBaseFilter> owner = OwnerOf(peer.Get()); owner && m_state != State_Stopped)
+            if (ComPtr<IBaseFilter> owner = OwnerOf(peer.Get()); owner && state != State_Stopped)
                 owner->Stop();
             peer->Disconnect();
             pin->Disconnect();
         }
     }
     pFilter->JoinFilterGraph(nullptr, nullptr);
+    std::lock_guard lk(m_lock);
     m_filters.erase(std::find_if(m_filters.begin(), m_filters.end(), [&](const Entry& e) { return e.filter.Get() == pFilter; }));
     return S_OK;
 }
@@ -241,15 +251,18 @@ HRESULT CFilterGraph::FindFilterByName(LPCWSTR pName, IBaseFilter** ppFilter)
 {
     if (!pName || !ppFilter)
         return E_POINTER;
-    std::lock_guard lk(m_lock);
     *ppFilter = nullptr;
-    for (const Entry& e : m_filters)
-        if (e.name == pName) {
-            *ppFilter = e.filter.Get();
-            (*ppFilter)->AddRef();
-            return S_OK;
-        }
-    return VFW_E_NOT_FOUND;
+    ComPtr<IBaseFilter> found;
+    {
+        std::lock_guard lk(m_lock);
+        for (const Entry& e : m_filters)
+            if (e.name == pName)
+                found = e.filter;
+    }
+    if (!found)
+        return VFW_E_NOT_FOUND;
+    *ppFilter = found.Detach();
+    return S_OK;
 }
 
 HRESULT CFilterGraph::ConnectDirect(IPin* ppinOut, IPin* ppinIn, const AM_MEDIA_TYPE* pmt)
@@ -259,8 +272,8 @@ HRESULT CFilterGraph::ConnectDirect(IPin* ppinOut, IPin* ppinIn, const AM_MEDIA_
     PIN_DIRECTION d1, d2;
     if (FAILED(ppinOut->QueryDirection(&d1)) || FAILED(ppinIn->QueryDirection(&d2)) || d1 != PINDIR_OUTPUT || d2 != PINDIR_INPUT)
         return VFW_E_INVALID_DIRECTION;
-    std::lock_guard lk(m_lock);
-    if (m_state != State_Stopped)
+    std::lock_guard op(m_opLock);
+    if (StateNow() != State_Stopped)
         return VFW_E_NOT_STOPPED;
     const ComPtr<IBaseFilter> a = OwnerOf(ppinOut), b = OwnerOf(ppinIn);
     if (!a || !b || !Contains(a.Get()) || !Contains(b.Get()))
@@ -272,7 +285,7 @@ HRESULT CFilterGraph::Disconnect(IPin* ppin)
 {
     if (!ppin)
         return E_POINTER;
-    std::lock_guard lk(m_lock);
+    std::lock_guard op(m_opLock);
     return ppin->Disconnect();
 }
 
@@ -285,7 +298,7 @@ HRESULT CFilterGraph::ReconnectEx(IPin* ppin, const AM_MEDIA_TYPE* pmt)
 {
     if (!ppin)
         return E_POINTER;
-    std::lock_guard lk(m_lock);
+    std::lock_guard op(m_opLock);
     ComPtr<IPin> peer;
     if (FAILED(ppin->ConnectedTo(peer.GetAddressOf())) || !peer)
         return VFW_E_NOT_CONNECTED;
@@ -303,16 +316,21 @@ HRESULT CFilterGraph::ReconnectEx(IPin* ppin, const AM_MEDIA_TYPE* pmt)
 // ---- Intelligent connection ----
 HRESULT CFilterGraph::TryCandidate(const CFilterRegistration& reg, IPin* out, ComPtr<IBaseFilter>* added)
 {
-    if (m_site) {
+    ComPtr<IAMGraphBuilderCallback> site;
+    {
+        std::lock_guard lk(m_lock);
+        site = m_site;
+    }
+    if (site) {
         const ComPtr<IMoniker> mon = MakeFilterMoniker(reg, CLSID_LegacyAmFilterCategory);
-        if (FAILED(m_site->SelectedFilter(mon.Get())))
+        if (FAILED(site->SelectedFilter(mon.Get())))
             return E_FAIL;
     }
     ComPtr<IBaseFilter> f;
     HRESULT hr = CreateFromRegistration(reg, IID_IBaseFilter, reinterpret_cast<void**>(f.GetAddressOf()));
     if (FAILED(hr))
         return hr;
-    if (m_site && FAILED(m_site->CreatedFilter(f.Get())))
+    if (site && FAILED(site->CreatedFilter(f.Get())))
         return E_FAIL;
     hr = AddFilter(f.Get(), ToU16(reg.friendlyName).c_str());
     if (FAILED(hr))
@@ -419,7 +437,7 @@ HRESULT CFilterGraph::Connect(IPin* ppinOut, IPin* ppinIn)
 {
     if (!ppinOut || !ppinIn)
         return E_POINTER;
-    std::lock_guard lk(m_lock);
+    std::lock_guard op(m_opLock);
     HRESULT hr = ConnectDirect(ppinOut, ppinIn, nullptr);
     if (SUCCEEDED(hr) || hr == VFW_E_NOT_STOPPED || hr == VFW_E_INVALID_DIRECTION || hr == VFW_E_NOT_IN_GRAPH
         || hr == VFW_E_ALREADY_CONNECTED)
@@ -431,8 +449,8 @@ HRESULT CFilterGraph::Render(IPin* ppinOut)
 {
     if (!ppinOut)
         return E_POINTER;
-    std::lock_guard lk(m_lock);
-    if (m_state != State_Stopped)
+    std::lock_guard op(m_opLock);
+    if (StateNow() != State_Stopped)
         return VFW_E_NOT_STOPPED;
     if (IsConnected(ppinOut))
         return VFW_E_ALREADY_CONNECTED;
@@ -469,7 +487,7 @@ HRESULT CFilterGraph::RenderFile(LPCWSTR lpcwstrFile, LPCWSTR)
 {
     if (!lpcwstrFile)
         return E_POINTER;
-    std::lock_guard lk(m_lock);
+    std::lock_guard op(m_opLock);
     ComPtr<IBaseFilter> src;
     HRESULT hr = AddSourceFilter(lpcwstrFile, lpcwstrFile, src.GetAddressOf());
     if (FAILED(hr))
@@ -544,19 +562,34 @@ std::vector<ComPtr<IBaseFilter>> CFilterGraph::DownstreamFirst() const
 
 void CFilterGraph::EnsureClock()
 {
-    if (m_clock || m_clockChosen)
-        return;
-    m_clock = ComPtr<IReferenceClock>::Attach(new CSystemClock);
-    for (const Entry& e : m_filters)
-        e.filter->SetSyncSource(m_clock.Get());
+    ComPtr<IReferenceClock> clock;
+    {
+        std::lock_guard lk(m_lock);
+        if (m_clock || m_clockChosen)
+            return;
+        clock = m_clock = ComPtr<IReferenceClock>::Attach(new CSystemClock);
+    }
+    for (const ComPtr<IBaseFilter>& f : FiltersSnapshot())
+        f->SetSyncSource(clock.Get());
 }
 
 REFERENCE_TIME CFilterGraph::ClockNow() const
 {
+    ComPtr<IReferenceClock> clock;
+    {
+        std::lock_guard lk(m_lock);
+        clock = m_clock;
+    }
     REFERENCE_TIME t = 0;
-    if (m_clock)
-        m_clock->GetTime(&t);
+    if (clock)
+        clock->GetTime(&t);
     return t;
+}
+
+FILTER_STATE CFilterGraph::StateNow() const
+{
+    std::lock_guard lk(m_lock);
+    return m_state;
 }
 
 void CFilterGraph::ClearCompletion()
@@ -573,10 +606,10 @@ void CFilterGraph::ClearCompletion()
 void CFilterGraph::BeginRun()
 {
     int renderers = 0;
-    for (const Entry& e : m_filters) {
-        if (!IsRendererFilter(e.filter.Get()))
+    for (const ComPtr<IBaseFilter>& f : FiltersSnapshot()) {
+        if (!IsRendererFilter(f.Get()))
             continue;
-        for (const ComPtr<IPin>& in : PinsOf(e.filter.Get(), PINDIR_INPUT))
+        for (const ComPtr<IPin>& in : PinsOf(f.Get(), PINDIR_INPUT))
             if (IsConnected(in.Get())) {
                 ++renderers;
                 break;
@@ -611,23 +644,29 @@ HRESULT CFilterGraph::ChangeState(FILTER_STATE target, REFERENCE_TIME tStart)
 
 HRESULT CFilterGraph::Pause()
 {
-    std::lock_guard lk(m_lock);
-    if (m_state == State_Paused)
+    std::lock_guard op(m_opLock);
+    const FILTER_STATE from = StateNow();
+    if (from == State_Paused)
         return S_OK;
     EnsureClock();
-    if (m_state == State_Stopped) {
+    if (from == State_Stopped)
         BeginRun();
-        m_rtPausedStream = 0;
-    } else {
-        m_rtPausedStream = m_clock ? ClockNow() - m_tStart : 0;
+    const REFERENCE_TIME pausedStream = from == State_Stopped ? 0 : ClockNow();
+    {
+        std::lock_guard lk(m_lock);
+        m_rtPausedStream = from == State_Stopped || !m_clock ? 0 : pausedStream - m_tStart;
     }
     const HRESULT hr = ChangeState(State_Paused, 0);
     if (FAILED(hr)) {
         ChangeState(State_Stopped, 0);
+        std::lock_guard lk(m_lock);
         m_state = State_Stopped;
         return hr;
     }
-    m_state = State_Paused;
+    {
+        std::lock_guard lk(m_lock);
+        m_state = State_Paused;
+    }
     {
         std::lock_guard ev(m_evMutex);
         m_running = false;
@@ -638,30 +677,39 @@ HRESULT CFilterGraph::Pause()
 
 HRESULT CFilterGraph::Run()
 {
-    std::lock_guard lk(m_lock);
-    if (m_state == State_Running)
+    std::lock_guard op(m_opLock);
+    if (StateNow() == State_Running)
         return S_OK;
     EnsureClock();
-    if (m_state == State_Stopped) {
+    if (StateNow() == State_Stopped) {
         const HRESULT hr = Pause();
         if (FAILED(hr))
             return hr;
     }
     // Samples are due from a moment just ahead, so the first ones are not late.
-    m_tStart = m_clock ? ClockNow() + 100000 - m_rtPausedStream : 0;
+    const REFERENCE_TIME now = ClockNow();
+    REFERENCE_TIME tStart = 0;
+    {
+        std::lock_guard lk(m_lock);
+        tStart = m_tStart = m_clock ? now + 100000 - m_rtPausedStream : 0;
+    }
     {
         std::lock_guard ev(m_evMutex);
         m_running = true;
     }
-    const HRESULT hr = ChangeState(State_Running, m_tStart);
+    const HRESULT hr = ChangeState(State_Running, tStart);
     if (FAILED(hr)) {
         ChangeState(State_Stopped, 0);
-        m_state = State_Stopped;
+        {
+            std::lock_guard lk(m_lock);
+            m_state = State_Stopped;
+        }
         std::lock_guard ev(m_evMutex);
         m_running = false;
         m_evCv.notify_all();
         return hr;
     }
+    std::lock_guard lk(m_lock);
     m_state = State_Running;
     return S_OK;
 }
@@ -673,22 +721,25 @@ HRESULT CFilterGraph::Run(REFERENCE_TIME)
 
 HRESULT CFilterGraph::Stop()
 {
-    std::lock_guard lk(m_lock);
-    if (m_state == State_Stopped)
+    std::lock_guard op(m_opLock);
+    if (StateNow() == State_Stopped)
         return S_OK;
-    const REFERENCE_TIME pos = CurrentPositionLocked();
+    const REFERENCE_TIME pos = CurrentPosition();
     {
         std::lock_guard ev(m_evMutex);
         m_running = false;
         m_evCv.notify_all();
     }
     const HRESULT hr = ChangeState(State_Stopped, 0);
-    m_state = State_Stopped;
     // The next start resumes at the position reached.
     LONGLONG cur = pos;
     SeekSources(&cur, AM_SEEKING_AbsolutePositioning, nullptr, AM_SEEKING_NoPositioning);
-    m_rtSegStart = pos;
-    m_rtPausedStream = 0;
+    {
+        std::lock_guard lk(m_lock);
+        m_state = State_Stopped;
+        m_rtSegStart = pos;
+        m_rtPausedStream = 0;
+    }
     ClearCompletion();
     return hr;
 }
@@ -709,7 +760,8 @@ HRESULT CFilterGraph::GetState(LONG msTimeout, OAFilterState* pfs)
     {
         std::lock_guard lk(m_lock);
         state = m_state;
-        filters = FiltersSnapshot();
+        for (const Entry& e : m_filters)
+            filters.push_back(e.filter);
     }
     *pfs = state;
     if (state == State_Stopped)
@@ -760,13 +812,16 @@ HRESULT CFilterGraph::GetState(DWORD dwMilliSecsTimeout, FILTER_STATE* State)
 
 HRESULT CFilterGraph::SetSyncSource(IReferenceClock* pClock)
 {
-    std::lock_guard lk(m_lock);
-    if (m_state != State_Stopped)
-        return VFW_E_NOT_STOPPED;
-    m_clock = pClock;
-    m_clockChosen = true;
-    for (const Entry& e : m_filters)
-        e.filter->SetSyncSource(pClock);
+    std::lock_guard op(m_opLock);
+    {
+        std::lock_guard lk(m_lock);
+        if (m_state != State_Stopped)
+            return VFW_E_NOT_STOPPED;
+        m_clock = pClock;
+        m_clockChosen = true;
+    }
+    for (const ComPtr<IBaseFilter>& f : FiltersSnapshot())
+        f->SetSyncSource(pClock);
     return S_OK;
 }
 
@@ -775,19 +830,20 @@ HRESULT CFilterGraph::GetSyncSource(IReferenceClock** pClock)
     if (!pClock)
         return E_POINTER;
     std::lock_guard lk(m_lock);
-    *pClock = m_clock.Get();
-    if (*pClock)
-        (*pClock)->AddRef();
+    *pClock = ComPtr<IReferenceClock>(m_clock).Detach();
     return S_OK;
 }
 
 HRESULT CFilterGraph::SetDefaultSyncSource()
 {
-    std::lock_guard lk(m_lock);
-    if (m_state != State_Stopped)
-        return VFW_E_NOT_STOPPED;
-    m_clockChosen = false;
-    m_clock.Reset();
+    std::lock_guard op(m_opLock);
+    {
+        std::lock_guard lk(m_lock);
+        if (m_state != State_Stopped)
+            return VFW_E_NOT_STOPPED;
+        m_clockChosen = false;
+        m_clock.Reset();
+    }
     EnsureClock();
     return S_OK;
 }
@@ -818,7 +874,7 @@ HRESULT CFilterGraph::SeekSources(LONGLONG* c, DWORD cf, LONGLONG* s, DWORD sf)
     return result;
 }
 
-REFERENCE_TIME CFilterGraph::CurrentPositionLocked()
+REFERENCE_TIME CFilterGraph::CurrentPosition()
 {
     LONGLONG stop = 0, duration = 0;
     GetStopPosition(&stop);
@@ -830,13 +886,21 @@ REFERENCE_TIME CFilterGraph::CurrentPositionLocked()
         if (m_completion == EC_COMPLETE)
             return stop;
     }
-    REFERENCE_TIME pos = m_rtSegStart;
-    if (m_state == State_Stopped)
-        return pos;
-    if (m_clock) {
-        const REFERENCE_TIME stream = m_state == State_Running ? ClockNow() - m_tStart : m_rtPausedStream;
-        pos = m_rtSegStart + REFERENCE_TIME(double(std::max<REFERENCE_TIME>(stream, 0)) * m_dRate);
-    } else {
+    const REFERENCE_TIME now = ClockNow();
+    REFERENCE_TIME pos = 0;
+    bool clocked = false;
+    {
+        std::lock_guard lk(m_lock);
+        pos = m_rtSegStart;
+        if (m_state == State_Stopped)
+            return pos;
+        if (m_clock) {
+            const REFERENCE_TIME stream = m_state == State_Running ? now - m_tStart : m_rtPausedStream;
+            pos = m_rtSegStart + REFERENCE_TIME(double(std::max<REFERENCE_TIME>(stream, 0)) * m_dRate);
+            clocked = true;
+        }
+    }
+    if (!clocked) {
         for (const ComPtr<IMediaSeeking>& s : Seekers()) {
             LONGLONG p = 0;
             if (SUCCEEDED(s->GetCurrentPosition(&p)))
@@ -850,14 +914,13 @@ HRESULT CFilterGraph::GetCurrentPosition(LONGLONG* p)
 {
     if (!p)
         return E_POINTER;
-    std::lock_guard lk(m_lock);
-    *p = CurrentPositionLocked();
+    *p = CurrentPosition();
     return S_OK;
 }
 
 HRESULT CFilterGraph::SetPositions(LONGLONG* c, DWORD cf, LONGLONG* s, DWORD sf)
 {
-    std::lock_guard lk(m_lock);
+    std::lock_guard op(m_opLock);
     if (Seekers().empty())
         return E_NOTIMPL;
     const DWORD cpos = cf & AM_SEEKING_PositioningBitsMask;
@@ -865,8 +928,8 @@ HRESULT CFilterGraph::SetPositions(LONGLONG* c, DWORD cf, LONGLONG* s, DWORD sf)
     if (cpos == AM_SEEKING_AbsolutePositioning && c)
         target = *c;
     else if (cpos == AM_SEEKING_RelativePositioning && c)
-        target = CurrentPositionLocked() + *c;
-    const FILTER_STATE state = m_state;
+        target = CurrentPosition() + *c;
+    const FILTER_STATE state = StateNow();
     if (cpos != AM_SEEKING_NoPositioning && state == State_Running) {
         // Pause, flush and seek the sources, then run again from the new position.
         ChangeState(State_Paused, 0);
@@ -883,8 +946,11 @@ HRESULT CFilterGraph::SetPositions(LONGLONG* c, DWORD cf, LONGLONG* s, DWORD sf)
                 actual = a;
             break;
         }
-        m_rtSegStart = actual;
-        m_rtPausedStream = 0;
+        {
+            std::lock_guard lk(m_lock);
+            m_rtSegStart = actual;
+            m_rtPausedStream = 0;
+        }
         if (state != State_Stopped)
             BeginRun();
         else
@@ -899,8 +965,13 @@ HRESULT CFilterGraph::SetPositions(LONGLONG* c, DWORD cf, LONGLONG* s, DWORD sf)
     if (s && (sf & AM_SEEKING_ReturnTime))
         GetStopPosition(s);
     if (cpos != AM_SEEKING_NoPositioning && state == State_Running) {
-        m_tStart = m_clock ? ClockNow() + 100000 : 0;
-        ChangeState(State_Running, m_tStart);
+        const REFERENCE_TIME now = ClockNow();
+        REFERENCE_TIME tStart = 0;
+        {
+            std::lock_guard lk(m_lock);
+            tStart = m_tStart = m_clock ? now + 100000 : 0;
+        }
+        ChangeState(State_Running, tStart);
     }
     return hr;
 }
@@ -956,16 +1027,19 @@ HRESULT CFilterGraph::SetRate(double r)
 {
     if (r <= 0)
         return E_INVALIDARG;
-    std::lock_guard lk(m_lock);
+    std::lock_guard op(m_opLock);
     HRESULT hr = E_NOTIMPL;
     for (const ComPtr<IMediaSeeking>& s : Seekers())
         hr = s->SetRate(r);
     if (FAILED(hr))
         return hr;
     // The new rate travels with a new segment from the current position.
-    LONGLONG cur = CurrentPositionLocked();
-    m_dRate = r;
-    if (m_state != State_Stopped)
+    LONGLONG cur = CurrentPosition();
+    {
+        std::lock_guard lk(m_lock);
+        m_dRate = r;
+    }
+    if (StateNow() != State_Stopped)
         SetPositions(&cur, AM_SEEKING_AbsolutePositioning, nullptr, AM_SEEKING_NoPositioning);
     return S_OK;
 }
@@ -998,6 +1072,24 @@ HRESULT CFilterGraph::GetCapabilities(DWORD* p)
 }
 
 // ---- Events ----
+namespace {
+bool EndsRun(LONG code)
+{
+    return code == EC_COMPLETE || code == EC_ERRORABORT || code == EC_USERABORT || code == EC_STREAM_ERROR_STOPPED;
+}
+} // namespace
+
+void CFilterGraph::PushEvent(const Event& e)
+{
+    // Nobody may be reading the events: the queue stays bounded, and what ends a run is kept
+    // over what merely reports.
+    if (m_events.size() >= kMaxEvents) {
+        auto drop = std::find_if(m_events.begin(), m_events.end(), [](const Event& q) { return !EndsRun(q.code); });
+        m_events.erase(drop != m_events.end() ? drop : m_events.begin());
+    }
+    m_events.push_back(e);
+}
+
 HRESULT CFilterGraph::Notify(LONG code, LONG_PTR p1, LONG_PTR p2)
 {
     OAHWND window = 0;
@@ -1012,11 +1104,11 @@ HRESULT CFilterGraph::Notify(LONG code, LONG_PTR p1, LONG_PTR p2)
             m_completedRenderers.insert(p2);
             if (int(m_completedRenderers.size()) < std::max(m_renderers, 1))
                 return S_OK;
-            m_events.push_back({EC_COMPLETE, S_OK, 0});
+            PushEvent({EC_COMPLETE, S_OK, 0});
             m_completion = EC_COMPLETE;
         } else {
-            m_events.push_back({code, p1, p2});
-            if ((code == EC_ERRORABORT || code == EC_USERABORT || code == EC_STREAM_ERROR_STOPPED) && m_completion == 0)
+            PushEvent({code, p1, p2});
+            if (code != EC_COMPLETE && EndsRun(code) && m_completion == 0)
                 m_completion = code;
         }
         m_evCv.notify_all();
@@ -1115,10 +1207,11 @@ HRESULT CFilterGraph::GetNotifyFlags(LONG* p)
 
 HRESULT CFilterGraph::SetSite(IUnknown* pUnkSite)
 {
-    std::lock_guard lk(m_lock);
-    m_site.Reset();
+    ComPtr<IAMGraphBuilderCallback> site;
     if (pUnkSite)
-        ComPtr<IUnknown>(pUnkSite).As(IID_IAMGraphBuilderCallback, m_site);
+        ComPtr<IUnknown>(pUnkSite).As(IID_IAMGraphBuilderCallback, site);
+    std::lock_guard lk(m_lock);
+    m_site = site;
     return S_OK;
 }
 
@@ -1126,9 +1219,13 @@ HRESULT CFilterGraph::GetSite(REFIID riid, void** ppvSite)
 {
     if (!ppvSite)
         return E_POINTER;
-    std::lock_guard lk(m_lock);
     *ppvSite = nullptr;
-    if (!m_site)
+    ComPtr<IAMGraphBuilderCallback> site;
+    {
+        std::lock_guard lk(m_lock);
+        site = m_site;
+    }
+    if (!site)
         return E_FAIL;
-    return m_site->QueryInterface(riid, ppvSite);
+    return site->QueryInterface(riid, ppvSite);
 }
