@@ -92,7 +92,8 @@ HRESULT CFileSource::Load(LPCOLESTR pszFileName, const AM_MEDIA_TYPE* pmt)
     const QFileInfo fi(path);
     if (!fi.exists())
         return HRESULT_FROM_WIN32(fi.dir().exists() ? ERROR_FILE_NOT_FOUND : ERROR_PATH_NOT_FOUND);
-    if (!fi.isFile() || !fi.isReadable())
+    // Pipes and devices are sources too; the reader never blocks on them for good.
+    if (fi.isDir() || !fi.isReadable())
         return HRESULT_FROM_WIN32(ERROR_ACCESS_DENIED);
     CAutoLock lock(m_filterLock);
     if (!m_path.isEmpty())
