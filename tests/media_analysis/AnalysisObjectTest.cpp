@@ -286,8 +286,9 @@ TEST(Analysis, DetectionLogLinesStandOnTheirOwnLines)
     const QByteArray own("CMediaFileParser::DetectFileType\r");
     EXPECT_TRUE(lines.contains(own));
     for (const QByteArray& line : lines) {
-        if (line.contains("DetectFileType"))
+        if (line.contains("DetectFileType")) {
             EXPECT_EQ(line, own);
+        }
     }
 }
 
