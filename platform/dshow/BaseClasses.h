@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "DShow.h"
+#include "platform/com/Sync.h"
 #include "DShowGuids.h"
 #include "MediaType.h"
 
@@ -150,10 +151,7 @@ private:
 // ---- Filters and pins ----
 class CBasePin;
 
-// The filter's own lock guards its state, clock and graph pointers; a recursive mutex as the
-// platform's critical section is.
-using CCritSec = std::recursive_mutex;
-using CAutoLock = std::lock_guard<std::recursive_mutex>;
+// The filter's own lock (CCritSec) guards its state, clock and graph pointers.
 
 class CBaseFilter : public IBaseFilter, public IAMFilterMiscFlags, public CRefCounted {
 public:

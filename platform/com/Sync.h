@@ -1,0 +1,63 @@
+#pragma once
+// The platform's critical section and event, the one emulation every layer uses.
+#include <condition_variable>
+#include <mutex>
+
+#include "WinTypes.h"
+
+// A critical section, entered through CAutoLock. Re-entrant as the platform's is, and only for
+// the code that truly re-enters it: a filter and its pins share one lock and call each other
+// under it (a state change runs the pins' own steps; a pin asks its filter's state). Anything
+// else guards its fields with a std::mutex.
+class CCritSec {
+public:
+    CCritSec() = default;
+    CCritSec(const CCritSec&) = delete;
+    CCritSec& operator=(const CCritSec&) = delete;
+    void Lock() { m_cs.lock(); }
+    void Unlock() { m_cs.unlock(); }
+    // For the standard guards.
+    void lock() { m_cs.lock(); }
+    void unlock() { m_cs.unlock(); }
+
+private:
+    std::recursive_mutex m_cs;
+};
+
+class CAutoLock {
+public:
+    explicit CAutoLock(CCritSec& cs) : m_cs(cs) { m_cs.Lock(); }
+    ~CAutoLock() { m_cs.Unlock(); }
+    CAutoLock(const CAutoLock&) = delete;
+    CAutoLock& operator=(const CAutoLock&) = delete;
+
+private:
+    CCritSec& m_cs;
+};
+
+// An unnamed auto-reset event, created not signalled. A successful wait consumes the signal.
+class CEvent {
+public:
+    CEvent() = default;
+    CEvent(const CEvent&) = delete;
+    CEvent& operator=(const CEvent&) = delete;
+
+    void Set();
+    void Reset();
+    // Waits up to ms milliseconds (negative: until signalled); true when it was signalled.
+    bool Wait(LONG ms);
+    // True (and consumed) when signalled now.
+    bool TryWait() { return Wait(0); }
+    // Looks without consuming.
+    bool IsSet();
+    // Also wakes the waiters of a hub that several events share, so one thread can wait for
+    // "any of them" with one time-out.
+    void SetHub(std::condition_variable* hub, std::mutex* hubMutex);
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_cv;
+    bool m_signalled = false;  // m_mutex
+    std::condition_variable* m_pHub = nullptr;
+    std::mutex* m_pHubMutex = nullptr;
+};
