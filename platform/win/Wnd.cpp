@@ -7,7 +7,6 @@
 #include <QHash>
 #include <QContextMenuEvent>
 #include <QFocusEvent>
-#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QWheelEvent>
@@ -591,12 +590,12 @@ void CWnd::timerEvent(QTimerEvent* e)
 CWnd* CWnd::SetCapture()
 {
     CWnd* previous = WndFromHandle(g_hCapture);
-    if (previous && previous != this && QGuiApplication::platformName() != QLatin1String("offscreen"))
+    if (previous && previous != this)
         previous->releaseMouse();
     g_hCapture = m_hWnd;
     // Qt grabs the mouse for a pressed widget by itself; an explicit grab is for capture
-    // without a button held. The offscreen platform has no grab at all.
-    if (isVisible() && QGuiApplication::platformName() != QLatin1String("offscreen"))
+    // without a button held.
+    if (isVisible())
         grabMouse();
     return previous;
 }
@@ -606,8 +605,7 @@ BOOL CWnd::ReleaseCapture()
     CWnd* wnd = WndFromHandle(g_hCapture);
     g_hCapture = nullptr;
     if (wnd) {
-        if (QGuiApplication::platformName() != QLatin1String("offscreen"))
-            wnd->releaseMouse();
+        wnd->releaseMouse();
         wnd->Dispatch(WM_CAPTURECHANGED, 0, 0);
     }
     return TRUE;
