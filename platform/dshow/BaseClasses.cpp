@@ -399,28 +399,34 @@ HRESULT CBaseFilter::NotifyEvent(LONG code, LONG_PTR p1, LONG_PTR p2)
     return hr;
 }
 
+namespace {
+// A copy of a field taken under the lock that guards it.
+template <class T>
+T ReadLocked(CCritSec& lock, const T& field)
+{
+    CAutoLock guard(lock);
+    return field;
+}
+} // namespace
+
 FILTER_STATE CBaseFilter::State() const
 {
-    CAutoLock lock(*m_pLock);
-    return m_State;
+    return ReadLocked(*m_pLock, m_State);
 }
 
 IFilterGraph* CBaseFilter::Graph() const
 {
-    CAutoLock lock(*m_pLock);
-    return m_pGraph;
+    return ReadLocked(*m_pLock, m_pGraph);
 }
 
 ComPtr<IReferenceClock> CBaseFilter::Clock() const
 {
-    CAutoLock lock(*m_pLock);
-    return m_pClock;
+    return ReadLocked(*m_pLock, m_pClock);
 }
 
 REFERENCE_TIME CBaseFilter::StartTime() const
 {
-    CAutoLock lock(*m_pLock);
-    return m_tStart;
+    return ReadLocked(*m_pLock, m_tStart);
 }
 
 // ---- CBasePin ----
@@ -459,14 +465,12 @@ bool CBasePin::IsConnected() const
 
 ComPtr<IPin> CBasePin::GetConnected() const
 {
-    CAutoLock lock(*m_pLock);
-    return m_Connected;
+    return ReadLocked(*m_pLock, m_Connected);
 }
 
 CMediaType CBasePin::CurrentMediaType() const
 {
-    CAutoLock lock(*m_pLock);
-    return m_mt;
+    return ReadLocked(*m_pLock, m_mt);
 }
 
 HRESULT CBasePin::GetMediaType(int, CMediaType*)
@@ -499,20 +503,27 @@ HRESULT CBasePin::BreakConnect()
     return S_OK;
 }
 
+// Either side of a new connection: free, stopped and willing to take the peer.
+HRESULT CBasePin::BeginConnect(IPin* peer)
+{
+    if (m_Connected)
+        return VFW_E_ALREADY_CONNECTED;
+    if (!m_pFilter->IsStopped())
+        return VFW_E_NOT_STOPPED;
+    const HRESULT hr = CheckConnect(peer);
+    if (FAILED(hr))
+        BreakConnect();
+    return hr;
+}
+
 HRESULT CBasePin::Connect(IPin* pReceivePin, const AM_MEDIA_TYPE* pmt)
 {
     if (!pReceivePin)
         return E_POINTER;
     CAutoLock lock(*m_pLock);
-    if (m_Connected)
-        return VFW_E_ALREADY_CONNECTED;
-    if (!m_pFilter->IsStopped())
-        return VFW_E_NOT_STOPPED;
-    HRESULT hr = CheckConnect(pReceivePin);
-    if (FAILED(hr)) {
-        BreakConnect();
+    HRESULT hr = BeginConnect(pReceivePin);
+    if (FAILED(hr))
         return hr;
-    }
     CMediaType mt;
     if (pmt)
         mt = *pmt;
@@ -607,15 +618,9 @@ HRESULT CBasePin::ReceiveConnection(IPin* pConnector, const AM_MEDIA_TYPE* pmt)
     if (!pConnector || !pmt)
         return E_POINTER;
     CAutoLock lock(*m_pLock);
-    if (m_Connected)
-        return VFW_E_ALREADY_CONNECTED;
-    if (!m_pFilter->IsStopped())
-        return VFW_E_NOT_STOPPED;
-    HRESULT hr = CheckConnect(pConnector);
-    if (FAILED(hr)) {
-        BreakConnect();
+    HRESULT hr = BeginConnect(pConnector);
+    if (FAILED(hr))
         return hr;
-    }
     CMediaType mt(*pmt);
     hr = CheckMediaType(&mt);
     if (hr != S_OK) {
@@ -910,6 +915,18 @@ HRESULT CBaseOutputPin::DeliverNewSegment(REFERENCE_TIME tStart, REFERENCE_TIME 
 // ---- CPosPassThru ----
 CPosPassThru::CPosPassThru(IUnknown* pOwner, IPin* pPin) : m_pOwner(pOwner), m_pPin(pPin) {}
 
+HRESULT CSeekingPassThru::Query(CBaseFilter* filter, IPin* input, void** ppv)
+{
+    {
+        std::lock_guard lk(m_mutex);
+        if (!m_pPosition)
+            m_pPosition = std::make_unique<CPosPassThru>(static_cast<IBaseFilter*>(filter), input);
+    }
+    *ppv = static_cast<IMediaSeeking*>(m_pPosition.get());
+    filter->AddRef();
+    return S_OK;
+}
+
 HRESULT CPosPassThru::QueryInterface(REFIID riid, void** ppv)
 {
     if (!ppv)
@@ -998,23 +1015,12 @@ CBaseRenderer::CBaseRenderer(REFCLSID clsid, const QString& name)
 {
 }
 
-CBaseRenderer::~CBaseRenderer()
-{
-    delete m_pPosition;
-}
+CBaseRenderer::~CBaseRenderer() = default;
 
 HRESULT CBaseRenderer::NonDelegatingQueryInterface(REFIID riid, void** ppv)
 {
-    if (riid == IID_IMediaSeeking) {
-        {
-            CAutoLock lock(m_filterLock);
-            if (!m_pPosition)
-                m_pPosition = new CPosPassThru(static_cast<IBaseFilter*>(this), m_pInputPin.get());
-        }
-        *ppv = static_cast<IMediaSeeking*>(m_pPosition);
-        AddRef();
-        return S_OK;
-    }
+    if (riid == IID_IMediaSeeking)
+        return m_seeking.Query(this, m_pInputPin.get(), ppv);
     return CBaseFilter::NonDelegatingQueryInterface(riid, ppv);
 }
 

@@ -202,10 +202,7 @@ CSampleGrabber::CSampleGrabber()
 {
 }
 
-CSampleGrabber::~CSampleGrabber()
-{
-    delete m_pPosition;
-}
+CSampleGrabber::~CSampleGrabber() = default;
 
 HRESULT CSampleGrabber::NonDelegatingQueryInterface(REFIID riid, void** ppv)
 {
@@ -214,16 +211,8 @@ HRESULT CSampleGrabber::NonDelegatingQueryInterface(REFIID riid, void** ppv)
         AddRef();
         return S_OK;
     }
-    if (riid == IID_IMediaSeeking) {
-        {
-            CAutoLock lock(m_filterLock);
-            if (!m_pPosition)
-                m_pPosition = new CPosPassThru(static_cast<IBaseFilter*>(this), m_pInput.get());
-        }
-        *ppv = static_cast<IMediaSeeking*>(m_pPosition);
-        AddRef();
-        return S_OK;
-    }
+    if (riid == IID_IMediaSeeking)
+        return m_seeking.Query(this, m_pInput.get(), ppv);
     return CBaseFilter::NonDelegatingQueryInterface(riid, ppv);
 }
 

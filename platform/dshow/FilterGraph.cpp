@@ -12,20 +12,27 @@
 
 namespace {
 
+// Hands every item of an enumerator to fn, which takes over its reference.
+template <class Item, class Enum, class Fn>
+void ForEachItem(Enum* e, Fn fn)
+{
+    Item* item = nullptr;
+    ULONG got = 0;
+    while (e && e->Next(1, &item, &got) == S_OK && got == 1)
+        fn(item);
+}
+
 std::vector<ComPtr<IPin>> PinsOf(IBaseFilter* f, int dir = -1)
 {
     std::vector<ComPtr<IPin>> pins;
     ComPtr<IEnumPins> e;
-    if (FAILED(f->EnumPins(e.GetAddressOf())) || !e)
-        return pins;
-    IPin* p = nullptr;
-    ULONG got = 0;
-    while (e->Next(1, &p, &got) == S_OK && got == 1) {
-        ComPtr<IPin> pin = ComPtr<IPin>::Attach(p);
-        PIN_DIRECTION d;
-        if (dir < 0 || (SUCCEEDED(pin->QueryDirection(&d)) && int(d) == dir))
-            pins.push_back(pin);
-    }
+    if (SUCCEEDED(f->EnumPins(e.GetAddressOf())))
+        ForEachItem<IPin>(e.Get(), [&](IPin* p) {
+            ComPtr<IPin> pin = ComPtr<IPin>::Attach(p);
+            PIN_DIRECTION d;
+            if (dir < 0 || (SUCCEEDED(pin->QueryDirection(&d)) && int(d) == dir))
+                pins.push_back(pin);
+        });
     return pins;
 }
 
@@ -55,20 +62,28 @@ std::vector<CMediaType> TypesOf(IPin* p)
 {
     std::vector<CMediaType> types;
     ComPtr<IEnumMediaTypes> e;
-    if (FAILED(p->EnumMediaTypes(e.GetAddressOf())) || !e)
-        return types;
-    AM_MEDIA_TYPE* mt = nullptr;
-    ULONG got = 0;
-    while (e->Next(1, &mt, &got) == S_OK && got == 1) {
-        types.emplace_back(*mt);
-        DeleteMediaType(mt);
-    }
+    if (SUCCEEDED(p->EnumMediaTypes(e.GetAddressOf())))
+        ForEachItem<AM_MEDIA_TYPE>(e.Get(), [&](AM_MEDIA_TYPE* mt) {
+            types.emplace_back(*mt);
+            DeleteMediaType(mt);
+        });
     return types;
 }
 
 bool IsRendererFilter(IBaseFilter* f)
 {
     return (MiscFlags(f) & AM_FILTER_MISC_FLAGS_IS_RENDERER) != 0;
+}
+
+// An answer copied out under the lock that guards it.
+template <class T>
+HRESULT CopyOut(T* out, std::mutex& lock, const T& field)
+{
+    if (!out)
+        return E_POINTER;
+    std::lock_guard lk(lock);
+    *out = field;
+    return S_OK;
 }
 
 } // namespace
@@ -363,6 +378,28 @@ HRESULT CFilterGraph::RenderOutputs(IBaseFilter* f, int depth, bool* anyRendered
     return *anyRendered ? S_OK : last;
 }
 
+// The registered filters that take what out offers, highest merit first, each once.
+std::vector<CFilterRegistration> CFilterGraph::CandidatesFor(IPin* out, bool renderers)
+{
+    std::vector<CFilterRegistration> candidates;
+    for (const CMediaType& mt : TypesOf(out))
+        for (CFilterRegistration& r : CFilterRegistry::Instance().Matching(mt.majortype, mt.subtype, MERIT_DO_NOT_USE))
+            if ((renderers || !r.isRenderer)
+                && std::none_of(candidates.begin(), candidates.end(), [&](const auto& c) { return c.clsid == r.clsid; }))
+                candidates.push_back(std::move(r));
+    std::stable_sort(candidates.begin(), candidates.end(), [](const auto& a, const auto& b) { return a.merit > b.merit; });
+    return candidates;
+}
+
+// f is a renderer, or at least one of its outputs renders.
+bool CFilterGraph::EndsInRenderers(IBaseFilter* f, int depth)
+{
+    if (IsRendererFilter(f))
+        return true;
+    bool any = false;
+    return SUCCEEDED(RenderOutputs(f, depth, &any)) && any;
+}
+
 HRESULT CFilterGraph::RenderPin(IPin* out, int depth)
 {
     if (depth > 6)
@@ -377,30 +414,18 @@ HRESULT CFilterGraph::RenderPin(IPin* out, int depth)
                 continue;
             if (FAILED(out->Connect(in.Get(), nullptr)))
                 continue;
-            if (IsRendererFilter(f.Get()))
-                return S_OK;
-            bool any = false;
-            if (SUCCEEDED(RenderOutputs(f.Get(), depth, &any)) && any)
+            if (EndsInRenderers(f.Get(), depth))
                 return S_OK;
             in->Disconnect();
             out->Disconnect();
         }
     }
     // Then registered filters by merit.
-    std::vector<CFilterRegistration> candidates;
-    for (const CMediaType& mt : TypesOf(out))
-        for (CFilterRegistration& r : CFilterRegistry::Instance().Matching(mt.majortype, mt.subtype, MERIT_DO_NOT_USE))
-            if (std::none_of(candidates.begin(), candidates.end(), [&](const auto& c) { return c.clsid == r.clsid; }))
-                candidates.push_back(std::move(r));
-    std::stable_sort(candidates.begin(), candidates.end(), [](const auto& a, const auto& b) { return a.merit > b.merit; });
-    for (const CFilterRegistration& reg : candidates) {
+    for (const CFilterRegistration& reg : CandidatesFor(out, true)) {
         ComPtr<IBaseFilter> f;
         if (FAILED(TryCandidate(reg, out, &f)))
             continue;
-        if (IsRendererFilter(f.Get()))
-            return S_OK;
-        bool any = false;
-        if (SUCCEEDED(RenderOutputs(f.Get(), depth, &any)) && any)
+        if (EndsInRenderers(f.Get(), depth))
             return S_OK;
         RemoveFilter(f.Get());
     }
@@ -412,13 +437,7 @@ HRESULT CFilterGraph::ConnectVia(IPin* out, IPin* in, int depth)
     if (depth > 3)
         return VFW_E_CANNOT_CONNECT;
     const ComPtr<IBaseFilter> target = OwnerOf(in);
-    std::vector<CFilterRegistration> candidates;
-    for (const CMediaType& mt : TypesOf(out))
-        for (CFilterRegistration& r : CFilterRegistry::Instance().Matching(mt.majortype, mt.subtype, MERIT_DO_NOT_USE))
-            if (!r.isRenderer && std::none_of(candidates.begin(), candidates.end(), [&](const auto& c) { return c.clsid == r.clsid; }))
-                candidates.push_back(std::move(r));
-    std::stable_sort(candidates.begin(), candidates.end(), [](const auto& a, const auto& b) { return a.merit > b.merit; });
-    for (const CFilterRegistration& reg : candidates) {
+    for (const CFilterRegistration& reg : CandidatesFor(out, false)) {
         ComPtr<IBaseFilter> f;
         if (FAILED(TryCandidate(reg, out, &f)))
             continue;
@@ -1046,11 +1065,7 @@ HRESULT CFilterGraph::SetRate(double r)
 
 HRESULT CFilterGraph::GetRate(double* r)
 {
-    if (!r)
-        return E_POINTER;
-    std::lock_guard lk(m_lock);
-    *r = m_dRate;
-    return S_OK;
+    return CopyOut(r, m_lock, m_dRate);
 }
 
 HRESULT CFilterGraph::GetCapabilities(DWORD* p)
@@ -1198,11 +1213,7 @@ HRESULT CFilterGraph::SetNotifyFlags(LONG lNoNotifyFlags)
 
 HRESULT CFilterGraph::GetNotifyFlags(LONG* p)
 {
-    if (!p)
-        return E_POINTER;
-    std::lock_guard ev(m_evMutex);
-    *p = m_notifyFlags;
-    return S_OK;
+    return CopyOut(p, m_evMutex, m_notifyFlags);
 }
 
 HRESULT CFilterGraph::SetSite(IUnknown* pUnkSite)

@@ -117,6 +117,8 @@ private:
     bool Contains(IBaseFilter* f) const;
     std::u16string UniqueName(const std::u16string& wanted) const;
     HRESULT RenderPin(IPin* out, int depth);
+    static std::vector<struct CFilterRegistration> CandidatesFor(IPin* out, bool renderers);
+    bool EndsInRenderers(IBaseFilter* f, int depth);
     HRESULT RenderOutputs(IBaseFilter* f, int depth, bool* anyRendered);
     HRESULT ConnectVia(IPin* out, IPin* in, int depth);
     HRESULT TryCandidate(const struct CFilterRegistration& reg, IPin* out, ComPtr<IBaseFilter>* added);
