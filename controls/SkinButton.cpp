@@ -215,15 +215,7 @@ BOOL CSkinButton::FollowCursor(QPoint point)
 
 void CSkinButton::Relay(UINT message, UINT flags, QPoint point)
 {
-    if (!m_tooltip.IsCreated())
-        return;
-    MSG msg;
-    msg.hwnd = GetSafeHwnd();
-    msg.message = message;
-    msg.wParam = flags;
-    msg.lParam = PointToLParam(point);
-    msg.pt = point;
-    m_tooltip.RelayEvent(&msg);
+    m_tooltip.RelayMouse(GetSafeHwnd(), message, flags, point);
 }
 
 void CSkinButton::OnMouseMove(UINT flags, QPoint point)

@@ -189,15 +189,7 @@ void CSkinStatic::paintEvent(QPaintEvent*)
 
 void CSkinStatic::Relay(UINT message, UINT flags, QPoint point)
 {
-    if (!m_tooltip.IsCreated())
-        return;
-    MSG msg;
-    msg.hwnd = GetSafeHwnd();
-    msg.message = message;
-    msg.wParam = flags;
-    msg.lParam = PointToLParam(point);
-    msg.pt = point;
-    m_tooltip.RelayEvent(&msg);
+    m_tooltip.RelayMouse(GetSafeHwnd(), message, flags, point);
 }
 
 void CSkinStatic::OnMouseMove(UINT flags, QPoint point)

@@ -287,9 +287,14 @@ public:
     static constexpr LONG kGrabWaitMs = 1000;
     static constexpr LONG kHeaderGrabWaitMs = 10000;
 
+protected:
+    // For the preview graph built on the analysis: the detection alone, and the language of a
+    // stream pin's name.
+    HRESULT DetectFileType(const QString& path, int32_t& type);
+    static QString ExtractLanguageName(const QString& pinName);
+
 private:
     // ---- The steps of an analysis ----
-    HRESULT DetectFileType(const QString& path, int32_t& type);
     int32_t DetectTypeBySignature(const QString& path);
     int32_t DetectTypeByExtension(const QString& path);
     HRESULT checkType(IGraphBuilder* graph, const QString& path, REFCLSID source, REFGUID subtype, REFCLSID target);

@@ -185,6 +185,11 @@ void CMediaTypeChecker::ReadStreamNames()
     }
 }
 
+QString CMediaTypeChecker::ExtractLanguageName(const QString& pinName)
+{
+    return AnalysisDetail::ExtractLanguageName(pinName);
+}
+
 QString AnalysisDetail::ExtractLanguageName(const QString& pinName)
 {
     const qsizetype at = pinName.indexOf(QLatin1String("lang:"));

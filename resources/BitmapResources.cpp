@@ -1,5 +1,7 @@
 #include "BitmapResources.h"
 
+#include "BitmapResourcesFrames.h"
+
 #include <QFont>
 #include <QLinearGradient>
 #include <QMutex>
@@ -599,9 +601,16 @@ std::map<UINT, Entry> BuiltIn()
     };
 }
 
+std::map<UINT, Entry> WithDrawings(std::map<UINT, Entry> entries, const std::vector<BitmapDrawing>& drawings)
+{
+    for (const BitmapDrawing& d : drawings)
+        entries.emplace(d.id, Entry{d.bitsPixel, d.draw});
+    return entries;
+}
+
 struct Store {
     QMutex lock;                            // guards both maps
-    std::map<UINT, Entry> entries = BuiltIn();
+    std::map<UINT, Entry> entries = WithDrawings(BuiltIn(), FrameBitmapDrawings());
     std::map<UINT, BitmapResource> cache;   // drawn bitmaps
 };
 

@@ -7,7 +7,11 @@
 #include "app/MediaGraphComponents.h"
 #include "app/VantorelApp.h"
 #include "components/editengine/EditEngineRegistration.h"
+#include "components/filters/PlayerFilters.h"
 #include "core/XmlSettingsStore.h"
+
+#include "components/slider/QVLSliderCtrl.h"
+#include "components/thumbnail/ThumbNail.h"
 
 int main(int argc, char** argv)
 {
@@ -20,8 +24,11 @@ int main(int argc, char** argv)
     // The built-in components the factory creates by class id.
     RegisterEditEngineComponent();
     UseMediaGraphForComponentActivation();
+    RegisterPlayerFilters();
 
     QApplication app(argc, argv);
+    RegisterSliderComponent();  // the timeline and the thumbnail library, also by class id
+    RegisterThumbNailComponent();
     QApplication::setApplicationName(QStringLiteral("vantorel"));
     theApp.ParseCommandLine();
     theApp.InitLanguage();

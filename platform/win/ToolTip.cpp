@@ -40,6 +40,19 @@ void CToolTipCtrl::RelayEvent(const MSG* msg)
         m_last = *msg;
 }
 
+void CToolTipCtrl::RelayMouse(HWND hwnd, UINT message, UINT flags, QPoint point)
+{
+    if (!m_created)
+        return;
+    MSG msg;
+    msg.hwnd = hwnd;
+    msg.message = message;
+    msg.wParam = flags;
+    msg.lParam = PointToLParam(point);
+    msg.pt = point;
+    RelayEvent(&msg);
+}
+
 void CToolTipCtrl::Apply()
 {
     if (m_pTool)

@@ -18,6 +18,9 @@ public:
     QString GetText() const { return m_text; }
     // Qt follows the mouse itself; relayed messages only keep the last one for callers.
     void RelayEvent(const MSG* msg);
+    // A control's mouse message as RelayEvent takes it (time 0, the point from lParam);
+    // nothing before Create.
+    void RelayMouse(HWND hwnd, UINT message, UINT flags, QPoint point);
     const MSG& LastRelayed() const { return m_last; }
 
 private:

@@ -1,0 +1,634 @@
+#include "TimelineSource.h"
+
+#include <QFileInfo>
+#include <algorithm>
+
+#include "platform/dshow/PlayerClassIds.h"
+#include "platform/ffmpeg/FfmpegPtr.h"
+#include "project/XTLParser.h"
+
+namespace {
+
+// One clip being decoded: the file, its chosen stream and decoder.
+struct ClipDecoder {
+    ff::InputPtr input;
+    ff::CodecContextPtr codec;
+    int stream = -1;
+    AVRational tb {1, 1};
+    REFERENCE_TIME fileStart = 0;
+    ff::Error error;
+    QString file;
+
+    bool Open(const QString& path, AVMediaType kind, REFERENCE_TIME seekTo, const std::atomic<bool>* abort)
+    {
+        file = path;
+        input = ff::OpenInput(path, abort, &error);
+        if (!input)
+            return false;
+        stream = av_find_best_stream(input.get(), kind, -1, -1, nullptr, 0);
+        if (stream < 0) {
+            error = ff::Error::From(stream, QStringLiteral("av_find_best_stream"), path);
+            return false;
+        }
+        const AVStream* st = input->streams[stream];
+        tb = st->time_base;
+        fileStart = input->start_time == AV_NOPTS_VALUE ? 0 : av_rescale(input->start_time, 10000000, AV_TIME_BASE);
+        const AVCodec* dec = avcodec_find_decoder(st->codecpar->codec_id);
+        if (!dec) {
+            error = ff::Error::From(AVERROR_DECODER_NOT_FOUND, QStringLiteral("avcodec_find_decoder"), path);
+            return false;
+        }
+        codec.reset(avcodec_alloc_context3(dec));
+        int rc = codec ? avcodec_parameters_to_context(codec.get(), st->codecpar) : AVERROR(ENOMEM);
+        if (rc >= 0) {
+            codec->thread_count = 1;
+            rc = avcodec_open2(codec.get(), dec, nullptr);
+        }
+        if (rc < 0) {
+            error = ff::Error::From(rc, QStringLiteral("avcodec_open2"), path);
+            return false;
+        }
+        if (seekTo > 0) {
+            rc = av_seek_frame(input.get(), stream, ff::FromRefTime(seekTo + fileStart, tb), AVSEEK_FLAG_BACKWARD);
+            if (rc < 0) {
+                error = ff::Error::From(rc, QStringLiteral("av_seek_frame"), path);
+                return false;
+            }
+        }
+        return true;
+    }
+
+    // Calls fn(frame, start time in the file's media time) for every decoded frame until fn
+    // returns false or the stream ends; false on a read or decode failure.
+    template <class Fn>
+    bool Run(const std::atomic<bool>& abort, Fn fn)
+    {
+        ff::PacketPtr pkt = ff::MakePacket();
+        ff::FramePtr frame = ff::MakeFrame();
+        bool draining = false;
+        while (!abort) {
+            if (!draining) {
+                const int rc = av_read_frame(input.get(), pkt.get());
+                if (rc == AVERROR_EOF) {
+                    draining = true;
+                    avcodec_send_packet(codec.get(), nullptr);
+                } else if (rc < 0) {
+                    error = ff::Error::From(rc, QStringLiteral("av_read_frame"), file);
+                    return false;
+                } else {
+                    const bool ours = pkt->stream_index == stream;
+                    const int sent = ours ? avcodec_send_packet(codec.get(), pkt.get()) : 0;
+                    av_packet_unref(pkt.get());
+                    if (sent < 0 && sent != AVERROR(EAGAIN) && sent != AVERROR_INVALIDDATA) {
+                        error = ff::Error::From(sent, QStringLiteral("avcodec_send_packet"), file);
+                        return false;
+                    }
+                    if (!ours)
+                        continue;
+                }
+            }
+            for (;;) {
+                const int rc = avcodec_receive_frame(codec.get(), frame.get());
+                if (rc == AVERROR(EAGAIN))
+                    break;
+                if (rc == AVERROR_EOF)
+                    return true;
+                if (rc < 0) {
+                    error = ff::Error::From(rc, QStringLiteral("avcodec_receive_frame"), file);
+                    return false;
+                }
+                const int64_t ts = frame->best_effort_timestamp;
+                const REFERENCE_TIME t = ts == AV_NOPTS_VALUE ? -1 : ff::ToRefTime(ts, tb) - fileStart;
+                const bool more = fn(frame.get(), t);
+                av_frame_unref(frame.get());
+                if (!more)
+                    return true;
+            }
+        }
+        return true;
+    }
+};
+
+} // namespace
+
+class CTimelineSource::COutputPin final : public CBaseOutputPin {
+public:
+    COutputPin(CTimelineSource* src, bool video, const CMediaType& mt)
+        : CBaseOutputPin(src, &src->m_filterLock, video ? QStringLiteral("Video") : QStringLiteral("Audio")),
+          m_src(src), m_video(video), m_type(mt)
+    {
+    }
+    ~COutputPin() override { StopThread(); }
+
+    HRESULT CheckMediaType(const CMediaType* pmt) override
+    {
+        return pmt && pmt->majortype == m_type.majortype && pmt->subtype == m_type.subtype ? S_OK : VFW_E_TYPE_NOT_ACCEPTED;
+    }
+    HRESULT GetMediaType(int i, CMediaType* pmt) override
+    {
+        if (i != 0)
+            return S_FALSE;
+        *pmt = m_type;
+        return S_OK;
+    }
+
+    void StartThread(REFERENCE_TIME from, REFERENCE_TIME stop)
+    {
+        m_abort = false;
+        m_thread = std::thread([this, from, stop] { Stream(from, stop); });
+    }
+    void Abort() { m_abort = true; }
+    void StopThread()
+    {
+        m_abort = true;
+        if (m_thread.joinable())
+            m_thread.join();
+    }
+
+private:
+    void Stream(REFERENCE_TIME from, REFERENCE_TIME stop);
+    bool DeliverVideo(AVFrame* f, REFERENCE_TIME rel, REFERENCE_TIME dur, REFERENCE_TIME segmentStart);
+
+    CTimelineSource* m_src;
+    bool m_video;
+    CMediaType m_type;
+    std::atomic<bool> m_abort {false};
+    std::thread m_thread;  // owned: joined by StopThread
+    ff::SwsPtr m_sws;
+    ff::SwrPtr m_swr;
+};
+
+bool CTimelineSource::COutputPin::DeliverVideo(AVFrame* f, REFERENCE_TIME rel, REFERENCE_TIME dur, REFERENCE_TIME segmentStart)
+{
+    const int w = m_src->m_width, h = m_src->m_height;
+    m_sws.reset(sws_getCachedContext(m_sws.release(), f->width, f->height, AVPixelFormat(f->format), w, h, AV_PIX_FMT_BGRA,
+                                     SWS_BILINEAR, nullptr, nullptr, nullptr));
+    if (!m_sws) {
+        m_src->SetError(QStringLiteral("sws_getCachedContext failed for a %1x%2 frame").arg(f->width).arg(f->height));
+        return false;
+    }
+    auto* s = new CMediaSample(LONG(w) * h * 4);
+    ComPtr<IMediaSample> sample = ComPtr<IMediaSample>::Attach(s);
+    BYTE* dst = nullptr;
+    s->GetPointer(&dst);
+    // Bottom-up rows, as RGB32 with a positive height is laid out.
+    uint8_t* planes[4] = {dst + size_t(h - 1) * size_t(w) * 4, nullptr, nullptr, nullptr};
+    int strides[4] = {-w * 4, 0, 0, 0};
+    const int rows = sws_scale(m_sws.get(), f->data, f->linesize, 0, f->height, planes, strides);
+    if (rows < 0) {
+        m_src->SetError(ff::Error::From(rows, QStringLiteral("sws_scale"), QString()).ToString());
+        return false;
+    }
+    REFERENCE_TIME e = rel + std::max<REFERENCE_TIME>(dur, 1);
+    sample->SetTime(&rel, &e);
+    sample->SetSyncPoint(TRUE);
+    m_src->m_rtLastDelivered = segmentStart + rel;
+    return Deliver(sample.Get()) == S_OK;
+}
+
+void CTimelineSource::COutputPin::Stream(REFERENCE_TIME from, REFERENCE_TIME stop)
+{
+    DeliverNewSegment(from, stop, 1.0);
+    REFERENCE_TIME offset = 0;
+    int64_t samplesOut = 0;  // audio: the running count keeps the seams gapless
+    for (const TimelineClip& clip : m_src->m_clips) {
+        if (m_abort)
+            return;
+        const REFERENCE_TIME length = clip.stop - clip.start;
+        if (offset + length <= from) {
+            offset += length;
+            continue;
+        }
+        if (offset >= stop)
+            break;
+        const REFERENCE_TIME localFrom = clip.start + std::max<REFERENCE_TIME>(0, from - offset);
+        ClipDecoder d;
+        if (!d.Open(clip.path, m_video ? AVMEDIA_TYPE_VIDEO : AVMEDIA_TYPE_AUDIO, localFrom, &m_abort)) {
+            if (m_video) {  // a clip without the stream: its time passes in silence for audio only
+                m_src->SetError(d.error.ToString());
+                m_src->NotifyEvent(EC_ERRORABORT, E_FAIL, 0);
+                return;
+            }
+            offset += length;
+            continue;
+        }
+        const REFERENCE_TIME frameDur = m_src->m_rtFrame;
+        const int64_t budget = (clip.stop - localFrom) * kAudioRate / 10000000;
+        const bool ok = d.Run(m_abort, [&](AVFrame* f, REFERENCE_TIME t) {
+            if (m_video) {
+                if (t < clip.start)
+                    return true;
+                if (t >= clip.stop)
+                    return false;
+                const REFERENCE_TIME out = offset + (t - clip.start);
+                if (out >= stop)
+                    return false;
+                if (out + frameDur <= from)
+                    return true;
+                return DeliverVideo(f, out - from, frameDur, from);
+            }
+            if (!m_swr) {
+                AVChannelLayout stereo;
+                av_channel_layout_default(&stereo, kAudioChannels);
+                SwrContext* swr = nullptr;
+                int rc = swr_alloc_set_opts2(&swr, &stereo, AV_SAMPLE_FMT_S16, kAudioRate, &f->ch_layout,
+                                             AVSampleFormat(f->format), f->sample_rate, 0, nullptr);
+                if (rc >= 0)
+                    rc = swr_init(swr);
+                if (rc < 0) {
+                    swr_free(&swr);
+                    d.error = ff::Error::From(rc, QStringLiteral("swr_init"), clip.path);
+                    return false;
+                }
+                m_swr.reset(swr);
+            }
+            const int maxOut = swr_get_out_samples(m_swr.get(), f->nb_samples);
+            if (maxOut <= 0)
+                return true;
+            std::vector<BYTE> pcm(size_t(maxOut) * kAudioChannels * 2);
+            uint8_t* planes[1] = {pcm.data()};
+            const int got = swr_convert(m_swr.get(), planes, maxOut, const_cast<const uint8_t**>(f->extended_data), f->nb_samples);
+            if (got < 0) {
+                d.error = ff::Error::From(got, QStringLiteral("swr_convert"), clip.path);
+                return false;
+            }
+            if (got == 0)
+                return true;
+            // Which of these samples fall inside the clip and after the start position.
+            const auto toSamples = [](REFERENCE_TIME t) { return t * kAudioRate / 10000000; };
+            int64_t first = std::max<int64_t>(0, toSamples(std::max(clip.start, localFrom) - t));
+            int64_t last = std::min<int64_t>(got, toSamples(clip.stop - t));
+            if (t < 0)
+                first = 0;
+            // Container times may be rounded (to milliseconds): the clip's length in samples is
+            // the limit, so clips join without overlap.
+            last = std::min<int64_t>(last, first + (budget - samplesOut));
+            if (last <= first)
+                return t < clip.stop && samplesOut < budget;
+            const LONG bytes = LONG((last - first) * kAudioChannels * 2);
+            auto* s = new CMediaSample(bytes);
+            ComPtr<IMediaSample> sample = ComPtr<IMediaSample>::Attach(s);
+            BYTE* dst = nullptr;
+            s->GetPointer(&dst);
+            std::copy_n(pcm.data() + first * kAudioChannels * 2, bytes, dst);
+            const REFERENCE_TIME base = std::max<REFERENCE_TIME>(0, offset - from);
+            REFERENCE_TIME st = base + samplesOut * 10000000 / kAudioRate;
+            samplesOut += last - first;
+            REFERENCE_TIME en = base + samplesOut * 10000000 / kAudioRate;
+            sample->SetTime(&st, &en);
+            return Deliver(sample.Get()) == S_OK;
+        });
+        if ((!ok || d.error.IsError()) && !m_abort) {
+            m_src->SetError(d.error.ToString());
+            if (m_video) {
+                m_src->NotifyEvent(EC_ERRORABORT, E_FAIL, 0);
+                return;
+            }
+        }
+        m_swr.reset();
+        // The next clip's audio continues the count from its own start on the time line.
+        samplesOut = 0;
+        offset += length;
+    }
+    if (!m_abort)
+        DeliverEndOfStream();
+}
+
+CTimelineSource::CTimelineSource() : CBaseFilter(QStringLiteral("TimeLineSource"), &m_filterLock, CLSID_TimelineSource) {}
+
+CTimelineSource::~CTimelineSource()
+{
+    StopStreaming();
+}
+
+HRESULT CTimelineSource::NonDelegatingQueryInterface(REFIID riid, void** ppv)
+{
+    if (riid == IID_IFileSourceFilter) {
+        *ppv = static_cast<IFileSourceFilter*>(this);
+    } else if (riid == IID_IModuleConfig) {
+        *ppv = static_cast<IModuleConfig*>(this);
+    } else if (riid == IID_IMediaSeeking) {
+        *ppv = static_cast<IMediaSeeking*>(this);
+    } else {
+        return CBaseFilter::NonDelegatingQueryInterface(riid, ppv);
+    }
+    AddRef();
+    return S_OK;
+}
+
+int CTimelineSource::GetPinCount()
+{
+    CAutoLock lock(m_filterLock);
+    return int(m_outputs.size());
+}
+
+CBasePin* CTimelineSource::GetPin(int n)
+{
+    CAutoLock lock(m_filterLock);
+    return n >= 0 && size_t(n) < m_outputs.size() ? m_outputs[size_t(n)].get() : nullptr;
+}
+
+QString CTimelineSource::LastError() const
+{
+    std::lock_guard lk(m_errorMutex);
+    return m_error;
+}
+
+void CTimelineSource::SetError(const QString& text)
+{
+    std::lock_guard lk(m_errorMutex);
+    m_error = text;
+}
+
+HRESULT CTimelineSource::Load(LPCOLESTR pszFileName, const AM_MEDIA_TYPE*)
+{
+    if (!pszFileName)
+        return E_POINTER;
+    if (!IsStopped() || !m_outputs.empty())
+        return VFW_E_WRONG_STATE;
+    const QString path = QString::fromUtf16(pszFileName);
+    std::vector<QVL_TimeLine> timelines;
+    QStringList warnings;
+    HRESULT hr = ReadTimelineList(path, timelines, &warnings);
+    if (FAILED(hr)) {
+        SetError(QStringLiteral("Can't read the timelines file %1").arg(path));
+        return hr;
+    }
+    std::vector<TimelineClip> clips;
+    if (!timelines.empty() && !timelines[0].groups.empty() && !timelines[0].groups[0].tracks.empty())
+        for (const QVL_TimeLineClip& c : timelines[0].groups[0].tracks[0].clips) {
+            if (c.time_format != QVL_TIME_100NS || c.stop <= c.start)
+                continue;
+            QString src = c.src;
+            if (QFileInfo(src).isRelative())
+                src = QFileInfo(path).absolutePath() + QLatin1Char('/') + src;
+            clips.push_back({src, c.start, c.stop});
+        }
+    if (clips.empty()) {
+        SetError(QStringLiteral("The timelines file %1 has no clips to play").arg(path));
+        return E_FAIL;
+    }
+    // The first clip gives the picture size and frame time; every clip is checked for streams.
+    bool anyAudio = false;
+    std::atomic<bool> noAbort {false};
+    for (size_t i = 0; i < clips.size(); ++i) {
+        ff::Error error;
+        ff::InputPtr in = ff::OpenInput(clips[i].path, &noAbort, &error);
+        if (!in) {
+            SetError(error.ToString());
+            return E_FAIL;
+        }
+        const int v = av_find_best_stream(in.get(), AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+        anyAudio = anyAudio || av_find_best_stream(in.get(), AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0) >= 0;
+        if (i == 0) {
+            if (v < 0) {
+                SetError(QStringLiteral("The first clip of %1 has no video").arg(path));
+                return E_FAIL;
+            }
+            const AVStream* st = in->streams[v];
+            m_width = st->codecpar->width;
+            m_height = st->codecpar->height;
+            const AVRational fr = st->avg_frame_rate.num > 0 ? st->avg_frame_rate : st->r_frame_rate;
+            if (fr.num > 0 && fr.den > 0)
+                m_rtFrame = av_rescale(10000000, fr.den, fr.num);
+        }
+    }
+    if (m_width <= 0 || m_height <= 0) {
+        SetError(QStringLiteral("The first clip of %1 has no picture size").arg(path));
+        return E_FAIL;
+    }
+    CMediaType video;
+    video.majortype = MEDIATYPE_Video;
+    video.subtype = MEDIASUBTYPE_RGB32;
+    video.formattype = FORMAT_VideoInfo;
+    video.bFixedSizeSamples = TRUE;
+    video.lSampleSize = ULONG(m_width * m_height * 4);
+    VIDEOINFOHEADER vih {};
+    vih.AvgTimePerFrame = m_rtFrame;
+    vih.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+    vih.bmiHeader.biWidth = m_width;
+    vih.bmiHeader.biHeight = m_height;
+    vih.bmiHeader.biPlanes = 1;
+    vih.bmiHeader.biBitCount = 32;
+    vih.bmiHeader.biSizeImage = DWORD(m_width * m_height * 4);
+    video.SetFormat(&vih, sizeof(vih));
+
+    CAutoLock lock(m_filterLock);
+    m_outputs.push_back(std::make_unique<COutputPin>(this, true, video));
+    if (anyAudio) {
+        CMediaType audio;
+        audio.majortype = MEDIATYPE_Audio;
+        audio.subtype = MEDIASUBTYPE_PCM;
+        audio.formattype = FORMAT_WaveFormatEx;
+        WAVEFORMATEX wfx {};
+        wfx.wFormatTag = 1;
+        wfx.nChannels = kAudioChannels;
+        wfx.nSamplesPerSec = kAudioRate;
+        wfx.wBitsPerSample = 16;
+        wfx.nBlockAlign = kAudioChannels * 2;
+        wfx.nAvgBytesPerSec = kAudioRate * wfx.nBlockAlign;
+        audio.bFixedSizeSamples = TRUE;
+        audio.lSampleSize = wfx.nBlockAlign;
+        audio.SetFormat(&wfx, sizeof(wfx));
+        m_outputs.push_back(std::make_unique<COutputPin>(this, false, audio));
+    }
+    m_clips = std::move(clips);
+    m_path = path;
+    m_rtDuration = 0;
+    for (const TimelineClip& c : m_clips)
+        m_rtDuration += c.stop - c.start;
+    m_rtStart = 0;
+    m_rtStop = m_rtDuration;
+    return S_OK;
+}
+
+HRESULT CTimelineSource::GetCurFile(LPOLESTR* ppszFileName, AM_MEDIA_TYPE* pmt)
+{
+    if (!ppszFileName)
+        return E_POINTER;
+    CAutoLock lock(m_filterLock);
+    *ppszFileName = CoTaskMemDupString(m_path.toStdU16String());
+    if (pmt)
+        *pmt = AM_MEDIA_TYPE {};
+    return S_OK;
+}
+
+HRESULT CTimelineSource::SetValue(const GUID* parameter, const VARIANT* value)
+{
+    if (!parameter || !value)
+        return E_POINTER;
+    if (*parameter == PARAM_WorkFolder) {
+        CAutoLock lock(m_filterLock);
+        m_workFolder = value->vt == VT_BSTR ? QStringFromBStr(value->bstrVal) : QString();
+        return S_OK;
+    }
+    if (*parameter == PARAM_TimelineMediaList)
+        return value->vt == (VT_BYREF | VT_UI1) && value->byref ? S_OK : E_INVALIDARG;
+    return E_NOTIMPL;
+}
+
+HRESULT CTimelineSource::GetValue(const GUID* parameter, VARIANT* value)
+{
+    if (!parameter || !value)
+        return E_POINTER;
+    if (*parameter == PARAM_TimelineUndeliverable) {
+        if (value->lVal == 0) {
+            value->vt = VT_I4;
+            value->lVal = 0;
+        } else {
+            value->vt = VT_BYREF | VT_UI1;
+            value->byref = nullptr;
+        }
+        return S_OK;
+    }
+    return E_NOTIMPL;
+}
+
+HRESULT CTimelineSource::Pause()
+{
+    const bool wasStopped = IsStopped();
+    const HRESULT hr = CBaseFilter::Pause();
+    if (SUCCEEDED(hr) && wasStopped)
+        StartStreaming();
+    return hr;
+}
+
+HRESULT CTimelineSource::Stop()
+{
+    StopStreaming();
+    {
+        CAutoLock lock(m_filterLock);
+        if (m_State != State_Stopped) {
+            const REFERENCE_TIME last = m_rtLastDelivered.load();
+            if (last > m_rtStart && last < m_rtStop)
+                m_rtStart = last;
+        }
+    }
+    return CBaseFilter::Stop();
+}
+
+void CTimelineSource::StartStreaming()
+{
+    std::lock_guard control(m_streamControl);
+    REFERENCE_TIME from, stop;
+    {
+        CAutoLock lock(m_filterLock);
+        from = m_rtStart;
+        stop = m_rtStop;
+    }
+    for (const auto& pin : m_outputs)
+        if (pin->IsConnected())
+            pin->StartThread(from, stop);
+}
+
+void CTimelineSource::StopStreaming()
+{
+    std::lock_guard control(m_streamControl);
+    for (const auto& pin : m_outputs)
+        if (pin->IsConnected()) {
+            pin->Abort();
+            pin->DeliverBeginFlush();
+        }
+    for (const auto& pin : m_outputs)
+        pin->StopThread();
+    for (const auto& pin : m_outputs)
+        if (pin->IsConnected())
+            pin->DeliverEndFlush();
+}
+
+HRESULT CTimelineSource::GetCapabilities(DWORD* p)
+{
+    if (!p)
+        return E_POINTER;
+    *p = AM_SEEKING_CanSeekAbsolute | AM_SEEKING_CanSeekForwards | AM_SEEKING_CanSeekBackwards | AM_SEEKING_CanGetDuration
+        | AM_SEEKING_CanGetCurrentPos | AM_SEEKING_CanGetStopPos;
+    return S_OK;
+}
+
+HRESULT CTimelineSource::GetDuration(LONGLONG* p)
+{
+    if (!p)
+        return E_POINTER;
+    CAutoLock lock(m_filterLock);
+    *p = m_rtDuration;
+    return S_OK;
+}
+
+HRESULT CTimelineSource::GetStopPosition(LONGLONG* p)
+{
+    if (!p)
+        return E_POINTER;
+    CAutoLock lock(m_filterLock);
+    *p = m_rtStop;
+    return S_OK;
+}
+
+HRESULT CTimelineSource::GetCurrentPosition(LONGLONG* p)
+{
+    if (!p)
+        return E_POINTER;
+    CAutoLock lock(m_filterLock);
+    *p = IsStopped() ? m_rtStart : m_rtLastDelivered.load();
+    return S_OK;
+}
+
+HRESULT CTimelineSource::SetPositions(LONGLONG* c, DWORD cf, LONGLONG* s, DWORD sf)
+{
+    const DWORD cpos = cf & AM_SEEKING_PositioningBitsMask;
+    const DWORD spos = sf & AM_SEEKING_PositioningBitsMask;
+    if ((cpos != AM_SEEKING_NoPositioning && !c) || (spos != AM_SEEKING_NoPositioning && !s))
+        return E_POINTER;
+    REFERENCE_TIME start, stop;
+    {
+        CAutoLock lock(m_filterLock);
+        start = cpos == AM_SEEKING_AbsolutePositioning ? *c : cpos == AM_SEEKING_RelativePositioning ? m_rtStart + *c : m_rtStart;
+        stop = spos == AM_SEEKING_AbsolutePositioning ? *s : spos == AM_SEEKING_RelativePositioning ? m_rtStop + *s : m_rtStop;
+        start = std::clamp<REFERENCE_TIME>(start, 0, m_rtDuration);
+        if (stop <= 0 || stop > m_rtDuration)
+            stop = m_rtDuration;
+    }
+    const bool restart = !IsStopped() && cpos != AM_SEEKING_NoPositioning;
+    if (restart)
+        StopStreaming();
+    {
+        CAutoLock lock(m_filterLock);
+        m_rtStart = start;
+        m_rtStop = stop;
+        m_rtLastDelivered = start;
+    }
+    if (restart)
+        StartStreaming();
+    return S_OK;
+}
+
+HRESULT CTimelineSource::GetPositions(LONGLONG* c, LONGLONG* s)
+{
+    if (c)
+        GetCurrentPosition(c);
+    if (s)
+        GetStopPosition(s);
+    return S_OK;
+}
+
+HRESULT CTimelineSource::GetAvailable(LONGLONG* e, LONGLONG* l)
+{
+    CAutoLock lock(m_filterLock);
+    if (e)
+        *e = 0;
+    if (l)
+        *l = m_rtDuration;
+    return S_OK;
+}
+
+HRESULT CTimelineSource::SetRate(double r)
+{
+    return r == 1.0 ? S_OK : E_INVALIDARG;
+}
+
+HRESULT CTimelineSource::GetRate(double* r)
+{
+    if (!r)
+        return E_POINTER;
+    *r = 1.0;
+    return S_OK;
+}

@@ -1,0 +1,91 @@
+#pragma once
+// The timeline source: plays the clips of a "timelines" project (the first track of its first
+// timeline; several clips of one or more files, the cut fragments left out) as one continuous
+// source. It decodes the clips itself, so the seams need nothing downstream: video leaves as
+// RGB32 frames of the first clip's size, audio as 16-bit stereo PCM at 48 kHz, both on one
+// time line that runs from 0 to the sum of the clips' lengths.
+//
+// Threads: one streaming thread per connected output pin, started by Pause from stopped and
+// stopped and joined by Stop and by every seek (downstream is flushed first, so a renderer
+// holding a sample lets go).
+#include <QString>
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "components/editengine/EditEngineInterfaces.h"
+#include "platform/dshow/BaseClasses.h"
+#include "platform/dshow/MediaTimeSeeking.h"
+
+struct TimelineClip {
+    QString path;
+    REFERENCE_TIME start = 0;  // media time of the file
+    REFERENCE_TIME stop = 0;
+};
+
+class CTimelineSource final : public CBaseFilter, public IFileSourceFilter, public IModuleConfig, public CMediaTimeSeeking {
+public:
+    static constexpr int kAudioRate = 48000;
+    static constexpr int kAudioChannels = 2;
+
+    CTimelineSource();
+    ~CTimelineSource() override;
+
+    HRESULT QueryInterface(REFIID riid, void** ppv) override { return CBaseFilter::QueryInterface(riid, ppv); }
+    ULONG AddRef() override { return CBaseFilter::AddRef(); }
+    ULONG Release() override { return CBaseFilter::Release(); }
+    HRESULT NonDelegatingQueryInterface(REFIID riid, void** ppv) override;
+    ULONG GetMiscFlags() override { return AM_FILTER_MISC_FLAGS_IS_SOURCE; }
+    HRESULT Stop() override;
+    HRESULT Pause() override;
+    int GetPinCount() override;
+    CBasePin* GetPin(int n) override;
+
+    // IFileSourceFilter: reads the project; fails for a file that is not a readable
+    // "timelines" document, one without clips, or clips whose media cannot be opened.
+    HRESULT Load(LPCOLESTR pszFileName, const AM_MEDIA_TYPE* pmt) override;
+    HRESULT GetCurFile(LPOLESTR* ppszFileName, AM_MEDIA_TYPE* pmt) override;
+
+    // IModuleConfig: the work folder and the analysed media list are taken and kept; the count
+    // of media types that cannot be delivered is always 0 (every clip is decoded here).
+    HRESULT SetValue(const GUID* parameter, const VARIANT* value) override;
+    HRESULT GetValue(const GUID* parameter, VARIANT* value) override;
+    HRESULT CommitChanges(VARIANT*) override { return S_OK; }
+
+    // IMediaSeeking
+    HRESULT GetCapabilities(DWORD* p) override;
+    HRESULT GetDuration(LONGLONG* p) override;
+    HRESULT GetStopPosition(LONGLONG* p) override;
+    HRESULT GetCurrentPosition(LONGLONG* p) override;
+    HRESULT SetPositions(LONGLONG* c, DWORD cf, LONGLONG* s, DWORD sf) override;
+    HRESULT GetPositions(LONGLONG* c, LONGLONG* s) override;
+    HRESULT GetAvailable(LONGLONG* e, LONGLONG* l) override;
+    HRESULT SetRate(double r) override;
+    HRESULT GetRate(double* r) override;
+
+    const std::vector<TimelineClip>& Clips() const { return m_clips; }
+    QString LastError() const;
+
+private:
+    class COutputPin;
+    void StartStreaming();
+    void StopStreaming();
+    void SetError(const QString& text);
+
+    CCritSec m_filterLock;
+    std::mutex m_streamControl;  // serialises start, stop and seek of the threads
+    std::vector<std::unique_ptr<COutputPin>> m_outputs;  // changed only while stopped
+    std::vector<TimelineClip> m_clips;
+    QString m_path;
+    QString m_workFolder;
+    int m_width = 0, m_height = 0;
+    REFERENCE_TIME m_rtFrame = 400000;
+    REFERENCE_TIME m_rtDuration = 0;
+    REFERENCE_TIME m_rtStart = 0;  // filter lock
+    REFERENCE_TIME m_rtStop = 0;
+    std::atomic<REFERENCE_TIME> m_rtLastDelivered {0};
+    mutable std::mutex m_errorMutex;  // guards m_error
+    QString m_error;
+};

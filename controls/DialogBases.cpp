@@ -1,0 +1,139 @@
+#include "DialogBases.h"
+
+#include <QGuiApplication>
+#include <QPainter>
+#include <QScreen>
+
+namespace {
+DialogViewQuery& Query()
+{
+    static DialogViewQuery query;  // UI thread only
+    return query;
+}
+} // namespace
+
+void SetDialogViewQuery(DialogViewQuery query)
+{
+    Query() = std::move(query);
+}
+
+DialogViewInfo GetDialogViewInfo()
+{
+    return Query() ? Query()() : DialogViewInfo{};
+}
+
+// ---------------------------------------------------------------------------------------------
+
+CDialogBGColor::CDialogBGColor(UINT templateId, CWnd* parent) : CDialog(templateId, parent)
+{
+}
+
+CDialogBGColor::~CDialogBGColor() = default;
+
+void CDialogBGColor::SetBkColor(COLORREF color)
+{
+    m_brush = color;
+    update();
+}
+
+std::optional<COLORREF> CDialogBGColor::OnCtlColor(UINT ctlColor, bool* transparent) const
+{
+    if (transparent)
+        *transparent = ctlColor == CTLCOLOR_STATIC;
+    if (ctlColor == CTLCOLOR_STATIC || ctlColor == CTLCOLOR_DLG)
+        return m_brush;
+    return std::nullopt;
+}
+
+void CDialogBGColor::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.fillRect(rect(), m_brush ? ColorFromRef(*m_brush) : palette().color(QPalette::Window));
+}
+
+// ---------------------------------------------------------------------------------------------
+
+CDialogMovingParent::CDialogMovingParent(UINT templateId, CWnd* parent) : CNewDialog(templateId, parent)
+{
+}
+
+bool CDialogMovingParent::IsChildPopup() const
+{
+    return !isWindow() && GetParent();
+}
+
+void CDialogMovingParent::OnLButtonDown(UINT flags, QPoint point)
+{
+    if (IsChildPopup())
+        GetParent()->SendMessage(WM_LBUTTONDOWN, flags, PointToLParam(point));
+    SetCapture();
+    m_ptGrab = point;
+    m_bDragging = TRUE;
+    CNewDialog::OnLButtonDown(flags, point);
+}
+
+void CDialogMovingParent::OnMouseMove(UINT flags, QPoint point)
+{
+    if (m_bDragging) {
+        if (IsChildPopup()) {
+            GetParent()->SendMessage(WM_MOUSEMOVE, flags, PointToLParam(point));
+            return;
+        }
+        const QPoint screenPt = mapToGlobal(point);
+        QScreen* screen = QGuiApplication::screenAt(screenPt);
+        if (!screen)
+            screen = QGuiApplication::primaryScreen();
+        // The cursor never drags the pop-up onto or below the taskbar.
+        if (screen && screenPt.y() < screen->availableGeometry().bottom() + 1)
+            move(x() + point.x() - m_ptGrab.x(), y() + point.y() - m_ptGrab.y());
+    }
+    CNewDialog::OnMouseMove(flags, point);
+}
+
+void CDialogMovingParent::OnLButtonUp(UINT flags, QPoint point)
+{
+    if (IsChildPopup())
+        GetParent()->SendMessage(WM_LBUTTONUP, flags, PointToLParam(point));
+    ReleaseCapture();
+    m_bDragging = FALSE;
+    m_ptGrab = QPoint();
+    CNewDialog::OnLButtonUp(flags, point);
+}
+
+LRESULT CDialogMovingParent::OnMove(WPARAM wParam, LPARAM lParam)
+{
+    const DialogViewInfo view = GetDialogViewInfo();
+    if (m_bDragging && !view.twoCameraLayout && !view.largeUI) {
+        CWnd* parent = GetParent();
+        if (IsChildPopup() && parent)
+            return parent->SendMessage(WM_MOVE, wParam, lParam);
+        QWidget* behind = parentWidget() ? parentWidget()->window() : nullptr;
+        if (behind && behind != this && width() / 2 < behind->width() / 2 && height() / 2 < behind->height() / 2) {
+            const QPoint pos = LParamToPoint(lParam);
+            behind->move(pos.x() + width() / 2 - behind->width() / 2, pos.y() + height() / 2 - behind->height() / 2);
+            behind->show();
+            behind->raise();
+            raise();
+        }
+    }
+    return CNewDialog::WindowProc(WM_MOVE, wParam, lParam);
+}
+
+LRESULT CDialogMovingParent::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    switch (message) {
+    case WM_MOVE:
+        return OnMove(wParam, lParam);
+    case WM_LBUTTONDOWN:
+        OnLButtonDown(static_cast<UINT>(wParam), LParamToPoint(lParam));
+        return 0;
+    case WM_MOUSEMOVE:
+        OnMouseMove(static_cast<UINT>(wParam), LParamToPoint(lParam));
+        return 0;
+    case WM_LBUTTONUP:
+        OnLButtonUp(static_cast<UINT>(wParam), LParamToPoint(lParam));
+        return 0;
+    default:
+        return CNewDialog::WindowProc(message, wParam, lParam);
+    }
+}

@@ -1,0 +1,67 @@
+#pragma once
+// Dialog bases: one background colour for a dialog and its static texts, and the borderless
+// pop-up that the user drags by its body while the window behind it follows.
+#include <QColor>
+#include <functional>
+#include <optional>
+
+#include "platform/win/Dialog.h"
+#include "platform/win/Gdi.h"
+
+// What the dialogs ask of the main view. The view installs the answer while it exists; without
+// one the dialogs take the defaults below.
+struct DialogViewInfo {
+    bool twoCameraLayout = false;
+    bool largeUI = false;
+    COLORREF textColor = 0xE6E6E6;
+    COLORREF accentColor = 0x32A4FB;
+};
+using DialogViewQuery = std::function<DialogViewInfo()>;
+void SetDialogViewQuery(DialogViewQuery query);
+DialogViewInfo GetDialogViewInfo();
+
+// The menu kit's dialog class.
+class CNewDialog : public CDialog {
+    Q_OBJECT
+public:
+    using CDialog::CDialog;
+};
+
+class CDialogBGColor : public CDialog {
+    Q_OBJECT
+public:
+    CDialogBGColor(UINT templateId, CWnd* parent = nullptr);
+    ~CDialogBGColor() override;
+
+    void SetBkColor(COLORREF color);
+    // WM_CTLCOLOR: the brush colour for the dialog and its statics, none for the default
+    // colours. *transparent tells whether a static's text is drawn without a background.
+    std::optional<COLORREF> OnCtlColor(UINT ctlColor, bool* transparent) const;
+
+protected:
+    void paintEvent(QPaintEvent* e) override;
+
+private:
+    std::optional<COLORREF> m_brush;
+};
+
+class CDialogMovingParent : public CNewDialog {
+    Q_OBJECT
+public:
+    CDialogMovingParent(UINT templateId, CWnd* parent = nullptr);
+
+    BOOL IsDragging() const { return m_bDragging; }
+
+protected:
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+    void OnLButtonDown(UINT flags, QPoint point) override;
+    void OnMouseMove(UINT flags, QPoint point) override;
+    void OnLButtonUp(UINT flags, QPoint point) override;
+
+private:
+    bool IsChildPopup() const;
+    LRESULT OnMove(WPARAM wParam, LPARAM lParam);
+
+    BOOL m_bDragging = FALSE;
+    QPoint m_ptGrab;
+};

@@ -1,0 +1,17 @@
+#pragma once
+// Class ids of the preview player's own filters (the timeline source and the subtitle overlay)
+// and the parameters the player sets on them. The filters live in components/filters and are
+// registered there (RegisterPlayerFilters).
+#include "DShowGuids.h"
+
+inline constexpr CLSID CLSID_TimelineSource = MakeGuid("{8E5A8FCC-9662-4B6A-BF09-E901A55ABAA9}");
+inline constexpr CLSID CLSID_SubtitleOverlay = MakeGuid("{D8823A39-72A4-4F98-9EA3-B977BB983138}");
+
+// Timeline source: the analysed media of the project (VT_BYREF|VT_UI1 to {byte count, records}).
+inline constexpr GUID PARAM_TimelineMediaList = MakeGuid("{F147C1E4-5F88-452D-9BD9-CE2F9F9741E0}");
+// Timeline source: media types it cannot deliver (value 0: count; preset 1: the records).
+inline constexpr GUID PARAM_TimelineUndeliverable = MakeGuid("{4CC68D4E-C320-4DEA-9EE3-768802C9CCCF}");
+// The work folder (string).
+inline constexpr GUID PARAM_WorkFolder = MakeGuid("{1F02279E-ECBF-4B22-9D9B-D595DEB6B463}");
+// Subtitle overlay: the side file to show instead of an embedded stream (string).
+inline constexpr GUID PARAM_OverlayExternalFile = MakeGuid("{C15A9D8F-1547-4C96-9274-650EFB14C323}");

@@ -1,0 +1,303 @@
+#pragma once
+// The preview player: one filter graph over the opened file (or a timeline project), built in
+// steps — source and splitter by file type, decoders by media type, one video stream to the
+// video renderer, the first audio stream to the audio renderer, the chosen subtitle stream
+// through the subtitle overlay and every other pin to a null renderer. A twin member renders a
+// second camera's file into the same graph.
+//
+// Threads: the player is configured and destroyed on its owner's thread. CreateGraph may run on
+// any one thread at a time; CreateGraphAsync runs it on a worker the player owns and reports on
+// the owner's thread, so the UI never waits for graph building. Nothing here shows a window:
+// messages meant for the user are collected (TakeMessages) and shown by the view afterwards.
+#include <QString>
+#include <atomic>
+#include <functional>
+#include <map>
+#include <memory>
+#include <thread>
+#include <vector>
+
+#include "PlayerSettings.h"
+#include "VideoAudioInfo.h"
+#include "media/DSPlayer.h"
+#include "media/MediaTypeChecker.h"
+
+class CGraphBuilderCallback;
+struct IModuleConfig;
+
+// Reports of the player to the view: 1 a player-thread tick while running, 2 end of stream.
+struct IMpegPlayerAdvCB {
+    virtual void OnPlayerEvent(int event) = 0;
+
+protected:
+    ~IMpegPlayerAdvCB() = default;
+};
+
+namespace HelperClasses {
+
+class CObserver {
+public:
+    virtual void Notify(int event, const QString& text) = 0;
+
+protected:
+    ~CObserver() = default;
+};
+
+// The observers are not owned; they remove themselves before they go.
+class CObserved {
+public:
+    void AddObserver(CObserver* observer);
+    void RemoveObserver(CObserver* observer);
+    void NotifyObservers(int event, const QString& text);
+
+private:
+    std::vector<CObserver*> m_observers;
+};
+
+} // namespace HelperClasses
+
+class CPlayerAdvBase {
+public:
+    virtual ~CPlayerAdvBase() = default;
+    // Shows stream n's video in the window (a platform window handle); 0 detaches.
+    virtual HRESULT AttachVideoWindow(OAHWND window, int stream) = 0;
+    virtual std::map<int, OAHWND> GetVideoWindows() const = 0;
+    virtual BOOL IsGraphCreated() const = 0;
+};
+
+// Layer between the threaded player base and the player template.
+class CMpegPlayer : public DSUtils::CDSPlayer {
+public:
+    CMpegPlayer() = default;
+    ~CMpegPlayer() override;
+    // Throws SdkUtils::CExc when the graph's interfaces cannot be had.
+    HRESULT QueryInterfaces() override;
+    void Reset() override;
+    HRESULT OnGraphCreated() override { return CDSCustomGraph::OnGraphCreated(); }
+    IVideoWindow* GraphVideoWindow() const { return m_pGraphVideoWindow.Get(); }
+
+protected:
+    REFERENCE_TIME m_rtFrameDuration = 333333;
+    ComPtr<IVideoWindow> m_pGraphVideoWindow;
+};
+
+// Stands in for CMpegPlayer in the twin: the main player's graph, shared.
+class CTwinGraph : public DSUtils::CDSGraph {
+public:
+    virtual HRESULT Init() { return S_OK; }
+    HRESULT QueryInterfaces() override { return S_OK; }
+    void Reset() override {}
+    void SetSharedGraph(IGraphBuilder* graph) { m_pGraph = ComPtr<IGraphBuilder>(graph); }
+};
+
+namespace DShowUtils {
+
+template <class T>
+class CGraphBase : public CMediaTypeChecker, public T {
+public:
+    DSUtils::CDSFilter m_fFileSourceFilter;
+    DSUtils::CDSFilter m_fAVIDmx;
+    DSUtils::CDSFilter m_fDVFilter;
+    DSUtils::CDSFilter m_fMKVDmx;
+    DSUtils::CDSFilter m_fMP4Dmx;
+    DSUtils::CDSFilter m_fMPEG2Dmx;
+    DSUtils::CDSFilter m_fMPADmx;
+    DSUtils::CDSFilter m_fFLVDmx;
+    std::vector<const CMediaTypeChecker*> m_vecMediaList;  // not owned
+
+    // The filter whose output pins carry the streams.
+    DSUtils::CDSFilter GetStreamFilter() const;
+    // The graph's reset (the analysis has its own).
+    void Reset() override { T::Reset(); }
+};
+
+} // namespace DShowUtils
+
+// A message for the user, collected while the graph is built.
+struct CPlayerMessage {
+    QString caption;     // "Splitter" for a demultiplexer that cannot be created
+    QString text;        // the first text
+    QString detail;      // the second text (cannot-render messages)
+    QString formatCode;  // the stream's format code, for the help link
+};
+
+template <class T>
+class CMpegPlayerAdvBase : public T, public CPlayerAdvBase, public HelperClasses::CObserved {
+public:
+    // The longest the player waits for the graph to change state.
+    static constexpr LONG kStateWaitMs = 5000;
+
+    CMpegPlayerAdvBase();
+    ~CMpegPlayerAdvBase() override;
+
+    // ---- Set-up ----
+    HRESULT SetCallback(IMpegPlayerAdvCB* callback);
+    void SetMediaFile(const QString& mediaFile, const QString& indexFile, const std::vector<const CMediaTypeChecker*>* list);
+    QString GetFileName() const { return m_strMediaFile; }
+    QString GetIndexFileName() const { return m_strIndexFile; }
+    CPlayerViewState& ViewState() { return m_view; }
+    const CPlayerViewState& ViewState() const { return m_view; }
+    std::vector<CPlayerMessage> TakeMessages();
+
+    // ---- Graph building ----
+    virtual HRESULT CreateFilters();
+    virtual HRESULT BuildGraph();
+    HRESULT CreateSourceSplitterFilters(const QString& path, int32_t fileType);
+    virtual void ClampActiveStreams();
+    HRESULT BuildMPEG2Graph();
+    HRESULT RenderPinsAndGetStreamInfo(DSUtils::CDSFilter splitter);
+    void RenderPinsAndGetStreamInfoVideo(DSUtils::CDSFilter splitter);
+    HRESULT RenderPinsAndGetStreamInfoAudio(DSUtils::CDSFilter splitter);
+    void RenderPinsAndGetStreamInfoSubtitles(DSUtils::CDSFilter splitter);
+    HRESULT UnconnectedPinsToNullRenderer(DSUtils::CDSFilter splitter);
+    void ReportUnrenderableStreams(DSUtils::CDSFilter splitter);
+    HRESULT RenderVPin(int n, DSUtils::CDSPin pin);
+    HRESULT CheckGraphState();
+    void ClampVideoStreamIndex(int& n);
+
+    // ---- Decoders and renderer ----
+    HRESULT AddDecoder(DSUtils::CDSFilter source);
+    HRESULT AddVideoDecoder(DSUtils::CDSFilter source);
+    HRESULT AddVideoDecoderForPin(int n, DSUtils::CDSFilter source, DSUtils::CDSFilter* decoder);
+    HRESULT AddVideoDecoderForMediaType(const AM_MEDIA_TYPE* mt, DSUtils::CDSFilter* decoder);
+    HRESULT AddAudioDecoder(DSUtils::CDSFilter source);
+    HRESULT AddVideoRenderer();
+    BYTE IsInterlacedFieldsAVC() const { return m_bInterlacedFieldsAVC; }
+    HRESULT SetupEVRForStream(bool* bound, OAHWND window, int stream);
+
+    // ---- Profile filters and demultiplexers ----
+    // The profile's filter for a role (0 demultiplexer, 3 decoder), attribute kind and value,
+    // created from the module the components key names and added under the profile's name.
+    using T::AddFilter;
+    HRESULT AddFilter(int role, int kind, int value, DSUtils::CDSFilter* out);
+    HRESULT AddMatroskaSplitter();
+    HRESULT AddMP4Demuxer();
+    HRESULT AddFLVDemuxer();
+    HRESULT AddSourceFilter(REFCLSID clsid, const QString& name, const QString& path, DSUtils::CDSFilter* out,
+                            const AM_MEDIA_TYPE* mt);
+    void AddToBlackList(const QString& clsidText);
+    void RemoveFromBlackList(const QString& clsidText);
+    QStringList BlackList() const;
+    HRESULT HasDVStream(DSUtils::CDSFilter aviSplitter, bool* hasDV);
+    HRESULT SetMP4DemuxerInterlacedNavigation();
+    void SetSkipAudio(BYTE skip) { m_bSkipAudio = skip; }
+
+    // ---- Results ----
+    BOOL HasVideo() const { return m_bHasVideo; }
+    BOOL HasAudio() const { return m_bHasAudio; }
+    BOOL HasSubtitles() const { return m_bHasSubtitles; }
+    bool HasVideoStreamInfo() const { return !m_arrVideoInfo.empty(); }
+    const std::vector<tagVIDEOAUDIOINFO>& GetVideoStreamsInfo() const { return m_arrVideoInfo; }
+    const std::vector<tagVIDEOAUDIOINFO>& GetAudioStreamsInfo() const { return m_arrAudioInfo; }
+    const std::vector<tagVIDEOAUDIOINFO>& GetSubtitleStreamsInfo() const { return m_arrSubtitleInfo; }
+    // Copies of the rendered types, or null; the caller frees them (DeleteMediaType).
+    AM_MEDIA_TYPE* GetVideoMediaType() const;
+    AM_MEDIA_TYPE* GetAudioMediaType() const;
+    REFERENCE_TIME GetAvgTimePerFrame() const { return m_rtAvgTimePerFrame; }
+    int VideoPinCount() const { return m_nVideoPins; }
+    int AudioPinCount() const { return m_nAudioPins; }
+    int SubtitlePinCount() const { return m_nSubtitlePins; }
+    DSUtils::CDSFilter Splitter() const { return m_pSplitter ? *m_pSplitter : DSUtils::CDSFilter(); }
+    // The video renderer the graph holds, if any.
+    DSUtils::CDSFilter FindVideoRenderer();
+
+    // ---- CPlayerAdvBase ----
+    HRESULT AttachVideoWindow(OAHWND window, int stream) override;
+    std::map<int, OAHWND> GetVideoWindows() const override { return m_mapVideoWindows; }
+
+protected:
+    void Reset() override;
+    HRESULT QueryInterfaces() override;
+    void AddMessage(const QString& caption, const QString& text, const QString& detail = QString(),
+                    const QString& formatCode = QString());
+    void ReportCantRender(bool video, const tagVIDEOAUDIOINFO* info);
+    void CollectStreams(int kind, bool languages);
+    HRESULT SetFilterValue(DSUtils::CDSFilter filter, const GUID& parameter, const VARIANT& value, bool commit);
+    HRESULT CreateComponentFilter(REFCLSID clsid, const QString& modulePath, DSUtils::CDSFilter* out);
+
+    DSUtils::CDSFilter* m_pSplitter = nullptr;
+    BOOL m_bHasVideo = FALSE, m_bHasAudio = FALSE, m_bHasSubtitles = FALSE;
+    BOOL m_bBusy = FALSE;
+    BOOL m_bTemporaryDestroyed = FALSE;
+    int m_rtAvgTimePerFrame = 0;
+    IMpegPlayerAdvCB* m_pCallback = nullptr;
+    QString m_strMediaFile, m_strIndexFile;
+    int64_t m_rtVideoLength = 0;
+    int64_t m_llGraphMemory = 0;
+    int64_t m_rtRestorePosition = 0;
+    ComPtr<IBasicAudio> m_pBasicAudio;
+    std::vector<tagVIDEOAUDIOINFO> m_arrVideoInfo, m_arrAudioInfo, m_arrSubtitleInfo;
+    int m_nVideoPins = 0, m_nAudioPins = 0, m_nSubtitlePins = 0;
+    CGraphBuilderCallback* m_pGraphBuilderCallback = nullptr;  // owned: one reference
+    AM_MEDIA_TYPE* m_pVideoMediaType = nullptr;
+    AM_MEDIA_TYPE* m_pAudioMediaType = nullptr;
+    int m_bEVRBound = 0;
+    BYTE m_bInterlacedFieldsAVC = 0;
+    int64_t m_rtLastDirectPosition = -1;
+    ComPtr<IVideoWindow> m_pVideoWindow;
+    BYTE m_bSkipAudio = 0;
+    std::map<int, OAHWND> m_mapVideoWindows;
+    double m_dZoom = 1.0;
+    int m_nPanX = 0, m_nPanY = 0;
+
+    CPlayerViewState m_view;
+    std::vector<CPlayerMessage> m_messages;
+};
+
+class CMpegPlayerAdvTwin final : public CMpegPlayerAdvBase<DShowUtils::CGraphBase<CTwinGraph>> {
+public:
+    CMpegPlayerAdvTwin() = default;
+    ~CMpegPlayerAdvTwin() override;
+    HRESULT Init() override;
+    void ClampActiveStreams() override {}
+    BOOL IsGraphCreated() const override { return m_bGraphCreated; }
+    void Release();  // the twin's filters leave the shared graph
+
+private:
+    BOOL m_bGraphCreated = FALSE;
+};
+
+class CMpegPlayerAdv final : public CMpegPlayerAdvBase<DShowUtils::CGraphBase<CMpegPlayer>> {
+public:
+    CMpegPlayerAdv();
+    ~CMpegPlayerAdv() override;
+
+    HRESULT CreateGraph() override;
+    // Runs CreateGraph on a worker the player owns; done runs on the owner's thread with the
+    // result, unless the player is gone by then.
+    void CreateGraphAsync(std::function<void(HRESULT)> done);
+    // True while the worker builds or changes the graph: the owner leaves the player alone.
+    bool IsCreating() const { return m_bCreating.load(); }
+    HRESULT ApplyFrameAlignmentToMP4Demuxer();
+    BOOL IsGraphCreated() const override { return m_bGraphCreated; }
+    CMpegPlayerAdvTwin& GetTwinPlayer() { return m_twin; }
+    // Adds a second camera's file to the graph; on failure the graph is left as it was.
+    HRESULT LoadSecondFile(const QString& path, OAHWND window);
+    // The same on the worker, reported like CreateGraphAsync.
+    void LoadSecondFileAsync(const QString& path, OAHWND window, std::function<void(HRESULT)> done);
+
+private:
+    void StartWorker(std::function<HRESULT()> work, std::function<void(HRESULT)> done);
+    void JoinWorker();
+    CMpegPlayerAdvTwin m_twin;
+    BOOL m_bGraphCreated = FALSE;
+    std::thread m_worker;  // the graph-building worker, joined before the next one and at the end
+    std::atomic<bool> m_bCreating {false};
+};
+
+// Waits at most timeoutMs for query() to give the wanted state, polling every 10 ms; true when
+// it did. Never pumps messages.
+bool WaitForGraphState(LONG wanted, LONG timeoutMs, const std::function<LONG()>& query);
+
+// Pin predicates of the player.
+BOOL IsOutputPin(IPin* pin);
+BOOL IsInputPin(IPin* pin);
+BOOL IsConnectedOutPin(IPin* pin);
+BOOL IsUnconnectedOutPin(IPin* pin);
+BOOL IsUnconnectedAudioOutPin(IPin* pin);
+BOOL IsUnconnectedTextOutPin(IPin* pin);
+BOOL IsUnconnectedVideoOutPin(IPin* pin);
+bool IsPinConnected(const DSUtils::CDSPin& pin);
+// The first type of the pin of that major kind (video or audio), or null; DeleteMediaType frees it.
+AM_MEDIA_TYPE* GetPinMediaTypeOfMajor(IPin* pin, bool video);
+AM_MEDIA_TYPE* GetPinFirstMediaType(IPin* pin);

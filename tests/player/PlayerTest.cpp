@@ -1,0 +1,789 @@
+// The preview player over the fixtures: the graph it builds per container, the frame it shows
+// first, the decision tables, the timeline source across its seams, the subtitle overlay and
+// the failures it reports without showing anything or hanging.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+#include <mutex>
+
+#include "Fixtures.h"
+#include "GraphHelpers.h"
+#include "components/filters/PlayerFilters.h"
+#include "components/filters/SubtitleOverlay.h"
+#include "components/filters/TimelineSource.h"
+#include "core/ComponentFactory.h"
+#include "media/FileTypeDetection.h"
+#include "platform/dshow/BuiltinFilters.h"
+#include "platform/dshow/FfmpegDecoder.h"
+#include "platform/dshow/PlayerClassIds.h"
+#include "platform/dshow/qt/QtRenderers.h"
+#include "player/GraphBuilderCallback.h"
+#include "player/MpegPlayer.h"
+#include "player/PlayerChoices.h"
+#include "project/XTLParser.h"
+
+using namespace PlayerChoices;
+
+namespace {
+
+void SetUpMediaGraph()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        SetComponentActivation([](REFCLSID clsid, REFIID iid, void** ppv) {
+            return CoCreateInstance(clsid, nullptr, CLSCTX_INPROC, iid, ppv);
+        });
+        RegisterQtRenderers();
+        RegisterPlayerFilters();
+    });
+}
+
+int FrameNumberOfImage(const QImage& img)
+{
+    int n = 0;
+    for (int k = 0; k < 16; ++k)
+        if (qGray(img.pixel(k * 20 + 10, 60)) >= 128)
+            n |= 1 << k;
+    return n;
+}
+
+// Pixels of the subtitle colour (yellow: strong red and green, little blue) in the lower half.
+int SubtitlePixels(const QImage& img)
+{
+    int n = 0;
+    for (int y = img.height() / 2; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x) {
+            const QRgb c = img.pixel(x, y);
+            if (qRed(c) > 200 && qGreen(c) > 200 && qBlue(c) < 90)
+                ++n;
+        }
+    return n;
+}
+
+CVideoRenderer* RendererOf(CMpegPlayerAdv& player)
+{
+    DSUtils::CDSFilter f = player.FindVideoRenderer();
+    return f ? static_cast<CVideoRenderer*>(f.Filter()) : nullptr;
+}
+
+// Pauses the player and waits for the renderer to show a frame.
+QImage PausedFrame(CMpegPlayerAdv& player)
+{
+    EXPECT_EQ(player.Pause(FALSE), S_OK);
+    CVideoRenderer* r = RendererOf(player);
+    if (!r)
+        return {};
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !r->LastFrame().isNull(); }, 5000));
+    return r->LastFrame();
+}
+
+QImage FrameAt(CMpegPlayerAdv& player, REFERENCE_TIME t)
+{
+    CVideoRenderer* r = RendererOf(player);
+    if (!r || !player.MediaSeeking())
+        return {};
+    const LONG before = r->RenderedCount();
+    LONGLONG pos = t, stop = 0;
+    EXPECT_EQ(player.MediaSeeking()->SetPositions(&pos, AM_SEEKING_AbsolutePositioning, &stop, AM_SEEKING_NoPositioning), S_OK);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return r->RenderedCount() != before; }, 5000));
+    QTest::qWait(50);
+    return r->LastFrame();
+}
+
+// ---- Decision tables ----
+struct DecoderRow {
+    const char* name;
+    GUID subtype;
+    LONG width;
+    std::vector<CLSID> candidates;  // in order
+    bool clearsWideFlag;
+};
+
+AM_MEDIA_TYPE VideoType(const GUID& subtype, LONG width, VIDEOINFOHEADER* vih)
+{
+    AM_MEDIA_TYPE mt {};
+    mt.majortype = MEDIATYPE_Video;
+    mt.subtype = subtype;
+    mt.formattype = FORMAT_VideoInfo;
+    vih->bmiHeader.biWidth = width;
+    mt.cbFormat = sizeof(VIDEOINFOHEADER);
+    mt.pbFormat = reinterpret_cast<BYTE*>(vih);
+    return mt;
+}
+
+TEST(PlayerChoices, VideoDecoderPerMediaType)
+{
+    const QString profile = QString::fromUtf16(u"dec<type:AVC>_EL__dec<type:MPEG2>_EL");
+    const std::vector<DecoderRow> rows = {
+        {"h264 1920 wide: the profile's decoder first", MEDIASUBTYPE_H264, 1920,
+         {CLSID_VendorAvcDecoderHd, CLSID_DtvDvdDecoder, CLSID_GenericVideoDecoder}, false},
+        {"h264 1921 wide skips it", MEDIASUBTYPE_H264, 1921, {CLSID_DtvDvdDecoder, CLSID_GenericVideoDecoder}, true},
+        {"mpeg-1 payload", MEDIASUBTYPE_MPEG1Payload, 352, {CLSID_VendorMpeg2Decoder}, false},
+        {"mpeg-2 video", MEDIASUBTYPE_MPEG2_VIDEO, 720, {CLSID_VendorMpeg2Decoder}, false},
+        {"vp8", FourCCGuid(MakeFourCC('V', 'P', '8', '0')), 320, {CLSID_Vp8Decoder}, false},
+        {"mjpeg inserts nothing", FourCCGuid(MakeFourCC('M', 'J', 'P', 'G')), 320, {}, false},
+    };
+    for (const DecoderRow& row : rows) {
+        VIDEOINFOHEADER vih {};
+        const AM_MEDIA_TYPE mt = VideoType(row.subtype, row.width, &vih);
+        const VideoDecoderChoice c = ChooseVideoDecoder(mt, profile);
+        std::vector<CLSID> got;
+        for (const FilterChoice& f : c.candidates)
+            got.push_back(f.clsid);
+        EXPECT_EQ(got, row.candidates) << row.name;
+        EXPECT_EQ(c.clearMp4WideFlag, row.clearsWideFlag) << row.name;
+    }
+    VIDEOINFOHEADER a {}, b {};
+    const VideoDecoderChoice upper = ChooseVideoDecoder(VideoType(FourCCGuid(MakeFourCC('D', 'X', '5', '0')), 320, &a), profile);
+    const VideoDecoderChoice lower = ChooseVideoDecoder(VideoType(FourCCGuid(MakeFourCC('d', 'x', '5', '0')), 320, &b), profile);
+    ASSERT_EQ(upper.candidates.size(), 1u);
+    EXPECT_EQ(upper.candidates, lower.candidates);
+    EXPECT_EQ(upper.candidates[0].name, QStringLiteral("Mpeg4s Decoder DMO"));
+    EXPECT_NE(upper.candidates[0].clsid, GUID_NULL) << "every DMO the choice names is registered";
+
+    AM_MEDIA_TYPE vorbis {}, pcm {};
+    vorbis.subtype = MEDIASUBTYPE_Vorbis2;
+    pcm.subtype = MEDIASUBTYPE_PCM;
+    EXPECT_EQ(ChooseAudioDecoder(vorbis).name, QStringLiteral("Quorvelan Vorbis Decoder"));
+    EXPECT_EQ(ChooseAudioDecoder(pcm).clsid, GUID_NULL);
+}
+
+TEST(PlayerChoices, VideoRendererPerSettingAndDisplay)
+{
+    SetUpMediaGraph();
+    struct Row {
+        int setting, monitors, os;
+        CLSID clsid;
+        const char* name;
+        bool fallback;
+    };
+    const Row rows[] = {
+        {0, 2, 6, CLSID_EnhancedVideoRenderer, "Enhanced VR ", true},
+        {0, 1, 10, CLSID_VideoMixingRenderer, "VMR", false},
+        {0, 2, 5, CLSID_VideoMixingRenderer, "VMR", false},
+        {1, 2, 10, CLSID_VideoMixingRenderer, "VMR7", false},
+        {2, 1, 10, CLSID_VideoMixingRenderer9, "VMR9", false},
+        {3, 1, 10, CLSID_EnhancedVideoRenderer, "EVR", false},
+    };
+    for (const Row& r : rows) {
+        const RendererChoice c = ChooseVideoRenderer(r.setting, r.monitors, r.os);
+        EXPECT_EQ(c.renderer.clsid, r.clsid) << r.setting << " " << r.monitors;
+        EXPECT_EQ(c.renderer.name, QString::fromLatin1(r.name));
+        EXPECT_EQ(c.hasFallback, r.fallback);
+        // One Qt video surface answers under every renderer class id the choice can give.
+        EXPECT_TRUE(CFilterRegistry::Instance().Find(c.renderer.clsid).has_value());
+    }
+    EXPECT_EQ(GetVideoRendererName(CLSID_NullRenderer), QString());
+}
+
+TEST(PlayerChoices, SourceAndSplitterPerFileType)
+{
+    SetUpMediaGraph();
+    const QString profile = QString::fromUtf16(u"dmx<type:MPEG2>_EL__dmx<type:MP4>_QV__dmx<type:FLV>_QV");
+    struct Row {
+        int type;
+        CLSID source, splitter;
+        SplitterMember member;
+    };
+    const Row rows[] = {
+        {MFT_AVI, CLSID_AsyncReader, CLSID_AviSplitter, SplitterMember::AVIDmx},
+        {MFT_WINDOWS_MEDIA, CLSID_WMAsfReader, GUID_NULL, SplitterMember::None},
+        {MFT_MPEG_AUDIO, CLSID_AsyncReader, CLSID_MpaDemuxer, SplitterMember::MPADmx},
+        {MFT_MPEG2_PROGRAM, CLSID_AsyncReader, CLSID_VendorMpegDemuxer, SplitterMember::MPEG2Dmx},
+        {MFT_H264_VIDEO, CLSID_AsyncReader, CLSID_VendorMpegDemuxer, SplitterMember::MPEG2Dmx},
+        {MFT_WAV, CLSID_AsyncReader, CLSID_WAVEParser, SplitterMember::AVIDmx},
+        {MFT_MATROSKA, CLSID_AsyncReader, CLSID_MkvSplitter, SplitterMember::MKVDmx},
+        {MFT_MP4, CLSID_AsyncReader, CLSID_Mp4Demuxer, SplitterMember::MP4Dmx},
+        {MFT_FLV, CLSID_AsyncReader, CLSID_FlvDemuxer, SplitterMember::FLVDmx},
+        {MFT_TIMELINES, CLSID_TimelineSource, GUID_NULL, SplitterMember::None},
+    };
+    for (const Row& r : rows) {
+        const SourceSplitterChoice c = ChooseSourceSplitter(r.type, profile, false);
+        ASSERT_TRUE(c.known) << r.type;
+        EXPECT_EQ(c.source.clsid, r.source) << r.type;
+        EXPECT_EQ(c.splitter.clsid, r.splitter) << r.type;
+        EXPECT_EQ(c.member, r.member) << r.type;
+        // Our demultiplexer (or timeline source) answers under every class id given.
+        for (const CLSID& id : {c.source.clsid, c.splitter.clsid})
+            if (id != GUID_NULL) {
+                EXPECT_TRUE(CFilterRegistry::Instance().Find(id).has_value()) << r.type;
+            }
+    }
+    EXPECT_EQ(ChooseSourceSplitter(MFT_MP4, profile, false).failureText, QStringLiteral("Can't create MP4 Demuxer"));
+    EXPECT_FALSE(ChooseSourceSplitter(MFT_SRT, profile, false).known);
+}
+
+TEST(PlayerChoices, AviFrameTimeNeverDividesByZeroAndKeepsNtscExact)
+{
+    EXPECT_EQ(AviFrameTime(30000, 1001), 333667);
+    EXPECT_EQ(AviFrameTime(25, 1), 400000);
+    EXPECT_EQ(AviFrameTime(1, 2), 20000000);  // rate below scale: two seconds a frame
+    EXPECT_EQ(AviFrameTime(0, 1), 400000);
+    EXPECT_EQ(AviFrameTime(25, 0), 400000);
+    AM_MEDIA_TYPE shortBlock {};
+    BYTE bytes[80] = {};
+    shortBlock.majortype = MEDIATYPE_Video;
+    shortBlock.formattype = FORMAT_VideoInfo;
+    shortBlock.cbFormat = sizeof(bytes);
+    shortBlock.pbFormat = bytes;
+    EXPECT_EQ(RenderedFrameTime(shortBlock, MFT_MP4, 0, 0), 333333);
+}
+
+TEST(GraphBuilderCallback, BlackListRefusesOnlyListedFiltersAndRemovesOneEntry)
+{
+    ComPtr<CGraphBuilderCallback> cb = ComPtr<CGraphBuilderCallback>::Attach(new CGraphBuilderCallback);
+    const QString id = GuidToString(CLSID_FfmpegDecoder);
+    EXPECT_EQ(cb->CheckFilter(id), S_OK);
+    cb->AddToBlackList(id);
+    cb->AddToBlackList(id);
+    EXPECT_EQ(cb->CheckFilter(id), E_FAIL);
+    cb->RemoveFromBlackList(id);
+    EXPECT_EQ(cb->CheckFilter(id), E_FAIL) << "only the first entry goes";
+    cb->RemoveFromBlackList(id);
+    EXPECT_EQ(cb->CheckFilter(id), S_OK);
+}
+
+// ---- Every container ----
+struct ContainerCase {
+    const char* file;
+    bool video, audio;
+};
+
+void PrintTo(const ContainerCase& c, std::ostream* os)
+{
+    *os << c.file;
+}
+
+class PlaysContainer : public ::testing::TestWithParam<ContainerCase> {};
+
+TEST_P(PlaysContainer, BuildsTheGraphRendersItsStreamsAndShowsFrameZeroFirst)
+{
+    const ContainerCase c = GetParam();
+    const QString name = QString::fromLatin1(c.file);
+    VANTOREL_REQUIRE_FIXTURE(name);
+    SetUpMediaGraph();
+    CMpegPlayerAdv player;
+    player.SetMediaFile(FixturePath(name), QString(), nullptr);
+    ASSERT_EQ(player.CreateGraph(), S_OK);
+    EXPECT_TRUE(player.IsGraphCreated());
+    EXPECT_EQ(bool(player.HasVideo()), c.video);
+    EXPECT_EQ(bool(player.HasAudio()), c.audio);
+    EXPECT_TRUE(player.TakeMessages().empty());
+    if (c.audio) {
+        AM_MEDIA_TYPE* audio = player.GetAudioMediaType();
+        ASSERT_NE(audio, nullptr);
+        EXPECT_EQ(audio->majortype, MEDIATYPE_Audio);
+        DeleteMediaType(audio);
+    }
+    if (!c.video) {
+        EXPECT_EQ(player.Pause(FALSE), S_OK);
+        player.Stop(FALSE);
+        return;
+    }
+    EXPECT_GT(player.GetAvgTimePerFrame(), 0);
+    const QImage first = PausedFrame(player);
+    ASSERT_FALSE(first.isNull());
+    EXPECT_EQ(first.size(), QSize(320, 240));
+    EXPECT_EQ(FrameNumberOfImage(first), 0);
+    player.Stop(FALSE);
+}
+
+INSTANTIATE_TEST_SUITE_P(Fixtures, PlaysContainer,
+                         ::testing::Values(ContainerCase {"avi_mpeg4_mp3.avi", true, true},
+                                           ContainerCase {"avi_mpeg4_bframes_mp3.avi", true, true},
+                                           ContainerCase {"asf_wmv2_wmav2.wmv", true, true},
+                                           ContainerCase {"mpeg1_system.mpg", true, true},
+                                           ContainerCase {"mpeg2_program.mpg", true, true},
+                                           ContainerCase {"ts_h264_aac.ts", true, true},
+                                           ContainerCase {"ts_mpeg2_mp2.ts", true, true},
+                                           ContainerCase {"video_mpeg2.m2v", true, false},
+                                           ContainerCase {"video_h264.h264", true, false},
+                                           ContainerCase {"mkv_h264_aac_srt.mkv", true, true},
+                                           ContainerCase {"webm_vp8_vorbis.webm", true, true},
+                                           ContainerCase {"mp4_h264_2aac.mp4", true, true},
+                                           ContainerCase {"flv_sorenson_mp3.flv", true, true},
+                                           ContainerCase {"flv_h264_aac.flv", true, true},
+                                           ContainerCase {"audio.wav", false, true},
+                                           ContainerCase {"audio_id3.mp3", false, true}),
+                         [](const auto& info) {
+                             QString n = QString::fromLatin1(info.param.file);
+                             return n.replace(QLatin1Char('.'), QLatin1Char('_')).toStdString();
+                         });
+
+TEST(PlayerStreams, ActiveStreamsBeyondTheFileAreClampedForTheView)
+{
+    VANTOREL_REQUIRE_FIXTURE(QStringLiteral("mp4_h264_2aac.mp4"));
+    SetUpMediaGraph();
+    CMpegPlayerAdv player;
+    player.ViewState().activeAudioStream = 3;
+    player.ViewState().activeVideoStream = 2;
+    player.SetMediaFile(FixturePath(QStringLiteral("mp4_h264_2aac.mp4")), QString(), nullptr);
+    ASSERT_EQ(player.CreateGraph(), S_OK);
+    EXPECT_EQ(player.AudioPinCount(), 2);
+    EXPECT_EQ(player.ViewState().activeAudioStream, 1);
+    EXPECT_EQ(player.ViewState().activeVideoStream, 0);
+    EXPECT_EQ(player.ViewState().renderedVideoStream, 0);
+    EXPECT_EQ(player.GetAudioStreamsInfo().size(), 2u);
+    // The twin leaves the choice alone.
+    CMpegPlayerAdvTwin& twin = player.GetTwinPlayer();
+    twin.ViewState().activeAudioStream = 3;
+    twin.ClampActiveStreams();
+    EXPECT_EQ(twin.ViewState().activeAudioStream, 3);
+}
+
+TEST(PlayerStreams, AnAc3StreamBlackListsItsFilterOnlyWhileItIsRendered)
+{
+    VANTOREL_REQUIRE_FIXTURE(QStringLiteral("mkv_h264_ac3.mkv"));
+    VANTOREL_REQUIRE_FIXTURE(QStringLiteral("mp4_h264_2aac.mp4"));
+    SetUpMediaGraph();
+    const QString entry = QStringLiteral("{E1F1A0B8-BEEE-490D-BA7C-066C40B5E2B9}");
+    CMpegPlayerAdv player;
+    player.SetMediaFile(FixturePath(QStringLiteral("mkv_h264_ac3.mkv")), QString(), nullptr);
+    ASSERT_EQ(player.CreateGraph(), S_OK);
+    EXPECT_TRUE(player.HasAudio());
+    EXPECT_EQ(player.BlackList().count(entry), 1);
+    player.SetMediaFile(FixturePath(QStringLiteral("mp4_h264_2aac.mp4")), QString(), nullptr);
+    ASSERT_EQ(player.CreateGraph(), S_OK);
+    EXPECT_EQ(player.BlackList().count(entry), 0);
+}
+
+TEST(PlayerStreams, AnExistingMpegAudioIndexIsUsedOnlyWhenIndexingIsAllowed)
+{
+    VANTOREL_REQUIRE_FIXTURE(QStringLiteral("audio_plain.mp3"));
+    SetUpMediaGraph();
+    QTemporaryDir dir;
+    const QString index = dir.filePath(QStringLiteral("audio_plain.mpaidx"));
+    QFile f(index);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.close();
+    for (const bool allowed : {false, true}) {
+        CMpegPlayerAdv player;
+        player.ViewState().mpaIndexing = allowed;
+        player.ViewState().mpaIndexFile = index;
+        player.SetMediaFile(FixturePath(QStringLiteral("audio_plain.mp3")), QString(), nullptr);
+        ASSERT_EQ(player.CreateGraph(), S_OK);
+        EXPECT_TRUE(player.HasAudio());
+        EXPECT_EQ(player.GetAudioStreamsInfo().size(), 1u) << "recorded by the audio-only rendering";
+        EXPECT_EQ(player.GetIndexFileName(), allowed ? index : QString());
+    }
+}
+
+// ---- Failures ----
+TEST(PlayerFailures, MissingAndBrokenFilesFailPromptlyWithoutAGraph)
+{
+    SetUpMediaGraph();
+    QTemporaryDir dir;
+    const QString garbage = dir.filePath(QStringLiteral("garbage.mp4"));
+    QFile f(garbage);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(QByteArray(4096, '\x5A'));
+    f.close();
+    for (const QString& path : {dir.filePath(QStringLiteral("missing.avi")), garbage}) {
+        CMpegPlayerAdv player;
+        player.SetMediaFile(path, QString(), nullptr);
+        QElapsedTimer t;
+        t.start();
+        EXPECT_TRUE(FAILED(player.CreateGraph())) << qPrintable(path);
+        EXPECT_LT(t.elapsed(), 5000);
+        EXPECT_FALSE(player.IsGraphCreated());
+        EXPECT_FALSE(player.HasVideo());
+    }
+}
+
+TEST(PlayerFailures, ADemultiplexerThatCannotBeCreatedIsReportedAfterBuildingNotDuringIt)
+{
+    VANTOREL_REQUIRE_FIXTURE(QStringLiteral("mp4_h264_2aac.mp4"));
+    SetUpMediaGraph();
+    CMpegPlayerAdv player;
+    player.ViewState().profile = QStringLiteral("dmx<type:MPEG2>_EL");  // names no MP4 demultiplexer
+    player.SetMediaFile(FixturePath(QStringLiteral("mp4_h264_2aac.mp4")), QString(), nullptr);
+    EXPECT_TRUE(FAILED(player.CreateGraph()));
+    const std::vector<CPlayerMessage> messages = player.TakeMessages();
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].caption, QStringLiteral("Splitter"));
+    EXPECT_EQ(messages[0].text, QStringLiteral("Can't create MP4 Demuxer"));
+}
+
+TEST(PlayerSetUp, SetMediaFileWithoutAListEmptiesTheEarlierOne)
+{
+    CMediaTypeChecker a, b;
+    const std::vector<const CMediaTypeChecker*> list = {&a, &b};
+    CMpegPlayerAdv player;
+    player.SetMediaFile(QStringLiteral("/media/one.timelines"), QStringLiteral("/media/one.idx"), &list);
+    EXPECT_EQ(player.m_vecMediaList.size(), 2u);
+    EXPECT_EQ(player.GetIndexFileName(), QStringLiteral("/media/one.idx"));
+    player.SetMediaFile(QStringLiteral("/media/two.mp4"), QString(), nullptr);
+    EXPECT_TRUE(player.m_vecMediaList.empty());
+    EXPECT_EQ(player.GetFileName(), QStringLiteral("/media/two.mp4"));
+    EXPECT_FALSE(player.IsGraphCreated());
+}
+
+TEST(PlayerFailures, AnEmptyProfileCreatesNoProfileFilter)
+{
+    CMpegPlayerAdv player;
+    player.ViewState().profile.clear();
+    DSUtils::CDSFilter f;
+    EXPECT_EQ(player.AddFilter(0, 1, 1, &f), E_INVALIDARG);
+    EXPECT_FALSE(f);
+}
+
+TEST(PlayerFailures, AStreamWithoutADecoderIsReportedAndTheRestStillPlays)
+{
+    VANTOREL_REQUIRE_FIXTURE(QStringLiteral("avi_mpeg4_mp3.avi"));
+    SetUpMediaGraph();
+    CMpegPlayerAdv player;
+    // Every decoder that rendering could pick for MPEG-4 video is kept out.
+    player.AddToBlackList(GuidToString(CLSID_FfmpegDecoder));
+    player.SetMediaFile(FixturePath(QStringLiteral("avi_mpeg4_mp3.avi")), QString(), nullptr);
+    ASSERT_EQ(player.CreateGraph(), S_OK);
+    EXPECT_FALSE(player.HasVideo());
+    const std::vector<CPlayerMessage> messages = player.TakeMessages();
+    ASSERT_FALSE(messages.empty());
+    EXPECT_TRUE(messages[0].text.startsWith(QStringLiteral("Can't render a video ("))) << qPrintable(messages[0].text);
+    EXPECT_EQ(messages[0].detail, QStringLiteral("The necessary codecs are not found."));
+}
+
+TEST(PlayerFailures, CreateGraphAsyncReportsOnTheOwnerThread)
+{
+    VANTOREL_REQUIRE_FIXTURE(QStringLiteral("mp4_h264_2aac.mp4"));
+    SetUpMediaGraph();
+    CMpegPlayerAdv player;
+    player.SetMediaFile(FixturePath(QStringLiteral("mp4_h264_2aac.mp4")), QString(), nullptr);
+    HRESULT result = E_ABORT;
+    QThread* thread = nullptr;
+    player.CreateGraphAsync([&](HRESULT hr) {
+        result = hr;
+        thread = QThread::currentThread();
+    });
+    EXPECT_TRUE(QTest::qWaitFor([&] { return result != E_ABORT; }, 5000));
+    EXPECT_EQ(result, S_OK);
+    EXPECT_EQ(thread, QThread::currentThread());
+}
+
+TEST(PlayerFailures, WaitsForAGraphStateAreBounded)
+{
+    QElapsedTimer t;
+    t.start();
+    EXPECT_FALSE(WaitForGraphState(0, 200, [] { return LONG(32); }));
+    EXPECT_GE(t.elapsed(), 190);
+    EXPECT_LT(t.elapsed(), 2000);
+    EXPECT_TRUE(WaitForGraphState(0, 200, [] { return LONG(0); }));
+}
+
+// A paused player over the MP4 fixture, showing frame 50.
+class SecondCamera : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!FixtureExists(QStringLiteral("mp4_h264_2aac.mp4")))
+            GTEST_SKIP() << "fixture missing";
+        SetUpMediaGraph();
+        player.SetMediaFile(FixturePath(QStringLiteral("mp4_h264_2aac.mp4")), QString(), nullptr);
+        ASSERT_EQ(player.CreateGraph(), S_OK);
+        ASSERT_FALSE(PausedFrame(player).isNull());
+        ASSERT_EQ(FrameNumberOfImage(FrameAt(player, 20000000 + 1000)), 50);
+    }
+    void TearDown() override { player.Stop(FALSE); }
+    CMpegPlayerAdv player;
+};
+
+TEST_F(SecondCamera, AFailedSecondFileLeavesTheMainGraphAsItWas)
+{
+    std::deque<DSUtils::CDSFilter> before, after;
+    player.GetFilters(before);
+    QTemporaryDir dir;
+    EXPECT_TRUE(FAILED(player.LoadSecondFile(dir.filePath(QStringLiteral("missing_CAM2_.mp4")), 0)));
+    player.GetFilters(after);
+    EXPECT_EQ(after.size(), before.size());
+    EXPECT_FALSE(player.GetTwinPlayer().IsGraphCreated());
+    EXPECT_EQ(player.GetGraphState(2000), DSUtils::CDSPlayer::StatePaused);
+    EXPECT_EQ(FrameNumberOfImage(RendererOf(player)->LastFrame()), 50);
+}
+
+TEST_F(SecondCamera, LoadingOnTheWorkerReportsOnTheOwnerThread)
+{
+    HRESULT result = E_ABORT;
+    QThread* thread = nullptr;
+    player.LoadSecondFileAsync(FixturePath(QStringLiteral("mp4_h264_2aac.mp4")), 0, [&](HRESULT hr) {
+        result = hr;
+        thread = QThread::currentThread();
+    });
+    EXPECT_TRUE(QTest::qWaitFor([&] { return result != E_ABORT; }, 5000));
+    EXPECT_EQ(result, S_OK);
+    EXPECT_EQ(thread, QThread::currentThread());
+    EXPECT_FALSE(player.IsCreating());
+    EXPECT_TRUE(player.GetTwinPlayer().HasVideo());
+}
+
+TEST_F(SecondCamera, ASecondFileJoinsThePausedGraphWithItsOwnVideoAndNoAudio)
+{
+    // The same recording as the second camera: its frames line up with the first.
+    EXPECT_EQ(player.LoadSecondFile(FixturePath(QStringLiteral("mp4_h264_2aac.mp4")), 0), S_OK);
+    CMpegPlayerAdvTwin& twin = player.GetTwinPlayer();
+    EXPECT_TRUE(twin.IsGraphCreated());
+    EXPECT_TRUE(twin.HasVideo());
+    EXPECT_FALSE(twin.HasAudio());
+    const DSUtils::CDSFilter mine = player.FindVideoRenderer(), theirs = twin.FindVideoRenderer();
+    ASSERT_TRUE(mine && theirs);
+    EXPECT_NE(mine.Filter(), theirs.Filter());
+    EXPECT_EQ(player.GetGraphState(2000), DSUtils::CDSPlayer::StatePaused);
+    auto* second = static_cast<CVideoRenderer*>(theirs.Filter());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return FrameNumberOfImage(second->LastFrame()) == 50; }, 5000))
+        << "the second camera joins at the same position";
+    EXPECT_EQ(FrameNumberOfImage(RendererOf(player)->LastFrame()), 50);
+}
+
+// ---- Timeline source ----
+QString WriteTimelines(const QString& path, const std::vector<QVL_TimeLineClip>& clips)
+{
+    QVL_TimeLines doc;
+    doc.timelines.resize(1);
+    doc.timelines[0].groups.resize(1);
+    doc.timelines[0].groups[0].tracks.resize(1);
+    doc.timelines[0].groups[0].tracks[0].clips = clips;
+    CXTLParser writer;
+    EXPECT_EQ(writer.WriteXTL(path, doc, nullptr, true), S_OK);
+    return path;
+}
+
+QVL_TimeLineClip Clip(const QString& src, REFERENCE_TIME start, REFERENCE_TIME stop)
+{
+    QVL_TimeLineClip c;
+    c.src = src;
+    c.start = start;
+    c.stop = stop;
+    return c;
+}
+
+TEST(TimelineSource, ThreeClipsOfTwoFilesPlayAsOneSeamlessSource)
+{
+    VANTOREL_REQUIRE_FIXTURE(QStringLiteral("mp4_h264_2aac.mp4"));
+    VANTOREL_REQUIRE_FIXTURE(QStringLiteral("mkv_h264_aac_srt.mkv"));
+    SetUpMediaGraph();
+    QTemporaryDir dir;
+    const QString mp4 = FixturePath(QStringLiteral("mp4_h264_2aac.mp4")), mkv = FixturePath(QStringLiteral("mkv_h264_aac_srt.mkv"));
+    const QString project = WriteTimelines(dir.filePath(QStringLiteral("cut.timelines")),
+                                           {Clip(mp4, 10000000, 20000000), Clip(mkv, 4000000, 10000000), Clip(mp4, 50000000, 54000000)});
+    ComPtr<IGraphBuilder> g;
+    ASSERT_EQ(CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC, IID_IGraphBuilder, reinterpret_cast<void**>(g.GetAddressOf())), S_OK);
+    ComPtr<IBaseFilter> src, grab;
+    ASSERT_EQ(CoCreateInstance(CLSID_TimelineSource, nullptr, CLSCTX_INPROC, IID_IBaseFilter, reinterpret_cast<void**>(src.GetAddressOf())), S_OK);
+    ComPtr<IFileSourceFilter> file;
+    ASSERT_EQ(src.As(IID_IFileSourceFilter, file), S_OK);
+    ASSERT_EQ(file->Load(reinterpret_cast<LPCOLESTR>(project.utf16()), nullptr), S_OK);
+    ASSERT_EQ(CoCreateInstance(CLSID_SampleGrabber, nullptr, CLSCTX_INPROC, IID_IBaseFilter, reinterpret_cast<void**>(grab.GetAddressOf())), S_OK);
+    ASSERT_EQ(g->AddFilter(src.Get(), u"TimeLineSource"), S_OK);
+    ASSERT_EQ(g->AddFilter(grab.Get(), u"Grabber"), S_OK);
+    ComPtr<CCountingCB> collector = ComPtr<CCountingCB>::Attach(new CCountingCB);
+    collector->width = 320;
+    collector->height = 240;
+    ComPtr<ISampleGrabber> sg;
+    ASSERT_EQ(grab.As(IID_ISampleGrabber, sg), S_OK);
+    sg->SetCallback(collector.Get(), 1);
+    DSUtils::CDSFilter s, gr;
+    s.Attach(src.Get());
+    gr.Attach(grab.Get());
+    ComPtr<IPin> out, in;
+    out = s.GetPin(0).Pin();
+    in = gr.GetPin(0, IsInputPin).Pin();
+    ASSERT_EQ(g->ConnectDirect(out.Get(), in.Get(), nullptr), S_OK);
+    // The audio through a grabber of its own.
+    ComPtr<IBaseFilter> agrab;
+    ASSERT_EQ(CoCreateInstance(CLSID_SampleGrabber, nullptr, CLSCTX_INPROC, IID_IBaseFilter, reinterpret_cast<void**>(agrab.GetAddressOf())), S_OK);
+    ASSERT_EQ(g->AddFilter(agrab.Get(), u"Audio grabber"), S_OK);
+    ComPtr<CCountingCB> sound = ComPtr<CCountingCB>::Attach(new CCountingCB);
+    ComPtr<ISampleGrabber> asg;
+    ASSERT_EQ(agrab.As(IID_ISampleGrabber, asg), S_OK);
+    asg->SetCallback(sound.Get(), 1);
+    DSUtils::CDSFilter ag;
+    ag.Attach(agrab.Get());
+    ASSERT_EQ(g->ConnectDirect(s.GetPin(1).Pin(), ag.GetPin(0, IsInputPin).Pin(), nullptr), S_OK);
+    ComPtr<IMediaFilter> mf;
+    ASSERT_EQ(g.As(IID_IMediaFilter, mf), S_OK);
+    mf->SetSyncSource(nullptr);  // as fast as the frames come
+    ComPtr<IMediaSeeking> seek;
+    ASSERT_EQ(g.As(IID_IMediaSeeking, seek), S_OK);
+    LONGLONG duration = 0;
+    seek->GetDuration(&duration);
+    EXPECT_EQ(duration, 20000000);
+    ComPtr<IMediaControl> mc;
+    ComPtr<IMediaEventEx> ev;
+    g.As(IID_IMediaControl, mc);
+    g.As(IID_IMediaEventEx, ev);
+    ASSERT_TRUE(SUCCEEDED(mc->Run()));
+    LONG code = 0;
+    ev->WaitForCompletion(10000, &code);
+    EXPECT_EQ(code, EC_COMPLETE);
+    mc->Stop();
+    std::vector<int> expected;
+    for (int i = 25; i < 50; ++i)
+        expected.push_back(i);
+    for (int i = 10; i < 25; ++i)
+        expected.push_back(i);
+    for (int i = 125; i < 135; ++i)
+        expected.push_back(i);
+    std::vector<int> shown;
+    {
+        std::lock_guard lk(collector->mutex);
+        for (const auto& [time, frame] : collector->frames)
+            shown.push_back(frame);
+    }
+    EXPECT_EQ(shown, expected);
+    // The sound covers the three clips exactly: a gap at a seam would leave samples out, an
+    // overlap would add some.
+    std::lock_guard alk(sound->mutex);
+    EXPECT_EQ(sound->firstTime, 0.0);
+    EXPECT_EQ(sound->bytes.load(), int64_t(2) * CTimelineSource::kAudioRate * 4);
+}
+
+TEST(TimelineSource, ThePlayerPreviewsATimelinesFileFromItsFirstClip)
+{
+    VANTOREL_REQUIRE_FIXTURE(QStringLiteral("mp4_h264_2aac.mp4"));
+    SetUpMediaGraph();
+    QTemporaryDir dir;
+    const QString mp4 = FixturePath(QStringLiteral("mp4_h264_2aac.mp4"));
+    const QString project = WriteTimelines(dir.filePath(QStringLiteral("cut.timelines")), {Clip(mp4, 20000000, 30000000), Clip(mp4, 0, 10000000)});
+    CMpegPlayerAdv player;
+    player.SetMediaFile(project, QString(), nullptr);
+    ASSERT_EQ(player.CreateGraph(), S_OK);
+    EXPECT_EQ(player.GetFileType(), MFT_TIMELINES);
+    EXPECT_TRUE(player.HasVideo());
+    EXPECT_TRUE(player.HasAudio());
+    EXPECT_EQ(FrameNumberOfImage(PausedFrame(player)), 50);
+    EXPECT_EQ(FrameNumberOfImage(FrameAt(player, 12000000)), 5) << "past the seam: the second clip's frames";
+    player.Stop(FALSE);
+}
+
+TEST(TimelineSource, AProjectWithoutClipsOrWithAMissingFileIsRefused)
+{
+    SetUpMediaGraph();
+    QTemporaryDir dir;
+    for (const QString& project : {WriteTimelines(dir.filePath(QStringLiteral("empty.timelines")), {}),
+                                   WriteTimelines(dir.filePath(QStringLiteral("missing.timelines")),
+                                                  {Clip(dir.filePath(QStringLiteral("gone.mp4")), 0, 10000000)})}) {
+        CMpegPlayerAdv player;
+        player.SetMediaFile(project, QString(), nullptr);
+        EXPECT_TRUE(FAILED(player.CreateGraph()) || !player.HasVideo()) << qPrintable(project);
+    }
+}
+
+// ---- Subtitles ----
+TEST(SubtitleOverlay, EventTextLosesDialogueFieldsAndMarkup)
+{
+    EXPECT_EQ(SubtitleEventText("0,0,Default,,0,0,0,,Second line, with a comma", true), QStringLiteral("Second line, with a comma"));
+    EXPECT_EQ(SubtitleEventText("1,1,Sign,,0,0,0,,{\\an8}Sign\\Ntext", true), QStringLiteral("Sign\ntext"));
+    EXPECT_EQ(SubtitleEventText("<i>First</i> line", false), QStringLiteral("First line"));
+}
+
+struct SubtitleCase {
+    const char* name;
+    const char* media;
+    const char* sideFile;  // null: the file's own stream 0
+    REFERENCE_TIME during, outside;
+};
+
+void PrintTo(const SubtitleCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class ShowsSubtitles : public ::testing::TestWithParam<SubtitleCase> {};
+
+TEST_P(ShowsSubtitles, TextAppearsOverTheVideoOnlyWhileItsCueLasts)
+{
+    const SubtitleCase c = GetParam();
+    VANTOREL_REQUIRE_FIXTURE(QString::fromLatin1(c.media));
+    SetUpMediaGraph();
+    CMpegPlayerAdv player;
+    player.ViewState().activeSubtitleStream = 0;
+    if (c.sideFile)
+        player.ViewState().subtitleStreamName = FixturePath(QString::fromLatin1(c.sideFile));
+    player.SetMediaFile(FixturePath(QString::fromLatin1(c.media)), QString(), nullptr);
+    ASSERT_EQ(player.CreateGraph(), S_OK);
+    EXPECT_TRUE(player.HasSubtitles());
+    ASSERT_FALSE(PausedFrame(player).isNull());
+    const QImage inCue = FrameAt(player, c.during);
+    EXPECT_GT(SubtitlePixels(inCue), 50);
+    EXPECT_EQ(SubtitlePixels(FrameAt(player, c.outside)), 0);
+    player.Stop(FALSE);
+}
+
+INSTANTIATE_TEST_SUITE_P(Streams, ShowsSubtitles,
+                         ::testing::Values(SubtitleCase {"EmbeddedSubRip", "mkv_h264_aac_srt.mkv", nullptr, 16000000, 32000000},
+                                           SubtitleCase {"EmbeddedAss", "mkv_h264_ass.mkv", nullptr, 76000000, 64000000},
+                                           SubtitleCase {"SideSubRip", "mp4_h264_2aac.mp4", "subs.srt", 44000000, 60000000},
+                                           SubtitleCase {"SideAss", "mp4_h264_2aac.mp4", "subs.ass", 16000000, 30000000}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(SubtitleOverlay, NoChosenStreamMeansNoOverlay)
+{
+    VANTOREL_REQUIRE_FIXTURE(QStringLiteral("mkv_h264_aac_srt.mkv"));
+    SetUpMediaGraph();
+    CMpegPlayerAdv player;
+    player.ViewState().activeSubtitleStream = -1;
+    player.SetMediaFile(FixturePath(QStringLiteral("mkv_h264_aac_srt.mkv")), QString(), nullptr);
+    ASSERT_EQ(player.CreateGraph(), S_OK);
+    EXPECT_FALSE(player.HasSubtitles());
+    ASSERT_FALSE(PausedFrame(player).isNull());
+    EXPECT_EQ(SubtitlePixels(FrameAt(player, 16000000)), 0);
+    player.Stop(FALSE);
+}
+
+// An overlay whose pins take nothing: the splice cannot be made.
+class CRefusingOverlay final : public CBaseFilter {
+public:
+    class CIn final : public CBaseInputPin {
+    public:
+        using CBaseInputPin::CBaseInputPin;
+        HRESULT CheckMediaType(const CMediaType*) override { return VFW_E_TYPE_NOT_ACCEPTED; }
+    };
+    class COut final : public CBaseOutputPin {
+    public:
+        using CBaseOutputPin::CBaseOutputPin;
+        HRESULT CheckMediaType(const CMediaType*) override { return VFW_E_TYPE_NOT_ACCEPTED; }
+    };
+    CRefusingOverlay()
+        : CBaseFilter(QStringLiteral("refusing"), &m_lock, CLSID_SubtitleOverlay), m_a(this, &m_lock, QStringLiteral("a")),
+          m_b(this, &m_lock, QStringLiteral("b")), m_c(this, &m_lock, QStringLiteral("c"))
+    {
+    }
+    int GetPinCount() override { return 3; }
+    CBasePin* GetPin(int n) override { return n == 0 ? static_cast<CBasePin*>(&m_a) : n == 1 ? static_cast<CBasePin*>(&m_b) : n == 2 ? &m_c : nullptr; }
+
+private:
+    CCritSec m_lock;
+    CIn m_a, m_b;
+    COut m_c;
+};
+
+TEST(SubtitleOverlay, AFailedSpliceKeepsTheVideoConnectedAndSaysSo)
+{
+    VANTOREL_REQUIRE_FIXTURE(QStringLiteral("mkv_h264_aac_srt.mkv"));
+    SetUpMediaGraph();
+    ASSERT_TRUE(UnregisterComponentFactory(CLSID_SubtitleOverlay));
+    RegisterComponentFactory(CLSID_SubtitleOverlay, QString(), QStringLiteral("refusing"), QStringLiteral("1"),
+                             []() -> IUnknown* { return static_cast<IBaseFilter*>(new CRefusingOverlay); });
+    CMpegPlayerAdv player;
+    player.ViewState().activeSubtitleStream = 0;
+    player.SetMediaFile(FixturePath(QStringLiteral("mkv_h264_aac_srt.mkv")), QString(), nullptr);
+    const HRESULT hr = player.CreateGraph();
+    UnregisterComponentFactory(CLSID_SubtitleOverlay);
+    RegisterComponentFactory(CLSID_SubtitleOverlay, QString(), QStringLiteral("Subtitle overlay"), QStringLiteral("1.0.0.0"),
+                             []() -> IUnknown* { return static_cast<IBaseFilter*>(new CSubtitleOverlay); });
+    ASSERT_EQ(hr, S_OK);
+    EXPECT_FALSE(player.HasSubtitles());
+    EXPECT_TRUE(player.HasVideo());
+    const std::vector<CPlayerMessage> messages = player.TakeMessages();
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_TRUE(messages[0].text.contains(QStringLiteral("subtitle"))) << qPrintable(messages[0].text);
+    // The picture still reaches the renderer.
+    EXPECT_EQ(FrameNumberOfImage(PausedFrame(player)), 0);
+    player.Stop(FALSE);
+}
+
+} // namespace
