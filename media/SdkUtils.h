@@ -10,8 +10,9 @@
 namespace SdkUtils {
 
 // The platform's critical section and event under the names this library's callers use.
-using CW32CritSec = CCritSec;
-using CW32AutoLock = CAutoLock;
+// Nothing here enters one twice on a thread (the player's handlers and the graph's pointers).
+using CW32CritSec = CPlainCritSec;
+using CW32AutoLock = CAutoLock<CW32CritSec>;
 using CW32Event = CEvent;
 
 // The error object: a constant text (not owned) and an HRESULT.

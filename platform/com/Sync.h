@@ -5,15 +5,13 @@
 
 #include "WinTypes.h"
 
-// A critical section, entered through CAutoLock. Re-entrant as the platform's is, and only for
-// the code that truly re-enters it: a filter and its pins share one lock and call each other
-// under it (a state change runs the pins' own steps; a pin asks its filter's state). Anything
-// else guards its fields with a std::mutex.
-class CCritSec {
+// A critical section, entered through CAutoLock.
+template <class Mutex>
+class CCritSecOf {
 public:
-    CCritSec() = default;
-    CCritSec(const CCritSec&) = delete;
-    CCritSec& operator=(const CCritSec&) = delete;
+    CCritSecOf() = default;
+    CCritSecOf(const CCritSecOf&) = delete;
+    CCritSecOf& operator=(const CCritSecOf&) = delete;
     void Lock() { m_cs.lock(); }
     void Unlock() { m_cs.unlock(); }
     // For the standard guards.
@@ -21,18 +19,26 @@ public:
     void unlock() { m_cs.unlock(); }
 
 private:
-    std::recursive_mutex m_cs;
+    Mutex m_cs;
 };
 
+// Re-entrant as the platform's critical section is, for the code that truly enters it again
+// on the same thread: a filter and its pins share one lock and call each other under it (a
+// state change runs the pins' own steps; a pin asks its filter's state).
+using CCritSec = CCritSecOf<std::recursive_mutex>;
+// Everywhere else: a lock that one thread never takes twice.
+using CPlainCritSec = CCritSecOf<std::mutex>;
+
+template <class CritSec>
 class CAutoLock {
 public:
-    explicit CAutoLock(CCritSec& cs) : m_cs(cs) { m_cs.Lock(); }
+    explicit CAutoLock(CritSec& cs) : m_cs(cs) { m_cs.Lock(); }
     ~CAutoLock() { m_cs.Unlock(); }
     CAutoLock(const CAutoLock&) = delete;
     CAutoLock& operator=(const CAutoLock&) = delete;
 
 private:
-    CCritSec& m_cs;
+    CritSec& m_cs;
 };
 
 // An unnamed auto-reset event, created not signalled. A successful wait consumes the signal.
