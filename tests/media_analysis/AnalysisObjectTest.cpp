@@ -252,7 +252,8 @@ TEST(Copies, CopyReplacesEveryFieldAndLeavesTheGraph)
     EXPECT_EQ(copy.GetLastVideoSampleTime(), wav.GetLastVideoSampleTime());
 }
 
-// A second analysis on the same object: nothing of the first file's streams survives it.
+// A second analysis on the same object, even one that only asks the type: nothing of the
+// first file's streams survives it.
 TEST(Copies, AnalysingAnotherFileLeavesNothingOfTheFirst)
 {
     VANTOREL_REQUIRE_FIXTURE("asf_wmv2_wmav2.wmv");
@@ -261,7 +262,7 @@ TEST(Copies, AnalysingAnotherFileLeavesNothingOfTheFirst)
     CMediaTypeChecker checker(FixturePath("asf_wmv2_wmav2.wmv"), 0, &hr, Profile(), QString(), 0, 1);
     ASSERT_EQ(hr, S_OK);
     ASSERT_GT(checker.GetVideoWidth(), 0);
-    checker.DetectFileType(FixturePath("audio.wav"), QString(), 0, &hr, 1);
+    checker.DetectFileType(FixturePath("audio.wav"), QString(), 0, &hr, 0);
     ASSERT_EQ(hr, S_OK);
     EXPECT_EQ(checker.GetFileType(), MFT_WAV);
     EXPECT_EQ(checker.GetVideoWidth(), 0);
