@@ -56,6 +56,10 @@ enum : int32_t {
     QVL_COMPAT_UNDEFINED = 3,
 };
 
+// Units of times in the records, whatever form the text used: formats 0 ("100ns_units") and
+// 1 (text times such as "00:00:10.00", read into the same units) hold 100-ns units; format 2
+// holds position codes; formats 3 and 4 hold a byte count and a number of parts. Format 1 only
+// records how the text wrote the time.
 struct QVL_TimeLineTask {
     int32_t type = QVL_TASK_TRIMMING;
     int64_t value = -1;               // step (autosplit) or position code; -1 unset

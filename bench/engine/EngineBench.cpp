@@ -9,6 +9,8 @@
 #include <sys/resource.h>
 
 #include "components/editengine/EditEngine.h"
+#include "project/TimeLinesNames.h"
+#include "project/XTLParser.h"
 
 namespace {
 
@@ -57,14 +59,21 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "usage: engine_bench SOURCE OUTPUT START_S STOP_S [OUT_TYPE]\n");
         return 2;
     }
-    const QString outType = args.size() > 5 ? QStringLiteral("out_type=\"%1\" ").arg(args[5]) : QString();
-    const QString task = QStringLiteral("<timelines version=\"2\" >\r\n\t<timeline>\r\n\t\t<group output=\"%1\" %2>\r\n"
-                                        "\t\t\t<track accuracy=\"gop\" flags=\"\" >\r\n"
-                                        "\t\t\t\t <clip src=\"%3\" start=\"%4\" stop=\"%5\" timeFormat=\"100ns_units\" />\r\n"
-                                        "\t\t\t</track>\r\n\t\t</group>\r\n\t</timeline>\r\n</timelines>\r\n")
-                             .arg(args[2], outType, args[1])
-                             .arg(llround(args[3].toDouble() * 1e7))
-                             .arg(llround(args[4].toDouble() * 1e7));
+    // Written by the project's own writer, so any source or output path reads back as given.
+    QVL_TimeLineClip clip;
+    clip.src = args[1];
+    clip.start = llround(args[3].toDouble() * 1e7);
+    clip.stop = llround(args[4].toDouble() * 1e7);
+    QVL_TimeLineTrack track;
+    track.accuracy = 0;
+    track.clips.push_back(clip);
+    QVL_TimeLineGroup group;
+    group.output = args[2];
+    group.out_type = args.size() > 5 ? OutTypeFromName(args[5]) : 0;
+    group.tracks.push_back(track);
+    QVL_TimeLines doc;
+    doc.timelines.emplace_back().groups.push_back(group);
+    const QString task = WriteTimelinesText(doc);
     ITrimmerObjControl* control = nullptr;
     if (FAILED(CreateEditEngine(IID_ITrimmerObjControl, reinterpret_cast<void**>(&control))))
         return 1;
@@ -75,6 +84,8 @@ int main(int argc, char** argv)
     CVariant text(task);
     config->SetValue(&EEP_TaskTimelines, &text);
     HRESULT hr = config->CommitChanges(nullptr);
+    if (FAILED(hr))
+        std::fprintf(stderr, "task refused: %s\n", qPrintable(static_cast<CQVLEditEngine*>(control)->LastCommitError()));
     QElapsedTimer timer;
     timer.start();
     if (SUCCEEDED(hr))

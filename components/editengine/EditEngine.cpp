@@ -51,6 +51,38 @@ void CopyText(char16_t* dst, size_t capacity, const QString& text)
 
 constexpr const char* kVersion = "1.0.0.0";
 
+// Worker threads whose engine went away inside a callback: each is joined by the next one
+// handed over, or at exit; they have nothing left to do but return.
+class CFinishedThreads {
+public:
+    ~CFinishedThreads()
+    {
+        for (std::thread& t : m_threads)
+            t.join();
+    }
+    void Adopt(std::thread thread)
+    {
+        std::vector<std::thread> earlier;
+        {
+            std::lock_guard lock(m_mutex);
+            earlier.swap(m_threads);
+            m_threads.push_back(std::move(thread));
+        }
+        for (std::thread& t : earlier)
+            t.join();
+    }
+
+private:
+    std::mutex m_mutex;
+    std::vector<std::thread> m_threads;
+};
+
+void JoinFinishedThread(std::thread thread)
+{
+    static CFinishedThreads finished;
+    finished.Adopt(std::move(thread));
+}
+
 } // namespace
 
 CQVLEditEngine::CQVLEditEngine() = default;
@@ -58,14 +90,24 @@ CQVLEditEngine::CQVLEditEngine() = default;
 CQVLEditEngine::~CQVLEditEngine()
 {
     m_cancel = true;
-    if (m_worker.joinable()) {
-        // The worker holds a reference for its run, so the last one can only go on the worker
-        // itself as it finishes: it cannot join itself, and it is past every use of the object.
-        if (m_worker.get_id() == std::this_thread::get_id())
-            m_worker.detach();
-        else
-            m_worker.join();
+    if (m_worker.joinable())
+        m_worker.join();
+}
+
+ULONG CQVLEditEngine::Release()
+{
+    const ULONG left = --m_refs;
+    if (left != 0)
+        return left;
+    if (OnWorker() && m_running) {
+        // Let go inside a callback: the worker cannot join itself, so the run ends early and
+        // frees the engine as its last step.
+        m_released = true;
+        m_cancel = true;
+        return 0;
     }
+    delete this;
+    return 0;
 }
 
 HRESULT CQVLEditEngine::QueryInterface(REFIID riid, void** ppv)
@@ -90,17 +132,37 @@ QString CQVLEditEngine::LastCommitError() const
     return m_commitError;
 }
 
-ComPtr<ITrimmerObjControlCB> CQVLEditEngine::Callback() const
+template <class Call>
+void CQVLEditEngine::Notify(Call&& call)
 {
-    std::lock_guard lock(m_mutex);
-    return m_callback;
+    ITrimmerObjControlCB* cb = nullptr;
+    {
+        std::lock_guard lock(m_mutex);
+        cb = m_callback.Get();
+        if (!cb || m_released)  // nobody holds the engine any more: nobody is told
+            return;
+        ++m_callbackCalls;
+    }
+    call(cb);
+    {
+        std::lock_guard lock(m_mutex);
+        --m_callbackCalls;
+    }
+    m_callbackIdle.notify_all();
 }
 
 HRESULT CQVLEditEngine::SetCallback(ITrimmerObjControlCB* callback)
 {
-    std::lock_guard lock(m_mutex);
-    m_callback = callback;
-    return S_OK;
+    ComPtr<ITrimmerObjControlCB> old;
+    {
+        std::unique_lock lock(m_mutex);
+        // The worker's own calls are the ones in progress when it sets a callback itself.
+        if (!OnWorker())
+            m_callbackIdle.wait(lock, [&] { return m_callbackCalls == 0; });
+        old = std::move(m_callback);
+        m_callback = callback;
+    }
+    return S_OK;  // the old callback is released here, outside the lock
 }
 
 HRESULT CQVLEditEngine::GetProgress(int32_t* percent)
@@ -136,7 +198,11 @@ HRESULT CQVLEditEngine::SetValue(const GUID* parameter, const VARIANT* value)
         std::memcpy(&m_common, value->pbVal, sizeof m_common);
         return S_OK;
     }
-    if (p == EEP_GpsStreamType)  // camera data streams are kept with the kind-2 streams
+    // No FFmpeg demultiplexer gives out the camera GPS formats this type names (their data sits
+    // in chunks only the cameras' own readers know), so there is no stream for it to choose:
+    // GPS is saved from text logs (output type 17); data streams FFmpeg does read follow the
+    // kind-2 choice.
+    if (p == EEP_GpsStreamType)
         return S_OK;
     if (p == EEP_NoIndexFile) {
         std::lock_guard lock(m_mutex);
@@ -332,11 +398,7 @@ HRESULT CQVLEditEngine::Start()
                 return hr;
         }
         jobs = m_jobs;
-        for (TaskJob& task : jobs)
-            for (OutputJob& out : task.outputs) {
-                out.smartDecoders = m_smartMode1;
-                out.smartEncoders = m_smartMode2;
-            }
+        SetCodecChoices(jobs, m_smartMode1, m_smartMode2);
         m_outputFiles.clear();
         m_currentSource.clear();
         m_currentOutput.clear();
@@ -351,8 +413,18 @@ HRESULT CQVLEditEngine::Start()
     m_inputIndex = m_outputIndex = 0;
     m_outputCount = ExpectedOutputFiles(jobs);
     m_inputCount = -1;
-    AddRef();  // the run's own reference, released by the worker at its end
-    m_worker = std::thread([this, jobs = std::move(jobs)]() mutable { Run(std::move(jobs)); });
+    std::lock_guard lock(m_mutex);  // the worker begins once m_worker holds it
+    m_worker = std::thread([this, jobs = std::move(jobs)]() mutable {
+        {
+            std::lock_guard begin(m_mutex);
+            m_workerId = std::this_thread::get_id();
+        }
+        Run(std::move(jobs));
+        if (m_released) {
+            JoinFinishedThread(std::move(m_worker));
+            delete this;
+        }
+    });
     return S_OK;
 }
 
@@ -364,14 +436,12 @@ HRESULT CQVLEditEngine::Stop()
 
 void CQVLEditEngine::ReportError(HRESULT code, const QString& text)
 {
-    if (ComPtr<ITrimmerObjControlCB> cb = Callback())
-        cb->OnError(code, reinterpret_cast<const WCHAR*>(text.utf16()));
+    Notify([&](ITrimmerObjControlCB* cb) { cb->OnError(code, reinterpret_cast<const WCHAR*>(text.utf16())); });
 }
 
 void CQVLEditEngine::Run(std::vector<TaskJob> jobs)
 {
-    if (ComPtr<ITrimmerObjControlCB> cb = Callback())
-        cb->OnStart();
+    Notify([](ITrimmerObjControlCB* cb) { cb->OnStart(); });
     int32_t totalOutputs = 0;
     for (const TaskJob& task : jobs)
         totalOutputs += int32_t(task.outputs.size());
@@ -446,13 +516,12 @@ void CQVLEditEngine::Run(std::vector<TaskJob> jobs)
         }
         if (!endRun)
             m_total = totalOutputs > 0 ? int32_t(int64_t(done) * 100 / totalOutputs) : 100;
-        if (ComPtr<ITrimmerObjControlCB> cb = Callback())
-            cb->OnStop();
+        Notify([](ITrimmerObjControlCB* cb) { cb->OnStop(); });
         if (m_cancel)
             endRun = true;
     }
+    // The engine outlives this thread (its destructor joins it); only the callback may be gone.
     m_running = false;
-    Release();
 }
 
 HRESULT CreateEditEngine(REFIID riid, void** ppv)

@@ -1,13 +1,23 @@
 #pragma once
 // The editing engine object: parameters, task commit and the run on its own worker thread.
+//
+// The engine owns its worker: no run keeps the engine alive, and the last Release cancels the
+// run and joins the worker. Callbacks come from the worker; once the last OnStop has returned
+// it no longer touches the callback, and SetCallback waits for a call in progress: a caller
+// may release the engine (or set no callback) and destroy the callback the moment OnStop
+// returns. A last Release from inside a callback, where the worker cannot join itself, ends
+// the run without further callbacks; the worker then frees the engine (and so releases the
+// callback) itself.
 #include <QString>
 #include <QStringList>
 #include <atomic>
+#include <condition_variable>
 #include <mutex>
 #include <thread>
 #include <vector>
 
 #include "EditEngineInterfaces.h"
+#include "EditEngineRegistration.h"
 #include "EditJob.h"
 
 class CQVLEditEngine final : public ITrimmerObjControl, public IModuleConfig {
@@ -16,8 +26,8 @@ public:
 
     // IUnknown
     HRESULT QueryInterface(REFIID riid, void** ppv) override;
-    ULONG AddRef() override { return m_ref.AddRefImpl(); }
-    ULONG Release() override { return m_ref.ReleaseImpl(this); }
+    ULONG AddRef() override { return ++m_refs; }
+    ULONG Release() override;
 
     // ITrimmerObjControl
     HRESULT Start() override;
@@ -37,14 +47,17 @@ public:
 
 private:
     ~CQVLEditEngine() override;
-    friend class CRefCounted;
 
     HRESULT CommitLocked();
     void Run(std::vector<editengine::TaskJob> jobs);
-    ComPtr<ITrimmerObjControlCB> Callback() const;
+    // Calls the callback, if one is set, with the call counted so SetCallback can wait for it.
+    template <class Call>
+    void Notify(Call&& call);
     void ReportError(HRESULT code, const QString& text);
+    bool OnWorker() const { return m_workerId.load() == std::this_thread::get_id(); }
 
-    CRefCounted m_ref;
+    std::atomic<ULONG> m_refs {1};
+    std::atomic<bool> m_released {false};  // the last reference went inside a callback
 
     mutable std::mutex m_mutex;  // guards everything below up to the run state
     QString m_taskText, m_taskListFile, m_sourceFile, m_outputFile, m_indexFile, m_languageFile, m_workFolder;
@@ -53,6 +66,8 @@ private:
     bool m_committed = false;
     QString m_commitError;
     ComPtr<ITrimmerObjControlCB> m_callback;
+    int m_callbackCalls = 0;                  // calls into m_callback in progress
+    std::condition_variable m_callbackIdle;   // m_callbackCalls went to 0
     tagEECommonSettings m_common {};
     QString m_currentSource, m_currentOutput;  // during a run
     QStringList m_outputFiles;                 // written by the last run
@@ -63,12 +78,9 @@ private:
     std::atomic<int32_t> m_inputIndex {-1}, m_inputCount {-1}, m_outputIndex {-1}, m_outputCount {-1};
     std::atomic<bool> m_cancel {false};
     std::atomic<bool> m_running {false};
-    std::thread m_worker;  // owned; joined before the next run and in the destructor
+    std::thread m_worker;  // joined before the next run and in the destructor
+    std::atomic<std::thread::id> m_workerId {};
 };
 
-// Registers the engine, its key-frame manager, the format encoder and the audio-silence
-// component with the component factory under their class ids (call once at start-up; a static
-// library cannot register itself).
-bool RegisterEditEngineComponent();
 // Plain creation, for tests and tools: a new engine asked for riid.
 HRESULT CreateEditEngine(REFIID riid, void** ppv);

@@ -160,52 +160,6 @@ QString SplitCounterStart(const QString& mask, int32_t carried, int32_t& start)
 
 } // namespace
 
-bool ApplyTaskKind(const QVL_TimeLineTask& task, OutputJob& out, QString* why)
-{
-    switch (task.type) {
-    case QVL_TASK_TRIMMING:
-    case QVL_TASK_DEMULTIPLEXING:
-    case QVL_TASK_JOINING:
-    case QVL_TASK_JOINING2:
-        return true;
-    case QVL_TASK_INDEXATION:
-        out.kind = JobKind::Index;
-        return true;
-    case QVL_TASK_AUTOSPLIT:
-        out.kind = JobKind::Split;
-        out.splitFormat = task.time_format;
-        out.splitValue = task.value;
-        if (task.time_format == QVL_TIME_10MS)  // the reader gives its value in 100-ns units
-            out.splitFormat = QVL_TIME_100NS;
-        if ((out.splitFormat != QVL_TIME_100NS && out.splitFormat != QVL_TIME_BYTES && out.splitFormat != QVL_TIME_PARTS)
-            || out.splitValue <= 0 || (out.splitFormat == QVL_TIME_PARTS && out.splitValue > 100000)) {
-            *why = QStringLiteral("The split rule (format %1, value %2) cannot be used").arg(task.time_format).arg(task.value);
-            return false;
-        }
-        return true;
-    default:
-        *why = QStringLiteral("Task kind %1 is not supported").arg(task.type);
-        return false;
-    }
-}
-
-HRESULT IndexingJobs(const QString& media, const QString& indexPath, std::vector<TaskJob>& jobs, QString* why)
-{
-    if (media.isEmpty() || indexPath.isEmpty()) {
-        *why = media.isEmpty() ? QStringLiteral("No media file to index has been set") : QStringLiteral("No index file has been set");
-        return E_INVALIDARG;
-    }
-    OutputJob out;
-    out.kind = JobKind::Index;
-    out.path = indexPath;
-    ClipJob clip;
-    clip.source = media;
-    out.clips.push_back(clip);
-    jobs.assign(1, TaskJob {});
-    jobs.front().outputs.push_back(out);
-    return S_OK;
-}
-
 HRESULT CheckJoinable(const OutputJob& job, const std::atomic<bool>& cancel, QString* why)
 {
     QStringList sources;

@@ -12,16 +12,7 @@
 #include "GifWriter.h"
 #include "StreamCopyWriter.h"
 
-struct QVL_TimeLineTask;
-
 namespace editengine {
-
-// Applies a group's task record to its output job; false (with why) for a kind the engine does
-// not run or a split without a usable value.
-bool ApplyTaskKind(const QVL_TimeLineTask& task, OutputJob& out, QString* why);
-
-// The single job of an indexing run started by parameter: the media file into its index file.
-HRESULT IndexingJobs(const QString& media, const QString& indexPath, std::vector<TaskJob>& jobs, QString* why);
 
 // Refuses clips from several sources whose chosen streams differ in codec, picture size,
 // sample rate, channel layout or codec setup: concatenated they would not play.

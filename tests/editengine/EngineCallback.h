@@ -1,8 +1,11 @@
 #pragma once
-// Base of the tests' engine callbacks. The engine's worker drops its reference to the callback
-// only after the last OnStop has returned, which can be after the test stopped waiting: the
-// callback lives on the heap with a real count (make it with MakeCallback).
+// Base of the tests' engine callbacks, on the heap with a real count (make it with
+// MakeCallback) or on the stack with the count overridden.
+#include <QStringList>
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 
 #include "components/editengine/EditEngineInterfaces.h"
 
@@ -40,3 +43,34 @@ ComPtr<T> MakeCallback()
 {
     return ComPtr<T>::Attach(new T());
 }
+
+// Records the run; waits for its end.
+class CRunWaiter : public CTestCallback {
+public:
+    HRESULT OnStart() override { return S_OK; }
+    HRESULT OnNotify() override { return S_OK; }
+    HRESULT OnError(HRESULT code, const WCHAR* text) override
+    {
+        std::lock_guard lock(m_mutex);
+        errors << QStringLiteral("%1 %2").arg(uint32_t(code), 8, 16).arg(QString::fromUtf16(text));
+        return S_OK;
+    }
+    HRESULT OnStop() override
+    {
+        std::lock_guard lock(m_mutex);
+        stopped = true;
+        m_cv.notify_all();
+        return S_OK;
+    }
+    bool Wait()
+    {
+        std::unique_lock lock(m_mutex);
+        return m_cv.wait_for(lock, std::chrono::seconds(120), [&] { return stopped; });
+    }
+    QStringList errors;
+    bool stopped = false;
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_cv;
+};

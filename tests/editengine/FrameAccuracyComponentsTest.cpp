@@ -417,37 +417,6 @@ INSTANTIATE_TEST_SUITE_P(
         ChoiceCase {"none_nothing", AV_CODEC_ID_NONE, "", "", "", "", false}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// Records the run; waits for its end.
-class CRunWaiter : public CTestCallback {
-public:
-    HRESULT OnStart() override { return S_OK; }
-    HRESULT OnNotify() override { return S_OK; }
-    HRESULT OnError(HRESULT code, const WCHAR* text) override
-    {
-        std::lock_guard lock(m_mutex);
-        errors << QStringLiteral("%1 %2").arg(uint32_t(code), 8, 16).arg(QString::fromUtf16(text));
-        return S_OK;
-    }
-    HRESULT OnStop() override
-    {
-        std::lock_guard lock(m_mutex);
-        stopped = true;
-        m_cv.notify_all();
-        return S_OK;
-    }
-    bool Wait()
-    {
-        std::unique_lock lock(m_mutex);
-        return m_cv.wait_for(lock, std::chrono::seconds(120), [&] { return stopped; });
-    }
-    QStringList errors;
-    bool stopped = false;
-
-private:
-    std::mutex m_mutex;
-    std::condition_variable m_cv;
-};
-
 // A frame-accurate save through the engine object with the given preferred encoders.
 QString SaveFrameAccurate(const QString& src, const QString& out, const QString& encoders, QStringList* errors)
 {
