@@ -49,6 +49,7 @@ struct OutputJob {
     int32_t outType = 0;  // 0 keeps the source container
     StreamChoice streams;
     uint32_t trackFlags = 0;
+    uint32_t engineFlags = 0;  // the engine's flag word while the job runs (EEF_ values)
     int32_t accuracy = 0;  // 0 cut on key frames
     // Frame-accurate re-encoding: "|"-separated preferred decoders and encoders, first wins.
     QString smartDecoders, smartEncoders;

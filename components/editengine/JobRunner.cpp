@@ -315,8 +315,14 @@ QString CJobRunner::PartPath(const OutputJob& job, const QString& source, int32_
     return QDir(folder).filePath(ext.isEmpty() ? title : title + u'.' + ext);
 }
 
-WriteResult CJobRunner::Run(const OutputJob& job, const ProgressFn& progress, QStringList* written)
+WriteResult CJobRunner::Run(const OutputJob& given, const ProgressFn& progress, QStringList* written)
 {
+    OutputJob flagged;
+    if (given.engineFlags != m_engineFlags) {
+        flagged = given;
+        flagged.engineFlags = m_engineFlags;
+    }
+    const OutputJob& job = given.engineFlags != m_engineFlags ? flagged : given;
     WriteResult r;
     switch (job.kind) {
     case JobKind::Split:
