@@ -132,7 +132,7 @@ namespace {
 int Discard(void*, uint8_t*, int size) { return size; }
 
 // Sets the muxer up with the one stream, writing nowhere: a muxer refuses what it cannot
-// hold when it is set up, before any file exists.
+// hold when it writes its header, before any file exists.
 bool TrialHolds(const AVOutputFormat* muxer, const AVCodecParameters* par)
 {
     AVFormatContext* raw = nullptr;
@@ -154,7 +154,8 @@ bool TrialHolds(const AVOutputFormat* muxer, const AVCodecParameters* par)
         return false;
     }
     oc->flags |= AVFMT_FLAG_CUSTOM_IO;
-    const int rc = avformat_init_output(oc.get(), nullptr);
+    // Some muxers look at their streams only when they write the header.
+    const int rc = avformat_write_header(oc.get(), nullptr);
     AVIOContext* pb = oc->pb;
     oc->pb = nullptr;  // ours, not a file to close
     oc.reset();

@@ -349,7 +349,7 @@ bool CAccurateJob::Clip(size_t index)
             const int64_t dur = pkt->duration > 0 ? ff::ToRefTime(pkt->duration, vs->time_base) : 0;
             lastVideoEnd = lastVideoEnd == AV_NOPTS_VALUE ? t + dur : std::max(lastVideoEnd, t + dur);
         }
-        const bool key = (pkt->flags & AV_PKT_FLAG_KEY) != 0;
+        const bool key = (pkt->flags & AV_PKT_FLAG_KEY) && IsKeyPicture(m_codec, pkt->data, size_t(pkt->size));
         if (key && t != AV_NOPTS_VALUE) {
             if (m_reorder < 0 && pkt->pts != AV_NOPTS_VALUE && pkt->dts != AV_NOPTS_VALUE)
                 m_reorder = std::max<int64_t>(0, pkt->pts - pkt->dts);

@@ -129,7 +129,7 @@ bool CGifJob::Clip(const ClipJob& clip)
                 continue;
             if (got < 0)
                 return Fail(got, "avcodec_receive_frame", clip.source);
-            const bool ok = Take(frame.get(), clip, src.origin, ist->time_base);
+            const bool ok = Take(frame.get(), clip, src.origin, src.Stream(v)->time_base);
             av_frame_unref(frame.get());
             if (!ok)
                 return false;

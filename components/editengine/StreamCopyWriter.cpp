@@ -107,6 +107,11 @@ private:
     }
 
     void Hold(ff::PacketPtr pkt, int out);
+    void KeepFrom(int64_t t);
+    bool IsKeyOf(const AVPacket* pkt, int out) const;
+    bool OtherVideoMissesItsKey() const;
+    Outcome AtEnd();
+    Outcome CommitFailed() const { return m_needEarlier ? Outcome::NeedEarlier : Outcome::Failed; }
     bool Commit();
     bool Emit(ff::PacketPtr pkt, int out);
     bool EmitRef(ff::PacketPtr pkt, int out);
@@ -126,6 +131,9 @@ private:
     const ProgressFn& m_progress;
     double m_doneBefore, m_share;
     int m_clipIndex;
+
+    bool m_atStart = false;              // reading from the file's beginning
+    bool m_needEarlier = false;          // another picture stream's key frame lies before the seek
 
     // Before the cut: packets since the latest key frame at or before the start.
     std::deque<Held> m_pre;
@@ -150,6 +158,8 @@ private:
     bool m_refEnded = false;
     int64_t m_end = kNoTime;             // media time where the leading stream ended
     std::vector<bool> m_done;            // per output stream: past the end
+    std::vector<bool> m_videoStarted;    // per output stream: another picture stream has begun
+    std::vector<bool> m_videoTailed;     // per output stream: its pictures wait in m_tail
     std::deque<Held> m_tail;             // packets at or after stop, until the video's end is known
     int64_t m_frameCount = 0;            // for sources without timestamps
     int64_t m_lastPacketTime = kNoTime;
@@ -176,6 +186,7 @@ void CClipCutter::Hold(ff::PacketPtr pkt, int out)
 
 CClipCutter::Outcome CClipCutter::Run(bool atStart)
 {
+    m_atStart = atStart;
     AVFormatContext* ic = m_src.ic.get();
     m_src.untouched = false;
     const int refOut = m_src.ref;
@@ -224,7 +235,7 @@ CClipCutter::Outcome CClipCutter::Run(bool atStart)
 
         // Looking for the key frame at or before the start.
         if (out == refOut) {
-            const bool key = (pkt->flags & AV_PKT_FLAG_KEY) != 0;
+            const bool key = (pkt->flags & AV_PKT_FLAG_KEY) && IsKeyPicture(refCodec, pkt->data, size_t(pkt->size));
             if (t != kNoTime) {
                 m_lastRefTime = std::max(m_lastRefTime == kNoTime ? t : m_lastRefTime, t);
                 m_lastRefDur = FrameDuration(refSt, pkt.get());
@@ -233,23 +244,10 @@ CClipCutter::Outcome CClipCutter::Run(bool atStart)
                 m_haveKey = true;
                 m_keyTime = t;
                 m_keyTimeKnown = !m_typeMode || pkt->pts != kNoTime;
-                // Keep only what belongs after this key frame.
-                std::deque<Held> kept;
-                size_t bytes = 0;
-                for (Held& h : m_pre) {
-                    const int hin = m_src.selected[size_t(h.out)];
-                    const int64_t ht = TimeOf(h.pkt.get(), hin);
-                    if (h.out != refOut && (ht == kNoTime || ht >= t - kTolerance)) {
-                        bytes += size_t(h.pkt->size);
-                        kept.push_back(std::move(h));
-                    }
-                }
-                m_pre.swap(kept);
-                m_preBytes = bytes;
+                KeepFrom(t);
                 Hold(std::move(pkt), out);
-                if (t > start)  // the source starts after the clip's start: nothing earlier to wait for
-                    if (!Commit())
-                        return Outcome::Failed;
+                if (t > start && !Commit())  // the source starts after the clip's start
+                    return CommitFailed();
                 continue;
             }
             if (!m_haveKey) {
@@ -260,7 +258,9 @@ CClipCutter::Outcome CClipCutter::Run(bool atStart)
             const int64_t td = DecodeTimeOf(pkt.get(), in);
             const bool past = (key && t != kNoTime && t > start) || (td != kNoTime && td > start);
             if (past && (m_keyTimeKnown || ResolveKeyTime(false))) {
-                if (!Commit() || !Emit(std::move(pkt), out))
+                if (!Commit())
+                    return CommitFailed();
+                if (!Emit(std::move(pkt), out))
                     return Outcome::Failed;
                 continue;
             }
@@ -269,27 +269,81 @@ CClipCutter::Outcome CClipCutter::Run(bool atStart)
             Hold(std::move(pkt), out);
         }
         if (m_preBytes > kMaxPrerollBytes) {
-            Fail(E_OUTOFMEMORY, QStringLiteral("No key frame found near %1 s in %2").arg(start / 1e7).arg(m_src.path));
+            Fail(VFW_E_INVALID_FILE_FORMAT, QStringLiteral("No key frame found near %1 s in %2").arg(start / 1e7).arg(m_src.path));
             return Outcome::Failed;
         }
         Report(t);
     }
+    return AtEnd();
+}
 
-    // End of the source.
+CClipCutter::Outcome CClipCutter::AtEnd()
+{
     if (!m_running) {
         if (!m_haveKey)
-            return atStart ? Outcome::Empty : Outcome::NeedEarlier;
+            return m_atStart ? Outcome::Empty : Outcome::NeedEarlier;
         // A clip that starts after the last picture keeps nothing.
-        if (m_lastRefTime == kNoTime || m_lastRefTime + m_lastRefDur <= start)
+        if (m_lastRefTime == kNoTime || m_lastRefTime + m_lastRefDur <= m_clip.start)
             return Outcome::Empty;
         if (!m_keyTimeKnown)
             ResolveKeyTime(true);
         if (!Commit())
-            return Outcome::Failed;
+            return CommitFailed();
     }
     if (!m_refEnded && !EndVideo())
         return Outcome::Failed;
     return Outcome::Done;
+}
+
+// Drops what precedes the leading stream's key frame at t. Other picture streams keep their
+// own latest key frame at or before t, so that they too begin with a picture that decodes.
+void CClipCutter::KeepFrom(int64_t t)
+{
+    std::vector<size_t> keyAt(m_out.streams.size(), m_pre.size());
+    for (size_t i = 0; i < m_pre.size(); ++i) {
+        const Held& h = m_pre[i];
+        if (h.out == m_src.ref || m_out.streams[size_t(h.out)].kind != KindVideo || !IsKeyOf(h.pkt.get(), h.out))
+            continue;
+        const int64_t ht = TimeOf(h.pkt.get(), m_src.selected[size_t(h.out)]);
+        if (ht != kNoTime && ht <= t + kTolerance)
+            keyAt[size_t(h.out)] = i;
+    }
+    std::deque<Held> kept;
+    size_t bytes = 0;
+    for (size_t i = 0; i < m_pre.size(); ++i) {
+        Held& h = m_pre[i];
+        if (h.out == m_src.ref)
+            continue;
+        const int64_t ht = TimeOf(h.pkt.get(), m_src.selected[size_t(h.out)]);
+        const bool video = m_out.streams[size_t(h.out)].kind == KindVideo;
+        if (video ? i >= keyAt[size_t(h.out)] : (ht == kNoTime || ht >= t - kTolerance)) {
+            bytes += size_t(h.pkt->size);
+            kept.push_back(std::move(h));
+        }
+    }
+    m_pre.swap(kept);
+    m_preBytes = bytes;
+}
+
+bool CClipCutter::IsKeyOf(const AVPacket* pkt, int out) const
+{
+    const AVStream* st = m_src.Stream(m_src.selected[size_t(out)]);
+    return (pkt->flags & AV_PKT_FLAG_KEY) && IsKeyPicture(st->codecpar->codec_id, pkt->data, size_t(pkt->size));
+}
+
+// Whether another picture stream would begin after a picture that is not a key picture: its
+// key frame lies before where reading began.
+bool CClipCutter::OtherVideoMissesItsKey() const
+{
+    std::vector<bool> seen(m_out.streams.size(), false);
+    for (const Held& h : m_pre) {
+        if (h.out == m_src.ref || m_out.streams[size_t(h.out)].kind != KindVideo || seen[size_t(h.out)])
+            continue;
+        seen[size_t(h.out)] = true;
+        if (!IsKeyOf(h.pkt.get(), h.out))
+            return true;
+    }
+    return false;
 }
 
 // A key picture without a display time shows after the B-pictures that follow it in decode
@@ -327,6 +381,10 @@ bool CClipCutter::ResolveKeyTime(bool atEnd)
 
 bool CClipCutter::Commit()
 {
+    if (!m_atStart && OtherVideoMissesItsKey()) {
+        m_needEarlier = true;
+        return false;
+    }
     m_running = true;
     const int refOut = m_src.ref;
     // The key frame's decode time must follow the previous clip's last one.
@@ -459,14 +517,28 @@ bool CClipCutter::EmitOther(ff::PacketPtr pkt, int out)
     // streams begin within half a packet of each other.
     const OutStream& kind = m_out.streams[size_t(out)];
     const int64_t half = kind.kind == KindAudio ? FrameDuration(m_src.ic->streams[in], pkt.get()) / 2 : 0;
-    if (t != kNoTime && t + half < m_othersFrom - kTolerance)
+    if (kind.kind == KindVideo) {
+        // Another picture stream begins with its own key frame, wherever that lies.
+        if (m_videoStarted.empty()) {
+            m_videoStarted.assign(m_out.streams.size(), false);
+            m_videoTailed.assign(m_out.streams.size(), false);
+        }
+        if (!m_videoStarted[size_t(out)] && !IsKeyOf(pkt.get(), out))
+            return true;
+        m_videoStarted[size_t(out)] = true;
+    } else if (t != kNoTime && t + half < m_othersFrom - kTolerance) {
         return true;
+    }
     if (m_refEnded) {
         if (t != kNoTime && t >= m_end - kTolerance) {
             m_done[size_t(out)] = true;
             return true;
         }
-    } else if (t != kNoTime && m_clip.stop != kEndOfSource && t >= m_clip.stop - kTolerance) {
+    } else if ((t != kNoTime && m_clip.stop != kEndOfSource && t >= m_clip.stop - kTolerance)
+               || (kind.kind == KindVideo && m_videoTailed[size_t(out)])) {
+        // Pictures keep their decode order: once one waits, those after it wait too.
+        if (kind.kind == KindVideo)
+            m_videoTailed[size_t(out)] = true;
         m_tail.push_back(Held {std::move(pkt), out});
         // The leading stream stopped sending (it ended early): do not hold the rest forever.
         if (m_tail.size() > kMaxTailPackets)
@@ -518,7 +590,7 @@ bool CClipCutter::Write(AVPacket* pkt, int out)
         // After a seek the demuxer may not know the first decode times, and a clip's start may
         // overlap the previous clip's end: pictures take the next free decode time while it
         // stays before their display time; other packets that overlap are dropped.
-        if (out == m_src.ref && (pkt->pts == kNoTime || os.lastDts + 1 <= pkt->pts))
+        if (os.kind == KindVideo && (pkt->pts == kNoTime || os.lastDts + 1 <= pkt->pts))
             pkt->dts = os.lastDts + 1;
         else
             return true;

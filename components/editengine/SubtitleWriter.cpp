@@ -265,7 +265,7 @@ bool CSubtitleJob::Clip(const ClipJob& clip)
     const int64_t stop = src.duration > 0 ? std::min(clip.stop, src.duration) : clip.stop;
     if (stop <= begin)
         return true;
-    if (!m_out && !CreateOutput(ist))
+    if (!m_out && !CreateOutput(src.Stream(in)))  // CutBegin may have opened the file again
         return false;
     const int64_t from = std::max<int64_t>(0, begin - kCueLookBack);
     const int64_t ts = av_rescale(src.origin + from, 1, 10);

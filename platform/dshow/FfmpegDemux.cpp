@@ -6,6 +6,7 @@
 
 #include "FfmpegMediaType.h"
 #include "FfmpegPacket.h"
+#include "platform/ffmpeg/MediaIO.h"
 
 // ---- Input pin: takes a file source's stream and opens the file it names ----
 class CFfmpegDemux::CInputPin final : public CBasePin {
@@ -348,16 +349,23 @@ HRESULT CFfmpegDemux::Open(const QString& path)
     }
     if (outputs.empty())
         return VFW_E_UNSUPPORTED_STREAM;
-    CAutoLock lock(m_filterLock);
-    m_rtFileStart = input->start_time != AV_NOPTS_VALUE ? ff::ToRefTime(input->start_time, AV_TIME_BASE_Q) : 0;
-    m_rtDuration = input->duration > 0 ? ff::ToRefTime(input->duration, AV_TIME_BASE_Q) : 0;
-    if (m_rtDuration <= 0) {
-        for (unsigned i = 0; i < input->nb_streams; ++i) {
-            const AVStream* st = input->streams[i];
-            if (st->duration > 0)
-                m_rtDuration = std::max(m_rtDuration, ff::ToRefTime(st->duration, st->time_base));
-        }
+    const REFERENCE_TIME fileStart = ff::OriginOf(input.get());
+    REFERENCE_TIME duration = input->duration > 0 ? ff::ToRefTime(input->duration, AV_TIME_BASE_Q) : 0;
+    for (unsigned i = 0; duration <= 0 && i < input->nb_streams; ++i) {
+        const AVStream* st = input->streams[i];
+        if (st->duration > 0)
+            duration = std::max(duration, ff::ToRefTime(st->duration, st->time_base));
     }
+    if (duration <= 0) {
+        // Elementary streams, live recordings and cut-off files state no length: the last
+        // timestamp at the end of the file gives it.
+        const int64_t last = ff::LastTimestamp(path, &m_cancel);
+        if (last != ff::kNoTime)
+            duration = std::max<REFERENCE_TIME>(0, last - fileStart);
+    }
+    CAutoLock lock(m_filterLock);
+    m_rtFileStart = fileStart;
+    m_rtDuration = duration;
     m_rtStart = 0;
     m_rtStop = m_rtDuration;
     m_input = std::move(input);

@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <algorithm>
+#include <cstring>
 
 namespace ff {
 
@@ -47,9 +48,11 @@ int64_t DecodeTime(const AVPacket* pkt, const AVStream* st, int64_t origin)
     return t == kNoTime ? kNoTime : t - origin;
 }
 
-bool Source::Open(const QString& file, const std::atomic<bool>* cancel, Error* error)
+bool Source::Open(const QString& file, const std::atomic<bool>* cancelFlag, Error* error)
 {
     path = file;
+    cancel = cancelFlag;
+    ic.reset();
     ic = OpenInput(file, cancel, error);
     if (!ic)
         return false;
@@ -74,10 +77,8 @@ bool SeekToKeyAtOrBefore(Source& src, int stream, int64_t time, int64_t* keyTime
     for (int attempt = 0; attempt < kMaxSeekAttempts; ++attempt) {
         const int64_t target = time - back;
         if (target <= 0) {
-            const int rc = avio_seek(ic->pb, 0, SEEK_SET);
-            if (rc < 0)
-                return SetError(error, rc, "avio_seek", src.path);
-            avformat_flush(ic);
+            if (!src.Reopen(error))
+                return false;
             if (keyTime)
                 *keyTime = kNoTime;
             return true;
@@ -218,14 +219,43 @@ bool OutputFile::Open(AVDictionary** options, Error* error)
     return true;
 }
 
+// The FLAC muxer rewrites its header at the end from the last header a packet brought: each
+// packet brings one that counts the samples written so far (the checksum of the source's
+// samples no longer applies and is cleared).
+bool OutputFile::CountSamples(AVPacket* pkt, Error* error)
+{
+    constexpr int kStreamInfoSize = 34;
+    const AVStream* st = m_oc->streams[pkt->stream_index];
+    const AVCodecParameters* par = st->codecpar;
+    if (par->codec_id != AV_CODEC_ID_FLAC || strcmp(m_oc->oformat->name, "flac") != 0
+        || par->extradata_size < kStreamInfoSize || par->sample_rate <= 0)
+        return true;
+    m_samples.resize(m_oc->nb_streams, 0);
+    int64_t& total = m_samples[size_t(pkt->stream_index)];
+    total += av_rescale_q(pkt->duration, st->time_base, AVRational {1, par->sample_rate});
+    uint8_t* info = av_packet_new_side_data(pkt, AV_PKT_DATA_NEW_EXTRADATA, kStreamInfoSize);
+    if (!info)
+        return Failed(AVERROR(ENOMEM), "av_packet_new_side_data", error);
+    memcpy(info, par->extradata, kStreamInfoSize);
+    info[13] = uint8_t((info[13] & 0xF0) | ((total >> 32) & 0x0F));
+    for (int k = 0; k < 4; ++k)
+        info[14 + k] = uint8_t(total >> (24 - 8 * k));
+    memset(info + 18, 0, 16);
+    return true;
+}
+
 bool OutputFile::Write(AVPacket* pkt, Error* error)
 {
+    if (!CountSamples(pkt, error))
+        return false;
     const int rc = av_interleaved_write_frame(m_oc.get(), pkt);
     return rc >= 0 || Failed(rc, "av_interleaved_write_frame", error);
 }
 
 bool OutputFile::WriteDirect(AVPacket* pkt, Error* error)
 {
+    if (!CountSamples(pkt, error))
+        return false;
     const int rc = av_write_frame(m_oc.get(), pkt);
     return rc >= 0 || Failed(rc, "av_write_frame", error);
 }

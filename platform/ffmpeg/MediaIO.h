@@ -7,6 +7,7 @@
 #include <QString>
 #include <atomic>
 #include <cstdint>
+#include <vector>
 
 namespace ff {
 
@@ -32,7 +33,12 @@ struct Source {
     int64_t duration = -1;     // 100-ns units, -1 when the file does not say
     int64_t fileSize = 0;
 
-    bool Open(const QString& file, const std::atomic<bool>* cancel, Error* error);
+    const std::atomic<bool>* cancel = nullptr;
+
+    bool Open(const QString& file, const std::atomic<bool>* cancelFlag, Error* error);
+    // Opens the file again, to read from its very beginning: demuxers differ in where a seek to
+    // zero lands. Stream pointers taken before are no longer valid.
+    bool Reopen(Error* error) { return Open(path, cancel, error); }
     AVStream* Stream(int index) const { return ic->streams[index]; }
     int64_t TimeOf(const AVPacket* pkt) const { return MediaTime(pkt, Stream(pkt->stream_index), origin); }
     // Fraction of the file read, 0..1.
@@ -41,7 +47,8 @@ struct Source {
 
 // Positions the source so that the next packet of stream read is its key frame at or before
 // time (media time), stepping back further where a seek lands after it. keyTime (may be null)
-// receives that key frame's media time, kNoTime when reading starts from the file's beginning.
+// receives that key frame's media time, kNoTime when reading starts from the file's beginning
+// (the file is then opened again: stream pointers taken before are no longer valid).
 bool SeekToKeyAtOrBefore(Source& src, int stream, int64_t time, int64_t* keyTime, Error* error);
 
 // The end of the latest packet of a file as read from its end (display times, 100-ns units of
@@ -82,11 +89,14 @@ public:
 
 private:
     bool Failed(int rc, const char* operation, Error* error);
+    bool CountSamples(AVPacket* pkt, Error* error);
 
     QString m_path;
     const std::atomic<bool>* m_cancel;
     OutputPtr m_oc;
     bool m_created = false;  // a file exists under the path because of us
+    // FLAC files count their samples in the header: the count of what was written, per stream.
+    std::vector<int64_t> m_samples;
 };
 
 // Keeps the source's codec tag when the output container knows it, as FFmpeg's own tool does.

@@ -91,7 +91,10 @@ TEST_P(FixtureAnalysis, MatchesFfprobe)
     EXPECT_EQ(checker.GetTotalStreamCount(), facts.video + facts.audio + facts.subtitle);
 
     const double frame = facts.frameRate > 0 ? 1.0 / facts.frameRate : 0.05;
-    EXPECT_NEAR(checker.GetDuration() / 1e7, facts.duration, frame + 1e-3);
+    // Media whose headers state no length (ffprobe's 0) are measured at their end (every
+    // fixture lasts 10 s); raw H.264 carries no timestamps there to measure by.
+    const bool measured = facts.duration <= 0 && !path.endsWith(QLatin1String(".h264"));
+    EXPECT_NEAR(checker.GetDuration() / 1e7, measured ? 10.0 : facts.duration, frame + 1e-3);
 
     // One media type per stream, of the stream's kind.
     for (int32_t kind = 0; kind < 3; ++kind) {
