@@ -1,6 +1,7 @@
 #pragma once
 // The editing engine's interfaces. Every operation returns an HRESULT.
 #include "EditEngineIds.h"
+#include "platform/com/ModuleConfig.h"
 #include "platform/com/Unknown.h"
 #include "platform/com/Variant.h"
 
@@ -24,13 +25,4 @@ struct ITrimmerObjControl : IUnknown {
     virtual HRESULT GetProgress(int32_t* percent) = 0;
     // Null detaches. May be called from inside OnStop.
     virtual HRESULT SetCallback(ITrimmerObjControlCB* callback) = 0;
-};
-
-struct IModuleConfig : IUnknown {
-    // Strings travel as a BSTR in the value field whatever the type field says; the engine
-    // keeps its own copy.
-    virtual HRESULT SetValue(const GUID* parameter, const VARIANT* value) = 0;
-    virtual HRESULT GetValue(const GUID* parameter, VARIANT* value) = 0;
-    // 0 when the parameters set so far form a valid task.
-    virtual HRESULT CommitChanges(VARIANT* reserved) = 0;
 };

@@ -6,6 +6,7 @@
 
 #include "FfmpegMediaType.h"
 #include "FfmpegPacket.h"
+#include "platform/com/ModuleConfig.h"
 #include "platform/ffmpeg/MediaIO.h"
 
 // ---- Input pin: takes a file source's stream and opens the file it names ----
@@ -51,7 +52,7 @@ private:
 };
 
 // ---- Output pin: one stream; a bounded queue and the thread that delivers it ----
-class CFfmpegDemux::COutputPin final : public CBaseOutputPin {
+class CFfmpegDemux::COutputPin final : public CBaseOutputPin, public IModuleConfig {
 public:
     struct Item {
         enum Kind { Sample, Segment, Eos } kind = Sample;
@@ -66,12 +67,39 @@ public:
     }
     ~COutputPin() override { StopThread(); }
 
+    HRESULT QueryInterface(REFIID riid, void** ppv) override { return CBaseOutputPin::QueryInterface(riid, ppv); }
+    ULONG AddRef() override { return CBaseOutputPin::AddRef(); }
+    ULONG Release() override { return CBaseOutputPin::Release(); }
     HRESULT NonDelegatingQueryInterface(REFIID riid, void** ppv) override
     {
         if (riid == IID_IMediaSeeking)
             return m_demux->QueryInterface(riid, ppv);
+        if (riid == IID_IModuleConfig && ppv) {
+            *ppv = static_cast<IModuleConfig*>(this);
+            AddRef();
+            return S_OK;
+        }
         return CBaseOutputPin::NonDelegatingQueryInterface(riid, ppv);
     }
+
+    // IModuleConfig: the sample times of the stream's index (video pins).
+    HRESULT SetValue(const GUID*, const VARIANT*) override { return E_NOTIMPL; }
+    HRESULT CommitChanges(VARIANT*) override { return S_OK; }
+    HRESULT GetValue(const GUID* parameter, VARIANT* value) override
+    {
+        if (!parameter || !value)
+            return E_POINTER;
+        if (*parameter != MDP_SampleTimes)
+            return E_NOTIMPL;
+        if (!value->byref) {
+            value->llVal = LONGLONG(m_sampleTimes.size());
+            return S_OK;
+        }
+        std::copy(m_sampleTimes.begin(), m_sampleTimes.end(), static_cast<int64_t*>(value->byref));
+        return S_OK;
+    }
+    // Set once when the file is opened, before the pin is published.
+    void SetSampleTimes(std::vector<int64_t> times) { m_sampleTimes = std::move(times); }
     HRESULT CheckMediaType(const CMediaType* pmt) override
     {
         return pmt->majortype == m_type.majortype && pmt->subtype == m_type.subtype ? S_OK : S_FALSE;
@@ -219,6 +247,7 @@ private:
     bool m_abort = false;
     bool m_done = false;
     bool m_eosSent = false;  // delivery thread only
+    std::vector<int64_t> m_sampleTimes;  // read-only once published
 };
 
 // ---- The filter ----
@@ -301,6 +330,20 @@ static QString PinName(const AVFormatContext* ctx, const AVStream* st, int ordin
     return name;
 }
 
+namespace {
+// The media times of a stream's index entries (every sample, for MP4), in file order.
+std::vector<int64_t> IndexTimes(AVStream* st, REFERENCE_TIME origin)
+{
+    std::vector<int64_t> times;
+    const int n = avformat_index_get_entries_count(st);
+    times.reserve(size_t(std::max(n, 0)));
+    for (int e = 0; e < n; ++e)
+        if (const AVIndexEntry* entry = avformat_index_get_entry(st, e))
+            times.push_back(ff::ToRefTime(entry->timestamp, st->time_base) - origin);
+    return times;
+}
+} // namespace
+
 HRESULT CFfmpegDemux::Open(const QString& path)
 {
     std::lock_guard control(m_streamControl);
@@ -346,6 +389,8 @@ HRESULT CFfmpegDemux::Open(const QString& path)
         const int kind = mt.majortype == MEDIATYPE_Video ? 0 : mt.majortype == MEDIATYPE_Audio ? 1 : 2;
         streamToPin[i] = int(outputs.size());
         outputs.push_back(std::make_unique<COutputPin>(this, PinName(input.get(), st, ordinals[kind]++, counts[kind]), int(i), mt));
+        if (kind == 0)
+            outputs.back()->SetSampleTimes(IndexTimes(st, ff::OriginOf(input.get())));
     }
     if (outputs.empty())
         return VFW_E_UNSUPPORTED_STREAM;

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "Fixtures.h"
+#include "MediaOracle.h"
 #include "components/editengine/EditEngineIds.h"
 #include "components/editengine/FrameAccurateWriter.h"
 #include "components/editengine/JobRunner.h"
@@ -19,16 +20,6 @@
 using namespace editengine;
 
 namespace {
-
-QJsonObject ProbeJson(const QString& path, const QStringList& options)
-{
-    QProcess p;
-    p.start(QStringLiteral("ffprobe"), QStringList {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-of"),
-                                                    QStringLiteral("json")} + options + QStringList {path});
-    if (!p.waitForFinished(60000) || p.exitCode() != 0)
-        return {};
-    return QJsonDocument::fromJson(p.readAllStandardOutput()).object();
-}
 
 OutputJob Job(const QString& source, const QString& out, uint32_t flags, double start, double stop)
 {

@@ -21,17 +21,6 @@ using namespace editengine;
 
 namespace {
 
-// ffprobe's JSON answer for a file, with the given options before it.
-QJsonObject ProbeJson(const QString& path, const QStringList& options)
-{
-    QProcess p;
-    p.start(QStringLiteral("ffprobe"), QStringList {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-of"),
-                                                    QStringLiteral("json")} + options + QStringList {path});
-    if (!p.waitForFinished(60000) || p.exitCode() != 0)
-        return {};
-    return QJsonDocument::fromJson(p.readAllStandardOutput()).object();
-}
-
 // The key flags of the packets of one stream ("v:1"), in file order.
 std::vector<bool> KeyFlags(const QString& path, const QString& stream)
 {
@@ -67,20 +56,25 @@ struct QuirkRow {
     std::function<void(const QString& out, const WriteResult& r)> check;
 };
 
+OutputJob JobOf(const QuirkRow& row, const QString& out)
+{
+    OutputJob job;
+    job.path = out;
+    job.outType = row.outType;
+    job.streams.first = row.first;
+    job.accuracy = row.accuracy;
+    job.clips = {ClipJob {FixturePath(QString::fromLatin1(row.file)), int64_t(row.start * 1e7), int64_t(row.stop * 1e7), 0}};
+    return job;
+}
+
 class SourceQuirkTest : public ::testing::TestWithParam<QuirkRow> {};
 
 TEST_P(SourceQuirkTest, CutsAsAUserExpects)
 {
     const QuirkRow& row = GetParam();
-    const QString name = QString::fromLatin1(row.file);
-    VANTOREL_REQUIRE_FIXTURE(name);
+    VANTOREL_REQUIRE_FIXTURE(QString::fromLatin1(row.file));
     QTemporaryDir dir;
-    OutputJob job;
-    job.path = dir.filePath(QString::fromLatin1(row.out));
-    job.outType = row.outType;
-    job.streams.first = row.first;
-    job.accuracy = row.accuracy;
-    job.clips.push_back(ClipJob {FixturePath(name), int64_t(row.start * 1e7), int64_t(row.stop * 1e7), 0});
+    const OutputJob job = JobOf(row, dir.filePath(QString::fromLatin1(row.out)));
     std::atomic<bool> cancel {false};
     const WriteResult r = row.accuracy == 1 ? CFrameAccurateWriter(cancel).Write(job, nullptr)
                                             : CStreamCopyWriter(cancel).Write(job, nullptr);
