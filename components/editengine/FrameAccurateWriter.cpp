@@ -3,7 +3,6 @@
 
 #include <cstring>
 #include <memory>
-#include <type_traits>
 #include <vector>
 
 #include "AudioSilence.h"
@@ -24,17 +23,6 @@ namespace {
 constexpr int64_t kTolerance = 10000;            // 1 ms
 constexpr int64_t kDrain = 5 * 10000000LL;       // read this far past the stop for late audio
 constexpr size_t kMaxGopBytes = 512u << 20;
-
-template <typename Fn>
-void Tell(const Fn& fn, double output, double input, const QString& source, int clip)
-{
-    if (!fn)
-        return;
-    if constexpr (std::is_invocable_v<const Fn&, double, double, const QString&, int>)
-        fn(output, input, source, clip);
-    else
-        fn(output, input, source);
-}
 
 struct Failure {
     HRESULT hr;

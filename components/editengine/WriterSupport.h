@@ -34,6 +34,13 @@ struct WriteResult {
 // being cut.
 using ProgressFn = std::function<void(double output, double input, const QString& source, int clip)>;
 
+// Tells progress when someone listens.
+inline void Tell(const ProgressFn& fn, double output, double input, const QString& source, int clip)
+{
+    if (fn)
+        fn(output, input, source, clip);
+}
+
 // The HRESULT for an FFmpeg error: disk full, access, missing file, bad data, cancel.
 HRESULT HResultFromAv(int averr);
 // A failed result from an FFmpeg error value, with its text.
