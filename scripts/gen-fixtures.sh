@@ -181,5 +181,10 @@ gen ts_pids.ts -f lavfi -i "$vsrc" -f lavfi -i "$asrc" "${x264[@]}" -c:a mp2 -b:
   -streamid 0:0x31 -streamid 1:0x34 -mpegts_service_id 7 -mpegts_pmt_start_pid 0x0200 \
   -metadata service_name=Seven -f mpegts
 
+# Streams with their own languages and dispositions, which outputs keep.
+gen mkv_h264_aac_lang.mkv -f lavfi -i "$vsrc" -f lavfi -i "$asrc" -f lavfi -i "$asrc2" \
+  -map 0:v -map 1:a -map 2:a "${x264[@]}" -c:a aac -b:a 96k \
+  -metadata:s:v:0 language=ger -metadata:s:a:0 language=fre -metadata:s:a:1 language=jpn \
+  -disposition:a:0 0 -disposition:a:1 default+comment -f matroska
 echo "$me" > "$stamp"
 echo "Fixtures ready in $out"

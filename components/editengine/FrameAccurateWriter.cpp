@@ -699,7 +699,7 @@ bool CAccurateJob::Silence(AVPacket* pkt, int out)
         silence = std::move(made);
     }
     if (!silence->Apply(pkt))
-        return Fail(E_OUTOFMEMORY, QStringLiteral("Audio silence"));
+        return FailAt(AVERROR(ENOMEM), "Audio silence", true);
     return true;
 }
 

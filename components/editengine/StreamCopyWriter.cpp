@@ -576,7 +576,7 @@ bool CClipCutter::Write(AVPacket* pkt, int out)
             }
         }
         if (os.silence && !os.silence->Apply(pkt))
-            return Fail(E_OUTOFMEMORY, QStringLiteral("Audio silence"));
+            return Fail(E_OUTOFMEMORY, ff::Error::From(AVERROR(ENOMEM), QStringLiteral("Audio silence"), m_out.file.path()).ToString());
     }
     const AVRational inTb = m_src.ic->streams[m_src.selected[size_t(out)]]->time_base;
     const AVRational outTb = os.st->time_base;

@@ -325,7 +325,7 @@ bool CSubtitleJob::CopyCues(ff::Source& src, int in, int64_t begin, int64_t stop
             cueStart = std::min(m_lastStart, cueEnd);
         if (m_kind == TextOutput::Ass && !Renumber(pkt.get(), m_order++)) {
             av_packet_unref(pkt.get());
-            return Fail(E_OUTOFMEMORY, QStringLiteral("av_new_packet"));
+            return Fail(ff::Error::From(AVERROR(ENOMEM), QStringLiteral("av_new_packet"), m_job.path));
         }
         pkt->pts = pkt->dts = ff::FromRefTime(cueStart, m_ost->time_base);
         pkt->duration = std::max<int64_t>(1, ff::FromRefTime(cueEnd, m_ost->time_base) - pkt->pts);
