@@ -264,7 +264,7 @@ bool CAccurateJob::CreateOutput()
         && (QByteArray(muxer->name).contains("mp4") || QByteArray(muxer->name).contains("matroska")))
         return Fail(E_NOTIMPL, QStringLiteral("H.264 without its setup cannot be written to %1").arg(QString::fromLatin1(muxer->name)));
     AVDictionary* options = nullptr;
-    ApplyEngineFlags(m_job.engineFlags, m_src.ic.get(), m_selected, m_out.get(), &options);
+    ApplyEngineFlags(m_job.OutputFlags(), m_src.ic.get(), m_selected, m_out.get(), &options);
     const bool opened = m_out.Open(&options, &err);
     av_dict_free(&options);
     if (!opened)
@@ -534,7 +534,7 @@ bool CAccurateJob::Encode(AVFrame* frame)
     if (frame) {
         frame->pict_type = AV_PICTURE_TYPE_NONE;
         frame->pts = av_rescale_q(frame->pts, vs->time_base, m_enc->time_base);
-        if (!(m_job.engineFlags & EEF_KeepClosedCaptions))
+        if (!(m_job.OutputFlags() & EEF_KeepClosedCaptions))
             av_frame_remove_side_data(frame, AV_FRAME_DATA_A53_CC);
     }
     if (const int rc = avcodec_send_frame(m_enc.get(), frame); rc < 0)
@@ -605,7 +605,7 @@ bool CAccurateJob::OpenEncoder(const AVFrame* frame)
     // A few pictures per seam: more threads and a look-ahead only hold more 1080p frames in
     // memory (half the peak of the defaults) without making the run faster.
     e->thread_count = 4;
-    if (m_codec == AV_CODEC_ID_MPEG2VIDEO && (m_job.engineFlags & EEF_SingleThreadMpeg2Encoder))
+    if (m_codec == AV_CODEC_ID_MPEG2VIDEO && (m_job.OutputFlags() & EEF_SingleThreadMpeg2Encoder))
         e->thread_count = 1;
     if (m_codec == AV_CODEC_ID_H264) {
         // Parameter sets of their own, under numbers the copied pictures do not use.

@@ -679,7 +679,7 @@ bool CreateOutput(Source& src, Output& out, const OutputJob& job, WriteResult* r
             src.ref = int(o);
     }
     AVDictionary* options = nullptr;
-    ApplyEngineFlags(job.engineFlags, src.ic.get(), src.selected, out.file.get(), &options);
+    ApplyEngineFlags(job.OutputFlags(), src.ic.get(), src.selected, out.file.get(), &options);
     const bool opened = out.file.Open(&options, &err);
     av_dict_free(&options);
     if (!opened) {

@@ -60,11 +60,15 @@ TEST(EngineFlags, PaddingGivesTransportStreamsAConstantRate)
     VANTOREL_REQUIRE_FIXTURE(QStringLiteral("ts_h264_aac.ts"));
     QTemporaryDir dir;
     std::atomic<bool> cancel {false};
-    for (const uint32_t flags : {0u, uint32_t(EEF_PaddingOnMpegTS)}) {
-        const QString out = dir.filePath(QStringLiteral("pad%1.ts").arg(flags));
-        const WriteResult r = CStreamCopyWriter(cancel).Write(Job(FixturePath(QStringLiteral("ts_h264_aac.ts")), out, flags, 2.0, 6.0), nullptr);
+    // The engine's flag word, or the track's own flags, which use the same bit.
+    for (const auto& [flags, trackFlags] : {std::pair {0u, 0u}, std::pair {uint32_t(EEF_PaddingOnMpegTS), 0u},
+                                            std::pair {0u, uint32_t(EEF_PaddingOnMpegTS)}}) {
+        const QString out = dir.filePath(QStringLiteral("pad%1_%2.ts").arg(flags).arg(trackFlags));
+        OutputJob job = Job(FixturePath(QStringLiteral("ts_h264_aac.ts")), out, flags, 2.0, 6.0);
+        job.trackFlags = trackFlags;
+        const WriteResult r = CStreamCopyWriter(cancel).Write(job, nullptr);
         ASSERT_EQ(r.hr, S_OK) << r.message.toStdString();
-        if (flags)
+        if (flags | trackFlags)
             EXPECT_GT(NullPackets(out), 100) << "padded";
         else
             EXPECT_EQ(NullPackets(out), 0);
