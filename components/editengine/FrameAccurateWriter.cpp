@@ -239,21 +239,19 @@ bool CAccurateJob::CreateOutput()
     const AVOutputFormat* muxer = ChooseMuxer(m_job.outType, m_src.ic->iformat, codecs, m_job.path, &why);
     if (!muxer)
         return Fail(E_NOTIMPL, why);
+    WriteResult held;
+    if (!KeepHeldStreams(m_src.ic.get(), m_src.path, muxer, m_job.streams, &m_selected, &held))
+        return Fail(held.hr, held.message);
+    m_warning = held.warning;
     ff::Error err;
     if (!m_out.Create(muxer, &err))
         return FailAv(err);
-    std::vector<int> kept;
-    for (int in : m_selected) {
-        const AVStream* ist = m_src.ic->streams[in];
-        if (!MuxerCanHold(muxer, ist->codecpar))
-            continue;
-        if (!m_out.CopyStream(ist, &err))
+    for (size_t o = 0; o < m_selected.size(); ++o) {
+        if (!m_out.CopyStream(m_src.Stream(m_selected[o]), &err))
             return FailAv(err);
-        if (in == m_vIn)
-            m_vOut = int(kept.size());
-        kept.push_back(in);
+        if (m_selected[o] == m_vIn)
+            m_vOut = int(o);
     }
-    m_selected = kept;
     if (m_vOut < 0)
         return Fail(E_NOTIMPL, QStringLiteral("The output %1 cannot hold the video").arg(m_job.path));
     // Length-prefixed pictures where the container keeps the parameter sets out of band.

@@ -610,37 +610,6 @@ bool CClipCutter::Write(AVPacket* pkt, int out)
     return true;
 }
 
-// The streams of src the output carries: those the muxer can hold. A stream the user named
-// that it cannot hold fails the output; one kept only because every stream was asked for is
-// left out with a warning.
-bool KeepHeldStreams(Source& src, const AVOutputFormat* muxer, const StreamChoice& choice, WriteResult* result)
-{
-    std::vector<int> held;
-    for (int in : src.selected) {
-        const AVStream* st = src.Stream(in);
-        if (MuxerCanHold(muxer, st->codecpar)) {
-            held.push_back(in);
-            continue;
-        }
-        const QString what = QStringLiteral("The %1 stream %2 of %3 cannot be written to %4")
-                                 .arg(QString::fromLatin1(avcodec_get_name(st->codecpar->codec_id))).arg(in)
-                                 .arg(src.path, QString::fromLatin1(muxer->name));
-        const StreamKind kind = KindOf(st);
-        if (kind != KindCount && choice.first[kind] > 0) {
-            *result = WriteResult {VFW_E_UNSUPPORTED_STREAM, what, QString()};
-            return false;
-        }
-        result->warning = what + QStringLiteral("; it is left out");
-    }
-    src.selected = held;
-    if (src.selected.empty()) {
-        *result = WriteResult {VFW_E_UNSUPPORTED_STREAM, QStringLiteral("No chosen stream of %1 fits the output %2")
-                                                             .arg(src.path, QString::fromLatin1(muxer->name)), result->warning};
-        return false;
-    }
-    return true;
-}
-
 // Creates the output's streams from the first source and writes its header. The leading
 // stream is the first video, else the first audio, else the first kept stream.
 bool CreateOutput(Source& src, Output& out, const OutputJob& job, WriteResult* result)
@@ -654,7 +623,7 @@ bool CreateOutput(Source& src, Output& out, const OutputJob& job, WriteResult* r
         *result = WriteResult {E_NOTIMPL, why, QString()};
         return false;
     }
-    if (!KeepHeldStreams(src, muxer, job.streams, result))
+    if (!KeepHeldStreams(src.ic.get(), src.path, muxer, job.streams, &src.selected, result))
         return false;
     out.slotTimed = IsSlotTimed(muxer);
     ff::Error err;

@@ -269,11 +269,9 @@ bool CSubtitleJob::Clip(const ClipJob& clip)
         return false;
     const int64_t from = std::max<int64_t>(0, begin - kCueLookBack);
     const int64_t ts = av_rescale(src.origin + from, 1, 10);
-    if (const int rc = avformat_seek_file(src.ic.get(), -1, INT64_MIN, ts, ts, 0); rc < 0) {
-        // Without an index to seek by the cues are read from the beginning.
-        if (const int back = avformat_seek_file(src.ic.get(), -1, INT64_MIN, INT64_MIN, INT64_MIN, 0); back < 0 && from > 0)
-            return Fail(ff::Error::From(back, QStringLiteral("avformat_seek_file"), clip.source));
-    }
+    // Without an index to seek by, the cues are read from the beginning.
+    if (avformat_seek_file(src.ic.get(), -1, INT64_MIN, ts, ts, 0) < 0 && !src.Reopen(&err))
+        return Fail(err);
     if (!CopyCues(src, in, begin, stop))
         return false;
     m_outBase += stop - begin;

@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <sys/stat.h>
 
+#include "ContainerTable.h"
 #include "platform/ffmpeg/FfmpegPtr.h"
 
 namespace editengine {
@@ -95,6 +96,35 @@ bool IsSameFile(const QString& a, const QString& b)
     if (::stat(QFile::encodeName(a).constData(), &sa) == 0 && ::stat(QFile::encodeName(b).constData(), &sb) == 0)
         return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
     return QDir::cleanPath(QFileInfo(a).absoluteFilePath()) == QDir::cleanPath(QFileInfo(b).absoluteFilePath());
+}
+
+bool KeepHeldStreams(const AVFormatContext* ic, const QString& path, const AVOutputFormat* muxer, const StreamChoice& choice,
+                     std::vector<int>* selected, WriteResult* result)
+{
+    std::vector<int> held;
+    for (int in : *selected) {
+        const AVStream* st = ic->streams[in];
+        if (MuxerCanHold(muxer, st->codecpar)) {
+            held.push_back(in);
+            continue;
+        }
+        const QString what = QStringLiteral("The %1 stream %2 of %3 cannot be written to %4")
+                                 .arg(QString::fromLatin1(avcodec_get_name(st->codecpar->codec_id))).arg(in)
+                                 .arg(path, QString::fromLatin1(muxer->name));
+        const StreamKind kind = KindOf(st);
+        if (kind != KindCount && choice.first[kind] > 0) {
+            *result = WriteResult {VFW_E_UNSUPPORTED_STREAM, what, QString()};
+            return false;
+        }
+        result->warning = what + QStringLiteral("; it is left out");
+    }
+    *selected = held;
+    if (held.empty()) {
+        *result = WriteResult {VFW_E_UNSUPPORTED_STREAM, QStringLiteral("No chosen stream of %1 fits the output %2")
+                                                             .arg(path, QString::fromLatin1(muxer->name)), result->warning};
+        return false;
+    }
+    return true;
 }
 
 WriteResult FailedWith(const ff::Error& error)

@@ -10,6 +10,7 @@
 #include "platform/com/HResult.h"
 
 struct AVFormatContext;
+struct AVOutputFormat;
 struct AVPacket;
 struct AVStream;
 
@@ -55,6 +56,12 @@ HRESULT ReadPacket(AVFormatContext* ic, AVPacket* pkt, const std::atomic<bool>& 
 
 // Whether two paths name the same file (also through links).
 bool IsSameFile(const QString& a, const QString& b);
+
+// Narrows selected (streams of ic) to those the muxer can hold. A stream the user named that it
+// cannot hold fails the output; one kept only because every stream of its kind was asked for
+// is left out with a warning (in result). Nothing left fails the output too.
+bool KeepHeldStreams(const AVFormatContext* ic, const QString& path, const AVOutputFormat* muxer, const StreamChoice& choice,
+                     std::vector<int>* selected, WriteResult* result);
 
 // The checks every output job passes before anything is opened: clips, an output name, and no
 // clip whose source the output would overwrite. False with the result to give back.
