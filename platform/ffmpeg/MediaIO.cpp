@@ -129,8 +129,10 @@ int64_t LastTimestamp(const QString& path, const std::atomic<bool>* cancel)
     PacketPtr pkt = MakePacket();
     if (!pkt)
         return kNoTime;
-    // Read the tail of the file, a longer one each time nothing with a time was found there.
-    for (int64_t tail = 1 << 18; ; tail *= 4) {
+    // Read the tail of the file, a longer one each time nothing with a time was found there;
+    // a file without timestamps near its end has none to find further back either.
+    constexpr int64_t kLongestTail = 16 << 20;
+    for (int64_t tail = 1 << 18; tail <= kLongestTail; tail *= 4) {
         const int64_t from = std::max<int64_t>(0, size - tail);
         if (av_seek_frame(ic, -1, from, AVSEEK_FLAG_BYTE) < 0)
             return kNoTime;
@@ -147,6 +149,7 @@ int64_t LastTimestamp(const QString& path, const std::atomic<bool>* cancel)
         if (last != kNoTime || from == 0)
             return last;
     }
+    return kNoTime;
 }
 
 bool OutputFile::Failed(int rc, const char* operation, Error* error)

@@ -45,10 +45,11 @@ struct Source {
     double ReadFraction() const;
 };
 
-// Positions the source so that the next packet of stream read is its key frame at or before
-// time (media time), stepping back further where a seek lands after it. keyTime (may be null)
-// receives that key frame's media time, kNoTime when reading starts from the file's beginning
-// (the file is then opened again: stream pointers taken before are no longer valid).
+// Positions the source so that reading on meets a key frame of stream at or before time (media
+// time) before any picture after it: the latest such key frame, or a little earlier where the
+// container seeks coarsely. Seeks step further back where one lands after it. keyTime (may be
+// null) receives that key frame's media time, kNoTime when reading starts from the file's
+// beginning (the file is then opened again: stream pointers taken before are no longer valid).
 bool SeekToKeyAtOrBefore(Source& src, int stream, int64_t time, int64_t* keyTime, Error* error);
 
 // The end of the latest packet of a file as read from its end (display times, 100-ns units of
