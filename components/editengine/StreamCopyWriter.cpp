@@ -85,7 +85,9 @@ public:
 
     enum class Outcome { Done, Empty, NeedEarlier, Failed };
 
-    Outcome Run(bool atStart);
+    // otherKeys: ask for an earlier start while another picture stream's key frame lies before
+    // where reading began (else that stream begins with its next key frame).
+    Outcome Run(bool atStart, bool otherKeys);
     HRESULT hr = S_OK;
     QString message;
     QString warning;
@@ -133,6 +135,7 @@ private:
     int m_clipIndex;
 
     bool m_atStart = false;              // reading from the file's beginning
+    bool m_otherKeys = true;             // see Run
     bool m_needEarlier = false;          // another picture stream's key frame lies before the seek
 
     // Before the cut: packets since the latest key frame at or before the start.
@@ -184,9 +187,10 @@ void CClipCutter::Hold(ff::PacketPtr pkt, int out)
     m_pre.push_back(Held {std::move(pkt), out});
 }
 
-CClipCutter::Outcome CClipCutter::Run(bool atStart)
+CClipCutter::Outcome CClipCutter::Run(bool atStart, bool otherKeys)
 {
     m_atStart = atStart;
+    m_otherKeys = otherKeys;
     AVFormatContext* ic = m_src.ic.get();
     m_src.untouched = false;
     const int refOut = m_src.ref;
@@ -381,7 +385,7 @@ bool CClipCutter::ResolveKeyTime(bool atEnd)
 
 bool CClipCutter::Commit()
 {
-    if (!m_atStart && OtherVideoMissesItsKey()) {
+    if (!m_atStart && m_otherKeys && OtherVideoMissesItsKey()) {
         m_needEarlier = true;
         return false;
     }
@@ -703,7 +707,8 @@ bool CutClip(Source& src, Output& out, const ClipJob& clip, const std::atomic<bo
             src.untouched = false;
         }
         CClipCutter cutter(src, out, clip, cancel, *outBase, progress, done, share, index);
-        const CClipCutter::Outcome outcome = cutter.Run(atStart);
+        // A sparse key frame of another picture stream is not worth every seek attempt.
+        const CClipCutter::Outcome outcome = cutter.Run(atStart, attempt < kMaxSeekAttempts / 2);
         if (!cutter.warning.isEmpty())
             result->warning = cutter.warning;
         switch (outcome) {
