@@ -1,6 +1,5 @@
 #include "StreamCopyWriter.h"
 
-#include <QFileInfo>
 #include <deque>
 #include <memory>
 
