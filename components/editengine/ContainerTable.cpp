@@ -178,9 +178,12 @@ void ApplyEngineFlags(uint32_t flags, const AVFormatContext* source, const std::
 {
     const char* muxer = output->oformat->name;
     if (NameHas(muxer, "mpegts")) {
-        if ((flags & EEF_PaddingOnMpegTS) && source->bit_rate > 0) {
+        int64_t rate = source->bit_rate;
+        if (rate <= 0 && source->duration > 0 && source->pb)
+            rate = av_rescale(avio_size(source->pb), 8 * AV_TIME_BASE, source->duration);
+        if ((flags & EEF_PaddingOnMpegTS) && rate > 0) {
             // A constant multiplex rate, filled with null packets, well above the source's rate.
-            av_dict_set_int(options, "muxrate", std::max<int64_t>(source->bit_rate * 3 / 2, 1000000), 0);
+            av_dict_set_int(options, "muxrate", std::max<int64_t>(rate * 3 / 2, 1000000), 0);
         }
         if ((flags & EEF_KeepMpegTSInfo) && NameHas(source->iformat->name, "mpegts")) {
             for (size_t o = 0; o < selected.size(); ++o)
