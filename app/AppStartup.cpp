@@ -27,12 +27,6 @@ ShellViewFactory& ViewFactory()
     return factory;
 }
 
-QString ProductPath(const char* section, const char* name)
-{
-    return QStringLiteral("HKEY_CURRENT_USER\\") + QString::fromUtf16(kProductKey) + QLatin1Char('\\')
-        + QLatin1String(section) + QLatin1Char('\\') + QLatin1String(name);
-}
-
 // Start commands chosen by switches, in the order they run.
 constexpr std::pair<DWORD, UINT> kStartCommands[] = {{CMDLINE_OPEN_JOIN_WND, 33073},
     {CMDLINE_IDX_MPEGS_FOLDER, 33129}, {CMDLINE_SAVE_PROJECT_AS, 33041}, {CMDLINE_LOAD_JLIST, 33081}};
@@ -42,6 +36,12 @@ constexpr std::pair<DWORD, UINT> kStartCommands[] = {{CMDLINE_OPEN_JOIN_WND, 330
 void SetShellViewFactory(ShellViewFactory factory)
 {
     ViewFactory() = std::move(factory);
+}
+
+QString UserSettingPath(const char* section, const char* name)
+{
+    return QStringLiteral("HKEY_CURRENT_USER\\") + QString::fromUtf16(kProductKey) + QLatin1Char('\\')
+        + QLatin1String(section) + QLatin1Char('\\') + QLatin1String(name);
 }
 
 QString ResolveLanguageFilePath(const QString& name)
@@ -74,7 +74,7 @@ bool CVantorelAppApp::InitInstance(const QStringList& arguments, const QString& 
 
     g_Logger.m_bEnabled = FALSE;
     DWORD logOn = 0;
-    if (g_SettingsStore.GetDWORD(ProductPath("Tools", "Log"), &logOn) && logOn) {
+    if (g_SettingsStore.GetDWORD(UserSettingPath("Tools", "Log"), &logOn) && logOn) {
         g_Logger.m_bEnabled = TRUE;
         const QString folder = GetAppLogFolder();
         if (folder.isEmpty() || !CLogger::OpenLogFile(folder, QString::fromUtf16(kProductFullName), g_Logger, false))

@@ -10,6 +10,7 @@
 #include <QWindow>
 
 #include "app/AppServices.h"
+#include "app/InfoWindow.h"
 #include "app/RecentFileList.h"
 #include "app/VantorelApp.h"
 #include "controls/MessageBoxes.h"
@@ -278,6 +279,7 @@ constexpr const char* kTopKeys[] = {"spl_file", "spl_edit", "spl_view", "spl_nav
 // The View menu's pop-ups by position; position 2 is the Languages pop-up.
 constexpr std::pair<int, const char*> kViewKeys[] = {{0, "spl_zoom"}, {1, "spl_time_format"}, {3, "spl_panels"}, {4, "spl_maps"}};
 constexpr int kViewMenu = 2;
+constexpr int kHelpMenu = 6;
 constexpr int kLanguagesPosition = 2;
 
 // Image i of bitmap 252 belongs to the i-th command; 65535 marks an unused image.
@@ -503,6 +505,31 @@ void CMainFrame::RebuildSystemMenu()
     }
     holder->setText(Lang("spl_languages", QStringLiteral("Languages")));
     holder->setVisible(!languages.empty());
+
+    // The Info item closes the Help menu, after a separator, unless switched off.
+    QAction* help = ActionAt(GetMenu(), kHelpMenu);
+    if (!help || !help->menu())
+        return;
+    QAction* info = FindMenuCommand(help->menu(), ID_SHOW_INFO);
+    if (!info) {
+        help->menu()->addSeparator();
+        info = help->menu()->addAction(QString());
+        SetActionCommandId(info, ID_SHOW_INFO);
+    }
+    DWORD show = 1;
+    g_SettingsStore.GetDWORD(UserSettingPath("View", "ShowInfoItemSystemMenu"), &show);
+    info->setText(Lang("spl_info", QStringLiteral("Info...")));
+    info->setVisible(show != 0);
+}
+
+void CMainFrame::ShowInfoWindow()
+{
+    CInfoWindow window;
+    for (int i = 0; i <= m_nLastInfoEntry; ++i) {
+        const auto& texts = m_InfoEntries[static_cast<size_t>(i)];
+        window.AddEntry(i, texts[0], texts[1], texts[2]);
+    }
+    window.DoModal();
 }
 
 void CMainFrame::RelocaliseMenus()
@@ -645,6 +672,10 @@ BOOL CMainFrame::OnCommand(WPARAM wParam, LPARAM lParam)
         // The menu offers existing entries only; a stale or forged command is dropped.
         if (index < languages.size())
             theApp.SetLanguage(languages[index].m_strPath);
+        return TRUE;
+    }
+    if (id == ID_SHOW_INFO) {
+        ShowInfoWindow();
         return TRUE;
     }
     if (m_hTargetWnd)

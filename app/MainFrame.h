@@ -55,6 +55,7 @@ public:
     void SetCaptionDrag(BOOL suppress) { m_bClientDrag = !suppress; }
 
     // Entries 0 to 99; an index outside is ignored (FALSE).
+    // The view adds its next entry at GetInfoEntryCount() + 1.
     BOOL SetInfoEntry(int index, const QString& text1, const QString& text2, const QString& text3);
     int GetInfoEntryCount() const { return m_nLastInfoEntry; }
 
@@ -69,6 +70,8 @@ public:
     QMenu* GetMapsMenu() const { return m_MapsMenu; }
     QMenu* GetRecentFilesMenu() const;
     QSize GetMinTrackSize() const;
+    // The Info window with entries 0 to the highest set, modal.
+    void ShowInfoWindow();
 
     // The session is ending: runs the close questions and stores everything, but leaves the
     // window open; the program ends when the session really does. FALSE: the user cancelled.

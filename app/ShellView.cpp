@@ -6,14 +6,6 @@
 #include "app/VantorelApp.h"
 #include "core/XmlSettingsStore.h"
 
-namespace {
-QString ProductValue(const char* section, const char* name)
-{
-    return QStringLiteral("HKEY_CURRENT_USER\\") + QString::fromUtf16(kProductKey) + QLatin1Char('\\')
-        + QLatin1String(section) + QLatin1Char('\\') + QLatin1String(name);
-}
-} // namespace
-
 CShellView::CShellView(QWidget* parent) : CWnd(parent)
 {
 }
@@ -24,7 +16,7 @@ BOOL CShellView::PrepareToClose()
 {
     StoreSettings(g_SettingsStore);
     DWORD dontSave = 0;
-    if (!g_SettingsStore.GetDWORD(ProductValue("Controls", "DontSaveRecentFileList"), &dontSave) || !dontSave)
+    if (!g_SettingsStore.GetDWORD(UserSettingPath("Controls", "DontSaveRecentFileList"), &dontSave) || !dontSave)
         theApp.WriteRecentFileList();
     return TRUE;
 }
@@ -33,7 +25,7 @@ void CShellView::StoreSettings(XmlSettingsStore& store)
 {
     const QString file = theApp.GetLanguageFilePath();
     if (!file.isEmpty())
-        store.SetString(ProductValue("View", "LNG"), QFileInfo(file).fileName());
+        store.SetString(UserSettingPath("View", "LNG"), QFileInfo(file).fileName());
 }
 
 BOOL CShellView::LoadFile(const QString&, BOOL, BOOL)

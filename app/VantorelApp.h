@@ -135,6 +135,10 @@ inline constexpr char16_t kProductKey[] = u"Software\\Tesmark\\Lumett Ruruz Ovid
 
 extern CVantorelAppApp theApp;
 
+// The full settings path of a value under the product key of the current user
+// ("HKEY_CURRENT_USER\Software\...\View\LNG").
+QString UserSettingPath(const char* section, const char* name);
+
 // A language file's full path: a relative name is taken from the program's "Lang_Splitter"
 // folder; an absolute path stays as it is.
 QString ResolveLanguageFilePath(const QString& name);

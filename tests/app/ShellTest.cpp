@@ -12,6 +12,7 @@
 #include <QUrl>
 #include <thread>
 
+#include "app/InfoWindow.h"
 #include "app/MainFrame.h"
 #include "app/RecentFileList.h"
 #include "app/ShellView.h"
@@ -103,7 +104,11 @@ protected:
             return m_pView;
         });
         SetModalDialogHook([this](CDialog* box) {
-            m_Questions.append(static_cast<CDlgSmallWnd*>(box)->m_strMessageText);
+            if (auto* info = dynamic_cast<CInfoWindow*>(box)) {
+                m_nInfoEntries = info->GetEntryCount();
+                return IDOK;
+            }
+            m_Questions.append(dynamic_cast<CDlgSmallWnd*>(box)->m_strMessageText);
             return m_nAnswer;
         });
     }
@@ -144,6 +149,7 @@ protected:
     RecordingView* m_pView = nullptr;
     int m_nAnswer = IDYES;
     QStringList m_Questions;
+    int m_nInfoEntries = -1;
 };
 
 UINT LanguageCommand(QMenu* view, const QString& name)
@@ -275,6 +281,23 @@ TEST_F(AppShell, LanguageCommandsAndInfoEntriesOutsideTheirListsAreIgnored)
     EXPECT_FALSE(frame->SetInfoEntry(100, QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")));
     EXPECT_FALSE(frame->SetInfoEntry(-1, QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")));
     EXPECT_EQ(frame->GetInfoEntryCount(), 99);
+}
+
+TEST_F(AppShell, TheInfoItemListsTheEntriesUpToTheHighestAndFollowsItsSetting)
+{
+    CMainFrame* frame = Start();
+    frame->SetInfoEntry(0, QStringLiteral("File"), QStringLiteral("a.mp4"), QString());
+    frame->SetInfoEntry(2, QStringLiteral("Video"), QStringLiteral("H.264"), QStringLiteral("1920x1080"));
+    ChooseFromBar(frame, 6, [](QMenu*) { return ID_SHOW_INFO; });
+    EXPECT_EQ(m_nInfoEntries, 3);
+    EXPECT_TRUE(m_pView->Of(WM_APPFRAME_COMMAND).empty());
+
+    QAction* info = FindMenuCommand(frame->GetMenu(), ID_SHOW_INFO);
+    ASSERT_NE(info, nullptr);
+    EXPECT_TRUE(info->isVisible());
+    g_SettingsStore.SetDWORD(UserSettingPath("View", "ShowInfoItemSystemMenu"), 0);
+    frame->RebuildSystemMenu();
+    EXPECT_FALSE(info->isVisible());
 }
 
 TEST_F(AppShell, ClosingWhileAJoinRunsAsksAndNoKeepsTheProgramOpen)

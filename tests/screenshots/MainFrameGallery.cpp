@@ -41,11 +41,31 @@ int main(int argc, char** argv)
             if (QMenu* recent = frame->GetRecentFilesMenu()) {
                 QTimer::singleShot(500, [&] {
                     screenShot("mainframe_menu.png");
-                    QApplication::closeAllWindows();
                     for (QWidget* w : QApplication::topLevelWidgets())
                         if (auto* menu = qobject_cast<QMenu*>(w))
                             menu->close();
-                    app.quit();
+                    // The View menu with its Languages pop-up.
+                    QMenu* view = frame->GetMenu()->actions().at(2)->menu();
+                    view->popup(frame->mapToGlobal(QPoint(90, 29)));
+                    frame->GetLanguagesMenu()->popup(view->geometry().topRight() + QPoint(0, 50));
+                    QTimer::singleShot(400, [&, view] {
+                        screenShot("mainframe_view_menu.png");
+                        frame->GetLanguagesMenu()->close();
+                        view->close();
+                        // The Info window with a few entries.
+                        frame->SetInfoEntry(0, QStringLiteral("Source"), QStringLiteral("File Source (Async.)"), QStringLiteral("/home/user/clip.mkv"));
+                        frame->SetInfoEntry(1, QStringLiteral("Splitter"), QStringLiteral("Matroska Splitter"), QString());
+                        frame->SetInfoEntry(2, QStringLiteral("Video decoder"), QStringLiteral("H.264 decoder"), QStringLiteral("1920x1080"));
+                        QTimer::singleShot(400, [&] {
+                            screenShot("mainframe_info.png");
+                            for (QWidget* w : QApplication::topLevelWidgets())
+                                if (auto* dialog = qobject_cast<CDialog*>(w); dialog && dialog->IsModalRunning())
+                                    dialog->EndDialog(IDOK);
+                        });
+                        frame->ShowInfoWindow();
+                        frame->CloseWithoutQuestions();
+                        app.quit();
+                    });
                 });
                 QMenu* file = frame->GetMenu()->actions().first()->menu();
                 file->popup(frame->mapToGlobal(QPoint(0, 29)));
