@@ -92,10 +92,9 @@ bool CVantorelAppApp::InitInstance(const QStringList& arguments, const QString& 
     m_pRecentFileListAdv->ReadList();
 
     g_Logger.Write("\tCreate Template\r\n");
-    CVantorelAppDoc document;
-    document.OnNewDocument();
     auto* frame = new CMainFrame;
     m_pMainWnd = frame;
+    frame->GetDocument()->OnNewDocument();
     if (!frame->CreateFrame(arguments)) {
         delete frame;
         return false;

@@ -8,6 +8,7 @@
 #include <QScreen>
 #include <QVBoxLayout>
 #include <QWindow>
+#include <map>
 
 #include "app/AppServices.h"
 #include "app/InfoWindow.h"
@@ -574,7 +575,8 @@ QMenu* CMainFrame::GetRecentFilesMenu() const
 
 QSize CMainFrame::GetMinTrackSize() const
 {
-    const int bar = GetMenu() && const_cast<CMainFrame*>(this)->GetMenuBar() ? const_cast<CMainFrame*>(this)->GetMenuBar()->GetBarHeight() : 0;
+    // The bar is the frame's non-client part: the client area starts below it.
+    const int bar = contentsMargins().top();
     int width = (m_pView ? m_pView->GetPanelWidth() : 312) + 700;
     if (m_pView && m_pView->IsMapVisible())
         width += m_pView->GetMapPanelWidth();

@@ -38,6 +38,7 @@ public:
     // The view fills the client area below the menu bar; the frame owns it.
     void SetView(CShellView* view);
     CShellView* GetView() const { return m_pView; }
+    CVantorelAppDoc* GetDocument() { return &m_Document; }
 
     void SetHelperWnd(HWND target) { m_hTargetWnd = target; }
     HWND GetHelperWnd() const { return m_hTargetWnd; }
@@ -96,6 +97,7 @@ private:
     void OnClose();
     void LoadMenuImages(QMenu* menu);
 
+    CVantorelAppDoc m_Document;
     QPointer<CShellView> m_pView;
     QStringList m_PendingFiles;
     HWND m_hTargetWnd = nullptr;
