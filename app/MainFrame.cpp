@@ -716,9 +716,13 @@ void CMainFrame::moveEvent(QMoveEvent* e)
     CNewFrameExWnd::moveEvent(e);
     if (!m_pView || m_pView->IsTwoCameraLayout() || !m_pView->HasWindow())
         return;
+    // Qt may report one move twice (the request and the window system's answer).
+    const QPoint client = mapToGlobal(QPoint(0, 0));
+    if (client == m_ptLastMoved)
+        return;
+    m_ptLastMoved = client;
     m_pView->MoveExtraCameraWindow();
     if (m_hTargetWnd) {
-        const QPoint client = mapToGlobal(QPoint(0, 0));
         ::PostMessage(m_hTargetWnd, WM_APPFRAME_MOVED, 0,
             MAKELPARAM(static_cast<uint32_t>(client.x()) & 0xFFFF, static_cast<uint32_t>(client.y()) & 0xFFFF));
     }

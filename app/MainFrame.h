@@ -109,4 +109,5 @@ private:
     int m_nLastInfoEntry = -1;
     bool m_bCloseApproved = false;
     bool m_bInCloseEvent = false;
+    QPoint m_ptLastMoved {-1, -1};
 };

@@ -49,10 +49,13 @@ void WriteAll(const QString& path, const QByteArray& bytes)
 class RecordingView : public CEmptyWorkspaceView {
 public:
     std::vector<std::pair<UINT, WPARAM>> messages;
+    std::vector<LPARAM> moves;
     bool joinBusy = false;
     bool joinVisible = false;
     bool refuseClose = false;  // the user cancels a save question
+    bool twoCameras = false;
     int closeQueries = 0;
+    int clicks = 0;
 
     std::vector<WPARAM> Of(UINT message) const
     {
@@ -69,10 +72,14 @@ public:
     }
     BOOL IsJoinManagerBusy() const override { return joinBusy; }
     BOOL IsJoinManagerVisible() const override { return joinVisible; }
+    BOOL IsTwoCameraLayout() const override { return twoCameras; }
 
 protected:
+    void OnLButtonDown(UINT, QPoint) override { ++clicks; }
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override
     {
+        if (message == WM_APPFRAME_MOVED)
+            moves.push_back(lParam);
         if (message >= WM_USER || message == WM_COMMAND)
             messages.emplace_back(message, wParam);
         return CEmptyWorkspaceView::WindowProc(message, wParam, lParam);
@@ -356,9 +363,29 @@ TEST_F(AppShell, ABusyFrameDropsInputButStillPassesCommandsToTheView)
     frame->SetBusy(TRUE);
     QTest::mouseClick(m_pView, Qt::LeftButton, {}, QPoint(20, 20));
     ChooseFromBar(frame, 0, [](QMenu*) { return UINT(33122); });
+    EXPECT_EQ(m_pView->clicks, 0);
     frame->SetBusy(FALSE);
     QCoreApplication::processEvents();
     EXPECT_EQ(m_pView->Of(WM_APPFRAME_COMMAND), std::vector<WPARAM> {MAKEWPARAM(33122, 0)});
+    QTest::mouseClick(m_pView, Qt::LeftButton, {}, QPoint(20, 20));
+    EXPECT_EQ(m_pView->clicks, 1);
+}
+
+TEST_F(AppShell, MovingTheFrameTellsTheViewUnlessItShowsTwoCameras)
+{
+    CMainFrame* frame = Start();
+    QCoreApplication::processEvents();
+    m_pView->moves.clear();
+    frame->move(frame->pos() + QPoint(30, 20));
+    QCoreApplication::processEvents();
+    ASSERT_EQ(m_pView->moves.size(), 1u);
+    const QPoint client = frame->mapToGlobal(QPoint(0, 0));
+    EXPECT_EQ(m_pView->moves[0], MAKELPARAM(static_cast<uint32_t>(client.x()), static_cast<uint32_t>(client.y())));
+
+    m_pView->twoCameras = true;
+    frame->move(frame->pos() + QPoint(30, 20));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(m_pView->moves.size(), 1u);
 }
 
 TEST_F(AppShell, ClearHistoryAsksAndYesEmptiesTheStoredList)
