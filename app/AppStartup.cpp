@@ -156,8 +156,18 @@ bool CVantorelAppApp::ListenForOtherStarts()
         return false;
     }
     QObject::connect(m_pInstance.get(), &CSingleInstance::FilesReceived, [this](const QStringList& files) {
-        if (CMainFrame* frame = m_pMainWnd.data())
+        CMainFrame* frame = m_pMainWnd.data();
+        if (!frame)
+            return;
+        if (!files.isEmpty()) {
             frame->QueueFiles(files);
+            return;
+        }
+        // A start without files only brings the running program forward.
+        if (frame->isMinimized())
+            frame->showNormal();
+        frame->raise();
+        frame->activateWindow();
     });
     return true;
 }

@@ -266,6 +266,16 @@ TEST_F(AppShell, ASecondStartHandsItsFilesToTheFirst)
     EXPECT_EQ(frame->GetPendingFile(1), files[1]);
     QCoreApplication::processEvents();
     EXPECT_EQ(m_pView->Of(WM_APPFRAME_FILES_PENDING).size(), 1u);
+
+    // A start without files leaves the pending files alone.
+    handed = -1;
+    std::thread third([&] { handed = CSingleInstance::HandOff({}, 5000) ? 1 : 0; });
+    QTRY_VERIFY_WITH_TIMEOUT(handed != -1, 5000);
+    third.join();
+    EXPECT_EQ(handed, 1);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(frame->GetPendingFileCount(), 2);
+    EXPECT_EQ(m_pView->Of(WM_APPFRAME_FILES_PENDING).size(), 1u);
 }
 
 TEST_F(AppShell, WithoutARunningProgramAStartKeepsItsFiles)
