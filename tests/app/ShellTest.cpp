@@ -210,6 +210,24 @@ TEST_F(AppShell, StartUpShowsTheFrameAndShutDownStoresWhatTheNextStartReadsBack)
         EXPECT_EQ(language->isChecked(), language->text() == QStringLiteral("Deutsch")) << language->text().toStdString();
 }
 
+TEST_F(AppShell, TheLogIsWrittenOnlyWhenSwitchedOn)
+{
+    qputenv("HOME", m_Home.path().toLocal8Bit());
+    const QString folder = GetAppLogFolder();
+    ASSERT_TRUE(folder.startsWith(m_Home.path())) << folder.toStdString();
+    Start();
+    theApp.ExitInstance();
+    EXPECT_FALSE(QDir(folder).exists());
+
+    ASSERT_TRUE(g_SettingsStore.Open(QString()));
+    ASSERT_TRUE(g_SettingsStore.SetDWORD(UserSettingPath("Tools", "Log"), 1));
+    Start();
+    theApp.ExitInstance();
+    const QByteArray log = ReadAll(folder + QStringLiteral("/Lumett Ruruz Ovidezuv.log"));
+    EXPECT_TRUE(log.contains("CVantorelAppApp::InitInstance()-IN"));
+    EXPECT_LT(log.indexOf("\tCreate Template"), log.indexOf("CVantorelAppApp::InitInstance()-OUT"));
+}
+
 TEST_F(AppShell, CommandLineFilesReachThePendingListAndStartCommandsRunInOrder)
 {
     // Longer than the 260-character buffers of old: kept whole.
