@@ -356,15 +356,20 @@ TEST_F(AppShell, ClosingWhileAJoinRunsAsksAndNoKeepsTheProgramOpen)
     EXPECT_EQ(m_pView->closeQueries, 1);
 }
 
-TEST_F(AppShell, ACancelledSaveQuestionKeepsEverythingAndTheRecentListUnwritten)
+TEST_F(AppShell, ExitWithACancelledSaveQuestionKeepsEverythingAndTheRecentListUnwritten)
 {
     CMainFrame* frame = Start();
     theApp.AddToRecentFileList(QStringLiteral("/media/one.mp4"));
     m_pView->refuseClose = true;
-    frame->close();
-    QCoreApplication::processEvents();
+    ChooseFromBar(frame, 0, [](QMenu*) { return ID_APP_EXIT; });
+    EXPECT_EQ(m_pView->closeQueries, 1);
     EXPECT_TRUE(frame->isVisible());
     EXPECT_FALSE(QFile::exists(ConfigXml()));
+
+    m_pView->refuseClose = false;
+    ChooseFromBar(frame, 0, [](QMenu*) { return ID_APP_EXIT; });
+    EXPECT_FALSE(frame->isVisible());
+    EXPECT_TRUE(QFile::exists(ConfigXml()));
 }
 
 TEST_F(AppShell, SessionEndAsksAndStoresButClosesOnlyWhenTheSessionEnds)
