@@ -60,9 +60,9 @@ BOOL CDialogHistoryList::OnInitDialog()
     m_list.setObjectName(QStringLiteral("historyList"));
     m_list.setGeometry(kMargin, kMargin, width - 2 * kMargin, listHeight);
     m_list.setStyleSheet(QStringLiteral(
-        "QListWidget { background: #232323; color: #e6e6e6; border: 1px solid #505050; font: 12px Arial; }"
-        "QListWidget::item { padding: 2px 4px; }"
-        "QListWidget::item:selected { background: #fba432; color: #131313; }"));
+        "QListWidget { background: #232323; color: #e6e6e6; border: 1px solid #505050; font: 12px Arial; padding: 2px; }"
+        "QListWidget::item { height: 18px; border: none; }"
+        "QListWidget::item:selected { background: #fba432; color: #131313; border: none; }"));
     const int y = kMargin + listHeight + kGap + 2;
     for (CSkinButton* b : {&m_btnMove, &m_btnRefresh, &m_btnClear})
         b->move(b->x(), y);
