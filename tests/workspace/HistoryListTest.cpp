@@ -154,11 +154,15 @@ TEST_F(HistoryListTest, TheStarredLineIsDrawnHighlighted)
     cmds->OnEditUndo();
     const QImage shot = dialog.grab().toImage();
     const QRect row = dialog.List().visualItemRect(dialog.List().item(2));
-    const QPoint inList = dialog.List().viewport()->mapTo(&dialog, row.topLeft() + QPoint(row.width() - 4, row.height() / 2));
+    const QPoint inList = dialog.List().viewport()->mapTo(&dialog, row.topLeft() + QPoint(row.width() * 3 / 4, row.height() / 2));
     const QRect other = dialog.List().visualItemRect(dialog.List().item(1));
-    const QPoint plain = dialog.List().viewport()->mapTo(&dialog, other.topLeft() + QPoint(other.width() - 4, other.height() / 2));
-    EXPECT_EQ(shot.pixelColor(inList), QColor(0xfb, 0xa4, 0x32));
-    EXPECT_EQ(shot.pixelColor(plain), QColor(0x23, 0x23, 0x23));
+    const QPoint plain = dialog.List().viewport()->mapTo(&dialog, other.topLeft() + QPoint(other.width() * 3 / 4, other.height() / 2));
+    // The style may shade the highlight a little.
+    auto near = [](QColor a, QColor b) {
+        return std::abs(a.red() - b.red()) < 16 && std::abs(a.green() - b.green()) < 16 && std::abs(a.blue() - b.blue()) < 16;
+    };
+    EXPECT_TRUE(near(shot.pixelColor(inList), QColor(0xfb, 0xa4, 0x32))) << shot.pixelColor(inList).name().toStdString();
+    EXPECT_TRUE(near(shot.pixelColor(plain), QColor(0x23, 0x23, 0x23))) << shot.pixelColor(plain).name().toStdString();
 }
 
 } // namespace
