@@ -258,9 +258,14 @@ void CMarkerCommands::ApplyMarkerAddAction(CURActionMarkerAdd& action, bool undo
     if (undo) {
         m_slider.DeleteMarkerById(action.m_llId);
         RestoreMarkers(action.m_before);
+        m_lastAdded = action.m_lastAddedBefore;
         FinishMarkerAdd(resume);
         return;
     }
+    if (action.m_llId == -1)
+        action.m_lastAddedBefore = m_lastAdded;
+    else
+        m_lastAdded = action.m_lastAddedBefore;
     SnapshotMarkers(action.m_before);
     action.m_nMarkerMode = m_nMarkerMode;
     const int64_t id = m_slider.AddMarker(action.m_rtTime);
@@ -378,6 +383,7 @@ void CMarkerCommands::ReAddMarker(const tagSLIDERMARKER& marker)
         return;
     CURActionMarkerAdd once(this, marker.time, false, m_nMarkerMode);
     once.m_llId = marker.id;
+    once.m_lastAddedBefore = m_lastAdded;
     once.Redo();
 }
 

@@ -60,6 +60,8 @@ public:
     bool m_bEnd;
     MarkerSnapshot m_before;
     int32_t m_nMarkerMode;
+    // The view's last added marker before the first run: every run decides from it.
+    tagSLIDERMARKER m_lastAddedBefore;
 };
 
 class CURActionMarkerMove final : public IActionBase {

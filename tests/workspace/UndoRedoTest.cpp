@@ -284,3 +284,27 @@ TEST(UndoRedoStack, TruncateFromLowersTheIndex)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(EditingTest, ClosingACutRegionCollapsesItWhenAskedAndUndoOpensIt)
+{
+    host.collapse = true;
+    ctrl->SetCursorTime(30 * S);
+    cmds->OnAddBeginMarker();
+    ctrl->SetCursorTime(50 * S);
+    cmds->OnAddEndMarker();
+    EXPECT_EQ(ctrl->GetTimelineLength(), 80 * S);
+    tagSLIDERMARKER first;
+    ctrl->GetMarker(1, first);
+    EXPECT_TRUE(first.flags & SLIDER_MARKER_COLLAPSED);
+    cmds->OnEditUndo();
+    EXPECT_EQ(ctrl->GetTimelineLength(), 100 * S);
+    EXPECT_EQ(State(), "0:K0 30:C0 100:1+20");
+    // Redo decides on the collapse as the first run did.
+    cmds->OnEditRedo();
+    EXPECT_EQ(ctrl->GetTimelineLength(), 80 * S);
+    EXPECT_EQ(State(), "0:K0 30:C1+10 30:K0 80:0");
+}
+
+} // namespace
