@@ -450,9 +450,7 @@ void CMarkerCommands::OnEditClearAllMarkers()
         return;
     if (!m_host.IsInputOpen())
         return;
-    MarkerSnapshot all;
-    SnapshotMarkers(all);
-    ExecuteAction(PushUndoAction(std::make_unique<CURActionClearAllMarkers>(this, std::move(all))));
+    RunWithAllMarkers<CURActionClearAllMarkers>();
 }
 
 void CMarkerCommands::ApplyClearAllMarkersAction(CURActionClearAllMarkers& action, bool undo)
@@ -539,9 +537,7 @@ void CMarkerCommands::OnInvertFragments()
 {
     if (!m_host.IsInputOpen())
         return;
-    MarkerSnapshot all;
-    SnapshotMarkers(all);
-    ExecuteAction(PushUndoAction(std::make_unique<CURActionIntervalsInvert>(this, std::move(all))));
+    RunWithAllMarkers<CURActionIntervalsInvert>();
 }
 
 void CMarkerCommands::ApplyInvertAction(CURActionIntervalsInvert& action, bool undo)

@@ -101,6 +101,14 @@ public:
     IQVLSliderCtrl& Slider() { return m_slider; }
 
 private:
+    // Records an action that keeps every marker as it was, and runs it.
+    template <class Action>
+    void RunWithAllMarkers()
+    {
+        MarkerSnapshot all;
+        SnapshotMarkers(all);
+        ExecuteAction(PushUndoAction(std::make_unique<Action>(this, std::move(all))));
+    }
     // Runs a keep/cut action of the add rules; returns it for its after-snapshot.
     CURActionIntervalKeepCut* PushKeepCut(int32_t fragment, bool keep, DWORD flags);
     // Sets the fragment's mark; a kept fragment gets back its silence bit.

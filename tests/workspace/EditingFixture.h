@@ -10,8 +10,12 @@
 #include <vector>
 
 #include "MarkerCommands.h"
+#include <QAction>
+#include <QMenu>
+
 #include "components/slider/QVLSliderCtrl.h"
 #include "core/ComponentFactory.h"
+#include "platform/win/Menu.h"
 
 constexpr int64_t S = 10000000;
 
@@ -99,6 +103,16 @@ protected:
         return s;
     }
 
+    // An Edit menu with Undo and Redo whose texts and states the current history keeps.
+    void AttachEditMenu()
+    {
+        undo = edit.addAction(QStringLiteral("Undo\tCtrl+Z"));
+        redo = edit.addAction(QStringLiteral("Redo\tCtrl+Y"));
+        SetActionCommandId(undo, ID_EDIT_UNDO);
+        SetActionCommandId(redo, ID_EDIT_REDO);
+        cmds->CurrentStack().SetMenu(&edit);
+    }
+
     std::vector<std::string> History()
     {
         std::vector<std::string> names;
@@ -111,4 +125,7 @@ protected:
     ComPtr<IQVLSliderCtrl> ctrl;
     TestHost host;
     std::unique_ptr<CMarkerCommands> cmds;
+    QMenu edit;
+    QAction* undo = nullptr;
+    QAction* redo = nullptr;
 };

@@ -14,11 +14,7 @@ protected:
     void SetUp() override
     {
         EditingTest::SetUp();
-        undo = edit.addAction(QStringLiteral("Undo\tCtrl+Z"));
-        redo = edit.addAction(QStringLiteral("Redo\tCtrl+Y"));
-        SetActionCommandId(undo, ID_EDIT_UNDO);
-        SetActionCommandId(redo, ID_EDIT_REDO);
-        cmds->CurrentStack().SetMenu(&edit);
+        AttachEditMenu();
         dialog.SetView(cmds.get());
         cmds->SetHistoryList(&dialog);
         ASSERT_TRUE(dialog.CreateModeless());
@@ -53,9 +49,6 @@ protected:
             QTest::mouseDClick(viewport, Qt::LeftButton, {}, at);
     }
 
-    QMenu edit;
-    QAction* undo = nullptr;
-    QAction* redo = nullptr;
     CDialogHistoryList dialog;
 };
 

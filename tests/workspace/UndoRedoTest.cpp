@@ -174,11 +174,7 @@ protected:
     void SetUp() override
     {
         EditingTest::SetUp();
-        undo = edit.addAction(QStringLiteral("Undo\tCtrl+Z"));
-        redo = edit.addAction(QStringLiteral("Redo\tCtrl+Y"));
-        SetActionCommandId(undo, ID_EDIT_UNDO);
-        SetActionCommandId(redo, ID_EDIT_REDO);
-        cmds->CurrentStack().SetMenu(&edit);
+        AttachEditMenu();
     }
 
     void AddAt(int64_t seconds)
@@ -187,9 +183,6 @@ protected:
         cmds->OnAddBeginMarker();
     }
 
-    QMenu edit;
-    QAction* undo = nullptr;
-    QAction* redo = nullptr;
 };
 
 TEST_F(HistoryMenu, PushAfterTwoUndosDropsThemAndGraysRedo)
