@@ -1,5 +1,7 @@
 #include "MarkerCommands.h"
 
+#include <algorithm>
+
 #include "DialogHistoryList.h"
 
 CMarkerCommands::CMarkerCommands(IQVLSliderCtrl& slider, IMarkerCommandsHost& host) : m_slider(slider), m_host(host)
@@ -633,6 +635,50 @@ void CMarkerCommands::SelectPairAroundCursor()
             return;
         }
     }
+}
+
+int32_t CMarkerCommands::MoveMarkerTo(int32_t index, int64_t time)
+{
+    if (!m_host.IsInputOpen())
+        return -1;
+    time = std::max<int64_t>(0, m_host.SnapToFrame(time));
+    BOOL cursorActive = FALSE;
+    m_slider.GetCursorMode(&cursorActive);
+    tagSLIDERMARKER m;
+    if (cursorActive || !m_slider.GetMarker(index, m))
+        return -1;
+    const bool wasFirst = index == m_nSelFirst;
+    PushUndoAction(std::make_unique<CURActionMarkerMove>(this, m.id, time, m.time));
+    m_slider.MoveMarker(&index, time);
+    int32_t first = -1, second = -1;
+    m_slider.GetSelectedMarkers(&first, &second);
+    if (second >= 0) {
+        m_nSelFirst = first;
+        m_nSelSecond = second;
+    } else if (wasFirst) {
+        m_nSelFirst = index;
+        m_nSelSecond = -1;
+    } else {
+        m_nSelFirst = -1;
+        m_nSelSecond = index;
+    }
+    m_host.UpdateIntervalsInfo(false);
+    return index;
+}
+
+bool CMarkerCommands::CanRemoveMarkers(int64_t mediaDuration)
+{
+    int32_t index = -1, kind = 0;
+    m_slider.GetCurrentObject(&index, &kind);
+    if (m_slider.GetMarkerCount() < 3 || kind < 1 || !m_slider.GetEnabled())
+        return false;
+    std::vector<tagSLIDERMARKER> selected;
+    for (int32_t i = 0; i < m_slider.GetMarkerCount(); ++i) {
+        tagSLIDERMARKER m;
+        if (m_slider.GetMarker(i, m) && m.selected == 1)
+            selected.push_back(m);
+    }
+    return !(selected.size() == 1 && (selected[0].time == 0 || selected[0].time == mediaDuration));
 }
 
 void CMarkerCommands::OnKeyFramePositioningSwitched(unsigned command, bool wasChecked)

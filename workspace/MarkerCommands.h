@@ -27,6 +27,8 @@ public:
     virtual void SeekPlayer(int64_t /*time*/) {}
     // The time for a new marker at the cursor: the marker key frame, snapped to its frame.
     virtual int64_t NewMarkerTime(int64_t cursor) { return cursor; }
+    // A time snapped to the start of its frame.
+    virtual int64_t SnapToFrame(int64_t time) { return time; }
     virtual bool CollapseCutIntervals() { return false; }
     virtual void SetCollapseCutIntervals(bool /*on*/) {}
     virtual bool IsAudioSilenceAvailable() { return true; }
@@ -64,6 +66,11 @@ public:
     void SetMarkersMode(int32_t mode);
     int32_t GetMarkersMode() const { return m_nMarkerMode; }
     void SelectPairAroundCursor();
+    // Moves a marker by command, recorded as a marker move; returns its new index, -1 when
+    // nothing moved. The selected pair follows the control's.
+    int32_t MoveMarkerTo(int32_t index, int64_t time);
+    // Whether Remove Marker(s) has something it may remove: not the lone boundary marker.
+    bool CanRemoveMarkers(int64_t mediaDuration);
     void GetSelectedPair(int32_t& first, int32_t& second) const { first = m_nSelFirst; second = m_nSelSecond; }
     // A key-frame positioning switch the user flipped; recorded so that it can be undone.
     void OnKeyFramePositioningSwitched(unsigned command, bool wasChecked);

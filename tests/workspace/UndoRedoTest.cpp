@@ -301,3 +301,43 @@ TEST_F(EditingTest, ClosingACutRegionCollapsesItWhenAskedAndUndoOpensIt)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(EditingTest, MoveMarkerToRecordsAMoveThatUndoTakesBack)
+{
+    Build(0, {20, 40}, "KCK");
+    // While the cursor is the control's current object, commands leave the markers alone.
+    EXPECT_EQ(cmds->MoveMarkerTo(1, 50 * S), -1);
+    ctrl->SetCursorTime(10 * S);
+    ctrl->SelectNextMarker(TRUE);
+    const std::string original = FullState();
+    EXPECT_EQ(cmds->MoveMarkerTo(1, 50 * S), 2);
+    EXPECT_EQ(State(), "0:K0 40:K0 50:C0 100:0");
+    EXPECT_EQ(History(), std::vector<std::string>{"Marker Move"});
+    cmds->OnEditUndo();
+    EXPECT_EQ(FullState(), original);
+}
+
+TEST_F(EditingTest, RemoveIsRefusedForTheLoneBoundaryMarker)
+{
+    Build(0, {20}, "KC");
+    auto selectOnly = [&](int32_t index) {
+        for (int32_t i = 0; i < ctrl->GetMarkerCount(); ++i) {
+            tagSLIDERMARKER m;
+            ctrl->GetMarker(i, m);
+            m.selected = i == index ? 1 : 0;
+            ctrl->InsertMarker(m);
+        }
+    };
+    ctrl->SetCursorTime(30 * S);
+    ctrl->SelectNextMarker(TRUE);  // makes a marker the control's current object
+    selectOnly(0);
+    EXPECT_FALSE(cmds->CanRemoveMarkers(100 * S));
+    selectOnly(2);
+    EXPECT_FALSE(cmds->CanRemoveMarkers(100 * S));
+    selectOnly(1);
+    EXPECT_TRUE(cmds->CanRemoveMarkers(100 * S));
+}
+
+} // namespace
