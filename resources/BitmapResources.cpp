@@ -582,8 +582,8 @@ std::map<UINT, Entry> BuiltIn()
         {IDB_SCROLLBAR, {24, [] { return ScrollStrip(16); }}},
         {IDB_BUTTON_SECONDARY, {24, [] { return ButtonStrip(120, 34, false, 4); }}},
         {IDB_BUTTON_PRIMARY, {24, [] { return ButtonStrip(120, 34, true, 4); }}},
-        {585, {24, [] { return ButtonStrip(150, 34, false, 4); }}},
-        {586, {24, [] { return ButtonStrip(200, 34, false, 4); }}},
+        {585, {24, [] { return ButtonStrip(120, 34, false, 4); }}},  // about box: three buttons fit 399 pixels
+        {586, {24, [] { return ButtonStrip(150, 34, false, 4); }}},
         {588, {24, [] { return ComboButton(150, 26); }}},
         {595, {24, [] { return Picture(560, 150, QString(), kAccent); }}},
         {596, {24, [] { return Picture(560, 150, QString(), kOrange); }}},

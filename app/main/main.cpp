@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "app/ConfigImport.h"
+#include "app/FatalErrorReport.h"
 #include "app/MediaGraphComponents.h"
 #include "app/VantorelApp.h"
 #include "components/editengine/EditEngine.h"
@@ -15,6 +16,7 @@
 
 int main(int argc, char** argv)
 {
+    InstallFatalErrorHandlers();
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--version") == 0) {
             std::printf("vantorel %s\n", VANTOREL_VERSION);
