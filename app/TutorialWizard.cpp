@@ -432,6 +432,8 @@ BOOL CTutorialWizardPage::OnInitDialog()
     CWizPage::OnInitDialog();
     for (UINT id : m_Content.bitmaps)
         m_Bitmaps.push_back(LoadBitmap(id));
+    if (m_Content.still)
+        m_bmpStill = LoadBitmap(m_Content.still);
     const COLORREF text = GetDialogViewInfo().textColor;
     const LOGFONTW title = Tahoma(-20, FW_NORMAL);
     const LOGFONTW body = Tahoma(-14, FW_NORMAL);
@@ -446,9 +448,13 @@ BOOL CTutorialWizardPage::OnInitDialog()
         l.m_bFormatted = formatted ? TRUE : FALSE;
     };
     label(m_stTitle, IDC_WIZ_TITLE, title, true);
-    label(m_stText, IDC_WIZ_TEXT, body, m_Content.text2Key != nullptr);
-    if (m_Content.text2Key)
-        label(m_stText2, IDC_WIZ_TEXT2, body, false);
+    // A centred static wraps its words: long texts keep every word.
+    label(m_stText, IDC_WIZ_TEXT, body, true);
+    m_stText.m_bClipToWidth = FALSE;
+    if (m_Content.text2Key) {
+        label(m_stText2, IDC_WIZ_TEXT2, body, true);
+        m_stText2.m_bClipToWidth = FALSE;
+    }
     if (m_Content.counter)
         label(m_stCounter, IDC_WIZ_COUNTER, counter, true);
     if (m_Content.checkId) {
@@ -527,6 +533,9 @@ void CTutorialWizardPage::paintEvent(QPaintEvent*)
         const int y = i == 0 ? 67 : i == 1 ? 166 : client.height() - b.GetHeight();
         dc->drawImage(QPoint((client.width() - b.GetWidth()) / 2, y), b.Image());
     }
+    // The animation is not played: its picture stands centred on the bottom edge.
+    if (!m_bmpStill.IsNull())
+        dc->drawImage(QPoint((client.width() - m_bmpStill.GetWidth()) / 2, client.height() - m_bmpStill.GetHeight()), m_bmpStill.Image());
 }
 
 BOOL CTutorialWizardPage::OnCommand(WPARAM wParam, LPARAM lParam)
@@ -550,7 +559,7 @@ CTutorialWizardMedialibPage::CTutorialWizardMedialibPage()
     : CTutorialWizardPage(IDD_TUTORIAL_MEDIALIB,
           {kNewTitleKey, kWelcome, "spl_wizard_medialib", "Work with multiple files using the new Media Library",
               "spl_wizard_medialib_add", "Drag files into the Media Library or click the + button to add files", 0, nullptr,
-              nullptr, true, {595}})
+              nullptr, true, {595}, 601})
 {
 }
 
@@ -559,7 +568,7 @@ CTutorialWizardModesPage::CTutorialWizardModesPage()
           {kNewTitleKey, kWelcome, "spl_wizard_modes",
               "There are two operating modes. In \"Cut\" mode, the selected interval is cut from the file.\nIn \"Keep\" "
               "mode, everything is cut from the file except the selected interval",
-              nullptr, nullptr, IDC_WIZ_CUT_MODE, "spl_wizard_cut_check", "Use \"Cut\" mode by default", true, {595, 598}})
+              nullptr, nullptr, IDC_WIZ_CUT_MODE, "spl_wizard_cut_check", "Use \"Cut\" mode by default", true, {595, 598}, 602})
 {
 }
 

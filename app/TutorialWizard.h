@@ -169,6 +169,7 @@ public:
         const char* checkText;
         bool counter;
         std::vector<UINT> bitmaps;  // at y 67, 166, then the bottom edge
+        UINT still = 0;             // the picture that stands in for the page's animation
     };
     CTutorialWizardPage(UINT templateId, Content content);
 
@@ -194,6 +195,7 @@ protected:
 
     Content m_Content;
     std::vector<CBitmap> m_Bitmaps;
+    CBitmap m_bmpStill;
     COLORREF m_crBackground = 0xBE5E34;
     CFont m_fontTitle;
     CFont m_fontText;

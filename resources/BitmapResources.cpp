@@ -1,6 +1,7 @@
 #include "BitmapResources.h"
 
 #include "BitmapResourcesFrames.h"
+#include "BitmapResourcesTutorial.h"
 
 #include <QFont>
 #include <QLinearGradient>
@@ -585,12 +586,6 @@ std::map<UINT, Entry> BuiltIn()
         {585, {24, [] { return ButtonStrip(120, 34, false, 4); }}},  // about box: three buttons fit 399 pixels
         {586, {24, [] { return ButtonStrip(150, 34, false, 4); }}},
         {588, {24, [] { return ComboButton(150, 26); }}},
-        {595, {24, [] { return Picture(560, 150, QString(), kAccent); }}},
-        {596, {24, [] { return Picture(560, 150, QString(), kOrange); }}},
-        {598, {24, [] { return Picture(560, 60, QString(), kFrame); }}},
-        {599, {24, [] { return Picture(560, 60, QString(), kAccentLight); }}},
-        {600, {24, [] { return Picture(560, 60, QString(), kOrange); }}},
-        {603, {24, [] { return Picture(700, 500, QString(), QColor(0x26, 0x26, 0x26)); }}},
         {IDB_PROJECT_TAB, {24, [] { return TabStrip(160, 28); }}},
         {IDB_PROJECT_TAB_CLOSE, {32, [] { return CloseStrip(14); }}},
         {IDB_GRIP_UP, {24, [] { return GripStrip(40, 8, Dir::Up); }}},
@@ -610,7 +605,7 @@ std::map<UINT, Entry> WithDrawings(std::map<UINT, Entry> entries, const std::vec
 
 struct Store {
     QMutex lock;                            // guards both maps
-    std::map<UINT, Entry> entries = WithDrawings(BuiltIn(), FrameBitmapDrawings());
+    std::map<UINT, Entry> entries = WithDrawings(WithDrawings(BuiltIn(), FrameBitmapDrawings()), TutorialBitmapDrawings());
     std::map<UINT, BitmapResource> cache;   // drawn bitmaps
 };
 
