@@ -3,6 +3,7 @@
 #include <QPainter>
 
 #include "app/UpdateCheck.h"
+#include "app/UpdateDialog.h"
 #include "controls/MemDC.h"
 #include "core/Logger.h"
 #include "core/XMLLangTable.h"
@@ -21,18 +22,12 @@ constexpr char16_t kMakerProductName[] = u"Quorvelan Fraxilon";
 
 QString Tr(const char* key, const char* text)
 {
-    return GetLanguageString(QString::fromLatin1(key), QString::fromUtf8(text));
+    return ShellText(key, text);
 }
 
 LOGFONTW Arial(int height, int weight = FW_NORMAL)
 {
-    LOGFONTW lf;
-    lf.lfFaceName = QStringLiteral("Arial");
-    lf.lfHeight = height;
-    lf.lfWeight = weight;
-    lf.lfQuality = CLEARTYPE_QUALITY;
-    lf.lfPitchAndFamily = VARIABLE_PITCH | FF_SWISS;
-    return lf;
+    return ShellFont("Arial", height, weight);
 }
 
 void SetupLabel(CSkinStatic& label, CWnd* parent, int id, const QRect& rect, const LOGFONTW& font, COLORREF text, COLORREF bk)
@@ -70,14 +65,7 @@ BOOL CAboutDlg::OnInitDialog()
 
     const LOGFONTW buttonFont = Arial(-12);
     auto setupButton = [&](CSkinButton& b, int id, UINT bitmap, const QString& caption) {
-        b.Create(this, QRect(0, 0, 1, 1), static_cast<UINT>(id), caption);
-        b.SetBitmaps(bitmap, FALSE);
-        b.SetTextFont(&buttonFont);
-        b.SetWindowText(caption);
-        b.SetTextColor(0xF2F2F2);
-        b.SetHoverTextColor(0xF2F2F2);
-        b.SetPressedTextColor(0xF2F2F2);
-        b.SetDisabledTextColor(0x808080);
+        SetupShellButton(b, this, id, bitmap, buttonFont, caption);
     };
     setupButton(m_btnClose, IDOK, IDB_ABOUT_BUTTON, AsciiUpper(Tr("spl_close", "CLOSE")));
     setupButton(m_btnCheckUpdate, IDC_ABOUT_CHECK_UPDATE, IDB_ABOUT_BUTTON, AsciiUpper(Tr("spl_check_update", "CHECK UPDATE")));
@@ -113,18 +101,8 @@ BOOL CAboutDlg::OnInitDialog()
     m_pWebSiteLink->Create(this, QRect(0, 333, 399, 20), 9999, QString(), false);
     const QRect notice = m_stNotice.geometry();
     m_pWebSiteLink->setGeometry(notice.left(), notice.bottom() + 1 + 35, width() - 2 * notice.left(), 20);
-    m_pWebSiteLink->SetWindowText(Tr("spl_web_site_title", "Tesmark Technologies web-site"));
     m_pWebSiteLink->SetURL(QString::fromUtf16(kPublisherWebAddress));
-    m_pWebSiteLink->SetTextColor(0x32A4FB);
-    m_pWebSiteLink->SetHoverColor(0x32A4FB);
-    m_pWebSiteLink->SetBkColor(m_crBackground);
-    m_pWebSiteLink->SetTextBkColor(m_crBackground);
-    m_pWebSiteLink->SetUseCustomFont(TRUE);
-    m_pWebSiteLink->SetFontName(QStringLiteral("Arial"));
-    m_pWebSiteLink->SetFontSize(-14, 0);
-    m_pWebSiteLink->SetFontStyle(FALSE, FALSE);
-    m_pWebSiteLink->SetWordWrap(FALSE);
-    m_pWebSiteLink->show();
+    SetupShellLink(*m_pWebSiteLink, Tr("spl_web_site_title", "Tesmark Technologies web-site"), m_crBackground, -14);
     return TRUE;
 }
 

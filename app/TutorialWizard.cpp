@@ -3,6 +3,7 @@
 #include <QPainter>
 #include <QResizeEvent>
 
+#include "app/UpdateDialog.h"
 #include "app/VantorelApp.h"
 #include "controls/MemDC.h"
 #include "core/XMLLangTable.h"
@@ -15,18 +16,12 @@ constexpr UINT IDB_WIZARD_BACKGROUND = 603;
 
 QString Tr(const char* key, const char* text)
 {
-    return GetLanguageString(QString::fromLatin1(key), QString::fromUtf8(text));
+    return ShellText(key, text);
 }
 
 LOGFONTW Tahoma(int height, int weight)
 {
-    LOGFONTW lf;
-    lf.lfFaceName = QStringLiteral("Tahoma");
-    lf.lfHeight = height;
-    lf.lfWeight = weight;
-    lf.lfQuality = CLEARTYPE_QUALITY;
-    lf.lfPitchAndFamily = VARIABLE_PITCH | FF_SWISS;
-    return lf;
+    return ShellFont("Tahoma", height, weight);
 }
 
 CBitmap LoadBitmap(UINT id)
@@ -40,15 +35,9 @@ CBitmap LoadBitmap(UINT id)
 
 void SetupCheck(CSkinCheckButton& check, CWnd* parent, int id, const LOGFONTW& font, COLORREF background)
 {
-    check.Create(parent, QRect(0, 0, 1, 1), static_cast<UINT>(id), QString());
-    check.SetBitmaps(IDB_CHECKBOX, FALSE);
-    check.SetTextFont(&font);
+    SetupShellButton(check, parent, id, IDB_CHECKBOX, font, QString());
     check.SetTextAlign(0);
     check.SetBkColor(background);
-    check.SetTextColor(0xF2F2F2);
-    check.SetHoverTextColor(0xF2F2F2);
-    check.SetPressedTextColor(0xF2F2F2);
-    check.SetDisabledTextColor(0x808080);
 }
 
 QString UserPath(const char* keyAndValue)
@@ -354,15 +343,7 @@ BOOL CTutorialWizardDlg::OnInitDialog()
 
     const LOGFONTW lf = Tahoma(-14, FW_NORMAL);
     m_font.CreateFontIndirect(&lf);
-    auto setupButton = [&](CSkinButton& b, int id, UINT bitmap) {
-        b.Create(this, QRect(0, 0, 1, 1), static_cast<UINT>(id), QString());
-        b.SetBitmaps(bitmap, FALSE);
-        b.SetTextFont(&lf);
-        b.SetTextColor(0xF2F2F2);
-        b.SetHoverTextColor(0xF2F2F2);
-        b.SetPressedTextColor(0xF2F2F2);
-        b.SetDisabledTextColor(0x808080);
-    };
+    auto setupButton = [&](CSkinButton& b, int id, UINT bitmap) { SetupShellButton(b, this, id, bitmap, lf, QString()); };
     setupButton(m_btnBack, IDC_WIZ_BACK, IDB_BUTTON_SECONDARY);
     setupButton(m_btnNext, IDC_WIZ_NEXT, IDB_BUTTON_PRIMARY);
     setupButton(m_btnFinish, IDC_WIZ_FINISH, IDB_BUTTON_PRIMARY);

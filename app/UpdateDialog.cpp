@@ -23,7 +23,7 @@ namespace {
 
 QString Tr(const char* key, const char* text)
 {
-    return GetLanguageString(QString::fromLatin1(key), QString::fromUtf8(text));
+    return ShellText(key, text);
 }
 
 // Replaces the first "%s" of an escaped template text by an escaped value.
@@ -35,10 +35,17 @@ QString FillFirst(QString escapedTemplate, const QString& value)
     return escapedTemplate;
 }
 
-LOGFONTW Arial(int height, int weight = FW_NORMAL)
+} // namespace
+
+QString ShellText(const char* key, const char* englishText)
+{
+    return GetLanguageString(QString::fromLatin1(key), QString::fromUtf8(englishText));
+}
+
+LOGFONTW ShellFont(const char* face, int height, int weight)
 {
     LOGFONTW lf;
-    lf.lfFaceName = QStringLiteral("Arial");
+    lf.lfFaceName = QString::fromLatin1(face);
     lf.lfHeight = height;
     lf.lfWeight = weight;
     lf.lfQuality = CLEARTYPE_QUALITY;
@@ -46,7 +53,32 @@ LOGFONTW Arial(int height, int weight = FW_NORMAL)
     return lf;
 }
 
-} // namespace
+void SetupShellLink(CHyperlink& link, const QString& text, COLORREF background, int fontHeight)
+{
+    link.SetWindowText(text);
+    link.SetTextColor(0x32A4FB);
+    link.SetHoverColor(0x32A4FB);
+    link.SetBkColor(background);
+    link.SetTextBkColor(background);
+    link.SetUseCustomFont(TRUE);
+    link.SetFontName(QStringLiteral("Arial"));
+    link.SetFontSize(fontHeight, 0);
+    link.SetFontStyle(FALSE, FALSE);
+    link.SetWordWrap(FALSE);
+    link.show();
+}
+
+void SetupShellButton(CSkinButton& button, CWnd* parent, int id, UINT bitmapId, const LOGFONTW& font, const QString& caption)
+{
+    button.Create(parent, QRect(0, 0, 1, 1), static_cast<UINT>(id), caption);
+    button.SetBitmaps(bitmapId, FALSE);
+    button.SetTextFont(&font);
+    button.SetWindowText(caption);
+    button.SetTextColor(0xF2F2F2);
+    button.SetHoverTextColor(0xF2F2F2);
+    button.SetPressedTextColor(0xF2F2F2);
+    button.SetDisabledTextColor(0x808080);
+}
 
 QString BuildUpdatePage(bool newer, const QString& offeredVersion, const QString& installedVersion,
                         const QString& descriptionHtml)
@@ -91,7 +123,7 @@ BOOL DialogUpdates::OnInitDialog()
     resize(463, 327);
     setWindowTitle(Tr("spl_upd_dlg_caption", "Information"));
 
-    const LOGFONTW small = Arial(-12);
+    const LOGFONTW small = ShellFont("Arial", -12);
 
     m_pInterval = new QComboBox(this);
     m_pInterval->setObjectName(QStringLiteral("interval"));
@@ -118,19 +150,9 @@ BOOL DialogUpdates::OnInitDialog()
 
     m_pWebSiteLink = std::make_unique<CHyperlink>(this);
     m_pWebSiteLink->Create(this, QRect(4, 229, 215, 18), 9999, QString(), false);
-    m_pWebSiteLink->SetWindowText(Tr("spl_web_site_title", "Tesmark Technologies web-site"));
     m_pWebSiteLink->SetTextLayout(0, 2);
     m_pWebSiteLink->SetURL(GetProductURL());
-    m_pWebSiteLink->SetTextColor(0x32A4FB);
-    m_pWebSiteLink->SetHoverColor(0x32A4FB);
-    m_pWebSiteLink->SetBkColor(m_crBackground);
-    m_pWebSiteLink->SetTextBkColor(m_crBackground);
-    m_pWebSiteLink->SetUseCustomFont(TRUE);
-    m_pWebSiteLink->SetFontName(QStringLiteral("Arial"));
-    m_pWebSiteLink->SetFontSize(-12, 0);
-    m_pWebSiteLink->SetFontStyle(FALSE, FALSE);
-    m_pWebSiteLink->SetWordWrap(FALSE);
-    m_pWebSiteLink->show();
+    SetupShellLink(*m_pWebSiteLink, Tr("spl_web_site_title", "Tesmark Technologies web-site"), m_crBackground, -12);
 
     m_stBullet.Create(this, QRect(219, 229, 24, 18), IDC_BULLET, QStringLiteral("Static"));
     m_stBullet.SetFontHeight(12);
@@ -142,19 +164,9 @@ BOOL DialogUpdates::OnInitDialog()
 
     m_pDownloadLink = std::make_unique<CHyperlink>(this);
     m_pDownloadLink->Create(this, QRect(243, 229, 216, 18), 9999, QString(), false);
-    m_pDownloadLink->SetWindowText(Tr("spl_product_download_link", "Product download link"));
     m_pDownloadLink->SetTextLayout(0, 0);
     m_pDownloadLink->m_pCallback = this;
-    m_pDownloadLink->SetTextColor(0x32A4FB);
-    m_pDownloadLink->SetHoverColor(0x32A4FB);
-    m_pDownloadLink->SetBkColor(m_crBackground);
-    m_pDownloadLink->SetTextBkColor(m_crBackground);
-    m_pDownloadLink->SetUseCustomFont(TRUE);
-    m_pDownloadLink->SetFontName(QStringLiteral("Arial"));
-    m_pDownloadLink->SetFontSize(-12, 0);
-    m_pDownloadLink->SetFontStyle(FALSE, FALSE);
-    m_pDownloadLink->SetWordWrap(FALSE);
-    m_pDownloadLink->show();
+    SetupShellLink(*m_pDownloadLink, Tr("spl_product_download_link", "Product download link"), m_crBackground, -12);
 
     m_pBrowser = new QTextBrowser(this);
     m_pBrowser->setObjectName(QStringLiteral("page"));
@@ -180,14 +192,7 @@ BOOL DialogUpdates::OnInitDialog()
     m_stRemind.SetSingleLine(TRUE);
     m_stRemind.SetText(Tr("spl_product_remind_me", "Remind me again"));
 
-    m_btnClose.Create(this, QRect(0, 0, 1, 1), IDCANCEL, QString());
-    m_btnClose.SetBitmaps(IDB_BUTTON_SECONDARY, FALSE);
-    m_btnClose.SetTextFont(&small);
-    m_btnClose.SetWindowText(AsciiUpper(Tr("spl_close", "CLOSE")));
-    m_btnClose.SetTextColor(0xF2F2F2);
-    m_btnClose.SetHoverTextColor(0xF2F2F2);
-    m_btnClose.SetPressedTextColor(0xF2F2F2);
-    m_btnClose.SetDisabledTextColor(0x808080);
+    SetupShellButton(m_btnClose, this, IDCANCEL, IDB_BUTTON_SECONDARY, small, AsciiUpper(Tr("spl_close", "CLOSE")));
     m_btnClose.move(303, 283);
     return TRUE;
 }

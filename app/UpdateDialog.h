@@ -63,6 +63,13 @@ private:
     COLORREF m_crText = 0xFFFFFF;
 };
 
+// Pieces shared by the shell's dialogs: a translated text, a font, a blue link on a plain
+// background and a skinned button with the dialogs' caption colours.
+QString ShellText(const char* key, const char* englishText);
+LOGFONTW ShellFont(const char* face, int height, int weight = FW_NORMAL);
+void SetupShellLink(CHyperlink& link, const QString& text, COLORREF background, int fontHeight);
+void SetupShellButton(CSkinButton& button, CWnd* parent, int id, UINT bitmapId, const LOGFONTW& font, const QString& caption);
+
 // Shows the update dialog modally over owner (the update checker's last answer).
 void ShowUpdateDialog(QWidget* owner);
 // The message of a check started by hand that failed.
