@@ -357,7 +357,6 @@ bool CUpdateCheckRunner::Start(Mode mode, const QString& installed, QWidget* own
     if (m_pThread)
         return false;
     m_Mode = mode;
-    m_strInstalled = installed;
     m_pOwner = owner;
     m_pThread = QThread::create([this, installed] {
         const int verdict = VerifyLatestVersion(installed);

@@ -113,6 +113,5 @@ private:
 
     QThread* m_pThread = nullptr;  // UI thread only
     Mode m_Mode = Mode::ByHand;
-    QString m_strInstalled;
     QWidget* m_pOwner = nullptr;
 };

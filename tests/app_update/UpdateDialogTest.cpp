@@ -12,6 +12,7 @@
 #include "app/UpdateDialog.h"
 #include "controls/MessageBoxes.h"
 #include "core/Logger.h"
+#include "core/XMLLangTable.h"
 #include "core/XmlSettingsStore.h"
 #include "platform/win/Clipboard.h"
 
@@ -236,6 +237,34 @@ TEST_F(AboutBoxTest, CheckButtonIsDisabledWhileItsCheckRuns)
     EXPECT_EQ(Server().Connections(), 1);
     ASSERT_EQ(m_shown.size(), 1u);
     EXPECT_EQ(m_shown[0].type, QStringLiteral("update"));  // shown even without a newer version
+}
+
+} // namespace
+
+namespace {
+
+// A translation is text, never a format: extra or foreign directives are shown as written.
+TEST(UpdatePage, TranslationsWithFormatDirectivesAreShownAsWritten)
+{
+    QTemporaryDir dir;
+    QFile file(dir.filePath(QStringLiteral("odd.xml")));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(R"(<?xml version="1.0" encoding="UTF-8"?>
+<XMLLang id="0" version="1.0" language="Odd">
+  <Text id="spl_h1_new_release" text="%s %n %x &lt;i&gt;new&lt;/i&gt;"/>
+  <Text id="spl_h2_new_release" text="Release %s %s %d"/>
+</XMLLang>
+)");
+    file.close();
+    auto table = std::make_shared<CXMLLangTable>();
+    ASSERT_TRUE(table->Load(file.fileName()));
+    CurrentLanguage().Set(table);
+    QTextBrowser view;
+    view.setHtml(BuildUpdatePage(true, QStringLiteral("7.0%s"), QStringLiteral("1.0"), QString()));
+    CurrentLanguage().Set(nullptr);
+    const QString shown = view.toPlainText();
+    EXPECT_TRUE(shown.contains(QStringLiteral("Lumett Ruruz Ovidezuv %n %x <i>new</i>"))) << shown.toStdString();
+    EXPECT_TRUE(shown.contains(QStringLiteral("Release 7.0%s %s %d"))) << shown.toStdString();
 }
 
 } // namespace
