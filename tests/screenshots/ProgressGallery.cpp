@@ -1,6 +1,7 @@
 // Shows the progress window in three kinds of run and saves one picture of them:
 //   progress_gallery OUT.png
-// A save at 37 % with details collapsed, a batch run with every line, a per-fragment run.
+// A save at 37 % with details collapsed, a batch run with every line, a per-fragment run, then
+// the question before a save with a batch queue and the count-down at the end of a run.
 #include <QApplication>
 #include <QPainter>
 #include <QTimer>
@@ -8,6 +9,7 @@
 #include <vector>
 
 #include "engine/DialogProgress.h"
+#include "engine/RunDialogs.h"
 
 int main(int argc, char** argv)
 {
@@ -37,11 +39,25 @@ int main(int argc, char** argv)
     add(3, false, 37);
     add(4, true, 58);
     add(14, true, 80);
+    CDialogAskBeforeTrim ask;
+    ask.SetTaskCount(3);
+    ask.CreateModeless();
+    ask.show();
+    CDialogCloseAfter closeAfter;
+    closeAfter.SetText(QStringLiteral("Operation was completed successfully"));
+    closeAfter.CreateModeless();
+    closeAfter.show();
+    const std::vector<QWidget*> extra {&ask, &closeAfter};
     int result = 1;
     QTimer::singleShot(1300, [&] {
         int height = 0, width = 0;
+        std::vector<QWidget*> all;
         for (auto& w : windows) {
             w->RefreshLines();
+            all.push_back(w.get());
+        }
+        all.insert(all.end(), extra.begin(), extra.end());
+        for (QWidget* w : all) {
             height += w->height() + 10;
             width = std::max(width, w->width());
         }
@@ -49,7 +65,7 @@ int main(int argc, char** argv)
         sheet.fill(QColor(0x20, 0x20, 0x20));
         QPainter p(&sheet);
         int y = 10;
-        for (auto& w : windows) {
+        for (QWidget* w : all) {
             p.drawPixmap(10, y, w->grab());
             y += w->height() + 10;
         }
