@@ -1,7 +1,8 @@
 #include "DialogProgress.h"
 
+#include "DialogSkin.h"
+
 #include <QElapsedTimer>
-#include <QPainter>
 #include <QTimerEvent>
 
 #include "core/XMLLangTable.h"
@@ -31,13 +32,8 @@ BOOL CDialogProgress::OnInitDialog()
 {
     CDialogMovingParent::OnInitDialog();
     m_bInitialized = true;
-    const DialogViewInfo view = GetDialogViewInfo();
     auto label = [&](CSkinStatic& s, int id, bool right = false) {
-        s.Create(this, QRect(0, 0, 10, 10), UINT(id), QStringLiteral("Static"));
-        s.SetBkColor(0x313131, TRUE);
-        s.SetTextColor(view.textColor);
-        s.SetSingleLine(TRUE);
-        s.SetAlignRight(right ? TRUE : FALSE);
+        engine::SetupDialogLabel(this, s, id, QRect(0, 0, 10, 10), nullptr, false, right);
     };
     label(m_stStatus, IDC_PROGRESS_STATUS);
     label(m_stPercent, IDC_PROGRESS_PERCENT, true);
@@ -53,19 +49,9 @@ BOOL CDialogProgress::OnInitDialog()
         bar->Create(this, QRect(0, 0, 10, 10), UINT(id));
         bar->SetBitmap(IDB_PROGRESS);
     }
-    LOGFONTW lf;
-    lf.lfFaceName = QStringLiteral("Verdana");
-    lf.lfHeight = -12;
-    lf.lfWeight = FW_BOLD;
+    const LOGFONTW lf = engine::DialogFont("Verdana", -12, FW_BOLD);
     auto button = [&](CSkinButton& b, int id, UINT bitmap, const QString& text) {
-        b.Create(this, QRect(0, 0, 1, 1), UINT(id), text);
-        b.SetBitmaps(bitmap, FALSE);
-        b.SetTextFont(&lf);
-        b.SetWindowText(text);
-        b.SetTextColor(0xF2F2F2);
-        b.SetHoverTextColor(0xF2F2F2);
-        b.SetPressedTextColor(0xF2F2F2);
-        b.SetDisabledTextColor(0x808080);
+        engine::SetupDialogButton(this, b, id, bitmap, lf, text);
     };
     button(m_btnCancel, IDC_PROGRESS_CANCEL, IDB_BUTTON_PRIMARY, Text("spl_cancel", "Cancel").toUpper());
     button(m_btnHide, IDC_PROGRESS_HIDE, IDB_BUTTON_SECONDARY, Text("spl_hide", "Hide").toUpper());
@@ -429,11 +415,5 @@ void CDialogProgress::timerEvent(QTimerEvent* e)
 
 void CDialogProgress::paintEvent(QPaintEvent*)
 {
-    QPainter p(this);
-    p.fillRect(rect(), ColorFromRef(0x313131));
-    p.setPen(QPen(ColorFromRef(0x808080), 3));
-    p.drawRect(rect().adjusted(0, 0, -1, -1));
-    QRect band = rect().adjusted(2, 2, -2, -2);
-    band.setTop(height() - 2 - 50);
-    p.fillRect(band, ColorFromRef(0x464646));
+    engine::PaintFrameAndBand(this, 3);
 }

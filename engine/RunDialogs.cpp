@@ -1,58 +1,19 @@
 #include "RunDialogs.h"
 
-#include <QPainter>
+#include "DialogSkin.h"
+
 #include <QTimerEvent>
 
 #include "core/XMLLangTable.h"
 #include "resources/BitmapResources.h"
+
+using namespace engine;
 
 namespace {
 
 QString Text(const char* key, const char* def)
 {
     return GetLanguageString(QString::fromLatin1(key), QString::fromLatin1(def));
-}
-
-LOGFONTW Font(const char* face, int height, int weight)
-{
-    LOGFONTW lf;
-    lf.lfFaceName = QString::fromLatin1(face);
-    lf.lfHeight = height;
-    lf.lfWeight = weight;
-    return lf;
-}
-
-void SetupButton(CWnd* parent, CSkinButton& b, int id, UINT bitmap, const LOGFONTW& font, const QString& text)
-{
-    b.Create(parent, QRect(0, 0, 1, 1), UINT(id), text);
-    b.SetBitmaps(bitmap, FALSE);
-    b.SetTextFont(&font);
-    b.SetWindowText(text);
-    b.SetTextColor(0xF2F2F2);
-    b.SetHoverTextColor(0xF2F2F2);
-    b.SetPressedTextColor(0xF2F2F2);
-    b.SetDisabledTextColor(0x808080);
-}
-
-void SetupLabel(CWnd* parent, CSkinStatic& s, int id, const QRect& r, const LOGFONTW& font, bool centred)
-{
-    s.Create(parent, r, UINT(id), QStringLiteral("Static"));
-    s.SetTextFont(&font);
-    s.SetBkColor(0x313131, TRUE);
-    s.SetTextColor(GetDialogViewInfo().textColor);
-    s.SetSingleLine(TRUE);
-    s.SetAlignCenter(centred ? TRUE : FALSE);
-}
-
-void PaintFrameAndBand(QWidget* w, int frame)
-{
-    QPainter p(w);
-    p.fillRect(w->rect(), ColorFromRef(0x313131));
-    p.setPen(QPen(ColorFromRef(0x808080), frame));
-    p.drawRect(w->rect().adjusted(0, 0, -1, -1));
-    QRect band = w->rect().adjusted(2, 2, -2, -2);
-    band.setTop(w->height() - 2 - 50);
-    p.fillRect(band, ColorFromRef(0x464646));
 }
 
 } // namespace
@@ -64,9 +25,9 @@ BOOL CDialogAskBeforeTrim::OnInitDialog()
     CDialog::OnInitDialog();
     resize(509, 170);
     CenterWindow();
-    const LOGFONTW bold = Font("Verdana", -15, FW_BOLD), normal = Font("Verdana", -12, FW_NORMAL);
-    SetupLabel(this, m_stCount, IDC_ASK_COUNT, QRect(130, 9, width() - 139, 20), bold, false);
-    SetupLabel(this, m_stQuestion, IDC_ASK_QUESTION, QRect(130, 29, width() - 139, 20), bold, false);
+    const LOGFONTW bold = DialogFont("Verdana", -15, FW_BOLD), normal = DialogFont("Verdana", -12, FW_NORMAL);
+    SetupDialogLabel(this, m_stCount, IDC_ASK_COUNT, QRect(130, 9, width() - 139, 20), &bold, false);
+    SetupDialogLabel(this, m_stQuestion, IDC_ASK_QUESTION, QRect(130, 29, width() - 139, 20), &bold, false);
     m_stCount.SetText(Text("spl_task_count", "Number of tasks in a batch queue: %d.").replace(QLatin1String("%d"),
                                                                                             QString::number(m_nTaskCount)));
     m_stQuestion.SetText(Text("spl_question_start", "What would you like to start?"));
@@ -85,8 +46,8 @@ BOOL CDialogAskBeforeTrim::OnInitDialog()
         y += 20;
     }
     m_rbCurrent.SetCheck(1);
-    SetupButton(this, m_btnCancel, IDC_ASK_CANCEL, IDB_BUTTON_SECONDARY, normal, Text("spl_cancel", "Cancel").toUpper());
-    SetupButton(this, m_btnStart, IDC_ASK_START, IDB_BUTTON_PRIMARY, normal, Text("spl_ok", "OK").toUpper());
+    SetupDialogButton(this, m_btnCancel, IDC_ASK_CANCEL, IDB_BUTTON_SECONDARY, normal, Text("spl_cancel", "Cancel").toUpper());
+    SetupDialogButton(this, m_btnStart, IDC_ASK_START, IDB_BUTTON_PRIMARY, normal, Text("spl_ok", "OK").toUpper());
     m_btnCancel.move(width() - 9 - m_btnCancel.width(), height() - 9 - m_btnCancel.height());
     m_btnStart.move(m_btnCancel.x() - 3 - m_btnStart.width(), m_btnCancel.y());
     m_nDefID = IDC_ASK_START;
@@ -135,14 +96,14 @@ BOOL CDialogCloseAfter::OnInitDialog()
 {
     CDialogMovingParent::OnInitDialog();
     resize(463, 183);
-    const LOGFONTW bold = Font("Arial", -14, FW_BOLD);
-    SetupLabel(this, m_stMessage, IDC_CLOSE_AFTER_MESSAGE, QRect(10, 28, width() - 20, 18), bold, true);
-    SetupLabel(this, m_stNotice, IDC_CLOSE_AFTER_NOTICE, QRect(10, 58, width() - 20, 18), bold, true);
+    const LOGFONTW bold = DialogFont("Arial", -14, FW_BOLD);
+    SetupDialogLabel(this, m_stMessage, IDC_CLOSE_AFTER_MESSAGE, QRect(10, 28, width() - 20, 18), &bold, true);
+    SetupDialogLabel(this, m_stNotice, IDC_CLOSE_AFTER_NOTICE, QRect(10, 58, width() - 20, 18), &bold, true);
     m_stMessage.SetText(m_strText);
     m_stNotice.SetText(Text("spl_automatically_closed", "Program will be automatically closed"));
-    const LOGFONTW button = Font("Verdana", -12, FW_BOLD);
-    SetupButton(this, m_btnClose, IDC_CLOSE_AFTER_CLOSE, IDB_BUTTON_PRIMARY, button, Text("spl_close", "Close").toUpper());
-    SetupButton(this, m_btnCancel, IDC_CLOSE_AFTER_CANCEL, IDB_BUTTON_SECONDARY, button, QString());
+    const LOGFONTW button = DialogFont("Verdana", -12, FW_BOLD);
+    SetupDialogButton(this, m_btnClose, IDC_CLOSE_AFTER_CLOSE, IDB_BUTTON_PRIMARY, button, Text("spl_close", "Close").toUpper());
+    SetupDialogButton(this, m_btnCancel, IDC_CLOSE_AFTER_CANCEL, IDB_BUTTON_SECONDARY, button, QString());
     m_btnClose.move(width() / 2 - 5 - m_btnClose.width(), height() - 10 - m_btnClose.height());
     m_btnCancel.move(width() / 2 + 5, m_btnClose.y());
     UpdateCancelText();
