@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QTemporaryFile>
 
 #include "core/OutputNameTemplate.h"
 #include "core/PathUtils.h"
@@ -141,6 +142,19 @@ QString OutputOverSource(const QString& output, const QStringList& sources)
         if (IsSameFile(output, s))
             return s;
     return QString();
+}
+
+QString MakeTempFileName()
+{
+    // Made by absolute path: the process's current folder belongs to every thread at once.
+    const QString folder = QDir(QDir::tempPath()).filePath(QStringLiteral("Quorvel Multimedia"));
+    if (!QDir().mkpath(folder))
+        return QString();
+    QTemporaryFile file(folder + QStringLiteral("/XXXXXX.tmp"));
+    file.setAutoRemove(false);
+    if (!file.open())
+        return QString();
+    return QFileInfo(file.fileName()).absoluteFilePath();
 }
 
 } // namespace engine

@@ -43,4 +43,8 @@ bool IsSameFile(const QString& a, const QString& b);
 // The first of sources that output would write over, or an empty string.
 QString OutputOverSource(const QString& output, const QStringList& sources);
 
+// A new empty file of a unique name in the folder "Quorvel Multimedia" of the temporary
+// folder (made when missing); empty when it cannot be made. Paths are absolute throughout.
+QString MakeTempFileName();
+
 } // namespace engine

@@ -1,4 +1,7 @@
 // Output names and save-dialog filters, as tables of cases.
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QSet>
 #include <gtest/gtest.h>
 
@@ -197,4 +200,19 @@ TEST(SaveFilters, StreamsOfOneFormatShareAFilterAndLookupsOfMissingEntriesGiveZe
     EXPECT_EQ(LookupSaveFilterStreamMode(map), 3);
     EXPECT_EQ(FindSaveFilterByOutputType(map, 15), 2);
     EXPECT_EQ(FindSaveFilterByOutputType(map, 99), -1);
+}
+
+TEST(OutputNaming, TemporaryNamesAreUniqueAndLeaveTheCurrentFolderAlone)
+{
+    const QString before = QDir::currentPath();
+    const QString a = MakeTempFileName(), b = MakeTempFileName();
+    EXPECT_EQ(QDir::currentPath(), before);
+    ASSERT_FALSE(a.isEmpty());
+    EXPECT_NE(a, b);
+    for (const QString& name : {a, b}) {
+        const QFileInfo info(name);
+        EXPECT_TRUE(info.isAbsolute() && info.exists() && info.size() == 0) << name.toStdString();
+        EXPECT_EQ(info.dir().dirName(), QStringLiteral("Quorvel Multimedia"));
+        QFile::remove(name);
+    }
 }

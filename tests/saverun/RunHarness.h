@@ -32,6 +32,10 @@ public:
     std::vector<std::pair<HRESULT, QString>> errors;  // reported during the run
     std::atomic<int> stops {0};
     std::thread::id callbackThread;
+    uint32_t flags = 0;              // the flag word the engine reports
+    int updateReadsBeforeDone = 0;   // reads of the source-update state that still say "busy"
+    std::atomic<int> updateReads {0};
+    std::atomic<uint32_t> cleared {0};
     ComPtr<ITrimmerObjControlCB> keptCallback;  // the last callback given, held as a run holds it
 
     ~CFakeEngine()
@@ -101,12 +105,18 @@ public:
         }
         if (*parameter == EEP_TaskTimelines)
             return taskResult;
+        if (*parameter == EEP_ClearFlags)
+            cleared = value->ulVal;
         return S_OK;
     }
     HRESULT GetValue(const GUID* parameter, VARIANT* value) override
     {
         value->vt = VT_I4;
         value->lVal = *parameter == EEP_TotalProgress ? 50 : 0;
+        if (*parameter == EEP_SetFlags)
+            value->lVal = LONG(flags);
+        if (*parameter == EEP_SourceUpdateState)
+            value->lVal = ++updateReads > updateReadsBeforeDone ? 1 : 0;
         return S_OK;
     }
     HRESULT CommitChanges(VARIANT*) override { return commitResult; }

@@ -5,6 +5,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 #include "Fixtures.h"
@@ -266,6 +267,28 @@ TEST_F(SaveRunTest, EndOfRunReportsStoredErrorsButNotNotices)
             EXPECT_TRUE(boxes.texts.front().contains(QLatin1String("cannot write"))) << boxes.texts.front().toStdString();
         }
     }
+}
+
+// The engine rewrote the source: the end of the run waits for it without holding the UI thread.
+TEST_F(SaveRunTest, WaitForTheSourceUpdateKeepsTheUiResponsive)
+{
+    FakeEngineInFactory fake;
+    fake.engine->flags = EEF_SourceUpdated;
+    fake.engine->updateReadsBeforeDone = 1;
+    CEngineConnection connection;
+    ASSERT_EQ(connection.CreateEditEngine(), S_OK);
+    CSaveRun run(&connection, &owner);
+    QSignalSpy done(&run, &CSaveRun::finished);
+    int ticks = 0;
+    QTimer ui;
+    QObject::connect(&ui, &QTimer::timeout, [&] { ++ticks; });
+    ui.start(50);
+    ASSERT_TRUE(run.Start(Request(QStringLiteral("/media/in.mp4"), dir.filePath(QStringLiteral("o.mp4")))));
+    const SaveRunResult result = Wait(done);
+    EXPECT_EQ(result.outcome, SaveRunResult::Outcome::Done);
+    EXPECT_EQ(fake.engine->updateReads.load(), 2);
+    EXPECT_EQ(fake.engine->cleared.load(), uint32_t(EEF_SourceUpdated));
+    EXPECT_GE(ticks, 10) << "the UI thread kept running while the source was rewritten";
 }
 
 } // namespace
