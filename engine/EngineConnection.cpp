@@ -130,6 +130,53 @@ HRESULT CEngineConnection::CreateEditEngine(const QString& languageFile, const Q
     return SetString(EEP_WorkFolder, workFolder);
 }
 
+HRESULT CEngineConnection::SetStartupParameters(const QString& componentsKey, const QString& profile)
+{
+    HRESULT hr = S_OK;
+    if (!componentsKey.isEmpty())
+        hr = SetString(EEP_ComponentsKey, componentsKey);
+    if (SUCCEEDED(hr))
+        hr = SetString(EEP_Profile, profile);
+    return hr;
+}
+
+namespace {
+
+QString Field(const char16_t* text, size_t capacity)
+{
+    size_t n = 0;
+    while (n < capacity && text[n])
+        ++n;
+    return QString::fromUtf16(text, qsizetype(n));
+}
+
+} // namespace
+
+std::vector<EngineComponent> CEngineConnection::ReadComponentList() const
+{
+    std::vector<EngineComponent> list;
+    if (!m_pConfig)
+        return list;
+    CVariant first = CVariant::FromPointer<tagEEComponentListRequest>(nullptr);
+    if (FAILED(m_pConfig->GetValue(&EEP_ComponentList, &first)))
+        return list;
+    constexpr LONG kMaxEntries = 256;  // a count beyond any real list is not trusted
+    const LONG count = first.lVal;
+    if (count <= 0 || count > kMaxEntries)
+        return list;
+    std::vector<tagEEComponentEntry> entries(static_cast<size_t>(count));
+    tagEEComponentListRequest request {int32_t(count), entries.data()};
+    CVariant second = CVariant::FromPointer(&request);
+    if (FAILED(m_pConfig->GetValue(&EEP_ComponentList, &second)))
+        return list;
+    for (const tagEEComponentEntry& e : entries) {
+        EngineComponent c {Field(e.name, 100), Field(e.version, 100), Field(e.path, 1224)};
+        if (!c.name.isEmpty())
+            list.push_back(c);
+    }
+    return list;
+}
+
 HRESULT CEngineConnection::SetString(const GUID& parameter, const QString& text)
 {
     if (!m_pConfig)

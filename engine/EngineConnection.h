@@ -7,10 +7,17 @@
 #include <QString>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 #include "components/editengine/EditEngineInterfaces.h"
 
 namespace engine {
+
+struct EngineComponent {
+    QString name;
+    QString version;  // empty when the engine did not find the module
+    QString path;
+};
 
 class CEngineConnection : public QObject {
     Q_OBJECT
@@ -21,6 +28,10 @@ public:
     // Creates the engine and its parameter interface, attaches the callback and sets the
     // language file and work folder. E_FAIL when the engine or IModuleConfig is missing.
     HRESULT CreateEditEngine(const QString& languageFile = QString(), const QString& workFolder = QString());
+    // Start-up: the component key (when not empty) and the filter profile go to the engine.
+    HRESULT SetStartupParameters(const QString& componentsKey, const QString& profile);
+    // The maker's components as the engine reports them; empty when it cannot tell.
+    std::vector<EngineComponent> ReadComponentList() const;
     bool HasEngine() const { return m_pControl && m_pConfig; }
     ITrimmerObjControl* Control() const { return m_pControl.Get(); }
     IModuleConfig* Config() const { return m_pConfig.Get(); }

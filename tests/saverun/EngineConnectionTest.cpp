@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "RunHarness.h"
+#include "components/editengine/EditEngineRegistration.h"
 #include "core/ComponentFactory.h"
 #include "engine/EngineConnection.h"
 
@@ -64,4 +65,21 @@ TEST(EngineConnection, MissingEngineIsReported)
     EXPECT_FALSE(connection.HasEngine());
     EXPECT_EQ(connection.SetCommonEditEngineFlags(0, 0, tagEECommonSettings {}), E_POINTER);
     FakeEngineInFactory restore;  // puts the real engine back when it ends
+}
+
+TEST(EngineConnection, StartUpHandsOverTheProfileAndListsTheComponents)
+{
+    RegisterEditEngineComponent();
+    CEngineConnection connection;
+    ASSERT_EQ(connection.CreateEditEngine(), S_OK);
+    EXPECT_EQ(connection.SetStartupParameters(GetComponentsKeyPath(GUID_QVLComponents), QStringLiteral("profile")), S_OK);
+    const std::vector<EngineComponent> list = connection.ReadComponentList();
+    ASSERT_FALSE(list.empty());
+    EXPECT_EQ(list.front().name, QStringLiteral("Quorvelan Video Editing Engine"));
+    EXPECT_FALSE(list.front().version.isEmpty());
+
+    FakeEngineInFactory fake;  // answers every read with 0: no list
+    CEngineConnection other;
+    ASSERT_EQ(other.CreateEditEngine(), S_OK);
+    EXPECT_TRUE(other.ReadComponentList().empty());
 }
