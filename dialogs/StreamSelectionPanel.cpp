@@ -39,6 +39,12 @@ void MakeLabel(CSkinStatic& label, CWnd* parent, const LOGFONTW& font, COLORREF 
     label.setAttribute(Qt::WA_TransparentForMouseEvents);
 }
 
+// Space on a focused box clicks it, as on a standard check box.
+bool SpaceOn(const MSG* msg, const QWidget* box)
+{
+    return msg->message == WM_KEYDOWN && msg->wParam == VK_SPACE && box->hasFocus() && box->isEnabled();
+}
+
 } // namespace
 
 LOGFONTW StreamSelectionFont(const char* face, int pixels, bool bold)
@@ -139,6 +145,19 @@ BOOL CStreamElement::OnCommand(WPARAM wParam, LPARAM lParam)
     }
 }
 
+BOOL CStreamElement::PreTranslateMessage(MSG* pMsg)
+{
+    if (SpaceOn(pMsg, &m_chkPreview)) {
+        m_pList->GetOwner()->SetStreamPreview(m_pRecord, true);
+        return TRUE;
+    }
+    if (SpaceOn(pMsg, &m_chkEditing)) {
+        m_pList->GetOwner()->SetStreamEditing(m_pRecord, !m_pRecord->bEditing, true);
+        return TRUE;
+    }
+    return CWnd::PreTranslateMessage(pMsg);
+}
+
 void CStreamElement::OnRButtonUp(UINT, QPoint point)
 {
     m_pList->GetOwner()->ShowEditOnlyMenu(mapToGlobal(point));
@@ -201,6 +220,19 @@ CStreamElementHeaderProgram::CStreamElementHeaderProgram(CStreamSelectionContent
 {
     MakeBox(m_chkPreview, this, kPreviewBoxId, QStringLiteral("spl_stream_selection_ed_program_preview"), "Enable/disable program for preview", m_crFill);
     MakeBox(m_chkEditing, this, kEditingBoxId, QStringLiteral("spl_stream_selection_ed_program_editing"), "Enable/disable program for editing", m_crFill);
+}
+
+BOOL CStreamElementHeaderProgram::PreTranslateMessage(MSG* pMsg)
+{
+    if (SpaceOn(pMsg, &m_chkPreview)) {
+        m_pList->GetOwner()->SetProgramPreview(m_nProgram, true, true);
+        return TRUE;
+    }
+    if (SpaceOn(pMsg, &m_chkEditing)) {
+        m_pList->GetOwner()->SetProgramEditing(m_nProgram, true, true);
+        return TRUE;
+    }
+    return CStreamElementHeader::PreTranslateMessage(pMsg);
 }
 
 void CStreamElementHeaderProgram::LayoutCaption()

@@ -188,6 +188,25 @@ TEST(StreamSelectionWindow, RightClickOffersEditOnlyForTheKindsPresent)
     }
 }
 
+TEST(StreamSelectionWindow, KeyboardTabsToABoxAndSpaceTicksIt)
+{
+    Window w(Table(MFT_MPEG2_TRANSPORT, 1, 2));
+    auto press = [](QWidget* box) {
+        box->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(box, Qt::Key_Space);
+        QCoreApplication::processEvents();
+    };
+    press(w.Row(1, 1)->GetPreviewBox());
+    EXPECT_EQ(w.dlg.GetActiveStreamIndex(1), 1);
+    EXPECT_EQ(w.Enabled(1), (std::vector<int> {1}));
+    press(w.Row(0, 0)->GetEditingBox());  // the video leaves the output, the audio stays in it
+    EXPECT_EQ(w.Enabled(0), std::vector<int> {});
+    EXPECT_EQ(w.Enabled(1), (std::vector<int> {1}));
+    press(w.Row(0, 0)->GetEditingBox());
+    EXPECT_EQ(w.Enabled(0), (std::vector<int> {0}));
+    EXPECT_EQ(w.changes, (std::vector<std::array<int, 3>> {{1, 0, 1}}));
+}
+
 TEST(StreamSelectionPanel, GroupsBordersAndContentHeight)
 {
     Window w(Table(MFT_MP4, 1, 2));
