@@ -207,6 +207,29 @@ TEST(StreamSelectionWindow, KeyboardTabsToABoxAndSpaceTicksIt)
     EXPECT_EQ(w.changes, (std::vector<std::array<int, 3>> {{1, 0, 1}}));
 }
 
+TEST(StreamSelectionWindow, ProjectPreviewStreamsAreSetWithoutTellingTheView)
+{
+    Window w(Table(MFT_MPEG2_TRANSPORT, 1, 2));
+    std::vector<int> titled;
+    w.dlg.GetEnabledStreams(1, titled, true);
+    EXPECT_TRUE(titled.empty()) << "no stream has a title";
+    w.dlg.SetActiveStreams(-1, -1, -1);
+    int active[3];
+    w.dlg.GetActiveStreams(active);
+    EXPECT_EQ(std::vector<int>(active, active + 3), (std::vector<int> {0, 0, -1}));
+    w.dlg.SetActiveStreams(0, 1, -1);
+    w.dlg.GetActiveStreams(active);
+    EXPECT_EQ(std::vector<int>(active, active + 3), (std::vector<int> {0, 1, -1}));
+    EXPECT_EQ(w.Row(1, 1)->GetPreviewBox()->GetCheck(), 1);
+    w.dlg.SetActiveStreams(0, -1, -1);
+    EXPECT_EQ(w.dlg.GetActiveStreamIndex(1), -1);
+    w.dlg.SetActiveStreams(0, 7, -1);
+    EXPECT_EQ(w.dlg.GetActiveStreamIndex(1), -1) << "an index past the kind's streams leaves none";
+    EXPECT_TRUE(w.changes.empty());
+    EXPECT_TRUE(w.dlg.HasSeveralStreamsOfAnyType());
+    EXPECT_FALSE(w.dlg.HasSeveralPrograms());
+}
+
 TEST(StreamSelectionPanel, GroupsBordersAndContentHeight)
 {
     Window w(Table(MFT_MP4, 1, 2));
