@@ -15,6 +15,8 @@
 #include "controls/SkinSliders.h"
 #include "controls/SkinStatic.h"
 #include "controls/SkinTabs.h"
+#include "controls/BitmapPainter.h"
+#include "resources/BitmapResourcesEdits.h"
 #include "core/ComponentFactory.h"
 #include "core/Logger.h"
 #include "core/XMLLangTable.h"
@@ -150,7 +152,16 @@ void CVantorelAppView::CreateTemplateControls()
         case Kind::Search: wnd = std::make_unique<CSkinSearchCtrl>(); break;
         case Kind::FullScreenButton: wnd = std::make_unique<CSkinButton>(); break;
         }
+        auto* timeField = qobject_cast<CSkinEditFramesEx*>(wnd.get());
+        if (timeField)
+            timeField->SetBkBitmapParts(IDB_TIME_FIELD_BACK, 30, 1, 30);
         wnd->Create(this, QRect(0, 0, 10, 10), static_cast<UINT>(spec.id), QString(), true);
+        if (timeField) {
+            timeField->SetArrowBitmaps(IDB_TIME_FIELD_UP, IDB_TIME_FIELD_DOWN);
+            timeField->SetButtonGap(3);
+            timeField->SetTextOffsetY(8);
+            timeField->SetLayoutFlags(0x14);
+        }
         m_Controls[spec.id] = wnd.get();
         m_OwnedControls.push_back(std::move(wnd));
     }
@@ -166,6 +177,25 @@ void CVantorelAppView::CreateTemplateControls()
 void CVantorelAppView::CreateOwnControls()
 {
     CreateSlider();
+    m_pVolumeSlider = std::make_unique<CSimpleSlider>();
+    m_pVolumeSlider->Create(this, QRect(0, 0, 90, kSliderChannelHeight), 0xFFFF);
+    m_pStepSlider = std::make_unique<CFixedTicksSlider>();
+    m_pStepSlider->Create(this, QRect(0, 0, 160, kSliderChannelHeight), 0xFFFF);
+    m_pStepSlider->SetTicks({Lang("spl_reset_zoom", "Reset Zoom"), Lang("spl_5_seconds", "5 seconds"),
+                             Lang("spl_1_second", "1 second"), Lang("spl_frame_mode", "Frame Mode"),
+                             Lang("spl_50_milliseconds", "50 milliseconds"), Lang("spl_10_milliseconds", "10 milliseconds"),
+                             Lang("spl_1_millisecond", "1 millisecond")});
+    CBitmap channel, thumb;
+    LoadSkinBitmap(IDB_VOLUME_CHANNEL, &channel);
+    LoadSkinBitmap(IDB_VOLUME_THUMB, &thumb);
+    m_pVolumeSlider->SetSliderBitmaps(&channel, kSliderCapWidth, kSliderTrackWidth, kSliderTrackWidth, kSliderCapWidth);
+    m_pVolumeSlider->SetThumbBitmap(&thumb);
+    m_pVolumeSlider->SetPos(80);
+    LoadSkinBitmap(IDB_STEP_CHANNEL, &channel);
+    LoadSkinBitmap(IDB_STEP_THUMB, &thumb);
+    m_pStepSlider->SetSliderBitmaps(&channel, kSliderCapWidth, kSliderTrackWidth, kSliderTrackWidth, kSliderCapWidth);
+    m_pStepSlider->SetThumbBitmap(&thumb);
+    m_pStepSlider->SetPosByTick(0);
 }
 
 void CVantorelAppView::CreateSlider()
@@ -276,9 +306,11 @@ void CVantorelAppView::OnInitialUpdate()
             field->SetBkColors(0x313131, 0x313131);
         }
     }
+    // The video windows stay hidden until a file plays.
     for (int id : {1016, 1312})
         if (auto* video = qobject_cast<CSkinStatic*>(GetControl(id))) {
             video->SetBkColor(0x000000, TRUE);
+            video->hide();
         }
     if (auto* media = qobject_cast<CSkinStatic*>(GetControl(1353))) {
         media->SetTextColor(0xFFFFFF);
@@ -286,6 +318,7 @@ void CVantorelAppView::OnInitialUpdate()
         media->SetText(Lang("spl_medialibrary", "MEDIA"));
     }
 
+    ShowMarkerMode(m_nMarkerMode);
     m_bLayoutReady = true;
     InitSliderContextMenu();
     TranslateControls();
@@ -309,16 +342,20 @@ void CVantorelAppView::OnInitialUpdate()
     CheckPanelMenuItems();
     RecalcLayout();
 
-    if (QSystemTrayIcon::isSystemTrayAvailable() || qEnvironmentVariableIsSet("VANTOREL_FORCE_TRAY")) {
-        m_pTrayIcon = std::make_unique<QSystemTrayIcon>(QIcon(QPixmap::fromImage(WorkspaceTrayImage())));
-        connect(m_pTrayIcon.get(), &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason r) {
-            if (r == QSystemTrayIcon::DoubleClick || r == QSystemTrayIcon::Trigger)
-                PostMessage(m_nTrayNotifyMessage, 0, WM_LBUTTONDBLCLK);
-            else if (r == QSystemTrayIcon::Context)
-                PostMessage(m_nTrayNotifyMessage, 0, WM_RBUTTONDOWN);
-        });
-    }
+    if (QSystemTrayIcon::isSystemTrayAvailable())
+        CreateTrayIcon();
     g_Logger.Write(u"}\r\nCVantorelAppView::OnInitialUpdate()-OUT\r\n\r\n");
+}
+
+void CVantorelAppView::CreateTrayIcon()
+{
+    m_pTrayIcon = std::make_unique<QSystemTrayIcon>(QIcon(QPixmap::fromImage(WorkspaceTrayImage())));
+    connect(m_pTrayIcon.get(), &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason r) {
+        if (r == QSystemTrayIcon::DoubleClick || r == QSystemTrayIcon::Trigger)
+            PostMessage(m_nTrayNotifyMessage, 0, WM_LBUTTONDBLCLK);
+        else if (r == QSystemTrayIcon::Context)
+            PostMessage(m_nTrayNotifyMessage, 0, WM_RBUTTONDOWN);
+    });
 }
 
 void CVantorelAppView::SwitchResourcesByMode()
@@ -517,6 +554,13 @@ void CVantorelAppView::ShowCutOutButton(int choice)
     m_nCutOutChoice = choice;
 }
 
+void CVantorelAppView::ShowMarkerMode(int mode)
+{
+    m_nMarkerMode = mode;
+    if (CWnd* button = GetControl(1357))
+        button->SetWindowText(mode ? Lang("spl_marker_keep", "Keep") : Lang("spl_marker_cut", "Cut"));
+}
+
 void CVantorelAppView::SetInfoTextColor(COLORREF color)
 {
     m_crInfoText = color;
@@ -562,6 +606,7 @@ void CVantorelAppView::RecalcLayout()
     const int playRow = editRow - row;
     const int sliderTop = playRow - sliderHeight - 4 * s;
     const int videoBottom = sliderTop - 6 * s;
+    m_nPanelBottom = videoBottom;
 
     // The information panel: Input with the source lines, Output with the result lines.
     for (int id : {201, 202, 1023, 1024, 1025, 1026, 1027, 1028, 1029, 1030})
@@ -596,8 +641,8 @@ void CVantorelAppView::RecalcLayout()
     for (int id : {140, 1174, 139}) flow(id, playRow, 2 * s);
     x += 8 * s;
     if (CWnd* pos = GetControl(1011)) {
-        pos->setGeometry(x, playRow + (row - 24 * s) / 2, 120 * s, 24 * s);
-        x += 124 * s;
+        pos->setGeometry(x, playRow + (row - 34 * s) / 2, 220 * s, 34 * s);
+        x += 224 * s;
     }
     if (CWnd* len = GetControl(1178)) {
         len->setGeometry(x, playRow + (row - 20 * s) / 2, 100 * s, 20 * s);
@@ -610,8 +655,20 @@ void CVantorelAppView::RecalcLayout()
         place(id, right, y + (row - size(id).height()) / 2);
         right -= 2 * s;
     };
+    if (m_pVolumeSlider) {
+        right -= m_pVolumeSlider->width();
+        m_pVolumeSlider->move(right, playRow + (row - m_pVolumeSlider->height()) / 2);
+        right -= 4 * s;
+    }
     flowRight(1018, playRow);
+    right -= 8 * s;
+    if (m_pStepSlider) {
+        right -= m_pStepSlider->width();
+        m_pStepSlider->move(right, playRow + (row - m_pStepSlider->height()) / 2);
+        right -= 4 * s;
+    }
     flowRight(1358, playRow);
+    right -= 8 * s;
     for (int id : {1405, 1404}) flowRight(id, playRow);
     place(1407, GetControl(1406) ? right - size(1406).width() : right, playRow + (row - size(1407).height()) / 2);
     flowRight(1406, playRow);
@@ -622,8 +679,8 @@ void CVantorelAppView::RecalcLayout()
     for (int id : {1005, 1326}) flow(id, editRow, 2 * s);
     for (int id : {1013, 1014}) {
         if (CWnd* f = GetControl(id)) {
-            f->setGeometry(x, editRow + (row - 24 * s) / 2, 120 * s, 24 * s);
-            x += 124 * s;
+            f->setGeometry(x, editRow + (row - 34 * s) / 2, 220 * s, 34 * s);
+            x += 224 * s;
         }
     }
     for (int id : {1006, 1017, 1328, 1329, 1007, 1008, 1195}) {
@@ -648,5 +705,5 @@ void CVantorelAppView::paintEvent(QPaintEvent*)
     if (!m_bShowInputOutputPanel)
         return;
     const int s = Scale();
-    p.fillRect(QRect(0, 0, 150 * s, height()), QColor(0x46, 0x46, 0x46));
+    p.fillRect(QRect(0, 0, 150 * s, m_nPanelBottom), QColor(0x46, 0x46, 0x46));
 }

@@ -20,7 +20,9 @@
 #include "platform/com/Unknown.h"
 #include "platform/win/Wnd.h"
 
+class CFixedTicksSlider;
 class CPreferencesDialog;
+class CSimpleSlider;
 class CSkinButton;
 class CSkinEditFramesEx;
 class CSkinSearchCtrl;
@@ -111,6 +113,8 @@ public:
     void ShowSaveButton(int choice);
     void ShowCutOutButton(int choice);
     void SetInfoTextColor(COLORREF color);
+    // The caption of the marker-mode drop-down: 0 cut, 1 keep.
+    void ShowMarkerMode(int mode);
     void RecalcLayout();
     // The child control with that id, null when none.
     CWnd* GetControl(int id) const;
@@ -193,6 +197,8 @@ public:
     void UpdateTrayTip();
     QString GetTrayProgressText() const;
     bool IsInTray() const { return m_bInTray; }
+    // The notification-area icon; made by the initial update when the desktop has a tray.
+    void CreateTrayIcon();
     QSystemTrayIcon* GetTrayIcon() const { return m_pTrayIcon.get(); }
     // The library's indexing-finished waiter: runs on a thread the view owns and must return
     // soon after stop is set.
@@ -259,6 +265,9 @@ private:
     std::vector<std::unique_ptr<CWnd>> m_OwnedControls;
     ComPtr<IQVLSliderCtrl> m_pSlider;
     QPointer<QWidget> m_pSliderWnd;
+    std::unique_ptr<CSimpleSlider> m_pVolumeSlider;
+    std::unique_ptr<CFixedTicksSlider> m_pStepSlider;
+    int m_nPanelBottom = 0;
     std::unique_ptr<CPreferencesDialog> m_pPreferences;
 
     QPointer<QMenu> m_pFrameMenu;

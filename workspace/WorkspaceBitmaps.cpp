@@ -35,7 +35,7 @@ const std::map<int, ButtonImage>& ButtonImages()
         {1195, {405, G::Mute, 30, 30, false}},      {1175, {481, G::Save, 30, 30, false}},
         {1176, {480, G::Save, 30, 30, false}},      {1177, {477, G::Plus, 30, 30, false}},
         {1267, {479, G::Cut, 30, 30, false}},       {1354, {549, G::Play, 30, 30, false}},
-        {1009, {151, G::Save, 100, 30, true}},      {1373, {447, G::Folder, 30, 30, false}},
+        {1009, {151, G::None, 100, 30, true}},      {1373, {447, G::Folder, 30, 30, false}},
         {1357, {557, G::None, 64, 30, false}},      {1266, {478, G::ArrowDown, 16, 30, false}},
         {1015, {482, G::None, 30, 30, false}},      {201, {224, G::None, 130, 26, false}},
         {1311, {511, G::Open, 160, 40, false}},     {1313, {511, G::Open, 160, 40, false}},

@@ -16,7 +16,7 @@ const std::vector<int> kAllControlIds = {
 
 // What shows with no file open and the edit controls on.
 const std::vector<int> kShownIds = {200, 141, 140, 139, 1174, 1173, 1005, 1326, 1195, 1357, 1009, 1373, 1229, 1230,
-                                    201, 202, 1018, 1358, 1016, 1172, 1011, 1013, 1014, 1178};
+                                    201, 202, 1018, 1358, 1172, 1011, 1013, 1014, 1178};
 
 }  // namespace
 
@@ -48,6 +48,8 @@ TEST_F(ViewTest, ShownControlsArePlacedInsideTheViewWithoutOverlapping)
     // One of each on/off pair, by the timeline's state.
     for (int id : {1404, 1406})
         EXPECT_NE(view->GetControl(id)->isVisible(), view->GetControl(id + 1)->isVisible()) << id;
+    EXPECT_FALSE(view->GetControl(1016)->isVisible());  // until a file plays
+    EXPECT_TRUE(view->rect().contains(view->GetControl(1016)->geometry()));
     // Top to bottom: the video, the timeline, the playback row, the editing row.
     const int video = view->GetControl(1016)->geometry().bottom();
     const int slider = view->GetControl(1172)->geometry().top();

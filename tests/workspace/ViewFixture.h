@@ -13,6 +13,7 @@
 #include "workspace/VantorelAppView.h"
 #include "platform/win/Dialog.h"
 #include "platform/win/Menu.h"
+#include "platform/win/RegisteredMessages.h"
 
 struct RecordingParts final : IWorkspaceParts {
     std::vector<std::pair<WorkspaceCommandOwner, UINT>> commands;
