@@ -16,8 +16,6 @@ CAppState g_AppState;
 
 CEngineProfile g_EngineProfile {QString::fromUtf16(kDefaultEngineProfile)};
 
-const QString g_HyperlinkDefaultText = QStringLiteral("Click here");
-
 const QString g_ChannelModeNames[4] = {QStringLiteral("Stereo"), QStringLiteral("Joint Stereo"),
                                        QStringLiteral("Dual Channel"), QStringLiteral("Mono")};
 
