@@ -7,6 +7,7 @@
 #include <QSystemTrayIcon>
 
 #include "WorkspaceBitmaps.h"
+#include "app/MainFrame.h"
 #include "controls/SkinButton.h"
 #include "controls/SkinClosableTab.h"
 #include "controls/SkinEdit.h"
@@ -92,13 +93,14 @@ QString Lang(const char* key, const char* english)
 
 struct CVantorelAppView::ControlSpec : Spec {};
 
-CVantorelAppView::CVantorelAppView(QWidget* parent) : CWnd(parent)
+CVantorelAppView::CVantorelAppView(QWidget* parent) : CShellView(parent)
 {
     setFocusPolicy(Qt::StrongFocus);
     setAttribute(Qt::WA_OpaquePaintEvent);
     m_nTrayNotifyMessage = RegisterWindowMessage(QStringLiteral("WM_TRAYICON_NOTIFY"));
     m_pPreferences = std::make_unique<CPreferencesDialog>(this);
     m_fnExitProcess = [](int code) { QCoreApplication::exit(code); };
+    m_fnShellPrepareToClose = [this] { return CShellView::PrepareToClose(); };
     m_fnShowMainWindow = [this](bool show) {
         if (QWidget* top = window())
             top->setVisible(show);
@@ -270,6 +272,8 @@ void CVantorelAppView::OnInitialUpdate()
     g_Logger.Write(u"\r\nCVantorelAppView::OnInitialUpdate()-IN\r\n{\r\n");
     if (!HasWindow())
         Create(qobject_cast<CWnd*>(parentWidget()), geometry(), 0x0E900, QString(), true);
+    if (auto* frame = qobject_cast<CMainFrame*>(parentWidget()); frame && !m_pFrameMenu)
+        m_pFrameMenu = frame->GetMenu();
     SwitchResourcesByMode();
     EnableMenuItem(1, ID_EDIT_UNDO, false);
     EnableMenuItem(1, ID_EDIT_REDO, false);
@@ -356,6 +360,11 @@ void CVantorelAppView::CreateTrayIcon()
         else if (r == QSystemTrayIcon::Context)
             PostMessage(m_nTrayNotifyMessage, 0, WM_RBUTTONDOWN);
     });
+}
+
+BOOL CVantorelAppView::LoadFile(const QString& path, BOOL askToSave, BOOL addToRecent)
+{
+    return m_pParts->LoadFile(path, askToSave, addToRecent);
 }
 
 void CVantorelAppView::SwitchResourcesByMode()

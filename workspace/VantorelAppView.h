@@ -18,7 +18,7 @@
 #include "components/slider/QVLSliderCtrl.h"
 #include "controls/SkinEditFrames.h"
 #include "platform/com/Unknown.h"
-#include "platform/win/Wnd.h"
+#include "app/ShellView.h"
 
 class CFixedTicksSlider;
 class CPreferencesDialog;
@@ -86,11 +86,12 @@ public:
     virtual void AddBatchLogLine(const QString& /*text*/, int /*kind*/) {}
     virtual QString GetProgressSummary() { return QString(); }
 
+    // The view's own settings; the shell's settings and the recent-file list follow them.
     virtual void StoreSettings() {}
-    virtual void WriteRecentFileList() {}
+    virtual BOOL LoadFile(const QString& /*path*/, BOOL /*askToSave*/, BOOL /*addToRecent*/) { return FALSE; }
 };
 
-class CVantorelAppView : public CWnd, public IFrameInSecCB {
+class CVantorelAppView : public CShellView, public IFrameInSecCB {
     Q_OBJECT
 public:
     static constexpr UINT IDD = 101;
@@ -104,7 +105,9 @@ public:
     void SetLargeInterface(bool large) { m_bLargeInterface = large; }
     bool IsTouchInterfaceMode() const { return m_bLargeInterface; }
     int Scale() const { return m_bLargeInterface ? 2 : 1; }
-    void OnInitialUpdate();
+    void OnInitialUpdate() override;
+    // Opening a file is the open sequence's; the view hands it on.
+    BOOL LoadFile(const QString& path, BOOL askToSave, BOOL addToRecent) override;
     void SwitchResourcesByMode();
     void LoadButtonBitmaps();
     void CreateFonts();
@@ -188,7 +191,7 @@ public:
     bool IsTextFieldFocused() const;
 
     // ---- Timers, tray and closing ----
-    BOOL PrepareToClose();
+    BOOL PrepareToClose() override;
     void MinimizeToTray();
     void OnTrayIconNotify(WPARAM wParam, LPARAM lParam);
     void OnShowProgram();
@@ -204,6 +207,8 @@ public:
     // soon after stop is set.
     void StartLibraryIndexingWaiter(std::function<void(const std::atomic<bool>& stop)> work);
     bool IsLibraryIndexingWaiterRunning() const { return m_LibraryWaiter.joinable(); }
+    // The shell's part of closing: its settings and the recent-file list; tests replace it.
+    std::function<BOOL()> m_fnShellPrepareToClose;
     // Ends the process after the tray's Exit; tests catch it.
     std::function<void(int)> m_fnExitProcess;
     // Shows and hides the main window when going to and from the tray.
@@ -222,7 +227,6 @@ public:
     int m_nHintRTPOption1 = 0;
     bool m_bKeepMPEGTSInfo = false;
     bool m_bFileIsAvc = false;
-    bool m_bDontSaveRecentFileList = false;
     bool m_bFullScreen = false;
     int m_nCloseWaitMs = kCloseWaitMs;  // the bound of each wait of the close path
 

@@ -221,8 +221,7 @@ BOOL CVantorelAppView::PrepareToClose()
             g_Logger.Write(u"PrepareToClose: the engine did not stop in time\r\n");
     }
     m_pParts->StoreSettings();
-    if (!m_bDontSaveRecentFileList)
-        m_pParts->WriteRecentFileList();
+    m_fnShellPrepareToClose();
     if (m_pSlider)
         m_pSlider->EnableControl(FALSE);
     for (UINT_PTR id : {TIMER_ENGINE_PROGRESS, TIMER_HIDE_CURSOR, TIMER_PLAYBACK, TIMER_BACKUP, TIMER_LIBRARY_PREVIEW})

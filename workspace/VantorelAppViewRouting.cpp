@@ -132,7 +132,7 @@ BOOL CVantorelAppView::PreTranslateMessage(MSG* pMsg)
         if (handled)
             return TRUE;
     }
-    return CWnd::PreTranslateMessage(pMsg);
+    return CShellView::PreTranslateMessage(pMsg);
 }
 
 void CVantorelAppView::TranslateAccelerator(MSG* pMsg, bool* handled)
@@ -335,9 +335,19 @@ LRESULT CVantorelAppView::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
     case WM_VIEW_MINIMIZE_TO_TRAY:
         MinimizeToTray();
         return 0;
-    case WM_VIEW_APPFRAME_COMMAND:
-        OnFrameCommand(LOWORD(wParam));
+    case WM_VIEW_APPFRAME_COMMAND: {
+        // The frame's copy of a command: the few the frame's menu owns, else the view's map.
+        static const std::vector<UINT> frameCommands = {
+            ID_SLIDER_KFRAME_POSITIONING, ID_MARKERS_KFRAME_POSITIONING, ID_IGNORE_TRIMMING_ERRORS,
+            ID_INDEX_LIBRARY_MPEG2, ID_TIME_AND_FRAMES, ID_TIME_MODE, 33146, 33164, 33148, ID_TOGGLE_INFO_PANEL,
+            ID_TOGGLE_MAP_PANEL, ID_TOGGLE_SENSORS_PANEL, 33174, 33175};
+        const UINT id = LOWORD(wParam);
+        if (std::find(frameCommands.begin(), frameCommands.end(), id) != frameCommands.end())
+            OnFrameCommand(id);
+        else
+            RunCommand(id);
         return 0;
+    }
     case WM_APPVIEW_CLOSE_APP:
         if (PrepareToClose()) {
             g_Logger.Write(u"WM_APPVIEW_CLOSE_APP\r\n");
@@ -364,5 +374,5 @@ LRESULT CVantorelAppView::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
         DispatchToOwner(WorkspaceCommandOwner::Tools, 32901);
         return 0;
     }
-    return CWnd::WindowProc(message, wParam, lParam);
+    return CShellView::WindowProc(message, wParam, lParam);
 }

@@ -45,8 +45,8 @@ TEST_F(ViewTest, CloseQueryAsksEachUnsavedDocumentAndCancelKeepsTheProgramOpen)
     };
     const std::vector<Row> rows = {
         {"all saved", {IDYES, IDYES, IDYES}, true, {kProject, kBatch, kJoin},
-         {"SaveProject", "SaveBatchList", "SaveJoinList", "StoreSettings", "WriteRecentFileList"}},
-        {"none saved", {IDNO, IDNO, IDNO}, true, {kProject, kBatch, kJoin}, {"StoreSettings", "WriteRecentFileList"}},
+         {"SaveProject", "SaveBatchList", "SaveJoinList", "StoreSettings", "ShellClose"}},
+        {"none saved", {IDNO, IDNO, IDNO}, true, {kProject, kBatch, kJoin}, {"StoreSettings", "ShellClose"}},
         {"cancel at the project", {IDCANCEL}, false, {kProject}, {}},
         {"cancel at the batch list", {IDYES, IDCANCEL}, false, {kProject, kBatch}, {"SaveProject"}},
         {"cancel at the join list", {IDNO, IDYES, IDCANCEL}, false, {kProject, kBatch, kJoin}, {"SaveBatchList"}},
@@ -71,7 +71,7 @@ TEST_F(ViewTest, CloseWithARunningEngineStopsItWaitsAndRemovesTheUnfinishedOutpu
     answers.Install();
     EXPECT_TRUE(view->PrepareToClose());
     EXPECT_EQ(parts.calls, (std::vector<std::string>{"StopEngine", "WaitForEngineStop", "RemovePartialOutput",
-                                                     "StoreSettings", "WriteRecentFileList"}));
+                                                     "StoreSettings", "ShellClose"}));
     // A run that does not end within the bound leaves its output alone and the close goes on.
     parts.calls.clear();
     parts.engineStops = false;
@@ -79,7 +79,7 @@ TEST_F(ViewTest, CloseWithARunningEngineStopsItWaitsAndRemovesTheUnfinishedOutpu
     answers.Install();
     EXPECT_TRUE(view->PrepareToClose());
     EXPECT_EQ(parts.calls, (std::vector<std::string>{"StopEngine", "WaitForEngineStop", "StoreSettings",
-                                                     "WriteRecentFileList"}));
+                                                     "ShellClose"}));
 }
 
 TEST_F(ViewTest, TrayExitRunsTheCloseQuestionsStoresSettingsAndExitsWithZero)
@@ -95,7 +95,7 @@ TEST_F(ViewTest, TrayExitRunsTheCloseQuestionsStoresSettingsAndExitsWithZero)
     EXPECT_EQ(answers.questions[1], kProject);
     EXPECT_EQ(parts.calls, (std::vector<std::string>{"Log Pressed exit button 4", "SaveProject", "StopEngine",
                                                      "WaitForEngineStop", "RemovePartialOutput", "StoreSettings",
-                                                     "WriteRecentFileList"}));
+                                                     "ShellClose"}));
     EXPECT_EQ(exitCodes, std::vector<int>{0});
 }
 

@@ -47,7 +47,6 @@ struct RecordingParts final : IWorkspaceParts {
     }
     QString GetProgressSummary() override { return QStringLiteral("Saving 42%"); }
     void StoreSettings() override { calls.push_back("StoreSettings"); }
-    void WriteRecentFileList() override { calls.push_back("WriteRecentFileList"); }
 
     bool Ran(UINT id) const
     {
@@ -99,6 +98,10 @@ protected:
         view->SetLargeInterface(large);
         view->m_fnExitProcess = [this](int code) { exitCodes.push_back(code); };
         view->m_fnShowMainWindow = [](bool) {};
+        view->m_fnShellPrepareToClose = [this] {
+            parts.calls.push_back("ShellClose");
+            return TRUE;
+        };
         view->resize(large ? 2200 : 1280, large ? 1400 : 720);
         view->Create(nullptr, QRect(0, 0, view->width(), view->height()), 0xE900);
         view->OnInitialUpdate();
