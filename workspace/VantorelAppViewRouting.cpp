@@ -332,6 +332,18 @@ LRESULT CVantorelAppView::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
             return 0;
         }
         break;
+    case WM_VIEW_TIME_FIELD_SET: {
+        auto* field = qobject_cast<CSkinEditFramesEx*>(GetControl(static_cast<int>(wParam)));
+        if (field && field->HasWindow() && !field->IsReadOnlyMode())
+            m_pParts->OnViewMessage(message, wParam, lParam);
+        return 0;
+    }
+    case WM_VIEW_FILE_LABEL_CMD: case WM_VIEW_APPFRAME_FILES_PENDING: case WM_VIEW_GPS_READOUT:
+    case WM_VIEW_RESTORE_GRAPHS: case WM_VIEW_ENGINE_ERROR:
+        return m_pParts->OnViewMessage(message, wParam, lParam);
+    case WM_MOVE: case WM_MOVING: case WM_VIEW_APPFRAME_MOVED:
+        m_pParts->OnViewMessage(message, wParam, lParam);
+        break;
     case WM_VIEW_MINIMIZE_TO_TRAY:
         MinimizeToTray();
         return 0;
@@ -370,6 +382,12 @@ LRESULT CVantorelAppView::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
         OnJoinerMenuState(wParam, lParam);
         return 0;
     }
+    static const UINT passedOn[] = {RegisterWindowMessage(QStringLiteral("WM_MEDIA_LIBRARY_CTRL")),
+                                    RegisterWindowMessage(QStringLiteral("WM_MEDIALIB_INDEXATION_FINISHED")),
+                                    RegisterWindowMessage(QStringLiteral("WM_SMART_TRIMMING_CMD")),
+                                    RegisterWindowMessage(QStringLiteral("WM_JOINERBAR_CMD"))};
+    if (std::find(std::begin(passedOn), std::end(passedOn), message) != std::end(passedOn))
+        return m_pParts->OnViewMessage(message, wParam, lParam);
     if (message == calculatorCmd) {
         DispatchToOwner(WorkspaceCommandOwner::Tools, 32901);
         return 0;

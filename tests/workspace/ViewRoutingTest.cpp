@@ -242,3 +242,32 @@ TEST_F(ViewTest, KeyAIsTakenEvenWhenItsItemIsGrayed)
     Pump();
     EXPECT_TRUE(parts.Ran(ID_ADD_EDIT_AS_BATCH_TASK));
 }
+
+namespace {
+
+struct MessageParts final : IWorkspaceParts {
+    std::vector<UINT> messages;
+    LRESULT OnViewMessage(UINT message, WPARAM, LPARAM) override
+    {
+        messages.push_back(message);
+        return 1;
+    }
+};
+
+}  // namespace
+
+TEST_F(ViewTest, PrivateMessagesGoOnToTheirCodeAndTypedTimesOnlyFromWritableFields)
+{
+    MessageParts messages;
+    view->SetParts(&messages);
+    for (UINT m : {WM_VIEW_FILE_LABEL_CMD, WM_VIEW_APPFRAME_FILES_PENDING, WM_VIEW_GPS_READOUT, WM_VIEW_RESTORE_GRAPHS,
+                   WM_VIEW_ENGINE_ERROR, RegisterWindowMessage(QStringLiteral("WM_MEDIA_LIBRARY_CTRL"))})
+        EXPECT_EQ(view->SendMessage(m, 0, 0), 1) << m;
+    view->SendMessage(WM_VIEW_TIME_FIELD_SET, 1013);
+    qobject_cast<CSkinEditFramesEx*>(view->GetControl(1014))->SetReadOnlyMode(TRUE);
+    view->SendMessage(WM_VIEW_TIME_FIELD_SET, 1014);
+    view->SendMessage(WM_VIEW_TIME_FIELD_SET, 4242);
+    EXPECT_EQ(std::count(messages.messages.begin(), messages.messages.end(), WM_VIEW_TIME_FIELD_SET), 1);
+    EXPECT_EQ(messages.messages.size(), 7u);
+    view->SetParts(&parts);
+}
