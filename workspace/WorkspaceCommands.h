@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "controls/SkinEditFrames.h"  // the time-format and key-frame ids
+#include "UndoRedo.h"  // the undo and redo ids
 #include "platform/win/WinDefs.h"
 
 // Who runs a command. The view runs its own; the others go through the one dispatch point
@@ -43,8 +44,6 @@ constexpr UINT ID_ADD_EDIT_AS_BATCH_TASK = 32844;
 constexpr UINT ID_LOAD_JOIN_LIST = 33081;
 constexpr UINT ID_CLEAR_ALL_MARKERS = 32773;
 constexpr UINT ID_PASTE_TIME = 32836;
-constexpr UINT ID_EDIT_UNDO = 57643;
-constexpr UINT ID_EDIT_REDO = 57644;
 constexpr UINT ID_INDEX_LIBRARY_MPEG2 = 33105;
 constexpr UINT ID_SHOW_PREVIEW_FILTERS = 32984;
 constexpr UINT ID_FRAME_ACCURACY = 33108;

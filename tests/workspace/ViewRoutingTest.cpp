@@ -7,6 +7,7 @@
 #include "controls/SkinEditFrames.h"
 #include "prefs/CommonPreferencesDialog.h"
 #include "prefs/HotKeyDefaults.h"
+#include "workspace/MarkerCommands.h"
 #include "workspace/WorkspaceCommands.h"
 
 namespace {
@@ -269,5 +270,46 @@ TEST_F(ViewTest, PrivateMessagesGoOnToTheirCodeAndTypedTimesOnlyFromWritableFiel
     view->SendMessage(WM_VIEW_TIME_FIELD_SET, 4242);
     EXPECT_EQ(std::count(messages.messages.begin(), messages.messages.end(), WM_VIEW_TIME_FIELD_SET), 1);
     EXPECT_EQ(messages.messages.size(), 7u);
+    view->SetParts(&parts);
+}
+
+namespace {
+
+// The view's Markers commands run by the marker code on the view's own timeline.
+struct MarkerParts final : IWorkspaceParts {
+    explicit MarkerParts(IQVLSliderCtrl& slider) : commands(slider, host) {}
+    void RunCommand(WorkspaceCommandOwner owner, UINT id) override
+    {
+        if (owner != WorkspaceCommandOwner::Markers)
+            return;
+        if (id == ID_CLEAR_ALL_MARKERS)
+            commands.OnEditClearAllMarkers();
+        else if (id == ID_EDIT_UNDO)
+            commands.OnEditUndo();
+    }
+    struct : IMarkerCommandsHost {} host;
+    CMarkerCommands commands;
+};
+
+}  // namespace
+
+TEST_F(ViewTest, CtrlCClearsAllMarkersOutsideTextFieldsAndUndoBringsThemBack)
+{
+    OpenFile();
+    IQVLSliderCtrl* slider = view->GetSlider();
+    ASSERT_NE(slider, nullptr);
+    slider->SetDuration(100 * 10000000LL);
+    const int32_t empty = slider->GetMarkerCount();  // the timeline's own ends
+    for (int64_t s : {10, 20, 30})
+        slider->AddMarker(s * 10000000LL);
+    MarkerParts markers(*slider);
+    view->SetParts(&markers);
+    view->GetPreferences()->GetHotKeyPage()->m_vecItems.clear();
+    view->setFocus();
+    QTest::keyClick(view.get(), Qt::Key_C, Qt::ControlModifier);
+    Pump();
+    EXPECT_EQ(slider->GetMarkerCount(), empty);
+    view->SendMessage(WM_COMMAND, MAKEWPARAM(ID_EDIT_UNDO, 0), 0);  // Edit > Undo
+    EXPECT_EQ(slider->GetMarkerCount(), empty + 3);
     view->SetParts(&parts);
 }
