@@ -5,12 +5,14 @@
 #include <QMenu>
 #include <QSessionManager>
 
+#include "app/AboutBox.h"
 #include "app/AppServices.h"
 #include "app/ConfigImport.h"
 #include "app/MainFrame.h"
 #include "app/RecentFileList.h"
 #include "app/ShellView.h"
 #include "app/SingleInstance.h"
+#include "app/UpdateCheck.h"
 #include "app/Splash.h"
 #include "app/VantorelApp.h"
 #include "controls/MessageBoxes.h"
@@ -175,6 +177,7 @@ bool CVantorelAppApp::ListenForOtherStarts()
 int CVantorelAppApp::ExitInstance()
 {
     m_pInstance.reset();
+    m_pUpdateRunner.reset();  // waits for a running check, bounded by its time-out
     delete m_pSplash.data();
     delete m_pMainWnd.data();
     registry::Flush();
@@ -223,7 +226,29 @@ bool CVantorelAppApp::OnCommand(UINT id)
         OnOpenRecentFile(id);
         return true;
     }
+    if (id == ID_APP_ABOUT) {
+        OnAppAbout();
+        return true;
+    }
+    if (id == ID_CHECK_FOR_UPDATES) {
+        OnCheckForUpdates();
+        return true;
+    }
     return false;
+}
+
+void CVantorelAppApp::OnAppAbout()
+{
+    ShowAboutBox(m_pMainWnd.data());
+}
+
+void CVantorelAppApp::OnCheckForUpdates()
+{
+    // By hand the check runs whatever the reminder says; a second request while one runs is
+    // dropped by the runner.
+    if (!m_pUpdateRunner)
+        m_pUpdateRunner = std::make_unique<CUpdateCheckRunner>();
+    m_pUpdateRunner->Start(CUpdateCheckRunner::Mode::ByHand, GetInstallationVersionString(), m_pMainWnd.data());
 }
 
 void CVantorelAppApp::OnClearRecentHistory()

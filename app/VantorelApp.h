@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/AppCommandLine.h"
+#include "app/UpdateCheck.h"
 #include "core/XMLLangTable.h"
 
 // The Languages menu's first command; entry i of the language list is command 41027 + i.
@@ -93,6 +94,8 @@ public:
     bool OnCommand(UINT id);
     void OnClearRecentHistory();
     void OnOpenRecentFile(UINT id);
+    void OnAppAbout();
+    void OnCheckForUpdates();
     void UpdateRecentFileMenu(QMenu* menu);
     void AddToRecentFileList(const QString& path);
     void WriteRecentFileList();
@@ -128,6 +131,7 @@ private:
     QPointer<CMainFrame> m_pMainWnd;
     QPointer<SplashDlg> m_pSplash;
     std::unique_ptr<CSingleInstance> m_pInstance;
+    std::unique_ptr<CUpdateCheckRunner> m_pUpdateRunner;  // the check started by hand
 };
 
 // The product key below the settings roots.

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "app/AppCommandLine.h"
+#include "app/FatalErrorReport.h"
 #include "app/MediaGraphComponents.h"
 #include "app/SingleInstance.h"
 #include "app/VantorelApp.h"
@@ -17,6 +18,7 @@
 
 int main(int argc, char** argv)
 {
+    InstallFatalErrorHandlers();
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--version") == 0) {
             std::printf("vantorel %s\n", VANTOREL_VERSION);

@@ -12,6 +12,7 @@
 #include <QUrl>
 #include <thread>
 
+#include "app/AboutBox.h"
 #include "app/InfoWindow.h"
 #include "app/MainFrame.h"
 #include "app/RecentFileList.h"
@@ -115,6 +116,10 @@ protected:
                 m_nInfoEntries = info->GetEntryCount();
                 return IDOK;
             }
+            if (dynamic_cast<CAboutDlg*>(box)) {
+                ++m_nAboutBoxes;
+                return IDOK;
+            }
             m_Questions.append(dynamic_cast<CDlgSmallWnd*>(box)->m_strMessageText);
             return m_nAnswer;
         });
@@ -157,6 +162,7 @@ protected:
     int m_nAnswer = IDYES;
     QStringList m_Questions;
     int m_nInfoEntries = -1;
+    int m_nAboutBoxes = 0;
 };
 
 UINT LanguageCommand(QMenu* view, const QString& name)
@@ -504,3 +510,10 @@ TEST(FullscreenWindow, HandsMouseInputToItsOwnerAndReusesItsWindow)
 }
 
 } // namespace
+
+TEST_F(AppShell, HelpAboutOpensTheAboutBox)
+{
+    CMainFrame* frame = Start();
+    ChooseFromBar(frame, 6, [](QMenu*) { return ID_APP_ABOUT; });
+    EXPECT_EQ(m_nAboutBoxes, 1);
+}

@@ -5,9 +5,9 @@
 #include <QPainter>
 #include <QTimer>
 
-#include "DialogHistoryList.h"
-#include "MarkerCommands.h"
-#include "SliderControl.h"
+#include "workspace/DialogHistoryList.h"
+#include "workspace/MarkerCommands.h"
+#include "components/slider/SliderControl.h"
 #include "core/ComponentFactory.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "MarkerCommands.h"
+#include "workspace/MarkerCommands.h"
 #include <QAction>
 #include <QMenu>
 

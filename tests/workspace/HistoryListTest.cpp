@@ -3,7 +3,7 @@
 #include <QMenu>
 #include <QTest>
 
-#include "DialogHistoryList.h"
+#include "workspace/DialogHistoryList.h"
 #include "EditingFixture.h"
 #include "platform/win/Menu.h"
 
