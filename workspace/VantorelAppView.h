@@ -234,6 +234,8 @@ public:
     bool m_bKeepMPEGTSInfo = false;
     bool m_bFileIsAvc = false;
     bool m_bFullScreen = false;
+    // The timeline's step mode as its event last reported it (0 slider, 1 markers).
+    int m_nSliderStepMode = 0;
     int m_nCloseWaitMs = kCloseWaitMs;  // the bound of each wait of the close path
 
     // IFrameInSecCB: the frame numbers belong to the frame-time code; until then none.
@@ -244,6 +246,7 @@ protected:
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
     BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
     void OnTimer(UINT_PTR id) override;
+    BOOL OnMouseWheel(UINT flags, short zDelta, QPoint screenPoint) override;
     int OnCreate() override;
     void OnDestroy() override;
     void resizeEvent(QResizeEvent* e) override;

@@ -242,6 +242,22 @@ void CVantorelAppView::DispatchToOwner(WorkspaceCommandOwner owner, UINT id)
     m_pParts->RunCommand(owner, id);
 }
 
+BOOL CVantorelAppView::OnMouseWheel(UINT flags, short zDelta, QPoint screenPoint)
+{
+    if (m_strInputFileName.isEmpty())
+        return CShellView::OnMouseWheel(flags, zDelta, screenPoint);
+    if ((flags & MK_CONTROL) && (m_nSliderStepMode == 0 || m_nSliderStepMode == 1)) {
+        // Key frames when that mode's K-frame positioning is checked or there is no video.
+        const UINT kFrameItem = m_nSliderStepMode == 0 ? ID_SLIDER_KFRAME_POSITIONING : ID_MARKERS_KFRAME_POSITIONING;
+        QAction* item = GetControlMenu() ? FindMenuCommand(GetControlMenu(), kFrameItem) : nullptr;
+        const bool keyFrames = (item && item->isChecked()) || !m_FileCaps.hasVideo;
+        const UINT command = keyFrames ? (zDelta > 0 ? ID_NEXT_KFRAME : ID_PREV_KFRAME) : (zDelta > 0 ? 32948 : 33046);
+        SendMessage(WM_COMMAND, MAKEWPARAM(command, 0), 0);
+        return TRUE;
+    }
+    return CShellView::OnMouseWheel(flags, zDelta, screenPoint);
+}
+
 void CVantorelAppView::OnFrameCommand(UINT id)
 {
     if (!m_pFrameMenu)

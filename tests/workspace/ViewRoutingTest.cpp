@@ -313,3 +313,31 @@ TEST_F(ViewTest, CtrlCClearsAllMarkersOutsideTextFieldsAndUndoBringsThemBack)
     EXPECT_EQ(slider->GetMarkerCount(), empty + 3);
     view->SetParts(&parts);
 }
+
+TEST_F(ViewTest, CtrlWheelStepsByKeyFramesOrFramesAsTheControlMenuSays)
+{
+    OpenFile();
+    auto wheel = [this](int delta) {
+        const QPoint at(view->width() / 2, 20);
+        QWheelEvent e(QPointF(at), QPointF(view->mapToGlobal(at)), QPoint(), QPoint(0, delta), Qt::NoButton,
+                      Qt::ControlModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(view.get(), &e);
+    };
+    struct Row {
+        int mode;
+        bool sliderKFrame, markersKFrame;
+        int delta;
+        UINT command;
+    };
+    for (const Row& r : std::vector<Row>{{0, true, false, 120, 33045}, {0, true, false, -120, 33047},
+                                         {0, false, true, 120, 32948}, {1, false, true, -120, 33047},
+                                         {1, true, false, -120, 33046}}) {
+        view->m_nSliderStepMode = r.mode;
+        FindMenuCommand(view->GetControlMenu(), 32902)->setChecked(r.sliderKFrame);
+        FindMenuCommand(view->GetControlMenu(), 32903)->setChecked(r.markersKFrame);
+        parts.commands.clear();
+        wheel(r.delta);
+        ASSERT_EQ(parts.commands.size(), 1u) << r.command;
+        EXPECT_EQ(parts.commands[0].second, r.command);
+    }
+}
