@@ -4,6 +4,8 @@
 #include <QMenu>
 #include <QPainter>
 #include <QVBoxLayout>
+
+#include <tuple>
 #include <QSystemTrayIcon>
 
 #include "WorkspaceBitmaps.h"
@@ -476,6 +478,15 @@ void CVantorelAppView::TranslateControls()
         if (auto* b = qobject_cast<CSkinButton*>(GetControl(id)))
             b->SetTooltipText(text);
     };
+    // Keys named in the keyboard's words, looked up again under their language keys.
+    const std::tuple<int, const char*, const char*, const char*, const char*> keyed[] = {
+        {200, "spl_previous_k_frame", "Previous K Frame", "spl_left", "Left"},
+        {141, "spl_play", "Play", "spl_space", "Space"},
+        {139, "spl_next_k_frame", "Next K Frame", "spl_right", "Right"},
+        {1001, "spl_pause", "Pause", "spl_space", "Space"},
+        {1007, "spl_delete_marker_or_markers", "Remove a marker or markers of selected fragment", "spl_delete", "Delete"}};
+    for (const auto& [id, key, english, keyKey, keyName] : keyed)
+        setTip(id, Lang(key, english) + QStringLiteral(" (") + Lang(keyKey, keyName) + QStringLiteral(")"));
     setTip(1009, Lang("spl_save", "Save") + QStringLiteral(" (") + ctrl + QStringLiteral(" + T)"));
     setTip(1015, Lang("spl_calc_destination_file_size", "Calculate File size") + QStringLiteral(" (") + ctrl +
                      QStringLiteral(" + F)"));
