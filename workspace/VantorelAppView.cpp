@@ -391,6 +391,9 @@ void CVantorelAppView::LoadButtonBitmaps()
     }
     if (auto* b = qobject_cast<CSkinButton*>(GetControl(201)))
         b->SetTextMargins(10 * Scale(), -1, -1, -1);
+    // The frame's menu bar follows the interface size.
+    if (auto* frame = qobject_cast<CMainFrame*>(parentWidget()); frame && frame->GetMenuBar())
+        frame->GetMenuBar()->RefreshMenu(m_bLargeInterface ? 44 : 29);
 }
 
 void CVantorelAppView::CreateFonts()

@@ -100,3 +100,18 @@ TEST_F(ViewTest, AlternativeButtonGroupsShowOneButtonAndStoreTheChoice)
             EXPECT_EQ(view->GetControl(id)->isVisible(), id == r.shown) << r.choice << " " << id;
     }
 }
+
+TEST_F(ViewTest, TooltipsNameTheirKeys)
+{
+    struct Row {
+        int id;
+        const char* tip;
+    };
+    for (const Row& r : std::vector<Row>{{141, "Play (Space)"}, {200, "Previous K Frame (Left)"},
+                                         {1005, "Add Begin Marker (N)"}, {1009, "Save (Ctrl + T)"},
+                                         {1174, "Next Frame (Ctrl + Right)"}, {1176, "Save All Fragments As"}})
+        EXPECT_EQ(qobject_cast<CSkinButton*>(view->GetControl(r.id))->GetTooltipText(), QString::fromLatin1(r.tip))
+            << r.id;
+    EXPECT_EQ(view->GetControl(201)->GetWindowText(), QStringLiteral("Input"));
+    EXPECT_EQ(view->GetControl(1357)->GetWindowText(), QStringLiteral("Cut"));
+}
