@@ -8,13 +8,12 @@
 
 #include "UndoRedo.h"
 #include "components/slider/QVLSliderCtrl.h"
+#include "controls/SkinEditFrames.h"  // the key-frame positioning ids
 
 class CDialogHistoryList;
 
 constexpr unsigned ID_MARKERS_MODE_CUT = 33255;
 constexpr unsigned ID_MARKERS_MODE_KEEP = 33256;
-constexpr unsigned ID_SLIDER_KFRAME_POSITIONING = 32902;
-constexpr unsigned ID_MARKERS_KFRAME_POSITIONING = 32903;
 
 // What the editing needs of the workspace around it: the player, the time fields, options and
 // the project. The defaults suit a workspace without those parts.

@@ -14,6 +14,7 @@
 
 #include "components/slider/QVLSliderCtrl.h"
 #include "components/thumbnail/ThumbNail.h"
+#include "workspace/VantorelAppView.h"
 
 int main(int argc, char** argv)
 {
@@ -42,6 +43,7 @@ int main(int argc, char** argv)
     if (CSingleInstance::HandOff(files))
         return 0;
 
+    SetShellViewFactory([] { return new CVantorelAppView; });
     if (!theApp.InitInstance(arguments))
         return 1;
     theApp.ListenForOtherStarts();
