@@ -151,5 +151,8 @@ ffmpeg "${common[@]}" -f lavfi -i "$vsrc" -c:v wmv2 -g 25 -q:v 4 \
   -fflags +bitexact -flags:v +loop+bitexact -map_metadata -1 -f asf "$out/.tmp.asf_wmv2_loop.wmv"
 mv -f "$out/.tmp.asf_wmv2_loop.wmv" "$out/asf_wmv2_loop.wmv"
 
+# Anamorphic: 320x240 pixels 4:3 wide each, shown 16:9 (2 s).
+gen mp4_h264_anamorphic.mp4 -f lavfi -i "$vsrc" -t 2 -vf setsar=4/3 "${x264[@]}" -an -f mp4
+
 echo "$me" > "$stamp"
 echo "Fixtures ready in $out"

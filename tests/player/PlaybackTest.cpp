@@ -414,6 +414,45 @@ TEST_F(Mp4Player, ThePictureFollowsZoomAndPanAndShowsTheFrameInItsPane)
     EXPECT_EQ(rect(), QRect(-640, -360, 1280, 720));
 }
 
+// The picture keeps its display aspect inside the pane: square pixels fill a 4:3 pane, pixels
+// 4:3 wide (16:9 pictures) are letter-boxed with bars above and below.
+TEST(VideoWindow, PicturesKeepTheirDisplayAspect)
+{
+    struct Row {
+        const char* file;
+        bool bars;
+    };
+    for (const Row& row : {Row {"mp4_h264_2aac.mp4", false}, Row {"mp4_h264_anamorphic.mp4", true}}) {
+        const QString name = QString::fromLatin1(row.file);
+        if (!FixtureExists(name))
+            GTEST_SKIP() << "fixture missing: " << row.file;
+        PausedPlayer p(FixturePath(name));
+        ASSERT_EQ(p.created, S_OK) << row.file;
+        CWnd pane;
+        pane.resize(640, 480);
+        pane.show();
+        ASSERT_EQ(p.player.AttachVideoWindow(OAHWND(pane.GetSafeHwnd()), 0), S_OK);
+        CVideoRenderer* r = RendererOf(p.player);
+        ASSERT_EQ(FrameShownAfter(p.player, [&] { p.player.SetPosition(AtFrame(20) + kFrame / 2, 0); }), 20);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return r->Widget() && r->Widget()->geometry() == QRect(0, 0, 640, 480); }, 2000));
+        QTest::qWait(50);
+        const QImage shot = pane.grab().toImage();
+        // The bottom half of every frame is a texture that is never black.
+        const auto black = [&](int x, int y) { return qGray(shot.pixel(x, y)) < 10; };
+        EXPECT_EQ(black(100, 30), row.bars) << row.file;  // bit 2 of frame 20: white in the picture
+        EXPECT_EQ(black(320, 460), row.bars) << row.file;
+        EXPECT_FALSE(black(5, 400)) << row.file;
+        EXPECT_FALSE(black(634, 400)) << row.file;
+        // The 16:9 picture is 360 rows high, from row 60: the number's row is at 60 + 60 * 1.5.
+        const int numberRow = row.bars ? 150 : 120;
+        int n = 0;
+        for (int k = 0; k < 16; ++k)
+            if (qGray(shot.pixel((k * 20 + 10) * 2, numberRow)) >= 128)
+                n |= 1 << k;
+        EXPECT_EQ(n, 20) << row.file;
+    }
+}
+
 TEST_F(Mp4Player, AWindowThatIsGoneIsRefusedAndChangesNothing)
 {
     CMpegPlayerAdv& player = p->player;

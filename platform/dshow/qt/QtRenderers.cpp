@@ -44,11 +44,12 @@ CVideoWidget::CVideoWidget(QWidget* parent) : QWidget(parent)
     setAutoFillBackground(false);
 }
 
-void CVideoWidget::SetFrame(QImage frame)
+void CVideoWidget::SetFrame(QImage frame, QSize aspect)
 {
     {
         std::lock_guard lk(m_mutex);
         m_frame = std::move(frame);
+        m_aspect = aspect;
     }
     // One repaint per burst of frames: the flag drops the extra requests.
     if (!m_updatePending.exchange(true))
@@ -68,10 +69,16 @@ void CVideoWidget::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
     p.fillRect(rect(), Qt::black);
-    const QImage frame = Frame();
+    QImage frame;
+    QSize aspect;
+    {
+        std::lock_guard lk(m_mutex);
+        frame = m_frame;
+        aspect = m_aspect;
+    }
     if (frame.isNull())
         return;
-    QSize size = frame.size().scaled(this->size(), Qt::KeepAspectRatio);
+    QSize size = (aspect.isValid() ? aspect : frame.size()).scaled(this->size(), Qt::KeepAspectRatio);
     const QRect target(QPoint((width() - size.width()) / 2, (height() - size.height()) / 2), size);
     p.setRenderHint(QPainter::SmoothPixmapTransform);
     p.drawImage(target, frame);
@@ -148,14 +155,56 @@ HRESULT CVideoRenderer::DoRenderSample(IMediaSample* pSample)
         std::memcpy(frame.scanLine(y), src, size_t(w) * 4);
     }
     QPointer<CVideoWidget> widget;
+    QSize aspect;
     {
         std::lock_guard lk(m_mutex);
         m_last = frame;
         widget = m_widget;
+        aspect = m_aspect;
     }
     if (widget)
-        widget->SetFrame(std::move(frame));
+        widget->SetFrame(std::move(frame), aspect);
     return S_OK;
+}
+
+void CVideoRenderer::OnStreamStart()
+{
+    // Non-square pixels: the decoder hands over plain frames, so the display aspect comes from
+    // the nearest type upstream that carries one (the demultiplexer's).
+    QSize aspect;
+    ComPtr<IPin> in(static_cast<IPin*>(GetPin(0)));
+    for (int depth = 0; depth < 8 && in && !aspect.isValid(); ++depth) {
+        AM_MEDIA_TYPE mt {};
+        if (SUCCEEDED(in->ConnectionMediaType(&mt))) {
+            if ((mt.formattype == FORMAT_VideoInfo2 || mt.formattype == FORMAT_MPEG2Video) && mt.pbFormat
+                && mt.cbFormat >= sizeof(VIDEOINFOHEADER2)) {
+                const auto* v = reinterpret_cast<const VIDEOINFOHEADER2*>(mt.pbFormat);
+                if (v->dwPictAspectRatioX > 0 && v->dwPictAspectRatioY > 0)
+                    aspect = QSize(int(v->dwPictAspectRatioX), int(v->dwPictAspectRatioY));
+            }
+            FreeMediaType(mt);
+        }
+        ComPtr<IPin> peer;
+        PIN_INFO info {};
+        if (aspect.isValid() || FAILED(in->ConnectedTo(peer.GetAddressOf())) || !peer
+            || FAILED(peer->QueryPinInfo(&info)) || !info.pFilter)
+            break;
+        ComPtr<IBaseFilter> up = ComPtr<IBaseFilter>::Attach(info.pFilter);
+        in.Reset();
+        ComPtr<IEnumPins> pins;
+        if (FAILED(up->EnumPins(pins.GetAddressOf())) || !pins)
+            break;
+        for (IPin* p = nullptr; pins->Next(1, &p, nullptr) == S_OK && p;) {
+            ComPtr<IPin> pin = ComPtr<IPin>::Attach(p);
+            PIN_DIRECTION d;
+            if (SUCCEEDED(pin->QueryDirection(&d)) && d == PINDIR_INPUT) {
+                in = pin;
+                break;
+            }
+        }
+    }
+    std::lock_guard lk(m_mutex);
+    m_aspect = aspect;
 }
 
 QImage CVideoRenderer::LastFrame() const
@@ -179,8 +228,10 @@ void CVideoRenderer::ApplyWindow()
         bool visible, full;
         QPointer<CVideoWidget> widget;
         QImage last;
+        QSize aspect;
         {
             std::lock_guard lk(m_mutex);
+            aspect = m_aspect;
             if (!m_widget)
                 m_widget = new CVideoWidget;
             widget = m_widget;
@@ -193,7 +244,7 @@ void CVideoRenderer::ApplyWindow()
         if (!widget)
             return;
         if (widget->Frame().isNull() && !last.isNull())
-            widget->SetFrame(last);
+            widget->SetFrame(last, aspect);
         QWidget* parent = owner ? static_cast<QWidget*>(WndFromHandle(reinterpret_cast<HWND>(owner))) : nullptr;
         if (full) {
             widget->setParent(nullptr);

@@ -14,21 +14,23 @@
 // before graphs render; more calls change nothing).
 void RegisterQtRenderers();
 
-// The widget the video is drawn in; paints the latest frame, letter-boxed.
+// The widget the video is drawn in; paints the latest frame, letter-boxed to its display
+// aspect (the frame's own size when that is not known).
 class CVideoWidget : public QWidget {
     Q_OBJECT
 public:
     explicit CVideoWidget(QWidget* parent = nullptr);
     // Any thread: keeps the frame and schedules one repaint.
-    void SetFrame(QImage frame);
+    void SetFrame(QImage frame, QSize aspect = {});
     QImage Frame() const;
 
 protected:
     void paintEvent(QPaintEvent*) override;
 
 private:
-    mutable std::mutex m_mutex;  // guards m_frame
+    mutable std::mutex m_mutex;  // guards m_frame and m_aspect
     QImage m_frame;
+    QSize m_aspect;
     std::atomic<bool> m_updatePending {false};
 };
 
@@ -44,6 +46,7 @@ public:
     HRESULT CheckMediaType(const CMediaType* pmt) override;
     HRESULT SetMediaType(const CMediaType* pmt) override;
     HRESULT DoRenderSample(IMediaSample* pSample) override;
+    void OnStreamStart() override;
 
     // IVideoWindow: the window is a widget made a child of the owner's window (platform/win
     // handle); every change is carried out on the UI thread, the values are kept here.
@@ -81,6 +84,7 @@ private:
     QImage m_last;
     LONG m_width = 0, m_height = 0;
     REFERENCE_TIME m_avgTime = 0;
+    QSize m_aspect;  // the picture's display aspect, from upstream; empty: the frame's size
     OAHWND m_owner = 0, m_drain = 0;
     QRect m_rect;
     bool m_visible = true, m_fullScreen = false;
