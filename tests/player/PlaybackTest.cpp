@@ -13,6 +13,7 @@
 
 #include "Fixtures.h"
 #include "PlayerTestSupport.h"
+#include "platform/dshow/BuiltinFilters.h"
 #include "platform/win/Wnd.h"
 #include "player/PositioningThread.h"
 
@@ -234,6 +235,55 @@ TEST(PlayerControl, VolumeAndAviTimeSnapping)
         EXPECT_EQ(p.player.SnapTimeToAVIScale(t), in != out) << in;
         EXPECT_EQ(t, out) << in;
     }
+}
+
+// ---- Audio paces the video ----
+// The graph clock follows the sound device by running a little faster or slower: it never
+// steps, never goes back, and the nudge is bounded.
+TEST(AudioClock, TheGraphClockRunsAtTheRateItIsGivenWithoutSteps)
+{
+    auto clock = ComPtr<CSystemClock>::Attach(new CSystemClock);
+    REFERENCE_TIME last = 0;
+    clock->GetTime(&last);
+    const auto tick = [&] {
+        REFERENCE_TIME t = 0;
+        clock->GetTime(&t);
+        EXPECT_GE(t, last);
+        last = t;
+        return t;
+    };
+    clock->SetRateAdjustment(20000);
+    EXPECT_EQ(clock->RateAdjustment(), CSystemClock::kMaxRatePpm);
+    const auto steady0 = std::chrono::steady_clock::now();
+    const REFERENCE_TIME t0 = tick();
+    for (int i = 0; i < 20; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        tick();
+    }
+    const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - steady0).count() * 1e7;
+    // Half a percent faster than the wall: 2 ms over 400 ms, well above the rounding.
+    EXPECT_NEAR(double(tick() - t0) / wall, 1.005, 0.001);
+    clock->SetRateAdjustment(-20000);
+    EXPECT_EQ(clock->RateAdjustment(), -CSystemClock::kMaxRatePpm);
+    tick();
+    clock->SetRateAdjustment(0);
+    tick();
+}
+
+TEST(AudioClock, TheAudioHeardIsMatchedToTheTimeItWasDue)
+{
+    // 48 kHz stereo, 16 bits: 192000 bytes a second; pushes of 0.1 s each.
+    const int64_t rate = 192000;
+    const std::deque<CAudioPush> pushes = {
+        {19200, INT64_MIN}, {38400, 5000000}, {57600, 6000000}, {76800, 7000000}};
+    struct Row {
+        int64_t played;
+        REFERENCE_TIME due;
+    };
+    for (const Row& r : {Row {10000, INT64_MIN}, Row {19200 + 9600, 4500000}, Row {38400, 5000000},
+                         Row {76800, 7000000}, Row {76801, INT64_MIN}})
+        EXPECT_EQ(AudioDueAt(pushes, r.played, rate), r.due) << r.played;
+    EXPECT_EQ(AudioDueAt(pushes, 38400, 0), INT64_MIN);
 }
 
 // ---- Positioning thread ----

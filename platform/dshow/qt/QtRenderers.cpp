@@ -8,15 +8,24 @@
 #include <QMediaDevices>
 #include <QPainter>
 #include <QThread>
+#include <QTimer>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <deque>
 
+#include "platform/dshow/BuiltinFilters.h"
 #include "platform/dshow/FilterGraph.h"
 #include "platform/dshow/FilterRegistry.h"
 #include "platform/win/Wnd.h"
 
 namespace {
+
+int64_t SteadyNow100ns()
+{
+    using namespace std::chrono;
+    return duration_cast<nanoseconds>(steady_clock::now().time_since_epoch()).count() / 100;
+}
 
 bool OnUiThread()
 {
@@ -489,6 +498,14 @@ public:
     ~CAudioOutput() override { Stop(); }
     void Push(const BYTE* data, qint64 size) { m_buffer.Push(data, size); }
     void Clear() { m_buffer.Clear(); }
+    qint64 Queued() const { return m_buffer.bytesAvailable(); }
+    // What the device had played (microseconds since it started) and when that was read
+    // (steady clock, 100 ns); -1 before the first reading.
+    std::pair<int64_t, int64_t> Played() const
+    {
+        std::lock_guard lk(m_playedMutex);
+        return {m_playedUs, m_playedAt};
+    }
     void Stop()
     {
         quit();
@@ -502,11 +519,23 @@ protected:
     {
         QAudioSink sink(m_device, m_format);
         sink.start(&m_buffer);
+        QTimer reading;
+        reading.setInterval(50);
+        QObject::connect(&reading, &QTimer::timeout, [&] {
+            const int64_t us = sink.processedUSecs();
+            std::lock_guard lk(m_playedMutex);
+            m_playedUs = us;
+            m_playedAt = SteadyNow100ns();
+        });
+        reading.start();
         exec();
         sink.stop();
     }
 
 private:
+    mutable std::mutex m_playedMutex;  // guards the two below
+    int64_t m_playedUs = -1;
+    int64_t m_playedAt = 0;
     QAudioDevice m_device;
     QAudioFormat m_format;
     CPcmBuffer m_buffer;
@@ -560,12 +589,54 @@ void CAudioRenderer::OnStreamStart()
         return;
     m_output = std::make_unique<CAudioOutput>(device, format);
     m_output->start();
+    m_pushes.clear();
+    m_pushedBytes = 0;
+    m_lastPlayedUs = -1;
+    m_bytesPerSec = int64_t(wfx->nSamplesPerSec) * wfx->nChannels * 2;
 }
 
 void CAudioRenderer::OnStopStreaming()
 {
+    const ComPtr<IReferenceClock> clock = Clock();  // the filter's lock is not taken under ours
     std::lock_guard lk(m_outputMutex);
+    if (auto* c = dynamic_cast<CSystemClock*>(clock.Get()); c && m_output)
+        c->SetRateAdjustment(0);
     m_output.reset();
+}
+
+REFERENCE_TIME AudioDueAt(const std::deque<CAudioPush>& pushes, int64_t playedBytes, int64_t bytesPerSec)
+{
+    if (bytesPerSec <= 0)
+        return INT64_MIN;
+    for (const CAudioPush& p : pushes)
+        if (p.endByte >= playedBytes) {
+            if (p.dueEnd == INT64_MIN)
+                return INT64_MIN;
+            return p.dueEnd - (p.endByte - playedBytes) * 10000000 / bytesPerSec;
+        }
+    return INT64_MIN;
+}
+
+void CAudioRenderer::FollowDevice(IReferenceClock* graphClock)
+{
+    // m_outputMutex is held.
+    const auto [playedUs, playedAt] = m_output->Played();
+    if (playedUs < 0 || playedUs == m_lastPlayedUs || m_output->Queued() == 0)
+        return;  // no new reading, or the device ran dry: nothing to learn from
+    m_lastPlayedUs = playedUs;
+    const int64_t played = playedUs * m_bytesPerSec / 1000000;
+    while (m_pushes.size() > 1 && m_pushes.front().endByte < played)
+        m_pushes.pop_front();
+    const REFERENCE_TIME due = AudioDueAt(m_pushes, played, m_bytesPerSec);
+    auto* clock = dynamic_cast<CSystemClock*>(graphClock);
+    if (due == INT64_MIN || !clock)
+        return;
+    REFERENCE_TIME now = 0;
+    clock->GetTime(&now);
+    const REFERENCE_TIME late = now - (SteadyNow100ns() - playedAt) - due;
+    // Half the error goes per second: the clock slows while the sound is late, and speeds up
+    // while it is early.
+    clock->SetRateAdjustment(-double(late) / 1e7 * 0.5 * 1e6);
 }
 
 REFERENCE_TIME CAudioRenderer::RenderAhead() const
@@ -587,9 +658,22 @@ HRESULT CAudioRenderer::DoRenderSample(IMediaSample* pSample)
         return S_OK;
     const LONG len = pSample->GetActualDataLength();
     m_bytes += len;
+    REFERENCE_TIME st = 0, en = 0, dueEnd = INT64_MIN;
+    const ComPtr<IReferenceClock> clock = Clock();
+    if (SUCCEEDED(pSample->GetTime(&st, &en))) {
+        std::lock_guard rk(m_renderMutex);
+        if (m_renderState == State_Running && GetPin(0)->SegmentRate() == 1.0)
+            dueEnd = m_renderStart + en;
+    }
     std::lock_guard lk(m_outputMutex);
     if (!m_output || len <= 0)
         return S_OK;
+    m_pushedBytes += len;
+    m_pushes.push_back({m_pushedBytes, dueEnd});
+    if (m_pushes.size() > 4096)  // no readings come (a stalled device): keep the newest
+        m_pushes.pop_front();
+    if (dueEnd != INT64_MIN)
+        FollowDevice(clock.Get());
     const LONG volume = m_volume;
     if (volume == 0) {
         m_output->Push(data, len);

@@ -5,6 +5,7 @@
 #include <QPointer>
 #include <QWidget>
 #include <atomic>
+#include <deque>
 #include <memory>
 #include <mutex>
 
@@ -92,6 +93,16 @@ private:
 
 class CAudioOutput;
 
+// Audio handed to the sound device: the byte count up to the end of one push, and the time on
+// the graph clock that end is due (INT64_MIN: pushed while paused, never due).
+struct CAudioPush {
+    int64_t endByte;
+    REFERENCE_TIME dueEnd;
+};
+// When the audio a device has played up to playedBytes was due on the graph clock; INT64_MIN
+// when the pushes do not tell.
+REFERENCE_TIME AudioDueAt(const std::deque<CAudioPush>& pushes, int64_t playedBytes, int64_t bytesPerSec);
+
 class CAudioRenderer final : public CBaseRenderer, public IBasicAudio {
 public:
     CAudioRenderer();
@@ -117,8 +128,15 @@ public:
     int64_t BytesRendered() const { return m_bytes; }
 
 private:
+    // The graph clock follows the sound device: its rate is nudged so the audio heard is due now.
+    void FollowDevice(IReferenceClock* graphClock);
+
     std::unique_ptr<CAudioOutput> m_output;  // owner of the sound thread; streaming changes it
-    std::mutex m_outputMutex;                // guards m_output
+    std::mutex m_outputMutex;                // guards m_output and the device accounting below
+    std::deque<CAudioPush> m_pushes;
+    int64_t m_pushedBytes = 0;
+    int64_t m_bytesPerSec = 0;
+    int64_t m_lastPlayedUs = -1;
     std::atomic<LONG> m_volume {0};
     std::atomic<LONG> m_balance {0};
     std::atomic<int64_t> m_bytes {0};
