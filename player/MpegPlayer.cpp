@@ -1139,8 +1139,7 @@ HRESULT CMpegPlayerAdvBase<T>::BuildMPEG2Graph()
     }
     if (m_strIndexFile.isEmpty())
         return hr;
-    const GUID indexParam = MakeGuid("{B64E15C7-57AB-40D9-BD91-5A7FD029F071}");
-    const HRESULT hrIndex = SetFilterValue(this->m_fMPEG2Dmx, indexParam, CVariant(m_strIndexFile), true);
+    const HRESULT hrIndex = SetFilterValue(this->m_fMPEG2Dmx, PARAM_Mpeg2DmxIndexFile, CVariant(m_strIndexFile), true);
     if (FAILED(hrIndex))
         g_Logger.Write(u"CMpegPlayerAdv::BuildMPEG2Graph FAILED to load index ").Write(m_strIndexFile).Write(u" hr= ").Write(Hex(hrIndex)).Write(u"\r\n");
     return hrIndex;

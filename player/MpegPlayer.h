@@ -26,6 +26,9 @@
 class CGraphBuilderCallback;
 struct IModuleConfig;
 
+// The MPEG-2 demultiplexer's index file (text; ":" lets go of the file).
+inline constexpr GUID PARAM_Mpeg2DmxIndexFile = MakeGuid("{B64E15C7-57AB-40D9-BD91-5A7FD029F071}");
+
 // Reports of the player to the view, always on the owner's thread (queued from the player's
 // threads): 1 a player-thread tick while running, 2 end of the playable range or stream.
 struct IMpegPlayerAdvCB {
@@ -212,6 +215,14 @@ public:
     HRESULT AttachVideoWindow(OAHWND window, int stream) override;
     std::map<int, OAHWND> GetVideoWindows() const override { return m_mapVideoWindows; }
 
+    // ---- Stream switching and source removal (owner's thread) ----
+    // Takes the old video stream's decoder chain out and renders the new stream (-1: none).
+    void SwitchVideoStream(int oldStream, int newStream, bool subtitles);
+    // Removes everything downstream of an output pin, following each filter's first
+    // connected output.
+    HRESULT RemoveDownstreamChain(IPin* pin);
+    virtual void RemoveSourceFilters();
+
     // ---- Video window (owner's thread) ----
     // The picture of stream n, zoomed and panned, in the window; E_FAIL when it is not a window.
     HRESULT SetVideoWindow(int stream, OAHWND window);
@@ -355,6 +366,8 @@ public:
     bool IsTemporaryDestroyed() const { return m_bTemporaryDestroyed; }
     // Waits (bounded) for a pending state change, stops and releases the graph.
     void ResetGraph();
+    // Switches the video stream, the second camera's first when twin is set.
+    void SelectVideoStream(int oldStream, int newStream, bool twin);
 
     // ---- Video window ----
     HRESULT SetFullScreen(bool on);

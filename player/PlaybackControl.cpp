@@ -12,8 +12,6 @@
 
 namespace {
 
-const GUID PARAM_Mpeg2IndexFile = MakeGuid("{B64E15C7-57AB-40D9-BD91-5A7FD029F071}");
-
 QString Number(int64_t v)
 {
     return QString::number(v) + QStringLiteral("\r\n");
@@ -351,7 +349,7 @@ HRESULT CMpegPlayerAdv::SetMPEG2IdxToDmx(const QString& indexFile)
     if (!m_fMPEG2Dmx || FAILED(ComPtr<IBaseFilter>(m_fMPEG2Dmx.Filter()).As(IID_IModuleConfig, mc)) || !mc)
         return S_OK;
     CVariant path(indexFile);
-    const HRESULT hr = mc->SetValue(&PARAM_Mpeg2IndexFile, &path);
+    const HRESULT hr = mc->SetValue(&PARAM_Mpeg2DmxIndexFile, &path);
     if (FAILED(hr))
         g_Logger.Write(u"CMpegPlayerAdvBase<T>::SetMPEG2IdxToDmx FAILED to load index ")
             .Write(indexFile)
@@ -461,6 +459,13 @@ HRESULT CMpegPlayerAdv::RestoreGraph()
     const HRESULT hr = SeekBase(m_rtRestorePosition, 0);
     g_Logger.Write(u"CMpegPlayerAdv::RestoreGraph end\r\n");
     return hr;
+}
+
+void CMpegPlayerAdv::SelectVideoStream(int oldStream, int newStream, bool twin)
+{
+    if (twin)
+        m_twin.SwitchVideoStream(oldStream, newStream, false);
+    SwitchVideoStream(oldStream, newStream, false);
 }
 
 void CMpegPlayerAdv::ResetGraph()

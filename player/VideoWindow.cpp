@@ -1,6 +1,6 @@
 // The video window: binding a stream's renderer to a pane, the zoomed and panned picture
-// rectangle, repainting, and hiding every picture while a graph is built. Owner's thread only,
-// which owns the windows.
+// rectangle, repainting, and hiding every picture while a graph is built; and switching the
+// shown video stream inside a built graph. Owner's thread only, which owns the windows.
 #include <QWidget>
 #include <algorithm>
 #include <cmath>
@@ -227,6 +227,68 @@ void CMpegPlayerAdvBase<T>::ShowVideoWindows(bool show)
             w->setVisible(show);
 }
 
+template <class T>
+HRESULT CMpegPlayerAdvBase<T>::RemoveDownstreamChain(IPin* pin)
+{
+    ComPtr<IPin> peer;
+    if (!pin || FAILED(pin->ConnectedTo(peer.GetAddressOf())) || !peer)
+        return S_OK;
+    PIN_INFO info {};
+    HRESULT hr = peer->QueryPinInfo(&info);
+    if (FAILED(hr) || !info.pFilter)
+        return FAILED(hr) ? hr : E_FAIL;
+    ComPtr<IBaseFilter> downstream = ComPtr<IBaseFilter>::Attach(info.pFilter);
+    HRESULT found = S_OK;
+    if (IPin* next = DSUtils::FindPin(&found, downstream.Get(), 1, PINDIR_OUTPUT, 1)) {
+        RemoveDownstreamChain(next);
+        next->Release();
+    }
+    IGraphBuilder* g = this->m_pGraph.Get();
+    if (!g)
+        return E_FAIL;
+    g->Disconnect(pin);
+    g->Disconnect(peer.Get());
+    return g->RemoveFilter(downstream.Get());
+}
+
+template <class T>
+void CMpegPlayerAdvBase<T>::SwitchVideoStream(int oldStream, int newStream, bool subtitles)
+{
+    if (!m_pSplitter)
+        return;
+    m_bHasVideo = FALSE;
+    m_pVideoWindow.Reset();
+    if (oldStream >= 0)
+        if (CDSPin pin = m_pSplitter->GetPin(oldStream, DSUtils::IsVideoOutputPin))
+            RemoveDownstreamChain(pin.Pin());
+    m_view.activeVideoStream = newStream;
+    if (newStream >= 0)
+        if (CDSPin pin = m_pSplitter->GetPin(newStream, DSUtils::IsVideoOutputPin)) {
+            RemoveDownstreamChain(pin.Pin());
+            AddVideoDecoder(*m_pSplitter);
+            RenderPinsAndGetStreamInfoVideo(*m_pSplitter);
+            if (m_bHasVideo && subtitles)
+                RenderPinsAndGetStreamInfoSubtitles(*m_pSplitter);
+        }
+    UnconnectedPinsToNullRenderer(*m_pSplitter);
+}
+
+template <class T>
+void CMpegPlayerAdvBase<T>::RemoveSourceFilters()
+{
+    for (CDSFilter* f : {&this->m_fAVIDmx, &this->m_fFileSourceFilter})
+        if (*f) {
+            f->Release();
+            *f = CDSFilter();
+        }
+    if (this->m_fMPEG2Dmx)  // the demultiplexer lets go of its index file
+        SetFilterValue(this->m_fMPEG2Dmx, PARAM_Mpeg2DmxIndexFile, CVariant(QStringLiteral(":")), false);
+    // The graph keeps its own references to these.
+    for (CDSFilter* f : {&this->m_fMPEG2Dmx, &this->m_fMKVDmx, &this->m_fMP4Dmx, &this->m_fFLVDmx})
+        *f = CDSFilter();
+    m_pSplitter = nullptr;
+}
+
 #define VANTOREL_VIDEO_WINDOW_MEMBERS(X)                                          \
     template RECT CMpegPlayerAdvBase<X>::PictureRect(OAHWND) const;               \
     template HRESULT CMpegPlayerAdvBase<X>::GetVideoRenderer(int, CDSFilter*);     \
@@ -238,7 +300,10 @@ void CMpegPlayerAdvBase<T>::ShowVideoWindows(bool show)
     template void CMpegPlayerAdvBase<X>::PanVideo(int, int);                       \
     template HRESULT CMpegPlayerAdvBase<X>::AttachVideoWindow(OAHWND, int);        \
     template void CMpegPlayerAdvBase<X>::HideStreamVideo();                        \
-    template void CMpegPlayerAdvBase<X>::ShowVideoWindows(bool);
+    template void CMpegPlayerAdvBase<X>::ShowVideoWindows(bool);                   \
+    template HRESULT CMpegPlayerAdvBase<X>::RemoveDownstreamChain(IPin*);          \
+    template void CMpegPlayerAdvBase<X>::SwitchVideoStream(int, int, bool);        \
+    template void CMpegPlayerAdvBase<X>::RemoveSourceFilters();
 
 VANTOREL_VIDEO_WINDOW_MEMBERS(DShowUtils::CGraphBase<CMpegPlayer>)
 VANTOREL_VIDEO_WINDOW_MEMBERS(DShowUtils::CGraphBase<CTwinGraph>)

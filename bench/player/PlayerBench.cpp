@@ -78,16 +78,16 @@ CBaseRenderer* RendererOfClass(CMpegPlayerAdv& player, REFCLSID clsid)
     return nullptr;
 }
 
-CBaseRenderer* VideoRendererOf(CMpegPlayerAdv& player)
+CVideoRenderer* VideoRendererOf(CMpegPlayerAdv& player)
 {
     DSUtils::CDSFilter f = player.FindVideoRenderer();
-    return f ? static_cast<CBaseRenderer*>(f.Filter()) : nullptr;
+    return f ? static_cast<CVideoRenderer*>(f.Filter()) : nullptr;
 }
 
 struct Session {
     std::unique_ptr<CWnd> pane;
     std::unique_ptr<CMpegPlayerAdv> player;
-    CBaseRenderer* video = nullptr;
+    CVideoRenderer* video = nullptr;
 };
 
 // Opens the file and pauses it on its first frame; the time to that frame in ms, or -1.
@@ -151,7 +151,7 @@ int Play(const QString& file, double seconds)
     }
     CBaseRenderer* audio = RendererOfClass(*s.player, CLSID_DSoundRender);
     const REFERENCE_TIME frame = std::max<REFERENCE_TIME>(s.player->GetFrameDuration(), 1);
-    const LONG shownBefore = s.video->RenderedCount();
+    const LONG shownBefore = s.video->RenderedCount() - s.video->DroppedCount();
     double peakRss = 0;
     s.player->Run(FALSE);
     const auto t0 = Clock::now();
@@ -163,10 +163,10 @@ int Play(const QString& file, double seconds)
     const REFERENCE_TIME position = s.player->GetPosition();
     const REFERENCE_TIME videoAt = s.video->LastRenderedTime();
     const REFERENCE_TIME audioAt = audio ? audio->LastRenderedTime() : -1;
-    const LONG shown = s.video->RenderedCount() - shownBefore;
+    const LONG shown = s.video->RenderedCount() - s.video->DroppedCount() - shownBefore;
     s.player->Pause(FALSE);
     const long due = long(position / frame);
-    std::printf("player:  played %.1f s: %ld frames due, %ld shown, %ld not shown; position lags the wall clock by %.0f ms\n",
+    std::printf("player:  played %.1f s: %ld frames due, %ld shown, %ld dropped; position lags the wall clock by %.0f ms\n",
                 elapsed, due, long(shown), std::max(0L, due - long(shown)), elapsed * 1000 - double(position) / 1e4);
     if (audio)
         std::printf("player:  audio/video offset at the end    %7.1f ms (last audio sample %.3f s, last frame %.3f s)\n",

@@ -144,8 +144,41 @@ HRESULT CVideoRenderer::SetMediaType(const CMediaType* pmt)
     return S_OK;
 }
 
+bool CVideoRenderer::IsLate(IMediaSample* pSample)
+{
+    // Playing behind the clock (the audio): a picture more than two frames late is not drawn,
+    // so the frames that follow catch up; one is still drawn every quarter second.
+    REFERENCE_TIME st = 0, en = 0, start = 0, now = 0;
+    const ComPtr<IReferenceClock> clock = Clock();
+    if (!clock || FAILED(pSample->GetTime(&st, &en)))
+        return false;
+    {
+        std::lock_guard rk(m_renderMutex);
+        if (m_renderState != State_Running)
+            return false;
+        start = m_renderStart;
+    }
+    clock->GetTime(&now);
+    std::lock_guard lk(m_mutex);
+    const REFERENCE_TIME frame = std::max<REFERENCE_TIME>(m_avgTime, 100000);
+    const bool late = now - (start + st) > 2 * frame && now - m_lastDrawn < 2500000;
+    if (late)
+        ++m_dropped;
+    else
+        m_lastDrawn = now;
+    return late;
+}
+
+LONG CVideoRenderer::DroppedCount() const
+{
+    std::lock_guard lk(m_mutex);
+    return m_dropped;
+}
+
 HRESULT CVideoRenderer::DoRenderSample(IMediaSample* pSample)
 {
+    if (IsLate(pSample))
+        return S_OK;
     LONG w, h;
     {
         std::lock_guard lk(m_mutex);

@@ -75,17 +75,22 @@ public:
     HRESULT GetVideoSize(LONG* pWidth, LONG* pHeight) override;
 
     QImage LastFrame() const;
+    // Pictures not drawn because they came too late while playing.
+    LONG DroppedCount() const;
     // The widget, once it exists (it is made on the UI thread).
     QPointer<CVideoWidget> Widget() const;
 
 private:
     void ApplyWindow();  // posts the kept window values to the UI thread
+    bool IsLate(IMediaSample* pSample);
     mutable std::mutex m_mutex;  // guards the values below
     QPointer<CVideoWidget> m_widget;
     QImage m_last;
     LONG m_width = 0, m_height = 0;
     REFERENCE_TIME m_avgTime = 0;
     QSize m_aspect;  // the picture's display aspect, from upstream; empty: the frame's size
+    REFERENCE_TIME m_lastDrawn = 0;  // clock time of the last picture drawn while playing
+    LONG m_dropped = 0;
     OAHWND m_owner = 0, m_drain = 0;
     QRect m_rect;
     bool m_visible = true, m_fullScreen = false;
