@@ -405,6 +405,36 @@ TEST(TemporaryDestroy, AFailedRebuildIsReportedAndTheNextSeekTriesAgain)
     EXPECT_TRUE(QTest::qWaitFor([&] { return FrameNumberOfImage(r->LastFrame()) == 40; }, 5000));
 }
 
+TEST(SelectVideoStream, TheOtherStreamsChainReplacesTheFirstOne)
+{
+    VANTOREL_REQUIRE_FIXTURE(QStringLiteral("ts_two_programs.ts"));
+    PausedPlayer p(FixturePath(QStringLiteral("ts_two_programs.ts")));
+    ASSERT_EQ(p.created, S_OK);
+    CMpegPlayerAdv& player = p.player;
+    ASSERT_EQ(player.VideoPinCount(), 2);
+    DSUtils::CDSFilter splitter = player.Splitter();
+    const auto rendererBehind = [&](int stream) {
+        DSUtils::CDSFilter r;
+        return SUCCEEDED(player.GetVideoRenderer(stream, &r)) && r.Filter() == player.FindVideoRenderer().Filter();
+    };
+    EXPECT_TRUE(rendererBehind(0));
+    EXPECT_FALSE(rendererBehind(1));
+    ASSERT_EQ(player.Stop(FALSE), S_OK);
+    ComPtr<IBaseFilter> oldRenderer(player.FindVideoRenderer().Filter());
+
+    player.SelectVideoStream(0, 1, false);
+    EXPECT_EQ(player.ViewState().activeVideoStream, 1);
+    EXPECT_TRUE(player.HasVideo());
+    EXPECT_TRUE(rendererBehind(1));
+    EXPECT_FALSE(rendererBehind(0)) << "the first stream's chain is gone";
+    EXPECT_NE(player.FindVideoRenderer().Filter(), oldRenderer.Get());
+    CVideoRenderer* r = RendererOf(player);
+    ASSERT_NE(r, nullptr);
+    // The second program's pictures follow on the new chain (its video starts 21.333 ms after
+    // the audio: the AAC encoder's delay).
+    EXPECT_EQ(FrameShownAfter(player, [&] { player.SetPosition(213330 + AtFrame(30) + kFrame / 2, 0); }), 30);
+}
+
 // ---- Video window ----
 TEST_F(Mp4Player, ThePictureFollowsZoomAndPanAndShowsTheFrameInItsPane)
 {
