@@ -117,16 +117,13 @@ void CMpegPlayerAdv::NotifyMapPosition(REFERENCE_TIME position)
 
 LONG CMpegPlayerAdv::GetGraphState(LONG msTimeout)
 {
+    const LONG state = CMpegPlayerAdvBase::GetGraphState(msTimeout);
+    if (state != StateCantCue)
+        return state;
+    // A graph that cannot cue (a live source) is still in the state it reports.
     SdkUtils::CW32AutoLock lock(m_GraphLock);
-    if (!m_pMediaControl)
-        return StateNoGraph;
     OAFilterState fs = 0;
-    const HRESULT hr = m_pMediaControl->GetState(msTimeout, &fs);
-    if (hr == S_OK || hr == VFW_S_CANT_CUE)
-        return LONG(fs);
-    if (hr == VFW_S_STATE_INTERMEDIATE)
-        return StateTransition;
-    return StateError;
+    return m_pMediaControl && SUCCEEDED(m_pMediaControl->GetState(0, &fs)) ? LONG(fs) : state;
 }
 
 // ---- Positions ----
