@@ -286,6 +286,54 @@ TEST(AudioClock, TheAudioHeardIsMatchedToTheTimeItWasDue)
     EXPECT_EQ(AudioDueAt(pushes, 38400, 0), INT64_MIN);
 }
 
+// Behind the clock while playing, the renderer skips pictures (one still every quarter
+// second) so the ones that follow are on time again with the audio.
+TEST(AudioClock, PicturesTooLateWhilePlayingAreSkipped)
+{
+    SetUpMediaGraph();
+    auto renderer = ComPtr<IBaseFilter>::Attach(static_cast<IBaseFilter*>(new CVideoRenderer(CLSID_VideoRendererDefault)));
+    auto* r = static_cast<CVideoRenderer*>(renderer.Get());
+    VIDEOINFOHEADER vih {};
+    vih.AvgTimePerFrame = kFrame;
+    vih.bmiHeader.biWidth = 32;
+    vih.bmiHeader.biHeight = 16;
+    vih.bmiHeader.biBitCount = 32;
+    CMediaType mt;
+    mt.majortype = MEDIATYPE_Video;
+    mt.subtype = MEDIASUBTYPE_RGB32;
+    mt.formattype = FORMAT_VideoInfo;
+    mt.SetFormat(reinterpret_cast<BYTE*>(&vih), sizeof(vih));
+    ASSERT_EQ(r->SetMediaType(&mt), S_OK);
+    auto clock = ComPtr<IReferenceClock>::Attach(new CSystemClock);
+    renderer->SetSyncSource(clock.Get());
+    REFERENCE_TIME now = 0;
+    clock->GetTime(&now);
+    ASSERT_EQ(renderer->Pause(), S_OK);
+    ASSERT_EQ(renderer->Run(now - 10000000), S_OK);  // the stream began 1 s ago
+    const auto show = [&](REFERENCE_TIME start) {
+        auto sample = ComPtr<IMediaSample>::Attach(new CMediaSample(32 * 16 * 4));
+        sample->SetActualDataLength(32 * 16 * 4);
+        REFERENCE_TIME end = start + kFrame;
+        sample->SetTime(&start, &end);
+        return r->DoRenderSample(sample.Get());
+    };
+    const struct {
+        REFERENCE_TIME start;
+        LONG dropped;
+    } rows[] = {
+        {0, 0},                // a second late, but nothing drawn for a while: drawn
+        {kFrame, 1},           // late again right after: skipped
+        {2 * kFrame, 2},       // and again
+        {10000000 + 3 * kFrame, 2},  // early: drawn
+    };
+    for (const auto& row : rows) {
+        EXPECT_EQ(show(row.start), S_OK);
+        EXPECT_EQ(r->DroppedCount(), row.dropped) << row.start;
+    }
+    EXPECT_FALSE(r->LastFrame().isNull());
+    renderer->Stop();
+}
+
 // ---- Positioning thread ----
 TEST_F(Mp4Player, ThePositioningThreadShowsTheLatestRequestAndPostsItsPositionsInOrder)
 {
