@@ -363,6 +363,8 @@ public:
     // Builds the graph again, paused at the kept position; S_FALSE when nothing was released,
     // the build's failure when it fails.
     HRESULT RestoreGraph();
+    // The same with the build on the worker; done runs on the owner's thread with the result.
+    void RestoreGraphAsync(std::function<void(HRESULT)> done);
     bool IsTemporaryDestroyed() const { return m_bTemporaryDestroyed; }
     // Waits (bounded) for a pending state change, stops and releases the graph.
     void ResetGraph();
@@ -383,6 +385,8 @@ protected:
     HRESULT ProcessGraphEvent() override;  // the player tick, then the graph's events
 
 private:
+    // RestoreGraph's steps after a successful build: windows, pause, the seek back.
+    HRESULT FinishRestore();
     REFERENCE_TIME FrameStep() const { return m_rtAvgTimePerFrame > 0 ? m_rtAvgTimePerFrame : m_rtFrameDuration; }
     // The plain seek under the graph lock; stop 0: none.
     HRESULT SeekBase(REFERENCE_TIME position, REFERENCE_TIME stop);

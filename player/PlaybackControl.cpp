@@ -436,6 +436,8 @@ HRESULT CMpegPlayerAdv::RestoreGraph()
 {
     if (!m_bTemporaryDestroyed)
         return S_FALSE;
+    if (IsCreating())
+        return VFW_E_WRONG_STATE;  // RestoreGraphAsync is building it
     g_Logger.Write(u"CMpegPlayerAdv::RestoreGraph begin\r\n");
     const HRESULT built = CreateGraph();
     if (FAILED(built)) {
@@ -443,6 +445,11 @@ HRESULT CMpegPlayerAdv::RestoreGraph()
         g_Logger.Write(u"CMpegPlayerAdv::RestoreGraph failed hr= ").Write(QString::number(quint32(built), 16)).Write(u"\r\n");
         return built;
     }
+    return FinishRestore();
+}
+
+HRESULT CMpegPlayerAdv::FinishRestore()
+{
     int video = m_view.activeVideoStream;
     ClampVideoStreamIndex(video);
     if (video >= 0) {
@@ -456,6 +463,23 @@ HRESULT CMpegPlayerAdv::RestoreGraph()
     const HRESULT hr = SeekBase(m_rtRestorePosition, 0);
     g_Logger.Write(u"CMpegPlayerAdv::RestoreGraph end\r\n");
     return hr;
+}
+
+void CMpegPlayerAdv::RestoreGraphAsync(std::function<void(HRESULT)> done)
+{
+    if (!m_bTemporaryDestroyed) {
+        PostToOwnerThread([done] {
+            if (done)
+                done(S_FALSE);
+        });
+        return;
+    }
+    g_Logger.Write(u"CMpegPlayerAdv::RestoreGraph begin\r\n");
+    StartWorker([this] { return CreateGraph(); }, [this, done](HRESULT built) {
+        const HRESULT hr = FAILED(built) ? built : FinishRestore();
+        if (done)
+            done(hr);
+    });
 }
 
 void CMpegPlayerAdv::SelectVideoStream(int oldStream, int newStream, bool twin)

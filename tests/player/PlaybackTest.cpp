@@ -391,8 +391,11 @@ TEST(Observers, NotifiedInOrderOfRegistrationAndNullIsIgnored)
 }
 
 // ---- Release and rebuild around an engine run ----
-TEST(TemporaryDestroy, TheGraphIsReleasedAndComesBackPausedAtThePosition)
+class TemporaryDestroy : public ::testing::TestWithParam<bool> {};
+
+TEST_P(TemporaryDestroy, TheGraphIsReleasedAndComesBackPausedAtThePosition)
 {
+    const bool async = GetParam();
     VANTOREL_REQUIRE_FIXTURE(QStringLiteral("mp4_h264_2aac.mp4"));
     QTemporaryDir dir;
     const QString file = dir.filePath(QStringLiteral("clip.mp4"));
@@ -416,7 +419,19 @@ TEST(TemporaryDestroy, TheGraphIsReleasedAndComesBackPausedAtThePosition)
     EXPECT_EQ(player.TemporaryDestroy(), S_FALSE);
 
     // The engine rewrote the file under the same name: the rebuilt graph reads it again.
-    ASSERT_EQ(player.RestoreGraph(), S_OK);
+    if (async) {
+        HRESULT result = E_ABORT;
+        QThread* thread = nullptr;
+        player.RestoreGraphAsync([&](HRESULT hr) {
+            result = hr;
+            thread = QThread::currentThread();
+        });
+        EXPECT_TRUE(QTest::qWaitFor([&] { return result != E_ABORT; }, 5000));
+        EXPECT_EQ(result, S_OK);
+        EXPECT_EQ(thread, qApp->thread());
+    } else {
+        ASSERT_EQ(player.RestoreGraph(), S_OK);
+    }
     EXPECT_FALSE(player.IsTemporaryDestroyed());
     EXPECT_TRUE(pane.isVisible());
     EXPECT_EQ(player.GetGraphState(2000), DSUtils::CDSPlayer::StatePaused);
@@ -429,7 +444,10 @@ TEST(TemporaryDestroy, TheGraphIsReleasedAndComesBackPausedAtThePosition)
         << "the picture is in its pane again";
 }
 
-TEST(TemporaryDestroy, AFailedRebuildIsReportedAndTheNextSeekTriesAgain)
+INSTANTIATE_TEST_SUITE_P(OnTheCallerOrTheWorker, TemporaryDestroy, ::testing::Bool(),
+                         [](const auto& info) { return std::string(info.param ? "Worker" : "Caller"); });
+
+TEST(TemporaryDestroyFailure, AFailedRebuildIsReportedAndTheNextSeekTriesAgain)
 {
     VANTOREL_REQUIRE_FIXTURE(QStringLiteral("mp4_h264_2aac.mp4"));
     QTemporaryDir dir;
