@@ -7,7 +7,9 @@
 //
 // Threads: the player is configured and destroyed on its owner's thread. CreateGraph may run on
 // any one thread at a time; CreateGraphAsync runs it on a worker the player owns and reports on
-// the owner's thread, so the UI never waits for graph building. Nothing here shows a window:
+// the owner's thread, so the UI never waits for graph building. Run, Pause and Stop may come
+// from any thread and are carried out one at a time; SetPositionDirect also comes from the
+// positioning thread. Reports to the view are queued to the owner's thread. Nothing here shows a window:
 // messages meant for the user are collected (TakeMessages) and shown by the view afterwards.
 #include <QString>
 #include <atomic>

@@ -1,8 +1,6 @@
 // Playback control of the preview player: commands, seeks within the playable length, frame
 // steps, the reports to the view, and the release and rebuild of the graph around engine runs.
-#include <QThread>
-#include <QWidget>
-#include <cmath>
+#include <algorithm>
 
 #include "MpegPlayer.h"
 #include "components/editengine/EditEngineInterfaces.h"

@@ -6,7 +6,6 @@
 #include <cmath>
 
 #include "MpegPlayer.h"
-#include "core/Logger.h"
 #include "platform/win/Wnd.h"
 
 using DSUtils::CDSFilter;
