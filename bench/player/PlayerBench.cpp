@@ -60,7 +60,9 @@ bool PumpUntil(Fn done, int timeoutMs)
     while (!done()) {
         if (Clock::now() > end)
             return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+        QCoreApplication::processEvents();
+        // Not a busy loop: the player's threads get the processors.
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     return true;
 }
@@ -155,9 +157,14 @@ int Play(const QString& file, double seconds)
     double peakRss = 0;
     s.player->Run(FALSE);
     const auto t0 = Clock::now();
+    auto sampled = t0;
     PumpUntil([&] {
-        peakRss = std::max(peakRss, Memory().first);
-        return Ms(Clock::now() - t0) >= seconds * 1000;
+        const auto now = Clock::now();
+        if (now - sampled > std::chrono::milliseconds(500)) {
+            sampled = now;
+            peakRss = std::max(peakRss, Memory().first);
+        }
+        return Ms(now - t0) >= seconds * 1000;
     }, int(seconds * 1000) + 1000);
     const double elapsed = Ms(Clock::now() - t0) / 1000;
     const REFERENCE_TIME position = s.player->GetPosition();

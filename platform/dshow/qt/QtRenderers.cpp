@@ -190,7 +190,15 @@ HRESULT CVideoRenderer::DoRenderSample(IMediaSample* pSample)
     BYTE* data = nullptr;
     if (FAILED(pSample->GetPointer(&data)) || pSample->GetActualDataLength() < need)
         return S_OK;  // a short sample is skipped, not read past its end
-    QImage frame(w, rows, QImage::Format_RGB32);
+    // The picture before last is written over once nobody holds it: a 4K frame is 33 MB, and
+    // a fresh one each time costs more than the copy.
+    QImage frame;
+    {
+        std::lock_guard lk(m_mutex);
+        frame = std::exchange(m_spare, QImage());
+    }
+    if (frame.size() != QSize(w, rows) || !frame.isDetached())
+        frame = QImage(w, rows, QImage::Format_RGB32);
     for (int y = 0; y < rows; ++y) {
         // A positive height is a bottom-up bitmap.
         const BYTE* src = data + int64_t(h > 0 ? rows - 1 - y : y) * w * 4;
@@ -200,7 +208,7 @@ HRESULT CVideoRenderer::DoRenderSample(IMediaSample* pSample)
     QSize aspect;
     {
         std::lock_guard lk(m_mutex);
-        m_last = frame;
+        m_spare = std::exchange(m_last, frame);
         widget = m_widget;
         aspect = m_aspect;
     }

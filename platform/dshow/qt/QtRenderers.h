@@ -86,6 +86,7 @@ private:
     mutable std::mutex m_mutex;  // guards the values below
     QPointer<CVideoWidget> m_widget;
     QImage m_last;
+    QImage m_spare;  // the picture before m_last, for reuse
     LONG m_width = 0, m_height = 0;
     REFERENCE_TIME m_avgTime = 0;
     QSize m_aspect;  // the picture's display aspect, from upstream; empty: the frame's size
