@@ -176,14 +176,24 @@ TEST_F(Mp4Player, TheEndOfTheRangeAndTicksReachTheViewOnItsOwnThread)
     EXPECT_LT(player.GetPosition(), AtFrame(70));
     ASSERT_FALSE(p->callback.positions.empty());
     EXPECT_EQ(p->callback.positions.back(), player.GetDuration());
-    // The stream's end arrives as event 2 on the owner's thread; the graph is not stopped.
-    player.SetVideoLength(0);
-    ASSERT_EQ(player.SetPosition(player.GetDuration() - 3 * kFrame, 0), S_OK);
-    p->callback.events.clear();
-    EXPECT_TRUE(QTest::qWaitFor([&] {
-        return std::find(p->callback.events.begin(), p->callback.events.end(), 2) != p->callback.events.end();
-    }, 5000));
     EXPECT_FALSE(p->callback.offThread) << "reports are queued to the owner's thread";
+}
+
+TEST(PlayerEnd, TheStreamsEndReachesTheViewOnItsOwnThreadAndTheGraphRunsOn)
+{
+    // A file with video only: the graph's completion waits for one renderer.
+    VANTOREL_REQUIRE_FIXTURE(QStringLiteral("mp4_h264_anamorphic.mp4"));
+    PausedPlayer p(FixturePath(QStringLiteral("mp4_h264_anamorphic.mp4")));
+    ASSERT_EQ(p.created, S_OK);
+    CMpegPlayerAdv& player = p.player;
+    ASSERT_EQ(player.SetPosition(player.GetDuration() - 3 * kFrame, 0), S_OK);
+    ASSERT_EQ(player.GetGraphState(2000), DSUtils::CDSPlayer::StatePaused);
+    p.callback.events.clear();
+    ASSERT_EQ(player.Run(FALSE), S_OK);
+    EXPECT_TRUE(QTest::qWaitFor([&] {
+        return std::find(p.callback.events.begin(), p.callback.events.end(), 2) != p.callback.events.end();
+    }, 5000));
+    EXPECT_FALSE(p.callback.offThread) << "reports are queued to the owner's thread";
     EXPECT_EQ(player.GetGraphState(1000), DSUtils::CDSPlayer::StateRunning);
 }
 
@@ -498,7 +508,9 @@ TEST(SelectVideoStream, TheOtherStreamsChainReplacesTheFirstOne)
     ASSERT_NE(r, nullptr);
     // The second program's pictures follow on the new chain (its video starts 21.333 ms after
     // the audio: the AAC encoder's delay).
-    EXPECT_EQ(FrameShownAfter(player, [&] { player.SetPosition(213330 + AtFrame(30) + kFrame / 2, 0); }), 30);
+    // The graph was stopped: the seek pauses it first, showing where it stood, then the frame.
+    EXPECT_TRUE(SUCCEEDED(player.SetPosition(213330 + AtFrame(30) + kFrame / 2, 0)));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return FrameNumberOfImage(r->LastFrame()) == 30; }, 5000));
 }
 
 // ---- Video window ----
