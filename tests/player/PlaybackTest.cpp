@@ -264,15 +264,25 @@ TEST(AudioClock, TheGraphClockRunsAtTheRateItIsGivenWithoutSteps)
     };
     clock->SetRateAdjustment(20000);
     EXPECT_EQ(clock->RateAdjustment(), CSystemClock::kMaxRatePpm);
-    const auto steady0 = std::chrono::steady_clock::now();
-    const REFERENCE_TIME t0 = tick();
+    // The clock read between two steady readings close together (a busy machine may take the
+    // processor away between them): the clock time and the steady time it belongs to.
+    const auto paired = [&] {
+        for (;;) {
+            const auto before = std::chrono::steady_clock::now();
+            const REFERENCE_TIME t = tick();
+            const auto after = std::chrono::steady_clock::now();
+            if (after - before < std::chrono::microseconds(200))
+                return std::make_pair(double(t), std::chrono::duration<double>(before.time_since_epoch() + (after - before) / 2).count() * 1e7);
+        }
+    };
+    const auto [t0, s0] = paired();
     for (int i = 0; i < 20; ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
         tick();
     }
-    const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - steady0).count() * 1e7;
+    const auto [t1, s1] = paired();
     // Half a percent faster than the wall: 2 ms over 400 ms, well above the rounding.
-    EXPECT_NEAR(double(tick() - t0) / wall, 1.005, 0.001);
+    EXPECT_NEAR((t1 - t0) / (s1 - s0), 1.005, 0.001);
     clock->SetRateAdjustment(-20000);
     EXPECT_EQ(clock->RateAdjustment(), -CSystemClock::kMaxRatePpm);
     tick();
