@@ -189,5 +189,8 @@ gen mkv_h264_aac_lang.mkv -f lavfi -i "$vsrc" -f lavfi -i "$asrc" -f lavfi -i "$
   -map 0:v -map 1:a -map 2:a "${x264[@]}" -c:a aac -b:a 96k \
   -metadata:s:v:0 language=ger -metadata:s:a:0 language=fre -metadata:s:a:1 language=jpn \
   -disposition:a:0 0 -disposition:a:1 default+comment -f matroska
+# Anamorphic: 320x240 pixels 4:3 wide each, shown 16:9 (2 s).
+gen mp4_h264_anamorphic.mp4 -f lavfi -i "$vsrc" -t 2 -vf setsar=4/3 "${x264[@]}" -an -f mp4
+
 echo "$me" > "$stamp"
 echo "Fixtures ready in $out"
