@@ -151,5 +151,12 @@ ffmpeg "${common[@]}" -f lavfi -i "$vsrc" -c:v wmv2 -g 25 -q:v 4 \
   -fflags +bitexact -flags:v +loop+bitexact -map_metadata -1 -f asf "$out/.tmp.asf_wmv2_loop.wmv"
 mv -f "$out/.tmp.asf_wmv2_loop.wmv" "$out/asf_wmv2_loop.wmv"
 
+# A transport stream with more than audio and video: a DVB subtitle PID (one raw display set,
+# page 1, empty) and a private data PID no demuxer knows (the subtitle script's text as it is).
+printf '\x0f\x10\x00\x01\x00\x02\x00\x00\x0f\x80\x00\x01\x00\x00\xff' > "$out/.tmp.page.dvbsub"
+gen ts_h264_aac_sub_data.ts -f lavfi -i "$vsrc" -f lavfi -i "$asrc" -f dvbsub -i "$out/.tmp.page.dvbsub" -i "$out/subs.srt" \
+  -map 0 -map 1 -map 2 -map 3 "${x264[@]}" -c:a aac -b:a 128k -c:s copy -f mpegts
+rm -f "$out/.tmp.page.dvbsub"
+
 echo "$me" > "$stamp"
 echo "Fixtures ready in $out"
