@@ -66,15 +66,23 @@ bool NameVideoFourCC(const QString& code, QString& shortName, QString& descripti
     return false;
 }
 
-void GetAudioCodecInfo(const MediaTypeView& mt, QString& shortName, QString& description)
+namespace {
+// Starts both texts at "Unknown" and "None"; the setter it returns gives a row's texts.
+auto StartAnswer(QString& shortName, QString& description)
 {
     shortName = QStringLiteral("Unknown");
     description = QStringLiteral("None");
-    const GUID& s = mt.subtype;
-    auto set = [&](const char* name, const char* text) {
+    return [&shortName, &description](const char* name, const char* text) {
         shortName = QString::fromLatin1(name);
         description = QString::fromLatin1(text);
     };
+}
+} // namespace
+
+void GetAudioCodecInfo(const MediaTypeView& mt, QString& shortName, QString& description)
+{
+    const auto set = StartAnswer(shortName, description);
+    const GUID& s = mt.subtype;
     if (s == kSubtypeVorbis2) set("Vorbis2", "Vorbis2 Audio");
     else if (IsWaveTag(s, 0x2001) || s == kSubtypeDts) set("DTS", "Digital Theater System Audio");
     else if (IsWaveTag(s, 0x2000) || s == kSubtypeDolbyAc3) set("AC3", "FAST Multimedia AG DVM (Dolby AC3)");
@@ -139,13 +147,8 @@ void GetVideoCodecInfo(const MediaTypeView& mt, QString& shortName, QString& des
 
 void GetTextFormatInfo(const MediaTypeView& mt, QString& shortName, QString& description)
 {
-    shortName = QStringLiteral("Unknown");
-    description = QStringLiteral("None");
+    const auto set = StartAnswer(shortName, description);
     const GUID& s = mt.subtype;
-    auto set = [&](const char* name, const char* text) {
-        shortName = QString::fromLatin1(name);
-        description = QString::fromLatin1(text);
-    };
     if (s == kSubtypeUtf8) set("UTF8", "UTF-8 Plain Text");
     else if (s == kSubtypeSsa) set("SSA", "Advanced Sub Station Alpha");
     else if (s == kSubtypeAss) set("ASS", "Advanced Sub Station Alpha");

@@ -120,11 +120,12 @@ ComPtr<IMediaControl> CDSPlayer::LockedMediaControl()
 
 LONG CDSPlayer::GetGraphState(LONG msTimeout)
 {
-    SdkUtils::CW32AutoLock lock(m_GraphLock);
-    if (!m_pMediaControl)
+    // The wait for the graph happens outside the lock, so it holds up no other caller.
+    const ComPtr<IMediaControl> mc = LockedMediaControl();
+    if (!mc)
         return StateNoGraph;
     OAFilterState fs = 0;
-    const HRESULT hr = m_pMediaControl->GetState(msTimeout, &fs);
+    const HRESULT hr = mc->GetState(msTimeout, &fs);
     if (hr == S_OK)
         return LONG(fs);
     if (hr == VFW_S_STATE_INTERMEDIATE)

@@ -383,14 +383,22 @@ HRESULT CDSGraph::CreateGraph()
 
 void CDSGraph::Reset()
 {
-    SdkUtils::CW32AutoLock lock(m_GraphLock);  // the player thread reads these under it
+    // Taken out under the lock the player thread reads them under; the last references, which
+    // may stop the graph and join its threads, go after it is left.
+    ComPtr<IEnumFilters> enumFilters;
+    ComPtr<IMediaControl> mediaControl;
+    ComPtr<IMediaSeeking> mediaSeeking;
+    ComPtr<IMediaEventEx> mediaEvent;
+    ComPtr<IGraphConfig> graphConfig;
+    ComPtr<IGraphBuilder> graph;
+    SdkUtils::CW32AutoLock lock(m_GraphLock);
     m_bCreated = false;
-    m_pEnumFilters.Reset();
-    m_pMediaControl.Reset();
-    m_pMediaSeeking.Reset();
-    m_pMediaEvent.Reset();
-    m_pGraphConfig.Reset();
-    m_pGraph.Reset();
+    enumFilters = std::move(m_pEnumFilters);
+    mediaControl = std::move(m_pMediaControl);
+    mediaSeeking = std::move(m_pMediaSeeking);
+    mediaEvent = std::move(m_pMediaEvent);
+    graphConfig = std::move(m_pGraphConfig);
+    graph = std::move(m_pGraph);
 }
 
 HRESULT CDSGraph::QueryInterfaces()

@@ -103,7 +103,7 @@ public:
 protected:
     ComPtr<IGraphBuilder> m_pGraph;
     bool m_bCreated = false;
-    SdkUtils::CW32CritSec m_GraphLock;  // taken around IMediaControl::GetState and by seeks
+    SdkUtils::CW32CritSec m_GraphLock;  // guards the interface pointers; never held across a call into the graph
     ComPtr<IEnumFilters> m_pEnumFilters;
     ComPtr<IMediaControl> m_pMediaControl;
     ComPtr<IMediaSeeking> m_pMediaSeeking;

@@ -105,33 +105,23 @@ tagMEDIAFILEINFO::tagMEDIAFILEINFO()
     std::memset(static_cast<void*>(this), 0, sizeof(*this));
 }
 
-CMediaTypeChecker::CMediaTypeChecker()
-{
-    Reset();
-}
+CMediaTypeChecker::CMediaTypeChecker() = default;
 
 CMediaTypeChecker::CMediaTypeChecker(const QString& path, int32_t type, HRESULT* phr, const QString& profile,
                                      const QString& componentsPath, int32_t altMpegSource, int32_t flags)
-    : m_strProfile(profile), m_strComponentsPath(componentsPath), m_nAltMpegSource(altMpegSource)
 {
-    Reset();
+    m_strProfile = profile;
+    m_strComponentsPath = componentsPath;
+    m_nAltMpegSource = altMpegSource;
     DetectFileType(path, QString(), type, phr, flags);
 }
 
-CMediaTypeChecker::CMediaTypeChecker(const CMediaTypeChecker& other)
-{
-    Reset();
-    CopyFrom(other);
-}
-
-CMediaTypeChecker& CMediaTypeChecker::operator=(const CMediaTypeChecker& other)
-{
-    if (this != &other)
-        CopyFrom(other);
-    return *this;
-}
-
 CMediaTypeChecker::~CMediaTypeChecker()
+{
+    DropGraph();
+}
+
+void CMediaTypeChecker::DropGraph()
 {
     ReleaseGraph();
     // A graph left by an analysis that ended before the type was known goes as well.
@@ -139,119 +129,6 @@ CMediaTypeChecker::~CMediaTypeChecker()
     m_pFirstSplitter.Reset();
     m_pSourceFilter.Reset();
     m_pGraphBuilder.Reset();
-}
-
-void CMediaTypeChecker::CopyFrom(const CMediaTypeChecker& other)
-{
-    if (this == &other)
-        return;
-    std::memcpy(m_reserved, other.m_reserved, sizeof(m_reserved));
-    m_nDVFlag = other.m_nDVFlag;
-    m_bTextSubtitle = other.m_bTextSubtitle;
-    m_mtTextSubtitle = other.m_mtTextSubtitle;
-    // Every field follows the other analysis, so nothing of an earlier file survives a copy.
-    m_strTextSubtitleName = other.m_strTextSubtitleName;
-    m_strProfile = other.m_strProfile;
-    m_strComponentsPath = other.m_strComponentsPath;
-    m_nAudioBitRate = other.m_nAudioBitRate;
-    m_nAudioSampleRate = other.m_nAudioSampleRate;
-    m_nAudioChannels = other.m_nAudioChannels;
-    m_nAudioFormatTag = other.m_nAudioFormatTag;
-    m_nAudioVbr = other.m_nAudioVbr;
-    m_nVideoWidth = other.m_nVideoWidth;
-    m_nVideoHeight = other.m_nVideoHeight;
-    m_dwVideoFourCC = other.m_dwVideoFourCC;
-    m_dwTextFourCC = other.m_dwTextFourCC;
-    m_nSplitterOutputCount = other.m_nSplitterOutputCount;
-    m_rtDuration = other.m_rtDuration;
-    m_rtAvgTimePerFrame = other.m_rtAvgTimePerFrame;
-    m_audioSubtype = other.m_audioSubtype;
-    m_videoSubtype = other.m_videoSubtype;
-    m_textSubtype = other.m_textSubtype;
-    m_mtVideo = other.m_mtVideo;
-    m_mtText = other.m_mtText;
-    m_mtAudio = other.m_mtAudio;
-    m_nAltMpegSource = other.m_nAltMpegSource;
-    m_strSecondCameraFile = other.m_strSecondCameraFile;
-    m_headerData = other.m_headerData;
-    m_strPath = other.m_strPath;
-    m_strIndexFile = other.m_strIndexFile;
-    m_nDumpCounter = other.m_nDumpCounter;
-    m_bTypeKnown = other.m_bTypeKnown;
-    m_nFileType = other.m_nFileType;
-    m_nTimelineSourceFileType = other.m_nTimelineSourceFileType;
-    m_nAviScale = other.m_nAviScale;
-    m_nAviRate = other.m_nAviRate;
-    m_nAudioCount = other.m_nAudioCount;
-    m_nVideoCount = other.m_nVideoCount;
-    m_nSubtitleCount = other.m_nSubtitleCount;
-    m_bMkvFlag = other.m_bMkvFlag;
-    m_strTimelineMediaFile = other.m_strTimelineMediaFile;
-    m_rtLastSample = other.m_rtLastSample;
-    m_rtLastVideoSample = other.m_rtLastVideoSample;
-    m_sideFiles = other.m_sideFiles;
-    m_videoPrograms = other.m_videoPrograms;
-    m_audioPrograms = other.m_audioPrograms;
-    m_subtitlePrograms = other.m_subtitlePrograms;
-    m_videoNames = other.m_videoNames;
-    m_audioNames = other.m_audioNames;
-    m_subtitleNames = other.m_subtitleNames;
-    m_sampleTimes = other.m_sampleTimes;
-    m_videoFormats = other.m_videoFormats;
-    m_audioFormats = other.m_audioFormats;
-    m_videoTypes = other.m_videoTypes;
-    m_audioTypes = other.m_audioTypes;
-    m_subtitleTypes = other.m_subtitleTypes;
-}
-
-void CMediaTypeChecker::Reset()
-{
-    m_pStreamFilter.Reset();
-    m_pFirstSplitter.Reset();
-    m_pSourceFilter.Reset();
-    m_pGraphBuilder.Reset();
-    m_bTextSubtitle = 0;
-    m_nSplitterOutputCount = 0;
-    m_nDVFlag = 0;
-    m_bTypeKnown = 0;
-    m_nAudioVbr = 0;
-    m_audioSubtype = m_videoSubtype = m_textSubtype = GUID_NULL;
-    m_headerData.clear();
-    m_nDumpCounter = 0;
-    m_rtAvgTimePerFrame = 0;
-    m_rtDuration = 0;
-    m_nAudioCount = m_nVideoCount = m_nSubtitleCount = 0;
-    m_nFileType = 0;
-    m_nTimelineSourceFileType = 0;
-    m_bMkvFlag = 0;
-    m_rtLastSample = 0;
-    m_rtLastVideoSample = 0;
-    m_nAviScale = m_nAviRate = 0;
-    m_sideFiles.clear();
-    m_videoPrograms.clear();
-    m_audioPrograms.clear();
-    m_subtitlePrograms.clear();
-    m_videoNames.clear();
-    m_audioNames.clear();
-    m_subtitleNames.clear();
-    m_sampleTimes.clear();
-    m_videoFormats.clear();
-    m_audioFormats.clear();
-    m_videoTypes.clear();
-    m_audioTypes.clear();
-    m_subtitleTypes.clear();
-    m_strSecondCameraFile.clear();
-    m_strTimelineMediaFile.clear();
-    m_strTextSubtitleName.clear();
-    FreeMediaType(m_mtVideo);
-    FreeMediaType(m_mtAudio);
-    FreeMediaType(m_mtText);
-    FreeMediaType(m_mtTextSubtitle);
-}
-
-void CMediaTypeChecker::FreeHeaderData()
-{
-    m_headerData.clear();
 }
 
 void CMediaTypeChecker::SetHeaderData(const BYTE* data, int32_t length)

@@ -104,20 +104,92 @@ struct tagMEDIAFILEINFO {
     tagMEDIAFILEINFO();
 };
 
-class CMediaTypeChecker {
-public:
+// What one analysis found: a value, copied whole by the default copy.
+struct MediaAnalysisResult {
     static constexpr uint32_t kNoFourCC = 0x454E4F4E;  // "NONE"
+
+    BYTE m_reserved[40] = {};
+    int32_t m_nDVFlag = 0;
+    QString m_strProfile;
+    QString m_strComponentsPath;
+    int32_t m_nAudioBitRate = 0;
+    int32_t m_nAudioSampleRate = 0;
+    int32_t m_nAudioChannels = 0;
+    int32_t m_nAudioFormatTag = -1;
+    int32_t m_nAudioVbr = 0;
+    int32_t m_nVideoWidth = 0;
+    int32_t m_nVideoHeight = 0;
+    uint32_t m_dwVideoFourCC = kNoFourCC;
+    uint32_t m_dwTextFourCC = kNoFourCC;
+    int32_t m_nSplitterOutputCount = 0;
+    int64_t m_rtDuration = 0;
+    int64_t m_rtAvgTimePerFrame = 0;
+    GUID m_audioSubtype {};
+    GUID m_videoSubtype {};
+    GUID m_textSubtype {};
+    CMediaType m_mtVideo;
+    CMediaType m_mtText;
+    CMediaType m_mtAudio;
+    int32_t m_nAltMpegSource = 0;
+    QString m_strSecondCameraFile;
+    std::vector<BYTE> m_headerData;  // empty: no header data
+    QString m_strPath;
+    QString m_strIndexFile;
+    int32_t m_nDumpCounter = 0;
+    BYTE m_bTypeKnown = 0;
+    int32_t m_nFileType = 0;
+    int32_t m_nTimelineSourceFileType = 0;
+    int32_t m_nAviScale = 0;
+    int32_t m_nAviRate = 0;
+    int32_t m_nAudioCount = 0;
+    int32_t m_nVideoCount = 0;
+    int32_t m_nSubtitleCount = 0;
+    BYTE m_bMkvFlag = 0;
+    QString m_strTimelineMediaFile;
+    int64_t m_rtLastSample = 0;
+    int64_t m_rtLastVideoSample = 0;
+    QStringList m_sideFiles;
+    std::vector<int32_t> m_videoPrograms, m_audioPrograms, m_subtitlePrograms;
+    QStringList m_videoNames, m_audioNames, m_subtitleNames;
+    std::vector<int64_t> m_sampleTimes;
+    std::vector<tagVIDEOSTREAMFORMAT> m_videoFormats;
+    std::vector<tagAUDIOSTREAMFORMAT> m_audioFormats;
+    std::vector<CMediaType> m_videoTypes, m_audioTypes, m_subtitleTypes;
+    BYTE m_bTextSubtitle = 0;
+    CMediaType m_mtTextSubtitle;
+    QString m_strTextSubtitleName;
+};
+
+// The analysis graph and its filters belong to the object that built them: a copy of the
+// object starts without them, and assigning another analysis keeps the ones it has.
+struct CAnalysisGraphRefs {
+    CAnalysisGraphRefs() = default;
+    CAnalysisGraphRefs(const CAnalysisGraphRefs&) {}
+    CAnalysisGraphRefs& operator=(const CAnalysisGraphRefs&) { return *this; }
+
+    // 1..5: the graph, its source, the filter whose outputs are the streams, the first
+    // splitter (an AVI splitter in front of a DV splitter) and a spare.
+    ComPtr<IGraphBuilder> m_pGraphBuilder;
+    ComPtr<IBaseFilter> m_pSourceFilter;
+    ComPtr<IBaseFilter> m_pStreamFilter;
+    ComPtr<IBaseFilter> m_pFirstSplitter;
+    ComPtr<IUnknown> m_pSpare;
+};
+
+class CMediaTypeChecker : private MediaAnalysisResult, private CAnalysisGraphRefs {
+public:
+    using MediaAnalysisResult::kNoFourCC;
 
     CMediaTypeChecker();
     CMediaTypeChecker(const QString& path, int32_t type, HRESULT* phr, const QString& profile,
                       const QString& componentsPath, int32_t altMpegSource, int32_t flags);
-    CMediaTypeChecker(const CMediaTypeChecker& other);
-    CMediaTypeChecker& operator=(const CMediaTypeChecker& other);
+    CMediaTypeChecker(const CMediaTypeChecker& other) = default;
+    CMediaTypeChecker& operator=(const CMediaTypeChecker& other) = default;
     ~CMediaTypeChecker();
 
-    // Every analysis result; the graph stays with this object. Header data and the
-    // text-subtitle name come along only when the other object has them.
-    void CopyFrom(const CMediaTypeChecker& other);
+    // Every analysis result; the graph stays with this object.
+    void CopyFrom(const CMediaTypeChecker& other) { *this = other; }
+    const MediaAnalysisResult& Result() const { return *this; }
 
     // ---- Analysis ----
     // flags: 1 full analysis (graph and streams), 2 MP4 sample times as well. type 0 detects.
@@ -126,19 +198,6 @@ public:
     void SetProfile(const QString& profile) { m_strProfile = profile; }
     void SetPath(const QString& componentsPath) { m_strComponentsPath = componentsPath; }
     void SetAltMpegSource(int32_t on) { m_nAltMpegSource = on; }
-
-    // ---- Detection ----
-    HRESULT DetectFileType(const QString& path, int32_t& type);
-    int32_t DetectTypeBySignature(const QString& path);
-    int32_t DetectTypeByExtension(const QString& path);
-    HRESULT checkType(IGraphBuilder* graph, const QString& path, REFCLSID source, REFGUID subtype, REFCLSID target);
-    HRESULT CheckAvi(IGraphBuilder* graph, const QString& path, int32_t& type);
-    HRESULT CheckMkv(IGraphBuilder* graph, const QString& path, int32_t& type);
-    HRESULT CheckMpeg(IGraphBuilder* graph, const QString& path, int32_t& type);
-    HRESULT CheckAsf(IGraphBuilder* graph, const QString& path, int32_t& type);
-    HRESULT CheckMpa(IGraphBuilder* graph, const QString& path, int32_t& type);
-    HRESULT ReadMpegStreamType(IBaseFilter* demultiplexer, int32_t& type);
-    void ReadMp4SampleTimes();
 
     // ---- Predicates ----
     bool IsMPAFile() const { return m_nFileType == MFT_MPEG_AUDIO; }
@@ -217,10 +276,38 @@ public:
     void GetMediaFileInfo(tagMEDIAFILEINFO* info) const;
     static void FreeMediaFileInfo(tagMEDIAFILEINFO* info);
 
-    // ---- Camera pairs, side files, timeline sources ----
+    // ---- Timeline sources ----
+    bool CheckTimelineFile(const QString& path, const std::vector<const CMediaTypeChecker*>& known, int32_t flags);
+
+    // ---- Sample grabbing ----
+    void CalcLastSampleStartTimeForAllStreams(int64_t* last, int64_t* lastVideo);
+    int32_t GrabStreamData(int32_t kind, BYTE** out, int64_t start);
+    HRESULT GrabVideoHeaderBytes(BYTE* buffer, int32_t length);
+    // Longest a grab lets the graph run (milliseconds); the header grab is bounded as well.
+    static constexpr LONG kGrabWaitMs = 1000;
+    static constexpr LONG kHeaderGrabWaitMs = 10000;
+
+protected:
+    // For the preview graph built on the analysis: the detection alone, and the language of a
+    // stream pin's name.
+    HRESULT DetectFileType(const QString& path, int32_t& type);
+    static QString ExtractLanguageName(const QString& pinName);
+
+private:
+    // ---- The steps of an analysis ----
+    int32_t DetectTypeBySignature(const QString& path);
+    int32_t DetectTypeByExtension(const QString& path);
+    HRESULT checkType(IGraphBuilder* graph, const QString& path, REFCLSID source, REFGUID subtype, REFCLSID target);
+    HRESULT CheckAvi(IGraphBuilder* graph, const QString& path, int32_t& type);
+    HRESULT CheckMkv(IGraphBuilder* graph, const QString& path, int32_t& type);
+    HRESULT CheckMpeg(IGraphBuilder* graph, const QString& path, int32_t& type);
+    HRESULT CheckAsf(IGraphBuilder* graph, const QString& path, int32_t& type);
+    HRESULT CheckMpa(IGraphBuilder* graph, const QString& path, int32_t& type);
+    HRESULT ReadMpegStreamType(IBaseFilter* demultiplexer, int32_t& type);
+    void ReadMp4SampleTimes();
+
     void DetectDaror2CamsFiles(const QString& path);
     void FindSideFiles(const QString& path);
-    bool CheckTimelineFile(const QString& path, const std::vector<const CMediaTypeChecker*>& known, int32_t flags);
 
     // ---- Analysis graph ----
     HRESULT BuildAnalysisGraph(const QString& path, int32_t fileType);
@@ -240,84 +327,15 @@ public:
     void ReadStreamPrograms();
     void ReadStreamFormats();
     HRESULT GetPinMediaType(int32_t kind, int32_t index, CMediaType* pmt) const;
-    static QString ExtractLanguageName(const QString& pinName);
-    static int32_t ParseProgramNumber(const QString& pinName);
     void ReadVideoHeaderData(const CMediaType& videoType);
     void CheckMpegAudioFrames(const QString& path);
     void ReadTextSubtitle();
 
-    // ---- Sample grabbing ----
-    void CalcLastSampleStartTimeForAllStreams(int64_t* last, int64_t* lastVideo);
-    int32_t GrabStreamData(int32_t kind, BYTE** out, int64_t start);
-    HRESULT GrabVideoHeaderBytes(BYTE* buffer, int32_t length);
-    // Longest a grab lets the graph run (milliseconds); the header grab is bounded as well.
-    static constexpr LONG kGrabWaitMs = 1000;
-    static constexpr LONG kHeaderGrabWaitMs = 10000;
-
-private:
-    void Reset();
-    void FreeHeaderData();
+    void DropGraph();
     void SetHeaderData(const BYTE* data, int32_t length);
     void ScanMpegAudioFrames(const BYTE* data, int32_t size, int32_t& lastBitRate, bool& changed);
 
-    // 1..5: the graph, its source, the filter whose outputs are the streams, the first splitter
-    // (an AVI splitter in front of a DV splitter) and a spare.
-    ComPtr<IGraphBuilder> m_pGraphBuilder;
-    ComPtr<IBaseFilter> m_pSourceFilter;
-    ComPtr<IBaseFilter> m_pStreamFilter;
-    ComPtr<IBaseFilter> m_pFirstSplitter;
-    ComPtr<IUnknown> m_pSpare;
-    BYTE m_reserved[40] = {};
-    int32_t m_nDVFlag = 0;
-    QString m_strProfile;
-    QString m_strComponentsPath;
-    int32_t m_nAudioBitRate = 0;
-    int32_t m_nAudioSampleRate = 0;
-    int32_t m_nAudioChannels = 0;
-    int32_t m_nAudioFormatTag = -1;
-    int32_t m_nAudioVbr = 0;
-    int32_t m_nVideoWidth = 0;
-    int32_t m_nVideoHeight = 0;
-    uint32_t m_dwVideoFourCC = kNoFourCC;
-    uint32_t m_dwTextFourCC = kNoFourCC;
-    int32_t m_nSplitterOutputCount = 0;
-    int64_t m_rtDuration = 0;
-    int64_t m_rtAvgTimePerFrame = 0;
-    GUID m_audioSubtype {};
-    GUID m_videoSubtype {};
-    GUID m_textSubtype {};
-    CMediaType m_mtVideo;
-    CMediaType m_mtText;
-    CMediaType m_mtAudio;
-    int32_t m_nAltMpegSource = 0;
-    QString m_strSecondCameraFile;
-    std::vector<BYTE> m_headerData;  // empty: no header data
-    QString m_strPath;
-    QString m_strIndexFile;
     QString m_strProbePath;  // the file the running detection reads
-    int32_t m_nDumpCounter = 0;
-    BYTE m_bTypeKnown = 0;
-    int32_t m_nFileType = 0;
-    int32_t m_nTimelineSourceFileType = 0;
-    int32_t m_nAviScale = 0;
-    int32_t m_nAviRate = 0;
-    int32_t m_nAudioCount = 0;
-    int32_t m_nVideoCount = 0;
-    int32_t m_nSubtitleCount = 0;
-    BYTE m_bMkvFlag = 0;
-    QString m_strTimelineMediaFile;
-    int64_t m_rtLastSample = 0;
-    int64_t m_rtLastVideoSample = 0;
-    QStringList m_sideFiles;
-    std::vector<int32_t> m_videoPrograms, m_audioPrograms, m_subtitlePrograms;
-    QStringList m_videoNames, m_audioNames, m_subtitleNames;
-    std::vector<int64_t> m_sampleTimes;
-    std::vector<tagVIDEOSTREAMFORMAT> m_videoFormats;
-    std::vector<tagAUDIOSTREAMFORMAT> m_audioFormats;
-    std::vector<CMediaType> m_videoTypes, m_audioTypes, m_subtitleTypes;
-    BYTE m_bTextSubtitle = 0;
-    CMediaType m_mtTextSubtitle;
-    QString m_strTextSubtitleName;
 };
 
 // The file name of the analysed path, extension included, contains "_CAM1_" or "_CAM2_".

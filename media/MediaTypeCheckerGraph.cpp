@@ -28,9 +28,13 @@ HRESULT CMediaTypeChecker::DetectFileType(const QString& path, const QString& in
 {
     HRESULT local = S_OK;
     HRESULT& hr = phr ? *phr : local;
-    ReleaseGraph();
-    FreeHeaderData();
-    Reset();
+    DropGraph();
+    // Nothing of an earlier file survives; the settings stay.
+    MediaAnalysisResult fresh;
+    fresh.m_strProfile = m_strProfile;
+    fresh.m_strComponentsPath = m_strComponentsPath;
+    fresh.m_nAltMpegSource = m_nAltMpegSource;
+    static_cast<MediaAnalysisResult&>(*this) = std::move(fresh);
     m_strPath = path;
     m_strIndexFile = indexFile;
     m_nFileType = type;

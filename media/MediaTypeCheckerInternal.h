@@ -24,6 +24,10 @@ int32_t KindOfPin(IPin* pin);
 // Counts a filter's output pins of a kind (by their first offered type).
 int32_t CountOutputPinsOfKind(IBaseFilter* filter, int32_t kind);
 QString PinName(IPin* pin);
+// The language named by the code after "lang:" in a pin name; empty when there is none.
+QString ExtractLanguageName(const QString& pinName);
+// The program number of a pin name ("(Prog# 3)"); -1 when it has none.
+int32_t ParseProgramNumber(const QString& pinName);
 GUID ClassIdOf(IBaseFilter* filter);
 
 template <class T>

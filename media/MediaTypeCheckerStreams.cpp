@@ -187,6 +187,11 @@ void CMediaTypeChecker::ReadStreamNames()
 
 QString CMediaTypeChecker::ExtractLanguageName(const QString& pinName)
 {
+    return AnalysisDetail::ExtractLanguageName(pinName);
+}
+
+QString AnalysisDetail::ExtractLanguageName(const QString& pinName)
+{
     const qsizetype at = pinName.indexOf(QLatin1String("lang:"));
     if (at < 0)
         return QString();
@@ -214,7 +219,7 @@ void CMediaTypeChecker::ReadStreamPrograms()
     }
 }
 
-int32_t CMediaTypeChecker::ParseProgramNumber(const QString& pinName)
+int32_t AnalysisDetail::ParseProgramNumber(const QString& pinName)
 {
     QString value = QStringLiteral("-1");
     const qsizetype at = pinName.indexOf(QLatin1String("Prog#"));

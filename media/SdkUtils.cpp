@@ -8,49 +8,6 @@
 
 namespace SdkUtils {
 
-void CW32Event::Set()
-{
-    {
-        std::lock_guard lk(m_mutex);
-        m_signalled = true;
-    }
-    m_cv.notify_all();
-    if (m_pHub) {
-        std::lock_guard hub(*m_pHubMutex);
-        m_pHub->notify_all();
-    }
-}
-
-bool CW32Event::IsSet()
-{
-    std::lock_guard lk(m_mutex);
-    return m_signalled;
-}
-
-void CW32Event::Reset()
-{
-    std::lock_guard lk(m_mutex);
-    m_signalled = false;
-}
-
-bool CW32Event::Wait(LONG ms)
-{
-    std::unique_lock lk(m_mutex);
-    const auto ready = [this] { return m_signalled; };
-    if (ms < 0)
-        m_cv.wait(lk, ready);
-    else if (!m_cv.wait_for(lk, std::chrono::milliseconds(ms), ready))
-        return false;
-    m_signalled = false;  // auto-reset
-    return true;
-}
-
-void CW32Event::SetHub(std::condition_variable* hub, std::mutex* hubMutex)
-{
-    m_pHub = hub;
-    m_pHubMutex = hubMutex;
-}
-
 QString SystemTextForHr(HRESULT hr)
 {
     switch (hr) {

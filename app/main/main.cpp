@@ -6,7 +6,7 @@
 #include "app/ConfigImport.h"
 #include "app/MediaGraphComponents.h"
 #include "app/VantorelApp.h"
-#include "components/editengine/EditEngine.h"
+#include "components/editengine/EditEngineRegistration.h"
 #include "components/filters/PlayerFilters.h"
 #include "core/XmlSettingsStore.h"
 

@@ -11,10 +11,10 @@
 #include <cstdio>
 #include <sys/resource.h>
 
-#include "SliderControl.h"
-#include "SliderWidget.h"
-#include "SliderWorkers.h"
-#include "SourceIndex.h"
+#include "components/slider/SliderControl.h"
+#include "components/slider/SliderWidget.h"
+#include "components/slider/SliderWorkers.h"
+#include "components/slider/SourceIndex.h"
 
 using namespace slider;
 

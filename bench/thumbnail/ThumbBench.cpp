@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <sys/resource.h>
 
-#include "ThumbNail.h"
+#include "components/thumbnail/ThumbNail.h"
 #include "platform/ffmpeg/FfmpegPtr.h"
 
 int main(int argc, char** argv)

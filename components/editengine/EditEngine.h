@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "EditEngineInterfaces.h"
+#include "EditEngineRegistration.h"
 #include "EditJob.h"
 
 class CQVLEditEngine final : public ITrimmerObjControl, public IModuleConfig {
@@ -81,9 +82,5 @@ private:
     std::atomic<std::thread::id> m_workerId {};
 };
 
-// Registers the engine, its key-frame manager, the format encoder and the audio-silence
-// component with the component factory under their class ids (call once at start-up; a static
-// library cannot register itself).
-bool RegisterEditEngineComponent();
 // Plain creation, for tests and tools: a new engine asked for riid.
 HRESULT CreateEditEngine(REFIID riid, void** ppv);

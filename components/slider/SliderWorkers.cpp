@@ -3,7 +3,7 @@
 #include <chrono>
 #include <cmath>
 
-#include "FrameGrabber.h"
+#include "components/thumbnail/FrameGrabber.h"
 #include "platform/ffmpeg/FfmpegPtr.h"
 
 namespace slider {

@@ -33,159 +33,6 @@ LPWSTR CoTaskMemDupString(const std::u16string& s)
     return p;
 }
 
-// ---- CEnumMediaTypes ----
-HRESULT CEnumMediaTypes::QueryInterface(REFIID riid, void** ppv)
-{
-    if (!ppv)
-        return E_POINTER;
-    if (riid == IID_IUnknown || riid == IID_IEnumMediaTypes) {
-        *ppv = static_cast<IEnumMediaTypes*>(this);
-        AddRef();
-        return S_OK;
-    }
-    *ppv = nullptr;
-    return E_NOINTERFACE;
-}
-
-HRESULT CEnumMediaTypes::Next(ULONG c, AM_MEDIA_TYPE** out, ULONG* fetched)
-{
-    if (!out)
-        return E_POINTER;
-    ULONG n = 0;
-    while (n < c && m_pos < m_types.size()) {
-        out[n] = CreateMediaType(&m_types[m_pos++]);
-        if (!out[n])
-            break;
-        ++n;
-    }
-    if (fetched)
-        *fetched = n;
-    return n == c ? S_OK : S_FALSE;
-}
-
-HRESULT CEnumMediaTypes::Skip(ULONG c)
-{
-    m_pos = std::min(m_types.size(), m_pos + c);
-    return m_pos < m_types.size() ? S_OK : S_FALSE;
-}
-
-HRESULT CEnumMediaTypes::Reset()
-{
-    m_pos = 0;
-    return S_OK;
-}
-
-HRESULT CEnumMediaTypes::Clone(IEnumMediaTypes** pp)
-{
-    if (!pp)
-        return E_POINTER;
-    *pp = new CEnumMediaTypes(m_types, m_pos);
-    return S_OK;
-}
-
-// ---- CMediaSample ----
-constexpr HRESULT VFW_E_SAMPLE_TIME_NOT_SET = MakeHResult(0x80040249u);
-constexpr HRESULT VFW_E_MEDIA_TIME_NOT_SET = MakeHResult(0x80040251u);
-
-CMediaSample::CMediaSample(LONG size) : m_own(size_t(std::max<LONG>(size, 0))), m_size(size), m_actual(size)
-{
-    m_data = m_own.data();
-}
-
-CMediaSample::CMediaSample(BYTE* data, LONG size, std::shared_ptr<void> keep)
-    : m_data(data), m_size(size), m_actual(size), m_keep(std::move(keep))
-{
-}
-
-HRESULT CMediaSample::QueryInterface(REFIID riid, void** ppv)
-{
-    if (!ppv)
-        return E_POINTER;
-    if (riid == IID_IUnknown || riid == IID_IMediaSample) {
-        *ppv = static_cast<IMediaSample*>(this);
-        AddRef();
-        return S_OK;
-    }
-    *ppv = nullptr;
-    return E_NOINTERFACE;
-}
-
-HRESULT CMediaSample::GetPointer(BYTE** pp)
-{
-    if (!pp)
-        return E_POINTER;
-    *pp = m_data;
-    return S_OK;
-}
-
-HRESULT CMediaSample::GetTime(REFERENCE_TIME* pStart, REFERENCE_TIME* pEnd)
-{
-    if (!pStart || !pEnd)
-        return E_POINTER;
-    if (!m_hasStart)
-        return VFW_E_SAMPLE_TIME_NOT_SET;
-    *pStart = m_start;
-    *pEnd = m_hasEnd ? m_end : m_start + 1;
-    return m_hasEnd ? S_OK : VFW_S_NO_STOP_TIME;
-}
-
-HRESULT CMediaSample::SetTime(const REFERENCE_TIME* pStart, const REFERENCE_TIME* pEnd)
-{
-    m_hasStart = pStart != nullptr;
-    m_hasEnd = pEnd != nullptr && pStart != nullptr;
-    m_start = pStart ? *pStart : 0;
-    m_end = pEnd ? *pEnd : 0;
-    return S_OK;
-}
-
-HRESULT CMediaSample::SetActualDataLength(LONG len)
-{
-    if (len < 0 || len > m_size)
-        return VFW_E_BUFFER_OVERFLOW;
-    m_actual = len;
-    return S_OK;
-}
-
-HRESULT CMediaSample::GetMediaType(AM_MEDIA_TYPE** pp)
-{
-    if (!pp)
-        return E_POINTER;
-    if (!m_type) {
-        *pp = nullptr;
-        return S_FALSE;
-    }
-    *pp = CreateMediaType(m_type.get());
-    return *pp ? S_OK : E_OUTOFMEMORY;
-}
-
-HRESULT CMediaSample::SetMediaType(const AM_MEDIA_TYPE* pmt)
-{
-    if (pmt)
-        m_type = std::make_unique<CMediaType>(*pmt);
-    else
-        m_type.reset();
-    return S_OK;
-}
-
-HRESULT CMediaSample::GetMediaTime(LONGLONG* pStart, LONGLONG* pEnd)
-{
-    if (!pStart || !pEnd)
-        return E_POINTER;
-    if (!m_hasMediaTime)
-        return VFW_E_MEDIA_TIME_NOT_SET;
-    *pStart = m_mtStart;
-    *pEnd = m_mtEnd;
-    return S_OK;
-}
-
-HRESULT CMediaSample::SetMediaTime(const LONGLONG* pStart, const LONGLONG* pEnd)
-{
-    m_hasMediaTime = pStart && pEnd;
-    m_mtStart = pStart ? *pStart : 0;
-    m_mtEnd = pEnd ? *pEnd : 0;
-    return S_OK;
-}
-
 // ---- CBaseFilter ----
 CBaseFilter::CBaseFilter(const QString& name, CCritSec* pLock, REFCLSID clsid)
     : m_pLock(pLock), m_name(ToU16(name)), m_clsid(clsid)
@@ -399,28 +246,34 @@ HRESULT CBaseFilter::NotifyEvent(LONG code, LONG_PTR p1, LONG_PTR p2)
     return hr;
 }
 
+namespace {
+// A copy of a field taken under the lock that guards it.
+template <class T>
+T ReadLocked(CCritSec& lock, const T& field)
+{
+    CAutoLock guard(lock);
+    return field;
+}
+} // namespace
+
 FILTER_STATE CBaseFilter::State() const
 {
-    CAutoLock lock(*m_pLock);
-    return m_State;
+    return ReadLocked(*m_pLock, m_State);
 }
 
 IFilterGraph* CBaseFilter::Graph() const
 {
-    CAutoLock lock(*m_pLock);
-    return m_pGraph;
+    return ReadLocked(*m_pLock, m_pGraph);
 }
 
 ComPtr<IReferenceClock> CBaseFilter::Clock() const
 {
-    CAutoLock lock(*m_pLock);
-    return m_pClock;
+    return ReadLocked(*m_pLock, m_pClock);
 }
 
 REFERENCE_TIME CBaseFilter::StartTime() const
 {
-    CAutoLock lock(*m_pLock);
-    return m_tStart;
+    return ReadLocked(*m_pLock, m_tStart);
 }
 
 // ---- CBasePin ----
@@ -459,14 +312,12 @@ bool CBasePin::IsConnected() const
 
 ComPtr<IPin> CBasePin::GetConnected() const
 {
-    CAutoLock lock(*m_pLock);
-    return m_Connected;
+    return ReadLocked(*m_pLock, m_Connected);
 }
 
 CMediaType CBasePin::CurrentMediaType() const
 {
-    CAutoLock lock(*m_pLock);
-    return m_mt;
+    return ReadLocked(*m_pLock, m_mt);
 }
 
 HRESULT CBasePin::GetMediaType(int, CMediaType*)
@@ -499,20 +350,27 @@ HRESULT CBasePin::BreakConnect()
     return S_OK;
 }
 
+// Either side of a new connection: free, stopped and willing to take the peer.
+HRESULT CBasePin::BeginConnect(IPin* peer)
+{
+    if (m_Connected)
+        return VFW_E_ALREADY_CONNECTED;
+    if (!m_pFilter->IsStopped())
+        return VFW_E_NOT_STOPPED;
+    const HRESULT hr = CheckConnect(peer);
+    if (FAILED(hr))
+        BreakConnect();
+    return hr;
+}
+
 HRESULT CBasePin::Connect(IPin* pReceivePin, const AM_MEDIA_TYPE* pmt)
 {
     if (!pReceivePin)
         return E_POINTER;
     CAutoLock lock(*m_pLock);
-    if (m_Connected)
-        return VFW_E_ALREADY_CONNECTED;
-    if (!m_pFilter->IsStopped())
-        return VFW_E_NOT_STOPPED;
-    HRESULT hr = CheckConnect(pReceivePin);
-    if (FAILED(hr)) {
-        BreakConnect();
+    HRESULT hr = BeginConnect(pReceivePin);
+    if (FAILED(hr))
         return hr;
-    }
     CMediaType mt;
     if (pmt)
         mt = *pmt;
@@ -607,15 +465,9 @@ HRESULT CBasePin::ReceiveConnection(IPin* pConnector, const AM_MEDIA_TYPE* pmt)
     if (!pConnector || !pmt)
         return E_POINTER;
     CAutoLock lock(*m_pLock);
-    if (m_Connected)
-        return VFW_E_ALREADY_CONNECTED;
-    if (!m_pFilter->IsStopped())
-        return VFW_E_NOT_STOPPED;
-    HRESULT hr = CheckConnect(pConnector);
-    if (FAILED(hr)) {
-        BreakConnect();
+    HRESULT hr = BeginConnect(pConnector);
+    if (FAILED(hr))
         return hr;
-    }
     CMediaType mt(*pmt);
     hr = CheckMediaType(&mt);
     if (hr != S_OK) {
@@ -905,304 +757,4 @@ HRESULT CBaseOutputPin::DeliverNewSegment(REFERENCE_TIME tStart, REFERENCE_TIME 
     CBasePin::NewSegment(tStart, tStop, dRate);
     ComPtr<IPin> peer = GetConnected();
     return peer ? peer->NewSegment(tStart, tStop, dRate) : VFW_E_NOT_CONNECTED;
-}
-
-// ---- CPosPassThru ----
-CPosPassThru::CPosPassThru(IUnknown* pOwner, IPin* pPin) : m_pOwner(pOwner), m_pPin(pPin) {}
-
-HRESULT CPosPassThru::QueryInterface(REFIID riid, void** ppv)
-{
-    if (!ppv)
-        return E_POINTER;
-    if (riid == IID_IMediaSeeking) {
-        *ppv = static_cast<IMediaSeeking*>(this);
-        AddRef();
-        return S_OK;
-    }
-    return m_pOwner->QueryInterface(riid, ppv);
-}
-
-ComPtr<IMediaSeeking> CPosPassThru::Peer()
-{
-    ComPtr<IPin> peer;
-    if (FAILED(m_pPin->ConnectedTo(peer.GetAddressOf())) || !peer)
-        return {};
-    ComPtr<IMediaSeeking> seek;
-    peer.As(IID_IMediaSeeking, seek);
-    return seek;
-}
-
-#define PASS_THRU(call)                      \
-    do {                                     \
-        ComPtr<IMediaSeeking> peer_ = Peer(); \
-        return peer_ ? peer_->call : E_NOTIMPL; \
-    } while (0)
-
-HRESULT CPosPassThru::GetCapabilities(DWORD* p) { PASS_THRU(GetCapabilities(p)); }
-HRESULT CPosPassThru::CheckCapabilities(DWORD* p) { PASS_THRU(CheckCapabilities(p)); }
-HRESULT CPosPassThru::IsFormatSupported(const GUID* p) { PASS_THRU(IsFormatSupported(p)); }
-HRESULT CPosPassThru::QueryPreferredFormat(GUID* p) { PASS_THRU(QueryPreferredFormat(p)); }
-HRESULT CPosPassThru::GetTimeFormat(GUID* p) { PASS_THRU(GetTimeFormat(p)); }
-HRESULT CPosPassThru::IsUsingTimeFormat(const GUID* p) { PASS_THRU(IsUsingTimeFormat(p)); }
-HRESULT CPosPassThru::SetTimeFormat(const GUID* p) { PASS_THRU(SetTimeFormat(p)); }
-HRESULT CPosPassThru::GetDuration(LONGLONG* p) { PASS_THRU(GetDuration(p)); }
-HRESULT CPosPassThru::GetStopPosition(LONGLONG* p) { PASS_THRU(GetStopPosition(p)); }
-HRESULT CPosPassThru::GetCurrentPosition(LONGLONG* p) { PASS_THRU(GetCurrentPosition(p)); }
-HRESULT CPosPassThru::ConvertTimeFormat(LONGLONG* t, const GUID* tf, LONGLONG s, const GUID* sf)
-{
-    PASS_THRU(ConvertTimeFormat(t, tf, s, sf));
-}
-HRESULT CPosPassThru::SetPositions(LONGLONG* c, DWORD cf, LONGLONG* s, DWORD sf) { PASS_THRU(SetPositions(c, cf, s, sf)); }
-HRESULT CPosPassThru::GetPositions(LONGLONG* c, LONGLONG* s) { PASS_THRU(GetPositions(c, s)); }
-HRESULT CPosPassThru::GetAvailable(LONGLONG* e, LONGLONG* l) { PASS_THRU(GetAvailable(e, l)); }
-HRESULT CPosPassThru::SetRate(double r) { PASS_THRU(SetRate(r)); }
-HRESULT CPosPassThru::GetRate(double* r) { PASS_THRU(GetRate(r)); }
-HRESULT CPosPassThru::GetPreroll(LONGLONG* p) { PASS_THRU(GetPreroll(p)); }
-#undef PASS_THRU
-
-// ---- CBaseRenderer ----
-class CBaseRenderer::CRendererInputPin : public CBaseInputPin {
-public:
-    CRendererInputPin(CBaseRenderer* r) : CBaseInputPin(r, &r->m_filterLock, QStringLiteral("In")), m_r(r) {}
-    HRESULT CheckMediaType(const CMediaType* pmt) override { return m_r->CheckMediaType(pmt); }
-    HRESULT SetMediaType(const CMediaType* pmt) override
-    {
-        const HRESULT hr = m_r->SetMediaType(pmt);
-        return FAILED(hr) ? hr : CBaseInputPin::SetMediaType(pmt);
-    }
-    HRESULT Receive(IMediaSample* s) override
-    {
-        const HRESULT hr = CBaseInputPin::Receive(s);
-        if (hr != S_OK)
-            return hr;
-        return m_r->Receive(s);
-    }
-    HRESULT EndOfStream() override { return m_r->EndOfStream(); }
-    HRESULT BeginFlush() override
-    {
-        CBaseInputPin::BeginFlush();
-        return m_r->BeginFlush();
-    }
-    HRESULT EndFlush() override
-    {
-        m_r->EndFlush();
-        return CBaseInputPin::EndFlush();
-    }
-
-private:
-    CBaseRenderer* m_r;
-};
-
-CBaseRenderer::CBaseRenderer(REFCLSID clsid, const QString& name)
-    : CBaseFilter(name, &m_filterLock, clsid), m_pInputPin(std::make_unique<CRendererInputPin>(this))
-{
-}
-
-CBaseRenderer::~CBaseRenderer()
-{
-    delete m_pPosition;
-}
-
-HRESULT CBaseRenderer::NonDelegatingQueryInterface(REFIID riid, void** ppv)
-{
-    if (riid == IID_IMediaSeeking) {
-        {
-            CAutoLock lock(m_filterLock);
-            if (!m_pPosition)
-                m_pPosition = new CPosPassThru(static_cast<IBaseFilter*>(this), m_pInputPin.get());
-        }
-        *ppv = static_cast<IMediaSeeking*>(m_pPosition);
-        AddRef();
-        return S_OK;
-    }
-    return CBaseFilter::NonDelegatingQueryInterface(riid, ppv);
-}
-
-CBasePin* CBaseRenderer::GetPin(int n)
-{
-    return n == 0 ? m_pInputPin.get() : nullptr;
-}
-
-HRESULT CBaseRenderer::Stop()
-{
-    {
-        std::unique_lock lk(m_renderMutex);
-        m_renderState = State_Stopped;
-        m_bCued = m_bEOS = m_bCompleteSent = false;
-        m_cv.notify_all();
-        // A sample being rendered finishes first; its callback is bounded by its own work.
-        m_cv.wait_for(lk, std::chrono::seconds(5), [this] { return m_nInRender == 0; });
-    }
-    OnStopStreaming();
-    return CBaseFilter::Stop();
-}
-
-HRESULT CBaseRenderer::Pause()
-{
-    const bool wasStopped = IsStopped();
-    const HRESULT hr = CBaseFilter::Pause();
-    if (FAILED(hr))
-        return hr;
-    {
-        std::lock_guard lk(m_renderMutex);
-        if (wasStopped) {
-            m_bCued = m_bEOS = m_bCompleteSent = false;
-            m_rtLastRendered = -1;
-            m_nRendered = 0;
-        } else {
-            m_bCued = true;  // paused from running: what is shown stays
-        }
-        m_renderState = State_Paused;
-        m_cv.notify_all();
-    }
-    if (wasStopped)
-        OnStreamStart();
-    return hr;
-}
-
-HRESULT CBaseRenderer::Run(REFERENCE_TIME tStart)
-{
-    const HRESULT hr = CBaseFilter::Run(tStart);
-    if (FAILED(hr))
-        return hr;
-    bool complete = false;
-    {
-        std::lock_guard lk(m_renderMutex);
-        m_renderState = State_Running;
-        m_renderStart = tStart;
-        if (m_bEOS && !m_bCompleteSent) {
-            m_bCompleteSent = true;
-            complete = true;
-        }
-        m_cv.notify_all();
-    }
-    if (complete)
-        NotifyEvent(EC_COMPLETE, S_OK, reinterpret_cast<LONG_PTR>(static_cast<IBaseFilter*>(this)));
-    return hr;
-}
-
-HRESULT CBaseRenderer::GetState(DWORD dwMSecs, FILTER_STATE* State)
-{
-    if (!State)
-        return E_POINTER;
-    std::unique_lock lk(m_renderMutex);
-    *State = m_renderState;
-    if (m_renderState != State_Paused || !m_pInputPin->IsConnected())
-        return S_OK;
-    m_cv.wait_for(lk, std::chrono::milliseconds(dwMSecs), [this] {
-        return m_bCued || m_bEOS || m_renderState != State_Paused;
-    });
-    *State = m_renderState;
-    if (m_renderState == State_Paused && !m_bCued && !m_bEOS)
-        return VFW_S_STATE_INTERMEDIATE;
-    return S_OK;
-}
-
-HRESULT CBaseRenderer::Receive(IMediaSample* pSample)
-{
-    using namespace std::chrono;
-    REFERENCE_TIME st = 0, en = 0;
-    const bool hasTime = SUCCEEDED(pSample->GetTime(&st, &en));
-    const ComPtr<IReferenceClock> clock = Clock();
-    const double rate = m_pInputPin->SegmentRate();
-    bool rendered = false;
-    HRESULT hr = S_OK;
-    std::unique_lock lk(m_renderMutex);
-    for (;;) {
-        if (m_bFlushing)
-            return S_FALSE;
-        if (m_renderState == State_Stopped)
-            return rendered ? S_OK : VFW_E_WRONG_STATE;
-        if (m_renderState == State_Paused) {
-            if (!m_bCued && !rendered) {
-                // The cue sample is shown while paused; the pause is complete with it.
-                m_bCued = true;
-                ++m_nInRender;
-                lk.unlock();
-                hr = DoRenderSample(pSample);
-                lk.lock();
-                --m_nInRender;
-                rendered = true;
-                ++m_nRendered;
-                if (hasTime)
-                    m_rtLastRendered = st;
-                m_cv.notify_all();
-            }
-            m_cv.wait_for(lk, milliseconds(100));
-            continue;
-        }
-        // Running.
-        if (rendered)
-            return hr;
-        if (!clock || !hasTime)
-            break;
-        REFERENCE_TIME now = 0;
-        clock->GetTime(&now);
-        const REFERENCE_TIME due = m_renderStart + REFERENCE_TIME(double(st) / rate) - RenderAhead();
-        if (now >= due)
-            break;
-        const auto wait = std::min<REFERENCE_TIME>(due - now, 1000000);
-        m_cv.wait_for(lk, microseconds(std::max<REFERENCE_TIME>(wait / 10, 1)));
-    }
-    ++m_nInRender;
-    lk.unlock();
-    hr = DoRenderSample(pSample);
-    lk.lock();
-    --m_nInRender;
-    ++m_nRendered;
-    if (hasTime)
-        m_rtLastRendered = st;
-    m_cv.notify_all();
-    return hr;
-}
-
-HRESULT CBaseRenderer::EndOfStream()
-{
-    bool complete = false;
-    {
-        std::lock_guard lk(m_renderMutex);
-        if (m_bFlushing)
-            return S_FALSE;
-        if (m_renderState == State_Stopped)
-            return VFW_E_WRONG_STATE;
-        m_bEOS = true;
-        if (m_renderState == State_Running && !m_bCompleteSent) {
-            m_bCompleteSent = true;
-            complete = true;
-        }
-        m_cv.notify_all();
-    }
-    if (complete)
-        NotifyEvent(EC_COMPLETE, S_OK, reinterpret_cast<LONG_PTR>(static_cast<IBaseFilter*>(this)));
-    return S_OK;
-}
-
-HRESULT CBaseRenderer::BeginFlush()
-{
-    std::lock_guard lk(m_renderMutex);
-    m_bFlushing = true;
-    m_cv.notify_all();
-    return S_OK;
-}
-
-HRESULT CBaseRenderer::EndFlush()
-{
-    std::lock_guard lk(m_renderMutex);
-    m_bFlushing = false;
-    m_bEOS = m_bCompleteSent = false;
-    m_bCued = false;
-    m_cv.notify_all();
-    return S_OK;
-}
-
-REFERENCE_TIME CBaseRenderer::LastRenderedTime() const
-{
-    std::lock_guard lk(m_renderMutex);
-    return m_rtLastRendered;
-}
-
-LONG CBaseRenderer::RenderedCount() const
-{
-    std::lock_guard lk(m_renderMutex);
-    return m_nRendered;
 }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "DShow.h"
+#include "platform/com/Sync.h"
 #include "DShowGuids.h"
 #include "MediaType.h"
 
@@ -150,10 +151,7 @@ private:
 // ---- Filters and pins ----
 class CBasePin;
 
-// The filter's own lock guards its state, clock and graph pointers; a recursive mutex as the
-// platform's critical section is.
-using CCritSec = std::recursive_mutex;
-using CAutoLock = std::lock_guard<std::recursive_mutex>;
+// The filter's own lock (CCritSec) guards its state, clock and graph pointers.
 
 class CBaseFilter : public IBaseFilter, public IAMFilterMiscFlags, public CRefCounted {
 public:
@@ -231,6 +229,7 @@ public:
     virtual HRESULT GetMediaType(int iPosition, CMediaType* pmt);
     virtual HRESULT SetMediaType(const CMediaType* pmt);
     virtual HRESULT CheckConnect(IPin* pPin);
+    HRESULT BeginConnect(IPin* peer);  // m_pLock held
     virtual HRESULT CompleteConnect(IPin* pReceivePin);
     virtual HRESULT BreakConnect();
     virtual HRESULT Active() { return S_OK; }
@@ -351,6 +350,18 @@ private:
     IPin* m_pPin;
 };
 
+// The IMediaSeeking a renderer or a transform answers with: made at the first request, it
+// passes every call to the upstream peer of the filter's input pin and lives as long as the
+// filter.
+class CSeekingPassThru {
+public:
+    HRESULT Query(CBaseFilter* filter, IPin* input, void** ppv);
+
+private:
+    std::mutex m_mutex;  // guards m_pPosition
+    std::unique_ptr<CPosPassThru> m_pPosition;
+};
+
 // A renderer: one input pin; cues a sample in Pause, presents samples at their time on the
 // clock while running (at once without a clock), reports EC_COMPLETE at end of stream.
 class CBaseRenderer : public CBaseFilter {
@@ -389,7 +400,7 @@ protected:
     class CRendererInputPin;
     CCritSec m_filterLock;
     std::unique_ptr<CRendererInputPin> m_pInputPin;
-    CPosPassThru* m_pPosition = nullptr;
+    CSeekingPassThru m_seeking;
 
     // The render state below is guarded by m_renderMutex; waits on m_cv are bounded by the
     // state changes that wake them (Run, Stop, flush).

@@ -92,7 +92,8 @@ HRESULT CFileSource::Load(LPCOLESTR pszFileName, const AM_MEDIA_TYPE* pmt)
     const QFileInfo fi(path);
     if (!fi.exists())
         return HRESULT_FROM_WIN32(fi.dir().exists() ? ERROR_FILE_NOT_FOUND : ERROR_PATH_NOT_FOUND);
-    if (!fi.isFile() || !fi.isReadable())
+    // Pipes and devices are sources too; the reader never blocks on them for good.
+    if (fi.isDir() || !fi.isReadable())
         return HRESULT_FROM_WIN32(ERROR_ACCESS_DENIED);
     CAutoLock lock(m_filterLock);
     if (!m_path.isEmpty())
@@ -201,10 +202,7 @@ CSampleGrabber::CSampleGrabber()
 {
 }
 
-CSampleGrabber::~CSampleGrabber()
-{
-    delete m_pPosition;
-}
+CSampleGrabber::~CSampleGrabber() = default;
 
 HRESULT CSampleGrabber::NonDelegatingQueryInterface(REFIID riid, void** ppv)
 {
@@ -213,16 +211,8 @@ HRESULT CSampleGrabber::NonDelegatingQueryInterface(REFIID riid, void** ppv)
         AddRef();
         return S_OK;
     }
-    if (riid == IID_IMediaSeeking) {
-        {
-            CAutoLock lock(m_filterLock);
-            if (!m_pPosition)
-                m_pPosition = new CPosPassThru(static_cast<IBaseFilter*>(this), m_pInput.get());
-        }
-        *ppv = static_cast<IMediaSeeking*>(m_pPosition);
-        AddRef();
-        return S_OK;
-    }
+    if (riid == IID_IMediaSeeking)
+        return m_seeking.Query(this, m_pInput.get(), ppv);
     return CBaseFilter::NonDelegatingQueryInterface(riid, ppv);
 }
 

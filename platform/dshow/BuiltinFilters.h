@@ -97,7 +97,7 @@ private:
     CCritSec m_filterLock;  // guards the settings below
     std::unique_ptr<CInputPin> m_pInput;
     std::unique_ptr<COutputPin> m_pOutput;
-    CPosPassThru* m_pPosition = nullptr;
+    CSeekingPassThru m_seeking;
     CMediaType m_accept;
     ComPtr<ISampleGrabberCB> m_callback;
     LONG m_callbackKind = 0;

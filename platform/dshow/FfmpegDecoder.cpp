@@ -75,23 +75,12 @@ CFfmpegDecoder::CFfmpegDecoder(REFCLSID clsid, const QString& name)
 {
 }
 
-CFfmpegDecoder::~CFfmpegDecoder()
-{
-    delete m_pPosition;
-}
+CFfmpegDecoder::~CFfmpegDecoder() = default;
 
 HRESULT CFfmpegDecoder::NonDelegatingQueryInterface(REFIID riid, void** ppv)
 {
-    if (riid == IID_IMediaSeeking) {
-        {
-            CAutoLock lock(m_filterLock);
-            if (!m_pPosition)
-                m_pPosition = new CPosPassThru(static_cast<IBaseFilter*>(this), m_pInput.get());
-        }
-        *ppv = static_cast<IMediaSeeking*>(m_pPosition);
-        AddRef();
-        return S_OK;
-    }
+    if (riid == IID_IMediaSeeking)
+        return m_seeking.Query(this, m_pInput.get(), ppv);
     return CBaseFilter::NonDelegatingQueryInterface(riid, ppv);
 }
 

@@ -39,7 +39,7 @@ private:
     CCritSec m_filterLock;
     std::unique_ptr<CInputPin> m_pInput;
     std::unique_ptr<COutputPin> m_pOutput;
-    CPosPassThru* m_pPosition = nullptr;
+    CSeekingPassThru m_seeking;
 
     // Streaming state, guarded by m_streamLock (held by Receive, EndOfStream and flushes).
     std::mutex m_streamLock;

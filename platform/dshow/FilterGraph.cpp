@@ -8,79 +8,10 @@
 #include <map>
 
 #include "BuiltinFilters.h"
+#include "FilterGraphDetail.h"
 #include "FilterRegistry.h"
 
-namespace {
-
-std::vector<ComPtr<IPin>> PinsOf(IBaseFilter* f, int dir = -1)
-{
-    std::vector<ComPtr<IPin>> pins;
-    ComPtr<IEnumPins> e;
-    if (FAILED(f->EnumPins(e.GetAddressOf())) || !e)
-        return pins;
-    IPin* p = nullptr;
-    ULONG got = 0;
-    while (e->Next(1, &p, &got) == S_OK && got == 1) {
-        ComPtr<IPin> pin = ComPtr<IPin>::Attach(p);
-        PIN_DIRECTION d;
-        if (dir < 0 || (SUCCEEDED(pin->QueryDirection(&d)) && int(d) == dir))
-            pins.push_back(pin);
-    }
-    return pins;
-}
-
-bool IsConnected(IPin* p)
-{
-    ComPtr<IPin> peer;
-    return SUCCEEDED(p->ConnectedTo(peer.GetAddressOf())) && peer;
-}
-
-ComPtr<IBaseFilter> OwnerOf(IPin* p)
-{
-    PIN_INFO info;
-    if (FAILED(p->QueryPinInfo(&info)))
-        return {};
-    return ComPtr<IBaseFilter>::Attach(info.pFilter);
-}
-
-ULONG MiscFlags(IBaseFilter* f)
-{
-    ComPtr<IAMFilterMiscFlags> m;
-    if (FAILED(ComPtr<IBaseFilter>(f).As(IID_IAMFilterMiscFlags, m)) || !m)
-        return 0;
-    return m->GetMiscFlags();
-}
-
-std::vector<CMediaType> TypesOf(IPin* p)
-{
-    std::vector<CMediaType> types;
-    ComPtr<IEnumMediaTypes> e;
-    if (FAILED(p->EnumMediaTypes(e.GetAddressOf())) || !e)
-        return types;
-    AM_MEDIA_TYPE* mt = nullptr;
-    ULONG got = 0;
-    while (e->Next(1, &mt, &got) == S_OK && got == 1) {
-        types.emplace_back(*mt);
-        DeleteMediaType(mt);
-    }
-    return types;
-}
-
-bool IsRendererFilter(IBaseFilter* f)
-{
-    return (MiscFlags(f) & AM_FILTER_MISC_FLAGS_IS_RENDERER) != 0;
-}
-
-} // namespace
-
-namespace {
-std::atomic<GraphNotifyPoster> g_notifyPoster {nullptr};
-}
-
-void SetGraphNotifyPoster(GraphNotifyPoster poster)
-{
-    g_notifyPoster = poster;
-}
+using namespace GraphDetail;
 
 IUnknown* CreateFilterGraph(HRESULT* phr)
 {
@@ -176,7 +107,7 @@ HRESULT CFilterGraph::AddFilter(IBaseFilter* pFilter, LPCWSTR pName)
 {
     if (!pFilter)
         return E_POINTER;
-    std::lock_guard lk(m_lock);
+    std::lock_guard op(m_opLock);
     if (Contains(pFilter))
         return VFW_E_DUPLICATE_NAME;
     std::u16string wanted;
@@ -192,15 +123,24 @@ HRESULT CFilterGraph::AddFilter(IBaseFilter* pFilter, LPCWSTR pName)
         if (wanted.empty())
             wanted = u"Filter";
     }
-    const std::u16string name = UniqueName(wanted);
+    std::u16string name;
+    ComPtr<IReferenceClock> clock;
+    {
+        std::lock_guard lk(m_lock);
+        name = UniqueName(wanted);
+        clock = m_clock;
+    }
     if (name.empty())
         return VFW_E_DUPLICATE_NAME;
     const HRESULT hr = pFilter->JoinFilterGraph(static_cast<IFilterGraph2*>(this), name.c_str());
     if (FAILED(hr))
         return hr;
-    if (m_clock)
-        pFilter->SetSyncSource(m_clock.Get());
-    m_filters.push_back({ComPtr<IBaseFilter>(pFilter), name});
+    if (clock)
+        pFilter->SetSyncSource(clock.Get());
+    {
+        std::lock_guard lk(m_lock);
+        m_filters.push_back({ComPtr<IBaseFilter>(pFilter), name});
+    }
     return name == wanted.substr(0, MAX_FILTER_NAME - 1) ? S_OK : VFW_S_DUPLICATE_NAME;
 }
 
@@ -208,23 +148,24 @@ HRESULT CFilterGraph::RemoveFilter(IBaseFilter* pFilter)
 {
     if (!pFilter)
         return E_POINTER;
-    std::lock_guard lk(m_lock);
-    auto it = std::find_if(m_filters.begin(), m_filters.end(), [&](const Entry& e) { return e.filter.Get() == pFilter; });
-    if (it == m_filters.end())
+    std::lock_guard op(m_opLock);
+    if (!Contains(pFilter))
         return VFW_E_NOT_FOUND;
-    ComPtr<IBaseFilter> keep = it->filter;
-    if (m_state != State_Stopped)
+    const ComPtr<IBaseFilter> keep(pFilter);
+    const FILTER_STATE state = StateNow();
+    if (state != State_Stopped)
         pFilter->Stop();
     for (const ComPtr<IPin>& pin : PinsOf(pFilter)) {
         ComPtr<IPin> peer;
         if (SUCCEEDED(pin->ConnectedTo(peer.GetAddressOf())) && peer) {
-            if (ComPtr<IBaseFilter> owner = OwnerOf(peer.Get()); owner && m_state != State_Stopped)
+            if (ComPtr<IBaseFilter> owner = OwnerOf(peer.Get()); owner && state != State_Stopped)
                 owner->Stop();
             peer->Disconnect();
             pin->Disconnect();
         }
     }
     pFilter->JoinFilterGraph(nullptr, nullptr);
+    std::lock_guard lk(m_lock);
     m_filters.erase(std::find_if(m_filters.begin(), m_filters.end(), [&](const Entry& e) { return e.filter.Get() == pFilter; }));
     return S_OK;
 }
@@ -241,15 +182,18 @@ HRESULT CFilterGraph::FindFilterByName(LPCWSTR pName, IBaseFilter** ppFilter)
 {
     if (!pName || !ppFilter)
         return E_POINTER;
-    std::lock_guard lk(m_lock);
     *ppFilter = nullptr;
-    for (const Entry& e : m_filters)
-        if (e.name == pName) {
-            *ppFilter = e.filter.Get();
-            (*ppFilter)->AddRef();
-            return S_OK;
-        }
-    return VFW_E_NOT_FOUND;
+    ComPtr<IBaseFilter> found;
+    {
+        std::lock_guard lk(m_lock);
+        for (const Entry& e : m_filters)
+            if (e.name == pName)
+                found = e.filter;
+    }
+    if (!found)
+        return VFW_E_NOT_FOUND;
+    *ppFilter = found.Detach();
+    return S_OK;
 }
 
 HRESULT CFilterGraph::ConnectDirect(IPin* ppinOut, IPin* ppinIn, const AM_MEDIA_TYPE* pmt)
@@ -259,8 +203,8 @@ HRESULT CFilterGraph::ConnectDirect(IPin* ppinOut, IPin* ppinIn, const AM_MEDIA_
     PIN_DIRECTION d1, d2;
     if (FAILED(ppinOut->QueryDirection(&d1)) || FAILED(ppinIn->QueryDirection(&d2)) || d1 != PINDIR_OUTPUT || d2 != PINDIR_INPUT)
         return VFW_E_INVALID_DIRECTION;
-    std::lock_guard lk(m_lock);
-    if (m_state != State_Stopped)
+    std::lock_guard op(m_opLock);
+    if (StateNow() != State_Stopped)
         return VFW_E_NOT_STOPPED;
     const ComPtr<IBaseFilter> a = OwnerOf(ppinOut), b = OwnerOf(ppinIn);
     if (!a || !b || !Contains(a.Get()) || !Contains(b.Get()))
@@ -272,7 +216,7 @@ HRESULT CFilterGraph::Disconnect(IPin* ppin)
 {
     if (!ppin)
         return E_POINTER;
-    std::lock_guard lk(m_lock);
+    std::lock_guard op(m_opLock);
     return ppin->Disconnect();
 }
 
@@ -285,7 +229,7 @@ HRESULT CFilterGraph::ReconnectEx(IPin* ppin, const AM_MEDIA_TYPE* pmt)
 {
     if (!ppin)
         return E_POINTER;
-    std::lock_guard lk(m_lock);
+    std::lock_guard op(m_opLock);
     ComPtr<IPin> peer;
     if (FAILED(ppin->ConnectedTo(peer.GetAddressOf())) || !peer)
         return VFW_E_NOT_CONNECTED;
@@ -298,223 +242,6 @@ HRESULT CFilterGraph::ReconnectEx(IPin* ppin, const AM_MEDIA_TYPE* pmt)
     in->Disconnect();
     out->Disconnect();
     return out->Connect(in, pmt ? pmt : &current);
-}
-
-// ---- Intelligent connection ----
-HRESULT CFilterGraph::TryCandidate(const CFilterRegistration& reg, IPin* out, ComPtr<IBaseFilter>* added)
-{
-    if (m_site) {
-        const ComPtr<IMoniker> mon = MakeFilterMoniker(reg, CLSID_LegacyAmFilterCategory);
-        if (FAILED(m_site->SelectedFilter(mon.Get())))
-            return E_FAIL;
-    }
-    ComPtr<IBaseFilter> f;
-    HRESULT hr = CreateFromRegistration(reg, IID_IBaseFilter, reinterpret_cast<void**>(f.GetAddressOf()));
-    if (FAILED(hr))
-        return hr;
-    if (m_site && FAILED(m_site->CreatedFilter(f.Get())))
-        return E_FAIL;
-    hr = AddFilter(f.Get(), ToU16(reg.friendlyName).c_str());
-    if (FAILED(hr))
-        return hr;
-    for (const ComPtr<IPin>& in : PinsOf(f.Get(), PINDIR_INPUT)) {
-        if (IsConnected(in.Get()))
-            continue;
-        if (SUCCEEDED(out->Connect(in.Get(), nullptr))) {
-            *added = f;
-            return S_OK;
-        }
-    }
-    RemoveFilter(f.Get());
-    return VFW_E_CANNOT_CONNECT;
-}
-
-HRESULT CFilterGraph::RenderOutputs(IBaseFilter* f, int depth, bool* anyRendered)
-{
-    *anyRendered = false;
-    HRESULT last = VFW_E_CANNOT_RENDER;
-    for (const ComPtr<IPin>& out : PinsOf(f, PINDIR_OUTPUT)) {
-        if (IsConnected(out.Get()))
-            continue;
-        const HRESULT hr = RenderPin(out.Get(), depth + 1);
-        if (SUCCEEDED(hr))
-            *anyRendered = true;
-        else
-            last = hr;
-    }
-    return *anyRendered ? S_OK : last;
-}
-
-HRESULT CFilterGraph::RenderPin(IPin* out, int depth)
-{
-    if (depth > 6)
-        return VFW_E_CANNOT_RENDER;
-    const ComPtr<IBaseFilter> owner = OwnerOf(out);
-    // Filters already in the graph first, in the order they were added.
-    for (const ComPtr<IBaseFilter>& f : FiltersSnapshot()) {
-        if (f.Get() == owner.Get())
-            continue;
-        for (const ComPtr<IPin>& in : PinsOf(f.Get(), PINDIR_INPUT)) {
-            if (IsConnected(in.Get()))
-                continue;
-            if (FAILED(out->Connect(in.Get(), nullptr)))
-                continue;
-            if (IsRendererFilter(f.Get()))
-                return S_OK;
-            bool any = false;
-            if (SUCCEEDED(RenderOutputs(f.Get(), depth, &any)) && any)
-                return S_OK;
-            in->Disconnect();
-            out->Disconnect();
-        }
-    }
-    // Then registered filters by merit.
-    std::vector<CFilterRegistration> candidates;
-    for (const CMediaType& mt : TypesOf(out))
-        for (CFilterRegistration& r : CFilterRegistry::Instance().Matching(mt.majortype, mt.subtype, MERIT_DO_NOT_USE))
-            if (std::none_of(candidates.begin(), candidates.end(), [&](const auto& c) { return c.clsid == r.clsid; }))
-                candidates.push_back(std::move(r));
-    std::stable_sort(candidates.begin(), candidates.end(), [](const auto& a, const auto& b) { return a.merit > b.merit; });
-    for (const CFilterRegistration& reg : candidates) {
-        ComPtr<IBaseFilter> f;
-        if (FAILED(TryCandidate(reg, out, &f)))
-            continue;
-        if (IsRendererFilter(f.Get()))
-            return S_OK;
-        bool any = false;
-        if (SUCCEEDED(RenderOutputs(f.Get(), depth, &any)) && any)
-            return S_OK;
-        RemoveFilter(f.Get());
-    }
-    return VFW_E_CANNOT_RENDER;
-}
-
-HRESULT CFilterGraph::ConnectVia(IPin* out, IPin* in, int depth)
-{
-    if (depth > 3)
-        return VFW_E_CANNOT_CONNECT;
-    const ComPtr<IBaseFilter> target = OwnerOf(in);
-    std::vector<CFilterRegistration> candidates;
-    for (const CMediaType& mt : TypesOf(out))
-        for (CFilterRegistration& r : CFilterRegistry::Instance().Matching(mt.majortype, mt.subtype, MERIT_DO_NOT_USE))
-            if (!r.isRenderer && std::none_of(candidates.begin(), candidates.end(), [&](const auto& c) { return c.clsid == r.clsid; }))
-                candidates.push_back(std::move(r));
-    std::stable_sort(candidates.begin(), candidates.end(), [](const auto& a, const auto& b) { return a.merit > b.merit; });
-    for (const CFilterRegistration& reg : candidates) {
-        ComPtr<IBaseFilter> f;
-        if (FAILED(TryCandidate(reg, out, &f)))
-            continue;
-        for (const ComPtr<IPin>& mid : PinsOf(f.Get(), PINDIR_OUTPUT)) {
-            if (IsConnected(mid.Get()))
-                continue;
-            if (SUCCEEDED(mid->Connect(in, nullptr)) || SUCCEEDED(ConnectVia(mid.Get(), in, depth + 1)))
-                return S_OK;
-        }
-        RemoveFilter(f.Get());
-    }
-    return VFW_E_CANNOT_CONNECT;
-}
-
-HRESULT CFilterGraph::Connect(IPin* ppinOut, IPin* ppinIn)
-{
-    if (!ppinOut || !ppinIn)
-        return E_POINTER;
-    std::lock_guard lk(m_lock);
-    HRESULT hr = ConnectDirect(ppinOut, ppinIn, nullptr);
-    if (SUCCEEDED(hr) || hr == VFW_E_NOT_STOPPED || hr == VFW_E_INVALID_DIRECTION || hr == VFW_E_NOT_IN_GRAPH
-        || hr == VFW_E_ALREADY_CONNECTED)
-        return hr;
-    return ConnectVia(ppinOut, ppinIn, 0);
-}
-
-HRESULT CFilterGraph::Render(IPin* ppinOut)
-{
-    if (!ppinOut)
-        return E_POINTER;
-    std::lock_guard lk(m_lock);
-    if (m_state != State_Stopped)
-        return VFW_E_NOT_STOPPED;
-    if (IsConnected(ppinOut))
-        return VFW_E_ALREADY_CONNECTED;
-    return RenderPin(ppinOut, 0);
-}
-
-HRESULT CFilterGraph::RenderEx(IPin* pPinOut, DWORD, DWORD*)
-{
-    return Render(pPinOut);
-}
-
-HRESULT CFilterGraph::AddSourceFilter(LPCWSTR lpcwstrFileName, LPCWSTR lpcwstrFilterName, IBaseFilter** ppFilter)
-{
-    if (!lpcwstrFileName || !ppFilter)
-        return E_POINTER;
-    *ppFilter = nullptr;
-    ComPtr<IBaseFilter> src;
-    HRESULT hr = CoCreateInstance(CLSID_AsyncReader, nullptr, CLSCTX_INPROC, IID_IBaseFilter, reinterpret_cast<void**>(src.GetAddressOf()));
-    if (FAILED(hr))
-        return hr;
-    ComPtr<IFileSourceFilter> fs;
-    src.As(IID_IFileSourceFilter, fs);
-    hr = fs->Load(lpcwstrFileName, nullptr);
-    if (FAILED(hr))
-        return hr;
-    hr = AddFilter(src.Get(), lpcwstrFilterName ? lpcwstrFilterName : lpcwstrFileName);
-    if (FAILED(hr))
-        return hr;
-    *ppFilter = src.Detach();
-    return S_OK;
-}
-
-HRESULT CFilterGraph::RenderFile(LPCWSTR lpcwstrFile, LPCWSTR)
-{
-    if (!lpcwstrFile)
-        return E_POINTER;
-    std::lock_guard lk(m_lock);
-    ComPtr<IBaseFilter> src;
-    HRESULT hr = AddSourceFilter(lpcwstrFile, lpcwstrFile, src.GetAddressOf());
-    if (FAILED(hr))
-        return hr;
-    // The source's stream goes to a demultiplexer; every stream of that goes on to a renderer.
-    int rendered = 0, failed = 0;
-    std::function<void(IBaseFilter*)> renderAll = [&](IBaseFilter* f) {
-        for (const ComPtr<IPin>& out : PinsOf(f, PINDIR_OUTPUT)) {
-            if (IsConnected(out.Get()))
-                continue;
-            if (SUCCEEDED(RenderPin(out.Get(), 0)))
-                ++rendered;
-            else
-                ++failed;
-        }
-    };
-    for (const ComPtr<IPin>& out : PinsOf(src.Get(), PINDIR_OUTPUT)) {
-        const std::vector<CMediaType> types = TypesOf(out.Get());
-        if (!types.empty() && types[0].majortype == MEDIATYPE_Stream) {
-            // Find a demultiplexer that takes the file and render each of its streams.
-            bool done = false;
-            for (const CFilterRegistration& reg : CFilterRegistry::Instance().Matching(MEDIATYPE_Stream, types[0].subtype, MERIT_DO_NOT_USE)) {
-                ComPtr<IBaseFilter> demux;
-                if (FAILED(TryCandidate(reg, out.Get(), &demux)))
-                    continue;
-                renderAll(demux.Get());
-                done = true;
-                break;
-            }
-            if (!done)
-                ++failed;
-        } else {
-            renderAll(src.Get());
-        }
-    }
-    if (rendered == 0) {
-        RemoveFilter(src.Get());
-        return VFW_E_CANNOT_RENDER;
-    }
-    return failed ? VFW_S_PARTIAL_RENDER : S_OK;
-}
-
-HRESULT CFilterGraph::RenderFile(BSTR strFilename)
-{
-    return RenderFile(static_cast<LPCWSTR>(strFilename), nullptr);
 }
 
 // ---- State ----
@@ -544,19 +271,34 @@ std::vector<ComPtr<IBaseFilter>> CFilterGraph::DownstreamFirst() const
 
 void CFilterGraph::EnsureClock()
 {
-    if (m_clock || m_clockChosen)
-        return;
-    m_clock = ComPtr<IReferenceClock>::Attach(new CSystemClock);
-    for (const Entry& e : m_filters)
-        e.filter->SetSyncSource(m_clock.Get());
+    ComPtr<IReferenceClock> clock;
+    {
+        std::lock_guard lk(m_lock);
+        if (m_clock || m_clockChosen)
+            return;
+        clock = m_clock = ComPtr<IReferenceClock>::Attach(new CSystemClock);
+    }
+    for (const ComPtr<IBaseFilter>& f : FiltersSnapshot())
+        f->SetSyncSource(clock.Get());
 }
 
 REFERENCE_TIME CFilterGraph::ClockNow() const
 {
+    ComPtr<IReferenceClock> clock;
+    {
+        std::lock_guard lk(m_lock);
+        clock = m_clock;
+    }
     REFERENCE_TIME t = 0;
-    if (m_clock)
-        m_clock->GetTime(&t);
+    if (clock)
+        clock->GetTime(&t);
     return t;
+}
+
+FILTER_STATE CFilterGraph::StateNow() const
+{
+    std::lock_guard lk(m_lock);
+    return m_state;
 }
 
 void CFilterGraph::ClearCompletion()
@@ -573,10 +315,10 @@ void CFilterGraph::ClearCompletion()
 void CFilterGraph::BeginRun()
 {
     int renderers = 0;
-    for (const Entry& e : m_filters) {
-        if (!IsRendererFilter(e.filter.Get()))
+    for (const ComPtr<IBaseFilter>& f : FiltersSnapshot()) {
+        if (!IsRendererFilter(f.Get()))
             continue;
-        for (const ComPtr<IPin>& in : PinsOf(e.filter.Get(), PINDIR_INPUT))
+        for (const ComPtr<IPin>& in : PinsOf(f.Get(), PINDIR_INPUT))
             if (IsConnected(in.Get())) {
                 ++renderers;
                 break;
@@ -611,23 +353,29 @@ HRESULT CFilterGraph::ChangeState(FILTER_STATE target, REFERENCE_TIME tStart)
 
 HRESULT CFilterGraph::Pause()
 {
-    std::lock_guard lk(m_lock);
-    if (m_state == State_Paused)
+    std::lock_guard op(m_opLock);
+    const FILTER_STATE from = StateNow();
+    if (from == State_Paused)
         return S_OK;
     EnsureClock();
-    if (m_state == State_Stopped) {
+    if (from == State_Stopped)
         BeginRun();
-        m_rtPausedStream = 0;
-    } else {
-        m_rtPausedStream = m_clock ? ClockNow() - m_tStart : 0;
+    const REFERENCE_TIME pausedStream = from == State_Stopped ? 0 : ClockNow();
+    {
+        std::lock_guard lk(m_lock);
+        m_rtPausedStream = from == State_Stopped || !m_clock ? 0 : pausedStream - m_tStart;
     }
     const HRESULT hr = ChangeState(State_Paused, 0);
     if (FAILED(hr)) {
         ChangeState(State_Stopped, 0);
+        std::lock_guard lk(m_lock);
         m_state = State_Stopped;
         return hr;
     }
-    m_state = State_Paused;
+    {
+        std::lock_guard lk(m_lock);
+        m_state = State_Paused;
+    }
     {
         std::lock_guard ev(m_evMutex);
         m_running = false;
@@ -638,30 +386,39 @@ HRESULT CFilterGraph::Pause()
 
 HRESULT CFilterGraph::Run()
 {
-    std::lock_guard lk(m_lock);
-    if (m_state == State_Running)
+    std::lock_guard op(m_opLock);
+    if (StateNow() == State_Running)
         return S_OK;
     EnsureClock();
-    if (m_state == State_Stopped) {
+    if (StateNow() == State_Stopped) {
         const HRESULT hr = Pause();
         if (FAILED(hr))
             return hr;
     }
     // Samples are due from a moment just ahead, so the first ones are not late.
-    m_tStart = m_clock ? ClockNow() + 100000 - m_rtPausedStream : 0;
+    const REFERENCE_TIME now = ClockNow();
+    REFERENCE_TIME tStart = 0;
+    {
+        std::lock_guard lk(m_lock);
+        tStart = m_tStart = m_clock ? now + 100000 - m_rtPausedStream : 0;
+    }
     {
         std::lock_guard ev(m_evMutex);
         m_running = true;
     }
-    const HRESULT hr = ChangeState(State_Running, m_tStart);
+    const HRESULT hr = ChangeState(State_Running, tStart);
     if (FAILED(hr)) {
         ChangeState(State_Stopped, 0);
-        m_state = State_Stopped;
+        {
+            std::lock_guard lk(m_lock);
+            m_state = State_Stopped;
+        }
         std::lock_guard ev(m_evMutex);
         m_running = false;
         m_evCv.notify_all();
         return hr;
     }
+    std::lock_guard lk(m_lock);
     m_state = State_Running;
     return S_OK;
 }
@@ -673,22 +430,25 @@ HRESULT CFilterGraph::Run(REFERENCE_TIME)
 
 HRESULT CFilterGraph::Stop()
 {
-    std::lock_guard lk(m_lock);
-    if (m_state == State_Stopped)
+    std::lock_guard op(m_opLock);
+    if (StateNow() == State_Stopped)
         return S_OK;
-    const REFERENCE_TIME pos = CurrentPositionLocked();
+    const REFERENCE_TIME pos = CurrentPosition();
     {
         std::lock_guard ev(m_evMutex);
         m_running = false;
         m_evCv.notify_all();
     }
     const HRESULT hr = ChangeState(State_Stopped, 0);
-    m_state = State_Stopped;
     // The next start resumes at the position reached.
     LONGLONG cur = pos;
     SeekSources(&cur, AM_SEEKING_AbsolutePositioning, nullptr, AM_SEEKING_NoPositioning);
-    m_rtSegStart = pos;
-    m_rtPausedStream = 0;
+    {
+        std::lock_guard lk(m_lock);
+        m_state = State_Stopped;
+        m_rtSegStart = pos;
+        m_rtPausedStream = 0;
+    }
     ClearCompletion();
     return hr;
 }
@@ -709,7 +469,8 @@ HRESULT CFilterGraph::GetState(LONG msTimeout, OAFilterState* pfs)
     {
         std::lock_guard lk(m_lock);
         state = m_state;
-        filters = FiltersSnapshot();
+        for (const Entry& e : m_filters)
+            filters.push_back(e.filter);
     }
     *pfs = state;
     if (state == State_Stopped)
@@ -760,13 +521,16 @@ HRESULT CFilterGraph::GetState(DWORD dwMilliSecsTimeout, FILTER_STATE* State)
 
 HRESULT CFilterGraph::SetSyncSource(IReferenceClock* pClock)
 {
-    std::lock_guard lk(m_lock);
-    if (m_state != State_Stopped)
-        return VFW_E_NOT_STOPPED;
-    m_clock = pClock;
-    m_clockChosen = true;
-    for (const Entry& e : m_filters)
-        e.filter->SetSyncSource(pClock);
+    std::lock_guard op(m_opLock);
+    {
+        std::lock_guard lk(m_lock);
+        if (m_state != State_Stopped)
+            return VFW_E_NOT_STOPPED;
+        m_clock = pClock;
+        m_clockChosen = true;
+    }
+    for (const ComPtr<IBaseFilter>& f : FiltersSnapshot())
+        f->SetSyncSource(pClock);
     return S_OK;
 }
 
@@ -775,350 +539,31 @@ HRESULT CFilterGraph::GetSyncSource(IReferenceClock** pClock)
     if (!pClock)
         return E_POINTER;
     std::lock_guard lk(m_lock);
-    *pClock = m_clock.Get();
-    if (*pClock)
-        (*pClock)->AddRef();
+    *pClock = ComPtr<IReferenceClock>(m_clock).Detach();
     return S_OK;
 }
 
 HRESULT CFilterGraph::SetDefaultSyncSource()
 {
-    std::lock_guard lk(m_lock);
-    if (m_state != State_Stopped)
-        return VFW_E_NOT_STOPPED;
-    m_clockChosen = false;
-    m_clock.Reset();
+    std::lock_guard op(m_opLock);
+    {
+        std::lock_guard lk(m_lock);
+        if (m_state != State_Stopped)
+            return VFW_E_NOT_STOPPED;
+        m_clockChosen = false;
+        m_clock.Reset();
+    }
     EnsureClock();
-    return S_OK;
-}
-
-// ---- Seeking ----
-std::vector<ComPtr<IMediaSeeking>> CFilterGraph::Seekers() const
-{
-    std::vector<ComPtr<IMediaSeeking>> out;
-    for (const ComPtr<IBaseFilter>& f : FiltersSnapshot()) {
-        if (!(MiscFlags(f.Get()) & AM_FILTER_MISC_FLAGS_IS_SOURCE))
-            continue;
-        ComPtr<IMediaSeeking> s;
-        if (SUCCEEDED(f.As(IID_IMediaSeeking, s)) && s)
-            out.push_back(s);
-    }
-    return out;
-}
-
-HRESULT CFilterGraph::SeekSources(LONGLONG* c, DWORD cf, LONGLONG* s, DWORD sf)
-{
-    HRESULT result = E_NOTIMPL;
-    for (const ComPtr<IMediaSeeking>& seek : Seekers()) {
-        LONGLONG cc = c ? *c : 0, ss = s ? *s : 0;
-        const HRESULT hr = seek->SetPositions(c ? &cc : nullptr, cf, s ? &ss : nullptr, sf);
-        if (result == E_NOTIMPL || FAILED(hr))
-            result = hr;
-    }
-    return result;
-}
-
-REFERENCE_TIME CFilterGraph::CurrentPositionLocked()
-{
-    LONGLONG stop = 0, duration = 0;
-    GetStopPosition(&stop);
-    GetDuration(&duration);
-    if (stop <= 0)
-        stop = duration;
-    {
-        std::lock_guard ev(m_evMutex);
-        if (m_completion == EC_COMPLETE)
-            return stop;
-    }
-    REFERENCE_TIME pos = m_rtSegStart;
-    if (m_state == State_Stopped)
-        return pos;
-    if (m_clock) {
-        const REFERENCE_TIME stream = m_state == State_Running ? ClockNow() - m_tStart : m_rtPausedStream;
-        pos = m_rtSegStart + REFERENCE_TIME(double(std::max<REFERENCE_TIME>(stream, 0)) * m_dRate);
-    } else {
-        for (const ComPtr<IMediaSeeking>& s : Seekers()) {
-            LONGLONG p = 0;
-            if (SUCCEEDED(s->GetCurrentPosition(&p)))
-                pos = std::max<REFERENCE_TIME>(pos, p);
-        }
-    }
-    return stop > 0 ? std::min<REFERENCE_TIME>(pos, stop) : pos;
-}
-
-HRESULT CFilterGraph::GetCurrentPosition(LONGLONG* p)
-{
-    if (!p)
-        return E_POINTER;
-    std::lock_guard lk(m_lock);
-    *p = CurrentPositionLocked();
-    return S_OK;
-}
-
-HRESULT CFilterGraph::SetPositions(LONGLONG* c, DWORD cf, LONGLONG* s, DWORD sf)
-{
-    std::lock_guard lk(m_lock);
-    if (Seekers().empty())
-        return E_NOTIMPL;
-    const DWORD cpos = cf & AM_SEEKING_PositioningBitsMask;
-    LONGLONG target = 0;
-    if (cpos == AM_SEEKING_AbsolutePositioning && c)
-        target = *c;
-    else if (cpos == AM_SEEKING_RelativePositioning && c)
-        target = CurrentPositionLocked() + *c;
-    const FILTER_STATE state = m_state;
-    if (cpos != AM_SEEKING_NoPositioning && state == State_Running) {
-        // Pause, flush and seek the sources, then run again from the new position.
-        ChangeState(State_Paused, 0);
-    }
-    LONGLONG cur = target;
-    const HRESULT hr = SeekSources(cpos != AM_SEEKING_NoPositioning ? &cur : nullptr,
-                                   cpos != AM_SEEKING_NoPositioning ? (AM_SEEKING_AbsolutePositioning | (cf & ~AM_SEEKING_PositioningBitsMask)) : 0,
-                                   s, sf);
-    if (cpos != AM_SEEKING_NoPositioning) {
-        LONGLONG actual = target;
-        for (const ComPtr<IMediaSeeking>& seek : Seekers()) {
-            LONGLONG a = 0, b = 0;
-            if (SUCCEEDED(seek->GetPositions(nullptr, &b)) && state == State_Stopped && SUCCEEDED(seek->GetCurrentPosition(&a)))
-                actual = a;
-            break;
-        }
-        m_rtSegStart = actual;
-        m_rtPausedStream = 0;
-        if (state != State_Stopped)
-            BeginRun();
-        else
-            ClearCompletion();
-        if (c && (cf & AM_SEEKING_ReturnTime))
-            *c = actual;
-    } else if ((sf & AM_SEEKING_PositioningBitsMask) != AM_SEEKING_NoPositioning) {
-        std::lock_guard ev(m_evMutex);
-        if (m_completion == EC_COMPLETE)
-            m_completion = 0;
-    }
-    if (s && (sf & AM_SEEKING_ReturnTime))
-        GetStopPosition(s);
-    if (cpos != AM_SEEKING_NoPositioning && state == State_Running) {
-        m_tStart = m_clock ? ClockNow() + 100000 : 0;
-        ChangeState(State_Running, m_tStart);
-    }
-    return hr;
-}
-
-// The longest answer of the seekers that give one.
-HRESULT CFilterGraph::LongestOfSeekers(HRESULT (IMediaSeeking::*get)(LONGLONG*), LONGLONG* p) const
-{
-    if (!p)
-        return E_POINTER;
-    *p = 0;
-    HRESULT result = E_NOTIMPL;
-    for (const ComPtr<IMediaSeeking>& s : Seekers()) {
-        LONGLONG d = 0;
-        if (SUCCEEDED(((*s).*get)(&d))) {
-            *p = std::max(*p, d);
-            result = S_OK;
-        }
-    }
-    return result;
-}
-
-HRESULT CFilterGraph::GetDuration(LONGLONG* p)
-{
-    return LongestOfSeekers(&IMediaSeeking::GetDuration, p);
-}
-
-HRESULT CFilterGraph::GetStopPosition(LONGLONG* p)
-{
-    return LongestOfSeekers(&IMediaSeeking::GetStopPosition, p);
-}
-
-HRESULT CFilterGraph::GetPositions(LONGLONG* c, LONGLONG* s)
-{
-    if (c)
-        GetCurrentPosition(c);
-    if (s)
-        GetStopPosition(s);
-    return S_OK;
-}
-
-HRESULT CFilterGraph::GetAvailable(LONGLONG* e, LONGLONG* l)
-{
-    if (e)
-        *e = 0;
-    LONGLONG d = 0;
-    const HRESULT hr = GetDuration(&d);
-    if (l)
-        *l = d;
-    return hr;
-}
-
-HRESULT CFilterGraph::SetRate(double r)
-{
-    if (r <= 0)
-        return E_INVALIDARG;
-    std::lock_guard lk(m_lock);
-    HRESULT hr = E_NOTIMPL;
-    for (const ComPtr<IMediaSeeking>& s : Seekers())
-        hr = s->SetRate(r);
-    if (FAILED(hr))
-        return hr;
-    // The new rate travels with a new segment from the current position.
-    LONGLONG cur = CurrentPositionLocked();
-    m_dRate = r;
-    if (m_state != State_Stopped)
-        SetPositions(&cur, AM_SEEKING_AbsolutePositioning, nullptr, AM_SEEKING_NoPositioning);
-    return S_OK;
-}
-
-HRESULT CFilterGraph::GetRate(double* r)
-{
-    if (!r)
-        return E_POINTER;
-    std::lock_guard lk(m_lock);
-    *r = m_dRate;
-    return S_OK;
-}
-
-HRESULT CFilterGraph::GetCapabilities(DWORD* p)
-{
-    if (!p)
-        return E_POINTER;
-    *p = 0;
-    const auto seekers = Seekers();
-    if (seekers.empty())
-        return E_NOTIMPL;
-    DWORD caps = ~DWORD(0);
-    for (const auto& s : seekers) {
-        DWORD c = 0;
-        s->GetCapabilities(&c);
-        caps &= c;
-    }
-    *p = caps;
-    return S_OK;
-}
-
-// ---- Events ----
-HRESULT CFilterGraph::Notify(LONG code, LONG_PTR p1, LONG_PTR p2)
-{
-    OAHWND window = 0;
-    LONG msg = 0;
-    LONG_PTR data = 0;
-    {
-        std::lock_guard ev(m_evMutex);
-        if (code == EC_COMPLETE && m_defaultComplete) {
-            // One completion for the graph once every renderer has finished.
-            if (m_completion != 0)
-                return S_OK;
-            m_completedRenderers.insert(p2);
-            if (int(m_completedRenderers.size()) < std::max(m_renderers, 1))
-                return S_OK;
-            m_events.push_back({EC_COMPLETE, S_OK, 0});
-            m_completion = EC_COMPLETE;
-        } else {
-            m_events.push_back({code, p1, p2});
-            if ((code == EC_ERRORABORT || code == EC_USERABORT || code == EC_STREAM_ERROR_STOPPED) && m_completion == 0)
-                m_completion = code;
-        }
-        m_evCv.notify_all();
-        if (!m_notifyFlags) {
-            window = m_notifyWindow;
-            msg = m_notifyMsg;
-            data = m_notifyData;
-        }
-    }
-    // Posted, never sent, and outside the event lock: the window reads the event with GetEvent.
-    if (const GraphNotifyPoster post = g_notifyPoster.load(); post && window)
-        post(window, msg, data);
-    return S_OK;
-}
-
-HRESULT CFilterGraph::GetEvent(LONG* lEventCode, LONG_PTR* lParam1, LONG_PTR* lParam2, LONG msTimeout)
-{
-    if (!lEventCode || !lParam1 || !lParam2)
-        return E_POINTER;
-    *lEventCode = 0;
-    *lParam1 = *lParam2 = 0;
-    std::unique_lock ev(m_evMutex);
-    const auto ready = [&] { return !m_events.empty(); };
-    if (msTimeout < 0)
-        m_evCv.wait(ev, ready);
-    else if (!m_evCv.wait_for(ev, std::chrono::milliseconds(msTimeout), ready))
-        return E_ABORT;
-    const Event e = m_events.front();
-    m_events.pop_front();
-    *lEventCode = e.code;
-    *lParam1 = e.p1;
-    *lParam2 = e.p2;
-    return S_OK;
-}
-
-HRESULT CFilterGraph::WaitForCompletion(LONG msTimeout, LONG* pEvCode)
-{
-    if (!pEvCode)
-        return E_POINTER;
-    *pEvCode = 0;
-    std::unique_lock ev(m_evMutex);
-    if (!m_running && m_completion == 0)
-        return VFW_E_WRONG_STATE;
-    // Ends at completion of this run, or when the graph stops (then nothing completed).
-    const auto done = [&] { return m_completion != 0 || !m_running; };
-    if (msTimeout < 0)
-        m_evCv.wait(ev, done);
-    else if (!m_evCv.wait_for(ev, std::chrono::milliseconds(msTimeout), done))
-        return E_ABORT;
-    if (m_completion == 0)
-        return VFW_E_WRONG_STATE;
-    *pEvCode = m_completion;
-    return S_OK;
-}
-
-HRESULT CFilterGraph::CancelDefaultHandling(LONG lEvCode)
-{
-    std::lock_guard ev(m_evMutex);
-    if (lEvCode == EC_COMPLETE)
-        m_defaultComplete = false;
-    return S_OK;
-}
-
-HRESULT CFilterGraph::RestoreDefaultHandling(LONG lEvCode)
-{
-    std::lock_guard ev(m_evMutex);
-    if (lEvCode == EC_COMPLETE)
-        m_defaultComplete = true;
-    return S_OK;
-}
-
-HRESULT CFilterGraph::SetNotifyWindow(OAHWND hwnd, LONG lMsg, LONG_PTR lInstanceData)
-{
-    std::lock_guard ev(m_evMutex);
-    m_notifyWindow = hwnd;
-    m_notifyMsg = lMsg;
-    m_notifyData = lInstanceData;
-    return S_OK;
-}
-
-HRESULT CFilterGraph::SetNotifyFlags(LONG lNoNotifyFlags)
-{
-    std::lock_guard ev(m_evMutex);
-    m_notifyFlags = lNoNotifyFlags;
-    return S_OK;
-}
-
-HRESULT CFilterGraph::GetNotifyFlags(LONG* p)
-{
-    if (!p)
-        return E_POINTER;
-    std::lock_guard ev(m_evMutex);
-    *p = m_notifyFlags;
     return S_OK;
 }
 
 HRESULT CFilterGraph::SetSite(IUnknown* pUnkSite)
 {
-    std::lock_guard lk(m_lock);
-    m_site.Reset();
+    ComPtr<IAMGraphBuilderCallback> site;
     if (pUnkSite)
-        ComPtr<IUnknown>(pUnkSite).As(IID_IAMGraphBuilderCallback, m_site);
+        ComPtr<IUnknown>(pUnkSite).As(IID_IAMGraphBuilderCallback, site);
+    std::lock_guard lk(m_lock);
+    m_site = site;
     return S_OK;
 }
 
@@ -1126,9 +571,13 @@ HRESULT CFilterGraph::GetSite(REFIID riid, void** ppvSite)
 {
     if (!ppvSite)
         return E_POINTER;
-    std::lock_guard lk(m_lock);
     *ppvSite = nullptr;
-    if (!m_site)
+    ComPtr<IAMGraphBuilderCallback> site;
+    {
+        std::lock_guard lk(m_lock);
+        site = m_site;
+    }
+    if (!site)
         return E_FAIL;
-    return m_site->QueryInterface(riid, ppvSite);
+    return site->QueryInterface(riid, ppvSite);
 }

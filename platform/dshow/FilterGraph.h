@@ -3,9 +3,12 @@
 // through the registry, the graph's state (downstream filters change first), seeking through
 // the source filters, the graph clock, and the event queue with completion.
 //
-// Threads: any thread may call it. The graph lock (m_lock) serialises structure, state and
-// seeking; events have their own lock (m_evMutex) so streaming threads can notify while a state
-// change that waits for them holds the graph lock.
+// Threads: any thread may call it. Operations that change structure, state or position are
+// serialised by m_opLock, which only controlling threads take: a streaming thread never does, so
+// a filter's Stop may join its streaming thread while the operation holds it. The graph lock
+// (m_lock) guards the fields below and is never held across a call into a filter, so streaming
+// threads may ask the graph anything during a state change. Events have their own lock
+// (m_evMutex) and a bounded queue.
 #include <condition_variable>
 #include <deque>
 #include <mutex>
@@ -114,6 +117,8 @@ private:
     bool Contains(IBaseFilter* f) const;
     std::u16string UniqueName(const std::u16string& wanted) const;
     HRESULT RenderPin(IPin* out, int depth);
+    static std::vector<struct CFilterRegistration> CandidatesFor(IPin* out, bool renderers);
+    bool EndsInRenderers(IBaseFilter* f, int depth);
     HRESULT RenderOutputs(IBaseFilter* f, int depth, bool* anyRendered);
     HRESULT ConnectVia(IPin* out, IPin* in, int depth);
     HRESULT TryCandidate(const struct CFilterRegistration& reg, IPin* out, ComPtr<IBaseFilter>* added);
@@ -122,10 +127,20 @@ private:
     HRESULT ChangeState(FILTER_STATE target, REFERENCE_TIME tStart);
     void BeginRun();  // new completion generation, renderers counted
     void ClearCompletion();
-    REFERENCE_TIME CurrentPositionLocked();
+    REFERENCE_TIME CurrentPosition();
+    FILTER_STATE StateNow() const;
+    void PushEvent(const Event& e);  // m_evMutex held
     HRESULT SeekSources(LONGLONG* c, DWORD cf, LONGLONG* s, DWORD sf);
 
-    mutable std::recursive_mutex m_lock;  // graph lock: filters, state, clock, positions
+public:
+    // Events kept for GetEvent; beyond this the oldest that ends no run is dropped.
+    static constexpr size_t kMaxEvents = 256;
+
+private:
+    // Re-entrant on purpose: Run pauses first, SetRate seeks, Connect and Render add and remove
+    // filters, each through the public operation.
+    std::recursive_mutex m_opLock;
+    mutable std::mutex m_lock;  // graph lock: guards the fields down to m_site
     std::vector<Entry> m_filters;
     FILTER_STATE m_state = State_Stopped;
     ComPtr<IReferenceClock> m_clock;
@@ -139,7 +154,7 @@ private:
     // Events (m_evMutex).
     mutable std::mutex m_evMutex;
     std::condition_variable m_evCv;
-    std::deque<Event> m_events;
+    std::deque<Event> m_events;  // at most kMaxEvents
     std::set<LONG_PTR> m_completedRenderers;
     int m_renderers = 0;
     LONG m_completion = 0;   // EC_COMPLETE, EC_ERRORABORT, EC_USERABORT once this run ended

@@ -1,5 +1,7 @@
 #include "FfmpegPtr.h"
 
+#include "PollingInput.h"
+
 namespace ff {
 
 QString ErrorText(int errnum)
@@ -39,6 +41,13 @@ QByteArray LocalUrl(const QString& path)
 }
 } // namespace
 
+void CloseInput(AVFormatContext* ctx)
+{
+    AVIOContext* polling = ctx && (ctx->flags & AVFMT_FLAG_CUSTOM_IO) ? ctx->pb : nullptr;
+    avformat_close_input(&ctx);
+    ClosePollingInput(&polling);
+}
+
 InputPtr OpenInput(const QString& path, const std::atomic<bool>* cancel, Error* error, AVDictionary** options,
                    bool findStreamInfo)
 {
@@ -50,6 +59,13 @@ InputPtr OpenInput(const QString& path, const std::atomic<bool>* cancel, Error* 
     }
     raw->interrupt_callback.callback = InterruptCallback;
     raw->interrupt_callback.opaque = const_cast<std::atomic<bool>*>(cancel);
+    bool regular = true;
+    AVIOContext* polling = OpenPollingInput(path, cancel, &regular, error);
+    if (!regular && !polling) {
+        avformat_free_context(raw);
+        return nullptr;
+    }
+    raw->pb = polling;
     const QByteArray local = LocalUrl(path);
     AVDictionary* own = nullptr;
     if (options && *options)
@@ -63,7 +79,8 @@ InputPtr OpenInput(const QString& path, const std::atomic<bool>* cancel, Error* 
     } else {
         av_dict_free(&own);
     }
-    if (rc < 0) {  // avformat_open_input frees the context on failure
+    if (rc < 0) {  // avformat_open_input frees the context on failure, not a reader of ours
+        ClosePollingInput(&polling);
         if (error)
             *error = Error::From(rc, QStringLiteral("avformat_open_input"), path);
         return nullptr;

@@ -17,8 +17,10 @@ extern "C" {
 
 namespace ff {
 
+// Also closes the reader an input that is not a regular file was given.
+void CloseInput(AVFormatContext* ctx);
 struct InputDeleter {
-    void operator()(AVFormatContext* ctx) const { avformat_close_input(&ctx); }
+    void operator()(AVFormatContext* ctx) const { CloseInput(ctx); }
 };
 struct OutputDeleter {
     void operator()(AVFormatContext* ctx) const

@@ -7,7 +7,6 @@
 #include <QHash>
 #include <QContextMenuEvent>
 #include <QFocusEvent>
-#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QWheelEvent>
@@ -61,6 +60,7 @@ struct SentRecord {
     WPARAM wParam;
     LPARAM lParam;
     LRESULT result = 0;
+    bool started = false;  // taken by the UI thread: from here the sender waits for done
     bool done = false;
     bool handled = false;  // the window's procedure ran
 };
@@ -173,12 +173,14 @@ static LRESULT SendAcrossThreads(HWND hWnd, UINT message, WPARAM wParam, LPARAM 
             break;
         const bool expired = timeoutMs != 0xFFFFFFFF
             && std::chrono::steady_clock::now() - start >= std::chrono::milliseconds(timeoutMs);
+        if (rec->started)
+            continue;  // the handler may be using the sender's parameters: wait it out
         lock.unlock();
         const bool alive = IsWindow(hWnd);
         lock.lock();
         if (rec->done)
             break;
-        if (expired || !alive || q.shutdown) {
+        if (!rec->started && (expired || !alive || q.shutdown)) {
             std::erase(q.pending, rec);
             return 0;
         }
@@ -198,6 +200,7 @@ void DispatchSentMessages()
                 return;
             rec = q.pending.front();
             q.pending.pop_front();
+            rec->started = true;
         }
         LRESULT result = 0;
         CWnd* wnd = WndFromHandle(rec->hWnd);
@@ -587,12 +590,12 @@ void CWnd::timerEvent(QTimerEvent* e)
 CWnd* CWnd::SetCapture()
 {
     CWnd* previous = WndFromHandle(g_hCapture);
-    if (previous && previous != this && QGuiApplication::platformName() != QLatin1String("offscreen"))
+    if (previous && previous != this)
         previous->releaseMouse();
     g_hCapture = m_hWnd;
     // Qt grabs the mouse for a pressed widget by itself; an explicit grab is for capture
-    // without a button held. The offscreen platform has no grab at all.
-    if (isVisible() && QGuiApplication::platformName() != QLatin1String("offscreen"))
+    // without a button held.
+    if (isVisible())
         grabMouse();
     return previous;
 }
@@ -602,8 +605,7 @@ BOOL CWnd::ReleaseCapture()
     CWnd* wnd = WndFromHandle(g_hCapture);
     g_hCapture = nullptr;
     if (wnd) {
-        if (QGuiApplication::platformName() != QLatin1String("offscreen"))
-            wnd->releaseMouse();
+        wnd->releaseMouse();
         wnd->Dispatch(WM_CAPTURECHANGED, 0, 0);
     }
     return TRUE;

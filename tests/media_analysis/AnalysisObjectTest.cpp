@@ -10,7 +10,9 @@
 #include <QTemporaryDir>
 
 #include "Fixtures.h"
+#include "core/Logger.h"
 #include "media/MediaTypeChecker.h"
+#include "media/MediaTypeCheckerInternal.h"
 #include "media/ProfileParser.h"
 #include "project/TimeLines.h"
 #include "project/XTLParser.h"
@@ -117,8 +119,6 @@ TEST(Analysis, MissingFileAndFolderFailCleanly)
         CMediaTypeChecker checker(path, 0, &hr, Profile(), QString(), 0, 1);
         EXPECT_EQ(checker.GetFileType(), 0) << qPrintable(path);
         EXPECT_TRUE(FAILED(hr));
-        int32_t type = 0;
-        EXPECT_EQ(checker.DetectFileType(path, type), E_FAIL);
     }
 }
 
@@ -252,6 +252,47 @@ TEST(Copies, CopyReplacesEveryFieldAndLeavesTheGraph)
     EXPECT_EQ(copy.GetLastVideoSampleTime(), wav.GetLastVideoSampleTime());
 }
 
+// A second analysis on the same object, even one that only asks the type: nothing of the
+// first file's streams survives it.
+TEST(Copies, AnalysingAnotherFileLeavesNothingOfTheFirst)
+{
+    VANTOREL_REQUIRE_FIXTURE("asf_wmv2_wmav2.wmv");
+    VANTOREL_REQUIRE_FIXTURE("audio.wav");
+    HRESULT hr = E_FAIL;
+    CMediaTypeChecker checker(FixturePath("asf_wmv2_wmav2.wmv"), 0, &hr, Profile(), QString(), 0, 1);
+    ASSERT_EQ(hr, S_OK);
+    ASSERT_GT(checker.GetVideoWidth(), 0);
+    checker.DetectFileType(FixturePath("audio.wav"), QString(), 0, &hr, 0);
+    ASSERT_EQ(hr, S_OK);
+    EXPECT_EQ(checker.GetFileType(), MFT_WAV);
+    EXPECT_EQ(checker.GetVideoWidth(), 0);
+    EXPECT_EQ(checker.GetVideoHeight(), 0);
+    EXPECT_EQ(checker.GetVideoFourCC(), CMediaTypeChecker::kNoFourCC);
+}
+
+// The detection's first log line ends its line, so the next one starts on its own.
+TEST(Analysis, DetectionLogLinesStandOnTheirOwnLines)
+{
+    VANTOREL_REQUIRE_FIXTURE("audio.wav");
+    QTemporaryDir dir;
+    g_Logger.m_bEnabled = TRUE;
+    ASSERT_TRUE(g_Logger.CreateLog(dir.path(), QStringLiteral("analysis.log"), true));
+    HRESULT hr = E_FAIL;
+    CMediaTypeChecker wav(FixturePath("audio.wav"), 0, &hr, Profile(), QString(), 0, 0);
+    g_Logger.CloseLog();
+    g_Logger.m_bEnabled = FALSE;
+    QFile log(dir.filePath(QStringLiteral("analysis.log")));
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    const QList<QByteArray> lines = log.readAll().split('\n');
+    const QByteArray own("CMediaFileParser::DetectFileType\r");
+    EXPECT_TRUE(lines.contains(own));
+    for (const QByteArray& line : lines) {
+        if (line.contains("DetectFileType")) {
+            EXPECT_EQ(line, own);
+        }
+    }
+}
+
 TEST(FlatRecord, HoldsEveryFieldAndFreesCleanly)
 {
     VANTOREL_REQUIRE_FIXTURE("ts_two_programs.ts");
@@ -314,8 +355,8 @@ TEST(PinNames, LanguageAndProgram)
         {"", "", -1},
     };
     for (const auto& row : rows) {
-        EXPECT_EQ(CMediaTypeChecker::ExtractLanguageName(row.pin), QString(row.language)) << row.pin;
-        EXPECT_EQ(CMediaTypeChecker::ParseProgramNumber(row.pin), row.program) << row.pin;
+        EXPECT_EQ(AnalysisDetail::ExtractLanguageName(row.pin), QString(row.language)) << row.pin;
+        EXPECT_EQ(AnalysisDetail::ParseProgramNumber(row.pin), row.program) << row.pin;
     }
 }
 

@@ -4,8 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QThread>
+#include <chrono>
+#include <fcntl.h>
 #include <future>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "Fixtures.h"
 #include "media/DSPlayer.h"
@@ -210,6 +216,89 @@ TEST(DSPlayer, EndOfStreamStopsThePlayerAndStateChangesReachTheOwnerThread)
     EXPECT_GE(p.stops, 1);
     EXPECT_TRUE(WaitUntil([&] { return onOwner > 0; }));
     EXPECT_EQ(elsewhere, 0);
+}
+
+// Feeds a pipe with the first part of a file and then stalls with the pipe still open, as a
+// capture or a network mount that stopped sending does; Release lets the reader see its end.
+class StalledPipe {
+public:
+    StalledPipe(const QString& path, QByteArray head) : m_path(path), m_head(std::move(head))
+    {
+        m_ok = ::mkfifo(QFile::encodeName(path).constData(), 0600) == 0;
+        if (m_ok)
+            m_writer = std::thread([this] { Write(); });
+    }
+    ~StalledPipe()
+    {
+        Release();
+        // A writer still waiting for a reader to open the pipe gets one.
+        const int reader = ::open(QFile::encodeName(m_path).constData(), O_RDONLY | O_NONBLOCK);
+        if (m_writer.joinable())
+            m_writer.join();
+        if (reader >= 0)
+            ::close(reader);
+    }
+    bool ok() const { return m_ok; }
+    void Release() { m_released = true; }
+
+private:
+    void Write()
+    {
+        // Waits for the reader to open the pipe.
+        const int fd = ::open(QFile::encodeName(m_path).constData(), O_WRONLY);
+        if (fd < 0)
+            return;
+        ::fcntl(fd, F_SETFL, O_NONBLOCK);
+        qsizetype done = 0;
+        while (!m_released) {
+            if (done < m_head.size()) {
+                const ssize_t n = ::write(fd, m_head.constData() + done, size_t(m_head.size() - done));
+                if (n > 0) {
+                    done += n;
+                    continue;
+                }
+            }
+            QThread::msleep(10);
+        }
+        ::close(fd);
+    }
+
+    QString m_path;
+    QByteArray m_head;
+    bool m_ok = false;
+    std::atomic<bool> m_released {false};
+    std::thread m_writer;
+};
+
+TEST(DSPlayer, AStalledPipeSourceStillStopsAndShutsDownPromptly)
+{
+    VANTOREL_REQUIRE_FIXTURE(kFile);
+    QFile file(FixturePath(kFile));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    QTemporaryDir dir;
+    StalledPipe pipe(dir.filePath(QStringLiteral("stalled.avi")), file.read(file.size() * 3 / 5));
+    ASSERT_TRUE(pipe.ok());
+    using clock = std::chrono::steady_clock;
+    // Should the shutdown hang, the stall ends after a while, so the test fails instead.
+    std::promise<void> finished;
+    std::thread watchdog([&pipe, done = finished.get_future()] {
+        if (done.wait_for(std::chrono::seconds(12)) != std::future_status::ready)
+            pipe.Release();
+    });
+    auto player = std::make_unique<CTestPlayer>(dir.filePath(QStringLiteral("stalled.avi")));
+    const HRESULT created = player->CreateGraph();
+    const HRESULT ran = created == S_OK ? player->Run(FALSE) : created;
+    QThread::msleep(300);  // the reader has taken what there is and waits for more
+    const auto start = clock::now();
+    const HRESULT stopped = player->Stop(FALSE);
+    player.reset();
+    const auto elapsed = clock::now() - start;
+    finished.set_value();
+    watchdog.join();
+    EXPECT_EQ(created, S_OK);
+    EXPECT_EQ(ran, S_OK);
+    EXPECT_EQ(stopped, S_OK);
+    EXPECT_LT(elapsed, std::chrono::seconds(3));
 }
 
 } // namespace

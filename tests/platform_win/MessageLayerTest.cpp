@@ -195,6 +195,46 @@ TEST(MessageLayer, SendTimeoutGivesUpWhenTheUiThreadIsBusy)
     EXPECT_TRUE(wnd.Messages(kMsgB, kMsgB).empty());
 }
 
+// The handler writes through the sender's pointer after the sender's time-out has passed: the
+// sender must still be waiting, or the write lands in a frame that is gone.
+TEST(MessageLayer, SendTimeoutWaitsForAHandlerThatHasStarted)
+{
+    class SlowWnd : public CWnd {
+    public:
+        std::atomic<bool> finished{false};
+
+    protected:
+        LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override
+        {
+            if (message != kMsgA)
+                return CWnd::WindowProc(message, wParam, lParam);
+            QThread::msleep(static_cast<unsigned long>(wParam));
+            *reinterpret_cast<int*>(lParam) = 7;
+            finished = true;
+            return 1;
+        }
+    } wnd;
+    const HWND h = wnd.GetSafeHwnd();
+    constexpr DWORD kTimeoutMs = 200;
+    std::atomic<bool> returned{false};
+    bool handlerDoneAtReturn = false;
+    int written = 0;
+    BOOL ok = FALSE;
+    std::thread worker([&] {
+        int parameter = 0;
+        ok = SendMessageTimeout(h, kMsgA, 3 * kTimeoutMs, reinterpret_cast<LPARAM>(&parameter), kTimeoutMs, nullptr);
+        handlerDoneAtReturn = wnd.finished.load();
+        written = parameter;
+        returned = true;
+    });
+    while (!returned)
+        DispatchSentMessages();
+    worker.join();
+    EXPECT_TRUE(handlerDoneAtReturn);
+    EXPECT_EQ(written, 7);
+    EXPECT_TRUE(ok);
+}
+
 TEST(MessageLayer, DeadHandlesDropMessagesAndAreNeverReused)
 {
     HWND old = nullptr;

@@ -10,8 +10,8 @@
 #include <QVBoxLayout>
 
 #include "../slider/ClipText.h"
-#include "QVLSliderCtrl.h"
-#include "SliderControl.h"
+#include "components/slider/QVLSliderCtrl.h"
+#include "components/slider/SliderControl.h"
 #include "core/ComponentFactory.h"
 
 namespace {

@@ -8,8 +8,8 @@
 #include <cmath>
 
 #include "Fixtures.h"
-#include "SliderControl.h"
-#include "SourceIndex.h"
+#include "components/slider/SliderControl.h"
+#include "components/slider/SourceIndex.h"
 
 using namespace slider;
 

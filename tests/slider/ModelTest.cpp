@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "ClipText.h"
-#include "TimelineModel.h"
+#include "components/slider/TimelineModel.h"
 
 using slider::CTimelineModel;
 

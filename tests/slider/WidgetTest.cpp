@@ -9,9 +9,9 @@
 #include <QWheelEvent>
 
 #include "Fixtures.h"
-#include "QVLSliderCtrl.h"
-#include "SliderControl.h"
-#include "SliderWidget.h"
+#include "components/slider/QVLSliderCtrl.h"
+#include "components/slider/SliderControl.h"
+#include "components/slider/SliderWidget.h"
 #include "core/ComponentFactory.h"
 
 namespace {

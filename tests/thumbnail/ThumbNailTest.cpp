@@ -9,7 +9,7 @@
 #include <cmath>
 
 #include "Fixtures.h"
-#include "ThumbNail.h"
+#include "components/thumbnail/ThumbNail.h"
 #include "core/ComponentFactory.h"
 
 namespace {

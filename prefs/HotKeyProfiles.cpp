@@ -1,0 +1,147 @@
+#include "HotKeyProfiles.h"
+
+#include <algorithm>
+
+#include "core/Logger.h"
+#include "core/PathUtils.h"
+#include "core/XmlDocHelper.h"
+
+namespace {
+
+constexpr WORD kKeypadAdd = 107;
+constexpr WORD kKeypadSubtract = 109;
+
+QString Attribute(pugi::xml_node node, const char* name)
+{
+    return QString::fromUtf8(node.attribute(name).value());
+}
+
+WORD NumberAttribute(pugi::xml_node node, const char* name)
+{
+    return static_cast<WORD>(ParseLeadingInteger(Attribute(node, name)));
+}
+
+} // namespace
+
+CHotKeyProfiles::CHotKeyProfiles(HotKeyTable table) : m_Table(table) {}
+
+void CHotKeyProfiles::FillDefaultKeys()
+{
+    m_vecDefaultItems = BuildDefaultHotKeys(m_Table);
+}
+
+void CHotKeyProfiles::CreateDefaultProfile()
+{
+    FillDefaultKeys();
+    m_mapProfiles.try_emplace(GetDefaultProfileName(), m_vecDefaultItems);
+    m_strOptionsType = m_Table == HotKeyTable::MainWindow ? QStringLiteral("ALL_HOTKEYS")
+                                                          : QStringLiteral("ALL_HOTKEYS_BATCHMANAGER");
+}
+
+void CHotKeyProfiles::ResetToDefaultProfile()
+{
+    m_vecItems = m_vecDefaultItems;
+    g_Logger.Write(u"\tHK: Reset\r\n");
+    m_strCurProfile = GetDefaultProfileName();
+    g_Logger.Write(u"\tHK: Add\r\n");
+    g_Logger.Write(u"\tHK: Select\r\n");
+}
+
+bool CHotKeyProfiles::LoadFromXML(pugi::xml_node options)
+{
+    if (!options)
+        return false;
+    ResetToDefaultProfile();
+    const QString current = Attribute(options, "cur_profile");
+    // The default profile is never read from a file: its keys are the built-in ones.
+    const QString fileDefaultName = LoadResString(IDS_DEFAULT_PROFILE);
+    for (pugi::xml_node profile = options.first_child(); profile; profile = profile.next_sibling()) {
+        if (profile.type() != pugi::node_element)
+            continue;
+        const QString name = Attribute(profile, "name");
+        if (name == fileDefaultName)
+            continue;
+        m_vecItems.assign(m_vecDefaultItems.size(), tagHOTKEYITEM());
+        for (pugi::xml_node action = profile.first_child(); action; action = action.next_sibling()) {
+            if (action.type() != pugi::node_element)
+                continue;
+            const WORD command = NumberAttribute(action, "name");
+            const auto it = std::find_if(m_vecDefaultItems.begin(), m_vecDefaultItems.end(),
+                                         [command](const tagHOTKEYITEM& item) { return item.wCommand == command; });
+            if (it == m_vecDefaultItems.end())
+                continue;
+            tagHOTKEYITEM& item = m_vecItems[size_t(it - m_vecDefaultItems.begin())];
+            item = *it;
+            item.wVirtualKeyCode = NumberAttribute(action, "wVirtualKeyCode");
+            item.wModifier = NumberAttribute(action, "wModifier");
+        }
+        m_mapProfiles.try_emplace(name, m_vecItems);
+    }
+    CheckProfilesOnDefaultVersionChange();
+    m_vecItems.clear();
+    return SelectProfile(current);
+}
+
+void CHotKeyProfiles::SaveToXML(CXmlDocHelper& doc) const
+{
+    const QString defaultName = GetDefaultProfileName();
+    pugi::xml_node options = doc.SelectOrCreateNode(u"preferences/options", u"type", m_strOptionsType, true);
+    if (!options)
+        return;
+    doc.SetAttribute(options, u"cur_profile", m_strCurProfile);
+    doc.RemoveChildren(options);
+    for (const auto& [name, items] : m_mapProfiles) {
+        if (name == defaultName)
+            continue;
+        pugi::xml_node profile = doc.AppendElement(options, u"profile");
+        doc.SetAttribute(profile, u"name", name);
+        for (const tagHOTKEYITEM& item : items) {
+            pugi::xml_node action = doc.AppendElement(profile, u"action");
+            doc.SetAttribute(action, u"name", QString::number(item.wCommand));
+            doc.SetAttribute(action, u"wVirtualKeyCode", QString::number(item.wVirtualKeyCode));
+            doc.SetAttribute(action, u"wModifier", QString::number(item.wModifier));
+        }
+    }
+}
+
+void CHotKeyProfiles::CheckProfilesOnDefaultVersionChange()
+{
+    const QString defaultName = GetDefaultProfileName();
+    for (size_t i = 0; i < m_vecDefaultItems.size(); ++i) {
+        const tagHOTKEYITEM& def = m_vecDefaultItems[i];
+        for (auto& [name, items] : m_mapProfiles) {
+            if (name == defaultName)
+                continue;
+            const bool mentioned = std::any_of(items.begin(), items.end(),
+                                               [&def](const tagHOTKEYITEM& item) { return item.wCommand == def.wCommand; });
+            if (mentioned)
+                continue;
+            if (items.size() < m_vecDefaultItems.size())
+                items.resize(m_vecDefaultItems.size());
+            items[i] = def;
+        }
+    }
+}
+
+bool CHotKeyProfiles::SelectProfile(const QString& name)
+{
+    const auto it = m_mapProfiles.find(name);
+    if (it == m_mapProfiles.end())
+        return false;
+    m_vecItems = it->second;
+    m_strCurProfile = name;
+    return true;
+}
+
+WORD CHotKeyProfiles::FindCommand(WORD virtualKey, WORD modifier) const
+{
+    if (virtualKey == 0)
+        return 0;
+    for (const tagHOTKEYITEM& item : m_vecItems) {
+        if (item.wVirtualKeyCode != virtualKey)
+            continue;
+        if (item.wModifier == modifier || virtualKey == kKeypadAdd || virtualKey == kKeypadSubtract)
+            return item.wCommand;
+    }
+    return 0;
+}

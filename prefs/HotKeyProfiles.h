@@ -1,0 +1,51 @@
+#pragma once
+// The hot keys of one window without their page: the default items, the named profiles, the
+// current items that key translation reads, and the profiles' share of the preference file.
+#include <QString>
+#include <map>
+#include <vector>
+
+#include <pugixml.hpp>
+
+#include "prefs/HotKeyDefaults.h"
+#include "prefs/HotKeyItem.h"
+
+class CXmlDocHelper;
+
+class CHotKeyProfiles {
+public:
+    explicit CHotKeyProfiles(HotKeyTable table);
+
+    // Rebuilds m_vecDefaultItems from the window's table, texts in the current language.
+    void FillDefaultKeys();
+    // FillDefaultKeys, the default profile unless one of that name exists, and the type key.
+    void CreateDefaultProfile();
+    // The default items become current and the default profile the selected one.
+    void ResetToDefaultProfile();
+    // Reads the profiles of the window's "options" element; true when its current profile was
+    // found. On false the caller falls back to the default profile.
+    bool LoadFromXML(pugi::xml_node options);
+    // Writes the window's "options" element with every profile but the default one.
+    void SaveToXML(CXmlDocHelper& doc) const;
+    // Gives each loaded profile the default item of every action it does not mention.
+    void CheckProfilesOnDefaultVersionChange();
+    // Makes a profile of the map current; false when there is none of that name.
+    bool SelectProfile(const QString& name);
+
+    // The command of the first current item with that key and modifier word; keypad + and -
+    // match whatever the modifiers are. 0 when none.
+    WORD FindCommand(WORD virtualKey, WORD modifier) const;
+
+    HotKeyTable GetTable() const { return m_Table; }
+    const QString& GetCurrentProfileName() const { return m_strCurProfile; }
+
+    std::vector<tagHOTKEYITEM> m_vecDefaultItems;
+    // Ordered by the names' UTF-16 code units; the default profile is always there.
+    std::map<QString, std::vector<tagHOTKEYITEM>> m_mapProfiles;
+    std::vector<tagHOTKEYITEM> m_vecItems;  // the current items
+    QString m_strOptionsType;  // "ALL_HOTKEYS" or "ALL_HOTKEYS_BATCHMANAGER"
+
+private:
+    HotKeyTable m_Table;
+    QString m_strCurProfile;  // the selected profile's name
+};
