@@ -39,15 +39,22 @@ for kind in h264 mpeg2; do
   big="$work/big_$kind.ts"
   dur=$(ffprobe -v error -show_entries format=duration -of csv=p=0 "$big")
   start=$(echo "$dur * 0.1" | bc -l); stop=$(echo "$dur * 0.9" | bc -l); len=$(echo "$stop - $start" | bc -l)
-  rm -f "$work"/out_*.ts "$work/copy.ts"
   cat "$big" > /dev/null  # the same cache state for all
-  line=$("$bench" "$big" "$work/out_packets.ts" "$start" "$stop" "" 0x200000)
-  pkt=$(echo "$line" | sed -n 's/.*seconds=\([0-9.]*\).*/\1/p'); prss=$(echo "$line" | sed -n 's/.*peak_rss_kb=\([0-9]*\).*/\1/p')
-  line=$("$bench" "$big" "$work/out_remux.ts" "$start" "$stop")
-  rem=$(echo "$line" | sed -n 's/.*seconds=\([0-9.]*\).*/\1/p'); rrss=$(echo "$line" | sed -n 's/.*peak_rss_kb=\([0-9]*\).*/\1/p')
-  t0=$(now); ffmpeg "${q[@]}" -ss "$start" -to "$stop" -i "$big" -map 0 -c copy "$work/out_ffmpeg.ts"; t1=$(now)
-  cp "$big" "$work/copy.ts"; t2=$(now)
-  ff=$(echo "$t1 - $t0" | bc -l); cpt=$(echo "$t2 - $t1" | bc -l)
+  # Best of three runs each, with the previous outputs written out first: the machine is shared.
+  pkt=999; rem=999; ff=999; cpt=999; prss=0; rrss=0
+  for run in 1 2 3; do
+    rm -f "$work"/out_*.ts "$work/copy.ts"; sync
+    line=$("$bench" "$big" "$work/out_packets.ts" "$start" "$stop" mpg_ts 0x200000)
+    t=$(echo "$line" | sed -n 's/.*seconds=\([0-9.]*\).*/\1/p'); prss=$(echo "$line" | sed -n 's/.*peak_rss_kb=\([0-9]*\).*/\1/p')
+    pkt=$(echo "if ($t < $pkt) $t else $pkt" | bc -l); sync
+    line=$("$bench" "$big" "$work/out_remux.ts" "$start" "$stop" mpg_ts)
+    t=$(echo "$line" | sed -n 's/.*seconds=\([0-9.]*\).*/\1/p'); rrss=$(echo "$line" | sed -n 's/.*peak_rss_kb=\([0-9]*\).*/\1/p')
+    rem=$(echo "if ($t < $rem) $t else $rem" | bc -l); sync
+    t0=$(now); ffmpeg "${q[@]}" -ss "$start" -to "$stop" -i "$big" -map 0 -c copy "$work/out_ffmpeg.ts" 2>/dev/null; t1=$(now)
+    ff=$(echo "if ($t1 - $t0 < $ff) $t1 - $t0 else $ff" | bc -l); sync
+    t1=$(now); cp "$big" "$work/copy.ts"; t2=$(now)
+    cpt=$(echo "if ($t2 - $t1 < $cpt) $t2 - $t1 else $cpt" | bc -l)
+  done
   got=$(ffprobe -v error -show_entries format=duration -of csv=p=0 "$work/out_packets.ts")
   ok=$(echo "($got - $len) < 3 && ($len - $got) < 3" | bc -l)
   [ "$ok" = 1 ] || { echo "packet-copy output of $kind lasts $got s, expected $len s" >&2; exit 1; }

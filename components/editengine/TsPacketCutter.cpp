@@ -4,6 +4,8 @@
 #include <QFileInfo>
 #include <algorithm>
 #include <array>
+#include <cerrno>
+#include <climits>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -12,6 +14,10 @@
 
 #include "ContainerTable.h"
 #include "platform/ffmpeg/FfmpegPtr.h"
+
+#include <sys/mman.h>
+#include <sys/uio.h>
+#include <unistd.h>
 
 extern "C" {
 #include <libavutil/bswap.h>
@@ -28,6 +34,8 @@ constexpr int64_t kTolerance = 10000;           // 1 ms
 constexpr int64_t kEndLead = 3 * 10000000LL;    // the end is looked for from this far before it
 constexpr int64_t kPsiScan = 16 << 20;          // the tables are looked for in the file's first bytes
 constexpr size_t kChunk = size_t(kPacket) * 8192;
+constexpr int64_t kPrefetch = 24;  // packets ahead
+constexpr int64_t kFlushBytes = 256 << 10;
 constexpr size_t kTailScan = size_t(kPacket) * 8192;  // an unfinished unit at a clip's end is looked for this far
 constexpr int kMaxSeekAttempts = 8;
 constexpr int64_t kWrap = int64_t(1) << 33;     // PTS, DTS and the PCR base count modulo this
@@ -46,6 +54,8 @@ int PayloadOffset(const uint8_t* p)
     const int at = HasAdaptation(p) ? 5 + p[4] : 4;
     return at < kPacket ? at : kPacket;
 }
+
+bool HasClock(const uint8_t* p) { return HasAdaptation(p) && p[4] >= 7 && (p[5] & 0x10); }
 
 uint32_t SectionCrc(const uint8_t* data, size_t size)
 {
@@ -384,7 +394,7 @@ void AddTime(uint8_t* b, int64_t offset)
 // Moves the clock reference and the PES times of a packet by offset (90 kHz).
 void Rebase(uint8_t* p, int64_t offset, bool pes)
 {
-    if (HasAdaptation(p) && p[4] >= 7 && (p[5] & 0x10)) {
+    if (HasClock(p)) {
         uint8_t* c = p + 6;
         int64_t base = (int64_t(c[0]) << 25) | (int64_t(c[1]) << 17) | (int64_t(c[2]) << 9) | (int64_t(c[3]) << 1) | (c[4] >> 7);
         base = ((base + offset) % kWrap + kWrap) % kWrap;
@@ -414,13 +424,13 @@ void Rebase(uint8_t* p, int64_t offset, bool pes)
         AddTime(h + 14, offset);
 }
 
-// Writes the clips' packets one after the other.
+// Writes the clips' packets one after the other. The source is read through a mapped window
+// and unchanged runs of packets are written straight from it, so most bytes are copied once.
 class CPacketCopier {
 public:
     CPacketCopier(QFile& out, const std::atomic<bool>& cancel) : m_out(out), m_cancel(cancel)
     {
         m_next.fill(-1);
-        m_buffer.reserve(kChunk + 4 * kPacket);
     }
 
     // S_OK, or a failure with the message; VFW_E_INVALID_FILE_FORMAT for damaged packets.
@@ -428,107 +438,214 @@ public:
                  QString* why)
     {
         QFile in(src.path);
-        if (!in.open(QIODevice::ReadOnly | QIODevice::Unbuffered) || !in.seek(span.from)) {
+        if (!in.open(QIODevice::ReadOnly)) {
             *why = QStringLiteral("%1 cannot be read: %2").arg(src.path, in.errorString());
             return E_FAIL;
         }
-        std::array<bool, kPids> started {};
+        // What each PID is, looked up once per packet without a search.
+        enum : uint8_t { Dropped = 1, Table = 2, Pes = 4, Started = 8, Clocked = 16 };
+        std::array<uint8_t, kPids> role {};
+        std::array<int64_t, kPids> cutoff;
+        cutoff.fill(INT64_MAX);
+        for (int pid : src.dropped)
+            role[size_t(pid)] |= Dropped;
+        for (const auto& [pid, table] : src.pmts)
+            role[size_t(pid)] |= Table;
+        for (int pid : src.esPids)
+            role[size_t(pid)] |= Pes;
+        for (const auto& [pid, at] : span.cutoff)
+            cutoff[size_t(pid)] = at;
         std::array<int, kPids> delta;
         delta.fill(-1);
-        std::set<int> clocked;
+        // Room for a window's packets, each of them changed, and the tables before them.
+        m_scratch.resize(kChunk + (src.pmts.size() + 1) * kPacket);
         // Each output and each seam begins with the tables, so a player can start there.
-        Emit(src.pat.data(), delta, 0, true);
+        Append(Renumber(Scratch(src.pat.data()), delta, 0, true));
         for (const auto& [pid, table] : src.pmts)
-            Emit(table.data(), delta, pid, true);
-        std::vector<uint8_t> chunk(kChunk);
+            Append(Renumber(Scratch(table.data()), delta, pid, true));
         int64_t pos = span.from;
         while (pos < span.to) {
             if (m_cancel.load()) {
                 *why = QStringLiteral("Stopped");
                 return E_ABORT;
             }
-            const qint64 want = std::min<int64_t>(int64_t(kChunk), span.to - pos);
-            const qint64 got = in.read(reinterpret_cast<char*>(chunk.data()), want);
-            if (got < want) {
-                *why = QStringLiteral("%1 cannot be read at byte %2: %3").arg(src.path).arg(pos + std::max<qint64>(got, 0)).arg(in.errorString());
+            const int64_t size = std::min<int64_t>(int64_t(kChunk), span.to - pos);
+            uchar* window = in.map(pos, size);
+            if (!window) {
+                *why = QStringLiteral("%1 cannot be read at byte %2: %3").arg(src.path).arg(pos).arg(in.errorString());
                 return E_FAIL;
             }
-            for (qint64 k = 0; k < got; k += kPacket) {
-                uint8_t* p = chunk.data() + k;
+            Prefetch(window, size);
+            for (int64_t k = 0; k < size; k += kPacket) {
+                const uint8_t* p = window + k;
+                // The headers are all this loop reads: fetch them ahead of it.
+                if (k + kPrefetch * kPacket < size)
+                    __builtin_prefetch(p + kPrefetch * kPacket);
                 if (p[0] != 0x47 || (p[1] & 0x80)) {
+                    in.unmap(window);
                     *why = QStringLiteral("the packet at byte %1 of %2 is damaged").arg(pos + k).arg(src.path);
                     return VFW_E_INVALID_FILE_FORMAT;
                 }
                 const int pid = PidOf(p);
-                if (src.dropped.count(pid))
+                uint8_t& is = role[size_t(pid)];
+                if ((is & Dropped) || pos + k >= cutoff[size_t(pid)])
                     continue;
-                if (const auto cut = span.cutoff.find(pid); cut != span.cutoff.end() && pos + k >= cut->second)
-                    continue;
-                if (src.pmts.count(pid)) {
+                if (is & Table) {
                     if (StartsUnit(p))
-                        Emit(src.pmts.at(pid).data(), delta, pid, true);
+                        Append(Renumber(Scratch(src.pmts.at(pid).data()), delta, pid, true));
                     continue;
                 }
-                if (!started[size_t(pid)] && HasPayload(p)) {
+                if (!(is & Started) && HasPayload(p)) {
                     if (!StartsUnit(p))
                         continue;  // the rest of a unit begun before the clip
-                    started[size_t(pid)] = true;
+                    is |= Started;
                 }
-                if (offset != 0)
-                    Rebase(p, offset, src.esPids.count(pid) != 0);
-                if (seam && HasAdaptation(p) && p[4] > 0 && (p[5] & 0x10) && clocked.insert(pid).second)
-                    p[5] |= 0x80;  // the clock restarts here
-                Emit(p, delta, pid, pid == 0);
+                const bool restart = seam && !(is & Clocked) && HasClock(p);
+                const bool moved = offset != 0 && (HasClock(p) || (StartsUnit(p) && (is & Pes)));
+                if (!restart && !moved && pid != 0 && Counter(p, delta, pid, false) == (p[3] & 0x0F)) {
+                    Renumber(p, delta, pid, false);  // keeps the counters' state; the bytes stay
+                    Append(p);
+                    continue;
+                }
+                uint8_t* q = Scratch(p);
+                if (moved)
+                    Rebase(q, offset, (is & Pes) != 0);
+                if (restart) {
+                    q[5] |= 0x80;  // the clock restarts here
+                    is |= Clocked;
+                }
+                Append(Renumber(q, delta, pid, pid == 0));
+                // Written while the bytes are still in the processor's cache.
+                if (m_pending >= kFlushBytes && !Flush(why)) {
+                    in.unmap(window);
+                    return E_FAIL;
+                }
             }
-            pos += got;
-            if (!Flush(why))
+            const bool written = Flush(why);
+            in.unmap(window);
+            if (!written)
                 return E_FAIL;
+            pos += size;
             if (tell)
                 tell(double(pos - span.from) / double(std::max<int64_t>(1, span.to - span.from)));
         }
         return Flush(why) ? S_OK : E_FAIL;
     }
 
-    bool Flush(QString* why)
-    {
-        if (m_buffer.empty())
-            return true;
-        if (m_out.write(reinterpret_cast<const char*>(m_buffer.data()), qint64(m_buffer.size())) != qint64(m_buffer.size())) {
-            *why = QStringLiteral("The output %1 cannot be written: %2").arg(m_out.fileName(), m_out.errorString());
-            m_diskFull = m_out.error() == QFileDevice::ResourceError;
-            return false;
-        }
-        m_buffer.clear();
-        return true;
-    }
     bool DiskFull() const { return m_diskFull; }
 
 private:
-    // Appends a packet with its continuity counter carried on from the output's last packet of
-    // the PID: tables are numbered afresh, other PIDs keep their steps (and repeats).
-    void Emit(const uint8_t* p, std::array<int, kPids>& delta, int pid, bool table)
+    // The counter a packet gets: tables are numbered afresh, other PIDs keep their steps (and
+    // repeats) shifted to follow on from the output's last packet of the PID.
+    int Counter(const uint8_t* q, std::array<int, kPids>& delta, int pid, bool table)
     {
-        const size_t at = m_buffer.size();
-        m_buffer.insert(m_buffer.end(), p, p + kPacket);
-        uint8_t* q = m_buffer.data() + at;
         const int cc = q[3] & 0x0F;
         int& d = delta[size_t(pid)];
-        int& next = m_next[size_t(pid)];
+        const int next = m_next[size_t(pid)];
         if (HasPayload(q)) {
             if (d < 0 || table)
                 d = next < 0 ? 0 : (next - cc + 16) & 0x0F;
-            const int out = (cc + d) & 0x0F;
-            q[3] = uint8_t((q[3] & 0xF0) | out);
-            next = (out + 1) & 0x0F;
-        } else if (next >= 0) {
-            q[3] = uint8_t((q[3] & 0xF0) | ((next + 15) & 0x0F));  // no payload: the counter stays
+            return (cc + d) & 0x0F;
         }
+        return next >= 0 ? (next + 15) & 0x0F : cc;  // no payload: the counter stays
+    }
+
+    const uint8_t* Renumber(uint8_t* q, std::array<int, kPids>& delta, int pid, bool table)
+    {
+        const int out = Counter(q, delta, pid, table);
+        if (q[3] != uint8_t((q[3] & 0xF0) | out))
+            q[3] = uint8_t((q[3] & 0xF0) | out);
+        if (HasPayload(q))
+            m_next[size_t(pid)] = (out + 1) & 0x0F;
+        return q;
+    }
+    // Renumber of a packet already known to keep its counter: only the state moves on.
+    const uint8_t* Renumber(const uint8_t* p, std::array<int, kPids>& delta, int pid, bool table)
+    {
+        const int out = Counter(p, delta, pid, table);
+        if (HasPayload(p))
+            m_next[size_t(pid)] = (out + 1) & 0x0F;
+        return p;
+    }
+
+    // Maps the window's pages at once instead of one fault at a time.
+    static void Prefetch(const uchar* window, int64_t size)
+    {
+#ifdef MADV_POPULATE_READ
+        const auto page = uintptr_t(sysconf(_SC_PAGESIZE));
+        const uintptr_t from = uintptr_t(window) & ~(page - 1);
+        madvise(reinterpret_cast<void*>(from), size_t(uintptr_t(window) + uintptr_t(size) - from), MADV_POPULATE_READ);
+#else
+        Q_UNUSED(window);
+        Q_UNUSED(size);
+#endif
+    }
+
+    uint8_t* Scratch(const uint8_t* p)
+    {
+        uint8_t* q = m_scratch.data() + m_used;
+        m_used += kPacket;
+        std::memcpy(q, p, kPacket);
+        return q;
+    }
+
+    void Append(const uint8_t* p)
+    {
+        m_pending += kPacket;
+        if (!m_runs.empty() && static_cast<const uint8_t*>(m_runs.back().iov_base) + m_runs.back().iov_len == p)
+            m_runs.back().iov_len += kPacket;
+        else
+            m_runs.push_back(iovec {const_cast<uint8_t*>(p), size_t(kPacket)});
+    }
+
+    bool Flush(QString* why)
+    {
+        const int fd = m_out.handle();
+        size_t at = 0;
+        while (at < m_runs.size()) {
+            const int n = int(std::min<size_t>(m_runs.size() - at, IOV_MAX));
+            ssize_t left = 0;
+            for (int i = 0; i < n; ++i)
+                left += ssize_t(m_runs[at + size_t(i)].iov_len);
+            ssize_t done = ::writev(fd, m_runs.data() + at, n);
+            while (done >= 0 && done < left) {
+                // A short write: the rest one run at a time.
+                left -= done;
+                size_t i = at;
+                while (done >= ssize_t(m_runs[i].iov_len))
+                    done -= ssize_t(m_runs[i++].iov_len);
+                m_runs[i].iov_base = static_cast<uint8_t*>(m_runs[i].iov_base) + done;
+                m_runs[i].iov_len -= size_t(done);
+                at = i;
+                done = ::writev(fd, m_runs.data() + at, int(std::min<size_t>(m_runs.size() - at, IOV_MAX)));
+                left = 0;
+                for (size_t j = at; j < std::min(m_runs.size(), at + IOV_MAX); ++j)
+                    left += ssize_t(m_runs[j].iov_len);
+            }
+            if (done < 0) {
+                const int err = errno;
+                *why = QStringLiteral("The output %1 cannot be written: %2").arg(m_out.fileName(), QString::fromLocal8Bit(std::strerror(err)));
+                m_diskFull = err == ENOSPC || err == EDQUOT;
+                m_runs.clear();
+                m_used = 0;
+                m_pending = 0;
+                return false;
+            }
+            at += size_t(n);
+        }
+        m_runs.clear();
+        m_used = 0;
+        m_pending = 0;
+        return true;
     }
 
     QFile& m_out;
     const std::atomic<bool>& m_cancel;
     std::array<int, kPids> m_next;  // the next continuity counter of each PID in the output
-    std::vector<uint8_t> m_buffer;
+    std::vector<uint8_t> m_scratch; // changed packets of the current window
+    size_t m_used = 0;
+    int64_t m_pending = 0;          // bytes in m_runs
+    std::vector<iovec> m_runs;      // what the window writes, in order
     bool m_diskFull = false;
 };
 
