@@ -1,5 +1,6 @@
 #include "TsPacketCutter.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <algorithm>
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "ContainerTable.h"
+#include "MediaIndex.h"
 #include "platform/ffmpeg/FfmpegPtr.h"
 
 #include <sys/mman.h>
@@ -74,7 +76,29 @@ struct TsSource {
     Packet pat {};
     std::map<int, Packet> pmts;     // program map PID -> its table without the left-out streams
     std::set<int> layout;           // the PIDs of its streams and tables, for joins
+    std::vector<IndexEntry> keys;   // the lead stream's key frames from a current index file, if any
 };
+
+// The key frames of the lead stream from the index file beside the source, when one was made
+// from the file as it is now.
+void LoadIndexKeys(TsSource& src)
+{
+    const QFileInfo info(src.path);
+    for (const QString& candidate : {src.path + QStringLiteral(".mlmix"), info.dir().filePath(info.completeBaseName() + QStringLiteral(".mlmix"))}) {
+        MediaIndex index;
+        if (!IsIndexOfMedia(candidate, src.path) || !ReadMediaIndex(candidate, index, nullptr))
+            continue;
+        for (const IndexStream& st : index.streams) {
+            if (int(st.number) != src.lead || st.type != 0)
+                continue;
+            for (const IndexEntry& e : st.entries)
+                if ((e.flags & 1) && e.pos >= 0)
+                    src.keys.push_back(e);
+            std::stable_sort(src.keys.begin(), src.keys.end(), [](const IndexEntry& a, const IndexEntry& b) { return a.time < b.time; });
+            return;
+        }
+    }
+}
 
 // Where a clip lies in its source: bytes [from, to) and its times on the lead stream's clock.
 struct Span {
@@ -215,6 +239,7 @@ bool Inspect(TsSource& src, const OutputJob& job, const std::atomic<bool>& cance
         refusal.why = QStringLiteral("the program tables of %1 were not found at its start").arg(src.path);
         return false;
     }
+    LoadIndexKeys(src);
     return true;
 }
 
@@ -263,6 +288,12 @@ bool FindSpan(TsSource& src, const ClipJob& clip, const std::atomic<bool>& cance
     const AVStream* st = src.ic->streams[src.lead];
     ff::PacketPtr pkt = ff::MakePacket();
     LeadPacket lp, key;
+    // The index names the packet the key frame begins in; reading that one packet gives its times.
+    const auto indexed = std::upper_bound(src.keys.begin(), src.keys.end(), clip.start + kTolerance,
+                                          [](int64_t t, const IndexEntry& e) { return t < e.time; });
+    if (indexed != src.keys.begin() && av_seek_frame(src.ic.get(), src.lead, std::prev(indexed)->pos, AVSEEK_FLAG_BYTE) >= 0
+        && NextLead(src, pkt.get(), cancel, lp) && lp.key && lp.pos == std::prev(indexed)->pos)
+        key = lp;
     int64_t back = 2 * 10000000LL;
     for (int attempt = 0; attempt < kMaxSeekAttempts && key.pos < 0; ++attempt, back *= 2) {
         const int64_t target = clip.start - back;

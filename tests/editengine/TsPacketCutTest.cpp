@@ -13,6 +13,7 @@
 #include "MediaOracle.h"
 #include "components/editengine/EditEngineIds.h"
 #include "components/editengine/JobRunner.h"
+#include "components/editengine/MediaIndex.h"
 
 using namespace editengine;
 
@@ -196,6 +197,35 @@ INSTANTIATE_TEST_SUITE_P(
                       CutRow {"ThreeClipsH264", "ts_h264_aac_sub_data.ts", {{1.2, 2.6}, {6.0, 7.5}, {3.0, 4.0}}},
                       CutRow {"TwoClipsMpeg2", "ts_mpeg2_mp2.ts", {{0.5, 2.0}, {5.0, 9.0}}}),
     [](const ::testing::TestParamInfo<CutRow>& info) { return std::string(info.param.name); });
+
+// A current index file beside the source names the key frames; the cut is the one made without it.
+TEST(TsPacketIndexTest, IndexBesideTheSourceGivesTheSameCut)
+{
+    VANTOREL_REQUIRE_FIXTURE(QStringLiteral("ts_mpeg2_mp2.ts"));
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString source = dir.filePath(QStringLiteral("film.ts"));
+    ASSERT_TRUE(QFile::copy(FixturePath(QStringLiteral("ts_mpeg2_mp2.ts")), source));
+    std::atomic<bool> cancel {false};
+    auto cut = [&](const QString& name) {
+        OutputJob job;
+        job.path = dir.filePath(name);
+        job.trackFlags = EEF_KeepMpegTSInfo;
+        job.clips = {ClipJob {source, 31000000, 65000000, 0}, ClipJob {source, 5000000, 20000000, 0}};
+        const WriteResult r = CJobRunner(cancel).Run(job, [](double, double, const QString&, int) {}, nullptr);
+        EXPECT_EQ(r.hr, S_OK) << r.message.toStdString();
+        EXPECT_TRUE(r.warning.isEmpty()) << r.warning.toStdString();
+        return ReadAll(job.path);
+    };
+    const QByteArray plain = cut(QStringLiteral("plain.ts"));
+    QString why;
+    ASSERT_EQ(WriteMediaIndex(source, source + QStringLiteral(".mlmix"), IndexKind::Mpeg, cancel, nullptr, &why), S_OK)
+        << why.toStdString();
+    ASSERT_TRUE(IsIndexOfMedia(source + QStringLiteral(".mlmix"), source));
+    const QByteArray indexed = cut(QStringLiteral("indexed.ts"));
+    ASSERT_FALSE(plain.isEmpty());
+    EXPECT_TRUE(plain == indexed);
+}
 
 // Where packets cannot be copied the demultiplexer cuts, and the output says why.
 struct FallbackRow {
