@@ -36,8 +36,8 @@ constexpr int64_t kTolerance = 10000;           // 1 ms
 constexpr int64_t kEndLead = 3 * 10000000LL;    // the end is looked for from this far before it
 constexpr int64_t kPsiScan = 16 << 20;          // the tables are looked for in the file's first bytes
 constexpr size_t kChunk = size_t(kPacket) * 8192;
-constexpr int64_t kPrefetch = 24;  // packets ahead
-constexpr int64_t kFlushBytes = 256 << 10;
+constexpr int64_t kPrefetch = 24;              // packet headers are fetched this many packets ahead
+constexpr int64_t kFlushBytes = 256 << 10;      // written in pieces that stay in the processor's cache
 constexpr size_t kTailScan = size_t(kPacket) * 8192;  // an unfinished unit at a clip's end is looked for this far
 constexpr int kMaxSeekAttempts = 8;
 constexpr int64_t kWrap = int64_t(1) << 33;     // PTS, DTS and the PCR base count modulo this
@@ -509,6 +509,11 @@ public:
             Prefetch(window, size);
             for (int64_t k = 0; k < size; k += kPacket) {
                 const uint8_t* p = window + k;
+                // Written while the bytes are still in the processor's cache.
+                if (m_pending >= kFlushBytes && !Flush(why)) {
+                    in.unmap(window);
+                    return E_FAIL;
+                }
                 // The headers are all this loop reads: fetch them ahead of it.
                 if (k + kPrefetch * kPacket < size)
                     __builtin_prefetch(p + kPrefetch * kPacket);
@@ -534,7 +539,7 @@ public:
                 const bool restart = seam && !(is & Clocked) && HasClock(p);
                 const bool moved = offset != 0 && (HasClock(p) || (StartsUnit(p) && (is & Pes)));
                 if (!restart && !moved && pid != 0 && Counter(p, delta, pid, false) == (p[3] & 0x0F)) {
-                    Renumber(p, delta, pid, false);  // keeps the counters' state; the bytes stay
+                    Advance(p, delta, pid);
                     Append(p);
                     continue;
                 }
@@ -546,11 +551,6 @@ public:
                     is |= Clocked;
                 }
                 Append(Renumber(q, delta, pid, pid == 0));
-                // Written while the bytes are still in the processor's cache.
-                if (m_pending >= kFlushBytes && !Flush(why)) {
-                    in.unmap(window);
-                    return E_FAIL;
-                }
             }
             const bool written = Flush(why);
             in.unmap(window);
@@ -584,19 +584,16 @@ private:
     const uint8_t* Renumber(uint8_t* q, std::array<int, kPids>& delta, int pid, bool table)
     {
         const int out = Counter(q, delta, pid, table);
-        if (q[3] != uint8_t((q[3] & 0xF0) | out))
-            q[3] = uint8_t((q[3] & 0xF0) | out);
+        q[3] = uint8_t((q[3] & 0xF0) | out);
         if (HasPayload(q))
             m_next[size_t(pid)] = (out + 1) & 0x0F;
         return q;
     }
-    // Renumber of a packet already known to keep its counter: only the state moves on.
-    const uint8_t* Renumber(const uint8_t* p, std::array<int, kPids>& delta, int pid, bool table)
+    // A packet that keeps its counter as it is: only the PID's count moves on.
+    void Advance(const uint8_t* p, std::array<int, kPids>& delta, int pid)
     {
-        const int out = Counter(p, delta, pid, table);
         if (HasPayload(p))
-            m_next[size_t(pid)] = (out + 1) & 0x0F;
-        return p;
+            m_next[size_t(pid)] = (Counter(p, delta, pid, false) + 1) & 0x0F;
     }
 
     // Maps the window's pages at once instead of one fault at a time.
