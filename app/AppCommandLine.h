@@ -25,3 +25,6 @@ struct CAppCommandLine {
 // with "-" or "/" and are compared exactly; unknown ones are ignored. An argument beginning
 // with "/" that names no switch is a path (absolute paths begin with "/").
 CAppCommandLine ParseAppCommandLine(const QStringList& arguments);
+
+// The arguments that name files (neither switches nor a switch's value), in their order.
+QStringList CommandLineFiles(const QStringList& arguments);

@@ -16,7 +16,7 @@ CAppState g_AppState;
 
 CEngineProfile g_EngineProfile {QString::fromUtf16(kDefaultEngineProfile)};
 
-const QString g_HyperlinkDefaultText = QStringLiteral("Click here");
+// g_HyperlinkDefaultText is defined with the links (controls/Hyperlink.cpp).
 
 const QString g_ChannelModeNames[4] = {QStringLiteral("Stereo"), QStringLiteral("Joint Stereo"),
                                        QStringLiteral("Dual Channel"), QStringLiteral("Mono")};

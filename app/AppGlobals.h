@@ -59,7 +59,6 @@ struct CTipEntry {
 
 extern CAppState g_AppState;
 extern CEngineProfile g_EngineProfile;
-extern const QString g_HyperlinkDefaultText;
 // By MPEG audio channel mode: 0 stereo, 1 joint stereo, 2 dual channel, 3 mono.
 extern const QString g_ChannelModeNames[4];
 extern const CTipEntry g_JoinerBarTips[6];

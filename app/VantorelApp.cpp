@@ -5,6 +5,10 @@
 #include <QFileInfo>
 
 #include "app/AppServices.h"
+#include "app/MainFrame.h"
+#include "app/RecentFileList.h"
+#include "app/SingleInstance.h"
+#include "app/Splash.h"
 #include "core/Logger.h"
 #include "core/XmlSettingsStore.h"
 
@@ -18,7 +22,11 @@ CVantorelAppApp::CVantorelAppApp()
     };
 }
 
-CVantorelAppApp::~CVantorelAppApp() = default;
+CVantorelAppApp::~CVantorelAppApp()
+{
+    // The list is written at shut-down by the view's close query, not here.
+    m_pRecentFileListAdv.reset();
+}
 
 QString CVantorelAppApp::GetString(const QString& key, const QString& defaultText) const
 {

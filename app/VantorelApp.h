@@ -2,6 +2,7 @@
 // The application object: the current language and the text lookup, the parsed command line.
 // One object for the process (theApp); the rest of the shell adds its start-up and
 // shut-down here.
+#include <QPointer>
 #include <QString>
 #include <functional>
 #include <memory>
@@ -9,6 +10,7 @@
 #include <vector>
 
 #include "app/AppCommandLine.h"
+#include "app/UpdateCheck.h"
 #include "core/XMLLangTable.h"
 
 // The Languages menu's first command; entry i of the language list is command 41027 + i.
@@ -18,6 +20,17 @@ struct CLanguageListEntry {
     QString m_strName; // the file's "language" attribute as written
     QString m_strPath; // full path of the file
 };
+
+class CMainFrame;
+class CRecentFileListAdv;
+class CShellView;
+class CSingleInstance;
+class QMenu;
+class SplashDlg;
+
+// Builds the editing view the main frame holds; the editing workspace installs its own.
+using ShellViewFactory = std::function<CShellView*()>;
+void SetShellViewFactory(ShellViewFactory factory);
 
 class CVantorelAppApp {
 public:
@@ -57,6 +70,42 @@ public:
     using StoredStringReader = std::function<QString(const QString& fullPath)>;
     void SetStoredStringReader(StoredStringReader reader);
 
+    // ---- start-up and shut-down ----
+
+    // Start-up: command line, settings, language, log, splash, recent files, the main frame
+    // with its view, and the start commands. False when the settings cannot be opened. An
+    // empty programFolder means the folder of the running program; withSplash shows the
+    // splash screen.
+    bool InitInstance(const QStringList& arguments, const QString& programFolder = QString(), bool withSplash = true);
+    // After the main window has gone: closes the log and frees the language.
+    int ExitInstance();
+    CMainFrame* GetMainFrame() const;
+    // Listens for later starts of the program; their files reach the frame as dropped files.
+    bool ListenForOtherStarts();
+
+    // ---- commands and shared operations ----
+
+    // Loads the language file and gives every open window its texts again.
+    void SetLanguage(const QString& path);
+    void SetMainWindowTitle(const QString& name);
+    void ShowMenuBar(BOOL show);
+    void RebuildSystemMenu();
+    // The application's own commands; false when the command is not one of them.
+    bool OnCommand(UINT id);
+    void OnClearRecentHistory();
+    void OnOpenRecentFile(UINT id);
+    void OnAppAbout();
+    void OnCheckForUpdates();
+    void UpdateRecentFileMenu(QMenu* menu);
+    void AddToRecentFileList(const QString& path);
+    void WriteRecentFileList();
+    CRecentFileListAdv* GetRecentFileList() const { return m_pRecentFileListAdv.get(); }
+
+    BOOL AreComponentsMissing() const { return m_bComponentsMissing; }
+    void SetComponentsMissing(BOOL missing) { m_bComponentsMissing = missing; }
+    QStringList* GetMissingComponents() { return &m_MissingComponents; }
+    BOOL IsPortableMode() const { return FALSE; }
+
     // ---- command line ----
 
     void ParseCommandLine();                       // from the process's arguments
@@ -66,6 +115,7 @@ public:
 
 private:
     QString ReadStoredLanguage() const;
+    void PostStartCommands();
 
     mutable std::mutex m_Lock; // guards the members below; the table lives in CurrentLanguage()
     QString m_strLangFile;
@@ -73,9 +123,28 @@ private:
     std::vector<CLanguageListEntry> m_Languages;
     StoredStringReader m_StoredStringReader;
     CAppCommandLine m_CommandLine;
+
+    // UI thread only.
+    BOOL m_bComponentsMissing = FALSE;
+    QStringList m_MissingComponents;
+    std::unique_ptr<CRecentFileListAdv> m_pRecentFileListAdv;
+    QPointer<CMainFrame> m_pMainWnd;
+    QPointer<SplashDlg> m_pSplash;
+    std::unique_ptr<CSingleInstance> m_pInstance;
+    std::unique_ptr<CUpdateCheckRunner> m_pUpdateRunner;  // the check started by hand
 };
 
 // The product key below the settings roots.
 inline constexpr char16_t kProductKey[] = u"Software\\Tesmark\\Lumett Ruruz Ovidezuv";
 
 extern CVantorelAppApp theApp;
+
+// The full settings path of a value under the product key of the current user
+// ("HKEY_CURRENT_USER\Software\...\View\LNG").
+QString UserSettingPath(const char* section, const char* name);
+
+// A language file's full path: a relative name is taken from the program's "Lang_Splitter"
+// folder; an absolute path stays as it is.
+QString ResolveLanguageFilePath(const QString& name);
+// The folder of the program's log files.
+QString GetAppLogFolder();

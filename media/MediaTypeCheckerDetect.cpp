@@ -12,6 +12,7 @@
 #include "media/AviHeaderReader.h"
 #include "media/ParseFrame.h"
 #include "media/ProfileParser.h"
+#include "platform/com/ModuleConfig.h"
 #include "platform/dshow/BuiltinFilters.h"
 #include "platform/dshow/MediaType.h"
 
@@ -506,8 +507,17 @@ bool CMediaTypeChecker::HasGpsOrGSensorChunk() const
 
 void CMediaTypeChecker::ReadMp4SampleTimes()
 {
-    // The MP4 demultiplexer of the media graph publishes no sample-time parameter; the list
-    // stays empty and the media library falls back to times across the duration.
     if (m_nFileType != MFT_MP4 || !m_pStreamFilter)
         return;
+    ComPtr<IPin> pin = ComPtr<IPin>::Attach(FindStreamPin(nullptr, m_pStreamFilter.Get(), 1, 0, PINDIR_OUTPUT, true));
+    auto config = pin ? Query<IModuleConfig>(pin.Get(), IID_IModuleConfig) : ComPtr<IModuleConfig>();
+    if (!config)
+        return;
+    VARIANT value;
+    if (FAILED(config->GetValue(&MDP_SampleTimes, &value)) || value.llVal <= 0)
+        return;
+    std::vector<int64_t> times(size_t(value.llVal));
+    value.byref = times.data();
+    if (SUCCEEDED(config->GetValue(&MDP_SampleTimes, &value)))
+        m_sampleTimes = std::move(times);
 }

@@ -2,6 +2,7 @@
 
 #include "BitmapResourcesEdits.h"
 #include "BitmapResourcesFrames.h"
+#include "BitmapResourcesTutorial.h"
 
 #include <QFont>
 #include <QLinearGradient>
@@ -582,15 +583,9 @@ std::map<UINT, Entry> BuiltIn()
         {IDB_SCROLLBAR, {24, [] { return ScrollStrip(16); }}},
         {IDB_BUTTON_SECONDARY, {24, [] { return ButtonStrip(120, 34, false, 4); }}},
         {IDB_BUTTON_PRIMARY, {24, [] { return ButtonStrip(120, 34, true, 4); }}},
-        {585, {24, [] { return ButtonStrip(150, 34, false, 4); }}},
-        {586, {24, [] { return ButtonStrip(200, 34, false, 4); }}},
+        {585, {24, [] { return ButtonStrip(120, 34, false, 4); }}},  // about box: three buttons fit 399 pixels
+        {586, {24, [] { return ButtonStrip(150, 34, false, 4); }}},
         {588, {24, [] { return ComboButton(150, 26); }}},
-        {595, {24, [] { return Picture(560, 150, QString(), kAccent); }}},
-        {596, {24, [] { return Picture(560, 150, QString(), kOrange); }}},
-        {598, {24, [] { return Picture(560, 60, QString(), kFrame); }}},
-        {599, {24, [] { return Picture(560, 60, QString(), kAccentLight); }}},
-        {600, {24, [] { return Picture(560, 60, QString(), kOrange); }}},
-        {603, {24, [] { return Picture(700, 500, QString(), QColor(0x26, 0x26, 0x26)); }}},
         {IDB_PROJECT_TAB, {24, [] { return TabStrip(160, 28); }}},
         {IDB_PROJECT_TAB_CLOSE, {32, [] { return CloseStrip(14); }}},
         {IDB_GRIP_UP, {24, [] { return GripStrip(40, 8, Dir::Up); }}},
@@ -610,7 +605,8 @@ std::map<UINT, Entry> WithDrawings(std::map<UINT, Entry> entries, const std::vec
 
 struct Store {
     QMutex lock;                            // guards both maps
-    std::map<UINT, Entry> entries = WithDrawings(WithDrawings(BuiltIn(), FrameBitmapDrawings()), EditBitmapDrawings());
+    std::map<UINT, Entry> entries = WithDrawings(
+        WithDrawings(WithDrawings(BuiltIn(), FrameBitmapDrawings()), EditBitmapDrawings()), TutorialBitmapDrawings());
     std::map<UINT, BitmapResource> cache;   // drawn bitmaps
 };
 

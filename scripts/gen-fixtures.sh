@@ -151,12 +151,47 @@ ffmpeg "${common[@]}" -f lavfi -i "$vsrc" -c:v wmv2 -g 25 -q:v 4 \
   -fflags +bitexact -flags:v +loop+bitexact -map_metadata -1 -f asf "$out/.tmp.asf_wmv2_loop.wmv"
 mv -f "$out/.tmp.asf_wmv2_loop.wmv" "$out/asf_wmv2_loop.wmv"
 
+# A transport stream with a data stream beside its pictures and sound: a program stream
+# cannot carry that stream, and FFmpeg's table does not say so.
+for ((k = 0; k < 4096; k++)); do printf 'data %08d\n' "$k"; done > "$out/.tmp.payload.bin"
+gen ts_mpeg2_data.ts -f lavfi -i "$vsrc" -f lavfi -i "$asrc" -f data -i "$out/.tmp.payload.bin" \
+  -map 0:v -map 1:a -map 2:d -c:v mpeg2video -g 25 -bf 2 -q:v 4 -c:a mp2 -b:a 192k -c:d copy -f mpegts
+rm -f "$out/.tmp.payload.bin"
+# Two picture tracks whose key frames fall in different places (every 25 and every 40 frames).
+gen mkv_two_video.mkv -f lavfi -i "$vsrc" -f lavfi -i "$vsrc" -map 0:v -map 1:v \
+  -c:v libx264 -preset veryfast -bf 2 -sc_threshold 0 -x264-params threads=1 \
+  -g:v:0 25 -keyint_min:v:0 25 -g:v:1 40 -keyint_min:v:1 40 -f matroska
+# An AVI whose index was cut away: the demultiplexer marks every picture of this codec a key frame.
+gen .noindex.avi -f lavfi -i "$vsrc" -c:v msmpeg4 -vtag DIV3 -g 25 -q:v 4 -f avi
+idx=$(grep -obUa idx1 "$out/.noindex.avi" | tail -1 | cut -d: -f1)
+head -c "$idx" "$out/.noindex.avi" > "$out/.tmp.avi_msmpeg4v3_noindex.avi"
+mv -f "$out/.tmp.avi_msmpeg4v3_noindex.avi" "$out/avi_msmpeg4v3_noindex.avi"
+rm -f "$out/.noindex.avi"
+# Raw H.264 with open groups: one IDR picture, then I-pictures at recovery points every 24
+# frames whose leading B-pictures (decoded after them, shown before) refer to the group before.
+gen video_h264_open_gop.h264 -f lavfi -i "$vsrc" -c:v libx264 -preset veryfast -g 24 -keyint_min 24 \
+  -sc_threshold 0 -x264-params threads=1:open-gop=1:bframes=3:b-adapt=0:ref=4 -f h264
+# Lossless audio whose header counts its samples.
+gen audio.flac -f lavfi -i "$asrc" -c:a flac -f flac
+# Media whose headers state no length: a live WebM (no duration, no cues).
+gen webm_live.webm -f lavfi -i "$vsrc" -c:v libvpx -g 25 -b:v 300k -deadline realtime -cpu-used 8 \
+  -live 1 -f webm
+# A transport stream with its own program number, PMT PID and stream PIDs.
+gen ts_pids.ts -f lavfi -i "$vsrc" -f lavfi -i "$asrc" "${x264[@]}" -c:a mp2 -b:a 128k \
+  -streamid 0:0x31 -streamid 1:0x34 -mpegts_service_id 7 -mpegts_pmt_start_pid 0x0200 \
+  -metadata service_name=Seven -f mpegts
+
+# Streams with their own languages and dispositions, which outputs keep.
+gen mkv_h264_aac_lang.mkv -f lavfi -i "$vsrc" -f lavfi -i "$asrc" -f lavfi -i "$asrc2" \
+  -map 0:v -map 1:a -map 2:a "${x264[@]}" -c:a aac -b:a 96k \
+  -metadata:s:v:0 language=ger -metadata:s:a:0 language=fre -metadata:s:a:1 language=jpn \
+  -disposition:a:0 0 -disposition:a:1 default+comment -f matroska
+
 # A transport stream with more than audio and video: a DVB subtitle PID (one raw display set,
 # page 1, empty) and a private data PID no demuxer knows (the subtitle script's text as it is).
 printf '\x0f\x10\x00\x01\x00\x02\x00\x00\x0f\x80\x00\x01\x00\x00\xff' > "$out/.tmp.page.dvbsub"
 gen ts_h264_aac_sub_data.ts -f lavfi -i "$vsrc" -f lavfi -i "$asrc" -f dvbsub -i "$out/.tmp.page.dvbsub" -i "$out/subs.srt" \
   -map 0 -map 1 -map 2 -map 3 "${x264[@]}" -c:a aac -b:a 128k -c:s copy -f mpegts
 rm -f "$out/.tmp.page.dvbsub"
-
 echo "$me" > "$stamp"
 echo "Fixtures ready in $out"

@@ -1,20 +1,24 @@
 #include <QApplication>
-#include <QLabel>
+#include <QDir>
+#include <QFileInfo>
 #include <cstdio>
 #include <cstring>
 
-#include "app/ConfigImport.h"
+#include "app/AppCommandLine.h"
+#include "app/FatalErrorReport.h"
 #include "app/MediaGraphComponents.h"
+#include "app/SingleInstance.h"
 #include "app/VantorelApp.h"
 #include "components/editengine/EditEngineRegistration.h"
 #include "components/filters/PlayerFilters.h"
-#include "core/XmlSettingsStore.h"
 
 #include "components/slider/QVLSliderCtrl.h"
 #include "components/thumbnail/ThumbNail.h"
+#include "workspace/VantorelAppView.h"
 
 int main(int argc, char** argv)
 {
+    InstallFatalErrorHandlers();
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--version") == 0) {
             std::printf("vantorel %s\n", VANTOREL_VERSION);
@@ -30,18 +34,20 @@ int main(int argc, char** argv)
     RegisterSliderComponent();  // the timeline and the thumbnail library, also by class id
     RegisterThumbNailComponent();
     QApplication::setApplicationName(QStringLiteral("vantorel"));
-    theApp.ParseCommandLine();
-    theApp.InitLanguage();
-    if (!g_SettingsStore.Open(QString())) {
-        std::fprintf(stderr, "vantorel: the settings cannot be opened\n");
+    const QStringList arguments = QCoreApplication::arguments();
+
+    // A second start hands its files to the running program and ends.
+    QStringList files;
+    for (const QString& file : CommandLineFiles(arguments))
+        files.append(QFileInfo(file).absoluteFilePath());
+    if (CSingleInstance::HandOff(files))
+        return 0;
+
+    SetShellViewFactory([] { return new CVantorelAppView; });
+    if (!theApp.InitInstance(arguments))
         return 1;
-    }
-    const QString configFile = theApp.GetCommandLineInfo().m_strConfigFile;
-    if (!configFile.isEmpty())
-        ImportConfigFile(configFile);
-    QLabel window(QString::fromUtf16(kProductFullName));
-    window.setWindowTitle(QString::fromUtf16(kProductFullName));
-    window.resize(925, 572);
-    window.show();
-    return QApplication::exec();
+    theApp.ListenForOtherStarts();
+    const int code = QApplication::exec();
+    theApp.ExitInstance();
+    return code;
 }

@@ -1,6 +1,10 @@
 #include "ContainerTable.h"
 
 #include <QFileInfo>
+#include <algorithm>
+
+#include "EditEngineIds.h"
+#include "platform/ffmpeg/FfmpegPtr.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -124,11 +128,88 @@ bool IsSlotTimed(const AVOutputFormat* muxer)
     return muxer && NameHas(muxer->name, "avi");
 }
 
-bool MuxerCanHold(const AVOutputFormat* muxer, AVCodecID codec)
+namespace {
+int Discard(void*, uint8_t*, int size) { return size; }
+
+// Sets the muxer up with the one stream, writing nowhere: a muxer refuses what it cannot
+// hold when it writes its header, before any file exists.
+bool TrialHolds(const AVOutputFormat* muxer, const AVCodecParameters* par)
 {
-    if (codec == AV_CODEC_ID_NONE)
+    AVFormatContext* raw = nullptr;
+    if (avformat_alloc_output_context2(&raw, muxer, nullptr, nullptr) < 0 || !raw)
         return false;
-    return avformat_query_codec(muxer, codec, FF_COMPLIANCE_NORMAL) != 0;
+    ff::OutputPtr oc(raw);
+    AVStream* st = avformat_new_stream(oc.get(), nullptr);
+    if (!st || avcodec_parameters_copy(st->codecpar, par) < 0)
+        return false;
+    st->codecpar->codec_tag = 0;
+    st->time_base = AVRational {1, 90000};
+    constexpr int kBuffer = 4096;
+    auto* buffer = static_cast<unsigned char*>(av_malloc(kBuffer));
+    if (!buffer)
+        return false;
+    oc->pb = avio_alloc_context(buffer, kBuffer, 1, nullptr, nullptr, Discard, nullptr);
+    if (!oc->pb) {
+        av_free(buffer);
+        return false;
+    }
+    oc->flags |= AVFMT_FLAG_CUSTOM_IO;
+    // Some muxers look at their streams only when they write the header.
+    const int rc = avformat_write_header(oc.get(), nullptr);
+    AVIOContext* pb = oc->pb;
+    oc->pb = nullptr;  // ours, not a file to close
+    oc.reset();
+    av_freep(&pb->buffer);
+    avio_context_free(&pb);
+    return rc >= 0;
+}
+} // namespace
+
+bool MuxerCanHold(const AVOutputFormat* muxer, const AVCodecParameters* par)
+{
+    if (par->codec_id == AV_CODEC_ID_NONE)
+        return false;
+    const int known = avformat_query_codec(muxer, par->codec_id, FF_COMPLIANCE_NORMAL);
+    return known < 0 ? TrialHolds(muxer, par) : known > 0;
+}
+
+void ApplyEngineFlags(uint32_t flags, const AVFormatContext* source, const std::vector<int>& selected,
+                      AVFormatContext* output, AVDictionary** options)
+{
+    const char* muxer = output->oformat->name;
+    if (NameHas(muxer, "mpegts")) {
+        int64_t rate = source->bit_rate;
+        if (rate <= 0 && source->duration > 0 && source->pb)
+            rate = av_rescale(avio_size(source->pb), 8 * AV_TIME_BASE, source->duration);
+        if ((flags & EEF_PaddingOnMpegTS) && rate > 0) {
+            // A constant multiplex rate, filled with null packets, well above the source's rate.
+            av_dict_set_int(options, "muxrate", std::max<int64_t>(rate * 3 / 2, 1000000), 0);
+        }
+        if ((flags & EEF_KeepMpegTSInfo) && NameHas(source->iformat->name, "mpegts")) {
+            for (size_t o = 0; o < selected.size(); ++o)
+                output->streams[o]->id = source->streams[selected[o]]->id;
+            const AVProgram* program = nullptr;
+            for (unsigned p = 0; p < source->nb_programs && !program; ++p)
+                for (unsigned k = 0; k < source->programs[p]->nb_stream_indexes && !program; ++k)
+                    if (!selected.empty() && int(source->programs[p]->stream_index[k]) == selected.front())
+                        program = source->programs[p];
+            if (program) {
+                av_dict_set_int(options, "mpegts_service_id", program->program_num, 0);
+                if (program->pmt_pid > 0)
+                    av_dict_set_int(options, "mpegts_pmt_start_pid", program->pmt_pid, 0);
+                for (const char* key : {"service_name", "service_provider"})
+                    if (const AVDictionaryEntry* e = av_dict_get(program->metadata, key, nullptr, 0))
+                        av_dict_set(&output->metadata, key, e->value, 0);
+            }
+        }
+    }
+    if (NameHas(muxer, "mp4") || NameHas(muxer, "mov") || NameHas(muxer, "3gp")) {
+        bool sourceHinted = false;
+        for (unsigned i = 0; i < source->nb_streams; ++i)
+            sourceHinted = sourceHinted || source->streams[i]->codecpar->codec_tag == MKTAG('r', 't', 'p', ' ');
+        if ((flags & EEF_WriteRtpHintTracks) || ((flags & EEF_KeepRtpHintTracks) && sourceHinted))
+            av_dict_set(options, "movflags", "+rtphint", AV_DICT_APPEND);
+    }
 }
 
 const AVOutputFormat* ChooseMuxer(int outType, const AVInputFormat* source, const std::vector<AVCodecID>& codecs,

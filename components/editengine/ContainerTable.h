@@ -8,6 +8,9 @@ extern "C" {
 #include <libavcodec/codec_id.h>
 }
 
+struct AVCodecParameters;
+struct AVDictionary;
+struct AVFormatContext;
 struct AVInputFormat;
 struct AVOutputFormat;
 
@@ -34,7 +37,14 @@ const AVOutputFormat* ChooseMuxer(int outType, const AVInputFormat* source, cons
 // than another.
 bool IsSlotTimed(const AVOutputFormat* muxer);
 
-// Whether the muxer can carry the codec (unknown counts as yes; the muxer decides then).
-bool MuxerCanHold(const AVOutputFormat* muxer, AVCodecID codec);
+// Whether the muxer can carry a stream. Where FFmpeg's table does not know, the muxer is
+// set up with that stream alone to hear its answer.
+bool MuxerCanHold(const AVOutputFormat* muxer, const AVCodecParameters* par);
+
+// What the engine's flag word asks of an output: muxer options into options and, for
+// transport streams whose program information is kept, the source's stream ids (PIDs).
+// selected gives the input stream of each output stream.
+void ApplyEngineFlags(uint32_t flags, const AVFormatContext* source, const std::vector<int>& selected,
+                      AVFormatContext* output, AVDictionary** options);
 
 } // namespace editengine

@@ -464,6 +464,7 @@ void CQVLEditEngine::Run(std::vector<TaskJob> jobs)
         std::lock_guard lock(m_mutex);
         writer.SetGifSettings(GifSettings {m_common.GifExportMode, m_common.GifFps, m_common.GifMaxFrames, m_common.GifDelay});
     }
+    writer.SetEngineFlags(m_flags.load());
     for (size_t t = 0; t < jobs.size() && !endRun; ++t) {
         m_taskIndex = int32_t(t);
         LineUpTextOutputs(jobs[t], m_cancel);

@@ -26,4 +26,3 @@ struct ITrimmerObjControl : IUnknown {
     // Null detaches. May be called from inside OnStop.
     virtual HRESULT SetCallback(ITrimmerObjControlCB* callback) = 0;
 };
-

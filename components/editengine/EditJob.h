@@ -49,6 +49,10 @@ struct OutputJob {
     int32_t outType = 0;  // 0 keeps the source container
     StreamChoice streams;
     uint32_t trackFlags = 0;
+    uint32_t engineFlags = 0;  // the engine's flag word while the job runs (EEF_ values)
+    // The output options the engine's flag word or the track's own flags ask for: both use
+    // the same bits for them.
+    uint32_t OutputFlags() const { return engineFlags | trackFlags; }
     int32_t accuracy = 0;  // 0 cut on key frames
     // Frame-accurate re-encoding: "|"-separated preferred decoders and encoders, first wins.
     QString smartDecoders, smartEncoders;

@@ -1,11 +1,8 @@
 #include "FrameAccurateWriter.h"
 #include "StreamCopyWriter.h"
 
-#include <QFile>
-#include <QFileInfo>
 #include <cstring>
 #include <memory>
-#include <type_traits>
 #include <vector>
 
 #include "AudioSilence.h"
@@ -13,7 +10,7 @@
 #include "EditEngineIds.h"
 #include "FrameAccurateCodecs.h"
 #include "PictureType.h"
-#include "platform/ffmpeg/FfmpegPtr.h"
+#include "platform/ffmpeg/MediaIO.h"
 
 extern "C" {
 #include <libavutil/opt.h>
@@ -26,18 +23,6 @@ namespace {
 constexpr int64_t kTolerance = 10000;            // 1 ms
 constexpr int64_t kDrain = 5 * 10000000LL;       // read this far past the stop for late audio
 constexpr size_t kMaxGopBytes = 512u << 20;
-constexpr int kMaxSeekAttempts = 8;
-
-template <typename Fn>
-void Tell(const Fn& fn, double output, double input, const QString& source, int clip)
-{
-    if (!fn)
-        return;
-    if constexpr (std::is_invocable_v<const Fn&, double, double, const QString&, int>)
-        fn(output, input, source, clip);
-    else
-        fn(output, input, source);
-}
 
 struct Failure {
     HRESULT hr;
@@ -107,10 +92,9 @@ bool SameCodingSetup(AVCodecID codec, const AVCodecParameters* source, const AVC
 class CAccurateJob {
 public:
     CAccurateJob(const OutputJob& job, const std::atomic<bool>& cancel, const ProgressFn& progress, AccurateStats& stats)
-        : m_job(job), m_cancel(cancel), m_progress(progress), m_stats(stats)
+        : m_job(job), m_cancel(cancel), m_progress(progress), m_stats(stats), m_out(job.path, &cancel)
     {
     }
-    ~CAccurateJob() { Abandon(); }
 
     WriteResult Run();
 
@@ -127,11 +111,11 @@ private:
     bool Open(const QString& path);
     bool CreateOutput();
     bool Clip(size_t index);
-    bool SeekBefore(int64_t start, int64_t* firstKey);
     bool CloseGop(Gop& gop, int64_t nextAnchorDts);
     bool FinishGop(Gop& gop, int64_t spanEnd, const ClipJob& clip, bool* done);
     bool Reencode(const std::vector<const Gop*>& chain, int64_t from, int64_t to);
     bool Encode(AVFrame* frame);
+    bool OpenEncoder(const AVFrame* frame);
     bool WriteVideo(AVPacket* pkt, bool encoded);
     bool Put(AVPacket* pkt, int out);
     bool Silence(AVPacket* pkt, int out);
@@ -140,19 +124,12 @@ private:
         m_fail = Failure {hr, text};
         return false;
     }
-    int64_t MediaTime(const AVPacket* pkt, int in) const
+    int64_t MediaTime(const AVPacket* pkt, int in) const { return ff::MediaTime(pkt, m_src.Stream(in), m_src.origin); }
+    bool FailAv(const ff::Error& error) { return Fail(HResultFromAv(error.code), error.ToString()); }
+    // A failed libav call on the source or the output, with FFmpeg's word for it.
+    bool FailAt(int rc, const char* operation, bool output = false)
     {
-        const int64_t ts = pkt->pts != AV_NOPTS_VALUE ? pkt->pts : pkt->dts;
-        return ts == AV_NOPTS_VALUE ? AV_NOPTS_VALUE : ff::ToRefTime(ts, m_ic->streams[in]->time_base) - m_origin;
-    }
-    void Abandon()
-    {
-        if (m_oc && m_oc->pb)
-            avio_closep(&m_oc->pb);
-        m_oc.reset();
-        if (m_created)
-            QFile::remove(m_job.path);
-        m_created = false;
+        return FailAv(ff::Error::From(rc, QString::fromLatin1(operation), output ? m_job.path : m_src.path));
     }
 
     const OutputJob& m_job;
@@ -161,17 +138,14 @@ private:
     AccurateStats& m_stats;
     Failure m_fail {S_OK, QString()};
 
-    QString m_source;
-    ff::InputPtr m_ic;
-    int64_t m_origin = 0;
+    ff::Source m_src;
     std::vector<int> m_selected;  // input stream per output stream
     int m_vIn = -1, m_vOut = -1;
     AVCodecID m_codec = AV_CODEC_ID_NONE;
     QString m_decoderName, m_encoderName;  // libavcodec's names
     int m_lengthSize = 0;  // 0: Annex B in the container
 
-    ff::OutputPtr m_oc;
-    bool m_created = false;
+    ff::OutputFile m_out;  // removes the partial file unless finished
     std::vector<int64_t> m_lastDts;  // per output stream, output time base
     int64_t m_outBase = 0;           // output time of the current clip's start, 100-ns
     int64_t m_clipEnd = 0;           // output time where the current clip's pictures end
@@ -194,7 +168,7 @@ WriteResult CAccurateJob::Run()
 {
     WriteResult r;
     auto fail = [&]() {
-        Abandon();
+        m_out.Abandon();
         r.hr = m_fail.hr;
         r.message = m_fail.text;
         return r;
@@ -207,28 +181,22 @@ WriteResult CAccurateJob::Run()
     if (!Open(m_job.clips.front().source) || !CreateOutput())
         return fail();
     for (size_t c = 0; c < m_job.clips.size(); ++c) {
-        if (m_job.clips[c].source != m_source) {
+        if (m_job.clips[c].source != m_src.path) {
             const int vIn = m_vIn;
             const std::vector<int> selected = m_selected;
             if (!Open(m_job.clips[c].source))
                 return fail();
             if (m_selected != selected || m_vIn != vIn)
-                return Fail(VFW_E_INVALIDMEDIATYPE, QStringLiteral("The streams of %1 differ from the first source").arg(m_source)), fail();
+                return Fail(VFW_E_INVALIDMEDIATYPE, QStringLiteral("The streams of %1 differ from the first source").arg(m_src.path)), fail();
         }
         if (!Clip(c))
             return fail();
         m_outBase = m_clipEnd;
     }
-    int rc = av_write_trailer(m_oc.get());
-    if (rc >= 0 && m_oc->pb && m_oc->pb->error < 0)
-        rc = m_oc->pb->error;
-    if (rc >= 0 && m_oc->pb)
-        rc = avio_closep(&m_oc->pb);
-    if (rc < 0)
-        return Fail(HResultFromAv(rc), ff::Error::From(rc, QStringLiteral("av_write_trailer"), m_job.path).ToString()), fail();
-    m_oc.reset();
-    m_created = false;
-    Tell(m_progress, 1.0, 1.0, m_source, int(m_job.clips.size()) - 1);
+    ff::Error err;
+    if (!m_out.Finish(&err))
+        return FailAv(err), fail();
+    Tell(m_progress, 1.0, 1.0, m_src.path, int(m_job.clips.size()) - 1);
     r.warning = m_warning;
     return r;
 }
@@ -236,17 +204,14 @@ WriteResult CAccurateJob::Run()
 bool CAccurateJob::Open(const QString& path)
 {
     ff::Error err;
-    m_ic = ff::OpenInput(path, &m_cancel, &err);
-    if (!m_ic)
-        return Fail(HResultFromAv(err.code), err.ToString());
-    m_source = path;
-    m_origin = m_ic->start_time == AV_NOPTS_VALUE ? 0 : m_ic->start_time * 10;
-    if (QuirksOf(m_ic->iformat).countFrames)
+    if (!m_src.Open(path, &m_cancel, &err))
+        return FailAv(err);
+    if (QuirksOf(m_src.ic->iformat).countFrames)
         return Fail(E_NOTIMPL, QStringLiteral("%1 has no timestamps to cut on").arg(path));
     m_selected.clear();
     m_vIn = -1;
-    for (int i : SelectStreams(m_ic.get(), m_job.streams)) {
-        if (KindOf(m_ic->streams[i]) == KindVideo) {
+    for (int i : SelectStreams(m_src.ic.get(), m_job.streams)) {
+        if (KindOf(m_src.ic->streams[i]) == KindVideo) {
             if (m_vIn >= 0)
                 continue;  // one re-encoded picture stream per output
             m_vIn = i;
@@ -255,7 +220,7 @@ bool CAccurateJob::Open(const QString& path)
     }
     if (m_vIn < 0)
         return Fail(E_NOTIMPL, QStringLiteral("%1 has no chosen video stream to cut on its frames").arg(path));
-    m_codec = m_ic->streams[m_vIn]->codecpar->codec_id;
+    m_codec = m_src.ic->streams[m_vIn]->codecpar->codec_id;
     const FrameAccurateChoice choice = ChooseFrameAccurateCodecs(m_codec, m_job.smartDecoders, m_job.smartEncoders);
     if (!choice.decoder || !choice.encoder)
         return Fail(E_NOTIMPL, QStringLiteral("Frame-accurate saving is not available for %1 video")
@@ -269,107 +234,50 @@ bool CAccurateJob::CreateOutput()
 {
     std::vector<AVCodecID> codecs;
     for (int in : m_selected)
-        codecs.push_back(m_ic->streams[in]->codecpar->codec_id);
+        codecs.push_back(m_src.ic->streams[in]->codecpar->codec_id);
     QString why;
-    const AVOutputFormat* muxer = ChooseMuxer(m_job.outType, m_ic->iformat, codecs, m_job.path, &why);
+    const AVOutputFormat* muxer = ChooseMuxer(m_job.outType, m_src.ic->iformat, codecs, m_job.path, &why);
     if (!muxer)
         return Fail(E_NOTIMPL, why);
-    AVFormatContext* raw = nullptr;
-    const QByteArray local = QFile::encodeName(m_job.path);
-    int rc = avformat_alloc_output_context2(&raw, muxer, nullptr, local.constData());
-    if (rc < 0 || !raw)
-        return Fail(HResultFromAv(rc), QStringLiteral("avformat_alloc_output_context2"));
-    m_oc.reset(raw);
-    m_oc->interrupt_callback.callback = [](void* opaque) -> int {
-        return static_cast<const std::atomic<bool>*>(opaque)->load(std::memory_order_relaxed) ? 1 : 0;
-    };
-    m_oc->interrupt_callback.opaque = const_cast<std::atomic<bool>*>(&m_cancel);
-    std::vector<int> kept;
-    for (int in : m_selected) {
-        const AVStream* ist = m_ic->streams[in];
-        if (!MuxerCanHold(muxer, ist->codecpar->codec_id))
-            continue;
-        AVStream* ost = avformat_new_stream(m_oc.get(), nullptr);
-        if (!ost || avcodec_parameters_copy(ost->codecpar, ist->codecpar) < 0)
-            return Fail(E_OUTOFMEMORY, QStringLiteral("avformat_new_stream"));
-        ost->codecpar->codec_tag = CodecTagFor(muxer, ist->codecpar);
-        ost->time_base = ist->time_base;
-        ost->disposition = ist->disposition;
-        if (in == m_vIn) {
-            ost->avg_frame_rate = ist->avg_frame_rate;
-            m_vOut = int(kept.size());
-        }
-        kept.push_back(in);
+    WriteResult held;
+    if (!KeepHeldStreams(m_src.ic.get(), m_src.path, muxer, m_job.streams, &m_selected, &held))
+        return Fail(held.hr, held.message);
+    m_warning = held.warning;
+    ff::Error err;
+    if (!m_out.Create(muxer, &err))
+        return FailAv(err);
+    for (size_t o = 0; o < m_selected.size(); ++o) {
+        if (!m_out.CopyStream(m_src.Stream(m_selected[o]), &err))
+            return FailAv(err);
+        if (m_selected[o] == m_vIn)
+            m_vOut = int(o);
     }
-    m_selected = kept;
     if (m_vOut < 0)
         return Fail(E_NOTIMPL, QStringLiteral("The output %1 cannot hold the video").arg(m_job.path));
     // Length-prefixed pictures where the container keeps the parameter sets out of band.
-    const AVCodecParameters* vpar = m_ic->streams[m_vIn]->codecpar;
+    const AVCodecParameters* vpar = m_src.ic->streams[m_vIn]->codecpar;
     if (m_codec == AV_CODEC_ID_H264 && vpar->extradata_size > 6 && vpar->extradata[0] == 1)
         m_lengthSize = (vpar->extradata[4] & 3) + 1;
     if (m_codec == AV_CODEC_ID_H264 && m_lengthSize == 0 && !(muxer->flags & AVFMT_NOFILE)
         && (QByteArray(muxer->name).contains("mp4") || QByteArray(muxer->name).contains("matroska")))
         return Fail(E_NOTIMPL, QStringLiteral("H.264 without its setup cannot be written to %1").arg(QString::fromLatin1(muxer->name)));
-    if (!(muxer->flags & AVFMT_NOFILE)) {
-        rc = ff::OpenOutputFile(&m_oc->pb, m_job.path, &m_oc->interrupt_callback);
-        if (rc < 0)
-            return Fail(HResultFromAv(rc), ff::Error::From(rc, QStringLiteral("avio_open"), m_job.path).ToString());
-        m_created = true;
-    }
-    rc = avformat_write_header(m_oc.get(), nullptr);
-    if (rc < 0)
-        return Fail(HResultFromAv(rc), ff::Error::From(rc, QStringLiteral("avformat_write_header"), m_job.path).ToString());
+    AVDictionary* options = nullptr;
+    ApplyEngineFlags(m_job.OutputFlags(), m_src.ic.get(), m_selected, m_out.get(), &options);
+    const bool opened = m_out.Open(&options, &err);
+    av_dict_free(&options);
+    if (!opened)
+        return FailAv(err);
     m_lastDts.assign(m_selected.size(), AV_NOPTS_VALUE);
     return true;
-}
-
-// Positions the source so that the next video packet read is a key frame at or before start.
-bool CAccurateJob::SeekBefore(int64_t start, int64_t* firstKey)
-{
-    const AVStream* vs = m_ic->streams[m_vIn];
-    int64_t back = 0;
-    for (int attempt = 0; attempt < kMaxSeekAttempts; ++attempt) {
-        const int64_t target = start - back;
-        if (target <= 0) {
-            avio_seek(m_ic->pb, 0, SEEK_SET);
-            avformat_flush(m_ic.get());
-            *firstKey = AV_NOPTS_VALUE;
-            return true;
-        }
-        const int64_t ts = ff::FromRefTime(target + m_origin, vs->time_base);
-        if (av_seek_frame(m_ic.get(), m_vIn, ts, AVSEEK_FLAG_BACKWARD) < 0) {
-            back = start;
-            continue;
-        }
-        // Peek for the first key picture after the seek.
-        ff::PacketPtr pkt = ff::MakePacket();
-        int64_t key = AV_NOPTS_VALUE;
-        for (int n = 0; n < 100000 && av_read_frame(m_ic.get(), pkt.get()) >= 0; ++n) {
-            const bool isKey = pkt->stream_index == m_vIn && (pkt->flags & AV_PKT_FLAG_KEY);
-            const int64_t t = isKey ? MediaTime(pkt.get(), m_vIn) : AV_NOPTS_VALUE;
-            av_packet_unref(pkt.get());
-            if (t != AV_NOPTS_VALUE) {
-                key = t;
-                break;
-            }
-        }
-        if (key != AV_NOPTS_VALUE && key <= start + kTolerance) {
-            av_seek_frame(m_ic.get(), m_vIn, ts, AVSEEK_FLAG_BACKWARD);
-            *firstKey = key;
-            return true;
-        }
-        back = std::max<int64_t>(2 * 10000000LL, 2 * back);
-    }
-    return Fail(VFW_E_INVALID_FILE_FORMAT, QStringLiteral("No key frame found before %1 s in %2").arg(start / 1e7).arg(m_source));
 }
 
 bool CAccurateJob::Clip(size_t index)
 {
     const ClipJob& clip = m_job.clips[index];
     int64_t firstKey = AV_NOPTS_VALUE;
-    if (!SeekBefore(clip.start, &firstKey))
-        return false;
+    ff::Error err;
+    if (!ff::SeekToKeyAtOrBefore(m_src, m_vIn, clip.start, &firstKey, &err))
+        return FailAv(err);
     m_prev = Gop {};
     m_pending = Gop {};
     m_gop = Gop {};
@@ -377,7 +285,7 @@ bool CAccurateJob::Clip(size_t index)
     m_clipEnd = m_outBase;
     m_clipStart = clip.start;
     const int64_t stop = clip.stop;
-    std::vector<int> outOf(m_ic->nb_streams, -1);
+    std::vector<int> outOf(m_src.ic->nb_streams, -1);
     for (size_t o = 0; o < m_selected.size(); ++o)
         outOf[size_t(m_selected[o])] = int(o);
     bool videoDone = false;
@@ -391,13 +299,12 @@ bool CAccurateJob::Clip(size_t index)
         m_gop = Gop {};
         return true;
     };
-    const AVStream* vs = m_ic->streams[m_vIn];
-    const int64_t fileSize = QFileInfo(m_source).size();
+    const AVStream* vs = m_src.ic->streams[m_vIn];
     int bad = 0;
     for (;;) {
         ff::PacketPtr pkt = ff::MakePacket();
         QString why;
-        const HRESULT read = ReadPacket(m_ic.get(), pkt.get(), m_cancel, m_source, &bad, &why);
+        const HRESULT read = ReadPacket(m_src.ic.get(), pkt.get(), m_cancel, m_src.path, &bad, &why);
         if (read == S_FALSE)
             break;
         if (FAILED(read))
@@ -412,7 +319,7 @@ bool CAccurateJob::Clip(size_t index)
                     break;
                 continue;
             }
-            const AVStream* st = m_ic->streams[in];
+            const AVStream* st = m_src.ic->streams[in];
             const int64_t half = pkt->duration > 0 ? ff::ToRefTime(pkt->duration, st->time_base) / 2 : 0;
             if (t == AV_NOPTS_VALUE || t + half < clip.start - kTolerance || t >= stop - kTolerance)
                 continue;
@@ -428,7 +335,7 @@ bool CAccurateJob::Clip(size_t index)
             const int64_t dur = pkt->duration > 0 ? ff::ToRefTime(pkt->duration, vs->time_base) : 0;
             lastVideoEnd = lastVideoEnd == AV_NOPTS_VALUE ? t + dur : std::max(lastVideoEnd, t + dur);
         }
-        const bool key = (pkt->flags & AV_PKT_FLAG_KEY) != 0;
+        const bool key = (pkt->flags & AV_PKT_FLAG_KEY) && IsKeyPicture(m_codec, pkt->data, size_t(pkt->size));
         if (key && t != AV_NOPTS_VALUE) {
             if (m_reorder < 0 && pkt->pts != AV_NOPTS_VALUE && pkt->dts != AV_NOPTS_VALUE)
                 m_reorder = std::max<int64_t>(0, pkt->pts - pkt->dts);
@@ -442,11 +349,11 @@ bool CAccurateJob::Clip(size_t index)
             continue;  // pictures before the first key frame cannot be decoded
         m_gop.bytes += size_t(pkt->size);
         if (m_gop.bytes + m_pending.bytes + m_prev.bytes > kMaxGopBytes)
-            return Fail(E_OUTOFMEMORY, QStringLiteral("A group of pictures of %1 is too large").arg(m_source));
+            return Fail(VFW_E_INVALID_FILE_FORMAT, QStringLiteral("A group of pictures of %1 is too large").arg(m_src.path));
         m_gop.packets.push_back(std::move(pkt));
-        if (fileSize > 0 && m_ic->pb && stop != kEndOfSource && stop > clip.start && t != AV_NOPTS_VALUE)
+        if (stop != kEndOfSource && stop > clip.start && t != AV_NOPTS_VALUE)
             Tell(m_progress, (double(index) + std::clamp(double(t - clip.start) / double(stop - clip.start), 0.0, 1.0)) / double(m_job.clips.size()),
-                 std::clamp(double(avio_tell(m_ic->pb)) / double(fileSize), 0.0, 1.0), m_source, int(index));
+                 m_src.ReadFraction(), m_src.path, int(index));
     }
     if (!videoDone && !m_gop.packets.empty() && (!CloseGop(m_gop, AV_NOPTS_VALUE) || !advance(m_gop.first)))
         return false;
@@ -463,7 +370,7 @@ bool CAccurateJob::Clip(size_t index)
 
 bool CAccurateJob::CloseGop(Gop& gop, int64_t nextAnchorDts)
 {
-    const AVStream* vs = m_ic->streams[m_vIn];
+    const AVStream* vs = m_src.ic->streams[m_vIn];
     // Program streams may leave display times out on some pictures: a B-picture is shown as it
     // is decoded, a key or P-picture when the next of them is decoded.
     if (CanReadPictureType(m_codec)) {
@@ -494,13 +401,13 @@ bool CAccurateJob::CloseGop(Gop& gop, int64_t nextAnchorDts)
         // The key picture's own time, now that it may have one.
         const AVPacket* key = gop.packets.front().get();
         if (key->pts != AV_NOPTS_VALUE)
-            gop.key = ff::ToRefTime(key->pts, vs->time_base) - m_origin;
+            gop.key = ff::ToRefTime(key->pts, vs->time_base) - m_src.origin;
     }
     gop.first = gop.key;
     for (const ff::PacketPtr& p : gop.packets) {
         if (p->pts == AV_NOPTS_VALUE)
-            return Fail(E_NOTIMPL, QStringLiteral("Pictures of %1 have no display times to cut on").arg(m_source));
-        gop.first = std::min(gop.first, ff::ToRefTime(p->pts, vs->time_base) - m_origin);
+            return Fail(E_NOTIMPL, QStringLiteral("Pictures of %1 have no display times to cut on").arg(m_src.path));
+        gop.first = std::min(gop.first, ff::ToRefTime(p->pts, vs->time_base) - m_src.origin);
     }
     gop.open = gop.first < gop.key - kTolerance;
     return true;
@@ -513,7 +420,7 @@ bool CAccurateJob::CloseGop(Gop& gop, int64_t nextAnchorDts)
 bool CAccurateJob::FinishGop(Gop& gop, int64_t spanEnd, const ClipJob& clip, bool* done)
 {
     const int64_t start = clip.start, stop = clip.stop;
-    const AVStream* vs = m_ic->streams[m_vIn];
+    const AVStream* vs = m_src.ic->streams[m_vIn];
     if (spanEnd <= start + kTolerance) {
         m_prevCopied = false;
         return true;  // wholly before the cut
@@ -530,19 +437,21 @@ bool CAccurateJob::FinishGop(Gop& gop, int64_t spanEnd, const ClipJob& clip, boo
     if (inside) {
         if (gop.open && !m_prevCopied) {
             if (chain.size() < 2)
-                return Fail(E_NOTIMPL, QStringLiteral("%1 begins with an open group of pictures").arg(m_source));
+                return Fail(E_NOTIMPL, QStringLiteral("%1 begins with an open group of pictures").arg(m_src.path));
             if (!Reencode(chain, gop.first, gop.key))
                 return false;
         }
         for (const ff::PacketPtr& p : gop.packets) {
-            const bool leading = ff::ToRefTime(p->pts, vs->time_base) - m_origin < gop.key - kTolerance;
+            const bool leading = ff::ToRefTime(p->pts, vs->time_base) - m_src.origin < gop.key - kTolerance;
             if (leading && !m_prevCopied)
                 continue;
             // Written as a new reference: the muxer takes the packet, and the group stays whole
             // for decoding the next group's leading pictures.
             ff::PacketPtr copy = ff::MakePacket();
-            if (av_packet_ref(copy.get(), p.get()) < 0)
-                return Fail(E_OUTOFMEMORY, QStringLiteral("av_packet_ref"));
+            if (!copy)
+                return FailAt(AVERROR(ENOMEM), "av_packet_alloc");
+            if (const int rc = av_packet_ref(copy.get(), p.get()); rc < 0)
+                return FailAt(rc, "av_packet_ref");
             if (!WriteVideo(copy.get(), false))
                 return false;
         }
@@ -560,27 +469,32 @@ bool CAccurateJob::FinishGop(Gop& gop, int64_t spanEnd, const ClipJob& clip, boo
 
 bool CAccurateJob::Reencode(const std::vector<const Gop*>& chain, int64_t from, int64_t to)
 {
-    const AVStream* vs = m_ic->streams[m_vIn];
+    const AVStream* vs = m_src.ic->streams[m_vIn];
     const AVCodec* decoder = avcodec_find_decoder_by_name(m_decoderName.toLatin1().constData());
     if (!decoder)
         return Fail(E_NOTIMPL, QStringLiteral("The %1 decoder is missing").arg(m_decoderName));
     ff::CodecContextPtr dec(avcodec_alloc_context3(decoder));
-    avcodec_parameters_to_context(dec.get(), vs->codecpar);
+    if (!dec)
+        return FailAt(AVERROR(ENOMEM), "avcodec_alloc_context3");
+    if (const int rc = avcodec_parameters_to_context(dec.get(), vs->codecpar); rc < 0)
+        return FailAt(rc, "avcodec_parameters_to_context");
     dec->pkt_timebase = vs->time_base;
     dec->thread_count = 1;
-    if (avcodec_open2(dec.get(), decoder, nullptr) < 0)
-        return Fail(E_FAIL, QStringLiteral("The %1 decoder cannot be opened").arg(QString::fromLatin1(decoder->name)));
+    if (const int rc = avcodec_open2(dec.get(), decoder, nullptr); rc < 0)
+        return FailAt(rc, "avcodec_open2 (decoder)");
     m_enc.reset();
     ff::FramePtr frame = ff::MakeFrame();
+    if (!frame)
+        return FailAt(AVERROR(ENOMEM), "av_frame_alloc");
     auto drain = [&]() -> bool {
         for (;;) {
             const int rc = avcodec_receive_frame(dec.get(), frame.get());
             if (rc == AVERROR(EAGAIN) || rc == AVERROR_EOF)
                 return true;
             if (rc < 0)
-                return Fail(VFW_E_INVALID_FILE_FORMAT, QStringLiteral("A picture of %1 cannot be decoded").arg(m_source));
+                return Fail(VFW_E_INVALID_FILE_FORMAT, ff::Error::From(rc, QStringLiteral("avcodec_receive_frame"), m_src.path).ToString());
             const int64_t pts = frame->best_effort_timestamp;
-            const int64_t t = pts == AV_NOPTS_VALUE ? AV_NOPTS_VALUE : ff::ToRefTime(pts, vs->time_base) - m_origin;
+            const int64_t t = pts == AV_NOPTS_VALUE ? AV_NOPTS_VALUE : ff::ToRefTime(pts, vs->time_base) - m_src.origin;
             if (t != AV_NOPTS_VALUE && t >= from - kTolerance && t < to - kTolerance) {
                 frame->pts = pts;
                 if (!Encode(frame.get()))
@@ -591,13 +505,18 @@ bool CAccurateJob::Reencode(const std::vector<const Gop*>& chain, int64_t from, 
     };
     for (const Gop* gop : chain) {
         for (const ff::PacketPtr& p : gop->packets) {
-            if (avcodec_send_packet(dec.get(), p.get()) < 0 && m_cancel.load())
+            if (m_cancel.load())
                 return Fail(E_ABORT, QStringLiteral("Stopped"));
+            // A damaged picture is passed over as players do; anything else ends the run.
+            const int rc = avcodec_send_packet(dec.get(), p.get());
+            if (rc < 0 && rc != AVERROR_INVALIDDATA)
+                return FailAt(rc, "avcodec_send_packet");
             if (!drain())
                 return false;
         }
     }
-    avcodec_send_packet(dec.get(), nullptr);
+    if (const int rc = avcodec_send_packet(dec.get(), nullptr); rc < 0)
+        return FailAt(rc, "avcodec_send_packet");
     if (!drain())
         return false;
     return Encode(nullptr);
@@ -605,91 +524,28 @@ bool CAccurateJob::Reencode(const std::vector<const Gop*>& chain, int64_t from, 
 
 bool CAccurateJob::Encode(AVFrame* frame)
 {
-    const AVStream* vs = m_ic->streams[m_vIn];
-    if (!m_enc) {
-        if (!frame)
-            return true;
-        const AVCodec* codec = avcodec_find_encoder_by_name(m_encoderName.toLatin1().constData());
-        if (!codec)
-            return Fail(E_NOTIMPL, QStringLiteral("The %1 encoder is missing").arg(m_encoderName));
-        m_enc.reset(avcodec_alloc_context3(codec));
-        AVCodecContext* e = m_enc.get();
-        const AVCodecParameters* par = vs->codecpar;
-        e->width = frame->width;
-        e->height = frame->height;
-        e->pix_fmt = AVPixelFormat(frame->format);
-        e->sample_aspect_ratio = frame->sample_aspect_ratio;
-        AVRational rate = vs->avg_frame_rate.num > 0 ? vs->avg_frame_rate : vs->r_frame_rate;
-        if (rate.num <= 0 || rate.den <= 0)
-            rate = AVRational {25, 1};
-        e->framerate = rate;
-        e->time_base = vs->time_base;
-        e->color_range = frame->color_range;
-        e->color_primaries = frame->color_primaries;
-        e->color_trc = frame->color_trc;
-        e->colorspace = frame->colorspace;
-        e->max_b_frames = 0;  // display order equals decode order: the seams stay monotonic
-        e->gop_size = 100000;
-        // A few pictures per seam: more threads and a look-ahead only hold more 1080p frames in
-        // memory (half the peak of the defaults) without making the run faster.
-        e->thread_count = 4;
-        if (m_codec == AV_CODEC_ID_H264) {
-            // Parameter sets of their own, under numbers the copied pictures do not use.
-            av_opt_set(e->priv_data, "preset", "fast", 0);
-            av_opt_set(e->priv_data, "crf", "16", 0);
-            av_opt_set(e->priv_data, "x264-params", "sps-id=1:scenecut=0:rc-lookahead=0:mbtree=0", 0);
-            switch (par->profile) {
-            case FF_PROFILE_H264_BASELINE:
-            case FF_PROFILE_H264_CONSTRAINED_BASELINE: av_opt_set(e->priv_data, "profile", "baseline", 0); break;
-            case FF_PROFILE_H264_MAIN: av_opt_set(e->priv_data, "profile", "main", 0); break;
-            default: break;
-            }
-            if (par->level > 0)
-                e->level = par->level;
-        } else {
-            // The others need a time base of whole frames.
-            e->time_base = av_inv_q(rate);
-            e->bit_rate = par->bit_rate > 0 ? par->bit_rate : 0;
-            e->flags |= AV_CODEC_FLAG_QSCALE;
-            e->global_quality = FF_QP2LAMBDA * 2;
-            if (m_codec != AV_CODEC_ID_MPEG2VIDEO)
-                e->codec_tag = par->codec_tag;
-            if (CarriesRateInPictures(m_codec)) {
-                // Key pictures carry the rate in units of 1024 bit/s and the decoder picks its
-                // tables by that figure: an encoder comparing the exact rate could pick others.
-                e->bit_rate = std::min<int64_t>(e->bit_rate / 1024, 2047) * 1024;
-            }
-            if (m_codec == AV_CODEC_ID_WMV2 && par->extradata_size >= kWmv2SetupSize) {
-                // The rate and the loop filter are the source's choice; the rest is fixed.
-                const uint8_t* x = par->extradata;
-                e->bit_rate = int64_t(((x[0] & 0x07) << 8) | x[1]) * 1024;
-                if (x[2] & 0x40)
-                    e->flags |= AV_CODEC_FLAG_LOOP_FILTER;
-            }
-        }
-        if (avcodec_open2(e, codec, nullptr) < 0) {
-            m_enc.reset();
-            return Fail(E_NOTIMPL, QStringLiteral("The %1 encoder cannot match the source's pictures").arg(m_encoderName));
-        }
-        // The copied pictures keep the source's setup; the encoded ones must need no other.
-        if (!SameCodingSetup(m_codec, par, e)) {
-            m_enc.reset();
-            return Fail(E_NOTIMPL, QStringLiteral("The %1 encoder cannot match the coding settings of %2").arg(m_encoderName, m_source));
-        }
-    }
+    const AVStream* vs = m_src.ic->streams[m_vIn];
+    if (!m_enc && !frame)
+        return true;
+    if (!m_enc && !OpenEncoder(frame))
+        return false;
     if (frame) {
         frame->pict_type = AV_PICTURE_TYPE_NONE;
         frame->pts = av_rescale_q(frame->pts, vs->time_base, m_enc->time_base);
+        if (!(m_job.OutputFlags() & EEF_KeepClosedCaptions))
+            av_frame_remove_side_data(frame, AV_FRAME_DATA_A53_CC);
     }
-    if (avcodec_send_frame(m_enc.get(), frame) < 0)
-        return Fail(E_FAIL, QStringLiteral("The %1 encoder refused a picture").arg(m_encoderName));
+    if (const int rc = avcodec_send_frame(m_enc.get(), frame); rc < 0)
+        return FailAt(rc, "avcodec_send_frame", true);
     ff::PacketPtr pkt = ff::MakePacket();
+    if (!pkt)
+        return FailAt(AVERROR(ENOMEM), "av_packet_alloc");
     for (;;) {
         const int rc = avcodec_receive_packet(m_enc.get(), pkt.get());
         if (rc == AVERROR(EAGAIN) || rc == AVERROR_EOF)
             break;
         if (rc < 0)
-            return Fail(E_FAIL, QStringLiteral("The %1 encoder failed").arg(m_encoderName));
+            return FailAt(rc, "avcodec_receive_packet", true);
         // Encoders of the MPEG family leave the duration out; the clip's end is taken from it.
         if (pkt->duration <= 0)
             pkt->duration = std::max<int64_t>(av_rescale_q(1, av_inv_q(m_enc->framerate), m_enc->time_base), 1);
@@ -697,10 +553,13 @@ bool CAccurateJob::Encode(AVFrame* frame)
         if (m_lengthSize > 0) {
             const QByteArray units = ToLengthPrefixed(pkt->data, pkt->size, m_lengthSize);
             ff::PacketPtr out = ff::MakePacket();
-            if (av_new_packet(out.get(), int(units.size())) < 0)
-                return Fail(E_OUTOFMEMORY, QStringLiteral("av_new_packet"));
+            if (!out)
+                return FailAt(AVERROR(ENOMEM), "av_packet_alloc");
+            if (const int nrc = av_new_packet(out.get(), int(units.size())); nrc < 0)
+                return FailAt(nrc, "av_new_packet");
             std::memcpy(out->data, units.constData(), size_t(units.size()));
-            av_packet_copy_props(out.get(), pkt.get());
+            if (const int prc = av_packet_copy_props(out.get(), pkt.get()); prc < 0)
+                return FailAt(prc, "av_packet_copy_props");
             if (!WriteVideo(out.get(), true))
                 return false;
         } else if (!WriteVideo(pkt.get(), true)) {
@@ -713,9 +572,89 @@ bool CAccurateJob::Encode(AVFrame* frame)
     return true;
 }
 
+// The encoder, set up from the first picture to re-encode so that its pictures fit between
+// the copied ones.
+bool CAccurateJob::OpenEncoder(const AVFrame* frame)
+{
+    const AVStream* vs = m_src.ic->streams[m_vIn];
+    const AVCodec* codec = avcodec_find_encoder_by_name(m_encoderName.toLatin1().constData());
+    if (!codec)
+        return Fail(E_NOTIMPL, QStringLiteral("The %1 encoder is missing").arg(m_encoderName));
+    m_enc.reset(avcodec_alloc_context3(codec));
+    if (!m_enc)
+        return FailAt(AVERROR(ENOMEM), "avcodec_alloc_context3");
+    AVCodecContext* e = m_enc.get();
+    const AVCodecParameters* par = vs->codecpar;
+    e->width = frame->width;
+    e->height = frame->height;
+    e->pix_fmt = AVPixelFormat(frame->format);
+    e->sample_aspect_ratio = frame->sample_aspect_ratio;
+    AVRational rate = vs->avg_frame_rate.num > 0 ? vs->avg_frame_rate : vs->r_frame_rate;
+    if (rate.num <= 0 || rate.den <= 0)
+        rate = AVRational {25, 1};
+    e->framerate = rate;
+    e->time_base = vs->time_base;
+    e->color_range = frame->color_range;
+    e->color_primaries = frame->color_primaries;
+    e->color_trc = frame->color_trc;
+    e->colorspace = frame->colorspace;
+    e->max_b_frames = 0;  // display order equals decode order: the seams stay monotonic
+    e->gop_size = 100000;
+    // A few pictures per seam: more threads and a look-ahead only hold more 1080p frames in
+    // memory (half the peak of the defaults) without making the run faster.
+    e->thread_count = 4;
+    if (m_codec == AV_CODEC_ID_MPEG2VIDEO && (m_job.OutputFlags() & EEF_SingleThreadMpeg2Encoder))
+        e->thread_count = 1;
+    if (m_codec == AV_CODEC_ID_H264) {
+        // Parameter sets of their own, under numbers the copied pictures do not use.
+        av_opt_set(e->priv_data, "preset", "fast", 0);
+        av_opt_set(e->priv_data, "crf", "16", 0);
+        av_opt_set(e->priv_data, "x264-params", "sps-id=1:scenecut=0:rc-lookahead=0:mbtree=0", 0);
+        switch (par->profile) {
+        case FF_PROFILE_H264_BASELINE:
+        case FF_PROFILE_H264_CONSTRAINED_BASELINE: av_opt_set(e->priv_data, "profile", "baseline", 0); break;
+        case FF_PROFILE_H264_MAIN: av_opt_set(e->priv_data, "profile", "main", 0); break;
+        default: break;
+        }
+        if (par->level > 0)
+            e->level = par->level;
+    } else {
+        // The others need a time base of whole frames.
+        e->time_base = av_inv_q(rate);
+        e->bit_rate = par->bit_rate > 0 ? par->bit_rate : 0;
+        e->flags |= AV_CODEC_FLAG_QSCALE;
+        e->global_quality = FF_QP2LAMBDA * 2;
+        if (m_codec != AV_CODEC_ID_MPEG2VIDEO)
+            e->codec_tag = par->codec_tag;
+        if (CarriesRateInPictures(m_codec)) {
+            // Key pictures carry the rate in units of 1024 bit/s and the decoder picks its
+            // tables by that figure: an encoder comparing the exact rate could pick others.
+            e->bit_rate = std::min<int64_t>(e->bit_rate / 1024, 2047) * 1024;
+        }
+        if (m_codec == AV_CODEC_ID_WMV2 && par->extradata_size >= kWmv2SetupSize) {
+            // The rate and the loop filter are the source's choice; the rest is fixed.
+            const uint8_t* x = par->extradata;
+            e->bit_rate = int64_t(((x[0] & 0x07) << 8) | x[1]) * 1024;
+            if (x[2] & 0x40)
+                e->flags |= AV_CODEC_FLAG_LOOP_FILTER;
+        }
+    }
+    if (const int rc = avcodec_open2(e, codec, nullptr); rc < 0) {
+        m_enc.reset();
+        return Fail(E_NOTIMPL, QStringLiteral("The %1 encoder cannot match the source's pictures: %2").arg(m_encoderName, ff::ErrorText(rc)));
+    }
+    m_stats.encoderThreads = std::max(m_stats.encoderThreads, e->thread_count);
+    // The copied pictures keep the source's setup; the encoded ones must need no other.
+    if (!SameCodingSetup(m_codec, par, e)) {
+        m_enc.reset();
+        return Fail(E_NOTIMPL, QStringLiteral("The %1 encoder cannot match the coding settings of %2").arg(m_encoderName, m_src.path));
+    }
+    return true;
+}
+
 bool CAccurateJob::WriteVideo(AVPacket* pkt, bool encoded)
 {
-    const AVStream* vs = m_ic->streams[m_vIn];
+    const AVStream* vs = m_src.ic->streams[m_vIn];
     if (encoded) {
         // Decode times as the copied pictures have them: the display time less the source's delay.
         const int64_t delay = std::max<int64_t>(m_reorder, 0);
@@ -727,7 +666,7 @@ bool CAccurateJob::WriteVideo(AVPacket* pkt, bool encoded)
         m_stats.copiedBytes += pkt->size;
     }
     if (pkt->pts != AV_NOPTS_VALUE) {
-        const int64_t end = ff::ToRefTime(pkt->pts + std::max<int64_t>(pkt->duration, 0), vs->time_base) - m_origin;
+        const int64_t end = ff::ToRefTime(pkt->pts + std::max<int64_t>(pkt->duration, 0), vs->time_base) - m_src.origin;
         m_clipEnd = std::max(m_clipEnd, end - m_clipStart + m_outBase);
     }
     return Put(pkt, m_vOut);
@@ -737,7 +676,7 @@ bool CAccurateJob::WriteVideo(AVPacket* pkt, bool encoded)
 // sound, and the run says so.
 bool CAccurateJob::Silence(AVPacket* pkt, int out)
 {
-    const AVStream* st = m_ic->streams[m_selected[size_t(out)]];
+    const AVStream* st = m_src.ic->streams[m_selected[size_t(out)]];
     if (KindOf(st) != KindAudio)
         return true;
     if (m_silence.size() < m_selected.size()) {
@@ -758,15 +697,15 @@ bool CAccurateJob::Silence(AVPacket* pkt, int out)
         silence = std::move(made);
     }
     if (!silence->Apply(pkt))
-        return Fail(E_OUTOFMEMORY, QStringLiteral("Audio silence"));
+        return FailAt(AVERROR(ENOMEM), "Audio silence", true);
     return true;
 }
 
 bool CAccurateJob::Put(AVPacket* pkt, int out)
 {
-    const AVRational inTb = m_ic->streams[m_selected[size_t(out)]]->time_base;
-    const AVRational outTb = m_oc->streams[out]->time_base;
-    const int64_t offset = ff::FromRefTime(m_outBase - m_clipStart - m_origin, outTb);
+    const AVRational inTb = m_src.ic->streams[m_selected[size_t(out)]]->time_base;
+    const AVRational outTb = m_out->streams[out]->time_base;
+    const int64_t offset = ff::FromRefTime(m_outBase - m_clipStart - m_src.origin, outTb);
     if (pkt->pts != AV_NOPTS_VALUE)
         pkt->pts = av_rescale_q(pkt->pts, inTb, outTb) + offset;
     if (pkt->dts != AV_NOPTS_VALUE)
@@ -786,10 +725,8 @@ bool CAccurateJob::Put(AVPacket* pkt, int out)
         last = pkt->dts;
     pkt->stream_index = out;
     pkt->pos = -1;
-    const int rc = av_interleaved_write_frame(m_oc.get(), pkt);
-    if (rc < 0)
-        return Fail(HResultFromAv(rc), ff::Error::From(rc, QStringLiteral("av_interleaved_write_frame"), m_job.path).ToString());
-    return true;
+    ff::Error err;
+    return m_out.Write(pkt, &err) || FailAv(err);
 }
 
 } // namespace

@@ -22,6 +22,7 @@ QString ReencoderFor(AVCodecID codec);
 struct AccurateStats {
     int64_t copiedPictures = 0, encodedPictures = 0;
     int64_t copiedBytes = 0, encodedBytes = 0;  // of the video stream
+    int encoderThreads = 0;                     // the most threads an encoder was opened with
 };
 
 class CFrameAccurateWriter {

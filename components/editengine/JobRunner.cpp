@@ -4,7 +4,6 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <algorithm>
-#include <type_traits>
 
 #include "ContainerTable.h"
 #include "EditEngineIds.h"
@@ -17,7 +16,8 @@
 #include "MediaIndex.h"
 #include "core/OutputNameTemplate.h"
 #include "core/PathUtils.h"
-#include "platform/ffmpeg/FfmpegPtr.h"
+#include "PictureType.h"
+#include "platform/ffmpeg/MediaIO.h"
 #include "project/TimeLines.h"
 
 namespace editengine {
@@ -25,19 +25,6 @@ namespace editengine {
 namespace {
 
 constexpr int64_t kTolerance = 10000;  // 1 ms
-
-// Progress callbacks with or without the clip number.
-template <typename Fn>
-void Tell(const Fn& fn, double output, double input, const QString& source, int clip)
-{
-    if (!fn)
-        return;
-    if constexpr (std::is_invocable_v<const Fn&, double, double, const QString&, int>)
-        fn(output, input, source, clip);
-    else
-        fn(output, input, source);
-}
-
 
 QString Describe(const AVCodecParameters* p)
 {
@@ -84,14 +71,15 @@ HRESULT ScanKeyFrames(const QString& path, const std::atomic<bool>& cancel, cons
                       QString* why)
 {
     ff::Error err;
-    ff::InputPtr ic = ff::OpenInput(path, &cancel, &err);
-    if (!ic) {
+    ff::Source src;
+    if (!src.Open(path, &cancel, &err)) {
         *why = err.ToString();
         return HResultFromAv(err.code);
     }
-    int lead = av_find_best_stream(ic.get(), AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+    AVFormatContext* ic = src.ic.get();
+    int lead = av_find_best_stream(ic, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
     if (lead < 0 || (ic->streams[lead]->disposition & AV_DISPOSITION_ATTACHED_PIC))
-        lead = av_find_best_stream(ic.get(), AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
+        lead = av_find_best_stream(ic, AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
     if (lead < 0) {
         *why = QStringLiteral("%1 has no video or audio stream to split").arg(path);
         return VFW_E_UNSUPPORTED_STREAM;
@@ -99,14 +87,12 @@ HRESULT ScanKeyFrames(const QString& path, const std::atomic<bool>& cancel, cons
     const AVStream* st = ic->streams[lead];
     const bool counted = QuirksOf(ic->iformat).countFrames;
     const int64_t step = FrameStep(st);
-    const int64_t origin = ic->start_time == AV_NOPTS_VALUE ? 0 : ic->start_time * 10;
-    const int64_t fileSize = QFileInfo(path).size();
     std::vector<std::pair<int64_t, int64_t>> keys;
     int64_t frames = 0, lastEnd = 0;
     ff::PacketPtr pkt = ff::MakePacket();
     int bad = 0;
     for (;;) {
-        const HRESULT read = ReadPacket(ic.get(), pkt.get(), cancel, path, &bad, why);
+        const HRESULT read = ReadPacket(ic, pkt.get(), cancel, path, &bad, why);
         if (read == S_FALSE)
             break;
         if (FAILED(read))
@@ -116,17 +102,17 @@ HRESULT ScanKeyFrames(const QString& path, const std::atomic<bool>& cancel, cons
             if (counted)
                 t = frames++ * step;
             else if (pkt->pts != AV_NOPTS_VALUE)
-                t = ff::ToRefTime(pkt->pts, st->time_base) - origin;
+                t = ff::ToRefTime(pkt->pts, st->time_base) - src.origin;
             if (t != AV_NOPTS_VALUE) {
-                if (pkt->flags & AV_PKT_FLAG_KEY)
+                if ((pkt->flags & AV_PKT_FLAG_KEY) && IsKeyPicture(st->codecpar->codec_id, pkt->data, size_t(pkt->size)))
                     keys.emplace_back(t, map.totalBytes);
                 const int64_t dur = pkt->duration > 0 ? ff::ToRefTime(pkt->duration, st->time_base) : step;
                 lastEnd = std::max(lastEnd, t + dur);
             }
         }
         map.totalBytes += pkt->size;
-        if (progress && fileSize > 0 && pkt->pos > 0)
-            Tell(progress, 0.0, std::clamp(double(pkt->pos) / double(fileSize), 0.0, 1.0), path, 0);
+        if (progress && src.fileSize > 0 && pkt->pos > 0)
+            Tell(progress, 0.0, std::clamp(double(pkt->pos) / double(src.fileSize), 0.0, 1.0), path, 0);
         av_packet_unref(pkt.get());
     }
     std::stable_sort(keys.begin(), keys.end());
@@ -134,7 +120,7 @@ HRESULT ScanKeyFrames(const QString& path, const std::atomic<bool>& cancel, cons
         map.times.push_back(t);
         map.bytes.push_back(b);
     }
-    map.duration = ic->duration > 0 && !counted ? std::max<int64_t>(ic->duration * 10, lastEnd) : lastEnd;
+    map.duration = src.duration > 0 && !counted ? std::max<int64_t>(src.duration, lastEnd) : lastEnd;
     if (map.times.empty()) {
         *why = QStringLiteral("%1 has no key frame to cut on").arg(path);
         return VFW_E_INVALID_FILE_FORMAT;
@@ -271,8 +257,14 @@ QString CJobRunner::PartPath(const OutputJob& job, const QString& source, int32_
     return QDir(folder).filePath(ext.isEmpty() ? title : title + u'.' + ext);
 }
 
-WriteResult CJobRunner::Run(const OutputJob& job, const ProgressFn& progress, QStringList* written)
+WriteResult CJobRunner::Run(const OutputJob& given, const ProgressFn& progress, QStringList* written)
 {
+    OutputJob flagged;
+    if (given.engineFlags != m_engineFlags) {
+        flagged = given;
+        flagged.engineFlags = m_engineFlags;
+    }
+    const OutputJob& job = given.engineFlags != m_engineFlags ? flagged : given;
     WriteResult r;
     switch (job.kind) {
     case JobKind::Split:
@@ -300,7 +292,7 @@ WriteResult CJobRunner::Run(const OutputJob& job, const ProgressFn& progress, QS
     // Transport streams kept whole are copied packet by packet where that can be done; where
     // not, the output says why its transport stream was rebuilt.
     QString rebuilt;
-    if (job.trackFlags & EEF_KeepMpegTSInfo) {
+    if (job.OutputFlags() & EEF_KeepMpegTSInfo) {
         r = CutTsPackets(job, m_cancel, progress);
         if (r.hr != E_NOTIMPL) {
             if (SUCCEEDED(r.hr) && written)

@@ -39,6 +39,8 @@ public:
     WriteResult Run(const OutputJob& job, const ProgressFn& progress, QStringList* written);
     // The common settings of animated GIF outputs.
     void SetGifSettings(const GifSettings& settings) { m_gif = settings; }
+    // The engine's flag word (EEF_ values) every output of this runner is written under.
+    void SetEngineFlags(uint32_t flags) { m_engineFlags = flags; }
     // Told before each part of a split is written: its number from 0, the number of parts
     // planned at that moment (a part rewritten shorter can add one) and its path.
     using PartFn = std::function<void(int32_t part, int32_t parts, const QString& path)>;
@@ -56,6 +58,7 @@ private:
     int32_t m_nextCounter = 1;  // carried from one split to the next ("prev_increment")
     AccurateStats m_accurate;
     GifSettings m_gif;
+    uint32_t m_engineFlags = 0;
     PartFn m_partObserver;
 };
 

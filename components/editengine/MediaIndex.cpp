@@ -7,7 +7,7 @@
 #include <QSaveFile>
 
 #include "StreamCopyWriter.h"
-#include "platform/ffmpeg/FfmpegPtr.h"
+#include "platform/ffmpeg/MediaIO.h"
 
 // Layout of an index file, all numbers little-endian:
 //   8 bytes   magic "QVLMIX\0\1" (MPEG) or "QVLMPA\0\1" (MPEG audio)
@@ -87,18 +87,19 @@ HRESULT WriteMediaIndex(const QString& mediaPath, const QString& indexPath, Inde
     }
     const QFileInfo info(mediaPath);
     ff::Error err;
-    ff::InputPtr ic = ff::OpenInput(mediaPath, &cancel, &err);
-    if (!ic) {
+    ff::Source src;
+    if (!src.Open(mediaPath, &cancel, &err)) {
         *why = err.ToString();
         return HResultFromAv(err.code);
     }
+    AVFormatContext* ic = src.ic.get();
     MediaIndex index;
     index.kind = kind;
     index.media = info.absoluteFilePath();
     index.mediaSize = info.size();
     index.mediaTime = ModifiedMs(info);
-    index.origin = ic->start_time == AV_NOPTS_VALUE ? 0 : ic->start_time * 10;
-    index.duration = ic->duration > 0 ? ic->duration * 10 : 0;
+    index.origin = src.origin;
+    index.duration = std::max<int64_t>(src.duration, 0);
     std::vector<int> slot(ic->nb_streams, -1);
     std::vector<int64_t> lastTime;
     for (unsigned i = 0; i < ic->nb_streams; ++i) {
@@ -126,7 +127,7 @@ HRESULT WriteMediaIndex(const QString& mediaPath, const QString& indexPath, Inde
     int64_t lastPosSeen = 0;
     int64_t lastEnd = 0;  // estimates of the demuxer fall short for elementary streams
     for (;;) {
-        const HRESULT read = ReadPacket(ic.get(), pkt.get(), cancel, mediaPath, &bad, why);
+        const HRESULT read = ReadPacket(ic, pkt.get(), cancel, mediaPath, &bad, why);
         if (read == S_FALSE)
             break;
         if (FAILED(read))

@@ -95,3 +95,27 @@ PictureType ReadPictureType(AVCodecID codec, const uint8_t* data, size_t size)
 }
 
 } // namespace editengine
+
+namespace editengine {
+
+bool IsKeyPicture(AVCodecID codec, const uint8_t* data, size_t size)
+{
+    if (!data || size == 0)
+        return true;
+    switch (codec) {
+    case AV_CODEC_ID_MSMPEG4V2:
+    case AV_CODEC_ID_MSMPEG4V3:
+    case AV_CODEC_ID_WMV1:
+        return (data[0] >> 6) == 0;  // picture type less one, 2 bits: 0 intra, 1 predicted
+    case AV_CODEC_ID_WMV2:
+        return (data[0] >> 7) == 0;  // 1 bit: 0 intra
+    default:
+        break;
+    }
+    if (!CanReadPictureType(codec))
+        return true;
+    const PictureType type = ReadPictureType(codec, data, size);
+    return type == PictureType::I || type == PictureType::Unknown;
+}
+
+} // namespace editengine

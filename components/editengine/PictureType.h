@@ -15,4 +15,9 @@ enum class PictureType { Unknown, I, P, B };
 bool CanReadPictureType(AVCodecID codec);
 PictureType ReadPictureType(AVCodecID codec, const uint8_t* data, size_t size);
 
+// Whether a picture a container flags as key is an intra picture, for codecs whose picture
+// header says it (some containers without an index flag every picture); true when it cannot
+// be told.
+bool IsKeyPicture(AVCodecID codec, const uint8_t* data, size_t size);
+
 } // namespace editengine

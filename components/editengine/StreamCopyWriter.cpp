@@ -1,65 +1,46 @@
 #include "StreamCopyWriter.h"
 
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
 #include <deque>
 #include <memory>
-#include <sys/stat.h>
 
 #include "AudioSilence.h"
 #include "ContainerTable.h"
 #include "EditEngineIds.h"
 #include "PictureType.h"
-#include "platform/ffmpeg/FfmpegPtr.h"
+#include "platform/ffmpeg/MediaIO.h"
 
 namespace editengine {
 
 namespace {
 
-constexpr int64_t kNoTime = AV_NOPTS_VALUE;
+using ff::kNoTime;
 constexpr int64_t kTolerance = 10000;             // 1 ms: timestamps rounded by their time base
 constexpr int64_t kDrainLimit = 5 * 10000000LL;   // stop waiting for late audio this far past the end
 constexpr size_t kMaxPrerollBytes = 512u << 20;   // one group of pictures never gets near this
 constexpr int kMaxSeekAttempts = 8;
 constexpr size_t kMaxTailPackets = 4096;
 
-
-int64_t RefTimeOf(int64_t ts, AVRational tb)
-{
-    return ts == kNoTime ? kNoTime : ff::ToRefTime(ts, tb);
-}
-
 // A source file opened for cutting.
-struct Source {
-    QString path;
-    ff::InputPtr ic;
+struct Source : ff::Source {
     SourceQuirks quirks;
-    int64_t origin = 0;        // media time zero in 100-ns units of the file's clock
-    int64_t duration = kEndOfSource;
-    int64_t fileSize = 0;
     bool untouched = true;     // nothing read since it was opened
     std::vector<int> selected; // input stream per output stream
     int ref = -1;              // output stream that leads the cut
+
+    int64_t Length() const { return duration > 0 ? duration : kEndOfSource; }
 };
 
-HRESULT OpenSource(Source& src, const QString& path, const std::atomic<bool>& cancel, QString* why)
+bool OpenSource(Source& src, const QString& path, const std::atomic<bool>& cancel, WriteResult* result)
 {
     ff::Error err;
-    src.path = path;
-    src.ic = ff::OpenInput(path, &cancel, &err);
-    if (!src.ic) {
-        *why = err.ToString();
-        return HResultFromAv(err.code);
+    if (!src.Open(path, &cancel, &err)) {
+        *result = FailedWith(err);
+        return false;
     }
     src.quirks = QuirksOf(src.ic->iformat);
-    src.origin = src.ic->start_time == kNoTime ? 0 : src.ic->start_time * 10;
-    src.duration = src.ic->duration > 0 ? src.ic->duration * 10 : kEndOfSource;
-    src.fileSize = QFileInfo(path).size();
     src.untouched = true;
-    return S_OK;
+    return true;
 }
-
 
 int64_t FrameDuration(const AVStream* st, const AVPacket* pkt)
 {
@@ -85,11 +66,10 @@ struct OutStream {
 };
 
 struct Output {
-    ff::OutputPtr oc;
+    Output(const QString& path, const std::atomic<bool>& cancel) : file(path, &cancel) {}
+    ff::OutputFile file;
     std::vector<OutStream> streams;
-    bool created = false;
     bool slotTimed = false;  // the container times streams by chunk count, not by timestamps
-    QString path;
 };
 
 // The cut of one clip from one source.
@@ -104,7 +84,9 @@ public:
 
     enum class Outcome { Done, Empty, NeedEarlier, Failed };
 
-    Outcome Run(bool atStart);
+    // otherKeys: ask for an earlier start while another picture stream's key frame lies before
+    // where reading began (else that stream begins with its next key frame).
+    Outcome Run(bool atStart, bool otherKeys);
     HRESULT hr = S_OK;
     QString message;
     QString warning;
@@ -116,20 +98,8 @@ private:
         int out;
     };
 
-    int64_t TimeOf(const AVPacket* pkt, int in) const
-    {
-        const AVStream* st = m_src.ic->streams[in];
-        const int64_t ts = pkt->pts != kNoTime ? pkt->pts : pkt->dts;
-        const int64_t t = RefTimeOf(ts, st->time_base);
-        return t == kNoTime ? kNoTime : t - m_src.origin;
-    }
-    int64_t DecodeTimeOf(const AVPacket* pkt, int in) const
-    {
-        const AVStream* st = m_src.ic->streams[in];
-        const int64_t ts = pkt->dts != kNoTime ? pkt->dts : pkt->pts;
-        const int64_t t = RefTimeOf(ts, st->time_base);
-        return t == kNoTime ? kNoTime : t - m_src.origin;
-    }
+    int64_t TimeOf(const AVPacket* pkt, int in) const { return ff::MediaTime(pkt, m_src.Stream(in), m_src.origin); }
+    int64_t DecodeTimeOf(const AVPacket* pkt, int in) const { return ff::DecodeTime(pkt, m_src.Stream(in), m_src.origin); }
     bool Fail(HRESULT code, const QString& text)
     {
         hr = code;
@@ -138,6 +108,11 @@ private:
     }
 
     void Hold(ff::PacketPtr pkt, int out);
+    void KeepFrom(int64_t t);
+    bool IsKeyOf(const AVPacket* pkt, int out) const;
+    bool OtherVideoMissesItsKey() const;
+    Outcome AtEnd();
+    Outcome CommitFailed() const { return m_needEarlier ? Outcome::NeedEarlier : Outcome::Failed; }
     bool Commit();
     bool Emit(ff::PacketPtr pkt, int out);
     bool EmitRef(ff::PacketPtr pkt, int out);
@@ -157,6 +132,10 @@ private:
     const ProgressFn& m_progress;
     double m_doneBefore, m_share;
     int m_clipIndex;
+
+    bool m_atStart = false;              // reading from the file's beginning
+    bool m_otherKeys = true;             // see Run
+    bool m_needEarlier = false;          // another picture stream's key frame lies before the seek
 
     // Before the cut: packets since the latest key frame at or before the start.
     std::deque<Held> m_pre;
@@ -181,6 +160,8 @@ private:
     bool m_refEnded = false;
     int64_t m_end = kNoTime;             // media time where the leading stream ended
     std::vector<bool> m_done;            // per output stream: past the end
+    std::vector<bool> m_videoStarted;    // per output stream: another picture stream has begun
+    std::vector<bool> m_videoTailed;     // per output stream: its pictures wait in m_tail
     std::deque<Held> m_tail;             // packets at or after stop, until the video's end is known
     int64_t m_frameCount = 0;            // for sources without timestamps
     int64_t m_lastPacketTime = kNoTime;
@@ -191,15 +172,12 @@ void CClipCutter::Report(int64_t t)
 {
     if (!m_progress || t == kNoTime)
         return;
-    const int64_t stop = std::min(m_clip.stop, m_src.duration);
+    const int64_t stop = std::min(m_clip.stop, m_src.Length());
     double frac = 0;
     if (m_running && stop != kEndOfSource && stop > m_keyTime)
         frac = std::clamp(double(t - m_keyTime) / double(stop - m_keyTime), 0.0, 1.0);
     frac = m_maxFrac = std::max(m_maxFrac, frac);  // pictures arrive out of display order
-    double input = 0;
-    if (m_src.fileSize > 0 && m_src.ic->pb)
-        input = std::clamp(double(avio_tell(m_src.ic->pb)) / double(m_src.fileSize), 0.0, 1.0);
-    m_progress(m_doneBefore + m_share * frac, input, m_src.path, m_clipIndex);
+    m_progress(m_doneBefore + m_share * frac, m_src.ReadFraction(), m_src.path, m_clipIndex);
 }
 
 void CClipCutter::Hold(ff::PacketPtr pkt, int out)
@@ -208,8 +186,10 @@ void CClipCutter::Hold(ff::PacketPtr pkt, int out)
     m_pre.push_back(Held {std::move(pkt), out});
 }
 
-CClipCutter::Outcome CClipCutter::Run(bool atStart)
+CClipCutter::Outcome CClipCutter::Run(bool atStart, bool otherKeys)
 {
+    m_atStart = atStart;
+    m_otherKeys = otherKeys;
     AVFormatContext* ic = m_src.ic.get();
     m_src.untouched = false;
     const int refOut = m_src.ref;
@@ -258,7 +238,7 @@ CClipCutter::Outcome CClipCutter::Run(bool atStart)
 
         // Looking for the key frame at or before the start.
         if (out == refOut) {
-            const bool key = (pkt->flags & AV_PKT_FLAG_KEY) != 0;
+            const bool key = (pkt->flags & AV_PKT_FLAG_KEY) && IsKeyPicture(refCodec, pkt->data, size_t(pkt->size));
             if (t != kNoTime) {
                 m_lastRefTime = std::max(m_lastRefTime == kNoTime ? t : m_lastRefTime, t);
                 m_lastRefDur = FrameDuration(refSt, pkt.get());
@@ -267,23 +247,10 @@ CClipCutter::Outcome CClipCutter::Run(bool atStart)
                 m_haveKey = true;
                 m_keyTime = t;
                 m_keyTimeKnown = !m_typeMode || pkt->pts != kNoTime;
-                // Keep only what belongs after this key frame.
-                std::deque<Held> kept;
-                size_t bytes = 0;
-                for (Held& h : m_pre) {
-                    const int hin = m_src.selected[size_t(h.out)];
-                    const int64_t ht = TimeOf(h.pkt.get(), hin);
-                    if (h.out != refOut && (ht == kNoTime || ht >= t - kTolerance)) {
-                        bytes += size_t(h.pkt->size);
-                        kept.push_back(std::move(h));
-                    }
-                }
-                m_pre.swap(kept);
-                m_preBytes = bytes;
+                KeepFrom(t);
                 Hold(std::move(pkt), out);
-                if (t > start)  // the source starts after the clip's start: nothing earlier to wait for
-                    if (!Commit())
-                        return Outcome::Failed;
+                if (t > start && !Commit())  // the source starts after the clip's start
+                    return CommitFailed();
                 continue;
             }
             if (!m_haveKey) {
@@ -294,7 +261,9 @@ CClipCutter::Outcome CClipCutter::Run(bool atStart)
             const int64_t td = DecodeTimeOf(pkt.get(), in);
             const bool past = (key && t != kNoTime && t > start) || (td != kNoTime && td > start);
             if (past && (m_keyTimeKnown || ResolveKeyTime(false))) {
-                if (!Commit() || !Emit(std::move(pkt), out))
+                if (!Commit())
+                    return CommitFailed();
+                if (!Emit(std::move(pkt), out))
                     return Outcome::Failed;
                 continue;
             }
@@ -303,27 +272,81 @@ CClipCutter::Outcome CClipCutter::Run(bool atStart)
             Hold(std::move(pkt), out);
         }
         if (m_preBytes > kMaxPrerollBytes) {
-            Fail(E_OUTOFMEMORY, QStringLiteral("No key frame found near %1 s in %2").arg(start / 1e7).arg(m_src.path));
+            Fail(VFW_E_INVALID_FILE_FORMAT, QStringLiteral("No key frame found near %1 s in %2").arg(start / 1e7).arg(m_src.path));
             return Outcome::Failed;
         }
         Report(t);
     }
+    return AtEnd();
+}
 
-    // End of the source.
+CClipCutter::Outcome CClipCutter::AtEnd()
+{
     if (!m_running) {
         if (!m_haveKey)
-            return atStart ? Outcome::Empty : Outcome::NeedEarlier;
+            return m_atStart ? Outcome::Empty : Outcome::NeedEarlier;
         // A clip that starts after the last picture keeps nothing.
-        if (m_lastRefTime == kNoTime || m_lastRefTime + m_lastRefDur <= start)
+        if (m_lastRefTime == kNoTime || m_lastRefTime + m_lastRefDur <= m_clip.start)
             return Outcome::Empty;
         if (!m_keyTimeKnown)
             ResolveKeyTime(true);
         if (!Commit())
-            return Outcome::Failed;
+            return CommitFailed();
     }
     if (!m_refEnded && !EndVideo())
         return Outcome::Failed;
     return Outcome::Done;
+}
+
+// Drops what precedes the leading stream's key frame at t. Other picture streams keep their
+// own latest key frame at or before t, so that they too begin with a picture that decodes.
+void CClipCutter::KeepFrom(int64_t t)
+{
+    std::vector<size_t> keyAt(m_out.streams.size(), m_pre.size());
+    for (size_t i = 0; i < m_pre.size(); ++i) {
+        const Held& h = m_pre[i];
+        if (h.out == m_src.ref || m_out.streams[size_t(h.out)].kind != KindVideo || !IsKeyOf(h.pkt.get(), h.out))
+            continue;
+        const int64_t ht = TimeOf(h.pkt.get(), m_src.selected[size_t(h.out)]);
+        if (ht != kNoTime && ht <= t + kTolerance)
+            keyAt[size_t(h.out)] = i;
+    }
+    std::deque<Held> kept;
+    size_t bytes = 0;
+    for (size_t i = 0; i < m_pre.size(); ++i) {
+        Held& h = m_pre[i];
+        if (h.out == m_src.ref)
+            continue;
+        const int64_t ht = TimeOf(h.pkt.get(), m_src.selected[size_t(h.out)]);
+        const bool video = m_out.streams[size_t(h.out)].kind == KindVideo;
+        if (video ? i >= keyAt[size_t(h.out)] : (ht == kNoTime || ht >= t - kTolerance)) {
+            bytes += size_t(h.pkt->size);
+            kept.push_back(std::move(h));
+        }
+    }
+    m_pre.swap(kept);
+    m_preBytes = bytes;
+}
+
+bool CClipCutter::IsKeyOf(const AVPacket* pkt, int out) const
+{
+    const AVStream* st = m_src.Stream(m_src.selected[size_t(out)]);
+    return (pkt->flags & AV_PKT_FLAG_KEY) && IsKeyPicture(st->codecpar->codec_id, pkt->data, size_t(pkt->size));
+}
+
+// Whether another picture stream would begin after a picture that is not a key picture: its
+// key frame lies before where reading began.
+bool CClipCutter::OtherVideoMissesItsKey() const
+{
+    std::vector<bool> seen(m_out.streams.size(), false);
+    for (const Held& h : m_pre) {
+        if (h.out == m_src.ref || m_out.streams[size_t(h.out)].kind != KindVideo || seen[size_t(h.out)])
+            continue;
+        seen[size_t(h.out)] = true;
+        if (!IsKeyOf(h.pkt.get(), h.out))
+            return true;
+    }
+    return false;
 }
 
 // A key picture without a display time shows after the B-pictures that follow it in decode
@@ -361,6 +384,10 @@ bool CClipCutter::ResolveKeyTime(bool atEnd)
 
 bool CClipCutter::Commit()
 {
+    if (!m_atStart && m_otherKeys && OtherVideoMissesItsKey()) {
+        m_needEarlier = true;
+        return false;
+    }
     m_running = true;
     const int refOut = m_src.ref;
     // The key frame's decode time must follow the previous clip's last one.
@@ -493,14 +520,28 @@ bool CClipCutter::EmitOther(ff::PacketPtr pkt, int out)
     // streams begin within half a packet of each other.
     const OutStream& kind = m_out.streams[size_t(out)];
     const int64_t half = kind.kind == KindAudio ? FrameDuration(m_src.ic->streams[in], pkt.get()) / 2 : 0;
-    if (t != kNoTime && t + half < m_othersFrom - kTolerance)
+    if (kind.kind == KindVideo) {
+        // Another picture stream begins with its own key frame, wherever that lies.
+        if (m_videoStarted.empty()) {
+            m_videoStarted.assign(m_out.streams.size(), false);
+            m_videoTailed.assign(m_out.streams.size(), false);
+        }
+        if (!m_videoStarted[size_t(out)] && !IsKeyOf(pkt.get(), out))
+            return true;
+        m_videoStarted[size_t(out)] = true;
+    } else if (t != kNoTime && t + half < m_othersFrom - kTolerance) {
         return true;
+    }
     if (m_refEnded) {
         if (t != kNoTime && t >= m_end - kTolerance) {
             m_done[size_t(out)] = true;
             return true;
         }
-    } else if (t != kNoTime && m_clip.stop != kEndOfSource && t >= m_clip.stop - kTolerance) {
+    } else if ((t != kNoTime && m_clip.stop != kEndOfSource && t >= m_clip.stop - kTolerance)
+               || (kind.kind == KindVideo && m_videoTailed[size_t(out)])) {
+        // Pictures keep their decode order: once one waits, those after it wait too.
+        if (kind.kind == KindVideo)
+            m_videoTailed[size_t(out)] = true;
         m_tail.push_back(Held {std::move(pkt), out});
         // The leading stream stopped sending (it ended early): do not hold the rest forever.
         if (m_tail.size() > kMaxTailPackets)
@@ -538,7 +579,7 @@ bool CClipCutter::Write(AVPacket* pkt, int out)
             }
         }
         if (os.silence && !os.silence->Apply(pkt))
-            return Fail(E_OUTOFMEMORY, QStringLiteral("Audio silence"));
+            return Fail(E_OUTOFMEMORY, ff::Error::From(AVERROR(ENOMEM), QStringLiteral("Audio silence"), m_out.file.path()).ToString());
     }
     const AVRational inTb = m_src.ic->streams[m_src.selected[size_t(out)]]->time_base;
     const AVRational outTb = os.st->time_base;
@@ -552,7 +593,7 @@ bool CClipCutter::Write(AVPacket* pkt, int out)
         // After a seek the demuxer may not know the first decode times, and a clip's start may
         // overlap the previous clip's end: pictures take the next free decode time while it
         // stays before their display time; other packets that overlap are dropped.
-        if (out == m_src.ref && (pkt->pts == kNoTime || os.lastDts + 1 <= pkt->pts))
+        if (os.kind == KindVideo && (pkt->pts == kNoTime || os.lastDts + 1 <= pkt->pts))
             pkt->dts = os.lastDts + 1;
         else
             return true;
@@ -566,190 +607,41 @@ bool CClipCutter::Write(AVPacket* pkt, int out)
     }
     pkt->stream_index = os.st->index;
     pkt->pos = -1;
-    const int rc = av_interleaved_write_frame(m_out.oc.get(), pkt);
-    if (rc < 0)
-        return Fail(HResultFromAv(rc), ff::Error::From(rc, QStringLiteral("av_interleaved_write_frame"), m_out.path).ToString());
+    ff::Error err;
+    if (!m_out.file.Write(pkt, &err))
+        return Fail(HResultFromAv(err.code), err.ToString());
     return true;
 }
 
-} // namespace
-
-uint32_t CodecTagFor(const AVOutputFormat* muxer, const AVCodecParameters* par)
+// Creates the output's streams from the first source and writes its header. The leading
+// stream is the first video, else the first audio, else the first kept stream.
+bool CreateOutput(Source& src, Output& out, const OutputJob& job, WriteResult* result)
 {
-    const uint32_t tag = par->codec_tag;
-    if (!tag)
-        return 0;
-    if (!muxer->codec_tag || av_codec_get_id(muxer->codec_tag, tag) == par->codec_id)
-        return muxer->codec_tag ? tag : 0;
-    uint32_t other = 0;
-    if (!av_codec_get_tag2(muxer->codec_tag, par->codec_id, &other))
-        return tag;
-    return 0;
-}
-
-
-StreamKind KindOf(const AVStream* st)
-{
-    switch (st->codecpar->codec_type) {
-    case AVMEDIA_TYPE_VIDEO:
-        return (st->disposition & AV_DISPOSITION_ATTACHED_PIC) ? KindCount : KindVideo;
-    case AVMEDIA_TYPE_AUDIO: return KindAudio;
-    case AVMEDIA_TYPE_SUBTITLE:
-    case AVMEDIA_TYPE_DATA: return KindText;
-    default: return KindCount;
-    }
-}
-
-// The streams a choice keeps, in file order.
-std::vector<int> SelectStreams(const AVFormatContext* ic, const StreamChoice& choice)
-{
-    std::vector<int> out;
-    int ordinal[KindCount] = {0, 0, 0};
-    for (unsigned i = 0; i < ic->nb_streams; ++i) {
-        const StreamKind kind = KindOf(ic->streams[i]);
-        if (kind == KindCount || ic->streams[i]->codecpar->codec_id == AV_CODEC_ID_NONE)
-            continue;
-        const int n = ++ordinal[kind];
-        const int32_t first = choice.first[kind];
-        bool keep = first < 0 || first == n;
-        if (first > 0)
-            for (int32_t m : choice.more[kind])
-                keep = keep || m == n;
-        if (keep)
-            out.push_back(int(i));
-    }
-    return out;
-}
-
-HRESULT HResultFromAv(int averr)
-{
-    switch (averr) {
-    case 0: return S_OK;
-    case AVERROR(ENOSPC):
-    case AVERROR(EDQUOT):
-    case AVERROR(EFBIG): return E_DISK_FULL;
-    case AVERROR(EACCES):
-    case AVERROR(EPERM):
-    case AVERROR(EROFS): return E_ACCESSDENIED;
-    case AVERROR(ENOENT): return HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND);
-    case AVERROR(ENOTDIR): return HRESULT_FROM_WIN32(ERROR_PATH_NOT_FOUND);
-    case AVERROR(ENOMEM): return E_OUTOFMEMORY;
-    case AVERROR_EXIT: return E_ABORT;
-    case AVERROR_INVALIDDATA:
-    case AVERROR_DEMUXER_NOT_FOUND:
-    case AVERROR_STREAM_NOT_FOUND: return VFW_E_INVALID_FILE_FORMAT;
-    default: return E_FAIL;
-    }
-}
-
-HRESULT ReadPacket(AVFormatContext* ic, AVPacket* pkt, const std::atomic<bool>& cancel, const QString& path,
-                   int* damaged, QString* why)
-{
-    for (;;) {
-        if (cancel.load(std::memory_order_relaxed)) {
-            *why = QStringLiteral("Stopped");
-            return E_ABORT;
-        }
-        const int rc = av_read_frame(ic, pkt);
-        if (rc >= 0)
-            return S_OK;
-        if (rc == AVERROR(EAGAIN))
-            continue;
-        if (rc == AVERROR_EOF || (ic->pb && avio_feof(ic->pb)))
-            return S_FALSE;
-        if (rc == AVERROR_EXIT || cancel.load()) {
-            *why = QStringLiteral("Stopped");
-            return E_ABORT;
-        }
-        if (rc == AVERROR_INVALIDDATA && ++*damaged < 1000)
-            continue;
-        *why = ff::Error::From(rc, QStringLiteral("av_read_frame"), path).ToString();
-        return HResultFromAv(rc);
-    }
-}
-
-bool IsSameFile(const QString& a, const QString& b)
-{
-    struct stat sa {}, sb {};
-    if (::stat(QFile::encodeName(a).constData(), &sa) == 0 && ::stat(QFile::encodeName(b).constData(), &sb) == 0)
-        return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
-    return QDir::cleanPath(QFileInfo(a).absoluteFilePath()) == QDir::cleanPath(QFileInfo(b).absoluteFilePath());
-}
-
-WriteResult CStreamCopyWriter::Write(const OutputJob& job, const ProgressFn& progress)
-{
-    WriteResult result;
-    auto fail = [&result](HRESULT hr, const QString& text) {
-        result.hr = hr;
-        result.message = text;
-        return result;
-    };
-    if (job.clips.empty())
-        return fail(E_INVALIDARG, QStringLiteral("The task names no kept interval"));
-    if (job.path.isEmpty())
-        return fail(E_INVALIDARG, QStringLiteral("The task names no output file"));
-    if (job.accuracy == 1)
-        result.warning = QStringLiteral("Frame-accurate saving is not available; cuts are made on key frames");
-    for (const ClipJob& clip : job.clips) {
-        if (clip.stop <= clip.start || clip.start < 0)
-            return fail(E_INVALIDARG, QStringLiteral("Invalid interval %1..%2 s").arg(clip.start / 1e7).arg(clip.stop / 1e7));
-        if (IsSameFile(clip.source, job.path))
-            return fail(E_INVALIDARG, QStringLiteral("The output %1 would overwrite its source").arg(job.path));
-    }
-
-    Source src;
-    QString why;
-    HRESULT hr = OpenSource(src, job.clips.front().source, m_cancel, &why);
-    if (FAILED(hr))
-        return fail(hr, why);
-    src.selected = SelectStreams(src.ic.get(), job.streams);
-
-    // The container and the streams it can carry.
     std::vector<AVCodecID> codecs;
     for (int in : src.selected)
-        codecs.push_back(src.ic->streams[in]->codecpar->codec_id);
+        codecs.push_back(src.Stream(in)->codecpar->codec_id);
+    QString why;
     const AVOutputFormat* muxer = ChooseMuxer(job.outType, src.ic->iformat, codecs, job.path, &why);
-    if (!muxer)
-        return fail(E_NOTIMPL, why);
-    std::vector<int> held;
-    for (int in : src.selected)
-        if (MuxerCanHold(muxer, src.ic->streams[in]->codecpar->codec_id))
-            held.push_back(in);
-    src.selected = held;
-    if (src.selected.empty())
-        return fail(VFW_E_UNSUPPORTED_STREAM, QStringLiteral("No chosen stream of %1 fits the output %2")
-                                                   .arg(src.path, QString::fromLatin1(muxer->name)));
-
-    Output out;
-    out.path = job.path;
+    if (!muxer) {
+        *result = WriteResult {E_NOTIMPL, why, QString()};
+        return false;
+    }
+    if (!KeepHeldStreams(src.ic.get(), src.path, muxer, job.streams, &src.selected, result))
+        return false;
     out.slotTimed = IsSlotTimed(muxer);
-    AVFormatContext* raw = nullptr;
-    const QByteArray localPath = QFile::encodeName(job.path);
-    int rc = avformat_alloc_output_context2(&raw, muxer, nullptr, localPath.constData());
-    if (rc < 0 || !raw)
-        return fail(HResultFromAv(rc), ff::Error::From(rc, QStringLiteral("avformat_alloc_output_context2"), job.path).ToString());
-    out.oc.reset(raw);
-    out.oc->interrupt_callback.callback = [](void* opaque) -> int {
-        return static_cast<const std::atomic<bool>*>(opaque)->load(std::memory_order_relaxed) ? 1 : 0;
-    };
-    out.oc->interrupt_callback.opaque = const_cast<std::atomic<bool>*>(&m_cancel);
-
-    // The leading stream: the first video, else the first audio, else the first kept stream.
-    int kindRank[KindCount + 1] = {0, 1, 2, 3};
+    ff::Error err;
+    if (!out.file.Create(muxer, &err)) {
+        *result = FailedWith(err);
+        return false;
+    }
+    const int kindRank[KindCount + 1] = {0, 1, 2, 3};
     for (size_t o = 0; o < src.selected.size(); ++o) {
-        const AVStream* ist = src.ic->streams[src.selected[o]];
-        AVStream* ost = avformat_new_stream(out.oc.get(), nullptr);
-        if (!ost)
-            return fail(E_OUTOFMEMORY, QStringLiteral("avformat_new_stream"));
-        if ((rc = avcodec_parameters_copy(ost->codecpar, ist->codecpar)) < 0)
-            return fail(HResultFromAv(rc), QStringLiteral("avcodec_parameters_copy"));
-        ost->codecpar->codec_tag = CodecTagFor(muxer, ist->codecpar);
-        ost->time_base = ist->time_base;
-        ost->disposition = ist->disposition;
-        if (const AVDictionaryEntry* lang = av_dict_get(ist->metadata, "language", nullptr, 0))
-            av_dict_set(&ost->metadata, "language", lang->value, 0);
-        if (ist->codecpar->codec_type == AVMEDIA_TYPE_VIDEO)
-            ost->avg_frame_rate = ist->avg_frame_rate;
+        const AVStream* ist = src.Stream(src.selected[o]);
+        AVStream* ost = out.file.CopyStream(ist, &err);
+        if (!ost) {
+            *result = FailedWith(err);
+            return false;
+        }
         OutStream os;
         os.st = ost;
         os.kind = KindOf(ist);
@@ -758,32 +650,113 @@ WriteResult CStreamCopyWriter::Write(const OutputJob& job, const ProgressFn& pro
         if (src.ref < 0 || kindRank[out.streams.back().kind] < kindRank[out.streams[size_t(src.ref)].kind])
             src.ref = int(o);
     }
+    AVDictionary* options = nullptr;
+    ApplyEngineFlags(job.OutputFlags(), src.ic.get(), src.selected, out.file.get(), &options);
+    const bool opened = out.file.Open(&options, &err);
+    av_dict_free(&options);
+    if (!opened) {
+        *result = FailedWith(err);
+        return false;
+    }
+    return true;
+}
 
-    // From here on a file exists under the output name; any failure removes it.
-    auto removePartial = [&out]() {
-        if (out.oc && out.oc->pb)
-            avio_closep(&out.oc->pb);
-        out.oc.reset();
-        if (out.created)
-            QFile::remove(out.path);
-    };
-    if (!(muxer->flags & AVFMT_NOFILE)) {
-        rc = ff::OpenOutputFile(&out.oc->pb, job.path, &out.oc->interrupt_callback);
-        if (rc < 0)
-            return fail(HResultFromAv(rc), ff::Error::From(rc, QStringLiteral("avio_open"), job.path).ToString());
-        out.created = true;
+// The next clip's source, when it is another file: its chosen streams must match the output's.
+bool SwitchSource(Source& src, const QString& path, const Output& out, const OutputJob& job,
+                  const std::atomic<bool>& cancel, WriteResult* result)
+{
+    Source next;
+    if (!OpenSource(next, path, cancel, result))
+        return false;
+    for (int in : SelectStreams(next.ic.get(), job.streams))
+        if (MuxerCanHold(out.file->oformat, next.Stream(in)->codecpar))
+            next.selected.push_back(in);
+    bool match = next.selected.size() == out.streams.size();
+    for (size_t o = 0; match && o < next.selected.size(); ++o)
+        match = next.Stream(next.selected[o])->codecpar->codec_id == out.streams[o].codec;
+    if (!match) {
+        *result = WriteResult {VFW_E_INVALIDMEDIATYPE, QStringLiteral("The streams of %1 differ from those of %2").arg(path, src.path), QString()};
+        return false;
     }
-    rc = avformat_write_header(out.oc.get(), nullptr);
-    if (rc < 0) {
-        removePartial();
-        return fail(HResultFromAv(rc), ff::Error::From(rc, QStringLiteral("avformat_write_header"), job.path).ToString());
+    next.ref = src.ref;
+    src = std::move(next);
+    return true;
+}
+
+// Cuts one clip, seeking further back each time the seek landed after the key frame.
+bool CutClip(Source& src, Output& out, const ClipJob& clip, const std::atomic<bool>& cancel, const ProgressFn& progress,
+             double done, double share, int index, int64_t* outBase, bool* wrote, WriteResult* result)
+{
+    int64_t target = clip.start - src.quirks.preroll;
+    for (int attempt = 0; attempt < kMaxSeekAttempts; ++attempt) {
+        const bool atStart = target <= 0 || src.quirks.countFrames;
+        if (atStart && !src.untouched) {
+            Source again;
+            if (!OpenSource(again, src.path, cancel, result))
+                return false;
+            again.selected = src.selected;
+            again.ref = src.ref;
+            src = std::move(again);
+        } else if (!atStart) {
+            const int64_t ts = (target + src.origin) / 10;  // microseconds, the file's clock
+            if (avformat_seek_file(src.ic.get(), -1, INT64_MIN, ts, ts, 0) < 0) {
+                target = 0;
+                continue;
+            }
+            src.untouched = false;
+        }
+        CClipCutter cutter(src, out, clip, cancel, *outBase, progress, done, share, index);
+        // A sparse key frame of another picture stream is not worth every seek attempt.
+        const CClipCutter::Outcome outcome = cutter.Run(atStart, attempt < kMaxSeekAttempts / 2);
+        if (!cutter.warning.isEmpty())
+            result->warning = cutter.warning;
+        switch (outcome) {
+        case CClipCutter::Outcome::Failed:
+            result->hr = cutter.hr;
+            result->message = cutter.message;
+            return false;
+        case CClipCutter::Outcome::Done:
+            *wrote = true;
+            *outBase = cutter.outEnd;
+            return true;
+        case CClipCutter::Outcome::Empty: return true;
+        case CClipCutter::Outcome::NeedEarlier: break;
+        }
+        const int64_t back = std::max<int64_t>(2 * 10000000LL, 2 * (clip.start - target));
+        target = atStart ? 0 : clip.start - back;
     }
+    result->hr = VFW_E_INVALID_FILE_FORMAT;
+    result->message = QStringLiteral("No key frame found before %1 s in %2").arg(clip.start / 1e7).arg(src.path);
+    return false;
+}
+
+} // namespace
+
+WriteResult CStreamCopyWriter::Write(const OutputJob& job, const ProgressFn& progress)
+{
+    WriteResult result;
+    if (!CheckOutputJob(job, &result))
+        return result;
+    if (job.accuracy == 1)
+        result.warning = QStringLiteral("Frame-accurate saving is not available; cuts are made on key frames");
+    for (const ClipJob& clip : job.clips)
+        if (clip.stop <= clip.start || clip.start < 0)
+            return WriteResult {E_INVALIDARG, QStringLiteral("Invalid interval %1..%2 s").arg(clip.start / 1e7).arg(clip.stop / 1e7), QString()};
+
+    Source src;
+    if (!OpenSource(src, job.clips.front().source, m_cancel, &result))
+        return result;
+    src.selected = SelectStreams(src.ic.get(), job.streams);
+    Output out(job.path, m_cancel);  // removes the partial file on every early return
+    if (!CreateOutput(src, out, job, &result))
+        return result;
 
     // Shares of the output per clip, for progress.
     std::vector<double> lengths;
     double total = 0;
     for (const ClipJob& clip : job.clips) {
-        const int64_t stop = clip.stop == kEndOfSource ? std::max<int64_t>(src.duration == kEndOfSource ? 0 : src.duration, clip.start + 1) : clip.stop;
+        const int64_t known = src.duration > 0 ? src.duration : 0;
+        const int64_t stop = clip.stop == kEndOfSource ? std::max<int64_t>(known, clip.start + 1) : clip.stop;
         lengths.push_back(double(stop - clip.start));
         total += lengths.back();
     }
@@ -793,89 +766,18 @@ WriteResult CStreamCopyWriter::Write(const OutputJob& job, const ProgressFn& pro
     bool wroteClip = false;
     for (size_t c = 0; c < job.clips.size(); ++c) {
         const ClipJob& clip = job.clips[c];
-        if (src.path != clip.source) {
-            Source next;
-            hr = OpenSource(next, clip.source, m_cancel, &why);
-            if (FAILED(hr)) {
-                removePartial();
-                return fail(hr, why);
-            }
-            std::vector<int> sel;
-            for (int in : SelectStreams(next.ic.get(), job.streams))
-                if (MuxerCanHold(muxer, next.ic->streams[in]->codecpar->codec_id))
-                    sel.push_back(in);
-            bool match = sel.size() == out.streams.size();
-            for (size_t o = 0; match && o < sel.size(); ++o)
-                match = next.ic->streams[sel[o]]->codecpar->codec_id == out.streams[o].codec;
-            if (!match) {
-                removePartial();
-                return fail(VFW_E_INVALIDMEDIATYPE, QStringLiteral("The streams of %1 differ from those of %2").arg(clip.source, src.path));
-            }
-            next.selected = sel;
-            next.ref = src.ref;
-            src = std::move(next);
-        }
+        if (src.path != clip.source && !SwitchSource(src, clip.source, out, job, m_cancel, &result))
+            return result;
         const double share = total > 0 ? lengths[c] / total : 0;
-        int64_t target = clip.start - src.quirks.preroll;
-        CClipCutter::Outcome outcome = CClipCutter::Outcome::NeedEarlier;
-        for (int attempt = 0; attempt < kMaxSeekAttempts && outcome == CClipCutter::Outcome::NeedEarlier; ++attempt) {
-            bool atStart = target <= 0 || src.quirks.countFrames;
-            if (atStart) {
-                if (!src.untouched) {
-                    Source again;
-                    hr = OpenSource(again, src.path, m_cancel, &why);
-                    if (FAILED(hr)) {
-                        removePartial();
-                        return fail(hr, why);
-                    }
-                    again.selected = src.selected;
-                    again.ref = src.ref;
-                    src = std::move(again);
-                }
-            } else {
-                const int64_t ts = (target + src.origin) / 10;  // microseconds, the file's clock
-                if (avformat_seek_file(src.ic.get(), -1, INT64_MIN, ts, ts, 0) < 0) {
-                    target = 0;
-                    continue;
-                }
-                src.untouched = false;
-            }
-            CClipCutter cutter(src, out, clip, m_cancel, outBase, progress, done, share, int(c));
-            outcome = cutter.Run(atStart);
-            if (!cutter.warning.isEmpty())
-                result.warning = cutter.warning;
-            if (outcome == CClipCutter::Outcome::Failed) {
-                removePartial();
-                return fail(cutter.hr, cutter.message);
-            }
-            if (outcome == CClipCutter::Outcome::Done) {
-                wroteClip = true;
-                outBase = cutter.outEnd;
-            }
-            // Step back further each time the seek landed after the key frame.
-            const int64_t back = std::max<int64_t>(2 * 10000000LL, 2 * (clip.start - target));
-            target = atStart ? 0 : clip.start - back;
-        }
-        if (outcome == CClipCutter::Outcome::NeedEarlier) {
-            removePartial();
-            return fail(VFW_E_INVALID_FILE_FORMAT, QStringLiteral("No key frame found before %1 s in %2").arg(clip.start / 1e7).arg(src.path));
-        }
+        if (!CutClip(src, out, clip, m_cancel, progress, done, share, int(c), &outBase, &wroteClip, &result))
+            return result;
         done += share;
     }
-    if (!wroteClip) {
-        removePartial();
-        return fail(E_INVALIDARG, QStringLiteral("The kept intervals lie outside %1").arg(src.path));
-    }
-    rc = av_write_trailer(out.oc.get());
-    if (rc >= 0 && out.oc->pb && out.oc->pb->error < 0)
-        rc = out.oc->pb->error;
-    if (rc >= 0 && out.oc->pb)
-        rc = avio_closep(&out.oc->pb);
-    if (rc < 0) {
-        removePartial();
-        return fail(HResultFromAv(rc), ff::Error::From(rc, QStringLiteral("av_write_trailer"), job.path).ToString());
-    }
-    out.oc.reset();
+    if (!wroteClip)
+        return WriteResult {E_INVALIDARG, QStringLiteral("The kept intervals lie outside %1").arg(src.path), result.warning};
+    ff::Error err;
+    if (!out.file.Finish(&err))
+        return FailedWith(err);
     if (progress)
         progress(1.0, 1.0, src.path, int(job.clips.size()) - 1);
     return result;

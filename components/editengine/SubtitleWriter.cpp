@@ -8,7 +8,7 @@
 #include <cstring>
 
 #include "media/FileTypeDetection.h"
-#include "platform/ffmpeg/FfmpegPtr.h"
+#include "platform/ffmpeg/MediaIO.h"
 
 extern "C" {
 #include <libavformat/avformat.h>
@@ -18,7 +18,7 @@ namespace editengine {
 
 namespace {
 
-constexpr int64_t kNoTime = AV_NOPTS_VALUE;
+using ff::kNoTime;
 // Cues are looked for from this long before a clip: a cue shown across the cut began earlier.
 constexpr int64_t kCueLookBack = 300000000;
 
@@ -55,23 +55,19 @@ int ChooseTextStream(const AVFormatContext* ic, const StreamChoice& choice)
 
 // Media time (from the source's start) of the key picture a stream-copy cut at start begins
 // with; start itself when the source has no pictures.
-int64_t CutBegin(AVFormatContext* ic, int64_t origin, int64_t start)
+int64_t CutBegin(ff::Source& src, int64_t start)
 {
-    const int video = av_find_best_stream(ic, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
-    if (video < 0)
-        return start;
-    const AVStream* st = ic->streams[video];
-    if (av_seek_frame(ic, video, ff::FromRefTime(origin + start, st->time_base), AVSEEK_FLAG_BACKWARD) < 0)
+    const int video = av_find_best_stream(src.ic.get(), AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+    if (video < 0 || !ff::SeekToKeyAtOrBefore(src, video, start, nullptr, nullptr))
         return start;
     ff::PacketPtr pkt = ff::MakePacket();
-    while (av_read_frame(ic, pkt.get()) >= 0) {
+    while (pkt && av_read_frame(src.ic.get(), pkt.get()) >= 0) {
         const bool key = pkt->stream_index == video && (pkt->flags & AV_PKT_FLAG_KEY);
-        const int64_t ts = pkt->pts != kNoTime ? pkt->pts : pkt->dts;
+        const int64_t t = key ? src.TimeOf(pkt.get()) : kNoTime;
         av_packet_unref(pkt.get());
-        if (!key || ts == kNoTime)
-            continue;
         // A key picture after the start is the source's first: the cut begins there too.
-        return std::max<int64_t>(ff::ToRefTime(ts, st->time_base) - origin, 0);
+        if (t != kNoTime)
+            return std::max<int64_t>(t, 0);
     }
     return start;
 }
@@ -98,7 +94,6 @@ public:
             av_free(buffer);
             return false;
         }
-        m_oc = oc;
         oc->pb = m_pb;
         return true;
     }
@@ -121,20 +116,18 @@ private:
         }
         return size;
     }
-    // The context is ours, not a file FFmpeg opened: it must not be closed as one.
+    // The context is ours, not a file FFmpeg opened: it must not be closed as one (the
+    // output file leaves a context it did not open alone).
     void Detach()
     {
         if (!m_pb)
             return;
         av_freep(&m_pb->buffer);
         avio_context_free(&m_pb);
-        if (m_oc)
-            m_oc->pb = nullptr;
     }
 
     QSaveFile m_file;
     AVIOContext* m_pb = nullptr;
-    AVFormatContext* m_oc = nullptr;
     bool m_failed = false;
 };
 
@@ -195,137 +188,163 @@ TextOutput TextOutputOf(const OutputJob& job)
     return IsNmeaFile(source) ? TextOutput::Gps : TextOutput::None;
 }
 
+namespace {
+
+// One text output: the cues of each clip's subtitle stream, timed on the output's clock.
+class CSubtitleJob {
+public:
+    CSubtitleJob(const OutputJob& job, TextOutput kind, const std::atomic<bool>& cancel)
+        : m_job(job), m_kind(kind), m_format(kind == TextOutput::Ass ? kAss : kSrt), m_cancel(cancel), m_out(job.path, &cancel)
+    {
+    }
+    WriteResult Run();
+
+private:
+    bool Clip(const ClipJob& clip);
+    bool CreateOutput(const AVStream* ist);
+    bool CopyCues(ff::Source& src, int in, int64_t begin, int64_t stop);
+    bool Fail(HRESULT hr, const QString& text)
+    {
+        m_result = WriteResult {hr, text, QString()};
+        return false;
+    }
+    bool Fail(const ff::Error& error)
+    {
+        m_result = FailedWith(error);
+        return false;
+    }
+
+    const OutputJob& m_job;
+    const TextOutput m_kind;
+    const TextFormat& m_format;
+    const std::atomic<bool>& m_cancel;
+    WriteResult m_result;
+    ff::OutputFile m_out;
+    std::unique_ptr<SavedOutput> m_saved;  // writes through the output's context; goes first
+    AVStream* m_ost = nullptr;
+    int64_t m_outBase = 0;  // where the next clip begins on the output clock, 100-ns units
+    int64_t m_lastStart = kNoTime;  // cues keep their order
+    int64_t m_order = 0;
+};
+
+WriteResult CSubtitleJob::Run()
+{
+    if (!CheckOutputJob(m_job, &m_result))
+        return m_result;
+    if (m_job.streams.first[KindText] == 0) {
+        m_result.hr = S_FALSE;  // no subtitle stream chosen: nothing to write
+        return m_result;
+    }
+    for (const ClipJob& clip : m_job.clips)
+        if (!Clip(clip))
+            return m_result;
+    if (!m_out)
+        return Fail(VFW_E_UNSUPPORTED_STREAM, QStringLiteral("No clip of %1 has subtitles to keep").arg(m_job.path)), m_result;
+    ff::Error err;
+    if (!m_out.Finish(&err))
+        return Fail(err), m_result;
+    if (!m_saved->Commit())
+        return Fail(E_FAIL, QStringLiteral("Cannot write %1: %2").arg(m_job.path, m_saved->ErrorString())), m_result;
+    return m_result;
+}
+
+bool CSubtitleJob::Clip(const ClipJob& clip)
+{
+    if (m_cancel.load(std::memory_order_relaxed))
+        return Fail(E_ABORT, QStringLiteral("Stopped"));
+    ff::Source src;
+    ff::Error err;
+    if (!src.Open(clip.source, &m_cancel, &err))
+        return Fail(err);
+    const int in = ChooseTextStream(src.ic.get(), m_job.streams);
+    const AVStream* ist = in >= 0 ? src.Stream(in) : nullptr;
+    if (!ist || !Holds(m_format, ist->codecpar->codec_id))
+        return Fail(VFW_E_UNSUPPORTED_STREAM, QStringLiteral("%1 has no %2 subtitle stream to write to %3")
+                                                  .arg(clip.source, QLatin1String(m_format.name), m_job.path));
+    const int64_t begin = clip.mediaBegin != kUnsetTime ? clip.mediaBegin : CutBegin(src, clip.start);
+    const int64_t stop = src.duration > 0 ? std::min(clip.stop, src.duration) : clip.stop;
+    if (stop <= begin)
+        return true;
+    if (!m_out && !CreateOutput(src.Stream(in)))  // CutBegin may have opened the file again
+        return false;
+    const int64_t from = std::max<int64_t>(0, begin - kCueLookBack);
+    const int64_t ts = av_rescale(src.origin + from, 1, 10);
+    // Without an index to seek by, the cues are read from the beginning.
+    if (avformat_seek_file(src.ic.get(), -1, INT64_MIN, ts, ts, 0) < 0 && !src.Reopen(&err))
+        return Fail(err);
+    if (!CopyCues(src, in, begin, stop))
+        return false;
+    m_outBase += stop - begin;
+    return true;
+}
+
+bool CSubtitleJob::CreateOutput(const AVStream* ist)
+{
+    ff::Error err;
+    if (!m_out.Create(m_format.muxer, &err) || !(m_ost = m_out.CopyStream(ist, &err)))
+        return Fail(err);
+    m_ost->codecpar->codec_tag = 0;
+    m_saved = std::make_unique<SavedOutput>(m_job.path);
+    if (!m_saved->Open(m_out.get()))
+        return Fail(OpenFailure(m_job.path), QStringLiteral("Cannot write %1: %2").arg(m_job.path, m_saved->ErrorString()));
+    return m_out.Open(nullptr, &err) || Fail(err);
+}
+
+bool CSubtitleJob::CopyCues(ff::Source& src, int in, int64_t begin, int64_t stop)
+{
+    ff::PacketPtr pkt = ff::MakePacket();
+    if (!pkt)
+        return Fail(ff::Error::From(AVERROR(ENOMEM), QStringLiteral("av_packet_alloc"), src.path));
+    int damaged = 0;
+    for (;;) {
+        QString why;
+        const HRESULT read = ReadPacket(src.ic.get(), pkt.get(), m_cancel, src.path, &damaged, &why);
+        if (read == S_FALSE)
+            return true;
+        if (FAILED(read))
+            return Fail(read, why);
+        const int64_t t = src.TimeOf(pkt.get());
+        const AVStream* st = src.Stream(pkt->stream_index);
+        const int64_t end = pkt->duration > 0 ? t + ff::ToRefTime(pkt->duration, st->time_base) : t + 1;
+        const bool cue = pkt->stream_index == in && t != kNoTime;
+        // Every stream past the clip's end: no later cue can belong to it.
+        if ((!cue && t != kNoTime && t > stop + kCueLookBack) || (cue && t >= stop)) {
+            av_packet_unref(pkt.get());
+            return true;
+        }
+        if (!cue || end <= begin) {
+            av_packet_unref(pkt.get());
+            continue;
+        }
+        // A cue shown across a cut starts with the clip and keeps its end.
+        int64_t cueStart = std::max(t, begin) - begin + m_outBase;
+        const int64_t cueEnd = std::min(end, stop) - begin + m_outBase;
+        if (m_lastStart != kNoTime && cueStart < m_lastStart)
+            cueStart = std::min(m_lastStart, cueEnd);
+        if (m_kind == TextOutput::Ass && !Renumber(pkt.get(), m_order++)) {
+            av_packet_unref(pkt.get());
+            return Fail(ff::Error::From(AVERROR(ENOMEM), QStringLiteral("av_new_packet"), m_job.path));
+        }
+        pkt->pts = pkt->dts = ff::FromRefTime(cueStart, m_ost->time_base);
+        pkt->duration = std::max<int64_t>(1, ff::FromRefTime(cueEnd, m_ost->time_base) - pkt->pts);
+        pkt->stream_index = 0;
+        pkt->pos = -1;
+        m_lastStart = cueStart;
+        ff::Error err;
+        const bool written = m_out.WriteDirect(pkt.get(), &err);
+        av_packet_unref(pkt.get());
+        if (!written)
+            return Fail(err);
+    }
+}
+
+} // namespace
+
 WriteResult WriteSubtitles(const OutputJob& job, TextOutput kind, const std::atomic<bool>& cancel)
 {
-    WriteResult r;
-    auto fail = [&r](HRESULT hr, const QString& message) {
-        r.hr = hr;
-        r.message = message;
-        return r;
-    };
     if (kind != TextOutput::Srt && kind != TextOutput::Ass)
-        return fail(E_INVALIDARG, QStringLiteral("%1 is not a subtitle output").arg(job.path));
-    const TextFormat& format = kind == TextOutput::Ass ? kAss : kSrt;
-    if (job.clips.empty())
-        return fail(E_INVALIDARG, QStringLiteral("No clips for %1").arg(job.path));
-    for (const ClipJob& clip : job.clips)
-        if (IsSameFile(clip.source, job.path))
-            return fail(E_INVALIDARG, QStringLiteral("The output %1 would overwrite its source").arg(job.path));
-    if (job.streams.first[KindText] == 0) {
-        r.hr = S_FALSE;  // no subtitle stream chosen: nothing to write
-        return r;
-    }
-
-    ff::OutputPtr oc;
-    AVStream* ost = nullptr;
-    const QByteArray localPath = QFile::encodeName(job.path);
-    int64_t outBase = 0;  // where the next clip begins on the output clock, 100-ns units
-    int64_t lastStart = kNoTime;  // cues keep their order
-    int64_t order = 0;
-    std::unique_ptr<SavedOutput> saved;  // destroyed before oc: it detaches its context first
-
-    for (const ClipJob& clip : job.clips) {
-        if (cancel.load(std::memory_order_relaxed))
-            return fail(E_ABORT, QStringLiteral("Stopped"));
-        ff::Error err;
-        ff::InputPtr ic = ff::OpenInput(clip.source, &cancel, &err);
-        if (!ic)
-            return fail(HResultFromAv(err.code), err.ToString());
-        const int in = ChooseTextStream(ic.get(), job.streams);
-        const AVStream* ist = in >= 0 ? ic->streams[in] : nullptr;
-        if (!ist || !Holds(format, ist->codecpar->codec_id))
-            return fail(VFW_E_UNSUPPORTED_STREAM, QStringLiteral("%1 has no %2 subtitle stream to write to %3")
-                                                      .arg(clip.source, QLatin1String(format.name), job.path));
-        const int64_t origin = ic->start_time == kNoTime ? 0 : ic->start_time * 10;
-        const int64_t duration = ic->duration == kNoTime ? 0 : ic->duration * 10;
-        const int64_t begin = clip.mediaBegin != kUnsetTime ? clip.mediaBegin : CutBegin(ic.get(), origin, clip.start);
-        const int64_t stop = duration > 0 ? std::min(clip.stop, duration) : clip.stop;
-        if (stop <= begin)
-            continue;
-
-        if (!oc) {
-            AVFormatContext* raw = nullptr;
-            int rc = avformat_alloc_output_context2(&raw, nullptr, format.muxer, localPath.constData());
-            if (rc < 0 || !raw)
-                return fail(HResultFromAv(rc), ff::Error::From(rc, QStringLiteral("avformat_alloc_output_context2"), job.path).ToString());
-            oc.reset(raw);
-            ost = avformat_new_stream(oc.get(), nullptr);
-            if (!ost)
-                return fail(E_OUTOFMEMORY, QStringLiteral("avformat_new_stream"));
-            if ((rc = avcodec_parameters_copy(ost->codecpar, ist->codecpar)) < 0)
-                return fail(HResultFromAv(rc), QStringLiteral("avcodec_parameters_copy"));
-            ost->codecpar->codec_tag = 0;
-            ost->time_base = ist->time_base;
-            saved = std::make_unique<SavedOutput>(job.path);
-            if (!saved->Open(oc.get()))
-                return fail(OpenFailure(job.path), QStringLiteral("Cannot write %1: %2").arg(job.path, saved->ErrorString()));
-            if ((rc = avformat_write_header(oc.get(), nullptr)) < 0)
-                return fail(HResultFromAv(rc), ff::Error::From(rc, QStringLiteral("avformat_write_header"), job.path).ToString());
-        }
-
-        const int64_t from = std::max<int64_t>(0, begin - kCueLookBack);
-        avformat_seek_file(ic.get(), -1, INT64_MIN, av_rescale(origin + from, 1, 10), av_rescale(origin + from, 1, 10), 0);
-        ff::PacketPtr pkt = ff::MakePacket();
-        for (;;) {
-            if (cancel.load(std::memory_order_relaxed))
-                return fail(E_ABORT, QStringLiteral("Stopped"));
-            const int rc = av_read_frame(ic.get(), pkt.get());
-            if (rc == AVERROR_EOF)
-                break;
-            if (rc == AVERROR(EAGAIN) || rc == AVERROR_INVALIDDATA)
-                continue;
-            if (rc < 0)
-                return fail(HResultFromAv(rc), ff::Error::From(rc, QStringLiteral("av_read_frame"), clip.source).ToString());
-            const AVStream* st = ic->streams[pkt->stream_index];
-            const int64_t ts = pkt->pts != kNoTime ? pkt->pts : pkt->dts;
-            const int64_t t = ts == kNoTime ? kNoTime : ff::ToRefTime(ts, st->time_base) - origin;
-            if (pkt->stream_index != in || t == kNoTime) {
-                // Every stream is past the clip's end: no later cue can belong to it.
-                const bool past = t != kNoTime && t > stop + kCueLookBack;
-                av_packet_unref(pkt.get());
-                if (past)
-                    break;
-                continue;
-            }
-            const int64_t end = pkt->duration > 0 ? t + ff::ToRefTime(pkt->duration, st->time_base) : t + 1;
-            if (t >= stop) {
-                av_packet_unref(pkt.get());
-                break;
-            }
-            if (end <= begin) {
-                av_packet_unref(pkt.get());
-                continue;
-            }
-            // A cue shown across a cut starts with the clip and keeps its end.
-            int64_t cueStart = std::max(t, begin) - begin + outBase;
-            const int64_t cueEnd = std::min(end, stop) - begin + outBase;
-            if (lastStart != kNoTime && cueStart < lastStart)
-                cueStart = std::min(lastStart, cueEnd);
-            if (kind == TextOutput::Ass && !Renumber(pkt.get(), order++)) {
-                av_packet_unref(pkt.get());
-                return fail(E_OUTOFMEMORY, QStringLiteral("av_new_packet"));
-            }
-            pkt->pts = pkt->dts = ff::FromRefTime(cueStart, ost->time_base);
-            pkt->duration = std::max<int64_t>(1, ff::FromRefTime(cueEnd, ost->time_base) - pkt->pts);
-            pkt->stream_index = 0;
-            pkt->pos = -1;
-            lastStart = cueStart;
-            const int wrc = av_write_frame(oc.get(), pkt.get());
-            av_packet_unref(pkt.get());
-            if (wrc < 0)
-                return fail(HResultFromAv(wrc), ff::Error::From(wrc, QStringLiteral("av_write_frame"), job.path).ToString());
-        }
-        outBase += stop - begin;
-    }
-
-    if (!oc)
-        return fail(VFW_E_UNSUPPORTED_STREAM, QStringLiteral("No clip of %1 has subtitles to keep").arg(job.path));
-    const int rc = av_write_trailer(oc.get());
-    if (rc < 0)
-        return fail(HResultFromAv(rc), ff::Error::From(rc, QStringLiteral("av_write_trailer"), job.path).ToString());
-    if (!saved->Commit())
-        return fail(E_FAIL, QStringLiteral("Cannot write %1: %2").arg(job.path, saved->ErrorString()));
-    return r;
+        return WriteResult {E_INVALIDARG, QStringLiteral("%1 is not a subtitle output").arg(job.path), QString()};
+    return CSubtitleJob(job, kind, cancel).Run();
 }
 
 void LineUpTextOutputs(TaskJob& task, const std::atomic<bool>& cancel)
@@ -355,12 +374,10 @@ void LineUpTextOutputs(TaskJob& task, const std::atomic<bool>& cancel)
                 text.clips[i].mediaBegin = cut.start;
                 continue;
             }
-            ff::Error err;
-            ff::InputPtr ic = ff::OpenInput(cut.source, &cancel, &err);
-            if (!ic)
+            ff::Source src;
+            if (!src.Open(cut.source, &cancel, nullptr))
                 continue;  // the media output reports it; the text keeps its own times
-            const int64_t origin = ic->start_time == kNoTime ? 0 : ic->start_time * 10;
-            text.clips[i].mediaBegin = CutBegin(ic.get(), origin, cut.start);
+            text.clips[i].mediaBegin = CutBegin(src, cut.start);
         }
     }
 }

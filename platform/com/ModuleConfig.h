@@ -1,16 +1,21 @@
 #pragma once
-// The parameter interface that the maker's components share: GUID-named values set and read
-// through VARIANTs.
+// The parameter interface of the engine, its components and the demultiplexer's pins: values
+// by GUID in a VARIANT.
+#include "Guid.h"
 #include "Unknown.h"
 #include "Variant.h"
 
 inline constexpr IID IID_IModuleConfig = {0x486F726E, 0x4D43, 0x49B9, {0x8A, 0x0C, 0xC2, 0x2A, 0x2B, 0x05, 0x24, 0xE8}};
 
 struct IModuleConfig : IUnknown {
-    // Strings travel as a BSTR in the value field whatever the type field says; the component
+    // Strings travel as a BSTR in the value field whatever the type field says; the engine
     // keeps its own copy.
     virtual HRESULT SetValue(const GUID* parameter, const VARIANT* value) = 0;
     virtual HRESULT GetValue(const GUID* parameter, VARIANT* value) = 0;
     // 0 when the parameters set so far form a valid task.
     virtual HRESULT CommitChanges(VARIANT* reserved) = 0;
 };
+
+// A video pin's sample times (100-ns media times from its index): read with the value word 0
+// it gives their number; read again with the address of as many 64-bit entries, it fills them.
+inline constexpr GUID MDP_SampleTimes = {0x213C115D, 0xE22E, 0x4A98, {0x9F, 0x96, 0xC9, 0x61, 0x8A, 0x08, 0xC4, 0xB1}};

@@ -4,221 +4,9 @@
 #include <QList>
 #include <algorithm>
 
+#include "FfmpegDemuxPins.h"
 #include "FfmpegMediaType.h"
-#include "FfmpegPacket.h"
-
-// ---- Input pin: takes a file source's stream and opens the file it names ----
-class CFfmpegDemux::CInputPin final : public CBasePin {
-public:
-    explicit CInputPin(CFfmpegDemux* f) : CBasePin(f, &f->m_filterLock, QStringLiteral("Input"), PINDIR_INPUT), m_demux(f) {}
-    HRESULT CheckMediaType(const CMediaType* pmt) override
-    {
-        return pmt->majortype == MEDIATYPE_Stream ? S_OK : VFW_E_TYPE_NOT_ACCEPTED;
-    }
-    HRESULT CompleteConnect(IPin* pPeer) override
-    {
-        PIN_INFO info;
-        HRESULT hr = pPeer->QueryPinInfo(&info);
-        if (FAILED(hr))
-            return hr;
-        ComPtr<IBaseFilter> filter = ComPtr<IBaseFilter>::Attach(info.pFilter);
-        ComPtr<IFileSourceFilter> source;
-        if (FAILED(filter.As(IID_IFileSourceFilter, source)) || !source)
-            return VFW_E_TYPE_NOT_ACCEPTED;
-        LPOLESTR name = nullptr;
-        hr = source->GetCurFile(&name, nullptr);
-        if (FAILED(hr) || !name)
-            return FAILED(hr) ? hr : VFW_E_TYPE_NOT_ACCEPTED;
-        const QString path = FromU16(name);
-        CoTaskMemFree(name);
-        hr = m_demux->Open(path);
-        // A file this class does not take refuses the connection, as a splitter refuses a
-        // stream it cannot parse.
-        return FAILED(hr) ? VFW_E_TYPE_NOT_ACCEPTED : S_OK;
-    }
-    HRESULT BreakConnect() override
-    {
-        m_demux->Close();
-        return S_OK;
-    }
-    HRESULT EndOfStream() override { return S_OK; }
-    HRESULT BeginFlush() override { return S_OK; }
-    HRESULT EndFlush() override { return S_OK; }
-
-private:
-    CFfmpegDemux* m_demux;
-};
-
-// ---- Output pin: one stream; a bounded queue and the thread that delivers it ----
-class CFfmpegDemux::COutputPin final : public CBaseOutputPin {
-public:
-    struct Item {
-        enum Kind { Sample, Segment, Eos } kind = Sample;
-        ComPtr<IMediaSample> sample;
-        size_t bytes = 0;
-        HRESULT error = S_OK;  // Eos: the read failure that ended the stream
-    };
-
-    COutputPin(CFfmpegDemux* f, const QString& name, int stream, const CMediaType& mt)
-        : CBaseOutputPin(f, &f->m_filterLock, name), m_demux(f), m_stream(stream), m_type(mt)
-    {
-    }
-    ~COutputPin() override { StopThread(); }
-
-    HRESULT NonDelegatingQueryInterface(REFIID riid, void** ppv) override
-    {
-        if (riid == IID_IMediaSeeking)
-            return m_demux->QueryInterface(riid, ppv);
-        return CBaseOutputPin::NonDelegatingQueryInterface(riid, ppv);
-    }
-    HRESULT CheckMediaType(const CMediaType* pmt) override
-    {
-        return pmt->majortype == m_type.majortype && pmt->subtype == m_type.subtype ? S_OK : S_FALSE;
-    }
-    HRESULT GetMediaType(int i, CMediaType* pmt) override
-    {
-        if (i != 0)
-            return S_FALSE;
-        *pmt = m_type;
-        return S_OK;
-    }
-    int Stream() const { return m_stream; }
-
-    // Reader thread: waits while the queue is full; false when streaming stops.
-    bool Push(Item item)
-    {
-        std::unique_lock lk(m_mutex);
-        m_cv.wait(lk, [&] {
-            return m_abort || m_bytes < kQueueBytes || item.kind != Item::Sample || m_items.empty();
-        });
-        if (m_abort)
-            return false;
-        if (m_done && item.kind == Item::Sample)
-            return true;
-        m_bytes += item.bytes;
-        m_items.push_back(std::move(item));
-        m_cv.notify_all();
-        return true;
-    }
-    bool Done() const
-    {
-        std::lock_guard lk(m_mutex);
-        return m_done;
-    }
-    void StartThread()
-    {
-        {
-            std::lock_guard lk(m_mutex);
-            m_abort = false;
-            m_done = false;
-            m_eosSent = false;
-            m_items.clear();
-            m_bytes = 0;
-        }
-        m_thread = std::thread([this] { DeliveryLoop(); });
-    }
-    // Aborts waits on both sides and drops what is queued.
-    void Abort()
-    {
-        std::lock_guard lk(m_mutex);
-        m_abort = true;
-        m_items.clear();
-        m_bytes = 0;
-        m_cv.notify_all();
-    }
-    void StopThread()
-    {
-        Abort();
-        if (m_thread.joinable())
-            m_thread.join();
-    }
-
-private:
-    void DeliveryLoop()
-    {
-        for (;;) {
-            Item item;
-            {
-                std::unique_lock lk(m_mutex);
-                m_cv.wait(lk, [&] { return m_abort || !m_items.empty(); });
-                if (m_abort)
-                    return;
-                item = std::move(m_items.front());
-                m_items.pop_front();
-                m_bytes -= item.bytes;
-                m_cv.notify_all();
-            }
-            switch (item.kind) {
-            case Item::Segment: {
-                REFERENCE_TIME start, stop;
-                double rate;
-                {
-                    CAutoLock lock(m_demux->m_filterLock);
-                    start = m_demux->m_rtStart;
-                    // An open end travels as "no stop", so downstream trims nothing at the end.
-                    stop = m_demux->m_rtStop >= m_demux->m_rtDuration ? INT64_MAX : m_demux->m_rtStop;
-                    rate = m_demux->m_dRate;
-                }
-                DeliverNewSegment(start, stop, rate);
-                break;
-            }
-            case Item::Eos:
-                // A read failure is reported once every stream has passed on what it had, and
-                // before the last end of stream can complete the graph.
-                if (FAILED(item.error) && --m_demux->m_eosWithError == 0)
-                    m_demux->NotifyEvent(EC_ERRORABORT, item.error, 0);
-                if (!m_eosSent)
-                    DeliverEndOfStream();
-                m_eosSent = true;
-                break;
-            case Item::Sample: {
-                REFERENCE_TIME s = 0, e = 0;
-                if (SUCCEEDED(item.sample->GetTime(&s, &e))) {
-                    REFERENCE_TIME pos = s + SegmentStart();
-                    REFERENCE_TIME prev = m_demux->m_rtLastDelivered.load();
-                    while (pos > prev && !m_demux->m_rtLastDelivered.compare_exchange_weak(prev, pos)) {
-                    }
-                }
-                const HRESULT hr = Deliver(item.sample.Get());
-                if (hr != S_OK) {
-                    // Downstream wants no more (S_FALSE) or cannot take it: this stream is done.
-                    {
-                        std::lock_guard lk(m_mutex);
-                        m_done = true;
-                        for (auto it = m_items.begin(); it != m_items.end();) {
-                            if (it->kind == Item::Sample) {
-                                m_bytes -= it->bytes;
-                                it = m_items.erase(it);
-                            } else {
-                                ++it;
-                            }
-                        }
-                    }
-                    if (hr == S_FALSE && !m_eosSent) {
-                        m_eosSent = true;
-                        DeliverEndOfStream();
-                    }
-                    else if (hr != VFW_E_WRONG_STATE && hr != VFW_E_NOT_CONNECTED)
-                        m_demux->NotifyEvent(EC_ERRORABORT, hr, 0);
-                }
-                break;
-            }
-            }
-        }
-    }
-
-    CFfmpegDemux* m_demux;
-    int m_stream;
-    CMediaType m_type;
-    std::thread m_thread;  // owned: started by StartThread, joined by StopThread
-    mutable std::mutex m_mutex;  // guards the queue and the flags below
-    std::condition_variable m_cv;
-    std::deque<Item> m_items;
-    size_t m_bytes = 0;
-    bool m_abort = false;
-    bool m_done = false;
-    bool m_eosSent = false;  // delivery thread only
-};
+#include "platform/ffmpeg/MediaIO.h"
 
 // ---- The filter ----
 CFfmpegDemux::CFfmpegDemux(REFCLSID clsid, const QString& name, std::vector<QByteArray> formats, bool hasInputPin)
@@ -300,6 +88,20 @@ static QString PinName(const AVFormatContext* ctx, const AVStream* st, int ordin
     return name;
 }
 
+namespace {
+// The media times of a stream's index entries (every sample, for MP4), in file order.
+std::vector<int64_t> IndexTimes(AVStream* st, REFERENCE_TIME origin)
+{
+    std::vector<int64_t> times;
+    const int n = avformat_index_get_entries_count(st);
+    times.reserve(size_t(std::max(n, 0)));
+    for (int e = 0; e < n; ++e)
+        if (const AVIndexEntry* entry = avformat_index_get_entry(st, e))
+            times.push_back(ff::ToRefTime(entry->timestamp, st->time_base) - origin);
+    return times;
+}
+} // namespace
+
 HRESULT CFfmpegDemux::Open(const QString& path)
 {
     std::lock_guard control(m_streamControl);
@@ -345,19 +147,28 @@ HRESULT CFfmpegDemux::Open(const QString& path)
         const int kind = mt.majortype == MEDIATYPE_Video ? 0 : mt.majortype == MEDIATYPE_Audio ? 1 : 2;
         streamToPin[i] = int(outputs.size());
         outputs.push_back(std::make_unique<COutputPin>(this, PinName(input.get(), st, ordinals[kind]++, counts[kind]), int(i), mt));
+        if (kind == 0)
+            outputs.back()->SetSampleTimes(IndexTimes(st, ff::OriginOf(input.get())));
     }
     if (outputs.empty())
         return VFW_E_UNSUPPORTED_STREAM;
-    CAutoLock lock(m_filterLock);
-    m_rtFileStart = input->start_time != AV_NOPTS_VALUE ? ff::ToRefTime(input->start_time, AV_TIME_BASE_Q) : 0;
-    m_rtDuration = input->duration > 0 ? ff::ToRefTime(input->duration, AV_TIME_BASE_Q) : 0;
-    if (m_rtDuration <= 0) {
-        for (unsigned i = 0; i < input->nb_streams; ++i) {
-            const AVStream* st = input->streams[i];
-            if (st->duration > 0)
-                m_rtDuration = std::max(m_rtDuration, ff::ToRefTime(st->duration, st->time_base));
-        }
+    const REFERENCE_TIME fileStart = ff::OriginOf(input.get());
+    REFERENCE_TIME duration = input->duration > 0 ? ff::ToRefTime(input->duration, AV_TIME_BASE_Q) : 0;
+    for (unsigned i = 0; duration <= 0 && i < input->nb_streams; ++i) {
+        const AVStream* st = input->streams[i];
+        if (st->duration > 0)
+            duration = std::max(duration, ff::ToRefTime(st->duration, st->time_base));
     }
+    if (duration <= 0) {
+        // Elementary streams, live recordings and cut-off files state no length: the last
+        // timestamp at the end of the file gives it.
+        const int64_t last = ff::LastTimestamp(path, &m_cancel);
+        if (last != ff::kNoTime)
+            duration = std::max<REFERENCE_TIME>(0, last - fileStart);
+    }
+    CAutoLock lock(m_filterLock);
+    m_rtFileStart = fileStart;
+    m_rtDuration = duration;
     m_rtStart = 0;
     m_rtStop = m_rtDuration;
     m_input = std::move(input);
@@ -519,6 +330,62 @@ bool CFfmpegDemux::SeekToKeyFrame(REFERENCE_TIME target, int videoStream, std::d
     return true;
 }
 
+HRESULT CFfmpegDemux::ReadEnd(bool atEnd, int rc, bool bounded, REFERENCE_TIME lastRead) const
+{
+    if (atEnd) {
+        // The data ends well before the length the container declares: a cut file.
+        const bool exactLength = m_input->duration_estimation_method != AVFMT_DURATION_FROM_BITRATE;
+        return !bounded && exactLength && m_rtDuration > 0 && lastRead < m_rtDuration - 10000000 ? VFW_E_INVALID_FILE_FORMAT : S_OK;
+    }
+    // Broken data or a failing read: the streams end and the graph hears of it.
+    return rc == AVERROR_INVALIDDATA ? VFW_E_INVALID_FILE_FORMAT : VFW_E_RUNTIME_ERROR;
+}
+
+std::vector<CFfmpegDemux::COutputPin*> CFfmpegDemux::ConnectedPins(int* videoStream) const
+{
+    std::vector<COutputPin*> active(m_streamToPin.size(), nullptr);
+    for (size_t i = 0; i < m_streamToPin.size(); ++i) {
+        if (m_streamToPin[i] < 0)
+            continue;
+        COutputPin* pin = m_outputs[size_t(m_streamToPin[i])].get();
+        if (!pin->IsConnected())
+            continue;
+        active[i] = pin;
+        if (*videoStream < 0 && m_input->streams[i]->codecpar->codec_type == AVMEDIA_TYPE_VIDEO)
+            *videoStream = int(i);
+    }
+    return active;
+}
+
+namespace {
+// A packet (taken over) as a media sample timed relative to the segment start in 100-ns units;
+// null when memory runs out.
+ComPtr<IMediaSample> ToSample(AVPacket* pkt, AVRational tb, REFERENCE_TIME ptsPos, REFERENCE_TIME dtsPos,
+                              REFERENCE_TIME segStart, bool discontinuity, size_t* bytes)
+{
+    auto ref = std::make_shared<CPacketRef>();
+    ref->packet = ff::MakePacket();
+    if (!ref->packet)
+        return {};
+    av_packet_move_ref(ref->packet.get(), pkt);
+    AVPacket* p = ref->packet.get();
+    p->pts = ptsPos != INT64_MIN ? ptsPos - segStart : AV_NOPTS_VALUE;
+    p->dts = dtsPos != INT64_MIN ? dtsPos - segStart : AV_NOPTS_VALUE;
+    p->duration = p->duration > 0 ? ff::ToRefTime(p->duration, tb) : 0;
+    p->time_base = ff::kRefTimeBase;
+    auto* sample = new CMediaSample(p->data, p->size, ref);
+    *bytes = size_t(p->size) + sizeof(AVPacket);
+    if (p->pts != AV_NOPTS_VALUE) {
+        REFERENCE_TIME s = p->pts, e = p->pts + std::max<int64_t>(p->duration, 1);
+        sample->SetTime(&s, &e);
+        sample->SetPreroll(s < 0 && segStart > 0);
+    }
+    sample->SetSyncPoint((p->flags & AV_PKT_FLAG_KEY) != 0);
+    sample->SetDiscontinuity(discontinuity);
+    return ComPtr<IMediaSample>::Attach(sample);
+}
+} // namespace
+
 void CFfmpegDemux::ReaderThread()
 {
     REFERENCE_TIME segStart, segStop, fileStart;
@@ -530,22 +397,15 @@ void CFfmpegDemux::ReaderThread()
     }
     m_rtLastDelivered = segStart;
     AVFormatContext* ctx = m_input.get();
-    std::vector<COutputPin*> active(m_streamToPin.size(), nullptr);
-    std::vector<bool> finished(m_streamToPin.size(), true);
-    int open = 0;
     int videoStream = -1;
-    for (size_t i = 0; i < m_streamToPin.size(); ++i) {
-        if (m_streamToPin[i] < 0)
-            continue;
-        COutputPin* pin = m_outputs[size_t(m_streamToPin[i])].get();
-        if (!pin->IsConnected())
-            continue;
-        active[i] = pin;
-        finished[i] = false;
-        ++open;
-        if (videoStream < 0 && ctx->streams[i]->codecpar->codec_type == AVMEDIA_TYPE_VIDEO)
-            videoStream = int(i);
-    }
+    const std::vector<COutputPin*> active = ConnectedPins(&videoStream);
+    std::vector<bool> finished(active.size(), true);
+    int open = 0;
+    for (size_t i = 0; i < active.size(); ++i)
+        if (active[i]) {
+            finished[i] = false;
+            ++open;
+        }
     // Packets read ahead while finding the key frame a seek must start from.
     std::deque<ff::PacketPtr> pending;
     if (!m_bFresh || segStart > 0) {
@@ -578,20 +438,10 @@ void CFfmpegDemux::ReaderThread()
         }
         if (rc == AVERROR(EAGAIN))
             continue;
-        if (rc == AVERROR_EOF || (rc < 0 && ctx->pb && avio_feof(ctx->pb) && ctx->pb->error == 0)) {
-            // The data ends well before the length the container declares: a cut file.
-            const bool exactLength = ctx->duration_estimation_method != AVFMT_DURATION_FROM_BITRATE;
-            if (!bounded && exactLength && m_rtDuration > 0 && lastRead < m_rtDuration - 10000000)
-                readError = VFW_E_INVALID_FILE_FORMAT;
-            break;
-        }
         if (rc < 0) {
-            if (m_stopReader) {
-                sendEos = false;
-                break;
-            }
-            // Broken data or a failing read: the streams end and the graph hears of it.
-            readError = rc == AVERROR_INVALIDDATA ? VFW_E_INVALID_FILE_FORMAT : VFW_E_RUNTIME_ERROR;
+            const bool atEnd = rc == AVERROR_EOF || (ctx->pb && avio_feof(ctx->pb) && ctx->pb->error == 0);
+            sendEos = atEnd || !m_stopReader;
+            readError = ReadEnd(atEnd, rc, bounded, lastRead);
             break;
         }
         const int si = pkt->stream_index;
@@ -619,30 +469,13 @@ void CFfmpegDemux::ReaderThread()
             av_packet_unref(pkt.get());
             continue;
         }
-        auto ref = std::make_shared<CPacketRef>();
-        ref->packet = ff::MakePacket();
-        if (!ref->packet) {
+        size_t bytes = 0;
+        ComPtr<IMediaSample> owned = ToSample(pkt.get(), tb, ptsPos, dtsPos, segStart, discontinuity, &bytes);
+        if (!owned) {
             NotifyEvent(EC_ERRORABORT, E_OUTOFMEMORY, 0);
             break;
         }
-        av_packet_move_ref(ref->packet.get(), pkt.get());
-        AVPacket* p = ref->packet.get();
-        // Times travel relative to the segment start in 100-ns units.
-        p->pts = ptsPos != INT64_MIN ? ptsPos - segStart : AV_NOPTS_VALUE;
-        p->dts = dtsPos != INT64_MIN ? dtsPos - segStart : AV_NOPTS_VALUE;
-        p->duration = p->duration > 0 ? ff::ToRefTime(p->duration, tb) : 0;
-        p->time_base = ff::kRefTimeBase;
-        auto* sample = new CMediaSample(p->data, p->size, ref);
-        const size_t bytes = size_t(p->size) + sizeof(AVPacket);
-        if (p->pts != AV_NOPTS_VALUE) {
-            REFERENCE_TIME s = p->pts, e = p->pts + std::max<int64_t>(p->duration, 1);
-            sample->SetTime(&s, &e);
-            sample->SetPreroll(s < 0 && segStart > 0);
-        }
-        sample->SetSyncPoint((p->flags & AV_PKT_FLAG_KEY) != 0);
-        sample->SetDiscontinuity(discontinuity);
         discontinuity = false;
-        ComPtr<IMediaSample> owned = ComPtr<IMediaSample>::Attach(sample);
         if (!pin->Push({COutputPin::Item::Sample, std::move(owned), bytes})) {
             sendEos = false;
             break;

@@ -66,6 +66,11 @@ private:
     void StartStreaming();
     void StopStreaming();
     void ReaderThread();
+    // Per stream, the connected output pin that carries it (reader thread); the first video
+    // stream among them into videoStream.
+    std::vector<COutputPin*> ConnectedPins(int* videoStream) const;
+    // Reader thread: what a read that ended the stream means, S_OK for the file's end.
+    HRESULT ReadEnd(bool atEnd, int rc, bool bounded, REFERENCE_TIME lastRead) const;
     bool SeekInput(REFERENCE_TIME pos);
     bool SeekToKeyFrame(REFERENCE_TIME target, int videoStream, std::deque<ff::PacketPtr>* pending);
 

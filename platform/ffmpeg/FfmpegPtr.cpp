@@ -1,4 +1,5 @@
 #include "FfmpegPtr.h"
+#include "MediaIO.h"
 
 #include "PollingInput.h"
 
@@ -28,11 +29,6 @@ Error Error::From(int code, const QString& operation, const QString& file)
 }
 
 namespace {
-int InterruptCallback(void* opaque)
-{
-    const auto* cancel = static_cast<const std::atomic<bool>*>(opaque);
-    return cancel && cancel->load(std::memory_order_relaxed) ? 1 : 0;
-}
 // A path as FFmpeg's file protocol names it, so text before a colon is never taken for
 // another protocol.
 QByteArray LocalUrl(const QString& path)
@@ -57,8 +53,7 @@ InputPtr OpenInput(const QString& path, const std::atomic<bool>* cancel, Error* 
             *error = Error::From(AVERROR(ENOMEM), QStringLiteral("avformat_alloc_context"), path);
         return nullptr;
     }
-    raw->interrupt_callback.callback = InterruptCallback;
-    raw->interrupt_callback.opaque = const_cast<std::atomic<bool>*>(cancel);
+    raw->interrupt_callback = CancelHook(cancel);
     bool regular = true;
     AVIOContext* polling = OpenPollingInput(path, cancel, &regular, error);
     if (!regular && !polling) {

@@ -64,4 +64,14 @@ TEST(CommandLine, AppKeepsRecordAndFlagBits)
     EXPECT_EQ(copy.m_strFileName, QStringLiteral("x.avi"));
 }
 
+TEST(CommandLine, FilesHandedToARunningProgramLeaveSwitchesAndTheirValuesOut)
+{
+    const QStringList args {QStringLiteral("prog"), QStringLiteral("/media/a.mp4"), QStringLiteral("-config"),
+        QStringLiteral("/tmp/c.xml"), QStringLiteral("/nohistory"), QStringLiteral("b.mkv"), QStringLiteral("/settingsdir"),
+        QStringLiteral("/tmp/s"), QStringLiteral("/media/-x.ts"), QStringLiteral("-config")};
+    EXPECT_EQ(CommandLineFiles(args),
+        (QStringList {QStringLiteral("/media/a.mp4"), QStringLiteral("b.mkv"), QStringLiteral("/media/-x.ts")}));
+    EXPECT_TRUE(CommandLineFiles({QStringLiteral("prog")}).isEmpty());
+}
+
 } // namespace

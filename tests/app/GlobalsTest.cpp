@@ -5,6 +5,7 @@
 #include <QTemporaryDir>
 #include <set>
 
+#include "controls/Hyperlink.h"
 #include "app/AppGlobals.h"
 #include "app/AppServices.h"
 #include "app/VantorelApp.h"

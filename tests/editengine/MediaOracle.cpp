@@ -194,3 +194,13 @@ bool IsContiguousRun(const QStringList& hay, const QStringList& needle)
     }
     return false;
 }
+
+QJsonObject ProbeJson(const QString& path, const QStringList& options)
+{
+    QProcess p;
+    p.start(QStringLiteral("ffprobe"), QStringList {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-of"),
+                                                    QStringLiteral("json")} + options + QStringList {path});
+    if (!p.waitForFinished(60000) || p.exitCode() != 0)
+        return {};
+    return QJsonDocument::fromJson(p.readAllStandardOutput()).object();
+}

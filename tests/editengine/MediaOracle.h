@@ -2,6 +2,7 @@
 // Independent facts about a media file for checking cuts: the frame numbers painted into the
 // fixtures' pictures (decoded here with libavcodec, not through the engine), and ffprobe's
 // view of streams and packets.
+#include <QJsonObject>
 #include <QString>
 #include <QStringList>
 #include <vector>
@@ -39,3 +40,6 @@ ProbedFile Probe(const QString& path, bool packets = true);
 
 // Whether needle occurs in hay as one unbroken run.
 bool IsContiguousRun(const QStringList& hay, const QStringList& needle);
+
+// ffprobe's JSON answer for a file, with the given options before it; empty when it failed.
+QJsonObject ProbeJson(const QString& path, const QStringList& options);

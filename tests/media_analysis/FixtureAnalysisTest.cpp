@@ -1,6 +1,8 @@
 // Every generated fixture analysed in full and compared with what ffprobe says of it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -91,7 +93,20 @@ TEST_P(FixtureAnalysis, MatchesFfprobe)
     EXPECT_EQ(checker.GetTotalStreamCount(), facts.video + facts.audio + facts.subtitle);
 
     const double frame = facts.frameRate > 0 ? 1.0 / facts.frameRate : 0.05;
-    EXPECT_NEAR(checker.GetDuration() / 1e7, facts.duration, frame + 1e-3);
+    // Media whose headers state no length (ffprobe's 0) are measured at their end (every
+    // fixture lasts 10 s); raw H.264 carries no timestamps there to measure by.
+    const bool measured = facts.duration <= 0 && !path.endsWith(QLatin1String(".h264"));
+    EXPECT_NEAR(checker.GetDuration() / 1e7, measured ? 10.0 : facts.duration, frame + 1e-3);
+
+    // MP4 files list the times of their video samples (ten seconds of 25 pictures); others none.
+    const std::vector<int64_t>& times = checker.GetSampleTimeList();
+    if (row.type == MFT_MP4) {
+        ASSERT_EQ(times.size(), 250u);
+        EXPECT_TRUE(std::is_sorted(times.begin(), times.end()));
+        EXPECT_NEAR(times.back() / 1e7, 9.96, 0.1);
+    } else {
+        EXPECT_TRUE(times.empty());
+    }
 
     // One media type per stream, of the stream's kind.
     for (int32_t kind = 0; kind < 3; ++kind) {

@@ -1,0 +1,114 @@
+#pragma once
+// The program's main window: the frame around the one editing view, with the menu drawn in
+// its own bar. It sizes and centres itself, builds and localises the menus (the Languages
+// and maps pop-ups included), queues files given on the command line or dropped on it, and
+// relays its moves, its commands and its close request to the view.
+#include <QMenu>
+#include <QPointer>
+#include <QStringList>
+#include <array>
+#include <memory>
+
+#include "app/ShellView.h"
+#include "controls/NewFrameEx.h"
+
+constexpr UINT IDR_MAINFRAME = 128;
+constexpr UINT ID_LANGUAGE_LAST = 41283;  // 257 languages from ID_LANGUAGE_FIRST
+constexpr UINT ID_CHOOSE_FONT = 41284;
+constexpr UINT ID_SHOW_INFO = 43434;
+constexpr UINT ID_APP_EXIT = 57665;
+constexpr UINT ID_APP_ABOUT = 57664;
+constexpr UINT ID_CHECK_FOR_UPDATES = 33125;
+constexpr UINT ID_SHOW_JOIN_MANAGER = 33073;
+constexpr UINT ID_MAP_GOOGLE = 33174;
+constexpr UINT ID_MAP_YANDEX = 33175;
+constexpr int kInfoEntryCount = 100;
+
+// Builds menu resource 128 (the main menu) for LoadMenuResource.
+void RegisterMainMenuResource();
+
+class CMainFrame : public CNewFrameExWnd {
+    Q_OBJECT
+public:
+    CMainFrame();
+    ~CMainFrame() override;
+
+    // Creates the window: size and place, menus, and every argument after the program's
+    // name as a pending file. FALSE when the base creation fails.
+    BOOL CreateFrame(const QStringList& arguments);
+    // The view fills the client area below the menu bar; the frame owns it.
+    void SetView(CShellView* view);
+    CShellView* GetView() const { return m_pView; }
+    CVantorelAppDoc* GetDocument() { return &m_Document; }
+
+    void SetHelperWnd(HWND target) { m_hTargetWnd = target; }
+    HWND GetHelperWnd() const { return m_hTargetWnd; }
+
+    void AddPendingFile(const QString& path) { m_PendingFiles.append(path); }
+    void ClearPendingFiles() { m_PendingFiles.clear(); }
+    int GetPendingFileCount() const { return static_cast<int>(m_PendingFiles.size()); }
+    // Empty for an index outside the list.
+    QString GetPendingFile(int index) const;
+    // Replaces the pending list (drop order), brings the window forward and tells the view.
+    void QueueFiles(const QStringList& files);
+
+    void SetBusy(BOOL busy);
+    BOOL IsBusy() const { return m_bBusy; }
+    void SetCaptionDrag(BOOL suppress) { m_bClientDrag = !suppress; }
+
+    // Entries 0 to 99; an index outside is ignored (FALSE).
+    // The view adds its next entry at GetInfoEntryCount() + 1.
+    BOOL SetInfoEntry(int index, const QString& text1, const QString& text2, const QString& text3);
+    int GetInfoEntryCount() const { return m_nLastInfoEntry; }
+
+    void ShowMenuBar(BOOL show);
+    void RebuildSystemMenu();
+    void RelocaliseMenus();
+    void LocalizeMenus();
+    void LocalizeMenuItems(QMenu* menu);
+    void BuildMapsMenu();
+    BOOL MapPageExists(const QString& fileName) const;
+    QMenu* GetLanguagesMenu() const { return m_LanguagesMenu; }
+    QMenu* GetMapsMenu() const { return m_MapsMenu; }
+    QMenu* GetRecentFilesMenu() const;
+    QSize GetMinTrackSize() const;
+    // The Info window with entries 0 to the highest set, modal.
+    void ShowInfoWindow();
+
+    // The session is ending: runs the close questions and stores everything, but leaves the
+    // window open; the program ends when the session really does. FALSE: the user cancelled.
+    BOOL QueryEndSession();
+    // Closes without asking again (the session ended after its questions were answered).
+    void CloseWithoutQuestions();
+
+protected:
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+    BOOL PreTranslateMessage(MSG* pMsg) override;
+    BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
+    void OnDropFiles(HDROP hDrop) override;
+    void OnLButtonDown(UINT flags, QPoint point) override;
+    void closeEvent(QCloseEvent* e) override;
+    void moveEvent(QMoveEvent* e) override;
+    void changeEvent(QEvent* e) override;
+    bool eventFilter(QObject* watched, QEvent* e) override;
+
+private:
+    // The join question; FALSE keeps the program open.
+    BOOL AskToStopJoining();
+    void OnClose();
+    void LoadMenuImages(QMenu* menu);
+
+    CVantorelAppDoc m_Document;
+    QPointer<CShellView> m_pView;
+    QStringList m_PendingFiles;
+    HWND m_hTargetWnd = nullptr;
+    QPointer<QMenu> m_LanguagesMenu;
+    QPointer<QMenu> m_MapsMenu;
+    BOOL m_bBusy = FALSE;
+    BOOL m_bClientDrag = TRUE;
+    std::array<std::array<QString, 3>, kInfoEntryCount> m_InfoEntries;
+    int m_nLastInfoEntry = -1;
+    bool m_bCloseApproved = false;
+    bool m_bInCloseEvent = false;
+    QPoint m_ptLastMoved {-1, -1};
+};

@@ -1,0 +1,41 @@
+#pragma once
+// One running program per user: a second start hands its files to the first and ends. The
+// first listens on a local socket in the user's runtime folder; each side talks only to a
+// peer of the same user.
+#include <QObject>
+#include <QStringList>
+#include <memory>
+
+class QLocalServer;
+class QLocalSocket;
+
+class CSingleInstance : public QObject {
+    Q_OBJECT
+public:
+    CSingleInstance();
+    ~CSingleInstance() override;
+
+    // The socket's name: in the user's runtime folder when there is one.
+    static QString ServerName();
+
+    // Hands the files to a running program of the same user and waits for its answer. True
+    // when it took them (this start should end); false when none runs or it did not answer.
+    // Blocking; callable from any thread before this process listens.
+    static bool HandOff(const QStringList& files, int timeoutMs = 3000);
+
+    // Starts listening; false when the socket cannot be made (the program then runs alone).
+    bool Listen();
+
+signals:
+    // Files another start handed over, in its order.
+    void FilesReceived(const QStringList& files);
+
+private:
+    void OnNewConnection();
+    void OnReadyRead(QLocalSocket* socket);
+
+    std::unique_ptr<QLocalServer> m_pServer;
+};
+
+// True when the socket's other end runs as this process's user.
+bool IsPeerSameUser(const QLocalSocket& socket);

@@ -1,0 +1,151 @@
+#include "WriterSupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <sys/stat.h>
+
+#include "ContainerTable.h"
+#include "platform/ffmpeg/FfmpegPtr.h"
+
+namespace editengine {
+
+StreamKind KindOf(const AVStream* st)
+{
+    switch (st->codecpar->codec_type) {
+    case AVMEDIA_TYPE_VIDEO:
+        return (st->disposition & AV_DISPOSITION_ATTACHED_PIC) ? KindCount : KindVideo;
+    case AVMEDIA_TYPE_AUDIO: return KindAudio;
+    case AVMEDIA_TYPE_SUBTITLE:
+    case AVMEDIA_TYPE_DATA: return KindText;
+    default: return KindCount;
+    }
+}
+
+// The streams a choice keeps, in file order.
+std::vector<int> SelectStreams(const AVFormatContext* ic, const StreamChoice& choice)
+{
+    std::vector<int> out;
+    int ordinal[KindCount] = {0, 0, 0};
+    for (unsigned i = 0; i < ic->nb_streams; ++i) {
+        const StreamKind kind = KindOf(ic->streams[i]);
+        if (kind == KindCount || ic->streams[i]->codecpar->codec_id == AV_CODEC_ID_NONE)
+            continue;
+        const int n = ++ordinal[kind];
+        const int32_t first = choice.first[kind];
+        bool keep = first < 0 || first == n;
+        if (first > 0)
+            for (int32_t m : choice.more[kind])
+                keep = keep || m == n;
+        if (keep)
+            out.push_back(int(i));
+    }
+    return out;
+}
+
+HRESULT HResultFromAv(int averr)
+{
+    switch (averr) {
+    case 0: return S_OK;
+    case AVERROR(ENOSPC):
+    case AVERROR(EDQUOT):
+    case AVERROR(EFBIG): return E_DISK_FULL;
+    case AVERROR(EACCES):
+    case AVERROR(EPERM):
+    case AVERROR(EROFS): return E_ACCESSDENIED;
+    case AVERROR(ENOENT): return HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND);
+    case AVERROR(ENOTDIR): return HRESULT_FROM_WIN32(ERROR_PATH_NOT_FOUND);
+    case AVERROR(ENOMEM): return E_OUTOFMEMORY;
+    case AVERROR_EXIT: return E_ABORT;
+    case AVERROR_INVALIDDATA:
+    case AVERROR_DEMUXER_NOT_FOUND:
+    case AVERROR_STREAM_NOT_FOUND: return VFW_E_INVALID_FILE_FORMAT;
+    default: return E_FAIL;
+    }
+}
+
+HRESULT ReadPacket(AVFormatContext* ic, AVPacket* pkt, const std::atomic<bool>& cancel, const QString& path,
+                   int* damaged, QString* why)
+{
+    for (;;) {
+        if (cancel.load(std::memory_order_relaxed)) {
+            *why = QStringLiteral("Stopped");
+            return E_ABORT;
+        }
+        const int rc = av_read_frame(ic, pkt);
+        if (rc >= 0)
+            return S_OK;
+        if (rc == AVERROR(EAGAIN))
+            continue;
+        if (rc == AVERROR_EOF || (ic->pb && avio_feof(ic->pb)))
+            return S_FALSE;
+        if (rc == AVERROR_EXIT || cancel.load()) {
+            *why = QStringLiteral("Stopped");
+            return E_ABORT;
+        }
+        if (rc == AVERROR_INVALIDDATA && ++*damaged < 1000)
+            continue;
+        *why = ff::Error::From(rc, QStringLiteral("av_read_frame"), path).ToString();
+        return HResultFromAv(rc);
+    }
+}
+
+bool IsSameFile(const QString& a, const QString& b)
+{
+    struct stat sa {}, sb {};
+    if (::stat(QFile::encodeName(a).constData(), &sa) == 0 && ::stat(QFile::encodeName(b).constData(), &sb) == 0)
+        return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+    return QDir::cleanPath(QFileInfo(a).absoluteFilePath()) == QDir::cleanPath(QFileInfo(b).absoluteFilePath());
+}
+
+bool KeepHeldStreams(const AVFormatContext* ic, const QString& path, const AVOutputFormat* muxer, const StreamChoice& choice,
+                     std::vector<int>* selected, WriteResult* result)
+{
+    std::vector<int> held;
+    for (int in : *selected) {
+        const AVStream* st = ic->streams[in];
+        if (MuxerCanHold(muxer, st->codecpar)) {
+            held.push_back(in);
+            continue;
+        }
+        const QString what = QStringLiteral("The %1 stream %2 of %3 cannot be written to %4")
+                                 .arg(QString::fromLatin1(avcodec_get_name(st->codecpar->codec_id))).arg(in)
+                                 .arg(path, QString::fromLatin1(muxer->name));
+        const StreamKind kind = KindOf(st);
+        if (kind != KindCount && choice.first[kind] > 0) {
+            *result = WriteResult {VFW_E_UNSUPPORTED_STREAM, what, QString()};
+            return false;
+        }
+        result->warning = what + QStringLiteral("; it is left out");
+    }
+    *selected = held;
+    if (held.empty()) {
+        *result = WriteResult {VFW_E_UNSUPPORTED_STREAM, QStringLiteral("No chosen stream of %1 fits the output %2")
+                                                             .arg(path, QString::fromLatin1(muxer->name)), result->warning};
+        return false;
+    }
+    return true;
+}
+
+WriteResult FailedWith(const ff::Error& error)
+{
+    return WriteResult {HResultFromAv(error.code), error.ToString(), QString()};
+}
+
+bool CheckOutputJob(const OutputJob& job, WriteResult* result)
+{
+    auto fail = [result](const QString& text) {
+        *result = WriteResult {E_INVALIDARG, text, QString()};
+        return false;
+    };
+    if (job.clips.empty())
+        return fail(QStringLiteral("The task names no kept interval"));
+    if (job.path.isEmpty())
+        return fail(QStringLiteral("The task names no output file"));
+    for (const ClipJob& clip : job.clips)
+        if (IsSameFile(clip.source, job.path))
+            return fail(QStringLiteral("The output %1 would overwrite its source").arg(job.path));
+    return true;
+}
+
+} // namespace editengine

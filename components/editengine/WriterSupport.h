@@ -1,0 +1,70 @@
+#pragma once
+// What every writer of the engine shares beyond the FFmpeg toolkit: the streams a choice keeps,
+// how results and FFmpeg errors are told, reading packets and the checks of a job.
+#include <QString>
+#include <atomic>
+#include <functional>
+#include <vector>
+
+#include "EditJob.h"
+#include "platform/com/HResult.h"
+
+struct AVFormatContext;
+struct AVOutputFormat;
+struct AVPacket;
+struct AVStream;
+
+namespace ff {
+struct Error;
+}
+
+namespace editengine {
+
+// The kind a stream counts as for a stream choice; KindCount for streams no output carries.
+StreamKind KindOf(const AVStream* st);
+// The streams a choice keeps, in file order: the one rule every writer selects by.
+std::vector<int> SelectStreams(const AVFormatContext* ic, const StreamChoice& choice);
+
+struct WriteResult {
+    HRESULT hr = S_OK;
+    QString message;   // what went wrong, for OnError
+    QString warning;   // a failure that did not stop the output (OnError, then go on)
+};
+
+// Fraction of the output written and of the current input read, each 0..1, with the clip
+// being cut.
+using ProgressFn = std::function<void(double output, double input, const QString& source, int clip)>;
+
+// Tells progress when someone listens.
+inline void Tell(const ProgressFn& fn, double output, double input, const QString& source, int clip)
+{
+    if (fn)
+        fn(output, input, source, clip);
+}
+
+// The HRESULT for an FFmpeg error: disk full, access, missing file, bad data, cancel.
+HRESULT HResultFromAv(int averr);
+// A failed result from an FFmpeg error value, with its text.
+WriteResult FailedWith(const ff::Error& error);
+
+// Reads the next packet as every reader of the engine must: waits out EAGAIN, steps over up to
+// 1000 damaged packets (the demuxer resynchronises on the next one) and takes a failure at the
+// end of the file as its end. S_OK with a packet, S_FALSE at the end, E_ABORT when stopped,
+// another failure with why.
+HRESULT ReadPacket(AVFormatContext* ic, AVPacket* pkt, const std::atomic<bool>& cancel, const QString& path,
+                   int* damaged, QString* why);
+
+// Whether two paths name the same file (also through links).
+bool IsSameFile(const QString& a, const QString& b);
+
+// Narrows selected (streams of ic) to those the muxer can hold. A stream the user named that it
+// cannot hold fails the output; one kept only because every stream of its kind was asked for
+// is left out with a warning (in result). Nothing left fails the output too.
+bool KeepHeldStreams(const AVFormatContext* ic, const QString& path, const AVOutputFormat* muxer, const StreamChoice& choice,
+                     std::vector<int>* selected, WriteResult* result);
+
+// The checks every output job passes before anything is opened: clips, an output name, and no
+// clip whose source the output would overwrite. False with the result to give back.
+bool CheckOutputJob(const OutputJob& job, WriteResult* result);
+
+} // namespace editengine

@@ -1,0 +1,419 @@
+#include "DialogProgress.h"
+
+#include "DialogSkin.h"
+
+#include <QElapsedTimer>
+#include <QTimerEvent>
+
+#include "core/XMLLangTable.h"
+#include "resources/BitmapResources.h"
+
+namespace {
+
+QString Text(const char* key, const char* def)
+{
+    return GetLanguageString(QString::fromLatin1(key), QString::fromLatin1(def));
+}
+
+constexpr int kWidth = 463;
+
+} // namespace
+
+CDialogProgress::CDialogProgress(CWnd* owner, int operation)
+    : CDialogMovingParent(IDD_PROGRESS_DIALOG, owner), m_pOwner(owner), m_nOperation(operation),
+      m_clock(std::make_unique<QElapsedTimer>())
+{
+    m_clock->start();
+}
+
+CDialogProgress::~CDialogProgress() = default;
+
+BOOL CDialogProgress::OnInitDialog()
+{
+    CDialogMovingParent::OnInitDialog();
+    m_bInitialized = true;
+    auto label = [&](CSkinStatic& s, int id, bool right = false) {
+        engine::SetupDialogLabel(this, s, id, QRect(0, 0, 10, 10), nullptr, false, right);
+    };
+    label(m_stStatus, IDC_PROGRESS_STATUS);
+    label(m_stPercent, IDC_PROGRESS_PERCENT, true);
+    label(m_stTask, IDC_PROGRESS_TASK);
+    label(m_stInputCaption, IDC_PROGRESS_INPUT_CAPTION);
+    label(m_stInputFile, IDC_PROGRESS_INPUT_FILE);
+    label(m_stOutputCaption, IDC_PROGRESS_OUTPUT_CAPTION);
+    label(m_stOutputFile, IDC_PROGRESS_OUTPUT_FILE);
+    label(m_stElapsed, IDC_PROGRESS_ELAPSED, true);
+    label(m_stRemaining, IDC_PROGRESS_REMAINING);
+    for (auto [bar, id] : {std::pair {&m_barTotal, IDC_PROGRESS_TOTAL}, {&m_barInput, IDC_PROGRESS_INPUT},
+                           {&m_barOutput, IDC_PROGRESS_OUTPUT}}) {
+        bar->Create(this, QRect(0, 0, 10, 10), UINT(id));
+        bar->SetBitmap(IDB_PROGRESS);
+    }
+    const LOGFONTW lf = engine::DialogFont("Verdana", -12, FW_BOLD);
+    auto button = [&](CSkinButton& b, int id, UINT bitmap, const QString& text) {
+        engine::SetupDialogButton(this, b, id, bitmap, lf, text);
+    };
+    button(m_btnCancel, IDC_PROGRESS_CANCEL, IDB_BUTTON_PRIMARY, Text("spl_cancel", "Cancel").toUpper());
+    button(m_btnHide, IDC_PROGRESS_HIDE, IDB_BUTTON_SECONDARY, Text("spl_hide", "Hide").toUpper());
+    button(m_btnDetails, IDC_PROGRESS_DETAILS, IDB_BUTTON_SECONDARY, QString());
+    Layout();
+    RefreshLines();
+    return TRUE;
+}
+
+void CDialogProgress::Raise(std::atomic<int>& value, int n)
+{
+    int old = value.load();
+    while (n > old && !value.compare_exchange_weak(old, n)) {
+    }
+}
+
+void CDialogProgress::SetTaskIndex(int n)
+{
+    if (m_nTaskIndex.exchange(n) != n) {
+        m_nInputProgress = 0;
+        m_nOutputProgress = 0;
+    }
+}
+
+void CDialogProgress::SetInputIndex(int n)
+{
+    const int old = m_nInputIndex;
+    const int next = n == -1 ? old + 1 : n;
+    m_nInputIndex = next;
+    if (next != old)
+        m_nInputProgress = 0;
+}
+
+void CDialogProgress::SetOutputIndex(int n)
+{
+    const int old = m_nOutputIndex;
+    const int next = n == -1 ? old + 1 : n;
+    m_nOutputIndex = next;
+    if (next != old)
+        m_nOutputProgress = 0;
+}
+
+void CDialogProgress::SetInputFileText(const QString& text)
+{
+    std::lock_guard lock(m_textLock);
+    m_strInputFile = text;
+}
+
+void CDialogProgress::SetOutputFileText(const QString& text)
+{
+    std::lock_guard lock(m_textLock);
+    m_strOutputFile = text;
+}
+
+QString CDialogProgress::GetInputFileText() const
+{
+    std::lock_guard lock(m_textLock);
+    return m_strInputFile;
+}
+
+QString CDialogProgress::GetOutputFileText() const
+{
+    std::lock_guard lock(m_textLock);
+    return m_strOutputFile;
+}
+
+void CDialogProgress::SetTrimmerObjControl(ITrimmerObjControl* control)
+{
+    if (m_pControl.Get() != control)
+        m_pControl = control;
+}
+
+bool CDialogProgress::HasTask() const
+{
+    return m_nOperation == 4;
+}
+
+bool CDialogProgress::HasInput() const
+{
+    const int k = m_nOperation;
+    return k == 4 || k == 6 || k == 9 || k == 11 || k == 12 || k == 13 || (k >= 15 && k <= 17);
+}
+
+bool CDialogProgress::HasOutput() const
+{
+    const int k = m_nOperation;
+    return k == 4 || k == 12 || k == 13 || k == 14;
+}
+
+bool CDialogProgress::IsRunComplete() const
+{
+    bool complete = true;
+    switch (m_nOperation) {
+    case 4: complete = m_nTaskIndex + 1 == m_nTaskCount; break;
+    case 9:
+    case 13: complete = m_nInputIndex + 1 == m_nInputCount; break;
+    case 14: complete = m_nOutputIndex + 1 == m_nOutputCount; break;
+    default: break;
+    }
+    return complete || m_bCancelled;
+}
+
+QString CDialogProgress::StatusText() const
+{
+    switch (m_nOperation) {
+    case 0: return Text("spl_status_calc_file_size", "Now calculating the file size...");
+    case 1:
+    case 5: return Text("spl_status_indexing_source_file", "Now indexing the source file...");
+    case 2: return Text("spl_status_remuxing_source_file", "Now remuxing the source file...");
+    case 6: return Text("spl_status_joining_files", "Joining files progress...");
+    case 7: return Text("spl_status_repairing_source_file", "Now repairing the source file...");
+    case 8: return Text("spl_status_validating_source_file", "Now validating the source file...");
+    case 9: return Text("spl_status_indexing_sequence", "Now indexing the sequence...");
+    case 10:
+    case 11: return Text("spl_status_prepare_gps_data", "Now preparing gps data...");
+    case 12:
+    case 13:
+    case 14: return Text("spl_status_split_into_fragments", "Now splitting into fragments...");
+    case 15:
+    case 16:
+    case 17: return Text("spl_status_analyzing_source_file", "Now analyzing the source file...");
+    default: return Text("spl_status_splitting", "Now splitting the sequence...");
+    }
+}
+
+namespace {
+
+QString LineText(const QString& label, int index, int count, bool colon)
+{
+    if (index < 0 || count == -1)
+        return colon ? label + QLatin1Char(':') : label;
+    return QStringLiteral("%1 %2/%3%4").arg(label).arg(index + 1).arg(count).arg(colon ? QStringLiteral(":") : QString());
+}
+
+} // namespace
+
+QString CDialogProgress::GetProgressSummary() const
+{
+    QString s = Text("spl_progress_information", "Progress information:") + QStringLiteral("\n\n") +
+                Text("spl_total_progress", "Total progress:") + QStringLiteral(" %1%\n").arg(int(m_nTotal));
+    if (HasTask())
+        s += LineText(Text("spl_processing_task", "Processing task:"), m_nTaskIndex, m_nTaskCount, false) + QLatin1Char('\n');
+    if (HasInput())
+        s += LineText(Text("spl_status_processing_input_file", "Processing input file"), m_nInputIndex, m_nInputCount, true) +
+             QLatin1Char('\n');
+    if (HasOutput())
+        s += LineText(Text("spl_status_processing_output_file", "Processing output file"), m_nOutputIndex, m_nOutputCount,
+                      true) + QLatin1Char('\n');
+    return s;
+}
+
+void CDialogProgress::ShowModeless()
+{
+    if (!m_bInitialized)
+        CreateModeless();
+    m_bCancelled = false;
+    if (m_pOwner)
+        m_pOwner->setEnabled(false);
+    setEnabled(true);
+    Layout();
+}
+
+void CDialogProgress::StartOperation(int kind)
+{
+    m_bStopped = false;
+    m_nOperation = kind;
+    m_nInputIndex = m_nOutputIndex = 0;
+    m_nTotal = m_nInputProgress = m_nOutputProgress = 0;
+    m_nEstimate = -1;
+    m_nHold = 0;
+    m_clock->restart();
+    m_nElapsed = 0;
+    m_nLastSecond = -1;
+    if (m_bInitialized) {
+        m_barTotal.SetPos(0);
+        m_barInput.SetPos(0);
+        m_barOutput.SetPos(0);
+        Layout();
+        RefreshLines();
+    }
+    if (!m_nTimer)
+        m_nTimer = startTimer(100);
+}
+
+void CDialogProgress::FinishRun(int code)
+{
+    StopTimer(m_bStopped);
+    {
+        std::lock_guard lock(m_textLock);
+        m_strInputFile.clear();
+    }
+    m_nElapsed = quint32(m_clock->elapsed());
+    if (IsModalRunning())
+        EndDialog(code);
+    hide();
+    if (m_pOwner)
+        m_pOwner->setEnabled(true);
+}
+
+void CDialogProgress::StopTimer(bool stopped)
+{
+    m_bStopped = stopped;
+    if (m_nTimer) {
+        killTimer(m_nTimer);
+        m_nTimer = 0;
+    }
+}
+
+void CDialogProgress::SetDetailsCollapsed(bool collapsed)
+{
+    m_bCollapsed = collapsed;
+    Layout();
+    RefreshLines();
+}
+
+BOOL CDialogProgress::OnCommand(WPARAM wParam, LPARAM lParam)
+{
+    switch (LOWORD(wParam)) {
+    case IDC_PROGRESS_CANCEL:
+        OnCancel();
+        return TRUE;
+    case IDC_PROGRESS_HIDE:
+        emit hideRequested();
+        return TRUE;
+    case IDC_PROGRESS_DETAILS:
+        SetDetailsCollapsed(!m_bCollapsed);
+        return TRUE;
+    default:
+        return CDialogMovingParent::OnCommand(wParam, lParam);
+    }
+}
+
+void CDialogProgress::OnCancel()
+{
+    // The window stays until the run's end comes back; a second press does nothing more.
+    if (m_bCancelled)
+        return;
+    m_bCancelled = true;
+    m_bStopped = true;
+    if (m_pControl)
+        m_pControl->Stop();
+    m_btnCancel.EnableWindow(FALSE);
+    emit cancelled();
+}
+
+void CDialogProgress::Layout()
+{
+    if (!m_bInitialized)
+        return;
+    const bool details = !m_bCollapsed;
+    const bool task = details && HasTask();
+    const bool input = details && HasInput();
+    const bool output = details && HasOutput();
+    const int height = (task ? 199 : 174) + (input ? 65 : 0) + (output ? 65 : 0);
+    resize(kWidth, height);
+    m_stStatus.setGeometry(24, 20, 300, 18);
+    m_stPercent.setGeometry(kWidth - 24 - 60, 20, 60, 18);
+    m_barTotal.setGeometry(24, 44, kWidth - 48, 12);
+    m_stElapsed.setGeometry(24, 62, kWidth / 2 - 24, 18);
+    m_stRemaining.setGeometry(kWidth / 2, 62, kWidth / 2 - 24, 18);
+    int y = 90;
+    m_stTask.setVisible(task);
+    if (task) {
+        m_stTask.setGeometry(24, y, kWidth - 48, 18);
+        y += 25;
+    }
+    auto group = [&](bool shown, CSkinStatic& caption, CSkinStatic& file, CSkinProgress& bar, bool withBar) {
+        caption.setVisible(shown);
+        file.setVisible(shown);
+        bar.setVisible(shown && withBar);
+        if (!shown)
+            return;
+        caption.setGeometry(24, y, kWidth - 48, 18);
+        file.setGeometry(24, y + 20, kWidth - 48, 18);
+        bar.setGeometry(24, y + 42, kWidth - 48, 12);
+        y += 65;
+    };
+    const int k = m_nOperation;
+    group(input, m_stInputCaption, m_stInputFile, m_barInput, !(k == 11 || (k >= 15 && k <= 17)));
+    group(output, m_stOutputCaption, m_stOutputFile, m_barOutput, true);
+    const bool detailsButton = HasInput() || HasOutput();
+    m_btnDetails.setVisible(detailsButton);
+    m_btnDetails.SetWindowText(m_bCollapsed ? Text("spl_status_more_details", "More details")
+                                            : Text("spl_status_fewer_details", "Fewer details"));
+    const int by = height - 8 - m_btnCancel.height();
+    if (detailsButton) {
+        m_btnCancel.move(kWidth - m_btnCancel.width() - 24, by);
+        m_btnHide.move(m_btnCancel.x() - 2 - m_btnHide.width(), by);
+        m_btnDetails.move(24, by);
+    } else {
+        m_btnHide.move(kWidth / 2 - 1 - m_btnHide.width(), by);
+        m_btnCancel.move(kWidth / 2 + 1, by);
+    }
+    if (m_pOwner)
+        move(m_pOwner->window()->geometry().center() - QPoint(kWidth / 2, height / 2));
+    update();
+}
+
+void CDialogProgress::RefreshLines()
+{
+    if (!m_bInitialized)
+        return;
+    const int k = m_nOperation;
+    const bool stored = k == 4 || k == 9 || k == 12 || k == 13 || k == 14;
+    m_barTotal.SetPos(std::min(int(m_nTotal), 100));
+    m_stPercent.SetText(QStringLiteral("%1%").arg(stored ? int(m_nTotal) : m_barTotal.GetPercent()));
+    m_stStatus.SetText(StatusText());
+    m_stTask.SetText(LineText(Text("spl_processing_task", "Processing task:"), m_nTaskIndex, m_nTaskCount, false));
+    m_stInputCaption.SetText(
+        LineText(Text("spl_status_processing_input_file", "Processing input file"), m_nInputIndex, m_nInputCount, true));
+    m_stOutputCaption.SetText(
+        LineText(Text("spl_status_processing_output_file", "Processing output file"), m_nOutputIndex, m_nOutputCount, true));
+    m_stInputFile.SetText(GetInputFileText());
+    m_stOutputFile.SetText(GetOutputFileText());
+    m_barInput.SetPos(m_nInputProgress);
+    m_barOutput.SetPos(m_nOutputProgress);
+    UpdateTimes(m_nLastSecond < 0);
+}
+
+QString CDialogProgress::FormatSeconds(qint64 ms)
+{
+    const qint64 s = ms / 1000;
+    return QStringLiteral("%1:%2").arg(s / 60, 2, 10, QLatin1Char('0')).arg(s % 60, 2, 10, QLatin1Char('0'));
+}
+
+qint64 CDialogProgress::EstimateRemaining(int percent, qint64 elapsedMs)
+{
+    // Done p percent in t ms: the rest takes (100 - p) * t / p, in 64 bits so that a short
+    // elapsed time never makes the rate zero.
+    if (percent <= 0 || elapsedMs <= 0 || percent > 100)
+        return -1;
+    return (100 - percent) * elapsedMs / percent;
+}
+
+void CDialogProgress::UpdateTimes(bool first)
+{
+    const qint64 elapsed = m_clock->elapsed();
+    if (!first && elapsed / 1000 == m_nLastSecond)
+        return;
+    m_nLastSecond = elapsed / 1000;
+    const qint64 estimate = EstimateRemaining(m_barTotal.GetPercent(), elapsed);
+    if (estimate > 0) {
+        if (m_nEstimate > 0 && estimate > m_nEstimate && m_nHold <= 10) {
+            ++m_nHold;
+        } else {
+            m_nEstimate = estimate;
+            m_nHold = 0;
+        }
+    }
+    m_stElapsed.SetText(FormatSeconds(elapsed));
+    m_stRemaining.SetText(QStringLiteral(" / ") + (m_nEstimate > 0 ? FormatSeconds(m_nEstimate) : QStringLiteral("--:--")));
+}
+
+void CDialogProgress::timerEvent(QTimerEvent* e)
+{
+    if (e->timerId() == m_nTimer)
+        RefreshLines();
+    else
+        CDialogMovingParent::timerEvent(e);
+}
+
+void CDialogProgress::paintEvent(QPaintEvent*)
+{
+    engine::PaintFrameAndBand(this, 3);
+}

@@ -1,0 +1,73 @@
+#pragma once
+// The workspace's side of the editing engine: creates it through the component factory, hands
+// it a callback object and keeps the last error it reported. The engine calls back on its own
+// worker thread; the callback object only stores the error (under a lock) and posts the event
+// to this object's thread, so every signal below arrives on the UI thread.
+#include <QObject>
+#include <QString>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include "components/editengine/EditEngineInterfaces.h"
+
+namespace engine {
+
+struct EngineComponent {
+    QString name;
+    QString version;  // empty when the engine did not find the module
+    QString path;
+};
+
+class CEngineConnection : public QObject {
+    Q_OBJECT
+public:
+    explicit CEngineConnection(QObject* parent = nullptr);
+    ~CEngineConnection() override;  // detaches the callback
+
+    // Creates the engine and its parameter interface, attaches the callback and sets the
+    // language file and work folder. E_FAIL when the engine or IModuleConfig is missing.
+    HRESULT CreateEditEngine(const QString& languageFile = QString(), const QString& workFolder = QString());
+    // Start-up: the component key (when not empty) and the filter profile go to the engine.
+    HRESULT SetStartupParameters(const QString& componentsKey, const QString& profile);
+    // The maker's components as the engine reports them; empty when it cannot tell.
+    std::vector<EngineComponent> ReadComponentList() const;
+    bool HasEngine() const { return m_pControl && m_pConfig; }
+    ITrimmerObjControl* Control() const { return m_pControl.Get(); }
+    IModuleConfig* Config() const { return m_pConfig.Get(); }
+
+    // Common flags and settings before a run, then CommitChanges; its result is returned.
+    HRESULT SetCommonEditEngineFlags(uint32_t raise, uint32_t clear, const tagEECommonSettings& settings);
+    HRESULT SetString(const GUID& parameter, const QString& text);
+    HRESULT GetInt(const GUID& parameter, int32_t* value) const;
+
+    // The last failure the engine reported (S_FALSE notices are warnings and never stored).
+    void SetEngineError(HRESULT code, const QString& text);
+    void ClearEngineError();
+    HRESULT GetLastEngineError() const;
+    QString GetLastEngineErrorText() const;
+
+signals:
+    void started();
+    void stopped();
+    void errorReported(HRESULT code, const QString& text);
+    void warningReported(const QString& text);
+
+private:
+    class XCTrimmerObjControlCB;
+    ComPtr<ITrimmerObjControl> m_pControl;
+    ComPtr<IModuleConfig> m_pConfig;
+    ComPtr<XCTrimmerObjControlCB> m_pCallback;
+    mutable std::mutex m_errorLock;  // guards the two fields below
+    HRESULT m_hrError = S_OK;
+    QString m_strError;
+};
+
+// "Can't start trim process ( <text> HRESULT: 0x80070070 )."
+QString StartTrimErrorText(HRESULT hr);
+// text + "\n" + the code's text + " HRESULT: 0x..."
+QString HresultErrorText(const QString& text, HRESULT hr);
+// The system's text for a code, or "Unknown Error.".
+QString SystemErrorText(HRESULT hr);
+
+} // namespace engine

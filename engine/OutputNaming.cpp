@@ -1,0 +1,160 @@
+#include "OutputNaming.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QTemporaryFile>
+
+#include "core/OutputNameTemplate.h"
+#include "core/PathUtils.h"
+
+namespace engine {
+
+PathPieces SplitOutputPath(const QString& path)
+{
+    PathPieces p;
+    const qsizetype slash = std::max(path.lastIndexOf(QLatin1Char('/')), path.lastIndexOf(QLatin1Char('\\')));
+    p.folder = path.left(slash + 1);
+    const QString file = path.mid(slash + 1);
+    const qsizetype dot = file.lastIndexOf(QLatin1Char('.'));
+    if (dot < 0) {
+        p.name = file;
+    } else {
+        p.name = file.left(dot);
+        p.ext = file.mid(dot + 1);
+    }
+    return p;
+}
+
+bool FileExistsOnDisk(const QString& path)
+{
+    return QFileInfo::exists(path);
+}
+
+namespace {
+
+// Leading decimal digits of the last four characters; 0 when they start with no digit.
+int LastFourAsNumber(const QString& name)
+{
+    const QString tail = name.right(4).trimmed();
+    int value = 0;
+    for (QChar c : tail) {
+        if (!c.isDigit())
+            break;
+        value = value * 10 + c.digitValue();
+    }
+    return value;
+}
+
+QString Compose(const PathPieces& p, const QString& name)
+{
+    return p.folder + name + QLatin1Char('.') + p.ext;
+}
+
+} // namespace
+
+QString MakeNumberedOutputName(const QString& source, const QString& current, int32_t& counter, const ExistsFn& exists)
+{
+    const PathPieces src = SplitOutputPath(source);
+    QString result;
+    PathPieces cur;
+    if (current.isEmpty()) {
+        cur = src;
+        result = src.folder + src.name + QStringLiteral("_0001.") + src.ext;
+    } else {
+        cur = SplitOutputPath(current);
+        QString name = cur.name;
+        if (LastFourAsNumber(name) != 0)
+            name.chop(5);
+        if (name.isEmpty())
+            name = src.name;
+        result = Compose(cur, name + QStringLiteral("_%1").arg(counter, 4, 10, QLatin1Char('0')));
+    }
+    while (exists(result)) {
+        const PathPieces r = SplitOutputPath(result);
+        QString name = r.name;
+        if (LastFourAsNumber(name) != 0) {
+            name.chop(5);
+            ++counter;
+        }
+        result = Compose(r, name + QStringLiteral("_%1").arg(counter, 4, 10, QLatin1Char('0')));
+    }
+    return result;
+}
+
+QString ExpandOutputNameMask(const QString& mask, const QString& sourceName, int32_t counter)
+{
+    QString name = ExpandOutputNameTemplate(mask, COutputNameParams(sourceName, counter));
+    // A mask is a name, never a path: whatever the template gave stays in the chosen folder.
+    static const QString kBad = QStringLiteral("/\\:*?\"<>|");
+    for (QChar& c : name)
+        if (kBad.contains(c) || c.unicode() < 0x20)
+            c = QLatin1Char('_');
+    while (name.startsWith(QLatin1Char('.')))
+        name.remove(0, 1);
+    return name;
+}
+
+QString MakeTemplateOutputName(const QString& source, const QString& output, const QString& mask, int32_t& counter,
+                               const ExistsFn& exists)
+{
+    const PathPieces src = SplitOutputPath(source);
+    const PathPieces where = output.isEmpty() ? src : SplitOutputPath(output);
+    auto candidate = [&](int32_t n) {
+        const QString expanded = mask.isEmpty() ? QString() : ExpandOutputNameMask(mask, src.name, n);
+        return Compose(where, expanded.isEmpty() ? src.name + QStringLiteral("_0001") : expanded);
+    };
+    QString result = candidate(counter);
+    while (exists(result)) {
+        const QString next = candidate(counter + 1);
+        if (next == result)
+            return result;
+        ++counter;
+        result = next;
+    }
+    return result;
+}
+
+int FindSaveFilterIndex(const QString& filter, const QString& ext)
+{
+    const QStringList parts = filter.split(QLatin1Char('|'));
+    for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
+        const QString pattern = parts[i + 1];
+        if (pattern.isEmpty())
+            return -1;
+        if (pattern.mid(2) == ext)
+            return int(i / 2 + 1);
+    }
+    return -1;
+}
+
+bool IsSameFile(const QString& a, const QString& b)
+{
+    const QFileInfo fa(a), fb(b);
+    const QString ca = fa.canonicalFilePath(), cb = fb.canonicalFilePath();
+    if (!ca.isEmpty() && !cb.isEmpty())
+        return ca == cb;
+    return QDir::cleanPath(fa.absoluteFilePath()) == QDir::cleanPath(fb.absoluteFilePath());
+}
+
+QString OutputOverSource(const QString& output, const QStringList& sources)
+{
+    for (const QString& s : sources)
+        if (IsSameFile(output, s))
+            return s;
+    return QString();
+}
+
+QString MakeTempFileName()
+{
+    // Made by absolute path: the process's current folder belongs to every thread at once.
+    const QString folder = QDir(QDir::tempPath()).filePath(QStringLiteral("Quorvel Multimedia"));
+    if (!QDir().mkpath(folder))
+        return QString();
+    QTemporaryFile file(folder + QStringLiteral("/XXXXXX.tmp"));
+    file.setAutoRemove(false);
+    if (!file.open())
+        return QString();
+    return QFileInfo(file.fileName()).absoluteFilePath();
+}
+
+} // namespace engine

@@ -1,0 +1,247 @@
+#pragma once
+// The demultiplexer's pins, for FfmpegDemux.cpp only: the input pin that opens the file its
+// source names, and the output pins with their delivery threads and queues.
+#include "FfmpegDemux.h"
+#include "FfmpegPacket.h"
+#include "platform/com/ModuleConfig.h"
+
+// ---- Input pin: takes a file source's stream and opens the file it names ----
+class CFfmpegDemux::CInputPin final : public CBasePin {
+public:
+    explicit CInputPin(CFfmpegDemux* f) : CBasePin(f, &f->m_filterLock, QStringLiteral("Input"), PINDIR_INPUT), m_demux(f) {}
+    HRESULT CheckMediaType(const CMediaType* pmt) override
+    {
+        return pmt->majortype == MEDIATYPE_Stream ? S_OK : VFW_E_TYPE_NOT_ACCEPTED;
+    }
+    HRESULT CompleteConnect(IPin* pPeer) override
+    {
+        PIN_INFO info;
+        HRESULT hr = pPeer->QueryPinInfo(&info);
+        if (FAILED(hr))
+            return hr;
+        ComPtr<IBaseFilter> filter = ComPtr<IBaseFilter>::Attach(info.pFilter);
+        ComPtr<IFileSourceFilter> source;
+        if (FAILED(filter.As(IID_IFileSourceFilter, source)) || !source)
+            return VFW_E_TYPE_NOT_ACCEPTED;
+        LPOLESTR name = nullptr;
+        hr = source->GetCurFile(&name, nullptr);
+        if (FAILED(hr) || !name)
+            return FAILED(hr) ? hr : VFW_E_TYPE_NOT_ACCEPTED;
+        const QString path = FromU16(name);
+        CoTaskMemFree(name);
+        hr = m_demux->Open(path);
+        // A file this class does not take refuses the connection, as a splitter refuses a
+        // stream it cannot parse.
+        return FAILED(hr) ? VFW_E_TYPE_NOT_ACCEPTED : S_OK;
+    }
+    HRESULT BreakConnect() override
+    {
+        m_demux->Close();
+        return S_OK;
+    }
+    HRESULT EndOfStream() override { return S_OK; }
+    HRESULT BeginFlush() override { return S_OK; }
+    HRESULT EndFlush() override { return S_OK; }
+
+private:
+    CFfmpegDemux* m_demux;
+};
+
+// ---- Output pin: one stream; a bounded queue and the thread that delivers it ----
+class CFfmpegDemux::COutputPin final : public CBaseOutputPin, public IModuleConfig {
+public:
+    struct Item {
+        enum Kind { Sample, Segment, Eos } kind = Sample;
+        ComPtr<IMediaSample> sample;
+        size_t bytes = 0;
+        HRESULT error = S_OK;  // Eos: the read failure that ended the stream
+    };
+
+    COutputPin(CFfmpegDemux* f, const QString& name, int stream, const CMediaType& mt)
+        : CBaseOutputPin(f, &f->m_filterLock, name), m_demux(f), m_stream(stream), m_type(mt)
+    {
+    }
+    ~COutputPin() override { StopThread(); }
+
+    HRESULT QueryInterface(REFIID riid, void** ppv) override { return CBaseOutputPin::QueryInterface(riid, ppv); }
+    ULONG AddRef() override { return CBaseOutputPin::AddRef(); }
+    ULONG Release() override { return CBaseOutputPin::Release(); }
+    HRESULT NonDelegatingQueryInterface(REFIID riid, void** ppv) override
+    {
+        if (riid == IID_IMediaSeeking)
+            return m_demux->QueryInterface(riid, ppv);
+        if (riid == IID_IModuleConfig && ppv) {
+            *ppv = static_cast<IModuleConfig*>(this);
+            AddRef();
+            return S_OK;
+        }
+        return CBaseOutputPin::NonDelegatingQueryInterface(riid, ppv);
+    }
+
+    // IModuleConfig: the sample times of the stream's index (video pins).
+    HRESULT SetValue(const GUID*, const VARIANT*) override { return E_NOTIMPL; }
+    HRESULT CommitChanges(VARIANT*) override { return S_OK; }
+    HRESULT GetValue(const GUID* parameter, VARIANT* value) override
+    {
+        if (!parameter || !value)
+            return E_POINTER;
+        if (*parameter != MDP_SampleTimes)
+            return E_NOTIMPL;
+        if (!value->byref) {
+            value->llVal = LONGLONG(m_sampleTimes.size());
+            return S_OK;
+        }
+        std::copy(m_sampleTimes.begin(), m_sampleTimes.end(), static_cast<int64_t*>(value->byref));
+        return S_OK;
+    }
+    // Set once when the file is opened, before the pin is published.
+    void SetSampleTimes(std::vector<int64_t> times) { m_sampleTimes = std::move(times); }
+    HRESULT CheckMediaType(const CMediaType* pmt) override
+    {
+        return pmt->majortype == m_type.majortype && pmt->subtype == m_type.subtype ? S_OK : S_FALSE;
+    }
+    HRESULT GetMediaType(int i, CMediaType* pmt) override
+    {
+        if (i != 0)
+            return S_FALSE;
+        *pmt = m_type;
+        return S_OK;
+    }
+    int Stream() const { return m_stream; }
+
+    // Reader thread: waits while the queue is full; false when streaming stops.
+    bool Push(Item item)
+    {
+        std::unique_lock lk(m_mutex);
+        m_cv.wait(lk, [&] {
+            return m_abort || m_bytes < kQueueBytes || item.kind != Item::Sample || m_items.empty();
+        });
+        if (m_abort)
+            return false;
+        if (m_done && item.kind == Item::Sample)
+            return true;
+        m_bytes += item.bytes;
+        m_items.push_back(std::move(item));
+        m_cv.notify_all();
+        return true;
+    }
+    bool Done() const
+    {
+        std::lock_guard lk(m_mutex);
+        return m_done;
+    }
+    void StartThread()
+    {
+        {
+            std::lock_guard lk(m_mutex);
+            m_abort = false;
+            m_done = false;
+            m_eosSent = false;
+            m_items.clear();
+            m_bytes = 0;
+        }
+        m_thread = std::thread([this] { DeliveryLoop(); });
+    }
+    // Aborts waits on both sides and drops what is queued.
+    void Abort()
+    {
+        std::lock_guard lk(m_mutex);
+        m_abort = true;
+        m_items.clear();
+        m_bytes = 0;
+        m_cv.notify_all();
+    }
+    void StopThread()
+    {
+        Abort();
+        if (m_thread.joinable())
+            m_thread.join();
+    }
+
+private:
+    void DeliveryLoop()
+    {
+        for (;;) {
+            Item item;
+            {
+                std::unique_lock lk(m_mutex);
+                m_cv.wait(lk, [&] { return m_abort || !m_items.empty(); });
+                if (m_abort)
+                    return;
+                item = std::move(m_items.front());
+                m_items.pop_front();
+                m_bytes -= item.bytes;
+                m_cv.notify_all();
+            }
+            switch (item.kind) {
+            case Item::Segment: {
+                REFERENCE_TIME start, stop;
+                double rate;
+                {
+                    CAutoLock lock(m_demux->m_filterLock);
+                    start = m_demux->m_rtStart;
+                    // An open end travels as "no stop", so downstream trims nothing at the end.
+                    stop = m_demux->m_rtStop >= m_demux->m_rtDuration ? INT64_MAX : m_demux->m_rtStop;
+                    rate = m_demux->m_dRate;
+                }
+                DeliverNewSegment(start, stop, rate);
+                break;
+            }
+            case Item::Eos:
+                // A read failure is reported once every stream has passed on what it had, and
+                // before the last end of stream can complete the graph.
+                if (FAILED(item.error) && --m_demux->m_eosWithError == 0)
+                    m_demux->NotifyEvent(EC_ERRORABORT, item.error, 0);
+                if (!m_eosSent)
+                    DeliverEndOfStream();
+                m_eosSent = true;
+                break;
+            case Item::Sample: {
+                REFERENCE_TIME s = 0, e = 0;
+                if (SUCCEEDED(item.sample->GetTime(&s, &e))) {
+                    REFERENCE_TIME pos = s + SegmentStart();
+                    REFERENCE_TIME prev = m_demux->m_rtLastDelivered.load();
+                    while (pos > prev && !m_demux->m_rtLastDelivered.compare_exchange_weak(prev, pos)) {
+                    }
+                }
+                const HRESULT hr = Deliver(item.sample.Get());
+                if (hr != S_OK) {
+                    // Downstream wants no more (S_FALSE) or cannot take it: this stream is done.
+                    {
+                        std::lock_guard lk(m_mutex);
+                        m_done = true;
+                        for (auto it = m_items.begin(); it != m_items.end();) {
+                            if (it->kind == Item::Sample) {
+                                m_bytes -= it->bytes;
+                                it = m_items.erase(it);
+                            } else {
+                                ++it;
+                            }
+                        }
+                    }
+                    if (hr == S_FALSE && !m_eosSent) {
+                        m_eosSent = true;
+                        DeliverEndOfStream();
+                    }
+                    else if (hr != VFW_E_WRONG_STATE && hr != VFW_E_NOT_CONNECTED)
+                        m_demux->NotifyEvent(EC_ERRORABORT, hr, 0);
+                }
+                break;
+            }
+            }
+        }
+    }
+
+    CFfmpegDemux* m_demux;
+    int m_stream;
+    CMediaType m_type;
+    std::thread m_thread;  // owned: started by StartThread, joined by StopThread
+    mutable std::mutex m_mutex;  // guards the queue and the flags below
+    std::condition_variable m_cv;
+    std::deque<Item> m_items;
+    size_t m_bytes = 0;
+    bool m_abort = false;
+    bool m_done = false;
+    bool m_eosSent = false;  // delivery thread only
+    std::vector<int64_t> m_sampleTimes;  // read-only once published
+};

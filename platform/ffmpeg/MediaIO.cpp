@@ -1,0 +1,306 @@
+#include "MediaIO.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <algorithm>
+#include <cstring>
+
+namespace ff {
+
+namespace {
+constexpr int64_t kTolerance = 10000;  // 1 ms: timestamps rounded by their time base
+constexpr int kMaxSeekAttempts = 8;
+constexpr int kMaxPeekPackets = 100000;
+
+int Interrupt(void* opaque)
+{
+    const auto* cancel = static_cast<const std::atomic<bool>*>(opaque);
+    return cancel && cancel->load(std::memory_order_relaxed) ? 1 : 0;
+}
+
+bool SetError(Error* error, int rc, const char* operation, const QString& file)
+{
+    if (error)
+        *error = Error::From(rc, QString::fromLatin1(operation), file);
+    return false;
+}
+} // namespace
+
+AVIOInterruptCB CancelHook(const std::atomic<bool>* cancel)
+{
+    return AVIOInterruptCB {Interrupt, const_cast<std::atomic<bool>*>(cancel)};
+}
+
+int64_t OriginOf(const AVFormatContext* ic)
+{
+    return ic->start_time == kNoTime ? 0 : ToRefTime(ic->start_time, AV_TIME_BASE_Q);
+}
+
+int64_t MediaTime(const AVPacket* pkt, const AVStream* st, int64_t origin)
+{
+    const int64_t t = RefTimeOf(pkt->pts != kNoTime ? pkt->pts : pkt->dts, st->time_base);
+    return t == kNoTime ? kNoTime : t - origin;
+}
+
+int64_t DecodeTime(const AVPacket* pkt, const AVStream* st, int64_t origin)
+{
+    const int64_t t = RefTimeOf(pkt->dts != kNoTime ? pkt->dts : pkt->pts, st->time_base);
+    return t == kNoTime ? kNoTime : t - origin;
+}
+
+bool Source::Open(const QString& file, const std::atomic<bool>* cancelFlag, Error* error)
+{
+    path = file;
+    cancel = cancelFlag;
+    ic.reset();
+    ic = OpenInput(file, cancel, error);
+    if (!ic)
+        return false;
+    origin = OriginOf(ic.get());
+    duration = ic->duration > 0 ? ToRefTime(ic->duration, AV_TIME_BASE_Q) : -1;
+    fileSize = QFileInfo(file).size();
+    return true;
+}
+
+double Source::ReadFraction() const
+{
+    if (fileSize <= 0 || !ic || !ic->pb)
+        return 0;
+    return std::clamp(double(avio_tell(ic->pb)) / double(fileSize), 0.0, 1.0);
+}
+
+bool SeekToKeyAtOrBefore(Source& src, int stream, int64_t time, int64_t* keyTime, Error* error)
+{
+    AVFormatContext* ic = src.ic.get();
+    const AVStream* st = ic->streams[stream];
+    int64_t back = 0;
+    for (int attempt = 0; attempt < kMaxSeekAttempts; ++attempt) {
+        const int64_t target = time - back;
+        if (target <= 0) {
+            if (!src.Reopen(error))
+                return false;
+            if (keyTime)
+                *keyTime = kNoTime;
+            return true;
+        }
+        const int64_t ts = FromRefTime(target + src.origin, st->time_base);
+        if (av_seek_frame(ic, stream, ts, AVSEEK_FLAG_BACKWARD) < 0) {
+            back = time;  // no index to seek by: read from the beginning
+            continue;
+        }
+        // Peek for the first key frame after the seek.
+        PacketPtr pkt = MakePacket();
+        if (!pkt)
+            return SetError(error, AVERROR(ENOMEM), "av_packet_alloc", src.path);
+        int64_t key = kNoTime;
+        for (int n = 0; n < kMaxPeekPackets && av_read_frame(ic, pkt.get()) >= 0; ++n) {
+            const bool isKey = pkt->stream_index == stream && (pkt->flags & AV_PKT_FLAG_KEY);
+            const int64_t t = isKey ? MediaTime(pkt.get(), st, src.origin) : kNoTime;
+            av_packet_unref(pkt.get());
+            if (t != kNoTime) {
+                key = t;
+                break;
+            }
+        }
+        if (key != kNoTime && key <= time + kTolerance) {
+            const int rc = av_seek_frame(ic, stream, ts, AVSEEK_FLAG_BACKWARD);
+            if (rc < 0)
+                return SetError(error, rc, "av_seek_frame", src.path);
+            if (keyTime)
+                *keyTime = key;
+            return true;
+        }
+        back = std::max<int64_t>(2 * 10000000LL, 2 * back);
+    }
+    if (error)
+        *error = Error {AVERROR_INVALIDDATA, QStringLiteral("No key frame found before %1 s").arg(time / 1e7), src.path, QString()};
+    return false;
+}
+
+int64_t LastTimestamp(const QString& path, const std::atomic<bool>* cancel)
+{
+    Source src;
+    if (!src.Open(path, cancel, nullptr) || !src.ic->pb)
+        return kNoTime;
+    AVFormatContext* ic = src.ic.get();
+    const int64_t size = avio_size(ic->pb);
+    if (size <= 0)
+        return kNoTime;
+    PacketPtr pkt = MakePacket();
+    if (!pkt)
+        return kNoTime;
+    // Read the tail of the file, a longer one each time nothing with a time was found there;
+    // a file without timestamps near its end has none to find further back either.
+    constexpr int64_t kLongestTail = 16 << 20;
+    for (int64_t tail = 1 << 18; tail <= kLongestTail; tail *= 4) {
+        const int64_t from = std::max<int64_t>(0, size - tail);
+        if (av_seek_frame(ic, -1, from, AVSEEK_FLAG_BYTE) < 0)
+            return kNoTime;
+        int64_t last = kNoTime;
+        while (av_read_frame(ic, pkt.get()) >= 0) {
+            const AVStream* st = ic->streams[pkt->stream_index];
+            const int64_t ts = pkt->pts != kNoTime ? pkt->pts : pkt->dts;
+            if (ts != kNoTime) {
+                const int64_t end = ToRefTime(ts + std::max<int64_t>(pkt->duration, 0), st->time_base);
+                last = last == kNoTime ? end : std::max(last, end);
+            }
+            av_packet_unref(pkt.get());
+        }
+        if (last != kNoTime || from == 0)
+            return last;
+    }
+    return kNoTime;
+}
+
+bool OutputFile::Failed(int rc, const char* operation, Error* error)
+{
+    Abandon();
+    return SetError(error, rc, operation, m_path);
+}
+
+bool OutputFile::Create(const AVOutputFormat* muxer, Error* error)
+{
+    AVFormatContext* raw = nullptr;
+    const QByteArray local = QFile::encodeName(m_path);
+    int rc = avformat_alloc_output_context2(&raw, muxer, nullptr, local.constData());
+    if (rc >= 0 && !raw)
+        rc = AVERROR(ENOMEM);
+    if (rc < 0)
+        return Failed(rc, "avformat_alloc_output_context2", error);
+    m_oc.reset(raw);
+    m_oc->interrupt_callback = CancelHook(m_cancel);
+    return true;
+}
+
+bool OutputFile::Create(const char* muxerName, Error* error)
+{
+    const AVOutputFormat* muxer = av_guess_format(muxerName, nullptr, nullptr);
+    if (!muxer)
+        return Failed(AVERROR_MUXER_NOT_FOUND, "av_guess_format", error);
+    return Create(muxer, error);
+}
+
+AVStream* OutputFile::NewStream(Error* error)
+{
+    AVStream* st = avformat_new_stream(m_oc.get(), nullptr);
+    if (!st)
+        Failed(AVERROR(ENOMEM), "avformat_new_stream", error);
+    return st;
+}
+
+AVStream* OutputFile::CopyStream(const AVStream* source, Error* error)
+{
+    AVStream* st = NewStream(error);
+    if (!st)
+        return nullptr;
+    int rc = avcodec_parameters_copy(st->codecpar, source->codecpar);
+    if (rc >= 0)
+        rc = av_dict_copy(&st->metadata, source->metadata, 0);
+    if (rc < 0) {
+        Failed(rc, rc == AVERROR(ENOMEM) ? "avcodec_parameters_copy" : "av_dict_copy", error);
+        return nullptr;
+    }
+    st->codecpar->codec_tag = CodecTagFor(m_oc->oformat, source->codecpar);
+    st->time_base = source->time_base;
+    st->disposition = source->disposition;
+    if (source->codecpar->codec_type == AVMEDIA_TYPE_VIDEO)
+        st->avg_frame_rate = source->avg_frame_rate;
+    return st;
+}
+
+bool OutputFile::Open(AVDictionary** options, Error* error)
+{
+    if (!m_oc->pb && !(m_oc->oformat->flags & AVFMT_NOFILE)) {
+        const int rc = OpenOutputFile(&m_oc->pb, m_path, &m_oc->interrupt_callback);
+        if (rc < 0)
+            return Failed(rc, "avio_open", error);
+        m_created = true;
+    }
+    const int rc = avformat_write_header(m_oc.get(), options);
+    if (rc < 0)
+        return Failed(rc, "avformat_write_header", error);
+    return true;
+}
+
+// The FLAC muxer rewrites its header at the end from the last header a packet brought: each
+// packet brings one that counts the samples written so far (the checksum of the source's
+// samples no longer applies and is cleared).
+bool OutputFile::CountSamples(AVPacket* pkt, Error* error)
+{
+    constexpr int kStreamInfoSize = 34;
+    const AVStream* st = m_oc->streams[pkt->stream_index];
+    const AVCodecParameters* par = st->codecpar;
+    if (par->codec_id != AV_CODEC_ID_FLAC || strcmp(m_oc->oformat->name, "flac") != 0
+        || par->extradata_size < kStreamInfoSize || par->sample_rate <= 0)
+        return true;
+    m_samples.resize(m_oc->nb_streams, 0);
+    int64_t& total = m_samples[size_t(pkt->stream_index)];
+    total += av_rescale_q(pkt->duration, st->time_base, AVRational {1, par->sample_rate});
+    uint8_t* info = av_packet_new_side_data(pkt, AV_PKT_DATA_NEW_EXTRADATA, kStreamInfoSize);
+    if (!info)
+        return Failed(AVERROR(ENOMEM), "av_packet_new_side_data", error);
+    memcpy(info, par->extradata, kStreamInfoSize);
+    info[13] = uint8_t((info[13] & 0xF0) | ((total >> 32) & 0x0F));
+    for (int k = 0; k < 4; ++k)
+        info[14 + k] = uint8_t(total >> (24 - 8 * k));
+    memset(info + 18, 0, 16);
+    return true;
+}
+
+bool OutputFile::Write(AVPacket* pkt, Error* error)
+{
+    if (!CountSamples(pkt, error))
+        return false;
+    const int rc = av_interleaved_write_frame(m_oc.get(), pkt);
+    return rc >= 0 || Failed(rc, "av_interleaved_write_frame", error);
+}
+
+bool OutputFile::WriteDirect(AVPacket* pkt, Error* error)
+{
+    if (!CountSamples(pkt, error))
+        return false;
+    const int rc = av_write_frame(m_oc.get(), pkt);
+    return rc >= 0 || Failed(rc, "av_write_frame", error);
+}
+
+bool OutputFile::Finish(Error* error)
+{
+    int rc = av_write_trailer(m_oc.get());
+    if (rc >= 0 && m_oc->pb && m_oc->pb->error < 0)
+        rc = m_oc->pb->error;
+    if (rc >= 0 && m_created)
+        rc = avio_closep(&m_oc->pb);
+    if (rc < 0)
+        return Failed(rc, "av_write_trailer", error);
+    m_oc->pb = nullptr;
+    m_oc.reset();
+    m_created = false;
+    return true;
+}
+
+void OutputFile::Abandon()
+{
+    if (m_oc && m_created)
+        avio_closep(&m_oc->pb);
+    if (m_oc && !m_created)
+        m_oc->pb = nullptr;  // the caller's own I/O context: the caller closes it
+    m_oc.reset();
+    if (m_created)
+        QFile::remove(m_path);
+    m_created = false;
+}
+
+uint32_t CodecTagFor(const AVOutputFormat* muxer, const AVCodecParameters* par)
+{
+    const uint32_t tag = par->codec_tag;
+    if (!tag)
+        return 0;
+    if (!muxer->codec_tag || av_codec_get_id(muxer->codec_tag, tag) == par->codec_id)
+        return muxer->codec_tag ? tag : 0;
+    uint32_t other = 0;
+    if (!av_codec_get_tag2(muxer->codec_tag, par->codec_id, &other))
+        return tag;
+    return 0;
+}
+
+} // namespace ff

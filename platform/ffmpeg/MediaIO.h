@@ -1,0 +1,106 @@
+#pragma once
+// The input and output steps every reader and writer of media shares: a source opened with its
+// time origin, an output file that removes itself unless finished, the seek to a key frame at
+// or before a time, media times of packets and the cancel hook.
+#include "FfmpegPtr.h"
+
+#include <QString>
+#include <atomic>
+#include <cstdint>
+#include <vector>
+
+namespace ff {
+
+constexpr int64_t kNoTime = AV_NOPTS_VALUE;
+
+// FFmpeg's interrupt callback bound to a cancel flag (may be null; it must outlive the user).
+AVIOInterruptCB CancelHook(const std::atomic<bool>* cancel);
+
+// A timestamp of a time base in 100-ns units, kNoTime kept.
+inline int64_t RefTimeOf(int64_t ts, AVRational tb) { return ts == kNoTime ? kNoTime : ToRefTime(ts, tb); }
+// Where media time zero lies on the file's clock, 100-ns units.
+int64_t OriginOf(const AVFormatContext* ic);
+// Media time of a packet (display time, else decode time), 100-ns units from origin.
+int64_t MediaTime(const AVPacket* pkt, const AVStream* st, int64_t origin);
+// Media time of a packet's decode (decode time, else display time).
+int64_t DecodeTime(const AVPacket* pkt, const AVStream* st, int64_t origin);
+
+// A media file opened for reading, with its media-time origin.
+struct Source {
+    QString path;
+    InputPtr ic;
+    int64_t origin = 0;        // 100-ns units of the file's clock
+    int64_t duration = -1;     // 100-ns units, -1 when the file does not say
+    int64_t fileSize = 0;
+
+    const std::atomic<bool>* cancel = nullptr;
+
+    bool Open(const QString& file, const std::atomic<bool>* cancelFlag, Error* error);
+    // Opens the file again, to read from its very beginning: demuxers differ in where a seek to
+    // zero lands. Stream pointers taken before are no longer valid.
+    bool Reopen(Error* error) { return Open(path, cancel, error); }
+    AVStream* Stream(int index) const { return ic->streams[index]; }
+    int64_t TimeOf(const AVPacket* pkt) const { return MediaTime(pkt, Stream(pkt->stream_index), origin); }
+    // Fraction of the file read, 0..1.
+    double ReadFraction() const;
+};
+
+// Positions the source so that reading on meets a key frame of stream at or before time (media
+// time) before any picture after it: the latest such key frame, or a little earlier where the
+// container seeks coarsely. Seeks step further back where one lands after it. keyTime (may be
+// null) receives that key frame's media time, kNoTime when reading starts from the file's
+// beginning (the file is then opened again: stream pointers taken before are no longer valid).
+bool SeekToKeyAtOrBefore(Source& src, int stream, int64_t time, int64_t* keyTime, Error* error);
+
+// The end of the latest packet of a file as read from its end (display times, 100-ns units of
+// the file's clock), for files whose headers state no length; kNoTime when nothing could be
+// read there. Opens the file once more, so an open reader keeps its position.
+int64_t LastTimestamp(const QString& path, const std::atomic<bool>* cancel);
+
+// An output file being written. Until Finish succeeds any failure, and the destructor, close
+// and remove the partial file. Errors name the operation, the file and FFmpeg's message.
+class OutputFile {
+public:
+    OutputFile(const QString& path, const std::atomic<bool>* cancel) : m_path(path), m_cancel(cancel) {}
+    OutputFile(const OutputFile&) = delete;
+    OutputFile& operator=(const OutputFile&) = delete;
+    ~OutputFile() { Abandon(); }
+
+    // The muxer given, or the one named (for writers that always write one format).
+    bool Create(const AVOutputFormat* muxer, Error* error);
+    bool Create(const char* muxerName, Error* error);
+    // A new stream copying a source stream's parameters, codec tag (where the container knows
+    // it), time base, disposition, language and other tags.
+    AVStream* CopyStream(const AVStream* source, Error* error);
+    // A new empty stream for an encoder's output.
+    AVStream* NewStream(Error* error);
+    // Opens the file (unless the caller gave its own I/O context) and writes the header with
+    // the muxer's options (those it does not know are left in options).
+    bool Open(AVDictionary** options, Error* error);
+    bool Write(AVPacket* pkt, Error* error);          // interleaved
+    bool WriteDirect(AVPacket* pkt, Error* error);    // in the caller's order
+    // Writes the trailer and closes the file; the file is kept.
+    bool Finish(Error* error);
+    void Abandon();
+
+    AVFormatContext* get() const { return m_oc.get(); }
+    AVFormatContext* operator->() const { return m_oc.get(); }
+    explicit operator bool() const { return bool(m_oc); }
+    const QString& path() const { return m_path; }
+
+private:
+    bool Failed(int rc, const char* operation, Error* error);
+    bool CountSamples(AVPacket* pkt, Error* error);
+
+    QString m_path;
+    const std::atomic<bool>* m_cancel;
+    OutputPtr m_oc;
+    bool m_created = false;  // a file exists under the path because of us
+    // FLAC files count their samples in the header: the count of what was written, per stream.
+    std::vector<int64_t> m_samples;
+};
+
+// Keeps the source's codec tag when the output container knows it, as FFmpeg's own tool does.
+uint32_t CodecTagFor(const AVOutputFormat* muxer, const AVCodecParameters* par);
+
+} // namespace ff

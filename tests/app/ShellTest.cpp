@@ -1,0 +1,519 @@
+// The application shell driven as a user drives it: start-up and shut-down with settings in a
+// temporary home, files from the command line, from a drop and from a second start, the
+// language switch, the recent-file list and the questions asked on the way out.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QMenu>
+#include <QMimeData>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QUrl>
+#include <thread>
+
+#include "app/AboutBox.h"
+#include "app/InfoWindow.h"
+#include "app/MainFrame.h"
+#include "app/RecentFileList.h"
+#include "app/ShellView.h"
+#include "app/SingleInstance.h"
+#include "app/Splash.h"
+#include "app/VantorelApp.h"
+#include "controls/MessageBoxes.h"
+#include "core/XmlSettingsStore.h"
+#include "platform/registry/RegistryStore.h"
+#include "platform/win/Menu.h"
+
+namespace {
+
+QByteArray LangFile(const char* language, const char* texts)
+{
+    return QByteArray(R"(<?xml version="1.0" encoding="UTF-8"?><XMLLang id="0" version="1.0" language=")") + language
+        + "\">" + texts + "</XMLLang>";
+}
+
+QByteArray ReadAll(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void WriteAll(const QString& path, const QByteArray& bytes)
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(bytes);
+}
+
+// A view that records the messages the frame sends it and answers the close query as told.
+class RecordingView : public CEmptyWorkspaceView {
+public:
+    std::vector<std::pair<UINT, WPARAM>> messages;
+    std::vector<LPARAM> moves;
+    bool joinBusy = false;
+    bool joinVisible = false;
+    bool refuseClose = false;  // the user cancels a save question
+    bool twoCameras = false;
+    int closeQueries = 0;
+    int clicks = 0;
+
+    std::vector<WPARAM> Of(UINT message) const
+    {
+        std::vector<WPARAM> out;
+        for (const auto& [m, w] : messages)
+            if (m == message)
+                out.push_back(w);
+        return out;
+    }
+    BOOL PrepareToClose() override
+    {
+        ++closeQueries;
+        return refuseClose ? FALSE : CEmptyWorkspaceView::PrepareToClose();
+    }
+    BOOL IsJoinManagerBusy() const override { return joinBusy; }
+    BOOL IsJoinManagerVisible() const override { return joinVisible; }
+    BOOL IsTwoCameraLayout() const override { return twoCameras; }
+
+protected:
+    void OnLButtonDown(UINT, QPoint) override { ++clicks; }
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override
+    {
+        if (message == WM_APPFRAME_MOVED)
+            moves.push_back(lParam);
+        if (message >= WM_USER || message == WM_COMMAND)
+            messages.emplace_back(message, wParam);
+        return CEmptyWorkspaceView::WindowProc(message, wParam, lParam);
+    }
+};
+
+// A temporary home (configuration, data and runtime folders) and a program folder with an
+// English and a German language file.
+class AppShell : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_Home.isValid());
+        const QDir home(m_Home.path());
+        for (const char* name : {"config", "data", "runtime", "program/Lang_Splitter"})
+            ASSERT_TRUE(home.mkpath(QString::fromLatin1(name)));
+        QFile::setPermissions(home.filePath(QStringLiteral("runtime")), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        qputenv("XDG_CONFIG_HOME", home.filePath(QStringLiteral("config")).toLocal8Bit());
+        qputenv("XDG_DATA_HOME", home.filePath(QStringLiteral("data")).toLocal8Bit());
+        qputenv("XDG_RUNTIME_DIR", home.filePath(QStringLiteral("runtime")).toLocal8Bit());
+        registry::Reset();
+        m_Program = home.filePath(QStringLiteral("program"));
+        WriteAll(m_Program + QStringLiteral("/Lang_Splitter/eng.xml"),
+            LangFile("English", R"(<Text id="spl_file" text="File"/><Text id="spl_view" text="View"/><Text id="spl_exit" text="Exit"/>)"));
+        WriteAll(m_Program + QStringLiteral("/Lang_Splitter/ger.xml"),
+            LangFile("Deutsch", R"(<Text id="spl_file" text="Datei"/><Text id="spl_view" text="Ansicht"/><Text id="spl_exit" text="Beenden"/>)"));
+        SetShellViewFactory([this] {
+            m_pView = new RecordingView;
+            return m_pView;
+        });
+        SetModalDialogHook([this](CDialog* box) {
+            if (auto* info = dynamic_cast<CInfoWindow*>(box)) {
+                m_nInfoEntries = info->GetEntryCount();
+                return IDOK;
+            }
+            if (dynamic_cast<CAboutDlg*>(box)) {
+                ++m_nAboutBoxes;
+                return IDOK;
+            }
+            m_Questions.append(dynamic_cast<CDlgSmallWnd*>(box)->m_strMessageText);
+            return m_nAnswer;
+        });
+    }
+    void TearDown() override
+    {
+        theApp.ExitInstance();
+        SetModalDialogHook({});
+        SetPopupMenuRunner({});
+        SetShellViewFactory({});
+        registry::Reset();
+    }
+
+    CMainFrame* Start(QStringList arguments = {})
+    {
+        arguments.prepend(QStringLiteral("vantorel"));
+        EXPECT_TRUE(theApp.InitInstance(arguments, m_Program, false));
+        return theApp.GetMainFrame();
+    }
+    // Opens a bar item's menu as the user clicks it; chooser picks the command.
+    static void ChooseFromBar(CMainFrame* frame, int item, std::function<UINT(QMenu*)> chooser)
+    {
+        SetPopupMenuRunner([chooser](QMenu* menu, QPoint) { return chooser(menu); });
+        frame->GetMenuBar()->OpenItem(item);
+        SetPopupMenuRunner({});
+        QCoreApplication::processEvents();
+    }
+    static QStringList BarTexts(CMainFrame* frame)
+    {
+        QStringList texts;
+        for (QAction* a : frame->GetMenu()->actions())
+            texts.append(a->text());
+        return texts;
+    }
+    QString ConfigXml() const { return m_Home.path() + QStringLiteral("/data/Tesmark/Lumett Ruruz Ovidezuv/config.xml"); }
+
+    QTemporaryDir m_Home;
+    QString m_Program;
+    RecordingView* m_pView = nullptr;
+    int m_nAnswer = IDYES;
+    QStringList m_Questions;
+    int m_nInfoEntries = -1;
+    int m_nAboutBoxes = 0;
+};
+
+UINT LanguageCommand(QMenu* view, const QString& name)
+{
+    for (QAction* a : view->actions())
+        if (a->menu())
+            for (QAction* item : a->menu()->actions())
+                if (item->text() == name)
+                    return GetActionCommandId(item);
+    return 0;
+}
+
+TEST_F(AppShell, StartUpShowsTheFrameAndShutDownStoresWhatTheNextStartReadsBack)
+{
+    CMainFrame* frame = Start();
+    ASSERT_NE(frame, nullptr);
+    EXPECT_TRUE(frame->isVisible());
+    EXPECT_EQ(frame->windowTitle(), QStringLiteral("Lumett Ruruz Ovidezuv"));
+    EXPECT_EQ(BarTexts(frame).mid(0, 3), (QStringList {QStringLiteral("File"), QStringLiteral("&Edit"), QStringLiteral("View")}));
+    const QImage english = frame->grab().toImage();
+
+    // View > Languages > Deutsch, as the user picks it.
+    ChooseFromBar(frame, 2, [](QMenu* view) { return LanguageCommand(view, QStringLiteral("Deutsch")); });
+    EXPECT_EQ(BarTexts(frame).mid(0, 3), (QStringList {QStringLiteral("Datei"), QStringLiteral("&Edit"), QStringLiteral("Ansicht")}));
+    EXPECT_EQ(FindMenuCommand(frame->GetMenu(), ID_APP_EXIT)->text(), QStringLiteral("Beenden"));
+    EXPECT_NE(frame->grab().toImage(), english) << "the menu bar shows the new texts";
+    EXPECT_EQ(m_pView->Of(WM_APPFRAME_COMMAND).size(), 0u) << "language commands stay with the frame";
+
+    theApp.AddToRecentFileList(QStringLiteral("/media/one.mp4"));
+    theApp.AddToRecentFileList(QStringLiteral("/media/two.mkv"));
+    frame->close();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(frame->isVisible());
+    EXPECT_EQ(m_pView->closeQueries, 1);
+    theApp.ExitInstance();
+
+    EXPECT_TRUE(QFile::exists(registry::UserFilePath()));
+    EXPECT_TRUE(ReadAll(ConfigXml()).contains("/media/two.mkv"));
+
+    // The next start reads the language and the list back.
+    registry::Reset();
+    frame = Start();
+    EXPECT_TRUE(theApp.GetLanguageFilePath().endsWith(QStringLiteral("/ger.xml")));
+    EXPECT_EQ(BarTexts(frame).first(), QStringLiteral("Datei"));
+    EXPECT_EQ(theApp.GetRecentFileList()->GetEntries().mid(0, 3),
+        (QStringList {QStringLiteral("/media/two.mkv"), QStringLiteral("/media/one.mp4"), QString()}));
+    // One command per installed language; the current one is checked.
+    const QList<QAction*> languages = frame->GetLanguagesMenu()->actions();
+    ASSERT_EQ(languages.size(), 2);
+    for (QAction* language : languages)
+        EXPECT_EQ(language->isChecked(), language->text() == QStringLiteral("Deutsch")) << language->text().toStdString();
+}
+
+TEST_F(AppShell, TheLogIsWrittenOnlyWhenSwitchedOn)
+{
+    qputenv("HOME", m_Home.path().toLocal8Bit());
+    const QString folder = GetAppLogFolder();
+    ASSERT_TRUE(folder.startsWith(m_Home.path())) << folder.toStdString();
+    Start();
+    theApp.ExitInstance();
+    EXPECT_FALSE(QDir(folder).exists());
+
+    ASSERT_TRUE(g_SettingsStore.Open(QString()));
+    ASSERT_TRUE(g_SettingsStore.SetDWORD(UserSettingPath("Tools", "Log"), 1));
+    Start();
+    theApp.ExitInstance();
+    const QByteArray log = ReadAll(folder + QStringLiteral("/Lumett Ruruz Ovidezuv.log"));
+    EXPECT_TRUE(log.contains("CVantorelAppApp::InitInstance()-IN"));
+    EXPECT_LT(log.indexOf("\tCreate Template"), log.indexOf("CVantorelAppApp::InitInstance()-OUT"));
+}
+
+TEST_F(AppShell, CommandLineFilesReachThePendingListAndStartCommandsRunInOrder)
+{
+    // Longer than the 260-character buffers of old: kept whole.
+    const QString longPath = QStringLiteral("/media/") + QString(300, QLatin1Char('x')) + QStringLiteral(".mp4");
+    CMainFrame* frame = Start({longPath, QStringLiteral("-loadjlist"), QStringLiteral("-openjoinwnd"), QStringLiteral("b.mkv")});
+    ASSERT_EQ(frame->GetPendingFileCount(), 4);
+    EXPECT_EQ(frame->GetPendingFile(0), longPath);
+    EXPECT_EQ(frame->GetPendingFile(3), QStringLiteral("b.mkv"));
+    EXPECT_EQ(frame->GetPendingFile(4), QString());
+    EXPECT_EQ(theApp.GetCommandLineInfo().m_strFileName, QStringLiteral("b.mkv"));
+    EXPECT_TRUE(m_pView->Of(WM_APPFRAME_FILES_PENDING).empty()) << "the view opens the command line's file itself";
+
+    QCoreApplication::processEvents();
+    const std::vector<WPARAM> commands = m_pView->Of(WM_COMMAND);
+    ASSERT_EQ(commands.size(), 2u);
+    EXPECT_EQ(LOWORD(commands[0]), 33073) << "the join manager first";
+    EXPECT_EQ(LOWORD(commands[1]), 33081);
+}
+
+TEST_F(AppShell, DroppedFilesReplaceThePendingListWholeAndTellTheView)
+{
+    CMainFrame* frame = Start({QStringLiteral("old.mp4")});
+    const QString longPath = m_Home.path() + QLatin1Char('/') + QString(280, QLatin1Char('y')) + QStringLiteral(".mkv");
+    QStringList dropped {longPath, m_Home.path() + QStringLiteral("/b.avi"), m_Home.path() + QStringLiteral("/c.ts")};
+    QMimeData data;
+    QList<QUrl> urls;
+    for (const QString& f : dropped)
+        urls.append(QUrl::fromLocalFile(f));
+    data.setUrls(urls);
+    const QPoint at(frame->width() / 2, frame->height() / 2);
+    QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(frame, &enter);
+    QDropEvent drop(QPointF(at), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(frame, &drop);
+    QCoreApplication::processEvents();
+
+    ASSERT_EQ(frame->GetPendingFileCount(), 3);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(frame->GetPendingFile(i), dropped[i]);
+    EXPECT_EQ(m_pView->Of(WM_APPFRAME_FILES_PENDING).size(), 1u);
+}
+
+TEST_F(AppShell, ASecondStartHandsItsFilesToTheFirst)
+{
+    CMainFrame* frame = Start();
+    ASSERT_TRUE(theApp.ListenForOtherStarts());
+    const QStringList files {QStringLiteral("/media/a b.mp4"), QStringLiteral("/media/ü.mkv")};
+    std::atomic<int> handed {-1};
+    std::thread second([&] { handed = CSingleInstance::HandOff(files, 5000) ? 1 : 0; });
+    QTRY_VERIFY_WITH_TIMEOUT(handed != -1, 5000);
+    second.join();
+    EXPECT_EQ(handed, 1);
+    QTRY_COMPARE(frame->GetPendingFileCount(), 2);
+    EXPECT_EQ(frame->GetPendingFile(1), files[1]);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(m_pView->Of(WM_APPFRAME_FILES_PENDING).size(), 1u);
+
+    // A start without files leaves the pending files alone.
+    handed = -1;
+    std::thread third([&] { handed = CSingleInstance::HandOff({}, 5000) ? 1 : 0; });
+    QTRY_VERIFY_WITH_TIMEOUT(handed != -1, 5000);
+    third.join();
+    EXPECT_EQ(handed, 1);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(frame->GetPendingFileCount(), 2);
+    EXPECT_EQ(m_pView->Of(WM_APPFRAME_FILES_PENDING).size(), 1u);
+}
+
+TEST_F(AppShell, WithoutARunningProgramAStartKeepsItsFiles)
+{
+    EXPECT_FALSE(CSingleInstance::HandOff({QStringLiteral("/media/a.mp4")}, 500));
+}
+
+TEST_F(AppShell, LanguageCommandsAndInfoEntriesOutsideTheirListsAreIgnored)
+{
+    CMainFrame* frame = Start();
+    const QString before = theApp.GetLanguageFilePath();
+    const QStringList texts = BarTexts(frame);
+    // Two languages: entry 5 does not exist, neither does the last command of the range.
+    for (UINT id : {ID_LANGUAGE_FIRST + 5, ID_LANGUAGE_LAST})
+        frame->SendMessage(WM_COMMAND, MAKEWPARAM(id, 0), 0);
+    EXPECT_EQ(theApp.GetLanguageFilePath(), before);
+    EXPECT_EQ(BarTexts(frame), texts);
+
+    EXPECT_TRUE(frame->SetInfoEntry(99, QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")));
+    EXPECT_FALSE(frame->SetInfoEntry(100, QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")));
+    EXPECT_FALSE(frame->SetInfoEntry(-1, QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")));
+    EXPECT_EQ(frame->GetInfoEntryCount(), 99);
+}
+
+TEST_F(AppShell, TheInfoItemListsTheEntriesUpToTheHighestAndFollowsItsSetting)
+{
+    CMainFrame* frame = Start();
+    frame->SetInfoEntry(0, QStringLiteral("File"), QStringLiteral("a.mp4"), QString());
+    frame->SetInfoEntry(2, QStringLiteral("Video"), QStringLiteral("H.264"), QStringLiteral("1920x1080"));
+    ChooseFromBar(frame, 6, [](QMenu*) { return ID_SHOW_INFO; });
+    EXPECT_EQ(m_nInfoEntries, 3);
+    EXPECT_TRUE(m_pView->Of(WM_APPFRAME_COMMAND).empty());
+
+    QAction* info = FindMenuCommand(frame->GetMenu(), ID_SHOW_INFO);
+    ASSERT_NE(info, nullptr);
+    EXPECT_TRUE(info->isVisible());
+    g_SettingsStore.SetDWORD(UserSettingPath("View", "ShowInfoItemSystemMenu"), 0);
+    frame->RebuildSystemMenu();
+    EXPECT_FALSE(info->isVisible());
+}
+
+TEST_F(AppShell, ClosingWhileAJoinRunsAsksAndNoKeepsTheProgramOpen)
+{
+    CMainFrame* frame = Start();
+    m_pView->joinBusy = true;
+    m_nAnswer = IDNO;
+    frame->close();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(frame->isVisible());
+    ASSERT_EQ(m_Questions.size(), 1);
+    EXPECT_TRUE(m_Questions[0].startsWith(QStringLiteral("The joining task is in progress.")));
+    EXPECT_EQ(m_pView->closeQueries, 0);
+    ASSERT_EQ(m_pView->Of(WM_COMMAND).size(), 1u) << "the hidden join manager is shown";
+    EXPECT_EQ(LOWORD(m_pView->Of(WM_COMMAND)[0]), ID_SHOW_JOIN_MANAGER);
+
+    m_nAnswer = IDYES;
+    frame->close();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(frame->isVisible());
+    EXPECT_EQ(m_pView->closeQueries, 1);
+}
+
+TEST_F(AppShell, ExitWithACancelledSaveQuestionKeepsEverythingAndTheRecentListUnwritten)
+{
+    CMainFrame* frame = Start();
+    theApp.AddToRecentFileList(QStringLiteral("/media/one.mp4"));
+    m_pView->refuseClose = true;
+    ChooseFromBar(frame, 0, [](QMenu*) { return ID_APP_EXIT; });
+    EXPECT_EQ(m_pView->closeQueries, 1);
+    EXPECT_TRUE(frame->isVisible());
+    EXPECT_FALSE(QFile::exists(ConfigXml()));
+
+    m_pView->refuseClose = false;
+    ChooseFromBar(frame, 0, [](QMenu*) { return ID_APP_EXIT; });
+    EXPECT_FALSE(frame->isVisible());
+    EXPECT_TRUE(QFile::exists(ConfigXml()));
+}
+
+TEST_F(AppShell, SessionEndAsksAndStoresButClosesOnlyWhenTheSessionEnds)
+{
+    CMainFrame* frame = Start();
+    theApp.AddToRecentFileList(QStringLiteral("/media/one.mp4"));
+    m_pView->refuseClose = true;
+    EXPECT_FALSE(frame->QueryEndSession()) << "the user cancelled: the session end is refused";
+    EXPECT_TRUE(frame->isVisible());
+
+    m_pView->refuseClose = false;
+    EXPECT_TRUE(frame->QueryEndSession());
+    EXPECT_TRUE(frame->isVisible()) << "the session may still be cancelled by another program";
+    EXPECT_TRUE(ReadAll(ConfigXml()).contains("/media/one.mp4"));
+
+    frame->CloseWithoutQuestions();
+    EXPECT_FALSE(frame->isVisible());
+    EXPECT_EQ(m_pView->closeQueries, 2);
+}
+
+TEST_F(AppShell, ABusyFrameDropsInputButStillPassesCommandsToTheView)
+{
+    CMainFrame* frame = Start();
+    frame->SetBusy(TRUE);
+    QTest::mouseClick(m_pView, Qt::LeftButton, {}, QPoint(20, 20));
+    ChooseFromBar(frame, 0, [](QMenu*) { return UINT(33122); });
+    EXPECT_EQ(m_pView->clicks, 0);
+    frame->SetBusy(FALSE);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(m_pView->Of(WM_APPFRAME_COMMAND), std::vector<WPARAM> {MAKEWPARAM(33122, 0)});
+    QTest::mouseClick(m_pView, Qt::LeftButton, {}, QPoint(20, 20));
+    EXPECT_EQ(m_pView->clicks, 1);
+}
+
+TEST_F(AppShell, MovingTheFrameTellsTheViewUnlessItShowsTwoCameras)
+{
+    CMainFrame* frame = Start();
+    QCoreApplication::processEvents();
+    m_pView->moves.clear();
+    frame->move(frame->pos() + QPoint(30, 20));
+    QCoreApplication::processEvents();
+    ASSERT_EQ(m_pView->moves.size(), 1u);
+    const QPoint client = frame->mapToGlobal(QPoint(0, 0));
+    EXPECT_EQ(m_pView->moves[0], MAKELPARAM(static_cast<uint32_t>(client.x()), static_cast<uint32_t>(client.y())));
+
+    m_pView->twoCameras = true;
+    frame->move(frame->pos() + QPoint(30, 20));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(m_pView->moves.size(), 1u);
+}
+
+TEST_F(AppShell, ClearHistoryAsksAndYesEmptiesTheStoredList)
+{
+    CMainFrame* frame = Start();
+    CRecentFileListAdv* list = theApp.GetRecentFileList();
+    list->Add(QStringLiteral("/media/a.mp4"));
+    list->Add(QStringLiteral("/media/c.mp4"));
+    ASSERT_TRUE(list->WriteList());
+    const QByteArray stored = ReadAll(ConfigXml());
+
+    m_nAnswer = IDNO;
+    ChooseFromBar(frame, 0, [](QMenu*) { return ID_CLEAR_RECENT_HISTORY; });
+    ASSERT_EQ(m_Questions.size(), 1);
+    EXPECT_EQ(m_Questions[0], QStringLiteral("Are you sure you would like to clear recent file list?"));
+    EXPECT_EQ(ReadAll(ConfigXml()), stored);
+    EXPECT_EQ(list->GetEntry(0), QStringLiteral("/media/c.mp4"));
+
+    m_nAnswer = IDYES;
+    ChooseFromBar(frame, 0, [](QMenu*) { return ID_CLEAR_RECENT_HISTORY; });
+    EXPECT_EQ(list->GetEntry(0), QString());
+    EXPECT_FALSE(ReadAll(ConfigXml()).contains("/media/"));
+    // The menu then offers the disabled placeholder.
+    QMenu* recent = frame->GetRecentFilesMenu();
+    theApp.UpdateRecentFileMenu(recent);
+    EXPECT_EQ(recent->actions().first()->text(), QStringLiteral("Recent Files"));
+    EXPECT_FALSE(recent->actions().first()->isEnabled());
+}
+
+TEST(SplashScreen, ShowsOnTheUserInterfaceThreadAboveAllAndAnyTimerClosesIt)
+{
+    QPointer<SplashDlg> splash = ShowSplashDialog();
+    ASSERT_TRUE(splash);
+    EXPECT_EQ(splash->thread(), QCoreApplication::instance()->thread());
+    EXPECT_TRUE(splash->isVisible());
+    EXPECT_EQ(splash->size(), QSize(425, 159));
+    EXPECT_TRUE(splash->windowFlags() & Qt::WindowStaysOnTopHint);
+    EXPECT_TRUE(splash->HasTimer(kSplashTimer));
+    splash->SendMessage(WM_TIMER, 77);
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(splash);
+}
+
+// Records every message that reaches it.
+class OwnerWnd : public CWnd {
+public:
+    std::vector<UINT> messages;
+
+protected:
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override
+    {
+        messages.push_back(message);
+        return CWnd::WindowProc(message, wParam, lParam);
+    }
+};
+
+TEST(FullscreenWindow, HandsMouseInputToItsOwnerAndReusesItsWindow)
+{
+    OwnerWnd owner;
+    CFullscreenWnd full(&owner);
+    EXPECT_FALSE(full.IsCreated());
+    full.ShowFullscreen();
+    ASSERT_TRUE(full.IsCreated());
+    const HWND first = full.GetSafeHwnd();
+    EXPECT_TRUE(full.IsCursorVisible());
+
+    QTest::mouseDClick(&full, Qt::LeftButton, {}, QPoint(10, 10));
+    QWheelEvent wheel(QPointF(10, 10), QPointF(full.mapToGlobal(QPoint(10, 10))), QPoint(), QPoint(0, 120), Qt::NoButton,
+        Qt::NoModifier, Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(&full, &wheel);
+    EXPECT_TRUE(owner.messages.empty()) << "posted, not sent";
+    QCoreApplication::processEvents();
+    EXPECT_NE(std::find(owner.messages.begin(), owner.messages.end(), WM_LBUTTONDBLCLK), owner.messages.end());
+    EXPECT_NE(std::find(owner.messages.begin(), owner.messages.end(), WM_MOUSEWHEEL), owner.messages.end());
+
+    full.HideFullscreen();
+    EXPECT_FALSE(full.isVisible());
+    full.ShowFullscreen();
+    EXPECT_EQ(full.GetSafeHwnd(), first);
+    full.SetCursorVisible(FALSE);
+    EXPECT_EQ(full.cursor().shape(), Qt::BlankCursor);
+}
+
+} // namespace
+
+TEST_F(AppShell, HelpAboutOpensTheAboutBox)
+{
+    CMainFrame* frame = Start();
+    ChooseFromBar(frame, 6, [](QMenu*) { return ID_APP_ABOUT; });
+    EXPECT_EQ(m_nAboutBoxes, 1);
+}

@@ -1,0 +1,101 @@
+// The progress window as the user sees it: lines per kind of run, the time texts, Cancel.
+#include <QTest>
+#include <QThread>
+#include <gtest/gtest.h>
+
+#include "RunHarness.h"
+#include "engine/DialogProgress.h"
+
+TEST(ProgressWindow, RemainingTimeNeverDividesByZero)
+{
+    const struct {
+        int percent;
+        qint64 elapsed, expected;
+    } rows[] = {
+        {0, 5000, -1}, {50, 0, -1}, {1, 1, 99}, {50, 3000, 3000}, {25, 999, 2997}, {100, 8000, 0}, {150, 10, -1},
+    };
+    for (const auto& row : rows)
+        EXPECT_EQ(CDialogProgress::EstimateRemaining(row.percent, row.elapsed), row.expected) << row.percent << " " << row.elapsed;
+    EXPECT_EQ(CDialogProgress::FormatSeconds(3'725'000), QStringLiteral("62:05"));
+    EXPECT_EQ(CDialogProgress::FormatSeconds(999), QStringLiteral("00:00"));
+    EXPECT_EQ(CDialogProgress::FormatSeconds(6'000'000), QStringLiteral("100:00"));
+}
+
+TEST(ProgressWindow, CancelStopsTheEngineOnce)
+{
+    CWnd owner;
+    auto* engine = new CFakeEngine();
+    CDialogProgress progress(&owner);
+    progress.SetTrimmerObjControl(engine);
+    engine->Release();  // the window holds it now
+    progress.ShowModeless();
+    progress.StartOperation(3);
+    progress.show();
+    EXPECT_FALSE(owner.isEnabled());
+    QWidget* cancel = progress.GetDlgItem(IDC_PROGRESS_CANCEL);
+    ASSERT_NE(cancel, nullptr);
+    QTest::mouseClick(cancel, Qt::LeftButton);
+    QTest::mouseClick(cancel, Qt::LeftButton);
+    EXPECT_EQ(engine->stops.load(), 1);
+    EXPECT_TRUE(progress.IsCancelled());
+    EXPECT_TRUE(progress.IsRunComplete());
+    progress.FinishRun(0);
+    EXPECT_FALSE(progress.isVisible());
+    EXPECT_TRUE(owner.isEnabled());
+}
+
+TEST(ProgressWindow, LinesAndSizeFollowTheKindOfRun)
+{
+    const struct {
+        int kind;
+        bool details;
+        int height;
+        bool task, input, inputBar, output;
+    } rows[] = {
+        {3, false, 174, false, false, false, false}, {3, true, 174, false, false, false, false},
+        {4, false, 174, false, false, false, false}, {4, true, 199 + 130, true, true, true, true},
+        {14, true, 174 + 65, false, false, false, true}, {17, true, 174 + 65, false, true, false, false},
+    };
+    for (const auto& row : rows) {
+        CDialogProgress progress;
+        progress.ShowModeless();
+        progress.StartOperation(row.kind);
+        progress.SetDetailsCollapsed(!row.details);
+        progress.show();
+        EXPECT_EQ(progress.height(), row.height) << row.kind;
+        auto shown = [&](int id) { return progress.GetDlgItem(id)->isVisible(); };
+        EXPECT_EQ(shown(IDC_PROGRESS_TASK), row.task) << row.kind;
+        EXPECT_EQ(shown(IDC_PROGRESS_INPUT_FILE), row.input) << row.kind;
+        EXPECT_EQ(shown(IDC_PROGRESS_INPUT), row.inputBar) << row.kind;
+        EXPECT_EQ(shown(IDC_PROGRESS_OUTPUT), row.output) << row.kind;
+    }
+}
+
+TEST(ProgressWindow, ValuesFromAWorkerShowOnTheNextRefresh)
+{
+    CDialogProgress progress;
+    progress.ShowModeless();
+    progress.StartOperation(14);
+    progress.SetDetailsCollapsed(false);
+    progress.show();
+    QThread* worker = QThread::create([&] {
+        for (int p = 0; p <= 40; ++p) {
+            progress.SetTotalProgress(p);
+            progress.SetOutputProgress(p);
+            progress.SetOutputFileText(QStringLiteral("part_%1.mkv").arg(p));
+        }
+        progress.SetOutputCount(3);
+        progress.SetTotalProgress(10);  // never goes back
+    });
+    worker->start();
+    while (!worker->isFinished())
+        QTest::qWait(5);
+    worker->wait();
+    delete worker;
+    QTest::qWait(150);
+    auto text = [&](int id) { return static_cast<CSkinStatic*>(progress.GetDlgItem(id))->GetText(); };
+    EXPECT_EQ(text(IDC_PROGRESS_PERCENT), QStringLiteral("40%"));
+    EXPECT_EQ(text(IDC_PROGRESS_OUTPUT_FILE), QStringLiteral("part_40.mkv"));
+    EXPECT_EQ(text(IDC_PROGRESS_OUTPUT_CAPTION), QStringLiteral("Processing output file 1/3:"));
+    EXPECT_TRUE(progress.GetProgressSummary().contains(QLatin1String("Total progress: 40%")));
+}

@@ -1,0 +1,135 @@
+#pragma once
+// What the save-run tests share: message boxes and file dialogs answered and recorded, and a
+// stand-in engine whose every answer a test chooses.
+#include <QStringList>
+#include <atomic>
+#include <thread>
+
+#include "components/editengine/EditEngineInterfaces.h"
+#include "controls/MessageBoxes.h"
+#include "platform/win/Dialog.h"
+
+// Records the text of every message box and answers it (Yes for questions unless told).
+struct BoxRecorder {
+    QStringList texts;
+    int answer = IDYES;
+    BoxRecorder()
+    {
+        SetModalDialogHook([this](CDialog* d) {
+            if (auto* box = qobject_cast<CDlgSmallWnd*>(d))
+                texts << box->m_strMessageText;
+            return qobject_cast<CDlgOK*>(d) ? int(IDOK) : answer;
+        });
+    }
+    ~BoxRecorder() { SetModalDialogHook(nullptr); }
+};
+
+// An engine that accepts everything unless told otherwise; its run happens on a thread of its
+// own, which calls back as the real engine does.
+class CFakeEngine final : public ITrimmerObjControl, public IModuleConfig {
+public:
+    HRESULT commitResult = S_OK, startResult = S_OK, taskResult = S_OK;
+    std::vector<std::pair<HRESULT, QString>> errors;  // reported during the run
+    std::atomic<int> stops {0};
+    std::thread::id callbackThread;
+    uint32_t flags = 0;              // the flag word the engine reports
+    int updateReadsBeforeDone = 0;   // reads of the source-update state that still say "busy"
+    std::atomic<int> updateReads {0};
+    std::atomic<uint32_t> cleared {0};
+    ComPtr<ITrimmerObjControlCB> keptCallback;  // the last callback given, held as a run holds it
+
+    ~CFakeEngine()
+    {
+        if (m_worker.joinable())
+            m_worker.join();
+    }
+    HRESULT QueryInterface(REFIID riid, void** ppv) override
+    {
+        if (riid == IID_IUnknown || riid == IID_ITrimmerObjControl) {
+            *ppv = static_cast<ITrimmerObjControl*>(this);
+        } else if (riid == IID_IModuleConfig) {
+            *ppv = static_cast<IModuleConfig*>(this);
+        } else {
+            *ppv = nullptr;
+            return E_NOINTERFACE;
+        }
+        AddRef();
+        return S_OK;
+    }
+    ULONG AddRef() override { return ++m_refs; }
+    ULONG Release() override
+    {
+        const ULONG left = --m_refs;
+        if (left == 0)
+            delete this;
+        return left;
+    }
+    HRESULT Start() override
+    {
+        if (FAILED(startResult))
+            return startResult;
+        if (m_worker.joinable())
+            m_worker.join();
+        m_worker = std::thread([this] {
+            callbackThread = std::this_thread::get_id();
+            if (m_cb) {
+                m_cb->OnStart();
+                for (const auto& [code, text] : errors)
+                    m_cb->OnError(code, reinterpret_cast<const WCHAR*>(text.utf16()));
+                m_cb->OnStop();
+            }
+        });
+        return S_OK;
+    }
+    HRESULT Stop() override
+    {
+        ++stops;
+        return S_OK;
+    }
+    HRESULT GetProgress(int32_t* percent) override
+    {
+        *percent = -1;
+        return S_OK;
+    }
+    HRESULT SetCallback(ITrimmerObjControlCB* callback) override
+    {
+        m_cb = callback;
+        return S_OK;
+    }
+    HRESULT SetValue(const GUID* parameter, const VARIANT* value) override
+    {
+        if (*parameter == EEP_Callback) {
+            m_cb = value->vt == VT_EMPTY ? nullptr : reinterpret_cast<ITrimmerObjControlCB*>(value->pbVal);
+            if (m_cb)
+                keptCallback = m_cb;
+        }
+        if (*parameter == EEP_TaskTimelines)
+            return taskResult;
+        if (*parameter == EEP_ClearFlags)
+            cleared = value->ulVal;
+        return S_OK;
+    }
+    HRESULT GetValue(const GUID* parameter, VARIANT* value) override
+    {
+        value->vt = VT_I4;
+        value->lVal = *parameter == EEP_TotalProgress ? 50 : 0;
+        if (*parameter == EEP_SetFlags)
+            value->lVal = LONG(flags);
+        if (*parameter == EEP_SourceUpdateState)
+            value->lVal = ++updateReads > updateReadsBeforeDone ? 1 : 0;
+        return S_OK;
+    }
+    HRESULT CommitChanges(VARIANT*) override { return commitResult; }
+
+private:
+    std::atomic<ULONG> m_refs {1};
+    ITrimmerObjControlCB* m_cb = nullptr;
+    std::thread m_worker;
+};
+
+// Puts a stand-in engine in the component factory for the life of the object.
+struct FakeEngineInFactory {
+    CFakeEngine* engine = new CFakeEngine();  // one reference held here
+    FakeEngineInFactory();
+    ~FakeEngineInFactory();
+};

@@ -1,0 +1,294 @@
+// A save of the kept fragments of a slider, through the engine connection and the progress
+// window, checked on the written file by ffprobe and by the frame numbers in its pixels.
+#include <QFile>
+#include <QFileInfo>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+#include "Fixtures.h"
+#include "MediaOracle.h"
+#include "RunHarness.h"
+#include "components/editengine/EditEngineRegistration.h"
+#include "components/slider/SliderControl.h"
+#include "core/ComponentFactory.h"
+#include "engine/DialogProgress.h"
+#include "engine/EngineConnection.h"
+#include "engine/SaveRun.h"
+
+using namespace engine;
+using slider::CQVLSliderCtrl;
+
+FakeEngineInFactory::FakeEngineInFactory()
+{
+    UnregisterComponentFactory(CLSID_QVLEditEngine);
+    RegisterComponentFactory(CLSID_QVLEditEngine, QString(), QStringLiteral("Fake engine"), QStringLiteral("1.0.0.0"),
+                             [e = engine]() -> IUnknown* {
+                                 e->AddRef();
+                                 return static_cast<ITrimmerObjControl*>(e);
+                             });
+}
+
+FakeEngineInFactory::~FakeEngineInFactory()
+{
+    UnregisterComponentFactory(CLSID_QVLEditEngine);
+    RegisterEditEngineComponent();
+    engine->Release();
+}
+
+namespace {
+
+constexpr int64_t S = 10'000'000;
+const QString kSource = QStringLiteral("mp4_h264_2aac.mp4");
+
+class SaveRunTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        RegisterEditEngineComponent();
+        slider = ComPtr<CQVLSliderCtrl>::Attach(new CQVLSliderCtrl());
+        slider->SetWaveformShown(FALSE);
+        slider->SetDuration(10 * S);
+    }
+    // Markers at 2 s and 4.4 s, the fragment between them cut.
+    SaveRunRequest Request(const QString& source, const QString& output)
+    {
+        slider->AddMarker(2 * S);
+        slider->AddMarker(44 * S / 10);
+        slider->CutInterval(1);
+        SaveRunRequest r;
+        r.source = source;
+        r.output = output;
+        r.fragments = CSaveRun::KeptFragments(*slider);
+        return r;
+    }
+    static SaveRunResult Wait(QSignalSpy& spy)
+    {
+        EXPECT_TRUE(spy.count() > 0 || spy.wait(60000));
+        return spy.isEmpty() ? SaveRunResult {} : spy.takeFirst().at(0).value<SaveRunResult>();
+    }
+
+    CWnd owner;
+    QTemporaryDir dir;
+    ComPtr<CQVLSliderCtrl> slider;
+    BoxRecorder boxes;
+};
+
+TEST_F(SaveRunTest, KeptFragmentsAreWrittenFromTheKeyFrameBeforeEachCut)
+{
+    VANTOREL_REQUIRE_FIXTURE(kSource);
+    CEngineConnection connection;
+    ASSERT_EQ(connection.CreateEditEngine(), S_OK);
+    CSaveRun run(&connection, &owner);
+    QSignalSpy done(&run, &CSaveRun::finished);
+    const QString out = dir.filePath(QStringLiteral("kept.mp4"));
+    const SaveRunRequest r = Request(FixturePath(kSource), out);
+    ASSERT_EQ(r.fragments, (std::vector<Fragment> {{0, 2 * S}, {44 * S / 10, 10 * S}}));
+    ASSERT_TRUE(run.Start(r));
+    EXPECT_TRUE(run.Progress().isVisible());
+    const SaveRunResult result = Wait(done);
+    EXPECT_EQ(result.outcome, SaveRunResult::Outcome::Done);
+    EXPECT_TRUE(boxes.texts.isEmpty()) << boxes.texts.join(QLatin1Char('|')).toStdString();
+    EXPECT_FALSE(run.Progress().isVisible());
+    EXPECT_TRUE(owner.isEnabled());
+
+    const ProbedFile probe = Probe(out, false);
+    ASSERT_TRUE(probe.ok);
+    ASSERT_NE(probe.First(QStringLiteral("video")), nullptr);
+    EXPECT_EQ(probe.First(QStringLiteral("video"))->codec, QStringLiteral("h264"));
+    EXPECT_NE(probe.First(QStringLiteral("audio")), nullptr);
+    const DecodedVideo video = DecodeFrameNumbers(out);
+    ASSERT_TRUE(video.opened);
+    std::vector<int> expected;
+    for (int f = 0; f < 50; ++f)
+        expected.push_back(f);
+    for (int f = 100; f < 250; ++f)  // 4.4 s falls in the group of pictures that starts at frame 100
+        expected.push_back(f);
+    EXPECT_EQ(video.frames, expected);
+}
+
+TEST_F(SaveRunTest, CancelLeavesNoPartialFile)
+{
+    VANTOREL_REQUIRE_FIXTURE(kSource);
+    CEngineConnection connection;
+    ASSERT_EQ(connection.CreateEditEngine(), S_OK);
+    CSaveRun run(&connection, &owner);
+    QSignalSpy done(&run, &CSaveRun::finished);
+    const QString out = dir.filePath(QStringLiteral("cancelled.mp4"));
+    ASSERT_TRUE(run.Start(Request(FixturePath(kSource), out)));
+    // The user presses Cancel before the end of the run has come back to the window.
+    QWidget* cancel = run.Progress().GetDlgItem(IDC_PROGRESS_CANCEL);
+    ASSERT_NE(cancel, nullptr);
+    QTest::mouseClick(cancel, Qt::LeftButton);
+    EXPECT_TRUE(run.Progress().IsCancelled());
+    const SaveRunResult result = Wait(done);
+    EXPECT_EQ(result.outcome, SaveRunResult::Outcome::Cancelled);
+    EXPECT_FALSE(QFileInfo::exists(out));
+    EXPECT_TRUE(boxes.texts.isEmpty()) << boxes.texts.join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(owner.isEnabled());
+}
+
+TEST_F(SaveRunTest, DiskFullIsReportedAndLeavesNothing)
+{
+    VANTOREL_REQUIRE_FIXTURE(kSource);
+    const QString out = dir.filePath(QStringLiteral("full.mp4"));
+    if (!QFile::link(QStringLiteral("/dev/full"), out))
+        GTEST_SKIP() << "no /dev/full";
+    CEngineConnection connection;
+    ASSERT_EQ(connection.CreateEditEngine(), S_OK);
+    CSaveRun run(&connection, &owner);
+    QSignalSpy done(&run, &CSaveRun::finished);
+    SaveRunRequest r = Request(FixturePath(kSource), out);
+    r.overwriteConfirmed = true;
+    ASSERT_TRUE(run.Start(r));
+    const SaveRunResult result = Wait(done);
+    EXPECT_EQ(result.outcome, SaveRunResult::Outcome::Failed);
+    EXPECT_EQ(uint32_t(result.hr), 0x80070070u);
+    ASSERT_EQ(boxes.texts.size(), 1);
+    EXPECT_TRUE(boxes.texts.front().contains(QLatin1String("0x80070070"))) << boxes.texts.front().toStdString();
+    EXPECT_FALSE(QFileInfo(out).exists() || QFileInfo(out).isSymLink());
+}
+
+TEST_F(SaveRunTest, RefusedBeforeTheEngineStarts)
+{
+    VANTOREL_REQUIRE_FIXTURE(kSource);
+    QFile::copy(FixturePath(kSource), dir.filePath(QStringLiteral("src.mp4")));
+    const QString src = dir.filePath(QStringLiteral("src.mp4"));
+    const qint64 size = QFileInfo(src).size();
+    const QString existing = dir.filePath(QStringLiteral("taken.mp4"));
+    {
+        QFile f(existing);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("keep me");
+    }
+    const struct {
+        const char* name;
+        bool engine;
+        QString output;
+        bool noFragments;
+        int answer;
+        const char* message;
+    } rows[] = {
+        {"no engine", false, dir.filePath(QStringLiteral("a.mp4")), false, IDYES, "engine is not available"},
+        {"output is the source", true, src, false, IDYES, "cannot be the source"},
+        {"output is the source by another path", true, dir.path() + QStringLiteral("/./sub/../src.mp4"), false, IDYES,
+         "cannot be the source"},
+        {"no kept fragment", true, dir.filePath(QStringLiteral("b.mp4")), true, IDYES, "at least one interval"},
+        {"existing output, user says no", true, existing, false, IDNO, "already exists"},
+    };
+    for (const auto& row : rows) {
+        boxes.texts.clear();
+        boxes.answer = row.answer;
+        CEngineConnection connection;
+        if (row.engine) {
+            ASSERT_EQ(connection.CreateEditEngine(), S_OK);
+        }
+        CSaveRun run(&connection, &owner);
+        SaveRunRequest r = Request(src, row.output);
+        slider->DeleteAllMarkers();
+        if (row.noFragments)
+            r.fragments.clear();
+        EXPECT_FALSE(run.Start(r)) << row.name;
+        EXPECT_FALSE(run.IsRunning()) << row.name;
+        ASSERT_EQ(boxes.texts.size(), 1) << row.name;
+        EXPECT_TRUE(boxes.texts.front().contains(QLatin1String(row.message))) << row.name << ": "
+                                                                              << boxes.texts.front().toStdString();
+    }
+    EXPECT_EQ(QFileInfo(src).size(), size);
+    QFile f(existing);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), QByteArray("keep me"));
+}
+
+// The engine's answers that must stop the save with the user told why.
+TEST_F(SaveRunTest, EngineRefusalsAreReported)
+{
+    const struct {
+        const char* name;
+        HRESULT task, commit, start;
+        const char* message;
+    } rows[] = {
+        {"task text refused", E_INVALIDARG, S_OK, S_OK, "Can`t set trimming parameters"},
+        {"commit refused", S_OK, E_FAIL, S_OK, "Can`t set trimming parameters"},
+        {"start refused", S_OK, S_OK, E_FAIL, "Can't start trim process ( Unknown Error. HRESULT: 0x80004005 )."},
+    };
+    for (const auto& row : rows) {
+        FakeEngineInFactory fake;
+        fake.engine->taskResult = row.task;
+        fake.engine->commitResult = row.commit;
+        fake.engine->startResult = row.start;
+        boxes.texts.clear();
+        CEngineConnection connection;
+        ASSERT_EQ(connection.CreateEditEngine(), S_OK) << row.name;
+        CSaveRun run(&connection, &owner);
+        QSignalSpy done(&run, &CSaveRun::finished);
+        EXPECT_FALSE(run.Start(Request(QStringLiteral("/media/in.mp4"), dir.filePath(QStringLiteral("o.mp4"))))) << row.name;
+        slider->DeleteAllMarkers();
+        EXPECT_FALSE(run.IsRunning()) << row.name;
+        EXPECT_FALSE(run.Progress().isVisible()) << row.name << ": no window waits for an end that never comes";
+        EXPECT_TRUE(owner.isEnabled()) << row.name;
+        ASSERT_EQ(boxes.texts.size(), 1) << row.name;
+        EXPECT_TRUE(boxes.texts.front().startsWith(QLatin1String(row.message))) << row.name << ": "
+                                                                                << boxes.texts.front().toStdString();
+    }
+}
+
+// A notice is a warning, a failure stored during the run is shown instead of success.
+TEST_F(SaveRunTest, EndOfRunReportsStoredErrorsButNotNotices)
+{
+    const struct {
+        const char* name;
+        std::vector<std::pair<HRESULT, QString>> errors;
+        SaveRunResult::Outcome outcome;
+        int boxes;
+        int warnings;
+    } rows[] = {
+        {"notice", {{S_FALSE, QStringLiteral("subtitle stream skipped")}}, SaveRunResult::Outcome::Done, 0, 1},
+        {"failure", {{E_ACCESSDENIED, QStringLiteral("cannot write")}}, SaveRunResult::Outcome::Failed, 1, 0},
+    };
+    for (const auto& row : rows) {
+        FakeEngineInFactory fake;
+        fake.engine->errors = row.errors;
+        boxes.texts.clear();
+        CEngineConnection connection;
+        ASSERT_EQ(connection.CreateEditEngine(), S_OK);
+        CSaveRun run(&connection, &owner);
+        QSignalSpy done(&run, &CSaveRun::finished);
+        QSignalSpy warned(&run, &CSaveRun::warning);
+        ASSERT_TRUE(run.Start(Request(QStringLiteral("/media/in.mp4"), dir.filePath(QStringLiteral("o.mp4"))))) << row.name;
+        slider->DeleteAllMarkers();
+        const SaveRunResult result = Wait(done);
+        EXPECT_EQ(result.outcome, row.outcome) << row.name;
+        EXPECT_EQ(boxes.texts.size(), row.boxes) << row.name;
+        EXPECT_EQ(warned.count(), row.warnings) << row.name;
+        if (row.boxes) {
+            EXPECT_TRUE(boxes.texts.front().contains(QLatin1String("cannot write"))) << boxes.texts.front().toStdString();
+        }
+    }
+}
+
+// The engine rewrote the source: the end of the run waits for it without holding the UI thread.
+TEST_F(SaveRunTest, WaitForTheSourceUpdateKeepsTheUiResponsive)
+{
+    FakeEngineInFactory fake;
+    fake.engine->flags = EEF_SourceUpdated;
+    fake.engine->updateReadsBeforeDone = 1;
+    CEngineConnection connection;
+    ASSERT_EQ(connection.CreateEditEngine(), S_OK);
+    CSaveRun run(&connection, &owner);
+    QSignalSpy done(&run, &CSaveRun::finished);
+    int ticks = 0;
+    QTimer ui;
+    QObject::connect(&ui, &QTimer::timeout, [&] { ++ticks; });
+    ui.start(50);
+    ASSERT_TRUE(run.Start(Request(QStringLiteral("/media/in.mp4"), dir.filePath(QStringLiteral("o.mp4")))));
+    const SaveRunResult result = Wait(done);
+    EXPECT_EQ(result.outcome, SaveRunResult::Outcome::Done);
+    EXPECT_EQ(fake.engine->updateReads.load(), 2);
+    EXPECT_EQ(fake.engine->cleared.load(), uint32_t(EEF_SourceUpdated));
+    EXPECT_GE(ticks, 10) << "the UI thread kept running while the source was rewritten";
+}
+
+} // namespace

@@ -1,0 +1,76 @@
+// The program's main window with the workspace and a media file open, for a screenshot under
+// Xvfb (settings in a temporary home):
+//   workspace_gallery OUT.png MEDIA
+#include <QApplication>
+#include <QDir>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include "app/MainFrame.h"
+#include "app/VantorelApp.h"
+#include "platform/registry/RegistryStore.h"
+
+#include "components/slider/QVLSliderCtrl.h"
+#include "components/slider/SliderRecords.h"
+#include "controls/SkinEditFrames.h"
+#include "controls/SkinStatic.h"
+#include "workspace/VantorelAppView.h"
+
+namespace {
+
+constexpr int64_t S = 10000000;
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    QTemporaryDir home;
+    for (const char* name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"})
+        qputenv(name, QDir(home.path()).filePath(QString::fromLatin1(name)).toLocal8Bit());
+    QApplication app(argc, argv);
+    registry::Reset();
+    RegisterSliderComponent();
+    const QString out = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("workspace.png");
+    const QString media = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QString();
+    SetShellViewFactory([] { return new CVantorelAppView; });
+    if (!theApp.InitInstance({QStringLiteral("vantorel")}, QString(), false))
+        return 1;
+    CMainFrame& frame = *theApp.GetMainFrame();
+    auto& view = *qobject_cast<CVantorelAppView*>(frame.GetView());
+
+    // What the open sequence leaves: the file's name and lines, the timeline with markers,
+    // the loaded state of the menus and controls.
+    view.SetInputFileName(media);
+    const QString lines[] = {QStringLiteral("MPEG-4 (mp4)"), QStringLiteral("H.264 320x240 25 fps"),
+                             QStringLiteral("AAC 44100 Hz stereo"), QStringLiteral("Length 00:00:10.000")};
+    int line = 0;
+    for (int id : {1025, 1026, 1027, 1028})
+        qobject_cast<CSkinStatic*>(view.GetControl(id))->SetText(lines[line++]);
+    qobject_cast<CSkinStatic*>(view.GetControl(1023))->SetText(QStringLiteral("clip_0001.mp4"));
+    qobject_cast<CSkinStatic*>(view.GetControl(1029))->SetText(QStringLiteral("Fragments: 2\nLength 00:00:06.000"));
+    qobject_cast<CSkinStatic*>(view.GetControl(1178))->SetText(QStringLiteral("/ 00:00:10.000"));
+    if (IQVLSliderCtrl* slider = view.GetSlider()) {
+        tagSLIDERSOURCEINFO info;
+        info.sourceName = media;
+        slider->Reset(&info);
+        slider->SetDuration(10 * S);
+        for (int64_t t : {2 * S, 4 * S, 6 * S, 8 * S})
+            slider->AddMarker(t);
+        slider->CutInterval(2);
+        slider->SetCursorTime(3 * S);
+    }
+    const std::pair<int, int64_t> times[] = {{1011, 3 * S}, {1013, 4 * S}, {1014, 6 * S}};
+    for (auto [id, t] : times)
+        qobject_cast<CSkinEditFramesEx*>(view.GetControl(id))->SetTime(t, TRUE);
+    view.EnableEditingMenus();
+    view.EnableTimelineControls(true);
+    view.GetControl(1016)->show();
+    int result = 1;
+    QTimer::singleShot(2500, [&] {
+        result = frame.grab().save(out) ? 0 : 1;
+        app.quit();
+    });
+    app.exec();
+    theApp.ExitInstance();
+    return result;
+}

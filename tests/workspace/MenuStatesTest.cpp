@@ -1,0 +1,154 @@
+// The enabled and checked states of the main menu by file state, and the modal lock.
+#include "ViewFixture.h"
+
+#include "workspace/WorkspaceCommands.h"
+
+namespace {
+
+struct ItemState {
+    int position;
+    UINT id;
+};
+
+std::vector<ItemState> Items(int position, const std::vector<UINT>& ids)
+{
+    std::vector<ItemState> items;
+    for (UINT id : ids)
+        items.push_back({position, id});
+    return items;
+}
+
+}  // namespace
+
+TEST_F(ViewTest, NoFileStateGraysEditingNavigationAndFileItems)
+{
+    std::vector<ItemState> grayed = Items(1, kNoFileEditItems);
+    for (auto& v : {Items(3, kNoFileNavigationItems), Items(2, kZoomItems), Items(5, {32919, 32920, 32984, 33105}),
+                    Items(4, {32902, 32903}), Items(0, {33208, 33041, 32772, 57602, 33209, 32846, 33214, 33082}),
+                    Items(2, {33144, 33149})})
+        grayed.insert(grayed.end(), v.begin(), v.end());
+    for (const ItemState& s : grayed)
+        EXPECT_FALSE(view->IsMenuItemEnabled(s.position, s.id)) << s.id;
+    for (UINT id : kFileItemsKeptEnabled)
+        EXPECT_TRUE(view->IsMenuItemEnabled(0, id)) << id;
+}
+
+TEST_F(ViewTest, WithLibraryItemsTheNoFileStateLeavesEveryFileItem)
+{
+    auto* item = new MediaLibraryItem;
+    item->m_nId = 0;
+    view->GetLibraryItems().push_back(item);
+    for (QAction* a : view->GetSubMenu(0)->actions())
+        a->setEnabled(true);
+    view->SetNoFileMenuState();
+    for (QAction* a : view->GetSubMenu(0)->actions())
+        EXPECT_TRUE(a->isEnabled()) << GetActionCommandId(a);
+    EXPECT_FALSE(view->IsMenuItemEnabled(1, 33234));
+}
+
+TEST_F(ViewTest, FileLoadedStateFollowsWhatTheFileHolds)
+{
+    struct Row {
+        const char* what;
+        CVantorelAppView::FileCaps caps;
+        bool silence, keyFrames, timeFormat, thumbnails, waveform;
+    };
+    const std::vector<Row> rows = {
+        {"video and audio", {true, true, true, 0}, true, true, true, true, true},
+        {"audio only", {false, true, false, 0}, true, true, false, false, true},
+        {"video only, no timeline object, type 1", {true, false, false, 1}, false, false, true, true, false},
+        {"video only, MPEG-2 type 6", {true, false, false, 6}, false, true, true, true, false},
+    };
+    for (const Row& r : rows) {
+        Build(false);
+        view->SetFileCaps(r.caps);
+        OpenFile();
+        for (UINT id : kLoadedEditItems)
+            EXPECT_TRUE(view->IsMenuItemEnabled(1, id)) << r.what << " " << id;
+        EXPECT_FALSE(view->IsMenuItemEnabled(1, ID_REMOVE_MARKERS)) << r.what;
+        EXPECT_EQ(view->IsMenuItemEnabled(1, ID_SET_AUDIO_SILENCE), r.silence) << r.what;
+        EXPECT_EQ(view->GetControl(1195)->isEnabled(), r.silence) << r.what;
+        EXPECT_EQ(view->IsMenuItemEnabled(3, ID_NEXT_KFRAME), r.keyFrames) << r.what;
+        EXPECT_EQ(view->IsMenuItemEnabled(3, ID_PREV_KFRAME), r.keyFrames) << r.what;
+        EXPECT_EQ(view->IsMenuItemEnabled(2, 33144), r.timeFormat) << r.what;
+        EXPECT_EQ(view->IsMenuItemEnabled(2, 33149), r.timeFormat) << r.what;
+        EXPECT_EQ(view->GetControl(1406)->isEnabled(), r.thumbnails) << r.what;
+        EXPECT_EQ(view->GetControl(1404)->isEnabled(), r.waveform) << r.what;
+        for (UINT id : kLoadedNavigationItems)
+            EXPECT_TRUE(view->IsMenuItemEnabled(3, id)) << r.what << " " << id;
+        EXPECT_TRUE(view->GetControl(1357)->isEnabled());
+        EXPECT_TRUE(view->GetControl(1005)->isEnabled());
+    }
+}
+
+TEST_F(ViewTest, ModalLockGraysTheMenusAndGivesEachControlItsStateBack)
+{
+    OpenFile();
+    view->GetControl(1229)->EnableWindow(FALSE);
+    view->DisableAllControls();
+    for (QAction* top : view->GetFrameMenu()->actions())
+        EXPECT_FALSE(top->isEnabled());
+    EXPECT_FALSE(view->GetControl(141)->isEnabled());
+    view->RestoreAllControls();
+    for (QAction* top : view->GetFrameMenu()->actions())
+        EXPECT_TRUE(top->isEnabled());
+    EXPECT_TRUE(view->GetControl(141)->isEnabled());
+    EXPECT_FALSE(view->GetControl(1229)->isEnabled());
+}
+
+TEST_F(ViewTest, EngineFlagsFromTheControlMenuAndTheOptions)
+{
+    struct Row {
+        bool obey, ignore;
+        int hint;
+        bool keepTs;
+        DWORD flags;
+    };
+    for (const Row& r : std::vector<Row>{{false, false, 0, false, 0x100000},
+                                         {true, false, 1, false, 0x80000 | 0x2},
+                                         {false, true, 2, true, 0x100 | 0x200000},
+                                         {true, true, 3, false, 0x102}}) {
+        FindMenuCommand(view->GetControlMenu(), ID_OBEY_SAMPLE_TIMES)->setChecked(r.obey);
+        FindMenuCommand(view->GetControlMenu(), ID_IGNORE_TRIMMING_ERRORS)->setChecked(r.ignore);
+        view->m_nHintRTPOption1 = r.hint;
+        view->m_bKeepMPEGTSInfo = r.keepTs;
+        EXPECT_EQ(view->GetEngineTrackFlags(), r.flags) << r.hint;
+    }
+    EXPECT_EQ(view->IsFrameAccuracyChecked(), 0);
+    view->GetControlMenu()->removeAction(FindMenuCommand(view->GetControlMenu(), ID_FRAME_ACCURACY));
+    EXPECT_EQ(view->IsFrameAccuracyChecked(), -1);
+}
+
+TEST_F(ViewTest, ListManagersSetTheirItemsByFlagBits)
+{
+    static const UINT joinerCmd = RegisterWindowMessage(QStringLiteral("WM_JOINER_CMD"));
+    view->SendMessage(joinerCmd, 0x1, 1);
+    for (int position : {0, 5}) {
+        EXPECT_TRUE(view->IsMenuItemEnabled(position, 33081));
+        EXPECT_FALSE(view->IsMenuItemEnabled(position, 33082));
+        EXPECT_FALSE(view->IsMenuItemEnabled(position, 33214));
+    }
+    static const UINT taskCmd = RegisterWindowMessage(QStringLiteral("WM_TASKLIST_CMD"));
+    view->SendMessage(taskCmd, 0x4 | 0x10, 6);
+    EXPECT_TRUE(view->IsMenuItemEnabled(5, 32845));
+    EXPECT_FALSE(view->IsMenuItemEnabled(5, 33209));
+    EXPECT_FALSE(view->IsMenuItemEnabled(0, 32846));
+    EXPECT_FALSE(view->IsMenuItemEnabled(5, 32844));
+    EXPECT_TRUE(view->IsMenuItemEnabled(5, 32843));
+    view->SendMessage(taskCmd, 0, 1);
+    EXPECT_TRUE(parts.Ran(ID_ADD_EDIT_AS_BATCH_TASK));
+}
+
+TEST_F(ViewTest, VideoWindowMenuKeepsThreeEntriesWhenHidden)
+{
+    auto hidden = view->BuildVideoWindowMenu(false);
+    ASSERT_EQ(hidden->actions().size(), 3);
+    EXPECT_EQ(GetActionCommandId(hidden->actions()[0]), 33247u);
+    EXPECT_TRUE(hidden->actions()[1]->isSeparator());
+    EXPECT_EQ(GetActionCommandId(hidden->actions()[2]), 33248u);
+    auto shown = view->BuildVideoWindowMenu(true);
+    std::vector<UINT> ids;
+    for (QAction* a : shown->actions())
+        ids.push_back(GetActionCommandId(a));
+    EXPECT_EQ(ids, (std::vector<UINT>{33244, 33245, 33246, 0, 33247, 33243, 0, 33248}));
+}

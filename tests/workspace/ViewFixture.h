@@ -1,0 +1,131 @@
+#pragma once
+// A workspace view in a window with the main menu's command ids, and a recorder in place of
+// the workspace parts that run the commands.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QMenu>
+#include <QTest>
+
+#include <memory>
+#include <vector>
+
+#include "workspace/VantorelAppView.h"
+#include "platform/win/Dialog.h"
+#include "platform/win/Menu.h"
+#include "platform/win/RegisteredMessages.h"
+
+struct RecordingParts final : IWorkspaceParts {
+    std::vector<std::pair<WorkspaceCommandOwner, UINT>> commands;
+    std::vector<UINT_PTR> ticks;
+    std::vector<std::string> calls;
+    bool projectModified = false, batchModified = false, joinModified = false;
+    bool hasBatch = false, hasJoin = false;
+    bool engineRunning = false, engineStops = true;
+
+    void RunCommand(WorkspaceCommandOwner owner, UINT id) override { commands.emplace_back(owner, id); }
+    void OnTimerTick(UINT_PTR id) override { ticks.push_back(id); }
+    bool IsProjectModified() override { return projectModified; }
+    void SaveProject() override { calls.push_back("SaveProject"); }
+    bool HasBatchManager() override { return hasBatch; }
+    bool IsBatchListModified() override { return batchModified; }
+    void SaveBatchList() override { calls.push_back("SaveBatchList"); }
+    bool HasJoinManager() override { return hasJoin; }
+    bool IsJoinListModified() override { return joinModified; }
+    void SaveJoinList() override { calls.push_back("SaveJoinList"); }
+    bool IsEngineRunning() override { return engineRunning; }
+    void StopEngine() override { calls.push_back("StopEngine"); }
+    bool WaitForEngineStop(int) override
+    {
+        calls.push_back("WaitForEngineStop");
+        return engineStops;
+    }
+    void RemovePartialOutput() override { calls.push_back("RemovePartialOutput"); }
+    void AddBatchLogLine(const QString& text, int kind) override
+    {
+        calls.push_back("Log " + text.toStdString() + " " + std::to_string(kind));
+    }
+    QString GetProgressSummary() override { return QStringLiteral("Saving 42%"); }
+    void StoreSettings() override { calls.push_back("StoreSettings"); }
+
+    bool Ran(UINT id) const
+    {
+        for (const auto& c : commands)
+            if (c.second == id)
+                return true;
+        return false;
+    }
+};
+
+// The main menu by position with the items the view's state rules address.
+inline std::unique_ptr<QMenu> BuildTestMainMenu()
+{
+    const std::vector<std::vector<UINT>> items = {
+        {33122, 33034, 33208, 33041, 32772, 57602, 32845, 33209, 32846, 33081, 33214, 33082, 57665},
+        {57643, 57644, 33234, 33235, 33018, 32797, 33011, 33237, 32773, 32799, 33166, 33182, 32800, 32793, 32794, 32795},
+        {32954, 32955, 1019, 1020, 32969, 32968, 33144, 33149, 33148, 33146, 33164, 33170, 33171, 33172},
+        {33045, 33047, 32948, 33046, 32950, 32951, 32832, 32833, 32972, 32973, 32976, 32977, 32981},
+        {33108, 32774, 32904, 32902, 32903, 33227},
+        {32844, 32874, 32843, 32845, 33209, 32846, 33081, 33214, 33082, 33087, 33141, 33105, 32919, 32920, 32917, 32984,
+         33117, 33042},
+        {57666},
+    };
+    auto menu = std::make_unique<QMenu>();
+    const char* names[] = {"File", "Edit", "View", "Navigation", "Control", "Tools", "Help"};
+    for (size_t i = 0; i < items.size(); ++i) {
+        QMenu* sub = menu->addMenu(QString::fromLatin1(names[i]));
+        for (UINT id : items[i]) {
+            QAction* a = sub->addAction(QString::number(id));
+            SetActionCommandId(a, id);
+            if (i == 4 || id == 33170 || id == 33171 || id == 33172)
+                a->setCheckable(true);
+        }
+    }
+    return menu;
+}
+
+class ViewTest : public ::testing::Test {
+protected:
+    void SetUp() override { Build(false); }
+
+    void Build(bool large)
+    {
+        view.reset();
+        menu = BuildTestMainMenu();
+        view = std::make_unique<CVantorelAppView>();
+        view->SetParts(&parts);
+        view->SetFrameMenu(menu.get());
+        view->SetLargeInterface(large);
+        view->m_fnExitProcess = [this](int code) { exitCodes.push_back(code); };
+        view->m_fnShowMainWindow = [](bool) {};
+        view->m_fnShellPrepareToClose = [this] {
+            parts.calls.push_back("ShellClose");
+            return TRUE;
+        };
+        view->resize(large ? 2200 : 1280, large ? 1400 : 720);
+        view->Create(nullptr, QRect(0, 0, view->width(), view->height()), 0xE900);
+        view->OnInitialUpdate();
+        view->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get()));
+    }
+
+    // The state after a file with video and audio is open.
+    void OpenFile()
+    {
+        view->SetInputFileName(QStringLiteral("/media/clip.mp4"));
+        view->EnableEditingMenus();
+        view->EnableTimelineControls(true);
+    }
+
+    void TearDown() override
+    {
+        SetModalDialogHook(nullptr);
+        SetPopupMenuRunner(nullptr);
+        view.reset();
+    }
+
+    RecordingParts parts;
+    std::unique_ptr<QMenu> menu;
+    std::unique_ptr<CVantorelAppView> view;
+    std::vector<int> exitCodes;
+};

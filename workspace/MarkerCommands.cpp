@@ -1,0 +1,764 @@
+#include "MarkerCommands.h"
+
+#include <algorithm>
+
+#include "DialogHistoryList.h"
+
+CMarkerCommands::CMarkerCommands(IQVLSliderCtrl& slider, IMarkerCommandsHost& host) : m_slider(slider), m_host(host)
+{
+}
+
+CMarkerCommands::~CMarkerCommands() = default;
+
+// ---- Helpers ----
+
+tagSLIDERINTERVAL CMarkerCommands::ReadCurrentInterval()
+{
+    tagSLIDERINTERVAL f;
+    f.start = f.stop = 0;
+    f.firstMarker = 0;
+    m_slider.GetCurrentInterval(f);
+    return f;
+}
+
+void CMarkerCommands::ReadSelectedPair()
+{
+    m_slider.GetSelectedMarkers(&m_nSelFirst, &m_nSelSecond);
+    if (m_nSelFirst < 0) {
+        m_nSelFirst = m_nSelSecond;
+        m_nSelSecond = -1;
+    }
+}
+
+void CMarkerCommands::KeepOrCut(int32_t fragment, bool keep, DWORD flags)
+{
+    if (keep) {
+        m_slider.KeepInterval(fragment);
+        m_slider.SetAudioSilence(fragment, (flags & SLIDER_MARKER_AUDIO_SILENCE) ? TRUE : FALSE);
+    } else {
+        m_slider.CutInterval(fragment);
+    }
+}
+
+void CMarkerCommands::ReinsertMarker(int32_t k, const int32_t* state, DWORD setFlags, DWORD clearFlags, bool remember)
+{
+    tagSLIDERMARKER m;
+    if (!m_slider.GetMarker(k, m))
+        return;
+    // A marker taken out and put back inherits the mark of the fragment around it.
+    tagSLIDERINTERVAL own;
+    const bool hasOwn = m_slider.GetInterval(k, own);
+    m_slider.DeleteMarkerById(m.id);
+    if (state)
+        m.state = *state;
+    m.flags = (m.flags | setFlags) & ~clearFlags;
+    m_slider.InsertMarker(m);
+    if (hasOwn)
+        KeepOrCut(m_slider.FindMarkerById(m.id), own.kept != 0, m.flags);
+    if (remember)
+        m_lastAdded = m;
+}
+
+void CMarkerCommands::ToggleMarker(int32_t k, int32_t s, bool setFlag)
+{
+    tagSLIDERMARKER m;
+    if (!m_slider.GetMarker(k, m) || m.state != s)
+        return;
+    const int32_t other = s == 0 ? 1 : 0;
+    ReinsertMarker(k, &other, setFlag ? SLIDER_MARKER_BEGIN_END : 0, setFlag ? 0 : SLIDER_MARKER_BEGIN_END, false);
+}
+
+void CMarkerCommands::SetMarkerFlag(int32_t k, DWORD flag, bool on)
+{
+    tagSLIDERMARKER m;
+    if (!m_slider.GetMarker(k, m))
+        return;
+    const DWORD flags = on ? (m.flags | flag) : (m.flags & ~flag);
+    m_slider.SetMarkerFields(k, nullptr, nullptr, nullptr, nullptr, &flags);
+}
+
+void CMarkerCommands::SnapshotMarkers(MarkerSnapshot& snapshot)
+{
+    snapshot = MarkerSnapshot();
+    const int32_t count = m_slider.GetMarkerCount();
+    for (int32_t i = 0; i < count; ++i) {
+        tagSLIDERMARKER m;
+        if (m_slider.GetMarker(i, m))
+            snapshot.markers.push_back(m);
+        tagSLIDERINTERVAL f;
+        if (i + 1 < count && m_slider.GetInterval(i, f))
+            snapshot.kept.push_back(f.kept);
+    }
+    snapshot.cursor = m_slider.GetCursorTime();
+}
+
+void CMarkerCommands::RestoreMarkers(const MarkerSnapshot& snapshot)
+{
+    for (int32_t i = m_slider.GetMarkerCount() - 1; i >= 0; --i) {
+        tagSLIDERMARKER m;
+        if (m_slider.GetMarker(i, m))
+            m_slider.DeleteMarkerById(m.id);
+    }
+    for (const tagSLIDERMARKER& m : snapshot.markers)
+        m_slider.InsertMarker(m);
+    for (size_t f = 0; f < snapshot.kept.size() && f < snapshot.markers.size(); ++f) {
+        const int32_t i = m_slider.FindMarkerById(snapshot.markers[f].id);
+        if (i >= 0)
+            KeepOrCut(i, snapshot.kept[f] != 0, snapshot.markers[f].flags);
+    }
+}
+
+// ---- Adding markers ----
+
+CURActionIntervalKeepCut* CMarkerCommands::PushKeepCut(int32_t fragment, bool keep, DWORD flags)
+{
+    auto* action = static_cast<CURActionIntervalKeepCut*>(
+        PushUndoAction(std::make_unique<CURActionIntervalKeepCut>(this, fragment, keep, flags)));
+    ExecuteAction(action);
+    return action;
+}
+
+void CMarkerCommands::FinalToggleSteps(CURSnapshotAction* action)
+{
+    m_slider.SetCursorTime(m_slider.GetCursorTime());
+    m_host.UpdateIntervalsInfo(false);
+    if (action)
+        action->TakeAfterSnapshot();
+}
+
+void CMarkerCommands::OnAddBeginMarker()
+{
+    if (!m_host.IsInputOpen())
+        return;
+    const int64_t t = m_host.NewMarkerTime(m_slider.GetCursorTime());
+    const tagSLIDERINTERVAL f = ReadCurrentInterval();
+    if (f.stop == -1)
+        return;
+    const int32_t n = f.firstMarker;
+    const int32_t count = m_slider.GetMarkerCount();
+    const bool kept = f.kept != 0;
+    enum { Add, Nothing, Done } what = Add;
+
+    if (m_nMarkerMode == 0) {
+        if (kept && t == f.start) {
+            CURActionIntervalKeepCut* a = PushKeepCut(n, false, f.flags);
+            if (n >= 0)
+                ReinsertMarker(n, nullptr, SLIDER_MARKER_BEGIN_END, 0, true);
+            if (n == count - 2)
+                ToggleMarker(count - 1, 0, true);
+            FinalToggleSteps(a);
+            what = Done;
+        } else if (!kept) {
+            tagSLIDERMARKER first;
+            const bool collapsed = m_slider.GetMarker(n, first) && (first.flags & SLIDER_MARKER_COLLAPSED);
+            if (n < 0 || n + 1 >= count || t == f.start || collapsed) {
+                what = Nothing;
+            } else if (t == f.stop) {
+                tagSLIDERINTERVAL next;
+                m_slider.GetInterval(n + 1, next);
+                CURActionIntervalKeepCut* a = PushKeepCut(n + 1, false, next.flags);
+                if (n == count - 3)
+                    ToggleMarker(count - 1, 0, true);
+                FinalToggleSteps(a);
+                what = Done;
+            }
+        }
+    } else if (kept) {
+        if (t == f.start) {
+            what = Nothing;
+        } else if (t == f.stop) {
+            tagSLIDERINTERVAL next;
+            m_slider.GetInterval(n + 1, next);
+            CURActionIntervalKeepCut* a = PushKeepCut(n + 1, true, next.flags);
+            if (n == 0)
+                ToggleMarker(0, 1, false);
+            if (n == count - 3)
+                ToggleMarker(count - 1, 1, true);
+            FinalToggleSteps(a);
+            what = Done;
+        }
+    }
+    if (what != Add)
+        return;
+    auto* add = PushUndoAction(std::make_unique<CURActionMarkerAdd>(this, t, false, m_nMarkerMode));
+    ExecuteAction(add);
+    m_host.UpdateIntervalsInfo(false);
+}
+
+void CMarkerCommands::OnAddEndMarker()
+{
+    if (!m_host.IsInputOpen())
+        return;
+    // While playing, a closed cut-out region must not vanish under the playing cursor.
+    const bool playing = m_host.IsPlaying();
+    const bool collapse = m_host.CollapseCutIntervals();
+    if (playing && collapse)
+        m_host.SetCollapseCutIntervals(false);
+
+    const int64_t t = m_host.NewMarkerTime(m_slider.GetCursorTime());
+    const tagSLIDERINTERVAL f = ReadCurrentInterval();
+    const int32_t n = f.firstMarker;
+    const int32_t count = m_slider.GetMarkerCount();
+    const bool kept = f.kept != 0;
+    enum { Add, Nothing, Done } what = Add;
+
+    if (f.stop == -1) {
+        what = Nothing;
+    } else if (m_nMarkerMode == 0) {
+        if (!kept && t == f.stop) {
+            what = Nothing;
+        } else if (!kept && t == f.start) {
+            CURActionIntervalKeepCut* a = PushKeepCut(n, true, f.flags);
+            if (n == 1)
+                ToggleMarker(0, 1, true);
+            if (n == count - 2)
+                ToggleMarker(count - 1, 1, true);
+            FinalToggleSteps(a);
+            what = Done;
+        } else if (kept && t == f.stop) {
+            // Recorded like every other marker change, so that it can be undone.
+            auto* a = static_cast<CURActionMarkerEdit*>(PushUndoAction(std::make_unique<CURActionMarkerEdit>(
+                this, QStringLiteral("spl_add_marker_end"), QStringLiteral("Add End Marker"))));
+            SnapshotMarkers(a->m_before);
+            if (n >= 0) {
+                const int32_t one = 1;
+                ReinsertMarker(n + 1, &one, SLIDER_MARKER_BEGIN_END, 0, true);
+            }
+            ReinsertMarker(0, nullptr, SLIDER_MARKER_BEGIN_END, 0, false);
+            a->TakeAfterSnapshot();
+            m_host.ProjectChanged();
+            m_host.UpdateIntervalsInfo(false);
+            what = Done;
+        }
+    } else if (kept) {
+        if (t == f.stop) {
+            what = Nothing;
+        } else if (t == f.start) {
+            CURActionIntervalKeepCut* a = PushKeepCut(n, false, f.flags);
+            if (n == 1)
+                ToggleMarker(0, 0, true);
+            if (n == count - 2)
+                ToggleMarker(count - 1, 0, false);
+            FinalToggleSteps(a);
+            what = Done;
+        }
+    }
+    if (what == Add) {
+        auto* add = PushUndoAction(std::make_unique<CURActionMarkerAdd>(this, t, true, m_nMarkerMode));
+        ExecuteAction(add);
+        m_host.UpdateIntervalsInfo(false);
+    }
+    if (playing && collapse)
+        m_host.SetCollapseCutIntervals(true);
+}
+
+void CMarkerCommands::ApplyMarkerAddAction(CURActionMarkerAdd& action, bool undo)
+{
+    const bool resume = m_host.IsPlaying();
+    if (resume)
+        m_host.PausePlayer();
+    if (undo) {
+        m_slider.DeleteMarkerById(action.m_llId);
+        RestoreMarkers(action.m_before);
+        m_lastAdded = action.m_lastAddedBefore;
+        FinishMarkerAdd(resume);
+        return;
+    }
+    if (action.m_llId == -1)
+        action.m_lastAddedBefore = m_lastAdded;
+    else
+        m_lastAdded = action.m_lastAddedBefore;
+    SnapshotMarkers(action.m_before);
+    action.m_nMarkerMode = m_nMarkerMode;
+    const int64_t id = m_slider.AddMarker(action.m_rtTime);
+    if (id == -1) {
+        FinishMarkerAdd(resume);
+        return;
+    }
+    if (action.m_llId == -1)
+        action.m_llId = id;
+    else if (action.m_llId != id)
+        m_slider.SetMarkerFields(m_slider.FindMarkerById(id), &action.m_llId, nullptr, nullptr, nullptr, nullptr);
+
+    const std::vector<tagSLIDERMARKER>& before = action.m_before.markers;
+    int32_t i = 0;
+    for (int32_t k = 0; k < static_cast<int32_t>(before.size()); ++k)
+        if (before[k].time <= action.m_rtTime)
+            i = k;
+    tagSLIDERINTERVAL f;
+    m_slider.GetInterval(i, f);
+    tagSLIDERINTERVAL r;
+    m_slider.GetInterval(i + 1, r);
+    const bool fKept = f.kept != 0;
+    // The split fragment was the last one.
+    const bool fLast = i == static_cast<int32_t>(before.size()) - 2;
+    const bool keepMode = m_nMarkerMode == 1;
+
+    if (!action.m_bEnd && keepMode) {
+        if (fKept && i == 0) {
+            KeepOrCut(0, false, f.flags);
+            SetMarkerFlag(0, SLIDER_MARKER_BEGIN_END, false);
+        } else if (!fKept) {
+            KeepOrCut(i + 1, true, r.flags);
+        }
+        if (fLast)
+            ToggleMarker(m_slider.GetMarkerCount() - 1, 1, true);
+    } else if (!action.m_bEnd) {
+        if (fKept)
+            KeepOrCut(i + 1, false, r.flags);
+        else if (i == 0)
+            ToggleMarker(0, 0, false);
+        if (fLast)
+            ToggleMarker(m_slider.GetMarkerCount() - 1, 0, true);
+    } else if (keepMode) {
+        if (fKept) {
+            KeepOrCut(i + 1, false, r.flags);
+        } else if (i == 0) {
+            KeepOrCut(0, true, f.flags);
+            SetMarkerFlag(0, SLIDER_MARKER_BEGIN_END, true);
+        }
+        if (fLast)
+            ToggleMarker(m_slider.GetMarkerCount() - 1, 0, false);
+    } else {
+        if (fKept && i == 0) {
+            KeepOrCut(0, false, f.flags);
+            SetMarkerFlag(0, SLIDER_MARKER_BEGIN_END, true);
+        } else if (!fKept) {
+            KeepOrCut(i + 1, true, r.flags);
+        }
+        if (fLast)
+            ToggleMarker(m_slider.GetMarkerCount() - 1, 1, false);
+    }
+
+    bool skipLast = false;
+    const int32_t count = m_slider.GetMarkerCount();
+    if (!keepMode && m_host.CollapseCutIntervals()) {
+        tagSLIDERMARKER mi, m2;
+        if (action.m_bEnd) {
+            if (i + 2 < count && m_slider.GetMarker(i, mi) && mi.id == m_lastAdded.id && mi.state == 0) {
+                const DWORD flags = mi.flags | SLIDER_MARKER_COLLAPSED;
+                const int32_t zero = 0, one = 1;
+                m_slider.SetMarkerFields(i, nullptr, nullptr, nullptr, nullptr, &flags);
+                m_slider.SetMarkerFields(i + 2, nullptr, nullptr, &zero, nullptr, nullptr);
+                m_slider.SetMarkerFields(i, nullptr, nullptr, &one, nullptr, nullptr);
+                m_slider.Redraw();
+            } else if (i + 2 >= count) {
+                if (m_slider.GetMarker(i, mi))
+                    m_lastAdded = mi;
+                skipLast = true;
+            }
+        } else if (i + 2 < count && m_slider.GetMarker(i + 2, m2) && m2.id == m_lastAdded.id && m2.state == 1) {
+            tagSLIDERMARKER m1;
+            m_slider.GetMarker(i + 1, m1);
+            const DWORD flags = m1.flags | SLIDER_MARKER_COLLAPSED;
+            const int32_t zero = 0, one = 1;
+            m_slider.SetMarkerFields(i + 1, nullptr, nullptr, nullptr, nullptr, &flags);
+            m_slider.SetMarkerFields(i, nullptr, nullptr, &zero, nullptr, nullptr);
+            m_slider.SetMarkerFields(i + 1, nullptr, nullptr, &one, nullptr, nullptr);
+            m_slider.Redraw();
+        }
+    }
+    if (!keepMode && !skipLast) {
+        tagSLIDERMARKER added;
+        if (m_slider.GetMarker(i + 1, added))
+            m_lastAdded = added;
+    }
+    FinishMarkerAdd(resume);
+}
+
+void CMarkerCommands::FinishMarkerAdd(bool resume)
+{
+    m_slider.SetCursorTime(m_slider.GetCursorTime());
+    m_host.UpdateIntervalsInfo(false);
+    ReadSelectedPair();
+    m_host.UpdateSelectionFields();
+    if (resume)
+        m_host.ResumePlayer();
+    m_host.UpdateRemoveMarkersState();
+    m_slider.Redraw();
+}
+
+// A removed marker whose id is gone comes back as a begin marker with its id.
+void CMarkerCommands::ReAddMarker(const tagSLIDERMARKER& marker)
+{
+    if (m_slider.FindMarkerById(marker.id) >= 0)
+        return;
+    CURActionMarkerAdd once(this, marker.time, false, m_nMarkerMode);
+    once.m_llId = marker.id;
+    once.m_lastAddedBefore = m_lastAdded;
+    once.Redo();
+}
+
+void CMarkerCommands::ApplyMarkerMoveAction(CURActionMarkerMove& action, bool undo)
+{
+    int32_t index = m_slider.FindMarkerById(action.m_llId);
+    if (index < 0)
+        return;
+    m_slider.MoveMarker(&index, undo ? action.m_rtOld : action.m_rtNew);
+    const int32_t moved = 1;
+    m_slider.SetMarkerFields(index, nullptr, nullptr, nullptr, &moved, nullptr);
+    ReadSelectedPair();
+    m_host.UpdateIntervalsInfo(false);
+}
+
+// ---- Removing and clearing ----
+
+void CMarkerCommands::OnRemoveMarkers()
+{
+    if (!m_host.IsInputOpen())
+        return;
+    std::vector<tagSLIDERMARKER> selected;
+    for (int32_t i = 0; i < m_slider.GetMarkerCount(); ++i) {
+        tagSLIDERMARKER m;
+        if (m_slider.GetMarker(i, m) && m.selected == 1)
+            selected.push_back(m);
+    }
+    auto* action = static_cast<CURActionMarkersRemove*>(
+        PushUndoAction(std::make_unique<CURActionMarkersRemove>(this, std::move(selected))));
+    ExecuteAction(action);
+    action->TakeAfterSnapshot();
+}
+
+void CMarkerCommands::ApplyMarkersRemoveAction(CURActionMarkersRemove& action, bool undo)
+{
+    if (!undo) {
+        SnapshotMarkers(action.m_before);
+        m_slider.DeleteSelectedMarkers();
+        m_slider.Redraw();
+        m_host.UpdateRemoveMarkersState();
+        m_host.UpdateIntervalsInfo(false);
+        ReadSelectedPair();
+        m_host.UpdateSelectionFields();
+        m_host.SeekPlayer(m_slider.GetCursorTime());
+        if (action.HasAfterSnapshot())
+            RestoreMarkers(action.m_after);
+        return;
+    }
+    for (const tagSLIDERMARKER& m : action.m_removed)
+        ReAddMarker(m);
+    for (const tagSLIDERMARKER& m : action.m_removed) {
+        const int32_t i = m_slider.FindMarkerById(m.id);
+        if (i >= 0)
+            KeepOrCut(i, m.state != 0, m.flags);
+    }
+    m_host.UpdateSelectionFields();
+    RestoreMarkers(action.m_before);
+    m_slider.Redraw();
+}
+
+void CMarkerCommands::OnEditClearAllMarkers()
+{
+    if (m_host.CopyFocusedTimeField())
+        return;
+    if (!m_host.IsInputOpen())
+        return;
+    RunWithAllMarkers<CURActionClearAllMarkers>();
+}
+
+void CMarkerCommands::ApplyClearAllMarkersAction(CURActionClearAllMarkers& action, bool undo)
+{
+    if (!undo) {
+        m_slider.DeleteAllMarkers();
+        m_slider.SetCursorTime(m_slider.GetCursorTime());
+    } else {
+        const std::vector<tagSLIDERMARKER>& saved = action.m_all.markers;
+        for (const tagSLIDERMARKER& m : saved)
+            ReAddMarker(m);
+        for (const tagSLIDERMARKER& m : saved) {
+            const int32_t i = m_slider.FindMarkerById(m.id);
+            if (i >= 0)
+                m_slider.SetMarkerFields(i, nullptr, nullptr, &m.state, nullptr, nullptr);
+        }
+        if (!saved.empty()) {
+            int32_t first = 0, last = m_slider.GetMarkerCount() - 1;
+            m_slider.MoveMarker(&first, saved.front().time);
+            m_slider.MoveMarker(&last, saved.back().time);
+        }
+        // The re-added markers took their marks from the add rules; the saved ones win.
+        RestoreMarkers(action.m_all);
+    }
+    m_slider.Redraw();
+    m_slider.SetCursorTime(m_slider.GetCursorTime());
+    SelectPairAroundCursor();
+    m_host.UpdateIntervalsInfo(false);
+    m_host.UpdateSelectionFields();
+}
+
+// ---- Keep, cut, invert, silence ----
+
+void CMarkerCommands::OnKeepSelectedFragment()
+{
+    if (!m_host.IsInputOpen())
+        return;
+    const tagSLIDERINTERVAL f = ReadCurrentInterval();
+    if (f.stop == -1 || f.kept)
+        return;
+    PushKeepCut(f.firstMarker, true, f.flags);
+}
+
+void CMarkerCommands::OnCutOutSelectedFragment()
+{
+    if (!m_host.IsInputOpen())
+        return;
+    const tagSLIDERINTERVAL f = ReadCurrentInterval();
+    if (f.stop == -1 || !f.kept)
+        return;
+    PushKeepCut(f.firstMarker, false, f.flags);
+}
+
+void CMarkerCommands::OnCutOutPreviousFragment()
+{
+    if (!m_host.IsInputOpen())
+        return;
+    const tagSLIDERINTERVAL f = ReadCurrentInterval();
+    if (f.stop == -1 || f.firstMarker < 1)
+        return;
+    tagSLIDERINTERVAL prev;
+    if (!m_slider.GetInterval(f.firstMarker - 1, prev) || !prev.kept)
+        return;
+    PushKeepCut(prev.firstMarker, false, prev.flags);
+}
+
+void CMarkerCommands::ApplyKeepCutAction(CURActionIntervalKeepCut& action, bool undo)
+{
+    if (!undo) {
+        SnapshotMarkers(action.m_before);
+        action.m_nMarkerMode = m_nMarkerMode;
+    }
+    const bool keep = undo ? !action.m_bKeep : action.m_bKeep;
+    KeepOrCut(action.m_nFragment, keep, action.m_dwFlags);
+    if (undo)
+        RestoreMarkers(action.m_before);
+    else if (action.HasAfterSnapshot())
+        RestoreMarkers(action.m_after);
+    m_slider.Redraw();
+    m_host.UpdateIntervalsInfo(false);
+}
+
+void CMarkerCommands::OnInvertFragments()
+{
+    if (!m_host.IsInputOpen())
+        return;
+    RunWithAllMarkers<CURActionIntervalsInvert>();
+}
+
+void CMarkerCommands::ApplyInvertAction(CURActionIntervalsInvert& action, bool undo)
+{
+    if (!undo) {
+        m_slider.InvertIntervals();
+    } else {
+        m_slider.ClearForReinsert();
+        for (const tagSLIDERMARKER& m : action.m_all.markers)
+            m_slider.InsertMarker(m);
+        RestoreMarkers(action.m_all);
+    }
+    m_host.UpdateRemoveMarkersState();
+    m_host.UpdateIntervalsInfo(false);
+    SelectPairAroundCursor();
+    m_host.UpdateSelectionFields();
+}
+
+void CMarkerCommands::OnSetAudioSilence()
+{
+    if (!m_host.IsInputOpen())
+        return;
+    if (!m_host.IsAudioSilenceAvailable()) {
+        m_host.WarnAudioSilenceUnsupported();
+        return;
+    }
+    const tagSLIDERINTERVAL f = ReadCurrentInterval();
+    if (f.stop == -1)
+        return;
+    ExecuteAction(PushUndoAction(std::make_unique<CURActionIntervalAudioSilence>(this, f.firstMarker, f.kept, f.flags)));
+    m_slider.Redraw();
+}
+
+void CMarkerCommands::ApplyAudioSilenceAction(CURActionIntervalAudioSilence& action, bool undo)
+{
+    const bool had = (action.m_dwFlags & SLIDER_MARKER_AUDIO_SILENCE) != 0;
+    if (had) {
+        m_slider.SetAudioSilence(action.m_nFragment, undo ? TRUE : FALSE);
+    } else if (!undo) {
+        m_slider.SetAudioSilence(action.m_nFragment, TRUE);
+    } else {
+        m_slider.SetAudioSilence(action.m_nFragment, FALSE);
+        if (action.m_bKept)
+            m_slider.KeepInterval(action.m_nFragment);
+        else
+            m_slider.CutInterval(action.m_nFragment);
+        m_slider.Redraw();
+    }
+    m_host.UpdateIntervalsInfo(false);
+}
+
+void CMarkerCommands::ApplyMarkerEditAction(CURActionMarkerEdit& action, bool undo)
+{
+    if (undo)
+        RestoreMarkers(action.m_before);
+    else if (action.HasAfterSnapshot())
+        RestoreMarkers(action.m_after);
+    m_slider.Redraw();
+    m_host.UpdateIntervalsInfo(false);
+}
+
+// ---- Marker mode, selection, key-frame switches ----
+
+void CMarkerCommands::SetMarkersMode(int32_t mode)
+{
+    m_nMarkerMode = mode;
+    if (mode != 0 && mode != 1)
+        return;
+    m_slider.SetMarkerMode(mode);
+    m_host.ShowMarkerMode(mode);
+}
+
+void CMarkerCommands::OnMarkersMode(unsigned command)
+{
+    const int32_t mode = command == ID_MARKERS_MODE_KEEP ? 1 : 0;
+    if (command != ID_MARKERS_MODE_CUT && command != ID_MARKERS_MODE_KEEP)
+        return;
+    const bool changed = mode != m_nMarkerMode;
+    SetMarkersMode(mode);
+    if (changed && m_host.IsInputOpen())
+        OnInvertFragments();
+}
+
+void CMarkerCommands::SelectPairAroundCursor()
+{
+    const int64_t cursor = m_slider.GetCursorTime();
+    const int32_t count = m_slider.GetMarkerCount();
+    for (int32_t i = 0; i < count; ++i) {
+        tagSLIDERMARKER m;
+        if (m_slider.GetMarker(i, m) && m.time > cursor) {
+            m_nSelFirst = i == 0 ? 0 : i - 1;
+            m_nSelSecond = i;
+            return;
+        }
+    }
+}
+
+int32_t CMarkerCommands::MoveMarkerTo(int32_t index, int64_t time)
+{
+    if (!m_host.IsInputOpen())
+        return -1;
+    time = std::max<int64_t>(0, m_host.SnapToFrame(time));
+    BOOL cursorActive = FALSE;
+    m_slider.GetCursorMode(&cursorActive);
+    tagSLIDERMARKER m;
+    if (cursorActive || !m_slider.GetMarker(index, m))
+        return -1;
+    const bool wasFirst = index == m_nSelFirst;
+    PushUndoAction(std::make_unique<CURActionMarkerMove>(this, m.id, time, m.time));
+    m_slider.MoveMarker(&index, time);
+    int32_t first = -1, second = -1;
+    m_slider.GetSelectedMarkers(&first, &second);
+    if (second >= 0) {
+        m_nSelFirst = first;
+        m_nSelSecond = second;
+    } else if (wasFirst) {
+        m_nSelFirst = index;
+        m_nSelSecond = -1;
+    } else {
+        m_nSelFirst = -1;
+        m_nSelSecond = index;
+    }
+    m_host.UpdateIntervalsInfo(false);
+    return index;
+}
+
+bool CMarkerCommands::CanRemoveMarkers(int64_t mediaDuration)
+{
+    int32_t index = -1, kind = 0;
+    m_slider.GetCurrentObject(&index, &kind);
+    if (m_slider.GetMarkerCount() < 3 || kind < 1 || !m_slider.GetEnabled())
+        return false;
+    std::vector<tagSLIDERMARKER> selected;
+    for (int32_t i = 0; i < m_slider.GetMarkerCount(); ++i) {
+        tagSLIDERMARKER m;
+        if (m_slider.GetMarker(i, m) && m.selected == 1)
+            selected.push_back(m);
+    }
+    return !(selected.size() == 1 && (selected[0].time == 0 || selected[0].time == mediaDuration));
+}
+
+void CMarkerCommands::OnKeyFramePositioningSwitched(unsigned command, bool wasChecked)
+{
+    PushUndoAction(std::make_unique<CURActionKeyFrameCheckBox>(this, command, wasChecked));
+}
+
+void CMarkerCommands::ApplyKeyFrameCheckBoxAction(CURActionKeyFrameCheckBox& action, bool undo)
+{
+    m_host.SetKeyFrameMenuCheck(action.m_nCommand, action.m_bWasChecked == undo);
+}
+
+// ---- History ----
+
+CUndoRedoStack& CMarkerCommands::GetUndoStack(int64_t item)
+{
+    return m_stacks[item];
+}
+
+IActionBase* CMarkerCommands::PushUndoAction(std::unique_ptr<IActionBase> action, int64_t item)
+{
+    if (!action)
+        return nullptr;
+    IActionBase* raw = action.get();
+    const bool move = dynamic_cast<CURActionMarkerMove*>(raw) != nullptr;
+    GetUndoStack(item == -1 ? m_nCurrentItem : item).Push(std::move(action));
+    RefreshHistory();
+    if (move)
+        m_host.ProjectChanged();
+    return raw;
+}
+
+void CMarkerCommands::ExecuteAction(IActionBase* action)
+{
+    if (!action)
+        return;
+    action->Redo();
+    m_host.ProjectChanged();
+}
+
+void CMarkerCommands::RefreshHistory()
+{
+    if (m_pHistoryList)
+        m_pHistoryList->Refresh();
+}
+
+void CMarkerCommands::OnEditUndo()
+{
+    CurrentStack().Undo();
+    UpdateMenuAfterUndo();
+}
+
+void CMarkerCommands::OnEditRedo()
+{
+    CurrentStack().Redo();
+    UpdateMenuAfterRedo();
+}
+
+void CMarkerCommands::UpdateMenuAfterUndo()
+{
+    CUndoRedoStack& stack = CurrentStack();
+    if (stack.GetIndex() == 0)
+        stack.EnableItem(ID_EDIT_UNDO, false);
+    stack.EnableItem(ID_EDIT_REDO, true);
+    RefreshHistory();
+}
+
+void CMarkerCommands::UpdateMenuAfterRedo()
+{
+    CUndoRedoStack& stack = CurrentStack();
+    if (stack.GetIndex() == stack.GetCount())
+        stack.EnableItem(ID_EDIT_REDO, false);
+    stack.EnableItem(ID_EDIT_UNDO, true);
+    RefreshHistory();
+}
+
+void CMarkerCommands::OnHistoryList()
+{
+    if (!m_pHistoryList)
+        return;
+    m_pHistoryList->show();
+    m_pHistoryList->SetStack(&CurrentStack());
+}

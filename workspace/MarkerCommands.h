@@ -1,0 +1,142 @@
+#pragma once
+// The workspace's editing of markers and fragments on the timeline slider: the commands, the
+// appliers their undo actions call back, and the per-item undo histories.
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <vector>
+
+#include "UndoRedo.h"
+#include "components/slider/QVLSliderCtrl.h"
+#include "controls/SkinEditFrames.h"  // the key-frame positioning ids
+
+class CDialogHistoryList;
+
+constexpr unsigned ID_MARKERS_MODE_CUT = 33255;
+constexpr unsigned ID_MARKERS_MODE_KEEP = 33256;
+
+// What the editing needs of the workspace around it: the player, the time fields, options and
+// the project. The defaults suit a workspace without those parts.
+class IMarkerCommandsHost {
+public:
+    virtual bool IsInputOpen() { return true; }
+    virtual bool IsPlaying() { return false; }
+    virtual void PausePlayer() {}
+    virtual void ResumePlayer() {}
+    virtual void SeekPlayer(int64_t /*time*/) {}
+    // The time for a new marker at the cursor: the marker key frame, snapped to its frame.
+    virtual int64_t NewMarkerTime(int64_t cursor) { return cursor; }
+    // A time snapped to the start of its frame.
+    virtual int64_t SnapToFrame(int64_t time) { return time; }
+    virtual bool CollapseCutIntervals() { return false; }
+    virtual void SetCollapseCutIntervals(bool /*on*/) {}
+    virtual bool IsAudioSilenceAvailable() { return true; }
+    virtual void WarnAudioSilenceUnsupported() {}
+    // Clear All Markers by Ctrl + C copies a focused time field instead; true when it did.
+    virtual bool CopyFocusedTimeField() { return false; }
+    virtual void UpdateIntervalsInfo(bool /*force*/) {}
+    virtual void UpdateSelectionFields() {}
+    virtual void UpdateRemoveMarkersState() {}
+    virtual void ShowMarkerMode(int32_t /*mode*/) {}
+    virtual void SetKeyFrameMenuCheck(unsigned /*command*/, bool /*checked*/) {}
+    // The automatic backup and the project's changed mark.
+    virtual void ProjectChanged() {}
+
+protected:
+    ~IMarkerCommandsHost() = default;
+};
+
+class CMarkerCommands {
+public:
+    CMarkerCommands(IQVLSliderCtrl& slider, IMarkerCommandsHost& host);
+    ~CMarkerCommands();
+
+    // ---- Commands ----
+    void OnAddBeginMarker();
+    void OnAddEndMarker();
+    void OnRemoveMarkers();
+    void OnKeepSelectedFragment();
+    void OnCutOutSelectedFragment();
+    void OnCutOutPreviousFragment();
+    void OnInvertFragments();
+    void OnSetAudioSilence();
+    void OnEditClearAllMarkers();
+    void OnMarkersMode(unsigned command);
+    void SetMarkersMode(int32_t mode);
+    int32_t GetMarkersMode() const { return m_nMarkerMode; }
+    void SelectPairAroundCursor();
+    // Moves a marker by command, recorded as a marker move; returns its new index, -1 when
+    // nothing moved. The selected pair follows the control's.
+    int32_t MoveMarkerTo(int32_t index, int64_t time);
+    // Whether Remove Marker(s) has something it may remove: not the lone boundary marker.
+    bool CanRemoveMarkers(int64_t mediaDuration);
+    void GetSelectedPair(int32_t& first, int32_t& second) const { first = m_nSelFirst; second = m_nSelSecond; }
+    // A key-frame positioning switch the user flipped; recorded so that it can be undone.
+    void OnKeyFramePositioningSwitched(unsigned command, bool wasChecked);
+
+    // ---- Undo and redo ----
+    // item -1: the current timeline item. Returns the pushed action, null for none.
+    IActionBase* PushUndoAction(std::unique_ptr<IActionBase> action, int64_t item = -1);
+    void ExecuteAction(IActionBase* action);
+    void SnapshotMarkers(MarkerSnapshot& snapshot);
+    void OnEditUndo();
+    void OnEditRedo();
+    void UpdateMenuAfterUndo();
+    void UpdateMenuAfterRedo();
+    // Looking an id up creates an empty history.
+    CUndoRedoStack& GetUndoStack(int64_t item);
+    CUndoRedoStack& CurrentStack() { return GetUndoStack(m_nCurrentItem); }
+    void SetCurrentItem(int64_t item) { m_nCurrentItem = item; }
+    int64_t GetCurrentItem() const { return m_nCurrentItem; }
+    void SetHistoryList(CDialogHistoryList* list) { m_pHistoryList = list; }
+    void OnHistoryList();
+
+    // ---- Appliers, called by the actions ----
+    void ApplyMarkerAddAction(CURActionMarkerAdd& action, bool undo);
+    void ApplyMarkerMoveAction(CURActionMarkerMove& action, bool undo);
+    void ApplyMarkersRemoveAction(CURActionMarkersRemove& action, bool undo);
+    void ApplyClearAllMarkersAction(CURActionClearAllMarkers& action, bool undo);
+    void ApplyKeepCutAction(CURActionIntervalKeepCut& action, bool undo);
+    void ApplyInvertAction(CURActionIntervalsInvert& action, bool undo);
+    void ApplyAudioSilenceAction(CURActionIntervalAudioSilence& action, bool undo);
+    void ApplyMarkerEditAction(CURActionMarkerEdit& action, bool undo);
+    void ApplyKeyFrameCheckBoxAction(CURActionKeyFrameCheckBox& action, bool undo);
+    // Puts the markers, their keep/cut marks and flags back as the snapshot holds them.
+    void RestoreMarkers(const MarkerSnapshot& snapshot);
+
+    IQVLSliderCtrl& Slider() { return m_slider; }
+
+private:
+    // Records an action that keeps every marker as it was, and runs it.
+    template <class Action>
+    void RunWithAllMarkers()
+    {
+        MarkerSnapshot all;
+        SnapshotMarkers(all);
+        ExecuteAction(PushUndoAction(std::make_unique<Action>(this, std::move(all))));
+    }
+    // Runs a keep/cut action of the add rules; returns it for its after-snapshot.
+    CURActionIntervalKeepCut* PushKeepCut(int32_t fragment, bool keep, DWORD flags);
+    // Sets the fragment's mark; a kept fragment gets back its silence bit.
+    void KeepOrCut(int32_t fragment, bool keep, DWORD flags);
+    // When marker k has state s: state becomes the other value and flag 0x20 is set or cleared.
+    void ToggleMarker(int32_t k, int32_t s, bool setFlag);
+    // Deletes marker k and inserts it again with the given changes.
+    void ReinsertMarker(int32_t k, const int32_t* state, DWORD setFlags, DWORD clearFlags, bool remember);
+    void SetMarkerFlag(int32_t k, DWORD flag, bool on);
+    void FinalToggleSteps(CURSnapshotAction* action);
+    void FinishMarkerAdd(bool resume);
+    void ReadSelectedPair();
+    void ReAddMarker(const tagSLIDERMARKER& marker);
+    void RefreshHistory();
+    tagSLIDERINTERVAL ReadCurrentInterval();
+
+    IQVLSliderCtrl& m_slider;
+    IMarkerCommandsHost& m_host;
+    int32_t m_nMarkerMode = 0;
+    int32_t m_nSelFirst = -1, m_nSelSecond = -1;
+    tagSLIDERMARKER m_lastAdded;
+    std::map<int64_t, CUndoRedoStack> m_stacks;
+    int64_t m_nCurrentItem = 0;
+    CDialogHistoryList* m_pHistoryList = nullptr;
+};

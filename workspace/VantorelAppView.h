@@ -1,0 +1,324 @@
+#pragma once
+// The workspace view: the preview video, the timeline slider, the time fields, the buttons and
+// panels around them, the menus' states, the routing of commands, hot keys and private
+// messages, the view's timers, the tray icon and the close query.
+#include <QPointer>
+#include <QString>
+
+#include <atomic>
+#include <functional>
+#include <future>
+#include <map>
+#include <memory>
+#include <thread>
+#include <vector>
+
+#include "MediaLibraryItem.h"
+#include "WorkspaceCommands.h"
+#include "components/slider/QVLSliderCtrl.h"
+#include "controls/SkinEditFrames.h"
+#include "platform/com/Unknown.h"
+#include "app/ShellView.h"
+
+class CFixedTicksSlider;
+class CPreferencesDialog;
+class CSimpleSlider;
+class CSkinButton;
+class CSkinEditFramesEx;
+class CSkinSearchCtrl;
+class CSkinStatic;
+#include <QMenu>
+class QSystemTrayIcon;
+
+// Private messages of the view.
+constexpr UINT WM_VIEW_FILE_LABEL_CMD = WM_USER + 102;   // 0x466
+constexpr UINT WM_VIEW_TIME_FIELD_SET = WM_USER + 103;   // 0x467
+constexpr UINT WM_VIEW_MINIMIZE_TO_TRAY = 0x8D2;
+constexpr UINT WM_VIEW_APPFRAME_FILES_PENDING = 0xA040;
+constexpr UINT WM_VIEW_APPFRAME_MOVED = 0xA041;
+constexpr UINT WM_VIEW_APPFRAME_COMMAND = 0xA042;
+constexpr UINT WM_VIEW_GPS_READOUT = 0xA145;
+constexpr UINT WM_VIEW_RESTORE_GRAPHS = 0xA146;
+constexpr UINT WM_APPVIEW_CLOSE_APP = 0xA147;
+constexpr UINT WM_VIEW_ENGINE_ERROR = 0xA148;
+
+// View timers.
+constexpr UINT_PTR TIMER_ENGINE_PROGRESS = 2;
+constexpr UINT_PTR TIMER_HIDE_CURSOR = 3;
+constexpr UINT_PTR TIMER_PLAYBACK = 4;
+constexpr UINT_PTR TIMER_BACKUP = 5;
+constexpr UINT_PTR TIMER_LIBRARY_PREVIEW = 6;
+
+// The bound of every wait of the close path.
+constexpr int kCloseWaitMs = 5000;
+
+// What the view asks of the workspace code that is not in it yet: markers and undo, playback,
+// saving and engine runs, the lists, the library. This is the one dispatch point of their
+// commands and ticks; each later part implements its share. The defaults suit a workspace
+// without those parts.
+class IWorkspaceParts {
+public:
+    virtual ~IWorkspaceParts() = default;
+    // A command of the message map whose handler belongs to that owner.
+    virtual void RunCommand(WorkspaceCommandOwner /*owner*/, UINT /*id*/) {}
+    // A private or registered message whose handling belongs to that code: the file-name
+    // labels' menu (0x466), a typed time (0x467, only for a live, writable field), the frame's
+    // pending files and moves (0xA040, 0xA041, WM_MOVE, WM_MOVING), the GPS readout (0xA145),
+    // the graph rebuild (0xA146), the engine error (0xA148), and the library, join-bar and
+    // smart-mode messages. The answer is the message's result.
+    virtual LRESULT OnViewMessage(UINT /*message*/, WPARAM /*wParam*/, LPARAM /*lParam*/) { return 0; }
+    // Ticks of the timers 3 to 6 (cursor hiding, playback, backups, library preview) and the
+    // engine-progress part of tick 2.
+    virtual void OnTimerTick(UINT_PTR /*id*/) {}
+
+    // Documents of the close questions.
+    virtual bool IsProjectModified() { return false; }
+    virtual void SaveProject() {}
+    virtual bool HasBatchManager() { return false; }
+    virtual bool IsBatchListModified() { return false; }
+    virtual void SaveBatchList() {}
+    virtual bool HasJoinManager() { return false; }
+    virtual bool IsJoinListModified() { return false; }
+    virtual void SaveJoinList() {}
+
+    // The editing engine's run.
+    virtual bool IsEngineRunning() { return false; }
+    virtual void StopEngine() {}
+    // Waits for the engine's stop callback at most timeoutMs; true when the run ended.
+    virtual bool WaitForEngineStop(int /*timeoutMs*/) { return true; }
+    // Deletes the output a stopped run left unfinished.
+    virtual void RemovePartialOutput() {}
+    // A line of the batch manager's run log (kind 4: warning).
+    virtual void AddBatchLogLine(const QString& /*text*/, int /*kind*/) {}
+    virtual QString GetProgressSummary() { return QString(); }
+
+    // The view's own settings; the shell's settings and the recent-file list follow them.
+    virtual void StoreSettings() {}
+    virtual BOOL LoadFile(const QString& /*path*/, BOOL /*askToSave*/, BOOL /*addToRecent*/) { return FALSE; }
+};
+
+class CVantorelAppView : public CShellView, public IFrameInSecCB {
+    Q_OBJECT
+public:
+    static constexpr UINT IDD = 101;
+
+    explicit CVantorelAppView(QWidget* parent = nullptr);
+    ~CVantorelAppView() override;
+
+    // ---- Building (initial update) ----
+    // Interface size: chosen before the initial update; the large interface doubles sizes and
+    // takes the large variants of the images.
+    void SetLargeInterface(bool large) { m_bLargeInterface = large; }
+    bool IsTouchInterfaceMode() const { return m_bLargeInterface; }
+    int Scale() const { return m_bLargeInterface ? 2 : 1; }
+    void OnInitialUpdate() override;
+    // Opening a file is the open sequence's; the view hands it on.
+    BOOL LoadFile(const QString& path, BOOL askToSave, BOOL addToRecent) override;
+    void SwitchResourcesByMode();
+    void LoadButtonBitmaps();
+    void CreateFonts();
+    void TranslateControls();
+    void LayoutInfoLabels();
+    void ShowSaveButton(int choice);
+    void ShowCutOutButton(int choice);
+    void SetInfoTextColor(COLORREF color);
+    // The caption of the marker-mode drop-down: 0 cut, 1 keep.
+    void ShowMarkerMode(int mode);
+    void RecalcLayout();
+    // The child control with that id, null when none.
+    CWnd* GetControl(int id) const;
+    std::vector<int> GetControlIds() const;
+    // The ids of the controls whose parts are not built yet: placed, and kept hidden.
+    static const std::vector<int>& LaterControlIds();
+    IQVLSliderCtrl* GetSlider() const { return m_pSlider.Get(); }
+    QWidget* GetSliderWindow() const { return m_pSliderWnd; }
+
+    void SetParts(IWorkspaceParts* parts) { m_pParts = parts ? parts : &m_NoParts; }
+    CPreferencesDialog* GetPreferences() const { return m_pPreferences.get(); }
+
+    // ---- Menus and command states ----
+    // The main frame's menu: one top-level pop-up per position (File, Edit, View, Navigation,
+    // Control, Tools, Help).
+    void SetFrameMenu(QMenu* menu) { m_pFrameMenu = menu; }
+    QMenu* GetFrameMenu() const { return m_pFrameMenu; }
+    QMenu* GetSubMenu(int position) const;
+    QMenu* GetControlMenu() const { return GetSubMenu(4); }
+    QMenu* GetToolsMenu() const { return GetSubMenu(5); }
+    void EnableMenuItem(int position, UINT id, bool enable);
+    // A missing item reads as grayed.
+    bool IsMenuItemEnabled(int position, UINT id) const;
+    void SetNoFileMenuState();
+    void EnableEditingMenus();
+    void EnableTimelineControls(bool enable);
+    void EnableTimeFormatItems(bool enable);
+    void EnableKFrameAccuracyItems(bool enable);
+    void EnableIndexMPEG2Item(bool enable);
+    void EnableEditControls(bool show);
+    bool AreEditControlsEnabled() const { return m_bEditControlsEnabled; }
+    void DisableAllControls();
+    void RestoreAllControls();
+    int IsFrameAccuracyChecked() const;
+    DWORD GetEngineTrackFlags() const;
+    void OnToggleInfoPanel();
+    void OnToggleMapPanel();
+    void OnToggleSensorsPanel();
+    void CheckPanelMenuItems();
+    void OnJoinerMenuState(WPARAM flags, LPARAM kind);
+    void OnTaskListCommand(WPARAM flags, LPARAM kind);
+    void OnSaveMenuButton();
+    void OnCutOutMenuButton();
+    void OnMarkerModeButton();
+    QMenu* GetSaveMenu() const { return m_pSaveMenu.get(); }
+    QMenu* GetCutOutMenu() const { return m_pCutOutMenu.get(); }
+    QMenu* GetMarkerModeMenu() const { return m_pMarkerModeMenu.get(); }
+    QMenu* GetSliderContextMenu() const { return m_pSliderMenu.get(); }
+    // The video window's menu as it opens for a visible or a hidden window.
+    std::unique_ptr<QMenu> BuildVideoWindowMenu(bool visible) const;
+
+    // What the media file and its player offer; set by the open sequence.
+    struct FileCaps {
+        bool hasVideo = true;
+        bool hasAudio = true;
+        bool timelineObject = true;
+        int32_t fileType = 0;
+    };
+    void SetFileCaps(const FileCaps& caps) { m_FileCaps = caps; }
+    void SetInputFileName(const QString& path);
+    const QString& GetInputFileName() const { return m_strInputFileName; }
+    MediaLibraryList& GetLibraryItems() { return m_MediaLibraryItems; }
+
+    // ---- Routing ----
+    BOOL PreTranslateMessage(MSG* pMsg) override;
+    LRESULT OnHotKeyCommand(WPARAM command, LPARAM virtualKey);
+    void OnFrameCommand(UINT id);
+    bool IsTimeFieldFocused() const;
+    bool IsSearchFieldFocused() const;
+    bool IsLibraryFocused() const;
+    bool IsTextFieldFocused() const;
+
+    // ---- Timers, tray and closing ----
+    BOOL PrepareToClose() override;
+    void MinimizeToTray();
+    void OnTrayIconNotify(WPARAM wParam, LPARAM lParam);
+    void OnShowProgram();
+    void OnShowProgress();
+    void OnExitProgram();
+    void UpdateTrayTip();
+    QString GetTrayProgressText() const;
+    bool IsInTray() const { return m_bInTray; }
+    // The notification-area icon; made by the initial update when the desktop has a tray.
+    void CreateTrayIcon();
+    QSystemTrayIcon* GetTrayIcon() const { return m_pTrayIcon.get(); }
+    // The library's indexing-finished waiter: runs on a thread the view owns and must return
+    // soon after stop is set.
+    void StartLibraryIndexingWaiter(std::function<void(const std::atomic<bool>& stop)> work);
+    bool IsLibraryIndexingWaiterRunning() const { return m_LibraryWaiter.joinable(); }
+    // The shell's part of closing: its settings and the recent-file list; tests replace it.
+    std::function<BOOL()> m_fnShellPrepareToClose;
+    // Ends the process after the tray's Exit; tests catch it.
+    std::function<void(int)> m_fnExitProcess;
+    // Shows and hides the main window when going to and from the tray.
+    std::function<void(bool)> m_fnShowMainWindow;
+
+    // Options the routing and the menus read (the settings part fills them).
+    bool m_bAutoBackupProjects = true;
+    bool m_bShowInputOutputPanel = true;
+    bool m_bMapEnabled = false;
+    bool m_bSensorsEnabled = false;
+    bool m_bNavigateToInterlacedFields = false;
+    bool m_bDisableVideoFrameAlignment = false;
+    bool m_bSingleThreadModeMPEG2Encoder = false;
+    bool m_bKeepMPEGClosedCaptions = false;
+    bool m_bPaddingOnMpegTS = false;
+    int m_nHintRTPOption1 = 0;
+    bool m_bKeepMPEGTSInfo = false;
+    bool m_bFileIsAvc = false;
+    bool m_bFullScreen = false;
+    // The timeline's step mode as its event last reported it (0 slider, 1 markers).
+    int m_nSliderStepMode = 0;
+    int m_nCloseWaitMs = kCloseWaitMs;  // the bound of each wait of the close path
+
+    // IFrameInSecCB: the frame numbers belong to the frame-time code; until then none.
+    HRESULT GetFramesInSec(REFERENCE_TIME, int*) override { return E_NOTIMPL; }
+    HRESULT GetFrameTime(REFERENCE_TIME, int, REFERENCE_TIME*) override { return E_NOTIMPL; }
+
+protected:
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+    BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
+    void OnTimer(UINT_PTR id) override;
+    BOOL OnMouseWheel(UINT flags, short zDelta, QPoint screenPoint) override;
+    int OnCreate() override;
+    void OnDestroy() override;
+    void resizeEvent(QResizeEvent* e) override;
+    void paintEvent(QPaintEvent* e) override;
+
+private:
+    struct ControlSpec;
+    void CreateTemplateControls();
+    void CreateOwnControls();
+    void CreateSlider();
+    void BuildPopupMenus();
+    void InitSliderContextMenu();
+    void RunCommand(UINT id);
+    void DispatchToOwner(WorkspaceCommandOwner owner, UINT id);
+    void OpenButtonMenu(QMenu* menu, int buttonId);
+    bool AskSaveProject();
+    bool AskSaveBatchList();
+    bool AskSaveJoinList();
+    int AskSaveQuestion(const QString& key, const QString& english, int defaultAnswer);
+    bool StopLibraryIndexingWaiter();
+    void ShowButtonById(int id, bool show);
+    void EnableButtonById(int id, bool enable);
+    void RestoreFromTray();
+    void TranslateAccelerator(MSG* pMsg, bool* handled);
+
+    IWorkspaceParts m_NoParts;
+    IWorkspaceParts* m_pParts = &m_NoParts;
+    std::map<int, QPointer<CWnd>> m_Controls;   // every child control by id
+    std::vector<std::unique_ptr<CWnd>> m_OwnedControls;
+    ComPtr<IQVLSliderCtrl> m_pSlider;
+    QPointer<QWidget> m_pSliderWnd;
+    std::unique_ptr<CSimpleSlider> m_pVolumeSlider;
+    std::unique_ptr<CFixedTicksSlider> m_pStepSlider;
+    int m_nPanelBottom = 0;
+    std::unique_ptr<CPreferencesDialog> m_pPreferences;
+
+    QPointer<QMenu> m_pFrameMenu;
+    std::unique_ptr<QMenu> m_pSaveMenu;        // 485
+    std::unique_ptr<QMenu> m_pCutOutMenu;      // 535
+    std::unique_ptr<QMenu> m_pMarkerModeMenu;  // 556
+    std::unique_ptr<QMenu> m_pSliderMenu;      // 173
+    std::vector<std::pair<QPointer<CWnd>, bool>> m_SavedControlStates;  // the modal lock
+
+    FileCaps m_FileCaps;
+    QString m_strInputFileName;
+    QString m_strOutputFileName;
+    MediaLibraryList m_MediaLibraryItems;
+
+    // State words.
+    int64_t m_nCurrentTimelineItem = -1;
+    int m_nMarkerMode = 0;
+    int m_nSaveGroupChoice = 1;
+    int m_nCutOutChoice = 0;
+    bool m_bEditControlsEnabled = true;
+    bool m_bLayoutReady = false;
+    bool m_bLargeInterface = false;
+    bool m_bPlaying = false;
+    bool m_bTimeFormatWarningOpen = false;
+    bool m_bCursorHidden = false;
+    COLORREF m_crInfoText = 0x7E7E7E;
+
+    // Tray.
+    std::unique_ptr<QSystemTrayIcon> m_pTrayIcon;
+    std::unique_ptr<QMenu> m_pTrayMenu;
+    bool m_bInTray = false;
+    bool m_bTrayBatchVisible = false;
+    bool m_bTrayJoinVisible = false;
+    bool m_bTraySplitVisible = false;
+    UINT m_nTrayNotifyMessage = 0;
+
+    // The library's indexing waiter and its stop request.
+    std::thread m_LibraryWaiter;
+    std::atomic<bool> m_bStopLibraryWaiter{false};
+    std::future<void> m_LibraryWaiterDone;
+};

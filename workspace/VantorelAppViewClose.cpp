@@ -1,0 +1,230 @@
+// The view's timers, the notification-area icon and the close query.
+#include <QCursor>
+#include <QMenu>
+#include <QSystemTrayIcon>
+
+#include "VantorelAppView.h"
+#include "controls/MessageBoxes.h"
+#include "core/Logger.h"
+#include "core/XMLLangTable.h"
+#include "platform/win/Menu.h"
+
+namespace {
+
+const QString kProductName = QStringLiteral("Lumett Ruruz Ovidezuv");
+
+QString Lang(const char* key, const char* english)
+{
+    return GetLanguageString(QString::fromLatin1(key), QString::fromLatin1(english));
+}
+
+}  // namespace
+
+void CVantorelAppView::OnTimer(UINT_PTR id)
+{
+    switch (id) {
+    case TIMER_ENGINE_PROGRESS:
+        if (m_bInTray)
+            UpdateTrayTip();
+        m_pParts->OnTimerTick(id);
+        return;
+    case TIMER_HIDE_CURSOR: case TIMER_PLAYBACK: case TIMER_BACKUP: case TIMER_LIBRARY_PREVIEW:
+        m_pParts->OnTimerTick(id);
+        return;
+    default:
+        CWnd::OnTimer(id);
+    }
+}
+
+QString CVantorelAppView::GetTrayProgressText() const
+{
+    return m_pParts->GetProgressSummary();
+}
+
+void CVantorelAppView::UpdateTrayTip()
+{
+    if (m_pTrayIcon)
+        m_pTrayIcon->setToolTip(GetTrayProgressText().left(127));
+}
+
+void CVantorelAppView::MinimizeToTray()
+{
+    if (!m_pTrayIcon)
+        return;
+    m_pTrayIcon->setToolTip(kProductName.left(127));
+    m_pTrayIcon->show();
+    m_pTrayIcon->showMessage(kProductName.left(63), Lang("spl_processing_here", "Processing here..."));
+    m_bTrayBatchVisible = m_bTrayJoinVisible = m_bTraySplitVisible = false;
+    m_bInTray = true;
+    m_fnShowMainWindow(false);
+}
+
+void CVantorelAppView::RestoreFromTray()
+{
+    if (m_pTrayIcon)
+        m_pTrayIcon->hide();
+    m_bInTray = false;
+    m_fnShowMainWindow(true);
+}
+
+void CVantorelAppView::OnTrayIconNotify(WPARAM, LPARAM lParam)
+{
+    if (lParam == WM_LBUTTONDBLCLK) {
+        RestoreFromTray();
+        return;
+    }
+    if (lParam != WM_RBUTTONDOWN)
+        return;
+    m_pTrayMenu->clear();
+    SetActionCommandId(m_pTrayMenu->addAction(Lang("spl_show_program", "Show Program")), ID_SHOW_PROGRAM);
+    SetActionCommandId(m_pTrayMenu->addAction(Lang("spl_show_progress", "Show Progress")), ID_SHOW_PROGRESS);
+    SetActionCommandId(m_pTrayMenu->addAction(Lang("spl_exit_program", "Exit Program")), ID_EXIT_PROGRAM);
+    TrackPopupMenu(m_pTrayMenu.get(), QCursor::pos(), this);
+}
+
+void CVantorelAppView::OnShowProgram()
+{
+    RestoreFromTray();
+}
+
+void CVantorelAppView::OnShowProgress()
+{
+    if (m_pTrayIcon)
+        m_pTrayIcon->showMessage(kProductName.left(63), GetTrayProgressText().left(255));
+}
+
+// Exit from the tray menu runs the program's close path: the save questions, a bounded wait
+// for the stopped run, the unfinished output removed, the settings stored.
+void CVantorelAppView::OnExitProgram()
+{
+    CDlgYesNo box(this);
+    box.m_strMessageText = Lang("spl_question_exit", "Exit confirmation.\nAre you sure?");
+    box.m_strCaption = kProductName;
+    if (box.DoModal() != IDYES)
+        return;
+    if (m_pParts->HasBatchManager())
+        m_pParts->AddBatchLogLine(Lang("spl_pressed_exit_button", "Pressed exit button"), 4);
+    if (!PrepareToClose())
+        return;
+    if (m_pTrayIcon) {
+        m_pTrayIcon->showMessage(kProductName.left(63), Lang("spl_exiting", "Exiting..."));
+        m_pTrayIcon->hide();
+    }
+    m_fnExitProcess(0);
+}
+
+int CVantorelAppView::AskSaveQuestion(const QString& key, const QString& english, int defaultAnswer)
+{
+    CDlgYesNoCancel box(this);
+    box.m_strMessageText = QStringLiteral("\n\n") + GetLanguageString(key, english);
+    box.m_strCaption = kProductName;
+    box.m_strYesText = Lang("spl_save", "Save");
+    box.m_strNoText = Lang("spl_dontsave", "Don't Save");
+    box.SetDefaultAnswer(defaultAnswer);
+    return static_cast<int>(box.DoModal());
+}
+
+bool CVantorelAppView::AskSaveProject()
+{
+    if (!m_bAutoBackupProjects)
+        return true;
+    if (m_pParts->IsProjectModified()) {
+        const int answer = AskSaveQuestion(QStringLiteral("spl_save_changes_to_project_question"),
+                                           QStringLiteral("Do you want to save changes you made to current project?"), IDYES);
+        if (answer != IDYES && answer != IDNO)
+            return false;
+        if (answer == IDYES)
+            m_pParts->SaveProject();
+    }
+    return true;
+}
+
+bool CVantorelAppView::AskSaveBatchList()
+{
+    if (!m_bAutoBackupProjects || !m_pParts->HasBatchManager())
+        return true;
+    if (m_pParts->IsBatchListModified()) {
+        const int answer = AskSaveQuestion(QStringLiteral("spl_save_changes_to_batch_question"),
+                                           QStringLiteral("Do you want to save changes you made to current XTL Batch List?"), IDNO);
+        if (answer != IDYES && answer != IDNO)
+            return false;
+        if (answer == IDYES)
+            m_pParts->SaveBatchList();
+    }
+    return true;
+}
+
+bool CVantorelAppView::AskSaveJoinList()
+{
+    if (!m_bAutoBackupProjects || !m_pParts->HasJoinManager())
+        return true;
+    if (m_pParts->IsJoinListModified()) {
+        const int answer = AskSaveQuestion(QStringLiteral("spl_save_changes_to_joinlist_question"),
+                                           QStringLiteral("Do you want to save changes you made to current Join List?"), IDNO);
+        if (answer != IDYES && answer != IDNO)
+            return false;
+        if (answer == IDYES)
+            m_pParts->SaveJoinList();
+    }
+    return true;
+}
+
+void CVantorelAppView::StartLibraryIndexingWaiter(std::function<void(const std::atomic<bool>& stop)> work)
+{
+    if (m_LibraryWaiter.joinable()) {
+        if (!StopLibraryIndexingWaiter())
+            return;  // the previous one does not end; never two at once
+    }
+    m_bStopLibraryWaiter = false;
+    auto done = std::make_shared<std::promise<void>>();
+    m_LibraryWaiterDone = done->get_future();
+    m_LibraryWaiter = std::thread([this, work = std::move(work), done] {
+        work(m_bStopLibraryWaiter);
+        done->set_value();
+    });
+}
+
+// Asks the waiter to stop and waits for it, bounded; false when it did not end in time (the
+// thread stays owned and joined later).
+bool CVantorelAppView::StopLibraryIndexingWaiter()
+{
+    if (!m_LibraryWaiter.joinable())
+        return true;
+    m_bStopLibraryWaiter = true;
+    if (m_LibraryWaiterDone.valid() &&
+        m_LibraryWaiterDone.wait_for(std::chrono::milliseconds(m_nCloseWaitMs)) != std::future_status::ready)
+        return false;
+    m_LibraryWaiter.join();
+    m_bStopLibraryWaiter = false;
+    return true;
+}
+
+BOOL CVantorelAppView::PrepareToClose()
+{
+    g_Logger.Write(u"Profiler:\r\n").Write(u"\r\n");
+    if (!AskSaveProject() || !AskSaveBatchList() || !AskSaveJoinList())
+        return FALSE;
+    if (!StopLibraryIndexingWaiter()) {
+        g_Logger.Write(u"PrepareToClose: the library indexing does not stop\r\n");
+        CDlgOK box(this);
+        box.m_strMessageText = Lang("spl_busy_try_again", "The media library is still busy. Please try again.");
+        box.m_strCaption = kProductName;
+        box.DoModal();
+        return FALSE;
+    }
+    // A run still going: stop it, wait for its end (bounded) and drop what it left unfinished.
+    if (m_pParts->IsEngineRunning()) {
+        m_pParts->StopEngine();
+        if (m_pParts->WaitForEngineStop(m_nCloseWaitMs))
+            m_pParts->RemovePartialOutput();
+        else
+            g_Logger.Write(u"PrepareToClose: the engine did not stop in time\r\n");
+    }
+    m_pParts->StoreSettings();
+    m_fnShellPrepareToClose();
+    if (m_pSlider)
+        m_pSlider->EnableControl(FALSE);
+    for (UINT_PTR id : {TIMER_ENGINE_PROGRESS, TIMER_HIDE_CURSOR, TIMER_PLAYBACK, TIMER_BACKUP, TIMER_LIBRARY_PREVIEW})
+        KillTimer(id);
+    return TRUE;
+}

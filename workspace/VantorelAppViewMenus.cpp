@@ -1,0 +1,420 @@
+// The states of the main menu's items, the view's pop-up menus and the modal lock.
+#include <QMenu>
+
+#include "VantorelAppView.h"
+#include "core/Logger.h"
+#include "core/XMLLangTable.h"
+#include "platform/win/Menu.h"
+
+namespace {
+
+struct MenuRow {
+    UINT id;
+    const char* key;
+    const char* text;
+};
+
+QAction* AddItem(QMenu* menu, UINT id, const QString& text)
+{
+    QAction* a = menu->addAction(text);
+    SetActionCommandId(a, id);
+    return a;
+}
+
+// Relabels by the menu's key table: the label before the first tab is translated, the
+// shortcut after it kept, and a tab written in every case.
+void Localise(QMenu* menu, const std::vector<MenuRow>& rows)
+{
+    for (QAction* a : menu->actions()) {
+        const UINT id = GetActionCommandId(a);
+        auto it = std::find_if(rows.begin(), rows.end(), [id](const MenuRow& r) { return r.id == id; });
+        if (it == rows.end() || !id)
+            continue;
+        const QString text = a->text();
+        const int tab = text.indexOf(QLatin1Char('\t'));
+        const QString label = tab < 0 ? text : text.left(tab);
+        const QString shortcut = tab < 0 ? QString() : text.mid(tab + 1);
+        a->setText(GetLanguageString(QString::fromLatin1(it->key), label) + QLatin1Char('\t') + shortcut);
+    }
+}
+
+const std::vector<MenuRow> kSaveMenu = {
+    {33188, "spl_hk_calc_dest_file_size", nullptr}, {33189, "spl_save_selected_fragment_as", "Save Selected Fragment As..."},
+    {33190, "spl_save_all_fragments_as", "Save All Fragments As..."}, {33191, "spl_add_task_to_batch_queue", nullptr},
+    {33192, "spl_slicing", "Slicing..."}};
+const std::vector<MenuRow> kCutOutMenu = {{33232, "spl_cut_out_fragment", "Cut Out Selected Fragment "},
+                                          {33233, "spl_cut_out_prev_fragment", "Cut Out Previous Fragment"}};
+const std::vector<MenuRow> kMarkerModeMenu = {{33255, "spl_marker_cut", "Cut"}, {33256, "spl_marker_keep", "Keep"}};
+const std::vector<MenuRow> kSliderMenu = {
+    {33048, "spl_act_add_marker_begin", "Add Begin Marker"}, {33239, "spl_add_marker_end", "Add End Marker"},
+    {32783, "spl_delete_marker", "Remove Marker(s)"}, {33012, "spl_act_keep_fragment", "Keep &Selected Fragment"},
+    {33010, "spl_act_cut_out_fragment", "Cut Out Selecte&d Fragment"},
+    {33241, "spl_cut_out_prev_fragment", "Cut Out Previous Fragment"},
+    {32784, "spl_act_invert_time_line_fragments", "&Invert Time Line Fragments"},
+    {32790, "spl_clear_all_markers", "Clear All Markers"}, {33168, "spl_act_set_audio_silence", "Set Audio Silence"},
+    {32907, "spl_save_selected_fragment_as", "Save Selected Fragment As..."},
+    {33085, "spl_save_all_fragments_as", "Save All Fragments As..."}};
+const std::vector<MenuRow> kVideoMenu = {
+    {33224, "spl_zoom_video_in", "Zoom In"}, {33225, "spl_zoom_video_out", "Zoom Out"},
+    {33226, "spl_zoom_video_reset", "Reset Zoom"}, {33244, "spl_stop", "Stop"}, {33245, "spl_play", "Play"},
+    {33246, "spl_pause", "Pause"}, {33247, "spl_add_media_file", "Open Media File..."},
+    {33243, "spl_streamselection", "Select Streams..."}, {33248, "spl_exit", "Exit"}};
+
+std::unique_ptr<QMenu> BuildMenu(const std::vector<MenuRow>& rows)
+{
+    auto menu = std::make_unique<QMenu>();
+    for (const MenuRow& r : rows)
+        if (r.text)
+            AddItem(menu.get(), r.id, QString::fromLatin1(r.text));
+    return menu;
+}
+
+}  // namespace
+
+void CVantorelAppView::BuildPopupMenus()
+{
+    m_pSaveMenu = BuildMenu(kSaveMenu);
+    m_pCutOutMenu = BuildMenu(kCutOutMenu);
+    m_pMarkerModeMenu = BuildMenu(kMarkerModeMenu);
+    m_pSliderMenu = BuildMenu(kSliderMenu);
+    m_pTrayMenu = std::make_unique<QMenu>();
+}
+
+void CVantorelAppView::InitSliderContextMenu()
+{
+    Localise(m_pSliderMenu.get(), kSliderMenu);
+    if (m_pSlider)
+        m_pSlider->SetContextMenu(m_pSliderMenu.get());
+}
+
+std::unique_ptr<QMenu> CVantorelAppView::BuildVideoWindowMenu(bool visible) const
+{
+    auto menu = std::make_unique<QMenu>();
+    for (UINT id : {33224u, 33225u, 33226u})
+        AddItem(menu.get(), id, QString());
+    menu->addSeparator();
+    for (UINT id : {33244u, 33245u, 33246u})
+        AddItem(menu.get(), id, QString());
+    menu->addSeparator();
+    AddItem(menu.get(), 33247, QString());
+    AddItem(menu.get(), 33243, QString());
+    menu->addSeparator();
+    AddItem(menu.get(), 33248, QString());
+    for (QAction* a : menu->actions()) {
+        const UINT id = GetActionCommandId(a);
+        auto it = std::find_if(kVideoMenu.begin(), kVideoMenu.end(), [id](const MenuRow& r) { return r.id == id; });
+        if (it != kVideoMenu.end())
+            a->setText(QString::fromLatin1(it->text));
+    }
+    Localise(menu.get(), kVideoMenu);
+    auto removeAt = [&menu](int position) {
+        const QList<QAction*> actions = menu->actions();
+        if (position < actions.size())
+            menu->removeAction(actions[position]);
+    };
+    if (!visible)
+        for (int position : {9, 7, 6, 5, 4})
+            removeAt(position);
+    for (int position : {3, 2, 1, 0})
+        removeAt(position);
+    return menu;
+}
+
+void CVantorelAppView::OpenButtonMenu(QMenu* menu, int buttonId)
+{
+    CWnd* button = GetControl(buttonId);
+    if (!menu || !button)
+        return;
+    // Right-aligned at the button's right edge, its bottom 3 pixels below the button's top.
+    const QSize hint = menu->sizeHint();
+    const QPoint anchor = button->mapToGlobal(QPoint(button->width(), 3));
+    TrackPopupMenu(menu, QPoint(anchor.x() - hint.width(), anchor.y() - hint.height()), this);
+}
+
+void CVantorelAppView::OnSaveMenuButton()
+{
+    Localise(m_pSaveMenu.get(), kSaveMenu);
+    OpenButtonMenu(m_pSaveMenu.get(), 1266);
+}
+
+void CVantorelAppView::OnCutOutMenuButton()
+{
+    Localise(m_pCutOutMenu.get(), kCutOutMenu);
+    OpenButtonMenu(m_pCutOutMenu.get(), 1329);
+}
+
+void CVantorelAppView::OnMarkerModeButton()
+{
+    Localise(m_pMarkerModeMenu.get(), kMarkerModeMenu);
+    OpenButtonMenu(m_pMarkerModeMenu.get(), 1357);
+}
+
+QMenu* CVantorelAppView::GetSubMenu(int position) const
+{
+    if (!m_pFrameMenu)
+        return nullptr;
+    const QList<QAction*> actions = m_pFrameMenu->actions();
+    return position >= 0 && position < actions.size() ? actions[position]->menu() : nullptr;
+}
+
+void CVantorelAppView::EnableMenuItem(int position, UINT id, bool enable)
+{
+    QMenu* menu = GetSubMenu(position);
+    if (QAction* a = menu ? FindMenuCommand(menu, id) : nullptr)
+        a->setEnabled(enable);
+}
+
+bool CVantorelAppView::IsMenuItemEnabled(int position, UINT id) const
+{
+    QMenu* menu = GetSubMenu(position);
+    QAction* a = menu ? FindMenuCommand(menu, id) : nullptr;
+    return a && a->isEnabled();
+}
+
+void CVantorelAppView::SetNoFileMenuState()
+{
+    for (UINT id : kNoFileToolsGrayed)
+        EnableMenuItem(5, id, false);
+    EnableMenuItem(5, ID_SHOW_PREVIEW_FILTERS, false);
+    for (UINT id : kZoomItems)
+        EnableMenuItem(2, id, false);
+    for (UINT id : kNoFileEditItems)
+        EnableMenuItem(1, id, false);
+    for (UINT id : kNoFileNavigationItems)
+        EnableMenuItem(3, id, false);
+    EnableKFrameAccuracyItems(false);
+    EnableIndexMPEG2Item(false);
+    // With items in the media library every File item stays as it is.
+    QMenu* file = GetSubMenu(0);
+    if (!file || !m_MediaLibraryItems.empty())
+        return;
+    for (QAction* a : file->actions()) {
+        const UINT id = GetActionCommandId(a);
+        if (a->menu() || a->isSeparator())
+            continue;
+        if (std::find(kFileItemsKeptEnabled.begin(), kFileItemsKeptEnabled.end(), id) == kFileItemsKeptEnabled.end())
+            a->setEnabled(false);
+    }
+}
+
+void CVantorelAppView::EnableEditingMenus()
+{
+    for (UINT id : kZoomItems)
+        EnableMenuItem(2, id, true);
+    for (UINT id : kLoadedEditItems)
+        EnableMenuItem(1, id, true);
+    EnableMenuItem(1, ID_SET_AUDIO_SILENCE, m_FileCaps.hasAudio);
+    EnableButtonById(1195, m_FileCaps.hasAudio);
+    static const std::vector<int32_t> keyFrameTypes = {4, 5, 6, 7, 8, 10, 11, 12};
+    const bool keyFrames = m_FileCaps.timelineObject || !m_FileCaps.hasVideo ||
+                           std::find(keyFrameTypes.begin(), keyFrameTypes.end(), m_FileCaps.fileType) != keyFrameTypes.end();
+    if (keyFrames) {
+        EnableMenuItem(3, ID_NEXT_KFRAME, true);
+        EnableMenuItem(3, ID_PREV_KFRAME, true);
+    }
+    EnableKFrameAccuracyItems(m_FileCaps.timelineObject);
+    for (UINT id : kLoadedNavigationItems)
+        EnableMenuItem(3, id, true);
+    EnableMenuItem(5, ID_SHOW_PREVIEW_FILTERS, true);
+    InitSliderContextMenu();
+}
+
+void CVantorelAppView::EnableTimelineControls(bool enable)
+{
+    if (m_pSlider)
+        m_pSlider->EnableControl(enable);
+    EnableButtonById(1358, enable);
+    for (int id : {1406, 1407, 1404, 1405})
+        EnableButtonById(id, false);
+    if (enable) {
+        if (m_FileCaps.hasVideo)
+            for (int id : {1406, 1407})
+                EnableButtonById(id, true);
+        if (m_FileCaps.hasAudio)
+            for (int id : {1404, 1405})
+                EnableButtonById(id, true);
+        EnableTimeFormatItems(m_FileCaps.hasVideo);
+    } else {
+        EnableTimeFormatItems(false);
+    }
+    for (int id : {1005, 1326, 1006, 1017, 1328, 1329, 1008, 1009, 1354, 1266, 1015, 1013, 1014})
+        EnableButtonById(id, enable);
+    EnableButtonById(1357, true);
+}
+
+void CVantorelAppView::EnableTimeFormatItems(bool enable)
+{
+    EnableMenuItem(2, ID_TIME_AND_FRAMES, enable);
+    EnableMenuItem(2, ID_TIME_MODE, enable);
+}
+
+void CVantorelAppView::EnableKFrameAccuracyItems(bool enable)
+{
+    g_Logger.Write(u"\r\nCVantorelAppView::EnableKFrameAccuracyItems-IN\r\n{\r\n");
+    EnableMenuItem(4, ID_MARKERS_KFRAME_POSITIONING, enable);
+    EnableMenuItem(4, ID_SLIDER_KFRAME_POSITIONING, enable);
+    g_Logger.Write(u"}\r\nCVantorelAppView::EnableKFrameAccuracyItems-OUT\r\n\r\n");
+}
+
+void CVantorelAppView::EnableIndexMPEG2Item(bool enable)
+{
+    g_Logger.Write(u"\r\nCVantorelAppView::EnableIndexMPEG2Item-IN\r\n{\r\n");
+    EnableMenuItem(5, ID_INDEX_LIBRARY_MPEG2, enable);
+    g_Logger.Write(u"}\r\nCVantorelAppView::EnableIndexMPEG2Item-OUT\r\n\r\n");
+}
+
+void CVantorelAppView::EnableEditControls(bool show)
+{
+    m_bEditControlsEnabled = show;
+    for (int id : {1357, 1005, 1326, 1009, 1373, 1195, 1013, 1014})
+        ShowButtonById(id, show);
+    for (int id : {1006, 1017, 1328, 1329, 1008, 1354, 1266, 1015, 1007, 1175, 1176, 1177, 1267})
+        ShowButtonById(id, false);
+    const bool thumbnails = show && m_pSlider && m_pSlider->GetThumbnailsShown();
+    const bool waveform = show && m_pSlider && m_pSlider->GetWaveformShown();
+    ShowButtonById(1406, show && thumbnails);
+    ShowButtonById(1407, show && !thumbnails);
+    ShowButtonById(1404, show && waveform);
+    ShowButtonById(1405, show && !waveform);
+}
+
+void CVantorelAppView::DisableAllControls()
+{
+    for (int position = 0; position < 7; ++position)
+        if (m_pFrameMenu && position < m_pFrameMenu->actions().size())
+            m_pFrameMenu->actions()[position]->setEnabled(false);
+    m_SavedControlStates.clear();
+    for (QObject* child : children()) {
+        auto* wnd = qobject_cast<CWnd*>(child);
+        if (!wnd)
+            continue;
+        const bool enabled = wnd->isEnabled();
+        m_SavedControlStates.emplace_back(wnd, enabled);
+        if (enabled)
+            wnd->EnableWindow(FALSE);
+    }
+}
+
+void CVantorelAppView::RestoreAllControls()
+{
+    for (int position = 0; position < 7; ++position)
+        if (m_pFrameMenu && position < m_pFrameMenu->actions().size())
+            m_pFrameMenu->actions()[position]->setEnabled(true);
+    for (auto& [wnd, enabled] : m_SavedControlStates)
+        if (wnd)
+            wnd->EnableWindow(enabled);
+    m_SavedControlStates.clear();
+}
+
+int CVantorelAppView::IsFrameAccuracyChecked() const
+{
+    QMenu* control = GetControlMenu();
+    QAction* a = control ? FindMenuCommand(control, ID_FRAME_ACCURACY) : nullptr;
+    return a ? (a->isChecked() ? 1 : 0) : -1;
+}
+
+DWORD CVantorelAppView::GetEngineTrackFlags() const
+{
+    auto checked = [this](UINT id) {
+        QMenu* control = GetControlMenu();
+        QAction* a = control ? FindMenuCommand(control, id) : nullptr;
+        return a && a->isChecked();
+    };
+    DWORD flags = 0;
+    if (checked(ID_OBEY_SAMPLE_TIMES))
+        flags |= 0x2;
+    if (checked(ID_IGNORE_TRIMMING_ERRORS))
+        flags |= 0x100;
+    if (m_bNavigateToInterlacedFields)
+        flags |= 0x800;
+    if (m_bDisableVideoFrameAlignment && m_FileCaps.fileType == 12 && m_bFileIsAvc)
+        flags |= 0x400;
+    if (m_bSingleThreadModeMPEG2Encoder)
+        flags |= 0x4000;
+    if (m_bKeepMPEGClosedCaptions)
+        flags |= 0x2000;
+    if (m_bPaddingOnMpegTS)
+        flags |= 0x8000;
+    if (m_nHintRTPOption1 == 0)
+        flags |= 0x100000;
+    else if (m_nHintRTPOption1 == 1)
+        flags |= 0x80000;
+    if (m_bKeepMPEGTSInfo)
+        flags |= 0x200000;
+    return flags;
+}
+
+void CVantorelAppView::CheckPanelMenuItems()
+{
+    const std::pair<UINT, bool> items[] = {{ID_TOGGLE_INFO_PANEL, m_bShowInputOutputPanel},
+                                           {ID_TOGGLE_MAP_PANEL, m_bMapEnabled},
+                                           {ID_TOGGLE_SENSORS_PANEL, m_bSensorsEnabled}};
+    QMenu* view = GetSubMenu(2);
+    for (const auto& [id, on] : items) {
+        if (QAction* a = view ? FindMenuCommand(view, id) : nullptr) {
+            a->setCheckable(true);
+            a->setChecked(on);
+        }
+    }
+}
+
+void CVantorelAppView::OnToggleInfoPanel()
+{
+    m_bShowInputOutputPanel = !m_bShowInputOutputPanel;
+    CheckPanelMenuItems();
+    RecalcLayout();
+    m_pParts->StoreSettings();
+}
+
+void CVantorelAppView::OnToggleMapPanel()
+{
+    m_bMapEnabled = !m_bMapEnabled;
+    CheckPanelMenuItems();
+    DispatchToOwner(WorkspaceCommandOwner::Layout, ID_TOGGLE_MAP_PANEL);
+    update();
+    m_pParts->StoreSettings();
+}
+
+void CVantorelAppView::OnToggleSensorsPanel()
+{
+    m_bSensorsEnabled = !m_bSensorsEnabled;
+    CheckPanelMenuItems();
+    DispatchToOwner(WorkspaceCommandOwner::Layout, ID_TOGGLE_SENSORS_PANEL);
+    RecalcLayout();
+    m_pParts->StoreSettings();
+}
+
+void CVantorelAppView::OnJoinerMenuState(WPARAM flags, LPARAM kind)
+{
+    if (kind != 1)
+        return;  // kind 2 goes to the join manager bar, which the join code owns
+    for (int position : {0, 5}) {
+        EnableMenuItem(position, 33081, (flags & 0x1) != 0);
+        EnableMenuItem(position, 33082, (flags & 0x2) != 0);
+        EnableMenuItem(position, 33214, (flags & 0x2) != 0);
+    }
+}
+
+void CVantorelAppView::OnTaskListCommand(WPARAM flags, LPARAM kind)
+{
+    switch (kind) {
+    case 6:
+        EnableMenuItem(5, ID_LOAD_TASK_LIST, (flags & 0x4) != 0);
+        EnableMenuItem(0, ID_LOAD_TASK_LIST, (flags & 0x4) != 0);
+        for (int position : {0, 5}) {
+            EnableMenuItem(position, ID_SAVE_TASK_LIST, (flags & 0x8) != 0);
+            EnableMenuItem(position, ID_SAVE_TASK_LIST_AS, (flags & 0x8) != 0);
+        }
+        EnableMenuItem(5, ID_ADD_EDIT_AS_BATCH_TASK, (flags & 0x1) != 0);
+        EnableMenuItem(5, 32874, (flags & 0x2) != 0);
+        EnableMenuItem(5, 32843, (flags & 0x10) != 0);
+        return;
+    case 0: DispatchToOwner(WorkspaceCommandOwner::Save, 32843); return;
+    case 1: DispatchToOwner(WorkspaceCommandOwner::Save, ID_ADD_EDIT_AS_BATCH_TASK); return;
+    case 2: DispatchToOwner(WorkspaceCommandOwner::Lists, ID_LOAD_TASK_LIST); return;
+    case 3: DispatchToOwner(WorkspaceCommandOwner::Lists, ID_SAVE_TASK_LIST); return;
+    case 4: DispatchToOwner(WorkspaceCommandOwner::Lists, ID_SAVE_TASK_LIST_AS); return;
+    case 8: DispatchToOwner(WorkspaceCommandOwner::Save, 32874); return;
+    default: return;  // opening tasks and whole-file tasks belong to the list code
+    }
+}

@@ -1,0 +1,412 @@
+// How commands, keys and private messages reach the workspace view.
+#include <QApplication>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMenu>
+
+#include "VantorelAppView.h"
+#include "controls/SkinEdit.h"
+#include "controls/SkinEditFrames.h"
+#include "core/Logger.h"
+#include "platform/win/Edit.h"
+#include "platform/win/Keys.h"
+#include "platform/win/Menu.h"
+#include "platform/win/RegisteredMessages.h"
+#include "prefs/CommonPreferencesDialog.h"
+
+namespace {
+
+struct Accelerator {
+    UINT vk;
+    bool ctrl;
+    bool shift;
+    bool alt;
+    UINT command;
+};
+
+// The main frame's accelerator table, translated after the view's own keys.
+const Accelerator kAccelerators[] = {
+    {'V', true, false, false, 32836},     {'C', true, false, false, 32773},     {'A', true, false, false, 32875},
+    {'D', true, false, false, 33011},     {'I', true, false, false, 32799},     {'N', true, false, false, 33234},
+    {'S', true, false, false, 32797},     {'T', true, false, false, 32800},     {VK_F1, false, false, false, 57666},
+    {VK_RIGHT, false, true, false, 32950}, {VK_LEFT, false, true, false, 32951}, {'O', true, false, false, 32845},
+    {'B', true, false, false, 32860},     {VK_LEFT, false, false, true, 32955}, {VK_RIGHT, false, false, true, 32954},
+    {VK_RIGHT, true, false, false, 32948}, {VK_LEFT, true, false, false, 33046}, {VK_TAB, false, false, false, 32976},
+    {VK_TAB, false, true, false, 32977},  {VK_TAB, true, false, false, 32981},
+};
+
+bool IsWithin(const QWidget* focus, const QWidget* control)
+{
+    return focus && control && (focus == control || control->isAncestorOf(focus));
+}
+
+}  // namespace
+
+bool CVantorelAppView::IsTimeFieldFocused() const
+{
+    const QWidget* focus = QApplication::focusWidget();
+    for (int id : {1011, 1013, 1014, 1225, 1226})
+        if (IsWithin(focus, GetControl(id)))
+            return true;
+    return false;
+}
+
+bool CVantorelAppView::IsSearchFieldFocused() const
+{
+    return IsWithin(QApplication::focusWidget(), GetControl(1368));
+}
+
+bool CVantorelAppView::IsLibraryFocused() const
+{
+    const CWnd* library = GetControl(1359);
+    return library && library->isVisible() && IsWithin(QApplication::focusWidget(), library);
+}
+
+bool CVantorelAppView::IsTextFieldFocused() const
+{
+    const QWidget* focus = QApplication::focusWidget();
+    return focus && (qobject_cast<const QLineEdit*>(focus) || qobject_cast<const CEdit*>(focus));
+}
+
+BOOL CVantorelAppView::PreTranslateMessage(MSG* pMsg)
+{
+    bool mayBeHotKey = true;
+    bool keyBelongsToField = false;
+    if (pMsg->message == WM_KEYDOWN || pMsg->message == WM_SYSKEYDOWN) {
+        if (IsSearchFieldFocused())
+            mayBeHotKey = false;
+        if (IsTimeFieldFocused()) {
+            const bool ctrl = GetKeyState(VK_CONTROL) < 0;
+            const bool shift = GetKeyState(VK_SHIFT) < 0;
+            const bool alt = (static_cast<uint32_t>(pMsg->lParam) & (1u << 29)) != 0;
+            const auto vk = static_cast<UINT>(pMsg->wParam);
+            if (ctrl && (vk == 'C' || vk == 'V'))
+                mayBeHotKey = false;
+            const bool fieldKey = vk == VK_BACK || vk == VK_RETURN || vk == VK_HOME || vk == VK_END ||
+                                  (vk >= VK_LEFT && vk <= VK_DOWN) || vk == VK_DELETE || (vk >= '0' && vk <= '9') ||
+                                  (vk >= VK_NUMPAD0 && vk <= VK_NUMPAD0 + 9);
+            if (fieldKey && !ctrl && !alt) {
+                mayBeHotKey = false;
+                keyBelongsToField = true;
+            }
+            (void)shift;
+        }
+    }
+    if (mayBeHotKey && !keyBelongsToField && m_pPreferences && m_pPreferences->TranslateHotKey(this, pMsg))
+        return TRUE;
+
+    if (pMsg->message == WM_KEYDOWN) {
+        const auto vk = static_cast<UINT>(pMsg->wParam);
+        const bool ctrl = GetKeyState(VK_CONTROL) < 0;
+        const bool shift = GetKeyState(VK_SHIFT) < 0;
+        if (vk == VK_ESCAPE && m_bFullScreen) {
+            DispatchToOwner(WorkspaceCommandOwner::Layout, 1409);
+            return TRUE;
+        }
+        if (vk == VK_F1) {
+            DispatchToOwner(WorkspaceCommandOwner::Tools, 57666);
+            return TRUE;
+        }
+        if (vk == 'A' && mayBeHotKey && !ctrl && !shift) {
+            // A missing item reads as grayed: the key is taken either way.
+            if (IsMenuItemEnabled(5, ID_ADD_EDIT_AS_BATCH_TASK)) {
+                DispatchToOwner(WorkspaceCommandOwner::Save, ID_ADD_EDIT_AS_BATCH_TASK);
+                setFocus();
+            }
+            return TRUE;
+        }
+        if (mayBeHotKey && !IsTimeFieldFocused() && !ctrl) {
+            if (vk == VK_UP || vk == VK_ADD) {
+                DispatchToOwner(WorkspaceCommandOwner::Playback, ID_ZOOM_IN);
+                return TRUE;
+            }
+            if (vk == VK_DOWN || vk == VK_SUBTRACT) {
+                DispatchToOwner(WorkspaceCommandOwner::Playback, ID_ZOOM_OUT);
+                return TRUE;
+            }
+        }
+    }
+    if (pMsg->message == WM_KEYDOWN || pMsg->message == WM_SYSKEYDOWN) {
+        bool handled = false;
+        TranslateAccelerator(pMsg, &handled);
+        if (handled)
+            return TRUE;
+    }
+    return CShellView::PreTranslateMessage(pMsg);
+}
+
+void CVantorelAppView::TranslateAccelerator(MSG* pMsg, bool* handled)
+{
+    const auto vk = static_cast<UINT>(pMsg->wParam);
+    const bool ctrl = GetKeyState(VK_CONTROL) < 0;
+    const bool shift = GetKeyState(VK_SHIFT) < 0;
+    const bool alt = (static_cast<uint32_t>(pMsg->lParam) & (1u << 29)) != 0;
+    for (const Accelerator& a : kAccelerators) {
+        if (a.vk != vk || a.ctrl != ctrl || a.shift != shift || a.alt != alt)
+            continue;
+        // Ctrl+C stays the text fields' copy: it clears the markers only outside them.
+        if (a.command == ID_CLEAR_ALL_MARKERS && IsTextFieldFocused())
+            return;
+        *handled = true;
+        SendMessage(WM_COMMAND, MAKEWPARAM(a.command, 1), 0);
+        return;
+    }
+}
+
+LRESULT CVantorelAppView::OnHotKeyCommand(WPARAM command, LPARAM virtualKey)
+{
+    const auto id = static_cast<UINT>(command);
+    const bool ownField = IsTimeFieldFocused() || IsSearchFieldFocused() || IsLibraryFocused();
+    if (!ownField) {
+        QWidget* focus = QApplication::focusWidget();
+        if (focus && (qobject_cast<CSkinEdit*>(focus) || qobject_cast<QLineEdit*>(focus)))
+            return 1;
+        // A dialog or floating window of the program has the focus.
+        if (focus && focus != this && !isAncestorOf(focus) && focus->window() != window())
+            return 1;
+    }
+    auto contains = [id](const std::vector<UINT>& ids) { return std::find(ids.begin(), ids.end(), id) != ids.end(); };
+    if (contains(kMarkerHotKeyCommands) && !m_bEditControlsEnabled)
+        return 0;
+    if (contains(kEditMenuCheckedHotKeys) && !IsMenuItemEnabled(1, id))
+        return 0;
+    switch (id) {
+    case 1019: case 1020: case 32972: case 32973: case ID_REMOVE_MARKERS:
+        if (IsTimeFieldFocused())
+            return 0;
+        break;
+    case ID_NEXT_KFRAME: case ID_PREV_KFRAME:
+        if (IsTimeFieldFocused()) {
+            if (QWidget* focus = QApplication::focusWidget()) {
+                QKeyEvent key(QEvent::KeyPress, virtualKey == VK_LEFT ? Qt::Key_Left : Qt::Key_Right, Qt::NoModifier);
+                QApplication::sendEvent(focus, &key);
+            }
+            return 0;
+        }
+        break;
+    default:
+        break;
+    }
+    static const std::vector<UINT> hotKeyCommands = {
+        1019, 1020, 32772, 32773, 32794, 32797, 33011, 33237, 32799, 32800, 32832, 32833, 32844, 32845, 32846, 33209,
+        32948, 33046, 32950, 32951, 32954, 32955, 32968, 32969, 32972, 32973, 32976, 32977, 32981, 33018, 33034, 33041,
+        33208, 33042, 33045, 33047, 33122, 33182, 33234, 33235, 57602, 57643, 57644};
+    if (contains(hotKeyCommands))
+        RunCommand(id);
+    return 0;
+}
+
+BOOL CVantorelAppView::OnCommand(WPARAM wParam, LPARAM lParam)
+{
+    RunCommand(LOWORD(wParam));
+    return TRUE;
+}
+
+void CVantorelAppView::RunCommand(UINT id)
+{
+    switch (id) {
+    case 1266: OnSaveMenuButton(); return;
+    case 1329: OnCutOutMenuButton(); return;
+    case 1357: OnMarkerModeButton(); return;
+    case ID_SHOW_PROGRAM: OnShowProgram(); return;
+    case ID_SHOW_PROGRESS: OnShowProgress(); return;
+    case ID_EXIT_PROGRAM: OnExitProgram(); return;
+    case ID_TOGGLE_INFO_PANEL: OnToggleInfoPanel(); return;
+    case ID_TOGGLE_MAP_PANEL: OnToggleMapPanel(); return;
+    case ID_TOGGLE_SENSORS_PANEL: OnToggleSensorsPanel(); return;
+    case ID_PASTE_TIME:
+        // The fragment end, the fragment start, then the position field.
+        for (int field : {1014, 1013, 1011}) {
+            auto* f = qobject_cast<CSkinEditFramesEx*>(GetControl(field));
+            if (f && IsWithin(QApplication::focusWidget(), f)) {
+                if (CWnd* edit = WndFromHandle(f->GetEditHwnd()))
+                    edit->SendMessage(WM_PASTE);
+                return;
+            }
+        }
+        return;
+    case 1015: case 32841: case 32860: case ID_INDEX_LIBRARY_MPEG2: case 1302: case 1314:
+        return;  // empty handlers
+    default:
+        break;
+    }
+    bool found = false;
+    const WorkspaceCommandOwner owner = FindCommandOwner(id, &found);
+    if (found)
+        DispatchToOwner(owner, id);
+}
+
+// The one place where commands leave the view for the workspace code that runs them.
+void CVantorelAppView::DispatchToOwner(WorkspaceCommandOwner owner, UINT id)
+{
+    m_pParts->RunCommand(owner, id);
+}
+
+BOOL CVantorelAppView::OnMouseWheel(UINT flags, short zDelta, QPoint screenPoint)
+{
+    if (m_strInputFileName.isEmpty())
+        return CShellView::OnMouseWheel(flags, zDelta, screenPoint);
+    if ((flags & MK_CONTROL) && (m_nSliderStepMode == 0 || m_nSliderStepMode == 1)) {
+        // Key frames when that mode's K-frame positioning is checked or there is no video.
+        const UINT kFrameItem = m_nSliderStepMode == 0 ? ID_SLIDER_KFRAME_POSITIONING : ID_MARKERS_KFRAME_POSITIONING;
+        QAction* item = GetControlMenu() ? FindMenuCommand(GetControlMenu(), kFrameItem) : nullptr;
+        const bool keyFrames = (item && item->isChecked()) || !m_FileCaps.hasVideo;
+        const UINT command = keyFrames ? (zDelta > 0 ? ID_NEXT_KFRAME : ID_PREV_KFRAME) : (zDelta > 0 ? 32948 : 33046);
+        SendMessage(WM_COMMAND, MAKEWPARAM(command, 0), 0);
+        return TRUE;
+    }
+    return CShellView::OnMouseWheel(flags, zDelta, screenPoint);
+}
+
+void CVantorelAppView::OnFrameCommand(UINT id)
+{
+    if (!m_pFrameMenu)
+        return;
+    auto flip = [this](int position, UINT item) {
+        QMenu* menu = GetSubMenu(position);
+        QAction* a = menu ? FindMenuCommand(menu, item) : nullptr;
+        if (a) {
+            a->setCheckable(true);
+            a->setChecked(!a->isChecked());
+        }
+        return a && a->isChecked();
+    };
+    switch (id) {
+    case ID_SLIDER_KFRAME_POSITIONING: case ID_MARKERS_KFRAME_POSITIONING:
+        DispatchToOwner(WorkspaceCommandOwner::Markers, id);
+        m_pParts->StoreSettings();
+        break;
+    case ID_IGNORE_TRIMMING_ERRORS:
+        flip(4, id);
+        m_pParts->StoreSettings();
+        break;
+    case ID_INDEX_LIBRARY_MPEG2:
+        DispatchToOwner(WorkspaceCommandOwner::Open, id);
+        break;
+    case ID_TIME_AND_FRAMES: case ID_TIME_MODE: {
+        for (UINT item : {ID_TIME_AND_FRAMES, ID_TIME_MODE}) {
+            if (QAction* a = GetSubMenu(2) ? FindMenuCommand(GetSubMenu(2), item) : nullptr) {
+                a->setCheckable(true);
+                a->setChecked(item == id);
+            }
+        }
+        DispatchToOwner(WorkspaceCommandOwner::Playback, id);
+        m_pParts->StoreSettings();
+        break;
+    }
+    case 33146: {
+        const bool on = flip(2, id);
+        ShowButtonById(1406, on);
+        ShowButtonById(1407, !on);
+        DispatchToOwner(WorkspaceCommandOwner::Layout, id);
+        break;
+    }
+    case 33164: {
+        const bool on = flip(2, id);
+        ShowButtonById(1404, on);
+        ShowButtonById(1405, !on);
+        DispatchToOwner(WorkspaceCommandOwner::Layout, id);
+        break;
+    }
+    case 33148:
+        flip(2, id);
+        m_pParts->StoreSettings();
+        break;
+    case ID_TOGGLE_INFO_PANEL: OnToggleInfoPanel(); break;
+    case ID_TOGGLE_MAP_PANEL: OnToggleMapPanel(); break;
+    case ID_TOGGLE_SENSORS_PANEL: OnToggleSensorsPanel(); break;
+    case 33174: case 33175:
+        DispatchToOwner(WorkspaceCommandOwner::Layout, id);
+        break;
+    default:
+        break;
+    }
+}
+
+LRESULT CVantorelAppView::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    static const UINT taskListCmd = RegisterWindowMessage(QStringLiteral("WM_TASKLIST_CMD"));
+    static const UINT joinerCmd = RegisterWindowMessage(QStringLiteral("WM_JOINER_CMD"));
+    static const UINT calculatorCmd = RegisterWindowMessage(QStringLiteral("WM_CALCULATOR_CMD"));
+    switch (message) {
+    case WM_HOTKEY_COMMAND:
+        return OnHotKeyCommand(wParam, lParam);
+    case WM_HSCROLL:
+        if (m_bTimeFormatWarningOpen)
+            return 1;
+        break;
+    case WM_SETCURSOR:
+        if (m_bCursorHidden)
+            return 1;
+        break;
+    case WM_HELP:
+        DispatchToOwner(WorkspaceCommandOwner::Tools, 57666);
+        return 0;
+    case WM_COMMAND:
+        if (LOWORD(wParam) == ID_SLIDER_KFRAME_POSITIONING || LOWORD(wParam) == ID_MARKERS_KFRAME_POSITIONING) {
+            OnFrameCommand(LOWORD(wParam));
+            return 0;
+        }
+        break;
+    case WM_VIEW_TIME_FIELD_SET: {
+        auto* field = qobject_cast<CSkinEditFramesEx*>(GetControl(static_cast<int>(wParam)));
+        if (field && field->HasWindow() && !field->IsReadOnlyMode())
+            m_pParts->OnViewMessage(message, wParam, lParam);
+        return 0;
+    }
+    case WM_VIEW_FILE_LABEL_CMD: case WM_VIEW_APPFRAME_FILES_PENDING: case WM_VIEW_GPS_READOUT:
+    case WM_VIEW_RESTORE_GRAPHS: case WM_VIEW_ENGINE_ERROR:
+        return m_pParts->OnViewMessage(message, wParam, lParam);
+    case WM_MOVE: case WM_MOVING: case WM_VIEW_APPFRAME_MOVED:
+        m_pParts->OnViewMessage(message, wParam, lParam);
+        break;
+    case WM_VIEW_MINIMIZE_TO_TRAY:
+        MinimizeToTray();
+        return 0;
+    case WM_VIEW_APPFRAME_COMMAND: {
+        // The frame's copy of a command: the few the frame's menu owns, else the view's map.
+        static const std::vector<UINT> frameCommands = {
+            ID_SLIDER_KFRAME_POSITIONING, ID_MARKERS_KFRAME_POSITIONING, ID_IGNORE_TRIMMING_ERRORS,
+            ID_INDEX_LIBRARY_MPEG2, ID_TIME_AND_FRAMES, ID_TIME_MODE, 33146, 33164, 33148, ID_TOGGLE_INFO_PANEL,
+            ID_TOGGLE_MAP_PANEL, ID_TOGGLE_SENSORS_PANEL, 33174, 33175};
+        const UINT id = LOWORD(wParam);
+        if (std::find(frameCommands.begin(), frameCommands.end(), id) != frameCommands.end())
+            OnFrameCommand(id);
+        else
+            RunCommand(id);
+        return 0;
+    }
+    case WM_APPVIEW_CLOSE_APP:
+        if (PrepareToClose()) {
+            g_Logger.Write(u"WM_APPVIEW_CLOSE_APP\r\n");
+            m_fnShowMainWindow(false);
+            m_fnExitProcess(0);
+        }
+        return 1;
+    default:
+        break;
+    }
+    if (message == m_nTrayNotifyMessage && message) {
+        OnTrayIconNotify(wParam, lParam);
+        return 0;
+    }
+    if (message == taskListCmd) {
+        OnTaskListCommand(wParam, lParam);
+        return 0;
+    }
+    if (message == joinerCmd) {
+        OnJoinerMenuState(wParam, lParam);
+        return 0;
+    }
+    static const UINT passedOn[] = {RegisterWindowMessage(QStringLiteral("WM_MEDIA_LIBRARY_CTRL")),
+                                    RegisterWindowMessage(QStringLiteral("WM_MEDIALIB_INDEXATION_FINISHED")),
+                                    RegisterWindowMessage(QStringLiteral("WM_SMART_TRIMMING_CMD")),
+                                    RegisterWindowMessage(QStringLiteral("WM_JOINERBAR_CMD"))};
+    if (std::find(std::begin(passedOn), std::end(passedOn), message) != std::end(passedOn))
+        return m_pParts->OnViewMessage(message, wParam, lParam);
+    if (message == calculatorCmd) {
+        DispatchToOwner(WorkspaceCommandOwner::Tools, 32901);
+        return 0;
+    }
+    return CShellView::WindowProc(message, wParam, lParam);
+}
