@@ -75,6 +75,7 @@ struct CutRow {
     const char* file;
     std::vector<std::pair<double, double>> clips;  // seconds, a negative stop runs to the end
     int32_t audio = -2;                            // stream choice for audio, 0 leaves it out
+    bool engineWord = false;                       // the flag comes in the engine's flag word
 };
 
 class TsPacketCutTest : public ::testing::TestWithParam<CutRow> {};
@@ -89,14 +90,18 @@ TEST_P(TsPacketCutTest, CopiesPacketsWithEveryPid)
     ASSERT_TRUE(dir.isValid());
     OutputJob job;
     job.path = dir.filePath(QStringLiteral("cut.ts"));
-    job.trackFlags = EEF_KeepMpegTSInfo;
+    if (!row.engineWord)
+        job.trackFlags = EEF_KeepMpegTSInfo;
     job.streams.first[KindAudio] = row.audio;
     for (const auto& [a, b] : row.clips)
         job.clips.push_back(ClipJob {source, llround(a * 1e7), b < 0 ? kEndOfSource : llround(b * 1e7), 0});
     std::atomic<bool> cancel {false};
     QStringList written;
     double lastProgress = -1;
-    const WriteResult r = CJobRunner(cancel).Run(job, [&](double out, double, const QString&, int) {
+    CJobRunner runner(cancel);
+    if (row.engineWord)
+        runner.SetEngineFlags(EEF_KeepMpegTSInfo);
+    const WriteResult r = runner.Run(job, [&](double out, double, const QString&, int) {
         EXPECT_GE(out, lastProgress - 1e-9);
         lastProgress = out;
     }, &written);
@@ -195,7 +200,8 @@ INSTANTIATE_TEST_SUITE_P(
                       CutRow {"ToTheEnd", "ts_h264_aac_sub_data.ts", {{6.3, -1}}},
                       CutRow {"AudioLeftOut", "ts_h264_aac_sub_data.ts", {{1.5, 8.0}}, 0},
                       CutRow {"ThreeClipsH264", "ts_h264_aac_sub_data.ts", {{1.2, 2.6}, {6.0, 7.5}, {3.0, 4.0}}},
-                      CutRow {"TwoClipsMpeg2", "ts_mpeg2_mp2.ts", {{0.5, 2.0}, {5.0, 9.0}}}),
+                      CutRow {"TwoClipsMpeg2", "ts_mpeg2_mp2.ts", {{0.5, 2.0}, {5.0, 9.0}}},
+                      CutRow {"FlagOfTheEngine", "ts_h264_aac.ts", {{4.1, 7.9}}, -2, true}),
     [](const ::testing::TestParamInfo<CutRow>& info) { return std::string(info.param.name); });
 
 // A current index file beside the source names the key frames; the cut is the one made without it.
