@@ -67,6 +67,9 @@ gen ts_two_programs.ts -f lavfi -i "$vsrc" -f lavfi -i "$asrc" -f lavfi -i "$vsr
   -map 0:v -map 1:a -map 2:v -map 3:a \
   "${x264[@]}" -c:a aac -b:a 128k \
   -program title=First:program_num=1:st=0:st=1 -program title=Second:program_num=2:st=2:st=3 -f mpegts
+# Three video streams with different pictures: each stream's own thumbnail can be told apart.
+gen ts_three_video.ts -f lavfi -i "$vsrc" -f lavfi -i "$vsrc,negate" -f lavfi -i "$vsrc,hflip" \
+  -map 0:v -map 1:v -map 2:v -t 4 -c:v mpeg2video -g 25 -bf 2 -q:v 4 -f mpegts
 gen video_mpeg2.m2v -f lavfi -i "$vsrc" -c:v mpeg2video -g 25 -bf 2 -q:v 4 -f mpeg2video
 gen video_h264.h264 -f lavfi -i "$vsrc" "${x264[@]}" -f h264
 gen audio_id3.mp3 -f lavfi -i "$asrc" -c:a libmp3lame -b:a 128k \
