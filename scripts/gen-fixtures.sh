@@ -192,5 +192,11 @@ gen mkv_h264_aac_lang.mkv -f lavfi -i "$vsrc" -f lavfi -i "$asrc" -f lavfi -i "$
 # Anamorphic: 320x240 pixels 4:3 wide each, shown 16:9 (2 s).
 gen mp4_h264_anamorphic.mp4 -f lavfi -i "$vsrc" -t 2 -vf setsar=4/3 "${x264[@]}" -an -f mp4
 
+# A transport stream with more than audio and video: a DVB subtitle PID (one raw display set,
+# page 1, empty) and a private data PID no demuxer knows (the subtitle script's text as it is).
+printf '\x0f\x10\x00\x01\x00\x02\x00\x00\x0f\x80\x00\x01\x00\x00\xff' > "$out/.tmp.page.dvbsub"
+gen ts_h264_aac_sub_data.ts -f lavfi -i "$vsrc" -f lavfi -i "$asrc" -f dvbsub -i "$out/.tmp.page.dvbsub" -i "$out/subs.srt" \
+  -map 0 -map 1 -map 2 -map 3 "${x264[@]}" -c:a aac -b:a 128k -c:s copy -f mpegts
+rm -f "$out/.tmp.page.dvbsub"
 echo "$me" > "$stamp"
 echo "Fixtures ready in $out"
