@@ -1,0 +1,345 @@
+// The workspace's transport and zoom through the real window, a real timeline slider over a
+// fixture and a real preview player: keys, buttons and menu commands land the player on the
+// frame the user asked for (read from the pixels the renderer drew), the timeline cursor and
+// the position field follow, and the frame-count answers belong to the file that is open.
+#include <QApplication>
+#include <QTest>
+
+#include "Fixtures.h"
+#include "PlayerTestSupport.h"
+#include "ViewFixture.h"
+#include "components/slider/SliderControl.h"
+#include "components/slider/SliderRecords.h"
+#include "controls/SkinEditFrames.h"
+#include "controls/SkinStatic.h"
+#include "workspace/FrameTimes.h"
+#include "workspace/ViewNavigation.h"
+#include "workspace/ViewZoom.h"
+
+namespace {
+
+constexpr int64_t kFrame = 400000;      // 25 fps
+constexpr int64_t kFirst = 210000;      // the fixture's first video frame
+constexpr int64_t kSecond = 10000000;
+
+int64_t FrameTime(int n)
+{
+    return kFirst + n * kFrame;
+}
+
+// The transport and zoom standing in for the workspace parts that reach them.
+struct TransportParts final : IWorkspaceParts {
+    CViewNavigation* nav = nullptr;
+    CViewZoom* zoom = nullptr;
+    std::vector<UINT> unhandled;
+    void RunCommand(WorkspaceCommandOwner, UINT id) override
+    {
+        if (!nav->RunCommand(id) && !zoom->RunCommand(id))
+            unhandled.push_back(id);
+    }
+    void OnTimerTick(UINT_PTR id) override { nav->OnTimerTick(id); }
+};
+
+struct PlayerEvents final : IMpegPlayerAdvCB {
+    CViewNavigation* nav = nullptr;
+    void OnPlayerEvent(int event) override { nav->OnPlayerEvent(event); }
+};
+
+class Transport : public ViewTest {
+protected:
+    void SetUp() override
+    {
+        VANTOREL_REQUIRE_FIXTURE("mkv_h264_aac_srt.mkv");
+        ViewTest::SetUp();
+        path = FixturePath("mkv_h264_aac_srt.mkv");
+        SetUpMediaGraph();
+        player.SetMediaFile(path, QString(), nullptr);
+        player.SetCallback(&events);
+        ASSERT_EQ(player.CreateGraph(), S_OK);
+        player.Pause(FALSE);
+        ASSERT_EQ(WaitForFrame(0), 0);
+
+        slider = view->GetSlider();
+        tagSLIDERSOURCEINFO info;
+        info.sourceName = path;
+        slider->SetWaveformShown(FALSE);
+        slider->Reset(&info);
+        duration = player.GetDuration();
+        slider->SetDuration(duration);
+        ASSERT_TRUE(static_cast<slider::CQVLSliderCtrl*>(slider)->WaitForBackgroundWork(20000));
+
+        frames = std::make_unique<CFrameTimes>(*slider);
+        access = std::make_unique<CPlayerAccess<CMpegPlayerAdv>>([this] { return &player; });
+        nav = std::make_unique<CViewNavigation>(*view, *slider, *access, *frames);
+        zoom = std::make_unique<CViewZoom>(*view, *slider);
+        transport.nav = nav.get();
+        transport.zoom = zoom.get();
+        events.nav = nav.get();
+        view->SetParts(&transport);
+        OpenFile();
+        view->SetInputFileName(path);
+        nav->SetSource(duration, FrameTime(225));
+        PositionField()->SetFrameInSecCB(frames.get());
+        zoom->EnableZoomItems(true, false);
+    }
+    void TearDown() override
+    {
+        if (view)
+            view->SetParts(nullptr);
+        player.Stop(FALSE);
+        ViewTest::TearDown();
+    }
+
+    CSkinEditFramesEx* PositionField() const { return qobject_cast<CSkinEditFramesEx*>(view->GetControl(1011)); }
+    QString PositionText() const { return PositionField()->GetText(); }
+
+    // The number of the frame the renderer shows once it settled on want, or what it shows.
+    int WaitForFrame(int want)
+    {
+        CVideoRenderer* r = RendererOf(player);
+        if (!r)
+            return -1;
+        int shown = -1;
+        (void)QTest::qWaitFor([&] {
+            shown = FrameNumberOfImage(r->LastFrame());
+            return shown == want;
+        }, 3000);
+        return shown;
+    }
+
+    void Click(int id)
+    {
+        CWnd* button = view->GetControl(id);
+        ASSERT_TRUE(button && button->isVisible()) << id;
+        QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center());
+        QApplication::processEvents();
+    }
+    // A menu item or accelerator as the frame hands it on.
+    void Command(UINT id) { view->SendMessage(WM_COMMAND, id, 0); }
+    void Key(Qt::Key key, Qt::KeyboardModifiers mods = {})
+    {
+        view->setFocus();
+        QTest::keyClick(view.get(), key, mods);
+        QApplication::processEvents();
+    }
+
+    QString path;
+    CMpegPlayerAdv player;
+    PlayerEvents events;
+    IQVLSliderCtrl* slider = nullptr;
+    int64_t duration = 0;
+    std::unique_ptr<CFrameTimes> frames;
+    std::unique_ptr<CPlayerAccess<CMpegPlayerAdv>> access;
+    std::unique_ptr<CViewNavigation> nav;
+    std::unique_ptr<CViewZoom> zoom;
+    TransportParts transport;
+};
+
+TEST_F(Transport, StepsAndJumpsLandOnTheFrameAsked)
+{
+    // The timeline's end is the source's length; its last frame is 249.
+    const int64_t end = duration;
+    const int64_t twentieth = end / 20;
+    const auto frameOf = [](int64_t t) { return int((t - kFirst) / kFrame); };
+    struct Row {
+        const char* what;
+        std::function<void()> gesture;
+        int frame;            // shown by the player
+        int64_t cursor = -1;  // -1: the start of that frame
+    };
+    const std::vector<Row> rows = {
+        {"next-frame button from 0", [&] { Click(1174); }, 0},
+        {"Ctrl+Right", [&] { Key(Qt::Key_Right, Qt::ControlModifier); }, 1},
+        {"Right: next key frame", [&] { Key(Qt::Key_Right); }, 25},
+        {"Ctrl+Left", [&] { Key(Qt::Key_Left, Qt::ControlModifier); }, 24},
+        {"previous-key-frame button", [&] { Click(200); }, 0},
+        {"next-key-frame button", [&] { Click(139); }, 25},
+        {"Left: previous key frame", [&] { Key(Qt::Key_Left); }, 0},
+        {"Shift+Right: two minutes on ends at the end", [&] { Key(Qt::Key_Right, Qt::ShiftModifier); }, 249},
+        {"Jump to Movie Start", [&] { Command(32973); }, 0, 0},
+        // A twentieth, snapped to its frame, then on to the next frame.
+        {"a twentieth on", [&] { Command(32832); }, frameOf(twentieth) + 1},
+        // The second twentieth counts from the unsnapped first one.
+        {"a second twentieth on", [&] { Command(32832); }, frameOf(2 * twentieth) + 1},
+        {"Jump to Movie End", [&] { Command(32972); }, 249},
+        {"a twentieth back", [&] { Command(32833); }, frameOf(FrameTime(249) - twentieth) - 1},
+        {"Shift+Left: two minutes back ends at 0", [&] { Key(Qt::Key_Left, Qt::ShiftModifier); }, 0, 0},
+    };
+    for (const Row& r : rows) {
+        r.gesture();
+        EXPECT_EQ(WaitForFrame(r.frame), r.frame) << r.what;
+        EXPECT_EQ(slider->GetCursorTime(), r.cursor < 0 ? FrameTime(r.frame) : r.cursor) << r.what;
+        EXPECT_EQ(PositionField()->GetTime(), slider->GetCursorTime()) << r.what;
+    }
+    EXPECT_TRUE(transport.unhandled.empty());
+}
+
+TEST_F(Transport, AnActiveMarkerStepsInsteadOfTheCursor)
+{
+    const int64_t id = slider->AddMarker(FrameTime(50));
+    ASSERT_GE(id, 0);
+    const int32_t index = slider->FindMarkerById(id);
+    nav->SetActiveMarker(index);
+    const int64_t cursor = slider->GetCursorTime();
+    Key(Qt::Key_Right, Qt::ControlModifier);
+    EXPECT_EQ(WaitForFrame(51), 51);
+    tagSLIDERMARKER m;
+    ASSERT_TRUE(slider->GetMarker(index, m));
+    EXPECT_EQ(m.time, FrameTime(51));
+    Key(Qt::Key_Left);
+    ASSERT_TRUE(slider->GetMarker(index, m));
+    EXPECT_EQ(m.time, FrameTime(50));
+    EXPECT_EQ(WaitForFrame(50), 50);
+    EXPECT_EQ(slider->GetCursorTime(), cursor);
+    // Stop forgets the marker: the cursor moves again.
+    Click(140);
+    EXPECT_EQ(nav->GetActiveMarker(), -1);
+}
+
+TEST_F(Transport, PlayPauseStopAndTheEndOfTheStream)
+{
+    Key(Qt::Key_Space);
+    EXPECT_TRUE(nav->IsPlaying());
+    EXPECT_FALSE(view->GetControl(141)->isVisible());
+    EXPECT_TRUE(view->GetControl(1001)->isVisible());
+    EXPECT_TRUE(PositionField()->IsReadOnlyMode());
+    // The play timer carries the cursor along.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return slider->GetCursorTime() > 5 * kFrame; }, 5000));
+    Click(1001);
+    EXPECT_FALSE(nav->IsPlaying());
+    EXPECT_TRUE(view->GetControl(141)->isVisible());
+    EXPECT_FALSE(PositionField()->IsReadOnlyMode());
+    const int64_t paused = slider->GetCursorTime();
+    EXPECT_GT(paused, 0);
+    EXPECT_EQ(PositionField()->GetTime(), paused);
+    // Stop leaves the player paused at the start.
+    Click(140);
+    EXPECT_EQ(WaitForFrame(0), 0);
+    EXPECT_EQ(slider->GetCursorTime(), 0);
+    EXPECT_EQ(PositionText(), QStringLiteral("00:00:00,000"));
+
+    // Near the end, play runs out: the next tick leaves the play state at the timeline's end.
+    Command(32972);
+    Key(Qt::Key_Left, Qt::ControlModifier);
+    Key(Qt::Key_Left, Qt::ControlModifier);
+    EXPECT_EQ(WaitForFrame(247), 247);
+    Click(141);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !nav->IsPlaying(); }, 5000));
+    EXPECT_EQ(slider->GetCursorTime(), duration);
+    EXPECT_TRUE(view->GetControl(141)->isVisible());
+    // Play at the very end starts again from the beginning.
+    Click(141);
+    EXPECT_TRUE(nav->IsPlaying());
+    EXPECT_LT(slider->GetCursorTime(), kSecond);
+    Click(1001);
+}
+
+TEST_F(Transport, StepMenuTextsWithoutVideo)
+{
+    nav->UpdateStepMenuTexts(true);
+    QMenu* navigation = view->GetSubMenu(3);
+    EXPECT_EQ(FindMenuCommand(navigation, 32948)->text(), QStringLiteral("25 Milliseconds Forward\tCtrl + Right"));
+    EXPECT_EQ(FindMenuCommand(navigation, 33047)->text(), QStringLiteral("1 Second Backward\tLeft"));
+    nav->UpdateStepMenuTexts(false);
+    EXPECT_EQ(FindMenuCommand(navigation, 33045)->text(), QStringLiteral("Next K Frame\tRight"));
+}
+
+TEST_F(Transport, ZoomCommandsAndTheirMenuItems)
+{
+    const auto items = [&] {
+        std::string s;
+        for (UINT id : {1019u, 32969u, 1020u, 32968u})
+            s += view->IsMenuItemEnabled(2, id) ? '1' : '0';
+        return s;
+    };
+    EXPECT_EQ(items(), "1100");
+    Command(1019);
+    EXPECT_GT(slider->GetZoom(), 1.0);
+    EXPECT_EQ(items(), "1111");
+    Command(1020);
+    EXPECT_EQ(slider->GetZoom(), 1.0);
+    EXPECT_EQ(items(), "1100");
+    Command(32969);
+    EXPECT_EQ(slider->GetZoom(), slider->GetMaxZoom());
+    EXPECT_EQ(items(), "0011");
+    // Moving the zoomed area shows a later part of the timeline.
+    tagSLIDERVIEWSTATE before, after;
+    slider->GetViewState(before);
+    Key(Qt::Key_Right, Qt::AltModifier);
+    slider->GetViewState(after);
+    EXPECT_GT(after.visibleStart, before.visibleStart);
+    Key(Qt::Key_Left, Qt::AltModifier);
+    slider->GetViewState(after);
+    EXPECT_EQ(after.visibleStart, before.visibleStart);
+    Command(32968);
+    EXPECT_EQ(slider->GetZoom(), 1.0);
+    EXPECT_EQ(items(), "1100");
+    // The zoom-step slider sends only a step the control does not show already.
+    zoom->OnZoomStepSlider(2);
+    EXPECT_EQ(slider->GetZoomStepIndex(), 2);
+    // Without a file the four zoom commands do nothing.
+    view->SetInputFileName(QString());
+    const double z = slider->GetZoom();
+    Command(1019);
+    EXPECT_EQ(slider->GetZoom(), z);
+}
+
+TEST_F(Transport, TimeFormatsOfTheFieldsAndTheDuration)
+{
+    // Frame 26 is the second frame of second 1.
+    Command(32973);
+    for (int i = 0; i < 27; ++i)
+        Key(Qt::Key_Right, Qt::ControlModifier);
+    ASSERT_EQ(slider->GetCursorTime(), FrameTime(26));
+    struct Row {
+        UINT command;
+        int mode;
+        const char* position;
+        const char* duration;
+    };
+    for (const Row& r : {Row {33144, 1, "00:00:01;01", "/ 00:00:10;00"}, Row {33149, 0, "00:00:01,061", "/ 00:00:10,021"},
+                         Row {33149, 0, "00:00:01,061", "/ 00:00:10,021"}}) {
+        view->OnFrameCommand(r.command);
+        EXPECT_EQ(slider->GetTimeMode(), r.mode);
+        EXPECT_EQ(PositionText(), QString::fromLatin1(r.position)) << r.command;
+        EXPECT_EQ(qobject_cast<CSkinStatic*>(view->GetControl(1178))->GetText(), QString::fromLatin1(r.duration));
+        EXPECT_EQ(FindMenuCommand(view->GetSubMenu(2), 33144)->isChecked(), r.mode == 1);
+        EXPECT_EQ(FindMenuCommand(view->GetSubMenu(2), 33149)->isChecked(), r.mode == 0);
+    }
+    // A time typed in the frame form is read back through the frame times.
+    REFERENCE_TIME t = 0;
+    ASSERT_EQ(frames->GetFrameTime(3 * kSecond, 5, &t), S_OK);
+    EXPECT_EQ(t, FrameTime(75 + 5));
+    ASSERT_EQ(frames->GetFrameTime(5000000, -1, &t), S_OK);
+    EXPECT_EQ(t, 0);
+    EXPECT_EQ(CViewZoom::GetTimeModeName(1, true), QStringLiteral("(h:min:s;frame)"));
+    EXPECT_EQ(CViewZoom::GetTimeModeName(2, false), QStringLiteral("Time in tens of ms"));
+    EXPECT_EQ(CViewZoom::GetTimeModeName(3, false), QString());
+}
+
+// The frame counts of the fields belong to the file that is open: a new file is asked again,
+// and a question the source could not answer yet is not remembered as "no frames".
+TEST_F(Transport, FrameCountsAreAskedAgainAfterAnOpenOrAFailure)
+{
+    VANTOREL_REQUIRE_FIXTURE("avi_mpeg4_mp3.avi");
+    const int64_t t = kSecond + kSecond / 100;  // 1.01 s: before the first frame of the second here
+    int count = -1;
+    ASSERT_EQ(frames->GetFramesInSec(t, &count), S_OK);
+    EXPECT_EQ(count, 0);
+
+    // The other file has a frame at exactly 1 s. The open asks while the index is being read.
+    tagSLIDERSOURCEINFO info;
+    info.sourceName = FixturePath("avi_mpeg4_mp3.avi");
+    slider->Reset(&info);
+    nav->SetSource(duration, 0);
+    const HRESULT early = frames->GetFramesInSec(t, &count);
+    ASSERT_TRUE(static_cast<slider::CQVLSliderCtrl*>(slider)->WaitForBackgroundWork(20000));
+    if (FAILED(early)) {
+        EXPECT_EQ(frames->CachedCount(), 0u);
+    }
+    ASSERT_EQ(frames->GetFramesInSec(t, &count), S_OK);
+    EXPECT_EQ(count, 1);
+    EXPECT_EQ(PositionField()->FormatTime(t, 1), QStringLiteral("00:00:01;01"));
+}
+
+}  // namespace

@@ -1,0 +1,37 @@
+#pragma once
+// Frame times of the source as the time fields and the navigation need them: how many frames
+// start in a second up to a time, the time of the n-th frame of a second, and the snap of a time
+// to the start of its frame. Answers come from the slider's parameter object.
+#include <cstdint>
+#include <map>
+#include <vector>
+
+#include "components/slider/QVLSliderCtrl.h"
+#include "controls/SkinEditFrames.h"
+
+class CFrameTimes final : public IFrameInSecCB {
+public:
+    explicit CFrameTimes(IQVLSliderCtrl& slider) : m_slider(slider) {}
+
+    HRESULT GetFramesInSec(REFERENCE_TIME time, int* count) override;
+    HRESULT GetFrameTime(REFERENCE_TIME time, int frame, REFERENCE_TIME* out) override;
+    // Timeline time in and out; index is the frame's number within its second's request.
+    HRESULT SnapToFrame(REFERENCE_TIME* time, int* index);
+    // The start of the frame that holds a media time; the time itself when none is known.
+    REFERENCE_TIME CorrectTime(REFERENCE_TIME time);
+
+    // Counts belong to one source and stream: a new file or stream must not reuse them.
+    void SourceChanged() { m_cache.clear(); }
+    size_t CachedCount() const { return m_cache.size(); }
+    void SetMediaDuration(REFERENCE_TIME duration) { m_rtDuration = duration; }
+
+    static constexpr size_t kMaxCached = 1000;
+
+private:
+    HRESULT Request(int64_t from, int64_t to, std::vector<int64_t>& times);
+    static int64_t SecondStart(int64_t t);
+
+    IQVLSliderCtrl& m_slider;
+    std::map<int64_t, int> m_cache;
+    REFERENCE_TIME m_rtDuration = 0;
+};

@@ -1,0 +1,473 @@
+#include "ViewNavigation.h"
+
+#include <QAction>
+#include <QMenu>
+#include <algorithm>
+
+#include "FrameTimes.h"
+#include "MarkerCommands.h"
+#include "VantorelAppView.h"
+#include "components/slider/SliderRecords.h"
+#include "controls/SkinButton.h"
+#include "controls/SkinEditFrames.h"
+#include "core/XMLLangTable.h"
+#include "platform/com/Variant.h"
+#include "platform/win/Menu.h"
+
+namespace {
+
+constexpr int kPositionField = 1011;
+constexpr int kFragmentStartField = 1013;
+constexpr int kFragmentEndField = 1014;
+
+QString Lang(const char* key, const char* english)
+{
+    return GetLanguageString(QString::fromLatin1(key), QString::fromLatin1(english));
+}
+
+}  // namespace
+
+CViewNavigation::CViewNavigation(CVantorelAppView& view, IQVLSliderCtrl& slider, INavigationPlayer& player,
+                                 CFrameTimes& frames)
+    : m_view(view), m_slider(slider), m_player(player), m_frames(frames)
+{
+}
+
+bool CViewNavigation::RunCommand(UINT id)
+{
+    switch (id) {
+    case 141: case 32794: OnPlay(); return true;
+    case 1001: case 32795: OnPause(); return true;
+    case 140: case 32793: OnStop(); return true;
+    case 1174: case 32948: if (IsInputOpen()) StepForward(false); return true;
+    case 139: case 33045: StepForward(true); return true;
+    case 1173: case 33046: if (IsInputOpen()) StepBackward(false); return true;
+    case 200: case 33047: StepBackward(true); return true;
+    case 32950: if (IsInputOpen()) JumpBy(true, kTwoMinutes); return true;
+    case 32951: if (IsInputOpen()) JumpBy(false, kTwoMinutes); return true;
+    case 32832: JumpBy(true, -1); return true;
+    case 32833: JumpBy(false, -1); return true;
+    case 32972: JumpToEdge(true); return true;
+    case 32973: JumpToEdge(false); return true;
+    case 1018: OnMuteUnmute(); return true;
+    default: return false;
+    }
+}
+
+bool CViewNavigation::OnTimerTick(UINT_PTR id)
+{
+    if (id != TIMER_PLAYBACK)
+        return false;
+    OnPlaybackTick();
+    if (m_bPlayerEnded.load()) {
+        SetPlayingState(false);
+        if (m_player.IsGraphCreated())
+            m_player.Stop();
+        m_bPlayerEnded = false;
+        if (!m_bPlayCutOut && m_fnRefreshEditedTimeline)
+            m_fnRefreshEditedTimeline();
+    }
+    return true;
+}
+
+HRESULT CViewNavigation::OnPlayerEvent(int code)
+{
+    if (code == 1)
+        return S_OK;
+    if (code == 2) {
+        m_bPlayerEnded = true;
+        return S_OK;
+    }
+    return E_NOTIMPL;
+}
+
+void CViewNavigation::SetSource(int64_t duration, int64_t lastKeyFrame)
+{
+    m_rtDuration = duration;
+    m_rtLastKeyFrame = lastKeyFrame;
+    m_rtTimelineEnd = 0;
+    m_rtJumpBase = -1;
+    m_nActiveMarker = -1;
+    m_frames.SetMediaDuration(duration);
+    m_frames.SourceChanged();
+}
+
+bool CViewNavigation::IsInputOpen() const
+{
+    return !m_view.GetInputFileName().isEmpty();
+}
+
+int64_t CViewNavigation::GetDurationInTimeline()
+{
+    if (!m_bPlaying)
+        return m_rtDuration;
+    if (m_rtTimelineEnd == 0)
+        m_rtTimelineEnd = m_slider.MediaToTimeline(m_rtDuration);
+    return m_rtTimelineEnd;
+}
+
+// ---- Play state ----
+
+void CViewNavigation::UpdatePlayButtons(bool playing)
+{
+    if (CWnd* play = m_view.GetControl(141))
+        play->setVisible(!playing);
+    if (CWnd* pause = m_view.GetControl(1001))
+        pause->setVisible(playing);
+}
+
+void CViewNavigation::SetPlayingState(bool playing)
+{
+    if (!IsInputOpen())
+        return;
+    if (playing) {
+        m_view.SetTimer(TIMER_PLAYBACK, kPlayTickMs);
+    } else {
+        m_view.KillTimer(TIMER_PLAYBACK);
+        if (m_bPlaying)
+            SyncCursorToPlayer();
+    }
+    m_slider.SetPlayState(playing ? TRUE : FALSE);
+    m_bPlaying = playing;
+    m_rtTimelineEnd = 0;
+    for (int id : {kFragmentStartField, kFragmentEndField, kPositionField})
+        if (auto* field = qobject_cast<CSkinEditFramesEx*>(m_view.GetControl(id)))
+            field->SetReadOnlyMode(playing ? TRUE : FALSE);
+    for (int id : {1195, 1357})
+        if (CWnd* button = m_view.GetControl(id))
+            button->setEnabled(!playing);
+    UpdatePlayButtons(playing);
+}
+
+void CViewNavigation::OnPlay()
+{
+    if (!IsInputOpen() || !m_player.Exists())
+        return;
+    SetPlayingState(true);
+    if (!m_bPlayCutOut && m_fnRebuildPreview && !m_fnRebuildPreview())
+        return;
+    m_nActiveMarker = -1;
+    if (m_slider.GetCursorTime() == m_rtDuration) {
+        m_player.Seek(0);
+        m_slider.SetCursorTime(0);
+    }
+    FragmentChanged();
+    m_player.Run();
+}
+
+void CViewNavigation::OnPause()
+{
+    if (!IsInputOpen() || !m_player.Exists())
+        return;
+    SetPlayingState(false);
+    m_player.Pause();
+    if (!m_bPlayCutOut && m_fnRefreshEditedTimeline)
+        m_fnRefreshEditedTimeline();
+}
+
+void CViewNavigation::OnStop()
+{
+    if (!IsInputOpen() || !m_player.Exists())
+        return;
+    m_nActiveMarker = -1;
+    const bool wasPlaying = m_bPlaying;
+    // The graph stays built: Stop leaves the picture of the start on screen.
+    m_player.Pause();
+    m_player.Seek(0);
+    SetPlayingState(false);
+    m_slider.SetCursorTime(0);
+    ShowPosition(0, true);
+    if (wasPlaying && !m_bPlayCutOut && m_fnRefreshEditedTimeline)
+        m_fnRefreshEditedTimeline();
+}
+
+void CViewNavigation::OnPlaybackTick()
+{
+    if (m_bCursorDragging)
+        return;
+    FragmentChanged();
+    int64_t t = std::min(m_frames.CorrectTime(m_player.GetPosition()), m_rtDuration);
+    if (!m_bPlayCutOut)
+        t = m_slider.MediaToTimeline(t);
+    m_slider.SetCursorTime(t);
+    ShowPosition(t, false);
+}
+
+void CViewNavigation::SyncCursorToPlayer()
+{
+    if (m_bCursorDragging)
+        return;
+    FragmentChanged();
+    const int64_t end = GetDurationInTimeline();
+    int64_t t = std::min(m_slider.MediaToTimeline(m_frames.CorrectTime(m_player.GetPosition())), end);
+    if (m_bPlayerEnded.load())
+        t = end;
+    m_slider.SetCursorTime(t);
+    ShowPosition(t, true);
+}
+
+// ---- Positions ----
+
+void CViewNavigation::ShowPosition(int64_t t, bool withFrames)
+{
+    auto* field = qobject_cast<CSkinEditFramesEx*>(m_view.GetControl(kPositionField));
+    if (!field)
+        return;
+    if (!withFrames)
+        field->SetUseFrameCallback(FALSE);
+    field->SetTime(t, TRUE);
+    if (!withFrames)
+        field->SetUseFrameCallback(TRUE);
+    field->update();
+}
+
+void CViewNavigation::FragmentChanged()
+{
+    // The control recomputes its current fragment around the cursor; the jump base goes with it.
+    m_rtJumpBase = -1;
+}
+
+int64_t CViewNavigation::Snap(int64_t t)
+{
+    return m_frames.CorrectTime(t);
+}
+
+void CViewNavigation::MoveCursorTo(int64_t t)
+{
+    m_slider.SetCursorTime(std::max<int64_t>(0, t));
+    ShowPosition(m_slider.GetCursorTime(), true);
+}
+
+void CViewNavigation::MoveMarkerTo(int32_t marker, int64_t t)
+{
+    if (m_pMarkers) {
+        m_pMarkers->MoveMarkerTo(marker, t);
+        return;
+    }
+    int32_t index = marker;
+    m_slider.MoveMarker(&index, t);
+}
+
+bool CViewNavigation::MarkerMoves()
+{
+    BOOL cursorActive = FALSE;
+    m_slider.GetCursorMode(&cursorActive);
+    return !cursorActive && m_nActiveMarker != -1;
+}
+
+bool CViewNavigation::HasKeyFrameNavigation()
+{
+    if (!m_player.HasVideo())
+        return false;
+    ComPtr<IModuleConfig> config = ComPtr<IModuleConfig>::Attach(m_slider.GetModuleConfig());
+    return config != nullptr;
+}
+
+bool CViewNavigation::SetKeyFramePositioning(bool keyFrames)
+{
+    ComPtr<IModuleConfig> config = ComPtr<IModuleConfig>::Attach(m_slider.GetModuleConfig());
+    if (!config)
+        return false;
+    CVariant v(LONG(keyFrames ? 1 : 0));
+    return SUCCEEDED(config->SetValue(&SLP_KeyFramePositioning, &v));
+}
+
+int64_t CViewNavigation::NeighbourFrame(int64_t t, bool next)
+{
+    ComPtr<IModuleConfig> config = ComPtr<IModuleConfig>::Attach(m_slider.GetModuleConfig());
+    if (!config)
+        return t;
+    CVariant v = CVariant::FromI8(t);
+    if (FAILED(config->GetValue(next ? &SLP_NextKeyFrame : &SLP_PreviousKeyFrame, &v)))
+        return t;
+    return v.llVal;
+}
+
+// ---- Steps ----
+
+void CViewNavigation::StepForward(bool keyFrame)
+{
+    if (!IsInputOpen())
+        return;
+    if (m_nActiveMarker != -1) {
+        StepMarkerForward(m_nActiveMarker, keyFrame);
+        return;
+    }
+    FragmentChanged();
+    const int64_t t = m_slider.GetCursorTime();
+    int64_t target;
+    if (HasKeyFrameNavigation()) {
+        SetKeyFramePositioning(keyFrame);
+        const int64_t end = GetDurationInTimeline();
+        if (t >= end)
+            return;
+        if (keyFrame && t >= m_rtLastKeyFrame)
+            target = end;
+        else
+            target = std::min(Snap(NeighbourFrame(t, true)), end);
+    } else {
+        target = Snap(t + (keyFrame ? kKeyFrameStep : kFrameStep));
+    }
+    m_player.Seek(m_bPlaying ? m_slider.TimelineToMedia(target) : target);
+    MoveCursorTo(target);
+}
+
+void CViewNavigation::StepBackward(bool keyFrame)
+{
+    if (!IsInputOpen())
+        return;
+    if (m_nActiveMarker != -1) {
+        StepMarkerBackward(m_nActiveMarker, keyFrame);
+        return;
+    }
+    FragmentChanged();
+    int64_t t = m_slider.GetCursorTime();
+    int64_t target;
+    if (HasKeyFrameNavigation()) {
+        SetKeyFramePositioning(keyFrame);
+        t = std::min(t, GetDurationInTimeline());
+        target = Snap(NeighbourFrame(t, false));
+    } else {
+        target = Snap(std::max<int64_t>(0, t - (keyFrame ? kKeyFrameStep : kFrameStep)));
+    }
+    target = std::max<int64_t>(0, target);
+    m_player.Seek(m_bPlaying ? m_slider.TimelineToMedia(target) : target);
+    MoveCursorTo(target);
+}
+
+void CViewNavigation::StepMarkerForward(int32_t marker, bool keyFrame)
+{
+    tagSLIDERMARKER record;
+    if (!m_slider.GetMarker(marker, record))
+        return;
+    const int64_t t = record.time;
+    int64_t target;
+    if (HasKeyFrameNavigation()) {
+        SetKeyFramePositioning(keyFrame);
+        if (t >= m_rtDuration)
+            return;
+        const int64_t length = Snap(m_player.GetPlayableLength());
+        if (t == length)
+            target = m_rtDuration;
+        else if (keyFrame && t >= m_rtLastKeyFrame)
+            target = length;
+        else {
+            target = Snap(NeighbourFrame(t, true));
+            if (target > length)
+                target = m_rtDuration;
+        }
+    } else {
+        target = Snap(t + (keyFrame ? kKeyFrameStep : kFrameStep));
+    }
+    m_player.Seek(target + 1);
+    MoveMarkerTo(marker, target);
+}
+
+void CViewNavigation::StepMarkerBackward(int32_t marker, bool keyFrame)
+{
+    tagSLIDERMARKER record;
+    if (!m_slider.GetMarker(marker, record))
+        return;
+    int64_t target;
+    if (HasKeyFrameNavigation()) {
+        SetKeyFramePositioning(keyFrame);
+        const int64_t t = std::min(record.time, Snap(m_player.GetPlayableLength()));
+        target = Snap(NeighbourFrame(t, false));
+    } else {
+        target = Snap(std::max<int64_t>(0, record.time - (keyFrame ? kKeyFrameStep : kFrameStep)));
+    }
+    m_player.Seek(target);
+    MoveMarkerTo(marker, target);
+}
+
+// ---- Jumps ----
+
+void CViewNavigation::JumpBy(bool forward, int64_t amount)
+{
+    const int64_t end = GetDurationInTimeline();
+    if (!IsInputOpen())
+        return;
+    const int64_t step = amount == -1 ? end / 20 : amount;
+    const bool marker = MarkerMoves();
+    int64_t base = m_rtJumpBase != -1 ? m_rtJumpBase : m_slider.GetCursorTime();
+    if (marker) {
+        tagSLIDERMARKER record;
+        if (!m_slider.GetMarker(m_nActiveMarker, record))
+            return;
+        base = record.jumpBase != -1 ? record.jumpBase : record.time;
+    }
+    const int64_t unsnapped = std::clamp<int64_t>(forward ? base + step : base - step, 0, end);
+    int64_t result = Snap(unsnapped);
+    SetKeyFramePositioning(false);
+    if (amount == -1 && m_player.HasVideo()) {
+        const UINT item = marker ? ID_MARKERS_KFRAME_POSITIONING : ID_SLIDER_KFRAME_POSITIONING;
+        QMenu* control = m_view.GetControlMenu();
+        QAction* a = control ? FindMenuCommand(control, item) : nullptr;
+        SetKeyFramePositioning(!a || a->isChecked());
+        if (unsnapped != end)
+            result = Snap(NeighbourFrame(result, forward));
+    }
+    m_rtRequested = result;
+    if (marker) {
+        MoveMarkerTo(m_nActiveMarker, result);
+    } else {
+        ShowPosition(result, true);
+        m_slider.SetCursorTime(result);
+        m_rtJumpBase = unsnapped;
+    }
+    m_player.Seek(result);
+}
+
+void CViewNavigation::JumpToEdge(bool end)
+{
+    if (!IsInputOpen())
+        return;
+    FragmentChanged();
+    const int64_t target = Snap(end ? GetDurationInTimeline() : 0);
+    m_rtRequested = target;
+    if (MarkerMoves()) {
+        MoveMarkerTo(m_nActiveMarker, target);
+    } else {
+        ShowPosition(target, true);
+        m_slider.SetCursorTime(target);
+    }
+    m_player.Seek(target);
+}
+
+// ---- Texts and sound ----
+
+void CViewNavigation::UpdateStepMenuTexts(bool noVideo)
+{
+    QMenu* navigation = m_view.GetSubMenu(3);
+    if (!navigation)
+        return;
+    const QString ctrl = Lang("spl_ctrl", "Ctrl") + QStringLiteral(" + ");
+    struct Item {
+        UINT id;
+        QString video, audio, key;
+    };
+    const Item items[] = {
+        {32948, Lang("spl_next_frame", "Next Frame"), Lang("spl_25ms_forward", "25 Milliseconds Forward"),
+         ctrl + Lang("spl_right", "Right")},
+        {33046, Lang("spl_previous_frame", "Previous Frame"), Lang("spl_25ms_backward", "25 Milliseconds Backward"),
+         ctrl + Lang("spl_left", "Left")},
+        {33045, Lang("spl_next_k_frame", "Next K Frame"), Lang("spl_1s_forward", "1 Second Forward"),
+         Lang("spl_right", "Right")},
+        {33047, Lang("spl_previous_k_frame", "Previous K Frame"), Lang("spl_1s_backward", "1 Second Backward"),
+         Lang("spl_left", "Left")},
+    };
+    for (const Item& item : items)
+        if (QAction* a = FindMenuCommand(navigation, item.id))
+            a->setText((noVideo ? item.audio : item.video) + QLatin1Char('\t') + item.key);
+}
+
+void CViewNavigation::OnMuteUnmute()
+{
+    m_bMuted = !m_bMuted;
+    if (auto* button = qobject_cast<CSkinButton*>(m_view.GetControl(1018))) {
+        button->SetTooltipText(m_bMuted ? Lang("spl_unmute", "Unmute") : Lang("spl_mute", "Mute"));
+        button->update();
+    }
+    if (m_player.Exists())
+        m_player.SetVolume(m_bMuted ? 0 : m_nVolume);
+}

@@ -1,0 +1,145 @@
+#pragma once
+// The workspace's transport: play, pause and stop of the preview player, the play timer that
+// keeps the timeline cursor on the player's position, the frame and key-frame steps of the
+// cursor or of the active marker, the jumps, and Mute.
+#include <atomic>
+#include <cstdint>
+#include <functional>
+
+#include "components/slider/QVLSliderCtrl.h"
+#include "platform/win/WinDefs.h"
+
+class CVantorelAppView;
+class CFrameTimes;
+class CMarkerCommands;
+
+// What the transport asks of the preview player.
+class INavigationPlayer {
+public:
+    virtual ~INavigationPlayer() = default;
+    // False while no player exists.
+    virtual bool Exists() = 0;
+    virtual void Run() = 0;
+    virtual void Pause() = 0;
+    virtual void Stop() = 0;
+    virtual void Seek(int64_t mediaTime) = 0;
+    virtual int64_t GetPosition() = 0;
+    virtual bool HasVideo() = 0;
+    virtual bool IsGraphCreated() = 0;
+    virtual int64_t GetPlayableLength() = 0;
+    virtual void SetVolume(int level) = 0;
+};
+
+// The transport's access to a player the open sequence creates and replaces.
+template <class Player>
+class CPlayerAccess final : public INavigationPlayer {
+public:
+    explicit CPlayerAccess(std::function<Player*()> get) : m_get(std::move(get)) {}
+    bool Exists() override { return m_get() != nullptr; }
+    void Run() override { if (Player* p = m_get()) p->Run(FALSE); }
+    void Pause() override { if (Player* p = m_get()) p->Pause(FALSE); }
+    void Stop() override { if (Player* p = m_get()) p->Stop(FALSE); }
+    void Seek(int64_t t) override { if (Player* p = m_get()) p->SetPosition(t, 0); }
+    int64_t GetPosition() override { Player* p = m_get(); return p ? p->GetPosition() : 0; }
+    bool HasVideo() override { Player* p = m_get(); return p && p->HasVideo(); }
+    bool IsGraphCreated() override { Player* p = m_get(); return p && p->IsGraphCreated(); }
+    int64_t GetPlayableLength() override
+    {
+        Player* p = m_get();
+        if (!p)
+            return 0;
+        const int64_t length = p->GetVideoLength();
+        return length > 0 ? length : p->GetDuration();
+    }
+    void SetVolume(int level) override { if (Player* p = m_get()) p->SetVolume(level); }
+
+private:
+    std::function<Player*()> m_get;
+};
+
+class CViewNavigation {
+public:
+    static constexpr int64_t kFrameStep = 250000;         // 25 ms without frame times
+    static constexpr int64_t kKeyFrameStep = 10000000;    // 1 s
+    static constexpr int64_t kTwoMinutes = 1200000000;
+    static constexpr UINT kPlayTickMs = 200;
+
+    CViewNavigation(CVantorelAppView& view, IQVLSliderCtrl& slider, INavigationPlayer& player, CFrameTimes& frames);
+
+    // A transport command; true when it is one of them.
+    bool RunCommand(UINT id);
+    // The play timer; true when the tick was the transport's.
+    bool OnTimerTick(UINT_PTR id);
+    // The player's report (may come from its thread): 2 is the end of the stream.
+    HRESULT OnPlayerEvent(int code);
+
+    // Set by the open sequence on every open and stream change.
+    void SetSource(int64_t duration, int64_t lastKeyFrame);
+    void SetPlayIntervalsMarkedAsCutOut(bool on) { m_bPlayCutOut = on; }
+    void SetMarkerCommands(CMarkerCommands* markers) { m_pMarkers = markers; }
+    void SetCursorDragging(bool on) { m_bCursorDragging = on; }
+    void SetActiveMarker(int32_t marker) { m_nActiveMarker = marker; }
+    int32_t GetActiveMarker() const { return m_nActiveMarker; }
+    // The view's reset of the current fragment forgets the jump base.
+    void ResetJumpBase() { m_rtJumpBase = -1; }
+    // Rebuilds the preview with the kept fragments only; false when there was nothing to build.
+    std::function<bool()> m_fnRebuildPreview;
+    // Writes the slider's timeline to the edited preview file and reloads it paused.
+    std::function<void()> m_fnRefreshEditedTimeline;
+
+    void SetPlayingState(bool playing);
+    bool IsPlaying() const { return m_bPlaying; }
+    void OnPlay();
+    void OnPause();
+    void OnStop();
+    void StepForward(bool keyFrame);
+    void StepBackward(bool keyFrame);
+    void StepMarkerForward(int32_t marker, bool keyFrame);
+    void StepMarkerBackward(int32_t marker, bool keyFrame);
+    // amount -1: a twentieth of the timeline.
+    void JumpBy(bool forward, int64_t amount);
+    void JumpToEdge(bool end);
+    void UpdateStepMenuTexts(bool noVideo);
+    void OnMuteUnmute();
+    bool IsMuted() const { return m_bMuted; }
+    void SetVolumeLevel(int level) { m_nVolume = level; }
+    int64_t GetDurationInTimeline();
+    // The time last asked for by a jump.
+    int64_t GetRequestedPosition() const { return m_rtRequested; }
+
+private:
+    bool IsInputOpen() const;
+    bool HasKeyFrameNavigation();
+    // Switches the parameter object's key-frame positioning; false without one.
+    bool SetKeyFramePositioning(bool keyFrames);
+    // The next or previous frame (or key frame) of t; t itself when none is known.
+    int64_t NeighbourFrame(int64_t t, bool next);
+    int64_t Snap(int64_t t);
+    void MoveCursorTo(int64_t t);
+    void MoveMarkerTo(int32_t marker, int64_t t);
+    void ShowPosition(int64_t t, bool withFrames);
+    void OnPlaybackTick();
+    void SyncCursorToPlayer();
+    void UpdatePlayButtons(bool playing);
+    bool MarkerMoves();
+    void FragmentChanged();
+
+    CVantorelAppView& m_view;
+    IQVLSliderCtrl& m_slider;
+    INavigationPlayer& m_player;
+    CFrameTimes& m_frames;
+    CMarkerCommands* m_pMarkers = nullptr;
+
+    bool m_bPlaying = false;
+    std::atomic<bool> m_bPlayerEnded{false};
+    bool m_bCursorDragging = false;
+    bool m_bPlayCutOut = true;
+    int32_t m_nActiveMarker = -1;
+    int64_t m_rtJumpBase = -1;
+    int64_t m_rtDuration = 0;
+    int64_t m_rtTimelineEnd = 0;
+    int64_t m_rtLastKeyFrame = 0;
+    int64_t m_rtRequested = -1;
+    bool m_bMuted = false;
+    int m_nVolume = 80;
+};

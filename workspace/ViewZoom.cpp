@@ -1,0 +1,128 @@
+#include "ViewZoom.h"
+
+#include <QAction>
+#include <QMenu>
+
+#include "VantorelAppView.h"
+#include "controls/SkinEditFrames.h"
+#include "controls/SkinStatic.h"
+#include "core/XMLLangTable.h"
+#include "platform/win/Menu.h"
+
+namespace {
+
+constexpr int kViewMenu = 2;
+constexpr int kPositionField = 1011;
+
+QString Lang(const char* key, const char* english)
+{
+    return GetLanguageString(QString::fromLatin1(key), QString::fromLatin1(english));
+}
+
+}  // namespace
+
+CViewZoom::CViewZoom(CVantorelAppView& view, IQVLSliderCtrl& slider) : m_view(view), m_slider(slider) {}
+
+bool CViewZoom::IsInputOpen() const
+{
+    return !m_view.GetInputFileName().isEmpty();
+}
+
+bool CViewZoom::RunCommand(UINT id)
+{
+    switch (id) {
+    case 1019:
+        if (IsInputOpen()) {
+            m_slider.ZoomStep(TRUE);
+            EnableZoomItems(m_slider.GetZoom() < m_slider.GetMaxZoom(), true);
+        }
+        return true;
+    case 1020:
+        if (IsInputOpen()) {
+            m_slider.ZoomStep(FALSE);
+            EnableZoomItems(true, m_slider.GetZoom() > 1.0);
+        }
+        return true;
+    case 32969:
+        if (IsInputOpen()) {
+            m_slider.ResetZoom(FALSE);
+            EnableZoomItems(false, true);
+        }
+        return true;
+    case 32968:
+        if (IsInputOpen()) {
+            m_slider.ResetZoom(TRUE);
+            EnableZoomItems(true, false);
+        }
+        return true;
+    case 32954: m_slider.ScrollZoomed(TRUE); return true;
+    case 32955: m_slider.ScrollZoomed(FALSE); return true;
+    case 1358:
+        if (CWnd* button = m_view.GetControl(1358))
+            m_slider.ShowZoomMenu(button->mapToGlobal(QPoint(0, 0)));
+        return true;
+    case ID_TIME_AND_FRAMES: SetSliderMode(1); return true;
+    case ID_TIME_MODE: SetSliderMode(0); return true;
+    default: return false;
+    }
+}
+
+void CViewZoom::EnableZoomItems(bool canZoomIn, bool canZoomOut)
+{
+    m_view.EnableMenuItem(kViewMenu, 1019, canZoomIn);
+    m_view.EnableMenuItem(kViewMenu, 32969, canZoomIn);
+    m_view.EnableMenuItem(kViewMenu, 1020, canZoomOut);
+    m_view.EnableMenuItem(kViewMenu, 32968, canZoomOut);
+}
+
+void CViewZoom::OnZoomStepSlider(int tick)
+{
+    if (m_slider.GetZoomStepIndex() != tick)
+        m_slider.SetZoomStepIndex(tick);
+}
+
+void CViewZoom::SetSliderMode(int mode)
+{
+    if (QMenu* view = m_view.GetSubMenu(kViewMenu)) {
+        for (UINT id : {ID_TIME_AND_FRAMES, ID_TIME_MODE})
+            if (QAction* a = FindMenuCommand(view, id))
+                a->setChecked((id == ID_TIME_AND_FRAMES && mode == 1) || (id == ID_TIME_MODE && mode == 0));
+    }
+    if (m_slider.GetTimeMode() != mode)
+        m_slider.SetTimeMode(mode);
+    for (int id : {1011, 1013, 1014})
+        if (auto* field = qobject_cast<CSkinEditFramesEx*>(m_view.GetControl(id)))
+            field->SetTimeMode(mode);
+    UpdateDurationText();
+    if (m_fnUpdateIntervalsInfo)
+        m_fnUpdateIntervalsInfo();
+    m_view.RecalcLayout();
+}
+
+void CViewZoom::UpdateDurationText()
+{
+    auto* position = qobject_cast<CSkinEditFramesEx*>(m_view.GetControl(kPositionField));
+    if (!position)
+        return;
+    const QString text = position->FormatTime(m_slider.TimelineToMedia(m_slider.GetTimelineLength()), 3);
+    if (auto* beside = qobject_cast<CSkinStatic*>(m_view.GetControl(1178)))
+        beside->SetText(QStringLiteral("/ ") + text);
+    if (auto* info = qobject_cast<CSkinStatic*>(m_view.GetControl(1025))) {
+        info->SetText(text);
+        info->setToolTip(text);
+    }
+}
+
+QString CViewZoom::GetTimeModeName(int mode, bool mask)
+{
+    switch (mode) {
+    case 0: return mask ? Lang("spl_time_mode_time_mask", "(h:min:s,ms)") : Lang("spl_time_mode_time", "Time");
+    case 1:
+        return mask ? Lang("spl_time_mode_timeframes_mask", "(h:min:s;frame)")
+                    : Lang("spl_time_mode_timeframes", "Time and frames");
+    case 2:
+        return mask ? Lang("spl_time_mode_time10ms_mask", "(h:min:s:10ms)")
+                    : Lang("spl_time_mode_time10ms", "Time in tens of ms");
+    default: return QString();
+    }
+}
