@@ -2,6 +2,9 @@
 // The user's data folder of these tests lies in a fresh temporary folder, and the engine is
 // registered with the component factory.
 #include <QDir>
+#include <QFileInfo>
+#include <chrono>
+#include <thread>
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
