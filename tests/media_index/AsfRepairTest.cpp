@@ -1,5 +1,6 @@
 #include <QProcess>
 #include <QtEndian>
+#include <functional>
 
 #include "Fixtures.h"
 #include "IndexTestSupport.h"
@@ -32,6 +33,41 @@ int DecodedFrames(const QString& path)
     bool ok = false;
     const int frames = probe.readAllStandardOutput().trimmed().toInt(&ok);
     return ok ? frames : -1;
+}
+
+// Where the stream byte of each payload lies, for the layout the fixture's muxer writes (error
+// correction bytes, byte stream and object numbers, 32-bit offsets, byte replicated lengths).
+std::vector<qint64> PayloadStarts(const QByteArray& file)
+{
+    const auto* b = reinterpret_cast<const uint8_t*>(file.constData());
+    const qint64 headerSize = qint64(qFromLittleEndian<quint64>(b + 16));
+    const qint64 dataSize = qint64(qFromLittleEndian<quint64>(b + headerSize + 16));
+    const qint64 packets = qint64(qFromLittleEndian<quint64>(b + headerSize + 40));
+    const qint64 packetSize = (dataSize - 50) / packets;
+    const int bytesOf[4] = {0, 1, 2, 4};
+    std::vector<qint64> starts;
+    for (qint64 n = 0; n < packets; ++n) {
+        const qint64 base = headerSize + 50 + n * packetSize;
+        qint64 at = base + ((b[base] & 0x80) ? 1 + (b[base] & 0x0F) : 0);
+        const uint8_t flags = b[at];
+        at += 2 + bytesOf[(flags >> 5) & 3] + bytesOf[(flags >> 1) & 3] + bytesOf[(flags >> 3) & 3] + 6;
+        int count = 1, lengthType = 0;
+        if (flags & 1) {
+            count = b[at] & 0x3F;
+            lengthType = b[at] >> 6;
+            ++at;
+        }
+        for (int i = 0; i < count; ++i) {
+            starts.push_back(at);
+            at += 1 + 1 + 4;
+            at += 1 + b[at];
+            if (flags & 1) {
+                const qint64 length = lengthType == 1 ? b[at] : qFromLittleEndian<quint16>(b + at);
+                at += bytesOf[lengthType] + length;
+            }
+        }
+    }
+    return starts;
 }
 
 class AsfRepairTest : public IndexTestBase {
@@ -69,6 +105,53 @@ TEST_F(AsfRepairTest, CheckVerdicts)
         if (row.code == ASF_CHECK_OK) {
             EXPECT_EQ(last, 100);
         }
+    }
+}
+
+TEST_F(AsfRepairTest, VideoThatDoesNotStartOnAKeyFrameOrSkipsObjects)
+{
+    VANTOREL_REQUIRE_FIXTURE("asf_wmv2_wmav2.wmv");
+    QFile fixture(FixturePath(QStringLiteral("asf_wmv2_wmav2.wmv")));
+    ASSERT_TRUE(fixture.open(QIODevice::ReadOnly));
+    const QByteArray good = fixture.readAll();
+    const std::vector<qint64> starts = PayloadStarts(good);
+    // The video stream is the one whose first payload is a key frame.
+    qint64 firstVideo = -1;
+    for (qint64 at : starts)
+        if (uint8_t(good[at]) & 0x80) {
+            firstVideo = at;
+            break;
+        }
+    ASSERT_GE(firstVideo, 0);
+    const uint8_t video = uint8_t(good[firstVideo]) & 0x7F;
+    std::vector<qint64> videoPayloads;
+    for (qint64 at : starts)
+        if ((uint8_t(good[at]) & 0x7F) == video)
+            videoPayloads.push_back(at);
+    ASSERT_GT(videoPayloads.size(), 20u);
+
+    struct Row { const char* name; std::function<void(QByteArray&)> damage; uint32_t code; };
+    const Row rows[] = {
+        {"non-key first", [&](QByteArray& f) { f[firstVideo] = char(video); }, ASF_CHECK_NO_KEY_FRAME_FIRST},
+        // Objects from the middle on numbered 5 further: a jump the walk cannot accept.
+        {"jump", [&](QByteArray& f) {
+             for (size_t i = videoPayloads.size() / 2; i < videoPayloads.size(); ++i)
+                 f[videoPayloads[i] + 1] = char(uint8_t(f[videoPayloads[i] + 1]) + 5);
+         }, ASF_CHECK_OBJECT_NUMBER_JUMP},
+        // Numbered 2 further: a dropped object ends the walk without a finding.
+        {"step of two", [&](QByteArray& f) {
+             for (size_t i = videoPayloads.size() / 2; i < videoPayloads.size(); ++i)
+                 f[videoPayloads[i] + 1] = char(uint8_t(f[videoPayloads[i] + 1]) + 1);
+         }, ASF_CHECK_OK}};
+    for (const Row& row : rows) {
+        QByteArray bytes = good;
+        row.damage(bytes);
+        const QString path = MediaDir() + QStringLiteral("/%1.wmv").arg(QString::fromLatin1(row.name));
+        QFile out(path);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(bytes);
+        out.close();
+        EXPECT_EQ(CheckAsfIndex(path, {}), row.code) << row.name;
     }
 }
 
