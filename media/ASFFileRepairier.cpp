@@ -11,7 +11,7 @@
 #include "AsfObjectReader.h"
 #include "ByteReading.h"
 #include "components/editengine/EditEngineInterfaces.h"
-#include "core/ComponentFactory.h"
+#include "IndexFiles.h"
 
 using MediaBytes::GuidLe;
 using MediaBytes::Le16;
@@ -480,13 +480,9 @@ void CASFFileRepairier::RepairWorker()
         m_bDone.store(true, std::memory_order_release);
     };
     ComPtr<ITrimmerObjControl> engine;
-    CComponentRequest request;
-    request.Init(GUID_NULL, CLSID_QVLEditEngine, IID_ITrimmerObjControl);
-    CComponentResult created(engine.GetAddressOf());
-    const HRESULT hr = CreateComponentObject(request, created);
     ComPtr<IModuleConfig> config;
-    if (FAILED(hr) || !engine || FAILED(engine.As(IID_IModuleConfig, config)) || !config)
-        return finish(FAILED(hr) ? hr : E_FAIL, QStringLiteral("The editing engine cannot be created"));
+    if (const HRESULT hr = CreateEditEngine(engine, config); FAILED(hr))
+        return finish(hr, QStringLiteral("The editing engine cannot be created"));
     // The whole file copied stream by stream; the muxer writes a new index.
     const QString task = QStringLiteral("<timelines version=\"2\" >\r\n\t<timeline>\r\n\t\t<group output=\"%1\" >\r\n\t\t\t<track >\r\n"
                                         "\t\t\t\t <clip src=\"%2\" start=\"begin\" stop=\"end\" timeFormat=\"position\" />\r\n"

@@ -261,18 +261,25 @@ QString CannotCreateFileMessage(const QString& path)
            u'\n' + GetLanguageString(QStringLiteral("spl_choosepath"), QStringLiteral("Please, choose other file path."));
 }
 
-HRESULT RunMpeg2Indexing(const QString& mediaPath, ITrimmerObjControlCB* callback, const QString& profile,
-                         QString& indexPath, ComPtr<ITrimmerObjControl>& engine, int32_t kind)
+HRESULT CreateEditEngine(ComPtr<ITrimmerObjControl>& engine, ComPtr<IModuleConfig>& config)
 {
     CComponentRequest request;
     request.Init(GUID_NULL, CLSID_QVLEditEngine, IID_ITrimmerObjControl);
     CComponentResult created(engine.GetAddressOf());
-    HRESULT hr = CreateComponentObject(request, created);
-    if (FAILED(hr))
-        return hr;
-    ComPtr<IModuleConfig> config;
+    const HRESULT hr = CreateComponentObject(request, created);
+    if (FAILED(hr) || !engine)
+        return FAILED(hr) ? hr : E_FAIL;
     if (FAILED(engine.As(IID_IModuleConfig, config)) || !config)
-        return E_FAIL;
+        return E_NOINTERFACE;
+    return S_OK;
+}
+
+HRESULT RunMpeg2Indexing(const QString& mediaPath, ITrimmerObjControlCB* callback, const QString& profile,
+                         QString& indexPath, ComPtr<ITrimmerObjControl>& engine, int32_t kind)
+{
+    ComPtr<IModuleConfig> config;
+    if (const HRESULT hr = CreateEditEngine(engine, config); FAILED(hr))
+        return hr;
     const CVariant source(mediaPath);
     config->SetValue(&EEP_SourceFile, &source);
     const QString key = GetComponentsKeyPath(GUID_ProductComponents);

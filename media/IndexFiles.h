@@ -12,6 +12,7 @@
 
 struct ITrimmerObjControl;
 struct ITrimmerObjControlCB;
+struct IModuleConfig;
 
 enum : int32_t { INDEX_KIND_MPEG2 = 0, INDEX_KIND_MPA = 1 };
 
@@ -98,6 +99,10 @@ bool IsFileWritable(const QString& path);
 QString ChooseIndexTarget(const QString& mediaPath, const QString& givenPath, int32_t kind, QString* failedPath);
 // "... cannot create file:\n<path>\nMay be the disk is full...\nPlease, choose other file path."
 QString CannotCreateFileMessage(const QString& path);
+
+// The editing engine, created by class id through the component factory, with its parameter
+// interface. The failure of either step is returned.
+HRESULT CreateEditEngine(ComPtr<ITrimmerObjControl>& engine, ComPtr<IModuleConfig>& config);
 
 // Creates the engine by class id and starts it indexing mediaPath into indexPath (chosen with
 // ChooseIndexTarget and written back). S_FALSE when no index path is writable (nothing

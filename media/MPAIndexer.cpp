@@ -6,7 +6,6 @@
 #include <chrono>
 
 #include "IndexFiles.h"
-#include "core/ComponentFactory.h"
 #include "core/FileHelpers.h"
 #include "core/Logger.h"
 #include "core/PathUtils.h"
@@ -103,18 +102,15 @@ void CMPAIndexer::IndexFile()
     const QString indexName = GetIndexFileName(m_strMediaPath);
     const QString tmpName = indexName + QStringLiteral(".tmp");
     ComPtr<ITrimmerObjControl> engine;
-    CComponentRequest request;
-    request.Init(GUID_NULL, CLSID_QVLEditEngine, IID_ITrimmerObjControl);
-    CComponentResult created(engine.GetAddressOf());
-    HRESULT hr = CreateComponentObject(request, created);
-    if (FAILED(hr) || !engine) {
-        g_Logger.Write(QStringLiteral("CreateCOMInstance CLSID_TrimmerObjControl failed\r\n"));
-        return Finish(Outcome::Failed, QStringLiteral("The editing engine cannot be created (0x%1)").arg(uint32_t(hr), 8, 16, QLatin1Char('0')));
-    }
     ComPtr<IModuleConfig> config;
-    if (FAILED(engine.As(IID_IModuleConfig, config)) || !config) {
+    HRESULT hr = CreateEditEngine(engine, config);
+    if (hr == E_NOINTERFACE) {
         g_Logger.Write(QStringLiteral("pITrimmerObjControl->QueryInterface failed\r\n"));
         return Finish(Outcome::Failed, QStringLiteral("The editing engine has no parameters"));
+    }
+    if (FAILED(hr)) {
+        g_Logger.Write(QStringLiteral("CreateCOMInstance CLSID_TrimmerObjControl failed\r\n"));
+        return Finish(Outcome::Failed, QStringLiteral("The editing engine cannot be created (0x%1)").arg(uint32_t(hr), 8, 16, QLatin1Char('0')));
     }
     g_Logger.Write(QStringLiteral("CMPAIndexer::IndexFile setting params begin\r\n"));
     const CVariant source(m_strMediaPath);

@@ -147,6 +147,23 @@ TEST_F(IndexFileTest, AnIndexThatCannotGoBesideTheMediaGoesToTheIndexFolder)
     EXPECT_EQ(found, index);
 }
 
+TEST_F(IndexFileTest, NoWritablePlaceStartsNothingAndNamesTheLastPathTried)
+{
+    VANTOREL_REQUIRE_FIXTURE("mpeg2_program.mpg");
+    const QString media = CopyFixture(QStringLiteral("mpeg2_program.mpg"), QStringLiteral("clip.mpg"));
+    ASSERT_TRUE(QDir().mkpath(media + QStringLiteral(".mlmix")));
+    ASSERT_TRUE(QDir().mkpath(IndexFolder() + QStringLiteral("/clip.mpg.mlmix")));
+    QString failed;
+    EXPECT_TRUE(ChooseIndexTarget(media, QString(), INDEX_KIND_MPEG2, &failed).isEmpty());
+    EXPECT_EQ(failed, IndexFolder() + QStringLiteral("/clip.mpg.mlmix"));
+    EXPECT_EQ(CannotCreateFileMessage(failed), QStringLiteral("Quorvelan Fraxilon cannot create file:\n") + failed +
+                                                   QStringLiteral("\nMay be the disk is full, write-protected, or damaged.\nPlease, choose other file path."));
+    ComPtr<ITrimmerObjControl> engine;
+    QString index;
+    EXPECT_EQ(RunMpeg2Indexing(media, nullptr, QString(), index, engine, INDEX_KIND_MPEG2), S_FALSE);
+    EXPECT_TRUE(index.isEmpty());
+}
+
 TEST_F(IndexFileTest, IndexingTaskListNamesEachIndexAndProbesNothingAway)
 {
     const QString a = MediaDir() + QStringLiteral("/a.mpg");
