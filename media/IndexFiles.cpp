@@ -8,7 +8,6 @@
 
 #include <unistd.h>
 
-#include "components/editengine/EditEngineInterfaces.h"
 #include "core/ComponentFactory.h"
 #include "core/FileHelpers.h"
 #include "core/PathUtils.h"
@@ -240,14 +239,15 @@ bool IsFileWritable(const QString& path)
 
 QString ChooseIndexTarget(const QString& mediaPath, const QString& givenPath, int32_t kind, QString* failedPath)
 {
-    if (!givenPath.isEmpty() && IsFileWritable(givenPath))
+    const QString media = QFileInfo(mediaPath).absoluteFilePath();
+    if (!givenPath.isEmpty() && IsFileWritable(givenPath) && QFileInfo(givenPath).absoluteFilePath() != media)
         return givenPath;
     QStringList tries;
     if (kind != INDEX_KIND_MPA)
         tries << MakeIndexFilePath(mediaPath, false, false, kind);
     tries << MakeIndexFilePath(mediaPath, true, false, kind);
     for (const QString& path : tries)
-        if (!path.isEmpty() && IsFileWritable(path) && QFileInfo(path).absoluteFilePath() != QFileInfo(mediaPath).absoluteFilePath())
+        if (!path.isEmpty() && IsFileWritable(path) && QFileInfo(path).absoluteFilePath() != media)
             return path;
     if (failedPath)
         *failedPath = tries.constLast();
@@ -259,46 +259,6 @@ QString CannotCreateFileMessage(const QString& path)
     return GetLanguageString(QStringLiteral("spl_cantcreatefile"), QStringLiteral("Quorvelan Fraxilon cannot create file:")) + u'\n' + path +
            u'\n' + GetLanguageString(QStringLiteral("spl_diskfull"), QStringLiteral("May be the disk is full, write-protected, or damaged.")) +
            u'\n' + GetLanguageString(QStringLiteral("spl_choosepath"), QStringLiteral("Please, choose other file path."));
-}
-
-HRESULT CreateEditEngine(ComPtr<ITrimmerObjControl>& engine, ComPtr<IModuleConfig>& config)
-{
-    CComponentRequest request;
-    request.Init(GUID_NULL, CLSID_QVLEditEngine, IID_ITrimmerObjControl);
-    CComponentResult created(engine.GetAddressOf());
-    const HRESULT hr = CreateComponentObject(request, created);
-    if (FAILED(hr) || !engine)
-        return FAILED(hr) ? hr : E_FAIL;
-    if (FAILED(engine.As(IID_IModuleConfig, config)) || !config)
-        return E_NOINTERFACE;
-    return S_OK;
-}
-
-HRESULT RunMpeg2Indexing(const QString& mediaPath, ITrimmerObjControlCB* callback, const QString& profile,
-                         QString& indexPath, ComPtr<ITrimmerObjControl>& engine, int32_t kind)
-{
-    ComPtr<IModuleConfig> config;
-    if (const HRESULT hr = CreateEditEngine(engine, config); FAILED(hr))
-        return hr;
-    const CVariant source(mediaPath);
-    config->SetValue(&EEP_SourceFile, &source);
-    const QString key = GetComponentsKeyPath(GUID_ProductComponents);
-    if (!key.isEmpty()) {
-        const CVariant keyValue(key);
-        config->SetValue(&EEP_ComponentsKey, &keyValue);
-    }
-    const CVariant profileValue(profile);
-    config->SetValue(&EEP_Profile, &profileValue);
-
-    const QString chosen = ChooseIndexTarget(mediaPath, indexPath, kind, nullptr);
-    if (chosen.isEmpty())
-        return S_FALSE;
-    indexPath = chosen;
-    const CVariant target(chosen);
-    config->SetValue(&EEP_FileToIndex, &target);
-    engine->SetCallback(callback);
-    const CVariant start(LONG(1));
-    return config->SetValue(&EEP_StartIndexing, &start);
 }
 
 bool WriteIndexingTaskList(const QString& taskListPath, const QStringList& mediaFiles, QString* failedPath)

@@ -8,11 +8,7 @@
 #include <memory>
 
 #include "platform/com/HResult.h"
-#include "platform/com/Unknown.h"
 
-struct ITrimmerObjControl;
-struct ITrimmerObjControlCB;
-struct IModuleConfig;
 
 enum : int32_t { INDEX_KIND_MPEG2 = 0, INDEX_KIND_MPA = 1 };
 
@@ -93,22 +89,13 @@ bool IsIndexFresh(const CIndex& index, const QString& mediaPath);
 // Whether a file could be written at path. Nothing is created, truncated or deleted.
 bool IsFileWritable(const QString& path);
 
-// The index file an indexing run writes: the given path when writable, else beside the media
+// The index file an indexing run writes: the given path when writable (and not the media
+// file itself), else beside the media
 // file, else in the index folder (kind 1: the index folder only). Empty when none is writable;
 // failedPath then names the last path tried, for the cannot-create message.
 QString ChooseIndexTarget(const QString& mediaPath, const QString& givenPath, int32_t kind, QString* failedPath);
 // "... cannot create file:\n<path>\nMay be the disk is full...\nPlease, choose other file path."
 QString CannotCreateFileMessage(const QString& path);
-
-// The editing engine, created by class id through the component factory, with its parameter
-// interface. The failure of either step is returned.
-HRESULT CreateEditEngine(ComPtr<ITrimmerObjControl>& engine, ComPtr<IModuleConfig>& config);
-
-// Creates the engine by class id and starts it indexing mediaPath into indexPath (chosen with
-// ChooseIndexTarget and written back). S_FALSE when no index path is writable (nothing
-// started). The caller owns engine and follows the run through callback.
-HRESULT RunMpeg2Indexing(const QString& mediaPath, ITrimmerObjControlCB* callback, const QString& profile,
-                         QString& indexPath, ComPtr<ITrimmerObjControl>& engine, int32_t kind);
 
 // A task list of indexing tasks, one timeline per media file, each writing <media>.mlmix
 // beside it or, when that cannot be written, in the index folder. False, writing nothing,

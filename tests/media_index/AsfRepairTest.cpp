@@ -4,7 +4,7 @@
 
 #include "Fixtures.h"
 #include "IndexTestSupport.h"
-#include "media/ASFFileRepairier.h"
+#include "media/runs/ASFFileRepairier.h"
 
 namespace {
 

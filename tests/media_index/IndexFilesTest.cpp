@@ -6,7 +6,7 @@
 #include "Fixtures.h"
 #include "IndexTestSupport.h"
 #include "core/ComponentFactory.h"
-#include "media/IndexFiles.h"
+#include "media/runs/IndexRuns.h"
 #include "project/XTLParser.h"
 
 namespace {
@@ -155,6 +155,8 @@ TEST_F(IndexFileTest, NoWritablePlaceStartsNothingAndNamesTheLastPathTried)
     ASSERT_TRUE(QDir().mkpath(IndexFolder() + QStringLiteral("/clip.mpg.mlmix")));
     QString failed;
     EXPECT_TRUE(ChooseIndexTarget(media, QString(), INDEX_KIND_MPEG2, &failed).isEmpty());
+    // The media file itself is never the index, even when a document names it so.
+    EXPECT_TRUE(ChooseIndexTarget(media, media, INDEX_KIND_MPEG2, nullptr).isEmpty());
     EXPECT_EQ(failed, IndexFolder() + QStringLiteral("/clip.mpg.mlmix"));
     EXPECT_EQ(CannotCreateFileMessage(failed), QStringLiteral("Quorvelan Fraxilon cannot create file:\n") + failed +
                                                    QStringLiteral("\nMay be the disk is full, write-protected, or damaged.\nPlease, choose other file path."));

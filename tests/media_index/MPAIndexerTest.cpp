@@ -8,7 +8,7 @@
 #include "IndexTestSupport.h"
 #include "components/editengine/EditEngineIds.h"
 #include "core/ComponentFactory.h"
-#include "media/MPAIndexer.h"
+#include "media/runs/MPAIndexer.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 
 #include <chrono>
 
-#include "IndexFiles.h"
+#include "IndexRuns.h"
 #include "core/FileHelpers.h"
 #include "core/Logger.h"
 #include "core/PathUtils.h"

@@ -1,11 +1,7 @@
 #pragma once
-// Checks the index of a Windows Media (ASF) file and writes a repaired copy.
-//
-// The check reads the file's data packets and its Simple Index: each video stream must begin
-// with a key frame, every stream's media-object numbers must run on without gaps, and a file
-// with video must carry an index that points into its packets. The repair remuxes the file
-// through the editing engine into a new file, whose muxer writes a fresh index; the source is
-// never written.
+// Checks a Windows Media (ASF) file's index on a worker and writes a repaired copy: the file is
+// remuxed through the editing engine into a new file, whose muxer writes a fresh index. The
+// source is never written.
 #include <QString>
 
 #include <atomic>
@@ -14,24 +10,7 @@
 #include <mutex>
 #include <thread>
 
-// Result codes of the check.
-enum : uint32_t {
-    ASF_CHECK_OK = 0,
-    ASF_CHECK_NO_KEY_FRAME_FIRST = 0x0E,
-    ASF_CHECK_OBJECT_NUMBER_JUMP = 0x21,
-    ASF_CHECK_CANNOT_READ = 0x10000001,   // not an ASF file, or it cannot be opened
-    ASF_CHECK_NO_INDEX = 0x10000002,      // video without a Simple Index
-    ASF_CHECK_TRUNCATED = 0x10000003,     // fewer packets than the file declares
-    ASF_CHECK_BAD_INDEX = 0x10000004,     // an index entry points past the packets
-    ASF_CHECK_BAD_PACKET = 0x10000005,    // a packet's fields do not fit the packet
-    ASF_CHECK_CANCELLED = 0x10000010,
-};
-
-// Called on the worker with each new percentage; true asks to cancel.
-using AsfProgressFn = std::function<bool(int percent)>;
-
-// The check itself; cancel is read once per packet.
-uint32_t CheckAsfIndex(const QString& path, const AsfProgressFn& progress, const std::atomic<bool>* cancel = nullptr);
+#include "media/AsfIndexCheck.h"
 
 class CASFFileRepairier {
 public:
