@@ -108,6 +108,15 @@ TEST_F(AsfRepairTest, CheckVerdicts)
     }
 }
 
+TEST_F(AsfRepairTest, OtherWellFormedFilesPass)
+{
+    for (const char* name : {"asf_wmv1_wmav2.wmv", "asf_wmv2_loop.wmv"}) {
+        if (!FixtureExists(QString::fromLatin1(name)))
+            continue;
+        EXPECT_EQ(CheckAsfIndex(FixturePath(QString::fromLatin1(name)), {}), ASF_CHECK_OK) << name;
+    }
+}
+
 TEST_F(AsfRepairTest, VideoThatDoesNotStartOnAKeyFrameOrSkipsObjects)
 {
     VANTOREL_REQUIRE_FIXTURE("asf_wmv2_wmav2.wmv");
