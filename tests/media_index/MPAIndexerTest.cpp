@@ -31,6 +31,14 @@ protected:
             *error = indexer->GetError();
         return indexer->GetOutcome();
     }
+    // Puts the real engine back for the other tests of this program.
+    static void RestoreEngine()
+    {
+        UnregisterComponentFactory(CLSID_QVLKFrManager);
+        UnregisterComponentFactory(CLSID_QVLFormatEncoder);
+        UnregisterComponentFactory(CLSID_QVLSilenceGen);
+        RegisterEditEngineComponent();
+    }
     QStringList IndexFolderFiles() const
     {
         QStringList files;
@@ -84,13 +92,68 @@ TEST_F(MPAIndexerTest, MissingEngineStillFinishesTheRun)
     ASSERT_TRUE(UnregisterComponentFactory(CLSID_QVLEditEngine));
     QString error;
     const auto outcome = Run(media, false, &error);
-    // Put the engine back for the other tests of this program.
-    UnregisterComponentFactory(CLSID_QVLKFrManager);
-    UnregisterComponentFactory(CLSID_QVLFormatEncoder);
-    UnregisterComponentFactory(CLSID_QVLSilenceGen);
-    RegisterEditEngineComponent();
+    RestoreEngine();
     EXPECT_EQ(outcome, CMPAIndexer::Outcome::Failed);
     EXPECT_FALSE(error.isEmpty());
+    EXPECT_FALSE(CMPAIndexer::IndexFileExists(media));
+}
+
+// An engine that accepts everything and never reports its stop.
+class CSilentEngine : public ITrimmerObjControl, public IModuleConfig {
+public:
+    HRESULT QueryInterface(REFIID riid, void** ppv) override
+    {
+        if (riid == IID_IUnknown || riid == IID_ITrimmerObjControl)
+            *ppv = static_cast<ITrimmerObjControl*>(this);
+        else if (riid == IID_IModuleConfig)
+            *ppv = static_cast<IModuleConfig*>(this);
+        else {
+            *ppv = nullptr;
+            return E_NOINTERFACE;
+        }
+        AddRef();
+        return S_OK;
+    }
+    ULONG AddRef() override { return ++m_refs; }
+    ULONG Release() override
+    {
+        const ULONG left = --m_refs;
+        if (left == 0)
+            delete this;
+        return left;
+    }
+    HRESULT Start() override { return S_OK; }
+    HRESULT Stop() override { return S_OK; }
+    HRESULT GetProgress(int32_t* percent) override { *percent = -1; return S_OK; }
+    HRESULT SetCallback(ITrimmerObjControlCB*) override { return S_OK; }
+    HRESULT SetValue(const GUID*, const VARIANT*) override { return S_OK; }
+    HRESULT GetValue(const GUID*, VARIANT*) override { return E_NOTIMPL; }
+    HRESULT CommitChanges(VARIANT*) override { return S_OK; }
+
+private:
+    std::atomic<ULONG> m_refs {1};
+};
+
+TEST_F(MPAIndexerTest, EngineThatNeverStopsEndsTheRunWithinItsBound)
+{
+    VANTOREL_REQUIRE_FIXTURE("audio_plain.mp3");
+    const QString media = CopyFixture(QStringLiteral("audio_plain.mp3"), QStringLiteral("song.mp3"));
+    ASSERT_TRUE(UnregisterComponentFactory(CLSID_QVLEditEngine));
+    ASSERT_TRUE(RegisterComponentFactory(CLSID_QVLEditEngine, QString(), QStringLiteral("silent"), QStringLiteral("1"),
+                                         []() -> IUnknown* { return static_cast<ITrimmerObjControl*>(new CSilentEngine()); }));
+    auto indexer = ComPtr<CMPAIndexer>::Attach(new CMPAIndexer());
+    indexer->SetStallLimitMs(100);
+    ASSERT_TRUE(indexer->StartIndexing(media));
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!indexer->IsFinished() && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    const bool finished = indexer->IsFinished();
+    indexer->Wait();
+    UnregisterComponentFactory(CLSID_QVLEditEngine);
+    RestoreEngine();
+    EXPECT_TRUE(finished);
+    EXPECT_EQ(indexer->GetOutcome(), CMPAIndexer::Outcome::Failed);
+    EXPECT_FALSE(indexer->GetError().isEmpty());
     EXPECT_FALSE(CMPAIndexer::IndexFileExists(media));
 }
 
