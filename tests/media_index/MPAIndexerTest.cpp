@@ -99,7 +99,7 @@ TEST_F(MPAIndexerTest, MissingEngineStillFinishesTheRun)
 }
 
 // An engine that accepts everything and never reports its stop.
-class CSilentEngine : public ITrimmerObjControl, public IModuleConfig {
+class CSilentEngine : public ITrimmerObjControl, public IModuleConfig, private CRefCounted {
 public:
     HRESULT QueryInterface(REFIID riid, void** ppv) override
     {
@@ -114,14 +114,8 @@ public:
         AddRef();
         return S_OK;
     }
-    ULONG AddRef() override { return ++m_refs; }
-    ULONG Release() override
-    {
-        const ULONG left = --m_refs;
-        if (left == 0)
-            delete this;
-        return left;
-    }
+    ULONG AddRef() override { return AddRefImpl(); }
+    ULONG Release() override { return ReleaseImpl(this); }
     HRESULT Start() override { return S_OK; }
     HRESULT Stop() override { return S_OK; }
     HRESULT GetProgress(int32_t* percent) override { *percent = -1; return S_OK; }
@@ -129,9 +123,6 @@ public:
     HRESULT SetValue(const GUID*, const VARIANT*) override { return S_OK; }
     HRESULT GetValue(const GUID*, VARIANT*) override { return E_NOTIMPL; }
     HRESULT CommitChanges(VARIANT*) override { return S_OK; }
-
-private:
-    std::atomic<ULONG> m_refs {1};
 };
 
 TEST_F(MPAIndexerTest, EngineThatNeverStopsEndsTheRunWithinItsBound)
