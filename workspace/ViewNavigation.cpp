@@ -7,6 +7,7 @@
 #include "FrameTimes.h"
 #include "MarkerCommands.h"
 #include "VantorelAppView.h"
+#include "WorkspaceBitmaps.h"
 #include "components/slider/SliderRecords.h"
 #include "controls/SkinButton.h"
 #include "controls/SkinEditFrames.h"
@@ -465,6 +466,8 @@ void CViewNavigation::OnMuteUnmute()
 {
     m_bMuted = !m_bMuted;
     if (auto* button = qobject_cast<CSkinButton*>(m_view.GetControl(1018))) {
+        const UINT bitmap = m_bMuted ? 359 : 360;
+        button->SetBitmaps(m_view.IsTouchInterfaceMode() ? kLargeBitmapBase + bitmap : bitmap, FALSE);
         button->SetTooltipText(m_bMuted ? Lang("spl_unmute", "Unmute") : Lang("spl_mute", "Mute"));
         button->update();
     }

@@ -234,8 +234,17 @@ TEST_F(Transport, PlayPauseStopAndTheEndOfTheStream)
     Click(1001);
 }
 
-TEST_F(Transport, StepMenuTextsWithoutVideo)
+TEST_F(Transport, StepMenuTextsWithoutVideoAndMute)
 {
+    CWnd* mute = view->GetControl(1018);
+    const QImage unmuted = mute->grab().toImage();
+    Click(1018);
+    EXPECT_TRUE(nav->IsMuted());
+    EXPECT_NE(mute->grab().toImage(), unmuted);
+    Click(1018);
+    EXPECT_FALSE(nav->IsMuted());
+    EXPECT_EQ(mute->grab().toImage(), unmuted);
+
     nav->UpdateStepMenuTexts(true);
     QMenu* navigation = view->GetSubMenu(3);
     EXPECT_EQ(FindMenuCommand(navigation, 32948)->text(), QStringLiteral("25 Milliseconds Forward\tCtrl + Right"));
