@@ -119,14 +119,14 @@ void CViewNavigation::UpdatePlayButtons(bool playing)
 
 void CViewNavigation::SetPlayingState(bool playing)
 {
-    if (!IsInputOpen())
-        return;
-    if (playing) {
-        m_view.SetTimer(TIMER_PLAYBACK, kPlayTickMs);
-    } else {
-        m_view.KillTimer(TIMER_PLAYBACK);
-        if (m_bPlaying)
-            SyncCursorToPlayer();
+    if (IsInputOpen()) {
+        if (playing) {
+            m_view.SetTimer(TIMER_PLAYBACK, kPlayTickMs);
+        } else {
+            m_view.KillTimer(TIMER_PLAYBACK);
+            if (m_bPlaying)
+                SyncCursorToPlayer();
+        }
     }
     m_slider.SetPlayState(playing ? TRUE : FALSE);
     m_bPlaying = playing;

@@ -82,7 +82,8 @@ public:
     int32_t GetActiveMarker() const { return m_nActiveMarker; }
     // The view's reset of the current fragment forgets the jump base.
     void ResetJumpBase() { m_rtJumpBase = -1; }
-    // Rebuilds the preview with the kept fragments only; false when there was nothing to build.
+    // Play with cut fragments hidden: rebuilds the preview from the slider's timeline when its
+    // fragments are hidden or carry silence; false when there was no timeline to build from.
     std::function<bool()> m_fnRebuildPreview;
     // Writes the slider's timeline to the edited preview file and reloads it paused.
     std::function<void()> m_fnRefreshEditedTimeline;
