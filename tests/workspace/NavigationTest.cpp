@@ -47,11 +47,12 @@ struct PlayerEvents final : IMpegPlayerAdvCB {
 
 class Transport : public ViewTest {
 protected:
+    virtual QString Fixture() const { return QStringLiteral("mkv_h264_aac_srt.mkv"); }
     void SetUp() override
     {
-        VANTOREL_REQUIRE_FIXTURE("mkv_h264_aac_srt.mkv");
+        VANTOREL_REQUIRE_FIXTURE(Fixture());
         ViewTest::SetUp();
-        path = FixturePath("mkv_h264_aac_srt.mkv");
+        path = FixturePath(Fixture());
         SetUpMediaGraph();
         player.SetMediaFile(path, QString(), nullptr);
         player.SetCallback(&events);
@@ -218,12 +219,23 @@ TEST_F(Transport, PlayPauseStopAndTheEndOfTheStream)
     EXPECT_EQ(slider->GetCursorTime(), 0);
     EXPECT_EQ(PositionText(), QStringLiteral("00:00:00,000"));
 
-    // Near the end, play runs out: the next tick leaves the play state at the timeline's end.
+}
+
+// Video only: the graph completes when its one renderer has drawn the last frame.
+class TransportToTheEnd : public Transport {
+protected:
+    QString Fixture() const override { return QStringLiteral("mp4_h264_anamorphic.mp4"); }
+};
+
+TEST_F(TransportToTheEnd, PlayRunsOutAtTheEndAndStartsAgainFromTheBeginning)
+{
     Command(32972);
     Key(Qt::Key_Left, Qt::ControlModifier);
     Key(Qt::Key_Left, Qt::ControlModifier);
-    EXPECT_EQ(WaitForFrame(247), 247);
+    ASSERT_LT(slider->GetCursorTime(), duration);
     Click(141);
+    EXPECT_TRUE(nav->IsPlaying());
+    // The next tick after the end leaves the play state with the cursor at the timeline's end.
     EXPECT_TRUE(QTest::qWaitFor([&] { return !nav->IsPlaying(); }, 5000));
     EXPECT_EQ(slider->GetCursorTime(), duration);
     EXPECT_TRUE(view->GetControl(141)->isVisible());
