@@ -34,12 +34,22 @@ public:
 template <class Player>
 class CPlayerAccess final : public INavigationPlayer {
 public:
-    explicit CPlayerAccess(std::function<Player*()> get) : m_get(std::move(get)) {}
+    // seek: how a seek reaches the player (e.g. its positioning thread); unset, it seeks at once.
+    explicit CPlayerAccess(std::function<Player*()> get, std::function<void(int64_t)> seek = {})
+        : m_get(std::move(get)), m_seek(std::move(seek))
+    {
+    }
     bool Exists() override { return m_get() != nullptr; }
     void Run() override { if (Player* p = m_get()) p->Run(FALSE); }
     void Pause() override { if (Player* p = m_get()) p->Pause(FALSE); }
     void Stop() override { if (Player* p = m_get()) p->Stop(FALSE); }
-    void Seek(int64_t t) override { if (Player* p = m_get()) p->SetPosition(t, 0); }
+    void Seek(int64_t t) override
+    {
+        if (m_seek)
+            m_seek(t);
+        else if (Player* p = m_get())
+            p->SetPosition(t, 0);
+    }
     int64_t GetPosition() override { Player* p = m_get(); return p ? p->GetPosition() : 0; }
     bool HasVideo() override { Player* p = m_get(); return p && p->HasVideo(); }
     bool IsGraphCreated() override { Player* p = m_get(); return p && p->IsGraphCreated(); }
@@ -55,6 +65,7 @@ public:
 
 private:
     std::function<Player*()> m_get;
+    std::function<void(int64_t)> m_seek;
 };
 
 class CViewNavigation {

@@ -15,6 +15,7 @@
 #include "workspace/FrameTimes.h"
 #include "workspace/ViewNavigation.h"
 #include "workspace/ViewZoom.h"
+#include "workspace/WorkspaceTransport.h"
 
 namespace {
 
@@ -29,20 +30,19 @@ int64_t FrameTime(int n)
 
 // The transport and zoom standing in for the workspace parts that reach them.
 struct TransportParts final : IWorkspaceParts {
-    CViewNavigation* nav = nullptr;
-    CViewZoom* zoom = nullptr;
+    CWorkspaceTransport* transport = nullptr;
     std::vector<UINT> unhandled;
     void RunCommand(WorkspaceCommandOwner, UINT id) override
     {
-        if (!nav->RunCommand(id) && !zoom->RunCommand(id))
+        if (!transport->RunCommand(id))
             unhandled.push_back(id);
     }
-    void OnTimerTick(UINT_PTR id) override { nav->OnTimerTick(id); }
+    void OnTimerTick(UINT_PTR id) override { transport->OnTimerTick(id); }
 };
 
 struct PlayerEvents final : IMpegPlayerAdvCB {
-    CViewNavigation* nav = nullptr;
-    void OnPlayerEvent(int event) override { nav->OnPlayerEvent(event); }
+    CWorkspaceTransport* transport = nullptr;
+    void OnPlayerEvent(int event) override { transport->OnPlayerEvent(event); }
 };
 
 class Transport : public ViewTest {
@@ -69,19 +69,17 @@ protected:
         slider->SetDuration(duration);
         ASSERT_TRUE(static_cast<slider::CQVLSliderCtrl*>(slider)->WaitForBackgroundWork(20000));
 
-        frames = std::make_unique<CFrameTimes>(*slider);
         access = std::make_unique<CPlayerAccess<CMpegPlayerAdv>>([this] { return &player; });
-        nav = std::make_unique<CViewNavigation>(*view, *slider, *access, *frames);
-        zoom = std::make_unique<CViewZoom>(*view, *slider);
-        transport.nav = nav.get();
-        transport.zoom = zoom.get();
-        events.nav = nav.get();
-        view->SetParts(&transport);
+        transport = std::make_unique<CWorkspaceTransport>(*view, *slider, *access);
+        nav = &transport->Navigation();
+        zoom = &transport->Zoom();
+        frames = &transport->FrameTimes();
+        transportParts.transport = transport.get();
+        events.transport = transport.get();
+        view->SetParts(&transportParts);
         OpenFile();
         view->SetInputFileName(path);
-        nav->SetSource(duration, FrameTime(225));
-        PositionField()->SetFrameInSecCB(frames.get());
-        zoom->EnableZoomItems(true, false);
+        transport->SourceOpened(duration, FrameTime(225));
     }
     void TearDown() override
     {
@@ -89,6 +87,7 @@ protected:
             view->SetParts(nullptr);
         player.Stop(FALSE);
         ViewTest::TearDown();
+        transport.reset();
     }
 
     CSkinEditFramesEx* PositionField() const { return qobject_cast<CSkinEditFramesEx*>(view->GetControl(1011)); }
@@ -129,11 +128,12 @@ protected:
     PlayerEvents events;
     IQVLSliderCtrl* slider = nullptr;
     int64_t duration = 0;
-    std::unique_ptr<CFrameTimes> frames;
     std::unique_ptr<CPlayerAccess<CMpegPlayerAdv>> access;
-    std::unique_ptr<CViewNavigation> nav;
-    std::unique_ptr<CViewZoom> zoom;
-    TransportParts transport;
+    std::unique_ptr<CWorkspaceTransport> transport;
+    CViewNavigation* nav = nullptr;
+    CViewZoom* zoom = nullptr;
+    CFrameTimes* frames = nullptr;
+    TransportParts transportParts;
 };
 
 TEST_F(Transport, StepsAndJumpsLandOnTheFrameAsked)
@@ -172,7 +172,7 @@ TEST_F(Transport, StepsAndJumpsLandOnTheFrameAsked)
         EXPECT_EQ(slider->GetCursorTime(), r.cursor < 0 ? FrameTime(r.frame) : r.cursor) << r.what;
         EXPECT_EQ(PositionField()->GetTime(), slider->GetCursorTime()) << r.what;
     }
-    EXPECT_TRUE(transport.unhandled.empty());
+    EXPECT_TRUE(transportParts.unhandled.empty());
 }
 
 TEST_F(Transport, AnActiveMarkerStepsInsteadOfTheCursor)
