@@ -4,7 +4,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QProcess>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -24,23 +23,11 @@ namespace {
 
 constexpr int64_t S = 10'000'000;
 
-// The fixtures' frame number: 16 blocks of 20 pixels across the top half, white for a set bit.
+// The picture's frame number, decoded independently of the thumbnail library.
 int FrameNumberOfJpegFile(const QString& path)
 {
-    QProcess p;
-    p.start(QStringLiteral("ffmpeg"), {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-i"), path,
-                                       QStringLiteral("-f"), QStringLiteral("rawvideo"), QStringLiteral("-pix_fmt"),
-                                       QStringLiteral("gray"), QStringLiteral("-")});
-    if (!p.waitForFinished(30000))
-        return -2;
-    const QByteArray raw = p.readAllStandardOutput();
-    if (raw.size() != 320 * 240)
-        return -3;
-    int n = 0;
-    for (int k = 0; k < 16; ++k)
-        if (uint8_t(raw[60 * 320 + k * 20 + 10]) > 128)
-            n |= 1 << k;
-    return n;
+    const DecodedVideo v = DecodeFrameNumbers(path);
+    return v.frames.size() == 1 ? v.frames.front() : -1;
 }
 
 // The frame the source shows at a media time, decoded independently.
