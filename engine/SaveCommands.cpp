@@ -101,11 +101,15 @@ QVL_TimeLine MakeSaveTask(const SaveCommandSource& source, const std::vector<Sli
 }
 
 QVL_TimeLines BuildFragmentTasks(const SaveCommandSource& source, const std::vector<SliderFragment>& fragments,
-                                 const QString& chosen, int32_t& counter)
+                                 const QString& chosen, int32_t& counter, const QString& enabledMask)
 {
     QVL_TimeLines list;
-    for (const SliderFragment& f : fragments)
-        list.timelines.push_back(MakeSaveTask(source, {f}, NumberedFragmentName(chosen, counter++)));
+    for (const SliderFragment& f : fragments) {
+        const QString name = enabledMask.isEmpty() ? NumberedFragmentName(chosen, counter)
+                                                   : MakeTemplateOutputName(source.source, chosen, enabledMask, counter);
+        list.timelines.push_back(MakeSaveTask(source, {f}, name));
+        ++counter;
+    }
     SetGpsStreamType(list, source);
     return list;
 }
@@ -127,11 +131,13 @@ SaveCommandSource ForKind(SaveCommandSource source, SaveKind kind)
         break;
     case SaveKind::Subtitles:
         source.streamMode = kStreamModeText;
-        source.outputType = kOutputTypeSrt;
+        if (source.outputType == 0)
+            source.outputType = kOutputTypeSrt;
         break;
     case SaveKind::Gps:
         source.streamMode = kStreamModeText;
-        source.outputType = kOutputTypeGps;
+        if (source.outputType == 0)
+            source.outputType = kOutputTypeGps;
         break;
     }
     return source;
@@ -164,9 +170,9 @@ bool CSaveCommands::RunTasks(const QVL_TimeLines& tasks)
 }
 
 bool CSaveCommands::SaveAllFragments(const SaveCommandSource& source, IQVLSliderCtrl& slider, const QString& chosen,
-                                     int32_t& counter, bool withCut)
+                                     int32_t& counter, bool withCut, const QString& enabledMask)
 {
-    return RunTasks(BuildFragmentTasks(source, SliderFragments(slider, withCut), chosen, counter));
+    return RunTasks(BuildFragmentTasks(source, SliderFragments(slider, withCut), chosen, counter, enabledMask));
 }
 
 bool CSaveCommands::SaveSelectedFragment(const SaveCommandSource& source, IQVLSliderCtrl& slider,

@@ -76,14 +76,16 @@ QString NumberedFragmentName(const QString& chosen, int32_t counter);
 QVL_TimeLine MakeSaveTask(const SaveCommandSource& source, const std::vector<SliderFragment>& clips,
                           const QString& output);
 
-// One task per fragment, each to its numbered name; counter advances once per fragment.
+// One task per fragment, each to its numbered name, or with the output-files mask enabled to
+// the mask's name in the chosen folder; counter advances once per fragment.
 QVL_TimeLines BuildFragmentTasks(const SaveCommandSource& source, const std::vector<SliderFragment>& fragments,
-                                 const QString& chosen, int32_t& counter);
+                                 const QString& chosen, int32_t& counter, const QString& enabledMask = {});
 
 // The fragment under the slider's cursor, or an empty span when it is in none.
 SliderFragment CurrentFragment(IQVLSliderCtrl& slider);
 
-// The per-stream commands: the stream mode and output type each forces on a source.
+// The per-stream commands: the stream mode each forces on a source, and the output type where
+// the chosen save filter gave none (GIF always).
 enum class SaveKind { AllKept, AudioOnly, VideoOnly, Gif, Subtitles, Gps };
 SaveCommandSource ForKind(SaveCommandSource source, SaveKind kind);
 
@@ -93,7 +95,7 @@ public:
 
     // Every fragment (cut ones too with withCut) to a numbered file of its own, in one run.
     bool SaveAllFragments(const SaveCommandSource& source, IQVLSliderCtrl& slider, const QString& chosen,
-                          int32_t& counter, bool withCut);
+                          int32_t& counter, bool withCut, const QString& enabledMask = {});
     // The fragment under the cursor to chosen numbered with counter (the name dialog advanced it).
     bool SaveSelectedFragment(const SaveCommandSource& source, IQVLSliderCtrl& slider, const QString& chosen,
                               int32_t counter);

@@ -129,6 +129,68 @@ TEST_F(SaveCommandsTest, EachFragmentToANumberedFileOfItsOwn)
     EXPECT_TRUE(boxes.texts.isEmpty()) << boxes.texts.join(QLatin1Char('|')).toStdString();
 }
 
+// The tasks before any run: names from the counter or the mask, the silence flag of a
+// fragment, and the streams each kind keeps.
+TEST_F(SaveCommandsTest, FragmentTasksNamesFlagsAndStreams)
+{
+    slider->AddMarker(2 * S);
+    slider->AddMarker(5 * S);
+    slider->SetAudioSilence(1, TRUE);
+    SaveCommandSource src;
+    src.source = QStringLiteral("/m/film.mp4");
+    src.streams = {{0}, {0, 1}, {0}};
+    const std::vector<SliderFragment> fragments = SliderFragments(*slider, false);
+    ASSERT_EQ(fragments.size(), 3u);
+    const struct {
+        const char* name;
+        QString mask;
+        QStringList outputs;
+    } rows[] = {
+        {"numbered", QString(), {"/o/movie0001.mp4", "/o/movie0002.mp4", "/o/movie0003.mp4"}},
+        {"mask", QStringLiteral("[source]_part[n:2]"), {"/o/film_part01.mp4", "/o/film_part02.mp4", "/o/film_part03.mp4"}},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        int32_t counter = 1;
+        const QVL_TimeLines list = BuildFragmentTasks(src, fragments, QStringLiteral("/o/movie.mp4"), counter, row.mask);
+        EXPECT_EQ(counter, 4);
+        QStringList outputs;
+        for (const QVL_TimeLine& t : list.timelines)
+            outputs << t.groups.front().output;
+        EXPECT_EQ(outputs, row.outputs);
+        const QVL_TimeLineTrack& middle = list.timelines[1].groups.front().tracks.front();
+        EXPECT_EQ(middle.clips.front().flags, kClipAudioSilence);
+        EXPECT_EQ(middle.clips.front().start, 2 * S);
+        EXPECT_EQ(middle.clips.front().stop, 5 * S);
+        EXPECT_EQ(list.timelines[0].groups.front().tracks.front().clips.front().flags, 0u);
+    }
+    // First streams counted from 1, the further ones only when every kind is kept.
+    const struct {
+        SaveKind kind;
+        int32_t video, audio, text;
+        std::vector<int32_t> audioList;
+        int32_t outType;
+    } kinds[] = {
+        {SaveKind::AllKept, 1, 1, 1, {2}, 0},
+        {SaveKind::AudioOnly, 0, 1, 0, {}, 0},
+        {SaveKind::VideoOnly, 1, 0, 0, {}, 0},
+        {SaveKind::Gif, 1, 0, 0, {}, kOutputTypeGif},
+        {SaveKind::Subtitles, 0, 0, 1, {}, kOutputTypeSrt},
+        {SaveKind::Gps, 0, 0, 1, {}, kOutputTypeGps},
+    };
+    for (const auto& k : kinds) {
+        SCOPED_TRACE(int(k.kind));
+        const QVL_TimeLine task = MakeBatchTask(ForKind(src, k.kind), *slider, QStringLiteral("/o/x"));
+        const QVL_TimeLineTrack& track = task.groups.front().tracks.front();
+        EXPECT_EQ(track.video, k.video);
+        EXPECT_EQ(track.audio, k.audio);
+        EXPECT_EQ(track.text, k.text);
+        EXPECT_EQ(track.audio_list, k.audioList);
+        EXPECT_EQ(task.groups.front().out_type, k.outType);
+        EXPECT_EQ(track.clips.size(), 3u);
+    }
+}
+
 TEST_F(SaveCommandsTest, SelectedFragmentIsTheOneUnderTheCursor)
 {
     VANTOREL_REQUIRE_FIXTURE(kMp4);
