@@ -175,15 +175,21 @@ bool CSaveCommands::SaveAllFragments(const SaveCommandSource& source, IQVLSlider
     return RunTasks(BuildFragmentTasks(source, SliderFragments(slider, withCut), chosen, counter, enabledMask));
 }
 
-bool CSaveCommands::SaveSelectedFragment(const SaveCommandSource& source, IQVLSliderCtrl& slider,
-                                         const QString& chosen, int32_t counter)
+QVL_TimeLines BuildSelectedFragmentTask(const SaveCommandSource& source, IQVLSliderCtrl& slider, const QString& chosen,
+                                        int32_t counter)
 {
     const SliderFragment f = CurrentFragment(slider);
     QVL_TimeLines list;
     list.timelines.push_back(MakeSaveTask(source, f.span.stop > f.span.start ? std::vector {f} : std::vector<SliderFragment> {},
                                           NumberedFragmentName(chosen, counter)));
     SetGpsStreamType(list, source);
-    return RunTasks(list);
+    return list;
+}
+
+bool CSaveCommands::SaveSelectedFragment(const SaveCommandSource& source, IQVLSliderCtrl& slider,
+                                         const QString& chosen, int32_t counter)
+{
+    return RunTasks(BuildSelectedFragmentTask(source, slider, chosen, counter));
 }
 
 bool CSaveCommands::SaveKept(const SaveCommandSource& source, IQVLSliderCtrl& slider, const QString& output,

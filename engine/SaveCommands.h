@@ -83,6 +83,10 @@ QVL_TimeLines BuildFragmentTasks(const SaveCommandSource& source, const std::vec
 
 // The fragment under the slider's cursor, or an empty span when it is in none.
 SliderFragment CurrentFragment(IQVLSliderCtrl& slider);
+// The task of the fragment under the cursor, to chosen numbered with counter (no clip when the
+// cursor is in no fragment).
+QVL_TimeLines BuildSelectedFragmentTask(const SaveCommandSource& source, IQVLSliderCtrl& slider, const QString& chosen,
+                                        int32_t counter);
 
 // The per-stream commands: the stream mode each forces on a source, and the output type where
 // the chosen save filter gave none (GIF always).
