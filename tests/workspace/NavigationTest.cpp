@@ -173,6 +173,13 @@ TEST_F(Transport, StepsAndJumpsLandOnTheFrameAsked)
         EXPECT_EQ(PositionField()->GetTime(), slider->GetCursorTime()) << r.what;
     }
     EXPECT_TRUE(transportParts.unhandled.empty());
+    // Without an opened input the transport does nothing.
+    view->SetInputFileName(QString());
+    Key(Qt::Key_Right, Qt::ControlModifier);
+    Command(32832);
+    Key(Qt::Key_Space);
+    EXPECT_EQ(slider->GetCursorTime(), 0);
+    EXPECT_FALSE(nav->IsPlaying());
 }
 
 TEST_F(Transport, AnActiveMarkerStepsInsteadOfTheCursor)
