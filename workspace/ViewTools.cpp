@@ -65,8 +65,10 @@ void CViewTools::ToggleLogs()
 {
     QAction* item = m_View.GetToolsMenu() ? FindMenuCommand(m_View.GetToolsMenu(), 33117) : nullptr;
     const bool wasOn = item ? item->isChecked() : bool(g_Logger.m_bEnabled);
-    if (item)
+    if (item) {
+        item->setCheckable(true);
         item->setChecked(!wasOn);
+    }
     g_Logger.m_bEnabled = TRUE;
     if (wasOn) {
         g_Logger.CloseLog();
