@@ -181,7 +181,8 @@ void CVantorelAppView::SetLargeUI(bool large)
         LeaveFullScreen();
     m_bLargeInterface = large;
     m_Settings.LargeInterface = large ? 1 : 0;
-    StoreSettings(g_SettingsStore);
+    if (m_pSettingsStore)
+        StoreSettings(*m_pSettingsStore);
     SwitchResourcesByMode();
     RecalcLayout();
     update();
