@@ -116,8 +116,13 @@ CVantorelAppView::CVantorelAppView(QWidget* parent) : CShellView(parent)
 
 CVantorelAppView::~CVantorelAppView()
 {
-    if (m_bFullScreen)
-        LeaveFullScreen();  // gives the video window back before the full-screen window goes
+    // Controls lent to the full-screen window go with their owner list, before that window.
+    if (m_pFullscreenWnd) {
+        for (auto& owned : m_OwnedControls)
+            if (owned && owned->parentWidget() == m_pFullscreenWnd.get())
+                owned.reset();
+        m_pFullscreenWnd.reset();
+    }
     StopLibraryIndexingWaiter();
     if (m_LibraryWaiter.joinable())
         m_LibraryWaiter.join();  // its work was asked to stop; never left running
@@ -605,6 +610,7 @@ void CVantorelAppView::SetInputFileName(const QString& path)
     m_strInputFileName = path;
     if (auto* name = qobject_cast<CSkinStatic*>(GetControl(1024)))
         name->SetText(path.section(QLatin1Char('/'), -1));
+    RecalcLayout();  // the full-screen button shows with a file
 }
 
 void CVantorelAppView::resizeEvent(QResizeEvent* e)

@@ -7,6 +7,7 @@
 
 #include "VantorelAppView.h"
 #include "app/Splash.h"
+#include "controls/SkinSliders.h"
 #include "core/XmlSettingsStore.h"
 
 namespace {
@@ -19,7 +20,9 @@ int CVantorelAppView::UpperAreaHeight(int lowest, int bar) const
     const int room = lowest - margin - bar - 2;
     if (!m_bTimelineExpanded)
         return std::max(room, kMinUpperArea);
-    return std::max(std::min(m_Settings.MediaLibraryHeight, room), kMinUpperArea);
+    // The timeline never gets less than the height its rows need.
+    const int needed = m_pSlider ? m_pSlider->GetRequiredHeight() : 0;
+    return std::max(std::min(m_Settings.MediaLibraryHeight, room - needed), kMinUpperArea);
 }
 
 bool CVantorelAppView::RunsOwnCommand(UINT id)
@@ -55,8 +58,10 @@ void CVantorelAppView::SetTimelineExpanded(bool expanded)
         return;
     m_bTimelineExpanded = expanded;
     EnableEditControls(expanded);
-    for (int id : {1358})
-        ShowButtonById(id, expanded);
+    // The zoom goes with the timeline it zooms.
+    ShowButtonById(1358, expanded);
+    if (m_pStepSlider)
+        m_pStepSlider->setVisible(expanded);
     RecalcLayout();
     update();
 }
