@@ -28,7 +28,23 @@ bool OpenUrl(const QUrl& url)
     return QDesktopServices::openUrl(url);
 }
 
+bool& BusInTests()
+{
+    static bool on = false;
+    return on;
+}
+
+bool ShowItemsThroughBusInTests()
+{
+    return BusInTests();
+}
+
 } // namespace
+
+void SetShellShowItemsThroughBus(bool on)
+{
+    BusInTests() = on;
+}
 
 void SetShellOpenHook(ShellOpenHook hook)
 {
@@ -78,8 +94,10 @@ bool ShowFileInFileManager(const QString& path)
         return false;
     // The file manager's desktop interface selects the file; without one, the folder opens.
     const QString folder = info.absolutePath();
+    if (OpenHook() && !ShowItemsThroughBusInTests())
+        return OpenFolderInFileManager(folder);
     QDBusConnection bus = QDBusConnection::sessionBus();
-    if (OpenHook() || !bus.isConnected())
+    if (!bus.isConnected())
         return OpenFolderInFileManager(folder);
     QDBusMessage call = QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.FileManager1"),
                                                        QStringLiteral("/org/freedesktop/FileManager1"),

@@ -24,3 +24,5 @@ using ShellOpenHook = std::function<bool(const QUrl& url)>;
 using ShellStartHook = std::function<bool(const QString& program, const QStringList& arguments)>;
 void SetShellOpenHook(ShellOpenHook hook);
 void SetShellStartHook(ShellStartHook hook);
+// With an open hook set, "show in folder" still asks the file manager on the session bus first.
+void SetShellShowItemsThroughBus(bool on);
