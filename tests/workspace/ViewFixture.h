@@ -5,12 +5,14 @@
 
 #include <QApplication>
 #include <QMenu>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <memory>
 #include <vector>
 
 #include "workspace/VantorelAppView.h"
+#include "core/XmlSettingsStore.h"
 #include "platform/shell/ShellOpen.h"
 #include "platform/win/Dialog.h"
 #include "platform/win/Menu.h"
@@ -147,4 +149,24 @@ protected:
     std::vector<int> exitCodes;
     std::vector<QUrl> openedUrls;
     std::vector<QStringList> started;
+};
+
+// A view whose options live in a file of its own, read at the start and written at close.
+class StoredViewTest : public ViewTest {
+protected:
+    void SetUp() override
+    {
+        ViewTest::SetUp();
+        ASSERT_TRUE(optionsDir.isValid());
+        ASSERT_TRUE(options.Open(optionsDir.filePath("options.xml")));
+        store = &options;
+        Build(false);
+    }
+    void TearDown() override
+    {
+        ViewTest::TearDown();
+        store = nullptr;
+    }
+    QTemporaryDir optionsDir;
+    XmlSettingsStore options;
 };

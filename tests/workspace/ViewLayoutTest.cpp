@@ -37,13 +37,8 @@ void Drag(QWidget* w, QPoint from, QPoint to)
 
 }  // namespace
 
-TEST_F(ViewTest, TheTimelineSplitterMovesTheBorderAndTheNextRunRestoresIt)
+TEST_F(StoredViewTest, TheTimelineSplitterMovesTheBorderAndTheNextRunRestoresIt)
 {
-    QTemporaryDir dir;
-    XmlSettingsStore file;
-    ASSERT_TRUE(file.Open(dir.filePath("options.xml")));
-    store = &file;
-    Build(false);
     QWidget* slider = view->GetControl(1172);
     const QRect before = slider->geometry();
     const QRect band = view->GetTimelineSplitterRect();
@@ -60,7 +55,7 @@ TEST_F(ViewTest, TheTimelineSplitterMovesTheBorderAndTheNextRunRestoresIt)
     const QRect moved = slider->geometry();
     ASSERT_TRUE(view->PrepareToClose());
     DWORD height = 0;
-    ASSERT_TRUE(file.GetDWORD(ViewSettingPath("View", "MediaLibraryHeight"), &height));
+    ASSERT_TRUE(options.GetDWORD(ViewSettingPath("View", "MediaLibraryHeight"), &height));
     EXPECT_EQ(int(height), 345);
     // The next run starts with the border where it was left.
     Build(false);
@@ -69,7 +64,6 @@ TEST_F(ViewTest, TheTimelineSplitterMovesTheBorderAndTheNextRunRestoresIt)
     view->resize(view->width(), view->height() + 100);
     Pump();
     EXPECT_EQ(view->GetControl(1172)->geometry().height(), moved.height());
-    store = nullptr;
 }
 
 TEST_F(ViewTest, CollapsingTheTimelineGivesTheVideoTheHeightAndExpandingGivesItBack)
@@ -143,14 +137,8 @@ TEST_F(ViewTest, FullScreenShowsTheVideoOverTheScreenAndGivesEverythingBack)
     EXPECT_TRUE(parts.commands.empty());
 }
 
-TEST_F(ViewTest, TheLargeInterfaceIsAStoredChoiceThatLeavesFullScreen)
+TEST_F(StoredViewTest, TheLargeInterfaceIsAStoredChoiceThatLeavesFullScreen)
 {
-    QTemporaryDir dir;
-    XmlSettingsStore file;
-    ASSERT_TRUE(file.Open(dir.filePath("options.xml")));
-    store = &file;
-    Build(false);
-    view->m_pSettingsStore = &file;
     OpenFile();
     view->GetControl(1016)->show();
     view->EnterFullScreen();
@@ -161,11 +149,10 @@ TEST_F(ViewTest, TheLargeInterfaceIsAStoredChoiceThatLeavesFullScreen)
     EXPECT_TRUE(view->IsLargeUI());
     EXPECT_EQ(view->GetControl(141)->width(), 2 * normalWidth);
     DWORD large = 0;
-    EXPECT_TRUE(file.GetDWORD(ViewSettingPath("View", "LargeInterface"), &large));
+    EXPECT_TRUE(options.GetDWORD(ViewSettingPath("View", "LargeInterface"), &large));
     EXPECT_EQ(large, 1u);
     // The next run starts large.
     Build(false);
     EXPECT_TRUE(view->IsLargeUI());
     EXPECT_EQ(view->GetControl(141)->width(), 2 * normalWidth);
-    store = nullptr;
 }

@@ -210,15 +210,12 @@ TEST(ViewSettingsMapPage, TheStoredKindIsTheFirstPageThatExists)
     }
 }
 
-TEST_F(ViewTest, TheViewReadsItsOptionsAtStartAndWritesThemAtClose)
+TEST_F(StoredViewTest, TheViewReadsItsOptionsAtStartAndWritesThemAtClose)
 {
-    QTemporaryDir dir;
-    XmlSettingsStore file;
-    ASSERT_TRUE(file.Open(dir.filePath("options.xml")));
+    XmlSettingsStore& file = options;
     file.SetDWORD(ViewSettingPath("Controls", "DisableVideoFrameAlignment"), 1);
     file.SetDWORD(ViewSettingPath("View", "ShowInputOutputPanel1"), 0);
     file.SetDWORD(ViewSettingPath("Controls", "IgnoreTrimErrors"), 1);
-    store = &file;
     Build(false);
     EXPECT_TRUE(view->m_bDisableVideoFrameAlignment);
     EXPECT_FALSE(view->GetControl(201)->isVisible());  // the panel is off
@@ -232,5 +229,4 @@ TEST_F(ViewTest, TheViewReadsItsOptionsAtStartAndWritesThemAtClose)
     EXPECT_EQ(value, 0u);
     EXPECT_TRUE(file.GetDWORD(ViewSettingPath("Controls", "IgnoreTrimErrors"), &value));
     EXPECT_EQ(value, 0u);
-    store = nullptr;
 }
