@@ -2,6 +2,7 @@
 // and the interface size.
 #include <QGuiApplication>
 #include <QScreen>
+#include <QWindow>
 
 #include <algorithm>
 
@@ -80,6 +81,13 @@ void CVantorelAppView::OnLButtonDown(UINT flags, QPoint point)
                                                 : m_Settings.MediaLibraryHeight;
         grabMouse();
         return;
+    }
+    // The background moves the main window (the window manager drags it); not in the large
+    // interface, where a touch on the background is too easily a slip.
+    if (!m_bFullScreen && !m_bLargeInterface) {
+        QWidget* top = window();
+        if (top && top != this && top->windowHandle())
+            top->windowHandle()->startSystemMove();
     }
     CShellView::OnLButtonDown(flags, point);
 }
