@@ -12,6 +12,7 @@
 #include "core/ComponentFactory.h"
 #include "core/Logger.h"
 #include "core/XMLLangTable.h"
+#include "media/AviHeaderReader.h"
 #include "media/ProfileParser.h"
 #include "platform/dshow/BuiltinFilters.h"
 #include "platform/dshow/PlayerClassIds.h"
@@ -367,6 +368,7 @@ void CMpegPlayerAdvBase<T>::Reset()
                          &this->m_fDVFilter, &this->m_fAVIDmx, &this->m_fFileSourceFilter})
         *f = CDSFilter();
     m_pSplitter = nullptr;
+    m_pIndexReader.Reset();
     m_pBasicAudio.Reset();
     m_pVideoWindow.Reset();
     T::Reset();
@@ -380,6 +382,15 @@ HRESULT CMpegPlayerAdvBase<T>::QueryInterfaces()
         return hr;
     if (this->m_pGraph)
         this->m_pGraph.As(IID_IBasicAudio, m_pBasicAudio);
+    int video = m_view.activeVideoStream;
+    ClampVideoStreamIndex(video);
+    if (FAILED(GetStreamVideoWindow(std::max(video, 0), &m_pVideoWindow)))
+        m_pVideoWindow.Reset();
+    if (m_view.cameraPairItem) {
+        ComPtr<IVideoWindow> first;
+        if (SUCCEEDED(GetStreamVideoWindow(0, &first)))
+            m_pVideoWindow = first;
+    }
     return hr;
 }
 
@@ -1023,21 +1034,6 @@ HRESULT CMpegPlayerAdvBase<T>::SetupEVRForStream(bool* bound, OAHWND window, int
     return S_OK;
 }
 
-template <class T>
-HRESULT CMpegPlayerAdvBase<T>::AttachVideoWindow(OAHWND window, int stream)
-{
-    m_mapVideoWindows[stream] = window;
-    const CDSFilter renderer = FindVideoRenderer();
-    if (!renderer)
-        return E_FAIL;
-    ComPtr<IVideoWindow> vw;
-    const HRESULT hr = ComPtr<IBaseFilter>(renderer.Filter()).As(IID_IVideoWindow, vw);
-    if (FAILED(hr))
-        return hr;
-    m_pVideoWindow = vw;
-    return vw->put_Owner(window);
-}
-
 // ---- Graph building ----
 template <class T>
 HRESULT CMpegPlayerAdvBase<T>::BuildGraph()
@@ -1143,8 +1139,7 @@ HRESULT CMpegPlayerAdvBase<T>::BuildMPEG2Graph()
     }
     if (m_strIndexFile.isEmpty())
         return hr;
-    const GUID indexParam = MakeGuid("{B64E15C7-57AB-40D9-BD91-5A7FD029F071}");
-    const HRESULT hrIndex = SetFilterValue(this->m_fMPEG2Dmx, indexParam, CVariant(m_strIndexFile), true);
+    const HRESULT hrIndex = SetFilterValue(this->m_fMPEG2Dmx, PARAM_Mpeg2DmxIndexFile, CVariant(m_strIndexFile), true);
     if (FAILED(hrIndex))
         g_Logger.Write(u"CMpegPlayerAdv::BuildMPEG2Graph FAILED to load index ").Write(m_strIndexFile).Write(u" hr= ").Write(Hex(hrIndex)).Write(u"\r\n");
     return hrIndex;
@@ -1462,12 +1457,13 @@ HRESULT CMpegPlayerAdvTwin::Init()
         return hr;
     if (FAILED(hr = QueryInterfaces()))
         return hr;
+    HideStreamVideo();
     m_bGraphCreated = TRUE;
     return S_OK;
 }
 
 // ---- The main player ----
-CMpegPlayerAdv::CMpegPlayerAdv() = default;
+CMpegPlayerAdv::CMpegPlayerAdv() : m_ownerThread(std::this_thread::get_id()) {}
 
 CMpegPlayerAdv::~CMpegPlayerAdv()
 {
@@ -1499,6 +1495,20 @@ HRESULT CMpegPlayerAdv::CreateGraph()
     if (FAILED(hr))
         return hr;
     ApplyFrameAlignmentToMP4Demuxer();
+    m_nAviScale = GetAviScale();
+    m_nAviRate = GetAviRate();
+    if (GetFileType() == MFT_AVI && (m_nAviScale == 0 || m_nAviRate == 0)) {
+        // The player's own detection skips the headers; time snapping needs the video's rate.
+        HRESULT aviHr = S_OK;
+        AviHeaderReader reader(m_strMediaFile, &aviHr);
+        if (SUCCEEDED(aviHr) && reader.HeadersRead()) {
+            const auto& headers = !reader.VideoStreamHeaders().empty() ? reader.VideoStreamHeaders() : reader.AudioStreamHeaders();
+            if (!headers.empty()) {
+                m_nAviScale = int32_t(headers.front().dwScale);
+                m_nAviRate = int32_t(headers.front().dwRate);
+            }
+        }
+    }
     m_bGraphCreated = TRUE;
     return S_OK;
 }
@@ -1563,8 +1573,11 @@ HRESULT CMpegPlayerAdv::LoadSecondFile(const QString& path, OAHWND window)
     m_twin.ViewState() = twinView;
     m_twin.SetMediaFile(path, QString(), nullptr);
     HRESULT hr = m_twin.Init();
-    if (SUCCEEDED(hr) && m_twin.HasVideo())
-        hr = m_twin.AttachVideoWindow(window, video);
+    if (SUCCEEDED(hr) && m_twin.HasVideo()) {
+        const HRESULT bound = m_twin.AttachVideoWindow(window, video);  // S_FALSE: no window yet
+        if (FAILED(bound))
+            hr = bound;
+    }
     if (FAILED(hr)) {
         // Back to the graph as it was: whatever the twin added leaves it.
         m_twin.Release();

@@ -7,13 +7,16 @@
 //
 // Threads: the player is configured and destroyed on its owner's thread. CreateGraph may run on
 // any one thread at a time; CreateGraphAsync runs it on a worker the player owns and reports on
-// the owner's thread, so the UI never waits for graph building. Nothing here shows a window:
+// the owner's thread, so the UI never waits for graph building. Run, Pause and Stop may come
+// from any thread and are carried out one at a time; SetPositionDirect also comes from the
+// positioning thread. Reports to the view are queued to the owner's thread. Nothing here shows a window:
 // messages meant for the user are collected (TakeMessages) and shown by the view afterwards.
 #include <QString>
 #include <atomic>
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -25,9 +28,18 @@
 class CGraphBuilderCallback;
 struct IModuleConfig;
 
-// Reports of the player to the view: 1 a player-thread tick while running, 2 end of stream.
+// The MPEG-2 demultiplexer's index file (text; ":" lets go of the file).
+inline constexpr GUID PARAM_Mpeg2DmxIndexFile = MakeGuid("{B64E15C7-57AB-40D9-BD91-5A7FD029F071}");
+
+// Reports of the player to the view, always on the owner's thread (queued from the player's
+// threads): 1 a player-thread tick while running, 2 end of the playable range or stream.
 struct IMpegPlayerAdvCB {
     virtual void OnPlayerEvent(int event) = 0;
+    // The position the timeline shows after a seek; a burst from a worker arrives coalesced,
+    // the latest last.
+    virtual void OnMapPosition(REFERENCE_TIME) {}
+    // The renderer left full screen on its own.
+    virtual void OnFullScreenLost() {}
 
 protected:
     ~IMpegPlayerAdvCB() = default;
@@ -205,9 +217,37 @@ public:
     HRESULT AttachVideoWindow(OAHWND window, int stream) override;
     std::map<int, OAHWND> GetVideoWindows() const override { return m_mapVideoWindows; }
 
+    // ---- Stream switching and source removal (owner's thread) ----
+    // Takes the old video stream's decoder chain out and renders the new stream (-1: none).
+    void SwitchVideoStream(int oldStream, int newStream, bool subtitles);
+    // Removes everything downstream of an output pin, following each filter's first
+    // connected output.
+    HRESULT RemoveDownstreamChain(IPin* pin);
+    virtual void RemoveSourceFilters();
+
+    // ---- Video window (owner's thread) ----
+    // The picture of stream n, zoomed and panned, in the window; E_FAIL when it is not a window.
+    HRESULT SetVideoWindow(int stream, OAHWND window);
+    HRESULT RepositionVideo();
+    HRESULT RepaintVideo();
+    // Zoom 1 to 8 about the anchor (window pixels); false when the zoom did not change.
+    virtual bool SetZoom(double zoom, int x, int y);
+    double GetZoom() const { return m_dZoom; }
+    virtual void PanVideo(int dx, int dy);
+    IVideoWindow* GetVideoWindow() const { return m_pVideoWindow.Get(); }
+    // The renderer at the end of stream n's chain, referenced.
+    HRESULT GetVideoRenderer(int stream, DSUtils::CDSFilter* out);
+    HRESULT GetStreamVideoWindow(int stream, ComPtr<IVideoWindow>* out);
+    // The window's client area zoomed and moved by the pan; empty for no window.
+    RECT PictureRect(OAHWND window) const;
+
 protected:
     void Reset() override;
     HRESULT QueryInterfaces() override;
+    // After a build: every stream's video stays hidden until a window is attached.
+    void HideStreamVideo();
+    // Shows or hides every window the streams are bound to.
+    void ShowVideoWindows(bool show);
     void AddMessage(const QString& caption, const QString& text, const QString& detail = QString(),
                     const QString& formatCode = QString());
     void ReportCantRender(bool video, const tagVIDEOAUDIOINFO* info);
@@ -217,8 +257,9 @@ protected:
 
     DSUtils::CDSFilter* m_pSplitter = nullptr;
     BOOL m_bHasVideo = FALSE, m_bHasAudio = FALSE, m_bHasSubtitles = FALSE;
-    BOOL m_bBusy = FALSE;
-    BOOL m_bTemporaryDestroyed = FALSE;
+    // Read by the player and positioning threads, written by the owner's.
+    std::atomic<int> m_bBusy {0};
+    std::atomic<bool> m_bTemporaryDestroyed {false};
     int m_rtAvgTimePerFrame = 0;
     IMpegPlayerAdvCB* m_pCallback = nullptr;
     QString m_strMediaFile, m_strIndexFile;
@@ -233,7 +274,8 @@ protected:
     AM_MEDIA_TYPE* m_pAudioMediaType = nullptr;
     int m_bEVRBound = 0;
     BYTE m_bInterlacedFieldsAVC = 0;
-    int64_t m_rtLastDirectPosition = -1;
+    std::atomic<int64_t> m_rtLastDirectPosition {-1};
+    ComPtr<IUnknown> m_pIndexReader;
     ComPtr<IVideoWindow> m_pVideoWindow;
     BYTE m_bSkipAudio = 0;
     std::map<int, OAHWND> m_mapVideoWindows;
@@ -276,13 +318,95 @@ public:
     // The same on the worker, reported like CreateGraphAsync.
     void LoadSecondFileAsync(const QString& path, OAHWND window, std::function<void(HRESULT)> done);
 
+    // ---- Playback control ----
+    // Commands may come from any thread; they are carried out one at a time. S_FALSE while the
+    // end-of-range seek runs.
+    HRESULT Run(BOOL bAsync) override;
+    HRESULT Pause(BOOL bAsync) override;  // synchronous: also waits for the settled state
+    HRESULT Stop(BOOL bAsync) override;
+    // Seeks within the playable length (stop 0: none); reports the end of the range.
+    HRESULT SetPosition(REFERENCE_TIME position, REFERENCE_TIME stop);
+    HRESULT SetPositionStopped(REFERENCE_TIME position, REFERENCE_TIME stop);
+    // The slider's seek, also from the positioning thread: repeats are dropped unless the graph
+    // runs or force is set.
+    HRESULT SetPositionDirect(REFERENCE_TIME position, bool force);
+    HRESULT RefreshPosition() { return SetPosition(GetPosition(), 0); }
+    REFERENCE_TIME GetPosition();
+    REFERENCE_TIME GetDuration();
+    REFERENCE_TIME GetAvailableEarliest();
+    REFERENCE_TIME GetAvailableLatest();
+    int GetAvailablePercent();
+    HRESULT GetRate(double* rate);
+    HRESULT SetPlaybackRate(double rate);
+    // n frames of the rendered stream's own duration on from the current position.
+    HRESULT StepFrames(int n);
+    HRESULT PauseStepForward() { return DSUtils::CDSPlayer::Pause(FALSE); }
+    HRESULT PauseStepBackward() { return DSUtils::CDSPlayer::Pause(FALSE); }
+    void CheckEndPosition();
+    // The playable length; 0 means no limit.
+    void SetVideoLength(REFERENCE_TIME length);
+    REFERENCE_TIME GetVideoLength() const { return m_rtVideoLength; }
+    HRESULT SetVolume(int volume);  // 0 to 100
+    // As the base, except that a graph that cannot cue gives the state it reported.
+    LONG GetGraphState(LONG msTimeout);
+    REFERENCE_TIME GetFrameDuration() const { return FrameStep(); }
+    void SetIndexFileName(const QString& path) { m_strIndexFile = path; }
+    void SetIndexReader(IUnknown* reader) { m_pIndexReader = ComPtr<IUnknown>(reader); }
+    bool HasIndexReader() const { return bool(m_pIndexReader); }
+    HRESULT SetMPEG2IdxToDmx(const QString& indexFile);
+    // An AVI time moved down to the start of its frame (of the stream's scale and rate) and
+    // rounded up to a whole 100 ns; false when it did not change or the file is no AVI.
+    bool SnapTimeToAVIScale(REFERENCE_TIME& time) const;
+    bool IsMPEGFileType() const;
+
+    // ---- Release and rebuild around engine runs ----
+    // Releases the graph (the file is closed), keeping the position; S_FALSE always.
+    HRESULT TemporaryDestroy();
+    // Builds the graph again, paused at the kept position; S_FALSE when nothing was released,
+    // the build's failure when it fails.
+    HRESULT RestoreGraph();
+    // The same with the build on the worker; done runs on the owner's thread with the result.
+    void RestoreGraphAsync(std::function<void(HRESULT)> done);
+    bool IsTemporaryDestroyed() const { return m_bTemporaryDestroyed; }
+    // Waits (bounded) for a pending state change, stops and releases the graph.
+    void ResetGraph();
+    // Switches the video stream, the second camera's first when twin is set.
+    void SelectVideoStream(int oldStream, int newStream, bool twin);
+
+    // ---- Video window ----
+    HRESULT SetFullScreen(bool on);
+    bool SetZoom(double zoom, int x, int y) override;
+    void PanVideo(int dx, int dy) override;
+
+protected:
+    HRESULT OnGraphCreated() override;
+    HRESULT OnStart() override;
+    HRESULT OnPause() override;
+    HRESULT OnComplete() override;
+    HRESULT OnFullScreenLost() override;
+    HRESULT ProcessGraphEvent() override;  // the player tick, then the graph's events
+
 private:
+    // RestoreGraph's steps after a successful build: windows, pause, the seek back.
+    HRESULT FinishRestore();
+    REFERENCE_TIME FrameStep() const { return m_rtAvgTimePerFrame > 0 ? m_rtAvgTimePerFrame : m_rtFrameDuration; }
+    // The plain seek under the graph lock; stop 0: none.
+    HRESULT SeekBase(REFERENCE_TIME position, REFERENCE_TIME stop);
+    // Reports to the callback on the owner's thread, never while the end-of-range seek runs.
+    void PostEvent(int event);
+    void NotifyMapPosition(REFERENCE_TIME position);
     void StartWorker(std::function<HRESULT()> work, std::function<void(HRESULT)> done);
     void JoinWorker();
     CMpegPlayerAdvTwin m_twin;
     BOOL m_bGraphCreated = FALSE;
     std::thread m_worker;  // the graph-building worker, joined before the next one and at the end
     std::atomic<bool> m_bCreating {false};
+    std::recursive_mutex m_commandMutex;  // one command at a time, from whichever thread
+    std::atomic<bool> m_bTickPending {false};
+    std::atomic<bool> m_bMapPending {false};
+    std::atomic<int64_t> m_rtMapPosition {0};
+    std::thread::id m_ownerThread;
+    int32_t m_nAviScale = 0, m_nAviRate = 0;  // the AVI video stream's, read at build
 };
 
 // Waits at most timeoutMs for query() to give the wanted state, polling every 10 ms; true when

@@ -67,6 +67,9 @@ gen ts_two_programs.ts -f lavfi -i "$vsrc" -f lavfi -i "$asrc" -f lavfi -i "$vsr
   -map 0:v -map 1:a -map 2:v -map 3:a \
   "${x264[@]}" -c:a aac -b:a 128k \
   -program title=First:program_num=1:st=0:st=1 -program title=Second:program_num=2:st=2:st=3 -f mpegts
+# Three video streams with different pictures: each stream's own thumbnail can be told apart.
+gen ts_three_video.ts -f lavfi -i "$vsrc" -f lavfi -i "$vsrc,negate" -f lavfi -i "$vsrc,hflip" \
+  -map 0:v -map 1:v -map 2:v -t 4 -c:v mpeg2video -g 25 -bf 2 -q:v 4 -f mpegts
 gen video_mpeg2.m2v -f lavfi -i "$vsrc" -c:v mpeg2video -g 25 -bf 2 -q:v 4 -f mpeg2video
 gen video_h264.h264 -f lavfi -i "$vsrc" "${x264[@]}" -f h264
 gen audio_id3.mp3 -f lavfi -i "$asrc" -c:a libmp3lame -b:a 128k \
@@ -186,5 +189,14 @@ gen mkv_h264_aac_lang.mkv -f lavfi -i "$vsrc" -f lavfi -i "$asrc" -f lavfi -i "$
   -map 0:v -map 1:a -map 2:a "${x264[@]}" -c:a aac -b:a 96k \
   -metadata:s:v:0 language=ger -metadata:s:a:0 language=fre -metadata:s:a:1 language=jpn \
   -disposition:a:0 0 -disposition:a:1 default+comment -f matroska
+# Anamorphic: 320x240 pixels 4:3 wide each, shown 16:9 (2 s).
+gen mp4_h264_anamorphic.mp4 -f lavfi -i "$vsrc" -t 2 -vf setsar=4/3 "${x264[@]}" -an -f mp4
+
+# A transport stream with more than audio and video: a DVB subtitle PID (one raw display set,
+# page 1, empty) and a private data PID no demuxer knows (the subtitle script's text as it is).
+printf '\x0f\x10\x00\x01\x00\x02\x00\x00\x0f\x80\x00\x01\x00\x00\xff' > "$out/.tmp.page.dvbsub"
+gen ts_h264_aac_sub_data.ts -f lavfi -i "$vsrc" -f lavfi -i "$asrc" -f dvbsub -i "$out/.tmp.page.dvbsub" -i "$out/subs.srt" \
+  -map 0 -map 1 -map 2 -map 3 "${x264[@]}" -c:a aac -b:a 128k -c:s copy -f mpegts
+rm -f "$out/.tmp.page.dvbsub"
 echo "$me" > "$stamp"
 echo "Fixtures ready in $out"

@@ -1,6 +1,6 @@
 // Runs the editing engine on one task, as the program does (task text, Start, callbacks), and
 // reports wall time and peak memory.
-// Usage: engine_bench SOURCE OUTPUT START_S STOP_S [OUT_TYPE]
+// Usage: engine_bench SOURCE OUTPUT START_S STOP_S [OUT_TYPE [TRACK_FLAGS]]
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <condition_variable>
@@ -56,7 +56,7 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
     if (args.size() < 5) {
-        std::fprintf(stderr, "usage: engine_bench SOURCE OUTPUT START_S STOP_S [OUT_TYPE]\n");
+        std::fprintf(stderr, "usage: engine_bench SOURCE OUTPUT START_S STOP_S [OUT_TYPE [TRACK_FLAGS]]\n");
         return 2;
     }
     // Written by the project's own writer, so any source or output path reads back as given.
@@ -66,6 +66,7 @@ int main(int argc, char** argv)
     clip.stop = llround(args[4].toDouble() * 1e7);
     QVL_TimeLineTrack track;
     track.accuracy = 0;
+    track.flags = args.size() > 6 ? args[6].toUInt(nullptr, 0) : 0;
     track.clips.push_back(clip);
     QVL_TimeLineGroup group;
     group.output = args[2];

@@ -6,11 +6,13 @@
 #include <algorithm>
 
 #include "ContainerTable.h"
+#include "EditEngineIds.h"
 #include "FrameAccurateWriter.h"
 #include "GifWriter.h"
 #include "GpsTextWriter.h"
 #include "StreamCopyWriter.h"
 #include "SubtitleWriter.h"
+#include "TsPacketCutter.h"
 #include "MediaIndex.h"
 #include "core/OutputNameTemplate.h"
 #include "core/PathUtils.h"
@@ -287,9 +289,28 @@ WriteResult CJobRunner::Run(const OutputJob& given, const ProgressFn& progress, 
     r.hr = CheckJoinable(job, m_cancel, &r.message);
     if (FAILED(r.hr))
         return r;
+    // Transport streams kept whole are copied packet by packet where that can be done; where
+    // not, the output says why its transport stream was rebuilt.
+    QString rebuilt;
+    if (job.OutputFlags() & EEF_KeepMpegTSInfo) {
+        r = CutTsPackets(job, m_cancel, progress);
+        if (r.hr != E_NOTIMPL) {
+            if (SUCCEEDED(r.hr) && written)
+                *written << job.path;
+            return r;
+        }
+        if (!r.message.isEmpty())
+            rebuilt = QStringLiteral("The transport stream information is not kept: ") + r.message;
+        r = WriteResult();
+    }
+    auto tellRebuilt = [&rebuilt](WriteResult& w) {
+        if (!rebuilt.isEmpty() && SUCCEEDED(w.hr))
+            w.warning = w.warning.isEmpty() ? rebuilt : w.warning + QStringLiteral("; ") + rebuilt;
+    };
     if (job.accuracy == 1) {
         r = CFrameAccurateWriter(m_cancel).Write(job, progress, &m_accurate);
         if (r.hr != E_NOTIMPL) {
+            tellRebuilt(r);
             if (SUCCEEDED(r.hr) && written)
                 *written << job.path;
             return r;
@@ -300,11 +321,13 @@ WriteResult CJobRunner::Run(const OutputJob& given, const ProgressFn& progress, 
         gop.accuracy = 0;
         r = m_writer.Write(gop, progress);
         r.warning = reason + QStringLiteral("; cuts are made on key frames");
+        tellRebuilt(r);
         if (SUCCEEDED(r.hr) && written)
             *written << job.path;
         return r;
     }
     r = m_writer.Write(job, progress);
+    tellRebuilt(r);
     if (SUCCEEDED(r.hr) && written)
         *written << job.path;
     return r;

@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 
@@ -22,13 +23,40 @@ HRESULT CSystemClock::QueryInterface(REFIID riid, void** ppv)
     return E_NOINTERFACE;
 }
 
+namespace {
+
+int64_t SteadyNow()
+{
+    using namespace std::chrono;
+    return duration_cast<nanoseconds>(steady_clock::now().time_since_epoch()).count() / 100;
+}
+
+} // namespace
+
 HRESULT CSystemClock::GetTime(REFERENCE_TIME* pTime)
 {
     if (!pTime)
         return E_POINTER;
-    using namespace std::chrono;
-    *pTime = duration_cast<nanoseconds>(steady_clock::now().time_since_epoch()).count() / 100;
+    std::lock_guard lk(m_mutex);
+    const int64_t now = SteadyNow();
+    *pTime = m_anchorSteady < 0 ? now : m_anchorTime + int64_t(double(now - m_anchorSteady) * (1.0 + m_ppm * 1e-6));
     return S_OK;
+}
+
+void CSystemClock::SetRateAdjustment(double ppm)
+{
+    std::lock_guard lk(m_mutex);
+    // Re-anchored where the clock stands now, so the new rate starts without a step.
+    const int64_t now = SteadyNow();
+    m_anchorTime = m_anchorSteady < 0 ? now : m_anchorTime + int64_t(double(now - m_anchorSteady) * (1.0 + m_ppm * 1e-6));
+    m_anchorSteady = now;
+    m_ppm = std::clamp(ppm, -kMaxRatePpm, kMaxRatePpm);
+}
+
+double CSystemClock::RateAdjustment() const
+{
+    std::lock_guard lk(m_mutex);
+    return m_ppm;
 }
 
 // ---- File source ----

@@ -1,4 +1,5 @@
 #pragma once
+#include <mutex>
 // The system's filters that need no device: file source, null renderer, sample grabber, system
 // clock; and the registrations of every class id the program creates (demultiplexers and
 // decoders under each of their class ids).
@@ -32,10 +33,23 @@ IUnknown* CreateFilterMapper(HRESULT* phr);
 // The graph's default clock: a monotonic clock in 100-ns units.
 class CSystemClock final : public IReferenceClock, public CRefCounted {
 public:
+    // The largest rate correction, in millionths: half a percent is not heard or seen.
+    static constexpr double kMaxRatePpm = 5000;
+
     HRESULT QueryInterface(REFIID riid, void** ppv) override;
     ULONG AddRef() override { return AddRefImpl(); }
     ULONG Release() override { return ReleaseImpl(this); }
     HRESULT GetTime(REFERENCE_TIME* pTime) override;
+    // Lets the clock run faster (positive) or slower by up to kMaxRatePpm millionths from now
+    // on, so it follows a sound device's own clock; the time never jumps or goes back.
+    void SetRateAdjustment(double ppm);
+    double RateAdjustment() const;
+
+private:
+    mutable std::mutex m_mutex;  // guards the anchor and the rate
+    int64_t m_anchorSteady = -1;  // steady-clock time (100 ns) where the current rate began
+    REFERENCE_TIME m_anchorTime = 0;
+    double m_ppm = 0;
 };
 
 // File Source (Async.): names the file; the demultiplexer on its output reads it.

@@ -13,6 +13,7 @@
 
 #include "Fixtures.h"
 #include "GraphHelpers.h"
+#include "PlayerTestSupport.h"
 #include "components/filters/PlayerFilters.h"
 #include "components/filters/SubtitleOverlay.h"
 #include "components/filters/TimelineSource.h"
@@ -31,27 +32,6 @@ using namespace PlayerChoices;
 
 namespace {
 
-void SetUpMediaGraph()
-{
-    static std::once_flag once;
-    std::call_once(once, [] {
-        SetComponentActivation([](REFCLSID clsid, REFIID iid, void** ppv) {
-            return CoCreateInstance(clsid, nullptr, CLSCTX_INPROC, iid, ppv);
-        });
-        RegisterQtRenderers();
-        RegisterPlayerFilters();
-    });
-}
-
-int FrameNumberOfImage(const QImage& img)
-{
-    int n = 0;
-    for (int k = 0; k < 16; ++k)
-        if (qGray(img.pixel(k * 20 + 10, 60)) >= 128)
-            n |= 1 << k;
-    return n;
-}
-
 // Pixels of the subtitle colour (yellow: strong red and green, little blue) in the lower half.
 int SubtitlePixels(const QImage& img)
 {
@@ -63,12 +43,6 @@ int SubtitlePixels(const QImage& img)
                 ++n;
         }
     return n;
-}
-
-CVideoRenderer* RendererOf(CMpegPlayerAdv& player)
-{
-    DSUtils::CDSFilter f = player.FindVideoRenderer();
-    return f ? static_cast<CVideoRenderer*>(f.Filter()) : nullptr;
 }
 
 // Pauses the player and waits for the renderer to show a frame.

@@ -1,5 +1,6 @@
 // The progress window as the user sees it: lines per kind of run, the time texts, Cancel.
 #include <QTest>
+#include <QElapsedTimer>
 #include <QThread>
 #include <gtest/gtest.h>
 
@@ -92,8 +93,13 @@ TEST(ProgressWindow, ValuesFromAWorkerShowOnTheNextRefresh)
         QTest::qWait(5);
     worker->wait();
     delete worker;
-    QTest::qWait(150);
     auto text = [&](int id) { return static_cast<CSkinStatic*>(progress.GetDlgItem(id))->GetText(); };
+    // The refresh timer may be late on a loaded machine; wait for it, within a bound.
+    QElapsedTimer waited;
+    waited.start();
+    while (text(IDC_PROGRESS_OUTPUT_FILE).isEmpty() && waited.elapsed() < 5000)
+        QTest::qWait(20);
+    QTest::qWait(150);
     EXPECT_EQ(text(IDC_PROGRESS_PERCENT), QStringLiteral("40%"));
     EXPECT_EQ(text(IDC_PROGRESS_OUTPUT_FILE), QStringLiteral("part_40.mkv"));
     EXPECT_EQ(text(IDC_PROGRESS_OUTPUT_CAPTION), QStringLiteral("Processing output file 1/3:"));

@@ -8,15 +8,24 @@
 #include <QMediaDevices>
 #include <QPainter>
 #include <QThread>
+#include <QTimer>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <deque>
 
+#include "platform/dshow/BuiltinFilters.h"
 #include "platform/dshow/FilterGraph.h"
 #include "platform/dshow/FilterRegistry.h"
 #include "platform/win/Wnd.h"
 
 namespace {
+
+int64_t SteadyNow100ns()
+{
+    using namespace std::chrono;
+    return duration_cast<nanoseconds>(steady_clock::now().time_since_epoch()).count() / 100;
+}
 
 bool OnUiThread()
 {
@@ -44,11 +53,12 @@ CVideoWidget::CVideoWidget(QWidget* parent) : QWidget(parent)
     setAutoFillBackground(false);
 }
 
-void CVideoWidget::SetFrame(QImage frame)
+void CVideoWidget::SetFrame(QImage frame, QSize aspect)
 {
     {
         std::lock_guard lk(m_mutex);
         m_frame = std::move(frame);
+        m_aspect = aspect;
     }
     // One repaint per burst of frames: the flag drops the extra requests.
     if (!m_updatePending.exchange(true))
@@ -68,10 +78,16 @@ void CVideoWidget::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
     p.fillRect(rect(), Qt::black);
-    const QImage frame = Frame();
+    QImage frame;
+    QSize aspect;
+    {
+        std::lock_guard lk(m_mutex);
+        frame = m_frame;
+        aspect = m_aspect;
+    }
     if (frame.isNull())
         return;
-    QSize size = frame.size().scaled(this->size(), Qt::KeepAspectRatio);
+    QSize size = (aspect.isValid() ? aspect : frame.size()).scaled(this->size(), Qt::KeepAspectRatio);
     const QRect target(QPoint((width() - size.width()) / 2, (height() - size.height()) / 2), size);
     p.setRenderHint(QPainter::SmoothPixmapTransform);
     p.drawImage(target, frame);
@@ -128,8 +144,41 @@ HRESULT CVideoRenderer::SetMediaType(const CMediaType* pmt)
     return S_OK;
 }
 
+bool CVideoRenderer::IsLate(IMediaSample* pSample)
+{
+    // Playing behind the clock (the audio): a picture more than two frames late is not drawn,
+    // so the frames that follow catch up; one is still drawn every quarter second.
+    REFERENCE_TIME st = 0, en = 0, start = 0, now = 0;
+    const ComPtr<IReferenceClock> clock = Clock();
+    if (!clock || FAILED(pSample->GetTime(&st, &en)))
+        return false;
+    {
+        std::lock_guard rk(m_renderMutex);
+        if (m_renderState != State_Running)
+            return false;
+        start = m_renderStart;
+    }
+    clock->GetTime(&now);
+    std::lock_guard lk(m_mutex);
+    const REFERENCE_TIME frame = std::max<REFERENCE_TIME>(m_avgTime, 100000);
+    const bool late = now - (start + st) > 2 * frame && now - m_lastDrawn < 2500000;
+    if (late)
+        ++m_dropped;
+    else
+        m_lastDrawn = now;
+    return late;
+}
+
+LONG CVideoRenderer::DroppedCount() const
+{
+    std::lock_guard lk(m_mutex);
+    return m_dropped;
+}
+
 HRESULT CVideoRenderer::DoRenderSample(IMediaSample* pSample)
 {
+    if (IsLate(pSample))
+        return S_OK;
     LONG w, h;
     {
         std::lock_guard lk(m_mutex);
@@ -141,21 +190,71 @@ HRESULT CVideoRenderer::DoRenderSample(IMediaSample* pSample)
     BYTE* data = nullptr;
     if (FAILED(pSample->GetPointer(&data)) || pSample->GetActualDataLength() < need)
         return S_OK;  // a short sample is skipped, not read past its end
-    QImage frame(w, rows, QImage::Format_RGB32);
+    // The picture before last is written over once nobody holds it: a 4K frame is 33 MB, and
+    // a fresh one each time costs more than the copy.
+    QImage frame;
+    {
+        std::lock_guard lk(m_mutex);
+        frame = std::exchange(m_spare, QImage());
+    }
+    if (frame.size() != QSize(w, rows) || !frame.isDetached())
+        frame = QImage(w, rows, QImage::Format_RGB32);
     for (int y = 0; y < rows; ++y) {
         // A positive height is a bottom-up bitmap.
         const BYTE* src = data + int64_t(h > 0 ? rows - 1 - y : y) * w * 4;
         std::memcpy(frame.scanLine(y), src, size_t(w) * 4);
     }
     QPointer<CVideoWidget> widget;
+    QSize aspect;
     {
         std::lock_guard lk(m_mutex);
-        m_last = frame;
+        m_spare = std::exchange(m_last, frame);
         widget = m_widget;
+        aspect = m_aspect;
     }
     if (widget)
-        widget->SetFrame(std::move(frame));
+        widget->SetFrame(std::move(frame), aspect);
     return S_OK;
+}
+
+void CVideoRenderer::OnStreamStart()
+{
+    // Non-square pixels: the decoder hands over plain frames, so the display aspect comes from
+    // the nearest type upstream that carries one (the demultiplexer's).
+    QSize aspect;
+    ComPtr<IPin> in(static_cast<IPin*>(GetPin(0)));
+    for (int depth = 0; depth < 8 && in && !aspect.isValid(); ++depth) {
+        AM_MEDIA_TYPE mt {};
+        if (SUCCEEDED(in->ConnectionMediaType(&mt))) {
+            if ((mt.formattype == FORMAT_VideoInfo2 || mt.formattype == FORMAT_MPEG2Video) && mt.pbFormat
+                && mt.cbFormat >= sizeof(VIDEOINFOHEADER2)) {
+                const auto* v = reinterpret_cast<const VIDEOINFOHEADER2*>(mt.pbFormat);
+                if (v->dwPictAspectRatioX > 0 && v->dwPictAspectRatioY > 0)
+                    aspect = QSize(int(v->dwPictAspectRatioX), int(v->dwPictAspectRatioY));
+            }
+            FreeMediaType(mt);
+        }
+        ComPtr<IPin> peer;
+        PIN_INFO info {};
+        if (aspect.isValid() || FAILED(in->ConnectedTo(peer.GetAddressOf())) || !peer
+            || FAILED(peer->QueryPinInfo(&info)) || !info.pFilter)
+            break;
+        ComPtr<IBaseFilter> up = ComPtr<IBaseFilter>::Attach(info.pFilter);
+        in.Reset();
+        ComPtr<IEnumPins> pins;
+        if (FAILED(up->EnumPins(pins.GetAddressOf())) || !pins)
+            break;
+        for (IPin* p = nullptr; pins->Next(1, &p, nullptr) == S_OK && p;) {
+            ComPtr<IPin> pin = ComPtr<IPin>::Attach(p);
+            PIN_DIRECTION d;
+            if (SUCCEEDED(pin->QueryDirection(&d)) && d == PINDIR_INPUT) {
+                in = pin;
+                break;
+            }
+        }
+    }
+    std::lock_guard lk(m_mutex);
+    m_aspect = aspect;
 }
 
 QImage CVideoRenderer::LastFrame() const
@@ -179,8 +278,10 @@ void CVideoRenderer::ApplyWindow()
         bool visible, full;
         QPointer<CVideoWidget> widget;
         QImage last;
+        QSize aspect;
         {
             std::lock_guard lk(m_mutex);
+            aspect = m_aspect;
             if (!m_widget)
                 m_widget = new CVideoWidget;
             widget = m_widget;
@@ -193,7 +294,7 @@ void CVideoRenderer::ApplyWindow()
         if (!widget)
             return;
         if (widget->Frame().isNull() && !last.isNull())
-            widget->SetFrame(last);
+            widget->SetFrame(last, aspect);
         QWidget* parent = owner ? static_cast<QWidget*>(WndFromHandle(reinterpret_cast<HWND>(owner))) : nullptr;
         if (full) {
             widget->setParent(nullptr);
@@ -438,6 +539,14 @@ public:
     ~CAudioOutput() override { Stop(); }
     void Push(const BYTE* data, qint64 size) { m_buffer.Push(data, size); }
     void Clear() { m_buffer.Clear(); }
+    qint64 Queued() const { return m_buffer.bytesAvailable(); }
+    // What the device had played (microseconds since it started) and when that was read
+    // (steady clock, 100 ns); -1 before the first reading.
+    std::pair<int64_t, int64_t> Played() const
+    {
+        std::lock_guard lk(m_playedMutex);
+        return {m_playedUs, m_playedAt};
+    }
     void Stop()
     {
         quit();
@@ -451,11 +560,23 @@ protected:
     {
         QAudioSink sink(m_device, m_format);
         sink.start(&m_buffer);
+        QTimer reading;
+        reading.setInterval(50);
+        QObject::connect(&reading, &QTimer::timeout, [&] {
+            const int64_t us = sink.processedUSecs();
+            std::lock_guard lk(m_playedMutex);
+            m_playedUs = us;
+            m_playedAt = SteadyNow100ns();
+        });
+        reading.start();
         exec();
         sink.stop();
     }
 
 private:
+    mutable std::mutex m_playedMutex;  // guards the two below
+    int64_t m_playedUs = -1;
+    int64_t m_playedAt = 0;
     QAudioDevice m_device;
     QAudioFormat m_format;
     CPcmBuffer m_buffer;
@@ -509,12 +630,54 @@ void CAudioRenderer::OnStreamStart()
         return;
     m_output = std::make_unique<CAudioOutput>(device, format);
     m_output->start();
+    m_pushes.clear();
+    m_pushedBytes = 0;
+    m_lastPlayedUs = -1;
+    m_bytesPerSec = int64_t(wfx->nSamplesPerSec) * wfx->nChannels * 2;
 }
 
 void CAudioRenderer::OnStopStreaming()
 {
+    const ComPtr<IReferenceClock> clock = Clock();  // the filter's lock is not taken under ours
     std::lock_guard lk(m_outputMutex);
+    if (auto* c = dynamic_cast<CSystemClock*>(clock.Get()); c && m_output)
+        c->SetRateAdjustment(0);
     m_output.reset();
+}
+
+REFERENCE_TIME AudioDueAt(const std::deque<CAudioPush>& pushes, int64_t playedBytes, int64_t bytesPerSec)
+{
+    if (bytesPerSec <= 0)
+        return INT64_MIN;
+    for (const CAudioPush& p : pushes)
+        if (p.endByte >= playedBytes) {
+            if (p.dueEnd == INT64_MIN)
+                return INT64_MIN;
+            return p.dueEnd - (p.endByte - playedBytes) * 10000000 / bytesPerSec;
+        }
+    return INT64_MIN;
+}
+
+void CAudioRenderer::FollowDevice(IReferenceClock* graphClock)
+{
+    // m_outputMutex is held.
+    const auto [playedUs, playedAt] = m_output->Played();
+    if (playedUs < 0 || playedUs == m_lastPlayedUs || m_output->Queued() == 0)
+        return;  // no new reading, or the device ran dry: nothing to learn from
+    m_lastPlayedUs = playedUs;
+    const int64_t played = playedUs * m_bytesPerSec / 1000000;
+    while (m_pushes.size() > 1 && m_pushes.front().endByte < played)
+        m_pushes.pop_front();
+    const REFERENCE_TIME due = AudioDueAt(m_pushes, played, m_bytesPerSec);
+    auto* clock = dynamic_cast<CSystemClock*>(graphClock);
+    if (due == INT64_MIN || !clock)
+        return;
+    REFERENCE_TIME now = 0;
+    clock->GetTime(&now);
+    const REFERENCE_TIME late = now - (SteadyNow100ns() - playedAt) - due;
+    // Half the error goes per second: the clock slows while the sound is late, and speeds up
+    // while it is early.
+    clock->SetRateAdjustment(-double(late) / 1e7 * 0.5 * 1e6);
 }
 
 REFERENCE_TIME CAudioRenderer::RenderAhead() const
@@ -536,9 +699,22 @@ HRESULT CAudioRenderer::DoRenderSample(IMediaSample* pSample)
         return S_OK;
     const LONG len = pSample->GetActualDataLength();
     m_bytes += len;
+    REFERENCE_TIME st = 0, en = 0, dueEnd = INT64_MIN;
+    const ComPtr<IReferenceClock> clock = Clock();
+    if (SUCCEEDED(pSample->GetTime(&st, &en))) {
+        std::lock_guard rk(m_renderMutex);
+        if (m_renderState == State_Running && GetPin(0)->SegmentRate() == 1.0)
+            dueEnd = m_renderStart + en;
+    }
     std::lock_guard lk(m_outputMutex);
     if (!m_output || len <= 0)
         return S_OK;
+    m_pushedBytes += len;
+    m_pushes.push_back({m_pushedBytes, dueEnd});
+    if (m_pushes.size() > 4096)  // no readings come (a stalled device): keep the newest
+        m_pushes.pop_front();
+    if (dueEnd != INT64_MIN)
+        FollowDevice(clock.Get());
     const LONG volume = m_volume;
     if (volume == 0) {
         m_output->Push(data, len);

@@ -5,6 +5,7 @@
 #include <QPointer>
 #include <QWidget>
 #include <atomic>
+#include <deque>
 #include <memory>
 #include <mutex>
 
@@ -14,21 +15,23 @@
 // before graphs render; more calls change nothing).
 void RegisterQtRenderers();
 
-// The widget the video is drawn in; paints the latest frame, letter-boxed.
+// The widget the video is drawn in; paints the latest frame, letter-boxed to its display
+// aspect (the frame's own size when that is not known).
 class CVideoWidget : public QWidget {
     Q_OBJECT
 public:
     explicit CVideoWidget(QWidget* parent = nullptr);
     // Any thread: keeps the frame and schedules one repaint.
-    void SetFrame(QImage frame);
+    void SetFrame(QImage frame, QSize aspect = {});
     QImage Frame() const;
 
 protected:
     void paintEvent(QPaintEvent*) override;
 
 private:
-    mutable std::mutex m_mutex;  // guards m_frame
+    mutable std::mutex m_mutex;  // guards m_frame and m_aspect
     QImage m_frame;
+    QSize m_aspect;
     std::atomic<bool> m_updatePending {false};
 };
 
@@ -44,6 +47,7 @@ public:
     HRESULT CheckMediaType(const CMediaType* pmt) override;
     HRESULT SetMediaType(const CMediaType* pmt) override;
     HRESULT DoRenderSample(IMediaSample* pSample) override;
+    void OnStreamStart() override;
 
     // IVideoWindow: the window is a widget made a child of the owner's window (platform/win
     // handle); every change is carried out on the UI thread, the values are kept here.
@@ -71,22 +75,39 @@ public:
     HRESULT GetVideoSize(LONG* pWidth, LONG* pHeight) override;
 
     QImage LastFrame() const;
+    // Pictures not drawn because they came too late while playing.
+    LONG DroppedCount() const;
     // The widget, once it exists (it is made on the UI thread).
     QPointer<CVideoWidget> Widget() const;
 
 private:
     void ApplyWindow();  // posts the kept window values to the UI thread
+    bool IsLate(IMediaSample* pSample);
     mutable std::mutex m_mutex;  // guards the values below
     QPointer<CVideoWidget> m_widget;
     QImage m_last;
+    QImage m_spare;  // the picture before m_last, for reuse
     LONG m_width = 0, m_height = 0;
     REFERENCE_TIME m_avgTime = 0;
+    QSize m_aspect;  // the picture's display aspect, from upstream; empty: the frame's size
+    REFERENCE_TIME m_lastDrawn = 0;  // clock time of the last picture drawn while playing
+    LONG m_dropped = 0;
     OAHWND m_owner = 0, m_drain = 0;
     QRect m_rect;
     bool m_visible = true, m_fullScreen = false;
 };
 
 class CAudioOutput;
+
+// Audio handed to the sound device: the byte count up to the end of one push, and the time on
+// the graph clock that end is due (INT64_MIN: pushed while paused, never due).
+struct CAudioPush {
+    int64_t endByte;
+    REFERENCE_TIME dueEnd;
+};
+// When the audio a device has played up to playedBytes was due on the graph clock; INT64_MIN
+// when the pushes do not tell.
+REFERENCE_TIME AudioDueAt(const std::deque<CAudioPush>& pushes, int64_t playedBytes, int64_t bytesPerSec);
 
 class CAudioRenderer final : public CBaseRenderer, public IBasicAudio {
 public:
@@ -113,8 +134,15 @@ public:
     int64_t BytesRendered() const { return m_bytes; }
 
 private:
+    // The graph clock follows the sound device: its rate is nudged so the audio heard is due now.
+    void FollowDevice(IReferenceClock* graphClock);
+
     std::unique_ptr<CAudioOutput> m_output;  // owner of the sound thread; streaming changes it
-    std::mutex m_outputMutex;                // guards m_output
+    std::mutex m_outputMutex;                // guards m_output and the device accounting below
+    std::deque<CAudioPush> m_pushes;
+    int64_t m_pushedBytes = 0;
+    int64_t m_bytesPerSec = 0;
+    int64_t m_lastPlayedUs = -1;
     std::atomic<LONG> m_volume {0};
     std::atomic<LONG> m_balance {0};
     std::atomic<int64_t> m_bytes {0};

@@ -1,0 +1,55 @@
+#!/usr/bin/env bash
+# Makes its media in /tmp (1080p30 H.264 with 2 s key-frame groups and audio, 60 s; 1080p60
+# and 4K30 H.264, 20 s) and measures the preview player next to what the ffmpeg tools do on
+# the same files: opening to the first frame, a key-frame seek, a seek between key frames,
+# playing 20 s of 1080p60 and 4K30, the audio/video offset after 60 s, memory while playing.
+# Usage: bench/player/run.sh [build dir] [repetitions]
+set -euo pipefail
+root=$(cd "$(dirname "$0")/../.." && pwd)
+build=${1:-$root/build}
+reps=${2:-5}
+work=${VANTOREL_BENCH_MEDIA:-/tmp/vantorel-bench-player}
+mkdir -p "$work"
+make_media() {  # make_media NAME SIZE RATE SECONDS GOP PRESET
+  local f="$work/$1"
+  [ -f "$f" ] && return 0
+  ffmpeg -hide_banner -loglevel error -y -f lavfi -i "testsrc2=s=$2:r=$3:d=$4" \
+    -f lavfi -i "sine=frequency=440:beep_factor=4:sample_rate=48000:d=$4" \
+    -c:v libx264 -preset "$6" -profile:v high -g "$5" -keyint_min "$5" -sc_threshold 0 -bf 2 \
+    -c:a aac -b:a 128k -movflags +faststart "$f.tmp.mp4"
+  mv -f "$f.tmp.mp4" "$f"
+}
+make_media h264_1080p30_60s.mp4 1920x1080 30 60 60 veryfast
+make_media h264_1080p60_20s.mp4 1920x1080 60 20 120 veryfast
+make_media h264_2160p30_20s.mp4 3840x2160 30 20 60 ultrafast
+cmake --build "$build" --target player_bench > /dev/null
+bin="$build/bin/player_bench"
+export QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen}
+
+ms() { echo $(( ($(date +%s%N) - $1) / 1000000 )); }
+median() { sort -n | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}'; }
+
+seekfile="$work/h264_1080p30_60s.mp4"
+echo "== 1080p30 H.264, key frames every 2 s: open and seeks (median of $reps)"
+"$bin" seek "$seekfile" "$reps" 6.0 7.9
+open=() key=() exact=()
+for _ in $(seq "$reps"); do
+  t=$(date +%s%N); ffmpeg -v error -i "$seekfile" -map 0:v:0 -frames:v 1 -f null - ; open+=("$(ms "$t")")
+  t=$(date +%s%N); ffmpeg -v error -ss 6 -i "$seekfile" -map 0:v:0 -frames:v 1 -f null - ; key+=("$(ms "$t")")
+  t=$(date +%s%N); ffmpeg -v error -ss 7.9 -i "$seekfile" -map 0:v:0 -frames:v 1 -f null - ; exact+=("$(ms "$t")")
+done
+echo "ffmpeg:  open to first frame (process)    $(printf '%s\n' "${open[@]}" | median) ms"
+echo "ffmpeg:  -ss 6 first frame (process)      $(printf '%s\n' "${key[@]}" | median) ms"
+echo "ffmpeg:  -ss 7.9 first frame (process)    $(printf '%s\n' "${exact[@]}" | median) ms"
+
+for f in h264_1080p60_20s.mp4 h264_2160p30_20s.mp4; do
+  echo "== $f: playing 20 s"
+  "$bin" play "$work/$f" 20
+  # ffmpeg decoding at its own pace: faster than real time means it could show every frame.
+  ffmpeg -hide_banner -nostats -benchmark -i "$work/$f" -map 0:v:0 -f null - 2>&1 \
+    | awk '/frame=/{line=$0} /bench:/{print "ffmpeg:  decode all: " $0} END {print "ffmpeg:  " line}' \
+    | sed 's/\r/\n/g' | grep -E "ffmpeg:|speed" | tail -3
+done
+
+echo "== h264_1080p30_60s.mp4: audio/video offset after 60 s"
+"$bin" play "$seekfile" 60

@@ -1,0 +1,791 @@
+#include "TsPacketCutter.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <climits>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <set>
+#include <vector>
+
+#include "ContainerTable.h"
+#include "MediaIndex.h"
+#include "platform/ffmpeg/FfmpegPtr.h"
+
+#include <sys/mman.h>
+#include <sys/uio.h>
+#include <unistd.h>
+
+extern "C" {
+#include <libavutil/bswap.h>
+#include <libavutil/crc.h>
+}
+
+namespace editengine {
+
+namespace {
+
+constexpr int kPacket = 188;
+constexpr int kPids = 8192;
+constexpr int64_t kTolerance = 10000;           // 1 ms
+constexpr int64_t kEndLead = 3 * 10000000LL;    // the end is looked for from this far before it
+constexpr int64_t kPsiScan = 16 << 20;          // the tables are looked for in the file's first bytes
+constexpr size_t kChunk = size_t(kPacket) * 8192;
+constexpr int64_t kPrefetch = 24;              // packet headers are fetched this many packets ahead
+constexpr int64_t kFlushBytes = 256 << 10;      // written in pieces that stay in the processor's cache
+constexpr size_t kTailScan = size_t(kPacket) * 8192;  // an unfinished unit at a clip's end is looked for this far
+constexpr int kMaxSeekAttempts = 8;
+constexpr int64_t kWrap = int64_t(1) << 33;     // PTS, DTS and the PCR base count modulo this
+
+using Packet = std::array<uint8_t, kPacket>;
+
+int PidOf(const uint8_t* p) { return ((p[1] & 0x1F) << 8) | p[2]; }
+bool StartsUnit(const uint8_t* p) { return (p[1] & 0x40) != 0; }
+bool HasPayload(const uint8_t* p) { return (p[3] & 0x10) != 0; }
+bool HasAdaptation(const uint8_t* p) { return (p[3] & 0x20) != 0; }
+// Where the payload begins, or kPacket when the packet has none or its adaptation field is bad.
+int PayloadOffset(const uint8_t* p)
+{
+    if (!HasPayload(p))
+        return kPacket;
+    const int at = HasAdaptation(p) ? 5 + p[4] : 4;
+    return at < kPacket ? at : kPacket;
+}
+
+bool HasClock(const uint8_t* p) { return HasAdaptation(p) && p[4] >= 7 && (p[5] & 0x10); }
+
+uint32_t SectionCrc(const uint8_t* data, size_t size)
+{
+    return av_bswap32(av_crc(av_crc_get_table(AV_CRC_32_IEEE), UINT32_MAX, data, size));
+}
+
+// One source as the packet copy sees it.
+struct TsSource {
+    QString path;
+    int64_t size = 0;
+    ff::InputPtr ic;
+    int lead = -1;                  // the video stream cut on
+    int64_t origin = 0;             // the file's start time, 100-ns units
+    std::set<int> dropped;          // PIDs of the streams left out
+    std::set<int> esPids;           // PIDs the program maps name: their units are PES packets
+    Packet pat {};
+    std::map<int, Packet> pmts;     // program map PID -> its table without the left-out streams
+    std::set<int> layout;           // the PIDs of its streams and tables, for joins
+    std::vector<IndexEntry> keys;   // the lead stream's key frames from a current index file, if any
+};
+
+// The key frames of the lead stream from the index file beside the source, when one was made
+// from the file as it is now.
+void LoadIndexKeys(TsSource& src)
+{
+    const QFileInfo info(src.path);
+    for (const QString& candidate : {src.path + QStringLiteral(".mlmix"), info.dir().filePath(info.completeBaseName() + QStringLiteral(".mlmix"))}) {
+        MediaIndex index;
+        if (!IsIndexOfMedia(candidate, src.path) || !ReadMediaIndex(candidate, index, nullptr))
+            continue;
+        for (const IndexStream& st : index.streams) {
+            if (int(st.number) != src.lead || st.type != 0)
+                continue;
+            for (const IndexEntry& e : st.entries)
+                if ((e.flags & 1) && e.pos >= 0)
+                    src.keys.push_back(e);
+            std::stable_sort(src.keys.begin(), src.keys.end(), [](const IndexEntry& a, const IndexEntry& b) { return a.time < b.time; });
+            return;
+        }
+    }
+}
+
+// Where a clip lies in its source: bytes [from, to) and its times on the lead stream's clock.
+struct Span {
+    int64_t from = 0, to = 0;
+    std::map<int, int64_t> cutoff;  // PID -> where its last unit, unfinished at the end, begins
+    int64_t firstTs = 0;  // decode time of the key frame, 90 kHz
+    int64_t endTs = 0;    // end of the last picture shown, 90 kHz
+};
+
+struct Refusal {
+    QString why;
+};
+
+WriteResult NotHere(const QString& why)
+{
+    WriteResult r;
+    r.hr = E_NOTIMPL;
+    r.message = why;
+    return r;
+}
+
+// The program map table rebuilt without the left-out PIDs, as one packet; false when the table
+// does not fit one packet.
+bool RebuildPmt(const uint8_t* p, TsSource& src, Packet& out)
+{
+    const int at = PayloadOffset(p);
+    if (at >= kPacket - 1)
+        return false;
+    const int sec = at + 1 + p[at];
+    if (sec + 3 > kPacket || p[sec] != 0x02)
+        return false;
+    const int length = ((p[sec + 1] & 0x0F) << 8) | p[sec + 2];
+    const int end = sec + 3 + length;  // one past the CRC
+    if (length < 13 || end > kPacket)
+        return false;
+    const uint8_t* s = p + sec;
+    std::vector<uint8_t> t(s, s + 12);
+    const int infoLength = ((s[10] & 0x0F) << 8) | s[11];
+    int i = 12 + infoLength;
+    if (i > 3 + length - 4)
+        return false;
+    t.insert(t.end(), s + 12, s + i);
+    while (i + 5 <= 3 + length - 4) {
+        const int pid = ((s[i + 1] & 0x1F) << 8) | s[i + 2];
+        const int esInfo = ((s[i + 3] & 0x0F) << 8) | s[i + 4];
+        if (i + 5 + esInfo > 3 + length - 4)
+            return false;
+        if (!src.dropped.count(pid)) {
+            t.insert(t.end(), s + i, s + i + 5 + esInfo);
+            src.esPids.insert(pid);
+        }
+        i += 5 + esInfo;
+    }
+    const int newLength = int(t.size()) - 3 + 4;
+    t[1] = uint8_t((t[1] & 0xF0) | ((newLength >> 8) & 0x0F));
+    t[2] = uint8_t(newLength & 0xFF);
+    const uint32_t crc = SectionCrc(t.data(), t.size());
+    for (int k = 3; k >= 0; --k)
+        t.push_back(uint8_t(crc >> (8 * k)));
+    out.fill(0xFF);
+    out[0] = 0x47;
+    out[1] = uint8_t(0x40 | (p[1] & 0x1F));
+    out[2] = p[2];
+    out[3] = 0x10;
+    out[4] = 0;  // pointer field
+    std::memcpy(out.data() + 5, t.data(), t.size());
+    return true;
+}
+
+// Reads the tables and the stream choice of a source; a Refusal says why packets cannot be copied.
+bool Inspect(TsSource& src, const OutputJob& job, const std::atomic<bool>& cancel, Refusal& refusal)
+{
+    QFile file(src.path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        refusal.why = QStringLiteral("%1 cannot be read").arg(src.path);
+        return false;
+    }
+    src.size = file.size();
+    const QByteArray head = file.read(kPsiScan);
+    const auto* h = reinterpret_cast<const uint8_t*>(head.constData());
+    if (head.size() < 3 * kPacket || h[0] != 0x47 || h[kPacket] != 0x47 || h[2 * kPacket] != 0x47) {
+        refusal.why = QStringLiteral("%1 is not made of 188-byte packets").arg(src.path);
+        return false;
+    }
+    const AVFormatContext* ic = src.ic.get();
+    src.origin = ic->start_time == AV_NOPTS_VALUE ? 0 : ic->start_time * 10;
+    const std::vector<int> kept = SelectStreams(ic, job.streams);
+    for (unsigned i = 0; i < ic->nb_streams; ++i) {
+        const AVStream* st = ic->streams[i];
+        src.layout.insert(st->id);
+        const bool chosen = std::find(kept.begin(), kept.end(), int(i)) != kept.end();
+        if (!chosen && KindOf(st) != KindCount && st->codecpar->codec_id != AV_CODEC_ID_NONE)
+            src.dropped.insert(st->id);
+        if (chosen && src.lead < 0 && KindOf(st) == KindVideo)
+            src.lead = int(i);
+    }
+    if (src.lead < 0) {
+        refusal.why = QStringLiteral("%1 keeps no video to cut on").arg(src.path);
+        return false;
+    }
+    if (ic->nb_programs == 0) {
+        refusal.why = QStringLiteral("%1 has no program map").arg(src.path);
+        return false;
+    }
+    for (unsigned p = 0; p < ic->nb_programs; ++p) {
+        const AVProgram* program = ic->programs[p];
+        if (src.dropped.count(program->pcr_pid)) {
+            refusal.why = QStringLiteral("the clock of %1 travels with a left-out stream").arg(src.path);
+            return false;
+        }
+        if (program->pmt_pid > 0)
+            src.pmts[program->pmt_pid];
+        src.layout.insert(program->pmt_pid);
+    }
+    bool havePat = false;
+    std::set<int> missing;
+    for (const auto& [pid, packet] : src.pmts)
+        missing.insert(pid);
+    for (qsizetype at = 0; at + kPacket <= head.size() && (!havePat || !missing.empty()) && !cancel.load(); at += kPacket) {
+        const uint8_t* p = h + at;
+        if (p[0] != 0x47)
+            break;
+        if (!StartsUnit(p))
+            continue;
+        const int pid = PidOf(p);
+        if (pid == 0 && !havePat) {
+            std::memcpy(src.pat.data(), p, kPacket);
+            havePat = true;
+        } else if (missing.count(pid)) {
+            if (!RebuildPmt(p, src, src.pmts[pid])) {
+                refusal.why = QStringLiteral("the program map of %1 does not fit one packet").arg(src.path);
+                return false;
+            }
+            missing.erase(pid);
+        }
+    }
+    if (!havePat || !missing.empty()) {
+        refusal.why = QStringLiteral("the program tables of %1 were not found at its start").arg(src.path);
+        return false;
+    }
+    LoadIndexKeys(src);
+    return true;
+}
+
+struct LeadPacket {
+    int64_t pos = -1, t = 0, end = 0, dts = AV_NOPTS_VALUE;
+    bool key = false;
+};
+
+// The next packet of the lead stream with a time; false at the end of the file.
+bool NextLead(TsSource& src, AVPacket* pkt, const std::atomic<bool>& cancel, LeadPacket& lp)
+{
+    const AVStream* st = src.ic->streams[src.lead];
+    int bad = 0;
+    QString why;
+    for (;;) {
+        av_packet_unref(pkt);
+        if (ReadPacket(src.ic.get(), pkt, cancel, src.path, &bad, &why) != S_OK)
+            return false;
+        if (pkt->stream_index != src.lead || pkt->pts == AV_NOPTS_VALUE)
+            continue;
+        lp.pos = pkt->pos;
+        lp.t = ff::ToRefTime(pkt->pts, st->time_base) - src.origin;
+        int64_t dur = pkt->duration > 0 ? ff::ToRefTime(pkt->duration, st->time_base) : 0;
+        if (dur <= 0 && st->avg_frame_rate.num > 0)
+            dur = av_rescale(10000000, st->avg_frame_rate.den, st->avg_frame_rate.num);
+        lp.end = lp.t + dur;
+        lp.dts = pkt->dts;
+        lp.key = (pkt->flags & AV_PKT_FLAG_KEY) != 0;
+        return true;
+    }
+}
+
+// Places the reader at a media time (or the file's start) before the next NextLead.
+bool SeekTo(TsSource& src, int64_t time)
+{
+    if (time <= 0)
+        return av_seek_frame(src.ic.get(), -1, 0, AVSEEK_FLAG_BYTE) >= 0;
+    const int64_t ts = (time + src.origin) / 10;
+    return avformat_seek_file(src.ic.get(), -1, INT64_MIN, ts, ts, 0) >= 0;
+}
+
+// The bytes of a clip: from the packet the key frame at or before its start begins in, to the
+// packet the first picture after its stop begins in.
+bool FindSpan(TsSource& src, const ClipJob& clip, const std::atomic<bool>& cancel, Span& span, Refusal& refusal)
+{
+    const AVStream* st = src.ic->streams[src.lead];
+    ff::PacketPtr pkt = ff::MakePacket();
+    LeadPacket lp, key;
+    // The index names the packet the key frame begins in; reading that one packet gives its times.
+    const auto indexed = std::upper_bound(src.keys.begin(), src.keys.end(), clip.start + kTolerance,
+                                          [](int64_t t, const IndexEntry& e) { return t < e.time; });
+    if (indexed != src.keys.begin() && av_seek_frame(src.ic.get(), src.lead, std::prev(indexed)->pos, AVSEEK_FLAG_BYTE) >= 0
+        && NextLead(src, pkt.get(), cancel, lp) && lp.key && lp.pos == std::prev(indexed)->pos)
+        key = lp;
+    int64_t back = 2 * 10000000LL;
+    for (int attempt = 0; attempt < kMaxSeekAttempts && key.pos < 0; ++attempt, back *= 2) {
+        const int64_t target = clip.start - back;
+        if (!SeekTo(src, target))
+            break;
+        while (NextLead(src, pkt.get(), cancel, lp)) {
+            if (lp.key && lp.pos >= 0) {
+                if (lp.t > clip.start + kTolerance)
+                    break;
+                key = lp;
+            } else if (lp.t > clip.start + kTolerance && key.pos >= 0) {
+                break;
+            }
+        }
+        if (target <= 0) {
+            // Read from the file's start: its first key frame, also when the other streams begin earlier.
+            if (key.pos < 0 && SeekTo(src, 0))
+                while (NextLead(src, pkt.get(), cancel, lp))
+                    if (lp.key && lp.pos >= 0) {
+                        key = lp;
+                        break;
+                    }
+            break;
+        }
+    }
+    if (key.pos < 0 || key.pos % kPacket != 0) {
+        refusal.why = QStringLiteral("no key frame was found before %1 s in %2").arg(clip.start / 1e7).arg(src.path);
+        return false;
+    }
+    span.from = key.pos;
+    span.firstTs = key.dts != AV_NOPTS_VALUE ? key.dts : ff::FromRefTime(key.t + src.origin, st->time_base);
+    const int64_t whole = span.from + (src.size - span.from) / kPacket * kPacket;
+    const int64_t duration = src.ic->duration > 0 ? src.ic->duration * 10 : 0;
+    int64_t maxEnd = key.end;
+    span.to = whole;
+    if (clip.stop == kEndOfSource || (duration > 0 && clip.stop >= duration)) {
+        span.endTs = ff::FromRefTime(std::max(duration, maxEnd) + src.origin, st->time_base);
+        return true;
+    }
+    // Pictures are decoded ahead of their display: the clip ends at the first anchor picture
+    // shown after everything decoded before it, once those reach the stop.
+    back = kEndLead;
+    for (int attempt = 0; attempt < kMaxSeekAttempts; ++attempt, back *= 2) {
+        const int64_t target = clip.stop - back;
+        const bool fromKey = target <= key.t;
+        if (!(fromKey ? av_seek_frame(src.ic.get(), src.lead, key.pos, AVSEEK_FLAG_BYTE) >= 0 : SeekTo(src, target)))
+            break;
+        maxEnd = AV_NOPTS_VALUE;
+        bool late = false, found = false;
+        while (NextLead(src, pkt.get(), cancel, lp)) {
+            if (lp.pos < span.from)
+                continue;
+            if (maxEnd == AV_NOPTS_VALUE) {
+                if (!fromKey && lp.t >= clip.stop - kTolerance) {
+                    late = true;  // the seek landed after the stop
+                    break;
+                }
+                maxEnd = lp.end;
+                continue;
+            }
+            if (lp.t >= maxEnd && maxEnd >= clip.stop - kTolerance && lp.pos > span.from) {
+                span.to = lp.pos;
+                found = true;
+                break;
+            }
+            maxEnd = std::max(maxEnd, lp.end);
+        }
+        if (late && !fromKey)
+            continue;
+        if (cancel.load())
+            return false;
+        if (!found)
+            span.to = whole;
+        span.endTs = ff::FromRefTime((maxEnd == AV_NOPTS_VALUE ? key.end : maxEnd) + src.origin, st->time_base);
+        return true;
+    }
+    refusal.why = QStringLiteral("the end of the clip at %1 s was not found in %2").arg(clip.stop / 1e7).arg(src.path);
+    return false;
+}
+
+// The units the clip's end cuts in two (an audio frame whose packet goes on after it): those are
+// left out, as the parts before the start are.
+bool FindCutoffs(const TsSource& src, Span& span, QString* why)
+{
+    QFile in(src.path);
+    if (!in.open(QIODevice::ReadOnly)) {
+        *why = QStringLiteral("%1 cannot be read: %2").arg(src.path, in.errorString());
+        return false;
+    }
+    const int64_t from = std::max(span.from, span.to - int64_t(kTailScan));
+    const int64_t till = std::min(span.to + int64_t(kTailScan), span.from + (src.size - span.from) / kPacket * kPacket);
+    if (!in.seek(from)) {
+        *why = QStringLiteral("%1 cannot be read: %2").arg(src.path, in.errorString());
+        return false;
+    }
+    const QByteArray bytes = in.read(till - from);
+    const auto* b = reinterpret_cast<const uint8_t*>(bytes.constData());
+    std::map<int, int64_t> lastStart;
+    std::set<int> settled;
+    for (qsizetype at = 0; at + kPacket <= bytes.size(); at += kPacket) {
+        const uint8_t* p = b + at;
+        if (p[0] != 0x47)
+            break;
+        const int pid = PidOf(p);
+        if (!HasPayload(p) || !src.esPids.count(pid))
+            continue;
+        if (from + at < span.to) {
+            if (StartsUnit(p))
+                lastStart[pid] = from + at;
+        } else if (settled.insert(pid).second && !StartsUnit(p) && lastStart.count(pid)) {
+            span.cutoff[pid] = lastStart[pid];
+        }
+    }
+    return true;
+}
+
+void AddTime(uint8_t* b, int64_t offset)
+{
+    int64_t v = (int64_t(b[0] & 0x0E) << 29) | (int64_t(b[1]) << 22) | (int64_t(b[2] & 0xFE) << 14)
+              | (int64_t(b[3]) << 7) | (b[4] >> 1);
+    v = ((v + offset) % kWrap + kWrap) % kWrap;
+    b[0] = uint8_t((b[0] & 0xF1) | ((v >> 29) & 0x0E));
+    b[1] = uint8_t(v >> 22);
+    b[2] = uint8_t(((v >> 14) & 0xFE) | (b[2] & 0x01));
+    b[3] = uint8_t(v >> 7);
+    b[4] = uint8_t(((v << 1) & 0xFE) | (b[4] & 0x01));
+}
+
+// Moves the clock reference and the PES times of a packet by offset (90 kHz).
+void Rebase(uint8_t* p, int64_t offset, bool pes)
+{
+    if (HasClock(p)) {
+        uint8_t* c = p + 6;
+        int64_t base = (int64_t(c[0]) << 25) | (int64_t(c[1]) << 17) | (int64_t(c[2]) << 9) | (int64_t(c[3]) << 1) | (c[4] >> 7);
+        base = ((base + offset) % kWrap + kWrap) % kWrap;
+        c[0] = uint8_t(base >> 25);
+        c[1] = uint8_t(base >> 17);
+        c[2] = uint8_t(base >> 9);
+        c[3] = uint8_t(base >> 1);
+        c[4] = uint8_t(((base & 1) << 7) | (c[4] & 0x7F));
+    }
+    if (!pes || !StartsUnit(p))
+        return;
+    const int at = PayloadOffset(p);
+    if (at + 19 > kPacket)
+        return;
+    uint8_t* h = p + at;
+    if (h[0] != 0 || h[1] != 0 || h[2] != 1)
+        return;
+    const uint8_t id = h[3];
+    if (id == 0xBC || id == 0xBE || id == 0xBF || id == 0xF0 || id == 0xF1 || id == 0xFF || id == 0xF2 || id == 0xF8)
+        return;
+    if ((h[6] & 0xC0) != 0x80)
+        return;  // not an MPEG-2 PES header
+    const int flags = h[7] >> 6;
+    if (flags & 2)
+        AddTime(h + 9, offset);
+    if (flags == 3)
+        AddTime(h + 14, offset);
+}
+
+// Writes the clips' packets one after the other. The source is read through a mapped window
+// and unchanged runs of packets are written straight from it, so most bytes are copied once.
+class CPacketCopier {
+public:
+    CPacketCopier(QFile& out, const std::atomic<bool>& cancel) : m_out(out), m_cancel(cancel)
+    {
+        m_next.fill(-1);
+    }
+
+    // S_OK, or a failure with the message; VFW_E_INVALID_FILE_FORMAT for damaged packets.
+    HRESULT Copy(const TsSource& src, const Span& span, int64_t offset, bool seam, const std::function<void(double)>& tell,
+                 QString* why)
+    {
+        QFile in(src.path);
+        if (!in.open(QIODevice::ReadOnly)) {
+            *why = QStringLiteral("%1 cannot be read: %2").arg(src.path, in.errorString());
+            return E_FAIL;
+        }
+        // What each PID is, looked up once per packet without a search.
+        enum : uint8_t { Dropped = 1, Table = 2, Pes = 4, Started = 8, Clocked = 16 };
+        std::array<uint8_t, kPids> role {};
+        std::array<int64_t, kPids> cutoff;
+        cutoff.fill(INT64_MAX);
+        for (int pid : src.dropped)
+            role[size_t(pid)] |= Dropped;
+        for (const auto& [pid, table] : src.pmts)
+            role[size_t(pid)] |= Table;
+        for (int pid : src.esPids)
+            role[size_t(pid)] |= Pes;
+        for (const auto& [pid, at] : span.cutoff)
+            cutoff[size_t(pid)] = at;
+        std::array<int, kPids> delta;
+        delta.fill(-1);
+        // Room for a window's packets, each of them changed, and the tables before them.
+        m_scratch.resize(kChunk + (src.pmts.size() + 1) * kPacket);
+        // Each output and each seam begins with the tables, so a player can start there.
+        Append(Renumber(Scratch(src.pat.data()), delta, 0, true));
+        for (const auto& [pid, table] : src.pmts)
+            Append(Renumber(Scratch(table.data()), delta, pid, true));
+        int64_t pos = span.from;
+        while (pos < span.to) {
+            if (m_cancel.load()) {
+                *why = QStringLiteral("Stopped");
+                return E_ABORT;
+            }
+            const int64_t size = std::min<int64_t>(int64_t(kChunk), span.to - pos);
+            uchar* window = in.map(pos, size);
+            if (!window) {
+                *why = QStringLiteral("%1 cannot be read at byte %2: %3").arg(src.path).arg(pos).arg(in.errorString());
+                return E_FAIL;
+            }
+            Prefetch(window, size);
+            for (int64_t k = 0; k < size; k += kPacket) {
+                const uint8_t* p = window + k;
+                // Written while the bytes are still in the processor's cache.
+                if (m_pending >= kFlushBytes && !Flush(why)) {
+                    in.unmap(window);
+                    return E_FAIL;
+                }
+                // The headers are all this loop reads: fetch them ahead of it.
+                if (k + kPrefetch * kPacket < size)
+                    __builtin_prefetch(p + kPrefetch * kPacket);
+                if (p[0] != 0x47 || (p[1] & 0x80)) {
+                    in.unmap(window);
+                    *why = QStringLiteral("the packet at byte %1 of %2 is damaged").arg(pos + k).arg(src.path);
+                    return VFW_E_INVALID_FILE_FORMAT;
+                }
+                const int pid = PidOf(p);
+                uint8_t& is = role[size_t(pid)];
+                if ((is & Dropped) || pos + k >= cutoff[size_t(pid)])
+                    continue;
+                if (is & Table) {
+                    if (StartsUnit(p))
+                        Append(Renumber(Scratch(src.pmts.at(pid).data()), delta, pid, true));
+                    continue;
+                }
+                if (!(is & Started) && HasPayload(p)) {
+                    if (!StartsUnit(p))
+                        continue;  // the rest of a unit begun before the clip
+                    is |= Started;
+                }
+                const bool restart = seam && !(is & Clocked) && HasClock(p);
+                const bool moved = offset != 0 && (HasClock(p) || (StartsUnit(p) && (is & Pes)));
+                if (!restart && !moved && pid != 0 && Counter(p, delta, pid, false) == (p[3] & 0x0F)) {
+                    Advance(p, delta, pid);
+                    Append(p);
+                    continue;
+                }
+                uint8_t* q = Scratch(p);
+                if (moved)
+                    Rebase(q, offset, (is & Pes) != 0);
+                if (restart) {
+                    q[5] |= 0x80;  // the clock restarts here
+                    is |= Clocked;
+                }
+                Append(Renumber(q, delta, pid, pid == 0));
+            }
+            const bool written = Flush(why);
+            in.unmap(window);
+            if (!written)
+                return E_FAIL;
+            pos += size;
+            if (tell)
+                tell(double(pos - span.from) / double(std::max<int64_t>(1, span.to - span.from)));
+        }
+        return Flush(why) ? S_OK : E_FAIL;
+    }
+
+    bool DiskFull() const { return m_diskFull; }
+
+private:
+    // The counter a packet gets: tables are numbered afresh, other PIDs keep their steps (and
+    // repeats) shifted to follow on from the output's last packet of the PID.
+    int Counter(const uint8_t* q, std::array<int, kPids>& delta, int pid, bool table)
+    {
+        const int cc = q[3] & 0x0F;
+        int& d = delta[size_t(pid)];
+        const int next = m_next[size_t(pid)];
+        if (HasPayload(q)) {
+            if (d < 0 || table)
+                d = next < 0 ? 0 : (next - cc + 16) & 0x0F;
+            return (cc + d) & 0x0F;
+        }
+        return next >= 0 ? (next + 15) & 0x0F : cc;  // no payload: the counter stays
+    }
+
+    const uint8_t* Renumber(uint8_t* q, std::array<int, kPids>& delta, int pid, bool table)
+    {
+        const int out = Counter(q, delta, pid, table);
+        q[3] = uint8_t((q[3] & 0xF0) | out);
+        if (HasPayload(q))
+            m_next[size_t(pid)] = (out + 1) & 0x0F;
+        return q;
+    }
+    // A packet that keeps its counter as it is: only the PID's count moves on.
+    void Advance(const uint8_t* p, std::array<int, kPids>& delta, int pid)
+    {
+        if (HasPayload(p))
+            m_next[size_t(pid)] = (Counter(p, delta, pid, false) + 1) & 0x0F;
+    }
+
+    // Maps the window's pages at once instead of one fault at a time.
+    static void Prefetch(const uchar* window, int64_t size)
+    {
+#ifdef MADV_POPULATE_READ
+        const auto page = uintptr_t(sysconf(_SC_PAGESIZE));
+        const uintptr_t from = uintptr_t(window) & ~(page - 1);
+        madvise(reinterpret_cast<void*>(from), size_t(uintptr_t(window) + uintptr_t(size) - from), MADV_POPULATE_READ);
+#else
+        Q_UNUSED(window);
+        Q_UNUSED(size);
+#endif
+    }
+
+    uint8_t* Scratch(const uint8_t* p)
+    {
+        uint8_t* q = m_scratch.data() + m_used;
+        m_used += kPacket;
+        std::memcpy(q, p, kPacket);
+        return q;
+    }
+
+    void Append(const uint8_t* p)
+    {
+        m_pending += kPacket;
+        if (!m_runs.empty() && static_cast<const uint8_t*>(m_runs.back().iov_base) + m_runs.back().iov_len == p)
+            m_runs.back().iov_len += kPacket;
+        else
+            m_runs.push_back(iovec {const_cast<uint8_t*>(p), size_t(kPacket)});
+    }
+
+    bool Flush(QString* why)
+    {
+        const int fd = m_out.handle();
+        size_t at = 0;
+        while (at < m_runs.size()) {
+            const int n = int(std::min<size_t>(m_runs.size() - at, IOV_MAX));
+            ssize_t left = 0;
+            for (int i = 0; i < n; ++i)
+                left += ssize_t(m_runs[at + size_t(i)].iov_len);
+            ssize_t done = ::writev(fd, m_runs.data() + at, n);
+            while (done >= 0 && done < left) {
+                // A short write: the rest one run at a time.
+                left -= done;
+                size_t i = at;
+                while (done >= ssize_t(m_runs[i].iov_len))
+                    done -= ssize_t(m_runs[i++].iov_len);
+                m_runs[i].iov_base = static_cast<uint8_t*>(m_runs[i].iov_base) + done;
+                m_runs[i].iov_len -= size_t(done);
+                at = i;
+                done = ::writev(fd, m_runs.data() + at, int(std::min<size_t>(m_runs.size() - at, IOV_MAX)));
+                left = 0;
+                for (size_t j = at; j < std::min(m_runs.size(), at + IOV_MAX); ++j)
+                    left += ssize_t(m_runs[j].iov_len);
+            }
+            if (done < 0) {
+                const int err = errno;
+                *why = QStringLiteral("The output %1 cannot be written: %2").arg(m_out.fileName(), QString::fromLocal8Bit(std::strerror(err)));
+                m_diskFull = err == ENOSPC || err == EDQUOT;
+                m_runs.clear();
+                m_used = 0;
+                m_pending = 0;
+                return false;
+            }
+            at += size_t(n);
+        }
+        m_runs.clear();
+        m_used = 0;
+        m_pending = 0;
+        return true;
+    }
+
+    QFile& m_out;
+    const std::atomic<bool>& m_cancel;
+    std::array<int, kPids> m_next;  // the next continuity counter of each PID in the output
+    std::vector<uint8_t> m_scratch; // changed packets of the current window
+    size_t m_used = 0;
+    int64_t m_pending = 0;          // bytes in m_runs
+    std::vector<iovec> m_runs;      // what the window writes, in order
+    bool m_diskFull = false;
+};
+
+} // namespace
+
+WriteResult CutTsPackets(const OutputJob& job, const std::atomic<bool>& cancel, const ProgressFn& progress)
+{
+    if (job.kind != JobKind::Cut || job.clips.empty() || job.path.isEmpty())
+        return NotHere(QString());
+    for (const ClipJob& clip : job.clips)
+        if (clip.stop <= clip.start || clip.start < 0 || IsSameFile(clip.source, job.path))
+            return NotHere(QString());  // the stream-copy writer names the fault
+
+    std::map<QString, std::unique_ptr<TsSource>> sources;
+    for (const ClipJob& clip : job.clips) {
+        if (sources.count(clip.source))
+            continue;
+        auto src = std::make_unique<TsSource>();
+        src->path = clip.source;
+        ff::Error err;
+        src->ic = ff::OpenInput(clip.source, &cancel, &err);
+        if (!src->ic)
+            return NotHere(QString());
+        if (std::strcmp(src->ic->iformat->name, "mpegts") != 0)
+            return NotHere(QString());
+        sources.emplace(clip.source, std::move(src));
+    }
+    const TsSource& first = *sources.at(job.clips.front().source);
+    if (job.accuracy == 1)
+        return NotHere(QStringLiteral("frame-accurate cuts go through the demultiplexer"));
+    std::vector<AVCodecID> codecs;
+    for (int in : SelectStreams(first.ic.get(), job.streams))
+        codecs.push_back(first.ic->streams[in]->codecpar->codec_id);
+    QString why;
+    const AVOutputFormat* muxer = ChooseMuxer(job.outType, first.ic->iformat, codecs, job.path, &why);
+    if (!muxer || std::strcmp(muxer->name, "mpegts") != 0)
+        return NotHere(QStringLiteral("the output is no transport stream"));
+    Refusal refusal;
+    for (auto& [path, src] : sources)
+        if (!Inspect(*src, job, cancel, refusal))
+            return NotHere(refusal.why);
+    for (const auto& [path, src] : sources)
+        if (src->layout != first.layout || src->dropped != first.dropped)
+            return NotHere(QStringLiteral("the joined sources carry their streams on different PIDs"));
+
+    std::vector<Span> spans;
+    int64_t total = 0;
+    for (const ClipJob& clip : job.clips) {
+        Span span;
+        if (!FindSpan(*sources.at(clip.source), clip, cancel, span, refusal)) {
+            if (cancel.load()) {
+                WriteResult r;
+                r.hr = E_ABORT;
+                r.message = QStringLiteral("Stopped");
+                return r;
+            }
+            return NotHere(refusal.why);
+        }
+        QString why;
+        if (!FindCutoffs(*sources.at(clip.source), span, &why)) {
+            WriteResult r;
+            r.hr = E_FAIL;
+            r.message = why;
+            return r;
+        }
+        spans.push_back(span);
+        total += span.to - span.from;
+    }
+
+    WriteResult r;
+    QFile out(job.path);
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered)) {
+        r.hr = out.error() == QFileDevice::PermissionsError ? E_ACCESSDENIED : E_FAIL;
+        r.message = QStringLiteral("The output %1 cannot be written: %2").arg(job.path, out.errorString());
+        return r;
+    }
+    CPacketCopier copier(out, cancel);
+    int64_t done = 0, offset = 0, outEnd = 0;
+    for (size_t c = 0; c < job.clips.size(); ++c) {
+        const TsSource& src = *sources.at(job.clips[c].source);
+        const Span& span = spans[c];
+        // The first clip keeps the source's clock; each further one continues where the last ended.
+        if (c > 0)
+            offset = outEnd - span.firstTs;
+        outEnd = span.endTs + offset;
+        auto tell = [&](double f) {
+            if (progress)
+                progress(double(done) / double(std::max<int64_t>(1, total)) + f * double(span.to - span.from) / double(std::max<int64_t>(1, total)),
+                         f, src.path, int(c));
+        };
+        r.hr = copier.Copy(src, span, offset, c > 0, tell, &r.message);
+        if (FAILED(r.hr)) {
+            out.close();
+            QFile::remove(job.path);
+            if (r.hr == VFW_E_INVALID_FILE_FORMAT)
+                return NotHere(r.message);
+            if (r.hr == E_FAIL && copier.DiskFull())
+                r.hr = E_DISK_FULL;
+            return r;
+        }
+        done += span.to - span.from;
+    }
+    out.close();
+    if (out.error() != QFileDevice::NoError) {
+        QFile::remove(job.path);
+        r.hr = E_FAIL;
+        r.message = QStringLiteral("The output %1 cannot be written: %2").arg(job.path, out.errorString());
+        return r;
+    }
+    if (progress)
+        progress(1.0, 1.0, job.clips.back().source, int(job.clips.size()) - 1);
+    return r;
+}
+
+} // namespace editengine

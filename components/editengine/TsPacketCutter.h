@@ -1,0 +1,17 @@
+#pragma once
+// Key-frame cuts of MPEG transport streams into transport streams by copying their 188-byte
+// packets as they are: every PID the output keeps, also ones no demuxer understands, arrives
+// whole, and the copy runs at the speed of the disk.
+#include <atomic>
+
+#include "EditJob.h"
+#include "StreamCopyWriter.h"
+
+namespace editengine {
+
+// Writes a cut job by packet copy. E_NOTIMPL when the job is not one packets can be copied for
+// (then the message says why, or is empty when the sources are no transport streams at all);
+// the job then goes to the stream-copy writer. On failure or cancel the partial output is removed.
+WriteResult CutTsPackets(const OutputJob& job, const std::atomic<bool>& cancel, const ProgressFn& progress);
+
+} // namespace editengine

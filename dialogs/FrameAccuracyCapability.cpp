@@ -1,0 +1,151 @@
+#include "FrameAccuracyCapability.h"
+
+#include "components/editengine/ComponentRecords.h"
+#include "components/editengine/EditEngineIds.h"
+#include "core/ComponentFactory.h"
+#include "core/XMLLangTable.h"
+#include "platform/com/BStr.h"
+#include "platform/com/Variant.h"
+#include "platform/dshow/MediaType.h"
+
+namespace {
+
+QString Text(const char* key, const char* text)
+{
+    return GetLanguageString(QString::fromLatin1(key), QString::fromUtf8(text));
+}
+
+HRESULT SetText(IModuleConfig* c, const GUID& id, const QString& text)
+{
+    VARIANT v {};
+    v.bstrVal = BStrFromQString(text);
+    const HRESULT hr = c->SetValue(&id, &v);
+    SysFreeString(v.bstrVal);
+    return hr;
+}
+
+HRESULT SetNumber(IModuleConfig* c, const GUID& id, int32_t value)
+{
+    VARIANT v {};
+    v.lVal = value;
+    return c->SetValue(&id, &v);
+}
+
+std::vector<QString> FilterList(IModuleConfig* c)
+{
+    std::vector<QString> names;
+    VARIANT v {};
+    if (FAILED(c->GetValue(&FEP_FilterList, &v)) || v.lVal <= 0)
+        return names;
+    std::vector<tagCODECENTRY> records(size_t(v.lVal));
+    v.pbVal = reinterpret_cast<BYTE*>(records.data());
+    if (FAILED(c->GetValue(&FEP_FilterList, &v)))
+        return names;
+    for (const tagCODECENTRY& r : records)
+        names.push_back(QStringFromBStr(r.bstrName));
+    return names;
+}
+
+} // namespace
+
+ComPtr<IModuleConfig> CreateFormatEncoderComponent()
+{
+    IModuleConfig* raw = nullptr;
+    CComponentRequest request;
+    request.Init(GUID_QVLComponents, CLSID_QVLFormatEncoder, IID_IModuleConfig);
+    CComponentResult result(&raw);
+    if (FAILED(CreateComponentObject(request, result)))
+        return nullptr;
+    return ComPtr<IModuleConfig>::Attach(raw);
+}
+
+QString FrameAccuracyFailureReason(HRESULT hr, bool* askPreferences)
+{
+    *askPreferences = true;
+    switch (uint32_t(hr)) {
+    case 0x80040255u:
+        return Text("spl_err_apropriate_decoder_not_found", "An appropriate decoder not found.");
+    case 0x80040216u:
+        return Text("spl_err_apropriate_encoder_not_found", "An appropriate encoder not found.");
+    case 0x80070057u:
+        *askPreferences = false;
+        return Text("spl_err_system_configuration_inappropriate_for_trimming", "The system configuration is inappropriate for correct trimming.");
+    default:
+        return Text("spl_err_compatible_decoder_encoder_not_found", "Compatible decoder and encoder not found.");
+    }
+}
+
+FrameAccuracyDecision DecideFrameAccuracy(const FrameAccuracyQuery& q, const FormatEncoderFactory& factory)
+{
+    FrameAccuracyDecision d;
+    if (q.previewProjectOpened) {
+        d.reason = Text("spl_err_smart_trimming_preview_project", "Frame accuracy is not available for preview projects.");
+        return d;
+    }
+    if (!q.video) {
+        d.reason = Text("spl_err_smart_trimming_no_video", "No video stream is chosen for the output.");
+        return d;
+    }
+    ComPtr<IModuleConfig> encoder = factory ? factory() : nullptr;
+    if (!encoder) {
+        // Without the component nothing can cut frame-accurately: never offer the mode then.
+        d.check = E_FAIL;
+        d.reason = Text("spl_err_smart_trimming_component_missing", "The frame-accuracy component is missing.");
+    } else {
+        SetText(encoder.Get(), FEP_SourceFile, q.path);
+        CMediaType copy;
+        if (q.video) {
+            copy = *q.video;
+            VARIANT v {};
+            v.pbVal = reinterpret_cast<BYTE*>(static_cast<AM_MEDIA_TYPE*>(&copy));
+            encoder->SetValue(&FEP_MediaType, &v);
+        }
+        if (!q.preferredDecoders.isEmpty())
+            SetText(encoder.Get(), EEP_SmartModeString1, q.preferredDecoders);
+        if (!q.preferredEncoders.isEmpty())
+            SetText(encoder.Get(), EEP_SmartModeString2, q.preferredEncoders);
+        d.check = SetNumber(encoder.Get(), FEP_Command, FEC_CheckCapability);
+        if (SUCCEEDED(d.check)) {
+            d.codecs = FilterList(encoder.Get());
+            CVariant report;
+            if (SUCCEEDED(encoder->GetValue(&FEP_Report, &report)))
+                d.report = report.AsString();
+        } else {
+            bool ask = false;
+            d.reason = FrameAccuracyFailureReason(d.check, &ask);
+            d.askPreferences = ask;
+        }
+        SetNumber(encoder.Get(), FEP_Command, FEC_End);
+    }
+    d.offered = d.reason.isEmpty();
+    d.checked = d.offered && q.trimAccuracyMode == 1;
+    if (!d.offered && q.trimAccuracyMode == 1) {
+        d.message = Text("spl_err_smart_trimming_is_not_possible_for_video_format", "Frame Accuracy(Smart Mode) is not possible for video format")
+            + QLatin1Char(' ') + q.codecName + QStringLiteral("\r\n") + d.reason + QStringLiteral("\r\n")
+            + Text("spl_err_trimming_in_gop_mode", "Trimming will be in GOP(K-Frame) mode.");
+        if (d.askPreferences)
+            d.message += QStringLiteral("\r\n")
+                + Text("spl_err_would_you_like_to_open_preferences_window", "Would you like to open Preferences window to see filters settings?");
+    } else {
+        d.askPreferences = false;
+    }
+    return d;
+}
+
+int RemoveSmartModeComponents(tagEEComponentListRequest& list, const std::vector<QString>& smartModeNames)
+{
+    if (!list.entries || list.count <= 0)
+        return 0;
+    int blanked = 0;
+    for (int32_t i = 0; i < list.count; ++i) {
+        tagEEComponentEntry& e = list.entries[i];
+        const QString name = QString::fromUtf16(e.name, int(std::char_traits<char16_t>::length(e.name) < 100 ? std::char_traits<char16_t>::length(e.name) : 100));
+        if (name.isEmpty())
+            continue;
+        if (std::find(smartModeNames.begin(), smartModeNames.end(), name) != smartModeNames.end()) {
+            e = tagEEComponentEntry {};
+            ++blanked;
+        }
+    }
+    return blanked;
+}

@@ -1,0 +1,789 @@
+#include "StreamSelection.h"
+
+#include <QCoreApplication>
+#include <QMenu>
+#include <QPainter>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <set>
+
+#include "StreamSelectionPanel.h"
+#include "components/thumbnail/ThumbNail.h"
+#include "controls/MemDC.h"
+#include "controls/SkinScrollBar.h"
+#include "core/ComponentFactory.h"
+#include "core/XMLLangTable.h"
+#include "media/FileTypeDetection.h"
+#include "media/MediaTypeChecker.h"
+#include "platform/win/Menu.h"
+#include "resources/BitmapResources.h"
+
+namespace {
+
+constexpr COLORREF kFrame = 0x808080;
+constexpr COLORREF kBackground = 0x313131;
+constexpr COLORREF kStrip = 0x464646;
+constexpr COLORREF kPanelBorder = 0x1A1A1A;
+constexpr int kFrameWidth = 2;
+constexpr int kStripHeight = 50;
+constexpr int kThumbWidth = 59;
+constexpr int kThumbHeight = 43;
+
+int ScrollBarThickness()
+{
+    BitmapResource skin;
+    return LoadBitmapResource(IDB_SCROLLBAR, &skin) ? skin.image.width() / 9 : 16;
+}
+
+bool AllowsEveryAudioAndText(int32_t fileType)
+{
+    return fileType == MFT_AVI || fileType == MFT_MATROSKA || fileType == MFT_MP4;
+}
+
+} // namespace
+
+StreamSelectionData StreamSelectionFromAnalysis(const CMediaTypeChecker& analysis, const QString& path)
+{
+    StreamSelectionData data;
+    data.m_strFile = path;
+    data.m_nFileType = analysis.GetFileType();
+    data.m_llDuration = analysis.GetDuration();
+    for (int kind = 0; kind < 3; ++kind) {
+        for (int i = 0; i < analysis.GetStreamCount(kind); ++i) {
+            tagSTREAMSELECTIONINFO r;
+            r.nStreamType = kind;
+            r.nProgram = analysis.GetStreamProgram(i, kind);
+            QString codec, description;
+            analysis.GetStreamCodecInfo(i, kind, codec, description);
+            r.strName = QStringLiteral("%1 %2: %3").arg(StreamKindWord(kind)).arg(i + 1).arg(codec);
+            if (r.nProgram >= 0)
+                r.strName += QStringLiteral(" (%1 %2)")
+                                 .arg(GetLanguageString(QStringLiteral("spl_stream_selection_program"), QStringLiteral("Program#")))
+                                 .arg(r.nProgram);
+            QStringList info;
+            const QString title = analysis.GetStreamName(i, kind);
+            if (!title.isEmpty())
+                info << title;
+            if (kind == 0) {
+                tagVIDEOSTREAMFORMAT f;
+                if (analysis.GetVideoStreamFormat(i, &f) && f.width > 0)
+                    info << QStringLiteral("%1x%2").arg(f.width).arg(f.height);
+            } else if (kind == 1) {
+                int32_t channels = 0, rate = 0;
+                if (analysis.GetAudioStreamFormat(i, &channels, &rate) && channels > 0)
+                    info << QStringLiteral("%1 ch, %2 Hz").arg(channels).arg(rate);
+            }
+            if (info.isEmpty() && !description.isEmpty())
+                info << description;
+            r.strInfo = info.join(QStringLiteral(", "));
+            data.m_Streams.push_back(std::move(r));
+        }
+    }
+    return data;
+}
+
+CDialogStreamSelection::CDialogStreamSelection(CWnd* parent) : CDialogMovingParent(IDD_STREAM_SELECTION, parent)
+{
+    setWindowFlags(windowFlags() | Qt::FramelessWindowHint | Qt::Tool);
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setWindowTitle(QStringLiteral("Please select tracks for preview & trimming..."));
+}
+
+CDialogStreamSelection::~CDialogStreamSelection()
+{
+    StopThumbnails();
+}
+
+// ---- set-up ----------------------------------------------------------------------------------
+
+void CDialogStreamSelection::SetStreams(const StreamSelectionData& data)
+{
+    StopThumbnails();  // its pictures belong to the table being replaced
+    m_data = data;
+    m_streams = data.m_Streams;
+    m_bStreamsSet = true;
+}
+
+void CDialogStreamSelection::SetEditingEnabled(bool enabled)
+{
+    for (tagSTREAMSELECTIONINFO& r : m_streams)
+        r.bEditingEnabled = enabled ? 1 : 0;
+    RefreshPanels();
+}
+
+void CDialogStreamSelection::SetActiveStreams(int video, int audio, int text)
+{
+    if (video < 0 && audio < 0 && text < 0)
+        return;
+    const int indexes[3] = {video, audio, text};
+    for (int kind = 0; kind < 3; ++kind) {
+        ClearPreview(kind);
+        SetActiveStreamByIndex(kind, indexes[kind]);
+    }
+    RefreshPanels();
+}
+
+// ---- queries ---------------------------------------------------------------------------------
+
+tagSTREAMSELECTIONINFO* CDialogStreamSelection::NthOfKind(int kind, int index)
+{
+    return const_cast<tagSTREAMSELECTIONINFO*>(std::as_const(*this).NthOfKind(kind, index));
+}
+
+const tagSTREAMSELECTIONINFO* CDialogStreamSelection::NthOfKind(int kind, int index) const
+{
+    if (index < 0)
+        return nullptr;
+    for (const tagSTREAMSELECTIONINFO& r : m_streams)
+        if (r.nStreamType == kind && index-- == 0)
+            return &r;
+    return nullptr;
+}
+
+int CDialogStreamSelection::IndexInKind(const tagSTREAMSELECTIONINFO* record) const
+{
+    int n = 0;
+    for (const tagSTREAMSELECTIONINFO& r : m_streams) {
+        if (&r == record)
+            return n;
+        if (r.nStreamType == record->nStreamType)
+            ++n;
+    }
+    return -1;
+}
+
+int CDialogStreamSelection::GetActiveStreamIndex(int kind) const
+{
+    int n = 0;
+    for (const tagSTREAMSELECTIONINFO& r : m_streams) {
+        if (r.nStreamType != kind)
+            continue;
+        if (r.bPreview)
+            return n;
+        ++n;
+    }
+    return -1;
+}
+
+void CDialogStreamSelection::GetActiveStreams(int out[3]) const
+{
+    for (int kind = 0; kind < 3; ++kind)
+        out[kind] = GetActiveStreamIndex(kind);
+}
+
+void CDialogStreamSelection::GetEnabledStreams(int kind, std::vector<int>& out, bool withTitle) const
+{
+    out.clear();
+    int n = 0;
+    for (const tagSTREAMSELECTIONINFO& r : m_streams) {
+        if (r.nStreamType != kind || r.strTitle.isEmpty() == withTitle)
+            continue;
+        if (r.bEditing)
+            out.push_back(n);
+        ++n;
+    }
+}
+
+bool CDialogStreamSelection::GetStreamName(int kind, int index, QString& out) const
+{
+    const tagSTREAMSELECTIONINFO* r = NthOfKind(kind, index);
+    if (!r)
+        return false;
+    out = r->strTitle;
+    return true;
+}
+
+bool CDialogStreamSelection::HasStreamTitle(int kind, int index) const
+{
+    QString name;
+    return GetStreamName(kind, index, name) && !name.isEmpty();
+}
+
+tagSTREAMSELECTIONINFO* CDialogStreamSelection::FindFirstStreamOfType(int kind)
+{
+    for (tagSTREAMSELECTIONINFO& r : m_streams)
+        if (r.nStreamType == kind && !r.bExcluded)
+            return &r;
+    return nullptr;
+}
+
+tagSTREAMSELECTIONINFO* CDialogStreamSelection::GetStreamByIndex(int kind, int index)
+{
+    return NthOfKind(kind, index);
+}
+
+void CDialogStreamSelection::GetStreamsOfType(int kind, std::vector<tagSTREAMSELECTIONINFO*>& out)
+{
+    for (tagSTREAMSELECTIONINFO& r : m_streams)
+        if (r.nStreamType == kind)
+            out.push_back(&r);
+}
+
+void CDialogStreamSelection::GetEditingStreamsOfType(int kind, std::vector<tagSTREAMSELECTIONINFO*>& out)
+{
+    out.clear();
+    for (tagSTREAMSELECTIONINFO& r : m_streams)
+        if (r.nStreamType == kind && r.bEditing)
+            out.push_back(&r);
+}
+
+int CDialogStreamSelection::GetStreamCount(int kind) const
+{
+    return int(std::count_if(m_streams.begin(), m_streams.end(), [kind](const auto& r) { return r.nStreamType == kind; }));
+}
+
+bool CDialogStreamSelection::HasSeveralStreamsOfAnyType() const
+{
+    return GetStreamCount(0) > 1 || GetStreamCount(1) > 1 || GetStreamCount(2) > 1;
+}
+
+bool CDialogStreamSelection::HasPreviewOfType(int kind) const
+{
+    return std::any_of(m_streams.begin(), m_streams.end(), [kind](const auto& r) { return r.nStreamType == kind && r.bPreview; });
+}
+
+bool CDialogStreamSelection::HasAnyPreview() const
+{
+    return HasPreviewOfType(0) || HasPreviewOfType(1) || HasPreviewOfType(2);
+}
+
+bool CDialogStreamSelection::AreAllEditingOfType(int kind) const
+{
+    return std::all_of(m_streams.begin(), m_streams.end(), [kind](const auto& r) { return r.nStreamType != kind || r.bEditing; });
+}
+
+bool CDialogStreamSelection::HasSeveralPrograms() const
+{
+    std::set<int> programs;
+    for (const tagSTREAMSELECTIONINFO& r : m_streams)
+        if (r.nProgram != -1)
+            programs.insert(r.nProgram);
+    return programs.size() >= 2;
+}
+
+bool CDialogStreamSelection::IsOnlyTitledTextEditing() const
+{
+    bool titled = false;
+    for (const tagSTREAMSELECTIONINFO& r : m_streams) {
+        if (!r.bEditing)
+            continue;
+        if (r.nStreamType != 2 || r.strTitle.isEmpty())
+            return false;
+        titled = true;
+    }
+    return titled;
+}
+
+// ---- operations ------------------------------------------------------------------------------
+
+void CDialogStreamSelection::Notify(int kind, int oldIndex, int newIndex)
+{
+    if (m_onChange)
+        m_onChange(kind, oldIndex, newIndex);
+}
+
+void CDialogStreamSelection::SetStreamEditing(tagSTREAMSELECTIONINFO* record, bool on, bool byUser)
+{
+    if (!record)
+        return;
+    if (byUser) {
+        if (record->bExcluded) {
+            RefreshPanels();
+            return;
+        }
+        if (m_nPresetMode >= 1 && m_nPresetMode <= 3)
+            for (tagSTREAMSELECTIONINFO& r : m_streams)
+                r.bEditing = 0;
+        const bool multi[3] = {m_data.m_bMultiVideoEditing, m_data.m_bMultiAudioEditing, m_data.m_bMultiTextEditing};
+        const int kind = record->nStreamType;
+        if (kind >= 0 && kind < 3 && !multi[kind])
+            for (tagSTREAMSELECTIONINFO& r : m_streams)
+                if (r.nStreamType == kind)
+                    r.bEditing = 0;
+    }
+    // The last stream in the output cannot be switched off.
+    if (!on && std::none_of(m_streams.begin(), m_streams.end(), [record](const auto& r) { return &r != record && r.bEditing; }))
+        on = true;
+    record->bEditing = on ? 1 : 0;
+    if (byUser && record->nStreamType >= 0 && record->nStreamType < 3)
+        m_userChangedEditing[size_t(record->nStreamType)] = true;
+    RefreshPanels();
+}
+
+void CDialogStreamSelection::SetStreamPreview(tagSTREAMSELECTIONINFO* record, bool byUser)
+{
+    if (!record)
+        return;
+    if (record->bExcluded && byUser) {
+        RefreshPanels();
+        return;
+    }
+    const int kind = record->nStreamType;
+    const int oldIndex = GetActiveStreamIndex(kind);
+    if (byUser && m_data.m_bVideosTogether && kind == 0) {
+        const bool state = !record->bPreview;
+        int newIndex = oldIndex;
+        if (!m_data.m_bPreviewPreset) {
+            for (tagSTREAMSELECTIONINFO& r : m_streams)
+                if (r.nStreamType == 0)
+                    r.bPreview = state ? 1 : 0;
+            newIndex = state ? 0 : -1;
+        }
+        RefreshPanels();
+        if (newIndex != oldIndex)
+            Notify(0, oldIndex, newIndex);
+        return;
+    }
+    // One stream always stays in the preview.
+    bool state = true;
+    if (record->bPreview && std::any_of(m_streams.begin(), m_streams.end(), [record](const auto& r) { return &r != record && r.bPreview; }))
+        state = false;
+    record->bPreview = state ? 1 : 0;
+    const bool allKept = AreAllEditingOfType(kind);
+    const bool editingFollows = byUser && kind >= 0 && kind < 3 && !m_userChangedEditing[size_t(kind)] && !allKept;
+    if (editingFollows)
+        record->bEditing = state ? 1 : 0;
+    for (tagSTREAMSELECTIONINFO& r : m_streams) {
+        if (&r == record || r.nStreamType != kind)
+            continue;
+        r.bPreview = 0;
+        if (editingFollows)
+            r.bEditing = 0;
+    }
+    if (byUser) {
+        const int newIndex = GetActiveStreamIndex(kind);
+        if (newIndex != oldIndex)
+            Notify(kind, oldIndex, newIndex);
+    }
+    RefreshPanels();
+}
+
+void CDialogStreamSelection::SetProgramEditing(int program, bool on, bool byUser)
+{
+    std::set<int> met;
+    const int restricted = m_nPresetMode == 1 ? 1 : m_nPresetMode == 2 ? 0 : m_nPresetMode == 3 ? 2 : -1;
+    for (tagSTREAMSELECTIONINFO& r : m_streams) {
+        if (r.nProgram != program) {
+            r.bEditing = 0;
+            continue;
+        }
+        r.bEditing = met.insert(r.nStreamType).second && on ? 1 : 0;
+        if (byUser && restricted >= 0 && r.nStreamType != restricted)
+            r.bEditing = 0;
+    }
+    RefreshPanels();
+}
+
+void CDialogStreamSelection::SetProgramPreview(int program, bool on, bool byUser)
+{
+    int before[3];
+    GetActiveStreams(before);
+    std::set<int> met;
+    for (tagSTREAMSELECTIONINFO& r : m_streams) {
+        if (r.nProgram != program)
+            r.bPreview = 0;
+        else
+            r.bPreview = met.insert(r.nStreamType).second && on ? 1 : 0;
+    }
+    if (byUser && !m_userChangedEditing[0] && !m_userChangedEditing[1] && !m_userChangedEditing[2])
+        SetProgramEditing(program, on, false);
+    RefreshPanels();
+    if (byUser)
+        for (int kind = 0; kind < 3; ++kind)
+            if (const int now = GetActiveStreamIndex(kind); now != before[kind])
+                Notify(kind, before[kind], now);
+}
+
+void CDialogStreamSelection::SelectOnlyStreamsOfType(int kind)
+{
+    for (tagSTREAMSELECTIONINFO& r : m_streams)
+        if (r.nStreamType != kind)
+            r.bEditing = 0;
+    const bool any = std::any_of(m_streams.begin(), m_streams.end(), [kind](const auto& r) { return r.nStreamType == kind && r.bEditing; });
+    if (!any)
+        if (tagSTREAMSELECTIONINFO* first = NthOfKind(kind, 0))
+            first->bEditing = 1;
+    RefreshPanels();
+}
+
+bool CDialogStreamSelection::SetActiveStreamByIndex(int kind, int index)
+{
+    tagSTREAMSELECTIONINFO* r = NthOfKind(kind, index);
+    if (!r)
+        return false;
+    SetStreamPreview(r, false);
+    return true;
+}
+
+void CDialogStreamSelection::ClearPreview(int kind)
+{
+    for (tagSTREAMSELECTIONINFO& r : m_streams)
+        if (r.nStreamType == kind)
+            r.bPreview = 0;
+}
+
+void CDialogStreamSelection::ClearEditing(int kind)
+{
+    for (tagSTREAMSELECTIONINFO& r : m_streams)
+        if (r.nStreamType == kind)
+            r.bEditing = 0;
+}
+
+void CDialogStreamSelection::ClearAllEditing()
+{
+    for (int kind = 0; kind < 3; ++kind)
+        ClearEditing(kind);
+}
+
+void CDialogStreamSelection::SetPreviewEnabled(bool enabled)
+{
+    for (tagSTREAMSELECTIONINFO& r : m_streams)
+        r.bPreviewEnabled = enabled ? 1 : 0;
+    if (m_pPrograms)
+        m_pPrograms->EnableProgramPreview(enabled);
+    RefreshPanels();
+}
+
+void CDialogStreamSelection::ApplyStreamPreset(int key, const StreamPreset& preset, bool force)
+{
+    std::array<std::vector<int>, 3>& saved = m_savedEditing[m_nPresetKey];
+    for (int kind = 0; kind < 3; ++kind)
+        GetEnabledStreams(kind, saved[size_t(kind)], false);
+    if (key == m_nPresetKey && !force)
+        return;
+    m_nPresetKey = key;
+    m_nPresetMode = preset.mode;
+    const auto found = m_savedEditing.find(key);
+    const std::array<std::vector<int>, 3> none;
+    const std::array<std::vector<int>, 3>& choice = found != m_savedEditing.end() ? found->second : none;
+    auto restore = [&] {
+        for (int kind = 0; kind < 3; ++kind)
+            for (int index : choice[size_t(kind)])
+                SetStreamEditing(NthOfKind(kind, index), true, false);
+    };
+    if (preset.mode >= 1 && preset.mode <= 3) {
+        const int m = preset.mode == 1 ? 1 : preset.mode == 2 ? 0 : 2;
+        for (tagSTREAMSELECTIONINFO& r : m_streams) {
+            r.bEditingEnabled = 0;
+            r.bEditing = 0;
+        }
+        for (int index : preset.indexes[size_t(m)])
+            if (tagSTREAMSELECTIONINFO* r = NthOfKind(m, index))
+                r->bEditingEnabled = 1;
+        if (!choice[size_t(m)].empty())
+            restore();
+        else if (!preset.indexes[size_t(m)].empty())
+            SetStreamEditing(NthOfKind(m, preset.indexes[size_t(m)].front()), true, false);
+    } else {
+        for (tagSTREAMSELECTIONINFO& r : m_streams)
+            r.bEditing = 0;
+        if (!choice[0].empty() || !choice[1].empty() || !choice[2].empty())
+            restore();
+        else
+            for (int kind = 0; kind < 3; ++kind)
+                if (!preset.indexes[size_t(kind)].empty())
+                    SetStreamEditing(NthOfKind(kind, preset.indexes[size_t(kind)].front()), true, false);
+        for (tagSTREAMSELECTIONINFO& r : m_streams)
+            r.bEditingEnabled = 1;
+    }
+    RefreshPanels();
+}
+
+void CDialogStreamSelection::RefreshPanels()
+{
+    if (m_pTracks)
+        m_pTracks->RefreshRows();
+    if (m_pPrograms)
+        m_pPrograms->RefreshRows();
+}
+
+// ---- the window ------------------------------------------------------------------------------
+
+CStreamSelectionContentsWnd* CDialogStreamSelection::MakePanel(int id, int groupMode, QScrollArea** area, CSkinScrollWnd** frame)
+{
+    auto* scroll = new QScrollArea(this);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(false);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);  // the rows take the width
+    scroll->setStyleSheet(QStringLiteral("QScrollArea { background: #313131; }"));
+    auto* panel = new CStreamSelectionContentsWnd(UINT(id), this, nullptr);
+    panel->SetBorderPen(1, kPanelBorder);
+    panel->SetBkColor(kBackground);
+    panel->Fill(m_streams, groupMode);
+    scroll->setWidget(panel);
+    scroll->viewport()->setAutoFillBackground(true);
+    scroll->viewport()->setPalette(QPalette(ColorFromRef(kBackground)));
+    scroll->verticalScrollBar()->setSingleStep(panel->GetLineStep());
+    *area = scroll;
+    *frame = AttachSkinScrollBars(scroll, IDB_SCROLLBAR);
+    return panel;
+}
+
+BOOL CDialogStreamSelection::OnInitDialog()
+{
+    CDialogMovingParent::OnInitDialog();
+    resize(463, 383);
+    setMinimumSize(220, 150);
+    const DialogViewInfo view = GetDialogViewInfo();
+
+    LOGFONTW captionFont = StreamSelectionFont("Arial", 13, true);
+    QString caption = GetLanguageString(QStringLiteral("spl_stream_selection_please_select"),
+                                        QStringLiteral("Please select streams for preview & trimming..."));
+    caption.replace(QLatin1Char('&'), QStringLiteral("&&"));
+    m_stCaption.Create(this, QRect(QPoint(2, 26), QPoint(width() - 2 - 1, 46 - 1)), 0xFFFF, QString());
+    m_stCaption.SetTextFont(&captionFont);
+    m_stCaption.SetTextColor(view.textColor);
+    m_stCaption.SetBkColor(kBackground, TRUE);
+    m_stCaption.SetAlignCenter(TRUE);
+    m_stCaption.SetText(caption);
+
+    const LOGFONTW buttonFont = StreamSelectionFont("Verdana", 11, false);
+    const QString ok = GetLanguageString(QStringLiteral("spl_ok"), QStringLiteral("OK")).toUpper();
+    m_btnOK.Create(this, QRect(0, 0, 1, 1), IDOK, ok);
+    m_btnOK.SetBitmaps(IDB_BUTTON_PRIMARY, FALSE);
+    m_btnOK.SetTextFont(&buttonFont);
+    m_btnOK.SetWindowText(ok);
+    m_btnOK.SetTextColor(0xF2F2F2);
+    m_btnOK.SetHoverTextColor(0xF2F2F2);
+    m_btnOK.SetPressedTextColor(0xF2F2F2);
+    m_btnOK.SetDisabledTextColor(0x808080);
+
+    const bool programs = HasSeveralPrograms();
+    const LOGFONTW tabFont = StreamSelectionFont("Tahoma", 12, false);
+    m_tabs.Create(this, QRect(4, 71, 160, 40), IDC_STREAM_TABS);
+    m_tabs.SetTabFont(&tabFont);
+    m_tabs.SetTabTextAlign(TA_CENTER);
+    m_tabs.SetTabTextMargin(0);
+    m_tabs.SetFrameColor(0x1A1A1A);
+    m_tabs.SetFillColor(kBackground);
+    m_tabs.SetTabTextColors(0xF2F2F2, 0xF2F2F2, 0xF2F2F2, 0x808080);
+    const QString tracks = GetLanguageString(QStringLiteral("spl_stream_selection_tracks"), QStringLiteral("Tracks"));
+    m_tabs.AddTab(IDB_BUTTON_SECONDARY, &tracks, 0, 0);
+    if (programs) {
+        const QString text = GetLanguageString(QStringLiteral("spl_stream_selection_programs"), QStringLiteral("Programs"));
+        m_tabs.AddTab(IDB_BUTTON_SECONDARY, &text, 0, m_tabs.GetTab(0)->height() + 2);
+    }
+
+    m_pTracks = MakePanel(IDC_STREAM_TRACKS, 0, &m_pTracksArea, &m_pTracksFrame);
+    if (programs)
+        m_pPrograms = MakePanel(IDC_STREAM_PROGRAMS, 1, &m_pProgramsArea, &m_pProgramsFrame);
+    m_bInitialised = true;
+
+    MakeDefaultChoice();
+    m_data.m_bMultiAudioEditing = AllowsEveryAudioAndText(m_data.m_nFileType);
+    m_data.m_bMultiTextEditing = m_data.m_bMultiAudioEditing;
+    ShowTab(programs ? 1 : 0);
+    if (HasStreamsOfType(0))
+        StartThumbnails();
+    Layout();
+    return TRUE;
+}
+
+void CDialogStreamSelection::MakeDefaultChoice()
+{
+    if (HasSeveralPrograms()) {
+        const int program = m_streams.front().nProgram;
+        if (!HasAnyPreview() && !m_data.m_bPreviewPreset)
+            SetProgramPreview(program, true, false);
+        if (!m_data.m_bEditingPreset)
+            SetProgramEditing(program, true, false);
+        return;
+    }
+    for (int kind = 0; kind < 3; ++kind) {
+        if (kind == 0 && m_data.m_bVideosTogether) {
+            for (tagSTREAMSELECTIONINFO& r : m_streams) {
+                if (r.nStreamType != 0)
+                    continue;
+                if (!m_data.m_bPreviewPreset)
+                    r.bPreview = 1;
+                if (!m_data.m_bEditingPreset)
+                    r.bEditing = 1;
+            }
+            continue;
+        }
+        tagSTREAMSELECTIONINFO* first = FindFirstStreamOfType(kind);
+        if (first && !HasPreviewOfType(kind) && !m_data.m_bPreviewPreset)
+            SetStreamPreview(first, false);
+        if (m_data.m_bEditingPreset)
+            continue;
+        if (kind != 0 && AllowsEveryAudioAndText(m_data.m_nFileType)) {
+            for (tagSTREAMSELECTIONINFO& r : m_streams)
+                if (r.nStreamType == kind && !r.bExcluded)
+                    SetStreamEditing(&r, true, false);
+        } else {
+            SetStreamEditing(first, true, false);
+        }
+    }
+    RefreshPanels();
+}
+
+void CDialogStreamSelection::ShowTab(int tab)
+{
+    m_nTab = (tab == 1 && m_pPrograms) ? 1 : 0;
+    m_tabs.SelectTab(m_nTab);
+    if (m_pTracksFrame)
+        m_pTracksFrame->setVisible(m_nTab == 0);
+    if (m_pProgramsFrame)
+        m_pProgramsFrame->setVisible(m_nTab == 1);
+    RefreshPanels();
+}
+
+void CDialogStreamSelection::Layout()
+{
+    if (!m_bInitialised)
+        return;
+    const int w = width(), h = height();
+    m_stCaption.setGeometry(QRect(QPoint(2, 26), QPoint(w - 2 - 1, 46 - 1)));
+    m_tabs.setGeometry(4, 71, 160, std::max(h - 125, 1));
+    const QRect panel(QPoint(166, 71), QPoint(w - 4 - 1, h - 54 - 1));
+    for (auto [frame, area, list] : {std::tuple {m_pTracksFrame, m_pTracksArea, m_pTracks},
+                                     std::tuple {m_pProgramsFrame, m_pProgramsArea, m_pPrograms}}) {
+        if (!frame)
+            continue;
+        frame->setGeometry(panel);
+        // The scroll bar takes 6 px of the rows' width only while the rows do not fit.
+        const bool scrolls = list->GetContentHeight() > panel.height();
+        const int usable = panel.width() - (scrolls ? 6 + ScrollBarThickness() : 0);
+        list->resize(usable, list->LayoutList(usable));
+        area->verticalScrollBar()->setPageStep(panel.height());
+    }
+    m_btnOK.move((w - m_btnOK.width()) / 2, h - m_btnOK.height() - 10);
+    update();
+}
+
+void CDialogStreamSelection::resizeEvent(QResizeEvent* e)
+{
+    CDialogMovingParent::resizeEvent(e);
+    Layout();
+}
+
+void CDialogStreamSelection::paintEvent(QPaintEvent*)
+{
+    QPainter target(this);
+    const QRect client = rect();
+    CMemDC mem(&target, &client);
+    QPainter* dc = mem.GetPainter();
+    dc->fillRect(client, ColorFromRef(kBackground));
+    dc->setPen(QPen(ColorFromRef(kFrame), kFrameWidth, Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin));
+    dc->setBrush(Qt::NoBrush);
+    dc->drawRect(QRectF(client).adjusted(1, 1, -1, -1));
+    QRect strip = client.adjusted(kFrameWidth, kFrameWidth, -kFrameWidth, -kFrameWidth);
+    strip.setTop(strip.bottom() + 1 - kStripHeight);
+    dc->fillRect(strip, ColorFromRef(kStrip));
+}
+
+BOOL CDialogStreamSelection::OnCommand(WPARAM wParam, LPARAM lParam)
+{
+    const UINT id = LOWORD(wParam);
+    if (id == IDC_STREAM_TABS) {
+        ShowTab(m_tabs.GetActiveTab());
+        return TRUE;
+    }
+    if (id == ID_STREAMS_EDIT_VIDEO_ONLY || id == ID_STREAMS_EDIT_AUDIO_ONLY || id == ID_STREAMS_EDIT_TEXT_ONLY) {
+        SelectOnlyStreamsOfType(id == ID_STREAMS_EDIT_VIDEO_ONLY ? 0 : id == ID_STREAMS_EDIT_AUDIO_ONLY ? 1 : 2);
+        return TRUE;
+    }
+    return CDialogMovingParent::OnCommand(wParam, lParam);
+}
+
+void CDialogStreamSelection::OnOK()
+{
+    hide();
+    EndDialog(IDOK);
+}
+
+void CDialogStreamSelection::OnCancel()
+{
+    hide();
+    EndDialog(IDCANCEL);
+}
+
+void CDialogStreamSelection::ShowEditOnlyMenu(QPoint screenPoint)
+{
+    const int kinds = int(HasStreamsOfType(0)) + int(HasStreamsOfType(1)) + int(HasStreamsOfType(2));
+    if (kinds < 2)
+        return;
+    QMenu menu(this);
+    const std::pair<int, std::pair<UINT, std::pair<const char*, const char*>>> items[] = {
+        {0, {ID_STREAMS_EDIT_VIDEO_ONLY, {"spl_stream_selection_edit_onlyvideo", "Edit video only"}}},
+        {1, {ID_STREAMS_EDIT_AUDIO_ONLY, {"spl_stream_selection_edit_onlyaudio", "Edit audio only"}}},
+        {2, {ID_STREAMS_EDIT_TEXT_ONLY, {"spl_stream_selection_edit_onlytext", "Edit subtitles only"}}},
+    };
+    for (const auto& [kind, item] : items) {
+        if (!HasStreamsOfType(kind))
+            continue;
+        QAction* action = menu.addAction(GetLanguageString(QString::fromLatin1(item.second.first), QString::fromLatin1(item.second.second)));
+        SetActionCommandId(action, item.first);
+    }
+    TrackPopupMenu(&menu, screenPoint, this);
+}
+
+// ---- thumbnails ------------------------------------------------------------------------------
+
+void CDialogStreamSelection::StartThumbnails()
+{
+    StopThumbnails();
+    const int videos = GetStreamCount(0);
+    if (videos == 0)
+        return;
+    m_cancelThumbnails = false;
+    // The worker gets its own copy of what it needs and hands each picture back by a queued
+    // call, so it never touches the table, which may be gone before it ends.
+    m_thumbnails = std::thread([this, videos, file = m_data.m_strFile, type = m_data.m_nFileType,
+                                index = m_data.m_strIndexFile, duration = m_data.m_llDuration] {
+        TNInstance tn = TNCreateNewInstance();
+        if (!tn)
+            return;
+        TNSetSilentPathVars(tn, QString(), GUID_QVLComponents, 1);
+        TNSetFileName(tn, file, type);
+        TNSetActiveVStream(tn, 0);
+        TNSetIndexFileName(tn, index);
+        TNUseInternalResize(tn, TRUE, kThumbWidth, kThumbHeight, TRUE);
+        const bool restored = TNRestoreScreenShootGraph(tn) >= 0;
+        const int64_t at = int64_t(double(duration) * 0.1);
+        for (int i = 0; restored && i < videos && !m_cancelThumbnails; ++i) {
+            TNSetActiveVStream(tn, i);
+            BITMAPINFOHEADER header {};
+            uint32_t bytes = 0;
+            uint8_t* buffer = TNScreenShot(tn, at, &header, &bytes);
+            if (!buffer)
+                continue;
+            const int w = header.biWidth, h = std::abs(header.biHeight);
+            QImage image;
+            if (w > 0 && h > 0 && bytes >= uint32_t(w) * uint32_t(h) * 4)
+                image = QImage(buffer, w, h, w * 4, QImage::Format_RGB32).copy();
+            TNFreeImageBuffer(tn, buffer);
+            if (!image.isNull())
+                QMetaObject::invokeMethod(this, [this, i, image] { OnThumbnail(i, image); }, Qt::QueuedConnection);
+        }
+        if (restored)
+            TNDestroyScreenShootGraph(tn);
+        TNReleaseInstance(tn);
+    });
+}
+
+void CDialogStreamSelection::StopThumbnails()
+{
+    m_cancelThumbnails = true;
+    if (m_thumbnails.joinable())
+        m_thumbnails.join();
+}
+
+void CDialogStreamSelection::WaitForThumbnails()
+{
+    if (m_thumbnails.joinable())
+        m_thumbnails.join();
+    QCoreApplication::sendPostedEvents(this);
+}
+
+void CDialogStreamSelection::OnThumbnail(int videoIndex, const QImage& image)
+{
+    tagSTREAMSELECTIONINFO* r = NthOfKind(0, videoIndex);
+    if (!r || !r->hThumbnail.isNull())
+        return;
+    r->hThumbnail = image;
+    if (m_pTracks)
+        m_pTracks->RefreshThumbnails();
+    if (m_pPrograms)
+        m_pPrograms->RefreshThumbnails();
+}

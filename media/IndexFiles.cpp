@@ -1,0 +1,292 @@
+#include "IndexFiles.h"
+
+#include <QDataStream>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <unistd.h>
+
+#include "core/ComponentFactory.h"
+#include "core/FileHelpers.h"
+#include "core/PathUtils.h"
+#include "core/XMLLangTable.h"
+#include "platform/shell/ShellFolders.h"
+#include "project/XTLParser.h"
+
+namespace {
+
+constexpr char kMagicMpeg[8] = {'Q', 'V', 'L', 'M', 'I', 'X', 0, 1};
+constexpr char kMagicAudio[8] = {'Q', 'V', 'L', 'M', 'P', 'A', 0, 1};
+constexpr quint32 kLayoutVersion = 1;
+constexpr quint32 kEntryBytes = 20;  // i64 time, i64 position, u32 flags
+
+bool ReadText(QDataStream& s, QString& text)
+{
+    quint32 n = 0;
+    s >> n;
+    if (s.status() != QDataStream::Ok || n > 65536)
+        return false;
+    QByteArray units(qsizetype(n) * 2, Qt::Uninitialized);
+    if (s.readRawData(units.data(), int(units.size())) != units.size())
+        return false;
+    text = QString::fromUtf16(reinterpret_cast<const char16_t*>(units.constData()), qsizetype(n));
+    return true;
+}
+
+bool IsAbsoluteRecordedName(const QString& name)
+{
+    return (name.size() >= 2 && name[1] == u':') || name.startsWith(QLatin1String("\\\\")) ||
+           name.startsWith(QLatin1String("//")) || name.startsWith(u'/');
+}
+
+} // namespace
+
+HRESULT CIndex::Open(const QString& indexPath, QString* why)
+{
+    m_bOpen = false;
+    m_strMediaName.clear();
+    m_streams.clear();
+    auto fail = [&](const QString& text) {
+        if (why)
+            *why = text;
+        return E_FAIL;
+    };
+    QFile file(indexPath);
+    if (!file.open(QIODevice::ReadOnly))
+        return fail(QStringLiteral("%1 cannot be opened: %2").arg(indexPath, file.errorString()));
+    QDataStream s(&file);
+    s.setByteOrder(QDataStream::LittleEndian);
+    char magic[8] = {};
+    if (s.readRawData(magic, 8) != 8 ||
+        (!std::equal(magic, magic + 8, kMagicMpeg) && !std::equal(magic, magic + 8, kMagicAudio)))
+        return fail(QStringLiteral("%1 is not an index file").arg(indexPath));
+    quint32 version = 0, count = 0;
+    qint64 skip[4] = {};
+    s >> version >> skip[0] >> skip[1] >> skip[2] >> skip[3];
+    if (version != kLayoutVersion)
+        return fail(QStringLiteral("%1 has an unknown index layout").arg(indexPath));
+    QString media;
+    if (!ReadText(s, media))
+        return fail(QStringLiteral("%1 is damaged").arg(indexPath));
+    s >> count;
+    if (s.status() != QDataStream::Ok || count > 4096)
+        return fail(QStringLiteral("%1 is damaged").arg(indexPath));
+    std::vector<CIndexStream> streams;
+    for (quint32 i = 0; i < count; ++i) {
+        quint32 number = 0, entries = 0;
+        qint32 type = 0;
+        QString codec;
+        s >> number >> type;
+        if (!ReadText(s, codec))
+            return fail(QStringLiteral("%1 is damaged").arg(indexPath));
+        s >> entries;
+        const qint64 bytes = qint64(entries) * kEntryBytes;
+        if (s.status() != QDataStream::Ok || bytes > file.size() - file.pos() || s.skipRawData(int(bytes)) != bytes)
+            return fail(QStringLiteral("%1 is damaged").arg(indexPath));
+        streams.push_back({number, type == 0 ? QString::fromUtf16(kIndexVideoStreamType) : QStringLiteral("{00000000-0000-0000-0000-000000000000}")});
+    }
+    m_bOpen = true;
+    m_strMediaName = media;
+    m_mediaSize = skip[0];
+    m_mediaTime = skip[1];
+    m_streams = std::move(streams);
+    return S_OK;
+}
+
+const CIndexStream* CIndex::GetStream(int32_t n) const
+{
+    if (m_streams.empty())
+        return nullptr;
+    if (m_streams.size() == 1)
+        return &m_streams[0];
+    const QString wanted = QString::fromUtf16(kIndexVideoStreamType);
+    for (auto it = m_streams.rbegin(); it != m_streams.rend(); ++it)
+        if (it->typeText.compare(wanted, Qt::CaseInsensitive) == 0 && n-- == 0)
+            return &*it;
+    return nullptr;
+}
+
+CIndexEx::CIndexEx(const QString& indexPath, HRESULT& hr)
+{
+    hr = Open(indexPath);
+}
+
+QString IndexExtension(int32_t kind)
+{
+    return kind == INDEX_KIND_MPA ? QStringLiteral(".mpaidx") : QStringLiteral(".mlmix");
+}
+
+QString GetIndexFolder()
+{
+    const QString data = GetUserDataFolder();
+    if (data.isEmpty())
+        return QString();
+    const QString folder = data + QStringLiteral("/Index");
+    return CreateDirectoryTree(folder) ? folder : QString();
+}
+
+QString MakeIndexFilePath(const QString& mediaPath, bool inIndexFolder, bool stripExtension, int32_t kind)
+{
+    const QFileInfo info(mediaPath);
+    const QString name = stripExtension ? GetFileNamePart(mediaPath, true) : info.fileName();
+    if (!inIndexFolder) {
+        const QString folder = GetFileFolder(mediaPath);
+        return folder + name + IndexExtension(kind);
+    }
+    const QString folder = GetIndexFolder();
+    return folder.isEmpty() ? QString() : folder + u'/' + name + IndexExtension(kind);
+}
+
+bool IsMlmixFile(const QString& path)
+{
+    return path.endsWith(QLatin1String(".mlmix"), Qt::CaseSensitive);
+}
+
+QString ResolveIndexedMediaPath(const QString& indexPath, const QString& mediaName)
+{
+    if (IsAbsoluteRecordedName(mediaName))
+        return mediaName;
+    // A recorded folder part is dropped whichever separator it used.
+    const qsizetype cut = std::max(mediaName.lastIndexOf(u'/'), mediaName.lastIndexOf(u'\\'));
+    return GetFileFolder(indexPath) + mediaName.mid(cut + 1);
+}
+
+HRESULT CheckIndexFile(const MPEG2Helper&, const QString& indexPath, int32_t kind)
+{
+    if (GetFileSize64(indexPath) <= 0)
+        return E_NOTIMPL;
+    if (kind == INDEX_KIND_MPA)
+        return S_OK;
+    HRESULT hr = E_FAIL;
+    const CIndexEx index(indexPath, hr);
+    if (FAILED(hr))
+        return E_NOTIMPL;
+    const QString media = ResolveIndexedMediaPath(indexPath, index.GetMediaName());
+    if (GetFileSize64(media) <= 0 || !index.GetStream(0))
+        return E_NOTIMPL;
+    return hr;
+}
+
+HRESULT MPEG2Helper::FindIndexFile(const QString& mediaPath, QString& foundPath, int32_t kind) const
+{
+    foundPath.clear();
+    const QString candidates[] = {
+        MakeIndexFilePath(mediaPath, false, false, kind), MakeIndexFilePath(mediaPath, false, true, kind),
+        MakeIndexFilePath(mediaPath, true, false, kind), MakeIndexFilePath(mediaPath, true, true, kind)};
+    for (const QString& candidate : candidates)
+        if (!candidate.isEmpty() && QFileInfo::exists(candidate) && CheckIndexFile(*this, candidate, kind) == S_OK) {
+            foundPath = candidate;
+            break;
+        }
+    return S_OK;
+}
+
+HRESULT MPEG2Helper::OpenIndexFile(QString* why)
+{
+    QString reason;
+    const HRESULT hr = m_Reader.Open(m_strIndexPath, &reason);
+    if (FAILED(hr)) {
+        if (why)
+            *why = QFileInfo::exists(m_strIndexPath) ? GetLanguageString(QStringLiteral("spl_err_read_index_file"), QStringLiteral("Unable to read Index file"))
+                                                     : QStringLiteral("Unable to open Index file");
+        return hr;
+    }
+    m_strMediaName = ResolveIndexedMediaPath(m_strIndexPath, m_Reader.GetMediaName());
+    if (!m_Reader.GetStream(0) && why)
+        *why = GetLanguageString(QStringLiteral("spl_err_read_index_file"), QStringLiteral("Unable to read Index file"));
+    return hr;
+}
+
+bool IsIndexFileOfMedia(const QString& mediaPath, const QString& indexPath, int32_t mode)
+{
+    QDateTime mediaTime, indexTime;
+    if (!GetFileWriteTime(mediaPath, mediaTime) || !GetFileWriteTime(indexPath, indexTime))
+        return false;
+    if (mode == 1)
+        return true;
+    // The engine records the media file's write time inside the index; the index file's own
+    // time is that of the run, so comparing the two files' times would reject every index.
+    MPEG2Helper helper(GetComponentsKeyPath(GUID_ProductComponents), QString());
+    if (!IsMlmixFile(indexPath) || FAILED(CheckIndexFile(helper, indexPath, INDEX_KIND_MPEG2)))
+        return false;
+    helper.m_strIndexPath = indexPath;
+    const QString recorded = SUCCEEDED(helper.OpenIndexFile(nullptr)) ? helper.m_strMediaName : QString();
+    return !recorded.isEmpty() && IsIndexFresh(helper.m_Reader, mediaPath) && GetFileNamePart(recorded, false) == GetFileNamePart(mediaPath, false);
+}
+
+bool IsIndexFresh(const CIndex& index, const QString& mediaPath)
+{
+    const QFileInfo info(mediaPath);
+    return index.IsOpen() && info.isFile() && index.GetMediaSize() == info.size() &&
+           index.GetMediaTime() == info.lastModified().toMSecsSinceEpoch();
+}
+
+bool IsFileWritable(const QString& path)
+{
+    if (path.isEmpty())
+        return false;
+    const QFileInfo info(path);
+    if (info.isDir())
+        return false;
+    // access() asks the kernel (permissions, read-only mounts) without touching the file.
+    if (info.exists())
+        return ::access(QFile::encodeName(path).constData(), W_OK) == 0;
+    const QString folder = info.absolutePath();
+    return QFileInfo(folder).isDir() && ::access(QFile::encodeName(folder).constData(), W_OK | X_OK) == 0;
+}
+
+QString ChooseIndexTarget(const QString& mediaPath, const QString& givenPath, int32_t kind, QString* failedPath)
+{
+    const QString media = QFileInfo(mediaPath).absoluteFilePath();
+    if (!givenPath.isEmpty() && IsFileWritable(givenPath) && QFileInfo(givenPath).absoluteFilePath() != media)
+        return givenPath;
+    QStringList tries;
+    if (kind != INDEX_KIND_MPA)
+        tries << MakeIndexFilePath(mediaPath, false, false, kind);
+    tries << MakeIndexFilePath(mediaPath, true, false, kind);
+    for (const QString& path : tries)
+        if (!path.isEmpty() && IsFileWritable(path) && QFileInfo(path).absoluteFilePath() != media)
+            return path;
+    if (failedPath)
+        *failedPath = tries.constLast();
+    return QString();
+}
+
+QString CannotCreateFileMessage(const QString& path)
+{
+    return GetLanguageString(QStringLiteral("spl_cantcreatefile"), QStringLiteral("Quorvelan Fraxilon cannot create file:")) + u'\n' + path +
+           u'\n' + GetLanguageString(QStringLiteral("spl_diskfull"), QStringLiteral("May be the disk is full, write-protected, or damaged.")) +
+           u'\n' + GetLanguageString(QStringLiteral("spl_choosepath"), QStringLiteral("Please, choose other file path."));
+}
+
+bool WriteIndexingTaskList(const QString& taskListPath, const QStringList& mediaFiles, QString* failedPath)
+{
+    if (mediaFiles.isEmpty())
+        return false;
+    QVL_TimeLines doc;
+    doc.version = 2;
+    doc.timelines.resize(size_t(mediaFiles.size()));
+    for (qsizetype j = 0; j < mediaFiles.size(); ++j) {
+        QString index = mediaFiles[j] + QStringLiteral(".mlmix");
+        if (!IsFileWritable(index)) {
+            index = MakeIndexFilePath(mediaFiles[j], true, false, INDEX_KIND_MPEG2);
+            if (!IsFileWritable(index)) {
+                if (failedPath)
+                    *failedPath = index;
+                return false;
+            }
+        }
+        QVL_TimeLineGroup group;
+        group.AllocTasks(1);
+        group.tasks[0].type = QVL_TASK_INDEXATION;
+        group.output = index;
+        group.AllocTracks(1);
+        group.tracks[0].AllocClips(1);
+        group.tracks[0].clips[0].src = mediaFiles[j];
+        doc.timelines[size_t(j)].groups.push_back(group);
+    }
+    CXTLParser parser;
+    return SUCCEEDED(parser.WriteXTL(taskListPath, doc, nullptr, true));
+}

@@ -1,0 +1,18 @@
+#pragma once
+// Runs of the editing engine for index files: the engine is a component of a later layer, so
+// the runs that drive it live here, above it; where index files go is media/IndexFiles.h.
+#include <QString>
+
+#include "components/editengine/EditEngineInterfaces.h"
+#include "media/IndexFiles.h"
+
+// The editing engine, created by class id through the component factory, with its parameter
+// interface. The failure of either step is returned.
+HRESULT CreateEditEngine(ComPtr<ITrimmerObjControl>& engine, ComPtr<IModuleConfig>& config);
+
+// Creates the engine by class id and starts it indexing mediaPath into indexPath (chosen with
+// ChooseIndexTarget and written back). S_FALSE when no index path is writable (nothing
+// started). The caller owns engine and follows the run through callback.
+HRESULT RunMpeg2Indexing(const QString& mediaPath, ITrimmerObjControlCB* callback, const QString& profile,
+                         QString& indexPath, ComPtr<ITrimmerObjControl>& engine, int32_t kind);
+

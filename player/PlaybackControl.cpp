@@ -1,0 +1,504 @@
+// Playback control of the preview player: commands, seeks within the playable length, frame
+// steps, the reports to the view, and the release and rebuild of the graph around engine runs.
+#include <algorithm>
+
+#include "MpegPlayer.h"
+#include "components/editengine/EditEngineInterfaces.h"
+#include "core/Logger.h"
+#include "media/FileTypeDetection.h"
+#include "platform/dshow/DShowGuids.h"
+
+namespace {
+
+QString Number(int64_t v)
+{
+    return QString::number(v) + QStringLiteral("\r\n");
+}
+
+} // namespace
+
+// ---- Commands ----
+HRESULT CMpegPlayerAdv::Run(BOOL bAsync)
+{
+    if (m_bBusy)
+        return S_FALSE;
+    std::lock_guard lk(m_commandMutex);
+    return CMpegPlayerAdvBase::Run(bAsync);
+}
+
+HRESULT CMpegPlayerAdv::Pause(BOOL bAsync)
+{
+    if (m_bBusy)
+        return S_FALSE;
+    std::lock_guard lk(m_commandMutex);
+    const HRESULT hr = CMpegPlayerAdvBase::Pause(bAsync);
+    if (!bAsync)
+        WaitForOperationCompleted();
+    return hr;
+}
+
+HRESULT CMpegPlayerAdv::Stop(BOOL bAsync)
+{
+    if (m_bBusy)
+        return S_FALSE;
+    std::lock_guard lk(m_commandMutex);
+    return CMpegPlayerAdvBase::Stop(bAsync);
+}
+
+HRESULT CMpegPlayerAdv::OnStart()
+{
+    // A failed run must not end the player thread; the failure is on record (LastError).
+    CMpegPlayerAdvBase::OnStart();
+    return S_OK;
+}
+
+HRESULT CMpegPlayerAdv::OnPause()
+{
+    CMpegPlayerAdvBase::OnPause();
+    return S_OK;
+}
+
+HRESULT CMpegPlayerAdv::OnComplete()
+{
+    // The graph is left as it is: the view decides what the end means.
+    PostEvent(2);
+    return S_OK;
+}
+
+HRESULT CMpegPlayerAdv::OnFullScreenLost()
+{
+    PostToOwnerThread([this] {
+        if (m_pCallback)
+            m_pCallback->OnFullScreenLost();
+    });
+    return S_OK;
+}
+
+HRESULT CMpegPlayerAdv::ProcessGraphEvent()
+{
+    // One tick waits in the owner's queue at most: a busy view does not pile them up.
+    if (DSUtils::CDSPlayer::GetGraphState(0) == StateRunning && !m_bTickPending.exchange(true))
+        PostToOwnerThread([this] {
+            m_bTickPending = false;
+            if (m_pCallback && !m_bBusy)
+                m_pCallback->OnPlayerEvent(1);
+        });
+    return CMpegPlayerAdvBase::ProcessGraphEvent();
+}
+
+void CMpegPlayerAdv::PostEvent(int event)
+{
+    if (m_bBusy || !m_pCallback)
+        return;
+    PostToOwnerThread([this, event] {
+        if (m_pCallback && !m_bBusy)
+            m_pCallback->OnPlayerEvent(event);
+    });
+}
+
+void CMpegPlayerAdv::NotifyMapPosition(REFERENCE_TIME position)
+{
+    m_rtMapPosition = position;
+    if (std::this_thread::get_id() == m_ownerThread) {
+        if (m_pCallback)
+            m_pCallback->OnMapPosition(position);
+        return;
+    }
+    // From a worker: the latest position is posted, never sent; a burst becomes one report.
+    if (!m_bMapPending.exchange(true))
+        PostToOwnerThread([this] {
+            m_bMapPending = false;
+            if (m_pCallback)
+                m_pCallback->OnMapPosition(m_rtMapPosition.load());
+        });
+}
+
+LONG CMpegPlayerAdv::GetGraphState(LONG msTimeout)
+{
+    const LONG state = CMpegPlayerAdvBase::GetGraphState(msTimeout);
+    if (state != StateCantCue)
+        return state;
+    // A graph that cannot cue (a live source) is still in the state it reports.
+    SdkUtils::CW32AutoLock lock(m_GraphLock);
+    OAFilterState fs = 0;
+    return m_pMediaControl && SUCCEEDED(m_pMediaControl->GetState(0, &fs)) ? LONG(fs) : state;
+}
+
+// ---- Positions ----
+HRESULT CMpegPlayerAdv::SeekBase(REFERENCE_TIME position, REFERENCE_TIME stop)
+{
+    if (!IsCreated() || !m_pMediaSeeking)
+        return E_FAIL;
+    SdkUtils::CW32AutoLock lock(m_GraphLock);
+    LONGLONG pos = position, end = stop;
+    return m_pMediaSeeking->SetPositions(&pos, AM_SEEKING_AbsolutePositioning, &end,
+                                         stop ? AM_SEEKING_AbsolutePositioning : AM_SEEKING_NoPositioning);
+}
+
+REFERENCE_TIME CMpegPlayerAdv::GetPosition()
+{
+    LONGLONG t = 0;
+    if (!IsCreated() || !m_pMediaSeeking || FAILED(m_pMediaSeeking->GetCurrentPosition(&t)))
+        return 0;
+    return t;
+}
+
+REFERENCE_TIME CMpegPlayerAdv::GetDuration()
+{
+    LONGLONG t = 0;
+    if (!IsCreated() || !m_pMediaSeeking || FAILED(m_pMediaSeeking->GetDuration(&t)))
+        return 0;
+    return t;
+}
+
+REFERENCE_TIME CMpegPlayerAdv::GetAvailableEarliest()
+{
+    LONGLONG earliest = 0, latest = 0;
+    if (!IsCreated() || !m_pMediaSeeking || FAILED(m_pMediaSeeking->GetAvailable(&earliest, &latest)))
+        return 0;
+    return earliest;
+}
+
+REFERENCE_TIME CMpegPlayerAdv::GetAvailableLatest()
+{
+    LONGLONG earliest = 0, latest = 0;
+    if (!IsCreated() || !m_pMediaSeeking || FAILED(m_pMediaSeeking->GetAvailable(&earliest, &latest)))
+        return 0;
+    return latest;
+}
+
+int CMpegPlayerAdv::GetAvailablePercent()
+{
+    const REFERENCE_TIME d = GetDuration();
+    if (d == 0)
+        return 100;
+    return int((GetAvailableLatest() - GetAvailableEarliest()) * 100 / d);
+}
+
+HRESULT CMpegPlayerAdv::GetRate(double* rate)
+{
+    if (!rate)
+        return E_POINTER;
+    *rate = 1.0;
+    if (m_pMediaSeeking)
+        m_pMediaSeeking->GetRate(rate);
+    return S_OK;
+}
+
+HRESULT CMpegPlayerAdv::SetPlaybackRate(double rate)
+{
+    return m_pMediaSeeking ? m_pMediaSeeking->SetRate(rate) : E_FAIL;
+}
+
+HRESULT CMpegPlayerAdv::SetPosition(REFERENCE_TIME position, REFERENCE_TIME stop)
+{
+    g_Logger.Write(u"\r\nCMpegPlayerAdv::SetPosition-IN\r\n{\r\n");
+    if (m_bBusy) {
+        g_Logger.Write(u"\r\n}\r\nCMpegPlayerAdv::SetPosition-OUT#1\r\n\r\n");
+        return S_FALSE;
+    }
+    HRESULT hr = RestoreGraph();
+    if (FAILED(hr)) {
+        g_Logger.Write(u"\r\n}\r\nCMpegPlayerAdv::SetPosition-OUT#2\r\n\r\n");
+        return hr;
+    }
+    const int type = GetFileType();
+    if (type == MFT_MPEG_AUDIO || type == MFT_WAV || HasIndexReader()) {
+        CheckGraphState();
+        if (FAILED(SeekBase(position, stop)))
+            SeekBase(position - m_rtAvgTimePerFrame, stop);
+        LONGLONG now = 0;
+        hr = m_pMediaSeeking ? m_pMediaSeeking->GetCurrentPosition(&now) : E_FAIL;
+        g_Logger.Write(u"\r\n}\r\nCMpegPlayerAdv::SetPosition-OUT#3\r\n\r\n");
+        return hr;
+    }
+    const REFERENCE_TIME length = m_rtVideoLength;
+    REFERENCE_TIME target = position;
+    const bool clamped = length != 0 && position >= length;
+    if (clamped)
+        target = length;
+    if (clamped || (length != 0 && stop >= length)) {
+        if (GetPosition() < length) {
+            m_bBusy = 1;
+            if (GetGraphState(0) == StateRunning && m_pCallback)
+                m_pCallback->OnPlayerEvent(2);
+            const REFERENCE_TIME duration = GetDuration();
+            NotifyMapPosition(duration);
+            g_Logger.Write(u"\r\nCMpegPlayer::SetPosition  ").Write(Number(target));
+            SeekBase(target, duration);
+            m_bBusy = 0;
+        } else {
+            NotifyMapPosition(length);
+            g_Logger.Write(u"\r\nCMpegPlayer::SetPosition  CMpegPlayer::GetPosition() >= m_rtVideoLength").Write(Number(length));
+            SeekBase(length, 0);
+            g_Logger.Write(u"\r\n}\r\nCMpegPlayerAdv::SetPosition-OUT#5\r\n\r\n");
+        }
+        return S_OK;
+    }
+    CheckGraphState();
+    NotifyMapPosition(target);
+    g_Logger.Write(u"\r\nCMpegPlayer::SetPosition  if(bShowLastFrame == FALSE)").Write(Number(target));
+    hr = SeekBase(target, stop);
+    g_Logger.Write(u"\r\n}\r\nCMpegPlayerAdv::SetPosition-OUT#4\r\n\r\n");
+    return hr;
+}
+
+HRESULT CMpegPlayerAdv::SetPositionDirect(REFERENCE_TIME position, bool force)
+{
+    if (m_bTemporaryDestroyed)
+        return S_OK;
+    if (m_rtLastDirectPosition.exchange(position) == position && !force && GetGraphState(0) != StateRunning)
+        return S_OK;
+    // A length of 0 is no limit, as for SetPosition: a slider seek before the length is known
+    // goes where it was asked to.
+    const REFERENCE_TIME length = m_rtVideoLength;
+    const REFERENCE_TIME target = length != 0 ? std::min(position, length) : position;
+    NotifyMapPosition(target);
+    g_Logger.Write(u"\r\nCMpegPlayer::SetPositionDirect  ").Write(Number(target));
+    return SeekBase(target, 0);
+}
+
+HRESULT CMpegPlayerAdv::SetPositionStopped(REFERENCE_TIME position, REFERENCE_TIME stop)
+{
+    if (!IsCreated())
+        return E_FAIL;
+    const LONG state = DSUtils::CDSPlayer::GetGraphState(0);
+    HRESULT hr = S_OK;
+    if (state != StateStopped) {
+        const ComPtr<IMediaControl> mc = LockedMediaControl();
+        hr = mc ? mc->Stop() : E_FAIL;
+        if (FAILED(hr))
+            return hr;
+    }
+    WaitForOperationCompleted();
+    SeekBase(position, stop);
+    if (state != StateRunning || stop != 0)
+        OnComplete();
+    else
+        DSUtils::CDSPlayer::Run(FALSE);
+    return hr;
+}
+
+HRESULT CMpegPlayerAdv::StepFrames(int n)
+{
+    // The stream's own frame duration: a fixed 1/30 s would step a 25 fps file by less than a
+    // frame and show the same picture again.
+    LONGLONG now = 0;
+    if (!m_pMediaSeeking || FAILED(m_pMediaSeeking->GetCurrentPosition(&now)))
+        now = GetPosition();
+    REFERENCE_TIME target = now + int64_t(n) * FrameStep();
+    const REFERENCE_TIME latest = GetAvailableLatest();
+    if (target > latest)
+        target = latest;
+    const REFERENCE_TIME earliest = GetAvailableEarliest();
+    if (target < earliest)
+        target = earliest;
+    return SetPosition(target, 0);
+}
+
+void CMpegPlayerAdv::CheckEndPosition()
+{
+    const REFERENCE_TIME length = m_rtVideoLength;
+    if (length == 0)
+        return;
+    if (GetPosition() >= length - m_rtAvgTimePerFrame) {
+        SetPosition(length, 0);
+        Pause(FALSE);
+    }
+}
+
+void CMpegPlayerAdv::SetVideoLength(REFERENCE_TIME length)
+{
+    if (GetFileType() == MFT_WINDOWS_MEDIA && m_pVideoMediaType) {
+        const GUID& sub = m_pVideoMediaType->subtype;
+        if (sub == FourCCGuid(MakeFourCC('M', 'S', 'S', '1')) || sub == FourCCGuid(MakeFourCC('M', 'S', 'S', '2'))) {
+            const int64_t t = GetLastSampleTime();
+            if (t != 0) {
+                m_rtVideoLength = std::min<int64_t>(length, t - 10000);
+                return;
+            }
+        } else {
+            const int64_t t = GetLastVideoSampleTime();
+            if (t != 0) {
+                m_rtVideoLength = std::min<int64_t>(length, t);
+                return;
+            }
+        }
+    }
+    m_rtVideoLength = length;
+}
+
+HRESULT CMpegPlayerAdv::SetVolume(int volume)
+{
+    if (!m_pBasicAudio)
+        return S_FALSE;
+    if (volume == 0)
+        return m_pBasicAudio->put_Volume(-10000);
+    const float c = float(std::clamp(volume, 0, 100));
+    return m_pBasicAudio->put_Volume(LONG(-3000.0f - (c / 100.0f) * -3000.0f));
+}
+
+HRESULT CMpegPlayerAdv::SetMPEG2IdxToDmx(const QString& indexFile)
+{
+    ComPtr<IModuleConfig> mc;
+    if (!m_fMPEG2Dmx || FAILED(ComPtr<IBaseFilter>(m_fMPEG2Dmx.Filter()).As(IID_IModuleConfig, mc)) || !mc)
+        return S_OK;
+    CVariant path(indexFile);
+    const HRESULT hr = mc->SetValue(&PARAM_Mpeg2DmxIndexFile, &path);
+    if (FAILED(hr))
+        g_Logger.Write(u"CMpegPlayerAdvBase<T>::SetMPEG2IdxToDmx FAILED to load index ")
+            .Write(indexFile)
+            .Write(u" hr= ")
+            .Write(QString::number(quint32(hr), 16));
+    return mc->CommitChanges(nullptr);
+}
+
+bool CMpegPlayerAdv::SnapTimeToAVIScale(REFERENCE_TIME& time) const
+{
+    if (GetFileType() != MFT_AVI)
+        return false;
+    const int64_t scale = m_nAviScale, rate = m_nAviRate;
+    if (scale <= 0 || rate <= 0) {
+        g_Logger.Write(u"CMpegPlayerAdv:: 0 == iSc || 0 == iFR - zero devision \n");
+        return false;
+    }
+    // The frame that holds the time, and that frame's start rounded up to a whole 100 ns, in
+    // exact integer arithmetic: a frame lasts scale / rate seconds.
+    using Wide = __int128;
+    const Wide units = 10000000;
+    const Wide frame = Wide(time) * rate / (Wide(scale) * units);
+    const Wide num = frame * scale * units;
+    const REFERENCE_TIME snapped = REFERENCE_TIME((num + rate - 1) / rate);
+    if (snapped == time)
+        return false;
+    time = snapped;
+    return true;
+}
+
+bool CMpegPlayerAdv::IsMPEGFileType() const
+{
+    switch (GetFileType()) {
+    case 4: case 5: case 6: case 7: case 8: case 10:
+        return true;
+    default:
+        return false;
+    }
+}
+
+HRESULT CMpegPlayerAdv::SetFullScreen(bool on)
+{
+    IVideoWindow* vw = GraphVideoWindow();
+    return vw ? vw->put_FullScreenMode(on ? OATRUE : OAFALSE) : S_FALSE;
+}
+
+bool CMpegPlayerAdv::SetZoom(double zoom, int x, int y)
+{
+    const REFERENCE_TIME position = GetPosition();
+    const bool changed = CMpegPlayerAdvBase::SetZoom(zoom, x, y);
+    m_twin.SetZoom(zoom, x, y);
+    if (changed)
+        SetPosition(position, 0);
+    return changed;
+}
+
+void CMpegPlayerAdv::PanVideo(int dx, int dy)
+{
+    CMpegPlayerAdvBase::PanVideo(dx, dy);
+    m_twin.PanVideo(dx, dy);
+}
+
+HRESULT CMpegPlayerAdv::OnGraphCreated()
+{
+    HideStreamVideo();
+    return CMpegPlayerAdvBase::OnGraphCreated();
+}
+
+// ---- Release and rebuild ----
+HRESULT CMpegPlayerAdv::TemporaryDestroy()
+{
+    if (m_bTemporaryDestroyed)
+        return S_FALSE;
+    g_Logger.Write(u"CMpegPlayerAdv::TemporaryDestroy\r\n");
+    m_rtRestorePosition = GetPosition();
+    Stop(FALSE);
+    if (IsGraphCreated()) {
+        ResetGraph();
+        m_bTemporaryDestroyed = true;
+        ShowVideoWindows(false);
+    }
+    g_Logger.Write(u"CMpegPlayerAdv::TemporaryDestroy End\r\n");
+    return S_FALSE;
+}
+
+HRESULT CMpegPlayerAdv::RestoreGraph()
+{
+    if (!m_bTemporaryDestroyed)
+        return S_FALSE;
+    if (IsCreating())
+        return VFW_E_WRONG_STATE;  // RestoreGraphAsync is building it
+    g_Logger.Write(u"CMpegPlayerAdv::RestoreGraph begin\r\n");
+    const HRESULT built = CreateGraph();
+    if (FAILED(built)) {
+        // Still released: the next seek tries again, and the caller learns why.
+        g_Logger.Write(u"CMpegPlayerAdv::RestoreGraph failed hr= ").Write(QString::number(quint32(built), 16)).Write(u"\r\n");
+        return built;
+    }
+    return FinishRestore();
+}
+
+HRESULT CMpegPlayerAdv::FinishRestore()
+{
+    int video = m_view.activeVideoStream;
+    ClampVideoStreamIndex(video);
+    if (video >= 0) {
+        const auto it = m_mapVideoWindows.find(video);
+        if (it != m_mapVideoWindows.end() && it->second)
+            AttachVideoWindow(it->second, video);
+        ShowVideoWindows(true);
+    }
+    Pause(FALSE);
+    m_bTemporaryDestroyed = false;
+    const HRESULT hr = SeekBase(m_rtRestorePosition, 0);
+    g_Logger.Write(u"CMpegPlayerAdv::RestoreGraph end\r\n");
+    return hr;
+}
+
+void CMpegPlayerAdv::RestoreGraphAsync(std::function<void(HRESULT)> done)
+{
+    if (!m_bTemporaryDestroyed) {
+        PostToOwnerThread([done] {
+            if (done)
+                done(S_FALSE);
+        });
+        return;
+    }
+    g_Logger.Write(u"CMpegPlayerAdv::RestoreGraph begin\r\n");
+    StartWorker([this] { return CreateGraph(); }, [this, done](HRESULT built) {
+        const HRESULT hr = FAILED(built) ? built : FinishRestore();
+        if (done)
+            done(hr);
+    });
+}
+
+void CMpegPlayerAdv::SelectVideoStream(int oldStream, int newStream, bool twin)
+{
+    if (twin)
+        m_twin.SwitchVideoStream(oldStream, newStream, false);
+    SwitchVideoStream(oldStream, newStream, false);
+}
+
+void CMpegPlayerAdv::ResetGraph()
+{
+    if (IsGraphCreated()) {
+        LONG state = GetGraphState(0);
+        for (int i = 0; i < 202 && state == StateTransition; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            state = GetGraphState(0);
+        }
+        if (state != StateStopped && state != StateNoGraph && state != StateError)
+            Stop(FALSE);
+    }
+    m_twin.Release();
+    Reset();
+    m_bGraphCreated = FALSE;
+}

@@ -1,0 +1,429 @@
+// The stream selection window and its panels driven by mouse and keyboard, and the
+// frame-accuracy capability answered by the format encoder over the fixtures.
+#include <QAction>
+#include <QApplication>
+#include <QMenu>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include "Fixtures.h"
+#include "components/editengine/EditEngineIds.h"
+#include "components/editengine/EditEngineRegistration.h"
+#include "components/thumbnail/ThumbNail.h"
+#include "dialogs/FrameAccuracyCapability.h"
+#include "dialogs/StreamSelection.h"
+#include "dialogs/StreamSelectionPanel.h"
+#include "media/MediaTypeChecker.h"
+#include "media/ProfileParser.h"
+#include "platform/dshow/DShowGuids.h"
+#include "platform/dshow/MediaType.h"
+#include "platform/win/Menu.h"
+
+namespace {
+
+struct Window {
+    CDialogStreamSelection dlg;
+    std::vector<std::array<int, 3>> changes;
+
+    explicit Window(const StreamSelectionData& data)
+    {
+        dlg.SetChangeHandler([this](int kind, int from, int to) { changes.push_back({kind, from, to}); });
+        dlg.SetStreams(data);
+        dlg.CreateModeless();
+        dlg.show();
+        QCoreApplication::processEvents();
+    }
+    CStreamElement* Row(int kind, int index)
+    {
+        for (CStreamElement* row : dlg.GetTracksPanel()->GetRows())
+            if (row->GetRecord() == dlg.GetStreamByIndex(kind, index))
+                return row;
+        return nullptr;
+    }
+    std::vector<int> Enabled(int kind)
+    {
+        std::vector<int> out;
+        dlg.GetEnabledStreams(kind, out, false);
+        return out;
+    }
+};
+
+void Click(QWidget* w)
+{
+    ASSERT_TRUE(w);
+    QTest::mouseClick(w, Qt::LeftButton, {}, QPoint(5, 5));
+    QCoreApplication::processEvents();  // the boxes post their click
+}
+
+StreamSelectionData Table(int32_t fileType, int videos, int audios)
+{
+    StreamSelectionData d;
+    d.m_nFileType = fileType;
+    for (int i = 0; i < videos + audios; ++i) {
+        tagSTREAMSELECTIONINFO r;
+        r.nStreamType = i < videos ? 0 : 1;
+        r.strName = QStringLiteral("Stream %1").arg(i);
+        d.m_Streams.push_back(r);
+    }
+    return d;
+}
+
+StreamSelectionData Analyse(const char* fixture)
+{
+    HRESULT hr = E_FAIL;
+    const QString path = FixturePath(fixture);
+    CMediaTypeChecker checker(path, 0, &hr, QString::fromWCharArray(kDefaultFilterProfile), QString(), 0, 1);
+    EXPECT_EQ(hr, S_OK) << fixture;
+    return StreamSelectionFromAnalysis(checker, path);
+}
+
+TEST(StreamSelectionWindow, Mp4AudioStreamsAllKeptAndPreviewMovesByMouse)
+{
+    Window w(Table(MFT_MP4, 1, 3));
+    EXPECT_EQ(w.dlg.GetActiveStreamIndex(0), 0);
+    EXPECT_EQ(w.dlg.GetActiveStreamIndex(1), 0);
+    EXPECT_EQ(w.dlg.GetActiveStreamIndex(2), -1);
+    EXPECT_EQ(w.Enabled(1), (std::vector<int> {0, 1, 2}));
+    Click(w.Row(1, 1)->GetPreviewBox());
+    EXPECT_EQ(w.dlg.GetActiveStreamIndex(1), 1);
+    EXPECT_EQ(w.Enabled(1), (std::vector<int> {0, 1, 2})) << "all were kept, so all stay";
+    EXPECT_EQ(w.changes, (std::vector<std::array<int, 3>> {{1, 0, 1}}));
+    // The lighter row follows the preview.
+    EXPECT_EQ(w.Row(1, 1)->grab().toImage().pixelColor(3, 20), QColor(70, 70, 70));
+    EXPECT_EQ(w.Row(1, 0)->grab().toImage().pixelColor(3, 20), QColor(49, 49, 49));
+    Click(w.Row(1, 0)->GetEditingBox());
+    EXPECT_EQ(w.Enabled(1), (std::vector<int> {1, 2}));
+}
+
+TEST(StreamSelectionWindow, TransportStreamEditingFollowsPreviewUntilTheUserChoosesEditing)
+{
+    Window w(Table(MFT_MPEG2_TRANSPORT, 1, 2));
+    EXPECT_EQ(w.Enabled(1), (std::vector<int> {0}));
+    Click(w.Row(1, 1)->GetPreviewBox());
+    EXPECT_EQ(w.dlg.GetActiveStreamIndex(1), 1);
+    EXPECT_EQ(w.Enabled(1), (std::vector<int> {1}));
+    EXPECT_EQ(w.changes, (std::vector<std::array<int, 3>> {{1, 0, 1}}));
+    Click(w.Row(1, 0)->GetEditingBox());
+    EXPECT_EQ(w.Enabled(1), (std::vector<int> {0}));
+    Click(w.Row(1, 1)->GetPreviewBox());  // already the preview: stays, one always plays
+    Click(w.Row(1, 0)->GetPreviewBox());
+    EXPECT_EQ(w.dlg.GetActiveStreamIndex(1), 0);
+    EXPECT_EQ(w.Enabled(1), (std::vector<int> {0})) << "editing no longer follows the preview";
+}
+
+TEST(StreamSelectionWindow, LastStreamsCannotBeSwitchedOffAndKeysCloseTheWindow)
+{
+    StreamSelectionData d = Table(MFT_MPEG2_TRANSPORT, 0, 1);
+    Window w(d);
+    Click(w.Row(1, 0)->GetEditingBox());
+    EXPECT_EQ(w.Enabled(1), (std::vector<int> {0}));
+    EXPECT_EQ(w.Row(1, 0)->GetEditingBox()->GetCheck(), 1);
+    Click(w.Row(1, 0)->GetPreviewBox());
+    EXPECT_EQ(w.dlg.GetActiveStreamIndex(1), 0);
+    EXPECT_TRUE(w.dlg.isVisible());
+    // The key goes where the user's keys go: the focused control, else the window.
+    QWidget* focus = QApplication::focusWidget();
+    QTest::keyClick(focus ? focus : static_cast<QWidget*>(&w.dlg), Qt::Key_Escape);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(w.dlg.isVisible());
+    EXPECT_EQ(w.Enabled(1), (std::vector<int> {0})) << "the table keeps answering after the window closed";
+}
+
+TEST(StreamSelectionWindow, ChosenSubtitleStreamIsKeptAcrossSaveTypes)
+{
+    StreamSelectionData d = Table(MFT_MPEG2_TRANSPORT, 1, 1);
+    for (int i = 0; i < 2; ++i) {
+        tagSTREAMSELECTIONINFO r;
+        r.nStreamType = 2;
+        r.strName = QStringLiteral("Subtitles %1").arg(i + 1);
+        d.m_Streams.push_back(r);
+    }
+    Window w(d);
+    EXPECT_EQ(w.Enabled(2), (std::vector<int> {0}));
+    Click(w.Row(2, 1)->GetEditingBox());
+    EXPECT_EQ(w.Enabled(2), (std::vector<int> {1}));
+    // Another save-as type (audio only) and back: the user's subtitle choice returns.
+    StreamPreset audioOnly;
+    audioOnly.mode = 1;
+    audioOnly.indexes[1] = {0};
+    w.dlg.ApplyStreamPreset(2, audioOnly, false);
+    EXPECT_EQ(w.Enabled(2), std::vector<int> {});
+    EXPECT_EQ(w.Enabled(1), (std::vector<int> {0}));
+    EXPECT_FALSE(w.Row(0, 0)->GetEditingBox()->isEnabled());
+    w.dlg.ApplyStreamPreset(1, StreamPreset {}, false);
+    EXPECT_EQ(w.Enabled(2), (std::vector<int> {1}));
+    EXPECT_EQ(w.Enabled(0), (std::vector<int> {0}));
+    EXPECT_TRUE(w.Row(0, 0)->GetEditingBox()->isEnabled());
+}
+
+TEST(StreamSelectionWindow, RightClickOffersEditOnlyForTheKindsPresent)
+{
+    struct Row {
+        int videos, audios;
+        std::vector<QString> items;  // empty: no menu
+        std::vector<int> videoAfter, audioAfter;
+    };
+    const std::vector<Row> rows = {
+        {1, 2, {QStringLiteral("Edit video only"), QStringLiteral("Edit audio only")}, {}, {0}},
+        {0, 2, {}, {}, {0}},
+    };
+    for (const Row& row : rows) {
+        Window w(Table(MFT_MPEG2_TRANSPORT, row.videos, row.audios));
+        std::vector<QString> shown;
+        SetPopupMenuRunner([&](QMenu* menu, QPoint) -> UINT {
+            UINT chosen = 0;
+            for (QAction* a : menu->actions()) {
+                shown.push_back(a->text());
+                if (a->text() == QStringLiteral("Edit audio only"))
+                    chosen = GetActionCommandId(a);
+            }
+            return chosen;
+        });
+        QTest::mouseClick(w.Row(1, 0), Qt::RightButton, {}, QPoint(150, 20));
+        QCoreApplication::processEvents();
+        SetPopupMenuRunner(nullptr);
+        EXPECT_EQ(shown, row.items);
+        EXPECT_EQ(w.Enabled(0), row.videoAfter);
+        EXPECT_EQ(w.Enabled(1), row.audioAfter);
+    }
+}
+
+TEST(StreamSelectionWindow, KeyboardTabsToABoxAndSpaceTicksIt)
+{
+    Window w(Table(MFT_MPEG2_TRANSPORT, 1, 2));
+    auto press = [](QWidget* box) {
+        box->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(box, Qt::Key_Space);
+        QCoreApplication::processEvents();
+    };
+    press(w.Row(1, 1)->GetPreviewBox());
+    EXPECT_EQ(w.dlg.GetActiveStreamIndex(1), 1);
+    EXPECT_EQ(w.Enabled(1), (std::vector<int> {1}));
+    press(w.Row(0, 0)->GetEditingBox());  // the video leaves the output, the audio stays in it
+    EXPECT_EQ(w.Enabled(0), std::vector<int> {});
+    EXPECT_EQ(w.Enabled(1), (std::vector<int> {1}));
+    press(w.Row(0, 0)->GetEditingBox());
+    EXPECT_EQ(w.Enabled(0), (std::vector<int> {0}));
+    EXPECT_EQ(w.changes, (std::vector<std::array<int, 3>> {{1, 0, 1}}));
+}
+
+TEST(StreamSelectionWindow, ProjectPreviewStreamsAreSetWithoutTellingTheView)
+{
+    Window w(Table(MFT_MPEG2_TRANSPORT, 1, 2));
+    std::vector<int> titled;
+    w.dlg.GetEnabledStreams(1, titled, true);
+    EXPECT_TRUE(titled.empty()) << "no stream has a title";
+    w.dlg.SetActiveStreams(-1, -1, -1);
+    int active[3];
+    w.dlg.GetActiveStreams(active);
+    EXPECT_EQ(std::vector<int>(active, active + 3), (std::vector<int> {0, 0, -1}));
+    w.dlg.SetActiveStreams(0, 1, -1);
+    w.dlg.GetActiveStreams(active);
+    EXPECT_EQ(std::vector<int>(active, active + 3), (std::vector<int> {0, 1, -1}));
+    EXPECT_EQ(w.Row(1, 1)->GetPreviewBox()->GetCheck(), 1);
+    w.dlg.SetActiveStreams(0, -1, -1);
+    EXPECT_EQ(w.dlg.GetActiveStreamIndex(1), -1);
+    w.dlg.SetActiveStreams(0, 7, -1);
+    EXPECT_EQ(w.dlg.GetActiveStreamIndex(1), -1) << "an index past the kind's streams leaves none";
+    EXPECT_TRUE(w.changes.empty());
+    EXPECT_TRUE(w.dlg.HasSeveralStreamsOfAnyType());
+    EXPECT_FALSE(w.dlg.HasSeveralPrograms());
+}
+
+TEST(StreamSelectionPanel, GroupsBordersAndContentHeight)
+{
+    Window w(Table(MFT_MP4, 1, 2));
+    const auto& headers = w.dlg.GetTracksPanel()->GetHeaders();
+    ASSERT_EQ(headers.size(), 2u);
+    EXPECT_EQ(headers[0]->GetCaption(), QStringLiteral("Video"));
+    EXPECT_EQ(headers[1]->GetCaption(), QStringLiteral("Audio"));
+    EXPECT_EQ(w.Row(0, 0)->GetBorderMask(), 15);
+    EXPECT_EQ(w.Row(1, 0)->GetBorderMask(), 7);
+    EXPECT_EQ(w.Row(1, 1)->GetBorderMask(), 13);
+    EXPECT_EQ(w.dlg.GetTracksPanel()->GetContentHeight(), 210);
+    w.dlg.SetEditingEnabled(false);
+    EXPECT_FALSE(w.Row(1, 0)->GetEditingBox()->isEnabled());
+}
+
+TEST(StreamSelectionFixtures, TwoProgramTransportStreamChoosesAProgramByMouse)
+{
+    VANTOREL_REQUIRE_FIXTURE("ts_two_programs.ts");
+    RegisterThumbNailComponent();
+    Window w(Analyse("ts_two_programs.ts"));
+    ASSERT_EQ(w.dlg.GetStreamCount(0), 2);
+    ASSERT_EQ(w.dlg.GetStreamCount(1), 2);
+    EXPECT_EQ(w.dlg.GetTabs()->GetActiveTab(), 1) << "the programs come first";
+    ASSERT_TRUE(w.dlg.GetProgramsPanel());
+    EXPECT_EQ(w.Enabled(0), (std::vector<int> {0}));
+    EXPECT_EQ(w.Enabled(1), (std::vector<int> {0}));
+    const auto& headers = w.dlg.GetProgramsPanel()->GetHeaders();
+    ASSERT_EQ(headers.size(), 2u);
+    auto* second = static_cast<CStreamElementHeaderProgram*>(headers[1]);
+    EXPECT_EQ(second->GetCaption(), QStringLiteral("Program# 2"));
+    EXPECT_EQ(static_cast<CStreamElementHeaderProgram*>(headers[0])->GetPreviewBox()->GetCheck(), 1);
+    Click(second->GetPreviewBox());
+    EXPECT_EQ(w.dlg.GetActiveStreamIndex(0), 1);
+    EXPECT_EQ(w.dlg.GetActiveStreamIndex(1), 1);
+    EXPECT_EQ(w.Enabled(0), (std::vector<int> {1}));
+    EXPECT_EQ(w.Enabled(1), (std::vector<int> {1}));
+    EXPECT_EQ(w.changes, (std::vector<std::array<int, 3>> {{0, 0, 1}, {1, 0, 1}}));
+    EXPECT_EQ(second->GetPreviewBox()->GetCheck(), 1);
+    EXPECT_EQ(static_cast<CStreamElementHeaderProgram*>(headers[0])->GetPreviewBox()->GetCheck(), 0);
+    // Each video stream gets a picture of its own.
+    w.dlg.WaitForThumbnails();
+    const QImage a = w.dlg.GetStreamByIndex(0, 0)->hThumbnail, b = w.dlg.GetStreamByIndex(0, 1)->hThumbnail;
+    ASSERT_FALSE(a.isNull());
+    ASSERT_FALSE(b.isNull());
+    EXPECT_LE(a.width(), 59);
+    EXPECT_LE(a.height(), 43);
+}
+
+TEST(StreamSelectionFixtures, TwoAudioMp4KeepsBothAndTheUserDropsOne)
+{
+    VANTOREL_REQUIRE_FIXTURE("mp4_h264_2aac.mp4");
+    Window w(Analyse("mp4_h264_2aac.mp4"));
+    ASSERT_EQ(w.dlg.GetStreamCount(1), 2);
+    EXPECT_EQ(w.dlg.GetTabs()->GetActiveTab(), 0);
+    EXPECT_EQ(w.Enabled(0), (std::vector<int> {0}));
+    EXPECT_EQ(w.Enabled(1), (std::vector<int> {0, 1}));
+    Click(w.Row(1, 0)->GetEditingBox());
+    EXPECT_EQ(w.Enabled(1), (std::vector<int> {1}));
+    EXPECT_TRUE(w.Row(1, 0)->GetRecord()->strName.contains(QStringLiteral("Audio 1")));
+}
+
+TEST(StreamSelectionThumbnails, EveryVideoStreamShowsItsOwnPicture)
+{
+    VANTOREL_REQUIRE_FIXTURE("ts_three_video.ts");
+    RegisterThumbNailComponent();
+    Window w(Analyse("ts_three_video.ts"));
+    ASSERT_EQ(w.dlg.GetStreamCount(0), 3);
+    w.dlg.WaitForThumbnails();
+    std::vector<QImage> pictures;
+    for (int i = 0; i < 3; ++i) {
+        pictures.push_back(w.dlg.GetStreamByIndex(0, i)->hThumbnail);
+        ASSERT_FALSE(pictures.back().isNull()) << i;
+    }
+    EXPECT_NE(pictures[0], pictures[1]);
+    EXPECT_NE(pictures[1], pictures[2]) << "the third stream shows a picture of its own";
+    EXPECT_NE(pictures[0], pictures[2]);
+    // The row shows the record's picture.
+    CStreamElement* row = w.Row(0, 2);
+    ASSERT_TRUE(row);
+    const QImage shown = row->grab().toImage();
+    const QRgb centre = pictures[2].pixel(pictures[2].width() / 2, pictures[2].height() / 2);
+    bool found = false;
+    for (int y = 3; y < 46 && !found; ++y)
+        for (int x = 0; x < 100 && !found; ++x)
+            found = shown.pixel(x, y) == centre;
+    EXPECT_TRUE(found);
+}
+
+TEST(StreamSelectionThumbnails, ClosingWhilePicturesAreTakenLeavesNothingBehind)
+{
+    VANTOREL_REQUIRE_FIXTURE("ts_three_video.ts");
+    RegisterThumbNailComponent();
+    for (int i = 0; i < 5; ++i) {
+        auto w = std::make_unique<Window>(Analyse("ts_three_video.ts"));
+        w.reset();  // the worker is stopped and joined; its late pictures are dropped
+        QCoreApplication::processEvents();
+    }
+}
+
+// ---- frame accuracy ----
+
+struct CapabilityRow {
+    const char* fixture;
+    int mode;
+    bool offered, checked;
+    const char* reason;  // start of the reason when grayed
+};
+
+class FrameAccuracyTable : public ::testing::TestWithParam<CapabilityRow> {};
+
+TEST_P(FrameAccuracyTable, OfferedExactlyWhereTheEngineCutsOnFrames)
+{
+    const CapabilityRow& row = GetParam();
+    VANTOREL_REQUIRE_FIXTURE(row.fixture);
+    RegisterEditEngineComponent();
+    // As the view asks: the analysis gives the media type of the first video stream.
+    HRESULT hr = E_FAIL;
+    const QString path = FixturePath(row.fixture);
+    CMediaTypeChecker analysis(path, 0, &hr, QString::fromWCharArray(kDefaultFilterProfile), QString(), 0, 1);
+    CMediaType video;
+    FrameAccuracyQuery q;
+    q.path = path;
+    if (SUCCEEDED(analysis.GetStreamMediaType(0, 0, &video)))
+        q.video = &video;
+    q.trimAccuracyMode = row.mode;
+    const FrameAccuracyDecision d = DecideFrameAccuracy(q);
+    EXPECT_EQ(d.offered, row.offered) << d.reason.toStdString();
+    EXPECT_EQ(d.checked, row.checked);
+    if (*row.reason)
+        EXPECT_TRUE(d.reason.startsWith(QString::fromLatin1(row.reason))) << d.reason.toStdString();
+    else
+        EXPECT_TRUE(d.reason.isEmpty()) << d.reason.toStdString();
+    if (row.offered) {
+        EXPECT_FALSE(d.codecs.empty());
+        EXPECT_TRUE(d.report.startsWith(QStringLiteral("Decoder: ")));
+    }
+    // Told only when the user wanted the mode and the encoder turned the source down.
+    EXPECT_EQ(d.message.isEmpty(), row.offered || row.mode == 0 || d.check == S_FALSE);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Fixtures, FrameAccuracyTable,
+    ::testing::Values(CapabilityRow {"avi_mpeg4_mp3.avi", 1, true, true, ""},
+                      CapabilityRow {"mp4_h264_2aac.mp4", 1, true, true, ""},
+                      CapabilityRow {"mp4_h264_2aac.mp4", 0, true, false, ""},
+                      CapabilityRow {"ts_two_programs.ts", 1, true, true, ""},
+                      CapabilityRow {"asf_wmv2_wmav2.wmv", 1, true, true, ""},
+                      CapabilityRow {"webm_vp8_vorbis.webm", 1, false, false, "An appropriate encoder not found."},
+                      CapabilityRow {"webm_vp8_vorbis.webm", 0, false, false, "An appropriate encoder not found."},
+                      CapabilityRow {"audio_plain.mp3", 1, false, false, "No video stream is chosen"}));
+
+TEST(FrameAccuracy, MissingComponentGraysTheModeEvenWhenItWasOn)
+{
+    CMediaType xvid;
+    xvid.majortype = MEDIATYPE_Video;
+    xvid.subtype = FourCCGuid(MakeFourCC('X', 'V', 'I', 'D'));
+    FrameAccuracyQuery q;
+    q.path = QStringLiteral("/nowhere/clip.avi");
+    q.video = &xvid;
+    q.trimAccuracyMode = 1;
+    RegisterEditEngineComponent();
+    EXPECT_TRUE(DecideFrameAccuracy(q).offered) << "the codec alone answers for a file that cannot be read";
+
+    const FrameAccuracyDecision d = DecideFrameAccuracy(q, [] { return ComPtr<IModuleConfig>(); });
+    EXPECT_FALSE(d.offered);
+    EXPECT_FALSE(d.checked);
+    EXPECT_FALSE(d.reason.isEmpty());
+    EXPECT_FALSE(d.message.isEmpty());
+
+    q.previewProjectOpened = true;
+    EXPECT_FALSE(DecideFrameAccuracy(q).offered);
+}
+
+TEST(FrameAccuracy, SmartModeComponentsBlankedAcrossTheWholeListOnly)
+{
+    auto entry = [](const char16_t* name) {
+        tagEEComponentEntry e {};
+        std::char_traits<char16_t>::copy(e.name, name, std::char_traits<char16_t>::length(name));
+        return e;
+    };
+    std::vector<tagEEComponentEntry> entries = {entry(u"Demuxer"), entry(u"Muxer"), entry(u"Reader"),
+                                                entry(u"Writer"), entry(u"MPEG2 Frame Accuracy Trimmer Filter")};
+    tagEEComponentListRequest list {int32_t(entries.size()), entries.data()};
+    const std::vector<QString> names = {QStringLiteral("MPEG2 Frame Accuracy Trimmer Filter"), QStringLiteral("Muxer")};
+    EXPECT_EQ(RemoveSmartModeComponents(list, names), 2);
+    EXPECT_EQ(list.count, 5) << "every entry stays counted";
+    EXPECT_EQ(entries[1].name[0], u'\0');
+    EXPECT_EQ(entries[4].name[0], u'\0');
+    EXPECT_EQ(entries[3].name[0], u'W');
+
+    std::vector<tagEEComponentEntry> one = {entry(u"Muxer")};
+    tagEEComponentListRequest shortList {1, one.data()};
+    EXPECT_EQ(RemoveSmartModeComponents(shortList, names), 1);
+    EXPECT_EQ(shortList.count, 1);
+}
+
+} // namespace

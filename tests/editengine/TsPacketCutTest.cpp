@@ -1,0 +1,286 @@
+// Transport streams cut into transport streams packet by packet: every PID kept, the packets
+// copied as they are, the counters and clocks right across seams, and the demultiplexing path
+// taking over (and saying so) where packets cannot be copied.
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <map>
+#include <set>
+
+#include "Fixtures.h"
+#include "MediaOracle.h"
+#include "components/editengine/EditEngineIds.h"
+#include "components/editengine/JobRunner.h"
+#include "components/editengine/MediaIndex.h"
+
+using namespace editengine;
+
+namespace {
+
+constexpr int kTs = 188;
+
+QByteArray ReadAll(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// What a small transport stream checker sees in a file.
+struct TsFacts {
+    bool aligned = true;              // whole packets, each with its sync byte
+    std::map<int, int> packets;       // PID -> number of packets
+    std::map<int, int> breaks;        // PID -> continuity counter steps that are not +1
+    std::vector<qsizetype> pat;       // packet numbers of the program association tables
+    std::vector<qsizetype> restarts;  // packet numbers of those flagged as restarting their clock
+};
+
+int PidAt(const QByteArray& b, qsizetype packet)
+{
+    const auto* p = reinterpret_cast<const uint8_t*>(b.constData()) + packet * kTs;
+    return ((p[1] & 0x1F) << 8) | p[2];
+}
+
+TsFacts Check(const QByteArray& b)
+{
+    TsFacts f;
+    f.aligned = b.size() % kTs == 0;
+    std::map<int, int> last;
+    for (qsizetype k = 0; k * kTs + kTs <= b.size(); ++k) {
+        const auto* p = reinterpret_cast<const uint8_t*>(b.constData()) + k * kTs;
+        if (p[0] != 0x47) {
+            f.aligned = false;
+            break;
+        }
+        const int pid = PidAt(b, k);
+        ++f.packets[pid];
+        if (pid == 0)
+            f.pat.push_back(k);
+        const bool adaptation = (p[3] & 0x20) && p[4] > 0;
+        if (adaptation && (p[5] & 0x80))
+            f.restarts.push_back(k);
+        if (!(p[3] & 0x10) || pid == 0x1FFF)
+            continue;
+        const int cc = p[3] & 0x0F;
+        if (last.count(pid) && cc != ((last[pid] + 1) & 0x0F))
+            ++f.breaks[pid];
+        last[pid] = cc;
+    }
+    return f;
+}
+
+struct CutRow {
+    const char* name;
+    const char* file;
+    std::vector<std::pair<double, double>> clips;  // seconds, a negative stop runs to the end
+    int32_t audio = -2;                            // stream choice for audio, 0 leaves it out
+    bool engineWord = false;                       // the flag comes in the engine's flag word
+};
+
+class TsPacketCutTest : public ::testing::TestWithParam<CutRow> {};
+
+TEST_P(TsPacketCutTest, CopiesPacketsWithEveryPid)
+{
+    const CutRow& row = GetParam();
+    const QString name = QString::fromLatin1(row.file);
+    VANTOREL_REQUIRE_FIXTURE(name);
+    const QString source = FixturePath(name);
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    OutputJob job;
+    job.path = dir.filePath(QStringLiteral("cut.ts"));
+    if (!row.engineWord)
+        job.trackFlags = EEF_KeepMpegTSInfo;
+    job.streams.first[KindAudio] = row.audio;
+    for (const auto& [a, b] : row.clips)
+        job.clips.push_back(ClipJob {source, llround(a * 1e7), b < 0 ? kEndOfSource : llround(b * 1e7), 0});
+    std::atomic<bool> cancel {false};
+    QStringList written;
+    double lastProgress = -1;
+    CJobRunner runner(cancel);
+    if (row.engineWord)
+        runner.SetEngineFlags(EEF_KeepMpegTSInfo);
+    const WriteResult r = runner.Run(job, [&](double out, double, const QString&, int) {
+        EXPECT_GE(out, lastProgress - 1e-9);
+        lastProgress = out;
+    }, &written);
+    ASSERT_EQ(r.hr, S_OK) << r.message.toStdString();
+    EXPECT_TRUE(r.warning.isEmpty()) << r.warning.toStdString();
+    EXPECT_EQ(written, QStringList {job.path});
+
+    const QByteArray in = ReadAll(source), out = ReadAll(job.path);
+    const TsFacts src = Check(in), cut = Check(out);
+    ASSERT_TRUE(cut.aligned);
+    EXPECT_TRUE(cut.breaks.empty()) << "continuity counters step by one on every PID, also across seams";
+    ASSERT_FALSE(cut.pat.empty());
+    EXPECT_EQ(cut.pat.front(), 0) << "the tables open the output";
+    EXPECT_EQ(PidAt(out, 1), 0x1000);
+    ASSERT_EQ(cut.restarts.size(), row.clips.size() - 1) << "the clock restarts once at each seam";
+    for (qsizetype k : cut.restarts)
+        EXPECT_TRUE(std::any_of(cut.pat.begin(), cut.pat.end(), [k](qsizetype t) { return t < k && t + 8 > k; }))
+            << "the tables open the seam at packet " << k;
+
+    // Every PID of the source is there but the left-out audio's, also those no demuxer knows.
+    const ProbedFile probedSrc = Probe(source, false), probedCut = Probe(job.path, true);
+    ASSERT_TRUE(probedCut.ok);
+    std::set<int> expected;
+    for (const auto& [pid, n] : src.packets)
+        if (!(row.audio == 0 && pid == 0x101))
+            expected.insert(pid);
+    std::set<int> got;
+    for (const auto& [pid, n] : cut.packets)
+        got.insert(pid);
+    if (row.clips.front().first > 0.5)
+        expected.erase(0x102);  // the subtitle page is shown once, at the start
+    EXPECT_EQ(got, expected);
+    QStringList srcTypes, cutTypes;
+    for (const ProbedStream& s : probedSrc.streams)
+        if (!(row.audio == 0 && s.type == QLatin1String("audio")))
+            srcTypes << s.type + u' ' + s.codec;
+    for (const ProbedStream& s : probedCut.streams) {
+        cutTypes << s.type + u' ' + s.codec;
+        EXPECT_TRUE(s.dtsRising) << s.codec.toStdString() << " times rise across the seams";
+    }
+    EXPECT_EQ(cutTypes, srcTypes);
+
+    // The middle of the first clip is the source's packets, byte for byte (the tables aside,
+    // which are numbered afresh).
+    auto streamPackets = [&row](const QByteArray& b, qsizetype end) {
+        std::vector<QByteArray> v;
+        for (qsizetype k = 0; k < end && (k + 1) * kTs <= b.size(); ++k)
+            if (PidAt(b, k) != 0 && PidAt(b, k) != 0x1000 && !(row.audio == 0 && PidAt(b, k) == 0x101))
+                v.push_back(b.mid(k * kTs, kTs));
+        return v;
+    };
+    const std::vector<QByteArray> srcPackets = streamPackets(in, in.size() / kTs);
+    const std::vector<QByteArray> cutPackets = streamPackets(out, cut.restarts.empty() ? out.size() / kTs : cut.restarts.front());
+    ASSERT_GT(cutPackets.size(), 60u);
+    const size_t mid = cutPackets.size() / 2;
+    const auto at = std::find(srcPackets.begin(), srcPackets.end(), cutPackets[mid]);
+    ASSERT_NE(at, srcPackets.end());
+    ASSERT_LE(size_t(at - srcPackets.begin()) + 40, srcPackets.size());
+    for (size_t k = 0; k < 40; ++k)
+        EXPECT_EQ(at[long(k)], cutPackets[mid + k]) << "packet " << k << " after the middle";
+
+    // Pictures from the key picture at or before each start to the last one before each stop.
+    const DecodedVideo srcFrames = DecodeFrameNumbers(source);
+    const DecodedVideo frames = DecodeFrameNumbers(job.path);
+    ASSERT_TRUE(srcFrames.opened && frames.opened);
+    EXPECT_EQ(frames.errors, 0);
+    std::vector<int> want;
+    for (const auto& [a, b] : row.clips) {
+        size_t key = 0, last = 0;
+        for (size_t i = 0; i < srcFrames.frames.size(); ++i) {
+            if (srcFrames.key[i] && srcFrames.times[i] <= a + 1e-4)
+                key = i;
+            if (b < 0 || srcFrames.times[i] < b - 1e-4)
+                last = i;
+        }
+        for (size_t i = key; i <= last; ++i)
+            want.push_back(srcFrames.frames[i]);
+    }
+    // A clip may end on a picture or two after its stop, as key-frame cuts do.
+    std::vector<int> head(frames.frames.begin(), frames.frames.begin() + long(std::min(frames.frames.size(), want.size())));
+    if (row.clips.size() == 1) {
+        EXPECT_EQ(head, want);
+    }
+    EXPECT_LE(frames.frames.size(), want.size() + 3 * row.clips.size());
+    for (int n : want)
+        EXPECT_NE(std::find(frames.frames.begin(), frames.frames.end(), n), frames.frames.end()) << "picture " << n;
+    for (size_t i = 1; i < frames.times.size(); ++i)
+        EXPECT_GT(frames.times[i], frames.times[i - 1]) << "pictures are shown one after the other";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cuts, TsPacketCutTest,
+    ::testing::Values(CutRow {"H264MidGop", "ts_h264_aac.ts", {{2.48, 5.2}}},
+                      CutRow {"Mpeg2MidGop", "ts_mpeg2_mp2.ts", {{3.1, 6.5}}},
+                      CutRow {"FromTheStart", "ts_h264_aac_sub_data.ts", {{0.0, 3.0}}},
+                      CutRow {"ToTheEnd", "ts_h264_aac_sub_data.ts", {{6.3, -1}}},
+                      CutRow {"AudioLeftOut", "ts_h264_aac_sub_data.ts", {{1.5, 8.0}}, 0},
+                      CutRow {"ThreeClipsH264", "ts_h264_aac_sub_data.ts", {{1.2, 2.6}, {6.0, 7.5}, {3.0, 4.0}}},
+                      CutRow {"TwoClipsMpeg2", "ts_mpeg2_mp2.ts", {{0.5, 2.0}, {5.0, 9.0}}},
+                      CutRow {"FlagOfTheEngine", "ts_h264_aac.ts", {{4.1, 7.9}}, -2, true}),
+    [](const ::testing::TestParamInfo<CutRow>& info) { return std::string(info.param.name); });
+
+// A current index file beside the source names the key frames; the cut is the one made without it.
+TEST(TsPacketIndexTest, IndexBesideTheSourceGivesTheSameCut)
+{
+    VANTOREL_REQUIRE_FIXTURE(QStringLiteral("ts_mpeg2_mp2.ts"));
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString source = dir.filePath(QStringLiteral("film.ts"));
+    ASSERT_TRUE(QFile::copy(FixturePath(QStringLiteral("ts_mpeg2_mp2.ts")), source));
+    std::atomic<bool> cancel {false};
+    auto cut = [&](const QString& name) {
+        OutputJob job;
+        job.path = dir.filePath(name);
+        job.trackFlags = EEF_KeepMpegTSInfo;
+        job.clips = {ClipJob {source, 31000000, 65000000, 0}, ClipJob {source, 5000000, 20000000, 0}};
+        const WriteResult r = CJobRunner(cancel).Run(job, [](double, double, const QString&, int) {}, nullptr);
+        EXPECT_EQ(r.hr, S_OK) << r.message.toStdString();
+        EXPECT_TRUE(r.warning.isEmpty()) << r.warning.toStdString();
+        return ReadAll(job.path);
+    };
+    const QByteArray plain = cut(QStringLiteral("plain.ts"));
+    QString why;
+    ASSERT_EQ(WriteMediaIndex(source, source + QStringLiteral(".mlmix"), IndexKind::Mpeg, cancel, nullptr, &why), S_OK)
+        << why.toStdString();
+    ASSERT_TRUE(IsIndexOfMedia(source + QStringLiteral(".mlmix"), source));
+    const QByteArray indexed = cut(QStringLiteral("indexed.ts"));
+    ASSERT_FALSE(plain.isEmpty());
+    EXPECT_TRUE(plain == indexed);
+}
+
+// Where packets cannot be copied the demultiplexer cuts, and the output says why.
+struct FallbackRow {
+    const char* name;
+    const char* out;       // output file name
+    int outType;
+    bool damage;           // a packet in the middle loses its sync byte
+    int32_t accuracy;
+    const char* reason;    // in the warning
+};
+
+class TsPacketFallbackTest : public ::testing::TestWithParam<FallbackRow> {};
+
+TEST_P(TsPacketFallbackTest, RemultiplexesAndSaysSo)
+{
+    const FallbackRow& row = GetParam();
+    VANTOREL_REQUIRE_FIXTURE(QStringLiteral("ts_h264_aac.ts"));
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    QString source = FixturePath(QStringLiteral("ts_h264_aac.ts"));
+    if (row.damage) {
+        QByteArray bytes = ReadAll(source);
+        bytes[(bytes.size() / kTs / 2) * kTs] = 0x00;
+        source = dir.filePath(QStringLiteral("damaged.ts"));
+        QFile f(source);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    }
+    OutputJob job;
+    job.path = dir.filePath(QString::fromLatin1(row.out));
+    job.trackFlags = EEF_KeepMpegTSInfo;
+    job.accuracy = row.accuracy;
+    job.outType = row.outType;
+    job.clips.push_back(ClipJob {source, 10000000, 80000000, 0});
+    std::atomic<bool> cancel {false};
+    const WriteResult r = CJobRunner(cancel).Run(job, [](double, double, const QString&, int) {}, nullptr);
+    ASSERT_EQ(r.hr, S_OK) << r.message.toStdString();
+    EXPECT_TRUE(r.warning.contains(QLatin1String("transport stream information is not kept"))) << r.warning.toStdString();
+    EXPECT_TRUE(r.warning.contains(QLatin1String(row.reason))) << r.warning.toStdString();
+    const DecodedVideo frames = DecodeFrameNumbers(job.path);
+    ASSERT_TRUE(frames.opened);
+    EXPECT_FALSE(frames.frames.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Fallbacks, TsPacketFallbackTest,
+    ::testing::Values(FallbackRow {"DamagedPacket", "cut.ts", 0, true, 0, "is damaged"},
+                      FallbackRow {"OtherContainer", "cut.mkv", 11, false, 0, "no transport stream"},
+                      FallbackRow {"FrameAccurate", "cut.ts", 0, false, 1, "frame-accurate"}),
+    [](const ::testing::TestParamInfo<FallbackRow>& info) { return std::string(info.param.name); });
+
+} // namespace

@@ -1,0 +1,224 @@
+#include <QProcess>
+#include <QtEndian>
+#include <functional>
+
+#include "Fixtures.h"
+#include "IndexTestSupport.h"
+#include "media/runs/ASFFileRepairier.h"
+
+namespace {
+
+// The end of the Data Object: everything after it is the index.
+qint64 DataEnd(const QString& path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return -1;
+    const QByteArray head = f.read(24);
+    const qint64 headerSize = qint64(qFromLittleEndian<quint64>(head.constData() + 16));
+    f.seek(headerSize);
+    const QByteArray data = f.read(24);
+    return headerSize + qint64(qFromLittleEndian<quint64>(data.constData() + 16));
+}
+
+// Frames of the first video stream as ffprobe counts them by decoding; -1 when unreadable.
+int DecodedFrames(const QString& path)
+{
+    QProcess probe;
+    probe.start(QStringLiteral("ffprobe"), {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-count_frames"),
+                                            QStringLiteral("-select_streams"), QStringLiteral("v:0"), QStringLiteral("-show_entries"),
+                                            QStringLiteral("stream=nb_read_frames"), QStringLiteral("-of"), QStringLiteral("csv=p=0"), path});
+    if (!probe.waitForFinished(30000) || probe.exitCode() != 0)
+        return -1;
+    bool ok = false;
+    const int frames = probe.readAllStandardOutput().trimmed().toInt(&ok);
+    return ok ? frames : -1;
+}
+
+// Where the stream byte of each payload lies, for the layout the fixture's muxer writes (error
+// correction bytes, byte stream and object numbers, 32-bit offsets, byte replicated lengths).
+std::vector<qint64> PayloadStarts(const QByteArray& file)
+{
+    const auto* b = reinterpret_cast<const uint8_t*>(file.constData());
+    const qint64 headerSize = qint64(qFromLittleEndian<quint64>(b + 16));
+    const qint64 dataSize = qint64(qFromLittleEndian<quint64>(b + headerSize + 16));
+    const qint64 packets = qint64(qFromLittleEndian<quint64>(b + headerSize + 40));
+    const qint64 packetSize = (dataSize - 50) / packets;
+    const int bytesOf[4] = {0, 1, 2, 4};
+    std::vector<qint64> starts;
+    for (qint64 n = 0; n < packets; ++n) {
+        const qint64 base = headerSize + 50 + n * packetSize;
+        qint64 at = base + ((b[base] & 0x80) ? 1 + (b[base] & 0x0F) : 0);
+        const uint8_t flags = b[at];
+        at += 2 + bytesOf[(flags >> 5) & 3] + bytesOf[(flags >> 1) & 3] + bytesOf[(flags >> 3) & 3] + 6;
+        int count = 1, lengthType = 0;
+        if (flags & 1) {
+            count = b[at] & 0x3F;
+            lengthType = b[at] >> 6;
+            ++at;
+        }
+        for (int i = 0; i < count; ++i) {
+            starts.push_back(at);
+            at += 1 + 1 + 4;
+            at += 1 + b[at];
+            if (flags & 1) {
+                const qint64 length = lengthType == 1 ? b[at] : qFromLittleEndian<quint16>(b + at);
+                at += bytesOf[lengthType] + length;
+            }
+        }
+    }
+    return starts;
+}
+
+class AsfRepairTest : public IndexTestBase {
+protected:
+    // The fixture as it is, without its index, and cut inside its packets.
+    QString Make(const char* variant)
+    {
+        const QString path = CopyFixture(QStringLiteral("asf_wmv2_wmav2.wmv"), QString::fromLatin1(variant) + QStringLiteral(".wmv"));
+        const qint64 end = DataEnd(path);
+        if (qstrcmp(variant, "noindex") == 0)
+            QFile::resize(path, end);
+        else if (qstrcmp(variant, "truncated") == 0)
+            QFile::resize(path, end * 6 / 10);
+        return path;
+    }
+};
+
+TEST_F(AsfRepairTest, CheckVerdicts)
+{
+    VANTOREL_REQUIRE_FIXTURE("asf_wmv2_wmav2.wmv");
+    struct Row { const char* variant; uint32_t code; CASFFileRepairier::Verdict verdict; };
+    const Row rows[] = {{"good", ASF_CHECK_OK, CASFFileRepairier::Verdict::Good},
+                        {"noindex", ASF_CHECK_NO_INDEX, CASFFileRepairier::Verdict::NeedsRepair},
+                        {"truncated", ASF_CHECK_TRUNCATED, CASFFileRepairier::Verdict::NeedsRepair}};
+    for (const Row& row : rows) {
+        CASFFileRepairier repairier;
+        int last = -1;
+        ASSERT_TRUE(repairier.Open(Make(row.variant), [&](int percent) { last = percent; return false; })) << row.variant;
+        EXPECT_GT(repairier.GetDuration(), 0u);
+        EXPECT_TRUE(repairier.Check(true));
+        while (!repairier.IsDone())
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        EXPECT_EQ(repairier.GetCheckCode(), row.code) << row.variant;
+        EXPECT_EQ(repairier.GetVerdict(), row.verdict) << row.variant;
+        if (row.code == ASF_CHECK_OK) {
+            EXPECT_EQ(last, 100);
+        }
+    }
+}
+
+TEST_F(AsfRepairTest, OtherWellFormedFilesPass)
+{
+    for (const char* name : {"asf_wmv1_wmav2.wmv", "asf_wmv2_loop.wmv"}) {
+        if (!FixtureExists(QString::fromLatin1(name)))
+            continue;
+        EXPECT_EQ(CheckAsfIndex(FixturePath(QString::fromLatin1(name)), {}), ASF_CHECK_OK) << name;
+    }
+}
+
+TEST_F(AsfRepairTest, VideoThatDoesNotStartOnAKeyFrameOrSkipsObjects)
+{
+    VANTOREL_REQUIRE_FIXTURE("asf_wmv2_wmav2.wmv");
+    QFile fixture(FixturePath(QStringLiteral("asf_wmv2_wmav2.wmv")));
+    ASSERT_TRUE(fixture.open(QIODevice::ReadOnly));
+    const QByteArray good = fixture.readAll();
+    const std::vector<qint64> starts = PayloadStarts(good);
+    // The video stream is the one whose first payload is a key frame.
+    qint64 firstVideo = -1;
+    for (qint64 at : starts)
+        if (uint8_t(good[at]) & 0x80) {
+            firstVideo = at;
+            break;
+        }
+    ASSERT_GE(firstVideo, 0);
+    const uint8_t video = uint8_t(good[firstVideo]) & 0x7F;
+    std::vector<qint64> videoPayloads;
+    for (qint64 at : starts)
+        if ((uint8_t(good[at]) & 0x7F) == video)
+            videoPayloads.push_back(at);
+    ASSERT_GT(videoPayloads.size(), 20u);
+
+    struct Row { const char* name; std::function<void(QByteArray&)> damage; uint32_t code; };
+    const Row rows[] = {
+        {"non-key first", [&](QByteArray& f) { f[firstVideo] = char(video); }, ASF_CHECK_NO_KEY_FRAME_FIRST},
+        // Objects from the middle on numbered 5 further: a jump the walk cannot accept.
+        {"jump", [&](QByteArray& f) {
+             for (size_t i = videoPayloads.size() / 2; i < videoPayloads.size(); ++i)
+                 f[videoPayloads[i] + 1] = char(uint8_t(f[videoPayloads[i] + 1]) + 5);
+         }, ASF_CHECK_OBJECT_NUMBER_JUMP},
+        // Numbered 2 further: a dropped object ends the walk without a finding.
+        {"step of two", [&](QByteArray& f) {
+             for (size_t i = videoPayloads.size() / 2; i < videoPayloads.size(); ++i)
+                 f[videoPayloads[i] + 1] = char(uint8_t(f[videoPayloads[i] + 1]) + 1);
+         }, ASF_CHECK_OK}};
+    for (const Row& row : rows) {
+        QByteArray bytes = good;
+        row.damage(bytes);
+        const QString path = MediaDir() + QStringLiteral("/%1.wmv").arg(QString::fromLatin1(row.name));
+        QFile out(path);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(bytes);
+        out.close();
+        EXPECT_EQ(CheckAsfIndex(path, {}), row.code) << row.name;
+    }
+}
+
+TEST_F(AsfRepairTest, CancelledCheckIsUnknownNotGood)
+{
+    VANTOREL_REQUIRE_FIXTURE("asf_wmv2_wmav2.wmv");
+    CASFFileRepairier repairier;
+    ASSERT_TRUE(repairier.Open(Make("noindex"), [](int) { return true; }));
+    EXPECT_FALSE(repairier.Check(false));
+    EXPECT_EQ(repairier.GetCheckCode(), ASF_CHECK_CANCELLED);
+    EXPECT_EQ(repairier.GetVerdict(), CASFFileRepairier::Verdict::Unknown);
+    EXPECT_FALSE(repairier.NeedsRepair());
+}
+
+TEST_F(AsfRepairTest, NotAnAsfFileIsRefused)
+{
+    const QString path = MediaDir() + QStringLiteral("/fake.wmv");
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(QByteArray(4096, 'x'));
+    f.close();
+    CASFFileRepairier repairier;
+    EXPECT_FALSE(repairier.Open(path));
+    EXPECT_EQ(CheckAsfIndex(path, {}), ASF_CHECK_CANNOT_READ);
+    EXPECT_EQ(CheckAsfIndex(MediaDir() + QStringLiteral("/missing.wmv"), {}), ASF_CHECK_CANNOT_READ);
+}
+
+TEST_F(AsfRepairTest, RepairWritesANewPlayableIndexedFile)
+{
+    VANTOREL_REQUIRE_FIXTURE("asf_wmv2_wmav2.wmv");
+    const QString source = Make("noindex");
+    const QByteArray before = [&] { QFile f(source); f.open(QIODevice::ReadOnly); return f.readAll(); }();
+    const QString output = MediaDir() + QStringLiteral("/repaired.wmv");
+    CASFFileRepairier repairier;
+    ASSERT_TRUE(repairier.Open(source));
+    EXPECT_TRUE(repairier.Check(false));
+    EXPECT_TRUE(repairier.Repair(output, false)) << qPrintable(repairier.GetError());
+    EXPECT_TRUE(repairier.RepairSucceeded());
+    EXPECT_EQ(CheckAsfIndex(output, {}), ASF_CHECK_OK);
+    EXPECT_EQ(DecodedFrames(output), DecodedFrames(FixturePath(QStringLiteral("asf_wmv2_wmav2.wmv"))));
+    EXPECT_GT(DecodedFrames(output), 0);
+    // The source stays as it was.
+    QFile f(source);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), before);
+}
+
+TEST_F(AsfRepairTest, RepairNeverWritesOverItsSource)
+{
+    VANTOREL_REQUIRE_FIXTURE("asf_wmv2_wmav2.wmv");
+    const QString source = Make("noindex");
+    const qint64 size = QFileInfo(source).size();
+    CASFFileRepairier repairier;
+    ASSERT_TRUE(repairier.Open(source));
+    EXPECT_FALSE(repairier.Repair(source, false));
+    EXPECT_FALSE(repairier.RepairSucceeded());
+    EXPECT_FALSE(repairier.GetError().isEmpty());
+    EXPECT_EQ(QFileInfo(source).size(), size);
+}
+
+} // namespace

@@ -1,0 +1,193 @@
+#include <QDateTime>
+#include <QFileInfo>
+#include <QStandardPaths>
+
+#include "../editengine/EngineCallback.h"
+#include "Fixtures.h"
+#include "IndexTestSupport.h"
+#include "core/ComponentFactory.h"
+#include "media/runs/IndexRuns.h"
+#include "project/XTLParser.h"
+
+namespace {
+
+QString IndexFolder()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/Tesmark/Lumett Ruruz Ovidezuv/Index");
+}
+
+QByteArray ReadAll(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+using IndexFileTest = IndexTestBase;
+
+TEST_F(IndexFileTest, CandidatesBesideTheMediaAndInTheIndexFolder)
+{
+    const QString media = QStringLiteral("/video/clip.mpg");
+    EXPECT_EQ(MakeIndexFilePath(media, false, false, INDEX_KIND_MPEG2), QStringLiteral("/video/clip.mpg.mlmix"));
+    EXPECT_EQ(MakeIndexFilePath(media, false, true, INDEX_KIND_MPEG2), QStringLiteral("/video/clip.mlmix"));
+    EXPECT_EQ(MakeIndexFilePath(media, true, false, INDEX_KIND_MPEG2), IndexFolder() + QStringLiteral("/clip.mpg.mlmix"));
+    EXPECT_EQ(MakeIndexFilePath(media, true, true, INDEX_KIND_MPA), IndexFolder() + QStringLiteral("/clip.mpaidx"));
+    EXPECT_TRUE(QFileInfo(IndexFolder()).isDir());
+}
+
+TEST_F(IndexFileTest, RecordedMediaNameResolvedAgainstTheIndexFolder)
+{
+    struct Row { const char* recorded; const char* expected; };
+    const Row rows[] = {{"clip.mpg", "/idx/clip.mpg"},
+                        {"D:\\video\\clip.mpg", "D:\\video\\clip.mpg"},
+                        {"\\\\server\\share\\clip.mpg", "\\\\server\\share\\clip.mpg"},
+                        {"//server/clip.mpg", "//server/clip.mpg"},
+                        {"/media/clip.mpg", "/media/clip.mpg"},
+                        {"old\\folder\\clip.mpg", "/idx/clip.mpg"}};
+    for (const Row& row : rows)
+        EXPECT_EQ(ResolveIndexedMediaPath(QStringLiteral("/idx/clip.mlmix"), QString::fromUtf8(row.recorded)), QString::fromUtf8(row.expected)) << row.recorded;
+}
+
+TEST_F(IndexFileTest, WritabilityProbeNeverCreatesTruncatesOrDeletes)
+{
+    const QString existing = MediaDir() + QStringLiteral("/valid.mlmix");
+    {
+        QFile f(existing);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("index bytes");
+    }
+    EXPECT_TRUE(IsFileWritable(existing));
+    EXPECT_EQ(ReadAll(existing), QByteArray("index bytes"));
+
+    const QString fresh = MediaDir() + QStringLiteral("/new.mlmix");
+    EXPECT_TRUE(IsFileWritable(fresh));
+    EXPECT_FALSE(QFileInfo::exists(fresh));
+
+    const QString locked = m_dir.filePath(QStringLiteral("locked"));
+    ASSERT_TRUE(QDir().mkpath(locked));
+    QFile::setPermissions(locked, QFile::ReadOwner | QFile::ExeOwner);
+    // Rights that ignore permissions (root) write anywhere.
+    if (::access(QFile::encodeName(locked).constData(), W_OK) != 0) {
+        EXPECT_FALSE(IsFileWritable(locked + QStringLiteral("/x.mlmix")));
+    }
+    QFile::setPermissions(locked, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+}
+
+// Runs the engine through the factory as the open sequence does and waits for its stop.
+QString IndexWithEngine(const QString& media, QString given = QString())
+{
+    ComPtr<ITrimmerObjControl> engine;
+    auto waiter = MakeCallback<CRunWaiter>();
+    const HRESULT hr = RunMpeg2Indexing(media, waiter.Get(), QString(), given, engine, INDEX_KIND_MPEG2);
+    EXPECT_EQ(hr, S_OK);
+    if (hr != S_OK)
+        return QString();
+    EXPECT_TRUE(waiter->Wait());
+    EXPECT_TRUE(waiter->errors.isEmpty()) << qPrintable(waiter->errors.join(u'\n'));
+    engine->SetCallback(nullptr);
+    return given;
+}
+
+TEST_F(IndexFileTest, IndexWrittenFoundFreshThenStaleWhenTheSourceChanges)
+{
+    VANTOREL_REQUIRE_FIXTURE("mpeg2_program.mpg");
+    const QString media = CopyFixture(QStringLiteral("mpeg2_program.mpg"), QStringLiteral("clip.mpg"));
+    const QString index = IndexWithEngine(media);
+    EXPECT_EQ(index, media + QStringLiteral(".mlmix"));
+    ASSERT_TRUE(QFileInfo::exists(index));
+
+    MPEG2Helper helper(GetComponentsKeyPath(GUID_ProductComponents), QString());
+    QString found;
+    EXPECT_EQ(helper.FindIndexFile(media, found, INDEX_KIND_MPEG2), S_OK);
+    EXPECT_EQ(found, index);
+    EXPECT_TRUE(IsIndexFileOfMedia(media, index, 0));
+    helper.m_strIndexPath = index;
+    EXPECT_EQ(helper.OpenIndexFile(nullptr), S_OK);
+    EXPECT_EQ(helper.m_strMediaName, media);
+
+    // The source is rewritten: the index no longer describes it.
+    QFile f(media);
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+    f.setFileTime(QDateTime::currentDateTimeUtc().addSecs(5), QFileDevice::FileModificationTime);
+    f.close();
+    EXPECT_FALSE(IsIndexFileOfMedia(media, index, 0));
+    EXPECT_TRUE(IsIndexFileOfMedia(media, index, 1));
+}
+
+TEST_F(IndexFileTest, DamagedOrForeignIndexIsPassedOver)
+{
+    VANTOREL_REQUIRE_FIXTURE("mpeg2_program.mpg");
+    const QString media = CopyFixture(QStringLiteral("mpeg2_program.mpg"), QStringLiteral("clip.mpg"));
+    const QString index = IndexWithEngine(media);
+    const QByteArray good = ReadAll(index);
+    MPEG2Helper helper {QString(), QString()};
+    const QByteArray variants[] = {QByteArray(), QByteArray("not an index at all"), good.left(good.size() / 2)};
+    for (const QByteArray& bytes : variants) {
+        QFile f(index);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(bytes);
+        f.close();
+        QString found = QStringLiteral("x");
+        EXPECT_EQ(helper.FindIndexFile(media, found, INDEX_KIND_MPEG2), S_OK);
+        EXPECT_TRUE(found.isEmpty()) << bytes.size();
+        EXPECT_FALSE(IsIndexFileOfMedia(media, index, 0));
+    }
+}
+
+TEST_F(IndexFileTest, AnIndexThatCannotGoBesideTheMediaGoesToTheIndexFolder)
+{
+    VANTOREL_REQUIRE_FIXTURE("mpeg2_program.mpg");
+    const QString media = CopyFixture(QStringLiteral("mpeg2_program.mpg"), QStringLiteral("clip.mpg"));
+    // A folder in the way of the index name beside the media.
+    ASSERT_TRUE(QDir().mkpath(media + QStringLiteral(".mlmix")));
+    const QString index = IndexWithEngine(media);
+    EXPECT_EQ(index, IndexFolder() + QStringLiteral("/clip.mpg.mlmix"));
+    MPEG2Helper helper {QString(), QString()};
+    QString found;
+    helper.FindIndexFile(media, found, INDEX_KIND_MPEG2);
+    EXPECT_EQ(found, index);
+}
+
+TEST_F(IndexFileTest, NoWritablePlaceStartsNothingAndNamesTheLastPathTried)
+{
+    VANTOREL_REQUIRE_FIXTURE("mpeg2_program.mpg");
+    const QString media = CopyFixture(QStringLiteral("mpeg2_program.mpg"), QStringLiteral("clip.mpg"));
+    ASSERT_TRUE(QDir().mkpath(media + QStringLiteral(".mlmix")));
+    ASSERT_TRUE(QDir().mkpath(IndexFolder() + QStringLiteral("/clip.mpg.mlmix")));
+    QString failed;
+    EXPECT_TRUE(ChooseIndexTarget(media, QString(), INDEX_KIND_MPEG2, &failed).isEmpty());
+    // The media file itself is never the index, even when a document names it so.
+    EXPECT_TRUE(ChooseIndexTarget(media, media, INDEX_KIND_MPEG2, nullptr).isEmpty());
+    EXPECT_EQ(failed, IndexFolder() + QStringLiteral("/clip.mpg.mlmix"));
+    EXPECT_EQ(CannotCreateFileMessage(failed), QStringLiteral("Quorvelan Fraxilon cannot create file:\n") + failed +
+                                                   QStringLiteral("\nMay be the disk is full, write-protected, or damaged.\nPlease, choose other file path."));
+    ComPtr<ITrimmerObjControl> engine;
+    QString index;
+    EXPECT_EQ(RunMpeg2Indexing(media, nullptr, QString(), index, engine, INDEX_KIND_MPEG2), S_FALSE);
+    EXPECT_TRUE(index.isEmpty());
+}
+
+TEST_F(IndexFileTest, IndexingTaskListNamesEachIndexAndProbesNothingAway)
+{
+    const QString a = MediaDir() + QStringLiteral("/a.mpg");
+    const QString b = MediaDir() + QStringLiteral("/b.mpg");
+    // An index already beside a: the probe must leave it as it is.
+    QFile idx(a + QStringLiteral(".mlmix"));
+    ASSERT_TRUE(idx.open(QIODevice::WriteOnly));
+    idx.write("keep me");
+    idx.close();
+    const QString list = MediaDir() + QStringLiteral("/index.xtl");
+    ASSERT_TRUE(WriteIndexingTaskList(list, {a, b}, nullptr));
+    EXPECT_EQ(ReadAll(a + QStringLiteral(".mlmix")), QByteArray("keep me"));
+    EXPECT_FALSE(QFileInfo::exists(b + QStringLiteral(".mlmix")));
+
+    std::vector<QVL_TimeLine> doc;
+    ASSERT_TRUE(SUCCEEDED(ReadTimelineList(list, doc)));
+    ASSERT_EQ(doc.size(), 2u);
+    const QVL_TimeLineGroup& g = doc[1].groups.at(0);
+    EXPECT_EQ(g.output, b + QStringLiteral(".mlmix"));
+    EXPECT_EQ(g.tasks.at(0).type, QVL_TASK_INDEXATION);
+    EXPECT_EQ(g.tracks.at(0).clips.at(0).src, b);
+    EXPECT_FALSE(WriteIndexingTaskList(list, {}, nullptr));
+}
+
+} // namespace

@@ -1,0 +1,162 @@
+#include <QDateTime>
+#include <QDirIterator>
+#include <QFileInfo>
+#include <chrono>
+#include <thread>
+
+#include "Fixtures.h"
+#include "IndexTestSupport.h"
+#include "components/editengine/EditEngineIds.h"
+#include "core/ComponentFactory.h"
+#include "media/runs/MPAIndexer.h"
+
+namespace {
+
+class MPAIndexerTest : public IndexTestBase {
+protected:
+    // Runs one indexing to its end, as the open sequence does; cancelled at once when asked.
+    CMPAIndexer::Outcome Run(const QString& media, bool cancel, QString* error = nullptr)
+    {
+        auto indexer = ComPtr<CMPAIndexer>::Attach(new CMPAIndexer());
+        indexer->SetStallLimitMs(5000);
+        EXPECT_TRUE(indexer->StartIndexing(media));
+        if (cancel)
+            indexer->Cancel();
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (!indexer->IsFinished() && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        EXPECT_TRUE(indexer->IsFinished());
+        indexer->Wait();
+        if (error)
+            *error = indexer->GetError();
+        return indexer->GetOutcome();
+    }
+    // Puts the real engine back for the other tests of this program.
+    static void RestoreEngine()
+    {
+        UnregisterComponentFactory(CLSID_QVLKFrManager);
+        UnregisterComponentFactory(CLSID_QVLFormatEncoder);
+        UnregisterComponentFactory(CLSID_QVLSilenceGen);
+        RegisterEditEngineComponent();
+    }
+    QStringList IndexFolderFiles() const
+    {
+        QStringList files;
+        QDirIterator it(m_dir.filePath(QStringLiteral("data")), QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext())
+            files << QFileInfo(it.next()).fileName();
+        return files;
+    }
+};
+
+TEST_F(MPAIndexerTest, IndexNameCarriesTitleAndSize)
+{
+    VANTOREL_REQUIRE_FIXTURE("audio_plain.mp3");
+    const QString media = CopyFixture(QStringLiteral("audio_plain.mp3"), QStringLiteral("song.mp3"));
+    const QString name = CMPAIndexer::GetIndexFileName(media);
+    EXPECT_TRUE(name.endsWith(QStringLiteral("/Index/song_%1.mpaidx").arg(QFileInfo(media).size()))) << qPrintable(name);
+    EXPECT_TRUE(CMPAIndexer::GetIndexFileName(MediaDir() + QStringLiteral("/missing.mp3")).endsWith(QStringLiteral("/missing_0.mpaidx")));
+}
+
+TEST_F(MPAIndexerTest, IndexWrittenFoundFreshThenStale)
+{
+    VANTOREL_REQUIRE_FIXTURE("audio_plain.mp3");
+    const QString media = CopyFixture(QStringLiteral("audio_plain.mp3"), QStringLiteral("song.mp3"));
+    EXPECT_FALSE(CMPAIndexer::IndexFileExists(media));
+    QString error;
+    EXPECT_EQ(Run(media, false, &error), CMPAIndexer::Outcome::Indexed) << qPrintable(error);
+    EXPECT_TRUE(CMPAIndexer::IndexFileExists(media));
+    EXPECT_EQ(IndexFolderFiles(), QStringList {QFileInfo(CMPAIndexer::GetIndexFileName(media)).fileName()});
+
+    // Same title and size, rewritten content: the index is not trusted.
+    QFile f(media);
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+    f.setFileTime(QDateTime::currentDateTimeUtc().addSecs(5), QFileDevice::FileModificationTime);
+    f.close();
+    EXPECT_FALSE(CMPAIndexer::IndexFileExists(media));
+}
+
+TEST_F(MPAIndexerTest, CancelledRunLeavesNothingInPlace)
+{
+    VANTOREL_REQUIRE_FIXTURE("audio_plain.mp3");
+    const QString media = CopyFixture(QStringLiteral("audio_plain.mp3"), QStringLiteral("song.mp3"));
+    EXPECT_EQ(Run(media, true), CMPAIndexer::Outcome::Cancelled);
+    EXPECT_FALSE(CMPAIndexer::IndexFileExists(media));
+    EXPECT_TRUE(IndexFolderFiles().isEmpty()) << qPrintable(IndexFolderFiles().join(u' '));
+}
+
+TEST_F(MPAIndexerTest, MissingEngineStillFinishesTheRun)
+{
+    VANTOREL_REQUIRE_FIXTURE("audio_plain.mp3");
+    const QString media = CopyFixture(QStringLiteral("audio_plain.mp3"), QStringLiteral("song.mp3"));
+    ASSERT_TRUE(UnregisterComponentFactory(CLSID_QVLEditEngine));
+    QString error;
+    const auto outcome = Run(media, false, &error);
+    RestoreEngine();
+    EXPECT_EQ(outcome, CMPAIndexer::Outcome::Failed);
+    EXPECT_FALSE(error.isEmpty());
+    EXPECT_FALSE(CMPAIndexer::IndexFileExists(media));
+}
+
+// An engine that accepts everything and never reports its stop.
+class CSilentEngine : public ITrimmerObjControl, public IModuleConfig, private CRefCounted {
+public:
+    HRESULT QueryInterface(REFIID riid, void** ppv) override
+    {
+        if (riid == IID_IUnknown || riid == IID_ITrimmerObjControl)
+            *ppv = static_cast<ITrimmerObjControl*>(this);
+        else if (riid == IID_IModuleConfig)
+            *ppv = static_cast<IModuleConfig*>(this);
+        else {
+            *ppv = nullptr;
+            return E_NOINTERFACE;
+        }
+        AddRef();
+        return S_OK;
+    }
+    ULONG AddRef() override { return AddRefImpl(); }
+    ULONG Release() override { return ReleaseImpl(this); }
+    HRESULT Start() override { return S_OK; }
+    HRESULT Stop() override { return S_OK; }
+    HRESULT GetProgress(int32_t* percent) override { *percent = -1; return S_OK; }
+    HRESULT SetCallback(ITrimmerObjControlCB*) override { return S_OK; }
+    HRESULT SetValue(const GUID*, const VARIANT*) override { return S_OK; }
+    HRESULT GetValue(const GUID*, VARIANT*) override { return E_NOTIMPL; }
+    HRESULT CommitChanges(VARIANT*) override { return S_OK; }
+};
+
+TEST_F(MPAIndexerTest, EngineThatNeverStopsEndsTheRunWithinItsBound)
+{
+    VANTOREL_REQUIRE_FIXTURE("audio_plain.mp3");
+    const QString media = CopyFixture(QStringLiteral("audio_plain.mp3"), QStringLiteral("song.mp3"));
+    ASSERT_TRUE(UnregisterComponentFactory(CLSID_QVLEditEngine));
+    ASSERT_TRUE(RegisterComponentFactory(CLSID_QVLEditEngine, QString(), QStringLiteral("silent"), QStringLiteral("1"),
+                                         []() -> IUnknown* { return static_cast<ITrimmerObjControl*>(new CSilentEngine()); }));
+    auto indexer = ComPtr<CMPAIndexer>::Attach(new CMPAIndexer());
+    indexer->SetStallLimitMs(100);
+    ASSERT_TRUE(indexer->StartIndexing(media));
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!indexer->IsFinished() && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    const bool finished = indexer->IsFinished();
+    indexer->Wait();
+    UnregisterComponentFactory(CLSID_QVLEditEngine);
+    RestoreEngine();
+    EXPECT_TRUE(finished);
+    EXPECT_EQ(indexer->GetOutcome(), CMPAIndexer::Outcome::Failed);
+    EXPECT_FALSE(indexer->GetError().isEmpty());
+    EXPECT_FALSE(CMPAIndexer::IndexFileExists(media));
+}
+
+TEST_F(MPAIndexerTest, UnreadableSourceFailsWithoutAnIndex)
+{
+    const QString media = MediaDir() + QStringLiteral("/broken.mp3");
+    QFile f(media);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(QByteArray(4096, '\x55'));
+    f.close();
+    EXPECT_EQ(Run(media, false), CMPAIndexer::Outcome::Failed);
+    EXPECT_TRUE(IndexFolderFiles().isEmpty());
+}
+
+} // namespace

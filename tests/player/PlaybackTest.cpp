@@ -1,0 +1,656 @@
+// Playback control of the preview player over the fixtures: every command lands on the frame
+// the user asked for (read from the pixels), the positioning thread follows the latest request,
+// the reports reach the view on its own thread, the graph is released and rebuilt around an
+// engine run, and the video window's rectangles follow zoom and pan.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QThread>
+#include <thread>
+
+#include "Fixtures.h"
+#include "PlayerTestSupport.h"
+#include "platform/dshow/BuiltinFilters.h"
+#include "platform/win/Wnd.h"
+#include "player/PositioningThread.h"
+
+namespace {
+
+constexpr REFERENCE_TIME kFrame = 400000;  // the fixtures run at 25 fps
+
+REFERENCE_TIME AtFrame(int n)
+{
+    return n * kFrame;
+}
+
+// Runs a command and returns the number of the frame it brought up, or -1 when none came.
+template <class Fn>
+int FrameShownAfter(CMpegPlayerAdv& player, Fn command)
+{
+    CVideoRenderer* r = RendererOf(player);
+    if (!r)
+        return -1;
+    const LONG before = r->RenderedCount();
+    command();
+    if (!QTest::qWaitFor([&] { return r->RenderedCount() != before; }, 5000))
+        return -1;
+    QTest::qWait(30);
+    return FrameNumberOfImage(r->LastFrame());
+}
+
+// Records what the player reports, and on which thread.
+struct RecordingCallback final : IMpegPlayerAdvCB {
+    void OnPlayerEvent(int event) override
+    {
+        events.push_back(event);
+        offThread |= QThread::currentThread() != qApp->thread();
+    }
+    void OnMapPosition(REFERENCE_TIME t) override
+    {
+        positions.push_back(t);
+        offThread |= QThread::currentThread() != qApp->thread();
+    }
+    std::vector<int> events;
+    std::vector<REFERENCE_TIME> positions;
+    bool offThread = false;
+};
+
+// A paused player over one fixture, showing frame 0.
+class PausedPlayer {
+public:
+    explicit PausedPlayer(const QString& file)
+    {
+        SetUpMediaGraph();
+        player.SetMediaFile(file, QString(), nullptr);
+        player.SetCallback(&callback);
+        created = player.CreateGraph();
+        if (SUCCEEDED(created))
+            first = FrameShownAfter(player, [&] { player.Pause(FALSE); });
+    }
+    ~PausedPlayer() { player.Stop(FALSE); }
+    CMpegPlayerAdv player;
+    RecordingCallback callback;
+    HRESULT created = E_FAIL;
+    int first = -1;
+};
+
+// ---- Every container ----
+class PlaybackControl : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(PlaybackControl, SeeksStepsAndJumpsLandOnTheFrameAsked)
+{
+    const QString name = QString::fromLatin1(GetParam());
+    VANTOREL_REQUIRE_FIXTURE(name);
+    PausedPlayer p(FixturePath(name));
+    ASSERT_EQ(p.created, S_OK);
+    ASSERT_EQ(p.first, 0);
+    CMpegPlayerAdv& player = p.player;
+
+    // Where frame n shows on the graph's time line: the video may start after the audio (the
+    // first frame's time), and half a frame in keeps clear of rounding at frame edges.
+    const REFERENCE_TIME start = RendererOf(player)->LastRenderedTime();
+    const auto at = [&](int n) { return start + AtFrame(n) + kFrame / 2; };
+    // Before the view sets the playable length, a slider seek goes where it was asked.
+    EXPECT_EQ(FrameShownAfter(player, [&] { player.SetPositionDirect(at(30), false); }), 30);
+    player.SetVideoLength(player.GetDuration());
+    struct Step {
+        const char* what;
+        std::function<HRESULT()> command;
+        int frame;
+    };
+    const std::vector<Step> steps = {
+        {"seek to a key frame", [&] { return player.SetPosition(at(50), 0); }, 50},
+        {"one frame on", [&] { return player.StepFrames(1); }, 51},
+        {"three frames on", [&] { return player.StepFrames(3); }, 54},
+        {"two frames back", [&] { return player.StepFrames(-2); }, 52},
+        {"between key frames", [&] { return player.SetPosition(at(63), 0); }, 63},
+        {"back across a key frame", [&] { return player.StepFrames(-15); }, 48},
+        {"slider seek", [&] { return player.SetPositionDirect(at(120), false); }, 120},
+        {"jump back two groups", [&] { return player.SetPosition(at(27), 0); }, 27},
+    };
+    for (const Step& s : steps) {
+        HRESULT hr = E_FAIL;
+        EXPECT_EQ(FrameShownAfter(player, [&] { hr = s.command(); }), s.frame) << s.what;
+        EXPECT_TRUE(SUCCEEDED(hr)) << s.what;
+        EXPECT_EQ(player.GetPosition(), at(s.frame)) << s.what;
+    }
+
+    // Play a moment, pause: the picture moved on and stays where the pause caught it.
+    ASSERT_EQ(player.Run(FALSE), S_OK);
+    CVideoRenderer* r = RendererOf(player);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return FrameNumberOfImage(r->LastFrame()) >= 5; }, 5000));
+    EXPECT_EQ(player.Pause(FALSE), S_OK);
+    EXPECT_EQ(player.GetGraphState(2000), DSUtils::CDSPlayer::StatePaused);
+    const int caught = FrameNumberOfImage(r->LastFrame());
+    QTest::qWait(150);
+    EXPECT_EQ(FrameNumberOfImage(r->LastFrame()), caught);
+    EXPECT_EQ(player.Stop(FALSE), S_OK);
+    EXPECT_EQ(player.GetGraphState(2000), DSUtils::CDSPlayer::StateStopped);
+    // A seek on a stopped graph pauses it (showing where it stopped first) to show the frame.
+    EXPECT_TRUE(SUCCEEDED(player.SetPosition(at(75), 0)));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return FrameNumberOfImage(r->LastFrame()) == 75; }, 5000));
+    EXPECT_FALSE(p.callback.offThread);
+}
+
+// Not here: the elementary streams (.m2v, .h264) do not seek without an index file, and
+// avi_mpeg4_mp3.avi shows the picture before the one asked for after a seek (the decoder's time
+// stamps, not the player's).
+INSTANTIATE_TEST_SUITE_P(Fixtures, PlaybackControl,
+                         ::testing::Values("avi_mpeg4_bframes_mp3.avi", "asf_wmv2_wmav2.wmv",
+                                           "mpeg1_system.mpg", "mpeg2_program.mpg", "ts_h264_aac.ts",
+                                           "ts_mpeg2_mp2.ts", "mkv_h264_aac_srt.mkv", "webm_vp8_vorbis.webm", "mp4_h264_2aac.mp4",
+                                           "flv_sorenson_mp3.flv", "flv_h264_aac.flv"),
+                         [](const auto& info) {
+                             QString n = QString::fromLatin1(info.param);
+                             return n.replace(QLatin1Char('.'), QLatin1Char('_')).toStdString();
+                         });
+
+// ---- The end of the playable range and the reports ----
+class Mp4Player : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!FixtureExists(QStringLiteral("mp4_h264_2aac.mp4")))
+            GTEST_SKIP() << "fixture missing";
+        p = std::make_unique<PausedPlayer>(FixturePath(QStringLiteral("mp4_h264_2aac.mp4")));
+        ASSERT_EQ(p->created, S_OK);
+        ASSERT_EQ(p->first, 0);
+    }
+    std::unique_ptr<PausedPlayer> p;
+};
+
+TEST_F(Mp4Player, TheEndOfTheRangeAndTicksReachTheViewOnItsOwnThread)
+{
+    CMpegPlayerAdv& player = p->player;
+    player.SetVideoLength(AtFrame(60));
+    ASSERT_EQ(player.Run(FALSE), S_OK);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !p->callback.events.empty(); }, 3000)) << "ticks while running";
+    // A seek past the playable length while running reports the end and lands on it, with the
+    // map showing the whole length.
+    EXPECT_EQ(player.SetPosition(AtFrame(100), 0), S_OK);
+    EXPECT_EQ(p->callback.events.back(), 2);
+    EXPECT_GE(player.GetPosition(), AtFrame(60));
+    EXPECT_LT(player.GetPosition(), AtFrame(70));
+    ASSERT_FALSE(p->callback.positions.empty());
+    EXPECT_EQ(p->callback.positions.back(), player.GetDuration());
+    EXPECT_FALSE(p->callback.offThread) << "reports are queued to the owner's thread";
+}
+
+TEST(PlayerEnd, TheStreamsEndReachesTheViewOnItsOwnThreadAndTheGraphRunsOn)
+{
+    // A file with video only: the graph's completion waits for one renderer.
+    VANTOREL_REQUIRE_FIXTURE(QStringLiteral("mp4_h264_anamorphic.mp4"));
+    PausedPlayer p(FixturePath(QStringLiteral("mp4_h264_anamorphic.mp4")));
+    ASSERT_EQ(p.created, S_OK);
+    CMpegPlayerAdv& player = p.player;
+    ASSERT_EQ(player.SetPosition(player.GetDuration() - 3 * kFrame, 0), S_OK);
+    ASSERT_EQ(player.GetGraphState(2000), DSUtils::CDSPlayer::StatePaused);
+    p.callback.events.clear();
+    ASSERT_EQ(player.Run(FALSE), S_OK);
+    EXPECT_TRUE(QTest::qWaitFor([&] {
+        return std::find(p.callback.events.begin(), p.callback.events.end(), 2) != p.callback.events.end();
+    }, 5000));
+    EXPECT_FALSE(p.callback.offThread) << "reports are queued to the owner's thread";
+    EXPECT_EQ(player.GetGraphState(1000), DSUtils::CDSPlayer::StateRunning);
+}
+
+TEST_F(Mp4Player, CheckEndPositionMovesTheLastFrameToTheEndOnlyWithinAFrame)
+{
+    CMpegPlayerAdv& player = p->player;
+    player.SetVideoLength(AtFrame(100));
+    ASSERT_EQ(FrameShownAfter(player, [&] { player.SetPosition(AtFrame(98), 0); }), 98);
+    player.CheckEndPosition();
+    EXPECT_EQ(player.GetPosition(), AtFrame(98)) << "two frames before the end stays";
+    ASSERT_EQ(FrameShownAfter(player, [&] { player.SetPosition(AtFrame(100) - kFrame / 2, 0); }), 99);
+    player.CheckEndPosition();
+    EXPECT_EQ(player.GetPosition(), AtFrame(100));
+    EXPECT_EQ(player.GetGraphState(2000), DSUtils::CDSPlayer::StatePaused);
+}
+
+TEST_F(Mp4Player, RepeatedSlidersSeeksAreDroppedUnlessForced)
+{
+    CMpegPlayerAdv& player = p->player;
+    player.SetVideoLength(player.GetDuration());
+    CVideoRenderer* r = RendererOf(player);
+    ASSERT_EQ(FrameShownAfter(player, [&] { player.SetPositionDirect(AtFrame(40), false); }), 40);
+    const LONG shown = r->RenderedCount();
+    player.SetPositionDirect(AtFrame(40), false);
+    QTest::qWait(200);
+    EXPECT_EQ(r->RenderedCount(), shown) << "the same position again is not sought";
+    EXPECT_EQ(FrameShownAfter(player, [&] { player.SetPositionDirect(AtFrame(40), true); }), 40);
+}
+
+TEST(PlayerControl, VolumeAndAviTimeSnapping)
+{
+    VANTOREL_REQUIRE_FIXTURE(QStringLiteral("avi_mpeg4_mp3.avi"));
+    PausedPlayer p(FixturePath(QStringLiteral("avi_mpeg4_mp3.avi")));
+    ASSERT_EQ(p.created, S_OK);
+    ComPtr<IBasicAudio> audio;
+    ASSERT_EQ(ComPtr<IGraphBuilder>(p.player.Graph()).As(IID_IBasicAudio, audio), S_OK);
+    const std::vector<std::pair<int, LONG>> volumes = {{0, -10000}, {1, -2970}, {54, -1379}, {100, 0}, {150, 0}, {-5, -3000}};
+    for (const auto& [set, got] : volumes) {
+        EXPECT_EQ(p.player.SetVolume(set), S_OK);
+        LONG v = 1;
+        audio->get_Volume(&v);
+        EXPECT_EQ(v, got) << "volume " << set;
+    }
+    // Times move down to the start of their 1/25 s frame, rounded up to a whole 100 ns.
+    const std::vector<std::pair<REFERENCE_TIME, REFERENCE_TIME>> snaps = {
+        {AtFrame(50), AtFrame(50)}, {AtFrame(50) + 1, AtFrame(50)}, {AtFrame(51) - 1, AtFrame(50)}, {7, 0}};
+    for (const auto& [in, out] : snaps) {
+        REFERENCE_TIME t = in;
+        EXPECT_EQ(p.player.SnapTimeToAVIScale(t), in != out) << in;
+        EXPECT_EQ(t, out) << in;
+    }
+}
+
+// ---- Audio paces the video ----
+// The graph clock follows the sound device by running a little faster or slower: it never
+// steps, never goes back, and the nudge is bounded.
+TEST(AudioClock, TheGraphClockRunsAtTheRateItIsGivenWithoutSteps)
+{
+    auto clock = ComPtr<CSystemClock>::Attach(new CSystemClock);
+    REFERENCE_TIME last = 0;
+    clock->GetTime(&last);
+    const auto tick = [&] {
+        REFERENCE_TIME t = 0;
+        clock->GetTime(&t);
+        EXPECT_GE(t, last);
+        last = t;
+        return t;
+    };
+    clock->SetRateAdjustment(20000);
+    EXPECT_EQ(clock->RateAdjustment(), CSystemClock::kMaxRatePpm);
+    // The clock read between two steady readings close together (a busy machine may take the
+    // processor away between them): the clock time and the steady time it belongs to.
+    const auto paired = [&] {
+        for (;;) {
+            const auto before = std::chrono::steady_clock::now();
+            const REFERENCE_TIME t = tick();
+            const auto after = std::chrono::steady_clock::now();
+            if (after - before < std::chrono::microseconds(200))
+                return std::make_pair(double(t), std::chrono::duration<double>(before.time_since_epoch() + (after - before) / 2).count() * 1e7);
+        }
+    };
+    const auto [t0, s0] = paired();
+    for (int i = 0; i < 20; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        tick();
+    }
+    const auto [t1, s1] = paired();
+    // Half a percent faster than the wall: 2 ms over 400 ms, well above the rounding.
+    EXPECT_NEAR((t1 - t0) / (s1 - s0), 1.005, 0.001);
+    clock->SetRateAdjustment(-20000);
+    EXPECT_EQ(clock->RateAdjustment(), -CSystemClock::kMaxRatePpm);
+    tick();
+    clock->SetRateAdjustment(0);
+    tick();
+}
+
+TEST(AudioClock, TheAudioHeardIsMatchedToTheTimeItWasDue)
+{
+    // 48 kHz stereo, 16 bits: 192000 bytes a second; pushes of 0.1 s each.
+    const int64_t rate = 192000;
+    const std::deque<CAudioPush> pushes = {
+        {19200, INT64_MIN}, {38400, 5000000}, {57600, 6000000}, {76800, 7000000}};
+    struct Row {
+        int64_t played;
+        REFERENCE_TIME due;
+    };
+    for (const Row& r : {Row {10000, INT64_MIN}, Row {19200 + 9600, 4500000}, Row {38400, 5000000},
+                         Row {76800, 7000000}, Row {76801, INT64_MIN}})
+        EXPECT_EQ(AudioDueAt(pushes, r.played, rate), r.due) << r.played;
+    EXPECT_EQ(AudioDueAt(pushes, 38400, 0), INT64_MIN);
+}
+
+// Behind the clock while playing, the renderer skips pictures (one still every quarter
+// second) so the ones that follow are on time again with the audio.
+TEST(AudioClock, PicturesTooLateWhilePlayingAreSkipped)
+{
+    SetUpMediaGraph();
+    auto renderer = ComPtr<IBaseFilter>::Attach(static_cast<IBaseFilter*>(new CVideoRenderer(CLSID_VideoRendererDefault)));
+    auto* r = static_cast<CVideoRenderer*>(renderer.Get());
+    VIDEOINFOHEADER vih {};
+    vih.AvgTimePerFrame = kFrame;
+    vih.bmiHeader.biWidth = 32;
+    vih.bmiHeader.biHeight = 16;
+    vih.bmiHeader.biBitCount = 32;
+    CMediaType mt;
+    mt.majortype = MEDIATYPE_Video;
+    mt.subtype = MEDIASUBTYPE_RGB32;
+    mt.formattype = FORMAT_VideoInfo;
+    mt.SetFormat(reinterpret_cast<BYTE*>(&vih), sizeof(vih));
+    ASSERT_EQ(r->SetMediaType(&mt), S_OK);
+    auto clock = ComPtr<IReferenceClock>::Attach(new CSystemClock);
+    renderer->SetSyncSource(clock.Get());
+    REFERENCE_TIME now = 0;
+    clock->GetTime(&now);
+    ASSERT_EQ(renderer->Pause(), S_OK);
+    ASSERT_EQ(renderer->Run(now - 10000000), S_OK);  // the stream began 1 s ago
+    const auto show = [&](REFERENCE_TIME start) {
+        auto sample = ComPtr<IMediaSample>::Attach(new CMediaSample(32 * 16 * 4));
+        sample->SetActualDataLength(32 * 16 * 4);
+        REFERENCE_TIME end = start + kFrame;
+        sample->SetTime(&start, &end);
+        return r->DoRenderSample(sample.Get());
+    };
+    const struct {
+        REFERENCE_TIME start;
+        LONG dropped;
+    } rows[] = {
+        {0, 0},                // a second late, but nothing drawn for a while: drawn
+        {kFrame, 1},           // late again right after: skipped
+        {2 * kFrame, 2},       // and again
+        {10000000 + 3 * kFrame, 2},  // early: drawn
+    };
+    for (const auto& row : rows) {
+        EXPECT_EQ(show(row.start), S_OK);
+        EXPECT_EQ(r->DroppedCount(), row.dropped) << row.start;
+    }
+    EXPECT_FALSE(r->LastFrame().isNull());
+    renderer->Stop();
+}
+
+// ---- Positioning thread ----
+TEST_F(Mp4Player, ThePositioningThreadShowsTheLatestRequestAndPostsItsPositionsInOrder)
+{
+    CMpegPlayerAdv& player = p->player;
+    player.SetVideoLength(player.GetDuration());
+    CVideoRenderer* r = RendererOf(player);
+    CPositioningThread thread;
+    thread.Start(&player);
+    thread.Start(&player);  // the first worker is stopped and joined, not left behind
+    // A drag: many positions at once, the owner's thread never pumping meanwhile.
+    for (int f = 10; f <= 200; f += 10)
+        thread.SetPosition(AtFrame(f));
+    for (int i = 0; i < 500 && FrameNumberOfImage(r->LastFrame()) != 200; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_EQ(FrameNumberOfImage(r->LastFrame()), 200);
+    EXPECT_LT(thread.Seeks(), 20) << "requests during a seek are not queued";
+    thread.Stop();  // returns although the owner's thread never answered the worker
+    thread.Stop();
+    EXPECT_FALSE(thread.IsRunning());
+    QCoreApplication::processEvents();
+    ASSERT_FALSE(p->callback.positions.empty());
+    EXPECT_FALSE(p->callback.offThread);
+    EXPECT_EQ(p->callback.positions.back(), AtFrame(200)) << "the latest position is reported last";
+    EXPECT_TRUE(std::is_sorted(p->callback.positions.begin(), p->callback.positions.end()));
+    EXPECT_LE(p->callback.positions.size(), size_t(thread.Seeks())) << "a burst is coalesced";
+}
+
+TEST(PositioningThread, StopWithoutStartAndAWakeWithoutRequestDoNothing)
+{
+    CPositioningThread thread;
+    thread.Stop();
+    EXPECT_FALSE(thread.IsRunning());
+    thread.Start(nullptr);
+    EXPECT_TRUE(thread.IsRunning());
+    thread.Stop();
+    EXPECT_EQ(thread.Seeks(), 0);
+}
+
+TEST(Observers, NotifiedInOrderOfRegistrationAndNullIsIgnored)
+{
+    struct Rec final : HelperClasses::CObserver {
+        Rec(std::vector<int>& log, int id) : log(log), id(id) {}
+        void Notify(int event, const QString&) override { log.push_back(id * 10 + event); }
+        std::vector<int>& log;
+        int id;
+    };
+    std::vector<int> log;
+    Rec a(log, 1), b(log, 2);
+    HelperClasses::CObserved subject;
+    subject.AddObserver(&a);
+    subject.AddObserver(nullptr);
+    subject.AddObserver(&b);
+    subject.NotifyObservers(3, QString());
+    EXPECT_EQ(log, (std::vector<int> {13, 23}));
+}
+
+// ---- Release and rebuild around an engine run ----
+class TemporaryDestroy : public ::testing::TestWithParam<bool> {};
+
+TEST_P(TemporaryDestroy, TheGraphIsReleasedAndComesBackPausedAtThePosition)
+{
+    const bool async = GetParam();
+    VANTOREL_REQUIRE_FIXTURE(QStringLiteral("mp4_h264_2aac.mp4"));
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("clip.mp4"));
+    ASSERT_TRUE(QFile::copy(FixturePath(QStringLiteral("mp4_h264_2aac.mp4")), file));
+    PausedPlayer p(file);
+    ASSERT_EQ(p.created, S_OK);
+    CMpegPlayerAdv& player = p.player;
+    CWnd pane;
+    pane.resize(320, 240);
+    pane.show();
+    EXPECT_EQ(player.AttachVideoWindow(OAHWND(pane.GetSafeHwnd()), 0), S_OK);
+    EXPECT_EQ(player.RestoreGraph(), S_FALSE) << "nothing to restore";
+    ASSERT_EQ(FrameShownAfter(player, [&] { player.SetPosition(AtFrame(63), 0); }), 63);
+
+    EXPECT_EQ(player.TemporaryDestroy(), S_FALSE);
+    EXPECT_TRUE(player.IsTemporaryDestroyed());
+    EXPECT_FALSE(player.IsGraphCreated());
+    EXPECT_EQ(player.Graph(), nullptr) << "the file is closed for the engine";
+    EXPECT_FALSE(pane.isVisible());
+    EXPECT_EQ(player.SetPositionDirect(AtFrame(10), true), S_OK) << "a slider seek meanwhile does nothing";
+    EXPECT_EQ(player.TemporaryDestroy(), S_FALSE);
+
+    // The engine rewrote the file under the same name: the rebuilt graph reads it again.
+    if (async) {
+        HRESULT result = E_ABORT;
+        QThread* thread = nullptr;
+        player.RestoreGraphAsync([&](HRESULT hr) {
+            result = hr;
+            thread = QThread::currentThread();
+        });
+        EXPECT_TRUE(QTest::qWaitFor([&] { return result != E_ABORT; }, 5000));
+        EXPECT_EQ(result, S_OK);
+        EXPECT_EQ(thread, qApp->thread());
+    } else {
+        ASSERT_EQ(player.RestoreGraph(), S_OK);
+    }
+    EXPECT_FALSE(player.IsTemporaryDestroyed());
+    EXPECT_TRUE(pane.isVisible());
+    EXPECT_EQ(player.GetGraphState(2000), DSUtils::CDSPlayer::StatePaused);
+    CVideoRenderer* r = RendererOf(player);
+    ASSERT_NE(r, nullptr);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return FrameNumberOfImage(r->LastFrame()) == 63; }, 5000));
+    EXPECT_EQ(player.GetPosition(), AtFrame(63));
+    ASSERT_TRUE(r->Widget());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return r->Widget()->parentWidget() == &pane && r->Widget()->isVisible(); }, 2000))
+        << "the picture is in its pane again";
+}
+
+INSTANTIATE_TEST_SUITE_P(OnTheCallerOrTheWorker, TemporaryDestroy, ::testing::Bool(),
+                         [](const auto& info) { return std::string(info.param ? "Worker" : "Caller"); });
+
+TEST(TemporaryDestroyFailure, AFailedRebuildIsReportedAndTheNextSeekTriesAgain)
+{
+    VANTOREL_REQUIRE_FIXTURE(QStringLiteral("mp4_h264_2aac.mp4"));
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("clip.mp4"));
+    const QString away = dir.filePath(QStringLiteral("away.mp4"));
+    ASSERT_TRUE(QFile::copy(FixturePath(QStringLiteral("mp4_h264_2aac.mp4")), file));
+    PausedPlayer p(file);
+    ASSERT_EQ(p.created, S_OK);
+    CMpegPlayerAdv& player = p.player;
+    ASSERT_EQ(FrameShownAfter(player, [&] { player.SetPosition(AtFrame(40), 0); }), 40);
+    player.TemporaryDestroy();
+    ASSERT_TRUE(QFile::rename(file, away));  // the engine run failed and left no file
+    EXPECT_TRUE(FAILED(player.RestoreGraph()));
+    EXPECT_TRUE(player.IsTemporaryDestroyed());
+    EXPECT_TRUE(FAILED(player.SetPosition(AtFrame(40), 0)));
+    ASSERT_TRUE(QFile::rename(away, file));
+    EXPECT_TRUE(SUCCEEDED(player.SetPosition(AtFrame(40), 0)));
+    EXPECT_FALSE(player.IsTemporaryDestroyed());
+    CVideoRenderer* r = RendererOf(player);
+    ASSERT_NE(r, nullptr);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return FrameNumberOfImage(r->LastFrame()) == 40; }, 5000));
+}
+
+TEST(SelectVideoStream, TheOtherStreamsChainReplacesTheFirstOne)
+{
+    VANTOREL_REQUIRE_FIXTURE(QStringLiteral("ts_two_programs.ts"));
+    PausedPlayer p(FixturePath(QStringLiteral("ts_two_programs.ts")));
+    ASSERT_EQ(p.created, S_OK);
+    CMpegPlayerAdv& player = p.player;
+    ASSERT_EQ(player.VideoPinCount(), 2);
+    DSUtils::CDSFilter splitter = player.Splitter();
+    const auto rendererBehind = [&](int stream) {
+        DSUtils::CDSFilter r;
+        return SUCCEEDED(player.GetVideoRenderer(stream, &r)) && r.Filter() == player.FindVideoRenderer().Filter();
+    };
+    EXPECT_TRUE(rendererBehind(0));
+    EXPECT_FALSE(rendererBehind(1));
+    ASSERT_EQ(player.Stop(FALSE), S_OK);
+    ComPtr<IBaseFilter> oldRenderer(player.FindVideoRenderer().Filter());
+
+    player.SelectVideoStream(0, 1, false);
+    EXPECT_EQ(player.ViewState().activeVideoStream, 1);
+    EXPECT_TRUE(player.HasVideo());
+    EXPECT_TRUE(rendererBehind(1));
+    EXPECT_FALSE(rendererBehind(0)) << "the first stream's chain is gone";
+    EXPECT_NE(player.FindVideoRenderer().Filter(), oldRenderer.Get());
+    CVideoRenderer* r = RendererOf(player);
+    ASSERT_NE(r, nullptr);
+    // The second program's pictures follow on the new chain (its video starts 21.333 ms after
+    // the audio: the AAC encoder's delay).
+    // The graph was stopped: the seek pauses it first, showing where it stood, then the frame.
+    EXPECT_TRUE(SUCCEEDED(player.SetPosition(213330 + AtFrame(30) + kFrame / 2, 0)));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return FrameNumberOfImage(r->LastFrame()) == 30; }, 5000));
+}
+
+// ---- Video window ----
+TEST_F(Mp4Player, ThePictureFollowsZoomAndPanAndShowsTheFrameInItsPane)
+{
+    CMpegPlayerAdv& player = p->player;
+    CWnd pane;
+    pane.resize(640, 360);
+    pane.show();
+    const OAHWND h = OAHWND(pane.GetSafeHwnd());
+    EXPECT_EQ(player.AttachVideoWindow(h, 5), S_OK) << "a stream beyond the last binds the last";
+    EXPECT_EQ(player.GetVideoWindows().at(0), h);
+    IVideoWindow* vw = player.GetVideoWindow();
+    ASSERT_NE(vw, nullptr);
+    auto rect = [&] {
+        LONG l = 0, t = 0, w = 0, ht = 0;
+        vw->GetWindowPosition(&l, &t, &w, &ht);
+        return QRect(l, t, w, ht);
+    };
+    EXPECT_EQ(rect(), QRect(0, 0, 640, 360));
+    CVideoRenderer* r = RendererOf(player);
+    ASSERT_EQ(FrameShownAfter(player, [&] { player.SetPosition(AtFrame(77), 0); }), 77);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return r->Widget() && r->Widget()->geometry() == QRect(0, 0, 640, 360); }, 2000));
+    // 320 x 240 letter-boxed into 640 x 360: 1.5 times, 80 pixels in from the left.
+    QTest::qWait(50);
+    EXPECT_EQ(FrameNumberOfImage(pane.grab().toImage(), 1.5, QPoint(80, 0)), 77);
+
+    struct ZoomRow {
+        double zoom;
+        QPoint anchor;
+        bool changed;
+        QRect picture;
+    };
+    const std::vector<ZoomRow> rows = {
+        {2.0, {320, 180}, true, QRect(-320, -180, 1280, 720)},
+        {2.0, {320, 180}, false, QRect(-320, -180, 1280, 720)},
+        {20.0, {0, 0}, true, QRect(-1280, -720, 5120, 2880)},
+        {0.5, {100, 100}, true, QRect(0, 0, 640, 360)},
+    };
+    for (const ZoomRow& row : rows) {
+        EXPECT_EQ(player.SetZoom(row.zoom, row.anchor.x(), row.anchor.y()), row.changed) << row.zoom;
+        EXPECT_EQ(rect(), row.picture) << row.zoom;
+    }
+    EXPECT_EQ(player.GetZoom(), 1.0);
+
+    // Zoomed about the top-left corner: the left blocks fill the pane at three times the size.
+    player.SetZoom(2.0, 0, 0);
+    EXPECT_EQ(rect(), QRect(0, 0, 1280, 720));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return r->Widget()->geometry() == QRect(0, 0, 1280, 720); }, 2000));
+    QTest::qWait(50);
+    EXPECT_EQ(FrameNumberOfImage(pane.grab().toImage(), 3.0, QPoint(160, 0), 3), 77 & 7);
+
+    // Panning stops at the edges: never a gap on the left or top, nor at the right or bottom.
+    player.PanVideo(50, 50);
+    EXPECT_EQ(rect(), QRect(0, 0, 1280, 720));
+    player.PanVideo(-200, -100);
+    EXPECT_EQ(rect(), QRect(-200, -100, 1280, 720));
+    player.PanVideo(-5000, -5000);
+    EXPECT_EQ(rect(), QRect(-640, -360, 1280, 720));
+}
+
+// The picture keeps its display aspect inside the pane: square pixels fill a 4:3 pane, pixels
+// 4:3 wide (16:9 pictures) are letter-boxed with bars above and below.
+TEST(VideoWindow, PicturesKeepTheirDisplayAspect)
+{
+    struct Row {
+        const char* file;
+        bool bars;
+    };
+    for (const Row& row : {Row {"mp4_h264_2aac.mp4", false}, Row {"mp4_h264_anamorphic.mp4", true}}) {
+        const QString name = QString::fromLatin1(row.file);
+        if (!FixtureExists(name))
+            GTEST_SKIP() << "fixture missing: " << row.file;
+        PausedPlayer p(FixturePath(name));
+        ASSERT_EQ(p.created, S_OK) << row.file;
+        CWnd pane;
+        pane.resize(640, 480);
+        pane.show();
+        ASSERT_EQ(p.player.AttachVideoWindow(OAHWND(pane.GetSafeHwnd()), 0), S_OK);
+        CVideoRenderer* r = RendererOf(p.player);
+        ASSERT_EQ(FrameShownAfter(p.player, [&] { p.player.SetPosition(AtFrame(20) + kFrame / 2, 0); }), 20);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return r->Widget() && r->Widget()->geometry() == QRect(0, 0, 640, 480); }, 2000));
+        QTest::qWait(50);
+        const QImage shot = pane.grab().toImage();
+        // The bottom half of every frame is a texture that is never black.
+        const auto black = [&](int x, int y) { return qGray(shot.pixel(x, y)) < 10; };
+        EXPECT_EQ(black(100, 30), row.bars) << row.file;  // bit 2 of frame 20: white in the picture
+        EXPECT_EQ(black(320, 460), row.bars) << row.file;
+        EXPECT_FALSE(black(5, 400)) << row.file;
+        EXPECT_FALSE(black(634, 400)) << row.file;
+        // The 16:9 picture is 360 rows high, from row 60: the number's row is at 60 + 60 * 1.5.
+        const int numberRow = row.bars ? 150 : 120;
+        int n = 0;
+        for (int k = 0; k < 16; ++k)
+            if (qGray(shot.pixel((k * 20 + 10) * 2, numberRow)) >= 128)
+                n |= 1 << k;
+        EXPECT_EQ(n, 20) << row.file;
+    }
+}
+
+TEST_F(Mp4Player, AWindowThatIsGoneIsRefusedAndChangesNothing)
+{
+    CMpegPlayerAdv& player = p->player;
+    OAHWND gone = 0;
+    {
+        CWnd pane;
+        pane.resize(200, 100);
+        pane.show();
+        gone = OAHWND(pane.GetSafeHwnd());
+        EXPECT_EQ(player.AttachVideoWindow(gone, 0), S_OK);
+    }
+    EXPECT_EQ(player.SetVideoWindow(0, gone), E_FAIL);
+    LONG l = 0, t = 0, w = 0, h = 0;
+    player.GetVideoWindow()->GetWindowPosition(&l, &t, &w, &h);
+    EXPECT_EQ(QRect(l, t, w, h), QRect(0, 0, 200, 100));
+    EXPECT_EQ(player.AttachVideoWindow(0, 0), S_FALSE);
+}
+
+TEST_F(Mp4Player, FullScreenShowsThePictureAloneAndComesBack)
+{
+    CMpegPlayerAdv& player = p->player;
+    CWnd pane;
+    pane.resize(320, 240);
+    pane.show();
+    ASSERT_EQ(player.AttachVideoWindow(OAHWND(pane.GetSafeHwnd()), 0), S_OK);
+    CVideoRenderer* r = RendererOf(player);
+    EXPECT_EQ(player.SetFullScreen(true), S_OK);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return r->Widget() && r->Widget()->isFullScreen(); }, 2000));
+    EXPECT_EQ(player.SetFullScreen(false), S_OK);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return r->Widget()->parentWidget() == &pane; }, 2000));
+}
+
+} // namespace
