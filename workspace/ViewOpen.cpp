@@ -176,31 +176,21 @@ void CWorkspaceEditing::OnGraphBuilt(HRESULT hr, quint64 generation)
 void CWorkspaceEditing::InitVideoWindow()
 {
     auto* video = qobject_cast<CSkinStatic*>(m_view.GetControl(kVideoWindowId));
-    if (!video || !m_pPlayer->HasVideo())
-        return;
-    video->show();
-    if (SUCCEEDED(m_pPlayer->AttachVideoWindow(reinterpret_cast<OAHWND>(video->GetSafeHwnd()), 0))) {
-        DSUtils::CDSFilter renderer = m_pPlayer->FindVideoRenderer();
-        ComPtr<IVideoWindow> window;
-        if (renderer && SUCCEEDED(ComPtr<IBaseFilter>(renderer.Filter()).As(IID_IVideoWindow, window))) {
-            window->SetWindowPosition(0, 0, video->width(), video->height());
-            window->put_Visible(OATRUE);
-        }
+    if (video && m_pPlayer->HasVideo())
+        video->show();
+    if (video && m_pPlayer->HasVideo() && SUCCEEDED(m_pPlayer->AttachVideoWindow(reinterpret_cast<OAHWND>(video->GetSafeHwnd()), 0))) {
+        m_pPlayer->RepositionVideo();
         video->installEventFilter(this);
     }
     // The first frame: the graph pauses on its own thread.
     m_pPlayer->Pause(TRUE);
+    m_positioning.Start(m_pPlayer.get(), [this] { return m_bPlaying.load(); });
 }
 
 bool CWorkspaceEditing::eventFilter(QObject* watched, QEvent* event)
 {
-    if (event->type() == QEvent::Resize && m_pPlayer && watched == m_view.GetControl(kVideoWindowId)) {
-        DSUtils::CDSFilter renderer = m_pPlayer->FindVideoRenderer();
-        ComPtr<IVideoWindow> window;
-        auto* widget = static_cast<QWidget*>(watched);
-        if (renderer && SUCCEEDED(ComPtr<IBaseFilter>(renderer.Filter()).As(IID_IVideoWindow, window)))
-            window->SetWindowPosition(0, 0, widget->width(), widget->height());
-    }
+    if (event->type() == QEvent::Resize && m_pPlayer && watched == m_view.GetControl(kVideoWindowId))
+        m_pPlayer->RepositionVideo();
     return QObject::eventFilter(watched, event);
 }
 
@@ -245,6 +235,7 @@ void CWorkspaceEditing::EndOpen(bool ok)
 
 void CWorkspaceEditing::ReleasePlayer()
 {
+    m_positioning.Stop();
     if (!m_pPlayer)
         return;
     if (QWidget* video = m_view.GetControl(kVideoWindowId)) {

@@ -156,12 +156,8 @@ void CWorkspaceEditing::ResumePlayer()
 
 void CWorkspaceEditing::SeekPlayer(int64_t time)
 {
-    if (!m_pPlayer || m_pPlayer->IsCreating())
-        return;
-    if (IMediaSeeking* seeking = m_pPlayer->MediaSeeking()) {
-        LONGLONG pos = time, stop = 0;
-        seeking->SetPositions(&pos, AM_SEEKING_AbsolutePositioning, &stop, AM_SEEKING_NoPositioning);
-    }
+    if (m_pPlayer && m_positioning.IsRunning())
+        m_positioning.SetPosition(time);
 }
 
 void CWorkspaceEditing::OnCursorMoving()

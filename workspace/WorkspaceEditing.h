@@ -8,6 +8,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <atomic>
 #include <memory>
 
 #include "MarkerCommands.h"
@@ -15,6 +16,7 @@
 #include "components/slider/QVLSliderCtrl.h"
 
 #include "engine/SaveRun.h"
+#include "player/PositioningThread.h"
 
 class CMpegPlayerAdv;
 namespace engine {
@@ -115,6 +117,7 @@ private:
 
     CVantorelAppView& m_view;
     std::unique_ptr<CMpegPlayerAdv> m_pPlayer;
+    CPositioningThread m_positioning;  // the timeline's seeks, off the UI thread
     std::unique_ptr<CMarkerCommands> m_pMarkers;
     std::unique_ptr<engine::CEngineConnection> m_pEngine;
     QPointer<engine::CSaveRun> m_pSaveRun;
@@ -126,7 +129,7 @@ private:
     uint64_t m_nFileSize = 0;
     bool m_bFileLoaded = false;
     bool m_bOpening = false;
-    bool m_bPlaying = false;
+    std::atomic<bool> m_bPlaying {false};  // also read by the positioning worker
 };
 
 // The workspace view with its editing road installed (the program's and the tests' view).
