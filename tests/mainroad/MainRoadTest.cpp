@@ -247,3 +247,29 @@ TEST_F(MainRoad, ADamagedFileGetsItsMessageAndNoHang)
 }
 
 } // namespace
+
+namespace {
+
+// A sound file whose header is whole but which holds no sample: it is recognised, its length
+// cannot be read, and the open fails with that reason instead of a workspace of no length.
+TEST_F(MainRoad, AFileWithoutALengthIsRefusedWithItsReason)
+{
+    const QString empty = out.filePath(QStringLiteral("empty.wav"));
+    QFile f(empty);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(QByteArray("RIFF\x24\0\0\0WAVEfmt \x10\0\0\0\x01\0\x02\0\x44\xac\0\0\x10\xb1\x02\0\x04\0\x10\0data\0\0\0\0", 44));
+    f.close();
+    EXPECT_FALSE(OpenThroughMenu(empty));
+    ASSERT_EQ(boxes.size(), 1);
+    EXPECT_TRUE(boxes[0].contains(QStringLiteral("length")) || boxes[0].contains(QStringLiteral("stream")))
+        << boxes[0].toStdString();
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    EXPECT_FALSE(Parts()->IsFileLoaded());
+    // The workspace takes the next file as usual.
+    VANTOREL_REQUIRE_FIXTURE(QStringLiteral("audio.wav"));
+    boxes.clear();
+    EXPECT_TRUE(OpenThroughMenu(FixturePath(QStringLiteral("audio.wav"))));
+    EXPECT_TRUE(boxes.isEmpty());
+}
+
+} // namespace
