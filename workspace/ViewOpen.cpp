@@ -6,6 +6,7 @@
 
 #include "WorkspaceEditing.h"
 #include "controls/MessageBoxes.h"
+#include "components/slider/SliderRecords.h"
 #include "controls/SkinStatic.h"
 #include "core/Logger.h"
 #include "core/XMLLangTable.h"
@@ -199,6 +200,15 @@ bool CWorkspaceEditing::InitTimeLine()
     IQVLSliderCtrl* slider = m_view.GetSlider();
     if (!slider)
         return false;
+    // The control indexes, draws thumbnails and the waveform of the source on its own workers.
+    tagSLIDERSOURCEINFO info;
+    info.sourceName = m_pPlayer->GetFileName();
+    info.fileType = m_pPlayer->GetFileType();
+    info.indexFile = m_pPlayer->GetIndexFileName();
+    info.productClsid = QStringLiteral("{1110034E-9D23-4EB6-B637-022140478491}");
+    info.videoStream = m_pPlayer->HasVideo() ? 0 : -1;
+    info.audioStream = m_pPlayer->HasAudio() ? 0 : -1;
+    slider->Reset(&info);
     slider->DeleteAllMarkers();
     slider->SetDuration(m_rtDuration);
     slider->SetCursorTime(0);
@@ -262,8 +272,10 @@ bool CWorkspaceEditing::CloseMediaFile()
         m_bFileLoaded = false;
         m_strInputFile.clear();
         m_view.SetInputFileName(QString());
-        if (IQVLSliderCtrl* slider = m_view.GetSlider())
+        if (IQVLSliderCtrl* slider = m_view.GetSlider()) {
             slider->DeleteAllMarkers();
+            slider->Reset(nullptr);
+        }
         m_view.SetNoFileMenuState();
         m_view.EnableTimelineControls(false);
     }
