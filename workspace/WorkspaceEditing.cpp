@@ -5,7 +5,9 @@
 #include <QFileInfo>
 #include <algorithm>
 
+#include "app/MainFrame.h"
 #include "controls/MessageBoxes.h"
+#include "core/Logger.h"
 #include "core/XMLLangTable.h"
 #include "core/XmlSettingsStore.h"
 #include "dialogs/SeparateInitialPath.h"
@@ -79,8 +81,20 @@ void CWorkspaceEditing::RunCommand(WorkspaceCommandOwner owner, UINT id)
     }
 }
 
-LRESULT CWorkspaceEditing::OnViewMessage(UINT, WPARAM, LPARAM)
+LRESULT CWorkspaceEditing::OnViewMessage(UINT message, WPARAM, LPARAM)
 {
+    if (message == WM_VIEW_APPFRAME_FILES_PENDING) {
+        // Dropped files and files handed over by a second start: the first one opens; the
+        // extra ones belong to the library, which this workspace does not hold yet.
+        auto* frame = qobject_cast<CMainFrame*>(m_view.window());
+        if (!frame || frame->GetPendingFileCount() == 0)
+            return 0;
+        const QString first = frame->GetPendingFile(0);
+        for (int i = 1; i < frame->GetPendingFileCount(); ++i)
+            g_Logger.Write(QStringLiteral("\tpending file left out: ") + frame->GetPendingFile(i) + QStringLiteral("\r\n"));
+        frame->ClearPendingFiles();
+        LoadFile(first, TRUE, TRUE);
+    }
     return 0;
 }
 

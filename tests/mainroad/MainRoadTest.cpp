@@ -300,3 +300,20 @@ TEST_F(MainRoad, AFileWithoutALengthIsRefusedWithItsReason)
 }
 
 } // namespace
+
+namespace {
+
+// A file dropped on the window opens as File > Open would open it.
+TEST_F(MainRoad, ADroppedFileOpens)
+{
+    VANTOREL_REQUIRE_FIXTURE(QStringLiteral("ts_h264_aac.ts"));
+    QSignalSpy opened(Parts(), &CWorkspaceEditing::opened);
+    Frame().QueueFiles({FixturePath(QStringLiteral("ts_h264_aac.ts"))});
+    ASSERT_TRUE(opened.wait(20000));
+    EXPECT_TRUE(opened.takeFirst().at(0).toBool());
+    EXPECT_TRUE(QTest::qWaitFor(VideoShown, 5000));
+    EXPECT_EQ(View().GetInputFileName(), FixturePath(QStringLiteral("ts_h264_aac.ts")));
+    EXPECT_TRUE(boxes.isEmpty());
+}
+
+} // namespace
