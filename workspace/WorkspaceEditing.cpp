@@ -136,7 +136,8 @@ void CWorkspaceEditing::RunPlaybackCommand(UINT id)
     case 33046: case 33047: case 200: StepCursor(-FrameDuration()); break;  // previous
     case 32973: StepCursor(-m_rtDuration); break;                           // movie start
     case 32972: StepCursor(m_rtDuration); break;                            // movie end
-    case 32794: case 141: ResumePlayer(); break;
+    case 32794: if (m_bPlaying) PausePlayer(); else ResumePlayer(); break;  // Play/Pause
+    case 141: ResumePlayer(); break;
     case 32795: case 1001: PausePlayer(); break;
     default: break;
     }
