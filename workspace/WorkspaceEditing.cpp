@@ -249,12 +249,18 @@ void CWorkspaceEditing::OnSaveMediaFileAs()
     if (!m_pSaveRun) {
         m_pSaveRun = new engine::CSaveRun(m_pEngine.get(), &m_view, this);
         connect(m_pSaveRun, &engine::CSaveRun::finished, this, &CWorkspaceEditing::OnSaveFinished);
+        // A notice of the engine (S_FALSE) is a warning: kept and shown once the run is over.
+        connect(m_pSaveRun, &engine::CSaveRun::warning, this, [this](const QString& text) { m_RunWarnings << text; });
     }
+    m_RunWarnings.clear();
     m_pSaveRun->Start(request);
 }
 
 void CWorkspaceEditing::OnSaveFinished(const engine::SaveRunResult& result)
 {
+    if (result.outcome == engine::SaveRunResult::Outcome::Done && !m_RunWarnings.isEmpty())
+        ShowBox(m_RunWarnings.join(QLatin1Char('\n')), Lang("spl_warning", "Warning"));
+    m_RunWarnings.clear();
     FocusTimeline();
     emit saveFinished(static_cast<int>(result.outcome));
 }

@@ -8,6 +8,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 #include <atomic>
 #include <memory>
 
@@ -122,6 +123,7 @@ private:
     std::unique_ptr<engine::CEngineConnection> m_pEngine;
     QPointer<engine::CSaveRun> m_pSaveRun;
     std::unique_ptr<WaitCursorScope> m_pWaitCursor;  // held while an open runs
+    QStringList m_RunWarnings;   // the engine's notices of the current run
     QString m_strOpening;        // the file being opened
     QString m_strInputFile;      // the file in the workspace
     quint64 m_nGeneration = 0;   // the open a graph result belongs to
