@@ -1,5 +1,6 @@
 #include "SaveRun.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTimer>
@@ -62,6 +63,11 @@ std::vector<Fragment> CSaveRun::KeptFragments(IQVLSliderCtrl& slider)
 
 QString CSaveRun::BuildTaskTimelines(const SaveRunRequest& r)
 {
+    if (!r.tasks.empty()) {
+        QVL_TimeLines doc;
+        doc.timelines = r.tasks;
+        return WriteTimelinesText(doc);
+    }
     QVL_TimeLineTrack track;
     track.accuracy = r.frameAccurate ? 1 : 0;
     for (const Fragment& f : r.fragments) {
@@ -81,6 +87,60 @@ QString CSaveRun::BuildTaskTimelines(const SaveRunRequest& r)
     return WriteTimelinesText(doc);
 }
 
+QStringList CSaveRun::Outputs(const SaveRunRequest& r)
+{
+    if (r.tasks.empty())
+        return {QDir::cleanPath(r.output)};
+    QStringList out;
+    for (const QVL_TimeLine& task : r.tasks)
+        for (const QVL_TimeLineGroup& group : task.groups)
+            out << QDir::cleanPath(group.output);
+    return out;
+}
+
+QStringList CSaveRun::Sources(const SaveRunRequest& r)
+{
+    if (r.tasks.empty())
+        return {r.source};
+    QStringList out;
+    for (const QVL_TimeLine& task : r.tasks)
+        for (const QVL_TimeLineGroup& group : task.groups)
+            for (const QVL_TimeLineTrack& track : group.tracks)
+                for (const QVL_TimeLineClip& clip : track.clips)
+                    if (!out.contains(clip.src))
+                        out << clip.src;
+    return out;
+}
+
+bool CSaveRun::ConfirmOutputs(const SaveRunRequest& request)
+{
+    const QStringList outputs = Outputs(request);
+    const QStringList sources = Sources(request);
+    for (const QString& output : outputs) {
+        if (!OutputOverSource(output, sources).isEmpty()) {
+            ShowMessage(Text("spl_err_output_is_source", "The output file cannot be the source file. Please choose another name.")
+                            + QStringLiteral("\n") + output,
+                        kCaptionLong);
+            return false;
+        }
+    }
+    if (request.overwriteConfirmed)
+        return true;
+    // Names a task list brought along are shown whole: the user did not choose them here.
+    QStringList taken;
+    for (const QString& output : outputs)
+        if (QFileInfo::exists(output) && !taken.contains(output))
+            taken << (request.tasks.empty() ? QFileInfo(output).fileName() : output);
+    if (taken.isEmpty())
+        return true;
+    CDlgYesNo ask(m_pOwner);
+    // Texts go through the product-name substitution: no placeholders in them.
+    ask.m_strMessageText = taken.join(QLatin1Char('\n')) + QLatin1Char(' ') + Text("spl_wr_already_exists", "already exists!")
+                           + QStringLiteral("\n ") + Text("spl_question_replace", "Do you want to replace it?");
+    ask.m_strCaption = kCaptionLong;
+    return ask.DoModal() == IDYES;
+}
+
 void CSaveRun::ShowMessage(const QString& text, const QString& caption)
 {
     CDlgOK box(m_pOwner);
@@ -98,28 +158,21 @@ bool CSaveRun::Start(const SaveRunRequest& request)
                     kCaptionLong);
         return false;
     }
-    if (request.source.isEmpty()) {
+    if (request.source.isEmpty() && request.tasks.empty()) {
         ShowMessage(Text("spl_wr_src_file_not_set", "Source file has not been set"), kCaption);
         return false;
     }
-    if (request.fragments.empty()) {
+    bool noClips = request.tasks.empty() && request.fragments.empty();
+    for (const QVL_TimeLine& task : request.tasks)
+        noClips = noClips || task.groups.empty() || task.groups.front().tracks.empty()
+                  || task.groups.front().tracks.front().clips.empty();
+    if (noClips) {
         ShowMessage(Text("spl_err_no_interval", "Please select at least one interval to be kept.\nFor more information see help file."),
                     kCaption);
         return false;
     }
-    if (!OutputOverSource(request.output, {request.source}).isEmpty()) {
-        ShowMessage(Text("spl_err_output_is_source", "The output file cannot be the source file. Please choose another name."),
-                    kCaptionLong);
+    if (!ConfirmOutputs(request))
         return false;
-    }
-    if (!request.overwriteConfirmed && QFileInfo::exists(request.output)) {
-        CDlgYesNo ask(m_pOwner);
-        ask.m_strMessageText = Text("spl_file_exists_replace", "%1 already exists.\nDo you want to replace it?")
-                                   .arg(QFileInfo(request.output).fileName());
-        ask.m_strCaption = kCaptionLong;
-        if (ask.DoModal() != IDYES)
-            return false;
-    }
     ITrimmerObjControl* control = m_pEngine->Control();
     const QString cantSet = Text("spl_err_cant_set_trimming_parameters", "Can`t set trimming parameters");
     HRESULT hr = m_pEngine->SetString(EEP_TaskTimelines, BuildTaskTimelines(request));
@@ -132,6 +185,7 @@ bool CSaveRun::Start(const SaveRunRequest& request)
         return false;
     }
     m_request = request;
+    m_nStopsLeft = request.tasks.empty() ? 1 : int(request.tasks.size());
     m_pEngine->ClearEngineError();
     m_pProgress->ShowModeless();
     m_pProgress->StartOperation(kOperationSave);
@@ -146,7 +200,7 @@ bool CSaveRun::Start(const SaveRunRequest& request)
         m_pProgress->FinishRun(0);
         m_pProgress->ReleaseTrimmerObjControl();
         ShowMessage(StartTrimErrorText(hr), kCaptionLong);
-        emit finished({SaveRunResult::Outcome::Failed, hr, request.output});
+        emit finished({SaveRunResult::Outcome::Failed, hr, Outputs(request).join(QLatin1Char('\n'))});
         return false;
     }
     m_pTimer->start();
@@ -169,6 +223,9 @@ void CSaveRun::OnProgressTimer()
 void CSaveRun::OnStopped()
 {
     if (!m_bRunning)
+        return;
+    // The engine stops once after every task; a cancel or a full disk ends the list early.
+    if (--m_nStopsLeft > 0 && !m_pProgress->IsCancelled() && m_pEngine->GetLastEngineError() != E_DISK_FULL)
         return;
     m_pTimer->stop();
     int32_t flags = 0;
@@ -199,11 +256,13 @@ void CSaveRun::EndRun()
     m_pProgress->StopTimer(true);
     m_pProgress->FinishRun(0);
     m_pProgress->ReleaseTrimmerObjControl();
-    SaveRunResult result {SaveRunResult::Outcome::Done, hr, m_request.output};
+    const QStringList outputs = Outputs(m_request);
+    SaveRunResult result {SaveRunResult::Outcome::Done, hr, outputs.join(QLatin1Char('\n'))};
     if (cancelled || hr == E_DISK_FULL) {
         // What was written is not the file the user asked for.
-        if (QFileInfo::exists(m_request.output) && OutputOverSource(m_request.output, {m_request.source}).isEmpty())
-            QFile::remove(m_request.output);
+        for (const QString& output : outputs)
+            if (QFileInfo::exists(output) && OutputOverSource(output, Sources(m_request)).isEmpty())
+                QFile::remove(output);
     }
     if (cancelled) {
         result.outcome = SaveRunResult::Outcome::Cancelled;

@@ -20,11 +20,13 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 #include <memory>
 #include <vector>
 
 #include "components/editengine/EditEngineIds.h"
 #include "platform/com/HResult.h"
+#include "project/TimeLines.h"
 
 class CWnd;
 class CDialogProgress;
@@ -49,6 +51,9 @@ struct SaveRunRequest {
     int32_t outputType = 0;           // forced container, 0 the source's own
     bool overwriteConfirmed = false;  // the save dialog already asked about an existing output
     tagEECommonSettings settings {};
+    // A list of whole tasks in place of source, output and fragments: every group's output is
+    // checked against every clip's source and, when it exists, asked about with its path shown.
+    std::vector<QVL_TimeLine> tasks;
 };
 
 struct SaveRunResult {
@@ -69,6 +74,9 @@ public:
     static std::vector<Fragment> KeptFragments(IQVLSliderCtrl& slider);
     // The engine's task text: one timeline, one group writing output, one track of clips.
     static QString BuildTaskTimelines(const SaveRunRequest& request);
+    // Every output and every source the request names, paths cleaned.
+    static QStringList Outputs(const SaveRunRequest& request);
+    static QStringList Sources(const SaveRunRequest& request);
 
     bool Start(const SaveRunRequest& request);
     bool IsRunning() const { return m_bRunning; }
@@ -81,6 +89,7 @@ signals:
     void warning(const QString& text);
 
 private:
+    bool ConfirmOutputs(const SaveRunRequest& request);
     void ShowMessage(const QString& text, const QString& caption);
     void OnProgressTimer();
     void OnStopped();
@@ -93,6 +102,7 @@ private:
     QTimer* m_pTimer;
     SaveRunRequest m_request;
     bool m_bRunning = false;
+    int m_nStopsLeft = 0;
 };
 
 } // namespace engine

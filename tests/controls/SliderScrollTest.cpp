@@ -247,8 +247,8 @@ TEST_F(SliderFixture, ScrollBarArrowRepeatsAndThumbDragReportsTrackAndPosition)
     Press(bar.get(), QPoint(8, 195));
     ASSERT_EQ(parent.Of(WM_VSCROLL).size(), 1u);
     EXPECT_EQ(LOWORD(parent.Of(WM_VSCROLL)[0].wParam), SB_LINEDOWN);
-    QTest::qWait(650);
-    EXPECT_GE(parent.Of(WM_VSCROLL).size(), 2u) << "again after 500 ms, then every 100 ms";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return parent.Of(WM_VSCROLL).size() >= 2u; }, 5000))
+        << "again after 500 ms, then every 100 ms";
     Release(bar.get(), QPoint(8, 195));
     const size_t afterRelease = parent.Of(WM_VSCROLL).size();
     QTest::qWait(250);

@@ -286,9 +286,10 @@ TEST(MessageLayer, TimersByIdPerWindow)
     EXPECT_FALSE(a.KillTimer(2));
     EXPECT_FALSE(a.KillTimer(99));
     a.timers.clear();
-    QTest::qWait(30);
+    // Wait for a few ticks of the timer still set (late on a loaded machine), then none of
+    // the killed one may be among them.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return std::count(a.timers.begin(), a.timers.end(), 1) >= 3; }, 5000));
     EXPECT_EQ(std::count(a.timers.begin(), a.timers.end(), 2), 0);
-    EXPECT_GT(std::count(a.timers.begin(), a.timers.end(), 1), 0);
     for (const Seen& s : b.seen) {
         if (s.message == WM_TIMER) {
             EXPECT_EQ(s.wParam, 1u);

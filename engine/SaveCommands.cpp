@@ -1,0 +1,210 @@
+#include "SaveCommands.h"
+
+#include "OutputNaming.h"
+#include "components/slider/QVLSliderCtrl.h"
+
+namespace engine {
+
+std::vector<SliderFragment> SliderFragments(IQVLSliderCtrl& slider, bool withCut)
+{
+    std::vector<SliderFragment> out;
+    const int32_t n = slider.GetIntervalCount();
+    for (int32_t i = 0; i < n; ++i) {
+        tagSLIDERINTERVAL iv;
+        if (!slider.GetInterval(i, iv) || (!iv.kept && !withCut) || iv.stop <= iv.start)
+            continue;
+        out.push_back({{slider.TimelineToMedia(iv.start), slider.TimelineToMedia(iv.stop)}, (iv.flags & 1) != 0});
+    }
+    return out;
+}
+
+bool HasCutFragment(IQVLSliderCtrl& slider)
+{
+    const int32_t n = slider.GetIntervalCount();
+    for (int32_t i = 0; i < n; ++i) {
+        tagSLIDERINTERVAL iv;
+        if (slider.GetInterval(i, iv) && !iv.kept)
+            return true;
+    }
+    return false;
+}
+
+SliderFragment CurrentFragment(IQVLSliderCtrl& slider)
+{
+    tagSLIDERINTERVAL iv;
+    slider.GetCurrentInterval(iv);
+    if (iv.stop < 0 || iv.stop <= iv.start)
+        return {};
+    return {{slider.TimelineToMedia(iv.start), slider.TimelineToMedia(iv.stop)}, (iv.flags & 1) != 0};
+}
+
+void FillTrackStreams(QVL_TimeLineTrack& track, const ChosenStreams& streams, int32_t streamMode)
+{
+    auto fill = [streamMode](int32_t& first, std::vector<int32_t>& further, const std::vector<int32_t>& enabled,
+                             int32_t ownMode) {
+        first = 0;
+        further.clear();
+        if (enabled.empty() || (streamMode != kStreamModeAll && streamMode != ownMode))
+            return;
+        first = enabled.front() + 1;
+        if (streamMode == kStreamModeAll)
+            for (size_t i = 1; i < enabled.size(); ++i)
+                further.push_back(enabled[i] + 1);
+    };
+    fill(track.video, track.video_list, streams.video, kStreamModeVideo);
+    fill(track.audio, track.audio_list, streams.audio, kStreamModeAudio);
+    fill(track.text, track.text_list, streams.text, kStreamModeText);
+}
+
+void SetGpsStreamType(QVL_TimeLines& list, const SaveCommandSource& source)
+{
+    if (!source.gpsStreamInClips)
+        return;
+    const int32_t text = source.streams.text.empty() ? 0 : 1;
+    for (QVL_TimeLine& task : list.timelines)
+        for (QVL_TimeLineGroup& group : task.groups)
+            for (QVL_TimeLineTrack& track : group.tracks)
+                track.text = text;
+}
+
+QString NumberedFragmentName(const QString& chosen, int32_t counter)
+{
+    const PathPieces p = SplitOutputPath(chosen);
+    QString name = p.folder + p.name + QString::asprintf("%04d", counter);
+    if (!p.ext.isEmpty())
+        name += QLatin1Char('.') + p.ext;
+    return name;
+}
+
+QVL_TimeLine MakeSaveTask(const SaveCommandSource& source, const std::vector<SliderFragment>& clips,
+                          const QString& output)
+{
+    QVL_TimeLineTrack track;
+    track.accuracy = source.frameAccurate ? 1 : 0;
+    FillTrackStreams(track, source.streams, source.streamMode);
+    for (const SliderFragment& f : clips) {
+        QVL_TimeLineClip clip;
+        clip.start = f.span.start;
+        clip.stop = f.span.stop;
+        clip.flags = f.silence ? kClipAudioSilence : 0;
+        clip.src = source.source;
+        clip.index = source.indexFile;
+        track.clips.push_back(clip);
+    }
+    QVL_TimeLineGroup group;
+    group.output = output;
+    group.out_type = source.outputType;
+    group.tracks.push_back(track);
+    QVL_TimeLine task;
+    task.groups.push_back(group);
+    return task;
+}
+
+QVL_TimeLines BuildFragmentTasks(const SaveCommandSource& source, const std::vector<SliderFragment>& fragments,
+                                 const QString& chosen, int32_t& counter, const QString& enabledMask)
+{
+    QVL_TimeLines list;
+    for (const SliderFragment& f : fragments) {
+        const QString name = enabledMask.isEmpty() ? NumberedFragmentName(chosen, counter)
+                                                   : MakeTemplateOutputName(source.source, chosen, enabledMask, counter);
+        list.timelines.push_back(MakeSaveTask(source, {f}, name));
+        ++counter;
+    }
+    SetGpsStreamType(list, source);
+    return list;
+}
+
+SaveCommandSource ForKind(SaveCommandSource source, SaveKind kind)
+{
+    switch (kind) {
+    case SaveKind::AllKept:
+        break;
+    case SaveKind::AudioOnly:
+        source.streamMode = kStreamModeAudio;
+        break;
+    case SaveKind::VideoOnly:
+        source.streamMode = kStreamModeVideo;
+        break;
+    case SaveKind::Gif:
+        source.streamMode = kStreamModeVideo;
+        source.outputType = kOutputTypeGif;
+        break;
+    case SaveKind::Subtitles:
+        source.streamMode = kStreamModeText;
+        if (source.outputType == 0)
+            source.outputType = kOutputTypeSrt;
+        break;
+    case SaveKind::Gps:
+        source.streamMode = kStreamModeText;
+        if (source.outputType == 0)
+            source.outputType = kOutputTypeGps;
+        break;
+    }
+    return source;
+}
+
+QVL_TimeLine MakeBatchTask(const SaveCommandSource& source, IQVLSliderCtrl& slider, const QString& output)
+{
+    QVL_TimeLines list;
+    list.timelines.push_back(MakeSaveTask(source, SliderFragments(slider, false), output));
+    SetGpsStreamType(list, source);
+    return list.timelines.front();
+}
+
+bool CSaveCommands::RunTasks(const QVL_TimeLines& tasks)
+{
+    m_lastTasks = tasks;
+    m_resultNames.clear();
+    for (const QVL_TimeLine& task : tasks.timelines)
+        if (!task.groups.empty())
+            m_resultNames << task.groups.front().output;
+    SaveRunRequest r;
+    r.tasks = tasks.timelines;
+    if (!tasks.timelines.empty() && !tasks.timelines.front().groups.empty()) {
+        const QVL_TimeLineGroup& first = tasks.timelines.front().groups.front();
+        r.output = first.output;
+        if (!first.tracks.empty() && !first.tracks.front().clips.empty())
+            r.source = first.tracks.front().clips.front().src;
+    }
+    return m_pRun->Start(r);
+}
+
+bool CSaveCommands::SaveAllFragments(const SaveCommandSource& source, IQVLSliderCtrl& slider, const QString& chosen,
+                                     int32_t& counter, bool withCut, const QString& enabledMask)
+{
+    return RunTasks(BuildFragmentTasks(source, SliderFragments(slider, withCut), chosen, counter, enabledMask));
+}
+
+QVL_TimeLines BuildSelectedFragmentTask(const SaveCommandSource& source, IQVLSliderCtrl& slider, const QString& chosen,
+                                        int32_t counter)
+{
+    const SliderFragment f = CurrentFragment(slider);
+    QVL_TimeLines list;
+    list.timelines.push_back(MakeSaveTask(source, f.span.stop > f.span.start ? std::vector {f} : std::vector<SliderFragment> {},
+                                          NumberedFragmentName(chosen, counter)));
+    SetGpsStreamType(list, source);
+    return list;
+}
+
+bool CSaveCommands::SaveSelectedFragment(const SaveCommandSource& source, IQVLSliderCtrl& slider,
+                                         const QString& chosen, int32_t counter)
+{
+    return RunTasks(BuildSelectedFragmentTask(source, slider, chosen, counter));
+}
+
+bool CSaveCommands::SaveKept(const SaveCommandSource& source, IQVLSliderCtrl& slider, const QString& output,
+                             SaveKind kind, bool overwriteConfirmed)
+{
+    QVL_TimeLines list;
+    list.timelines.push_back(MakeBatchTask(ForKind(source, kind), slider, output));
+    m_lastTasks = list;
+    m_resultNames = QStringList {output};
+    SaveRunRequest r;
+    r.source = source.source;
+    r.output = output;
+    r.tasks = list.timelines;
+    r.overwriteConfirmed = overwriteConfirmed;
+    return m_pRun->Start(r);
+}
+
+} // namespace engine

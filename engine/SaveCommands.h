@@ -1,0 +1,127 @@
+#pragma once
+// The save commands besides the plain Save: every fragment to a file of its own, the fragment
+// under the cursor, the kept fragments as one file, and the per-stream outputs (audio only,
+// video only, GIF, subtitles, GPS). Each builds the engine's tasks here and runs them through
+// a CSaveRun, or hands them to the batch list instead of running them.
+//
+//     engine::SaveCommandSource src;      // what the open file and the stream panel say
+//     src.source = inputFile; src.streams = chosen; src.streamMode = filterStreamMode;
+//     engine::CSaveCommands commands(&saveRun);
+//     commands.SaveAllFragments(src, *slider, chosenName, fragmentCounter, saveCut);
+#include <QString>
+#include <QStringList>
+#include <vector>
+
+#include "SaveRun.h"
+#include "project/TimeLines.h"
+
+namespace engine {
+
+// Stream modes of the save filters: which kinds a track keeps.
+enum : int32_t {
+    kStreamModeAll = 0,
+    kStreamModeAudio = 1,
+    kStreamModeVideo = 2,
+    kStreamModeText = 3,
+};
+
+// Output types the per-stream commands force.
+enum : int32_t {
+    kOutputTypeSrt = 15,
+    kOutputTypeGps = 17,
+    kOutputTypeGif = 18,
+};
+
+// The clip flag of a fragment played with its audio silenced.
+inline constexpr DWORD kClipAudioSilence = 0x1000;
+
+// Enabled streams of the stream panel, by kind, counted from 0.
+struct ChosenStreams {
+    std::vector<int32_t> video, audio, text;
+};
+
+struct SaveCommandSource {
+    QString source;
+    QString indexFile;
+    ChosenStreams streams;
+    int32_t streamMode = kStreamModeAll;
+    int32_t outputType = 0;           // forced container, 0 the source's own
+    bool frameAccurate = false;
+    bool gpsStreamInClips = false;    // a clip comes from a camera file with a GPS data stream
+};
+
+// One fragment of the timeline in media time, with its audio-silence flag.
+struct SliderFragment {
+    Fragment span;
+    bool silence = false;
+};
+
+// The fragments of the slider in timeline order: the kept ones, and the cut ones too with
+// withCut.
+std::vector<SliderFragment> SliderFragments(IQVLSliderCtrl& slider, bool withCut);
+// Whether any fragment of the slider is cut out.
+bool HasCutFragment(IQVLSliderCtrl& slider);
+
+// The track's first streams (counted from 1, 0 none) for the stream mode; the further enabled
+// streams go into the kind lists only when every kind is kept.
+void FillTrackStreams(QVL_TimeLineTrack& track, const ChosenStreams& streams, int32_t streamMode);
+// The text stream of every track becomes the camera's GPS stream when a clip has one. Without
+// one, the streams the user chose stay as they are.
+void SetGpsStreamType(QVL_TimeLines& list, const SaveCommandSource& source);
+
+// folder + name + the counter as four digits + extension: movie.mp4 and 3 give movie0003.mp4.
+QString NumberedFragmentName(const QString& chosen, int32_t counter);
+
+// One task: one group writing output, one track of the given clips of the source.
+QVL_TimeLine MakeSaveTask(const SaveCommandSource& source, const std::vector<SliderFragment>& clips,
+                          const QString& output);
+
+// One task per fragment, each to its numbered name, or with the output-files mask enabled to
+// the mask's name in the chosen folder; counter advances once per fragment.
+QVL_TimeLines BuildFragmentTasks(const SaveCommandSource& source, const std::vector<SliderFragment>& fragments,
+                                 const QString& chosen, int32_t& counter, const QString& enabledMask = {});
+
+// The fragment under the slider's cursor, or an empty span when it is in none.
+SliderFragment CurrentFragment(IQVLSliderCtrl& slider);
+// The task of the fragment under the cursor, to chosen numbered with counter (no clip when the
+// cursor is in no fragment).
+QVL_TimeLines BuildSelectedFragmentTask(const SaveCommandSource& source, IQVLSliderCtrl& slider, const QString& chosen,
+                                        int32_t counter);
+
+// The per-stream commands: the stream mode each forces on a source, and the output type where
+// the chosen save filter gave none (GIF always).
+enum class SaveKind { AllKept, AudioOnly, VideoOnly, Gif, Subtitles, Gps };
+SaveCommandSource ForKind(SaveCommandSource source, SaveKind kind);
+
+class CSaveCommands {
+public:
+    explicit CSaveCommands(CSaveRun* run) : m_pRun(run) {}
+
+    // Every fragment (cut ones too with withCut) to a numbered file of its own, in one run.
+    bool SaveAllFragments(const SaveCommandSource& source, IQVLSliderCtrl& slider, const QString& chosen,
+                          int32_t& counter, bool withCut, const QString& enabledMask = {});
+    // The fragment under the cursor to chosen numbered with counter (the name dialog advanced it).
+    bool SaveSelectedFragment(const SaveCommandSource& source, IQVLSliderCtrl& slider, const QString& chosen,
+                              int32_t counter);
+    // All kept fragments into one output, of the given kind.
+    bool SaveKept(const SaveCommandSource& source, IQVLSliderCtrl& slider, const QString& output, SaveKind kind,
+                  bool overwriteConfirmed = false);
+    // A list of tasks, from a task-list file or the commands above, in one run.
+    bool RunTasks(const QVL_TimeLines& tasks);
+
+    // What the batch commands queue instead of running: the tasks of the last build.
+    const QVL_TimeLines& LastTasks() const { return m_lastTasks; }
+    // The outputs of the last run started, one per task.
+    const QStringList& ResultNames() const { return m_resultNames; }
+
+private:
+    CSaveRun* m_pRun;
+    QVL_TimeLines m_lastTasks;
+    QStringList m_resultNames;
+};
+
+// The tasks of the "into a task list" and "as a new batch task" commands: the kept fragments
+// as one task for the batch list.
+QVL_TimeLine MakeBatchTask(const SaveCommandSource& source, IQVLSliderCtrl& slider, const QString& output);
+
+} // namespace engine

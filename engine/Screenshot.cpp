@@ -1,0 +1,180 @@
+#include "Screenshot.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QSaveFile>
+
+#include "components/slider/QVLSliderCtrl.h"
+#include "components/thumbnail/ThumbNail.h"
+#include "controls/MessageBoxes.h"
+#include "core/OutputNameTemplate.h"
+#include "core/XMLLangTable.h"
+#include "platform/shell/ShellFolders.h"
+
+namespace engine {
+
+namespace {
+
+// {1110034E-9D23-4EB6-B637-022140478491}
+constexpr GUID GUID_QVLComponents = {0x1110034E, 0x9D23, 0x4EB6, {0xB6, 0x37, 0x02, 0x21, 0x40, 0x47, 0x84, 0x91}};
+const QString kCaption = QStringLiteral("Lumett Ruruz Ovidezuv");
+
+QString Text(const char* key, const char* def)
+{
+    return GetLanguageString(QString::fromLatin1(key), QString::fromLatin1(def));
+}
+
+QString WithSeparator(const QString& folder)
+{
+    return folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
+}
+
+// Made on the worker: the library's picture bytes, copied before its buffer goes back.
+QByteArray MakePicture(const ScreenshotSource& source, const QString& profile, QString& error)
+{
+    TNInstance tn = TNCreateNewInstance();
+    if (!tn) {
+        error = QStringLiteral("The thumbnail library is not available.");
+        return {};
+    }
+    TNSetSilentPathVars(tn, profile, GUID_QVLComponents, 1);
+    TNSetFileName(tn, source.file, source.fileType);
+    if (source.videoStream >= 0)
+        TNSetActiveVStream(tn, source.videoStream);
+    TNSetIndexFileName(tn, source.indexFile);
+    TNSetNavigateToInterlacedFieldsAVC(tn, source.interlacedFields ? 1 : 0);
+    TNRestoreScreenShootGraph(tn);
+    TNSetMode(tn, TN_MODE_JPEG);
+    BITMAPINFOHEADER header {};
+    uint32_t count = 0;
+    QByteArray jpeg;
+    if (uint8_t* buffer = TNScreenShot(tn, source.position, &header, &count)) {
+        jpeg = QByteArray(reinterpret_cast<const char*>(buffer), qsizetype(count));
+        TNFreeImageBuffer(tn, buffer);
+    } else {
+        error = tn->LastError();
+    }
+    TNReleaseInstance(tn);
+    return jpeg;
+}
+
+} // namespace
+
+ScreenshotSource ScreenshotAt(IQVLSliderCtrl& slider, const QString& mainFile)
+{
+    ScreenshotSource s;
+    const int64_t cursor = slider.GetCursorTime();
+    s.position = slider.TimelineToMedia(cursor);
+    s.file = mainFile;
+    // The last clip that starts at or before the cursor is the one shown there.
+    const QVL_TimeLine timeline = slider.ExportTimeline();
+    if (timeline.groups.empty() || timeline.groups.front().tracks.empty())
+        return s;
+    const std::vector<QVL_TimeLineClip>& clips = timeline.groups.front().tracks.front().clips;
+    int32_t under = -1;
+    for (int32_t i = 0; i < int32_t(clips.size()); ++i) {
+        const int64_t start = slider.GetClipStart(i);
+        if (start < 0 || start > cursor)
+            break;
+        under = i;
+    }
+    if (under >= 0 && !clips[under].src.isEmpty()) {
+        s.file = clips[under].src;
+        s.indexFile = clips[under].index;
+    }
+    return s;
+}
+
+QString GetScreenshotFolder(const ScreenshotSettings& settings)
+{
+    QString folder;
+    if (settings.folder == QLatin1String("use_output_dir")) {
+        if (!settings.outputFileName.isEmpty())
+            folder = QFileInfo(settings.outputFileName).absolutePath();
+    } else if (settings.folder != QLatin1String("user_pictures_dir")) {
+        folder = settings.folder;
+    }
+    if (folder.isEmpty()) {
+        folder = GetPicturesFolder() + QStringLiteral("/Tesmark/Lumett Ruruz Ovidezuv");
+        QDir().mkpath(folder);
+    }
+    return WithSeparator(QDir::fromNativeSeparators(folder));
+}
+
+CScreenshot::CScreenshot(CWnd* owner, QObject* parent) : QObject(parent), m_pOwner(owner)
+{
+    qRegisterMetaType<engine::ScreenshotResult>();
+}
+
+CScreenshot::~CScreenshot()
+{
+    if (m_worker.joinable())
+        m_worker.join();
+}
+
+bool CScreenshot::Take(const ScreenshotSource& source, const ScreenshotSettings& settings, int32_t& counter)
+{
+    if (m_bBusy)
+        return false;
+    if (m_worker.joinable())
+        m_worker.join();
+    m_bBusy = true;
+    m_settings = settings;
+    m_pCounter = &counter;
+    m_worker = std::thread([this, source, profile = settings.profile] {
+        QString error;
+        const QByteArray jpeg = MakePicture(source, profile, error);
+        QMetaObject::invokeMethod(this, [this, jpeg, error] { OnPicture(jpeg, error); }, Qt::QueuedConnection);
+    });
+    return true;
+}
+
+void CScreenshot::OnPicture(const QByteArray& jpeg, const QString& error)
+{
+    m_bBusy = false;
+    ScreenshotResult result;
+    if (jpeg.isEmpty()) {
+        result.error = error;
+        emit finished(result);
+        return;
+    }
+    const QString folder = GetScreenshotFolder(m_settings);
+    const COutputNameParams base(QFileInfo(m_settings.inputFileName).completeBaseName(), 0);
+    QString path;
+    do {
+        COutputNameParams params(base.m_strName, (*m_pCounter)++);
+        QString name = ExpandOutputNameTemplate(m_settings.mask, params);
+        if (name.isEmpty())
+            name = base.m_strName.isEmpty() ? QStringLiteral("screenshot") : base.m_strName;
+        path = folder + name + QStringLiteral(".jpeg");
+    } while (HasCounterToken(m_settings.mask) && QFileInfo::exists(path));
+    result.path = path;
+    if (QFileInfo::exists(path)) {
+        CDlgYesNo ask(m_pOwner);
+        ask.m_strMessageText = QFileInfo(path).fileName() + QLatin1Char(' ')
+                               + Text("spl_wr_already_exists", "already exists!") + QStringLiteral("\n ")
+                               + Text("spl_question_replace", "Do you want to replace it?");
+        ask.m_strCaption = kCaption;
+        if (ask.DoModal() != IDYES) {
+            result.outcome = ScreenshotResult::Outcome::Declined;
+            emit finished(result);
+            return;
+        }
+    }
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(jpeg) != jpeg.size() || !file.commit()) {
+        result.outcome = ScreenshotResult::Outcome::WriteFailed;
+        result.error = file.errorString();
+        CDlgOK box(m_pOwner);
+        box.m_strMessageText = Text("spl_err_cant_write_screenshot", "Cannot write the picture file") + QLatin1Char(' ')
+                               + QDir::toNativeSeparators(path) + QStringLiteral(": ") + file.errorString();
+        box.m_strCaption = kCaption;
+        box.DoModal();
+        emit finished(result);
+        return;
+    }
+    result.outcome = ScreenshotResult::Outcome::Written;
+    emit finished(result);
+}
+
+} // namespace engine
