@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QMenu>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -314,6 +315,34 @@ TEST_F(MainRoad, ADroppedFileOpens)
     EXPECT_TRUE(QTest::qWaitFor(VideoShown, 5000));
     EXPECT_EQ(View().GetInputFileName(), FixturePath(QStringLiteral("ts_h264_aac.ts")));
     EXPECT_TRUE(boxes.isEmpty());
+}
+
+} // namespace
+
+namespace {
+
+// A save named as its own source is refused with its message, and the source stays whole.
+TEST_F(MainRoad, AnOutputNamedAsItsSourceIsRefused)
+{
+    VANTOREL_REQUIRE_FIXTURE(QStringLiteral("flv_h264_aac.flv"));
+    const QString source = out.filePath(QStringLiteral("source.flv"));
+    ASSERT_TRUE(QFile::copy(FixturePath(QStringLiteral("flv_h264_aac.flv")), source));
+    const qint64 size = QFileInfo(source).size();
+    ASSERT_TRUE(OpenThroughMenu(source));
+    for (int i = 0; i < kFirst; ++i)
+        Key(Qt::Key_Right, Qt::ControlModifier);
+    Key(Qt::Key_N);
+    for (int i = kFirst; i < kSecond; ++i)
+        Key(Qt::Key_Right, Qt::ControlModifier);
+    Key(Qt::Key_M);
+    saveAnswer = source;
+    QWidget* save = View().GetControl(1009);
+    ASSERT_NE(save, nullptr);
+    QTest::mouseClick(save, Qt::LeftButton);
+    ASSERT_EQ(boxes.size(), 1);
+    EXPECT_FALSE(Parts()->SaveRun() && Parts()->SaveRun()->IsRunning());
+    EXPECT_EQ(QFileInfo(source).size(), size);
+    EXPECT_EQ(DecodeFrameNumbers(source).frames.size(), DecodeFrameNumbers(FixturePath(QStringLiteral("flv_h264_aac.flv"))).frames.size());
 }
 
 } // namespace
