@@ -6,7 +6,9 @@
 #include <algorithm>
 
 #include "app/MainFrame.h"
+#include "components/slider/SliderRecords.h"
 #include "controls/MessageBoxes.h"
+#include "platform/com/Variant.h"
 #include "core/Logger.h"
 #include "core/XMLLangTable.h"
 #include "core/XmlSettingsStore.h"
@@ -132,8 +134,10 @@ void CWorkspaceEditing::RunPlaybackCommand(UINT id)
     if (!m_bFileLoaded || !m_pPlayer)
         return;
     switch (id) {
-    case 32948: case 33045: case 139: StepCursor(FrameDuration()); break;   // next frame / key frame
-    case 33046: case 33047: case 200: StepCursor(-FrameDuration()); break;  // previous
+    case 32948: StepCursor(FrameDuration()); break;    // next frame
+    case 33046: StepCursor(-FrameDuration()); break;   // previous frame
+    case ID_NEXT_KFRAME: case 139: StepToKeyFrame(true); break;
+    case ID_PREV_KFRAME: case 200: StepToKeyFrame(false); break;
     case 32973: StepCursor(-m_rtDuration); break;                           // movie start
     case 32972: StepCursor(m_rtDuration); break;                            // movie end
     case 32794: if (m_bPlaying) PausePlayer(); else ResumePlayer(); break;  // Play/Pause
@@ -152,6 +156,23 @@ void CWorkspaceEditing::StepCursor(int64_t delta)
     const int64_t t = std::clamp<int64_t>(slider->GetCursorTime() + delta, 0, m_rtDuration);
     slider->SetCursorTime(t);
     SeekPlayer(t);
+}
+
+void CWorkspaceEditing::StepToKeyFrame(bool next)
+{
+    IQVLSliderCtrl* slider = m_view.GetSlider();
+    if (!slider)
+        return;
+    // The timeline's index knows the key frames; while it is still being read, or for a
+    // source without pictures, the step is one frame.
+    const int64_t cursor = slider->GetCursorTime();
+    CVariant v = CVariant::FromI8(cursor);
+    ComPtr<IModuleConfig> config = ComPtr<IModuleConfig>::Attach(slider->GetModuleConfig());
+    const GUID& what = next ? SLP_NextKeyFrame : SLP_PreviousKeyFrame;
+    if (m_pPlayer && m_pPlayer->HasVideo() && config && SUCCEEDED(config->GetValue(&what, &v)) && v.vt == VT_I8)
+        StepCursor(v.llVal - cursor);
+    else
+        StepCursor(next ? FrameDuration() : -FrameDuration());
 }
 
 void CWorkspaceEditing::PausePlayer()

@@ -112,6 +112,7 @@ private:
     void FocusTimeline();
     void RunPlaybackCommand(UINT id);
     void StepCursor(int64_t delta);
+    void StepToKeyFrame(bool next);
     int64_t FrameDuration() const;
     void OnSaveFinished(const engine::SaveRunResult& result);
     void ShowBox(const QString& text, const QString& caption);

@@ -20,6 +20,8 @@
 #include "components/editengine/EditEngineRegistration.h"
 #include "components/filters/PlayerFilters.h"
 #include "components/slider/QVLSliderCtrl.h"
+#include "components/slider/SliderRecords.h"
+#include "platform/com/Variant.h"
 #include "components/thumbnail/ThumbNail.h"
 #include "controls/MessageBoxes.h"
 #include "engine/DialogProgress.h"
@@ -343,6 +345,33 @@ TEST_F(MainRoad, AnOutputNamedAsItsSourceIsRefused)
     EXPECT_FALSE(Parts()->SaveRun() && Parts()->SaveRun()->IsRunning());
     EXPECT_EQ(QFileInfo(source).size(), size);
     EXPECT_EQ(DecodeFrameNumbers(source).frames.size(), DecodeFrameNumbers(FixturePath(QStringLiteral("flv_h264_aac.flv"))).frames.size());
+}
+
+} // namespace
+
+namespace {
+
+// Right away after the open, Right and Left move the timeline's cursor; with the key-frame
+// positioning off (the default) the timeline's index answers them with the next frame.
+TEST_F(MainRoad, RightAndLeftActOnTheTimelineRightAfterTheOpen)
+{
+    const QString fixture = QStringLiteral("mp4_h264_2aac.mp4");
+    VANTOREL_REQUIRE_FIXTURE(fixture);
+    ASSERT_TRUE(OpenThroughMenu(FixturePath(fixture)));
+    IQVLSliderCtrl* slider = View().GetSlider();
+    // The timeline's index is read in the background; it is there once it answers.
+    ComPtr<IModuleConfig> config = ComPtr<IModuleConfig>::Attach(slider->GetModuleConfig());
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        CVariant v = CVariant::FromI8(0);
+        return SUCCEEDED(config->GetValue(&SLP_NextKeyFrame, &v));
+    }, 20000));
+    for (int64_t expected : {400000LL, 800000LL})
+    {
+        Key(Qt::Key_Right);
+        EXPECT_NEAR(double(slider->GetCursorTime()), double(expected), 1000.0);
+    }
+    Key(Qt::Key_Left);
+    EXPECT_NEAR(double(slider->GetCursorTime()), 400000.0, 1000.0);
 }
 
 } // namespace
