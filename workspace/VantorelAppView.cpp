@@ -113,6 +113,8 @@ CVantorelAppView::CVantorelAppView(QWidget* parent) : CShellView(parent)
 
 CVantorelAppView::~CVantorelAppView()
 {
+    m_pParts->OnViewDestroying();
+    m_pParts = &m_NoParts;
     StopLibraryIndexingWaiter();
     if (m_LibraryWaiter.joinable())
         m_LibraryWaiter.join();  // its work was asked to stop; never left running

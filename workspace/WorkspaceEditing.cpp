@@ -50,9 +50,17 @@ void CWorkspaceEditing::AttachSlider()
 
 CWorkspaceEditing::~CWorkspaceEditing()
 {
+    // The view has gone by now (OnViewDestroying); what is left needs none of it.
+    m_positioning.Stop();
+    delete m_pSaveRun.data();
+    m_pPlayer.reset();
+}
+
+void CWorkspaceEditing::OnViewDestroying()
+{
     if (IQVLSliderCtrl* slider = m_pMarkers ? m_view.GetSlider() : nullptr)
         slider->Advise(nullptr);
-    m_view.SetParts(nullptr);
+    m_pMarkers.reset();
     delete m_pSaveRun.data();
     ReleasePlayer();
 }

@@ -48,6 +48,7 @@ public:
     bool IsEngineRunning() override;
     void StopEngine() override;
     bool WaitForEngineStop(int timeoutMs) override;
+    void OnViewDestroying() override;
 
     // ---- Opening (the open sequence and the preview graph) ----
     // Starts opening a media file; the result comes later (opened()). False when refused at once.
