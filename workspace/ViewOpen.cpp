@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QCursor>
 #include <QFileInfo>
+#include <QTimer>
 
 #include "WorkspaceEditing.h"
 #include "controls/MessageBoxes.h"
@@ -169,6 +170,9 @@ void CWorkspaceEditing::OnGraphBuilt(HRESULT hr, quint64 generation)
     m_view.SetFileCaps(caps);
     m_view.SetInputFileName(path);
     m_view.EnableEditingMenus();
+    // The File menu's commands over the open file: Save Media File As and Close.
+    for (UINT id : {32772u, ID_FILE_CLOSE_MEDIA})
+        m_view.EnableMenuItem(0, id, true);
     m_view.EnableTimelineControls(true);
     m_bFileLoaded = true;
     EndOpen(true);
@@ -177,11 +181,12 @@ void CWorkspaceEditing::OnGraphBuilt(HRESULT hr, quint64 generation)
 void CWorkspaceEditing::InitVideoWindow()
 {
     auto* video = qobject_cast<CSkinStatic*>(m_view.GetControl(kVideoWindowId));
-    if (video && m_pPlayer->HasVideo())
+    if (video && m_pPlayer->HasVideo()) {
+        video->installEventFilter(this);
         video->show();
+    }
     if (video && m_pPlayer->HasVideo() && SUCCEEDED(m_pPlayer->AttachVideoWindow(reinterpret_cast<OAHWND>(video->GetSafeHwnd()), 0))) {
         m_pPlayer->RepositionVideo();
-        video->installEventFilter(this);
     }
     // The first frame: the graph pauses on its own thread.
     m_pPlayer->Pause(TRUE);
@@ -190,8 +195,17 @@ void CWorkspaceEditing::InitVideoWindow()
 
 bool CWorkspaceEditing::eventFilter(QObject* watched, QEvent* event)
 {
-    if (event->type() == QEvent::Resize && m_pPlayer && watched == m_view.GetControl(kVideoWindowId))
-        m_pPlayer->RepositionVideo();
+    if (m_pPlayer && watched == m_view.GetControl(kVideoWindowId)) {
+        if (event->type() == QEvent::Resize)
+            m_pPlayer->RepositionVideo();
+        // The renderer's picture widget arrives here after it may have shown on its own and
+        // taken the activation: the timeline gets the focus back.
+        if (event->type() == QEvent::ChildAdded)
+            QTimer::singleShot(0, this, [this] {
+                if (m_bFileLoaded)
+                    FocusTimeline();
+            });
+    }
     return QObject::eventFilter(watched, event);
 }
 
@@ -238,8 +252,15 @@ void CWorkspaceEditing::EndOpen(bool ok)
     m_bOpening = false;
     m_pWaitCursor.reset();
     m_view.setEnabled(true);
-    if (ok)
+    if (ok) {
         FocusTimeline();
+        // The renderer places its picture widget by a queued call of its own; the timeline
+        // keeps the focus after that too.
+        QTimer::singleShot(0, this, [this] {
+            if (m_bFileLoaded)
+                FocusTimeline();
+        });
+    }
     emit opened(ok);
 }
 

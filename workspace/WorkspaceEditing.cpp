@@ -229,6 +229,10 @@ void CWorkspaceEditing::FocusTimeline()
     // the focus, also after a window of ours (a box, the progress window) went away.
     QWidget* target = m_view.GetSliderWindow() ? m_view.GetSliderWindow() : static_cast<QWidget*>(&m_view);
     target->window()->activateWindow();
+    // A window that came and went (the renderer's picture before it is placed) can leave the
+    // frame focused by the platform yet inactive for the widgets; the widgets are told.
+    if (QApplication::activeWindow() != target->window() && QGuiApplication::focusWindow() == target->window()->windowHandle())
+        QApplication::setActiveWindow(target->window());
     target->setFocus(Qt::OtherFocusReason);
 }
 

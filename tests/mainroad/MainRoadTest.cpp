@@ -34,6 +34,7 @@
 namespace {
 
 constexpr UINT ID_FILE_OPEN = 33122;
+constexpr UINT kSaveMediaFileAs = 32772;
 
 // The whole program once per test binary: a temporary home, the components, the main frame.
 class MainRoad : public ::testing::Test {
@@ -111,7 +112,16 @@ protected:
         EXPECT_TRUE(ChooseFromFileMenu(ID_FILE_OPEN));
         if (opened.isEmpty() && !opened.wait(20000))
             return false;
-        return opened.takeFirst().at(0).toBool();
+        const bool ok = opened.takeFirst().at(0).toBool();
+        if (ok) {
+            // The hot keys act on the timeline: it has the focus once the picture is placed.
+            EXPECT_TRUE(QTest::qWaitFor([] { return QApplication::focusWidget() == View().GetSliderWindow(); }, 5000));
+            QTest::qWait(50);
+            EXPECT_EQ(QApplication::focusWidget(), View().GetSliderWindow())
+                << (QApplication::activeWindow() ? QApplication::activeWindow()->metaObject()->className() : "no active window")
+                << " / " << (QGuiApplication::focusWindow() ? qPrintable(QGuiApplication::focusWindow()->objectName()) : "no focus window");
+        }
+        return ok;
     }
 
     static void Key(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
@@ -192,16 +202,11 @@ TEST_P(MainRoadFamilies, OpenMarkCutSaveHoldsExactlyTheKeptFrames)
 
     saveAnswer = out.filePath(QStringLiteral("kept.") + QString::fromLatin1(row.output));
     QSignalSpy finished(Parts(), &CWorkspaceEditing::saveFinished);
-    if (QGuiApplication::platformName() == QLatin1String("xcb")) {
-        // On X the modifier state is the server's, which synthesized keys leave alone: the
-        // screenshot series saves with the Save button.
-        QWidget* save = View().GetControl(1009);
-        ASSERT_NE(save, nullptr);
-        QTest::mouseClick(save, Qt::LeftButton);
-    } else {
-        Key(Qt::Key_S, Qt::ControlModifier);
-    }
-    ASSERT_TRUE(Parts()->SaveRun()) << "Ctrl+S started no save";
+    // File > Save Media File As. (Its key, Ctrl+S, reads the modifier state the platform
+    // reports, which synthesized keys do not always set.)
+    ASSERT_TRUE(ChooseFromFileMenu(kSaveMediaFileAs));
+    // The frame hands its menu's command on to the view by a posted message.
+    ASSERT_TRUE(QTest::qWaitFor([] { return Parts()->SaveRun() != nullptr; }, 5000)) << "the save command started no save";
     if (!qEnvironmentVariableIsEmpty("VANTOREL_SCREENSHOT_DIR") && Parts()->SaveRun()->IsRunning()) {
         // The run is short: the progress window is taken as it first shows.
         Parts()->SaveRun()->Progress().grab().save(
