@@ -202,9 +202,13 @@ TEST_P(MainRoadFamilies, OpenMarkCutSaveHoldsExactlyTheKeptFrames)
 
     saveAnswer = out.filePath(QStringLiteral("kept.") + QString::fromLatin1(row.output));
     QSignalSpy finished(Parts(), &CWorkspaceEditing::saveFinished);
-    // File > Save Media File As. (Its key, Ctrl+S, reads the modifier state the platform
-    // reports, which synthesized keys do not always set.)
-    ASSERT_TRUE(ChooseFromFileMenu(kSaveMediaFileAs));
+    if (QGuiApplication::platformName() == QLatin1String("xcb")) {
+        // On X the modifier state is the server's, which synthesized keys leave alone: the
+        // screenshot series saves through File > Save Media File As.
+        ASSERT_TRUE(ChooseFromFileMenu(kSaveMediaFileAs));
+    } else {
+        Key(Qt::Key_S, Qt::ControlModifier);
+    }
     // The frame hands its menu's command on to the view by a posted message.
     ASSERT_TRUE(QTest::qWaitFor([] { return Parts()->SaveRun() != nullptr; }, 5000)) << "the save command started no save";
     if (!qEnvironmentVariableIsEmpty("VANTOREL_SCREENSHOT_DIR") && Parts()->SaveRun()->IsRunning()) {
