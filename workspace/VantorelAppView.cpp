@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QMenu>
 #include <QPainter>
+#include <QResizeEvent>
 #include <QVBoxLayout>
 
 #include <tuple>
@@ -10,6 +11,7 @@
 
 #include "WorkspaceBitmaps.h"
 #include "app/MainFrame.h"
+#include "app/Splash.h"
 #include "controls/SkinButton.h"
 #include "controls/SkinClosableTab.h"
 #include "controls/SkinEdit.h"
@@ -101,6 +103,7 @@ CVantorelAppView::CVantorelAppView(QWidget* parent) : CShellView(parent)
     setAttribute(Qt::WA_OpaquePaintEvent);
     m_nTrayNotifyMessage = RegisterWindowMessage(QStringLiteral("WM_TRAYICON_NOTIFY"));
     m_pPreferences = std::make_unique<CPreferencesDialog>(this);
+    m_pTools = std::make_unique<CViewTools>(*this);
     m_fnExitProcess = [](int code) { QCoreApplication::exit(code); };
     m_fnShellPrepareToClose = [this] { return CShellView::PrepareToClose(); };
     m_fnShowMainWindow = [this](bool show) {
@@ -115,6 +118,13 @@ CVantorelAppView::~CVantorelAppView()
 {
     m_pParts->OnViewDestroying();
     m_pParts = &m_NoParts;
+    // Controls lent to the full-screen window go with their owner list, before that window.
+    if (m_pFullscreenWnd) {
+        for (auto& owned : m_OwnedControls)
+            if (owned && owned->parentWidget() == m_pFullscreenWnd.get())
+                owned.reset();
+        m_pFullscreenWnd.reset();
+    }
     StopLibraryIndexingWaiter();
     if (m_LibraryWaiter.joinable())
         m_LibraryWaiter.join();  // its work was asked to stop; never left running
@@ -252,10 +262,9 @@ std::vector<int> CVantorelAppView::GetControlIds() const
 
 const std::vector<int>& CVantorelAppView::LaterControlIds()
 {
-    // Map and GPS readout, sensors, media library, cameras, project strip, full screen.
+    // Map and GPS readout, sensors, media library, cameras, project strip.
     static const std::vector<int> ids = {1215, 1228, 1217, 1218, 1225, 1226, 1359, 1368, 1352, 1353, 1361, 1362,
-                                         1397, 1398, 1399, 1400, 1401, 1402, 1312, 1394, 1248, 1403, 1395, 1408,
-                                         1409, 1311, 1313, 1315};
+                                         1397, 1398, 1401, 1402, 1312, 1394, 1248, 1403, 1395, 1311, 1313, 1315};
     return ids;
 }
 
@@ -347,6 +356,8 @@ void CVantorelAppView::OnInitialUpdate()
     // Play and Pause by the playing state.
     ShowButtonById(141, !m_bPlaying);
     ShowButtonById(1001, m_bPlaying);
+    if (m_pSettingsStore)
+        LoadSettings(*m_pSettingsStore, false);
     CheckPanelMenuItems();
     RecalcLayout();
 
@@ -601,11 +612,15 @@ void CVantorelAppView::SetInputFileName(const QString& path)
     m_strInputFileName = path;
     if (auto* name = qobject_cast<CSkinStatic*>(GetControl(1024)))
         name->SetText(path.section(QLatin1Char('/'), -1));
+    RecalcLayout();  // the full-screen button shows with a file
 }
 
 void CVantorelAppView::resizeEvent(QResizeEvent* e)
 {
     CWnd::resizeEvent(e);
+    // The timeline keeps the height the user gave it; the upper area takes the change.
+    if (m_bLayoutReady && m_bTimelineExpanded && e->oldSize().isValid() && e->oldSize().height() > 0)
+        m_Settings.MediaLibraryHeight = std::max(300, m_Settings.MediaLibraryHeight + e->size().height() - e->oldSize().height());
     RecalcLayout();
 }
 
@@ -624,14 +639,22 @@ void CVantorelAppView::RecalcLayout()
     const int margin = 10 * s;
     const int panel = m_bShowInputOutputPanel ? 150 * s : 0;
     const int row = 40 * s;
-    const int sliderHeight = m_pSlider ? std::max(m_pSlider->GetRequiredHeight(), 60 * s) : 120 * s;
-
-    // Bottom up: the editing row, the playback row, the timeline, the video above them.
+    // Bottom up: the editing row, the playback row; the video (the upper area) from the top,
+    // the timeline bar under it, the timeline in the space left.
     const int editRow = h - margin - row + 4 * s;
     const int playRow = editRow - row;
-    const int sliderTop = playRow - sliderHeight - 4 * s;
-    const int videoBottom = sliderTop - 6 * s;
+    const int lowest = playRow - 4 * s;
+    const int bar = GetControl(1399) ? GetControl(1399)->height() : 8 * s;
+    const int videoBottom = margin + UpperAreaHeight(lowest, bar);
+    const int sliderTop = videoBottom + 1 + bar + 1;
+    const int sliderHeight = m_bTimelineExpanded ? std::max(lowest - sliderTop, 0) : 0;
     m_nPanelBottom = videoBottom;
+    for (int id : {1399, 1400})
+        if (CWnd* wnd = GetControl(id))
+            wnd->setGeometry(0, videoBottom + 1, w - 1, bar);
+    ShowButtonById(1399, m_bTimelineExpanded);
+    ShowButtonById(1400, !m_bTimelineExpanded);
+    m_rcTimelineSplitter = QRect(0, videoBottom - 1 - 3 * s, w, 3 + 6 * s);
 
     // The information panel: Input with the source lines, Output with the result lines.
     for (int id : {201, 202, 1023, 1024, 1025, 1026, 1027, 1028, 1029, 1030})
@@ -652,8 +675,17 @@ void CVantorelAppView::RecalcLayout()
         if (CWnd* lib = GetControl(1359))
             lib->setGeometry(video->geometry());
     }
-    if (CWnd* slider = GetControl(1172))
+    if (CWnd* slider = GetControl(1172)) {
         slider->setGeometry(0, sliderTop, w, sliderHeight);
+        slider->setVisible(m_bTimelineExpanded);
+    }
+    if (CWnd* video = GetControl(1016)) {
+        const QRect area = video->geometry();
+        if (CWnd* enter = GetControl(1408))
+            enter->move(area.right() - enter->width() - 4 * s, area.top() + 4 * s);
+        ShowButtonById(1408, !m_strInputFileName.isEmpty() && m_FileCaps.hasVideo);
+        ShowButtonById(1409, false);
+    }
 
     // Playback row: stepping and playing on the left, the position with the length, the volume.
     int x = margin;

@@ -14,6 +14,9 @@
 #include <vector>
 
 #include "MediaLibraryItem.h"
+#include "ViewSettings.h"
+#include "ViewTools.h"
+#include "core/XmlSettingsStore.h"
 #include "WorkspaceCommands.h"
 #include "components/slider/QVLSliderCtrl.h"
 #include "controls/SkinEditFrames.h"
@@ -21,6 +24,7 @@
 #include "app/ShellView.h"
 
 class CFixedTicksSlider;
+class CFullscreenWnd;
 class CPreferencesDialog;
 class CSimpleSlider;
 class CSkinButton;
@@ -187,7 +191,40 @@ public:
     void SetFileCaps(const FileCaps& caps) { m_FileCaps = caps; }
     void SetInputFileName(const QString& path);
     const QString& GetInputFileName() const { return m_strInputFileName; }
+    const QString& GetOutputFileName() const { return m_strOutputFileName; }
+    void SetOutputFileName(const QString& path) { m_strOutputFileName = path; }
     MediaLibraryList& GetLibraryItems() { return m_MediaLibraryItems; }
+
+    // ---- Settings ----
+    ViewSettings& GetSettings() { return m_Settings; }
+    // Reads the options from store and applies them; keepPlacement leaves the main window
+    // where it is (an import of preferences).
+    void LoadSettings(XmlSettingsStore& store, bool keepPlacement);
+    void StoreSettings(XmlSettingsStore& store);
+    // Where the options are read at the initial update and written at close; null for none.
+    XmlSettingsStore* m_pSettingsStore = &g_SettingsStore;
+    // The program folder that holds the map pages.
+    QString m_strProgramFolder;
+
+    // The layout and tools commands the view runs itself rather than the workspace parts.
+    static bool RunsOwnCommand(UINT id);
+
+    // ---- Tools ----
+    CViewTools& GetTools() { return *m_pTools; }
+
+    // ---- Layout and full screen ----
+    bool IsLargeUI() const { return m_bLargeInterface; }
+    bool IsFullScreen() const { return m_bFullScreen; }
+    // Switches between the normal and the large interface at run time; stores the choice.
+    void SetLargeUI(bool large);
+    void EnterFullScreen();
+    void LeaveFullScreen();
+    CFullscreenWnd* GetFullscreenWnd() const { return m_pFullscreenWnd.get(); }
+    bool IsTimelineExpanded() const { return m_bTimelineExpanded; }
+    void SetTimelineExpanded(bool expanded);
+    bool IsOnTimelineSplitter(QPoint point) const;
+    // The splitter band between the video area and the timeline, in view coordinates.
+    QRect GetTimelineSplitterRect() const { return m_rcTimelineSplitter; }
 
     // ---- Routing ----
     BOOL PreTranslateMessage(MSG* pMsg) override;
@@ -252,6 +289,10 @@ protected:
     int OnCreate() override;
     void OnDestroy() override;
     void resizeEvent(QResizeEvent* e) override;
+    void OnLButtonDown(UINT flags, QPoint point) override;
+    void OnMouseMove(UINT flags, QPoint point) override;
+    void OnLButtonUp(UINT flags, QPoint point) override;
+    void OnLButtonDblClk(UINT flags, QPoint point) override;
     void paintEvent(QPaintEvent* e) override;
 
 private:
@@ -263,6 +304,10 @@ private:
     void InitSliderContextMenu();
     void RunCommand(UINT id);
     void DispatchToOwner(WorkspaceCommandOwner owner, UINT id);
+    // The layout commands the view runs itself; false for the others.
+    bool RunLayoutCommand(UINT id);
+    // The upper area's height from the stored option and the space the window has.
+    int UpperAreaHeight(int lowest, int bar) const;
     void OpenButtonMenu(QMenu* menu, int buttonId);
     bool AskSaveProject();
     bool AskSaveBatchList();
@@ -309,6 +354,18 @@ private:
     bool m_bTimeFormatWarningOpen = false;
     bool m_bCursorHidden = false;
     COLORREF m_crInfoText = 0x7E7E7E;
+
+    // Options, tools, layout.
+    ViewSettings m_Settings;
+    std::unique_ptr<CViewTools> m_pTools;
+    std::unique_ptr<CFullscreenWnd> m_pFullscreenWnd;
+    bool m_bTimelineExpanded = true;
+    QRect m_rcTimelineSplitter;
+    bool m_bTimelineDrag = false;
+    int m_nDragStartY = 0;
+    int m_nDragStartHeight = 0;
+    int m_nSavedLibraryHeight = 0;  // kept while in full screen
+    std::vector<std::pair<QPointer<QWidget>, bool>> m_SavedVisibility;  // children while in full screen
 
     // Tray.
     std::unique_ptr<QSystemTrayIcon> m_pTrayIcon;

@@ -220,6 +220,8 @@ BOOL CVantorelAppView::PrepareToClose()
         else
             g_Logger.Write(u"PrepareToClose: the engine did not stop in time\r\n");
     }
+    if (m_pSettingsStore)
+        StoreSettings(*m_pSettingsStore);
     m_pParts->StoreSettings();
     m_fnShellPrepareToClose();
     if (m_pSlider)

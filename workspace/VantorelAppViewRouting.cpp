@@ -239,6 +239,10 @@ void CVantorelAppView::RunCommand(UINT id)
 // The one place where commands leave the view for the workspace code that runs them.
 void CVantorelAppView::DispatchToOwner(WorkspaceCommandOwner owner, UINT id)
 {
+    if (owner == WorkspaceCommandOwner::Layout && RunLayoutCommand(id))
+        return;
+    if (owner == WorkspaceCommandOwner::Tools && m_pTools->RunCommand(id))
+        return;
     m_pParts->RunCommand(owner, id);
 }
 
@@ -339,6 +343,9 @@ LRESULT CVantorelAppView::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
         if (m_bCursorHidden)
             return 1;
         break;
+    case WM_LBUTTONDBLCLK:  // passed on by the full-screen window
+        OnLButtonDblClk(static_cast<UINT>(wParam), QPoint(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)));
+        return 0;
     case WM_HELP:
         DispatchToOwner(WorkspaceCommandOwner::Tools, 57666);
         return 0;

@@ -45,6 +45,8 @@ const std::map<int, ButtonImage>& ButtonImages()
         {1230, {447, G::Folder, 30, 30, false}},    {1394, {608, G::Plus, 30, 30, false}},
         {1352, {547, G::Plus, 120, 30, false}},     {1408, {630, G::FullScreen, 30, 30, false}},
         {1409, {631, G::Close, 30, 30, false}},
+        // The timeline bar: collapse and expand.
+        {1399, {640, G::ArrowDown, 40, 12, false}}, {1400, {641, G::ArrowUp, 40, 12, false}},
     };
     return images;
 }

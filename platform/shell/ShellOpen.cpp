@@ -1,5 +1,8 @@
 #include "ShellOpen.h"
 
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
 #include <QDesktopServices>
 #include <QFileInfo>
 #include <QProcess>
@@ -25,7 +28,23 @@ bool OpenUrl(const QUrl& url)
     return QDesktopServices::openUrl(url);
 }
 
+bool& BusInTests()
+{
+    static bool on = false;
+    return on;
+}
+
+bool ShowItemsThroughBusInTests()
+{
+    return BusInTests();
+}
+
 } // namespace
+
+void SetShellShowItemsThroughBus(bool on)
+{
+    BusInTests() = on;
+}
 
 void SetShellOpenHook(ShellOpenHook hook)
 {
@@ -73,7 +92,25 @@ bool ShowFileInFileManager(const QString& path)
     const QFileInfo info(path);
     if (path.isEmpty() || !info.exists())
         return false;
-    return OpenFolderInFileManager(info.absolutePath());
+    // The file manager's desktop interface selects the file; without one, the folder opens.
+    const QString folder = info.absolutePath();
+    if (OpenHook() && !ShowItemsThroughBusInTests())
+        return OpenFolderInFileManager(folder);
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected())
+        return OpenFolderInFileManager(folder);
+    QDBusMessage call = QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.FileManager1"),
+                                                       QStringLiteral("/org/freedesktop/FileManager1"),
+                                                       QStringLiteral("org.freedesktop.FileManager1"),
+                                                       QStringLiteral("ShowItems"));
+    call << QStringList{QUrl::fromLocalFile(info.absoluteFilePath()).toString()} << QString();
+    auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(call, 5000));
+    QObject::connect(watcher, &QDBusPendingCallWatcher::finished, [folder](QDBusPendingCallWatcher* w) {
+        if (w->isError())
+            OpenFolderInFileManager(folder);
+        w->deleteLater();
+    });
+    return true;
 }
 
 bool StartProgram(const QString& program, const QStringList& arguments, const QString& workingFolder)

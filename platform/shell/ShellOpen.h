@@ -13,7 +13,8 @@ bool OpenWebUrl(const QString& address);
 bool OpenFileWithDefaultProgram(const QString& path);
 // Shows an existing folder in the file manager.
 bool OpenFolderInFileManager(const QString& folder);
-// Shows the folder that holds path (the file manager selects nothing: there is no portable way).
+// Asks the desktop file manager to show path selected; opens the folder that holds it when
+// no file manager answers on the session bus (and always while an open hook is set).
 bool ShowFileInFileManager(const QString& path);
 // Starts program with arguments, detached; false when it could not start.
 bool StartProgram(const QString& program, const QStringList& arguments, const QString& workingFolder = {});
@@ -23,3 +24,5 @@ using ShellOpenHook = std::function<bool(const QUrl& url)>;
 using ShellStartHook = std::function<bool(const QString& program, const QStringList& arguments)>;
 void SetShellOpenHook(ShellOpenHook hook);
 void SetShellStartHook(ShellStartHook hook);
+// With an open hook set, "show in folder" still asks the file manager on the session bus first.
+void SetShellShowItemsThroughBus(bool on);

@@ -1,12 +1,13 @@
 // The program's main window with the workspace and a media file open, for a screenshot under
 // Xvfb (settings in a temporary home):
-//   workspace_gallery OUT.png MEDIA
+//   workspace_gallery OUT.png MEDIA [large | collapsed | fullscreen]
 #include <QApplication>
 #include <QDir>
 #include <QTemporaryDir>
 #include <QTimer>
 
 #include "app/MainFrame.h"
+#include "app/Splash.h"
 #include "app/VantorelApp.h"
 #include "platform/registry/RegistryStore.h"
 
@@ -65,9 +66,20 @@ int main(int argc, char** argv)
     view.EnableEditingMenus();
     view.EnableTimelineControls(true);
     view.GetControl(1016)->show();
+    const QString mode = argc > 3 ? QString::fromLocal8Bit(argv[3]) : QString();
+    QWidget* shot = &frame;
+    if (mode == QLatin1String("large")) {
+        view.SetLargeUI(true);
+        frame.resize(2400, 1500);
+    } else if (mode == QLatin1String("collapsed")) {
+        view.SendMessage(WM_COMMAND, MAKEWPARAM(1399, 0), 0);
+    } else if (mode == QLatin1String("fullscreen")) {
+        view.SendMessage(WM_COMMAND, MAKEWPARAM(1408, 0), 0);
+        shot = view.GetFullscreenWnd();
+    }
     int result = 1;
     QTimer::singleShot(2500, [&] {
-        result = frame.grab().save(out) ? 0 : 1;
+        result = shot && shot->grab().save(out) ? 0 : 1;
         app.quit();
     });
     app.exec();

@@ -5,12 +5,15 @@
 
 #include <QApplication>
 #include <QMenu>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <memory>
 #include <vector>
 
 #include "workspace/VantorelAppView.h"
+#include "core/XmlSettingsStore.h"
+#include "platform/shell/ShellOpen.h"
 #include "platform/win/Dialog.h"
 #include "platform/win/Menu.h"
 #include "platform/win/RegisteredMessages.h"
@@ -86,7 +89,19 @@ inline std::unique_ptr<QMenu> BuildTestMainMenu()
 
 class ViewTest : public ::testing::Test {
 protected:
-    void SetUp() override { Build(false); }
+    void SetUp() override
+    {
+        // Nothing of the desktop opens or starts from a test.
+        SetShellOpenHook([this](const QUrl& url) {
+            openedUrls.push_back(url);
+            return true;
+        });
+        SetShellStartHook([this](const QString& program, const QStringList& arguments) {
+            started.push_back(QStringList{program} + arguments);
+            return true;
+        });
+        Build(false);
+    }
 
     void Build(bool large)
     {
@@ -96,6 +111,7 @@ protected:
         view->SetParts(&parts);
         view->SetFrameMenu(menu.get());
         view->SetLargeInterface(large);
+        view->m_pSettingsStore = store;
         view->m_fnExitProcess = [this](int code) { exitCodes.push_back(code); };
         view->m_fnShowMainWindow = [](bool) {};
         view->m_fnShellPrepareToClose = [this] {
@@ -122,10 +138,35 @@ protected:
         SetModalDialogHook(nullptr);
         SetPopupMenuRunner(nullptr);
         view.reset();
+        SetShellOpenHook(nullptr);
+        SetShellStartHook(nullptr);
     }
 
     RecordingParts parts;
+    XmlSettingsStore* store = nullptr;  // the options' store at start and close
     std::unique_ptr<QMenu> menu;
     std::unique_ptr<CVantorelAppView> view;
     std::vector<int> exitCodes;
+    std::vector<QUrl> openedUrls;
+    std::vector<QStringList> started;
+};
+
+// A view whose options live in a file of its own, read at the start and written at close.
+class StoredViewTest : public ViewTest {
+protected:
+    void SetUp() override
+    {
+        ViewTest::SetUp();
+        ASSERT_TRUE(optionsDir.isValid());
+        ASSERT_TRUE(options.Open(optionsDir.filePath("options.xml")));
+        store = &options;
+        Build(false);
+    }
+    void TearDown() override
+    {
+        ViewTest::TearDown();
+        store = nullptr;
+    }
+    QTemporaryDir optionsDir;
+    XmlSettingsStore options;
 };

@@ -1,0 +1,158 @@
+// The view's panes as the user moves them: the timeline splitter, collapsing the timeline,
+// full screen in and out, and the sizes kept between runs.
+#include <gtest/gtest.h>
+
+#include <QTemporaryDir>
+
+#include "ViewFixture.h"
+#include "app/Splash.h"
+#include "controls/SkinClosableTab.h"
+#include "core/XmlSettingsStore.h"
+
+namespace {
+
+void Pump()
+{
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+}
+
+// A thin bar takes clicks on its image only.
+void Click(QWidget* w)
+{
+    auto* thin = qobject_cast<CSkinThinButton*>(w);
+    QTest::mouseClick(w, Qt::LeftButton, {}, thin ? thin->GetImageRect().center() : w->rect().center());
+    Pump();
+}
+
+// Drags from one view point to another with the left button, as a user's hand does.
+void Drag(QWidget* w, QPoint from, QPoint to)
+{
+    QTest::mousePress(w, Qt::LeftButton, {}, from);
+    QTest::mouseMove(w, (from + to) / 2);
+    QTest::mouseMove(w, to);
+    QTest::mouseRelease(w, Qt::LeftButton, {}, to);
+    Pump();
+}
+
+}  // namespace
+
+TEST_F(StoredViewTest, TheTimelineSplitterMovesTheBorderAndTheNextRunRestoresIt)
+{
+    QWidget* slider = view->GetControl(1172);
+    const QRect before = slider->geometry();
+    const QRect band = view->GetTimelineSplitterRect();
+    ASSERT_FALSE(band.isEmpty());
+    // Downwards by 60 pixels: the upper area grows, the timeline shrinks by as much.
+    Drag(view.get(), band.center(), band.center() + QPoint(0, 60));
+    EXPECT_EQ(slider->geometry().top(), before.top() + 60);
+    EXPECT_EQ(slider->geometry().bottom(), before.bottom());
+    // Upwards past the floor: the upper area never gets lower than 300 pixels.
+    const QRect band2 = view->GetTimelineSplitterRect();
+    Drag(view.get(), band2.center(), QPoint(band2.center().x(), 20));
+    EXPECT_GE(view->GetControl(1399)->geometry().top() - 10, 300);
+    Drag(view.get(), view->GetTimelineSplitterRect().center(), view->GetTimelineSplitterRect().center() + QPoint(0, 45));
+    const QRect moved = slider->geometry();
+    ASSERT_TRUE(view->PrepareToClose());
+    DWORD height = 0;
+    ASSERT_TRUE(options.GetDWORD(ViewSettingPath("View", "MediaLibraryHeight"), &height));
+    EXPECT_EQ(int(height), 345);
+    // The next run starts with the border where it was left.
+    Build(false);
+    EXPECT_EQ(view->GetControl(1172)->geometry(), moved);
+    // A taller window keeps the timeline's height; the upper area takes the change.
+    view->resize(view->width(), view->height() + 100);
+    Pump();
+    EXPECT_EQ(view->GetControl(1172)->geometry().height(), moved.height());
+}
+
+TEST_F(ViewTest, CollapsingTheTimelineGivesTheVideoTheHeightAndExpandingGivesItBack)
+{
+    OpenFile();
+    QWidget* slider = view->GetControl(1172);
+    const QRect sliderBefore = slider->geometry();
+    ASSERT_TRUE(view->GetControl(1399)->isVisible());
+    Click(view->GetControl(1399));
+    EXPECT_FALSE(view->IsTimelineExpanded());
+    EXPECT_FALSE(slider->isVisible());
+    EXPECT_FALSE(view->GetControl(1399)->isVisible());
+    ASSERT_TRUE(view->GetControl(1400)->isVisible());
+    EXPECT_GT(view->GetControl(1400)->geometry().top(), sliderBefore.bottom() - 20);
+    EXPECT_FALSE(view->GetControl(1005)->isVisible());  // the edit controls go with it
+    Click(view->GetControl(1400));
+    EXPECT_TRUE(view->IsTimelineExpanded());
+    EXPECT_TRUE(slider->isVisible());
+    EXPECT_EQ(slider->geometry(), sliderBefore);
+    EXPECT_TRUE(view->GetControl(1005)->isVisible());
+    EXPECT_TRUE(parts.commands.empty());
+}
+
+TEST_F(ViewTest, FullScreenShowsTheVideoOverTheScreenAndGivesEverythingBack)
+{
+    // Without a file there is nothing to show full screen.
+    EXPECT_FALSE(view->GetControl(1408)->isVisible());
+    view->SendMessage(WM_COMMAND, MAKEWPARAM(1408, 0), 0);
+    EXPECT_FALSE(view->IsFullScreen());
+
+    OpenFile();
+    view->RecalcLayout();
+    QWidget* video = view->GetControl(1016);
+    video->show();
+    const QRect videoRect = video->geometry();
+    std::vector<std::pair<int, bool>> shown;
+    for (int id : view->GetControlIds())
+        shown.emplace_back(id, view->GetControl(id)->isVisible());
+    QWidget* enter = view->GetControl(1408);
+    ASSERT_TRUE(enter->isVisible());
+    EXPECT_TRUE(video->geometry().contains(enter->geometry()));  // at the video's top right
+    Click(enter);
+    ASSERT_TRUE(view->IsFullScreen());
+    CFullscreenWnd* full = view->GetFullscreenWnd();
+    ASSERT_NE(full, nullptr);
+    EXPECT_TRUE(full->isVisible());
+    EXPECT_EQ(video->parentWidget(), full);
+    EXPECT_EQ(video->geometry(), full->rect());
+    QWidget* leave = view->GetControl(1409);
+    ASSERT_TRUE(leave->isVisible());
+    EXPECT_EQ(leave->parentWidget(), full);
+
+    Click(leave);
+    Pump();
+    EXPECT_FALSE(view->IsFullScreen());
+    EXPECT_FALSE(full->isVisible());
+    EXPECT_EQ(video->parentWidget(), view.get());
+    EXPECT_EQ(leave->parentWidget(), view.get());
+    EXPECT_EQ(video->geometry(), videoRect);
+    for (const auto& [id, visible] : shown)
+        EXPECT_EQ(view->GetControl(id)->isVisible(), visible) << id;
+
+    // A double click on the video goes in, a double click on the full-screen video comes out.
+    QTest::mouseDClick(view.get(), Qt::LeftButton, {}, videoRect.center());
+    Pump();
+    ASSERT_TRUE(view->IsFullScreen());
+    QTest::mouseDClick(video, Qt::LeftButton, {}, video->rect().center());
+    QTest::mouseDClick(full, Qt::LeftButton, {}, full->rect().center());
+    Pump();
+    EXPECT_FALSE(view->IsFullScreen());
+    EXPECT_TRUE(parts.commands.empty());
+}
+
+TEST_F(StoredViewTest, TheLargeInterfaceIsAStoredChoiceThatLeavesFullScreen)
+{
+    OpenFile();
+    view->GetControl(1016)->show();
+    view->EnterFullScreen();
+    ASSERT_TRUE(view->IsFullScreen());
+    const int normalWidth = view->GetControl(141)->width();
+    view->SetLargeUI(true);
+    EXPECT_FALSE(view->IsFullScreen());
+    EXPECT_TRUE(view->IsLargeUI());
+    EXPECT_EQ(view->GetControl(141)->width(), 2 * normalWidth);
+    DWORD large = 0;
+    EXPECT_TRUE(options.GetDWORD(ViewSettingPath("View", "LargeInterface"), &large));
+    EXPECT_EQ(large, 1u);
+    // The next run starts large.
+    Build(false);
+    EXPECT_TRUE(view->IsLargeUI());
+    EXPECT_EQ(view->GetControl(141)->width(), 2 * normalWidth);
+}

@@ -1,0 +1,154 @@
+// The Tools and Help commands the view runs: logs, the file manager, another instance, help.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include "ViewFixture.h"
+#include "core/Logger.h"
+#include "core/XMLLangTable.h"
+
+namespace {
+
+void Pump()
+{
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+}
+
+void Touch(const QString& path, const QByteArray& text = "x")
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(text);
+}
+
+QByteArray ReadAll(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+class ToolsTest : public ViewTest {
+protected:
+    void SetUp() override
+    {
+        ViewTest::SetUp();
+        ASSERT_TRUE(dir.isValid());
+        logs = dir.filePath("Logs");
+        QDir().mkpath(logs);
+        view->GetTools().m_strLogFolder = logs;
+    }
+    void TearDown() override
+    {
+        if (g_Logger.m_bEnabled)
+            g_Logger.CloseLog();
+        g_Logger.m_bEnabled = FALSE;
+        ViewTest::TearDown();
+    }
+    void Command(UINT id)
+    {
+        view->SendMessage(WM_COMMAND, MAKEWPARAM(id, 0), 0);
+        Pump();
+    }
+    QString LogFile() const { return logs + QLatin1Char('/') + QString::fromUtf16(kProductFullName) + ".log"; }
+
+    QTemporaryDir dir;
+    QString logs;
+};
+
+}  // namespace
+
+TEST_F(ToolsTest, ClearLogsDeletesOnlyTheLogFilesOfTheLogFolder)
+{
+    // The log folder may be one the user keeps other files in.
+    Touch(LogFile());
+    Touch(logs + "/older.log");
+    Touch(logs + "/notes.txt");
+    Touch(logs + "/holiday.mp4");
+    Touch(logs + "/log");
+    QDir().mkpath(logs + "/keep");
+    Touch(logs + "/keep/inner.log");
+    Command(33119);
+    EXPECT_FALSE(QFile::exists(LogFile()));
+    EXPECT_FALSE(QFile::exists(logs + "/older.log"));
+    for (const char* kept : {"/notes.txt", "/holiday.mp4", "/log", "/keep/inner.log"})
+        EXPECT_TRUE(QFile::exists(logs + kept)) << kept;
+    EXPECT_FALSE(g_Logger.m_bEnabled);  // logging stays off
+}
+
+TEST_F(ToolsTest, EnableLogsStartsAFreshLogAndClearLogsReopensIt)
+{
+    Touch(LogFile(), "old text of an earlier run\r\n");
+    Command(33117);
+    ASSERT_TRUE(g_Logger.m_bEnabled);
+    EXPECT_TRUE(FindMenuCommand(view->GetToolsMenu(), 33117)->isChecked());
+    g_Logger.Write(u"a line before clearing\r\n");
+    Command(33119);
+    ASSERT_TRUE(g_Logger.m_bEnabled);
+    g_Logger.Write(u"after\r\n");
+    const QByteArray text = ReadAll(LogFile());
+    EXPECT_FALSE(text.contains("old text"));
+    EXPECT_FALSE(text.contains("a line before clearing"));
+    EXPECT_TRUE(text.contains("Installation Version: "));
+    EXPECT_TRUE(text.contains("after"));
+    // Off again: the timeline gets no folder.
+    Command(33117);
+    EXPECT_FALSE(g_Logger.m_bEnabled);
+    EXPECT_FALSE(FindMenuCommand(view->GetToolsMenu(), 33117)->isChecked());
+}
+
+TEST_F(ToolsTest, AnotherInstanceGetsTheNameAsOneArgumentWhateverItHolds)
+{
+    // A stand-in program that writes each argument it gets on a line of its own.
+    const QString program = dir.filePath("fake-splitter");
+    Touch(program, "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"$0.args.tmp\"\n"
+                   "mv \"$0.args.tmp\" \"$0.args\"\n");
+    QFile::setPermissions(program, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    SetShellStartHook(nullptr);
+    view->GetTools().m_strProgram = program;
+    const QStringList names = {"plain.mp4", "with space and \"quotes\".mp4", "-rf --help.ts", "semi;colon $(x) `y`.mkv"};
+    for (const QString& name : names) {
+        QFile::remove(program + ".args");
+        const QString path = dir.filePath(name);
+        Touch(path);
+        ASSERT_TRUE(view->GetTools().OpenFileInAnotherInstance(path)) << name.toStdString();
+        QElapsedTimer wait;
+        wait.start();
+        while (!QFile::exists(program + ".args") && wait.elapsed() < 5000)
+            QTest::qWait(10);
+        const QList<QByteArray> lines = ReadAll(program + ".args").split('\n');
+        ASSERT_GE(lines.size(), 1) << name.toStdString();
+        EXPECT_EQ(lines.size(), 2) << name.toStdString();  // one argument and the final newline
+        EXPECT_EQ(QString::fromUtf8(lines[0]), QFileInfo(path).absoluteFilePath());
+        EXPECT_TRUE(QFile::exists(path));  // nothing ran the name as a command
+    }
+}
+
+TEST_F(ToolsTest, InputAndOutputShowInTheFileManagerAndHelpOpensOnlyItsPage)
+{
+    const QString input = dir.filePath("in put.mp4");
+    const QString output = dir.filePath("out.mp4");
+    Touch(input);
+    Touch(output);
+    view->SetInputFileName(input);
+    view->SetOutputFileName(output);
+    Command(32919);
+    Command(32920);
+    QTest::mouseClick(view->GetControl(1373), Qt::LeftButton, {}, view->GetControl(1373)->rect().center());
+    Pump();
+    // No file manager answers on the bus here: the folder opens.
+    ASSERT_EQ(openedUrls.size(), 3u);
+    for (const QUrl& url : openedUrls)
+        EXPECT_EQ(url, QUrl::fromLocalFile(dir.path()));
+    openedUrls.clear();
+    for (UINT link : {33130u, 33131u, 33132u, 33133u})
+        Command(link);
+    EXPECT_TRUE(openedUrls.empty());
+    Command(57666);
+    ASSERT_EQ(openedUrls.size(), 1u);
+    EXPECT_EQ(openedUrls[0].scheme(), QStringLiteral("https"));
+    EXPECT_TRUE(parts.commands.empty());  // none of these reached the workspace parts
+}

@@ -1,0 +1,137 @@
+// The view's options: read at the initial update and by an import, written after changes and
+// at close.
+#include <QAction>
+#include <QCoreApplication>
+#include <QtEndian>
+
+#include "VantorelAppView.h"
+#include "core/Logger.h"
+#include "platform/win/Menu.h"
+
+namespace {
+
+// The main window's placement record: length, flags, show command, minimised and maximised
+// positions, the normal rectangle (left, top, right, bottom).
+constexpr int kPlacementShowCmd = 8;
+constexpr int kPlacementNormal = 28;
+constexpr int32_t kShowMaximized = 3;
+
+int32_t ReadInt(const QByteArray& block, int offset)
+{
+    return qFromLittleEndian<int32_t>(block.constData() + offset);
+}
+
+void SetCheck(QMenu* menu, UINT id, bool checked)
+{
+    if (QAction* item = menu ? FindMenuCommand(menu, id) : nullptr) {
+        item->setCheckable(true);
+        item->setChecked(checked);
+    }
+}
+
+int32_t IsChecked(QMenu* menu, UINT id, int32_t fallback)
+{
+    QAction* item = menu ? FindMenuCommand(menu, id) : nullptr;
+    return item ? (item->isChecked() ? 1 : 0) : fallback;
+}
+
+} // namespace
+
+void CVantorelAppView::LoadSettings(XmlSettingsStore& store, bool keepPlacement)
+{
+    g_Logger.Write(u"\r\nCVantorelAppView::LoadSettings()-IN\r\n{\r\n");
+    const bool placement = LoadViewSettings(store, m_Settings);
+    ViewSettings& o = m_Settings;
+    const QString programFolder =
+        m_strProgramFolder.isEmpty() ? QCoreApplication::applicationDirPath() : m_strProgramFolder;
+    o.MapTypeIndex = ResolveMapTypeIndex(o.MapTypeIndex, programFolder);
+
+    m_bAutoBackupProjects = o.AutoBackupProjects1 != 0;
+    m_bShowInputOutputPanel = o.ShowInputOutputPanel1 != 0;
+    m_bMapEnabled = o.MapEnabled != 0;
+    m_bSensorsEnabled = o.SensorsEnabled != 0;
+    m_bNavigateToInterlacedFields = o.NavigateToInterlacedFields != 0;
+    m_bDisableVideoFrameAlignment = o.DisableVideoFrameAlignment != 0;
+    m_bSingleThreadModeMPEG2Encoder = o.SingleThreadModeMPEG2Encoder != 0;
+    m_bKeepMPEGClosedCaptions = o.KeepMPEGClosedCaptions != 0;
+    m_bPaddingOnMpegTS = o.PaddingOnMpegTS != 0;
+    m_nHintRTPOption1 = o.HintRTPOption1;
+    m_bKeepMPEGTSInfo = o.KeepMPEGTSInfo != 0;
+    m_crInfoText = o.Colour(2);
+
+    if (placement && !keepPlacement) {
+        QWidget* top = window();
+        const QByteArray& p = o.SplitterWindowPlacement;
+        const QRect normal(QPoint(ReadInt(p, kPlacementNormal), ReadInt(p, kPlacementNormal + 4)),
+                           QPoint(ReadInt(p, kPlacementNormal + 8) - 1, ReadInt(p, kPlacementNormal + 12) - 1));
+        if (top && top != this && normal.isValid()) {
+            top->setGeometry(normal);
+            if (ReadInt(p, kPlacementShowCmd) == kShowMaximized)
+                top->setWindowState(top->windowState() | Qt::WindowMaximized);
+        }
+    }
+
+    SetCheck(GetToolsMenu(), 33117, g_Logger.m_bEnabled);
+    SetCheck(GetControlMenu(), 32904, o.IgnoreTrimErrors == 1);
+    SetCheck(GetControlMenu(), 32902, o.UseKeyFramesOnSlider == 1);
+    SetCheck(GetControlMenu(), 32903, o.UseKeyFramesOnMarkers == 1);
+    SetCheck(GetSubMenu(2), 33148, o.ShowTimeSwitchWarnings1 == 1);
+    SetCheck(GetSubMenu(2), 33146, o.ShowThumbNails == 1);
+    SetCheck(GetSubMenu(2), 33164, o.ShowAudioCurve == 1);
+    SetCheck(GetToolsMenu(), 33141, o.BatchAutoFileNaming == 1);
+    if (m_pSlider) {
+        m_pSlider->SetThumbnailsShown(o.ShowThumbNails == 1);
+        m_pSlider->SetWaveformShown(o.ShowAudioCurve == 1);
+    }
+    ShowButtonById(1406, o.ShowThumbNails == 1);
+    ShowButtonById(1407, o.ShowThumbNails != 1);
+    ShowButtonById(1404, o.ShowAudioCurve == 1);
+    ShowButtonById(1405, o.ShowAudioCurve != 1);
+
+    if ((o.LargeInterface != 0) != m_bLargeInterface) {
+        m_bLargeInterface = o.LargeInterface != 0;
+        if (m_bLayoutReady)
+            SwitchResourcesByMode();
+    }
+    RecalcLayout();
+    g_Logger.Write(u"\tLoadSettings: Success\r\n").Write(u"}\r\nCVantorelAppView::LoadSettings()-OUT\r\n\r\n");
+}
+
+void CVantorelAppView::StoreSettings(XmlSettingsStore& store)
+{
+    ViewSettings& o = m_Settings;
+    o.IgnoreTrimErrors = IsChecked(GetControlMenu(), 32904, o.IgnoreTrimErrors);
+    o.UseKeyFramesOnSlider = IsChecked(GetControlMenu(), 32902, o.UseKeyFramesOnSlider);
+    o.UseKeyFramesOnMarkers = IsChecked(GetControlMenu(), 32903, o.UseKeyFramesOnMarkers);
+    o.BatchAutoFileNaming = IsChecked(GetToolsMenu(), 33141, o.BatchAutoFileNaming);
+    o.ShowTimeSwitchWarnings1 = IsChecked(GetSubMenu(2), 33148, o.ShowTimeSwitchWarnings1);
+    if (m_pSlider) {
+        o.ShowThumbNails = m_pSlider->GetThumbnailsShown() ? 1 : 0;
+        o.ShowAudioCurve = m_pSlider->GetWaveformShown() ? 1 : 0;
+    }
+    o.AutoBackupProjects1 = m_bAutoBackupProjects;
+    o.ShowInputOutputPanel1 = m_bShowInputOutputPanel;
+    o.MapEnabled = m_bMapEnabled;
+    o.SensorsEnabled = m_bSensorsEnabled;
+    o.NavigateToInterlacedFields = m_bNavigateToInterlacedFields;
+    o.DisableVideoFrameAlignment = m_bDisableVideoFrameAlignment;
+    o.SingleThreadModeMPEG2Encoder = m_bSingleThreadModeMPEG2Encoder;
+    o.KeepMPEGClosedCaptions = m_bKeepMPEGClosedCaptions;
+    o.PaddingOnMpegTS = m_bPaddingOnMpegTS;
+    o.HintRTPOption1 = m_nHintRTPOption1;
+    o.KeepMPEGTSInfo = m_bKeepMPEGTSInfo;
+    o.Log = g_Logger.m_bEnabled ? 1 : 0;
+    o.LargeInterface = m_bLargeInterface ? 1 : 0;
+
+    QWidget* top = window();
+    if (!m_bFullScreen && top && top != this) {
+        const QRect normal = top->normalGeometry().isValid() ? top->normalGeometry() : top->geometry();
+        QByteArray p(44, '\0');
+        const int32_t values[] = {44, 0, top->isMaximized() ? kShowMaximized : 1, -1, -1, -1, -1,
+                                  normal.left(), normal.top(), normal.right() + 1, normal.bottom() + 1};
+        for (int i = 0; i < 11; ++i)
+            qToLittleEndian<int32_t>(values[i], p.data() + 4 * i);
+        o.SplitterWindowPlacement = p;
+    }
+    StoreViewSettings(store, o, !m_bFullScreen);
+}

@@ -1,0 +1,129 @@
+#include "ViewTools.h"
+
+#include <QAction>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+
+#include "VantorelAppView.h"
+#include "app/UpdateCheck.h"
+#include "app/VantorelApp.h"
+#include "core/Logger.h"
+#include "core/XMLLangTable.h"
+#include "platform/shell/ShellOpen.h"
+#include "platform/win/Menu.h"
+
+CViewTools::CViewTools(CVantorelAppView& view)
+    : m_strLogFolder(GetAppLogFolder()), m_strProgram(QCoreApplication::applicationFilePath()), m_View(view)
+{
+}
+
+bool CViewTools::RunCommand(UINT id)
+{
+    switch (id) {
+    case 33117:
+        ToggleLogs();
+        return true;
+    case 33118:
+        OpenFolderInFileManager(QFileInfo(m_strLogFolder).absoluteFilePath());
+        return true;
+    case 33119:
+        ClearLogs();
+        return true;
+    case 32919:
+        ShowInFileManager(m_View.GetInputFileName());
+        return true;
+    case 32920: case 1373:
+        ShowInFileManager(m_View.GetOutputFileName());
+        return true;
+    case 1230:
+        if (!m_strLastScreenshot.isEmpty() && QFileInfo::exists(m_strLastScreenshot))
+            ShowInFileManager(m_strLastScreenshot);
+        return true;
+    case 57666: case 32909:
+        OpenUserGuide();
+        return true;
+    case 33130: case 33131: case 33132: case 33133:
+        return true;  // no menu item issues these; they open nothing
+    default:
+        return false;
+    }
+}
+
+void CViewTools::OpenLog()
+{
+    g_Logger.m_bEnabled = TRUE;
+    if (m_strLogFolder.isEmpty()
+        || !CLogger::OpenLogFile(m_strLogFolder, QString::fromUtf16(kProductFullName), g_Logger, true)) {
+        g_Logger.m_bEnabled = FALSE;
+        return;
+    }
+    g_Logger.Write(u"Installation Version: ").Write(GetInstallationVersionString()).Write(u"\r\n");
+}
+
+void CViewTools::ToggleLogs()
+{
+    QAction* item = m_View.GetToolsMenu() ? FindMenuCommand(m_View.GetToolsMenu(), 33117) : nullptr;
+    const bool wasOn = item ? item->isChecked() : bool(g_Logger.m_bEnabled);
+    if (item) {
+        item->setCheckable(true);
+        item->setChecked(!wasOn);
+    }
+    g_Logger.m_bEnabled = TRUE;
+    if (wasOn) {
+        g_Logger.CloseLog();
+        g_Logger.m_bEnabled = FALSE;
+    } else {
+        OpenLog();
+    }
+    PassLogFolderToTimeline();
+    if (m_fnSetModuleDataFolder)
+        m_fnSetModuleDataFolder(g_Logger.m_bEnabled ? m_strLogFolder : QString());
+}
+
+void CViewTools::PassLogFolderToTimeline()
+{
+    if (IQVLSliderCtrl* slider = m_View.GetSlider())
+        slider->SetLogFolder(g_Logger.m_bEnabled && !m_strLogFolder.isEmpty() ? QFileInfo(m_strLogFolder).absoluteFilePath()
+                                                                              : QString());
+}
+
+void CViewTools::ClearLogs()
+{
+    const bool wasOn = g_Logger.m_bEnabled;
+    if (wasOn) {
+        g_Logger.CloseLog();
+        g_Logger.m_bEnabled = FALSE;
+        PassLogFolderToTimeline();
+        if (m_fnSetModuleDataFolder)
+            m_fnSetModuleDataFolder(QString());
+    }
+    // Only the program's own logs: the folder may be one the user keeps other files in.
+    CLogger::DeleteLogFiles(m_strLogFolder);
+    if (wasOn) {
+        OpenLog();
+        PassLogFolderToTimeline();
+        if (m_fnSetModuleDataFolder)
+            m_fnSetModuleDataFolder(g_Logger.m_bEnabled ? m_strLogFolder : QString());
+    }
+}
+
+bool CViewTools::ShowInFileManager(const QString& path)
+{
+    return !path.isEmpty() && ShowFileInFileManager(path);
+}
+
+bool CViewTools::OpenFileInAnotherInstance(const QString& path)
+{
+    const QString absolute = QFileInfo(path).absoluteFilePath();
+    const QString folder = QFileInfo(m_strProgram).absolutePath();
+    g_Logger.Write(u"OnOpenFileInSplitter exepath = ").Write(m_strProgram).Write(u" szFileName = ")
+        .Write(absolute).Write(u" curDirectory = ").Write(folder).Write(u"\r\n");
+    // An absolute path never reads as an option, whatever its name starts with.
+    return StartProgram(m_strProgram, {absolute}, folder);
+}
+
+void CViewTools::OpenUserGuide()
+{
+    OpenWebUrl(QString::fromLatin1(kUserGuideUrl));
+}

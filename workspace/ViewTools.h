@@ -1,0 +1,44 @@
+#pragma once
+// The Tools and Help commands the view runs itself: the log switch, clearing and browsing the
+// logs, showing the input and output files in the file manager, opening a file in another
+// instance of the program, and the help pages.
+#include <QString>
+#include <QStringList>
+#include <functional>
+
+#include "platform/win/WinDefs.h"
+
+class CVantorelAppView;
+
+class CViewTools {
+public:
+    explicit CViewTools(CVantorelAppView& view);
+
+    // True when the command is one of these tools and was run.
+    bool RunCommand(UINT id);
+
+    // Enable Logs: flips the Tools item's check mark and the log with it.
+    void ToggleLogs();
+    // Clear Logs: closes an open log, deletes the program's ".log" files in the log folder (no
+    // other file), and reopens the log when it was on.
+    void ClearLogs();
+    void PassLogFolderToTimeline();
+    // Starts the program on path with an argument list; no shell sees the name.
+    bool OpenFileInAnotherInstance(const QString& path);
+    bool ShowInFileManager(const QString& path);
+    void OpenUserGuide();
+
+    QString m_strLogFolder;      // the program's log folder
+    QString m_strProgram;        // this program's executable
+    QString m_strLastScreenshot;  // set by the screenshot code
+    // The engine's and the player's work folder (empty while logging is off).
+    std::function<void(const QString& folder)> m_fnSetModuleDataFolder;
+
+private:
+    void OpenLog();
+
+    CVantorelAppView& m_View;
+};
+
+// The page the user guide command opens.
+inline constexpr char kUserGuideUrl[] = "https://www.tesmark.example/user-guide";
