@@ -35,6 +35,8 @@ namespace {
 
 constexpr UINT ID_FILE_OPEN = 33122;
 constexpr UINT kSaveMediaFileAs = 32772;
+// Markers after `first` and `second` frame steps, the fragment between them cut.
+constexpr int kFirst = 25, kSecond = 60;
 
 // The whole program once per test binary: a temporary home, the components, the main frame.
 class MainRoad : public ::testing::Test {
@@ -130,6 +132,18 @@ protected:
         QTest::keyClick(focus ? focus : &Frame(), static_cast<Qt::Key>(key), modifiers);
     }
 
+    // Right away, without a click: Ctrl+Right steps frames, N and M place the markers around
+    // the fragment, which the cut mode marks cut.
+    static void MarkFragmentCut()
+    {
+        for (int i = 0; i < kFirst; ++i)
+            Key(Qt::Key_Right, Qt::ControlModifier);
+        Key(Qt::Key_N);
+        for (int i = kFirst; i < kSecond; ++i)
+            Key(Qt::Key_Right, Qt::ControlModifier);
+        Key(Qt::Key_M);
+    }
+
     // The picture the user sees in the video window has something drawn in it.
     static bool VideoShown()
     {
@@ -176,8 +190,6 @@ constexpr const char* kLastFrameLost =
 
 class MainRoadFamilies : public MainRoad, public ::testing::WithParamInterface<FamilyRow> {};
 
-// Markers after `first` and `second` frame steps, the fragment between them cut.
-constexpr int kFirst = 25, kSecond = 60;
 
 TEST_P(MainRoadFamilies, OpenMarkCutSaveHoldsExactlyTheKeptFrames)
 {
@@ -191,13 +203,7 @@ TEST_P(MainRoadFamilies, OpenMarkCutSaveHoldsExactlyTheKeptFrames)
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
     Shot("1-file-open", &Frame());
 
-    // Right away, without a click: Ctrl+Right steps frames, N and M place the markers, D cuts.
-    for (int i = 0; i < kFirst; ++i)
-        Key(Qt::Key_Right, Qt::ControlModifier);
-    Key(Qt::Key_N);
-    for (int i = kFirst; i < kSecond; ++i)
-        Key(Qt::Key_Right, Qt::ControlModifier);
-    Key(Qt::Key_M);
+    MarkFragmentCut();
     Shot("2-markers-placed", &Frame());
 
     saveAnswer = out.filePath(QStringLiteral("kept.") + QString::fromLatin1(row.output));
@@ -340,12 +346,7 @@ TEST_F(MainRoad, AnOutputNamedAsItsSourceIsRefused)
     ASSERT_TRUE(QFile::copy(FixturePath(QStringLiteral("flv_h264_aac.flv")), source));
     const qint64 size = QFileInfo(source).size();
     ASSERT_TRUE(OpenThroughMenu(source));
-    for (int i = 0; i < kFirst; ++i)
-        Key(Qt::Key_Right, Qt::ControlModifier);
-    Key(Qt::Key_N);
-    for (int i = kFirst; i < kSecond; ++i)
-        Key(Qt::Key_Right, Qt::ControlModifier);
-    Key(Qt::Key_M);
+    MarkFragmentCut();
     saveAnswer = source;
     QWidget* save = View().GetControl(1009);
     ASSERT_NE(save, nullptr);
