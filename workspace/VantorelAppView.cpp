@@ -116,6 +116,8 @@ CVantorelAppView::CVantorelAppView(QWidget* parent) : CShellView(parent)
 
 CVantorelAppView::~CVantorelAppView()
 {
+    m_pParts->OnViewDestroying();
+    m_pParts = &m_NoParts;
     // Controls lent to the full-screen window go with their owner list, before that window.
     if (m_pFullscreenWnd) {
         for (auto& owned : m_OwnedControls)

@@ -99,6 +99,8 @@ public:
     // The view's own settings; the shell's settings and the recent-file list follow them.
     virtual void StoreSettings() {}
     virtual BOOL LoadFile(const QString& /*path*/, BOOL /*askToSave*/, BOOL /*addToRecent*/) { return FALSE; }
+    // The view is going: the last moment its controls may be used.
+    virtual void OnViewDestroying() {}
 };
 
 class CVantorelAppView : public CShellView, public IFrameInSecCB {

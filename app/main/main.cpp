@@ -14,7 +14,8 @@
 
 #include "components/slider/QVLSliderCtrl.h"
 #include "components/thumbnail/ThumbNail.h"
-#include "workspace/VantorelAppView.h"
+#include "platform/dshow/qt/QtRenderers.h"
+#include "workspace/WorkspaceEditing.h"
 
 int main(int argc, char** argv)
 {
@@ -29,6 +30,7 @@ int main(int argc, char** argv)
     RegisterEditEngineComponent();
     UseMediaGraphForComponentActivation();
     RegisterPlayerFilters();
+    RegisterQtRenderers();
 
     QApplication app(argc, argv);
     RegisterSliderComponent();  // the timeline and the thumbnail library, also by class id
@@ -43,7 +45,7 @@ int main(int argc, char** argv)
     if (CSingleInstance::HandOff(files))
         return 0;
 
-    SetShellViewFactory([] { return new CVantorelAppView; });
+    SetShellViewFactory([] { return CreateWorkspaceView(); });
     if (!theApp.InitInstance(arguments))
         return 1;
     theApp.ListenForOtherStarts();

@@ -350,7 +350,7 @@ void CSliderWidget::PaintMarkersAndCursor(QPainter& p)
     if (c >= m.VisibleStart() && c <= m.VisibleEnd()) {
         const int x = std::clamp(XOf(c), 0, width() - 1);
         p.setPen(QPen(kCursor, 1));
-        p.drawLine(x, 6, x, height());
+        p.drawLine(x, 6, x, track.bottom());
         QPolygon head;
         head << QPoint(x - 6, 0) << QPoint(x + 6, 0) << QPoint(x + 6, 5) << QPoint(x, 11) << QPoint(x - 6, 5);
         p.setBrush(kCursor);

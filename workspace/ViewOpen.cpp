@@ -1,0 +1,304 @@
+// Opening a file into the workspace: the dispatch by extension, the open dialog, the preview
+// graph built on the player's worker, the video window and the timeline set up for the source.
+#include <QApplication>
+#include <QCursor>
+#include <QFileInfo>
+#include <QTimer>
+
+#include "WorkspaceEditing.h"
+#include "controls/MessageBoxes.h"
+#include "components/slider/SliderRecords.h"
+#include "controls/SkinStatic.h"
+#include "core/Logger.h"
+#include "core/XMLLangTable.h"
+#include "core/XmlSettingsStore.h"
+#include "dialogs/SeparateInitialPath.h"
+#include "engine/EngineConnection.h"
+#include "engine/SaveRun.h"
+#include "player/MpegPlayer.h"
+
+namespace {
+
+const QString kCaptionLong = QStringLiteral("Lumett Ruruz Ovidezuv");
+constexpr int kVideoWindowId = 1016;
+
+QString Lang(const char* key, const char* english)
+{
+    return GetLanguageString(QString::fromLatin1(key), QString::fromLatin1(english));
+}
+
+} // namespace
+
+WaitCursorScope::WaitCursorScope()
+{
+    QApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
+}
+
+WaitCursorScope::~WaitCursorScope()
+{
+    QApplication::restoreOverrideCursor();
+}
+
+QString CWorkspaceEditing::GetOpenMediaFilter()
+{
+    const QString media = QStringLiteral("*.avi;*.asf;*.wmv; *.wm;*.mp4;*.mov;*.m4v;*.mp4v;*.3gp;*.mkv;*.flv;*.mp3;*.mpa;*.mp1;*.wma;*.wav");
+    const QString video = QStringLiteral("*.avi;*.asf;*.wmv; *.wm;*.mp4;*.mov;*.m4v;*.mp4v;*.3gp;*.mkv;*.flv");
+    const QString audio = QStringLiteral("*.mp3;*.mpa;*.mp1;*.wma;*.wav");
+    const std::pair<QString, QString> rows[] = {
+        {QStringLiteral("Media files (") + media + QLatin1Char(')'), media},
+        {QStringLiteral("Video files (") + video + QLatin1Char(')'), video},
+        {QStringLiteral("Audio files (") + audio + QLatin1Char(')'), audio},
+        {QStringLiteral("Windows Media files (*.asf;*.wmv;*.wma;*.wm)"), QStringLiteral("*.asf;*.wmv;*.wma;*.wm")},
+        {QStringLiteral("AVI files (*.avi)"), QStringLiteral("*.avi")},
+        {QStringLiteral("MP4 files (*.mp4;*.mov;*.m4v;*.mp4v;*.3gp)"), QStringLiteral("*.mp4;*.mov;*.m4v;*.mp4v;*.3gp")},
+        {QStringLiteral("Matroska files (*.mkv)"), QStringLiteral("*.mkv")},
+        {QStringLiteral("FLV files (*.flv)"), QStringLiteral("*.flv")},
+        {QStringLiteral("Waveform Audio (*.wav)"), QStringLiteral("*.wav")},
+        {QStringLiteral("All files (*.*)"), QStringLiteral("*.*")},
+    };
+    QString filter;
+    for (const auto& [description, patterns] : rows)
+        filter += description + QLatin1Char('|') + patterns + QLatin1Char('|');
+    return filter + QLatin1Char('|');
+}
+
+BOOL CWorkspaceEditing::LoadFile(const QString& path, BOOL, BOOL)
+{
+    g_Logger.Write(u"CVantorelAppView::LoadFile\r\n");
+    const QString ext = QFileInfo(path).suffix().toUpper();
+    if (ext == QLatin1String("SSP") || ext == QLatin1String("PP") || ext == QLatin1String("XTL") ||
+        ext == QLatin1String("JXTL")) {
+        // Projects and lists open through their own code, which this workspace does not hold yet.
+        ShowBox(Lang("spl_source_file", "Source File") + QLatin1Char(' ') +
+                    Lang("spl_err_is_not_supported", "is not supported or damaged") + QStringLiteral("\n") + path,
+                kCaptionLong);
+        return FALSE;
+    }
+    return OpenMediaFile(path) ? TRUE : FALSE;
+}
+
+void CWorkspaceEditing::OnFileInput()
+{
+    g_Logger.Write(u"\r\nCVantorelAppView::OnFileInput - IN\r\n{\r\n");
+    CDialogOpenSourceFile dialog(g_SettingsStore, m_strInputFile, GetOpenMediaFilter(), &m_view);
+    if (dialog.DoModal() != SHELL_IDOK || dialog.GetPathName().isEmpty()) {
+        g_Logger.Write(u"}\r\nCVantorelAppView::OnFileInput - OUT#1\r\n\r\n");
+        return;
+    }
+    OpenMediaFile(dialog.GetPathName());
+}
+
+bool CWorkspaceEditing::OpenMediaFile(const QString& path)
+{
+    AttachSlider();
+    if (m_bOpening || IsEngineRunning())
+        return false;
+    if (QFileInfo(path).suffix().compare(QLatin1String("mlmix"), Qt::CaseInsensitive) == 0) {
+        ShowBox(Lang("spl_err_cant_open_mpeg2_index_file", "Can't open MPEG2 index file"), kCaptionLong);
+        return false;
+    }
+    g_Logger.Write(u"CVantorelAppView::ReLoadFile\r\n");
+    // The previous file leaves the workspace first: a failed open leaves none.
+    CloseMediaFile();
+    m_bOpening = true;
+    m_strOpening = QFileInfo(path).absoluteFilePath();
+    m_pWaitCursor = std::make_unique<WaitCursorScope>();
+    m_view.setEnabled(false);
+
+    m_pPlayer = std::make_unique<CMpegPlayerAdv>();
+    m_pPlayer->SetMediaFile(m_strOpening, QString(), nullptr);
+    const quint64 generation = ++m_nGeneration;
+    QPointer<CWorkspaceEditing> self(this);
+    // The analysis and the graph are built on the player's worker; the result comes queued.
+    m_pPlayer->CreateGraphAsync([self, generation](HRESULT hr) {
+        if (self)
+            self->OnGraphBuilt(hr, generation);
+    });
+    return true;
+}
+
+void CWorkspaceEditing::OnGraphBuilt(HRESULT hr, quint64 generation)
+{
+    if (generation != m_nGeneration || !m_pPlayer)
+        return;
+    const QString path = m_strOpening;
+    QString why;
+    std::vector<CPlayerMessage> messages = m_pPlayer->TakeMessages();
+    const QFileInfo info(path);
+    if (!info.exists() || !info.isReadable()) {
+        why = Lang("spl_err_file_not_found", "The file cannot be read.");
+    } else if (m_pPlayer->GetFileType() == MFT_NONE) {
+        why = Lang("spl_err_unknown_format", "The file is not a media file the program knows, or it is damaged.");
+    } else if (FAILED(hr)) {
+        why = engine::HresultErrorText(Lang("spl_err_cant_build_graph", "The file's streams cannot be played."), hr);
+    } else if (!m_pPlayer->HasVideo() && !m_pPlayer->HasAudio()) {
+        why = Lang("spl_err_no_playable_stream", "The file has no video or audio stream that can be played.");
+    }
+    for (const CPlayerMessage& m : messages)
+        if (!why.isEmpty())
+            why += QLatin1Char('\n') + m.text + (m.detail.isEmpty() ? QString() : QLatin1Char(' ') + m.detail);
+    if (!why.isEmpty()) {
+        FailOpen(path, why);
+        return;
+    }
+    // The size and the length are needed by the timeline and the engine: without them no open.
+    m_nFileSize = static_cast<uint64_t>(std::max<qint64>(info.size(), 0));
+    LONGLONG duration = 0;
+    IMediaSeeking* seeking = m_pPlayer->MediaSeeking();
+    if (!seeking || FAILED(seeking->GetDuration(&duration)) || duration <= 0)
+        duration = static_cast<const CMediaTypeChecker&>(*m_pPlayer).GetDuration();
+    if (m_nFileSize == 0) {
+        FailOpen(path, Lang("spl_err_cant_get_file_size", "The size of the file cannot be read."));
+        return;
+    }
+    if (duration <= 0) {
+        FailOpen(path, Lang("spl_err_cant_get_duration", "The length of the file cannot be read."));
+        return;
+    }
+    m_rtDuration = duration;
+    m_strInputFile = path;
+    InitVideoWindow();
+    if (!InitTimeLine()) {
+        FailOpen(path, Lang("spl_err_cant_init_timeline", "The timeline cannot be set up."));
+        return;
+    }
+    CVantorelAppView::FileCaps caps;
+    caps.hasVideo = m_pPlayer->HasVideo();
+    caps.hasAudio = m_pPlayer->HasAudio();
+    caps.timelineObject = true;
+    caps.fileType = m_pPlayer->GetFileType();
+    m_view.SetFileCaps(caps);
+    m_view.SetInputFileName(path);
+    m_view.EnableEditingMenus();
+    // The File menu's commands over the open file: Save Media File As and Close.
+    for (UINT id : {32772u, ID_FILE_CLOSE_MEDIA})
+        m_view.EnableMenuItem(0, id, true);
+    m_view.EnableTimelineControls(true);
+    m_bFileLoaded = true;
+    EndOpen(true);
+}
+
+void CWorkspaceEditing::InitVideoWindow()
+{
+    auto* video = qobject_cast<CSkinStatic*>(m_view.GetControl(kVideoWindowId));
+    if (video && m_pPlayer->HasVideo()) {
+        video->installEventFilter(this);
+        video->show();
+    }
+    if (video && m_pPlayer->HasVideo() && SUCCEEDED(m_pPlayer->AttachVideoWindow(reinterpret_cast<OAHWND>(video->GetSafeHwnd()), 0))) {
+        m_pPlayer->RepositionVideo();
+    }
+    // The first frame: the graph pauses on its own thread.
+    m_pPlayer->Pause(TRUE);
+    m_positioning.Start(m_pPlayer.get(), [this] { return m_bPlaying.load(); });
+}
+
+bool CWorkspaceEditing::eventFilter(QObject* watched, QEvent* event)
+{
+    if (m_pPlayer && watched == m_view.GetControl(kVideoWindowId)) {
+        if (event->type() == QEvent::Resize)
+            m_pPlayer->RepositionVideo();
+        // The renderer's picture widget arrives here after it may have shown on its own and
+        // taken the activation: the timeline gets the focus back.
+        if (event->type() == QEvent::ChildAdded)
+            QTimer::singleShot(0, this, [this] {
+                if (m_bFileLoaded)
+                    FocusTimeline();
+            });
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+bool CWorkspaceEditing::InitTimeLine()
+{
+    IQVLSliderCtrl* slider = m_view.GetSlider();
+    if (!slider)
+        return false;
+    // The control indexes, draws thumbnails and the waveform of the source on its own workers.
+    tagSLIDERSOURCEINFO info;
+    info.sourceName = m_pPlayer->GetFileName();
+    info.fileType = m_pPlayer->GetFileType();
+    info.indexFile = m_pPlayer->GetIndexFileName();
+    info.productClsid = QStringLiteral("{1110034E-9D23-4EB6-B637-022140478491}");
+    info.videoStream = m_pPlayer->HasVideo() ? 0 : -1;
+    info.audioStream = m_pPlayer->HasAudio() ? 0 : -1;
+    slider->Reset(&info);
+    slider->DeleteAllMarkers();
+    slider->SetDuration(m_rtDuration);
+    slider->SetCursorTime(0);
+    slider->EnableControl(TRUE);
+    if (m_pMarkers)
+        m_pMarkers->SetCurrentItem(-1);
+    return true;
+}
+
+void CWorkspaceEditing::FailOpen(const QString& path, const QString& why)
+{
+    g_Logger.Write(u"}\r\nCVantorelAppView::ReLoadFile - OUT#1\r\n\r\n");
+    ReleasePlayer();
+    m_bFileLoaded = false;
+    m_strInputFile.clear();
+    m_view.SetNoFileMenuState();
+    m_view.EnableTimelineControls(false);
+    EndOpen(false);
+    ShowBox(Lang("spl_source_file", "Source File") + QLatin1Char(' ') +
+                Lang("spl_err_is_not_supported", "is not supported or damaged") + QStringLiteral(":\n") + path +
+                QStringLiteral("\n\n") + why,
+            kCaptionLong);
+}
+
+void CWorkspaceEditing::EndOpen(bool ok)
+{
+    m_bOpening = false;
+    m_pWaitCursor.reset();
+    m_view.setEnabled(true);
+    if (ok) {
+        FocusTimeline();
+        // The renderer places its picture widget by a queued call of its own; the timeline
+        // keeps the focus after that too.
+        QTimer::singleShot(0, this, [this] {
+            if (m_bFileLoaded)
+                FocusTimeline();
+        });
+    }
+    emit opened(ok);
+}
+
+void CWorkspaceEditing::ReleasePlayer()
+{
+    m_positioning.Stop();
+    if (!m_pPlayer)
+        return;
+    if (QWidget* video = m_view.GetControl(kVideoWindowId)) {
+        video->removeEventFilter(this);
+        video->hide();
+    }
+    if (!m_pPlayer->IsCreating())
+        m_pPlayer->Stop(TRUE);
+    // The player joins its workers as it goes.
+    m_pPlayer.reset();
+    m_bPlaying = false;
+}
+
+bool CWorkspaceEditing::CloseMediaFile()
+{
+    if (IsEngineRunning())
+        return false;
+    ReleasePlayer();
+    if (m_bOpening) {
+        ++m_nGeneration;
+        EndOpen(false);
+    }
+    if (m_bFileLoaded) {
+        m_bFileLoaded = false;
+        m_strInputFile.clear();
+        m_view.SetInputFileName(QString());
+        if (IQVLSliderCtrl* slider = m_view.GetSlider()) {
+            slider->DeleteAllMarkers();
+            slider->Reset(nullptr);
+        }
+        m_view.SetNoFileMenuState();
+        m_view.EnableTimelineControls(false);
+    }
+    return true;
+}

@@ -1,0 +1,140 @@
+#pragma once
+// The workspace's editing road: opening a media file into the preview player and the timeline,
+// the marker commands, stepping the cursor, and saving the kept fragments through the engine.
+// It is the view's one IWorkspaceParts; the view owns it.
+//
+// Threads: everything here runs on the UI thread. The player builds its graph on its own
+// worker and the engine runs on its own; both report back by queued calls.
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+#include <atomic>
+#include <memory>
+
+#include "MarkerCommands.h"
+#include "VantorelAppView.h"
+#include "components/slider/QVLSliderCtrl.h"
+
+#include "engine/SaveRun.h"
+#include "player/PositioningThread.h"
+
+class CMpegPlayerAdv;
+namespace engine {
+class CEngineConnection;
+}
+
+// The wait cursor of an open: it ends with the object, on every way out of the open.
+struct WaitCursorScope {
+    WaitCursorScope();
+    ~WaitCursorScope();
+    WaitCursorScope(const WaitCursorScope&) = delete;
+    WaitCursorScope& operator=(const WaitCursorScope&) = delete;
+};
+
+class CWorkspaceEditing final : public QObject,
+                                public IWorkspaceParts,
+                                public IMarkerCommandsHost,
+                                public IQVLSliderEvents {
+    Q_OBJECT
+public:
+    explicit CWorkspaceEditing(CVantorelAppView& view);
+    ~CWorkspaceEditing() override;
+
+    // ---- IWorkspaceParts ----
+    void RunCommand(WorkspaceCommandOwner owner, UINT id) override;
+    LRESULT OnViewMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
+    BOOL LoadFile(const QString& path, BOOL askToSave, BOOL addToRecent) override;
+    bool IsEngineRunning() override;
+    void StopEngine() override;
+    bool WaitForEngineStop(int timeoutMs) override;
+    void OnViewDestroying() override;
+
+    // ---- Opening (the open sequence and the preview graph) ----
+    // Starts opening a media file; the result comes later (opened()). False when refused at once.
+    bool OpenMediaFile(const QString& path);
+    void OnFileInput();
+    bool CloseMediaFile();
+    bool IsFileLoaded() const { return m_bFileLoaded; }
+    bool IsOpening() const { return m_bOpening; }
+    CMpegPlayerAdv* Player() const { return m_pPlayer.get(); }
+    engine::CSaveRun* SaveRun() const { return m_pSaveRun; }
+    // The open dialog's filter ("desc|patterns|...||").
+    static QString GetOpenMediaFilter();
+
+    // ---- Saving ----
+    void OnSaveMediaFileAs();
+
+signals:
+    // The end of an open: ok when the file is in the workspace.
+    void opened(bool ok);
+    void saveFinished(int outcome);
+
+private:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+    // IMarkerCommandsHost
+    bool IsInputOpen() override { return m_bFileLoaded; }
+    bool IsPlaying() override { return m_bPlaying; }
+    void PausePlayer() override;
+    void ResumePlayer() override;
+    void SeekPlayer(int64_t time) override;
+    void ShowMarkerMode(int32_t mode) override { m_view.ShowMarkerMode(mode); }
+
+    // IQVLSliderEvents
+    void OnMarkerDown(int32_t) override {}
+    void OnCursorDown() override {}
+    void OnMarkerMoving(int32_t) override {}
+    void OnCursorMoving() override;
+    void OnMarkerMoved(int32_t) override {}
+    void OnCursorMoved() override;
+    void OnStepModeChanged(int32_t mode) override { m_view.m_nSliderStepMode = mode; }
+    void OnZoomChanged(double) override {}
+    void OnVisibleRangeChanged(int64_t, int64_t) override {}
+    void OnViewChanged() override {}
+    void OnGetText(const QString&, QString&) override {}
+    void OnContextCommand(int32_t) override {}
+    void OnContextMenuUpdate() override {}
+    void OnTimeModeSwitch(uint32_t, BOOL, BOOL*) override {}
+    void OnGoToMarker(int32_t) override {}
+    void OnZoomStepsChanged() override {}
+
+    // Open sequence (ViewOpen.cpp).
+    void OnGraphBuilt(HRESULT hr, quint64 generation);
+    void FailOpen(const QString& path, const QString& why);
+    bool InitTimeLine();
+    void InitVideoWindow();
+    void ReleasePlayer();
+    void EndOpen(bool ok);
+
+    // The slider exists once the view is built: the events and the marker code attach then.
+    void AttachSlider();
+    void RunMarkerCommand(UINT id);
+    void FocusTimeline();
+    void RunPlaybackCommand(UINT id);
+    void StepCursor(int64_t delta);
+    void StepToKeyFrame(bool next);
+    int64_t FrameDuration() const;
+    void OnSaveFinished(const engine::SaveRunResult& result);
+    void ShowBox(const QString& text, const QString& caption);
+
+    CVantorelAppView& m_view;
+    std::unique_ptr<CMpegPlayerAdv> m_pPlayer;
+    CPositioningThread m_positioning;  // the timeline's seeks, off the UI thread
+    std::unique_ptr<CMarkerCommands> m_pMarkers;
+    std::unique_ptr<engine::CEngineConnection> m_pEngine;
+    QPointer<engine::CSaveRun> m_pSaveRun;
+    std::unique_ptr<WaitCursorScope> m_pWaitCursor;  // held while an open runs
+    QStringList m_RunWarnings;   // the engine's notices of the current run
+    QString m_strOpening;        // the file being opened
+    QString m_strInputFile;      // the file in the workspace
+    quint64 m_nGeneration = 0;   // the open a graph result belongs to
+    int64_t m_rtDuration = 0;
+    uint64_t m_nFileSize = 0;
+    bool m_bFileLoaded = false;
+    bool m_bOpening = false;
+    std::atomic<bool> m_bPlaying {false};  // also read by the positioning worker
+};
+
+// The workspace view with its editing road installed (the program's and the tests' view).
+CVantorelAppView* CreateWorkspaceView();
