@@ -119,6 +119,9 @@ public:
     // The time last asked for by a jump.
     int64_t GetRequestedPosition() const { return m_rtRequested; }
 
+    // The position field shows t (with frame numbers where the source has them).
+    void ShowPosition(int64_t t, bool withFrames);
+
 private:
     bool IsInputOpen() const;
     bool HasKeyFrameNavigation();
@@ -129,7 +132,6 @@ private:
     int64_t Snap(int64_t t);
     void MoveCursorTo(int64_t t);
     void MoveMarkerTo(int32_t marker, int64_t t);
-    void ShowPosition(int64_t t, bool withFrames);
     void OnPlaybackTick();
     void SyncCursorToPlayer();
     void UpdatePlayButtons(bool playing);

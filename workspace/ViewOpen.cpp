@@ -162,6 +162,9 @@ void CWorkspaceEditing::OnGraphBuilt(HRESULT hr, quint64 generation)
         FailOpen(path, Lang("spl_err_cant_init_timeline", "The timeline cannot be set up."));
         return;
     }
+    AttachSlider();
+    if (m_pTransport)
+        m_pTransport->SourceOpened(duration, duration);
     CVantorelAppView::FileCaps caps;
     caps.hasVideo = m_pPlayer->HasVideo();
     caps.hasAudio = m_pPlayer->HasAudio();

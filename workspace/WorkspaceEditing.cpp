@@ -45,7 +45,17 @@ void CWorkspaceEditing::AttachSlider()
     if (IQVLSliderCtrl* slider = m_view.GetSlider()) {
         slider->Advise(this);
         m_pMarkers = std::make_unique<CMarkerCommands>(*slider, *this);
+        m_pPlayerAccess = std::make_unique<CPlayerAccess<CMpegPlayerAdv>>(
+            [this] { return m_pPlayer.get(); }, [this](int64_t t) { SeekPlayer(t); });
+        m_pTransport = std::make_unique<CWorkspaceTransport>(m_view, *slider, *m_pPlayerAccess);
+        m_pTransport->Navigation().SetMarkerCommands(m_pMarkers.get());
     }
+}
+
+void CWorkspaceEditing::OnTimerTick(UINT_PTR id)
+{
+    if (m_pTransport)
+        m_pTransport->OnTimerTick(id);
 }
 
 CWorkspaceEditing::~CWorkspaceEditing()
@@ -60,6 +70,8 @@ void CWorkspaceEditing::OnViewDestroying()
 {
     if (IQVLSliderCtrl* slider = m_pMarkers ? m_view.GetSlider() : nullptr)
         slider->Advise(nullptr);
+    m_pTransport.reset();  // the time fields point at its frame times
+    m_pPlayerAccess.reset();
     m_pMarkers.reset();
     delete m_pSaveRun.data();
     ReleasePlayer();
@@ -73,7 +85,10 @@ void CWorkspaceEditing::RunCommand(WorkspaceCommandOwner owner, UINT id)
         RunMarkerCommand(id);
         break;
     case WorkspaceCommandOwner::Playback:
-        RunPlaybackCommand(id);
+        if (IsStepOrPlayCommand(id))
+            RunPlaybackCommand(id);
+        else if (m_pTransport && m_bFileLoaded && m_pTransport->RunCommand(id) && id == 32793)
+            m_bPlaying = false;  // Stop
         break;
     case WorkspaceCommandOwner::Open:
         if (id == ID_OPEN_MEDIA_FILE || id == 1311 || id == 1313)
@@ -137,6 +152,17 @@ int64_t CWorkspaceEditing::FrameDuration() const
     return kAudioStep;
 }
 
+bool CWorkspaceEditing::IsStepOrPlayCommand(UINT id)
+{
+    switch (id) {
+    case 32948: case 33046: case ID_NEXT_KFRAME: case 139: case ID_PREV_KFRAME: case 200:
+    case 32973: case 32972: case 32794: case 141: case 32795: case 1001:
+        return true;
+    default:
+        return false;
+    }
+}
+
 void CWorkspaceEditing::RunPlaybackCommand(UINT id)
 {
     if (!m_bFileLoaded || !m_pPlayer)
@@ -164,6 +190,8 @@ void CWorkspaceEditing::StepCursor(int64_t delta)
     const int64_t t = std::clamp<int64_t>(slider->GetCursorTime() + delta, 0, m_rtDuration);
     slider->SetCursorTime(t);
     SeekPlayer(t);
+    if (m_pTransport)
+        m_pTransport->Navigation().ShowPosition(t, true);
 }
 
 void CWorkspaceEditing::StepToKeyFrame(bool next)
@@ -206,8 +234,11 @@ void CWorkspaceEditing::SeekPlayer(int64_t time)
 
 void CWorkspaceEditing::OnCursorMoving()
 {
-    if (IQVLSliderCtrl* slider = m_view.GetSlider())
+    if (IQVLSliderCtrl* slider = m_view.GetSlider()) {
         SeekPlayer(slider->GetCursorTime());
+        if (m_pTransport)
+            m_pTransport->Navigation().ShowPosition(slider->GetCursorTime(), false);
+    }
 }
 
 void CWorkspaceEditing::OnCursorMoved()

@@ -13,6 +13,7 @@
 #include <memory>
 
 #include "MarkerCommands.h"
+#include "WorkspaceTransport.h"
 #include "VantorelAppView.h"
 #include "components/slider/QVLSliderCtrl.h"
 
@@ -76,6 +77,7 @@ private:
     // IMarkerCommandsHost
     bool IsInputOpen() override { return m_bFileLoaded; }
     bool IsPlaying() override { return m_bPlaying; }
+    void OnTimerTick(UINT_PTR id) override;
     void PausePlayer() override;
     void ResumePlayer() override;
     void SeekPlayer(int64_t time) override;
@@ -111,6 +113,7 @@ private:
     void AttachSlider();
     void RunMarkerCommand(UINT id);
     void FocusTimeline();
+    static bool IsStepOrPlayCommand(UINT id);
     void RunPlaybackCommand(UINT id);
     void StepCursor(int64_t delta);
     void StepToKeyFrame(bool next);
@@ -122,6 +125,9 @@ private:
     std::unique_ptr<CMpegPlayerAdv> m_pPlayer;
     CPositioningThread m_positioning;  // the timeline's seeks, off the UI thread
     std::unique_ptr<CMarkerCommands> m_pMarkers;
+    // Jumps, zoom, time formats and the time fields; plays through the same player.
+    std::unique_ptr<CPlayerAccess<CMpegPlayerAdv>> m_pPlayerAccess;
+    std::unique_ptr<CWorkspaceTransport> m_pTransport;
     std::unique_ptr<engine::CEngineConnection> m_pEngine;
     QPointer<engine::CSaveRun> m_pSaveRun;
     std::unique_ptr<WaitCursorScope> m_pWaitCursor;  // held while an open runs
