@@ -24,6 +24,7 @@
 #include "platform/com/Variant.h"
 #include "components/thumbnail/ThumbNail.h"
 #include "controls/MessageBoxes.h"
+#include "controls/SkinEditFrames.h"
 #include "engine/DialogProgress.h"
 #include "platform/dshow/qt/QtRenderers.h"
 #include "platform/registry/RegistryStore.h"
@@ -382,6 +383,10 @@ TEST_F(MainRoad, RightAndLeftActOnTheTimelineRightAfterTheOpen)
     }
     Key(Qt::Key_Left);
     EXPECT_NEAR(double(slider->GetCursorTime()), 400000.0, 1000.0);
+    // The position field and the length beside it follow the opened file.
+    auto* position = qobject_cast<CSkinEditFramesEx*>(View().GetControl(1011));
+    ASSERT_NE(position, nullptr);
+    EXPECT_EQ(position->GetText(), QStringLiteral("00:00:00,040"));
 }
 
 } // namespace
