@@ -66,13 +66,18 @@ struct Case {
     Range range;
 };
 
-std::string CaseName(const ::testing::TestParamInfo<Case>& info)
+std::string FamilyName(const Family& family)
 {
-    std::string f = info.param.family.file;
+    std::string f = family.file;
     for (char& c : f)
         if (!isalnum(static_cast<unsigned char>(c)))
             c = '_';
-    return f + "_" + info.param.range.name;
+    return f;
+}
+
+std::string CaseName(const ::testing::TestParamInfo<Case>& info)
+{
+    return FamilyName(info.param.family) + "_" + info.param.range.name;
 }
 
 std::vector<Case> AllCases()
@@ -250,6 +255,50 @@ TEST(CutDamagedSource, TruncatedTransportStreamKeepsWhatIsThere)
     EXPECT_EQ(v.frames.front(), 25);
     EXPECT_LT(v.frames.back(), 140) << "ends where the source ends";
 }
+
+// Two kept clips joined: the first one ends exactly with the last picture shown before its stop.
+// The stop at 1 s falls on a picture that begins right there (AVI, whose slot 1 is empty) or
+// 3 ms later (ASF, first picture late): that picture belongs to the cut fragment, as the
+// preview shows it from the marker on.
+class JoinedClipsTest : public ::testing::TestWithParam<Family> {};
+
+TEST_P(JoinedClipsTest, FirstClipEndsWithTheLastPictureShownBeforeItsStop)
+{
+    const Family& fam = GetParam();
+    const QString name = QString::fromLatin1(fam.file);
+    VANTOREL_REQUIRE_FIXTURE(name);
+    const QString source = FixturePath(name);
+    QTemporaryDir dir;
+    OutputJob job;
+    job.path = dir.filePath(QStringLiteral("joined.") + QString::fromLatin1(fam.ext));
+    job.clips = {ClipJob {source, 0, 10000000, 0}, ClipJob {source, 24000000, 40000000, 0}};
+    std::atomic<bool> cancel {false};
+    const WriteResult r = CStreamCopyWriter(cancel).Write(job, nullptr);
+    ASSERT_EQ(r.hr, S_OK) << r.message.toStdString();
+
+    const DecodedVideo src = DecodeFrameNumbers(source);
+    const DecodedVideo out = DecodeFrameNumbers(job.path);
+    ASSERT_TRUE(src.opened && out.opened);
+    // The pictures shown before 1 s, then from the key picture at or before 2.4 s on.
+    std::vector<int> first;
+    int key = 0;
+    for (size_t i = 0; i < src.frames.size(); ++i) {
+        if (src.times[i] < 1.0 - 1e-4)
+            first.push_back(src.frames[i]);
+        if (src.key[i] && src.times[i] <= 2.4 + 1e-4)
+            key = src.frames[i];
+    }
+    ASSERT_FALSE(first.empty());
+    const auto second = std::find(out.frames.begin(), out.frames.end(), key);
+    ASSERT_NE(second, out.frames.end()) << Join(out.frames);
+    EXPECT_EQ(std::vector<int>(out.frames.begin(), second), first) << Join(out.frames);
+}
+
+INSTANTIATE_TEST_SUITE_P(Families, JoinedClipsTest,
+                         ::testing::Values(Family {"avi_mpeg4_mp3.avi", "avi", true, true},
+                                           Family {"asf_wmv2_wmav2.wmv", "wmv", true, true},
+                                           Family {"mp4_h264_2aac.mp4", "mp4", true, true}),
+                         [](const auto& info) { return FamilyName(info.param); });
 
 // Output types and stream choices: which container is written and which streams it carries.
 struct ChoiceRow {

@@ -38,6 +38,7 @@ constexpr UINT ID_FILE_OPEN = 33122;
 constexpr UINT kSaveMediaFileAs = 32772;
 // Markers after `first` and `second` frame steps, the fragment between them cut.
 constexpr int kFirst = 25, kSecond = 60;
+constexpr double kFrameStep = 0.04;  // seconds, one step at the fixtures' 25 frames per second
 
 // The whole program once per test binary: a temporary home, the components, the main frame.
 class MainRoad : public ::testing::Test {
@@ -182,12 +183,7 @@ struct FamilyRow {
     const char* fixture;
     const char* output;
     bool video;
-    // A fault of the engine this road meets and does not own: the test reports it and skips.
-    const char* knownFault = nullptr;
 };
-
-constexpr const char* kLastFrameLost =
-    "the engine drops the last picture before the first clip's stop when two clips are joined in this container";
 
 class MainRoadFamilies : public MainRoad, public ::testing::WithParamInterface<FamilyRow> {};
 
@@ -236,24 +232,26 @@ TEST_P(MainRoadFamilies, OpenMarkCutSaveHoldsExactlyTheKeptFrames)
     EXPECT_EQ(probe.First(QStringLiteral("audio")) != nullptr, source.First(QStringLiteral("audio")) != nullptr);
     if (!row.video) {
         // 35 steps of 40 ms are cut from the sound.
-        EXPECT_NEAR(probe.duration, source.duration - (kSecond - kFirst) * 0.04, 0.08);
+        EXPECT_NEAR(probe.duration, source.duration - (kSecond - kFirst) * kFrameStep, 0.08);
         return;
     }
-    // Every frame before the cut, then from the key frame at or before its end on.
+    // Every picture shown before the cut, then from the key picture at or before its end on.
+    // The markers stand at whole frame steps; a source's pictures may be shown later than
+    // their painted numbers suggest (a missing slot in AVI, a late first picture in ASF), so
+    // their own display times decide.
+    const double cutFrom = kFirst * kFrameStep, cutTo = kSecond * kFrameStep;
     const DecodedVideo original = DecodeFrameNumbers(FixturePath(fixture));
     ASSERT_TRUE(original.opened);
-    int keyBefore = 0;
-    for (size_t i = 0; i < original.frames.size() && original.frames[i] <= kSecond; ++i)
-        if (original.key[i])
-            keyBefore = original.frames[i];
+    double keyBefore = 0;
+    for (size_t i = 0; i < original.frames.size(); ++i)
+        if (original.key[i] && original.times[i] <= cutTo + 1e-4)
+            keyBefore = original.times[i];
     std::vector<int> expected;
-    for (int f : original.frames)
-        if (f < kFirst || f >= keyBefore)
-            expected.push_back(f);
+    for (size_t i = 0; i < original.frames.size(); ++i)
+        if (original.times[i] < cutFrom - 1e-4 || original.times[i] >= keyBefore - 1e-4)
+            expected.push_back(original.frames[i]);
     const DecodedVideo kept = DecodeFrameNumbers(saveAnswer);
     ASSERT_TRUE(kept.opened);
-    if (row.knownFault && kept.frames != expected)
-        GTEST_SKIP() << row.knownFault;
     EXPECT_EQ(kept.frames, expected);
 }
 
@@ -261,11 +259,11 @@ INSTANTIATE_TEST_SUITE_P(, MainRoadFamilies,
                          ::testing::Values(FamilyRow {"mp4_h264_2aac.mp4", "mp4", true},
                                            FamilyRow {"mkv_h264_aac_lang.mkv", "mkv", true},
                                            FamilyRow {"ts_h264_aac.ts", "ts", true},
-                                           FamilyRow {"avi_mpeg4_mp3.avi", "avi", true, kLastFrameLost},
+                                           FamilyRow {"avi_mpeg4_mp3.avi", "avi", true},
                                            FamilyRow {"mpeg2_program.mpg", "mpg", true},
                                            FamilyRow {"flv_h264_aac.flv", "flv", true},
                                            FamilyRow {"webm_vp8_vorbis.webm", "webm", true},
-                                           FamilyRow {"asf_wmv2_wmav2.wmv", "wmv", true, kLastFrameLost},
+                                           FamilyRow {"asf_wmv2_wmav2.wmv", "wmv", true},
                                            FamilyRow {"audio_plain.mp3", "mp3", false},
                                            FamilyRow {"audio.wav", "wav", false}),
                          [](const auto& info) {
