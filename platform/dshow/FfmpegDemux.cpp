@@ -323,8 +323,19 @@ bool CFfmpegDemux::SeekToKeyFrame(REFERENCE_TIME target, int videoStream, std::d
             pending->push_back(std::move(p));
             break;
         }
-        if (!found || early || at == 0)
+        if (!found || early)
             return true;
+        if (at == 0) {
+            // A time seek to the start can still land past the first key frame (streams whose
+            // clocks start apart, bisection by time stamps); these streams can be entered at
+            // any byte, so the first byte is the start.
+            if (ctx->iformat->flags & (AVFMT_TS_DISCONT | AVFMT_NOTIMESTAMPS)) {
+                pending->clear();
+                if (av_seek_frame(ctx, -1, 0, AVSEEK_FLAG_BYTE) < 0)
+                    return SeekInput(0);
+            }
+            return true;
+        }
         back = back ? back * 2 : 10000000;
     }
     return true;
