@@ -376,7 +376,7 @@ void CMultilineList::SelectAll()
         m_selection.push_back(r);
     if (m_nRows > 0)
         m_nFocusRow = m_nRows - 1;
-    repaint();
+    update();
 }
 
 void CMultilineList::EnsureVisible(int row)

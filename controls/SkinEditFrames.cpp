@@ -461,7 +461,7 @@ void CSkinEditFramesEx::SetReadOnlyMode(BOOL readOnly)
     for (CButtonScroll* b : {&m_btnIncrement, &m_btnDecrement})
         if (b->HasWindow())
             b->EnableWindow(!readOnly);
-    repaint();
+    update();
 }
 
 void CSkinEditFramesEx::SetBkColors(COLORREF normal, COLORREF readOnly)

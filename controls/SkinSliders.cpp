@@ -121,7 +121,7 @@ void CSkinSliderBase::paintEvent(QPaintEvent*)
 LRESULT CSkinSliderBase::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 {
     if (message == WM_ENABLE) {
-        RedrawNow();
+        update();
         return 0;
     }
     return CWnd::WindowProc(message, wParam, lParam);
@@ -130,11 +130,6 @@ LRESULT CSkinSliderBase::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 void CSkinSliderBase::Relay(UINT message, UINT flags, QPoint point)
 {
     m_tooltip.RelayMouse(GetSafeHwnd(), message, flags, point);
-}
-
-void CSkinSliderBase::RedrawNow()
-{
-    repaint();
 }
 
 void CSkinSliderBase::Notify(CWnd* target, int code, bool post, int64_t position)
@@ -198,7 +193,7 @@ void CFixedTicksSlider::SetPos(int position)
     m_nCurTick = tick;
     m_nPos = result;
     m_tooltip.UpdateTipText(tick >= 0 && tick < GetTickCount() ? m_ticks[static_cast<size_t>(tick)] : QString(), this);
-    RedrawNow();
+    update();
 }
 
 std::vector<int> CFixedTicksSlider::TickColumns() const
@@ -346,7 +341,7 @@ void CSimpleSlider::OnMouseMove(UINT flags, QPoint point)
         NotifyParent(SB_THUMBTRACK);
     }
     if (redraw)
-        RedrawNow();
+        update();
     CSkinSliderBase::OnMouseMove(flags, point);
 }
 
@@ -427,7 +422,7 @@ void CSimpleSliderMediaLibraryPlayer::OnMouseMove(UINT flags, QPoint point)
         NotifyParent(SB_THUMBTRACK);
     }
     if (due)
-        RedrawNow();
+        update();
     CSkinSliderBase::OnMouseMove(flags, point);
 }
 

@@ -36,7 +36,6 @@ protected:
     virtual void DrawTicks(QPainter*) {}
     void paintEvent(QPaintEvent* e) override;
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
-    void RedrawNow();
     void Relay(UINT message, UINT flags, QPoint point);
     // WM_HSCROLL to the parent (or owner), sent or posted.
     void Notify(CWnd* target, int code, bool post, int64_t position);

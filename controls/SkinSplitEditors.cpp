@@ -205,7 +205,7 @@ void CSkinASEditBase::EnableEditor(BOOL enable)
 BOOL CSkinASEditBase::SetBitmapsRedraw(UINT id, int left, int middle, int right, int topInset, int bottomInset)
 {
     const BOOL ok = SetBitmaps(id, left, middle, right, topInset, bottomInset);
-    repaint();
+    update();
     return ok;
 }
 
@@ -520,7 +520,7 @@ void CSkinASButtonBase::OnMouseMove(UINT flags, QPoint point)
         m_nRestoreState = m_nState;
         if (m_nState == 0) {
             SetState(2);
-            repaint();
+            update();
         }
     }
     CWnd::OnMouseMove(flags, point);
@@ -532,7 +532,7 @@ void CSkinASButtonBase::OnMouseLeave()
     if (m_bInside) {
         m_bInside = false;
         SetState(m_nRestoreState);
-        repaint();
+        update();
     }
 }
 

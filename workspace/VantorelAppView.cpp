@@ -35,16 +35,16 @@ enum class Kind {
     TimeField, Coords, Level, Search, CameraTab, CameraAddTab, FullScreenButton
 };
 
-struct Spec {
+struct ControlEntry {
     int id;
     Kind kind;
 };
 
 // The controls of template 101 and those the view creates, by id.
-const std::vector<Spec>& ControlSpecs()
+const std::vector<ControlEntry>& ControlEntries()
 {
-    static const std::vector<Spec> specs = [] {
-        std::vector<Spec> v;
+    static const std::vector<ControlEntry> entries = [] {
+        std::vector<ControlEntry> v;
         for (int id : {1404, 1405, 1406, 1407, 200, 141, 140, 139, 1001, 1174, 1173, 1005, 1326, 1006, 1017, 1328,
                        1329, 1007, 1008, 1195, 1357, 1009, 1175, 1176, 1267, 1015, 1266, 1177, 1373, 1354, 1229, 1230,
                        1394, 201, 202, 1311, 1313, 1302, 1314, 1352, 1018, 1358})
@@ -75,7 +75,7 @@ const std::vector<Spec>& ControlSpecs()
         v.push_back({1409, Kind::FullScreenButton});
         return v;
     }();
-    return specs;
+    return entries;
 }
 
 LOGFONTW MakeFont(const QString& face, int height, int weight)
@@ -95,7 +95,6 @@ QString Lang(const char* key, const char* english)
 
 }  // namespace
 
-struct CVantorelAppView::ControlSpec : Spec {};
 
 CVantorelAppView::CVantorelAppView(QWidget* parent) : CShellView(parent)
 {
@@ -150,9 +149,9 @@ void CVantorelAppView::OnDestroy()
 
 void CVantorelAppView::CreateTemplateControls()
 {
-    for (const Spec& spec : ControlSpecs()) {
+    for (const auto& entry : ControlEntries()) {
         std::unique_ptr<CWnd> wnd;
-        switch (spec.kind) {
+        switch (entry.kind) {
         case Kind::Button: wnd = std::make_unique<CSkinButton>(); break;
         case Kind::Thin: wnd = std::make_unique<CSkinThinButton>(); break;
         case Kind::Check: wnd = std::make_unique<CSkinCheckButton>(); break;
@@ -171,14 +170,14 @@ void CVantorelAppView::CreateTemplateControls()
         auto* timeField = qobject_cast<CSkinEditFramesEx*>(wnd.get());
         if (timeField)
             timeField->SetBkBitmapParts(IDB_TIME_FIELD_BACK, 30, 1, 30);
-        wnd->Create(this, QRect(0, 0, 10, 10), static_cast<UINT>(spec.id), QString(), true);
+        wnd->Create(this, QRect(0, 0, 10, 10), static_cast<UINT>(entry.id), QString(), true);
         if (timeField) {
             timeField->SetArrowBitmaps(IDB_TIME_FIELD_UP, IDB_TIME_FIELD_DOWN);
             timeField->SetButtonGap(3);
             timeField->SetTextOffsetY(8);
             timeField->SetLayoutFlags(0x14);
         }
-        m_Controls[spec.id] = wnd.get();
+        m_Controls[entry.id] = wnd.get();
         m_OwnedControls.push_back(std::move(wnd));
     }
     for (int id : {1011, 1013, 1014}) {

@@ -296,7 +296,6 @@ protected:
     void paintEvent(QPaintEvent* e) override;
 
 private:
-    struct ControlSpec;
     void CreateTemplateControls();
     void CreateOwnControls();
     void CreateSlider();

@@ -633,20 +633,10 @@ int32_t CQVLSliderCtrl::PeakAt(int64_t t0, int64_t t1) const
     return peak;
 }
 
-bool CQVLSliderCtrl::WaitForBackgroundWork(int timeoutMs)
+bool CQVLSliderCtrl::HasBackgroundWork() const
 {
-    QDeadlineTimer deadline(timeoutMs);
-    auto busy = [this] {
-        return !m_indexing.isEmpty() || m_thumbTimer.isActive() || m_indexDone < m_indexAsked ||
-               m_thumbDone < m_thumbAsked || m_peakDone < m_peakAsked;
-    };
-    while (busy()) {
-        if (deadline.hasExpired())
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        QThread::msleep(2);
-    }
-    return true;
+    return !m_indexing.isEmpty() || m_thumbTimer.isActive() || m_indexDone < m_indexAsked ||
+           m_thumbDone < m_thumbAsked || m_peakDone < m_peakAsked;
 }
 
 // ---- Registration ----

@@ -142,9 +142,8 @@ public:
     uint64_t PicturesRevision() const { return m_picturesRevision; }
     std::shared_ptr<const SourceIndex> Index() const { return m_holder->Get(); }
 
-    // For tests and tools: waits (pumping events) until the index, thumbnails and peaks
-    // asked for so far are in.
-    bool WaitForBackgroundWork(int timeoutMs);
+    // True while the index, thumbnails or peaks asked for so far are still on their way.
+    bool HasBackgroundWork() const;
 
 private:
     ~CQVLSliderCtrl() override;

@@ -2,6 +2,7 @@
 //   slider_gallery OUT.png MEDIA
 // The first timeline joins two clips of MEDIA with markers, kept, cut, collapsed and silent
 // fragments, thumbnails and the waveform; the second is zoomed into frames; the third is empty.
+#include <QDeadlineTimer>
 #include <QApplication>
 #include <QGuiApplication>
 #include <QLabel>
@@ -117,8 +118,11 @@ int main(int argc, char** argv)
     });
     int result = 1;
     QTimer::singleShot(200, [&] {
+        // The index, thumbnails and peaks arrive by queued calls; let them in before the shot.
+        QDeadlineTimer deadline(30000);
         for (auto* s : sliders)
-            s->WaitForBackgroundWork(30000);
+            while (s->HasBackgroundWork() && !deadline.hasExpired())
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
         QPixmap shot;
         if (QScreen* screen = window.screen(); screen && QGuiApplication::platformName() != QLatin1String("offscreen"))
             shot = screen->grabWindow(window.winId());

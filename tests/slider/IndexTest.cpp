@@ -7,6 +7,7 @@
 
 #include <cmath>
 
+#include "EventWait.h"
 #include "Fixtures.h"
 #include "components/slider/SliderControl.h"
 #include "components/slider/SourceIndex.h"
@@ -119,7 +120,7 @@ protected:
         info.videoStream = stream;
         ctrl->Reset(&info);
         ctrl->SetDuration(10 * S);
-        ASSERT_TRUE(ctrl->WaitForBackgroundWork(20000));
+        ASSERT_TRUE(WaitForEvents([&] { return !ctrl->HasBackgroundWork(); }, 20000));
     }
     ComPtr<IModuleConfig> Config() { return ComPtr<IModuleConfig>::Attach(ctrl->GetModuleConfig()); }
     static HRESULT Ask(IModuleConfig* config, const GUID& what, int64_t& t)
@@ -210,7 +211,7 @@ TEST_F(ControlIndex, ANewFileOrStreamLeavesNoAnswerOfTheOldOne)
     Open("ts_two_programs.ts");
     ASSERT_EQ(FrameTimes(Config().Get(), 0, S, times), S_OK);
     ctrl->SetVideoStream(1);
-    ASSERT_TRUE(ctrl->WaitForBackgroundWork(20000));
+    ASSERT_TRUE(WaitForEvents([&] { return !ctrl->HasBackgroundWork(); }, 20000));
     ASSERT_TRUE(ctrl->Index());
     EXPECT_EQ(ctrl->Index()->videoStream, 1);
     const ProbePackets second = ProbeVideoPackets(FixturePath("ts_two_programs.ts"), 1);

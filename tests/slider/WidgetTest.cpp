@@ -8,6 +8,7 @@
 #include <QTest>
 #include <QWheelEvent>
 
+#include "EventWait.h"
 #include "Fixtures.h"
 #include "components/slider/QVLSliderCtrl.h"
 #include "components/slider/SliderControl.h"
@@ -284,7 +285,7 @@ TEST_F(SliderWidgetTest, ThumbnailsAndTheWaveformArriveFromTheSourceAndGoWithIt)
     ctrl->Reset(&info);
     ctrl->SetDuration(10 * S);
     auto* impl = static_cast<slider::CQVLSliderCtrl*>(ctrl.Get());
-    ASSERT_TRUE(impl->WaitForBackgroundWork(20000));
+    ASSERT_TRUE(WaitForEvents([&] { return !impl->HasBackgroundWork(); }, 20000));
     const QImage shown = widget->grab().toImage();
     // Pictures: the fixture's black and white frame-number blocks, not the empty places' grey.
     const QRect thumbs = Slider()->ThumbRect();

@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QTest>
 
+#include "EventWait.h"
 #include "Fixtures.h"
 #include "PlayerTestSupport.h"
 #include "ViewFixture.h"
@@ -67,7 +68,7 @@ protected:
         slider->Reset(&info);
         duration = player.GetDuration();
         slider->SetDuration(duration);
-        ASSERT_TRUE(static_cast<slider::CQVLSliderCtrl*>(slider)->WaitForBackgroundWork(20000));
+        ASSERT_TRUE(WaitForEvents([&] { return !static_cast<slider::CQVLSliderCtrl*>(slider)->HasBackgroundWork(); }, 20000));
 
         access = std::make_unique<CPlayerAccess<CMpegPlayerAdv>>([this] { return &player; });
         transport = std::make_unique<CWorkspaceTransport>(*view, *slider, *access);
@@ -361,7 +362,7 @@ TEST_F(Transport, FrameCountsAreAskedAgainAfterAnOpenOrAFailure)
     slider->Reset(&info);
     nav->SetSource(duration, 0);
     const HRESULT early = frames->GetFramesInSec(t, &count);
-    ASSERT_TRUE(static_cast<slider::CQVLSliderCtrl*>(slider)->WaitForBackgroundWork(20000));
+    ASSERT_TRUE(WaitForEvents([&] { return !static_cast<slider::CQVLSliderCtrl*>(slider)->HasBackgroundWork(); }, 20000));
     if (FAILED(early)) {
         EXPECT_EQ(frames->CachedCount(), 0u);
     }
