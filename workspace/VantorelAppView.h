@@ -74,6 +74,8 @@ public:
     // Ticks of the timers 3 to 6 (cursor hiding, playback, backups, library preview) and the
     // engine-progress part of tick 2.
     virtual void OnTimerTick(UINT_PTR /*id*/) {}
+    // The main player's graph runs (the Play/Pause hot key pauses then).
+    virtual bool IsPlayerRunning() { return false; }
 
     // Documents of the close questions.
     virtual bool IsProjectModified() { return false; }
