@@ -35,6 +35,7 @@ CViewNavigation::CViewNavigation(CVantorelAppView& view, IQVLSliderCtrl& slider,
 {
     // The fade-in climbs one level a tick; the UI thread never sleeps for it.
     m_fade.setInterval(kFadeStepMs);
+    m_fade.setTimerType(Qt::PreciseTimer);
     QObject::connect(&m_fade, &QTimer::timeout, [this] {
         if (!m_player.Exists() || m_bMuted || m_nFadeLevel > m_nVolume) {
             m_fade.stop();
