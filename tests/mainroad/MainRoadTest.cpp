@@ -138,11 +138,19 @@ protected:
     // fragment's start and stop in seconds, as the timeline holds them.
     static std::pair<double, double> MarkFragmentCut()
     {
+        // On X the modifier state is the server's, which synthesized keys leave alone: the
+        // screenshot series steps through the Next Frame command that Ctrl+Right sends.
+        const auto step = [] {
+            if (QGuiApplication::platformName() == QLatin1String("xcb"))
+                View().SendMessage(WM_COMMAND, 32948, 0);
+            else
+                Key(Qt::Key_Right, Qt::ControlModifier);
+        };
         for (int i = 0; i < kFirst; ++i)
-            Key(Qt::Key_Right, Qt::ControlModifier);
+            step();
         Key(Qt::Key_N);
         for (int i = kFirst; i < kSecond; ++i)
-            Key(Qt::Key_Right, Qt::ControlModifier);
+            step();
         Key(Qt::Key_M);
         IQVLSliderCtrl* slider = View().GetSlider();
         for (int32_t i = 0; i < slider->GetIntervalCount(); ++i) {
