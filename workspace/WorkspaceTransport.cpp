@@ -24,6 +24,8 @@ void CWorkspaceTransport::SourceOpened(int64_t duration, int64_t lastKeyFrame)
 {
     m_nav.SetSource(duration, lastKeyFrame);
     m_player.SetCallback(this);
+    // Without pictures the steps are fixed times, and their menu items say so.
+    m_nav.UpdateStepMenuTexts(!m_player.HasVideo());
     m_zoom.EnableZoomItems(true, false);
     m_zoom.UpdateDurationText();
     m_nav.ApplyVolume(true);

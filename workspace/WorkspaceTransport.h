@@ -22,7 +22,7 @@ public:
     // The view's WM_HSCROLL: the volume slider or the zoom-step slider moved; true when it was one.
     bool OnScroll(WPARAM wParam, LPARAM lParam);
     // A file was opened: the source's length and last key frame. The player's reports come
-    // here from now on and its sound fades in.
+    // here from now on, the step items name the steps and the sound fades in.
     void SourceOpened(int64_t duration, int64_t lastKeyFrame);
     // Another video stream of the same file: its frames are not the old stream's.
     void StreamChanged() { m_frames.SourceChanged(); }

@@ -21,6 +21,7 @@
 #include "player/MpegPlayer.h"
 #include "workspace/FrameTimes.h"
 #include "workspace/ViewNavigation.h"
+#include "workspace/WorkspaceTransport.h"
 #include "workspace/WorkspaceEditing.h"
 
 namespace {
@@ -338,6 +339,23 @@ TEST_F(Volume, TheSliderSetsTheLevelAndMute)
     player.volumes.clear();
     QTest::qWait(50);
     EXPECT_TRUE(player.volumes.empty());
+}
+
+TEST_F(Volume, AnOpenedSourceWithoutPicturesNamesItsFixedSteps)
+{
+    player.audio = true;
+    CWorkspaceTransport transport(*view, *view->GetSlider(), player);
+    transport.SourceOpened(10 * 10000000LL, 0);
+    QAction* next = FindMenuCommand(view->GetSubMenu(3), 32948);
+    QAction* back = FindMenuCommand(view->GetSubMenu(3), 33047);
+    ASSERT_TRUE(next && back);
+    EXPECT_EQ(next->text().toStdString(), "25 Milliseconds Forward\tCtrl + Right");
+    EXPECT_EQ(back->text().toStdString(), "1 Second Backward\tLeft");
+    // The open fades the sound in from 0.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !transport.Navigation().IsFading(); }, 3000));
+    ASSERT_FALSE(player.volumes.empty());
+    EXPECT_EQ(player.volumes.front(), 0);
+    EXPECT_EQ(player.volumes.back(), slider->GetPos());
 }
 
 }  // namespace
