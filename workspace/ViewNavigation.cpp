@@ -469,6 +469,88 @@ void CViewNavigation::JumpToEdge(bool end)
     m_player.Seek(target);
 }
 
+// ---- Typed times ----
+
+int64_t CViewNavigation::TypedTimeTarget(int64_t t)
+{
+    if (t > m_rtLastKeyFrame && t >= m_rtDuration)
+        return m_rtDuration;
+    ComPtr<IModuleConfig> config = ComPtr<IModuleConfig>::Attach(m_slider.GetModuleConfig());
+    if (!config)
+        return t;
+    CVariant v = CVariant::FromI8(m_slider.TimelineToMedia(t));
+    if (FAILED(config->GetValue(&SLP_MarkerKeyFrame, &v)))
+        return t;
+    return m_slider.MediaToTimeline(v.llVal);
+}
+
+void CViewNavigation::MoveMarkerByField(int32_t marker, int64_t t)
+{
+    tagSLIDERMARKER m;
+    if (!m_slider.GetMarker(marker, m))
+        return;
+    if (m_player.HasVideo() || m_player.HasAudio())
+        t = TypedTimeTarget(t);
+    m_player.Seek(t);
+    if (t != m.time && m_pMarkers)
+        m_pMarkers->PushUndoAction(std::make_unique<CURActionMarkerMove>(m_pMarkers, m.id, t, m.time));
+    int32_t index = marker;
+    m_slider.MoveMarker(&index, t);
+    m_nActiveMarker = index;
+    if (m_pMarkers)
+        m_pMarkers->ReadSelectedPair();
+}
+
+void CViewNavigation::OnFieldTime(int fieldId)
+{
+    auto* field = qobject_cast<CSkinEditFramesEx*>(m_view.GetControl(fieldId));
+    if (!field || !IsInputOpen())
+        return;
+    SetKeyFramePositioning(false);
+    const int64_t typed = m_slider.MediaToTimeline(field->GetTime());
+    if (fieldId == kPositionField) {
+        FragmentChanged();
+        int64_t t = typed;
+        if (m_player.HasVideo() || m_player.HasAudio()) {
+            t = TypedTimeTarget(t);
+            m_player.Seek(t);
+        }
+        if (t != m_slider.GetCursorTime())
+            m_slider.SetCursorTime(t);
+        ShowPosition(t, true);
+        m_nActiveMarker = -1;
+        return;
+    }
+    if (!m_pMarkers)
+        return;
+    int32_t first = -1, second = -1;
+    m_pMarkers->GetSelectedPair(first, second);
+    tagSLIDERMARKER m;
+    if (fieldId == kFragmentStartField && first >= 0 && m_slider.GetMarker(first, m)) {
+        // The start of a marker behind a collapsed fragment stays where it is.
+        tagSLIDERMARKER before;
+        int64_t t = typed;
+        if (first > 0 && m_slider.GetMarker(first - 1, before) && (before.flags & SLIDER_MARKER_COLLAPSED)) {
+            t = m.time;
+            field->SetTime(t, TRUE);
+        }
+        MoveMarkerByField(first, t);
+    } else if (fieldId == kFragmentEndField && second >= 0 && m_slider.GetMarker(second, m)) {
+        tagSLIDERMARKER next;
+        if ((m.flags & SLIDER_MARKER_COLLAPSED) && m_slider.GetMarker(second + 1, next)) {
+            // A collapsed fragment only shows where it ends.
+            m_player.Seek(next.time);
+            field->SetTime(next.time, TRUE);
+            return;
+        }
+        MoveMarkerByField(second, typed);
+    } else {
+        return;
+    }
+    if (m_fnRefreshFragmentTexts)
+        m_fnRefreshFragmentTexts();
+}
+
 // ---- Texts and sound ----
 
 void CViewNavigation::UpdateStepMenuTexts(bool noVideo)

@@ -143,6 +143,9 @@ public:
 
     // The position field shows t (with frame numbers where the source has them).
     void ShowPosition(int64_t t, bool withFrames);
+    // A time typed into the position field (the cursor goes there) or into the fragment start
+    // or stop field (the selected marker goes there, as an undoable move).
+    void OnFieldTime(int fieldId);
 
 private:
     bool IsInputOpen() const;
@@ -155,6 +158,9 @@ private:
     int64_t NeighbourFrame(int64_t t, bool next);
     int64_t Snap(int64_t t);
     void MoveCursorTo(int64_t t);
+    // A typed time as the player can show it: its frame, or the end past the last key frame.
+    int64_t TypedTimeTarget(int64_t t);
+    void MoveMarkerByField(int32_t marker, int64_t t);
     void MoveMarkerTo(int32_t marker, int64_t t);
     void OnPlaybackTick();
     void SyncCursorToPlayer();

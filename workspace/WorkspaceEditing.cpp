@@ -116,6 +116,8 @@ LRESULT CWorkspaceEditing::OnViewMessage(UINT message, WPARAM wParam, LPARAM lPa
 {
     if (message == WM_HSCROLL && m_pTransport)
         m_pTransport->OnScroll(wParam, lParam);
+    if (message == WM_VIEW_TIME_FIELD_SET && m_pTransport)
+        m_pTransport->Navigation().OnFieldTime(static_cast<int>(wParam));
     if (message == WM_VIEW_APPFRAME_FILES_PENDING) {
         // Dropped files and files handed over by a second start: the first one opens; the
         // extra ones belong to the library, which this workspace does not hold yet.

@@ -192,6 +192,50 @@ TEST_F(OpenedWorkspace, FragmentFieldsAndTextsFollowTheMarkers)
     EXPECT_GE(std::max(first, second), 0);
 }
 
+TEST_F(OpenedWorkspace, TypedTimesMoveTheCursorAndTheSelectedMarker)
+{
+    // Typed into the position field and confirmed with Enter: the player shows the frame that
+    // holds that time, and the cursor stands at its start.
+    auto type = [&](int id, const char* text) {
+        CSkinEditFramesEx* field = Field(id);
+        QWidget* edit = WndFromHandle(field->GetEditHwnd());
+        ASSERT_NE(edit, nullptr);
+        edit->setFocus();
+        QApplication::processEvents();
+        QTest::keyClick(edit, Qt::Key_Home);
+        for (const char* c = text; *c; ++c)
+            if (*c != ':' && *c != ',')
+                QTest::keyClick(edit, *c);
+        QTest::keyClick(edit, Qt::Key_Return);
+        QApplication::processEvents();
+    };
+    type(1011, "00:00:02,000");
+    EXPECT_EQ(slider->GetCursorTime(), StartOf(49));
+    EXPECT_EQ(ShownFrame(49), 49);
+
+    // A begin marker there, selected with Tab from a frame before: the start field moves it,
+    // as an undoable move.
+    view->setFocus();
+    Key(Qt::Key_N);
+    Key(Qt::Key_Left, Qt::ControlModifier);
+    Key(Qt::Key_Tab);
+    int32_t first = -1, second = -1;
+    slider->GetSelectedMarkers(&first, &second);
+    ASSERT_EQ(std::max(first, second), 1);
+    EXPECT_EQ(Field(1013)->GetTime(), StartOf(49));
+    type(1013, "00:00:03,000");
+    tagSLIDERMARKER m;
+    ASSERT_TRUE(slider->GetMarker(1, m));
+    EXPECT_EQ(m.time, StartOf(74));
+    EXPECT_EQ(ShownFrame(74), 74);
+    view->SendMessage(WM_COMMAND, ID_EDIT_UNDO, 0);
+    ASSERT_TRUE(slider->GetMarker(1, m));
+    EXPECT_EQ(m.time, StartOf(49));
+    view->SendMessage(WM_COMMAND, ID_EDIT_REDO, 0);
+    ASSERT_TRUE(slider->GetMarker(1, m));
+    EXPECT_EQ(m.time, StartOf(74));
+}
+
 TEST_F(OpenedWorkspace, VolumeSliderAndMute)
 {
     auto* volume = view->findChild<CSimpleSlider*>(QString(), Qt::FindDirectChildrenOnly);
