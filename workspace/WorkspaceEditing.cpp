@@ -249,6 +249,15 @@ void CWorkspaceEditing::OnZoomChanged(double)
         m_pTransport->OnZoomChanged();
 }
 
+void CWorkspaceEditing::OnTimeModeSwitch(uint32_t mode, BOOL flag, BOOL* proceed)
+{
+    // The zoom step needs another time format: the timeline and the three fields take it.
+    if (flag && proceed)
+        *proceed = TRUE;
+    if (m_pTransport)
+        m_pTransport->Zoom().SetSliderMode(static_cast<int>(mode));
+}
+
 void CWorkspaceEditing::OnZoomStepsChanged()
 {
     if (m_pTransport)

@@ -102,7 +102,7 @@ private:
     void OnGetText(const QString&, QString&) override {}
     void OnContextCommand(int32_t) override {}
     void OnContextMenuUpdate() override {}
-    void OnTimeModeSwitch(uint32_t, BOOL, BOOL*) override {}
+    void OnTimeModeSwitch(uint32_t mode, BOOL flag, BOOL* proceed) override;
     void OnGoToMarker(int32_t) override {}
     void OnZoomStepsChanged() override;
 

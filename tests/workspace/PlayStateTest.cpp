@@ -279,6 +279,17 @@ TEST_F(OpenedWorkspace, TheZoomStepSliderZoomsTheTimelineAndFollowsIt)
     EXPECT_EQ(slider->GetZoomStepIndex(), 4);
     EXPECT_GT(slider->GetZoom(), zoomBefore);
     EXPECT_NE(view->GetSliderWindow()->grab().toImage(), before) << "the timeline drew its zoom";
+    EXPECT_EQ(Field(1011)->GetText().toStdString(), "00:00:00,000");
+    // The frame step shows frames: the timeline and the fields switch their format.
+    const int frameTick = track.left() + 3 * track.width() / (steps->GetTickCount() - 1);
+    QTest::mouseClick(steps, Qt::LeftButton, {}, QPoint(frameTick, steps->height() / 2));
+    QApplication::processEvents();
+    EXPECT_EQ(slider->GetZoomStepIndex(), 3);
+    EXPECT_EQ(Field(1011)->GetText().toStdString(), "00:00:00;00");
+    EXPECT_TRUE(FindMenuCommand(view->GetSubMenu(2), 33144)->isChecked());
+    QTest::mouseClick(steps, Qt::LeftButton, {}, QPoint(x, steps->height() / 2));
+    QApplication::processEvents();
+    EXPECT_EQ(Field(1011)->GetText().toStdString(), "00:00:00,000");
     // Zoom commands move the step slider with the timeline.
     view->SendMessage(WM_COMMAND, ID_ZOOM_IN, 0);
     EXPECT_EQ(steps->GetCurTick(), slider->GetZoomStepIndex());
