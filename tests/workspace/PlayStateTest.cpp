@@ -112,8 +112,11 @@ TEST_F(OpenedWorkspace, SpaceButtonsAndStopShareOnePlayState)
     QTest::qWait(500);
     EXPECT_EQ(slider->GetCursorTime(), paused) << "the play timer stopped with the state";
     EXPECT_EQ(Field(1011)->GetTime(), paused);
+    const int frame = int((paused - kFirst) / kFrame);
+    EXPECT_EQ(paused, StartOf(frame));
+    EXPECT_EQ(ShownFrame(frame), frame);
 
-    // The Play button plays; Ctrl+Right while playing still steps; Stop pauses at 0.
+    // The Play button plays; Stop pauses at 0.
     QTest::mouseClick(view->GetControl(141), Qt::LeftButton);
     EXPECT_TRUE(Visible(1001));
     QTest::mouseClick(view->GetControl(140), Qt::LeftButton);
