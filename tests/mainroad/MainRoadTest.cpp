@@ -146,6 +146,24 @@ protected:
         Key(Qt::Key_M);
     }
 
+    // Ctrl+S as the user presses it; on X, whose modifier state synthesized keys leave alone,
+    // File > Save Media File As. The save dialog answers saveAnswer.
+    static void PressSave()
+    {
+        if (QGuiApplication::platformName() == QLatin1String("xcb"))
+            EXPECT_TRUE(ChooseFromFileMenu(kSaveMediaFileAs));
+        else
+            Key(Qt::Key_S, Qt::ControlModifier);
+    }
+
+    // The end of the save the last PressSave began (preview rebuilt); its outcome, -1 for none.
+    static int WaitForSave(QSignalSpy& finished)
+    {
+        if (finished.isEmpty() && !finished.wait(60000))
+            return -1;
+        return finished.takeFirst().at(0).toInt();
+    }
+
     // The picture the user sees in the video window has something drawn in it.
     static bool VideoShown()
     {
@@ -205,13 +223,7 @@ TEST_P(MainRoadFamilies, OpenMarkCutSaveHoldsExactlyTheKeptFrames)
 
     saveAnswer = out.filePath(QStringLiteral("kept.") + QString::fromLatin1(row.output));
     QSignalSpy finished(Parts(), &CWorkspaceEditing::saveFinished);
-    if (QGuiApplication::platformName() == QLatin1String("xcb")) {
-        // On X the modifier state is the server's, which synthesized keys leave alone: the
-        // screenshot series saves through File > Save Media File As.
-        ASSERT_TRUE(ChooseFromFileMenu(kSaveMediaFileAs));
-    } else {
-        Key(Qt::Key_S, Qt::ControlModifier);
-    }
+    PressSave();
     // The frame hands its menu's command on to the view by a posted message.
     ASSERT_TRUE(QTest::qWaitFor([] { return Parts()->SaveRun() != nullptr; }, 5000)) << "the save command started no save";
     if (!qEnvironmentVariableIsEmpty("VANTOREL_SCREENSHOT_DIR") && Parts()->SaveRun()->IsRunning()) {
@@ -219,8 +231,7 @@ TEST_P(MainRoadFamilies, OpenMarkCutSaveHoldsExactlyTheKeptFrames)
         Parts()->SaveRun()->Progress().grab().save(
             QDir(qEnvironmentVariable("VANTOREL_SCREENSHOT_DIR")).filePath(QStringLiteral("3-progress.png")));
     }
-    ASSERT_TRUE(finished.count() > 0 || finished.wait(60000));
-    EXPECT_EQ(finished.takeFirst().at(0).toInt(), 0) << boxes.join(QLatin1Char('|')).toStdString();
+    ASSERT_EQ(WaitForSave(finished), 0) << boxes.join(QLatin1Char('|')).toStdString();
     EXPECT_TRUE(boxes.isEmpty()) << boxes.join(QLatin1Char('|')).toStdString();
     EXPECT_FALSE(Parts()->SaveRun()->Progress().isVisible());
     Shot("4-end-of-run", &Frame());
@@ -385,6 +396,200 @@ TEST_F(MainRoad, RightAndLeftActOnTheTimelineRightAfterTheOpen)
     auto* position = qobject_cast<CSkinEditFramesEx*>(View().GetControl(1011));
     ASSERT_NE(position, nullptr);
     EXPECT_EQ(position->GetText(), QStringLiteral("00:00:00,040"));
+}
+
+} // namespace
+
+namespace {
+
+// Descriptors of this process open on the file (the player reads through plain descriptors).
+int DescriptorsOn(const QString& path)
+{
+    const QString target = QFileInfo(path).canonicalFilePath();
+    int n = 0;
+    for (const QFileInfo& fd : QDir(QStringLiteral("/proc/self/fd")).entryInfoList(QDir::Files | QDir::System))
+        if (fd.symLinkTarget() == target)
+            ++n;
+    return n;
+}
+
+// The picture of the video window once it stops changing.
+QImage SettledPicture(QWidget* video)
+{
+    QImage last;
+    for (int i = 0; i < 40; ++i) {
+        QTest::qWait(100);
+        const QImage now = video->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        if (!last.isNull() && now == last)
+            return now;
+        last = now;
+    }
+    return last;
+}
+
+// Pixels that differ visibly between two pictures of the same size.
+int DifferingPixels(const QImage& a, const QImage& b)
+{
+    if (a.size() != b.size())
+        return a.width() * a.height();
+    int n = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x)
+            if (std::abs(qGray(a.pixel(x, y)) - qGray(b.pixel(x, y))) > 24)
+                ++n;
+    return n;
+}
+
+// Calls fn once, as the progress window first shows: the run's task is committed and the
+// engine is about to start.
+class OnProgressShown : public QObject {
+public:
+    explicit OnProgressShown(std::function<void()> fn) : m_fn(std::move(fn)) { qApp->installEventFilter(this); }
+    ~OnProgressShown() override { qApp->removeEventFilter(this); }
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (m_fn && event->type() == QEvent::Show && qobject_cast<CDialogProgress*>(watched)) {
+            auto fn = std::move(m_fn);
+            m_fn = nullptr;
+            fn();
+        }
+        return false;
+    }
+
+private:
+    std::function<void()> m_fn;
+};
+
+} // namespace
+
+namespace {
+
+constexpr int kDone = 0, kCancelled = 1, kFailed = 2;
+const QString kPreviewFixture = QStringLiteral("mp4_h264_2aac.mp4");
+
+// The preview lets go of the source while the engine runs and comes back after the run at the
+// picture the user left, ready to play.
+TEST_F(MainRoad, ThePreviewLetsGoOfTheSourceForTheRunAndComesBackAtTheSamePicture)
+{
+    VANTOREL_REQUIRE_FIXTURE(kPreviewFixture);
+    const QString source = FixturePath(kPreviewFixture);
+    ASSERT_TRUE(OpenThroughMenu(source));
+    ASSERT_TRUE(QTest::qWaitFor(VideoShown, 5000));
+    QWidget* video = View().GetControl(1016);
+    const QImage first = SettledPicture(video);
+    MarkFragmentCut();
+    const QImage before = SettledPicture(video);
+    ASSERT_GT(DifferingPixels(first, before), 50) << "the cursor's picture is not the first one";
+    EXPECT_GT(DescriptorsOn(source), 0) << "the preview reads the source";
+
+    int heldAtStart = -1;
+    OnProgressShown atStart([&] { heldAtStart = DescriptorsOn(source); });
+    saveAnswer = out.filePath(QStringLiteral("kept.mp4"));
+    QSignalSpy finished(Parts(), &CWorkspaceEditing::saveFinished);
+    PressSave();
+    ASSERT_EQ(WaitForSave(finished), kDone) << boxes.join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(heldAtStart, 0) << "the source is still open as the engine starts";
+    EXPECT_TRUE(boxes.isEmpty()) << boxes.join(QLatin1Char('|')).toStdString();
+
+    ASSERT_TRUE(QTest::qWaitFor(VideoShown, 5000));
+    const QImage after = SettledPicture(video);
+    EXPECT_LE(DifferingPixels(before, after), 0) << "the preview came back at another picture";
+    EXPECT_EQ(QApplication::focusWidget(), View().GetSliderWindow());
+
+    // Play, as the user clicks it: the picture moves on.
+    QWidget* play = View().GetControl(141);
+    ASSERT_NE(play, nullptr);
+    QTest::mouseClick(play, Qt::LeftButton);
+    EXPECT_TRUE(QTest::qWaitFor([&] {
+        return DifferingPixels(after, video->grab().toImage().convertToFormat(QImage::Format_RGB32)) > 50;
+    }, 5000));
+    if (QWidget* pause = View().GetControl(1001))
+        QTest::mouseClick(pause, Qt::LeftButton);
+}
+
+// Cancel in the progress window before the run's end has come back: nothing is left of the
+// output, the preview is back and the window saves again.
+TEST_F(MainRoad, CancelInTheProgressWindowLeavesNothingAndTheWindowGoesOn)
+{
+    VANTOREL_REQUIRE_FIXTURE(kPreviewFixture);
+    ASSERT_TRUE(OpenThroughMenu(FixturePath(kPreviewFixture)));
+    MarkFragmentCut();
+    saveAnswer = out.filePath(QStringLiteral("cancelled.mp4"));
+    bool clicked = false;
+    // The click is queued as the run starts, so it lands before the engine's end comes back.
+    OnProgressShown atStart([&] {
+        QMetaObject::invokeMethod(qApp, [&] {
+            QWidget* cancel = Parts()->SaveRun()->Progress().GetDlgItem(IDC_PROGRESS_CANCEL);
+            if (cancel && cancel->isVisible() && cancel->isEnabled()) {
+                QTest::mouseClick(cancel, Qt::LeftButton);
+                clicked = true;
+            }
+        }, Qt::QueuedConnection);
+    });
+    QSignalSpy finished(Parts(), &CWorkspaceEditing::saveFinished);
+    PressSave();
+    ASSERT_EQ(WaitForSave(finished), kCancelled) << boxes.join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(clicked);
+    EXPECT_FALSE(QFileInfo::exists(saveAnswer));
+    EXPECT_TRUE(boxes.isEmpty()) << boxes.join(QLatin1Char('|')).toStdString();
+    EXPECT_FALSE(Parts()->SaveRun()->Progress().isVisible());
+    EXPECT_TRUE(View().isEnabled());
+    EXPECT_TRUE(QTest::qWaitFor(VideoShown, 5000));
+
+    saveAnswer = out.filePath(QStringLiteral("after-cancel.mp4"));
+    PressSave();
+    ASSERT_EQ(WaitForSave(finished), kDone) << boxes.join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(Probe(saveAnswer, false).ok);
+}
+
+// Output onto a full disk: the disk-full message once, no file left, the preview back.
+TEST_F(MainRoad, ADiskFullRunIsReportedOnceAndLeavesNothing)
+{
+    VANTOREL_REQUIRE_FIXTURE(kPreviewFixture);
+    saveAnswer = out.filePath(QStringLiteral("full.mp4"));
+    if (!QFile::link(QStringLiteral("/dev/full"), saveAnswer))
+        GTEST_SKIP() << "no /dev/full";
+    ASSERT_TRUE(OpenThroughMenu(FixturePath(kPreviewFixture)));
+    MarkFragmentCut();
+    QSignalSpy finished(Parts(), &CWorkspaceEditing::saveFinished);
+    PressSave();  // the name is taken: the replace question is answered Yes
+    ASSERT_EQ(WaitForSave(finished), kFailed) << boxes.join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(boxes.filter(QStringLiteral("0x80070070")).size(), 1) << boxes.join(QLatin1Char('|')).toStdString();
+    EXPECT_FALSE(QFileInfo(saveAnswer).exists() || QFileInfo(saveAnswer).isSymLink());
+    EXPECT_TRUE(View().isEnabled());
+    EXPECT_TRUE(QTest::qWaitFor(VideoShown, 5000));
+}
+
+// A source that went away during the run: the preview cannot come back, and the user is told
+// so; once the file is back, the next save builds the preview again.
+TEST_F(MainRoad, APreviewThatCannotComeBackIsReported)
+{
+    VANTOREL_REQUIRE_FIXTURE(kPreviewFixture);
+    const QString source = out.filePath(QStringLiteral("moving.mp4"));
+    const QString moved = out.filePath(QStringLiteral("moved-away.mp4"));
+    ASSERT_TRUE(QFile::copy(FixturePath(kPreviewFixture), source));
+    ASSERT_TRUE(OpenThroughMenu(source));
+    MarkFragmentCut();
+    {
+        OnProgressShown atStart([&] { QFile::rename(source, moved); });
+        saveAnswer = out.filePath(QStringLiteral("kept.mp4"));
+        QSignalSpy finished(Parts(), &CWorkspaceEditing::saveFinished);
+        PressSave();
+        EXPECT_NE(WaitForSave(finished), -1);
+    }
+    ASSERT_EQ(boxes.filter(QStringLiteral("preview cannot be shown again")).size(), 1)
+        << boxes.join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(View().isEnabled());
+    EXPECT_FALSE(View().GetSliderWindow()->isEnabled());
+
+    boxes.clear();
+    ASSERT_TRUE(QFile::rename(moved, source));
+    saveAnswer = out.filePath(QStringLiteral("again.mp4"));
+    QSignalSpy finished(Parts(), &CWorkspaceEditing::saveFinished);
+    QTest::mouseClick(View().GetControl(1009), Qt::LeftButton);
+    ASSERT_EQ(WaitForSave(finished), kDone) << boxes.join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(QTest::qWaitFor(VideoShown, 5000));
+    EXPECT_TRUE(View().GetSliderWindow()->isEnabled());
 }
 
 } // namespace
