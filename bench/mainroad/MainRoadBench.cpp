@@ -3,10 +3,8 @@
 // end of the run with the preview back. Prints one line per repetition and the medians.
 // Usage: mainroad_bench FILE OUTPUT [repetitions]
 #include <QApplication>
-#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QMenu>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -14,61 +12,13 @@
 #include <cstdio>
 #include <vector>
 
-#include "app/MainFrame.h"
-#include "app/MediaGraphComponents.h"
-#include "app/VantorelApp.h"
-#include "components/editengine/EditEngineRegistration.h"
-#include "components/filters/PlayerFilters.h"
-#include "components/slider/QVLSliderCtrl.h"
-#include "components/thumbnail/ThumbNail.h"
+#include "MainWindowDriver.h"
 #include "controls/MessageBoxes.h"
-#include "platform/dshow/qt/QtRenderers.h"
-#include "platform/registry/RegistryStore.h"
 #include "platform/shell/FileDialogs.h"
-#include "platform/win/Menu.h"
-#include "workspace/WorkspaceEditing.h"
 
 namespace {
 
 constexpr UINT kFileOpen = 33122, kSaveMediaFileAs = 32772;
-
-CVantorelAppView& View()
-{
-    return *qobject_cast<CVantorelAppView*>(theApp.GetMainFrame()->GetView());
-}
-
-CWorkspaceEditing& Parts()
-{
-    return *View().findChild<CWorkspaceEditing*>();
-}
-
-// The File menu's item as the user picks it.
-bool Choose(UINT id)
-{
-    bool found = false;
-    SetPopupMenuRunner([id, &found](QMenu* menu, QPoint) -> UINT {
-        for (QAction* a : menu->actions())
-            if (GetActionCommandId(a) == id && a->isEnabled())
-                found = true;
-        return found ? id : 0;
-    });
-    theApp.GetMainFrame()->GetMenuBar()->OpenItem(0);
-    SetPopupMenuRunner({});
-    return found;
-}
-
-bool PictureShown()
-{
-    QWidget* video = View().GetControl(1016);
-    if (!video || !video->isVisible())
-        return false;
-    const QImage img = video->grab().toImage();
-    for (int y = 0; y < img.height(); y += 4)
-        for (int x = 0; x < img.width(); x += 4)
-            if (qGray(img.pixel(x, y)) > 100)
-                return true;
-    return false;
-}
 
 // When the progress window shows (the engine about to start) and hides (the run's end).
 class ProgressTimes : public QObject {
@@ -99,11 +49,10 @@ double Median(std::vector<double> v)
 
 } // namespace
 
+using namespace mainroad;
+
 int main(int argc, char** argv)
 {
-    QTemporaryDir home;
-    for (const char* name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"})
-        qputenv(name, QDir(home.path()).filePath(QString::fromLatin1(name)).toLocal8Bit());
     QApplication app(argc, argv);
     const QStringList args = app.arguments();
     if (args.size() < 3) {
@@ -112,20 +61,10 @@ int main(int argc, char** argv)
     }
     const QString source = QFileInfo(args[1]).absoluteFilePath(), output = args[2];
     const int reps = args.size() > 3 ? std::max(1, args[3].toInt()) : 3;
-    registry::Reset();
-    RegisterEditEngineComponent();
-    UseMediaGraphForComponentActivation();
-    RegisterPlayerFilters();
-    RegisterQtRenderers();
-    RegisterSliderComponent();
-    RegisterThumbNailComponent();
-    SetShellViewFactory([] { return CreateWorkspaceView(); });
-    if (!theApp.InitInstance({QStringLiteral("vantorel")}, QString(), false))
+    QTemporaryDir home;
+    if (!mainroad::StartProgram(home))
         return 1;
     theApp.GetMainFrame()->resize(1280, 800);
-    theApp.GetMainFrame()->show();
-    if (!QTest::qWaitForWindowExposed(theApp.GetMainFrame()))
-        return 1;
     QStringList boxes;
     SetModalDialogHook([&boxes](CDialog* d) {
         if (auto* box = qobject_cast<CDlgSmallWnd*>(d))
@@ -140,11 +79,11 @@ int main(int argc, char** argv)
     std::vector<double> opens, saves;
     for (int rep = 0; rep < reps; ++rep) {
         QFile::remove(output);
-        QSignalSpy opened(&Parts(), &CWorkspaceEditing::opened);
+        QSignalSpy opened(Parts(), &CWorkspaceEditing::opened);
         QElapsedTimer timer;
         timer.start();
-        if (!Choose(kFileOpen) || (opened.isEmpty() && !opened.wait(120000)) || !opened.takeFirst().at(0).toBool()
-            || !QTest::qWaitFor(PictureShown, 60000)) {
+        if (!ChooseFromFileMenu(kFileOpen) || (opened.isEmpty() && !opened.wait(120000)) || !opened.takeFirst().at(0).toBool()
+            || !QTest::qWaitFor(VideoShown, 60000)) {
             std::fprintf(stderr, "the file did not open: %s\n", qPrintable(boxes.join(QLatin1Char('|'))));
             return 1;
         }
@@ -157,10 +96,10 @@ int main(int argc, char** argv)
         slider->AddMarker(length - length / 10);
         slider->CutInterval(0);
         slider->CutInterval(2);
-        QSignalSpy finished(&Parts(), &CWorkspaceEditing::saveFinished);
+        QSignalSpy finished(Parts(), &CWorkspaceEditing::saveFinished);
         timer.restart();
         ProgressTimes progress(timer);
-        if (!Choose(kSaveMediaFileAs) || (finished.isEmpty() && !finished.wait(600000)) || finished.takeFirst().at(0).toInt() != 0
+        if (!ChooseFromFileMenu(kSaveMediaFileAs) || (finished.isEmpty() && !finished.wait(600000)) || finished.takeFirst().at(0).toInt() != 0
             || !boxes.isEmpty()) {
             std::fprintf(stderr, "the save failed: %s\n", qPrintable(boxes.join(QLatin1Char('|'))));
             return 1;
@@ -171,7 +110,7 @@ int main(int argc, char** argv)
         std::printf("run=%d open_ms=%.1f window_save_s=%.3f before_start_s=%.3f run_s=%.3f after_run_s=%.3f\n", rep + 1,
                     opens.back(), saves.back(), progress.shown, progress.hidden - progress.shown, saves.back() - progress.hidden);
         std::fflush(stdout);
-        Parts().CloseMediaFile();
+        Parts()->CloseMediaFile();
     }
     std::printf("median open_ms=%.1f window_save_s=%.3f\n", Median(opens), Median(saves));
     SetModalDialogHook(nullptr);

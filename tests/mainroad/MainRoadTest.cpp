@@ -1,35 +1,26 @@
 // The program's main job through its main window, as a user does it: File > Open, the first
 // frame, markers by hot keys, a fragment cut, Ctrl+S, a name in the save dialog, the progress
 // window, and the written file checked by ffprobe and by the frame numbers in its pixels.
-#include <QAction>
 #include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QMenu>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
 
 #include "Fixtures.h"
+#include "MainWindowDriver.h"
 #include "MediaOracle.h"
 #include "app/MainFrame.h"
-#include "app/MediaGraphComponents.h"
-#include "app/VantorelApp.h"
-#include "components/editengine/EditEngineRegistration.h"
-#include "components/filters/PlayerFilters.h"
 #include "components/slider/QVLSliderCtrl.h"
 #include "components/slider/SliderRecords.h"
 #include "platform/com/Variant.h"
-#include "components/thumbnail/ThumbNail.h"
 #include "controls/MessageBoxes.h"
 #include "controls/SkinEditFrames.h"
 #include "engine/DialogProgress.h"
-#include "platform/dshow/qt/QtRenderers.h"
-#include "platform/registry/RegistryStore.h"
 #include "platform/shell/FileDialogs.h"
-#include "platform/win/Menu.h"
 #include "workspace/WorkspaceEditing.h"
 
 namespace {
@@ -46,19 +37,7 @@ protected:
     static void SetUpTestSuite()
     {
         s_home = new QTemporaryDir;
-        for (const char* name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"})
-            qputenv(name, QDir(s_home->path()).filePath(QString::fromLatin1(name)).toLocal8Bit());
-        registry::Reset();
-        RegisterEditEngineComponent();
-        UseMediaGraphForComponentActivation();
-        RegisterPlayerFilters();
-        RegisterQtRenderers();
-        RegisterSliderComponent();
-        RegisterThumbNailComponent();
-        SetShellViewFactory([] { return CreateWorkspaceView(); });
-        ASSERT_TRUE(theApp.InitInstance({QStringLiteral("vantorel")}, QString(), false));
-        theApp.GetMainFrame()->show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(theApp.GetMainFrame()));
+        ASSERT_TRUE(mainroad::StartProgram(*s_home));
     }
     static void TearDownTestSuite()
     {
@@ -88,25 +67,11 @@ protected:
         SetFileDialogHook(nullptr);
     }
 
-    static CMainFrame& Frame() { return *theApp.GetMainFrame(); }
-    static CVantorelAppView& View() { return *qobject_cast<CVantorelAppView*>(Frame().GetView()); }
-    static CWorkspaceEditing* Parts() { return View().findChild<CWorkspaceEditing*>(); }
-
-    // Opens the bar's File menu as the user clicks it and picks the item of that command; the
-    // item must be there and enabled.
-    static bool ChooseFromFileMenu(UINT id)
-    {
-        bool found = false;
-        SetPopupMenuRunner([id, &found](QMenu* menu, QPoint) -> UINT {
-            for (QAction* a : menu->actions())
-                if (GetActionCommandId(a) == id && a->isEnabled())
-                    found = true;
-            return found ? id : 0;
-        });
-        Frame().GetMenuBar()->OpenItem(0);
-        SetPopupMenuRunner({});
-        return found;
-    }
+    static CMainFrame& Frame() { return mainroad::Frame(); }
+    static CVantorelAppView& View() { return mainroad::View(); }
+    static CWorkspaceEditing* Parts() { return mainroad::Parts(); }
+    static bool ChooseFromFileMenu(UINT id) { return mainroad::ChooseFromFileMenu(id); }
+    static bool VideoShown() { return mainroad::VideoShown(); }
 
     // File > Open with the dialog answered; true when the file is in the workspace.
     bool OpenThroughMenu(const QString& path)
@@ -162,20 +127,6 @@ protected:
         if (finished.isEmpty() && !finished.wait(60000))
             return -1;
         return finished.takeFirst().at(0).toInt();
-    }
-
-    // The picture the user sees in the video window has something drawn in it.
-    static bool VideoShown()
-    {
-        QWidget* video = View().GetControl(1016);
-        if (!video || !video->isVisible())
-            return false;
-        const QImage img = video->grab().toImage();
-        for (int y = 0; y < img.height(); y += 4)
-            for (int x = 0; x < img.width(); x += 4)
-                if (qGray(img.pixel(x, y)) > 100)
-                    return true;
-        return false;
     }
 
     // A picture of the window for the screenshot series, when VANTOREL_SCREENSHOT_DIR names
