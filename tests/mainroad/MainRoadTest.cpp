@@ -148,6 +148,65 @@ protected:
 
 QTemporaryDir* MainRoad::s_home = nullptr;
 
+// Descriptors of this process open on the file (the player reads through plain descriptors).
+int DescriptorsOn(const QString& path)
+{
+    const QString target = QFileInfo(path).canonicalFilePath();
+    int n = 0;
+    for (const QFileInfo& fd : QDir(QStringLiteral("/proc/self/fd")).entryInfoList(QDir::Files | QDir::System))
+        if (fd.symLinkTarget() == target)
+            ++n;
+    return n;
+}
+
+// The picture of the video window once it stops changing.
+QImage SettledPicture(QWidget* video)
+{
+    QImage last;
+    for (int i = 0; i < 40; ++i) {
+        QTest::qWait(100);
+        const QImage now = video->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        if (!last.isNull() && now == last)
+            return now;
+        last = now;
+    }
+    return last;
+}
+
+// Pixels that differ visibly between two pictures of the same size.
+int DifferingPixels(const QImage& a, const QImage& b)
+{
+    if (a.size() != b.size())
+        return a.width() * a.height();
+    int n = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x)
+            if (std::abs(qGray(a.pixel(x, y)) - qGray(b.pixel(x, y))) > 24)
+                ++n;
+    return n;
+}
+
+// Calls fn once, as the progress window first shows: the run's task is committed and the
+// engine is about to start.
+class OnProgressShown : public QObject {
+public:
+    explicit OnProgressShown(std::function<void()> fn) : m_fn(std::move(fn)) { qApp->installEventFilter(this); }
+    ~OnProgressShown() override { qApp->removeEventFilter(this); }
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (m_fn && event->type() == QEvent::Show && qobject_cast<CDialogProgress*>(watched)) {
+            auto fn = std::move(m_fn);
+            m_fn = nullptr;
+            fn();
+        }
+        return false;
+    }
+
+private:
+    std::function<void()> m_fn;
+};
+
+
 struct FamilyRow {
     const char* fixture;
     const char* output;
@@ -173,15 +232,18 @@ TEST_P(MainRoadFamilies, OpenMarkCutSaveHoldsExactlyTheKeptFrames)
     Shot("2-markers-placed", &Frame());
 
     saveAnswer = out.filePath(QStringLiteral("kept.") + QString::fromLatin1(row.output));
+    // The run is short: the progress window and the window behind it are taken as it shows.
+    OnProgressShown atStart([] {
+        const QString dir = qEnvironmentVariable("VANTOREL_SCREENSHOT_DIR");
+        if (dir.isEmpty())
+            return;
+        Parts()->SaveRun()->Progress().grab().save(QDir(dir).filePath(QStringLiteral("3-progress.png")));
+        Frame().grab().save(QDir(dir).filePath(QStringLiteral("3-window-during-run.png")));
+    });
     QSignalSpy finished(Parts(), &CWorkspaceEditing::saveFinished);
     PressSave();
     // The frame hands its menu's command on to the view by a posted message.
     ASSERT_TRUE(QTest::qWaitFor([] { return Parts()->SaveRun() != nullptr; }, 5000)) << "the save command started no save";
-    if (!qEnvironmentVariableIsEmpty("VANTOREL_SCREENSHOT_DIR") && Parts()->SaveRun()->IsRunning()) {
-        // The run is short: the progress window is taken as it first shows.
-        Parts()->SaveRun()->Progress().grab().save(
-            QDir(qEnvironmentVariable("VANTOREL_SCREENSHOT_DIR")).filePath(QStringLiteral("3-progress.png")));
-    }
     ASSERT_EQ(WaitForSave(finished), 0) << boxes.join(QLatin1Char('|')).toStdString();
     EXPECT_TRUE(boxes.isEmpty()) << boxes.join(QLatin1Char('|')).toStdString();
     EXPECT_FALSE(Parts()->SaveRun()->Progress().isVisible());
@@ -351,67 +413,6 @@ TEST_F(MainRoad, RightAndLeftActOnTheTimelineRightAfterTheOpen)
 
 } // namespace
 
-namespace {
-
-// Descriptors of this process open on the file (the player reads through plain descriptors).
-int DescriptorsOn(const QString& path)
-{
-    const QString target = QFileInfo(path).canonicalFilePath();
-    int n = 0;
-    for (const QFileInfo& fd : QDir(QStringLiteral("/proc/self/fd")).entryInfoList(QDir::Files | QDir::System))
-        if (fd.symLinkTarget() == target)
-            ++n;
-    return n;
-}
-
-// The picture of the video window once it stops changing.
-QImage SettledPicture(QWidget* video)
-{
-    QImage last;
-    for (int i = 0; i < 40; ++i) {
-        QTest::qWait(100);
-        const QImage now = video->grab().toImage().convertToFormat(QImage::Format_RGB32);
-        if (!last.isNull() && now == last)
-            return now;
-        last = now;
-    }
-    return last;
-}
-
-// Pixels that differ visibly between two pictures of the same size.
-int DifferingPixels(const QImage& a, const QImage& b)
-{
-    if (a.size() != b.size())
-        return a.width() * a.height();
-    int n = 0;
-    for (int y = 0; y < a.height(); ++y)
-        for (int x = 0; x < a.width(); ++x)
-            if (std::abs(qGray(a.pixel(x, y)) - qGray(b.pixel(x, y))) > 24)
-                ++n;
-    return n;
-}
-
-// Calls fn once, as the progress window first shows: the run's task is committed and the
-// engine is about to start.
-class OnProgressShown : public QObject {
-public:
-    explicit OnProgressShown(std::function<void()> fn) : m_fn(std::move(fn)) { qApp->installEventFilter(this); }
-    ~OnProgressShown() override { qApp->removeEventFilter(this); }
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        if (m_fn && event->type() == QEvent::Show && qobject_cast<CDialogProgress*>(watched)) {
-            auto fn = std::move(m_fn);
-            m_fn = nullptr;
-            fn();
-        }
-        return false;
-    }
-
-private:
-    std::function<void()> m_fn;
-};
-
-} // namespace
 
 namespace {
 
