@@ -8,6 +8,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 #include <gtest/gtest.h>
 
 #include "Fixtures.h"
@@ -207,6 +208,12 @@ private:
 };
 
 
+// A fixture's name as a test name: mp4_h264_2aac.mp4 gives mp4_h264_2aac_mp4.
+std::string TestName(const char* fixture)
+{
+    return QString::fromLatin1(fixture).replace(QLatin1Char('.'), QLatin1Char('_')).toStdString();
+}
+
 struct FamilyRow {
     const char* fixture;
     const char* output;
@@ -290,11 +297,7 @@ INSTANTIATE_TEST_SUITE_P(, MainRoadFamilies,
                                            FamilyRow {"asf_wmv2_wmav2.wmv", "wmv", true},
                                            FamilyRow {"audio_plain.mp3", "mp3", false},
                                            FamilyRow {"audio.wav", "wav", false}),
-                         [](const auto& info) {
-                             QString name = QString::fromLatin1(info.param.fixture);
-                             name.replace(QLatin1Char('.'), QLatin1Char('_'));
-                             return name.toStdString();
-                         });
+                         [](const auto& info) { return TestName(info.param.fixture); });
 
 // A file that is not media: its message box says so and why; the workspace stays empty and
 // the wait cursor ends.
@@ -421,10 +424,13 @@ const QString kPreviewFixture = QStringLiteral("mp4_h264_2aac.mp4");
 
 // The preview lets go of the source while the engine runs and comes back after the run at the
 // picture the user left, ready to play.
-TEST_F(MainRoad, ThePreviewLetsGoOfTheSourceForTheRunAndComesBackAtTheSamePicture)
+class PreviewAroundTheRun : public MainRoad, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(PreviewAroundTheRun, LetsGoOfTheSourceAndComesBackAtTheSamePicture)
 {
-    VANTOREL_REQUIRE_FIXTURE(kPreviewFixture);
-    const QString source = FixturePath(kPreviewFixture);
+    const QString fixture = QString::fromLatin1(GetParam());
+    VANTOREL_REQUIRE_FIXTURE(fixture);
+    const QString source = FixturePath(fixture);
     ASSERT_TRUE(OpenThroughMenu(source));
     ASSERT_TRUE(QTest::qWaitFor(VideoShown, 5000));
     QWidget* video = View().GetControl(1016);
@@ -435,8 +441,14 @@ TEST_F(MainRoad, ThePreviewLetsGoOfTheSourceForTheRunAndComesBackAtTheSamePictur
     EXPECT_GT(DescriptorsOn(source), 0) << "the preview reads the source";
 
     int heldAtStart = -1;
-    OnProgressShown atStart([&] { heldAtStart = DescriptorsOn(source); });
-    saveAnswer = out.filePath(QStringLiteral("kept.mp4"));
+    OnProgressShown atStart([&] {
+        // The timeline's own workers (index, thumbnails) may read the file a moment longer; a
+        // hold of the preview would stay while the UI thread waits here.
+        for (int i = 0; i < 200 && DescriptorsOn(source) > 0; ++i)
+            QThread::msleep(10);
+        heldAtStart = DescriptorsOn(source);
+    });
+    saveAnswer = out.filePath(QStringLiteral("kept.") + QFileInfo(source).suffix());
     QSignalSpy finished(Parts(), &CWorkspaceEditing::saveFinished);
     PressSave();
     ASSERT_EQ(WaitForSave(finished), kDone) << boxes.join(QLatin1Char('|')).toStdString();
@@ -458,6 +470,10 @@ TEST_F(MainRoad, ThePreviewLetsGoOfTheSourceForTheRunAndComesBackAtTheSamePictur
     if (QWidget* pause = View().GetControl(1001))
         QTest::mouseClick(pause, Qt::LeftButton);
 }
+
+INSTANTIATE_TEST_SUITE_P(, PreviewAroundTheRun,
+                         ::testing::Values("mp4_h264_2aac.mp4", "ts_h264_aac.ts", "mpeg2_program.mpg", "avi_mpeg4_mp3.avi"),
+                         [](const auto& info) { return TestName(info.param); });
 
 // Cancel in the progress window before the run's end has come back: nothing is left of the
 // output, the preview is back and the window saves again.
