@@ -275,7 +275,7 @@ void CWorkspaceEditing::OnSaveMediaFileAs()
         ShowBox(Lang("spl_wr_src_file_not_set", "Source file has not been set"), kCaptionLong);
         return;
     }
-    if (m_pSaveRun && m_pSaveRun->IsRunning())
+    if (IsEngineRunning())  // a run, or the preview's rebuild after one
         return;
     IQVLSliderCtrl* slider = m_view.GetSlider();
     if (!slider)
@@ -335,13 +335,13 @@ void CWorkspaceEditing::ReleasePreviewForRun()
         return;
     g_Logger.Write(u"CVantorelAppView::TemporaryDestroyGraphs\r\n");
     IQVLSliderCtrl* slider = m_view.GetSlider();
-    if (!m_bPreviewReleased) {
+    // Still released after a failed rebuild: what the user left then is kept.
+    if (!m_pPlayer->IsTemporaryDestroyed()) {
         m_bResumeAfterRun = m_bPlaying;
         m_rtCursorAtRelease = slider ? slider->GetCursorTime() : 0;
     }
     m_bPlaying = false;
     m_pPlayer->TemporaryDestroy();
-    m_bPreviewReleased = m_pPlayer->IsTemporaryDestroyed();
     if (slider)
         slider->EnableControl(FALSE);
     m_view.update();
@@ -350,7 +350,7 @@ void CWorkspaceEditing::ReleasePreviewForRun()
 
 void CWorkspaceEditing::RestorePreviewAfterRun(std::function<void()> then)
 {
-    if (!m_bPreviewReleased || !m_pPlayer || m_bRestoringPreview) {
+    if (!m_pPlayer || !m_pPlayer->IsTemporaryDestroyed() || m_bRestoringPreview) {
         then();
         return;
     }
@@ -377,7 +377,6 @@ void CWorkspaceEditing::OnPreviewRestored(HRESULT hr)
                 kCaptionLong);
         return;
     }
-    m_bPreviewReleased = false;
     IQVLSliderCtrl* slider = m_view.GetSlider();
     if (slider) {
         slider->EnableControl(TRUE);
