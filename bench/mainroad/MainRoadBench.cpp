@@ -88,6 +88,14 @@ int main(int argc, char** argv)
             return 1;
         }
         opens.push_back(timer.nsecsElapsed() / 1e6);
+        // The timeline reads the file for its index, thumbnails and waveform in the background;
+        // the save starts once only the preview reads it, as after a user's marking.
+        if (!QTest::qWaitFor([&] { return DescriptorsOn(source) <= 1; }, 300000)) {
+            std::fprintf(stderr, "the timeline kept reading the file\n");
+            return 1;
+        }
+        const double timelineMs = timer.nsecsElapsed() / 1e6;
+        QTest::qWait(500);
 
         // The first and the last tenth cut, the middle 80 % kept.
         IQVLSliderCtrl* slider = View().GetSlider();
@@ -107,8 +115,9 @@ int main(int argc, char** argv)
         saves.push_back(timer.nsecsElapsed() / 1e9);
         // Before the engine starts (dialog, task, the preview let go), the run with the progress
         // window, and the preview's rebuild after it.
-        std::printf("run=%d open_ms=%.1f window_save_s=%.3f before_start_s=%.3f run_s=%.3f after_run_s=%.3f\n", rep + 1,
-                    opens.back(), saves.back(), progress.shown, progress.hidden - progress.shown, saves.back() - progress.hidden);
+        std::printf("run=%d open_ms=%.1f timeline_ms=%.1f window_save_s=%.3f before_start_s=%.3f run_s=%.3f after_run_s=%.3f\n",
+                    rep + 1, opens.back(), timelineMs, saves.back(), progress.shown, progress.hidden - progress.shown,
+                    saves.back() - progress.hidden);
         std::fflush(stdout);
         Parts()->CloseMediaFile();
     }

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The main road on a ~1 GB 1080p H.264 MP4 (made once, kept under the build folder):
-#  - open to the first picture shown in the main window (offscreen);
+#  - open to the first picture shown in the main window (offscreen), and to the end of the
+#    timeline's background reading (index, thumbnails, waveform);
 #  - the middle 80 % saved through the window (File > Save Media File As to the end of the run,
 #    preview rebuilt), by the engine alone (engine_bench: Start to the stop callback) and by
 #    `ffmpeg -c copy` on the same cut.
@@ -23,10 +24,11 @@ check() {  # the output lasts the kept 80 % (within a group of pictures)
   [ "$(echo "($got - $len) < 3 && ($len - $got) < 3" | bc -l)" = 1 ] || { echo "$1 lasts $got s, expected $len s" >&2; exit 1; }
 }
 cat "$big" > /dev/null  # every run starts from the page cache
-opens=() window=() before=() during=() after=() engine=() ffm=()
+opens=() timeline=() window=() before=() during=() after=() engine=() ffm=()
 for i in $(seq "$runs"); do
   line=$(QT_QPA_PLATFORM=offscreen "$build/bin/mainroad_bench" "$big" "$work/window.mp4" 1 2>/dev/null | grep '^run=')
   opens+=("$(echo "$line" | sed -n 's/.*open_ms=\([0-9.]*\).*/\1/p')")
+  timeline+=("$(echo "$line" | sed -n 's/.*timeline_ms=\([0-9.]*\).*/\1/p')")
   window+=("$(echo "$line" | sed -n 's/.*window_save_s=\([0-9.]*\).*/\1/p')")
   before+=("$(echo "$line" | sed -n 's/.*before_start_s=\([0-9.]*\).*/\1/p')")
   during+=("$(echo "$line" | sed -n 's/.* run_s=\([0-9.]*\).*/\1/p')")
@@ -46,6 +48,7 @@ printf "file: %s (%d MB, %.1f s), kept %.1f s to %.1f s, median of %d runs\n" "$
   $(( $(stat -c %s "$big") / 1048576 )) "$dur" "$start" "$stop" "$runs"
 printf "%-44s %10s\n" "measure" "median"
 printf "%-44s %8.1f ms\n" "open to first picture in the window" "$o"
+printf "%-44s %8.1f ms\n" "open to the timeline's reading done" "$(printf '%s\n' "${timeline[@]}" | median)"
 b=$(printf '%s\n' "${before[@]}" | median); d=$(printf '%s\n' "${during[@]}" | median)
 a=$(printf '%s\n' "${after[@]}" | median)
 printf "%-44s %8.3f s\n" "save middle 80 %: through the window" "$w"

@@ -149,17 +149,6 @@ protected:
 
 QTemporaryDir* MainRoad::s_home = nullptr;
 
-// Descriptors of this process open on the file (the player reads through plain descriptors).
-int DescriptorsOn(const QString& path)
-{
-    const QString target = QFileInfo(path).canonicalFilePath();
-    int n = 0;
-    for (const QFileInfo& fd : QDir(QStringLiteral("/proc/self/fd")).entryInfoList(QDir::Files | QDir::System))
-        if (fd.symLinkTarget() == target)
-            ++n;
-    return n;
-}
-
 // The picture of the video window once it stops changing.
 QImage SettledPicture(QWidget* video)
 {
@@ -438,15 +427,15 @@ TEST_P(PreviewAroundTheRun, LetsGoOfTheSourceAndComesBackAtTheSamePicture)
     MarkFragmentCut();
     const QImage before = SettledPicture(video);
     ASSERT_GT(DifferingPixels(first, before), 50) << "the cursor's picture is not the first one";
-    EXPECT_GT(DescriptorsOn(source), 0) << "the preview reads the source";
+    EXPECT_GT(mainroad::DescriptorsOn(source), 0) << "the preview reads the source";
 
     int heldAtStart = -1;
     OnProgressShown atStart([&] {
         // The timeline's own workers (index, thumbnails) may read the file a moment longer; a
         // hold of the preview would stay while the UI thread waits here.
-        for (int i = 0; i < 200 && DescriptorsOn(source) > 0; ++i)
+        for (int i = 0; i < 200 && mainroad::DescriptorsOn(source) > 0; ++i)
             QThread::msleep(10);
-        heldAtStart = DescriptorsOn(source);
+        heldAtStart = mainroad::DescriptorsOn(source);
     });
     saveAnswer = out.filePath(QStringLiteral("kept.") + QFileInfo(source).suffix());
     QSignalSpy finished(Parts(), &CWorkspaceEditing::saveFinished);

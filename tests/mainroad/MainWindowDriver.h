@@ -4,6 +4,7 @@
 // and whether the video window shows a picture. Shared by the main-road tests and benchmark.
 #include <QAction>
 #include <QDir>
+#include <QFileInfo>
 #include <QImage>
 #include <QMenu>
 #include <QTemporaryDir>
@@ -86,6 +87,18 @@ inline bool VideoShown()
             if (qGray(img.pixel(x, y)) > 100)
                 return true;
     return false;
+}
+
+// Descriptors of this process open on the file (the player and the timeline's workers read
+// through plain descriptors).
+inline int DescriptorsOn(const QString& path)
+{
+    const QString target = QFileInfo(path).canonicalFilePath();
+    int n = 0;
+    for (const QFileInfo& fd : QDir(QStringLiteral("/proc/self/fd")).entryInfoList(QDir::Files | QDir::System))
+        if (fd.symLinkTarget() == target)
+            ++n;
+    return n;
 }
 
 } // namespace mainroad
