@@ -293,7 +293,7 @@ void CWorkspaceEditing::OnSaveMediaFileAs()
         ShowBox(Lang("spl_wr_src_file_not_set", "Source file has not been set"), kCaptionLong);
         return;
     }
-    if (m_pSaveRun && m_pSaveRun->IsRunning())
+    if (IsEngineRunning())  // a run, or the preview's rebuild after one
         return;
     IQVLSliderCtrl* slider = m_view.GetSlider();
     if (!slider)
@@ -328,28 +328,104 @@ void CWorkspaceEditing::OnSaveMediaFileAs()
     request.fragments = engine::CSaveRun::KeptFragments(*slider);
     // The dialog's own question covered an existing file only when it asked one; the run asks.
     request.overwriteConfirmed = false;
-    if (!m_pSaveRun) {
-        m_pSaveRun = new engine::CSaveRun(m_pEngine.get(), &m_view, this);
-        connect(m_pSaveRun, &engine::CSaveRun::finished, this, &CWorkspaceEditing::OnSaveFinished);
-        // A notice of the engine (S_FALSE) is a warning: kept and shown once the run is over.
-        connect(m_pSaveRun, &engine::CSaveRun::warning, this, [this](const QString& text) { m_RunWarnings << text; });
-    }
+    EnsureSaveRun();
     m_RunWarnings.clear();
     m_pSaveRun->Start(request);
 }
 
+engine::CSaveRun& CWorkspaceEditing::EnsureSaveRun()
+{
+    if (!m_pSaveRun) {
+        m_pSaveRun = new engine::CSaveRun(m_pEngine.get(), &m_view, this);
+        connect(m_pSaveRun, &engine::CSaveRun::aboutToStart, this, &CWorkspaceEditing::ReleasePreviewForRun);
+        connect(m_pSaveRun, &engine::CSaveRun::finished, this, &CWorkspaceEditing::OnSaveFinished);
+        // A notice of the engine (S_FALSE) is a warning: kept and shown once the run is over.
+        connect(m_pSaveRun, &engine::CSaveRun::warning, this, [this](const QString& text) { m_RunWarnings << text; });
+    }
+    return *m_pSaveRun;
+}
+
+void CWorkspaceEditing::ReleasePreviewForRun()
+{
+    // The engine reads the source the preview holds open: the preview lets go of it for the
+    // run and is built again at the end, where the user left it.
+    if (!m_bFileLoaded || !m_pPlayer)
+        return;
+    g_Logger.Write(u"CVantorelAppView::TemporaryDestroyGraphs\r\n");
+    IQVLSliderCtrl* slider = m_view.GetSlider();
+    // Still released after a failed rebuild: what the user left then is kept.
+    if (!m_pPlayer->IsTemporaryDestroyed()) {
+        m_bResumeAfterRun = m_bPlaying;
+        m_rtCursorAtRelease = slider ? slider->GetCursorTime() : 0;
+    }
+    PausePlayer();  // the one play state: the transport's buttons and timer stop too
+    m_pPlayer->TemporaryDestroy();
+    if (slider)
+        slider->EnableControl(FALSE);
+    m_view.update();
+    g_Logger.Write(u"CVantorelAppView::TemporaryDestroyGraphs End\r\n");
+}
+
+void CWorkspaceEditing::RestorePreviewAfterRun(std::function<void()> then)
+{
+    if (!m_pPlayer || !m_pPlayer->IsTemporaryDestroyed() || m_bRestoringPreview) {
+        then();
+        return;
+    }
+    m_bRestoringPreview = true;
+    QPointer<CWorkspaceEditing> self(this);
+    const CMpegPlayerAdv* player = m_pPlayer.get();
+    // Built on the player's worker; a player closed meanwhile takes the answer with it.
+    m_pPlayer->RestoreGraphAsync([self, player, then = std::move(then)](HRESULT hr) {
+        if (!self || self->m_pPlayer.get() != player)
+            return;
+        self->m_bRestoringPreview = false;
+        self->OnPreviewRestored(hr);
+        then();
+    });
+}
+
+void CWorkspaceEditing::OnPreviewRestored(HRESULT hr)
+{
+    if (FAILED(hr)) {
+        // The timeline stays disabled; the next run tries the rebuild again.
+        ShowBox(engine::HresultErrorText(Lang("spl_err_cant_restore_preview", "The preview cannot be shown again after the run.")
+                                             + QStringLiteral("\n") + m_strInputFile,
+                                         hr),
+                kCaptionLong);
+        return;
+    }
+    IQVLSliderCtrl* slider = m_view.GetSlider();
+    if (slider) {
+        slider->EnableControl(TRUE);
+        // The rebuilt graph stands where the run found it; a cursor moved since is followed.
+        if (slider->GetCursorTime() != m_rtCursorAtRelease)
+            SeekPlayer(slider->GetCursorTime());
+    }
+    // A new graph plays at full volume: a muted preview stays muted.
+    if (m_pPlayer && m_pTransport && m_pTransport->Navigation().IsMuted())
+        m_pPlayer->SetVolume(0);
+    if (m_bResumeAfterRun)
+        ResumePlayer();
+    m_view.update();
+}
+
 void CWorkspaceEditing::OnSaveFinished(const engine::SaveRunResult& result)
 {
-    if (result.outcome == engine::SaveRunResult::Outcome::Done && !m_RunWarnings.isEmpty())
-        ShowBox(m_RunWarnings.join(QLatin1Char('\n')), Lang("spl_warning", "Warning"));
-    m_RunWarnings.clear();
-    FocusTimeline();
-    emit saveFinished(static_cast<int>(result.outcome));
+    const int outcome = static_cast<int>(result.outcome);
+    RestorePreviewAfterRun([this, done = result.outcome == engine::SaveRunResult::Outcome::Done, outcome] {
+        if (done && !m_RunWarnings.isEmpty())
+            ShowBox(m_RunWarnings.join(QLatin1Char('\n')), Lang("spl_warning", "Warning"));
+        m_RunWarnings.clear();
+        FocusTimeline();
+        emit saveFinished(outcome);
+    });
 }
 
 bool CWorkspaceEditing::IsEngineRunning()
 {
-    return m_pSaveRun && m_pSaveRun->IsRunning();
+    // The preview's rebuild belongs to the run: the file is not closed under it.
+    return (m_pSaveRun && m_pSaveRun->IsRunning()) || m_bRestoringPreview;
 }
 
 void CWorkspaceEditing::StopEngine()

@@ -10,6 +10,7 @@
 #include <QString>
 #include <QStringList>
 #include <atomic>
+#include <functional>
 #include <memory>
 
 #include "FragmentFields.h"
@@ -120,6 +121,13 @@ private:
     void FocusTimeline();
     // The hot key's Play/Pause: the player's graph runs.
     bool IsPlayerRunning() override;
+    // The one save run of the workspace, made on first use; every save command runs through it.
+    engine::CSaveRun& EnsureSaveRun();
+    // Lets the preview go of the source right before the engine starts (the run's aboutToStart).
+    void ReleasePreviewForRun();
+    // Builds the released preview again on the player's worker, then runs then on this thread.
+    void RestorePreviewAfterRun(std::function<void()> then);
+    void OnPreviewRestored(HRESULT hr);
     void OnSaveFinished(const engine::SaveRunResult& result);
     void ShowBox(const QString& text, const QString& caption);
 
@@ -135,6 +143,9 @@ private:
     QPointer<engine::CSaveRun> m_pSaveRun;
     std::unique_ptr<WaitCursorScope> m_pWaitCursor;  // held while an open runs
     QStringList m_RunWarnings;   // the engine's notices of the current run
+    int64_t m_rtCursorAtRelease = 0;   // the timeline's cursor when the preview let go
+    bool m_bRestoringPreview = false;  // its rebuild is under way
+    bool m_bResumeAfterRun = false;    // it was playing when it let go
     QString m_strOpening;        // the file being opened
     QString m_strInputFile;      // the file in the workspace
     quint64 m_nGeneration = 0;   // the open a graph result belongs to
