@@ -1,4 +1,5 @@
 #include "WorkspaceEditing.h"
+#include "WorkspaceSaveCommands.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -36,6 +37,7 @@ CWorkspaceEditing::CWorkspaceEditing(CVantorelAppView& view) : QObject(&view), m
     m_pEngine = std::make_unique<engine::CEngineConnection>();
     // Without an engine every save refuses with its message; the workspace still opens files.
     m_pEngine->CreateEditEngine();
+    m_pSaveCommands = std::make_unique<CWorkspaceSaveCommands>(*this, view);
 }
 
 void CWorkspaceEditing::AttachSlider()
@@ -73,6 +75,7 @@ void CWorkspaceEditing::OnViewDestroying()
     m_pTransport.reset();  // the time fields point at its frame times
     m_pPlayerAccess.reset();
     m_pMarkers.reset();
+    m_pSaveCommands.reset();
     delete m_pSaveRun.data();
     ReleasePlayer();
 }
@@ -100,6 +103,16 @@ void CWorkspaceEditing::RunCommand(WorkspaceCommandOwner owner, UINT id)
         // Save Media File As, Start Trimming and the Save button: one save of the kept fragments.
         if (id == 32772 || id == 32800 || id == 1009)
             OnSaveMediaFileAs();
+        else if (m_pSaveCommands)
+            m_pSaveCommands->RunCommand(id);
+        break;
+    case WorkspaceCommandOwner::FrameAccuracy:
+        if (m_pSaveCommands)
+            m_pSaveCommands->RunFrameAccuracyCommand(id);
+        break;
+    case WorkspaceCommandOwner::Lists:
+        if (id == ID_LOAD_TASK_LIST && m_pSaveCommands)
+            m_pSaveCommands->RunListCommand(id);
         break;
     default:
         break;
@@ -310,6 +323,11 @@ void CWorkspaceEditing::OnSaveMediaFileAs()
     request.fragments = engine::CSaveRun::KeptFragments(*slider);
     // The dialog's own question covered an existing file only when it asked one; the run asks.
     request.overwriteConfirmed = false;
+    PrepareSaveRun().Start(request);
+}
+
+engine::CSaveRun& CWorkspaceEditing::PrepareSaveRun()
+{
     if (!m_pSaveRun) {
         m_pSaveRun = new engine::CSaveRun(m_pEngine.get(), &m_view, this);
         connect(m_pSaveRun, &engine::CSaveRun::finished, this, &CWorkspaceEditing::OnSaveFinished);
@@ -317,7 +335,7 @@ void CWorkspaceEditing::OnSaveMediaFileAs()
         connect(m_pSaveRun, &engine::CSaveRun::warning, this, [this](const QString& text) { m_RunWarnings << text; });
     }
     m_RunWarnings.clear();
-    m_pSaveRun->Start(request);
+    return *m_pSaveRun;
 }
 
 void CWorkspaceEditing::OnSaveFinished(const engine::SaveRunResult& result)

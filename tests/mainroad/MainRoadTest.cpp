@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "Fixtures.h"
+#include "MainWindowFixture.h"
 #include "MediaOracle.h"
 #include "app/MainFrame.h"
 #include "app/MediaGraphComponents.h"
@@ -34,150 +35,16 @@
 
 namespace {
 
-constexpr UINT ID_FILE_OPEN = 33122;
 constexpr UINT kSaveMediaFileAs = 32772;
 // Markers after `first` and `second` frame steps, the fragment between them cut.
 constexpr int kFirst = 25, kSecond = 60;
 constexpr double kFrameStep = 0.04;  // seconds, one step at the fixtures' 25 frames per second
 
-// The whole program once per test binary: a temporary home, the components, the main frame.
-class MainRoad : public ::testing::Test {
+class MainRoad : public MainWindowTest {
 protected:
-    static void SetUpTestSuite()
-    {
-        s_home = new QTemporaryDir;
-        for (const char* name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"})
-            qputenv(name, QDir(s_home->path()).filePath(QString::fromLatin1(name)).toLocal8Bit());
-        registry::Reset();
-        RegisterEditEngineComponent();
-        UseMediaGraphForComponentActivation();
-        RegisterPlayerFilters();
-        RegisterQtRenderers();
-        RegisterSliderComponent();
-        RegisterThumbNailComponent();
-        SetShellViewFactory([] { return CreateWorkspaceView(); });
-        ASSERT_TRUE(theApp.InitInstance({QStringLiteral("vantorel")}, QString(), false));
-        theApp.GetMainFrame()->show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(theApp.GetMainFrame()));
-    }
-    static void TearDownTestSuite()
-    {
-        theApp.ExitInstance();
-        delete s_home;
-    }
-    void SetUp() override
-    {
-        SetModalDialogHook([this](CDialog* d) {
-            if (auto* box = qobject_cast<CDlgSmallWnd*>(d))
-                boxes << box->m_strMessageText;
-            return qobject_cast<CDlgOK*>(d) ? int(IDOK) : IDYES;
-        });
-        SetFileDialogHook([this](const FileDialogRequest& request, QStringList& out) {
-            const QString answer = request.open ? openAnswer : saveAnswer;
-            if (answer.isEmpty())
-                return SHELL_IDCANCEL;
-            out = QStringList {answer};
-            return SHELL_IDOK;
-        });
-    }
-    void TearDown() override
-    {
-        if (Parts())
-            Parts()->CloseMediaFile();
-        SetModalDialogHook(nullptr);
-        SetFileDialogHook(nullptr);
-    }
-
-    static CMainFrame& Frame() { return *theApp.GetMainFrame(); }
-    static CVantorelAppView& View() { return *qobject_cast<CVantorelAppView*>(Frame().GetView()); }
-    static CWorkspaceEditing* Parts() { return View().findChild<CWorkspaceEditing*>(); }
-
-    // Opens the bar's File menu as the user clicks it and picks the item of that command; the
-    // item must be there and enabled.
-    static bool ChooseFromFileMenu(UINT id)
-    {
-        bool found = false;
-        SetPopupMenuRunner([id, &found](QMenu* menu, QPoint) -> UINT {
-            for (QAction* a : menu->actions())
-                if (GetActionCommandId(a) == id && a->isEnabled())
-                    found = true;
-            return found ? id : 0;
-        });
-        Frame().GetMenuBar()->OpenItem(0);
-        SetPopupMenuRunner({});
-        return found;
-    }
-
-    // File > Open with the dialog answered; true when the file is in the workspace.
-    bool OpenThroughMenu(const QString& path)
-    {
-        openAnswer = path;
-        QSignalSpy opened(Parts(), &CWorkspaceEditing::opened);
-        EXPECT_TRUE(ChooseFromFileMenu(ID_FILE_OPEN));
-        if (opened.isEmpty() && !opened.wait(20000))
-            return false;
-        const bool ok = opened.takeFirst().at(0).toBool();
-        if (ok) {
-            // The hot keys act on the timeline: it has the focus once the picture is placed.
-            EXPECT_TRUE(QTest::qWaitFor([] { return QApplication::focusWidget() == View().GetSliderWindow(); }, 5000));
-            QTest::qWait(50);
-            EXPECT_EQ(QApplication::focusWidget(), View().GetSliderWindow())
-                << (QApplication::activeWindow() ? QApplication::activeWindow()->metaObject()->className() : "no active window")
-                << " / " << (QGuiApplication::focusWindow() ? qPrintable(QGuiApplication::focusWindow()->objectName()) : "no focus window");
-        }
-        return ok;
-    }
-
-    static void Key(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
-    {
-        QWidget* focus = QApplication::focusWidget();
-        QTest::keyClick(focus ? focus : &Frame(), static_cast<Qt::Key>(key), modifiers);
-    }
-
-    // Right away, without a click: Ctrl+Right steps frames, N and M place the markers around
-    // the fragment, which the cut mode marks cut.
-    static void MarkFragmentCut()
-    {
-        for (int i = 0; i < kFirst; ++i)
-            Key(Qt::Key_Right, Qt::ControlModifier);
-        Key(Qt::Key_N);
-        for (int i = kFirst; i < kSecond; ++i)
-            Key(Qt::Key_Right, Qt::ControlModifier);
-        Key(Qt::Key_M);
-    }
-
-    // The picture the user sees in the video window has something drawn in it.
-    static bool VideoShown()
-    {
-        QWidget* video = View().GetControl(1016);
-        if (!video || !video->isVisible())
-            return false;
-        const QImage img = video->grab().toImage();
-        for (int y = 0; y < img.height(); y += 4)
-            for (int x = 0; x < img.width(); x += 4)
-                if (qGray(img.pixel(x, y)) > 100)
-                    return true;
-        return false;
-    }
-
-    // A picture of the window for the screenshot series, when VANTOREL_SCREENSHOT_DIR names
-    // a folder (tests/mainroad/take-screenshots.sh).
-    static void Shot(const char* name, QWidget* window)
-    {
-        const QString dir = qEnvironmentVariable("VANTOREL_SCREENSHOT_DIR");
-        if (dir.isEmpty() || !window)
-            return;
-        QTest::qWait(300);  // the picture and the repaint land
-        window->grab().save(QDir(dir).filePath(QString::fromLatin1(name) + QStringLiteral(".png")));
-    }
-
-    static QTemporaryDir* s_home;
-    QTemporaryDir out;
-    QStringList boxes;
-    QString openAnswer, saveAnswer;
+    static void MarkFragmentCut() { MainWindowTest::MarkFragmentCut(kFirst, kSecond); }
 };
 
-QTemporaryDir* MainRoad::s_home = nullptr;
 
 struct FamilyRow {
     const char* fixture;

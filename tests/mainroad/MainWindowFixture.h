@@ -1,0 +1,172 @@
+#pragma once
+// The whole program in one test binary, driven through its main window as a user drives it:
+// the menus, hot keys, the file dialogs and message boxes answered, the picture checked.
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QMenu>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <functional>
+#include <gtest/gtest.h>
+
+#include "app/MainFrame.h"
+#include "app/MediaGraphComponents.h"
+#include "app/VantorelApp.h"
+#include "components/editengine/EditEngineRegistration.h"
+#include "components/filters/PlayerFilters.h"
+#include "components/slider/QVLSliderCtrl.h"
+#include "components/thumbnail/ThumbNail.h"
+#include "controls/MessageBoxes.h"
+#include "platform/dshow/qt/QtRenderers.h"
+#include "platform/registry/RegistryStore.h"
+#include "platform/shell/FileDialogs.h"
+#include "platform/win/Menu.h"
+#include "workspace/WorkspaceEditing.h"
+
+constexpr UINT ID_FILE_OPEN = 33122;
+
+// The whole program once per test binary: a temporary home, the components, the main frame.
+class MainWindowTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        s_home = new QTemporaryDir;
+        for (const char* name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"})
+            qputenv(name, QDir(s_home->path()).filePath(QString::fromLatin1(name)).toLocal8Bit());
+        registry::Reset();
+        RegisterEditEngineComponent();
+        UseMediaGraphForComponentActivation();
+        RegisterPlayerFilters();
+        RegisterQtRenderers();
+        RegisterSliderComponent();
+        RegisterThumbNailComponent();
+        SetShellViewFactory([] { return CreateWorkspaceView(); });
+        ASSERT_TRUE(theApp.InitInstance({QStringLiteral("vantorel")}, QString(), false));
+        theApp.GetMainFrame()->show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(theApp.GetMainFrame()));
+    }
+    static void TearDownTestSuite()
+    {
+        theApp.ExitInstance();
+        delete s_home;
+    }
+    void SetUp() override
+    {
+        SetModalDialogHook([this](CDialog* d) {
+            if (onDialog && !qobject_cast<CDlgSmallWnd*>(d))
+                return onDialog(d);
+            if (auto* box = qobject_cast<CDlgSmallWnd*>(d))
+                boxes << box->m_strMessageText;
+            return qobject_cast<CDlgOK*>(d) ? int(IDOK) : yesNoAnswer;
+        });
+        SetFileDialogHook([this](const FileDialogRequest& request, QStringList& out) {
+            const QString answer = request.open ? openAnswer : saveAnswer;
+            if (answer.isEmpty())
+                return SHELL_IDCANCEL;
+            out = QStringList {answer};
+            return SHELL_IDOK;
+        });
+    }
+    void TearDown() override
+    {
+        if (Parts())
+            Parts()->CloseMediaFile();
+        SetModalDialogHook(nullptr);
+        SetFileDialogHook(nullptr);
+    }
+
+    static CMainFrame& Frame() { return *theApp.GetMainFrame(); }
+    static CVantorelAppView& View() { return *qobject_cast<CVantorelAppView*>(Frame().GetView()); }
+    static CWorkspaceEditing* Parts() { return View().findChild<CWorkspaceEditing*>(); }
+
+    // Opens the bar's menu at position as the user clicks it and picks the item of that
+    // command; the item must be there and enabled.
+    static bool ChooseFromMenu(int position, UINT id)
+    {
+        bool found = false;
+        SetPopupMenuRunner([id, &found](QMenu* menu, QPoint) -> UINT {
+            for (QAction* a : menu->actions())
+                if (GetActionCommandId(a) == id && a->isEnabled())
+                    found = true;
+            return found ? id : 0;
+        });
+        Frame().GetMenuBar()->OpenItem(position);
+        SetPopupMenuRunner({});
+        return found;
+    }
+    static bool ChooseFromFileMenu(UINT id) { return ChooseFromMenu(0, id); }
+
+    // File > Open with the dialog answered; true when the file is in the workspace.
+    bool OpenThroughMenu(const QString& path)
+    {
+        openAnswer = path;
+        QSignalSpy opened(Parts(), &CWorkspaceEditing::opened);
+        EXPECT_TRUE(ChooseFromFileMenu(ID_FILE_OPEN));
+        if (opened.isEmpty() && !opened.wait(20000))
+            return false;
+        const bool ok = opened.takeFirst().at(0).toBool();
+        if (ok) {
+            // The hot keys act on the timeline: it has the focus once the picture is placed.
+            EXPECT_TRUE(QTest::qWaitFor([] { return QApplication::focusWidget() == View().GetSliderWindow(); }, 5000));
+            QTest::qWait(50);
+            EXPECT_EQ(QApplication::focusWidget(), View().GetSliderWindow())
+                << (QApplication::activeWindow() ? QApplication::activeWindow()->metaObject()->className() : "no active window")
+                << " / " << (QGuiApplication::focusWindow() ? qPrintable(QGuiApplication::focusWindow()->objectName()) : "no focus window");
+        }
+        return ok;
+    }
+
+    static void Key(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+    {
+        QWidget* focus = QApplication::focusWidget();
+        QTest::keyClick(focus ? focus : &Frame(), static_cast<Qt::Key>(key), modifiers);
+    }
+
+    // Right away, without a click: Ctrl+Right steps frames, N and M place the markers around
+    // the fragment between the frame steps first and second, which the cut mode marks cut.
+    static void MarkFragmentCut(int first, int second)
+    {
+        for (int i = 0; i < first; ++i)
+            Key(Qt::Key_Right, Qt::ControlModifier);
+        Key(Qt::Key_N);
+        for (int i = first; i < second; ++i)
+            Key(Qt::Key_Right, Qt::ControlModifier);
+        Key(Qt::Key_M);
+    }
+
+    // The picture the user sees in the video window has something drawn in it.
+    static bool VideoShown()
+    {
+        QWidget* video = View().GetControl(1016);
+        if (!video || !video->isVisible())
+            return false;
+        const QImage img = video->grab().toImage();
+        for (int y = 0; y < img.height(); y += 4)
+            for (int x = 0; x < img.width(); x += 4)
+                if (qGray(img.pixel(x, y)) > 100)
+                    return true;
+        return false;
+    }
+
+    // A picture of the window for the screenshot series, when VANTOREL_SCREENSHOT_DIR names
+    // a folder (tests/mainroad/take-screenshots.sh).
+    static void Shot(const char* name, QWidget* window)
+    {
+        const QString dir = qEnvironmentVariable("VANTOREL_SCREENSHOT_DIR");
+        if (dir.isEmpty() || !window)
+            return;
+        QTest::qWait(300);  // the picture and the repaint land
+        window->grab().save(QDir(dir).filePath(QString::fromLatin1(name) + QStringLiteral(".png")));
+    }
+
+    static inline QTemporaryDir* s_home = nullptr;
+    QTemporaryDir out;
+    QStringList boxes;
+    QString openAnswer, saveAnswer;
+    int yesNoAnswer = IDYES;                     // the answer of every question box
+    std::function<int(CDialog*)> onDialog;      // works a dialog other than a box, when set
+};
+
+
