@@ -139,8 +139,9 @@ CWorkspaceSaveCommands::CWorkspaceSaveCommands(CWorkspaceEditing& editing, CVant
 
 CWorkspaceSaveCommands::~CWorkspaceSaveCommands()
 {
-    if (m_analysisThread.joinable())
-        m_analysisThread.join();
+    for (std::thread* t : {&m_analysisThread, &m_decisionThread})
+        if (t->joinable())
+            t->join();
     delete m_pStreams.data();
     // The check's worker is joined by its owner as it goes.
     m_pIndexCheck.reset();
@@ -547,8 +548,7 @@ void CWorkspaceSaveCommands::OnAnalysed(quint64 generation, std::shared_ptr<CMed
         return;
     m_pAnalysis = std::move(analysis);
     BuildStreamSelection();
-    DecideFrameAccuracy(false);
-    emit streamsReady();
+    DecideFrameAccuracy(false, true);
 }
 
 void CWorkspaceSaveCommands::OnFileClosed()
@@ -596,30 +596,47 @@ void CWorkspaceSaveCommands::OnStreamSelection()
     m_pStreams->DoModal();
     // Another set of video streams may be cut differently.
     if (m_pStreams && enabledVideo() != before)
-        DecideFrameAccuracy(true);
+        DecideFrameAccuracy(true, false);
 }
 
-void CWorkspaceSaveCommands::DecideFrameAccuracy(bool tellUser)
+void CWorkspaceSaveCommands::DecideFrameAccuracy(bool tellUser, bool announce)
 {
-    QAction* item = ControlItem(m_view, ID_FRAME_ACCURACY);
-    if (!item || !m_pAnalysis)
+    if (!m_pAnalysis)
         return;
-    const CMediaTypeChecker& analysis = *m_pAnalysis;
+    // The format encoder reads the file: it answers on a thread of its own.
+    auto video = std::make_shared<CMediaType>();
     FrameAccuracyQuery q;
     q.path = m_view.GetInputFileName();
     q.trimAccuracyMode = m_view.GetSettings().DefaultTrimmAccuracyMode;
-    CMediaType video;
     const std::vector<int32_t> chosen = ChosenStreams().video;
-    if (!chosen.empty() && SUCCEEDED(analysis.GetStreamMediaType(0, chosen.front(), &video))) {
-        q.video = &video;
-        q.codecName = analysis.GetStreamName(chosen.front(), 0);
+    if (!chosen.empty() && SUCCEEDED(m_pAnalysis->GetStreamMediaType(0, chosen.front(), video.get()))) {
+        q.video = video.get();
+        q.codecName = m_pAnalysis->GetStreamName(chosen.front(), 0);
     }
-    const FrameAccuracyDecision d = ::DecideFrameAccuracy(q);
+    if (m_decisionThread.joinable())
+        m_decisionThread.join();
+    const quint64 generation = m_nAnalysisGeneration;
+    m_decisionThread = std::thread([this, q, video, generation, tellUser, announce] {
+        const FrameAccuracyDecision d = ::DecideFrameAccuracy(q);
+        QMetaObject::invokeMethod(
+            this, [this, d, generation, tellUser, announce] { ApplyFrameAccuracy(d, generation, tellUser, announce); },
+            Qt::QueuedConnection);
+    });
+}
+
+void CWorkspaceSaveCommands::ApplyFrameAccuracy(const FrameAccuracyDecision& d, quint64 generation, bool tellUser,
+                                                bool announce)
+{
+    QAction* item = ControlItem(m_view, ID_FRAME_ACCURACY);
+    if (generation != m_nAnalysisGeneration || !item)
+        return;
     item->setEnabled(d.offered);
     item->setChecked(d.checked);
     // The grayed item says why.
     item->setToolTip(d.reason);
     item->setStatusTip(d.reason);
+    if (announce)
+        emit streamsReady();
     if (!tellUser || d.message.isEmpty())
         return;
     if (d.askPreferences) {
@@ -639,7 +656,7 @@ void CWorkspaceSaveCommands::OnFrameAccuracy()
     if (!item || !item->isEnabled())
         return;
     m_view.GetSettings().DefaultTrimmAccuracyMode = item->isChecked() ? 0 : 1;
-    DecideFrameAccuracy(true);
+    DecideFrameAccuracy(true, false);
 }
 
 // ---- Windows Media sources ----
@@ -679,21 +696,25 @@ void CWorkspaceSaveCommands::OfferIndexRemux()
 {
     const QString source = m_view.GetInputFileName();
     CDlgYesNo ask(&m_view);
+    // A damaged file and one without an index get the same cure: the engine writes the
+    // content into a new file, whose muxer writes a fresh index. The source is never written.
     ask.m_strMessageText =
-        source + QLatin1Char('\n') +
-        Lang("spl_asf_no_index", "The file has no usable index: positioning in it is slow and inexact.") +
-        QStringLiteral("\n\n") +
-        Lang("spl_asf_index_by_remuxing", "Index it by remuxing into a new file? The file itself is left as it is.");
+        m_pIndexCheck->GetCheckCode() == ASF_CHECK_NO_INDEX
+            ? source + QLatin1Char('\n') +
+                  Lang("spl_asf_no_index", "The file has no index: positioning in it is slow and inexact.") +
+                  QStringLiteral("\n\n") +
+                  Lang("spl_asf_index_by_remuxing", "Index it by remuxing into a new file? The file itself is left as it is.")
+            : QStringLiteral("\nLoaded File is corrupted!\n Would you like to repair it?");
     ask.m_strCaption = kCaptionLong;
     if (ask.DoModal() != IDYES) {
         m_pIndexCheck.reset();
         return;
     }
     const engine::PathPieces pieces = engine::SplitOutputPath(source);
-    const QString proposed = pieces.folder + pieces.name + QStringLiteral("_indexed.") + pieces.ext;
+    const QString proposed = pieces.folder + pieces.name + QStringLiteral(".Remuxed.") + pieces.ext;
     CDialogSaveFile dialog(g_SettingsStore, pieces.ext, proposed,
                            QStringLiteral("Windows Media files (*.%1)|*.%1||").arg(pieces.ext), &m_view);
-    dialog.SetTitle(Lang("spl_asf_index_by_remuxing_title", "Index by remuxing"));
+    dialog.SetTitle(Lang("spl_select_output_file", "Please, select repaired file name."));
     if (dialog.DoModal() != SHELL_IDOK || dialog.GetPathName().isEmpty()) {
         m_pIndexCheck.reset();
         return;

@@ -15,6 +15,7 @@
 #include <memory>
 #include <thread>
 
+#include "dialogs/FrameAccuracyCapability.h"
 #include "dialogs/StreamSelection.h"
 #include "engine/SaveCommands.h"
 #include "engine/Screenshot.h"
@@ -54,8 +55,8 @@ public:
     engine::ChosenStreams ChosenStreams() const;
 
 signals:
-    // The open file's streams are analysed: the stream selection and the frame-accuracy item
-    // answer for them from now on.
+    // The open file's streams are analysed and the frame-accuracy item decided: the stream
+    // selection and the item answer for the open file from now on.
     void streamsReady();
     void screenshotFinished(int outcome);
     // The index check of a Windows Media source found it cannot be seeked.
@@ -87,7 +88,10 @@ private:
     void OnAnalysed(quint64 generation, std::shared_ptr<CMediaTypeChecker> analysis);
     void BuildStreamSelection();
     void OnStreamSelection();
-    void DecideFrameAccuracy(bool tellUser);
+    // The frame-accuracy item for the chosen video stream; tellUser shows why the mode is not
+    // possible, announce ends the open's analysis with streamsReady.
+    void DecideFrameAccuracy(bool tellUser, bool announce);
+    void ApplyFrameAccuracy(const FrameAccuracyDecision& d, quint64 generation, bool tellUser, bool announce);
     void OnFrameAccuracy();
 
     void StartIndexCheck();
@@ -103,6 +107,7 @@ private:
     // The full analysis of the open file (every stream), made on its own thread after the open.
     std::shared_ptr<CMediaTypeChecker> m_pAnalysis;
     std::thread m_analysisThread;
+    std::thread m_decisionThread;
     quint64 m_nAnalysisGeneration = 0;
     QVL_TimeLines m_batch;
     int32_t m_nFragmentCounter = 1;
