@@ -347,6 +347,17 @@ TEST_F(SaveCommandsWindow, ScreenshotHoldsTheFrameAtTheCursor)
     EXPECT_EQ(picture.frames.front(), 37);
     EXPECT_TRUE(View().GetControl(1230)->isEnabled());
     EXPECT_EQ(View().GetTools().m_strLastScreenshot, shot);
+
+    // The same name again: the replace question, a No, the file kept and no notice.
+    View().GetSettings().ScreenshotsFileNameMask = QStringLiteral("shot_01");
+    const qint64 size = QFileInfo(shot).size();
+    boxes.clear();
+    ClickButton(1229);
+    ASSERT_TRUE(done.wait(30000));
+    EXPECT_EQ(done.takeFirst().at(0).toInt(), int(engine::ScreenshotResult::Outcome::Declined));
+    ASSERT_EQ(boxes.size(), 1) << boxes.join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(boxes[0].contains(QStringLiteral("already exists"))) << boxes[0].toStdString();
+    EXPECT_EQ(QFileInfo(shot).size(), size);
 }
 
 // The item is offered for a source the engine cuts frame-accurately and grayed with the reason
@@ -367,12 +378,22 @@ TEST_F(SaveCommandsWindow, FrameAccuracyItemFollowsTheSource)
     EXPECT_TRUE(item->statusTip().isEmpty());
 }
 
-// A Windows Media file whose index is missing is offered an index by remuxing into a new
-// file; the source stays as it was and the new file opens.
-TEST_F(SaveCommandsWindow, AnUnindexedWindowsMediaFileIsRemuxedIntoANewFile)
+// A Windows Media file without its index, or cut short inside its packets, is offered a new
+// file remuxed by the engine (the repair of a damaged file is the same remux); the source stays
+// as it was and the new file opens.
+struct WindowsMediaRow {
+    const char* name;
+    int keepPercent;     // of the Data Object kept; 100 drops only the index after it
+    const char* asked;   // in the question
+};
+
+class WindowsMedia : public SaveCommandsWindow, public ::testing::WithParamInterface<WindowsMediaRow> {};
+
+TEST_P(WindowsMedia, RemuxedIntoANewFileNeverInPlace)
 {
+    const WindowsMediaRow row = GetParam();
     VANTOREL_REQUIRE_FIXTURE("asf_wmv2_wmav2.wmv");
-    const QString source = out.filePath(QStringLiteral("noindex.wmv"));
+    const QString source = out.filePath(QStringLiteral("source.wmv"));
     ASSERT_TRUE(QFile::copy(FixturePath(QStringLiteral("asf_wmv2_wmav2.wmv")), source));
     QFile::setPermissions(source, QFile::ReadOwner | QFile::WriteOwner);
     {
@@ -381,29 +402,40 @@ TEST_F(SaveCommandsWindow, AnUnindexedWindowsMediaFileIsRemuxedIntoANewFile)
         ASSERT_TRUE(f.open(QIODevice::ReadOnly));
         const qint64 headerSize = qint64(qFromLittleEndian<quint64>(f.read(24).constData() + 16));
         f.seek(headerSize);
-        const qint64 end = headerSize + qint64(qFromLittleEndian<quint64>(f.read(24).constData() + 16));
+        const qint64 dataSize = qint64(qFromLittleEndian<quint64>(f.read(24).constData() + 16));
         f.close();
-        ASSERT_TRUE(QFile::resize(source, end));
+        ASSERT_TRUE(QFile::resize(source, headerSize + dataSize * row.keepPercent / 100));
     }
     const QByteArray before = [&] {
         QFile f(source);
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
     }();
     QSignalSpy checked(&Commands(), &CWorkspaceSaveCommands::indexCheckDone);
-    saveAnswer = out.filePath(QStringLiteral("indexed.wmv"));
-    ASSERT_TRUE(OpenThroughMenu(source));
+    saveAnswer = out.filePath(QStringLiteral("source.Remuxed.wmv"));
+    // The question comes right after the open and takes the focus while it is up.
+    openAnswer = source;
+    ASSERT_TRUE(ChooseFromFileMenu(ID_FILE_OPEN));
     ASSERT_TRUE(checked.wait(20000));
     EXPECT_TRUE(checked.takeFirst().at(0).toBool());
     ASSERT_TRUE(QTest::qWaitFor([&] { return View().GetInputFileName() == saveAnswer; }, 30000))
         << boxes.join(QLatin1Char('|')).toStdString();
     ASSERT_FALSE(boxes.isEmpty());
-    EXPECT_TRUE(boxes[0].contains(QStringLiteral("remuxing"))) << boxes[0].toStdString();
+    EXPECT_TRUE(boxes[0].contains(QString::fromLatin1(row.asked))) << boxes[0].toStdString();
     const QByteArray after = [&] {
         QFile f(source);
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
     }();
     EXPECT_EQ(after, before) << "the source is never written";
-    EXPECT_EQ(DecodeFrameNumbers(saveAnswer).frames, DecodeFrameNumbers(FixturePath(QStringLiteral("asf_wmv2_wmav2.wmv"))).frames);
+    const std::vector<int> frames = DecodeFrameNumbers(saveAnswer).frames;
+    if (row.keepPercent == 100)
+        EXPECT_EQ(frames, DecodeFrameNumbers(FixturePath(QStringLiteral("asf_wmv2_wmav2.wmv"))).frames);
+    else
+        EXPECT_FALSE(frames.empty());
 }
+
+INSTANTIATE_TEST_SUITE_P(, WindowsMedia,
+                         ::testing::Values(WindowsMediaRow {"no_index", 100, "remuxing"},
+                                           WindowsMediaRow {"cut_short", 60, "corrupted"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
