@@ -139,9 +139,8 @@ CWorkspaceSaveCommands::CWorkspaceSaveCommands(CWorkspaceEditing& editing, CVant
 
 CWorkspaceSaveCommands::~CWorkspaceSaveCommands()
 {
-    for (std::thread* t : {&m_analysisThread, &m_decisionThread})
-        if (t->joinable())
-            t->join();
+    for (Worker& w : m_workers)
+        w.thread.join();
     delete m_pStreams.data();
     // The check's worker is joined by its owner as it goes.
     m_pIndexCheck.reset();
@@ -525,11 +524,9 @@ void CWorkspaceSaveCommands::OnFileOpened()
 
 void CWorkspaceSaveCommands::StartAnalysis()
 {
-    if (m_analysisThread.joinable())
-        m_analysisThread.join();
     const quint64 generation = ++m_nAnalysisGeneration;
     const QString path = m_view.GetInputFileName();
-    m_analysisThread = std::thread([this, generation, path] {
+    StartWorker([this, generation, path] {
         HRESULT hr = E_FAIL;
         auto analysis = std::make_shared<CMediaTypeChecker>(path, 0, &hr, QString::fromWCharArray(kDefaultFilterProfile),
                                                             QString(), 0, 1);
@@ -540,6 +537,26 @@ void CWorkspaceSaveCommands::StartAnalysis()
         QMetaObject::invokeMethod(this, [this, generation, analysis] { OnAnalysed(generation, analysis); },
                                   Qt::QueuedConnection);
     });
+}
+
+void CWorkspaceSaveCommands::StartWorker(std::function<void()> work)
+{
+    // Finished workers are joined here; one still running is left to finish on its own (a
+    // stale answer is dropped by its generation) and joined later, at the latest by the owner.
+    for (auto it = m_workers.begin(); it != m_workers.end();) {
+        if (it->done->load()) {
+            it->thread.join();
+            it = m_workers.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    auto done = std::make_shared<std::atomic<bool>>(false);
+    m_workers.push_back({std::thread([work = std::move(work), done] {
+                             work();
+                             done->store(true);
+                         }),
+                         done});
 }
 
 void CWorkspaceSaveCommands::OnAnalysed(quint64 generation, std::shared_ptr<CMediaTypeChecker> analysis)
@@ -613,10 +630,8 @@ void CWorkspaceSaveCommands::DecideFrameAccuracy(bool tellUser, bool announce)
         q.video = video.get();
         q.codecName = m_pAnalysis->GetStreamName(chosen.front(), 0);
     }
-    if (m_decisionThread.joinable())
-        m_decisionThread.join();
     const quint64 generation = m_nAnalysisGeneration;
-    m_decisionThread = std::thread([this, q, video, generation, tellUser, announce] {
+    StartWorker([this, q, video, generation, tellUser, announce] {
         const FrameAccuracyDecision d = ::DecideFrameAccuracy(q);
         QMetaObject::invokeMethod(
             this, [this, d, generation, tellUser, announce] { ApplyFrameAccuracy(d, generation, tellUser, announce); },

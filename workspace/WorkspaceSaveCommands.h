@@ -11,9 +11,11 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <thread>
+#include <vector>
 
 #include "dialogs/FrameAccuracyCapability.h"
 #include "dialogs/StreamSelection.h"
@@ -84,6 +86,8 @@ private:
     void TakeScreenshot();
     void OnScreenshotDone(const engine::ScreenshotResult& result);
 
+    // Runs work on a thread this object owns and joins; its answer comes back queued.
+    void StartWorker(std::function<void()> work);
     void StartAnalysis();
     void OnAnalysed(quint64 generation, std::shared_ptr<CMediaTypeChecker> analysis);
     void BuildStreamSelection();
@@ -106,8 +110,11 @@ private:
     QTimer* m_pIndexPoll = nullptr;
     // The full analysis of the open file (every stream), made on its own thread after the open.
     std::shared_ptr<CMediaTypeChecker> m_pAnalysis;
-    std::thread m_analysisThread;
-    std::thread m_decisionThread;
+    struct Worker {
+        std::thread thread;
+        std::shared_ptr<std::atomic<bool>> done;
+    };
+    std::vector<Worker> m_workers;  // the analysis and the frame-accuracy decisions
     quint64 m_nAnalysisGeneration = 0;
     QVL_TimeLines m_batch;
     int32_t m_nFragmentCounter = 1;
