@@ -647,7 +647,9 @@ void CWorkspaceSaveCommands::ApplyFrameAccuracy(const FrameAccuracyDecision& d, 
         return;
     item->setEnabled(d.offered);
     item->setChecked(d.checked);
-    // The grayed item says why.
+    // The grayed item says why, when the pointer rests on it.
+    if (QMenu* control = m_view.GetControlMenu())
+        control->setToolTipsVisible(true);
     item->setToolTip(d.reason);
     item->setStatusTip(d.reason);
     if (announce)
@@ -721,7 +723,10 @@ void CWorkspaceSaveCommands::OfferIndexRemux()
                   Lang("spl_asf_index_by_remuxing", "Index it by remuxing into a new file? The file itself is left as it is.")
             : QStringLiteral("\nLoaded File is corrupted!\n Would you like to repair it?");
     ask.m_strCaption = kCaptionLong;
-    if (ask.DoModal() != IDYES) {
+    const bool yes = ask.DoModal() == IDYES;
+    if (!m_pIndexCheck || m_view.GetInputFileName() != source)
+        return;  // the file went while the question was up
+    if (!yes) {
         m_pIndexCheck.reset();
         return;
     }
@@ -730,7 +735,10 @@ void CWorkspaceSaveCommands::OfferIndexRemux()
     CDialogSaveFile dialog(g_SettingsStore, pieces.ext, proposed,
                            QStringLiteral("Windows Media files (*.%1)|*.%1||").arg(pieces.ext), &m_view);
     dialog.SetTitle(Lang("spl_select_output_file", "Please, select repaired file name."));
-    if (dialog.DoModal() != SHELL_IDOK || dialog.GetPathName().isEmpty()) {
+    const bool chosen = dialog.DoModal() == SHELL_IDOK && !dialog.GetPathName().isEmpty();
+    if (!m_pIndexCheck || m_view.GetInputFileName() != source)
+        return;
+    if (!chosen) {
         m_pIndexCheck.reset();
         return;
     }
