@@ -1,6 +1,7 @@
 #include "WorkspaceSaveCommands.h"
 
 #include <QAction>
+#include <QFile>
 #include <QFileInfo>
 #include <QMenu>
 #include <QTimer>
@@ -13,6 +14,7 @@
 #include "dialogs/FrameAccuracyCapability.h"
 #include "dialogs/SeparateInitialPath.h"
 #include "dialogs/StreamSelection.h"
+#include "engine/DialogProgress.h"
 #include "engine/OutputNaming.h"
 #include "engine/SaveFilters.h"
 #include "media/AsfIndexCheck.h"
@@ -31,6 +33,7 @@ namespace {
 const QString kCaptionLong = QStringLiteral("Lumett Ruruz Ovidezuv");
 const QString kCaption = QStringLiteral("Ruruz Ovidezuv");
 constexpr int kControlMenu = 4;
+constexpr int kOperationRemux = 2;
 
 QString Lang(const char* key, const char* english)
 {
@@ -576,6 +579,8 @@ void CWorkspaceSaveCommands::OnFileClosed()
     if (m_pIndexPoll)
         m_pIndexPoll->stop();
     m_pIndexCheck.reset();
+    if (m_pRemuxProgress)
+        m_pRemuxProgress->FinishRun(0);
     m_view.EnableMenuItem(kControlMenu, ID_FRAME_ACCURACY, false);
     for (int id : {202, 1229})
         if (CWnd* button = m_view.GetControl(id))
@@ -756,14 +761,37 @@ void CWorkspaceSaveCommands::OfferIndexRemux()
         m_pIndexCheck.reset();
         return;
     }
+    // The progress window shows the remux; its Cancel stops it.
+    m_pRemuxProgress = std::make_unique<CDialogProgress>(&m_view);
+    m_pRemuxProgress->ShowModeless();
+    m_pRemuxProgress->StartOperation(kOperationRemux);
+    m_pRemuxProgress->SetOutputFileText(output);
+    m_pRemuxProgress->show();
+    connect(m_pRemuxProgress.get(), &CDialogProgress::cancelled, this, [this] {
+        if (m_pIndexCheck)
+            m_pIndexCheck->Cancel();
+    });
     auto* poll = new QTimer(this);
     poll->setInterval(50);
     connect(poll, &QTimer::timeout, this, [this, poll, output] {
-        if (m_pIndexCheck && !m_pIndexCheck->IsDone())
+        if (m_pIndexCheck && !m_pIndexCheck->IsDone()) {
+            m_pRemuxProgress->SetTotalProgress(m_pIndexCheck->GetProgress());
             return;
+        }
         poll->deleteLater();
-        if (!m_pIndexCheck)
-            return;  // the file was closed: the remux was stopped with it
+        if (m_pRemuxProgress) {
+            m_pRemuxProgress->StopTimer(true);
+            m_pRemuxProgress->FinishRun(0);
+        }
+        const bool cancelled = m_pRemuxProgress && m_pRemuxProgress->IsCancelled();
+        m_pRemuxProgress.reset();
+        if (!m_pIndexCheck || cancelled) {
+            // Closed or cancelled: what was written is not the whole file.
+            m_pIndexCheck.reset();
+            if (cancelled)
+                QFile::remove(output);
+            return;
+        }
         const bool ok = m_pIndexCheck->RepairSucceeded();
         const QString error = m_pIndexCheck->GetError();
         m_pIndexCheck.reset();

@@ -25,6 +25,7 @@
 #include "project/TimeLines.h"
 
 class CASFFileRepairier;
+class CDialogProgress;
 class CMediaTypeChecker;
 class CVantorelAppView;
 class CWorkspaceEditing;
@@ -108,6 +109,7 @@ private:
     QPointer<engine::CScreenshot> m_pShot;
     std::unique_ptr<CASFFileRepairier> m_pIndexCheck;
     QTimer* m_pIndexPoll = nullptr;
+    std::unique_ptr<CDialogProgress> m_pRemuxProgress;
     // The full analysis of the open file (every stream), made on its own thread after the open.
     std::shared_ptr<CMediaTypeChecker> m_pAnalysis;
     struct Worker {

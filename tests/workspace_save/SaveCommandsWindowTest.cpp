@@ -408,6 +408,7 @@ TEST_P(WindowsMedia, RemuxedIntoANewFileNeverInPlace)
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
     }();
     EXPECT_EQ(after, before) << "the source is never written";
+    EXPECT_TRUE(View().isEnabled()) << "the remux's progress window gave the window back";
     const std::vector<int> frames = DecodeFrameNumbers(saveAnswer).frames;
     if (row.keepPercent == 100)
         EXPECT_EQ(frames, DecodeFrameNumbers(FixturePath(QStringLiteral("asf_wmv2_wmav2.wmv"))).frames);
