@@ -323,11 +323,6 @@ void CWorkspaceEditing::OnSaveMediaFileAs()
     request.fragments = engine::CSaveRun::KeptFragments(*slider);
     // The dialog's own question covered an existing file only when it asked one; the run asks.
     request.overwriteConfirmed = false;
-    PrepareSaveRun().Start(request);
-}
-
-engine::CSaveRun& CWorkspaceEditing::PrepareSaveRun()
-{
     if (!m_pSaveRun) {
         m_pSaveRun = new engine::CSaveRun(m_pEngine.get(), &m_view, this);
         connect(m_pSaveRun, &engine::CSaveRun::finished, this, &CWorkspaceEditing::OnSaveFinished);
@@ -335,7 +330,7 @@ engine::CSaveRun& CWorkspaceEditing::PrepareSaveRun()
         connect(m_pSaveRun, &engine::CSaveRun::warning, this, [this](const QString& text) { m_RunWarnings << text; });
     }
     m_RunWarnings.clear();
-    return *m_pSaveRun;
+    m_pSaveRun->Start(request);
 }
 
 void CWorkspaceEditing::OnSaveFinished(const engine::SaveRunResult& result)
@@ -345,6 +340,17 @@ void CWorkspaceEditing::OnSaveFinished(const engine::SaveRunResult& result)
     m_RunWarnings.clear();
     FocusTimeline();
     emit saveFinished(static_cast<int>(result.outcome));
+}
+
+engine::CSaveRun& CWorkspaceEditing::PrepareSaveRun()
+{
+    if (!m_pSaveRun) {
+        m_pSaveRun = new engine::CSaveRun(m_pEngine.get(), &m_view, this);
+        connect(m_pSaveRun, &engine::CSaveRun::finished, this, &CWorkspaceEditing::OnSaveFinished);
+        connect(m_pSaveRun, &engine::CSaveRun::warning, this, [this](const QString& text) { m_RunWarnings << text; });
+    }
+    m_RunWarnings.clear();
+    return *m_pSaveRun;
 }
 
 bool CWorkspaceEditing::IsEngineRunning()
