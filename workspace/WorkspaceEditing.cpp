@@ -23,7 +23,6 @@
 namespace {
 
 const QString kCaptionLong = QStringLiteral("Lumett Ruruz Ovidezuv");
-constexpr int64_t kAudioStep = 400000;  // the cursor step of a source without video: 40 ms
 
 QString Lang(const char* key, const char* english)
 {
@@ -49,8 +48,16 @@ void CWorkspaceEditing::AttachSlider()
         m_pMarkers = std::make_unique<CMarkerCommands>(*slider, *this);
         m_pPlayerAccess = std::make_unique<CPlayerAccess<CMpegPlayerAdv>>(
             [this] { return m_pPlayer.get(); }, [this](int64_t t) { SeekPlayer(t); });
-        m_pTransport = std::make_unique<CWorkspaceTransport>(m_view, *slider, *m_pPlayerAccess);
-        m_pTransport->Navigation().SetMarkerCommands(m_pMarkers.get());
+        m_pTransport = std::make_unique<CWorkspaceTransport>(m_view, *slider, *m_pPlayerAccess, &m_bPlaying);
+        CViewNavigation& nav = m_pTransport->Navigation();
+        nav.SetMarkerCommands(m_pMarkers.get());
+        m_pFragments = std::make_unique<CFragmentFields>(m_view, *slider, *m_pMarkers, m_pTransport->FrameTimes(),
+                                                         [this] { return m_bPlaying.load(); });
+        nav.m_fnRefreshFragmentTexts = [this] {
+            UpdateIntervalsInfo(false);
+            UpdateSelectionFields();
+        };
+        m_pTransport->Zoom().m_fnUpdateIntervalsInfo = [this] { UpdateIntervalsInfo(false); };
     }
 }
 
@@ -72,6 +79,7 @@ void CWorkspaceEditing::OnViewDestroying()
 {
     if (IQVLSliderCtrl* slider = m_pMarkers ? m_view.GetSlider() : nullptr)
         slider->Advise(nullptr);
+    m_pFragments.reset();
     m_pTransport.reset();  // the time fields point at its frame times
     m_pPlayerAccess.reset();
     m_pMarkers.reset();
@@ -88,10 +96,8 @@ void CWorkspaceEditing::RunCommand(WorkspaceCommandOwner owner, UINT id)
         RunMarkerCommand(id);
         break;
     case WorkspaceCommandOwner::Playback:
-        if (IsStepOrPlayCommand(id))
-            RunPlaybackCommand(id);
-        else if (m_pTransport && m_bFileLoaded && m_pTransport->RunCommand(id) && id == 32793)
-            m_bPlaying = false;  // Stop
+        if (m_pTransport)
+            m_pTransport->RunCommand(id);
         break;
     case WorkspaceCommandOwner::Open:
         if (id == ID_OPEN_MEDIA_FILE || id == 1311 || id == 1313)
@@ -119,8 +125,12 @@ void CWorkspaceEditing::RunCommand(WorkspaceCommandOwner owner, UINT id)
     }
 }
 
-LRESULT CWorkspaceEditing::OnViewMessage(UINT message, WPARAM, LPARAM)
+LRESULT CWorkspaceEditing::OnViewMessage(UINT message, WPARAM wParam, LPARAM lParam)
 {
+    if (message == WM_HSCROLL && m_pTransport)
+        m_pTransport->OnScroll(wParam, lParam);
+    if (message == WM_VIEW_TIME_FIELD_SET && m_pTransport)
+        m_pTransport->Navigation().OnFieldTime(static_cast<int>(wParam));
     if (message == WM_VIEW_APPFRAME_FILES_PENDING) {
         // Dropped files and files handed over by a second start: the first one opens; the
         // extra ones belong to the library, which this workspace does not hold yet.
@@ -154,89 +164,52 @@ void CWorkspaceEditing::RunMarkerCommand(UINT id)
     case ID_MARKERS_MODE_CUT: case ID_MARKERS_MODE_KEEP: m.OnMarkersMode(id); break;
     case ID_EDIT_UNDO: m.OnEditUndo(); break;
     case ID_EDIT_REDO: m.OnEditRedo(); break;
+    case 32976: case 32977: m.OnSelectNextMarker(id == 32976); break;
+    case 32981: m.OnSelectSliderCursor(); break;
     default: break;
     }
-}
-
-int64_t CWorkspaceEditing::FrameDuration() const
-{
-    if (m_pPlayer && m_pPlayer->HasVideo() && m_pPlayer->GetAvgTimePerFrame() > 0)
-        return m_pPlayer->GetAvgTimePerFrame();
-    return kAudioStep;
-}
-
-bool CWorkspaceEditing::IsStepOrPlayCommand(UINT id)
-{
-    switch (id) {
-    case 32948: case 33046: case ID_NEXT_KFRAME: case 139: case ID_PREV_KFRAME: case 200:
-    case 32973: case 32972: case 32794: case 141: case 32795: case 1001:
-        return true;
-    default:
-        return false;
-    }
-}
-
-void CWorkspaceEditing::RunPlaybackCommand(UINT id)
-{
-    if (!m_bFileLoaded || !m_pPlayer)
-        return;
-    switch (id) {
-    case 32948: StepCursor(FrameDuration()); break;    // next frame
-    case 33046: StepCursor(-FrameDuration()); break;   // previous frame
-    case ID_NEXT_KFRAME: case 139: StepToKeyFrame(true); break;
-    case ID_PREV_KFRAME: case 200: StepToKeyFrame(false); break;
-    case 32973: StepCursor(-m_rtDuration); break;                           // movie start
-    case 32972: StepCursor(m_rtDuration); break;                            // movie end
-    case 32794: if (m_bPlaying) PausePlayer(); else ResumePlayer(); break;  // Play/Pause
-    case 141: ResumePlayer(); break;
-    case 32795: case 1001: PausePlayer(); break;
-    default: break;
-    }
-}
-
-void CWorkspaceEditing::StepCursor(int64_t delta)
-{
-    IQVLSliderCtrl* slider = m_view.GetSlider();
-    if (!slider)
-        return;
-    PausePlayer();
-    const int64_t t = std::clamp<int64_t>(slider->GetCursorTime() + delta, 0, m_rtDuration);
-    slider->SetCursorTime(t);
-    SeekPlayer(t);
-    if (m_pTransport)
-        m_pTransport->Navigation().ShowPosition(t, true);
-}
-
-void CWorkspaceEditing::StepToKeyFrame(bool next)
-{
-    IQVLSliderCtrl* slider = m_view.GetSlider();
-    if (!slider)
-        return;
-    // The timeline's index knows the key frames; while it is still being read, or for a
-    // source without pictures, the step is one frame.
-    const int64_t cursor = slider->GetCursorTime();
-    CVariant v = CVariant::FromI8(cursor);
-    ComPtr<IModuleConfig> config = ComPtr<IModuleConfig>::Attach(slider->GetModuleConfig());
-    const GUID& what = next ? SLP_NextKeyFrame : SLP_PreviousKeyFrame;
-    if (m_pPlayer && m_pPlayer->HasVideo() && config && SUCCEEDED(config->GetValue(&what, &v)) && v.vt == VT_I8)
-        StepCursor(v.llVal - cursor);
-    else
-        StepCursor(next ? FrameDuration() : -FrameDuration());
 }
 
 void CWorkspaceEditing::PausePlayer()
 {
-    if (m_pPlayer && m_bPlaying)
-        m_pPlayer->Pause(TRUE);
-    m_bPlaying = false;
+    // The one play state: a pause by the editing is the transport's Pause.
+    if (m_pTransport && m_bPlaying)
+        m_pTransport->Navigation().OnPause();
 }
 
 void CWorkspaceEditing::ResumePlayer()
 {
-    if (!m_pPlayer || m_pPlayer->IsCreating())
-        return;
-    m_pPlayer->Run(TRUE);
-    m_bPlaying = true;
+    if (m_pTransport && !m_bPlaying)
+        m_pTransport->Navigation().OnPlay();
+}
+
+bool CWorkspaceEditing::IsPlayerRunning()
+{
+    return m_pPlayer && !m_pPlayer->IsCreating() && m_pPlayer->GetGraphState(0) == DSUtils::CDSPlayer::StateRunning;
+}
+
+void CWorkspaceEditing::ShowCursorPosition()
+{
+    if (m_pTransport && m_view.GetSlider())
+        m_pTransport->Navigation().ShowPosition(m_view.GetSlider()->GetCursorTime(), true);
+}
+
+void CWorkspaceEditing::UpdateIntervalsInfo(bool force)
+{
+    if (m_pFragments)
+        m_pFragments->UpdateIntervalsInfo(force);
+}
+
+void CWorkspaceEditing::UpdateSelectionFields()
+{
+    if (m_pFragments)
+        m_pFragments->UpdateSelectionFields();
+}
+
+void CWorkspaceEditing::UpdateRemoveMarkersState()
+{
+    if (m_pFragments)
+        m_pFragments->UpdateRemoveMarkersState(m_rtDuration);
 }
 
 void CWorkspaceEditing::SeekPlayer(int64_t time)
@@ -254,9 +227,54 @@ void CWorkspaceEditing::OnCursorMoving()
     }
 }
 
+void CWorkspaceEditing::OnCursorDown()
+{
+    if (m_pTransport)
+        m_pTransport->Navigation().SetCursorDragging(true);
+}
+
 void CWorkspaceEditing::OnCursorMoved()
 {
     OnCursorMoving();
+    if (!m_pTransport)
+        return;
+    CViewNavigation& nav = m_pTransport->Navigation();
+    nav.SetCursorDragging(false);
+    nav.SetActiveMarker(-1);
+    UpdateIntervalsInfo(true);
+    UpdateRemoveMarkersState();
+}
+
+void CWorkspaceEditing::OnMarkerMoved(int32_t marker)
+{
+    if (!m_pTransport || !m_pMarkers)
+        return;
+    // The dropped marker is the one the steps move next.
+    m_pTransport->Navigation().SetActiveMarker(marker);
+    m_pMarkers->ReadSelectedPair();
+    UpdateIntervalsInfo(false);
+    UpdateRemoveMarkersState();
+}
+
+void CWorkspaceEditing::OnZoomChanged(double)
+{
+    if (m_pTransport)
+        m_pTransport->OnZoomChanged();
+}
+
+void CWorkspaceEditing::OnTimeModeSwitch(uint32_t mode, BOOL flag, BOOL* proceed)
+{
+    // The zoom step needs another time format: the timeline and the three fields take it.
+    if (flag && proceed)
+        *proceed = TRUE;
+    if (m_pTransport)
+        m_pTransport->Zoom().SetSliderMode(static_cast<int>(mode));
+}
+
+void CWorkspaceEditing::OnZoomStepsChanged()
+{
+    if (m_pTransport)
+        m_pTransport->OnZoomStepsChanged();
 }
 
 void CWorkspaceEditing::ShowBox(const QString& text, const QString& caption)

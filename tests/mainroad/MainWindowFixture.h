@@ -9,6 +9,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <functional>
+#include <utility>
 #include <gtest/gtest.h>
 
 #include "app/MainFrame.h"
@@ -17,6 +18,7 @@
 #include "components/editengine/EditEngineRegistration.h"
 #include "components/filters/PlayerFilters.h"
 #include "components/slider/QVLSliderCtrl.h"
+#include "components/slider/SliderRecords.h"
 #include "components/thumbnail/ThumbNail.h"
 #include "controls/MessageBoxes.h"
 #include "platform/dshow/qt/QtRenderers.h"
@@ -124,16 +126,34 @@ protected:
         QTest::keyClick(focus ? focus : &Frame(), static_cast<Qt::Key>(key), modifiers);
     }
 
-    // Right away, without a click: Ctrl+Right steps frames, N and M place the markers around
-    // the fragment between the frame steps first and second, which the cut mode marks cut.
-    static void MarkFragmentCut(int first, int second)
+    // Right away, without a click: Ctrl+Right steps frames (25 ms without pictures), N and M
+    // place the markers around the fragment between the steps first and second, which the cut
+    // mode marks cut. Returns the cut fragment's start and stop in seconds, as the timeline
+    // holds them.
+    static std::pair<double, double> MarkFragmentCut(int first, int second)
     {
+        // On X the modifier state is the server's, which synthesized keys leave alone: the
+        // screenshot series steps through the Next Frame command that Ctrl+Right sends.
+        const auto step = [] {
+            if (QGuiApplication::platformName() == QLatin1String("xcb"))
+                View().SendMessage(WM_COMMAND, 32948, 0);
+            else
+                Key(Qt::Key_Right, Qt::ControlModifier);
+        };
         for (int i = 0; i < first; ++i)
-            Key(Qt::Key_Right, Qt::ControlModifier);
+            step();
         Key(Qt::Key_N);
         for (int i = first; i < second; ++i)
-            Key(Qt::Key_Right, Qt::ControlModifier);
+            step();
         Key(Qt::Key_M);
+        IQVLSliderCtrl* slider = View().GetSlider();
+        for (int32_t i = 0; i < slider->GetIntervalCount(); ++i) {
+            tagSLIDERINTERVAL f;
+            if (slider->GetInterval(i, f) && !f.kept)
+                return {double(f.start) / 1e7, double(f.stop) / 1e7};
+        }
+        ADD_FAILURE() << "no fragment was cut";
+        return {0.0, 0.0};
     }
 
     // The picture the user sees in the video window has something drawn in it.
