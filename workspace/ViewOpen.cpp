@@ -6,6 +6,7 @@
 #include <QTimer>
 
 #include "WorkspaceEditing.h"
+#include "WorkspaceSaveCommands.h"
 #include "controls/MessageBoxes.h"
 #include "components/slider/SliderRecords.h"
 #include "controls/SkinStatic.h"
@@ -179,6 +180,7 @@ void CWorkspaceEditing::OnGraphBuilt(HRESULT hr, quint64 generation)
     m_view.EnableTimelineControls(true);
     m_bFileLoaded = true;
     EndOpen(true);
+    m_pSaveCommands->OnFileOpened();
 }
 
 void CWorkspaceEditing::InitVideoWindow()
@@ -302,6 +304,7 @@ bool CWorkspaceEditing::CloseMediaFile()
         }
         m_view.SetNoFileMenuState();
         m_view.EnableTimelineControls(false);
+        m_pSaveCommands->OnFileClosed();
     }
     return true;
 }

@@ -1,4 +1,5 @@
 #include "WorkspaceEditing.h"
+#include "WorkspaceSaveCommands.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -35,6 +36,7 @@ CWorkspaceEditing::CWorkspaceEditing(CVantorelAppView& view) : QObject(&view), m
     m_pEngine = std::make_unique<engine::CEngineConnection>();
     // Without an engine every save refuses with its message; the workspace still opens files.
     m_pEngine->CreateEditEngine();
+    m_pSaveCommands = std::make_unique<CWorkspaceSaveCommands>(*this, view);
 }
 
 void CWorkspaceEditing::AttachSlider()
@@ -81,6 +83,7 @@ void CWorkspaceEditing::OnViewDestroying()
     m_pTransport.reset();  // the time fields point at its frame times
     m_pPlayerAccess.reset();
     m_pMarkers.reset();
+    m_pSaveCommands.reset();
     delete m_pSaveRun.data();
     ReleasePlayer();
 }
@@ -106,6 +109,16 @@ void CWorkspaceEditing::RunCommand(WorkspaceCommandOwner owner, UINT id)
         // Save Media File As, Start Trimming and the Save button: one save of the kept fragments.
         if (id == 32772 || id == 32800 || id == 1009)
             OnSaveMediaFileAs();
+        else if (m_pSaveCommands)
+            m_pSaveCommands->RunCommand(id);
+        break;
+    case WorkspaceCommandOwner::FrameAccuracy:
+        if (m_pSaveCommands)
+            m_pSaveCommands->RunFrameAccuracyCommand(id);
+        break;
+    case WorkspaceCommandOwner::Lists:
+        if (id == ID_LOAD_TASK_LIST && m_pSaveCommands)
+            m_pSaveCommands->RunListCommand(id);
         break;
     default:
         break;
@@ -420,6 +433,12 @@ void CWorkspaceEditing::OnSaveFinished(const engine::SaveRunResult& result)
         FocusTimeline();
         emit saveFinished(outcome);
     });
+}
+
+engine::CSaveRun& CWorkspaceEditing::PrepareSaveRun()
+{
+    m_RunWarnings.clear();
+    return EnsureSaveRun();
 }
 
 bool CWorkspaceEditing::IsEngineRunning()

@@ -23,6 +23,7 @@
 #include "player/PositioningThread.h"
 
 class CMpegPlayerAdv;
+class CWorkspaceSaveCommands;
 namespace engine {
 class CEngineConnection;
 }
@@ -62,6 +63,10 @@ public:
     bool IsOpening() const { return m_bOpening; }
     CMpegPlayerAdv* Player() const { return m_pPlayer.get(); }
     engine::CSaveRun* SaveRun() const { return m_pSaveRun; }
+    // The one save run of the workspace, made on first use, its warnings of the last run cleared;
+    // every save command starts through it and ends in OnSaveFinished.
+    engine::CSaveRun& PrepareSaveRun();
+    CWorkspaceSaveCommands* SaveCommands() const { return m_pSaveCommands.get(); }
     // The open dialog's filter ("desc|patterns|...||").
     static QString GetOpenMediaFilter();
 
@@ -140,6 +145,7 @@ private:
     std::unique_ptr<CWorkspaceTransport> m_pTransport;
     std::unique_ptr<CFragmentFields> m_pFragments;
     std::unique_ptr<engine::CEngineConnection> m_pEngine;
+    std::unique_ptr<CWorkspaceSaveCommands> m_pSaveCommands;
     QPointer<engine::CSaveRun> m_pSaveRun;
     std::unique_ptr<WaitCursorScope> m_pWaitCursor;  // held while an open runs
     QStringList m_RunWarnings;   // the engine's notices of the current run

@@ -59,9 +59,9 @@ inline CWorkspaceEditing* Parts()
     return View().findChild<CWorkspaceEditing*>();
 }
 
-// Opens the bar's File menu as the user clicks it and picks the item of that command; the item
-// must be there and enabled.
-inline bool ChooseFromFileMenu(UINT id)
+// Opens the bar's menu at position as the user clicks it and picks the item of that command;
+// the item must be there and enabled.
+inline bool ChooseFromMenu(int position, UINT id)
 {
     bool found = false;
     SetPopupMenuRunner([id, &found](QMenu* menu, QPoint) -> UINT {
@@ -70,9 +70,14 @@ inline bool ChooseFromFileMenu(UINT id)
                 found = true;
         return found ? id : 0;
     });
-    Frame().GetMenuBar()->OpenItem(0);
+    Frame().GetMenuBar()->OpenItem(position);
     SetPopupMenuRunner({});
     return found;
+}
+
+inline bool ChooseFromFileMenu(UINT id)
+{
+    return ChooseFromMenu(0, id);
 }
 
 // The picture the user sees in the video window has something drawn in it.
