@@ -21,6 +21,8 @@
 #include "player/PositioningThread.h"
 
 class CMpegPlayerAdv;
+class CProjectTabs;
+class CStreamChange;
 namespace engine {
 class CEngineConnection;
 }
@@ -66,12 +68,19 @@ public:
     // ---- Saving ----
     void OnSaveMediaFileAs();
 
+    // The timeline items of the project tabs.
+    CProjectTabs* ProjectTabs() const { return m_pTabs.get(); }
+    // A new stream choice applied by re-opening the player.
+    CStreamChange* StreamChange() const { return m_pStreams.get(); }
+
 signals:
     // The end of an open: ok when the file is in the workspace.
     void opened(bool ok);
     void saveFinished(int outcome);
 
 private:
+    friend class CProjectTabs;
+    friend class CStreamChange;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
     // IMarkerCommandsHost
@@ -130,6 +139,8 @@ private:
     std::unique_ptr<CWorkspaceTransport> m_pTransport;
     std::unique_ptr<engine::CEngineConnection> m_pEngine;
     QPointer<engine::CSaveRun> m_pSaveRun;
+    std::unique_ptr<CProjectTabs> m_pTabs;
+    std::unique_ptr<CStreamChange> m_pStreams;
     std::unique_ptr<WaitCursorScope> m_pWaitCursor;  // held while an open runs
     QStringList m_RunWarnings;   // the engine's notices of the current run
     QString m_strOpening;        // the file being opened

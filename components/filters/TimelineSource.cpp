@@ -19,13 +19,13 @@ struct ClipDecoder {
     ff::Error error;
     QString file;
 
-    bool Open(const QString& path, AVMediaType kind, REFERENCE_TIME seekTo, const std::atomic<bool>* abort)
+    bool Open(const QString& path, AVMediaType kind, REFERENCE_TIME seekTo, const std::atomic<bool>* abort, int nth = -1)
     {
         file = path;
         input = ff::OpenInput(path, abort, &error);
         if (!input)
             return false;
-        stream = av_find_best_stream(input.get(), kind, -1, -1, nullptr, 0);
+        stream = nth < 0 ? av_find_best_stream(input.get(), kind, -1, -1, nullptr, 0) : NthStream(kind, nth);
         if (stream < 0) {
             error = ff::Error::From(stream, QStringLiteral("av_find_best_stream"), path);
             return false;
@@ -56,6 +56,15 @@ struct ClipDecoder {
             }
         }
         return true;
+    }
+
+    // The index of the n-th stream of the kind, AVERROR_STREAM_NOT_FOUND without one.
+    int NthStream(AVMediaType kind, int nth) const
+    {
+        for (unsigned i = 0; i < input->nb_streams; ++i)
+            if (input->streams[i]->codecpar->codec_type == kind && nth-- == 0)
+                return static_cast<int>(i);
+        return AVERROR_STREAM_NOT_FOUND;
     }
 
     // Calls fn(frame, start time in the file's media time) for every decoded frame until fn
@@ -203,7 +212,8 @@ void CTimelineSource::COutputPin::Stream(REFERENCE_TIME from, REFERENCE_TIME sto
             break;
         const REFERENCE_TIME localFrom = clip.start + std::max<REFERENCE_TIME>(0, from - offset);
         ClipDecoder d;
-        if (!d.Open(clip.path, m_video ? AVMEDIA_TYPE_VIDEO : AVMEDIA_TYPE_AUDIO, localFrom, &m_abort)) {
+        if (!d.Open(clip.path, m_video ? AVMEDIA_TYPE_VIDEO : AVMEDIA_TYPE_AUDIO, localFrom, &m_abort,
+                    m_video ? -1 : clip.audioStream)) {
             if (m_video) {  // a clip without the stream: its time passes in silence for audio only
                 m_src->SetError(d.error.ToString());
                 m_src->NotifyEvent(EC_ERRORABORT, E_FAIL, 0);
@@ -212,6 +222,8 @@ void CTimelineSource::COutputPin::Stream(REFERENCE_TIME from, REFERENCE_TIME sto
             offset += length;
             continue;
         }
+        if (!m_video)
+            m_src->m_nAudioSourceStream = d.stream;
         const REFERENCE_TIME frameDur = m_src->m_rtFrame;
         const int64_t budget = (clip.stop - localFrom) * kAudioRate / 10000000;
         const bool ok = d.Run(m_abort, [&](AVFrame* f, REFERENCE_TIME t) {
@@ -355,15 +367,21 @@ HRESULT CTimelineSource::Load(LPCOLESTR pszFileName, const AM_MEDIA_TYPE*)
         return hr;
     }
     std::vector<TimelineClip> clips;
-    if (!timelines.empty() && !timelines[0].groups.empty() && !timelines[0].groups[0].tracks.empty())
+    bool noAudio = false;
+    if (!timelines.empty() && !timelines[0].groups.empty() && !timelines[0].groups[0].tracks.empty()) {
+        // The track's audio field is 1-based: 0 none, unset the file's best stream.
+        const int32_t audio = timelines[0].groups[0].tracks[0].audio;
         for (const QVL_TimeLineClip& c : timelines[0].groups[0].tracks[0].clips) {
             if (c.time_format != QVL_TIME_100NS || c.stop <= c.start)
                 continue;
             QString src = c.src;
             if (QFileInfo(src).isRelative())
                 src = QFileInfo(path).absolutePath() + QLatin1Char('/') + src;
-            clips.push_back({src, c.start, c.stop});
+            clips.push_back({src, c.start, c.stop, audio > 0 ? audio - 1 : -1});
         }
+        if (audio == 0)
+            noAudio = true;
+    }
     if (clips.empty()) {
         SetError(QStringLiteral("The timelines file %1 has no clips to play").arg(path));
         return E_FAIL;
@@ -379,7 +397,7 @@ HRESULT CTimelineSource::Load(LPCOLESTR pszFileName, const AM_MEDIA_TYPE*)
             return E_FAIL;
         }
         const int v = av_find_best_stream(in.get(), AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
-        anyAudio = anyAudio || av_find_best_stream(in.get(), AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0) >= 0;
+        anyAudio = anyAudio || (!noAudio && av_find_best_stream(in.get(), AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0) >= 0);
         if (i == 0) {
             if (v < 0) {
                 SetError(QStringLiteral("The first clip of %1 has no video").arg(path));

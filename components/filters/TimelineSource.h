@@ -23,6 +23,7 @@ struct TimelineClip {
     QString path;
     REFERENCE_TIME start = 0;  // media time of the file
     REFERENCE_TIME stop = 0;
+    int audioStream = -1;  // the n-th audio stream of the file (the track's choice); -1 the best
 };
 
 class CTimelineSource final : public CBaseFilter, public IFileSourceFilter, public IModuleConfig, public CMediaTimeSeeking {
@@ -67,6 +68,8 @@ public:
 
     const std::vector<TimelineClip>& Clips() const { return m_clips; }
     QString LastError() const;
+    // The file's stream index of the audio last decoded; -1 before any.
+    int AudioSourceStream() const { return m_nAudioSourceStream; }
 
 private:
     class COutputPin;
@@ -86,6 +89,7 @@ private:
     REFERENCE_TIME m_rtStart = 0;  // filter lock
     REFERENCE_TIME m_rtStop = 0;
     std::atomic<REFERENCE_TIME> m_rtLastDelivered {0};
+    std::atomic<int> m_nAudioSourceStream {-1};
     mutable std::mutex m_errorMutex;  // guards m_error
     QString m_error;
 };
