@@ -43,16 +43,31 @@ bool CStreamChange::ChangeEditingStream(int kind, int index)
 {
     CMpegPlayerAdv* player = m_editing.Player();
     CProjectTabs* tabs = m_editing.ProjectTabs();
+    // "No video" would leave the timeline source without its picture: not offered here.
     if (!player || !tabs || !m_editing.IsFileLoaded() || m_editing.IsOpening() || kind < 0 || kind > 2 ||
-        tabs->GetCurrentItem() < 0)
+        (kind == kStreamVideo && index < 0) || tabs->GetCurrentItem() < 0)
         return false;
     const bool wasRunning = m_editing.IsPlaying();
     const bool hasVideo = player->HasVideo(), hasAudio = player->HasAudio();
     m_editing.PausePlayer();
+    // No seek of the positioning worker may pause the graph again behind the stop.
+    m_editing.m_positioning.Stop();
     player->Stop(TRUE);
+    QElapsedTimer lastStop;
+    lastStop.start();
+    const bool stopped = WaitForPlayerStopped([player, &lastStop] {
+        const LONG state = player->GetGraphState(0);
+        // A stop that came while the player was busy is asked for again.
+        if (state != State_Stopped && state != DSUtils::CDSPlayer::StateTransition && lastStop.elapsed() > 100) {
+            player->Stop(TRUE);
+            lastStop.restart();
+        }
+        return state == State_Stopped;
+    }, kStopWaitMs);
     // A player that does not stop is left as it is: never an endless wait.
-    if (!WaitForPlayerStopped([player] { return player->GetGraphState(0) == State_Stopped; }, kStopWaitMs)) {
+    if (!stopped) {
         g_Logger.Write(u"\tChangeEditingStream: the player did not stop\r\n");
+        m_editing.m_positioning.Start(player, [editing = &m_editing] { return editing->m_bPlaying.load(); });
         m_editing.ShowBox(GetLanguageString(QStringLiteral("spl_err_player_not_stopped"),
                                             QStringLiteral("The preview did not stop; the stream choice was not applied.")),
                           kCaptionLong);

@@ -9,6 +9,18 @@
 
 namespace {
 
+// The index of the n-th stream of the kind; the best one for n < 0; AVERROR_STREAM_NOT_FOUND
+// without one.
+int ChooseStream(AVFormatContext* input, AVMediaType kind, int nth)
+{
+    if (nth < 0)
+        return av_find_best_stream(input, kind, -1, -1, nullptr, 0);
+    for (unsigned i = 0; i < input->nb_streams; ++i)
+        if (input->streams[i]->codecpar->codec_type == kind && nth-- == 0)
+            return static_cast<int>(i);
+    return AVERROR_STREAM_NOT_FOUND;
+}
+
 // One clip being decoded: the file, its chosen stream and decoder.
 struct ClipDecoder {
     ff::InputPtr input;
@@ -25,7 +37,7 @@ struct ClipDecoder {
         input = ff::OpenInput(path, abort, &error);
         if (!input)
             return false;
-        stream = nth < 0 ? av_find_best_stream(input.get(), kind, -1, -1, nullptr, 0) : NthStream(kind, nth);
+        stream = ChooseStream(input.get(), kind, nth);
         if (stream < 0) {
             error = ff::Error::From(stream, QStringLiteral("av_find_best_stream"), path);
             return false;
@@ -56,15 +68,6 @@ struct ClipDecoder {
             }
         }
         return true;
-    }
-
-    // The index of the n-th stream of the kind, AVERROR_STREAM_NOT_FOUND without one.
-    int NthStream(AVMediaType kind, int nth) const
-    {
-        for (unsigned i = 0; i < input->nb_streams; ++i)
-            if (input->streams[i]->codecpar->codec_type == kind && nth-- == 0)
-                return static_cast<int>(i);
-        return AVERROR_STREAM_NOT_FOUND;
     }
 
     // Calls fn(frame, start time in the file's media time) for every decoded frame until fn
@@ -213,7 +216,7 @@ void CTimelineSource::COutputPin::Stream(REFERENCE_TIME from, REFERENCE_TIME sto
         const REFERENCE_TIME localFrom = clip.start + std::max<REFERENCE_TIME>(0, from - offset);
         ClipDecoder d;
         if (!d.Open(clip.path, m_video ? AVMEDIA_TYPE_VIDEO : AVMEDIA_TYPE_AUDIO, localFrom, &m_abort,
-                    m_video ? -1 : clip.audioStream)) {
+                    m_video ? clip.videoStream : clip.audioStream)) {
             if (m_video) {  // a clip without the stream: its time passes in silence for audio only
                 m_src->SetError(d.error.ToString());
                 m_src->NotifyEvent(EC_ERRORABORT, E_FAIL, 0);
@@ -222,8 +225,7 @@ void CTimelineSource::COutputPin::Stream(REFERENCE_TIME from, REFERENCE_TIME sto
             offset += length;
             continue;
         }
-        if (!m_video)
-            m_src->m_nAudioSourceStream = d.stream;
+        (m_video ? m_src->m_nVideoSourceStream : m_src->m_nAudioSourceStream) = d.stream;
         const REFERENCE_TIME frameDur = m_src->m_rtFrame;
         const int64_t budget = (clip.stop - localFrom) * kAudioRate / 10000000;
         const bool ok = d.Run(m_abort, [&](AVFrame* f, REFERENCE_TIME t) {
@@ -369,15 +371,16 @@ HRESULT CTimelineSource::Load(LPCOLESTR pszFileName, const AM_MEDIA_TYPE*)
     std::vector<TimelineClip> clips;
     bool noAudio = false;
     if (!timelines.empty() && !timelines[0].groups.empty() && !timelines[0].groups[0].tracks.empty()) {
-        // The track's audio field is 1-based: 0 none, unset the file's best stream.
+        // The track's stream fields are 1-based: audio 0 none, unset the file's best stream.
         const int32_t audio = timelines[0].groups[0].tracks[0].audio;
+        const int32_t video = timelines[0].groups[0].tracks[0].video;
         for (const QVL_TimeLineClip& c : timelines[0].groups[0].tracks[0].clips) {
             if (c.time_format != QVL_TIME_100NS || c.stop <= c.start)
                 continue;
             QString src = c.src;
             if (QFileInfo(src).isRelative())
                 src = QFileInfo(path).absolutePath() + QLatin1Char('/') + src;
-            clips.push_back({src, c.start, c.stop, audio > 0 ? audio - 1 : -1});
+            clips.push_back({src, c.start, c.stop, audio > 0 ? audio - 1 : -1, video > 0 ? video - 1 : -1});
         }
         if (audio == 0)
             noAudio = true;
@@ -396,7 +399,7 @@ HRESULT CTimelineSource::Load(LPCOLESTR pszFileName, const AM_MEDIA_TYPE*)
             SetError(error.ToString());
             return E_FAIL;
         }
-        const int v = av_find_best_stream(in.get(), AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+        const int v = ChooseStream(in.get(), AVMEDIA_TYPE_VIDEO, clips[i].videoStream);
         anyAudio = anyAudio || (!noAudio && av_find_best_stream(in.get(), AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0) >= 0);
         if (i == 0) {
             if (v < 0) {

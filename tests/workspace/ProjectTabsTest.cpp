@@ -12,6 +12,7 @@
 #include <cmath>
 #include <deque>
 #include <memory>
+#include <ostream>
 
 #include "Fixtures.h"
 #include "PlayerTestSupport.h"
@@ -250,6 +251,13 @@ protected:
         int64_t cursor = 0;
         int undo = 0;
         bool operator==(const Seen&) const = default;
+        friend void PrintTo(const Seen& s, std::ostream* os)
+        {
+            *os << "markers";
+            for (int64_t t : s.markers)
+                *os << ' ' << t;
+            *os << " zoom " << s.zoom << " cursor " << s.cursor << " undo " << s.undo;
+        }
     };
     Seen Look()
     {
@@ -269,14 +277,20 @@ protected:
                 return a->isEnabled() ? 1 : 0;
         return -1;
     }
-    // Frame steps, then a begin marker, then zoom steps.
+    // By keys, as the user edits: frame steps, a begin marker, zoom steps.
+    void Key(Qt::Key key, Qt::KeyboardModifiers mods = Qt::NoModifier)
+    {
+        view->setFocus();
+        QTest::keyClick(view.get(), key, mods);
+        QCoreApplication::processEvents();
+    }
     void Edit(int frames, int zooms)
     {
         for (int i = 0; i < frames; ++i)
-            Command(32948);
-        Command(33234);
+            Key(Qt::Key_Right, Qt::ControlModifier);
+        Key(Qt::Key_N, Qt::ControlModifier);
         for (int i = 0; i < zooms; ++i)
-            Command(ID_ZOOM_IN);
+            Key(Qt::Key_Up);
     }
 
     QStringList boxes;
@@ -291,6 +305,8 @@ TEST_F(Workspace, TabsKeepTheirOwnMarkersHistoryZoomAndPosition)
     ASSERT_TRUE(Open("mp4_h264_2aac.mp4"));
     Edit(50, 2);
     const Seen a = Look();
+    EXPECT_EQ(a.cursor, 2 * kS) << "50 frames at 25 per second";
+    EXPECT_GT(a.zoom, 1.0);
     ASSERT_EQ(a.markers.size(), 3u) << "the begin marker between the boundaries";
     EXPECT_EQ(a.undo, 1);
 
@@ -302,8 +318,7 @@ TEST_F(Workspace, TabsKeepTheirOwnMarkersHistoryZoomAndPosition)
     EXPECT_EQ(fresh.markers.size(), 2u) << "the new tab starts without A's markers";
     EXPECT_EQ(fresh.undo, 0) << "nor A's history";
     Edit(20, 1);
-    Command(33234);
-    Command(32948);
+    Key(Qt::Key_Right, Qt::ControlModifier);
     const Seen b = Look();
     ASSERT_NE(b.markers, a.markers);
 
@@ -367,29 +382,47 @@ TEST_F(Workspace, ATimelineOfTwoFilesWithAFileMissingFromTheLibraryIsRefused)
     EXPECT_EQ(editing->ProjectTabs()->GetFileList(id)->size(), 2u);
 }
 
-TEST_F(Workspace, AnotherAudioStreamReopensThePlayerOnIt)
+struct StreamRow {
+    const char* fixture;
+    int kind;
+    int index;
+    int32_t field;     // what the track of the edited timeline file holds
+    int sourceStream;  // the file's stream index the player decodes
+};
+
+class WorkspaceStreams : public Workspace, public ::testing::WithParamInterface<StreamRow> {};
+
+TEST_P(WorkspaceStreams, ANewChoiceReopensThePlayerOnThatStream)
 {
-    ASSERT_TRUE(Open("mp4_h264_2aac.mp4"));
+    const StreamRow& r = GetParam();
+    VANTOREL_REQUIRE_FIXTURE(QString::fromLatin1(r.fixture));
+    ASSERT_TRUE(Open(r.fixture));
     Edit(25, 1);
     const Seen before = Look();
-    ASSERT_TRUE(WaitOpened([&] { EXPECT_TRUE(editing->StreamChange()->ChangeEditingStream(kStreamAudio, 1)); }));
-    // The choice is in the edited timeline file the player plays, and it decodes that stream:
-    // the file's streams are video 0, audio 1 and audio 2.
+    ASSERT_TRUE(WaitOpened([&] { EXPECT_TRUE(editing->StreamChange()->ChangeEditingStream(r.kind, r.index)); }));
+    // The choice is in the edited timeline file the player plays, and it decodes that stream.
     const QString edited = editing->ProjectTabs()->GetEditedTimelineFile();
     ASSERT_FALSE(edited.isEmpty());
     std::vector<QVL_TimeLine> list;
     ASSERT_TRUE(SUCCEEDED(ReadTimelineList(edited, list)));
-    EXPECT_EQ(list[0].groups[0].tracks[0].audio, 2);
+    const QVL_TimeLineTrack& track = list[0].groups[0].tracks[0];
+    EXPECT_EQ(r.kind == kStreamAudio ? track.audio : track.video, r.field);
     CTimelineSource* source = TimelineSourceOf(*editing->Player());
     ASSERT_TRUE(source);
+    auto decoded = [&] { return r.kind == kStreamAudio ? source->AudioSourceStream() : source->VideoSourceStream(); };
     editing->Player()->Run(TRUE);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return source->AudioSourceStream() >= 0; }, 5000));
-    EXPECT_EQ(source->AudioSourceStream(), 2);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return decoded() >= 0; }, 5000));
+    EXPECT_EQ(decoded(), r.sourceStream);
     editing->Player()->Pause(TRUE);
-    EXPECT_EQ(Look().markers, before.markers) << "markers put back";
-    EXPECT_EQ(Look().zoom, before.zoom);
+    EXPECT_EQ(Look(), before) << "markers, zoom and position put back";
     EXPECT_TRUE(boxes.isEmpty()) << boxes.join(QLatin1Char('|')).toStdString();
 }
+
+// The MP4 has video 0, audio 1 and audio 2; the Matroska file two video streams.
+INSTANTIATE_TEST_SUITE_P(, WorkspaceStreams,
+                         ::testing::Values(StreamRow {"mp4_h264_2aac.mp4", kStreamAudio, 1, 2, 2},
+                                           StreamRow {"mp4_h264_2aac.mp4", kStreamAudio, 0, 1, 1},
+                                           StreamRow {"mkv_two_video.mkv", kStreamVideo, 1, 2, 1}));
 
 // ---- The timeline source heard ----
 
