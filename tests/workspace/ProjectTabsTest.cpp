@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFontMetrics>
 #include <QMenu>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -21,6 +22,7 @@
 #include "components/slider/QVLSliderCtrl.h"
 #include "controls/MessageBoxes.h"
 #include "controls/SkinTabs.h"
+#include "platform/win/Gdi.h"
 #include "platform/dshow/BuiltinFilters.h"
 #include "platform/dshow/PlayerClassIds.h"
 #include "player/MpegPlayer.h"
@@ -314,6 +316,11 @@ TEST_F(Workspace, TabsKeepTheirOwnMarkersHistoryZoomAndPosition)
     ASSERT_EQ(Strip().GetTabCount(), 2);
     EXPECT_TRUE(Strip().isVisible());
     EXPECT_EQ(Strip().GetTabText(0), QStringLiteral("MP4_H264_2AAC.MP4"));
+    // Captions in upper case fit beside the close button, shortened when they must be.
+    const QFontMetrics metrics(FontFromLogFont(DefaultTabFont()));
+    for (int i = 0; i < 2; ++i)
+        EXPECT_LE(metrics.horizontalAdvance(Strip().GetTabText(i)), Strip().GetTab(i)->GetCloseButtonRect().left() - 10)
+            << Strip().GetTabText(i).toStdString();
     const Seen fresh = Look();
     EXPECT_EQ(fresh.markers.size(), 2u) << "the new tab starts without A's markers";
     EXPECT_EQ(fresh.undo, 0) << "nor A's history";
