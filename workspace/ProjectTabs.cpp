@@ -8,6 +8,7 @@
 #include <algorithm>
 
 #include "TimelineClips.h"
+#include "TimelineItems.h"
 #include "VantorelAppView.h"
 #include "WorkspaceEditing.h"
 #include "components/slider/SliderRecords.h"
@@ -367,6 +368,11 @@ void CProjectTabs::ResetTimelineItems()
     // The library holds the files of the tabs only: it empties with them.
     ClearMediaLibraryItems(m_view.GetLibraryItems());
     ShowProjectStrip();
+}
+
+void CProjectTabs::RemoveFilesFromStoredItems(const std::vector<const MediaLibraryItem*>& removed)
+{
+    ::RemoveFilesFromStoredItems(m_StoredTexts, m_FileLists, removed);
 }
 
 void CProjectTabs::ShowProjectStrip()

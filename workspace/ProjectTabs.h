@@ -19,6 +19,7 @@
 class CVantorelAppView;
 class CWorkspaceEditing;
 class CSkinProjectTab;
+class MediaLibraryItem;
 
 class CProjectTabs final : public QObject {
     Q_OBJECT
@@ -38,6 +39,8 @@ public:
     // Only the live file's tab is dropped with it: the workspace is empty afterwards.
     void ResetTimelineItems();
     void ShowProjectStrip();
+    // Library files deleted: their clips leave every stored item.
+    void RemoveFilesFromStoredItems(const std::vector<const MediaLibraryItem*>& removed);
 
     int GetCurrentItem() const { return m_nCurrentItem; }
     // The stored text of an item; empty for an unknown id.

@@ -397,6 +397,11 @@ struct StreamRow {
     int sourceStream;  // the file's stream index the player decodes
 };
 
+void PrintTo(const StreamRow& r, std::ostream* os)
+{
+    *os << r.fixture << (r.kind == kStreamAudio ? " audio " : " video ") << r.index;
+}
+
 class WorkspaceStreams : public Workspace, public ::testing::WithParamInterface<StreamRow> {};
 
 TEST_P(WorkspaceStreams, ANewChoiceReopensThePlayerOnThatStream)
