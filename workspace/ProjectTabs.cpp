@@ -14,6 +14,7 @@
 #include "components/slider/SliderRecords.h"
 #include "controls/SkinTabs.h"
 #include "core/Logger.h"
+#include "core/XMLLangTable.h"
 #include "player/MpegPlayer.h"
 #include "project/XTLParser.h"
 #include "resources/BitmapResources.h"
@@ -152,9 +153,11 @@ int CProjectTabs::AddTimelineItem(const QVL_TimeLine& timeline, const QString& t
     // Every clip needs its file in the library: the item's file list names them.
     ClipList clips;
     QString error;
-    if (timeline.groups.empty() ||
-        !GetTimelineFileItems(m_view.GetLibraryItems(), timeline.groups.front(), clips, &error) || clips.empty()) {
-        m_editing.ShowBox(error.isEmpty() ? MissingClipFileMessage(QString()) : error, kCaptionLong);
+    if (timeline.groups.empty() || !GetTimelineFileItems(m_view.GetLibraryItems(), timeline.groups.front(), clips, &error) ||
+        clips.empty()) {
+        if (error.isEmpty())
+            error = GetLanguageString(QStringLiteral("spl_err_timeline_without_clips"), QStringLiteral("The timeline holds no clips."));
+        m_editing.ShowBox(error, kCaptionLong);
         return -1;
     }
     std::vector<int32_t> ids;
@@ -189,10 +192,15 @@ void CProjectTabs::SwitchToTimelineItem(int id)
         return;
     }
     StoreTimelineItemState();
+    const int previous = m_nCurrentItem;
     m_nCurrentItem = id;
     if (strip->GetActiveTabID() != id)
         strip->SelectTabByID(id);
-    ActivateEditingTab(id);
+    if (!ActivateEditingTab(id)) {
+        // Nothing was re-opened: the live timeline is still the previous item's.
+        m_nCurrentItem = previous;
+        strip->SelectTabByID(previous);
+    }
 }
 
 void CProjectTabs::StoreTimelineItemState()
@@ -238,17 +246,17 @@ QString CProjectTabs::WriteEditedTimelineFile(const QVL_TimeLines& doc)
     return m_strEditedTimelineFile;
 }
 
-void CProjectTabs::ActivateEditingTab(int id)
+bool CProjectTabs::ActivateEditingTab(int id)
 {
     QVL_TimeLine timeline;
     const QVL_TimeLineTrack* track = nullptr;
     if (!ReadStoredTimeline(GetStoredText(id), timeline) || !(track = FirstTrack(timeline)) || track->clips.empty())
-        return;
+        return false;
     ClipList clips;
     QString error;
     if (!GetTimelineFileItems(m_view.GetLibraryItems(), timeline.groups.front(), clips, &error)) {
         m_editing.ShowBox(error, kCaptionLong);
-        return;
+        return false;
     }
     // A whole file without a stream choice plays as itself; anything else through its
     // "timelines" file.
@@ -262,11 +270,12 @@ void CProjectTabs::ActivateEditingTab(int id)
         doc.timelines.push_back(timeline);
         source = WriteEditedTimelineFile(doc);
         if (source.isEmpty())
-            return;
+            return false;
     }
     m_nActivating = id;
     if (!m_editing.OpenMediaFile(source))
         m_nActivating = -1;
+    return m_nActivating == id;
 }
 
 bool CProjectTabs::ReopenCurrentItem(const QVL_TimeLine& timeline)
@@ -274,8 +283,7 @@ bool CProjectTabs::ReopenCurrentItem(const QVL_TimeLine& timeline)
     if (m_nCurrentItem < 0 || m_nActivating >= 0 || m_editing.IsOpening())
         return false;
     m_StoredTexts[m_nCurrentItem] = TimelineText(timeline);
-    ActivateEditingTab(m_nCurrentItem);
-    return m_nActivating == m_nCurrentItem;
+    return ActivateEditingTab(m_nCurrentItem);
 }
 
 void CProjectTabs::ApplyItemState(int id)

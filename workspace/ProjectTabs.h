@@ -62,7 +62,8 @@ public:
 private:
     CSkinProjectTab* Strip() const;
     void OnOpened(bool ok);
-    void ActivateEditingTab(int id);
+    // Starts re-opening the item; false when nothing was started.
+    bool ActivateEditingTab(int id);
     void ApplyItemState(int id);
     void AddFileToLibrary(const QString& path, std::vector<int32_t>& ids);
     void UpdateEditMenu();

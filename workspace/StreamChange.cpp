@@ -65,17 +65,22 @@ bool CStreamChange::ChangeEditingStream(int kind, int index)
         return state == State_Stopped;
     }, kStopWaitMs);
     // A player that does not stop is left as it is: never an endless wait.
+    auto keepPlayer = [this, player] {
+        m_editing.m_positioning.Start(player, [editing = &m_editing] { return editing->m_bPlaying.load(); });
+    };
     if (!stopped) {
         g_Logger.Write(u"\tChangeEditingStream: the player did not stop\r\n");
-        m_editing.m_positioning.Start(player, [editing = &m_editing] { return editing->m_bPlaying.load(); });
+        keepPlayer();
         m_editing.ShowBox(GetLanguageString(QStringLiteral("spl_err_player_not_stopped"),
                                             QStringLiteral("The preview did not stop; the stream choice was not applied.")),
                           kCaptionLong);
         return false;
     }
     QVL_TimeLine timeline = tabs->LiveTimeline();
-    if (timeline.groups.empty() || timeline.groups[0].tracks.empty() || timeline.groups[0].tracks[0].clips.empty())
+    if (timeline.groups.empty() || timeline.groups[0].tracks.empty() || timeline.groups[0].tracks[0].clips.empty()) {
+        keepPlayer();  // stopped at its position, as it was
         return false;
+    }
     QVL_TimeLineTrack& track = timeline.groups[0].tracks[0];
     track.video = CurrentField(track.video, hasVideo);
     track.audio = CurrentField(track.audio, hasAudio);
@@ -85,8 +90,10 @@ bool CStreamChange::ChangeEditingStream(int kind, int index)
     // Both cameras of a two-group timeline follow the video choice.
     if (timeline.groups.size() > 1 && !timeline.groups[1].tracks.empty())
         timeline.groups[1].tracks[0].video = track.video;
-    if (!tabs->ReopenCurrentItem(timeline))
+    if (!tabs->ReopenCurrentItem(timeline)) {
+        keepPlayer();
         return false;
+    }
     if (wasRunning) {
         QPointer<CWorkspaceEditing> editing(&m_editing);
         auto once = std::make_shared<QMetaObject::Connection>();

@@ -363,6 +363,37 @@ TEST_F(Workspace, ClosingTheLiveTabBringsBackTheOtherAndTheLastLeavesNoFile)
     EXPECT_FALSE(Strip().isVisible());
 }
 
+TEST_F(Workspace, ATabWhoseFileLeftTheLibraryStaysClosedAndTheLiveOneStays)
+{
+    ASSERT_TRUE(Open("mkv_h264_aac_srt.mkv"));
+    ASSERT_TRUE(Open("mp4_h264_2aac.mp4"));
+    Edit(10, 1);
+    const Seen live = Look();
+    // The library loses the first tab's file behind the tab's back.
+    MediaLibraryList& library = view->GetLibraryItems();
+    MediaLibraryItem* gone = FindLibraryItemByName(library, FixturePath(QStringLiteral("mkv_h264_aac_srt.mkv")));
+    ASSERT_TRUE(gone);
+    library.remove(gone);
+    delete gone;
+    CSkinClosableTab* first = Strip().GetTab(0);
+    QTest::mouseClick(first, Qt::LeftButton, {}, QPoint(12, first->height() / 2));
+    ASSERT_EQ(boxes.size(), 1);
+    EXPECT_TRUE(boxes[0].contains(QStringLiteral("mkv_h264_aac_srt.mkv"))) << boxes[0].toStdString();
+    EXPECT_EQ(Strip().GetActiveTab(), 1);
+    EXPECT_FALSE(editing->IsOpening());
+    EXPECT_EQ(Look(), live);
+    EXPECT_EQ(view->GetInputFileName(), FixturePath(QStringLiteral("mp4_h264_2aac.mp4")));
+    // Its text was not overwritten by the live timeline: back in the library, it opens as it was.
+    auto* back = new MediaLibraryItem;
+    back->m_strPath = FixturePath(QStringLiteral("mkv_h264_aac_srt.mkv"));
+    back->m_nId = 7;
+    library.push_back(back);
+    ASSERT_TRUE(ClickTab(0));
+    EXPECT_EQ(view->GetInputFileName(), FixturePath(QStringLiteral("mkv_h264_aac_srt.mkv")));
+    EXPECT_EQ(Slider().GetMarkers().size(), 2u) << "none of the other tab's markers";
+    EXPECT_EQ(boxes.size(), 1);
+}
+
 TEST_F(Workspace, ATimelineOfTwoFilesWithAFileMissingFromTheLibraryIsRefused)
 {
     ASSERT_TRUE(Open("mp4_h264_2aac.mp4"));
