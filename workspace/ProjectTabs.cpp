@@ -68,6 +68,27 @@ CSkinProjectTab* CProjectTabs::Strip() const
     return qobject_cast<CSkinProjectTab*>(m_view.GetControl(kProjectStripId));
 }
 
+LOGFONTW CProjectTabs::StripFont(int scale)
+{
+    LOGFONTW lf = DefaultTabFont();
+    lf.lfFaceName = QStringLiteral("Arial");
+    lf.lfWeight = 900;
+    lf.lfHeight = -12 * scale;
+    return lf;
+}
+
+int CProjectTabs::AddTab(const QString& title)
+{
+    CSkinProjectTab* strip = Strip();
+    const LOGFONTW font = StripFont(m_view.Scale());
+    strip->SetTabFont(&font);
+    const int id = strip->AddTab(IDB_PROJECT_TAB, IDB_PROJECT_TAB_CLOSE, &title, -1, -1);
+    // The caption is fitted beside the close button and centred there, not over it.
+    if (CSkinClosableTab* tab = strip->GetTab(strip->FindTab(id)); tab && !tab->GetCloseButtonRect().isEmpty())
+        tab->SetTextMargins(-1, -1, tab->width() - tab->GetCloseButtonRect().left(), -1);
+    return id;
+}
+
 QString CProjectTabs::GetStoredText(int id) const
 {
     auto it = m_StoredTexts.find(id);
@@ -116,7 +137,7 @@ void CProjectTabs::OnOpened(bool ok)
     std::vector<int32_t> ids;
     AddFileToLibrary(path, ids);
     const QString title = QFileInfo(path).fileName();
-    const int id = strip->AddTab(IDB_PROJECT_TAB, IDB_PROJECT_TAB_CLOSE, &title, -1, -1);
+    const int id = AddTab(title);
     m_StoredTexts[id] = TimelineText(timeline);
     m_FileLists[id] = ids;
     m_nCurrentItem = id;
@@ -165,7 +186,7 @@ int CProjectTabs::AddTimelineItem(const QVL_TimeLine& timeline, const QString& t
         if (std::find(ids.begin(), ids.end(), c.m_nId) == ids.end())
             ids.push_back(c.m_nId);
     StoreTimelineItemState();
-    const int id = strip->AddTab(IDB_PROJECT_TAB, IDB_PROJECT_TAB_CLOSE, &title, -1, -1);
+    const int id = AddTab(title);
     m_StoredTexts[id] = TimelineText(timeline);
     m_FileLists[id] = std::move(ids);
     ShowProjectStrip();

@@ -13,6 +13,7 @@
 #include <map>
 #include <vector>
 
+#include "platform/win/Gdi.h"
 #include "platform/win/WinDefs.h"
 #include "project/TimeLines.h"
 
@@ -42,6 +43,9 @@ public:
     // Library files deleted: their clips leave every stored item.
     void RemoveFilesFromStoredItems(const std::vector<const MediaLibraryItem*>& removed);
 
+    // The strip's caption font at the interface scale.
+    static LOGFONTW StripFont(int scale);
+
     int GetCurrentItem() const { return m_nCurrentItem; }
     // The stored text of an item; empty for an unknown id.
     QString GetStoredText(int id) const;
@@ -61,6 +65,8 @@ public:
 
 private:
     CSkinProjectTab* Strip() const;
+    // A new tab on the strip, in the strip's font; its control id is the item id.
+    int AddTab(const QString& title);
     void OnOpened(bool ok);
     // Starts re-opening the item; false when nothing was started.
     bool ActivateEditingTab(int id);

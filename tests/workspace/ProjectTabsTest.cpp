@@ -315,9 +315,10 @@ TEST_F(Workspace, TabsKeepTheirOwnMarkersHistoryZoomAndPosition)
     ASSERT_TRUE(Open("mkv_h264_aac_srt.mkv"));
     ASSERT_EQ(Strip().GetTabCount(), 2);
     EXPECT_TRUE(Strip().isVisible());
-    EXPECT_EQ(Strip().GetTabText(0), QStringLiteral("MP4_H264_2AAC.MP4"));
+    EXPECT_EQ(Strip().GetTab(0)->GetTooltipText(), QStringLiteral("mp4_h264_2aac.mp4"));
+    EXPECT_TRUE(Strip().GetTabText(0).startsWith(QStringLiteral("MP4_"))) << Strip().GetTabText(0).toStdString();
     // Captions in upper case fit beside the close button, shortened when they must be.
-    const QFontMetrics metrics(FontFromLogFont(DefaultTabFont()));
+    const QFontMetrics metrics(FontFromLogFont(CProjectTabs::StripFont(1)));
     for (int i = 0; i < 2; ++i)
         EXPECT_LE(metrics.horizontalAdvance(Strip().GetTabText(i)), Strip().GetTab(i)->GetCloseButtonRect().left() - 10)
             << Strip().GetTabText(i).toStdString();
