@@ -4,6 +4,7 @@
 #include <QEvent>
 #include <QFileInfo>
 #include <QMenu>
+#include <QTimer>
 
 #include <algorithm>
 
@@ -123,6 +124,14 @@ void CProjectTabs::OnOpened(bool ok)
     m_bOpenedFromFile = false;
     CSkinProjectTab* strip = Strip();
     IQVLSliderCtrl* slider = m_view.GetSlider();
+    if (!ok && m_nCurrentItem >= 0) {
+        // The file that failed took the live timeline out of the workspace: it comes back.
+        QTimer::singleShot(0, this, [this, id = m_nCurrentItem] {
+            if (id == m_nCurrentItem && m_nActivating < 0 && !m_editing.IsFileLoaded() && !m_editing.IsOpening())
+                ActivateEditingTab(id);
+        });
+        return;
+    }
     if (!ok || !strip || !slider)
         return;
     // The opened file is a timeline of one clip: the whole file.

@@ -395,6 +395,22 @@ TEST_F(Workspace, ATabWhoseFileLeftTheLibraryStaysClosedAndTheLiveOneStays)
     EXPECT_EQ(boxes.size(), 1);
 }
 
+TEST_F(Workspace, AFileThatFailsToOpenGivesBackTheLiveTimeline)
+{
+    ASSERT_TRUE(Open("mp4_h264_2aac.mp4"));
+    Edit(30, 1);
+    const Seen live = Look();
+    QTemporaryDir dir;
+    QSignalSpy opened(editing, &CWorkspaceEditing::opened);
+    editing->OpenMediaFile(dir.filePath(QStringLiteral("missing.mp4")));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return opened.size() >= 2; }, 20000)) << "the failed open, then the tab again";
+    EXPECT_FALSE(opened[0][0].toBool());
+    EXPECT_TRUE(opened[1][0].toBool());
+    EXPECT_EQ(boxes.size(), 1);
+    EXPECT_EQ(Strip().GetTabCount(), 1);
+    EXPECT_EQ(Look(), live);
+}
+
 TEST_F(Workspace, ATimelineOfTwoFilesWithAFileMissingFromTheLibraryIsRefused)
 {
     ASSERT_TRUE(Open("mp4_h264_2aac.mp4"));
