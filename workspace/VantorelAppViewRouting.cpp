@@ -363,7 +363,7 @@ LRESULT CVantorelAppView::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
         return 0;
     }
     case WM_VIEW_FILE_LABEL_CMD: case WM_VIEW_APPFRAME_FILES_PENDING: case WM_VIEW_GPS_READOUT:
-    case WM_VIEW_RESTORE_GRAPHS: case WM_VIEW_ENGINE_ERROR:
+    case WM_VIEW_RESTORE_GRAPHS: case WM_VIEW_ENGINE_ERROR: case WM_NOTIFY:
         return m_pParts->OnViewMessage(message, wParam, lParam);
     case WM_MOVE: case WM_MOVING: case WM_VIEW_APPFRAME_MOVED:
         m_pParts->OnViewMessage(message, wParam, lParam);

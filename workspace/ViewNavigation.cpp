@@ -320,6 +320,25 @@ int64_t CViewNavigation::NeighbourFrame(int64_t t, bool next)
 
 // ---- Steps ----
 
+int64_t CViewNavigation::FixedStep(bool keyFrame)
+{
+    if (keyFrame)
+        return kKeyFrameStep;
+    const int64_t frame = m_player.GetFrameDuration();
+    return frame > 0 ? frame : kFrameStep;
+}
+
+int64_t CViewNavigation::FixedStepForward(int64_t t, bool keyFrame)
+{
+    const int64_t step = FixedStep(keyFrame);
+    const int64_t target = Snap(t + step);
+    if (target > t)
+        return target;
+    // Frames longer than the step snap back onto the frame the step left: the next one it is.
+    const int64_t next = m_frames.NextFrameTime(t);
+    return next > t ? next : t + step;
+}
+
 void CViewNavigation::StepForward(bool keyFrame)
 {
     if (!IsInputOpen())
@@ -341,7 +360,7 @@ void CViewNavigation::StepForward(bool keyFrame)
         else
             target = std::min(Snap(NeighbourFrame(t, true)), end);
     } else {
-        target = Snap(t + (keyFrame ? kKeyFrameStep : kFrameStep));
+        target = FixedStepForward(t, keyFrame);
     }
     m_player.Seek(m_bPlaying ? m_slider.TimelineToMedia(target) : target);
     MoveCursorTo(target);
@@ -363,7 +382,7 @@ void CViewNavigation::StepBackward(bool keyFrame)
         t = std::min(t, GetDurationInTimeline());
         target = Snap(NeighbourFrame(t, false));
     } else {
-        target = Snap(std::max<int64_t>(0, t - (keyFrame ? kKeyFrameStep : kFrameStep)));
+        target = Snap(std::max<int64_t>(0, t - FixedStep(keyFrame)));
     }
     target = std::max<int64_t>(0, target);
     m_player.Seek(m_bPlaying ? m_slider.TimelineToMedia(target) : target);
@@ -392,7 +411,7 @@ void CViewNavigation::StepMarkerForward(int32_t marker, bool keyFrame)
                 target = m_rtDuration;
         }
     } else {
-        target = Snap(t + (keyFrame ? kKeyFrameStep : kFrameStep));
+        target = FixedStepForward(t, keyFrame);
     }
     m_player.Seek(target + 1);
     MoveMarkerTo(marker, target);
@@ -409,7 +428,7 @@ void CViewNavigation::StepMarkerBackward(int32_t marker, bool keyFrame)
         const int64_t t = std::min(record.time, Snap(m_player.GetPlayableLength()));
         target = Snap(NeighbourFrame(t, false));
     } else {
-        target = Snap(std::max<int64_t>(0, record.time - (keyFrame ? kKeyFrameStep : kFrameStep)));
+        target = Snap(std::max<int64_t>(0, record.time - FixedStep(keyFrame)));
     }
     m_player.Seek(target);
     MoveMarkerTo(marker, target);

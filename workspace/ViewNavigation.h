@@ -32,6 +32,8 @@ public:
     virtual int64_t GetPlayableLength() = 0;
     virtual void SetVolume(int level) = 0;
     virtual bool HasAudio() = 0;
+    // The video stream's frame duration; 0 when unknown.
+    virtual int64_t GetFrameDuration() { return 0; }
     // Where the player's reports (end of stream) go; null: nowhere.
     virtual void SetCallback(IMpegPlayerAdvCB* callback) = 0;
 };
@@ -69,6 +71,11 @@ public:
     }
     void SetVolume(int level) override { if (Player* p = m_get()) p->SetVolume(level); }
     bool HasAudio() override { Player* p = m_get(); return p && p->HasAudio(); }
+    int64_t GetFrameDuration() override
+    {
+        Player* p = m_get();
+        return p && p->HasVideo() ? p->GetFrameDuration() : 0;
+    }
     void SetCallback(IMpegPlayerAdvCB* callback) override { if (Player* p = m_get()) p->SetCallback(callback); }
 
 private:
@@ -156,6 +163,10 @@ private:
     bool SetKeyFramePositioning(bool keyFrames);
     // The next or previous frame (or key frame) of t; t itself when none is known.
     int64_t NeighbourFrame(int64_t t, bool next);
+    // A step before the timeline knows the frames: one frame of the stream, or the fixed amount
+    // without pictures; never snapped back onto the frame it starts from.
+    int64_t FixedStep(bool keyFrame);
+    int64_t FixedStepForward(int64_t t, bool keyFrame);
     int64_t Snap(int64_t t);
     void MoveCursorTo(int64_t t);
     // A typed time as the player can show it: its frame, or the end past the last key frame.

@@ -17,6 +17,7 @@
 #include "engine/EngineConnection.h"
 #include "engine/SaveRun.h"
 #include "player/MpegPlayer.h"
+#include "ProjectTabs.h"
 
 namespace {
 
@@ -99,6 +100,7 @@ bool CWorkspaceEditing::OpenMediaFile(const QString& path)
         return false;
     }
     g_Logger.Write(u"CVantorelAppView::ReLoadFile\r\n");
+    m_pTabs->OnOpenStarting();
     // The previous file leaves the workspace first: a failed open leaves none.
     CloseMediaFile();
     m_bOpening = true;

@@ -19,6 +19,8 @@
 #include "engine/SaveFilters.h"
 #include "engine/SaveRun.h"
 #include "player/MpegPlayer.h"
+#include "ProjectTabs.h"
+#include "StreamChange.h"
 
 namespace {
 
@@ -37,6 +39,8 @@ CWorkspaceEditing::CWorkspaceEditing(CVantorelAppView& view) : QObject(&view), m
     // Without an engine every save refuses with its message; the workspace still opens files.
     m_pEngine->CreateEditEngine();
     m_pSaveCommands = std::make_unique<CWorkspaceSaveCommands>(*this, view);
+    m_pTabs = std::make_unique<CProjectTabs>(m_view, *this);
+    m_pStreams = std::make_unique<CStreamChange>(m_view, *this);
 }
 
 void CWorkspaceEditing::AttachSlider()
@@ -102,8 +106,12 @@ void CWorkspaceEditing::RunCommand(WorkspaceCommandOwner owner, UINT id)
     case WorkspaceCommandOwner::Open:
         if (id == ID_OPEN_MEDIA_FILE || id == 1311 || id == 1313)
             OnFileInput();
-        else if (id == ID_FILE_CLOSE_MEDIA)
-            CloseMediaFile();
+        else if (id == ID_FILE_CLOSE_MEDIA && CloseMediaFile())
+            m_pTabs->ResetTimelineItems();
+        break;
+    case WorkspaceCommandOwner::Layout:
+        if (id == 1395)
+            m_pTabs->OnProjectTabClicked();
         break;
     case WorkspaceCommandOwner::Save:
         // Save Media File As, Start Trimming and the Save button: one save of the kept fragments.
@@ -131,6 +139,8 @@ LRESULT CWorkspaceEditing::OnViewMessage(UINT message, WPARAM wParam, LPARAM lPa
         m_pTransport->OnScroll(wParam, lParam);
     if (message == WM_VIEW_TIME_FIELD_SET && m_pTransport)
         m_pTransport->Navigation().OnFieldTime(static_cast<int>(wParam));
+    if (message == WM_NOTIFY)
+        return m_pTabs->OnNotify(wParam, lParam);
     if (message == WM_VIEW_APPFRAME_FILES_PENDING) {
         // Dropped files and files handed over by a second start: the first one opens; the
         // extra ones belong to the library, which this workspace does not hold yet.

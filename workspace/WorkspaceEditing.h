@@ -24,6 +24,8 @@
 
 class CMpegPlayerAdv;
 class CWorkspaceSaveCommands;
+class CProjectTabs;
+class CStreamChange;
 namespace engine {
 class CEngineConnection;
 }
@@ -73,12 +75,19 @@ public:
     // ---- Saving ----
     void OnSaveMediaFileAs();
 
+    // The timeline items of the project tabs.
+    CProjectTabs* ProjectTabs() const { return m_pTabs.get(); }
+    // A new stream choice applied by re-opening the player.
+    CStreamChange* StreamChange() const { return m_pStreams.get(); }
+
 signals:
     // The end of an open: ok when the file is in the workspace.
     void opened(bool ok);
     void saveFinished(int outcome);
 
 private:
+    friend class CProjectTabs;
+    friend class CStreamChange;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
     // IMarkerCommandsHost
@@ -147,6 +156,8 @@ private:
     std::unique_ptr<engine::CEngineConnection> m_pEngine;
     std::unique_ptr<CWorkspaceSaveCommands> m_pSaveCommands;
     QPointer<engine::CSaveRun> m_pSaveRun;
+    std::unique_ptr<CProjectTabs> m_pTabs;
+    std::unique_ptr<CStreamChange> m_pStreams;
     std::unique_ptr<WaitCursorScope> m_pWaitCursor;  // held while an open runs
     QStringList m_RunWarnings;   // the engine's notices of the current run
     int64_t m_rtCursorAtRelease = 0;   // the timeline's cursor when the preview let go

@@ -1,12 +1,17 @@
 // The program's main window with the workspace and a media file open, for a screenshot under
 // Xvfb (settings in a temporary home):
-//   workspace_gallery OUT.png MEDIA [large | collapsed | fullscreen]
+//   workspace_gallery OUT.png MEDIA [large | collapsed | fullscreen | tabs [SECOND-MEDIA]]
 #include <QApplication>
 #include <QDir>
 #include <QTemporaryDir>
 #include <QTimer>
 
 #include "app/MainFrame.h"
+#include "app/MediaGraphComponents.h"
+#include "components/filters/PlayerFilters.h"
+#include "platform/dshow/qt/QtRenderers.h"
+#include "workspace/ProjectTabs.h"
+#include "workspace/WorkspaceEditing.h"
 #include "app/Splash.h"
 #include "app/VantorelApp.h"
 #include "platform/registry/RegistryStore.h"
@@ -33,7 +38,16 @@ int main(int argc, char** argv)
     RegisterSliderComponent();
     const QString out = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("workspace.png");
     const QString media = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QString();
-    SetShellViewFactory([] { return new CVantorelAppView; });
+    const bool tabs = argc > 3 && QString::fromLocal8Bit(argv[3]) == QLatin1String("tabs");
+    if (tabs) {
+        // Two files opened for real: each gets its project tab.
+        UseMediaGraphForComponentActivation();
+        RegisterPlayerFilters();
+        RegisterQtRenderers();
+        SetShellViewFactory([] { return CreateWorkspaceView(); });
+    } else {
+        SetShellViewFactory([] { return new CVantorelAppView; });
+    }
     if (!theApp.InitInstance({QStringLiteral("vantorel")}, QString(), false))
         return 1;
     CMainFrame& frame = *theApp.GetMainFrame();
@@ -76,6 +90,19 @@ int main(int argc, char** argv)
     } else if (mode == QLatin1String("fullscreen")) {
         view.SendMessage(WM_COMMAND, MAKEWPARAM(1408, 0), 0);
         shot = view.GetFullscreenWnd();
+    } else if (tabs) {
+        auto* editing = view.findChild<CWorkspaceEditing*>();
+        const QString second = argc > 4 ? QString::fromLocal8Bit(argv[4]) : media;
+        QObject::connect(editing, &CWorkspaceEditing::opened, editing, [editing, second, &view](bool ok) {
+            if (ok && editing->ProjectTabs()->GetCurrentItem() == 1) {
+                editing->OpenMediaFile(second);
+            } else if (ok && view.GetSlider()) {
+                for (int64_t t : {1 * S, 3 * S})
+                    view.GetSlider()->AddMarker(t);
+                view.GetSlider()->SetCursorTime(2 * S);
+            }
+        });
+        editing->OpenMediaFile(media);
     }
     int result = 1;
     QTimer::singleShot(2500, [&] {
