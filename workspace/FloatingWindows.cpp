@@ -128,7 +128,8 @@ QImage CSliderAddFilesWindow::Render() const
     p.drawImage(QPoint(gx, H / 2 - ih / 2), picture);
     p.setPen(Argb(m_bHover ? 0xFFEDEDED : 0xFF808080));
     p.drawText(QRect(gx + iw + 30, H / 2 - th / 2, tw, th), Qt::AlignCenter, m_strText);
-    return image;
+    p.end();
+    return image.convertToFormat(QImage::Format_ARGB32);
 }
 
 void CSliderAddFilesWindow::paintEvent(QPaintEvent*)
@@ -240,7 +241,8 @@ QImage CTimelineSliderHintWindow::Render() const
         DrawLine(p, m_strSecond, m_nSecondIcons, cy + 13, cy + 17, 24, second);
     if (m_bPicture)
         p.drawImage(QPoint(width() / 2 - m_Picture.width() / 2, cy - 5), m_Picture);
-    return image;
+    p.end();
+    return image.convertToFormat(QImage::Format_ARGB32);
 }
 
 void CTimelineSliderHintWindow::paintEvent(QPaintEvent*)

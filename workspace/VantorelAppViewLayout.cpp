@@ -470,7 +470,7 @@ void CVantorelAppView::OnMouseMove(UINT flags, QPoint point)
             const int widthNow = m_Panes.dragStartValue + (m_Panes.dragStart.x() - point.x());
             if (m_Panes.mapExpanded) {
                 if (widthNow > bar)
-                    m_Settings.MapExtentionBarWidth1 = std::min(widthNow, width() - m_Panes.libraryWidth * k - kVideoMinWidth * k);
+                    m_Settings.MapExtentionBarWidth1 = std::min(widthNow, width() - GetLibraryPaneRect().width() - kVideoMinWidth * k);
                 else
                     RunPaneCommand(1402);
             } else if (widthNow > bar) {

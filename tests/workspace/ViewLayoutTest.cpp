@@ -4,38 +4,11 @@
 
 #include <QTemporaryDir>
 
+#include "PaneFixture.h"
 #include "ViewFixture.h"
 #include "app/Splash.h"
 #include "controls/SkinClosableTab.h"
 #include "core/XmlSettingsStore.h"
-
-namespace {
-
-void Pump()
-{
-    QCoreApplication::processEvents();
-    QCoreApplication::processEvents();
-}
-
-// A thin bar takes clicks on its image only.
-void Click(QWidget* w)
-{
-    auto* thin = qobject_cast<CSkinThinButton*>(w);
-    QTest::mouseClick(w, Qt::LeftButton, {}, thin ? thin->GetImageRect().center() : w->rect().center());
-    Pump();
-}
-
-// Drags from one view point to another with the left button, as a user's hand does.
-void Drag(QWidget* w, QPoint from, QPoint to)
-{
-    QTest::mousePress(w, Qt::LeftButton, {}, from);
-    QTest::mouseMove(w, (from + to) / 2);
-    QTest::mouseMove(w, to);
-    QTest::mouseRelease(w, Qt::LeftButton, {}, to);
-    Pump();
-}
-
-}  // namespace
 
 TEST_F(StoredViewTest, TheTimelineSplitterMovesTheBorderAndTheNextRunRestoresIt)
 {
