@@ -1,6 +1,8 @@
 #include "CameraViews.h"
 
+#include <QFileInfo>
 #include <QGuiApplication>
+#include <QPointer>
 #include <QMouseEvent>
 #include <QScreen>
 #include <QtEndian>
@@ -12,7 +14,10 @@
 #include "WorkspaceBitmaps.h"
 #include "controls/SkinStatic.h"
 #include "controls/SkinTabs.h"
+#include "core/Logger.h"
 #include "core/XMLLangTable.h"
+#include "media/FileTypeDetection.h"
+#include "player/MpegPlayer.h"
 #include "resources/BitmapResources.h"
 
 namespace {
@@ -157,6 +162,33 @@ void CVantorelAppView::SetCameraMode(bool twoCameras)
         DestroyExtraCameraView();
     }
     RecalcLayout();
+}
+
+void CVantorelAppView::SetCameraPair(CMpegPlayerAdv* player, const QString& path)
+{
+    m_Panes.pairPlayer = nullptr;
+    const QString partner = player ? GetPairedCameraFileName(path) : QString();
+    if (!player || !m_FileCaps.hasVideo || !IsTwoCameraFileName(path) || partner == path || !QFileInfo::exists(partner)) {
+        if (m_Panes.cameraMode)
+            SetCameraMode(false);
+        return;
+    }
+    m_Panes.pairPlayer = player;
+    m_Panes.pairMainCamera = CameraOfPath(QFileInfo(path).fileName()) == 1 ? 1 : 0;
+    SetCameraMode(true);
+    if (auto* tabs = qobject_cast<CSkinMapTab*>(GetControl(1248)))
+        tabs->SelectTab(m_Panes.pairMainCamera);
+    m_Panes.cameraIndex = m_Panes.pairMainCamera;
+    CWnd* second = GetVideoWindow(1);
+    QPointer<CVantorelAppView> self(this);
+    player->LoadSecondFileAsync(partner, reinterpret_cast<OAHWND>(second->GetSafeHwnd()), [self, player, partner](HRESULT hr) {
+        if (!self || self->m_Panes.pairPlayer != player || SUCCEEDED(hr))
+            return;
+        g_Logger.Write(u"CVantorelAppView::SetCameraPair cannot add the second camera ").Write(partner)
+            .Write(u" hr = ").Write(QString::number(static_cast<uint32_t>(hr), 16)).Write(u"\r\n");
+        self->m_Panes.pairPlayer = nullptr;
+        self->SetCameraMode(false);
+    });
 }
 
 void CVantorelAppView::OnCameraSelected(int index)

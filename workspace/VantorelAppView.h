@@ -26,6 +26,7 @@
 
 class CFixedTicksSlider;
 class CFullscreenWnd;
+class CMpegPlayerAdv;
 class CPreferencesDialog;
 class CSimpleSlider;
 class CSkinButton;
@@ -274,6 +275,9 @@ public:
     void DestroyExtraCameraView();
     CDialogCameraExtraView* GetExtraCameraView() const { return m_Panes.extraCamera.get(); }
     void UpdateFullScreenButtons();
+    // A file of a camera pair ("_CAM1_"/"_CAM2_") with its partner beside it: the partner joins
+    // the player and shows in the second camera's window. A null player ends the pair.
+    void SetCameraPair(CMpegPlayerAdv* player, const QString& path);
     // Called with the index of the camera tab chosen; the owner switches the players.
     std::function<void(int)> m_fnCameraSwitched;
 

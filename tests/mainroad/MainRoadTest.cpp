@@ -31,6 +31,8 @@
 #include "platform/shell/FileDialogs.h"
 #include "platform/win/Menu.h"
 #include "workspace/WorkspaceEditing.h"
+#include "workspace/CameraViews.h"
+#include "controls/SkinTabs.h"
 
 namespace {
 
@@ -385,6 +387,56 @@ TEST_F(MainRoad, RightAndLeftActOnTheTimelineRightAfterTheOpen)
     auto* position = qobject_cast<CSkinEditFramesEx*>(View().GetControl(1011));
     ASSERT_NE(position, nullptr);
     EXPECT_EQ(position->GetText(), QStringLiteral("00:00:00,040"));
+}
+
+} // namespace
+
+namespace {
+
+// The share of the picture's sampled pixels that are not dark.
+double Lit(QWidget* w)
+{
+    const QImage img = w->grab().toImage();
+    int lit = 0, all = 0;
+    for (int y = 0; y < img.height(); y += 3)
+        for (int x = 0; x < img.width(); x += 3, ++all)
+            lit += qGray(img.pixel(x, y)) > 60;
+    return all ? double(lit) / all : 0.0;
+}
+
+// Two files of one ride, "_CAM1_" and "_CAM2_": the opened one in the main window, its partner
+// in the second camera's window, the camera tabs over the video.
+TEST_F(MainRoad, ACameraPairShowsBothCameras)
+{
+    const QString front = QStringLiteral("mp4_h264_2aac.mp4");
+    const QString rear = QStringLiteral("mp4_h264_anamorphic.mp4");
+    VANTOREL_REQUIRE_FIXTURE(front);
+    VANTOREL_REQUIRE_FIXTURE(rear);
+    QTemporaryDir dir;
+    const QString frontPath = dir.filePath(QStringLiteral("ride_CAM1_0001.mp4"));
+    ASSERT_TRUE(QFile::copy(FixturePath(front), frontPath));
+    ASSERT_TRUE(QFile::copy(FixturePath(rear), dir.filePath(QStringLiteral("ride_CAM2_0001.mp4"))));
+    ASSERT_TRUE(OpenThroughMenu(frontPath));
+    ASSERT_TRUE(QTest::qWaitFor(VideoShown, 5000));
+    ASSERT_TRUE(View().IsCameraMode());
+    EXPECT_TRUE(View().GetControl(1248)->isVisible());
+    EXPECT_EQ(View().GetSelectedCamera(), 0);
+    CDialogCameraExtraView* extra = View().GetExtraCameraView();
+    ASSERT_NE(extra, nullptr);
+    ASSERT_TRUE(extra->isVisible());
+    // The rear camera's picture arrives in the floating window.
+    QWidget* second = extra->GetVideoWindow();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Lit(second) > 0.05; }, 10000));
+    EXPECT_GT(Lit(View().GetControl(1016)), 0.05);
+    // The rear camera's tab is chosen.
+    auto* tabs = qobject_cast<CSkinMapTab*>(View().GetControl(1248));
+    QTest::mouseClick(tabs->GetTab(1), Qt::LeftButton, {}, tabs->GetTab(1)->rect().center());
+    EXPECT_EQ(View().GetSelectedCamera(), 1);
+
+    // Closing the file ends the pair and its window.
+    Parts()->CloseMediaFile();
+    EXPECT_FALSE(View().IsCameraMode());
+    EXPECT_EQ(View().GetExtraCameraView(), nullptr);
 }
 
 } // namespace
