@@ -547,20 +547,22 @@ void CVantorelAppView::LayoutInfoLabels()
             st->SetTextFont(&labelFont);
             st->SetTextColor(m_crInfoText);
         }
-    // Heights grow to fit the text of the current interface size.
+    // Heights grow to fit the text of the current interface size; the lines end inside the
+    // panel's column.
+    const int lineWidth = GetControl(201) ? GetControl(201)->width() - 12 * s : 118 * s;
     if (CWnd* input = GetControl(201)) {
         const int y = input->geometry().bottom() + 1;
-        place(1024, 10 * s, y + 17 * s, 130 * s, 16 * s);
-        place(1025, 10 * s, y + 45 * s, 130 * s, 16 * s);
-        place(1026, 10 * s, y + 73 * s, 130 * s, 16 * s);
-        place(1027, 10 * s, y + 101 * s, 130 * s, 16 * s);
-        place(1028, 10 * s, y + 129 * s, 130 * s, 16 * s);
+        place(1024, 10 * s, y + 17 * s, lineWidth, 16 * s);
+        place(1025, 10 * s, y + 45 * s, lineWidth, 16 * s);
+        place(1026, 10 * s, y + 73 * s, lineWidth, 16 * s);
+        place(1027, 10 * s, y + 101 * s, lineWidth, 16 * s);
+        place(1028, 10 * s, y + 129 * s, lineWidth, 16 * s);
     }
     if (CWnd* output = GetControl(202)) {
         const int y = output->geometry().bottom() + 1;
-        place(1023, 10 * s, y + 18 * s, 130 * s, 16 * s);
-        place(1030, 10 * s, y + 46 * s, 130 * s, 16 * s);
-        place(1029, 10 * s, y + 73 * s, 130 * s, 48 * s);
+        place(1023, 10 * s, y + 18 * s, lineWidth, 16 * s);
+        place(1030, 10 * s, y + 46 * s, lineWidth, 16 * s);
+        place(1029, 10 * s, y + 73 * s, lineWidth, 48 * s);
     }
 }
 

@@ -85,9 +85,10 @@ int main(int argc, char** argv)
         shot = nullptr;  // the whole screen: the video window and the strip over it
         delay = 1200;    // before the strip hides itself
     } else if (mode == QLatin1String("panes")) {
-        // The library hidden to its bar, the map collapsed, the sensors panel closed.
+        // The library hidden to its bar, the map collapsed.
         for (int id : {1397, 1402})
             view.SendMessage(WM_COMMAND, MAKEWPARAM(id, 0), 0);
+        view.OnToggleInfoPanel();  // and the input/output panel shown
     } else if (mode == QLatin1String("cameras")) {
         view.SendMessage(WM_COMMAND, MAKEWPARAM(1218, 0), 0);
         view.SetCameraMode(true);
