@@ -253,25 +253,33 @@ void CTimelineSliderHintWindow::paintEvent(QPaintEvent*)
 
 // ---- Their places over the timeline ----
 
+namespace {
+
+// Over the timeline's drawing area, as its control reports it; shown without taking the focus.
+void PlaceOverTimeline(QWidget* window, IQVLSliderCtrl* slider, CWnd* site)
+{
+    if (!slider || !site)
+        return;
+    const QRect area = slider->GetInfoRect();
+    window->setGeometry(QRect(site->geometry().topLeft() + area.topLeft(), area.size()));
+    if (!window->isVisible()) {
+        window->show();
+        window->raise();
+        window->update();
+    }
+}
+
+}  // namespace
+
 void CVantorelAppView::ShowSliderInfoWindow(bool show)
 {
     CSliderAddFilesWindow* info = m_Panes.addFiles.get();
     if (!info)
         return;
-    if (!show || !m_bTimelineExpanded || m_bFullScreen) {
+    if (!show || !m_bTimelineExpanded || m_bFullScreen)
         info->hide();
-        return;
-    }
-    CWnd* site = GetControl(1172);
-    if (!m_pSlider || !site)
-        return;
-    const QRect area = m_pSlider->GetInfoRect();
-    info->setGeometry(QRect(site->geometry().topLeft() + area.topLeft(), area.size()));
-    if (!info->isVisible()) {
-        info->show();
-        info->raise();
-        info->update();
-    }
+    else
+        PlaceOverTimeline(info, m_pSlider.Get(), GetControl(1172));
 }
 
 void CVantorelAppView::ShowSliderHintWindow(bool show)
@@ -279,18 +287,8 @@ void CVantorelAppView::ShowSliderHintWindow(bool show)
     CTimelineSliderHintWindow* hint = m_Panes.hint.get();
     if (!hint)
         return;
-    if (!show || !m_Panes.hintAllowed) {
+    if (!show || !m_Panes.hintAllowed)
         hint->hide();
-        return;
-    }
-    CWnd* site = GetControl(1172);
-    if (!m_pSlider || !site)
-        return;
-    const QRect area = m_pSlider->GetInfoRect();
-    hint->setGeometry(QRect(site->geometry().topLeft() + area.topLeft(), area.size()));
-    if (!hint->isVisible()) {
-        hint->show();
-        hint->raise();
-        hint->update();
-    }
+    else
+        PlaceOverTimeline(hint, m_pSlider.Get(), GetControl(1172));
 }

@@ -19,16 +19,6 @@
 
 namespace {
 
-// The thickness of a thin bar: the height of its frames, whichever way it lies.
-int BarThickness(CWnd* wnd)
-{
-    auto* thin = qobject_cast<CSkinThinButton*>(wnd);
-    if (!thin)
-        return 0;
-    const QRect image = thin->GetImageRect();
-    return std::min(image.width(), image.height());
-}
-
 // The controls the full screen strip shows with the main player.
 const int kStripControls[] = {1011, 1178, 1018, 200, 1173, 140, 1174, 139, 1229, 1230, 1172, 1006, 1007, 1008,
                               1195, 1266, 1329, 1013, 1014, 1009, 1373, 1354, 1358, 1399};

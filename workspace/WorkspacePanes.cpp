@@ -20,15 +20,6 @@
 
 namespace {
 
-int Thickness(CWnd* wnd)
-{
-    auto* thin = qobject_cast<CSkinThinButton*>(wnd);
-    if (!thin)
-        return 0;
-    const QRect image = thin->GetImageRect();
-    return std::min(image.width(), image.height());
-}
-
 // The full screen window hands its mouse to the owner as messages in screen coordinates; the
 // strip's showing and hiding needs to know which moves and presses came from there.
 class FullScreenMouseFilter : public QObject {
@@ -50,6 +41,15 @@ private:
 };
 
 }  // namespace
+
+int BarThickness(CWnd* wnd)
+{
+    auto* thin = qobject_cast<CSkinThinButton*>(wnd);
+    if (!thin)
+        return 0;
+    const QRect image = thin->GetImageRect();
+    return std::min(image.width(), image.height());
+}
 
 WorkspacePaneState::WorkspacePaneState() = default;
 WorkspacePaneState::~WorkspacePaneState() = default;
@@ -132,7 +132,7 @@ bool CVantorelAppView::RunPaneCommand(UINT id)
         m_pParts->StoreSettings();
         break;
     case 1218:
-        m_Settings.CurSensorsWindowHeight1 = Thickness(GetControl(1217)) + 1;
+        m_Settings.CurSensorsWindowHeight1 = BarThickness(GetControl(1217)) + 1;
         RecalcLayout();
         break;
     case 1217:
@@ -205,7 +205,7 @@ int CVantorelAppView::GetPanelWidth() const
 int CVantorelAppView::GetMinLayoutHeight() const
 {
     const int T = GetControl(1352) ? GetControl(1352)->height() : 40;
-    return Thickness(GetControl(1399)) + T + (m_bLargeInterface ? 606 : 558);
+    return BarThickness(GetControl(1399)) + T + (m_bLargeInterface ? 606 : 558);
 }
 
 BOOL CVantorelAppView::IsMapVisible() const
@@ -231,7 +231,7 @@ bool CVantorelAppView::FitFrameToMap()
 
 int CVantorelAppView::GetMapPanelWidth() const
 {
-    return m_Panes.mapExpanded ? m_Settings.MapExtentionBarWidth1 : Thickness(GetControl(1402));
+    return m_Panes.mapExpanded ? m_Settings.MapExtentionBarWidth1 : BarThickness(GetControl(1402));
 }
 
 void CVantorelAppView::UpdateMapPaneVisibility()
@@ -249,7 +249,7 @@ void CVantorelAppView::UpdateMapPaneVisibility()
 void CVantorelAppView::UpdateSensorsButtons()
 {
     const bool shown = IsMapVisible() && m_Panes.mapExpanded && m_bSensorsEnabled && !m_strInputFileName.isEmpty();
-    const bool open = m_Settings.CurSensorsWindowHeight1 > Thickness(GetControl(1217)) + 1;
+    const bool open = m_Settings.CurSensorsWindowHeight1 > BarThickness(GetControl(1217)) + 1;
     ShowButtonById(1218, shown && open);
     ShowButtonById(1217, shown && !open);
 }
@@ -257,7 +257,7 @@ void CVantorelAppView::UpdateSensorsButtons()
 void CVantorelAppView::UpdateSensorsWindow()
 {
     const bool shown = IsMapVisible() && m_Panes.mapExpanded && m_bSensorsEnabled && !m_strInputFileName.isEmpty();
-    const bool open = m_Settings.CurSensorsWindowHeight1 > Thickness(GetControl(1217)) + 1;
+    const bool open = m_Settings.CurSensorsWindowHeight1 > BarThickness(GetControl(1217)) + 1;
     if (m_Panes.sensors)
         m_Panes.sensors->setVisible(shown && open && !m_bFullScreen);
 }
@@ -266,7 +266,7 @@ void CVantorelAppView::UpdateTimelineExpanded()
 {
     // Collapsed when the space under the upper area holds no more than the bar.
     const int T = GetControl(1352) ? GetControl(1352)->height() : 0;
-    const int B = Thickness(GetControl(1399));
+    const int B = BarThickness(GetControl(1399));
     const bool expanded = height() - (T + m_Settings.MediaLibraryHeight) > B + 1;
     if (expanded != m_bTimelineExpanded)
         SetTimelineExpanded(expanded);
