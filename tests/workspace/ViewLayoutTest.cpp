@@ -129,3 +129,23 @@ TEST_F(StoredViewTest, TheLargeInterfaceIsAStoredChoiceThatLeavesFullScreen)
     EXPECT_TRUE(view->IsLargeUI());
     EXPECT_EQ(view->GetControl(141)->width(), 2 * normalWidth);
 }
+
+TEST_F(ViewTest, TheTimelineSplitterDraggedDownCollapsesTheTimelineAndDraggedUpExpandsIt)
+{
+    OpenFile();
+    QWidget* slider = view->GetControl(1172);
+    const QRect band = view->GetTimelineSplitterRect();
+    Drag(view.get(), band.center(), QPoint(band.center().x(), view->height() - 2));
+    EXPECT_FALSE(view->IsTimelineExpanded());
+    EXPECT_FALSE(slider->isVisible());
+    EXPECT_TRUE(view->GetControl(1400)->isVisible());
+    EXPECT_FALSE(view->GetControl(1005)->isVisible());
+    // The bar stays at the bottom, the upper area takes the rest.
+    EXPECT_EQ(view->GetControl(1400)->geometry().bottom(), view->height() - 1);
+    const QRect band2 = view->GetTimelineSplitterRect();
+    Drag(view.get(), band2.center(), QPoint(band2.center().x(), 400));
+    EXPECT_TRUE(view->IsTimelineExpanded());
+    EXPECT_TRUE(slider->isVisible());
+    EXPECT_TRUE(view->GetControl(1005)->isVisible());
+    EXPECT_EQ(view->GetControl(1399)->y(), 401);
+}
