@@ -56,6 +56,22 @@ int CameraOfPath(const QString& path)
     return -1;
 }
 
+namespace {
+
+// The opened file's picture in the main window (own) or in the floating one, its partner's in
+// the other.
+void ShowPairCameras(CMpegPlayerAdv* player, bool own, CWnd* main, CWnd* floating)
+{
+    auto handle = [](CWnd* w) { return reinterpret_cast<OAHWND>(w->GetSafeHwnd()); };
+    if (FAILED(player->AttachVideoWindow(handle(own ? main : floating), 0))
+        || FAILED(player->GetTwinPlayer().AttachVideoWindow(handle(own ? floating : main), 0)))
+        g_Logger.Write(u"ShowPairCameras: a camera's picture cannot be moved\r\n");
+    player->RepositionVideo();
+    player->GetTwinPlayer().RepositionVideo();
+}
+
+}  // namespace
+
 // ---- The floating window ----
 
 CDialogCameraExtraView::CDialogCameraExtraView(QWidget* owner)
@@ -182,8 +198,14 @@ void CVantorelAppView::SetCameraPair(CMpegPlayerAdv* player, const QString& path
     CWnd* second = GetVideoWindow(1);
     QPointer<CVantorelAppView> self(this);
     player->LoadSecondFileAsync(partner, reinterpret_cast<OAHWND>(second->GetSafeHwnd()), [self, player, partner](HRESULT hr) {
-        if (!self || self->m_Panes.pairPlayer != player || SUCCEEDED(hr))
+        if (!self || self->m_Panes.pairPlayer != player)
             return;
+        if (SUCCEEDED(hr)) {
+            // A camera chosen while the partner was loading.
+            if (self->m_Panes.cameraIndex != self->m_Panes.pairMainCamera)
+                ShowPairCameras(player, false, self->GetVideoWindow(0), self->GetVideoWindow(1));
+            return;
+        }
         g_Logger.Write(u"CVantorelAppView::SetCameraPair cannot add the second camera ").Write(partner)
             .Write(u" hr = ").Write(QString::number(static_cast<uint32_t>(hr), 16)).Write(u"\r\n");
         self->m_Panes.pairPlayer = nullptr;
@@ -197,6 +219,10 @@ void CVantorelAppView::OnCameraSelected(int index)
     if (tabs && tabs->GetActiveTab() != index)
         tabs->SelectTab(index);
     m_Panes.cameraIndex = index;
+    // A pair in one player: the chosen camera's file goes to the main window, the other one to
+    // the floating window (once the partner has joined: its loading does it then).
+    if (CMpegPlayerAdv* player = m_Panes.pairPlayer; player && !player->IsCreating())
+        ShowPairCameras(player, index == m_Panes.pairMainCamera, GetVideoWindow(0), GetVideoWindow(1));
     // The players follow the chosen camera: the main window shows it, the floating one the other.
     if (m_fnCameraSwitched)
         m_fnCameraSwitched(index);

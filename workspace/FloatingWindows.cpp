@@ -172,9 +172,13 @@ void CSliderAddFilesWindow::OnDropFiles(HDROP hDrop)
 {
     if (!m_pView || !hDrop)
         return;
-    // The view takes the drop as its own, at the point in its own coordinates.
-    DROPFILES_LIST list{hDrop->files, mapTo(m_pView, hDrop->pt)};
-    m_pView->SendMessage(WM_DROPFILES, reinterpret_cast<WPARAM>(&list), 0);
+    // The drop is the view's, as if made on it: the main window takes files dropped on the
+    // view, at the point in its own coordinates.
+    CWnd* target = qobject_cast<CWnd*>(m_pView->window());
+    if (!target)
+        target = m_pView;
+    DROPFILES_LIST list{hDrop->files, mapTo(target, hDrop->pt)};
+    target->SendMessage(WM_DROPFILES, reinterpret_cast<WPARAM>(&list), 0);
 }
 
 // ---- The hint panel ----

@@ -32,6 +32,7 @@
 #include "platform/win/Menu.h"
 #include "workspace/WorkspaceEditing.h"
 #include "workspace/CameraViews.h"
+#include "player/MpegPlayer.h"
 #include "controls/SkinTabs.h"
 
 namespace {
@@ -404,9 +405,22 @@ double Lit(QWidget* w)
     return all ? double(lit) / all : 0.0;
 }
 
+// The width of the picture's lit part along the row three quarters down.
+int PictureWidth(const QImage& img)
+{
+    const int y = img.height() * 3 / 4;
+    int first = -1, last = -1;
+    for (int x = 0; x < img.width(); ++x)
+        if (qGray(img.pixel(x, y)) > 60) {
+            first = first < 0 ? x : first;
+            last = x;
+        }
+    return first < 0 ? 0 : last - first + 1;
+}
+
 // Two files of one ride, "_CAM1_" and "_CAM2_": the opened one in the main window, its partner
-// in the second camera's window, the camera tabs over the video.
-TEST_F(MainRoad, ACameraPairShowsBothCameras)
+// in the second camera's window, and the camera tabs swap them.
+TEST_F(MainRoad, ACameraPairShowsBothCamerasAndTheTabsSwapThem)
 {
     const QString front = QStringLiteral("mp4_h264_2aac.mp4");
     const QString rear = QStringLiteral("mp4_h264_anamorphic.mp4");
@@ -428,10 +442,19 @@ TEST_F(MainRoad, ACameraPairShowsBothCameras)
     QWidget* second = extra->GetVideoWindow();
     ASSERT_TRUE(QTest::qWaitFor([&] { return Lit(second) > 0.05; }, 10000));
     EXPECT_GT(Lit(View().GetControl(1016)), 0.05);
-    // The rear camera's tab is chosen.
+    // The rear camera's tab, once the partner has joined: the pictures change places.
+    ASSERT_TRUE(QTest::qWaitFor([] { return !Parts()->Player()->IsCreating(); }, 10000));
+    QWidget* main = View().GetControl(1016);
+    const QImage mainBefore = main->grab().toImage();
+    const QImage secondBefore = second->grab().toImage();
     auto* tabs = qobject_cast<CSkinMapTab*>(View().GetControl(1248));
     QTest::mouseClick(tabs->GetTab(1), Qt::LeftButton, {}, tabs->GetTab(1)->rect().center());
     EXPECT_EQ(View().GetSelectedCamera(), 1);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return main->grab().toImage() != mainBefore && Lit(main) > 0.05; }, 5000));
+    EXPECT_NE(second->grab().toImage(), secondBefore);
+    // The rear camera's wider (anamorphic) picture now fills more of the main window.
+    EXPECT_GT(PictureWidth(main->grab().toImage()), PictureWidth(mainBefore) + 40);
+    EXPECT_GT(Lit(second), 0.05);
 
     // Closing the file ends the pair and its window.
     Parts()->CloseMediaFile();
