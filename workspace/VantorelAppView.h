@@ -71,11 +71,13 @@ public:
     // labels' menu (0x466), a typed time (0x467, only for a live, writable field), the frame's
     // pending files and moves (0xA040, 0xA041, WM_MOVE, WM_MOVING), the GPS readout (0xA145),
     // the graph rebuild (0xA146), the engine error (0xA148), and the library, join-bar and
-    // smart-mode messages. The answer is the message's result.
+    // smart-mode messages, the sliders' WM_HSCROLL. The answer is the message's result.
     virtual LRESULT OnViewMessage(UINT /*message*/, WPARAM /*wParam*/, LPARAM /*lParam*/) { return 0; }
     // Ticks of the timers 3 to 6 (cursor hiding, playback, backups, library preview) and the
     // engine-progress part of tick 2.
     virtual void OnTimerTick(UINT_PTR /*id*/) {}
+    // The main player's graph runs (the Play/Pause hot key pauses then).
+    virtual bool IsPlayerRunning() { return false; }
 
     // Documents of the close questions.
     virtual bool IsProjectModified() { return false; }

@@ -192,7 +192,7 @@ LRESULT CVantorelAppView::OnHotKeyCommand(WPARAM command, LPARAM virtualKey)
         32948, 33046, 32950, 32951, 32954, 32955, 32968, 32969, 32972, 32973, 32976, 32977, 32981, 33018, 33034, 33041,
         33208, 33042, 33045, 33047, 33122, 33182, 33234, 33235, 57602, 57643, 57644};
     if (contains(hotKeyCommands))
-        RunCommand(id);
+        RunCommand(id == 32794 && m_pParts->IsPlayerRunning() ? 32795 : id);  // the key toggles
     return 0;
 }
 
@@ -342,6 +342,7 @@ LRESULT CVantorelAppView::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
     case WM_HSCROLL:
         if (m_bTimeFormatWarningOpen)
             return 1;
+        m_pParts->OnViewMessage(message, wParam, lParam);
         break;
     case WM_SETCURSOR:
         if (m_bCursorHidden)

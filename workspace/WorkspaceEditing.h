@@ -10,8 +10,10 @@
 #include <QString>
 #include <QStringList>
 #include <atomic>
+#include <functional>
 #include <memory>
 
+#include "FragmentFields.h"
 #include "MarkerCommands.h"
 #include "WorkspaceTransport.h"
 #include "VantorelAppView.h"
@@ -82,24 +84,28 @@ private:
     void ResumePlayer() override;
     void SeekPlayer(int64_t time) override;
     void ShowMarkerMode(int32_t mode) override { m_view.ShowMarkerMode(mode); }
+    void ShowCursorPosition() override;
+    void UpdateIntervalsInfo(bool force) override;
+    void UpdateSelectionFields() override;
+    void UpdateRemoveMarkersState() override;
 
     // IQVLSliderEvents
     void OnMarkerDown(int32_t) override {}
-    void OnCursorDown() override {}
+    void OnCursorDown() override;
     void OnMarkerMoving(int32_t) override {}
     void OnCursorMoving() override;
-    void OnMarkerMoved(int32_t) override {}
+    void OnMarkerMoved(int32_t marker) override;
     void OnCursorMoved() override;
     void OnStepModeChanged(int32_t mode) override { m_view.m_nSliderStepMode = mode; }
-    void OnZoomChanged(double) override {}
+    void OnZoomChanged(double) override;
     void OnVisibleRangeChanged(int64_t, int64_t) override {}
     void OnViewChanged() override {}
     void OnGetText(const QString&, QString&) override {}
     void OnContextCommand(int32_t) override {}
     void OnContextMenuUpdate() override {}
-    void OnTimeModeSwitch(uint32_t, BOOL, BOOL*) override {}
+    void OnTimeModeSwitch(uint32_t mode, BOOL flag, BOOL* proceed) override;
     void OnGoToMarker(int32_t) override {}
-    void OnZoomStepsChanged() override {}
+    void OnZoomStepsChanged() override;
 
     // Open sequence (ViewOpen.cpp).
     void OnGraphBuilt(HRESULT hr, quint64 generation);
@@ -113,11 +119,15 @@ private:
     void AttachSlider();
     void RunMarkerCommand(UINT id);
     void FocusTimeline();
-    static bool IsStepOrPlayCommand(UINT id);
-    void RunPlaybackCommand(UINT id);
-    void StepCursor(int64_t delta);
-    void StepToKeyFrame(bool next);
-    int64_t FrameDuration() const;
+    // The hot key's Play/Pause: the player's graph runs.
+    bool IsPlayerRunning() override;
+    // The one save run of the workspace, made on first use; every save command runs through it.
+    engine::CSaveRun& EnsureSaveRun();
+    // Lets the preview go of the source right before the engine starts (the run's aboutToStart).
+    void ReleasePreviewForRun();
+    // Builds the released preview again on the player's worker, then runs then on this thread.
+    void RestorePreviewAfterRun(std::function<void()> then);
+    void OnPreviewRestored(HRESULT hr);
     void OnSaveFinished(const engine::SaveRunResult& result);
     void ShowBox(const QString& text, const QString& caption);
 
@@ -128,10 +138,14 @@ private:
     // Jumps, zoom, time formats and the time fields; plays through the same player.
     std::unique_ptr<CPlayerAccess<CMpegPlayerAdv>> m_pPlayerAccess;
     std::unique_ptr<CWorkspaceTransport> m_pTransport;
+    std::unique_ptr<CFragmentFields> m_pFragments;
     std::unique_ptr<engine::CEngineConnection> m_pEngine;
     QPointer<engine::CSaveRun> m_pSaveRun;
     std::unique_ptr<WaitCursorScope> m_pWaitCursor;  // held while an open runs
     QStringList m_RunWarnings;   // the engine's notices of the current run
+    int64_t m_rtCursorAtRelease = 0;   // the timeline's cursor when the preview let go
+    bool m_bRestoringPreview = false;  // its rebuild is under way
+    bool m_bResumeAfterRun = false;    // it was playing when it let go
     QString m_strOpening;        // the file being opened
     QString m_strInputFile;      // the file in the workspace
     quint64 m_nGeneration = 0;   // the open a graph result belongs to
@@ -139,7 +153,8 @@ private:
     uint64_t m_nFileSize = 0;
     bool m_bFileLoaded = false;
     bool m_bOpening = false;
-    std::atomic<bool> m_bPlaying {false};  // also read by the positioning worker
+    // The one play state: the navigation's, kept here for the positioning worker to read.
+    std::atomic<bool> m_bPlaying {false};
 };
 
 // The workspace view with its editing road installed (the program's and the tests' view).

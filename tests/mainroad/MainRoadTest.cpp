@@ -1,35 +1,27 @@
 // The program's main job through its main window, as a user does it: File > Open, the first
 // frame, markers by hot keys, a fragment cut, Ctrl+S, a name in the save dialog, the progress
 // window, and the written file checked by ffprobe and by the frame numbers in its pixels.
-#include <QAction>
 #include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QMenu>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 #include <gtest/gtest.h>
 
 #include "Fixtures.h"
+#include "MainWindowDriver.h"
 #include "MediaOracle.h"
 #include "app/MainFrame.h"
-#include "app/MediaGraphComponents.h"
-#include "app/VantorelApp.h"
-#include "components/editengine/EditEngineRegistration.h"
-#include "components/filters/PlayerFilters.h"
 #include "components/slider/QVLSliderCtrl.h"
 #include "components/slider/SliderRecords.h"
 #include "platform/com/Variant.h"
-#include "components/thumbnail/ThumbNail.h"
 #include "controls/MessageBoxes.h"
 #include "controls/SkinEditFrames.h"
 #include "engine/DialogProgress.h"
-#include "platform/dshow/qt/QtRenderers.h"
-#include "platform/registry/RegistryStore.h"
 #include "platform/shell/FileDialogs.h"
-#include "platform/win/Menu.h"
 #include "workspace/WorkspaceEditing.h"
 #include "workspace/CameraViews.h"
 #include "player/MpegPlayer.h"
@@ -41,7 +33,6 @@ constexpr UINT ID_FILE_OPEN = 33122;
 constexpr UINT kSaveMediaFileAs = 32772;
 // Markers after `first` and `second` frame steps, the fragment between them cut.
 constexpr int kFirst = 25, kSecond = 60;
-constexpr double kFrameStep = 0.04;  // seconds, one step at the fixtures' 25 frames per second
 
 // The whole program once per test binary: a temporary home, the components, the main frame.
 class MainRoad : public ::testing::Test {
@@ -49,19 +40,7 @@ protected:
     static void SetUpTestSuite()
     {
         s_home = new QTemporaryDir;
-        for (const char* name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"})
-            qputenv(name, QDir(s_home->path()).filePath(QString::fromLatin1(name)).toLocal8Bit());
-        registry::Reset();
-        RegisterEditEngineComponent();
-        UseMediaGraphForComponentActivation();
-        RegisterPlayerFilters();
-        RegisterQtRenderers();
-        RegisterSliderComponent();
-        RegisterThumbNailComponent();
-        SetShellViewFactory([] { return CreateWorkspaceView(); });
-        ASSERT_TRUE(theApp.InitInstance({QStringLiteral("vantorel")}, QString(), false));
-        theApp.GetMainFrame()->show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(theApp.GetMainFrame()));
+        ASSERT_TRUE(mainroad::StartProgram(*s_home));
     }
     static void TearDownTestSuite()
     {
@@ -91,25 +70,11 @@ protected:
         SetFileDialogHook(nullptr);
     }
 
-    static CMainFrame& Frame() { return *theApp.GetMainFrame(); }
-    static CVantorelAppView& View() { return *qobject_cast<CVantorelAppView*>(Frame().GetView()); }
-    static CWorkspaceEditing* Parts() { return View().findChild<CWorkspaceEditing*>(); }
-
-    // Opens the bar's File menu as the user clicks it and picks the item of that command; the
-    // item must be there and enabled.
-    static bool ChooseFromFileMenu(UINT id)
-    {
-        bool found = false;
-        SetPopupMenuRunner([id, &found](QMenu* menu, QPoint) -> UINT {
-            for (QAction* a : menu->actions())
-                if (GetActionCommandId(a) == id && a->isEnabled())
-                    found = true;
-            return found ? id : 0;
-        });
-        Frame().GetMenuBar()->OpenItem(0);
-        SetPopupMenuRunner({});
-        return found;
-    }
+    static CMainFrame& Frame() { return mainroad::Frame(); }
+    static CVantorelAppView& View() { return mainroad::View(); }
+    static CWorkspaceEditing* Parts() { return mainroad::Parts(); }
+    static bool ChooseFromFileMenu(UINT id) { return mainroad::ChooseFromFileMenu(id); }
+    static bool VideoShown() { return mainroad::VideoShown(); }
 
     // File > Open with the dialog answered; true when the file is in the workspace.
     bool OpenThroughMenu(const QString& path)
@@ -137,30 +102,51 @@ protected:
         QTest::keyClick(focus ? focus : &Frame(), static_cast<Qt::Key>(key), modifiers);
     }
 
-    // Right away, without a click: Ctrl+Right steps frames, N and M place the markers around
-    // the fragment, which the cut mode marks cut.
-    static void MarkFragmentCut()
+    // Right away, without a click: Ctrl+Right steps frames (25 ms without pictures), N and M
+    // place the markers around the fragment, which the cut mode marks cut. Returns the cut
+    // fragment's start and stop in seconds, as the timeline holds them.
+    static std::pair<double, double> MarkFragmentCut()
     {
+        // On X the modifier state is the server's, which synthesized keys leave alone: the
+        // screenshot series steps through the Next Frame command that Ctrl+Right sends.
+        const auto step = [] {
+            if (QGuiApplication::platformName() == QLatin1String("xcb"))
+                View().SendMessage(WM_COMMAND, 32948, 0);
+            else
+                Key(Qt::Key_Right, Qt::ControlModifier);
+        };
         for (int i = 0; i < kFirst; ++i)
-            Key(Qt::Key_Right, Qt::ControlModifier);
+            step();
         Key(Qt::Key_N);
         for (int i = kFirst; i < kSecond; ++i)
-            Key(Qt::Key_Right, Qt::ControlModifier);
+            step();
         Key(Qt::Key_M);
+        IQVLSliderCtrl* slider = View().GetSlider();
+        for (int32_t i = 0; i < slider->GetIntervalCount(); ++i) {
+            tagSLIDERINTERVAL f;
+            if (slider->GetInterval(i, f) && !f.kept)
+                return {double(f.start) / 1e7, double(f.stop) / 1e7};
+        }
+        ADD_FAILURE() << "no fragment was cut";
+        return {0.0, 0.0};
     }
 
-    // The picture the user sees in the video window has something drawn in it.
-    static bool VideoShown()
+    // Ctrl+S as the user presses it; on X, whose modifier state synthesized keys leave alone,
+    // File > Save Media File As. The save dialog answers saveAnswer.
+    static void PressSave()
     {
-        QWidget* video = View().GetControl(1016);
-        if (!video || !video->isVisible())
-            return false;
-        const QImage img = video->grab().toImage();
-        for (int y = 0; y < img.height(); y += 4)
-            for (int x = 0; x < img.width(); x += 4)
-                if (qGray(img.pixel(x, y)) > 100)
-                    return true;
-        return false;
+        if (QGuiApplication::platformName() == QLatin1String("xcb"))
+            EXPECT_TRUE(ChooseFromFileMenu(kSaveMediaFileAs));
+        else
+            Key(Qt::Key_S, Qt::ControlModifier);
+    }
+
+    // The end of the save the last PressSave began (preview rebuilt); its outcome, -1 for none.
+    static int WaitForSave(QSignalSpy& finished)
+    {
+        if (finished.isEmpty() && !finished.wait(60000))
+            return -1;
+        return finished.takeFirst().at(0).toInt();
     }
 
     // A picture of the window for the screenshot series, when VANTOREL_SCREENSHOT_DIR names
@@ -181,6 +167,60 @@ protected:
 };
 
 QTemporaryDir* MainRoad::s_home = nullptr;
+
+// The picture of the video window once it stops changing.
+QImage SettledPicture(QWidget* video)
+{
+    QImage last;
+    for (int i = 0; i < 40; ++i) {
+        QTest::qWait(100);
+        const QImage now = video->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        if (!last.isNull() && now == last)
+            return now;
+        last = now;
+    }
+    return last;
+}
+
+// Pixels that differ visibly between two pictures of the same size.
+int DifferingPixels(const QImage& a, const QImage& b)
+{
+    if (a.size() != b.size())
+        return a.width() * a.height();
+    int n = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x)
+            if (std::abs(qGray(a.pixel(x, y)) - qGray(b.pixel(x, y))) > 24)
+                ++n;
+    return n;
+}
+
+// Calls fn once, as the progress window first shows: the run's task is committed and the
+// engine is about to start.
+class OnProgressShown : public QObject {
+public:
+    explicit OnProgressShown(std::function<void()> fn) : m_fn(std::move(fn)) { qApp->installEventFilter(this); }
+    ~OnProgressShown() override { qApp->removeEventFilter(this); }
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (m_fn && event->type() == QEvent::Show && qobject_cast<CDialogProgress*>(watched)) {
+            auto fn = std::move(m_fn);
+            m_fn = nullptr;
+            fn();
+        }
+        return false;
+    }
+
+private:
+    std::function<void()> m_fn;
+};
+
+
+// A fixture's name as a test name: mp4_h264_2aac.mp4 gives mp4_h264_2aac_mp4.
+std::string TestName(const char* fixture)
+{
+    return QString::fromLatin1(fixture).replace(QLatin1Char('.'), QLatin1Char('_')).toStdString();
+}
 
 struct FamilyRow {
     const char* fixture;
@@ -203,27 +243,23 @@ TEST_P(MainRoadFamilies, OpenMarkCutSaveHoldsExactlyTheKeptFrames)
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
     Shot("1-file-open", &Frame());
 
-    MarkFragmentCut();
+    const auto [cutFrom, cutTo] = MarkFragmentCut();
     Shot("2-markers-placed", &Frame());
 
     saveAnswer = out.filePath(QStringLiteral("kept.") + QString::fromLatin1(row.output));
+    // The run is short: the progress window and the window behind it are taken as it shows.
+    OnProgressShown atStart([] {
+        const QString dir = qEnvironmentVariable("VANTOREL_SCREENSHOT_DIR");
+        if (dir.isEmpty())
+            return;
+        Parts()->SaveRun()->Progress().grab().save(QDir(dir).filePath(QStringLiteral("3-progress.png")));
+        Frame().grab().save(QDir(dir).filePath(QStringLiteral("3-window-during-run.png")));
+    });
     QSignalSpy finished(Parts(), &CWorkspaceEditing::saveFinished);
-    if (QGuiApplication::platformName() == QLatin1String("xcb")) {
-        // On X the modifier state is the server's, which synthesized keys leave alone: the
-        // screenshot series saves through File > Save Media File As.
-        ASSERT_TRUE(ChooseFromFileMenu(kSaveMediaFileAs));
-    } else {
-        Key(Qt::Key_S, Qt::ControlModifier);
-    }
+    PressSave();
     // The frame hands its menu's command on to the view by a posted message.
     ASSERT_TRUE(QTest::qWaitFor([] { return Parts()->SaveRun() != nullptr; }, 5000)) << "the save command started no save";
-    if (!qEnvironmentVariableIsEmpty("VANTOREL_SCREENSHOT_DIR") && Parts()->SaveRun()->IsRunning()) {
-        // The run is short: the progress window is taken as it first shows.
-        Parts()->SaveRun()->Progress().grab().save(
-            QDir(qEnvironmentVariable("VANTOREL_SCREENSHOT_DIR")).filePath(QStringLiteral("3-progress.png")));
-    }
-    ASSERT_TRUE(finished.count() > 0 || finished.wait(60000));
-    EXPECT_EQ(finished.takeFirst().at(0).toInt(), 0) << boxes.join(QLatin1Char('|')).toStdString();
+    ASSERT_EQ(WaitForSave(finished), 0) << boxes.join(QLatin1Char('|')).toStdString();
     EXPECT_TRUE(boxes.isEmpty()) << boxes.join(QLatin1Char('|')).toStdString();
     EXPECT_FALSE(Parts()->SaveRun()->Progress().isVisible());
     Shot("4-end-of-run", &Frame());
@@ -234,28 +270,45 @@ TEST_P(MainRoadFamilies, OpenMarkCutSaveHoldsExactlyTheKeptFrames)
     EXPECT_EQ(probe.First(QStringLiteral("video")) != nullptr, row.video);
     EXPECT_EQ(probe.First(QStringLiteral("audio")) != nullptr, source.First(QStringLiteral("audio")) != nullptr);
     if (!row.video) {
-        // 35 steps of 40 ms are cut from the sound.
-        EXPECT_NEAR(probe.duration, source.duration - (kSecond - kFirst) * kFrameStep, 0.08);
+        // 35 steps of 25 ms are cut from the sound.
+        EXPECT_NEAR(cutTo - cutFrom, (kSecond - kFirst) * 0.025, 1e-6);
+        EXPECT_NEAR(probe.duration, source.duration - (cutTo - cutFrom), 0.08);
         return;
     }
     // Every picture shown before the cut, then from the key picture at or before its end on.
-    // The markers stand at whole frame steps; a source's pictures may be shown later than
-    // their painted numbers suggest (a missing slot in AVI, a late first picture in ASF), so
-    // their own display times decide.
-    const double cutFrom = kFirst * kFrameStep, cutTo = kSecond * kFrameStep;
+    // The frame steps put the markers on the starts of pictures; a source's pictures may be
+    // shown later than their painted numbers suggest (a missing slot in AVI, a late first
+    // picture in ASF), so their own display times decide. A copy without re-encoding keeps the
+    // pictures the last kept ones are decoded from: with two B-frames, at most two pictures
+    // from the cut start on may stay, right after the ones shown before it.
     const DecodedVideo original = DecodeFrameNumbers(FixturePath(fixture));
     ASSERT_TRUE(original.opened);
     double keyBefore = 0;
     for (size_t i = 0; i < original.frames.size(); ++i)
         if (original.key[i] && original.times[i] <= cutTo + 1e-4)
             keyBefore = original.times[i];
-    std::vector<int> expected;
-    for (size_t i = 0; i < original.frames.size(); ++i)
-        if (original.times[i] < cutFrom - 1e-4 || original.times[i] >= keyBefore - 1e-4)
-            expected.push_back(original.frames[i]);
+    std::vector<int> before, after, references;
+    for (size_t i = 0; i < original.frames.size(); ++i) {
+        if (original.times[i] < cutFrom - 1e-4)
+            before.push_back(original.frames[i]);
+        else if (original.times[i] >= keyBefore - 1e-4)
+            after.push_back(original.frames[i]);
+        else if (references.size() < 2)
+            references.push_back(original.frames[i]);
+    }
     const DecodedVideo kept = DecodeFrameNumbers(saveAnswer);
     ASSERT_TRUE(kept.opened);
-    EXPECT_EQ(kept.frames, expected);
+    ASSERT_GE(kept.frames.size(), before.size() + after.size());
+    const std::vector<int> head(kept.frames.begin(), kept.frames.begin() + std::ptrdiff_t(before.size()));
+    const std::vector<int> tail(kept.frames.end() - std::ptrdiff_t(after.size()), kept.frames.end());
+    const std::vector<int> middle(kept.frames.begin() + std::ptrdiff_t(before.size()),
+                                  kept.frames.end() - std::ptrdiff_t(after.size()));
+    EXPECT_EQ(head, before);
+    EXPECT_EQ(tail, after);
+    EXPECT_TRUE(std::equal(middle.begin(), middle.end(), references.begin(),
+                           references.begin() + std::ptrdiff_t(std::min(middle.size(), references.size()))) &&
+                middle.size() <= references.size())
+        << "kept from the cut: " << ::testing::PrintToString(middle);
 }
 
 INSTANTIATE_TEST_SUITE_P(, MainRoadFamilies,
@@ -269,11 +322,7 @@ INSTANTIATE_TEST_SUITE_P(, MainRoadFamilies,
                                            FamilyRow {"asf_wmv2_wmav2.wmv", "wmv", true},
                                            FamilyRow {"audio_plain.mp3", "mp3", false},
                                            FamilyRow {"audio.wav", "wav", false}),
-                         [](const auto& info) {
-                             QString name = QString::fromLatin1(info.param.fixture);
-                             name.replace(QLatin1Char('.'), QLatin1Char('_'));
-                             return name.toStdString();
-                         });
+                         [](const auto& info) { return TestName(info.param.fixture); });
 
 // A file that is not media: its message box says so and why; the workspace stays empty and
 // the wait cursor ends.
@@ -363,8 +412,8 @@ TEST_F(MainRoad, AnOutputNamedAsItsSourceIsRefused)
 
 namespace {
 
-// Right away after the open, Right and Left move the timeline's cursor; with the key-frame
-// positioning off (the default) the timeline's index answers them with the next frame.
+// Right away after the open, Right and Left move the timeline's cursor from key frame to key
+// frame (one a second in the fixture), as the timeline's index answers them.
 TEST_F(MainRoad, RightAndLeftActOnTheTimelineRightAfterTheOpen)
 {
     const QString fixture = QStringLiteral("mp4_h264_2aac.mp4");
@@ -377,17 +426,163 @@ TEST_F(MainRoad, RightAndLeftActOnTheTimelineRightAfterTheOpen)
         CVariant v = CVariant::FromI8(0);
         return SUCCEEDED(config->GetValue(&SLP_NextKeyFrame, &v));
     }, 20000));
-    for (int64_t expected : {400000LL, 800000LL})
+    for (int64_t expected : {10000000LL, 20000000LL})
     {
         Key(Qt::Key_Right);
         EXPECT_NEAR(double(slider->GetCursorTime()), double(expected), 1000.0);
     }
     Key(Qt::Key_Left);
-    EXPECT_NEAR(double(slider->GetCursorTime()), 400000.0, 1000.0);
+    EXPECT_NEAR(double(slider->GetCursorTime()), 10000000.0, 1000.0);
     // The position field and the length beside it follow the opened file.
     auto* position = qobject_cast<CSkinEditFramesEx*>(View().GetControl(1011));
     ASSERT_NE(position, nullptr);
-    EXPECT_EQ(position->GetText(), QStringLiteral("00:00:00,040"));
+    EXPECT_EQ(position->GetText(), QStringLiteral("00:00:01,000"));
+}
+
+} // namespace
+
+
+namespace {
+
+constexpr int kDone = 0, kCancelled = 1, kFailed = 2;
+const QString kPreviewFixture = QStringLiteral("mp4_h264_2aac.mp4");
+
+// The preview lets go of the source while the engine runs and comes back after the run at the
+// picture the user left, ready to play.
+class PreviewAroundTheRun : public MainRoad, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(PreviewAroundTheRun, LetsGoOfTheSourceAndComesBackAtTheSamePicture)
+{
+    const QString fixture = QString::fromLatin1(GetParam());
+    VANTOREL_REQUIRE_FIXTURE(fixture);
+    const QString source = FixturePath(fixture);
+    ASSERT_TRUE(OpenThroughMenu(source));
+    ASSERT_TRUE(QTest::qWaitFor(VideoShown, 5000));
+    QWidget* video = View().GetControl(1016);
+    const QImage first = SettledPicture(video);
+    MarkFragmentCut();
+    const QImage before = SettledPicture(video);
+    ASSERT_GT(DifferingPixels(first, before), 50) << "the cursor's picture is not the first one";
+    EXPECT_GT(mainroad::DescriptorsOn(source), 0) << "the preview reads the source";
+
+    int heldAtStart = -1;
+    OnProgressShown atStart([&] {
+        // The timeline's own workers (index, thumbnails) may read the file a moment longer; a
+        // hold of the preview would stay while the UI thread waits here.
+        for (int i = 0; i < 200 && mainroad::DescriptorsOn(source) > 0; ++i)
+            QThread::msleep(10);
+        heldAtStart = mainroad::DescriptorsOn(source);
+    });
+    saveAnswer = out.filePath(QStringLiteral("kept.") + QFileInfo(source).suffix());
+    QSignalSpy finished(Parts(), &CWorkspaceEditing::saveFinished);
+    PressSave();
+    ASSERT_EQ(WaitForSave(finished), kDone) << boxes.join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(heldAtStart, 0) << "the source is still open as the engine starts";
+    EXPECT_TRUE(boxes.isEmpty()) << boxes.join(QLatin1Char('|')).toStdString();
+
+    ASSERT_TRUE(QTest::qWaitFor(VideoShown, 5000));
+    const QImage after = SettledPicture(video);
+    EXPECT_LE(DifferingPixels(before, after), 0) << "the preview came back at another picture";
+    EXPECT_EQ(QApplication::focusWidget(), View().GetSliderWindow());
+
+    // Play, as the user clicks it: the picture moves on.
+    QWidget* play = View().GetControl(141);
+    ASSERT_NE(play, nullptr);
+    QTest::mouseClick(play, Qt::LeftButton);
+    EXPECT_TRUE(QTest::qWaitFor([&] {
+        return DifferingPixels(after, video->grab().toImage().convertToFormat(QImage::Format_RGB32)) > 50;
+    }, 5000));
+    if (QWidget* pause = View().GetControl(1001))
+        QTest::mouseClick(pause, Qt::LeftButton);
+}
+
+INSTANTIATE_TEST_SUITE_P(, PreviewAroundTheRun,
+                         ::testing::Values("mp4_h264_2aac.mp4", "ts_h264_aac.ts", "mpeg2_program.mpg", "avi_mpeg4_mp3.avi"),
+                         [](const auto& info) { return TestName(info.param); });
+
+// Cancel in the progress window before the run's end has come back: nothing is left of the
+// output, the preview is back and the window saves again.
+TEST_F(MainRoad, CancelInTheProgressWindowLeavesNothingAndTheWindowGoesOn)
+{
+    VANTOREL_REQUIRE_FIXTURE(kPreviewFixture);
+    ASSERT_TRUE(OpenThroughMenu(FixturePath(kPreviewFixture)));
+    MarkFragmentCut();
+    saveAnswer = out.filePath(QStringLiteral("cancelled.mp4"));
+    bool clicked = false;
+    // The click is queued as the run starts, so it lands before the engine's end comes back.
+    OnProgressShown atStart([&] {
+        QMetaObject::invokeMethod(qApp, [&] {
+            QWidget* cancel = Parts()->SaveRun()->Progress().GetDlgItem(IDC_PROGRESS_CANCEL);
+            if (cancel && cancel->isVisible() && cancel->isEnabled()) {
+                QTest::mouseClick(cancel, Qt::LeftButton);
+                clicked = true;
+            }
+        }, Qt::QueuedConnection);
+    });
+    QSignalSpy finished(Parts(), &CWorkspaceEditing::saveFinished);
+    PressSave();
+    ASSERT_EQ(WaitForSave(finished), kCancelled) << boxes.join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(clicked);
+    EXPECT_FALSE(QFileInfo::exists(saveAnswer));
+    EXPECT_TRUE(boxes.isEmpty()) << boxes.join(QLatin1Char('|')).toStdString();
+    EXPECT_FALSE(Parts()->SaveRun()->Progress().isVisible());
+    EXPECT_TRUE(View().isEnabled());
+    EXPECT_TRUE(QTest::qWaitFor(VideoShown, 5000));
+
+    saveAnswer = out.filePath(QStringLiteral("after-cancel.mp4"));
+    PressSave();
+    ASSERT_EQ(WaitForSave(finished), kDone) << boxes.join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(Probe(saveAnswer, false).ok);
+}
+
+// Output onto a full disk: the disk-full message once, no file left, the preview back.
+TEST_F(MainRoad, ADiskFullRunIsReportedOnceAndLeavesNothing)
+{
+    VANTOREL_REQUIRE_FIXTURE(kPreviewFixture);
+    saveAnswer = out.filePath(QStringLiteral("full.mp4"));
+    if (!QFile::link(QStringLiteral("/dev/full"), saveAnswer))
+        GTEST_SKIP() << "no /dev/full";
+    ASSERT_TRUE(OpenThroughMenu(FixturePath(kPreviewFixture)));
+    MarkFragmentCut();
+    QSignalSpy finished(Parts(), &CWorkspaceEditing::saveFinished);
+    PressSave();  // the name is taken: the replace question is answered Yes
+    ASSERT_EQ(WaitForSave(finished), kFailed) << boxes.join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(boxes.filter(QStringLiteral("0x80070070")).size(), 1) << boxes.join(QLatin1Char('|')).toStdString();
+    EXPECT_FALSE(QFileInfo(saveAnswer).exists() || QFileInfo(saveAnswer).isSymLink());
+    EXPECT_TRUE(View().isEnabled());
+    EXPECT_TRUE(QTest::qWaitFor(VideoShown, 5000));
+}
+
+// A source that went away during the run: the preview cannot come back, and the user is told
+// so; once the file is back, the next save builds the preview again.
+TEST_F(MainRoad, APreviewThatCannotComeBackIsReported)
+{
+    VANTOREL_REQUIRE_FIXTURE(kPreviewFixture);
+    const QString source = out.filePath(QStringLiteral("moving.mp4"));
+    const QString moved = out.filePath(QStringLiteral("moved-away.mp4"));
+    ASSERT_TRUE(QFile::copy(FixturePath(kPreviewFixture), source));
+    ASSERT_TRUE(OpenThroughMenu(source));
+    MarkFragmentCut();
+    {
+        OnProgressShown atStart([&] { QFile::rename(source, moved); });
+        saveAnswer = out.filePath(QStringLiteral("kept.mp4"));
+        QSignalSpy finished(Parts(), &CWorkspaceEditing::saveFinished);
+        PressSave();
+        EXPECT_NE(WaitForSave(finished), -1);
+    }
+    ASSERT_EQ(boxes.filter(QStringLiteral("preview cannot be shown again")).size(), 1)
+        << boxes.join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(View().isEnabled());
+    EXPECT_FALSE(View().GetSliderWindow()->isEnabled());
+
+    boxes.clear();
+    ASSERT_TRUE(QFile::rename(moved, source));
+    saveAnswer = out.filePath(QStringLiteral("again.mp4"));
+    QSignalSpy finished(Parts(), &CWorkspaceEditing::saveFinished);
+    QTest::mouseClick(View().GetControl(1009), Qt::LeftButton);
+    ASSERT_EQ(WaitForSave(finished), kDone) << boxes.join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(QTest::qWaitFor(VideoShown, 5000));
+    EXPECT_TRUE(View().GetSliderWindow()->isEnabled());
 }
 
 } // namespace
