@@ -144,6 +144,8 @@ void CVantorelAppView::LayoutUpperArea(int T, int L, int w)
     const int column = m_bShowInputOutputPanel && GetControl(201) ? size(201).width() : 0;
     for (int id : {201, 202, 1023, 1024, 1025, 1026, 1027, 1028, 1029, 1030})
         ShowButtonById(id, m_bShowInputOutputPanel);
+    // The input's name stands on the panel's file line; its own label has no place here.
+    ShowButtonById(1186, false);
     if (GetControl(201))
         GetControl(201)->move(0, 0);
     if (GetControl(202))
@@ -204,10 +206,11 @@ void CVantorelAppView::LayoutUpperArea(int T, int L, int w)
     const bool addFits = library >= add + t + 3;
     place(1352, x - add, 0, add, T);
     ShowButtonById(1352, libraryControls && shown && addFits);
-    if (addFits && libraryControls)
+    if (addFits)
         x -= add;
     if (CWnd* title = GetControl(1353)) {
-        const int titleWidth = x - 5 - (column + 5);
+        // Without the library's controls the title has the header to itself.
+        const int titleWidth = (libraryControls ? x : libraryRight - t) - 5 - (column + 5);
         title->setGeometry(column + 5, 3, std::max(titleWidth, 1), T - 3);
         const int textWidth = title->fontMetrics().horizontalAdvance(title->GetWindowText());
         title->setVisible(shown && titleWidth >= textWidth);
