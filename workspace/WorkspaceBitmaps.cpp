@@ -47,9 +47,10 @@ const std::map<int, ButtonImage>& ButtonImages()
         {1409, {631, G::Close, 30, 30, false}},
         // The timeline bar: collapse and expand.
         {1399, {640, G::ArrowDown, 40, 12, false}}, {1400, {641, G::ArrowUp, 40, 12, false}},
-        // The panes' edge bars (lying along their edges) and the sensors bar.
-        {1397, {643, G::ArrowLeft, 24, 12, false}}, {1398, {644, G::ArrowRight, 24, 12, false}},
-        {1402, {645, G::ArrowRight, 24, 12, false}}, {1401, {646, G::ArrowLeft, 24, 12, false}},
+        // The panes' edge bars and the sensors bar. The edge bars stand upright and show their
+        // strip turned a quarter to the left: up points left, down points right.
+        {1397, {643, G::ArrowUp, 24, 12, false}}, {1398, {644, G::ArrowDown, 24, 12, false}},
+        {1402, {645, G::ArrowDown, 24, 12, false}}, {1401, {646, G::ArrowUp, 24, 12, false}},
         {1218, {647, G::ArrowDown, 40, 12, false}}, {1217, {648, G::ArrowUp, 40, 12, false}},
         // The library's extended and simple views.
         {1361, {649, G::FullScreen, 30, 30, false}}, {1362, {650, G::Minus, 30, 30, false}},
