@@ -18,6 +18,7 @@
 #include "ViewTools.h"
 #include "core/XmlSettingsStore.h"
 #include "WorkspaceCommands.h"
+#include "WorkspacePanes.h"
 #include "components/slider/QVLSliderCtrl.h"
 #include "controls/SkinEditFrames.h"
 #include "platform/com/Unknown.h"
@@ -25,6 +26,7 @@
 
 class CFixedTicksSlider;
 class CFullscreenWnd;
+class CMpegPlayerAdv;
 class CPreferencesDialog;
 class CSimpleSlider;
 class CSkinButton;
@@ -227,6 +229,59 @@ public:
     bool IsOnTimelineSplitter(QPoint point) const;
     // The splitter band between the video area and the timeline, in view coordinates.
     QRect GetTimelineSplitterRect() const { return m_rcTimelineSplitter; }
+    // Panes of the upper area, their bars and splitters (WorkspacePanes.cpp).
+    void HideLibraryPane(bool saveWidth);
+    void ShowLibraryPane(bool restoreWidth);
+    bool IsLibraryShown() const { return m_Settings.ShowMediaLibrary != 0; }
+    QRect GetLibraryPaneRect() const;
+    int GetMinLayoutHeight() const;
+    BOOL IsMapVisible() const override;
+    int GetMapPanelWidth() const override;
+    int GetPanelWidth() const override;
+    int GetMinClientHeight() const override { return GetMinLayoutHeight(); }
+    bool IsMapExpanded() const { return m_Panes.mapExpanded; }
+    void UpdateMapPaneVisibility();
+    // Widens the main window for a map that became visible; true when it was resized.
+    bool FitFrameToMap();
+    void UpdateSensorsWindow();
+    void UpdateSensorsButtons();
+    void UpdateTimelineExpanded();
+    bool IsOnMapSplitter(QPoint point) const;
+    bool IsOnSensorsSplitter(QPoint point) const;
+    bool IsOnLibraryRightEdge(QPoint point) const;
+    QRect GetMapSplitterRect() const { return m_Panes.mapSplitter; }
+    QRect GetSensorsSplitterRect() const { return m_Panes.sensorsSplitter; }
+    CWnd* GetSensorsWindow() const { return m_Panes.sensors.get(); }
+    // Full screen's control strip (the main window as a bar over the screen's bottom).
+    void SetControlsVisible(bool show);
+    bool AreControlsVisible() const { return m_Panes.controlsVisible; }
+    bool IsPointAboveVideoControls(QPoint screenPoint) const;
+    void OnFullScreenTimer();
+    // The full screen window's mouse: a move shows the strip, a click beside it hides it.
+    void OnFullScreenMouse(bool press, QPoint screenPoint);
+    // Windows over the timeline (FloatingWindows.cpp).
+    void ShowSliderInfoWindow(bool show);
+    void ShowSliderHintWindow(bool show);
+    CSliderAddFilesWindow* GetSliderInfoWindow() const { return m_Panes.addFiles.get(); }
+    CTimelineSliderHintWindow* GetSliderHintWindow() const { return m_Panes.hint.get(); }
+    // Camera views (CameraViews.cpp).
+    int GetSelectedCamera() const;
+    int IsFrontCameraSelected() const { return GetSelectedCamera() == 0 ? 1 : 0; }
+    CWnd* GetVideoWindow(int camera) const;
+    void SetCameraMode(bool twoCameras);
+    bool IsCameraMode() const { return m_Panes.cameraMode; }
+    void OnCameraSelected(int index);
+    void ShowExtraCameraView();
+    void ShowExtraCamWindow(bool show);
+    void MoveExtraCameraWindow() override;
+    void DestroyExtraCameraView();
+    CDialogCameraExtraView* GetExtraCameraView() const { return m_Panes.extraCamera.get(); }
+    void UpdateFullScreenButtons();
+    // A file of a camera pair ("_CAM1_"/"_CAM2_") with its partner beside it: the partner joins
+    // the player and shows in the second camera's window. A null player ends the pair.
+    void SetCameraPair(CMpegPlayerAdv* player, const QString& path);
+    // Called with the index of the camera tab chosen; the owner switches the players.
+    std::function<void(int)> m_fnCameraSwitched;
 
     // ---- Routing ----
     BOOL PreTranslateMessage(MSG* pMsg) override;
@@ -367,6 +422,13 @@ private:
     int m_nDragStartHeight = 0;
     int m_nSavedLibraryHeight = 0;  // kept while in full screen
     std::vector<std::pair<QPointer<QWidget>, bool>> m_SavedVisibility;  // children while in full screen
+    WorkspacePaneState m_Panes;  // panes, splitters, strip, floating and camera windows
+    bool RunPaneCommand(UINT id);
+    void LayoutUpperArea(int top, int height, int width);
+    void LayoutStrip(int top);
+    void LayoutEditingRow(int bottom);
+    void PaintWorkspace(QPainter& p);
+    void CreatePaneWindows();
 
     // Tray.
     std::unique_ptr<QSystemTrayIcon> m_pTrayIcon;

@@ -241,6 +241,10 @@ void CVantorelAppView::DispatchToOwner(WorkspaceCommandOwner owner, UINT id)
 {
     if (owner == WorkspaceCommandOwner::Layout && RunLayoutCommand(id))
         return;
+    if (id == 1248) {  // a camera tab
+        OnCameraSelected(GetSelectedCamera());
+        return;
+    }
     if (owner == WorkspaceCommandOwner::Tools && m_pTools->RunCommand(id))
         return;
     m_pParts->RunCommand(owner, id);

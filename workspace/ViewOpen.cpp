@@ -181,6 +181,7 @@ void CWorkspaceEditing::OnGraphBuilt(HRESULT hr, quint64 generation)
         m_view.EnableMenuItem(0, id, true);
     m_view.EnableTimelineControls(true);
     m_bFileLoaded = true;
+    m_view.SetCameraPair(m_pPlayer.get(), path);
     EndOpen(true);
     m_pSaveCommands->OnFileOpened();
 }
@@ -282,6 +283,7 @@ void CWorkspaceEditing::ReleasePlayer()
     }
     if (!m_pPlayer->IsCreating())
         m_pPlayer->Stop(TRUE);
+    m_view.SetCameraPair(nullptr, QString());
     // The player joins its workers as it goes.
     m_pPlayer.reset();
     m_bPlaying = false;

@@ -23,6 +23,9 @@
 #include "engine/DialogProgress.h"
 #include "platform/shell/FileDialogs.h"
 #include "workspace/WorkspaceEditing.h"
+#include "workspace/CameraViews.h"
+#include "player/MpegPlayer.h"
+#include "controls/SkinTabs.h"
 
 namespace {
 
@@ -469,6 +472,78 @@ TEST_F(MainRoad, APreviewThatCannotComeBackIsReported)
     ASSERT_EQ(WaitForSave(finished), kDone) << boxes.join(QLatin1Char('|')).toStdString();
     EXPECT_TRUE(QTest::qWaitFor(VideoShown, 5000));
     EXPECT_TRUE(View().GetSliderWindow()->isEnabled());
+}
+
+} // namespace
+
+namespace {
+
+// The share of the picture's sampled pixels that are not dark.
+double Lit(QWidget* w)
+{
+    const QImage img = w->grab().toImage();
+    int lit = 0, all = 0;
+    for (int y = 0; y < img.height(); y += 3)
+        for (int x = 0; x < img.width(); x += 3, ++all)
+            lit += qGray(img.pixel(x, y)) > 60;
+    return all ? double(lit) / all : 0.0;
+}
+
+// The width of the picture's lit part along the row three quarters down.
+int PictureWidth(const QImage& img)
+{
+    const int y = img.height() * 3 / 4;
+    int first = -1, last = -1;
+    for (int x = 0; x < img.width(); ++x)
+        if (qGray(img.pixel(x, y)) > 60) {
+            first = first < 0 ? x : first;
+            last = x;
+        }
+    return first < 0 ? 0 : last - first + 1;
+}
+
+// Two files of one ride, "_CAM1_" and "_CAM2_": the opened one in the main window, its partner
+// in the second camera's window, and the camera tabs swap them.
+TEST_F(MainRoad, ACameraPairShowsBothCamerasAndTheTabsSwapThem)
+{
+    const QString front = QStringLiteral("mp4_h264_2aac.mp4");
+    const QString rear = QStringLiteral("mp4_h264_anamorphic.mp4");
+    VANTOREL_REQUIRE_FIXTURE(front);
+    VANTOREL_REQUIRE_FIXTURE(rear);
+    QTemporaryDir dir;
+    const QString frontPath = dir.filePath(QStringLiteral("ride_CAM1_0001.mp4"));
+    ASSERT_TRUE(QFile::copy(FixturePath(front), frontPath));
+    ASSERT_TRUE(QFile::copy(FixturePath(rear), dir.filePath(QStringLiteral("ride_CAM2_0001.mp4"))));
+    ASSERT_TRUE(OpenThroughMenu(frontPath));
+    ASSERT_TRUE(QTest::qWaitFor(VideoShown, 5000));
+    ASSERT_TRUE(View().IsCameraMode());
+    EXPECT_TRUE(View().GetControl(1248)->isVisible());
+    EXPECT_EQ(View().GetSelectedCamera(), 0);
+    CDialogCameraExtraView* extra = View().GetExtraCameraView();
+    ASSERT_NE(extra, nullptr);
+    ASSERT_TRUE(extra->isVisible());
+    // The rear camera's picture arrives in the floating window.
+    QWidget* second = extra->GetVideoWindow();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Lit(second) > 0.05; }, 10000));
+    EXPECT_GT(Lit(View().GetControl(1016)), 0.05);
+    // The rear camera's tab, once the partner has joined: the pictures change places.
+    ASSERT_TRUE(QTest::qWaitFor([] { return !Parts()->Player()->IsCreating(); }, 10000));
+    QWidget* main = View().GetControl(1016);
+    const QImage mainBefore = main->grab().toImage();
+    const QImage secondBefore = second->grab().toImage();
+    auto* tabs = qobject_cast<CSkinMapTab*>(View().GetControl(1248));
+    QTest::mouseClick(tabs->GetTab(1), Qt::LeftButton, {}, tabs->GetTab(1)->rect().center());
+    EXPECT_EQ(View().GetSelectedCamera(), 1);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return main->grab().toImage() != mainBefore && Lit(main) > 0.05; }, 5000));
+    EXPECT_NE(second->grab().toImage(), secondBefore);
+    // The rear camera's wider (anamorphic) picture now fills more of the main window.
+    EXPECT_GT(PictureWidth(main->grab().toImage()), PictureWidth(mainBefore) + 40);
+    EXPECT_GT(Lit(second), 0.05);
+
+    // Closing the file ends the pair and its window.
+    Parts()->CloseMediaFile();
+    EXPECT_FALSE(View().IsCameraMode());
+    EXPECT_EQ(View().GetExtraCameraView(), nullptr);
 }
 
 } // namespace
