@@ -166,6 +166,10 @@ HRESULT CFfmpegDemux::Open(const QString& path)
         if (last != ff::kNoTime)
             duration = std::max<REFERENCE_TIME>(0, last - fileStart);
     }
+    // Raw elementary streams carry no times at all: their pictures are counted instead.
+    ff::UntimedPictures untimed;
+    if (duration <= 0 && ff::IndexUntimedPictures(path, &m_cancel, &untimed))
+        duration = untimed.count * untimed.frame;
     CAutoLock lock(m_filterLock);
     m_rtFileStart = fileStart;
     m_rtDuration = duration;
@@ -174,6 +178,8 @@ HRESULT CFfmpegDemux::Open(const QString& path)
     m_input = std::move(input);
     m_outputs = std::move(outputs);
     m_streamToPin = std::move(streamToPin);
+    m_untimed = std::move(untimed);
+    m_nextPicture = 0;
     m_path = path;
     m_bFresh = true;
     return S_OK;
@@ -287,8 +293,26 @@ bool CFfmpegDemux::SeekInput(REFERENCE_TIME pos)
     return av_seek_frame(ctx, -1, ts, AVSEEK_FLAG_BACKWARD) >= 0;
 }
 
+bool CFfmpegDemux::SeekUntimed(REFERENCE_TIME target)
+{
+    // The key picture at or before the picture showing at target, found by its byte position.
+    const int64_t picture = std::max<REFERENCE_TIME>(target, 0) / m_untimed.frame;
+    const auto& keys = m_untimed.keys;
+    auto key = std::upper_bound(keys.begin(), keys.end(), picture, [](int64_t n, const ff::UntimedPictures::Key& k) { return n < k.picture; });
+    if (key != keys.begin())
+        --key;
+    if (av_seek_frame(m_input.get(), -1, key->pos, AVSEEK_FLAG_BYTE) < 0)
+        return false;
+    m_nextPicture = key->picture;
+    return true;
+}
+
 bool CFfmpegDemux::SeekToKeyFrame(REFERENCE_TIME target, int videoStream, std::deque<ff::PacketPtr>* pending)
 {
+    if (m_untimed.stream >= 0) {
+        pending->clear();
+        return SeekUntimed(target);
+    }
     if (videoStream < 0 || target <= 0)
         return SeekInput(target);
     // Some containers land after the key frame before the target (no index, bisection by
@@ -424,6 +448,8 @@ void CFfmpegDemux::ReaderThread()
             NotifyEvent(EC_ERRORABORT, VFW_E_RUNTIME_ERROR, 0);
             return;
         }
+    } else {
+        m_nextPicture = 0;
     }
     m_bFresh = false;
     for (COutputPin* pin : active)
@@ -469,11 +495,21 @@ void CFfmpegDemux::ReaderThread()
         }
         const AVRational tb = ctx->streams[si]->time_base;
         const int64_t pts = pkt->pts, dts = pkt->dts;
-        const REFERENCE_TIME ptsPos = pts != AV_NOPTS_VALUE ? ff::ToRefTime(pts, tb) - fileStart : INT64_MIN;
-        const REFERENCE_TIME dtsPos = dts != AV_NOPTS_VALUE ? ff::ToRefTime(dts, tb) - fileStart : ptsPos;
+        REFERENCE_TIME ptsPos = pts != AV_NOPTS_VALUE ? ff::ToRefTime(pts, tb) - fileStart : INT64_MIN;
+        REFERENCE_TIME dtsPos = dts != AV_NOPTS_VALUE ? ff::ToRefTime(dts, tb) - fileStart : ptsPos;
+        REFERENCE_TIME decodedBy = dtsPos;
+        if (si == m_untimed.stream) {
+            // Only key pictures are timed (a key picture shows in its decode place); the decoder
+            // times the pictures after it one frame apart, in the order it shows them. Decode
+            // order passes a picture at most 16 places (H.264's deepest reordering) before it.
+            const int64_t picture = m_nextPicture++;
+            ptsPos = dtsPos = pkt->flags & AV_PKT_FLAG_KEY ? picture * m_untimed.frame : INT64_MIN;
+            decodedBy = (picture - 16) * m_untimed.frame;
+            lastRead = std::max(lastRead, picture * m_untimed.frame);
+        }
         if (dtsPos != INT64_MIN)
             lastRead = std::max(lastRead, dtsPos);
-        if (bounded && dtsPos != INT64_MIN && dtsPos >= segStop) {
+        if (bounded && decodedBy != INT64_MIN && decodedBy >= segStop) {
             // Decode order passed the stop position: later packets only show later frames.
             finished[size_t(si)] = true;
             --open;

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "platform/ffmpeg/FfmpegPtr.h"
+#include "platform/ffmpeg/MediaIO.h"
 
 #include "BaseClasses.h"
 #include "MediaTimeSeeking.h"
@@ -73,6 +74,7 @@ private:
     HRESULT ReadEnd(bool atEnd, int rc, bool bounded, REFERENCE_TIME lastRead) const;
     bool SeekInput(REFERENCE_TIME pos);
     bool SeekToKeyFrame(REFERENCE_TIME target, int videoStream, std::deque<ff::PacketPtr>* pending);
+    bool SeekUntimed(REFERENCE_TIME target);
 
     mutable CCritSec m_filterLock;
     std::mutex m_streamControl;  // serialises start, stop and seek of the threads
@@ -86,6 +88,10 @@ private:
     std::atomic<bool> m_stopReader {false};
     std::thread m_reader;  // owned here: started by StartStreaming, joined by StopStreaming
     bool m_bFresh = true;  // nothing read since the file was opened
+    // A video stream without times: its pictures are timed by their number (set by Open while
+    // stopped); the reader counts them from where it last sought.
+    ff::UntimedPictures m_untimed;
+    int64_t m_nextPicture = 0;  // reader thread
 
     // Positions (filter lock).
     REFERENCE_TIME m_rtFileStart = 0;

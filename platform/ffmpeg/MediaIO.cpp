@@ -152,6 +152,40 @@ int64_t LastTimestamp(const QString& path, const std::atomic<bool>* cancel)
     return kNoTime;
 }
 
+bool IndexUntimedPictures(const QString& path, const std::atomic<bool>* cancel, UntimedPictures* out)
+{
+    Source src;
+    if (!src.Open(path, cancel, nullptr))
+        return false;
+    AVFormatContext* ic = src.ic.get();
+    const int v = av_find_best_stream(ic, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+    PacketPtr pkt = MakePacket();
+    if (v < 0 || !pkt)
+        return false;
+    const AVStream* st = ic->streams[v];
+    const AVRational rate = st->avg_frame_rate.num > 0 && st->avg_frame_rate.den > 0 ? st->avg_frame_rate : st->r_frame_rate;
+    UntimedPictures found;
+    found.stream = v;
+    if (rate.num > 0 && rate.den > 0)
+        found.frame = av_rescale(10000000, rate.den, rate.num);
+    while (av_read_frame(ic, pkt.get()) >= 0) {
+        if (pkt->stream_index == v) {
+            if (pkt->pts != kNoTime || pkt->dts != kNoTime)
+                return false;
+            if (found.frame <= 0 && pkt->duration > 0)
+                found.frame = ToRefTime(pkt->duration, st->time_base);
+            if ((pkt->flags & AV_PKT_FLAG_KEY) && pkt->pos >= 0)
+                found.keys.push_back({found.count, pkt->pos});
+            ++found.count;
+        }
+        av_packet_unref(pkt.get());
+    }
+    if (found.keys.empty() || found.frame <= 0 || (cancel && *cancel))
+        return false;
+    *out = std::move(found);
+    return true;
+}
+
 bool OutputFile::Failed(int rc, const char* operation, Error* error)
 {
     Abandon();
