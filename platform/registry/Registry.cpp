@@ -626,23 +626,41 @@ LONG RegDeleteValue(HKEY hKey, QStringView lpValueName)
     });
 }
 
+namespace {
+// Keys here have no class and no last write time.
+void ClearClassAndTime(WCHAR* lpClass, DWORD* lpcchClass, void* lpftLastWriteTime)
+{
+    if (lpClass && lpcchClass && *lpcchClass)
+        lpClass[0] = 0;
+    if (lpcchClass)
+        *lpcchClass = 0;
+    if (lpftLastWriteTime)
+        std::memset(lpftLastWriteTime, 0, 8);
+}
+
+// The enumeration protocol of subkeys and values: the entry at an index (pick gives null past
+// the last), its name copied, then what the kind adds.
+template <class Pick, class Rest>
+LONG EnumEntry(HKEY hKey, DWORD dwIndex, WCHAR* lpName, DWORD* lpcchName, Pick pick, Rest rest)
+{
+    return WithKey(hKey, [&](Registry&, const Handle&, RegNode* node) -> LONG {
+        const auto* entry = pick(*node, dwIndex);
+        if (!entry)
+            return LONG(ERROR_NO_MORE_ITEMS);
+        const LONG err = CopyName(entry->name, lpName, lpcchName);
+        return err != LONG(ERROR_SUCCESS) ? err : rest(*entry);
+    });
+}
+} // namespace
+
 LONG RegEnumKeyEx(HKEY hKey, DWORD dwIndex, WCHAR* lpName, DWORD* lpcchName, DWORD*, WCHAR* lpClass,
                   DWORD* lpcchClass, void* lpftLastWriteTime)
 {
-    return WithKey(hKey, [&](Registry&, const Handle&, RegNode* node) -> LONG {
-        if (dwIndex >= node->children.size())
-            return LONG(ERROR_NO_MORE_ITEMS);
-        auto it = node->children.begin();
-        std::advance(it, dwIndex);
-        const LONG err = CopyName(it->second->name, lpName, lpcchName);
-        if (err != LONG(ERROR_SUCCESS))
-            return err;
-        if (lpClass && lpcchClass && *lpcchClass)
-            lpClass[0] = 0;
-        if (lpcchClass)
-            *lpcchClass = 0;
-        if (lpftLastWriteTime)
-            std::memset(lpftLastWriteTime, 0, 8);
+    const auto pick = [](const RegNode& node, DWORD i) -> const RegNode* {
+        return i < node.children.size() ? std::next(node.children.begin(), i)->second.get() : nullptr;
+    };
+    return EnumEntry(hKey, dwIndex, lpName, lpcchName, pick, [&](const RegNode&) {
+        ClearClassAndTime(lpClass, lpcchClass, lpftLastWriteTime);
         return LONG(ERROR_SUCCESS);
     });
 }
@@ -650,15 +668,9 @@ LONG RegEnumKeyEx(HKEY hKey, DWORD dwIndex, WCHAR* lpName, DWORD* lpcchName, DWO
 LONG RegEnumValue(HKEY hKey, DWORD dwIndex, WCHAR* lpValueName, DWORD* lpcchValueName, DWORD*, DWORD* lpType,
                   BYTE* lpData, DWORD* lpcbData)
 {
-    return WithKey(hKey, [&](Registry&, const Handle&, RegNode* node) -> LONG {
-        if (dwIndex >= node->values.size())
-            return LONG(ERROR_NO_MORE_ITEMS);
-        const RegValue& v = node->values[dwIndex];
-        const LONG err = CopyName(v.name, lpValueName, lpcchValueName);
-        if (err != LONG(ERROR_SUCCESS))
-            return err;
-        return CopyData(v, lpType, lpData, lpcbData);
-    });
+    const auto pick = [](const RegNode& node, DWORD i) { return i < node.values.size() ? &node.values[i] : nullptr; };
+    return EnumEntry(hKey, dwIndex, lpValueName, lpcchValueName, pick,
+                     [&](const RegValue& v) { return CopyData(v, lpType, lpData, lpcbData); });
 }
 
 LONG RegQueryInfoKey(HKEY hKey, WCHAR* lpClass, DWORD* lpcchClass, DWORD*, DWORD* lpcSubKeys,
@@ -674,10 +686,7 @@ LONG RegQueryInfoKey(HKEY hKey, WCHAR* lpClass, DWORD* lpcchClass, DWORD*, DWORD
             maxName = std::max(maxName, DWORD(v.name.size()));
             maxData = std::max(maxData, DWORD(v.data.size()));
         }
-        if (lpClass && lpcchClass && *lpcchClass)
-            lpClass[0] = 0;
-        if (lpcchClass)
-            *lpcchClass = 0;
+        ClearClassAndTime(lpClass, lpcchClass, lpftLastWriteTime);
         if (lpcSubKeys)
             *lpcSubKeys = DWORD(node->children.size());
         if (lpcbMaxSubKeyLen)
@@ -692,8 +701,6 @@ LONG RegQueryInfoKey(HKEY hKey, WCHAR* lpClass, DWORD* lpcchClass, DWORD*, DWORD
             *lpcbMaxValueLen = maxData;
         if (lpcbSecurityDescriptor)
             *lpcbSecurityDescriptor = 0;
-        if (lpftLastWriteTime)
-            std::memset(lpftLastWriteTime, 0, 8);
         return LONG(ERROR_SUCCESS);
     });
 }
