@@ -121,15 +121,6 @@ HRESULT CStreamingSource::SetPositions(LONGLONG* c, DWORD cf, LONGLONG* s, DWORD
     return S_OK;
 }
 
-HRESULT CStreamingSource::GetPositions(LONGLONG* c, LONGLONG* s)
-{
-    if (c)
-        GetCurrentPosition(c);
-    if (s)
-        GetStopPosition(s);
-    return S_OK;
-}
-
 HRESULT CStreamingSource::GetAvailable(LONGLONG* e, LONGLONG* l)
 {
     CAutoLock lock(m_filterLock);
