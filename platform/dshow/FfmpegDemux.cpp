@@ -261,12 +261,12 @@ bool CFfmpegDemux::SeekUntimed(REFERENCE_TIME target)
     // The key picture at or before the picture showing at target, found by its byte position.
     const int64_t picture = std::max<REFERENCE_TIME>(target, 0) / m_untimed.frame;
     const auto& keys = m_untimed.keys;
-    auto key = std::upper_bound(keys.begin(), keys.end(), picture, [](int64_t n, const ff::UntimedPictures::Key& k) { return n < k.picture; });
+    auto key = std::upper_bound(keys.begin(), keys.end(), picture, [](int64_t n, const ff::UntimedPictures::Key& k) { return n < k.shown; });
     if (key != keys.begin())
         --key;
     if (av_seek_frame(m_input.get(), -1, key->pos, AVSEEK_FLAG_BYTE) < 0)
         return false;
-    m_nextPicture = key->picture;
+    m_nextPicture = key->decoded;
     return true;
 }
 
@@ -462,11 +462,17 @@ void CFfmpegDemux::ReaderThread()
         REFERENCE_TIME dtsPos = dts != AV_NOPTS_VALUE ? ff::ToRefTime(dts, tb) - fileStart : ptsPos;
         REFERENCE_TIME decodedBy = dtsPos;
         if (si == m_untimed.stream) {
-            // Only key pictures are timed (a key picture shows in its decode place); the decoder
-            // times the pictures after it one frame apart, in the order it shows them. Decode
-            // order passes a picture at most 16 places (H.264's deepest reordering) before it.
+            // Each picture shows at its display number. Where that order is not known only key
+            // pictures are timed (in their decode place) and the decoder times the pictures
+            // after them one frame apart. Decode order passes a picture at most 16 places
+            // (H.264's deepest reordering) before it shows.
             const int64_t picture = m_nextPicture++;
-            ptsPos = dtsPos = pkt->flags & AV_PKT_FLAG_KEY ? picture * m_untimed.frame : INT64_MIN;
+            const auto& shown = m_untimed.shown;
+            if (size_t(picture) < shown.size())
+                ptsPos = shown[size_t(picture)] * m_untimed.frame;
+            else
+                ptsPos = pkt->flags & AV_PKT_FLAG_KEY ? picture * m_untimed.frame : INT64_MIN;
+            dtsPos = INT64_MIN;
             decodedBy = (picture - 16) * m_untimed.frame;
             lastRead = std::max(lastRead, picture * m_untimed.frame);
         }
