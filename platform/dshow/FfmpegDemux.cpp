@@ -91,7 +91,9 @@ std::vector<int64_t> IndexTimes(AVStream* st, REFERENCE_TIME origin)
 
 HRESULT CFfmpegDemux::Open(const QString& path)
 {
-    std::lock_guard control(m_streamControl);
+    // Only a filter without a file opens one, so nothing streams meanwhile and the streaming
+    // control is not taken: a connecting input pin calls this under the filter lock, which
+    // streaming takes after the control. Of two opens at once the first to finish keeps its file.
     {
         CAutoLock lock(m_filterLock);
         if (m_input)
@@ -158,6 +160,8 @@ HRESULT CFfmpegDemux::Open(const QString& path)
     if (duration <= 0 && ff::IndexUntimedPictures(path, &m_cancel, &untimed))
         duration = untimed.count * untimed.frame;
     CAutoLock lock(m_filterLock);
+    if (m_input)
+        return m_path == path ? S_OK : E_UNEXPECTED;
     m_rtFileStart = fileStart;
     m_rtDuration = duration;
     m_rtStart = 0;
@@ -170,13 +174,6 @@ HRESULT CFfmpegDemux::Open(const QString& path)
     m_path = path;
     m_bFresh = true;
     return S_OK;
-}
-
-void CFfmpegDemux::Close()
-{
-    // The pins stay: callers may still hold them (a pin's references count on the filter), so
-    // only streaming ends here; the file closes with the filter.
-    StopStreaming();
 }
 
 HRESULT CFfmpegDemux::Load(LPCOLESTR pszFileName, const AM_MEDIA_TYPE*)
@@ -208,8 +205,11 @@ HRESULT CFfmpegDemux::GetCurFile(LPOLESTR* ppszFileName, AM_MEDIA_TYPE* pmt)
 void CFfmpegDemux::StartStreaming()
 {
     std::lock_guard control(m_streamControl);
-    if (m_reader.joinable() || !m_input)
-        return;
+    {
+        CAutoLock lock(m_filterLock);
+        if (m_reader.joinable() || !m_input)
+            return;
+    }
     m_stopReader = false;
     m_cancel = false;
     for (const auto& pin : m_outputs)

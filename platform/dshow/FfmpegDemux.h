@@ -47,7 +47,6 @@ public:
 private:
     class CInputPin;
     class COutputPin;
-    void Close();
     void StartStreaming() override;
     void StopStreaming() override;
     bool Loaded() const override { return m_input != nullptr; }
