@@ -38,15 +38,7 @@ public:
     explicit CEnumUnknowns(std::vector<ComPtr<T>> items, size_t pos = 0) : m_items(std::move(items)), m_pos(pos) {}
     HRESULT QueryInterface(REFIID riid, void** ppv) override
     {
-        if (!ppv)
-            return E_POINTER;
-        if (riid == IID_IUnknown || riid == Iid) {
-            *ppv = static_cast<IEnum*>(this);
-            AddRef();
-            return S_OK;
-        }
-        *ppv = nullptr;
-        return E_NOINTERFACE;
+        return QueryOneInterface<IEnum>(this, riid, Iid, ppv);
     }
     ULONG AddRef() override { return AddRefImpl(); }
     ULONG Release() override { return ReleaseImpl(this); }
