@@ -438,6 +438,18 @@ LONG CopyData(const RegValue& v, DWORD* lpType, BYTE* lpData, DWORD* lpcbData)
     return LONG(ERROR_SUCCESS);
 }
 
+// The key a handle names (the registry's lock held); null with *err set when the handle or its
+// key is gone. refresh: the user's hive is read again first where its file changed.
+RegNode* KeyOf(Registry& r, HKEY hKey, bool refresh, Handle* h, LONG* err)
+{
+    *err = r.Resolve(hKey, h);
+    if (*err != LONG(ERROR_SUCCESS))
+        return nullptr;
+    if (refresh && h->root == kCurrentUser)
+        r.RefreshUser();
+    return r.Node(*h, err);
+}
+
 LONG OpenImpl(HKEY hKey, QStringView lpSubKey, REGSAM sam, bool create, PHKEY phkResult, DWORD* disposition)
 {
     if (!phkResult)
@@ -446,12 +458,8 @@ LONG OpenImpl(HKEY hKey, QStringView lpSubKey, REGSAM sam, bool create, PHKEY ph
     Registry& r = Reg();
     std::lock_guard lk(r.m_mutex);
     Handle h;
-    LONG err = r.Resolve(hKey, &h);
-    if (err != LONG(ERROR_SUCCESS))
-        return err;
-    if (h.root == kCurrentUser)
-        r.RefreshUser();
-    RegNode* base = r.Node(h, &err);
+    LONG err = LONG(ERROR_SUCCESS);
+    RegNode* base = KeyOf(r, hKey, true, &h, &err);
     if (!base)
         return err;
     QStringList parts;
@@ -479,13 +487,9 @@ LONG WithKey(HKEY hKey, Fn fn)
     Registry& r = Reg();
     std::lock_guard lk(r.m_mutex);
     Handle h;
-    LONG err = r.Resolve(hKey, &h);
-    if (err != LONG(ERROR_SUCCESS))
-        return err;
-    RegNode* node = r.Node(h, &err);
-    if (!node)
-        return err;
-    return fn(r, h, node);
+    LONG err = LONG(ERROR_SUCCESS);
+    RegNode* node = KeyOf(r, hKey, false, &h, &err);
+    return node ? fn(r, h, node) : err;
 }
 
 LONG DeleteKeyImpl(HKEY hKey, QStringView lpSubKey, bool tree)
