@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 
 namespace ff {
@@ -255,9 +256,17 @@ bool IndexUntimedPictures(const QString& path, const std::atomic<bool>* cancel, 
     if (found.keys.empty() || found.frame <= 0 || (cancel && *cancel))
         return false;
     if (ordered) {
-        found.shown = order.Finish();
-        for (UntimedPictures::Key& key : found.keys)
-            key.shown = found.shown[size_t(key.decoded)];
+        // A picture shows at most 16 places (H.264's deepest reordering) from where it is
+        // decoded; order counts that say otherwise were not read right and are not used.
+        std::vector<int32_t> shown = order.Finish();
+        bool plausible = true;
+        for (size_t i = 0; plausible && i < shown.size(); ++i)
+            plausible = std::abs(int64_t(shown[i]) - int64_t(i)) <= 16;
+        if (plausible) {
+            found.shown = std::move(shown);
+            for (UntimedPictures::Key& key : found.keys)
+                key.shown = found.shown[size_t(key.decoded)];
+        }
     }
     *out = std::move(found);
     return true;
