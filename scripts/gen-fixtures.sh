@@ -48,8 +48,10 @@ Second line
 Third line
 SRT
 
+# Unshifted times: shifting them past the MP3 encoder's delay leaves an empty chunk at index 1,
+# so picture n would sit at time n+1.
 gen avi_mpeg4_mp3.avi -f lavfi -i "$vsrc" -f lavfi -i "$asrc" \
-  -c:v mpeg4 -g 25 -bf 0 -q:v 4 -c:a libmp3lame -b:a 128k -f avi
+  -c:v mpeg4 -g 25 -bf 0 -q:v 4 -c:a libmp3lame -b:a 128k -avoid_negative_ts disabled -f avi
 gen avi_mpeg4_bframes_mp3.avi -f lavfi -i "$vsrc" -f lavfi -i "$asrc" \
   -c:v mpeg4 -g 25 -bf 2 -q:v 4 -c:a libmp3lame -b:a 128k -f avi
 gen asf_wmv2_wmav2.wmv -f lavfi -i "$vsrc" -f lavfi -i "$asrc" \

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# Makes its media in /tmp (1080p30 H.264 with 2 s key-frame groups and audio, 60 s; 1080p60
-# and 4K30 H.264, 20 s) and measures the preview player next to what the ffmpeg tools do on
-# the same files: opening to the first frame, a key-frame seek, a seek between key frames,
-# playing 20 s of 1080p60 and 4K30, the audio/video offset after 60 s, memory while playing.
+# Makes its media in /tmp (1080p30 H.264 with 2 s key-frame groups and audio, 60 s, and its
+# video as a raw stream; 1080p60 and 4K30 H.264, 20 s) and measures the preview player next to
+# what the ffmpeg tools do on the same files: opening to the first frame, a key-frame seek, a
+# seek between key frames, playing 20 s of 1080p60 and 4K30, the audio/video offset after 60 s,
+# memory while playing.
 # Usage: bench/player/run.sh [build dir] [repetitions]
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
@@ -41,6 +42,13 @@ done
 echo "ffmpeg:  open to first frame (process)    $(printf '%s\n' "${open[@]}" | median) ms"
 echo "ffmpeg:  -ss 6 first frame (process)      $(printf '%s\n' "${key[@]}" | median) ms"
 echo "ffmpeg:  -ss 7.9 first frame (process)    $(printf '%s\n' "${exact[@]}" | median) ms"
+
+# The same pictures as a raw H.264 stream, which carries no times: opening counts its pictures.
+rawfile="$work/h264_1080p30_60s.h264"
+[ -f "$rawfile" ] || ffmpeg -hide_banner -loglevel error -y -i "$seekfile" -map 0:v -c copy \
+  -bsf:v h264_mp4toannexb -f h264 "$rawfile"
+echo "== the same video as raw H.264 ($(( $(stat -c %s "$rawfile") >> 20 )) MiB): open and seeks (median of $reps)"
+"$bin" seek "$rawfile" "$reps" 6.0 7.9
 
 for f in h264_1080p60_20s.mp4 h264_2160p30_20s.mp4; do
   echo "== $f: playing 20 s"

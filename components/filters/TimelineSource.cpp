@@ -308,7 +308,7 @@ void CTimelineSource::COutputPin::Stream(REFERENCE_TIME from, REFERENCE_TIME sto
         DeliverEndOfStream();
 }
 
-CTimelineSource::CTimelineSource() : CBaseFilter(QStringLiteral("TimeLineSource"), &m_filterLock, CLSID_TimelineSource) {}
+CTimelineSource::CTimelineSource() : CStreamingSource(QStringLiteral("TimeLineSource"), CLSID_TimelineSource) {}
 
 CTimelineSource::~CTimelineSource()
 {
@@ -317,15 +317,9 @@ CTimelineSource::~CTimelineSource()
 
 HRESULT CTimelineSource::NonDelegatingQueryInterface(REFIID riid, void** ppv)
 {
-    if (riid == IID_IFileSourceFilter) {
-        *ppv = static_cast<IFileSourceFilter*>(this);
-    } else if (riid == IID_IModuleConfig) {
-        *ppv = static_cast<IModuleConfig*>(this);
-    } else if (riid == IID_IMediaSeeking) {
-        *ppv = static_cast<IMediaSeeking*>(this);
-    } else {
-        return CBaseFilter::NonDelegatingQueryInterface(riid, ppv);
-    }
+    if (riid != IID_IModuleConfig)
+        return CStreamingSource::NonDelegatingQueryInterface(riid, ppv);
+    *ppv = static_cast<IModuleConfig*>(this);
     AddRef();
     return S_OK;
 }
@@ -505,29 +499,6 @@ HRESULT CTimelineSource::GetValue(const GUID* parameter, VARIANT* value)
     return E_NOTIMPL;
 }
 
-HRESULT CTimelineSource::Pause()
-{
-    const bool wasStopped = IsStopped();
-    const HRESULT hr = CBaseFilter::Pause();
-    if (SUCCEEDED(hr) && wasStopped)
-        StartStreaming();
-    return hr;
-}
-
-HRESULT CTimelineSource::Stop()
-{
-    StopStreaming();
-    {
-        CAutoLock lock(m_filterLock);
-        if (m_State != State_Stopped) {
-            const REFERENCE_TIME last = m_rtLastDelivered.load();
-            if (last > m_rtStart && last < m_rtStop)
-                m_rtStart = last;
-        }
-    }
-    return CBaseFilter::Stop();
-}
-
 void CTimelineSource::StartStreaming()
 {
     std::lock_guard control(m_streamControl);
@@ -555,90 +526,6 @@ void CTimelineSource::StopStreaming()
     for (const auto& pin : m_outputs)
         if (pin->IsConnected())
             pin->DeliverEndFlush();
-}
-
-HRESULT CTimelineSource::GetCapabilities(DWORD* p)
-{
-    if (!p)
-        return E_POINTER;
-    *p = AM_SEEKING_CanSeekAbsolute | AM_SEEKING_CanSeekForwards | AM_SEEKING_CanSeekBackwards | AM_SEEKING_CanGetDuration
-        | AM_SEEKING_CanGetCurrentPos | AM_SEEKING_CanGetStopPos;
-    return S_OK;
-}
-
-HRESULT CTimelineSource::GetDuration(LONGLONG* p)
-{
-    if (!p)
-        return E_POINTER;
-    CAutoLock lock(m_filterLock);
-    *p = m_rtDuration;
-    return S_OK;
-}
-
-HRESULT CTimelineSource::GetStopPosition(LONGLONG* p)
-{
-    if (!p)
-        return E_POINTER;
-    CAutoLock lock(m_filterLock);
-    *p = m_rtStop;
-    return S_OK;
-}
-
-HRESULT CTimelineSource::GetCurrentPosition(LONGLONG* p)
-{
-    if (!p)
-        return E_POINTER;
-    CAutoLock lock(m_filterLock);
-    *p = IsStopped() ? m_rtStart : m_rtLastDelivered.load();
-    return S_OK;
-}
-
-HRESULT CTimelineSource::SetPositions(LONGLONG* c, DWORD cf, LONGLONG* s, DWORD sf)
-{
-    const DWORD cpos = cf & AM_SEEKING_PositioningBitsMask;
-    const DWORD spos = sf & AM_SEEKING_PositioningBitsMask;
-    if ((cpos != AM_SEEKING_NoPositioning && !c) || (spos != AM_SEEKING_NoPositioning && !s))
-        return E_POINTER;
-    REFERENCE_TIME start, stop;
-    {
-        CAutoLock lock(m_filterLock);
-        start = cpos == AM_SEEKING_AbsolutePositioning ? *c : cpos == AM_SEEKING_RelativePositioning ? m_rtStart + *c : m_rtStart;
-        stop = spos == AM_SEEKING_AbsolutePositioning ? *s : spos == AM_SEEKING_RelativePositioning ? m_rtStop + *s : m_rtStop;
-        start = std::clamp<REFERENCE_TIME>(start, 0, m_rtDuration);
-        if (stop <= 0 || stop > m_rtDuration)
-            stop = m_rtDuration;
-    }
-    const bool restart = !IsStopped() && cpos != AM_SEEKING_NoPositioning;
-    if (restart)
-        StopStreaming();
-    {
-        CAutoLock lock(m_filterLock);
-        m_rtStart = start;
-        m_rtStop = stop;
-        m_rtLastDelivered = start;
-    }
-    if (restart)
-        StartStreaming();
-    return S_OK;
-}
-
-HRESULT CTimelineSource::GetPositions(LONGLONG* c, LONGLONG* s)
-{
-    if (c)
-        GetCurrentPosition(c);
-    if (s)
-        GetStopPosition(s);
-    return S_OK;
-}
-
-HRESULT CTimelineSource::GetAvailable(LONGLONG* e, LONGLONG* l)
-{
-    CAutoLock lock(m_filterLock);
-    if (e)
-        *e = 0;
-    if (l)
-        *l = m_rtDuration;
-    return S_OK;
 }
 
 HRESULT CTimelineSource::SetRate(double r)

@@ -16,8 +16,7 @@
 #include <vector>
 
 #include "components/editengine/EditEngineInterfaces.h"
-#include "platform/dshow/BaseClasses.h"
-#include "platform/dshow/MediaTimeSeeking.h"
+#include "platform/dshow/StreamingSource.h"
 
 struct TimelineClip {
     QString path;
@@ -27,7 +26,7 @@ struct TimelineClip {
     int videoStream = -1;  // the same for video
 };
 
-class CTimelineSource final : public CBaseFilter, public IFileSourceFilter, public IModuleConfig, public CMediaTimeSeeking {
+class CTimelineSource final : public CStreamingSource, public IModuleConfig {
 public:
     static constexpr int kAudioRate = 48000;
     static constexpr int kAudioChannels = 2;
@@ -35,13 +34,10 @@ public:
     CTimelineSource();
     ~CTimelineSource() override;
 
-    HRESULT QueryInterface(REFIID riid, void** ppv) override { return CBaseFilter::QueryInterface(riid, ppv); }
-    ULONG AddRef() override { return CBaseFilter::AddRef(); }
-    ULONG Release() override { return CBaseFilter::Release(); }
+    HRESULT QueryInterface(REFIID riid, void** ppv) override { return CStreamingSource::QueryInterface(riid, ppv); }
+    ULONG AddRef() override { return CStreamingSource::AddRef(); }
+    ULONG Release() override { return CStreamingSource::Release(); }
     HRESULT NonDelegatingQueryInterface(REFIID riid, void** ppv) override;
-    ULONG GetMiscFlags() override { return AM_FILTER_MISC_FLAGS_IS_SOURCE; }
-    HRESULT Stop() override;
-    HRESULT Pause() override;
     int GetPinCount() override;
     CBasePin* GetPin(int n) override;
 
@@ -56,14 +52,7 @@ public:
     HRESULT GetValue(const GUID* parameter, VARIANT* value) override;
     HRESULT CommitChanges(VARIANT*) override { return S_OK; }
 
-    // IMediaSeeking
-    HRESULT GetCapabilities(DWORD* p) override;
-    HRESULT GetDuration(LONGLONG* p) override;
-    HRESULT GetStopPosition(LONGLONG* p) override;
-    HRESULT GetCurrentPosition(LONGLONG* p) override;
-    HRESULT SetPositions(LONGLONG* c, DWORD cf, LONGLONG* s, DWORD sf) override;
-    HRESULT GetPositions(LONGLONG* c, LONGLONG* s) override;
-    HRESULT GetAvailable(LONGLONG* e, LONGLONG* l) override;
+    // IMediaSeeking: played at its own rate only.
     HRESULT SetRate(double r) override;
     HRESULT GetRate(double* r) override;
 
@@ -75,22 +64,17 @@ public:
 
 private:
     class COutputPin;
-    void StartStreaming();
-    void StopStreaming();
+    void StartStreaming() override;
+    void StopStreaming() override;
+    bool Loaded() const override { return true; }
     void SetError(const QString& text);
 
-    CCritSec m_filterLock;
-    std::mutex m_streamControl;  // serialises start, stop and seek of the threads
     std::vector<std::unique_ptr<COutputPin>> m_outputs;  // changed only while stopped
     std::vector<TimelineClip> m_clips;
     QString m_path;
     QString m_workFolder;
     int m_width = 0, m_height = 0;
     REFERENCE_TIME m_rtFrame = 400000;
-    REFERENCE_TIME m_rtDuration = 0;
-    REFERENCE_TIME m_rtStart = 0;  // filter lock
-    REFERENCE_TIME m_rtStop = 0;
-    std::atomic<REFERENCE_TIME> m_rtLastDelivered {0};
     std::atomic<int> m_nAudioSourceStream {-1};
     std::atomic<int> m_nVideoSourceStream {-1};
     mutable std::mutex m_errorMutex;  // guards m_error

@@ -36,6 +36,21 @@ private:
     std::atomic<ULONG> m_cRef {1};
 };
 
+// QueryInterface of an object that is IUnknown and one interface I, whose id is iid.
+template <class I, class Self>
+HRESULT QueryOneInterface(Self* self, REFIID riid, REFIID iid, void** ppv)
+{
+    if (!ppv)
+        return E_POINTER;
+    if (riid == IID_IUnknown || riid == iid) {
+        *ppv = static_cast<I*>(self);
+        self->AddRef();
+        return S_OK;
+    }
+    *ppv = nullptr;
+    return E_NOINTERFACE;
+}
+
 // Owning pointer to a COM interface: AddRef on copy, Release on reset.
 template <class T>
 class ComPtr {

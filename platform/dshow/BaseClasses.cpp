@@ -306,13 +306,13 @@ HRESULT CBasePin::NonDelegatingQueryInterface(REFIID, void** ppv)
 
 bool CBasePin::IsConnected() const
 {
-    CAutoLock lock(*m_pLock);
-    return bool(m_Connected);
+    return m_bConnected;
 }
 
 ComPtr<IPin> CBasePin::GetConnected() const
 {
-    return ReadLocked(*m_pLock, m_Connected);
+    std::lock_guard peer(m_peerLock);
+    return m_Connected;
 }
 
 CMediaType CBasePin::CurrentMediaType() const
@@ -403,7 +403,7 @@ HRESULT CBasePin::AttemptConnection(IPin* pReceivePin, const CMediaType* pmt)
     HRESULT hr = CheckMediaType(pmt);
     if (hr != S_OK)
         return FAILED(hr) ? hr : VFW_E_TYPE_NOT_ACCEPTED;
-    m_Connected = pReceivePin;
+    SetConnected(pReceivePin);
     hr = SetMediaType(pmt);
     if (SUCCEEDED(hr)) {
         hr = pReceivePin->ReceiveConnection(this, pmt);
@@ -415,7 +415,7 @@ HRESULT CBasePin::AttemptConnection(IPin* pReceivePin, const CMediaType* pmt)
         }
     }
     BreakConnect();
-    m_Connected.Reset();
+    SetConnected(nullptr);
     FreeMediaType(m_mt);
     return FAILED(hr) ? hr : VFW_E_TYPE_NOT_ACCEPTED;
 }
@@ -474,13 +474,13 @@ HRESULT CBasePin::ReceiveConnection(IPin* pConnector, const AM_MEDIA_TYPE* pmt)
         BreakConnect();
         return FAILED(hr) ? hr : VFW_E_TYPE_NOT_ACCEPTED;
     }
-    m_Connected = pConnector;
+    SetConnected(pConnector);
     hr = SetMediaType(&mt);
     if (SUCCEEDED(hr))
         hr = CompleteConnect(pConnector);
     if (FAILED(hr)) {
         BreakConnect();
-        m_Connected.Reset();
+        SetConnected(nullptr);
         FreeMediaType(m_mt);
     }
     return hr;
@@ -494,7 +494,7 @@ HRESULT CBasePin::Disconnect()
     if (!m_Connected)
         return S_FALSE;
     BreakConnect();
-    m_Connected.Reset();
+    SetConnected(nullptr);
     FreeMediaType(m_mt);
     return S_OK;
 }
@@ -712,13 +712,16 @@ HRESULT CBaseOutputPin::CompleteConnect(IPin* pReceivePin)
     const HRESULT hr = ComPtr<IPin>(pReceivePin).As(IID_IMemInputPin, mem);
     if (FAILED(hr))
         return VFW_E_NO_TRANSPORT;
-    m_pInputPin = mem;
+    std::lock_guard peer(m_peerLock);
+    std::swap(m_pInputPin, mem);  // what it held is released after the lock
     return S_OK;
 }
 
 HRESULT CBaseOutputPin::BreakConnect()
 {
-    m_pInputPin.Reset();
+    ComPtr<IMemInputPin> old;
+    std::lock_guard peer(m_peerLock);
+    std::swap(m_pInputPin, old);
     return S_OK;
 }
 
@@ -726,7 +729,7 @@ HRESULT CBaseOutputPin::Deliver(IMediaSample* pSample)
 {
     ComPtr<IMemInputPin> in;
     {
-        CAutoLock lock(*m_pLock);
+        std::lock_guard peer(m_peerLock);
         in = m_pInputPin;
     }
     if (!in)

@@ -2,6 +2,7 @@
 // Base classes for the graph's filters and pins: the filter state machine, pin connection and
 // media-type negotiation, input pins that receive samples, output pins that deliver them,
 // renderers that pace samples by the graph clock, enumerators and a seeking pass-through.
+#include <atomic>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
@@ -37,15 +38,7 @@ public:
     explicit CEnumUnknowns(std::vector<ComPtr<T>> items, size_t pos = 0) : m_items(std::move(items)), m_pos(pos) {}
     HRESULT QueryInterface(REFIID riid, void** ppv) override
     {
-        if (!ppv)
-            return E_POINTER;
-        if (riid == IID_IUnknown || riid == Iid) {
-            *ppv = static_cast<IEnum*>(this);
-            AddRef();
-            return S_OK;
-        }
-        *ppv = nullptr;
-        return E_NOINTERFACE;
+        return QueryOneInterface<IEnum>(this, riid, Iid, ppv);
     }
     ULONG AddRef() override { return AddRefImpl(); }
     ULONG Release() override { return ReleaseImpl(this); }
@@ -255,7 +248,19 @@ protected:
     CCritSec* m_pLock;           // the filter's lock guards the connection
     std::u16string m_name;
     PIN_DIRECTION m_dir;
-    ComPtr<IPin> m_Connected;
+    ComPtr<IPin> m_Connected;  // changed under the filter lock and m_peerLock
+    // Streaming threads read the peer under m_peerLock alone, a lock held across no call: they
+    // may hold locks of their own that a connection, under the filter lock, takes too.
+    mutable std::mutex m_peerLock;
+    std::atomic<bool> m_bConnected {false};
+    void SetConnected(IPin* pin)
+    {
+        ComPtr<IPin> old;
+        std::lock_guard peer(m_peerLock);
+        old = std::move(m_Connected);  // released after the lock
+        m_Connected = pin;
+        m_bConnected = pin != nullptr;
+    }
     CMediaType m_mt;
     REFERENCE_TIME m_tSegStart = 0;
     REFERENCE_TIME m_tSegStop = INT64_MAX;
@@ -316,7 +321,7 @@ public:
     HRESULT DeliverNewSegment(REFERENCE_TIME tStart, REFERENCE_TIME tStop, double dRate);
 
 protected:
-    ComPtr<IMemInputPin> m_pInputPin;  // filter lock
+    ComPtr<IMemInputPin> m_pInputPin;  // changed under the filter lock and m_peerLock
 };
 
 // IMediaSeeking over the upstream peer of an input pin (for renderers and transforms).

@@ -12,15 +12,7 @@
 // ---- Clock ----
 HRESULT CSystemClock::QueryInterface(REFIID riid, void** ppv)
 {
-    if (!ppv)
-        return E_POINTER;
-    if (riid == IID_IUnknown || riid == IID_IReferenceClock) {
-        *ppv = static_cast<IReferenceClock*>(this);
-        AddRef();
-        return S_OK;
-    }
-    *ppv = nullptr;
-    return E_NOINTERFACE;
+    return QueryOneInterface<IReferenceClock>(this, riid, IID_IReferenceClock, ppv);
 }
 
 namespace {

@@ -56,6 +56,14 @@ public:
         }
     }
     HRESULT GetMediaType(int i, CMediaType* pmt) override { return m_dec->GetOutputType(i, pmt); }
+    HRESULT SetMediaType(const CMediaType* pmt) override
+    {
+        {
+            std::lock_guard lk(m_dec->m_streamLock);
+            m_dec->m_outType = *pmt;
+        }
+        return CBaseOutputPin::SetMediaType(pmt);
+    }
     HRESULT CheckConnect(IPin* pPin) override
     {
         if (!m_dec->m_pInput->IsConnected())
@@ -274,7 +282,7 @@ HRESULT CFfmpegDecoder::Decode(const AVPacket* pkt)
 
 HRESULT CFfmpegDecoder::FillVideo(AVFrame* f, BYTE* dst)
 {
-    const CMediaType out = m_pOutput->CurrentMediaType();
+    const CMediaType& out = m_outType;
     const int w = f->width, h = f->height;
     if (out.subtype == MEDIASUBTYPE_I420 && (f->format == AV_PIX_FMT_YUV420P || f->format == AV_PIX_FMT_YUVJ420P)) {
         const int cw = (w + 1) / 2, ch = (h + 1) / 2;
@@ -325,7 +333,7 @@ HRESULT CFfmpegDecoder::DeliverFrame(AVFrame* f)
     if (segStop != INT64_MAX && t >= segStop - segStart)
         return S_OK;
 
-    const CMediaType out = m_pOutput->CurrentMediaType();
+    const CMediaType& out = m_outType;
     ComPtr<IMediaSample> sample;
     if (audio) {
         const auto* wfx = out.FormatAs<WAVEFORMATEX>();

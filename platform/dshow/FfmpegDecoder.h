@@ -52,4 +52,7 @@ private:
     REFERENCE_TIME m_rtNext = 0;
     HRESULT m_hrDownstream = S_OK;
     int m_decodeErrors = 0;
+    // The output pin's type, kept here so that delivery need not take the filter lock, which a
+    // connection holds while it opens the decoder.
+    CMediaType m_outType;
 };

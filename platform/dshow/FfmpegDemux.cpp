@@ -10,7 +10,7 @@
 
 // ---- The filter ----
 CFfmpegDemux::CFfmpegDemux(REFCLSID clsid, const QString& name, std::vector<QByteArray> formats, bool hasInputPin)
-    : CBaseFilter(name, &m_filterLock, clsid), m_formats(std::move(formats))
+    : CStreamingSource(name, clsid), m_formats(std::move(formats))
 {
     if (hasInputPin)
         m_pInput = std::make_unique<CInputPin>(this);
@@ -20,19 +20,6 @@ CFfmpegDemux::~CFfmpegDemux()
 {
     StopStreaming();
     m_outputs.clear();
-}
-
-HRESULT CFfmpegDemux::NonDelegatingQueryInterface(REFIID riid, void** ppv)
-{
-    if (riid == IID_IFileSourceFilter) {
-        *ppv = static_cast<IFileSourceFilter*>(this);
-    } else if (riid == IID_IMediaSeeking) {
-        *ppv = static_cast<IMediaSeeking*>(this);
-    } else {
-        return CBaseFilter::NonDelegatingQueryInterface(riid, ppv);
-    }
-    AddRef();
-    return S_OK;
 }
 
 int CFfmpegDemux::GetPinCount()
@@ -104,7 +91,9 @@ std::vector<int64_t> IndexTimes(AVStream* st, REFERENCE_TIME origin)
 
 HRESULT CFfmpegDemux::Open(const QString& path)
 {
-    std::lock_guard control(m_streamControl);
+    // Only a filter without a file opens one, so nothing streams meanwhile and the streaming
+    // control is not taken: a connecting input pin calls this under the filter lock, which
+    // streaming takes after the control. Of two opens at once the first to finish keeps its file.
     {
         CAutoLock lock(m_filterLock);
         if (m_input)
@@ -166,7 +155,13 @@ HRESULT CFfmpegDemux::Open(const QString& path)
         if (last != ff::kNoTime)
             duration = std::max<REFERENCE_TIME>(0, last - fileStart);
     }
+    // Raw elementary streams carry no times at all: their pictures are counted instead.
+    ff::UntimedPictures untimed;
+    if (duration <= 0 && ff::IndexUntimedPictures(path, &m_cancel, &untimed))
+        duration = untimed.count * untimed.frame;
     CAutoLock lock(m_filterLock);
+    if (m_input)
+        return m_path == path ? S_OK : E_UNEXPECTED;
     m_rtFileStart = fileStart;
     m_rtDuration = duration;
     m_rtStart = 0;
@@ -174,16 +169,11 @@ HRESULT CFfmpegDemux::Open(const QString& path)
     m_input = std::move(input);
     m_outputs = std::move(outputs);
     m_streamToPin = std::move(streamToPin);
+    m_untimed = std::move(untimed);
+    m_nextPicture = 0;
     m_path = path;
     m_bFresh = true;
     return S_OK;
-}
-
-void CFfmpegDemux::Close()
-{
-    // The pins stay: callers may still hold them (a pin's references count on the filter), so
-    // only streaming ends here; the file closes with the filter.
-    StopStreaming();
 }
 
 HRESULT CFfmpegDemux::Load(LPCOLESTR pszFileName, const AM_MEDIA_TYPE*)
@@ -212,35 +202,14 @@ HRESULT CFfmpegDemux::GetCurFile(LPOLESTR* ppszFileName, AM_MEDIA_TYPE* pmt)
     return S_OK;
 }
 
-HRESULT CFfmpegDemux::Pause()
-{
-    const bool wasStopped = IsStopped();
-    const HRESULT hr = CBaseFilter::Pause();
-    if (SUCCEEDED(hr) && wasStopped)
-        StartStreaming();
-    return hr;
-}
-
-HRESULT CFfmpegDemux::Stop()
-{
-    StopStreaming();
-    {
-        CAutoLock lock(m_filterLock);
-        // The next start resumes where delivery stopped.
-        if (m_State != State_Stopped) {
-            const REFERENCE_TIME last = m_rtLastDelivered.load();
-            if (last > m_rtStart && last < m_rtStop)
-                m_rtStart = last;
-        }
-    }
-    return CBaseFilter::Stop();
-}
-
 void CFfmpegDemux::StartStreaming()
 {
     std::lock_guard control(m_streamControl);
-    if (m_reader.joinable() || !m_input)
-        return;
+    {
+        CAutoLock lock(m_filterLock);
+        if (m_reader.joinable() || !m_input)
+            return;
+    }
     m_stopReader = false;
     m_cancel = false;
     for (const auto& pin : m_outputs)
@@ -287,8 +256,26 @@ bool CFfmpegDemux::SeekInput(REFERENCE_TIME pos)
     return av_seek_frame(ctx, -1, ts, AVSEEK_FLAG_BACKWARD) >= 0;
 }
 
+bool CFfmpegDemux::SeekUntimed(REFERENCE_TIME target)
+{
+    // The key picture at or before the picture showing at target, found by its byte position.
+    const int64_t picture = std::max<REFERENCE_TIME>(target, 0) / m_untimed.frame;
+    const auto& keys = m_untimed.keys;
+    auto key = std::upper_bound(keys.begin(), keys.end(), picture, [](int64_t n, const ff::UntimedPictures::Key& k) { return n < k.shown; });
+    if (key != keys.begin())
+        --key;
+    if (av_seek_frame(m_input.get(), -1, key->pos, AVSEEK_FLAG_BYTE) < 0)
+        return false;
+    m_nextPicture = key->decoded;
+    return true;
+}
+
 bool CFfmpegDemux::SeekToKeyFrame(REFERENCE_TIME target, int videoStream, std::deque<ff::PacketPtr>* pending)
 {
+    if (m_untimed.stream >= 0) {
+        pending->clear();
+        return SeekUntimed(target);
+    }
     if (videoStream < 0 || target <= 0)
         return SeekInput(target);
     // Some containers land after the key frame before the target (no index, bisection by
@@ -424,6 +411,8 @@ void CFfmpegDemux::ReaderThread()
             NotifyEvent(EC_ERRORABORT, VFW_E_RUNTIME_ERROR, 0);
             return;
         }
+    } else {
+        m_nextPicture = 0;
     }
     m_bFresh = false;
     for (COutputPin* pin : active)
@@ -469,11 +458,27 @@ void CFfmpegDemux::ReaderThread()
         }
         const AVRational tb = ctx->streams[si]->time_base;
         const int64_t pts = pkt->pts, dts = pkt->dts;
-        const REFERENCE_TIME ptsPos = pts != AV_NOPTS_VALUE ? ff::ToRefTime(pts, tb) - fileStart : INT64_MIN;
-        const REFERENCE_TIME dtsPos = dts != AV_NOPTS_VALUE ? ff::ToRefTime(dts, tb) - fileStart : ptsPos;
+        REFERENCE_TIME ptsPos = pts != AV_NOPTS_VALUE ? ff::ToRefTime(pts, tb) - fileStart : INT64_MIN;
+        REFERENCE_TIME dtsPos = dts != AV_NOPTS_VALUE ? ff::ToRefTime(dts, tb) - fileStart : ptsPos;
+        REFERENCE_TIME decodedBy = dtsPos;
+        if (si == m_untimed.stream) {
+            // Each picture shows at its display number. Where that order is not known only key
+            // pictures are timed (in their decode place) and the decoder times the pictures
+            // after them one frame apart. Decode order passes a picture at most 16 places
+            // (H.264's deepest reordering) before it shows.
+            const int64_t picture = m_nextPicture++;
+            const auto& shown = m_untimed.shown;
+            if (size_t(picture) < shown.size())
+                ptsPos = shown[size_t(picture)] * m_untimed.frame;
+            else
+                ptsPos = pkt->flags & AV_PKT_FLAG_KEY ? picture * m_untimed.frame : INT64_MIN;
+            dtsPos = INT64_MIN;
+            decodedBy = (picture - 16) * m_untimed.frame;
+            lastRead = std::max(lastRead, picture * m_untimed.frame);
+        }
         if (dtsPos != INT64_MIN)
             lastRead = std::max(lastRead, dtsPos);
-        if (bounded && dtsPos != INT64_MIN && dtsPos >= segStop) {
+        if (bounded && decodedBy != INT64_MIN && decodedBy >= segStop) {
             // Decode order passed the stop position: later packets only show later frames.
             finished[size_t(si)] = true;
             --open;
@@ -501,106 +506,6 @@ void CFfmpegDemux::ReaderThread()
 }
 
 // ---- IMediaSeeking ----
-HRESULT CFfmpegDemux::GetCapabilities(DWORD* p)
-{
-    if (!p)
-        return E_POINTER;
-    *p = AM_SEEKING_CanSeekAbsolute | AM_SEEKING_CanSeekForwards | AM_SEEKING_CanSeekBackwards
-        | AM_SEEKING_CanGetCurrentPos | AM_SEEKING_CanGetStopPos | AM_SEEKING_CanGetDuration;
-    return S_OK;
-}
-
-HRESULT CFfmpegDemux::GetDuration(LONGLONG* p)
-{
-    if (!p)
-        return E_POINTER;
-    CAutoLock lock(m_filterLock);
-    *p = m_rtDuration;
-    return m_input ? S_OK : E_UNEXPECTED;
-}
-
-HRESULT CFfmpegDemux::GetStopPosition(LONGLONG* p)
-{
-    if (!p)
-        return E_POINTER;
-    CAutoLock lock(m_filterLock);
-    *p = m_rtStop;
-    return S_OK;
-}
-
-HRESULT CFfmpegDemux::GetCurrentPosition(LONGLONG* p)
-{
-    if (!p)
-        return E_POINTER;
-    *p = IsStopped() ? m_rtStart : m_rtLastDelivered.load();
-    return S_OK;
-}
-
-HRESULT CFfmpegDemux::SetPositions(LONGLONG* c, DWORD cf, LONGLONG* s, DWORD sf)
-{
-    const DWORD cpos = cf & AM_SEEKING_PositioningBitsMask;
-    const DWORD spos = sf & AM_SEEKING_PositioningBitsMask;
-    if ((cpos != AM_SEEKING_NoPositioning && !c) || (spos != AM_SEEKING_NoPositioning && !s))
-        return E_POINTER;
-    if (!m_input)
-        return E_UNEXPECTED;
-    REFERENCE_TIME start, stop;
-    {
-        CAutoLock lock(m_filterLock);
-        start = m_rtStart;
-        stop = m_rtStop;
-        const REFERENCE_TIME current = IsStopped() ? m_rtStart : m_rtLastDelivered.load();
-        if (cpos == AM_SEEKING_AbsolutePositioning)
-            start = *c;
-        else if (cpos == AM_SEEKING_RelativePositioning)
-            start = current + *c;
-        if (spos == AM_SEEKING_AbsolutePositioning)
-            stop = *s;
-        else if (spos == AM_SEEKING_RelativePositioning)
-            stop = stop + *s;
-        else if (spos == AM_SEEKING_IncrementalPositioning)
-            stop = start + *s;
-        start = std::clamp<REFERENCE_TIME>(start, 0, std::max<REFERENCE_TIME>(m_rtDuration, 0));
-        if (stop <= 0 || stop > m_rtDuration)
-            stop = m_rtDuration;
-    }
-    const bool active = !IsStopped();
-    if (active && cpos != AM_SEEKING_NoPositioning)
-        StopStreaming();
-    {
-        CAutoLock lock(m_filterLock);
-        m_rtStart = start;
-        m_rtStop = stop;
-        m_rtLastDelivered = start;
-        if (cf & AM_SEEKING_ReturnTime)
-            *c = start;
-        if (s && (sf & AM_SEEKING_ReturnTime))
-            *s = stop;
-    }
-    if (active && cpos != AM_SEEKING_NoPositioning)
-        StartStreaming();
-    return S_OK;
-}
-
-HRESULT CFfmpegDemux::GetPositions(LONGLONG* c, LONGLONG* s)
-{
-    if (c)
-        GetCurrentPosition(c);
-    if (s)
-        GetStopPosition(s);
-    return S_OK;
-}
-
-HRESULT CFfmpegDemux::GetAvailable(LONGLONG* e, LONGLONG* l)
-{
-    CAutoLock lock(m_filterLock);
-    if (e)
-        *e = 0;
-    if (l)
-        *l = m_rtDuration;
-    return S_OK;
-}
-
 HRESULT CFfmpegDemux::SetRate(double r)
 {
     if (r <= 0)

@@ -15,26 +15,18 @@
 #include <vector>
 
 #include "platform/ffmpeg/FfmpegPtr.h"
+#include "platform/ffmpeg/MediaIO.h"
 
-#include "BaseClasses.h"
-#include "MediaTimeSeeking.h"
+#include "StreamingSource.h"
 
 inline constexpr CLSID CLSID_FfmpegDemux = MakeGuid("{54C2E9FD-55D2-417C-87BD-661C05174A8E}");
 
-class CFfmpegDemux final : public CBaseFilter, public IFileSourceFilter, public CMediaTimeSeeking {
+class CFfmpegDemux final : public CStreamingSource {
 public:
     // formats: libavformat names this class id takes ("avi", "mpegts"); empty takes any.
     CFfmpegDemux(REFCLSID clsid, const QString& name, std::vector<QByteArray> formats, bool hasInputPin);
     ~CFfmpegDemux() override;
 
-    HRESULT QueryInterface(REFIID riid, void** ppv) override { return CBaseFilter::QueryInterface(riid, ppv); }
-    ULONG AddRef() override { return CBaseFilter::AddRef(); }
-    ULONG Release() override { return CBaseFilter::Release(); }
-    HRESULT NonDelegatingQueryInterface(REFIID riid, void** ppv) override;
-    ULONG GetMiscFlags() override { return AM_FILTER_MISC_FLAGS_IS_SOURCE; }
-
-    HRESULT Stop() override;
-    HRESULT Pause() override;
     int GetPinCount() override;
     CBasePin* GetPin(int n) override;
 
@@ -43,13 +35,6 @@ public:
     HRESULT GetCurFile(LPOLESTR* ppszFileName, AM_MEDIA_TYPE* pmt) override;
 
     // IMediaSeeking
-    HRESULT GetCapabilities(DWORD* p) override;
-    HRESULT GetDuration(LONGLONG* p) override;
-    HRESULT GetStopPosition(LONGLONG* p) override;
-    HRESULT GetCurrentPosition(LONGLONG* p) override;
-    HRESULT SetPositions(LONGLONG* c, DWORD cf, LONGLONG* s, DWORD sf) override;
-    HRESULT GetPositions(LONGLONG* c, LONGLONG* s) override;
-    HRESULT GetAvailable(LONGLONG* e, LONGLONG* l) override;
     HRESULT SetRate(double r) override;
     HRESULT GetRate(double* r) override;
 
@@ -62,9 +47,9 @@ public:
 private:
     class CInputPin;
     class COutputPin;
-    void Close();
-    void StartStreaming();
-    void StopStreaming();
+    void StartStreaming() override;
+    void StopStreaming() override;
+    bool Loaded() const override { return m_input != nullptr; }
     void ReaderThread();
     // Per stream, the connected output pin that carries it (reader thread); the first video
     // stream among them into videoStream.
@@ -73,9 +58,8 @@ private:
     HRESULT ReadEnd(bool atEnd, int rc, bool bounded, REFERENCE_TIME lastRead) const;
     bool SeekInput(REFERENCE_TIME pos);
     bool SeekToKeyFrame(REFERENCE_TIME target, int videoStream, std::deque<ff::PacketPtr>* pending);
+    bool SeekUntimed(REFERENCE_TIME target);
 
-    mutable CCritSec m_filterLock;
-    std::mutex m_streamControl;  // serialises start, stop and seek of the threads
     std::vector<QByteArray> m_formats;
     std::unique_ptr<CInputPin> m_pInput;
     std::vector<std::unique_ptr<COutputPin>> m_outputs;  // changed only while stopped
@@ -86,13 +70,13 @@ private:
     std::atomic<bool> m_stopReader {false};
     std::thread m_reader;  // owned here: started by StartStreaming, joined by StopStreaming
     bool m_bFresh = true;  // nothing read since the file was opened
+    // A video stream without times: its pictures are timed by their number (set by Open while
+    // stopped); the reader counts them from where it last sought.
+    ff::UntimedPictures m_untimed;
+    int64_t m_nextPicture = 0;  // reader thread
 
-    // Positions (filter lock).
+    // Filter lock.
     REFERENCE_TIME m_rtFileStart = 0;
-    REFERENCE_TIME m_rtDuration = 0;
-    REFERENCE_TIME m_rtStart = 0;
-    REFERENCE_TIME m_rtStop = 0;
     double m_dRate = 1.0;
-    std::atomic<REFERENCE_TIME> m_rtLastDelivered {0};
     std::atomic<int> m_eosWithError {0};  // pins still to pass the end of a failed read
 };

@@ -34,11 +34,9 @@ public:
         // stream it cannot parse.
         return FAILED(hr) ? VFW_E_TYPE_NOT_ACCEPTED : S_OK;
     }
-    HRESULT BreakConnect() override
-    {
-        m_demux->Close();
-        return S_OK;
-    }
+    // The pins stay (callers may still hold them) and the file stays open with the filter; an
+    // input disconnects only while the filter is stopped, when nothing streams.
+    HRESULT BreakConnect() override { return S_OK; }
     HRESULT EndOfStream() override { return S_OK; }
     HRESULT BeginFlush() override { return S_OK; }
     HRESULT EndFlush() override { return S_OK; }

@@ -18,15 +18,7 @@ public:
     ~CCodecParametersHolder() override { avcodec_parameters_free(&m_par); }
     HRESULT QueryInterface(REFIID riid, void** ppv) override
     {
-        if (!ppv)
-            return E_POINTER;
-        if (riid == IID_IUnknown || riid == IID_IFfmpegCodecParameters) {
-            *ppv = static_cast<IFfmpegCodecParameters*>(this);
-            AddRef();
-            return S_OK;
-        }
-        *ppv = nullptr;
-        return E_NOINTERFACE;
+        return QueryOneInterface<IFfmpegCodecParameters>(this, riid, IID_IFfmpegCodecParameters, ppv);
     }
     ULONG AddRef() override { return AddRefImpl(); }
     ULONG Release() override { return ReleaseImpl(this); }

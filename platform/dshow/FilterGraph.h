@@ -80,7 +80,6 @@ public:
     HRESULT GetStopPosition(LONGLONG* p) override;
     HRESULT GetCurrentPosition(LONGLONG* p) override;
     HRESULT SetPositions(LONGLONG* c, DWORD cf, LONGLONG* s, DWORD sf) override;
-    HRESULT GetPositions(LONGLONG* c, LONGLONG* s) override;
     HRESULT GetAvailable(LONGLONG* e, LONGLONG* l) override;
     HRESULT SetRate(double r) override;
     HRESULT GetRate(double* r) override;

@@ -173,15 +173,6 @@ HRESULT CFilterGraph::GetStopPosition(LONGLONG* p)
     return LongestOfSeekers(&IMediaSeeking::GetStopPosition, p);
 }
 
-HRESULT CFilterGraph::GetPositions(LONGLONG* c, LONGLONG* s)
-{
-    if (c)
-        GetCurrentPosition(c);
-    if (s)
-        GetStopPosition(s);
-    return S_OK;
-}
-
 HRESULT CFilterGraph::GetAvailable(LONGLONG* e, LONGLONG* l)
 {
     if (e)

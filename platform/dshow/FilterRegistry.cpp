@@ -24,15 +24,7 @@ class CBindCtx final : public IBindCtx, public CRefCounted {
 public:
     HRESULT QueryInterface(REFIID riid, void** ppv) override
     {
-        if (!ppv)
-            return E_POINTER;
-        if (riid == IID_IUnknown || riid == IID_IBindCtx) {
-            *ppv = static_cast<IBindCtx*>(this);
-            AddRef();
-            return S_OK;
-        }
-        *ppv = nullptr;
-        return E_NOINTERFACE;
+        return QueryOneInterface<IBindCtx>(this, riid, IID_IBindCtx, ppv);
     }
     ULONG AddRef() override { return AddRefImpl(); }
     ULONG Release() override { return ReleaseImpl(this); }
@@ -151,15 +143,7 @@ public:
     CPropertyBag(QString name, CLSID clsid) : m_name(std::move(name)), m_clsid(clsid) {}
     HRESULT QueryInterface(REFIID riid, void** ppv) override
     {
-        if (!ppv)
-            return E_POINTER;
-        if (riid == IID_IUnknown || riid == IID_IPropertyBag) {
-            *ppv = static_cast<IPropertyBag*>(this);
-            AddRef();
-            return S_OK;
-        }
-        *ppv = nullptr;
-        return E_NOINTERFACE;
+        return QueryOneInterface<IPropertyBag>(this, riid, IID_IPropertyBag, ppv);
     }
     ULONG AddRef() override { return AddRefImpl(); }
     ULONG Release() override { return ReleaseImpl(this); }
@@ -191,15 +175,7 @@ public:
     CFilterMoniker(CFilterRegistration reg, GUID category) : m_reg(std::move(reg)), m_category(category) {}
     HRESULT QueryInterface(REFIID riid, void** ppv) override
     {
-        if (!ppv)
-            return E_POINTER;
-        if (riid == IID_IUnknown || riid == IID_IMoniker) {
-            *ppv = static_cast<IMoniker*>(this);
-            AddRef();
-            return S_OK;
-        }
-        *ppv = nullptr;
-        return E_NOINTERFACE;
+        return QueryOneInterface<IMoniker>(this, riid, IID_IMoniker, ppv);
     }
     ULONG AddRef() override { return AddRefImpl(); }
     ULONG Release() override { return ReleaseImpl(this); }
@@ -233,15 +209,7 @@ class CCreateDevEnum final : public ICreateDevEnum, public CRefCounted {
 public:
     HRESULT QueryInterface(REFIID riid, void** ppv) override
     {
-        if (!ppv)
-            return E_POINTER;
-        if (riid == IID_IUnknown || riid == IID_ICreateDevEnum) {
-            *ppv = static_cast<ICreateDevEnum*>(this);
-            AddRef();
-            return S_OK;
-        }
-        *ppv = nullptr;
-        return E_NOINTERFACE;
+        return QueryOneInterface<ICreateDevEnum>(this, riid, IID_ICreateDevEnum, ppv);
     }
     ULONG AddRef() override { return AddRefImpl(); }
     ULONG Release() override { return ReleaseImpl(this); }
@@ -264,15 +232,7 @@ class CFilterMapper final : public IFilterMapper2, public CRefCounted {
 public:
     HRESULT QueryInterface(REFIID riid, void** ppv) override
     {
-        if (!ppv)
-            return E_POINTER;
-        if (riid == IID_IUnknown || riid == IID_IFilterMapper2) {
-            *ppv = static_cast<IFilterMapper2*>(this);
-            AddRef();
-            return S_OK;
-        }
-        *ppv = nullptr;
-        return E_NOINTERFACE;
+        return QueryOneInterface<IFilterMapper2>(this, riid, IID_IFilterMapper2, ppv);
     }
     ULONG AddRef() override { return AddRefImpl(); }
     ULONG Release() override { return ReleaseImpl(this); }

@@ -7,15 +7,7 @@
 // ---- CEnumMediaTypes ----
 HRESULT CEnumMediaTypes::QueryInterface(REFIID riid, void** ppv)
 {
-    if (!ppv)
-        return E_POINTER;
-    if (riid == IID_IUnknown || riid == IID_IEnumMediaTypes) {
-        *ppv = static_cast<IEnumMediaTypes*>(this);
-        AddRef();
-        return S_OK;
-    }
-    *ppv = nullptr;
-    return E_NOINTERFACE;
+    return QueryOneInterface<IEnumMediaTypes>(this, riid, IID_IEnumMediaTypes, ppv);
 }
 
 HRESULT CEnumMediaTypes::Next(ULONG c, AM_MEDIA_TYPE** out, ULONG* fetched)
@@ -70,15 +62,7 @@ CMediaSample::CMediaSample(BYTE* data, LONG size, std::shared_ptr<void> keep)
 
 HRESULT CMediaSample::QueryInterface(REFIID riid, void** ppv)
 {
-    if (!ppv)
-        return E_POINTER;
-    if (riid == IID_IUnknown || riid == IID_IMediaSample) {
-        *ppv = static_cast<IMediaSample*>(this);
-        AddRef();
-        return S_OK;
-    }
-    *ppv = nullptr;
-    return E_NOINTERFACE;
+    return QueryOneInterface<IMediaSample>(this, riid, IID_IMediaSample, ppv);
 }
 
 HRESULT CMediaSample::GetPointer(BYTE** pp)

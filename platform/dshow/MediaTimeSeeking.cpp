@@ -60,3 +60,12 @@ HRESULT CMediaTimeSeeking::GetPreroll(LONGLONG* p)
     *p = 0;
     return S_OK;
 }
+
+HRESULT CMediaTimeSeeking::GetPositions(LONGLONG* c, LONGLONG* s)
+{
+    if (c)
+        GetCurrentPosition(c);
+    if (s)
+        GetStopPosition(s);
+    return S_OK;
+}

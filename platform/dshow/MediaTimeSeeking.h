@@ -14,4 +14,6 @@ public:
     HRESULT SetTimeFormat(const GUID* p) override;
     HRESULT ConvertTimeFormat(LONGLONG* t, const GUID* tf, LONGLONG s, const GUID* sf) override;
     HRESULT GetPreroll(LONGLONG* p) override;
+    // The current and the stop position, as the seeker gives each.
+    HRESULT GetPositions(LONGLONG* c, LONGLONG* s) override;
 };

@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 
 namespace ff {
@@ -150,6 +151,125 @@ int64_t LastTimestamp(const QString& path, const std::atomic<bool>* cancel)
             return last;
     }
     return kNoTime;
+}
+
+namespace {
+// Whether an H.264 access unit (Annex B) holds an IDR picture: the type of its first slice.
+bool IsIdrAccessUnit(const uint8_t* p, int size)
+{
+    for (int i = 0; i + 3 < size; ++i) {
+        if (p[i] == 0 && p[i + 1] == 0 && p[i + 2] == 1) {
+            const int type = p[i + 3] & 0x1F;
+            if (type >= 1 && type <= 5)
+                return type == 5;
+            i += 2;
+        }
+    }
+    return false;
+}
+
+// Display numbers of H.264 pictures from their picture order counts, as FFmpeg's parser reads
+// them: from one IDR picture to the next, pictures show in the order of their counts.
+class H264DisplayOrder {
+public:
+    bool Start(const AVCodecParameters* par)
+    {
+        if (par->codec_id != AV_CODEC_ID_H264)
+            return false;
+        m_parser.reset(av_parser_init(par->codec_id));
+        m_ctx.reset(avcodec_alloc_context3(nullptr));
+        if (!m_parser || !m_ctx || avcodec_parameters_to_context(m_ctx.get(), par) < 0)
+            return false;
+        m_parser->flags |= PARSER_FLAG_COMPLETE_FRAMES;
+        return true;
+    }
+    // The next picture in decode order.
+    void Add(const AVPacket* pkt)
+    {
+        uint8_t* out = nullptr;
+        int outSize = 0;
+        av_parser_parse2(m_parser.get(), m_ctx.get(), &out, &outSize, pkt->data, pkt->size, kNoTime, kNoTime, pkt->pos);
+        if (IsIdrAccessUnit(pkt->data, pkt->size))
+            CloseRun();
+        m_run.push_back({m_parser->output_picture_number, int32_t(m_shown.size())});
+        m_shown.push_back(0);
+    }
+    std::vector<int32_t> Finish()
+    {
+        CloseRun();
+        return std::move(m_shown);
+    }
+
+private:
+    void CloseRun()
+    {
+        if (m_run.empty())
+            return;
+        const int32_t first = m_run.front().second;
+        std::sort(m_run.begin(), m_run.end());
+        for (size_t rank = 0; rank < m_run.size(); ++rank)
+            m_shown[size_t(m_run[rank].second)] = first + int32_t(rank);
+        m_run.clear();
+    }
+    struct ParserDeleter {
+        void operator()(AVCodecParserContext* p) const { av_parser_close(p); }
+    };
+    std::unique_ptr<AVCodecParserContext, ParserDeleter> m_parser;
+    CodecContextPtr m_ctx;
+    std::vector<int32_t> m_shown;
+    std::vector<std::pair<int, int32_t>> m_run;  // order count and decode number since the last IDR
+};
+} // namespace
+
+bool IndexUntimedPictures(const QString& path, const std::atomic<bool>* cancel, UntimedPictures* out)
+{
+    Source src;
+    if (!src.Open(path, cancel, nullptr))
+        return false;
+    AVFormatContext* ic = src.ic.get();
+    const int v = av_find_best_stream(ic, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+    PacketPtr pkt = MakePacket();
+    if (v < 0 || !pkt)
+        return false;
+    const AVStream* st = ic->streams[v];
+    const AVRational rate = st->avg_frame_rate.num > 0 && st->avg_frame_rate.den > 0 ? st->avg_frame_rate : st->r_frame_rate;
+    UntimedPictures found;
+    found.stream = v;
+    if (rate.num > 0 && rate.den > 0)
+        found.frame = av_rescale(10000000, rate.den, rate.num);
+    H264DisplayOrder order;
+    const bool ordered = order.Start(st->codecpar);
+    while (av_read_frame(ic, pkt.get()) >= 0) {
+        if (pkt->stream_index == v) {
+            if (pkt->pts != kNoTime || pkt->dts != kNoTime)
+                return false;
+            if (found.frame <= 0 && pkt->duration > 0)
+                found.frame = ToRefTime(pkt->duration, st->time_base);
+            if ((pkt->flags & AV_PKT_FLAG_KEY) && pkt->pos >= 0)
+                found.keys.push_back({found.count, found.count, pkt->pos});
+            if (ordered)
+                order.Add(pkt.get());
+            ++found.count;
+        }
+        av_packet_unref(pkt.get());
+    }
+    if (found.keys.empty() || found.frame <= 0 || (cancel && *cancel))
+        return false;
+    if (ordered) {
+        // A picture shows at most 16 places (H.264's deepest reordering) from where it is
+        // decoded; order counts that say otherwise were not read right and are not used.
+        std::vector<int32_t> shown = order.Finish();
+        bool plausible = true;
+        for (size_t i = 0; plausible && i < shown.size(); ++i)
+            plausible = std::abs(int64_t(shown[i]) - int64_t(i)) <= 16;
+        if (plausible) {
+            found.shown = std::move(shown);
+            for (UntimedPictures::Key& key : found.keys)
+                key.shown = found.shown[size_t(key.decoded)];
+        }
+    }
+    *out = std::move(found);
+    return true;
 }
 
 bool OutputFile::Failed(int rc, const char* operation, Error* error)

@@ -57,6 +57,26 @@ bool SeekToKeyAtOrBefore(Source& src, int stream, int64_t time, int64_t* keyTime
 // read there. Opens the file once more, so an open reader keeps its position.
 int64_t LastTimestamp(const QString& path, const std::atomic<bool>* cancel);
 
+// The pictures of a video stream whose packets carry no times at all (raw H.264 and the like):
+// how many, the time one lasts, where each shows, and where each key picture starts.
+struct UntimedPictures {
+    int stream = -1;
+    int64_t count = 0;
+    int64_t frame = 0;  // 100-ns units
+    // Display number of each picture by decode order (H.264, from its picture order counts);
+    // empty where the order is not known: a key picture then shows in its decode place.
+    std::vector<int32_t> shown;
+    struct Key {
+        int64_t shown;    // display number
+        int64_t decoded;  // decode number
+        int64_t pos;      // byte position of its packet
+    };
+    std::vector<Key> keys;
+};
+// Counts them by reading the whole file once (through FFmpeg's parser, nothing is decoded); false
+// for a file whose first video packet has a time, or one read to no key picture.
+bool IndexUntimedPictures(const QString& path, const std::atomic<bool>* cancel, UntimedPictures* out);
+
 // An output file being written. Until Finish succeeds any failure, and the destructor, close
 // and remove the partial file. Errors name the operation, the file and FFmpeg's message.
 class OutputFile {

@@ -438,6 +438,18 @@ LONG CopyData(const RegValue& v, DWORD* lpType, BYTE* lpData, DWORD* lpcbData)
     return LONG(ERROR_SUCCESS);
 }
 
+// The key a handle names (the registry's lock held); null with *err set when the handle or its
+// key is gone. refresh: the user's hive is read again first where its file changed.
+RegNode* KeyOf(Registry& r, HKEY hKey, bool refresh, Handle* h, LONG* err)
+{
+    *err = r.Resolve(hKey, h);
+    if (*err != LONG(ERROR_SUCCESS))
+        return nullptr;
+    if (refresh && h->root == kCurrentUser)
+        r.RefreshUser();
+    return r.Node(*h, err);
+}
+
 LONG OpenImpl(HKEY hKey, QStringView lpSubKey, REGSAM sam, bool create, PHKEY phkResult, DWORD* disposition)
 {
     if (!phkResult)
@@ -446,12 +458,8 @@ LONG OpenImpl(HKEY hKey, QStringView lpSubKey, REGSAM sam, bool create, PHKEY ph
     Registry& r = Reg();
     std::lock_guard lk(r.m_mutex);
     Handle h;
-    LONG err = r.Resolve(hKey, &h);
-    if (err != LONG(ERROR_SUCCESS))
-        return err;
-    if (h.root == kCurrentUser)
-        r.RefreshUser();
-    RegNode* base = r.Node(h, &err);
+    LONG err = LONG(ERROR_SUCCESS);
+    RegNode* base = KeyOf(r, hKey, true, &h, &err);
     if (!base)
         return err;
     QStringList parts;
@@ -479,13 +487,9 @@ LONG WithKey(HKEY hKey, Fn fn)
     Registry& r = Reg();
     std::lock_guard lk(r.m_mutex);
     Handle h;
-    LONG err = r.Resolve(hKey, &h);
-    if (err != LONG(ERROR_SUCCESS))
-        return err;
-    RegNode* node = r.Node(h, &err);
-    if (!node)
-        return err;
-    return fn(r, h, node);
+    LONG err = LONG(ERROR_SUCCESS);
+    RegNode* node = KeyOf(r, hKey, false, &h, &err);
+    return node ? fn(r, h, node) : err;
 }
 
 LONG DeleteKeyImpl(HKEY hKey, QStringView lpSubKey, bool tree)
@@ -626,23 +630,41 @@ LONG RegDeleteValue(HKEY hKey, QStringView lpValueName)
     });
 }
 
+namespace {
+// Keys here have no class and no last write time.
+void ClearClassAndTime(WCHAR* lpClass, DWORD* lpcchClass, void* lpftLastWriteTime)
+{
+    if (lpClass && lpcchClass && *lpcchClass)
+        lpClass[0] = 0;
+    if (lpcchClass)
+        *lpcchClass = 0;
+    if (lpftLastWriteTime)
+        std::memset(lpftLastWriteTime, 0, 8);
+}
+
+// The enumeration protocol of subkeys and values: the entry at an index (pick gives null past
+// the last), its name copied, then what the kind adds.
+template <class Pick, class Rest>
+LONG EnumEntry(HKEY hKey, DWORD dwIndex, WCHAR* lpName, DWORD* lpcchName, Pick pick, Rest rest)
+{
+    return WithKey(hKey, [&](Registry&, const Handle&, RegNode* node) -> LONG {
+        const auto* entry = pick(*node, dwIndex);
+        if (!entry)
+            return LONG(ERROR_NO_MORE_ITEMS);
+        const LONG err = CopyName(entry->name, lpName, lpcchName);
+        return err != LONG(ERROR_SUCCESS) ? err : rest(*entry);
+    });
+}
+} // namespace
+
 LONG RegEnumKeyEx(HKEY hKey, DWORD dwIndex, WCHAR* lpName, DWORD* lpcchName, DWORD*, WCHAR* lpClass,
                   DWORD* lpcchClass, void* lpftLastWriteTime)
 {
-    return WithKey(hKey, [&](Registry&, const Handle&, RegNode* node) -> LONG {
-        if (dwIndex >= node->children.size())
-            return LONG(ERROR_NO_MORE_ITEMS);
-        auto it = node->children.begin();
-        std::advance(it, dwIndex);
-        const LONG err = CopyName(it->second->name, lpName, lpcchName);
-        if (err != LONG(ERROR_SUCCESS))
-            return err;
-        if (lpClass && lpcchClass && *lpcchClass)
-            lpClass[0] = 0;
-        if (lpcchClass)
-            *lpcchClass = 0;
-        if (lpftLastWriteTime)
-            std::memset(lpftLastWriteTime, 0, 8);
+    const auto pick = [](const RegNode& node, DWORD i) -> const RegNode* {
+        return i < node.children.size() ? std::next(node.children.begin(), i)->second.get() : nullptr;
+    };
+    return EnumEntry(hKey, dwIndex, lpName, lpcchName, pick, [&](const RegNode&) {
+        ClearClassAndTime(lpClass, lpcchClass, lpftLastWriteTime);
         return LONG(ERROR_SUCCESS);
     });
 }
@@ -650,15 +672,9 @@ LONG RegEnumKeyEx(HKEY hKey, DWORD dwIndex, WCHAR* lpName, DWORD* lpcchName, DWO
 LONG RegEnumValue(HKEY hKey, DWORD dwIndex, WCHAR* lpValueName, DWORD* lpcchValueName, DWORD*, DWORD* lpType,
                   BYTE* lpData, DWORD* lpcbData)
 {
-    return WithKey(hKey, [&](Registry&, const Handle&, RegNode* node) -> LONG {
-        if (dwIndex >= node->values.size())
-            return LONG(ERROR_NO_MORE_ITEMS);
-        const RegValue& v = node->values[dwIndex];
-        const LONG err = CopyName(v.name, lpValueName, lpcchValueName);
-        if (err != LONG(ERROR_SUCCESS))
-            return err;
-        return CopyData(v, lpType, lpData, lpcbData);
-    });
+    const auto pick = [](const RegNode& node, DWORD i) { return i < node.values.size() ? &node.values[i] : nullptr; };
+    return EnumEntry(hKey, dwIndex, lpValueName, lpcchValueName, pick,
+                     [&](const RegValue& v) { return CopyData(v, lpType, lpData, lpcbData); });
 }
 
 LONG RegQueryInfoKey(HKEY hKey, WCHAR* lpClass, DWORD* lpcchClass, DWORD*, DWORD* lpcSubKeys,
@@ -674,10 +690,7 @@ LONG RegQueryInfoKey(HKEY hKey, WCHAR* lpClass, DWORD* lpcchClass, DWORD*, DWORD
             maxName = std::max(maxName, DWORD(v.name.size()));
             maxData = std::max(maxData, DWORD(v.data.size()));
         }
-        if (lpClass && lpcchClass && *lpcchClass)
-            lpClass[0] = 0;
-        if (lpcchClass)
-            *lpcchClass = 0;
+        ClearClassAndTime(lpClass, lpcchClass, lpftLastWriteTime);
         if (lpcSubKeys)
             *lpcSubKeys = DWORD(node->children.size());
         if (lpcbMaxSubKeyLen)
@@ -692,8 +705,6 @@ LONG RegQueryInfoKey(HKEY hKey, WCHAR* lpClass, DWORD* lpcchClass, DWORD*, DWORD
             *lpcbMaxValueLen = maxData;
         if (lpcbSecurityDescriptor)
             *lpcbSecurityDescriptor = 0;
-        if (lpftLastWriteTime)
-            std::memset(lpftLastWriteTime, 0, 8);
         return LONG(ERROR_SUCCESS);
     });
 }

@@ -257,7 +257,7 @@ TEST(CutDamagedSource, TruncatedTransportStreamKeepsWhatIsThere)
 }
 
 // Two kept clips joined: the first one ends exactly with the last picture shown before its stop.
-// The stop at 1 s falls on a picture that begins right there (AVI, whose slot 1 is empty) or
+// The stop at 1 s falls on a picture that begins right there (AVI, one picture a 1/25 s slot) or
 // 3 ms later (ASF, first picture late): that picture belongs to the cut fragment, as the
 // preview shows it from the marker on.
 class JoinedClipsTest : public ::testing::TestWithParam<Family> {};

@@ -93,9 +93,9 @@ TEST_P(FixtureAnalysis, MatchesFfprobe)
     EXPECT_EQ(checker.GetTotalStreamCount(), facts.video + facts.audio + facts.subtitle);
 
     const double frame = facts.frameRate > 0 ? 1.0 / facts.frameRate : 0.05;
-    // Media whose headers state no length (ffprobe's 0) are measured at their end (every
-    // fixture lasts 10 s); raw H.264 carries no timestamps there to measure by.
-    const bool measured = facts.duration <= 0 && !path.endsWith(QLatin1String(".h264"));
+    // Media whose headers state no length (ffprobe's 0) are measured at their end, or by
+    // counting pictures where they carry no times (raw H.264); every fixture lasts 10 s.
+    const bool measured = facts.duration <= 0;
     EXPECT_NEAR(checker.GetDuration() / 1e7, measured ? 10.0 : facts.duration, frame + 1e-3);
 
     // MP4 files list the times of their video samples (ten seconds of 25 pictures); others none.

@@ -4,6 +4,8 @@
 
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <algorithm>
+#include <numeric>
 
 #include "Fixtures.h"
 #include "platform/ffmpeg/MediaIO.h"
@@ -108,6 +110,37 @@ TEST(SourceLength, LastTimestampOfAFileThatStatesItsLength)
     EXPECT_NEAR(ff::LastTimestamp(FixturePath(name), &cancel) / 1e7, 10.0, 0.1);
     cancel = true;
     EXPECT_EQ(ff::LastTimestamp(FixturePath(name), &cancel), ff::kNoTime) << "stopped";
+}
+
+// Raw H.264 carries no times: its pictures are counted, and each one's display number read from
+// its picture order count (open groups show their key picture after the leading pictures).
+TEST(SourceLength, UntimedPicturesAreCountedInTheOrderTheyShow)
+{
+    struct Row {
+        const char* file;
+        int keyEvery;
+    };
+    for (const Row& row : {Row {"video_h264.h264", 25}, Row {"video_h264_open_gop.h264", 24}}) {
+        const QString name = QString::fromLatin1(row.file);
+        VANTOREL_REQUIRE_FIXTURE(name);
+        std::atomic<bool> cancel {false};
+        ff::UntimedPictures pictures;
+        ASSERT_TRUE(ff::IndexUntimedPictures(FixturePath(name), &cancel, &pictures)) << row.file;
+        EXPECT_EQ(pictures.count, 250) << row.file;
+        EXPECT_EQ(pictures.frame, 400000) << row.file;
+        std::vector<int32_t> sorted = pictures.shown;
+        std::sort(sorted.begin(), sorted.end());
+        std::vector<int32_t> all(250);
+        std::iota(all.begin(), all.end(), 0);
+        EXPECT_EQ(sorted, all) << row.file << ": every picture shows once";
+        ASSERT_GE(pictures.keys.size(), 3u) << row.file;
+        for (size_t k = 0; k < pictures.keys.size(); ++k)
+            EXPECT_EQ(pictures.keys[k].shown, int64_t(k) * row.keyEvery) << row.file << " key " << k;
+    }
+    std::atomic<bool> cancel {false};
+    ff::UntimedPictures pictures;
+    VANTOREL_REQUIRE_FIXTURE(QStringLiteral("video_mpeg2.m2v"));
+    EXPECT_FALSE(ff::IndexUntimedPictures(FixturePath(QStringLiteral("video_mpeg2.m2v")), &cancel, &pictures)) << "timed by its parser";
 }
 
 } // namespace

@@ -136,14 +136,12 @@ TEST_P(PlaybackControl, SeeksStepsAndJumpsLandOnTheFrameAsked)
     EXPECT_FALSE(p.callback.offThread);
 }
 
-// Not here: the raw .h264 stream states no length and does not seek; avi_mpeg4_mp3.avi holds an
-// empty chunk for its second frame, so each later picture shows one frame after its number.
 INSTANTIATE_TEST_SUITE_P(Fixtures, PlaybackControl,
-                         ::testing::Values("avi_mpeg4_bframes_mp3.avi", "asf_wmv2_wmav2.wmv",
+                         ::testing::Values("avi_mpeg4_mp3.avi", "avi_mpeg4_bframes_mp3.avi", "asf_wmv2_wmav2.wmv",
                                            "mpeg1_system.mpg", "mpeg2_program.mpg", "ts_h264_aac.ts",
                                            "ts_mpeg2_mp2.ts", "mkv_h264_aac_srt.mkv", "webm_vp8_vorbis.webm", "mp4_h264_2aac.mp4",
                                            "flv_sorenson_mp3.flv", "flv_h264_aac.flv",
-                                           "video_mpeg2.m2v"),
+                                           "video_mpeg2.m2v", "video_h264.h264", "video_h264_open_gop.h264"),
                          [](const auto& info) {
                              QString n = QString::fromLatin1(info.param);
                              return n.replace(QLatin1Char('.'), QLatin1Char('_')).toStdString();
