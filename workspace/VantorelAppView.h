@@ -77,7 +77,11 @@ public:
 
     // Documents of the close questions.
     virtual bool IsProjectModified() { return false; }
-    virtual void SaveProject() {}
+    // False when nothing was written: the changes and their backup stay.
+    virtual bool SaveProject() { return false; }
+    // The save question answered Don't Save, or nothing to save: the changes' backup goes.
+    virtual void DropProjectChanges() {}
+    virtual void OfferProjectRecovery() {}
     virtual bool HasBatchManager() { return false; }
     virtual bool IsBatchListModified() { return false; }
     virtual void SaveBatchList() {}
@@ -237,6 +241,9 @@ public:
 
     // ---- Timers, tray and closing ----
     BOOL PrepareToClose() override;
+    // The project's save question; false when the user cancelled it or the save failed.
+    bool AskSaveProject();
+    void OfferProjectRecovery() override { m_pParts->OfferProjectRecovery(); }
     void MinimizeToTray();
     void OnTrayIconNotify(WPARAM wParam, LPARAM lParam);
     void OnShowProgram();
@@ -308,7 +315,6 @@ private:
     // The upper area's height from the stored option and the space the window has.
     int UpperAreaHeight(int lowest, int bar) const;
     void OpenButtonMenu(QMenu* menu, int buttonId);
-    bool AskSaveProject();
     bool AskSaveBatchList();
     bool AskSaveJoinList();
     int AskSaveQuestion(const QString& key, const QString& english, int defaultAnswer);

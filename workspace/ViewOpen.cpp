@@ -62,10 +62,12 @@ QString CWorkspaceEditing::GetOpenMediaFilter()
     return filter + QLatin1Char('|');
 }
 
-BOOL CWorkspaceEditing::LoadFile(const QString& path, BOOL, BOOL)
+BOOL CWorkspaceEditing::LoadFile(const QString& path, BOOL askToSave, BOOL addToRecent)
 {
     g_Logger.Write(u"CVantorelAppView::LoadFile\r\n");
     const QString ext = QFileInfo(path).suffix().toUpper();
+    if (ext == QLatin1String("SSP"))
+        return m_pProjects->LoadProjectFile(path, askToSave, addToRecent) ? TRUE : FALSE;
     if (ext == QLatin1String("SSP") || ext == QLatin1String("PP") || ext == QLatin1String("XTL") ||
         ext == QLatin1String("JXTL")) {
         // Projects and lists open through their own code, which this workspace does not hold yet.

@@ -36,6 +36,7 @@ CWorkspaceEditing::CWorkspaceEditing(CVantorelAppView& view) : QObject(&view), m
     m_pEngine = std::make_unique<engine::CEngineConnection>();
     // Without an engine every save refuses with its message; the workspace still opens files.
     m_pEngine->CreateEditEngine();
+    m_pProjects = std::make_unique<CWorkspaceProjects>(view, *this);
 }
 
 void CWorkspaceEditing::AttachSlider()
@@ -95,6 +96,9 @@ void CWorkspaceEditing::RunCommand(WorkspaceCommandOwner owner, UINT id)
             OnFileInput();
         else if (id == ID_FILE_CLOSE_MEDIA)
             CloseMediaFile();
+        break;
+    case WorkspaceCommandOwner::Lists:
+        m_pProjects->RunCommand(id);
         break;
     case WorkspaceCommandOwner::Save:
         // Save Media File As, Start Trimming and the Save button: one save of the kept fragments.

@@ -14,6 +14,7 @@
 
 #include "MarkerCommands.h"
 #include "WorkspaceTransport.h"
+#include "WorkspaceProjects.h"
 #include "VantorelAppView.h"
 #include "components/slider/QVLSliderCtrl.h"
 
@@ -50,6 +51,12 @@ public:
     void StopEngine() override;
     bool WaitForEngineStop(int timeoutMs) override;
     void OnViewDestroying() override;
+    bool IsProjectModified() override { return m_pProjects->IsModified(); }
+    bool SaveProject() override { return m_pProjects->SaveProject(); }
+    void DropProjectChanges() override { m_pProjects->DiscardChanges(); }
+    void OfferProjectRecovery() override { m_pProjects->OfferProjectRecovery(); }
+    CWorkspaceProjects* Projects() const { return m_pProjects.get(); }
+    CMarkerCommands* Markers() const { return m_pMarkers.get(); }
 
     // ---- Opening (the open sequence and the preview graph) ----
     // Starts opening a media file; the result comes later (opened()). False when refused at once.
@@ -82,6 +89,7 @@ private:
     void ResumePlayer() override;
     void SeekPlayer(int64_t time) override;
     void ShowMarkerMode(int32_t mode) override { m_view.ShowMarkerMode(mode); }
+    void ProjectChanged() override { m_pProjects->OnProjectChanged(); }
 
     // IQVLSliderEvents
     void OnMarkerDown(int32_t) override {}
@@ -129,6 +137,7 @@ private:
     std::unique_ptr<CPlayerAccess<CMpegPlayerAdv>> m_pPlayerAccess;
     std::unique_ptr<CWorkspaceTransport> m_pTransport;
     std::unique_ptr<engine::CEngineConnection> m_pEngine;
+    std::unique_ptr<CWorkspaceProjects> m_pProjects;
     QPointer<engine::CSaveRun> m_pSaveRun;
     std::unique_ptr<WaitCursorScope> m_pWaitCursor;  // held while an open runs
     QStringList m_RunWarnings;   // the engine's notices of the current run
