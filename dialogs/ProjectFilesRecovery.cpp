@@ -11,6 +11,7 @@
 #include "core/FileHelpers.h"
 #include "core/XMLLangTable.h"
 #include "core/XmlSettingsStore.h"
+#include "platform/win/Menu.h"
 #include "project/ProjectBackups.h"
 #include "resources/BitmapResources.h"
 
@@ -117,8 +118,9 @@ BOOL CDialogProjectFilesRecovery::OnInitDialog()
         "QListWidget::item:selected { background: #464646; color: #f2f2f2; }"));
     connect(&m_list, &QListWidget::itemDoubleClicked, this, [this] { OnOpen(); });
     connect(&m_list, &QListWidget::customContextMenuRequested, this, [this](const QPoint& at) {
-        if (QAction* chosen = m_menu.exec(m_list.viewport()->mapToGlobal(at)))
-            OnCommand(chosen->data().toUInt(), 0);
+        if (m_list.itemAt(at))
+            m_list.setCurrentItem(m_list.itemAt(at));
+        TrackPopupMenu(&m_menu, m_list.viewport()->mapToGlobal(at), this);  // the choice comes as a command
     });
 
     BuildContextMenu();
@@ -133,8 +135,8 @@ void CDialogProjectFilesRecovery::BuildContextMenu()
 {
     m_menu.clear();
     m_menu.setTitle(QStringLiteral("Recover Projects"));
-    m_menu.addAction(Lang("spl_pfr_menu_open", "Open"))->setData(ID_RECOVERY_MENU_OPEN);
-    m_menu.addAction(Lang("spl_save_as", "Save As..."))->setData(ID_RECOVERY_MENU_SAVE_AS);
+    SetActionCommandId(m_menu.addAction(Lang("spl_pfr_menu_open", "Open")), ID_RECOVERY_MENU_OPEN);
+    SetActionCommandId(m_menu.addAction(Lang("spl_save_as", "Save As...")), ID_RECOVERY_MENU_SAVE_AS);
 }
 
 void CDialogProjectFilesRecovery::FillFileList()

@@ -552,6 +552,7 @@ void CWorkspaceProjects::OfferProjectRecovery()
         m_Lock.Acquire(folder, nullptr);
     if (offers.isEmpty())
         return;
+    delete m_pRecovery.data();  // an earlier offer's window
     m_pRecovery = new CDialogProjectFilesRecovery(&m_view);
     m_pRecovery->SetBackupFiles(offers);
     m_pRecovery->SetOutputFolder(GetFileFolder(m_view.GetOutputFileName()));

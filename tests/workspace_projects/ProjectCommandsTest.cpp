@@ -2,6 +2,7 @@
 // Project, the save question with each answer, a project written on another system, and the
 // recovery of a killed instance's work at the next start.
 #include <QAction>
+#include <QContextMenuEvent>
 #include <QApplication>
 #include <QDir>
 #include <QFile>
@@ -541,6 +542,81 @@ TEST_F(Projects, KilledInstanceIsOfferedAtTheNextStartAndItsMarkersComeBack)
     std::vector<QVL_TimeLine> written;
     ASSERT_EQ(ReadTimelineList(kept, written), S_OK);
     ASSERT_EQ(written.at(0).view->marker_count(), 4);
+}
+
+// Backups of two ended runs: offered only while backups are on; a copy is saved where the user
+// asks (never into the backup folder) and the backups stay until the user deletes them.
+TEST_F(Projects, RecoveryOfferCopiesABackupWhereTheUserAsksAndKeepsThemWhenTold)
+{
+    VANTOREL_REQUIRE_FIXTURE(QString::fromLatin1(kFixture));
+    ASSERT_TRUE(OpenThroughMenu(FixturePath(QString::fromLatin1(kFixture))));
+    StepAndMark(5, Qt::Key_N);
+    const QString project = out.filePath(QStringLiteral("source.ssp"));
+    saveAnswers = {project};
+    ASSERT_TRUE(ChooseFromFileMenu(ID_SAVE_PROJECT_AS));
+    const QString folder = GetBackupFolder(nullptr);
+    ASSERT_FALSE(folder.isEmpty());
+    const QStringList backups = {folder + QStringLiteral("/Holiday_999999.ssp"), folder + QStringLiteral("/Notes_999998.ssp")};
+    for (const QString& b : backups)
+        ASSERT_TRUE(QFile::copy(project, b));
+
+    View().m_bAutoBackupProjects = false;
+    View().OfferProjectRecovery();
+    EXPECT_TRUE(!Projects_().GetRecoveryDialog() || !Projects_().GetRecoveryDialog()->isVisible());
+    View().m_bAutoBackupProjects = true;
+    View().OfferProjectRecovery();
+    CDialogProjectFilesRecovery* dialog = Projects_().GetRecoveryDialog();
+    ASSERT_NE(dialog, nullptr);
+    ASSERT_EQ(dialog->List().count(), 2);
+    QStringList shown = {dialog->List().item(0)->text(), dialog->List().item(1)->text()};
+    shown.sort();
+    EXPECT_EQ(shown, (QStringList {QStringLiteral("Holiday.ssp"), QStringLiteral("Notes.ssp")}));
+
+    // The row's context menu: Save As... with the backup's own name proposed.
+    auto saveRowAs = [&](const QString& answer) {
+        QListWidgetItem* row = dialog->List().findItems(QStringLiteral("Holiday.ssp"), Qt::MatchExactly).at(0);
+        const QPoint at = dialog->List().visualItemRect(row).center();
+        QStringList items;
+        SetPopupMenuRunner([&items](QMenu* menu, QPoint) -> UINT {
+            for (QAction* a : menu->actions())
+                items << a->text();
+            return ID_RECOVERY_MENU_SAVE_AS;
+        });
+        saveAnswers = {answer};
+        requests.clear();
+        QContextMenuEvent click(QContextMenuEvent::Mouse, at, dialog->List().viewport()->mapToGlobal(at));
+        QApplication::sendEvent(dialog->List().viewport(), &click);
+        SetPopupMenuRunner({});
+        QTest::qWait(20);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(items, (QStringList {QStringLiteral("Open"), QStringLiteral("Save As...")}));
+    };
+    const QString copy = out.filePath(QStringLiteral("kept/Holiday.ssp"));
+    ASSERT_TRUE(QDir().mkpath(out.filePath(QStringLiteral("kept"))));
+    saveRowAs(copy);
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_TRUE(requests[0].initialPath.endsWith(QStringLiteral("Holiday.ssp"))) << qPrintable(requests[0].initialPath);
+    EXPECT_TRUE(requests[0].filter.startsWith(QStringLiteral("Project Files (*.ssp)"))) << qPrintable(requests[0].filter);
+    QFile a(copy), b(backups[0]);
+    ASSERT_TRUE(a.open(QIODevice::ReadOnly) && b.open(QIODevice::ReadOnly));
+    EXPECT_EQ(a.readAll(), b.readAll());
+    EXPECT_TRUE(QFileInfo::exists(backups[0]));
+
+    boxes.clear();
+    const QString intoBackups = folder + QStringLiteral("/Holiday.ssp");
+    saveRowAs(intoBackups);
+    EXPECT_FALSE(QFileInfo::exists(intoBackups));
+    ASSERT_EQ(boxes.size(), 1);
+    EXPECT_TRUE(boxes[0].startsWith(QStringLiteral("Backups are deleted from their folder"))) << qPrintable(boxes[0]);
+
+    // CANCEL with two backups asks the plural question; No keeps them for the next start.
+    boxes.clear();
+    answers = {IDNO};
+    QTest::mouseClick(&dialog->CancelButton(), Qt::LeftButton);
+    EXPECT_EQ(boxes, QStringList {QStringLiteral("\nWould you like to delete backup projects?")});
+    for (const QString& backup : backups)
+        EXPECT_TRUE(QFileInfo::exists(backup));
+    DeleteBackups(backups);
 }
 
 } // namespace
