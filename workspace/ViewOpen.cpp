@@ -68,6 +68,8 @@ BOOL CWorkspaceEditing::LoadFile(const QString& path, BOOL askToSave, BOOL addTo
     const QString ext = QFileInfo(path).suffix().toUpper();
     if (ext == QLatin1String("SSP"))
         return m_pProjects->LoadProjectFile(path, askToSave, addToRecent) ? TRUE : FALSE;
+    if (ext == QLatin1String("XTL") || ext == QLatin1String("CUE"))
+        return m_pProjects->LoadTaskListFile(path, askToSave, addToRecent) ? TRUE : FALSE;
     if (ext == QLatin1String("SSP") || ext == QLatin1String("PP") || ext == QLatin1String("XTL") ||
         ext == QLatin1String("JXTL")) {
         // Projects and lists open through their own code, which this workspace does not hold yet.

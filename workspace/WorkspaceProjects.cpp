@@ -20,6 +20,7 @@
 #include "dialogs/ProjectFilesRecovery.h"
 #include "dialogs/SeparateInitialPath.h"
 #include "engine/SaveRun.h"
+#include "project/XTLGroupParser.h"
 #include "project/XTLParser.h"
 
 namespace {
@@ -148,6 +149,16 @@ void CWorkspaceProjects::RunCommand(UINT id)
     }
     case 33208: SaveProject(); break;
     case 33041: SaveProjectAs(); break;
+    case ID_LOAD_TASK_LIST: {
+        CDialogSeparateInitialPath dialog(g_SettingsStore, true, QString(), QString(),
+                                          QStringLiteral("Task List Files (*.xtl)|*.xtl;*.cue|CUE Files (*.cue)|*.cue|All files (*.*)|*.*||"),
+                                          &m_view, DLG_OPENSOURCE_KEY);
+        if (dialog.DoModal() == SHELL_IDOK && !dialog.GetPathName().isEmpty())
+            m_view.LoadFile(dialog.GetPathName(), TRUE, TRUE);
+        break;
+    }
+    case ID_SAVE_TASK_LIST: SaveTaskList(false); break;
+    case ID_SAVE_TASK_LIST_AS: SaveTaskList(true); break;
     default: break;
     }
 }
@@ -233,21 +244,28 @@ bool CWorkspaceProjects::WriteProject(const QString& path)
     return true;
 }
 
-bool CWorkspaceProjects::AskProjectPath(const QString& initial, QString& chosen)
+bool CWorkspaceProjects::AskSavePath(const QString& initial, const QString& ext, const QString& filter, QString& chosen)
 {
-    CDialogSeparateInitialPath dialog(g_SettingsStore, false, QStringLiteral("ssp"), initial, ProjectFilter(), &m_view,
-                                      DLG_SAVETASKLIST_KEY);
+    CDialogSeparateInitialPath dialog(g_SettingsStore, false, ext, initial, filter, &m_view, DLG_SAVETASKLIST_KEY);
     if (dialog.DoModal() != SHELL_IDOK)
         return false;
     chosen = dialog.GetPathName();
+    const QString cannot = ext == QLatin1String("xtl") ? Lang("spl_err_write_task_list_file", "Can't write task list file")
+                                                       : Lang("spl_err_write_project_file", "Can't write project file");
     if (chosen.isEmpty()) {
-        ShowBox(Lang("spl_err_write_project_file", "Can't write project file"));
+        ShowBox(cannot);
         return false;
     }
     // The backup folder is emptied after a save and after the recovery: nothing is kept there.
     if (IsInBackupFolder(chosen)) {
-        ShowBox(Lang("spl_err_write_project_file", "Can't write project file") + QStringLiteral("\n") + chosen + QStringLiteral("\n") +
+        ShowBox(cannot + QStringLiteral("\n") + chosen + QStringLiteral("\n") +
                 Lang("spl_pfr_not_into_backup_folder", "Backups are deleted from their folder. Please choose another folder."));
+        return false;
+    }
+    // The media being edited is never replaced by a document about it.
+    if (QFileInfo(chosen).absoluteFilePath() == QFileInfo(m_view.GetInputFileName()).absoluteFilePath()) {
+        ShowBox(cannot + QStringLiteral("\n") + chosen + QStringLiteral("\n") +
+                Lang("spl_err_output_is_input", "The file is the media being edited. Please choose another name."));
         return false;
     }
     return true;
@@ -260,7 +278,7 @@ bool CWorkspaceProjects::SaveProject()
     const QString name = MakeDefaultProjectName();
     QString path = name;
     const bool fullPath = QFileInfo(name).isAbsolute() && !IsInBackupFolder(name);
-    if (!fullPath && !AskProjectPath(name, path))
+    if (!fullPath && !AskSavePath(name, QStringLiteral("ssp"), ProjectFilter(), path))
         return false;
     if (!WriteProject(path))
         return false;
@@ -278,7 +296,7 @@ bool CWorkspaceProjects::SaveProjectAs()
     if (!m_editing.IsFileLoaded())
         return false;
     QString path;
-    if (!AskProjectPath(MakeDefaultProjectName(), path) || !WriteProject(path))
+    if (!AskSavePath(MakeDefaultProjectName(), QStringLiteral("ssp"), ProjectFilter(), path) || !WriteProject(path))
         return false;
     theApp.AddToRecentFileList(path);
     m_Backup.Delete();
@@ -403,6 +421,51 @@ bool CWorkspaceProjects::ValidateTimelinePaths(QVL_TimeLine& t, QWidget* owner)
     return true;
 }
 
+HRESULT CWorkspaceProjects::ParseProjectFile(const QString& path, QVL_TimeLine& timeline, QWidget* owner)
+{
+    CXTLGroupParser reader;
+    if (FAILED(reader.LoadFile(path)))
+        return E_FAIL;  // the caller says it cannot be opened
+    int count = 0;
+    if (FAILED(reader.CountGroups(&count)) || count < 1) {
+        ShowMessage(owner, Lang("spl_err_empty_project_file", "Project file is empty"));
+        return E_FAIL;
+    }
+    QVL_GroupParseRecord record;
+    if (FAILED(reader.ReadGroup(0, record))) {
+        ShowMessage(owner, Lang("spl_err_read_project_file", "Project file read error"));
+        return E_FAIL;
+    }
+    QVL_TimeLineGroup group;
+    group.output = record.name;
+    group.out_type = record.out_type;
+    group.compatibility = record.compatibility;
+    for (const QVL_GroupParseTrack& in : record.tracks) {
+        QVL_TimeLineTrack track;
+        track.video = in.video;
+        track.audio = in.audio;
+        track.text = in.text;
+        track.accuracy = in.accuracy;
+        track.flags = in.flags;
+        for (const QVL_GroupParseClip& c : in.clips) {
+            QVL_TimeLineClip clip;
+            clip.start = c.start;
+            clip.stop = c.stop;
+            clip.src = c.src;
+            clip.index = in.index;
+            clip.flags = (c.flags & 0x1) ? QVL_CLIP_AUDIO_SILENCE : 0;
+            track.clips.push_back(clip);
+        }
+        group.tracks.push_back(track);
+    }
+    timeline.Clear();
+    timeline.groups.push_back(group);
+    QVL_TimeLineView view;
+    if (SUCCEEDED(reader.ReadView(view)))
+        timeline.view = view;
+    return S_OK;
+}
+
 bool CWorkspaceProjects::LoadProjectFile(const QString& path, bool askToSave, bool addToRecent)
 {
     if (m_bApplying)
@@ -414,12 +477,28 @@ bool CWorkspaceProjects::LoadProjectFile(const QString& path, bool askToSave, bo
     HRESULT hr = parser.LoadXTLFile(path);
     if (hr == S_OK)
         hr = parser.ReadTimeline(timeline);
+    else
+        hr = ParseProjectFile(path, timeline, &m_view);  // the older single-timeline form
     if (FAILED(hr)) {
         const QString why = parser.GetLastError();
         ShowBox(Lang("spl_err_open_project_file", "Can't open project file") + QStringLiteral("\n") + path +
                 (why.isEmpty() ? QString() : QStringLiteral("\n") + why));
         return false;
     }
+    const bool fromBackup = IsInBackupFolder(path);
+    Pending pending;
+    pending.path = fromBackup ? QString() : QFileInfo(path).absoluteFilePath();
+    pending.proposed = fromBackup ? BackupDisplayName(path) : QString();
+    pending.modified = fromBackup;  // recovered work is unsaved work
+    if (!ApplyTimeline(timeline, path, pending, Lang("spl_err_open_project_file", "Can't open project file")))
+        return false;
+    if (addToRecent && !fromBackup)
+        theApp.AddToRecentFileList(path);
+    return true;
+}
+
+bool CWorkspaceProjects::ApplyTimeline(QVL_TimeLine timeline, const QString& file, const Pending& pending, const QString& failure)
+{
     ValidateTimelinePaths(timeline, &m_view);
     bool usable = !timeline.groups.empty();
     for (const QVL_TimeLineGroup& g : timeline.groups)
@@ -427,26 +506,77 @@ bool CWorkspaceProjects::LoadProjectFile(const QString& path, bool askToSave, bo
             usable = false;
     const QString source = ProjectSource(timeline);
     if (!usable || source.isEmpty()) {
-        // The user asked for this project: why nothing happened is said, not only logged.
-        ShowBox(Lang("spl_err_open_project_file", "Can't open project file") + QStringLiteral("\n") + path + QStringLiteral("\n") +
+        // The user asked for this file: why nothing happened is said, not only logged.
+        ShowBox(failure + QStringLiteral("\n") + file + QStringLiteral("\n") +
                 Lang("spl_err_project_no_media", "The project names no media file that can be opened."));
         return false;
     }
-    const bool fromBackup = IsInBackupFolder(path);
     m_Pending = timeline;
-    m_strPendingPath = fromBackup ? QString() : QFileInfo(path).absoluteFilePath();
-    m_strPendingProposed = fromBackup ? BackupDisplayName(path) : QString();
-    m_bPendingModified = fromBackup;  // recovered work is unsaved work
+    m_PendingState = pending;
     m_bApplying = true;
     if (!m_editing.OpenMediaFile(source)) {
         m_bApplying = false;
         m_Pending.reset();
-        ShowBox(Lang("spl_err_open_project_file", "Can't open project file") + QStringLiteral("\n") + path);
+        ShowBox(failure + QStringLiteral("\n") + file);
         emit projectApplied(false);
         return false;
     }
-    if (addToRecent && !fromBackup)
+    return true;
+}
+
+// ---- Task lists ----
+
+bool CWorkspaceProjects::LoadTaskListFile(const QString& path, bool askToSave, bool addToRecent)
+{
+    if (m_bApplying)
+        return false;
+    if (askToSave && !m_view.AskSaveProject())
+        return false;
+    std::vector<QVL_TimeLine> list;
+    QStringList warnings;
+    const QString failure = Lang("spl_err_open_task_list_file", "Can't open task list file");
+    if (FAILED(ReadTimelineList(path, list, &warnings)) || list.empty()) {
+        ShowBox(failure + QStringLiteral("\n") + path);
+        return false;
+    }
+    // The first task comes into the editor, its output name shown; Save Task List puts the
+    // edited task back in its place.
+    Pending pending;
+    pending.taskListPath = IsInBackupFolder(path) ? QString() : QFileInfo(path).absoluteFilePath();
+    pending.taskList = list;
+    pending.isTaskList = true;
+    if (!ApplyTimeline(list.front(), path, pending, failure))
+        return false;
+    if (addToRecent && !IsInBackupFolder(path))
         theApp.AddToRecentFileList(path);
+    return true;
+}
+
+bool CWorkspaceProjects::SaveTaskList(bool askName)
+{
+    if (!m_editing.IsFileLoaded())
+        return false;
+    QString path = m_strTaskListPath;
+    if (askName || path.isEmpty()) {
+        const QString initial = path.isEmpty() ? Lang("spl_tl_noname", "Noname") : path;
+        if (!AskSavePath(initial, QStringLiteral("xtl"), QStringLiteral("Task List Files (*.xtl)|*.xtl|All files (*.*)|*.*||"), path))
+            return false;
+    }
+    QVL_TimeLines doc;
+    doc.timelines = m_TaskList;
+    const QVL_TimeLines item = BuildProject();
+    if (doc.timelines.empty())
+        doc.timelines = item.timelines;
+    else if (!item.timelines.empty())
+        doc.timelines.front() = item.timelines.front();
+    CXTLParser writer;
+    if (FAILED(writer.WriteXTL(path, doc, nullptr, true))) {
+        ShowBox(Lang("spl_err_write_task_list_file", "Can't write task list file") + QStringLiteral("\n") + path);
+        return false;
+    }
+    m_TaskList = doc.timelines;
+    m_strTaskListPath = path;
+    theApp.AddToRecentFileList(path);
     return true;
 }
 
@@ -457,8 +587,10 @@ void CWorkspaceProjects::OnOpened(bool ok)
         if (ok) {
             m_strProjectPath.clear();
             m_strProposedName.clear();
+            m_TaskList.clear();
+            m_strTaskListPath.clear();
             m_bModified = false;
-            for (UINT id : {UINT(33208), UINT(33041)})
+            for (UINT id : {UINT(33208), UINT(33041), ID_SAVE_TASK_LIST, ID_SAVE_TASK_LIST_AS})
                 m_view.EnableMenuItem(0, id, true);
         }
         return;
@@ -466,12 +598,21 @@ void CWorkspaceProjects::OnOpened(bool ok)
     if (ok)
         ApplyView();
     m_bApplying = false;
-    for (UINT id : {UINT(33208), UINT(33041)})
+    for (UINT id : {UINT(33208), UINT(33041), ID_SAVE_TASK_LIST, ID_SAVE_TASK_LIST_AS})
         m_view.EnableMenuItem(0, id, ok);
     if (ok) {
-        m_strProjectPath = m_strPendingPath;
-        m_strProposedName = m_strPendingProposed;
-        m_bModified = m_bPendingModified;
+        if (m_PendingState.isTaskList) {
+            m_TaskList = m_PendingState.taskList;
+            m_strTaskListPath = m_PendingState.taskListPath;
+            m_strProjectPath.clear();
+            m_strProposedName.clear();
+        } else {
+            m_strProjectPath = m_PendingState.path;
+            m_strProposedName = m_PendingState.proposed;
+            m_TaskList.clear();
+            m_strTaskListPath.clear();
+        }
+        m_bModified = m_PendingState.modified;
         if (m_bModified)
             BackupProject();
     }

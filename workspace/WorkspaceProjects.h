@@ -13,6 +13,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include "project/ProjectBackups.h"
 #include "project/TimeLines.h"
@@ -55,6 +56,14 @@ public:
     // Reads, mends and applies a project; false when it is not applied (the user was told).
     // The media opens later: projectApplied() tells the end.
     bool LoadProjectFile(const QString& path, bool askToSave, bool addToRecent = false);
+    // A task list: its first task comes into the editor with its output name shown.
+    bool LoadTaskListFile(const QString& path, bool askToSave, bool addToRecent = false);
+    // Saves the list with its first task replaced by the item in the editor; askName always
+    // asks for the file, otherwise only a list without a file is asked for.
+    bool SaveTaskList(bool askName);
+    const QString& GetTaskListPath() const { return m_strTaskListPath; }
+    // The older form rooted at a single "timeline"; it shows its own messages.
+    static HRESULT ParseProjectFile(const QString& path, QVL_TimeLine& timeline, QWidget* owner);
     // The missing sources and output folder of a loaded timeline, asked about and mended in
     // place (owner: the boxes' window).
     static bool ValidateTimelinePaths(QVL_TimeLine& timeline, QWidget* owner);
@@ -75,7 +84,16 @@ private:
     void OnOpened(bool ok);
     void ApplyView();
     bool WriteProject(const QString& path);
-    bool AskProjectPath(const QString& initial, QString& chosen);
+    struct Pending {
+        QString path;       // a project's path; empty for a recovered backup
+        QString proposed;   // the name a recovered project is first offered under
+        bool modified = false;
+        bool isTaskList = false;
+        QString taskListPath;
+        std::vector<QVL_TimeLine> taskList;
+    };
+    bool ApplyTimeline(QVL_TimeLine timeline, const QString& file, const Pending& pending, const QString& failure);
+    bool AskSavePath(const QString& initial, const QString& ext, const QString& filter, QString& chosen);
     void ShowBox(const QString& text);
 
     CVantorelAppView& m_view;
@@ -84,12 +102,12 @@ private:
     QString m_strProposedName;  // the name a recovered project is first offered under
     bool m_bModified = false;
     int m_nNextProjectNumber = -1;
+    QString m_strTaskListPath;             // the task list loaded or saved last
+    std::vector<QVL_TimeLine> m_TaskList;  // its tasks; the first is the one in the editor
 
     // A project whose media is being opened: applied when the open ends.
     std::optional<QVL_TimeLine> m_Pending;
-    QString m_strPendingPath;   // its path; empty for a recovered backup
-    QString m_strPendingProposed;
-    bool m_bPendingModified = false;
+    Pending m_PendingState;
     bool m_bApplying = false;
 
     CBackupWriter m_Backup;

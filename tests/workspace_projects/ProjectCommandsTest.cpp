@@ -619,4 +619,103 @@ TEST_F(Projects, RecoveryOfferCopiesABackupWhereTheUserAsksAndKeepsThemWhenTold)
     DeleteBackups(backups);
 }
 
+// Task lists from the workspace: the first task comes into the editor with its output shown,
+// Save Task List puts the edited task back in its place and leaves the others as they were.
+TEST_F(Projects, TaskListLoadsItsFirstTaskAndSavesItBackInPlace)
+{
+    VANTOREL_REQUIRE_FIXTURE(QString::fromLatin1(kFixture));
+    const QString source = FixturePath(QString::fromLatin1(kFixture));
+    QVL_TimeLines doc;
+    for (const char* output : {"first-cut.mp4", "second-cut.mp4"}) {
+        QVL_TimeLine t;
+        QVL_TimeLineGroup g;
+        g.output = out.filePath(QString::fromLatin1(output));
+        QVL_TimeLineTrack track;
+        QVL_TimeLineClip c;
+        c.start = 10000000;
+        c.stop = 20000000;
+        c.src = source;
+        track.clips.push_back(c);
+        g.tracks.push_back(track);
+        t.groups.push_back(g);
+        doc.timelines.push_back(t);
+    }
+    const QString list = out.filePath(QStringLiteral("tasks.xtl"));
+    CXTLParser writer;
+    ASSERT_EQ(writer.WriteXTL(list, doc, nullptr, true), S_OK);
+    std::vector<QVL_TimeLine> original;
+    ASSERT_EQ(ReadTimelineList(list, original), S_OK);
+
+    openAnswers.push_back(list);
+    QSignalSpy applied(&Projects_(), &CWorkspaceProjects::projectApplied);
+    ASSERT_TRUE(ChooseFromFileMenu(ID_LOAD_TASK_LIST));
+    ASSERT_TRUE(applied.count() > 0 || applied.wait(20000)) << qPrintable(boxes.join(u'|'));
+    ASSERT_TRUE(applied.takeFirst().at(0).toBool());
+    EXPECT_TRUE(requests.at(0).filter.startsWith(QStringLiteral("Task List Files (*.xtl)|*.xtl;*.cue|")));
+    EXPECT_EQ(View().GetOutputFileName(), out.filePath(QStringLiteral("first-cut.mp4")));
+    EXPECT_EQ(MarkerTimes(Slider()), (std::vector<int64_t> {0, 10000000, 20000000, Slider().GetTimelineLength()}));
+
+    // The list has a file: Save Task List writes it without asking.
+    StepAndMark(5, Qt::Key_N);
+    requests.clear();
+    ASSERT_TRUE(ChooseFromFileMenu(ID_SAVE_TASK_LIST));
+    EXPECT_TRUE(requests.empty());
+    std::vector<QVL_TimeLine> saved;
+    ASSERT_EQ(ReadTimelineList(list, saved), S_OK);
+    ASSERT_EQ(saved.size(), 2u);
+    EXPECT_EQ(saved[0].groups.at(0).output, out.filePath(QStringLiteral("first-cut.mp4")));
+    // The edited task holds the marker placed in the editor.
+    ASSERT_TRUE(saved[0].view.has_value());
+    EXPECT_EQ(saved[0].view->marker_count(), 5);  // the clip's edges, the ends and the new one
+    EXPECT_EQ(saved[1], original[1]);
+
+    // Save Task List As never writes over the media being edited.
+    const QByteArray media = [&] { QFile f(source); f.open(QIODevice::ReadOnly); return f.readAll(); }();
+    boxes.clear();
+    saveAnswers = {source};
+    ASSERT_TRUE(ChooseFromFileMenu(ID_SAVE_TASK_LIST_AS));
+    ASSERT_EQ(boxes.size(), 1);
+    EXPECT_TRUE(boxes[0].startsWith(QStringLiteral("Can't write task list file"))) << qPrintable(boxes[0]);
+    QFile f(source);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), media);
+}
+
+TEST_F(Projects, TaskListWithoutAFileIsAskedForOnceAsNoname)
+{
+    VANTOREL_REQUIRE_FIXTURE(QString::fromLatin1(kFixture));
+    ASSERT_TRUE(OpenThroughMenu(FixturePath(QString::fromLatin1(kFixture))));
+    StepAndMark(25, Qt::Key_N);
+    View().SetOutputFileName(out.filePath(QStringLiteral("cut.mp4")));
+    const QString list = out.filePath(QStringLiteral("one.xtl"));
+    saveAnswers = {list};
+    requests.clear();
+    ASSERT_TRUE(ChooseFromFileMenu(ID_SAVE_TASK_LIST));
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_TRUE(requests[0].initialPath.endsWith(QStringLiteral("Noname"))) << qPrintable(requests[0].initialPath);
+    EXPECT_TRUE(requests[0].filter.startsWith(QStringLiteral("Task List Files (*.xtl)|*.xtl|")));
+    std::vector<QVL_TimeLine> saved;
+    ASSERT_EQ(ReadTimelineList(list, saved), S_OK);
+    ASSERT_EQ(saved.size(), 1u);
+    EXPECT_EQ(saved[0].groups.at(0).output, out.filePath(QStringLiteral("cut.mp4")));
+    requests.clear();
+    ASSERT_TRUE(ChooseFromFileMenu(ID_SAVE_TASK_LIST));
+    EXPECT_TRUE(requests.empty());
+
+    const QString cue = out.filePath(QStringLiteral("album.cue"));
+    QFile f(cue);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("FILE \"album.wav\" WAVE\n");
+    f.close();
+    // The editor's changes went into a list, not into a project: they are still asked about.
+    boxes.clear();
+    answers = {IDNO};
+    openAnswers.push_back(cue);
+    ASSERT_TRUE(ChooseFromFileMenu(ID_LOAD_TASK_LIST));
+    ASSERT_EQ(boxes.size(), 2);
+    EXPECT_EQ(boxes[0], QStringLiteral("\n\n") + kQuestion);
+    EXPECT_TRUE(boxes[1].startsWith(QStringLiteral("Can't open task list file"))) << qPrintable(boxes[1]);
+    EXPECT_TRUE(Parts()->IsFileLoaded());
+}
+
 } // namespace
