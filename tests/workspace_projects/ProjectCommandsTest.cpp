@@ -718,4 +718,44 @@ TEST_F(Projects, TaskListWithoutAFileIsAskedForOnceAsNoname)
     EXPECT_TRUE(Parts()->IsFileLoaded());
 }
 
+// Projects of the older form, rooted at a single "timeline".
+TEST_F(Projects, OlderSingleTimelineProjectsOpenOrSayWhyNot)
+{
+    VANTOREL_REQUIRE_FIXTURE(QString::fromLatin1(kFixture));
+    struct Row {
+        const char* what;
+        QString text;
+        bool applied;
+        QStringList boxes;
+    };
+    const QString output = out.filePath(QStringLiteral("old-cut.mp4"));
+    const std::vector<Row> rows = {
+        {"empty", QStringLiteral("<timeline></timeline>"), false,
+         {QStringLiteral("Project file is empty"), QStringLiteral("Can't open project file")}},
+        {"one clip", QStringLiteral("<timeline><group name=\"%1\"><track><clip src=\"%2\" start=\"10000000\" stop=\"20000000\" "
+                                    "timeFormat=\"100ns_units\"/></track></group></timeline>")
+                         .arg(output, FixturePath(QString::fromLatin1(kFixture))),
+         true, {}},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.what);
+        const QString path = out.filePath(QStringLiteral("old.ssp"));
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(r.text.toUtf8());
+        f.close();
+        boxes.clear();
+        QSignalSpy applied(&Projects_(), &CWorkspaceProjects::projectApplied);
+        EXPECT_EQ(View().LoadFile(path, TRUE, TRUE), r.applied ? TRUE : FALSE);
+        if (r.applied) {
+            ASSERT_TRUE(applied.wait(20000));
+            EXPECT_EQ(MarkerTimes(Slider()), (std::vector<int64_t> {0, 10000000, 20000000, Slider().GetTimelineLength()}));
+            EXPECT_EQ(View().GetOutputFileName(), output);
+        }
+        ASSERT_EQ(boxes.size(), r.boxes.size()) << qPrintable(boxes.join(u'|'));
+        for (int i = 0; i < boxes.size(); ++i)
+            EXPECT_TRUE(boxes[i].startsWith(r.boxes[i])) << qPrintable(boxes[i]);
+    }
+}
+
 } // namespace
