@@ -1,5 +1,6 @@
 #include "WorkspaceProjects.h"
 
+#include <QAction>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -20,6 +21,7 @@
 #include "dialogs/ProjectFilesRecovery.h"
 #include "dialogs/SeparateInitialPath.h"
 #include "engine/SaveRun.h"
+#include "platform/win/Menu.h"
 #include "project/XTLGroupParser.h"
 #include "project/XTLParser.h"
 
@@ -157,6 +159,13 @@ void CWorkspaceProjects::RunCommand(UINT id)
             m_view.LoadFile(dialog.GetPathName(), TRUE, TRUE);
         break;
     }
+    case 33141:  // Automatically Set Output File Name: the check mark is the option
+        if (QAction* item = m_view.GetFrameMenu() ? FindMenuCommand(m_view.GetFrameMenu(), id) : nullptr) {
+            item->setCheckable(true);
+            item->setChecked(!item->isChecked());
+            m_view.GetSettings().BatchAutoFileNaming = item->isChecked() ? 1 : 0;
+        }
+        break;
     case ID_SAVE_TASK_LIST: SaveTaskList(false); break;
     case ID_SAVE_TASK_LIST_AS: SaveTaskList(true); break;
     default: break;

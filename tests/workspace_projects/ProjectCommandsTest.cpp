@@ -758,4 +758,20 @@ TEST_F(Projects, OlderSingleTimelineProjectsOpenOrSayWhyNot)
     }
 }
 
+TEST_F(Projects, AutomaticOutputNamingIsToggledFromTheControlMenu)
+{
+    QAction* item = FindMenuCommand(View().GetControlMenu(), 33141);
+    ASSERT_NE(item, nullptr);
+    const bool before = item->isChecked();
+    for (bool expected : {!before, before}) {
+        SetPopupMenuRunner([](QMenu*, QPoint) -> UINT { return 33141; });
+        Frame().GetMenuBar()->OpenItem(4);
+        SetPopupMenuRunner({});
+        QTest::qWait(20);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(item->isChecked(), expected);
+        EXPECT_EQ(View().GetSettings().BatchAutoFileNaming, expected ? 1 : 0);
+    }
+}
+
 } // namespace
