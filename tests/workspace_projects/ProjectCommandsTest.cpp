@@ -774,4 +774,47 @@ TEST_F(Projects, AutomaticOutputNamingIsToggledFromTheControlMenu)
     }
 }
 
+// A timeline without a media library whose timeline-files list is shorter than its clips: the
+// list is rebuilt to one entry per clip, never written past its end.
+TEST_F(Projects, TimelineFilesListIsRebuiltToTheClipCount)
+{
+    VANTOREL_REQUIRE_FIXTURE(QString::fromLatin1(kFixture));
+    const QString source = FixturePath(QString::fromLatin1(kFixture));
+    QVL_TimeLine t;
+    QVL_TimeLineGroup g;
+    QVL_TimeLineTrack track;
+    for (int i = 0; i < 3; ++i) {
+        QVL_TimeLineClip c;
+        c.start = i * 10000000;
+        c.stop = c.start + 5000000;
+        c.src = source;
+        track.clips.push_back(c);
+    }
+    g.tracks.push_back(track);
+    t.groups.push_back(g);
+    t.view.emplace();
+    t.view->timeline_files = QVL_MediaList {{{source, QString()}}, QString()};
+    ASSERT_TRUE(CWorkspaceProjects::ValidateTimelinePaths(t, &View()));
+    ASSERT_TRUE(t.view->timeline_files && t.view->media_library);
+    EXPECT_EQ(t.view->timeline_files->count(), 3);
+    EXPECT_EQ(t.view->media_library->count(), 3);
+    EXPECT_TRUE(boxes.isEmpty());
+    EXPECT_FALSE(CWorkspaceProjects::ValidateTimelinePaths(t, nullptr));
+}
+
+// A backup folder that cannot be made is said, not passed over.
+TEST_F(Projects, BackupFolderThatCannotBeMadeIsReported)
+{
+    const QByteArray saved = qgetenv("XDG_DATA_HOME");
+    const QString blocker = out.filePath(QStringLiteral("a-file"));
+    QFile f(blocker);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.close();
+    qputenv("XDG_DATA_HOME", blocker.toLocal8Bit());
+    View().OfferProjectRecovery();
+    qputenv("XDG_DATA_HOME", saved);
+    ASSERT_EQ(boxes.size(), 1);
+    EXPECT_TRUE(boxes[0].startsWith(QStringLiteral("Backups are off: the folder "))) << qPrintable(boxes[0]);
+}
+
 } // namespace
