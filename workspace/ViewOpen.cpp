@@ -78,6 +78,8 @@ BOOL CWorkspaceEditing::LoadFile(const QString& path, BOOL askToSave, BOOL addTo
                 kCaptionLong);
         return FALSE;
     }
+    if (askToSave && !m_view.AskSaveProject())  // the media replaces the project being edited
+        return FALSE;
     return OpenMediaFile(path) ? TRUE : FALSE;
 }
 
@@ -89,6 +91,8 @@ void CWorkspaceEditing::OnFileInput()
         g_Logger.Write(u"}\r\nCVantorelAppView::OnFileInput - OUT#1\r\n\r\n");
         return;
     }
+    if (!m_view.AskSaveProject())
+        return;
     OpenMediaFile(dialog.GetPathName());
 }
 

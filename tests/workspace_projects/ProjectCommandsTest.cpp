@@ -817,4 +817,26 @@ TEST_F(Projects, BackupFolderThatCannotBeMadeIsReported)
     EXPECT_TRUE(boxes[0].startsWith(QStringLiteral("Backups are off: the folder "))) << qPrintable(boxes[0]);
 }
 
+// Another media file replaces the project being edited: its changes are asked about first.
+TEST_F(Projects, OpeningAnotherMediaFileAsksAboutTheChanges)
+{
+    VANTOREL_REQUIRE_FIXTURE(QString::fromLatin1(kFixture));
+    const QString media = FixturePath(QString::fromLatin1(kFixture));
+    ASSERT_TRUE(OpenThroughMenu(media));
+    StepAndMark(10, Qt::Key_N);
+    const std::vector<int64_t> edited = MarkerTimes(Slider());
+    boxes.clear();
+    answers = {IDCANCEL};
+    openAnswers.push_back(media);
+    ASSERT_TRUE(ChooseFromFileMenu(ID_FILE_OPEN));
+    EXPECT_EQ(boxes, QStringList {QStringLiteral("\n\n") + kQuestion});
+    EXPECT_EQ(MarkerTimes(Slider()), edited);
+    EXPECT_TRUE(Projects_().IsModified());
+
+    answers = {IDNO};
+    ASSERT_TRUE(OpenThroughMenu(media));
+    EXPECT_EQ(MarkerTimes(Slider()).size(), 2u);
+    EXPECT_FALSE(Projects_().IsModified());
+}
+
 } // namespace
