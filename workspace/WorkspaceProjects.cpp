@@ -708,8 +708,10 @@ void CWorkspaceProjects::OfferProjectRecovery()
     m_pRecovery->SetOutputFolder(GetFileFolder(m_view.GetOutputFileName()));
     QPointer<CVantorelAppView> view(&m_view);
     m_pRecovery->SetOpener([view](const QString& path) {
+        // The dialog stays open: a recovered project being edited is asked about before the
+        // next backup replaces it.
         if (view)
-            view->LoadFile(path, FALSE, FALSE);
+            view->LoadFile(path, TRUE, FALSE);
     });
     m_pRecovery->CreateModeless();
     m_pRecovery->CenterWindow();

@@ -519,6 +519,13 @@ TEST_F(Projects, KilledInstanceIsOfferedAtTheNextStartAndItsMarkersComeBack)
     ASSERT_TRUE(applied.takeFirst().at(0).toBool());
     EXPECT_EQ(MarkerTimes(Slider()), markers);
     EXPECT_TRUE(Projects_().IsModified());
+    // The dialog stays; opening the backup again first asks about the recovered changes.
+    ASSERT_TRUE(dialog->isVisible());
+    boxes.clear();
+    answers = {IDCANCEL};
+    QTest::mouseClick(&dialog->OpenButton(), Qt::LeftButton);
+    EXPECT_EQ(boxes, QStringList {QStringLiteral("\n\n") + kQuestion});
+    EXPECT_TRUE(Projects_().IsModified());
 
     // Save Project asks where: the recovered project never goes back into the backup folder.
     const QString kept = out.filePath(QStringLiteral("recovered.ssp"));
