@@ -1,6 +1,8 @@
 #include "ProjectFilesRecovery.h"
 
 #include <QContextMenuEvent>
+#include <QMimeData>
+#include <QUrl>
 #include <QFile>
 #include <QFileInfo>
 #include <QPainter>
@@ -52,6 +54,22 @@ void StyleLabel(QLabel& label, int pixelSize, bool bold, Qt::Alignment align)
 }
 
 } // namespace
+
+CRecoverFilesList::CRecoverFilesList(QWidget* parent) : QListWidget(parent)
+{
+    setDragEnabled(true);
+    setDragDropMode(QAbstractItemView::DragOnly);
+    setDefaultDropAction(Qt::CopyAction);
+}
+
+QMimeData* CRecoverFilesList::mimeData(const QList<QListWidgetItem*>& items) const
+{
+    if (items.isEmpty())
+        return nullptr;
+    auto* data = new QMimeData;
+    data->setUrls({QUrl::fromLocalFile(items.front()->data(Qt::UserRole).toString())});
+    return data;
+}
 
 CDialogProjectFilesRecovery::CDialogProjectFilesRecovery(CWnd* parent)
     : CDialogBGColor(IDD_PROJECT_FILES_RECOVERY, parent), m_title(this), m_line1(this), m_line2(this), m_caption(this),

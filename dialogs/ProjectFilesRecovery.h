@@ -16,6 +16,16 @@ constexpr int IDC_RECOVERY_OPEN = 1380;
 constexpr UINT ID_RECOVERY_MENU_OPEN = 33219;
 constexpr UINT ID_RECOVERY_MENU_SAVE_AS = 33220;
 
+// The list of backups; a row dragged out is the backup file itself, copied where it is dropped.
+class CRecoverFilesList : public QListWidget {
+    Q_OBJECT
+public:
+    explicit CRecoverFilesList(QWidget* parent);
+
+protected:
+    QMimeData* mimeData(const QList<QListWidgetItem*>& items) const override;
+};
+
 class CDialogProjectFilesRecovery : public CDialogBGColor {
     Q_OBJECT
 public:
@@ -36,7 +46,7 @@ public:
     void OnSaveAs();
     // The context menu's choice runs; menu is the built menu, for tests to read.
     QMenu& ContextMenu() { return m_menu; }
-    QListWidget& List() { return m_list; }
+    CRecoverFilesList& List() { return m_list; }
     CSkinButton& OpenButton() { return m_btnOpen; }
     CSkinButton& CancelButton() { return m_btnCancel; }
 
@@ -63,7 +73,7 @@ private:
     std::function<void(const QString&)> m_fnOpen;
     QString m_strOutputFolder;
     QLabel m_title, m_line1, m_line2, m_caption;
-    QListWidget m_list;
+    CRecoverFilesList m_list;
     CSkinButton m_btnOpen, m_btnCancel;
     QMenu m_menu;
 };

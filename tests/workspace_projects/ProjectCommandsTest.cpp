@@ -8,6 +8,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMenu>
+#include <QMimeData>
+#include <QUrl>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -578,6 +580,14 @@ TEST_F(Projects, RecoveryOfferCopiesABackupWhereTheUserAsksAndKeepsThemWhenTold)
     QStringList shown = {dialog->List().item(0)->text(), dialog->List().item(1)->text()};
     shown.sort();
     EXPECT_EQ(shown, (QStringList {QStringLiteral("Holiday.ssp"), QStringLiteral("Notes.ssp")}));
+
+    // A row dragged out is the backup file, copied where it is dropped.
+    QListWidgetItem* first = dialog->List().item(0);
+    QMimeData* dragged = dialog->List().model()->mimeData({dialog->List().indexFromItem(first)});
+    ASSERT_NE(dragged, nullptr);
+    EXPECT_EQ(dragged->urls(), QList<QUrl> {QUrl::fromLocalFile(first->data(Qt::UserRole).toString())});
+    EXPECT_EQ(dialog->List().defaultDropAction(), Qt::CopyAction);
+    delete dragged;
 
     // The row's context menu: Save As... with the backup's own name proposed.
     auto saveRowAs = [&](const QString& answer) {
