@@ -856,4 +856,23 @@ TEST_F(Projects, OpeningAnotherMediaFileAsksAboutTheChanges)
     EXPECT_FALSE(Projects_().IsModified());
 }
 
+// The window's close button with unsaved changes: the question first; Cancel, or a save whose
+// dialog is cancelled, keeps the program open with its changes.
+TEST_F(Projects, ClosingTheWindowWithChangesAsksAndStaysOpenUnlessAnswered)
+{
+    VANTOREL_REQUIRE_FIXTURE(QString::fromLatin1(kFixture));
+    ASSERT_TRUE(OpenThroughMenu(FixturePath(QString::fromLatin1(kFixture))));
+    StepAndMark(10, Qt::Key_N);
+    for (const std::vector<int>& a : {std::vector<int> {IDCANCEL}, std::vector<int> {IDYES}}) {
+        boxes.clear();
+        answers.assign(a.begin(), a.end());
+        saveAnswers = {QString()};
+        EXPECT_FALSE(Frame().close());
+        EXPECT_TRUE(Frame().isVisible());
+        EXPECT_EQ(boxes, QStringList {QStringLiteral("\n\n") + kQuestion});
+        EXPECT_TRUE(Projects_().IsModified());
+        EXPECT_TRUE(QFileInfo::exists(Projects_().GetBackupPath()));
+    }
+}
+
 } // namespace
