@@ -94,7 +94,7 @@ void CWorkspaceEditing::RunCommand(WorkspaceCommandOwner owner, UINT id)
     case WorkspaceCommandOwner::Open:
         if (id == ID_OPEN_MEDIA_FILE || id == 1311 || id == 1313)
             OnFileInput();
-        else if (id == ID_FILE_CLOSE_MEDIA)
+        else if (id == ID_FILE_CLOSE_MEDIA && m_view.AskSaveProject())
             CloseMediaFile();
         break;
     case WorkspaceCommandOwner::Lists:

@@ -875,4 +875,21 @@ TEST_F(Projects, ClosingTheWindowWithChangesAsksAndStaysOpenUnlessAnswered)
     }
 }
 
+TEST_F(Projects, FileCloseWithChangesAsksFirst)
+{
+    VANTOREL_REQUIRE_FIXTURE(QString::fromLatin1(kFixture));
+    ASSERT_TRUE(OpenThroughMenu(FixturePath(QString::fromLatin1(kFixture))));
+    StepAndMark(10, Qt::Key_N);
+    const QString backup = Projects_().GetBackupPath();
+    answers = {IDCANCEL};
+    ASSERT_TRUE(ChooseFromFileMenu(ID_FILE_CLOSE_MEDIA));
+    EXPECT_EQ(boxes, QStringList {QStringLiteral("\n\n") + kQuestion});
+    EXPECT_TRUE(Parts()->IsFileLoaded());
+    EXPECT_TRUE(Projects_().IsModified());
+    answers = {IDNO};
+    ASSERT_TRUE(ChooseFromFileMenu(ID_FILE_CLOSE_MEDIA));
+    EXPECT_FALSE(Parts()->IsFileLoaded());
+    EXPECT_FALSE(QFileInfo::exists(backup));  // answered: the backup goes with the changes
+}
+
 } // namespace
