@@ -142,24 +142,13 @@ CWorkspaceProjects::~CWorkspaceProjects() = default;
 void CWorkspaceProjects::RunCommand(UINT id)
 {
     switch (id) {
-    case ID_LOAD_PROJECT: {
-        CDialogSeparateInitialPath dialog(g_SettingsStore, true, QString(), QString(), ProjectFilter(), &m_view,
-                                          DLG_OPENSOURCE_KEY);
-        if (dialog.DoModal() == SHELL_IDOK && !dialog.GetPathName().isEmpty())
-            m_view.LoadFile(dialog.GetPathName(), TRUE, TRUE);
+    case ID_LOAD_PROJECT: BrowseAndLoad(ProjectFilter()); break;
+    case ID_SAVE_PROJECT: SaveProject(); break;
+    case ID_SAVE_PROJECT_AS: SaveProjectAs(); break;
+    case ID_LOAD_TASK_LIST:
+        BrowseAndLoad(QStringLiteral("Task List Files (*.xtl)|*.xtl;*.cue|CUE Files (*.cue)|*.cue|All files (*.*)|*.*||"));
         break;
-    }
-    case 33208: SaveProject(); break;
-    case 33041: SaveProjectAs(); break;
-    case ID_LOAD_TASK_LIST: {
-        CDialogSeparateInitialPath dialog(g_SettingsStore, true, QString(), QString(),
-                                          QStringLiteral("Task List Files (*.xtl)|*.xtl;*.cue|CUE Files (*.cue)|*.cue|All files (*.*)|*.*||"),
-                                          &m_view, DLG_OPENSOURCE_KEY);
-        if (dialog.DoModal() == SHELL_IDOK && !dialog.GetPathName().isEmpty())
-            m_view.LoadFile(dialog.GetPathName(), TRUE, TRUE);
-        break;
-    }
-    case 33141:  // Automatically Set Output File Name: the check mark is the option
+    case ID_AUTO_OUTPUT_NAMING:  // the check mark is the option
         if (QAction* item = m_view.GetFrameMenu() ? FindMenuCommand(m_view.GetFrameMenu(), id) : nullptr) {
             item->setCheckable(true);
             item->setChecked(!item->isChecked());
@@ -170,6 +159,13 @@ void CWorkspaceProjects::RunCommand(UINT id)
     case ID_SAVE_TASK_LIST_AS: SaveTaskList(true); break;
     default: break;
     }
+}
+
+void CWorkspaceProjects::BrowseAndLoad(const QString& filter)
+{
+    CDialogSeparateInitialPath dialog(g_SettingsStore, true, QString(), QString(), filter, &m_view, DLG_OPENSOURCE_KEY);
+    if (dialog.DoModal() == SHELL_IDOK && !dialog.GetPathName().isEmpty())
+        m_view.LoadFile(dialog.GetPathName(), TRUE, TRUE);  // dispatched by its extension
 }
 
 // ---- Changes ----
@@ -599,7 +595,7 @@ void CWorkspaceProjects::OnOpened(bool ok)
             m_TaskList.clear();
             m_strTaskListPath.clear();
             m_bModified = false;
-            for (UINT id : {UINT(33208), UINT(33041), ID_SAVE_TASK_LIST, ID_SAVE_TASK_LIST_AS})
+            for (UINT id : {ID_SAVE_PROJECT, ID_SAVE_PROJECT_AS, ID_SAVE_TASK_LIST, ID_SAVE_TASK_LIST_AS})
                 m_view.EnableMenuItem(0, id, true);
         }
         return;
@@ -607,7 +603,7 @@ void CWorkspaceProjects::OnOpened(bool ok)
     if (ok)
         ApplyView();
     m_bApplying = false;
-    for (UINT id : {UINT(33208), UINT(33041), ID_SAVE_TASK_LIST, ID_SAVE_TASK_LIST_AS})
+    for (UINT id : {ID_SAVE_PROJECT, ID_SAVE_PROJECT_AS, ID_SAVE_TASK_LIST, ID_SAVE_TASK_LIST_AS})
         m_view.EnableMenuItem(0, id, ok);
     if (ok) {
         if (m_PendingState.isTaskList) {

@@ -20,6 +20,10 @@
 #include "dialogs/ProjectFilesRecovery.h"
 #include "platform/win/WinDefs.h"
 
+constexpr UINT ID_SAVE_PROJECT = 33208;
+constexpr UINT ID_SAVE_PROJECT_AS = 33041;
+constexpr UINT ID_AUTO_OUTPUT_NAMING = 33141;  // Automatically Set Output File Name
+
 class CVantorelAppView;
 class CWorkspaceEditing;
 
@@ -81,6 +85,7 @@ signals:
     void projectSaved(const QString& path);
 
 private:
+    void BrowseAndLoad(const QString& filter);
     void OnOpened(bool ok);
     void ApplyView();
     bool WriteProject(const QString& path);

@@ -46,8 +46,6 @@ inline void PrintTo(const QString& s, std::ostream* os)
 namespace {
 
 constexpr UINT ID_FILE_OPEN = 33122;
-constexpr UINT ID_SAVE_PROJECT = 33208;
-constexpr UINT ID_SAVE_PROJECT_AS = 33041;
 const char* const kFixture = "mp4_h264_2aac.mp4";
 const QString kQuestion = QStringLiteral("Do you want to save changes you made to current project?");
 const char* const kChildVariable = "VANTOREL_PROJECTS_CHILD";
