@@ -278,30 +278,25 @@ bool CWorkspaceProjects::AskSavePath(const QString& initial, const QString& ext,
 
 bool CWorkspaceProjects::SaveProject()
 {
-    if (!m_editing.IsFileLoaded())
-        return false;
-    const QString name = MakeDefaultProjectName();
-    QString path = name;
-    const bool fullPath = QFileInfo(name).isAbsolute() && !IsInBackupFolder(name);
-    if (!fullPath && !AskSavePath(name, QStringLiteral("ssp"), ProjectFilter(), path))
-        return false;
-    if (!WriteProject(path))
-        return false;
-    theApp.AddToRecentFileList(path);
-    m_Backup.Delete();
-    m_bModified = false;
-    m_strProjectPath = path;
-    m_strProposedName.clear();
-    emit projectSaved(path);
-    return true;
+    return SaveProjectFile(false);
 }
 
 bool CWorkspaceProjects::SaveProjectAs()
 {
+    return SaveProjectFile(true);
+}
+
+bool CWorkspaceProjects::SaveProjectFile(bool askName)
+{
     if (!m_editing.IsFileLoaded())
         return false;
-    QString path;
-    if (!AskSavePath(MakeDefaultProjectName(), QStringLiteral("ssp"), ProjectFilter(), path) || !WriteProject(path))
+    const QString name = MakeDefaultProjectName();
+    QString path = name;
+    // A project that was never saved, or came back from a backup, is asked for a name.
+    const bool known = QFileInfo(name).isAbsolute() && !IsInBackupFolder(name);
+    if ((askName || !known) && !AskSavePath(name, QStringLiteral("ssp"), ProjectFilter(), path))
+        return false;
+    if (!WriteProject(path))
         return false;
     theApp.AddToRecentFileList(path);
     m_Backup.Delete();

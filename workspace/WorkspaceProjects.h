@@ -88,6 +88,7 @@ private:
     void BrowseAndLoad(const QString& filter);
     void OnOpened(bool ok);
     void ApplyView();
+    bool SaveProjectFile(bool askName);
     bool WriteProject(const QString& path);
     struct Pending {
         QString path;       // a project's path; empty for a recovered backup
