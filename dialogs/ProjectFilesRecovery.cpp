@@ -9,6 +9,7 @@
 #include <QSaveFile>
 
 #include "SeparateInitialPath.h"
+#include "StreamSelectionPanel.h"
 #include "controls/MessageBoxes.h"
 #include "core/FileHelpers.h"
 #include "core/XMLLangTable.h"
@@ -30,17 +31,6 @@ constexpr COLORREF kText = 0xF2F2F2;
 QString Lang(const char* key, const char* english)
 {
     return GetLanguageString(QString::fromLatin1(key), QString::fromLatin1(english));
-}
-
-LOGFONTW Font(const char* face, int height, int weight)
-{
-    LOGFONTW lf;
-    lf.lfFaceName = QString::fromLatin1(face);
-    lf.lfHeight = height;
-    lf.lfWeight = weight;
-    lf.lfQuality = CLEARTYPE_QUALITY;
-    lf.lfPitchAndFamily = VARIABLE_PITCH | FF_SWISS;
-    return lf;
 }
 
 void StyleLabel(QLabel& label, int pixelSize, bool bold, Qt::Alignment align)
@@ -106,7 +96,7 @@ BOOL CDialogProjectFilesRecovery::OnInitDialog()
     m_line2.setGeometry(15, 73, 445, 17);
     m_caption.setGeometry(15, 117, 435, 30);
 
-    const LOGFONTW lf = Font("Verdana", -12, FW_NORMAL);
+    const LOGFONTW lf = StreamSelectionFont("Verdana", 12, false);  // the dialogs' list font
     struct Button {
         CSkinButton& button;
         int id;
