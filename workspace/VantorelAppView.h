@@ -196,7 +196,8 @@ public:
     void SetInputFileName(const QString& path);
     const QString& GetInputFileName() const { return m_strInputFileName; }
     const QString& GetOutputFileName() const { return m_strOutputFileName; }
-    void SetOutputFileName(const QString& path) { m_strOutputFileName = path; }
+    // Shown under Output as its file name.
+    void SetOutputFileName(const QString& path);
     MediaLibraryList& GetLibraryItems() { return m_MediaLibraryItems; }
 
     // ---- Settings ----

@@ -298,7 +298,11 @@ void CWorkspaceEditing::OnSaveMediaFileAs()
     engine::SaveFilterMap map;
     engine::BuildSaveFilterList(filter, source, pieces.ext, map, true);
     int32_t counter = 1;
-    const QString proposed = engine::MakeNumberedOutputName(m_strInputFile, QString(), counter);
+    // An output named by a loaded project or list is proposed as it is; the run asks before
+    // it replaces a file.
+    const QString proposed = m_view.GetOutputFileName().isEmpty()
+                                 ? engine::MakeNumberedOutputName(m_strInputFile, QString(), counter)
+                                 : m_view.GetOutputFileName();
 
     CDialogSaveFile dialog(g_SettingsStore, pieces.ext, proposed, filter, &m_view);
     dialog.SetTitle(Lang("spl_save_media_file_as", "Save Media File As"));

@@ -28,6 +28,7 @@
 #include "components/slider/QVLSliderCtrl.h"
 #include "components/thumbnail/ThumbNail.h"
 #include "controls/MessageBoxes.h"
+#include "controls/SkinStatic.h"
 #include "dialogs/ProjectFilesRecovery.h"
 #include "platform/dshow/qt/QtRenderers.h"
 #include "platform/registry/RegistryStore.h"
@@ -669,8 +670,38 @@ TEST_F(Projects, TaskListLoadsItsFirstTaskAndSavesItBackInPlace)
     EXPECT_TRUE(requests.at(0).filter.startsWith(QStringLiteral("Task List Files (*.xtl)|*.xtl;*.cue|")));
     EXPECT_EQ(View().GetOutputFileName(), out.filePath(QStringLiteral("first-cut.mp4")));
     EXPECT_EQ(MarkerTimes(Slider()), (std::vector<int64_t> {0, 10000000, 20000000, Slider().GetTimelineLength()}));
+    // The list's output is shown under Output and proposed by Save Media File As.
+    auto* outputLabel = qobject_cast<CSkinStatic*>(View().GetControl(1023));
+    ASSERT_NE(outputLabel, nullptr);
+    EXPECT_EQ(outputLabel->GetText(), QStringLiteral("first-cut.mp4"));
+    requests.clear();
+    saveAnswers = {QString()};
+    ASSERT_TRUE(ChooseFromFileMenu(32772));
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0].initialPath, out.filePath(QStringLiteral("first-cut.mp4")));
+    // Accepted as proposed while that file exists: the run asks before replacing it.
+    {
+        QFile existing(out.filePath(QStringLiteral("first-cut.mp4")));
+        ASSERT_TRUE(existing.open(QIODevice::WriteOnly));
+        existing.write("keep me");
+    }
+    boxes.clear();
+    answers = {IDNO};
+    saveAnswers = {out.filePath(QStringLiteral("first-cut.mp4"))};
+    ASSERT_TRUE(ChooseFromFileMenu(32772));
+    QTest::qWait(50);
+    ASSERT_GE(boxes.size(), 1) << "no question before replacing the list's output";
+    EXPECT_TRUE(boxes[0].contains(QStringLiteral("first-cut.mp4"))) << qPrintable(boxes[0]);
+    {
+        QFile existing(out.filePath(QStringLiteral("first-cut.mp4")));
+        ASSERT_TRUE(existing.open(QIODevice::ReadOnly));
+        EXPECT_EQ(existing.readAll(), QByteArray("keep me"));
+    }
 
     // The list has a file: Save Task List writes it without asking.
+    // Back on the timeline after the boxes, as a click into the window puts it.
+    QApplication::setActiveWindow(&Frame());
+    View().GetSliderWindow()->setFocus();
     StepAndMark(5, Qt::Key_N);
     requests.clear();
     ASSERT_TRUE(ChooseFromFileMenu(ID_SAVE_TASK_LIST));
