@@ -227,7 +227,7 @@ int CSkinProjectTab::AddTab(UINT tabBitmapId, UINT closeBitmapId, const QString*
     const int id = m_nNextID;
     tab->Create(this, QRect(at, QSize(tab->GetFrameWidth(), tab->GetFrameHeight())), static_cast<UINT>(id));
     const QString full = title ? *title : QString();
-    tab->SetWindowText(FitTabText(tab, full).toUpper());
+    tab->SetWindowText(FitTabText(tab, full.toUpper()));
     tab->SetTooltipText(full);
     tab->show();
     SetCaptionColors(tab);
@@ -254,7 +254,7 @@ int CSkinProjectTab::SetTabText(int index, const QString& title)
         return GetTabCount();
     CSkinClosableTab* tab = m_tabs[static_cast<size_t>(index)];
     tab->SetTooltipText(title);
-    tab->SetWindowText(FitTabText(tab, title).toUpper());
+    tab->SetWindowText(FitTabText(tab, title.toUpper()));
     return index;
 }
 

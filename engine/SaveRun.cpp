@@ -184,6 +184,7 @@ bool CSaveRun::Start(const SaveRunRequest& request)
         ShowMessage(HresultErrorText(cantSet, hr), kCaptionLong);
         return false;
     }
+    emit aboutToStart();
     m_request = request;
     m_nStopsLeft = request.tasks.empty() ? 1 : int(request.tasks.size());
     m_pEngine->ClearEngineError();

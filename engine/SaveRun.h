@@ -85,6 +85,9 @@ public:
     CDialogProgress& Progress() { return *m_pProgress; }
 
 signals:
+    // Right before the engine starts, the task committed: whatever holds the sources open
+    // lets go of them here. A start that fails after it still ends with finished().
+    void aboutToStart();
     void finished(const engine::SaveRunResult& result);
     void warning(const QString& text);
 

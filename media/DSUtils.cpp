@@ -235,8 +235,11 @@ CDSFilter::CDSFilter(const QString& friendlyName, HRESULT* phr)
 CDSFilter& CDSFilter::operator=(const CDSFilter& o)
 {
     if (this != &o) {
-        if (o.m_pFilter.Get() != m_pFilter.Get())
+        if (o.m_pFilter.Get() != m_pFilter.Get()) {
             m_pFilter = o.m_pFilter;
+            // The enumerator holds the old filter's pins, and they hold the filter (and its file).
+            m_pEnumPins.Reset();
+        }
         UpdateFilterInfo();
     }
     return *this;

@@ -78,6 +78,10 @@ gen audio_plain.mp3 -f lavfi -i "$asrc" -c:a libmp3lame -b:a 128k -id3v2_version
 gen audio.wav -f lavfi -i "$asrc" -c:a pcm_s16le -f wav
 gen mkv_h264_aac_srt.mkv -f lavfi -i "$vsrc" -f lavfi -i "$asrc" -i "$out/subs.srt" \
   -map 0:v -map 1:a -map 2:s "${x264[@]}" -c:a aac -b:a 128k -c:s srt -f matroska
+# The same codecs without subtitles, and on a smaller picture (2 s each).
+gen mkv_h264_aac.mkv -f lavfi -i "$vsrc" -f lavfi -i "$asrc" -t 2 -map 0:v -map 1:a "${x264[@]}" -c:a aac -b:a 128k -f matroska
+gen mkv_h264_aac_small.mkv -f lavfi -i "$vsrc" -f lavfi -i "$asrc" -t 2 -vf scale=160:120 -map 0:v -map 1:a \
+  "${x264[@]}" -c:a aac -b:a 128k -f matroska
 gen webm_vp8_vorbis.webm -f lavfi -i "$vsrc" -f lavfi -i "$asrc" \
   -c:v libvpx -g 25 -b:v 500k -deadline good -cpu-used 4 -c:a libvorbis -q:a 3 -f webm
 gen mp4_h264_2aac.mp4 -f lavfi -i "$vsrc" -f lavfi -i "$asrc" -f lavfi -i "$asrc2" \

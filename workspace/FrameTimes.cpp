@@ -107,3 +107,14 @@ REFERENCE_TIME CFrameTimes::CorrectTime(REFERENCE_TIME time)
         return time;
     return times.back();
 }
+
+REFERENCE_TIME CFrameTimes::NextFrameTime(REFERENCE_TIME time)
+{
+    std::vector<int64_t> times;
+    if (FAILED(Request(time + 1, time + kSecond, times)))
+        return -1;
+    for (int64_t t : times)
+        if (t > time)
+            return t;
+    return -1;
+}

@@ -19,6 +19,8 @@ public:
     HRESULT SnapToFrame(REFERENCE_TIME* time, int* index);
     // The start of the frame that holds a media time; the time itself when none is known.
     REFERENCE_TIME CorrectTime(REFERENCE_TIME time);
+    // The start of the first frame after a time, within a second; -1 when none is known.
+    REFERENCE_TIME NextFrameTime(REFERENCE_TIME time);
 
     // Counts belong to one source and stream: a new file or stream must not reuse them.
     void SourceChanged() { m_cache.clear(); }

@@ -666,6 +666,29 @@ int32_t CMarkerCommands::MoveMarkerTo(int32_t index, int64_t time)
     return index;
 }
 
+void CMarkerCommands::OnSelectNextMarker(bool next)
+{
+    if (!m_host.IsInputOpen())
+        return;
+    m_slider.SelectNextMarker(next ? TRUE : FALSE);
+    const int64_t cursor = m_slider.GetCursorTime();
+    m_host.SeekPlayer(cursor);
+    m_slider.SetCursorTime(std::max<int64_t>(0, m_host.SnapToFrame(cursor)));
+    m_host.ShowCursorPosition();
+    ReadSelectedPair();
+    m_host.UpdateIntervalsInfo(false);
+    m_host.UpdateRemoveMarkersState();
+}
+
+void CMarkerCommands::OnSelectSliderCursor()
+{
+    // Setting the cursor to its own time makes it the current object again.
+    const int64_t cursor = m_slider.GetCursorTime();
+    m_slider.SetCursorTime(cursor);
+    m_host.SeekPlayer(cursor);
+    m_host.UpdateRemoveMarkersState();
+}
+
 bool CMarkerCommands::CanRemoveMarkers(int64_t mediaDuration)
 {
     int32_t index = -1, kind = 0;

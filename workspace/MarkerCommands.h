@@ -24,6 +24,8 @@ public:
     virtual void PausePlayer() {}
     virtual void ResumePlayer() {}
     virtual void SeekPlayer(int64_t /*time*/) {}
+    // The position field shows the cursor's time.
+    virtual void ShowCursorPosition() {}
     // The time for a new marker at the cursor: the marker key frame, snapped to its frame.
     virtual int64_t NewMarkerTime(int64_t cursor) { return cursor; }
     // A time snapped to the start of its frame.
@@ -71,6 +73,11 @@ public:
     // Whether Remove Marker(s) has something it may remove: not the lone boundary marker.
     bool CanRemoveMarkers(int64_t mediaDuration);
     void GetSelectedPair(int32_t& first, int32_t& second) const { first = m_nSelFirst; second = m_nSelSecond; }
+    // The control's selected pair becomes the shown one (a lone second marker moves first).
+    void ReadSelectedPair();
+    // Tab, Shift + Tab: the next or previous marker becomes the selection; Ctrl + Tab: the cursor.
+    void OnSelectNextMarker(bool next);
+    void OnSelectSliderCursor();
     // A key-frame positioning switch the user flipped; recorded so that it can be undone.
     void OnKeyFramePositioningSwitched(unsigned command, bool wasChecked);
 
@@ -126,7 +133,6 @@ private:
     void SetMarkerFlag(int32_t k, DWORD flag, bool on);
     void FinalToggleSteps(CURSnapshotAction* action);
     void FinishMarkerAdd(bool resume);
-    void ReadSelectedPair();
     void ReAddMarker(const tagSLIDERMARKER& marker);
     void RefreshHistory();
     tagSLIDERINTERVAL ReadCurrentInterval();

@@ -261,9 +261,8 @@ std::vector<int> CVantorelAppView::GetControlIds() const
 
 const std::vector<int>& CVantorelAppView::LaterControlIds()
 {
-    // Map and GPS readout, sensors, media library, cameras, project strip.
-    static const std::vector<int> ids = {1215, 1228, 1217, 1218, 1225, 1226, 1359, 1368, 1352, 1353, 1361, 1362,
-                                         1397, 1398, 1401, 1402, 1312, 1394, 1248, 1403, 1395, 1311, 1313, 1315};
+    // The map page and its kinds, cameras, project strip.
+    static const std::vector<int> ids = {1215, 1228, 1312, 1394, 1248, 1403, 1395, 1311, 1313, 1315};
     return ids;
 }
 
@@ -352,6 +351,7 @@ void CVantorelAppView::OnInitialUpdate()
     EnableTimelineControls(false);
     for (int id : LaterControlIds())
         ShowButtonById(id, false);
+    CreatePaneWindows();
     // Play and Pause by the playing state.
     ShowButtonById(141, !m_bPlaying);
     ShowButtonById(1001, m_bPlaying);
@@ -397,7 +397,7 @@ void CVantorelAppView::LoadButtonBitmaps()
         if (!bitmap)
             continue;
         if (auto* thin = qobject_cast<CSkinThinButton*>(wnd.data()))
-            thin->SetBitmaps(bitmap, TRUE);
+            thin->SetBitmaps(bitmap, IsVerticalWorkspaceBar(id) ? FALSE : TRUE);
         else if (auto* button = qobject_cast<CSkinButton*>(wnd.data()))
             button->SetBitmaps(bitmap, FALSE);
     }
@@ -547,20 +547,22 @@ void CVantorelAppView::LayoutInfoLabels()
             st->SetTextFont(&labelFont);
             st->SetTextColor(m_crInfoText);
         }
-    // Heights grow to fit the text of the current interface size.
+    // Heights grow to fit the text of the current interface size; the lines end inside the
+    // panel's column.
+    const int lineWidth = GetControl(201) ? GetControl(201)->width() - 12 * s : 118 * s;
     if (CWnd* input = GetControl(201)) {
         const int y = input->geometry().bottom() + 1;
-        place(1024, 10 * s, y + 17 * s, 130 * s, 16 * s);
-        place(1025, 10 * s, y + 45 * s, 130 * s, 16 * s);
-        place(1026, 10 * s, y + 73 * s, 130 * s, 16 * s);
-        place(1027, 10 * s, y + 101 * s, 130 * s, 16 * s);
-        place(1028, 10 * s, y + 129 * s, 130 * s, 16 * s);
+        place(1024, 10 * s, y + 17 * s, lineWidth, 16 * s);
+        place(1025, 10 * s, y + 45 * s, lineWidth, 16 * s);
+        place(1026, 10 * s, y + 73 * s, lineWidth, 16 * s);
+        place(1027, 10 * s, y + 101 * s, lineWidth, 16 * s);
+        place(1028, 10 * s, y + 129 * s, lineWidth, 16 * s);
     }
     if (CWnd* output = GetControl(202)) {
         const int y = output->geometry().bottom() + 1;
-        place(1023, 10 * s, y + 18 * s, 130 * s, 16 * s);
-        place(1030, 10 * s, y + 46 * s, 130 * s, 16 * s);
-        place(1029, 10 * s, y + 73 * s, 130 * s, 48 * s);
+        place(1023, 10 * s, y + 18 * s, lineWidth, 16 * s);
+        place(1030, 10 * s, y + 46 * s, lineWidth, 16 * s);
+        place(1029, 10 * s, y + 73 * s, lineWidth, 48 * s);
     }
 }
 
@@ -625,148 +627,9 @@ void CVantorelAppView::resizeEvent(QResizeEvent* e)
 {
     CWnd::resizeEvent(e);
     // The timeline keeps the height the user gave it; the upper area takes the change.
-    if (m_bLayoutReady && m_bTimelineExpanded && e->oldSize().isValid() && e->oldSize().height() > 0)
+    if (m_bLayoutReady && m_bTimelineExpanded && e->oldSize().isValid() && e->oldSize().height() > 0 && !m_bFullScreen
+        && e->oldSize() != m_Panes.stripSize)
         m_Settings.MediaLibraryHeight = std::max(300, m_Settings.MediaLibraryHeight + e->size().height() - e->oldSize().height());
     RecalcLayout();
 }
 
-void CVantorelAppView::RecalcLayout()
-{
-    if (!m_bLayoutReady)
-        return;
-    const int s = Scale();
-    const int w = width();
-    const int h = height();
-    auto size = [this](int id) { return GetControl(id) ? GetControl(id)->size() : QSize(); };
-    auto place = [this](int id, int x, int y) {
-        if (CWnd* wnd = GetControl(id))
-            wnd->move(x, y);
-    };
-    const int margin = 10 * s;
-    const int panel = m_bShowInputOutputPanel ? 150 * s : 0;
-    const int row = 40 * s;
-    // Bottom up: the editing row, the playback row; the video (the upper area) from the top,
-    // the timeline bar under it, the timeline in the space left.
-    const int editRow = h - margin - row + 4 * s;
-    const int playRow = editRow - row;
-    const int lowest = playRow - 4 * s;
-    const int bar = GetControl(1399) ? GetControl(1399)->height() : 8 * s;
-    const int videoBottom = margin + UpperAreaHeight(lowest, bar);
-    const int sliderTop = videoBottom + 1 + bar + 1;
-    const int sliderHeight = m_bTimelineExpanded ? std::max(lowest - sliderTop, 0) : 0;
-    m_nPanelBottom = videoBottom;
-    for (int id : {1399, 1400})
-        if (CWnd* wnd = GetControl(id))
-            wnd->setGeometry(0, videoBottom + 1, w - 1, bar);
-    ShowButtonById(1399, m_bTimelineExpanded);
-    ShowButtonById(1400, !m_bTimelineExpanded);
-    m_rcTimelineSplitter = QRect(0, videoBottom - 1 - 3 * s, w, 3 + 6 * s);
-
-    // The information panel: Input with the source lines, Output with the result lines.
-    for (int id : {201, 202, 1023, 1024, 1025, 1026, 1027, 1028, 1029, 1030})
-        ShowButtonById(id, m_bShowInputOutputPanel);
-    place(201, margin, margin);
-    place(202, margin, margin + 190 * s);
-    LayoutInfoLabels();
-
-    if (CWnd* video = GetControl(1016)) {
-        video->setGeometry(panel + margin, margin, std::max(w - panel - 2 * margin, 10),
-                           std::max(videoBottom - margin, 10));
-        if (CWnd* second = GetControl(1312))
-            second->setGeometry(video->geometry());
-        if (CWnd* hint = GetControl(1315))
-            hint->setGeometry(video->x(), video->y(), video->width(), 24 * s);
-        if (CWnd* map = GetControl(1215))
-            map->setGeometry(video->geometry());
-        if (CWnd* lib = GetControl(1359))
-            lib->setGeometry(video->geometry());
-    }
-    if (CWnd* slider = GetControl(1172)) {
-        slider->setGeometry(0, sliderTop, w, sliderHeight);
-        slider->setVisible(m_bTimelineExpanded);
-    }
-    if (CWnd* video = GetControl(1016)) {
-        const QRect area = video->geometry();
-        if (CWnd* enter = GetControl(1408))
-            enter->move(area.right() - enter->width() - 4 * s, area.top() + 4 * s);
-        ShowButtonById(1408, !m_strInputFileName.isEmpty() && m_FileCaps.hasVideo);
-        ShowButtonById(1409, false);
-    }
-
-    // Playback row: stepping and playing on the left, the position with the length, the volume.
-    int x = margin;
-    auto flow = [&](int id, int y, int gap) {
-        place(id, x, y + (row - size(id).height()) / 2);
-        x += size(id).width() + gap;
-    };
-    for (int id : {200, 1173, 141}) flow(id, playRow, 2 * s);
-    place(1001, GetControl(141)->x(), GetControl(141)->y());
-    for (int id : {140, 1174, 139}) flow(id, playRow, 2 * s);
-    x += 8 * s;
-    if (CWnd* pos = GetControl(1011)) {
-        pos->setGeometry(x, playRow + (row - 34 * s) / 2, 220 * s, 34 * s);
-        x += 224 * s;
-    }
-    if (CWnd* len = GetControl(1178)) {
-        len->setGeometry(x, playRow + (row - 20 * s) / 2, 100 * s, 20 * s);
-        x += 108 * s;
-    }
-    // Waveform and thumbnails switches, the zoom with its step slider, the volume: on the right.
-    int right = w - margin;
-    auto flowRight = [&](int id, int y) {
-        right -= size(id).width();
-        place(id, right, y + (row - size(id).height()) / 2);
-        right -= 2 * s;
-    };
-    if (m_pVolumeSlider) {
-        right -= m_pVolumeSlider->width();
-        m_pVolumeSlider->move(right, playRow + (row - m_pVolumeSlider->height()) / 2);
-        right -= 4 * s;
-    }
-    flowRight(1018, playRow);
-    right -= 8 * s;
-    if (m_pStepSlider) {
-        right -= m_pStepSlider->width();
-        m_pStepSlider->move(right, playRow + (row - m_pStepSlider->height()) / 2);
-        right -= 4 * s;
-    }
-    flowRight(1358, playRow);
-    right -= 8 * s;
-    for (int id : {1405, 1404}) flowRight(id, playRow);
-    place(1407, GetControl(1406) ? right - size(1406).width() : right, playRow + (row - size(1407).height()) / 2);
-    flowRight(1406, playRow);
-
-    // Editing row: marker mode, markers, the fragment fields, the fragment buttons; save right.
-    x = margin;
-    flow(1357, editRow, 4 * s);
-    for (int id : {1005, 1326}) flow(id, editRow, 2 * s);
-    for (int id : {1013, 1014}) {
-        if (CWnd* f = GetControl(id)) {
-            f->setGeometry(x, editRow + (row - 34 * s) / 2, 220 * s, 34 * s);
-            x += 224 * s;
-        }
-    }
-    for (int id : {1006, 1017, 1328, 1329, 1007, 1008, 1195}) {
-        if (GetControl(id) && GetControl(id)->isVisible())
-            flow(id, editRow, 2 * s);
-        else
-            place(id, x, editRow + (row - size(id).height()) / 2);
-    }
-    right = w - margin;
-    for (int id : {1266, 1009}) flowRight(id, editRow);
-    for (int id : {1015, 1175, 1176, 1177, 1267}) place(id, right - size(id).width(), editRow + (row - size(id).height()) / 2);
-    if (GetControl(1176))
-        right -= size(1176).width() + 2 * s;
-    for (int id : {1354, 1373, 1230, 1229}) flowRight(id, editRow);
-    update();
-}
-
-void CVantorelAppView::paintEvent(QPaintEvent*)
-{
-    QPainter p(this);
-    p.fillRect(rect(), QColor(0x31, 0x31, 0x31));
-    if (!m_bShowInputOutputPanel)
-        return;
-    const int s = Scale();
-    p.fillRect(QRect(0, 0, 150 * s, m_nPanelBottom), QColor(0x46, 0x46, 0x46));
-}

@@ -18,6 +18,7 @@
 #include "ViewTools.h"
 #include "core/XmlSettingsStore.h"
 #include "WorkspaceCommands.h"
+#include "WorkspacePanes.h"
 #include "components/slider/QVLSliderCtrl.h"
 #include "controls/SkinEditFrames.h"
 #include "platform/com/Unknown.h"
@@ -25,6 +26,7 @@
 
 class CFixedTicksSlider;
 class CFullscreenWnd;
+class CMpegPlayerAdv;
 class CPreferencesDialog;
 class CSimpleSlider;
 class CSkinButton;
@@ -69,11 +71,13 @@ public:
     // labels' menu (0x466), a typed time (0x467, only for a live, writable field), the frame's
     // pending files and moves (0xA040, 0xA041, WM_MOVE, WM_MOVING), the GPS readout (0xA145),
     // the graph rebuild (0xA146), the engine error (0xA148), and the library, join-bar and
-    // smart-mode messages. The answer is the message's result.
+    // smart-mode messages, the sliders' WM_HSCROLL. The answer is the message's result.
     virtual LRESULT OnViewMessage(UINT /*message*/, WPARAM /*wParam*/, LPARAM /*lParam*/) { return 0; }
     // Ticks of the timers 3 to 6 (cursor hiding, playback, backups, library preview) and the
     // engine-progress part of tick 2.
     virtual void OnTimerTick(UINT_PTR /*id*/) {}
+    // The main player's graph runs (the Play/Pause hot key pauses then).
+    virtual bool IsPlayerRunning() { return false; }
 
     // Documents of the close questions.
     virtual bool IsProjectModified() { return false; }
@@ -230,6 +234,59 @@ public:
     bool IsOnTimelineSplitter(QPoint point) const;
     // The splitter band between the video area and the timeline, in view coordinates.
     QRect GetTimelineSplitterRect() const { return m_rcTimelineSplitter; }
+    // Panes of the upper area, their bars and splitters (WorkspacePanes.cpp).
+    void HideLibraryPane(bool saveWidth);
+    void ShowLibraryPane(bool restoreWidth);
+    bool IsLibraryShown() const { return m_Settings.ShowMediaLibrary != 0; }
+    QRect GetLibraryPaneRect() const;
+    int GetMinLayoutHeight() const;
+    BOOL IsMapVisible() const override;
+    int GetMapPanelWidth() const override;
+    int GetPanelWidth() const override;
+    int GetMinClientHeight() const override { return GetMinLayoutHeight(); }
+    bool IsMapExpanded() const { return m_Panes.mapExpanded; }
+    void UpdateMapPaneVisibility();
+    // Widens the main window for a map that became visible; true when it was resized.
+    bool FitFrameToMap();
+    void UpdateSensorsWindow();
+    void UpdateSensorsButtons();
+    void UpdateTimelineExpanded();
+    bool IsOnMapSplitter(QPoint point) const;
+    bool IsOnSensorsSplitter(QPoint point) const;
+    bool IsOnLibraryRightEdge(QPoint point) const;
+    QRect GetMapSplitterRect() const { return m_Panes.mapSplitter; }
+    QRect GetSensorsSplitterRect() const { return m_Panes.sensorsSplitter; }
+    CWnd* GetSensorsWindow() const { return m_Panes.sensors.get(); }
+    // Full screen's control strip (the main window as a bar over the screen's bottom).
+    void SetControlsVisible(bool show);
+    bool AreControlsVisible() const { return m_Panes.controlsVisible; }
+    bool IsPointAboveVideoControls(QPoint screenPoint) const;
+    void OnFullScreenTimer();
+    // The full screen window's mouse: a move shows the strip, a click beside it hides it.
+    void OnFullScreenMouse(bool press, QPoint screenPoint);
+    // Windows over the timeline (FloatingWindows.cpp).
+    void ShowSliderInfoWindow(bool show);
+    void ShowSliderHintWindow(bool show);
+    CSliderAddFilesWindow* GetSliderInfoWindow() const { return m_Panes.addFiles.get(); }
+    CTimelineSliderHintWindow* GetSliderHintWindow() const { return m_Panes.hint.get(); }
+    // Camera views (CameraViews.cpp).
+    int GetSelectedCamera() const;
+    int IsFrontCameraSelected() const { return GetSelectedCamera() == 0 ? 1 : 0; }
+    CWnd* GetVideoWindow(int camera) const;
+    void SetCameraMode(bool twoCameras);
+    bool IsCameraMode() const { return m_Panes.cameraMode; }
+    void OnCameraSelected(int index);
+    void ShowExtraCameraView();
+    void ShowExtraCamWindow(bool show);
+    void MoveExtraCameraWindow() override;
+    void DestroyExtraCameraView();
+    CDialogCameraExtraView* GetExtraCameraView() const { return m_Panes.extraCamera.get(); }
+    void UpdateFullScreenButtons();
+    // A file of a camera pair ("_CAM1_"/"_CAM2_") with its partner beside it: the partner joins
+    // the player and shows in the second camera's window. A null player ends the pair.
+    void SetCameraPair(CMpegPlayerAdv* player, const QString& path);
+    // Called with the index of the camera tab chosen; the owner switches the players.
+    std::function<void(int)> m_fnCameraSwitched;
 
     // ---- Routing ----
     BOOL PreTranslateMessage(MSG* pMsg) override;
@@ -372,6 +429,13 @@ private:
     int m_nDragStartHeight = 0;
     int m_nSavedLibraryHeight = 0;  // kept while in full screen
     std::vector<std::pair<QPointer<QWidget>, bool>> m_SavedVisibility;  // children while in full screen
+    WorkspacePaneState m_Panes;  // panes, splitters, strip, floating and camera windows
+    bool RunPaneCommand(UINT id);
+    void LayoutUpperArea(int top, int height, int width);
+    void LayoutStrip(int top);
+    void LayoutEditingRow(int bottom);
+    void PaintWorkspace(QPainter& p);
+    void CreatePaneWindows();
 
     // Tray.
     std::unique_ptr<QSystemTrayIcon> m_pTrayIcon;

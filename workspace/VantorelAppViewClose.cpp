@@ -28,7 +28,12 @@ void CVantorelAppView::OnTimer(UINT_PTR id)
             UpdateTrayTip();
         m_pParts->OnTimerTick(id);
         return;
-    case TIMER_HIDE_CURSOR: case TIMER_PLAYBACK: case TIMER_BACKUP: case TIMER_LIBRARY_PREVIEW:
+    case TIMER_HIDE_CURSOR:
+        if (m_bFullScreen)
+            OnFullScreenTimer();
+        m_pParts->OnTimerTick(id);
+        return;
+    case TIMER_PLAYBACK: case TIMER_BACKUP: case TIMER_LIBRARY_PREVIEW:
         m_pParts->OnTimerTick(id);
         return;
     default:

@@ -1,35 +1,45 @@
-// The view's panes: the timeline bar and its splitter, collapsing the timeline, full screen
-// and the interface size.
+// The view's layout: the header row, the upper area (library, video with its transport row,
+// map), the timeline bar and its splitter, the timeline, the editing row; full screen with its
+// control strip and the interface size.
+#include <QCursor>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QWindow>
 
 #include <algorithm>
 
+#include "CameraViews.h"
+#include "FloatingWindows.h"
 #include "VantorelAppView.h"
+#include "app/MainFrame.h"
 #include "app/Splash.h"
+#include "controls/SkinClosableTab.h"
 #include "controls/SkinSliders.h"
 #include "core/XmlSettingsStore.h"
 
 namespace {
-constexpr int kMinUpperArea = 300;
-}
+
+// The controls the full screen strip shows with the main player.
+const int kStripControls[] = {1011, 1178, 1018, 200, 1173, 140, 1174, 139, 1229, 1230, 1172, 1006, 1007, 1008,
+                              1195, 1266, 1329, 1013, 1014, 1009, 1373, 1354, 1358, 1399};
+
+}  // namespace
 
 int CVantorelAppView::UpperAreaHeight(int lowest, int bar) const
 {
-    const int margin = 10 * Scale();
-    const int room = lowest - margin - bar - 2;
+    // lowest: the space under the header for the upper area, the bar and the timeline.
     if (!m_bTimelineExpanded)
-        return std::max(room, kMinUpperArea);
+        return std::max(lowest - bar - 1, kMinUpperAreaHeight);
     // The timeline never gets less than the height its rows need.
     const int needed = m_pSlider ? m_pSlider->GetRequiredHeight() : 0;
-    return std::max(std::min(m_Settings.MediaLibraryHeight, room - needed), kMinUpperArea);
+    return std::max(std::min(m_Settings.MediaLibraryHeight, lowest - bar - 2 - needed), kMinUpperAreaHeight);
 }
 
 bool CVantorelAppView::RunsOwnCommand(UINT id)
 {
-    static const std::vector<UINT> ids = {1399, 1400, 1408, 1409, 33117, 33118, 33119, 32919, 32920, 1373,
-                                          1230, 57666, 32909, 33130, 33131, 33132, 33133};
+    static const std::vector<UINT> ids = {1399, 1400, 1408, 1409, 1397, 1398, 1401, 1402, 1361, 1362, 1220, 1222,
+                                          1217, 1218, 1404, 1405, 1406, 1407, 1248, 33117, 33118, 33119, 32919, 32920, 1373, 1230, 57666, 32909,
+                                          33130, 33131, 33132, 33133};
     return std::find(ids.begin(), ids.end(), id) != ids.end();
 }
 
@@ -49,7 +59,7 @@ bool CVantorelAppView::RunLayoutCommand(UINT id)
         LeaveFullScreen();
         return true;
     default:
-        return false;
+        return RunPaneCommand(id);
     }
 }
 
@@ -63,28 +73,371 @@ void CVantorelAppView::SetTimelineExpanded(bool expanded)
     ShowButtonById(1358, expanded);
     if (m_pStepSlider)
         m_pStepSlider->setVisible(expanded);
+    if (!expanded)
+        ShowSliderInfoWindow(false);
     RecalcLayout();
     update();
 }
 
 bool CVantorelAppView::IsOnTimelineSplitter(QPoint point) const
 {
-    return !m_bFullScreen && m_bTimelineExpanded && m_rcTimelineSplitter.contains(point);
+    return !m_bFullScreen && m_rcTimelineSplitter.contains(point);
+}
+
+void CVantorelAppView::RecalcLayout()
+{
+    if (!m_bLayoutReady)
+        return;
+    if (m_Settings.MediaLibraryHeight < kMinUpperAreaHeight)
+        m_Settings.MediaLibraryHeight = kMinUpperAreaHeight;
+    if (m_bFullScreen) {
+        LayoutStrip(0);
+        update();
+        return;
+    }
+    // A map that came or went changes the main window's least width (and may widen it).
+    if (const bool mapShown = IsMapVisible(); mapShown != m_Panes.mapWasVisible) {
+        m_Panes.mapWasVisible = mapShown;
+        FitFrameToMap();
+    }
+    const int k = Scale();
+    const int w = width();
+    const int h = height();
+    const int T = GetControl(1352) ? GetControl(1352)->height() : 40 * k;
+    const int B = BarThickness(GetControl(1399));
+    const int editRow = m_bEditControlsEnabled && m_bTimelineExpanded ? 48 * k : 0;
+    const int L = UpperAreaHeight(h - T - editRow, B);
+    m_nPanelBottom = T + L;
+
+    LayoutUpperArea(T, L, w);
+
+    // The timeline bar under a one-pixel line, then the timeline down to the editing row.
+    for (int id : {1399, 1400})
+        if (CWnd* wnd = GetControl(id))
+            wnd->setGeometry(0, T + L + 1, w - 1, B);
+    ShowButtonById(1399, m_bTimelineExpanded);
+    ShowButtonById(1400, !m_bTimelineExpanded);
+    const int s = 1;  // the screen's DPI factor: Qt's coordinates are already device independent
+    m_rcTimelineSplitter = QRect(0, T + L - 1 - 3 * s, w, 3 + 6 * s);
+    const int sliderTop = T + L + B + 1 + (m_bTimelineExpanded ? 1 : 0);
+    if (CWnd* slider = GetControl(1172)) {
+        slider->setGeometry(0, sliderTop, w, m_bTimelineExpanded ? std::max(h - editRow - sliderTop, 0) : 0);
+        slider->setVisible(m_bTimelineExpanded);
+    }
+    LayoutEditingRow(h);
+    // The drop zone invites files while the timeline is empty.
+    ShowSliderInfoWindow(m_strInputFileName.isEmpty());
+    UpdateFullScreenButtons();
+    update();
+}
+
+void CVantorelAppView::LayoutUpperArea(int T, int L, int w)
+{
+    const int k = Scale();
+    auto size = [this](int id) { return GetControl(id) ? GetControl(id)->size() : QSize(); };
+    auto place = [this](int id, int x, int y, int cw, int ch) {
+        if (CWnd* wnd = GetControl(id))
+            wnd->setGeometry(x, y, cw, ch);
+    };
+
+    // The input/output column.
+    const int column = m_bShowInputOutputPanel && GetControl(201) ? size(201).width() : 0;
+    for (int id : {201, 202, 1023, 1024, 1025, 1026, 1027, 1028, 1029, 1030})
+        ShowButtonById(id, m_bShowInputOutputPanel);
+    // The input's name stands on the panel's file line; its own label has no place here.
+    ShowButtonById(1186, false);
+    if (GetControl(201))
+        GetControl(201)->move(0, 0);
+    if (GetControl(202))
+        GetControl(202)->move(0, size(201).height() + 160 * k);
+    LayoutInfoLabels();
+
+    // Library width: the stored width is unscaled.
+    const bool mapShown = IsMapVisible();
+    const int mapWidth = !mapShown ? 0 : m_Panes.mapExpanded ? m_Settings.MapExtentionBarWidth1 : BarThickness(GetControl(1402));
+    const int t = BarThickness(GetControl(1397));
+    int library = t;
+    if (IsLibraryShown()) {
+        library = m_Panes.libraryWidth * k;
+        const int rest = kVideoMinWidth * k + mapWidth;
+        // A narrow window narrows the pane only while it is narrow.
+        if (library <= t) {
+            library = t;
+            m_Panes.libraryWidth = t / k;
+        } else if (library > w - rest) {
+            library = std::max(w - rest, t);
+        }
+    }
+    const int libraryRight = column + library;
+    const bool shown = IsLibraryShown();
+    m_Panes.library = shown ? QRect(column, T, library - t, L) : QRect();
+    place(1359, column, T, std::max(library - t, 0), L);
+    ShowButtonById(1359, shown);
+    place(1397, libraryRight - t, 0, t, T);
+    place(1398, libraryRight - t, 0, t, T + L);
+    ShowButtonById(1397, shown);
+    ShowButtonById(1398, !shown);
+
+    // The header row from the right, left of the hide bar. The library's own controls (its
+    // views, search and add-files button) are placed, and show with the library's content.
+    const bool libraryControls = false;
+    const int searchMin = 100 * k;
+    const int views = size(1361).width() + size(1362).width();
+    const int add = size(1352).width();
+    int x = libraryRight - t;
+    const bool roomForViews = library >= searchMin + views + add + t + 6;
+    for (int id : {1361, 1362}) {
+        const QSize sz = size(id);
+        x -= roomForViews ? sz.width() : 0;
+        place(id, x, (T - sz.height()) / 2, sz.width(), sz.height());
+        ShowButtonById(id, libraryControls && shown && roomForViews);
+    }
+    x -= 2;
+    int search = 184 * k;
+    if (!roomForViews) {
+        search = library - add - t - 6;
+        if (search < searchMin - 1)
+            search = 0;
+    }
+    search = std::max(std::min(search, x - column - add - 4), 0);
+    place(1368, x - search, (T - 38 * k) / 2, std::max(search, 1), 38 * k);
+    ShowButtonById(1368, libraryControls && shown && search > 0);
+    x -= search + 2;
+    const bool addFits = library >= add + t + 3;
+    place(1352, x - add, 0, add, T);
+    ShowButtonById(1352, libraryControls && shown && addFits);
+    if (addFits)
+        x -= add;
+    if (CWnd* title = GetControl(1353)) {
+        // Without the library's controls the title has the header to itself.
+        const int titleWidth = (libraryControls ? x : libraryRight - t) - 5 - (column + 5);
+        title->setGeometry(column + 5, 3, std::max(titleWidth, 1), T - 3);
+        const int textWidth = title->fontMetrics().horizontalAdvance(title->GetWindowText());
+        title->setVisible(shown && titleWidth >= textWidth);
+    }
+
+    // The map pane at the right.
+    const int mapLeft = w - mapWidth;
+    m_Panes.map = mapShown ? QRect(mapLeft, 0, mapWidth, T + L) : QRect();
+    const int mt = BarThickness(GetControl(1402));
+    place(1402, mapLeft, 0, mt, T);
+    place(1401, mapLeft, 0, mt, T + L);
+    const int coordsFull = 205 * k;
+    const int level = 57 * k;
+    const int tabs = 0;  // the map kinds' tabs come with the map itself
+    const int coords = mt + level + coordsFull + tabs + 4 >= mapWidth ? 139 * k : coordsFull;
+    m_Panes.mapRowFits[0] = mt + level + coords + tabs + 4 < mapWidth;
+    m_Panes.mapRowFits[1] = tabs > 0 && mt + coords + tabs + 2 < mapWidth;
+    place(1225, mapLeft + mt + 2, 2, coords, 34 * k);
+    place(1226, mapLeft + mt + 2 + coords + 2, 2, level, 34 * k);
+    const bool sensorsShown = mapShown && m_Panes.mapExpanded && m_bSensorsEnabled && !m_strInputFileName.isEmpty();
+    const int sensorsHeight = std::clamp(m_Settings.CurSensorsWindowHeight1, BarThickness(GetControl(1217)) + 1, kMaxSensorsHeight * k);
+    const int sensorsTop = T + L - (sensorsShown ? sensorsHeight : 0);
+    const int rowHeight = std::max(T, 38 * k);
+    place(1215, mapLeft + 1, rowHeight, std::max(mapWidth - 1, 1), std::max(sensorsTop - rowHeight, 1));
+    const int st = BarThickness(GetControl(1217));
+    place(1217, mapLeft + 1, sensorsTop, std::max(mapWidth - 1, 1), st);
+    place(1218, mapLeft + 1, sensorsTop, std::max(mapWidth - 1, 1), st);
+    if (m_Panes.sensors)
+        m_Panes.sensors->setGeometry(mapLeft + 1, sensorsTop + st, std::max(mapWidth - 1, 1), std::max(T + L - sensorsTop - st, 0));
+    m_Panes.mapSplitter = mapShown ? QRect(mapLeft - 1, T, 4, L) : QRect();
+    m_Panes.sensorsSplitter = sensorsShown ? QRect(mapLeft, sensorsTop - 1, mapWidth, 4) : QRect();
+    UpdateMapPaneVisibility();
+    UpdateSensorsButtons();
+    UpdateSensorsWindow();
+
+    // The video area between the panes, the transport row at its bottom.
+    const int left = libraryRight + 1;
+    const int right = mapShown ? mapLeft : w - 1;
+    const int P = std::max(size(141).height(), 38 * k);
+    const int rowTop = T + L - P;
+    place(1395, left, 0, right - left, T);
+    place(1016, left, T + 6, right - left, std::max(rowTop - T - 6, 1));
+    place(1312, left, T + 6, right - left, std::max(rowTop - T - 6, 1));
+    place(1315, left, T + 6, right - left, 24 * k);
+    if (CWnd* video = GetControl(1016)) {
+        const QRect area = video->geometry();
+        if (CWnd* enter = GetControl(1408))
+            enter->move(area.right() - enter->width() - 4 * k, area.top() + 4 * k);
+        if (CWnd* tabs = GetControl(1248))
+            tabs->move(area.left() + 4 * k, area.top() + 4 * k);
+        if (CWnd* addCamera = GetControl(1403))
+            addCamera->move(area.left() + 4 * k, area.top() + 4 * k);
+    }
+    LayoutStrip(rowTop);
+    // The volume and the screenshot buttons at the video's right edge.
+    if (CWnd* shot = GetControl(1229)) {
+        shot->move(right - 2 - shot->width(), rowTop + (P - shot->height()) / 2);
+        if (CWnd* browse = GetControl(1230)) {
+            browse->move(shot->x() - 2 - browse->width(), rowTop + (P - browse->height()) / 2);
+            if (m_pVolumeSlider) {
+                m_pVolumeSlider->move(browse->x() - (100 * k + 16), rowTop + (P - m_pVolumeSlider->height()) / 2);
+                if (CWnd* mute = GetControl(1018))
+                    mute->move(m_pVolumeSlider->x() - mute->width(), rowTop + (P - mute->height()) / 2);
+            }
+        }
+    }
+}
+
+// The transport row from top, along the video's width: the position with the length, the
+// transport buttons in the middle.
+void CVantorelAppView::LayoutStrip(int top)
+{
+    const int k = Scale();
+    CWnd* video = GetControl(1016);
+    if (!video)
+        return;
+    const int P = std::max(GetControl(141)->height(), 38 * k);
+    int left = video->x();
+    int right = video->geometry().right() + 1;
+    if (m_bFullScreen) {
+        left = 0;
+        right = width();
+    }
+    int x = left + 3;
+    if (CWnd* pos = GetControl(1011)) {
+        pos->setGeometry(x, top + 2, 150 * k, 34 * k);
+        x = pos->geometry().right() + 1;
+    }
+    if (CWnd* length = GetControl(1178)) {
+        length->setGeometry(x + 7, top + 2 + (34 * k - 14 * k) / 2 - 2 * k, 89 * k, 18 * k);
+        x = length->geometry().right() + 2;
+    }
+    int group = 0;
+    for (int id : {200, 1173, 141, 140, 1174, 139})
+        group += GetControl(id)->width();
+    int gx = std::max(left + (right - left - group) / 2, x);
+    for (int id : {200, 1173, 141, 140, 1174, 139}) {
+        CWnd* b = GetControl(id);
+        b->move(gx, top + (P - b->height()) / 2);
+        if (id == 141)
+            GetControl(1001)->move(b->pos());
+        gx += b->width();
+    }
+    if (m_pVolumeSlider)
+        m_pVolumeSlider->resize(108 * k, m_pVolumeSlider->height());
+    if (!m_bFullScreen)
+        return;
+    // The strip: the right end of the transport row, the bar, the timeline, the editing row.
+    if (CWnd* shot = GetControl(1229)) {
+        shot->move(right - 2 - shot->width(), top + (P - shot->height()) / 2);
+        CWnd* browse = GetControl(1230);
+        browse->move(shot->x() - 2 - browse->width(), shot->y());
+        if (m_pVolumeSlider) {
+            m_pVolumeSlider->move(browse->x() - (100 * k + 16), top + (P - m_pVolumeSlider->height()) / 2);
+            GetControl(1018)->move(m_pVolumeSlider->x() - GetControl(1018)->width(), top + (P - GetControl(1018)->height()) / 2);
+        }
+    }
+    const int B = BarThickness(GetControl(1399));
+    GetControl(1399)->setGeometry(0, top + P + 1, width() - 1, B);
+    const int sliderTop = top + P + 1 + B + 1;
+    if (CWnd* slider = GetControl(1172))
+        slider->setGeometry(0, sliderTop, width(), std::max(height() - 48 * k - sliderTop, 0));
+    m_rcTimelineSplitter = QRect();
+    LayoutEditingRow(height());
+}
+
+// Along the bottom: the thumbnails and waveform switches at the left, the marker and fragment
+// controls with Save in a centred group, the zoom at the right.
+void CVantorelAppView::LayoutEditingRow(int bottom)
+{
+    const int k = Scale();
+    auto width = [this](int id) { return GetControl(id) ? GetControl(id)->width() : 0; };
+    auto at = [&](int id, int x) {
+        if (CWnd* wnd = GetControl(id))
+            wnd->move(x, bottom - 6 - wnd->height());
+    };
+    const int client = this->width();
+    int x = (client + (m_bLargeInterface ? 0 : 440) - width(1005) - width(1195) - width(1373) - width(1326) - width(1009)
+             - width(1357) - 886) / 2 - 30;
+    x = std::max(x, 10 + width(1406) + 2 + width(1404) + 18 * k);
+    auto flow = [&](int id, int gap) {
+        at(id, x);
+        x += width(id) + gap;
+    };
+    flow(1357, 18 * k);
+    flow(1005, 0);
+    flow(1326, 18 * k);
+    // The fragment buttons that the file's state shows stand with the markers.
+    for (int id : {1006, 1017, 1328, 1329, 1007, 1008}) {
+        if (GetControl(id) && GetControl(id)->isVisible())
+            flow(id, 2);
+        else
+            at(id, x);
+    }
+    x += 16 * k;
+    flow(1195, 18 * k);
+    for (int id : {1013, 1014}) {
+        if (CWnd* f = GetControl(id)) {
+            f->setGeometry(x, bottom - 6 - 36 * k, 184 * k, 36 * k);
+            x += 184 * k + 2;
+        }
+    }
+    x += 16 * k;
+    // The save group's chosen button stands before Save, the drop-down arrow after it.
+    bool group = false;
+    for (int id : {1015, 1175, 1176, 1177, 1267}) {
+        at(id, x);
+        group = group || (GetControl(id) && GetControl(id)->isVisible());
+    }
+    if (group)
+        x += width(1176) + 2;
+    flow(1009, 0);
+    flow(1266, 2);
+    flow(1373, 2);
+    flow(1354, 2);
+
+    const int browseHeight = GetControl(1373) ? GetControl(1373)->height() : 30 * k;
+    const int rowTop = bottom - 6 - browseHeight;
+    auto centre = [&](int id, int cx) {
+        if (CWnd* wnd = GetControl(id))
+            wnd->move(cx, rowTop + (browseHeight - wnd->height()) / 2);
+    };
+    centre(1406, 10);
+    centre(1407, 10);
+    centre(1404, 10 + width(1406) + 2);
+    centre(1405, 10 + width(1406) + 2);
+    if (m_pStepSlider) {
+        m_pStepSlider->resize(108 * k, m_pStepSlider->height());
+        m_pStepSlider->move(client - 110 * k - 1, rowTop + (browseHeight - m_pStepSlider->height()) / 2);
+        centre(1358, m_pStepSlider->x() - width(1358) - 2);
+    }
 }
 
 void CVantorelAppView::OnLButtonDown(UINT flags, QPoint point)
 {
+    if (m_bFullScreen) {
+        CShellView::OnLButtonDown(flags, point);
+        return;
+    }
+    auto start = [&](WorkspacePaneState::Drag drag, int value) {
+        m_Panes.drag = drag;
+        m_Panes.dragStart = point;
+        m_Panes.dragStartValue = value;
+        grabMouse();
+    };
+    if (IsOnMapSplitter(point)) {
+        start(WorkspacePaneState::Map, m_Panes.map.width());
+        return;
+    }
+    if (IsOnSensorsSplitter(point)) {
+        start(WorkspacePaneState::Sensors, m_Settings.CurSensorsWindowHeight1);
+        return;
+    }
+    if (IsOnLibraryRightEdge(point)) {
+        start(WorkspacePaneState::LibraryEdge, GetLibraryPaneRect().width());
+        return;
+    }
     if (IsOnTimelineSplitter(point)) {
         m_bTimelineDrag = true;
         m_nDragStartY = point.y();
-        m_nDragStartHeight = GetControl(1016) ? GetControl(1016)->geometry().bottom() + 1 - 10 * Scale()
-                                                : m_Settings.MediaLibraryHeight;
+        m_nDragStartHeight = m_nPanelBottom - (GetControl(1352) ? GetControl(1352)->height() : 0);
         grabMouse();
         return;
     }
     // The background moves the main window (the window manager drags it); not in the large
     // interface, where a touch on the background is too easily a slip.
-    if (!m_bFullScreen && !m_bLargeInterface) {
+    if (!m_bLargeInterface) {
         QWidget* top = window();
         if (top && top != this && top->windowHandle())
             top->windowHandle()->startSystemMove();
@@ -95,19 +448,66 @@ void CVantorelAppView::OnLButtonDown(UINT flags, QPoint point)
 void CVantorelAppView::OnMouseMove(UINT flags, QPoint point)
 {
     if (m_bTimelineDrag) {
-        m_Settings.MediaLibraryHeight = std::max(kMinUpperArea, m_nDragStartHeight + point.y() - m_nDragStartY);
+        const int T = GetControl(1352) ? GetControl(1352)->height() : 0;
+        const int B = BarThickness(GetControl(1399));
+        const int most = height() - B - T - 1;
+        m_Settings.MediaLibraryHeight = std::max(kMinUpperAreaHeight, std::min(m_nDragStartHeight + point.y() - m_nDragStartY, most));
+        UpdateTimelineExpanded();
         RecalcLayout();
         return;
     }
+    if (m_Panes.drag != WorkspacePaneState::None) {
+        const int k = Scale();
+        if (m_Panes.drag == WorkspacePaneState::Map) {
+            const int bar = BarThickness(GetControl(1401));
+            const int widthNow = m_Panes.dragStartValue + (m_Panes.dragStart.x() - point.x());
+            if (m_Panes.mapExpanded) {
+                if (widthNow > bar)
+                    m_Settings.MapExtentionBarWidth1 = std::min(widthNow, width() - GetLibraryPaneRect().width() - kVideoMinWidth * k);
+                else
+                    RunPaneCommand(1402);
+            } else if (widthNow > bar) {
+                m_Settings.MapExtentionBarWidth1 = widthNow;
+                m_Panes.savedMapWidth = widthNow;
+                RunPaneCommand(1401);
+            }
+        } else if (m_Panes.drag == WorkspacePaneState::Sensors) {
+            const int heightNow = m_Panes.dragStartValue + (m_Panes.dragStart.y() - point.y());
+            if (heightNow > 0 && heightNow != m_Settings.CurSensorsWindowHeight1)
+                m_Settings.CurSensorsWindowHeight1 =
+                    std::clamp(heightNow, BarThickness(GetControl(1217)) + 1, kMaxSensorsHeight * k);
+        } else {
+            const int widthNow = m_Panes.dragStartValue + (point.x() - m_Panes.dragStart.x());
+            const int bar = BarThickness(GetControl(1397));
+            if (IsLibraryShown()) {
+                if (widthNow > bar)
+                    m_Panes.libraryWidth = widthNow / k;
+                else
+                    HideLibraryPane(false);
+            } else if (widthNow > bar) {
+                m_Panes.libraryWidth = widthNow / k;
+                ShowLibraryPane(false);
+            }
+        }
+        RecalcLayout();
+        update();
+        return;
+    }
+    Qt::CursorShape shape = Qt::ArrowCursor;
+    if (IsOnMapSplitter(point) || IsOnLibraryRightEdge(point))
+        shape = Qt::SizeHorCursor;
+    else if (IsOnSensorsSplitter(point) || IsOnTimelineSplitter(point))
+        shape = Qt::SizeVerCursor;
     if (!m_bFullScreen)
-        setCursor(IsOnTimelineSplitter(point) ? Qt::SizeVerCursor : Qt::ArrowCursor);
+        setCursor(shape);
     CShellView::OnMouseMove(flags, point);
 }
 
 void CVantorelAppView::OnLButtonUp(UINT flags, QPoint point)
 {
-    if (m_bTimelineDrag) {
+    if (m_bTimelineDrag || m_Panes.drag != WorkspacePaneState::None) {
         m_bTimelineDrag = false;
+        m_Panes.drag = WorkspacePaneState::None;
         releaseMouse();
         RecalcLayout();
         return;
@@ -121,6 +521,9 @@ void CVantorelAppView::OnLButtonDblClk(UINT flags, QPoint point)
         LeaveFullScreen();
         return;
     }
+    // An empty library pane takes its double clicks itself.
+    if (m_Panes.library.contains(point))
+        return;
     CWnd* video = GetControl(1016);
     if (!m_strInputFileName.isEmpty() && m_FileCaps.hasVideo && !m_bLargeInterface && video && video->isVisible()
         && video->geometry().contains(point)) {
@@ -136,14 +539,21 @@ void CVantorelAppView::EnterFullScreen()
 {
     if (m_bFullScreen || m_strInputFileName.isEmpty())
         return;
+    QWidget* top = window();
+    m_Panes.wasMaximized = top->isMaximized();
     m_bFullScreen = true;
     m_nSavedLibraryHeight = m_Settings.MediaLibraryHeight;
     if (!m_pFullscreenWnd)
         m_pFullscreenWnd = std::make_unique<CFullscreenWnd>(this);
-    // The visibility of every child is given back as it was on leaving.
+    WatchFullScreenMouse(this, m_Panes, m_pFullscreenWnd.get(), GetControl(1016));
+    // The visibility of every child, the info window and the camera window are given back as
+    // they were on leaving.
     m_SavedVisibility.clear();
     for (QWidget* child : findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
         m_SavedVisibility.emplace_back(child, child->isVisible());
+    for (QWidget* floating : {static_cast<QWidget*>(m_Panes.addFiles.get()), static_cast<QWidget*>(m_Panes.extraCamera.get())})
+        if (floating)
+            m_SavedVisibility.emplace_back(floating, floating->isVisible());
     m_pFullscreenWnd->ShowFullscreen();
     const QRect screen = m_pFullscreenWnd->rect();
     if (CWnd* video = GetControl(1016)) {
@@ -157,33 +567,140 @@ void CVantorelAppView::EnterFullScreen()
         leave->show();
         leave->raise();
     }
-    if (QWidget* top = window(); top && top != this)
-        top->hide();
+    if (CWnd* tabs = GetControl(1248); tabs && m_Panes.cameraMode) {
+        tabs->setParent(m_pFullscreenWnd.get());
+        tabs->move(4 * Scale(), 4 * Scale());
+        tabs->show();
+        tabs->raise();
+    }
+    // Only the strip's controls stay in the view.
+    std::vector<QWidget*> strip;
+    for (int id : kStripControls)
+        strip.push_back(GetControl(id));
+    strip.push_back(GetControl(m_bPlaying ? 1001 : 141));
+    strip.push_back(m_pVolumeSlider.get());
+    strip.push_back(m_pStepSlider.get());
+    for (QWidget* child : findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+        child->setVisible(std::find(strip.begin(), strip.end(), child) != strip.end());
+    EnableEditControls(true);
+    ShowSliderInfoWindow(false);
+    ShowExtraCamWindow(false);
+
+    // The main window becomes a bar over the bottom of the screen, above the video.
+    if (m_Panes.wasMaximized)
+        top->showNormal();
+    m_Panes.savedTopGeometry = top->geometry();
+    m_Panes.savedTopFlags = top->windowFlags();
+    m_Panes.savedTopMinimum = top->minimumSize();
+    if (auto* frame = qobject_cast<CMainFrame*>(top))
+        frame->ShowMenuBar(FALSE);
+    const int stripHeight = kFullScreenStripHeight * Scale();
+    const QRect screenRect = m_pFullscreenWnd->geometry();
+    top->setWindowFlags(Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
+    top->setMinimumSize(0, 0);
+    top->setGeometry(screenRect.left(), screenRect.bottom() + 1 - stripHeight, screenRect.width(), stripHeight);
+    m_Panes.stripSize = QSize(screenRect.width(), stripHeight);
+    top->show();
+    top->raise();
+    m_Panes.controlsVisible = true;
+    RecalcLayout();
+    UpdateFullScreenButtons();
+    SetTimer(TIMER_HIDE_CURSOR, 2000);
+    m_Panes.lastCursor = QCursor::pos();
 }
 
 void CVantorelAppView::LeaveFullScreen()
 {
     if (!m_bFullScreen)
         return;
-    m_Settings.MediaLibraryHeight = m_nSavedLibraryHeight;
+    KillTimer(TIMER_HIDE_CURSOR);
     m_bFullScreen = false;
-    for (int id : {1016, 1409}) {
-        if (CWnd* wnd = GetControl(id)) {
+    for (int id : {1016, 1409, 1248}) {
+        if (CWnd* wnd = GetControl(id); wnd && wnd->parentWidget() != this) {
             wnd->setParent(this);
             wnd->hide();
         }
     }
-    if (QWidget* top = window(); top && top != this)
+    QWidget* top = window();
+    top->setWindowFlags(m_Panes.savedTopFlags);
+    top->setMinimumSize(m_Panes.savedTopMinimum);
+    top->setGeometry(m_Panes.savedTopGeometry);
+    if (auto* frame = qobject_cast<CMainFrame*>(top))
+        frame->ShowMenuBar(m_Settings.ShowMenu != 0 ? TRUE : FALSE);
+    if (m_Panes.wasMaximized)
+        top->showMaximized();
+    else
         top->show();
+    m_Settings.MediaLibraryHeight = m_nSavedLibraryHeight;
     for (const auto& [child, visible] : m_SavedVisibility)
         if (child)
             child->setVisible(visible);
     m_SavedVisibility.clear();
+    EnableEditControls(m_bTimelineExpanded);
     RecalcLayout();
-    if (m_pFullscreenWnd)
+    if (m_pFullscreenWnd) {
+        m_pFullscreenWnd->SetCursorVisible(TRUE);
         m_pFullscreenWnd->HideFullscreen();
-    activateWindow();
+    }
+    top->activateWindow();
     update();
+}
+
+void CVantorelAppView::SetControlsVisible(bool show)
+{
+    if (!m_bFullScreen || show == m_Panes.controlsVisible)
+        return;
+    m_Panes.controlsVisible = show;
+    QWidget* top = window();
+    if (show) {
+        top->setAttribute(Qt::WA_ShowWithoutActivating);
+        top->show();
+        top->raise();
+    } else {
+        if (m_pFullscreenWnd)
+            m_pFullscreenWnd->activateWindow();
+        top->hide();
+    }
+    UpdateFullScreenButtons();
+}
+
+bool CVantorelAppView::IsPointAboveVideoControls(QPoint screenPoint) const
+{
+    if (!m_bFullScreen || !m_Panes.controlsVisible)
+        return false;
+    CWnd* play = GetControl(141);
+    return play && screenPoint.y() >= play->mapToGlobal(QPoint(0, 0)).y();
+}
+
+void CVantorelAppView::OnFullScreenMouse(bool press, QPoint screenPoint)
+{
+    if (!m_bFullScreen)
+        return;
+    if (press) {
+        if (!IsPointAboveVideoControls(screenPoint))
+            SetControlsVisible(false);
+        return;
+    }
+    if (screenPoint == m_Panes.lastCursor)
+        return;
+    m_Panes.lastCursor = screenPoint;
+    if (m_pFullscreenWnd)
+        m_pFullscreenWnd->SetCursorVisible(TRUE);
+    SetControlsVisible(true);
+    SetTimer(TIMER_HIDE_CURSOR, 2000);
+}
+
+void CVantorelAppView::OnFullScreenTimer()
+{
+    const QPoint cursor = QCursor::pos();
+    if (cursor != m_Panes.lastCursor || IsPointAboveVideoControls(cursor)) {
+        m_Panes.lastCursor = cursor;
+        return;
+    }
+    if (m_pFullscreenWnd)
+        m_pFullscreenWnd->SetCursorVisible(FALSE);
+    SetControlsVisible(false);
+    KillTimer(TIMER_HIDE_CURSOR);
 }
 
 void CVantorelAppView::SetLargeUI(bool large)

@@ -192,7 +192,7 @@ LRESULT CVantorelAppView::OnHotKeyCommand(WPARAM command, LPARAM virtualKey)
         32948, 33046, 32950, 32951, 32954, 32955, 32968, 32969, 32972, 32973, 32976, 32977, 32981, 33018, 33034, 33041,
         33208, 33042, 33045, 33047, 33122, 33182, 33234, 33235, 57602, 57643, 57644};
     if (contains(hotKeyCommands))
-        RunCommand(id);
+        RunCommand(id == 32794 && m_pParts->IsPlayerRunning() ? 32795 : id);  // the key toggles
     return 0;
 }
 
@@ -241,6 +241,10 @@ void CVantorelAppView::DispatchToOwner(WorkspaceCommandOwner owner, UINT id)
 {
     if (owner == WorkspaceCommandOwner::Layout && RunLayoutCommand(id))
         return;
+    if (id == 1248) {  // a camera tab
+        OnCameraSelected(GetSelectedCamera());
+        return;
+    }
     if (owner == WorkspaceCommandOwner::Tools && m_pTools->RunCommand(id))
         return;
     m_pParts->RunCommand(owner, id);
@@ -338,6 +342,7 @@ LRESULT CVantorelAppView::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
     case WM_HSCROLL:
         if (m_bTimeFormatWarningOpen)
             return 1;
+        m_pParts->OnViewMessage(message, wParam, lParam);
         break;
     case WM_SETCURSOR:
         if (m_bCursorHidden)
@@ -362,7 +367,7 @@ LRESULT CVantorelAppView::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
         return 0;
     }
     case WM_VIEW_FILE_LABEL_CMD: case WM_VIEW_APPFRAME_FILES_PENDING: case WM_VIEW_GPS_READOUT:
-    case WM_VIEW_RESTORE_GRAPHS: case WM_VIEW_ENGINE_ERROR:
+    case WM_VIEW_RESTORE_GRAPHS: case WM_VIEW_ENGINE_ERROR: case WM_NOTIFY:
         return m_pParts->OnViewMessage(message, wParam, lParam);
     case WM_MOVE: case WM_MOVING: case WM_VIEW_APPFRAME_MOVED:
         m_pParts->OnViewMessage(message, wParam, lParam);

@@ -11,6 +11,7 @@
 #include "components/slider/SliderRecords.h"
 #include "controls/SkinButton.h"
 #include "controls/SkinEditFrames.h"
+#include "controls/SkinSliders.h"
 #include "core/XMLLangTable.h"
 #include "platform/com/Variant.h"
 #include "platform/win/Menu.h"
@@ -29,9 +30,19 @@ QString Lang(const char* key, const char* english)
 }  // namespace
 
 CViewNavigation::CViewNavigation(CVantorelAppView& view, IQVLSliderCtrl& slider, INavigationPlayer& player,
-                                 CFrameTimes& frames)
-    : m_view(view), m_slider(slider), m_player(player), m_frames(frames)
+                                 CFrameTimes& frames, std::atomic<bool>* playing)
+    : m_view(view), m_slider(slider), m_player(player), m_frames(frames), m_bPlaying(playing ? *playing : m_bOwnPlaying)
 {
+    // The fade-in climbs one level a tick; the UI thread never sleeps for it.
+    m_fade.setInterval(kFadeStepMs);
+    m_fade.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&m_fade, &QTimer::timeout, [this] {
+        if (!m_player.Exists() || m_bMuted || m_nFadeLevel > m_nVolume) {
+            m_fade.stop();
+            return;
+        }
+        m_player.SetVolume(m_nFadeLevel++);
+    });
 }
 
 bool CViewNavigation::RunCommand(UINT id)
@@ -59,6 +70,11 @@ bool CViewNavigation::OnTimerTick(UINT_PTR id)
 {
     if (id != TIMER_PLAYBACK)
         return false;
+    if (!m_bPlaying) {
+        // A tick queued before the play state was reset.
+        m_view.KillTimer(TIMER_PLAYBACK);
+        return true;
+    }
     OnPlaybackTick();
     if (m_bPlayerEnded.load()) {
         SetPlayingState(false);
@@ -91,6 +107,12 @@ void CViewNavigation::SetSource(int64_t duration, int64_t lastKeyFrame)
     m_nActiveMarker = -1;
     m_frames.SetMediaDuration(duration);
     m_frames.SourceChanged();
+    // The per-file reset: whatever played before, the new source stands paused.
+    m_view.KillTimer(TIMER_PLAYBACK);
+    m_bPlaying = false;
+    m_bPlayerEnded = false;
+    m_bCursorDragging = false;
+    SetPlayingState(false);
 }
 
 bool CViewNavigation::IsInputOpen() const
@@ -178,6 +200,8 @@ void CViewNavigation::OnStop()
     SetPlayingState(false);
     m_slider.SetCursorTime(0);
     ShowPosition(0, true);
+    if (m_fnRefreshFragmentTexts)
+        m_fnRefreshFragmentTexts();
     if (wasPlaying && !m_bPlayCutOut && m_fnRefreshEditedTimeline)
         m_fnRefreshEditedTimeline();
 }
@@ -205,6 +229,8 @@ void CViewNavigation::SyncCursorToPlayer()
         t = end;
     m_slider.SetCursorTime(t);
     ShowPosition(t, true);
+    if (m_fnRefreshFragmentTexts)
+        m_fnRefreshFragmentTexts();
 }
 
 // ---- Positions ----
@@ -235,18 +261,22 @@ int64_t CViewNavigation::Snap(int64_t t)
 
 void CViewNavigation::MoveCursorTo(int64_t t)
 {
-    m_slider.SetCursorTime(std::max<int64_t>(0, t));
+    m_slider.SetCursorTime(std::max<int64_t>(0, Snap(t)));
     ShowPosition(m_slider.GetCursorTime(), true);
+    if (m_fnRefreshFragmentTexts)
+        m_fnRefreshFragmentTexts();
 }
 
 void CViewNavigation::MoveMarkerTo(int32_t marker, int64_t t)
 {
-    if (m_pMarkers) {
-        m_pMarkers->MoveMarkerTo(marker, t);
-        return;
-    }
     int32_t index = marker;
-    m_slider.MoveMarker(&index, t);
+    if (m_pMarkers)
+        index = m_pMarkers->MoveMarkerTo(marker, t);
+    else
+        m_slider.MoveMarker(&index, t);
+    // The marker keeps moving with the next step even when the move changed its index.
+    if (index >= 0)
+        m_nActiveMarker = index;
 }
 
 bool CViewNavigation::MarkerMoves()
@@ -261,7 +291,11 @@ bool CViewNavigation::HasKeyFrameNavigation()
     if (!m_player.HasVideo())
         return false;
     ComPtr<IModuleConfig> config = ComPtr<IModuleConfig>::Attach(m_slider.GetModuleConfig());
-    return config != nullptr;
+    if (!config)
+        return false;
+    // Until the index has been read it knows no frame: the steps are the fixed ones.
+    CVariant v = CVariant::FromI8(-1);
+    return SUCCEEDED(config->GetValue(&SLP_NextKeyFrame, &v));
 }
 
 bool CViewNavigation::SetKeyFramePositioning(bool keyFrames)
@@ -286,6 +320,25 @@ int64_t CViewNavigation::NeighbourFrame(int64_t t, bool next)
 
 // ---- Steps ----
 
+int64_t CViewNavigation::FixedStep(bool keyFrame)
+{
+    if (keyFrame)
+        return kKeyFrameStep;
+    const int64_t frame = m_player.GetFrameDuration();
+    return frame > 0 ? frame : kFrameStep;
+}
+
+int64_t CViewNavigation::FixedStepForward(int64_t t, bool keyFrame)
+{
+    const int64_t step = FixedStep(keyFrame);
+    const int64_t target = Snap(t + step);
+    if (target > t)
+        return target;
+    // Frames longer than the step snap back onto the frame the step left: the next one it is.
+    const int64_t next = m_frames.NextFrameTime(t);
+    return next > t ? next : t + step;
+}
+
 void CViewNavigation::StepForward(bool keyFrame)
 {
     if (!IsInputOpen())
@@ -307,7 +360,7 @@ void CViewNavigation::StepForward(bool keyFrame)
         else
             target = std::min(Snap(NeighbourFrame(t, true)), end);
     } else {
-        target = Snap(t + (keyFrame ? kKeyFrameStep : kFrameStep));
+        target = FixedStepForward(t, keyFrame);
     }
     m_player.Seek(m_bPlaying ? m_slider.TimelineToMedia(target) : target);
     MoveCursorTo(target);
@@ -329,7 +382,7 @@ void CViewNavigation::StepBackward(bool keyFrame)
         t = std::min(t, GetDurationInTimeline());
         target = Snap(NeighbourFrame(t, false));
     } else {
-        target = Snap(std::max<int64_t>(0, t - (keyFrame ? kKeyFrameStep : kFrameStep)));
+        target = Snap(std::max<int64_t>(0, t - FixedStep(keyFrame)));
     }
     target = std::max<int64_t>(0, target);
     m_player.Seek(m_bPlaying ? m_slider.TimelineToMedia(target) : target);
@@ -358,7 +411,7 @@ void CViewNavigation::StepMarkerForward(int32_t marker, bool keyFrame)
                 target = m_rtDuration;
         }
     } else {
-        target = Snap(t + (keyFrame ? kKeyFrameStep : kFrameStep));
+        target = FixedStepForward(t, keyFrame);
     }
     m_player.Seek(target + 1);
     MoveMarkerTo(marker, target);
@@ -375,7 +428,7 @@ void CViewNavigation::StepMarkerBackward(int32_t marker, bool keyFrame)
         const int64_t t = std::min(record.time, Snap(m_player.GetPlayableLength()));
         target = Snap(NeighbourFrame(t, false));
     } else {
-        target = Snap(std::max<int64_t>(0, record.time - (keyFrame ? kKeyFrameStep : kFrameStep)));
+        target = Snap(std::max<int64_t>(0, record.time - FixedStep(keyFrame)));
     }
     m_player.Seek(target);
     MoveMarkerTo(marker, target);
@@ -435,6 +488,88 @@ void CViewNavigation::JumpToEdge(bool end)
     m_player.Seek(target);
 }
 
+// ---- Typed times ----
+
+int64_t CViewNavigation::TypedTimeTarget(int64_t t)
+{
+    if (t > m_rtLastKeyFrame && t >= m_rtDuration)
+        return m_rtDuration;
+    ComPtr<IModuleConfig> config = ComPtr<IModuleConfig>::Attach(m_slider.GetModuleConfig());
+    if (!config)
+        return t;
+    CVariant v = CVariant::FromI8(m_slider.TimelineToMedia(t));
+    if (FAILED(config->GetValue(&SLP_MarkerKeyFrame, &v)))
+        return t;
+    return m_slider.MediaToTimeline(v.llVal);
+}
+
+void CViewNavigation::MoveMarkerByField(int32_t marker, int64_t t)
+{
+    tagSLIDERMARKER m;
+    if (!m_slider.GetMarker(marker, m))
+        return;
+    if (m_player.HasVideo() || m_player.HasAudio())
+        t = TypedTimeTarget(t);
+    m_player.Seek(t);
+    if (t != m.time && m_pMarkers)
+        m_pMarkers->PushUndoAction(std::make_unique<CURActionMarkerMove>(m_pMarkers, m.id, t, m.time));
+    int32_t index = marker;
+    m_slider.MoveMarker(&index, t);
+    m_nActiveMarker = index;
+    if (m_pMarkers)
+        m_pMarkers->ReadSelectedPair();
+}
+
+void CViewNavigation::OnFieldTime(int fieldId)
+{
+    auto* field = qobject_cast<CSkinEditFramesEx*>(m_view.GetControl(fieldId));
+    if (!field || !IsInputOpen())
+        return;
+    SetKeyFramePositioning(false);
+    const int64_t typed = m_slider.MediaToTimeline(field->GetTime());
+    if (fieldId == kPositionField) {
+        FragmentChanged();
+        int64_t t = typed;
+        if (m_player.HasVideo() || m_player.HasAudio()) {
+            t = TypedTimeTarget(t);
+            m_player.Seek(t);
+        }
+        if (t != m_slider.GetCursorTime())
+            m_slider.SetCursorTime(t);
+        ShowPosition(t, true);
+        m_nActiveMarker = -1;
+        return;
+    }
+    if (!m_pMarkers)
+        return;
+    int32_t first = -1, second = -1;
+    m_pMarkers->GetSelectedPair(first, second);
+    tagSLIDERMARKER m;
+    if (fieldId == kFragmentStartField && first >= 0 && m_slider.GetMarker(first, m)) {
+        // The start of a marker behind a collapsed fragment stays where it is.
+        tagSLIDERMARKER before;
+        int64_t t = typed;
+        if (first > 0 && m_slider.GetMarker(first - 1, before) && (before.flags & SLIDER_MARKER_COLLAPSED)) {
+            t = m.time;
+            field->SetTime(t, TRUE);
+        }
+        MoveMarkerByField(first, t);
+    } else if (fieldId == kFragmentEndField && second >= 0 && m_slider.GetMarker(second, m)) {
+        tagSLIDERMARKER next;
+        if ((m.flags & SLIDER_MARKER_COLLAPSED) && m_slider.GetMarker(second + 1, next)) {
+            // A collapsed fragment only shows where it ends.
+            m_player.Seek(next.time);
+            field->SetTime(next.time, TRUE);
+            return;
+        }
+        MoveMarkerByField(second, typed);
+    } else {
+        return;
+    }
+    if (m_fnRefreshFragmentTexts)
+        m_fnRefreshFragmentTexts();
+}
+
 // ---- Texts and sound ----
 
 void CViewNavigation::UpdateStepMenuTexts(bool noVideo)
@@ -462,15 +597,72 @@ void CViewNavigation::UpdateStepMenuTexts(bool noVideo)
             a->setText((noVideo ? item.audio : item.video) + QLatin1Char('\t') + item.key);
 }
 
-void CViewNavigation::OnMuteUnmute()
+namespace {
+
+// The view's one volume slider.
+CSimpleSlider* VolumeSlider(CVantorelAppView& view)
 {
-    m_bMuted = !m_bMuted;
+    return view.findChild<CSimpleSlider*>(QString(), Qt::FindDirectChildrenOnly);
+}
+
+}  // namespace
+
+void CViewNavigation::ShowMuteButton()
+{
     if (auto* button = qobject_cast<CSkinButton*>(m_view.GetControl(1018))) {
         const UINT bitmap = m_bMuted ? 359 : 360;
         button->SetBitmaps(m_view.IsTouchInterfaceMode() ? kLargeBitmapBase + bitmap : bitmap, FALSE);
         button->SetTooltipText(m_bMuted ? Lang("spl_unmute", "Unmute") : Lang("spl_mute", "Mute"));
         button->update();
     }
+}
+
+void CViewNavigation::OnMuteUnmute()
+{
+    m_bMuted = !m_bMuted;
+    CSimpleSlider* slider = VolumeSlider(m_view);
+    if (!m_bMuted && slider) {
+        m_nVolume = slider->GetPrevPos();
+        slider->SetPos(m_nVolume);
+    } else if (m_bMuted && slider) {
+        slider->SetPos(0);
+    }
+    ShowMuteButton();
+    m_fade.stop();
     if (m_player.Exists())
         m_player.SetVolume(m_bMuted ? 0 : m_nVolume);
+}
+
+void CViewNavigation::UpdateVolume(int position)
+{
+    m_nVolume = position;
+    const bool muted = position == 0;
+    if (muted != m_bMuted) {
+        m_bMuted = muted;
+        ShowMuteButton();
+    }
+    m_fade.stop();
+    if (m_player.Exists())
+        m_player.SetVolume(m_nVolume);
+}
+
+void CViewNavigation::ApplyVolume(bool fadeIn)
+{
+    m_fade.stop();
+    if (!m_player.Exists() || !m_player.HasAudio())
+        return;
+    if (m_bMuted) {
+        m_player.SetVolume(0);
+        return;
+    }
+    if (CSimpleSlider* slider = VolumeSlider(m_view))
+        m_nVolume = slider->GetPos();
+    if (!fadeIn) {
+        m_player.SetVolume(m_nVolume);
+        return;
+    }
+    if (m_nVolume < 0)
+        return;
+    m_nFadeLevel = 0;
+    m_fade.start();
 }

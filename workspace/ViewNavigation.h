@@ -6,10 +6,13 @@
 #include <cstdint>
 #include <functional>
 
+#include <QTimer>
+
 #include "components/slider/QVLSliderCtrl.h"
 #include "platform/win/WinDefs.h"
 
 class CVantorelAppView;
+struct IMpegPlayerAdvCB;
 class CFrameTimes;
 class CMarkerCommands;
 
@@ -28,6 +31,11 @@ public:
     virtual bool IsGraphCreated() = 0;
     virtual int64_t GetPlayableLength() = 0;
     virtual void SetVolume(int level) = 0;
+    virtual bool HasAudio() = 0;
+    // The video stream's frame duration; 0 when unknown.
+    virtual int64_t GetFrameDuration() { return 0; }
+    // Where the player's reports (end of stream) go; null: nowhere.
+    virtual void SetCallback(IMpegPlayerAdvCB* callback) = 0;
 };
 
 // The transport's access to a player the open sequence creates and replaces.
@@ -62,6 +70,13 @@ public:
         return length > 0 ? length : p->GetDuration();
     }
     void SetVolume(int level) override { if (Player* p = m_get()) p->SetVolume(level); }
+    bool HasAudio() override { Player* p = m_get(); return p && p->HasAudio(); }
+    int64_t GetFrameDuration() override
+    {
+        Player* p = m_get();
+        return p && p->HasVideo() ? p->GetFrameDuration() : 0;
+    }
+    void SetCallback(IMpegPlayerAdvCB* callback) override { if (Player* p = m_get()) p->SetCallback(callback); }
 
 private:
     std::function<Player*()> m_get;
@@ -75,7 +90,12 @@ public:
     static constexpr int64_t kTwoMinutes = 1200000000;
     static constexpr UINT kPlayTickMs = 200;
 
-    CViewNavigation(CVantorelAppView& view, IQVLSliderCtrl& slider, INavigationPlayer& player, CFrameTimes& frames);
+    static constexpr int kFadeStepMs = 1;
+
+    // playing: where the play state lives when its owner must read it from another thread
+    // (the positioning worker); null keeps it here.
+    CViewNavigation(CVantorelAppView& view, IQVLSliderCtrl& slider, INavigationPlayer& player, CFrameTimes& frames,
+                    std::atomic<bool>* playing = nullptr);
 
     // A transport command; true when it is one of them.
     bool RunCommand(UINT id);
@@ -85,6 +105,7 @@ public:
     HRESULT OnPlayerEvent(int code);
 
     // Set by the open sequence on every open and stream change.
+    // Also the per-file reset of the play state: a new source starts paused.
     void SetSource(int64_t duration, int64_t lastKeyFrame);
     void SetPlayIntervalsMarkedAsCutOut(bool on) { m_bPlayCutOut = on; }
     void SetMarkerCommands(CMarkerCommands* markers) { m_pMarkers = markers; }
@@ -98,6 +119,8 @@ public:
     std::function<bool()> m_fnRebuildPreview;
     // Writes the slider's timeline to the edited preview file and reloads it paused.
     std::function<void()> m_fnRefreshEditedTimeline;
+    // The fragment texts and the selected-marker fields after the cursor moved by command.
+    std::function<void()> m_fnRefreshFragmentTexts;
 
     void SetPlayingState(bool playing);
     bool IsPlaying() const { return m_bPlaying; }
@@ -115,22 +138,40 @@ public:
     void OnMuteUnmute();
     bool IsMuted() const { return m_bMuted; }
     void SetVolumeLevel(int level) { m_nVolume = level; }
+    int GetVolumeLevel() const { return m_nVolume; }
+    // The volume slider moved to that position.
+    void UpdateVolume(int position);
+    // Gives the player the current volume; a fade-in climbs to it in 1 ms steps of a timer.
+    void ApplyVolume(bool fadeIn);
+    bool IsFading() const { return m_fade.isActive(); }
     int64_t GetDurationInTimeline();
     // The time last asked for by a jump.
     int64_t GetRequestedPosition() const { return m_rtRequested; }
 
     // The position field shows t (with frame numbers where the source has them).
     void ShowPosition(int64_t t, bool withFrames);
+    // A time typed into the position field (the cursor goes there) or into the fragment start
+    // or stop field (the selected marker goes there, as an undoable move).
+    void OnFieldTime(int fieldId);
 
 private:
     bool IsInputOpen() const;
+    // The timeline's index answers (it is read in the background after an open).
     bool HasKeyFrameNavigation();
+    void ShowMuteButton();
     // Switches the parameter object's key-frame positioning; false without one.
     bool SetKeyFramePositioning(bool keyFrames);
     // The next or previous frame (or key frame) of t; t itself when none is known.
     int64_t NeighbourFrame(int64_t t, bool next);
+    // A step before the timeline knows the frames: one frame of the stream, or the fixed amount
+    // without pictures; never snapped back onto the frame it starts from.
+    int64_t FixedStep(bool keyFrame);
+    int64_t FixedStepForward(int64_t t, bool keyFrame);
     int64_t Snap(int64_t t);
     void MoveCursorTo(int64_t t);
+    // A typed time as the player can show it: its frame, or the end past the last key frame.
+    int64_t TypedTimeTarget(int64_t t);
+    void MoveMarkerByField(int32_t marker, int64_t t);
     void MoveMarkerTo(int32_t marker, int64_t t);
     void OnPlaybackTick();
     void SyncCursorToPlayer();
@@ -144,7 +185,8 @@ private:
     CFrameTimes& m_frames;
     CMarkerCommands* m_pMarkers = nullptr;
 
-    bool m_bPlaying = false;
+    std::atomic<bool> m_bOwnPlaying{false};
+    std::atomic<bool>& m_bPlaying;
     std::atomic<bool> m_bPlayerEnded{false};
     bool m_bCursorDragging = false;
     bool m_bPlayCutOut = true;
@@ -156,4 +198,6 @@ private:
     int64_t m_rtRequested = -1;
     bool m_bMuted = false;
     int m_nVolume = 80;
+    QTimer m_fade;
+    int m_nFadeLevel = 0;
 };

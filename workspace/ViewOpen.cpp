@@ -6,6 +6,7 @@
 #include <QTimer>
 
 #include "WorkspaceEditing.h"
+#include "WorkspaceSaveCommands.h"
 #include "controls/MessageBoxes.h"
 #include "components/slider/SliderRecords.h"
 #include "controls/SkinStatic.h"
@@ -16,6 +17,7 @@
 #include "engine/EngineConnection.h"
 #include "engine/SaveRun.h"
 #include "player/MpegPlayer.h"
+#include "ProjectTabs.h"
 
 namespace {
 
@@ -69,7 +71,7 @@ BOOL CWorkspaceEditing::LoadFile(const QString& path, BOOL askToSave, BOOL addTo
     if (ext == QLatin1String("SSP"))
         return m_pProjects->LoadProjectFile(path, askToSave, addToRecent) ? TRUE : FALSE;
     if (ext == QLatin1String("XTL") || ext == QLatin1String("CUE"))
-        return m_pProjects->LoadTaskListFile(path, askToSave, addToRecent) ? TRUE : FALSE;
+        return m_pProjects->LoadTaskListFile(path, addToRecent) ? TRUE : FALSE;
     if (ext == QLatin1String("SSP") || ext == QLatin1String("PP") || ext == QLatin1String("XTL") ||
         ext == QLatin1String("JXTL")) {
         // Projects and lists open through their own code, which this workspace does not hold yet.
@@ -106,6 +108,7 @@ bool CWorkspaceEditing::OpenMediaFile(const QString& path)
         return false;
     }
     g_Logger.Write(u"CVantorelAppView::ReLoadFile\r\n");
+    m_pTabs->OnOpenStarting();
     // The previous file leaves the workspace first: a failed open leaves none.
     CloseMediaFile();
     m_bOpening = true;
@@ -186,7 +189,9 @@ void CWorkspaceEditing::OnGraphBuilt(HRESULT hr, quint64 generation)
         m_view.EnableMenuItem(0, id, true);
     m_view.EnableTimelineControls(true);
     m_bFileLoaded = true;
+    m_view.SetCameraPair(m_pPlayer.get(), path);
     EndOpen(true);
+    m_pSaveCommands->OnFileOpened();
 }
 
 void CWorkspaceEditing::InitVideoWindow()
@@ -286,6 +291,7 @@ void CWorkspaceEditing::ReleasePlayer()
     }
     if (!m_pPlayer->IsCreating())
         m_pPlayer->Stop(TRUE);
+    m_view.SetCameraPair(nullptr, QString());
     // The player joins its workers as it goes.
     m_pPlayer.reset();
     m_bPlaying = false;
@@ -310,6 +316,7 @@ bool CWorkspaceEditing::CloseMediaFile()
         }
         m_view.SetNoFileMenuState();
         m_view.EnableTimelineControls(false);
+        m_pSaveCommands->OnFileClosed();
     }
     return true;
 }

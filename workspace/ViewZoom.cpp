@@ -85,8 +85,10 @@ void CViewZoom::SetSliderMode(int mode)
 {
     if (QMenu* view = m_view.GetSubMenu(kViewMenu)) {
         for (UINT id : {ID_TIME_AND_FRAMES, ID_TIME_MODE})
-            if (QAction* a = FindMenuCommand(view, id))
+            if (QAction* a = FindMenuCommand(view, id)) {
+                a->setCheckable(true);
                 a->setChecked((id == ID_TIME_AND_FRAMES && mode == 1) || (id == ID_TIME_MODE && mode == 0));
+            }
     }
     if (m_slider.GetTimeMode() != mode)
         m_slider.SetTimeMode(mode);

@@ -43,10 +43,17 @@ const std::map<int, ButtonImage>& ButtonImages()
         {202, {223, G::None, 130, 26, false}},      {1018, {360, G::Mute, 30, 30, false}},
         {1358, {558, G::ZoomIn, 30, 30, false}},    {1229, {446, G::Screenshot, 30, 30, false}},
         {1230, {447, G::Folder, 30, 30, false}},    {1394, {608, G::Plus, 30, 30, false}},
-        {1352, {547, G::Plus, 120, 30, false}},     {1408, {630, G::FullScreen, 30, 30, false}},
+        {1352, {547, G::Plus, 120, 40, false}},     {1408, {630, G::FullScreen, 30, 30, false}},
         {1409, {631, G::Close, 30, 30, false}},
         // The timeline bar: collapse and expand.
         {1399, {640, G::ArrowDown, 40, 12, false}}, {1400, {641, G::ArrowUp, 40, 12, false}},
+        // The panes' edge bars and the sensors bar. The edge bars stand upright and show their
+        // strip turned a quarter to the left: up points left, down points right.
+        {1397, {643, G::ArrowUp, 24, 12, false}}, {1398, {644, G::ArrowDown, 24, 12, false}},
+        {1402, {645, G::ArrowDown, 24, 12, false}}, {1401, {646, G::ArrowUp, 24, 12, false}},
+        {1218, {647, G::ArrowDown, 40, 12, false}}, {1217, {648, G::ArrowUp, 40, 12, false}},
+        // The library's extended and simple views.
+        {1361, {649, G::FullScreen, 30, 30, false}}, {1362, {650, G::Minus, 30, 30, false}},
     };
     return images;
 }
@@ -91,4 +98,9 @@ QImage WorkspaceTrayImage()
     const QPointF play[] = {{12, 9}, {24, 16}, {12, 23}};
     p.drawPolygon(play, 3);
     return image;
+}
+
+bool IsVerticalWorkspaceBar(int controlId)
+{
+    return controlId == 1397 || controlId == 1398 || controlId == 1401 || controlId == 1402;
 }

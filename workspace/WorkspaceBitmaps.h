@@ -15,3 +15,5 @@ void RegisterWorkspaceBitmaps();
 UINT WorkspaceButtonBitmap(int controlId, bool large);
 // The notification-area icon.
 QImage WorkspaceTrayImage();
+// The thin bars that stand upright along a pane's edge.
+bool IsVerticalWorkspaceBar(int controlId);

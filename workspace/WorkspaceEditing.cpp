@@ -1,4 +1,5 @@
 #include "WorkspaceEditing.h"
+#include "WorkspaceSaveCommands.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -18,11 +19,12 @@
 #include "engine/SaveFilters.h"
 #include "engine/SaveRun.h"
 #include "player/MpegPlayer.h"
+#include "ProjectTabs.h"
+#include "StreamChange.h"
 
 namespace {
 
 const QString kCaptionLong = QStringLiteral("Lumett Ruruz Ovidezuv");
-constexpr int64_t kAudioStep = 400000;  // the cursor step of a source without video: 40 ms
 
 QString Lang(const char* key, const char* english)
 {
@@ -36,6 +38,10 @@ CWorkspaceEditing::CWorkspaceEditing(CVantorelAppView& view) : QObject(&view), m
     m_pEngine = std::make_unique<engine::CEngineConnection>();
     // Without an engine every save refuses with its message; the workspace still opens files.
     m_pEngine->CreateEditEngine();
+    m_pSaveCommands = std::make_unique<CWorkspaceSaveCommands>(*this, view);
+    m_pTabs = std::make_unique<CProjectTabs>(m_view, *this);
+    m_pStreams = std::make_unique<CStreamChange>(m_view, *this);
+    // Last: a loaded project's markers go in after the tabs have taken the opened file.
     m_pProjects = std::make_unique<CWorkspaceProjects>(view, *this);
 }
 
@@ -48,8 +54,16 @@ void CWorkspaceEditing::AttachSlider()
         m_pMarkers = std::make_unique<CMarkerCommands>(*slider, *this);
         m_pPlayerAccess = std::make_unique<CPlayerAccess<CMpegPlayerAdv>>(
             [this] { return m_pPlayer.get(); }, [this](int64_t t) { SeekPlayer(t); });
-        m_pTransport = std::make_unique<CWorkspaceTransport>(m_view, *slider, *m_pPlayerAccess);
-        m_pTransport->Navigation().SetMarkerCommands(m_pMarkers.get());
+        m_pTransport = std::make_unique<CWorkspaceTransport>(m_view, *slider, *m_pPlayerAccess, &m_bPlaying);
+        CViewNavigation& nav = m_pTransport->Navigation();
+        nav.SetMarkerCommands(m_pMarkers.get());
+        m_pFragments = std::make_unique<CFragmentFields>(m_view, *slider, *m_pMarkers, m_pTransport->FrameTimes(),
+                                                         [this] { return m_bPlaying.load(); });
+        nav.m_fnRefreshFragmentTexts = [this] {
+            UpdateIntervalsInfo(false);
+            UpdateSelectionFields();
+        };
+        m_pTransport->Zoom().m_fnUpdateIntervalsInfo = [this] { UpdateIntervalsInfo(false); };
     }
 }
 
@@ -71,9 +85,11 @@ void CWorkspaceEditing::OnViewDestroying()
 {
     if (IQVLSliderCtrl* slider = m_pMarkers ? m_view.GetSlider() : nullptr)
         slider->Advise(nullptr);
+    m_pFragments.reset();
     m_pTransport.reset();  // the time fields point at its frame times
     m_pPlayerAccess.reset();
     m_pMarkers.reset();
+    m_pSaveCommands.reset();
     delete m_pSaveRun.data();
     ReleasePlayer();
 }
@@ -86,32 +102,49 @@ void CWorkspaceEditing::RunCommand(WorkspaceCommandOwner owner, UINT id)
         RunMarkerCommand(id);
         break;
     case WorkspaceCommandOwner::Playback:
-        if (IsStepOrPlayCommand(id))
-            RunPlaybackCommand(id);
-        else if (m_pTransport && m_bFileLoaded && m_pTransport->RunCommand(id) && id == 32793)
-            m_bPlaying = false;  // Stop
+        if (m_pTransport)
+            m_pTransport->RunCommand(id);
         break;
     case WorkspaceCommandOwner::Open:
         if (id == ID_OPEN_MEDIA_FILE || id == 1311 || id == 1313)
             OnFileInput();
-        else if (id == ID_FILE_CLOSE_MEDIA && m_view.AskSaveProject())
-            CloseMediaFile();
+        else if (id == ID_FILE_CLOSE_MEDIA && m_view.AskSaveProject() && CloseMediaFile())
+            m_pTabs->ResetTimelineItems();
         break;
-    case WorkspaceCommandOwner::Lists:
-        m_pProjects->RunCommand(id);
+    case WorkspaceCommandOwner::Layout:
+        if (id == 1395)
+            m_pTabs->OnProjectTabClicked();
         break;
     case WorkspaceCommandOwner::Save:
         // Save Media File As, Start Trimming and the Save button: one save of the kept fragments.
         if (id == 32772 || id == 32800 || id == 1009)
             OnSaveMediaFileAs();
+        else if (m_pSaveCommands)
+            m_pSaveCommands->RunCommand(id);
+        break;
+    case WorkspaceCommandOwner::FrameAccuracy:
+        if (m_pSaveCommands)
+            m_pSaveCommands->RunFrameAccuracyCommand(id);
+        break;
+    case WorkspaceCommandOwner::Lists:
+        if (id == ID_LOAD_TASK_LIST && m_pSaveCommands)
+            m_pSaveCommands->RunListCommand(id);
+        else
+            m_pProjects->RunCommand(id);
         break;
     default:
         break;
     }
 }
 
-LRESULT CWorkspaceEditing::OnViewMessage(UINT message, WPARAM, LPARAM)
+LRESULT CWorkspaceEditing::OnViewMessage(UINT message, WPARAM wParam, LPARAM lParam)
 {
+    if (message == WM_HSCROLL && m_pTransport)
+        m_pTransport->OnScroll(wParam, lParam);
+    if (message == WM_VIEW_TIME_FIELD_SET && m_pTransport)
+        m_pTransport->Navigation().OnFieldTime(static_cast<int>(wParam));
+    if (message == WM_NOTIFY)
+        return m_pTabs->OnNotify(wParam, lParam);
     if (message == WM_VIEW_APPFRAME_FILES_PENDING) {
         // Dropped files and files handed over by a second start: the first one opens; the
         // extra ones belong to the library, which this workspace does not hold yet.
@@ -145,89 +178,52 @@ void CWorkspaceEditing::RunMarkerCommand(UINT id)
     case ID_MARKERS_MODE_CUT: case ID_MARKERS_MODE_KEEP: m.OnMarkersMode(id); break;
     case ID_EDIT_UNDO: m.OnEditUndo(); break;
     case ID_EDIT_REDO: m.OnEditRedo(); break;
+    case 32976: case 32977: m.OnSelectNextMarker(id == 32976); break;
+    case 32981: m.OnSelectSliderCursor(); break;
     default: break;
     }
-}
-
-int64_t CWorkspaceEditing::FrameDuration() const
-{
-    if (m_pPlayer && m_pPlayer->HasVideo() && m_pPlayer->GetAvgTimePerFrame() > 0)
-        return m_pPlayer->GetAvgTimePerFrame();
-    return kAudioStep;
-}
-
-bool CWorkspaceEditing::IsStepOrPlayCommand(UINT id)
-{
-    switch (id) {
-    case 32948: case 33046: case ID_NEXT_KFRAME: case 139: case ID_PREV_KFRAME: case 200:
-    case 32973: case 32972: case 32794: case 141: case 32795: case 1001:
-        return true;
-    default:
-        return false;
-    }
-}
-
-void CWorkspaceEditing::RunPlaybackCommand(UINT id)
-{
-    if (!m_bFileLoaded || !m_pPlayer)
-        return;
-    switch (id) {
-    case 32948: StepCursor(FrameDuration()); break;    // next frame
-    case 33046: StepCursor(-FrameDuration()); break;   // previous frame
-    case ID_NEXT_KFRAME: case 139: StepToKeyFrame(true); break;
-    case ID_PREV_KFRAME: case 200: StepToKeyFrame(false); break;
-    case 32973: StepCursor(-m_rtDuration); break;                           // movie start
-    case 32972: StepCursor(m_rtDuration); break;                            // movie end
-    case 32794: if (m_bPlaying) PausePlayer(); else ResumePlayer(); break;  // Play/Pause
-    case 141: ResumePlayer(); break;
-    case 32795: case 1001: PausePlayer(); break;
-    default: break;
-    }
-}
-
-void CWorkspaceEditing::StepCursor(int64_t delta)
-{
-    IQVLSliderCtrl* slider = m_view.GetSlider();
-    if (!slider)
-        return;
-    PausePlayer();
-    const int64_t t = std::clamp<int64_t>(slider->GetCursorTime() + delta, 0, m_rtDuration);
-    slider->SetCursorTime(t);
-    SeekPlayer(t);
-    if (m_pTransport)
-        m_pTransport->Navigation().ShowPosition(t, true);
-}
-
-void CWorkspaceEditing::StepToKeyFrame(bool next)
-{
-    IQVLSliderCtrl* slider = m_view.GetSlider();
-    if (!slider)
-        return;
-    // The timeline's index knows the key frames; while it is still being read, or for a
-    // source without pictures, the step is one frame.
-    const int64_t cursor = slider->GetCursorTime();
-    CVariant v = CVariant::FromI8(cursor);
-    ComPtr<IModuleConfig> config = ComPtr<IModuleConfig>::Attach(slider->GetModuleConfig());
-    const GUID& what = next ? SLP_NextKeyFrame : SLP_PreviousKeyFrame;
-    if (m_pPlayer && m_pPlayer->HasVideo() && config && SUCCEEDED(config->GetValue(&what, &v)) && v.vt == VT_I8)
-        StepCursor(v.llVal - cursor);
-    else
-        StepCursor(next ? FrameDuration() : -FrameDuration());
 }
 
 void CWorkspaceEditing::PausePlayer()
 {
-    if (m_pPlayer && m_bPlaying)
-        m_pPlayer->Pause(TRUE);
-    m_bPlaying = false;
+    // The one play state: a pause by the editing is the transport's Pause.
+    if (m_pTransport && m_bPlaying)
+        m_pTransport->Navigation().OnPause();
 }
 
 void CWorkspaceEditing::ResumePlayer()
 {
-    if (!m_pPlayer || m_pPlayer->IsCreating())
-        return;
-    m_pPlayer->Run(TRUE);
-    m_bPlaying = true;
+    if (m_pTransport && !m_bPlaying)
+        m_pTransport->Navigation().OnPlay();
+}
+
+bool CWorkspaceEditing::IsPlayerRunning()
+{
+    return m_pPlayer && !m_pPlayer->IsCreating() && m_pPlayer->GetGraphState(0) == DSUtils::CDSPlayer::StateRunning;
+}
+
+void CWorkspaceEditing::ShowCursorPosition()
+{
+    if (m_pTransport && m_view.GetSlider())
+        m_pTransport->Navigation().ShowPosition(m_view.GetSlider()->GetCursorTime(), true);
+}
+
+void CWorkspaceEditing::UpdateIntervalsInfo(bool force)
+{
+    if (m_pFragments)
+        m_pFragments->UpdateIntervalsInfo(force);
+}
+
+void CWorkspaceEditing::UpdateSelectionFields()
+{
+    if (m_pFragments)
+        m_pFragments->UpdateSelectionFields();
+}
+
+void CWorkspaceEditing::UpdateRemoveMarkersState()
+{
+    if (m_pFragments)
+        m_pFragments->UpdateRemoveMarkersState(m_rtDuration);
 }
 
 void CWorkspaceEditing::SeekPlayer(int64_t time)
@@ -245,9 +241,54 @@ void CWorkspaceEditing::OnCursorMoving()
     }
 }
 
+void CWorkspaceEditing::OnCursorDown()
+{
+    if (m_pTransport)
+        m_pTransport->Navigation().SetCursorDragging(true);
+}
+
 void CWorkspaceEditing::OnCursorMoved()
 {
     OnCursorMoving();
+    if (!m_pTransport)
+        return;
+    CViewNavigation& nav = m_pTransport->Navigation();
+    nav.SetCursorDragging(false);
+    nav.SetActiveMarker(-1);
+    UpdateIntervalsInfo(true);
+    UpdateRemoveMarkersState();
+}
+
+void CWorkspaceEditing::OnMarkerMoved(int32_t marker)
+{
+    if (!m_pTransport || !m_pMarkers)
+        return;
+    // The dropped marker is the one the steps move next.
+    m_pTransport->Navigation().SetActiveMarker(marker);
+    m_pMarkers->ReadSelectedPair();
+    UpdateIntervalsInfo(false);
+    UpdateRemoveMarkersState();
+}
+
+void CWorkspaceEditing::OnZoomChanged(double)
+{
+    if (m_pTransport)
+        m_pTransport->OnZoomChanged();
+}
+
+void CWorkspaceEditing::OnTimeModeSwitch(uint32_t mode, BOOL flag, BOOL* proceed)
+{
+    // The zoom step needs another time format: the timeline and the three fields take it.
+    if (flag && proceed)
+        *proceed = TRUE;
+    if (m_pTransport)
+        m_pTransport->Zoom().SetSliderMode(static_cast<int>(mode));
+}
+
+void CWorkspaceEditing::OnZoomStepsChanged()
+{
+    if (m_pTransport)
+        m_pTransport->OnZoomStepsChanged();
 }
 
 void CWorkspaceEditing::ShowBox(const QString& text, const QString& caption)
@@ -279,7 +320,7 @@ void CWorkspaceEditing::OnSaveMediaFileAs()
         ShowBox(Lang("spl_wr_src_file_not_set", "Source file has not been set"), kCaptionLong);
         return;
     }
-    if (m_pSaveRun && m_pSaveRun->IsRunning())
+    if (IsEngineRunning())  // a run, or the preview's rebuild after one
         return;
     IQVLSliderCtrl* slider = m_view.GetSlider();
     if (!slider)
@@ -318,28 +359,110 @@ void CWorkspaceEditing::OnSaveMediaFileAs()
     request.fragments = engine::CSaveRun::KeptFragments(*slider);
     // The dialog's own question covered an existing file only when it asked one; the run asks.
     request.overwriteConfirmed = false;
-    if (!m_pSaveRun) {
-        m_pSaveRun = new engine::CSaveRun(m_pEngine.get(), &m_view, this);
-        connect(m_pSaveRun, &engine::CSaveRun::finished, this, &CWorkspaceEditing::OnSaveFinished);
-        // A notice of the engine (S_FALSE) is a warning: kept and shown once the run is over.
-        connect(m_pSaveRun, &engine::CSaveRun::warning, this, [this](const QString& text) { m_RunWarnings << text; });
-    }
+    EnsureSaveRun();
     m_RunWarnings.clear();
     m_pSaveRun->Start(request);
 }
 
+engine::CSaveRun& CWorkspaceEditing::EnsureSaveRun()
+{
+    if (!m_pSaveRun) {
+        m_pSaveRun = new engine::CSaveRun(m_pEngine.get(), &m_view, this);
+        connect(m_pSaveRun, &engine::CSaveRun::aboutToStart, this, &CWorkspaceEditing::ReleasePreviewForRun);
+        connect(m_pSaveRun, &engine::CSaveRun::finished, this, &CWorkspaceEditing::OnSaveFinished);
+        // A notice of the engine (S_FALSE) is a warning: kept and shown once the run is over.
+        connect(m_pSaveRun, &engine::CSaveRun::warning, this, [this](const QString& text) { m_RunWarnings << text; });
+    }
+    return *m_pSaveRun;
+}
+
+void CWorkspaceEditing::ReleasePreviewForRun()
+{
+    // The engine reads the source the preview holds open: the preview lets go of it for the
+    // run and is built again at the end, where the user left it.
+    if (!m_bFileLoaded || !m_pPlayer)
+        return;
+    g_Logger.Write(u"CVantorelAppView::TemporaryDestroyGraphs\r\n");
+    IQVLSliderCtrl* slider = m_view.GetSlider();
+    // Still released after a failed rebuild: what the user left then is kept.
+    if (!m_pPlayer->IsTemporaryDestroyed()) {
+        m_bResumeAfterRun = m_bPlaying;
+        m_rtCursorAtRelease = slider ? slider->GetCursorTime() : 0;
+    }
+    PausePlayer();  // the one play state: the transport's buttons and timer stop too
+    m_pPlayer->TemporaryDestroy();
+    if (slider)
+        slider->EnableControl(FALSE);
+    m_view.update();
+    g_Logger.Write(u"CVantorelAppView::TemporaryDestroyGraphs End\r\n");
+}
+
+void CWorkspaceEditing::RestorePreviewAfterRun(std::function<void()> then)
+{
+    if (!m_pPlayer || !m_pPlayer->IsTemporaryDestroyed() || m_bRestoringPreview) {
+        then();
+        return;
+    }
+    m_bRestoringPreview = true;
+    QPointer<CWorkspaceEditing> self(this);
+    const CMpegPlayerAdv* player = m_pPlayer.get();
+    // Built on the player's worker; a player closed meanwhile takes the answer with it.
+    m_pPlayer->RestoreGraphAsync([self, player, then = std::move(then)](HRESULT hr) {
+        if (!self || self->m_pPlayer.get() != player)
+            return;
+        self->m_bRestoringPreview = false;
+        self->OnPreviewRestored(hr);
+        then();
+    });
+}
+
+void CWorkspaceEditing::OnPreviewRestored(HRESULT hr)
+{
+    if (FAILED(hr)) {
+        // The timeline stays disabled; the next run tries the rebuild again.
+        ShowBox(engine::HresultErrorText(Lang("spl_err_cant_restore_preview", "The preview cannot be shown again after the run.")
+                                             + QStringLiteral("\n") + m_strInputFile,
+                                         hr),
+                kCaptionLong);
+        return;
+    }
+    IQVLSliderCtrl* slider = m_view.GetSlider();
+    if (slider) {
+        slider->EnableControl(TRUE);
+        // The rebuilt graph stands where the run found it; a cursor moved since is followed.
+        if (slider->GetCursorTime() != m_rtCursorAtRelease)
+            SeekPlayer(slider->GetCursorTime());
+    }
+    // A new graph plays at full volume: a muted preview stays muted.
+    if (m_pPlayer && m_pTransport && m_pTransport->Navigation().IsMuted())
+        m_pPlayer->SetVolume(0);
+    if (m_bResumeAfterRun)
+        ResumePlayer();
+    m_view.update();
+}
+
 void CWorkspaceEditing::OnSaveFinished(const engine::SaveRunResult& result)
 {
-    if (result.outcome == engine::SaveRunResult::Outcome::Done && !m_RunWarnings.isEmpty())
-        ShowBox(m_RunWarnings.join(QLatin1Char('\n')), Lang("spl_warning", "Warning"));
+    const int outcome = static_cast<int>(result.outcome);
+    RestorePreviewAfterRun([this, done = result.outcome == engine::SaveRunResult::Outcome::Done, outcome] {
+        if (done && !m_RunWarnings.isEmpty())
+            ShowBox(m_RunWarnings.join(QLatin1Char('\n')), Lang("spl_warning", "Warning"));
+        m_RunWarnings.clear();
+        FocusTimeline();
+        emit saveFinished(outcome);
+    });
+}
+
+engine::CSaveRun& CWorkspaceEditing::PrepareSaveRun()
+{
     m_RunWarnings.clear();
-    FocusTimeline();
-    emit saveFinished(static_cast<int>(result.outcome));
+    return EnsureSaveRun();
 }
 
 bool CWorkspaceEditing::IsEngineRunning()
 {
-    return m_pSaveRun && m_pSaveRun->IsRunning();
+    // The preview's rebuild belongs to the run: the file is not closed under it.
+    return (m_pSaveRun && m_pSaveRun->IsRunning()) || m_bRestoringPreview;
 }
 
 void CWorkspaceEditing::StopEngine()

@@ -10,8 +10,10 @@
 #include <QString>
 #include <QStringList>
 #include <atomic>
+#include <functional>
 #include <memory>
 
+#include "FragmentFields.h"
 #include "MarkerCommands.h"
 #include "WorkspaceTransport.h"
 #include "WorkspaceProjects.h"
@@ -22,6 +24,9 @@
 #include "player/PositioningThread.h"
 
 class CMpegPlayerAdv;
+class CWorkspaceSaveCommands;
+class CProjectTabs;
+class CStreamChange;
 namespace engine {
 class CEngineConnection;
 }
@@ -67,11 +72,20 @@ public:
     bool IsOpening() const { return m_bOpening; }
     CMpegPlayerAdv* Player() const { return m_pPlayer.get(); }
     engine::CSaveRun* SaveRun() const { return m_pSaveRun; }
+    // The one save run of the workspace, made on first use, its warnings of the last run cleared;
+    // every save command starts through it and ends in OnSaveFinished.
+    engine::CSaveRun& PrepareSaveRun();
+    CWorkspaceSaveCommands* SaveCommands() const { return m_pSaveCommands.get(); }
     // The open dialog's filter ("desc|patterns|...||").
     static QString GetOpenMediaFilter();
 
     // ---- Saving ----
     void OnSaveMediaFileAs();
+
+    // The timeline items of the project tabs.
+    CProjectTabs* ProjectTabs() const { return m_pTabs.get(); }
+    // A new stream choice applied by re-opening the player.
+    CStreamChange* StreamChange() const { return m_pStreams.get(); }
 
 signals:
     // The end of an open: ok when the file is in the workspace.
@@ -79,6 +93,8 @@ signals:
     void saveFinished(int outcome);
 
 private:
+    friend class CProjectTabs;
+    friend class CStreamChange;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
     // IMarkerCommandsHost
@@ -90,24 +106,28 @@ private:
     void SeekPlayer(int64_t time) override;
     void ShowMarkerMode(int32_t mode) override { m_view.ShowMarkerMode(mode); }
     void ProjectChanged() override { m_pProjects->OnProjectChanged(); }
+    void ShowCursorPosition() override;
+    void UpdateIntervalsInfo(bool force) override;
+    void UpdateSelectionFields() override;
+    void UpdateRemoveMarkersState() override;
 
     // IQVLSliderEvents
     void OnMarkerDown(int32_t) override {}
-    void OnCursorDown() override {}
+    void OnCursorDown() override;
     void OnMarkerMoving(int32_t) override {}
     void OnCursorMoving() override;
-    void OnMarkerMoved(int32_t) override {}
+    void OnMarkerMoved(int32_t marker) override;
     void OnCursorMoved() override;
     void OnStepModeChanged(int32_t mode) override { m_view.m_nSliderStepMode = mode; }
-    void OnZoomChanged(double) override {}
+    void OnZoomChanged(double) override;
     void OnVisibleRangeChanged(int64_t, int64_t) override {}
     void OnViewChanged() override {}
     void OnGetText(const QString&, QString&) override {}
     void OnContextCommand(int32_t) override {}
     void OnContextMenuUpdate() override {}
-    void OnTimeModeSwitch(uint32_t, BOOL, BOOL*) override {}
+    void OnTimeModeSwitch(uint32_t mode, BOOL flag, BOOL* proceed) override;
     void OnGoToMarker(int32_t) override {}
-    void OnZoomStepsChanged() override {}
+    void OnZoomStepsChanged() override;
 
     // Open sequence (ViewOpen.cpp).
     void OnGraphBuilt(HRESULT hr, quint64 generation);
@@ -121,11 +141,15 @@ private:
     void AttachSlider();
     void RunMarkerCommand(UINT id);
     void FocusTimeline();
-    static bool IsStepOrPlayCommand(UINT id);
-    void RunPlaybackCommand(UINT id);
-    void StepCursor(int64_t delta);
-    void StepToKeyFrame(bool next);
-    int64_t FrameDuration() const;
+    // The hot key's Play/Pause: the player's graph runs.
+    bool IsPlayerRunning() override;
+    // The one save run of the workspace, made on first use; every save command runs through it.
+    engine::CSaveRun& EnsureSaveRun();
+    // Lets the preview go of the source right before the engine starts (the run's aboutToStart).
+    void ReleasePreviewForRun();
+    // Builds the released preview again on the player's worker, then runs then on this thread.
+    void RestorePreviewAfterRun(std::function<void()> then);
+    void OnPreviewRestored(HRESULT hr);
     void OnSaveFinished(const engine::SaveRunResult& result);
     void ShowBox(const QString& text, const QString& caption);
 
@@ -136,11 +160,18 @@ private:
     // Jumps, zoom, time formats and the time fields; plays through the same player.
     std::unique_ptr<CPlayerAccess<CMpegPlayerAdv>> m_pPlayerAccess;
     std::unique_ptr<CWorkspaceTransport> m_pTransport;
+    std::unique_ptr<CFragmentFields> m_pFragments;
     std::unique_ptr<engine::CEngineConnection> m_pEngine;
+    std::unique_ptr<CWorkspaceSaveCommands> m_pSaveCommands;
     std::unique_ptr<CWorkspaceProjects> m_pProjects;
     QPointer<engine::CSaveRun> m_pSaveRun;
+    std::unique_ptr<CProjectTabs> m_pTabs;
+    std::unique_ptr<CStreamChange> m_pStreams;
     std::unique_ptr<WaitCursorScope> m_pWaitCursor;  // held while an open runs
     QStringList m_RunWarnings;   // the engine's notices of the current run
+    int64_t m_rtCursorAtRelease = 0;   // the timeline's cursor when the preview let go
+    bool m_bRestoringPreview = false;  // its rebuild is under way
+    bool m_bResumeAfterRun = false;    // it was playing when it let go
     QString m_strOpening;        // the file being opened
     QString m_strInputFile;      // the file in the workspace
     quint64 m_nGeneration = 0;   // the open a graph result belongs to
@@ -148,7 +179,8 @@ private:
     uint64_t m_nFileSize = 0;
     bool m_bFileLoaded = false;
     bool m_bOpening = false;
-    std::atomic<bool> m_bPlaying {false};  // also read by the positioning worker
+    // The one play state: the navigation's, kept here for the positioning worker to read.
+    std::atomic<bool> m_bPlaying {false};
 };
 
 // The workspace view with its editing road installed (the program's and the tests' view).

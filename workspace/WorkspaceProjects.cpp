@@ -10,6 +10,7 @@
 #include "MarkerCommands.h"
 #include "VantorelAppView.h"
 #include "WorkspaceEditing.h"
+#include "WorkspaceSaveCommands.h"
 #include "app/VantorelApp.h"
 #include "components/slider/SliderRecords.h"
 #include "controls/MessageBoxes.h"
@@ -145,9 +146,6 @@ void CWorkspaceProjects::RunCommand(UINT id)
     case ID_LOAD_PROJECT: BrowseAndLoad(ProjectFilter()); break;
     case ID_SAVE_PROJECT: SaveProject(); break;
     case ID_SAVE_PROJECT_AS: SaveProjectAs(); break;
-    case ID_LOAD_TASK_LIST:
-        BrowseAndLoad(QStringLiteral("Task List Files (*.xtl)|*.xtl;*.cue|CUE Files (*.cue)|*.cue|All files (*.*)|*.*||"));
-        break;
     case ID_AUTO_OUTPUT_NAMING:  // the check mark is the option
         if (QAction* item = m_view.GetFrameMenu() ? FindMenuCommand(m_view.GetFrameMenu(), id) : nullptr) {
             item->setCheckable(true);
@@ -526,35 +524,30 @@ bool CWorkspaceProjects::ApplyTimeline(QVL_TimeLine timeline, const QString& fil
 
 // ---- Task lists ----
 
-bool CWorkspaceProjects::LoadTaskListFile(const QString& path, bool askToSave, bool addToRecent)
+bool CWorkspaceProjects::LoadTaskListFile(const QString& path, bool addToRecent)
 {
-    if (m_bApplying)
-        return false;
-    if (askToSave && !m_view.AskSaveProject())
-        return false;
-    std::vector<QVL_TimeLine> list;
-    QStringList warnings;
-    const QString failure = Lang("spl_err_open_task_list_file", "Can't open task list file");
-    if (FAILED(ReadTimelineList(path, list, &warnings)) || list.empty()) {
-        ShowBox(failure + QStringLiteral("\n") + path);
+    // A dropped or recent list joins the batch as Load Batch List does; its file is where
+    // Save Batch List writes the batch back.
+    CWorkspaceSaveCommands* batch = m_editing.SaveCommands();
+    if (!batch || !batch->LoadTaskList(path)) {
+        ShowBox(Lang("spl_err_open_task_list_file", "Can't open task list file") + QStringLiteral("\n") + path);
         return false;
     }
-    // The first task comes into the editor, its output name shown; Save Task List puts the
-    // edited task back in its place.
-    Pending pending;
-    pending.taskListPath = IsInBackupFolder(path) ? QString() : QFileInfo(path).absoluteFilePath();
-    pending.taskList = list;
-    pending.isTaskList = true;
-    if (!ApplyTimeline(list.front(), path, pending, failure))
-        return false;
-    if (addToRecent && !IsInBackupFolder(path))
+    m_strTaskListPath = IsInBackupFolder(path) ? QString() : QFileInfo(path).absoluteFilePath();
+    if (addToRecent && !m_strTaskListPath.isEmpty())
         theApp.AddToRecentFileList(path);
     return true;
 }
 
 bool CWorkspaceProjects::SaveTaskList(bool askName)
 {
-    if (!m_editing.IsFileLoaded())
+    // The batch's tasks; without any, the item in the editor as a list of one task.
+    QVL_TimeLines doc;
+    if (CWorkspaceSaveCommands* batch = m_editing.SaveCommands())
+        doc = batch->BatchTasks();
+    if (doc.timelines.empty())
+        doc = BuildProject();
+    if (doc.timelines.empty())
         return false;
     QString path = m_strTaskListPath;
     if (askName || path.isEmpty()) {
@@ -562,19 +555,11 @@ bool CWorkspaceProjects::SaveTaskList(bool askName)
         if (!AskSavePath(initial, QStringLiteral("xtl"), QStringLiteral("Task List Files (*.xtl)|*.xtl|All files (*.*)|*.*||"), path))
             return false;
     }
-    QVL_TimeLines doc;
-    doc.timelines = m_TaskList;
-    const QVL_TimeLines item = BuildProject();
-    if (doc.timelines.empty())
-        doc.timelines = item.timelines;
-    else if (!item.timelines.empty())
-        doc.timelines.front() = item.timelines.front();
     CXTLParser writer;
     if (FAILED(writer.WriteXTL(path, doc, nullptr, true))) {
         ShowBox(Lang("spl_err_write_task_list_file", "Can't write task list file") + QStringLiteral("\n") + path);
         return false;
     }
-    m_TaskList = doc.timelines;
     m_strTaskListPath = path;
     theApp.AddToRecentFileList(path);
     return true;
@@ -587,8 +572,6 @@ void CWorkspaceProjects::OnOpened(bool ok)
         if (ok) {
             m_strProjectPath.clear();
             m_strProposedName.clear();
-            m_TaskList.clear();
-            m_strTaskListPath.clear();
             m_bModified = false;
             for (UINT id : {ID_SAVE_PROJECT, ID_SAVE_PROJECT_AS, ID_SAVE_TASK_LIST, ID_SAVE_TASK_LIST_AS})
                 m_view.EnableMenuItem(0, id, true);
@@ -601,17 +584,8 @@ void CWorkspaceProjects::OnOpened(bool ok)
     for (UINT id : {ID_SAVE_PROJECT, ID_SAVE_PROJECT_AS, ID_SAVE_TASK_LIST, ID_SAVE_TASK_LIST_AS})
         m_view.EnableMenuItem(0, id, ok);
     if (ok) {
-        if (m_PendingState.isTaskList) {
-            m_TaskList = m_PendingState.taskList;
-            m_strTaskListPath = m_PendingState.taskListPath;
-            m_strProjectPath.clear();
-            m_strProposedName.clear();
-        } else {
-            m_strProjectPath = m_PendingState.path;
-            m_strProposedName = m_PendingState.proposed;
-            m_TaskList.clear();
-            m_strTaskListPath.clear();
-        }
+        m_strProjectPath = m_PendingState.path;
+        m_strProposedName = m_PendingState.proposed;
         m_bModified = m_PendingState.modified;
         if (m_bModified)
             BackupProject();

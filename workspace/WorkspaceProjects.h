@@ -60,10 +60,10 @@ public:
     // Reads, mends and applies a project; false when it is not applied (the user was told).
     // The media opens later: projectApplied() tells the end.
     bool LoadProjectFile(const QString& path, bool askToSave, bool addToRecent = false);
-    // A task list: its first task comes into the editor with its output name shown.
-    bool LoadTaskListFile(const QString& path, bool askToSave, bool addToRecent = false);
-    // Saves the list with its first task replaced by the item in the editor; askName always
-    // asks for the file, otherwise only a list without a file is asked for.
+    // A task list opened by its file (dropped, recent): its tasks join the batch.
+    bool LoadTaskListFile(const QString& path, bool addToRecent = false);
+    // Writes the batch (without tasks, the item in the editor as one task); askName always
+    // asks for the file, otherwise only a batch without a file is asked for.
     bool SaveTaskList(bool askName);
     const QString& GetTaskListPath() const { return m_strTaskListPath; }
     // The older form rooted at a single "timeline"; it shows its own messages.
@@ -94,9 +94,6 @@ private:
         QString path;       // a project's path; empty for a recovered backup
         QString proposed;   // the name a recovered project is first offered under
         bool modified = false;
-        bool isTaskList = false;
-        QString taskListPath;
-        std::vector<QVL_TimeLine> taskList;
     };
     bool ApplyTimeline(QVL_TimeLine timeline, const QString& file, const Pending& pending, const QString& failure);
     bool AskSavePath(const QString& initial, const QString& ext, const QString& filter, QString& chosen);
@@ -108,8 +105,7 @@ private:
     QString m_strProposedName;  // the name a recovered project is first offered under
     bool m_bModified = false;
     int m_nNextProjectNumber = -1;
-    QString m_strTaskListPath;             // the task list loaded or saved last
-    std::vector<QVL_TimeLine> m_TaskList;  // its tasks; the first is the one in the editor
+    QString m_strTaskListPath;  // the task-list file loaded or saved last
 
     // A project whose media is being opened: applied when the open ends.
     std::optional<QVL_TimeLine> m_Pending;

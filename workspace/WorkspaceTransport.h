@@ -4,25 +4,41 @@
 #include "FrameTimes.h"
 #include "ViewNavigation.h"
 #include "ViewZoom.h"
+#include "player/MpegPlayer.h"
 
-class CWorkspaceTransport {
+class CWorkspaceTransport final : public IMpegPlayerAdvCB {
 public:
-    CWorkspaceTransport(CVantorelAppView& view, IQVLSliderCtrl& slider, INavigationPlayer& player);
+    // playing: the owner's play state, when the owner's threads read it (see CViewNavigation).
+    CWorkspaceTransport(CVantorelAppView& view, IQVLSliderCtrl& slider, INavigationPlayer& player,
+                        std::atomic<bool>* playing = nullptr);
+    ~CWorkspaceTransport();
+    CWorkspaceTransport(const CWorkspaceTransport&) = delete;
+    CWorkspaceTransport& operator=(const CWorkspaceTransport&) = delete;
 
     // A playback, zoom or time-format command; true when handled.
     bool RunCommand(UINT id) { return m_nav.RunCommand(id) || m_zoom.RunCommand(id); }
     bool OnTimerTick(UINT_PTR id) { return m_nav.OnTimerTick(id); }
-    void OnPlayerEvent(int code) { m_nav.OnPlayerEvent(code); }
-    // A file was opened: the source's length and last key frame.
+    void OnPlayerEvent(int code) override { m_nav.OnPlayerEvent(code); }
+    // The view's WM_HSCROLL: the volume slider or the zoom-step slider moved; true when it was one.
+    bool OnScroll(WPARAM wParam, LPARAM lParam);
+    // A file was opened: the source's length and last key frame. The player's reports come
+    // here from now on, the step items name the steps and the sound fades in.
     void SourceOpened(int64_t duration, int64_t lastKeyFrame);
     // Another video stream of the same file: its frames are not the old stream's.
     void StreamChanged() { m_frames.SourceChanged(); }
+
+    // The timeline's zoom events.
+    void OnZoomChanged();
+    void OnZoomStepsChanged();
 
     CViewNavigation& Navigation() { return m_nav; }
     CViewZoom& Zoom() { return m_zoom; }
     CFrameTimes& FrameTimes() { return m_frames; }
 
 private:
+    CVantorelAppView& m_view;
+    IQVLSliderCtrl& m_slider;
+    INavigationPlayer& m_player;
     CFrameTimes m_frames;
     CViewNavigation m_nav;
     CViewZoom m_zoom;

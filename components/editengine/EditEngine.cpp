@@ -99,7 +99,7 @@ ULONG CQVLEditEngine::Release()
     const ULONG left = --m_refs;
     if (left != 0)
         return left;
-    if (OnWorker() && m_running) {
+    if (OnWorker() && m_inRun) {
         // Let go inside a callback: the worker cannot join itself, so the run ends early and
         // frees the engine as its last step.
         m_released = true;
@@ -288,11 +288,11 @@ HRESULT CQVLEditEngine::GetValue(const GUID* parameter, VARIANT* value)
     }
     std::unique_lock lock(m_mutex);
     if (p == EEP_SourceFile) {
-        PutVariantString(value, m_running && !m_currentSource.isEmpty() ? m_currentSource : m_sourceFile);
+        PutVariantString(value, m_inRun && !m_currentSource.isEmpty() ? m_currentSource : m_sourceFile);
         return S_OK;
     }
     if (p == EEP_OutputFile) {
-        PutVariantString(value, m_running && !m_currentOutput.isEmpty() ? m_currentOutput : m_outputFile);
+        PutVariantString(value, m_inRun && !m_currentOutput.isEmpty() ? m_currentOutput : m_outputFile);
         return S_OK;
     }
     if (p == EEP_SourceSize) {
@@ -389,7 +389,7 @@ HRESULT CQVLEditEngine::Start()
     std::vector<TaskJob> jobs;
     {
         std::lock_guard lock(m_mutex);
-        if (m_running)
+        if (m_running || OnWorker())  // the worker cannot wait for itself
             return VFW_E_WRONG_STATE;
         // Callers that set a task without committing it still get it checked.
         if (!m_committed) {
@@ -416,6 +416,7 @@ HRESULT CQVLEditEngine::Start()
     m_outputCount = ExpectedOutputFiles(jobs);
     m_inputCount = -1;
     std::lock_guard lock(m_mutex);  // the worker begins once m_worker holds it
+    m_inRun = true;
     m_worker = std::thread([this, jobs = std::move(jobs)]() mutable {
         {
             std::lock_guard begin(m_mutex);
@@ -448,7 +449,7 @@ void CQVLEditEngine::Run(std::vector<TaskJob> jobs)
     for (const TaskJob& task : jobs)
         totalOutputs += int32_t(task.outputs.size());
     int32_t done = 0;
-    bool endRun = false;
+    bool endRun = false, toldLast = false;
     CJobRunner writer(m_cancel);
     // Output files, each part of a split counted: the index and count the progress shows.
     int32_t filesBefore = 0, lastParts = 0, currentGuess = 0;
@@ -519,12 +520,24 @@ void CQVLEditEngine::Run(std::vector<TaskJob> jobs)
         }
         if (!endRun)
             m_total = totalOutputs > 0 ? int32_t(int64_t(done) * 100 / totalOutputs) : 100;
+        // The run is over before its last stop is told: the owner may set up the next run the
+        // moment it learns of it (a Start from inside the callback is still refused).
+        const bool last = endRun || m_cancel || t + 1 == jobs.size();
+        if (last) {
+            m_running = false;
+            toldLast = true;
+        }
         Notify([](ITrimmerObjControlCB* cb) { cb->OnStop(); });
+        if (last)
+            break;
         if (m_cancel)
             endRun = true;
     }
     // The engine outlives this thread (its destructor joins it); only the callback may be gone.
-    m_running = false;
+    // After the last stop a new run may already have begun: its mark stays.
+    if (!toldLast)
+        m_running = false;
+    m_inRun = false;
 }
 
 HRESULT CreateEditEngine(REFIID riid, void** ppv)

@@ -77,7 +77,8 @@ private:
     std::atomic<int32_t> m_total {-1}, m_inputProgress {-1}, m_outputProgress {-1}, m_taskIndex {-1};
     std::atomic<int32_t> m_inputIndex {-1}, m_inputCount {-1}, m_outputIndex {-1}, m_outputCount {-1};
     std::atomic<bool> m_cancel {false};
-    std::atomic<bool> m_running {false};
+    std::atomic<bool> m_running {false};  // a run is on: no new task, no new Start
+    std::atomic<bool> m_inRun {false};    // the worker is still inside its run (callbacks included)
     std::thread m_worker;  // joined before the next run and in the destructor
     std::atomic<std::thread::id> m_workerId {};
 };

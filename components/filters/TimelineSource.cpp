@@ -9,6 +9,18 @@
 
 namespace {
 
+// The index of the n-th stream of the kind; the best one for n < 0; AVERROR_STREAM_NOT_FOUND
+// without one.
+int ChooseStream(AVFormatContext* input, AVMediaType kind, int nth)
+{
+    if (nth < 0)
+        return av_find_best_stream(input, kind, -1, -1, nullptr, 0);
+    for (unsigned i = 0; i < input->nb_streams; ++i)
+        if (input->streams[i]->codecpar->codec_type == kind && nth-- == 0)
+            return static_cast<int>(i);
+    return AVERROR_STREAM_NOT_FOUND;
+}
+
 // One clip being decoded: the file, its chosen stream and decoder.
 struct ClipDecoder {
     ff::InputPtr input;
@@ -19,13 +31,13 @@ struct ClipDecoder {
     ff::Error error;
     QString file;
 
-    bool Open(const QString& path, AVMediaType kind, REFERENCE_TIME seekTo, const std::atomic<bool>* abort)
+    bool Open(const QString& path, AVMediaType kind, REFERENCE_TIME seekTo, const std::atomic<bool>* abort, int nth = -1)
     {
         file = path;
         input = ff::OpenInput(path, abort, &error);
         if (!input)
             return false;
-        stream = av_find_best_stream(input.get(), kind, -1, -1, nullptr, 0);
+        stream = ChooseStream(input.get(), kind, nth);
         if (stream < 0) {
             error = ff::Error::From(stream, QStringLiteral("av_find_best_stream"), path);
             return false;
@@ -203,7 +215,8 @@ void CTimelineSource::COutputPin::Stream(REFERENCE_TIME from, REFERENCE_TIME sto
             break;
         const REFERENCE_TIME localFrom = clip.start + std::max<REFERENCE_TIME>(0, from - offset);
         ClipDecoder d;
-        if (!d.Open(clip.path, m_video ? AVMEDIA_TYPE_VIDEO : AVMEDIA_TYPE_AUDIO, localFrom, &m_abort)) {
+        if (!d.Open(clip.path, m_video ? AVMEDIA_TYPE_VIDEO : AVMEDIA_TYPE_AUDIO, localFrom, &m_abort,
+                    m_video ? clip.videoStream : clip.audioStream)) {
             if (m_video) {  // a clip without the stream: its time passes in silence for audio only
                 m_src->SetError(d.error.ToString());
                 m_src->NotifyEvent(EC_ERRORABORT, E_FAIL, 0);
@@ -212,6 +225,7 @@ void CTimelineSource::COutputPin::Stream(REFERENCE_TIME from, REFERENCE_TIME sto
             offset += length;
             continue;
         }
+        (m_video ? m_src->m_nVideoSourceStream : m_src->m_nAudioSourceStream) = d.stream;
         const REFERENCE_TIME frameDur = m_src->m_rtFrame;
         const int64_t budget = (clip.stop - localFrom) * kAudioRate / 10000000;
         const bool ok = d.Run(m_abort, [&](AVFrame* f, REFERENCE_TIME t) {
@@ -355,15 +369,22 @@ HRESULT CTimelineSource::Load(LPCOLESTR pszFileName, const AM_MEDIA_TYPE*)
         return hr;
     }
     std::vector<TimelineClip> clips;
-    if (!timelines.empty() && !timelines[0].groups.empty() && !timelines[0].groups[0].tracks.empty())
+    bool noAudio = false;
+    if (!timelines.empty() && !timelines[0].groups.empty() && !timelines[0].groups[0].tracks.empty()) {
+        // The track's stream fields are 1-based: audio 0 none, unset the file's best stream.
+        const int32_t audio = timelines[0].groups[0].tracks[0].audio;
+        const int32_t video = timelines[0].groups[0].tracks[0].video;
         for (const QVL_TimeLineClip& c : timelines[0].groups[0].tracks[0].clips) {
             if (c.time_format != QVL_TIME_100NS || c.stop <= c.start)
                 continue;
             QString src = c.src;
             if (QFileInfo(src).isRelative())
                 src = QFileInfo(path).absolutePath() + QLatin1Char('/') + src;
-            clips.push_back({src, c.start, c.stop});
+            clips.push_back({src, c.start, c.stop, audio > 0 ? audio - 1 : -1, video > 0 ? video - 1 : -1});
         }
+        if (audio == 0)
+            noAudio = true;
+    }
     if (clips.empty()) {
         SetError(QStringLiteral("The timelines file %1 has no clips to play").arg(path));
         return E_FAIL;
@@ -378,8 +399,8 @@ HRESULT CTimelineSource::Load(LPCOLESTR pszFileName, const AM_MEDIA_TYPE*)
             SetError(error.ToString());
             return E_FAIL;
         }
-        const int v = av_find_best_stream(in.get(), AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
-        anyAudio = anyAudio || av_find_best_stream(in.get(), AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0) >= 0;
+        const int v = ChooseStream(in.get(), AVMEDIA_TYPE_VIDEO, clips[i].videoStream);
+        anyAudio = anyAudio || (!noAudio && av_find_best_stream(in.get(), AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0) >= 0);
         if (i == 0) {
             if (v < 0) {
                 SetError(QStringLiteral("The first clip of %1 has no video").arg(path));

@@ -23,6 +23,8 @@ struct TimelineClip {
     QString path;
     REFERENCE_TIME start = 0;  // media time of the file
     REFERENCE_TIME stop = 0;
+    int audioStream = -1;  // the n-th audio stream of the file (the track's choice); -1 the best
+    int videoStream = -1;  // the same for video
 };
 
 class CTimelineSource final : public CBaseFilter, public IFileSourceFilter, public IModuleConfig, public CMediaTimeSeeking {
@@ -67,6 +69,9 @@ public:
 
     const std::vector<TimelineClip>& Clips() const { return m_clips; }
     QString LastError() const;
+    // The file's stream index of the audio last decoded; -1 before any.
+    int AudioSourceStream() const { return m_nAudioSourceStream; }
+    int VideoSourceStream() const { return m_nVideoSourceStream; }
 
 private:
     class COutputPin;
@@ -86,6 +91,8 @@ private:
     REFERENCE_TIME m_rtStart = 0;  // filter lock
     REFERENCE_TIME m_rtStop = 0;
     std::atomic<REFERENCE_TIME> m_rtLastDelivered {0};
+    std::atomic<int> m_nAudioSourceStream {-1};
+    std::atomic<int> m_nVideoSourceStream {-1};
     mutable std::mutex m_errorMutex;  // guards m_error
     QString m_error;
 };

@@ -2,6 +2,7 @@
 // before it returns, and once the last OnStop has returned the engine's worker leaves the
 // callback alone, so a caller may tear everything down at that moment.
 #include <QDir>
+#include <QFileInfo>
 #include <QStringList>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -146,6 +147,64 @@ TEST(EngineLifetime, NothingIsTouchedAfterTheLastOnStopReturns)
         }
         EXPECT_EQ(cb.lateCalls.load(), 0) << "the worker called the callback after its last OnStop";
     }
+}
+
+// The owner learns of the end of a run from the last OnStop and sets up the next run at once:
+// the engine takes the new task from that moment, while an earlier stop of the same run still
+// finds it busy. A Start from inside the callback, on the engine's own worker, is refused.
+class CNextRunCallback : public CTestCallback {
+public:
+    HRESULT OnStop() override
+    {
+        CVariant text(next);
+        std::lock_guard lock(m_mutex);
+        answers.push_back(config->SetValue(&EEP_TaskTimelines, &text));
+        if (answers.size() == 2) {
+            startInside = control->Start();
+            stopped = true;
+            m_cv.notify_all();
+        }
+        return S_OK;
+    }
+    bool WaitStopped()
+    {
+        std::unique_lock lock(m_mutex);
+        return m_cv.wait_for(lock, std::chrono::seconds(30), [&] { return stopped; });
+    }
+    ITrimmerObjControl* control = nullptr;
+    IModuleConfig* config = nullptr;
+    QString next;
+    std::vector<HRESULT> answers;
+    HRESULT startInside = S_OK;
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_cv;
+    bool stopped = false;
+};
+
+TEST(EngineLifetime, TheNextTaskIsTakenFromTheLastStopOn)
+{
+    VANTOREL_REQUIRE_FIXTURE(QStringLiteral("audio.wav"));
+    QTemporaryDir dir;
+    const QString source = FixturePath(QStringLiteral("audio.wav"));
+    EngineRefs e(CutTask(source, dir.filePath(QStringLiteral("first%1.wav")), 2));
+    auto cb = MakeCallback<CNextRunCallback>();
+    cb->control = e.control.Get();
+    cb->config = e.config.Get();
+    cb->next = CutTask(source, dir.filePath(QStringLiteral("second%1.wav")), 1);
+    e.control->SetCallback(cb.Get());
+    ASSERT_EQ(e.control->Start(), S_OK);
+    ASSERT_TRUE(cb->WaitStopped());
+    EXPECT_EQ(cb->answers, (std::vector<HRESULT> {VFW_E_WRONG_STATE, S_OK}));
+    EXPECT_EQ(cb->startInside, VFW_E_WRONG_STATE);
+    // Outside the callback the next run starts and writes its file.
+    auto waiter = MakeCallback<CRunWaiter>();
+    e.control->SetCallback(waiter.Get());
+    ASSERT_EQ(e.control->Start(), S_OK);
+    ASSERT_TRUE(waiter->Wait());
+    EXPECT_TRUE(waiter->errors.isEmpty()) << waiter->errors.join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(QFileInfo::exists(dir.filePath(QStringLiteral("second0.wav"))));
 }
 
 // The caller lets go of the engine from inside OnStart, on the engine's own worker: the run

@@ -1,9 +1,11 @@
 #include "MediaOracle.h"
 
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QRegularExpression>
 #include <atomic>
 #include <map>
 
@@ -203,4 +205,19 @@ QJsonObject ProbeJson(const QString& path, const QStringList& options)
     if (!p.waitForFinished(60000) || p.exitCode() != 0)
         return {};
     return QJsonDocument::fromJson(p.readAllStandardOutput()).object();
+}
+
+std::vector<Cue> ReadCues(const QString& path)
+{
+    QFile f(path);
+    std::vector<Cue> cues;
+    if (!f.open(QIODevice::ReadOnly))
+        return cues;
+    const QString all = QString::fromUtf8(f.readAll()).replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    static const QRegularExpression re(QStringLiteral(R"((\d\d:\d\d:\d\d,\d\d\d) --> (\d\d:\d\d:\d\d,\d\d\d)\n([^\n]*))"));
+    for (auto it = re.globalMatch(all); it.hasNext();) {
+        const auto m = it.next();
+        cues.push_back({m.captured(1), m.captured(2), m.captured(3)});
+    }
+    return cues;
 }

@@ -38,6 +38,13 @@ struct ProbedFile {
 };
 ProbedFile Probe(const QString& path, bool packets = true);
 
+// The cues of a SubRip file: times as written and the first text line of each.
+struct Cue {
+    QString start, stop, text;
+    bool operator==(const Cue&) const = default;
+};
+std::vector<Cue> ReadCues(const QString& path);
+
 // Whether needle occurs in hay as one unbroken run.
 bool IsContiguousRun(const QStringList& hay, const QStringList& needle);
 

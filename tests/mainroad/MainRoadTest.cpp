@@ -1,183 +1,115 @@
 // The program's main job through its main window, as a user does it: File > Open, the first
 // frame, markers by hot keys, a fragment cut, Ctrl+S, a name in the save dialog, the progress
 // window, and the written file checked by ffprobe and by the frame numbers in its pixels.
-#include <QAction>
 #include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QMenu>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 #include <gtest/gtest.h>
 
 #include "Fixtures.h"
+#include "MainWindowFixture.h"
 #include "MediaOracle.h"
 #include "app/MainFrame.h"
-#include "app/MediaGraphComponents.h"
-#include "app/VantorelApp.h"
-#include "components/editengine/EditEngineRegistration.h"
-#include "components/filters/PlayerFilters.h"
 #include "components/slider/QVLSliderCtrl.h"
 #include "components/slider/SliderRecords.h"
 #include "platform/com/Variant.h"
-#include "components/thumbnail/ThumbNail.h"
 #include "controls/MessageBoxes.h"
 #include "controls/SkinEditFrames.h"
 #include "engine/DialogProgress.h"
-#include "platform/dshow/qt/QtRenderers.h"
-#include "platform/registry/RegistryStore.h"
 #include "platform/shell/FileDialogs.h"
-#include "platform/win/Menu.h"
 #include "workspace/WorkspaceEditing.h"
+#include "workspace/CameraViews.h"
+#include "player/MpegPlayer.h"
+#include "controls/SkinTabs.h"
 
 namespace {
 
-constexpr UINT ID_FILE_OPEN = 33122;
 constexpr UINT kSaveMediaFileAs = 32772;
 // Markers after `first` and `second` frame steps, the fragment between them cut.
 constexpr int kFirst = 25, kSecond = 60;
-constexpr double kFrameStep = 0.04;  // seconds, one step at the fixtures' 25 frames per second
 
-// The whole program once per test binary: a temporary home, the components, the main frame.
-class MainRoad : public ::testing::Test {
+class MainRoad : public MainWindowTest {
 protected:
-    static void SetUpTestSuite()
+    static std::pair<double, double> MarkFragmentCut() { return MainWindowTest::MarkFragmentCut(kFirst, kSecond); }
+
+    // Ctrl+S as the user presses it; on X, whose modifier state synthesized keys leave alone,
+    // File > Save Media File As. The save dialog answers saveAnswer.
+    static void PressSave()
     {
-        s_home = new QTemporaryDir;
-        for (const char* name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"})
-            qputenv(name, QDir(s_home->path()).filePath(QString::fromLatin1(name)).toLocal8Bit());
-        registry::Reset();
-        RegisterEditEngineComponent();
-        UseMediaGraphForComponentActivation();
-        RegisterPlayerFilters();
-        RegisterQtRenderers();
-        RegisterSliderComponent();
-        RegisterThumbNailComponent();
-        SetShellViewFactory([] { return CreateWorkspaceView(); });
-        ASSERT_TRUE(theApp.InitInstance({QStringLiteral("vantorel")}, QString(), false));
-        theApp.GetMainFrame()->show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(theApp.GetMainFrame()));
-    }
-    static void TearDownTestSuite()
-    {
-        theApp.ExitInstance();
-        delete s_home;
-    }
-    void SetUp() override
-    {
-        SetModalDialogHook([this](CDialog* d) {
-            if (auto* box = qobject_cast<CDlgSmallWnd*>(d))
-                boxes << box->m_strMessageText;
-            return qobject_cast<CDlgOK*>(d) ? int(IDOK) : IDYES;
-        });
-        SetFileDialogHook([this](const FileDialogRequest& request, QStringList& out) {
-            const QString answer = request.open ? openAnswer : saveAnswer;
-            if (answer.isEmpty())
-                return SHELL_IDCANCEL;
-            out = QStringList {answer};
-            return SHELL_IDOK;
-        });
-    }
-    void TearDown() override
-    {
-        if (Parts())
-            Parts()->CloseMediaFile();
-        SetModalDialogHook(nullptr);
-        SetFileDialogHook(nullptr);
+        if (QGuiApplication::platformName() == QLatin1String("xcb"))
+            EXPECT_TRUE(ChooseFromFileMenu(kSaveMediaFileAs));
+        else
+            Key(Qt::Key_S, Qt::ControlModifier);
     }
 
-    static CMainFrame& Frame() { return *theApp.GetMainFrame(); }
-    static CVantorelAppView& View() { return *qobject_cast<CVantorelAppView*>(Frame().GetView()); }
-    static CWorkspaceEditing* Parts() { return View().findChild<CWorkspaceEditing*>(); }
-
-    // Opens the bar's File menu as the user clicks it and picks the item of that command; the
-    // item must be there and enabled.
-    static bool ChooseFromFileMenu(UINT id)
+    // The end of the save the last PressSave began (preview rebuilt); its outcome, -1 for none.
+    static int WaitForSave(QSignalSpy& finished)
     {
-        bool found = false;
-        SetPopupMenuRunner([id, &found](QMenu* menu, QPoint) -> UINT {
-            for (QAction* a : menu->actions())
-                if (GetActionCommandId(a) == id && a->isEnabled())
-                    found = true;
-            return found ? id : 0;
-        });
-        Frame().GetMenuBar()->OpenItem(0);
-        SetPopupMenuRunner({});
-        return found;
+        if (finished.isEmpty() && !finished.wait(60000))
+            return -1;
+        return finished.takeFirst().at(0).toInt();
     }
+};
 
-    // File > Open with the dialog answered; true when the file is in the workspace.
-    bool OpenThroughMenu(const QString& path)
+
+// The picture of the video window once it stops changing.
+QImage SettledPicture(QWidget* video)
+{
+    QImage last;
+    for (int i = 0; i < 40; ++i) {
+        QTest::qWait(100);
+        const QImage now = video->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        if (!last.isNull() && now == last)
+            return now;
+        last = now;
+    }
+    return last;
+}
+
+// Pixels that differ visibly between two pictures of the same size.
+int DifferingPixels(const QImage& a, const QImage& b)
+{
+    if (a.size() != b.size())
+        return a.width() * a.height();
+    int n = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x)
+            if (std::abs(qGray(a.pixel(x, y)) - qGray(b.pixel(x, y))) > 24)
+                ++n;
+    return n;
+}
+
+// Calls fn once, as the progress window first shows: the run's task is committed and the
+// engine is about to start.
+class OnProgressShown : public QObject {
+public:
+    explicit OnProgressShown(std::function<void()> fn) : m_fn(std::move(fn)) { qApp->installEventFilter(this); }
+    ~OnProgressShown() override { qApp->removeEventFilter(this); }
+    bool eventFilter(QObject* watched, QEvent* event) override
     {
-        openAnswer = path;
-        QSignalSpy opened(Parts(), &CWorkspaceEditing::opened);
-        EXPECT_TRUE(ChooseFromFileMenu(ID_FILE_OPEN));
-        if (opened.isEmpty() && !opened.wait(20000))
-            return false;
-        const bool ok = opened.takeFirst().at(0).toBool();
-        if (ok) {
-            // The hot keys act on the timeline: it has the focus once the picture is placed.
-            EXPECT_TRUE(QTest::qWaitFor([] { return QApplication::focusWidget() == View().GetSliderWindow(); }, 5000));
-            QTest::qWait(50);
-            EXPECT_EQ(QApplication::focusWidget(), View().GetSliderWindow())
-                << (QApplication::activeWindow() ? QApplication::activeWindow()->metaObject()->className() : "no active window")
-                << " / " << (QGuiApplication::focusWindow() ? qPrintable(QGuiApplication::focusWindow()->objectName()) : "no focus window");
+        if (m_fn && event->type() == QEvent::Show && qobject_cast<CDialogProgress*>(watched)) {
+            auto fn = std::move(m_fn);
+            m_fn = nullptr;
+            fn();
         }
-        return ok;
-    }
-
-    static void Key(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
-    {
-        QWidget* focus = QApplication::focusWidget();
-        QTest::keyClick(focus ? focus : &Frame(), static_cast<Qt::Key>(key), modifiers);
-    }
-
-    // Right away, without a click: Ctrl+Right steps frames, N and M place the markers around
-    // the fragment, which the cut mode marks cut.
-    static void MarkFragmentCut()
-    {
-        for (int i = 0; i < kFirst; ++i)
-            Key(Qt::Key_Right, Qt::ControlModifier);
-        Key(Qt::Key_N);
-        for (int i = kFirst; i < kSecond; ++i)
-            Key(Qt::Key_Right, Qt::ControlModifier);
-        Key(Qt::Key_M);
-    }
-
-    // The picture the user sees in the video window has something drawn in it.
-    static bool VideoShown()
-    {
-        QWidget* video = View().GetControl(1016);
-        if (!video || !video->isVisible())
-            return false;
-        const QImage img = video->grab().toImage();
-        for (int y = 0; y < img.height(); y += 4)
-            for (int x = 0; x < img.width(); x += 4)
-                if (qGray(img.pixel(x, y)) > 100)
-                    return true;
         return false;
     }
 
-    // A picture of the window for the screenshot series, when VANTOREL_SCREENSHOT_DIR names
-    // a folder (tests/mainroad/take-screenshots.sh).
-    static void Shot(const char* name, QWidget* window)
-    {
-        const QString dir = qEnvironmentVariable("VANTOREL_SCREENSHOT_DIR");
-        if (dir.isEmpty() || !window)
-            return;
-        QTest::qWait(300);  // the picture and the repaint land
-        window->grab().save(QDir(dir).filePath(QString::fromLatin1(name) + QStringLiteral(".png")));
-    }
-
-    static QTemporaryDir* s_home;
-    QTemporaryDir out;
-    QStringList boxes;
-    QString openAnswer, saveAnswer;
+private:
+    std::function<void()> m_fn;
 };
 
-QTemporaryDir* MainRoad::s_home = nullptr;
+
+// A fixture's name as a test name: mp4_h264_2aac.mp4 gives mp4_h264_2aac_mp4.
+std::string TestName(const char* fixture)
+{
+    return QString::fromLatin1(fixture).replace(QLatin1Char('.'), QLatin1Char('_')).toStdString();
+}
 
 struct FamilyRow {
     const char* fixture;
@@ -200,27 +132,23 @@ TEST_P(MainRoadFamilies, OpenMarkCutSaveHoldsExactlyTheKeptFrames)
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
     Shot("1-file-open", &Frame());
 
-    MarkFragmentCut();
+    const auto [cutFrom, cutTo] = MarkFragmentCut();
     Shot("2-markers-placed", &Frame());
 
     saveAnswer = out.filePath(QStringLiteral("kept.") + QString::fromLatin1(row.output));
+    // The run is short: the progress window and the window behind it are taken as it shows.
+    OnProgressShown atStart([] {
+        const QString dir = qEnvironmentVariable("VANTOREL_SCREENSHOT_DIR");
+        if (dir.isEmpty())
+            return;
+        Parts()->SaveRun()->Progress().grab().save(QDir(dir).filePath(QStringLiteral("3-progress.png")));
+        Frame().grab().save(QDir(dir).filePath(QStringLiteral("3-window-during-run.png")));
+    });
     QSignalSpy finished(Parts(), &CWorkspaceEditing::saveFinished);
-    if (QGuiApplication::platformName() == QLatin1String("xcb")) {
-        // On X the modifier state is the server's, which synthesized keys leave alone: the
-        // screenshot series saves through File > Save Media File As.
-        ASSERT_TRUE(ChooseFromFileMenu(kSaveMediaFileAs));
-    } else {
-        Key(Qt::Key_S, Qt::ControlModifier);
-    }
+    PressSave();
     // The frame hands its menu's command on to the view by a posted message.
     ASSERT_TRUE(QTest::qWaitFor([] { return Parts()->SaveRun() != nullptr; }, 5000)) << "the save command started no save";
-    if (!qEnvironmentVariableIsEmpty("VANTOREL_SCREENSHOT_DIR") && Parts()->SaveRun()->IsRunning()) {
-        // The run is short: the progress window is taken as it first shows.
-        Parts()->SaveRun()->Progress().grab().save(
-            QDir(qEnvironmentVariable("VANTOREL_SCREENSHOT_DIR")).filePath(QStringLiteral("3-progress.png")));
-    }
-    ASSERT_TRUE(finished.count() > 0 || finished.wait(60000));
-    EXPECT_EQ(finished.takeFirst().at(0).toInt(), 0) << boxes.join(QLatin1Char('|')).toStdString();
+    ASSERT_EQ(WaitForSave(finished), 0) << boxes.join(QLatin1Char('|')).toStdString();
     EXPECT_TRUE(boxes.isEmpty()) << boxes.join(QLatin1Char('|')).toStdString();
     EXPECT_FALSE(Parts()->SaveRun()->Progress().isVisible());
     Shot("4-end-of-run", &Frame());
@@ -231,28 +159,45 @@ TEST_P(MainRoadFamilies, OpenMarkCutSaveHoldsExactlyTheKeptFrames)
     EXPECT_EQ(probe.First(QStringLiteral("video")) != nullptr, row.video);
     EXPECT_EQ(probe.First(QStringLiteral("audio")) != nullptr, source.First(QStringLiteral("audio")) != nullptr);
     if (!row.video) {
-        // 35 steps of 40 ms are cut from the sound.
-        EXPECT_NEAR(probe.duration, source.duration - (kSecond - kFirst) * kFrameStep, 0.08);
+        // 35 steps of 25 ms are cut from the sound.
+        EXPECT_NEAR(cutTo - cutFrom, (kSecond - kFirst) * 0.025, 1e-6);
+        EXPECT_NEAR(probe.duration, source.duration - (cutTo - cutFrom), 0.08);
         return;
     }
     // Every picture shown before the cut, then from the key picture at or before its end on.
-    // The markers stand at whole frame steps; a source's pictures may be shown later than
-    // their painted numbers suggest (a missing slot in AVI, a late first picture in ASF), so
-    // their own display times decide.
-    const double cutFrom = kFirst * kFrameStep, cutTo = kSecond * kFrameStep;
+    // The frame steps put the markers on the starts of pictures; a source's pictures may be
+    // shown later than their painted numbers suggest (a missing slot in AVI, a late first
+    // picture in ASF), so their own display times decide. A copy without re-encoding keeps the
+    // pictures the last kept ones are decoded from: with two B-frames, at most two pictures
+    // from the cut start on may stay, right after the ones shown before it.
     const DecodedVideo original = DecodeFrameNumbers(FixturePath(fixture));
     ASSERT_TRUE(original.opened);
     double keyBefore = 0;
     for (size_t i = 0; i < original.frames.size(); ++i)
         if (original.key[i] && original.times[i] <= cutTo + 1e-4)
             keyBefore = original.times[i];
-    std::vector<int> expected;
-    for (size_t i = 0; i < original.frames.size(); ++i)
-        if (original.times[i] < cutFrom - 1e-4 || original.times[i] >= keyBefore - 1e-4)
-            expected.push_back(original.frames[i]);
+    std::vector<int> before, after, references;
+    for (size_t i = 0; i < original.frames.size(); ++i) {
+        if (original.times[i] < cutFrom - 1e-4)
+            before.push_back(original.frames[i]);
+        else if (original.times[i] >= keyBefore - 1e-4)
+            after.push_back(original.frames[i]);
+        else if (references.size() < 2)
+            references.push_back(original.frames[i]);
+    }
     const DecodedVideo kept = DecodeFrameNumbers(saveAnswer);
     ASSERT_TRUE(kept.opened);
-    EXPECT_EQ(kept.frames, expected);
+    ASSERT_GE(kept.frames.size(), before.size() + after.size());
+    const std::vector<int> head(kept.frames.begin(), kept.frames.begin() + std::ptrdiff_t(before.size()));
+    const std::vector<int> tail(kept.frames.end() - std::ptrdiff_t(after.size()), kept.frames.end());
+    const std::vector<int> middle(kept.frames.begin() + std::ptrdiff_t(before.size()),
+                                  kept.frames.end() - std::ptrdiff_t(after.size()));
+    EXPECT_EQ(head, before);
+    EXPECT_EQ(tail, after);
+    EXPECT_TRUE(std::equal(middle.begin(), middle.end(), references.begin(),
+                           references.begin() + std::ptrdiff_t(std::min(middle.size(), references.size()))) &&
+                middle.size() <= references.size())
+        << "kept from the cut: " << ::testing::PrintToString(middle);
 }
 
 INSTANTIATE_TEST_SUITE_P(, MainRoadFamilies,
@@ -266,11 +211,7 @@ INSTANTIATE_TEST_SUITE_P(, MainRoadFamilies,
                                            FamilyRow {"asf_wmv2_wmav2.wmv", "wmv", true},
                                            FamilyRow {"audio_plain.mp3", "mp3", false},
                                            FamilyRow {"audio.wav", "wav", false}),
-                         [](const auto& info) {
-                             QString name = QString::fromLatin1(info.param.fixture);
-                             name.replace(QLatin1Char('.'), QLatin1Char('_'));
-                             return name.toStdString();
-                         });
+                         [](const auto& info) { return TestName(info.param.fixture); });
 
 // A file that is not media: its message box says so and why; the workspace stays empty and
 // the wait cursor ends.
@@ -360,8 +301,8 @@ TEST_F(MainRoad, AnOutputNamedAsItsSourceIsRefused)
 
 namespace {
 
-// Right away after the open, Right and Left move the timeline's cursor; with the key-frame
-// positioning off (the default) the timeline's index answers them with the next frame.
+// Right away after the open, Right and Left move the timeline's cursor from key frame to key
+// frame (one a second in the fixture), as the timeline's index answers them.
 TEST_F(MainRoad, RightAndLeftActOnTheTimelineRightAfterTheOpen)
 {
     const QString fixture = QStringLiteral("mp4_h264_2aac.mp4");
@@ -374,17 +315,235 @@ TEST_F(MainRoad, RightAndLeftActOnTheTimelineRightAfterTheOpen)
         CVariant v = CVariant::FromI8(0);
         return SUCCEEDED(config->GetValue(&SLP_NextKeyFrame, &v));
     }, 20000));
-    for (int64_t expected : {400000LL, 800000LL})
+    for (int64_t expected : {10000000LL, 20000000LL})
     {
         Key(Qt::Key_Right);
         EXPECT_NEAR(double(slider->GetCursorTime()), double(expected), 1000.0);
     }
     Key(Qt::Key_Left);
-    EXPECT_NEAR(double(slider->GetCursorTime()), 400000.0, 1000.0);
+    EXPECT_NEAR(double(slider->GetCursorTime()), 10000000.0, 1000.0);
     // The position field and the length beside it follow the opened file.
     auto* position = qobject_cast<CSkinEditFramesEx*>(View().GetControl(1011));
     ASSERT_NE(position, nullptr);
-    EXPECT_EQ(position->GetText(), QStringLiteral("00:00:00,040"));
+    EXPECT_EQ(position->GetText(), QStringLiteral("00:00:01,000"));
+}
+
+} // namespace
+
+
+namespace {
+
+constexpr int kDone = 0, kCancelled = 1, kFailed = 2;
+const QString kPreviewFixture = QStringLiteral("mp4_h264_2aac.mp4");
+
+// The preview lets go of the source while the engine runs and comes back after the run at the
+// picture the user left, ready to play.
+class PreviewAroundTheRun : public MainRoad, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(PreviewAroundTheRun, LetsGoOfTheSourceAndComesBackAtTheSamePicture)
+{
+    const QString fixture = QString::fromLatin1(GetParam());
+    VANTOREL_REQUIRE_FIXTURE(fixture);
+    const QString source = FixturePath(fixture);
+    ASSERT_TRUE(OpenThroughMenu(source));
+    ASSERT_TRUE(QTest::qWaitFor(VideoShown, 5000));
+    QWidget* video = View().GetControl(1016);
+    const QImage first = SettledPicture(video);
+    MarkFragmentCut();
+    const QImage before = SettledPicture(video);
+    ASSERT_GT(DifferingPixels(first, before), 50) << "the cursor's picture is not the first one";
+    EXPECT_GT(mainroad::DescriptorsOn(source), 0) << "the preview reads the source";
+
+    int heldAtStart = -1;
+    OnProgressShown atStart([&] {
+        // The timeline's own workers (index, thumbnails) may read the file a moment longer; a
+        // hold of the preview would stay while the UI thread waits here.
+        for (int i = 0; i < 200 && mainroad::DescriptorsOn(source) > 0; ++i)
+            QThread::msleep(10);
+        heldAtStart = mainroad::DescriptorsOn(source);
+    });
+    saveAnswer = out.filePath(QStringLiteral("kept.") + QFileInfo(source).suffix());
+    QSignalSpy finished(Parts(), &CWorkspaceEditing::saveFinished);
+    PressSave();
+    ASSERT_EQ(WaitForSave(finished), kDone) << boxes.join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(heldAtStart, 0) << "the source is still open as the engine starts";
+    EXPECT_TRUE(boxes.isEmpty()) << boxes.join(QLatin1Char('|')).toStdString();
+
+    ASSERT_TRUE(QTest::qWaitFor(VideoShown, 5000));
+    const QImage after = SettledPicture(video);
+    EXPECT_LE(DifferingPixels(before, after), 0) << "the preview came back at another picture";
+    EXPECT_EQ(QApplication::focusWidget(), View().GetSliderWindow());
+
+    // Play, as the user clicks it: the picture moves on.
+    QWidget* play = View().GetControl(141);
+    ASSERT_NE(play, nullptr);
+    QTest::mouseClick(play, Qt::LeftButton);
+    EXPECT_TRUE(QTest::qWaitFor([&] {
+        return DifferingPixels(after, video->grab().toImage().convertToFormat(QImage::Format_RGB32)) > 50;
+    }, 5000));
+    if (QWidget* pause = View().GetControl(1001))
+        QTest::mouseClick(pause, Qt::LeftButton);
+}
+
+INSTANTIATE_TEST_SUITE_P(, PreviewAroundTheRun,
+                         ::testing::Values("mp4_h264_2aac.mp4", "ts_h264_aac.ts", "mpeg2_program.mpg", "avi_mpeg4_mp3.avi"),
+                         [](const auto& info) { return TestName(info.param); });
+
+// Cancel in the progress window before the run's end has come back: nothing is left of the
+// output, the preview is back and the window saves again.
+TEST_F(MainRoad, CancelInTheProgressWindowLeavesNothingAndTheWindowGoesOn)
+{
+    VANTOREL_REQUIRE_FIXTURE(kPreviewFixture);
+    ASSERT_TRUE(OpenThroughMenu(FixturePath(kPreviewFixture)));
+    MarkFragmentCut();
+    saveAnswer = out.filePath(QStringLiteral("cancelled.mp4"));
+    bool clicked = false;
+    // The click is queued as the run starts, so it lands before the engine's end comes back.
+    OnProgressShown atStart([&] {
+        QMetaObject::invokeMethod(qApp, [&] {
+            QWidget* cancel = Parts()->SaveRun()->Progress().GetDlgItem(IDC_PROGRESS_CANCEL);
+            if (cancel && cancel->isVisible() && cancel->isEnabled()) {
+                QTest::mouseClick(cancel, Qt::LeftButton);
+                clicked = true;
+            }
+        }, Qt::QueuedConnection);
+    });
+    QSignalSpy finished(Parts(), &CWorkspaceEditing::saveFinished);
+    PressSave();
+    ASSERT_EQ(WaitForSave(finished), kCancelled) << boxes.join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(clicked);
+    EXPECT_FALSE(QFileInfo::exists(saveAnswer));
+    EXPECT_TRUE(boxes.isEmpty()) << boxes.join(QLatin1Char('|')).toStdString();
+    EXPECT_FALSE(Parts()->SaveRun()->Progress().isVisible());
+    EXPECT_TRUE(View().isEnabled());
+    EXPECT_TRUE(QTest::qWaitFor(VideoShown, 5000));
+
+    saveAnswer = out.filePath(QStringLiteral("after-cancel.mp4"));
+    PressSave();
+    ASSERT_EQ(WaitForSave(finished), kDone) << boxes.join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(Probe(saveAnswer, false).ok);
+}
+
+// Output onto a full disk: the disk-full message once, no file left, the preview back.
+TEST_F(MainRoad, ADiskFullRunIsReportedOnceAndLeavesNothing)
+{
+    VANTOREL_REQUIRE_FIXTURE(kPreviewFixture);
+    saveAnswer = out.filePath(QStringLiteral("full.mp4"));
+    if (!QFile::link(QStringLiteral("/dev/full"), saveAnswer))
+        GTEST_SKIP() << "no /dev/full";
+    ASSERT_TRUE(OpenThroughMenu(FixturePath(kPreviewFixture)));
+    MarkFragmentCut();
+    QSignalSpy finished(Parts(), &CWorkspaceEditing::saveFinished);
+    PressSave();  // the name is taken: the replace question is answered Yes
+    ASSERT_EQ(WaitForSave(finished), kFailed) << boxes.join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(boxes.filter(QStringLiteral("0x80070070")).size(), 1) << boxes.join(QLatin1Char('|')).toStdString();
+    EXPECT_FALSE(QFileInfo(saveAnswer).exists() || QFileInfo(saveAnswer).isSymLink());
+    EXPECT_TRUE(View().isEnabled());
+    EXPECT_TRUE(QTest::qWaitFor(VideoShown, 5000));
+}
+
+// A source that went away during the run: the preview cannot come back, and the user is told
+// so; once the file is back, the next save builds the preview again.
+TEST_F(MainRoad, APreviewThatCannotComeBackIsReported)
+{
+    VANTOREL_REQUIRE_FIXTURE(kPreviewFixture);
+    const QString source = out.filePath(QStringLiteral("moving.mp4"));
+    const QString moved = out.filePath(QStringLiteral("moved-away.mp4"));
+    ASSERT_TRUE(QFile::copy(FixturePath(kPreviewFixture), source));
+    ASSERT_TRUE(OpenThroughMenu(source));
+    MarkFragmentCut();
+    {
+        OnProgressShown atStart([&] { QFile::rename(source, moved); });
+        saveAnswer = out.filePath(QStringLiteral("kept.mp4"));
+        QSignalSpy finished(Parts(), &CWorkspaceEditing::saveFinished);
+        PressSave();
+        EXPECT_NE(WaitForSave(finished), -1);
+    }
+    ASSERT_EQ(boxes.filter(QStringLiteral("preview cannot be shown again")).size(), 1)
+        << boxes.join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(View().isEnabled());
+    EXPECT_FALSE(View().GetSliderWindow()->isEnabled());
+
+    boxes.clear();
+    ASSERT_TRUE(QFile::rename(moved, source));
+    saveAnswer = out.filePath(QStringLiteral("again.mp4"));
+    QSignalSpy finished(Parts(), &CWorkspaceEditing::saveFinished);
+    QTest::mouseClick(View().GetControl(1009), Qt::LeftButton);
+    ASSERT_EQ(WaitForSave(finished), kDone) << boxes.join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(QTest::qWaitFor(VideoShown, 5000));
+    EXPECT_TRUE(View().GetSliderWindow()->isEnabled());
+}
+
+} // namespace
+
+namespace {
+
+// The share of the picture's sampled pixels that are not dark.
+double Lit(QWidget* w)
+{
+    const QImage img = w->grab().toImage();
+    int lit = 0, all = 0;
+    for (int y = 0; y < img.height(); y += 3)
+        for (int x = 0; x < img.width(); x += 3, ++all)
+            lit += qGray(img.pixel(x, y)) > 60;
+    return all ? double(lit) / all : 0.0;
+}
+
+// The width of the picture's lit part along the row three quarters down.
+int PictureWidth(const QImage& img)
+{
+    const int y = img.height() * 3 / 4;
+    int first = -1, last = -1;
+    for (int x = 0; x < img.width(); ++x)
+        if (qGray(img.pixel(x, y)) > 60) {
+            first = first < 0 ? x : first;
+            last = x;
+        }
+    return first < 0 ? 0 : last - first + 1;
+}
+
+// Two files of one ride, "_CAM1_" and "_CAM2_": the opened one in the main window, its partner
+// in the second camera's window, and the camera tabs swap them.
+TEST_F(MainRoad, ACameraPairShowsBothCamerasAndTheTabsSwapThem)
+{
+    const QString front = QStringLiteral("mp4_h264_2aac.mp4");
+    const QString rear = QStringLiteral("mp4_h264_anamorphic.mp4");
+    VANTOREL_REQUIRE_FIXTURE(front);
+    VANTOREL_REQUIRE_FIXTURE(rear);
+    QTemporaryDir dir;
+    const QString frontPath = dir.filePath(QStringLiteral("ride_CAM1_0001.mp4"));
+    ASSERT_TRUE(QFile::copy(FixturePath(front), frontPath));
+    ASSERT_TRUE(QFile::copy(FixturePath(rear), dir.filePath(QStringLiteral("ride_CAM2_0001.mp4"))));
+    ASSERT_TRUE(OpenThroughMenu(frontPath));
+    ASSERT_TRUE(QTest::qWaitFor(VideoShown, 5000));
+    ASSERT_TRUE(View().IsCameraMode());
+    EXPECT_TRUE(View().GetControl(1248)->isVisible());
+    EXPECT_EQ(View().GetSelectedCamera(), 0);
+    CDialogCameraExtraView* extra = View().GetExtraCameraView();
+    ASSERT_NE(extra, nullptr);
+    ASSERT_TRUE(extra->isVisible());
+    // The rear camera's picture arrives in the floating window.
+    QWidget* second = extra->GetVideoWindow();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Lit(second) > 0.05; }, 10000));
+    EXPECT_GT(Lit(View().GetControl(1016)), 0.05);
+    // The rear camera's tab, once the partner has joined: the pictures change places.
+    ASSERT_TRUE(QTest::qWaitFor([] { return !Parts()->Player()->IsCreating(); }, 10000));
+    QWidget* main = View().GetControl(1016);
+    const QImage mainBefore = main->grab().toImage();
+    const QImage secondBefore = second->grab().toImage();
+    auto* tabs = qobject_cast<CSkinMapTab*>(View().GetControl(1248));
+    QTest::mouseClick(tabs->GetTab(1), Qt::LeftButton, {}, tabs->GetTab(1)->rect().center());
+    EXPECT_EQ(View().GetSelectedCamera(), 1);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return main->grab().toImage() != mainBefore && Lit(main) > 0.05; }, 5000));
+    EXPECT_NE(second->grab().toImage(), secondBefore);
+    // The rear camera's wider (anamorphic) picture now fills more of the main window.
+    EXPECT_GT(PictureWidth(main->grab().toImage()), PictureWidth(mainBefore) + 40);
+    EXPECT_GT(Lit(second), 0.05);
+
+    // Closing the file ends the pair and its window.
+    Parts()->CloseMediaFile();
+    EXPECT_FALSE(View().IsCameraMode());
+    EXPECT_EQ(View().GetExtraCameraView(), nullptr);
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The main road in pictures, on a virtual X display: the file open, the markers placed, the
-# progress window, the end of the run (the MP4 fixture through the main window).
+# progress window and the window behind it (the preview let go of the source), the end of the
+# run with the preview back (the MP4 fixture through the main window).
 #   tests/mainroad/take-screenshots.sh [output-folder]
 # Needs a build (scripts/build), the fixtures and xvfb-run.
 set -euo pipefail

@@ -32,24 +32,6 @@ std::vector<int> Frames(int from, int to)  // [from, to)
     return out;
 }
 
-struct Cue {
-    QString start, stop, text;
-    bool operator==(const Cue&) const = default;
-};
-std::vector<Cue> ReadCues(const QString& path)
-{
-    QFile f(path);
-    std::vector<Cue> cues;
-    if (!f.open(QIODevice::ReadOnly))
-        return cues;
-    const QString all = QString::fromUtf8(f.readAll()).replace(QLatin1String("\r\n"), QLatin1String("\n"));
-    static const QRegularExpression re(QStringLiteral(R"((\d\d:\d\d:\d\d,\d\d\d) --> (\d\d:\d\d:\d\d,\d\d\d)\n([^\n]*))"));
-    for (auto it = re.globalMatch(all); it.hasNext();) {
-        const auto m = it.next();
-        cues.push_back({m.captured(1), m.captured(2), m.captured(3)});
-    }
-    return cues;
-}
 
 class SaveCommandsTest : public ::testing::Test {
 protected:

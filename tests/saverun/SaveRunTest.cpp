@@ -202,17 +202,19 @@ TEST_F(SaveRunTest, RefusedBeforeTheEngineStarts)
     EXPECT_EQ(f.readAll(), QByteArray("keep me"));
 }
 
-// The engine's answers that must stop the save with the user told why.
+// The engine's answers that must stop the save with the user told why. Whoever let go of the
+// sources as the engine was about to start learns the end (and takes them back).
 TEST_F(SaveRunTest, EngineRefusalsAreReported)
 {
     const struct {
         const char* name;
         HRESULT task, commit, start;
         const char* message;
+        bool reachedStart;
     } rows[] = {
-        {"task text refused", E_INVALIDARG, S_OK, S_OK, "Can`t set trimming parameters"},
-        {"commit refused", S_OK, E_FAIL, S_OK, "Can`t set trimming parameters"},
-        {"start refused", S_OK, S_OK, E_FAIL, "Can't start trim process ( Unknown Error. HRESULT: 0x80004005 )."},
+        {"task text refused", E_INVALIDARG, S_OK, S_OK, "Can`t set trimming parameters", false},
+        {"commit refused", S_OK, E_FAIL, S_OK, "Can`t set trimming parameters", false},
+        {"start refused", S_OK, S_OK, E_FAIL, "Can't start trim process ( Unknown Error. HRESULT: 0x80004005 ).", true},
     };
     for (const auto& row : rows) {
         FakeEngineInFactory fake;
@@ -224,8 +226,11 @@ TEST_F(SaveRunTest, EngineRefusalsAreReported)
         ASSERT_EQ(connection.CreateEditEngine(), S_OK) << row.name;
         CSaveRun run(&connection, &owner);
         QSignalSpy done(&run, &CSaveRun::finished);
+        QSignalSpy aboutToStart(&run, &CSaveRun::aboutToStart);
         EXPECT_FALSE(run.Start(Request(QStringLiteral("/media/in.mp4"), dir.filePath(QStringLiteral("o.mp4"))))) << row.name;
         slider->DeleteAllMarkers();
+        EXPECT_EQ(aboutToStart.count(), row.reachedStart ? 1 : 0) << row.name;
+        EXPECT_EQ(done.count(), aboutToStart.count()) << row.name;
         EXPECT_FALSE(run.IsRunning()) << row.name;
         EXPECT_FALSE(run.Progress().isVisible()) << row.name << ": no window waits for an end that never comes";
         EXPECT_TRUE(owner.isEnabled()) << row.name;

@@ -1,12 +1,20 @@
 // The program's main window with the workspace and a media file open, for a screenshot under
 // Xvfb (settings in a temporary home):
-//   workspace_gallery OUT.png MEDIA [large | collapsed | fullscreen]
+//   workspace_gallery OUT.png MEDIA [large | collapsed | fullscreen | panes | cameras | empty
+//                                    | tabs [SECOND-MEDIA]]
 #include <QApplication>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QDir>
 #include <QTemporaryDir>
 #include <QTimer>
 
 #include "app/MainFrame.h"
+#include "app/MediaGraphComponents.h"
+#include "components/filters/PlayerFilters.h"
+#include "platform/dshow/qt/QtRenderers.h"
+#include "workspace/ProjectTabs.h"
+#include "workspace/WorkspaceEditing.h"
 #include "app/Splash.h"
 #include "app/VantorelApp.h"
 #include "platform/registry/RegistryStore.h"
@@ -33,15 +41,26 @@ int main(int argc, char** argv)
     RegisterSliderComponent();
     const QString out = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("workspace.png");
     const QString media = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QString();
-    SetShellViewFactory([] { return new CVantorelAppView; });
+    const bool tabs = argc > 3 && QString::fromLocal8Bit(argv[3]) == QLatin1String("tabs");
+    if (tabs) {
+        // Two files opened for real: each gets its project tab.
+        UseMediaGraphForComponentActivation();
+        RegisterPlayerFilters();
+        RegisterQtRenderers();
+        SetShellViewFactory([] { return CreateWorkspaceView(); });
+    } else {
+        SetShellViewFactory([] { return new CVantorelAppView; });
+    }
     if (!theApp.InitInstance({QStringLiteral("vantorel")}, QString(), false))
         return 1;
     CMainFrame& frame = *theApp.GetMainFrame();
     auto& view = *qobject_cast<CVantorelAppView*>(frame.GetView());
 
+    const QString mode = argc > 3 ? QString::fromLocal8Bit(argv[3]) : QString();
     // What the open sequence leaves: the file's name and lines, the timeline with markers,
     // the loaded state of the menus and controls.
-    view.SetInputFileName(media);
+    if (mode != QLatin1String("empty"))
+        view.SetInputFileName(media);
     const QString lines[] = {QStringLiteral("MPEG-4 (mp4)"), QStringLiteral("H.264 320x240 25 fps"),
                              QStringLiteral("AAC 44100 Hz stereo"), QStringLiteral("Length 00:00:10.000")};
     int line = 0;
@@ -50,7 +69,7 @@ int main(int argc, char** argv)
     qobject_cast<CSkinStatic*>(view.GetControl(1023))->SetText(QStringLiteral("clip_0001.mp4"));
     qobject_cast<CSkinStatic*>(view.GetControl(1029))->SetText(QStringLiteral("Fragments: 2\nLength 00:00:06.000"));
     qobject_cast<CSkinStatic*>(view.GetControl(1178))->SetText(QStringLiteral("/ 00:00:10.000"));
-    if (IQVLSliderCtrl* slider = view.GetSlider()) {
+    if (IQVLSliderCtrl* slider = mode != QLatin1String("empty") ? view.GetSlider() : nullptr) {
         tagSLIDERSOURCEINFO info;
         info.sourceName = media;
         slider->Reset(&info);
@@ -63,11 +82,14 @@ int main(int argc, char** argv)
     const std::pair<int, int64_t> times[] = {{1011, 3 * S}, {1013, 4 * S}, {1014, 6 * S}};
     for (auto [id, t] : times)
         qobject_cast<CSkinEditFramesEx*>(view.GetControl(id))->SetTime(t, TRUE);
-    view.EnableEditingMenus();
-    view.EnableTimelineControls(true);
-    view.GetControl(1016)->show();
-    const QString mode = argc > 3 ? QString::fromLocal8Bit(argv[3]) : QString();
+    if (mode != QLatin1String("empty")) {
+        view.EnableEditingMenus();
+        view.EnableTimelineControls(true);
+        view.GetControl(1016)->show();
+    }
     QWidget* shot = &frame;
+    int delay = 2500;
+    frame.setGeometry(0, 30, 1590, 940);
     if (mode == QLatin1String("large")) {
         view.SetLargeUI(true);
         frame.resize(2400, 1500);
@@ -75,11 +97,41 @@ int main(int argc, char** argv)
         view.SendMessage(WM_COMMAND, MAKEWPARAM(1399, 0), 0);
     } else if (mode == QLatin1String("fullscreen")) {
         view.SendMessage(WM_COMMAND, MAKEWPARAM(1408, 0), 0);
-        shot = view.GetFullscreenWnd();
+        shot = nullptr;  // the whole screen: the video window and the strip over it
+        delay = 1200;    // before the strip hides itself
+    } else if (mode == QLatin1String("panes")) {
+        // The library hidden to its bar, the map collapsed.
+        for (int id : {1397, 1402})
+            view.SendMessage(WM_COMMAND, MAKEWPARAM(id, 0), 0);
+        view.OnToggleInfoPanel();  // and the input/output panel shown
+    } else if (mode == QLatin1String("cameras")) {
+        view.SendMessage(WM_COMMAND, MAKEWPARAM(1218, 0), 0);
+        view.SetCameraMode(true);
+        view.GetControl(1312)->hide();
+        shot = nullptr;
+    } else if (tabs) {
+        auto* editing = view.findChild<CWorkspaceEditing*>();
+        const QString second = argc > 4 ? QString::fromLocal8Bit(argv[4]) : media;
+        QObject::connect(editing, &CWorkspaceEditing::opened, editing, [editing, second, &view](bool ok) {
+            if (ok && editing->ProjectTabs()->GetCurrentItem() == 1) {
+                editing->OpenMediaFile(second);
+            } else if (ok && view.GetSlider()) {
+                for (int64_t t : {1 * S, 3 * S})
+                    view.GetSlider()->AddMarker(t);
+                view.GetSlider()->SetCursorTime(2 * S);
+            }
+        });
+        editing->OpenMediaFile(media);
     }
     int result = 1;
-    QTimer::singleShot(2500, [&] {
-        result = shot && shot->grab().save(out) ? 0 : 1;
+    QTimer::singleShot(delay, [&] {
+        if (!shot) {
+            const QPixmap screen = QGuiApplication::primaryScreen()->grabWindow(0);
+            result = screen.save(out) ? 0 : 1;
+            app.quit();
+            return;
+        }
+        result = shot->grab().save(out) ? 0 : 1;
         app.quit();
     });
     app.exec();

@@ -50,12 +50,11 @@ TEST_F(ViewTest, ShownControlsArePlacedInsideTheViewWithoutOverlapping)
         EXPECT_NE(view->GetControl(id)->isVisible(), view->GetControl(id + 1)->isVisible()) << id;
     EXPECT_FALSE(view->GetControl(1016)->isVisible());  // until a file plays
     EXPECT_TRUE(view->rect().contains(view->GetControl(1016)->geometry()));
-    // Top to bottom: the video, the timeline, the playback row, the editing row.
+    // Top to bottom: the video, its transport row, the timeline, the editing row.
     const int video = view->GetControl(1016)->geometry().bottom();
-    const int slider = view->GetControl(1172)->geometry().top();
-    EXPECT_LT(video, slider);
-    EXPECT_LT(view->GetControl(1172)->geometry().bottom(), view->GetControl(141)->geometry().top());
-    EXPECT_LT(view->GetControl(141)->geometry().bottom(), view->GetControl(1005)->geometry().top());
+    EXPECT_LT(video, view->GetControl(141)->geometry().top());
+    EXPECT_LT(view->GetControl(141)->geometry().bottom(), view->GetControl(1172)->geometry().top());
+    EXPECT_LT(view->GetControl(1172)->geometry().bottom(), view->GetControl(1005)->geometry().top());
     // The information panel beside the video, Input above Output.
     EXPECT_LT(view->GetControl(201)->geometry().right(), view->GetControl(1016)->geometry().left());
     EXPECT_LT(view->GetControl(201)->geometry().bottom(), view->GetControl(202)->geometry().top());

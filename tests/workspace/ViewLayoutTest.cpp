@@ -4,38 +4,11 @@
 
 #include <QTemporaryDir>
 
+#include "PaneFixture.h"
 #include "ViewFixture.h"
 #include "app/Splash.h"
 #include "controls/SkinClosableTab.h"
 #include "core/XmlSettingsStore.h"
-
-namespace {
-
-void Pump()
-{
-    QCoreApplication::processEvents();
-    QCoreApplication::processEvents();
-}
-
-// A thin bar takes clicks on its image only.
-void Click(QWidget* w)
-{
-    auto* thin = qobject_cast<CSkinThinButton*>(w);
-    QTest::mouseClick(w, Qt::LeftButton, {}, thin ? thin->GetImageRect().center() : w->rect().center());
-    Pump();
-}
-
-// Drags from one view point to another with the left button, as a user's hand does.
-void Drag(QWidget* w, QPoint from, QPoint to)
-{
-    QTest::mousePress(w, Qt::LeftButton, {}, from);
-    QTest::mouseMove(w, (from + to) / 2);
-    QTest::mouseMove(w, to);
-    QTest::mouseRelease(w, Qt::LeftButton, {}, to);
-    Pump();
-}
-
-}  // namespace
 
 TEST_F(StoredViewTest, TheTimelineSplitterMovesTheBorderAndTheNextRunRestoresIt)
 {
@@ -155,4 +128,24 @@ TEST_F(StoredViewTest, TheLargeInterfaceIsAStoredChoiceThatLeavesFullScreen)
     Build(false);
     EXPECT_TRUE(view->IsLargeUI());
     EXPECT_EQ(view->GetControl(141)->width(), 2 * normalWidth);
+}
+
+TEST_F(ViewTest, TheTimelineSplitterDraggedDownCollapsesTheTimelineAndDraggedUpExpandsIt)
+{
+    OpenFile();
+    QWidget* slider = view->GetControl(1172);
+    const QRect band = view->GetTimelineSplitterRect();
+    Drag(view.get(), band.center(), QPoint(band.center().x(), view->height() - 2));
+    EXPECT_FALSE(view->IsTimelineExpanded());
+    EXPECT_FALSE(slider->isVisible());
+    EXPECT_TRUE(view->GetControl(1400)->isVisible());
+    EXPECT_FALSE(view->GetControl(1005)->isVisible());
+    // The bar stays at the bottom, the upper area takes the rest.
+    EXPECT_EQ(view->GetControl(1400)->geometry().bottom(), view->height() - 1);
+    const QRect band2 = view->GetTimelineSplitterRect();
+    Drag(view.get(), band2.center(), QPoint(band2.center().x(), 400));
+    EXPECT_TRUE(view->IsTimelineExpanded());
+    EXPECT_TRUE(slider->isVisible());
+    EXPECT_TRUE(view->GetControl(1005)->isVisible());
+    EXPECT_EQ(view->GetControl(1399)->y(), 401);
 }

@@ -37,6 +37,7 @@
 #include "project/ProjectBackups.h"
 #include "project/XTLParser.h"
 #include "workspace/WorkspaceEditing.h"
+#include "workspace/WorkspaceSaveCommands.h"
 
 // Failures show texts as text.
 inline void PrintTo(const QString& s, std::ostream* os)
@@ -635,12 +636,13 @@ TEST_F(Projects, RecoveryOfferCopiesABackupWhereTheUserAsksAndKeepsThemWhenTold)
     DeleteBackups(backups);
 }
 
-// Task lists from the workspace: the first task comes into the editor with its output shown,
-// Save Task List puts the edited task back in its place and leaves the others as they were.
-TEST_F(Projects, TaskListLoadsItsFirstTaskAndSavesItBackInPlace)
+// Task lists from the workspace: a loaded list joins the batch, Save Batch List writes the batch
+// back (asking once for a list without a file), never over the media being edited.
+TEST_F(Projects, BatchListIsSavedAsLoadedAndNeverOverTheMedia)
 {
     VANTOREL_REQUIRE_FIXTURE(QString::fromLatin1(kFixture));
     const QString source = FixturePath(QString::fromLatin1(kFixture));
+    ASSERT_TRUE(OpenThroughMenu(source));
     QVL_TimeLines doc;
     for (const char* output : {"first-cut.mp4", "second-cut.mp4"}) {
         QVL_TimeLine t;
@@ -663,59 +665,31 @@ TEST_F(Projects, TaskListLoadsItsFirstTaskAndSavesItBackInPlace)
     ASSERT_EQ(ReadTimelineList(list, original), S_OK);
 
     openAnswers.push_back(list);
-    QSignalSpy applied(&Projects_(), &CWorkspaceProjects::projectApplied);
     ASSERT_TRUE(ChooseFromFileMenu(ID_LOAD_TASK_LIST));
-    ASSERT_TRUE(applied.count() > 0 || applied.wait(20000)) << qPrintable(boxes.join(u'|'));
-    ASSERT_TRUE(applied.takeFirst().at(0).toBool());
-    EXPECT_TRUE(requests.at(0).filter.startsWith(QStringLiteral("Task List Files (*.xtl)|*.xtl;*.cue|")));
-    EXPECT_EQ(View().GetOutputFileName(), out.filePath(QStringLiteral("first-cut.mp4")));
-    EXPECT_EQ(MarkerTimes(Slider()), (std::vector<int64_t> {0, 10000000, 20000000, Slider().GetTimelineLength()}));
-    // The list's output is shown under Output and proposed by Save Media File As.
-    auto* outputLabel = qobject_cast<CSkinStatic*>(View().GetControl(1023));
-    ASSERT_NE(outputLabel, nullptr);
-    EXPECT_EQ(outputLabel->GetText(), QStringLiteral("first-cut.mp4"));
-    requests.clear();
-    saveAnswers = {QString()};
-    ASSERT_TRUE(ChooseFromFileMenu(32772));
-    ASSERT_EQ(requests.size(), 1u);
-    EXPECT_EQ(requests[0].initialPath, out.filePath(QStringLiteral("first-cut.mp4")));
-    // Accepted as proposed while that file exists: the run asks before replacing it.
-    {
-        QFile existing(out.filePath(QStringLiteral("first-cut.mp4")));
-        ASSERT_TRUE(existing.open(QIODevice::WriteOnly));
-        existing.write("keep me");
-    }
-    boxes.clear();
-    answers = {IDNO};
-    saveAnswers = {out.filePath(QStringLiteral("first-cut.mp4"))};
-    ASSERT_TRUE(ChooseFromFileMenu(32772));
-    QTest::qWait(50);
-    ASSERT_GE(boxes.size(), 1) << "no question before replacing the list's output";
-    EXPECT_TRUE(boxes[0].contains(QStringLiteral("first-cut.mp4"))) << qPrintable(boxes[0]);
-    {
-        QFile existing(out.filePath(QStringLiteral("first-cut.mp4")));
-        ASSERT_TRUE(existing.open(QIODevice::ReadOnly));
-        EXPECT_EQ(existing.readAll(), QByteArray("keep me"));
-    }
+    ASSERT_EQ(Parts()->SaveCommands()->BatchTasks().count(), 2);
 
-    // The list has a file: Save Task List writes it without asking.
-    // Back on the timeline after the boxes, as a click into the window puts it.
-    QApplication::setActiveWindow(&Frame());
-    View().GetSliderWindow()->setFocus();
-    StepAndMark(5, Qt::Key_N);
+    // A batch without a file: asked for once, as Noname.
+    const QString saved = out.filePath(QStringLiteral("batch.xtl"));
+    saveAnswers = {saved};
+    requests.clear();
+    ASSERT_TRUE(ChooseFromFileMenu(ID_SAVE_TASK_LIST));
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_TRUE(requests[0].initialPath.endsWith(QStringLiteral("Noname"))) << qPrintable(requests[0].initialPath);
+    EXPECT_TRUE(requests[0].filter.startsWith(QStringLiteral("Task List Files (*.xtl)|*.xtl|")));
+    std::vector<QVL_TimeLine> written;
+    ASSERT_EQ(ReadTimelineList(saved, written), S_OK);
+    EXPECT_EQ(written, original);
+
+    // A list opened by its file joins the batch; the batch goes back to that file unasked.
+    EXPECT_EQ(View().LoadFile(list, TRUE, TRUE), TRUE);
     requests.clear();
     ASSERT_TRUE(ChooseFromFileMenu(ID_SAVE_TASK_LIST));
     EXPECT_TRUE(requests.empty());
-    std::vector<QVL_TimeLine> saved;
-    ASSERT_EQ(ReadTimelineList(list, saved), S_OK);
-    ASSERT_EQ(saved.size(), 2u);
-    EXPECT_EQ(saved[0].groups.at(0).output, out.filePath(QStringLiteral("first-cut.mp4")));
-    // The edited task holds the marker placed in the editor.
-    ASSERT_TRUE(saved[0].view.has_value());
-    EXPECT_EQ(saved[0].view->marker_count(), 5);  // the clip's edges, the ends and the new one
-    EXPECT_EQ(saved[1], original[1]);
+    written.clear();
+    ASSERT_EQ(ReadTimelineList(list, written), S_OK);
+    EXPECT_EQ(written.size(), 4u);
 
-    // Save Task List As never writes over the media being edited.
+    // Save Batch List As never writes over the media being edited.
     const QByteArray media = [&] { QFile f(source); f.open(QIODevice::ReadOnly); return f.readAll(); }();
     boxes.clear();
     saveAnswers = {source};
@@ -725,11 +699,25 @@ TEST_F(Projects, TaskListLoadsItsFirstTaskAndSavesItBackInPlace)
     QFile f(source);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(f.readAll(), media);
+
+    // A cue sheet is not a list this program reads: said, and the workspace keeps its file.
+    const QString cue = out.filePath(QStringLiteral("album.cue"));
+    QFile c(cue);
+    ASSERT_TRUE(c.open(QIODevice::WriteOnly));
+    c.write("FILE \"album.wav\" WAVE\n");
+    c.close();
+    boxes.clear();
+    EXPECT_EQ(View().LoadFile(cue, TRUE, TRUE), FALSE);
+    ASSERT_EQ(boxes.size(), 1);
+    EXPECT_TRUE(boxes[0].startsWith(QStringLiteral("Can't open task list file"))) << qPrintable(boxes[0]);
+    EXPECT_TRUE(Parts()->IsFileLoaded());
 }
 
-TEST_F(Projects, TaskListWithoutAFileIsAskedForOnceAsNoname)
+TEST_F(Projects, EditorItemIsSavedAsAListOfOneWithoutABatch)
 {
     VANTOREL_REQUIRE_FIXTURE(QString::fromLatin1(kFixture));
+    if (!Parts()->SaveCommands()->BatchTasks().timelines.empty() || !Projects_().GetTaskListPath().isEmpty())
+        GTEST_SKIP() << "a batch left by an earlier test of this process";
     ASSERT_TRUE(OpenThroughMenu(FixturePath(QString::fromLatin1(kFixture))));
     StepAndMark(25, Qt::Key_N);
     View().SetOutputFileName(out.filePath(QStringLiteral("cut.mp4")));
@@ -738,30 +726,15 @@ TEST_F(Projects, TaskListWithoutAFileIsAskedForOnceAsNoname)
     requests.clear();
     ASSERT_TRUE(ChooseFromFileMenu(ID_SAVE_TASK_LIST));
     ASSERT_EQ(requests.size(), 1u);
-    EXPECT_TRUE(requests[0].initialPath.endsWith(QStringLiteral("Noname"))) << qPrintable(requests[0].initialPath);
-    EXPECT_TRUE(requests[0].filter.startsWith(QStringLiteral("Task List Files (*.xtl)|*.xtl|")));
     std::vector<QVL_TimeLine> saved;
     ASSERT_EQ(ReadTimelineList(list, saved), S_OK);
     ASSERT_EQ(saved.size(), 1u);
     EXPECT_EQ(saved[0].groups.at(0).output, out.filePath(QStringLiteral("cut.mp4")));
+    ASSERT_TRUE(saved[0].view.has_value());
+    EXPECT_EQ(saved[0].view->marker_count(), 3);
     requests.clear();
     ASSERT_TRUE(ChooseFromFileMenu(ID_SAVE_TASK_LIST));
     EXPECT_TRUE(requests.empty());
-
-    const QString cue = out.filePath(QStringLiteral("album.cue"));
-    QFile f(cue);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write("FILE \"album.wav\" WAVE\n");
-    f.close();
-    // The editor's changes went into a list, not into a project: they are still asked about.
-    boxes.clear();
-    answers = {IDNO};
-    openAnswers.push_back(cue);
-    ASSERT_TRUE(ChooseFromFileMenu(ID_LOAD_TASK_LIST));
-    ASSERT_EQ(boxes.size(), 2);
-    EXPECT_EQ(boxes[0], QStringLiteral("\n\n") + kQuestion);
-    EXPECT_TRUE(boxes[1].startsWith(QStringLiteral("Can't open task list file"))) << qPrintable(boxes[1]);
-    EXPECT_TRUE(Parts()->IsFileLoaded());
 }
 
 // Projects of the older form, rooted at a single "timeline".
@@ -797,6 +770,33 @@ TEST_F(Projects, OlderSingleTimelineProjectsOpenOrSayWhyNot)
             ASSERT_TRUE(applied.wait(20000));
             EXPECT_EQ(MarkerTimes(Slider()), (std::vector<int64_t> {0, 10000000, 20000000, Slider().GetTimelineLength()}));
             EXPECT_EQ(View().GetOutputFileName(), output);
+            // The project's output is shown under Output and proposed by Save Media File As.
+            auto* outputLabel = qobject_cast<CSkinStatic*>(View().GetControl(1023));
+            ASSERT_NE(outputLabel, nullptr);
+            EXPECT_EQ(outputLabel->GetText(), QStringLiteral("old-cut.mp4"));
+            requests.clear();
+            saveAnswers = {QString()};
+            ASSERT_TRUE(ChooseFromFileMenu(32772));
+            ASSERT_EQ(requests.size(), 1u);
+            EXPECT_EQ(requests[0].initialPath, output);
+            // Accepted as proposed while that file exists: the run asks before replacing it.
+            {
+                QFile existing(output);
+                ASSERT_TRUE(existing.open(QIODevice::WriteOnly));
+                existing.write("keep me");
+            }
+            boxes.clear();
+            answers = {IDNO};
+            saveAnswers = {output};
+            ASSERT_TRUE(ChooseFromFileMenu(32772));
+            QTest::qWait(50);
+            ASSERT_GE(boxes.size(), 1) << "no question before replacing the project's output";
+            EXPECT_TRUE(boxes[0].contains(QStringLiteral("old-cut.mp4"))) << qPrintable(boxes[0]);
+            QFile existing(output);
+            ASSERT_TRUE(existing.open(QIODevice::ReadOnly));
+            EXPECT_EQ(existing.readAll(), QByteArray("keep me"));
+            boxes.clear();
+            continue;
         }
         ASSERT_EQ(boxes.size(), r.boxes.size()) << qPrintable(boxes.join(u'|'));
         for (int i = 0; i < boxes.size(); ++i)

@@ -1,0 +1,129 @@
+// Times the main road through the real main window: File > Open to the first picture shown in
+// the video window, and File > Save Media File As of the middle 80 % (the two ends cut) to the
+// end of the run with the preview back. Prints one line per repetition and the medians.
+// Usage: mainroad_bench FILE OUTPUT [repetitions]
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+#include "MainWindowDriver.h"
+#include "controls/MessageBoxes.h"
+#include "platform/shell/FileDialogs.h"
+
+namespace {
+
+constexpr UINT kFileOpen = 33122, kSaveMediaFileAs = 32772;
+
+// When the progress window shows (the engine about to start) and hides (the run's end).
+class ProgressTimes : public QObject {
+public:
+    explicit ProgressTimes(const QElapsedTimer& clock) : m_clock(clock) { qApp->installEventFilter(this); }
+    ~ProgressTimes() override { qApp->removeEventFilter(this); }
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched->inherits("CDialogProgress")) {
+            if (event->type() == QEvent::Show && shown < 0)
+                shown = m_clock.nsecsElapsed() / 1e9;
+            if (event->type() == QEvent::Hide && shown >= 0 && hidden < 0)
+                hidden = m_clock.nsecsElapsed() / 1e9;
+        }
+        return false;
+    }
+    double shown = -1, hidden = -1;
+
+private:
+    const QElapsedTimer& m_clock;
+};
+
+double Median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0 : v[v.size() / 2];
+}
+
+} // namespace
+
+using namespace mainroad;
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    if (args.size() < 3) {
+        std::fprintf(stderr, "usage: mainroad_bench FILE OUTPUT [repetitions]\n");
+        return 2;
+    }
+    const QString source = QFileInfo(args[1]).absoluteFilePath(), output = args[2];
+    const int reps = args.size() > 3 ? std::max(1, args[3].toInt()) : 3;
+    QTemporaryDir home;
+    if (!mainroad::StartProgram(home))
+        return 1;
+    theApp.GetMainFrame()->resize(1280, 800);
+    QStringList boxes;
+    SetModalDialogHook([&boxes](CDialog* d) {
+        if (auto* box = qobject_cast<CDlgSmallWnd*>(d))
+            boxes << box->m_strMessageText;
+        return qobject_cast<CDlgOK*>(d) ? int(IDOK) : IDYES;
+    });
+    SetFileDialogHook([&](const FileDialogRequest& request, QStringList& out) {
+        out = QStringList {request.open ? source : output};
+        return SHELL_IDOK;
+    });
+
+    std::vector<double> opens, saves;
+    for (int rep = 0; rep < reps; ++rep) {
+        QFile::remove(output);
+        QSignalSpy opened(Parts(), &CWorkspaceEditing::opened);
+        QElapsedTimer timer;
+        timer.start();
+        if (!ChooseFromFileMenu(kFileOpen) || (opened.isEmpty() && !opened.wait(120000)) || !opened.takeFirst().at(0).toBool()
+            || !QTest::qWaitFor(VideoShown, 60000)) {
+            std::fprintf(stderr, "the file did not open: %s\n", qPrintable(boxes.join(QLatin1Char('|'))));
+            return 1;
+        }
+        opens.push_back(timer.nsecsElapsed() / 1e6);
+        // The timeline reads the file for its index, thumbnails and waveform in the background;
+        // the save starts once only the preview reads it, as after a user's marking.
+        if (!QTest::qWaitFor([&] { return DescriptorsOn(source) <= 1; }, 300000)) {
+            std::fprintf(stderr, "the timeline kept reading the file\n");
+            return 1;
+        }
+        const double timelineMs = timer.nsecsElapsed() / 1e6;
+        QTest::qWait(500);
+
+        // The first and the last tenth cut, the middle 80 % kept.
+        IQVLSliderCtrl* slider = View().GetSlider();
+        const int64_t length = slider->GetTimelineLength();
+        slider->AddMarker(length / 10);
+        slider->AddMarker(length - length / 10);
+        slider->CutInterval(0);
+        slider->CutInterval(2);
+        QSignalSpy finished(Parts(), &CWorkspaceEditing::saveFinished);
+        timer.restart();
+        ProgressTimes progress(timer);
+        if (!ChooseFromFileMenu(kSaveMediaFileAs) || (finished.isEmpty() && !finished.wait(600000)) || finished.takeFirst().at(0).toInt() != 0
+            || !boxes.isEmpty()) {
+            std::fprintf(stderr, "the save failed: %s\n", qPrintable(boxes.join(QLatin1Char('|'))));
+            return 1;
+        }
+        saves.push_back(timer.nsecsElapsed() / 1e9);
+        // Before the engine starts (dialog, task, the preview let go), the run with the progress
+        // window, and the preview's rebuild after it.
+        std::printf("run=%d open_ms=%.1f timeline_ms=%.1f window_save_s=%.3f before_start_s=%.3f run_s=%.3f after_run_s=%.3f\n",
+                    rep + 1, opens.back(), timelineMs, saves.back(), progress.shown, progress.hidden - progress.shown,
+                    saves.back() - progress.hidden);
+        std::fflush(stdout);
+        Parts()->CloseMediaFile();
+    }
+    std::printf("median open_ms=%.1f window_save_s=%.3f\n", Median(opens), Median(saves));
+    SetModalDialogHook(nullptr);
+    SetFileDialogHook(nullptr);
+    theApp.ExitInstance();
+    return 0;
+}

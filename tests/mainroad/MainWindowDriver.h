@@ -1,0 +1,109 @@
+#pragma once
+// The whole program in one process, driven as a user drives its main window: a temporary home,
+// the built-in components, the main frame with the workspace, the File menu's items picked,
+// and whether the video window shows a picture. Shared by the main-road tests and benchmark.
+#include <QAction>
+#include <QDir>
+#include <QFileInfo>
+#include <QImage>
+#include <QMenu>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "app/MainFrame.h"
+#include "app/MediaGraphComponents.h"
+#include "app/VantorelApp.h"
+#include "components/editengine/EditEngineRegistration.h"
+#include "components/filters/PlayerFilters.h"
+#include "components/slider/QVLSliderCtrl.h"
+#include "components/thumbnail/ThumbNail.h"
+#include "platform/dshow/qt/QtRenderers.h"
+#include "platform/registry/RegistryStore.h"
+#include "platform/win/Menu.h"
+#include "workspace/WorkspaceEditing.h"
+
+namespace mainroad {
+
+// Settings, data and caches of the run go under home; then the program starts with its main
+// window shown. False when it did not start.
+inline bool StartProgram(const QTemporaryDir& home)
+{
+    for (const char* name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"})
+        qputenv(name, QDir(home.path()).filePath(QString::fromLatin1(name)).toLocal8Bit());
+    registry::Reset();
+    RegisterEditEngineComponent();
+    UseMediaGraphForComponentActivation();
+    RegisterPlayerFilters();
+    RegisterQtRenderers();
+    RegisterSliderComponent();
+    RegisterThumbNailComponent();
+    SetShellViewFactory([] { return CreateWorkspaceView(); });
+    if (!theApp.InitInstance({QStringLiteral("vantorel")}, QString(), false))
+        return false;
+    theApp.GetMainFrame()->show();
+    return QTest::qWaitForWindowExposed(theApp.GetMainFrame());
+}
+
+inline CMainFrame& Frame()
+{
+    return *theApp.GetMainFrame();
+}
+
+inline CVantorelAppView& View()
+{
+    return *qobject_cast<CVantorelAppView*>(Frame().GetView());
+}
+
+inline CWorkspaceEditing* Parts()
+{
+    return View().findChild<CWorkspaceEditing*>();
+}
+
+// Opens the bar's menu at position as the user clicks it and picks the item of that command;
+// the item must be there and enabled.
+inline bool ChooseFromMenu(int position, UINT id)
+{
+    bool found = false;
+    SetPopupMenuRunner([id, &found](QMenu* menu, QPoint) -> UINT {
+        for (QAction* a : menu->actions())
+            if (GetActionCommandId(a) == id && a->isEnabled())
+                found = true;
+        return found ? id : 0;
+    });
+    Frame().GetMenuBar()->OpenItem(position);
+    SetPopupMenuRunner({});
+    return found;
+}
+
+inline bool ChooseFromFileMenu(UINT id)
+{
+    return ChooseFromMenu(0, id);
+}
+
+// The picture the user sees in the video window has something drawn in it.
+inline bool VideoShown()
+{
+    QWidget* video = View().GetControl(1016);
+    if (!video || !video->isVisible())
+        return false;
+    const QImage img = video->grab().toImage();
+    for (int y = 0; y < img.height(); y += 4)
+        for (int x = 0; x < img.width(); x += 4)
+            if (qGray(img.pixel(x, y)) > 100)
+                return true;
+    return false;
+}
+
+// Descriptors of this process open on the file (the player and the timeline's workers read
+// through plain descriptors).
+inline int DescriptorsOn(const QString& path)
+{
+    const QString target = QFileInfo(path).canonicalFilePath();
+    int n = 0;
+    for (const QFileInfo& fd : QDir(QStringLiteral("/proc/self/fd")).entryInfoList(QDir::Files | QDir::System))
+        if (fd.symLinkTarget() == target)
+            ++n;
+    return n;
+}
+
+} // namespace mainroad

@@ -1,0 +1,156 @@
+#pragma once
+// The whole program in one test binary, driven through its main window as a user drives it:
+// the menus, hot keys, the file dialogs and message boxes answered, the picture checked.
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QMenu>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <functional>
+#include <utility>
+#include <gtest/gtest.h>
+
+#include "app/MainFrame.h"
+#include "app/MediaGraphComponents.h"
+#include "app/VantorelApp.h"
+#include "components/editengine/EditEngineRegistration.h"
+#include "components/filters/PlayerFilters.h"
+#include "components/slider/QVLSliderCtrl.h"
+#include "components/slider/SliderRecords.h"
+#include "components/thumbnail/ThumbNail.h"
+#include "controls/MessageBoxes.h"
+#include "platform/dshow/qt/QtRenderers.h"
+#include "platform/registry/RegistryStore.h"
+#include "platform/shell/FileDialogs.h"
+#include "platform/win/Menu.h"
+#include "workspace/WorkspaceEditing.h"
+
+#include "MainWindowDriver.h"
+
+constexpr UINT ID_FILE_OPEN = 33122;
+
+// The whole program once per test binary: a temporary home, the components, the main frame.
+class MainWindowTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        s_home = new QTemporaryDir;
+        ASSERT_TRUE(mainroad::StartProgram(*s_home));
+    }
+    static void TearDownTestSuite()
+    {
+        theApp.ExitInstance();
+        delete s_home;
+    }
+    void SetUp() override
+    {
+        SetModalDialogHook([this](CDialog* d) {
+            if (onDialog && !qobject_cast<CDlgSmallWnd*>(d))
+                return onDialog(d);
+            if (auto* box = qobject_cast<CDlgSmallWnd*>(d))
+                boxes << box->m_strMessageText;
+            return qobject_cast<CDlgOK*>(d) ? int(IDOK) : yesNoAnswer;
+        });
+        SetFileDialogHook([this](const FileDialogRequest& request, QStringList& out) {
+            const QString answer = request.open ? openAnswer : saveAnswer;
+            if (answer.isEmpty())
+                return SHELL_IDCANCEL;
+            out = QStringList {answer};
+            return SHELL_IDOK;
+        });
+    }
+    void TearDown() override
+    {
+        if (Parts())
+            Parts()->CloseMediaFile();
+        SetModalDialogHook(nullptr);
+        SetFileDialogHook(nullptr);
+    }
+
+    static CMainFrame& Frame() { return mainroad::Frame(); }
+    static CVantorelAppView& View() { return mainroad::View(); }
+    static CWorkspaceEditing* Parts() { return mainroad::Parts(); }
+
+    static bool ChooseFromMenu(int position, UINT id) { return mainroad::ChooseFromMenu(position, id); }
+    static bool ChooseFromFileMenu(UINT id) { return ChooseFromMenu(0, id); }
+
+    // File > Open with the dialog answered; true when the file is in the workspace.
+    bool OpenThroughMenu(const QString& path)
+    {
+        openAnswer = path;
+        QSignalSpy opened(Parts(), &CWorkspaceEditing::opened);
+        EXPECT_TRUE(ChooseFromFileMenu(ID_FILE_OPEN));
+        if (opened.isEmpty() && !opened.wait(20000))
+            return false;
+        const bool ok = opened.takeFirst().at(0).toBool();
+        if (ok) {
+            // The hot keys act on the timeline: it has the focus once the picture is placed.
+            EXPECT_TRUE(QTest::qWaitFor([] { return QApplication::focusWidget() == View().GetSliderWindow(); }, 5000));
+            QTest::qWait(50);
+            EXPECT_EQ(QApplication::focusWidget(), View().GetSliderWindow())
+                << (QApplication::activeWindow() ? QApplication::activeWindow()->metaObject()->className() : "no active window")
+                << " / " << (QGuiApplication::focusWindow() ? qPrintable(QGuiApplication::focusWindow()->objectName()) : "no focus window");
+        }
+        return ok;
+    }
+
+    static void Key(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+    {
+        QWidget* focus = QApplication::focusWidget();
+        QTest::keyClick(focus ? focus : &Frame(), static_cast<Qt::Key>(key), modifiers);
+    }
+
+    // Right away, without a click: Ctrl+Right steps frames (25 ms without pictures), N and M
+    // place the markers around the fragment between the steps first and second, which the cut
+    // mode marks cut. Returns the cut fragment's start and stop in seconds, as the timeline
+    // holds them.
+    static std::pair<double, double> MarkFragmentCut(int first, int second)
+    {
+        // On X the modifier state is the server's, which synthesized keys leave alone: the
+        // screenshot series steps through the Next Frame command that Ctrl+Right sends.
+        const auto step = [] {
+            if (QGuiApplication::platformName() == QLatin1String("xcb"))
+                View().SendMessage(WM_COMMAND, 32948, 0);
+            else
+                Key(Qt::Key_Right, Qt::ControlModifier);
+        };
+        for (int i = 0; i < first; ++i)
+            step();
+        Key(Qt::Key_N);
+        for (int i = first; i < second; ++i)
+            step();
+        Key(Qt::Key_M);
+        IQVLSliderCtrl* slider = View().GetSlider();
+        for (int32_t i = 0; i < slider->GetIntervalCount(); ++i) {
+            tagSLIDERINTERVAL f;
+            if (slider->GetInterval(i, f) && !f.kept)
+                return {double(f.start) / 1e7, double(f.stop) / 1e7};
+        }
+        ADD_FAILURE() << "no fragment was cut";
+        return {0.0, 0.0};
+    }
+
+    static bool VideoShown() { return mainroad::VideoShown(); }
+
+    // A picture of the window for the screenshot series, when VANTOREL_SCREENSHOT_DIR names
+    // a folder (tests/mainroad/take-screenshots.sh).
+    static void Shot(const char* name, QWidget* window)
+    {
+        const QString dir = qEnvironmentVariable("VANTOREL_SCREENSHOT_DIR");
+        if (dir.isEmpty() || !window)
+            return;
+        QTest::qWait(300);  // the picture and the repaint land
+        window->grab().save(QDir(dir).filePath(QString::fromLatin1(name) + QStringLiteral(".png")));
+    }
+
+    static inline QTemporaryDir* s_home = nullptr;
+    QTemporaryDir out;
+    QStringList boxes;
+    QString openAnswer, saveAnswer;
+    int yesNoAnswer = IDYES;                     // the answer of every question box
+    std::function<int(CDialog*)> onDialog;      // works a dialog other than a box, when set
+};
+
+

@@ -1,0 +1,267 @@
+// The library, map and sensors panes as the user shows, hides, collapses and drags them, the
+// sizes kept between runs, and what the view draws between them.
+#include <gtest/gtest.h>
+
+#include "PaneFixture.h"
+#include "ViewFixture.h"
+
+namespace {
+
+constexpr QRgb kBackground = 0x464646;
+constexpr QRgb kSeparator = 0x212121;
+constexpr QRgb kBand = 0x313131;
+
+// A view whose options are read from their store: the map and sensors panes are enabled, and
+// show for an open file.
+class PanesTest : public StoredViewTest {
+protected:
+    void SetUp() override
+    {
+        StoredViewTest::SetUp();
+        OpenFile();
+        Pump();
+    }
+    int MapLeft() const { return view->GetMapSplitterRect().left() + 1; }
+    QRect Video() const { return view->GetControl(1016)->geometry(); }
+    QRect Library() const { return view->GetLibraryPaneRect(); }
+};
+
+}  // namespace
+
+TEST_F(PanesTest, TheUpperAreaHoldsTheLibraryTheVideoAndTheMapSideBySide)
+{
+    const QRect library = Library();
+    ASSERT_TRUE(view->GetControl(1359)->isVisible());
+    ASSERT_TRUE(view->GetControl(1402)->isVisible());
+    EXPECT_EQ(library.left(), 0);
+    EXPECT_EQ(Video().left(), library.right() + 2);
+    EXPECT_EQ(view->width() - MapLeft(), 462);  // the stored default width
+    EXPECT_LE(Video().right(), MapLeft());
+    // The video keeps 700 pixels beside the library and the map; the library takes the rest.
+    EXPECT_EQ(library.width(), view->width() - 700 - 462);
+    // The timeline bar under the upper area, as wide as the view.
+    const QRect bar = view->GetControl(1399)->geometry();
+    EXPECT_GT(bar.top(), view->GetControl(141)->geometry().bottom());
+    EXPECT_EQ(bar.width(), view->width() - 1);
+    // The sensors panel at the bottom of the map, 102 pixels with its bar.
+    CWnd* sensors = view->GetSensorsWindow();
+    ASSERT_TRUE(sensors->isVisible());
+    EXPECT_EQ(sensors->geometry().bottom() + 1 - view->GetControl(1218)->y(), 102);
+}
+
+TEST_F(PanesTest, TheMapSplitterResizesCollapsesAndExpandsTheMapAndTheNextRunKeepsItsWidth)
+{
+    // The library squeezed beside video and map leaves the map no room to grow: hide it first.
+    const QRect band = view->GetMapSplitterRect();
+    ASSERT_FALSE(band.isEmpty());
+    const QPoint grip(band.center().x(), Video().center().y());
+    Drag(view.get(), grip, grip - QPoint(80, 0));
+    EXPECT_EQ(view->width() - MapLeft(), 462);
+    Click(view->GetControl(1397));
+    // 80 pixels to the left: the map is 80 pixels wider, the video as much narrower.
+    const int video = Video().width();
+    Drag(view.get(), QPoint(MapLeft(), grip.y()), QPoint(MapLeft() - 80, grip.y()));
+    EXPECT_EQ(view->width() - MapLeft(), 542);
+    EXPECT_EQ(Video().width(), video - 80);
+    // Far to the left: the map stops where 700 pixels (its separator included) of video remain.
+    Drag(view.get(), QPoint(MapLeft(), grip.y()), QPoint(5, grip.y()));
+    EXPECT_EQ(Video().width(), 699);
+    const int wide = view->width() - MapLeft();
+    // To the right past its bar: the map collapses to the expand bar.
+    Drag(view.get(), QPoint(MapLeft(), grip.y()), QPoint(view->width() - 2, grip.y()));
+    EXPECT_FALSE(view->IsMapExpanded());
+    ASSERT_TRUE(view->GetControl(1401)->isVisible());
+    EXPECT_FALSE(view->GetControl(1402)->isVisible());
+    EXPECT_FALSE(view->GetControl(1225)->isVisible());
+    EXPECT_EQ(view->width() - MapLeft(), view->GetControl(1401)->width());
+    // Back to the left: it opens at the dragged width.
+    Drag(view.get(), QPoint(MapLeft(), grip.y()), QPoint(MapLeft() - 300, grip.y()));
+    EXPECT_TRUE(view->IsMapExpanded());
+    EXPECT_NEAR(view->width() - MapLeft(), 300 + view->GetControl(1401)->width(), 1);
+    Drag(view.get(), QPoint(MapLeft(), grip.y()), QPoint(view->width() - wide, grip.y()));
+    ASSERT_EQ(view->width() - MapLeft(), wide);
+
+    ASSERT_TRUE(view->PrepareToClose());
+    Build(false);
+    OpenFile();
+    Pump();
+    EXPECT_EQ(view->width() - MapLeft(), wide);
+}
+
+TEST_F(PanesTest, TheMapBarsCollapseAndExpandTheMapAtItsFormerWidth)
+{
+    Click(view->GetControl(1402));
+    EXPECT_FALSE(view->IsMapExpanded());
+    EXPECT_FALSE(view->GetSensorsWindow()->isVisible());
+    const int collapsedVideo = Video().width();
+    Click(view->GetControl(1401));
+    EXPECT_TRUE(view->IsMapExpanded());
+    EXPECT_EQ(view->width() - MapLeft(), 462);
+    EXPECT_LT(Video().width(), collapsedVideo);
+    EXPECT_TRUE(view->GetSensorsWindow()->isVisible());
+}
+
+TEST_F(PanesTest, TheSensorsPanelDragsUpToItsMostCollapsesAndExpandsToExactly102)
+{
+    CWnd* sensors = view->GetSensorsWindow();
+    const QRect band = view->GetSensorsSplitterRect();
+    ASSERT_FALSE(band.isEmpty());
+    // Down by 40: 40 pixels lower.
+    Drag(view.get(), band.center(), band.center() + QPoint(0, 40));
+    EXPECT_EQ(sensors->geometry().bottom() + 1 - view->GetControl(1218)->y(), 62);
+    // Far up: never more than 102.
+    const QRect band2 = view->GetSensorsSplitterRect();
+    Drag(view.get(), band2.center(), band2.center() - QPoint(0, 200));
+    EXPECT_EQ(sensors->geometry().bottom() + 1 - view->GetControl(1218)->y(), 102);
+    // The collapse bar leaves only the expand bar; the expand bar gives exactly 102.
+    Click(view->GetControl(1218));
+    EXPECT_FALSE(sensors->isVisible());
+    EXPECT_FALSE(view->GetControl(1218)->isVisible());
+    ASSERT_TRUE(view->GetControl(1217)->isVisible());
+    Click(view->GetControl(1217));
+    EXPECT_TRUE(sensors->isVisible());
+    EXPECT_EQ(view->GetSettings().CurSensorsWindowHeight1, 102);
+    // The height is a stored option.
+    Drag(view.get(), view->GetSensorsSplitterRect().center(), view->GetSensorsSplitterRect().center() + QPoint(0, 30));
+    ASSERT_TRUE(view->PrepareToClose());
+    DWORD stored = 0;
+    ASSERT_TRUE(options.GetDWORD(ViewSettingPath("View", "CurSensorsWindowHeight1"), &stored));
+    EXPECT_EQ(stored, 72u);
+    Build(false);
+    OpenFile();
+    Pump();
+    EXPECT_EQ(view->GetSensorsWindow()->geometry().bottom() + 1 - view->GetControl(1218)->y(), 72);
+}
+
+TEST_F(PanesTest, TheLibraryHidesToItsBarAndComesBackAtItsWidth)
+{
+    // Its right edge drags it narrower.
+    const QRect before = Library();
+    const QPoint edge(before.right() + 1, before.center().y());
+    Drag(view.get(), edge, edge - QPoint(20, 0));
+    EXPECT_EQ(Library().width(), before.width() - 20);
+    EXPECT_EQ(Video().left(), Library().right() + 2);
+    const int narrowed = Library().width();
+    // The hide bar leaves only the show bar, the video takes the room.
+    Click(view->GetControl(1397));
+    EXPECT_FALSE(view->IsLibraryShown());
+    EXPECT_FALSE(view->GetControl(1359)->isVisible());
+    ASSERT_TRUE(view->GetControl(1398)->isVisible());
+    EXPECT_EQ(Library().width(), view->GetControl(1398)->width());
+    EXPECT_EQ(Video().left(), view->GetControl(1398)->geometry().right() + 2);
+    Click(view->GetControl(1398));
+    EXPECT_TRUE(view->IsLibraryShown());
+    EXPECT_EQ(Library().width(), narrowed);
+    // Dragged onto its bar, the library hides; dragged out again, it shows at the dragged width.
+    const QPoint edge2(Library().right() + 1, before.center().y());
+    Drag(view.get(), edge2, QPoint(3, edge2.y()));
+    EXPECT_FALSE(view->IsLibraryShown());
+    const QPoint edge3(Library().right() + 1, before.center().y());
+    Drag(view.get(), edge3, edge3 + QPoint(60, 0));
+    EXPECT_TRUE(view->IsLibraryShown());
+    EXPECT_EQ(Library().width(), view->GetControl(1397)->width() + 60);
+}
+
+TEST_F(PanesTest, ANarrowWindowNarrowsTheLibrarySoThatTheVideoAndTheMapKeepTheirRoom)
+{
+    // Without the map the library takes its default 400 pixels in a wide window.
+    view->SendMessage(WM_COMMAND, MAKEWPARAM(ID_TOGGLE_MAP_PANEL, 0), 0);
+    Pump();
+    EXPECT_EQ(Library().width(), 400);
+    view->resize(900, view->height());
+    Pump();
+    EXPECT_EQ(Library().width(), 200);
+    EXPECT_EQ(Video().width(), 698);  // 700 with the two separators
+    // Never narrower than its bar; widened again, the library has its width back.
+    view->resize(600, view->height());
+    Pump();
+    EXPECT_EQ(Library().width(), view->GetControl(1397)->width());
+    view->resize(1280, view->height());
+    Pump();
+    EXPECT_EQ(Library().width(), 400);
+}
+
+TEST_F(PanesTest, TheMenuTogglesShowAndHideTheMapAndTheSensorsAndAreStored)
+{
+    QAction* map = FindMenuCommand(view->GetSubMenu(2), ID_TOGGLE_MAP_PANEL);
+    QAction* sensors = FindMenuCommand(view->GetSubMenu(2), ID_TOGGLE_SENSORS_PANEL);
+    ASSERT_TRUE(map->isChecked());
+    ASSERT_TRUE(view->GetSensorsWindow()->isVisible());
+    view->SendMessage(WM_COMMAND, MAKEWPARAM(ID_TOGGLE_SENSORS_PANEL, 0), 0);
+    Pump();
+    EXPECT_FALSE(sensors->isChecked());
+    EXPECT_FALSE(view->GetSensorsWindow()->isVisible());
+    EXPECT_TRUE(view->GetSensorsSplitterRect().isEmpty());
+    view->SendMessage(WM_COMMAND, MAKEWPARAM(ID_TOGGLE_MAP_PANEL, 0), 0);
+    Pump();
+    EXPECT_FALSE(map->isChecked());
+    for (int id : {1225, 1226, 1401, 1402})
+        EXPECT_FALSE(view->GetControl(id)->isVisible()) << id;
+    EXPECT_EQ(Video().right(), view->width() - 2);  // the video reaches the right edge
+    ASSERT_TRUE(view->PrepareToClose());
+    Build(false);
+    OpenFile();
+    Pump();
+    EXPECT_FALSE(view->GetControl(1225)->isVisible());
+    EXPECT_FALSE(FindMenuCommand(view->GetSubMenu(2), ID_TOGGLE_MAP_PANEL)->isChecked());
+    // The map's close command does the same.
+    view->SendMessage(WM_COMMAND, MAKEWPARAM(ID_TOGGLE_MAP_PANEL, 0), 0);
+    Pump();
+    ASSERT_TRUE(view->GetControl(1225)->isVisible());
+    view->SendMessage(WM_COMMAND, MAKEWPARAM(1220, 0), 0);
+    Pump();
+    EXPECT_FALSE(view->GetControl(1225)->isVisible());
+}
+
+TEST_F(PanesTest, TheViewDrawsItsBackgroundSeparatorsBandAndTheMapsMessage)
+{
+    const QImage image = view->grab().toImage();
+    auto at = [&image](int x, int y) { return image.pixel(x, y) & 0xFFFFFF; };
+    const QRect video = Video();
+    // The background between the panes, the band over the video, the separators at the map's
+    // and the library's edges and under the upper area.
+    EXPECT_EQ(at(video.center().x(), 5), kBackground);
+    EXPECT_EQ(at(video.center().x(), video.top() - 3), kBand);
+    EXPECT_EQ(at(MapLeft(), video.center().y()), kSeparator);
+    EXPECT_EQ(at(Library().right() + 1, video.center().y()), kSeparator);
+    EXPECT_EQ(at(video.center().x(), view->GetControl(1399)->y() - 1), kSeparator);
+    // The black line above the editing row.
+    EXPECT_EQ(at(5, view->height() - 48), 0x000000u);
+    // The map's message in white, in the map's middle.
+    const QRect page = view->GetControl(1215)->geometry();
+    int white = 0;
+    for (int y = page.top(); y <= page.bottom(); ++y)
+        for (int x = page.left(); x <= page.right(); ++x)
+            white += at(x, y) == 0xFFFFFFu;
+    EXPECT_GT(white, 100);
+    // Without the edit controls no line is drawn above the editing row.
+    view->EnableEditControls(false);
+    view->RecalcLayout();
+    EXPECT_NE(PixelAt(view.get(), QPoint(5, view->height() - 48)), 0x000000u);
+}
+
+TEST_F(PanesTest, AHiddenVideoShowsTheAudioPictureForAnAudioFileAndTheOtherOneOtherwise)
+{
+    const QRect video = Video();
+    ASSERT_FALSE(view->GetControl(1016)->isVisible());
+    auto picture = [&] {
+        view->update();
+        return view->grab(video).toImage();
+    };
+    CVantorelAppView::FileCaps audio;
+    audio.hasVideo = false;
+    view->SetFileCaps(audio);
+    const QImage audioPicture = picture();
+    view->SetFileCaps(CVantorelAppView::FileCaps{});
+    const QImage otherPicture = picture();
+    EXPECT_NE(audioPicture, otherPicture);
+    // Both are drawn centred on the placeholder's colour.
+    for (const QImage& image : {audioPicture, otherPicture}) {
+        EXPECT_EQ(image.pixel(2, 2) & 0xFFFFFF, kBand);
+        int ink = 0;
+        for (int y = image.height() / 2 - 60; y < image.height() / 2 + 60; ++y)
+            for (int x = image.width() / 2 - 60; x < image.width() / 2 + 60; ++x)
+                ink += (image.pixel(x, y) & 0xFFFFFF) != kBand;
+        EXPECT_GT(ink, 500);
+    }
+}

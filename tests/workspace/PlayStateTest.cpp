@@ -1,0 +1,419 @@
+// The opened workspace as the user drives it: a real view with its editing road opens a
+// fixture; Space, the transport buttons and the marker keys all act on one play state; the
+// fragment fields and texts follow the markers through undo and redo; the volume slider, Mute
+// and the zoom-step slider act on the player and the timeline.
+#include <QApplication>
+#include <functional>
+#include <QElapsedTimer>
+#include <QSignalSpy>
+#include <QTest>
+
+#include "EventWait.h"
+#include "Fixtures.h"
+#include "PlayerTestSupport.h"
+#include "ViewFixture.h"
+#include "components/slider/SliderControl.h"
+#include "components/slider/SliderRecords.h"
+#include "controls/SkinButton.h"
+#include "controls/SkinEditFrames.h"
+#include "controls/SkinSliders.h"
+#include "controls/SkinStatic.h"
+#include "player/MpegPlayer.h"
+#include "workspace/FrameTimes.h"
+#include "workspace/ViewNavigation.h"
+#include "workspace/WorkspaceTransport.h"
+#include "workspace/WorkspaceEditing.h"
+
+namespace {
+
+constexpr int64_t kFrame = 400000;  // 25 fps
+constexpr int64_t kFirst = 210000;  // the fixture's first video frame
+
+class OpenedWorkspace : public ViewTest {
+protected:
+    void SetUp() override
+    {
+        VANTOREL_REQUIRE_FIXTURE(QStringLiteral("mkv_h264_aac_srt.mkv"));
+        ViewTest::SetUp();
+        SetUpMediaGraph();
+        editing = new CWorkspaceEditing(*view);
+        view->SetParts(editing);
+        QSignalSpy opened(editing, &CWorkspaceEditing::opened);
+        ASSERT_TRUE(editing->OpenMediaFile(FixturePath(QStringLiteral("mkv_h264_aac_srt.mkv"))));
+        ASSERT_TRUE(opened.count() > 0 || opened.wait(20000));
+        ASSERT_TRUE(opened.takeFirst().at(0).toBool());
+        slider = view->GetSlider();
+        // The timeline's index is read in the background; the frame steps use it once it answers.
+        ComPtr<IModuleConfig> config = ComPtr<IModuleConfig>::Attach(slider->GetModuleConfig());
+        ASSERT_TRUE(WaitForEvents([&] {
+            CVariant v = CVariant::FromI8(0);
+            return SUCCEEDED(config->GetValue(&SLP_NextKeyFrame, &v));
+        }, 20000));
+    }
+    void TearDown() override
+    {
+        if (view)
+            view->SetParts(nullptr);
+        delete editing;
+        ViewTest::TearDown();
+    }
+
+    CSkinEditFramesEx* Field(int id) const { return qobject_cast<CSkinEditFramesEx*>(view->GetControl(id)); }
+    QString InfoText() const { return qobject_cast<CSkinStatic*>(view->GetControl(1029))->GetText(); }
+    bool Visible(int id) const { return view->GetControl(id) && view->GetControl(id)->isVisible(); }
+    void Key(Qt::Key key, Qt::KeyboardModifiers mods = {})
+    {
+        view->setFocus();
+        QTest::keyClick(view.get(), key, mods);
+        QApplication::processEvents();
+    }
+    int ShownFrame(int want)
+    {
+        CVideoRenderer* r = RendererOf(*editing->Player());
+        int shown = -1;
+        (void)QTest::qWaitFor([&] {
+            shown = r ? FrameNumberOfImage(r->LastFrame()) : -1;
+            return shown == want;
+        }, 3000);
+        return shown;
+    }
+    int64_t StartOf(int frame) const { return kFirst + frame * kFrame; }
+
+    CWorkspaceEditing* editing = nullptr;
+    IQVLSliderCtrl* slider = nullptr;
+};
+
+TEST_F(OpenedWorkspace, SpaceButtonsAndStopShareOnePlayState)
+{
+    // Space plays: the Pause button replaces Play, the time fields turn read-only and the
+    // cursor follows the player.
+    Key(Qt::Key_Space);
+    EXPECT_TRUE(Visible(1001));
+    EXPECT_FALSE(Visible(141));
+    for (int id : {1011, 1013, 1014})
+        EXPECT_TRUE(Field(id)->IsReadOnlyMode()) << id;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return slider->GetCursorTime() > 4 * kFrame; }, 5000));
+    EXPECT_NE(Field(1011)->GetText(), QStringLiteral("00:00:00,000"));
+
+    // N while playing adds its marker and the playing goes on.
+    Key(Qt::Key_N);
+    EXPECT_EQ(slider->GetMarkerCount(), 3);
+    const int64_t at = slider->GetCursorTime();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return slider->GetCursorTime() > at; }, 5000));
+    EXPECT_TRUE(Visible(1001));
+
+    // Space again pauses: Play is back, the fields are editable, the cursor stands on a frame
+    // the player shows.
+    Key(Qt::Key_Space);
+    EXPECT_TRUE(Visible(141));
+    EXPECT_FALSE(Visible(1001));
+    EXPECT_FALSE(Field(1011)->IsReadOnlyMode());
+    const int64_t paused = slider->GetCursorTime();
+    QTest::qWait(500);
+    EXPECT_EQ(slider->GetCursorTime(), paused) << "the play timer stopped with the state";
+    EXPECT_EQ(Field(1011)->GetTime(), paused);
+    const int frame = int((paused - kFirst) / kFrame);
+    EXPECT_EQ(paused, StartOf(frame));
+    EXPECT_EQ(ShownFrame(frame), frame);
+
+    // The Play button plays; Stop pauses at 0.
+    QTest::mouseClick(view->GetControl(141), Qt::LeftButton);
+    EXPECT_TRUE(Visible(1001));
+    QTest::mouseClick(view->GetControl(140), Qt::LeftButton);
+    QApplication::processEvents();
+    EXPECT_TRUE(Visible(141));
+    EXPECT_EQ(slider->GetCursorTime(), 0);
+    EXPECT_EQ(Field(1011)->GetText(), QStringLiteral("00:00:00,000"));
+    EXPECT_EQ(ShownFrame(0), 0);
+    // A step after the stop starts from 0: the first frame, then the next.
+    Key(Qt::Key_Right, Qt::ControlModifier);
+    Key(Qt::Key_Right, Qt::ControlModifier);
+    EXPECT_EQ(slider->GetCursorTime(), StartOf(1));
+    EXPECT_EQ(ShownFrame(1), 1);
+}
+
+TEST_F(OpenedWorkspace, FragmentFieldsAndTextsFollowTheMarkers)
+{
+    // Begin marker at frame 10, end marker at frame 30, cut mode: the fragment between is cut.
+    for (int i = 0; i <= 10; ++i)
+        Key(Qt::Key_Right, Qt::ControlModifier);
+    Key(Qt::Key_N);
+    for (int i = 10; i < 30; ++i)
+        Key(Qt::Key_Right, Qt::ControlModifier);
+    Key(Qt::Key_M);
+    ASSERT_EQ(slider->GetMarkerCount(), 4);
+    // Back inside the fragment: the label shows it; no marker pair is selected, so the two
+    // fields show 0 and take no typing.
+    for (int i = 0; i < 5; ++i)
+        Key(Qt::Key_Left, Qt::ControlModifier);
+    const std::string cut = "from\t00:00:00,421\r\nto\t00:00:01,221\r\ncut out";
+    const std::string kept = "from\t00:00:00,421\r\nto\t00:00:01,221\r\nkeep";
+    EXPECT_EQ(InfoText().toStdString(), cut);
+    EXPECT_EQ(Field(1013)->GetTime(), 0);
+    EXPECT_EQ(Field(1014)->GetTime(), 0);
+    EXPECT_TRUE(Field(1013)->IsReadOnlyMode());
+    EXPECT_TRUE(Field(1014)->IsReadOnlyMode());
+
+    // Keep it (S), undo, redo: label and fields show the fragment each time; the undone marker
+    // leaves no pair selected.
+    struct Row {
+        const char* what;
+        std::function<void()> gesture;
+        std::string text;
+        int64_t start, stop;  // both 0 and read-only: the fields show that no pair is selected
+    };
+    const std::vector<Row> rows = {
+        {"keep", [&] { Key(Qt::Key_S); }, kept, StartOf(10), StartOf(30)},
+        {"keep undone", [&] { view->SendMessage(WM_COMMAND, ID_EDIT_UNDO, 0); }, cut, StartOf(10), StartOf(30)},
+        {"keep redone", [&] { view->SendMessage(WM_COMMAND, ID_EDIT_REDO, 0); }, kept, StartOf(10), StartOf(30)},
+        {"end marker undone",
+         [&] {
+             view->SendMessage(WM_COMMAND, ID_EDIT_UNDO, 0);
+             view->SendMessage(WM_COMMAND, ID_EDIT_UNDO, 0);
+         },
+         "from\t00:00:00,421\r\nto\t00:00:09,981\r\ncut out", 0, 0},
+    };
+    for (const Row& r : rows) {
+        r.gesture();
+        EXPECT_EQ(InfoText().toStdString(), r.text) << r.what;
+        EXPECT_EQ(Field(1013)->GetTime(), r.start) << r.what;
+        EXPECT_EQ(Field(1014)->GetTime(), r.stop) << r.what;
+        EXPECT_EQ(Field(1013)->IsReadOnlyMode(), r.start == 0) << r.what;
+    }
+    // Clear All selects the pair around the cursor, the timeline's two ends: the fields show it.
+    view->SendMessage(WM_COMMAND, ID_CLEAR_ALL_MARKERS, 0);
+    ASSERT_EQ(slider->GetMarkerCount(), 2);
+    tagSLIDERMARKER end;
+    ASSERT_TRUE(slider->GetMarker(1, end));
+    EXPECT_EQ(Field(1013)->GetTime(), 0);
+    EXPECT_EQ(Field(1014)->GetTime(), end.time);
+    EXPECT_EQ(InfoText().toStdString(), "from\t00:00:00,000\r\nto\t00:00:09,981\r\nkeep");
+    // And Tab picks a marker: the fields show it, the stop field takes no typing.
+    Key(Qt::Key_Tab);
+    int32_t first = -1, second = -1;
+    slider->GetSelectedMarkers(&first, &second);
+    EXPECT_GE(std::max(first, second), 0);
+}
+
+TEST_F(OpenedWorkspace, TypedTimesMoveTheCursorAndTheSelectedMarker)
+{
+    // Typed into the position field and confirmed with Enter: the player shows the frame that
+    // holds that time, and the cursor stands at its start.
+    auto type = [&](int id, const char* text) {
+        CSkinEditFramesEx* field = Field(id);
+        QWidget* edit = WndFromHandle(field->GetEditHwnd());
+        ASSERT_NE(edit, nullptr);
+        edit->setFocus();
+        QApplication::processEvents();
+        QTest::keyClick(edit, Qt::Key_Home);
+        for (const char* c = text; *c; ++c)
+            if (*c != ':' && *c != ',')
+                QTest::keyClick(edit, *c);
+        QTest::keyClick(edit, Qt::Key_Return);
+        QApplication::processEvents();
+    };
+    type(1011, "00:00:02,000");
+    EXPECT_EQ(slider->GetCursorTime(), StartOf(49));
+    EXPECT_EQ(ShownFrame(49), 49);
+
+    // A begin marker there, selected with Tab from a frame before: the start field moves it,
+    // as an undoable move.
+    view->setFocus();
+    Key(Qt::Key_N);
+    Key(Qt::Key_Left, Qt::ControlModifier);
+    Key(Qt::Key_Tab);
+    int32_t first = -1, second = -1;
+    slider->GetSelectedMarkers(&first, &second);
+    ASSERT_EQ(std::max(first, second), 1);
+    EXPECT_EQ(Field(1013)->GetTime(), StartOf(49));
+    type(1013, "00:00:03,000");
+    tagSLIDERMARKER m;
+    ASSERT_TRUE(slider->GetMarker(1, m));
+    EXPECT_EQ(m.time, StartOf(74));
+    EXPECT_EQ(ShownFrame(74), 74);
+    view->SendMessage(WM_COMMAND, ID_EDIT_UNDO, 0);
+    ASSERT_TRUE(slider->GetMarker(1, m));
+    EXPECT_EQ(m.time, StartOf(49));
+    view->SendMessage(WM_COMMAND, ID_EDIT_REDO, 0);
+    ASSERT_TRUE(slider->GetMarker(1, m));
+    EXPECT_EQ(m.time, StartOf(74));
+}
+
+TEST_F(OpenedWorkspace, VolumeSliderAndMute)
+{
+    auto* volume = view->findChild<CSimpleSlider*>(QString(), Qt::FindDirectChildrenOnly);
+    auto* mute = qobject_cast<CSkinButton*>(view->GetControl(1018));
+    ASSERT_TRUE(volume && mute);
+    EXPECT_EQ(mute->GetTooltipText(), QStringLiteral("Mute"));
+    // Dragged to its left end, the sound is off and the button offers Unmute.
+    QTest::mousePress(volume, Qt::LeftButton, {}, QPoint(0, volume->height() / 2));
+    QTest::mouseRelease(volume, Qt::LeftButton, {}, QPoint(0, volume->height() / 2));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return mute->GetTooltipText() == QStringLiteral("Unmute"); }, 2000));
+    EXPECT_EQ(volume->GetPos(), 0);
+    // Up again: Mute is off.
+    QTest::mousePress(volume, Qt::LeftButton, {}, QPoint(volume->width() / 2, volume->height() / 2));
+    QTest::mouseRelease(volume, Qt::LeftButton, {}, QPoint(volume->width() / 2, volume->height() / 2));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return mute->GetTooltipText() == QStringLiteral("Mute"); }, 2000));
+    const int level = volume->GetPos();
+    EXPECT_GT(level, 0);
+    // The Mute button puts the slider to 0 and back to where it was.
+    QTest::mouseClick(mute, Qt::LeftButton);
+    EXPECT_EQ(volume->GetPos(), 0);
+    EXPECT_EQ(mute->GetTooltipText(), QStringLiteral("Unmute"));
+    QTest::mouseClick(mute, Qt::LeftButton);
+    EXPECT_EQ(volume->GetPos(), level);
+    EXPECT_EQ(mute->GetTooltipText(), QStringLiteral("Mute"));
+}
+
+TEST_F(OpenedWorkspace, TheZoomStepSliderZoomsTheTimelineAndFollowsIt)
+{
+    auto* steps = view->findChild<CFixedTicksSlider*>(QString(), Qt::FindDirectChildrenOnly);
+    ASSERT_NE(steps, nullptr);
+    // After the open it stands on the timeline's step.
+    EXPECT_EQ(steps->GetCurTick(), slider->GetZoomStepIndex());
+    const QImage before = view->GetSliderWindow()->grab().toImage();
+    const double zoomBefore = slider->GetZoom();
+    // A click on the fifth tick ("50 milliseconds") zooms the timeline to that step.
+    const QRect track = steps->GetTrackRect();
+    const int x = track.left() + 4 * track.width() / (steps->GetTickCount() - 1);
+    QTest::mouseClick(steps, Qt::LeftButton, {}, QPoint(x, steps->height() / 2));
+    QApplication::processEvents();
+    EXPECT_EQ(steps->GetCurTick(), 4);
+    EXPECT_EQ(slider->GetZoomStepIndex(), 4);
+    EXPECT_GT(slider->GetZoom(), zoomBefore);
+    EXPECT_NE(view->GetSliderWindow()->grab().toImage(), before) << "the timeline drew its zoom";
+    EXPECT_EQ(Field(1011)->GetText().toStdString(), "00:00:00,000");
+    // The frame step shows frames: the timeline and the fields switch their format.
+    const int frameTick = track.left() + 3 * track.width() / (steps->GetTickCount() - 1);
+    QTest::mouseClick(steps, Qt::LeftButton, {}, QPoint(frameTick, steps->height() / 2));
+    QApplication::processEvents();
+    EXPECT_EQ(slider->GetZoomStepIndex(), 3);
+    EXPECT_EQ(Field(1011)->GetText().toStdString(), "00:00:00;00");
+    EXPECT_TRUE(FindMenuCommand(view->GetSubMenu(2), 33144)->isChecked());
+    QTest::mouseClick(steps, Qt::LeftButton, {}, QPoint(x, steps->height() / 2));
+    QApplication::processEvents();
+    EXPECT_EQ(Field(1011)->GetText().toStdString(), "00:00:00,000");
+    // Zoom commands move the step slider with the timeline.
+    view->SendMessage(WM_COMMAND, ID_ZOOM_IN, 0);
+    EXPECT_EQ(steps->GetCurTick(), slider->GetZoomStepIndex());
+    view->SendMessage(WM_COMMAND, 32968, 0);  // Reset Zoom
+    EXPECT_EQ(slider->GetZoom(), 1.0);
+    EXPECT_EQ(steps->GetCurTick(), slider->GetZoomStepIndex());
+    EXPECT_LT(steps->GetCurTick(), 4);
+}
+
+// The volume as the player gets it, through a player that records what it is told.
+struct VolumePlayer final : INavigationPlayer {
+    std::vector<int> volumes;
+    bool audio = true;
+    bool Exists() override { return true; }
+    void Run() override {}
+    void Pause() override {}
+    void Stop() override {}
+    void Seek(int64_t) override {}
+    int64_t GetPosition() override { return 0; }
+    bool HasVideo() override { return false; }
+    bool IsGraphCreated() override { return true; }
+    int64_t GetPlayableLength() override { return 0; }
+    void SetVolume(int level) override { volumes.push_back(level); }
+    bool HasAudio() override { return audio; }
+    void SetCallback(IMpegPlayerAdvCB*) override {}
+};
+
+class Volume : public ViewTest {
+protected:
+    void SetUp() override
+    {
+        ViewTest::SetUp();
+        OpenFile();
+        frames = std::make_unique<CFrameTimes>(*view->GetSlider());
+        nav = std::make_unique<CViewNavigation>(*view, *view->GetSlider(), player, *frames);
+        slider = view->findChild<CSimpleSlider*>(QString(), Qt::FindDirectChildrenOnly);
+        ASSERT_NE(slider, nullptr);
+    }
+    void TearDown() override
+    {
+        nav.reset();
+        ViewTest::TearDown();
+    }
+    VolumePlayer player;
+    std::unique_ptr<CFrameTimes> frames;
+    std::unique_ptr<CViewNavigation> nav;
+    CSimpleSlider* slider = nullptr;
+};
+
+TEST_F(Volume, AFadeInClimbsOnATimerAndNeverBlocks)
+{
+    slider->SetPos(80);
+    QElapsedTimer clock;
+    clock.start();
+    nav->ApplyVolume(true);
+    // The call returns at once; the levels come one a timer tick.
+    EXPECT_LT(clock.elapsed(), 20);
+    EXPECT_LT(player.volumes.size(), 5u);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !nav->IsFading(); }, 3000));
+    std::vector<int> expected(81);
+    for (int i = 0; i <= 80; ++i)
+        expected[size_t(i)] = i;
+    EXPECT_EQ(player.volumes, expected);
+
+    // Without a fade the level is set once; with Mute on, 0 at once; without sound, nothing.
+    struct Row {
+        const char* what;
+        bool muted, audio, fade;
+        std::vector<int> volumes;
+    };
+    const std::vector<Row> rows = {
+        {"no fade", false, true, false, {80}},
+        {"muted fade", true, true, true, {0}},
+        {"no sound", false, false, true, {}},
+    };
+    for (const Row& r : rows) {
+        if (nav->IsMuted() != r.muted)
+            nav->OnMuteUnmute();
+        slider->SetPos(r.muted ? 0 : 80);
+        player.audio = r.audio;
+        player.volumes.clear();
+        nav->ApplyVolume(r.fade);
+        QTest::qWait(150);
+        EXPECT_EQ(player.volumes, r.volumes) << r.what;
+    }
+}
+
+TEST_F(Volume, TheSliderSetsTheLevelAndMute)
+{
+    // Moves of the slider: each gives the player its level; 0 is Mute.
+    for (int level : {40, 0, 65}) {
+        player.volumes.clear();
+        nav->UpdateVolume(level);
+        EXPECT_EQ(player.volumes, std::vector<int>{level});
+        EXPECT_EQ(nav->IsMuted(), level == 0) << level;
+    }
+    // A move while a fade climbs ends the fade at the level moved to.
+    slider->SetPos(80);
+    nav->ApplyVolume(true);
+    nav->UpdateVolume(30);
+    EXPECT_FALSE(nav->IsFading());
+    player.volumes.clear();
+    QTest::qWait(50);
+    EXPECT_TRUE(player.volumes.empty());
+}
+
+TEST_F(Volume, AnOpenedSourceWithoutPicturesNamesItsFixedSteps)
+{
+    player.audio = true;
+    CWorkspaceTransport transport(*view, *view->GetSlider(), player);
+    transport.SourceOpened(10 * 10000000LL, 0);
+    QAction* next = FindMenuCommand(view->GetSubMenu(3), 32948);
+    QAction* back = FindMenuCommand(view->GetSubMenu(3), 33047);
+    ASSERT_TRUE(next && back);
+    EXPECT_EQ(next->text().toStdString(), "25 Milliseconds Forward\tCtrl + Right");
+    EXPECT_EQ(back->text().toStdString(), "1 Second Backward\tLeft");
+    // The open fades the sound in from 0.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !transport.Navigation().IsFading(); }, 3000));
+    ASSERT_FALSE(player.volumes.empty());
+    EXPECT_EQ(player.volumes.front(), 0);
+    EXPECT_EQ(player.volumes.back(), slider->GetPos());
+}
+
+}  // namespace

@@ -1,0 +1,424 @@
+// The save commands through the main window as a user gives them: the menus, the buttons, the
+// save dialog answered, the run waited for, and every output read back (ffprobe, the frame
+// numbers in its pixels, its cues). Also the batch list and a task list's run, the stream
+// choice reaching the output, the screenshot, the frame-accuracy item and a Windows Media
+// file without an index.
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QtEndian>
+
+#include "Fixtures.h"
+#include "MainWindowFixture.h"
+#include "MediaOracle.h"
+#include "dialogs/StreamSelection.h"
+#include "dialogs/StreamSelectionPanel.h"
+#include "engine/SaveCommands.h"
+#include "project/XTLParser.h"
+#include "workspace/ViewSettings.h"
+#include "workspace/WorkspaceSaveCommands.h"
+
+namespace {
+
+constexpr UINT kSaveAllFragments = 33086, kSaveSelectedFragment = 33207, kLoadBatchList = 32845;
+constexpr UINT kAddBatchTask = 32844, kStartBatch = 32843, kStreamSelection = 33227;
+constexpr int kControlMenu = 4, kEditMenu = 1;
+constexpr int kFirst = 25, kSecond = 60;  // the cut fragment, in frame steps of 40 ms
+const QString kMp4 = QStringLiteral("mp4_h264_2aac.mp4");
+
+std::vector<int> Frames(int from, int to)  // [from, to]
+{
+    std::vector<int> out;
+    for (int f = from; f <= to; ++f)
+        out.push_back(f);
+    return out;
+}
+
+std::vector<int> Joined(std::vector<int> a, const std::vector<int>& b)
+{
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+// The first key picture shown at or before a time of the source (seconds): a key-frame cut's
+// output starts there.
+int KeyFrameAtOrBefore(const QString& fixture, double seconds)
+{
+    const DecodedVideo v = DecodeFrameNumbers(FixturePath(fixture));
+    int frame = 0;
+    for (size_t i = 0; i < v.frames.size(); ++i)
+        if (v.key[i] && v.times[i] <= seconds + 1e-4)
+            frame = v.frames[i];
+    return frame;
+}
+
+
+class SaveCommandsWindow : public MainWindowTest {
+protected:
+    static CWorkspaceSaveCommands& Commands() { return *Parts()->SaveCommands(); }
+    static QAction* ControlItem(UINT id) { return FindMenuCommand(View().GetControlMenu(), id); }
+
+    // Opens the file and waits for the analysis of its streams.
+    bool OpenAnalysed(const QString& path)
+    {
+        QSignalSpy ready(&Commands(), &CWorkspaceSaveCommands::streamsReady);
+        return OpenThroughMenu(path) && (!ready.isEmpty() || ready.wait(20000));
+    }
+    // Opens the fixture and cuts the fragment between the frame steps kFirst and kSecond.
+    void OpenAndMark(const QString& fixture)
+    {
+        ASSERT_TRUE(OpenAnalysed(FixturePath(fixture))) << boxes.join(QLatin1Char('|')).toStdString();
+        MarkFragmentCut(kFirst, kSecond);
+    }
+    // Gives a command (a menu item, or a click on a button of the window) and waits for the
+    // end of the run it starts; the outcome, -1 when none started.
+    int RunAndWait(const std::function<void()>& give)
+    {
+        QSignalSpy finished(Parts(), &CWorkspaceEditing::saveFinished);
+        give();
+        if (finished.isEmpty() && !QTest::qWaitFor([] { return Parts()->SaveRun() && Parts()->SaveRun()->IsRunning(); }, 2000)
+            && finished.isEmpty())
+            return -1;
+        if (finished.isEmpty() && !finished.wait(60000))
+            return -1;
+        return finished.takeFirst().at(0).toInt();
+    }
+    static void ClickButton(int id)
+    {
+        // The Output button lives on the input/output panel: View > Panels shows it.
+        if (id == 202 && !View().m_bShowInputOutputPanel)
+            View().SendMessage(WM_COMMAND, MAKEWPARAM(ID_TOGGLE_INFO_PANEL, 0), 0);
+        QWidget* button = View().GetControl(id);
+        ASSERT_NE(button, nullptr) << id;
+        ASSERT_TRUE(button->isVisible()) << id;
+        ASSERT_TRUE(button->isEnabled()) << id;
+        QTest::mouseClick(button, Qt::LeftButton);
+    }
+    // The frame-accuracy item flipped from the Control menu; true when it ends checked.
+    static bool ToggleFrameAccuracy()
+    {
+        const bool before = ControlItem(ID_FRAME_ACCURACY)->isChecked();
+        EXPECT_TRUE(ChooseFromMenu(kControlMenu, ID_FRAME_ACCURACY));
+        // The frame hands the command on by a posted message.
+        EXPECT_TRUE(QTest::qWaitFor([&] { return ControlItem(ID_FRAME_ACCURACY)->isChecked() != before; }, 2000));
+        return ControlItem(ID_FRAME_ACCURACY)->isChecked();
+    }
+};
+
+// Each fragment to its own numbered file, then the fragment under the cursor, from the File
+// menu; key-frame cuts with the frame-accuracy item off, exact ones with it on.
+TEST_F(SaveCommandsWindow, EachFragmentToItsOwnFileThenTheSelectedOne)
+{
+    VANTOREL_REQUIRE_FIXTURE(kMp4);
+    OpenAndMark(kMp4);
+    QAction* accuracy = ControlItem(ID_FRAME_ACCURACY);
+    ASSERT_NE(accuracy, nullptr);
+    EXPECT_TRUE(accuracy->isEnabled());
+    EXPECT_TRUE(accuracy->isChecked()) << "the default mode cuts this source frame-accurately";
+    EXPECT_FALSE(ToggleFrameAccuracy());
+
+    // The cut fragment is asked about; No keeps it out.
+    yesNoAnswer = IDNO;
+    saveAnswer = out.filePath(QStringLiteral("part.mp4"));
+    ASSERT_EQ(RunAndWait([] { ASSERT_TRUE(ChooseFromFileMenu(kSaveAllFragments)); }), 0)
+        << boxes.join(QLatin1Char('|')).toStdString();
+    ASSERT_EQ(boxes.size(), 1);
+    EXPECT_TRUE(boxes[0].contains(QStringLiteral("Cut off")));
+    EXPECT_EQ(DecodeFrameNumbers(out.filePath(QStringLiteral("part0001.mp4"))).frames, Frames(0, kFirst - 1));
+    EXPECT_EQ(DecodeFrameNumbers(out.filePath(QStringLiteral("part0002.mp4"))).frames,
+              Frames(KeyFrameAtOrBefore(kMp4, kSecond * 0.04), 249));
+    EXPECT_FALSE(QFileInfo::exists(out.filePath(QStringLiteral("part0003.mp4"))));
+    EXPECT_FALSE(Commands().IsListRun());
+
+    // One frame into the last fragment: that fragment alone, cut on its frames.
+    Key(Qt::Key_Right, Qt::ControlModifier);
+    EXPECT_TRUE(ToggleFrameAccuracy());
+    boxes.clear();
+    saveAnswer = out.filePath(QStringLiteral("sel.mp4"));
+    ASSERT_EQ(RunAndWait([] { ASSERT_TRUE(ChooseFromFileMenu(kSaveSelectedFragment)); }), 0)
+        << boxes.join(QLatin1Char('|')).toStdString();
+    const QStringList written = QDir(out.path()).entryList({QStringLiteral("sel*.mp4")});
+    ASSERT_EQ(written.size(), 1) << written.join(QLatin1Char(' ')).toStdString();
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^sel\\d{4}\\.mp4$")).match(written[0]).hasMatch()) << written[0].toStdString();
+    EXPECT_EQ(DecodeFrameNumbers(out.filePath(written[0])).frames, Frames(kSecond, 249));
+    EXPECT_TRUE(boxes.isEmpty()) << boxes.join(QLatin1Char('|')).toStdString();
+}
+
+// The kept fragments as one file from the output panel's button; the type the name was given
+// in the save dialog decides what is kept: the whole edit, one kind of stream, a GIF.
+struct KindRow {
+    const char* name;
+    const char* fixture;
+    const char* output;
+    const char* format;  // ffprobe's, empty for subtitles
+    bool video, audio;
+};
+
+class KeptAsOneOfEachKind : public SaveCommandsWindow, public ::testing::WithParamInterface<KindRow> {};
+
+TEST_P(KeptAsOneOfEachKind, WrittenWithTheStreamsOfItsType)
+{
+    const KindRow row = GetParam();
+    const QString fixture = QString::fromLatin1(row.fixture);
+    VANTOREL_REQUIRE_FIXTURE(fixture);
+    OpenAndMark(fixture);
+    saveAnswer = out.filePath(QString::fromLatin1(row.output));
+    ASSERT_EQ(RunAndWait([] { ClickButton(202); }), 0) << boxes.join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(boxes.isEmpty()) << boxes.join(QLatin1Char('|')).toStdString();
+    ASSERT_TRUE(QFileInfo::exists(saveAnswer));
+    if (!*row.format) {
+        // The fixture's cues 1-2.5 s, 4-5 s and 7-8.5 s with 1-2.4 s cut: the first keeps its
+        // first second, the others move back by the 1.4 s cut out.
+        const std::vector<Cue> expected = {{QStringLiteral("00:00:00,000"), QStringLiteral("00:00:01,000"), QStringLiteral("First line")},
+                                           {QStringLiteral("00:00:02,600"), QStringLiteral("00:00:03,600"), QStringLiteral("Second line")},
+                                           {QStringLiteral("00:00:05,600"), QStringLiteral("00:00:07,100"), QStringLiteral("Third line")}};
+        const std::vector<Cue> cues = ReadCues(saveAnswer);
+        ASSERT_EQ(cues.size(), expected.size());
+        for (size_t i = 0; i < cues.size(); ++i)
+            EXPECT_EQ(cues[i].text, expected[i].text);
+        return;
+    }
+    const ProbedFile probe = Probe(saveAnswer, false);
+    ASSERT_TRUE(probe.ok);
+    EXPECT_EQ(probe.format, QLatin1String(row.format));
+    EXPECT_EQ(probe.First(QStringLiteral("video")) != nullptr, row.video);
+    EXPECT_EQ(probe.First(QStringLiteral("audio")) != nullptr, row.audio);
+    if (row.video)  // frame-accurate, the default for these sources
+        EXPECT_EQ(DecodeFrameNumbers(saveAnswer).frames, Joined(Frames(0, kFirst - 1), Frames(kSecond, 249)));
+    else  // a raw AAC stream's length is counted in its frames of 1024 samples
+        EXPECT_NEAR(Probe(saveAnswer).First(QStringLiteral("audio"))->packets * 1024.0 / 48000, 10 - (kSecond - kFirst) * 0.04, 0.1);
+}
+
+INSTANTIATE_TEST_SUITE_P(, KeptAsOneOfEachKind,
+                         ::testing::Values(KindRow {"all", "mp4_h264_2aac.mp4", "all.mp4", "mov,mp4,m4a,3gp,3g2,mj2", true, true},
+                                           KindRow {"audio_only", "mp4_h264_2aac.mp4", "sound.aac", "aac", false, true},
+                                           KindRow {"video_only", "mp4_h264_2aac.mp4", "pictures.h264", "h264", true, false},
+                                           KindRow {"gif", "mp4_h264_2aac.mp4", "anim.gif", "gif", true, false},
+                                           KindRow {"subtitles", "mkv_h264_aac_srt.mkv", "cues.srt", "", false, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The edit goes to the batch list as a new task without a run; the batch run writes it.
+TEST_F(SaveCommandsWindow, ANewBatchTaskIsWrittenByTheBatchRun)
+{
+    VANTOREL_REQUIRE_FIXTURE(kMp4);
+    OpenAndMark(kMp4);
+    const size_t before = Commands().BatchTasks().timelines.size();
+    saveAnswer = out.filePath(QStringLiteral("batch.mp4"));
+    ASSERT_TRUE(ChooseFromMenu(kControlMenu, kAddBatchTask));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Commands().BatchTasks().timelines.size() == before + 1; }, 2000));
+    EXPECT_FALSE(QFileInfo::exists(saveAnswer));
+    EXPECT_EQ(RunAndWait([] { ASSERT_TRUE(ChooseFromMenu(kControlMenu, kStartBatch)); }), 0)
+        << boxes.join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(DecodeFrameNumbers(saveAnswer).frames, Joined(Frames(0, kFirst - 1), Frames(kSecond, 249)));
+    EXPECT_FALSE(Commands().IsListRun());
+}
+
+// A loaded task list of three tasks, the second of which cannot be written: the other two
+// are, the failure is told, and the list run is over.
+TEST_F(SaveCommandsWindow, ATaskListRunsPastItsFailingTask)
+{
+    VANTOREL_REQUIRE_FIXTURE(kMp4);
+    engine::SaveCommandSource source;
+    source.source = FixturePath(kMp4);
+    source.streams.video = {0};
+    source.streams.audio = {0};
+    const QStringList outputs = {out.filePath(QStringLiteral("one.mp4")), out.filePath(QStringLiteral("missing/dir/two.mp4")),
+                                 out.filePath(QStringLiteral("three.mp4"))};
+    QVL_TimeLines list;
+    for (int i = 0; i < 3; ++i)
+        list.timelines.push_back(engine::MakeSaveTask(source, {{{i * 10'000'000LL, (i + 1) * 10'000'000LL}, false}}, outputs[i]));
+    const QString path = out.filePath(QStringLiteral("tasks.xtl"));
+    CXTLParser writer;
+    ASSERT_TRUE(SUCCEEDED(writer.WriteXTL(path, list, nullptr, true)));
+
+    openAnswer = path;
+    const size_t before = Commands().BatchTasks().timelines.size();
+    ASSERT_TRUE(ChooseFromFileMenu(kLoadBatchList));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Commands().BatchTasks().timelines.size() == before + 3; }, 2000));
+    const int outcome = RunAndWait([] { ASSERT_TRUE(ChooseFromMenu(kControlMenu, kStartBatch)); });
+    EXPECT_EQ(outcome, int(engine::SaveRunResult::Outcome::Failed));
+    ASSERT_FALSE(boxes.isEmpty()) << "the failure is told";
+    EXPECT_EQ(DecodeFrameNumbers(outputs[0]).frames, Frames(0, 24));
+    EXPECT_FALSE(QFileInfo::exists(outputs[1]));
+    EXPECT_EQ(DecodeFrameNumbers(outputs[2]).frames, Frames(50, 74));
+    EXPECT_FALSE(Commands().IsListRun());
+    EXPECT_FALSE(Parts()->SaveRun()->IsRunning());
+}
+
+// The stream chosen in the stream selection window is the one the output holds: the second
+// sound of an MP4 (44.1 kHz, the first is 48 kHz), the second program's sound of a TS.
+struct StreamRow {
+    const char* fixture;
+    const char* output;
+    bool byPreview;  // a transport stream's editing follows the preview box
+};
+
+class StreamChoice : public SaveCommandsWindow, public ::testing::WithParamInterface<StreamRow> {};
+
+TEST_P(StreamChoice, ReachesTheOutput)
+{
+    const StreamRow row = GetParam();
+    const QString fixture = QString::fromLatin1(row.fixture);
+    VANTOREL_REQUIRE_FIXTURE(fixture);
+    OpenAndMark(fixture);
+    bool shown = false;
+    onDialog = [&](CDialog* d) {
+        auto* dlg = qobject_cast<CDialogStreamSelection*>(d);
+        if (!dlg)
+            return int(IDCANCEL);
+        shown = true;
+        dlg->GetTabs()->SelectTab(0);
+        dlg->SendMessage(WM_COMMAND, MAKEWPARAM(IDC_STREAM_TABS, 0), 0);
+        CStreamElement* target = nullptr;
+        for (CStreamElement* r : dlg->GetTracksPanel()->GetRows())
+            if (r->GetRecord() == dlg->GetStreamByIndex(1, row.byPreview ? 1 : 0))
+                target = r;
+        EXPECT_NE(target, nullptr);
+        if (target) {
+            QWidget* box = row.byPreview ? static_cast<QWidget*>(target->GetPreviewBox()) : target->GetEditingBox();
+            QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(5, 5));
+            QCoreApplication::processEvents();
+        }
+        Shot(row.byPreview ? "streams-window-ts" : "streams-window-mp4", dlg);
+        QTest::mouseClick(dlg->GetOKButton(), Qt::LeftButton);
+        return kRunModalLoop;
+    };
+    ASSERT_TRUE(ChooseFromMenu(kEditMenu, kStreamSelection));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shown; }, 2000));
+    onDialog = {};
+    saveAnswer = out.filePath(QString::fromLatin1(row.output));
+    ASSERT_EQ(RunAndWait([] { ClickButton(202); }), 0) << boxes.join(QLatin1Char('|')).toStdString();
+    const ProbedFile probe = Probe(saveAnswer, false);
+    ASSERT_TRUE(probe.ok);
+    int audio = 0;
+    for (const ProbedStream& s : probe.streams)
+        if (s.type == QLatin1String("audio")) {
+            ++audio;
+            EXPECT_EQ(s.sampleRate, 44100);
+        }
+    EXPECT_EQ(audio, 1);
+    EXPECT_NE(probe.First(QStringLiteral("video")), nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(, StreamChoice,
+                         ::testing::Values(StreamRow {"mp4_h264_2aac.mp4", "second_sound.mp4", false},
+                                           StreamRow {"ts_two_programs.ts", "second_program.ts", true}),
+                         [](const auto& info) { return std::string(info.param.byPreview ? "ts" : "mp4"); });
+
+// The screenshot button writes the frame at the cursor; the notice follows the written file.
+TEST_F(SaveCommandsWindow, ScreenshotHoldsTheFrameAtTheCursor)
+{
+    VANTOREL_REQUIRE_FIXTURE(kMp4);
+    ASSERT_TRUE(OpenThroughMenu(FixturePath(kMp4)));
+    for (int i = 0; i < 37; ++i)
+        Key(Qt::Key_Right, Qt::ControlModifier);
+    View().GetSettings().ScreenshotFilePath = out.path() + QLatin1Char('/');
+    View().GetSettings().ScreenshotsFileNameMask = QStringLiteral("shot_[n:2]");
+    View().GetSettings().ShowMessageAfterSavingScreenshot = 1;
+    yesNoAnswer = IDNO;  // the notice's offer to show the folder
+    QSignalSpy done(&Commands(), &CWorkspaceSaveCommands::screenshotFinished);
+    ClickButton(1229);
+    ASSERT_TRUE(done.wait(30000));
+    EXPECT_EQ(done.takeFirst().at(0).toInt(), int(engine::ScreenshotResult::Outcome::Written));
+    const QString shot = out.filePath(QStringLiteral("shot_01.jpeg"));
+    ASSERT_TRUE(QFileInfo::exists(shot));
+    ASSERT_EQ(boxes.size(), 1);
+    EXPECT_TRUE(boxes[0].contains(QStringLiteral("successfully"))) << boxes[0].toStdString();
+    const DecodedVideo picture = DecodeFrameNumbers(shot);
+    ASSERT_EQ(picture.frames.size(), 1u);
+    EXPECT_EQ(picture.frames.front(), 37);
+    EXPECT_TRUE(View().GetControl(1230)->isEnabled());
+    EXPECT_EQ(View().GetTools().m_strLastScreenshot, shot);
+
+    // The same name again: the replace question, a No, the file kept and no notice.
+    View().GetSettings().ScreenshotsFileNameMask = QStringLiteral("shot_01");
+    const qint64 size = QFileInfo(shot).size();
+    boxes.clear();
+    ClickButton(1229);
+    ASSERT_TRUE(done.wait(30000));
+    EXPECT_EQ(done.takeFirst().at(0).toInt(), int(engine::ScreenshotResult::Outcome::Declined));
+    ASSERT_EQ(boxes.size(), 1) << boxes.join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(boxes[0].contains(QStringLiteral("already exists"))) << boxes[0].toStdString();
+    EXPECT_EQ(QFileInfo(shot).size(), size);
+}
+
+// The item is offered for a source the engine cuts frame-accurately and grayed with the reason
+// for one it cannot.
+TEST_F(SaveCommandsWindow, FrameAccuracyItemFollowsTheSource)
+{
+    VANTOREL_REQUIRE_FIXTURE("webm_vp8_vorbis.webm");
+    ASSERT_TRUE(OpenAnalysed(FixturePath(QStringLiteral("webm_vp8_vorbis.webm"))));
+    QAction* item = ControlItem(ID_FRAME_ACCURACY);
+    ASSERT_NE(item, nullptr);
+    EXPECT_FALSE(item->isEnabled());
+    EXPECT_FALSE(item->isChecked());
+    EXPECT_TRUE(item->statusTip().contains(QStringLiteral("encoder"))) << item->statusTip().toStdString();
+    VANTOREL_REQUIRE_FIXTURE(kMp4);
+    ASSERT_TRUE(OpenAnalysed(FixturePath(kMp4)));
+    EXPECT_TRUE(item->isEnabled());
+    EXPECT_TRUE(item->isChecked());
+    EXPECT_TRUE(item->statusTip().isEmpty());
+}
+
+// A Windows Media file without its index, or cut short inside its packets, is offered a new
+// file remuxed by the engine (the repair of a damaged file is the same remux); the source stays
+// as it was and the new file opens.
+struct WindowsMediaRow {
+    const char* name;
+    int keepPercent;     // of the Data Object kept; 100 drops only the index after it
+    const char* asked;   // in the question
+};
+
+class WindowsMedia : public SaveCommandsWindow, public ::testing::WithParamInterface<WindowsMediaRow> {};
+
+TEST_P(WindowsMedia, RemuxedIntoANewFileNeverInPlace)
+{
+    const WindowsMediaRow row = GetParam();
+    VANTOREL_REQUIRE_FIXTURE("asf_wmv2_wmav2.wmv");
+    const QString source = out.filePath(QStringLiteral("source.wmv"));
+    ASSERT_TRUE(QFile::copy(FixturePath(QStringLiteral("asf_wmv2_wmav2.wmv")), source));
+    QFile::setPermissions(source, QFile::ReadOwner | QFile::WriteOwner);
+    {
+        // Everything after the Data Object is the index.
+        QFile f(source);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        const qint64 headerSize = qint64(qFromLittleEndian<quint64>(f.read(24).constData() + 16));
+        f.seek(headerSize);
+        const qint64 dataSize = qint64(qFromLittleEndian<quint64>(f.read(24).constData() + 16));
+        f.close();
+        ASSERT_TRUE(QFile::resize(source, headerSize + dataSize * row.keepPercent / 100));
+    }
+    const QByteArray before = [&] {
+        QFile f(source);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }();
+    QSignalSpy checked(&Commands(), &CWorkspaceSaveCommands::indexCheckDone);
+    saveAnswer = out.filePath(QStringLiteral("source.Remuxed.wmv"));
+    // The question comes right after the open and takes the focus while it is up.
+    openAnswer = source;
+    ASSERT_TRUE(ChooseFromFileMenu(ID_FILE_OPEN));
+    ASSERT_TRUE(checked.wait(20000));
+    EXPECT_TRUE(checked.takeFirst().at(0).toBool());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return View().GetInputFileName() == saveAnswer; }, 30000))
+        << boxes.join(QLatin1Char('|')).toStdString();
+    ASSERT_FALSE(boxes.isEmpty());
+    EXPECT_TRUE(boxes[0].contains(QString::fromLatin1(row.asked))) << boxes[0].toStdString();
+    const QByteArray after = [&] {
+        QFile f(source);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }();
+    EXPECT_EQ(after, before) << "the source is never written";
+    EXPECT_TRUE(View().isEnabled()) << "the remux's progress window gave the window back";
+    const std::vector<int> frames = DecodeFrameNumbers(saveAnswer).frames;
+    if (row.keepPercent == 100)
+        EXPECT_EQ(frames, DecodeFrameNumbers(FixturePath(QStringLiteral("asf_wmv2_wmav2.wmv"))).frames);
+    else
+        EXPECT_FALSE(frames.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(, WindowsMedia,
+                         ::testing::Values(WindowsMediaRow {"no_index", 100, "remuxing"},
+                                           WindowsMediaRow {"cut_short", 60, "corrupted"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace

@@ -1,0 +1,290 @@
+#include "CameraViews.h"
+
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QPointer>
+#include <QMouseEvent>
+#include <QScreen>
+#include <QtEndian>
+
+#include <algorithm>
+
+#include "FloatingWindows.h"
+#include "VantorelAppView.h"
+#include "WorkspaceBitmaps.h"
+#include "controls/SkinStatic.h"
+#include "controls/SkinTabs.h"
+#include "core/Logger.h"
+#include "core/XMLLangTable.h"
+#include "media/FileTypeDetection.h"
+#include "player/MpegPlayer.h"
+#include "resources/BitmapResources.h"
+
+namespace {
+
+constexpr UINT IDB_CAMERA_TAB = 642;
+constexpr QSize kDefaultExtraCamSize(185, 155);
+
+QPoint ReadPair(const QByteArray& bytes, QPoint fallback)
+{
+    if (bytes.size() < 8)
+        return fallback;
+    return {qFromLittleEndian<int32_t>(bytes.constData()), qFromLittleEndian<int32_t>(bytes.constData() + 4)};
+}
+
+QByteArray WritePair(int a, int b)
+{
+    QByteArray bytes(8, '\0');
+    qToLittleEndian<int32_t>(a, bytes.data());
+    qToLittleEndian<int32_t>(b, bytes.data() + 4);
+    return bytes;
+}
+
+}  // namespace
+
+QString CameraTag(int camera)
+{
+    return QStringLiteral("CAM%1").arg(camera + 1);
+}
+
+int CameraOfPath(const QString& path)
+{
+    if (path.contains(CameraTag(0)))
+        return 0;
+    if (path.contains(CameraTag(1)))
+        return 1;
+    return -1;
+}
+
+namespace {
+
+// The opened file's picture in the main window (own) or in the floating one, its partner's in
+// the other.
+void ShowPairCameras(CMpegPlayerAdv* player, bool own, CWnd* main, CWnd* floating)
+{
+    auto handle = [](CWnd* w) { return reinterpret_cast<OAHWND>(w->GetSafeHwnd()); };
+    if (FAILED(player->AttachVideoWindow(handle(own ? main : floating), 0))
+        || FAILED(player->GetTwinPlayer().AttachVideoWindow(handle(own ? floating : main), 0)))
+        g_Logger.Write(u"ShowPairCameras: a camera's picture cannot be moved\r\n");
+    player->RepositionVideo();
+    player->GetTwinPlayer().RepositionVideo();
+}
+
+}  // namespace
+
+// ---- The floating window ----
+
+CDialogCameraExtraView::CDialogCameraExtraView(QWidget* owner)
+    : CWnd(owner, Qt::Tool | Qt::FramelessWindowHint), m_pOwner(owner)
+{
+    Create(nullptr, QRect(QPoint(0, 0), kDefaultExtraCamSize), IDD, QString(), false);
+    setAttribute(Qt::WA_ShowWithoutActivating);
+    setAutoFillBackground(true);
+    QPalette palette = this->palette();
+    palette.setColor(QPalette::Window, QColor(0x21, 0x21, 0x21));
+    setPalette(palette);
+    auto* video = new CSkinStatic;
+    video->Create(this, rect().adjusted(2, 2, -2, -2), 1312, QString(), true);
+    video->SetBkColor(0x000000, TRUE);
+    video->setAttribute(Qt::WA_TransparentForMouseEvents);
+    m_pVideo = video;
+}
+
+QPoint CDialogCameraExtraView::ClampPositionToScreen(QPoint topLeft, QSize size)
+{
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    if (!screen)
+        return topLeft;
+    const QRect desk = screen->virtualGeometry();
+    return {std::clamp(topLeft.x(), desk.left(), std::max(desk.left(), desk.right() + 1 - size.width())),
+            std::clamp(topLeft.y(), desk.top(), std::max(desk.top(), desk.bottom() + 1 - size.height()))};
+}
+
+void CDialogCameraExtraView::resizeEvent(QResizeEvent* e)
+{
+    CWnd::resizeEvent(e);
+    if (m_pVideo)
+        m_pVideo->setGeometry(rect().adjusted(2, 2, -2, -2));
+}
+
+void CDialogCameraExtraView::mousePressEvent(QMouseEvent* e)
+{
+    if (e->button() != Qt::LeftButton)
+        return;
+    m_bDragging = true;
+    m_ptDrag = e->globalPosition().toPoint() - pos();
+}
+
+void CDialogCameraExtraView::mouseMoveEvent(QMouseEvent* e)
+{
+    if (m_bDragging)
+        move(ClampPositionToScreen(e->globalPosition().toPoint() - m_ptDrag, size()));
+}
+
+void CDialogCameraExtraView::mouseReleaseEvent(QMouseEvent* e)
+{
+    if (!m_bDragging || e->button() != Qt::LeftButton)
+        return;
+    m_bDragging = false;
+    const QPoint corner = m_pOwner ? m_pOwner->geometry().topLeft() : QPoint();
+    m_ptOffset = pos() - corner;
+    if (m_fnMoved)
+        m_fnMoved(m_ptOffset);
+}
+
+// ---- The view's cameras ----
+
+int CVantorelAppView::GetSelectedCamera() const
+{
+    auto* tabs = qobject_cast<CSkinMapTab*>(GetControl(1248));
+    return tabs && tabs->GetActiveTab() > 0 ? tabs->GetActiveTab() : 0;
+}
+
+CWnd* CVantorelAppView::GetVideoWindow(int camera) const
+{
+    if (camera != -1 && camera != 0)
+        return m_Panes.extraCamera ? m_Panes.extraCamera->GetVideoWindow() : GetControl(1312);
+    return GetControl(1016);
+}
+
+void CVantorelAppView::SetCameraMode(bool twoCameras)
+{
+    m_Panes.cameraMode = twoCameras;
+    auto* tabs = qobject_cast<CSkinMapTab*>(GetControl(1248));
+    if (tabs && twoCameras && tabs->GetTabCount() == 0) {
+        RegisterBitmapResource(IDB_CAMERA_TAB, 24, [] { return DrawGlyphButtonStrip(72, 24, SkinGlyph::None, false); });
+        RegisterBitmapResource(kLargeBitmapBase + IDB_CAMERA_TAB, 24,
+                               [] { return DrawGlyphButtonStrip(144, 48, SkinGlyph::None, false); });
+        const UINT bitmap = m_bLargeInterface ? kLargeBitmapBase + IDB_CAMERA_TAB : IDB_CAMERA_TAB;
+        tabs->SetTabTextMargin(0);
+        tabs->SetTabTextAlign(TA_CENTER);
+        for (int camera : {0, 1}) {
+            const QString caption = CameraTag(camera);
+            tabs->AddTab(bitmap, &caption, -1, -1);
+        }
+        tabs->SetTabTooltip(0, GetLanguageString(QStringLiteral("spl_front_camera"), QStringLiteral("Front camera")));
+        tabs->SetTabTooltip(1, GetLanguageString(QStringLiteral("spl_rear_camera"), QStringLiteral("Rear camera")));
+        int tabsWidth = 0;
+        for (int i = 0; i < tabs->GetTabCount(); ++i)
+            tabsWidth += tabs->GetTab(i)->width();
+        tabs->resize(tabsWidth, tabs->GetTab(0)->height());
+        tabs->SelectTab(0);
+    }
+    ShowButtonById(1248, twoCameras && !m_bFullScreen);
+    if (twoCameras) {
+        ShowExtraCameraView();
+        ShowExtraCamWindow(true);
+    } else {
+        DestroyExtraCameraView();
+    }
+    RecalcLayout();
+}
+
+void CVantorelAppView::SetCameraPair(CMpegPlayerAdv* player, const QString& path)
+{
+    m_Panes.pairPlayer = nullptr;
+    const QString partner = player ? GetPairedCameraFileName(path) : QString();
+    if (!player || !m_FileCaps.hasVideo || !IsTwoCameraFileName(path) || partner == path || !QFileInfo::exists(partner)) {
+        if (m_Panes.cameraMode)
+            SetCameraMode(false);
+        return;
+    }
+    m_Panes.pairPlayer = player;
+    m_Panes.pairMainCamera = CameraOfPath(QFileInfo(path).fileName()) == 1 ? 1 : 0;
+    SetCameraMode(true);
+    if (auto* tabs = qobject_cast<CSkinMapTab*>(GetControl(1248)))
+        tabs->SelectTab(m_Panes.pairMainCamera);
+    m_Panes.cameraIndex = m_Panes.pairMainCamera;
+    CWnd* second = GetVideoWindow(1);
+    QPointer<CVantorelAppView> self(this);
+    player->LoadSecondFileAsync(partner, reinterpret_cast<OAHWND>(second->GetSafeHwnd()), [self, player, partner](HRESULT hr) {
+        if (!self || self->m_Panes.pairPlayer != player)
+            return;
+        if (SUCCEEDED(hr)) {
+            // A camera chosen while the partner was loading.
+            if (self->m_Panes.cameraIndex != self->m_Panes.pairMainCamera)
+                ShowPairCameras(player, false, self->GetVideoWindow(0), self->GetVideoWindow(1));
+            return;
+        }
+        g_Logger.Write(u"CVantorelAppView::SetCameraPair cannot add the second camera ").Write(partner)
+            .Write(u" hr = ").Write(QString::number(static_cast<uint32_t>(hr), 16)).Write(u"\r\n");
+        self->m_Panes.pairPlayer = nullptr;
+        self->SetCameraMode(false);
+    });
+}
+
+void CVantorelAppView::OnCameraSelected(int index)
+{
+    auto* tabs = qobject_cast<CSkinMapTab*>(GetControl(1248));
+    if (tabs && tabs->GetActiveTab() != index)
+        tabs->SelectTab(index);
+    m_Panes.cameraIndex = index;
+    // A pair in one player: the chosen camera's file goes to the main window, the other one to
+    // the floating window (once the partner has joined: its loading does it then).
+    if (CMpegPlayerAdv* player = m_Panes.pairPlayer; player && !player->IsCreating())
+        ShowPairCameras(player, index == m_Panes.pairMainCamera, GetVideoWindow(0), GetVideoWindow(1));
+    // The players follow the chosen camera: the main window shows it, the floating one the other.
+    if (m_fnCameraSwitched)
+        m_fnCameraSwitched(index);
+    if (m_Panes.extraCamera)
+        m_Panes.extraCamera->update();
+}
+
+void CVantorelAppView::ShowExtraCameraView()
+{
+    if (m_Panes.extraCamera)
+        return;
+    QWidget* top = window();
+    m_Panes.extraCamera = std::make_unique<CDialogCameraExtraView>(top);
+    CDialogCameraExtraView* extra = m_Panes.extraCamera.get();
+    QPoint size = ReadPair(m_Settings.ExtraCamSize, QPoint(kDefaultExtraCamSize.width(), kDefaultExtraCamSize.height()));
+    if (size.x() <= 0 || size.y() <= 0)
+        size = QPoint(kDefaultExtraCamSize.width(), kDefaultExtraCamSize.height());
+    const QSize extent(size.x(), size.y());
+    const QPoint stored = ReadPair(m_Settings.ExtraCamPos, QPoint(-1, -1));
+    QPoint at;
+    if (stored == QPoint(-1, -1)) {
+        // Unplaced: the bottom-right corner inside the main video.
+        const CWnd* video = GetControl(1016);
+        const QRect area = video ? QRect(video->mapToGlobal(QPoint(0, 0)), video->size()) : QRect();
+        at = QPoint(area.right() + 1 - extent.width(), area.bottom() + 1 - extent.height());
+    } else {
+        at = top->geometry().topLeft() + stored;
+    }
+    at = CDialogCameraExtraView::ClampPositionToScreen(at, extent);
+    extra->setGeometry(QRect(at, extent));
+    extra->SetOffset(at - top->geometry().topLeft());
+    extra->m_fnMoved = [this](QPoint offset) { m_Settings.ExtraCamPos = WritePair(offset.x(), offset.y()); };
+}
+
+void CVantorelAppView::ShowExtraCamWindow(bool show)
+{
+    if (m_Panes.extraCamera)
+        m_Panes.extraCamera->setVisible(show && m_Settings.ExtraCamShow == 1);
+}
+
+void CVantorelAppView::MoveExtraCameraWindow()
+{
+    CDialogCameraExtraView* extra = m_Panes.extraCamera.get();
+    QWidget* top = window();
+    if (!extra || !top || top->isMinimized())
+        return;
+    extra->move(CDialogCameraExtraView::ClampPositionToScreen(top->geometry().topLeft() + extra->GetOffset(), extra->size()));
+}
+
+void CVantorelAppView::DestroyExtraCameraView()
+{
+    m_Panes.extraCamera.reset();
+}
+
+void CVantorelAppView::UpdateFullScreenButtons()
+{
+    const bool hasVideo = !m_strInputFileName.isEmpty() && m_FileCaps.hasVideo;
+    if (!hasVideo) {
+        ShowButtonById(1408, false);
+        ShowButtonById(1409, false);
+        return;
+    }
+    ShowButtonById(1408, !m_bFullScreen);
+    ShowButtonById(1409, m_bFullScreen && m_Panes.controlsVisible);
+}

@@ -1,0 +1,168 @@
+#include "FragmentFields.h"
+
+#include <QApplication>
+
+#include "FrameTimes.h"
+#include "MarkerCommands.h"
+#include "VantorelAppView.h"
+#include "components/slider/SliderRecords.h"
+#include "controls/SkinButton.h"
+#include "controls/SkinEditFrames.h"
+#include "controls/SkinStatic.h"
+#include "core/XMLLangTable.h"
+
+namespace {
+
+constexpr int kPositionField = 1011;
+constexpr int kStartField = 1013;
+constexpr int kStopField = 1014;
+constexpr int kInfoLabel = 1029;
+constexpr unsigned kRemoveMarkersItem = 33018;
+constexpr int kRemoveMarkersButton = 1007;
+constexpr int kEditMenu = 1;
+
+QString Lang(const char* key, const char* english)
+{
+    return GetLanguageString(QString::fromLatin1(key), QString::fromLatin1(english));
+}
+
+CSkinEditFramesEx* Field(CVantorelAppView& view, int id)
+{
+    return qobject_cast<CSkinEditFramesEx*>(view.GetControl(id));
+}
+
+}  // namespace
+
+CFragmentFields::CFragmentFields(CVantorelAppView& view, IQVLSliderCtrl& slider, CMarkerCommands& markers,
+                                 CFrameTimes& frames, std::function<bool()> isPlaying)
+    : m_view(view), m_slider(slider), m_markers(markers), m_frames(frames), m_isPlaying(std::move(isPlaying))
+{
+}
+
+void CFragmentFields::ClearTexts()
+{
+    if (auto* label = qobject_cast<CSkinStatic*>(m_view.GetControl(kInfoLabel))) {
+        label->SetText(QString());
+        label->SetTooltipText(QString());
+    }
+}
+
+void CFragmentFields::UpdateIntervalsInfo(bool force)
+{
+    CSkinEditFramesEx* start = Field(m_view, kStartField);
+    CSkinEditFramesEx* stop = Field(m_view, kStopField);
+    if (!start || !stop)
+        return;
+    tagSLIDERINTERVAL f;
+    m_slider.GetCurrentInterval(f);
+    int32_t first = -1, second = -1;
+    m_slider.GetSelectedMarkers(&first, &second);
+    if (first < 0) {
+        first = second;
+        second = -1;
+    }
+    if (f.stop != -1) {
+        f.start = m_frames.CorrectTime(f.start);
+        f.stop = m_frames.CorrectTime(f.stop);
+    }
+    tagSLIDERMARKER before, last;
+    const bool haveBefore = first > 0 && m_slider.GetMarker(first - 1, before);
+    const bool haveLast = second > 0 && m_slider.GetMarker(second, last);
+
+    if (f.stop == -1) {
+        tagSLIDERMARKER only;
+        if (second >= 0 || first == -1) {
+            start->SetTime(0, force);
+            stop->SetTime(0, force);
+        } else if (m_slider.GetMarker(first, only)) {
+            stop->SetTime(only.time, force);
+            stop->SetReadOnlyMode(TRUE);
+        }
+        ClearTexts();
+        return;
+    }
+    start->SetTime(f.start, force);
+    stop->SetTime(f.stop, force);
+    if (f.flags & SLIDER_MARKER_COLLAPSED) {
+        start->SetReadOnlyMode(TRUE);
+        stop->SetReadOnlyMode(TRUE);
+    } else if (!m_isPlaying()) {
+        start->SetReadOnlyMode(haveBefore && before.valid == 1 && (before.flags & SLIDER_MARKER_COLLAPSED) ? TRUE : FALSE);
+        stop->SetReadOnlyMode(haveLast && last.valid == 1 && (last.flags & SLIDER_MARKER_COLLAPSED) ? TRUE : FALSE);
+    }
+    const QString lines[] = {
+        Lang("spl_from", "from") + QLatin1Char('\t') + start->GetText(),
+        Lang("spl_to", "to") + QLatin1Char('\t') + stop->GetText(),
+        f.kept ? Lang("spl_keep", "keep") : Lang("spl_cut_out", "cut out"),
+    };
+    if (auto* label = qobject_cast<CSkinStatic*>(m_view.GetControl(kInfoLabel))) {
+        label->SetText(lines[0] + QStringLiteral("\r\n") + lines[1] + QStringLiteral("\r\n") + lines[2]);
+        QString tip = lines[0] + QLatin1Char(' ') + lines[1] + QLatin1Char(' ') + lines[2];
+        label->SetTooltipText(tip.replace(QLatin1Char('\t'), QLatin1Char(' ')));
+    }
+    start->update();
+    stop->update();
+}
+
+void CFragmentFields::UpdateSelectionFields()
+{
+    if (m_view.GetInputFileName().isEmpty())
+        return;
+    int32_t first = -1, second = -1;
+    m_markers.GetSelectedPair(first, second);
+    const int32_t count = m_slider.GetMarkerCount();
+    if (first < -1 || second < -1 || first >= count || second >= count)
+        return;
+    CSkinEditFramesEx* start = Field(m_view, kStartField);
+    CSkinEditFramesEx* stop = Field(m_view, kStopField);
+    CSkinEditFramesEx* position = Field(m_view, kPositionField);
+    if (!start || !stop)
+        return;
+    // While the position field is read-only (playing) the fields keep their modes.
+    const bool setModes = !position || !position->IsReadOnlyMode();
+    auto modes = [&](bool startReadOnly, bool stopReadOnly) {
+        if (!setModes)
+            return;
+        start->SetReadOnlyMode(startReadOnly ? TRUE : FALSE);
+        stop->SetReadOnlyMode(stopReadOnly ? TRUE : FALSE);
+    };
+    QWidget* focus = QApplication::focusWidget();
+    auto giveBackFocus = [&](CSkinEditFramesEx* field) {
+        if (focus && (focus == field || field->isAncestorOf(focus)))
+            m_view.setFocus(Qt::OtherFocusReason);
+    };
+    tagSLIDERMARKER a, b;
+    if (first < 0) {
+        start->SetTime(0, TRUE);
+        stop->SetTime(0, TRUE);
+        modes(true, true);
+        giveBackFocus(start);
+    } else if (second < 0) {
+        if (!m_slider.GetMarker(first, a))
+            return;
+        start->SetTime(a.time, TRUE);
+        stop->SetTime(a.time, TRUE);
+        modes(false, true);
+        giveBackFocus(stop);
+    } else {
+        if (!m_slider.GetMarker(first, a) || !m_slider.GetMarker(second, b))
+            return;
+        start->SetTime(a.time, TRUE);
+        stop->SetTime(b.time, TRUE);
+        const int32_t zero = 0, one = 1;
+        for (int32_t i = 0; i < count; ++i)
+            m_slider.SetMarkerFields(i, nullptr, nullptr, i == first || i == second ? &one : &zero, nullptr, nullptr);
+        m_slider.Redraw();
+        modes(false, false);
+    }
+    start->update();
+    stop->update();
+}
+
+void CFragmentFields::UpdateRemoveMarkersState(int64_t mediaDuration)
+{
+    const bool enable = m_markers.CanRemoveMarkers(mediaDuration);
+    if (CWnd* button = m_view.GetControl(kRemoveMarkersButton))
+        button->setEnabled(enable);
+    m_view.EnableMenuItem(kEditMenu, kRemoveMarkersItem, enable);
+}

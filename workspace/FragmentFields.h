@@ -1,0 +1,34 @@
+#pragma once
+// What the workspace shows of the fragment under the cursor and of the selected markers: the
+// fragment start and stop fields (1013, 1014), the fragment info label (1029) with its three
+// lines, and the state of Remove Marker(s).
+#include <cstdint>
+#include <functional>
+
+#include "components/slider/QVLSliderCtrl.h"
+
+class CVantorelAppView;
+class CMarkerCommands;
+class CFrameTimes;
+
+class CFragmentFields {
+public:
+    CFragmentFields(CVantorelAppView& view, IQVLSliderCtrl& slider, CMarkerCommands& markers, CFrameTimes& frames,
+                    std::function<bool()> isPlaying);
+
+    // The fields and the three lines of the fragment under the cursor; force rewrites the
+    // fields even when their times did not change.
+    void UpdateIntervalsInfo(bool force);
+    // The two fields as the selected marker pair says.
+    void UpdateSelectionFields();
+    void UpdateRemoveMarkersState(int64_t mediaDuration);
+
+private:
+    void ClearTexts();
+
+    CVantorelAppView& m_view;
+    IQVLSliderCtrl& m_slider;
+    CMarkerCommands& m_markers;
+    CFrameTimes& m_frames;
+    std::function<bool()> m_isPlaying;
+};

@@ -1,0 +1,466 @@
+#include "ProjectTabs.h"
+
+#include <QDir>
+#include <QEvent>
+#include <QFileInfo>
+#include <QMenu>
+#include <QTimer>
+
+#include <algorithm>
+
+#include "TimelineClips.h"
+#include "TimelineItems.h"
+#include "VantorelAppView.h"
+#include "WorkspaceEditing.h"
+#include "components/slider/SliderRecords.h"
+#include "controls/SkinTabs.h"
+#include "core/Logger.h"
+#include "core/XMLLangTable.h"
+#include "player/MpegPlayer.h"
+#include "project/XTLParser.h"
+#include "resources/BitmapResources.h"
+
+namespace {
+
+constexpr int kProjectStripId = 1395;
+const QString kCaptionLong = QStringLiteral("Lumett Ruruz Ovidezuv");
+
+bool ReadStoredTimeline(const QString& text, QVL_TimeLine& timeline)
+{
+    std::vector<QVL_TimeLine> list;
+    if (FAILED(ReadTimelineListText(text, list)) || list.empty())
+        return false;
+    timeline = std::move(list.front());
+    return true;
+}
+
+QString TimelineText(const QVL_TimeLine& timeline)
+{
+    QVL_TimeLines doc;
+    doc.timelines.push_back(timeline);
+    return WriteTimelinesText(doc);
+}
+
+const QVL_TimeLineTrack* FirstTrack(const QVL_TimeLine& timeline)
+{
+    if (timeline.groups.empty() || timeline.groups.front().tracks.empty())
+        return nullptr;
+    return &timeline.groups.front().tracks.front();
+}
+
+// A stream field that leaves the player its own first choice.
+bool IsDefaultStream(int32_t field)
+{
+    return field == QVL_STREAM_UNSET || field == 1;
+}
+
+} // namespace
+
+CProjectTabs::CProjectTabs(CVantorelAppView& view, CWorkspaceEditing& editing)
+    : m_view(view), m_editing(editing)
+{
+    connect(&m_editing, &CWorkspaceEditing::opened, this, &CProjectTabs::OnOpened);
+}
+
+CProjectTabs::~CProjectTabs() = default;
+
+CSkinProjectTab* CProjectTabs::Strip() const
+{
+    return qobject_cast<CSkinProjectTab*>(m_view.GetControl(kProjectStripId));
+}
+
+LOGFONTW CProjectTabs::StripFont(int scale)
+{
+    LOGFONTW lf = DefaultTabFont();
+    lf.lfFaceName = QStringLiteral("Arial");
+    lf.lfWeight = 900;
+    lf.lfHeight = -12 * scale;
+    return lf;
+}
+
+int CProjectTabs::AddTab(const QString& title)
+{
+    CSkinProjectTab* strip = Strip();
+    const LOGFONTW font = StripFont(m_view.Scale());
+    strip->SetTabFont(&font);
+    const int id = strip->AddTab(IDB_PROJECT_TAB, IDB_PROJECT_TAB_CLOSE, &title, -1, -1);
+    // The caption is fitted beside the close button and centred there, not over it.
+    if (CSkinClosableTab* tab = strip->GetTab(strip->FindTab(id)); tab && !tab->GetCloseButtonRect().isEmpty())
+        tab->SetTextMargins(-1, -1, tab->width() - tab->GetCloseButtonRect().left(), -1);
+    return id;
+}
+
+QString CProjectTabs::GetStoredText(int id) const
+{
+    auto it = m_StoredTexts.find(id);
+    return it == m_StoredTexts.end() ? QString() : it->second;
+}
+
+const std::vector<int32_t>* CProjectTabs::GetFileList(int id) const
+{
+    auto it = m_FileLists.find(id);
+    return it == m_FileLists.end() ? nullptr : &it->second;
+}
+
+void CProjectTabs::OnOpenStarting()
+{
+    if (m_nActivating >= 0)
+        return;
+    StoreTimelineItemState();
+    m_bOpenedFromFile = true;
+}
+
+void CProjectTabs::OnOpened(bool ok)
+{
+    if (m_nActivating >= 0) {
+        const int id = m_nActivating;
+        m_nActivating = -1;
+        if (ok && id == m_nCurrentItem)
+            ApplyItemState(id);
+        return;
+    }
+    if (!m_bOpenedFromFile)
+        return;
+    m_bOpenedFromFile = false;
+    CSkinProjectTab* strip = Strip();
+    IQVLSliderCtrl* slider = m_view.GetSlider();
+    if (!ok && m_nCurrentItem >= 0) {
+        // The file that failed took the live timeline out of the workspace: it comes back.
+        QTimer::singleShot(0, this, [this, id = m_nCurrentItem] {
+            if (id == m_nCurrentItem && m_nActivating < 0 && !m_editing.IsFileLoaded() && !m_editing.IsOpening())
+                ActivateEditingTab(id);
+        });
+        return;
+    }
+    if (!ok || !strip || !slider)
+        return;
+    // The opened file is a timeline of one clip: the whole file.
+    const QString path = m_editing.m_strInputFile;
+    QVL_TimeLine timeline;
+    timeline.groups.resize(1);
+    timeline.groups[0].tracks.resize(1);
+    QVL_TimeLineClip clip;
+    clip.src = path;
+    clip.stop = slider->GetTimelineLength();
+    timeline.groups[0].tracks[0].clips.push_back(clip);
+    std::vector<int32_t> ids;
+    AddFileToLibrary(path, ids);
+    const QString title = QFileInfo(path).fileName();
+    const int id = AddTab(title);
+    m_StoredTexts[id] = TimelineText(timeline);
+    m_FileLists[id] = ids;
+    m_nCurrentItem = id;
+    m_strEditedTimelineFile.clear();
+    strip->SelectTabByID(id);
+    if (m_editing.m_pMarkers)
+        m_editing.m_pMarkers->SetCurrentItem(id);
+    UpdateEditMenu();
+    ShowProjectStrip();
+}
+
+void CProjectTabs::AddFileToLibrary(const QString& path, std::vector<int32_t>& ids)
+{
+    MediaLibraryList& library = m_view.GetLibraryItems();
+    MediaLibraryItem* item = FindLibraryItemByName(library, path);
+    if (!item) {
+        item = new MediaLibraryItem;
+        item->m_strPath = path;
+        item->m_nId = GetFreeLibraryItemId(library);
+        item->m_llFileSize = QFileInfo(path).size();
+        item->m_bUseIndexFile = 0;
+        if (m_editing.Player() && m_editing.Player()->GetFileName() == path)
+            item->m_MediaInfo = static_cast<const CMediaTypeChecker&>(*m_editing.Player());
+        library.push_back(item);
+    }
+    ids.push_back(item->m_nId);
+}
+
+int CProjectTabs::AddTimelineItem(const QVL_TimeLine& timeline, const QString& title)
+{
+    CSkinProjectTab* strip = Strip();
+    if (!strip || m_editing.IsOpening())
+        return -1;
+    // Every clip needs its file in the library: the item's file list names them.
+    ClipList clips;
+    QString error;
+    if (timeline.groups.empty() || !GetTimelineFileItems(m_view.GetLibraryItems(), timeline.groups.front(), clips, &error) ||
+        clips.empty()) {
+        if (error.isEmpty())
+            error = GetLanguageString(QStringLiteral("spl_err_timeline_without_clips"), QStringLiteral("The timeline holds no clips."));
+        m_editing.ShowBox(error, kCaptionLong);
+        return -1;
+    }
+    std::vector<int32_t> ids;
+    for (const MediaLibraryItem& c : clips)
+        if (std::find(ids.begin(), ids.end(), c.m_nId) == ids.end())
+            ids.push_back(c.m_nId);
+    StoreTimelineItemState();
+    const int id = AddTab(title);
+    m_StoredTexts[id] = TimelineText(timeline);
+    m_FileLists[id] = std::move(ids);
+    ShowProjectStrip();
+    // The live item was stored above; the new one becomes live.
+    m_nCurrentItem = -1;
+    SwitchToTimelineItem(id);
+    return id;
+}
+
+void CProjectTabs::OnProjectTabClicked()
+{
+    if (CSkinProjectTab* strip = Strip())
+        SwitchToTimelineItem(strip->GetActiveTabID());
+}
+
+void CProjectTabs::SwitchToTimelineItem(int id)
+{
+    CSkinProjectTab* strip = Strip();
+    if (!strip || id < 0 || (id == m_nCurrentItem && m_nActivating < 0))
+        return;
+    if (m_editing.IsOpening() || m_editing.IsEngineRunning()) {
+        // The live item stays until its own open or the save run is over.
+        strip->SelectTabByID(m_nCurrentItem);
+        return;
+    }
+    StoreTimelineItemState();
+    const int previous = m_nCurrentItem;
+    m_nCurrentItem = id;
+    if (strip->GetActiveTabID() != id)
+        strip->SelectTabByID(id);
+    if (!ActivateEditingTab(id)) {
+        // Nothing was re-opened: the live timeline is still the previous item's.
+        m_nCurrentItem = previous;
+        strip->SelectTabByID(previous);
+    }
+}
+
+void CProjectTabs::StoreTimelineItemState()
+{
+    if (m_nCurrentItem < 0 || m_nActivating >= 0 || !m_editing.IsFileLoaded())
+        return;
+    m_StoredTexts[m_nCurrentItem] = TimelineText(LiveTimeline());
+}
+
+QVL_TimeLine CProjectTabs::LiveTimeline() const
+{
+    IQVLSliderCtrl* slider = m_view.GetSlider();
+    if (!slider)
+        return {};
+    QVL_TimeLine timeline = slider->ExportTimeline();
+    if (timeline.groups.empty())
+        timeline.groups.resize(1);
+    if (timeline.groups[0].tracks.empty())
+        timeline.groups[0].tracks.resize(1);
+    QVL_TimeLineTrack& track = timeline.groups[0].tracks[0];
+    if (track.clips.empty() && !m_editing.m_strInputFile.isEmpty()) {
+        // A file opened by itself: one clip over the whole of it.
+        QVL_TimeLineClip clip;
+        clip.src = m_editing.m_strInputFile;
+        clip.stop = slider->GetTimelineLength();
+        track.clips.push_back(clip);
+    }
+    return timeline;
+}
+
+QString CProjectTabs::WriteEditedTimelineFile(const QVL_TimeLines& doc)
+{
+    if (m_strEditedTimelineFile.isEmpty()) {
+        if (!m_TempFolder.isValid())
+            return QString();
+        m_strEditedTimelineFile = QDir(m_TempFolder.path()).filePath(QStringLiteral("timeline-%1.ssp").arg(m_nCurrentItem));
+    }
+    CXTLParser writer;
+    if (FAILED(writer.WriteXTL(m_strEditedTimelineFile, doc, nullptr, true))) {
+        g_Logger.Write(u"\tcan't write the edited timeline file ").Write(m_strEditedTimelineFile).Write(u"\r\n");
+        return QString();
+    }
+    return m_strEditedTimelineFile;
+}
+
+bool CProjectTabs::ActivateEditingTab(int id)
+{
+    QVL_TimeLine timeline;
+    const QVL_TimeLineTrack* track = nullptr;
+    if (!ReadStoredTimeline(GetStoredText(id), timeline) || !(track = FirstTrack(timeline)) || track->clips.empty())
+        return false;
+    ClipList clips;
+    QString error;
+    if (!GetTimelineFileItems(m_view.GetLibraryItems(), timeline.groups.front(), clips, &error)) {
+        m_editing.ShowBox(error, kCaptionLong);
+        return false;
+    }
+    // A whole file without a stream choice plays as itself; anything else through its
+    // "timelines" file.
+    const QVL_TimeLineClip& first = track->clips.front();
+    const bool wholeFile = track->clips.size() == 1 && first.start == 0 && first.stop >= clips.front().m_MediaInfo.GetDuration() &&
+                           IsDefaultStream(track->video) && IsDefaultStream(track->audio) && IsDefaultStream(track->text);
+    m_strEditedTimelineFile.clear();
+    QString source = first.src;
+    if (!wholeFile) {
+        QVL_TimeLines doc;
+        doc.timelines.push_back(timeline);
+        source = WriteEditedTimelineFile(doc);
+        if (source.isEmpty())
+            return false;
+    }
+    m_nActivating = id;
+    if (!m_editing.OpenMediaFile(source))
+        m_nActivating = -1;
+    return m_nActivating == id;
+}
+
+bool CProjectTabs::ReopenCurrentItem(const QVL_TimeLine& timeline)
+{
+    if (m_nCurrentItem < 0 || m_nActivating >= 0 || m_editing.IsOpening())
+        return false;
+    m_StoredTexts[m_nCurrentItem] = TimelineText(timeline);
+    return ActivateEditingTab(m_nCurrentItem);
+}
+
+void CProjectTabs::ApplyItemState(int id)
+{
+    IQVLSliderCtrl* slider = m_view.GetSlider();
+    QVL_TimeLine timeline;
+    if (!slider || !ReadStoredTimeline(GetStoredText(id), timeline) || !FirstTrack(timeline))
+        return;
+    if (!m_strEditedTimelineFile.isEmpty()) {
+        // The slider shows the clips, not the "timelines" file.
+        QVL_TimeLine clipsOnly;
+        clipsOnly.groups.push_back(timeline.groups.front());
+        slider->SetTimelineXml(TimelineText(clipsOnly), TRUE);
+        m_view.SetInputFileName(FirstTrack(timeline)->clips.front().src);
+        // The waveform follows the chosen audio stream.
+        if (FirstTrack(timeline)->audio > 0)
+            slider->SetAudioStream(FirstTrack(timeline)->audio - 1);
+    }
+    if (timeline.view) {
+        const QVL_TimeLineView& v = *timeline.view;
+        slider->SetMarkers(v);
+        const int64_t length = std::max<int64_t>(slider->GetTimelineLength(), 1);
+        tagSLIDERVIEWSTATE state;
+        if (v.scale > 0) {
+            state.zoom = v.scale;
+            state.visibleStart = v.scroll;
+            state.visibleEnd = static_cast<double>(v.scroll) + static_cast<double>(length) / v.scale;
+        }
+        state.cursor = v.slider_time;
+        slider->SetViewState(state);
+        slider->SetCursorTime(std::clamp<int64_t>(v.slider_time, 0, length));
+        m_editing.SeekPlayer(slider->GetCursorTime());
+        if (m_editing.m_pTransport)
+            m_editing.m_pTransport->Navigation().ShowPosition(slider->GetCursorTime(), true);
+    }
+    if (m_editing.m_pMarkers)
+        m_editing.m_pMarkers->SetCurrentItem(id);
+    UpdateEditMenu();
+}
+
+void CProjectTabs::UpdateEditMenu()
+{
+    CMarkerCommands* markers = m_editing.m_pMarkers.get();
+    if (!markers)
+        return;
+    CUndoRedoStack& stack = markers->CurrentStack();
+    stack.SetMenu(m_view.GetSubMenu(1));
+    stack.EnableItem(ID_EDIT_UNDO, stack.GetIndex() > 0);
+    stack.EnableItem(ID_EDIT_REDO, stack.GetIndex() < stack.GetCount());
+}
+
+LRESULT CProjectTabs::OnNotify(WPARAM, LPARAM lParam)
+{
+    const auto* nm = reinterpret_cast<const NMPROJECTTABCLOSED*>(lParam);
+    if (!nm || nm->hdr.code != kProjectTabClosedCode || nm->hdr.idFrom != kProjectStripId)
+        return 0;
+    const int id = nm->nTabID;
+    m_StoredTexts.erase(id);
+    m_FileLists.erase(id);
+    m_ProjectFiles.erase(id);
+    if (m_editing.m_pMarkers)
+        m_editing.m_pMarkers->GetUndoStack(id).Clear();
+    if (id == m_nCurrentItem) {
+        // The live timeline goes with its tab; the strip activates a neighbour next.
+        m_nCurrentItem = -1;
+        m_strEditedTimelineFile.clear();
+    }
+    CSkinProjectTab* strip = Strip();
+    if (!strip || strip->GetTabCount() == 0) {
+        m_nCurrentItem = -1;
+        m_editing.CloseMediaFile();
+    }
+    ShowProjectStrip();
+    return 0;
+}
+
+void CProjectTabs::ResetTimelineItems()
+{
+    if (CSkinProjectTab* strip = Strip())
+        strip->RemoveAllTabs();
+    if (m_editing.m_pMarkers)
+        for (const auto& [id, text] : m_StoredTexts)
+            m_editing.m_pMarkers->GetUndoStack(id).Clear();
+    m_StoredTexts.clear();
+    m_FileLists.clear();
+    m_ProjectFiles.clear();
+    m_nCurrentItem = -1;
+    m_nActivating = -1;
+    m_strEditedTimelineFile.clear();
+    // The library holds the files of the tabs only: it empties with them.
+    ClearMediaLibraryItems(m_view.GetLibraryItems());
+    ShowProjectStrip();
+}
+
+void CProjectTabs::RemoveFilesFromStoredItems(const std::vector<const MediaLibraryItem*>& removed)
+{
+    ::RemoveFilesFromStoredItems(m_StoredTexts, m_FileLists, removed);
+}
+
+void CProjectTabs::ShowProjectStrip()
+{
+    CSkinProjectTab* strip = Strip();
+    if (!strip)
+        return;
+    const bool show = strip->GetTabCount() > 0;
+    if (show == strip->isVisible()) {
+        PlaceStrip();
+        return;
+    }
+    strip->setVisible(show);
+    if (show) {
+        strip->SetFillColor(0x313131);
+        strip->SetFrameColor(0x313131);
+        // The strip follows the timeline bar and the video when the view is laid out again.
+        for (int id : {1399, 1016})
+            if (QWidget* w = m_view.GetControl(id))
+                w->installEventFilter(this);
+        strip->raise();
+        PlaceStrip();
+    } else {
+        // The video gets its full height back.
+        m_view.RecalcLayout();
+    }
+}
+
+void CProjectTabs::PlaceStrip()
+{
+    CSkinProjectTab* strip = Strip();
+    QWidget* bar = m_view.GetControl(1399);
+    QWidget* video = m_view.GetControl(1016);
+    if (!strip || !bar || !video || !strip->isVisible() || m_bPlacing)
+        return;
+    m_bPlacing = true;
+    const int height = strip->GetTabHeight();
+    // A row of its own between the video and the timeline bar, aligned with the video.
+    const int top = std::max(bar->y() - height, 0);
+    strip->setGeometry(video->x(), top, std::max(strip->GetTabsWidth(), 1), height);
+    strip->RelayoutTabs();
+    if (video->y() + video->height() > top)
+        video->resize(video->width(), std::max(top - video->y(), 10));
+    m_bPlacing = false;
+}
+
+bool CProjectTabs::eventFilter(QObject* watched, QEvent* event)
+{
+    if ((event->type() == QEvent::Move || event->type() == QEvent::Resize) &&
+        (watched == m_view.GetControl(1399) || watched == m_view.GetControl(1016)))
+        PlaceStrip();
+    return QObject::eventFilter(watched, event);
+}

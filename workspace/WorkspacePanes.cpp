@@ -1,0 +1,294 @@
+// The panes beside the video: the media library and the map with its sensors panel, their
+// bars, splitters and the commands that show, hide, collapse and expand them.
+#include "WorkspacePanes.h"
+
+#include <QEvent>
+#include <QMouseEvent>
+
+#include <algorithm>
+
+#include "CameraViews.h"
+#include "WorkspaceBitmaps.h"
+#include "FloatingWindows.h"
+#include "VantorelAppView.h"
+#include "controls/SkinButton.h"
+#include "controls/SkinClosableTab.h"
+#include "controls/SkinStatic.h"
+#include "app/MainFrame.h"
+#include "core/XMLLangTable.h"
+#include "platform/win/Menu.h"
+
+namespace {
+
+// The full screen window hands its mouse to the owner as messages in screen coordinates; the
+// strip's showing and hiding needs to know which moves and presses came from there.
+class FullScreenMouseFilter : public QObject {
+public:
+    explicit FullScreenMouseFilter(CVantorelAppView* view) : QObject(view), m_pView(view) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::MouseMove || event->type() == QEvent::MouseButtonPress) {
+            auto* mouse = static_cast<QMouseEvent*>(event);
+            m_pView->OnFullScreenMouse(event->type() == QEvent::MouseButtonPress, mouse->globalPosition().toPoint());
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    CVantorelAppView* m_pView;
+};
+
+}  // namespace
+
+int BarThickness(CWnd* wnd)
+{
+    auto* thin = qobject_cast<CSkinThinButton*>(wnd);
+    if (!thin)
+        return 0;
+    const QRect image = thin->GetImageRect();
+    return std::min(image.width(), image.height());
+}
+
+WorkspacePaneState::WorkspacePaneState() = default;
+WorkspacePaneState::~WorkspacePaneState() = default;
+
+void WatchFullScreenMouse(CVantorelAppView* view, WorkspacePaneState& panes, QWidget* fullScreen, QWidget* video)
+{
+    if (!panes.fullScreenMouse)
+        panes.fullScreenMouse = std::make_unique<FullScreenMouseFilter>(view);
+    for (QWidget* w : {fullScreen, video})
+        if (w)
+            w->installEventFilter(panes.fullScreenMouse.get());
+}
+
+void CVantorelAppView::CreatePaneWindows()
+{
+    if (!m_Panes.sensors) {
+        auto sensors = std::make_unique<CSkinStatic>();
+        sensors->Create(this, QRect(0, 0, 10, 10), 0xFFFF, QString(), false);
+        sensors->SetBkColor(0x313131, TRUE);
+        m_Panes.sensors = std::move(sensors);
+    }
+    // The library's grid stands empty and dark until the library fills it.
+    if (CWnd* grid = GetControl(1359)) {
+        grid->setAutoFillBackground(true);
+        QPalette palette = grid->palette();
+        palette.setColor(QPalette::Window, QColor(0x31, 0x31, 0x31));
+        grid->setPalette(palette);
+    }
+    if (!m_Panes.addFiles) {
+        m_Panes.addFiles = std::make_unique<CSliderAddFilesWindow>(this);
+        m_Panes.addFiles->SetText(GetLanguageString(QStringLiteral("drag_files_here"), QStringLiteral("Open or drag files for editing")));
+    }
+    if (!m_Panes.hint)
+        m_Panes.hint = std::make_unique<CTimelineSliderHintWindow>(this);
+    // The library's view buttons are a pair of checks; the bars lie along their panes' edges.
+    for (int id : {1397, 1398, 1401, 1402})
+        if (auto* thin = qobject_cast<CSkinThinButton*>(GetControl(id)))
+            thin->SetBitmaps(WorkspaceButtonBitmap(id, m_bLargeInterface), FALSE);
+    for (int id : {1361, 1362})
+        if (auto* check = qobject_cast<CSkinCheckButton*>(GetControl(id)))
+            check->SetCheck((id == 1361) == (m_Settings.DisplayExtendedPlaylist1 != 0) ? BST_CHECKED : BST_UNCHECKED);
+}
+
+bool CVantorelAppView::RunPaneCommand(UINT id)
+{
+    const int k = Scale();
+    switch (id) {
+    case 1397: HideLibraryPane(true); break;
+    case 1398: ShowLibraryPane(true); break;
+    case 1361: case 1362:
+        m_Settings.DisplayExtendedPlaylist1 = id == 1361 ? 1 : 0;
+        for (int view : {1361, 1362})
+            if (auto* check = qobject_cast<CSkinCheckButton*>(GetControl(view)))
+                check->SetCheck(static_cast<UINT>(view) == id ? BST_CHECKED : BST_UNCHECKED);
+        break;
+    case 1402:
+        m_Panes.savedMapWidth = m_Settings.MapExtentionBarWidth1;
+        m_Panes.mapExpanded = false;
+        RecalcLayout();
+        break;
+    case 1401:
+        m_Panes.mapExpanded = true;
+        if (m_Panes.savedMapWidth > 0)
+            m_Settings.MapExtentionBarWidth1 = m_Panes.savedMapWidth;
+        FitFrameToMap();
+        RecalcLayout();
+        break;
+    case 1220:
+        m_bMapEnabled = false;
+        m_Settings.MapEnabled = 0;
+        CheckPanelMenuItems();
+        RecalcLayout();
+        m_pParts->StoreSettings();
+        break;
+    case 1222:
+        m_bSensorsEnabled = false;
+        m_Settings.SensorsEnabled = 0;
+        CheckPanelMenuItems();
+        RecalcLayout();
+        m_pParts->StoreSettings();
+        break;
+    case 1218:
+        m_Settings.CurSensorsWindowHeight1 = BarThickness(GetControl(1217)) + 1;
+        RecalcLayout();
+        break;
+    case 1217:
+        m_Settings.CurSensorsWindowHeight1 = kMaxSensorsHeight * k;
+        RecalcLayout();
+        break;
+    case ID_TOGGLE_MAP_PANEL:
+        m_Settings.MapEnabled = m_bMapEnabled;
+        RecalcLayout();
+        break;
+    case ID_TOGGLE_SENSORS_PANEL:
+        m_Settings.SensorsEnabled = m_bSensorsEnabled;
+        RecalcLayout();
+        break;
+    case 1404: case 1405: case 1406: case 1407: {
+        // Each pair shows the button that turns its view the other way.
+        const bool on = id == 1405 || id == 1407;
+        const bool waveform = id == 1404 || id == 1405;
+        if (m_pSlider) {
+            if (waveform)
+                m_pSlider->SetWaveformShown(on);
+            else
+                m_pSlider->SetThumbnailsShown(on);
+        }
+        const int first = waveform ? 1404 : 1406;
+        ShowButtonById(first, on);
+        ShowButtonById(first + 1, !on);
+        if (QMenu* view = GetSubMenu(2))
+            if (QAction* item = FindMenuCommand(view, waveform ? 33164 : 33146)) {
+                item->setCheckable(true);
+                item->setChecked(on);
+            }
+        return true;
+    }
+    default:
+        return false;
+    }
+    update();
+    return true;
+}
+
+void CVantorelAppView::HideLibraryPane(bool saveWidth)
+{
+    if (saveWidth)
+        m_Panes.savedLibraryWidth = m_Panes.libraryWidth * Scale();
+    m_Settings.ShowMediaLibrary = 0;
+    RecalcLayout();
+}
+
+void CVantorelAppView::ShowLibraryPane(bool restoreWidth)
+{
+    m_Settings.ShowMediaLibrary = 1;
+    if (restoreWidth)
+        m_Panes.libraryWidth = std::max(m_Panes.savedLibraryWidth / Scale(), 1);
+    RecalcLayout();
+}
+
+QRect CVantorelAppView::GetLibraryPaneRect() const
+{
+    CWnd* bar = GetControl(IsLibraryShown() ? 1397 : 1398);
+    const int left = m_bShowInputOutputPanel && GetControl(201) ? GetControl(201)->width() : 0;
+    return bar ? QRect(QPoint(left, 0), QPoint(bar->geometry().right(), m_nPanelBottom - 1)) : QRect();
+}
+
+int CVantorelAppView::GetPanelWidth() const
+{
+    return GetLibraryPaneRect().width();
+}
+
+int CVantorelAppView::GetMinLayoutHeight() const
+{
+    const int T = GetControl(1352) ? GetControl(1352)->height() : 40;
+    return BarThickness(GetControl(1399)) + T + (m_bLargeInterface ? 606 : 558);
+}
+
+BOOL CVantorelAppView::IsMapVisible() const
+{
+    // No GPS track reader exists yet: the pane stands for every open file and tells that no
+    // position was found.
+    return m_bMapEnabled && !m_strInputFileName.isEmpty() ? TRUE : FALSE;
+}
+
+bool CVantorelAppView::FitFrameToMap()
+{
+    auto* frame = qobject_cast<CMainFrame*>(window());
+    if (!frame || frame == static_cast<QWidget*>(this) || m_bFullScreen)
+        return false;
+    const QSize least = frame->GetMinTrackSize();
+    frame->setMinimumSize(least);
+    if (!IsMapVisible() || frame->width() >= least.width() - 6)
+        return false;
+    frame->resize(least.width(), frame->height());
+    frame->update();
+    return true;
+}
+
+int CVantorelAppView::GetMapPanelWidth() const
+{
+    return m_Panes.mapExpanded ? m_Settings.MapExtentionBarWidth1 : BarThickness(GetControl(1402));
+}
+
+void CVantorelAppView::UpdateMapPaneVisibility()
+{
+    const bool visible = IsMapVisible() && m_Panes.mapExpanded;
+    // The map page itself is not built: its window stays hidden and the view draws its message.
+    ShowButtonById(1215, false);
+    ShowButtonById(1225, visible);
+    ShowButtonById(1226, visible && m_Panes.mapRowFits[0]);
+    ShowButtonById(1228, visible && m_Panes.mapRowFits[1]);
+    ShowButtonById(1401, IsMapVisible() && !m_Panes.mapExpanded);
+    ShowButtonById(1402, IsMapVisible() && m_Panes.mapExpanded);
+}
+
+void CVantorelAppView::UpdateSensorsButtons()
+{
+    const bool shown = IsMapVisible() && m_Panes.mapExpanded && m_bSensorsEnabled && !m_strInputFileName.isEmpty();
+    const bool open = m_Settings.CurSensorsWindowHeight1 > BarThickness(GetControl(1217)) + 1;
+    ShowButtonById(1218, shown && open);
+    ShowButtonById(1217, shown && !open);
+}
+
+void CVantorelAppView::UpdateSensorsWindow()
+{
+    const bool shown = IsMapVisible() && m_Panes.mapExpanded && m_bSensorsEnabled && !m_strInputFileName.isEmpty();
+    const bool open = m_Settings.CurSensorsWindowHeight1 > BarThickness(GetControl(1217)) + 1;
+    if (m_Panes.sensors)
+        m_Panes.sensors->setVisible(shown && open && !m_bFullScreen);
+}
+
+void CVantorelAppView::UpdateTimelineExpanded()
+{
+    // Collapsed when the space under the upper area holds no more than the bar.
+    const int T = GetControl(1352) ? GetControl(1352)->height() : 0;
+    const int B = BarThickness(GetControl(1399));
+    const bool expanded = height() - (T + m_Settings.MediaLibraryHeight) > B + 1;
+    if (expanded != m_bTimelineExpanded)
+        SetTimelineExpanded(expanded);
+}
+
+bool CVantorelAppView::IsOnMapSplitter(QPoint point) const
+{
+    return !m_bFullScreen && IsMapVisible() && m_Panes.mapSplitter.adjusted(-3, 0, 3, 0).contains(point);
+}
+
+bool CVantorelAppView::IsOnSensorsSplitter(QPoint point) const
+{
+    return !m_bFullScreen && !m_Panes.sensorsSplitter.isEmpty() && m_Panes.sensorsSplitter.adjusted(-3, 0, 3, 0).contains(point);
+}
+
+bool CVantorelAppView::IsOnLibraryRightEdge(QPoint point) const
+{
+    if (m_bFullScreen)
+        return false;
+    const QRect pane = GetLibraryPaneRect();
+    if (pane.isEmpty())
+        return false;
+    const int edge = pane.right() + 1;
+    return point.x() >= edge - 3 && point.x() <= edge + 3 && point.y() >= 0 && point.y() <= pane.bottom();
+}

@@ -1,0 +1,805 @@
+#include "WorkspaceSaveCommands.h"
+
+#include <QAction>
+#include <QFile>
+#include <QFileInfo>
+#include <QMenu>
+#include <QTimer>
+
+#include "VantorelAppView.h"
+#include "WorkspaceEditing.h"
+#include "controls/MessageBoxes.h"
+#include "core/XMLLangTable.h"
+#include "core/XmlSettingsStore.h"
+#include "dialogs/FrameAccuracyCapability.h"
+#include "dialogs/SeparateInitialPath.h"
+#include "dialogs/StreamSelection.h"
+#include "engine/DialogProgress.h"
+#include "engine/OutputNaming.h"
+#include "engine/SaveFilters.h"
+#include "media/AsfIndexCheck.h"
+#include "media/DSUtils.h"
+#include "media/FileTypeDetection.h"
+#include "media/MediaTypeChecker.h"
+#include "media/ProfileParser.h"
+#include "media/runs/ASFFileRepairier.h"
+#include "platform/dshow/DShowGuids.h"
+#include "platform/win/Menu.h"
+#include "player/MpegPlayer.h"
+#include "project/XTLParser.h"
+
+namespace {
+
+const QString kCaptionLong = QStringLiteral("Lumett Ruruz Ovidezuv");
+const QString kCaption = QStringLiteral("Ruruz Ovidezuv");
+constexpr int kControlMenu = 4;
+constexpr int kOperationRemux = 2;
+
+QString Lang(const char* key, const char* english)
+{
+    return GetLanguageString(QString::fromLatin1(key), QString::fromLatin1(english));
+}
+
+// The wave format tag a FOURCC-style audio subtype carries in its first field.
+uint32_t AudioTag(const CMediaType& mt)
+{
+    return mt.subtype.Data1;
+}
+
+// The raw file an audio stream of that format is written to alone, with its file type; empty
+// when the engine has no raw writer for it.
+std::pair<QString, int32_t> AudioOnlyFile(const CMediaType& mt)
+{
+    switch (AudioTag(mt)) {
+    case 0x55: return {QStringLiteral(".mp3"), MFT_MPEG_AUDIO};
+    case 0x50: return {QStringLiteral(".mpa"), MFT_MPEG_AUDIO};
+    case 0x01: return {QStringLiteral(".wav"), MFT_WAV};
+    case 0xFF: case 0x1610: case 0x706D: case 0x4134504D: return {QStringLiteral(".aac"), MFT_TEXT_SIDE_FILE};
+    case 0x2000: return {QStringLiteral(".ac3"), MFT_TEXT_SIDE_FILE};
+    default: return {};
+    }
+}
+
+QString GuidText(const GUID& g)
+{
+    return QString::asprintf("%08X-%04X-%04X", unsigned(g.Data1), g.Data2, g.Data3);
+}
+
+// The save dialog's types for the open file: its own container, then each stream alone.
+engine::SaveFilterSource FilterSourceOf(const CMediaTypeChecker& analysis, int32_t fileType)
+{
+    engine::SaveFilterSource s;
+    s.fileType = fileType;
+    using VF = engine::SaveFilterSource::VideoFormat;
+    for (int32_t i = 0; i < analysis.GetVideoStreamCount(); ++i) {
+        CMediaType mt;
+        analysis.GetStreamMediaType(0, i, &mt);
+        const VF format = DSUtils::IsAVCSubtype(mt.subtype)                 ? VF::H264
+                          : mt.subtype == MEDIASUBTYPE_MPEG2_VIDEO             ? VF::Mpeg2
+                                                                                : VF::Other;
+        s.video.push_back({GuidText(mt.subtype), format, QString(), 0});
+    }
+    for (int32_t i = 0; i < analysis.GetAudioStreamCount(); ++i) {
+        CMediaType mt;
+        analysis.GetStreamMediaType(1, i, &mt);
+        const auto [ext, type] = AudioOnlyFile(mt);
+        s.audio.push_back({GuidText(mt.subtype), VF::Other, ext, type});
+    }
+    for (int32_t i = 0; i < analysis.GetSubtitleStreamCount(); ++i) {
+        CMediaType mt;
+        analysis.GetStreamMediaType(2, i, &mt);
+        s.text.push_back({GuidText(mt.subtype), VF::Other, QStringLiteral(".srt"), MFT_SRT});
+    }
+    return s;
+}
+
+// The filter entry of the chosen name: the first type whose patterns hold its extension.
+const engine::SaveFilterEntry* EntryForName(const QString& filter, const engine::SaveFilterMap& map,
+                                            const QString& name)
+{
+    const QString ext = QStringLiteral("*.") + QFileInfo(name).suffix().toLower();
+    const QStringList parts = filter.split(QLatin1Char('|'));
+    for (int i = 1, index = 1; i < parts.size(); i += 2, ++index) {
+        if (parts[i - 1].isEmpty())
+            break;
+        const QStringList patterns = parts[i].toLower().split(QLatin1Char(';'), Qt::SkipEmptyParts);
+        if (patterns.contains(ext))
+            if (auto it = map.entries.find(index); it != map.entries.end())
+                return &it->second;
+    }
+    return nullptr;
+}
+
+engine::SaveKind KindOf(const engine::SaveFilterEntry& entry)
+{
+    if (entry.outputType == engine::kOutputTypeGif)
+        return engine::SaveKind::Gif;
+    switch (entry.streamMode) {
+    case engine::kStreamModeAudio: return engine::SaveKind::AudioOnly;
+    case engine::kStreamModeVideo: return engine::SaveKind::VideoOnly;
+    case engine::kStreamModeText:
+        return entry.outputType == engine::kOutputTypeGps ? engine::SaveKind::Gps : engine::SaveKind::Subtitles;
+    default: return engine::SaveKind::AllKept;
+    }
+}
+
+QAction* ControlItem(CVantorelAppView& view, UINT id)
+{
+    QMenu* control = view.GetControlMenu();
+    QAction* a = control ? FindMenuCommand(control, id) : nullptr;
+    if (a)
+        a->setCheckable(true);
+    return a;
+}
+
+} // namespace
+
+CWorkspaceSaveCommands::CWorkspaceSaveCommands(CWorkspaceEditing& editing, CVantorelAppView& view)
+    : QObject(&editing), m_editing(editing), m_view(view)
+{
+    connect(&m_editing, &CWorkspaceEditing::saveFinished, this, [this] { OnRunFinished(); });
+}
+
+CWorkspaceSaveCommands::~CWorkspaceSaveCommands()
+{
+    for (Worker& w : m_workers)
+        w.thread.join();
+    delete m_pStreams.data();
+    // The check's worker is joined by its owner as it goes.
+    m_pIndexCheck.reset();
+}
+
+void CWorkspaceSaveCommands::Box(const QString& text, const QString& caption)
+{
+    CDlgOK box(&m_view);
+    box.m_strMessageText = text;
+    box.m_strCaption = caption;
+    box.DoModal();
+}
+
+bool CWorkspaceSaveCommands::CheckLoaded()
+{
+    if (!m_editing.IsFileLoaded() || !m_editing.Player() || !m_view.GetSlider())
+        return false;
+    if (m_view.GetInputFileName().isEmpty()) {
+        Box(Lang("spl_wr_src_file_not_set", "Source file has not been set"), kCaption);
+        return false;
+    }
+    engine::CSaveRun* run = m_editing.SaveRun();
+    return !(run && run->IsRunning());
+}
+
+void CWorkspaceSaveCommands::RunCommand(UINT id)
+{
+    switch (id) {
+    case 33086: case 1176: case 33085:
+        OnSaveAllFragmentsAs();
+        break;
+    case 33207: case 1175: case 32907:
+        OnSaveSelectedFragmentAs();
+        break;
+    case 202:
+        OnSaveKeptAs();
+        break;
+    case 32844: case 32875: case 1177:
+        AddEditAsNewBatchTask();
+        break;
+    case 32843:
+        StartBatch();
+        break;
+    case 1229:
+        TakeScreenshot();
+        break;
+    case 33188: case 33189: case 33190: case 33191: case 33192:
+        // The save group shows the button of the last choice, then runs it.
+        m_view.ShowSaveButton(int(id) - 33189);
+        if (id == 33189)
+            OnSaveSelectedFragmentAs();
+        else if (id == 33190)
+            OnSaveAllFragmentsAs();
+        else if (id == 33191)
+            AddEditAsNewBatchTask();
+        break;
+    default:
+        break;
+    }
+}
+
+void CWorkspaceSaveCommands::RunListCommand(UINT id)
+{
+    if (id == ID_LOAD_TASK_LIST)
+        OnLoadTaskList();
+}
+
+void CWorkspaceSaveCommands::RunFrameAccuracyCommand(UINT id)
+{
+    switch (id) {
+    case ID_FRAME_ACCURACY:
+        OnFrameAccuracy();
+        break;
+    case ID_OBEY_SAMPLE_TIMES:
+        if (QAction* a = ControlItem(m_view, id))
+            a->setChecked(!a->isChecked());
+        break;
+    case ID_STREAM_SELECTION:
+        OnStreamSelection();
+        break;
+    default:
+        break;
+    }
+}
+
+// ---- Runs ----
+
+bool CWorkspaceSaveCommands::StartRun(const std::function<bool(engine::CSaveCommands&)>& start, bool listRun)
+{
+    engine::CSaveCommands commands(&m_editing.PrepareSaveRun());
+    m_bOwnRun = true;
+    m_bListRun = listRun;
+    const bool started = start(commands);
+    if (!started) {
+        // A refused run ends here: nothing will come back for it.
+        m_bOwnRun = false;
+        m_bListRun = false;
+    }
+    return started;
+}
+
+void CWorkspaceSaveCommands::OnRunFinished()
+{
+    if (!m_bOwnRun)
+        return;
+    m_bOwnRun = false;
+    m_bListRun = false;
+}
+
+engine::ChosenStreams CWorkspaceSaveCommands::ChosenStreams() const
+{
+    engine::ChosenStreams chosen;
+    const CMpegPlayerAdv* player = m_editing.Player();
+    std::vector<int32_t>* lists[3] = {&chosen.video, &chosen.audio, &chosen.text};
+    if (m_pStreams && m_pStreams->AreStreamsSet()) {
+        for (int kind = 0; kind < 3; ++kind) {
+            std::vector<tagSTREAMSELECTIONINFO*> records;
+            m_pStreams->GetStreamsOfType(kind, records);
+            for (int32_t i = 0; i < int32_t(records.size()); ++i)
+                if (records[size_t(i)]->bEditing)
+                    lists[kind]->push_back(i);
+        }
+    } else if (player) {
+        if (player->HasVideo())
+            chosen.video = {0};
+        if (player->HasAudio())
+            chosen.audio = {0};
+    }
+    // The panel lists no subtitle streams: the first one goes along, as the player shows it.
+    if (chosen.text.empty() && m_pAnalysis && m_pAnalysis->GetSubtitleStreamCount() > 0)
+        chosen.text = {0};
+    return chosen;
+}
+
+engine::SaveCommandSource CWorkspaceSaveCommands::CurrentSource() const
+{
+    engine::SaveCommandSource s;
+    s.source = m_view.GetInputFileName();
+    if (const CMpegPlayerAdv* player = m_editing.Player())
+        s.indexFile = player->GetIndexFileName();
+    s.streams = ChosenStreams();
+    s.frameAccurate = m_view.IsFrameAccuracyChecked() == 1;
+    return s;
+}
+
+engine::SaveCommandSource CWorkspaceSaveCommands::SourceFor(engine::SaveKind kind, int32_t outputType) const
+{
+    engine::SaveCommandSource s = engine::ForKind(CurrentSource(), kind);
+    if (outputType)
+        s.outputType = outputType;
+    // Only pictures are cut on their frames.
+    if (s.streamMode != engine::kStreamModeAll && s.streamMode != engine::kStreamModeVideo)
+        s.frameAccurate = false;
+    return s;
+}
+
+bool CWorkspaceSaveCommands::AskOutputName(const QString& title, const QString& proposed, QString& chosen,
+                                           engine::SaveKind* kind, int32_t* outputType)
+{
+    const engine::PathPieces pieces = engine::SplitOutputPath(m_view.GetInputFileName());
+    QString filter;
+    engine::SaveFilterMap map;
+    const engine::SaveFilterSource types =
+        m_pAnalysis ? FilterSourceOf(*m_pAnalysis, m_editing.Player()->GetFileType()) : engine::SaveFilterSource {};
+    engine::BuildSaveFilterList(filter, types, pieces.ext, map, kind == nullptr);
+    CDialogSaveFile dialog(g_SettingsStore, pieces.ext, proposed, filter, &m_view);
+    dialog.SetTitle(title);
+    if (dialog.DoModal() != SHELL_IDOK || dialog.GetPathName().isEmpty())
+        return false;
+    chosen = dialog.GetPathName();
+    m_view.SetOutputFileName(chosen);
+    const engine::SaveFilterEntry* entry = EntryForName(filter, map, chosen);
+    if (kind)
+        *kind = entry ? KindOf(*entry) : engine::SaveKind::AllKept;
+    if (outputType)
+        *outputType = entry ? entry->outputType : 0;
+    return true;
+}
+
+void CWorkspaceSaveCommands::OnSaveAllFragmentsAs()
+{
+    if (!CheckLoaded())
+        return;
+    static_cast<IMarkerCommandsHost&>(m_editing).PausePlayer();
+    IQVLSliderCtrl& slider = *m_view.GetSlider();
+    if (slider.GetMarkerCount() < 2)
+        return;
+    bool saveCut = false;
+    if (engine::HasCutFragment(slider)) {
+        CDlgYesNo ask(&m_view);
+        ask.m_strMessageText = Lang("spl_question_save_fragments_marked_as_cut_off",
+                                    "You are going to save all fragments. Some fragments are marked as 'Cut off'.\r\n\r\n"
+                                    "Would you like to save them too?");
+        ask.m_strCaption = kCaptionLong;
+        saveCut = ask.DoModal() == IDYES;
+    }
+    int32_t proposedCounter = m_nFragmentCounter;
+    const QString proposed = engine::MakeNumberedOutputName(m_view.GetInputFileName(), QString(), proposedCounter);
+    QString chosen;
+    engine::SaveKind kind = engine::SaveKind::AllKept;
+    int32_t outputType = 0;
+    if (!AskOutputName(Lang("spl_save_all_fragmets_dlg_capt", "Save files as; Files would be numbered..."), proposed,
+                       chosen, &kind, &outputType))
+        return;
+    const engine::SaveCommandSource source = SourceFor(kind, outputType);
+    StartRun([&](engine::CSaveCommands& c) {
+        return c.SaveAllFragments(source, slider, chosen, m_nFragmentCounter, saveCut);
+    }, true);
+}
+
+void CWorkspaceSaveCommands::OnSaveSelectedFragmentAs()
+{
+    if (!CheckLoaded())
+        return;
+    static_cast<IMarkerCommandsHost&>(m_editing).PausePlayer();
+    IQVLSliderCtrl& slider = *m_view.GetSlider();
+    // The name dialog's proposal advances the counter; the file is then numbered by it.
+    const QString proposed = engine::MakeNumberedOutputName(m_view.GetInputFileName(), QString(), m_nFragmentCounter);
+    QString chosen;
+    engine::SaveKind kind = engine::SaveKind::AllKept;
+    int32_t outputType = 0;
+    if (!AskOutputName(Lang("spl_save_current_fragment_as", "Save current fragment as"), proposed, chosen, &kind,
+                       &outputType))
+        return;
+    const engine::SaveCommandSource source = SourceFor(kind, outputType);
+    StartRun([&](engine::CSaveCommands& c) {
+        return c.SaveSelectedFragment(source, slider, chosen, m_nFragmentCounter);
+    }, true);
+}
+
+void CWorkspaceSaveCommands::OnSaveKeptAs()
+{
+    if (!CheckLoaded())
+        return;
+    static_cast<IMarkerCommandsHost&>(m_editing).PausePlayer();
+    int32_t counter = m_nFragmentCounter;
+    const QString proposed = engine::MakeNumberedOutputName(m_view.GetInputFileName(), QString(), counter);
+    QString output;
+    engine::SaveKind kind = engine::SaveKind::AllKept;
+    int32_t outputType = 0;
+    if (!AskOutputName(Lang("spl_save_media_file_as", "Save Media File As"), proposed, output, &kind, &outputType))
+        return;
+    const engine::SaveCommandSource source = SourceFor(kind, outputType);
+    StartRun([&](engine::CSaveCommands& c) { return c.SaveKept(source, *m_view.GetSlider(), output, kind); }, false);
+}
+
+void CWorkspaceSaveCommands::AddEditAsNewBatchTask()
+{
+    if (!CheckLoaded())
+        return;
+    IQVLSliderCtrl& slider = *m_view.GetSlider();
+    if (engine::SliderFragments(slider, false).empty()) {
+        Box(Lang("spl_err_no_interval", "Please select at least one interval to be kept.\nFor more information see help file."),
+            kCaption);
+        return;
+    }
+    int32_t counter = m_nFragmentCounter;
+    const QString proposed = engine::MakeNumberedOutputName(m_view.GetInputFileName(), QString(), counter);
+    QString output;
+    engine::SaveKind kind = engine::SaveKind::AllKept;
+    int32_t outputType = 0;
+    if (!AskOutputName(Lang("spl_add_task_to_batch_queue", "Add Task to Batch Queue"), proposed, output, &kind,
+                       &outputType))
+        return;
+    const engine::SaveCommandSource source = SourceFor(kind, outputType);
+    m_batch.timelines.push_back(engine::MakeBatchTask(source, slider, output));
+}
+
+void CWorkspaceSaveCommands::StartBatch()
+{
+    if (m_batch.timelines.empty())
+        return;
+    engine::CSaveRun* run = m_editing.SaveRun();
+    if (run && run->IsRunning())
+        return;
+    static_cast<IMarkerCommandsHost&>(m_editing).PausePlayer();
+    const QVL_TimeLines tasks = m_batch;
+    StartRun([&](engine::CSaveCommands& c) { return c.RunTasks(tasks); }, true);
+}
+
+void CWorkspaceSaveCommands::OnLoadTaskList()
+{
+    CDialogSeparateInitialPath dialog(g_SettingsStore, true, QStringLiteral("xtl"), QString(),
+                                      Lang("spl_task_list_files", "Task lists (*.xtl)") + QStringLiteral("|*.xtl||"),
+                                      &m_view, DLG_SAVETASKLIST_KEY);
+    if (dialog.DoModal() != SHELL_IDOK || dialog.GetPathName().isEmpty())
+        return;
+    if (!LoadTaskList(dialog.GetPathName()))
+        Box(dialog.GetPathName() + QLatin1Char(' ') + Lang("spl_err_is_not_supported", "is not supported or damaged"),
+            kCaptionLong);
+}
+
+bool CWorkspaceSaveCommands::LoadTaskList(const QString& path)
+{
+    CXTLParser parser;
+    if (FAILED(parser.LoadXTLFile(path)))
+        return false;
+    QVL_TimeLines loaded;
+    const int n = parser.CountChildElements("timeline");
+    for (int i = 0; i < n; ++i) {
+        XTLElement element;
+        QVL_TimeLine task;
+        if (FAILED(parser.GetChildElement("timeline", i, element)) || FAILED(parser.ReadTimelineElement(element, task)))
+            break;
+        loaded.timelines.push_back(task);
+    }
+    if (loaded.timelines.empty())
+        return false;
+    for (QVL_TimeLine& task : loaded.timelines)
+        m_batch.timelines.push_back(std::move(task));
+    return true;
+}
+
+// ---- Screenshot ----
+
+void CWorkspaceSaveCommands::TakeScreenshot()
+{
+    if (!m_editing.IsFileLoaded() || !m_editing.Player() || !m_view.GetSlider())
+        return;
+    if (!m_pShot) {
+        m_pShot = new engine::CScreenshot(&m_view, this);
+        connect(m_pShot, &engine::CScreenshot::finished, this, &CWorkspaceSaveCommands::OnScreenshotDone);
+    }
+    const CMpegPlayerAdv& player = *m_editing.Player();
+    const ViewSettings& options = m_view.GetSettings();
+    engine::ScreenshotSettings settings;
+    settings.folder = options.ScreenshotFilePath;
+    settings.mask = options.ScreenshotsFileNameMask;
+    settings.outputFileName = m_view.GetOutputFileName();
+    settings.inputFileName = m_view.GetInputFileName();
+    engine::ScreenshotSource source = engine::ScreenshotAt(*m_view.GetSlider(), m_view.GetInputFileName());
+    if (source.file == m_view.GetInputFileName()) {
+        source.fileType = player.GetFileType();
+        if (source.indexFile.isEmpty())
+            source.indexFile = player.GetIndexFileName();
+        if (m_pStreams && m_pStreams->AreStreamsSet())
+            source.videoStream = m_pStreams->GetActiveStreamIndex(0);
+    }
+    m_pShot->Take(source, settings, m_nScreenshotCounter);
+}
+
+void CWorkspaceSaveCommands::OnScreenshotDone(const engine::ScreenshotResult& result)
+{
+    using O = engine::ScreenshotResult::Outcome;
+    if (result.outcome != O::NoPicture) {
+        m_view.GetTools().m_strLastScreenshot = result.path;
+        if (CWnd* browse = m_view.GetControl(1230))
+            browse->EnableWindow(TRUE);
+    }
+    if (result.outcome == O::NoPicture || result.outcome == O::WriteFailed) {
+        if (!result.error.isEmpty())
+            Box(result.error, kCaptionLong);
+    } else if (result.outcome == O::Written && m_view.GetSettings().ShowMessageAfterSavingScreenshot) {
+        // The notice only follows a file that now exists.
+        CDlgYesNo notice(&m_view);
+        notice.m_strMessageText =
+            Lang("spl_ssc_success", "Saving screenshot was successfully completed!") + QLatin1Char('\n') +
+            Lang("spl_ssc_please_use", "Please use 'Browse Screenshot' button to open screenshot folder")
+                .replace(QLatin1String("%spl_browse_screenshot"), Lang("spl_browse_screenshot", "Browse screenshot")) +
+            QLatin1Char('\n') + Lang("spl_ssc_open_screenshots_folder_offer", "Would you like to open screenshots folder now?");
+        notice.m_strCaption = kCaptionLong;
+        if (notice.DoModal() == IDYES)
+            m_view.GetTools().RunCommand(1230);
+    }
+    emit screenshotFinished(int(result.outcome));
+}
+
+// ---- Stream selection and frame accuracy ----
+
+void CWorkspaceSaveCommands::OnFileOpened()
+{
+    m_nFragmentCounter = 1;
+    for (UINT id : {33207u, 33086u})
+        m_view.EnableMenuItem(0, id, true);
+    for (int id : {202, 1229})
+        if (CWnd* button = m_view.GetControl(id))
+            button->EnableWindow(TRUE);
+    StartAnalysis();
+    StartIndexCheck();
+}
+
+void CWorkspaceSaveCommands::StartAnalysis()
+{
+    const quint64 generation = ++m_nAnalysisGeneration;
+    const QString path = m_view.GetInputFileName();
+    StartWorker([this, generation, path] {
+        HRESULT hr = E_FAIL;
+        auto analysis = std::make_shared<CMediaTypeChecker>(path, 0, &hr, QString::fromWCharArray(kDefaultFilterProfile),
+                                                            QString(), 0, 1);
+        analysis->ReleaseGraph();
+        if (FAILED(hr))
+            analysis.reset();
+        // The owner joins this thread before it goes, so the queued call finds it alive.
+        QMetaObject::invokeMethod(this, [this, generation, analysis] { OnAnalysed(generation, analysis); },
+                                  Qt::QueuedConnection);
+    });
+}
+
+void CWorkspaceSaveCommands::StartWorker(std::function<void()> work)
+{
+    // Finished workers are joined here; one still running is left to finish on its own (a
+    // stale answer is dropped by its generation) and joined later, at the latest by the owner.
+    for (auto it = m_workers.begin(); it != m_workers.end();) {
+        if (it->done->load()) {
+            it->thread.join();
+            it = m_workers.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    auto done = std::make_shared<std::atomic<bool>>(false);
+    m_workers.push_back({std::thread([work = std::move(work), done] {
+                             work();
+                             done->store(true);
+                         }),
+                         done});
+}
+
+void CWorkspaceSaveCommands::OnAnalysed(quint64 generation, std::shared_ptr<CMediaTypeChecker> analysis)
+{
+    if (generation != m_nAnalysisGeneration || !m_editing.IsFileLoaded())
+        return;
+    m_pAnalysis = std::move(analysis);
+    BuildStreamSelection();
+    DecideFrameAccuracy(false, true);
+}
+
+void CWorkspaceSaveCommands::OnFileClosed()
+{
+    ++m_nAnalysisGeneration;
+    m_pAnalysis.reset();
+    delete m_pStreams.data();
+    if (m_pIndexPoll)
+        m_pIndexPoll->stop();
+    m_pIndexCheck.reset();
+    if (m_pRemuxProgress)
+        m_pRemuxProgress->FinishRun(0);
+    m_view.EnableMenuItem(kControlMenu, ID_FRAME_ACCURACY, false);
+    for (int id : {202, 1229})
+        if (CWnd* button = m_view.GetControl(id))
+            button->EnableWindow(FALSE);
+    m_view.EnableMenuItem(1, ID_STREAM_SELECTION, false);
+}
+
+void CWorkspaceSaveCommands::BuildStreamSelection()
+{
+    delete m_pStreams.data();
+    if (!m_pAnalysis)
+        return;
+    m_pStreams = new CDialogStreamSelection(&m_view);
+    m_pStreams->SetStreams(StreamSelectionFromAnalysis(*m_pAnalysis, m_view.GetInputFileName()));
+    // The window makes the default choice as it is made; it stays hidden until asked for.
+    m_pStreams->CreateModeless();
+    m_pStreams->hide();
+    m_view.EnableMenuItem(1, ID_STREAM_SELECTION, m_pStreams->AreStreamsSet());
+}
+
+void CWorkspaceSaveCommands::OnStreamSelection()
+{
+    if (!m_pStreams || !m_pStreams->AreStreamsSet())
+        return;
+    auto enabledVideo = [&] {
+        std::vector<int> out;
+        std::vector<tagSTREAMSELECTIONINFO*> records;
+        m_pStreams->GetStreamsOfType(0, records);
+        for (int i = 0; i < int(records.size()); ++i)
+            if (records[size_t(i)]->bEditing)
+                out.push_back(i);
+        return out;
+    };
+    const std::vector<int> before = enabledVideo();
+    m_pStreams->DoModal();
+    // Another set of video streams may be cut differently.
+    if (m_pStreams && enabledVideo() != before)
+        DecideFrameAccuracy(true, false);
+}
+
+void CWorkspaceSaveCommands::DecideFrameAccuracy(bool tellUser, bool announce)
+{
+    if (!m_pAnalysis)
+        return;
+    // The format encoder reads the file: it answers on a thread of its own.
+    auto video = std::make_shared<CMediaType>();
+    FrameAccuracyQuery q;
+    q.path = m_view.GetInputFileName();
+    q.trimAccuracyMode = m_view.GetSettings().DefaultTrimmAccuracyMode;
+    const std::vector<int32_t> chosen = ChosenStreams().video;
+    if (!chosen.empty() && SUCCEEDED(m_pAnalysis->GetStreamMediaType(0, chosen.front(), video.get()))) {
+        q.video = video.get();
+        q.codecName = m_pAnalysis->GetStreamName(chosen.front(), 0);
+    }
+    const quint64 generation = m_nAnalysisGeneration;
+    StartWorker([this, q, video, generation, tellUser, announce] {
+        const FrameAccuracyDecision d = ::DecideFrameAccuracy(q);
+        QMetaObject::invokeMethod(
+            this, [this, d, generation, tellUser, announce] { ApplyFrameAccuracy(d, generation, tellUser, announce); },
+            Qt::QueuedConnection);
+    });
+}
+
+void CWorkspaceSaveCommands::ApplyFrameAccuracy(const FrameAccuracyDecision& d, quint64 generation, bool tellUser,
+                                                bool announce)
+{
+    QAction* item = ControlItem(m_view, ID_FRAME_ACCURACY);
+    if (generation != m_nAnalysisGeneration || !item)
+        return;
+    item->setEnabled(d.offered);
+    item->setChecked(d.checked);
+    // The grayed item says why, when the pointer rests on it.
+    if (QMenu* control = m_view.GetControlMenu())
+        control->setToolTipsVisible(true);
+    item->setToolTip(d.reason);
+    item->setStatusTip(d.reason);
+    if (announce)
+        emit streamsReady();
+    if (!tellUser || d.message.isEmpty())
+        return;
+    if (d.askPreferences) {
+        CDlgYesNo ask(&m_view);
+        ask.m_strMessageText = d.message;
+        ask.m_strCaption = kCaptionLong;
+        if (ask.DoModal() == IDYES)
+            m_view.SendMessage(WM_COMMAND, MAKEWPARAM(33042, 0), 0);
+    } else {
+        Box(d.message, kCaptionLong);
+    }
+}
+
+void CWorkspaceSaveCommands::OnFrameAccuracy()
+{
+    QAction* item = ControlItem(m_view, ID_FRAME_ACCURACY);
+    if (!item || !item->isEnabled())
+        return;
+    m_view.GetSettings().DefaultTrimmAccuracyMode = item->isChecked() ? 0 : 1;
+    DecideFrameAccuracy(true, false);
+}
+
+// ---- Windows Media sources ----
+
+void CWorkspaceSaveCommands::StartIndexCheck()
+{
+    const CMpegPlayerAdv* player = m_editing.Player();
+    if (!player || player->GetFileType() != MFT_WINDOWS_MEDIA)
+        return;
+    m_pIndexCheck = std::make_unique<CASFFileRepairier>();
+    if (!m_pIndexCheck->Open(m_view.GetInputFileName()) || !m_pIndexCheck->Check(true)) {
+        m_pIndexCheck.reset();
+        return;
+    }
+    if (!m_pIndexPoll) {
+        m_pIndexPoll = new QTimer(this);
+        m_pIndexPoll->setInterval(50);
+        connect(m_pIndexPoll, &QTimer::timeout, this, &CWorkspaceSaveCommands::OnIndexChecked);
+    }
+    m_pIndexPoll->start();
+}
+
+void CWorkspaceSaveCommands::OnIndexChecked()
+{
+    if (!m_pIndexCheck || !m_pIndexCheck->IsDone())
+        return;
+    m_pIndexPoll->stop();
+    const bool needsIndex = m_pIndexCheck->NeedsRepair();
+    emit indexCheckDone(needsIndex);
+    if (needsIndex)
+        OfferIndexRemux();
+    else
+        m_pIndexCheck.reset();
+}
+
+void CWorkspaceSaveCommands::OfferIndexRemux()
+{
+    const QString source = m_view.GetInputFileName();
+    CDlgYesNo ask(&m_view);
+    // A damaged file and one without an index get the same cure: the engine writes the
+    // content into a new file, whose muxer writes a fresh index. The source is never written.
+    ask.m_strMessageText =
+        m_pIndexCheck->GetCheckCode() == ASF_CHECK_NO_INDEX
+            ? source + QLatin1Char('\n') +
+                  Lang("spl_asf_no_index", "The file has no index: positioning in it is slow and inexact.") +
+                  QStringLiteral("\n\n") +
+                  Lang("spl_asf_index_by_remuxing", "Index it by remuxing into a new file? The file itself is left as it is.")
+            : QStringLiteral("\nLoaded File is corrupted!\n Would you like to repair it?");
+    ask.m_strCaption = kCaptionLong;
+    const bool yes = ask.DoModal() == IDYES;
+    if (!m_pIndexCheck || m_view.GetInputFileName() != source)
+        return;  // the file went while the question was up
+    if (!yes) {
+        m_pIndexCheck.reset();
+        return;
+    }
+    const engine::PathPieces pieces = engine::SplitOutputPath(source);
+    const QString proposed = pieces.folder + pieces.name + QStringLiteral(".Remuxed.") + pieces.ext;
+    CDialogSaveFile dialog(g_SettingsStore, pieces.ext, proposed,
+                           QStringLiteral("Windows Media files (*.%1)|*.%1||").arg(pieces.ext), &m_view);
+    dialog.SetTitle(Lang("spl_select_output_file", "Please, select repaired file name."));
+    const bool chosen = dialog.DoModal() == SHELL_IDOK && !dialog.GetPathName().isEmpty();
+    if (!m_pIndexCheck || m_view.GetInputFileName() != source)
+        return;
+    if (!chosen) {
+        m_pIndexCheck.reset();
+        return;
+    }
+    const QString output = dialog.GetPathName();
+    if (QFileInfo(output).absoluteFilePath() == QFileInfo(source).absoluteFilePath()) {
+        Box(Lang("spl_err_output_is_source", "The output file cannot be the source file. Please choose another name.") +
+                QLatin1Char('\n') + output,
+            kCaptionLong);
+        m_pIndexCheck.reset();
+        return;
+    }
+    // The remux runs on the check's worker; its end opens the new file.
+    if (!m_pIndexCheck->Repair(output, true)) {
+        Box(m_pIndexCheck->GetError(), kCaptionLong);
+        m_pIndexCheck.reset();
+        return;
+    }
+    // The progress window shows the remux; its Cancel stops it.
+    m_pRemuxProgress = std::make_unique<CDialogProgress>(&m_view);
+    m_pRemuxProgress->ShowModeless();
+    m_pRemuxProgress->StartOperation(kOperationRemux);
+    m_pRemuxProgress->SetOutputFileText(output);
+    m_pRemuxProgress->show();
+    connect(m_pRemuxProgress.get(), &CDialogProgress::cancelled, this, [this] {
+        if (m_pIndexCheck)
+            m_pIndexCheck->Cancel();
+    });
+    auto* poll = new QTimer(this);
+    poll->setInterval(50);
+    connect(poll, &QTimer::timeout, this, [this, poll, output] {
+        if (m_pIndexCheck && !m_pIndexCheck->IsDone()) {
+            m_pRemuxProgress->SetTotalProgress(m_pIndexCheck->GetProgress());
+            return;
+        }
+        poll->deleteLater();
+        if (m_pRemuxProgress) {
+            m_pRemuxProgress->StopTimer(true);
+            m_pRemuxProgress->FinishRun(0);
+        }
+        const bool cancelled = m_pRemuxProgress && m_pRemuxProgress->IsCancelled();
+        m_pRemuxProgress.reset();
+        if (!m_pIndexCheck || cancelled) {
+            // Closed or cancelled: what was written is not the whole file.
+            m_pIndexCheck.reset();
+            if (cancelled)
+                QFile::remove(output);
+            return;
+        }
+        const bool ok = m_pIndexCheck->RepairSucceeded();
+        const QString error = m_pIndexCheck->GetError();
+        m_pIndexCheck.reset();
+        if (!ok) {
+            Box(error, kCaptionLong);
+            return;
+        }
+        m_editing.LoadFile(output, FALSE, TRUE);
+    });
+    poll->start();
+}

@@ -1,0 +1,126 @@
+#pragma once
+// The save commands of the window besides the plain Save: every fragment to its own file, the
+// fragment under the cursor, the kept fragments as one file of the kind the save dialog's type
+// chose (audio only, video only, GIF, subtitles, GPS), the batch list (a new task, a loaded
+// task list, its run), the screenshot, the frame-accuracy item and the stream selection of the
+// open file. Each asks for its name through the save dialog and runs through the workspace's
+// one CSaveRun, so every run ends in the workspace's own end-of-run handling.
+//
+// Threads: the UI thread only; the engine, the thumbnail library and the index check report
+// back by queued calls.
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <thread>
+#include <vector>
+
+#include "dialogs/FrameAccuracyCapability.h"
+#include "dialogs/StreamSelection.h"
+#include "engine/SaveCommands.h"
+#include "engine/Screenshot.h"
+#include "platform/win/WinDefs.h"
+#include "project/TimeLines.h"
+
+class CASFFileRepairier;
+class CDialogProgress;
+class CMediaTypeChecker;
+class CVantorelAppView;
+class CWorkspaceEditing;
+class QTimer;
+
+class CWorkspaceSaveCommands final : public QObject {
+    Q_OBJECT
+public:
+    CWorkspaceSaveCommands(CWorkspaceEditing& editing, CVantorelAppView& view);
+    ~CWorkspaceSaveCommands() override;
+
+    // A command of the Save owner other than the plain save.
+    void RunCommand(UINT id);
+    // Frame accuracy (33108), obey sample times (32774) and stream selection (33227).
+    void RunFrameAccuracyCommand(UINT id);
+    // Loads a task list into the batch list (Load Batch List).
+    void RunListCommand(UINT id);
+
+    // The end of an open and of a close: the stream table, the frame-accuracy decision, the
+    // index check of a Windows Media file.
+    void OnFileOpened();
+    void OnFileClosed();
+
+    bool LoadTaskList(const QString& path);
+    const QVL_TimeLines& BatchTasks() const { return m_batch; }
+    // Set while a run of several tasks goes on; cleared when it ends, whatever the outcome.
+    bool IsListRun() const { return m_bListRun; }
+    CDialogStreamSelection* StreamSelection() const { return m_pStreams; }
+    // The streams the save commands keep: the panel's enabled ones, or the first of each kind.
+    engine::ChosenStreams ChosenStreams() const;
+
+signals:
+    // The open file's streams are analysed and the frame-accuracy item decided: the stream
+    // selection and the item answer for the open file from now on.
+    void streamsReady();
+    void screenshotFinished(int outcome);
+    // The index check of a Windows Media source found it cannot be seeked.
+    void indexCheckDone(bool needsIndex);
+
+private:
+    // The one place every run of these commands starts: the shared run, its warnings cleared.
+    bool StartRun(const std::function<bool(engine::CSaveCommands&)>& start, bool listRun);
+    void OnRunFinished();
+    engine::SaveCommandSource CurrentSource() const;
+    // The source as a save of that kind and forced output type takes it.
+    engine::SaveCommandSource SourceFor(engine::SaveKind kind, int32_t outputType) const;
+    // The save dialog; false when cancelled. kind and outputType follow the chosen type.
+    bool AskOutputName(const QString& title, const QString& proposed, QString& chosen, engine::SaveKind* kind,
+                       int32_t* outputType);
+    bool CheckLoaded();
+    void Box(const QString& text, const QString& caption);
+
+    void OnSaveAllFragmentsAs();
+    void OnSaveSelectedFragmentAs();
+    void OnSaveKeptAs();
+    void AddEditAsNewBatchTask();
+    void StartBatch();
+    void OnLoadTaskList();
+    void TakeScreenshot();
+    void OnScreenshotDone(const engine::ScreenshotResult& result);
+
+    // Runs work on a thread this object owns and joins; its answer comes back queued.
+    void StartWorker(std::function<void()> work);
+    void StartAnalysis();
+    void OnAnalysed(quint64 generation, std::shared_ptr<CMediaTypeChecker> analysis);
+    void BuildStreamSelection();
+    void OnStreamSelection();
+    // The frame-accuracy item for the chosen video stream; tellUser shows why the mode is not
+    // possible, announce ends the open's analysis with streamsReady.
+    void DecideFrameAccuracy(bool tellUser, bool announce);
+    void ApplyFrameAccuracy(const FrameAccuracyDecision& d, quint64 generation, bool tellUser, bool announce);
+    void OnFrameAccuracy();
+
+    void StartIndexCheck();
+    void OnIndexChecked();
+    void OfferIndexRemux();
+
+    CWorkspaceEditing& m_editing;
+    CVantorelAppView& m_view;
+    QPointer<CDialogStreamSelection> m_pStreams;
+    QPointer<engine::CScreenshot> m_pShot;
+    std::unique_ptr<CASFFileRepairier> m_pIndexCheck;
+    QTimer* m_pIndexPoll = nullptr;
+    std::unique_ptr<CDialogProgress> m_pRemuxProgress;
+    // The full analysis of the open file (every stream), made on its own thread after the open.
+    std::shared_ptr<CMediaTypeChecker> m_pAnalysis;
+    struct Worker {
+        std::thread thread;
+        std::shared_ptr<std::atomic<bool>> done;
+    };
+    std::vector<Worker> m_workers;  // the analysis and the frame-accuracy decisions
+    quint64 m_nAnalysisGeneration = 0;
+    QVL_TimeLines m_batch;
+    int32_t m_nFragmentCounter = 1;
+    int32_t m_nScreenshotCounter = 1;
+    bool m_bOwnRun = false;
+    bool m_bListRun = false;
+};
