@@ -646,10 +646,20 @@ void CWorkspaceProjects::BackupProject()
         }
         return;
     }
-    if (!m_Lock.IsHeld() && !m_Lock.Acquire(folder, &error))
+    if (!HoldLock(folder, &error))
         g_Logger.Write(error + QStringLiteral("\r\n"));
     if (!m_Backup.Write(folder, GetFileNameWithExt(MakeDefaultProjectName()), BuildProject(), &error))
         g_Logger.Write(error + QStringLiteral("\r\n"));
+}
+
+bool CWorkspaceProjects::HoldLock(const QString& folder, QString* error)
+{
+    // The claim sits beside the backups it covers, wherever the data folder now is.
+    if (m_Lock.IsHeld() && m_strLockFolder == folder)
+        return true;
+    m_Lock = CBackupInstanceLock();
+    m_strLockFolder = folder;
+    return m_Lock.Acquire(folder, error);
 }
 
 void CWorkspaceProjects::OfferProjectRecovery()
@@ -663,8 +673,8 @@ void CWorkspaceProjects::OfferProjectRecovery()
         ShowBox(error);
         return;
     }
-    if (const QString folder = GetBackupFolder(nullptr); !folder.isEmpty() && !m_Lock.IsHeld())
-        m_Lock.Acquire(folder, nullptr);
+    if (const QString folder = GetBackupFolder(nullptr); !folder.isEmpty())
+        HoldLock(folder, nullptr);
     if (offers.isEmpty())
         return;
     delete m_pRecovery.data();  // an earlier offer's window

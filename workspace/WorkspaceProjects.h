@@ -86,6 +86,7 @@ signals:
 
 private:
     void BrowseAndLoad(const QString& filter);
+    bool HoldLock(const QString& folder, QString* error);
     void OnOpened(bool ok);
     void ApplyView();
     bool SaveProjectFile(bool askName);
@@ -114,6 +115,7 @@ private:
 
     CBackupWriter m_Backup;
     CBackupInstanceLock m_Lock;
+    QString m_strLockFolder;
     bool m_bBackupFolderReported = false;
     QTimer m_BackupTimer;
     QPointer<CDialogProjectFilesRecovery> m_pRecovery;  // a child of the view

@@ -20,18 +20,13 @@
 #include <gtest/gtest.h>
 
 #include "Fixtures.h"
+#include "MainWindowDriver.h"
 #include "app/MainFrame.h"
-#include "app/MediaGraphComponents.h"
 #include "app/VantorelApp.h"
-#include "components/editengine/EditEngineRegistration.h"
-#include "components/filters/PlayerFilters.h"
 #include "components/slider/QVLSliderCtrl.h"
-#include "components/thumbnail/ThumbNail.h"
 #include "controls/MessageBoxes.h"
 #include "controls/SkinStatic.h"
 #include "dialogs/ProjectFilesRecovery.h"
-#include "platform/dshow/qt/QtRenderers.h"
-#include "platform/registry/RegistryStore.h"
 #include "platform/shell/FileDialogs.h"
 #include "platform/win/Menu.h"
 #include "project/ProjectBackups.h"
@@ -65,22 +60,11 @@ protected:
     static void SetUpTestSuite()
     {
         // A recovery child shares its parent's home: its backups must land where the parent looks.
-        if (qEnvironmentVariableIsEmpty(kChildVariable)) {
-            s_home = new QTemporaryDir;
-            for (const char* name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"})
-                qputenv(name, QDir(s_home->path()).filePath(QString::fromLatin1(name)).toLocal8Bit());
-        }
-        registry::Reset();
-        RegisterEditEngineComponent();
-        UseMediaGraphForComponentActivation();
-        RegisterPlayerFilters();
-        RegisterQtRenderers();
-        RegisterSliderComponent();
-        RegisterThumbNailComponent();
-        SetShellViewFactory([] { return CreateWorkspaceView(); });
-        ASSERT_TRUE(theApp.InitInstance({QStringLiteral("vantorel")}, QString(), false));
-        theApp.GetMainFrame()->show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(theApp.GetMainFrame()));
+        const QByteArray parentData = qgetenv("XDG_DATA_HOME");
+        s_home = new QTemporaryDir;
+        ASSERT_TRUE(mainroad::StartProgram(*s_home));
+        if (!qEnvironmentVariableIsEmpty(kChildVariable))
+            qputenv("XDG_DATA_HOME", parentData);
     }
     static void TearDownTestSuite()
     {
@@ -127,25 +111,17 @@ protected:
         SetFileDialogHook(nullptr);
     }
 
-    static CMainFrame& Frame() { return *theApp.GetMainFrame(); }
-    static CVantorelAppView& View() { return *qobject_cast<CVantorelAppView*>(Frame().GetView()); }
-    static CWorkspaceEditing* Parts() { return View().findChild<CWorkspaceEditing*>(); }
+    static CMainFrame& Frame() { return mainroad::Frame(); }
+    static CVantorelAppView& View() { return mainroad::View(); }
+    static CWorkspaceEditing* Parts() { return mainroad::Parts(); }
     static CWorkspaceProjects& Projects_() { return *Parts()->Projects(); }
     static IQVLSliderCtrl& Slider() { return *View().GetSlider(); }
 
-    // Opens the bar's File menu and picks the item of that command, as the user clicks it.
+    // Picks the File menu's item as the user clicks it; the frame hands the command to the view
+    // by a posted message, which is let through.
     static bool ChooseFromFileMenu(UINT id)
     {
-        bool found = false;
-        SetPopupMenuRunner([id, &found](QMenu* menu, QPoint) -> UINT {
-            for (QAction* a : menu->actions())
-                if (GetActionCommandId(a) == id && a->isEnabled())
-                    found = true;
-            return found ? id : 0;
-        });
-        Frame().GetMenuBar()->OpenItem(0);
-        SetPopupMenuRunner({});
-        // The frame hands the command to the view by a posted message.
+        const bool found = mainroad::ChooseFromFileMenu(id);
         QTest::qWait(20);
         QCoreApplication::processEvents();
         return found;
