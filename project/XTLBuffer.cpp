@@ -71,6 +71,15 @@ HRESULT OpenForReplace(QSaveFile& file, const QString& path)
     return S_OK;
 }
 
+bool CommitReplace(QSaveFile& file, qint64 written)
+{
+    if (!file.flush() || file.size() != written) {
+        file.cancelWriting();  // the temporary file goes with the object; the old file stays
+        return false;
+    }
+    return file.commit();
+}
+
 bool CXTLBuffer::WriteToFile(const QString& path) const
 {
     QSaveFile file;
@@ -80,5 +89,5 @@ bool CXTLBuffer::WriteToFile(const QString& path) const
         file.cancelWriting();
         return false;
     }
-    return file.commit();
+    return CommitReplace(file, qint64(m_size));
 }

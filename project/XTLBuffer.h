@@ -14,6 +14,9 @@ class QSaveFile;
 // commit(), so a failed write leaves the old file as it was. A file without write permission
 // is not replaced. The HRESULT carries the Win32 error of a file that cannot be created.
 HRESULT OpenForReplace(QSaveFile& file, const QString& path);
+// Puts the replacement in place only when all `written` bytes reached the disk: a write cut
+// short (a full disk, a size limit) can still commit without an error, leaving a cut file.
+bool CommitReplace(QSaveFile& file, qint64 written);
 
 class CXTLBuffer {
 public:

@@ -110,6 +110,7 @@ private:
     std::unique_ptr<QSaveFile> m_pWriteFile;
     CXTLBuffer* m_pTargetBuffer = nullptr;
     HRESULT m_hrWrite = S_OK;  // first failure of the current document
+    qint64 m_nWritten = 0;     // bytes handed to the file
 
     // Reading state.
     std::unique_ptr<pugi::xml_document> m_pDocument;

@@ -73,6 +73,8 @@ HRESULT CXTLParser::Emit(const QByteArray& bytes)
         m_pTargetBuffer->Append(bytes.constData(), static_cast<uint32_t>(bytes.size()));
     else if (!m_pWriteFile || m_pWriteFile->write(bytes) != bytes.size())
         hr = E_FAIL;
+    else
+        m_nWritten += bytes.size();
     if (FAILED(hr) && SUCCEEDED(m_hrWrite))
         m_hrWrite = hr;
     return hr;
@@ -92,6 +94,7 @@ HRESULT CXTLParser::WriteBOM()
 HRESULT CXTLParser::WriteXTL(const QString& path, const QVL_TimeLines& doc, CXTLBuffer* buffer, bool writeBom)
 {
     m_hrWrite = S_OK;
+    m_nWritten = 0;
     m_pTargetBuffer = buffer;
     if (!buffer) {
         m_pWriteFile = std::make_unique<QSaveFile>();
@@ -109,7 +112,7 @@ HRESULT CXTLParser::WriteXTL(const QString& path, const QVL_TimeLines& doc, CXTL
 
     HRESULT hr = m_hrWrite;
     if (m_pWriteFile) {
-        if (SUCCEEDED(hr) && !m_pWriteFile->commit())
+        if (SUCCEEDED(hr) && !CommitReplace(*m_pWriteFile, m_nWritten))
             hr = E_FAIL;
         else if (FAILED(hr))
             m_pWriteFile->cancelWriting();
@@ -122,6 +125,7 @@ HRESULT CXTLParser::WriteXTL(const QString& path, const QVL_TimeLines& doc, CXTL
 HRESULT CXTLParser::WriteTextFile(const QString& path, const QString& text, bool writeBom)
 {
     m_hrWrite = S_OK;
+    m_nWritten = 0;
     m_pTargetBuffer = nullptr;
     m_pWriteFile = std::make_unique<QSaveFile>();
     if (const HRESULT hr = OpenForReplace(*m_pWriteFile, path); FAILED(hr)) {
@@ -132,7 +136,7 @@ HRESULT CXTLParser::WriteTextFile(const QString& path, const QString& text, bool
         WriteBOM();
     WriteText(text);
     HRESULT hr = m_hrWrite;
-    if (SUCCEEDED(hr) && !m_pWriteFile->commit())
+    if (SUCCEEDED(hr) && !CommitReplace(*m_pWriteFile, m_nWritten))
         hr = E_FAIL;
     else if (FAILED(hr))
         m_pWriteFile->cancelWriting();

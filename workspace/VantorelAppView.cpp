@@ -616,6 +616,13 @@ void CVantorelAppView::SetInputFileName(const QString& path)
     RecalcLayout();  // the full-screen button shows with a file
 }
 
+void CVantorelAppView::SetOutputFileName(const QString& path)
+{
+    m_strOutputFileName = path;
+    if (auto* name = qobject_cast<CSkinStatic*>(GetControl(1023)))
+        name->SetText(path.section(QLatin1Char('/'), -1));
+}
+
 void CVantorelAppView::resizeEvent(QResizeEvent* e)
 {
     CWnd::resizeEvent(e);

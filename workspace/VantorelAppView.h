@@ -81,7 +81,11 @@ public:
 
     // Documents of the close questions.
     virtual bool IsProjectModified() { return false; }
-    virtual void SaveProject() {}
+    // False when nothing was written: the changes and their backup stay.
+    virtual bool SaveProject() { return false; }
+    // The save question answered Don't Save, or nothing to save: the changes' backup goes.
+    virtual void DropProjectChanges() {}
+    virtual void OfferProjectRecovery() {}
     virtual bool HasBatchManager() { return false; }
     virtual bool IsBatchListModified() { return false; }
     virtual void SaveBatchList() {}
@@ -196,7 +200,8 @@ public:
     void SetInputFileName(const QString& path);
     const QString& GetInputFileName() const { return m_strInputFileName; }
     const QString& GetOutputFileName() const { return m_strOutputFileName; }
-    void SetOutputFileName(const QString& path) { m_strOutputFileName = path; }
+    // Shown under Output as its file name.
+    void SetOutputFileName(const QString& path);
     MediaLibraryList& GetLibraryItems() { return m_MediaLibraryItems; }
 
     // ---- Settings ----
@@ -294,6 +299,9 @@ public:
 
     // ---- Timers, tray and closing ----
     BOOL PrepareToClose() override;
+    // The project's save question; false when the user cancelled it or the save failed.
+    bool AskSaveProject();
+    void OfferProjectRecovery() override { m_pParts->OfferProjectRecovery(); }
     void MinimizeToTray();
     void OnTrayIconNotify(WPARAM wParam, LPARAM lParam);
     void OnShowProgram();
@@ -365,7 +373,6 @@ private:
     // The upper area's height from the stored option and the space the window has.
     int UpperAreaHeight(int lowest, int bar) const;
     void OpenButtonMenu(QMenu* menu, int buttonId);
-    bool AskSaveProject();
     bool AskSaveBatchList();
     bool AskSaveJoinList();
     int AskSaveQuestion(const QString& key, const QString& english, int defaultAnswer);

@@ -129,18 +129,19 @@ int CVantorelAppView::AskSaveQuestion(const QString& key, const QString& english
     return static_cast<int>(box.DoModal());
 }
 
+// Changes are asked about whatever the backup option; a save that writes nothing (its dialog
+// cancelled, the write failed) keeps the changes, their backup and the program open.
 bool CVantorelAppView::AskSaveProject()
 {
-    if (!m_bAutoBackupProjects)
-        return true;
     if (m_pParts->IsProjectModified()) {
         const int answer = AskSaveQuestion(QStringLiteral("spl_save_changes_to_project_question"),
                                            QStringLiteral("Do you want to save changes you made to current project?"), IDYES);
         if (answer != IDYES && answer != IDNO)
             return false;
         if (answer == IDYES)
-            m_pParts->SaveProject();
+            return m_pParts->SaveProject();
     }
+    m_pParts->DropProjectChanges();
     return true;
 }
 

@@ -64,10 +64,14 @@ QString CWorkspaceEditing::GetOpenMediaFilter()
     return filter + QLatin1Char('|');
 }
 
-BOOL CWorkspaceEditing::LoadFile(const QString& path, BOOL, BOOL)
+BOOL CWorkspaceEditing::LoadFile(const QString& path, BOOL askToSave, BOOL addToRecent)
 {
     g_Logger.Write(u"CVantorelAppView::LoadFile\r\n");
     const QString ext = QFileInfo(path).suffix().toUpper();
+    if (ext == QLatin1String("SSP"))
+        return m_pProjects->LoadProjectFile(path, askToSave, addToRecent) ? TRUE : FALSE;
+    if (ext == QLatin1String("XTL") || ext == QLatin1String("CUE"))
+        return m_pProjects->LoadTaskListFile(path, addToRecent) ? TRUE : FALSE;
     if (ext == QLatin1String("SSP") || ext == QLatin1String("PP") || ext == QLatin1String("XTL") ||
         ext == QLatin1String("JXTL")) {
         // Projects and lists open through their own code, which this workspace does not hold yet.
@@ -76,6 +80,8 @@ BOOL CWorkspaceEditing::LoadFile(const QString& path, BOOL, BOOL)
                 kCaptionLong);
         return FALSE;
     }
+    if (askToSave && !m_view.AskSaveProject())  // the media replaces the project being edited
+        return FALSE;
     return OpenMediaFile(path) ? TRUE : FALSE;
 }
 
@@ -87,6 +93,8 @@ void CWorkspaceEditing::OnFileInput()
         g_Logger.Write(u"}\r\nCVantorelAppView::OnFileInput - OUT#1\r\n\r\n");
         return;
     }
+    if (!m_view.AskSaveProject())
+        return;
     OpenMediaFile(dialog.GetPathName());
 }
 

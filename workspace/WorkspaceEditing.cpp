@@ -41,6 +41,8 @@ CWorkspaceEditing::CWorkspaceEditing(CVantorelAppView& view) : QObject(&view), m
     m_pSaveCommands = std::make_unique<CWorkspaceSaveCommands>(*this, view);
     m_pTabs = std::make_unique<CProjectTabs>(m_view, *this);
     m_pStreams = std::make_unique<CStreamChange>(m_view, *this);
+    // Last: a loaded project's markers go in after the tabs have taken the opened file.
+    m_pProjects = std::make_unique<CWorkspaceProjects>(view, *this);
 }
 
 void CWorkspaceEditing::AttachSlider()
@@ -106,7 +108,7 @@ void CWorkspaceEditing::RunCommand(WorkspaceCommandOwner owner, UINT id)
     case WorkspaceCommandOwner::Open:
         if (id == ID_OPEN_MEDIA_FILE || id == 1311 || id == 1313)
             OnFileInput();
-        else if (id == ID_FILE_CLOSE_MEDIA && CloseMediaFile())
+        else if (id == ID_FILE_CLOSE_MEDIA && m_view.AskSaveProject() && CloseMediaFile())
             m_pTabs->ResetTimelineItems();
         break;
     case WorkspaceCommandOwner::Layout:
@@ -127,6 +129,8 @@ void CWorkspaceEditing::RunCommand(WorkspaceCommandOwner owner, UINT id)
     case WorkspaceCommandOwner::Lists:
         if (id == ID_LOAD_TASK_LIST && m_pSaveCommands)
             m_pSaveCommands->RunListCommand(id);
+        else
+            m_pProjects->RunCommand(id);
         break;
     default:
         break;
@@ -335,7 +339,11 @@ void CWorkspaceEditing::OnSaveMediaFileAs()
     engine::SaveFilterMap map;
     engine::BuildSaveFilterList(filter, source, pieces.ext, map, true);
     int32_t counter = 1;
-    const QString proposed = engine::MakeNumberedOutputName(m_strInputFile, QString(), counter);
+    // An output named by a loaded project or list is proposed as it is; the run asks before
+    // it replaces a file.
+    const QString proposed = m_view.GetOutputFileName().isEmpty()
+                                 ? engine::MakeNumberedOutputName(m_strInputFile, QString(), counter)
+                                 : m_view.GetOutputFileName();
 
     CDialogSaveFile dialog(g_SettingsStore, pieces.ext, proposed, filter, &m_view);
     dialog.SetTitle(Lang("spl_save_media_file_as", "Save Media File As"));

@@ -16,6 +16,7 @@
 #include "FragmentFields.h"
 #include "MarkerCommands.h"
 #include "WorkspaceTransport.h"
+#include "WorkspaceProjects.h"
 #include "VantorelAppView.h"
 #include "components/slider/QVLSliderCtrl.h"
 
@@ -55,6 +56,12 @@ public:
     void StopEngine() override;
     bool WaitForEngineStop(int timeoutMs) override;
     void OnViewDestroying() override;
+    bool IsProjectModified() override { return m_pProjects->IsModified(); }
+    bool SaveProject() override { return m_pProjects->SaveProject(); }
+    void DropProjectChanges() override { m_pProjects->DiscardChanges(); }
+    void OfferProjectRecovery() override { m_pProjects->OfferProjectRecovery(); }
+    CWorkspaceProjects* Projects() const { return m_pProjects.get(); }
+    CMarkerCommands* Markers() const { return m_pMarkers.get(); }
 
     // ---- Opening (the open sequence and the preview graph) ----
     // Starts opening a media file; the result comes later (opened()). False when refused at once.
@@ -98,6 +105,7 @@ private:
     void ResumePlayer() override;
     void SeekPlayer(int64_t time) override;
     void ShowMarkerMode(int32_t mode) override { m_view.ShowMarkerMode(mode); }
+    void ProjectChanged() override { m_pProjects->OnProjectChanged(); }
     void ShowCursorPosition() override;
     void UpdateIntervalsInfo(bool force) override;
     void UpdateSelectionFields() override;
@@ -155,6 +163,7 @@ private:
     std::unique_ptr<CFragmentFields> m_pFragments;
     std::unique_ptr<engine::CEngineConnection> m_pEngine;
     std::unique_ptr<CWorkspaceSaveCommands> m_pSaveCommands;
+    std::unique_ptr<CWorkspaceProjects> m_pProjects;
     QPointer<engine::CSaveRun> m_pSaveRun;
     std::unique_ptr<CProjectTabs> m_pTabs;
     std::unique_ptr<CStreamChange> m_pStreams;

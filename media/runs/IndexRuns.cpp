@@ -16,7 +16,8 @@ HRESULT CreateEditEngine(ComPtr<ITrimmerObjControl>& engine, ComPtr<IModuleConfi
 }
 
 HRESULT RunMpeg2Indexing(const QString& mediaPath, ITrimmerObjControlCB* callback, const QString& profile,
-                         QString& indexPath, ComPtr<ITrimmerObjControl>& engine, int32_t kind)
+                         QString& indexPath, ComPtr<ITrimmerObjControl>& engine, int32_t kind,
+                         const IndexNameAsker& askName)
 {
     ComPtr<IModuleConfig> config;
     if (const HRESULT hr = CreateEditEngine(engine, config); FAILED(hr))
@@ -31,7 +32,10 @@ HRESULT RunMpeg2Indexing(const QString& mediaPath, ITrimmerObjControlCB* callbac
     const CVariant profileValue(profile);
     config->SetValue(&EEP_Profile, &profileValue);
 
-    const QString chosen = ChooseIndexTarget(mediaPath, indexPath, kind, nullptr);
+    QString failed;
+    QString chosen = ChooseIndexTarget(mediaPath, indexPath, kind, &failed);
+    if (chosen.isEmpty() && kind == INDEX_KIND_MPEG2 && askName)
+        chosen = askName(failed);
     if (chosen.isEmpty())
         return S_FALSE;
     indexPath = chosen;

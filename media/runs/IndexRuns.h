@@ -2,6 +2,7 @@
 // Runs of the editing engine for index files: the engine is a component of a later layer, so
 // the runs that drive it live here, above it; where index files go is media/IndexFiles.h.
 #include <QString>
+#include <functional>
 
 #include "components/editengine/EditEngineInterfaces.h"
 #include "media/IndexFiles.h"
@@ -12,7 +13,11 @@ HRESULT CreateEditEngine(ComPtr<ITrimmerObjControl>& engine, ComPtr<IModuleConfi
 
 // Creates the engine by class id and starts it indexing mediaPath into indexPath (chosen with
 // ChooseIndexTarget and written back). S_FALSE when no index path is writable (nothing
-// started). The caller owns engine and follows the run through callback.
+// started). The caller owns engine and follows the run through callback. For an MPEG-2 index
+// whose usual places cannot be written, askName (given the last path tried) lets the user
+// choose one; its empty answer starts nothing.
+using IndexNameAsker = std::function<QString(const QString& failedPath)>;
 HRESULT RunMpeg2Indexing(const QString& mediaPath, ITrimmerObjControlCB* callback, const QString& profile,
-                         QString& indexPath, ComPtr<ITrimmerObjControl>& engine, int32_t kind);
+                         QString& indexPath, ComPtr<ITrimmerObjControl>& engine, int32_t kind,
+                         const IndexNameAsker& askName = {});
 

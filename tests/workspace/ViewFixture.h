@@ -29,7 +29,11 @@ struct RecordingParts final : IWorkspaceParts {
     void RunCommand(WorkspaceCommandOwner owner, UINT id) override { commands.emplace_back(owner, id); }
     void OnTimerTick(UINT_PTR id) override { ticks.push_back(id); }
     bool IsProjectModified() override { return projectModified; }
-    void SaveProject() override { calls.push_back("SaveProject"); }
+    bool SaveProject() override
+    {
+        calls.push_back("SaveProject");
+        return true;
+    }
     bool HasBatchManager() override { return hasBatch; }
     bool IsBatchListModified() override { return batchModified; }
     void SaveBatchList() override { calls.push_back("SaveBatchList"); }

@@ -1,0 +1,900 @@
+// Projects through the main window as a user works them: File > Save Project and Load
+// Project, the save question with each answer, a project written on another system, and the
+// recovery of a killed instance's work at the next start.
+#include <QAction>
+#include <QContextMenuEvent>
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QMenu>
+#include <QMimeData>
+#include <QUrl>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <csignal>
+#include <deque>
+#include <sys/resource.h>
+#include <gtest/gtest.h>
+
+#include "Fixtures.h"
+#include "MainWindowDriver.h"
+#include "app/MainFrame.h"
+#include "app/VantorelApp.h"
+#include "components/slider/QVLSliderCtrl.h"
+#include "controls/MessageBoxes.h"
+#include "controls/SkinStatic.h"
+#include "dialogs/ProjectFilesRecovery.h"
+#include "platform/shell/FileDialogs.h"
+#include "platform/win/Menu.h"
+#include "project/ProjectBackups.h"
+#include "project/XTLParser.h"
+#include "workspace/WorkspaceEditing.h"
+#include "workspace/WorkspaceSaveCommands.h"
+
+// Failures show texts as text.
+inline void PrintTo(const QString& s, std::ostream* os)
+{
+    *os << '"' << s.toStdString() << '"';
+}
+
+namespace {
+
+constexpr UINT ID_FILE_OPEN = 33122;
+const char* const kFixture = "mp4_h264_2aac.mp4";
+const QString kQuestion = QStringLiteral("Do you want to save changes you made to current project?");
+const char* const kChildVariable = "VANTOREL_PROJECTS_CHILD";
+
+std::vector<int64_t> MarkerTimes(IQVLSliderCtrl& slider)
+{
+    std::vector<int64_t> times;
+    for (const QVL_TimeLineMarker& m : slider.GetMarkers())
+        times.push_back(m.time);
+    return times;
+}
+
+class Projects : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        // A recovery child shares its parent's home: its backups must land where the parent looks.
+        const QByteArray parentData = qgetenv("XDG_DATA_HOME");
+        s_home = new QTemporaryDir;
+        ASSERT_TRUE(mainroad::StartProgram(*s_home));
+        if (!qEnvironmentVariableIsEmpty(kChildVariable))
+            qputenv("XDG_DATA_HOME", parentData);
+    }
+    static void TearDownTestSuite()
+    {
+        theApp.ExitInstance();
+        delete s_home;
+        s_home = nullptr;
+    }
+    void SetUp() override
+    {
+        SetModalDialogHook([this](CDialog* d) {
+            auto* box = qobject_cast<CDlgSmallWnd*>(d);
+            if (!box)
+                return int(IDCANCEL);
+            boxes << box->m_strMessageText;
+            if (qobject_cast<CDlgOK*>(d))
+                return int(IDOK);
+            if (answers.empty())
+                return int(IDCANCEL);
+            const int a = answers.front();
+            answers.pop_front();
+            return a;
+        });
+        SetFileDialogHook([this](const FileDialogRequest& request, QStringList& out) {
+            requests.push_back(request);
+            std::deque<QString>& queue = request.open ? openAnswers : saveAnswers;
+            if (queue.empty() || queue.front().isEmpty()) {
+                if (!queue.empty())
+                    queue.pop_front();
+                return SHELL_IDCANCEL;
+            }
+            out = QStringList {queue.front()};
+            queue.pop_front();
+            return SHELL_IDOK;
+        });
+        View().m_bAutoBackupProjects = true;
+    }
+    void TearDown() override
+    {
+        if (Parts()) {
+            Projects_().DiscardChanges();
+            Parts()->CloseMediaFile();
+        }
+        SetModalDialogHook(nullptr);
+        SetFileDialogHook(nullptr);
+    }
+
+    static CMainFrame& Frame() { return mainroad::Frame(); }
+    static CVantorelAppView& View() { return mainroad::View(); }
+    static CWorkspaceEditing* Parts() { return mainroad::Parts(); }
+    static CWorkspaceProjects& Projects_() { return *Parts()->Projects(); }
+    static IQVLSliderCtrl& Slider() { return *View().GetSlider(); }
+
+    // Picks the File menu's item as the user clicks it; the frame hands the command to the view
+    // by a posted message, which is let through.
+    static bool ChooseFromFileMenu(UINT id)
+    {
+        const bool found = mainroad::ChooseFromFileMenu(id);
+        QTest::qWait(20);
+        QCoreApplication::processEvents();
+        return found;
+    }
+
+    bool OpenThroughMenu(const QString& path)
+    {
+        openAnswers.push_back(path);
+        QSignalSpy opened(Parts(), &CWorkspaceEditing::opened);
+        EXPECT_TRUE(ChooseFromFileMenu(ID_FILE_OPEN));
+        if (opened.isEmpty() && !opened.wait(20000))
+            return false;
+        const bool ok = opened.takeFirst().at(0).toBool();
+        if (ok) {
+            EXPECT_TRUE(QTest::qWaitFor([] { return QApplication::focusWidget() == View().GetSliderWindow(); }, 5000));
+        }
+        return ok;
+    }
+
+    // File > Load Project with the dialog answered; true when the project was applied.
+    bool LoadThroughMenu(const QString& path)
+    {
+        openAnswers.push_back(path);
+        QSignalSpy applied(&Projects_(), &CWorkspaceProjects::projectApplied);
+        EXPECT_TRUE(ChooseFromFileMenu(ID_LOAD_PROJECT));
+        if (applied.isEmpty() && !applied.wait(20000))
+            return false;
+        return applied.takeFirst().at(0).toBool();
+    }
+
+    static void Key(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+    {
+        QWidget* focus = QApplication::focusWidget();
+        QTest::keyClick(focus ? focus : &Frame(), static_cast<Qt::Key>(key), modifiers);
+    }
+    // Steps the cursor on by frames and puts a begin (N) or end (M) marker there.
+    static void StepAndMark(int frames, int markerKey)
+    {
+        for (int i = 0; i < frames; ++i)
+            Key(Qt::Key_Right, Qt::ControlModifier);
+        Key(markerKey);
+    }
+
+    static QTemporaryDir* s_home;
+    QTemporaryDir out;
+    QStringList boxes;
+    std::deque<int> answers;
+    std::deque<QString> openAnswers, saveAnswers;
+    std::vector<FileDialogRequest> requests;
+};
+
+QTemporaryDir* Projects::s_home = nullptr;
+
+TEST_F(Projects, SavedProjectLoadsBackItsMarkersCursorZoomAndOutput)
+{
+    VANTOREL_REQUIRE_FIXTURE(QString::fromLatin1(kFixture));
+    ASSERT_TRUE(OpenThroughMenu(FixturePath(QString::fromLatin1(kFixture))));
+    StepAndMark(25, Qt::Key_N);
+    StepAndMark(35, Qt::Key_M);
+    Slider().ZoomStep(TRUE);
+    View().SetOutputFileName(out.filePath(QStringLiteral("kept.mp4")));
+    EXPECT_TRUE(Projects_().IsModified());
+    const std::vector<int64_t> markers = MarkerTimes(Slider());
+    ASSERT_EQ(markers.size(), 4u);
+    const int64_t cursor = Slider().GetCursorTime();
+    const double zoom = Slider().GetZoom();
+    ASSERT_GT(zoom, 1.0);
+
+    // A project never saved is proposed as Project-1.ssp, in a project dialog.
+    const QString path = out.filePath(QStringLiteral("report.ssp"));
+    saveAnswers.push_back(path);
+    ASSERT_TRUE(ChooseFromFileMenu(ID_SAVE_PROJECT));
+    ASSERT_EQ(requests.size(), 2u);  // the media open, the project save
+    EXPECT_FALSE(requests.back().open);
+    EXPECT_TRUE(requests.back().initialPath.endsWith(QStringLiteral("Project-1.ssp"))) << qPrintable(requests.back().initialPath);
+    EXPECT_TRUE(requests.back().filter.contains(QStringLiteral("*.ssp")));
+    ASSERT_TRUE(QFileInfo::exists(path)) << qPrintable(boxes.join(u'|'));
+    EXPECT_TRUE(boxes.isEmpty()) << qPrintable(boxes.join(u'|'));
+    EXPECT_FALSE(Projects_().IsModified());
+    std::vector<QVL_TimeLine> written;
+    ASSERT_EQ(ReadTimelineList(path, written), S_OK);
+    ASSERT_EQ(written.size(), 1u);
+    ASSERT_TRUE(written[0].view && written[0].view->media_library);
+    EXPECT_EQ(written[0].view->media_library->items.at(0).src, FixturePath(QString::fromLatin1(kFixture)));
+    // The kept pieces are the clips: the fragment between the markers was cut.
+    ASSERT_EQ(written[0].groups.at(0).tracks.at(0).clips.size(), 2u);
+
+    // Saved once, Save Project writes again without asking.
+    Key(Qt::Key_Left, Qt::ControlModifier);
+    Key(Qt::Key_N);
+    ASSERT_TRUE(Projects_().IsModified());
+    requests.clear();
+    ASSERT_TRUE(ChooseFromFileMenu(ID_SAVE_PROJECT));
+    EXPECT_TRUE(requests.empty());
+    EXPECT_FALSE(Projects_().IsModified());
+    const std::vector<int64_t> saved = MarkerTimes(Slider());
+    ASSERT_EQ(saved.size(), 5u);
+
+    // Changes after the save, then Load Project: the question, Don't Save, the project back.
+    Slider().ResetZoom(TRUE);
+    StepAndMark(10, Qt::Key_N);
+    ASSERT_NE(MarkerTimes(Slider()), saved);
+    answers = {IDNO};
+    ASSERT_TRUE(LoadThroughMenu(path)) << qPrintable(boxes.join(u'|'));
+    EXPECT_EQ(boxes, QStringList {QStringLiteral("\n\n") + kQuestion});
+    EXPECT_EQ(MarkerTimes(Slider()), saved);
+    EXPECT_EQ(Slider().GetCursorTime(), cursor - 400000);
+    EXPECT_NEAR(Slider().GetZoom(), zoom, zoom * 0.01);
+    EXPECT_EQ(View().GetOutputFileName(), out.filePath(QStringLiteral("kept.mp4")));
+    EXPECT_FALSE(Projects_().IsModified());
+    EXPECT_EQ(Projects_().GetProjectPath(), path);
+}
+
+// Every answer to the save question, asked as the program closes or loads another project.
+TEST_F(Projects, SaveQuestionAnswersKeepOrDropTheChangesAsTheyShould)
+{
+    VANTOREL_REQUIRE_FIXTURE(QString::fromLatin1(kFixture));
+    ASSERT_TRUE(OpenThroughMenu(FixturePath(QString::fromLatin1(kFixture))));
+    struct Row {
+        const char* what;
+        bool change;
+        bool backupsOn;
+        std::vector<int> answers;
+        QString saveAnswer;        // the save dialog's answer; empty cancels it
+        bool asked;
+        bool goesOn;               // the close or the load may go on
+        bool keepsChanges;         // changed mark and backup kept
+        QString box;               // a message shown after the question
+    };
+    const QString good = out.filePath(QStringLiteral("answered.ssp"));
+    const QString nowhere = out.filePath(QStringLiteral("missing-folder/answered.ssp"));
+    const std::vector<Row> rows = {
+        {"no changes", false, true, {}, {}, false, true, false, {}},
+        {"cancel", true, true, {IDCANCEL}, {}, true, false, true, {}},
+        {"save, dialog cancelled", true, true, {IDYES}, {}, true, false, true, {}},
+        {"save, write fails", true, true, {IDYES}, nowhere, true, false, true, QStringLiteral("Can't write project file")},
+        {"don't save", true, true, {IDNO}, {}, true, true, false, {}},
+        {"save", true, true, {IDYES}, good, true, true, false, {}},
+        {"backups off, changes still asked about", true, false, {IDNO}, {}, true, true, false, {}},
+    };
+    int step = 0;
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.what);
+        View().m_bAutoBackupProjects = r.backupsOn;
+        if (r.change)
+            StepAndMark(3 + step++, Qt::Key_N);
+        const QString backup = Projects_().GetBackupPath();
+        if (r.change && r.backupsOn) {
+            ASSERT_TRUE(QFileInfo::exists(backup));
+        }
+        boxes.clear();
+        answers.assign(r.answers.begin(), r.answers.end());
+        saveAnswers = {r.saveAnswer};
+        const QString before = Projects_().GetProjectPath();
+
+        EXPECT_EQ(View().AskSaveProject(), r.goesOn);
+        EXPECT_EQ(!boxes.isEmpty() && boxes.front().contains(kQuestion), r.asked);
+        EXPECT_EQ(Projects_().IsModified(), r.keepsChanges);
+        if (r.backupsOn && r.change) {
+            EXPECT_EQ(QFileInfo::exists(backup), r.keepsChanges);
+        }
+        if (!r.box.isEmpty()) {
+            ASSERT_EQ(boxes.size(), 2);
+            EXPECT_TRUE(boxes[1].startsWith(r.box)) << qPrintable(boxes[1]);
+            EXPECT_FALSE(QFileInfo::exists(nowhere));
+            EXPECT_EQ(Projects_().GetProjectPath(), before);
+        }
+    }
+    EXPECT_TRUE(QFileInfo::exists(good));
+    View().m_bAutoBackupProjects = true;
+}
+
+// A project file that is replaced only whole: a write that fails half-way (the file-size limit
+// stands in for a full disk) leaves the old one as it was, and the changes stay unsaved.
+TEST_F(Projects, FailedSaveLeavesTheProjectFileAsItWas)
+{
+    VANTOREL_REQUIRE_FIXTURE(QString::fromLatin1(kFixture));
+    ASSERT_TRUE(OpenThroughMenu(FixturePath(QString::fromLatin1(kFixture))));
+    StepAndMark(5, Qt::Key_N);
+    const QString path = out.filePath(QStringLiteral("p.ssp"));
+    saveAnswers = {path};
+    ASSERT_TRUE(ChooseFromFileMenu(ID_SAVE_PROJECT_AS));
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray old = f.readAll();
+    f.close();
+    ASSERT_GT(old.size(), 200);
+    StepAndMark(5, Qt::Key_N);
+    const QString backup = Projects_().GetBackupPath();
+    ASSERT_TRUE(QFileInfo::exists(backup));
+    boxes.clear();
+
+    rlimit saved {};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit small = saved;
+    small.rlim_cur = 200;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    const bool chosen = ChooseFromFileMenu(ID_SAVE_PROJECT);
+    setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, oldHandler);
+    ASSERT_TRUE(chosen);
+
+    ASSERT_EQ(boxes.size(), 1);
+    EXPECT_TRUE(boxes[0].startsWith(QStringLiteral("Can't write project file\n") + path)) << qPrintable(boxes[0]);
+    EXPECT_TRUE(Projects_().IsModified());
+    EXPECT_TRUE(QFileInfo::exists(backup));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), old);
+    EXPECT_EQ(QDir(out.path()).entryList(QDir::Files), QStringList {QStringLiteral("p.ssp")});
+}
+
+// A project written on Windows: drive letters, backslashes, media that has moved since.
+struct WindowsRow {
+    const char* what;
+    std::vector<int> answers;      // the source question, then the output-folder question
+    bool locate;                   // the user picks the moved file in the open dialog
+    bool applied;
+    QStringList boxesAfterQuestions;
+};
+
+class WindowsProjects : public Projects, public ::testing::WithParamInterface<WindowsRow> {};
+
+TEST_P(WindowsProjects, MissingMediaIsAskedForOnceAndTheProjectAppliesAsAnswered)
+{
+    const WindowsRow row = GetParam();
+    VANTOREL_REQUIRE_FIXTURE(QString::fromLatin1(kFixture));
+    const QString moved = QStringLiteral("D:\\Footage\\Trip\\") + QString::fromLatin1(kFixture);
+    QVL_TimeLines doc;
+    QVL_TimeLine t;
+    QVL_TimeLineGroup g;
+    g.output = QStringLiteral("E:\\Cuts\\trip-cut.mp4");
+    QVL_TimeLineTrack track;
+    for (auto [start, stop] : {std::pair<int64_t, int64_t> {0, 10000000}, {20000000, 30000000}}) {
+        QVL_TimeLineClip c;
+        c.start = start;
+        c.stop = stop;
+        c.src = moved;
+        track.clips.push_back(c);
+    }
+    g.tracks.push_back(track);
+    t.groups.push_back(g);
+    t.view.emplace();
+    t.view->media_library = QVL_MediaList {{{moved, QString()}}, QString()};
+    t.groups.push_back(g);  // a second group on the same source is asked about with it
+    doc.timelines.push_back(t);
+    const QString path = out.filePath(QStringLiteral("from-windows.ssp"));
+    CXTLParser writer;
+    ASSERT_EQ(writer.WriteXTL(path, doc, nullptr, true), S_OK);
+
+    answers.assign(row.answers.begin(), row.answers.end());
+    if (row.locate)
+        openAnswers.push_back(FixturePath(QString::fromLatin1(kFixture)));
+    QSignalSpy applied(&Projects_(), &CWorkspaceProjects::projectApplied);
+    EXPECT_EQ(View().LoadFile(path, TRUE, TRUE), row.applied ? TRUE : FALSE);
+    if (row.applied) {
+        ASSERT_TRUE(applied.wait(20000));
+    }
+    ASSERT_GE(boxes.size(), 1);
+    EXPECT_EQ(boxes[0], QStringLiteral("Unable to find source media file:\r\n") + QString::fromLatin1(kFixture) +
+                            QStringLiteral("\r\n\r\nWould you like to choose it manually?"));
+    int questions = 0;
+    for (const QString& b : boxes)
+        questions += b.startsWith(QStringLiteral("Unable to find source media file")) ? 1 : 0;
+    EXPECT_EQ(questions, 1);
+    QStringList after = boxes.mid(1);
+    for (int i = 0; i < after.size(); ++i)
+        EXPECT_TRUE(i < row.boxesAfterQuestions.size() && after[i].startsWith(row.boxesAfterQuestions[i]))
+            << qPrintable(after.join(u'|'));
+    EXPECT_EQ(after.size(), row.boxesAfterQuestions.size()) << qPrintable(after.join(u'|'));
+    EXPECT_EQ(Parts()->IsFileLoaded(), row.applied);
+    if (row.applied) {
+        // The clips were kept, the rest cut: markers at the clips' edges.
+        EXPECT_EQ(MarkerTimes(Slider()), (std::vector<int64_t> {0, 10000000, 20000000, 30000000, Slider().GetTimelineLength()}));
+        EXPECT_EQ(View().GetOutputFileName(), QString());
+        EXPECT_FALSE(QFileInfo::exists(QStringLiteral("E:")));  // nothing made relative to the working folder
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Answers, WindowsProjects,
+    ::testing::Values(
+        WindowsRow {"located, folder made", {IDYES, IDYES}, true, true, {QStringLiteral("Unable to find the folder specified in current project.\r\nE:\\Cuts"), QStringLiteral("Unable to create directory\r\nE:\\Cuts")}},
+        WindowsRow {"located, folder declined", {IDYES, IDNO}, true, true, {QStringLiteral("Unable to find the folder specified in current project.")}},
+        WindowsRow {"not located", {IDNO, IDNO}, false, false, {QStringLiteral("Unable to find the folder specified in current project."), QStringLiteral("Can't open project file")}},
+        WindowsRow {"dialog cancelled", {IDYES, IDNO}, false, false, {QStringLiteral("Unable to find the folder specified in current project."), QStringLiteral("Can't open project file")}}),
+    [](const ::testing::TestParamInfo<WindowsRow>& info) {
+        std::string name;
+        for (const char* c = info.param.what; *c; ++c)
+            name += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
+        return name;
+    });
+
+TEST_F(Projects, DamagedProjectIsReportedAndTheWorkspaceKeepsItsFile)
+{
+    VANTOREL_REQUIRE_FIXTURE(QString::fromLatin1(kFixture));
+    ASSERT_TRUE(OpenThroughMenu(FixturePath(QString::fromLatin1(kFixture))));
+    const QString path = out.filePath(QStringLiteral("damaged.ssp"));
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("<timelines version=\"2\"><timeline><group");
+    f.close();
+    openAnswers.push_back(path);
+    ASSERT_TRUE(ChooseFromFileMenu(ID_LOAD_PROJECT));
+    ASSERT_EQ(boxes.size(), 1);
+    EXPECT_TRUE(boxes[0].startsWith(QStringLiteral("Can't open project file\n") + path)) << qPrintable(boxes[0]);
+    EXPECT_TRUE(Parts()->IsFileLoaded());
+}
+
+// The program of a recovery test's child: edits a project with backups off, turns them on, and
+// once the timer has written the backup says which markers it holds and waits to be killed.
+TEST_F(Projects, RecoveryChild)
+{
+    if (qEnvironmentVariableIsEmpty(kChildVariable))
+        GTEST_SKIP() << "run by the recovery test only";
+    ASSERT_TRUE(OpenThroughMenu(FixturePath(QString::fromLatin1(kFixture))));
+    View().m_bAutoBackupProjects = false;
+    StepAndMark(25, Qt::Key_N);
+    StepAndMark(35, Qt::Key_M);
+    ASSERT_TRUE(Projects_().GetBackupPath().isEmpty());
+    View().m_bAutoBackupProjects = true;
+    Projects_().SetBackupInterval(100);
+    ASSERT_TRUE(QTest::qWaitFor([] { return QFileInfo::exists(Projects_().GetBackupPath()); }, 10000));
+    QStringList times;
+    for (int64_t t : MarkerTimes(Slider()))
+        times << QString::number(t);
+    std::printf("ready %s\n", qPrintable(times.join(u',')));
+    std::fflush(stdout);
+    for (;;)
+        QTest::qWait(1000);
+}
+
+TEST_F(Projects, KilledInstanceIsOfferedAtTheNextStartAndItsMarkersComeBack)
+{
+    VANTOREL_REQUIRE_FIXTURE(QString::fromLatin1(kFixture));
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QString::fromLatin1(kChildVariable), QStringLiteral("1"));
+    child.setProcessEnvironment(env);
+    child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=Projects.RecoveryChild")});
+    ASSERT_TRUE(child.waitForStarted(10000));
+    QByteArray said;
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        said += child.readAllStandardOutput();
+        return said.contains("ready ") && said.indexOf('\n', said.indexOf("ready ")) > 0;
+    }, 60000)) << said.constData() << child.readAllStandardError().constData();
+    const int at = said.indexOf("ready ") + 6;
+    std::vector<int64_t> markers;
+    for (const QByteArray& t : said.mid(at, said.indexOf('\n', at) - at).split(','))
+        markers.push_back(t.toLongLong());
+    ASSERT_EQ(markers.size(), 4u);
+
+    // While the child lives, its backup is its own: nothing is offered.
+    View().OfferProjectRecovery();
+    EXPECT_TRUE(!Projects_().GetRecoveryDialog() || !Projects_().GetRecoveryDialog()->isVisible());
+
+    child.kill();
+    ASSERT_TRUE(child.waitForFinished(10000));
+    View().OfferProjectRecovery();
+    CDialogProjectFilesRecovery* dialog = Projects_().GetRecoveryDialog();
+    ASSERT_NE(dialog, nullptr);
+    ASSERT_TRUE(dialog->isVisible());
+    ASSERT_EQ(dialog->List().count(), 1);
+    EXPECT_EQ(dialog->List().item(0)->text(), QStringLiteral("Project-1.ssp"));
+    const QString backup = dialog->GetBackupFiles().at(0);
+    if (!qEnvironmentVariableIsEmpty("VANTOREL_SCREENSHOT_DIR"))
+        dialog->grab().save(QDir(qEnvironmentVariable("VANTOREL_SCREENSHOT_DIR")).filePath(QStringLiteral("recovery.png")));
+
+    // OPEN: the child's markers come back, as unsaved work.
+    QSignalSpy applied(&Projects_(), &CWorkspaceProjects::projectApplied);
+    QTest::mouseClick(&dialog->OpenButton(), Qt::LeftButton);
+    ASSERT_TRUE(applied.count() > 0 || applied.wait(20000)) << qPrintable(boxes.join(u'|'));
+    ASSERT_TRUE(applied.takeFirst().at(0).toBool());
+    EXPECT_EQ(MarkerTimes(Slider()), markers);
+    EXPECT_TRUE(Projects_().IsModified());
+    // The dialog stays; opening the backup again first asks about the recovered changes.
+    ASSERT_TRUE(dialog->isVisible());
+    boxes.clear();
+    answers = {IDCANCEL};
+    QTest::mouseClick(&dialog->OpenButton(), Qt::LeftButton);
+    EXPECT_EQ(boxes, QStringList {QStringLiteral("\n\n") + kQuestion});
+    EXPECT_TRUE(Projects_().IsModified());
+
+    // Save Project asks where: the recovered project never goes back into the backup folder.
+    const QString kept = out.filePath(QStringLiteral("recovered.ssp"));
+    saveAnswers = {kept};
+    requests.clear();
+    ASSERT_TRUE(ChooseFromFileMenu(ID_SAVE_PROJECT));
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_TRUE(requests[0].initialPath.endsWith(QStringLiteral("Project-1.ssp")));
+    EXPECT_FALSE(IsInBackupFolder(requests[0].initialPath));
+    ASSERT_TRUE(QFileInfo::exists(kept));
+    EXPECT_EQ(Projects_().GetProjectPath(), kept);
+
+    // CANCEL asks about the backups; Yes deletes them. The saved project stays.
+    boxes.clear();
+    answers = {IDYES};
+    QTest::mouseClick(&dialog->CancelButton(), Qt::LeftButton);
+    EXPECT_EQ(boxes, QStringList {QStringLiteral("\nWould you like to delete backup project?")});
+    EXPECT_FALSE(dialog->isVisible());
+    EXPECT_FALSE(QFileInfo::exists(backup));
+    EXPECT_TRUE(QFileInfo::exists(kept));
+    std::vector<QVL_TimeLine> written;
+    ASSERT_EQ(ReadTimelineList(kept, written), S_OK);
+    ASSERT_EQ(written.at(0).view->marker_count(), 4);
+}
+
+// Backups of two ended runs: offered only while backups are on; a copy is saved where the user
+// asks (never into the backup folder) and the backups stay until the user deletes them.
+TEST_F(Projects, RecoveryOfferCopiesABackupWhereTheUserAsksAndKeepsThemWhenTold)
+{
+    VANTOREL_REQUIRE_FIXTURE(QString::fromLatin1(kFixture));
+    ASSERT_TRUE(OpenThroughMenu(FixturePath(QString::fromLatin1(kFixture))));
+    StepAndMark(5, Qt::Key_N);
+    const QString project = out.filePath(QStringLiteral("source.ssp"));
+    saveAnswers = {project};
+    ASSERT_TRUE(ChooseFromFileMenu(ID_SAVE_PROJECT_AS));
+    const QString folder = GetBackupFolder(nullptr);
+    ASSERT_FALSE(folder.isEmpty());
+    const QStringList backups = {folder + QStringLiteral("/Holiday_999999.ssp"), folder + QStringLiteral("/Notes_999998.ssp")};
+    for (const QString& b : backups)
+        ASSERT_TRUE(QFile::copy(project, b));
+
+    View().m_bAutoBackupProjects = false;
+    View().OfferProjectRecovery();
+    EXPECT_TRUE(!Projects_().GetRecoveryDialog() || !Projects_().GetRecoveryDialog()->isVisible());
+    View().m_bAutoBackupProjects = true;
+    View().OfferProjectRecovery();
+    CDialogProjectFilesRecovery* dialog = Projects_().GetRecoveryDialog();
+    ASSERT_NE(dialog, nullptr);
+    ASSERT_EQ(dialog->List().count(), 2);
+    QStringList shown = {dialog->List().item(0)->text(), dialog->List().item(1)->text()};
+    shown.sort();
+    EXPECT_EQ(shown, (QStringList {QStringLiteral("Holiday.ssp"), QStringLiteral("Notes.ssp")}));
+
+    // A row dragged out is the backup file, copied where it is dropped.
+    QListWidgetItem* first = dialog->List().item(0);
+    QMimeData* dragged = dialog->List().model()->mimeData({dialog->List().indexFromItem(first)});
+    ASSERT_NE(dragged, nullptr);
+    EXPECT_EQ(dragged->urls(), QList<QUrl> {QUrl::fromLocalFile(first->data(Qt::UserRole).toString())});
+    EXPECT_EQ(dialog->List().defaultDropAction(), Qt::CopyAction);
+    delete dragged;
+
+    // The row's context menu: Save As... with the backup's own name proposed.
+    auto saveRowAs = [&](const QString& answer) {
+        QListWidgetItem* row = dialog->List().findItems(QStringLiteral("Holiday.ssp"), Qt::MatchExactly).at(0);
+        const QPoint at = dialog->List().visualItemRect(row).center();
+        QStringList items;
+        SetPopupMenuRunner([&items](QMenu* menu, QPoint) -> UINT {
+            for (QAction* a : menu->actions())
+                items << a->text();
+            return ID_RECOVERY_MENU_SAVE_AS;
+        });
+        saveAnswers = {answer};
+        requests.clear();
+        QContextMenuEvent click(QContextMenuEvent::Mouse, at, dialog->List().viewport()->mapToGlobal(at));
+        QApplication::sendEvent(dialog->List().viewport(), &click);
+        SetPopupMenuRunner({});
+        QTest::qWait(20);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(items, (QStringList {QStringLiteral("Open"), QStringLiteral("Save As...")}));
+    };
+    const QString copy = out.filePath(QStringLiteral("kept/Holiday.ssp"));
+    ASSERT_TRUE(QDir().mkpath(out.filePath(QStringLiteral("kept"))));
+    saveRowAs(copy);
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_TRUE(requests[0].initialPath.endsWith(QStringLiteral("Holiday.ssp"))) << qPrintable(requests[0].initialPath);
+    EXPECT_TRUE(requests[0].filter.startsWith(QStringLiteral("Project Files (*.ssp)"))) << qPrintable(requests[0].filter);
+    QFile a(copy), b(backups[0]);
+    ASSERT_TRUE(a.open(QIODevice::ReadOnly) && b.open(QIODevice::ReadOnly));
+    EXPECT_EQ(a.readAll(), b.readAll());
+    EXPECT_TRUE(QFileInfo::exists(backups[0]));
+
+    boxes.clear();
+    const QString intoBackups = folder + QStringLiteral("/Holiday.ssp");
+    saveRowAs(intoBackups);
+    EXPECT_FALSE(QFileInfo::exists(intoBackups));
+    ASSERT_EQ(boxes.size(), 1);
+    EXPECT_TRUE(boxes[0].startsWith(QStringLiteral("Backups are deleted from their folder"))) << qPrintable(boxes[0]);
+
+    // CANCEL with two backups asks the plural question; No keeps them for the next start.
+    boxes.clear();
+    answers = {IDNO};
+    QTest::mouseClick(&dialog->CancelButton(), Qt::LeftButton);
+    EXPECT_EQ(boxes, QStringList {QStringLiteral("\nWould you like to delete backup projects?")});
+    for (const QString& backup : backups)
+        EXPECT_TRUE(QFileInfo::exists(backup));
+    DeleteBackups(backups);
+}
+
+// Task lists from the workspace: a loaded list joins the batch, Save Batch List writes the batch
+// back (asking once for a list without a file), never over the media being edited.
+TEST_F(Projects, BatchListIsSavedAsLoadedAndNeverOverTheMedia)
+{
+    VANTOREL_REQUIRE_FIXTURE(QString::fromLatin1(kFixture));
+    const QString source = FixturePath(QString::fromLatin1(kFixture));
+    ASSERT_TRUE(OpenThroughMenu(source));
+    QVL_TimeLines doc;
+    for (const char* output : {"first-cut.mp4", "second-cut.mp4"}) {
+        QVL_TimeLine t;
+        QVL_TimeLineGroup g;
+        g.output = out.filePath(QString::fromLatin1(output));
+        QVL_TimeLineTrack track;
+        QVL_TimeLineClip c;
+        c.start = 10000000;
+        c.stop = 20000000;
+        c.src = source;
+        track.clips.push_back(c);
+        g.tracks.push_back(track);
+        t.groups.push_back(g);
+        doc.timelines.push_back(t);
+    }
+    const QString list = out.filePath(QStringLiteral("tasks.xtl"));
+    CXTLParser writer;
+    ASSERT_EQ(writer.WriteXTL(list, doc, nullptr, true), S_OK);
+    std::vector<QVL_TimeLine> original;
+    ASSERT_EQ(ReadTimelineList(list, original), S_OK);
+
+    openAnswers.push_back(list);
+    ASSERT_TRUE(ChooseFromFileMenu(ID_LOAD_TASK_LIST));
+    ASSERT_EQ(Parts()->SaveCommands()->BatchTasks().count(), 2);
+
+    // A batch without a file: asked for once, as Noname.
+    const QString saved = out.filePath(QStringLiteral("batch.xtl"));
+    saveAnswers = {saved};
+    requests.clear();
+    ASSERT_TRUE(ChooseFromFileMenu(ID_SAVE_TASK_LIST));
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_TRUE(requests[0].initialPath.endsWith(QStringLiteral("Noname"))) << qPrintable(requests[0].initialPath);
+    EXPECT_TRUE(requests[0].filter.startsWith(QStringLiteral("Task List Files (*.xtl)|*.xtl|")));
+    std::vector<QVL_TimeLine> written;
+    ASSERT_EQ(ReadTimelineList(saved, written), S_OK);
+    EXPECT_EQ(written, original);
+
+    // A list opened by its file joins the batch; the batch goes back to that file unasked.
+    EXPECT_EQ(View().LoadFile(list, TRUE, TRUE), TRUE);
+    requests.clear();
+    ASSERT_TRUE(ChooseFromFileMenu(ID_SAVE_TASK_LIST));
+    EXPECT_TRUE(requests.empty());
+    written.clear();
+    ASSERT_EQ(ReadTimelineList(list, written), S_OK);
+    EXPECT_EQ(written.size(), 4u);
+
+    // Save Batch List As never writes over the media being edited.
+    const QByteArray media = [&] { QFile f(source); f.open(QIODevice::ReadOnly); return f.readAll(); }();
+    boxes.clear();
+    saveAnswers = {source};
+    ASSERT_TRUE(ChooseFromFileMenu(ID_SAVE_TASK_LIST_AS));
+    ASSERT_EQ(boxes.size(), 1);
+    EXPECT_TRUE(boxes[0].startsWith(QStringLiteral("Can't write task list file"))) << qPrintable(boxes[0]);
+    QFile f(source);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), media);
+
+    // A cue sheet is not a list this program reads: said, and the workspace keeps its file.
+    const QString cue = out.filePath(QStringLiteral("album.cue"));
+    QFile c(cue);
+    ASSERT_TRUE(c.open(QIODevice::WriteOnly));
+    c.write("FILE \"album.wav\" WAVE\n");
+    c.close();
+    boxes.clear();
+    EXPECT_EQ(View().LoadFile(cue, TRUE, TRUE), FALSE);
+    ASSERT_EQ(boxes.size(), 1);
+    EXPECT_TRUE(boxes[0].startsWith(QStringLiteral("Can't open task list file"))) << qPrintable(boxes[0]);
+    EXPECT_TRUE(Parts()->IsFileLoaded());
+}
+
+TEST_F(Projects, EditorItemIsSavedAsAListOfOneWithoutABatch)
+{
+    VANTOREL_REQUIRE_FIXTURE(QString::fromLatin1(kFixture));
+    if (!Parts()->SaveCommands()->BatchTasks().timelines.empty() || !Projects_().GetTaskListPath().isEmpty())
+        GTEST_SKIP() << "a batch left by an earlier test of this process";
+    ASSERT_TRUE(OpenThroughMenu(FixturePath(QString::fromLatin1(kFixture))));
+    StepAndMark(25, Qt::Key_N);
+    View().SetOutputFileName(out.filePath(QStringLiteral("cut.mp4")));
+    const QString list = out.filePath(QStringLiteral("one.xtl"));
+    saveAnswers = {list};
+    requests.clear();
+    ASSERT_TRUE(ChooseFromFileMenu(ID_SAVE_TASK_LIST));
+    ASSERT_EQ(requests.size(), 1u);
+    std::vector<QVL_TimeLine> saved;
+    ASSERT_EQ(ReadTimelineList(list, saved), S_OK);
+    ASSERT_EQ(saved.size(), 1u);
+    EXPECT_EQ(saved[0].groups.at(0).output, out.filePath(QStringLiteral("cut.mp4")));
+    ASSERT_TRUE(saved[0].view.has_value());
+    EXPECT_EQ(saved[0].view->marker_count(), 3);
+    requests.clear();
+    ASSERT_TRUE(ChooseFromFileMenu(ID_SAVE_TASK_LIST));
+    EXPECT_TRUE(requests.empty());
+}
+
+// Projects of the older form, rooted at a single "timeline".
+TEST_F(Projects, OlderSingleTimelineProjectsOpenOrSayWhyNot)
+{
+    VANTOREL_REQUIRE_FIXTURE(QString::fromLatin1(kFixture));
+    struct Row {
+        const char* what;
+        QString text;
+        bool applied;
+        QStringList boxes;
+    };
+    const QString output = out.filePath(QStringLiteral("old-cut.mp4"));
+    const std::vector<Row> rows = {
+        {"empty", QStringLiteral("<timeline></timeline>"), false,
+         {QStringLiteral("Project file is empty"), QStringLiteral("Can't open project file")}},
+        {"one clip", QStringLiteral("<timeline><group name=\"%1\"><track><clip src=\"%2\" start=\"10000000\" stop=\"20000000\" "
+                                    "timeFormat=\"100ns_units\"/></track></group></timeline>")
+                         .arg(output, FixturePath(QString::fromLatin1(kFixture))),
+         true, {}},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.what);
+        const QString path = out.filePath(QStringLiteral("old.ssp"));
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(r.text.toUtf8());
+        f.close();
+        boxes.clear();
+        QSignalSpy applied(&Projects_(), &CWorkspaceProjects::projectApplied);
+        EXPECT_EQ(View().LoadFile(path, TRUE, TRUE), r.applied ? TRUE : FALSE);
+        if (r.applied) {
+            ASSERT_TRUE(applied.wait(20000));
+            EXPECT_EQ(MarkerTimes(Slider()), (std::vector<int64_t> {0, 10000000, 20000000, Slider().GetTimelineLength()}));
+            EXPECT_EQ(View().GetOutputFileName(), output);
+            // The project's output is shown under Output and proposed by Save Media File As.
+            auto* outputLabel = qobject_cast<CSkinStatic*>(View().GetControl(1023));
+            ASSERT_NE(outputLabel, nullptr);
+            EXPECT_EQ(outputLabel->GetText(), QStringLiteral("old-cut.mp4"));
+            requests.clear();
+            saveAnswers = {QString()};
+            ASSERT_TRUE(ChooseFromFileMenu(32772));
+            ASSERT_EQ(requests.size(), 1u);
+            EXPECT_EQ(requests[0].initialPath, output);
+            // Accepted as proposed while that file exists: the run asks before replacing it.
+            {
+                QFile existing(output);
+                ASSERT_TRUE(existing.open(QIODevice::WriteOnly));
+                existing.write("keep me");
+            }
+            boxes.clear();
+            answers = {IDNO};
+            saveAnswers = {output};
+            ASSERT_TRUE(ChooseFromFileMenu(32772));
+            QTest::qWait(50);
+            ASSERT_GE(boxes.size(), 1) << "no question before replacing the project's output";
+            EXPECT_TRUE(boxes[0].contains(QStringLiteral("old-cut.mp4"))) << qPrintable(boxes[0]);
+            QFile existing(output);
+            ASSERT_TRUE(existing.open(QIODevice::ReadOnly));
+            EXPECT_EQ(existing.readAll(), QByteArray("keep me"));
+            boxes.clear();
+            continue;
+        }
+        ASSERT_EQ(boxes.size(), r.boxes.size()) << qPrintable(boxes.join(u'|'));
+        for (int i = 0; i < boxes.size(); ++i)
+            EXPECT_TRUE(boxes[i].startsWith(r.boxes[i])) << qPrintable(boxes[i]);
+    }
+}
+
+TEST_F(Projects, AutomaticOutputNamingIsToggledFromTheControlMenu)
+{
+    QAction* item = FindMenuCommand(View().GetControlMenu(), 33141);
+    ASSERT_NE(item, nullptr);
+    const bool before = item->isChecked();
+    for (bool expected : {!before, before}) {
+        SetPopupMenuRunner([](QMenu*, QPoint) -> UINT { return 33141; });
+        Frame().GetMenuBar()->OpenItem(4);
+        SetPopupMenuRunner({});
+        QTest::qWait(20);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(item->isChecked(), expected);
+        EXPECT_EQ(View().GetSettings().BatchAutoFileNaming, expected ? 1 : 0);
+    }
+}
+
+// A timeline without a media library whose timeline-files list is shorter than its clips: the
+// list is rebuilt to one entry per clip, never written past its end.
+TEST_F(Projects, TimelineFilesListIsRebuiltToTheClipCount)
+{
+    VANTOREL_REQUIRE_FIXTURE(QString::fromLatin1(kFixture));
+    const QString source = FixturePath(QString::fromLatin1(kFixture));
+    QVL_TimeLine t;
+    QVL_TimeLineGroup g;
+    QVL_TimeLineTrack track;
+    for (int i = 0; i < 3; ++i) {
+        QVL_TimeLineClip c;
+        c.start = i * 10000000;
+        c.stop = c.start + 5000000;
+        c.src = source;
+        track.clips.push_back(c);
+    }
+    g.tracks.push_back(track);
+    t.groups.push_back(g);
+    t.view.emplace();
+    t.view->timeline_files = QVL_MediaList {{{source, QString()}}, QString()};
+    ASSERT_TRUE(CWorkspaceProjects::ValidateTimelinePaths(t, &View()));
+    ASSERT_TRUE(t.view->timeline_files && t.view->media_library);
+    EXPECT_EQ(t.view->timeline_files->count(), 3);
+    EXPECT_EQ(t.view->media_library->count(), 3);
+    EXPECT_TRUE(boxes.isEmpty());
+    EXPECT_FALSE(CWorkspaceProjects::ValidateTimelinePaths(t, nullptr));
+}
+
+// A backup folder that cannot be made is said, not passed over.
+TEST_F(Projects, BackupFolderThatCannotBeMadeIsReported)
+{
+    const QByteArray saved = qgetenv("XDG_DATA_HOME");
+    const QString blocker = out.filePath(QStringLiteral("a-file"));
+    QFile f(blocker);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.close();
+    qputenv("XDG_DATA_HOME", blocker.toLocal8Bit());
+    View().OfferProjectRecovery();
+    qputenv("XDG_DATA_HOME", saved);
+    ASSERT_EQ(boxes.size(), 1);
+    EXPECT_TRUE(boxes[0].startsWith(QStringLiteral("Backups are off: the folder "))) << qPrintable(boxes[0]);
+}
+
+// Another media file replaces the project being edited: its changes are asked about first.
+TEST_F(Projects, OpeningAnotherMediaFileAsksAboutTheChanges)
+{
+    VANTOREL_REQUIRE_FIXTURE(QString::fromLatin1(kFixture));
+    const QString media = FixturePath(QString::fromLatin1(kFixture));
+    ASSERT_TRUE(OpenThroughMenu(media));
+    StepAndMark(10, Qt::Key_N);
+    const std::vector<int64_t> edited = MarkerTimes(Slider());
+    boxes.clear();
+    answers = {IDCANCEL};
+    openAnswers.push_back(media);
+    ASSERT_TRUE(ChooseFromFileMenu(ID_FILE_OPEN));
+    EXPECT_EQ(boxes, QStringList {QStringLiteral("\n\n") + kQuestion});
+    EXPECT_EQ(MarkerTimes(Slider()), edited);
+    EXPECT_TRUE(Projects_().IsModified());
+
+    answers = {IDNO};
+    ASSERT_TRUE(OpenThroughMenu(media));
+    EXPECT_EQ(MarkerTimes(Slider()).size(), 2u);
+    EXPECT_FALSE(Projects_().IsModified());
+}
+
+// The window's close button with unsaved changes: the question first; Cancel, or a save whose
+// dialog is cancelled, keeps the program open with its changes.
+TEST_F(Projects, ClosingTheWindowWithChangesAsksAndStaysOpenUnlessAnswered)
+{
+    VANTOREL_REQUIRE_FIXTURE(QString::fromLatin1(kFixture));
+    ASSERT_TRUE(OpenThroughMenu(FixturePath(QString::fromLatin1(kFixture))));
+    StepAndMark(10, Qt::Key_N);
+    for (const std::vector<int>& a : {std::vector<int> {IDCANCEL}, std::vector<int> {IDYES}}) {
+        boxes.clear();
+        answers.assign(a.begin(), a.end());
+        saveAnswers = {QString()};
+        EXPECT_FALSE(Frame().close());
+        EXPECT_TRUE(Frame().isVisible());
+        EXPECT_EQ(boxes, QStringList {QStringLiteral("\n\n") + kQuestion});
+        EXPECT_TRUE(Projects_().IsModified());
+        EXPECT_TRUE(QFileInfo::exists(Projects_().GetBackupPath()));
+    }
+}
+
+TEST_F(Projects, FileCloseWithChangesAsksFirst)
+{
+    VANTOREL_REQUIRE_FIXTURE(QString::fromLatin1(kFixture));
+    ASSERT_TRUE(OpenThroughMenu(FixturePath(QString::fromLatin1(kFixture))));
+    StepAndMark(10, Qt::Key_N);
+    const QString backup = Projects_().GetBackupPath();
+    answers = {IDCANCEL};
+    ASSERT_TRUE(ChooseFromFileMenu(ID_FILE_CLOSE_MEDIA));
+    EXPECT_EQ(boxes, QStringList {QStringLiteral("\n\n") + kQuestion});
+    EXPECT_TRUE(Parts()->IsFileLoaded());
+    EXPECT_TRUE(Projects_().IsModified());
+    answers = {IDNO};
+    ASSERT_TRUE(ChooseFromFileMenu(ID_FILE_CLOSE_MEDIA));
+    EXPECT_FALSE(Parts()->IsFileLoaded());
+    EXPECT_FALSE(QFileInfo::exists(backup));  // answered: the backup goes with the changes
+}
+
+} // namespace

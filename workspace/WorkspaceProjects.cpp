@@ -1,0 +1,700 @@
+#include "WorkspaceProjects.h"
+
+#include <QAction>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <algorithm>
+#include <map>
+
+#include "MarkerCommands.h"
+#include "VantorelAppView.h"
+#include "WorkspaceEditing.h"
+#include "WorkspaceSaveCommands.h"
+#include "app/VantorelApp.h"
+#include "components/slider/SliderRecords.h"
+#include "controls/MessageBoxes.h"
+#include "core/FileHelpers.h"
+#include "core/Logger.h"
+#include "core/PathUtils.h"
+#include "core/XMLLangTable.h"
+#include "core/XmlSettingsStore.h"
+#include "dialogs/ProjectFilesRecovery.h"
+#include "dialogs/SeparateInitialPath.h"
+#include "engine/SaveRun.h"
+#include "platform/win/Menu.h"
+#include "project/XTLGroupParser.h"
+#include "project/XTLParser.h"
+
+namespace {
+
+const QString kCaption = QStringLiteral("Ruruz Ovidezuv");
+constexpr int kBackupIntervalMs = 10000;
+
+QString Lang(const char* key, const char* english)
+{
+    return GetLanguageString(QString::fromLatin1(key), QString::fromLatin1(english));
+}
+
+QString ProjectFilter()
+{
+    return QStringLiteral("Splitter Project Files (*.ssp)|*.ssp|All files (*.*)|*.*||");
+}
+
+// Projects written on Windows name files with backslashes and drive letters.
+QString NameOf(const QString& path)
+{
+    return path.mid(std::max(path.lastIndexOf(u'/'), path.lastIndexOf(u'\\')) + 1);
+}
+
+// A source counts as there when it can be opened for reading; an empty path never is.
+bool CanOpen(const QString& path)
+{
+    if (path.isEmpty())
+        return false;
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly);
+}
+
+bool AskYesNo(QWidget* owner, const QString& text)
+{
+    CDlgYesNo box(qobject_cast<CWnd*>(owner));
+    box.m_strMessageText = text;
+    box.m_strCaption = kCaption;
+    return box.DoModal() == IDYES;
+}
+
+void ShowMessage(QWidget* owner, const QString& text)
+{
+    CDlgOK box(qobject_cast<CWnd*>(owner));
+    box.m_strMessageText = text;
+    box.m_strCaption = kCaption;
+    box.DoModal();
+}
+
+// Asks the user for a missing source; the chosen path, or empty.
+QString AskForSource(const QString& missing, QWidget* owner)
+{
+    const QString text = Lang("spl_wr_no_src_file", "Unable to find source media file") + QStringLiteral(":\r\n") +
+                         NameOf(missing) + QStringLiteral("\r\n\r\n") +
+                         Lang("spl_question_choose_manually", "Would you like to choose it manually?");
+    if (!AskYesNo(owner, text))
+        return QString();
+    const QString ext = QFileInfo(NameOf(missing)).suffix();
+    const QString filter = QStringLiteral("Media files (*.%1)|*.%1|All files (*.*)|*.*||").arg(ext);
+    CDialogSeparateInitialPath dialog(g_SettingsStore, true, ext, NameOf(missing), filter, owner, DLG_OPENSOURCE_KEY);
+    if (dialog.DoModal() != SHELL_IDOK)
+        return QString();
+    return dialog.GetPathName();
+}
+
+// The markers of a timeline that has none of its own: every clip kept, the rest cut.
+QVL_TimeLineView MarkersFromClips(const QVL_TimeLineTrack& track, int64_t length)
+{
+    std::vector<std::pair<int64_t, int64_t>> spans;
+    for (const QVL_TimeLineClip& c : track.clips)
+        if (c.stop > c.start)
+            spans.emplace_back(c.start, c.stop);
+    std::sort(spans.begin(), spans.end());
+    std::vector<std::pair<int64_t, int64_t>> merged;
+    for (const auto& s : spans) {
+        if (!merged.empty() && s.first <= merged.back().second)
+            merged.back().second = std::max(merged.back().second, s.second);
+        else
+            merged.push_back(s);
+    }
+    QVL_TimeLineView view;
+    const bool startKept = !merged.empty() && merged.front().first <= 0;
+    view.markers.push_back({0, startKept ? QVL_MARKER_SELECT_INTERVAL : 0u, QVL_POSITION_BEGIN});
+    for (const auto& [start, stop] : merged) {
+        if (start > 0)
+            view.markers.push_back({start, QVL_MARKER_SELECT_INTERVAL, QVL_POSITION_NONE});
+        if (stop < length)
+            view.markers.push_back({stop, 0, QVL_POSITION_NONE});
+    }
+    view.markers.push_back({length, 0, QVL_POSITION_END});
+    return view;
+}
+
+// The media file a project opens: the library's first entry, else the first clip's source.
+QString ProjectSource(const QVL_TimeLine& timeline)
+{
+    if (timeline.view && timeline.view->media_library && !timeline.view->media_library->items.empty())
+        return timeline.view->media_library->items.front().src;
+    for (const QVL_TimeLineGroup& g : timeline.groups)
+        if (!g.tracks.empty() && !g.tracks.front().clips.empty())
+            return g.tracks.front().clips.front().src;
+    return QString();
+}
+
+} // namespace
+
+CWorkspaceProjects::CWorkspaceProjects(CVantorelAppView& view, CWorkspaceEditing& editing)
+    : QObject(&editing), m_view(view), m_editing(editing)
+{
+    connect(&m_editing, &CWorkspaceEditing::opened, this, &CWorkspaceProjects::OnOpened);
+    m_BackupTimer.setInterval(kBackupIntervalMs);
+    connect(&m_BackupTimer, &QTimer::timeout, this, &CWorkspaceProjects::BackupProject);
+    m_BackupTimer.start();
+}
+
+CWorkspaceProjects::~CWorkspaceProjects() = default;
+
+void CWorkspaceProjects::RunCommand(UINT id)
+{
+    switch (id) {
+    case ID_LOAD_PROJECT: BrowseAndLoad(ProjectFilter()); break;
+    case ID_SAVE_PROJECT: SaveProject(); break;
+    case ID_SAVE_PROJECT_AS: SaveProjectAs(); break;
+    case ID_AUTO_OUTPUT_NAMING:  // the check mark is the option
+        if (QAction* item = m_view.GetFrameMenu() ? FindMenuCommand(m_view.GetFrameMenu(), id) : nullptr) {
+            item->setCheckable(true);
+            item->setChecked(!item->isChecked());
+            m_view.GetSettings().BatchAutoFileNaming = item->isChecked() ? 1 : 0;
+        }
+        break;
+    case ID_SAVE_TASK_LIST: SaveTaskList(false); break;
+    case ID_SAVE_TASK_LIST_AS: SaveTaskList(true); break;
+    default: break;
+    }
+}
+
+void CWorkspaceProjects::BrowseAndLoad(const QString& filter)
+{
+    CDialogSeparateInitialPath dialog(g_SettingsStore, true, QString(), QString(), filter, &m_view, DLG_OPENSOURCE_KEY);
+    if (dialog.DoModal() == SHELL_IDOK && !dialog.GetPathName().isEmpty())
+        m_view.LoadFile(dialog.GetPathName(), TRUE, TRUE);  // dispatched by its extension
+}
+
+// ---- Changes ----
+
+bool CWorkspaceProjects::IsModified() const
+{
+    return m_bModified && m_editing.IsFileLoaded();
+}
+
+void CWorkspaceProjects::OnProjectChanged()
+{
+    if (m_bApplying || !m_editing.IsFileLoaded())
+        return;
+    m_bModified = true;
+    BackupProject();
+}
+
+void CWorkspaceProjects::DiscardChanges()
+{
+    m_bModified = false;
+    m_Backup.Delete();
+}
+
+// ---- Saving ----
+
+QString CWorkspaceProjects::MakeDefaultProjectName() const
+{
+    if (!m_strProjectPath.isEmpty())
+        return m_strProjectPath;
+    if (!m_strProposedName.isEmpty())
+        return m_strProposedName;
+    const int n = m_nNextProjectNumber == -1 ? 1 : m_nNextProjectNumber;
+    return QStringLiteral("%1-%2.ssp").arg(Lang("spl_default_project", "Project")).arg(n);
+}
+
+QVL_TimeLines CWorkspaceProjects::BuildProject() const
+{
+    QVL_TimeLines doc;
+    IQVLSliderCtrl* slider = m_view.GetSlider();
+    const QString input = m_view.GetInputFileName();
+    if (!slider || input.isEmpty())
+        return doc;
+    QVL_TimeLineTrack track;
+    for (const engine::Fragment& f : engine::CSaveRun::KeptFragments(*slider)) {
+        QVL_TimeLineClip clip;
+        clip.start = f.start;
+        clip.stop = f.stop;
+        clip.src = input;
+        track.clips.push_back(clip);
+    }
+    if (track.clips.empty()) {
+        // Everything cut: the source is still named, so the project opens it again.
+        QVL_TimeLineClip clip;
+        clip.src = input;
+        track.clips.push_back(clip);
+    }
+    QVL_TimeLineGroup group;
+    group.output = m_view.GetOutputFileName();
+    group.tracks.push_back(track);
+    QVL_TimeLine timeline;
+    timeline.groups.push_back(group);
+    timeline.view = slider->ExportTimeline().view;
+    if (!timeline.view)
+        timeline.view.emplace();
+    QVL_MediaList files;
+    files.items.push_back({input, QString()});
+    timeline.view->media_library = files;
+    timeline.view->timeline_files = files;
+    doc.timelines.push_back(timeline);
+    return doc;
+}
+
+bool CWorkspaceProjects::WriteProject(const QString& path)
+{
+    CXTLParser writer;
+    if (FAILED(writer.WriteXTL(path, BuildProject(), nullptr, true))) {
+        // The file is replaced only when every byte was written: the old one is still there.
+        ShowBox(Lang("spl_err_write_project_file", "Can't write project file") + QStringLiteral("\n") + path);
+        return false;
+    }
+    return true;
+}
+
+bool CWorkspaceProjects::AskSavePath(const QString& initial, const QString& ext, const QString& filter, QString& chosen)
+{
+    CDialogSeparateInitialPath dialog(g_SettingsStore, false, ext, initial, filter, &m_view, DLG_SAVETASKLIST_KEY);
+    if (dialog.DoModal() != SHELL_IDOK)
+        return false;
+    chosen = dialog.GetPathName();
+    const QString cannot = ext == QLatin1String("xtl") ? Lang("spl_err_write_task_list_file", "Can't write task list file")
+                                                       : Lang("spl_err_write_project_file", "Can't write project file");
+    if (chosen.isEmpty()) {
+        ShowBox(cannot);
+        return false;
+    }
+    // The backup folder is emptied after a save and after the recovery: nothing is kept there.
+    if (IsInBackupFolder(chosen)) {
+        ShowBox(cannot + QStringLiteral("\n") + chosen + QStringLiteral("\n") +
+                Lang("spl_pfr_not_into_backup_folder", "Backups are deleted from their folder. Please choose another folder."));
+        return false;
+    }
+    // The media being edited is never replaced by a document about it.
+    if (QFileInfo(chosen).absoluteFilePath() == QFileInfo(m_view.GetInputFileName()).absoluteFilePath()) {
+        ShowBox(cannot + QStringLiteral("\n") + chosen + QStringLiteral("\n") +
+                Lang("spl_err_output_is_input", "The file is the media being edited. Please choose another name."));
+        return false;
+    }
+    return true;
+}
+
+bool CWorkspaceProjects::SaveProject()
+{
+    return SaveProjectFile(false);
+}
+
+bool CWorkspaceProjects::SaveProjectAs()
+{
+    return SaveProjectFile(true);
+}
+
+bool CWorkspaceProjects::SaveProjectFile(bool askName)
+{
+    if (!m_editing.IsFileLoaded())
+        return false;
+    const QString name = MakeDefaultProjectName();
+    QString path = name;
+    // A project that was never saved, or came back from a backup, is asked for a name.
+    const bool known = QFileInfo(name).isAbsolute() && !IsInBackupFolder(name);
+    if ((askName || !known) && !AskSavePath(name, QStringLiteral("ssp"), ProjectFilter(), path))
+        return false;
+    if (!WriteProject(path))
+        return false;
+    theApp.AddToRecentFileList(path);
+    m_Backup.Delete();
+    m_bModified = false;
+    m_strProjectPath = path;
+    m_strProposedName.clear();
+    emit projectSaved(path);
+    return true;
+}
+
+// ---- Loading ----
+
+bool CWorkspaceProjects::ValidateTimelinePaths(QVL_TimeLine& t, QWidget* owner)
+{
+    if (!owner)
+        return false;
+    // One question per missing file and call.
+    std::map<QString, QString> replacements;
+    auto answerFor = [&](const QString& src) -> QString {
+        auto it = replacements.find(src);
+        if (it == replacements.end())
+            it = replacements.emplace(src, AskForSource(src, owner)).first;
+        return it->second;
+    };
+    auto dropEmpty = [](std::vector<QVL_TimeLineClip>& clips) {
+        clips.erase(std::remove_if(clips.begin(), clips.end(), [](const QVL_TimeLineClip& c) { return c.src.isEmpty(); }),
+                    clips.end());
+    };
+
+    if (t.view && t.view->media_library) {
+        QVL_MediaList& library = *t.view->media_library;
+        for (QVL_MediaListItem& item : library.items)
+            if (!CanOpen(item.src))
+                item.src = answerFor(item.src);
+        for (QVL_TimeLineGroup& g : t.groups)
+            for (QVL_TimeLineTrack& track : g.tracks)
+                for (QVL_TimeLineClip& c : track.clips)
+                    if (!replacements.count(c.src) && !CanOpen(c.src))
+                        answerFor(c.src);
+        if (!t.view->timeline_files)
+            t.view->timeline_files = library;
+        // The timeline-files list is rebuilt from its own entries: its size is never assumed.
+        for (QVL_MediaListItem& item : t.view->timeline_files->items)
+            if (auto it = replacements.find(item.src); it != replacements.end())
+                item.src = it->second;
+        for (QVL_TimeLineGroup& g : t.groups)
+            for (QVL_TimeLineTrack& track : g.tracks)
+                for (QVL_TimeLineClip& c : track.clips)
+                    if (auto it = replacements.find(c.src); it != replacements.end())
+                        c.src = it->second;
+        for (QVL_MediaList* list : {&library, &*t.view->timeline_files})
+            list->items.erase(std::remove_if(list->items.begin(), list->items.end(),
+                                             [](const QVL_MediaListItem& i) { return i.src.isEmpty(); }),
+                              list->items.end());
+        for (QVL_TimeLineGroup& g : t.groups)
+            for (QVL_TimeLineTrack& track : g.tracks)
+                dropEmpty(track.clips);
+    } else {
+        for (QVL_TimeLineGroup& g : t.groups) {
+            for (QVL_TimeLineTrack& track : g.tracks) {
+                QString lastMissing, replacement, replacementIndex;
+                for (QVL_TimeLineClip& c : track.clips) {
+                    if (!c.src.isEmpty() && c.src == lastMissing) {
+                        c.src = replacement;
+                        if (!c.index.isEmpty() && !CanOpen(c.index))
+                            c.index = replacementIndex;
+                        continue;
+                    }
+                    if (c.src.isEmpty() || CanOpen(c.src))
+                        continue;
+                    lastMissing = c.src;
+                    replacement = AskForSource(c.src, owner);
+                    c.src = replacement;
+                    replacementIndex.clear();
+                    if (!replacement.isEmpty() && !c.index.isEmpty() && !CanOpen(c.index)) {
+                        // A moved source often has its index file beside it.
+                        const QString beside = QFileInfo(replacement).dir().filePath(NameOf(c.index));
+                        if (CanOpen(beside))
+                            c.index = replacementIndex = beside;
+                    }
+                }
+            }
+            for (QVL_TimeLineTrack& track : g.tracks) {
+                for (QVL_TimeLineClip& c : track.clips)
+                    if (!c.index.isEmpty() && !CanOpen(c.index))
+                        c.index.clear();
+                dropEmpty(track.clips);
+            }
+        }
+        if (!t.view)
+            t.view.emplace();
+        // One entry per clip, made to the clip count.
+        QVL_MediaList files;
+        for (const QVL_TimeLineGroup& g : t.groups)
+            for (const QVL_TimeLineTrack& track : g.tracks)
+                for (const QVL_TimeLineClip& c : track.clips)
+                    files.items.push_back({c.src, c.index});
+        t.view->media_library = files;
+        t.view->timeline_files = files;
+    }
+
+    // The first group's output folder.
+    if (!t.groups.empty() && !t.groups.front().output.isEmpty()) {
+        QString& output = t.groups.front().output;
+        const QString folder = CDialogSeparateInitialPath::FolderOf(output);
+        if (!folder.isEmpty() && !QFileInfo(folder).isDir()) {
+            const QString text = Lang("spl_wr_unable_to_find_folder_specified_in_project",
+                                      "Unable to find the folder specified in current project.") +
+                                 QStringLiteral("\r\n") + folder + QStringLiteral("\r\n") +
+                                 Lang("spl_wr_do_you_want_to_create_it", "Do you want to create it?");
+            if (!AskYesNo(owner, text)) {
+                output.clear();
+            } else if (!QDir::isAbsolutePath(folder) || !CreateDirectoryTree(folder)) {
+                // A drive letter of another system names no folder here: nothing is made
+                // relative to the working folder.
+                ShowMessage(owner, Lang("spl_err_cant_create_directory", "Unable to create directory") +
+                                       QStringLiteral("\r\n") + folder);
+                output.clear();
+            }
+        }
+    }
+    return true;
+}
+
+HRESULT CWorkspaceProjects::ParseProjectFile(const QString& path, QVL_TimeLine& timeline, QWidget* owner)
+{
+    CXTLGroupParser reader;
+    if (FAILED(reader.LoadFile(path)))
+        return E_FAIL;  // the caller says it cannot be opened
+    int count = 0;
+    if (FAILED(reader.CountGroups(&count)) || count < 1) {
+        ShowMessage(owner, Lang("spl_err_empty_project_file", "Project file is empty"));
+        return E_FAIL;
+    }
+    QVL_GroupParseRecord record;
+    if (FAILED(reader.ReadGroup(0, record))) {
+        ShowMessage(owner, Lang("spl_err_read_project_file", "Project file read error"));
+        return E_FAIL;
+    }
+    QVL_TimeLineGroup group;
+    group.output = record.name;
+    group.out_type = record.out_type;
+    group.compatibility = record.compatibility;
+    for (const QVL_GroupParseTrack& in : record.tracks) {
+        QVL_TimeLineTrack track;
+        track.video = in.video;
+        track.audio = in.audio;
+        track.text = in.text;
+        track.accuracy = in.accuracy;
+        track.flags = in.flags;
+        for (const QVL_GroupParseClip& c : in.clips) {
+            QVL_TimeLineClip clip;
+            clip.start = c.start;
+            clip.stop = c.stop;
+            clip.src = c.src;
+            clip.index = in.index;
+            clip.flags = (c.flags & 0x1) ? QVL_CLIP_AUDIO_SILENCE : 0;
+            track.clips.push_back(clip);
+        }
+        group.tracks.push_back(track);
+    }
+    timeline.Clear();
+    timeline.groups.push_back(group);
+    QVL_TimeLineView view;
+    if (SUCCEEDED(reader.ReadView(view)))
+        timeline.view = view;
+    return S_OK;
+}
+
+bool CWorkspaceProjects::LoadProjectFile(const QString& path, bool askToSave, bool addToRecent)
+{
+    if (m_bApplying)
+        return false;
+    if (askToSave && !m_view.AskSaveProject())
+        return false;
+    QVL_TimeLine timeline;
+    CXTLParser parser;
+    HRESULT hr = parser.LoadXTLFile(path);
+    if (hr == S_OK)
+        hr = parser.ReadTimeline(timeline);
+    else
+        hr = ParseProjectFile(path, timeline, &m_view);  // the older single-timeline form
+    if (FAILED(hr)) {
+        const QString why = parser.GetLastError();
+        ShowBox(Lang("spl_err_open_project_file", "Can't open project file") + QStringLiteral("\n") + path +
+                (why.isEmpty() ? QString() : QStringLiteral("\n") + why));
+        return false;
+    }
+    const bool fromBackup = IsInBackupFolder(path);
+    Pending pending;
+    pending.path = fromBackup ? QString() : QFileInfo(path).absoluteFilePath();
+    pending.proposed = fromBackup ? BackupDisplayName(path) : QString();
+    pending.modified = fromBackup;  // recovered work is unsaved work
+    if (!ApplyTimeline(timeline, path, pending, Lang("spl_err_open_project_file", "Can't open project file")))
+        return false;
+    if (addToRecent && !fromBackup)
+        theApp.AddToRecentFileList(path);
+    return true;
+}
+
+bool CWorkspaceProjects::ApplyTimeline(QVL_TimeLine timeline, const QString& file, const Pending& pending, const QString& failure)
+{
+    ValidateTimelinePaths(timeline, &m_view);
+    bool usable = !timeline.groups.empty();
+    for (const QVL_TimeLineGroup& g : timeline.groups)
+        if (g.tracks.empty() || g.tracks.front().clips.empty() || g.tracks.front().clips.front().src.isEmpty())
+            usable = false;
+    const QString source = ProjectSource(timeline);
+    if (!usable || source.isEmpty()) {
+        // The user asked for this file: why nothing happened is said, not only logged.
+        ShowBox(failure + QStringLiteral("\n") + file + QStringLiteral("\n") +
+                Lang("spl_err_project_no_media", "The project names no media file that can be opened."));
+        return false;
+    }
+    m_Pending = timeline;
+    m_PendingState = pending;
+    m_bApplying = true;
+    if (!m_editing.OpenMediaFile(source)) {
+        m_bApplying = false;
+        m_Pending.reset();
+        ShowBox(failure + QStringLiteral("\n") + file);
+        emit projectApplied(false);
+        return false;
+    }
+    return true;
+}
+
+// ---- Task lists ----
+
+bool CWorkspaceProjects::LoadTaskListFile(const QString& path, bool addToRecent)
+{
+    // A dropped or recent list joins the batch as Load Batch List does; its file is where
+    // Save Batch List writes the batch back.
+    CWorkspaceSaveCommands* batch = m_editing.SaveCommands();
+    if (!batch || !batch->LoadTaskList(path)) {
+        ShowBox(Lang("spl_err_open_task_list_file", "Can't open task list file") + QStringLiteral("\n") + path);
+        return false;
+    }
+    m_strTaskListPath = IsInBackupFolder(path) ? QString() : QFileInfo(path).absoluteFilePath();
+    if (addToRecent && !m_strTaskListPath.isEmpty())
+        theApp.AddToRecentFileList(path);
+    return true;
+}
+
+bool CWorkspaceProjects::SaveTaskList(bool askName)
+{
+    // The batch's tasks; without any, the item in the editor as a list of one task.
+    QVL_TimeLines doc;
+    if (CWorkspaceSaveCommands* batch = m_editing.SaveCommands())
+        doc = batch->BatchTasks();
+    if (doc.timelines.empty())
+        doc = BuildProject();
+    if (doc.timelines.empty())
+        return false;
+    QString path = m_strTaskListPath;
+    if (askName || path.isEmpty()) {
+        const QString initial = path.isEmpty() ? Lang("spl_tl_noname", "Noname") : path;
+        if (!AskSavePath(initial, QStringLiteral("xtl"), QStringLiteral("Task List Files (*.xtl)|*.xtl|All files (*.*)|*.*||"), path))
+            return false;
+    }
+    CXTLParser writer;
+    if (FAILED(writer.WriteXTL(path, doc, nullptr, true))) {
+        ShowBox(Lang("spl_err_write_task_list_file", "Can't write task list file") + QStringLiteral("\n") + path);
+        return false;
+    }
+    m_strTaskListPath = path;
+    theApp.AddToRecentFileList(path);
+    return true;
+}
+
+void CWorkspaceProjects::OnOpened(bool ok)
+{
+    if (!m_bApplying) {
+        // A media file opened by itself starts a project of its own.
+        if (ok) {
+            m_strProjectPath.clear();
+            m_strProposedName.clear();
+            m_bModified = false;
+            for (UINT id : {ID_SAVE_PROJECT, ID_SAVE_PROJECT_AS, ID_SAVE_TASK_LIST, ID_SAVE_TASK_LIST_AS})
+                m_view.EnableMenuItem(0, id, true);
+        }
+        return;
+    }
+    if (ok)
+        ApplyView();
+    m_bApplying = false;
+    for (UINT id : {ID_SAVE_PROJECT, ID_SAVE_PROJECT_AS, ID_SAVE_TASK_LIST, ID_SAVE_TASK_LIST_AS})
+        m_view.EnableMenuItem(0, id, ok);
+    if (ok) {
+        m_strProjectPath = m_PendingState.path;
+        m_strProposedName = m_PendingState.proposed;
+        m_bModified = m_PendingState.modified;
+        if (m_bModified)
+            BackupProject();
+    }
+    m_Pending.reset();
+    emit projectApplied(ok);
+}
+
+void CWorkspaceProjects::ApplyView()
+{
+    IQVLSliderCtrl* slider = m_view.GetSlider();
+    if (!slider || !m_Pending)
+        return;
+    const QVL_TimeLine& t = *m_Pending;
+    const int64_t length = slider->GetTimelineLength();
+    QVL_TimeLineView view;
+    if (t.view && !t.view->markers.empty())
+        view = *t.view;
+    else if (!t.groups.empty() && !t.groups.front().tracks.empty())
+        view = MarkersFromClips(t.groups.front().tracks.front(), length);
+    if (t.view)
+        view.mode = t.view->mode;
+    slider->SetMarkers(view);
+    if (CMarkerCommands* markers = m_editing.Markers()) {
+        if (view.mode == 1 || view.mode == 2)
+            markers->SetMarkersMode(view.mode - 1);
+        markers->CurrentStack().Clear();  // a new project starts a new history
+    }
+    if (!t.groups.empty())
+        m_view.SetOutputFileName(t.groups.front().output);
+    if (t.view) {
+        if (t.view->scale > 0 && length > 0) {
+            tagSLIDERVIEWSTATE state;
+            state.visibleStart = t.view->scroll;
+            state.visibleEnd = double(t.view->scroll) + double(length) / t.view->scale;
+            slider->SetViewState(state);
+        }
+        const int64_t at = std::clamp<int64_t>(t.view->slider_time, 0, length);
+        slider->SetCursorTime(at);
+        static_cast<IMarkerCommandsHost&>(m_editing).SeekPlayer(at);
+    }
+    slider->Redraw();
+}
+
+// ---- Backups and recovery ----
+
+void CWorkspaceProjects::BackupProject()
+{
+    // Backups exist while there are unsaved changes.
+    if (!m_view.m_bAutoBackupProjects || !m_bModified || m_bApplying || !m_editing.IsFileLoaded())
+        return;
+    QString error;
+    const QString folder = GetBackupFolder(&error);
+    if (folder.isEmpty()) {
+        if (!m_bBackupFolderReported) {
+            m_bBackupFolderReported = true;
+            ShowBox(error);
+        }
+        return;
+    }
+    if (!HoldLock(folder, &error))
+        g_Logger.Write(error + QStringLiteral("\r\n"));
+    if (!m_Backup.Write(folder, GetFileNameWithExt(MakeDefaultProjectName()), BuildProject(), &error))
+        g_Logger.Write(error + QStringLiteral("\r\n"));
+}
+
+bool CWorkspaceProjects::HoldLock(const QString& folder, QString* error)
+{
+    // The claim sits beside the backups it covers, wherever the data folder now is.
+    if (m_Lock.IsHeld() && m_strLockFolder == folder)
+        return true;
+    m_Lock = CBackupInstanceLock();
+    m_strLockFolder = folder;
+    return m_Lock.Acquire(folder, error);
+}
+
+void CWorkspaceProjects::OfferProjectRecovery()
+{
+    if (!m_view.m_bAutoBackupProjects)
+        return;
+    QString error;
+    const QStringList offers = FindRecoveryOffers(true, &error);
+    if (!error.isEmpty()) {
+        m_bBackupFolderReported = true;
+        ShowBox(error);
+        return;
+    }
+    if (const QString folder = GetBackupFolder(nullptr); !folder.isEmpty())
+        HoldLock(folder, nullptr);
+    if (offers.isEmpty())
+        return;
+    delete m_pRecovery.data();  // an earlier offer's window
+    m_pRecovery = new CDialogProjectFilesRecovery(&m_view);
+    m_pRecovery->SetBackupFiles(offers);
+    m_pRecovery->SetOutputFolder(GetFileFolder(m_view.GetOutputFileName()));
+    QPointer<CVantorelAppView> view(&m_view);
+    m_pRecovery->SetOpener([view](const QString& path) {
+        // The dialog stays open: a recovered project being edited is asked about before the
+        // next backup replaces it.
+        if (view)
+            view->LoadFile(path, TRUE, FALSE);
+    });
+    m_pRecovery->CreateModeless();
+    m_pRecovery->CenterWindow();
+    m_pRecovery->show();
+    m_pRecovery->raise();
+}
+
+void CWorkspaceProjects::ShowBox(const QString& text)
+{
+    ShowMessage(&m_view, text);
+}

@@ -1,0 +1,122 @@
+#pragma once
+// The workspace's project: Load Project, Save Project, Save Project As, the project's
+// changed mark and its automatic backups, the recovery offer at start-up, and applying a
+// loaded project (its media opened through the open sequence, then its markers, fragments,
+// cursor and zoom put back).
+//
+// The workspace holds one project: a project file loaded or saved, or the media file opened
+// directly (no path yet; its proposed name is "Project-1.ssp").
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QTimer>
+#include <map>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "project/ProjectBackups.h"
+#include "project/TimeLines.h"
+#include "dialogs/ProjectFilesRecovery.h"
+#include "platform/win/WinDefs.h"
+
+constexpr UINT ID_SAVE_PROJECT = 33208;
+constexpr UINT ID_SAVE_PROJECT_AS = 33041;
+constexpr UINT ID_AUTO_OUTPUT_NAMING = 33141;  // Automatically Set Output File Name
+
+class CVantorelAppView;
+class CWorkspaceEditing;
+
+class CWorkspaceProjects : public QObject {
+    Q_OBJECT
+public:
+    CWorkspaceProjects(CVantorelAppView& view, CWorkspaceEditing& editing);
+    ~CWorkspaceProjects() override;
+
+    // Load Project, Save Project, Save Project As.
+    void RunCommand(UINT id);
+
+    // ---- The project's changes ----
+    // Changes of a workspace that still holds its file.
+    bool IsModified() const;
+    // An executed edit: the mark is set and the backup written.
+    void OnProjectChanged();
+    // The save question was answered Don't Save: the changes and their backup go.
+    void DiscardChanges();
+
+    // ---- Saving ----
+    // False when nothing was written (nothing open, the dialog cancelled, the write failed);
+    // the changed mark and the backup then stay.
+    bool SaveProject();
+    bool SaveProjectAs();
+    // The path the project was last loaded from or saved to; empty for none.
+    const QString& GetProjectPath() const { return m_strProjectPath; }
+    // The project file name of the workspace, or a default name ("Project-1.ssp").
+    QString MakeDefaultProjectName() const;
+    // The workspace's state as a project document.
+    QVL_TimeLines BuildProject() const;
+
+    // ---- Loading ----
+    // Reads, mends and applies a project; false when it is not applied (the user was told).
+    // The media opens later: projectApplied() tells the end.
+    bool LoadProjectFile(const QString& path, bool askToSave, bool addToRecent = false);
+    // A task list opened by its file (dropped, recent): its tasks join the batch.
+    bool LoadTaskListFile(const QString& path, bool addToRecent = false);
+    // Writes the batch (without tasks, the item in the editor as one task); askName always
+    // asks for the file, otherwise only a batch without a file is asked for.
+    bool SaveTaskList(bool askName);
+    const QString& GetTaskListPath() const { return m_strTaskListPath; }
+    // The older form rooted at a single "timeline"; it shows its own messages.
+    static HRESULT ParseProjectFile(const QString& path, QVL_TimeLine& timeline, QWidget* owner);
+    // The missing sources and output folder of a loaded timeline, asked about and mended in
+    // place (owner: the boxes' window).
+    static bool ValidateTimelinePaths(QVL_TimeLine& timeline, QWidget* owner);
+
+    // ---- Backups and recovery ----
+    void BackupProject();
+    // Start-up: the backups of ended runs in the recovery dialog; nothing when none.
+    void OfferProjectRecovery();
+    CDialogProjectFilesRecovery* GetRecoveryDialog() const { return m_pRecovery.data(); }
+    void SetBackupInterval(int ms) { m_BackupTimer.setInterval(ms); }
+    QString GetBackupPath() const { return m_Backup.GetPath(); }
+
+signals:
+    void projectApplied(bool ok);
+    void projectSaved(const QString& path);
+
+private:
+    void BrowseAndLoad(const QString& filter);
+    bool HoldLock(const QString& folder, QString* error);
+    void OnOpened(bool ok);
+    void ApplyView();
+    bool SaveProjectFile(bool askName);
+    bool WriteProject(const QString& path);
+    struct Pending {
+        QString path;       // a project's path; empty for a recovered backup
+        QString proposed;   // the name a recovered project is first offered under
+        bool modified = false;
+    };
+    bool ApplyTimeline(QVL_TimeLine timeline, const QString& file, const Pending& pending, const QString& failure);
+    bool AskSavePath(const QString& initial, const QString& ext, const QString& filter, QString& chosen);
+    void ShowBox(const QString& text);
+
+    CVantorelAppView& m_view;
+    CWorkspaceEditing& m_editing;
+    QString m_strProjectPath;
+    QString m_strProposedName;  // the name a recovered project is first offered under
+    bool m_bModified = false;
+    int m_nNextProjectNumber = -1;
+    QString m_strTaskListPath;  // the task-list file loaded or saved last
+
+    // A project whose media is being opened: applied when the open ends.
+    std::optional<QVL_TimeLine> m_Pending;
+    Pending m_PendingState;
+    bool m_bApplying = false;
+
+    CBackupWriter m_Backup;
+    CBackupInstanceLock m_Lock;
+    QString m_strLockFolder;
+    bool m_bBackupFolderReported = false;
+    QTimer m_BackupTimer;
+    QPointer<CDialogProjectFilesRecovery> m_pRecovery;  // a child of the view
+};
