@@ -184,6 +184,9 @@ void CViewNavigation::OnPause()
         return;
     SetPlayingState(false);
     m_player.Pause();
+    // The renderer may be a picture behind the clock the cursor was read from (a late picture
+    // is skipped under load): the paused picture is made the one the cursor stands on.
+    m_player.Seek(m_slider.GetCursorTime());
     if (!m_bPlayCutOut && m_fnRefreshEditedTimeline)
         m_fnRefreshEditedTimeline();
 }
