@@ -241,6 +241,8 @@ public:
     QRect GetLibraryPaneRect() const;
     int GetMinLayoutHeight() const;
     BOOL IsMapVisible() const override;
+    // Whether the open source has a GPS track for the map (none is read yet).
+    void SetGpsTrackData(bool present);
     int GetMapPanelWidth() const override;
     int GetPanelWidth() const override;
     int GetMinClientHeight() const override { return GetMinLayoutHeight(); }
@@ -328,6 +330,7 @@ public:
     bool m_bAutoBackupProjects = true;
     bool m_bShowInputOutputPanel = true;
     bool m_bMapEnabled = false;
+    bool m_bGpsTrackData = false;
     bool m_bSensorsEnabled = false;
     bool m_bNavigateToInterlacedFields = false;
     bool m_bDisableVideoFrameAlignment = false;

@@ -210,9 +210,17 @@ int CVantorelAppView::GetMinLayoutHeight() const
 
 BOOL CVantorelAppView::IsMapVisible() const
 {
-    // No GPS track reader exists yet: the pane stands for every open file and tells that no
-    // position was found.
-    return m_bMapEnabled && !m_strInputFileName.isEmpty() ? TRUE : FALSE;
+    // The map is for files with a GPS track; without one the video keeps the room.
+    return m_bMapEnabled && m_bGpsTrackData && !m_strInputFileName.isEmpty() ? TRUE : FALSE;
+}
+
+void CVantorelAppView::SetGpsTrackData(bool present)
+{
+    if (m_bGpsTrackData == present)
+        return;
+    m_bGpsTrackData = present;
+    RecalcLayout();
+    update();
 }
 
 bool CVantorelAppView::FitFrameToMap()

@@ -1,6 +1,8 @@
 #include "Fixtures.h"
 
+#include <QDir>
 #include <QFileInfo>
+#include <QTemporaryDir>
 
 QString FixtureDir()
 {
@@ -16,4 +18,17 @@ QString FixturePath(const QString& name)
 bool FixtureExists(const QString& name)
 {
     return QFileInfo(FixturePath(name)).isFile();
+}
+
+void UseTestHome()
+{
+    static const char kMarker[] = "VANTOREL_TEST_HOME";
+    if (qEnvironmentVariableIsSet(kMarker))
+        return;
+    static QTemporaryDir home;
+    if (!home.isValid())
+        return;
+    for (const char* name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"})
+        qputenv(name, QDir(home.path()).filePath(QString::fromLatin1(name)).toLocal8Bit());
+    qputenv(kMarker, home.path().toLocal8Bit());
 }

@@ -7,6 +7,11 @@ QString FixtureDir();
 QString FixturePath(const QString& name);
 bool FixtureExists(const QString& name);
 
+// Every test process keeps its settings, data and caches (backups, recent files, indexes) in a
+// folder of its own, never in the home of the user running the tests. A child the test starts
+// inherits the folder with the environment.
+void UseTestHome();
+
 #define VANTOREL_REQUIRE_FIXTURE(name)                                                  \
     do {                                                                                \
         if (!FixtureExists(name))                                                       \

@@ -100,7 +100,8 @@ int main(int argc, char** argv)
         shot = nullptr;  // the whole screen: the video window and the strip over it
         delay = 1200;    // before the strip hides itself
     } else if (mode == QLatin1String("panes")) {
-        // The library hidden to its bar, the map collapsed.
+        // A file with a GPS track: the library hidden to its bar, the map collapsed.
+        view.SetGpsTrackData(true);
         for (int id : {1397, 1402})
             view.SendMessage(WM_COMMAND, MAKEWPARAM(id, 0), 0);
         view.OnToggleInfoPanel();  // and the input/output panel shown

@@ -12,7 +12,7 @@ constexpr QRgb kSeparator = 0x212121;
 constexpr QRgb kBand = 0x313131;
 
 // A view whose options are read from their store: the map and sensors panes are enabled, and
-// show for an open file.
+// show for an open file with a GPS track.
 class PanesTest : public StoredViewTest {
 protected:
     void SetUp() override
@@ -264,4 +264,19 @@ TEST_F(PanesTest, AHiddenVideoShowsTheAudioPictureForAnAudioFileAndTheOtherOneOt
                 ink += (image.pixel(x, y) & 0xFFFFFF) != kBand;
         EXPECT_GT(ink, 500);
     }
+}
+
+TEST_F(PanesTest, AFileWithoutAGpsTrackLeavesTheMapsRoomToTheVideo)
+{
+    const int withMap = Video().width();
+    ASSERT_TRUE(view->IsMapVisible());
+    view->SetGpsTrackData(false);
+    Pump();
+    EXPECT_FALSE(view->IsMapVisible());
+    EXPECT_FALSE(view->GetControl(1401)->isVisible());
+    EXPECT_FALSE(view->GetControl(1402)->isVisible());
+    EXPECT_TRUE(view->GetMapSplitterRect().isEmpty());
+    EXPECT_GT(Video().width(), withMap);
+    // Nothing of the map is drawn where it stood: the right edge is the video's.
+    EXPECT_GE(Video().right(), view->width() - 2 - view->GetControl(1402)->width());
 }

@@ -130,9 +130,11 @@ protected:
     }
 
     // The state after a file with video and audio is open.
+    // A camera clip with its GPS track, so the map pane has something to stand for.
     void OpenFile()
     {
         view->SetInputFileName(QStringLiteral("/media/clip.mp4"));
+        view->SetGpsTrackData(true);
         view->EnableEditingMenus();
         view->EnableTimelineControls(true);
     }
