@@ -57,9 +57,9 @@ int main(int argc, char** argv)
     auto& view = *qobject_cast<CVantorelAppView*>(frame.GetView());
 
     const QString mode = argc > 3 ? QString::fromLocal8Bit(argv[3]) : QString();
-    // What the open sequence leaves: the file's name and lines, the timeline with markers,
+    // What the open sequence leaves (the tabs open theirs for real): the file's name and lines, the timeline with markers,
     // the loaded state of the menus and controls.
-    if (mode != QLatin1String("empty"))
+    if (mode != QLatin1String("empty") && !tabs)
         view.SetInputFileName(media);
     const QString lines[] = {QStringLiteral("MPEG-4 (mp4)"), QStringLiteral("H.264 320x240 25 fps"),
                              QStringLiteral("AAC 44100 Hz stereo"), QStringLiteral("Length 00:00:10.000")};
@@ -69,7 +69,7 @@ int main(int argc, char** argv)
     qobject_cast<CSkinStatic*>(view.GetControl(1023))->SetText(QStringLiteral("clip_0001.mp4"));
     qobject_cast<CSkinStatic*>(view.GetControl(1029))->SetText(QStringLiteral("Fragments: 2\nLength 00:00:06.000"));
     qobject_cast<CSkinStatic*>(view.GetControl(1178))->SetText(QStringLiteral("/ 00:00:10.000"));
-    if (IQVLSliderCtrl* slider = mode != QLatin1String("empty") ? view.GetSlider() : nullptr) {
+    if (IQVLSliderCtrl* slider = mode != QLatin1String("empty") && !tabs ? view.GetSlider() : nullptr) {
         tagSLIDERSOURCEINFO info;
         info.sourceName = media;
         slider->Reset(&info);
@@ -82,7 +82,7 @@ int main(int argc, char** argv)
     const std::pair<int, int64_t> times[] = {{1011, 3 * S}, {1013, 4 * S}, {1014, 6 * S}};
     for (auto [id, t] : times)
         qobject_cast<CSkinEditFramesEx*>(view.GetControl(id))->SetTime(t, TRUE);
-    if (mode != QLatin1String("empty")) {
+    if (mode != QLatin1String("empty") && !tabs) {
         view.EnableEditingMenus();
         view.EnableTimelineControls(true);
         view.GetControl(1016)->show();
@@ -123,17 +123,18 @@ int main(int argc, char** argv)
             }
         });
         editing->OpenMediaFile(media);
+        delay = 6000;  // both files opened for real, pictures shown
     }
     int result = 1;
     QTimer::singleShot(delay, [&] {
         if (!shot) {
             const QPixmap screen = QGuiApplication::primaryScreen()->grabWindow(0);
             result = screen.save(out) ? 0 : 1;
-            app.quit();
+            app.exit(0);
             return;
         }
         result = shot->grab().save(out) ? 0 : 1;
-        app.quit();
+        app.exit(0);
     });
     app.exec();
     theApp.ExitInstance();
