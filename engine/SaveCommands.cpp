@@ -5,15 +5,30 @@
 
 namespace engine {
 
-std::vector<SliderFragment> SliderFragments(IQVLSliderCtrl& slider, bool withCut)
+namespace {
+
+// The interval's span: media time, or the times of its two markers on the joined clips.
+Fragment SpanOf(IQVLSliderCtrl& slider, const tagSLIDERINTERVAL& iv, const std::vector<QVL_TimeLineMarker>* markers)
+{
+    if (markers && iv.firstMarker >= 0 && size_t(iv.firstMarker) + 1 < markers->size())
+        return {(*markers)[size_t(iv.firstMarker)].time, (*markers)[size_t(iv.firstMarker) + 1].time};
+    return {slider.TimelineToMedia(iv.start), slider.TimelineToMedia(iv.stop)};
+}
+
+} // namespace
+
+std::vector<SliderFragment> SliderFragments(IQVLSliderCtrl& slider, bool withCut, bool onClips)
 {
     std::vector<SliderFragment> out;
+    std::vector<QVL_TimeLineMarker> markers;
+    if (onClips)
+        markers = slider.GetMarkers();
     const int32_t n = slider.GetIntervalCount();
     for (int32_t i = 0; i < n; ++i) {
         tagSLIDERINTERVAL iv;
         if (!slider.GetInterval(i, iv) || (!iv.kept && !withCut) || iv.stop <= iv.start)
             continue;
-        out.push_back({{slider.TimelineToMedia(iv.start), slider.TimelineToMedia(iv.stop)}, (iv.flags & 1) != 0});
+        out.push_back({SpanOf(slider, iv, onClips ? &markers : nullptr), (iv.flags & 1) != 0});
     }
     return out;
 }
@@ -29,13 +44,16 @@ bool HasCutFragment(IQVLSliderCtrl& slider)
     return false;
 }
 
-SliderFragment CurrentFragment(IQVLSliderCtrl& slider)
+SliderFragment CurrentFragment(IQVLSliderCtrl& slider, bool onClips)
 {
     tagSLIDERINTERVAL iv;
     slider.GetCurrentInterval(iv);
     if (iv.stop < 0 || iv.stop <= iv.start)
         return {};
-    return {{slider.TimelineToMedia(iv.start), slider.TimelineToMedia(iv.stop)}, (iv.flags & 1) != 0};
+    std::vector<QVL_TimeLineMarker> markers;
+    if (onClips)
+        markers = slider.GetMarkers();
+    return {SpanOf(slider, iv, onClips ? &markers : nullptr), (iv.flags & 1) != 0};
 }
 
 void FillTrackStreams(QVL_TimeLineTrack& track, const ChosenStreams& streams, int32_t streamMode)
@@ -95,6 +113,8 @@ QVL_TimeLine MakeSaveTask(const SaveCommandSource& source, const std::vector<Sli
     group.output = output;
     group.out_type = source.outputType;
     group.tracks.push_back(track);
+    if (source.toSourceFiles)
+        source.toSourceFiles(group);
     QVL_TimeLine task;
     task.groups.push_back(group);
     return task;
@@ -146,7 +166,7 @@ SaveCommandSource ForKind(SaveCommandSource source, SaveKind kind)
 QVL_TimeLine MakeBatchTask(const SaveCommandSource& source, IQVLSliderCtrl& slider, const QString& output)
 {
     QVL_TimeLines list;
-    list.timelines.push_back(MakeSaveTask(source, SliderFragments(slider, false), output));
+    list.timelines.push_back(MakeSaveTask(source, SliderFragments(slider, false, bool(source.toSourceFiles)), output));
     SetGpsStreamType(list, source);
     return list.timelines.front();
 }
@@ -172,13 +192,14 @@ bool CSaveCommands::RunTasks(const QVL_TimeLines& tasks)
 bool CSaveCommands::SaveAllFragments(const SaveCommandSource& source, IQVLSliderCtrl& slider, const QString& chosen,
                                      int32_t& counter, bool withCut, const QString& enabledMask)
 {
-    return RunTasks(BuildFragmentTasks(source, SliderFragments(slider, withCut), chosen, counter, enabledMask));
+    return RunTasks(
+        BuildFragmentTasks(source, SliderFragments(slider, withCut, bool(source.toSourceFiles)), chosen, counter, enabledMask));
 }
 
 QVL_TimeLines BuildSelectedFragmentTask(const SaveCommandSource& source, IQVLSliderCtrl& slider, const QString& chosen,
                                         int32_t counter)
 {
-    const SliderFragment f = CurrentFragment(slider);
+    const SliderFragment f = CurrentFragment(slider, bool(source.toSourceFiles));
     QVL_TimeLines list;
     list.timelines.push_back(MakeSaveTask(source, f.span.stop > f.span.start ? std::vector {f} : std::vector<SliderFragment> {},
                                           NumberedFragmentName(chosen, counter)));

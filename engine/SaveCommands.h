@@ -10,6 +10,7 @@
 //     commands.SaveAllFragments(src, *slider, chosenName, fragmentCounter, saveCut);
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <vector>
 
 #include "SaveRun.h"
@@ -48,6 +49,10 @@ struct SaveCommandSource {
     int32_t outputType = 0;           // forced container, 0 the source's own
     bool frameAccurate = false;
     bool gpsStreamInClips = false;    // a clip comes from a camera file with a GPS data stream
+    // Set for a timeline of clips of several files (or with a stream choice of its own): the
+    // fragments are then read on the clips joined end to end, and this turns a group's clips
+    // into clips of each source file in its own media time.
+    std::function<void(QVL_TimeLineGroup&)> toSourceFiles;
 };
 
 // One fragment of the timeline in media time, with its audio-silence flag.
@@ -57,8 +62,8 @@ struct SliderFragment {
 };
 
 // The fragments of the slider in timeline order: the kept ones, and the cut ones too with
-// withCut.
-std::vector<SliderFragment> SliderFragments(IQVLSliderCtrl& slider, bool withCut);
+// withCut. In media time, or with onClips on the clips joined end to end (nothing collapsed).
+std::vector<SliderFragment> SliderFragments(IQVLSliderCtrl& slider, bool withCut, bool onClips = false);
 // Whether any fragment of the slider is cut out.
 bool HasCutFragment(IQVLSliderCtrl& slider);
 
@@ -82,7 +87,7 @@ QVL_TimeLines BuildFragmentTasks(const SaveCommandSource& source, const std::vec
                                  const QString& chosen, int32_t& counter, const QString& enabledMask = {});
 
 // The fragment under the slider's cursor, or an empty span when it is in none.
-SliderFragment CurrentFragment(IQVLSliderCtrl& slider);
+SliderFragment CurrentFragment(IQVLSliderCtrl& slider, bool onClips = false);
 // The task of the fragment under the cursor, to chosen numbered with counter (no clip when the
 // cursor is in no fragment).
 QVL_TimeLines BuildSelectedFragmentTask(const SaveCommandSource& source, IQVLSliderCtrl& slider, const QString& chosen,

@@ -3,6 +3,8 @@
 #include "core/XMLLangTable.h"
 #include "project/XTLParser.h"
 
+#include <algorithm>
+
 namespace {
 
 constexpr int kPathChars = 1023;  // the records' 1024-character path fields
@@ -53,8 +55,28 @@ void SetTimelineSpans(ClipList& clips)
     for (MediaLibraryItem& c : clips) {
         c.m_llTimelineStart = running;
         c.m_llTimelineEnd = running + c.m_MediaInfo.GetDuration();
+        c.m_llSourceStart = 0;
         running = c.m_llTimelineEnd;
     }
+}
+
+ClipList GetTrackClipItems(const MediaLibraryList& library, const QVL_TimeLineTrack& track)
+{
+    ClipList clips;
+    int64_t running = 0;
+    for (const QVL_TimeLineClip& k : track.clips) {
+        MediaLibraryItem c;
+        if (const MediaLibraryItem* item = FindLibraryItemByName(library, k.src))
+            c = *item;
+        else
+            c.m_strPath = k.src;
+        c.m_llTimelineStart = running;
+        c.m_llTimelineEnd = running + std::max<int64_t>(k.stop - k.start, 0);
+        c.m_llSourceStart = k.start;
+        running = c.m_llTimelineEnd;
+        clips.push_back(std::move(c));
+    }
+    return clips;
 }
 
 bool GetTimelineFileItems(const MediaLibraryList& library, const QVL_TimeLineGroup& group, ClipList& clips,
@@ -90,8 +112,9 @@ ClipList GetClipsInRange(const ClipList& clips, int64_t begin, int64_t end)
         if (end <= c.m_llTimelineStart)
             break;
         MediaLibraryItem piece = c;
-        piece.m_llSourceStart = begin < c.m_llTimelineStart ? 0 : begin - c.m_llTimelineStart;
-        piece.m_llSourceEnd = end < c.m_llTimelineEnd ? end - c.m_llTimelineStart : c.m_llTimelineEnd - c.m_llTimelineStart;
+        const int64_t offset = c.m_llSourceStart;
+        piece.m_llSourceStart = offset + (begin < c.m_llTimelineStart ? 0 : begin - c.m_llTimelineStart);
+        piece.m_llSourceEnd = offset + (end < c.m_llTimelineEnd ? end - c.m_llTimelineStart : c.m_llTimelineEnd - c.m_llTimelineStart);
         pieces.push_back(std::move(piece));
     }
     return pieces;

@@ -11,7 +11,8 @@
 #include "project/TimeLines.h"
 
 // Copies of library items in timeline order; the timeline span of each is set, the source
-// range only in the pieces of GetClipsInRange.
+// range in the pieces of GetClipsInRange (a copy's own source start is where its span begins
+// inside the file: 0 for a whole file).
 using ClipList = std::vector<MediaLibraryItem>;
 
 // Consecutive spans from 0, each as long as its file.
@@ -22,6 +23,9 @@ void SetTimelineSpans(ClipList& clips);
 // A group without a track gives false and no error.
 bool GetTimelineFileItems(const MediaLibraryList& library, const QVL_TimeLineGroup& group, ClipList& clips,
                           QString* error);
+// One copy per clip of the track with the clip's own span and its start inside the file, so
+// that clips of parts of files map too. A file the library lacks gives a copy of its path only.
+ClipList GetTrackClipItems(const MediaLibraryList& library, const QVL_TimeLineTrack& track);
 // The same for the slider's clip text; text that cannot be read gives an empty list.
 bool GetTimelineClips(const MediaLibraryList& library, const QString& sliderXml, ClipList& clips, QString* error);
 

@@ -137,6 +137,27 @@ void CWorkspaceEditing::RunCommand(WorkspaceCommandOwner owner, UINT id)
     }
 }
 
+void CWorkspaceEditing::OnContextCommand(int32_t command)
+{
+    struct Route {
+        int32_t context;
+        WorkspaceCommandOwner owner;
+        UINT id;
+    };
+    using O = WorkspaceCommandOwner;
+    static constexpr Route kRoutes[] = {
+        {33048, O::Markers, 33234}, {33239, O::Markers, 33235}, {32783, O::Markers, ID_REMOVE_MARKERS},
+        {33012, O::Markers, 32797}, {33010, O::Markers, 33011}, {33241, O::Markers, 33237},
+        {32784, O::Markers, 32799}, {32790, O::Markers, ID_CLEAR_ALL_MARKERS}, {33168, O::Markers, ID_SET_AUDIO_SILENCE},
+        {32907, O::Save, 33207}, {33085, O::Save, 33086}, {33084, O::Save, 32844}};
+    for (const Route& r : kRoutes)
+        if (r.context == command) {
+            // Run once the menu and the slider's mouse handling are over, as a menu command is.
+            QMetaObject::invokeMethod(this, [this, r] { RunCommand(r.owner, r.id); }, Qt::QueuedConnection);
+            return;
+        }
+}
+
 LRESULT CWorkspaceEditing::OnViewMessage(UINT message, WPARAM wParam, LPARAM lParam)
 {
     if (message == WM_HSCROLL && m_pTransport)
@@ -334,7 +355,9 @@ void CWorkspaceEditing::OnSaveMediaFileAs()
         source.video.push_back({QStringLiteral("video"), engine::SaveFilterSource::VideoFormat::Other, QString(), 0});
     if (m_pPlayer && m_pPlayer->HasAudio())
         source.audio.push_back({QStringLiteral("audio"), engine::SaveFilterSource::VideoFormat::Other, QString(), 0});
-    const engine::PathPieces pieces = engine::SplitOutputPath(m_strInputFile);
+    // The view's input is the media file also where the player plays a tab's timeline file.
+    const QString input = m_view.GetInputFileName();
+    const engine::PathPieces pieces = engine::SplitOutputPath(input);
     QString filter;
     engine::SaveFilterMap map;
     engine::BuildSaveFilterList(filter, source, pieces.ext, map, true);
@@ -342,7 +365,7 @@ void CWorkspaceEditing::OnSaveMediaFileAs()
     // An output named by a loaded project or list is proposed as it is; the run asks before
     // it replaces a file.
     const QString proposed = m_view.GetOutputFileName().isEmpty()
-                                 ? engine::MakeNumberedOutputName(m_strInputFile, QString(), counter)
+                                 ? engine::MakeNumberedOutputName(input, QString(), counter)
                                  : m_view.GetOutputFileName();
 
     CDialogSaveFile dialog(g_SettingsStore, pieces.ext, proposed, filter, &m_view);
@@ -353,15 +376,11 @@ void CWorkspaceEditing::OnSaveMediaFileAs()
     if (output.isEmpty())
         return;
 
-    engine::SaveRunRequest request;
-    request.source = m_strInputFile;
-    request.output = output;  // the name the user accepted, as is
-    request.fragments = engine::CSaveRun::KeptFragments(*slider);
-    // The dialog's own question covered an existing file only when it asked one; the run asks.
-    request.overwriteConfirmed = false;
-    EnsureSaveRun();
-    m_RunWarnings.clear();
-    m_pSaveRun->Start(request);
+    // Built as every save command builds its task: the chosen streams, the frame-accuracy item
+    // and, for a timeline of clips, the clips' own source files. The run asks before it
+    // replaces a file.
+    if (m_pSaveCommands)
+        m_pSaveCommands->SaveKeptTo(output);
 }
 
 engine::CSaveRun& CWorkspaceEditing::EnsureSaveRun()

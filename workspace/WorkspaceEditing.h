@@ -123,7 +123,8 @@ private:
     void OnVisibleRangeChanged(int64_t, int64_t) override {}
     void OnViewChanged() override {}
     void OnGetText(const QString&, QString&) override {}
-    void OnContextCommand(int32_t) override {}
+    // The timeline's context menu: its commands run as the menus' and buttons' commands do.
+    void OnContextCommand(int32_t command) override;
     void OnContextMenuUpdate() override {}
     void OnTimeModeSwitch(uint32_t mode, BOOL flag, BOOL* proceed) override;
     void OnGoToMarker(int32_t) override {}

@@ -6,6 +6,8 @@
 #include <QMenu>
 #include <QTimer>
 
+#include "ProjectTabs.h"
+#include "TimelineClips.h"
 #include "VantorelAppView.h"
 #include "WorkspaceEditing.h"
 #include "controls/MessageBoxes.h"
@@ -121,6 +123,21 @@ engine::SaveKind KindOf(const engine::SaveFilterEntry& entry)
         return entry.outputType == engine::kOutputTypeGps ? engine::SaveKind::Gps : engine::SaveKind::Subtitles;
     default: return engine::SaveKind::AllKept;
     }
+}
+
+// A stream choice the timeline's track holds (counted from 1, 0 none) in place of the kind's
+// chosen streams; an unset field leaves them.
+void TakeStreamChoice(std::vector<int32_t>& chosen, int32_t first, const std::vector<int32_t>& further)
+{
+    if (first == QVL_STREAM_UNSET)
+        return;
+    chosen.clear();
+    if (first <= 0)
+        return;
+    chosen.push_back(first - 1);
+    for (int32_t s : further)
+        if (s > 0)
+            chosen.push_back(s - 1);
 }
 
 QAction* ControlItem(CVantorelAppView& view, UINT id)
@@ -286,6 +303,22 @@ engine::SaveCommandSource CWorkspaceSaveCommands::CurrentSource() const
         s.indexFile = player->GetIndexFileName();
     s.streams = ChosenStreams();
     s.frameAccurate = m_view.IsFrameAccuracyChecked() == 1;
+    const CProjectTabs* tabs = m_editing.ProjectTabs();
+    if (tabs && !tabs->GetEditedTimelineFile().isEmpty()) {
+        // The player plays the tab's "timelines" file, which the engine cannot take as a
+        // source: the fragments go to the clips' own files, with the tab's stream choice.
+        const QVL_TimeLine live = tabs->LiveTimeline();
+        if (!live.groups.empty() && !live.groups.front().tracks.empty()) {
+            const QVL_TimeLineTrack& track = live.groups.front().tracks.front();
+            TakeStreamChoice(s.streams.video, track.video, track.video_list);
+            TakeStreamChoice(s.streams.audio, track.audio, track.audio_list);
+            TakeStreamChoice(s.streams.text, track.text, track.text_list);
+            s.indexFile.clear();
+            s.toSourceFiles = [clips = GetTrackClipItems(m_view.GetLibraryItems(), track)](QVL_TimeLineGroup& group) {
+                CollectTimelineFiles(group, clips);
+            };
+        }
+    }
     return s;
 }
 
@@ -386,8 +419,16 @@ void CWorkspaceSaveCommands::OnSaveKeptAs()
     int32_t outputType = 0;
     if (!AskOutputName(Lang("spl_save_media_file_as", "Save Media File As"), proposed, output, &kind, &outputType))
         return;
+    SaveKeptTo(output, kind, outputType);
+}
+
+bool CWorkspaceSaveCommands::SaveKeptTo(const QString& output, engine::SaveKind kind, int32_t outputType)
+{
+    IQVLSliderCtrl* slider = m_view.GetSlider();
+    if (!slider)
+        return false;
     const engine::SaveCommandSource source = SourceFor(kind, outputType);
-    StartRun([&](engine::CSaveCommands& c) { return c.SaveKept(source, *m_view.GetSlider(), output, kind); }, false);
+    return StartRun([&](engine::CSaveCommands& c) { return c.SaveKept(source, *slider, output, kind); }, false);
 }
 
 void CWorkspaceSaveCommands::AddEditAsNewBatchTask()

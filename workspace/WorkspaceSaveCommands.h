@@ -43,6 +43,9 @@ public:
     void RunFrameAccuracyCommand(UINT id);
     // Loads a task list into the batch list (Load Batch List).
     void RunListCommand(UINT id);
+    // The kept fragments into output as one file of that kind, with the streams, frame accuracy
+    // and source files every save command uses; false when no run started.
+    bool SaveKeptTo(const QString& output, engine::SaveKind kind = engine::SaveKind::AllKept, int32_t outputType = 0);
 
     // The end of an open and of a close: the stream table, the frame-accuracy decision, the
     // index check of a Windows Media file.

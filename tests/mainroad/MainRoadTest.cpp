@@ -23,6 +23,7 @@
 #include "engine/DialogProgress.h"
 #include "platform/shell/FileDialogs.h"
 #include "workspace/WorkspaceEditing.h"
+#include "workspace/WorkspaceSaveCommands.h"
 #include "workspace/CameraViews.h"
 #include "player/MpegPlayer.h"
 #include "controls/SkinTabs.h"
@@ -125,9 +126,17 @@ TEST_P(MainRoadFamilies, OpenMarkCutSaveHoldsExactlyTheKeptFrames)
     const FamilyRow row = GetParam();
     const QString fixture = QString::fromLatin1(row.fixture);
     VANTOREL_REQUIRE_FIXTURE(fixture);
+    QSignalSpy analysed(Parts()->SaveCommands(), &CWorkspaceSaveCommands::streamsReady);
     ASSERT_TRUE(OpenThroughMenu(FixturePath(fixture))) << boxes.join(QLatin1Char('|')).toStdString();
     if (row.video) {
         EXPECT_TRUE(QTest::qWaitFor(VideoShown, 5000));
+    }
+    // The frames checked below are those of a copy cut on key frames: where the source is cut
+    // on its frames by default, Control > Frame Accuracy is switched off.
+    ASSERT_TRUE(!analysed.isEmpty() || analysed.wait(20000));
+    if (QAction* accuracy = FindMenuCommand(View().GetControlMenu(), ID_FRAME_ACCURACY); accuracy && accuracy->isChecked()) {
+        ASSERT_TRUE(ChooseFromMenu(4, ID_FRAME_ACCURACY));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !accuracy->isChecked(); }, 2000));
     }
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
     Shot("1-file-open", &Frame());

@@ -5,7 +5,10 @@
 // file without an index.
 #include <QFile>
 #include <QFileInfo>
+#include <QContextMenuEvent>
+#include <QMenu>
 #include <QRegularExpression>
+#include <QTimer>
 #include <QtEndian>
 
 #include "Fixtures.h"
@@ -15,6 +18,9 @@
 #include "dialogs/StreamSelectionPanel.h"
 #include "engine/SaveCommands.h"
 #include "project/XTLParser.h"
+#include "platform/win/Menu.h"
+#include "workspace/ProjectTabs.h"
+#include "workspace/StreamChange.h"
 #include "workspace/ViewSettings.h"
 #include "workspace/WorkspaceSaveCommands.h"
 
@@ -251,6 +257,8 @@ struct StreamRow {
     const char* fixture;
     const char* output;
     bool byPreview;  // a transport stream's editing follows the preview box
+    int button;      // 202 the Output button's save, 1009 the plain Save
+    const char* name;
 };
 
 class StreamChoice : public SaveCommandsWindow, public ::testing::WithParamInterface<StreamRow> {};
@@ -287,7 +295,7 @@ TEST_P(StreamChoice, ReachesTheOutput)
     ASSERT_TRUE(QTest::qWaitFor([&] { return shown; }, 2000));
     onDialog = {};
     saveAnswer = out.filePath(QString::fromLatin1(row.output));
-    ASSERT_EQ(RunAndWait([] { ClickButton(202); }), 0) << boxes.join(QLatin1Char('|')).toStdString();
+    ASSERT_EQ(RunAndWait([&] { ClickButton(row.button); }), 0) << boxes.join(QLatin1Char('|')).toStdString();
     const ProbedFile probe = Probe(saveAnswer, false);
     ASSERT_TRUE(probe.ok);
     int audio = 0;
@@ -301,9 +309,10 @@ TEST_P(StreamChoice, ReachesTheOutput)
 }
 
 INSTANTIATE_TEST_SUITE_P(, StreamChoice,
-                         ::testing::Values(StreamRow {"mp4_h264_2aac.mp4", "second_sound.mp4", false},
-                                           StreamRow {"ts_two_programs.ts", "second_program.ts", true}),
-                         [](const auto& info) { return std::string(info.param.byPreview ? "ts" : "mp4"); });
+                         ::testing::Values(StreamRow {"mp4_h264_2aac.mp4", "second_sound.mp4", false, 202, "mp4"},
+                                           StreamRow {"ts_two_programs.ts", "second_program.ts", true, 202, "ts"},
+                                           StreamRow {"mp4_h264_2aac.mp4", "saved.mp4", false, 1009, "mp4_plain_save"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // The screenshot button writes the frame at the cursor; the notice follows the written file.
 TEST_F(SaveCommandsWindow, ScreenshotHoldsTheFrameAtTheCursor)
@@ -420,5 +429,141 @@ INSTANTIATE_TEST_SUITE_P(, WindowsMedia,
                          ::testing::Values(WindowsMediaRow {"no_index", 100, "remuxing"},
                                            WindowsMediaRow {"cut_short", 60, "corrupted"}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// The plain Save, from the Save button and from File > Save Media File As, cuts on the frames
+// as the frame-accuracy item says (on by default for this source), as every other save does.
+class PlainSave : public SaveCommandsWindow, public ::testing::WithParamInterface<int> {};
+
+TEST_P(PlainSave, CutsOnTheFramesWhereTheItemSaysSo)
+{
+    VANTOREL_REQUIRE_FIXTURE(kMp4);
+    OpenAndMark(kMp4);
+    ASSERT_TRUE(ControlItem(ID_FRAME_ACCURACY)->isChecked());
+    saveAnswer = out.filePath(QStringLiteral("plain.mp4"));
+    const int command = GetParam();
+    ASSERT_EQ(RunAndWait([command] {
+                  if (command == 1009)
+                      ClickButton(1009);
+                  else
+                      ASSERT_TRUE(ChooseFromFileMenu(UINT(command)));
+              }),
+              0)
+        << boxes.join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(boxes.isEmpty()) << boxes.join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(DecodeFrameNumbers(saveAnswer).frames, Joined(Frames(0, kFirst - 1), Frames(kSecond, 249)));
+}
+
+INSTANTIATE_TEST_SUITE_P(, PlainSave, ::testing::Values(1009, 32772),
+                         [](const auto& info) { return info.param == 1009 ? std::string("button") : std::string("file_menu"); });
+
+// A tab made of clips of two files plays through a timeline file of its own; its save writes
+// the kept fragments from the clips' own files (a fragment cut across the seam), and with the
+// sound chosen for the tab.
+TEST_F(SaveCommandsWindow, ATabOfTwoFilesIsSavedFromTheClipsFiles)
+{
+    const QString mkv = QStringLiteral("mkv_h264_aac_lang.mkv");
+    VANTOREL_REQUIRE_FIXTURE(kMp4);
+    VANTOREL_REQUIRE_FIXTURE(mkv);
+    ASSERT_TRUE(OpenAnalysed(FixturePath(mkv)));
+    ASSERT_TRUE(OpenAnalysed(FixturePath(kMp4)));
+    // The MP4's first four seconds, then the Matroska file's seconds 1 to 5.
+    constexpr int64_t kS = 10'000'000;
+    QVL_TimeLine timeline;
+    timeline.groups.resize(1);
+    timeline.groups[0].tracks.resize(1);
+    QVL_TimeLineClip a, b;
+    a.src = FixturePath(kMp4);
+    a.stop = 4 * kS;
+    b.src = FixturePath(mkv);
+    b.start = 1 * kS;
+    b.stop = 5 * kS;
+    timeline.groups[0].tracks[0].clips = {a, b};
+    auto waitOpened = [](const std::function<void()>& start) {
+        QSignalSpy opened(Parts(), &CWorkspaceEditing::opened);
+        start();
+        return (!opened.isEmpty() || opened.wait(20000)) && opened.takeFirst().at(0).toBool();
+    };
+    ASSERT_TRUE(waitOpened([&] { EXPECT_GT(Parts()->ProjectTabs()->AddTimelineItem(timeline, QStringLiteral("two files")), 0); }))
+        << boxes.join(QLatin1Char('|')).toStdString();
+    ASSERT_FALSE(Parts()->ProjectTabs()->GetEditedTimelineFile().isEmpty()) << "the tab plays through its timeline file";
+    ASSERT_EQ(View().GetSlider()->GetTimelineLength(), 8 * kS);
+    View().GetSliderWindow()->activateWindow();
+    View().GetSliderWindow()->setFocus();
+    MarkFragmentCut(75, 125);  // 3 s to 5 s of the timeline: the seam at 4 s inside
+    const std::vector<int> expected = Joined(Frames(0, 74), Frames(50, 124));
+
+    saveAnswer = out.filePath(QStringLiteral("two_files.mp4"));
+    ASSERT_EQ(RunAndWait([] { ClickButton(1009); }), 0) << boxes.join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(boxes.isEmpty()) << boxes.join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(DecodeFrameNumbers(saveAnswer).frames, expected);
+
+    // Both files' second sound is 44.1 kHz, their first 48 kHz.
+    ASSERT_TRUE(waitOpened([] { EXPECT_TRUE(Parts()->StreamChange()->ChangeEditingStream(kStreamAudio, 1)); }));
+    for (const auto& [name, command] : {std::pair {"every_fragment.mp4", kSaveAllFragments}, std::pair {"second_sound.mp4", 32772u}}) {
+        boxes.clear();
+        saveAnswer = out.filePath(QString::fromLatin1(name));
+        yesNoAnswer = IDNO;
+        const UINT id = command;
+        ASSERT_EQ(RunAndWait([id] { ASSERT_TRUE(ChooseFromFileMenu(id)); }), 0) << name << boxes.join(QLatin1Char('|')).toStdString();
+        QString written = saveAnswer;
+        if (command == kSaveAllFragments) {
+            const QStringList parts = QDir(out.path()).entryList({QStringLiteral("every_fragment*.mp4")}, QDir::Files, QDir::Name);
+            ASSERT_EQ(parts.size(), 2) << parts.join(QLatin1Char(' ')).toStdString();
+            written = out.filePath(parts[1]);
+        }
+        const ProbedFile probe = Probe(written, false);
+        ASSERT_TRUE(probe.ok) << written.toStdString();
+        int audio = 0;
+        for (const ProbedStream& s : probe.streams)
+            if (s.type == QLatin1String("audio")) {
+                ++audio;
+                EXPECT_EQ(s.sampleRate, 44100) << name;
+            }
+        EXPECT_EQ(audio, 1) << name;
+        // Each fragment alone: the second one, across the seam, is the last 3 s of the MP4's part
+        // and the Matroska part.
+        EXPECT_EQ(DecodeFrameNumbers(written).frames, command == kSaveAllFragments ? Frames(50, 124) : expected) << name;
+    }
+}
+
+// The timeline's right-click menu runs its commands as the menus do: the fragments inverted,
+// then every kept one to a file of its own.
+TEST_F(SaveCommandsWindow, TheTimelineMenuRunsItsCommands)
+{
+    VANTOREL_REQUIRE_FIXTURE(kMp4);
+    OpenAndMark(kMp4);
+    ASSERT_TRUE(ControlItem(ID_FRAME_ACCURACY)->isChecked());
+    // A right-click on the timeline, the item clicked in the menu it shows.
+    auto choose = [](UINT id) {
+        QWidget* timeline = View().GetSliderWindow();
+        bool clicked = false;
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            if (!menu)
+                return;
+            poll.stop();
+            for (QAction* a : menu->actions())
+                if (GetActionCommandId(a) == id && a->isEnabled()) {
+                    QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(a).center());
+                    clicked = true;
+                    return;
+                }
+            menu->close();
+        });
+        poll.start(50);
+        const QPoint at(timeline->width() / 2, timeline->height() / 2);
+        QContextMenuEvent click(QContextMenuEvent::Mouse, at, timeline->mapToGlobal(at));
+        QApplication::sendEvent(timeline, &click);
+        EXPECT_TRUE(clicked) << id;
+    };
+    choose(32784);  // Invert Time Line Fragments: only the fragment that was cut is kept
+    yesNoAnswer = IDNO;
+    saveAnswer = out.filePath(QStringLiteral("menu.mp4"));
+    ASSERT_EQ(RunAndWait([&] { choose(33085); }), 0) << boxes.join(QLatin1Char('|')).toStdString();
+    const QStringList written = QDir(out.path()).entryList({QStringLiteral("menu*.mp4")}, QDir::Files, QDir::Name);
+    ASSERT_EQ(written.size(), 1) << written.join(QLatin1Char(' ')).toStdString();
+    EXPECT_EQ(DecodeFrameNumbers(out.filePath(written[0])).frames, Frames(kFirst, kSecond - 1));
+}
 
 } // namespace
