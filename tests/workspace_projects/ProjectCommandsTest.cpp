@@ -31,6 +31,8 @@
 #include "platform/win/Menu.h"
 #include "project/ProjectBackups.h"
 #include "project/XTLParser.h"
+#include "core/XmlSettingsStore.h"
+#include "workspace/ViewSettings.h"
 #include "workspace/WorkspaceEditing.h"
 #include "workspace/WorkspaceSaveCommands.h"
 
@@ -793,6 +795,32 @@ TEST_F(Projects, AutomaticOutputNamingIsToggledFromTheControlMenu)
         QCoreApplication::processEvents();
         EXPECT_EQ(item->isChecked(), expected);
         EXPECT_EQ(View().GetSettings().BatchAutoFileNaming, expected ? 1 : 0);
+    }
+}
+
+// The option is read into the Control menu's check at start and written from it at close.
+TEST_F(Projects, AutomaticOutputNamingRoundTripsThroughTheControlMenu)
+{
+    QTemporaryDir dir;
+    XmlSettingsStore store;
+    ASSERT_TRUE(store.Open(dir.filePath(QStringLiteral("options.xml"))));
+    View().StoreSettings(store);  // the rest of the options stay as they are
+    QAction* item = FindMenuCommand(View().GetControlMenu(), 33141);
+    ASSERT_NE(item, nullptr);
+    const QString path = ViewSettingPath("Tools", "BatchAutoFileNaming");
+    for (DWORD stored : {1u, 0u}) {
+        ASSERT_TRUE(store.SetDWORD(path, stored));
+        View().LoadSettings(store, true);
+        EXPECT_EQ(item->isChecked(), stored == 1) << "read at start: " << stored;
+        SetPopupMenuRunner([](QMenu*, QPoint) -> UINT { return 33141; });
+        Frame().GetMenuBar()->OpenItem(4);
+        SetPopupMenuRunner({});
+        QTest::qWait(20);
+        QCoreApplication::processEvents();
+        View().StoreSettings(store);
+        DWORD written = 9;
+        EXPECT_TRUE(store.GetDWORD(path, &written));
+        EXPECT_EQ(written, stored == 1 ? 0u : 1u) << "written at close after the user's change";
     }
 }
 
