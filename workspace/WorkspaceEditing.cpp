@@ -77,6 +77,7 @@ void CWorkspaceEditing::OnTimerTick(UINT_PTR id)
 CWorkspaceEditing::~CWorkspaceEditing()
 {
     // The view has gone by now (OnViewDestroying); what is left needs none of it.
+    delete m_pHistoryList.data();
     m_positioning.Stop();
     delete m_pSaveRun.data();
     m_pPlayer.reset();

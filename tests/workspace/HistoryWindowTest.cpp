@@ -9,6 +9,7 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <functional>
 #include <memory>
 #include <ostream>
 
@@ -33,43 +34,32 @@ const QString kBegin = QStringLiteral("History Begin");
 const QString kAddBegin = QStringLiteral("Add Begin Marker");
 const QString kInvert = QStringLiteral("Invert Time Line Fragments");
 
-class HistoryWindow : public ::testing::Test {
+class HistoryWindow : public ViewTest {
 protected:
     void SetUp() override
     {
         for (const char* f : {"mp4_h264_2aac.mp4", "mkv_h264_aac_srt.mkv"})
             VANTOREL_REQUIRE_FIXTURE(QString::fromLatin1(f));
+        ViewTest::SetUp();
         SetUpMediaGraph();
-        RegisterSliderComponent();
         SetModalDialogHook([](CDialog*) { return int(IDOK); });
-        menu = BuildTestMainMenu();
-        view.reset(CreateWorkspaceView());
-        view->SetFrameMenu(menu.get());
-        view->m_fnExitProcess = [](int) {};
-        view->m_fnShowMainWindow = [](bool) {};
-        view->resize(1280, 720);
-        view->Create(nullptr, QRect(0, 0, 1280, 720), 0xE900);
-        view->OnInitialUpdate();
-        view->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get()));
-        editing = view->findChild<CWorkspaceEditing*>();
-        ASSERT_TRUE(editing);
+        editing = new CWorkspaceEditing(*view);
+        view->SetParts(editing);
     }
     void TearDown() override
     {
-        if (editing)
-            editing->CloseMediaFile();
-        view.reset();
-        SetModalDialogHook(nullptr);
+        if (view)
+            view->SetParts(nullptr);
+        delete editing;
+        ViewTest::TearDown();
     }
 
-    bool WaitOpened(const std::function<void()>& action)
+    // Waits for the open the action starts; true when the file is in the workspace.
+    bool WaitOpened(const std::function<void()>& start)
     {
-        QSignalSpy opened(editing, &CWorkspaceEditing::opened);
-        action();
-        if (opened.isEmpty() && !opened.wait(20000))
-            return false;
-        return opened.takeFirst().at(0).toBool();
+        QSignalSpy spy(editing, &CWorkspaceEditing::opened);
+        start();
+        return (!spy.isEmpty() || spy.wait(20000)) && spy.first().at(0).toBool();
     }
     bool Open(const char* fixture)
     {
@@ -123,8 +113,6 @@ protected:
         QCoreApplication::processEvents();
     }
 
-    std::unique_ptr<QMenu> menu;
-    std::unique_ptr<CVantorelAppView> view;
     CWorkspaceEditing* editing = nullptr;
 };
 
