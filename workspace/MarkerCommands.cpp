@@ -721,6 +721,13 @@ CUndoRedoStack& CMarkerCommands::GetUndoStack(int64_t item)
     return m_stacks[item];
 }
 
+void CMarkerCommands::SetCurrentItem(int64_t item)
+{
+    m_nCurrentItem = item;
+    if (m_pHistoryList)
+        m_pHistoryList->SetStack(&CurrentStack());
+}
+
 IActionBase* CMarkerCommands::PushUndoAction(std::unique_ptr<IActionBase> action, int64_t item)
 {
     if (!action)

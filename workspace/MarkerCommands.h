@@ -93,7 +93,8 @@ public:
     // Looking an id up creates an empty history.
     CUndoRedoStack& GetUndoStack(int64_t item);
     CUndoRedoStack& CurrentStack() { return GetUndoStack(m_nCurrentItem); }
-    void SetCurrentItem(int64_t item) { m_nCurrentItem = item; }
+    // The history list window follows the item.
+    void SetCurrentItem(int64_t item);
     int64_t GetCurrentItem() const { return m_nCurrentItem; }
     void SetHistoryList(CDialogHistoryList* list) { m_pHistoryList = list; }
     void OnHistoryList();

@@ -78,7 +78,8 @@ void CVantorelAppView::LoadSettings(XmlSettingsStore& store, bool keepPlacement)
     SetCheck(GetSubMenu(2), 33148, o.ShowTimeSwitchWarnings1 == 1);
     SetCheck(GetSubMenu(2), 33146, o.ShowThumbNails == 1);
     SetCheck(GetSubMenu(2), 33164, o.ShowAudioCurve == 1);
-    SetCheck(GetToolsMenu(), 33141, o.BatchAutoFileNaming == 1);
+    // The item sits in the Control menu; its check is found wherever the menu puts it.
+    SetCheck(GetFrameMenu(), 33141, o.BatchAutoFileNaming == 1);
     if (m_pSlider) {
         m_pSlider->SetThumbnailsShown(o.ShowThumbNails == 1);
         m_pSlider->SetWaveformShown(o.ShowAudioCurve == 1);
@@ -103,7 +104,7 @@ void CVantorelAppView::StoreSettings(XmlSettingsStore& store)
     o.IgnoreTrimErrors = IsChecked(GetControlMenu(), 32904, o.IgnoreTrimErrors);
     o.UseKeyFramesOnSlider = IsChecked(GetControlMenu(), 32902, o.UseKeyFramesOnSlider);
     o.UseKeyFramesOnMarkers = IsChecked(GetControlMenu(), 32903, o.UseKeyFramesOnMarkers);
-    o.BatchAutoFileNaming = IsChecked(GetToolsMenu(), 33141, o.BatchAutoFileNaming);
+    o.BatchAutoFileNaming = IsChecked(GetFrameMenu(), 33141, o.BatchAutoFileNaming);
     o.ShowTimeSwitchWarnings1 = IsChecked(GetSubMenu(2), 33148, o.ShowTimeSwitchWarnings1);
     if (m_pSlider) {
         o.ShowThumbNails = m_pSlider->GetThumbnailsShown() ? 1 : 0;

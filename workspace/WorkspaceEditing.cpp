@@ -1,4 +1,5 @@
 #include "WorkspaceEditing.h"
+#include "DialogHistoryList.h"
 #include "WorkspaceSaveCommands.h"
 
 #include <QApplication>
@@ -76,6 +77,7 @@ void CWorkspaceEditing::OnTimerTick(UINT_PTR id)
 CWorkspaceEditing::~CWorkspaceEditing()
 {
     // The view has gone by now (OnViewDestroying); what is left needs none of it.
+    delete m_pHistoryList.data();
     m_positioning.Stop();
     delete m_pSaveRun.data();
     m_pPlayer.reset();
@@ -88,6 +90,9 @@ void CWorkspaceEditing::OnViewDestroying()
     m_pFragments.reset();
     m_pTransport.reset();  // the time fields point at its frame times
     m_pPlayerAccess.reset();
+    if (m_pMarkers)
+        m_pMarkers->SetHistoryList(nullptr);
+    delete m_pHistoryList.data();  // it points at the histories
     m_pMarkers.reset();
     m_pSaveCommands.reset();
     delete m_pSaveRun.data();
@@ -183,6 +188,8 @@ LRESULT CWorkspaceEditing::OnViewMessage(UINT message, WPARAM wParam, LPARAM lPa
 
 void CWorkspaceEditing::RunMarkerCommand(UINT id)
 {
+    if (id == ID_HISTORY_LIST)
+        return ShowHistoryList();
     if (!m_pMarkers || !m_bFileLoaded)
         return;
     CMarkerCommands& m = *m_pMarkers;

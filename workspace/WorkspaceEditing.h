@@ -23,6 +23,7 @@
 #include "engine/SaveRun.h"
 #include "player/PositioningThread.h"
 
+class CDialogHistoryList;
 class CMpegPlayerAdv;
 class CWorkspaceSaveCommands;
 class CProjectTabs;
@@ -141,6 +142,8 @@ private:
     // The slider exists once the view is built: the events and the marker code attach then.
     void AttachSlider();
     void RunMarkerCommand(UINT id);
+    // Edit > History List: the window over the live timeline's history, made on first use.
+    void ShowHistoryList();
     void FocusTimeline();
     // The hot key's Play/Pause: the player's graph runs.
     bool IsPlayerRunning() override;
@@ -158,6 +161,7 @@ private:
     std::unique_ptr<CMpegPlayerAdv> m_pPlayer;
     CPositioningThread m_positioning;  // the timeline's seeks, off the UI thread
     std::unique_ptr<CMarkerCommands> m_pMarkers;
+    QPointer<CDialogHistoryList> m_pHistoryList;  // a child of the view
     // Jumps, zoom, time formats and the time fields; plays through the same player.
     std::unique_ptr<CPlayerAccess<CMpegPlayerAdv>> m_pPlayerAccess;
     std::unique_ptr<CWorkspaceTransport> m_pTransport;

@@ -130,7 +130,9 @@ QString ProjectSource(const QVL_TimeLine& timeline)
 } // namespace
 
 CWorkspaceProjects::CWorkspaceProjects(CVantorelAppView& view, CWorkspaceEditing& editing)
-    : QObject(&editing), m_view(view), m_editing(editing)
+    : QObject(&editing), m_view(view), m_editing(editing),
+      m_pBackups(std::make_unique<CProjectBackupWorker>(
+          this, [this](const QString& folderError, const QString& writeError) { OnBackupWritten(folderError, writeError); }))
 {
     connect(&m_editing, &CWorkspaceEditing::opened, this, &CWorkspaceProjects::OnOpened);
     m_BackupTimer.setInterval(kBackupIntervalMs);
@@ -184,7 +186,7 @@ void CWorkspaceProjects::OnProjectChanged()
 void CWorkspaceProjects::DiscardChanges()
 {
     m_bModified = false;
-    m_Backup.Delete();
+    m_pBackups->Delete();
 }
 
 // ---- Saving ----
@@ -297,7 +299,7 @@ bool CWorkspaceProjects::SaveProjectFile(bool askName)
     if (!WriteProject(path))
         return false;
     theApp.AddToRecentFileList(path);
-    m_Backup.Delete();
+    m_pBackups->Delete();
     m_bModified = false;
     m_strProjectPath = path;
     m_strProposedName.clear();
@@ -637,29 +639,17 @@ void CWorkspaceProjects::BackupProject()
     // Backups exist while there are unsaved changes.
     if (!m_view.m_bAutoBackupProjects || !m_bModified || m_bApplying || !m_editing.IsFileLoaded())
         return;
-    QString error;
-    const QString folder = GetBackupFolder(&error);
-    if (folder.isEmpty()) {
-        if (!m_bBackupFolderReported) {
-            m_bBackupFolderReported = true;
-            ShowBox(error);
-        }
-        return;
-    }
-    if (!HoldLock(folder, &error))
-        g_Logger.Write(error + QStringLiteral("\r\n"));
-    if (!m_Backup.Write(folder, GetFileNameWithExt(MakeDefaultProjectName()), BuildProject(), &error))
-        g_Logger.Write(error + QStringLiteral("\r\n"));
+    m_pBackups->Post(GetFileNameWithExt(MakeDefaultProjectName()), BuildProject());
 }
 
-bool CWorkspaceProjects::HoldLock(const QString& folder, QString* error)
+void CWorkspaceProjects::OnBackupWritten(const QString& folderError, const QString& writeError)
 {
-    // The claim sits beside the backups it covers, wherever the data folder now is.
-    if (m_Lock.IsHeld() && m_strLockFolder == folder)
-        return true;
-    m_Lock = CBackupInstanceLock();
-    m_strLockFolder = folder;
-    return m_Lock.Acquire(folder, error);
+    if (!folderError.isEmpty() && !m_bBackupFolderReported) {
+        m_bBackupFolderReported = true;
+        ShowBox(folderError);
+    }
+    if (!writeError.isEmpty())
+        g_Logger.Write(writeError + QStringLiteral("\r\n"));
 }
 
 void CWorkspaceProjects::OfferProjectRecovery()
@@ -674,7 +664,7 @@ void CWorkspaceProjects::OfferProjectRecovery()
         return;
     }
     if (const QString folder = GetBackupFolder(nullptr); !folder.isEmpty())
-        HoldLock(folder, nullptr);
+        m_pBackups->HoldLock(folder, nullptr);
     if (offers.isEmpty())
         return;
     delete m_pRecovery.data();  // an earlier offer's window

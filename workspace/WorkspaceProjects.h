@@ -15,6 +15,7 @@
 #include <optional>
 #include <vector>
 
+#include "ProjectBackupWorker.h"
 #include "project/ProjectBackups.h"
 #include "project/TimeLines.h"
 #include "dialogs/ProjectFilesRecovery.h"
@@ -73,12 +74,15 @@ public:
     static bool ValidateTimelinePaths(QVL_TimeLine& timeline, QWidget* owner);
 
     // ---- Backups and recovery ----
+    // Hands the project to the backup worker; the write happens off this thread.
     void BackupProject();
     // Start-up: the backups of ended runs in the recovery dialog; nothing when none.
     void OfferProjectRecovery();
     CDialogProjectFilesRecovery* GetRecoveryDialog() const { return m_pRecovery.data(); }
     void SetBackupInterval(int ms) { m_BackupTimer.setInterval(ms); }
-    QString GetBackupPath() const { return m_Backup.GetPath(); }
+    QString GetBackupPath() const { return m_pBackups->GetPath(); }
+    // A backup write is queued or running.
+    bool IsBackupBusy() const { return m_pBackups->IsBusy(); }
 
 signals:
     void projectApplied(bool ok);
@@ -86,7 +90,7 @@ signals:
 
 private:
     void BrowseAndLoad(const QString& filter);
-    bool HoldLock(const QString& folder, QString* error);
+    void OnBackupWritten(const QString& folderError, const QString& writeError);
     void OnOpened(bool ok);
     void ApplyView();
     bool SaveProjectFile(bool askName);
@@ -113,9 +117,7 @@ private:
     Pending m_PendingState;
     bool m_bApplying = false;
 
-    CBackupWriter m_Backup;
-    CBackupInstanceLock m_Lock;
-    QString m_strLockFolder;
+    std::unique_ptr<CProjectBackupWorker> m_pBackups;
     bool m_bBackupFolderReported = false;
     QTimer m_BackupTimer;
     QPointer<CDialogProjectFilesRecovery> m_pRecovery;  // a child of the view

@@ -5,6 +5,7 @@
 #include <QContextMenuEvent>
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QMenu>
@@ -15,7 +16,11 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <csignal>
+#include <atomic>
+#include <chrono>
+#include <mutex>
 #include <deque>
+#include <thread>
 #include <sys/resource.h>
 #include <gtest/gtest.h>
 
@@ -31,6 +36,8 @@
 #include "platform/win/Menu.h"
 #include "project/ProjectBackups.h"
 #include "project/XTLParser.h"
+#include "core/XmlSettingsStore.h"
+#include "workspace/ViewSettings.h"
 #include "workspace/WorkspaceEditing.h"
 #include "workspace/WorkspaceSaveCommands.h"
 
@@ -163,6 +170,20 @@ protected:
         for (int i = 0; i < frames; ++i)
             Key(Qt::Key_Right, Qt::ControlModifier);
         Key(markerKey);
+        WaitForBackup();
+    }
+    // The backup is written off the UI thread: what the edit handed over lands a moment later.
+    // No events run meanwhile, so the workspace stays as the edit left it.
+    static bool WaitForBackup()
+    {
+        QElapsedTimer waited;
+        waited.start();
+        while (Projects_().IsBackupBusy()) {
+            if (waited.elapsed() > 10000)
+                return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return true;
     }
 
     static QTemporaryDir* s_home;
@@ -793,6 +814,85 @@ TEST_F(Projects, AutomaticOutputNamingIsToggledFromTheControlMenu)
         QCoreApplication::processEvents();
         EXPECT_EQ(item->isChecked(), expected);
         EXPECT_EQ(View().GetSettings().BatchAutoFileNaming, expected ? 1 : 0);
+    }
+}
+
+// A burst of edits while the disk holds the backup writer back: no edit waits for it, only the
+// latest state is written once the disk goes on, and that backup holds the last edit's markers.
+TEST_F(Projects, BackupAfterABurstOfEditsHoldsTheLatestMarkers)
+{
+    VANTOREL_REQUIRE_FIXTURE(QString::fromLatin1(kFixture));
+    ASSERT_TRUE(OpenThroughMenu(FixturePath(QString::fromLatin1(kFixture))));
+    std::mutex gate;
+    std::atomic<int> writes {0};
+    std::unique_lock held(gate);
+    CProjectBackupWorker::SetBeforeWriteHook([&] {
+        ++writes;
+        std::lock_guard pass(gate);
+    });
+    // On every way out the disk goes on and the hook goes before what it refers to.
+    struct Release {
+        std::unique_lock<std::mutex>& held;
+        ~Release()
+        {
+            if (held.owns_lock())
+                held.unlock();
+            WaitForBackup();
+            CProjectBackupWorker::SetBeforeWriteHook({});
+        }
+    } release {held};
+    for (int i = 0; i < 12; ++i) {
+        for (int f = 0; f < 3; ++f)
+            Key(Qt::Key_Right, Qt::ControlModifier);
+        Key(i % 2 ? Qt::Key_M : Qt::Key_N);
+    }
+    std::vector<int64_t> shown = MarkerTimes(Slider());
+    ASSERT_EQ(shown.size(), 14u) << "every edit went through while the disk was held";
+    EXPECT_TRUE(Projects_().IsBackupBusy());
+    held.unlock();
+    ASSERT_TRUE(WaitForBackup());
+    EXPECT_LE(writes.load(), 2) << "the first write held, then only the latest state";
+    const QString backup = Projects_().GetBackupPath();
+    ASSERT_TRUE(QFileInfo::exists(backup)) << qPrintable(backup);
+    QVL_TimeLines doc;
+    ASSERT_EQ(RestoreBackup(backup, doc, nullptr), S_OK);
+    ASSERT_EQ(doc.timelines.size(), 1u);
+    ASSERT_TRUE(doc.timelines[0].view);
+    std::vector<int64_t> stored;
+    for (const QVL_TimeLineMarker& m : doc.timelines[0].view->markers)
+        stored.push_back(m.time);
+    ASSERT_FALSE(stored.empty());
+    // The end boundary, which a project stores as the timeline's end.
+    stored.pop_back();
+    shown.pop_back();
+    EXPECT_EQ(stored, shown);
+    QCoreApplication::processEvents();  // the outcome comes back by a queued call
+    EXPECT_TRUE(boxes.isEmpty()) << qPrintable(boxes.join(u'|'));
+}
+
+// The option is read into the Control menu's check at start and written from it at close.
+TEST_F(Projects, AutomaticOutputNamingRoundTripsThroughTheControlMenu)
+{
+    QTemporaryDir dir;
+    XmlSettingsStore store;
+    ASSERT_TRUE(store.Open(dir.filePath(QStringLiteral("options.xml"))));
+    View().StoreSettings(store);  // the rest of the options stay as they are
+    QAction* item = FindMenuCommand(View().GetControlMenu(), 33141);
+    ASSERT_NE(item, nullptr);
+    const QString path = ViewSettingPath("Tools", "BatchAutoFileNaming");
+    for (DWORD stored : {1u, 0u}) {
+        ASSERT_TRUE(store.SetDWORD(path, stored));
+        View().LoadSettings(store, true);
+        EXPECT_EQ(item->isChecked(), stored == 1) << "read at start: " << stored;
+        SetPopupMenuRunner([](QMenu*, QPoint) -> UINT { return 33141; });
+        Frame().GetMenuBar()->OpenItem(4);
+        SetPopupMenuRunner({});
+        QTest::qWait(20);
+        QCoreApplication::processEvents();
+        View().StoreSettings(store);
+        DWORD written = 9;
+        EXPECT_TRUE(store.GetDWORD(path, &written));
+        EXPECT_EQ(written, stored == 1 ? 0u : 1u) << "written at close after the user's change";
     }
 }
 
