@@ -270,8 +270,7 @@ void CVantorelAppView::OnFrameCommand(UINT id)
 {
     if (!m_pFrameMenu)
         return;
-    auto flip = [this](int position, UINT item) {
-        QMenu* menu = GetSubMenu(position);
+    auto flip = [](QMenu* menu, UINT item) {
         QAction* a = menu ? FindMenuCommand(menu, item) : nullptr;
         if (a) {
             a->setCheckable(true);
@@ -285,7 +284,7 @@ void CVantorelAppView::OnFrameCommand(UINT id)
         m_pParts->StoreSettings();
         break;
     case ID_IGNORE_TRIMMING_ERRORS:
-        flip(4, id);
+        flip(GetSubMenu(4), id);
         m_pParts->StoreSettings();
         break;
     case ID_INDEX_LIBRARY_MPEG2:
@@ -303,21 +302,22 @@ void CVantorelAppView::OnFrameCommand(UINT id)
         break;
     }
     case 33146: {
-        const bool on = flip(2, id);
+        const bool on = flip(GetSubMenu(2), id);
         ShowButtonById(1406, on);
         ShowButtonById(1407, !on);
         DispatchToOwner(WorkspaceCommandOwner::Layout, id);
         break;
     }
     case 33164: {
-        const bool on = flip(2, id);
+        const bool on = flip(GetSubMenu(2), id);
         ShowButtonById(1404, on);
         ShowButtonById(1405, !on);
         DispatchToOwner(WorkspaceCommandOwner::Layout, id);
         break;
     }
     case 33148:
-        flip(2, id);
+        // The item sits in the Tools menu; its check is found wherever the menu puts it.
+        flip(GetFrameMenu(), id);
         m_pParts->StoreSettings();
         break;
     case ID_TOGGLE_INFO_PANEL: OnToggleInfoPanel(); break;

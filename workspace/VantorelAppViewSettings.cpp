@@ -75,7 +75,7 @@ void CVantorelAppView::LoadSettings(XmlSettingsStore& store, bool keepPlacement)
     SetCheck(GetControlMenu(), 32904, o.IgnoreTrimErrors == 1);
     SetCheck(GetControlMenu(), 32902, o.UseKeyFramesOnSlider == 1);
     SetCheck(GetControlMenu(), 32903, o.UseKeyFramesOnMarkers == 1);
-    SetCheck(GetSubMenu(2), 33148, o.ShowTimeSwitchWarnings1 == 1);
+    SetCheck(GetFrameMenu(), 33148, o.ShowTimeSwitchWarnings1 == 1);
     SetCheck(GetSubMenu(2), 33146, o.ShowThumbNails == 1);
     SetCheck(GetSubMenu(2), 33164, o.ShowAudioCurve == 1);
     // The item sits in the Control menu; its check is found wherever the menu puts it.
@@ -105,7 +105,7 @@ void CVantorelAppView::StoreSettings(XmlSettingsStore& store)
     o.UseKeyFramesOnSlider = IsChecked(GetControlMenu(), 32902, o.UseKeyFramesOnSlider);
     o.UseKeyFramesOnMarkers = IsChecked(GetControlMenu(), 32903, o.UseKeyFramesOnMarkers);
     o.BatchAutoFileNaming = IsChecked(GetFrameMenu(), 33141, o.BatchAutoFileNaming);
-    o.ShowTimeSwitchWarnings1 = IsChecked(GetSubMenu(2), 33148, o.ShowTimeSwitchWarnings1);
+    o.ShowTimeSwitchWarnings1 = IsChecked(GetFrameMenu(), 33148, o.ShowTimeSwitchWarnings1);
     if (m_pSlider) {
         o.ShowThumbNails = m_pSlider->GetThumbnailsShown() ? 1 : 0;
         o.ShowAudioCurve = m_pSlider->GetWaveformShown() ? 1 : 0;

@@ -870,29 +870,43 @@ TEST_F(Projects, BackupAfterABurstOfEditsHoldsTheLatestMarkers)
     EXPECT_TRUE(boxes.isEmpty()) << qPrintable(boxes.join(u'|'));
 }
 
-// The option is read into the Control menu's check at start and written from it at close.
-TEST_F(Projects, AutomaticOutputNamingRoundTripsThroughTheControlMenu)
+// Menu options whose items sit in another menu than their stored group: each is read into its
+// item's check at start and written from it at close, after the user flips it in its menu.
+TEST_F(Projects, MenuOptionsRoundTripThroughTheMenuThatHoldsThem)
 {
+    struct Row {
+        UINT id;
+        int menu;  // position in the menu bar
+        const char* group;
+        const char* name;
+    };
+    const Row rows[] = {
+        {33141, 4, "Tools", "BatchAutoFileNaming"},       // in the Control menu
+        {33148, 5, "View", "ShowTimeSwitchWarnings1"},    // in the Tools menu
+    };
     QTemporaryDir dir;
     XmlSettingsStore store;
     ASSERT_TRUE(store.Open(dir.filePath(QStringLiteral("options.xml"))));
     View().StoreSettings(store);  // the rest of the options stay as they are
-    QAction* item = FindMenuCommand(View().GetControlMenu(), 33141);
-    ASSERT_NE(item, nullptr);
-    const QString path = ViewSettingPath("Tools", "BatchAutoFileNaming");
-    for (DWORD stored : {1u, 0u}) {
-        ASSERT_TRUE(store.SetDWORD(path, stored));
-        View().LoadSettings(store, true);
-        EXPECT_EQ(item->isChecked(), stored == 1) << "read at start: " << stored;
-        SetPopupMenuRunner([](QMenu*, QPoint) -> UINT { return 33141; });
-        Frame().GetMenuBar()->OpenItem(4);
-        SetPopupMenuRunner({});
-        QTest::qWait(20);
-        QCoreApplication::processEvents();
-        View().StoreSettings(store);
-        DWORD written = 9;
-        EXPECT_TRUE(store.GetDWORD(path, &written));
-        EXPECT_EQ(written, stored == 1 ? 0u : 1u) << "written at close after the user's change";
+    for (const Row& row : rows) {
+        QAction* item = FindMenuCommand(View().GetSubMenu(row.menu), row.id);
+        ASSERT_NE(item, nullptr) << row.id;
+        const QString path = ViewSettingPath(row.group, row.name);
+        for (DWORD stored : {1u, 0u}) {
+            ASSERT_TRUE(store.SetDWORD(path, stored));
+            View().LoadSettings(store, true);
+            EXPECT_EQ(item->isChecked(), stored == 1) << row.id << " read at start: " << stored;
+            const UINT id = row.id;
+            SetPopupMenuRunner([id](QMenu*, QPoint) -> UINT { return id; });
+            Frame().GetMenuBar()->OpenItem(row.menu);
+            SetPopupMenuRunner({});
+            QTest::qWait(20);
+            QCoreApplication::processEvents();
+            View().StoreSettings(store);
+            DWORD written = 9;
+            EXPECT_TRUE(store.GetDWORD(path, &written));
+            EXPECT_EQ(written, stored == 1 ? 0u : 1u) << row.id << " written at close after the user's change";
+        }
     }
 }
 
