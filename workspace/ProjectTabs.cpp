@@ -448,12 +448,13 @@ void CProjectTabs::PlaceStrip()
         return;
     m_bPlacing = true;
     const int height = strip->GetTabHeight();
-    // A row of its own between the video and the timeline bar, aligned with the video.
-    const int top = std::max(bar->y() - height, 0);
-    strip->setGeometry(video->x(), top, std::max(strip->GetTabsWidth(), 1), height);
+    // In the band above the video, standing on it; the transport row below the video and the
+    // timeline bar keep their places.
+    const int band = std::max(video->y() - 6, 0);
+    const int top = std::max(band - height, 0);
+    strip->setGeometry(video->x(), top, std::min(std::max(strip->GetTabsWidth(), 1), std::max(video->width(), 1)),
+                       std::min(height, std::max(band, 1)));
     strip->RelayoutTabs();
-    if (video->y() + video->height() > top)
-        video->resize(video->width(), std::max(top - video->y(), 10));
     m_bPlacing = false;
 }
 
