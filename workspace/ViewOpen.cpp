@@ -269,6 +269,7 @@ void CWorkspaceEditing::EndOpen(bool ok)
     m_pWaitCursor.reset();
     m_view.setEnabled(true);
     if (ok) {
+        UpdateMovieInformation();
         FocusTimeline();
         // The renderer places its picture widget by a queued call of its own; the timeline
         // keeps the focus after that too.

@@ -77,6 +77,8 @@ public:
     // every save command starts through it and ends in OnSaveFinished.
     engine::CSaveRun& PrepareSaveRun();
     CWorkspaceSaveCommands* SaveCommands() const { return m_pSaveCommands.get(); }
+    // Refreshes the file information panel (after an open and a change of streams).
+    void UpdateMovieInformation();
     // The open dialog's filter ("desc|patterns|...||").
     static QString GetOpenMediaFilter();
 

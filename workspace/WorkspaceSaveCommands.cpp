@@ -640,6 +640,7 @@ void CWorkspaceSaveCommands::BuildStreamSelection()
     m_pStreams->CreateModeless();
     m_pStreams->hide();
     m_view.EnableMenuItem(1, ID_STREAM_SELECTION, m_pStreams->AreStreamsSet());
+    m_editing.UpdateMovieInformation();
 }
 
 void CWorkspaceSaveCommands::OnStreamSelection()
@@ -660,6 +661,7 @@ void CWorkspaceSaveCommands::OnStreamSelection()
     // Another set of video streams may be cut differently.
     if (m_pStreams && enabledVideo() != before)
         DecideFrameAccuracy(true, false);
+    m_editing.UpdateMovieInformation();
 }
 
 void CWorkspaceSaveCommands::DecideFrameAccuracy(bool tellUser, bool announce)

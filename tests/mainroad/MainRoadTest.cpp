@@ -20,6 +20,8 @@
 #include "platform/com/Variant.h"
 #include "controls/MessageBoxes.h"
 #include "controls/SkinEditFrames.h"
+#include "controls/SkinStatic.h"
+#include "core/OutputNameTemplate.h"
 #include "engine/DialogProgress.h"
 #include "platform/shell/FileDialogs.h"
 #include "workspace/WorkspaceEditing.h"
@@ -312,6 +314,23 @@ namespace {
 
 // Right away after the open, Right and Left move the timeline's cursor from key frame to key
 // frame (one a second in the fixture), as the timeline's index answers them.
+// The information panel tells what was opened: its size, length and the streams the editing uses.
+TEST_F(MainRoad, TheInformationPanelDescribesTheOpenedFile)
+{
+    const QString fixture = QStringLiteral("mp4_h264_2aac.mp4");
+    VANTOREL_REQUIRE_FIXTURE(fixture);
+    ASSERT_TRUE(OpenThroughMenu(FixturePath(fixture)));
+    auto text = [](int id) {
+        auto* label = qobject_cast<CSkinStatic*>(View().GetControl(id));
+        return label ? label->GetText() : QString();
+    };
+    EXPECT_EQ(text(1026), FormatSizeAuto(QFileInfo(FixturePath(fixture)).size()));
+    EXPECT_EQ(text(1027), QStringLiteral("MPEG4 AVC"));
+    EXPECT_TRUE(text(1028).contains(QStringLiteral("AAC"), Qt::CaseInsensitive)) << text(1028).toStdString();
+    EXPECT_FALSE(text(1025).isEmpty());
+    EXPECT_EQ(text(1030), QStringLiteral("-/-"));
+}
+
 TEST_F(MainRoad, RightAndLeftActOnTheTimelineRightAfterTheOpen)
 {
     const QString fixture = QStringLiteral("mp4_h264_2aac.mp4");

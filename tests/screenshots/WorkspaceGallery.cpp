@@ -61,8 +61,9 @@ int main(int argc, char** argv)
     // the loaded state of the menus and controls.
     if (mode != QLatin1String("empty") && !tabs)
         view.SetInputFileName(media);
-    const QString lines[] = {QStringLiteral("MPEG-4 (mp4)"), QStringLiteral("H.264 320x240 25 fps"),
-                             QStringLiteral("AAC 44100 Hz stereo"), QStringLiteral("Length 00:00:10.000")};
+    // The information panel as an open fills it: length, size, video and audio stream.
+    const QString lines[] = {QStringLiteral("00:00:10,000"), QStringLiteral("1.17 MB"), QStringLiteral("MPEG4 AVC"),
+                             QStringLiteral("AAC")};
     int line = 0;
     for (int id : {1025, 1026, 1027, 1028})
         qobject_cast<CSkinStatic*>(view.GetControl(id))->SetText(lines[line++]);
