@@ -63,11 +63,15 @@ protected:
 // The picture of the video window once it stops changing.
 QImage SettledPicture(QWidget* video)
 {
+    // An exact seek on a loaded machine can keep the previous picture up for a few hundred
+    // milliseconds: settled is the same picture for half a second.
     QImage last;
-    for (int i = 0; i < 40; ++i) {
+    int same = 0;
+    for (int i = 0; i < 60; ++i) {
         QTest::qWait(100);
         const QImage now = video->grab().toImage().convertToFormat(QImage::Format_RGB32);
-        if (!last.isNull() && now == last)
+        same = !last.isNull() && now == last ? same + 1 : 0;
+        if (same >= 5)
             return now;
         last = now;
     }
