@@ -184,11 +184,12 @@ void CViewNavigation::OnPause()
         return;
     SetPlayingState(false);
     m_player.Pause();
+    // The source reloaded at the cursor stands on the cursor's picture already.
+    if (!m_bPlayCutOut && m_fnRefreshEditedTimeline && m_fnRefreshEditedTimeline())
+        return;
     // The renderer may be a picture behind the clock the cursor was read from (a late picture
     // is skipped under load): the paused picture is made the one the cursor stands on.
     m_player.Seek(m_slider.GetCursorTime());
-    if (!m_bPlayCutOut && m_fnRefreshEditedTimeline)
-        m_fnRefreshEditedTimeline();
 }
 
 void CViewNavigation::OnStop()
@@ -214,11 +215,17 @@ void CViewNavigation::OnPlaybackTick()
     if (m_bCursorDragging)
         return;
     FragmentChanged();
-    int64_t t = std::min(m_frames.CorrectTime(m_player.GetPosition()), m_rtDuration);
+    int64_t t = std::min(m_frames.CorrectTime(PlayerMediaPosition()), m_rtDuration);
     if (!m_bPlayCutOut)
         t = m_slider.MediaToTimeline(t);
     m_slider.SetCursorTime(t);
     ShowPosition(t, false);
+}
+
+int64_t CViewNavigation::PlayerMediaPosition()
+{
+    const int64_t t = m_player.GetPosition();
+    return !m_bPlayCutOut && m_fnPreviewToMedia ? m_fnPreviewToMedia(t) : t;
 }
 
 void CViewNavigation::SyncCursorToPlayer()
@@ -227,7 +234,7 @@ void CViewNavigation::SyncCursorToPlayer()
         return;
     FragmentChanged();
     const int64_t end = GetDurationInTimeline();
-    int64_t t = std::min(m_slider.MediaToTimeline(m_frames.CorrectTime(m_player.GetPosition())), end);
+    int64_t t = std::min(m_slider.MediaToTimeline(m_frames.CorrectTime(PlayerMediaPosition())), end);
     if (m_bPlayerEnded.load())
         t = end;
     m_slider.SetCursorTime(t);

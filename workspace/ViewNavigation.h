@@ -114,11 +114,15 @@ public:
     int32_t GetActiveMarker() const { return m_nActiveMarker; }
     // The view's reset of the current fragment forgets the jump base.
     void ResetJumpBase() { m_rtJumpBase = -1; }
-    // Play with cut fragments hidden: rebuilds the preview from the slider's timeline when its
-    // fragments are hidden or carry silence; false when there was no timeline to build from.
+    // Play with cut fragments left out: false when the preview is being rebuilt from the kept
+    // fragments and starts on its own once built.
     std::function<bool()> m_fnRebuildPreview;
-    // Writes the slider's timeline to the edited preview file and reloads it paused.
-    std::function<void()> m_fnRefreshEditedTimeline;
+    // Playing ended: the preview comes back paused on the whole source at the cursor; false
+    // when it never left it.
+    std::function<bool()> m_fnRefreshEditedTimeline;
+    // The player's position as the source's media time (the kept fragments' player runs on
+    // its own clock).
+    std::function<int64_t(int64_t)> m_fnPreviewToMedia;
     // The fragment texts and the selected-marker fields after the cursor moved by command.
     std::function<void()> m_fnRefreshFragmentTexts;
 
@@ -175,6 +179,7 @@ private:
     void MoveMarkerTo(int32_t marker, int64_t t);
     void OnPlaybackTick();
     void SyncCursorToPlayer();
+    int64_t PlayerMediaPosition();
     void UpdatePlayButtons(bool playing);
     bool MarkerMoves();
     void FragmentChanged();

@@ -284,6 +284,8 @@ void CWorkspaceEditing::EndOpen(bool ok)
 void CWorkspaceEditing::ReleasePlayer()
 {
     m_positioning.Stop();
+    if (m_pEdited)
+        m_pEdited->Reset();
     if (!m_pPlayer)
         return;
     if (QWidget* video = m_view.GetControl(kVideoWindowId)) {

@@ -65,6 +65,11 @@ void CWorkspaceEditing::AttachSlider()
             UpdateSelectionFields();
         };
         m_pTransport->Zoom().m_fnUpdateIntervalsInfo = [this] { UpdateIntervalsInfo(false); };
+        m_pEdited = std::make_unique<CEditedPreview>(*this, *slider);
+        nav.SetPlayIntervalsMarkedAsCutOut(m_view.GetSettings().PlayIntervalsMarkedAsCutOut != 0);
+        nav.m_fnRebuildPreview = [this] { return !m_pEdited->Rebuild(); };
+        nav.m_fnRefreshEditedTimeline = [this] { return m_pEdited->Restore(); };
+        nav.m_fnPreviewToMedia = [this](int64_t t) { return m_pEdited->PreviewToMedia(t); };
     }
 }
 

@@ -22,6 +22,7 @@
 
 #include "engine/SaveRun.h"
 #include "player/PositioningThread.h"
+#include "EditedPreview.h"
 
 class CDialogHistoryList;
 class CMpegPlayerAdv;
@@ -98,6 +99,7 @@ signals:
 private:
     friend class CProjectTabs;
     friend class CStreamChange;
+    friend class CEditedPreview;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
     // IMarkerCommandsHost
@@ -174,6 +176,7 @@ private:
     QPointer<engine::CSaveRun> m_pSaveRun;
     std::unique_ptr<CProjectTabs> m_pTabs;
     std::unique_ptr<CStreamChange> m_pStreams;
+    std::unique_ptr<CEditedPreview> m_pEdited;  // play with the cut fragments left out
     std::unique_ptr<WaitCursorScope> m_pWaitCursor;  // held while an open runs
     QStringList m_RunWarnings;   // the engine's notices of the current run
     int64_t m_rtCursorAtRelease = 0;   // the timeline's cursor when the preview let go

@@ -3,6 +3,7 @@
 // fragment fields and texts follow the markers through undo and redo; the volume slider, Mute
 // and the zoom-step slider act on the player and the timeline.
 #include <QApplication>
+#include <algorithm>
 #include <functional>
 #include <QElapsedTimer>
 #include <QSignalSpy>
@@ -414,6 +415,65 @@ TEST_F(Volume, AnOpenedSourceWithoutPicturesNamesItsFixedSteps)
     ASSERT_FALSE(player.volumes.empty());
     EXPECT_EQ(player.volumes.front(), 0);
     EXPECT_EQ(player.volumes.back(), slider->GetPos());
+}
+
+TEST_F(OpenedWorkspace, PlayLeavesOutTheCutFragmentAndPauseShowsTheCursorFrame)
+{
+    // Frames 40 to 59 cut out; the cursor four frames before them.
+    for (int i = 0; i <= 40; ++i)
+        Key(Qt::Key_Right, Qt::ControlModifier);
+    Key(Qt::Key_N);
+    for (int i = 40; i < 60; ++i)
+        Key(Qt::Key_Right, Qt::ControlModifier);
+    Key(Qt::Key_M);
+    for (int i = 60; i > 36; --i)
+        Key(Qt::Key_Left, Qt::ControlModifier);
+    ASSERT_EQ(slider->GetCursorTime(), StartOf(36));
+    auto shown = [&] {
+        CVideoRenderer* r = editing->Player() ? RendererOf(*editing->Player()) : nullptr;
+        return r ? FrameNumberOfImage(r->LastFrame()) : -1;
+    };
+
+    // Every picture and cursor position while it plays on past the cut fragment.
+    Key(Qt::Key_Space);
+    std::vector<int> pictures;
+    std::vector<int64_t> cursors;
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < 8000 && (pictures.empty() || pictures.back() < 70)) {
+        const int f = shown();
+        if (f >= 0 && (pictures.empty() || pictures.back() != f))
+            pictures.push_back(f);
+        cursors.push_back(slider->GetCursorTime());
+        QTest::qWait(5);
+    }
+    ASSERT_FALSE(pictures.empty());
+    ASSERT_GE(pictures.back(), 70) << "it played on past the cut fragment";
+    for (int f : pictures)
+        EXPECT_TRUE(f < 40 || f >= 60) << "a cut frame was shown: " << f;
+    for (int64_t t : cursors)
+        EXPECT_TRUE(t < StartOf(40) || t >= StartOf(60)) << "the cursor stood in the cut fragment: " << t;
+    // After the last kept frame before the cut, the pictures go on from its end.
+    const auto after = std::find_if(pictures.begin(), pictures.end(), [](int f) { return f >= 40; });
+    ASSERT_NE(after, pictures.end());
+    EXPECT_GE(*after, 60);
+    EXPECT_LE(*after, 61) << "the kept fragment after the cut was skipped into";
+
+    // Pause: the preview stands on the whole source at the cursor's frame.
+    Key(Qt::Key_Space);
+    EXPECT_TRUE(Visible(141));
+    const int64_t paused = slider->GetCursorTime();
+    const int frame = int((paused - kFirst) / kFrame);
+    EXPECT_EQ(paused, StartOf(frame));
+    EXPECT_GE(frame, 60);
+    int last = -1;
+    EXPECT_TRUE(QTest::qWaitFor([&] { return (last = shown()) == frame; }, 5000)) << last << " for " << frame;
+    EXPECT_EQ(slider->GetCursorTime(), paused);
+    // The source is back whole: a step backward from the cut's end shows a cut frame.
+    while (slider->GetCursorTime() > StartOf(59))
+        Key(Qt::Key_Left, Qt::ControlModifier);
+    EXPECT_EQ(slider->GetCursorTime(), StartOf(59));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return (last = shown()) == 59; }, 5000)) << last;
 }
 
 }  // namespace

@@ -1,0 +1,150 @@
+#include "EditedPreview.h"
+
+#include <QDir>
+#include <QPointer>
+
+#include "ProjectTabs.h"
+#include "WorkspaceEditing.h"
+#include "components/slider/QVLSliderCtrl.h"
+#include "core/Logger.h"
+#include "player/MpegPlayer.h"
+#include "project/XTLParser.h"
+
+CEditedPreview::CEditedPreview(CWorkspaceEditing& editing, IQVLSliderCtrl& slider) : m_editing(editing), m_slider(slider) {}
+
+CEditedPreview::~CEditedPreview() = default;
+
+void CEditedPreview::Reset()
+{
+    ++m_nGeneration;
+    m_pPending.reset();
+    m_Spans.clear();
+    m_bEdited = false;
+    m_bLiveEdited = false;
+}
+
+bool CEditedPreview::Rebuild()
+{
+    if (!m_editing.m_pPlayer || m_editing.m_strInputFile.isEmpty() || !m_TempFolder.isValid())
+        return false;
+    // A project's clips already play through their own timeline file.
+    if (m_editing.m_pTabs && !m_editing.m_pTabs->GetEditedTimelineFile().isEmpty())
+        return false;
+    std::vector<Span> spans;
+    QVL_TimeLineTrack track;
+    bool cut = false;
+    int64_t playLength = 0;
+    for (int32_t i = 0, n = m_slider.GetIntervalCount(); i < n; ++i) {
+        tagSLIDERINTERVAL f;
+        if (!m_slider.GetInterval(i, f) || f.stop <= f.start)
+            continue;
+        if (!f.kept) {
+            cut = true;
+            continue;
+        }
+        QVL_TimeLineClip clip;
+        clip.src = m_editing.m_strInputFile;
+        clip.start = m_slider.TimelineToMedia(f.start);
+        clip.stop = m_slider.TimelineToMedia(f.stop);
+        spans.push_back({playLength, clip.start, clip.stop - clip.start});
+        playLength += clip.stop - clip.start;
+        track.clips.push_back(clip);
+    }
+    if (!cut || spans.empty())
+        return false;
+    // The kept time at the cursor; inside a cut fragment, the next kept one's start. With
+    // nothing kept ahead (a mark set while playing cuts the rest) it plays on as it stands.
+    const int64_t cursor = m_slider.TimelineToMedia(m_slider.GetCursorTime());
+    const bool atEnd = m_slider.GetCursorTime() >= m_slider.GetTimelineLength();
+    int64_t position = atEnd ? 0 : -1;
+    for (size_t i = 0; i < spans.size() && position < 0; ++i)
+        if (cursor < spans[i].mediaStart + spans[i].length)
+            position = spans[i].playStart + std::max<int64_t>(cursor - spans[i].mediaStart, 0);
+    if (position < 0)
+        return false;
+    QVL_TimeLines doc;
+    doc.timelines.resize(1);
+    doc.timelines[0].groups.resize(1);
+    doc.timelines[0].groups[0].tracks.push_back(track);
+    const QString path = QDir(m_TempFolder.path()).filePath(QStringLiteral("kept-fragments.ssp"));
+    CXTLParser writer;
+    if (FAILED(writer.WriteXTL(path, doc, nullptr, true))) {
+        g_Logger.Write(u"\tcan't write the edited timeline file ").Write(path).Write(u"\r\n");
+        return false;
+    }
+    m_Spans = std::move(spans);
+    m_bEdited = true;
+    Open(path, position, true);
+    return true;
+}
+
+bool CEditedPreview::Restore()
+{
+    if (!m_bEdited)
+        return false;
+    m_bEdited = false;
+    if (!m_bLiveEdited) {
+        // Paused before the kept fragments' player was ready: the source never left.
+        ++m_nGeneration;
+        m_pPending.reset();
+        return false;
+    }
+    Open(m_editing.m_strInputFile, m_slider.TimelineToMedia(m_slider.GetCursorTime()), false);
+    return true;
+}
+
+int64_t CEditedPreview::PreviewToMedia(int64_t position) const
+{
+    if (!m_bLiveEdited || m_Spans.empty())
+        return position;
+    for (const Span& s : m_Spans)
+        if (position < s.playStart + s.length)
+            return s.mediaStart + std::max<int64_t>(position - s.playStart, 0);
+    return m_Spans.back().mediaStart + m_Spans.back().length;
+}
+
+void CEditedPreview::Open(const QString& path, int64_t position, bool run)
+{
+    const quint64 generation = ++m_nGeneration;
+    m_pPending = std::make_unique<CMpegPlayerAdv>();
+    m_pPending->SetMediaFile(path, QString(), nullptr);
+    QPointer<CEditedPreview> self(this);
+    m_pPending->CreateGraphAsync([self, generation, position, run](HRESULT hr) {
+        if (self)
+            self->OnBuilt(hr, generation, position, run);
+    });
+}
+
+void CEditedPreview::OnBuilt(HRESULT hr, quint64 generation, int64_t position, bool run)
+{
+    if (generation != m_nGeneration || !m_pPending)
+        return;
+    std::unique_ptr<CMpegPlayerAdv> player = std::move(m_pPending);
+    if (FAILED(hr) || (!player->HasVideo() && !player->HasAudio())) {
+        g_Logger.Write(u"\tthe edited preview could not be built\r\n");
+        if (run) {
+            // The whole source stays; it plays as it would with cut fragments shown.
+            m_bEdited = false;
+            m_editing.m_pTransport->Navigation().SetPlayingState(false);
+        }
+        return;
+    }
+    // The old player goes as on a close; the new one takes its window, worker and reports.
+    m_editing.m_positioning.Stop();
+    std::unique_ptr<CMpegPlayerAdv> old = std::move(m_editing.m_pPlayer);
+    if (old && !old->IsCreating())
+        old->Stop(TRUE);
+    m_editing.m_pPlayer = std::move(player);
+    m_editing.InitVideoWindow();
+    old.reset();
+    m_bLiveEdited = run;
+    if (m_editing.m_pTransport) {
+        m_editing.m_pPlayer->SetCallback(m_editing.m_pTransport.get());
+        if (m_editing.m_pTransport->Navigation().IsMuted())
+            m_editing.m_pPlayer->SetVolume(0);
+    }
+    // Back on the source: the cursor may have moved while it was built.
+    m_editing.SeekPlayer(run ? position : m_slider.TimelineToMedia(m_slider.GetCursorTime()));
+    if (run && m_editing.m_bPlaying)
+        m_editing.m_pPlayer->Run(FALSE);
+}

@@ -1,0 +1,51 @@
+#pragma once
+// Play with the edited timeline: while playing, the preview player is re-opened on the kept
+// fragments only (a "timelines" file played by the timeline source); when playing ends it is
+// re-opened on the whole source at the cursor. Both graphs are built on the player's worker;
+// the finished player takes the old one's place on the owner's thread.
+#include <QObject>
+#include <QTemporaryDir>
+
+#include "platform/com/HResult.h"
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+class CMpegPlayerAdv;
+class CWorkspaceEditing;
+struct IQVLSliderCtrl;
+
+class CEditedPreview final : public QObject {
+public:
+    CEditedPreview(CWorkspaceEditing& editing, IQVLSliderCtrl& slider);
+    ~CEditedPreview() override;
+
+    // Play: starts building the kept fragments' player, which runs once built. False when the
+    // whole source plays as it is (nothing is cut, or the timeline is not one source).
+    bool Rebuild();
+    // Playing ended: the whole source comes back at the cursor. False when it never left.
+    bool Restore();
+    // The player's position as the source's media time.
+    int64_t PreviewToMedia(int64_t position) const;
+    // The player was released with its source: nothing pending, nothing mapped.
+    void Reset();
+
+private:
+    struct Span {
+        int64_t playStart = 0;
+        int64_t mediaStart = 0;
+        int64_t length = 0;
+    };
+    void Open(const QString& path, int64_t position, bool run);
+    void OnBuilt(HRESULT hr, quint64 generation, int64_t position, bool run);
+
+    CWorkspaceEditing& m_editing;
+    IQVLSliderCtrl& m_slider;
+    std::unique_ptr<CMpegPlayerAdv> m_pPending;  // being built on its worker
+    quint64 m_nGeneration = 0;
+    std::vector<Span> m_Spans;   // the kept fragments while their player is (being) live
+    bool m_bEdited = false;      // playing asked for the kept fragments
+    bool m_bLiveEdited = false;  // the live player plays them: its positions are mapped
+    QTemporaryDir m_TempFolder;
+};
