@@ -103,6 +103,16 @@ int64_t CEditedPreview::PreviewToMedia(int64_t position) const
     return m_Spans.back().mediaStart + m_Spans.back().length;
 }
 
+int64_t CEditedPreview::MediaToPreview(int64_t media) const
+{
+    if (!m_bLiveEdited || m_Spans.empty())
+        return media;
+    for (const Span& s : m_Spans)
+        if (media < s.mediaStart + s.length)
+            return s.playStart + std::max<int64_t>(media - s.mediaStart, 0);
+    return m_Spans.back().playStart + m_Spans.back().length;
+}
+
 void CEditedPreview::Open(const QString& path, int64_t position, bool run)
 {
     const quint64 generation = ++m_nGeneration;
@@ -144,7 +154,10 @@ void CEditedPreview::OnBuilt(HRESULT hr, quint64 generation, int64_t position, b
             m_editing.m_pPlayer->SetVolume(0);
     }
     // Back on the source: the cursor may have moved while it was built.
-    m_editing.SeekPlayer(run ? position : m_slider.TimelineToMedia(m_slider.GetCursorTime()));
+    if (run)
+        m_editing.m_positioning.SetPosition(position);
+    else
+        m_editing.SeekPlayer(m_slider.TimelineToMedia(m_slider.GetCursorTime()));
     if (run && m_editing.m_bPlaying)
         m_editing.m_pPlayer->Run(FALSE);
 }

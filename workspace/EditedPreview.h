@@ -28,6 +28,9 @@ public:
     bool Restore();
     // The player's position as the source's media time.
     int64_t PreviewToMedia(int64_t position) const;
+    // A seek to the source's media time as the player's position: a cut time goes to the
+    // next kept one.
+    int64_t MediaToPreview(int64_t media) const;
     // The player was released with its source: nothing pending, nothing mapped.
     void Reset();
 

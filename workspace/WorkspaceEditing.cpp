@@ -262,7 +262,7 @@ void CWorkspaceEditing::UpdateRemoveMarkersState()
 void CWorkspaceEditing::SeekPlayer(int64_t time)
 {
     if (m_pPlayer && m_positioning.IsRunning())
-        m_positioning.SetPosition(time);
+        m_positioning.SetPosition(m_pEdited ? m_pEdited->MediaToPreview(time) : time);
 }
 
 void CWorkspaceEditing::OnCursorMoving()

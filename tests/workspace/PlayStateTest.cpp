@@ -459,6 +459,14 @@ TEST_F(OpenedWorkspace, PlayLeavesOutTheCutFragmentAndPauseShowsTheCursorFrame)
     EXPECT_GE(*after, 60);
     EXPECT_LE(*after, 61) << "the kept fragment after the cut was skipped into";
 
+    // A step back while it plays goes to that frame of the source, not past the cut.
+    const int before = int((slider->GetCursorTime() - kFirst) / kFrame);
+    Key(Qt::Key_Left, Qt::ControlModifier);
+    QTest::qWait(150);
+    const int afterStep = shown();
+    EXPECT_GE(afterStep, 60);
+    EXPECT_LE(afterStep, before + 8) << "the step seeked past the kept time";
+
     // Pause: the preview stands on the whole source at the cursor's frame.
     Key(Qt::Key_Space);
     EXPECT_TRUE(Visible(141));
