@@ -17,7 +17,7 @@ CEditedPreview::~CEditedPreview() = default;
 void CEditedPreview::Reset()
 {
     ++m_nGeneration;
-    m_pPending.reset();
+    DropPending();
     m_Spans.clear();
     m_bEdited = false;
     m_bLiveEdited = false;
@@ -86,7 +86,7 @@ bool CEditedPreview::Restore()
     if (!m_bLiveEdited) {
         // Paused before the kept fragments' player was ready: the source never left.
         ++m_nGeneration;
-        m_pPending.reset();
+        DropPending();
         return false;
     }
     Open(m_editing.m_strInputFile, m_slider.TimelineToMedia(m_slider.GetCursorTime()), false);
@@ -113,27 +113,38 @@ int64_t CEditedPreview::MediaToPreview(int64_t media) const
     return m_Spans.back().playStart + m_Spans.back().length;
 }
 
+void CEditedPreview::DropPending()
+{
+    // A player still building goes once its worker is done: deleting it now would wait for it.
+    if (m_pPending && m_pPending->IsCreating())
+        m_Dropped.push_back(std::move(m_pPending));
+    m_pPending.reset();
+}
+
 void CEditedPreview::Open(const QString& path, int64_t position, bool run)
 {
+    DropPending();
     const quint64 generation = ++m_nGeneration;
     m_pPending = std::make_unique<CMpegPlayerAdv>();
     m_pPending->SetMediaFile(path, QString(), nullptr);
     QPointer<CEditedPreview> self(this);
-    m_pPending->CreateGraphAsync([self, generation, position, run](HRESULT hr) {
+    const CMpegPlayerAdv* built = m_pPending.get();
+    m_pPending->CreateGraphAsync([self, built, generation, position, run](HRESULT hr) {
         if (self)
-            self->OnBuilt(hr, generation, position, run);
+            self->OnBuilt(hr, built, generation, position, run);
     });
 }
 
-void CEditedPreview::OnBuilt(HRESULT hr, quint64 generation, int64_t position, bool run)
+void CEditedPreview::OnBuilt(HRESULT hr, const CMpegPlayerAdv* built, quint64 generation, int64_t position, bool run)
 {
+    std::erase_if(m_Dropped, [built](const std::unique_ptr<CMpegPlayerAdv>& p) { return p.get() == built; });
     if (generation != m_nGeneration || !m_pPending)
         return;
     std::unique_ptr<CMpegPlayerAdv> player = std::move(m_pPending);
     if (FAILED(hr) || (!player->HasVideo() && !player->HasAudio())) {
         g_Logger.Write(u"\tthe edited preview could not be built\r\n");
         if (run) {
-            // The whole source stays; it plays as it would with cut fragments shown.
+            // The whole source stays, paused where it stood.
             m_bEdited = false;
             m_editing.m_pTransport->Navigation().SetPlayingState(false);
         }
@@ -146,6 +157,8 @@ void CEditedPreview::OnBuilt(HRESULT hr, quint64 generation, int64_t position, b
         old->Stop(TRUE);
     m_editing.m_pPlayer = std::move(player);
     m_editing.InitVideoWindow();
+    // Back on the source: the cursor may have moved while it was built.
+    m_editing.m_positioning.SetPosition(run ? position : m_slider.TimelineToMedia(m_slider.GetCursorTime()));
     old.reset();
     m_bLiveEdited = run;
     if (m_editing.m_pTransport) {
@@ -153,11 +166,7 @@ void CEditedPreview::OnBuilt(HRESULT hr, quint64 generation, int64_t position, b
         if (m_editing.m_pTransport->Navigation().IsMuted())
             m_editing.m_pPlayer->SetVolume(0);
     }
-    // Back on the source: the cursor may have moved while it was built.
-    if (run)
-        m_editing.m_positioning.SetPosition(position);
-    else
-        m_editing.SeekPlayer(m_slider.TimelineToMedia(m_slider.GetCursorTime()));
-    if (run && m_editing.m_bPlaying)
+    // Play pressed again while the source came back plays on from the cursor.
+    if (m_editing.m_bPlaying)
         m_editing.m_pPlayer->Run(FALSE);
 }

@@ -41,11 +41,13 @@ private:
         int64_t length = 0;
     };
     void Open(const QString& path, int64_t position, bool run);
-    void OnBuilt(HRESULT hr, quint64 generation, int64_t position, bool run);
+    void DropPending();
+    void OnBuilt(HRESULT hr, const CMpegPlayerAdv* built, quint64 generation, int64_t position, bool run);
 
     CWorkspaceEditing& m_editing;
     IQVLSliderCtrl& m_slider;
     std::unique_ptr<CMpegPlayerAdv> m_pPending;  // being built on its worker
+    std::vector<std::unique_ptr<CMpegPlayerAdv>> m_Dropped;  // superseded, still building
     quint64 m_nGeneration = 0;
     std::vector<Span> m_Spans;   // the kept fragments while their player is (being) live
     bool m_bEdited = false;      // playing asked for the kept fragments

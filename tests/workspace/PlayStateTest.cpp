@@ -429,9 +429,13 @@ TEST_F(OpenedWorkspace, PlayLeavesOutTheCutFragmentAndPauseShowsTheCursorFrame)
     for (int i = 60; i > 36; --i)
         Key(Qt::Key_Left, Qt::ControlModifier);
     ASSERT_EQ(slider->GetCursorTime(), StartOf(36));
+    // The steps' seeks run behind the keys: the picture settles on the cursor first.
+    ASSERT_EQ(ShownFrame(36), 36);
     auto shown = [&] {
+        // A renderer that has shown nothing yet has no picture to read.
         CVideoRenderer* r = editing->Player() ? RendererOf(*editing->Player()) : nullptr;
-        return r ? FrameNumberOfImage(r->LastFrame()) : -1;
+        const QImage image = r ? r->LastFrame() : QImage();
+        return image.width() >= 320 ? FrameNumberOfImage(image) : -1;
     };
 
     // Every picture and cursor position while it plays on past the cut fragment.
@@ -449,14 +453,15 @@ TEST_F(OpenedWorkspace, PlayLeavesOutTheCutFragmentAndPauseShowsTheCursorFrame)
     }
     ASSERT_FALSE(pictures.empty());
     ASSERT_GE(pictures.back(), 70) << "it played on past the cut fragment";
-    for (int f : pictures)
+    for (int f : pictures) {
         EXPECT_TRUE(f < 40 || f >= 60) << "a cut frame was shown: " << f;
+    }
     for (int64_t t : cursors)
         EXPECT_TRUE(t < StartOf(40) || t >= StartOf(60)) << "the cursor stood in the cut fragment: " << t;
     // After the last kept frame before the cut, the pictures go on from its end.
     const auto after = std::find_if(pictures.begin(), pictures.end(), [](int f) { return f >= 40; });
     ASSERT_NE(after, pictures.end());
-    EXPECT_GE(*after, 60);
+    EXPECT_GE(*after, 60) << ::testing::PrintToString(pictures);
     EXPECT_LE(*after, 61) << "the kept fragment after the cut was skipped into";
 
     // A step back while it plays goes to that frame of the source, not past the cut.
@@ -482,6 +487,18 @@ TEST_F(OpenedWorkspace, PlayLeavesOutTheCutFragmentAndPauseShowsTheCursorFrame)
         Key(Qt::Key_Left, Qt::ControlModifier);
     EXPECT_EQ(slider->GetCursorTime(), StartOf(59));
     EXPECT_TRUE(QTest::qWaitFor([&] { return (last = shown()) == 59; }, 5000)) << last;
+
+    // Play from inside the cut fragment starts at its end; a pause and a play in quick
+    // succession (the source still coming back) leave it playing.
+    Key(Qt::Key_Space);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return (last = shown()) >= 60; }, 5000)) << last;
+    Key(Qt::Key_Space);
+    Key(Qt::Key_Space);
+    EXPECT_TRUE(Visible(1001));
+    const int resumed = shown();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return (last = shown()) > resumed + 5; }, 5000)) << last << " from " << resumed;
+    Key(Qt::Key_Space);
+    EXPECT_TRUE(Visible(141));
 }
 
 }  // namespace
