@@ -7,6 +7,7 @@
 #include "components/editengine/EditEngineIds.h"
 #include "core/ComponentFactory.h"
 #include "core/XMLLangTable.h"
+#include "platform/com/Unknown.h"
 #include "platform/com/Variant.h"
 
 namespace engine {
@@ -18,13 +19,7 @@ public:
 
     HRESULT QueryInterface(REFIID riid, void** ppv) override
     {
-        if (riid == IID_IUnknown || riid == IID_ITrimmerObjControlCB) {
-            AddRef();
-            *ppv = static_cast<ITrimmerObjControlCB*>(this);
-            return S_OK;
-        }
-        *ppv = nullptr;
-        return E_NOINTERFACE;
+        return QueryOneInterface<ITrimmerObjControlCB>(this, riid, IID_ITrimmerObjControlCB, ppv);
     }
     ULONG AddRef() override { return ++m_refs; }
     ULONG Release() override

@@ -490,11 +490,8 @@ void CMpegPlayerAdv::SelectVideoStream(int oldStream, int newStream, bool twin)
 void CMpegPlayerAdv::ResetGraph()
 {
     if (IsGraphCreated()) {
-        LONG state = GetGraphState(0);
-        for (int i = 0; i < 202 && state == StateTransition; ++i) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-            state = GetGraphState(0);
-        }
+        // The graph waits for a transition itself, at most about 2 s.
+        const LONG state = GetGraphState(2020);
         if (state != StateStopped && state != StateNoGraph && state != StateError)
             Stop(FALSE);
     }

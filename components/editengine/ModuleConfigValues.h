@@ -74,15 +74,7 @@ class CModuleConfigComponent : public IModuleConfig {
 public:
     HRESULT QueryInterface(REFIID riid, void** ppv) override
     {
-        if (!ppv)
-            return E_POINTER;
-        if (riid == IID_IUnknown || riid == IID_IModuleConfig) {
-            *ppv = static_cast<IModuleConfig*>(this);
-            AddRef();
-            return S_OK;
-        }
-        *ppv = nullptr;
-        return E_NOINTERFACE;
+        return QueryOneInterface<IModuleConfig>(this, riid, IID_IModuleConfig, ppv);
     }
     ULONG AddRef() override { return ++m_refs; }
     ULONG Release() override
