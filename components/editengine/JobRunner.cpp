@@ -289,20 +289,14 @@ WriteResult CJobRunner::Run(const OutputJob& given, const ProgressFn& progress, 
     r.hr = CheckJoinable(job, m_cancel, &r.message);
     if (FAILED(r.hr))
         return r;
-    // Transport streams kept whole are copied packet by packet where that can be done; where
-    // not, the output says why its transport stream was rebuilt.
     QString rebuilt;
-    if (job.OutputFlags() & EEF_KeepMpegTSInfo) {
-        r = CutTsPackets(job, m_cancel, progress);
-        if (r.hr != E_NOTIMPL) {
-            if (SUCCEEDED(r.hr) && written)
-                *written << job.path;
-            return r;
-        }
-        if (!r.message.isEmpty())
-            rebuilt = QStringLiteral("The transport stream information is not kept: ") + r.message;
-        r = WriteResult();
+    r = CutTsPackets(job, progress, &rebuilt);
+    if (r.hr != E_NOTIMPL) {
+        if (SUCCEEDED(r.hr) && written)
+            *written << job.path;
+        return r;
     }
+    r = WriteResult();
     auto tellRebuilt = [&rebuilt](WriteResult& w) {
         if (!rebuilt.isEmpty() && SUCCEEDED(w.hr))
             w.warning = w.warning.isEmpty() ? rebuilt : w.warning + QStringLiteral("; ") + rebuilt;
@@ -330,6 +324,21 @@ WriteResult CJobRunner::Run(const OutputJob& given, const ProgressFn& progress, 
     tellRebuilt(r);
     if (SUCCEEDED(r.hr) && written)
         *written << job.path;
+    return r;
+}
+
+WriteResult CJobRunner::CutTsPackets(const OutputJob& job, const ProgressFn& progress, QString* rebuilt)
+{
+    // Transport streams are cut into transport streams packet by packet where that can be done.
+    // Where not, the demultiplexer cuts; when the stream's information was to be kept the
+    // output says why it was not, otherwise the reason is only logged.
+    WriteResult r = editengine::CutTsPackets(job, m_cancel, progress);
+    if (r.hr != E_NOTIMPL || r.message.isEmpty())
+        return r;
+    if (job.OutputFlags() & EEF_KeepMpegTSInfo)
+        *rebuilt = QStringLiteral("The transport stream information is not kept: ") + r.message;
+    else
+        qInfo("editengine: %s is re-multiplexed: %s", qPrintable(job.path), qPrintable(r.message));
     return r;
 }
 
@@ -384,7 +393,13 @@ WriteResult CJobRunner::Split(const OutputJob& job, const ProgressFn& progress, 
         auto partProgress = [&, k, parts](double output, double input, const QString& source, auto...) {
             Tell(progress, (double(k) + output) / parts, input, source, 0);
         };
-        const WriteResult w = m_writer.Write(part, partProgress);
+        QString rebuilt;
+        WriteResult w = CutTsPackets(part, partProgress, &rebuilt);
+        if (w.hr == E_NOTIMPL) {
+            w = m_writer.Write(part, partProgress);
+            if (!rebuilt.isEmpty() && SUCCEEDED(w.hr))
+                w.warning = w.warning.isEmpty() ? rebuilt : w.warning + QStringLiteral("; ") + rebuilt;
+        }
         if (!w.warning.isEmpty())
             r.warning = w.warning;
         if (FAILED(w.hr)) {

@@ -1,6 +1,6 @@
 #pragma once
-// Runs one output job of any kind: cuts and joins through the stream-copy writer, splits into
-// parts cut on key frames, index files.
+// Runs one output job of any kind: cuts and joins through the stream-copy writer (transport
+// streams by packet copy where it serves), splits into parts cut on key frames, index files.
 #include <QString>
 #include <QStringList>
 #include <atomic>
@@ -50,6 +50,9 @@ public:
 
 private:
     WriteResult Split(const OutputJob& job, const ProgressFn& progress, QStringList* written);
+    // The packet copy of a transport stream; E_NOTIMPL where it cannot serve, with the warning
+    // the output then carries in rebuilt.
+    WriteResult CutTsPackets(const OutputJob& job, const ProgressFn& progress, QString* rebuilt);
     WriteResult Index(const OutputJob& job, const ProgressFn& progress, QStringList* written);
     QString PartPath(const OutputJob& job, const QString& source, int32_t counter) const;
 

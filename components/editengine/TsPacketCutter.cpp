@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "ContainerTable.h"
+#include "EditEngineIds.h"
 #include "MediaIndex.h"
 #include "platform/ffmpeg/FfmpegPtr.h"
 
@@ -39,8 +40,11 @@ constexpr size_t kChunk = size_t(kPacket) * 8192;
 constexpr int64_t kPrefetch = 24;              // packet headers are fetched this many packets ahead
 constexpr int64_t kFlushBytes = 256 << 10;      // written in pieces that stay in the processor's cache
 constexpr size_t kTailScan = size_t(kPacket) * 8192;  // an unfinished unit at a clip's end is looked for this far
+constexpr int64_t kTableScan = 4 << 20;         // a clip's first tables are looked for this far
+constexpr int64_t kCopyStep = 16 << 20;         // the kernel copies this much between looks at the stop flag
 constexpr int kMaxSeekAttempts = 8;
 constexpr int64_t kWrap = int64_t(1) << 33;     // PTS, DTS and the PCR base count modulo this
+constexpr int64_t kStartSlack = 90;             // 1 ms at 90 kHz
 
 using Packet = std::array<uint8_t, kPacket>;
 
@@ -71,9 +75,11 @@ struct TsSource {
     ff::InputPtr ic;
     int lead = -1;                  // the video stream cut on
     int64_t origin = 0;             // the file's start time, 100-ns units
+    bool keepAll = false;           // every PID, the SI tables and null packets travel along
     std::set<int> dropped;          // PIDs of the streams left out
+    std::set<int> kept;             // without keepAll: the only PIDs written (tables, streams, clocks)
     std::set<int> esPids;           // PIDs the program maps name: their units are PES packets
-    Packet pat {};
+    Packet pat {};                  // without keepAll: listing only the programs kept
     std::map<int, Packet> pmts;     // program map PID -> its table without the left-out streams
     std::set<int> layout;           // the PIDs of its streams and tables, for joins
     std::vector<IndexEntry> keys;   // the lead stream's key frames from a current index file, if any
@@ -104,7 +110,10 @@ void LoadIndexKeys(TsSource& src)
 struct Span {
     int64_t from = 0, to = 0;
     std::map<int, int64_t> cutoff;  // PID -> where its last unit, unfinished at the end, begins
+    std::map<int, int> tableCc;     // table PID -> continuity counter of its first packet in the clip
     int64_t firstTs = 0;  // decode time of the key frame, 90 kHz
+    int64_t firstPts = AV_NOPTS_VALUE;  // its presentation time, 90 kHz
+    int leadPid = -1;
     int64_t endTs = 0;    // end of the last picture shown, 90 kHz
 };
 
@@ -118,6 +127,24 @@ WriteResult NotHere(const QString& why)
     r.hr = E_NOTIMPL;
     r.message = why;
     return r;
+}
+
+// Writes a table section into a packet of its own, with a fresh CRC.
+void SectionPacket(std::vector<uint8_t>& t, const uint8_t* p, Packet& out)
+{
+    const int newLength = int(t.size()) - 3 + 4;
+    t[1] = uint8_t((t[1] & 0xF0) | ((newLength >> 8) & 0x0F));
+    t[2] = uint8_t(newLength & 0xFF);
+    const uint32_t crc = SectionCrc(t.data(), t.size());
+    for (int k = 3; k >= 0; --k)
+        t.push_back(uint8_t(crc >> (8 * k)));
+    out.fill(0xFF);
+    out[0] = 0x47;
+    out[1] = uint8_t(0x40 | (p[1] & 0x1F));
+    out[2] = p[2];
+    out[3] = uint8_t(0x10 | (p[3] & 0x0F));
+    out[4] = 0;  // pointer field
+    std::memcpy(out.data() + 5, t.data(), t.size());
 }
 
 // The program map table rebuilt without the left-out PIDs, as one packet; false when the table
@@ -152,25 +179,39 @@ bool RebuildPmt(const uint8_t* p, TsSource& src, Packet& out)
         }
         i += 5 + esInfo;
     }
-    const int newLength = int(t.size()) - 3 + 4;
-    t[1] = uint8_t((t[1] & 0xF0) | ((newLength >> 8) & 0x0F));
-    t[2] = uint8_t(newLength & 0xFF);
-    const uint32_t crc = SectionCrc(t.data(), t.size());
-    for (int k = 3; k >= 0; --k)
-        t.push_back(uint8_t(crc >> (8 * k)));
-    out.fill(0xFF);
-    out[0] = 0x47;
-    out[1] = uint8_t(0x40 | (p[1] & 0x1F));
-    out[2] = p[2];
-    out[3] = 0x10;
-    out[4] = 0;  // pointer field
-    std::memcpy(out.data() + 5, t.data(), t.size());
+    SectionPacket(t, p, out);
+    return true;
+}
+
+// The program association table listing only the programs whose map PIDs are kept; false when
+// the table does not fit one packet.
+bool RebuildPat(const uint8_t* p, const std::map<int, Packet>& pmts, Packet& out)
+{
+    const int at = PayloadOffset(p);
+    if (at >= kPacket - 1)
+        return false;
+    const int sec = at + 1 + p[at];
+    if (sec + 3 > kPacket || p[sec] != 0x00)
+        return false;
+    const int length = ((p[sec + 1] & 0x0F) << 8) | p[sec + 2];
+    if (length < 9 || sec + 3 + length > kPacket)
+        return false;
+    const uint8_t* s = p + sec;
+    std::vector<uint8_t> t(s, s + 8);
+    for (int i = 8; i + 4 <= 3 + length - 4; i += 4) {
+        const int program = (s[i] << 8) | s[i + 1];
+        const int pid = ((s[i + 2] & 0x1F) << 8) | s[i + 3];
+        if (program != 0 && pmts.count(pid))
+            t.insert(t.end(), s + i, s + i + 4);
+    }
+    SectionPacket(t, p, out);
     return true;
 }
 
 // Reads the tables and the stream choice of a source; a Refusal says why packets cannot be copied.
-bool Inspect(TsSource& src, const OutputJob& job, const std::atomic<bool>& cancel, Refusal& refusal)
+bool Inspect(TsSource& src, const OutputJob& job, bool keepAll, const std::atomic<bool>& cancel, Refusal& refusal)
 {
+    src.keepAll = keepAll;
     QFile file(src.path);
     if (!file.open(QIODevice::ReadOnly)) {
         refusal.why = QStringLiteral("%1 cannot be read").arg(src.path);
@@ -190,7 +231,8 @@ bool Inspect(TsSource& src, const OutputJob& job, const std::atomic<bool>& cance
         const AVStream* st = ic->streams[i];
         src.layout.insert(st->id);
         const bool chosen = std::find(kept.begin(), kept.end(), int(i)) != kept.end();
-        if (!chosen && KindOf(st) != KindCount && st->codecpar->codec_id != AV_CODEC_ID_NONE)
+        // Streams no demuxer knows travel only with everything else.
+        if (!chosen && (!keepAll || (KindOf(st) != KindCount && st->codecpar->codec_id != AV_CODEC_ID_NONE)))
             src.dropped.insert(st->id);
         if (chosen && src.lead < 0 && KindOf(st) == KindVideo)
             src.lead = int(i);
@@ -205,13 +247,19 @@ bool Inspect(TsSource& src, const OutputJob& job, const std::atomic<bool>& cance
     }
     for (unsigned p = 0; p < ic->nb_programs; ++p) {
         const AVProgram* program = ic->programs[p];
+        src.layout.insert(program->pmt_pid);
+        const bool chosen = std::any_of(program->stream_index, program->stream_index + program->nb_stream_indexes,
+                                        [&kept](unsigned s) { return std::find(kept.begin(), kept.end(), int(s)) != kept.end(); });
+        if (!keepAll && !chosen)
+            continue;  // another program: its tables and streams stay behind
+        if (!keepAll && program->pcr_pid > 0 && program->pcr_pid < kPids)
+            src.kept.insert(program->pcr_pid);
         if (src.dropped.count(program->pcr_pid)) {
             refusal.why = QStringLiteral("the clock of %1 travels with a left-out stream").arg(src.path);
             return false;
         }
         if (program->pmt_pid > 0)
             src.pmts[program->pmt_pid];
-        src.layout.insert(program->pmt_pid);
     }
     bool havePat = false;
     std::set<int> missing;
@@ -238,6 +286,17 @@ bool Inspect(TsSource& src, const OutputJob& job, const std::atomic<bool>& cance
     if (!havePat || !missing.empty()) {
         refusal.why = QStringLiteral("the program tables of %1 were not found at its start").arg(src.path);
         return false;
+    }
+    if (!keepAll) {
+        const Packet whole = src.pat;
+        if (!RebuildPat(whole.data(), src.pmts, src.pat)) {
+            refusal.why = QStringLiteral("the program association table of %1 does not fit one packet").arg(src.path);
+            return false;
+        }
+        src.kept.insert(0);
+        for (const auto& [pid, table] : src.pmts)
+            src.kept.insert(pid);
+        src.kept.insert(src.esPids.begin(), src.esPids.end());
     }
     LoadIndexKeys(src);
     return true;
@@ -325,6 +384,8 @@ bool FindSpan(TsSource& src, const ClipJob& clip, const std::atomic<bool>& cance
     }
     span.from = key.pos;
     span.firstTs = key.dts != AV_NOPTS_VALUE ? key.dts : ff::FromRefTime(key.t + src.origin, st->time_base);
+    span.firstPts = ff::FromRefTime(key.t + src.origin, st->time_base);
+    span.leadPid = st->id;
     const int64_t whole = span.from + (src.size - span.from) / kPacket * kPacket;
     const int64_t duration = src.ic->duration > 0 ? src.ic->duration * 10 : 0;
     int64_t maxEnd = key.end;
@@ -376,7 +437,7 @@ bool FindSpan(TsSource& src, const ClipJob& clip, const std::atomic<bool>& cance
 
 // The units the clip's end cuts in two (an audio frame whose packet goes on after it): those are
 // left out, as the parts before the start are.
-bool FindCutoffs(const TsSource& src, Span& span, QString* why)
+bool FindEdges(const TsSource& src, Span& span, QString* why)
 {
     QFile in(src.path);
     if (!in.open(QIODevice::ReadOnly)) {
@@ -407,7 +468,36 @@ bool FindCutoffs(const TsSource& src, Span& span, QString* why)
             span.cutoff[pid] = lastStart[pid];
         }
     }
+    // The counters the clip's own tables begin with, so that the tables opening the output can
+    // lead into them and those are copied as they are.
+    if (!in.seek(span.from)) {
+        *why = QStringLiteral("%1 cannot be read: %2").arg(src.path, in.errorString());
+        return false;
+    }
+    const QByteArray head = in.read(std::min<int64_t>(kTableScan, span.to - span.from));
+    const auto* h = reinterpret_cast<const uint8_t*>(head.constData());
+    for (qsizetype at = 0; at + kPacket <= head.size() && span.tableCc.size() < src.pmts.size() + 1; at += kPacket) {
+        const uint8_t* p = h + at;
+        if (p[0] != 0x47)
+            break;
+        const int pid = PidOf(p);
+        if (StartsUnit(p) && HasPayload(p) && (pid == 0 || src.pmts.count(pid)))
+            span.tableCc.emplace(pid, p[3] & 0x0F);
+    }
     return true;
+}
+
+// The presentation time of the PES packet a packet begins, or AV_NOPTS_VALUE.
+int64_t UnitPts(const uint8_t* p)
+{
+    const int at = PayloadOffset(p);
+    if (at + 14 > kPacket)
+        return AV_NOPTS_VALUE;
+    const uint8_t* h = p + at;
+    if (h[0] != 0 || h[1] != 0 || h[2] != 1 || (h[6] & 0xC0) != 0x80 || !(h[7] & 0x80))
+        return AV_NOPTS_VALUE;
+    const uint8_t* b = h + 9;
+    return (int64_t(b[0] & 0x0E) << 29) | (int64_t(b[1]) << 22) | (int64_t(b[2] & 0xFE) << 14) | (int64_t(b[3]) << 7) | (b[4] >> 1);
 }
 
 void AddTime(uint8_t* b, int64_t offset)
@@ -455,8 +545,11 @@ void Rebase(uint8_t* p, int64_t offset, bool pes)
         AddTime(h + 14, offset);
 }
 
-// Writes the clips' packets one after the other. The source is read through a mapped window
-// and unchanged runs of packets are written straight from it, so most bytes are copied once.
+// Writes the clips' packets one after the other. The source is read through a mapped window for
+// its packet headers: runs of packets that stay as they are go from the source file to the
+// output inside the kernel (copy_file_range), and only the packets that change (tables, the
+// clip's edges, counters and clocks after a seam) are written from here. Where the file systems
+// refuse the kernel's copy, the runs are written from the mapped window instead.
 class CPacketCopier {
 public:
     CPacketCopier(QFile& out, const std::atomic<bool>& cancel) : m_out(out), m_cancel(cancel)
@@ -473,15 +566,26 @@ public:
             *why = QStringLiteral("%1 cannot be read: %2").arg(src.path, in.errorString());
             return E_FAIL;
         }
+        m_in = &in;
         // What each PID is, looked up once per packet without a search.
         enum : uint8_t { Dropped = 1, Table = 2, Pes = 4, Started = 8, Clocked = 16 };
         std::array<uint8_t, kPids> role {};
+        if (!src.keepAll) {
+            role.fill(Dropped);
+            for (int pid : src.kept)
+                role[size_t(pid)] = 0;
+        }
         std::array<int64_t, kPids> cutoff;
         cutoff.fill(INT64_MAX);
+        std::array<const uint8_t*, kPids> table {};
         for (int pid : src.dropped)
             role[size_t(pid)] |= Dropped;
-        for (const auto& [pid, table] : src.pmts)
+        table[0] = src.pat.data();
+        role[0] = Table;
+        for (const auto& [pid, packet] : src.pmts) {
             role[size_t(pid)] |= Table;
+            table[size_t(pid)] = packet.data();
+        }
         for (int pid : src.esPids)
             role[size_t(pid)] |= Pes;
         for (const auto& [pid, at] : span.cutoff)
@@ -490,57 +594,82 @@ public:
         delta.fill(-1);
         // Room for a window's packets, each of them changed, and the tables before them.
         m_scratch.resize(kChunk + (src.pmts.size() + 1) * kPacket);
-        // Each output and each seam begins with the tables, so a player can start there.
-        Append(Renumber(Scratch(src.pat.data()), delta, 0, true));
-        for (const auto& [pid, table] : src.pmts)
-            Append(Renumber(Scratch(table.data()), delta, pid, true));
+        // Each output and each seam begins with the tables, so a player can start there; their
+        // counters lead into the clip's own tables, which then stay as they are.
+        auto opening = [&](int pid) {
+            uint8_t* q = Scratch(table[size_t(pid)]);
+            if (const auto cc = span.tableCc.find(pid); cc != span.tableCc.end())
+                q[3] = uint8_t((q[3] & 0xF0) | ((cc->second + 15) & 0x0F));
+            Append(Renumber(q, delta, pid, true));
+        };
+        opening(0);
+        for (const auto& [pid, packet] : src.pmts)
+            opening(pid);
         int64_t pos = span.from;
         while (pos < span.to) {
-            if (m_cancel.load()) {
-                *why = QStringLiteral("Stopped");
-                return E_ABORT;
-            }
+            if (m_cancel.load())
+                return Stopped(why);
             const int64_t size = std::min<int64_t>(int64_t(kChunk), span.to - pos);
             uchar* window = in.map(pos, size);
             if (!window) {
                 *why = QStringLiteral("%1 cannot be read at byte %2: %3").arg(src.path).arg(pos).arg(in.errorString());
+                m_pieces.clear();
                 return E_FAIL;
             }
             Prefetch(window, size);
-            for (int64_t k = 0; k < size; k += kPacket) {
+            HRESULT hr = S_OK;
+            for (int64_t k = 0; k < size && SUCCEEDED(hr); k += kPacket) {
                 const uint8_t* p = window + k;
-                // Written while the bytes are still in the processor's cache.
-                if (m_pending >= kFlushBytes && !Flush(why)) {
-                    in.unmap(window);
-                    return E_FAIL;
-                }
+                // Written from the window while the bytes are still in the processor's cache.
+                if (!m_copyRange && m_pending >= kFlushBytes && FAILED(hr = Flush(false, why)))
+                    break;
                 // The headers are all this loop reads: fetch them ahead of it.
                 if (k + kPrefetch * kPacket < size)
                     __builtin_prefetch(p + kPrefetch * kPacket);
                 if (p[0] != 0x47 || (p[1] & 0x80)) {
-                    in.unmap(window);
                     *why = QStringLiteral("the packet at byte %1 of %2 is damaged").arg(pos + k).arg(src.path);
-                    return VFW_E_INVALID_FILE_FORMAT;
+                    hr = VFW_E_INVALID_FILE_FORMAT;
+                    break;
                 }
                 const int pid = PidOf(p);
                 uint8_t& is = role[size_t(pid)];
                 if ((is & Dropped) || pos + k >= cutoff[size_t(pid)])
                     continue;
                 if (is & Table) {
-                    if (StartsUnit(p))
-                        Append(Renumber(Scratch(src.pmts.at(pid).data()), delta, pid, true));
+                    if (!StartsUnit(p))
+                        continue;
+                    // The source's own table where it is ours and its counter follows on.
+                    const uint8_t* mine = table[size_t(pid)];
+                    const int cc = p[3] & 0x0F;
+                    const bool same = std::memcmp(p, mine, 3) == 0 && (p[3] & 0xF0) == (mine[3] & 0xF0)
+                                      && std::memcmp(p + 4, mine + 4, kPacket - 4) == 0;
+                    if (same && cc == m_next[size_t(pid)] && Counter(p, delta, pid, false) == cc) {
+                        Advance(p, delta, pid);
+                        Keep(pos + k, p);
+                        continue;
+                    }
+                    uint8_t* q = Scratch(mine);
+                    q[3] = uint8_t((q[3] & 0xF0) | cc);
+                    Append(Renumber(q, delta, pid, true));
                     continue;
                 }
                 if (!(is & Started) && HasPayload(p)) {
                     if (!StartsUnit(p))
                         continue;  // the rest of a unit begun before the clip
+                    // Sound multiplexed beside the key picture but shown before it stays out,
+                    // so the clip starts with its picture.
+                    if ((is & Pes) && pid != span.leadPid && span.firstPts != AV_NOPTS_VALUE) {
+                        const int64_t pts = UnitPts(p);
+                        if (pts != AV_NOPTS_VALUE && ((pts - span.firstPts) % kWrap + kWrap + kWrap / 2) % kWrap - kWrap / 2 < -kStartSlack)
+                            continue;
+                    }
                     is |= Started;
                 }
                 const bool restart = seam && !(is & Clocked) && HasClock(p);
                 const bool moved = offset != 0 && (HasClock(p) || (StartsUnit(p) && (is & Pes)));
-                if (!restart && !moved && pid != 0 && Counter(p, delta, pid, false) == (p[3] & 0x0F)) {
+                if (!restart && !moved && Counter(p, delta, pid, false) == (p[3] & 0x0F)) {
                     Advance(p, delta, pid);
-                    Append(p);
+                    Keep(pos + k, p);
                     continue;
                 }
                 uint8_t* q = Scratch(p);
@@ -550,22 +679,37 @@ public:
                     q[5] |= 0x80;  // the clock restarts here
                     is |= Clocked;
                 }
-                Append(Renumber(q, delta, pid, pid == 0));
+                Append(Renumber(q, delta, pid, false));
             }
-            const bool written = Flush(why);
+            if (SUCCEEDED(hr))
+                hr = Flush(false, why);
             in.unmap(window);
-            if (!written)
-                return E_FAIL;
+            if (FAILED(hr)) {
+                m_pieces.clear();
+                return hr;
+            }
             pos += size;
             if (tell)
                 tell(double(pos - span.from) / double(std::max<int64_t>(1, span.to - span.from)));
         }
-        return Flush(why) ? S_OK : E_FAIL;
+        const HRESULT hr = Flush(true, why);
+        m_pieces.clear();
+        m_in = nullptr;
+        return hr;
     }
 
     bool DiskFull() const { return m_diskFull; }
+    // Whether the kernel still copies the runs of unchanged packets.
+    bool CopiesInKernel() const { return m_copyRange; }
 
 private:
+    // Bytes of the output in order: a run of the source file, or packets changed here.
+    struct Piece {
+        int64_t at = -1;                // offset in the source; -1 for changed packets
+        const uint8_t* mem = nullptr;   // the bytes, while the window holding them is mapped
+        size_t size = 0;
+    };
+
     // The counter a packet gets: tables are numbered afresh, other PIDs keep their steps (and
     // repeats) shifted to follow on from the output's last packet of the PID.
     int Counter(const uint8_t* q, std::array<int, kPids>& delta, int pid, bool table)
@@ -617,63 +761,175 @@ private:
         return q;
     }
 
-    void Append(const uint8_t* p)
+    // An unchanged packet of the source at byte at, mapped at p.
+    void Keep(int64_t at, const uint8_t* p)
     {
         m_pending += kPacket;
-        if (!m_runs.empty() && static_cast<const uint8_t*>(m_runs.back().iov_base) + m_runs.back().iov_len == p)
-            m_runs.back().iov_len += kPacket;
-        else
-            m_runs.push_back(iovec {const_cast<uint8_t*>(p), size_t(kPacket)});
+        if (!m_pieces.empty()) {
+            Piece& last = m_pieces.back();
+            if (last.at >= 0 && last.at + int64_t(last.size) == at && (!last.mem || last.mem + last.size == p)) {
+                last.size += kPacket;
+                return;
+            }
+        }
+        m_pieces.push_back(Piece {at, p, size_t(kPacket)});
     }
 
-    bool Flush(QString* why)
+    // A packet changed here, in the scratch area.
+    void Append(const uint8_t* q)
     {
-        const int fd = m_out.handle();
-        size_t at = 0;
-        while (at < m_runs.size()) {
-            const int n = int(std::min<size_t>(m_runs.size() - at, IOV_MAX));
-            ssize_t left = 0;
-            for (int i = 0; i < n; ++i)
-                left += ssize_t(m_runs[at + size_t(i)].iov_len);
-            ssize_t done = ::writev(fd, m_runs.data() + at, n);
-            while (done >= 0 && done < left) {
-                // A short write: the rest one run at a time.
-                left -= done;
-                size_t i = at;
-                while (done >= ssize_t(m_runs[i].iov_len))
-                    done -= ssize_t(m_runs[i++].iov_len);
-                m_runs[i].iov_base = static_cast<uint8_t*>(m_runs[i].iov_base) + done;
-                m_runs[i].iov_len -= size_t(done);
-                at = i;
-                done = ::writev(fd, m_runs.data() + at, int(std::min<size_t>(m_runs.size() - at, IOV_MAX)));
-                left = 0;
-                for (size_t j = at; j < std::min(m_runs.size(), at + IOV_MAX); ++j)
-                    left += ssize_t(m_runs[j].iov_len);
+        m_pending += kPacket;
+        if (!m_pieces.empty() && m_pieces.back().at < 0 && m_pieces.back().mem + m_pieces.back().size == q)
+            m_pieces.back().size += kPacket;
+        else
+            m_pieces.push_back(Piece {-1, q, size_t(kPacket)});
+    }
+
+    HRESULT Stopped(QString* why)
+    {
+        m_pieces.clear();
+        *why = QStringLiteral("Stopped");
+        return E_ABORT;
+    }
+
+    HRESULT WriteFailed(int err, QString* why)
+    {
+        *why = QStringLiteral("The output %1 cannot be written: %2").arg(m_out.fileName(), QString::fromLocal8Bit(std::strerror(err)));
+        m_diskFull = err == ENOSPC || err == EDQUOT || err == EFBIG;
+        return E_FAIL;
+    }
+
+    // Writes what the pieces hold; at a window's end a run of the source that reaches it stays
+    // open, as the next window may go on with it.
+    HRESULT Flush(bool last, QString* why)
+    {
+        size_t n = m_pieces.size();
+        const bool carry = !last && m_copyRange && n > 0 && m_pieces.back().at >= 0;
+        if (carry)
+            --n;
+        for (size_t i = 0; i < n;) {
+            if (m_pieces[i].at >= 0 && m_copyRange) {
+                if (const HRESULT hr = CopyRange(m_pieces[i], why); FAILED(hr))
+                    return hr;
+                ++i;
+                continue;
             }
-            if (done < 0) {
-                const int err = errno;
-                *why = QStringLiteral("The output %1 cannot be written: %2").arg(m_out.fileName(), QString::fromLocal8Bit(std::strerror(err)));
-                m_diskFull = err == ENOSPC || err == EDQUOT;
-                m_runs.clear();
-                m_used = 0;
-                m_pending = 0;
-                return false;
-            }
-            at += size_t(n);
+            m_iov.clear();
+            size_t j = i;
+            for (; j < n && !(m_pieces[j].at >= 0 && m_copyRange) && m_iov.size() < IOV_MAX; ++j)
+                m_iov.push_back(iovec {const_cast<uint8_t*>(m_pieces[j].mem), m_pieces[j].size});
+            if (const HRESULT hr = WriteGathered(why); FAILED(hr))
+                return hr;
+            i = j;
         }
-        m_runs.clear();
+        if (carry) {
+            Piece open = m_pieces.back();
+            open.mem = nullptr;  // the window is unmapped next
+            m_pieces.assign(1, open);
+        } else {
+            m_pieces.clear();
+        }
         m_used = 0;
         m_pending = 0;
-        return true;
+        return S_OK;
+    }
+
+    HRESULT WriteGathered(QString* why)
+    {
+        iovec* v = m_iov.data();
+        int count = int(m_iov.size());
+        while (count > 0) {
+            const ssize_t done = ::writev(m_out.handle(), v, count);
+            if (done < 0) {
+                if (errno == EINTR)
+                    continue;
+                return WriteFailed(errno, why);
+            }
+            // A short write: on from where it stopped.
+            size_t rest = size_t(done);
+            while (count > 0 && rest >= v->iov_len) {
+                rest -= v->iov_len;
+                ++v;
+                --count;
+            }
+            if (count > 0) {
+                v->iov_base = static_cast<uint8_t*>(v->iov_base) + rest;
+                v->iov_len -= rest;
+            }
+        }
+        return S_OK;
+    }
+
+    HRESULT WriteAll(const uint8_t* data, int64_t size, QString* why)
+    {
+        m_iov.assign(1, iovec {const_cast<uint8_t*>(data), size_t(size)});
+        return WriteGathered(why);
+    }
+
+    // A run of the source copied by the kernel in steps, so a stop is seen during a long run.
+    HRESULT CopyRange(const Piece& piece, QString* why)
+    {
+        loff_t from = piece.at;
+        int64_t left = int64_t(piece.size);
+        while (left > 0) {
+            if (m_cancel.load())
+                return Stopped(why);
+            const ssize_t done = ::copy_file_range(m_in->handle(), &from, m_out.handle(), nullptr,
+                                                   size_t(std::min(left, kCopyStep)), 0);
+            if (done > 0) {
+                left -= done;
+                continue;
+            }
+            const int err = done < 0 ? errno : 0;
+            if (err == EINTR)
+                continue;
+            if (err == EXDEV || err == EINVAL || err == ENOSYS || err == EOPNOTSUPP || err == ENOTSUP || err == EBADF) {
+                // These file systems do not copy for us: from here on the bytes pass through here.
+                m_copyRange = false;
+                return piece.mem ? WriteAll(piece.mem + (from - piece.at), left, why) : ReadAndWrite(from, left, why);
+            }
+            if (err == 0) {
+                *why = QStringLiteral("%1 ended at byte %2 before the clip's end").arg(m_in->fileName()).arg(from);
+                return E_FAIL;
+            }
+            return WriteFailed(err, why);
+        }
+        return S_OK;
+    }
+
+    // A run whose window is gone, read again.
+    HRESULT ReadAndWrite(int64_t from, int64_t left, QString* why)
+    {
+        std::vector<uint8_t> buffer(size_t(std::min<int64_t>(left, kFlushBytes)));
+        while (left > 0) {
+            if (m_cancel.load())
+                return Stopped(why);
+            const ssize_t got = ::pread(m_in->handle(), buffer.data(), size_t(std::min<int64_t>(left, int64_t(buffer.size()))), from);
+            if (got < 0 && errno == EINTR)
+                continue;
+            if (got <= 0) {
+                *why = QStringLiteral("%1 cannot be read at byte %2: %3")
+                           .arg(m_in->fileName()).arg(from).arg(QString::fromLocal8Bit(std::strerror(got < 0 ? errno : EIO)));
+                return E_FAIL;
+            }
+            if (const HRESULT hr = WriteAll(buffer.data(), got, why); FAILED(hr))
+                return hr;
+            from += got;
+            left -= got;
+        }
+        return S_OK;
     }
 
     QFile& m_out;
     const std::atomic<bool>& m_cancel;
+    QFile* m_in = nullptr;          // the source being copied, during Copy
+    bool m_copyRange = true;        // the kernel copies unchanged runs (until a file system refuses)
     std::array<int, kPids> m_next;  // the next continuity counter of each PID in the output
     std::vector<uint8_t> m_scratch; // changed packets of the current window
     size_t m_used = 0;
-    int64_t m_pending = 0;          // bytes in m_runs
-    std::vector<iovec> m_runs;      // what the window writes, in order
+    int64_t m_pending = 0;          // bytes in m_pieces
+    std::vector<Piece> m_pieces;    // what the window writes, in order
+    std::vector<iovec> m_iov;
     bool m_diskFull = false;
 };
 
@@ -686,6 +942,10 @@ WriteResult CutTsPackets(const OutputJob& job, const std::atomic<bool>& cancel, 
     for (const ClipJob& clip : job.clips)
         if (clip.stop <= clip.start || clip.start < 0 || IsSameFile(clip.source, job.path))
             return NotHere(QString());  // the stream-copy writer names the fault
+    // Packets are copied from files that can be mapped; a pipe is read once, by the demultiplexer.
+    for (const ClipJob& clip : job.clips)
+        if (!QFileInfo(clip.source).isFile())
+            return NotHere(QString());
 
     std::map<QString, std::unique_ptr<TsSource>> sources;
     for (const ClipJob& clip : job.clips) {
@@ -712,8 +972,9 @@ WriteResult CutTsPackets(const OutputJob& job, const std::atomic<bool>& cancel, 
     if (!muxer || std::strcmp(muxer->name, "mpegts") != 0)
         return NotHere(QStringLiteral("the output is no transport stream"));
     Refusal refusal;
+    const bool keepAll = (job.OutputFlags() & EEF_KeepMpegTSInfo) != 0;
     for (auto& [path, src] : sources)
-        if (!Inspect(*src, job, cancel, refusal))
+        if (!Inspect(*src, job, keepAll, cancel, refusal))
             return NotHere(refusal.why);
     for (const auto& [path, src] : sources)
         if (src->layout != first.layout || src->dropped != first.dropped)
@@ -733,7 +994,7 @@ WriteResult CutTsPackets(const OutputJob& job, const std::atomic<bool>& cancel, 
             return NotHere(refusal.why);
         }
         QString why;
-        if (!FindCutoffs(*sources.at(clip.source), span, &why)) {
+        if (!FindEdges(*sources.at(clip.source), span, &why)) {
             WriteResult r;
             r.hr = E_FAIL;
             r.message = why;
