@@ -33,6 +33,7 @@ namespace {
 
 constexpr int kPacket = 188;
 constexpr int kPids = 8192;
+constexpr int kNullPid = 0x1FFF;                // stuffing: no units to begin
 constexpr int64_t kTolerance = 10000;           // 1 ms
 constexpr int64_t kEndLead = 3 * 10000000LL;    // the end is looked for from this far before it
 constexpr int64_t kPsiScan = 16 << 20;          // the tables are looked for in the file's first bytes
@@ -653,7 +654,7 @@ public:
                     Append(Renumber(q, delta, pid, true));
                     continue;
                 }
-                if (!(is & Started) && HasPayload(p)) {
+                if (!(is & Started) && HasPayload(p) && pid != kNullPid) {
                     if (!StartsUnit(p))
                         continue;  // the rest of a unit begun before the clip
                     // Sound multiplexed beside the key picture but shown before it stays out,
@@ -692,7 +693,8 @@ public:
             if (tell)
                 tell(double(pos - span.from) / double(std::max<int64_t>(1, span.to - span.from)));
         }
-        const HRESULT hr = Flush(true, why);
+        // A stop after the last window still leaves no output.
+        const HRESULT hr = m_cancel.load() ? Stopped(why) : Flush(true, why);
         m_pieces.clear();
         m_in = nullptr;
         return hr;
@@ -767,7 +769,7 @@ private:
         m_pending += kPacket;
         if (!m_pieces.empty()) {
             Piece& last = m_pieces.back();
-            if (last.at >= 0 && last.at + int64_t(last.size) == at && (!last.mem || last.mem + last.size == p)) {
+            if (last.at >= 0 && last.at + int64_t(last.size) == at && (last.mem ? last.mem + last.size == p : m_copyRange)) {
                 last.size += kPacket;
                 return;
             }
@@ -822,7 +824,12 @@ private:
                 return hr;
             i = j;
         }
-        if (carry) {
+        if (carry && !m_copyRange) {
+            // The kernel refused on the way: the open run goes out from the window it is in.
+            if (const HRESULT hr = WriteAll(m_pieces.back().mem, int64_t(m_pieces.back().size), why); FAILED(hr))
+                return hr;
+            m_pieces.clear();
+        } else if (carry) {
             Piece open = m_pieces.back();
             open.mem = nullptr;  // the window is unmapped next
             m_pieces.assign(1, open);

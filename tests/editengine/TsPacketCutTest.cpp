@@ -1,9 +1,15 @@
-// Transport streams cut into transport streams packet by packet: every PID kept, the packets
-// copied as they are, the counters and clocks right across seams, and the demultiplexing path
+// Transport streams cut into transport streams packet by packet: every PID kept when the
+// transport stream information is to be kept, else only the program tables and the chosen
+// streams; the packets copied as they are (by the kernel, or through the program where the file
+// systems refuse that), the counters and clocks right across seams, and the demultiplexing path
 // taking over (and saying so) where packets cannot be copied.
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <map>
@@ -75,12 +81,12 @@ struct CutRow {
     const char* file;
     std::vector<std::pair<double, double>> clips;  // seconds, a negative stop runs to the end
     int32_t audio = -2;                            // stream choice for audio, 0 leaves it out
-    bool engineWord = false;                       // the flag comes in the engine's flag word
+    enum Keep { TrackFlag, EngineFlag, Default } keep = TrackFlag;  // where the keep-everything flag comes from
 };
 
 class TsPacketCutTest : public ::testing::TestWithParam<CutRow> {};
 
-TEST_P(TsPacketCutTest, CopiesPacketsWithEveryPid)
+TEST_P(TsPacketCutTest, CopiesThePacketsOfTheKeptPids)
 {
     const CutRow& row = GetParam();
     const QString name = QString::fromLatin1(row.file);
@@ -90,7 +96,7 @@ TEST_P(TsPacketCutTest, CopiesPacketsWithEveryPid)
     ASSERT_TRUE(dir.isValid());
     OutputJob job;
     job.path = dir.filePath(QStringLiteral("cut.ts"));
-    if (!row.engineWord)
+    if (row.keep == CutRow::TrackFlag)
         job.trackFlags = EEF_KeepMpegTSInfo;
     job.streams.first[KindAudio] = row.audio;
     for (const auto& [a, b] : row.clips)
@@ -99,7 +105,7 @@ TEST_P(TsPacketCutTest, CopiesPacketsWithEveryPid)
     QStringList written;
     double lastProgress = -1;
     CJobRunner runner(cancel);
-    if (row.engineWord)
+    if (row.keep == CutRow::EngineFlag)
         runner.SetEngineFlags(EEF_KeepMpegTSInfo);
     const WriteResult r = runner.Run(job, [&](double out, double, const QString&, int) {
         EXPECT_GE(out, lastProgress - 1e-9);
@@ -121,12 +127,16 @@ TEST_P(TsPacketCutTest, CopiesPacketsWithEveryPid)
         EXPECT_TRUE(std::any_of(cut.pat.begin(), cut.pat.end(), [k](qsizetype t) { return t < k && t + 8 > k; }))
             << "the tables open the seam at packet " << k;
 
-    // Every PID of the source is there but the left-out audio's, also those no demuxer knows.
+    // Every PID of the source is there but the left-out audio's, also those no demuxer knows;
+    // without the flag only the tables and the chosen streams of the program (the SI tables stay
+    // behind).
+    const bool all = row.keep != CutRow::Default;
     const ProbedFile probedSrc = Probe(source, false), probedCut = Probe(job.path, true);
     ASSERT_TRUE(probedCut.ok);
+    const std::set<int> program {0, 0x1000, 0x100, 0x101, 0x102, 0x103};
     std::set<int> expected;
     for (const auto& [pid, n] : src.packets)
-        if (!(row.audio == 0 && pid == 0x101))
+        if (!(row.audio == 0 && pid == 0x101) && (all || program.count(pid)))
             expected.insert(pid);
     std::set<int> got;
     for (const auto& [pid, n] : cut.packets)
@@ -143,13 +153,26 @@ TEST_P(TsPacketCutTest, CopiesPacketsWithEveryPid)
         EXPECT_TRUE(s.dtsRising) << s.codec.toStdString() << " times rise across the seams";
     }
     EXPECT_EQ(cutTypes, srcTypes);
+    // The sound starts with the key picture, not with what was multiplexed beside it earlier.
+    const ProbedStream* video = probedCut.First(QStringLiteral("video"));
+    const ProbedStream* audio = probedCut.First(QStringLiteral("audio"));
+    ASSERT_NE(video, nullptr);
+    if (audio) {
+        EXPECT_GE(audio->start, video->start - 0.001);
+    }
+    double kept = 0;
+    for (const auto& [a, b] : row.clips)
+        kept += (b < 0 ? 10.0 : b) - std::floor(a + 1e-4);
+    if (row.clips.size() == 1) {
+        EXPECT_NEAR(video->duration, kept, 0.15) << "from the key picture to the stop, give or take the reorder delay";
+    }
 
     // The middle of the first clip is the source's packets, byte for byte (the tables aside,
     // which are numbered afresh).
-    auto streamPackets = [&row](const QByteArray& b, qsizetype end) {
+    auto streamPackets = [&expected](const QByteArray& b, qsizetype end) {
         std::vector<QByteArray> v;
         for (qsizetype k = 0; k < end && (k + 1) * kTs <= b.size(); ++k)
-            if (PidAt(b, k) != 0 && PidAt(b, k) != 0x1000 && !(row.audio == 0 && PidAt(b, k) == 0x101))
+            if (PidAt(b, k) != 0 && PidAt(b, k) != 0x1000 && expected.count(PidAt(b, k)))
                 v.push_back(b.mid(k * kTs, kTs));
         return v;
     };
@@ -201,7 +224,11 @@ INSTANTIATE_TEST_SUITE_P(
                       CutRow {"AudioLeftOut", "ts_h264_aac_sub_data.ts", {{1.5, 8.0}}, 0},
                       CutRow {"ThreeClipsH264", "ts_h264_aac_sub_data.ts", {{1.2, 2.6}, {6.0, 7.5}, {3.0, 4.0}}},
                       CutRow {"TwoClipsMpeg2", "ts_mpeg2_mp2.ts", {{0.5, 2.0}, {5.0, 9.0}}},
-                      CutRow {"FlagOfTheEngine", "ts_h264_aac.ts", {{4.1, 7.9}}, -2, true}),
+                      CutRow {"FlagOfTheEngine", "ts_h264_aac.ts", {{4.1, 7.9}}, -2, CutRow::EngineFlag},
+                      CutRow {"DefaultMidGop", "ts_h264_aac_sub_data.ts", {{2.48, 5.2}}, -2, CutRow::Default},
+                      CutRow {"DefaultAudioLeftOut", "ts_h264_aac_sub_data.ts", {{1.5, 8.0}}, 0, CutRow::Default},
+                      CutRow {"DefaultThreeClips", "ts_h264_aac_sub_data.ts", {{1.2, 2.6}, {6.0, 7.5}, {3.0, 4.0}}, -2, CutRow::Default},
+                      CutRow {"DefaultToTheEndMpeg2", "ts_mpeg2_mp2.ts", {{6.3, -1}}, -2, CutRow::Default}),
     [](const ::testing::TestParamInfo<CutRow>& info) { return std::string(info.param.name); });
 
 // A current index file beside the source names the key frames; the cut is the one made without it.
@@ -282,5 +309,133 @@ INSTANTIATE_TEST_SUITE_P(
                       FallbackRow {"OtherContainer", "cut.mkv", 11, false, 0, "no transport stream"},
                       FallbackRow {"FrameAccurate", "cut.ts", 0, false, 1, "frame-accurate"}),
     [](const ::testing::TestParamInfo<FallbackRow>& info) { return std::string(info.param.name); });
+
+// A constant-rate copy of the two-program fixture: null packets, SI tables and a second program
+// beside the first.
+QString MakeTwoProgramsCbr(const QTemporaryDir& dir)
+{
+    const QString out = dir.filePath(QStringLiteral("cbr.ts"));
+    QProcess p;
+    p.start(QStringLiteral("ffmpeg"), {"-v", "error", "-y", "-i", FixturePath(QStringLiteral("ts_two_programs.ts")), "-map", "0",
+                                       "-c", "copy", "-muxrate", "4M", "-program", "program_num=1:st=0:st=1", "-program",
+                                       "program_num=2:st=2:st=3", "-f", "mpegts", out});
+    p.waitForFinished(60000);
+    return p.exitCode() == 0 && QFile::exists(out) ? out : QString();
+}
+
+int ProgramCount(const QString& path)
+{
+    QProcess p;
+    p.start(QStringLiteral("ffprobe"), {"-v", "error", "-show_entries", "program=program_id", "-of", "csv=p=0", path});
+    p.waitForFinished(60000);
+    return int(QString::fromLatin1(p.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts).size());
+}
+
+// The flag decides what travels beside the chosen program: with it every PID, without it only
+// the association table (listing that program alone), its map and its streams.
+struct KeepRow {
+    const char* name;
+    bool flag;
+    int32_t video, audio;
+    std::set<int> pids;  // in the output
+    int programs;
+    int streams;
+};
+
+class TsKeepTest : public ::testing::TestWithParam<KeepRow> {};
+
+TEST_P(TsKeepTest, KeepsWhatTheFlagAsks)
+{
+    const KeepRow& row = GetParam();
+    VANTOREL_REQUIRE_FIXTURE(QStringLiteral("ts_two_programs.ts"));
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString source = MakeTwoProgramsCbr(dir);
+    ASSERT_FALSE(source.isEmpty());
+    ASSERT_EQ(ProgramCount(source), 2);
+    OutputJob job;
+    job.path = dir.filePath(QStringLiteral("cut.ts"));
+    job.trackFlags = row.flag ? uint32_t(EEF_KeepMpegTSInfo) : 0u;
+    job.streams.first[KindVideo] = row.video;
+    job.streams.first[KindAudio] = row.audio;
+    job.clips.push_back(ClipJob {source, 21000000, 72000000, 0});
+    std::atomic<bool> cancel {false};
+    const WriteResult r = CJobRunner(cancel).Run(job, [](double, double, const QString&, int) {}, nullptr);
+    ASSERT_EQ(r.hr, S_OK) << r.message.toStdString();
+    EXPECT_TRUE(r.warning.isEmpty()) << r.warning.toStdString();
+    const TsFacts cut = Check(ReadAll(job.path));
+    ASSERT_TRUE(cut.aligned);
+    EXPECT_TRUE(cut.breaks.empty());
+    std::set<int> got;
+    for (const auto& [pid, n] : cut.packets)
+        got.insert(pid);
+    EXPECT_EQ(got, row.pids);
+    EXPECT_EQ(ProgramCount(job.path), row.programs);
+    const ProbedFile probed = Probe(job.path, false);
+    ASSERT_TRUE(probed.ok);
+    EXPECT_EQ(int(probed.streams.size()), row.streams);
+    const DecodedVideo frames = DecodeFrameNumbers(job.path);
+    ASSERT_TRUE(frames.opened);
+    EXPECT_EQ(frames.errors, 0);
+    ASSERT_FALSE(frames.frames.empty());
+    EXPECT_EQ(frames.frames.front(), 50) << "the cut starts on the key picture at 2 s";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Flag, TsKeepTest,
+    ::testing::Values(KeepRow {"WithTheFlagEveryPid", true, -2, -2, {0, 0x11, 0x1000, 0x1001, 0x100, 0x101, 0x102, 0x103, 0x1FFF}, 2, 4},
+                      KeepRow {"WithoutTheFlagOneProgram", false, 1, 1, {0, 0x1000, 0x100, 0x101}, 1, 2},
+                      KeepRow {"WithoutTheFlagBothPrograms", false, -2, -2, {0, 0x1000, 0x1001, 0x100, 0x101, 0x102, 0x103}, 2, 4}),
+    [](const ::testing::TestParamInfo<KeepRow>& info) { return std::string(info.param.name); });
+
+// Where the kernel refuses to copy between the source's and the output's file systems, the
+// packets pass through the program and the output is the same; a stop during the copy leaves
+// no output, also while the kernel copies.
+TEST(TsPacketKernelCopyTest, OtherFileSystemGivesTheSameCutAndStopLeavesNothing)
+{
+    VANTOREL_REQUIRE_FIXTURE(QStringLiteral("ts_h264_aac_sub_data.ts"));
+    QTemporaryDir here;
+    ASSERT_TRUE(here.isValid());
+    if (!QFileInfo(QStringLiteral("/dev/shm")).isWritable())
+        GTEST_SKIP() << "no /dev/shm";
+    QTemporaryDir shm(QStringLiteral("/dev/shm/vantorel-ts-XXXXXX"));
+    ASSERT_TRUE(shm.isValid());
+    const QString near = here.filePath(QStringLiteral("film.ts")), far = shm.filePath(QStringLiteral("film.ts"));
+    ASSERT_TRUE(QFile::copy(FixturePath(QStringLiteral("ts_h264_aac_sub_data.ts")), near));
+    ASSERT_TRUE(QFile::copy(near, far));
+    {
+        // The premise: the kernel does not copy from there to here.
+        const int in = ::open(QFile::encodeName(far).constData(), O_RDONLY);
+        const int out = ::open(QFile::encodeName(here.filePath(QStringLiteral("probe"))).constData(), O_WRONLY | O_CREAT, 0600);
+        ASSERT_TRUE(in >= 0 && out >= 0);
+        const ssize_t n = ::copy_file_range(in, nullptr, out, nullptr, 4096, 0);
+        const int err = errno;
+        ::close(in);
+        ::close(out);
+        if (n >= 0)
+            GTEST_SKIP() << "this kernel copies between /dev/shm and " << here.path().toStdString();
+        ASSERT_EQ(err, EXDEV);
+    }
+    std::atomic<bool> cancel {false};
+    auto cut = [&](const QString& source, const QString& name, bool stop) {
+        OutputJob job;
+        job.path = here.filePath(name);
+        job.clips.push_back(ClipJob {source, 15000000, 85000000, 0});
+        cancel = false;
+        CJobRunner runner(cancel);
+        const WriteResult r = runner.Run(job, [&](double, double, const QString&, int) {
+            if (stop)
+                cancel = true;
+        }, nullptr);
+        EXPECT_EQ(r.hr, stop ? E_ABORT : S_OK) << r.message.toStdString();
+        EXPECT_EQ(QFile::exists(job.path), !stop);
+        return ReadAll(job.path);
+    };
+    const QByteArray copied = cut(near, QStringLiteral("near.ts"), false), passed = cut(far, QStringLiteral("far.ts"), false);
+    ASSERT_GT(copied.size(), 100 * kTs);
+    EXPECT_TRUE(copied == passed);
+    cut(near, QStringLiteral("near-stopped.ts"), true);
+    cut(far, QStringLiteral("far-stopped.ts"), true);
+}
 
 } // namespace
