@@ -1,6 +1,7 @@
 // Runs the editing engine on one task, as the program does (task text, Start, callbacks), and
-// reports wall time and peak memory.
-// Usage: engine_bench SOURCE OUTPUT START_S STOP_S [OUT_TYPE [TRACK_FLAGS]]
+// reports wall time and peak memory. With the mode "remux" the same cut goes straight to the
+// stream-copy writer, the path transport streams take where packets cannot be copied.
+// Usage: engine_bench SOURCE OUTPUT START_S STOP_S [OUT_TYPE [TRACK_FLAGS [remux]]]
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <condition_variable>
@@ -9,6 +10,7 @@
 #include <sys/resource.h>
 
 #include "components/editengine/EditEngine.h"
+#include "components/editengine/StreamCopyWriter.h"
 #include "project/TimeLinesNames.h"
 #include "project/XTLParser.h"
 
@@ -56,8 +58,25 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
     if (args.size() < 5) {
-        std::fprintf(stderr, "usage: engine_bench SOURCE OUTPUT START_S STOP_S [OUT_TYPE [TRACK_FLAGS]]\n");
+        std::fprintf(stderr, "usage: engine_bench SOURCE OUTPUT START_S STOP_S [OUT_TYPE [TRACK_FLAGS [remux]]]\n");
         return 2;
+    }
+    if (args.size() > 7 && args[7] == QLatin1String("remux")) {
+        editengine::OutputJob job;
+        job.path = args[2];
+        job.trackFlags = args[6].toUInt(nullptr, 0);
+        job.clips.push_back(editengine::ClipJob {args[1], llround(args[3].toDouble() * 1e7), llround(args[4].toDouble() * 1e7), 0});
+        std::atomic<bool> cancel {false};
+        QElapsedTimer timer;
+        timer.start();
+        const editengine::WriteResult r = editengine::CStreamCopyWriter(cancel).Write(job, {});
+        const double seconds = timer.nsecsElapsed() / 1e9;
+        if (FAILED(r.hr))
+            std::fprintf(stderr, "error 0x%08x: %s\n", unsigned(r.hr), qPrintable(r.message));
+        rusage ru {};
+        getrusage(RUSAGE_SELF, &ru);
+        std::printf("result=0x%08x seconds=%.3f peak_rss_kb=%ld\n", unsigned(r.hr), seconds, ru.ru_maxrss);
+        return r.hr == S_OK ? 0 : 1;
     }
     // Written by the project's own writer, so any source or output path reads back as given.
     QVL_TimeLineClip clip;

@@ -261,6 +261,8 @@ bool CAccurateJob::CreateOutput()
     if (m_codec == AV_CODEC_ID_H264 && m_lengthSize == 0 && !(muxer->flags & AVFMT_NOFILE)
         && (QByteArray(muxer->name).contains("mp4") || QByteArray(muxer->name).contains("matroska")))
         return Fail(E_NOTIMPL, QStringLiteral("H.264 without its setup cannot be written to %1").arg(QString::fromLatin1(muxer->name)));
+    if (!m_out.CopyTags(m_src.ic.get(), &err))
+        return FailAv(err);
     AVDictionary* options = nullptr;
     ApplyEngineFlags(m_job.OutputFlags(), m_src.ic.get(), m_selected, m_out.get(), &options);
     const bool opened = m_out.Open(&options, &err);

@@ -650,6 +650,10 @@ bool CreateOutput(Source& src, Output& out, const OutputJob& job, WriteResult* r
         if (src.ref < 0 || kindRank[out.streams.back().kind] < kindRank[out.streams[size_t(src.ref)].kind])
             src.ref = int(o);
     }
+    if (!out.file.CopyTags(src.ic.get(), &err)) {
+        *result = FailedWith(err);
+        return false;
+    }
     AVDictionary* options = nullptr;
     ApplyEngineFlags(job.OutputFlags(), src.ic.get(), src.selected, out.file.get(), &options);
     const bool opened = out.file.Open(&options, &err);

@@ -35,8 +35,9 @@ constexpr int kPacket = 188;
 constexpr int kPids = 8192;
 constexpr int kNullPid = 0x1FFF;                // stuffing: no units to begin
 constexpr int64_t kTolerance = 10000;           // 1 ms
-constexpr int64_t kEndLead = 3 * 10000000LL;    // the end is looked for from this far before it
+constexpr int64_t kEndLead = 10000000LL;        // the end is looked for from this far before it
 constexpr int64_t kPsiScan = 16 << 20;          // the tables are looked for in the file's first bytes
+constexpr int64_t kPsiStep = int64_t(kPacket) << 10;  // read this much at a time
 constexpr size_t kChunk = size_t(kPacket) * 8192;
 constexpr int64_t kPrefetch = 24;              // packet headers are fetched this many packets ahead
 constexpr int64_t kFlushBytes = 256 << 10;      // written in pieces that stay in the processor's cache
@@ -219,7 +220,8 @@ bool Inspect(TsSource& src, const OutputJob& job, bool keepAll, const std::atomi
         return false;
     }
     src.size = file.size();
-    const QByteArray head = file.read(kPsiScan);
+    // The tables come early: the head is read in steps until they are found.
+    QByteArray head = file.read(kPsiStep);
     const auto* h = reinterpret_cast<const uint8_t*>(head.constData());
     if (head.size() < 3 * kPacket || h[0] != 0x47 || h[kPacket] != 0x47 || h[2 * kPacket] != 0x47) {
         refusal.why = QStringLiteral("%1 is not made of 188-byte packets").arg(src.path);
@@ -266,7 +268,17 @@ bool Inspect(TsSource& src, const OutputJob& job, bool keepAll, const std::atomi
     std::set<int> missing;
     for (const auto& [pid, packet] : src.pmts)
         missing.insert(pid);
-    for (qsizetype at = 0; at + kPacket <= head.size() && (!havePat || !missing.empty()) && !cancel.load(); at += kPacket) {
+    for (qsizetype at = 0; (!havePat || !missing.empty()) && !cancel.load(); at += kPacket) {
+        if (at + kPacket > head.size()) {
+            const QByteArray more = file.pos() < kPsiScan ? file.read(kPsiStep) : QByteArray();
+            if (more.isEmpty())
+                break;
+            head = head.mid(at) + more;
+            h = reinterpret_cast<const uint8_t*>(head.constData());
+            at = 0;
+            if (head.size() < kPacket)
+                break;
+        }
         const uint8_t* p = h + at;
         if (p[0] != 0x47)
             break;
@@ -475,15 +487,21 @@ bool FindEdges(const TsSource& src, Span& span, QString* why)
         *why = QStringLiteral("%1 cannot be read: %2").arg(src.path, in.errorString());
         return false;
     }
-    const QByteArray head = in.read(std::min<int64_t>(kTableScan, span.to - span.from));
-    const auto* h = reinterpret_cast<const uint8_t*>(head.constData());
-    for (qsizetype at = 0; at + kPacket <= head.size() && span.tableCc.size() < src.pmts.size() + 1; at += kPacket) {
-        const uint8_t* p = h + at;
-        if (p[0] != 0x47)
+    const int64_t end = std::min(span.to, span.from + kTableScan);
+    for (int64_t at = span.from; at < end && span.tableCc.size() < src.pmts.size() + 1;) {
+        const QByteArray piece = in.read(std::min(kPsiStep, end - at));
+        const auto* h = reinterpret_cast<const uint8_t*>(piece.constData());
+        if (piece.size() < kPacket)
             break;
-        const int pid = PidOf(p);
-        if (StartsUnit(p) && HasPayload(p) && (pid == 0 || src.pmts.count(pid)))
-            span.tableCc.emplace(pid, p[3] & 0x0F);
+        for (qsizetype k = 0; k + kPacket <= piece.size(); k += kPacket) {
+            const uint8_t* p = h + k;
+            if (p[0] != 0x47)
+                return true;
+            const int pid = PidOf(p);
+            if (StartsUnit(p) && HasPayload(p) && (pid == 0 || src.pmts.count(pid)))
+                span.tableCc.emplace(pid, p[3] & 0x0F);
+        }
+        at += piece.size();
     }
     return true;
 }

@@ -6,6 +6,10 @@
 #include <cstdlib>
 #include <cstring>
 
+extern "C" {
+#include <libavutil/avstring.h>
+}
+
 namespace ff {
 
 namespace {
@@ -326,6 +330,22 @@ AVStream* OutputFile::CopyStream(const AVStream* source, Error* error)
     if (source->codecpar->codec_type == AVMEDIA_TYPE_VIDEO)
         st->avg_frame_rate = source->avg_frame_rate;
     return st;
+}
+
+bool OutputFile::CopyTags(const AVFormatContext* source, Error* error)
+{
+    const AVDictionaryEntry* e = nullptr;
+    while ((e = av_dict_get(source->metadata, "", e, AV_DICT_IGNORE_SUFFIX))) {
+        bool own = false;
+        for (const char* key : {"encoder", "major_brand", "minor_version", "compatible_brands"})
+            own = own || av_strcasecmp(e->key, key) == 0;
+        if (own)
+            continue;
+        const int rc = av_dict_set(&m_oc->metadata, e->key, e->value, 0);
+        if (rc < 0)
+            return Failed(rc, "av_dict_set", error);
+    }
+    return true;
 }
 
 bool OutputFile::Open(AVDictionary** options, Error* error)

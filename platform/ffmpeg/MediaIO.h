@@ -94,6 +94,9 @@ public:
     AVStream* CopyStream(const AVStream* source, Error* error);
     // A new empty stream for an encoder's output.
     AVStream* NewStream(Error* error);
+    // The source's global tags (title, artist and the like), but those that describe how the
+    // source itself was written (its encoder, its file-type brands).
+    bool CopyTags(const AVFormatContext* source, Error* error);
     // Opens the file (unless the caller gave its own I/O context) and writes the header with
     // the muxer's options (those it does not know are left in options).
     bool Open(AVDictionary** options, Error* error);

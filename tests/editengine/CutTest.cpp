@@ -1,5 +1,6 @@
 // Stream-copy cuts of every container family over a table of ranges, checked against the
 // source with decoded frame numbers, packet hashes and ffprobe.
+#include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -10,6 +11,7 @@
 
 #include "Fixtures.h"
 #include "MediaOracle.h"
+#include "components/editengine/JobRunner.h"
 #include "components/editengine/StreamCopyWriter.h"
 
 using namespace editengine;
@@ -376,5 +378,64 @@ INSTANTIATE_TEST_SUITE_P(Outputs, ChoiceTest, ::testing::Values(
     ChoiceRow {"NothingFits", "mp4_h264_2aac.mp4", "a.srt", 15, {-2, -2, -2}, nullptr, ""},
     ChoiceRow {"UnknownType", "mp4_h264_2aac.mp4", "a.gif", 18, {-2, -2, -2}, nullptr, ""}),
     ChoiceName);
+
+} // namespace
+
+namespace {
+
+// The title and artist of a file as ffprobe reads them, one line each.
+QString FormatTags(const QString& path)
+{
+    QProcess p;
+    p.start(QStringLiteral("ffprobe"), {"-v", "error", "-show_entries", "format_tags=title,artist", "-of", "default=nw=1:nk=1", path});
+    p.waitForFinished(60000);
+    return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
+}
+
+// The source's title and artist survive a cut, by stream copy and frame-accurate alike.
+struct TagRow {
+    const char* name;
+    const char* file;
+    const char* ext;
+    bool tag;          // the fixture gets its tags written into a copy first
+    int32_t accuracy;
+};
+
+class TagTest : public ::testing::TestWithParam<TagRow> {};
+
+TEST_P(TagTest, KeepsTheSourcesTags)
+{
+    const TagRow& row = GetParam();
+    VANTOREL_REQUIRE_FIXTURE(QString::fromLatin1(row.file));
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    QString source = FixturePath(QString::fromLatin1(row.file));
+    if (row.tag) {
+        const QString tagged = dir.filePath(QStringLiteral("tagged.") + QString::fromLatin1(row.ext));
+        QProcess p;
+        p.start(QStringLiteral("ffmpeg"), {"-v", "error", "-y", "-i", source, "-map", "0", "-c", "copy", "-metadata", "title=Tone",
+                                           "-metadata", "artist=Fixture", tagged});
+        p.waitForFinished(60000);
+        ASSERT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+        source = tagged;
+    }
+    ASSERT_EQ(FormatTags(source), QStringLiteral("Tone\nFixture"));
+    OutputJob job;
+    job.path = dir.filePath(QStringLiteral("cut.") + QString::fromLatin1(row.ext));
+    job.accuracy = row.accuracy;
+    job.clips.push_back(ClipJob {source, 24800000, 61000000, 0});
+    std::atomic<bool> cancel {false};
+    const WriteResult r = CJobRunner(cancel).Run(job, [](double, double, const QString&, int) {}, nullptr);
+    ASSERT_EQ(r.hr, S_OK) << r.message.toStdString();
+    EXPECT_EQ(FormatTags(job.path), QStringLiteral("Tone\nFixture"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Containers, TagTest,
+                         ::testing::Values(TagRow {"Mp3", "audio_id3.mp3", "mp3", false, 0},
+                                           TagRow {"Mp4", "mp4_h264_2aac.mp4", "mp4", true, 0},
+                                           TagRow {"Mp4FrameAccurate", "mp4_h264_2aac.mp4", "mp4", true, 1},
+                                           TagRow {"Matroska", "mkv_h264_aac_srt.mkv", "mkv", true, 0},
+                                           TagRow {"MatroskaFrameAccurate", "mkv_h264_aac_srt.mkv", "mkv", true, 1}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

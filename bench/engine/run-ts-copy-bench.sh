@@ -1,0 +1,54 @@
+#!/usr/bin/env bash
+# The middle 80 % of a ~480 MB 1080p transport stream cut with the engine's default settings
+# (packet copy, only the program's PIDs), with the flag that keeps every PID, and with the
+# re-multiplexing path for reference, against `ffmpeg -c copy -map 0` of the same range and `cp`
+# of the whole file. The runs are interleaved; prints the median of each and the ratios, and the
+# peak memory (max RSS).
+# Usage: run-ts-copy-bench.sh BUILD_DIR [RUNS]   (media in BUILD_DIR/bench-media, outside git)
+set -euo pipefail
+build=${1:?usage: run-ts-copy-bench.sh BUILD_DIR [RUNS]}
+runs=${2:-5}
+here=$(cd "$(dirname "$0")" && pwd)
+big=$("$here/make-ts-media.sh" "$build")
+work=$(dirname "$big")/ts-copy-out
+mkdir -p "$work"
+bench="$build/bin/engine_bench"
+dur=$(ffprobe -v error -show_entries format=duration -of csv=p=0 "$big")
+start=$(echo "$dur * 0.1" | bc -l); stop=$(echo "$dur * 0.9" | bc -l); len=$(echo "$stop - $start" | bc -l)
+cat "$big" > /dev/null  # the same cache state for all
+declare -A secs rss
+# seconds and max RSS (kB) of one command, the output removed and written out first
+measure() {
+  local name=$1; shift
+  rm -f "$work"/*; sync
+  local line
+  line=$( { /usr/bin/time -f "TIME %e %M" "$@" > /dev/null 2> "$work/.err"; } 2>&1; grep '^TIME' "$work/.err" || true)
+  [ -n "$line" ] || { cat "$work/.err" >&2; exit 1; }
+  secs[$name]+="$(echo "$line" | awk '{print $2}') "
+  rss[$name]+="$(echo "$line" | awk '{print $3}') "
+}
+for run in $(seq 1 "$runs"); do
+  measure packets "$bench" "$big" "$work/default.ts" "$start" "$stop" mpg_ts
+  measure flag "$bench" "$big" "$work/flag.ts" "$start" "$stop" mpg_ts 0x200000
+  measure remux "$bench" "$big" "$work/remux.ts" "$start" "$stop" mpg_ts 0 remux
+  measure ffmpeg ffmpeg -hide_banner -loglevel error -y -ss "$start" -to "$stop" -i "$big" -map 0 -c copy "$work/ffmpeg.ts"
+  measure cp cp "$big" "$work/copy.ts"
+done
+# The default cut once more, checked: its length (from the key frame up to 2 s before the start)
+# and its streams.
+rm -f "$work"/*
+"$bench" "$big" "$work/default.ts" "$start" "$stop" mpg_ts > /dev/null
+got=$(ffprobe -v error -show_entries format=duration -of csv=p=0 "$work/default.ts")
+[ "$(echo "($got - $len) < 2.5 && ($len - $got) < 0.5" | bc -l)" = 1 ] || { echo "default cut lasts $got s, expected $len s" >&2; exit 1; }
+[ "$(ffprobe -v error -show_entries stream=codec_type -of csv=p=0 "$work/default.ts" | grep -v '^$' | sort -u | tr '\n' ' ')" = "audio video " ] \
+  || { echo "default cut lost a stream" >&2; exit 1; }
+rm -rf "$work"
+median() { tr ' ' '\n' | grep -v '^$' | sort -g | awk '{a[NR]=$1} END {print (NR % 2) ? a[(NR + 1) / 2] : (a[NR / 2] + a[NR / 2 + 1]) / 2}'; }
+printf "source %s, %d MB, cut %.1f s .. %.1f s, %d interleaved runs (medians)\n" "$(basename "$big")" \
+  $(( $(stat -c %s "$big") / 1048576 )) "$start" "$stop" "$runs"
+printf "%-8s %9s %10s\n" path seconds max_rss_MB
+for k in packets flag remux ffmpeg cp; do
+  printf "%-8s %9.3f %10.1f\n" "$k" "$(echo "${secs[$k]}" | median)" "$(echo "$(echo "${rss[$k]}" | median) / 1024" | bc -l)"
+done
+p=$(echo "${secs[packets]}" | median); f=$(echo "${secs[ffmpeg]}" | median); c=$(echo "${secs[cp]}" | median)
+printf "default/cp %.2f (goal <= 1.3)   default/ffmpeg %.2f (goal <= 0.5)\n" "$(echo "$p / $c" | bc -l)" "$(echo "$p / $f" | bc -l)"
