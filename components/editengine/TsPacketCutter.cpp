@@ -18,7 +18,6 @@
 #include "MediaIndex.h"
 #include "platform/ffmpeg/FfmpegPtr.h"
 
-#include <sys/mman.h>
 #include <sys/uio.h>
 #include <unistd.h>
 
@@ -39,7 +38,6 @@ constexpr int64_t kEndLead = 10000000LL;        // the end is looked for from th
 constexpr int64_t kPsiScan = 16 << 20;          // the tables are looked for in the file's first bytes
 constexpr int64_t kPsiStep = int64_t(kPacket) << 10;  // read this much at a time
 constexpr size_t kChunk = size_t(kPacket) * 8192;
-constexpr int64_t kPrefetch = 24;              // packet headers are fetched this many packets ahead
 constexpr int64_t kFlushBytes = 256 << 10;      // written in pieces that stay in the processor's cache
 constexpr size_t kTailScan = size_t(kPacket) * 8192;  // an unfinished unit at a clip's end is looked for this far
 constexpr int64_t kTableScan = 4 << 20;         // a clip's first tables are looked for this far
@@ -564,11 +562,11 @@ void Rebase(uint8_t* p, int64_t offset, bool pes)
         AddTime(h + 14, offset);
 }
 
-// Writes the clips' packets one after the other. The source is read through a mapped window for
-// its packet headers: runs of packets that stay as they are go from the source file to the
+// Writes the clips' packets one after the other. The source is read a window at a time for its
+// packet headers: runs of packets that stay as they are go from the source file to the
 // output inside the kernel (copy_file_range), and only the packets that change (tables, the
 // clip's edges, counters and clocks after a seam) are written from here. Where the file systems
-// refuse the kernel's copy, the runs are written from the mapped window instead.
+// refuse the kernel's copy, the runs are written from the window instead.
 class CPacketCopier {
 public:
     CPacketCopier(QFile& out, const std::atomic<bool>& cancel) : m_out(out), m_cancel(cancel)
@@ -629,22 +627,17 @@ public:
             if (m_cancel.load())
                 return Stopped(why);
             const int64_t size = std::min<int64_t>(int64_t(kChunk), span.to - pos);
-            uchar* window = in.map(pos, size);
-            if (!window) {
-                *why = QStringLiteral("%1 cannot be read at byte %2: %3").arg(src.path).arg(pos).arg(in.errorString());
+            if (!ReadWindow(pos, size, why)) {
                 m_pieces.clear();
                 return E_FAIL;
             }
-            Prefetch(window, size);
+            const uint8_t* window = m_window.data();
             HRESULT hr = S_OK;
             for (int64_t k = 0; k < size && SUCCEEDED(hr); k += kPacket) {
                 const uint8_t* p = window + k;
                 // Written from the window while the bytes are still in the processor's cache.
                 if (!m_copyRange && m_pending >= kFlushBytes && FAILED(hr = Flush(false, why)))
                     break;
-                // The headers are all this loop reads: fetch them ahead of it.
-                if (k + kPrefetch * kPacket < size)
-                    __builtin_prefetch(p + kPrefetch * kPacket);
                 if (p[0] != 0x47 || (p[1] & 0x80)) {
                     *why = QStringLiteral("the packet at byte %1 of %2 is damaged").arg(pos + k).arg(src.path);
                     hr = VFW_E_INVALID_FILE_FORMAT;
@@ -702,7 +695,6 @@ public:
             }
             if (SUCCEEDED(hr))
                 hr = Flush(false, why);
-            in.unmap(window);
             if (FAILED(hr)) {
                 m_pieces.clear();
                 return hr;
@@ -726,7 +718,7 @@ private:
     // Bytes of the output in order: a run of the source file, or packets changed here.
     struct Piece {
         int64_t at = -1;                // offset in the source; -1 for changed packets
-        const uint8_t* mem = nullptr;   // the bytes, while the window holding them is mapped
+        const uint8_t* mem = nullptr;   // the bytes, while the window holds them
         size_t size = 0;
     };
 
@@ -760,17 +752,24 @@ private:
             m_next[size_t(pid)] = (Counter(p, delta, pid, false) + 1) & 0x0F;
     }
 
-    // Maps the window's pages at once instead of one fault at a time.
-    static void Prefetch(const uchar* window, int64_t size)
+    // Reads the next window of the source. Read rather than mapped: the copy into a buffer
+    // that stays in the processor's cache streams, where the headers of mapped pages are each
+    // a wait on memory.
+    bool ReadWindow(int64_t pos, int64_t size, QString* why)
     {
-#ifdef MADV_POPULATE_READ
-        const auto page = uintptr_t(sysconf(_SC_PAGESIZE));
-        const uintptr_t from = uintptr_t(window) & ~(page - 1);
-        madvise(reinterpret_cast<void*>(from), size_t(uintptr_t(window) + uintptr_t(size) - from), MADV_POPULATE_READ);
-#else
-        Q_UNUSED(window);
-        Q_UNUSED(size);
-#endif
+        m_window.resize(size_t(kChunk));
+        for (int64_t done = 0; done < size;) {
+            const ssize_t got = ::pread(m_in->handle(), m_window.data() + done, size_t(size - done), pos + done);
+            if (got < 0 && errno == EINTR)
+                continue;
+            if (got <= 0) {
+                *why = QStringLiteral("%1 cannot be read at byte %2: %3")
+                           .arg(m_in->fileName()).arg(pos + done).arg(QString::fromLocal8Bit(std::strerror(got < 0 ? errno : EIO)));
+                return false;
+            }
+            done += got;
+        }
+        return true;
     }
 
     uint8_t* Scratch(const uint8_t* p)
@@ -781,7 +780,7 @@ private:
         return q;
     }
 
-    // An unchanged packet of the source at byte at, mapped at p.
+    // An unchanged packet of the source at byte at, held at p.
     void Keep(int64_t at, const uint8_t* p)
     {
         m_pending += kPacket;
@@ -849,7 +848,7 @@ private:
             m_pieces.clear();
         } else if (carry) {
             Piece open = m_pieces.back();
-            open.mem = nullptr;  // the window is unmapped next
+            open.mem = nullptr;  // the window is read over next
             m_pieces.assign(1, open);
         } else {
             m_pieces.clear();
@@ -950,6 +949,7 @@ private:
     QFile* m_in = nullptr;          // the source being copied, during Copy
     bool m_copyRange = true;        // the kernel copies unchanged runs (until a file system refuses)
     std::array<int, kPids> m_next;  // the next continuity counter of each PID in the output
+    std::vector<uint8_t> m_window;  // the source's bytes being looked at
     std::vector<uint8_t> m_scratch; // changed packets of the current window
     size_t m_used = 0;
     int64_t m_pending = 0;          // bytes in m_pieces
@@ -967,7 +967,7 @@ WriteResult CutTsPackets(const OutputJob& job, const std::atomic<bool>& cancel, 
     for (const ClipJob& clip : job.clips)
         if (clip.stop <= clip.start || clip.start < 0 || IsSameFile(clip.source, job.path))
             return NotHere(QString());  // the stream-copy writer names the fault
-    // Packets are copied from files that can be mapped; a pipe is read once, by the demultiplexer.
+    // Packets are copied from files that can be read again; a pipe is read once, by the demultiplexer.
     for (const ClipJob& clip : job.clips)
         if (!QFileInfo(clip.source).isFile())
             return NotHere(QString());
@@ -979,10 +979,21 @@ WriteResult CutTsPackets(const OutputJob& job, const std::atomic<bool>& cancel, 
         auto src = std::make_unique<TsSource>();
         src->path = clip.source;
         ff::Error err;
-        src->ic = ff::OpenInput(clip.source, &cancel, &err);
-        if (!src->ic)
+        // A second of the streams tells what the cut needs of them; reading on costs time.
+        AVDictionary* options = nullptr;
+        av_dict_set_int(&options, "analyzeduration", AV_TIME_BASE, 0);
+        src->ic = ff::OpenInput(clip.source, &cancel, &err, &options, false);
+        av_dict_free(&options);
+        if (!src->ic || std::strcmp(src->ic->iformat->name, "mpegts") != 0)
             return NotHere(QString());
-        if (std::strcmp(src->ic->iformat->name, "mpegts") != 0)
+        // Probed on one thread: a picture of each stream will do, not a decoder's pool of them.
+        std::vector<AVDictionary*> probe(src->ic->nb_streams, nullptr);
+        for (AVDictionary*& options : probe)
+            av_dict_set(&options, "threads", "1", 0);
+        const int probed = avformat_find_stream_info(src->ic.get(), probe.data());
+        for (AVDictionary*& options : probe)
+            av_dict_free(&options);
+        if (probed < 0)
             return NotHere(QString());
         sources.emplace(clip.source, std::move(src));
     }
