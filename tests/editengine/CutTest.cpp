@@ -439,3 +439,59 @@ INSTANTIATE_TEST_SUITE_P(Containers, TagTest,
                          [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
+
+namespace {
+
+// A Matroska cut starts where its kept range starts: every stream's first packet within one
+// picture of zero, by stream copy and frame-accurate alike, also from a source whose own
+// timestamps begin late (0.48 s).
+struct MatroskaStartRow {
+    const char* name;
+    double sourceStart;  // seconds the source's timestamps are moved by
+    double start, stop;
+    int32_t accuracy;
+};
+
+class MatroskaStartTest : public ::testing::TestWithParam<MatroskaStartRow> {};
+
+TEST_P(MatroskaStartTest, StreamsStartWhereTheKeptRangeStarts)
+{
+    const MatroskaStartRow& row = GetParam();
+    VANTOREL_REQUIRE_FIXTURE(QStringLiteral("mkv_h264_aac_srt.mkv"));
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    QString source = FixturePath(QStringLiteral("mkv_h264_aac_srt.mkv"));
+    if (row.sourceStart > 0) {
+        const QString moved = dir.filePath(QStringLiteral("late.mkv"));
+        QProcess p;
+        p.start(QStringLiteral("ffmpeg"), {"-v", "error", "-y", "-i", source, "-map", "0", "-c", "copy", "-output_ts_offset",
+                                           QString::number(row.sourceStart), moved});
+        p.waitForFinished(60000);
+        ASSERT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+        source = moved;
+        ASSERT_NEAR(Probe(source, false).start, row.sourceStart, 0.03);
+    }
+    OutputJob job;
+    job.path = dir.filePath(QStringLiteral("cut.mkv"));
+    job.accuracy = row.accuracy;
+    job.clips.push_back(ClipJob {source, llround(row.start * 1e7), llround(row.stop * 1e7), 0});
+    std::atomic<bool> cancel {false};
+    const WriteResult r = CJobRunner(cancel).Run(job, [](double, double, const QString&, int) {}, nullptr);
+    ASSERT_EQ(r.hr, S_OK) << r.message.toStdString();
+    const ProbedFile cut = Probe(job.path, false);
+    ASSERT_TRUE(cut.ok);
+    ASSERT_EQ(cut.streams.size(), 3u);
+    for (const ProbedStream& st : cut.streams)
+        EXPECT_NEAR(st.start, 0.0, 1.0 / kFps) << st.type.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Cuts, MatroskaStartTest,
+                         ::testing::Values(MatroskaStartRow {"FromTheStart", 0, 0, 3, 0},
+                                           MatroskaStartRow {"MidGop", 0, 2.48, 5.2, 0},
+                                           MatroskaStartRow {"MidGopFrameAccurate", 0, 2.48, 5.2, 1},
+                                           MatroskaStartRow {"LateSource", 0.48, 2.48, 5.2, 0},
+                                           MatroskaStartRow {"LateSourceFromTheStart", 0.48, 0, 3, 0},
+                                           MatroskaStartRow {"LateSourceFrameAccurate", 0.48, 2.48, 5.2, 1}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace
