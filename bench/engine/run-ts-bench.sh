@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Cuts the middle 80% of two ~1 GB transport streams (1080p H.264 with AAC; 1080p MPEG-2 with
 # MP2, a DVB subtitle PID and a private data PID) with the engine keeping the transport stream
-# information (packet copy), with the engine re-multiplexing, with `ffmpeg -c copy -map 0`, and
+# information (packet copy), with the engine's re-multiplexing writer, with `ffmpeg -c copy -map 0`, and
 # copies the whole file with `cp`; checks the outputs and prints the times and ratios.
 # Usage: run-ts-bench.sh BUILD_DIR [WORK_DIR]   (the big files stay in WORK_DIR, outside git)
 set -euo pipefail
@@ -47,7 +47,7 @@ for kind in h264 mpeg2; do
     line=$("$bench" "$big" "$work/out_packets.ts" "$start" "$stop" mpg_ts 0x200000)
     t=$(echo "$line" | sed -n 's/.*seconds=\([0-9.]*\).*/\1/p'); prss=$(echo "$line" | sed -n 's/.*peak_rss_kb=\([0-9]*\).*/\1/p')
     pkt=$(echo "if ($t < $pkt) $t else $pkt" | bc -l); sync
-    line=$("$bench" "$big" "$work/out_remux.ts" "$start" "$stop" mpg_ts)
+    line=$("$bench" "$big" "$work/out_remux.ts" "$start" "$stop" mpg_ts 0 remux)
     t=$(echo "$line" | sed -n 's/.*seconds=\([0-9.]*\).*/\1/p'); rrss=$(echo "$line" | sed -n 's/.*peak_rss_kb=\([0-9]*\).*/\1/p')
     rem=$(echo "if ($t < $rem) $t else $rem" | bc -l); sync
     t0=$(now); ffmpeg "${q[@]}" -ss "$start" -to "$stop" -i "$big" -map 0 -c copy "$work/out_ffmpeg.ts" 2>/dev/null; t1=$(now)
