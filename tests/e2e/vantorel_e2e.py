@@ -10,10 +10,12 @@ program's output). Exits 77 (skipped) when there is no X server program."""
 
 import os
 import shutil
+import signal
 import sys
 import time
 import traceback
 
+sys.dont_write_bytecode = True  # no caches in the source tree
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 import media  # noqa: E402
@@ -30,10 +32,12 @@ START_S = 90       # the main window after the start
 PICTURE_S = 90     # a file opened to its picture
 REACT_S = 30       # a key's effect on the screen or a window
 SAVE_S = 180       # a save run to its written file
-SETTLED_S = 1.2    # the same screen this long is a settled screen
+SETTLED_S = 1.2    # the same screen this long is a settled screen (after a key)
+OPENED_S = 2.5     # ... after an open, whose first picture may come late on a loaded machine
+CASE_S = 300       # a whole case (CTest's bound is 420 s: room for the evidence and the clean-up)
 
 # The picture's difference between two frames: luma steps a pixel must move to count.
-DIFF_LUMA = 40
+CHANGED_LUMA = 12
 # A screen picture matches a decoded one when their grids differ by less than this (mean
 # luma steps over 32 x 24 cells); another frame of the fixtures differs by several times more.
 MATCH_LUMA = 14
@@ -78,6 +82,8 @@ class Vantorel:
                     return wid, rect
             return None
         self.window, self.rect = wait_for("the main window", found, START_S)
+        # Where the pointer rests, no tooltip shows.
+        self.desk.park_pointer()
         return self.window
 
     def dialogs(self):
@@ -99,8 +105,8 @@ class Vantorel:
         self.check_alive()
         return self.desk.grab(self.rect)
 
-    def settled(self, what, timeout_s, changed_from=None):
-        """The main window once it shows the same pixels for SETTLED_S (and, with changed_from,
+    def settled(self, what, timeout_s, changed_from=None, quiet_s=SETTLED_S):
+        """The main window once it shows the same pixels for quiet_s (and, with changed_from,
         pixels other than those)."""
         state = {"last": None, "since": 0.0}
 
@@ -112,7 +118,7 @@ class Vantorel:
             if state["last"] is None or now.data != state["last"].data:
                 state["last"], state["since"] = now, time.monotonic()
                 return None
-            return now if time.monotonic() - state["since"] >= SETTLED_S else None
+            return now if time.monotonic() - state["since"] >= quiet_s else None
         return wait_for(what, still, timeout_s)
 
     # ---- the video picture ----
@@ -128,7 +134,7 @@ class Vantorel:
         screen by what Page Up changes (the picture moves on, the rest of the window barely),
         which also checks that Page Up jumps; returns the frame number Page Up showed."""
         wait_for(f"the program reading {os.path.basename(path)}", lambda: self.check_alive() or descriptors_on(self.pid, path), PICTURE_S)
-        first = self.settled("the window settled after the open", PICTURE_S)
+        first = self.settled("the window settled after the open", PICTURE_S, quiet_s=OPENED_S)
         self.focus()
         self.desk.key("Prior")
         moved = self.settled("the picture changed by Page Up", REACT_S, changed_from=first)
@@ -167,7 +173,7 @@ def locate_picture(first, moved, picture, aspect):
     for y in range(0, h, step):
         row = y * w
         for x in range(0, w, step):
-            if abs(a[row + x] - b[row + x]) > 12:
+            if abs(a[row + x] - b[row + x]) > CHANGED_LUMA:
                 cols[x] += 1
     # The longest run of changed columns, across gaps of a few columns where the pattern's
     # two phases happen to cross.
@@ -181,8 +187,8 @@ def locate_picture(first, moved, picture, aspect):
     width, left = best
     if width < 100:
         raise StepFailed(f"no picture found on the screen (widest changed run {width} pixels)")
-    rows = [y for y in range(0, h) if sum(1 for x in range(left, left + width, step) if abs(a[y * w + x] - b[y * w + x]) > 12) >= 2]
-    top = rows[0]
+    top = next(y for y in range(0, h)
+               if sum(1 for x in range(left, left + width, step) if abs(a[y * w + x] - b[y * w + x]) > CHANGED_LUMA) >= 2)
 
     luma, pw, ph = picture
     samples = [((i + f) * pw / 16, (j + g) * ph / 12) for j in range(12) for i in range(16)
@@ -296,13 +302,16 @@ def open_dialog_and_a_bad_file(desk):
 
     app.focus()
     desk.key("ctrl+o")
-    app.wait_dialog("the open dialog after Ctrl+O, again")
+    dialog, _ = app.wait_dialog("the open dialog after Ctrl+O, again")
     desk.type(bad)
     desk.key("Return")
-    # The dialog closes, the message about the file shows.
-    box, _ = wait_for("the message about the broken file",
-                      lambda: next(((w, n) for w, n, _ in app.dialogs()), None) if wait_file_dialog_gone(app) else None,
-                      PICTURE_S)
+
+    def message():
+        shown = app.dialogs()
+        if any(w == dialog for w, _, _ in shown):
+            return None
+        return next((w for w, _, _ in shown), None)
+    box = wait_for("the open dialog closed and a message about the broken file", message, PICTURE_S)
     desk.activate(box)
     desk.key("Return")
     app.wait_no_dialog("the message closed by Enter")
@@ -313,11 +322,6 @@ def open_dialog_and_a_bad_file(desk):
     desk.key("Escape")
     app.wait_no_dialog("the open dialog closed by Escape")
     app.check_alive()
-
-
-def wait_file_dialog_gone(app):
-    """True once the file dialog (titled by Qt, "Open" here) is no longer on the screen."""
-    return not [w for w, n, _ in app.dialogs() if n.startswith("Open")]
 
 
 def idle_cpu(desk):
@@ -416,6 +420,14 @@ def run_case(name):
     shutil.rmtree(evidence, ignore_errors=True)
     os.makedirs(evidence)
     started = time.monotonic()
+
+    # A bound on the whole case below CTest's, and CTest's own end, still leave through the
+    # clean-up: the evidence kept, the desktop's processes ended.
+    def out_of_time(signum, _):
+        raise StepFailed(f"the case ran past its bound of {CASE_S} s" if signum == signal.SIGALRM else "the case was ended from outside")
+    signal.signal(signal.SIGALRM, out_of_time)
+    signal.signal(signal.SIGTERM, out_of_time)
+    signal.alarm(CASE_S)
     try:
         with Desktop(evidence) as desk:
             try:
@@ -433,12 +445,15 @@ def run_case(name):
         traceback.print_exc()
         print(f"{name}: FAILED\n  evidence in {evidence}")
         return 1
+    finally:
+        signal.alarm(0)
     print(f"{name}: passed in {time.monotonic() - started:.1f} s")
     return 0
 
 
 def keep_evidence(desk, evidence, error):
     """The screen, every thread's stack of every program still running, and the error."""
+    signal.alarm(0)
     if desk.display:
         shot = os.path.join(evidence, "screen.png")
         desk.save_screenshot(shot)
