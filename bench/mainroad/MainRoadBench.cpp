@@ -10,6 +10,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <algorithm>
+#include <cstdlib>
 #include <cstdio>
 #include <vector>
 
@@ -119,9 +120,18 @@ int main(int argc, char** argv)
         const int64_t length = slider->GetTimelineLength();
         slider->AddMarker(length / 10);
         slider->AddMarker(length - length / 10);
-        // Read before the cuts, while the timeline's times are the source's.
+        // Where the two markers landed (the timeline has markers of its own at its ends), read
+        // before the cuts, while the timeline's times are the source's.
         tagSLIDERMARKER first, last;
-        if (!slider->GetMarker(0, first) || !slider->GetMarker(1, last)) {
+        const auto nearest = [&](int64_t time, tagSLIDERMARKER& found) {
+            for (int32_t i = 0; i < slider->GetMarkerCount(); ++i) {
+                tagSLIDERMARKER m;
+                if (slider->GetMarker(i, m) && (found.time < 0 || std::llabs(m.time - time) < std::llabs(found.time - time)))
+                    found = m;
+            }
+            return found.time >= 0;
+        };
+        if (!nearest(length / 10, first) || !nearest(length - length / 10, last)) {
             std::fprintf(stderr, "the markers were not placed\n");
             return 1;
         }
