@@ -37,7 +37,9 @@ for i in $(seq "$runs"); do
     window[$acc]+="$(field window_save_s "$line") "; before[$acc]+="$(field before_start_s "$line") "
     during[$acc]+="$(field run_s "$line") "; after[$acc]+="$(field after_run_s "$line") "
     check "$work/window.mp4" "$len"; rm -f "$work/window.mp4"
-    eline=$("$build/bin/accurate_bench" "$big" "$work/engine.mp4" "$start" "$stop" "$acc")
+    # The encoder's own log of the re-encoded ends is shown only when the run fails.
+    eline=$("$build/bin/accurate_bench" "$big" "$work/engine.mp4" "$start" "$stop" "$acc" 2> "$work/engine.log") \
+      || { cat "$work/engine.log" >&2; exit 1; }
     engine[$acc]+="$(field seconds "$eline") "
     check "$work/engine.mp4" "$len"; rm -f "$work/engine.mp4"
     echo "run $i, accuracy $acc: window $(field window_save_s "$line") s ($(field before_start_s "$line") +" \
@@ -51,21 +53,21 @@ done
 med() { printf '%s\n' $1 | median; }
 printf "file: %s (%d MB, %.1f s), kept %.3f s to %.3f s, median of %d runs\n" "$(basename "$big")" \
   $(( $(stat -c %s "$big") / 1048576 )) "$dur" "$start" "$stop" "$runs"
-printf "%-52s %10s\n" "measure" "median"
-printf "%-52s %8.1f ms\n" "open to first picture in the window" "$(printf '%s\n' "${opens[@]}" | median)"
-printf "%-52s %8.1f ms\n" "open to the timeline's reading done" "$(printf '%s\n' "${timeline[@]}" | median)"
+printf "%-56s %10s\n" "measure" "median"
+printf "%-56s %8.1f ms\n" "open to first picture in the window" "$(printf '%s\n' "${opens[@]}" | median)"
+printf "%-56s %8.1f ms\n" "open to the timeline's reading done" "$(printf '%s\n' "${timeline[@]}" | median)"
 for acc in 1 0; do
   [ "$acc" = 1 ] && mode="frame-accurate" || mode="key frames"
   w=$(med "${window[$acc]}"); b=$(med "${before[$acc]}"); d=$(med "${during[$acc]}"); a=$(med "${after[$acc]}")
   e=$(med "${engine[$acc]}")
-  printf "%-52s %8.3f s\n" "save middle 80 %, $mode: through the window" "$w"
-  printf "%-52s %8.3f s\n" "  command to the engine's start" "$b"
-  printf "%-52s %8.3f s\n" "  the run (progress window shown)" "$d"
-  printf "%-52s %8.3f s\n" "  the preview's rebuild after the run" "$a"
-  printf "%-52s %8.3f s\n" "save middle 80 %, $mode: engine alone" "$e"
-  printf "%-52s %8.1f %%\n" "window over engine, $mode, to the preview back" "$(echo "($w / $e - 1) * 100" | bc -l)"
-  printf "%-52s %8.1f %%\n" "window over engine, $mode, to the run's end" "$(echo "(($b + $d) / $e - 1) * 100" | bc -l)"
+  printf "%-56s %8.3f s\n" "save middle 80 %, $mode: through the window" "$w"
+  printf "%-56s %8.3f s\n" "  command to the engine's start" "$b"
+  printf "%-56s %8.3f s\n" "  the run (progress window shown)" "$d"
+  printf "%-56s %8.3f s\n" "  the preview's rebuild after the run" "$a"
+  printf "%-56s %8.3f s\n" "save middle 80 %, $mode: engine alone" "$e"
+  printf "%-56s %8.1f %%\n" "window over engine, $mode, to the preview back" "$(echo "($w / $e - 1) * 100" | bc -l)"
+  printf "%-56s %8.1f %%\n" "window over engine, $mode, to the run's end" "$(echo "(($b + $d) / $e - 1) * 100" | bc -l)"
 done
 f=$(printf '%s\n' "${ffm[@]}" | median)
-printf "%-52s %8.3f s\n" "save middle 80 %: ffmpeg -c copy (process)" "$f"
-printf "%-52s %8.2f\n" "engine, key frames / ffmpeg" "$(echo "$(med "${engine[0]}") / $f" | bc -l)"
+printf "%-56s %8.3f s\n" "save middle 80 %: ffmpeg -c copy (process)" "$f"
+printf "%-56s %8.2f\n" "engine, key frames / ffmpeg" "$(echo "$(med "${engine[0]}") / $f" | bc -l)"
