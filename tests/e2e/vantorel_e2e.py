@@ -43,6 +43,14 @@ CHANGED_LUMA = 12
 MATCH_LUMA = 14
 
 
+# Names typed into the file dialogs: every letter, each beginning with a lowercase "a" typed
+# straight into the name field (no completion list is up yet to take the key instead).
+SAVED_NAME = "a quick brown fox jumps over the lazy dog.mp4"
+OPENED_NAME = "a jackdaw loves my big sphinx of quartz.mkv"
+BROKEN_NAME = "a broken file.mp4"
+PROJECT_NAME = "a sphinx of black quartz judges my vow.ssp"
+
+
 def fixture(name):
     path = os.path.join(FIXTURES, name)
     if not os.path.isfile(path):
@@ -151,6 +159,17 @@ class Vantorel:
         print(f"first picture of {os.path.basename(path)} at {self.picture} (grid distance {distance:.1f}); "
               f"Page Up shows frame {jumped}")
         return jumped
+
+    def choose_in_file_dialog(self, path, clear=False):
+        """In the file dialog that has the keys: the folder typed and Enter (the dialog goes
+        there), then the name typed and Enter. With clear, Ctrl+A first selects what the
+        name field holds (End first, so that only Ctrl+A selects it)."""
+        if clear:
+            self.desk.key("End", "ctrl+a")
+        self.desk.type(os.path.dirname(path) + "/")
+        self.desk.key("Return")
+        self.desk.type(os.path.basename(path))
+        self.desk.key("Return")
 
     def page_up(self, times=1):
         """Page Up pressed, the picture's new frame number once the window settles."""
@@ -261,12 +280,9 @@ def keys_mark_and_save(desk):
     app.focus()
     desk.key("ctrl+s")
     wid, title = app.wait_dialog("the save dialog after Ctrl+S")
-    # The field holds the suggested name; End leaves it unselected, so only Ctrl+A selects it.
-    name = "Pack my box with five dozen liquor jugs"
-    target = os.path.join(desk.work, name + ".mp4")
-    desk.key("End", "ctrl+a")
-    desk.type(target)
-    desk.key("Return")
+    # The field holds the suggested name: Ctrl+A selects it, the folder and the name replace it.
+    target = os.path.join(desk.work, SAVED_NAME)
+    app.choose_in_file_dialog(target, clear=True)
     app.wait_no_dialog(f"the save dialog ({title}) closed by Enter")
 
     def written():
@@ -286,8 +302,9 @@ def keys_mark_and_save(desk):
 def open_dialog_and_a_bad_file(desk):
     """Ctrl+O, the name typed, Enter: the file opens. A file that cannot be opened: its
     message takes Enter and the program goes on taking keys."""
-    path = fixture("mkv_h264_aac_lang.mkv")
-    bad = os.path.join(desk.work, "broken.mp4")
+    path = os.path.join(desk.work, OPENED_NAME)
+    shutil.copyfile(fixture("mkv_h264_aac_lang.mkv"), path)
+    bad = os.path.join(desk.work, BROKEN_NAME)
     with open(bad, "wb") as f:
         f.write(b"\x5a" * 4096)
     app = Vantorel(desk, [])
@@ -295,16 +312,14 @@ def open_dialog_and_a_bad_file(desk):
     app.focus()
     desk.key("ctrl+o")
     app.wait_dialog("the open dialog after Ctrl+O")
-    desk.type(path)
-    desk.key("Return")
+    app.choose_in_file_dialog(path)
     app.wait_no_dialog("the open dialog closed by Enter")
     app.open_to_first_picture(path)
 
     app.focus()
     desk.key("ctrl+o")
     dialog, _ = app.wait_dialog("the open dialog after Ctrl+O, again")
-    desk.type(bad)
-    desk.key("Return")
+    app.choose_in_file_dialog(bad, clear=True)
 
     def message():
         shown = app.dialogs()
@@ -370,10 +385,8 @@ def close_with_unsaved_markers(desk):
     app.wait_dialog("the question after Alt+F4, again")
     desk.key("Return")
     app.wait_dialog("the project's save dialog after Enter (Save)")
-    project = os.path.join(desk.work, "The quick brown fox jumps over a lazy dog.ssp")
-    desk.key("End", "ctrl+a")
-    desk.type(project)
-    desk.key("Return")
+    project = os.path.join(desk.work, PROJECT_NAME)
+    app.choose_in_file_dialog(project, clear=True)
     wait_for("the program to end after the project's save", lambda: app.proc.poll() is not None, START_S)
     if app.proc.returncode != 0:
         raise StepFailed(f"the program ended with {app.proc.returncode}")
