@@ -264,7 +264,8 @@ def keys_mark_and_save(desk):
     """Keys after the open: Page Up jumps, N and M place the markers around the fragment they
     cut, Ctrl+S asks for the name, Ctrl+A selects the name in its field, a name with every
     letter typed and Enter starts the save; the file holds exactly the kept frames."""
-    # A copy in the temporary folder: the save dialog starts beside the source.
+    # A copy in the temporary folder: the save dialog starts beside the source, and a save
+    # gone wrong lands there, never among the fixtures.
     path = os.path.join(desk.work, "clip.mp4")
     shutil.copyfile(fixture("mp4_h264_2aac.mp4"), path)
     app = Vantorel(desk, [path])
@@ -279,7 +280,7 @@ def keys_mark_and_save(desk):
 
     app.focus()
     desk.key("ctrl+s")
-    wid, title = app.wait_dialog("the save dialog after Ctrl+S")
+    _, title = app.wait_dialog("the save dialog after Ctrl+S")
     # The field holds the suggested name: Ctrl+A selects it, the folder and the name replace it.
     target = os.path.join(desk.work, SAVED_NAME)
     app.choose_in_file_dialog(target, clear=True)
@@ -382,6 +383,7 @@ def close_with_unsaved_markers(desk):
 
     app.focus()
     desk.key("alt+F4")
+    # Asked again: Escape kept the changes.
     app.wait_dialog("the question after Alt+F4, again")
     desk.key("Return")
     app.wait_dialog("the project's save dialog after Enter (Save)")
