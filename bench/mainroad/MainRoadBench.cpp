@@ -1,7 +1,8 @@
 // Times the main road through the real main window: File > Open to the first picture shown in
 // the video window, and File > Save Media File As of the middle 80 % (the two ends cut) to the
-// end of the run with the preview back. Prints one line per repetition and the medians.
-// Usage: mainroad_bench FILE OUTPUT [repetitions]
+// end of the run with the preview back, with Control > Frame Accuracy set as asked. Prints one
+// line per repetition, with the cut's times so that the engine alone can make the same cut.
+// Usage: mainroad_bench FILE OUTPUT [repetitions] [accuracy: 1 frame-accurate, 0 key frames]
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
@@ -9,12 +10,15 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <algorithm>
+#include <cstdlib>
 #include <cstdio>
 #include <vector>
 
 #include "MainWindowDriver.h"
 #include "controls/MessageBoxes.h"
 #include "platform/shell/FileDialogs.h"
+#include "workspace/WorkspaceCommands.h"
+#include "workspace/WorkspaceSaveCommands.h"
 
 namespace {
 
@@ -56,11 +60,13 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     const QStringList args = app.arguments();
     if (args.size() < 3) {
-        std::fprintf(stderr, "usage: mainroad_bench FILE OUTPUT [repetitions]\n");
+        std::fprintf(stderr, "usage: mainroad_bench FILE OUTPUT [repetitions] [accuracy 0|1]\n");
         return 2;
     }
     const QString source = QFileInfo(args[1]).absoluteFilePath(), output = args[2];
     const int reps = args.size() > 3 ? std::max(1, args[3].toInt()) : 3;
+    // Without the argument the window keeps the mode the source gets by default.
+    const int accuracy = args.size() > 4 ? args[4].toInt() : -1;
     QTemporaryDir home;
     if (!mainroad::StartProgram(home))
         return 1;
@@ -80,6 +86,7 @@ int main(int argc, char** argv)
     for (int rep = 0; rep < reps; ++rep) {
         QFile::remove(output);
         QSignalSpy opened(Parts(), &CWorkspaceEditing::opened);
+        QSignalSpy analysed(Parts()->SaveCommands(), &CWorkspaceSaveCommands::streamsReady);
         QElapsedTimer timer;
         timer.start();
         if (!ChooseFromFileMenu(kFileOpen) || (opened.isEmpty() && !opened.wait(120000)) || !opened.takeFirst().at(0).toBool()
@@ -95,6 +102,17 @@ int main(int argc, char** argv)
             return 1;
         }
         const double timelineMs = timer.nsecsElapsed() / 1e6;
+        // The mode is decided by the open's analysis; the user changes it on the Control menu.
+        QAction* accurate = FindMenuCommand(View().GetControlMenu(), ID_FRAME_ACCURACY);
+        if ((analysed.isEmpty() && !analysed.wait(60000)) || !accurate) {
+            std::fprintf(stderr, "the open's analysis did not end\n");
+            return 1;
+        }
+        if (accuracy >= 0 && accurate->isChecked() != (accuracy == 1)
+            && (!ChooseFromMenu(4, ID_FRAME_ACCURACY) || !QTest::qWaitFor([&] { return accurate->isChecked() == (accuracy == 1); }, 5000))) {
+            std::fprintf(stderr, "Control > Frame Accuracy cannot be set to %d\n", accuracy);
+            return 1;
+        }
         QTest::qWait(500);
 
         // The first and the last tenth cut, the middle 80 % kept.
@@ -102,6 +120,21 @@ int main(int argc, char** argv)
         const int64_t length = slider->GetTimelineLength();
         slider->AddMarker(length / 10);
         slider->AddMarker(length - length / 10);
+        // Where the two markers landed (the timeline has markers of its own at its ends), read
+        // before the cuts, while the timeline's times are the source's.
+        tagSLIDERMARKER first, last;
+        const auto nearest = [&](int64_t time, tagSLIDERMARKER& found) {
+            for (int32_t i = 0; i < slider->GetMarkerCount(); ++i) {
+                tagSLIDERMARKER m;
+                if (slider->GetMarker(i, m) && (found.time < 0 || std::llabs(m.time - time) < std::llabs(found.time - time)))
+                    found = m;
+            }
+            return found.time >= 0;
+        };
+        if (!nearest(length / 10, first) || !nearest(length - length / 10, last)) {
+            std::fprintf(stderr, "the markers were not placed\n");
+            return 1;
+        }
         slider->CutInterval(0);
         slider->CutInterval(2);
         QSignalSpy finished(Parts(), &CWorkspaceEditing::saveFinished);
@@ -115,9 +148,10 @@ int main(int argc, char** argv)
         saves.push_back(timer.nsecsElapsed() / 1e9);
         // Before the engine starts (dialog, task, the preview let go), the run with the progress
         // window, and the preview's rebuild after it.
-        std::printf("run=%d open_ms=%.1f timeline_ms=%.1f window_save_s=%.3f before_start_s=%.3f run_s=%.3f after_run_s=%.3f\n",
-                    rep + 1, opens.back(), timelineMs, saves.back(), progress.shown, progress.hidden - progress.shown,
-                    saves.back() - progress.hidden);
+        std::printf("run=%d accuracy=%d cut_start_s=%.7f cut_stop_s=%.7f open_ms=%.1f timeline_ms=%.1f window_save_s=%.3f "
+                    "before_start_s=%.3f run_s=%.3f after_run_s=%.3f\n",
+                    rep + 1, accurate->isChecked() ? 1 : 0, first.time / 1e7, last.time / 1e7, opens.back(), timelineMs,
+                    saves.back(), progress.shown, progress.hidden - progress.shown, saves.back() - progress.hidden);
         std::fflush(stdout);
         Parts()->CloseMediaFile();
     }

@@ -1,0 +1,499 @@
+#!/usr/bin/env python3
+"""The real program as a user meets it: build/bin/vantorel started as its own process (as
+scripts/run starts it) on a private X server with a window manager, driven only by keys typed
+through the server, checked by what the screen shows and by the files it writes.
+
+Usage: vantorel_e2e.py CASE [CASE...]      (python3 vantorel_e2e.py --list names them)
+Environment: VANTOREL_BIN_DIR (the program's folder), VANTOREL_FIXTURE_DIR (the test media),
+VANTOREL_E2E_OUT (where a failed step leaves its screenshot, every thread's stack and the
+program's output). Exits 77 (skipped) when there is no X server program."""
+
+import os
+import shutil
+import signal
+import sys
+import time
+import traceback
+
+sys.dont_write_bytecode = True  # no caches in the source tree
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+
+import media  # noqa: E402
+from desktop import (Desktop, Skip, StepFailed, cpu_seconds, descriptors_on,  # noqa: E402
+                     thread_stacks, wait_for)
+
+BIN_DIR = os.environ.get("VANTOREL_BIN_DIR", os.path.join(os.path.dirname(__file__), "../../build/bin"))
+FIXTURES = os.environ.get("VANTOREL_FIXTURE_DIR", os.path.join(os.path.dirname(__file__), "../../build/fixtures"))
+OUT = os.environ.get("VANTOREL_E2E_OUT", os.path.join(BIN_DIR, "..", "e2e"))
+PRODUCT = "Lumett Ruruz Ovidezuv"
+
+# Bounds for a loaded machine: generous, each ends a wait on a condition, never a sleep.
+START_S = 90       # the main window after the start
+PICTURE_S = 90     # a file opened to its picture
+REACT_S = 30       # a key's effect on the screen or a window
+SAVE_S = 180       # a save run to its written file
+SETTLED_S = 1.2    # the same screen this long is a settled screen (after a key)
+OPENED_S = 2.5     # ... after an open, whose first picture may come late on a loaded machine
+CASE_S = 300       # a whole case (CTest's bound is 420 s: room for the evidence and the clean-up)
+
+# The picture's difference between two frames: luma steps a pixel must move to count.
+CHANGED_LUMA = 12
+# A screen picture matches a decoded one when their grids differ by less than this (mean
+# luma steps over 32 x 24 cells); another frame of the fixtures differs by several times more.
+MATCH_LUMA = 14
+
+
+# Names typed into the file dialogs: every letter, each beginning with a lowercase "a" typed
+# straight into the name field (no completion list is up yet to take the key instead).
+SAVED_NAME = "a quick brown fox jumps over the lazy dog.mp4"
+OPENED_NAME = "a jackdaw loves my big sphinx of quartz.mkv"
+BROKEN_NAME = "a broken file.mp4"
+PROJECT_NAME = "a sphinx of black quartz judges my vow.ssp"
+
+
+def fixture(name):
+    path = os.path.join(FIXTURES, name)
+    if not os.path.isfile(path):
+        raise StepFailed(f"fixture missing: {path} (run scripts/gen-fixtures.sh {FIXTURES})")
+    return os.path.abspath(path)
+
+
+class Vantorel:
+    """One start of the program on the desktop."""
+
+    def __init__(self, desk, args, log="vantorel"):
+        binary = os.path.join(BIN_DIR, "vantorel")
+        if not os.access(binary, os.X_OK):
+            raise StepFailed(f"{binary} is not built (scripts/build)")
+        self.desk = desk
+        self.proc = desk.start([binary, *args], log)
+        self.pid = self.proc.pid
+        self.window = None   # the main window's id
+        self.rect = None     # the main window on the screen
+        self.picture = None  # the video picture on the screen, once located
+
+    def alive(self):
+        return self.proc.poll() is None
+
+    def check_alive(self):
+        if not self.alive():
+            raise StepFailed(f"the program ended (exit code {self.proc.returncode})")
+
+    def windows(self):
+        self.check_alive()
+        return self.desk.windows(self.pid)
+
+    def wait_main_window(self):
+        def found():
+            for wid, name, rect in self.windows():
+                if name == PRODUCT and rect[2] >= 400 and rect[3] >= 300:
+                    return wid, rect
+            return None
+        self.window, self.rect = wait_for("the main window", found, START_S)
+        # Where the pointer rests, no tooltip shows.
+        self.desk.park_pointer()
+        return self.window
+
+    def dialogs(self):
+        """The process's visible windows other than its main window."""
+        return [(wid, name, rect) for wid, name, rect in self.windows() if wid != self.window]
+
+    def wait_dialog(self, what):
+        wid, name, _ = wait_for(what, lambda: next(iter(self.dialogs()), None), REACT_S)
+        self.desk.activate(wid)
+        return wid, name
+
+    def wait_no_dialog(self, what, timeout_s=REACT_S):
+        wait_for(what, lambda: not self.dialogs(), timeout_s)
+
+    def focus(self):
+        self.desk.activate(self.window)
+
+    def grab(self):
+        self.check_alive()
+        return self.desk.grab(self.rect)
+
+    def settled(self, what, timeout_s, changed_from=None, quiet_s=SETTLED_S):
+        """The main window once it shows the same pixels for quiet_s (and, with changed_from,
+        pixels other than those)."""
+        state = {"last": None, "since": 0.0}
+
+        def still():
+            now = self.grab()
+            if changed_from is not None and now.data == changed_from.data:
+                state["last"] = None
+                return None
+            if state["last"] is None or now.data != state["last"].data:
+                state["last"], state["since"] = now, time.monotonic()
+                return None
+            return now if time.monotonic() - state["since"] >= quiet_s else None
+        return wait_for(what, still, timeout_s)
+
+    # ---- the video picture ----
+
+    def shown_number(self, image):
+        return media.number_in(*media.screen_picture(image, self.picture))
+
+    def shown_grid(self, image):
+        return media.grid(*media.screen_picture(image, self.picture))
+
+    def open_to_first_picture(self, path):
+        """Waits for the file's first picture in the video window. The picture is found on the
+        screen by what Page Up changes (the picture moves on, the rest of the window barely),
+        which also checks that Page Up jumps; returns the frame number Page Up showed."""
+        wait_for(f"the program reading {os.path.basename(path)}", lambda: self.check_alive() or descriptors_on(self.pid, path), PICTURE_S)
+        first = self.settled("the window settled after the open", PICTURE_S, quiet_s=OPENED_S)
+        self.focus()
+        self.desk.key("Prior")
+        moved = self.settled("the picture changed by Page Up", REACT_S, changed_from=first)
+        decoded = media.first_picture(path)
+        self.picture = locate_picture(first, moved, decoded, media.aspect(path))
+        expected = media.grid(*decoded)
+        distance = media.grid_distance(self.shown_grid(first), expected)
+        if self.shown_number(first) != 0 or distance > MATCH_LUMA:
+            raise StepFailed(f"the first picture of {path} is not on the screen at {self.picture}: frame number "
+                             f"{self.shown_number(first)}, grid distance {distance:.1f}")
+        jumped = self.shown_number(moved)
+        if jumped == 0:
+            raise StepFailed("Page Up did not move the picture on")
+        print(f"first picture of {os.path.basename(path)} at {self.picture} (grid distance {distance:.1f}); "
+              f"Page Up shows frame {jumped}")
+        return jumped
+
+    def choose_in_file_dialog(self, path, clear=False):
+        """In the file dialog that has the keys: the folder typed and Enter (the dialog goes
+        there), then the name typed and Enter. With clear, Ctrl+A first selects what the
+        name field holds (End first, so that only Ctrl+A selects it)."""
+        if clear:
+            self.desk.key("End", "ctrl+a")
+        self.desk.type(os.path.dirname(path) + "/")
+        self.desk.key("Return")
+        self.desk.type(os.path.basename(path))
+        self.desk.key("Return")
+
+    def page_up(self, times=1):
+        """Page Up pressed, the picture's new frame number once the window settles."""
+        before = self.grab()
+        self.focus()
+        self.desk.key(*["Prior"] * times)
+        return self.shown_number(self.settled("the picture after Page Up", REACT_S, changed_from=before))
+
+
+def locate_picture(first, moved, picture, aspect):
+    """The video picture's rectangle in the main window, from a screenshot of the file's first
+    picture, one of a later frame and the first picture as decoded (luma function, width,
+    height). Where the two screenshots differ gives the rectangle roughly (the frame numbers'
+    blocks begin at the picture's top; the lower half's pattern moves); a small search around
+    it finds where the decoded picture, scaled, matches the screen best."""
+    w, h = first.width, first.height
+    a, b = first.gray(), moved.gray()
+    step = 2
+    cols = [0] * w
+    for y in range(0, h, step):
+        row = y * w
+        for x in range(0, w, step):
+            if abs(a[row + x] - b[row + x]) > CHANGED_LUMA:
+                cols[x] += 1
+    # The longest run of changed columns, across gaps of a few columns where the pattern's
+    # two phases happen to cross.
+    best, start, last = (0, 0), None, None
+    for x in range(0, w, step):
+        if cols[x] >= 2:
+            if start is None or x - last > 14:
+                start = x
+            last = x
+            best = max(best, (last - start + step, start))
+    width, left = best
+    if width < 100:
+        raise StepFailed(f"no picture found on the screen (widest changed run {width} pixels)")
+    top = next(y for y in range(0, h)
+               if sum(1 for x in range(left, left + width, step) if abs(a[y * w + x] - b[y * w + x]) > CHANGED_LUMA) >= 2)
+
+    luma, pw, ph = picture
+    samples = [((i + f) * pw / 16, (j + g) * ph / 12) for j in range(12) for i in range(16)
+               for f in (0.3, 0.7) for g in (0.3, 0.7)]
+    expected = [luma(int(sx), int(sy)) for sx, sy in samples]
+
+    def distance(l, t, wd):
+        ht = wd / aspect
+        total = 0
+        for (sx, sy), e in zip(samples, expected):
+            x, y = int(l + sx * wd / pw), int(t + sy * ht / ph)
+            if not (0 <= x < w and 0 <= y < h):
+                return float("inf")
+            total += abs(a[y * w + x] - e)
+        return total / len(samples)
+    candidates = ((distance(l, t, wd), l, t, wd) for wd in range(width - 16, width + 17, 4)
+                  for l in range(left - 8, left + 9, 4) for t in range(top - 4, top + 5, 2))
+    _, l, t, wd = min(candidates)
+    # The best of the coarse steps, then to the pixel.
+    for d in (2, 1):
+        candidates = ((distance(l2, t2, wd2), l2, t2, wd2) for wd2 in (wd - d, wd, wd + d)
+                      for l2 in (l - d, l, l + d) for t2 in (t - d, t, t + d))
+        _, l, t, wd = min(candidates)
+    return l, t, wd, round(wd / aspect)
+
+
+# ---- the cases ----
+
+def opens_from_the_command_line(desk, name, other_name):
+    """`vantorel FILE` shows the file's first picture; a second `vantorel OTHER` hands OTHER
+    to the running program, which opens it in the same window, and ends."""
+    path, other = fixture(name), fixture(other_name)
+    app = Vantorel(desk, [path])
+    app.wait_main_window()
+    app.open_to_first_picture(path)
+
+    second = Vantorel(desk, [other], log="second")
+    wait_for("the second start to end", lambda: second.proc.poll() is not None, START_S)
+    if second.proc.returncode != 0:
+        raise StepFailed(f"the second start ended with {second.proc.returncode}")
+    wait_for(f"the first program to read {other_name} instead of {name}",
+             lambda: app.check_alive() or (descriptors_on(app.pid, other) and not descriptors_on(app.pid, path)), PICTURE_S)
+    expected = media.first_picture_grid(other)
+
+    def shows_first_picture():
+        image = app.grab()
+        return app.shown_number(image) == 0 and media.grid_distance(app.shown_grid(image), expected) <= MATCH_LUMA
+    wait_for(f"the first picture of {other_name} in the same window", shows_first_picture, PICTURE_S)
+    if [w for w, n, _ in app.windows() if n == PRODUCT and w != app.window]:
+        raise StepFailed("a second main window appeared")
+
+
+def keys_mark_and_save(desk):
+    """Keys after the open: Page Up jumps, N and M place the markers around the fragment they
+    cut, Ctrl+S asks for the name, Ctrl+A selects the name in its field, a name with every
+    letter typed and Enter starts the save; the file holds exactly the kept frames."""
+    # A copy in the temporary folder: the save dialog starts beside the source, and a save
+    # gone wrong lands there, never among the fixtures.
+    path = os.path.join(desk.work, "clip.mp4")
+    shutil.copyfile(fixture("mp4_h264_2aac.mp4"), path)
+    app = Vantorel(desk, [path])
+    app.wait_main_window()
+    begin = app.open_to_first_picture(path)
+    desk.key("n")
+    end = app.page_up(2)
+    if end <= begin:
+        raise StepFailed(f"Page Up went from frame {begin} to {end}")
+    desk.key("m")
+    print(f"markers at frames {begin} and {end}")
+
+    app.focus()
+    desk.key("ctrl+s")
+    _, title = app.wait_dialog("the save dialog after Ctrl+S")
+    # The field holds the suggested name: Ctrl+A selects it, the folder and the name replace it.
+    target = os.path.join(desk.work, SAVED_NAME)
+    app.choose_in_file_dialog(target, clear=True)
+    app.wait_no_dialog(f"the save dialog ({title}) closed by Enter")
+
+    def written():
+        app.check_alive()
+        if not os.path.isfile(target) or descriptors_on(app.pid, target) or app.dialogs():
+            return False
+        return True
+    wait_for(f"{target} written", written, SAVE_S)
+    frames = media.frame_numbers(target)
+    total = len(media.frame_numbers(path))
+    kept = list(range(0, begin)) + list(range(end, total))
+    if frames != kept:
+        raise StepFailed(f"the saved file holds frames {compress(frames)}, expected {compress(kept)}")
+    print(f"saved {len(frames)} frames: {compress(frames)}")
+
+
+def open_dialog_and_a_bad_file(desk):
+    """Ctrl+O, the name typed, Enter: the file opens. A file that cannot be opened: its
+    message takes Enter and the program goes on taking keys."""
+    path = os.path.join(desk.work, OPENED_NAME)
+    shutil.copyfile(fixture("mkv_h264_aac_lang.mkv"), path)
+    bad = os.path.join(desk.work, BROKEN_NAME)
+    with open(bad, "wb") as f:
+        f.write(b"\x5a" * 4096)
+    app = Vantorel(desk, [])
+    app.wait_main_window()
+    app.focus()
+    desk.key("ctrl+o")
+    app.wait_dialog("the open dialog after Ctrl+O")
+    app.choose_in_file_dialog(path)
+    app.wait_no_dialog("the open dialog closed by Enter")
+    app.open_to_first_picture(path)
+
+    app.focus()
+    desk.key("ctrl+o")
+    dialog, _ = app.wait_dialog("the open dialog after Ctrl+O, again")
+    app.choose_in_file_dialog(bad, clear=True)
+
+    def message():
+        shown = app.dialogs()
+        if any(w == dialog for w, _, _ in shown):
+            return None
+        return next((w for w, _, _ in shown), None)
+    box = wait_for("the open dialog closed and a message about the broken file", message, PICTURE_S)
+    desk.activate(box)
+    desk.key("Return")
+    app.wait_no_dialog("the message closed by Enter")
+    app.check_alive()
+    app.focus()
+    desk.key("ctrl+o")
+    app.wait_dialog("the open dialog after the message")
+    desk.key("Escape")
+    app.wait_no_dialog("the open dialog closed by Escape")
+    app.check_alive()
+
+
+def idle_cpu(desk):
+    """A file open and paused: the program uses (almost) no CPU over 10 s."""
+    path = fixture("mp4_h264_2aac.mp4")
+    app = Vantorel(desk, [path])
+    app.wait_main_window()
+    app.open_to_first_picture(path)
+    # The timeline's background reading (index, thumbnails, waveform) ends before the quiet.
+    wait_for("the background reading of the file to end", lambda: app.check_alive() or descriptors_on(app.pid, path) <= 1, PICTURE_S)
+    desk.park_pointer()
+    app.settled("the window settled", REACT_S)
+    t0, c0 = time.monotonic(), cpu_seconds(app.pid)
+    time.sleep(10)  # the measurement itself
+    t1, c1 = time.monotonic(), cpu_seconds(app.pid)
+    app.check_alive()
+    share = (c1 - c0) / (t1 - t0) * 100
+    print(f"idle CPU: {c1 - c0:.2f} s over {t1 - t0:.1f} s = {share:.2f} % of one core")
+    if share >= 1.0:
+        raise StepFailed(f"the idle program used {share:.2f} % of a core (bound 1 %)")
+
+
+def close_with_unsaved_markers(desk):
+    """Closing with markers placed and not saved: the question takes its keys (Escape keeps
+    the program and its work, Enter saves the project under the name typed); the process
+    exits 0 and leaves nothing behind but the project it was asked to write."""
+    path = os.path.join(desk.work, "clip.mp4")
+    shutil.copyfile(fixture("mp4_h264_2aac.mp4"), path)
+    app = Vantorel(desk, [path])
+    app.wait_main_window()
+    app.open_to_first_picture(path)
+    desk.key("n")
+    app.page_up()
+    desk.key("m")
+    before = listing(desk.work)
+
+    app.focus()
+    desk.key("alt+F4")
+    app.wait_dialog("the question after Alt+F4")
+    desk.key("Escape")
+    app.wait_no_dialog("the question closed by Escape")
+    app.check_alive()
+
+    app.focus()
+    desk.key("alt+F4")
+    # Asked again: Escape kept the changes.
+    app.wait_dialog("the question after Alt+F4, again")
+    desk.key("Return")
+    app.wait_dialog("the project's save dialog after Enter (Save)")
+    project = os.path.join(desk.work, PROJECT_NAME)
+    app.choose_in_file_dialog(project, clear=True)
+    wait_for("the program to end after the project's save", lambda: app.proc.poll() is not None, START_S)
+    if app.proc.returncode != 0:
+        raise StepFailed(f"the program ended with {app.proc.returncode}")
+    if not os.path.isfile(project):
+        raise StepFailed(f"the project was not written to {project}")
+    stray = sorted(set(listing(desk.work)) - set(before) - {project}) + listing(desk.tmp) + listing(desk.runtime)
+    stray += listing(os.path.join(desk.home, ".local/share", "Tesmark", PRODUCT, "Backup"))
+    if stray:
+        raise StepFailed(f"files left behind: {stray}")
+
+
+def listing(folder):
+    out = []
+    for base, _, files in os.walk(folder):
+        out += [os.path.join(base, f) for f in files]
+    return sorted(out)
+
+
+def compress(numbers):
+    """1 2 3 7 8 as "1-3 7-8"."""
+    runs, start = [], None
+    for i, n in enumerate(numbers):
+        if start is None:
+            start = n
+        if i + 1 == len(numbers) or numbers[i + 1] != n + 1:
+            runs.append(f"{start}-{n}" if n != start else f"{n}")
+            start = None
+    return " ".join(runs) or "none"
+
+
+CASES = {
+    "OpensMp4FromTheCommandLine": lambda d: opens_from_the_command_line(d, "mp4_h264_2aac.mp4", "mkv_h264_aac_lang.mkv"),
+    "OpensMkvFromTheCommandLine": lambda d: opens_from_the_command_line(d, "mkv_h264_aac_lang.mkv", "ts_h264_aac.ts"),
+    "OpensTsFromTheCommandLine": lambda d: opens_from_the_command_line(d, "ts_h264_aac.ts", "mp4_h264_2aac.mp4"),
+    "KeysMarkAndSave": keys_mark_and_save,
+    "OpenDialogAndABadFile": open_dialog_and_a_bad_file,
+    "IdleCpu": idle_cpu,
+    "CloseWithUnsavedMarkers": close_with_unsaved_markers,
+}
+
+
+def run_case(name):
+    evidence = os.path.join(os.path.abspath(OUT), name)
+    shutil.rmtree(evidence, ignore_errors=True)
+    os.makedirs(evidence)
+    started = time.monotonic()
+
+    # A bound on the whole case below CTest's, and CTest's own end, still leave through the
+    # clean-up: the evidence kept, the desktop's processes ended.
+    def out_of_time(signum, _):
+        raise StepFailed(f"the case ran past its bound of {CASE_S} s" if signum == signal.SIGALRM else "the case was ended from outside")
+    signal.signal(signal.SIGALRM, out_of_time)
+    signal.signal(signal.SIGTERM, out_of_time)
+    signal.alarm(CASE_S)
+    try:
+        with Desktop(evidence) as desk:
+            try:
+                CASES[name](desk)
+            except BaseException as e:
+                keep_evidence(desk, evidence, e)
+                raise
+    except Skip as e:
+        print(f"{name}: skipped: {e}")
+        return 77
+    except StepFailed as e:
+        print(f"{name}: FAILED: {e}\n  evidence in {evidence}")
+        return 1
+    except Exception:
+        traceback.print_exc()
+        print(f"{name}: FAILED\n  evidence in {evidence}")
+        return 1
+    finally:
+        signal.alarm(0)
+    print(f"{name}: passed in {time.monotonic() - started:.1f} s")
+    return 0
+
+
+def keep_evidence(desk, evidence, error):
+    """The screen, every thread's stack of every program still running, and the error."""
+    signal.alarm(0)
+    if desk.display:
+        shot = os.path.join(evidence, "screen.png")
+        desk.save_screenshot(shot)
+        print(f"  screenshot: {shot}")
+    for p in list(desk._procs):
+        if p.poll() is None and os.path.basename(p.args[0]) == "vantorel":
+            stacks = os.path.join(evidence, f"stacks-{p.pid}.txt")
+            with open(stacks, "w") as f:
+                f.write(thread_stacks(p.pid))
+            print(f"  stacks: {stacks}")
+    with open(os.path.join(evidence, "error.txt"), "w") as f:
+        f.write("".join(traceback.format_exception(error)))
+
+
+def main(argv):
+    if argv[1:] == ["--list"]:
+        print("\n".join(CASES))
+        return 0
+    unknown = [a for a in argv[1:] if a not in CASES]
+    if unknown or len(argv) < 2:
+        print(f"usage: {argv[0]} CASE...  (cases: {', '.join(CASES)})", file=sys.stderr)
+        return 2
+    results = [run_case(name) for name in argv[1:]]
+    return 1 if 1 in results else (77 if all(r == 77 for r in results) else 0)
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv))
