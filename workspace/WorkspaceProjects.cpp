@@ -643,7 +643,8 @@ void CWorkspaceProjects::ApplyView()
         }
         const int64_t at = std::clamp<int64_t>(t.view->slider_time, 0, length);
         slider->SetCursorTime(at);
-        static_cast<IMarkerCommandsHost&>(m_editing).SeekPlayer(at);
+        // As if the user put it there: the picture and the position field follow.
+        static_cast<IQVLSliderEvents&>(m_editing).OnCursorMoved();
     }
     slider->Redraw();
 }

@@ -3,6 +3,7 @@
 // frame the user asked for (read from the pixels the renderer drew), the timeline cursor and
 // the position field follow, and the frame-count answers belong to the file that is open.
 #include <QApplication>
+#include <QDir>
 #include <QProcess>
 #include <QTest>
 #include <cmath>
@@ -238,6 +239,8 @@ TEST_P(KeyFrameSteps, NPressesOfRightLandOnKeyFrameN)
     ASSERT_GE(keys.size(), 4u);
     transport->SourceOpened(duration, keys.back());
     EXPECT_EQ(slider->GetCursorTime(), keys[0]) << "the cursor starts on the first picture";
+    if (const QString dir = qEnvironmentVariable("VANTOREL_SCREENSHOT_DIR"); !dir.isEmpty())
+        view->grab().save(QDir(dir).filePath(QStringLiteral("first-picture-%1.png").arg(Fixture())));
     for (size_t n = 1; n < 4; ++n) {
         Key(Qt::Key_Right);
         EXPECT_EQ(slider->GetCursorTime(), keys[n]) << "Right pressed " << n << " times";

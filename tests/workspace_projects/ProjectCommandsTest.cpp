@@ -31,6 +31,7 @@
 #include "app/VantorelApp.h"
 #include "components/slider/QVLSliderCtrl.h"
 #include "controls/MessageBoxes.h"
+#include "controls/SkinEditFrames.h"
 #include "controls/SkinStatic.h"
 #include "dialogs/ProjectFilesRecovery.h"
 #include "platform/shell/FileDialogs.h"
@@ -1106,6 +1107,13 @@ TEST_F(KeptFramesRoundTrip, ALoadedOrRecoveredProjectSavesExactlyTheKeptFrames)
 
     ASSERT_TRUE(LoadThroughMenu(project)) << qPrintable(boxes.join(u'|'));
     EXPECT_EQ(MarkerTimes(Slider()), markers);
+    // The cursor comes back where it was saved, and the position field shows it.
+    EXPECT_EQ(Slider().GetCursorTime(), written.at(0).view->slider_time);
+    EXPECT_EQ(qobject_cast<CSkinEditFramesEx*>(View().GetControl(1011))->GetTime(), Slider().GetCursorTime());
+    if (const QString dir = qEnvironmentVariable("VANTOREL_SCREENSHOT_DIR"); !dir.isEmpty()) {
+        QTest::qWait(300);
+        Frame().grab().save(QDir(dir).filePath(QStringLiteral("project-loaded.png")));
+    }
     ExpectOnlyTheKeptFrames(SaveMediaFrames(QStringLiteral("loaded.mp4")), "after Load Project");
 
     // The same project as the backup of an ended run, opened from the recovery offer.
