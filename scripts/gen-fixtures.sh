@@ -204,5 +204,10 @@ printf '\x0f\x10\x00\x01\x00\x02\x00\x00\x0f\x80\x00\x01\x00\x00\xff' > "$out/.t
 gen ts_h264_aac_sub_data.ts -f lavfi -i "$vsrc" -f lavfi -i "$asrc" -f dvbsub -i "$out/.tmp.page.dvbsub" -i "$out/subs.srt" \
   -map 0 -map 1 -map 2 -map 3 "${x264[@]}" -c:a aac -b:a 128k -c:s copy -f mpegts
 rm -f "$out/.tmp.page.dvbsub"
+
+# MP4 whose first picture comes after the sound's start (4 s): the video's timestamps keep
+# their delay, so the file's start is the sound's and the pictures begin later.
+gen mp4_h264_aac_late_video.mp4 -f lavfi -i "$vsrc" -f lavfi -i "$asrc" -t 4 -map 0:v -map 1:a "${x264[@]}" \
+  -c:a aac -b:a 96k -filter:v "setpts=PTS+0.3/TB" -copyts -f mp4
 echo "$me" > "$stamp"
 echo "Fixtures ready in $out"

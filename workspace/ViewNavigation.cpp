@@ -328,6 +328,16 @@ int64_t CViewNavigation::NeighbourFrame(int64_t t, bool next)
     return v.llVal;
 }
 
+// Before the first picture (a source whose sound starts first) the first picture is shown:
+// a step on counts from it, not onto it.
+int64_t CViewNavigation::ShownPicture(int64_t t, bool keyFrames)
+{
+    SetKeyFramePositioning(false);
+    const int64_t first = NeighbourFrame(-1, true);
+    SetKeyFramePositioning(keyFrames);
+    return first > t ? first : t;
+}
+
 // ---- Steps ----
 
 int64_t CViewNavigation::FixedStep(bool keyFrame)
@@ -358,13 +368,14 @@ void CViewNavigation::StepForward(bool keyFrame)
         return;
     }
     FragmentChanged();
-    const int64_t t = m_slider.GetCursorTime();
+    int64_t t = m_slider.GetCursorTime();
     int64_t target;
     if (HasKeyFrameNavigation()) {
         SetKeyFramePositioning(keyFrame);
         const int64_t end = GetDurationInTimeline();
         if (t >= end)
             return;
+        t = ShownPicture(t, keyFrame);
         if (keyFrame && t >= m_rtLastKeyFrame)
             target = end;
         else
@@ -404,12 +415,13 @@ void CViewNavigation::StepMarkerForward(int32_t marker, bool keyFrame)
     tagSLIDERMARKER record;
     if (!m_slider.GetMarker(marker, record))
         return;
-    const int64_t t = record.time;
+    int64_t t = record.time;
     int64_t target;
     if (HasKeyFrameNavigation()) {
         SetKeyFramePositioning(keyFrame);
         if (t >= m_rtDuration)
             return;
+        t = ShownPicture(t, keyFrame);
         const int64_t length = Snap(m_player.GetPlayableLength());
         if (t == length)
             target = m_rtDuration;

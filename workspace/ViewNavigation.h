@@ -167,6 +167,9 @@ private:
     bool SetKeyFramePositioning(bool keyFrames);
     // The next or previous frame (or key frame) of t; t itself when none is known.
     int64_t NeighbourFrame(int64_t t, bool next);
+    // The start of the picture shown at t, when t lies before the first picture; t otherwise.
+    // Leaves the key-frame positioning at keyFrames.
+    int64_t ShownPicture(int64_t t, bool keyFrames);
     // A step before the timeline knows the frames: one frame of the stream, or the fixed amount
     // without pictures; never snapped back onto the frame it starts from.
     int64_t FixedStep(bool keyFrame);

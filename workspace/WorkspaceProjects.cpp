@@ -12,6 +12,7 @@
 #include "WorkspaceEditing.h"
 #include "WorkspaceSaveCommands.h"
 #include "app/VantorelApp.h"
+#include "components/slider/QVLSliderCtrl.h"
 #include "components/slider/SliderRecords.h"
 #include "controls/MessageBoxes.h"
 #include "core/FileHelpers.h"
@@ -129,6 +130,51 @@ QString ProjectSource(const QVL_TimeLine& timeline)
 
 } // namespace
 
+QVL_TimeLine MakeProjectTimeline(IQVLSliderCtrl& slider, const QString& input, const QString& output)
+{
+    QVL_TimeLineTrack track;
+    for (const engine::Fragment& f : engine::CSaveRun::KeptFragments(slider)) {
+        QVL_TimeLineClip clip;
+        clip.start = f.start;
+        clip.stop = f.stop;
+        clip.src = input;
+        track.clips.push_back(clip);
+    }
+    if (track.clips.empty()) {
+        // Everything cut: the source is still named, so the project opens it again.
+        QVL_TimeLineClip clip;
+        clip.src = input;
+        track.clips.push_back(clip);
+    }
+    QVL_TimeLineGroup group;
+    group.output = output;
+    group.tracks.push_back(track);
+    QVL_TimeLine timeline;
+    timeline.groups.push_back(group);
+    timeline.view = slider.ExportTimeline().view;
+    if (!timeline.view)
+        timeline.view.emplace();
+    QVL_MediaList files;
+    files.items.push_back({input, QString()});
+    timeline.view->media_library = files;
+    timeline.view->timeline_files = files;
+    return timeline;
+}
+
+void ApplyProjectMarkers(IQVLSliderCtrl& slider, const QVL_TimeLine& t, const std::function<void(int32_t)>& setMode)
+{
+    QVL_TimeLineView view;
+    if (t.view && !t.view->markers.empty())
+        view = *t.view;
+    else if (!t.groups.empty() && !t.groups.front().tracks.empty())
+        view = MarkersFromClips(t.groups.front().tracks.front(), slider.GetTimelineLength());
+    if (t.view)
+        view.mode = t.view->mode;
+    if (view.mode == 1 || view.mode == 2)
+        setMode(view.mode - 1);
+    slider.SetMarkers(view);
+}
+
 CWorkspaceProjects::CWorkspaceProjects(CVantorelAppView& view, CWorkspaceEditing& editing)
     : QObject(&editing), m_view(view), m_editing(editing),
       m_pBackups(std::make_unique<CProjectBackupWorker>(
@@ -208,33 +254,7 @@ QVL_TimeLines CWorkspaceProjects::BuildProject() const
     const QString input = m_view.GetInputFileName();
     if (!slider || input.isEmpty())
         return doc;
-    QVL_TimeLineTrack track;
-    for (const engine::Fragment& f : engine::CSaveRun::KeptFragments(*slider)) {
-        QVL_TimeLineClip clip;
-        clip.start = f.start;
-        clip.stop = f.stop;
-        clip.src = input;
-        track.clips.push_back(clip);
-    }
-    if (track.clips.empty()) {
-        // Everything cut: the source is still named, so the project opens it again.
-        QVL_TimeLineClip clip;
-        clip.src = input;
-        track.clips.push_back(clip);
-    }
-    QVL_TimeLineGroup group;
-    group.output = m_view.GetOutputFileName();
-    group.tracks.push_back(track);
-    QVL_TimeLine timeline;
-    timeline.groups.push_back(group);
-    timeline.view = slider->ExportTimeline().view;
-    if (!timeline.view)
-        timeline.view.emplace();
-    QVL_MediaList files;
-    files.items.push_back({input, QString()});
-    timeline.view->media_library = files;
-    timeline.view->timeline_files = files;
-    doc.timelines.push_back(timeline);
+    doc.timelines.push_back(MakeProjectTimeline(*slider, input, m_view.GetOutputFileName()));
     return doc;
 }
 
@@ -603,19 +623,15 @@ void CWorkspaceProjects::ApplyView()
         return;
     const QVL_TimeLine& t = *m_Pending;
     const int64_t length = slider->GetTimelineLength();
-    QVL_TimeLineView view;
-    if (t.view && !t.view->markers.empty())
-        view = *t.view;
-    else if (!t.groups.empty() && !t.groups.front().tracks.empty())
-        view = MarkersFromClips(t.groups.front().tracks.front(), length);
-    if (t.view)
-        view.mode = t.view->mode;
-    slider->SetMarkers(view);
-    if (CMarkerCommands* markers = m_editing.Markers()) {
-        if (view.mode == 1 || view.mode == 2)
-            markers->SetMarkersMode(view.mode - 1);
+    CMarkerCommands* markers = m_editing.Markers();
+    ApplyProjectMarkers(*slider, t, [&](int32_t mode) {
+        if (markers)
+            markers->SetMarkersMode(mode);
+        else
+            slider->SetMarkerMode(mode);
+    });
+    if (markers)
         markers->CurrentStack().Clear();  // a new project starts a new history
-    }
     if (!t.groups.empty())
         m_view.SetOutputFileName(t.groups.front().output);
     if (t.view) {
@@ -627,7 +643,8 @@ void CWorkspaceProjects::ApplyView()
         }
         const int64_t at = std::clamp<int64_t>(t.view->slider_time, 0, length);
         slider->SetCursorTime(at);
-        static_cast<IMarkerCommandsHost&>(m_editing).SeekPlayer(at);
+        // As if the user put it there: the picture and the position field follow.
+        static_cast<IQVLSliderEvents&>(m_editing).OnCursorMoved();
     }
     slider->Redraw();
 }

@@ -10,6 +10,7 @@
 #include <QPointer>
 #include <QString>
 #include <QTimer>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -27,6 +28,15 @@ constexpr UINT ID_AUTO_OUTPUT_NAMING = 33141;  // Automatically Set Output File 
 
 class CVantorelAppView;
 class CWorkspaceEditing;
+struct IQVLSliderCtrl;
+
+// The project records of a timeline: its kept fragments as the clips of input, its markers,
+// marker mode, cursor and zoom as the view, output as the group's output.
+QVL_TimeLine MakeProjectTimeline(IQVLSliderCtrl& slider, const QString& input, const QString& output);
+// Puts a loaded project's markers and marker mode on the timeline; a project without markers
+// keeps its clips and cuts the rest. setMode takes the marker mode (0 cut, 1 keep) first: the
+// mode's look of a timeline without markers must not override the markers read.
+void ApplyProjectMarkers(IQVLSliderCtrl& slider, const QVL_TimeLine& timeline, const std::function<void(int32_t)>& setMode);
 
 class CWorkspaceProjects : public QObject {
     Q_OBJECT

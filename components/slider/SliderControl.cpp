@@ -480,7 +480,16 @@ void CQVLSliderCtrl::OnIndexReady(const QString& path, std::shared_ptr<const Sou
     m_indexing.clear();
     if (index && path == MainSource() && index->FrameInterval() > 0)
         m_model.SetFrameDuration(index->FrameInterval());
+    // A source whose sound starts before its first picture shows that picture from 0 on: the
+    // cursor of a fresh source goes onto it, so that it stands on the picture it shows.
+    const bool toFirstPicture = index && path == MainSource() && m_model.Clips().empty() && !index->frames.empty() &&
+                                m_model.Cursor() == 0 && index->frames.front() > 0 &&
+                                index->frames.front() < m_model.Length();
+    if (toFirstPicture)
+        m_model.SetCursor(index->frames.front());
     Changed();
+    if (toFirstPicture && m_sink)
+        m_sink->OnCursorMoved();
     RequestIndex();
     if (ThumbnailsVisible())
         m_thumbTimer.start();

@@ -717,13 +717,16 @@ void CTimelineModel::ImportMarkers(const QVL_TimeLineView& view)
     DWORD beginFlags = 0, endFlags = 0;
     for (const QVL_TimeLineMarker& in : view.markers) {
         const bool kept = in.flags & QVL_MARKER_SELECT_INTERVAL;
+        // A marker read in the position form holds time 0 for "end" as well: its position
+        // decides before its time does.
+        const bool end = in.position == QVL_POSITION_END || (in.position != QVL_POSITION_BEGIN && in.time >= m_fullLength);
+        if (end) {
+            endFlags = in.flags & ~QVL_MARKER_SELECT_INTERVAL;
+            continue;
+        }
         if (in.position == QVL_POSITION_BEGIN || in.time <= 0) {
             beginKept = kept;
             beginFlags = in.flags & ~QVL_MARKER_SELECT_INTERVAL;
-            continue;
-        }
-        if (in.position == QVL_POSITION_END || in.time >= m_fullLength) {
-            endFlags = in.flags & ~QVL_MARKER_SELECT_INTERVAL;
             continue;
         }
         Marker m;

@@ -3,7 +3,12 @@
 // frame the user asked for (read from the pixels the renderer drew), the timeline cursor and
 // the position field follow, and the frame-count answers belong to the file that is open.
 #include <QApplication>
+#include <QDir>
+#include <QProcess>
 #include <QTest>
+#include <cmath>
+#include <map>
+#include <set>
 
 #include "EventWait.h"
 #include "Fixtures.h"
@@ -150,8 +155,9 @@ TEST_F(Transport, StepsAndJumpsLandOnTheFrameAsked)
         int64_t cursor = -1;  // -1: the start of that frame
     };
     const std::vector<Row> rows = {
-        {"next-frame button from 0", [&] { Click(1174); }, 0},
-        {"Ctrl+Right", [&] { Key(Qt::Key_Right, Qt::ControlModifier); }, 1},
+        // The cursor starts on the first picture: the next frame is the second.
+        {"next-frame button from the first picture", [&] { Click(1174); }, 1},
+        {"Ctrl+Right", [&] { Key(Qt::Key_Right, Qt::ControlModifier); }, 2},
         {"Right: next key frame", [&] { Key(Qt::Key_Right); }, 25},
         {"Ctrl+Left", [&] { Key(Qt::Key_Left, Qt::ControlModifier); }, 24},
         {"previous-key-frame button", [&] { Click(200); }, 0},
@@ -182,6 +188,79 @@ TEST_F(Transport, StepsAndJumpsLandOnTheFrameAsked)
     EXPECT_EQ(slider->GetCursorTime(), 0);
     EXPECT_FALSE(nav->IsPlaying());
 }
+
+// The key frames of a fixture's video as ffprobe sees them, from the file's start.
+std::vector<int64_t> ProbedKeyFrames(const QString& path)
+{
+    QProcess probe;
+    probe.start(QStringLiteral("ffprobe"),
+                {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-select_streams"), QStringLiteral("v:0"),
+                 QStringLiteral("-show_entries"), QStringLiteral("format=start_time:packet=pts_time,flags"),
+                 QStringLiteral("-of"), QStringLiteral("flat"), path});
+    if (!probe.waitForFinished(30000) || probe.exitCode() != 0)
+        return {};
+    double start = 0;
+    std::map<int, double> pts;
+    std::set<int> keys;
+    for (const QByteArray& line : probe.readAllStandardOutput().split('\n')) {
+        const QList<QByteArray> kv = line.split('=');
+        if (kv.size() != 2)
+            continue;
+        const QByteArray value = QByteArray(kv[1]).replace('"', "");
+        const QList<QByteArray> path = kv[0].split('.');
+        if (kv[0] == "format.start_time")
+            start = value.toDouble();
+        else if (path.size() == 4 && path[0] == "packets") {
+            const int n = path[2].toInt();
+            if (path[3] == "pts_time")
+                pts[n] = value.toDouble();
+            else if (path[3] == "flags" && value.startsWith('K'))
+                keys.insert(n);
+        }
+    }
+    std::vector<int64_t> out;
+    for (int n : keys)
+        out.push_back(std::llround((pts[n] - start) * 1e7));
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+// Sources whose sound starts before the first picture (Matroska and MPEG-TS with AAC, an MP4
+// whose video comes late) and one whose picture starts with the file: the cursor starts on the
+// first picture, and every press of Right lands on the next key frame the user counts.
+class KeyFrameSteps : public Transport, public ::testing::WithParamInterface<const char*> {
+protected:
+    QString Fixture() const override { return QString::fromLatin1(GetParam()); }
+};
+
+TEST_P(KeyFrameSteps, NPressesOfRightLandOnKeyFrameN)
+{
+    const std::vector<int64_t> keys = ProbedKeyFrames(path);
+    ASSERT_GE(keys.size(), 4u);
+    transport->SourceOpened(duration, keys.back());
+    EXPECT_EQ(slider->GetCursorTime(), keys[0]) << "the cursor starts on the first picture";
+    if (const QString dir = qEnvironmentVariable("VANTOREL_SCREENSHOT_DIR"); !dir.isEmpty())
+        view->grab().save(QDir(dir).filePath(QStringLiteral("first-picture-%1.png").arg(Fixture())));
+    for (size_t n = 1; n < 4; ++n) {
+        Key(Qt::Key_Right);
+        EXPECT_EQ(slider->GetCursorTime(), keys[n]) << "Right pressed " << n << " times";
+        EXPECT_EQ(WaitForFrame(int(25 * n)), int(25 * n)) << "Right pressed " << n << " times";
+    }
+    // Jump to Movie Start puts the cursor at 0, before the first picture, which is the one
+    // shown: the next key frame is the second.
+    Command(32973);
+    ASSERT_EQ(slider->GetCursorTime(), 0);
+    Key(Qt::Key_Right);
+    EXPECT_EQ(slider->GetCursorTime(), keys[1]);
+    EXPECT_EQ(WaitForFrame(25), 25);
+}
+
+INSTANTIATE_TEST_SUITE_P(, KeyFrameSteps,
+                         ::testing::Values("mkv_h264_aac_srt.mkv", "mkv_h264_aac_lang.mkv", "ts_h264_aac.ts",
+                                           "mp4_h264_2aac.mp4", "mp4_h264_aac_late_video.mp4"),
+                         [](const auto& info) {
+                             return QString::fromLatin1(info.param).replace(QLatin1Char('.'), QLatin1Char('_')).toStdString();
+                         });
 
 TEST_F(Transport, AnActiveMarkerStepsInsteadOfTheCursor)
 {
@@ -317,7 +396,7 @@ TEST_F(Transport, TimeFormatsOfTheFieldsAndTheDuration)
 {
     // Frame 26 is the second frame of second 1.
     Command(32973);
-    for (int i = 0; i < 27; ++i)
+    for (int i = 0; i < 26; ++i)
         Key(Qt::Key_Right, Qt::ControlModifier);
     ASSERT_EQ(slider->GetCursorTime(), FrameTime(26));
     struct Row {

@@ -126,8 +126,7 @@ TEST_F(OpenedWorkspace, SpaceButtonsAndStopShareOnePlayState)
     EXPECT_EQ(slider->GetCursorTime(), 0);
     EXPECT_EQ(Field(1011)->GetText(), QStringLiteral("00:00:00,000"));
     EXPECT_EQ(ShownFrame(0), 0);
-    // A step after the stop starts from 0: the first frame, then the next.
-    Key(Qt::Key_Right, Qt::ControlModifier);
+    // At 0 the first picture is shown: a step after the stop goes on to the second.
     Key(Qt::Key_Right, Qt::ControlModifier);
     EXPECT_EQ(slider->GetCursorTime(), StartOf(1));
     EXPECT_EQ(ShownFrame(1), 1);
@@ -136,7 +135,8 @@ TEST_F(OpenedWorkspace, SpaceButtonsAndStopShareOnePlayState)
 TEST_F(OpenedWorkspace, FragmentFieldsAndTextsFollowTheMarkers)
 {
     // Begin marker at frame 10, end marker at frame 30, cut mode: the fragment between is cut.
-    for (int i = 0; i <= 10; ++i)
+    // The cursor starts on frame 0.
+    for (int i = 0; i < 10; ++i)
         Key(Qt::Key_Right, Qt::ControlModifier);
     Key(Qt::Key_N);
     for (int i = 10; i < 30; ++i)
@@ -283,7 +283,8 @@ TEST_F(OpenedWorkspace, TheZoomStepSliderZoomsTheTimelineAndFollowsIt)
     EXPECT_EQ(slider->GetZoomStepIndex(), 4);
     EXPECT_GT(slider->GetZoom(), zoomBefore);
     EXPECT_NE(view->GetSliderWindow()->grab().toImage(), before) << "the timeline drew its zoom";
-    EXPECT_EQ(Field(1011)->GetText().toStdString(), "00:00:00,000");
+    // The cursor stands on the first picture.
+    EXPECT_EQ(Field(1011)->GetText().toStdString(), "00:00:00,021");
     // The frame step shows frames: the timeline and the fields switch their format.
     const int frameTick = track.left() + 3 * track.width() / (steps->GetTickCount() - 1);
     QTest::mouseClick(steps, Qt::LeftButton, {}, QPoint(frameTick, steps->height() / 2));
@@ -293,7 +294,7 @@ TEST_F(OpenedWorkspace, TheZoomStepSliderZoomsTheTimelineAndFollowsIt)
     EXPECT_TRUE(FindMenuCommand(view->GetSubMenu(2), 33144)->isChecked());
     QTest::mouseClick(steps, Qt::LeftButton, {}, QPoint(x, steps->height() / 2));
     QApplication::processEvents();
-    EXPECT_EQ(Field(1011)->GetText().toStdString(), "00:00:00,000");
+    EXPECT_EQ(Field(1011)->GetText().toStdString(), "00:00:00,021");
     // Zoom commands move the step slider with the timeline.
     view->SendMessage(WM_COMMAND, ID_ZOOM_IN, 0);
     EXPECT_EQ(steps->GetCurTick(), slider->GetZoomStepIndex());
@@ -419,8 +420,8 @@ TEST_F(Volume, AnOpenedSourceWithoutPicturesNamesItsFixedSteps)
 
 TEST_F(OpenedWorkspace, PlayLeavesOutTheCutFragmentAndPauseShowsTheCursorFrame)
 {
-    // Frames 40 to 59 cut out; the cursor four frames before them.
-    for (int i = 0; i <= 40; ++i)
+    // Frames 40 to 59 cut out; the cursor four frames before them. It starts on frame 0.
+    for (int i = 0; i < 40; ++i)
         Key(Qt::Key_Right, Qt::ControlModifier);
     Key(Qt::Key_N);
     for (int i = 40; i < 60; ++i)

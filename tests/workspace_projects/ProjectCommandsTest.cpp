@@ -25,11 +25,13 @@
 #include <gtest/gtest.h>
 
 #include "Fixtures.h"
+#include "MediaOracle.h"
 #include "MainWindowDriver.h"
 #include "app/MainFrame.h"
 #include "app/VantorelApp.h"
 #include "components/slider/QVLSliderCtrl.h"
 #include "controls/MessageBoxes.h"
+#include "controls/SkinEditFrames.h"
 #include "controls/SkinStatic.h"
 #include "dialogs/ProjectFilesRecovery.h"
 #include "platform/shell/FileDialogs.h"
@@ -1009,6 +1011,132 @@ TEST_F(Projects, FileCloseWithChangesAsksFirst)
     ASSERT_TRUE(ChooseFromFileMenu(ID_FILE_CLOSE_MEDIA));
     EXPECT_FALSE(Parts()->IsFileLoaded());
     EXPECT_FALSE(QFileInfo::exists(backup));  // answered: the backup goes with the changes
+}
+
+} // namespace
+
+namespace {
+
+// The frames of the saved media that are painted with a number in [from, to), in order.
+std::vector<int> FramesIn(const std::vector<int>& frames, int from, int to)
+{
+    std::vector<int> in;
+    for (int f : frames)
+        if (f >= from && f < to)
+            in.push_back(f);
+    return in;
+}
+
+std::vector<int> Range(int from, int to)
+{
+    std::vector<int> r;
+    for (int f = from; f < to; ++f)
+        r.push_back(f);
+    return r;
+}
+
+class KeptFramesRoundTrip : public Projects {
+protected:
+    // File > Save Media File As with frame accuracy off (the copy is cut on the key frames the
+    // markers sit on); the numbers painted in the written frames.
+    std::vector<int> SaveMediaFrames(const QString& name)
+    {
+        if (QAction* accuracy = FindMenuCommand(View().GetControlMenu(), ID_FRAME_ACCURACY); accuracy && accuracy->isChecked()) {
+            // The item is enabled once the streams of the opened file are known.
+            EXPECT_TRUE(QTest::qWaitFor([] { return mainroad::ChooseFromMenu(4, ID_FRAME_ACCURACY); }, 20000));
+            EXPECT_TRUE(QTest::qWaitFor([&] { return !accuracy->isChecked(); }, 2000));
+        }
+        const QString output = out.filePath(name);
+        saveAnswers.push_back(output);
+        QSignalSpy finished(Parts(), &CWorkspaceEditing::saveFinished);
+        EXPECT_TRUE(ChooseFromFileMenu(kSaveMediaFileAs));
+        if (finished.isEmpty() && !finished.wait(60000)) {
+            ADD_FAILURE() << "the save did not end";
+            return {};
+        }
+        EXPECT_EQ(finished.takeFirst().at(0).toInt(), 0) << qPrintable(boxes.join(u'|'));
+        const DecodedVideo video = DecodeFrameNumbers(output);
+        EXPECT_TRUE(video.opened) << qPrintable(output);
+        return video.frames;
+    }
+
+    // The two kept pieces, frames 25-49 and 100-124, and nothing cut: a copy without
+    // re-encoding may keep up to two pictures after a piece's end that its last frames are
+    // decoded from.
+    static void ExpectOnlyTheKeptFrames(const std::vector<int>& frames, const char* after)
+    {
+        EXPECT_EQ(FramesIn(frames, 25, 50), Range(25, 50)) << after;
+        EXPECT_EQ(FramesIn(frames, 100, 125), Range(100, 125)) << after;
+        EXPECT_TRUE(FramesIn(frames, 0, 25).empty()) << after << ": " << ::testing::PrintToString(frames);
+        EXPECT_LE(FramesIn(frames, 50, 100).size(), 2u) << after << ": " << ::testing::PrintToString(frames);
+        EXPECT_LE(FramesIn(frames, 125, 250).size(), 2u) << after << ": " << ::testing::PrintToString(frames);
+    }
+
+    static constexpr UINT kSaveMediaFileAs = 32772;
+};
+
+// Two pieces kept by marking them cut and inverting, the first fragment cut: the project saved
+// and loaded again, and the recovery of its backup, give back exactly those two pieces.
+TEST_F(KeptFramesRoundTrip, ALoadedOrRecoveredProjectSavesExactlyTheKeptFrames)
+{
+    VANTOREL_REQUIRE_FIXTURE(QString::fromLatin1(kFixture));
+    ASSERT_TRUE(OpenThroughMenu(FixturePath(QString::fromLatin1(kFixture))));
+    // N and M around 1-2 s and 4-5 s (key frames of the fixture), both cut; Ctrl+I keeps
+    // exactly them; Ctrl+D with the cursor in the first fragment, which is already cut.
+    StepAndMark(25, Qt::Key_N);
+    StepAndMark(25, Qt::Key_M);
+    StepAndMark(50, Qt::Key_N);
+    StepAndMark(25, Qt::Key_M);
+    Key(Qt::Key_I, Qt::ControlModifier);
+    for (int i = 0; i < 6; ++i)
+        Key(Qt::Key_Left);
+    for (int i = 0; i < 5; ++i)
+        Key(Qt::Key_Right, Qt::ControlModifier);
+    Key(Qt::Key_D, Qt::ControlModifier);
+    ASSERT_TRUE(WaitForBackup());
+    ExpectOnlyTheKeptFrames(SaveMediaFrames(QStringLiteral("edited.mp4")), "as edited");
+
+    const QString project = out.filePath(QStringLiteral("two-pieces.ssp"));
+    saveAnswers.push_back(project);
+    ASSERT_TRUE(ChooseFromFileMenu(ID_SAVE_PROJECT));
+    ASSERT_TRUE(QFileInfo::exists(project)) << qPrintable(boxes.join(u'|'));
+    std::vector<QVL_TimeLine> written;
+    ASSERT_EQ(ReadTimelineList(project, written), S_OK);
+    ASSERT_EQ(written.at(0).groups.at(0).tracks.at(0).clips.size(), 2u);
+    const std::vector<int64_t> markers = MarkerTimes(Slider());
+
+    ASSERT_TRUE(LoadThroughMenu(project)) << qPrintable(boxes.join(u'|'));
+    EXPECT_EQ(MarkerTimes(Slider()), markers);
+    // The cursor comes back where it was saved, and the position field shows it.
+    EXPECT_EQ(Slider().GetCursorTime(), written.at(0).view->slider_time);
+    EXPECT_EQ(qobject_cast<CSkinEditFramesEx*>(View().GetControl(1011))->GetTime(), Slider().GetCursorTime());
+    if (const QString dir = qEnvironmentVariable("VANTOREL_SCREENSHOT_DIR"); !dir.isEmpty()) {
+        QTest::qWait(300);
+        Frame().grab().save(QDir(dir).filePath(QStringLiteral("project-loaded.png")));
+    }
+    ExpectOnlyTheKeptFrames(SaveMediaFrames(QStringLiteral("loaded.mp4")), "after Load Project");
+
+    // The same project as the backup of an ended run, opened from the recovery offer.
+    const QString folder = GetBackupFolder(nullptr);
+    ASSERT_FALSE(folder.isEmpty());
+    const QString backup = folder + QStringLiteral("/two-pieces_999997.ssp");
+    ASSERT_TRUE(QFile::copy(project, backup));
+    View().OfferProjectRecovery();
+    CDialogProjectFilesRecovery* dialog = Projects_().GetRecoveryDialog();
+    ASSERT_TRUE(dialog && dialog->isVisible());
+    QSignalSpy applied(&Projects_(), &CWorkspaceProjects::projectApplied);
+    QListWidgetItem* row = dialog->List().findItems(QStringLiteral("two-pieces.ssp"), Qt::MatchExactly).value(0);
+    ASSERT_NE(row, nullptr);
+    dialog->List().setCurrentItem(row);
+    QTest::mouseClick(&dialog->OpenButton(), Qt::LeftButton);
+    ASSERT_TRUE(applied.count() > 0 || applied.wait(20000)) << qPrintable(boxes.join(u'|'));
+    ASSERT_TRUE(applied.takeFirst().at(0).toBool());
+    EXPECT_EQ(MarkerTimes(Slider()), markers);
+    ExpectOnlyTheKeptFrames(SaveMediaFrames(QStringLiteral("recovered.mp4")), "after the recovery");
+    boxes.clear();
+    answers = {IDYES};
+    QTest::mouseClick(&dialog->CancelButton(), Qt::LeftButton);
+    DeleteBackups({backup});
 }
 
 } // namespace
