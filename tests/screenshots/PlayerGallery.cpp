@@ -1,7 +1,8 @@
 // The preview player's video window in its cases, one pane each, and a picture of them:
 //   player_gallery FIXTURE_DIR output.png
-// a 4:3 picture in a 16:9 pane, a 16:9 picture of non-square pixels in a 4:3 pane, and the
-// first one zoomed twice about the pane's centre.
+// a 4:3 picture in a 16:9 pane, a 16:9 picture of non-square pixels in a 4:3 pane, the first
+// one zoomed twice about the pane's centre, and phone videos turned upright by their display
+// matrix.
 #include <QApplication>
 #include <QLabel>
 #include <QScreen>
@@ -41,6 +42,8 @@ int main(int argc, char** argv)
         {"4:3 in a 16:9 pane", "mp4_h264_2aac.mp4", {384, 216}, 1.0},
         {"16:9 (pixels 4:3 wide) in a 4:3 pane", "mp4_h264_anamorphic.mp4", {288, 216}, 1.0},
         {"zoom 2 about the centre", "mp4_h264_2aac.mp4", {384, 216}, 2.0},
+        {"phone video, stored a quarter turned", "mov_h264_aac_rot270.mov", {288, 216}, 1.0},
+        {"phone video, stored upside down", "mp4_h264_rot180.mp4", {288, 216}, 1.0},
     };
     QWidget window;
     window.setWindowTitle(QStringLiteral("Video window"));
