@@ -126,6 +126,7 @@ void CEditedPreview::Open(const QString& path, int64_t position, bool run)
     DropPending();
     const quint64 generation = ++m_nGeneration;
     m_pPending = std::make_unique<CMpegPlayerAdv>();
+    m_pPending->ViewState().activeSubtitleStream = m_editing.PreviewSubtitleStream();
     m_pPending->SetMediaFile(path, QString(), nullptr);
     QPointer<CEditedPreview> self(this);
     const CMpegPlayerAdv* built = m_pPending.get();

@@ -117,6 +117,7 @@ bool CWorkspaceEditing::OpenMediaFile(const QString& path)
     m_view.setEnabled(false);
 
     m_pPlayer = std::make_unique<CMpegPlayerAdv>();
+    m_pPlayer->ViewState().activeSubtitleStream = PreviewSubtitleStream();
     m_pPlayer->SetMediaFile(m_strOpening, QString(), nullptr);
     const quint64 generation = ++m_nGeneration;
     QPointer<CWorkspaceEditing> self(this);
@@ -126,6 +127,14 @@ bool CWorkspaceEditing::OpenMediaFile(const QString& path)
             self->OnGraphBuilt(hr, generation);
     });
     return true;
+}
+
+int CWorkspaceEditing::PreviewSubtitleStream() const
+{
+    const CDialogStreamSelection* panel = m_pSaveCommands ? m_pSaveCommands->StreamSelection() : nullptr;
+    if (m_bFileLoaded && panel && panel->AreStreamsSet())
+        return panel->GetActiveStreamIndex(2);
+    return 0;
 }
 
 void CWorkspaceEditing::OnGraphBuilt(HRESULT hr, quint64 generation)

@@ -136,6 +136,9 @@ private:
     void OnZoomStepsChanged() override;
 
     // Open sequence (ViewOpen.cpp).
+    // The subtitle stream a new preview player shows: the stream selection's preview choice
+    // while it lists the open file, else the first one, as its default choice makes it.
+    int PreviewSubtitleStream() const;
     void OnGraphBuilt(HRESULT hr, quint64 generation);
     void FailOpen(const QString& path, const QString& why);
     bool InitTimeLine();
