@@ -93,6 +93,16 @@ bool CEditedPreview::Restore()
     return true;
 }
 
+bool CEditedPreview::ReopenSource()
+{
+    if (m_bEdited || !m_editing.m_pPlayer || m_editing.m_strInputFile.isEmpty())
+        return false;
+    if (m_editing.m_pTabs && !m_editing.m_pTabs->GetEditedTimelineFile().isEmpty())
+        return false;
+    Open(m_editing.m_strInputFile, m_slider.TimelineToMedia(m_slider.GetCursorTime()), false);
+    return true;
+}
+
 int64_t CEditedPreview::PreviewToMedia(int64_t position) const
 {
     if (!m_bLiveEdited || m_Spans.empty())

@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QTimer>
 
+#include "EditedPreview.h"
 #include "WorkspaceEditing.h"
 #include "WorkspaceSaveCommands.h"
 #include "controls/MessageBoxes.h"
@@ -135,6 +136,12 @@ int CWorkspaceEditing::PreviewSubtitleStream() const
     if (m_bFileLoaded && panel && panel->AreStreamsSet())
         return panel->GetActiveStreamIndex(2);
     return 0;
+}
+
+void CWorkspaceEditing::OnPreviewSubtitleChanged()
+{
+    if (m_bFileLoaded && !m_bOpening && m_pEdited)
+        m_pEdited->ReopenSource();
 }
 
 void CWorkspaceEditing::OnGraphBuilt(HRESULT hr, quint64 generation)

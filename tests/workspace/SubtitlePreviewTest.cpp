@@ -13,8 +13,11 @@
 #include "ViewFixture.h"
 #include "components/slider/SliderControl.h"
 #include "components/thumbnail/FrameGrabber.h"
+#include "dialogs/StreamSelection.h"
+#include "dialogs/StreamSelectionPanel.h"
 #include "player/MpegPlayer.h"
 #include "workspace/WorkspaceEditing.h"
+#include "workspace/WorkspaceSaveCommands.h"
 
 namespace {
 
@@ -152,6 +155,50 @@ TEST_F(SubtitlePreview, TheChosenStreamsCuesShowPausedAndPlayingAndNothingBetwee
     }
     EXPECT_GT(inCue, 3);
     EXPECT_GT(outside, 3);
+}
+
+
+TEST_F(SubtitlePreview, ThePanelsPreviewBoxTurnsTheCuesOffAndOnAgain)
+{
+    // The stream selection is made once the file's analysis answers.
+    CDialogStreamSelection* panel = nullptr;
+    ASSERT_TRUE(WaitForEvents([&] {
+        panel = editing->SaveCommands()->StreamSelection();
+        return panel && panel->AreStreamsSet();
+    }, 20000));
+    EXPECT_EQ(panel->GetActiveStreamIndex(2), 0) << "the first subtitle stream plays by default";
+    StepTo(40);
+    ASSERT_FALSE(ShownFrame(40).isNull());
+    ASSERT_GT(Differing(ShownFrame(40), 40), 30);
+
+    panel->show();
+    QApplication::processEvents();
+    CStreamElement* row = nullptr;
+    for (CStreamElement* r : panel->GetTracksPanel()->GetRows())
+        if (r->GetRecord() == panel->GetStreamByIndex(2, 0))
+            row = r;
+    ASSERT_NE(row, nullptr);
+    const auto clickPreview = [&] {
+        const CMpegPlayerAdv* before = editing->Player();
+        QTest::mouseClick(row->GetPreviewBox(), Qt::LeftButton, {}, QPoint(5, 5));
+        // The preview is built again with the choice and takes the old one's place.
+        EXPECT_TRUE(WaitForEvents([&] { return editing->Player() != before; }, 20000));
+    };
+
+    clickPreview();
+    EXPECT_EQ(panel->GetActiveStreamIndex(2), -1);
+    EXPECT_FALSE(editing->Player()->HasSubtitles());
+    QImage img = ShownFrame(40);
+    ASSERT_FALSE(img.isNull()) << "the new preview stands where the cursor stood";
+    EXPECT_EQ(Differing(img, 40), 0);
+
+    clickPreview();
+    EXPECT_EQ(panel->GetActiveStreamIndex(2), 0);
+    EXPECT_TRUE(editing->Player()->HasSubtitles());
+    img = ShownFrame(40);
+    ASSERT_FALSE(img.isNull());
+    EXPECT_GT(Differing(img, 40), 30);
+    panel->hide();
 }
 
 } // namespace
