@@ -1285,8 +1285,10 @@ void CMpegPlayerAdvBase<T>::RenderPinsAndGetStreamInfoSubtitles(CDSFilter splitt
         }
         AM_MEDIA_TYPE* mt = GetPinFirstMediaType(textPin.Pin());
         const bool gps = mt && DSUtils::IsGPSDataSubtype(mt->subtype);
+        // The overlay draws text: a stream of pictures (DVD subtitles) would come out as noise.
+        const bool pictures = mt && mt->subtype == MEDIASUBTYPE_VOBSUB;
         DeleteMediaType(mt);
-        if (gps)
+        if (gps || pictures)
             return;
     }
     // The renderer's connected video input and the pin that feeds it.

@@ -209,5 +209,23 @@ rm -f "$out/.tmp.page.dvbsub"
 # their delay, so the file's start is the sound's and the pictures begin later.
 gen mp4_h264_aac_late_video.mp4 -f lavfi -i "$vsrc" -f lavfi -i "$asrc" -t 4 -map 0:v -map 1:a "${x264[@]}" \
   -c:a aac -b:a 96k -filter:v "setpts=PTS+0.3/TB" -copyts -f mp4
+
+# Phone recordings: the pictures are stored turned and the stream's display matrix (written by
+# the muxer from the "rotate" tag on a copy) turns them upright. Upright, a red square sits in
+# the top left corner beside the frame number (2 s each).
+rotated() {  # rotated NAME FORMAT DEGREES TURN [audio ffmpeg-args...]
+  local name=$1 fmt=$2 deg=$3 turn=$4; shift 4
+  gen ".stored.$name" -f lavfi -i "$vsrc,drawbox=x=0:y=0:w=40:h=40:color=red:t=fill,$turn" "$@" -t 2 \
+    "${x264[@]}" -f "$fmt"
+  gen "$name" -i "$out/.stored.$name" -map 0 -c copy -metadata:s:v:0 rotate="$deg" -f "$fmt"
+  rm -f "$out/.stored.$name"
+}
+rotated mp4_h264_rot90.mp4 mp4 90 transpose=clock -an
+rotated mp4_h264_rot180.mp4 mp4 180 hflip,vflip -an
+rotated mov_h264_aac_rot270.mov mov 270 transpose=cclock -f lavfi -i "$asrc" -c:a aac -b:a 96k
+
+# Two audio tracks and a SubRip track, as a film with a dubbed language and subtitles.
+gen mkv_h264_2aac_srt.mkv -f lavfi -i "$vsrc" -f lavfi -i "$asrc" -f lavfi -i "$asrc2" -i "$out/subs.srt" \
+  -map 0:v -map 1:a -map 2:a -map 3:s "${x264[@]}" -c:a aac -b:a 96k -c:s srt -f matroska
 echo "$me" > "$stamp"
 echo "Fixtures ready in $out"

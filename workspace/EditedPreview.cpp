@@ -93,6 +93,16 @@ bool CEditedPreview::Restore()
     return true;
 }
 
+bool CEditedPreview::ReopenSource()
+{
+    if (m_bEdited || !m_editing.m_pPlayer || m_editing.m_strInputFile.isEmpty())
+        return false;
+    if (m_editing.m_pTabs && !m_editing.m_pTabs->GetEditedTimelineFile().isEmpty())
+        return false;
+    Open(m_editing.m_strInputFile, m_slider.TimelineToMedia(m_slider.GetCursorTime()), false);
+    return true;
+}
+
 int64_t CEditedPreview::PreviewToMedia(int64_t position) const
 {
     if (!m_bLiveEdited || m_Spans.empty())
@@ -126,6 +136,7 @@ void CEditedPreview::Open(const QString& path, int64_t position, bool run)
     DropPending();
     const quint64 generation = ++m_nGeneration;
     m_pPending = std::make_unique<CMpegPlayerAdv>();
+    m_pPending->ViewState().activeSubtitleStream = m_editing.PreviewSubtitleStream();
     m_pPending->SetMediaFile(path, QString(), nullptr);
     QPointer<CEditedPreview> self(this);
     const CMpegPlayerAdv* built = m_pPending.get();

@@ -33,6 +33,11 @@ public:
     int64_t MediaToPreview(int64_t media) const;
     // The player was released with its source: nothing pending, nothing mapped.
     void Reset();
+    // The preview's stream choice changed: the whole source is built again with it, at the
+    // cursor, and takes the live player's place once built. False while the kept fragments
+    // play (the source picks the choice up when it comes back) or the item plays through its
+    // own timeline file.
+    bool ReopenSource();
 
 private:
     struct Span {

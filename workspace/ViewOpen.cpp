@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QTimer>
 
+#include "EditedPreview.h"
 #include "WorkspaceEditing.h"
 #include "WorkspaceSaveCommands.h"
 #include "controls/MessageBoxes.h"
@@ -117,6 +118,7 @@ bool CWorkspaceEditing::OpenMediaFile(const QString& path)
     m_view.setEnabled(false);
 
     m_pPlayer = std::make_unique<CMpegPlayerAdv>();
+    m_pPlayer->ViewState().activeSubtitleStream = PreviewSubtitleStream();
     m_pPlayer->SetMediaFile(m_strOpening, QString(), nullptr);
     const quint64 generation = ++m_nGeneration;
     QPointer<CWorkspaceEditing> self(this);
@@ -126,6 +128,20 @@ bool CWorkspaceEditing::OpenMediaFile(const QString& path)
             self->OnGraphBuilt(hr, generation);
     });
     return true;
+}
+
+int CWorkspaceEditing::PreviewSubtitleStream() const
+{
+    const CDialogStreamSelection* panel = m_pSaveCommands ? m_pSaveCommands->StreamSelection() : nullptr;
+    if (m_bFileLoaded && panel && panel->AreStreamsSet())
+        return panel->GetActiveStreamIndex(2);
+    return 0;
+}
+
+void CWorkspaceEditing::OnPreviewSubtitleChanged()
+{
+    if (m_bFileLoaded && !m_bOpening && m_pEdited)
+        m_pEdited->ReopenSource();
 }
 
 void CWorkspaceEditing::OnGraphBuilt(HRESULT hr, quint64 generation)

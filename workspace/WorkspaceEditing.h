@@ -73,6 +73,8 @@ public:
     bool IsFileLoaded() const { return m_bFileLoaded; }
     bool IsOpening() const { return m_bOpening; }
     CMpegPlayerAdv* Player() const { return m_pPlayer.get(); }
+    // The stream selection's preview subtitle stream changed: the preview shows the new one.
+    void OnPreviewSubtitleChanged();
     engine::CSaveRun* SaveRun() const { return m_pSaveRun; }
     // The one save run of the workspace, made on first use, its warnings of the last run cleared;
     // every save command starts through it and ends in OnSaveFinished.
@@ -136,6 +138,9 @@ private:
     void OnZoomStepsChanged() override;
 
     // Open sequence (ViewOpen.cpp).
+    // The subtitle stream a new preview player shows: the stream selection's preview choice
+    // while it lists the open file, else the first one, as its default choice makes it.
+    int PreviewSubtitleStream() const;
     void OnGraphBuilt(HRESULT hr, quint64 generation);
     void FailOpen(const QString& path, const QString& why);
     bool InitTimeLine();

@@ -636,6 +636,11 @@ void CWorkspaceSaveCommands::BuildStreamSelection()
         return;
     m_pStreams = new CDialogStreamSelection(&m_view);
     m_pStreams->SetStreams(StreamSelectionFromAnalysis(*m_pAnalysis, m_view.GetInputFileName()));
+    // The preview shows the subtitle stream chosen in the panel at once.
+    m_pStreams->SetChangeHandler([this](int kind, int, int) {
+        if (kind == 2)
+            m_editing.OnPreviewSubtitleChanged();
+    });
     // The window makes the default choice as it is made; it stays hidden until asked for.
     m_pStreams->CreateModeless();
     m_pStreams->hide();

@@ -2,9 +2,11 @@
 
 #include <QFileInfo>
 #include <algorithm>
+#include <vector>
 
 #include "platform/dshow/PlayerClassIds.h"
 #include "platform/ffmpeg/FfmpegPtr.h"
+#include "platform/ffmpeg/Orientation.h"
 #include "project/XTLParser.h"
 
 namespace {
@@ -159,7 +161,9 @@ public:
 
 private:
     void Stream(REFERENCE_TIME from, REFERENCE_TIME stop);
-    bool DeliverVideo(AVFrame* f, REFERENCE_TIME rel, REFERENCE_TIME dur, REFERENCE_TIME segmentStart);
+    // Scaled to the source's picture size and turned as the clip's display matrix asks.
+    bool DeliverVideo(AVFrame* f, const ff::Orientation& turn, REFERENCE_TIME rel, REFERENCE_TIME dur,
+                      REFERENCE_TIME segmentStart);
 
     CTimelineSource* m_src;
     bool m_video;
@@ -168,12 +172,16 @@ private:
     std::thread m_thread;  // owned: joined by StopThread
     ff::SwsPtr m_sws;
     ff::SwrPtr m_swr;
+    std::vector<uint8_t> m_unturned;  // a clip's picture before its turn
 };
 
-bool CTimelineSource::COutputPin::DeliverVideo(AVFrame* f, REFERENCE_TIME rel, REFERENCE_TIME dur, REFERENCE_TIME segmentStart)
+bool CTimelineSource::COutputPin::DeliverVideo(AVFrame* f, const ff::Orientation& turn, REFERENCE_TIME rel,
+                                               REFERENCE_TIME dur, REFERENCE_TIME segmentStart)
 {
     const int w = m_src->m_width, h = m_src->m_height;
-    m_sws.reset(sws_getCachedContext(m_sws.release(), f->width, f->height, AVPixelFormat(f->format), w, h, AV_PIX_FMT_BGRA,
+    // Scaled before the turn, into the size that turns into w x h.
+    const int sw = turn.SwapsSize() ? h : w, sh = turn.SwapsSize() ? w : h;
+    m_sws.reset(sws_getCachedContext(m_sws.release(), f->width, f->height, AVPixelFormat(f->format), sw, sh, AV_PIX_FMT_BGRA,
                                      SWS_BILINEAR, nullptr, nullptr, nullptr));
     if (!m_sws) {
         m_src->SetError(QStringLiteral("sws_getCachedContext failed for a %1x%2 frame").arg(f->width).arg(f->height));
@@ -184,13 +192,18 @@ bool CTimelineSource::COutputPin::DeliverVideo(AVFrame* f, REFERENCE_TIME rel, R
     BYTE* dst = nullptr;
     s->GetPointer(&dst);
     // Bottom-up rows, as RGB32 with a positive height is laid out.
-    uint8_t* planes[4] = {dst + size_t(h - 1) * size_t(w) * 4, nullptr, nullptr, nullptr};
-    int strides[4] = {-w * 4, 0, 0, 0};
+    uint8_t* const bottomUp = dst + size_t(h - 1) * size_t(w) * 4;
+    if (!turn.IsIdentity())
+        m_unturned.resize(size_t(sw) * size_t(sh) * 4);
+    uint8_t* planes[4] = {turn.IsIdentity() ? bottomUp : m_unturned.data(), nullptr, nullptr, nullptr};
+    int strides[4] = {turn.IsIdentity() ? -w * 4 : sw * 4, 0, 0, 0};
     const int rows = sws_scale(m_sws.get(), f->data, f->linesize, 0, f->height, planes, strides);
     if (rows < 0) {
         m_src->SetError(ff::Error::From(rows, QStringLiteral("sws_scale"), QString()).ToString());
         return false;
     }
+    if (!turn.IsIdentity())
+        ff::OrientPixels32(m_unturned.data(), int64_t(sw) * 4, sw, sh, bottomUp, -int64_t(w) * 4, turn);
     REFERENCE_TIME e = rel + std::max<REFERENCE_TIME>(dur, 1);
     sample->SetTime(&rel, &e);
     sample->SetSyncPoint(TRUE);
@@ -227,6 +240,7 @@ void CTimelineSource::COutputPin::Stream(REFERENCE_TIME from, REFERENCE_TIME sto
         }
         (m_video ? m_src->m_nVideoSourceStream : m_src->m_nAudioSourceStream) = d.stream;
         const REFERENCE_TIME frameDur = m_src->m_rtFrame;
+        const ff::Orientation turn = m_video ? ff::OrientationOf(d.input->streams[d.stream]) : ff::Orientation {};
         const int64_t budget = (clip.stop - localFrom) * kAudioRate / 10000000;
         const bool ok = d.Run(m_abort, [&](AVFrame* f, REFERENCE_TIME t) {
             if (m_video) {
@@ -239,7 +253,7 @@ void CTimelineSource::COutputPin::Stream(REFERENCE_TIME from, REFERENCE_TIME sto
                     return false;
                 if (out + frameDur <= from)
                     return true;
-                return DeliverVideo(f, out - from, frameDur, from);
+                return DeliverVideo(f, turn, out - from, frameDur, from);
             }
             if (!m_swr) {
                 AVChannelLayout stereo;
@@ -401,8 +415,9 @@ HRESULT CTimelineSource::Load(LPCOLESTR pszFileName, const AM_MEDIA_TYPE*)
                 return E_FAIL;
             }
             const AVStream* st = in->streams[v];
-            m_width = st->codecpar->width;
-            m_height = st->codecpar->height;
+            const ff::Orientation turn = ff::OrientationOf(st);
+            m_width = turn.ShownWidth(st->codecpar->width, st->codecpar->height);
+            m_height = turn.ShownHeight(st->codecpar->width, st->codecpar->height);
             const AVRational fr = st->avg_frame_rate.num > 0 ? st->avg_frame_rate : st->r_frame_rate;
             if (fr.num > 0 && fr.den > 0)
                 m_rtFrame = av_rescale(10000000, fr.den, fr.num);

@@ -56,6 +56,7 @@ bool CFrameGrabber::Open(const QString& path, int32_t videoStream, QString* why)
     m_origin = input->start_time != AV_NOPTS_VALUE ? ff::ToRefTime(input->start_time, AV_TIME_BASE_Q) : 0;
     m_duration = input->duration > 0 ? ff::ToRefTime(input->duration, AV_TIME_BASE_Q) : 0;
     m_timeBase = st->time_base;
+    m_orientation = ff::OrientationOf(st);
     m_stream = stream;
     m_path = path;
     m_input = std::move(input);
@@ -69,6 +70,7 @@ void CFrameGrabber::Close()
     m_input.reset();
     m_sws.reset();
     m_stream = -1;
+    m_orientation = {};
 }
 
 bool CFrameGrabber::SeekTo(int64_t t, QString* why)
@@ -188,30 +190,41 @@ QImage CFrameGrabber::Grab(int64_t t, bool keyOnly, const GrabSize& size, QStrin
 
 QImage CFrameGrabber::Convert(const AVFrame* frame, const GrabSize& size, QString* why)
 {
-    int outW = size.width > 0 ? size.width : frame->width;
-    int outH = size.height > 0 ? size.height : frame->height;
+    // Sizes are of the picture as shown, turned as the stream's display matrix asks.
+    const ff::Orientation& o = m_orientation;
+    const int shownW = o.ShownWidth(frame->width, frame->height), shownH = o.ShownHeight(frame->width, frame->height);
+    int outW = size.width > 0 ? size.width : shownW;
+    int outH = size.height > 0 ? size.height : shownH;
     int drawW = outW, drawH = outH;
-    if (size.width > 0 && size.height > 0 && size.keepAspect && frame->width > 0 && frame->height > 0) {
+    if (size.width > 0 && size.height > 0 && size.keepAspect && shownW > 0 && shownH > 0) {
         double sar = frame->sample_aspect_ratio.num > 0 ? av_q2d(frame->sample_aspect_ratio) : 1.0;
-        const double aspect = frame->width * sar / frame->height;
+        if (o.SwapsSize())
+            sar = 1.0 / sar;
+        const double aspect = shownW * sar / shownH;
         if (outW / double(outH) > aspect)
             drawW = std::max(1, int(outH * aspect + 0.5));
         else
             drawH = std::max(1, int(outW / aspect + 0.5));
     }
+    const int scaleW = o.SwapsSize() ? drawH : drawW, scaleH = o.SwapsSize() ? drawW : drawH;
     m_sws.reset(sws_getCachedContext(m_sws.release(), frame->width, frame->height, AVPixelFormat(frame->format),
-                                     drawW, drawH, AV_PIX_FMT_BGRA, SWS_BILINEAR, nullptr, nullptr, nullptr));
+                                     scaleW, scaleH, AV_PIX_FMT_BGRA, SWS_BILINEAR, nullptr, nullptr, nullptr));
     if (!m_sws) {
         if (why)
             *why = QStringLiteral("sws_getCachedContext: %1: cannot convert %2x%3").arg(m_path).arg(frame->width).arg(frame->height);
         return {};
     }
-    QImage scaled(drawW, drawH, QImage::Format_RGB32);  // bytes blue, green, red, unused
+    QImage scaled(scaleW, scaleH, QImage::Format_RGB32);  // bytes blue, green, red, unused
     uint8_t* dst[1] = {scaled.bits()};
     const int dstStride[1] = {static_cast<int>(scaled.bytesPerLine())};
     if (int r = sws_scale(m_sws.get(), frame->data, frame->linesize, 0, frame->height, dst, dstStride); r <= 0) {
         Fail(why, ff::Error::From(r < 0 ? r : AVERROR(EINVAL), QStringLiteral("sws_scale"), m_path));
         return {};
+    }
+    if (!o.IsIdentity()) {
+        QImage turned(drawW, drawH, QImage::Format_RGB32);
+        ff::OrientPixels32(scaled.constBits(), scaled.bytesPerLine(), scaleW, scaleH, turned.bits(), turned.bytesPerLine(), o);
+        scaled = std::move(turned);
     }
     if (drawW == outW && drawH == outH)
         return scaled;

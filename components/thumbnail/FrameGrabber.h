@@ -10,6 +10,7 @@
 #include <cstdint>
 
 #include "platform/ffmpeg/FfmpegPtr.h"
+#include "platform/ffmpeg/Orientation.h"
 
 namespace thumbnail {
 
@@ -32,7 +33,8 @@ public:
     int64_t Duration() const { return m_duration; }
 
     // The frame on screen at time t (the last one starting at or before it); with keyOnly the
-    // key frame at or before t, decoding nothing else. Null image on failure.
+    // key frame at or before t, decoding nothing else. Turned upright as the stream's display
+    // matrix asks; a size asked for is of the picture as shown. Null image on failure.
     QImage Grab(int64_t t, bool keyOnly, const GrabSize& size, QString* why, int64_t* frameTime = nullptr);
 
     // A complete JPEG file of an image.
@@ -52,6 +54,7 @@ private:
     AVRational m_timeBase {1, 1};
     int64_t m_origin = 0;    // the file's start, 100-ns units
     int64_t m_duration = 0;
+    ff::Orientation m_orientation;  // of the open stream
 };
 
 } // namespace thumbnail

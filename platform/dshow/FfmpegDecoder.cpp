@@ -172,6 +172,7 @@ HRESULT CFfmpegDecoder::OpenDecoder(const CMediaType* pmt)
         avg = pmt->FormatAs<VIDEOINFOHEADER>()->AvgTimePerFrame;
     std::lock_guard lk(m_streamLock);
     m_ctx = std::move(ctx);
+    m_orientation = codec->type == AVMEDIA_TYPE_VIDEO ? PictureOrientationOf(*pmt) : ff::Orientation {};
     m_rtAvgFrame = avg > 0 ? avg : 400000;
     m_sws.reset();
     m_swr.reset();
@@ -207,8 +208,10 @@ HRESULT CFfmpegDecoder::GetOutputType(int i, CMediaType* pmt)
     }
     if (c->width <= 0 || c->height <= 0)
         return S_FALSE;
-    const bool yuv420 = c->pix_fmt == AV_PIX_FMT_YUV420P || c->pix_fmt == AV_PIX_FMT_YUVJ420P;
+    // A turned picture is only offered as RGB32: the turn works on whole pixels.
+    const bool yuv420 = (c->pix_fmt == AV_PIX_FMT_YUV420P || c->pix_fmt == AV_PIX_FMT_YUVJ420P) && m_orientation.IsIdentity();
     const int kinds = yuv420 ? 2 : 1;
+    const int width = m_orientation.ShownWidth(c->width, c->height), height = m_orientation.ShownHeight(c->width, c->height);
     if (i >= kinds)
         return S_FALSE;
     const bool rgb = !yuv420 || i == 1;
@@ -220,15 +223,15 @@ HRESULT CFfmpegDecoder::GetOutputType(int i, CMediaType* pmt)
     if (!vih)
         return E_OUTOFMEMORY;
     *vih = VIDEOINFOHEADER {};
-    vih->rcSource = RECT {0, 0, c->width, c->height};
+    vih->rcSource = RECT {0, 0, width, height};
     vih->rcTarget = vih->rcSource;
     vih->AvgTimePerFrame = m_rtAvgFrame;
-    vih->bmiHeader.biWidth = c->width;
-    vih->bmiHeader.biHeight = c->height;
+    vih->bmiHeader.biWidth = width;
+    vih->bmiHeader.biHeight = height;
     vih->bmiHeader.biBitCount = rgb ? 32 : 12;
     vih->bmiHeader.biCompression = rgb ? BI_RGB : MakeFourCC('I', '4', '2', '0');
-    const int64_t cw = (c->width + 1) / 2, ch = (c->height + 1) / 2;
-    vih->bmiHeader.biSizeImage = DWORD(rgb ? int64_t(c->width) * c->height * 4 : int64_t(c->width) * c->height + 2 * cw * ch);
+    const int64_t cw = (width + 1) / 2, ch = (height + 1) / 2;
+    vih->bmiHeader.biSizeImage = DWORD(rgb ? int64_t(width) * height * 4 : int64_t(width) * height + 2 * cw * ch);
     pmt->lSampleSize = vih->bmiHeader.biSizeImage;
     return S_OK;
 }
@@ -302,7 +305,16 @@ HRESULT CFfmpegDecoder::FillVideo(AVFrame* f, BYTE* dst)
         if (!m_sws)
             return E_FAIL;
     }
-    if (rgb) {
+    if (rgb && !m_orientation.IsIdentity()) {
+        m_unturned.resize(size_t(w) * h * 4);
+        uint8_t* planes[1] = {m_unturned.data()};
+        const int strides[1] = {w * 4};
+        sws_scale(m_sws.get(), f->data, f->linesize, 0, h, planes, strides);
+        // Bottom-up rows of the shown size.
+        const int shownW = m_orientation.ShownWidth(w, h), shownH = m_orientation.ShownHeight(w, h);
+        ff::OrientPixels32(m_unturned.data(), int64_t(w) * 4, w, h, dst + int64_t(shownW) * 4 * (shownH - 1),
+                           -int64_t(shownW) * 4, m_orientation);
+    } else if (rgb) {
         // Bottom-up rows, as an RGB bitmap with a positive height is laid out.
         uint8_t* planes[1] = {dst + int64_t(w) * 4 * (h - 1)};
         const int strides[1] = {-w * 4};
@@ -368,7 +380,8 @@ HRESULT CFfmpegDecoder::DeliverFrame(AVFrame* f)
         s->SetActualDataLength(LONG(got) * wfx->nBlockAlign);
     } else {
         const auto* vih = out.FormatAs<VIDEOINFOHEADER>();
-        if (!vih || f->width != vih->bmiHeader.biWidth || f->height != vih->bmiHeader.biHeight)
+        if (!vih || m_orientation.ShownWidth(f->width, f->height) != vih->bmiHeader.biWidth
+            || m_orientation.ShownHeight(f->width, f->height) != vih->bmiHeader.biHeight)
             return S_OK;  // a size change mid-stream is not passed on
         auto* s = new CMediaSample(LONG(vih->bmiHeader.biSizeImage));
         sample = ComPtr<IMediaSample>::Attach(s);

@@ -1,12 +1,15 @@
 #pragma once
 // The libavcodec decoder that stands for every decoder class id of the program. Video comes out
-// as I420 (when the codec decodes 4:2:0) or RGB32 bottom-up, as the downstream pin accepts;
+// as I420 (when the codec decodes 4:2:0) or RGB32 bottom-up, as the downstream pin accepts, and
+// turned as the stream's display matrix asks (RGB32 only then, in the shown size);
 // audio as 16-bit PCM at the stream's rate and channels. Frames before the segment start (after
 // a seek) and at or after its stop are not delivered, so a seek lands on its frame.
 // Decoding runs on the upstream pin's delivery thread.
 #include <mutex>
+#include <vector>
 
 #include "platform/ffmpeg/FfmpegPtr.h"
+#include "platform/ffmpeg/Orientation.h"
 
 #include "BaseClasses.h"
 
@@ -48,6 +51,8 @@ private:
     ff::SwsPtr m_sws;
     ff::SwrPtr m_swr;
     int m_swsFormat = -1, m_swsW = 0, m_swsH = 0;
+    ff::Orientation m_orientation;    // of the input stream's pictures
+    std::vector<uint8_t> m_unturned;  // one picture as decoded, before the turn
     REFERENCE_TIME m_rtAvgFrame = 0;
     REFERENCE_TIME m_rtNext = 0;
     HRESULT m_hrDownstream = S_OK;

@@ -10,7 +10,8 @@ namespace {
 
 class CCodecParametersHolder final : public IFfmpegCodecParameters, public CRefCounted {
 public:
-    explicit CCodecParametersHolder(const AVCodecParameters* par) : m_par(avcodec_parameters_alloc())
+    CCodecParametersHolder(const AVCodecParameters* par, const ff::Orientation& orientation)
+        : m_par(avcodec_parameters_alloc()), m_orientation(orientation)
     {
         if (m_par && avcodec_parameters_copy(m_par, par) < 0)
             avcodec_parameters_free(&m_par);
@@ -23,10 +24,12 @@ public:
     ULONG AddRef() override { return AddRefImpl(); }
     ULONG Release() override { return ReleaseImpl(this); }
     const AVCodecParameters* CodecParameters() override { return m_par; }
+    ff::Orientation PictureOrientation() override { return m_orientation; }
     bool IsValid() const { return m_par != nullptr; }
 
 private:
     AVCodecParameters* m_par = nullptr;
+    ff::Orientation m_orientation;
 };
 
 bool IsRiffContainer(const char* formatName)
@@ -305,7 +308,7 @@ bool BuildMediaType(const AVStream* st, const char* formatName, CMediaType* mt)
         FreeMediaType(*mt);
         return false;
     }
-    auto* holder = new CCodecParametersHolder(st->codecpar);
+    auto* holder = new CCodecParametersHolder(st->codecpar, ff::OrientationOf(st));
     if (!holder->IsValid()) {
         holder->Release();
         FreeMediaType(*mt);
@@ -323,6 +326,16 @@ const AVCodecParameters* CodecParametersOf(const AM_MEDIA_TYPE& mt)
     if (FAILED(ComPtr<IUnknown>(mt.pUnk).As(IID_IFfmpegCodecParameters, p)) || !p)
         return nullptr;
     return p->CodecParameters();  // alive as long as mt holds pUnk
+}
+
+ff::Orientation PictureOrientationOf(const AM_MEDIA_TYPE& mt)
+{
+    if (!mt.pUnk)
+        return {};
+    ComPtr<IFfmpegCodecParameters> p;
+    if (FAILED(ComPtr<IUnknown>(mt.pUnk).As(IID_IFfmpegCodecParameters, p)) || !p)
+        return {};
+    return p->PictureOrientation();
 }
 
 AVCodecID CodecIdOfSubtype(const AM_MEDIA_TYPE& mt)

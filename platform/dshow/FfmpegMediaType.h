@@ -2,8 +2,10 @@
 // Media types synthesised from a libavformat stream: the major type, subtype and format block
 // the program's analysis reads (VIDEOINFOHEADER, VIDEOINFOHEADER2, MPEG1VIDEOINFO,
 // MPEG2VIDEOINFO, WAVEFORMATEX, VORBISFORMAT2, SUBTITLEINFO) with the codec's private data after
-// the header. The codec parameters themselves travel in pUnk for our decoder.
+// the header. The codec parameters themselves travel in pUnk for our decoder, with the turn the
+// stream's display matrix asks for.
 #include "platform/ffmpeg/FfmpegPtr.h"
+#include "platform/ffmpeg/Orientation.h"
 
 #include "DShowGuids.h"
 #include "MediaType.h"
@@ -12,6 +14,7 @@ inline constexpr IID IID_IFfmpegCodecParameters = MakeGuid("{62F6F6AC-6DD2-4D53-
 
 struct IFfmpegCodecParameters : IUnknown {
     virtual const AVCodecParameters* CodecParameters() = 0;
+    virtual ff::Orientation PictureOrientation() = 0;
 };
 
 #pragma pack(push, 1)
@@ -27,6 +30,8 @@ struct SUBTITLEINFO {
 bool BuildMediaType(const AVStream* st, const char* formatName, CMediaType* mt);
 // The codec parameters carried by a type built above; null for a foreign type.
 const AVCodecParameters* CodecParametersOf(const AM_MEDIA_TYPE& mt);
+// How the pictures of a type built above are turned for display; identity for a foreign type.
+ff::Orientation PictureOrientationOf(const AM_MEDIA_TYPE& mt);
 // Codec id for a foreign type's subtype (FourCC or WAVE tag); AV_CODEC_ID_NONE when unknown.
 AVCodecID CodecIdOfSubtype(const AM_MEDIA_TYPE& mt);
 // Average frame time in 100-ns units from a rational frame rate; 0 when unknown.

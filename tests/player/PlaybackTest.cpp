@@ -246,6 +246,54 @@ TEST(PlayerControl, VolumeAndAviTimeSnapping)
     }
 }
 
+// ---- Phone videos ----
+// The fixtures store their pictures turned and carry the display matrix that turns them back;
+// upright, a red square stands in the top left corner above the frame number's blocks.
+bool RedCornerAtTopLeft(const QImage& img, double scale = 1.0, QPoint origin = {})
+{
+    const auto red = [&](int x, int y) {
+        const QRgb c = img.pixel(origin.x() + int(x * scale), origin.y() + int(y * scale));
+        return qRed(c) > 180 && qGreen(c) < 90 && qBlue(c) < 90;
+    };
+    return red(20, 20) && !red(300, 20) && !red(20, 220) && !red(300, 220);
+}
+
+class PhoneVideo : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(PhoneVideo, IsShownUprightInItsOwnShapeAndSeeksToItsFrames)
+{
+    const QString file = QString::fromLatin1(GetParam());
+    VANTOREL_REQUIRE_FIXTURE(file);
+    PausedPlayer p(FixturePath(file));
+    ASSERT_EQ(p.created, S_OK);
+    EXPECT_EQ(p.first, 0);
+    CMpegPlayerAdv& player = p.player;
+    CVideoRenderer* r = RendererOf(player);
+    ASSERT_NE(r, nullptr);
+    // Stored 240 x 320 for the quarter turns: shown 320 x 240.
+    EXPECT_EQ(r->LastFrame().size(), QSize(320, 240));
+    EXPECT_TRUE(RedCornerAtTopLeft(r->LastFrame()));
+
+    CWnd pane;
+    pane.resize(640, 360);
+    pane.show();
+    ASSERT_EQ(player.AttachVideoWindow(OAHWND(pane.GetSafeHwnd()), 0), S_OK);
+    ASSERT_EQ(FrameShownAfter(player, [&] { player.SetPosition(AtFrame(37), 0); }), 37);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return r->Widget() && r->Widget()->geometry() == QRect(0, 0, 640, 360); }, 2000));
+    QTest::qWait(50);
+    // Letter-boxed as a 4:3 picture, 1.5 times, 80 pixels in from the left.
+    const QImage shot = pane.grab().toImage();
+    EXPECT_EQ(FrameNumberOfImage(shot, 1.5, QPoint(80, 0)), 37);
+    EXPECT_TRUE(RedCornerAtTopLeft(shot, 1.5, QPoint(80, 0)));
+}
+
+INSTANTIATE_TEST_SUITE_P(DisplayMatrix, PhoneVideo,
+                         ::testing::Values("mp4_h264_rot90.mp4", "mov_h264_aac_rot270.mov", "mp4_h264_rot180.mp4"),
+                         [](const auto& info) {
+                             QString n = QString::fromLatin1(info.param);
+                             return n.replace(QLatin1Char('.'), QLatin1Char('_')).toStdString();
+                         });
+
 // ---- Audio paces the video ----
 // The graph clock follows the sound device by running a little faster or slower: it never
 // steps, never goes back, and the nudge is bounded.

@@ -633,6 +633,35 @@ TEST(TimelineSource, ThePlayerPreviewsATimelinesFileFromItsFirstClip)
     player.Stop(FALSE);
 }
 
+TEST(TimelineSource, PhoneVideoClipsPlayUprightWhateverTheirTurn)
+{
+    // Stored turned, with the display matrix that turns them back: upright, a red square stands
+    // in the top left corner above the frame number. The second clip is turned another way.
+    const QString quarter = FixturePath(QStringLiteral("mp4_h264_rot90.mp4"));
+    const QString half = FixturePath(QStringLiteral("mp4_h264_rot180.mp4"));
+    VANTOREL_REQUIRE_FIXTURE(QStringLiteral("mp4_h264_rot90.mp4"));
+    VANTOREL_REQUIRE_FIXTURE(QStringLiteral("mp4_h264_rot180.mp4"));
+    SetUpMediaGraph();
+    QTemporaryDir dir;
+    const QString project =
+        WriteTimelines(dir.filePath(QStringLiteral("phone.timelines")), {Clip(quarter, 4000000, 12000000), Clip(half, 0, 20000000)});
+    CMpegPlayerAdv player;
+    player.SetMediaFile(project, QString(), nullptr);
+    ASSERT_EQ(player.CreateGraph(), S_OK);
+    const auto upright = [](const QImage& img, int frame) {
+        EXPECT_EQ(img.size(), QSize(320, 240));
+        if (img.size() != QSize(320, 240))
+            return;
+        EXPECT_EQ(FrameNumberOfImage(img), frame);
+        const auto red = [&](int x, int y) { return qRed(img.pixel(x, y)) > 180 && qGreen(img.pixel(x, y)) < 90; };
+        EXPECT_TRUE(red(20, 20));
+        EXPECT_FALSE(red(300, 20) || red(20, 220) || red(300, 220));
+    };
+    upright(PausedFrame(player), 10);
+    upright(FrameAt(player, 10000000), 5);
+    player.Stop(FALSE);
+}
+
 TEST(TimelineSource, AProjectWithoutClipsOrWithAMissingFileIsRefused)
 {
     SetUpMediaGraph();

@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -177,6 +178,35 @@ TEST_F(ScreenshotTest, NamesFoldersQuestionAndErrors)
     EXPECT_FALSE(r.error.isEmpty());
     EXPECT_EQ(counter, before);
     EXPECT_TRUE(boxes.texts.isEmpty());
+}
+
+TEST_F(ScreenshotTest, APhoneVideoIsSavedUpright)
+{
+    // Stored turned, with the display matrix that turns it back: upright, a red square stands
+    // in the top left corner above the frame number.
+    for (const char* file : {"mov_h264_aac_rot270.mov", "mp4_h264_rot90.mp4", "mp4_h264_rot180.mp4"}) {
+        SCOPED_TRACE(file);
+        VANTOREL_REQUIRE_FIXTURE(file);
+        ScreenshotSource src;
+        src.file = FixturePath(file);
+        src.position = 30 * S / 25 + S / 50;  // inside frame 30
+        ScreenshotSettings settings;
+        settings.folder = dir.path();
+        settings.mask = QStringLiteral("phone_[n:2]");
+        int32_t counter = 1;
+        QFile::remove(dir.filePath(QStringLiteral("phone_01.jpeg")));
+        const ScreenshotResult r = Shoot(src, settings, counter);
+        ASSERT_EQ(r.outcome, ScreenshotResult::Outcome::Written) << r.error.toStdString();
+        const QImage shot(r.path);
+        ASSERT_EQ(shot.size(), QSize(320, 240));
+        const auto red = [&](int x, int y) {
+            const QRgb c = shot.pixel(x, y);
+            return qRed(c) > 180 && qGreen(c) < 90 && qBlue(c) < 90;
+        };
+        EXPECT_TRUE(red(20, 20));
+        EXPECT_FALSE(red(300, 20) || red(20, 220) || red(300, 220));
+        EXPECT_EQ(FrameNumberOfJpegFile(r.path), 30);
+    }
 }
 
 } // namespace

@@ -174,6 +174,45 @@ TEST_F(ThumbNail, KeyFrameModeAndInternalResize)
     TNFreeImageBuffer(tn.h, pixels);
 }
 
+TEST_F(ThumbNail, PhoneVideosComeUprightInTheirOwnShape)
+{
+    // Stored turned, with the display matrix that turns it back: upright, a red square stands
+    // in the top left corner above the frame number.
+    const auto red = [](const uint8_t* bgra, const BITMAPINFOHEADER& h, int x, int y) {
+        const uint8_t* p = bgra + (int64_t(y) * h.biWidth + x) * 4;
+        return p[2] > 180 && p[1] < 90 && p[0] < 90;
+    };
+    for (const char* file : {"mp4_h264_rot90.mp4", "mov_h264_aac_rot270.mov", "mp4_h264_rot180.mp4"}) {
+        SCOPED_TRACE(file);
+        VANTOREL_REQUIRE_FIXTURE(file);
+        for (int32_t mode : {TN_MODE_PIXELS, TN_MODE_KEYFRAME_ONLY}) {
+            Instance tn(FixturePath(file), mode);
+            ASSERT_EQ(TNRestoreScreenShootGraph(tn.h), S_OK) << qPrintable(tn.h->LastError());
+            BITMAPINFOHEADER header;
+            uint32_t count = 0;
+            uint8_t* pixels = TNScreenShot(tn.h, 12 * kFrame + kFrame / 2, &header, &count);
+            ASSERT_TRUE(pixels) << qPrintable(tn.h->LastError());
+            EXPECT_EQ(header.biWidth, 320);
+            EXPECT_EQ(header.biHeight, 240);
+            EXPECT_EQ(FrameNumberOfPixels(pixels, header), mode == TN_MODE_PIXELS ? 12 : 0);
+            EXPECT_TRUE(red(pixels, header, 20, 20));
+            EXPECT_FALSE(red(pixels, header, 300, 20) || red(pixels, header, 20, 220) || red(pixels, header, 300, 220));
+            TNFreeImageBuffer(tn.h, pixels);
+
+            // A library tile of another shape: the 4:3 picture letter-boxed, 120 x 90 from x 20.
+            TNUseInternalResize(tn.h, TRUE, 160, 90, TRUE);
+            pixels = TNScreenShot(tn.h, 0, &header, &count);
+            ASSERT_TRUE(pixels) << qPrintable(tn.h->LastError());
+            ASSERT_EQ(header.biWidth, 160);
+            ASSERT_EQ(header.biHeight, 90);
+            EXPECT_TRUE(red(pixels, header, 26, 6));
+            EXPECT_FALSE(red(pixels, header, 10, 6)) << "the padding is left of the picture";
+            EXPECT_FALSE(red(pixels, header, 134, 6));
+            TNFreeImageBuffer(tn.h, pixels);
+        }
+    }
+}
+
 TEST_F(ThumbNail, BadInputGivesNoPictureAndSaysWhy)
 {
     Instance missing(QStringLiteral("/nonexistent/clip.mp4"));

@@ -222,6 +222,12 @@ void CVideoRenderer::OnStreamStart()
     // Non-square pixels: the decoder hands over plain frames, so the display aspect comes from
     // the nearest type upstream that carries one (the demultiplexer's).
     QSize aspect;
+    LONG width = 0, height = 0;
+    {
+        std::lock_guard lk(m_mutex);
+        width = m_width;
+        height = std::abs(m_height);
+    }
     ComPtr<IPin> in(static_cast<IPin*>(GetPin(0)));
     for (int depth = 0; depth < 8 && in && !aspect.isValid(); ++depth) {
         AM_MEDIA_TYPE mt {};
@@ -231,6 +237,11 @@ void CVideoRenderer::OnStreamStart()
                 const auto* v = reinterpret_cast<const VIDEOINFOHEADER2*>(mt.pbFormat);
                 if (v->dwPictAspectRatioX > 0 && v->dwPictAspectRatioY > 0)
                     aspect = QSize(int(v->dwPictAspectRatioX), int(v->dwPictAspectRatioY));
+                // The decoder turned the picture a quarter (a phone's display matrix): the
+                // aspect of the stored picture turns with it.
+                const LONG storedW = v->bmiHeader.biWidth, storedH = std::abs(v->bmiHeader.biHeight);
+                if (aspect.isValid() && storedW != storedH && storedW == height && storedH == width)
+                    aspect.transpose();
             }
             FreeMediaType(mt);
         }

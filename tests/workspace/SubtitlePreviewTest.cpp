@@ -1,0 +1,204 @@
+// Subtitles in the workspace's preview: a film with two audio tracks and a SubRip track opened
+// as the user opens it shows the chosen subtitle stream's cues over the picture, paused on a
+// cue and while playing, and nothing between cues. The picture is compared with the same frame
+// decoded straight from the file: only the subtitle area may differ, and only during a cue.
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QSignalSpy>
+#include <QTest>
+
+#include "EventWait.h"
+#include "Fixtures.h"
+#include "PlayerTestSupport.h"
+#include "ViewFixture.h"
+#include "components/slider/SliderControl.h"
+#include "components/thumbnail/FrameGrabber.h"
+#include "dialogs/StreamSelection.h"
+#include "dialogs/StreamSelectionPanel.h"
+#include "player/MpegPlayer.h"
+#include "workspace/WorkspaceEditing.h"
+#include "workspace/WorkspaceSaveCommands.h"
+
+namespace {
+
+constexpr int64_t kFrame = 400000;  // 25 fps
+const QString kFilm = QStringLiteral("mkv_h264_2aac_srt.mkv");
+
+class SubtitlePreview : public ViewTest {
+protected:
+    void SetUp() override
+    {
+        VANTOREL_REQUIRE_FIXTURE(kFilm);
+        ViewTest::SetUp();
+        SetUpMediaGraph();
+        editing = new CWorkspaceEditing(*view);
+        view->SetParts(editing);
+        QSignalSpy opened(editing, &CWorkspaceEditing::opened);
+        ASSERT_TRUE(editing->OpenMediaFile(FixturePath(kFilm)));
+        ASSERT_TRUE(opened.count() > 0 || opened.wait(20000));
+        ASSERT_TRUE(opened.takeFirst().at(0).toBool());
+        slider = view->GetSlider();
+        ComPtr<IModuleConfig> config = ComPtr<IModuleConfig>::Attach(slider->GetModuleConfig());
+        ASSERT_TRUE(WaitForEvents([&] {
+            CVariant v = CVariant::FromI8(0);
+            return SUCCEEDED(config->GetValue(&SLP_NextKeyFrame, &v));
+        }, 20000));
+        ASSERT_TRUE(grabber.Open(FixturePath(kFilm), 0, nullptr));
+    }
+    void TearDown() override
+    {
+        if (view)
+            view->SetParts(nullptr);
+        delete editing;
+        ViewTest::TearDown();
+    }
+    void Key(Qt::Key key, Qt::KeyboardModifiers mods = {})
+    {
+        view->setFocus();
+        QTest::keyClick(view.get(), key, mods);
+        QApplication::processEvents();
+    }
+    QImage Shown() const
+    {
+        CVideoRenderer* r = editing->Player() ? RendererOf(*editing->Player()) : nullptr;
+        return r ? r->LastFrame() : QImage();
+    }
+    // Waits until the preview shows the frame; null when it does not come.
+    QImage ShownFrame(int frame)
+    {
+        QImage img;
+        (void)QTest::qWaitFor([&] {
+            img = Shown();
+            return img.width() == 320 && FrameNumberOfImage(img) == frame;
+        }, 5000);
+        return img.width() == 320 && FrameNumberOfImage(img) == frame ? img : QImage();
+    }
+    // The frame as the file holds it, without anything drawn over it (the first picture may
+    // start a little after the file: three quarters into the frame is inside it either way).
+    QImage Plain(int frame)
+    {
+        const QImage img = grabber.Grab(kFrame * frame + 3 * kFrame / 4, false, {}, nullptr);
+        EXPECT_EQ(FrameNumberOfImage(img), frame);
+        return img;
+    }
+    // Pixels of the lower half that stand out from the plain frame (a cue's letters and their
+    // outline; the two conversions agree to a few levels everywhere else). The upper half, where
+    // no cue goes, must not differ at all.
+    int Differing(const QImage& shown, int frame)
+    {
+        const QImage plain = Plain(frame);
+        if (shown.size() != plain.size())
+            return -1;
+        int lower = 0, upper = 0;
+        for (int y = 0; y < shown.height(); ++y)
+            for (int x = 0; x < shown.width(); ++x) {
+                const QRgb a = shown.pixel(x, y), b = plain.pixel(x, y);
+                const int d = std::max({std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)), std::abs(qBlue(a) - qBlue(b))});
+                if (d > 60)
+                    ++(y >= shown.height() / 2 ? lower : upper);
+            }
+        EXPECT_EQ(upper, 0) << "frame " << frame;
+        return lower;
+    }
+    // Frame steps on the timeline up to the frame's start (the first picture starts a little
+    // after zero, less than a frame).
+    void StepTo(int frame)
+    {
+        for (int i = 0; i < 300 && slider->GetCursorTime() < frame * kFrame; ++i)
+            Key(Qt::Key_Right, Qt::ControlModifier);
+    }
+
+    CWorkspaceEditing* editing = nullptr;
+    IQVLSliderCtrl* slider = nullptr;
+    thumbnail::CFrameGrabber grabber;
+};
+
+TEST_F(SubtitlePreview, TheChosenStreamsCuesShowPausedAndPlayingAndNothingBetweenThem)
+{
+    ASSERT_TRUE(editing->Player()->HasSubtitles()) << "the overlay is in the preview's graph";
+    ASSERT_FALSE(ShownFrame(0).isNull());
+
+    // Paused on the first cue (1.0 s to 2.5 s): frame 40.
+    StepTo(40);
+    const QImage onCue = ShownFrame(40);
+    ASSERT_FALSE(onCue.isNull());
+    EXPECT_GT(Differing(onCue, 40), 30);
+
+    // Paused between cues (2.5 s to 4.0 s): frame 80 is the file's own picture.
+    StepTo(80);
+    const QImage between = ShownFrame(80);
+    ASSERT_FALSE(between.isNull());
+    EXPECT_EQ(Differing(between, 80), 0);
+
+    // Playing into the second cue (4.0 s to 5.0 s): its frames carry the text.
+    Key(Qt::Key_Space);
+    std::vector<std::pair<int, QImage>> seen;
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < 8000 && (seen.empty() || seen.back().first < 130)) {
+        const QImage img = Shown();
+        const int f = img.width() == 320 ? FrameNumberOfImage(img) : -1;
+        if (f >= 0 && (seen.empty() || seen.back().first != f))
+            seen.emplace_back(f, img);
+        QTest::qWait(5);
+    }
+    Key(Qt::Key_Space);
+    int inCue = 0, outside = 0;
+    for (const auto& [f, img] : seen) {
+        if (f >= 102 && f <= 122) {
+            ++inCue;
+            EXPECT_GT(Differing(img, f), 30) << "frame " << f;
+        } else if (f >= 82 && f <= 98) {
+            ++outside;
+            EXPECT_EQ(Differing(img, f), 0) << "frame " << f;
+        }
+    }
+    EXPECT_GT(inCue, 3);
+    EXPECT_GT(outside, 3);
+}
+
+
+TEST_F(SubtitlePreview, ThePanelsPreviewBoxTurnsTheCuesOffAndOnAgain)
+{
+    // The stream selection is made once the file's analysis answers.
+    CDialogStreamSelection* panel = nullptr;
+    ASSERT_TRUE(WaitForEvents([&] {
+        panel = editing->SaveCommands()->StreamSelection();
+        return panel && panel->AreStreamsSet();
+    }, 20000));
+    EXPECT_EQ(panel->GetActiveStreamIndex(2), 0) << "the first subtitle stream plays by default";
+    StepTo(40);
+    ASSERT_FALSE(ShownFrame(40).isNull());
+    ASSERT_GT(Differing(ShownFrame(40), 40), 30);
+
+    panel->show();
+    QApplication::processEvents();
+    CStreamElement* row = nullptr;
+    for (CStreamElement* r : panel->GetTracksPanel()->GetRows())
+        if (r->GetRecord() == panel->GetStreamByIndex(2, 0))
+            row = r;
+    ASSERT_NE(row, nullptr);
+    const auto clickPreview = [&] {
+        const CMpegPlayerAdv* before = editing->Player();
+        QTest::mouseClick(row->GetPreviewBox(), Qt::LeftButton, {}, QPoint(5, 5));
+        // The preview is built again with the choice and takes the old one's place.
+        EXPECT_TRUE(WaitForEvents([&] { return editing->Player() != before; }, 20000));
+    };
+
+    clickPreview();
+    EXPECT_EQ(panel->GetActiveStreamIndex(2), -1);
+    EXPECT_FALSE(editing->Player()->HasSubtitles());
+    QImage img = ShownFrame(40);
+    ASSERT_FALSE(img.isNull()) << "the new preview stands where the cursor stood";
+    EXPECT_EQ(Differing(img, 40), 0);
+
+    clickPreview();
+    EXPECT_EQ(panel->GetActiveStreamIndex(2), 0);
+    EXPECT_TRUE(editing->Player()->HasSubtitles());
+    img = ShownFrame(40);
+    ASSERT_FALSE(img.isNull());
+    EXPECT_GT(Differing(img, 40), 30);
+    panel->hide();
+}
+
+} // namespace
