@@ -104,6 +104,7 @@ TEST_F(HotKeysStayHome, TheSaveDialogsNameFieldGetsEveryKeyAndTheNameTyped)
     QList<QKeyCombination> sent, arrived;
     QString typedText;
     bool worked = false;
+    QPointer<QFileDialog> ours;
     // The dialog runs its own loop: the typing starts from there once it is up.
     QTimer poll;
     poll.setInterval(20);
@@ -112,6 +113,7 @@ TEST_F(HotKeysStayHome, TheSaveDialogsNameFieldGetsEveryKeyAndTheNameTyped)
         if (!dialog)
             return;
         poll.stop();
+        ours = dialog;
         // An empty folder: no completion pop-up comes between the keys and the field.
         dialog->setDirectory(out.path());
         auto* field = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
@@ -139,6 +141,18 @@ TEST_F(HotKeysStayHome, TheSaveDialogsNameFieldGetsEveryKeyAndTheNameTyped)
         worked = true;
     });
     poll.start();
+    // Any other file dialog a key opens is noted and closed, so that the typing goes on.
+    QStringList strays;
+    QTimer guard;
+    guard.setInterval(20);
+    QObject::connect(&guard, &QTimer::timeout, [&] {
+        auto* modal = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        if (modal && ours && modal != ours) {
+            strays << modal->windowTitle();
+            modal->reject();
+        }
+    });
+    guard.start();
     QSignalSpy finished(Parts(), &CWorkspaceEditing::saveFinished);
     ASSERT_TRUE(ChooseFromFileMenu(32772));
     ASSERT_TRUE(QTest::qWaitFor([&] { return worked; }, 20000)) << "the save dialog did not come up with its name field focused";
@@ -146,6 +160,7 @@ TEST_F(HotKeysStayHome, TheSaveDialogsNameFieldGetsEveryKeyAndTheNameTyped)
     EXPECT_EQ(arrived, sent);
     EXPECT_EQ(windowsWithDialog, (QStringList {QStringLiteral("CMainFrame"), QStringLiteral("QFileDialog")}));
     EXPECT_TRUE(dialogs.isEmpty()) << dialogs.join(QLatin1Char(' ')).toStdString();
+    EXPECT_TRUE(strays.isEmpty()) << strays.join(QLatin1Char(' ')).toStdString();
     EXPECT_EQ(Markers(), markers);
     EXPECT_EQ(View().GetSlider()->GetCursorTime(), cursor);
     // The name typed is the file written.
@@ -154,15 +169,24 @@ TEST_F(HotKeysStayHome, TheSaveDialogsNameFieldGetsEveryKeyAndTheNameTyped)
         << QDir(out.path()).entryList(QDir::Files).join(QLatin1Char(' ')).toStdString();
 }
 
-// Letters (Yes and No aside), Ctrl+letters and digits typed into a box.
-void TypeIntoBox()
+// Letters (Yes and No aside), Ctrl+letters, digits and Page Up typed into a box: true when
+// every one reached the widget with the focus.
+bool TypeIntoBox()
 {
-    for (QKeyCombination k : Letters(Qt::NoModifier) + Letters(Qt::ControlModifier) + Digits()) {
+    QWidget* focus = QApplication::focusWidget();
+    if (!focus)
+        return false;
+    KeysArriving watch(focus);
+    QList<QKeyCombination> sent;
+    for (QKeyCombination k : Letters(Qt::NoModifier) + Letters(Qt::ControlModifier) + Digits() +
+                                 QList<QKeyCombination> {QKeyCombination(Qt::Key_PageUp)}) {
         if (k.keyboardModifiers() == Qt::NoModifier && (k.key() == Qt::Key_Y || k.key() == Qt::Key_N))
             continue;  // the boxes' own Yes and No
+        sent << k;
         Type(k.key(), k.keyboardModifiers());
     }
-    Type(Qt::Key_PageUp);
+    EXPECT_EQ(watch.keys, sent) << "keys typed into " << focus->window()->metaObject()->className() << " went elsewhere";
+    return watch.keys == sent;
 }
 
 TEST_F(HotKeysStayHome, AMessageBoxKeepsTheWorkspacesKeys)
@@ -180,7 +204,7 @@ TEST_F(HotKeysStayHome, AMessageBoxKeepsTheWorkspacesKeys)
     ASSERT_TRUE(QTest::qWaitForWindowActive(&qtBox));
     qtBox.defaultButton()->setFocus();
     ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == qtBox.defaultButton(); }, 2000));
-    TypeIntoBox();
+    EXPECT_TRUE(TypeIntoBox());
     EXPECT_TRUE(qtBox.isVisible());
     qtBox.done(QMessageBox::No);
 
@@ -188,8 +212,7 @@ TEST_F(HotKeysStayHome, AMessageBoxKeepsTheWorkspacesKeys)
     bool typed = false;
     SetModalDialogHook([&](CDialog* d) {
         if (qobject_cast<CDlgYesNo*>(d) && QTest::qWaitForWindowActive(d)) {
-            TypeIntoBox();
-            typed = d->isVisible();
+            typed = TypeIntoBox() && d->isVisible();
         }
         return int(IDNO);
     });

@@ -598,6 +598,13 @@ TEST_F(MainRoad, CtrlTStartsTrimmingWithTheKeptFragments)
         chosen = QStringList {saveAnswer};
         return SHELL_IDOK;
     });
+    // The Edit menu offers it, enabled, with its key.
+    QMenu* edit = Frame().GetMenu() && Frame().GetMenu()->actions().size() > 1 ? Frame().GetMenu()->actions().at(1)->menu() : nullptr;
+    ASSERT_NE(edit, nullptr);
+    QAction* trim = FindMenuCommand(edit, 32800);
+    ASSERT_NE(trim, nullptr);
+    EXPECT_TRUE(trim->isEnabled());
+    Shot("edit-menu", edit);
     QSignalSpy finished(Parts(), &CWorkspaceEditing::saveFinished);
     Key(Qt::Key_T, Qt::ControlModifier);
     EXPECT_EQ(asked, 1) << "Ctrl+T asked no name";
