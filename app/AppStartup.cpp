@@ -154,6 +154,10 @@ bool CVantorelAppApp::ListenForOtherStarts()
 {
     m_pInstance = std::make_unique<CSingleInstance>();
     if (!m_pInstance->Listen()) {
+        // The program runs on alone: later starts open a window of their own.
+        const QString why = QStringLiteral("no hand-over from later starts: ") + m_pInstance->ErrorString();
+        qWarning("vantorel: %s", qPrintable(why));
+        g_Logger.Write(QStringLiteral("\t") + why + QStringLiteral("\r\n"));
         m_pInstance.reset();
         return false;
     }

@@ -79,6 +79,7 @@ std::unique_ptr<CNewMenu> BuildMainMenu()
         Item(top, 33166, "Set Audio Silence");
         top->addSeparator();
         Item(top, 33182, "Slicing...");
+        Item(top, 32800, "Start Trimming");
         Item(top, 33227, "Stream Selection...");
     }
     {
@@ -135,8 +136,6 @@ std::unique_ptr<CNewMenu> BuildMainMenu()
     }
     {
         QMenu* top = menu->addMenu(QStringLiteral("&Control"));
-        Item(top, 32800, "Start Trimming");
-        top->addSeparator();
         Item(top, 32844, "Add Task to Batch Queue");
         Item(top, 32841, "Show Batch Manager");
         Item(top, 32843, "Start Batch Processing");

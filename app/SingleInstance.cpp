@@ -2,10 +2,12 @@
 
 #include <QDataStream>
 #include <QDir>
+#include <QFile>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QStandardPaths>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -47,22 +49,52 @@ CSingleInstance::~CSingleInstance()
         m_pServer->close();
 }
 
+QString CSingleInstance::RuntimeFolder(QString* why)
+{
+    const QString named = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    if (named.isEmpty()) {
+        // Qt's per-user fallback, made private to the user.
+        const QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+        if (!runtime.isEmpty() && QDir().mkpath(runtime))
+            return runtime;
+        if (why)
+            *why = QStringLiteral("there is no runtime folder (XDG_RUNTIME_DIR is not set)");
+        return {};
+    }
+    // A folder others can reach would let them take or answer the socket; Qt would quietly
+    // swap in a shared fallback folder, where another program of this user may listen.
+    struct stat st {};
+    QString problem;
+    if (::stat(QFile::encodeName(named).constData(), &st) != 0 || !S_ISDIR(st.st_mode))
+        problem = QStringLiteral("does not exist");
+    else if (st.st_uid != getuid())
+        problem = QStringLiteral("belongs to another user");
+    else if ((st.st_mode & 0777) != 0700)
+        problem = QStringLiteral("has the mode %1 instead of 0700").arg(st.st_mode & 0777, 4, 8, QLatin1Char('0'));
+    if (problem.isEmpty())
+        return named;
+    if (why)
+        *why = QStringLiteral("the runtime folder %1 (XDG_RUNTIME_DIR) %2").arg(named, problem);
+    return {};
+}
+
 QString CSingleInstance::ServerName()
 {
-    const QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
-    if (!runtime.isEmpty() && QDir().mkpath(runtime))
-        return QDir(runtime).filePath(QStringLiteral("vantorel-instance"));
-    return QStringLiteral("vantorel-instance-%1").arg(getuid());
+    const QString runtime = RuntimeFolder();
+    return runtime.isEmpty() ? QString() : QDir(runtime).filePath(QStringLiteral("vantorel-instance"));
 }
 
 bool CSingleInstance::HandOff(const QStringList& files, int timeoutMs)
 {
+    const QString name = ServerName();
+    if (name.isEmpty())
+        return false;
     QLocalSocket socket;
-    socket.connectToServer(ServerName());
+    socket.connectToServer(name);
     if (!socket.waitForConnected(timeoutMs))
         return false;
     if (!IsPeerSameUser(socket)) {
-        qWarning("the program's socket %s belongs to another user; not used", qPrintable(ServerName()));
+        qWarning("the program's socket %s belongs to another user; not used", qPrintable(name));
         return false;
     }
     socket.write(Encode(files));
@@ -77,18 +109,26 @@ bool CSingleInstance::HandOff(const QStringList& files, int timeoutMs)
 
 bool CSingleInstance::Listen()
 {
+    m_strError.clear();
+    const QString runtime = RuntimeFolder(&m_strError);
+    if (runtime.isEmpty())
+        return false;
+    const QString name = QDir(runtime).filePath(QStringLiteral("vantorel-instance"));
     m_pServer = std::make_unique<QLocalServer>();
     m_pServer->setSocketOptions(QLocalServer::UserAccessOption);
-    const QString name = ServerName();
     if (!m_pServer->listen(name)) {
         // A socket left by a program that ended without closing it: nobody answers there.
         QLocalSocket probe;
         probe.connectToServer(name);
-        if (probe.waitForConnected(500))
+        if (probe.waitForConnected(500)) {
+            m_strError = QStringLiteral("another program already listens on %1").arg(name);
+            m_pServer.reset();
             return false;
+        }
         QLocalServer::removeServer(name);
         if (!m_pServer->listen(name)) {
-            qWarning("cannot listen on %s: %s", qPrintable(name), qPrintable(m_pServer->errorString()));
+            m_strError = QStringLiteral("cannot listen on %1: %2").arg(name, m_pServer->errorString());
+            m_pServer.reset();
             return false;
         }
     }

@@ -15,7 +15,11 @@ public:
     CSingleInstance();
     ~CSingleInstance() override;
 
-    // The socket's name: in the user's runtime folder when there is one.
+    // The user's runtime folder: XDG_RUNTIME_DIR when it is a folder of this user that only
+    // the user can reach (mode 0700), Qt's per-user fallback when the variable is not set.
+    // Empty, with the reason in why, when there is none that can be trusted.
+    static QString RuntimeFolder(QString* why = nullptr);
+    // The socket's name in the runtime folder; empty without one (then no hand-over).
     static QString ServerName();
 
     // Hands the files to a running program of the same user and waits for its answer. True
@@ -23,8 +27,10 @@ public:
     // Blocking; callable from any thread before this process listens.
     static bool HandOff(const QStringList& files, int timeoutMs = 3000);
 
-    // Starts listening; false when the socket cannot be made (the program then runs alone).
+    // Starts listening; false when the socket cannot be made (the program then runs alone),
+    // with the reason in ErrorString().
     bool Listen();
+    QString ErrorString() const { return m_strError; }
 
 signals:
     // Files another start handed over, in its order.
@@ -35,6 +41,7 @@ private:
     void OnReadyRead(QLocalSocket* socket);
 
     std::unique_ptr<QLocalServer> m_pServer;
+    QString m_strError;
 };
 
 // True when the socket's other end runs as this process's user.

@@ -6,6 +6,7 @@
 #include <QScreen>
 
 #include "core/XMLLangTable.h"
+#include "platform/win/KeyRouting.h"
 #include "resources/BitmapResources.h"
 
 SplashDlg::SplashDlg() : CDialog(IDD_SPLASH, nullptr)
@@ -100,7 +101,12 @@ void CFullscreenWnd::SetCursorVisible(BOOL visible)
 BOOL CFullscreenWnd::PreTranslateMessage(MSG* pMsg)
 {
     if (m_pOwnerWnd && pMsg->message >= WM_KEYDOWN && pMsg->message <= WM_SYSCHAR) {
-        m_pOwnerWnd->PostMessage(pMsg->message, pMsg->wParam, pMsg->lParam);
+        // The owner's key handling (Escape, the hot keys) lives in its pre-translation, which
+        // a posted message would pass by: it gets the key as if it had the focus.
+        MSG owned = *pMsg;
+        owned.hwnd = m_pOwnerWnd->GetSafeHwnd();
+        if (!WalkPreTranslateTree(m_pOwnerWnd, &owned))
+            m_pOwnerWnd->PostMessage(pMsg->message, pMsg->wParam, pMsg->lParam);
         return TRUE;
     }
     return CWnd::PreTranslateMessage(pMsg);

@@ -1,6 +1,7 @@
 #include "VantorelAppView.h"
 
 #include <QCoreApplication>
+#include <QFileInfo>
 #include <QMenu>
 #include <QPainter>
 #include <QResizeEvent>
@@ -12,6 +13,7 @@
 #include "WorkspaceBitmaps.h"
 #include "app/MainFrame.h"
 #include "app/Splash.h"
+#include "app/VantorelApp.h"
 #include "controls/SkinButton.h"
 #include "controls/SkinClosableTab.h"
 #include "controls/SkinEdit.h"
@@ -362,6 +364,7 @@ void CVantorelAppView::OnInitialUpdate()
 
     if (QSystemTrayIcon::isSystemTrayAvailable())
         CreateTrayIcon();
+    OpenCommandLineFile();
     g_Logger.Write(u"}\r\nCVantorelAppView::OnInitialUpdate()-OUT\r\n\r\n");
 }
 
@@ -374,6 +377,19 @@ void CVantorelAppView::CreateTrayIcon()
         else if (r == QSystemTrayIcon::Context)
             PostMessage(m_nTrayNotifyMessage, 0, WM_RBUTTONDOWN);
     });
+}
+
+void CVantorelAppView::OpenCommandLineFile()
+{
+    const QString name = theApp.GetCommandLineInfo().m_strFileName;
+    if (name.isEmpty())
+        return;
+    // Resolved now, against the folder the program was started in.
+    const QString path = QFileInfo(name).absoluteFilePath();
+    g_Logger.Write(u"\tcommand-line file: ").Write(path).Write(u"\r\n");
+    // Queued: the open runs from the event loop once the main window is shown and the start
+    // questions are answered, so its messages have a visible owner.
+    QMetaObject::invokeMethod(this, [this, path] { LoadFile(path, TRUE, TRUE); }, Qt::QueuedConnection);
 }
 
 BOOL CVantorelAppView::LoadFile(const QString& path, BOOL askToSave, BOOL addToRecent)

@@ -128,6 +128,8 @@ public:
     void OnInitialUpdate() override;
     // Opening a file is the open sequence's; the view hands it on.
     BOOL LoadFile(const QString& path, BOOL askToSave, BOOL addToRecent) override;
+    // The file named on the command line, opened once the start-up is over.
+    void OpenCommandLineFile();
     void SwitchResourcesByMode();
     void LoadButtonBitmaps();
     void CreateFonts();

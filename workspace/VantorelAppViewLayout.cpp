@@ -545,7 +545,7 @@ void CVantorelAppView::EnterFullScreen()
     m_nSavedLibraryHeight = m_Settings.MediaLibraryHeight;
     if (!m_pFullscreenWnd)
         m_pFullscreenWnd = std::make_unique<CFullscreenWnd>(this);
-    WatchFullScreenMouse(this, m_Panes, m_pFullscreenWnd.get(), GetControl(1016));
+    WatchFullScreenMouse(this, m_Panes);
     // The visibility of every child, the info window and the camera window are given back as
     // they were on leaving.
     m_SavedVisibility.clear();
@@ -657,9 +657,12 @@ void CVantorelAppView::SetControlsVisible(bool show)
         top->show();
         top->raise();
     } else {
-        if (m_pFullscreenWnd)
-            m_pFullscreenWnd->activateWindow();
         top->hide();
+        // The keys go to the picture then (Escape, the hot keys through the owner).
+        if (m_pFullscreenWnd) {
+            m_pFullscreenWnd->raise();
+            m_pFullscreenWnd->activateWindow();
+        }
     }
     UpdateFullScreenButtons();
 }
@@ -693,7 +696,14 @@ void CVantorelAppView::OnFullScreenMouse(bool press, QPoint screenPoint)
 void CVantorelAppView::OnFullScreenTimer()
 {
     const QPoint cursor = QCursor::pos();
-    if (cursor != m_Panes.lastCursor || IsPointAboveVideoControls(cursor)) {
+    if (IsPointAboveVideoControls(cursor)) {
+        // Resting on the strip keeps it up with no tick: the next move over the picture
+        // starts the count again.
+        m_Panes.lastCursor = cursor;
+        KillTimer(TIMER_HIDE_CURSOR);
+        return;
+    }
+    if (cursor != m_Panes.lastCursor) {
         m_Panes.lastCursor = cursor;
         return;
     }

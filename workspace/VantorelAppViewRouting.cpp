@@ -1,8 +1,12 @@
 // How commands, keys and private messages reach the workspace view.
+#include <QAbstractSpinBox>
 #include <QApplication>
+#include <QComboBox>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPlainTextEdit>
+#include <QTextEdit>
 
 #include "VantorelAppView.h"
 #include "controls/SkinEdit.h"
@@ -65,33 +69,49 @@ bool CVantorelAppView::IsLibraryFocused() const
 bool CVantorelAppView::IsTextFieldFocused() const
 {
     const QWidget* focus = QApplication::focusWidget();
-    return focus && (qobject_cast<const QLineEdit*>(focus) || qobject_cast<const CEdit*>(focus));
+    if (!focus)
+        return false;
+    if (qobject_cast<const QLineEdit*>(focus) || qobject_cast<const CEdit*>(focus) ||
+        qobject_cast<const QTextEdit*>(focus) || qobject_cast<const QPlainTextEdit*>(focus) ||
+        qobject_cast<const QAbstractSpinBox*>(focus))
+        return true;
+    const auto* combo = qobject_cast<const QComboBox*>(focus);
+    return combo && combo->isEditable();
 }
 
 BOOL CVantorelAppView::PreTranslateMessage(MSG* pMsg)
 {
+    const bool keyMessage = pMsg->message >= WM_KEYDOWN && pMsg->message <= WM_SYSCHAR;
+    const bool timeField = IsTimeFieldFocused();
+    // A text field of the workspace (search, names, numbers) keeps every key, editing keys
+    // and letters alike; only the time fields share some keys with the hot keys below.
+    if (keyMessage && !timeField && IsTextFieldFocused())
+        return CShellView::PreTranslateMessage(pMsg);
     bool mayBeHotKey = true;
     bool keyBelongsToField = false;
     if (pMsg->message == WM_KEYDOWN || pMsg->message == WM_SYSKEYDOWN) {
         if (IsSearchFieldFocused())
             mayBeHotKey = false;
-        if (IsTimeFieldFocused()) {
+        if (timeField) {
             const bool ctrl = GetKeyState(VK_CONTROL) < 0;
-            const bool shift = GetKeyState(VK_SHIFT) < 0;
             const bool alt = (static_cast<uint32_t>(pMsg->lParam) & (1u << 29)) != 0;
             const auto vk = static_cast<UINT>(pMsg->wParam);
+            // The standard editing chords stay with the field; Ctrl+V pastes a time through
+            // its accelerator below.
+            const bool editChord = ctrl && !alt && (vk == 'A' || vk == 'C' || vk == 'X' || vk == 'Z');
             if (ctrl && (vk == 'C' || vk == 'V'))
                 mayBeHotKey = false;
             const bool fieldKey = vk == VK_BACK || vk == VK_RETURN || vk == VK_HOME || vk == VK_END ||
                                   (vk >= VK_LEFT && vk <= VK_DOWN) || vk == VK_DELETE || (vk >= '0' && vk <= '9') ||
                                   (vk >= VK_NUMPAD0 && vk <= VK_NUMPAD0 + 9);
-            if (fieldKey && !ctrl && !alt) {
+            if ((fieldKey && !ctrl && !alt) || editChord) {
                 mayBeHotKey = false;
                 keyBelongsToField = true;
             }
-            (void)shift;
         }
     }
+    if (keyBelongsToField)
+        return CShellView::PreTranslateMessage(pMsg);
     if (mayBeHotKey && !keyBelongsToField && m_pPreferences && m_pPreferences->TranslateHotKey(this, pMsg))
         return TRUE;
 

@@ -4,10 +4,13 @@
 #include <QCursor>
 #include <QFileInfo>
 #include <QTimer>
+#include <utility>
 
 #include "EditedPreview.h"
 #include "WorkspaceEditing.h"
 #include "WorkspaceSaveCommands.h"
+#include "app/AppCommandLine.h"
+#include "app/VantorelApp.h"
 #include "controls/MessageBoxes.h"
 #include "components/slider/SliderRecords.h"
 #include "controls/SkinStatic.h"
@@ -68,22 +71,32 @@ QString CWorkspaceEditing::GetOpenMediaFilter()
 BOOL CWorkspaceEditing::LoadFile(const QString& path, BOOL askToSave, BOOL addToRecent)
 {
     g_Logger.Write(u"CVantorelAppView::LoadFile\r\n");
+    // "nohistory" keeps the first file opened here out of the recent list, and only that one.
+    const bool noHistory = (theApp.GetCommandLineInfo().m_dwFlags & CMDLINE_NO_HISTORY) != 0;
+    const bool toRecent = addToRecent && !noHistory;
     const QString ext = QFileInfo(path).suffix().toUpper();
-    if (ext == QLatin1String("SSP"))
-        return m_pProjects->LoadProjectFile(path, askToSave, addToRecent) ? TRUE : FALSE;
-    if (ext == QLatin1String("XTL") || ext == QLatin1String("CUE"))
-        return m_pProjects->LoadTaskListFile(path, addToRecent) ? TRUE : FALSE;
-    if (ext == QLatin1String("SSP") || ext == QLatin1String("PP") || ext == QLatin1String("XTL") ||
-        ext == QLatin1String("JXTL")) {
-        // Projects and lists open through their own code, which this workspace does not hold yet.
+    bool went = false;
+    if (ext == QLatin1String("SSP")) {
+        went = m_pProjects->LoadProjectFile(path, askToSave, toRecent);
+    } else if (ext == QLatin1String("XTL") || ext == QLatin1String("CUE")) {
+        went = m_pProjects->LoadTaskListFile(path, toRecent);
+    } else if (ext == QLatin1String("PP") || ext == QLatin1String("JXTL")) {
+        // Preview projects and join lists open through their own managers, which this
+        // workspace does not hold yet.
         ShowBox(Lang("spl_source_file", "Source File") + QLatin1Char(' ') +
                     Lang("spl_err_is_not_supported", "is not supported or damaged") + QStringLiteral("\n") + path,
                 kCaptionLong);
         return FALSE;
+    } else {
+        if (askToSave && !m_view.AskSaveProject())  // the media replaces the project being edited
+            return FALSE;
+        went = OpenMediaFile(path);
+        // The media joins the recent list once it is open.
+        m_bRecentOnOpen = went && toRecent;
     }
-    if (askToSave && !m_view.AskSaveProject())  // the media replaces the project being edited
-        return FALSE;
-    return OpenMediaFile(path) ? TRUE : FALSE;
+    if (went && noHistory)
+        theApp.SetCommandLineFlag(CMDLINE_NO_HISTORY, false);
+    return went ? TRUE : FALSE;
 }
 
 void CWorkspaceEditing::OnFileInput()
@@ -109,6 +122,7 @@ bool CWorkspaceEditing::OpenMediaFile(const QString& path)
         return false;
     }
     g_Logger.Write(u"CVantorelAppView::ReLoadFile\r\n");
+    m_bRecentOnOpen = false;
     m_pTabs->OnOpenStarting();
     // The previous file leaves the workspace first: a failed open leaves none.
     CloseMediaFile();
@@ -206,6 +220,8 @@ void CWorkspaceEditing::OnGraphBuilt(HRESULT hr, quint64 generation)
     m_view.EnableTimelineControls(true);
     m_bFileLoaded = true;
     m_view.SetCameraPair(m_pPlayer.get(), path);
+    if (std::exchange(m_bRecentOnOpen, false))
+        theApp.AddToRecentFileList(path);
     EndOpen(true);
     m_pSaveCommands->OnFileOpened();
 }
@@ -267,6 +283,7 @@ bool CWorkspaceEditing::InitTimeLine()
 void CWorkspaceEditing::FailOpen(const QString& path, const QString& why)
 {
     g_Logger.Write(u"}\r\nCVantorelAppView::ReLoadFile - OUT#1\r\n\r\n");
+    m_bRecentOnOpen = false;
     ReleasePlayer();
     m_bFileLoaded = false;
     m_strInputFile.clear();

@@ -194,6 +194,7 @@ private:
     uint64_t m_nFileSize = 0;
     bool m_bFileLoaded = false;
     bool m_bOpening = false;
+    bool m_bRecentOnOpen = false;  // the file being opened joins the recent list when it opens
     // The one play state: the navigation's, kept here for the positioning worker to read.
     std::atomic<bool> m_bPlaying {false};
 };

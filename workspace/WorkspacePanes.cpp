@@ -2,6 +2,7 @@
 // bars, splitters and the commands that show, hide, collapse and expand them.
 #include "WorkspacePanes.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QMouseEvent>
 
@@ -15,13 +16,16 @@
 #include "controls/SkinClosableTab.h"
 #include "controls/SkinStatic.h"
 #include "app/MainFrame.h"
+#include "app/Splash.h"
 #include "core/XMLLangTable.h"
 #include "platform/win/Menu.h"
 
 namespace {
 
-// The full screen window hands its mouse to the owner as messages in screen coordinates; the
-// strip's showing and hiding needs to know which moves and presses came from there.
+// The full-screen window hands its mouse to the owner as messages in screen coordinates; the
+// strip's showing and hiding needs to know which moves and presses came from there. The filter
+// watches the application: the picture widget over the video window takes no hover moves, and
+// Qt drops those at the widget under the mouse instead of passing them to its parents.
 class FullScreenMouseFilter : public QObject {
 public:
     explicit FullScreenMouseFilter(CVantorelAppView* view) : QObject(view), m_pView(view) {}
@@ -29,11 +33,23 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (event->type() == QEvent::MouseMove || event->type() == QEvent::MouseButtonPress) {
-            auto* mouse = static_cast<QMouseEvent*>(event);
-            m_pView->OnFullScreenMouse(event->type() == QEvent::MouseButtonPress, mouse->globalPosition().toPoint());
+        const QEvent::Type type = event->type();
+        if (type != QEvent::MouseMove && type != QEvent::MouseButtonPress && type != QEvent::MouseButtonDblClick)
+            return false;
+        auto* widget = qobject_cast<QWidget*>(watched);
+        if (!widget || !m_pView->IsFullScreen() || !m_pView->GetFullscreenWnd() ||
+            widget->window() != m_pView->GetFullscreenWnd())
+            return false;
+        auto* mouse = static_cast<QMouseEvent*>(event);
+        if (type == QEvent::MouseButtonDblClick) {
+            // A double click anywhere on the full-screen window leaves, and goes no further:
+            // the video window would take it for a request to enter again.
+            m_pView->LeaveFullScreen();
+            return true;
         }
-        return QObject::eventFilter(watched, event);
+        // Seen once for each widget the event passes; the view drops the repeats.
+        m_pView->OnFullScreenMouse(type == QEvent::MouseButtonPress, mouse->globalPosition().toPoint());
+        return false;
     }
 
 private:
@@ -54,13 +70,12 @@ int BarThickness(CWnd* wnd)
 WorkspacePaneState::WorkspacePaneState() = default;
 WorkspacePaneState::~WorkspacePaneState() = default;
 
-void WatchFullScreenMouse(CVantorelAppView* view, WorkspacePaneState& panes, QWidget* fullScreen, QWidget* video)
+void WatchFullScreenMouse(CVantorelAppView* view, WorkspacePaneState& panes)
 {
-    if (!panes.fullScreenMouse)
-        panes.fullScreenMouse = std::make_unique<FullScreenMouseFilter>(view);
-    for (QWidget* w : {fullScreen, video})
-        if (w)
-            w->installEventFilter(panes.fullScreenMouse.get());
+    if (panes.fullScreenMouse)
+        return;
+    panes.fullScreenMouse = std::make_unique<FullScreenMouseFilter>(view);
+    qApp->installEventFilter(panes.fullScreenMouse.get());
 }
 
 void CVantorelAppView::CreatePaneWindows()

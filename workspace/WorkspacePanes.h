@@ -70,6 +70,6 @@ struct WorkspacePaneState {
 
 class CVantorelAppView;
 // Lets the view follow the mouse over the full screen window and its video.
-void WatchFullScreenMouse(CVantorelAppView* view, WorkspacePaneState& panes, QWidget* fullScreen, QWidget* video);
+void WatchFullScreenMouse(CVantorelAppView* view, WorkspacePaneState& panes);
 // The thickness of a thin bar: the height of its frames, whichever way it lies.
 int BarThickness(CWnd* wnd);

@@ -1,4 +1,5 @@
 #include "Wnd.h"
+#include "KeyRouting.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -96,7 +97,9 @@ void EnsureShutdownHook()
     std::call_once(once, [] { qAddPostRoutine(ReleaseAllSenders); });
 }
 
-// Key messages go to PreTranslateMessage of the focused CWnd and its ancestors first.
+// Key messages go to PreTranslateMessage of the focused CWnd and its ancestors first, within
+// the focused widget's own window: a dialog, a message box or a floating window keeps its
+// keys, and the main window's hot keys never see them.
 class KeyRouter : public QObject {
 public:
     bool eventFilter(QObject* watched, QEvent* e) override
@@ -109,15 +112,7 @@ public:
         if (!widget || (focus && widget != focus))
             return false;
         MSG msg = MsgFromKeyEvent(static_cast<QKeyEvent*>(e), e->type() == QEvent::KeyPress);
-        for (QWidget* w = widget; w; w = w->parentWidget()) {
-            if (auto* wnd = qobject_cast<CWnd*>(w)) {
-                if (!msg.hwnd)
-                    msg.hwnd = wnd->GetSafeHwnd();
-                if (wnd->PreTranslateMessage(&msg))
-                    return true;
-            }
-        }
-        return false;
+        return WalkPreTranslateTree(widget, &msg);
     }
 };
 
@@ -132,6 +127,21 @@ void EnsureKeyRouter()
 }
 
 } // namespace
+
+BOOL WalkPreTranslateTree(QWidget* from, MSG* pMsg)
+{
+    for (QWidget* w = from; w; w = w->parentWidget()) {
+        if (auto* wnd = qobject_cast<CWnd*>(w)) {
+            if (!pMsg->hwnd)
+                pMsg->hwnd = wnd->GetSafeHwnd();
+            if (wnd->PreTranslateMessage(pMsg))
+                return TRUE;
+        }
+        if (w->isWindow())
+            break;
+    }
+    return FALSE;
+}
 
 BOOL IsWindow(HWND hWnd)
 {

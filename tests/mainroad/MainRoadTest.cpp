@@ -579,3 +579,44 @@ TEST_F(MainRoad, ACameraPairShowsBothCamerasAndTheTabsSwapThem)
 }
 
 } // namespace
+
+namespace {
+
+// Ctrl+T is Start Trimming: it asks the name and writes the kept fragments, as the Save button.
+TEST_F(MainRoad, CtrlTStartsTrimmingWithTheKeptFragments)
+{
+    const QString fixture = QStringLiteral("mp4_h264_2aac.mp4");
+    VANTOREL_REQUIRE_FIXTURE(fixture);
+    ASSERT_TRUE(OpenThroughMenu(FixturePath(fixture)));
+    const auto [cutFrom, cutTo] = MarkFragmentCut();
+    ASSERT_GT(cutTo, cutFrom);
+    saveAnswer = out.filePath(QStringLiteral("trimmed.mp4"));
+    int asked = 0;
+    SetFileDialogHook([&](const FileDialogRequest& request, QStringList& chosen) {
+        ++asked;
+        EXPECT_FALSE(request.open);
+        chosen = QStringList {saveAnswer};
+        return SHELL_IDOK;
+    });
+    // The Edit menu offers it, enabled, with its key.
+    QMenu* edit = Frame().GetMenu() && Frame().GetMenu()->actions().size() > 1 ? Frame().GetMenu()->actions().at(1)->menu() : nullptr;
+    ASSERT_NE(edit, nullptr);
+    QAction* trim = FindMenuCommand(edit, 32800);
+    ASSERT_NE(trim, nullptr);
+    EXPECT_TRUE(trim->isEnabled());
+    Shot("edit-menu", edit);
+    if (QGuiApplication::platformName() == QLatin1String("xcb"))
+        GTEST_SKIP() << "on X the modifier state is the server's, which synthesized keys leave alone";
+    QSignalSpy finished(Parts(), &CWorkspaceEditing::saveFinished);
+    Key(Qt::Key_T, Qt::ControlModifier);
+    EXPECT_EQ(asked, 1) << "Ctrl+T asked no name";
+    ASSERT_EQ(WaitForSave(finished), 0) << boxes.join(QLatin1Char('|')).toStdString();
+    const ProbedFile kept = Probe(saveAnswer, false);
+    ASSERT_TRUE(kept.ok);
+    const ProbedFile source = Probe(FixturePath(fixture), false);
+    // The cut fragment is gone (key-frame cuts keep up to a group of pictures more).
+    EXPECT_LT(kept.duration, source.duration - 0.2);
+    EXPECT_GT(kept.duration, source.duration - (cutTo - cutFrom) - 0.1);
+}
+
+} // namespace

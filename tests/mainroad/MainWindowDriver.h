@@ -25,8 +25,9 @@
 namespace mainroad {
 
 // Settings, data and caches of the run go under home; then the program starts with its main
-// window shown. False when it did not start.
-inline bool StartProgram(const QTemporaryDir& home)
+// window shown, the arguments after the program's name on its command line. False when it did
+// not start.
+inline bool StartProgram(const QTemporaryDir& home, const QStringList& arguments = {})
 {
     for (const char* name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"})
         qputenv(name, QDir(home.path()).filePath(QString::fromLatin1(name)).toLocal8Bit());
@@ -38,7 +39,7 @@ inline bool StartProgram(const QTemporaryDir& home)
     RegisterSliderComponent();
     RegisterThumbNailComponent();
     SetShellViewFactory([] { return CreateWorkspaceView(); });
-    if (!theApp.InitInstance({QStringLiteral("vantorel")}, QString(), false))
+    if (!theApp.InitInstance(QStringList {QStringLiteral("vantorel")} + arguments, QString(), false))
         return false;
     theApp.GetMainFrame()->show();
     return QTest::qWaitForWindowExposed(theApp.GetMainFrame());

@@ -4,6 +4,7 @@
 #include <QClipboard>
 #include <QDropEvent>
 #include <QImage>
+#include <QLineEdit>
 #include <QMimeData>
 #include <QTest>
 #include <QThread>
@@ -382,6 +383,41 @@ TEST(MessageLayer, KeysReachPreTranslateOfTheFocusedWindowAndItsParents)
     EXPECT_EQ(child.keys[0].hwnd, child.GetSafeHwnd());
     ASSERT_FALSE(parent.keys.empty());
     EXPECT_EQ(parent.keys[0].wParam, VK_F1 + 1);
+}
+
+TEST(MessageLayer, KeysTypedIntoAnOwnedWindowStayThere)
+{
+    // A window owned by another (a dialog, a message box over the main window) is its
+    // child for Qt: the owner's pre-translation never sees what is typed there.
+    class KeyWnd : public RecorderWnd {
+    public:
+        using RecorderWnd::RecorderWnd;
+        std::vector<UINT> keys;
+        bool swallow = true;  // takes every key it sees, as the hot keys do
+        BOOL PreTranslateMessage(MSG* msg) override
+        {
+            if (msg->message == WM_KEYDOWN && msg->wParam != VK_CONTROL)
+                keys.push_back(static_cast<UINT>(msg->wParam));
+            return swallow ? TRUE : FALSE;
+        }
+    };
+    KeyWnd owner;
+    owner.show();
+    KeyWnd dialog(&owner);
+    dialog.swallow = false;
+    dialog.setWindowFlags(Qt::Dialog);
+    auto* field = new QLineEdit(&dialog);
+    dialog.show();
+    QApplication::setActiveWindow(&dialog);
+    field->setFocus();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return field->hasFocus(); }, 2000));
+    QTest::keyClicks(field, QStringLiteral("a1"));
+    QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
+    EXPECT_EQ(field->text(), QStringLiteral("a1"));
+    EXPECT_EQ(field->selectedText(), QStringLiteral("a1"));
+    EXPECT_TRUE(owner.keys.empty());
+    // The owned window's own pre-translation still comes first.
+    EXPECT_EQ(dialog.keys, (std::vector<UINT> {'A', '1', 'A'}));
 }
 
 TEST(MessageLayer, VirtualKeysOfQtKeys)

@@ -1,0 +1,269 @@
+// The main window's hot keys belong to the workspace: a dialog, a message box or a text field
+// keeps every key typed into it, and the workspace still takes its keys when it has the focus.
+#include <QApplication>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+#include "Fixtures.h"
+#include "MainWindowFixture.h"
+#include "controls/SkinEditFrames.h"
+#include "workspace/WorkspaceSaveCommands.h"
+
+namespace {
+
+// Every key press that reaches the watched widget, as (key, modifiers).
+class KeysArriving : public QObject {
+public:
+    explicit KeysArriving(QWidget* w) : m_pWatched(w) { w->installEventFilter(this); }
+    ~KeysArriving() override
+    {
+        if (m_pWatched)
+            m_pWatched->removeEventFilter(this);
+    }
+    QList<QKeyCombination> keys;
+
+protected:
+    bool eventFilter(QObject*, QEvent* e) override
+    {
+        if (e->type() == QEvent::KeyPress) {
+            auto* key = static_cast<QKeyEvent*>(e);
+            if (key->key() != Qt::Key_Control)
+                keys << key->keyCombination();
+        }
+        return false;
+    }
+
+private:
+    QPointer<QWidget> m_pWatched;
+};
+
+// What the user types: the key goes to whatever has the focus, as the keyboard sends it.
+void Type(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+{
+    QWidget* focus = QApplication::focusWidget() ? QApplication::focusWidget() : QApplication::activeWindow();
+    ASSERT_NE(focus, nullptr) << "nothing takes the keys";
+    QTest::keyClick(focus, static_cast<Qt::Key>(key), modifiers);
+}
+
+QList<QKeyCombination> Letters(Qt::KeyboardModifiers modifiers)
+{
+    QList<QKeyCombination> keys;
+    for (int k = Qt::Key_A; k <= Qt::Key_Z; ++k)
+        keys << QKeyCombination(modifiers, static_cast<Qt::Key>(k));
+    return keys;
+}
+
+QList<QKeyCombination> Digits()
+{
+    QList<QKeyCombination> keys;
+    for (int k = Qt::Key_0; k <= Qt::Key_9; ++k)
+        keys << QKeyCombination(Qt::NoModifier, static_cast<Qt::Key>(k));
+    return keys;
+}
+
+// Top-level windows on the screen, the main window's own pop-ups aside.
+QStringList VisibleWindows()
+{
+    QStringList names;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->isVisible() && !w->inherits("QMenu") && !w->inherits("QToolTip"))
+            names << QString::fromLatin1(w->metaObject()->className());
+    names.sort();
+    return names;
+}
+
+class HotKeysStayHome : public MainWindowTest {
+protected:
+    void SetUp() override
+    {
+        MainWindowTest::SetUp();
+        onDialog = [this](CDialog* d) {
+            dialogs << QString::fromLatin1(d->metaObject()->className());
+            return IDCANCEL;
+        };
+    }
+    static int Markers() { return View().GetSlider()->GetMarkerCount(); }
+    QStringList dialogs;  // windows of the program opened through the modal hook
+};
+
+TEST_F(HotKeysStayHome, TheSaveDialogsNameFieldGetsEveryKeyAndTheNameTyped)
+{
+    VANTOREL_REQUIRE_FIXTURE(QStringLiteral("mp4_h264_2aac.mp4"));
+    ASSERT_TRUE(OpenThroughMenu(FixturePath(QStringLiteral("mp4_h264_2aac.mp4"))));
+    const int markers = Markers();
+    const int64_t cursor = View().GetSlider()->GetCursorTime();
+    // The real dialog this time.
+    SetFileDialogHook(nullptr);
+    QStringList windowsWithDialog;
+    QList<QKeyCombination> sent, arrived;
+    QString typedText;
+    bool worked = false;
+    QPointer<QFileDialog> ours;
+    // The dialog runs its own loop: the typing starts from there once it is up.
+    QTimer poll;
+    poll.setInterval(20);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        if (!dialog)
+            return;
+        poll.stop();
+        ours = dialog;
+        // An empty folder: no completion pop-up comes between the keys and the field.
+        dialog->setDirectory(out.path());
+        auto* field = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        if (!field || !QTest::qWaitFor([&] { return QApplication::focusWidget() == field; }, 5000))
+            return dialog->reject();
+        field->clear();
+        KeysArriving watch(field);
+        // Every letter and digit, then every Ctrl+letter.
+        sent = Letters(Qt::NoModifier) + Digits();
+        for (QKeyCombination k : sent)
+            Type(k.key(), k.keyboardModifiers());
+        typedText = field->text();
+        for (QKeyCombination k : Letters(Qt::ControlModifier)) {
+            sent << k;
+            Type(k.key(), k.keyboardModifiers());
+            if (QApplication::focusWidget() != field)
+                field->setFocus();  // a Ctrl+letter of the dialog itself may move the focus
+        }
+        arrived = watch.keys;
+        windowsWithDialog = VisibleWindows();
+        // Then a name as the user types it over the selected text, and Enter.
+        Type(Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(field, QStringLiteral("two_frags_a1.mp4"));
+        QTest::keyClick(field, Qt::Key_Return);
+        worked = true;
+    });
+    poll.start();
+    // Any other file dialog a key opens is noted and closed, so that the typing goes on.
+    QStringList strays;
+    QTimer guard;
+    guard.setInterval(20);
+    QObject::connect(&guard, &QTimer::timeout, [&] {
+        auto* modal = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        if (modal && ours && modal != ours) {
+            strays << modal->windowTitle();
+            modal->reject();
+        }
+    });
+    guard.start();
+    QSignalSpy finished(Parts(), &CWorkspaceEditing::saveFinished);
+    ASSERT_TRUE(ChooseFromFileMenu(32772));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return worked; }, 20000)) << "the save dialog did not come up with its name field focused";
+    EXPECT_EQ(typedText, QStringLiteral("abcdefghijklmnopqrstuvwxyz0123456789"));
+    EXPECT_EQ(arrived, sent);
+    EXPECT_EQ(windowsWithDialog, (QStringList {QStringLiteral("CMainFrame"), QStringLiteral("QFileDialog")}));
+    EXPECT_TRUE(dialogs.isEmpty()) << dialogs.join(QLatin1Char(' ')).toStdString();
+    EXPECT_TRUE(strays.isEmpty()) << strays.join(QLatin1Char(' ')).toStdString();
+    EXPECT_EQ(Markers(), markers);
+    EXPECT_EQ(View().GetSlider()->GetCursorTime(), cursor);
+    // The name typed is the file written.
+    ASSERT_TRUE(!finished.isEmpty() || finished.wait(60000)) << boxes.join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(QFile::exists(out.filePath(QStringLiteral("two_frags_a1.mp4"))))
+        << QDir(out.path()).entryList(QDir::Files).join(QLatin1Char(' ')).toStdString();
+}
+
+// Letters (Yes and No aside), Ctrl+letters, digits and Page Up typed into a box: true when
+// every one reached the widget with the focus.
+bool TypeIntoBox()
+{
+    QWidget* focus = QApplication::focusWidget();
+    if (!focus)
+        return false;
+    KeysArriving watch(focus);
+    QList<QKeyCombination> sent;
+    for (QKeyCombination k : Letters(Qt::NoModifier) + Letters(Qt::ControlModifier) + Digits() +
+                                 QList<QKeyCombination> {QKeyCombination(Qt::Key_PageUp)}) {
+        if (k.keyboardModifiers() == Qt::NoModifier && (k.key() == Qt::Key_Y || k.key() == Qt::Key_N))
+            continue;  // the boxes' own Yes and No
+        sent << k;
+        Type(k.key(), k.keyboardModifiers());
+    }
+    EXPECT_EQ(watch.keys, sent) << "keys typed into " << focus->window()->metaObject()->className() << " went elsewhere";
+    return watch.keys == sent;
+}
+
+TEST_F(HotKeysStayHome, AMessageBoxKeepsTheWorkspacesKeys)
+{
+    VANTOREL_REQUIRE_FIXTURE(QStringLiteral("mp4_h264_2aac.mp4"));
+    ASSERT_TRUE(OpenThroughMenu(FixturePath(QStringLiteral("mp4_h264_2aac.mp4"))));
+    const int markers = Markers();
+    const int64_t cursor = View().GetSlider()->GetCursorTime();
+
+    // Qt's box, owned by the workspace as the program's boxes are.
+    QMessageBox qtBox(QMessageBox::Question, QStringLiteral("Question"), QStringLiteral("Go on?"),
+                      QMessageBox::Yes | QMessageBox::No, &View());
+    qtBox.setDefaultButton(QMessageBox::No);
+    qtBox.open();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&qtBox));
+    qtBox.defaultButton()->setFocus();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == qtBox.defaultButton(); }, 2000));
+    EXPECT_TRUE(TypeIntoBox());
+    EXPECT_TRUE(qtBox.isVisible());
+    qtBox.done(QMessageBox::No);
+
+    // The program's own box, answered after the typing.
+    bool typed = false;
+    SetModalDialogHook([&](CDialog* d) {
+        if (qobject_cast<CDlgYesNo*>(d) && QTest::qWaitForWindowActive(d)) {
+            typed = TypeIntoBox() && d->isVisible();
+        }
+        return int(IDNO);
+    });
+    CDlgYesNo ourBox(&View());
+    ourBox.m_strMessageText = QStringLiteral("Go on?");
+    EXPECT_EQ(ourBox.DoModal(), IDNO);
+    EXPECT_TRUE(typed);
+
+    EXPECT_EQ(Markers(), markers);
+    EXPECT_EQ(View().GetSlider()->GetCursorTime(), cursor);
+    EXPECT_TRUE(dialogs.isEmpty()) << dialogs.join(QLatin1Char(' ')).toStdString();
+}
+
+TEST_F(HotKeysStayHome, ATimeFieldKeepsItsEditingChordsAndTheWorkspaceItsKeys)
+{
+    VANTOREL_REQUIRE_FIXTURE(QStringLiteral("mp4_h264_2aac.mp4"));
+    ASSERT_TRUE(OpenThroughMenu(FixturePath(QStringLiteral("mp4_h264_2aac.mp4"))));
+    // The workspace has the focus: N and M place markers, Page Up jumps, Ctrl+S saves.
+    const int markers = Markers();
+    int64_t before = View().GetSlider()->GetCursorTime();
+    Key(Qt::Key_PageUp);
+    EXPECT_GT(View().GetSlider()->GetCursorTime(), before);
+    Key(Qt::Key_N);
+    EXPECT_EQ(Markers(), markers + 1);
+    before = View().GetSlider()->GetCursorTime();
+    Key(Qt::Key_PageUp);
+    EXPECT_GT(View().GetSlider()->GetCursorTime(), before);
+    Key(Qt::Key_M);
+    EXPECT_EQ(Markers(), markers + 2);
+    int saveDialogs = 0;
+    SetFileDialogHook([&](const FileDialogRequest&, QStringList&) {
+        ++saveDialogs;
+        return SHELL_IDCANCEL;
+    });
+    Key(Qt::Key_S, Qt::ControlModifier);
+    EXPECT_EQ(saveDialogs, 1) << "Ctrl+S asks for the name";
+
+    // The position field: Ctrl+A selects its text and nothing else happens.
+    auto* field = qobject_cast<CSkinEditFramesEx*>(View().GetControl(1011));
+    ASSERT_NE(field, nullptr);
+    QWidget* edit = WndFromHandle(field->GetEditHwnd());
+    ASSERT_NE(edit, nullptr);
+    edit->setFocus();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == edit; }, 2000));
+    KeysArriving watch(edit);
+    const int now = Markers();
+    Type(Qt::Key_A, Qt::ControlModifier);
+    EXPECT_EQ(watch.keys, (QList<QKeyCombination> {QKeyCombination(Qt::ControlModifier, Qt::Key_A)}));
+    EXPECT_TRUE(dialogs.isEmpty()) << "Ctrl+A in the field opened " << dialogs.join(QLatin1Char(' ')).toStdString();
+    EXPECT_EQ(Markers(), now);
+    EXPECT_EQ(saveDialogs, 1);
+}
+
+} // namespace
