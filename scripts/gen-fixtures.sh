@@ -204,5 +204,20 @@ printf '\x0f\x10\x00\x01\x00\x02\x00\x00\x0f\x80\x00\x01\x00\x00\xff' > "$out/.t
 gen ts_h264_aac_sub_data.ts -f lavfi -i "$vsrc" -f lavfi -i "$asrc" -f dvbsub -i "$out/.tmp.page.dvbsub" -i "$out/subs.srt" \
   -map 0 -map 1 -map 2 -map 3 "${x264[@]}" -c:a aac -b:a 128k -c:s copy -f mpegts
 rm -f "$out/.tmp.page.dvbsub"
+
+# Cut-off files, the first 40 % of their bytes. The MP4 keeps its index in front, so its header
+# still states 10 s that the data does not hold; Matroska states its length in front and keeps
+# its index at the end; a transport stream states no length at all.
+cut40() {  # cut40 SOURCE NAME
+  local size
+  size=$(stat -c %s "$out/$1")
+  head -c $((size * 40 / 100)) "$out/$1" > "$out/.tmp.$2"
+  mv -f "$out/.tmp.$2" "$out/$2"
+}
+gen .faststart.mp4 -i "$out/mp4_h264_2aac.mp4" -map 0 -c copy -movflags +faststart -f mp4
+cut40 .faststart.mp4 mp4_h264_2aac_cut.mp4
+rm -f "$out/.faststart.mp4"
+cut40 mkv_h264_aac_srt.mkv mkv_h264_aac_srt_cut.mkv
+cut40 ts_h264_aac.ts ts_h264_aac_cut.ts
 echo "$me" > "$stamp"
 echo "Fixtures ready in $out"
