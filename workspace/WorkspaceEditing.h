@@ -137,7 +137,8 @@ private:
 
     // Open sequence (ViewOpen.cpp).
     void OnGraphBuilt(HRESULT hr, quint64 generation);
-    void FailOpen(const QString& path, const QString& why);
+    // headline: the box's first line in place of "not supported or damaged".
+    void FailOpen(const QString& path, const QString& why, const QString& headline = QString());
     bool InitTimeLine();
     void InitVideoWindow();
     void ReleasePlayer();
