@@ -229,9 +229,9 @@ void CWorkspaceEditing::OnGraphBuilt(HRESULT hr, quint64 generation)
         ShowBox(Lang("spl_err_source_cut_off", "The file is damaged: its data ends before the length it states.") +
                     QLatin1Char('\n') + path + QStringLiteral("\n\n") +
                     Lang("spl_err_source_readable_length", "Length that can be read:") + QLatin1Char(' ') +
-                    FormatTime100ns(duration, false) + QLatin1Char('\n') +
+                    FormatTime100ns(duration, true) + QLatin1Char('\n') +
                     Lang("spl_err_source_stated_length", "Length the file states:") + QLatin1Char(' ') +
-                    FormatTime100ns(stated, false) + QLatin1Char('\n') +
+                    FormatTime100ns(stated, true) + QLatin1Char('\n') +
                     Lang("spl_err_source_cut_off_timeline",
                          "The timeline shows the part that can be read; only that part plays and can be saved."),
                 kCaptionLong);

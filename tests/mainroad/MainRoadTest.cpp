@@ -622,8 +622,8 @@ TEST_F(MainRoad, ACutOffFileIsReportedAndOnlyItsReadablePartIsSaved)
     const int64_t length = slider->GetTimelineLength();
     EXPECT_NEAR(length / 1e7, readableEnd, 0.15);
     // The box names the readable length the timeline shows and the length the file states.
-    EXPECT_TRUE(box.contains(FormatTime100ns(length, false))) << box.toStdString();
-    EXPECT_TRUE(box.contains(FormatTime100ns(100000000, false))) << box.toStdString();
+    EXPECT_TRUE(box.contains(FormatTime100ns(length, true))) << box.toStdString();
+    EXPECT_TRUE(box.contains(FormatTime100ns(100000000, true))) << box.toStdString();
     EXPECT_TRUE(QTest::qWaitFor(VideoShown, 5000));
     EXPECT_EQ(QApplication::focusWidget(), View().GetSliderWindow());
     Shot("cut-off-file-open", &Frame());
