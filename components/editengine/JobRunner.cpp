@@ -156,7 +156,8 @@ HRESULT CheckReadable(const OutputJob& job, const std::atomic<bool>& cancel, QSt
     constexpr int64_t kStreamsApart = 5000000;
     QStringList checked;
     for (const ClipJob& clip : job.clips) {
-        if (checked.contains(clip.source))
+        // A pipe or device can be read only once: its writer tells what it gives.
+        if (checked.contains(clip.source) || !QFileInfo(clip.source).isFile())
             continue;
         checked << clip.source;
         ff::Error err;
