@@ -1,5 +1,6 @@
 #include "MessageBoxes.h"
 
+#include <QFontMetrics>
 #include <QPainter>
 
 #include "MemDC.h"
@@ -17,6 +18,32 @@ LOGFONTW ButtonFont(const char* face)
     lf.lfQuality = CLEARTYPE_QUALITY;
     lf.lfPitchAndFamily = VARIABLE_PITCH | FF_SWISS;
     return lf;
+}
+
+// Breaks each line that does not fit the width, after a space or a path's slash where one
+// lies within it, so that a long path or message shows whole instead of cut off.
+QStringList WrapLines(const QString& text, const QFontMetrics& fm, int width)
+{
+    QStringList lines;
+    QString rest = text;
+    rest.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    for (QString line : rest.split(u'\n')) {
+        while (fm.horizontalAdvance(line) > width && line.size() > 1) {
+            qsizetype fit = 1;
+            while (fit < line.size() && fm.horizontalAdvance(line.left(fit + 1)) <= width)
+                ++fit;
+            qsizetype cut = fit;
+            for (qsizetype i = fit; i > 0; --i)
+                if (line[i - 1] == u' ' || line[i - 1] == u'/') {
+                    cut = i;
+                    break;
+                }
+            lines << line.left(cut).trimmed();
+            line = line.mid(cut);
+        }
+        lines << line;
+    }
+    return lines;
 }
 
 } // namespace
@@ -62,7 +89,15 @@ BOOL CDlgSmallWnd::OnInitDialog()
     m_stMessage.SetTextFont(&lf);
     m_stMessage.SetBkColor(m_crBackground, TRUE);
     m_stMessage.SetTextColor(view.textColor);
-    m_stMessage.SetText(m_strMessageText);
+    // Long texts are wrapped to the label, and the box grows to show every line.
+    const QFontMetrics fm(m_stMessage.GetLabelFont().Font());
+    const QStringList lines = WrapLines(m_strMessageText, fm, m_stMessage.width() - 4);
+    const int needed = int(lines.size()) * fm.height();
+    if (needed > m_stMessage.height()) {
+        resize(width(), height() + needed - m_stMessage.height());
+        m_stMessage.resize(m_stMessage.width(), needed);
+    }
+    m_stMessage.SetText(lines.size() > 1 ? lines.join(u'\n') : m_strMessageText);
 
     if (!m_strLinkText.isEmpty()) {
         const int c = height() - 74;

@@ -10,6 +10,7 @@
 #include "OutputNaming.h"
 #include "components/slider/QVLSliderCtrl.h"
 #include "controls/MessageBoxes.h"
+#include "core/Logger.h"
 #include "core/XMLLangTable.h"
 #include "platform/com/Variant.h"
 #include "project/XTLParser.h"
@@ -110,6 +111,37 @@ QStringList CSaveRun::Sources(const SaveRunRequest& r)
                     if (!out.contains(clip.src))
                         out << clip.src;
     return out;
+}
+
+QString CSaveRun::FailureText(HRESULT hr, const QString& engineText, const SaveRunRequest& request)
+{
+    if (hr != E_ACCESSDENIED)
+        return HresultErrorText(engineText, hr);
+    // The engine's text names the file it was refused; its folder is what the user can change.
+    QStringList folders;
+    for (const QString& output : Outputs(request)) {
+        const QString folder = QDir::toNativeSeparators(QFileInfo(output).absolutePath());
+        if (engineText.contains(output) && !folders.contains(folder))
+            folders << folder;
+    }
+    if (!folders.isEmpty()) {
+        return HresultErrorText(Text("spl_err_save_permission_denied", "The output cannot be saved: permission denied.") +
+                                    QLatin1Char('\n') +
+                                    Text("spl_err_save_folder_not_writable", "You may not write into the folder") +
+                                    QLatin1Char('\n') + folders.join(QLatin1Char('\n')) + QLatin1Char('\n') +
+                                    Text("spl_err_save_choose_another_folder", "Choose another folder for the output."),
+                                hr);
+    }
+    QStringList sources;
+    for (const QString& source : Sources(request))
+        if (engineText.contains(source))
+            sources << source;
+    if (!sources.isEmpty()) {
+        return HresultErrorText(Text("spl_err_source_permission_denied", "The source cannot be read: permission denied.") +
+                                    QLatin1Char('\n') + sources.join(QLatin1Char('\n')),
+                                hr);
+    }
+    return HresultErrorText(engineText, hr);
 }
 
 bool CSaveRun::ConfirmOutputs(const SaveRunRequest& request)
@@ -269,7 +301,9 @@ void CSaveRun::EndRun()
         result.outcome = SaveRunResult::Outcome::Cancelled;
     } else if (FAILED(hr)) {
         result.outcome = SaveRunResult::Outcome::Failed;
-        ShowMessage(HresultErrorText(m_pEngine->GetLastEngineErrorText(), hr), kCaptionLong);
+        const QString engineText = m_pEngine->GetLastEngineErrorText();
+        g_Logger.Write(u"CSaveRun engine error: ").Write(engineText).Write(u"\r\n");
+        ShowMessage(FailureText(hr, engineText, m_request), kCaptionLong);
     }
     emit finished(result);
 }

@@ -77,6 +77,9 @@ public:
     // Every output and every source the request names, paths cleaned.
     static QStringList Outputs(const SaveRunRequest& request);
     static QStringList Sources(const SaveRunRequest& request);
+    // The box after a failed run: a refused output folder or source in a user's words (the
+    // folder or file named), else the engine's own text; the code's text and HRESULT follow.
+    static QString FailureText(HRESULT hr, const QString& engineText, const SaveRunRequest& request);
 
     bool Start(const SaveRunRequest& request);
     bool IsRunning() const { return m_bRunning; }

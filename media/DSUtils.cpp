@@ -1,7 +1,9 @@
 #include "DSUtils.h"
 
+#include <algorithm>
 #include <cstring>
 
+#include "platform/com/ModuleConfig.h"
 #include "platform/dshow/BuiltinFilters.h"
 
 namespace DSUtils {
@@ -556,6 +558,18 @@ HRESULT CDSCustomGraph::OnGraphCreated()
 }
 
 // ---- Free functions ----
+int64_t GetStatedDuration(IBaseFilter* pDemultiplexer)
+{
+    ComPtr<IPin> pin = ComPtr<IPin>::Attach(FindPin(nullptr, pDemultiplexer, 1, PINDIR_OUTPUT, -1));
+    ComPtr<IModuleConfig> config;
+    if (!pin || FAILED(pin.As(IID_IModuleConfig, config)) || !config)
+        return 0;
+    VARIANT value {};
+    if (FAILED(config->GetValue(&MDP_StatedDuration, &value)))
+        return 0;
+    return std::max<int64_t>(value.llVal, 0);
+}
+
 IPin* FindPin(HRESULT* phr, IBaseFilter* pFilter, int n, PIN_DIRECTION dir, int connected)
 {
     HRESULT dummy = S_OK;

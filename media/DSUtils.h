@@ -122,6 +122,9 @@ public:
 
 // Pins and filters.
 IPin* FindPin(HRESULT* phr, IBaseFilter* pFilter, int n, PIN_DIRECTION dir, int connected);
+// The length a cut-off source file states (100-ns units) when the demultiplexer's streams end
+// where its data does; 0 for a whole file or a filter that does not tell.
+int64_t GetStatedDuration(IBaseFilter* pDemultiplexer);
 void CopyFilterName(const WCHAR* src, WCHAR* dst128);
 
 // Subtypes.

@@ -123,6 +123,8 @@ struct MediaAnalysisResult {
     uint32_t m_dwTextFourCC = kNoFourCC;
     int32_t m_nSplitterOutputCount = 0;
     int64_t m_rtDuration = 0;
+    // A cut-off file: the length its headers state; the duration is then what can be read.
+    int64_t m_rtStatedDuration = 0;
     int64_t m_rtAvgTimePerFrame = 0;
     GUID m_audioSubtype {};
     GUID m_videoSubtype {};
@@ -216,6 +218,10 @@ public:
     int32_t GetFileType() const { return m_nFileType; }
     const QString& GetFilePath() const { return m_strPath; }
     int64_t GetDuration() const { return m_rtDuration; }
+    // A file whose data stops before the length its headers state: that length, while the
+    // duration is the part that can be read. 0 for a whole file.
+    int64_t GetStatedDuration() const { return m_rtStatedDuration; }
+    bool IsCutOff() const { return m_rtStatedDuration > m_rtDuration; }
     // Whole frames per second, as the engine's settings take it (29.97 gives 29.0).
     double GetFrameRate() const;
     // The exact rate: frames per second as a fraction; false without a frame time.

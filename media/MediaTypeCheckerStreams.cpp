@@ -6,6 +6,7 @@
 #include "MediaTypeChecker.h"
 #include "MediaTypeCheckerInternal.h"
 #include "core/PathUtils.h"
+#include "media/DSUtils.h"
 #include "media/ParseFrame.h"
 #include "media/SubtitleStreamReader.h"
 #include "platform/dshow/DShowGuids.h"
@@ -61,6 +62,7 @@ HRESULT CMediaTypeChecker::ReadStreamInfo()
         if (SUCCEEDED(seeking->GetDuration(&duration)))
             m_rtDuration = duration;
     }
+    m_rtStatedDuration = DSUtils::GetStatedDuration(m_pStreamFilter.Get());
 
     // Neither MPEG audio demultiplexer reports its bit-rate changes here, so both kinds of
     // MPEG audio (files of their own and tracks of AVI files) are scanned frame by frame.

@@ -227,5 +227,20 @@ rotated mov_h264_aac_rot270.mov mov 270 transpose=cclock -f lavfi -i "$asrc" -c:
 # Two audio tracks and a SubRip track, as a film with a dubbed language and subtitles.
 gen mkv_h264_2aac_srt.mkv -f lavfi -i "$vsrc" -f lavfi -i "$asrc" -f lavfi -i "$asrc2" -i "$out/subs.srt" \
   -map 0:v -map 1:a -map 2:a -map 3:s "${x264[@]}" -c:a aac -b:a 96k -c:s srt -f matroska
+
+# Cut-off files, the first 40 % of their bytes. The MP4 keeps its index in front, so its header
+# still states 10 s that the data does not hold; Matroska states its length in front and keeps
+# its index at the end; a transport stream states no length at all.
+cut40() {  # cut40 SOURCE NAME
+  local size
+  size=$(stat -c %s "$out/$1")
+  head -c $((size * 40 / 100)) "$out/$1" > "$out/.tmp.$2"
+  mv -f "$out/.tmp.$2" "$out/$2"
+}
+gen .faststart.mp4 -i "$out/mp4_h264_2aac.mp4" -map 0 -c copy -movflags +faststart -f mp4
+cut40 .faststart.mp4 mp4_h264_2aac_cut.mp4
+rm -f "$out/.faststart.mp4"
+cut40 mkv_h264_aac_srt.mkv mkv_h264_aac_srt_cut.mkv
+cut40 ts_h264_aac.ts ts_h264_aac_cut.ts
 echo "$me" > "$stamp"
 echo "Fixtures ready in $out"

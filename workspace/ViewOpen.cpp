@@ -2,8 +2,13 @@
 // graph built on the player's worker, the video window and the timeline set up for the source.
 #include <QApplication>
 #include <QCursor>
+#include <QFile>
 #include <QFileInfo>
 #include <QTimer>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
 #include <utility>
 
 #include "EditedPreview.h"
@@ -15,11 +20,13 @@
 #include "components/slider/SliderRecords.h"
 #include "controls/SkinStatic.h"
 #include "core/Logger.h"
+#include "core/TimeFormat.h"
 #include "core/XMLLangTable.h"
 #include "core/XmlSettingsStore.h"
 #include "dialogs/SeparateInitialPath.h"
 #include "engine/EngineConnection.h"
 #include "engine/SaveRun.h"
+#include "media/DSUtils.h"
 #include "player/MpegPlayer.h"
 #include "ProjectTabs.h"
 
@@ -31,6 +38,16 @@ constexpr int kVideoWindowId = 1016;
 QString Lang(const char* key, const char* english)
 {
     return GetLanguageString(QString::fromLatin1(key), QString::fromLatin1(english));
+}
+
+// Why the system refuses to read the file (an errno), 0 when it can be read.
+int ReadRefusal(const QString& path)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return errno;
+    ::close(fd);
+    return 0;
 }
 
 } // namespace
@@ -166,7 +183,18 @@ void CWorkspaceEditing::OnGraphBuilt(HRESULT hr, quint64 generation)
     QString why;
     std::vector<CPlayerMessage> messages = m_pPlayer->TakeMessages();
     const QFileInfo info(path);
-    if (!info.exists() || !info.isReadable()) {
+    const int refusal = ReadRefusal(path);
+    if (refusal == EACCES || refusal == EPERM) {
+        g_Logger.Write(u"CVantorelAppView::ReLoadFile open: ").Write(QString::fromLocal8Bit(std::strerror(refusal)))
+            .Write(u"\r\n");
+        FailOpen(path,
+                 Lang("spl_err_open_permission_denied_why",
+                      "Your user account is not allowed to read this file. Its owner can give you access, "
+                      "or you can copy it to a folder of your own."),
+                 Lang("spl_err_open_permission_denied", "The file cannot be opened: permission denied."));
+        return;
+    }
+    if (refusal != 0) {
         why = Lang("spl_err_file_not_found", "The file cannot be read.");
     } else if (m_pPlayer->GetFileType() == MFT_NONE) {
         why = Lang("spl_err_unknown_format", "The file is not a media file the program knows, or it is damaged.");
@@ -224,6 +252,23 @@ void CWorkspaceEditing::OnGraphBuilt(HRESULT hr, quint64 generation)
         theApp.AddToRecentFileList(path);
     EndOpen(true);
     m_pSaveCommands->OnFileOpened();
+    // The demultiplexer ends a cut-off file where its data does, and the timeline with it.
+    const REFERENCE_TIME stated = DSUtils::GetStatedDuration(m_pPlayer->Splitter().Filter());
+    if (stated > duration) {
+        g_Logger.Write(u"CVantorelAppView::ReLoadFile source cut off: readable ").WriteInt64(duration)
+            .Write(u" of ").WriteInt64(stated).Write(u"\r\n");
+        // Language texts take no placeholders: the product-name substitution owns them.
+        ShowBox(Lang("spl_err_source_cut_off", "The file is damaged: its data ends before the length it states.") +
+                    QLatin1Char('\n') + path + QStringLiteral("\n\n") +
+                    Lang("spl_err_source_readable_length", "Length that can be read:") + QLatin1Char(' ') +
+                    FormatTime100ns(duration, true) + QLatin1Char('\n') +
+                    Lang("spl_err_source_stated_length", "Length the file states:") + QLatin1Char(' ') +
+                    FormatTime100ns(stated, true) + QLatin1Char('\n') +
+                    Lang("spl_err_source_cut_off_timeline",
+                         "The timeline shows the part that can be read; only that part plays and can be saved."),
+                kCaptionLong);
+        FocusTimeline();
+    }
 }
 
 void CWorkspaceEditing::InitVideoWindow()
@@ -280,7 +325,7 @@ bool CWorkspaceEditing::InitTimeLine()
     return true;
 }
 
-void CWorkspaceEditing::FailOpen(const QString& path, const QString& why)
+void CWorkspaceEditing::FailOpen(const QString& path, const QString& why, const QString& headline)
 {
     g_Logger.Write(u"}\r\nCVantorelAppView::ReLoadFile - OUT#1\r\n\r\n");
     m_bRecentOnOpen = false;
@@ -290,10 +335,11 @@ void CWorkspaceEditing::FailOpen(const QString& path, const QString& why)
     m_view.SetNoFileMenuState();
     m_view.EnableTimelineControls(false);
     EndOpen(false);
-    ShowBox(Lang("spl_source_file", "Source File") + QLatin1Char(' ') +
-                Lang("spl_err_is_not_supported", "is not supported or damaged") + QStringLiteral(":\n") + path +
-                QStringLiteral("\n\n") + why,
-            kCaptionLong);
+    const QString head = !headline.isEmpty() ? headline
+                                             : Lang("spl_source_file", "Source File") + QLatin1Char(' ') +
+                                                   Lang("spl_err_is_not_supported", "is not supported or damaged") +
+                                                   QLatin1Char(':');
+    ShowBox(head + QLatin1Char('\n') + path + QStringLiteral("\n\n") + why, kCaptionLong);
 }
 
 void CWorkspaceEditing::EndOpen(bool ok)

@@ -142,7 +142,8 @@ private:
     // while it lists the open file, else the first one, as its default choice makes it.
     int PreviewSubtitleStream() const;
     void OnGraphBuilt(HRESULT hr, quint64 generation);
-    void FailOpen(const QString& path, const QString& why);
+    // headline: the box's first line in place of "not supported or damaged".
+    void FailOpen(const QString& path, const QString& why, const QString& headline = QString());
     bool InitTimeLine();
     void InitVideoWindow();
     void ReleasePlayer();

@@ -148,6 +148,38 @@ QString SplitCounterStart(const QString& mask, int32_t carried, int32_t& start)
 
 } // namespace
 
+// A source cut off before its end cannot give a part that reaches past where its data stops:
+// such a save fails instead of writing less than was asked. Its streams need not stop
+// together at the cut, so a part may end a little after the readable end.
+HRESULT CheckReadable(const OutputJob& job, const std::atomic<bool>& cancel, QString* why)
+{
+    constexpr int64_t kStreamsApart = 5000000;
+    QStringList checked;
+    for (const ClipJob& clip : job.clips) {
+        // A pipe or device can be read only once: its writer tells what it gives.
+        if (checked.contains(clip.source) || !QFileInfo(clip.source).isFile())
+            continue;
+        checked << clip.source;
+        ff::Error err;
+        ff::InputPtr ic = ff::OpenInput(clip.source, &cancel, &err);
+        if (!ic)
+            continue;  // the writer reports what keeps it from reading
+        const int64_t readable = ff::ReadableEnd(ic.get(), clip.source, &cancel);
+        if (readable == ff::kNoTime)
+            continue;
+        for (const ClipJob& part : job.clips) {
+            if (part.source != clip.source || part.stop == kEndOfSource || part.stop <= readable + kStreamsApart)
+                continue;
+            *why = QStringLiteral("%1 is cut off: its data ends at %2 s, before the end of the part to save (%3 s)")
+                       .arg(clip.source)
+                       .arg(readable / 1e7, 0, 'f', 2)
+                       .arg(part.stop / 1e7, 0, 'f', 2);
+            return VFW_E_INVALID_FILE_FORMAT;
+        }
+    }
+    return S_OK;
+}
+
 HRESULT CheckJoinable(const OutputJob& job, const std::atomic<bool>& cancel, QString* why)
 {
     QStringList sources;
@@ -287,6 +319,8 @@ WriteResult CJobRunner::Run(const OutputJob& given, const ProgressFn& progress, 
         return r;
     }
     r.hr = CheckJoinable(job, m_cancel, &r.message);
+    if (SUCCEEDED(r.hr))
+        r.hr = CheckReadable(job, m_cancel, &r.message);
     if (FAILED(r.hr))
         return r;
     QString rebuilt;

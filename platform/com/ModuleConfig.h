@@ -19,3 +19,8 @@ struct IModuleConfig : IUnknown {
 // A video pin's sample times (100-ns media times from its index): read with the value word 0
 // it gives their number; read again with the address of as many 64-bit entries, it fills them.
 inline constexpr GUID MDP_SampleTimes = {0x213C115D, 0xE22E, 0x4A98, {0x9F, 0x96, 0xC9, 0x61, 0x8A, 0x08, 0xC4, 0xB1}};
+
+// A pin's source file, when its data stops short of the length its headers state: that stated
+// length (100-ns units) in the value word, 0 for a whole file. The pin's stream then ends where
+// the data does, and so does the duration its filter reports.
+inline constexpr GUID MDP_StatedDuration = {0x5B0C7E21, 0x3F4A, 0x4C6D, {0x9E, 0x1B, 0x72, 0xD4, 0x0A, 0x58, 0xE3, 0x96}};

@@ -159,6 +159,15 @@ HRESULT CFfmpegDemux::Open(const QString& path)
     ff::UntimedPictures untimed;
     if (duration <= 0 && ff::IndexUntimedPictures(path, &m_cancel, &untimed))
         duration = untimed.count * untimed.frame;
+    // A cut-off file plays, seeks and measures only as far as its data goes.
+    REFERENCE_TIME stated = 0;
+    const int64_t readable = ff::ReadableEnd(input.get(), path, &m_cancel);
+    if (readable != ff::kNoTime && readable < duration) {
+        stated = duration;
+        duration = readable;
+    }
+    for (auto& pin : outputs)
+        pin->SetStatedDuration(stated);
     CAutoLock lock(m_filterLock);
     if (m_input)
         return m_path == path ? S_OK : E_UNEXPECTED;

@@ -76,13 +76,19 @@ public:
         return CBaseOutputPin::NonDelegatingQueryInterface(riid, ppv);
     }
 
-    // IModuleConfig: the sample times of the stream's index (video pins).
+    // IModuleConfig: the sample times of the stream's index (video pins) and the length a
+    // cut-off file states.
     HRESULT SetValue(const GUID*, const VARIANT*) override { return E_NOTIMPL; }
     HRESULT CommitChanges(VARIANT*) override { return S_OK; }
     HRESULT GetValue(const GUID* parameter, VARIANT* value) override
     {
         if (!parameter || !value)
             return E_POINTER;
+        if (*parameter == MDP_StatedDuration) {
+            value->vt = VT_I8;
+            value->llVal = m_rtStatedDuration;
+            return S_OK;
+        }
         if (*parameter != MDP_SampleTimes)
             return E_NOTIMPL;
         if (!value->byref) {
@@ -94,6 +100,7 @@ public:
     }
     // Set once when the file is opened, before the pin is published.
     void SetSampleTimes(std::vector<int64_t> times) { m_sampleTimes = std::move(times); }
+    void SetStatedDuration(REFERENCE_TIME stated) { m_rtStatedDuration = stated; }
     HRESULT CheckMediaType(const CMediaType* pmt) override
     {
         return pmt->majortype == m_type.majortype && pmt->subtype == m_type.subtype ? S_OK : S_FALSE;
@@ -242,4 +249,5 @@ private:
     bool m_done = false;
     bool m_eosSent = false;  // delivery thread only
     std::vector<int64_t> m_sampleTimes;  // read-only once published
+    REFERENCE_TIME m_rtStatedDuration = 0;  // read-only once published
 };

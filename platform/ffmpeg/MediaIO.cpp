@@ -157,6 +157,47 @@ int64_t LastTimestamp(const QString& path, const std::atomic<bool>* cancel)
     return kNoTime;
 }
 
+int64_t ReadableEnd(AVFormatContext* ic, const QString& path, const std::atomic<bool>* cancel)
+{
+    // Lengths measured from timestamps or estimated from the bit rate follow the data.
+    if (!ic || !ic->pb || ic->duration <= 0 || ic->duration_estimation_method != AVFMT_DURATION_FROM_STREAM)
+        return kNoTime;
+    const int64_t size = avio_size(ic->pb);
+    if (size <= 0)
+        return kNoTime;
+    const int64_t origin = OriginOf(ic);
+    const int64_t stated = ToRefTime(ic->duration, AV_TIME_BASE_Q);
+    // An index that places samples past the last byte (MP4 keeps every sample in it): each
+    // stream can be read up to its first sample that is not all there.
+    int64_t readable = kNoTime;
+    for (unsigned i = 0; i < ic->nb_streams; ++i) {
+        AVStream* st = ic->streams[i];
+        const int n = avformat_index_get_entries_count(st);
+        for (int e = 0; e < n; ++e) {
+            const AVIndexEntry* entry = avformat_index_get_entry(st, e);
+            if (!entry || entry->pos < 0 || entry->pos + std::max(entry->size, 0) <= size)
+                continue;
+            const int64_t end = std::max<int64_t>(0, RefTimeOf(entry->timestamp, st->time_base) - origin);
+            readable = readable == kNoTime ? end : std::min(readable, end);
+            break;
+        }
+    }
+    if (readable != kNoTime)
+        return readable < stated ? readable : kNoTime;
+    // Matroska and FLV state their length up front and write their index last, so a cut-off
+    // file has none that reaches the cut: the last timestamps in its bytes tell where the data
+    // stops. A file a little shorter than it says (a rounded header, a last frame) is whole.
+    const QByteArray format(ic->iformat->name);
+    if (!format.contains("matroska") && format != "flv")
+        return kNoTime;
+    const int64_t last = LastTimestamp(path, cancel);
+    if (last == kNoTime)
+        return kNoTime;
+    const int64_t end = std::max<int64_t>(0, last - origin);
+    const int64_t slack = std::max<int64_t>(10000000, stated / 50);
+    return end + slack < stated ? end : kNoTime;
+}
+
 namespace {
 // Whether an H.264 access unit (Annex B) holds an IDR picture: the type of its first slice.
 bool IsIdrAccessUnit(const uint8_t* p, int size)

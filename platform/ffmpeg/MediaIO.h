@@ -57,6 +57,13 @@ bool SeekToKeyAtOrBefore(Source& src, int stream, int64_t time, int64_t* keyTime
 // read there. Opens the file once more, so an open reader keeps its position.
 int64_t LastTimestamp(const QString& path, const std::atomic<bool>* cancel);
 
+// Where the data of a cut-off file stops: the media time (100-ns units from the origin) up to
+// which every stream's samples lie within the file, for a file whose headers state a longer
+// length than its bytes hold; kNoTime for a whole file, and for files whose length is measured
+// from their data anyway. Reads the index (and, for containers that keep it at the end, the
+// tail of the file, opening it once more).
+int64_t ReadableEnd(AVFormatContext* ic, const QString& path, const std::atomic<bool>* cancel);
+
 // The pictures of a video stream whose packets carry no times at all (raw H.264 and the like):
 // how many, the time one lasts, where each shows, and where each key picture starts.
 struct UntimedPictures {

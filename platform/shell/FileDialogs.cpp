@@ -2,6 +2,7 @@
 
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QRegularExpression>
 
@@ -47,6 +48,42 @@ QString AskFolder(const CBrowseFolderParams& params)
         return QString();
     return dialog.selectedFiles().constFirst();
 }
+
+// Qt's dialog reads a typed name that holds a double quote as a list of quoted names, so a file
+// named with one could not be chosen at all. A name the folder takes as typed is taken whole.
+class CNameDialog : public QFileDialog {
+public:
+    CNameDialog(QWidget* parent, const QString& title) : QFileDialog(parent, title) {}
+    QStringList Chosen() const { return m_chosen.isEmpty() ? selectedFiles() : m_chosen; }
+
+    void accept() override
+    {
+        const auto* edit = findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        const QString typed = edit ? edit->text() : QString();
+        if (!typed.contains(u'"'))
+            return QFileDialog::accept();
+        QFileInfo info(directory().absoluteFilePath(typed));
+        if (acceptMode() == AcceptOpen) {
+            if (!info.isFile())
+                return QFileDialog::accept();  // a list of quoted names, or none: Qt's answer
+        } else {
+            if (info.isDir() || !info.dir().exists())
+                return QFileDialog::accept();
+            if (info.suffix().isEmpty() && !defaultSuffix().isEmpty())
+                info.setFile(info.filePath() + u'.' + defaultSuffix());
+            if (info.exists() && !testOption(DontConfirmOverwrite)
+                && QMessageBox::warning(this, windowTitle(),
+                                        tr("%1 already exists.\nDo you want to replace it?").arg(info.fileName()),
+                                        QMessageBox::Yes | QMessageBox::No, QMessageBox::No) != QMessageBox::Yes)
+                return;
+        }
+        m_chosen = {info.absoluteFilePath()};
+        QDialog::accept();
+    }
+
+private:
+    QStringList m_chosen;
+};
 
 } // namespace
 
@@ -97,7 +134,7 @@ int RunFileDialog(const FileDialogRequest& request, QStringList& out)
             out = answer;
         return result;
     }
-    QFileDialog dialog(request.parent, request.title);
+    CNameDialog dialog(request.parent, request.title);
     dialog.setAcceptMode(request.open ? QFileDialog::AcceptOpen : QFileDialog::AcceptSave);
     if (request.open)
         dialog.setFileMode(request.multiSelect ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile);
@@ -118,9 +155,9 @@ int RunFileDialog(const FileDialogRequest& request, QStringList& out)
             dialog.selectFile(initial.fileName());
         }
     }
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+    if (dialog.exec() != QDialog::Accepted || dialog.Chosen().isEmpty())
         return SHELL_IDCANCEL;
-    out = dialog.selectedFiles();
+    out = dialog.Chosen();
     return SHELL_IDOK;
 }
 

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <QFontMetrics>
+#include <QImage>
 #include <QTest>
+#include <algorithm>
 #include <functional>
 
 #include "ControlTestUtil.h"
@@ -211,4 +214,49 @@ TEST(MessageBox, ChildPopupHandsItsDragToTheParent)
     EXPECT_EQ(inner.pos(), QPoint(10, 10));
     Release(&inner, QPoint(35, 25));
     EXPECT_FALSE(outer.IsDragging());
+}
+
+// A long path shows whole: the lines are wrapped to the message's width, the box grows to
+// hold them all, and the button stays below the last one.
+TEST(MessageBox, ALongPathIsWrappedWholeAndTheBoxGrows)
+{
+    const QString path = QStringLiteral("/home/someone/") + QStringLiteral("a-rather-long-folder-name/").repeated(6) +
+                         QStringLiteral("the output file.mp4");
+    const QString text = QStringLiteral("The output cannot be saved: permission denied.\nYou may not write into the folder\n") +
+                         path + QStringLiteral("\nAccess is denied. HRESULT: 0x80070005");
+    CDlgOK plain;
+    plain.m_strMessageText = QStringLiteral("Short.");
+    plain.CreateModeless();
+    CDlgOK dlg;
+    dlg.m_strMessageText = text;
+    dlg.CreateModeless();
+
+    const QStringList lines = dlg.m_stMessage.GetText().split(QLatin1Char('\n'));
+    const QFontMetrics fm(dlg.m_stMessage.GetLabelFont().Font());
+    EXPECT_GT(lines.size(), 4);
+    for (const QString& line : lines)
+        EXPECT_LE(fm.horizontalAdvance(line), dlg.m_stMessage.width()) << line.toStdString();
+    // Nothing is lost: the lines hold every character of the text.
+    QString shown = lines.join(QString());
+    QString expected = text;
+    EXPECT_EQ(shown.remove(QLatin1Char(' ')), expected.remove(QLatin1Char('\n')).remove(QLatin1Char(' ')));
+    EXPECT_GE(dlg.m_stMessage.height(), int(lines.size()) * fm.height());
+    EXPECT_GT(dlg.height(), plain.height());
+    CWnd* ok = dlg.GetDlgItem(IDOK);
+    ASSERT_NE(ok, nullptr);
+    EXPECT_GE(ok->geometry().top(), dlg.m_stMessage.geometry().bottom());
+    EXPECT_LE(ok->geometry().bottom(), dlg.height());
+    // The last line is painted.
+    const QImage img = dlg.m_stMessage.grab().toImage();
+    bool lit = false;
+    for (int y = (int(lines.size()) - 1) * fm.height(); y < std::min(img.height(), int(lines.size()) * fm.height()); ++y)
+        for (int x = 0; x < img.width() && !lit; ++x)
+            lit = qGray(img.pixel(x, y)) > 128;
+    EXPECT_TRUE(lit);
+    const QString shots = qEnvironmentVariable("VANTOREL_SCREENSHOT_DIR");
+    if (!shots.isEmpty()) {
+        dlg.show();
+        QTest::qWait(300);
+        dlg.grab().save(shots + QStringLiteral("/message-box-long-path.png"));
+    }
 }

@@ -10,6 +10,8 @@
 #include <QTest>
 #include <QThread>
 #include <gtest/gtest.h>
+#include <sys/fsuid.h>
+#include <unistd.h>
 
 #include "Fixtures.h"
 #include "MainWindowFixture.h"
@@ -22,6 +24,7 @@
 #include "controls/SkinEditFrames.h"
 #include "controls/SkinStatic.h"
 #include "core/OutputNameTemplate.h"
+#include "core/TimeFormat.h"
 #include "engine/DialogProgress.h"
 #include "platform/shell/FileDialogs.h"
 #include "workspace/WorkspaceEditing.h"
@@ -617,6 +620,102 @@ TEST_F(MainRoad, CtrlTStartsTrimmingWithTheKeptFragments)
     // The cut fragment is gone (key-frame cuts keep up to a group of pictures more).
     EXPECT_LT(kept.duration, source.duration - 0.2);
     EXPECT_GT(kept.duration, source.duration - (cutTo - cutFrom) - 0.1);
+}
+
+// A file cut off before its end (its header still states ten seconds): the open says it is
+// damaged and how much of it can be read, the timeline holds only that much, and a save of
+// the whole file holds only pictures the data holds, every one whole, from the first on.
+TEST_F(MainRoad, ACutOffFileIsReportedAndOnlyItsReadablePartIsSaved)
+{
+    const QString fixture = QStringLiteral("mp4_h264_2aac_cut.mp4");
+    VANTOREL_REQUIRE_FIXTURE(fixture);
+    const QString source = FixturePath(fixture);
+    // What can be read of it, decoded apart from the program.
+    const DecodedVideo readable = DecodeFrameNumbers(source);
+    ASSERT_TRUE(readable.opened);
+    ASSERT_GT(readable.frames.size(), 50u);
+    ASSERT_LT(readable.frames.size(), 200u);
+    const double readableEnd = readable.times.back() + 0.04;
+    // The box as the user sees it, for the screenshot series.
+    SetModalDialogHook([this](CDialog* d) {
+        if (auto* box = qobject_cast<CDlgSmallWnd*>(d)) {
+            boxes << box->m_strMessageText;
+            if (!qEnvironmentVariableIsEmpty("VANTOREL_SCREENSHOT_DIR")) {
+                box->show();
+                Shot("cut-off-file-message", box);
+                box->hide();
+            }
+        }
+        return int(IDOK);
+    });
+
+    ASSERT_TRUE(OpenThroughMenu(source)) << boxes.join(QLatin1Char('|')).toStdString();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !boxes.isEmpty(); }, 5000));
+    ASSERT_EQ(boxes.size(), 1) << boxes.join(QLatin1Char('|')).toStdString();
+    const QString box = boxes.takeFirst();
+    EXPECT_TRUE(box.contains(QStringLiteral("damaged"))) << box.toStdString();
+    EXPECT_TRUE(box.contains(source)) << box.toStdString();
+    IQVLSliderCtrl* slider = View().GetSlider();
+    const int64_t length = slider->GetTimelineLength();
+    EXPECT_NEAR(length / 1e7, readableEnd, 0.15);
+    // The box names the readable length the timeline shows and the length the file states.
+    EXPECT_TRUE(box.contains(FormatTime100ns(length, true))) << box.toStdString();
+    EXPECT_TRUE(box.contains(FormatTime100ns(100000000, true))) << box.toStdString();
+    EXPECT_TRUE(QTest::qWaitFor(VideoShown, 5000));
+    EXPECT_EQ(QApplication::focusWidget(), View().GetSliderWindow());
+    Shot("cut-off-file-open", &Frame());
+
+    // The whole file saved, no marker placed.
+    saveAnswer = out.filePath(QStringLiteral("whole.mp4"));
+    QSignalSpy finished(Parts(), &CWorkspaceEditing::saveFinished);
+    PressSave();
+    const int outcome = WaitForSave(finished);
+    ASSERT_EQ(outcome, kDone) << boxes.join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(boxes.isEmpty()) << boxes.join(QLatin1Char('|')).toStdString();
+    const DecodedVideo saved = DecodeFrameNumbers(saveAnswer);
+    ASSERT_TRUE(saved.opened);
+    EXPECT_EQ(saved.errors, 0);
+    ASSERT_LE(saved.frames.size(), readable.frames.size());
+    EXPECT_GE(saved.frames.size() + 3, readable.frames.size());
+    EXPECT_TRUE(std::equal(saved.frames.begin(), saved.frames.end(), readable.frames.begin()))
+        << ::testing::PrintToString(saved.frames);
+    const ProbedFile probe = Probe(saveAnswer, false);
+    ASSERT_TRUE(probe.ok);
+    EXPECT_LE(probe.duration, readableEnd + 0.1);
+}
+
+} // namespace
+
+namespace {
+
+// A file the user may not read: the box says so in words, with the path, and does not call
+// it damaged; the workspace stays empty.
+TEST_F(MainRoad, AnUnreadableFileIsReportedAsPermissionDenied)
+{
+    const QString fixture = QStringLiteral("mp4_h264_2aac.mp4");
+    VANTOREL_REQUIRE_FIXTURE(fixture);
+    ASSERT_TRUE(QFile::setPermissions(out.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
+                                                      QFile::ReadOther | QFile::ExeOther));
+    const QString locked = out.filePath(QStringLiteral("locked \"copy\".mp4"));
+    ASSERT_TRUE(QFile::copy(FixturePath(fixture), locked));
+    ASSERT_TRUE(QFile::setPermissions(locked, QFile::WriteOwner));
+    // Root reads a file whatever its bits say. The open decides what it tells on the UI thread,
+    // which here checks files as an unprivileged user for the time of the open (the file
+    // system's user is a thread's own), so the kernel refuses it as it refuses a user.
+    const bool root = ::geteuid() == 0;
+    if (root)
+        ::setfsuid(65534);
+    const bool opened = OpenThroughMenu(locked);
+    if (root)
+        ::setfsuid(0);
+    EXPECT_FALSE(opened);
+    ASSERT_EQ(boxes.size(), 1);
+    EXPECT_TRUE(boxes[0].contains(QStringLiteral("permission denied"))) << boxes[0].toStdString();
+    EXPECT_TRUE(boxes[0].contains(locked)) << boxes[0].toStdString();
+    EXPECT_FALSE(boxes[0].contains(QStringLiteral("damaged"))) << boxes[0].toStdString();
+    EXPECT_FALSE(Parts()->IsFileLoaded());
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    EXPECT_TRUE(View().isEnabled());
 }
 
 } // namespace

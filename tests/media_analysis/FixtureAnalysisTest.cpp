@@ -97,6 +97,9 @@ TEST_P(FixtureAnalysis, MatchesFfprobe)
     // counting pictures where they carry no times (raw H.264); every fixture lasts 10 s.
     const bool measured = facts.duration <= 0;
     EXPECT_NEAR(checker.GetDuration() / 1e7, measured ? 10.0 : facts.duration, frame + 1e-3);
+    // A whole file is never taken for a cut-off one.
+    EXPECT_FALSE(checker.IsCutOff());
+    EXPECT_EQ(checker.GetStatedDuration(), 0);
 
     // MP4 files list the times of their video samples (ten seconds of 25 pictures); others none.
     const std::vector<int64_t>& times = checker.GetSampleTimeList();

@@ -10,6 +10,7 @@
 
 #include "Fixtures.h"
 #include "GraphHelpers.h"
+#include "platform/com/ModuleConfig.h"
 #include "platform/dshow/BuiltinFilters.h"
 #include "platform/dshow/FfmpegDemux.h"
 
@@ -337,7 +338,9 @@ TEST(GraphBrokenInput, GarbageIsRefusedAtOpen)
     EXPECT_TRUE(FAILED(g->RenderFile(ToU16(path).c_str(), nullptr)));
 }
 
-TEST(GraphBrokenInput, TruncatedFileEndsWithAnErrorAndStopsCleanly)
+// A cut-off file: the demultiplexer measures only what its data holds, tells the length the
+// file states, and plays to the end of that data without an error and without hanging.
+TEST(GraphBrokenInput, TruncatedFileEndsWhereItsDataDoesAndStopsCleanly)
 {
     VANTOREL_REQUIRE_FIXTURE(QStringLiteral("mp4_h264_2aac.mp4"));
     QTemporaryDir dir;
@@ -362,6 +365,17 @@ TEST(GraphBrokenInput, TruncatedFileEndsWithAnErrorAndStopsCleanly)
     HRESULT hr = S_OK;
     ComPtr<IBaseFilter> split = AddSplitter(g.Get(), cut, CLSID_FfmpegDemux, &hr);
     ASSERT_TRUE(split) << std::hex << hr;
+    ComPtr<IMediaSeeking> seeking;
+    ASSERT_EQ(split.As(IID_IMediaSeeking, seeking), S_OK);
+    LONGLONG readable = 0;
+    ASSERT_EQ(seeking->GetDuration(&readable), S_OK);
+    EXPECT_GT(readable, 20000000);
+    EXPECT_LT(readable, 80000000);
+    ComPtr<IModuleConfig> config;
+    ASSERT_EQ(Pins(split.Get(), PINDIR_OUTPUT).front().As(IID_IModuleConfig, config), S_OK);
+    VARIANT stated {};
+    ASSERT_EQ(config->GetValue(&MDP_StatedDuration, &stated), S_OK);
+    EXPECT_EQ(stated.llVal, 100000000);
     std::vector<DecodeChain> chains;
     for (const ComPtr<IPin>& pin : Pins(split.Get(), PINDIR_OUTPUT)) {
         DecodeChain c;
@@ -378,22 +392,15 @@ TEST(GraphBrokenInput, TruncatedFileEndsWithAnErrorAndStopsCleanly)
     ASSERT_EQ(mc->Run(), S_OK);
     LONG code = 0;
     ASSERT_EQ(ev->WaitForCompletion(20000, &code), S_OK);
-    EXPECT_EQ(code, EC_ERRORABORT);
-    LONG_PTR p1 = 0, p2 = 0;
-    LONG ec = 0;
-    while (ev->GetEvent(&ec, &p1, &p2, 0) == S_OK) {
-        if (ec == EC_ERRORABORT) {
-            EXPECT_EQ(HRESULT(p1), VFW_E_INVALID_FILE_FORMAT);
-        }
-    }
+    EXPECT_EQ(code, EC_COMPLETE);
     EXPECT_EQ(mc->Stop(), S_OK);
     int frames = 0;
     for (const DecodeChain& c : chains) {
         if (c.type.majortype == MEDIATYPE_Video)
             frames = c.counter->samples;
     }
-    EXPECT_GT(frames, 0);
-    EXPECT_LT(frames, 250);
+    // Every picture of the readable part arrives (25 a second).
+    EXPECT_NEAR(frames, readable * 25 / 10000000, 3);
 }
 
 } // namespace

@@ -4,7 +4,13 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileDialog>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPointer>
+#include <QTest>
 #include <QTimer>
 #include <QTemporaryDir>
 #include <vector>
@@ -113,6 +119,81 @@ TEST_F(ShellTest, QtDialogsReturnTheChosenPaths)
     AcceptNextDialogWith(dir.path() + "/sub");
     EXPECT_EQ(BrowseForFolder(CBrowseFolderParams(nullptr, dir.path(), "Choose", "No"), out, true), SHELL_IDOK);
     EXPECT_EQ(out, dir.path() + "/sub");
+}
+
+// Types a name into the next file dialog's name field and presses Enter, as a user does.
+void TypeIntoNextDialog(const QString& typed)
+{
+    QTimer::singleShot(0, [typed] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        auto* edit = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        ASSERT_NE(edit, nullptr);
+        // The user types into the field that has the focus (the dialog follows a field without
+        // it with the names selected in its list).
+        QApplication::setActiveWindow(dialog);
+        edit->setFocus(Qt::OtherFocusReason);
+        edit->clear();
+        for (const QChar c : typed) {
+            QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
+            QKeyEvent release(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, QString(c));
+            QApplication::sendEvent(edit, &press);
+            QApplication::sendEvent(edit, &release);
+        }
+        // A name the dialog refuses brings Qt's own message box up over it and leaves it open.
+        QTimer::singleShot(0, [dialog = QPointer<QFileDialog>(dialog)] {
+            if (!dialog || !dialog->isVisible())
+                return;
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget()))
+                box->close();
+            QTimer::singleShot(0, [dialog] {
+                if (dialog)
+                    dialog->reject();
+            });
+        });
+        QTest::keyClick(edit, Qt::Key_Return);
+    });
+}
+
+// Any name the file system allows is opened as typed: double quotes at its start, inside and
+// around it, spaces, letters beyond ASCII. Several quoted names still choose several files.
+TEST_F(ShellTest, TypedNamesWithQuotesOpenTheFileOfThatName)
+{
+    QTemporaryDir dir;
+    const QStringList names = {QStringLiteral("\"starts.mp4"), QStringLiteral("in\"side.mp4"),
+                               QStringLiteral("\"both\" ends.mp4"), QStringLiteral("with space.mp4"),
+                               QString::fromUtf8("ünicøde 名前.mp4")};
+    for (const QString& name : names) {
+        QFile f(dir.filePath(name));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly)) << name.toStdString();
+        f.write("x");
+    }
+    for (const QString& name : names) {
+        FileDialogRequest request;
+        request.initialPath = dir.path();
+        QStringList out;
+        TypeIntoNextDialog(name);
+        EXPECT_EQ(RunFileDialog(request, out), SHELL_IDOK) << name.toStdString();
+        EXPECT_EQ(out, QStringList {dir.filePath(name)}) << name.toStdString();
+    }
+    FileDialogRequest several;
+    several.initialPath = dir.path();
+    several.multiSelect = true;
+    QStringList out;
+    TypeIntoNextDialog(QStringLiteral("\"with space.mp4\" \"") + names[4] + QStringLiteral("\""));
+    ASSERT_EQ(RunFileDialog(several, out), SHELL_IDOK);
+    out.sort();
+    EXPECT_EQ(out, QStringList({dir.filePath(names[3]), dir.filePath(names[4])}));
+
+    // Saved under a name with quotes: taken whole, the default suffix added.
+    FileDialogRequest save;
+    save.open = false;
+    save.initialPath = dir.path();
+    save.defaultSuffix = QStringLiteral("mkv");
+    out.clear();
+    TypeIntoNextDialog(QStringLiteral("\"new\" cut"));
+    ASSERT_EQ(RunFileDialog(save, out), SHELL_IDOK);
+    EXPECT_EQ(out, QStringList {dir.filePath(QStringLiteral("\"new\" cut.mkv"))});
 }
 
 TEST_F(ShellTest, DialogFilterToNameFilters)

@@ -7,6 +7,9 @@
 #include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
+#include <numeric>
+#include <unistd.h>
+#include <QDir>
 
 #include "Fixtures.h"
 #include "MediaOracle.h"
@@ -272,6 +275,114 @@ TEST_F(SaveRunTest, EndOfRunReportsStoredErrorsButNotNotices)
             EXPECT_TRUE(boxes.texts.front().contains(QLatin1String("cannot write"))) << boxes.texts.front().toStdString();
         }
     }
+}
+
+// A refused output or source is told in a user's words with the folder or file it concerns,
+// the code's text and HRESULT after it; FFmpeg's own words are left to the log.
+TEST_F(SaveRunTest, PermissionDeniedIsToldInWordsWithTheFolderOrFile)
+{
+    const QString out = dir.filePath(QStringLiteral("o.mp4"));
+    const QString source = QStringLiteral("/media/in.mp4");
+    const struct {
+        const char* name;
+        QString engineText;
+        QStringList shown;
+        const char* technical;
+    } rows[] = {
+        {"output", QStringLiteral("avio_open (") + out + QStringLiteral("): Permission denied"),
+         {QStringLiteral("permission denied"), dir.path(), QStringLiteral("another folder")}, "avio_open"},
+        {"source", QStringLiteral("avformat_open_input (") + source + QStringLiteral("): Permission denied"),
+         {QStringLiteral("source cannot be read: permission denied"), source}, "avformat_open_input"},
+    };
+    for (const auto& row : rows) {
+        FakeEngineInFactory fake;
+        fake.engine->errors = {{E_ACCESSDENIED, row.engineText}};
+        boxes.texts.clear();
+        CEngineConnection connection;
+        ASSERT_EQ(connection.CreateEditEngine(), S_OK);
+        CSaveRun run(&connection, &owner);
+        QSignalSpy done(&run, &CSaveRun::finished);
+        ASSERT_TRUE(run.Start(Request(source, out))) << row.name;
+        slider->DeleteAllMarkers();
+        const SaveRunResult result = Wait(done);
+        EXPECT_EQ(result.outcome, SaveRunResult::Outcome::Failed) << row.name;
+        ASSERT_EQ(boxes.texts.size(), 1) << row.name;
+        const QString box = boxes.texts.front();
+        for (const QString& part : row.shown)
+            EXPECT_TRUE(box.contains(part)) << row.name << ": " << box.toStdString();
+        EXPECT_TRUE(box.endsWith(QLatin1String("\nAccess is denied. HRESULT: 0x80070005"))) << box.toStdString();
+        EXPECT_FALSE(box.contains(QLatin1String(row.technical))) << box.toStdString();
+    }
+}
+
+// A source cut off before its end: a part that lies within its data is saved whole, a part
+// that reaches past the data fails with a message and leaves no short file behind.
+TEST_F(SaveRunTest, ACutOffSourceSavedPastItsDataFails)
+{
+    const QString cut = QStringLiteral("mp4_h264_2aac_cut.mp4");
+    VANTOREL_REQUIRE_FIXTURE(cut);
+    const struct {
+        const char* name;
+        Fragment part;
+        SaveRunResult::Outcome outcome;
+    } rows[] = {
+        {"within", {0, 3 * S}, SaveRunResult::Outcome::Done},
+        {"past the data", {0, 10 * S}, SaveRunResult::Outcome::Failed},
+        {"after the data", {6 * S, 9 * S}, SaveRunResult::Outcome::Failed},
+    };
+    for (const auto& row : rows) {
+        boxes.texts.clear();
+        CEngineConnection connection;
+        ASSERT_EQ(connection.CreateEditEngine(), S_OK);
+        CSaveRun run(&connection, &owner);
+        QSignalSpy done(&run, &CSaveRun::finished);
+        SaveRunRequest r;
+        r.source = FixturePath(cut);
+        r.output = dir.filePath(QString::fromLatin1(row.name) + QStringLiteral(".mp4"));
+        r.fragments = {row.part};
+        ASSERT_TRUE(run.Start(r)) << row.name;
+        const SaveRunResult result = Wait(done);
+        EXPECT_EQ(result.outcome, row.outcome) << row.name << ": " << boxes.texts.join(QLatin1Char('|')).toStdString();
+        if (row.outcome == SaveRunResult::Outcome::Done) {
+            EXPECT_TRUE(boxes.texts.isEmpty()) << boxes.texts.join(QLatin1Char('|')).toStdString();
+            // Every picture of the three seconds, in order, each one whole.
+            const DecodedVideo saved = DecodeFrameNumbers(r.output);
+            std::vector<int> expected(75);
+            std::iota(expected.begin(), expected.end(), 0);
+            ASSERT_GE(saved.frames.size(), expected.size());
+            EXPECT_TRUE(std::equal(expected.begin(), expected.end(), saved.frames.begin()))
+                << ::testing::PrintToString(saved.frames);
+            EXPECT_EQ(saved.errors, 0);
+        } else {
+            ASSERT_EQ(boxes.texts.size(), 1) << row.name;
+            EXPECT_TRUE(boxes.texts.front().contains(QLatin1String("data ends"))) << boxes.texts.front().toStdString();
+            EXPECT_FALSE(QFileInfo::exists(r.output)) << row.name;
+        }
+    }
+}
+
+// The real engine refused a folder the user may not write into.
+TEST_F(SaveRunTest, AReadOnlyFolderIsNamedInTheMessage)
+{
+    if (::geteuid() == 0)
+        GTEST_SKIP() << "running as root: permission bits do not stop root from writing into the folder "
+                        "(the message is checked with a stand-in engine in PermissionDeniedIsToldInWordsWithTheFolderOrFile)";
+    VANTOREL_REQUIRE_FIXTURE(kSource);
+    const QString folder = dir.filePath(QStringLiteral("read-only"));
+    ASSERT_TRUE(QDir().mkdir(folder));
+    ASSERT_TRUE(QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner));
+    CEngineConnection connection;
+    ASSERT_EQ(connection.CreateEditEngine(), S_OK);
+    CSaveRun run(&connection, &owner);
+    QSignalSpy done(&run, &CSaveRun::finished);
+    ASSERT_TRUE(run.Start(Request(FixturePath(kSource), folder + QStringLiteral("/kept.mp4"))));
+    const SaveRunResult result = Wait(done);
+    QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    EXPECT_EQ(result.outcome, SaveRunResult::Outcome::Failed);
+    EXPECT_EQ(uint32_t(result.hr), 0x80070005u);
+    ASSERT_EQ(boxes.texts.size(), 1);
+    EXPECT_TRUE(boxes.texts.front().contains(QLatin1String("permission denied"))) << boxes.texts.front().toStdString();
+    EXPECT_TRUE(boxes.texts.front().contains(folder)) << boxes.texts.front().toStdString();
 }
 
 // The engine rewrote the source: the end of the run waits for it without holding the UI thread.
