@@ -226,7 +226,8 @@ HRESULT CBaseRenderer::Receive(IMediaSample* pSample)
                     m_rtLastRendered = st;
                 m_cv.notify_all();
             }
-            m_cv.wait_for(lk, milliseconds(100));
+            // Every change of state or flush notifies: a paused renderer sleeps until then.
+            m_cv.wait(lk);
             continue;
         }
         // Running.
