@@ -225,6 +225,8 @@ HRESULT CBaseRenderer::Receive(IMediaSample* pSample)
                 if (hasTime)
                     m_rtLastRendered = st;
                 m_cv.notify_all();
+                // A flush or a stop may have come while the lock was let go: look again.
+                continue;
             }
             // Every change of state or flush notifies: a paused renderer sleeps until then.
             m_cv.wait(lk);
