@@ -82,24 +82,39 @@ has_open() { ls -l "/proc/$1/fd" 2> /dev/null | grep -qF -- "$2"; }
 app=$!
 pids+=($app)
 wait_for 30 xdotool search --sync --onlyvisible --pid "$app" || { echo "bench/idle: no window" >&2; exit 1; }
-win=$(xdotool search --onlyvisible --pid "$app" | head -n1)
+# The main window: the largest of the program's windows (a splash may come and go first).
+main_window() {
+  local best= area=0 w
+  for w in $(xdotool search --onlyvisible --pid "$app" 2> /dev/null); do
+    eval "$(xdotool getwindowgeometry --shell "$w" 2> /dev/null)" || continue
+    [ $((WIDTH * HEIGHT)) -le "$area" ] || { area=$((WIDTH * HEIGHT)); best=$w; }
+  done
+  echo "$best"
+}
+sleep 1
+win=$(main_window)
 if ! wait_for 10 has_open "$app" "$clip"; then
   # The command line did not open it: File > Open with the path typed, as a user does.
-  xdotool windowactivate --sync "$win" 2> /dev/null || xdotool windowfocus --sync "$win"
-  # The hot keys act on the workspace: a click on the timeline gives it the focus.
+  xdotool windowactivate --sync "$win" 2> /dev/null || true
+  # The hot keys act on the workspace: a click on the timeline gives it the focus. A loaded
+  # machine may take the first press before the window is ready, so it is pressed again.
   eval "$(xdotool getwindowgeometry --shell "$win")"
-  xdotool mousemove $((X + WIDTH / 2)) $((Y + HEIGHT * 3 / 4)) click 1
-  sleep 0.5
-  xdotool key ctrl+o
   dialog_up() { [ "$(xdotool getactivewindow)" != "$win" ]; }
-  wait_for 20 dialog_up || fail "Ctrl+O showed no dialog"
+  for _ in 1 2 3 4 5; do
+    xdotool mousemove $((X + WIDTH / 2)) $((Y + HEIGHT * 3 / 4)) click 1
+    sleep 0.5
+    xdotool key ctrl+o
+    ! wait_for 5 dialog_up || break
+  done
+  dialog_up || fail "Ctrl+O showed no dialog"
   sleep 0.5
   xdotool type --delay 20 "$clip"
   xdotool key Return
   wait_for 30 has_open "$app" "$clip" || fail "the file did not open"
 fi
-# Thumbnails, waveform and the first picture come in the background; let them land.
-sleep "${VANTOREL_IDLE_SETTLE:-5}"
+# Thumbnails, waveform and the first picture come in the background; on a loaded machine they
+# take a while to land.
+sleep "${VANTOREL_IDLE_SETTLE:-15}"
 idle=$(cpu_share "$app" 10)
 
 # Playback from the start for 10 s.
