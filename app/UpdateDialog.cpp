@@ -10,6 +10,7 @@
 #include "core/Logger.h"
 #include "core/XMLLangTable.h"
 #include "resources/BitmapResources.h"
+#include "platform/win/ProgramFonts.h"
 
 const DialogUpdates::ReminderChoice DialogUpdates::kReminderChoices[5] = {
     {"spl_1_day", "1 Day", 1},
@@ -128,7 +129,7 @@ BOOL DialogUpdates::OnInitDialog()
     m_pInterval = new QComboBox(this);
     m_pInterval->setObjectName(QStringLiteral("interval"));
     m_pInterval->setGeometry(143, 283, 150, 26);
-    m_pInterval->setFont(QFont(QStringLiteral("Arial"), 9));
+    m_pInterval->setFont(QFont(ProgramFontFamily(QStringLiteral("Arial")), 9));
     m_pInterval->setStyleSheet(QStringLiteral(
         "QComboBox { color: #F2F2F2; background: #252525; border: 1px solid #191919; padding-left: 11px; }"
         "QComboBox::drop-down { border: none; width: 22px; }"

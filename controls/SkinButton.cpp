@@ -157,8 +157,7 @@ QRect CSkinButton::CaptionRect() const
 
 void CSkinButton::DrawItem(LPDRAWITEMSTRUCT dis)
 {
-    if (m_bPressed && GetCapture() == this && FollowCursor(LastMousePos()))
-        return;
+    // The pushed state follows the cursor in OnMouseMove; paint only reads it.
     // The background under an alpha-blended frame is whatever the parent painted there: Qt
     // paints the parent first, so the frame is blended straight over it.
     if (m_bAlpha && !m_bSolidBackground)
@@ -302,8 +301,6 @@ void CSkinPushButton::OnLButtonDown(UINT flags, QPoint point)
 
 void CSkinPushButton::DrawItem(LPDRAWITEMSTRUCT dis)
 {
-    if (m_bPressed && GetCapture() == this && FollowCursor(LastMousePos()))
-        return;
     const UINT state = m_bLatched && !(dis->itemState & ODS_DISABLED) ? dis->itemState | ODS_SELECTED : dis->itemState;
     const QRect client = rect();
     CMemDC dc(dis->hDC, &client, TRUE);

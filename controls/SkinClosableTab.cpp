@@ -81,9 +81,8 @@ void CSkinClosableTab::DrawItem(LPDRAWITEMSTRUCT dis)
         clip -= GetCloseButtonRect();
         dis->hDC->setClipRegion(clip);
     }
+    // The close button is a child: it paints over the tab by itself.
     CSkinPushButton::DrawItem(dis);
-    if (m_pCloseButton)
-        m_pCloseButton->update();
 }
 
 void CSkinClosableTab::OnHover(BOOL hover, IHoverCB* sender)
@@ -178,13 +177,7 @@ LRESULT CSkinThinButton::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 
 void CSkinThinButton::DrawItem(LPDRAWITEMSTRUCT dis)
 {
-    if (m_bPressed && GetCapture() == this) {
-        const bool inside = rect().contains(LastMousePos());
-        if (inside != ((GetState() & BST_PUSHED) != 0)) {
-            SendMessage(BM_SETSTATE, inside ? TRUE : FALSE, 0);
-            return;
-        }
-    }
+    // The pushed state follows the cursor in OnMouseMove; paint only reads it.
     const CBitmap* image = &m_images[0];
     if (dis->itemState & ODS_DISABLED)
         image = &m_images[3];

@@ -176,7 +176,7 @@ void CSkinMapTab::OnDestroy()
 LRESULT CSkinMapTab::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 {
     if (message == WM_ENABLE) {
-        repaint();
+        update();
         return 0;
     }
     return CWnd::WindowProc(message, wParam, lParam);

@@ -17,6 +17,7 @@
 #include "platform/win/Menu.h"
 #include "project/ProjectBackups.h"
 #include "resources/BitmapResources.h"
+#include "platform/win/ProgramFonts.h"
 
 namespace {
 
@@ -35,7 +36,7 @@ QString Lang(const char* key, const char* english)
 
 void StyleLabel(QLabel& label, int pixelSize, bool bold, Qt::Alignment align)
 {
-    QFont f(bold ? QStringLiteral("Calibri") : QStringLiteral("Verdana"));
+    QFont f(ProgramFontFamily(bold ? QStringLiteral("Calibri") : QStringLiteral("Verdana")));
     f.setPixelSize(pixelSize);
     f.setBold(bold);
     label.setFont(f);

@@ -6,6 +6,7 @@
 #include <QPainterPath>
 
 #include "VantorelAppView.h"
+#include "platform/win/ProgramFonts.h"
 
 namespace {
 
@@ -114,9 +115,7 @@ QImage CSliderAddFilesWindow::Render() const
     p.fillRect(image.rect(), Argb(0x01313131));
     p.setCompositionMode(QPainter::CompositionMode_SourceOver);
     p.fillRect(QRect(100, H / 2 - 16, W - 100, 30), Argb(0xFF313131));
-    QFont font(QStringLiteral("Tahoma"));
-    font.setPixelSize(14);
-    font.setWeight(QFont::Normal);
+    const QFont font = ProgramFont(QStringLiteral("Tahoma"), 14);
     p.setFont(font);
     const QFontMetrics metrics(font);
     const int tw = metrics.horizontalAdvance(m_strText);
@@ -233,10 +232,8 @@ QImage CTimelineSliderHintWindow::Render() const
     p.setCompositionMode(QPainter::CompositionMode_SourceOver);
     p.setPen(Argb(0xFFD2D2D2));
     const int cy = height() / 2;
-    QFont first(QStringLiteral("Tahoma"));
-    first.setPixelSize(16);
-    QFont second(QStringLiteral("Tahoma"));
-    second.setPixelSize(12);
+    const QFont first = ProgramFont(QStringLiteral("Tahoma"), 16);
+    const QFont second = ProgramFont(QStringLiteral("Tahoma"), 12);
     if (!m_strFirst.isEmpty()) {
         const int top = m_bPicture ? cy - 63 : cy - 32;
         DrawLine(p, m_strFirst, m_nFirstIcons, top, top + 7, 30, first);

@@ -9,6 +9,7 @@
 #include "VantorelAppView.h"
 #include "core/XMLLangTable.h"
 #include "resources/BitmapResources.h"
+#include "platform/win/ProgramFonts.h"
 
 namespace {
 
@@ -132,10 +133,7 @@ void CVantorelAppView::PaintWorkspace(QPainter& p)
             // No map page exists yet, and with it no GPS track: the message says so.
             const QString message = Lang("spl_wr_unable_to_display_map", "Unable to display map") + QLatin1Char('\n')
                 + Lang("spl_wr_no_gps_data_found", "No GPS data found!");
-            QFont font(QStringLiteral("Arial"));
-            font.setPixelSize(15 * k);
-            font.setWeight(QFont::Normal);
-            p.setFont(font);
+            p.setFont(ProgramFont(QStringLiteral("Arial"), 15 * k));
             p.setPen(Qt::white);
             const QRect box = page->geometry().adjusted(-1, -1, 2, 2);
             const QRect measured = p.boundingRect(box, Qt::AlignHCenter | Qt::TextWordWrap, message);
@@ -171,14 +169,10 @@ void CVantorelAppView::PaintWorkspace(QPainter& p)
         QFont font;
         int h = GetControl(201) ? GetControl(201)->height() : 0;
         if (language.contains(QLatin1String("RUSSIAN"))) {
-            font = QFont(QStringLiteral("Arial"));
-            font.setPixelSize(12 * k);
-            font.setWeight(QFont::DemiBold);
+            font = ProgramFont(QStringLiteral("Arial"), 12 * k, QFont::DemiBold);
             h -= 2;
         } else {
-            font = QFont(QStringLiteral("Verdana"));
-            font.setPixelSize((language.contains(QLatin1String("CHINESE")) ? 12 : 9) * k);
-            font.setBold(true);
+            font = ProgramFont(QStringLiteral("Verdana"), (language.contains(QLatin1String("CHINESE")) ? 12 : 9) * k, QFont::Bold);
         }
         p.setFont(font);
         p.setPen(QColor(GetRValue(m_crInfoText), GetGValue(m_crInfoText), GetBValue(m_crInfoText)));

@@ -16,6 +16,7 @@
 #include "components/thumbnail/ThumbNail.h"
 #include "platform/dshow/qt/QtRenderers.h"
 #include "workspace/WorkspaceEditing.h"
+#include "platform/win/ProgramFonts.h"
 
 int main(int argc, char** argv)
 {
@@ -33,6 +34,7 @@ int main(int argc, char** argv)
     RegisterQtRenderers();
 
     QApplication app(argc, argv);
+    UseProgramFonts();
     RegisterSliderComponent();  // the timeline and the thumbnail library, also by class id
     RegisterThumbNailComponent();
     QApplication::setApplicationName(QStringLiteral("vantorel"));

@@ -225,8 +225,11 @@ HRESULT CBaseRenderer::Receive(IMediaSample* pSample)
                 if (hasTime)
                     m_rtLastRendered = st;
                 m_cv.notify_all();
+                // A flush or a stop may have come while the lock was let go: look again.
+                continue;
             }
-            m_cv.wait_for(lk, milliseconds(100));
+            // Every change of state or flush notifies: a paused renderer sleeps until then.
+            m_cv.wait(lk);
             continue;
         }
         // Running.

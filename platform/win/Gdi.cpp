@@ -1,13 +1,82 @@
 #include "Gdi.h"
+#include "ProgramFonts.h"
 
+#include <QApplication>
+#include <QFontDatabase>
 #include <QFontMetrics>
+#include <QLoggingCategory>
 #include <QPainter>
 #include <QTextOption>
 #include <cmath>
 
+namespace {
+
+Q_LOGGING_CATEGORY(lcFonts, "vantorel.fonts")
+
+// The faces the windows name, and what they are drawn with here: metric-compatible families
+// that the setup installs. Left to fontconfig, "Arial" becomes whichever look-alike happens
+// to be installed, and the windows change from machine to machine.
+struct FaceRow {
+    const char* face;
+    const char* family;
+};
+constexpr FaceRow kFaces[] = {
+    {"Arial", "Liberation Sans"},
+    {"Helvetica", "Liberation Sans"},
+    {"Times New Roman", "Liberation Serif"},
+    {"Courier New", "Liberation Mono"},
+    {"Verdana", "DejaVu Sans"},
+    {"Tahoma", "DejaVu Sans"},
+    {"Calibri", "Carlito"},
+    {"MS Shell Dlg", "DejaVu Sans"},
+    {"MS Shell Dlg 2", "DejaVu Sans"},
+};
+// A face of no row that is not installed either gets GDI's own fallback for a Swiss face.
+constexpr const char* kFallbackFamily = "Liberation Sans";
+// Text of the windows' own widgets (menus, file dialogs, plain edits).
+constexpr const char* kDefaultFamily = "DejaVu Sans";
+
+} // namespace
+
+QString ProgramFontFamily(const QString& face)
+{
+    if (face.isEmpty())
+        return QString::fromLatin1(kFallbackFamily);
+    for (const FaceRow& row : kFaces)
+        if (face.compare(QLatin1String(row.face), Qt::CaseInsensitive) == 0)
+            return QString::fromLatin1(row.family);
+    return QFontDatabase::hasFamily(face) ? face : QString::fromLatin1(kFallbackFamily);
+}
+
+QFont ProgramFont(const QString& face, int pixelSize, int weight)
+{
+    QFont font(ProgramFontFamily(face));
+    font.setPixelSize(pixelSize);
+    font.setWeight(static_cast<QFont::Weight>(weight));
+    return font;
+}
+
+void UseProgramFonts()
+{
+    for (const FaceRow& row : kFaces) {
+        // A QFont that names a face directly lands on the same family.
+        QFont::removeSubstitutions(QLatin1String(row.face));
+        QFont::insertSubstitution(QLatin1String(row.face), QLatin1String(row.family));
+    }
+    QStringList missing;
+    for (const char* family : {"Liberation Sans", "Liberation Serif", "Liberation Mono", "DejaVu Sans", "Carlito"})
+        if (!QFontDatabase::hasFamily(QLatin1String(family)))
+            missing << QLatin1String(family);
+    if (!missing.isEmpty())
+        qCWarning(lcFonts) << "fonts not installed, text is drawn with stand-ins:" << missing.join(QLatin1String(", "));
+    QFont font = QApplication::font();
+    font.setFamilies({QString::fromLatin1(kDefaultFamily)});
+    QApplication::setFont(font);
+}
+
 QFont FontFromLogFont(const LOGFONTW& lf)
 {
-    QFont font(lf.lfFaceName.isEmpty() ? QStringLiteral("Arial") : lf.lfFaceName);
+    QFont font(ProgramFontFamily(lf.lfFaceName));
     if (lf.lfHeight < 0) {
         font.setPixelSize(static_cast<int>(-lf.lfHeight));
     } else if (lf.lfHeight > 0) {

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "Fixtures.h"
+#include "platform/win/ProgramFonts.h"
 
 namespace {
 
@@ -28,5 +29,6 @@ int main(int argc, char** argv)
     UseTestHome();
     ::testing::InitGoogleTest(&argc, argv);
     QApplication app(argc, argv);
+    UseProgramFonts();
     return RUN_ALL_TESTS();
 }

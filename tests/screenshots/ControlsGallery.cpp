@@ -13,6 +13,7 @@
 #include "controls/SkinClosableTab.h"
 #include "controls/SkinStatic.h"
 #include "resources/BitmapResources.h"
+#include "platform/win/ProgramFonts.h"
 
 namespace {
 
@@ -381,6 +382,7 @@ private:
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
+    UseProgramFonts();
     const QString out = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("controls.png");
     Gallery gallery;
     gallery.show();

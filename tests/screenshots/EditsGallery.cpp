@@ -17,6 +17,7 @@
 #include "controls/SkinSplitEditors.h"
 #include "controls/SkinStatic.h"
 #include "resources/BitmapResourcesEdits.h"
+#include "platform/win/ProgramFonts.h"
 
 namespace {
 
@@ -291,6 +292,7 @@ private:
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
+    UseProgramFonts();
     const QString out = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("edits.png");
     Gallery gallery;
     gallery.move(0, 0);

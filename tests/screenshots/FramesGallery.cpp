@@ -24,6 +24,7 @@
 #include "platform/win/Menu.h"
 #include "resources/BitmapResources.h"
 #include "resources/BitmapResourcesFrames.h"
+#include "platform/win/ProgramFonts.h"
 
 namespace {
 
@@ -266,6 +267,7 @@ private:
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
+    UseProgramFonts();
     const QString out = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("frames.png");
     Gallery gallery;
     gallery.show();

@@ -9,6 +9,7 @@
 #include "workspace/MarkerCommands.h"
 #include "components/slider/SliderControl.h"
 #include "core/ComponentFactory.h"
+#include "platform/win/ProgramFonts.h"
 
 namespace {
 constexpr int64_t S = 10000000;
@@ -39,6 +40,7 @@ public:
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
+    UseProgramFonts();
     const QString out = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("history.png");
     RegisterSliderComponent();
     CComponentRequest request;

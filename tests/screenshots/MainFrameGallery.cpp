@@ -13,6 +13,7 @@
 #include "app/RecentFileList.h"
 #include "app/VantorelApp.h"
 #include "platform/registry/RegistryStore.h"
+#include "platform/win/ProgramFonts.h"
 
 int main(int argc, char** argv)
 {
@@ -20,6 +21,7 @@ int main(int argc, char** argv)
     for (const char* name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"})
         qputenv(name, QDir(home.path()).filePath(QString::fromLatin1(name)).toLocal8Bit());
     QApplication app(argc, argv);
+    UseProgramFonts();
     registry::Reset();
     const QDir out(argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("."));
     if (!theApp.InitInstance({QStringLiteral("vantorel")}))

@@ -16,6 +16,7 @@
 #include "platform/dshow/qt/QtRenderers.h"
 #include "platform/win/Wnd.h"
 #include "player/MpegPlayer.h"
+#include "platform/win/ProgramFonts.h"
 
 namespace {
 
@@ -33,6 +34,7 @@ struct Case {
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
+    UseProgramFonts();
     const QString dir = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral(".");
     const QString out = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QStringLiteral("player.png");
     SetComponentActivation([](REFCLSID clsid, REFIID iid, void** ppv) {

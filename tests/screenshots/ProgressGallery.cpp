@@ -10,10 +10,12 @@
 
 #include "engine/DialogProgress.h"
 #include "engine/RunDialogs.h"
+#include "platform/win/ProgramFonts.h"
 
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
+    UseProgramFonts();
     const QString out = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("progress.png");
     std::vector<std::unique_ptr<CDialogProgress>> windows;
     auto add = [&](int kind, bool details, int total) {

@@ -4,10 +4,12 @@
 #include <QTimer>
 
 #include "dialogs/ProjectFilesRecovery.h"
+#include "platform/win/ProgramFonts.h"
 
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
+    UseProgramFonts();
     const QString out = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("recovery.png");
     CDialogProjectFilesRecovery dialog;
     dialog.SetBackupFiles({QStringLiteral("/backup/Holiday trip_4242.ssp"), QStringLiteral("/backup/Last_Project_4242.xtl"),

@@ -12,6 +12,7 @@
 #include "app/UpdateDialog.h"
 #include "core/XmlSettingsStore.h"
 #include "platform/registry/RegistryStore.h"
+#include "platform/win/ProgramFonts.h"
 
 namespace {
 
@@ -46,6 +47,7 @@ int main(int argc, char** argv)
     QTemporaryDir config;
     qputenv("XDG_CONFIG_HOME", config.path().toLocal8Bit());
     QApplication app(argc, argv);
+    UseProgramFonts();
     const QDir out(argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("."));
     QDir().mkpath(out.path());
     registry::Reset();

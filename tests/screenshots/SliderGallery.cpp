@@ -14,6 +14,7 @@
 #include "components/slider/QVLSliderCtrl.h"
 #include "components/slider/SliderControl.h"
 #include "core/ComponentFactory.h"
+#include "platform/win/ProgramFonts.h"
 
 namespace {
 constexpr int64_t S = 10000000;
@@ -64,6 +65,7 @@ slider::CQVLSliderCtrl* MakeSlider(QWidget* parent, QVBoxLayout* layout, const Q
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
+    UseProgramFonts();
     const QString out = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("slider.png");
     const QString media = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QString();
     RegisterSliderComponent();

@@ -11,6 +11,7 @@
 #include "media/FileTypeDetection.h"
 #include "media/MediaTypeChecker.h"
 #include "media/ProfileParser.h"
+#include "platform/win/ProgramFonts.h"
 
 namespace {
 
@@ -36,6 +37,7 @@ bool Save(CDialogStreamSelection& dlg, const QString& file)
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
+    UseProgramFonts();
     if (argc < 3)
         return 2;
     const QDir out(QString::fromLocal8Bit(argv[1]));

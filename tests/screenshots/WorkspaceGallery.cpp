@@ -24,6 +24,7 @@
 #include "controls/SkinEditFrames.h"
 #include "controls/SkinStatic.h"
 #include "workspace/VantorelAppView.h"
+#include "platform/win/ProgramFonts.h"
 
 namespace {
 
@@ -37,6 +38,7 @@ int main(int argc, char** argv)
     for (const char* name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"})
         qputenv(name, QDir(home.path()).filePath(QString::fromLatin1(name)).toLocal8Bit());
     QApplication app(argc, argv);
+    UseProgramFonts();
     registry::Reset();
     RegisterSliderComponent();
     const QString out = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("workspace.png");

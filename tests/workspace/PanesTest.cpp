@@ -1,9 +1,11 @@
 // The library, map and sensors panes as the user shows, hides, collapses and drags them, the
 // sizes kept between runs, and what the view draws between them.
+#include <QFontMetrics>
 #include <gtest/gtest.h>
 
 #include "PaneFixture.h"
 #include "ViewFixture.h"
+#include "platform/win/ProgramFonts.h"
 
 namespace {
 
@@ -227,13 +229,23 @@ TEST_F(PanesTest, TheViewDrawsItsBackgroundSeparatorsBandAndTheMapsMessage)
     EXPECT_EQ(at(video.center().x(), view->GetControl(1399)->y() - 1), kSeparator);
     // The black line above the editing row.
     EXPECT_EQ(at(5, view->height() - 48), 0x000000u);
-    // The map's message in white, in the map's middle.
+    // The map's message in white, centred in the map's page: two lines as wide as the longer
+    // one in the program's font (measured, so no glyph count depends on the font's shapes).
     const QRect page = view->GetControl(1215)->geometry();
-    int white = 0;
+    QRect ink;
     for (int y = page.top(); y <= page.bottom(); ++y)
         for (int x = page.left(); x <= page.right(); ++x)
-            white += at(x, y) == 0xFFFFFFu;
-    EXPECT_GT(white, 100);
+            if (qGray(at(x, y)) > 0xC0)
+                ink |= QRect(x, y, 1, 1);
+    const QFontMetrics fm(ProgramFont(QStringLiteral("Arial"), 15));
+    const int widest = std::max(fm.horizontalAdvance(QStringLiteral("Unable to display map")),
+                                fm.horizontalAdvance(QStringLiteral("No GPS data found!")));
+    ASSERT_FALSE(ink.isEmpty());
+    EXPECT_NEAR(ink.width(), widest, 4);
+    EXPECT_GT(ink.height(), fm.height());
+    EXPECT_LE(ink.height(), 2 * fm.lineSpacing());
+    EXPECT_NEAR(ink.center().x(), page.center().x(), 2);
+    EXPECT_NEAR(ink.center().y(), page.center().y(), 3);
     // Without the edit controls no line is drawn above the editing row.
     view->EnableEditControls(false);
     view->RecalcLayout();
