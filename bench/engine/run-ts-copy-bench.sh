@@ -9,7 +9,7 @@ set -euo pipefail
 build=${1:?usage: run-ts-copy-bench.sh BUILD_DIR [RUNS]}
 runs=${2:-5}
 here=$(cd "$(dirname "$0")" && pwd)
-big=$("$here/make-ts-media.sh" "$build")
+big=$("$here/../make-joined-media.sh" "$build" ts_1080p_480mb.ts 480 mpegts)
 work=$(dirname "$big")/ts-copy-out
 mkdir -p "$work"
 bench="$build/bin/engine_bench"

@@ -12,7 +12,7 @@ root=$(cd "$(dirname "$0")/../.." && pwd)
 build=$(cd "${1:-$root/build}" && pwd)
 runs=${2:-5}
 cmake --build "$build" --target mainroad_bench accurate_bench > /dev/null
-big=$("$root/bench/mainroad/make-media.sh" "$build")
+big=$("$root/bench/make-joined-media.sh" "$build" mainroad_1080p_1gb.mp4 1024 mp4)
 work=$(mktemp -d "${TMPDIR:-/tmp}/vantorel-mainroad.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 dur=$(ffprobe -v error -show_entries format=duration -of csv=p=0 "$big")
