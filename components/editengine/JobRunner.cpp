@@ -161,9 +161,14 @@ HRESULT CheckReadable(const OutputJob& job, const std::atomic<bool>& cancel, QSt
             continue;
         checked << clip.source;
         ff::Error err;
-        ff::InputPtr ic = ff::OpenInput(clip.source, &cancel, &err);
+        ff::InputPtr ic = ff::OpenInput(clip.source, &cancel, &err, nullptr, false);
         if (!ic)
             continue;  // the writer reports what keeps it from reading
+        // Streams that state no length of their own (transport and program streams, raw
+        // streams) are measured by their data: nothing to check, and no probe to pay for.
+        if ((ic->iformat->flags & (AVFMT_TS_DISCONT | AVFMT_NOTIMESTAMPS)) != 0
+            || avformat_find_stream_info(ic.get(), nullptr) < 0)
+            continue;
         const int64_t readable = ff::ReadableEnd(ic.get(), clip.source, &cancel);
         if (readable == ff::kNoTime)
             continue;
