@@ -157,3 +157,22 @@ TEST_F(ViewTest, TheHintDrawsItsLinesCentredAndOnlyTheOnesItHas)
     view->ShowSliderHintWindow(false);
     EXPECT_FALSE(hint->isVisible());
 }
+
+// A timeline narrower than the line once pushed its start off the left edge ("pen or drag
+// file"); the line now wraps inside the zone, its picture and text whole at any width.
+TEST_F(ViewTest, TheDropZoneTextStaysInsideItsWindowAtAnyWidth)
+{
+    CSliderAddFilesWindow* zone = view->GetSliderInfoWindow();
+    ASSERT_NE(zone, nullptr);
+    for (int width : {zone->width(), 400, 220}) {
+        SCOPED_TRACE(width);
+        zone->resize(width, zone->height());
+        const QRect text = zone->TextRect();
+        EXPECT_TRUE(zone->rect().contains(text));
+        const QImage image = zone->Render();
+        const auto [first, last] = ColumnsOf(image, kNormalText, 0, image.height());
+        EXPECT_GT(first, 0);
+        EXPECT_LT(last, image.width() - 1);
+        EXPECT_GT(Count(image, kNormalText), 20);
+    }
+}
