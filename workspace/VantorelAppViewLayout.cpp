@@ -207,7 +207,7 @@ void CVantorelAppView::LayoutUpperArea(int T, int L, int w)
     int library = t;
     if (IsLibraryShown()) {
         library = m_Panes.libraryWidth * k;
-        const int rest = column + 1 + VideoAreaMinWidth() + mapWidth;
+        const int rest = column + VideoAreaMinWidth() + mapWidth;
         // A narrow window narrows the pane only while it is narrow.
         if (library <= t) {
             library = t;
