@@ -226,17 +226,21 @@ void CTimelineSliderHintWindow::DrawLine(QPainter& p, const QString& text, int i
     const QFontMetrics metrics(font);
     const int tw = metrics.horizontalAdvance(text) + 1;
     int group = tw;
-    if (icons == 1) {
+    if (icons == 1)
         group = tw + m_IconA.width() + m_IconB.width();
-        p.drawImage(QPoint(W / 2 + group / 2 - m_IconA.width() - m_IconB.width(), iconTop), m_IconA);
-        p.drawImage(QPoint(W / 2 + group / 2 - m_IconB.width(), iconTop), m_IconB);
+    else if (icons == 2 || icons == 3)
+        group = tw + (icons == 2 ? m_IconA : m_IconB).width();
+    // Centred, but never starting off the left edge of a narrow window.
+    const int left = std::max(W / 2 - group / 2, 8);
+    if (icons == 1) {
+        p.drawImage(QPoint(left + group - m_IconA.width() - m_IconB.width(), iconTop), m_IconA);
+        p.drawImage(QPoint(left + group - m_IconB.width(), iconTop), m_IconB);
     } else if (icons == 2 || icons == 3) {
         const QImage& icon = icons == 2 ? m_IconA : m_IconB;
-        group = tw + icon.width();
-        p.drawImage(QPoint(W / 2 + group / 2 - icon.width(), iconTop), icon);
+        p.drawImage(QPoint(left + group - icon.width(), iconTop), icon);
     }
     p.setFont(font);
-    p.drawText(QRect(W / 2 - group / 2, textTop, tw + 1, boxHeight), Qt::AlignLeft | Qt::AlignTop, text);
+    p.drawText(QRect(left, textTop, tw + 1, boxHeight), Qt::AlignLeft | Qt::AlignTop, text);
 }
 
 QImage CTimelineSliderHintWindow::Render() const

@@ -154,6 +154,12 @@ TEST_F(ViewTest, TheHintDrawsItsLinesCentredAndOnlyTheOnesItHas)
     const QImage withIcons = hint->Render();
     const auto [l, r] = LightColumns(withIcons, cy - 32, cy - 3);
     EXPECT_NEAR(l + r, w, 6);
+    // A line wider than the panel starts at its left margin, not off the edge.
+    hint->resize(120, 160);
+    hint->SetLines(QStringLiteral("A first line far wider than the panel"), 1, QString(), 0, false);
+    const auto [narrowLeft, narrowRight] = LightColumns(hint->Render(), cy - 32, cy - 3);
+    EXPECT_GE(narrowLeft, 6);
+    EXPECT_GT(narrowRight, narrowLeft);
     view->ShowSliderHintWindow(false);
     EXPECT_FALSE(hint->isVisible());
 }
