@@ -576,9 +576,9 @@ QSize CMainFrame::GetMinTrackSize() const
 {
     // The bar is the frame's non-client part: the client area starts below it.
     const int bar = contentsMargins().top();
-    int width = (m_pView ? m_pView->GetPanelWidth() : 312) + 700;
-    if (m_pView && m_pView->IsMapVisible())
-        width += m_pView->GetMapPanelWidth();
+    // The view knows the width its rows need; the frame adds its own borders.
+    const QMargins margins = contentsMargins();
+    const int width = margins.left() + margins.right() + (m_pView ? m_pView->GetMinClientWidth() : 1012);
     return {width, bar + (m_pView ? m_pView->GetMinClientHeight() : 630)};
 }
 

@@ -47,6 +47,7 @@ public:
     // Layout the frame sizes itself by.
     virtual int GetPanelWidth() const { return 312; }
     virtual int GetMinClientHeight() const { return 630; }
+    virtual int GetMinClientWidth() const { return GetPanelWidth() + 700 + (IsMapVisible() ? GetMapPanelWidth() : 0); }
     virtual BOOL IsMapVisible() const { return FALSE; }
     virtual int GetMapPanelWidth() const { return 0; }
     virtual BOOL IsTwoCameraLayout() const { return FALSE; }

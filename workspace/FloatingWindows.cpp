@@ -5,6 +5,8 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include <algorithm>
+
 #include "VantorelAppView.h"
 #include "platform/win/ProgramFonts.h"
 
@@ -115,20 +117,34 @@ QImage CSliderAddFilesWindow::Render() const
     p.fillRect(image.rect(), Argb(0x01313131));
     p.setCompositionMode(QPainter::CompositionMode_SourceOver);
     p.fillRect(QRect(100, H / 2 - 16, W - 100, 30), Argb(0xFF313131));
-    const QFont font = ProgramFont(QStringLiteral("Tahoma"), 14);
-    p.setFont(font);
-    const QFontMetrics metrics(font);
-    const int tw = metrics.horizontalAdvance(m_strText);
-    const int th = metrics.height();
+    p.setFont(TextFont());
     const QImage& picture = m_Images[m_bHover ? 1 : 0];
-    const int iw = picture.width();
-    const int ih = picture.height();
-    const int gx = W / 2 - (iw + tw + 30) / 2;
-    p.drawImage(QPoint(gx, H / 2 - ih / 2), picture);
+    const QRect text = TextRect();
+    p.drawImage(QPoint(text.left() - 30 - picture.width(), H / 2 - picture.height() / 2), picture);
     p.setPen(Argb(m_bHover ? 0xFFEDEDED : 0xFF808080));
-    p.drawText(QRect(gx + iw + 30, H / 2 - th / 2, tw, th), Qt::AlignCenter, m_strText);
+    p.drawText(text, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextWordWrap, m_strText);
     p.end();
     return image.convertToFormat(QImage::Format_ARGB32);
+}
+
+QFont CSliderAddFilesWindow::TextFont()
+{
+    return ProgramFont(QStringLiteral("Tahoma"), 14);
+}
+
+QRect CSliderAddFilesWindow::TextRect() const
+{
+    // Centred with the picture before it; a window too narrow for the line wraps it inside a
+    // margin instead of pushing its start off the left edge.
+    const int margin = 8;
+    const int iw = m_Images[0].width();
+    const QFontMetrics metrics(TextFont());
+    const int room = std::max(width() - 2 * margin - iw - 30, 1);
+    const int tw = std::min(metrics.horizontalAdvance(m_strText) + 1, room);
+    const QRect bounds = metrics.boundingRect(QRect(0, 0, tw, height()), Qt::TextWordWrap, m_strText);
+    const int th = std::min(bounds.height(), height());
+    const int gx = std::max(width() / 2 - (iw + tw + 30) / 2, margin);
+    return QRect(gx + iw + 30, height() / 2 - th / 2, tw, th);
 }
 
 void CSliderAddFilesWindow::paintEvent(QPaintEvent*)
@@ -210,17 +226,21 @@ void CTimelineSliderHintWindow::DrawLine(QPainter& p, const QString& text, int i
     const QFontMetrics metrics(font);
     const int tw = metrics.horizontalAdvance(text) + 1;
     int group = tw;
-    if (icons == 1) {
+    if (icons == 1)
         group = tw + m_IconA.width() + m_IconB.width();
-        p.drawImage(QPoint(W / 2 + group / 2 - m_IconA.width() - m_IconB.width(), iconTop), m_IconA);
-        p.drawImage(QPoint(W / 2 + group / 2 - m_IconB.width(), iconTop), m_IconB);
+    else if (icons == 2 || icons == 3)
+        group = tw + (icons == 2 ? m_IconA : m_IconB).width();
+    // Centred, but never starting off the left edge of a narrow window.
+    const int left = std::max(W / 2 - group / 2, 8);
+    if (icons == 1) {
+        p.drawImage(QPoint(left + group - m_IconA.width() - m_IconB.width(), iconTop), m_IconA);
+        p.drawImage(QPoint(left + group - m_IconB.width(), iconTop), m_IconB);
     } else if (icons == 2 || icons == 3) {
         const QImage& icon = icons == 2 ? m_IconA : m_IconB;
-        group = tw + icon.width();
-        p.drawImage(QPoint(W / 2 + group / 2 - icon.width(), iconTop), icon);
+        p.drawImage(QPoint(left + group - icon.width(), iconTop), icon);
     }
     p.setFont(font);
-    p.drawText(QRect(W / 2 - group / 2, textTop, tw + 1, boxHeight), Qt::AlignLeft | Qt::AlignTop, text);
+    p.drawText(QRect(left, textTop, tw + 1, boxHeight), Qt::AlignLeft | Qt::AlignTop, text);
 }
 
 QImage CTimelineSliderHintWindow::Render() const

@@ -23,6 +23,9 @@ public:
     bool IsHovered() const { return m_bHover; }
     // The picture as it is put on the screen (per-pixel alpha).
     QImage Render() const;
+    // Where the line stands: always inside the window.
+    QRect TextRect() const;
+    static QFont TextFont();
 
 protected:
     void paintEvent(QPaintEvent* e) override;

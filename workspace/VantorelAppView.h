@@ -242,12 +242,14 @@ public:
     bool IsLibraryShown() const { return m_Settings.ShowMediaLibrary != 0; }
     QRect GetLibraryPaneRect() const;
     int GetMinLayoutHeight() const;
+    int GetMinLayoutWidth() const;
     BOOL IsMapVisible() const override;
     // Whether the open source has a GPS track for the map (none is read yet).
     void SetGpsTrackData(bool present);
     int GetMapPanelWidth() const override;
     int GetPanelWidth() const override;
     int GetMinClientHeight() const override { return GetMinLayoutHeight(); }
+    int GetMinClientWidth() const override { return GetMinLayoutWidth(); }
     bool IsMapExpanded() const { return m_Panes.mapExpanded; }
     void UpdateMapPaneVisibility();
     // Widens the main window for a map that became visible; true when it was resized.
@@ -439,6 +441,9 @@ private:
     void LayoutUpperArea(int top, int height, int width);
     void LayoutStrip(int top);
     void LayoutEditingRow(int bottom);
+    int TransportRowWidth() const;
+    int EditingRowWidth() const;
+    int VideoAreaMinWidth() const;
     void PaintWorkspace(QPainter& p);
     void CreatePaneWindows();
 

@@ -35,6 +35,50 @@ int CVantorelAppView::UpperAreaHeight(int lowest, int bar) const
     return std::max(std::min(m_Settings.MediaLibraryHeight, lowest - bar - 2 - needed), kMinUpperAreaHeight);
 }
 
+// The least widths below add up what the layout functions place, so the frame's least size is
+// one at which no control of the rows covers another.
+int CVantorelAppView::TransportRowWidth() const
+{
+    const int k = Scale();
+    auto width = [this](int id) { return GetControl(id) ? GetControl(id)->width() : 0; };
+    int group = 0;
+    for (int id : {200, 1173, 141, 140, 1174, 139})
+        group += width(id);
+    const int left = 3 + 150 * k + 1 + 7 + 89 * k + 2;
+    const int right = width(1018) + 100 * k + 16 + width(1230) + 2 + width(1229) + 2;
+    return left + group + 4 * k + right;
+}
+
+int CVantorelAppView::EditingRowWidth() const
+{
+    const int k = Scale();
+    auto width = [this](int id) { return GetControl(id) ? GetControl(id)->width() : 0; };
+    int x = 10 + width(1406) + 2 + width(1404) + 18 * k;
+    x += width(1357) + 18 * k + width(1005) + width(1326) + 18 * k;
+    // The fragment buttons the file's state shows, as the row flows them.
+    for (int id : {1006, 1017, 1328, 1329, 1007, 1008})
+        if (GetControl(id) && !GetControl(id)->isHidden())
+            x += width(id) + 2;
+    x += 16 * k + width(1195) + 18 * k + 2 * (184 * k + 2) + 16 * k;
+    x += std::max({width(1175), width(1176), width(1267)}) + 2;
+    x += width(1009) + width(1266) + 2 + width(1373) + 2 + width(1354) + 2;
+    // The zoom at the right end, with a gap before it.
+    return x + 8 * k + width(1358) + 2 + 110 * k + 1;
+}
+
+int CVantorelAppView::VideoAreaMinWidth() const
+{
+    return std::max(kVideoMinWidth * Scale(), TransportRowWidth());
+}
+
+int CVantorelAppView::GetMinLayoutWidth() const
+{
+    const int column = m_bShowInputOutputPanel && GetControl(201) ? GetControl(201)->width() : 0;
+    const int map = IsMapVisible() ? GetMapPanelWidth() : 0;
+    const int upper = column + BarThickness(GetControl(1397)) + 1 + VideoAreaMinWidth() + map;
+    return std::max(upper, EditingRowWidth());
+}
+
 bool CVantorelAppView::RunsOwnCommand(UINT id)
 {
     static const std::vector<UINT> ids = {1399, 1400, 1408, 1409, 1397, 1398, 1401, 1402, 1361, 1362, 1220, 1222,
@@ -95,10 +139,14 @@ void CVantorelAppView::RecalcLayout()
         update();
         return;
     }
-    // A map that came or went changes the main window's least width (and may widen it).
+    // A map that came or went changes the main window's least width (and may widen it); so do
+    // the information panel and the interface size.
     if (const bool mapShown = IsMapVisible(); mapShown != m_Panes.mapWasVisible) {
         m_Panes.mapWasVisible = mapShown;
         FitFrameToMap();
+    } else if (auto* frame = qobject_cast<CMainFrame*>(window()); frame && frame != static_cast<QWidget*>(this)) {
+        if (const QSize least = frame->GetMinTrackSize(); least != frame->minimumSize())
+            frame->setMinimumSize(least);
     }
     const int k = Scale();
     const int w = width();
@@ -159,7 +207,7 @@ void CVantorelAppView::LayoutUpperArea(int T, int L, int w)
     int library = t;
     if (IsLibraryShown()) {
         library = m_Panes.libraryWidth * k;
-        const int rest = kVideoMinWidth * k + mapWidth;
+        const int rest = column + VideoAreaMinWidth() + mapWidth;
         // A narrow window narrows the pane only while it is narrow.
         if (library <= t) {
             library = t;
@@ -306,7 +354,9 @@ void CVantorelAppView::LayoutStrip(int top)
     int group = 0;
     for (int id : {200, 1173, 141, 140, 1174, 139})
         group += GetControl(id)->width();
-    int gx = std::max(left + (right - left - group) / 2, x);
+    auto wide = [this](int id) { return GetControl(id) ? GetControl(id)->width() : 0; };
+    const int volume = wide(1018) + 100 * k + 16 + wide(1230) + 2 + wide(1229) + 2;
+    int gx = std::max(std::min(left + (right - left - group) / 2, right - volume - 4 * k - group), x);
     for (int id : {200, 1173, 141, 140, 1174, 139}) {
         CWnd* b = GetControl(id);
         b->move(gx, top + (P - b->height()) / 2);

@@ -1,6 +1,6 @@
 // Shows the frame with its menu bar, the message boxes, tab strips, progress bars, sliders
 // and scroll bars in their states in one window and saves a picture of it:
-//   frames_gallery output.png
+//   frames_gallery output.png (and output-long-path.png: a message box with a long path)
 #include <QAction>
 #include <QKeyEvent>
 #include <tuple>
@@ -281,6 +281,18 @@ int main(int argc, char** argv)
     QTimer::singleShot(600, [&] {
         const QPixmap shot = gallery.grab();
         result = shot.save(out) ? 0 : 1;
+        // Beside it, the open error with a 200-character path, as long as real paths get.
+        CDlgOK error;
+        QString path = QStringLiteral("/home/user/Videos");
+        while (path.size() < 190)
+            path += QStringLiteral("/holiday-2026-beach");
+        path = path.left(196) + QStringLiteral(".mp4");
+        error.m_strMessageText = QStringLiteral("Cannot open the file\n") + path;
+        error.CreateModeless();
+        QString longOut = out;
+        longOut.insert(longOut.lastIndexOf(QLatin1Char('.')), QStringLiteral("-long-path"));
+        if (!error.grab().save(longOut))
+            result = 1;
         app.quit();
     });
     app.exec();

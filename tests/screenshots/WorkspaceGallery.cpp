@@ -1,7 +1,8 @@
 // The program's main window with the workspace and a media file open, for a screenshot under
 // Xvfb (settings in a temporary home):
 //   workspace_gallery OUT.png MEDIA [large | collapsed | fullscreen | panes | cameras | empty
-//                                    | tabs [SECOND-MEDIA]]
+//                                    | tabs [SECOND-MEDIA] | WxH [empty | panel]]
+// WxH asks the frame for that size; it keeps at least the least size the layout needs.
 #include <QApplication>
 #include <QGuiApplication>
 #include <QScreen>
@@ -61,7 +62,10 @@ int main(int argc, char** argv)
     const QString mode = argc > 3 ? QString::fromLocal8Bit(argv[3]) : QString();
     // What the open sequence leaves (the tabs open theirs for real): the file's name and lines, the timeline with markers,
     // the loaded state of the menus and controls.
-    if (mode != QLatin1String("empty") && !tabs)
+    // A size in place of a mode, optionally followed by "empty".
+    const bool sized = mode.contains(QLatin1Char('x')) && mode.section(QLatin1Char('x'), 0, 0).toInt() > 0;
+    const bool empty = mode == QLatin1String("empty") || (sized && argc > 4 && QString::fromLocal8Bit(argv[4]) == QLatin1String("empty"));
+    if (!empty && !tabs)
         view.SetInputFileName(media);
     // The information panel as an open fills it: length, size, video and audio stream.
     const QString lines[] = {QStringLiteral("00:00:10,000"), QStringLiteral("1.17 MB"), QStringLiteral("MPEG4 AVC"),
@@ -72,7 +76,7 @@ int main(int argc, char** argv)
     qobject_cast<CSkinStatic*>(view.GetControl(1023))->SetText(QStringLiteral("clip_0001.mp4"));
     qobject_cast<CSkinStatic*>(view.GetControl(1029))->SetText(QStringLiteral("Fragments: 2\nLength 00:00:06.000"));
     qobject_cast<CSkinStatic*>(view.GetControl(1178))->SetText(QStringLiteral("/ 00:00:10.000"));
-    if (IQVLSliderCtrl* slider = mode != QLatin1String("empty") && !tabs ? view.GetSlider() : nullptr) {
+    if (IQVLSliderCtrl* slider = !empty && !tabs ? view.GetSlider() : nullptr) {
         tagSLIDERSOURCEINFO info;
         info.sourceName = media;
         slider->Reset(&info);
@@ -85,7 +89,7 @@ int main(int argc, char** argv)
     const std::pair<int, int64_t> times[] = {{1011, 3 * S}, {1013, 4 * S}, {1014, 6 * S}};
     for (auto [id, t] : times)
         qobject_cast<CSkinEditFramesEx*>(view.GetControl(id))->SetTime(t, TRUE);
-    if (mode != QLatin1String("empty") && !tabs) {
+    if (!empty && !tabs) {
         view.EnableEditingMenus();
         view.EnableTimelineControls(true);
         view.GetControl(1016)->show();
@@ -93,7 +97,16 @@ int main(int argc, char** argv)
     QWidget* shot = &frame;
     int delay = 2500;
     frame.setGeometry(0, 30, 1590, 940);
-    if (mode == QLatin1String("large")) {
+    if (sized) {
+        const int w = mode.section(QLatin1Char('x'), 0, 0).toInt();
+        const int h = mode.section(QLatin1Char('x'), 1, 1).toInt();
+        // The large interface on a 4K screen, as a user there would choose it.
+        if (w >= 3000)
+            view.SetLargeUI(true);
+        frame.setGeometry(0, 0, w, h);
+        if (argc > 4 && QString::fromLocal8Bit(argv[4]) == QLatin1String("panel"))
+            view.OnToggleInfoPanel();
+    } else if (mode == QLatin1String("large")) {
         view.SetLargeUI(true);
         frame.resize(2400, 1500);
     } else if (mode == QLatin1String("collapsed")) {
@@ -102,7 +115,7 @@ int main(int argc, char** argv)
         view.SendMessage(WM_COMMAND, MAKEWPARAM(1408, 0), 0);
         shot = nullptr;  // the whole screen: the video window and the strip over it
         delay = 1200;    // before the strip hides itself
-    } else if (mode == QLatin1String("panes")) {
+    } else if (mode.startsWith(QLatin1String("panes"))) {
         // A file with a GPS track: the library hidden to its bar, the map collapsed.
         view.SetGpsTrackData(true);
         for (int id : {1397, 1402})

@@ -154,6 +154,31 @@ TEST_F(ViewTest, TheHintDrawsItsLinesCentredAndOnlyTheOnesItHas)
     const QImage withIcons = hint->Render();
     const auto [l, r] = LightColumns(withIcons, cy - 32, cy - 3);
     EXPECT_NEAR(l + r, w, 6);
+    // A line wider than the panel starts at its left margin, not off the edge.
+    hint->resize(120, 160);
+    hint->SetLines(QStringLiteral("A first line far wider than the panel"), 1, QString(), 0, false);
+    const auto [narrowLeft, narrowRight] = LightColumns(hint->Render(), cy - 32, cy - 3);
+    EXPECT_GE(narrowLeft, 6);
+    EXPECT_GT(narrowRight, narrowLeft);
     view->ShowSliderHintWindow(false);
     EXPECT_FALSE(hint->isVisible());
+}
+
+// A timeline narrower than the line once pushed its start off the left edge ("pen or drag
+// file"); the line now wraps inside the zone, its picture and text whole at any width.
+TEST_F(ViewTest, TheDropZoneTextStaysInsideItsWindowAtAnyWidth)
+{
+    CSliderAddFilesWindow* zone = view->GetSliderInfoWindow();
+    ASSERT_NE(zone, nullptr);
+    for (int width : {zone->width(), 400, 220}) {
+        SCOPED_TRACE(width);
+        zone->resize(width, zone->height());
+        const QRect text = zone->TextRect();
+        EXPECT_TRUE(zone->rect().contains(text));
+        const QImage image = zone->Render();
+        const auto [first, last] = ColumnsOf(image, kNormalText, 0, image.height());
+        EXPECT_GT(first, 0);
+        EXPECT_LT(last, image.width() - 1);
+        EXPECT_GT(Count(image, kNormalText), 20);
+    }
 }

@@ -149,3 +149,55 @@ TEST_F(ViewTest, TheTimelineSplitterDraggedDownCollapsesTheTimelineAndDraggedUpE
     EXPECT_TRUE(view->GetControl(1005)->isVisible());
     EXPECT_EQ(view->GetControl(1399)->y(), 401);
 }
+
+namespace {
+
+// The view's shown children whose middle lies in the row of the given control.
+std::vector<QWidget*> RowOf(QWidget* view, QWidget* member)
+{
+    std::vector<QWidget*> row;
+    const QRect band = member->geometry();
+    for (QWidget* child : view->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+        const int middle = child->geometry().center().y();
+        if (!child->isHidden() && child->width() > 0 && middle >= band.top() && middle <= band.bottom())
+            row.push_back(child);
+    }
+    return row;
+}
+
+}  // namespace
+
+// The frame holds the view at least at the size the view asks for; there, at the default size
+// and with every pane that takes width, no control of the transport or editing rows covers
+// another or leaves the window, and the timeline keeps a height.
+TEST_F(ViewTest, TheToolRowsNeverOverlapDownToTheLeastSize)
+{
+    struct Case {
+        bool large;
+        bool panel;
+    };
+    for (const Case c : {Case{false, false}, Case{false, true}, Case{true, false}, Case{true, true}}) {
+        Build(c.large);
+        OpenFile();
+        if (c.panel)
+            view->OnToggleInfoPanel();
+        const QSize least(view->GetMinClientWidth(), view->GetMinClientHeight());
+        for (const QSize size : {least, c.large ? QSize(2200, 1400) : QSize(1280, 720)}) {
+            view->resize(size);
+            Pump();
+            SCOPED_TRACE(testing::Message() << "large " << c.large << " panel " << c.panel << " at " << size.width()
+                                            << "x" << size.height());
+            EXPECT_GT(view->GetControl(1172)->height(), 40);
+            for (int member : {141, 1009}) {
+                const std::vector<QWidget*> row = RowOf(view.get(), view->GetControl(member));
+                ASSERT_GE(row.size(), 5u);
+                for (size_t i = 0; i < row.size(); ++i) {
+                    EXPECT_TRUE(view->rect().contains(row[i]->geometry())) << row[i]->geometry().x();
+                    for (size_t j = i + 1; j < row.size(); ++j)
+                        EXPECT_FALSE(row[i]->geometry().intersects(row[j]->geometry()))
+                            << row[i]->geometry().x() << " and " << row[j]->geometry().x();
+                }
+            }
+        }
+    }
+}
