@@ -137,6 +137,10 @@ TEST_P(MainRoadFamilies, OpenMarkCutSaveHoldsExactlyTheKeptFrames)
     VANTOREL_REQUIRE_FIXTURE(fixture);
     QSignalSpy analysed(Parts()->SaveCommands(), &CWorkspaceSaveCommands::streamsReady);
     ASSERT_TRUE(OpenThroughMenu(FixturePath(fixture))) << boxes.join(QLatin1Char('|')).toStdString();
+    // The Open dialog offers the file it opens, among media and among its kind.
+    EXPECT_TRUE(OpenFilterShows(QStringLiteral("Media files"), fixture)) << openFilter.toStdString();
+    EXPECT_TRUE(OpenFilterShows(row.video ? QStringLiteral("Video files") : QStringLiteral("Audio files"), fixture))
+        << openFilter.toStdString();
     if (row.video) {
         EXPECT_TRUE(QTest::qWaitFor(VideoShown, 5000));
     }
@@ -230,6 +234,19 @@ INSTANTIATE_TEST_SUITE_P(, MainRoadFamilies,
                                            FamilyRow {"audio_plain.mp3", "mp3", false},
                                            FamilyRow {"audio.wav", "wav", false}),
                          [](const auto& info) { return TestName(info.param.fixture); });
+
+// The types the analysis reads beyond the families above: the Open dialog's first row shows them.
+TEST_F(MainRoad, TheOpenDialogShowsEveryTypeTheProgramOpens)
+{
+    openAnswer.clear();  // the dialog is cancelled
+    ASSERT_TRUE(ChooseFromFileMenu(ID_FILE_OPEN));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !openFilter.isEmpty(); }, 5000));
+    for (const char* name : {"a.ts", "a.m2ts", "a.mts", "a.m2t", "a.webm", "a.m2v", "a.mpv", "a.vob", "a.aac", "a.m4a",
+                             "a.ogg", "a.opus", "a.mka", "a.mp2", "A.MP4"})
+        EXPECT_TRUE(OpenFilterShows(QStringLiteral("Media files"), QString::fromLatin1(name))) << name;
+    EXPECT_FALSE(OpenFilterShows(QStringLiteral("Media files"), QStringLiteral("notes.txt")));
+    EXPECT_TRUE(OpenFilterShows(QStringLiteral("All files"), QStringLiteral("notes.txt")));
+}
 
 // A file that is not media: its message box says so and why; the workspace stays empty and
 // the wait cursor ends.
