@@ -170,11 +170,8 @@ std::unique_ptr<CNewMenu> BuildMainMenu()
     }
     {
         QMenu* top = menu->addMenu(QStringLiteral("&Help"));
+        // The support, forum, how-to and comparison links open nothing: they have no item.
         Item(top, 57666, "Help Topics");
-        Item(top, 33132, "Online How-To");
-        Item(top, 33130, "Ask for Support");
-        Item(top, 33131, "Online Forum");
-        Item(top, 33133, "Products Comparison");
         top->addSeparator();
         Item(top, 33125, "Check for Updates...");
         Item(top, 57664, "About...");
@@ -244,10 +241,6 @@ const std::map<UINT, const char*> kItemKeys = {
     {33122, "spl_add_media_file"},
     {33125, "spl_check_for_updates"},
     {33129, "spl_index_mpeg_files_in_a_folder"},
-    {33130, "spl_ask_for_support"},
-    {33131, "spl_online_forum"},
-    {33132, "spl_online_howto"},
-    {33133, "spl_products_comparision"},
     {33141, "spl_automatically_set_output_file_name"},
     {33144, "spl_time_and_frames"},
     {33146, "spl_show_frames"},

@@ -561,6 +561,15 @@ TEST_F(AppShell, ShippedEnglishMenusNameEachItemOnceAndShowNothingEmpty)
     ASSERT_NE(thumbnails, nullptr);
     EXPECT_EQ(thumbnails->text(), QStringLiteral("Frames Thumbnails"));
 
+    if (const QString dir = qEnvironmentVariable("VANTOREL_SCREENSHOT_DIR"); !dir.isEmpty()) {
+        const QList<QAction*> top = frame->GetMenu()->actions();
+        for (int i : {0, 2, 6})
+            top.at(i)->menu()->grab().save(QDir(dir).filePath(QStringLiteral("menu-%1.png").arg(i)));
+        timeFormat->grab().save(QDir(dir).filePath(QStringLiteral("menu-time-format.png")));
+    }
+    // The help links that open nothing are not offered.
+    for (UINT link : {33130u, 33131u, 33132u, 33133u})
+        EXPECT_EQ(FindMenuCommand(frame->GetMenu(), link), nullptr) << link;
     QAction* info = FindMenuCommand(frame->GetMenu(), ID_SHOW_INFO);
     ASSERT_NE(info, nullptr);
     EXPECT_FALSE(info->isEnabled());

@@ -164,8 +164,11 @@ TEST_F(ToolsTest, HelpTopicsSaysSoWithTheAddressWhenTheDesktopCannotOpenIt)
     });
     QStringList shown;
     SetModalDialogHook([&shown](CDialog* d) {
-        if (auto* box = dynamic_cast<CDlgOK*>(d))
+        if (auto* box = dynamic_cast<CDlgOK*>(d)) {
             shown << box->m_strMessageText;
+            if (const QString dir = qEnvironmentVariable("VANTOREL_SCREENSHOT_DIR"); !dir.isEmpty())
+                box->grab().save(QDir(dir).filePath(QStringLiteral("help-failure.png")));
+        }
         return int(IDOK);
     });
     Command(57666);
