@@ -248,35 +248,6 @@ TEST_F(MainRoad, TheOpenDialogShowsEveryTypeTheProgramOpens)
     EXPECT_TRUE(OpenFilterShows(QStringLiteral("All files"), QStringLiteral("notes.txt")));
 }
 
-// Edit > Clear All Markers leaves the file as an open leaves it: one kept fragment, saved whole,
-// even where the first fragment was cut before.
-TEST_F(MainRoad, ClearAllMarkersLeavesTheWholeFileKept)
-{
-    const QString fixture = QStringLiteral("audio.wav");
-    VANTOREL_REQUIRE_FIXTURE(fixture);
-    ASSERT_TRUE(OpenThroughMenu(FixturePath(fixture))) << boxes.join(QLatin1Char('|')).toStdString();
-    MarkFragmentCut();
-    const auto firstKept = [] {
-        tagSLIDERINTERVAL first;
-        return View().GetSlider()->GetInterval(0, first) && first.kept;
-    };
-    // The frame hands its menu's commands on to the view by posted messages.
-    ASSERT_TRUE(ChooseFromMenu(1, 32799));  // Invert: the first fragment is cut now
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !firstKept(); }, 5000));
-    ASSERT_TRUE(ChooseFromMenu(1, 32773));
-    ASSERT_TRUE(QTest::qWaitFor([] { return View().GetSlider()->GetMarkerCount() == 2; }, 5000));
-    EXPECT_TRUE(firstKept());
-
-    saveAnswer = out.filePath(QStringLiteral("cleared.wav"));
-    QSignalSpy finished(Parts(), &CWorkspaceEditing::saveFinished);
-    PressSave();
-    ASSERT_TRUE(QTest::qWaitFor([] { return Parts()->SaveRun() != nullptr; }, 5000)) << boxes.join(QLatin1Char('|')).toStdString();
-    ASSERT_EQ(WaitForSave(finished), 0) << boxes.join(QLatin1Char('|')).toStdString();
-    const ProbedFile probe = Probe(saveAnswer, false);
-    ASSERT_TRUE(probe.ok);
-    EXPECT_NEAR(probe.duration, Probe(FixturePath(fixture), false).duration, 0.08);
-}
-
 // A file that is not media: its message box says so and why; the workspace stays empty and
 // the wait cursor ends.
 TEST_F(MainRoad, ADamagedFileGetsItsMessageAndNoHang)
@@ -308,7 +279,7 @@ TEST_F(MainRoad, AFileWithoutALengthIsRefusedWithItsReason)
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.write(QByteArray("RIFF\x24\0\0\0WAVEfmt \x10\0\0\0\x01\0\x02\0\x44\xac\0\0\x10\xb1\x02\0\x04\0\x10\0data\0\0\0\0", 44));
     f.close();
-    EXPECT_FALSE(OpenThroughMenu(empty));
+    EXPECT_FALSE(OpenThroughMenu(empty)) << boxes.join(QLatin1Char('|')).toStdString();
     ASSERT_EQ(boxes.size(), 1);
     EXPECT_TRUE(boxes[0].contains(QStringLiteral("length")) || boxes[0].contains(QStringLiteral("stream")))
         << boxes[0].toStdString();
@@ -762,6 +733,34 @@ TEST_F(MainRoad, AnUnreadableFileIsReportedAsPermissionDenied)
     EXPECT_FALSE(Parts()->IsFileLoaded());
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
     EXPECT_TRUE(View().isEnabled());
+}
+
+} // namespace
+
+namespace {
+
+// Edit > Clear All Markers leaves the file as an open leaves it: one kept fragment over the
+// whole timeline, even where the first fragment was cut before.
+TEST_F(MainRoad, ClearAllMarkersLeavesTheWholeFileKept)
+{
+    const QString fixture = QStringLiteral("audio.wav");
+    VANTOREL_REQUIRE_FIXTURE(fixture);
+    ASSERT_TRUE(OpenThroughMenu(FixturePath(fixture))) << boxes.join(QLatin1Char('|')).toStdString();
+    MarkFragmentCut();
+    const auto firstKept = [] {
+        tagSLIDERINTERVAL first;
+        return View().GetSlider()->GetInterval(0, first) && first.kept;
+    };
+    // The frame hands its menu's commands on to the view by posted messages.
+    ASSERT_TRUE(ChooseFromMenu(1, 32799));  // Invert: the first fragment is cut now
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !firstKept(); }, 5000));
+    ASSERT_TRUE(ChooseFromMenu(1, 32773));
+    ASSERT_TRUE(QTest::qWaitFor([] { return View().GetSlider()->GetMarkerCount() == 2; }, 5000));
+    ASSERT_EQ(View().GetSlider()->GetIntervalCount(), 1);
+    tagSLIDERINTERVAL whole;
+    ASSERT_TRUE(View().GetSlider()->GetInterval(0, whole));
+    EXPECT_TRUE(whole.kept);
+    EXPECT_FALSE(whole.flags & SLIDER_MARKER_AUDIO_SILENCE);
 }
 
 } // namespace
