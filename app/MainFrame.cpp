@@ -18,7 +18,6 @@
 #include "core/Logger.h"
 #include "core/XmlSettingsStore.h"
 #include "platform/win/Menu.h"
-#include "resources/BitmapResources.h"
 
 namespace {
 
@@ -97,7 +96,6 @@ std::unique_ptr<CNewMenu> BuildMainMenu()
             QMenu* sub = top->addMenu(QStringLiteral("Time Format"));
             Item(sub, 33149, "Time");
             Item(sub, 33144, "Time and Frames");
-            Item(sub, 33146, "Frames");
         }
         top->addMenu(QStringLiteral("Languages"));
         {
@@ -109,6 +107,9 @@ std::unique_ptr<CNewMenu> BuildMainMenu()
         }
         top->addMenu(QStringLiteral("Maps"))->setObjectName(QStringLiteral("Maps"));
         top->addSeparator();
+        // Thumbnails are a view of the timeline, not a time format: beside the audio curve, so
+        // the Time Format pop-up shows one tick.
+        Item(top, 33146, "Frames Thumbnails");
         Item(top, 33164, "Show Audio Curve");
         Item(top, 32984, "Show Preview Filters...");
     }
@@ -169,11 +170,8 @@ std::unique_ptr<CNewMenu> BuildMainMenu()
     }
     {
         QMenu* top = menu->addMenu(QStringLiteral("&Help"));
+        // The support, forum, how-to and comparison links open nothing: they have no item.
         Item(top, 57666, "Help Topics");
-        Item(top, 33132, "Online How-To");
-        Item(top, 33130, "Ask for Support");
-        Item(top, 33131, "Online Forum");
-        Item(top, 33133, "Products Comparison");
         top->addSeparator();
         Item(top, 33125, "Check for Updates...");
         Item(top, 57664, "About...");
@@ -243,10 +241,6 @@ const std::map<UINT, const char*> kItemKeys = {
     {33122, "spl_add_media_file"},
     {33125, "spl_check_for_updates"},
     {33129, "spl_index_mpeg_files_in_a_folder"},
-    {33130, "spl_ask_for_support"},
-    {33131, "spl_online_forum"},
-    {33132, "spl_online_howto"},
-    {33133, "spl_products_comparision"},
     {33141, "spl_automatically_set_output_file_name"},
     {33144, "spl_time_and_frames"},
     {33146, "spl_show_frames"},
@@ -281,12 +275,6 @@ constexpr std::pair<int, const char*> kViewKeys[] = {{0, "spl_zoom"}, {1, "spl_t
 constexpr int kViewMenu = 2;
 constexpr int kHelpMenu = 6;
 constexpr int kLanguagesPosition = 2;
-
-// Image i of bitmap 252 belongs to the i-th command; 65535 marks an unused image.
-constexpr UINT kMenuImageCommands[] = {33234, 33018, 32797, 33122, 32772, 57666, 32845, 32846, 65535, 65535, 65535,
-    65535, 32919, 32920, 33011, 65535, 65535, 65535, 33082, 33081, 65535, 65535, 65535, 65535, 33073, 65535, 33086,
-    57602, 32799, 32844, 32841, 33207, 57643, 57644, 32794, 32795, 65535, 32800, 33045, 33047, 32948, 33046, 32955,
-    32954, 1019, 1020, 32969, 32968, 57665, 33166, 33182, 65535, 65535, 65535, 65535, 33237, 33235, 65535, 65535};
 
 QString Lang(const char* key, const QString& fallback)
 {
@@ -414,35 +402,18 @@ BOOL CMainFrame::SetInfoEntry(int index, const QString& text1, const QString& te
         return FALSE;
     m_InfoEntries[static_cast<size_t>(index)] = {text1, text2, text3};
     m_nLastInfoEntry = std::max(m_nLastInfoEntry, index);
+    if (QAction* info = FindMenuCommand(GetMenu(), ID_SHOW_INFO))
+        info->setEnabled(true);
     return TRUE;
 }
 
 void CMainFrame::ShowMenuBar(BOOL show)
 {
     SetMenuBarOn(show);
+    // The menus carry no icons: the strip's images are placeholders.
     if (show && GetMenu()) {
-        LoadMenuImages(GetMenu());
         if (NewFrameExMenuBar* bar = GetMenuBar())
             bar->RefreshMenu(bar->GetBarHeight());
-    }
-}
-
-void CMainFrame::LoadMenuImages(QMenu* menu)
-{
-    BitmapResource strip;
-    if (!LoadBitmapResource(IDB_MENU_ICONS, &strip))
-        return;
-    const QImage image = strip.image.convertToFormat(QImage::Format_RGB32);
-    for (size_t i = 0; i < std::size(kMenuImageCommands); ++i) {
-        if (kMenuImageCommands[i] == 65535)
-            continue;
-        QAction* action = FindMenuCommand(menu, kMenuImageCommands[i]);
-        const int x = static_cast<int>(i) * 21;
-        if (!action || x + 21 > image.width())
-            continue;
-        QPixmap icon = QPixmap::fromImage(image.copy(x, 0, 21, 20));
-        icon.setMask(icon.createMaskFromColor(QColor(255, 0, 255)));
-        action->setIcon(QIcon(icon));
     }
 }
 
@@ -520,10 +491,14 @@ void CMainFrame::RebuildSystemMenu()
     g_SettingsStore.GetDWORD(UserSettingPath("View", "ShowInfoItemSystemMenu"), &show);
     info->setText(Lang("spl_info", QStringLiteral("Info...")));
     info->setVisible(show != 0);
+    // Nothing to list yet: greyed rather than an empty box.
+    info->setEnabled(m_nLastInfoEntry >= 0);
 }
 
 void CMainFrame::ShowInfoWindow()
 {
+    if (m_nLastInfoEntry < 0)
+        return;
     CInfoWindow window;
     for (int i = 0; i <= m_nLastInfoEntry; ++i) {
         const auto& texts = m_InfoEntries[static_cast<size_t>(i)];

@@ -96,7 +96,6 @@ private:
     // The join question; FALSE keeps the program open.
     BOOL AskToStopJoining();
     void OnClose();
-    void LoadMenuImages(QMenu* menu);
 
     CVantorelAppDoc m_Document;
     QPointer<CShellView> m_pView;

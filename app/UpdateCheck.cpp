@@ -201,6 +201,12 @@ HRESULT CheckUpdate::GetResult() const
     return m_hrResult;
 }
 
+QString CheckUpdate::GetFailureReason() const
+{
+    std::lock_guard lk(m_lock);
+    return m_strFailureReason;
+}
+
 QString CheckUpdate::GetVersion() const
 {
     std::lock_guard lk(m_lock);
@@ -247,6 +253,12 @@ void CheckUpdate::Check()
         g_Logger.Write("CheckUpdate::Check failed Load(requestURL, xml): ").Write(answer.error).Write("\r\n");
         std::lock_guard lk(m_lock);
         m_hrResult = E_FAIL;
+        if (answer.status == 200)
+            m_strFailureReason = QStringLiteral("The update server's answer could not be read.");
+        else if (answer.status > 0)
+            m_strFailureReason = QStringLiteral("The update server answered with HTTP status %1.").arg(answer.status);
+        else
+            m_strFailureReason = QStringLiteral("The update server could not be reached (%1).").arg(answer.error);
         return;
     }
     const HRESULT hr = ParseAnswer(answer.body);
@@ -266,6 +278,7 @@ HRESULT CheckUpdate::ParseAnswer(const QByteArray& body)
         g_Logger.Write("CheckUpdate::Check failed ").Write(what).Write("\r\n");
         std::lock_guard lk(m_lock);
         m_hrResult = E_FAIL;
+        m_strFailureReason = QStringLiteral("The update server's answer could not be read.");
         return E_FAIL;
     };
     if (!parsed)
@@ -309,6 +322,7 @@ HRESULT CheckUpdate::ParseAnswer(const QByteArray& body)
     if (url)
         m_strDownloadUrl = url->trimmed();
     m_hrResult = S_OK;
+    m_strFailureReason.clear();
     return S_OK;
 }
 
@@ -318,7 +332,7 @@ CheckUpdate& GetUpdateChecker(const QString& url)
     return checker;
 }
 
-int VerifyLatestVersion(const QString& installed)
+int VerifyLatestVersion(const QString& installed, QString* reason)
 {
     g_Logger.Write("DialogUpdates::VerifyLatestVersion Begin\r\n");
     CheckUpdate& checker = GetUpdateChecker(GetUpdateURL());
@@ -327,6 +341,8 @@ int VerifyLatestVersion(const QString& installed)
     if (checker.GetResult() == S_OK) {
         SaveUpdateCheckDate();
         verdict = checker.IsNewVersionAvail(installed) ? 1 : 0;
+    } else if (reason) {
+        *reason = checker.GetFailureReason();
     }
     g_Logger.Write("DialogUpdates::VerifyLatestVersion End \r\n");
     return verdict;
@@ -359,14 +375,15 @@ bool CUpdateCheckRunner::Start(Mode mode, const QString& installed, QWidget* own
     m_Mode = mode;
     m_pOwner = owner;
     m_pThread = QThread::create([this, installed] {
-        const int verdict = VerifyLatestVersion(installed);
-        QMetaObject::invokeMethod(this, [this, verdict] { OnDone(verdict); }, Qt::QueuedConnection);
+        QString reason;
+        const int verdict = VerifyLatestVersion(installed, &reason);
+        QMetaObject::invokeMethod(this, [this, verdict, reason] { OnDone(verdict, reason); }, Qt::QueuedConnection);
     });
     m_pThread->start();
     return true;
 }
 
-void CUpdateCheckRunner::OnDone(int verdict)
+void CUpdateCheckRunner::OnDone(int verdict, const QString& reason)
 {
     m_pThread->wait();
     delete m_pThread;
@@ -377,7 +394,7 @@ void CUpdateCheckRunner::OnDone(int verdict)
         if (verdict == 1)
             ShowUpdateDialog(m_pOwner);
     } else if (verdict < 0) {
-        ShowUpdateErrorMessage(m_pOwner);
+        ShowUpdateErrorMessage(m_pOwner, reason);
     } else {
         ShowUpdateDialog(m_pOwner);
     }

@@ -57,6 +57,8 @@ public:
     // after the other.
     void Check();
     HRESULT GetResult() const;
+    // Why the last check failed, for the user: the server was not reached, or what it answered.
+    QString GetFailureReason() const;
     bool IsNewVersionAvail(const QString& installed) const;
     QString GetVersion() const;
     QString GetDownloadUrl() const;
@@ -73,6 +75,7 @@ private:
     std::mutex m_checkLock;       // held for the whole of Check: one check at a time
     mutable std::mutex m_lock;    // guards the fields below
     HRESULT m_hrResult = E_FAIL;
+    QString m_strFailureReason;
     QString m_strRequestUrl;
     QString m_strVersion;
     std::vector<UpdateDescriptionSection> m_Description;
@@ -85,7 +88,8 @@ CheckUpdate& GetUpdateChecker(const QString& url);
 
 // -1 when the check failed, 1 when a newer version than installed exists, 0 otherwise. Stores
 // today's date after every successful check. Blocking: worker threads only.
-int VerifyLatestVersion(const QString& installed);
+// reason, when given, receives why a failed check failed.
+int VerifyLatestVersion(const QString& installed, QString* reason = nullptr);
 
 // Runs VerifyLatestVersion on a thread of its own and shows the outcome on the UI thread:
 // by hand, the update dialog or the error message; at start-up, the dialog only when a newer
@@ -109,7 +113,7 @@ signals:
     void Finished(int verdict);
 
 private:
-    void OnDone(int verdict);
+    void OnDone(int verdict, const QString& reason);
 
     QThread* m_pThread = nullptr;  // UI thread only
     Mode m_Mode = Mode::ByHand;

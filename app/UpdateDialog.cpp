@@ -242,10 +242,12 @@ void ShowUpdateDialog(QWidget* owner)
     dlg.DoModal();
 }
 
-void ShowUpdateErrorMessage(QWidget* owner)
+void ShowUpdateErrorMessage(QWidget* owner, const QString& reason)
 {
     CDlgOK box(dynamic_cast<CWnd*>(owner));
-    box.m_strMessageText = Tr("spl_err_update", "Error occured during checking updates");
+    box.m_strMessageText = Tr("spl_err_update", "Error occurred during checking updates");
+    if (!reason.isEmpty())
+        box.m_strMessageText += QStringLiteral("\n") + reason;
     box.m_strCaption = QString::fromUtf16(kProductShortName);
     box.DoModal();
 }

@@ -73,7 +73,7 @@ void SetupShellButton(CSkinButton& button, CWnd* parent, int id, UINT bitmapId, 
 // Shows the update dialog modally over owner (the update checker's last answer).
 void ShowUpdateDialog(QWidget* owner);
 // The message of a check started by hand that failed.
-void ShowUpdateErrorMessage(QWidget* owner);
+void ShowUpdateErrorMessage(QWidget* owner, const QString& reason = QString());
 // Fills the page of the dialog with explicit placeholders: texts from the language file and
 // from the server are escaped and never used as a format.
 QString BuildUpdatePage(bool newer, const QString& offeredVersion, const QString& installedVersion,

@@ -13,7 +13,7 @@ constexpr COLORREF kText = 0xF2F2F2;
 
 // The template's texts are the defaults of the language keys.
 const QString kTitle = QStringLiteral("History List");
-const QString kMove = QStringLiteral("Move to postion");
+const QString kMove = QStringLiteral("Move to position");
 const QString kClear = QStringLiteral("Clear History");
 const QString kRefresh = QStringLiteral("Refresh");
 } // namespace

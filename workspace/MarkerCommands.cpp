@@ -459,6 +459,9 @@ void CMarkerCommands::ApplyClearAllMarkersAction(CURActionClearAllMarkers& actio
 {
     if (!undo) {
         m_slider.DeleteAllMarkers();
+        // The timeline keeps the first fragment's mark: as after an open, the file is one kept
+        // fragment with its sound.
+        KeepOrCut(0, true, 0);
         m_slider.SetCursorTime(m_slider.GetCursorTime());
     } else {
         const std::vector<tagSLIDERMARKER>& saved = action.m_all.markers;

@@ -62,23 +62,53 @@ WaitCursorScope::~WaitCursorScope()
     QApplication::restoreOverrideCursor();
 }
 
+namespace {
+
+// The kinds the analysis opens, one row per family: the Media, Video and Audio rows of the Open
+// dialog are built from these, so a type the program reads is never hidden by its filter.
+struct OpenableKind {
+    const char* description;  // empty: in the Media and Audio rows only
+    const char* video;        // patterns of files with pictures
+    const char* audio;        // patterns of sound-only files
+};
+constexpr OpenableKind kOpenableKinds[] = {
+    {"Windows Media files", "*.asf;*.wmv;*.wm", "*.wma"},
+    {"AVI files", "*.avi", ""},
+    {"MP4 files", "*.mp4;*.mov;*.m4v;*.mp4v;*.3gp", "*.m4a"},
+    {"Matroska files", "*.mkv;*.webm", "*.mka"},
+    {"MPEG files", "*.mpg;*.mpeg;*.vob;*.ts;*.mts;*.m2t;*.m2ts;*.m2v;*.mpv;*.h264;*.ves", ""},
+    {"FLV files", "*.flv", ""},
+    {"", "", "*.mp3;*.mpa;*.mp1;*.mp2;*.aac;*.ogg;*.opus"},
+    {"Waveform Audio", "", "*.wav"},
+};
+
+QStringList Patterns(const char* list)
+{
+    return QString::fromLatin1(list).split(QLatin1Char(';'), Qt::SkipEmptyParts);
+}
+
+} // namespace
+
 QString CWorkspaceEditing::GetOpenMediaFilter()
 {
-    const QString media = QStringLiteral("*.avi;*.asf;*.wmv; *.wm;*.mp4;*.mov;*.m4v;*.mp4v;*.3gp;*.mkv;*.flv;*.mp3;*.mpa;*.mp1;*.wma;*.wav");
-    const QString video = QStringLiteral("*.avi;*.asf;*.wmv; *.wm;*.mp4;*.mov;*.m4v;*.mp4v;*.3gp;*.mkv;*.flv");
-    const QString audio = QStringLiteral("*.mp3;*.mpa;*.mp1;*.wma;*.wav");
-    const std::pair<QString, QString> rows[] = {
-        {QStringLiteral("Media files (") + media + QLatin1Char(')'), media},
-        {QStringLiteral("Video files (") + video + QLatin1Char(')'), video},
-        {QStringLiteral("Audio files (") + audio + QLatin1Char(')'), audio},
-        {QStringLiteral("Windows Media files (*.asf;*.wmv;*.wma;*.wm)"), QStringLiteral("*.asf;*.wmv;*.wma;*.wm")},
-        {QStringLiteral("AVI files (*.avi)"), QStringLiteral("*.avi")},
-        {QStringLiteral("MP4 files (*.mp4;*.mov;*.m4v;*.mp4v;*.3gp)"), QStringLiteral("*.mp4;*.mov;*.m4v;*.mp4v;*.3gp")},
-        {QStringLiteral("Matroska files (*.mkv)"), QStringLiteral("*.mkv")},
-        {QStringLiteral("FLV files (*.flv)"), QStringLiteral("*.flv")},
-        {QStringLiteral("Waveform Audio (*.wav)"), QStringLiteral("*.wav")},
-        {QStringLiteral("All files (*.*)"), QStringLiteral("*.*")},
+    QStringList media, video, audio;
+    for (const OpenableKind& kind : kOpenableKinds) {
+        video += Patterns(kind.video);
+        audio += Patterns(kind.audio);
+        media += Patterns(kind.video) + Patterns(kind.audio);
+    }
+    std::vector<std::pair<QString, QString>> rows;
+    const auto add = [&rows](const QString& description, const QStringList& patterns) {
+        const QString list = patterns.join(QLatin1Char(';'));
+        rows.emplace_back(description + QStringLiteral(" (") + list + QLatin1Char(')'), list);
     };
+    add(QStringLiteral("Media files"), media);
+    add(QStringLiteral("Video files"), video);
+    add(QStringLiteral("Audio files"), audio);
+    for (const OpenableKind& kind : kOpenableKinds)
+        if (*kind.description)
+            add(QString::fromLatin1(kind.description), Patterns(kind.video) + Patterns(kind.audio));
+    add(QStringLiteral("All files"), {QStringLiteral("*.*")});
     QString filter;
     for (const auto& [description, patterns] : rows)
         filter += description + QLatin1Char('|') + patterns + QLatin1Char('|');

@@ -10,6 +10,7 @@
 #include "app/VantorelApp.h"
 #include "core/Logger.h"
 #include "core/XMLLangTable.h"
+#include "controls/MessageBoxes.h"
 #include "platform/shell/ShellOpen.h"
 #include "platform/win/Menu.h"
 
@@ -125,5 +126,15 @@ bool CViewTools::OpenFileInAnotherInstance(const QString& path)
 
 void CViewTools::OpenUserGuide()
 {
-    OpenWebUrl(QString::fromLatin1(kUserGuideUrl));
+    const QString address = QString::fromLatin1(kUserGuideUrl);
+    if (OpenWebUrl(address))
+        return;
+    // The desktop has no browser for it: the user still gets the address.
+    CDlgOK box(&m_View);
+    box.m_strCaption = QString::fromUtf16(kProductShortName);
+    box.m_strMessageText = GetLanguageString(QStringLiteral("spl_err_open_user_guide"),
+                               QStringLiteral("The user guide could not be opened: this desktop has no web browser set up "
+                                              "to open it.\nPlease open this address in a browser:"))
+        + QStringLiteral("\n") + address;
+    box.DoModal();
 }

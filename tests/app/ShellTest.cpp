@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QMenu>
 #include <QMimeData>
 #include <QTemporaryDir>
@@ -516,4 +517,64 @@ TEST_F(AppShell, HelpAboutOpensTheAboutBox)
     CMainFrame* frame = Start();
     ChooseFromBar(frame, 6, [](QMenu*) { return ID_APP_ABOUT; });
     EXPECT_EQ(m_nAboutBoxes, 1);
+}
+
+// The menus as the shipped English file names them: no caption twice in one menu, one tick's
+// worth of items under Time Format, no placeholder icons, and Info greyed while it has nothing
+// to list.
+TEST_F(AppShell, ShippedEnglishMenusNameEachItemOnceAndShowNothingEmpty)
+{
+    const QString shipped = QFileInfo(QStringLiteral(VANTOREL_EXE)).absolutePath() + QStringLiteral("/Lang_Splitter/eng.xml");
+    ASSERT_TRUE(QFile::exists(shipped)) << shipped.toStdString();
+    QFile::remove(m_Program + QStringLiteral("/Lang_Splitter/eng.xml"));
+    ASSERT_TRUE(QFile::copy(shipped, m_Program + QStringLiteral("/Lang_Splitter/eng.xml")));
+    CMainFrame* frame = Start();
+
+    std::function<void(QMenu*)> walk = [&walk](QMenu* menu) {
+        QStringList captions;
+        for (QAction* a : menu->actions()) {
+            if (a->isSeparator() || !a->isVisible())
+                continue;
+            EXPECT_FALSE(captions.contains(a->text())) << a->text().toStdString() << " twice in " << menu->title().toStdString();
+            captions << a->text();
+            EXPECT_TRUE(a->icon().isNull()) << a->text().toStdString();
+            if (a->menu())
+                walk(a->menu());
+        }
+    };
+    walk(frame->GetMenu());
+
+    QAction* saveAs = FindMenuCommand(frame->GetMenu(), 33082);
+    ASSERT_NE(saveAs, nullptr);
+    EXPECT_EQ(saveAs->text(), QStringLiteral("Save Join List As..."));
+
+    QMenu* view = frame->GetMenu()->actions().at(2)->menu();
+    ASSERT_NE(view, nullptr);
+    QMenu* timeFormat = view->actions().at(1)->menu();
+    ASSERT_NE(timeFormat, nullptr);
+    EXPECT_EQ(timeFormat->title(), QStringLiteral("Time Format"));
+    std::vector<UINT> ids;
+    for (QAction* a : timeFormat->actions())
+        ids.push_back(GetActionCommandId(a));
+    EXPECT_EQ(ids, (std::vector<UINT>{33149, 33144}));
+    QAction* thumbnails = FindMenuCommand(view, 33146);
+    ASSERT_NE(thumbnails, nullptr);
+    EXPECT_EQ(thumbnails->text(), QStringLiteral("Frames Thumbnails"));
+
+    if (const QString dir = qEnvironmentVariable("VANTOREL_SCREENSHOT_DIR"); !dir.isEmpty()) {
+        const QList<QAction*> top = frame->GetMenu()->actions();
+        for (int i : {0, 2, 6})
+            top.at(i)->menu()->grab().save(QDir(dir).filePath(QStringLiteral("menu-%1.png").arg(i)));
+        timeFormat->grab().save(QDir(dir).filePath(QStringLiteral("menu-time-format.png")));
+    }
+    // The help links that open nothing are not offered.
+    for (UINT link : {33130u, 33131u, 33132u, 33133u})
+        EXPECT_EQ(FindMenuCommand(frame->GetMenu(), link), nullptr) << link;
+    QAction* info = FindMenuCommand(frame->GetMenu(), ID_SHOW_INFO);
+    ASSERT_NE(info, nullptr);
+    EXPECT_FALSE(info->isEnabled());
+    ChooseFromBar(frame, 6, [](QMenu*) { return ID_SHOW_INFO; });
+    EXPECT_EQ(m_nInfoEntries, -1) << "no empty box";
+    frame->SetInfoEntry(0, QStringLiteral("File"), QStringLiteral("a.mp4"), QString());
+    EXPECT_TRUE(info->isEnabled());
 }

@@ -118,13 +118,30 @@ TEST_F(UpdateDialogTest, UpToDateByHandShowsTheLatestVersionPage)
     g_SettingsStore.SetString(kVersionPath, QString());
 }
 
-TEST_F(UpdateDialogTest, FailedCheckByHandShowsTheErrorMessage)
+TEST_F(UpdateDialogTest, FailedCheckByHandSaysWhyTheCheckFailed)
 {
-    Server().SetAnswer(LoopbackServer::Status(500));
-    EXPECT_EQ(RunCheck(CUpdateCheckRunner::Mode::ByHand, QStringLiteral("1.0")), -1);
-    ASSERT_EQ(m_shown.size(), 1u);
-    EXPECT_EQ(m_shown[0].type, QStringLiteral("message"));
-    EXPECT_EQ(m_shown[0].text, QStringLiteral("Error occured during checking updates"));
+    struct Row {
+        LoopbackServer::Mode mode;
+        QByteArray answer;
+        QString reason;
+    };
+    const Row rows[] = {
+        {LoopbackServer::Mode::Answer, LoopbackServer::Status(500), QStringLiteral("answered with HTTP status 500")},
+        {LoopbackServer::Mode::CloseAtOnce, {}, QStringLiteral("could not be reached")},
+        {LoopbackServer::Mode::Answer, LoopbackServer::Ok("not xml <"), QStringLiteral("answer could not be read")},
+    };
+    for (const Row& row : rows) {
+        m_shown.clear();
+        Server().SetMode(row.mode);
+        Server().SetAnswer(row.answer);
+        EXPECT_EQ(RunCheck(CUpdateCheckRunner::Mode::ByHand, QStringLiteral("1.0")), -1) << row.reason.toStdString();
+        ASSERT_EQ(m_shown.size(), 1u);
+        EXPECT_EQ(m_shown[0].type, QStringLiteral("message"));
+        EXPECT_TRUE(m_shown[0].text.startsWith(QStringLiteral("Error occurred during checking updates\n")))
+            << m_shown[0].text.toStdString();
+        EXPECT_TRUE(m_shown[0].text.contains(row.reason)) << m_shown[0].text.toStdString();
+    }
+    Server().SetMode(LoopbackServer::Mode::Answer);
 }
 
 TEST_F(UpdateDialogTest, StartupCheckShowsOnlyNewerVersionsAndLogsOneVerdict)

@@ -137,6 +137,10 @@ TEST_P(MainRoadFamilies, OpenMarkCutSaveHoldsExactlyTheKeptFrames)
     VANTOREL_REQUIRE_FIXTURE(fixture);
     QSignalSpy analysed(Parts()->SaveCommands(), &CWorkspaceSaveCommands::streamsReady);
     ASSERT_TRUE(OpenThroughMenu(FixturePath(fixture))) << boxes.join(QLatin1Char('|')).toStdString();
+    // The Open dialog offers the file it opens, among media and among its kind.
+    EXPECT_TRUE(OpenFilterShows(QStringLiteral("Media files"), fixture)) << openFilter.toStdString();
+    EXPECT_TRUE(OpenFilterShows(row.video ? QStringLiteral("Video files") : QStringLiteral("Audio files"), fixture))
+        << openFilter.toStdString();
     if (row.video) {
         EXPECT_TRUE(QTest::qWaitFor(VideoShown, 5000));
     }
@@ -231,6 +235,19 @@ INSTANTIATE_TEST_SUITE_P(, MainRoadFamilies,
                                            FamilyRow {"audio.wav", "wav", false}),
                          [](const auto& info) { return TestName(info.param.fixture); });
 
+// The types the analysis reads beyond the families above: the Open dialog's first row shows them.
+TEST_F(MainRoad, TheOpenDialogShowsEveryTypeTheProgramOpens)
+{
+    openAnswer.clear();  // the dialog is cancelled
+    ASSERT_TRUE(ChooseFromFileMenu(ID_FILE_OPEN));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !openFilter.isEmpty(); }, 5000));
+    for (const char* name : {"a.ts", "a.m2ts", "a.mts", "a.m2t", "a.webm", "a.m2v", "a.mpv", "a.vob", "a.aac", "a.m4a",
+                             "a.ogg", "a.opus", "a.mka", "a.mp2", "A.MP4"})
+        EXPECT_TRUE(OpenFilterShows(QStringLiteral("Media files"), QString::fromLatin1(name))) << name;
+    EXPECT_FALSE(OpenFilterShows(QStringLiteral("Media files"), QStringLiteral("notes.txt")));
+    EXPECT_TRUE(OpenFilterShows(QStringLiteral("All files"), QStringLiteral("notes.txt")));
+}
+
 // A file that is not media: its message box says so and why; the workspace stays empty and
 // the wait cursor ends.
 TEST_F(MainRoad, ADamagedFileGetsItsMessageAndNoHang)
@@ -262,7 +279,7 @@ TEST_F(MainRoad, AFileWithoutALengthIsRefusedWithItsReason)
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.write(QByteArray("RIFF\x24\0\0\0WAVEfmt \x10\0\0\0\x01\0\x02\0\x44\xac\0\0\x10\xb1\x02\0\x04\0\x10\0data\0\0\0\0", 44));
     f.close();
-    EXPECT_FALSE(OpenThroughMenu(empty));
+    EXPECT_FALSE(OpenThroughMenu(empty)) << boxes.join(QLatin1Char('|')).toStdString();
     ASSERT_EQ(boxes.size(), 1);
     EXPECT_TRUE(boxes[0].contains(QStringLiteral("length")) || boxes[0].contains(QStringLiteral("stream")))
         << boxes[0].toStdString();
@@ -716,6 +733,34 @@ TEST_F(MainRoad, AnUnreadableFileIsReportedAsPermissionDenied)
     EXPECT_FALSE(Parts()->IsFileLoaded());
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
     EXPECT_TRUE(View().isEnabled());
+}
+
+} // namespace
+
+namespace {
+
+// Edit > Clear All Markers leaves the file as an open leaves it: one kept fragment over the
+// whole timeline, even where the first fragment was cut before.
+TEST_F(MainRoad, ClearAllMarkersLeavesTheWholeFileKept)
+{
+    const QString fixture = QStringLiteral("audio.wav");
+    VANTOREL_REQUIRE_FIXTURE(fixture);
+    ASSERT_TRUE(OpenThroughMenu(FixturePath(fixture))) << boxes.join(QLatin1Char('|')).toStdString();
+    MarkFragmentCut();
+    const auto firstKept = [] {
+        tagSLIDERINTERVAL first;
+        return View().GetSlider()->GetInterval(0, first) && first.kept;
+    };
+    // The frame hands its menu's commands on to the view by posted messages.
+    ASSERT_TRUE(ChooseFromMenu(1, 32799));  // Invert: the first fragment is cut now
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !firstKept(); }, 5000));
+    ASSERT_TRUE(ChooseFromMenu(1, 32773));
+    ASSERT_TRUE(QTest::qWaitFor([] { return View().GetSlider()->GetMarkerCount() == 2; }, 5000));
+    ASSERT_EQ(View().GetSlider()->GetIntervalCount(), 1);
+    tagSLIDERINTERVAL whole;
+    ASSERT_TRUE(View().GetSlider()->GetInterval(0, whole));
+    EXPECT_TRUE(whole.kept);
+    EXPECT_FALSE(whole.flags & SLIDER_MARKER_AUDIO_SILENCE);
 }
 
 } // namespace

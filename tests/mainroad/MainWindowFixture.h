@@ -54,6 +54,8 @@ protected:
             return qobject_cast<CDlgOK*>(d) ? int(IDOK) : yesNoAnswer;
         });
         SetFileDialogHook([this](const FileDialogRequest& request, QStringList& out) {
+            if (request.open)
+                openFilter = request.filter;
             const QString answer = request.open ? openAnswer : saveAnswer;
             if (answer.isEmpty())
                 return SHELL_IDCANCEL;
@@ -149,6 +151,17 @@ protected:
     QTemporaryDir out;
     QStringList boxes;
     QString openAnswer, saveAnswer;
+    QString openFilter;  // the filter the last Open dialog offered
+
+    // Whether the Open dialog's filter row that starts with description lets name through.
+    bool OpenFilterShows(const QString& description, const QString& name) const
+    {
+        const QStringList fields = openFilter.split(QLatin1Char('|'));
+        for (int i = 0; i + 1 < fields.size(); i += 2)
+            if (fields[i].startsWith(description + QStringLiteral(" (")))
+                return QDir::match(fields[i + 1], name);
+        return false;
+    }
     int yesNoAnswer = IDYES;                     // the answer of every question box
     std::function<int(CDialog*)> onDialog;      // works a dialog other than a box, when set
 };

@@ -57,6 +57,7 @@ TEST_F(HistoryListTest, EmptyHistoryShowsTheStarredBegin)
     EXPECT_EQ(Lines(), QStringList{QStringLiteral("History Begin*")});
     EXPECT_EQ(dialog.List().currentRow(), 0);
     EXPECT_EQ(dialog.windowTitle(), QStringLiteral("History List"));
+    EXPECT_EQ(dialog.MoveButton().GetWindowText(), QStringLiteral("Move to position"));
 }
 
 TEST_F(HistoryListTest, StarFollowsUndoAndSelectsThatLine)

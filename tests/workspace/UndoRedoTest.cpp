@@ -52,6 +52,10 @@ const std::vector<CommandRow> kCommands = {
      "0:K0 20:C0 40:K0 100:0", {"Set audio silence off"}, [](auto& s) { s.SetAudioSilence(1, TRUE); }},
     {"ClearAllMarkers", {20, 40, 60}, "KCKC", 30, [](auto&, auto& c) { c.OnEditClearAllMarkers(); },
      "0:K0 100:0", {"Clear All Markers"}},
+    // As after an open: the whole file kept, even where the first fragment was cut and silenced.
+    {"ClearAllMarkersLeftTheFileCutWhenItsFirstFragmentWas", {20, 40, 60}, "CKCK", 30,
+     [](auto&, auto& c) { c.OnEditClearAllMarkers(); }, "0:K0 100:0", {"Clear All Markers"},
+     [](auto& s) { s.SetAudioSilence(0, TRUE); }},
     {"RemoveSelectedMarkers", {20, 40, 60}, "KCKC", 30,
      [](auto& s, auto& c) {
          Select(s, 1);

@@ -7,6 +7,7 @@
 #include <QTemporaryDir>
 
 #include "ViewFixture.h"
+#include "controls/MessageBoxes.h"
 #include "core/Logger.h"
 #include "core/XMLLangTable.h"
 
@@ -151,4 +152,33 @@ TEST_F(ToolsTest, InputAndOutputShowInTheFileManagerAndHelpOpensOnlyItsPage)
     ASSERT_EQ(openedUrls.size(), 1u);
     EXPECT_EQ(openedUrls[0].scheme(), QStringLiteral("https"));
     EXPECT_TRUE(parts.commands.empty());  // none of these reached the workspace parts
+}
+
+// Without a browser for the guide the desktop prints its complaint to the terminal only: the
+// user is told in a box, with the address to open by hand.
+TEST_F(ToolsTest, HelpTopicsSaysSoWithTheAddressWhenTheDesktopCannotOpenIt)
+{
+    SetShellOpenHook([this](const QUrl& url) {
+        openedUrls.push_back(url);
+        return false;
+    });
+    QStringList shown;
+    SetModalDialogHook([&shown](CDialog* d) {
+        if (auto* box = dynamic_cast<CDlgOK*>(d)) {
+            shown << box->m_strMessageText;
+            if (const QString dir = qEnvironmentVariable("VANTOREL_SCREENSHOT_DIR"); !dir.isEmpty())
+                box->grab().save(QDir(dir).filePath(QStringLiteral("help-failure.png")));
+        }
+        return int(IDOK);
+    });
+    Command(57666);
+    ASSERT_EQ(openedUrls.size(), 1u);
+    ASSERT_EQ(shown.size(), 1);
+    EXPECT_TRUE(shown[0].contains(openedUrls[0].toString())) << shown[0].toStdString();
+    EXPECT_TRUE(shown[0].contains(QStringLiteral("could not be opened"))) << shown[0].toStdString();
+
+    // When the desktop opens it, nothing else is shown.
+    SetShellOpenHook([](const QUrl&) { return true; });
+    Command(57666);
+    EXPECT_EQ(shown.size(), 1);
 }
