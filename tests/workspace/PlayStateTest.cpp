@@ -12,6 +12,7 @@
 #include "EventWait.h"
 #include "Fixtures.h"
 #include "PlayerTestSupport.h"
+#include "OpenedFile.h"
 #include "ViewFixture.h"
 #include "components/slider/SliderControl.h"
 #include "components/slider/SliderRecords.h"
@@ -39,17 +40,10 @@ protected:
         SetUpMediaGraph();
         editing = new CWorkspaceEditing(*view);
         view->SetParts(editing);
-        QSignalSpy opened(editing, &CWorkspaceEditing::opened);
-        ASSERT_TRUE(editing->OpenMediaFile(FixturePath(QStringLiteral("mkv_h264_aac_srt.mkv"))));
-        ASSERT_TRUE(opened.count() > 0 || opened.wait(20000));
-        ASSERT_TRUE(opened.takeFirst().at(0).toBool());
+        OpenFixtureInView(*view, *editing, QStringLiteral("mkv_h264_aac_srt.mkv"));
+        if (HasFatalFailure())
+            return;
         slider = view->GetSlider();
-        // The timeline's index is read in the background; the frame steps use it once it answers.
-        ComPtr<IModuleConfig> config = ComPtr<IModuleConfig>::Attach(slider->GetModuleConfig());
-        ASSERT_TRUE(WaitForEvents([&] {
-            CVariant v = CVariant::FromI8(0);
-            return SUCCEEDED(config->GetValue(&SLP_NextKeyFrame, &v));
-        }, 20000));
     }
     void TearDown() override
     {

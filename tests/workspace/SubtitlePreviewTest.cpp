@@ -10,6 +10,7 @@
 #include "EventWait.h"
 #include "Fixtures.h"
 #include "PlayerTestSupport.h"
+#include "OpenedFile.h"
 #include "ViewFixture.h"
 #include "components/slider/SliderControl.h"
 #include "components/thumbnail/FrameGrabber.h"
@@ -33,16 +34,10 @@ protected:
         SetUpMediaGraph();
         editing = new CWorkspaceEditing(*view);
         view->SetParts(editing);
-        QSignalSpy opened(editing, &CWorkspaceEditing::opened);
-        ASSERT_TRUE(editing->OpenMediaFile(FixturePath(kFilm)));
-        ASSERT_TRUE(opened.count() > 0 || opened.wait(20000));
-        ASSERT_TRUE(opened.takeFirst().at(0).toBool());
+        OpenFixtureInView(*view, *editing, kFilm);
+        if (HasFatalFailure())
+            return;
         slider = view->GetSlider();
-        ComPtr<IModuleConfig> config = ComPtr<IModuleConfig>::Attach(slider->GetModuleConfig());
-        ASSERT_TRUE(WaitForEvents([&] {
-            CVariant v = CVariant::FromI8(0);
-            return SUCCEEDED(config->GetValue(&SLP_NextKeyFrame, &v));
-        }, 20000));
         ASSERT_TRUE(grabber.Open(FixturePath(kFilm), 0, nullptr));
     }
     void TearDown() override
