@@ -20,7 +20,7 @@
 #include "VantorelAppView.h"
 #include "components/slider/QVLSliderCtrl.h"
 
-#include "engine/SaveRun.h"
+#include "saving/SaveRun.h"
 #include "player/PositioningThread.h"
 #include "EditedPreview.h"
 

@@ -22,7 +22,7 @@
 #include "core/XmlSettingsStore.h"
 #include "dialogs/ProjectFilesRecovery.h"
 #include "dialogs/SeparateInitialPath.h"
-#include "engine/SaveRun.h"
+#include "saving/SaveRun.h"
 #include "platform/win/Menu.h"
 #include "project/XTLGroupParser.h"
 #include "project/XTLParser.h"

@@ -19,8 +19,8 @@
 
 #include "dialogs/FrameAccuracyCapability.h"
 #include "dialogs/StreamSelection.h"
-#include "engine/SaveCommands.h"
-#include "engine/Screenshot.h"
+#include "saving/SaveCommands.h"
+#include "saving/Screenshot.h"
 #include "platform/win/WinDefs.h"
 #include "project/TimeLines.h"
 

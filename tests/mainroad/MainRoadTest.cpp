@@ -25,7 +25,7 @@
 #include "controls/SkinStatic.h"
 #include "core/OutputNameTemplate.h"
 #include "core/TimeFormat.h"
-#include "engine/DialogProgress.h"
+#include "saving/DialogProgress.h"
 #include "platform/shell/FileDialogs.h"
 #include "workspace/WorkspaceEditing.h"
 #include "workspace/WorkspaceSaveCommands.h"

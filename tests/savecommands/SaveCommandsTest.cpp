@@ -12,8 +12,8 @@
 #include "RunHarness.h"
 #include "components/editengine/EditEngineRegistration.h"
 #include "components/slider/SliderControl.h"
-#include "engine/EngineConnection.h"
-#include "engine/SaveCommands.h"
+#include "saving/EngineConnection.h"
+#include "saving/SaveCommands.h"
 
 using namespace engine;
 using slider::CQVLSliderCtrl;

@@ -15,7 +15,7 @@
 #include "RunHarness.h"
 #include "components/slider/SliderControl.h"
 #include "components/thumbnail/ThumbNail.h"
-#include "engine/Screenshot.h"
+#include "saving/Screenshot.h"
 
 using namespace engine;
 using slider::CQVLSliderCtrl;

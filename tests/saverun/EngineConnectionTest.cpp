@@ -7,7 +7,7 @@
 #include "RunHarness.h"
 #include "components/editengine/EditEngineRegistration.h"
 #include "core/ComponentFactory.h"
-#include "engine/EngineConnection.h"
+#include "saving/EngineConnection.h"
 
 using namespace engine;
 

@@ -5,8 +5,8 @@
 #include <QSet>
 #include <gtest/gtest.h>
 
-#include "engine/OutputNaming.h"
-#include "engine/SaveFilters.h"
+#include "saving/OutputNaming.h"
+#include "saving/SaveFilters.h"
 
 using namespace engine;
 

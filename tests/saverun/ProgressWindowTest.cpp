@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "RunHarness.h"
-#include "engine/DialogProgress.h"
+#include "saving/DialogProgress.h"
 
 TEST(ProgressWindow, RemainingTimeNeverDividesByZero)
 {

@@ -3,7 +3,7 @@
 #include <functional>
 #include <gtest/gtest.h>
 
-#include "engine/RunDialogs.h"
+#include "saving/RunDialogs.h"
 
 namespace {
 

@@ -17,9 +17,9 @@
 #include "components/editengine/EditEngineRegistration.h"
 #include "components/slider/SliderControl.h"
 #include "core/ComponentFactory.h"
-#include "engine/DialogProgress.h"
-#include "engine/EngineConnection.h"
-#include "engine/SaveRun.h"
+#include "saving/DialogProgress.h"
+#include "saving/EngineConnection.h"
+#include "saving/SaveRun.h"
 
 using namespace engine;
 using slider::CQVLSliderCtrl;

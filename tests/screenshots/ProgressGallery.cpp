@@ -8,8 +8,8 @@
 #include <memory>
 #include <vector>
 
-#include "engine/DialogProgress.h"
-#include "engine/RunDialogs.h"
+#include "saving/DialogProgress.h"
+#include "saving/RunDialogs.h"
 #include "platform/win/ProgramFonts.h"
 
 int main(int argc, char** argv)

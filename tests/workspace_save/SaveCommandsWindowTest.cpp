@@ -16,7 +16,7 @@
 #include "MediaOracle.h"
 #include "dialogs/StreamSelection.h"
 #include "dialogs/StreamSelectionPanel.h"
-#include "engine/SaveCommands.h"
+#include "saving/SaveCommands.h"
 #include "project/XTLParser.h"
 #include "platform/win/Menu.h"
 #include "workspace/ProjectTabs.h"
