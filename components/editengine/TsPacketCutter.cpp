@@ -16,6 +16,7 @@
 #include "ContainerTable.h"
 #include "EditEngineIds.h"
 #include "MediaIndex.h"
+#include "TsUnitReader.h"
 #include "platform/ffmpeg/FfmpegPtr.h"
 
 #include <sys/uio.h>
@@ -24,6 +25,7 @@
 extern "C" {
 #include <libavutil/bswap.h>
 #include <libavutil/crc.h>
+#include <libavutil/opt.h>
 }
 
 namespace editengine {
@@ -34,7 +36,6 @@ constexpr int kPacket = 188;
 constexpr int kPids = 8192;
 constexpr int kNullPid = 0x1FFF;                // stuffing: no units to begin
 constexpr int64_t kTolerance = 10000;           // 1 ms
-constexpr int64_t kEndLead = 10000000LL;        // the end is looked for from this far before it
 constexpr int64_t kPsiScan = 16 << 20;          // the tables are looked for in the file's first bytes
 constexpr int64_t kPsiStep = int64_t(kPacket) << 10;  // read this much at a time
 constexpr size_t kChunk = size_t(kPacket) * 8192;
@@ -74,7 +75,10 @@ struct TsSource {
     int64_t size = 0;
     ff::InputPtr ic;
     int lead = -1;                  // the video stream cut on
-    int64_t origin = 0;             // the file's start time, 100-ns units
+    int leadPid = -1;
+    AVCodecID leadCodec = AV_CODEC_ID_NONE;
+    int64_t origin = 0;             // the file's start time, 90 kHz as in its packets
+    int64_t frame = 0;              // a picture's duration on the lead stream, 90 kHz; 0 unknown
     bool keepAll = false;           // every PID, the SI tables and null packets travel along
     std::set<int> dropped;          // PIDs of the streams left out
     std::set<int> kept;             // without keepAll: the only PIDs written (tables, streams, clocks)
@@ -83,6 +87,7 @@ struct TsSource {
     std::map<int, Packet> pmts;     // program map PID -> its table without the left-out streams
     std::set<int> layout;           // the PIDs of its streams and tables, for joins
     std::vector<IndexEntry> keys;   // the lead stream's key frames from a current index file, if any
+    std::unique_ptr<CTsUnitReader> reader;  // the lead stream's units, read near the cut points
 };
 
 // The key frames of the lead stream from the index file beside the source, when one was made
@@ -208,6 +213,8 @@ bool RebuildPat(const uint8_t* p, const std::map<int, Packet>& pmts, Packet& out
     return true;
 }
 
+bool FindOrigin(TsSource& src, Refusal& refusal);
+
 // Reads the tables and the stream choice of a source; a Refusal says why packets cannot be copied.
 bool Inspect(TsSource& src, const OutputJob& job, bool keepAll, const std::atomic<bool>& cancel, Refusal& refusal)
 {
@@ -226,7 +233,6 @@ bool Inspect(TsSource& src, const OutputJob& job, bool keepAll, const std::atomi
         return false;
     }
     const AVFormatContext* ic = src.ic.get();
-    src.origin = ic->start_time == AV_NOPTS_VALUE ? 0 : ic->start_time * 10;
     const std::vector<int> kept = SelectStreams(ic, job.streams);
     for (unsigned i = 0; i < ic->nb_streams; ++i) {
         const AVStream* st = ic->streams[i];
@@ -235,8 +241,11 @@ bool Inspect(TsSource& src, const OutputJob& job, bool keepAll, const std::atomi
         // Streams no demuxer knows travel only with everything else.
         if (!chosen && (!keepAll || (KindOf(st) != KindCount && st->codecpar->codec_id != AV_CODEC_ID_NONE)))
             src.dropped.insert(st->id);
-        if (chosen && src.lead < 0 && KindOf(st) == KindVideo)
+        if (chosen && src.lead < 0 && KindOf(st) == KindVideo) {
             src.lead = int(i);
+            src.leadPid = st->id;
+            src.leadCodec = st->codecpar->codec_id;
+        }
     }
     if (src.lead < 0) {
         refusal.why = QStringLiteral("%1 keeps no video to cut on").arg(src.path);
@@ -309,141 +318,183 @@ bool Inspect(TsSource& src, const OutputJob& job, bool keepAll, const std::atomi
             src.kept.insert(pid);
         src.kept.insert(src.esPids.begin(), src.esPids.end());
     }
+    src.reader = std::make_unique<CTsUnitReader>(src.path, TsGeometry {}, cancel);
+    if (!src.reader->Open(&refusal.why) || !FindOrigin(src, refusal))
+        return false;
     LoadIndexKeys(src);
     return true;
 }
 
-struct LeadPacket {
-    int64_t pos = -1, t = 0, end = 0, dts = AV_NOPTS_VALUE;
-    bool key = false;
-};
-
-// The next packet of the lead stream with a time; false at the end of the file.
-bool NextLead(TsSource& src, AVPacket* pkt, const std::atomic<bool>& cancel, LeadPacket& lp)
+// The file's start as the demultiplexer counts it, so that clip times mean what they mean
+// everywhere else: the earliest first time of its pictures and sound, or of a text stream that
+// starts less than a second before those.
+bool FindOrigin(TsSource& src, Refusal& refusal)
 {
-    const AVStream* st = src.ic->streams[src.lead];
-    int bad = 0;
-    QString why;
-    for (;;) {
-        av_packet_unref(pkt);
-        if (ReadPacket(src.ic.get(), pkt, cancel, src.path, &bad, &why) != S_OK)
-            return false;
-        if (pkt->stream_index != src.lead || pkt->pts == AV_NOPTS_VALUE)
-            continue;
-        lp.pos = pkt->pos;
-        lp.t = ff::ToRefTime(pkt->pts, st->time_base) - src.origin;
-        int64_t dur = pkt->duration > 0 ? ff::ToRefTime(pkt->duration, st->time_base) : 0;
-        if (dur <= 0 && st->avg_frame_rate.num > 0)
-            dur = av_rescale(10000000, st->avg_frame_rate.den, st->avg_frame_rate.num);
-        lp.end = lp.t + dur;
-        lp.dts = pkt->dts;
-        lp.key = (pkt->flags & AV_PKT_FLAG_KEY) != 0;
-        return true;
+    std::set<int> media, text;
+    for (unsigned i = 0; i < src.ic->nb_streams; ++i) {
+        const AVStream* st = src.ic->streams[i];
+        const StreamKind kind = KindOf(st);
+        if (kind == KindVideo || kind == KindAudio)
+            media.insert(st->id);
+        else if (kind == KindText)
+            text.insert(st->id);
     }
+    std::set<int> all = media;
+    all.insert(text.begin(), text.end());
+    int64_t start = kNoTs, textStart = kNoTs;
+    for (const auto& [pid, t] : src.reader->FirstTimes(all, kPsiScan)) {
+        int64_t& earliest = media.count(pid) ? start : textStart;
+        if (earliest == kNoTs || TsDiff(t, earliest) < 0)
+            earliest = t;
+    }
+    if (!src.reader->Error().isEmpty()) {
+        refusal.why = src.reader->Error();
+        return false;
+    }
+    if (start == kNoTs || (textStart != kNoTs && TsDiff(textStart, start) < 0 && TsDiff(start, textStart) < 90000))
+        start = textStart;
+    if (start == kNoTs) {
+        refusal.why = QStringLiteral("no times were found at the start of %1").arg(src.path);
+        return false;
+    }
+    src.origin = start;
+    return true;
 }
 
-// Places the reader at a media time (or the file's start) before the next NextLead.
-bool SeekTo(TsSource& src, int64_t time)
+// A lead unit's place on the clip's clock: 90 kHz from the file's start.
+int64_t Rel(const TsSource& src, int64_t ts) { return TsDiff(ts, src.origin); }
+int64_t To90k(int64_t refTime) { return av_rescale(refTime, 9, 1000); }
+
+// Notes the shortest step between the decode times of successive pictures: their duration.
+void NoteStep(TsSource& src, int64_t& last, const TsUnit& u)
 {
-    if (time <= 0)
-        return av_seek_frame(src.ic.get(), -1, 0, AVSEEK_FLAG_BYTE) >= 0;
-    const int64_t ts = (time + src.origin) / 10;
-    return avformat_seek_file(src.ic.get(), -1, INT64_MIN, ts, ts, 0) >= 0;
+    if (last != kNoTs) {
+        const int64_t step = TsDiff(u.dts, last);
+        if (step > 0 && step < 90000 && (src.frame == 0 || step < src.frame))
+            src.frame = step;
+    }
+    last = u.dts;
 }
 
-// The bytes of a clip: from the packet the key frame at or before its start begins in, to the
-// packet the first picture after its stop begins in.
+// The bytes of a clip: from the packet the key picture at or before its start begins in, to the
+// packet the first picture after its stop begins in. Only the packets near the two ends are read.
 bool FindSpan(TsSource& src, const ClipJob& clip, const std::atomic<bool>& cancel, Span& span, Refusal& refusal)
 {
-    const AVStream* st = src.ic->streams[src.lead];
-    ff::PacketPtr pkt = ff::MakePacket();
-    LeadPacket lp, key;
-    // The index names the packet the key frame begins in; reading that one packet gives its times.
+    CTsUnitReader& reader = *src.reader;
+    reader.Follow(src.leadPid, src.leadCodec);
+    const int64_t start = To90k(clip.start), tolerance = To90k(kTolerance);
+    auto failed = [&](const QString& why) {
+        refusal.why = reader.Error().isEmpty() || reader.Error() == QLatin1String("Stopped") ? why : reader.Error();
+        return false;
+    };
+    TsUnit u, key;
+    int64_t last = kNoTs;
+    // The index names the packet the key picture begins in; reading that unit gives its times.
     const auto indexed = std::upper_bound(src.keys.begin(), src.keys.end(), clip.start + kTolerance,
                                           [](int64_t t, const IndexEntry& e) { return t < e.time; });
-    if (indexed != src.keys.begin() && av_seek_frame(src.ic.get(), src.lead, std::prev(indexed)->pos, AVSEEK_FLAG_BYTE) >= 0
-        && NextLead(src, pkt.get(), cancel, lp) && lp.key && lp.pos == std::prev(indexed)->pos)
-        key = lp;
-    int64_t back = 2 * 10000000LL;
+    if (indexed != src.keys.begin()) {
+        reader.Seek(std::prev(indexed)->pos);
+        if (reader.Next(u, true) && u.key && u.pos == std::prev(indexed)->pos)
+            key = u;
+    }
+    int64_t back = 2 * 90000;
     for (int attempt = 0; attempt < kMaxSeekAttempts && key.pos < 0; ++attempt, back *= 2) {
-        const int64_t target = clip.start - back;
-        if (!SeekTo(src, target))
-            break;
-        while (NextLead(src, pkt.get(), cancel, lp)) {
-            if (lp.key && lp.pos >= 0) {
-                if (lp.t > clip.start + kTolerance)
+        const int64_t from = start - back <= 0 ? 0 : reader.Before(start - back, src.origin, 0);
+        reader.Seek(from);
+        last = kNoTs;
+        while (reader.Next(u, true)) {
+            NoteStep(src, last, u);
+            const int64_t t = Rel(src, u.pts);
+            if (u.key) {
+                // Read from the file's start: its first key picture, also when the other
+                // streams begin earlier.
+                if (t > start + tolerance && !(from == 0 && key.pos < 0)) {
                     break;
-                key = lp;
-            } else if (lp.t > clip.start + kTolerance && key.pos >= 0) {
+                }
+                key = u;
+                if (t > start + tolerance)
+                    break;
+            } else if (t > start + tolerance && key.pos >= 0) {
                 break;
             }
         }
-        if (target <= 0) {
-            // Read from the file's start: its first key frame, also when the other streams begin earlier.
-            if (key.pos < 0 && SeekTo(src, 0))
-                while (NextLead(src, pkt.get(), cancel, lp))
-                    if (lp.key && lp.pos >= 0) {
-                        key = lp;
-                        break;
-                    }
+        if (cancel.load() || !reader.Error().isEmpty() || from == 0)
             break;
-        }
     }
-    if (key.pos < 0 || key.pos % kPacket != 0) {
-        refusal.why = QStringLiteral("no key frame was found before %1 s in %2").arg(clip.start / 1e7).arg(src.path);
-        return false;
+    if (key.pos < 0)
+        return failed(QStringLiteral("no key frame was found before %1 s in %2").arg(clip.start / 1e7).arg(src.path));
+    if (src.frame == 0) {
+        // Too few pictures passed by for their duration: the ones after the key tell it.
+        reader.Seek(key.pos);
+        last = kNoTs;
+        for (int n = 0; n < 8 && reader.Next(u, false); ++n)
+            NoteStep(src, last, u);
     }
+    const int64_t step = src.frame > 0 ? src.frame : 3600;  // 25 pictures a second where none tell
     span.from = key.pos;
-    span.firstTs = key.dts != AV_NOPTS_VALUE ? key.dts : ff::FromRefTime(key.t + src.origin, st->time_base);
-    span.firstPts = ff::FromRefTime(key.t + src.origin, st->time_base);
-    span.leadPid = st->id;
-    const int64_t whole = span.from + (src.size - span.from) / kPacket * kPacket;
-    const int64_t duration = src.ic->duration > 0 ? src.ic->duration * 10 : 0;
-    int64_t maxEnd = key.end;
+    span.firstTs = key.dts;
+    span.firstPts = key.pts;
+    span.leadPid = src.leadPid;
+    const int64_t keyT = Rel(src, key.pts);
+    const int64_t whole = reader.Size();
     span.to = whole;
-    if (clip.stop == kEndOfSource || (duration > 0 && clip.stop >= duration)) {
-        span.endTs = ff::FromRefTime(std::max(duration, maxEnd) + src.origin, st->time_base);
+    if (clip.stop == kEndOfSource) {
+        // To the end: the last picture shown is among those of the file's last bytes.
+        int64_t maxEnd = keyT + step;
+        for (int64_t tail = 8 << 20;; tail *= 2) {
+            const int64_t from = std::max(span.from, whole - tail);
+            reader.Seek(from);
+            bool any = false;
+            while (reader.Next(u, false)) {
+                any = true;
+                maxEnd = std::max(maxEnd, Rel(src, u.pts) + step);
+            }
+            if (!reader.Error().isEmpty())
+                return failed(QString());
+            if (any || from == span.from)
+                break;
+        }
+        span.endTs = src.origin + maxEnd;
         return true;
     }
     // Pictures are decoded ahead of their display: the clip ends at the first anchor picture
     // shown after everything decoded before it, once those reach the stop.
-    back = kEndLead;
+    const int64_t stop = To90k(clip.stop);
+    back = 90000;
     for (int attempt = 0; attempt < kMaxSeekAttempts; ++attempt, back *= 2) {
-        const int64_t target = clip.stop - back;
-        const bool fromKey = target <= key.t;
-        if (!(fromKey ? av_seek_frame(src.ic.get(), src.lead, key.pos, AVSEEK_FLAG_BYTE) >= 0 : SeekTo(src, target)))
-            break;
-        maxEnd = AV_NOPTS_VALUE;
+        const bool fromKey = stop - back <= keyT;
+        reader.Seek(fromKey ? span.from : reader.Before(stop - back, src.origin, span.from));
+        int64_t maxEnd = kNoTs;
         bool late = false, found = false;
-        while (NextLead(src, pkt.get(), cancel, lp)) {
-            if (lp.pos < span.from)
+        while (reader.Next(u, false)) {
+            if (u.pos < span.from)
                 continue;
-            if (maxEnd == AV_NOPTS_VALUE) {
-                if (!fromKey && lp.t >= clip.stop - kTolerance) {
-                    late = true;  // the seek landed after the stop
+            const int64_t t = Rel(src, u.pts), end = t + step;
+            if (maxEnd == kNoTs) {
+                if (!fromKey && t >= stop - tolerance) {
+                    late = true;  // the place found lies after the stop
                     break;
                 }
-                maxEnd = lp.end;
+                maxEnd = end;
                 continue;
             }
-            if (lp.t >= maxEnd && maxEnd >= clip.stop - kTolerance && lp.pos > span.from) {
-                span.to = lp.pos;
+            if (t >= maxEnd && maxEnd >= stop - tolerance && u.pos > span.from) {
+                span.to = u.pos;
                 found = true;
                 break;
             }
-            maxEnd = std::max(maxEnd, lp.end);
+            maxEnd = std::max(maxEnd, end);
         }
-        if (late && !fromKey)
+        if (cancel.load() || !reader.Error().isEmpty())
+            return failed(QString());
+        if (late)
             continue;
-        if (cancel.load())
-            return false;
         if (!found)
             span.to = whole;
-        span.endTs = ff::FromRefTime((maxEnd == AV_NOPTS_VALUE ? key.end : maxEnd) + src.origin, st->time_base);
+        span.endTs = src.origin + (maxEnd == kNoTs ? keyT + step : maxEnd);
         return true;
     }
-    refusal.why = QStringLiteral("the end of the clip at %1 s was not found in %2").arg(clip.stop / 1e7).arg(src.path);
-    return false;
+    return failed(QStringLiteral("the end of the clip at %1 s was not found in %2").arg(clip.stop / 1e7).arg(src.path));
 }
 
 // The units the clip's end cuts in two (an audio frame whose packet goes on after it): those are
@@ -979,22 +1030,37 @@ WriteResult CutTsPackets(const OutputJob& job, const std::atomic<bool>& cancel, 
         auto src = std::make_unique<TsSource>();
         src->path = clip.source;
         ff::Error err;
-        // A second of the streams tells what the cut needs of them; reading on costs time.
-        AVDictionary* options = nullptr;
-        av_dict_set_int(&options, "analyzeduration", AV_TIME_BASE, 0);
-        src->ic = ff::OpenInput(clip.source, &cancel, &err, &options, false);
-        av_dict_free(&options);
+        // The program tables name the streams and their codecs; the cut reads the rest from
+        // the packets near its ends, so the streams are not probed.
+        src->ic = ff::OpenInput(clip.source, &cancel, &err, nullptr, false);
         if (!src->ic || std::strcmp(src->ic->iformat->name, "mpegts") != 0)
             return NotHere(QString());
-        // Probed on one thread: a picture of each stream will do, not a decoder's pool of them.
-        std::vector<AVDictionary*> probe(src->ic->nb_streams, nullptr);
-        for (AVDictionary*& options : probe)
-            av_dict_set(&options, "threads", "1", 0);
-        const int probed = avformat_find_stream_info(src->ic.get(), probe.data());
-        for (AVDictionary*& options : probe)
-            av_dict_free(&options);
-        if (probed < 0)
-            return NotHere(QString());
+        // The header names the streams of the first program map it meets; packets are read on
+        // until every program's map has named its streams.
+        AVFormatContext* ic = src->ic.get();
+        auto unmapped = [ic] {
+            return std::any_of(ic->programs, ic->programs + ic->nb_programs, [](const AVProgram* p) { return p->nb_stream_indexes == 0; });
+        };
+        for (ff::PacketPtr pkt = ff::MakePacket(); unmapped() && avio_tell(ic->pb) < kPsiScan && !cancel.load();) {
+            if (av_read_frame(ic, pkt.get()) < 0)
+                break;
+            av_packet_unref(pkt.get());
+        }
+        const bool unnamed = std::any_of(src->ic->streams, src->ic->streams + src->ic->nb_streams,
+                                         [](const AVStream* st) { return st->codecpar->codec_id == AV_CODEC_ID_NONE; });
+        if (unnamed) {
+            // A stream the tables do not name is told by its data, as the other paths tell it, so
+            // that a stream choice counts the same streams. A second of them will do, on one thread.
+            av_opt_set_int(src->ic.get(), "analyzeduration", AV_TIME_BASE, 0);
+            std::vector<AVDictionary*> probe(src->ic->nb_streams, nullptr);
+            for (AVDictionary*& o : probe)
+                av_dict_set(&o, "threads", "1", 0);
+            const int probed = avformat_find_stream_info(src->ic.get(), probe.data());
+            for (AVDictionary*& o : probe)
+                av_dict_free(&o);
+            if (probed < 0)
+                return NotHere(QString());
+        }
         sources.emplace(clip.source, std::move(src));
     }
     const TsSource& first = *sources.at(job.clips.front().source);
