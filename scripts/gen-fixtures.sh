@@ -63,6 +63,10 @@ gen mpeg2_program.mpg -f lavfi -i "$vsrc" -f lavfi -i "$asrc" \
   -c:v mpeg2video -g 25 -bf 2 -q:v 4 -c:a mp2 -b:a 192k -f vob
 gen ts_h264_aac.ts -f lavfi -i "$vsrc" -f lavfi -i "$asrc" \
   "${x264[@]}" -c:a aac -b:a 128k -f mpegts
+# The same in 192-byte packets, each with its arrival time code in front (Blu-ray, camcorders);
+# at a constant rate, as those are, so that the time codes rise.
+gen ts_h264_aac.m2ts -f lavfi -i "$vsrc" -f lavfi -i "$asrc" \
+  "${x264[@]}" -c:a aac -b:a 128k -muxrate 1M -mpegts_m2ts_mode 1 -f mpegts
 gen ts_mpeg2_mp2.ts -f lavfi -i "$vsrc" -f lavfi -i "$asrc" \
   -c:v mpeg2video -g 25 -bf 2 -q:v 4 -c:a mp2 -b:a 192k -f mpegts
 gen ts_two_programs.ts -f lavfi -i "$vsrc" -f lavfi -i "$asrc" -f lavfi -i "$vsrc" -f lavfi -i "$asrc2" \

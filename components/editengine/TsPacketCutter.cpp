@@ -37,14 +37,15 @@ constexpr int kPids = 8192;
 constexpr int kNullPid = 0x1FFF;                // stuffing: no units to begin
 constexpr int64_t kTolerance = 10000;           // 1 ms
 constexpr int64_t kPsiScan = 16 << 20;          // the tables are looked for in the file's first bytes
-constexpr int64_t kPsiStep = int64_t(kPacket) << 10;  // read this much at a time
-constexpr size_t kChunk = size_t(kPacket) * 8192;
+constexpr int64_t kPsiStep = int64_t(kPacket) * 192 * 6;  // read this much at a time, whole packets of either size
+constexpr size_t kChunkPackets = 8192;          // packets read at a time
 constexpr int64_t kFlushBytes = 256 << 10;      // written in pieces that stay in the processor's cache
-constexpr size_t kTailScan = size_t(kPacket) * 8192;  // an unfinished unit at a clip's end is looked for this far
+constexpr int64_t kTailPackets = 8192;          // an unfinished unit at a clip's end is looked for this far
 constexpr int64_t kTableScan = 4 << 20;         // a clip's first tables are looked for this far
 constexpr int64_t kCopyStep = 16 << 20;         // the kernel copies this much between looks at the stop flag
 constexpr int kMaxSeekAttempts = 8;
 constexpr int64_t kWrap = int64_t(1) << 33;     // PTS, DTS and the PCR base count modulo this
+constexpr int64_t kStampWrap = int64_t(1) << 30;  // the time codes in front of 192-byte packets
 constexpr int64_t kStartSlack = 90;             // 1 ms at 90 kHz
 
 using Packet = std::array<uint8_t, kPacket>;
@@ -73,6 +74,7 @@ uint32_t SectionCrc(const uint8_t* data, size_t size)
 struct TsSource {
     QString path;
     int64_t size = 0;
+    TsGeometry geometry;            // 188-byte packets, or 192 with a time code in front
     ff::InputPtr ic;
     int lead = -1;                  // the video stream cut on
     int leadPid = -1;
@@ -228,10 +230,11 @@ bool Inspect(TsSource& src, const OutputJob& job, bool keepAll, const std::atomi
     // The tables come early: the head is read in steps until they are found.
     QByteArray head = file.read(kPsiStep);
     const auto* h = reinterpret_cast<const uint8_t*>(head.constData());
-    if (head.size() < 3 * kPacket || h[0] != 0x47 || h[kPacket] != 0x47 || h[2 * kPacket] != 0x47) {
-        refusal.why = QStringLiteral("%1 is not made of 188-byte packets").arg(src.path);
+    if (!TsGeometryOf(h, size_t(head.size()), src.geometry)) {
+        refusal.why = QStringLiteral("%1 is not made of transport stream packets").arg(src.path);
         return false;
     }
+    const int stride = src.geometry.stride;
     const AVFormatContext* ic = src.ic.get();
     const std::vector<int> kept = SelectStreams(ic, job.streams);
     for (unsigned i = 0; i < ic->nb_streams; ++i) {
@@ -275,18 +278,18 @@ bool Inspect(TsSource& src, const OutputJob& job, bool keepAll, const std::atomi
     std::set<int> missing;
     for (const auto& [pid, packet] : src.pmts)
         missing.insert(pid);
-    for (qsizetype at = 0; (!havePat || !missing.empty()) && !cancel.load(); at += kPacket) {
-        if (at + kPacket > head.size()) {
+    for (qsizetype at = 0; (!havePat || !missing.empty()) && !cancel.load(); at += stride) {
+        if (at + stride > head.size()) {
             const QByteArray more = file.pos() < kPsiScan ? file.read(kPsiStep) : QByteArray();
             if (more.isEmpty())
                 break;
             head = head.mid(at) + more;
             h = reinterpret_cast<const uint8_t*>(head.constData());
             at = 0;
-            if (head.size() < kPacket)
+            if (head.size() < stride)
                 break;
         }
-        const uint8_t* p = h + at;
+        const uint8_t* p = h + at + src.geometry.lead;
         if (p[0] != 0x47)
             break;
         if (!StartsUnit(p))
@@ -318,7 +321,7 @@ bool Inspect(TsSource& src, const OutputJob& job, bool keepAll, const std::atomi
             src.kept.insert(pid);
         src.kept.insert(src.esPids.begin(), src.esPids.end());
     }
-    src.reader = std::make_unique<CTsUnitReader>(src.path, TsGeometry {}, cancel);
+    src.reader = std::make_unique<CTsUnitReader>(src.path, src.geometry, cancel);
     if (!src.reader->Open(&refusal.why) || !FindOrigin(src, refusal))
         return false;
     LoadIndexKeys(src);
@@ -506,8 +509,9 @@ bool FindEdges(const TsSource& src, Span& span, QString* why)
         *why = QStringLiteral("%1 cannot be read: %2").arg(src.path, in.errorString());
         return false;
     }
-    const int64_t from = std::max(span.from, span.to - int64_t(kTailScan));
-    const int64_t till = std::min(span.to + int64_t(kTailScan), span.from + (src.size - span.from) / kPacket * kPacket);
+    const int stride = src.geometry.stride;
+    const int64_t from = std::max(span.from, span.to - kTailPackets * stride);
+    const int64_t till = std::min(span.to + kTailPackets * stride, span.from + (src.size - span.from) / stride * stride);
     if (!in.seek(from)) {
         *why = QStringLiteral("%1 cannot be read: %2").arg(src.path, in.errorString());
         return false;
@@ -516,8 +520,8 @@ bool FindEdges(const TsSource& src, Span& span, QString* why)
     const auto* b = reinterpret_cast<const uint8_t*>(bytes.constData());
     std::map<int, int64_t> lastStart;
     std::set<int> settled;
-    for (qsizetype at = 0; at + kPacket <= bytes.size(); at += kPacket) {
-        const uint8_t* p = b + at;
+    for (qsizetype at = 0; at + stride <= bytes.size(); at += stride) {
+        const uint8_t* p = b + at + src.geometry.lead;
         if (p[0] != 0x47)
             break;
         const int pid = PidOf(p);
@@ -540,10 +544,10 @@ bool FindEdges(const TsSource& src, Span& span, QString* why)
     for (int64_t at = span.from; at < end && span.tableCc.size() < src.pmts.size() + 1;) {
         const QByteArray piece = in.read(std::min(kPsiStep, end - at));
         const auto* h = reinterpret_cast<const uint8_t*>(piece.constData());
-        if (piece.size() < kPacket)
+        if (piece.size() < stride)
             break;
-        for (qsizetype k = 0; k + kPacket <= piece.size(); k += kPacket) {
-            const uint8_t* p = h + k;
+        for (qsizetype k = 0; k + stride <= piece.size(); k += stride) {
+            const uint8_t* p = h + k + src.geometry.lead;
             if (p[0] != 0x47)
                 return true;
             const int pid = PidOf(p);
@@ -635,6 +639,16 @@ public:
             return E_FAIL;
         }
         m_in = &in;
+        m_stride = src.geometry.stride;
+        m_lead = src.geometry.lead;
+        // The time codes in front of 192-byte packets move with the clocks, so they keep rising
+        // across a seam; at the 27 MHz of the clock reference, modulo 2^30.
+        m_stampShift = m_lead > 0 && offset != 0 ? ((offset % kWrap) * 300 % kStampWrap + kStampWrap) % kStampWrap : 0;
+        std::array<uint8_t, 4> firstStamp {};
+        if (m_lead > 0 && ::pread(in.handle(), firstStamp.data(), firstStamp.size(), span.from) != ssize_t(firstStamp.size())) {
+            *why = QStringLiteral("%1 cannot be read at byte %2").arg(src.path).arg(span.from);
+            return E_FAIL;
+        }
         // What each PID is, looked up once per packet without a search.
         enum : uint8_t { Dropped = 1, Table = 2, Pes = 4, Started = 8, Clocked = 16 };
         std::array<uint8_t, kPids> role {};
@@ -661,11 +675,11 @@ public:
         std::array<int, kPids> delta;
         delta.fill(-1);
         // Room for a window's packets, each of them changed, and the tables before them.
-        m_scratch.resize(kChunk + (src.pmts.size() + 1) * kPacket);
+        m_scratch.resize((kChunkPackets + src.pmts.size() + 1) * size_t(m_stride));
         // Each output and each seam begins with the tables, so a player can start there; their
         // counters lead into the clip's own tables, which then stay as they are.
         auto opening = [&](int pid) {
-            uint8_t* q = Scratch(table[size_t(pid)]);
+            uint8_t* q = Scratch(table[size_t(pid)], firstStamp.data());
             if (const auto cc = span.tableCc.find(pid); cc != span.tableCc.end())
                 q[3] = uint8_t((q[3] & 0xF0) | ((cc->second + 15) & 0x0F));
             Append(Renumber(q, delta, pid, true));
@@ -677,15 +691,15 @@ public:
         while (pos < span.to) {
             if (m_cancel.load())
                 return Stopped(why);
-            const int64_t size = std::min<int64_t>(int64_t(kChunk), span.to - pos);
+            const int64_t size = std::min<int64_t>(int64_t(kChunkPackets) * m_stride, span.to - pos);
             if (!ReadWindow(pos, size, why)) {
                 m_pieces.clear();
                 return E_FAIL;
             }
             const uint8_t* window = m_window.data();
             HRESULT hr = S_OK;
-            for (int64_t k = 0; k < size && SUCCEEDED(hr); k += kPacket) {
-                const uint8_t* p = window + k;
+            for (int64_t k = 0; k < size && SUCCEEDED(hr); k += m_stride) {
+                const uint8_t* p = window + k + m_lead;
                 // Written from the window while the bytes are still in the processor's cache.
                 if (!m_copyRange && m_pending >= kFlushBytes && FAILED(hr = Flush(false, why)))
                     break;
@@ -706,12 +720,12 @@ public:
                     const int cc = p[3] & 0x0F;
                     const bool same = std::memcmp(p, mine, 3) == 0 && (p[3] & 0xF0) == (mine[3] & 0xF0)
                                       && std::memcmp(p + 4, mine + 4, kPacket - 4) == 0;
-                    if (same && cc == m_next[size_t(pid)] && Counter(p, delta, pid, false) == cc) {
+                    if (same && !m_stampShift && cc == m_next[size_t(pid)] && Counter(p, delta, pid, false) == cc) {
                         Advance(p, delta, pid);
                         Keep(pos + k, p);
                         continue;
                     }
-                    uint8_t* q = Scratch(mine);
+                    uint8_t* q = Scratch(mine, p - m_lead);
                     q[3] = uint8_t((q[3] & 0xF0) | cc);
                     Append(Renumber(q, delta, pid, true));
                     continue;
@@ -730,12 +744,12 @@ public:
                 }
                 const bool restart = seam && !(is & Clocked) && HasClock(p);
                 const bool moved = offset != 0 && (HasClock(p) || (StartsUnit(p) && (is & Pes)));
-                if (!restart && !moved && Counter(p, delta, pid, false) == (p[3] & 0x0F)) {
+                if (!restart && !moved && !m_stampShift && Counter(p, delta, pid, false) == (p[3] & 0x0F)) {
                     Advance(p, delta, pid);
                     Keep(pos + k, p);
                     continue;
                 }
-                uint8_t* q = Scratch(p);
+                uint8_t* q = Scratch(p, p - m_lead);
                 if (moved)
                     Rebase(q, offset, (is & Pes) != 0);
                 if (restart) {
@@ -808,7 +822,7 @@ private:
     // a wait on memory.
     bool ReadWindow(int64_t pos, int64_t size, QString* why)
     {
-        m_window.resize(size_t(kChunk));
+        m_window.resize(kChunkPackets * size_t(m_stride));
         for (int64_t done = 0; done < size;) {
             const ssize_t got = ::pread(m_in->handle(), m_window.data() + done, size_t(size - done), pos + done);
             if (got < 0 && errno == EINTR)
@@ -823,36 +837,48 @@ private:
         return true;
     }
 
-    uint8_t* Scratch(const uint8_t* p)
+    // A copy of packet p to change, with the time code at stamp in front where packets carry one;
+    // returns the copy's packet.
+    uint8_t* Scratch(const uint8_t* p, const uint8_t* stamp)
     {
         uint8_t* q = m_scratch.data() + m_used;
-        m_used += kPacket;
-        std::memcpy(q, p, kPacket);
-        return q;
+        m_used += size_t(m_stride);
+        if (m_lead > 0) {
+            uint32_t code = (uint32_t(stamp[0]) << 24) | (uint32_t(stamp[1]) << 16) | (uint32_t(stamp[2]) << 8) | stamp[3];
+            code = (code & 0xC0000000u) | uint32_t((int64_t(code & 0x3FFFFFFFu) + m_stampShift) % kStampWrap);
+            for (int i = 0; i < 4; ++i)
+                q[i] = uint8_t(code >> (24 - 8 * i));
+        }
+        std::memcpy(q + m_lead, p, kPacket);
+        return q + m_lead;
     }
 
-    // An unchanged packet of the source at byte at, held at p.
+    // An unchanged packet of the source at byte at (where its record starts), held at p.
     void Keep(int64_t at, const uint8_t* p)
     {
-        m_pending += kPacket;
+        p -= m_lead;
+        const size_t size = size_t(m_stride);
+        m_pending += m_stride;
         if (!m_pieces.empty()) {
             Piece& last = m_pieces.back();
             if (last.at >= 0 && last.at + int64_t(last.size) == at && (last.mem ? last.mem + last.size == p : m_copyRange)) {
-                last.size += kPacket;
+                last.size += size;
                 return;
             }
         }
-        m_pieces.push_back(Piece {at, p, size_t(kPacket)});
+        m_pieces.push_back(Piece {at, p, size});
     }
 
     // A packet changed here, in the scratch area.
     void Append(const uint8_t* q)
     {
-        m_pending += kPacket;
+        q -= m_lead;
+        const size_t size = size_t(m_stride);
+        m_pending += m_stride;
         if (!m_pieces.empty() && m_pieces.back().at < 0 && m_pieces.back().mem + m_pieces.back().size == q)
-            m_pieces.back().size += kPacket;
+            m_pieces.back().size += size;
         else
-            m_pieces.push_back(Piece {-1, q, size_t(kPacket)});
+            m_pieces.push_back(Piece {-1, q, size});
     }
 
     HRESULT Stopped(QString* why)
@@ -998,6 +1024,9 @@ private:
     QFile& m_out;
     const std::atomic<bool>& m_cancel;
     QFile* m_in = nullptr;          // the source being copied, during Copy
+    int m_stride = kPacket;         // the bytes of a packet with what stands in front of it
+    int m_lead = 0;                 // the bytes in front of each packet: a time code, or none
+    int64_t m_stampShift = 0;       // added to each time code in front of the packets
     bool m_copyRange = true;        // the kernel copies unchanged runs (until a file system refuses)
     std::array<int, kPids> m_next;  // the next continuity counter of each PID in the output
     std::vector<uint8_t> m_window;  // the source's bytes being looked at
@@ -1081,6 +1110,13 @@ WriteResult CutTsPackets(const OutputJob& job, const std::atomic<bool>& cancel, 
     for (const auto& [path, src] : sources)
         if (src->layout != first.layout || src->dropped != first.dropped)
             return NotHere(QStringLiteral("the joined sources carry their streams on different PIDs"));
+    // Files named as Blu-ray and camcorder streams carry a time code in front of each packet.
+    const QString suffix = QFileInfo(job.path).suffix().toLower();
+    const bool stamped = suffix == QLatin1String("m2ts") || suffix == QLatin1String("mts");
+    for (const auto& [path, src] : sources)
+        if ((src->geometry.lead > 0) != stamped)
+            return NotHere(stamped ? QStringLiteral("%1 has no time codes for the packets of the output").arg(path)
+                                   : QStringLiteral("the packets of %1 carry time codes the output has no room for").arg(path));
 
     std::vector<Span> spans;
     int64_t total = 0;

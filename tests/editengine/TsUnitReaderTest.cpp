@@ -93,7 +93,8 @@ INSTANTIATE_TEST_SUITE_P(
                       ReaderRow {"Mpeg2OpenGops", "ts_mpeg2_mp2.ts", 0x100, AV_CODEC_ID_MPEG2VIDEO},
                       ReaderRow {"SecondProgram", "ts_two_programs.ts", 0x102, AV_CODEC_ID_H264},
                       ReaderRow {"ThirdVideo", "ts_three_video.ts", 0x102, AV_CODEC_ID_MPEG2VIDEO},
-                      ReaderRow {"OwnPids", "ts_pids.ts", 0x31, AV_CODEC_ID_H264}),
+                      ReaderRow {"OwnPids", "ts_pids.ts", 0x31, AV_CODEC_ID_H264},
+                      ReaderRow {"TimeCodedPackets", "ts_h264_aac.m2ts", 0x1011, AV_CODEC_ID_H264}),
     [](const ::testing::TestParamInfo<ReaderRow>& info) { return std::string(info.param.name); });
 
 // Key pictures told from a unit's first bytes, where the packet's flag is set or not.
