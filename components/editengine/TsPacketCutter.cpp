@@ -79,8 +79,17 @@ struct TsSource {
     int lead = -1;                  // the video stream cut on
     int leadPid = -1;
     AVCodecID leadCodec = AV_CODEC_ID_NONE;
+    // Each program with a chosen video is cut on its own key pictures: [0] is the lead's. Its
+    // PIDs are listed in programOf; the others (SI tables, programs of sound alone) run whole
+    // from the earliest start to the latest end.
+    struct ProgramLead {
+        int pid = -1;
+        AVCodecID codec = AV_CODEC_ID_NONE;
+        int64_t frame = 0;  // a picture's duration, 90 kHz; 0 unknown
+    };
+    std::vector<ProgramLead> programLeads;
+    std::map<int, size_t> programOf;
     int64_t origin = 0;             // the file's start time, 90 kHz as in its packets
-    int64_t frame = 0;              // a picture's duration on the lead stream, 90 kHz; 0 unknown
     bool keepAll = false;           // every PID, the SI tables and null packets travel along
     std::set<int> dropped;          // PIDs of the streams left out
     std::set<int> kept;             // without keepAll: the only PIDs written (tables, streams, clocks)
@@ -122,6 +131,13 @@ struct Span {
     int64_t firstPts = AV_NOPTS_VALUE;  // its presentation time, 90 kHz
     int leadPid = -1;
     int64_t endTs = 0;    // end of the last picture shown, 90 kHz
+    // The same for each program cut on its own pictures, as in TsSource::programLeads; from and
+    // to above then reach over all of them.
+    struct Program {
+        int64_t from = 0, to = 0, firstTs = 0, firstPts = AV_NOPTS_VALUE, endTs = 0;
+        int leadPid = -1;
+    };
+    std::vector<Program> programs;
 };
 
 struct Refusal {
@@ -273,7 +289,26 @@ bool Inspect(TsSource& src, const OutputJob& job, bool keepAll, const std::atomi
         }
         if (program->pmt_pid > 0)
             src.pmts[program->pmt_pid];
+        // The program's own first chosen video, if any, and the PIDs that follow it.
+        int video = -1;
+        for (unsigned k = 0; k < program->nb_stream_indexes && video < 0; ++k) {
+            const int s = int(program->stream_index[k]);
+            if (KindOf(ic->streams[s]) == KindVideo && std::find(kept.begin(), kept.end(), s) != kept.end())
+                video = s;
+        }
+        if (video < 0)
+            continue;
+        size_t index = 0;
+        if (video != src.lead) {
+            src.programLeads.push_back({ic->streams[video]->id, ic->streams[video]->codecpar->codec_id});
+            index = src.programLeads.size();  // [0] is inserted below
+        }
+        for (unsigned k = 0; k < program->nb_stream_indexes; ++k)
+            src.programOf.emplace(ic->streams[program->stream_index[k]]->id, index);
+        if (program->pcr_pid > 0 && program->pcr_pid < kNullPid)
+            src.programOf.emplace(program->pcr_pid, index);
     }
+    src.programLeads.insert(src.programLeads.begin(), TsSource::ProgramLead {src.leadPid, src.leadCodec, 0});
     bool havePat = false;
     std::set<int> missing;
     for (const auto& [pid, packet] : src.pmts)
@@ -369,22 +404,23 @@ int64_t Rel(const TsSource& src, int64_t ts) { return TsDiff(ts, src.origin); }
 int64_t To90k(int64_t refTime) { return av_rescale(refTime, 9, 1000); }
 
 // Notes the shortest step between the decode times of successive pictures: their duration.
-void NoteStep(TsSource& src, int64_t& last, const TsUnit& u)
+void NoteStep(int64_t& frame, int64_t& last, const TsUnit& u)
 {
     if (last != kNoTs) {
         const int64_t step = TsDiff(u.dts, last);
-        if (step > 0 && step < 90000 && (src.frame == 0 || step < src.frame))
-            src.frame = step;
+        if (step > 0 && step < 90000 && (frame == 0 || step < frame))
+            frame = step;
     }
     last = u.dts;
 }
 
 // The bytes of a clip: from the packet the key picture at or before its start begins in, to the
 // packet the first picture after its stop begins in. Only the packets near the two ends are read.
-bool FindSpan(TsSource& src, const ClipJob& clip, const std::atomic<bool>& cancel, Span& span, Refusal& refusal)
+bool FindSpan(TsSource& src, const ClipJob& clip, TsSource::ProgramLead& lead, const std::atomic<bool>& cancel, Span& span,
+              Refusal& refusal)
 {
     CTsUnitReader& reader = *src.reader;
-    reader.Follow(src.leadPid, src.leadCodec);
+    reader.Follow(lead.pid, lead.codec);
     const int64_t start = To90k(clip.start), tolerance = To90k(kTolerance);
     auto failed = [&](const QString& why) {
         refusal.why = reader.Error().isEmpty() || reader.Error() == QLatin1String("Stopped") ? why : reader.Error();
@@ -395,7 +431,7 @@ bool FindSpan(TsSource& src, const ClipJob& clip, const std::atomic<bool>& cance
     // The index names the packet the key picture begins in; reading that unit gives its times.
     const auto indexed = std::upper_bound(src.keys.begin(), src.keys.end(), clip.start + kTolerance,
                                           [](int64_t t, const IndexEntry& e) { return t < e.time; });
-    if (indexed != src.keys.begin()) {
+    if (indexed != src.keys.begin() && lead.pid == src.leadPid) {
         reader.Seek(std::prev(indexed)->pos);
         if (reader.Next(u, true) && u.key && u.pos == std::prev(indexed)->pos)
             key = u;
@@ -406,7 +442,7 @@ bool FindSpan(TsSource& src, const ClipJob& clip, const std::atomic<bool>& cance
         reader.Seek(from);
         last = kNoTs;
         while (reader.Next(u, true)) {
-            NoteStep(src, last, u);
+            NoteStep(lead.frame, last, u);
             const int64_t t = Rel(src, u.pts);
             if (u.key) {
                 // Read from the file's start: its first key picture, also when the other
@@ -426,18 +462,18 @@ bool FindSpan(TsSource& src, const ClipJob& clip, const std::atomic<bool>& cance
     }
     if (key.pos < 0)
         return failed(QStringLiteral("no key frame was found before %1 s in %2").arg(clip.start / 1e7).arg(src.path));
-    if (src.frame == 0) {
+    if (lead.frame == 0) {
         // Too few pictures passed by for their duration: the ones after the key tell it.
         reader.Seek(key.pos);
         last = kNoTs;
         for (int n = 0; n < 8 && reader.Next(u, false); ++n)
-            NoteStep(src, last, u);
+            NoteStep(lead.frame, last, u);
     }
-    const int64_t step = src.frame > 0 ? src.frame : 3600;  // 25 pictures a second where none tell
+    const int64_t step = lead.frame > 0 ? lead.frame : 3600;  // 25 pictures a second where none tell
     span.from = key.pos;
     span.firstTs = key.dts;
     span.firstPts = key.pts;
-    span.leadPid = src.leadPid;
+    span.leadPid = lead.pid;
     const int64_t keyT = Rel(src, key.pts);
     const int64_t whole = reader.Size();
     span.to = whole;
@@ -510,7 +546,15 @@ bool FindEdges(const TsSource& src, Span& span, QString* why)
         return false;
     }
     const int stride = src.geometry.stride;
-    const int64_t from = std::max(span.from, span.to - kTailPackets * stride);
+    // Each program ends where its own pictures do; the rest where the last of them does.
+    auto endOf = [&](int pid) {
+        const auto program = src.programOf.find(pid);
+        return program == src.programOf.end() || program->second >= span.programs.size() ? span.to : span.programs[program->second].to;
+    };
+    int64_t firstEnd = span.to;
+    for (const Span::Program& program : span.programs)
+        firstEnd = std::min(firstEnd, program.to);
+    const int64_t from = std::max(span.from, firstEnd - kTailPackets * stride);
     const int64_t till = std::min(span.to + kTailPackets * stride, span.from + (src.size - span.from) / stride * stride);
     if (!in.seek(from)) {
         *why = QStringLiteral("%1 cannot be read: %2").arg(src.path, in.errorString());
@@ -527,7 +571,7 @@ bool FindEdges(const TsSource& src, Span& span, QString* why)
         const int pid = PidOf(p);
         if (!HasPayload(p) || !src.esPids.count(pid))
             continue;
-        if (from + at < span.to) {
+        if (from + at < endOf(pid)) {
             if (StartsUnit(p))
                 lastStart[pid] = from + at;
         } else if (settled.insert(pid).second && !StartsUnit(p) && lastStart.count(pid)) {
@@ -630,9 +674,10 @@ public:
     }
 
     // S_OK, or a failure with the message; VFW_E_INVALID_FILE_FORMAT for damaged packets.
-    HRESULT Copy(const TsSource& src, const Span& span, int64_t offset, bool seam, const std::function<void(double)>& tell,
-                 QString* why)
+    HRESULT Copy(const TsSource& src, const Span& span, const std::vector<int64_t>& offsets, bool seam,
+                 const std::function<void(double)>& tell, QString* why)
     {
+        const int64_t offset = offsets.empty() ? 0 : offsets.front();
         QFile in(src.path);
         if (!in.open(QIODevice::ReadOnly)) {
             *why = QStringLiteral("%1 cannot be read: %2").arg(src.path, in.errorString());
@@ -670,8 +715,27 @@ public:
         }
         for (int pid : src.esPids)
             role[size_t(pid)] |= Pes;
+        // Each program's PIDs from its own key picture to its own end, with its own clock.
+        std::array<int64_t, kPids> begin;
+        begin.fill(0);
+        std::array<int64_t, kPids> moveBy;
+        moveBy.fill(offset);
+        std::array<int64_t, kPids> keyPts;
+        keyPts.fill(span.firstPts);
+        std::array<bool, kPids> leads {};
+        for (const Span::Program& program : span.programs)
+            leads[size_t(program.leadPid)] = true;
+        for (const auto& [pid, index] : src.programOf) {
+            if (index >= span.programs.size())
+                continue;
+            const Span::Program& program = span.programs[index];
+            begin[size_t(pid)] = program.from;
+            cutoff[size_t(pid)] = program.to;
+            keyPts[size_t(pid)] = program.firstPts;
+            moveBy[size_t(pid)] = index < offsets.size() ? offsets[index] : offset;
+        }
         for (const auto& [pid, at] : span.cutoff)
-            cutoff[size_t(pid)] = at;
+            cutoff[size_t(pid)] = std::min(cutoff[size_t(pid)], at);
         std::array<int, kPids> delta;
         delta.fill(-1);
         // Room for a window's packets, each of them changed, and the tables before them.
@@ -710,7 +774,7 @@ public:
                 }
                 const int pid = PidOf(p);
                 uint8_t& is = role[size_t(pid)];
-                if ((is & Dropped) || pos + k >= cutoff[size_t(pid)])
+                if ((is & Dropped) || pos + k >= cutoff[size_t(pid)] || pos + k < begin[size_t(pid)])
                     continue;
                 if (is & Table) {
                     if (!StartsUnit(p))
@@ -735,15 +799,17 @@ public:
                         continue;  // the rest of a unit begun before the clip
                     // Sound multiplexed beside the key picture but shown before it stays out,
                     // so the clip starts with its picture.
-                    if ((is & Pes) && pid != span.leadPid && span.firstPts != AV_NOPTS_VALUE) {
+                    const int64_t key = keyPts[size_t(pid)];
+                    if ((is & Pes) && !leads[size_t(pid)] && key != AV_NOPTS_VALUE) {
                         const int64_t pts = UnitPts(p);
-                        if (pts != AV_NOPTS_VALUE && ((pts - span.firstPts) % kWrap + kWrap + kWrap / 2) % kWrap - kWrap / 2 < -kStartSlack)
+                        if (pts != AV_NOPTS_VALUE && ((pts - key) % kWrap + kWrap + kWrap / 2) % kWrap - kWrap / 2 < -kStartSlack)
                             continue;
                     }
                     is |= Started;
                 }
                 const bool restart = seam && !(is & Clocked) && HasClock(p);
-                const bool moved = offset != 0 && (HasClock(p) || (StartsUnit(p) && (is & Pes)));
+                const int64_t by = moveBy[size_t(pid)];
+                const bool moved = by != 0 && (HasClock(p) || (StartsUnit(p) && (is & Pes)));
                 if (!restart && !moved && !m_stampShift && Counter(p, delta, pid, false) == (p[3] & 0x0F)) {
                     Advance(p, delta, pid);
                     Keep(pos + k, p);
@@ -751,7 +817,7 @@ public:
                 }
                 uint8_t* q = Scratch(p, p - m_lead);
                 if (moved)
-                    Rebase(q, offset, (is & Pes) != 0);
+                    Rebase(q, by, (is & Pes) != 0);
                 if (restart) {
                     q[5] |= 0x80;  // the clock restarts here
                     is |= Clocked;
@@ -1122,14 +1188,25 @@ WriteResult CutTsPackets(const OutputJob& job, const std::atomic<bool>& cancel, 
     int64_t total = 0;
     for (const ClipJob& clip : job.clips) {
         Span span;
-        if (!FindSpan(*sources.at(clip.source), clip, cancel, span, refusal)) {
-            if (cancel.load()) {
-                WriteResult r;
-                r.hr = E_ABORT;
-                r.message = QStringLiteral("Stopped");
-                return r;
+        TsSource& src = *sources.at(clip.source);
+        for (TsSource::ProgramLead& lead : src.programLeads) {
+            Span own;
+            if (!FindSpan(src, clip, lead, cancel, own, refusal)) {
+                if (cancel.load()) {
+                    WriteResult r;
+                    r.hr = E_ABORT;
+                    r.message = QStringLiteral("Stopped");
+                    return r;
+                }
+                return NotHere(refusal.why);
             }
-            return NotHere(refusal.why);
+            if (span.programs.empty()) {
+                span = own;
+            } else {
+                span.from = std::min(span.from, own.from);
+                span.to = std::max(span.to, own.to);
+            }
+            span.programs.push_back({own.from, own.to, own.firstTs, own.firstPts, own.endTs, own.leadPid});
         }
         QString why;
         if (!FindEdges(*sources.at(clip.source), span, &why)) {
@@ -1150,20 +1227,24 @@ WriteResult CutTsPackets(const OutputJob& job, const std::atomic<bool>& cancel, 
         return r;
     }
     CPacketCopier copier(out, cancel);
-    int64_t done = 0, offset = 0, outEnd = 0;
+    int64_t done = 0;
+    // Per program: the first clip keeps the source's clocks; each further one continues where
+    // the last ended.
+    std::vector<int64_t> offsets(first.programLeads.size(), 0), outEnds(first.programLeads.size(), 0);
     for (size_t c = 0; c < job.clips.size(); ++c) {
         const TsSource& src = *sources.at(job.clips[c].source);
         const Span& span = spans[c];
-        // The first clip keeps the source's clock; each further one continues where the last ended.
-        if (c > 0)
-            offset = outEnd - span.firstTs;
-        outEnd = span.endTs + offset;
+        for (size_t i = 0; i < offsets.size() && i < span.programs.size(); ++i) {
+            if (c > 0)
+                offsets[i] = outEnds[i] - span.programs[i].firstTs;
+            outEnds[i] = span.programs[i].endTs + offsets[i];
+        }
         auto tell = [&](double f) {
             if (progress)
                 progress(double(done) / double(std::max<int64_t>(1, total)) + f * double(span.to - span.from) / double(std::max<int64_t>(1, total)),
                          f, src.path, int(c));
         };
-        r.hr = copier.Copy(src, span, offset, c > 0, tell, &r.message);
+        r.hr = copier.Copy(src, span, offsets, c > 0, tell, &r.message);
         if (FAILED(r.hr)) {
             out.close();
             QFile::remove(job.path);

@@ -508,4 +508,80 @@ INSTANTIATE_TEST_SUITE_P(
                       StampedRow {"ThreeClipsBackwards", {{6.5, 8.0}, {2.0, 3.5}, {4.1, 5.0}}}),
     [](const ::testing::TestParamInfo<StampedRow>& info) { return std::string(info.param.name); });
 
+// Two programs whose key pictures lie at different times: each program's pictures start at its
+// own key picture at or before the start and run to its stop, decodable from the first.
+QString VideoOf(const QString& path, int n, const QString& out)
+{
+    QProcess p;
+    p.start(QStringLiteral("ffmpeg"), {"-v", "error", "-y", "-i", path, "-map", QStringLiteral("0:v:%1").arg(n), "-c", "copy", "-f", "mpegts", out});
+    p.waitForFinished(60000);
+    return p.exitCode() == 0 && QFile::exists(out) ? out : QString();
+}
+
+struct ProgramsRow {
+    const char* name;
+    bool flag;
+    std::vector<std::pair<double, double>> clips;
+};
+
+class TsProgramsTest : public ::testing::TestWithParam<ProgramsRow> {};
+
+TEST_P(TsProgramsTest, EachProgramStartsOnItsOwnKeyPicture)
+{
+    const ProgramsRow& row = GetParam();
+    const QString name = QStringLiteral("ts_two_programs_gops.ts");
+    VANTOREL_REQUIRE_FIXTURE(name);
+    const QString source = FixturePath(name);
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    OutputJob job;
+    job.path = dir.filePath(QStringLiteral("cut.ts"));
+    job.trackFlags = row.flag ? uint32_t(EEF_KeepMpegTSInfo) : 0u;
+    for (const auto& [a, b] : row.clips)
+        job.clips.push_back(ClipJob {source, llround(a * 1e7), llround(b * 1e7), 0});
+    std::atomic<bool> cancel {false};
+    const WriteResult r = CJobRunner(cancel).Run(job, [](double, double, const QString&, int) {}, nullptr);
+    ASSERT_EQ(r.hr, S_OK) << r.message.toStdString();
+    EXPECT_TRUE(r.warning.isEmpty()) << r.warning.toStdString();
+    const TsFacts facts = Check(ReadAll(job.path));
+    ASSERT_TRUE(facts.aligned);
+    EXPECT_TRUE(facts.breaks.empty());
+    EXPECT_EQ(ProgramCount(job.path), 2);
+
+    for (int n = 0; n < 2; ++n) {
+        SCOPED_TRACE(n == 0 ? "first program" : "second program");
+        const QString srcVideo = VideoOf(source, n, dir.filePath(QStringLiteral("src%1.ts").arg(n)));
+        const QString cutVideo = VideoOf(job.path, n, dir.filePath(QStringLiteral("cut%1.ts").arg(n)));
+        ASSERT_FALSE(srcVideo.isEmpty() || cutVideo.isEmpty());
+        const DecodedVideo src = DecodeFrameNumbers(srcVideo), cut = DecodeFrameNumbers(cutVideo);
+        ASSERT_TRUE(src.opened && cut.opened);
+        EXPECT_EQ(cut.errors, 0);
+        std::vector<int> want;
+        for (const auto& [a, b] : row.clips) {
+            size_t key = 0, last = 0;
+            for (size_t i = 0; i < src.frames.size(); ++i) {
+                if (src.key[i] && src.times[i] <= a + 1e-4)
+                    key = i;
+                if (src.times[i] < b - 1e-4)
+                    last = i;
+            }
+            for (size_t i = key; i <= last; ++i)
+                want.push_back(src.frames[i]);
+        }
+        ASSERT_FALSE(cut.frames.empty());
+        EXPECT_EQ(cut.frames.front(), want.front()) << "the program starts on its own key picture";
+        for (int f : want)
+            EXPECT_NE(std::find(cut.frames.begin(), cut.frames.end(), f), cut.frames.end()) << "picture " << f;
+        EXPECT_LE(cut.frames.size(), want.size() + 3 * row.clips.size());
+        for (size_t i = 1; i < cut.times.size(); ++i)
+            EXPECT_GT(cut.times[i], cut.times[i - 1]);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Programs, TsProgramsTest,
+    ::testing::Values(ProgramsRow {"WithoutTheFlag", false, {{4.5, 7.0}}}, ProgramsRow {"WithTheFlag", true, {{4.5, 7.0}}},
+                      ProgramsRow {"TwoClips", false, {{4.5, 6.0}, {1.9, 3.0}}}),
+    [](const ::testing::TestParamInfo<ProgramsRow>& info) { return std::string(info.param.name); });
+
 } // namespace
