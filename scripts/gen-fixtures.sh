@@ -63,12 +63,21 @@ gen mpeg2_program.mpg -f lavfi -i "$vsrc" -f lavfi -i "$asrc" \
   -c:v mpeg2video -g 25 -bf 2 -q:v 4 -c:a mp2 -b:a 192k -f vob
 gen ts_h264_aac.ts -f lavfi -i "$vsrc" -f lavfi -i "$asrc" \
   "${x264[@]}" -c:a aac -b:a 128k -f mpegts
+# The same in 192-byte packets, each with its arrival time code in front (Blu-ray, camcorders);
+# at a constant rate, as those are, so that the time codes rise.
+gen ts_h264_aac.m2ts -f lavfi -i "$vsrc" -f lavfi -i "$asrc" \
+  "${x264[@]}" -c:a aac -b:a 128k -muxrate 1M -mpegts_m2ts_mode 1 -f mpegts
 gen ts_mpeg2_mp2.ts -f lavfi -i "$vsrc" -f lavfi -i "$asrc" \
   -c:v mpeg2video -g 25 -bf 2 -q:v 4 -c:a mp2 -b:a 192k -f mpegts
 gen ts_two_programs.ts -f lavfi -i "$vsrc" -f lavfi -i "$asrc" -f lavfi -i "$vsrc" -f lavfi -i "$asrc2" \
   -map 0:v -map 1:a -map 2:v -map 3:a \
   "${x264[@]}" -c:a aac -b:a 128k \
   -program title=First:program_num=1:st=0:st=1 -program title=Second:program_num=2:st=2:st=3 -f mpegts
+# Two programs whose pictures have their key frames at different times (every 1 s and every 1.6 s).
+gen ts_two_programs_gops.ts -f lavfi -i "$vsrc" -f lavfi -i "$asrc" -f lavfi -i "$vsrc" -f lavfi -i "$asrc2" \
+  -map 0:v -map 1:a -map 2:v -map 3:a \
+  "${x264[@]}" -g:v:1 40 -keyint_min:v:1 40 -c:a aac -b:a 128k \
+  -program program_num=1:st=0:st=1 -program program_num=2:st=2:st=3 -f mpegts
 # Three video streams with different pictures: each stream's own thumbnail can be told apart.
 gen ts_three_video.ts -f lavfi -i "$vsrc" -f lavfi -i "$vsrc,negate" -f lavfi -i "$vsrc,hflip" \
   -map 0:v -map 1:v -map 2:v -t 4 -c:v mpeg2video -g 25 -bf 2 -q:v 4 -f mpegts

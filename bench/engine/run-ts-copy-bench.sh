@@ -4,7 +4,7 @@
 # re-multiplexing path for reference, against `ffmpeg -c copy -map 0` of the same range and `cp`
 # of the whole file. The runs are interleaved; prints the median of each and the ratios, and the
 # peak memory (max RSS).
-# Usage: run-ts-copy-bench.sh BUILD_DIR [RUNS]   (media in BUILD_DIR/bench-media, outside git)
+# Usage: [ENGINE_BENCH=binary] run-ts-copy-bench.sh BUILD_DIR [RUNS]   (media in BUILD_DIR/bench-media, outside git)
 set -euo pipefail
 build=${1:?usage: run-ts-copy-bench.sh BUILD_DIR [RUNS]}
 runs=${2:-5}
@@ -12,7 +12,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 big=$("$here/../make-joined-media.sh" "$build" ts_1080p_480mb.ts 480 mpegts)
 work=$(dirname "$big")/ts-copy-out
 mkdir -p "$work"
-bench="$build/bin/engine_bench"
+bench=${ENGINE_BENCH:-$build/bin/engine_bench}  # another build of it, to compare
 dur=$(ffprobe -v error -show_entries format=duration -of csv=p=0 "$big")
 start=$(echo "$dur * 0.1" | bc -l); stop=$(echo "$dur * 0.9" | bc -l); len=$(echo "$stop - $start" | bc -l)
 cat "$big" > /dev/null  # the same cache state for all

@@ -4,6 +4,7 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <algorithm>
+#include <cstring>
 
 #include "ContainerTable.h"
 #include "EditEngineIds.h"
@@ -13,6 +14,7 @@
 #include "StreamCopyWriter.h"
 #include "SubtitleWriter.h"
 #include "TsPacketCutter.h"
+#include "TsUnitReader.h"
 #include "MediaIndex.h"
 #include "core/OutputNameTemplate.h"
 #include "core/PathUtils.h"
@@ -66,6 +68,54 @@ int64_t FrameStep(const AVStream* st)
     return 400000;
 }
 
+// A transport stream's key pictures read from its packets, without demultiplexing: the bytes
+// before each are the file's own. False where the packets cannot tell them; the demultiplexer
+// then reads the file.
+bool ScanTsKeyFrames(const QString& path, const AVStream* st, int64_t origin, int64_t duration, const std::atomic<bool>& cancel,
+                     const ProgressFn& progress, KeyFrameMap& map)
+{
+    QFile head(path);
+    if (!head.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray first = head.read(4096);
+    TsGeometry geometry;
+    if (!TsGeometryOf(reinterpret_cast<const uint8_t*>(first.constData()), size_t(first.size()), geometry))
+        return false;
+    CTsUnitReader reader(path, geometry, cancel);
+    QString ignored;
+    if (!reader.Open(&ignored))
+        return false;
+    reader.Follow(st->id, st->codecpar->codec_id);
+    const int64_t origin90 = av_rescale(origin, 9, 1000);
+    std::vector<std::pair<int64_t, int64_t>> keys;
+    int64_t lastDts = kNoTs, step = 0, lastShown = 0;
+    TsUnit u;
+    for (int n = 1; reader.Next(u, true); ++n) {
+        const int64_t t = av_rescale(TsDiff(u.pts, origin90), 1000, 9);
+        if (lastDts != kNoTs) {
+            const int64_t d = av_rescale(TsDiff(u.dts, lastDts), 1000, 9);
+            if (d > 0 && (step == 0 || d < step))
+                step = d;
+        }
+        lastDts = u.dts;
+        if (u.key)
+            keys.emplace_back(t, u.pos);
+        lastShown = std::max(lastShown, t);
+        if (n % 256 == 0)
+            Tell(progress, 0.0, double(u.pos) / double(std::max<int64_t>(1, reader.Size())), path, 0);
+    }
+    if (!reader.Error().isEmpty() || keys.empty())
+        return false;
+    std::stable_sort(keys.begin(), keys.end());
+    for (const auto& [t, b] : keys) {
+        map.times.push_back(t);
+        map.bytes.push_back(b);
+    }
+    map.totalBytes = reader.Size();
+    map.duration = std::max(duration, lastShown + step);
+    return true;
+}
+
 // Reads the whole source once: the leading stream's key frames and the bytes before each.
 HRESULT ScanKeyFrames(const QString& path, const std::atomic<bool>& cancel, const ProgressFn& progress, KeyFrameMap& map,
                       QString* why)
@@ -85,6 +135,13 @@ HRESULT ScanKeyFrames(const QString& path, const std::atomic<bool>& cancel, cons
         return VFW_E_UNSUPPORTED_STREAM;
     }
     const AVStream* st = ic->streams[lead];
+    if (std::strcmp(ic->iformat->name, "mpegts") == 0 && st->codecpar->codec_type == AVMEDIA_TYPE_VIDEO
+        && ScanTsKeyFrames(path, st, src.origin, src.duration, cancel, progress, map))
+        return S_OK;
+    if (cancel.load()) {
+        *why = QStringLiteral("Stopped");
+        return E_ABORT;
+    }
     const bool counted = QuirksOf(ic->iformat).countFrames;
     const int64_t step = FrameStep(st);
     std::vector<std::pair<int64_t, int64_t>> keys;

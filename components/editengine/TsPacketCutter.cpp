@@ -16,6 +16,7 @@
 #include "ContainerTable.h"
 #include "EditEngineIds.h"
 #include "MediaIndex.h"
+#include "TsUnitReader.h"
 #include "platform/ffmpeg/FfmpegPtr.h"
 
 #include <sys/uio.h>
@@ -24,6 +25,7 @@
 extern "C" {
 #include <libavutil/bswap.h>
 #include <libavutil/crc.h>
+#include <libavutil/opt.h>
 }
 
 namespace editengine {
@@ -34,16 +36,16 @@ constexpr int kPacket = 188;
 constexpr int kPids = 8192;
 constexpr int kNullPid = 0x1FFF;                // stuffing: no units to begin
 constexpr int64_t kTolerance = 10000;           // 1 ms
-constexpr int64_t kEndLead = 10000000LL;        // the end is looked for from this far before it
 constexpr int64_t kPsiScan = 16 << 20;          // the tables are looked for in the file's first bytes
-constexpr int64_t kPsiStep = int64_t(kPacket) << 10;  // read this much at a time
-constexpr size_t kChunk = size_t(kPacket) * 8192;
+constexpr int64_t kPsiStep = int64_t(kPacket) * 192 * 6;  // read this much at a time, whole packets of either size
+constexpr size_t kChunkPackets = 8192;          // packets read at a time
 constexpr int64_t kFlushBytes = 256 << 10;      // written in pieces that stay in the processor's cache
-constexpr size_t kTailScan = size_t(kPacket) * 8192;  // an unfinished unit at a clip's end is looked for this far
+constexpr int64_t kTailPackets = 8192;          // an unfinished unit at a clip's end is looked for this far
 constexpr int64_t kTableScan = 4 << 20;         // a clip's first tables are looked for this far
 constexpr int64_t kCopyStep = 16 << 20;         // the kernel copies this much between looks at the stop flag
 constexpr int kMaxSeekAttempts = 8;
 constexpr int64_t kWrap = int64_t(1) << 33;     // PTS, DTS and the PCR base count modulo this
+constexpr int64_t kStampWrap = int64_t(1) << 30;  // the time codes in front of 192-byte packets
 constexpr int64_t kStartSlack = 90;             // 1 ms at 90 kHz
 
 using Packet = std::array<uint8_t, kPacket>;
@@ -72,9 +74,22 @@ uint32_t SectionCrc(const uint8_t* data, size_t size)
 struct TsSource {
     QString path;
     int64_t size = 0;
+    TsGeometry geometry;            // 188-byte packets, or 192 with a time code in front
     ff::InputPtr ic;
     int lead = -1;                  // the video stream cut on
-    int64_t origin = 0;             // the file's start time, 100-ns units
+    int leadPid = -1;
+    AVCodecID leadCodec = AV_CODEC_ID_NONE;
+    // Each program with a chosen video is cut on its own key pictures: [0] is the lead's. Its
+    // PIDs are listed in programOf; the others (SI tables, programs of sound alone) run whole
+    // from the earliest start to the latest end.
+    struct ProgramLead {
+        int pid = -1;
+        AVCodecID codec = AV_CODEC_ID_NONE;
+        int64_t frame = 0;  // a picture's duration, 90 kHz; 0 unknown
+    };
+    std::vector<ProgramLead> programLeads;
+    std::map<int, size_t> programOf;
+    int64_t origin = 0;             // the file's start time, 90 kHz as in its packets
     bool keepAll = false;           // every PID, the SI tables and null packets travel along
     std::set<int> dropped;          // PIDs of the streams left out
     std::set<int> kept;             // without keepAll: the only PIDs written (tables, streams, clocks)
@@ -83,6 +98,7 @@ struct TsSource {
     std::map<int, Packet> pmts;     // program map PID -> its table without the left-out streams
     std::set<int> layout;           // the PIDs of its streams and tables, for joins
     std::vector<IndexEntry> keys;   // the lead stream's key frames from a current index file, if any
+    std::unique_ptr<CTsUnitReader> reader;  // the lead stream's units, read near the cut points
 };
 
 // The key frames of the lead stream from the index file beside the source, when one was made
@@ -115,6 +131,13 @@ struct Span {
     int64_t firstPts = AV_NOPTS_VALUE;  // its presentation time, 90 kHz
     int leadPid = -1;
     int64_t endTs = 0;    // end of the last picture shown, 90 kHz
+    // The same for each program cut on its own pictures, as in TsSource::programLeads; from and
+    // to above then reach over all of them.
+    struct Program {
+        int64_t from = 0, to = 0, firstTs = 0, firstPts = AV_NOPTS_VALUE, endTs = 0;
+        int leadPid = -1;
+    };
+    std::vector<Program> programs;
 };
 
 struct Refusal {
@@ -208,6 +231,8 @@ bool RebuildPat(const uint8_t* p, const std::map<int, Packet>& pmts, Packet& out
     return true;
 }
 
+bool FindOrigin(TsSource& src, Refusal& refusal);
+
 // Reads the tables and the stream choice of a source; a Refusal says why packets cannot be copied.
 bool Inspect(TsSource& src, const OutputJob& job, bool keepAll, const std::atomic<bool>& cancel, Refusal& refusal)
 {
@@ -221,12 +246,12 @@ bool Inspect(TsSource& src, const OutputJob& job, bool keepAll, const std::atomi
     // The tables come early: the head is read in steps until they are found.
     QByteArray head = file.read(kPsiStep);
     const auto* h = reinterpret_cast<const uint8_t*>(head.constData());
-    if (head.size() < 3 * kPacket || h[0] != 0x47 || h[kPacket] != 0x47 || h[2 * kPacket] != 0x47) {
-        refusal.why = QStringLiteral("%1 is not made of 188-byte packets").arg(src.path);
+    if (!TsGeometryOf(h, size_t(head.size()), src.geometry)) {
+        refusal.why = QStringLiteral("%1 is not made of transport stream packets").arg(src.path);
         return false;
     }
+    const int stride = src.geometry.stride;
     const AVFormatContext* ic = src.ic.get();
-    src.origin = ic->start_time == AV_NOPTS_VALUE ? 0 : ic->start_time * 10;
     const std::vector<int> kept = SelectStreams(ic, job.streams);
     for (unsigned i = 0; i < ic->nb_streams; ++i) {
         const AVStream* st = ic->streams[i];
@@ -235,8 +260,11 @@ bool Inspect(TsSource& src, const OutputJob& job, bool keepAll, const std::atomi
         // Streams no demuxer knows travel only with everything else.
         if (!chosen && (!keepAll || (KindOf(st) != KindCount && st->codecpar->codec_id != AV_CODEC_ID_NONE)))
             src.dropped.insert(st->id);
-        if (chosen && src.lead < 0 && KindOf(st) == KindVideo)
+        if (chosen && src.lead < 0 && KindOf(st) == KindVideo) {
             src.lead = int(i);
+            src.leadPid = st->id;
+            src.leadCodec = st->codecpar->codec_id;
+        }
     }
     if (src.lead < 0) {
         refusal.why = QStringLiteral("%1 keeps no video to cut on").arg(src.path);
@@ -261,23 +289,42 @@ bool Inspect(TsSource& src, const OutputJob& job, bool keepAll, const std::atomi
         }
         if (program->pmt_pid > 0)
             src.pmts[program->pmt_pid];
+        // The program's own first chosen video, if any, and the PIDs that follow it.
+        int video = -1;
+        for (unsigned k = 0; k < program->nb_stream_indexes && video < 0; ++k) {
+            const int s = int(program->stream_index[k]);
+            if (KindOf(ic->streams[s]) == KindVideo && std::find(kept.begin(), kept.end(), s) != kept.end())
+                video = s;
+        }
+        if (video < 0)
+            continue;
+        size_t index = 0;
+        if (video != src.lead) {
+            src.programLeads.push_back({ic->streams[video]->id, ic->streams[video]->codecpar->codec_id});
+            index = src.programLeads.size();  // [0] is inserted below
+        }
+        for (unsigned k = 0; k < program->nb_stream_indexes; ++k)
+            src.programOf.emplace(ic->streams[program->stream_index[k]]->id, index);
+        if (program->pcr_pid > 0 && program->pcr_pid < kNullPid)
+            src.programOf.emplace(program->pcr_pid, index);
     }
+    src.programLeads.insert(src.programLeads.begin(), TsSource::ProgramLead {src.leadPid, src.leadCodec, 0});
     bool havePat = false;
     std::set<int> missing;
     for (const auto& [pid, packet] : src.pmts)
         missing.insert(pid);
-    for (qsizetype at = 0; (!havePat || !missing.empty()) && !cancel.load(); at += kPacket) {
-        if (at + kPacket > head.size()) {
+    for (qsizetype at = 0; (!havePat || !missing.empty()) && !cancel.load(); at += stride) {
+        if (at + stride > head.size()) {
             const QByteArray more = file.pos() < kPsiScan ? file.read(kPsiStep) : QByteArray();
             if (more.isEmpty())
                 break;
             head = head.mid(at) + more;
             h = reinterpret_cast<const uint8_t*>(head.constData());
             at = 0;
-            if (head.size() < kPacket)
+            if (head.size() < stride)
                 break;
         }
-        const uint8_t* p = h + at;
+        const uint8_t* p = h + at + src.geometry.lead;
         if (p[0] != 0x47)
             break;
         if (!StartsUnit(p))
@@ -309,141 +356,184 @@ bool Inspect(TsSource& src, const OutputJob& job, bool keepAll, const std::atomi
             src.kept.insert(pid);
         src.kept.insert(src.esPids.begin(), src.esPids.end());
     }
+    src.reader = std::make_unique<CTsUnitReader>(src.path, src.geometry, cancel);
+    if (!src.reader->Open(&refusal.why) || !FindOrigin(src, refusal))
+        return false;
     LoadIndexKeys(src);
     return true;
 }
 
-struct LeadPacket {
-    int64_t pos = -1, t = 0, end = 0, dts = AV_NOPTS_VALUE;
-    bool key = false;
-};
-
-// The next packet of the lead stream with a time; false at the end of the file.
-bool NextLead(TsSource& src, AVPacket* pkt, const std::atomic<bool>& cancel, LeadPacket& lp)
+// The file's start as the demultiplexer counts it, so that clip times mean what they mean
+// everywhere else: the earliest first time of its pictures and sound, or of a text stream that
+// starts less than a second before those.
+bool FindOrigin(TsSource& src, Refusal& refusal)
 {
-    const AVStream* st = src.ic->streams[src.lead];
-    int bad = 0;
-    QString why;
-    for (;;) {
-        av_packet_unref(pkt);
-        if (ReadPacket(src.ic.get(), pkt, cancel, src.path, &bad, &why) != S_OK)
-            return false;
-        if (pkt->stream_index != src.lead || pkt->pts == AV_NOPTS_VALUE)
-            continue;
-        lp.pos = pkt->pos;
-        lp.t = ff::ToRefTime(pkt->pts, st->time_base) - src.origin;
-        int64_t dur = pkt->duration > 0 ? ff::ToRefTime(pkt->duration, st->time_base) : 0;
-        if (dur <= 0 && st->avg_frame_rate.num > 0)
-            dur = av_rescale(10000000, st->avg_frame_rate.den, st->avg_frame_rate.num);
-        lp.end = lp.t + dur;
-        lp.dts = pkt->dts;
-        lp.key = (pkt->flags & AV_PKT_FLAG_KEY) != 0;
-        return true;
+    std::set<int> media, text;
+    for (unsigned i = 0; i < src.ic->nb_streams; ++i) {
+        const AVStream* st = src.ic->streams[i];
+        const StreamKind kind = KindOf(st);
+        if (kind == KindVideo || kind == KindAudio)
+            media.insert(st->id);
+        else if (kind == KindText)
+            text.insert(st->id);
     }
+    std::set<int> all = media;
+    all.insert(text.begin(), text.end());
+    int64_t start = kNoTs, textStart = kNoTs;
+    for (const auto& [pid, t] : src.reader->FirstTimes(all, kPsiScan)) {
+        int64_t& earliest = media.count(pid) ? start : textStart;
+        if (earliest == kNoTs || TsDiff(t, earliest) < 0)
+            earliest = t;
+    }
+    if (!src.reader->Error().isEmpty()) {
+        refusal.why = src.reader->Error();
+        return false;
+    }
+    if (start == kNoTs || (textStart != kNoTs && TsDiff(textStart, start) < 0 && TsDiff(start, textStart) < 90000))
+        start = textStart;
+    if (start == kNoTs) {
+        refusal.why = QStringLiteral("no times were found at the start of %1").arg(src.path);
+        return false;
+    }
+    src.origin = start;
+    return true;
 }
 
-// Places the reader at a media time (or the file's start) before the next NextLead.
-bool SeekTo(TsSource& src, int64_t time)
+// A lead unit's place on the clip's clock: 90 kHz from the file's start.
+int64_t Rel(const TsSource& src, int64_t ts) { return TsDiff(ts, src.origin); }
+int64_t To90k(int64_t refTime) { return av_rescale(refTime, 9, 1000); }
+
+// Notes the shortest step between the decode times of successive pictures: their duration.
+void NoteStep(int64_t& frame, int64_t& last, const TsUnit& u)
 {
-    if (time <= 0)
-        return av_seek_frame(src.ic.get(), -1, 0, AVSEEK_FLAG_BYTE) >= 0;
-    const int64_t ts = (time + src.origin) / 10;
-    return avformat_seek_file(src.ic.get(), -1, INT64_MIN, ts, ts, 0) >= 0;
+    if (last != kNoTs) {
+        const int64_t step = TsDiff(u.dts, last);
+        if (step > 0 && step < 90000 && (frame == 0 || step < frame))
+            frame = step;
+    }
+    last = u.dts;
 }
 
-// The bytes of a clip: from the packet the key frame at or before its start begins in, to the
-// packet the first picture after its stop begins in.
-bool FindSpan(TsSource& src, const ClipJob& clip, const std::atomic<bool>& cancel, Span& span, Refusal& refusal)
+// The bytes of a clip: from the packet the key picture at or before its start begins in, to the
+// packet the first picture after its stop begins in. Only the packets near the two ends are read.
+bool FindSpan(TsSource& src, const ClipJob& clip, TsSource::ProgramLead& lead, const std::atomic<bool>& cancel, Span& span,
+              Refusal& refusal)
 {
-    const AVStream* st = src.ic->streams[src.lead];
-    ff::PacketPtr pkt = ff::MakePacket();
-    LeadPacket lp, key;
-    // The index names the packet the key frame begins in; reading that one packet gives its times.
+    CTsUnitReader& reader = *src.reader;
+    reader.Follow(lead.pid, lead.codec);
+    const int64_t start = To90k(clip.start), tolerance = To90k(kTolerance);
+    auto failed = [&](const QString& why) {
+        refusal.why = reader.Error().isEmpty() || reader.Error() == QLatin1String("Stopped") ? why : reader.Error();
+        return false;
+    };
+    TsUnit u, key;
+    int64_t last = kNoTs;
+    // The index names the packet the key picture begins in; reading that unit gives its times.
     const auto indexed = std::upper_bound(src.keys.begin(), src.keys.end(), clip.start + kTolerance,
                                           [](int64_t t, const IndexEntry& e) { return t < e.time; });
-    if (indexed != src.keys.begin() && av_seek_frame(src.ic.get(), src.lead, std::prev(indexed)->pos, AVSEEK_FLAG_BYTE) >= 0
-        && NextLead(src, pkt.get(), cancel, lp) && lp.key && lp.pos == std::prev(indexed)->pos)
-        key = lp;
-    int64_t back = 2 * 10000000LL;
+    if (indexed != src.keys.begin() && lead.pid == src.leadPid) {
+        reader.Seek(std::prev(indexed)->pos);
+        if (reader.Next(u, true) && u.key && u.pos == std::prev(indexed)->pos)
+            key = u;
+    }
+    int64_t back = 2 * 90000;
     for (int attempt = 0; attempt < kMaxSeekAttempts && key.pos < 0; ++attempt, back *= 2) {
-        const int64_t target = clip.start - back;
-        if (!SeekTo(src, target))
-            break;
-        while (NextLead(src, pkt.get(), cancel, lp)) {
-            if (lp.key && lp.pos >= 0) {
-                if (lp.t > clip.start + kTolerance)
+        const int64_t from = start - back <= 0 ? 0 : reader.Before(start - back, src.origin, 0);
+        reader.Seek(from);
+        last = kNoTs;
+        while (reader.Next(u, true)) {
+            NoteStep(lead.frame, last, u);
+            const int64_t t = Rel(src, u.pts);
+            if (u.key) {
+                // Read from the file's start: its first key picture, also when the other
+                // streams begin earlier.
+                if (t > start + tolerance && !(from == 0 && key.pos < 0)) {
                     break;
-                key = lp;
-            } else if (lp.t > clip.start + kTolerance && key.pos >= 0) {
+                }
+                key = u;
+                if (t > start + tolerance)
+                    break;
+            } else if (t > start + tolerance && key.pos >= 0) {
                 break;
             }
         }
-        if (target <= 0) {
-            // Read from the file's start: its first key frame, also when the other streams begin earlier.
-            if (key.pos < 0 && SeekTo(src, 0))
-                while (NextLead(src, pkt.get(), cancel, lp))
-                    if (lp.key && lp.pos >= 0) {
-                        key = lp;
-                        break;
-                    }
+        if (cancel.load() || !reader.Error().isEmpty() || from == 0)
             break;
-        }
     }
-    if (key.pos < 0 || key.pos % kPacket != 0) {
-        refusal.why = QStringLiteral("no key frame was found before %1 s in %2").arg(clip.start / 1e7).arg(src.path);
-        return false;
+    if (key.pos < 0)
+        return failed(QStringLiteral("no key frame was found before %1 s in %2").arg(clip.start / 1e7).arg(src.path));
+    if (lead.frame == 0) {
+        // Too few pictures passed by for their duration: the ones after the key tell it.
+        reader.Seek(key.pos);
+        last = kNoTs;
+        for (int n = 0; n < 8 && reader.Next(u, false); ++n)
+            NoteStep(lead.frame, last, u);
     }
+    const int64_t step = lead.frame > 0 ? lead.frame : 3600;  // 25 pictures a second where none tell
     span.from = key.pos;
-    span.firstTs = key.dts != AV_NOPTS_VALUE ? key.dts : ff::FromRefTime(key.t + src.origin, st->time_base);
-    span.firstPts = ff::FromRefTime(key.t + src.origin, st->time_base);
-    span.leadPid = st->id;
-    const int64_t whole = span.from + (src.size - span.from) / kPacket * kPacket;
-    const int64_t duration = src.ic->duration > 0 ? src.ic->duration * 10 : 0;
-    int64_t maxEnd = key.end;
+    span.firstTs = key.dts;
+    span.firstPts = key.pts;
+    span.leadPid = lead.pid;
+    const int64_t keyT = Rel(src, key.pts);
+    const int64_t whole = reader.Size();
     span.to = whole;
-    if (clip.stop == kEndOfSource || (duration > 0 && clip.stop >= duration)) {
-        span.endTs = ff::FromRefTime(std::max(duration, maxEnd) + src.origin, st->time_base);
+    if (clip.stop == kEndOfSource) {
+        // To the end: the last picture shown is among those of the file's last bytes.
+        int64_t maxEnd = keyT + step;
+        for (int64_t tail = 8 << 20;; tail *= 2) {
+            const int64_t from = std::max(span.from, whole - tail);
+            reader.Seek(from);
+            bool any = false;
+            while (reader.Next(u, false)) {
+                any = true;
+                maxEnd = std::max(maxEnd, Rel(src, u.pts) + step);
+            }
+            if (!reader.Error().isEmpty())
+                return failed(QString());
+            if (any || from == span.from)
+                break;
+        }
+        span.endTs = src.origin + maxEnd;
         return true;
     }
     // Pictures are decoded ahead of their display: the clip ends at the first anchor picture
     // shown after everything decoded before it, once those reach the stop.
-    back = kEndLead;
+    const int64_t stop = To90k(clip.stop);
+    back = 90000;
     for (int attempt = 0; attempt < kMaxSeekAttempts; ++attempt, back *= 2) {
-        const int64_t target = clip.stop - back;
-        const bool fromKey = target <= key.t;
-        if (!(fromKey ? av_seek_frame(src.ic.get(), src.lead, key.pos, AVSEEK_FLAG_BYTE) >= 0 : SeekTo(src, target)))
-            break;
-        maxEnd = AV_NOPTS_VALUE;
+        const bool fromKey = stop - back <= keyT;
+        reader.Seek(fromKey ? span.from : reader.Before(stop - back, src.origin, span.from));
+        int64_t maxEnd = kNoTs;
         bool late = false, found = false;
-        while (NextLead(src, pkt.get(), cancel, lp)) {
-            if (lp.pos < span.from)
+        while (reader.Next(u, false)) {
+            if (u.pos < span.from)
                 continue;
-            if (maxEnd == AV_NOPTS_VALUE) {
-                if (!fromKey && lp.t >= clip.stop - kTolerance) {
-                    late = true;  // the seek landed after the stop
+            const int64_t t = Rel(src, u.pts), end = t + step;
+            if (maxEnd == kNoTs) {
+                if (!fromKey && t >= stop - tolerance) {
+                    late = true;  // the place found lies after the stop
                     break;
                 }
-                maxEnd = lp.end;
+                maxEnd = end;
                 continue;
             }
-            if (lp.t >= maxEnd && maxEnd >= clip.stop - kTolerance && lp.pos > span.from) {
-                span.to = lp.pos;
+            if (t >= maxEnd && maxEnd >= stop - tolerance && u.pos > span.from) {
+                span.to = u.pos;
                 found = true;
                 break;
             }
-            maxEnd = std::max(maxEnd, lp.end);
+            maxEnd = std::max(maxEnd, end);
         }
-        if (late && !fromKey)
+        if (cancel.load() || !reader.Error().isEmpty())
+            return failed(QString());
+        if (late)
             continue;
-        if (cancel.load())
-            return false;
         if (!found)
             span.to = whole;
-        span.endTs = ff::FromRefTime((maxEnd == AV_NOPTS_VALUE ? key.end : maxEnd) + src.origin, st->time_base);
+        span.endTs = src.origin + (maxEnd == kNoTs ? keyT + step : maxEnd);
         return true;
     }
-    refusal.why = QStringLiteral("the end of the clip at %1 s was not found in %2").arg(clip.stop / 1e7).arg(src.path);
-    return false;
+    return failed(QStringLiteral("the end of the clip at %1 s was not found in %2").arg(clip.stop / 1e7).arg(src.path));
 }
 
 // The units the clip's end cuts in two (an audio frame whose packet goes on after it): those are
@@ -455,8 +545,17 @@ bool FindEdges(const TsSource& src, Span& span, QString* why)
         *why = QStringLiteral("%1 cannot be read: %2").arg(src.path, in.errorString());
         return false;
     }
-    const int64_t from = std::max(span.from, span.to - int64_t(kTailScan));
-    const int64_t till = std::min(span.to + int64_t(kTailScan), span.from + (src.size - span.from) / kPacket * kPacket);
+    const int stride = src.geometry.stride;
+    // Each program ends where its own pictures do; the rest where the last of them does.
+    auto endOf = [&](int pid) {
+        const auto program = src.programOf.find(pid);
+        return program == src.programOf.end() || program->second >= span.programs.size() ? span.to : span.programs[program->second].to;
+    };
+    int64_t firstEnd = span.to;
+    for (const Span::Program& program : span.programs)
+        firstEnd = std::min(firstEnd, program.to);
+    const int64_t from = std::max(span.from, firstEnd - kTailPackets * stride);
+    const int64_t till = std::min(span.to + kTailPackets * stride, span.from + (src.size - span.from) / stride * stride);
     if (!in.seek(from)) {
         *why = QStringLiteral("%1 cannot be read: %2").arg(src.path, in.errorString());
         return false;
@@ -465,14 +564,14 @@ bool FindEdges(const TsSource& src, Span& span, QString* why)
     const auto* b = reinterpret_cast<const uint8_t*>(bytes.constData());
     std::map<int, int64_t> lastStart;
     std::set<int> settled;
-    for (qsizetype at = 0; at + kPacket <= bytes.size(); at += kPacket) {
-        const uint8_t* p = b + at;
+    for (qsizetype at = 0; at + stride <= bytes.size(); at += stride) {
+        const uint8_t* p = b + at + src.geometry.lead;
         if (p[0] != 0x47)
             break;
         const int pid = PidOf(p);
         if (!HasPayload(p) || !src.esPids.count(pid))
             continue;
-        if (from + at < span.to) {
+        if (from + at < endOf(pid)) {
             if (StartsUnit(p))
                 lastStart[pid] = from + at;
         } else if (settled.insert(pid).second && !StartsUnit(p) && lastStart.count(pid)) {
@@ -489,10 +588,10 @@ bool FindEdges(const TsSource& src, Span& span, QString* why)
     for (int64_t at = span.from; at < end && span.tableCc.size() < src.pmts.size() + 1;) {
         const QByteArray piece = in.read(std::min(kPsiStep, end - at));
         const auto* h = reinterpret_cast<const uint8_t*>(piece.constData());
-        if (piece.size() < kPacket)
+        if (piece.size() < stride)
             break;
-        for (qsizetype k = 0; k + kPacket <= piece.size(); k += kPacket) {
-            const uint8_t* p = h + k;
+        for (qsizetype k = 0; k + stride <= piece.size(); k += stride) {
+            const uint8_t* p = h + k + src.geometry.lead;
             if (p[0] != 0x47)
                 return true;
             const int pid = PidOf(p);
@@ -575,15 +674,26 @@ public:
     }
 
     // S_OK, or a failure with the message; VFW_E_INVALID_FILE_FORMAT for damaged packets.
-    HRESULT Copy(const TsSource& src, const Span& span, int64_t offset, bool seam, const std::function<void(double)>& tell,
-                 QString* why)
+    HRESULT Copy(const TsSource& src, const Span& span, const std::vector<int64_t>& offsets, bool seam,
+                 const std::function<void(double)>& tell, QString* why)
     {
+        const int64_t offset = offsets.empty() ? 0 : offsets.front();
         QFile in(src.path);
         if (!in.open(QIODevice::ReadOnly)) {
             *why = QStringLiteral("%1 cannot be read: %2").arg(src.path, in.errorString());
             return E_FAIL;
         }
         m_in = &in;
+        m_stride = src.geometry.stride;
+        m_lead = src.geometry.lead;
+        // The time codes in front of 192-byte packets move with the clocks, so they keep rising
+        // across a seam; at the 27 MHz of the clock reference, modulo 2^30.
+        m_stampShift = m_lead > 0 && offset != 0 ? ((offset % kWrap) * 300 % kStampWrap + kStampWrap) % kStampWrap : 0;
+        std::array<uint8_t, 4> firstStamp {};
+        if (m_lead > 0 && ::pread(in.handle(), firstStamp.data(), firstStamp.size(), span.from) != ssize_t(firstStamp.size())) {
+            *why = QStringLiteral("%1 cannot be read at byte %2").arg(src.path).arg(span.from);
+            return E_FAIL;
+        }
         // What each PID is, looked up once per packet without a search.
         enum : uint8_t { Dropped = 1, Table = 2, Pes = 4, Started = 8, Clocked = 16 };
         std::array<uint8_t, kPids> role {};
@@ -605,16 +715,35 @@ public:
         }
         for (int pid : src.esPids)
             role[size_t(pid)] |= Pes;
+        // Each program's PIDs from its own key picture to its own end, with its own clock.
+        std::array<int64_t, kPids> begin;
+        begin.fill(0);
+        std::array<int64_t, kPids> moveBy;
+        moveBy.fill(offset);
+        std::array<int64_t, kPids> keyPts;
+        keyPts.fill(span.firstPts);
+        std::array<bool, kPids> leads {};
+        for (const Span::Program& program : span.programs)
+            leads[size_t(program.leadPid)] = true;
+        for (const auto& [pid, index] : src.programOf) {
+            if (index >= span.programs.size())
+                continue;
+            const Span::Program& program = span.programs[index];
+            begin[size_t(pid)] = program.from;
+            cutoff[size_t(pid)] = program.to;
+            keyPts[size_t(pid)] = program.firstPts;
+            moveBy[size_t(pid)] = index < offsets.size() ? offsets[index] : offset;
+        }
         for (const auto& [pid, at] : span.cutoff)
-            cutoff[size_t(pid)] = at;
+            cutoff[size_t(pid)] = std::min(cutoff[size_t(pid)], at);
         std::array<int, kPids> delta;
         delta.fill(-1);
         // Room for a window's packets, each of them changed, and the tables before them.
-        m_scratch.resize(kChunk + (src.pmts.size() + 1) * kPacket);
+        m_scratch.resize((kChunkPackets + src.pmts.size() + 1) * size_t(m_stride));
         // Each output and each seam begins with the tables, so a player can start there; their
         // counters lead into the clip's own tables, which then stay as they are.
         auto opening = [&](int pid) {
-            uint8_t* q = Scratch(table[size_t(pid)]);
+            uint8_t* q = Scratch(table[size_t(pid)], firstStamp.data());
             if (const auto cc = span.tableCc.find(pid); cc != span.tableCc.end())
                 q[3] = uint8_t((q[3] & 0xF0) | ((cc->second + 15) & 0x0F));
             Append(Renumber(q, delta, pid, true));
@@ -626,15 +755,15 @@ public:
         while (pos < span.to) {
             if (m_cancel.load())
                 return Stopped(why);
-            const int64_t size = std::min<int64_t>(int64_t(kChunk), span.to - pos);
+            const int64_t size = std::min<int64_t>(int64_t(kChunkPackets) * m_stride, span.to - pos);
             if (!ReadWindow(pos, size, why)) {
                 m_pieces.clear();
                 return E_FAIL;
             }
             const uint8_t* window = m_window.data();
             HRESULT hr = S_OK;
-            for (int64_t k = 0; k < size && SUCCEEDED(hr); k += kPacket) {
-                const uint8_t* p = window + k;
+            for (int64_t k = 0; k < size && SUCCEEDED(hr); k += m_stride) {
+                const uint8_t* p = window + k + m_lead;
                 // Written from the window while the bytes are still in the processor's cache.
                 if (!m_copyRange && m_pending >= kFlushBytes && FAILED(hr = Flush(false, why)))
                     break;
@@ -645,7 +774,7 @@ public:
                 }
                 const int pid = PidOf(p);
                 uint8_t& is = role[size_t(pid)];
-                if ((is & Dropped) || pos + k >= cutoff[size_t(pid)])
+                if ((is & Dropped) || pos + k >= cutoff[size_t(pid)] || pos + k < begin[size_t(pid)])
                     continue;
                 if (is & Table) {
                     if (!StartsUnit(p))
@@ -655,12 +784,12 @@ public:
                     const int cc = p[3] & 0x0F;
                     const bool same = std::memcmp(p, mine, 3) == 0 && (p[3] & 0xF0) == (mine[3] & 0xF0)
                                       && std::memcmp(p + 4, mine + 4, kPacket - 4) == 0;
-                    if (same && cc == m_next[size_t(pid)] && Counter(p, delta, pid, false) == cc) {
+                    if (same && !m_stampShift && cc == m_next[size_t(pid)] && Counter(p, delta, pid, false) == cc) {
                         Advance(p, delta, pid);
                         Keep(pos + k, p);
                         continue;
                     }
-                    uint8_t* q = Scratch(mine);
+                    uint8_t* q = Scratch(mine, p - m_lead);
                     q[3] = uint8_t((q[3] & 0xF0) | cc);
                     Append(Renumber(q, delta, pid, true));
                     continue;
@@ -670,23 +799,25 @@ public:
                         continue;  // the rest of a unit begun before the clip
                     // Sound multiplexed beside the key picture but shown before it stays out,
                     // so the clip starts with its picture.
-                    if ((is & Pes) && pid != span.leadPid && span.firstPts != AV_NOPTS_VALUE) {
+                    const int64_t key = keyPts[size_t(pid)];
+                    if ((is & Pes) && !leads[size_t(pid)] && key != AV_NOPTS_VALUE) {
                         const int64_t pts = UnitPts(p);
-                        if (pts != AV_NOPTS_VALUE && ((pts - span.firstPts) % kWrap + kWrap + kWrap / 2) % kWrap - kWrap / 2 < -kStartSlack)
+                        if (pts != AV_NOPTS_VALUE && ((pts - key) % kWrap + kWrap + kWrap / 2) % kWrap - kWrap / 2 < -kStartSlack)
                             continue;
                     }
                     is |= Started;
                 }
                 const bool restart = seam && !(is & Clocked) && HasClock(p);
-                const bool moved = offset != 0 && (HasClock(p) || (StartsUnit(p) && (is & Pes)));
-                if (!restart && !moved && Counter(p, delta, pid, false) == (p[3] & 0x0F)) {
+                const int64_t by = moveBy[size_t(pid)];
+                const bool moved = by != 0 && (HasClock(p) || (StartsUnit(p) && (is & Pes)));
+                if (!restart && !moved && !m_stampShift && Counter(p, delta, pid, false) == (p[3] & 0x0F)) {
                     Advance(p, delta, pid);
                     Keep(pos + k, p);
                     continue;
                 }
-                uint8_t* q = Scratch(p);
+                uint8_t* q = Scratch(p, p - m_lead);
                 if (moved)
-                    Rebase(q, offset, (is & Pes) != 0);
+                    Rebase(q, by, (is & Pes) != 0);
                 if (restart) {
                     q[5] |= 0x80;  // the clock restarts here
                     is |= Clocked;
@@ -757,7 +888,7 @@ private:
     // a wait on memory.
     bool ReadWindow(int64_t pos, int64_t size, QString* why)
     {
-        m_window.resize(size_t(kChunk));
+        m_window.resize(kChunkPackets * size_t(m_stride));
         for (int64_t done = 0; done < size;) {
             const ssize_t got = ::pread(m_in->handle(), m_window.data() + done, size_t(size - done), pos + done);
             if (got < 0 && errno == EINTR)
@@ -772,36 +903,48 @@ private:
         return true;
     }
 
-    uint8_t* Scratch(const uint8_t* p)
+    // A copy of packet p to change, with the time code at stamp in front where packets carry one;
+    // returns the copy's packet.
+    uint8_t* Scratch(const uint8_t* p, const uint8_t* stamp)
     {
         uint8_t* q = m_scratch.data() + m_used;
-        m_used += kPacket;
-        std::memcpy(q, p, kPacket);
-        return q;
+        m_used += size_t(m_stride);
+        if (m_lead > 0) {
+            uint32_t code = (uint32_t(stamp[0]) << 24) | (uint32_t(stamp[1]) << 16) | (uint32_t(stamp[2]) << 8) | stamp[3];
+            code = (code & 0xC0000000u) | uint32_t((int64_t(code & 0x3FFFFFFFu) + m_stampShift) % kStampWrap);
+            for (int i = 0; i < 4; ++i)
+                q[i] = uint8_t(code >> (24 - 8 * i));
+        }
+        std::memcpy(q + m_lead, p, kPacket);
+        return q + m_lead;
     }
 
-    // An unchanged packet of the source at byte at, held at p.
+    // An unchanged packet of the source at byte at (where its record starts), held at p.
     void Keep(int64_t at, const uint8_t* p)
     {
-        m_pending += kPacket;
+        p -= m_lead;
+        const size_t size = size_t(m_stride);
+        m_pending += m_stride;
         if (!m_pieces.empty()) {
             Piece& last = m_pieces.back();
             if (last.at >= 0 && last.at + int64_t(last.size) == at && (last.mem ? last.mem + last.size == p : m_copyRange)) {
-                last.size += kPacket;
+                last.size += size;
                 return;
             }
         }
-        m_pieces.push_back(Piece {at, p, size_t(kPacket)});
+        m_pieces.push_back(Piece {at, p, size});
     }
 
     // A packet changed here, in the scratch area.
     void Append(const uint8_t* q)
     {
-        m_pending += kPacket;
+        q -= m_lead;
+        const size_t size = size_t(m_stride);
+        m_pending += m_stride;
         if (!m_pieces.empty() && m_pieces.back().at < 0 && m_pieces.back().mem + m_pieces.back().size == q)
-            m_pieces.back().size += kPacket;
+            m_pieces.back().size += size;
         else
-            m_pieces.push_back(Piece {-1, q, size_t(kPacket)});
+            m_pieces.push_back(Piece {-1, q, size});
     }
 
     HRESULT Stopped(QString* why)
@@ -947,6 +1090,9 @@ private:
     QFile& m_out;
     const std::atomic<bool>& m_cancel;
     QFile* m_in = nullptr;          // the source being copied, during Copy
+    int m_stride = kPacket;         // the bytes of a packet with what stands in front of it
+    int m_lead = 0;                 // the bytes in front of each packet: a time code, or none
+    int64_t m_stampShift = 0;       // added to each time code in front of the packets
     bool m_copyRange = true;        // the kernel copies unchanged runs (until a file system refuses)
     std::array<int, kPids> m_next;  // the next continuity counter of each PID in the output
     std::vector<uint8_t> m_window;  // the source's bytes being looked at
@@ -979,22 +1125,37 @@ WriteResult CutTsPackets(const OutputJob& job, const std::atomic<bool>& cancel, 
         auto src = std::make_unique<TsSource>();
         src->path = clip.source;
         ff::Error err;
-        // A second of the streams tells what the cut needs of them; reading on costs time.
-        AVDictionary* options = nullptr;
-        av_dict_set_int(&options, "analyzeduration", AV_TIME_BASE, 0);
-        src->ic = ff::OpenInput(clip.source, &cancel, &err, &options, false);
-        av_dict_free(&options);
+        // The program tables name the streams and their codecs; the cut reads the rest from
+        // the packets near its ends, so the streams are not probed.
+        src->ic = ff::OpenInput(clip.source, &cancel, &err, nullptr, false);
         if (!src->ic || std::strcmp(src->ic->iformat->name, "mpegts") != 0)
             return NotHere(QString());
-        // Probed on one thread: a picture of each stream will do, not a decoder's pool of them.
-        std::vector<AVDictionary*> probe(src->ic->nb_streams, nullptr);
-        for (AVDictionary*& options : probe)
-            av_dict_set(&options, "threads", "1", 0);
-        const int probed = avformat_find_stream_info(src->ic.get(), probe.data());
-        for (AVDictionary*& options : probe)
-            av_dict_free(&options);
-        if (probed < 0)
-            return NotHere(QString());
+        // The header names the streams of the first program map it meets; packets are read on
+        // until every program's map has named its streams.
+        AVFormatContext* ic = src->ic.get();
+        auto unmapped = [ic] {
+            return std::any_of(ic->programs, ic->programs + ic->nb_programs, [](const AVProgram* p) { return p->nb_stream_indexes == 0; });
+        };
+        for (ff::PacketPtr pkt = ff::MakePacket(); unmapped() && avio_tell(ic->pb) < kPsiScan && !cancel.load();) {
+            if (av_read_frame(ic, pkt.get()) < 0)
+                break;
+            av_packet_unref(pkt.get());
+        }
+        const bool unnamed = std::any_of(src->ic->streams, src->ic->streams + src->ic->nb_streams,
+                                         [](const AVStream* st) { return st->codecpar->codec_id == AV_CODEC_ID_NONE; });
+        if (unnamed) {
+            // A stream the tables do not name is told by its data, as the other paths tell it, so
+            // that a stream choice counts the same streams. A second of them will do, on one thread.
+            av_opt_set_int(src->ic.get(), "analyzeduration", AV_TIME_BASE, 0);
+            std::vector<AVDictionary*> probe(src->ic->nb_streams, nullptr);
+            for (AVDictionary*& o : probe)
+                av_dict_set(&o, "threads", "1", 0);
+            const int probed = avformat_find_stream_info(src->ic.get(), probe.data());
+            for (AVDictionary*& o : probe)
+                av_dict_free(&o);
+            if (probed < 0)
+                return NotHere(QString());
+        }
         sources.emplace(clip.source, std::move(src));
     }
     const TsSource& first = *sources.at(job.clips.front().source);
@@ -1015,19 +1176,37 @@ WriteResult CutTsPackets(const OutputJob& job, const std::atomic<bool>& cancel, 
     for (const auto& [path, src] : sources)
         if (src->layout != first.layout || src->dropped != first.dropped)
             return NotHere(QStringLiteral("the joined sources carry their streams on different PIDs"));
+    // Files named as Blu-ray and camcorder streams carry a time code in front of each packet.
+    const QString suffix = QFileInfo(job.path).suffix().toLower();
+    const bool stamped = suffix == QLatin1String("m2ts") || suffix == QLatin1String("mts");
+    for (const auto& [path, src] : sources)
+        if ((src->geometry.lead > 0) != stamped)
+            return NotHere(stamped ? QStringLiteral("%1 has no time codes for the packets of the output").arg(path)
+                                   : QStringLiteral("the packets of %1 carry time codes the output has no room for").arg(path));
 
     std::vector<Span> spans;
     int64_t total = 0;
     for (const ClipJob& clip : job.clips) {
         Span span;
-        if (!FindSpan(*sources.at(clip.source), clip, cancel, span, refusal)) {
-            if (cancel.load()) {
-                WriteResult r;
-                r.hr = E_ABORT;
-                r.message = QStringLiteral("Stopped");
-                return r;
+        TsSource& src = *sources.at(clip.source);
+        for (TsSource::ProgramLead& lead : src.programLeads) {
+            Span own;
+            if (!FindSpan(src, clip, lead, cancel, own, refusal)) {
+                if (cancel.load()) {
+                    WriteResult r;
+                    r.hr = E_ABORT;
+                    r.message = QStringLiteral("Stopped");
+                    return r;
+                }
+                return NotHere(refusal.why);
             }
-            return NotHere(refusal.why);
+            if (span.programs.empty()) {
+                span = own;
+            } else {
+                span.from = std::min(span.from, own.from);
+                span.to = std::max(span.to, own.to);
+            }
+            span.programs.push_back({own.from, own.to, own.firstTs, own.firstPts, own.endTs, own.leadPid});
         }
         QString why;
         if (!FindEdges(*sources.at(clip.source), span, &why)) {
@@ -1048,20 +1227,24 @@ WriteResult CutTsPackets(const OutputJob& job, const std::atomic<bool>& cancel, 
         return r;
     }
     CPacketCopier copier(out, cancel);
-    int64_t done = 0, offset = 0, outEnd = 0;
+    int64_t done = 0;
+    // Per program: the first clip keeps the source's clocks; each further one continues where
+    // the last ended.
+    std::vector<int64_t> offsets(first.programLeads.size(), 0), outEnds(first.programLeads.size(), 0);
     for (size_t c = 0; c < job.clips.size(); ++c) {
         const TsSource& src = *sources.at(job.clips[c].source);
         const Span& span = spans[c];
-        // The first clip keeps the source's clock; each further one continues where the last ended.
-        if (c > 0)
-            offset = outEnd - span.firstTs;
-        outEnd = span.endTs + offset;
+        for (size_t i = 0; i < offsets.size() && i < span.programs.size(); ++i) {
+            if (c > 0)
+                offsets[i] = outEnds[i] - span.programs[i].firstTs;
+            outEnds[i] = span.programs[i].endTs + offsets[i];
+        }
         auto tell = [&](double f) {
             if (progress)
                 progress(double(done) / double(std::max<int64_t>(1, total)) + f * double(span.to - span.from) / double(std::max<int64_t>(1, total)),
                          f, src.path, int(c));
         };
-        r.hr = copier.Copy(src, span, offset, c > 0, tell, &r.message);
+        r.hr = copier.Copy(src, span, offsets, c > 0, tell, &r.message);
         if (FAILED(r.hr)) {
             out.close();
             QFile::remove(job.path);

@@ -282,6 +282,7 @@ TEST(EngineRun, SlicesATaskListWithOneStopPerTask)
         ASSERT_TRUE(v.opened) << outputs[i].toStdString();
         EXPECT_EQ(v.errors, 0);
         EXPECT_EQ(v.frames.front(), int(cuts[i][0]) * 25) << "slice " << i << " starts on its key frame";
+        EXPECT_TRUE(IsPacketRun(src, outputs[i], 0x100)) << "slice " << i << " is the source's packets";
     }
 }
 

@@ -7,6 +7,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <numeric>
 
@@ -149,6 +150,7 @@ struct SplitCase {
     double value;       // seconds, a fraction of the file size, or a count
     int parts;          // expected number of parts, 0 when it depends on the sizes
     bool openGop = false;
+    int copiedPid = 0;  // a transport stream's video PID whose packets each part copies as they are
 };
 
 class SplitTest : public ::testing::TestWithParam<SplitCase> {};
@@ -195,6 +197,9 @@ TEST_P(SplitTest, PartsFollowEachOtherOnKeyFrames)
         if (c.format == QVL_TIME_BYTES) {
             EXPECT_LE(QFileInfo(written[i]).size(), job.splitValue);
         }
+        if (c.copiedPid) {
+            EXPECT_TRUE(IsPacketRun(src, written[i], c.copiedPid)) << "the part is the source's packets";
+        }
     }
     // Together the parts are the whole film, each picture once; where a group of pictures is
     // open, the key picture after a seam is also shown by the part before it, never more.
@@ -206,10 +211,11 @@ TEST_P(SplitTest, PartsFollowEachOtherOnKeyFrames)
 
 INSTANTIATE_TEST_SUITE_P(Rules, SplitTest,
                          ::testing::Values(SplitCase {"mp4_by_duration", "mp4_h264_2aac.mp4", QVL_TIME_100NS, 3.0, 4},
-                                           SplitCase {"ts_by_duration_mid_gop", "ts_h264_aac.ts", QVL_TIME_100NS, 2.5, 5},
+                                           SplitCase {"ts_by_duration_mid_gop", "ts_h264_aac.ts", QVL_TIME_100NS, 2.5, 5, false, 0x100},
+                                           SplitCase {"ts_into_parts", "ts_h264_aac_sub_data.ts", QVL_TIME_PARTS, 3, 3, false, 0x100},
                                            SplitCase {"mkv_into_parts", "mkv_h264_aac_srt.mkv", QVL_TIME_PARTS, 3, 3},
                                            SplitCase {"avi_into_parts", "avi_mpeg4_mp3.avi", QVL_TIME_PARTS, 4, 4},
-                                           SplitCase {"ts_mpeg2_by_size", "ts_mpeg2_mp2.ts", QVL_TIME_BYTES, 0.3, 0, true},
+                                           SplitCase {"ts_mpeg2_by_size", "ts_mpeg2_mp2.ts", QVL_TIME_BYTES, 0.3, 0, true, 0x100},
                                            SplitCase {"mpg_into_parts", "mpeg2_program.mpg", QVL_TIME_PARTS, 2, 2, true},
                                            SplitCase {"mp4_by_size", "mp4_h264_2aac.mp4", QVL_TIME_BYTES, 0.45, 0}),
                          [](const auto& info) { return std::string(info.param.name); });

@@ -221,3 +221,25 @@ std::vector<Cue> ReadCues(const QString& path)
     }
     return cues;
 }
+
+// Whether the packets of a PID in a transport stream part are a run of the source's, byte for
+// byte, as a packet copy leaves them (a re-multiplexed part packs its units afresh).
+bool IsPacketRun(const QString& source, const QString& part, int pid)
+{
+    auto packets = [pid](const QString& path) {
+        QFile f(path);
+        std::vector<QByteArray> v;
+        if (!f.open(QIODevice::ReadOnly))
+            return v;
+        const QByteArray b = f.readAll();
+        for (qsizetype at = 0; at + 188 <= b.size(); at += 188)
+            if ((((uchar(b[at + 1]) & 0x1F) << 8) | uchar(b[at + 2])) == pid)
+                v.push_back(b.mid(at, 188));
+        return v;
+    };
+    const std::vector<QByteArray> in = packets(source), out = packets(part);
+    if (out.empty())
+        return false;
+    const auto at = std::find(in.begin(), in.end(), out.front());
+    return at != in.end() && size_t(in.end() - at) >= out.size() && std::equal(out.begin(), out.end(), at);
+}

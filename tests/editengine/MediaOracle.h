@@ -50,3 +50,7 @@ bool IsContiguousRun(const QStringList& hay, const QStringList& needle);
 
 // ffprobe's JSON answer for a file, with the given options before it; empty when it failed.
 QJsonObject ProbeJson(const QString& path, const QStringList& options);
+
+// Whether the packets of a PID in a transport stream part are a run of the source's, byte for
+// byte, as a packet copy leaves them (a re-multiplexed part packs its units afresh).
+bool IsPacketRun(const QString& source, const QString& part, int pid);

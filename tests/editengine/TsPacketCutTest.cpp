@@ -438,4 +438,150 @@ TEST(TsPacketKernelCopyTest, OtherFileSystemGivesTheSameCutAndStopLeavesNothing)
     cut(far, QStringLiteral("far-stopped.ts"), true);
 }
 
+// 192-byte packets keep their arrival time codes in front: copied as they are in the first clip,
+// moved with the clocks after a seam so that they keep rising without a leap, and the tables that open the
+// output and each seam get the time code of the packet they stand before.
+struct StampedRow {
+    const char* name;
+    std::vector<std::pair<double, double>> clips;
+};
+
+class TsStampedCutTest : public ::testing::TestWithParam<StampedRow> {};
+
+TEST_P(TsStampedCutTest, KeepsTheTimeCodesRising)
+{
+    const StampedRow& row = GetParam();
+    const QString name = QStringLiteral("ts_h264_aac.m2ts");
+    VANTOREL_REQUIRE_FIXTURE(name);
+    const QString source = FixturePath(name);
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    OutputJob job;
+    job.path = dir.filePath(QStringLiteral("cut.m2ts"));
+    job.trackFlags = EEF_KeepMpegTSInfo;  // where packets could not be copied the output would say so
+    for (const auto& [a, b] : row.clips)
+        job.clips.push_back(ClipJob {source, llround(a * 1e7), llround(b * 1e7), 0});
+    std::atomic<bool> cancel {false};
+    const WriteResult r = CJobRunner(cancel).Run(job, [](double, double, const QString&, int) {}, nullptr);
+    ASSERT_EQ(r.hr, S_OK) << r.message.toStdString();
+    EXPECT_TRUE(r.warning.isEmpty()) << r.warning.toStdString();
+
+    const QByteArray in = ReadAll(source), out = ReadAll(job.path);
+    ASSERT_EQ(out.size() % 192, 0);
+    QByteArray packets;
+    std::vector<uint32_t> stamps;
+    for (qsizetype at = 0; at + 192 <= out.size(); at += 192) {
+        const auto* r4 = reinterpret_cast<const uint8_t*>(out.constData()) + at;
+        stamps.push_back(((uint32_t(r4[0]) << 24) | (r4[1] << 16) | (r4[2] << 8) | r4[3]) & 0x3FFFFFFFu);
+        packets += out.mid(at + 4, kTs);
+    }
+    const TsFacts facts = Check(packets);
+    ASSERT_TRUE(facts.aligned) << "a sync byte after each time code";
+    EXPECT_TRUE(facts.breaks.empty());
+    EXPECT_EQ(facts.restarts.size(), row.clips.size() - 1);
+    // 27 MHz, modulo 2^30: going back shows as a step of years.
+    for (size_t i = 1; i < stamps.size(); ++i)
+        EXPECT_LT((stamps[i] - stamps[i - 1]) & 0x3FFFFFFFu, 27000000u) << "the time code of record " << i << " goes back or leaps";
+
+    // The first clip's middle is the source's records, time codes and all.
+    const qsizetype end = facts.restarts.empty() ? out.size() / 192 : facts.restarts.front();
+    const qsizetype mid = end / 2;
+    const QByteArray record = out.mid(mid * 192, 192 * 20);
+    const qsizetype at = in.indexOf(record);
+    ASSERT_GE(at, 0);
+    EXPECT_EQ(at % 192, 0);
+
+    const DecodedVideo frames = DecodeFrameNumbers(job.path);
+    ASSERT_TRUE(frames.opened);
+    EXPECT_EQ(frames.errors, 0);
+    ASSERT_FALSE(frames.frames.empty());
+    EXPECT_EQ(frames.frames.front(), int(row.clips.front().first) * 25) << "the cut starts on the key picture before it";
+    for (const auto& [a, b] : row.clips)
+        EXPECT_NE(std::find(frames.frames.begin(), frames.frames.end(), int(b * 25) - 1), frames.frames.end()) << "picture before " << b << " s";
+    for (size_t i = 1; i < frames.times.size(); ++i)
+        EXPECT_GT(frames.times[i], frames.times[i - 1]);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Stamped, TsStampedCutTest,
+    ::testing::Values(StampedRow {"OneClip", {{2.48, 7.2}}}, StampedRow {"TwoClips", {{1.2, 3.0}, {6.0, 8.5}}},
+                      StampedRow {"ThreeClipsBackwards", {{6.5, 8.0}, {2.0, 3.5}, {4.1, 5.0}}}),
+    [](const ::testing::TestParamInfo<StampedRow>& info) { return std::string(info.param.name); });
+
+// Two programs whose key pictures lie at different times: each program's pictures start at its
+// own key picture at or before the start and run to its stop, decodable from the first.
+QString VideoOf(const QString& path, int n, const QString& out)
+{
+    QProcess p;
+    p.start(QStringLiteral("ffmpeg"), {"-v", "error", "-y", "-i", path, "-map", QStringLiteral("0:v:%1").arg(n), "-c", "copy", "-f", "mpegts", out});
+    p.waitForFinished(60000);
+    return p.exitCode() == 0 && QFile::exists(out) ? out : QString();
+}
+
+struct ProgramsRow {
+    const char* name;
+    bool flag;
+    std::vector<std::pair<double, double>> clips;
+};
+
+class TsProgramsTest : public ::testing::TestWithParam<ProgramsRow> {};
+
+TEST_P(TsProgramsTest, EachProgramStartsOnItsOwnKeyPicture)
+{
+    const ProgramsRow& row = GetParam();
+    const QString name = QStringLiteral("ts_two_programs_gops.ts");
+    VANTOREL_REQUIRE_FIXTURE(name);
+    const QString source = FixturePath(name);
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    OutputJob job;
+    job.path = dir.filePath(QStringLiteral("cut.ts"));
+    job.trackFlags = row.flag ? uint32_t(EEF_KeepMpegTSInfo) : 0u;
+    for (const auto& [a, b] : row.clips)
+        job.clips.push_back(ClipJob {source, llround(a * 1e7), llround(b * 1e7), 0});
+    std::atomic<bool> cancel {false};
+    const WriteResult r = CJobRunner(cancel).Run(job, [](double, double, const QString&, int) {}, nullptr);
+    ASSERT_EQ(r.hr, S_OK) << r.message.toStdString();
+    EXPECT_TRUE(r.warning.isEmpty()) << r.warning.toStdString();
+    const TsFacts facts = Check(ReadAll(job.path));
+    ASSERT_TRUE(facts.aligned);
+    EXPECT_TRUE(facts.breaks.empty());
+    EXPECT_EQ(ProgramCount(job.path), 2);
+
+    for (int n = 0; n < 2; ++n) {
+        SCOPED_TRACE(n == 0 ? "first program" : "second program");
+        const QString srcVideo = VideoOf(source, n, dir.filePath(QStringLiteral("src%1.ts").arg(n)));
+        const QString cutVideo = VideoOf(job.path, n, dir.filePath(QStringLiteral("cut%1.ts").arg(n)));
+        ASSERT_FALSE(srcVideo.isEmpty() || cutVideo.isEmpty());
+        const DecodedVideo src = DecodeFrameNumbers(srcVideo), cut = DecodeFrameNumbers(cutVideo);
+        ASSERT_TRUE(src.opened && cut.opened);
+        EXPECT_EQ(cut.errors, 0);
+        std::vector<int> want;
+        for (const auto& [a, b] : row.clips) {
+            size_t key = 0, last = 0;
+            for (size_t i = 0; i < src.frames.size(); ++i) {
+                if (src.key[i] && src.times[i] <= a + 1e-4)
+                    key = i;
+                if (src.times[i] < b - 1e-4)
+                    last = i;
+            }
+            for (size_t i = key; i <= last; ++i)
+                want.push_back(src.frames[i]);
+        }
+        ASSERT_FALSE(cut.frames.empty());
+        EXPECT_EQ(cut.frames.front(), want.front()) << "the program starts on its own key picture";
+        for (int f : want)
+            EXPECT_NE(std::find(cut.frames.begin(), cut.frames.end(), f), cut.frames.end()) << "picture " << f;
+        EXPECT_LE(cut.frames.size(), want.size() + 3 * row.clips.size());
+        for (size_t i = 1; i < cut.times.size(); ++i)
+            EXPECT_GT(cut.times[i], cut.times[i - 1]);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Programs, TsProgramsTest,
+    ::testing::Values(ProgramsRow {"WithoutTheFlag", false, {{4.5, 7.0}}}, ProgramsRow {"WithTheFlag", true, {{4.5, 7.0}}},
+                      ProgramsRow {"TwoClips", false, {{4.5, 6.0}, {1.9, 3.0}}}),
+    [](const ::testing::TestParamInfo<ProgramsRow>& info) { return std::string(info.param.name); });
+
 } // namespace
