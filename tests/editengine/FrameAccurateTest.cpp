@@ -195,6 +195,8 @@ INSTANTIATE_TEST_SUITE_P(Cuts, FrameAccurateTest,
                                            AccurateCase {"ts_mpeg2_open_gops", "ts_mpeg2_mp2.ts", {{2.48, 5.2}}, true},
                                            // Some pictures carry no display time there.
                                            AccurateCase {"ps_mpeg2_open_gops", "mpeg2_program.mpg", {{2.48, 5.2}}, true},
+                                           AccurateCase {"ps_h264_pictures_without_times", "ps_h264_mp2.mpg", {{2.48, 5.2}}},
+                                           AccurateCase {"ps_h264_pictures_without_times_two_clips", "ps_h264_mp2.mpg", {{1.3, 2.9}, {6.1, 8.5}}},
                                            AccurateCase {"ts_mpeg2_two_clips", "ts_mpeg2_mp2.ts", {{1.3, 2.9}, {6.1, 8.5}}, true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
