@@ -115,6 +115,7 @@ private:
     bool CloseGop(Gop& gop, int64_t nextAnchorDts);
     int64_t FrameTicks(const AVPacket* pkt) const;  // one picture's duration, the stream's time base
     bool FillH264Times(Gop& gop);
+    bool CopyOtherPicture(AVPacket* pkt, int out, const ClipJob& clip, std::vector<bool>* started);
     void TimeUntimedKey(AVPacket* pkt, int64_t* lastDts) const;
     bool FinishGop(Gop& gop, int64_t spanEnd, const ClipJob& clip, bool* done);
     bool Reencode(const std::vector<const Gop*>& chain, int64_t from, int64_t to);
@@ -217,11 +218,10 @@ bool CAccurateJob::Open(const QString& path)
     m_selected.clear();
     m_vIn = -1;
     for (int i : SelectStreams(m_src.ic.get(), m_job.streams)) {
-        if (KindOf(m_src.ic->streams[i]) == KindVideo) {
-            if (m_vIn >= 0)
-                continue;  // one re-encoded picture stream per output
+        // The first picture stream is cut on its frames; the others are copied from their own
+        // key frames, as a key-frame cut copies them.
+        if (KindOf(m_src.ic->streams[i]) == KindVideo && m_vIn < 0)
             m_vIn = i;
-        }
         m_selected.push_back(i);
     }
     if (m_vIn < 0)
@@ -299,6 +299,7 @@ bool CAccurateJob::Clip(size_t index)
     bool videoDone = false;
     int64_t lastVideoEnd = AV_NOPTS_VALUE;
     int64_t lastVideoDts = AV_NOPTS_VALUE;
+    std::vector<bool> otherStarted(m_selected.size(), false);  // per output stream
     // The group just read settles the one before it.
     auto advance = [&](int64_t spanEnd) {
         if (!m_pending.packets.empty() && !videoDone && !FinishGop(m_pending, spanEnd, clip, &videoDone))
@@ -328,6 +329,11 @@ bool CAccurateJob::Clip(size_t index)
         if (in == m_vIn && m_codec == AV_CODEC_ID_H264)
             TimeUntimedKey(pkt.get(), &lastVideoDts);
         const int64_t t = MediaTime(pkt.get(), in);
+        if (in != m_vIn && KindOf(m_src.ic->streams[in]) == KindVideo) {
+            if (!CopyOtherPicture(pkt.get(), outOf[size_t(in)], clip, &otherStarted))
+                return false;
+            continue;
+        }
         if (in != m_vIn) {
             if (videoDone && t != AV_NOPTS_VALUE && t >= stop - kTolerance) {
                 if (t > stop + kDrain || stop == kEndOfSource)
@@ -381,6 +387,25 @@ bool CAccurateJob::Clip(size_t index)
     m_pending = Gop {};
     m_gop = Gop {};
     return true;
+}
+
+// A picture of another picture stream: from its first key frame at or after the clip's start,
+// until its pictures are decoded past the stop.
+bool CAccurateJob::CopyOtherPicture(AVPacket* pkt, int out, const ClipJob& clip, std::vector<bool>* started)
+{
+    const int in = m_selected[size_t(out)];
+    const AVStream* st = m_src.ic->streams[in];
+    const int64_t t = MediaTime(pkt, in);
+    const int64_t td = ff::DecodeTime(pkt, st, m_src.origin);
+    if (!(*started)[size_t(out)]) {
+        const bool key = (pkt->flags & AV_PKT_FLAG_KEY) && IsKeyPicture(st->codecpar->codec_id, pkt->data, size_t(pkt->size));
+        if (!key || t == AV_NOPTS_VALUE || t < clip.start - kTolerance || (clip.stop != kEndOfSource && t >= clip.stop - kTolerance))
+            return true;
+        (*started)[size_t(out)] = true;
+    }
+    if (clip.stop != kEndOfSource && td != AV_NOPTS_VALUE && td >= clip.stop - kTolerance)
+        return true;
+    return Put(pkt, out);
 }
 
 // A key picture that came without times (see FillH264Times) is decoded one picture after the

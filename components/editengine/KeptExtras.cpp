@@ -1,5 +1,9 @@
 #include "KeptExtras.h"
 
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+
 #include "ContainerTable.h"
 #include "platform/ffmpeg/MediaIO.h"
 
