@@ -32,6 +32,12 @@ gen() {  # gen NAME ffmpeg-args...
   ffmpeg "${common[@]}" "$@" "${bitexact[@]}" "$tmp"
   mv -f "$tmp" "$out/$name"
 }
+gen_chaptered() {  # as gen, keeping the chapters' titles (dropping all tags drops those too)
+  local name=$1; shift
+  local tmp="$out/.tmp.$name"
+  ffmpeg "${common[@]}" "$@" -fflags +bitexact -flags:v +bitexact -flags:a +bitexact "$tmp"
+  mv -f "$tmp" "$out/$name"
+}
 
 # The subtitle source for the Matroska file.
 cat > "$out/subs.srt" <<'SRT'
@@ -61,6 +67,9 @@ gen mpeg1_system.mpg -f lavfi -i "$vsrc" -f lavfi -i "$asrc" \
 # Open GOPs: the B-frames after each I-frame reference the previous GOP.
 gen mpeg2_program.mpg -f lavfi -i "$vsrc" -f lavfi -i "$asrc" \
   -c:v mpeg2video -g 25 -bf 2 -q:v 4 -c:a mp2 -b:a 192k -f vob
+# H.264 in a program stream: small pictures share PES packets, and only the first picture that
+# starts in one carries times.
+gen ps_h264_mp2.mpg -f lavfi -i "$vsrc" -f lavfi -i "$asrc" "${x264[@]}" -c:a mp2 -b:a 128k -f vob
 gen ts_h264_aac.ts -f lavfi -i "$vsrc" -f lavfi -i "$asrc" \
   "${x264[@]}" -c:a aac -b:a 128k -f mpegts
 # The same in 192-byte packets, each with its arrival time code in front (Blu-ray, camcorders);
@@ -93,6 +102,10 @@ gen mkv_h264_aac_srt.mkv -f lavfi -i "$vsrc" -f lavfi -i "$asrc" -i "$out/subs.s
 gen mkv_h264_aac.mkv -f lavfi -i "$vsrc" -f lavfi -i "$asrc" -t 2 -map 0:v -map 1:a "${x264[@]}" -c:a aac -b:a 128k -f matroska
 gen mkv_h264_aac_small.mkv -f lavfi -i "$vsrc" -f lavfi -i "$asrc" -t 2 -vf scale=160:120 -map 0:v -map 1:a \
   "${x264[@]}" -c:a aac -b:a 128k -f matroska
+# NTSC rate in Matroska's millisecond times, a key frame every 26 pictures: picture 78 shows at
+# 2.6026 s but is stored at 2.603 s, a hair after its own time (4 s).
+gen mkv_h264_ntsc.mkv -f lavfi -i "${vsrc/r=25/r=30000\/1001}" -t 4 -c:v libx264 -preset veryfast -g 26 -keyint_min 26 \
+  -sc_threshold 0 -bf 2 -x264-params threads=1 -f matroska
 gen webm_vp8_vorbis.webm -f lavfi -i "$vsrc" -f lavfi -i "$asrc" \
   -c:v libvpx -g 25 -b:v 500k -deadline good -cpu-used 4 -c:a libvorbis -q:a 3 -f webm
 gen mp4_h264_2aac.mp4 -f lavfi -i "$vsrc" -f lavfi -i "$asrc" -f lavfi -i "$asrc2" \
@@ -236,6 +249,50 @@ rotated mov_h264_aac_rot270.mov mov 270 transpose=cclock -f lavfi -i "$asrc" -c:
 # Two audio tracks and a SubRip track, as a film with a dubbed language and subtitles.
 gen mkv_h264_2aac_srt.mkv -f lavfi -i "$vsrc" -f lavfi -i "$asrc" -f lavfi -i "$asrc2" -i "$out/subs.srt" \
   -map 0:v -map 1:a -map 2:a -map 3:s "${x264[@]}" -c:a aac -b:a 96k -c:s srt -f matroska
+
+# Chapters ("One" 0-1.5 s, "Two" 1.5-3 s, "Three" 3-4 s) in 4 s of film; the Matroska copy also
+# carries a font for its styled subtitles (any bytes: nothing here renders it).
+cat > "$out/.tmp.chapters.txt" <<'META'
+;FFMETADATA1
+[CHAPTER]
+TIMEBASE=1/1000
+START=0
+END=1500
+title=One
+[CHAPTER]
+TIMEBASE=1/1000
+START=1500
+END=3000
+title=Two
+[CHAPTER]
+TIMEBASE=1/1000
+START=3000
+END=4000
+title=Three
+META
+for ((k = 0; k < 64; k++)); do printf 'glyph %04d\n' "$k"; done > "$out/.tmp.font.ttf"
+gen_chaptered mkv_h264_aac_chapters_font.mkv -f lavfi -i "$vsrc" -f lavfi -i "$asrc" -f ffmetadata -i "$out/.tmp.chapters.txt" \
+  -t 4 -map 0:v -map 1:a -map_chapters 2 "${x264[@]}" -c:a aac -b:a 96k \
+  -attach "$out/.tmp.font.ttf" -metadata:s:t:0 mimetype=application/x-truetype-font -metadata:s:t:0 filename=Fixture.ttf \
+  -f matroska
+gen_chaptered mp4_h264_aac_chapters.mp4 -f lavfi -i "$vsrc" -f lavfi -i "$asrc" -f ffmetadata -i "$out/.tmp.chapters.txt" \
+  -t 4 -map 0:v -map 1:a -map_chapters 2 "${x264[@]}" -c:a aac -b:a 96k -f mp4
+rm -f "$out/.tmp.chapters.txt" "$out/.tmp.font.ttf"
+# Songs with a cover picture (3 s): in the ID3v2 tag, the item list, a picture block, and a
+# Matroska attachment.
+ffmpeg "${common[@]}" -f lavfi -i "color=c=red:s=64x64" -frames:v 1 -f image2 -c:v png "$out/.tmp.cover.png"
+gen audio_cover.mp3 -f lavfi -i "$asrc" -i "$out/.tmp.cover.png" -t 3 -map 0 -map 1 -c:a libmp3lame -b:a 96k -c:v copy \
+  -disposition:v attached_pic -id3v2_version 3 -f mp3
+gen audio_cover.m4a -f lavfi -i "$asrc" -i "$out/.tmp.cover.png" -t 3 -map 0 -map 1 -c:a aac -b:a 96k -c:v copy \
+  -disposition:v attached_pic -f ipod
+gen audio_cover.flac -f lavfi -i "$asrc" -i "$out/.tmp.cover.png" -t 3 -map 0 -map 1 -c:a flac -c:v copy \
+  -disposition:v attached_pic -f flac
+gen audio_cover.mka -f lavfi -i "$asrc" -t 3 -c:a libvorbis -q:a 3 \
+  -attach "$out/.tmp.cover.png" -metadata:s:t:0 mimetype=image/png -metadata:s:t:0 filename=cover.png -f matroska
+rm -f "$out/.tmp.cover.png"
+# VP8 with an alpha channel (1 s): the track's alpha-mode flag says the pictures carry it.
+gen webm_vp8_alpha.webm -f lavfi -i "$vsrc,format=yuva420p" -t 1 -c:v libvpx -pix_fmt yuva420p -g 10 -b:v 300k \
+  -deadline realtime -cpu-used 8 -auto-alt-ref 0 -f webm
 
 # Cut-off files, the first 40 % of their bytes. The MP4 keeps its index in front, so its header
 # still states 10 s that the data does not hold; Matroska states its length in front and keeps

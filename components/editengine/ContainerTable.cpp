@@ -123,6 +123,35 @@ SourceQuirks QuirksOf(const AVInputFormat* format)
     return q;
 }
 
+namespace {
+struct ExtrasRow {
+    const char* muxer;
+    ContainerExtras extras;
+    const char* reason;
+};
+
+const ExtrasRow kExtras[] = {
+    {"matroska", {true, true, false, true}, "FFmpeg's writer would make a cover a video track: it goes in as an attachment"},
+    {"webm", {true, false, false, false}, "WebM allows chapters, but no attachments"},
+    {"mp4", {true, false, true, false}, "covers go to the item list"},
+    {"ipod", {true, false, true, false}, "covers go to the item list"},
+    {"mov", {true, false, false, false}, "the QuickTime writer drops covers"},
+    {"3gp", {true, false, false, false}, "as QuickTime"},
+    {"mp3", {false, false, true, false}, "covers go to the ID3v2 tag"},
+    {"flac", {false, false, true, false}, "covers go to a picture block"},
+    {"ogg", {true, false, false, false}, "chapters go to the comments"},
+};
+} // namespace
+
+ContainerExtras ExtrasOf(const AVOutputFormat* muxer)
+{
+    if (muxer)
+        for (const ExtrasRow& row : kExtras)
+            if (NameHas(muxer->name, row.muxer))
+                return row.extras;
+    return ContainerExtras {};
+}
+
 bool IsSlotTimed(const AVOutputFormat* muxer)
 {
     return muxer && NameHas(muxer->name, "avi");

@@ -37,6 +37,15 @@ const AVOutputFormat* ChooseMuxer(int outType, const AVInputFormat* source, cons
 // than another.
 bool IsSlotTimed(const AVOutputFormat* muxer);
 
+// What a container holds beside its streams.
+struct ContainerExtras {
+    bool chapters = false;
+    bool attachments = false;  // files (fonts) as attachment streams
+    bool covers = false;       // cover pictures as attached-picture streams
+    bool coversAsAttachments = false;  // covers become attachments named as covers
+};
+ContainerExtras ExtrasOf(const AVOutputFormat* muxer);
+
 // Whether the muxer can carry a stream. Where FFmpeg's table does not know, the muxer is
 // set up with that stream alone to hear its answer.
 bool MuxerCanHold(const AVOutputFormat* muxer, const AVCodecParameters* par);

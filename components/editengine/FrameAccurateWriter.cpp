@@ -9,6 +9,7 @@
 #include "ContainerTable.h"
 #include "EditEngineIds.h"
 #include "FrameAccurateCodecs.h"
+#include "KeptExtras.h"
 #include "PictureType.h"
 #include "platform/ffmpeg/MediaIO.h"
 
@@ -112,6 +113,10 @@ private:
     bool CreateOutput();
     bool Clip(size_t index);
     bool CloseGop(Gop& gop, int64_t nextAnchorDts);
+    int64_t FrameTicks(const AVPacket* pkt) const;  // one picture's duration, the stream's time base
+    bool FillH264Times(Gop& gop);
+    bool CopyOtherPicture(AVPacket* pkt, int out, const ClipJob& clip, std::vector<bool>* started);
+    void TimeUntimedKey(AVPacket* pkt, int64_t* lastDts) const;
     bool FinishGop(Gop& gop, int64_t spanEnd, const ClipJob& clip, bool* done);
     bool Reencode(const std::vector<const Gop*>& chain, int64_t from, int64_t to);
     bool Encode(AVFrame* frame);
@@ -146,6 +151,7 @@ private:
     int m_lengthSize = 0;  // 0: Annex B in the container
 
     ff::OutputFile m_out;  // removes the partial file unless finished
+    CKeptExtras m_extras;
     std::vector<int64_t> m_lastDts;  // per output stream, output time base
     int64_t m_outBase = 0;           // output time of the current clip's start, 100-ns
     int64_t m_clipEnd = 0;           // output time where the current clip's pictures end
@@ -191,13 +197,14 @@ WriteResult CAccurateJob::Run()
         }
         if (!Clip(c))
             return fail();
+        m_extras.KeepChapters(m_src.ic.get(), m_src.origin, m_clipStart, m_clipStart + (m_clipEnd - m_outBase), m_outBase);
         m_outBase = m_clipEnd;
     }
     ff::Error err;
-    if (!m_out.Finish(&err))
+    if (!m_extras.WriteChapters(m_out, &err) || !m_out.Finish(&err))
         return FailAv(err), fail();
     Tell(m_progress, 1.0, 1.0, m_src.path, int(m_job.clips.size()) - 1);
-    r.warning = m_warning;
+    r.warning = JoinWarnings(m_warning, m_extras.Warning(m_job.path));
     return r;
 }
 
@@ -211,11 +218,10 @@ bool CAccurateJob::Open(const QString& path)
     m_selected.clear();
     m_vIn = -1;
     for (int i : SelectStreams(m_src.ic.get(), m_job.streams)) {
-        if (KindOf(m_src.ic->streams[i]) == KindVideo) {
-            if (m_vIn >= 0)
-                continue;  // one re-encoded picture stream per output
+        // The first picture stream is cut on its frames; the others are copied from their own
+        // key frames, as a key-frame cut copies them.
+        if (KindOf(m_src.ic->streams[i]) == KindVideo && m_vIn < 0)
             m_vIn = i;
-        }
         m_selected.push_back(i);
     }
     if (m_vIn < 0)
@@ -261,13 +267,13 @@ bool CAccurateJob::CreateOutput()
     if (m_codec == AV_CODEC_ID_H264 && m_lengthSize == 0 && !(muxer->flags & AVFMT_NOFILE)
         && (QByteArray(muxer->name).contains("mp4") || QByteArray(muxer->name).contains("matroska")))
         return Fail(E_NOTIMPL, QStringLiteral("H.264 without its setup cannot be written to %1").arg(QString::fromLatin1(muxer->name)));
-    if (!m_out.CopyTags(m_src.ic.get(), &err))
+    if (!m_extras.AddStreams(m_src.ic.get(), m_out, &err) || !m_out.CopyTags(m_src.ic.get(), &err))
         return FailAv(err);
     AVDictionary* options = nullptr;
     ApplyEngineFlags(m_job.OutputFlags(), m_src.ic.get(), m_selected, m_out.get(), &options);
     const bool opened = m_out.Open(&options, &err);
     av_dict_free(&options);
-    if (!opened)
+    if (!opened || !m_extras.WritePictures(m_out, &err))
         return FailAv(err);
     m_lastDts.assign(m_selected.size(), AV_NOPTS_VALUE);
     return true;
@@ -292,11 +298,17 @@ bool CAccurateJob::Clip(size_t index)
         outOf[size_t(m_selected[o])] = int(o);
     bool videoDone = false;
     int64_t lastVideoEnd = AV_NOPTS_VALUE;
+    int64_t lastVideoDts = AV_NOPTS_VALUE;
+    std::vector<bool> otherStarted(m_selected.size(), false);  // per output stream
     // The group just read settles the one before it.
     auto advance = [&](int64_t spanEnd) {
         if (!m_pending.packets.empty() && !videoDone && !FinishGop(m_pending, spanEnd, clip, &videoDone))
             return false;
-        m_prev = std::move(m_pending);
+        // A closed group needs nothing of the one before: its pictures need not stay in memory.
+        if (m_gop.open)
+            m_prev = std::move(m_pending);
+        else
+            m_prev = Gop {};
         m_pending = std::move(m_gop);
         m_gop = Gop {};
         return true;
@@ -314,7 +326,14 @@ bool CAccurateJob::Clip(size_t index)
         const int in = pkt->stream_index;
         if (in < 0 || in >= int(outOf.size()) || outOf[size_t(in)] < 0)
             continue;
+        if (in == m_vIn && m_codec == AV_CODEC_ID_H264)
+            TimeUntimedKey(pkt.get(), &lastVideoDts);
         const int64_t t = MediaTime(pkt.get(), in);
+        if (in != m_vIn && KindOf(m_src.ic->streams[in]) == KindVideo) {
+            if (!CopyOtherPicture(pkt.get(), outOf[size_t(in)], clip, &otherStarted))
+                return false;
+            continue;
+        }
         if (in != m_vIn) {
             if (videoDone && t != AV_NOPTS_VALUE && t >= stop - kTolerance) {
                 if (t > stop + kDrain || stop == kEndOfSource)
@@ -370,12 +389,87 @@ bool CAccurateJob::Clip(size_t index)
     return true;
 }
 
+// A picture of another picture stream: from its first key frame at or after the clip's start,
+// until its pictures are decoded past the stop.
+bool CAccurateJob::CopyOtherPicture(AVPacket* pkt, int out, const ClipJob& clip, std::vector<bool>* started)
+{
+    const int in = m_selected[size_t(out)];
+    const AVStream* st = m_src.ic->streams[in];
+    const int64_t t = MediaTime(pkt, in);
+    const int64_t td = ff::DecodeTime(pkt, st, m_src.origin);
+    if (!(*started)[size_t(out)]) {
+        const bool key = (pkt->flags & AV_PKT_FLAG_KEY) && IsKeyPicture(st->codecpar->codec_id, pkt->data, size_t(pkt->size));
+        if (!key || t == AV_NOPTS_VALUE || t < clip.start - kTolerance || (clip.stop != kEndOfSource && t >= clip.stop - kTolerance))
+            return true;
+        (*started)[size_t(out)] = true;
+    }
+    if (clip.stop != kEndOfSource && td != AV_NOPTS_VALUE && td >= clip.stop - kTolerance)
+        return true;
+    return Put(pkt, out);
+}
+
+// A key picture that came without times (see FillH264Times) is decoded one picture after the
+// one before and shown the source's reorder delay later, as the first of its closed group.
+void CAccurateJob::TimeUntimedKey(AVPacket* pkt, int64_t* lastDts) const
+{
+    const bool key = (pkt->flags & AV_PKT_FLAG_KEY) && IsKeyPicture(m_codec, pkt->data, size_t(pkt->size));
+    if (key && pkt->dts == AV_NOPTS_VALUE && pkt->pts == AV_NOPTS_VALUE && *lastDts != AV_NOPTS_VALUE && m_reorder >= 0) {
+        pkt->dts = *lastDts + FrameTicks(pkt);
+        pkt->pts = pkt->dts + m_reorder;
+    }
+    if (pkt->dts != AV_NOPTS_VALUE)
+        *lastDts = pkt->dts;
+    else if (*lastDts != AV_NOPTS_VALUE)
+        *lastDts += FrameTicks(pkt);
+}
+
+// Program streams carry times only for the first picture that starts in a packet of theirs:
+// the others are decoded one picture after the one before, and shown in the order of their
+// picture order counts, counted from the key picture's time.
+bool CAccurateJob::FillH264Times(Gop& gop)
+{
+    bool untimed = false;
+    for (const ff::PacketPtr& p : gop.packets)
+        untimed = untimed || p->pts == AV_NOPTS_VALUE || p->dts == AV_NOPTS_VALUE;
+    const AVPacket* key = gop.packets.front().get();
+    if (!untimed || key->pts == AV_NOPTS_VALUE || key->dts == AV_NOPTS_VALUE)
+        return true;
+    std::vector<const AVPacket*> pictures;
+    for (const ff::PacketPtr& p : gop.packets)
+        pictures.push_back(p.get());
+    const std::vector<int32_t> shown = ff::H264DisplayRanks(m_src.ic->streams[m_vIn]->codecpar, pictures);
+    if (shown.size() != pictures.size())
+        return true;  // said below, as for any picture without a time
+    const int64_t ticks = FrameTicks(key);
+    for (size_t i = 1; i < gop.packets.size(); ++i) {
+        AVPacket* p = gop.packets[i].get();
+        if (p->dts == AV_NOPTS_VALUE)
+            p->dts = gop.packets[i - 1]->dts + FrameTicks(gop.packets[i - 1].get());
+        if (p->pts == AV_NOPTS_VALUE)
+            p->pts = key->pts + int64_t(shown[i] - shown[0]) * ticks;
+    }
+    return true;
+}
+
+int64_t CAccurateJob::FrameTicks(const AVPacket* pkt) const
+{
+    const AVStream* vs = m_src.ic->streams[m_vIn];
+    if (pkt->duration > 0)
+        return pkt->duration;
+    const AVRational rate = vs->avg_frame_rate.num > 0 ? vs->avg_frame_rate : vs->r_frame_rate;
+    if (rate.num <= 0 || rate.den <= 0)
+        return 1;
+    return std::max<int64_t>(1, av_rescale_q(1, av_inv_q(rate), vs->time_base));
+}
+
 bool CAccurateJob::CloseGop(Gop& gop, int64_t nextAnchorDts)
 {
     const AVStream* vs = m_src.ic->streams[m_vIn];
+    if (m_codec == AV_CODEC_ID_H264 && !FillH264Times(gop))
+        return false;
     // Program streams may leave display times out on some pictures: a B-picture is shown as it
     // is decoded, a key or P-picture when the next of them is decoded.
-    if (CanReadPictureType(m_codec)) {
+    if (CanReadPictureType(m_codec) && m_codec != AV_CODEC_ID_H264) {
         std::vector<PictureType> types(gop.packets.size(), PictureType::Unknown);
         for (size_t i = 0; i < gop.packets.size(); ++i)
             if (gop.packets[i]->pts == AV_NOPTS_VALUE)
@@ -488,6 +582,9 @@ bool CAccurateJob::Reencode(const std::vector<const Gop*>& chain, int64_t from, 
     ff::FramePtr frame = ff::MakeFrame();
     if (!frame)
         return FailAt(AVERROR(ENOMEM), "av_frame_alloc");
+    // Pictures come out in display order: once one reaches the end, the rest of the group
+    // need not be decoded.
+    bool reached = false;
     auto drain = [&]() -> bool {
         for (;;) {
             const int rc = avcodec_receive_frame(dec.get(), frame.get());
@@ -497,6 +594,7 @@ bool CAccurateJob::Reencode(const std::vector<const Gop*>& chain, int64_t from, 
                 return Fail(VFW_E_INVALID_FILE_FORMAT, ff::Error::From(rc, QStringLiteral("avcodec_receive_frame"), m_src.path).ToString());
             const int64_t pts = frame->best_effort_timestamp;
             const int64_t t = pts == AV_NOPTS_VALUE ? AV_NOPTS_VALUE : ff::ToRefTime(pts, vs->time_base) - m_src.origin;
+            reached = reached || (t != AV_NOPTS_VALUE && t >= to - kTolerance);
             if (t != AV_NOPTS_VALUE && t >= from - kTolerance && t < to - kTolerance) {
                 frame->pts = pts;
                 if (!Encode(frame.get()))
@@ -507,6 +605,8 @@ bool CAccurateJob::Reencode(const std::vector<const Gop*>& chain, int64_t from, 
     };
     for (const Gop* gop : chain) {
         for (const ff::PacketPtr& p : gop->packets) {
+            if (reached)
+                break;
             if (m_cancel.load())
                 return Fail(E_ABORT, QStringLiteral("Stopped"));
             // A damaged picture is passed over as players do; anything else ends the run.
@@ -609,9 +709,11 @@ bool CAccurateJob::OpenEncoder(const AVFrame* frame)
         e->thread_count = 1;
     if (m_codec == AV_CODEC_ID_H264) {
         // Parameter sets of their own, under numbers the copied pictures do not use.
-        av_opt_set(e->priv_data, "preset", "fast", 0);
+        // A seam's few pictures at a low rate factor: the quick search loses nothing one sees,
+        // and threads that split each picture hold no extra pictures in memory.
+        av_opt_set(e->priv_data, "preset", "superfast", 0);
         av_opt_set(e->priv_data, "crf", "16", 0);
-        av_opt_set(e->priv_data, "x264-params", "sps-id=1:scenecut=0:rc-lookahead=0:mbtree=0", 0);
+        av_opt_set(e->priv_data, "x264-params", "sps-id=1:scenecut=0:rc-lookahead=0:mbtree=0:sliced-threads=1", 0);
         switch (par->profile) {
         case FF_PROFILE_H264_BASELINE:
         case FF_PROFILE_H264_CONSTRAINED_BASELINE: av_opt_set(e->priv_data, "profile", "baseline", 0); break;

@@ -6,6 +6,7 @@
 #include "AudioSilence.h"
 #include "ContainerTable.h"
 #include "EditEngineIds.h"
+#include "KeptExtras.h"
 #include "PictureType.h"
 #include "platform/ffmpeg/MediaIO.h"
 
@@ -69,6 +70,7 @@ struct Output {
     Output(const QString& path, const std::atomic<bool>& cancel) : file(path, &cancel) {}
     ff::OutputFile file;
     std::vector<OutStream> streams;
+    CKeptExtras extras;
     bool slotTimed = false;  // the container times streams by chunk count, not by timestamps
 };
 
@@ -91,6 +93,7 @@ public:
     QString message;
     QString warning;
     int64_t outEnd = kNoTime;  // output time where the next clip begins
+    int64_t keptFrom = kNoTime, keptTo = kNoTime;  // media times the clip's output shows
 
 private:
     struct Held {
@@ -205,6 +208,10 @@ CClipCutter::Outcome CClipCutter::Run(bool atStart, bool otherKeys)
     const AVCodecID refCodec = refSt->codecpar->codec_id;
     m_typeMode = CanReadPictureType(refCodec) && (refCodec != AV_CODEC_ID_H264 || countFrames);
     m_frameDur = FrameDuration(refSt, nullptr);
+    // A start asked on a picture's time names that picture: containers that round times (to the
+    // millisecond in Matroska) can place its key frame a hair later, up to one tick of their
+    // clock. Not more: a key frame shown later than that follows the picture on screen.
+    const int64_t startSlack = std::min(m_frameDur / 2, std::max<int64_t>(1, ff::ToRefTime(1, refSt->time_base)));
     int badPackets = 0;
 
     for (;;) {
@@ -243,7 +250,7 @@ CClipCutter::Outcome CClipCutter::Run(bool atStart, bool otherKeys)
                 m_lastRefTime = std::max(m_lastRefTime == kNoTime ? t : m_lastRefTime, t);
                 m_lastRefDur = FrameDuration(refSt, pkt.get());
             }
-            if (key && t != kNoTime && (t <= start || (atStart && !m_haveKey))) {
+            if (key && t != kNoTime && (t <= start + startSlack || (atStart && !m_haveKey))) {
                 m_haveKey = true;
                 m_keyTime = t;
                 m_keyTimeKnown = !m_typeMode || pkt->pts != kNoTime;
@@ -254,12 +261,12 @@ CClipCutter::Outcome CClipCutter::Run(bool atStart, bool otherKeys)
                 continue;
             }
             if (!m_haveKey) {
-                if (key && t != kNoTime && t > start)
+                if (key && t != kNoTime && t > start + startSlack)
                     return Outcome::NeedEarlier;
                 continue;  // pictures before any key frame cannot be decoded
             }
             const int64_t td = DecodeTimeOf(pkt.get(), in);
-            const bool past = (key && t != kNoTime && t > start) || (td != kNoTime && td > start);
+            const bool past = (key && t != kNoTime && t > start + startSlack) || (td != kNoTime && td > start + startSlack);
             if (past && (m_keyTimeKnown || ResolveKeyTime(false))) {
                 if (!Commit())
                     return CommitFailed();
@@ -498,6 +505,8 @@ bool CClipCutter::EndVideo()
     if (m_end == kNoTime)
         m_end = m_keyTime;
     outEnd = m_end + m_shift;
+    keptFrom = m_keyTime;
+    keptTo = m_end;
     std::deque<Held> tail;
     tail.swap(m_tail);
     for (Held& h : tail)
@@ -650,7 +659,7 @@ bool CreateOutput(Source& src, Output& out, const OutputJob& job, WriteResult* r
         if (src.ref < 0 || kindRank[out.streams.back().kind] < kindRank[out.streams[size_t(src.ref)].kind])
             src.ref = int(o);
     }
-    if (!out.file.CopyTags(src.ic.get(), &err)) {
+    if (!out.extras.AddStreams(src.ic.get(), out.file, &err) || !out.file.CopyTags(src.ic.get(), &err)) {
         *result = FailedWith(err);
         return false;
     }
@@ -658,7 +667,7 @@ bool CreateOutput(Source& src, Output& out, const OutputJob& job, WriteResult* r
     ApplyEngineFlags(job.OutputFlags(), src.ic.get(), src.selected, out.file.get(), &options);
     const bool opened = out.file.Open(&options, &err);
     av_dict_free(&options);
-    if (!opened) {
+    if (!opened || !out.extras.WritePictures(out.file, &err)) {
         *result = FailedWith(err);
         return false;
     }
@@ -722,6 +731,8 @@ bool CutClip(Source& src, Output& out, const ClipJob& clip, const std::atomic<bo
         case CClipCutter::Outcome::Done:
             *wrote = true;
             *outBase = cutter.outEnd;
+            out.extras.KeepChapters(src.ic.get(), src.origin, cutter.keptFrom, cutter.keptTo,
+                                    cutter.outEnd - (cutter.keptTo - cutter.keptFrom));
             return true;
         case CClipCutter::Outcome::Empty: return true;
         case CClipCutter::Outcome::NeedEarlier: break;
@@ -780,8 +791,9 @@ WriteResult CStreamCopyWriter::Write(const OutputJob& job, const ProgressFn& pro
     if (!wroteClip)
         return WriteResult {E_INVALIDARG, QStringLiteral("The kept intervals lie outside %1").arg(src.path), result.warning};
     ff::Error err;
-    if (!out.file.Finish(&err))
+    if (!out.extras.WriteChapters(out.file, &err) || !out.file.Finish(&err))
         return FailedWith(err);
+    result.warning = JoinWarnings(result.warning, out.extras.Warning(job.path));
     if (progress)
         progress(1.0, 1.0, src.path, int(job.clips.size()) - 1);
     return result;

@@ -145,7 +145,8 @@ int64_t LastTimestamp(const QString& path, const std::atomic<bool>* cancel)
         while (av_read_frame(ic, pkt.get()) >= 0) {
             const AVStream* st = ic->streams[pkt->stream_index];
             const int64_t ts = pkt->pts != kNoTime ? pkt->pts : pkt->dts;
-            if (ts != kNoTime) {
+            // A cover picture comes again after every seek, stamped at zero wherever it lies.
+            if (ts != kNoTime && !(st->disposition & AV_DISPOSITION_ATTACHED_PIC)) {
                 const int64_t end = ToRefTime(ts + std::max<int64_t>(pkt->duration, 0), st->time_base);
                 last = last == kNoTime ? end : std::max(last, end);
             }
@@ -266,6 +267,29 @@ private:
 };
 } // namespace
 
+namespace {
+// A picture shows at most 16 places (H.264's deepest reordering) from where it is decoded;
+// order counts that say otherwise were not read right.
+bool PlausibleOrder(const std::vector<int32_t>& shown)
+{
+    for (size_t i = 0; i < shown.size(); ++i)
+        if (std::abs(int64_t(shown[i]) - int64_t(i)) > 16)
+            return false;
+    return true;
+}
+} // namespace
+
+std::vector<int32_t> H264DisplayRanks(const AVCodecParameters* par, const std::vector<const AVPacket*>& pictures)
+{
+    H264DisplayOrder order;
+    if (pictures.empty() || !order.Start(par))
+        return {};
+    for (const AVPacket* pkt : pictures)
+        order.Add(pkt);
+    std::vector<int32_t> shown = order.Finish();
+    return PlausibleOrder(shown) ? shown : std::vector<int32_t> {};
+}
+
 bool IndexUntimedPictures(const QString& path, const std::atomic<bool>* cancel, UntimedPictures* out)
 {
     Source src;
@@ -301,13 +325,8 @@ bool IndexUntimedPictures(const QString& path, const std::atomic<bool>* cancel, 
     if (found.keys.empty() || found.frame <= 0 || (cancel && *cancel))
         return false;
     if (ordered) {
-        // A picture shows at most 16 places (H.264's deepest reordering) from where it is
-        // decoded; order counts that say otherwise were not read right and are not used.
         std::vector<int32_t> shown = order.Finish();
-        bool plausible = true;
-        for (size_t i = 0; plausible && i < shown.size(); ++i)
-            plausible = std::abs(int64_t(shown[i]) - int64_t(i)) <= 16;
-        if (plausible) {
+        if (PlausibleOrder(shown)) {
             found.shown = std::move(shown);
             for (UntimedPictures::Key& key : found.keys)
                 key.shown = found.shown[size_t(key.decoded)];
@@ -365,12 +384,42 @@ AVStream* OutputFile::CopyStream(const AVStream* source, Error* error)
         Failed(rc, rc == AVERROR(ENOMEM) ? "avcodec_parameters_copy" : "av_dict_copy", error);
         return nullptr;
     }
+    // How the pictures are shown (turned, HDR mastering, 3D, 360) travels beside the codec
+    // parameters: without it a phone's upright video plays sideways.
+    for (int i = 0; i < source->nb_side_data; ++i) {
+        const AVPacketSideData& sd = source->side_data[i];
+        uint8_t* copy = av_stream_new_side_data(st, sd.type, sd.size);
+        if (!copy) {
+            Failed(AVERROR(ENOMEM), "av_stream_new_side_data", error);
+            return nullptr;
+        }
+        memcpy(copy, sd.data, sd.size);
+    }
     st->codecpar->codec_tag = CodecTagFor(m_oc->oformat, source->codecpar);
     st->time_base = source->time_base;
     st->disposition = source->disposition;
     if (source->codecpar->codec_type == AVMEDIA_TYPE_VIDEO)
         st->avg_frame_rate = source->avg_frame_rate;
     return st;
+}
+
+bool OutputFile::AddChapter(int64_t start, int64_t end, AVRational tb, const AVDictionary* tags, Error* error)
+{
+    auto* grown = static_cast<AVChapter**>(av_realloc_array(m_oc->chapters, m_oc->nb_chapters + 1, sizeof(AVChapter*)));
+    if (!grown)
+        return Failed(AVERROR(ENOMEM), "av_realloc_array", error);
+    m_oc->chapters = grown;
+    auto* chapter = static_cast<AVChapter*>(av_mallocz(sizeof(AVChapter)));
+    if (!chapter)
+        return Failed(AVERROR(ENOMEM), "av_mallocz", error);
+    // Owned by the context from here on: avformat_free_context frees it with its tags.
+    m_oc->chapters[m_oc->nb_chapters++] = chapter;
+    chapter->id = m_oc->nb_chapters;
+    chapter->time_base = tb;
+    chapter->start = start;
+    chapter->end = end;
+    const int rc = av_dict_copy(&chapter->metadata, tags, 0);
+    return rc >= 0 || Failed(rc, "av_dict_copy", error);
 }
 
 bool OutputFile::CopyTags(const AVFormatContext* source, Error* error)

@@ -80,6 +80,10 @@ struct UntimedPictures {
     };
     std::vector<Key> keys;
 };
+// Display ranks (0 shows first) of a run of H.264 pictures given in decode order, from their
+// picture order counts; empty when the counts cannot be read or are not plausible.
+std::vector<int32_t> H264DisplayRanks(const AVCodecParameters* par, const std::vector<const AVPacket*>& pictures);
+
 // Counts them by reading the whole file once (through FFmpeg's parser, nothing is decoded); false
 // for a file whose first video packet has a time, or one read to no key picture.
 bool IndexUntimedPictures(const QString& path, const std::atomic<bool>* cancel, UntimedPictures* out);
@@ -97,13 +101,17 @@ public:
     bool Create(const AVOutputFormat* muxer, Error* error);
     bool Create(const char* muxerName, Error* error);
     // A new stream copying a source stream's parameters, codec tag (where the container knows
-    // it), time base, disposition, language and other tags.
+    // it), time base, disposition, language and other tags, and its side data (display matrix,
+    // mastering display, light level, stereo 3D, spherical).
     AVStream* CopyStream(const AVStream* source, Error* error);
     // A new empty stream for an encoder's output.
     AVStream* NewStream(Error* error);
     // The source's global tags (title, artist and the like), but those that describe how the
     // source itself was written (its encoder, its file-type brands).
     bool CopyTags(const AVFormatContext* source, Error* error);
+    // A chapter [start, end) in time base tb with the given tags (title and the like). Muxers
+    // take chapters that arrive after the header, up to the trailer.
+    bool AddChapter(int64_t start, int64_t end, AVRational tb, const AVDictionary* tags, Error* error);
     // Opens the file (unless the caller gave its own I/O context) and writes the header with
     // the muxer's options (those it does not know are left in options).
     bool Open(AVDictionary** options, Error* error);

@@ -495,3 +495,46 @@ INSTANTIATE_TEST_SUITE_P(Cuts, MatroskaStartTest,
                          [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
+
+namespace {
+
+// A key-frame cut asked to start on a key picture's own time starts on that picture, also where
+// Matroska's millisecond times store it a hair later (NTSC rate, key frames every 26 pictures:
+// picture 78 shows at 2.6026 s and is stored at 2.603 s); a start further before it than the
+// container's rounding lies on the picture before, and so cuts from the key frame before.
+struct HairRow {
+    const char* name;
+    double start;    // seconds
+    int firstFrame;  // the output's first picture
+};
+
+class MatroskaKeyTimeTest : public ::testing::TestWithParam<HairRow> {};
+
+TEST_P(MatroskaKeyTimeTest, KeyFrameStoredAHairLateIsTakenAtItsOwnTime)
+{
+    const HairRow& row = GetParam();
+    VANTOREL_REQUIRE_FIXTURE(QStringLiteral("mkv_h264_ntsc.mkv"));
+    QTemporaryDir dir;
+    OutputJob job;
+    job.path = dir.filePath(QStringLiteral("cut.mkv"));
+    job.clips.push_back(ClipJob {FixturePath(QStringLiteral("mkv_h264_ntsc.mkv")), llround(row.start * 1e7), 35000000, 0});
+    std::atomic<bool> cancel {false};
+    const WriteResult r = CStreamCopyWriter(cancel).Write(job, nullptr);
+    ASSERT_EQ(r.hr, S_OK) << r.message.toStdString();
+    const DecodedVideo out = DecodeFrameNumbers(job.path);
+    ASSERT_FALSE(out.frames.empty());
+    EXPECT_EQ(out.frames.front(), row.firstFrame);
+    EXPECT_EQ(out.errors, 0);
+}
+
+constexpr double kNtscFrame = 1001.0 / 30000.0;
+
+INSTANTIATE_TEST_SUITE_P(Starts, MatroskaKeyTimeTest,
+                         ::testing::Values(HairRow {"OnThePicturesOwnTime", 78 * kNtscFrame, 78},
+                                           HairRow {"OnItsStoredTime", 2.603, 78},
+                                           HairRow {"WithinTheContainersRounding", 2.6022, 78},
+                                           HairRow {"HalfAPictureBefore", 77.5 * kNtscFrame, 52},
+                                           HairRow {"OnThePictureBefore", 77 * kNtscFrame, 52}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace

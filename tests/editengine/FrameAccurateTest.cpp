@@ -195,8 +195,47 @@ INSTANTIATE_TEST_SUITE_P(Cuts, FrameAccurateTest,
                                            AccurateCase {"ts_mpeg2_open_gops", "ts_mpeg2_mp2.ts", {{2.48, 5.2}}, true},
                                            // Some pictures carry no display time there.
                                            AccurateCase {"ps_mpeg2_open_gops", "mpeg2_program.mpg", {{2.48, 5.2}}, true},
+                                           AccurateCase {"ps_h264_pictures_without_times", "ps_h264_mp2.mpg", {{2.48, 5.2}}},
+                                           AccurateCase {"ps_h264_pictures_without_times_two_clips", "ps_h264_mp2.mpg", {{1.3, 2.9}, {6.1, 8.5}}},
                                            AccurateCase {"ts_mpeg2_two_clips", "ts_mpeg2_mp2.ts", {{1.3, 2.9}, {6.1, 8.5}}, true}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+TEST(FrameAccurateTracks, EveryPictureTrackIsKeptTheOthersCopiedFromTheirOwnKeyFrames)
+{
+    // Two picture tracks, key frames every 25 and every 40 pictures: the first is cut on its
+    // frames, the second is copied from its first key frame in the clip (picture 80, 3.2 s).
+    VANTOREL_REQUIRE_FIXTURE("mkv_two_video.mkv");
+    if (ReencoderFor(AV_CODEC_ID_H264).isEmpty())
+        GTEST_SKIP() << "no H.264 encoder";
+    const QString src = FixturePath("mkv_two_video.mkv");
+    QTemporaryDir dir;
+    OutputJob job;
+    job.path = dir.filePath(QStringLiteral("cut.mkv"));
+    job.accuracy = 1;
+    job.clips = {ClipJob {src, 24800000, 52000000, 0}};
+    std::atomic<bool> cancel {false};
+    const WriteResult r = CFrameAccurateWriter(cancel).Write(job, nullptr);
+    ASSERT_EQ(r.hr, S_OK) << r.message.toStdString();
+    const DecodedVideo lead = DecodeFrameNumbers(job.path);
+    ASSERT_FALSE(lead.frames.empty());
+    EXPECT_EQ(lead.frames.front(), 62);
+    EXPECT_EQ(lead.frames.back(), 129);
+    const ProbedFile in = Probe(src), out = Probe(job.path);
+    std::vector<const ProbedStream*> inVideo, outVideo;
+    for (const ProbedStream& s : in.streams)
+        if (s.type == QLatin1String("video"))
+            inVideo.push_back(&s);
+    for (const ProbedStream& s : out.streams)
+        if (s.type == QLatin1String("video"))
+            outVideo.push_back(&s);
+    ASSERT_EQ(inVideo.size(), 2u);
+    ASSERT_EQ(outVideo.size(), 2u) << "the second picture track is kept";
+    const QStringList& second = outVideo[1]->hashes;
+    ASSERT_FALSE(second.isEmpty());
+    EXPECT_TRUE(IsContiguousRun(inVideo[1]->hashes, second)) << "copied untouched";
+    EXPECT_EQ(second.front(), inVideo[1]->hashes.value(80)) << "from its key frame at 3.2 s";
+    EXPECT_LE(second.size(), 52 + 3);  // up to the stop, with the anchors its last pictures need
+}
 
 TEST(FrameAccurateFallback, SourcesItCannotCutOnFramesAreCutOnKeyFramesAndSaySo)
 {
