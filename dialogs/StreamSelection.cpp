@@ -726,11 +726,11 @@ void CDialogStreamSelection::StartThumbnails()
     const int videos = GetStreamCount(0);
     if (videos == 0)
         return;
-    m_cancelThumbnails = false;
     // The worker gets its own copy of what it needs and hands each picture back by a queued
     // call, so it never touches the table, which may be gone before it ends.
-    m_thumbnails = std::thread([this, videos, file = m_data.m_strFile, type = m_data.m_nFileType,
-                                index = m_data.m_strIndexFile, duration = m_data.m_llDuration] {
+    const uint64_t generation = m_thumbnails.NextGeneration();
+    m_thumbnails.Post([this, generation, videos, file = m_data.m_strFile, type = m_data.m_nFileType,
+                       index = m_data.m_strIndexFile, duration = m_data.m_llDuration](const std::atomic<bool>& cancel) {
         TNInstance tn = TNCreateNewInstance();
         if (!tn)
             return;
@@ -741,7 +741,7 @@ void CDialogStreamSelection::StartThumbnails()
         TNUseInternalResize(tn, TRUE, kThumbWidth, kThumbHeight, TRUE);
         const bool restored = TNRestoreScreenShootGraph(tn) >= 0;
         const int64_t at = int64_t(double(duration) * 0.1);
-        for (int i = 0; restored && i < videos && !m_cancelThumbnails; ++i) {
+        for (int i = 0; restored && i < videos && !cancel; ++i) {
             TNSetActiveVStream(tn, i);
             BITMAPINFOHEADER header {};
             uint32_t bytes = 0;
@@ -754,7 +754,7 @@ void CDialogStreamSelection::StartThumbnails()
                 image = QImage(buffer, w, h, w * 4, QImage::Format_RGB32).copy();
             TNFreeImageBuffer(tn, buffer);
             if (!image.isNull())
-                QMetaObject::invokeMethod(this, [this, i, image] { OnThumbnail(i, image); }, Qt::QueuedConnection);
+                m_thumbnails.Deliver(this, generation, [this, i, image] { OnThumbnail(i, image); });
         }
         if (restored)
             TNDestroyScreenShootGraph(tn);
@@ -764,15 +764,12 @@ void CDialogStreamSelection::StartThumbnails()
 
 void CDialogStreamSelection::StopThumbnails()
 {
-    m_cancelThumbnails = true;
-    if (m_thumbnails.joinable())
-        m_thumbnails.join();
+    m_thumbnails.Cancel();
 }
 
 void CDialogStreamSelection::WaitForThumbnails()
 {
-    if (m_thumbnails.joinable())
-        m_thumbnails.join();
+    m_thumbnails.WaitIdle();
     QCoreApplication::sendPostedEvents(this);
 }
 

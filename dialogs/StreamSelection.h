@@ -10,10 +10,10 @@
 #include <functional>
 #include <map>
 #include <memory>
-#include <thread>
 #include <vector>
 
 #include "controls/DialogBases.h"
+#include "core/JobThread.h"
 #include "controls/SkinButton.h"
 #include "controls/SkinStatic.h"
 #include "controls/SkinTabs.h"
@@ -162,8 +162,7 @@ private:
     std::map<int, std::array<std::vector<int>, 3>> m_savedEditing;  // key -> indexes per kind
     ChangeHandler m_onChange;
 
-    std::thread m_thumbnails;
-    std::atomic<bool> m_cancelThumbnails {false};
+    CJobThread m_thumbnails;  // the pictures of the video streams, one at a time
 
     CSkinStatic m_stCaption;
     CSkinButton m_btnOK;

@@ -4,12 +4,12 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTimer>
+#include <utility>
 
 #include "DialogProgress.h"
 #include "EngineConnection.h"
 #include "OutputNaming.h"
 #include "components/slider/QVLSliderCtrl.h"
-#include "controls/MessageBoxes.h"
 #include "core/Logger.h"
 #include "core/XMLLangTable.h"
 #include "platform/com/Variant.h"
@@ -39,7 +39,11 @@ CSaveRun::CSaveRun(CEngineConnection* engine, CWnd* owner, QObject* parent)
     m_pTimer->setInterval(100);
     connect(m_pTimer, &QTimer::timeout, this, &CSaveRun::OnProgressTimer);
     connect(m_pEngine, &CEngineConnection::stopped, this, &CSaveRun::OnStopped);
-    connect(m_pEngine, &CEngineConnection::warningReported, this, &CSaveRun::warning);
+    connect(m_pEngine, &CEngineConnection::warningReported, this, [this](const QString& text) {
+        if (m_bRunning)
+            m_Warnings << text;
+        emit warning(text);
+    });
 }
 
 CSaveRun::~CSaveRun()
@@ -150,10 +154,10 @@ bool CSaveRun::ConfirmOutputs(const SaveRunRequest& request)
     const QStringList sources = Sources(request);
     for (const QString& output : outputs) {
         if (!OutputOverSource(output, sources).isEmpty()) {
-            ShowMessage(Text("spl_err_output_is_source", "The output file cannot be the source file. Please choose another name.")
-                            + QStringLiteral("\n") + output,
-                        kCaptionLong);
-            return false;
+            return Refuse(E_INVALIDARG,
+                          Text("spl_err_output_is_source", "The output file cannot be the source file. Please choose another name.")
+                              + QStringLiteral("\n") + output,
+                          kCaptionLong);
         }
     }
     if (request.overwriteConfirmed)
@@ -165,43 +169,44 @@ bool CSaveRun::ConfirmOutputs(const SaveRunRequest& request)
             taken << (request.tasks.empty() ? QFileInfo(output).fileName() : output);
     if (taken.isEmpty())
         return true;
-    CDlgYesNo ask(m_pOwner);
     // Texts go through the product-name substitution: no placeholders in them.
-    ask.m_strMessageText = taken.join(QLatin1Char('\n')) + QLatin1Char(' ') + Text("spl_wr_already_exists", "already exists!")
-                           + QStringLiteral("\n ") + Text("spl_question_replace", "Do you want to replace it?");
-    ask.m_strCaption = kCaptionLong;
-    return ask.DoModal() == IDYES;
+    const QString question = taken.join(QLatin1Char('\n')) + QLatin1Char(' ') + Text("spl_wr_already_exists", "already exists!")
+                             + QStringLiteral("\n ") + Text("spl_question_replace", "Do you want to replace it?");
+    // A declined replacement is the user's own choice: nothing more to tell.
+    return m_fnAsk && m_fnAsk(question, kCaptionLong);
 }
 
-void CSaveRun::ShowMessage(const QString& text, const QString& caption)
+bool CSaveRun::Refuse(HRESULT hr, const QString& text, const QString& caption)
 {
-    CDlgOK box(m_pOwner);
-    box.m_strMessageText = text;
-    box.m_strCaption = caption;
-    box.DoModal();
+    SaveRunResult result;
+    result.outcome = SaveRunResult::Outcome::Failed;
+    result.hr = hr;
+    result.output = Outputs(m_request).join(QLatin1Char('\n'));
+    result.message = text;
+    result.caption = caption;
+    emit refused(result);
+    return false;
 }
 
 bool CSaveRun::Start(const SaveRunRequest& request)
 {
     if (m_bRunning)
         return false;
+    m_request = request;
     if (!m_pEngine || !m_pEngine->HasEngine()) {
-        ShowMessage(Text("spl_err_no_engine", "The video editing engine is not available; nothing can be saved."),
-                    kCaptionLong);
-        return false;
+        return Refuse(E_FAIL, Text("spl_err_no_engine", "The video editing engine is not available; nothing can be saved."),
+                      kCaptionLong);
     }
-    if (request.source.isEmpty() && request.tasks.empty()) {
-        ShowMessage(Text("spl_wr_src_file_not_set", "Source file has not been set"), kCaption);
-        return false;
-    }
+    if (request.source.isEmpty() && request.tasks.empty())
+        return Refuse(E_INVALIDARG, Text("spl_wr_src_file_not_set", "Source file has not been set"), kCaption);
     bool noClips = request.tasks.empty() && request.fragments.empty();
     for (const QVL_TimeLine& task : request.tasks)
         noClips = noClips || task.groups.empty() || task.groups.front().tracks.empty()
                   || task.groups.front().tracks.front().clips.empty();
     if (noClips) {
-        ShowMessage(Text("spl_err_no_interval", "Please select at least one interval to be kept.\nFor more information see help file."),
-                    kCaption);
-        return false;
+        return Refuse(E_INVALIDARG,
+                      Text("spl_err_no_interval", "Please select at least one interval to be kept.\nFor more information see help file."),
+                      kCaption);
     }
     if (!ConfirmOutputs(request))
         return false;
@@ -212,12 +217,10 @@ bool CSaveRun::Start(const SaveRunRequest& request)
         hr = m_pEngine->Config()->CommitChanges(nullptr);
     if (SUCCEEDED(hr))
         hr = m_pEngine->SetCommonEditEngineFlags(0, 0, request.settings);
-    if (FAILED(hr)) {
-        ShowMessage(HresultErrorText(cantSet, hr), kCaptionLong);
-        return false;
-    }
+    if (FAILED(hr))
+        return Refuse(hr, HresultErrorText(cantSet, hr), kCaptionLong);
     emit aboutToStart();
-    m_request = request;
+    m_Warnings.clear();
     m_nStopsLeft = request.tasks.empty() ? 1 : int(request.tasks.size());
     m_pEngine->ClearEngineError();
     m_pProgress->ShowModeless();
@@ -232,8 +235,14 @@ bool CSaveRun::Start(const SaveRunRequest& request)
         m_pProgress->StopTimer(true);
         m_pProgress->FinishRun(0);
         m_pProgress->ReleaseTrimmerObjControl();
-        ShowMessage(StartTrimErrorText(hr), kCaptionLong);
-        emit finished({SaveRunResult::Outcome::Failed, hr, Outputs(request).join(QLatin1Char('\n'))});
+        // The sources were let go of: the outcome goes where every end of a run goes.
+        SaveRunResult result;
+        result.outcome = SaveRunResult::Outcome::Failed;
+        result.hr = hr;
+        result.output = Outputs(request).join(QLatin1Char('\n'));
+        result.message = StartTrimErrorText(hr);
+        result.caption = kCaptionLong;
+        emit finished(result);
         return false;
     }
     m_pTimer->start();
@@ -290,7 +299,10 @@ void CSaveRun::EndRun()
     m_pProgress->FinishRun(0);
     m_pProgress->ReleaseTrimmerObjControl();
     const QStringList outputs = Outputs(m_request);
-    SaveRunResult result {SaveRunResult::Outcome::Done, hr, outputs.join(QLatin1Char('\n'))};
+    SaveRunResult result;
+    result.hr = hr;
+    result.output = outputs.join(QLatin1Char('\n'));
+    result.warnings = std::exchange(m_Warnings, {});
     if (cancelled || hr == E_DISK_FULL) {
         // What was written is not the file the user asked for.
         for (const QString& output : outputs)
@@ -303,7 +315,8 @@ void CSaveRun::EndRun()
         result.outcome = SaveRunResult::Outcome::Failed;
         const QString engineText = m_pEngine->GetLastEngineErrorText();
         g_Logger.Write(u"CSaveRun engine error: ").Write(engineText).Write(u"\r\n");
-        ShowMessage(FailureText(hr, engineText, m_request), kCaptionLong);
+        result.message = FailureText(hr, engineText, m_request);
+        result.caption = kCaptionLong;
     }
     emit finished(result);
 }

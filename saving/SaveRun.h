@@ -1,9 +1,12 @@
 #pragma once
 // One save of the kept fragments of the opened source into one output file, run by the
 // editing engine while the progress window shows it. The workspace view owns one CSaveRun,
-// calls Start with what the user chose and learns the outcome from finished():
+// calls Start with what the user chose and learns the outcome, as a value, from refused() or
+// finished(); it shows no message box itself, the window decides when to tell the user:
 //
 //     auto* run = new engine::CSaveRun(&connection, viewWindow, this);
+//     run->SetQuestionHandler([&](const QString& text, const QString& caption) { return AskYesNo(text, caption); });
+//     connect(run, &engine::CSaveRun::refused, this, &View::ShowRunMessage);
 //     connect(run, &engine::CSaveRun::finished, this, &View::OnSaveFinished);
 //     engine::SaveRunRequest r;
 //     r.source = inputFile;
@@ -12,15 +15,16 @@
 //     r.overwriteConfirmed = dialogAskedAboutIt;
 //     run->Start(r);                      // false: refused, the user was told why
 //
-// Start refuses (with a message box) when the engine is missing, no fragment is kept, the
-// output is one of the sources, or the output exists and the user does not want it replaced;
-// it checks the engine's acceptance of the task, CommitChanges and Start. Every engine event
-// comes back on the UI thread; the end of the run removes the partial file of a cancelled or
-// disk-full run and shows a stored engine error in place of any success.
+// Start refuses (refused() with the reason) when the engine is missing, no fragment is kept,
+// the output is one of the sources, the engine does not take the task, or the output exists
+// and the question handler's answer is no. Every engine event comes back on the UI thread; the
+// end of the run removes the partial file of a cancelled or disk-full run and reports a stored
+// engine error in place of any success.
 #include <QObject>
 #include <QPointer>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -60,14 +64,21 @@ struct SaveRunResult {
     enum class Outcome { Done, Cancelled, Failed };
     Outcome outcome = Outcome::Done;
     HRESULT hr = S_OK;
-    QString output;
+    QString output;        // every output of the run, one a line
+    QString message;       // what the user is told of a failure or refusal; empty otherwise
+    QString caption;       // the caption of that message's box
+    QStringList warnings;  // the engine's notices of a run that went on, in order
 };
 
 class CSaveRun : public QObject {
     Q_OBJECT
 public:
-    // owner: the window the progress window and message boxes belong to.
+    // owner: the window the progress window belongs to.
     CSaveRun(CEngineConnection* engine, CWnd* owner, QObject* parent = nullptr);
+
+    // Asks whether existing outputs may be replaced; true is yes. Unset, nothing is replaced.
+    using QuestionHandler = std::function<bool(const QString& text, const QString& caption)>;
+    void SetQuestionHandler(QuestionHandler ask) { m_fnAsk = std::move(ask); }
     ~CSaveRun() override;
 
     // The kept fragments of the slider, in media time.
@@ -77,10 +88,11 @@ public:
     // Every output and every source the request names, paths cleaned.
     static QStringList Outputs(const SaveRunRequest& request);
     static QStringList Sources(const SaveRunRequest& request);
-    // The box after a failed run: a refused output folder or source in a user's words (the
+    // The message of a failed run: a refused output folder or source in a user's words (the
     // folder or file named), else the engine's own text; the code's text and HRESULT follow.
     static QString FailureText(HRESULT hr, const QString& engineText, const SaveRunRequest& request);
 
+    // False when no run began: refused() told why, unless the run is already going.
     bool Start(const SaveRunRequest& request);
     bool IsRunning() const { return m_bRunning; }
     // As the progress window's Cancel button.
@@ -91,12 +103,14 @@ signals:
     // Right before the engine starts, the task committed: whatever holds the sources open
     // lets go of them here. A start that fails after it still ends with finished().
     void aboutToStart();
+    // Start did not begin a run (outcome Failed, message set); nothing was let go of before.
+    void refused(const engine::SaveRunResult& result);
     void finished(const engine::SaveRunResult& result);
     void warning(const QString& text);
 
 private:
     bool ConfirmOutputs(const SaveRunRequest& request);
-    void ShowMessage(const QString& text, const QString& caption);
+    bool Refuse(HRESULT hr, const QString& text, const QString& caption);
     void OnProgressTimer();
     void OnStopped();
     void WaitForSourceUpdate(int triesLeft);
@@ -107,6 +121,8 @@ private:
     std::unique_ptr<CDialogProgress> m_pProgress;
     QTimer* m_pTimer;
     SaveRunRequest m_request;
+    QuestionHandler m_fnAsk;
+    QStringList m_Warnings;  // the notices of the current run
     bool m_bRunning = false;
     int m_nStopsLeft = 0;
 };

@@ -106,49 +106,34 @@ CScreenshot::CScreenshot(CWnd* owner, QObject* parent) : QObject(parent), m_pOwn
     qRegisterMetaType<engine::ScreenshotResult>();
 }
 
-CScreenshot::~CScreenshot()
+CScreenshot::~CScreenshot() = default;
+
+namespace {
+
+// The picture's file name; counter moves on past every name the mask makes that is taken.
+QString PictureName(const ScreenshotSettings& settings, int32_t& counter)
 {
-    if (m_worker.joinable())
-        m_worker.join();
+    const QString folder = GetScreenshotFolder(settings);
+    const COutputNameParams base(QFileInfo(settings.inputFileName).completeBaseName(), 0);
+    QString path;
+    do {
+        COutputNameParams params(base.m_strName, counter++);
+        QString name = ExpandOutputNameTemplate(settings.mask, params);
+        if (name.isEmpty())
+            name = base.m_strName.isEmpty() ? QStringLiteral("screenshot") : base.m_strName;
+        path = folder + name + QStringLiteral(".jpeg");
+    } while (HasCounterToken(settings.mask) && QFileInfo::exists(path));
+    return path;
 }
+
+} // namespace
 
 bool CScreenshot::Take(const ScreenshotSource& source, const ScreenshotSettings& settings, int32_t& counter)
 {
     if (m_bBusy)
         return false;
-    if (m_worker.joinable())
-        m_worker.join();
-    m_bBusy = true;
-    m_settings = settings;
-    m_pCounter = &counter;
-    m_worker = std::thread([this, source, profile = settings.profile] {
-        QString error;
-        const QByteArray jpeg = MakePicture(source, profile, error);
-        QMetaObject::invokeMethod(this, [this, jpeg, error] { OnPicture(jpeg, error); }, Qt::QueuedConnection);
-    });
-    return true;
-}
-
-void CScreenshot::OnPicture(const QByteArray& jpeg, const QString& error)
-{
-    m_bBusy = false;
-    ScreenshotResult result;
-    if (jpeg.isEmpty()) {
-        result.error = error;
-        emit finished(result);
-        return;
-    }
-    const QString folder = GetScreenshotFolder(m_settings);
-    const COutputNameParams base(QFileInfo(m_settings.inputFileName).completeBaseName(), 0);
-    QString path;
-    do {
-        COutputNameParams params(base.m_strName, (*m_pCounter)++);
-        QString name = ExpandOutputNameTemplate(m_settings.mask, params);
-        if (name.isEmpty())
-            name = base.m_strName.isEmpty() ? QStringLiteral("screenshot") : base.m_strName;
-        path = folder + name + QStringLiteral(".jpeg");
-    } while (HasCounterToken(m_settings.mask) && QFileInfo::exists(path));
-    result.path = path;
+    int32_t next = counter;
+    const QString path = PictureName(settings, next);
     if (QFileInfo::exists(path)) {
         CDlgYesNo ask(m_pOwner);
         ask.m_strMessageText = QFileInfo(path).fileName() + QLatin1Char(' ')
@@ -156,20 +141,49 @@ void CScreenshot::OnPicture(const QByteArray& jpeg, const QString& error)
                                + Text("spl_question_replace", "Do you want to replace it?");
         ask.m_strCaption = kCaption;
         if (ask.DoModal() != IDYES) {
+            counter = next;
+            ScreenshotResult result;
             result.outcome = ScreenshotResult::Outcome::Declined;
-            emit finished(result);
-            return;
+            result.path = path;
+            // As every end of a picture: after Take has returned.
+            QMetaObject::invokeMethod(this, [this, result] { emit finished(result); }, Qt::QueuedConnection);
+            return true;
         }
     }
+    m_bBusy = true;
+    m_strPath = path;
+    m_nNextCounter = next;
+    m_pCounter = &counter;
+    m_worker.PostFor(
+        this, [source, profile = settings.profile](const std::atomic<bool>&) {
+            Picture picture;
+            picture.jpeg = MakePicture(source, profile, picture.error);
+            return picture;
+        },
+        [this](const Picture& picture) { OnPicture(picture); });
+    return true;
+}
+
+void CScreenshot::OnPicture(const Picture& picture)
+{
+    m_bBusy = false;
+    ScreenshotResult result;
+    if (picture.jpeg.isEmpty()) {
+        result.error = picture.error;
+        emit finished(result);
+        return;
+    }
+    *m_pCounter = m_nNextCounter;
+    const QString path = m_strPath;
+    const QByteArray& jpeg = picture.jpeg;
+    result.path = path;
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(jpeg) != jpeg.size() || !file.commit()) {
         result.outcome = ScreenshotResult::Outcome::WriteFailed;
         result.error = file.errorString();
-        CDlgOK box(m_pOwner);
-        box.m_strMessageText = Text("spl_err_cant_write_screenshot", "Cannot write the picture file") + QLatin1Char(' ')
-                               + QDir::toNativeSeparators(path) + QStringLiteral(": ") + file.errorString();
-        box.m_strCaption = kCaption;
-        box.DoModal();
+        result.message = Text("spl_err_cant_write_screenshot", "Cannot write the picture file") + QLatin1Char(' ')
+                         + QDir::toNativeSeparators(path) + QStringLiteral(": ") + file.errorString();
+        result.caption = kCaption;
         emit finished(result);
         return;
     }

@@ -7,11 +7,14 @@
 //     connect(shot, &engine::CScreenshot::finished, this, &View::OnScreenshotDone);
 //     shot->Take(engine::ScreenshotAt(*slider, player), settings, counter);
 //
-// finished comes back on the UI thread; only Outcome::Written means a file now exists (the
-// view then enables "Browse screenshot" and shows the notice when the option is on).
+// The name is chosen, and a file of that name asked about, before the picture is made: a No
+// costs no work. finished comes back on the UI thread, also after a No; only Outcome::Written
+// means a file now exists (the view then enables "Browse screenshot" and shows the notice when
+// the option is on).
 #include <QObject>
 #include <QString>
-#include <thread>
+
+#include "core/JobThread.h"
 
 struct IQVLSliderCtrl;
 class CWnd;
@@ -48,6 +51,8 @@ struct ScreenshotResult {
     Outcome outcome = Outcome::NoPicture;
     QString path;    // the picture file tried
     QString error;   // why no picture was made or written
+    QString message; // what the user is told of a failed write, and its box's caption
+    QString caption;
 };
 
 class CScreenshot : public QObject {
@@ -57,7 +62,8 @@ public:
     ~CScreenshot() override;
 
     // Starts the picture of source; false while one is still being made. counter is the
-    // screenshot counter, advanced once for every name tried when the picture is back.
+    // screenshot counter, advanced once for every name tried when the picture is back or the
+    // replacement declined.
     bool Take(const ScreenshotSource& source, const ScreenshotSettings& settings, int32_t& counter);
     bool IsBusy() const { return m_bBusy; }
 
@@ -65,13 +71,18 @@ signals:
     void finished(const engine::ScreenshotResult& result);
 
 private:
-    void OnPicture(const QByteArray& jpeg, const QString& error);
+    struct Picture {
+        QByteArray jpeg;
+        QString error;
+    };
+    void OnPicture(const Picture& picture);
 
     CWnd* m_pOwner;
-    std::thread m_worker;
     bool m_bBusy = false;
-    ScreenshotSettings m_settings;
+    QString m_strPath;           // the name chosen for the picture being made
+    int32_t m_nNextCounter = 0;  // the counter once that picture is written
     int32_t* m_pCounter = nullptr;
+    CJobThread m_worker;         // last: joined before the rest goes
 };
 
 } // namespace engine

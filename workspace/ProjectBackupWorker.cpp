@@ -27,36 +27,36 @@ void CProjectBackupWorker::SetBeforeWriteHook(std::function<void()> hook)
 }
 
 CProjectBackupWorker::CProjectBackupWorker(QObject* context, Result onResult)
-    : m_pContext(context), m_fnResult(std::move(onResult)), m_thread([this] { Run(); })
+    : m_pContext(context), m_fnResult(std::move(onResult))
 {
 }
 
 CProjectBackupWorker::~CProjectBackupWorker()
 {
-    {
-        std::lock_guard lock(m_mutex);
-        m_bStop = true;
-    }
-    m_wake.notify_all();
-    m_thread.join();
+    // The last edit's backup is written before the program goes.
+    m_thread.WaitIdle();
 }
 
 void CProjectBackupWorker::Post(const QString& documentName, QVL_TimeLines doc)
 {
+    uint64_t generation = 0;
     {
         std::lock_guard lock(m_mutex);
-        m_job = Job {documentName, std::move(doc), m_nGeneration};
+        generation = m_nGeneration;
     }
-    m_wake.notify_all();
+    // A write never stops half-way (the cancel flag is left alone): the file stays whole.
+    m_thread.Post([this, documentName, doc = std::move(doc), generation](const std::atomic<bool>&) {
+        Write(documentName, doc, generation);
+    });
 }
 
 void CProjectBackupWorker::Delete()
 {
     {
         std::lock_guard lock(m_mutex);
-        m_job.reset();
         ++m_nGeneration;
     }
+    m_thread.Cancel();
     std::lock_guard write(m_writeMutex);
     m_writer.Delete();
     std::lock_guard lock(m_mutex);
@@ -71,8 +71,7 @@ QString CProjectBackupWorker::GetPath() const
 
 bool CProjectBackupWorker::IsBusy() const
 {
-    std::lock_guard lock(m_mutex);
-    return m_job.has_value() || m_bRunning;
+    return m_thread.IsBusy();
 }
 
 bool CProjectBackupWorker::HoldLock(const QString& folder, QString* error)
@@ -91,24 +90,7 @@ bool CProjectBackupWorker::HoldLockLocked(const QString& folder, QString* error)
     return m_lock.Acquire(folder, error);
 }
 
-void CProjectBackupWorker::Run()
-{
-    std::unique_lock lock(m_mutex);
-    for (;;) {
-        m_wake.wait(lock, [this] { return m_bStop || m_job.has_value(); });
-        if (!m_job)
-            return;  // stopping with nothing left to write
-        Job job = std::move(*m_job);
-        m_job.reset();
-        m_bRunning = true;
-        lock.unlock();
-        Write(job);
-        lock.lock();
-        m_bRunning = false;
-    }
-}
-
-void CProjectBackupWorker::Write(const Job& job)
+void CProjectBackupWorker::Write(const QString& documentName, const QVL_TimeLines& doc, uint64_t generation)
 {
     RunBeforeWriteHook();
     QString folderError, writeError;
@@ -116,7 +98,7 @@ void CProjectBackupWorker::Write(const Job& job)
         std::lock_guard write(m_writeMutex);
         {
             std::lock_guard lock(m_mutex);
-            if (job.generation != m_nGeneration)
+            if (generation != m_nGeneration)
                 return;  // the backup was deleted after this was posted
         }
         const QString folder = GetBackupFolder(&folderError);
@@ -125,7 +107,7 @@ void CProjectBackupWorker::Write(const Job& job)
             if (!HoldLockLocked(folder, &lockError))
                 writeError = lockError;
             QString error;
-            if (!m_writer.Write(folder, job.documentName, job.doc, &error))
+            if (!m_writer.Write(folder, documentName, doc, &error))
                 writeError = writeError.isEmpty() ? error : writeError + QStringLiteral("\r\n") + error;
             std::lock_guard lock(m_mutex);
             m_strPath = m_writer.GetPath();

@@ -1,16 +1,15 @@
 #pragma once
 // Writes the automatic project backup on its own thread, so that an edit never waits for the
 // disk. Only the latest document counts: one posted while a write runs replaces any that had
-// not started. The outcome comes back to the owner's thread by a queued call.
+// not started; a running write is never cut short. The outcome of every write comes back to
+// the owner's thread by a queued call. Going, it writes what was posted last before it joins.
 #include <QObject>
 #include <QString>
-#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <mutex>
-#include <optional>
-#include <thread>
 
+#include "core/JobThread.h"
 #include "project/ProjectBackups.h"
 #include "project/TimeLines.h"
 
@@ -38,24 +37,14 @@ public:
     static void SetBeforeWriteHook(std::function<void()> hook);
 
 private:
-    struct Job {
-        QString documentName;
-        QVL_TimeLines doc;
-        uint64_t generation = 0;
-    };
-    void Run();
-    void Write(const Job& job);
+    void Write(const QString& documentName, const QVL_TimeLines& doc, uint64_t generation);
     bool HoldLockLocked(const QString& folder, QString* error);
 
     QObject* m_pContext;
     Result m_fnResult;
 
-    mutable std::mutex m_mutex;  // guards the fields below up to m_strPath
-    std::condition_variable m_wake;
-    std::optional<Job> m_job;
+    mutable std::mutex m_mutex;  // guards m_nGeneration and m_strPath
     uint64_t m_nGeneration = 0;  // raised by Delete: writes posted before it are dropped
-    bool m_bRunning = false;
-    bool m_bStop = false;
     QString m_strPath;
 
     std::mutex m_writeMutex;  // guards the writer and the lock; held across one write
@@ -63,5 +52,5 @@ private:
     CBackupInstanceLock m_lock;
     QString m_strLockFolder;
 
-    std::thread m_thread;  // last: it starts once the rest is built
+    CJobThread m_thread;  // last: it goes first, once the last write is done
 };

@@ -401,8 +401,15 @@ engine::CSaveRun& CWorkspaceEditing::EnsureSaveRun()
         m_pSaveRun = new engine::CSaveRun(m_pEngine.get(), &m_view, this);
         connect(m_pSaveRun, &engine::CSaveRun::aboutToStart, this, &CWorkspaceEditing::ReleasePreviewForRun);
         connect(m_pSaveRun, &engine::CSaveRun::finished, this, &CWorkspaceEditing::OnSaveFinished);
-        // A notice of the engine (S_FALSE) is a warning: kept and shown once the run is over.
-        connect(m_pSaveRun, &engine::CSaveRun::warning, this, [this](const QString& text) { m_RunWarnings << text; });
+        // Nothing was let go of before a refusal: it is told at once.
+        connect(m_pSaveRun, &engine::CSaveRun::refused, this,
+                [this](const engine::SaveRunResult& r) { ShowBox(r.message, r.caption); });
+        m_pSaveRun->SetQuestionHandler([this](const QString& text, const QString& caption) {
+            CDlgYesNo ask(&m_view);
+            ask.m_strMessageText = text;
+            ask.m_strCaption = caption;
+            return ask.DoModal() == IDYES;
+        });
     }
     return *m_pSaveRun;
 }
@@ -474,19 +481,20 @@ void CWorkspaceEditing::OnPreviewRestored(HRESULT hr)
 
 void CWorkspaceEditing::OnSaveFinished(const engine::SaveRunResult& result)
 {
-    const int outcome = static_cast<int>(result.outcome);
-    RestorePreviewAfterRun([this, done = result.outcome == engine::SaveRunResult::Outcome::Done, outcome] {
-        if (done && !m_RunWarnings.isEmpty())
-            ShowBox(m_RunWarnings.join(QLatin1Char('\n')), Lang("spl_warning", "Warning"));
-        m_RunWarnings.clear();
+    // Every box of the run waits for the preview: the user reads it over the picture.
+    RestorePreviewAfterRun([this, result] {
+        if (!result.message.isEmpty())
+            ShowBox(result.message, result.caption);
+        // A notice of the engine (S_FALSE) is a warning, shown once a run that went on is over.
+        if (result.outcome == engine::SaveRunResult::Outcome::Done && !result.warnings.isEmpty())
+            ShowBox(result.warnings.join(QLatin1Char('\n')), Lang("spl_warning", "Warning"));
         FocusTimeline();
-        emit saveFinished(outcome);
+        emit saveFinished(static_cast<int>(result.outcome));
     });
 }
 
 engine::CSaveRun& CWorkspaceEditing::PrepareSaveRun()
 {
-    m_RunWarnings.clear();
     return EnsureSaveRun();
 }
 

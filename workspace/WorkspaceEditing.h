@@ -184,7 +184,6 @@ private:
     std::unique_ptr<CStreamChange> m_pStreams;
     std::unique_ptr<CEditedPreview> m_pEdited;  // play with the cut fragments left out
     std::unique_ptr<WaitCursorScope> m_pWaitCursor;  // held while an open runs
-    QStringList m_RunWarnings;   // the engine's notices of the current run
     int64_t m_rtCursorAtRelease = 0;   // the timeline's cursor when the preview let go
     bool m_bRestoringPreview = false;  // its rebuild is under way
     bool m_bResumeAfterRun = false;    // it was playing when it let go

@@ -4,7 +4,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMenu>
-#include <QTimer>
+#include <utility>
 
 #include "ProjectTabs.h"
 #include "TimelineClips.h"
@@ -149,18 +149,30 @@ QAction* ControlItem(CVantorelAppView& view, UINT id)
     return a;
 }
 
+// Every stream of the file, on the analysis worker. The analysis itself cannot be interrupted:
+// a cancel drops its answer.
+std::shared_ptr<CMediaTypeChecker> AnalyseFile(const QString& path, const std::atomic<bool>& cancel)
+{
+    if (cancel)
+        return nullptr;
+    HRESULT hr = E_FAIL;
+    auto analysis = std::make_shared<CMediaTypeChecker>(path, 0, &hr, QString::fromWCharArray(kDefaultFilterProfile),
+                                                        QString(), 0, 1);
+    analysis->ReleaseGraph();
+    return FAILED(hr) ? nullptr : analysis;
+}
+
 } // namespace
 
 CWorkspaceSaveCommands::CWorkspaceSaveCommands(CWorkspaceEditing& editing, CVantorelAppView& view)
-    : QObject(&editing), m_editing(editing), m_view(view)
+    : QObject(&editing), m_editing(editing), m_view(view), m_fnAnalyse(AnalyseFile)
 {
     connect(&m_editing, &CWorkspaceEditing::saveFinished, this, [this] { OnRunFinished(); });
 }
 
 CWorkspaceSaveCommands::~CWorkspaceSaveCommands()
 {
-    for (Worker& w : m_workers)
-        w.thread.join();
+    // The job threads go first (declared last): a running analysis is cancelled, not awaited.
     delete m_pStreams.data();
     // The check's worker is joined by its owner as it goes.
     m_pIndexCheck.reset();
@@ -535,7 +547,10 @@ void CWorkspaceSaveCommands::OnScreenshotDone(const engine::ScreenshotResult& re
             browse->EnableWindow(TRUE);
     }
     if (result.outcome == O::NoPicture || result.outcome == O::WriteFailed) {
-        if (!result.error.isEmpty())
+        // One box: the picture's own words when it was made but not written.
+        if (!result.message.isEmpty())
+            Box(result.message, result.caption);
+        else if (!result.error.isEmpty())
             Box(result.error, kCaptionLong);
     } else if (result.outcome == O::Written && m_view.GetSettings().ShowMessageAfterSavingScreenshot) {
         // The notice only follows a file that now exists.
@@ -568,44 +583,16 @@ void CWorkspaceSaveCommands::OnFileOpened()
 
 void CWorkspaceSaveCommands::StartAnalysis()
 {
-    const quint64 generation = ++m_nAnalysisGeneration;
-    const QString path = m_view.GetInputFileName();
-    StartWorker([this, generation, path] {
-        HRESULT hr = E_FAIL;
-        auto analysis = std::make_shared<CMediaTypeChecker>(path, 0, &hr, QString::fromWCharArray(kDefaultFilterProfile),
-                                                            QString(), 0, 1);
-        analysis->ReleaseGraph();
-        if (FAILED(hr))
-            analysis.reset();
-        // The owner joins this thread before it goes, so the queued call finds it alive.
-        QMetaObject::invokeMethod(this, [this, generation, analysis] { OnAnalysed(generation, analysis); },
-                                  Qt::QueuedConnection);
-    });
+    m_analysisWorker.PostFor(
+        this, [analyse = m_fnAnalyse, path = m_view.GetInputFileName()](const std::atomic<bool>& cancel) {
+            return analyse(path, cancel);
+        },
+        [this](std::shared_ptr<CMediaTypeChecker> analysis) { OnAnalysed(std::move(analysis)); });
 }
 
-void CWorkspaceSaveCommands::StartWorker(std::function<void()> work)
+void CWorkspaceSaveCommands::OnAnalysed(std::shared_ptr<CMediaTypeChecker> analysis)
 {
-    // Finished workers are joined here; one still running is left to finish on its own (a
-    // stale answer is dropped by its generation) and joined later, at the latest by the owner.
-    for (auto it = m_workers.begin(); it != m_workers.end();) {
-        if (it->done->load()) {
-            it->thread.join();
-            it = m_workers.erase(it);
-        } else {
-            ++it;
-        }
-    }
-    auto done = std::make_shared<std::atomic<bool>>(false);
-    m_workers.push_back({std::thread([work = std::move(work), done] {
-                             work();
-                             done->store(true);
-                         }),
-                         done});
-}
-
-void CWorkspaceSaveCommands::OnAnalysed(quint64 generation, std::shared_ptr<CMediaTypeChecker> analysis)
-{
-    if (generation != m_nAnalysisGeneration || !m_editing.IsFileLoaded())
+    if (!m_editing.IsFileLoaded())
         return;
     m_pAnalysis = std::move(analysis);
     BuildStreamSelection();
@@ -614,14 +601,19 @@ void CWorkspaceSaveCommands::OnAnalysed(quint64 generation, std::shared_ptr<CMed
 
 void CWorkspaceSaveCommands::OnFileClosed()
 {
-    ++m_nAnalysisGeneration;
+    m_analysisWorker.Cancel();
+    m_accuracyWorker.Cancel();
+    m_bAnnounceStreams = false;
     m_pAnalysis.reset();
     delete m_pStreams.data();
-    if (m_pIndexPoll)
-        m_pIndexPoll->stop();
+    ++m_nIndexCheck;  // what its worker still reports is dropped
     m_pIndexCheck.reset();
-    if (m_pRemuxProgress)
+    m_strRepairOutput.clear();
+    if (m_pRemuxProgress) {
+        m_pRemuxProgress->StopTimer(true);
         m_pRemuxProgress->FinishRun(0);
+        m_pRemuxProgress.reset();
+    }
     m_view.EnableMenuItem(kControlMenu, ID_FRAME_ACCURACY, false);
     for (int id : {202, 1229})
         if (CWnd* button = m_view.GetControl(id))
@@ -683,20 +675,16 @@ void CWorkspaceSaveCommands::DecideFrameAccuracy(bool tellUser, bool announce)
         q.video = video.get();
         q.codecName = m_pAnalysis->GetStreamName(chosen.front(), 0);
     }
-    const quint64 generation = m_nAnalysisGeneration;
-    StartWorker([this, q, video, generation, tellUser, announce] {
-        const FrameAccuracyDecision d = ::DecideFrameAccuracy(q);
-        QMetaObject::invokeMethod(
-            this, [this, d, generation, tellUser, announce] { ApplyFrameAccuracy(d, generation, tellUser, announce); },
-            Qt::QueuedConnection);
-    });
+    m_bAnnounceStreams = m_bAnnounceStreams || announce;
+    m_accuracyWorker.PostFor(
+        this, [q, video](const std::atomic<bool>&) { return ::DecideFrameAccuracy(q); },
+        [this, tellUser](const FrameAccuracyDecision& d) { ApplyFrameAccuracy(d, tellUser); });
 }
 
-void CWorkspaceSaveCommands::ApplyFrameAccuracy(const FrameAccuracyDecision& d, quint64 generation, bool tellUser,
-                                                bool announce)
+void CWorkspaceSaveCommands::ApplyFrameAccuracy(const FrameAccuracyDecision& d, bool tellUser)
 {
     QAction* item = ControlItem(m_view, ID_FRAME_ACCURACY);
-    if (generation != m_nAnalysisGeneration || !item)
+    if (!item)
         return;
     item->setEnabled(d.offered);
     item->setChecked(d.checked);
@@ -705,7 +693,7 @@ void CWorkspaceSaveCommands::ApplyFrameAccuracy(const FrameAccuracyDecision& d, 
         control->setToolTipsVisible(true);
     item->setToolTip(d.reason);
     item->setStatusTip(d.reason);
-    if (announce)
+    if (std::exchange(m_bAnnounceStreams, false))
         emit streamsReady();
     if (!tellUser || d.message.isEmpty())
         return;
@@ -737,23 +725,33 @@ void CWorkspaceSaveCommands::StartIndexCheck()
     if (!player || player->GetFileType() != MFT_WINDOWS_MEDIA)
         return;
     m_pIndexCheck = std::make_unique<CASFFileRepairier>();
-    if (!m_pIndexCheck->Open(m_view.GetInputFileName()) || !m_pIndexCheck->Check(true)) {
+    const quint64 check = ++m_nIndexCheck;
+    // The worker's reports come over by queued calls: a progress only when its percent moves,
+    // the end once; a call that finds another check (or none) in place is dropped.
+    auto shown = std::make_shared<std::atomic<int>>(-1);
+    const auto progress = [this, check, shown](int percent) {
+        if (shown->exchange(percent) != percent)
+            QMetaObject::invokeMethod(this, [this, check, percent] {
+                if (m_nIndexCheck == check && m_pRemuxProgress)
+                    m_pRemuxProgress->SetTotalProgress(percent);
+            }, Qt::QueuedConnection);
+        return false;
+    };
+    m_pIndexCheck->SetDoneHandler([this, check] {
+        QMetaObject::invokeMethod(this, [this, check] {
+            if (m_nIndexCheck == check && m_pIndexCheck)
+                m_strRepairOutput.isEmpty() ? OnIndexChecked() : OnRepairDone();
+        }, Qt::QueuedConnection);
+    });
+    m_strRepairOutput.clear();
+    if (!m_pIndexCheck->Open(m_view.GetInputFileName(), progress) || !m_pIndexCheck->Check(true))
         m_pIndexCheck.reset();
-        return;
-    }
-    if (!m_pIndexPoll) {
-        m_pIndexPoll = new QTimer(this);
-        m_pIndexPoll->setInterval(50);
-        connect(m_pIndexPoll, &QTimer::timeout, this, &CWorkspaceSaveCommands::OnIndexChecked);
-    }
-    m_pIndexPoll->start();
 }
 
 void CWorkspaceSaveCommands::OnIndexChecked()
 {
     if (!m_pIndexCheck || !m_pIndexCheck->IsDone())
         return;
-    m_pIndexPoll->stop();
     const bool needsIndex = m_pIndexCheck->NeedsRepair();
     emit indexCheckDone(needsIndex);
     if (needsIndex)
@@ -819,35 +817,31 @@ void CWorkspaceSaveCommands::OfferIndexRemux()
         if (m_pIndexCheck)
             m_pIndexCheck->Cancel();
     });
-    auto* poll = new QTimer(this);
-    poll->setInterval(50);
-    connect(poll, &QTimer::timeout, this, [this, poll, output] {
-        if (m_pIndexCheck && !m_pIndexCheck->IsDone()) {
-            m_pRemuxProgress->SetTotalProgress(m_pIndexCheck->GetProgress());
-            return;
-        }
-        poll->deleteLater();
-        if (m_pRemuxProgress) {
-            m_pRemuxProgress->StopTimer(true);
-            m_pRemuxProgress->FinishRun(0);
-        }
-        const bool cancelled = m_pRemuxProgress && m_pRemuxProgress->IsCancelled();
-        m_pRemuxProgress.reset();
-        if (!m_pIndexCheck || cancelled) {
-            // Closed or cancelled: what was written is not the whole file.
-            m_pIndexCheck.reset();
-            if (cancelled)
-                QFile::remove(output);
-            return;
-        }
-        const bool ok = m_pIndexCheck->RepairSucceeded();
-        const QString error = m_pIndexCheck->GetError();
+    m_strRepairOutput = output;
+}
+
+void CWorkspaceSaveCommands::OnRepairDone()
+{
+    const QString output = std::exchange(m_strRepairOutput, QString());
+    if (m_pRemuxProgress) {
+        m_pRemuxProgress->StopTimer(true);
+        m_pRemuxProgress->FinishRun(0);
+    }
+    const bool cancelled = m_pRemuxProgress && m_pRemuxProgress->IsCancelled();
+    m_pRemuxProgress.reset();
+    if (!m_pIndexCheck || cancelled) {
+        // Cancelled: what was written is not the whole file.
         m_pIndexCheck.reset();
-        if (!ok) {
-            Box(error, kCaptionLong);
-            return;
-        }
-        m_editing.LoadFile(output, FALSE, TRUE);
-    });
-    poll->start();
+        if (cancelled)
+            QFile::remove(output);
+        return;
+    }
+    const bool ok = m_pIndexCheck->RepairSucceeded();
+    const QString error = m_pIndexCheck->GetError();
+    m_pIndexCheck.reset();
+    if (!ok) {
+        Box(error, kCaptionLong);
+        return;
+    }
+    m_editing.LoadFile(output, FALSE, TRUE);
 }

@@ -7,16 +7,17 @@
 // one CSaveRun, so every run ends in the workspace's own end-of-run handling.
 //
 // Threads: the UI thread only; the engine, the thumbnail library and the index check report
-// back by queued calls.
+// back by queued calls. The file's analysis and the frame-accuracy decision run on job threads
+// of this object: a newer file or request cancels the running one, and so does closing.
 #include <QObject>
 #include <QPointer>
 #include <QString>
 #include <atomic>
 #include <functional>
 #include <memory>
-#include <thread>
 #include <vector>
 
+#include "core/JobThread.h"
 #include "dialogs/FrameAccuracyCapability.h"
 #include "dialogs/StreamSelection.h"
 #include "saving/SaveCommands.h"
@@ -29,7 +30,6 @@ class CDialogProgress;
 class CMediaTypeChecker;
 class CVantorelAppView;
 class CWorkspaceEditing;
-class QTimer;
 
 class CWorkspaceSaveCommands final : public QObject {
     Q_OBJECT
@@ -59,6 +59,12 @@ public:
     CDialogStreamSelection* StreamSelection() const { return m_pStreams; }
     // The streams the save commands keep: the panel's enabled ones, or the first of each kind.
     engine::ChosenStreams ChosenStreams() const;
+
+    // What analyses the open file on the worker; null when it cannot. cancel turns true when the
+    // file goes or the program closes, and the analysis should end soon after.
+    using Analyser = std::function<std::shared_ptr<CMediaTypeChecker>(const QString& path,
+                                                                      const std::atomic<bool>& cancel)>;
+    void SetAnalyser(Analyser analyser) { m_fnAnalyse = std::move(analyser); }
 
 signals:
     // The open file's streams are analysed and the frame-accuracy item decided: the stream
@@ -90,40 +96,40 @@ private:
     void TakeScreenshot();
     void OnScreenshotDone(const engine::ScreenshotResult& result);
 
-    // Runs work on a thread this object owns and joins; its answer comes back queued.
-    void StartWorker(std::function<void()> work);
     void StartAnalysis();
-    void OnAnalysed(quint64 generation, std::shared_ptr<CMediaTypeChecker> analysis);
+    void OnAnalysed(std::shared_ptr<CMediaTypeChecker> analysis);
     void BuildStreamSelection();
     void OnStreamSelection();
     // The frame-accuracy item for the chosen video stream; tellUser shows why the mode is not
     // possible, announce ends the open's analysis with streamsReady.
     void DecideFrameAccuracy(bool tellUser, bool announce);
-    void ApplyFrameAccuracy(const FrameAccuracyDecision& d, quint64 generation, bool tellUser, bool announce);
+    void ApplyFrameAccuracy(const FrameAccuracyDecision& d, bool tellUser);
     void OnFrameAccuracy();
 
     void StartIndexCheck();
     void OnIndexChecked();
     void OfferIndexRemux();
+    void OnRepairDone();
 
     CWorkspaceEditing& m_editing;
     CVantorelAppView& m_view;
     QPointer<CDialogStreamSelection> m_pStreams;
     QPointer<engine::CScreenshot> m_pShot;
     std::unique_ptr<CASFFileRepairier> m_pIndexCheck;
-    QTimer* m_pIndexPoll = nullptr;
     std::unique_ptr<CDialogProgress> m_pRemuxProgress;
+    QString m_strRepairOutput;  // the copy the repair is writing; empty while it checks
+    quint64 m_nIndexCheck = 0;  // the current check; the reports of older ones are dropped
     // The full analysis of the open file (every stream), made on its own thread after the open.
     std::shared_ptr<CMediaTypeChecker> m_pAnalysis;
-    struct Worker {
-        std::thread thread;
-        std::shared_ptr<std::atomic<bool>> done;
-    };
-    std::vector<Worker> m_workers;  // the analysis and the frame-accuracy decisions
-    quint64 m_nAnalysisGeneration = 0;
+    Analyser m_fnAnalyse;
+    // The open's analysis still owes streamsReady; a newer decision that replaced its own pays it.
+    bool m_bAnnounceStreams = false;
     QVL_TimeLines m_batch;
     int32_t m_nFragmentCounter = 1;
     int32_t m_nScreenshotCounter = 1;
     bool m_bOwnRun = false;
     bool m_bListRun = false;
+    // Last, so that they are cancelled and joined before anything their answers reach goes.
+    CJobThread m_analysisWorker;
+    CJobThread m_accuracyWorker;
 };

@@ -15,6 +15,7 @@
 #include "SourceIndex.h"
 #include "TimelineModel.h"
 #include "core/ComponentFactory.h"
+#include "core/JobThread.h"
 
 namespace slider {
 

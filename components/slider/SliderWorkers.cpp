@@ -8,57 +8,6 @@
 
 namespace slider {
 
-CJobThread::CJobThread() : m_thread([this] { Run(); }) {}
-
-CJobThread::~CJobThread()
-{
-    {
-        std::lock_guard lock(m_mutex);
-        m_stop = true;
-        m_pending = nullptr;
-    }
-    m_cancel = true;
-    m_wake.notify_all();
-    m_thread.join();
-}
-
-void CJobThread::Post(Job job)
-{
-    {
-        // Under the lock, so the flag can only be cleared by Run taking this job.
-        std::lock_guard lock(m_mutex);
-        m_pending = std::move(job);
-        m_cancel = true;  // the running job gives way
-    }
-    m_wake.notify_all();
-}
-
-void CJobThread::Cancel()
-{
-    {
-        std::lock_guard lock(m_mutex);
-        m_pending = nullptr;
-        m_cancel = true;
-    }
-}
-
-void CJobThread::Run()
-{
-    std::unique_lock lock(m_mutex);
-    for (;;) {
-        m_wake.wait(lock, [this] { return m_stop || m_pending; });
-        if (m_stop)
-            return;
-        Job job = std::move(m_pending);
-        m_pending = nullptr;
-        m_cancel = false;
-        lock.unlock();
-        job(m_cancel);
-        job = nullptr;
-        lock.lock();
-    }
-}
-
 bool BuildPeaks(const QString& path, int32_t audioStream, const std::atomic<bool>& cancel, const PeaksFn& out,
                 QString* why)
 {

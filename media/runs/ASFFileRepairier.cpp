@@ -12,14 +12,11 @@
 CASFFileRepairier::~CASFFileRepairier()
 {
     m_bCancel = true;
-    if (m_worker.joinable())
-        m_worker.join();
 }
 
 bool CASFFileRepairier::Open(const QString& path, AsfProgressFn progress)
 {
-    if (m_worker.joinable())
-        m_worker.join();
+    m_worker.WaitIdle();
     m_bDone = false;
     m_bCancel = false;
     m_progress = std::move(progress);
@@ -42,10 +39,14 @@ bool CASFFileRepairier::Report(int percent)
 
 void CASFFileRepairier::StartWorker(std::function<void()> work)
 {
-    if (m_worker.joinable())
-        m_worker.join();
+    // One at a time: a check and a repair share the results.
+    m_worker.WaitIdle();
     m_bDone.store(false, std::memory_order_release);
-    m_worker = std::thread(std::move(work));
+    m_worker.Post([this, work = std::move(work)](const std::atomic<bool>&) {
+        work();
+        if (m_fnDone)
+            m_fnDone();
+    });
 }
 
 bool CASFFileRepairier::Check(bool asynchronous)
@@ -53,7 +54,7 @@ bool CASFFileRepairier::Check(bool asynchronous)
     StartWorker([this] { CheckWorker(); });
     if (asynchronous)
         return true;
-    m_worker.join();
+    m_worker.WaitIdle();
     return NeedsRepair();
 }
 
@@ -110,7 +111,7 @@ bool CASFFileRepairier::Repair(const QString& outputPath, bool asynchronous)
     StartWorker([this] { RepairWorker(); });
     if (asynchronous)
         return true;
-    m_worker.join();
+    m_worker.WaitIdle();
     return RepairSucceeded();
 }
 

@@ -8,8 +8,8 @@
 #include <cstdint>
 #include <functional>
 #include <mutex>
-#include <thread>
 
+#include "core/JobThread.h"
 #include "media/AsfIndexCheck.h"
 
 class CASFFileRepairier {
@@ -17,12 +17,16 @@ public:
     enum class Verdict { Unknown, Good, NeedsRepair };
 
     CASFFileRepairier() = default;
-    ~CASFFileRepairier();  // asks a running worker to stop and joins it
+    ~CASFFileRepairier();  // asks a running worker to stop; it is joined as the object goes
     CASFFileRepairier(const CASFFileRepairier&) = delete;
     CASFFileRepairier& operator=(const CASFFileRepairier&) = delete;
 
-    // Reads the header; false for a file that is not ASF or cannot be read.
+    // Reads the header; false for a file that is not ASF or cannot be read. progress is called
+    // on the worker; true from it stops the work.
     bool Open(const QString& path, AsfProgressFn progress = {});
+    // Called on the worker as each check or repair ends, after its results are in place; set
+    // before starting one. The owner hands it on to its own thread.
+    void SetDoneHandler(std::function<void()> done) { m_fnDone = std::move(done); }
     bool Check(bool asynchronous);
     // outputPath must differ from the source; false at once otherwise.
     bool Repair(const QString& outputPath, bool asynchronous);
@@ -49,14 +53,15 @@ private:
     QString m_strSourcePath;          // set by Open, before any worker
     QString m_strOutputPath;          // set by Repair, before its worker
     AsfProgressFn m_progress;         // set by Open, called on the worker
+    std::function<void()> m_fnDone;   // set before a worker starts, called on it
     uint64_t m_nDuration = 0;
     std::atomic<int> m_nProgress {0};  // written by the worker
     std::atomic<bool> m_bCancel {false};
     std::atomic<bool> m_bDone {false};  // set last by the worker
-    std::thread m_worker;             // owned, joined before a new one and in the destructor
     mutable std::mutex m_lock;        // guards the results below
     Verdict m_verdict = Verdict::Unknown;
     uint32_t m_nCheckCode = ASF_CHECK_OK;
     int32_t m_nRepairResult = 0;
     QString m_strError;
+    CJobThread m_worker;              // last: joined before the rest goes
 };

@@ -42,6 +42,7 @@ protected:
         slider->SetWaveformShown(FALSE);
         slider->SetDuration(10 * S);
         ASSERT_EQ(connection.CreateEditEngine(), S_OK);
+        boxes.Watch(run);
     }
     // Markers at 2 s and 4.4 s, the fragment between them cut.
     void MarkTwoCut()
@@ -62,8 +63,12 @@ protected:
     SaveRunResult Wait(bool started)
     {
         EXPECT_TRUE(started) << boxes.texts.join(QLatin1Char('|')).toStdString();
-        if (!started)
-            return {SaveRunResult::Outcome::Failed, E_FAIL, {}};
+        if (!started) {
+            SaveRunResult none;
+            none.outcome = SaveRunResult::Outcome::Failed;
+            none.hr = E_FAIL;
+            return none;
+        }
         EXPECT_TRUE(done.count() > 0 || done.wait(60000));
         return done.isEmpty() ? SaveRunResult {} : done.takeFirst().at(0).value<SaveRunResult>();
     }

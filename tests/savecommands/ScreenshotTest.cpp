@@ -166,8 +166,8 @@ TEST_F(ScreenshotTest, NamesFoldersQuestionAndErrors)
     settings.folder = QStringLiteral("/proc/no-such-folder");
     r = Shoot(src, settings, counter);
     EXPECT_EQ(r.outcome, ScreenshotResult::Outcome::WriteFailed);
-    ASSERT_EQ(boxes.texts.size(), 1);
-    EXPECT_TRUE(boxes.texts.front().contains(QLatin1String("/proc/no-such-folder/fixed.jpeg")));
+    EXPECT_TRUE(boxes.texts.isEmpty()) << "the window tells it, once";
+    EXPECT_TRUE(r.message.contains(QLatin1String("/proc/no-such-folder/fixed.jpeg"))) << r.message.toStdString();
 
     // No picture: nothing written, nothing asked, the counter unchanged.
     boxes.texts.clear();
@@ -178,6 +178,27 @@ TEST_F(ScreenshotTest, NamesFoldersQuestionAndErrors)
     EXPECT_FALSE(r.error.isEmpty());
     EXPECT_EQ(counter, before);
     EXPECT_TRUE(boxes.texts.isEmpty());
+}
+
+// The replace question comes before any work: a No is a No even for a source that could not
+// have given a picture, and the counter moves past the name asked about.
+TEST_F(ScreenshotTest, TheReplaceQuestionComesBeforeThePicture)
+{
+    ScreenshotSource src;
+    src.file = dir.filePath(QStringLiteral("missing.mp4"));
+    ScreenshotSettings settings;
+    settings.folder = dir.path();
+    settings.mask = QStringLiteral("taken_1");
+    int32_t counter = 1;
+    QFile taken(dir.filePath(QStringLiteral("taken_1.jpeg")));
+    ASSERT_TRUE(taken.open(QIODevice::WriteOnly));
+    taken.close();
+    boxes.answer = IDNO;
+    const ScreenshotResult r = Shoot(src, settings, counter);
+    EXPECT_EQ(r.outcome, ScreenshotResult::Outcome::Declined);
+    ASSERT_EQ(boxes.texts.size(), 1);
+    EXPECT_TRUE(boxes.texts.front().contains(QLatin1String("taken_1.jpeg already exists!")));
+    EXPECT_EQ(counter, 2);
 }
 
 TEST_F(ScreenshotTest, APhoneVideoIsSavedUpright)

@@ -8,6 +8,7 @@
 #include "components/editengine/EditEngineInterfaces.h"
 #include "controls/MessageBoxes.h"
 #include "platform/win/Dialog.h"
+#include "saving/SaveRun.h"
 
 // Records the text of every message box and answers it (Yes for questions unless told).
 struct BoxRecorder {
@@ -22,6 +23,20 @@ struct BoxRecorder {
         });
     }
     ~BoxRecorder() { SetModalDialogHook(nullptr); }
+    // A save run shows nothing itself: what it asks and what it reports are recorded here as
+    // the window would show them, so a box it showed on its own would count twice.
+    void Watch(engine::CSaveRun& run)
+    {
+        run.SetQuestionHandler([this](const QString& text, const QString&) {
+            texts << text;
+            return answer == IDYES;
+        });
+        QObject::connect(&run, &engine::CSaveRun::refused, [this](const engine::SaveRunResult& r) { texts << r.message; });
+        QObject::connect(&run, &engine::CSaveRun::finished, [this](const engine::SaveRunResult& r) {
+            if (!r.message.isEmpty())
+                texts << r.message;
+        });
+    }
 };
 
 // An engine that accepts everything unless told otherwise; its run happens on a thread of its

@@ -85,6 +85,7 @@ TEST_F(SaveRunTest, KeptFragmentsAreWrittenFromTheKeyFrameBeforeEachCut)
     CEngineConnection connection;
     ASSERT_EQ(connection.CreateEditEngine(), S_OK);
     CSaveRun run(&connection, &owner);
+    boxes.Watch(run);
     QSignalSpy done(&run, &CSaveRun::finished);
     const QString out = dir.filePath(QStringLiteral("kept.mp4"));
     const SaveRunRequest r = Request(FixturePath(kSource), out);
@@ -118,6 +119,7 @@ TEST_F(SaveRunTest, CancelLeavesNoPartialFile)
     CEngineConnection connection;
     ASSERT_EQ(connection.CreateEditEngine(), S_OK);
     CSaveRun run(&connection, &owner);
+    boxes.Watch(run);
     QSignalSpy done(&run, &CSaveRun::finished);
     const QString out = dir.filePath(QStringLiteral("cancelled.mp4"));
     ASSERT_TRUE(run.Start(Request(FixturePath(kSource), out)));
@@ -142,6 +144,7 @@ TEST_F(SaveRunTest, DiskFullIsReportedAndLeavesNothing)
     CEngineConnection connection;
     ASSERT_EQ(connection.CreateEditEngine(), S_OK);
     CSaveRun run(&connection, &owner);
+    boxes.Watch(run);
     QSignalSpy done(&run, &CSaveRun::finished);
     SaveRunRequest r = Request(FixturePath(kSource), out);
     r.overwriteConfirmed = true;
@@ -189,6 +192,7 @@ TEST_F(SaveRunTest, RefusedBeforeTheEngineStarts)
             ASSERT_EQ(connection.CreateEditEngine(), S_OK);
         }
         CSaveRun run(&connection, &owner);
+        boxes.Watch(run);
         SaveRunRequest r = Request(src, row.output);
         slider->DeleteAllMarkers();
         if (row.noFragments)
@@ -228,6 +232,7 @@ TEST_F(SaveRunTest, EngineRefusalsAreReported)
         CEngineConnection connection;
         ASSERT_EQ(connection.CreateEditEngine(), S_OK) << row.name;
         CSaveRun run(&connection, &owner);
+        boxes.Watch(run);
         QSignalSpy done(&run, &CSaveRun::finished);
         QSignalSpy aboutToStart(&run, &CSaveRun::aboutToStart);
         EXPECT_FALSE(run.Start(Request(QStringLiteral("/media/in.mp4"), dir.filePath(QStringLiteral("o.mp4"))))) << row.name;
@@ -263,6 +268,7 @@ TEST_F(SaveRunTest, EndOfRunReportsStoredErrorsButNotNotices)
         CEngineConnection connection;
         ASSERT_EQ(connection.CreateEditEngine(), S_OK);
         CSaveRun run(&connection, &owner);
+        boxes.Watch(run);
         QSignalSpy done(&run, &CSaveRun::finished);
         QSignalSpy warned(&run, &CSaveRun::warning);
         ASSERT_TRUE(run.Start(Request(QStringLiteral("/media/in.mp4"), dir.filePath(QStringLiteral("o.mp4"))))) << row.name;
@@ -271,6 +277,7 @@ TEST_F(SaveRunTest, EndOfRunReportsStoredErrorsButNotNotices)
         EXPECT_EQ(result.outcome, row.outcome) << row.name;
         EXPECT_EQ(boxes.texts.size(), row.boxes) << row.name;
         EXPECT_EQ(warned.count(), row.warnings) << row.name;
+        EXPECT_EQ(result.warnings.size(), row.warnings) << row.name << ": the outcome carries the notices";
         if (row.boxes) {
             EXPECT_TRUE(boxes.texts.front().contains(QLatin1String("cannot write"))) << boxes.texts.front().toStdString();
         }
@@ -301,6 +308,7 @@ TEST_F(SaveRunTest, PermissionDeniedIsToldInWordsWithTheFolderOrFile)
         CEngineConnection connection;
         ASSERT_EQ(connection.CreateEditEngine(), S_OK);
         CSaveRun run(&connection, &owner);
+        boxes.Watch(run);
         QSignalSpy done(&run, &CSaveRun::finished);
         ASSERT_TRUE(run.Start(Request(source, out))) << row.name;
         slider->DeleteAllMarkers();
@@ -335,6 +343,7 @@ TEST_F(SaveRunTest, ACutOffSourceSavedPastItsDataFails)
         CEngineConnection connection;
         ASSERT_EQ(connection.CreateEditEngine(), S_OK);
         CSaveRun run(&connection, &owner);
+        boxes.Watch(run);
         QSignalSpy done(&run, &CSaveRun::finished);
         SaveRunRequest r;
         r.source = FixturePath(cut);
@@ -374,6 +383,7 @@ TEST_F(SaveRunTest, AReadOnlyFolderIsNamedInTheMessage)
     CEngineConnection connection;
     ASSERT_EQ(connection.CreateEditEngine(), S_OK);
     CSaveRun run(&connection, &owner);
+    boxes.Watch(run);
     QSignalSpy done(&run, &CSaveRun::finished);
     ASSERT_TRUE(run.Start(Request(FixturePath(kSource), folder + QStringLiteral("/kept.mp4"))));
     const SaveRunResult result = Wait(done);
@@ -394,6 +404,7 @@ TEST_F(SaveRunTest, WaitForTheSourceUpdateKeepsTheUiResponsive)
     CEngineConnection connection;
     ASSERT_EQ(connection.CreateEditEngine(), S_OK);
     CSaveRun run(&connection, &owner);
+    boxes.Watch(run);
     QSignalSpy done(&run, &CSaveRun::finished);
     int ticks = 0;
     QTimer ui;

@@ -3,6 +3,7 @@
 // numbers in its pixels, its cues). Also the batch list and a task list's run, the stream
 // choice reaching the output, the screenshot, the frame-accuracy item and a Windows Media
 // file without an index.
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QContextMenuEvent>
@@ -11,11 +12,15 @@
 #include <QTimer>
 #include <QtEndian>
 
+#include <chrono>
+#include <thread>
+
 #include "Fixtures.h"
 #include "MainWindowFixture.h"
 #include "MediaOracle.h"
 #include "dialogs/StreamSelection.h"
 #include "dialogs/StreamSelectionPanel.h"
+#include "media/MediaTypeChecker.h"
 #include "saving/SaveCommands.h"
 #include "project/XTLParser.h"
 #include "platform/win/Menu.h"
@@ -313,6 +318,66 @@ INSTANTIATE_TEST_SUITE_P(, StreamChoice,
                                            StreamRow {"ts_two_programs.ts", "second_program.ts", true, 202, "ts"},
                                            StreamRow {"mp4_h264_2aac.mp4", "saved.mp4", false, 1009, "mp4_plain_save"}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A failed save is told over the picture: when its box comes up the preview is built again,
+// shows the frame, and the timeline answers.
+TEST_F(SaveCommandsWindow, AFailedSaveIsToldOnlyOnceThePreviewIsBack)
+{
+    VANTOREL_REQUIRE_FIXTURE(kMp4);
+    OpenAndMark(kMp4);
+    ASSERT_TRUE(QTest::qWaitFor(VideoShown, 5000));
+    struct Seen {
+        QString text;
+        bool picture;
+        bool timeline;
+    };
+    std::vector<Seen> seen;
+    SetModalDialogHook([&](CDialog* d) {
+        if (auto* box = qobject_cast<CDlgSmallWnd*>(d))
+            seen.push_back({box->m_strMessageText, VideoShown(), View().GetSliderWindow()->isEnabled()});
+        return qobject_cast<CDlgOK*>(d) ? int(IDOK) : int(IDYES);
+    });
+    saveAnswer = out.filePath(QStringLiteral("missing/dir/kept.mp4"));
+    EXPECT_EQ(RunAndWait([] { ClickButton(1009); }), int(engine::SaveRunResult::Outcome::Failed));
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_TRUE(seen[0].text.contains(QStringLiteral("HRESULT"))) << seen[0].text.toStdString();
+    EXPECT_TRUE(seen[0].picture) << "the box came up over a released preview";
+    EXPECT_TRUE(seen[0].timeline);
+}
+
+// Closing while the analyses of two opened files run (a slow disk: ten seconds each unless
+// told to stop): both are cancelled and the program goes at once instead of waiting for them.
+TEST_F(SaveCommandsWindow, ClosingCancelsRunningAnalysesInsteadOfWaiting)
+{
+    const QString second = QStringLiteral("avi_mpeg4_mp3.avi");
+    VANTOREL_REQUIRE_FIXTURE(kMp4);
+    VANTOREL_REQUIRE_FIXTURE(second);
+    struct Slow {
+        std::atomic<int> started {0};
+        std::atomic<int> cancelled {0};
+    };
+    auto slow = std::make_shared<Slow>();
+    Commands().SetAnalyser([slow](const QString&, const std::atomic<bool>& cancel) {
+        ++slow->started;
+        for (int i = 0; i < 1000 && !cancel; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        if (cancel)
+            ++slow->cancelled;
+        return std::shared_ptr<CMediaTypeChecker>();
+    });
+    ASSERT_TRUE(OpenThroughMenu(FixturePath(kMp4)));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return slow->started == 1; }, 5000));
+    ASSERT_TRUE(OpenThroughMenu(FixturePath(second)));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return slow->started == 2; }, 5000));
+    QElapsedTimer closing;
+    closing.start();
+    Frame().close();
+    theApp.ExitInstance();
+    EXPECT_LT(closing.elapsed(), 1000);
+    EXPECT_EQ(slow->cancelled.load(), 2);
+    // The fixture's program comes back for the steps after the test.
+    ASSERT_TRUE(mainroad::StartProgram(*s_home));
+}
 
 // The screenshot button writes the frame at the cursor; the notice follows the written file.
 TEST_F(SaveCommandsWindow, ScreenshotHoldsTheFrameAtTheCursor)

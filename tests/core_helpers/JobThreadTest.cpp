@@ -1,0 +1,121 @@
+// The job thread every background worker runs on: newest request wins, the running job is told
+// to stop, stale results never reach the receiver, and the owner goes without waiting for work.
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QObject>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+#include <vector>
+
+#include "core/JobThread.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// A job that runs until it is cancelled (or a long time passed), saying whether it was.
+struct Gate {
+    std::atomic<bool> started {false};
+    std::atomic<bool> sawCancel {false};
+    CJobThread::Job Job()
+    {
+        return [this](const std::atomic<bool>& cancel) {
+            started = true;
+            for (int i = 0; i < 1000 && !cancel; ++i)
+                std::this_thread::sleep_for(10ms);
+            sawCancel = cancel.load();
+        };
+    }
+    void WaitStarted()
+    {
+        while (!started)
+            std::this_thread::sleep_for(1ms);
+    }
+};
+
+void DrainQueuedCalls()
+{
+    for (int i = 0; i < 5; ++i)
+        QCoreApplication::processEvents();
+}
+
+TEST(JobThreadTest, ANewRequestStopsTheRunningJobAndReplacesTheWaitingOne)
+{
+    CJobThread worker;
+    Gate running;
+    worker.Post(running.Job());
+    running.WaitStarted();
+    std::atomic<int> ran {0};
+    std::vector<int> order;
+    std::mutex orderLock;
+    for (int i = 1; i <= 3; ++i)
+        worker.Post([&, i](const std::atomic<bool>&) {
+            ++ran;
+            std::lock_guard lock(orderLock);
+            order.push_back(i);
+        });
+    worker.WaitIdle();
+    EXPECT_TRUE(running.sawCancel);
+    EXPECT_EQ(ran.load(), 1) << "only the newest of the waiting requests runs";
+    EXPECT_EQ(order, std::vector<int>({3}));
+}
+
+TEST(JobThreadTest, OnlyTheCurrentRequestsResultReachesTheReceiver)
+{
+    QObject receiver;
+    CJobThread worker;
+    std::vector<int> got;
+    const struct {
+        const char* name;
+        int requests;
+        bool cancelAfter;
+        std::vector<int> expected;
+    } rows[] = {
+        {"one request", 1, false, {1}},
+        {"a newer request", 2, false, {2}},
+        {"cancelled", 1, true, {}},
+    };
+    for (const auto& row : rows) {
+        got.clear();
+        for (int i = 1; i <= row.requests; ++i) {
+            // Every job finishes and hands its value over; the stale ones are dropped on delivery.
+            worker.PostFor(&receiver, [i](const std::atomic<bool>&) { return i; }, [&](int v) { got.push_back(v); });
+            worker.WaitIdle();
+        }
+        if (row.cancelAfter)
+            worker.Cancel();
+        DrainQueuedCalls();
+        EXPECT_EQ(got, row.expected) << row.name;
+    }
+}
+
+TEST(JobThreadTest, AResultQueuedWhenItsOwnerWentIsDropped)
+{
+    QObject receiver;
+    bool delivered = false;
+    {
+        CJobThread worker;
+        worker.PostFor(&receiver, [](const std::atomic<bool>&) { return 7; }, [&](int) { delivered = true; });
+        worker.WaitIdle();
+    }
+    DrainQueuedCalls();
+    EXPECT_FALSE(delivered);
+}
+
+TEST(JobThreadTest, TheOwnerGoesWithoutWaitingForTheRunningJob)
+{
+    Gate gate;
+    QElapsedTimer t;
+    {
+        CJobThread worker;
+        worker.Post(gate.Job());
+        gate.WaitStarted();
+        t.start();
+    }
+    EXPECT_TRUE(gate.sawCancel);
+    EXPECT_LT(t.elapsed(), 1000) << "the job runs ten seconds unless cancelled";
+}
+
+} // namespace
