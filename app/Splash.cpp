@@ -71,6 +71,7 @@ CFullscreenWnd::CFullscreenWnd(CWnd* owner) : CWnd(nullptr, Qt::Tool | Qt::Frame
     setAttribute(Qt::WA_DeleteOnClose, false);
     setMouseTracking(true);
     setCursor(Qt::BlankCursor);
+    setWindowTitle(QString::fromUtf16(kProductFullName));
 }
 
 void CFullscreenWnd::ShowFullscreen()

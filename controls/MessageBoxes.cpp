@@ -2,12 +2,17 @@
 
 #include <QFontMetrics>
 #include <QPainter>
+#include <algorithm>
 
 #include "MemDC.h"
 #include "core/XMLLangTable.h"
 #include "resources/BitmapResources.h"
 
 namespace {
+
+// The message's distance from the box's sides, and the widest a box grows before it wraps.
+constexpr int kTextMargin = 20;
+constexpr int kMaxWidth = 720;
 
 LOGFONTW ButtonFont(const char* face)
 {
@@ -83,14 +88,24 @@ BOOL CDlgSmallWnd::OnInitDialog()
     m_fontMessage.CreateFontIndirect(&lf);
 
     const DialogViewInfo view = GetDialogViewInfo();
-    m_stMessage.Create(this, QRect(2, 22, width() - 6, height() - 96), IDC_MESSAGE_LABEL, QStringLiteral("Static"));
+    m_stMessage.Create(this, QRect(kTextMargin, 22, width() - 2 * kTextMargin, height() - 96), IDC_MESSAGE_LABEL,
+        QStringLiteral("Static"));
     m_stMessage.m_bFormatted = TRUE;
     m_stMessage.SetFontHeight(14);
     m_stMessage.SetTextFont(&lf);
     m_stMessage.SetBkColor(m_crBackground, TRUE);
     m_stMessage.SetTextColor(view.textColor);
-    // Long texts are wrapped to the label, and the box grows to show every line.
+    // The box widens to its longest line up to a bound, wraps what is longer still, and grows
+    // to show every line.
     const QFontMetrics fm(m_stMessage.GetLabelFont().Font());
+    int longest = 0;
+    for (const QString& line : QString(m_strMessageText).replace(QStringLiteral("\r\n"), QStringLiteral("\n")).split(u'\n'))
+        longest = std::max(longest, fm.horizontalAdvance(line));
+    const int wanted = std::min(longest + 4 + 2 * kTextMargin, std::max(width(), kMaxWidth));
+    if (wanted > width()) {
+        resize(wanted, height());
+        m_stMessage.resize(width() - 2 * kTextMargin, m_stMessage.height());
+    }
     const QStringList lines = WrapLines(m_strMessageText, fm, m_stMessage.width() - 4);
     const int needed = int(lines.size()) * fm.height();
     if (needed > m_stMessage.height()) {
@@ -98,11 +113,12 @@ BOOL CDlgSmallWnd::OnInitDialog()
         m_stMessage.resize(m_stMessage.width(), needed);
     }
     m_stMessage.SetText(lines.size() > 1 ? lines.join(u'\n') : m_strMessageText);
+    setWindowTitle(m_strCaption.isEmpty() ? QString::fromUtf16(kProductFullName) : m_strCaption);
 
     if (!m_strLinkText.isEmpty()) {
         const int c = height() - 74;
         m_pLink = std::make_unique<CHyperlink>(this);
-        m_pLink->Create(this, QRect(QPoint(2, c + 3), QPoint(width() - 4 - 1, c + 20 - 1)), IDC_MESSAGE_LINK, QString(), false);
+        m_pLink->Create(this, QRect(QPoint(kTextMargin, c + 3), QPoint(width() - kTextMargin - 1, c + 20 - 1)), IDC_MESSAGE_LINK, QString(), false);
         m_pLink->SetWindowText(m_strLinkText);
         m_pLink->SetTextLayout(3, 1);
         m_pLink->SetHoverColor(0x986342);
@@ -144,7 +160,6 @@ CDlgOK::CDlgOK(CWnd* parent) : CDlgSmallWnd(IDD_DLG_OK, parent), m_lfButton(Butt
 BOOL CDlgOK::OnInitDialog()
 {
     CDlgSmallWnd::OnInitDialog();
-    setWindowTitle(m_strCaption);
     SetupButton(m_btnOK, IDOK, IDB_BUTTON_PRIMARY, m_lfButton, GetLanguageString(QStringLiteral("spl_ok"), QStringLiteral("OK")));
     m_btnOK.move(width() / 2 - m_btnOK.width() / 2, height() - m_btnOK.height() - 10);
     return TRUE;

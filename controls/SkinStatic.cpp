@@ -1,8 +1,10 @@
 #include "SkinStatic.h"
 
 #include <QFontMetrics>
+#include <QHelpEvent>
 #include <QMimeData>
 #include <QPainter>
+#include <QToolTip>
 
 #include "BitmapPainter.h"
 #include "platform/win/Clipboard.h"
@@ -118,6 +120,26 @@ int CSkinStatic::GetTextWidth()
     return fm.horizontalAdvance(m_strText);
 }
 
+QString CSkinStatic::GetShownText()
+{
+    if (!m_bElide || m_strText.contains(QLatin1Char('\n')))
+        return m_strText;
+    return QFontMetrics(GetLabelFont().Font()).elidedText(m_strText, Qt::ElideRight, width());
+}
+
+bool CSkinStatic::event(QEvent* e)
+{
+    if (e->type() == QEvent::ToolTip && m_bElide && toolTip().isEmpty() && m_strTooltip.isEmpty()) {
+        const QString shown = GetShownText();
+        if (shown != m_strText)
+            QToolTip::showText(static_cast<QHelpEvent*>(e)->globalPos(), m_strText, this);
+        else
+            QToolTip::hideText();
+        return true;
+    }
+    return CWnd::event(e);
+}
+
 LRESULT CSkinStatic::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 {
     switch (message) {
@@ -160,7 +182,9 @@ void CSkinStatic::paintEvent(QPaintEvent*)
         }
         return;
     }
-    if (m_bClipToWidth) {
+    if (m_bElide)
+        text = GetShownText();
+    else if (m_bClipToWidth) {
         const QFontMetrics fm(painter.font());
         while (!text.isEmpty() && fm.horizontalAdvance(text) > w)
             text.chop(1);

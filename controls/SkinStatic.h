@@ -32,6 +32,9 @@ public:
 
     BOOL m_bFormatted = FALSE;
     BOOL m_bClipToWidth = TRUE;
+    // A single line too long for the label ends in "…", and the whole text is its tooltip
+    // unless the label has a tooltip of its own.
+    BOOL m_bElide = FALSE;
 
     void SetText(const QString& text);
     QString GetText() const { return m_strText; }
@@ -55,6 +58,8 @@ public:
     void SetContextMenu(UINT menuId);
     void AttachContextMenu(std::unique_ptr<QMenu> menu);
     int GetTextWidth();
+    // The line as painted: the text, or its elided form where the label cuts it.
+    QString GetShownText();
     const CFont& GetLabelFont();
 
 protected:
@@ -66,6 +71,7 @@ protected:
     void OnMouseLeave() override;
     void OnContextMenu(CWnd* pWnd, QPoint screenPoint) override;
     void paintEvent(QPaintEvent* e) override;
+    bool event(QEvent* e) override;
     void Relay(UINT message, UINT flags, QPoint point);
 
 private:

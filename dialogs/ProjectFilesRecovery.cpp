@@ -85,7 +85,7 @@ BOOL CDialogProjectFilesRecovery::OnInitDialog()
     setFixedSize(kWidth, kHeight);
 
     m_title.setText(Lang("spl_pfr_title", "Projects Files Recovery"));
-    m_line1.setText(Lang("spl_pfr_has_recovered", "Fraxilon has recovered the following files."));
+    m_line1.setText(Lang("spl_pfr_has_recovered", "%1 has recovered the following files."));
     m_line2.setText(Lang("spl_pfr_save_to_keep", "Save the ones you wish to keep."));
     m_caption.setText(Lang("spl_pfr_files", "Available files:"));
     StyleLabel(m_title, 18, true, Qt::AlignHCenter);
@@ -220,7 +220,7 @@ void CDialogProjectFilesRecovery::AskDeleteBackups()
     box.m_strMessageText = QStringLiteral("\n") +
                            (m_Backups.size() == 1 ? Lang("spl_pfr_deletebackupproject", "Would you like to delete backup project?")
                                                   : Lang("spl_pfr_deletebackupprojects", "Would you like to delete backup projects?"));
-    box.m_strCaption = QStringLiteral("Lumett Ruruz Ovidezuv");
+    box.m_strCaption = QString::fromUtf16(kProductFullName);
     if (box.DoModal() == IDYES)
         DeleteBackups(m_Backups);
 }
@@ -229,7 +229,7 @@ void CDialogProjectFilesRecovery::ShowBox(const QString& text)
 {
     CDlgOK box(this);
     box.m_strMessageText = text;
-    box.m_strCaption = QStringLiteral("Lumett Ruruz Ovidezuv");
+    box.m_strCaption = QString::fromUtf16(kProductFullName);
     box.DoModal();
 }
 

@@ -54,5 +54,5 @@ SaveCheckMessage WarnAudioSilenceNotSupported(int32_t activeAudio, int32_t audio
                    u'\n' + GetLanguageString(QStringLiteral("spl_warn_audio_format"), QStringLiteral("Audio format:")) + u' ' + formatName;
     if (!subtypeText.isEmpty())
         text += u' ' + subtypeText;
-    return {text, QStringLiteral("Lumett Ruruz Ovidezuv"), SaveCheckIcon::Warning};
+    return {text, QString::fromUtf16(kProductFullName), SaveCheckIcon::Warning};
 }

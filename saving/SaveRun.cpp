@@ -20,7 +20,7 @@ namespace engine {
 namespace {
 
 const QString kCaption = QStringLiteral("Ruruz Ovidezuv");
-const QString kCaptionLong = QStringLiteral("Lumett Ruruz Ovidezuv");
+const QString kCaptionLong = QString::fromUtf16(kProductFullName);
 constexpr int kOperationSave = 3;
 constexpr int kSourceUpdateTries = 10;
 

@@ -17,7 +17,7 @@ namespace {
 
 // {1110034E-9D23-4EB6-B637-022140478491}
 constexpr GUID GUID_QVLComponents = {0x1110034E, 0x9D23, 0x4EB6, {0xB6, 0x37, 0x02, 0x21, 0x40, 0x47, 0x84, 0x91}};
-const QString kCaption = QStringLiteral("Lumett Ruruz Ovidezuv");
+const QString kCaption = QString::fromUtf16(kProductFullName);
 
 QString Text(const char* key, const char* def)
 {

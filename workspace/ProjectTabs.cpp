@@ -23,7 +23,7 @@
 namespace {
 
 constexpr int kProjectStripId = 1395;
-const QString kCaptionLong = QStringLiteral("Lumett Ruruz Ovidezuv");
+const QString kCaptionLong = QString::fromUtf16(kProductFullName);
 
 bool ReadStoredTimeline(const QString& text, QVL_TimeLine& timeline)
 {

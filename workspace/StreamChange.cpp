@@ -13,7 +13,7 @@
 
 namespace {
 
-const QString kCaptionLong = QStringLiteral("Lumett Ruruz Ovidezuv");
+const QString kCaptionLong = QString::fromUtf16(kProductFullName);
 
 // The track's 1-based field; unset reads as the first stream when the player has one.
 int32_t CurrentField(int32_t field, bool has)

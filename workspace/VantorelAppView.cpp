@@ -311,6 +311,10 @@ void CVantorelAppView::OnInitialUpdate()
     for (int id : {1024, 1025, 1027, 1028, 1023, 1030, 1029, 1186, 1315, 1316, 1317, 1026})
         if (auto* st = qobject_cast<CSkinStatic*>(GetControl(id)))
             st->SetBkColor(0x464646, TRUE);
+    // The information panel's one-line values end in "…" where the column cuts them.
+    for (int id : {1023, 1024, 1025, 1026, 1027, 1028, 1030})
+        if (auto* st = qobject_cast<CSkinStatic*>(GetControl(id)))
+            st->m_bElide = TRUE;
     EnableButtonById(1229, false);
     EnableButtonById(1230, false);
     if (auto* duration = qobject_cast<CSkinStatic*>(GetControl(1178))) {

@@ -11,7 +11,7 @@
 
 namespace {
 
-const QString kProductName = QStringLiteral("Lumett Ruruz Ovidezuv");
+const QString kProductName = QString::fromUtf16(kProductFullName);
 
 QString Lang(const char* key, const char* english)
 {

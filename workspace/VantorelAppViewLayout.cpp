@@ -688,6 +688,10 @@ void CVantorelAppView::LeaveFullScreen()
     m_SavedVisibility.clear();
     EnableEditControls(m_bTimelineExpanded);
     RecalcLayout();
+    // The video came back on top of its siblings; what stands over it goes over it again.
+    for (int id : {1315, 1248, 1403, 1408})
+        if (CWnd* over = GetControl(id))
+            over->raise();
     if (m_pFullscreenWnd) {
         m_pFullscreenWnd->SetCursorVisible(TRUE);
         m_pFullscreenWnd->HideFullscreen();

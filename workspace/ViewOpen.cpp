@@ -32,7 +32,7 @@
 
 namespace {
 
-const QString kCaptionLong = QStringLiteral("Lumett Ruruz Ovidezuv");
+const QString kCaptionLong = QString::fromUtf16(kProductFullName);
 constexpr int kVideoWindowId = 1016;
 
 QString Lang(const char* key, const char* english)

@@ -25,7 +25,7 @@
 
 namespace {
 
-const QString kCaptionLong = QStringLiteral("Lumett Ruruz Ovidezuv");
+const QString kCaptionLong = QString::fromUtf16(kProductFullName);
 
 QString Lang(const char* key, const char* english)
 {

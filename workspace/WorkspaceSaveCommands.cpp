@@ -32,7 +32,7 @@
 
 namespace {
 
-const QString kCaptionLong = QStringLiteral("Lumett Ruruz Ovidezuv");
+const QString kCaptionLong = QString::fromUtf16(kProductFullName);
 const QString kCaption = QStringLiteral("Ruruz Ovidezuv");
 constexpr int kControlMenu = 4;
 constexpr int kOperationRemux = 2;

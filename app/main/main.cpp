@@ -1,4 +1,5 @@
 #include <QApplication>
+#include <QIcon>
 #include <QDir>
 #include <QFileInfo>
 #include <cstdio>
@@ -38,6 +39,9 @@ int main(int argc, char** argv)
     RegisterSliderComponent();  // the timeline and the thumbnail library, also by class id
     RegisterThumbNailComponent();
     QApplication::setApplicationName(QStringLiteral("vantorel"));
+    // The installed desktop entry and icon (share/applications, share/icons) carry this name.
+    QGuiApplication::setDesktopFileName(QStringLiteral("vantorel"));
+    QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("vantorel")));
     const QStringList arguments = QCoreApplication::arguments();
 
     // A second start hands its files to the running program and ends.

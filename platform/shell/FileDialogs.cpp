@@ -4,6 +4,7 @@
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPalette>
 #include <QRegularExpression>
 
 namespace {
@@ -35,6 +36,36 @@ void ShowErrorBox(QWidget* owner, const QString& caption, const QString& text)
     QMessageBox::critical(owner, caption, text);
 }
 
+// Qt's own dialog (used where the desktop offers no native one) in the program's dark skin, so
+// that it does not stand out light in the middle of the dark window.
+void UseSkinColours(QFileDialog& dialog)
+{
+    const QColor window(0x31, 0x31, 0x31), base(0x26, 0x26, 0x26), alternate(0x2C, 0x2C, 0x2C),
+        button(0x46, 0x46, 0x46), text(0xF2, 0xF2, 0xF2), dim(0x80, 0x80, 0x80), accent(0x42, 0x63, 0x98);
+    QPalette p = dialog.palette();
+    for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+        const bool off = group == QPalette::Disabled;
+        p.setColor(group, QPalette::Window, window);
+        p.setColor(group, QPalette::Base, base);
+        p.setColor(group, QPalette::AlternateBase, alternate);
+        p.setColor(group, QPalette::Button, button);
+        p.setColor(group, QPalette::ToolTipBase, window);
+        for (QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText, QPalette::ToolTipText})
+            p.setColor(group, role, off ? dim : text);
+        p.setColor(group, QPalette::PlaceholderText, dim);
+        p.setColor(group, QPalette::BrightText, Qt::white);
+        p.setColor(group, QPalette::Highlight, accent);
+        p.setColor(group, QPalette::HighlightedText, Qt::white);
+        p.setColor(group, QPalette::Link, accent.lighter(150));
+        p.setColor(group, QPalette::Light, button.lighter(130));
+        p.setColor(group, QPalette::Midlight, button.lighter(115));
+        p.setColor(group, QPalette::Mid, dim);
+        p.setColor(group, QPalette::Dark, base.darker(130));
+        p.setColor(group, QPalette::Shadow, Qt::black);
+    }
+    dialog.setPalette(p);
+}
+
 // Asks the user (or the hook) once; null when cancelled.
 QString AskFolder(const CBrowseFolderParams& params)
 {
@@ -44,6 +75,7 @@ QString AskFolder(const CBrowseFolderParams& params)
     dialog.setFileMode(QFileDialog::Directory);
     dialog.setOption(QFileDialog::ShowDirsOnly, true);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    UseSkinColours(dialog);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return QString();
     return dialog.selectedFiles().constFirst();
@@ -135,6 +167,7 @@ int RunFileDialog(const FileDialogRequest& request, QStringList& out)
         return result;
     }
     CNameDialog dialog(request.parent, request.title);
+    UseSkinColours(dialog);
     dialog.setAcceptMode(request.open ? QFileDialog::AcceptOpen : QFileDialog::AcceptSave);
     if (request.open)
         dialog.setFileMode(request.multiSelect ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile);

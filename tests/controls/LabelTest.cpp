@@ -5,6 +5,7 @@
 #include <QMimeData>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QToolTip>
 #include <QUrl>
 
 #include "ControlTestUtil.h"
@@ -87,6 +88,41 @@ TEST_F(LabelFixture, SingleLineIsCutToTheWidthAndEmptyDrawsNothing)
     EXPECT_GT(RightmostInk(cut, kBg), 30);
     label->SetText(QString());
     EXPECT_EQ(RightmostInk(label->grab().toImage(), kBg), -1);
+}
+
+// A value too long for its label ends in "…" instead of being cut off mid-letter, and the
+// whole value is its tooltip; a value that fits shows as it is, with no tooltip.
+TEST_F(LabelFixture, ElidedValueEndsInAnEllipsisAndShowsWholeAsTooltip)
+{
+    const QString value = QStringLiteral("a rather long file name of a holiday video.mp4");
+    const auto hover = [this] {
+        QToolTip::hideText();
+        QTest::qWaitFor([] { return !QToolTip::isVisible(); }, 2000);
+        QHelpEvent help(QEvent::ToolTip, QPoint(5, 5), label->mapToGlobal(QPoint(5, 5)));
+        QApplication::sendEvent(label, &help);
+        return QToolTip::isVisible() ? QToolTip::text() : QString();
+    };
+    label->setGeometry(10, 10, 120, 20);
+    label->SetText(value);
+    const QImage chopped = label->grab().toImage();
+    label->m_bElide = TRUE;
+    const QImage elided = label->grab().toImage();
+    EXPECT_NE(elided, chopped);
+    EXPECT_LT(RightmostInk(elided, kBg), 120);
+    EXPECT_TRUE(label->GetShownText().endsWith(QChar(0x2026)));
+    EXPECT_TRUE(value.startsWith(label->GetShownText().chopped(1)));
+    EXPECT_EQ(hover(), value);
+    // The ellipsis is what is painted: the same as the shortened text given as it is.
+    const QString shown = label->GetShownText();
+    label->m_bElide = FALSE;
+    label->SetText(shown);
+    EXPECT_EQ(label->grab().toImage(), elided);
+
+    label->m_bElide = TRUE;
+    label->SetText(QStringLiteral("short.mp4"));
+    EXPECT_EQ(label->GetShownText(), QStringLiteral("short.mp4"));
+    EXPECT_EQ(hover(), QString());
+    QToolTip::hideText();
 }
 
 TEST_F(LabelFixture, FormattedSingleLineIsCentredVerticallyWrappedOtherwise)

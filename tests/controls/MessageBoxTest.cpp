@@ -260,3 +260,54 @@ TEST(MessageBox, ALongPathIsWrappedWholeAndTheBoxGrows)
         dlg.grab().save(shots + QStringLiteral("/message-box-long-path.png"));
     }
 }
+
+// Every box keeps its text off its sides, widens to a line longer than its usual width (up to
+// a bound, beyond which it wraps), and carries the product's name as its title unless given
+// one of its own.
+TEST(MessageBox, TextKeepsItsMarginsTheBoxFitsItAndTheTitleNamesTheProduct)
+{
+    const QString path = QStringLiteral("/home/someone/") + QStringLiteral("a-long-folder-name/").repeated(9) +
+                         QStringLiteral("the output.mp4");
+    ASSERT_GE(path.size(), 190);
+    const QString wide = QStringLiteral("This line is longer than the box is usually wide and stays one.");
+    struct Text {
+        QString message;
+        bool wraps;
+    };
+    const std::vector<Text> texts = {{QStringLiteral("Short."), false}, {wide, false},
+                                     {QStringLiteral("Cannot open the file\n") + path, true}};
+    for (const Box kind : {Box::OK, Box::YesNo, Box::YesNoCancel}) {
+        for (const Text& t : texts) {
+            SCOPED_TRACE(t.message.left(30).toStdString());
+            auto dlg = MakeBox(kind);
+            dlg->m_strMessageText = t.message;
+            dlg->CreateModeless();
+            EXPECT_EQ(dlg->windowTitle(), QStringLiteral("Lumett Ruruz Ovidezuv"));
+            const QRect label = dlg->m_stMessage.geometry();
+            const QFontMetrics fm(dlg->m_stMessage.GetLabelFont().Font());
+            const QStringList lines = dlg->m_stMessage.GetText().split(QLatin1Char('\n'));
+            EXPECT_EQ(lines.size() > t.message.count(QLatin1Char('\n')) + 1, t.wraps);
+            for (const QString& line : lines)
+                EXPECT_LE(fm.horizontalAdvance(line), label.width()) << line.toStdString();
+            // The box holds the text: the text's bounds lie inside the box, apart from its sides.
+            const QRect bounds(label.topLeft(), QSize(label.width(), int(lines.size()) * fm.height()));
+            EXPECT_TRUE(dlg->rect().adjusted(12, 12, -12, -12).contains(bounds));
+            // No text is painted in the margins left and right of the message.
+            const QImage img = dlg->grab().toImage();
+            int leftmost = img.width(), rightmost = -1;
+            for (int y = label.top(); y < std::min(label.bottom(), img.height()); ++y)
+                for (int x = 0; x < img.width(); ++x)
+                    if (qGray(img.pixel(x, y)) > 160) {
+                        leftmost = std::min(leftmost, x);
+                        rightmost = std::max(rightmost, x);
+                    }
+            ASSERT_GE(rightmost, 0);
+            EXPECT_GE(leftmost, 12);
+            EXPECT_LT(rightmost, img.width() - 12);
+        }
+    }
+    CDlgOK titled;
+    titled.m_strCaption = QStringLiteral("Own title");
+    titled.CreateModeless();
+    EXPECT_EQ(titled.windowTitle(), QStringLiteral("Own title"));
+}

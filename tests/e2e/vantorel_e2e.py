@@ -11,6 +11,7 @@ program's output). Exits 77 (skipped) when there is no X server program."""
 import os
 import shutil
 import signal
+import subprocess
 import sys
 import time
 import traceback
@@ -19,7 +20,7 @@ sys.dont_write_bytecode = True  # no caches in the source tree
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 import media  # noqa: E402
-from desktop import (Desktop, Skip, StepFailed, cpu_seconds, descriptors_on,  # noqa: E402
+from desktop import (SCREEN, Desktop, Skip, StepFailed, cpu_seconds, descriptors_on,  # noqa: E402
                      thread_stacks, wait_for)
 
 BIN_DIR = os.environ.get("VANTOREL_BIN_DIR", os.path.join(os.path.dirname(__file__), "../../build/bin"))
@@ -61,8 +62,8 @@ def fixture(name):
 class Vantorel:
     """One start of the program on the desktop."""
 
-    def __init__(self, desk, args, log="vantorel"):
-        binary = os.path.join(BIN_DIR, "vantorel")
+    def __init__(self, desk, args, log="vantorel", binary=None):
+        binary = binary or os.path.join(BIN_DIR, "vantorel")
         if not os.access(binary, os.X_OK):
             raise StepFailed(f"{binary} is not built (scripts/build)")
         self.desk = desk
@@ -400,6 +401,222 @@ def close_with_unsaved_markers(desk):
         raise StepFailed(f"files left behind: {stray}")
 
 
+def screen_windows(app):
+    """The process's windows that cover the whole screen (full screen)."""
+    return [w for w in app.windows() if w[2] == (0, 0, *SCREEN)]
+
+
+def full_screen_button(app):
+    """The full-screen button's centre on the screen: it stands in the top right corner of the
+    black video area around the picture, 4 pixels in."""
+    image = app.grab()
+    l, t, w, h = app.picture
+    black = lambda x, y: max(image.rgb(x, y)) < 12  # noqa: E731
+    right = l + w
+    while right + 1 < image.width and black(right + 1, t + h // 2):
+        right += 1
+    top = t
+    while top > 0 and black(l + w // 2, top - 1):
+        top -= 1
+    return app.rect[0] + right - 4 - 15, app.rect[1] + top + 4 + 15
+
+
+def full_screen_exits(desk):
+    """The full-screen button enters full screen; once the pointer rests, the control strip
+    hides, and any movement brings it back; Escape leaves full screen, and so does a
+    double-click, each giving the window back as it was."""
+    path = fixture("mp4_h264_2aac.mp4")
+    app = Vantorel(desk, [path])
+    app.wait_main_window()
+    app.open_to_first_picture(path)
+    normal = app.rect
+
+    def enter(how):
+        app.settled("the main window settled", REACT_S)
+        button = full_screen_button(app)
+        desk.run(["xdotool", "mousemove", str(button[0]), str(button[1]), "click", "1",
+                  "mousemove", str(SCREEN[0] // 2), str(SCREEN[1] // 3)])
+        wait_for(f"full screen after {how}", lambda: screen_windows(app), REACT_S)
+
+    def strip_shown():
+        """The control strip: a window along the whole bottom of the screen."""
+        return any(r[0] == 0 and r[2] == SCREEN[0] and r[1] + r[3] == SCREEN[1] and r[3] < SCREEN[1] // 2
+                   for _, _, r in app.windows())
+
+    def main_window_back():
+        """The main window at its size again (the window system may give it a new id)."""
+        return next(((wid, r) for wid, name, r in app.windows() if name == PRODUCT and r[2:] == normal[2:]), None)
+
+    def leave(how, *action):
+        desk.run(action)
+        app.window, app.rect = wait_for(f"full screen left by {how}, the main window back at its size",
+                                        lambda: not screen_windows(app) and main_window_back(), REACT_S)
+
+    enter("a click on the full-screen button")
+    titles = {name for _, name, _ in screen_windows(app)}
+    if titles != {PRODUCT}:
+        raise StepFailed(f"the full-screen window is titled {titles}, not {PRODUCT!r}")
+    # The pointer rests: the strip hides; a movement brings it back.
+    wait_for("the control strip hidden while the pointer rests", lambda: not strip_shown(), REACT_S)
+    desk.run(["xdotool", "mousemove_relative", "--", "40", "-30"])
+    wait_for("the control strip back after a mouse movement", strip_shown, REACT_S)
+    wait_for("the control strip hidden again", lambda: not strip_shown(), REACT_S)
+    full = screen_windows(app)[0][0]
+    desk.activate(full)
+    leave("Escape", "xdotool", "key", "Escape")
+
+    enter("a click on the full-screen button, again")
+    wait_for("the control strip hidden while the pointer rests", lambda: not strip_shown(), REACT_S)
+    leave("a double-click", "xdotool", "mousemove", str(SCREEN[0] // 2), str(SCREEN[1] // 3),
+          "click", "--repeat", "2", "--delay", "80", "1")
+    app.check_alive()
+
+
+def open_filter_lists_every_kind(desk):
+    """The Open dialog's default filter lists transport streams, WebM and M4A files: in a folder
+    with one of them and a text file beside it, the first letter typed offers the media file
+    (the text file is not listed), and choosing the offer opens it."""
+    for name, source in (("clip.ts", "ts_h264_aac.ts"), ("clip.webm", "webm_vp8_vorbis.webm"),
+                         ("clip.m4a", "mp4_h264_2aac.mp4")):
+        folder = os.path.join(desk.work, name.replace(".", "-"))
+        os.makedirs(folder)
+        path = os.path.join(folder, name)
+        shutil.copyfile(fixture(source), path)
+        with open(os.path.join(folder, "clip notes.txt"), "w") as f:
+            f.write("not a media file\n")
+        app = Vantorel(desk, [], log=name)
+        app.wait_main_window()
+        app.focus()
+        desk.key("ctrl+o")
+        dialog, _ = app.wait_dialog(f"the open dialog for {name}")
+        desk.type(folder + "/")
+        desk.key("Return")
+        desk.type("c")
+        # The completion list of what the dialog lists pops up under the name field.
+        wait_for(f"{name} offered in the open dialog", lambda: len(app.dialogs()) >= 2, REACT_S)
+        desk.key("Down", "Return")
+        wait_for(f"the program reading {name}", lambda: app.check_alive() or descriptors_on(app.pid, path), PICTURE_S)
+        app.wait_no_dialog(f"the open dialog closed after choosing {name}", PICTURE_S)
+        app.proc.terminate()
+        app.proc.wait(30)
+
+
+def message_box_fits_its_text(desk):
+    """The message about a file that cannot be opened, named by a path of 200 characters: the
+    box is larger than its text on every side (the text keeps its margins), the path is
+    wrapped onto lines of its own, and the buttons stay below the text."""
+    folder = desk.work
+    while len(folder) < 185:
+        folder = os.path.join(folder, "a long folder name")
+    os.makedirs(folder)
+    bad = os.path.join(folder, "broken.mp4")
+    with open(bad, "wb") as f:
+        f.write(b"\x5a" * 4096)
+    print(f"path of {len(bad)} characters")
+    app = Vantorel(desk, [bad])
+    app.wait_main_window()
+    wid, title = app.wait_dialog("the message about the broken file")
+    if title != PRODUCT:
+        raise StepFailed(f"the message is titled {title!r}, not {PRODUCT!r}")
+    _, _, rect = next(d for d in app.dialogs() if d[0] == wid)
+    image = desk.grab(rect)
+    shot = os.path.join(OUT, "MessageBoxFitsItsText", "box.png")
+    save_png(image, shot)
+    # The text's bounds: the light pixels above the button band (the band's colour runs up
+    # from just inside the frame at the bottom, beside the buttons).
+    band = (0x46, 0x46, 0x46)
+    band_top = image.height - 4
+    if image.rgb(8, band_top) != band:
+        raise StepFailed(f"no button band at the bottom of the box (colour {image.rgb(8, band_top)})")
+    while band_top > 0 and image.rgb(8, band_top - 1) == band:
+        band_top -= 1
+    ink = [(x, y) for y in range(band_top) for x in range(image.width) if min(image.rgb(x, y)) > 170]
+    if not ink:
+        raise StepFailed("no text in the box")
+    left, right = min(x for x, _ in ink), max(x for x, _ in ink)
+    top, bottom = min(y for _, y in ink), max(y for _, y in ink)
+    print(f"box {rect[2]}x{rect[3]}, text {left}..{right} x {top}..{bottom}, band from {band_top}")
+    if left < 10 or image.width - 1 - right < 10 or top < 10 or band_top - bottom < 6:
+        raise StepFailed(f"the text ({left}..{right} x {top}..{bottom}) reaches the edge of the {rect[2]}x{rect[3]} box")
+    lines = count_text_lines(image, ink, band_top)
+    if lines < 3:
+        raise StepFailed(f"the long path is not wrapped: {lines} lines of text")
+    desk.key("Return")
+    app.wait_no_dialog("the message closed by Enter")
+    app.check_alive()
+
+
+def count_text_lines(image, ink, limit):
+    rows = sorted({y for _, y in ink if y < limit})
+    lines, last = 0, None
+    for y in rows:
+        if last is None or y - last > 2:
+            lines += 1
+        last = y
+    return lines
+
+
+def save_png(image, path):
+    os.makedirs(os.path.dirname(path), exist_ok=True)
+    subprocess.run(["ffmpeg", "-hide_banner", "-loglevel", "error", "-y", "-f", "rawvideo", "-pix_fmt", "rgb24",
+                    "-video_size", f"{image.width}x{image.height}", "-i", "pipe:0", "-frames:v", "1", path],
+                   input=image.data, capture_output=True, timeout=60)
+
+
+def installed_program_opens_a_file(desk):
+    """cmake --install into a fresh prefix puts everything there and nothing elsewhere; the
+    desktop entry passes desktop-file-validate and names the installed program; the installed
+    program, started with a file, shows its first picture and reads the machine settings
+    installed beside it."""
+    build = os.path.abspath(os.path.join(BIN_DIR, ".."))
+    prefix = os.path.join(desk.root, "prefix with space")
+    r = subprocess.run(["cmake", "--install", build, "--prefix", prefix], capture_output=True, text=True, timeout=300)
+    if r.returncode != 0:
+        raise StepFailed(f"cmake --install failed: {r.stdout}{r.stderr}")
+    written = [line.split(": ", 1)[1] for line in r.stdout.splitlines() if line.startswith(("-- Installing: ", "-- Up-to-date: "))]
+    outside = [p for p in written if not os.path.abspath(p).startswith(prefix + os.sep)]
+    if not written or outside:
+        raise StepFailed(f"installed outside {prefix}: {outside or 'nothing installed'}")
+    program = os.path.join(prefix, "bin", "vantorel")
+    entry = os.path.join(prefix, "share", "applications", "vantorel.desktop")
+    needed = [program, entry, os.path.join(prefix, "share", "icons", "hicolor", "scalable", "apps", "vantorel.svg")]
+    missing = [p for p in needed if not os.path.exists(p)]
+    if missing:
+        raise StepFailed(f"not installed: {missing}")
+    folder = os.path.dirname(os.path.realpath(program))
+    for name in ("machine-registry.json", os.path.join("Lang_Splitter", "eng.xml")):
+        if not os.path.isfile(os.path.join(folder, name)):
+            raise StepFailed(f"{name} is not in the installed program's folder {folder}")
+    with open(os.path.join(folder, "machine-registry.json")) as f:
+        if '"Version"' not in f.read():
+            raise StepFailed("the installed machine settings hold no Version")
+    v = subprocess.run([_validator(), entry], capture_output=True, text=True, timeout=60)
+    if v.returncode != 0 or v.stdout.strip() or v.stderr.strip():
+        raise StepFailed(f"desktop-file-validate: {v.stdout}{v.stderr}")
+    with open(entry) as f:
+        text = f.read()
+    if f'Exec="{program}" %F' not in text:
+        raise StepFailed(f"the entry does not start {program}:\n{text}")
+
+    path = fixture("mkv_h264_aac_lang.mkv")
+    app = Vantorel(desk, [path], log="installed", binary=program)
+    app.wait_main_window()
+    app.open_to_first_picture(path)
+    if os.path.dirname(os.path.realpath(f"/proc/{app.pid}/exe")) != folder:
+        raise StepFailed(f"the program runs from {os.path.realpath(f'/proc/{app.pid}/exe')}")
+    with open(os.path.join(desk.evidence_dir, "installed.log"), errors="replace") as f:
+        log = f.read()
+    if "no machine settings" in log:
+        raise StepFailed(f"the installed program did not find its machine settings:\n{log}")
+
+
+def _validator():
+    path = shutil.which("desktop-file-validate")
+    if not path:
+        raise StepFailed("desktop-file-validate is not installed (scripts/packages.txt lists desktop-file-utils)")
+    return path
+
+
 def listing(folder):
     out = []
     for base, _, files in os.walk(folder):
@@ -427,6 +644,10 @@ CASES = {
     "OpenDialogAndABadFile": open_dialog_and_a_bad_file,
     "IdleCpu": idle_cpu,
     "CloseWithUnsavedMarkers": close_with_unsaved_markers,
+    "FullScreenExits": full_screen_exits,
+    "OpenFilterListsEveryKind": open_filter_lists_every_kind,
+    "MessageBoxFitsItsText": message_box_fits_its_text,
+    "InstalledProgramOpensAFile": installed_program_opens_a_file,
 }
 
 

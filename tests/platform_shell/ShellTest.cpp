@@ -196,6 +196,43 @@ TEST_F(ShellTest, TypedNamesWithQuotesOpenTheFileOfThatName)
     EXPECT_EQ(out, QStringList {dir.filePath(QStringLiteral("\"new\" cut.mkv"))});
 }
 
+// Qt's own file dialogs (shown where the desktop offers none of its own) wear the program's
+// dark skin rather than a light window in the middle of the dark one.
+TEST_F(ShellTest, QtFileDialogsAreDarkLikeTheProgram)
+{
+    const auto meanGray = [](QWidget* w) {
+        const QImage img = w->grab().toImage();
+        qint64 sum = 0;
+        for (int y = 0; y < img.height(); ++y)
+            for (int x = 0; x < img.width(); ++x)
+                sum += qGray(img.pixel(x, y));
+        return double(sum) / (double(img.width()) * img.height());
+    };
+    QTemporaryDir dir;
+    for (int kind = 0; kind < 3; ++kind) {
+        double gray = -1;
+        QTimer::singleShot(0, [&] {
+            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            ASSERT_NE(dialog, nullptr);
+            gray = meanGray(dialog);
+            dialog->reject();
+        });
+        QStringList out;
+        QString folder;
+        if (kind < 2) {
+            FileDialogRequest request;
+            request.open = kind == 0;
+            request.initialPath = dir.path();
+            EXPECT_EQ(RunFileDialog(request, out), SHELL_IDCANCEL);
+        } else {
+            EXPECT_EQ(BrowseForFolder(CBrowseFolderParams(nullptr, dir.path(), QStringLiteral("Folder"), QString()), folder, false),
+                      SHELL_IDCANCEL);
+        }
+        EXPECT_GE(gray, 0) << kind;
+        EXPECT_LT(gray, 100) << kind;
+    }
+}
+
 TEST_F(ShellTest, DialogFilterToNameFilters)
 {
     const std::vector<std::pair<const char*, QStringList>> rows = {

@@ -105,6 +105,10 @@ TEST_F(FullScreenStripTest, LeavingGivesTheWindowItsPlaceAndThePanesBackAndKeeps
     EXPECT_EQ(view->GetSettings().MediaLibraryHeight, height);
     for (int id : {1359, 1225, 1402, 1408})
         EXPECT_TRUE(view->GetControl(id)->isVisible()) << id;
+    // The button to enter full screen again is not buried under the video that came back.
+    QWidget* enter = view->GetControl(1408);
+    QWidget* shown = view->childAt(enter->geometry().center());
+    EXPECT_TRUE(shown == enter || enter->isAncestorOf(shown)) << (shown ? shown->metaObject()->className() : "nothing");
     EXPECT_TRUE(view->GetSensorsWindow()->isVisible());
     EXPECT_FALSE(view->GetControl(1409)->isVisible());
     // The next run stores nothing of the strip.
