@@ -217,18 +217,6 @@ AM_MEDIA_TYPE* GetPinFirstMediaType(IPin* pin)
     return nullptr;
 }
 
-bool WaitForGraphState(LONG wanted, LONG timeoutMs, const std::function<LONG()>& query)
-{
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    for (;;) {
-        if (query() == wanted)
-            return true;
-        if (std::chrono::steady_clock::now() >= end)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-}
-
 // ---- Observers ----
 namespace HelperClasses {
 
@@ -1559,7 +1547,7 @@ HRESULT CMpegPlayerAdv::LoadSecondFile(const QString& path, OAHWND window)
 
     // Stopped before anything joins the graph; bounded, and no messages are pumped here.
     Stop(FALSE);
-    if (!WaitForGraphState(StateStopped, kStateWaitMs, [this] { return GetGraphState(0); })) {
+    if (!WaitForReachedState(StateStopped, kStateWaitMs)) {
         g_Logger.Write(u"CMpegPlayerAdv::LoadSecondFile the graph did not stop\r\n");
         return VFW_E_WRONG_STATE;
     }
