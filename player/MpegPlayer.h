@@ -105,7 +105,7 @@ public:
 namespace DShowUtils {
 
 template <class T>
-class CGraphBase : public CMediaTypeChecker, public T {
+class CGraphBase : public T {
 public:
     DSUtils::CDSFilter m_fFileSourceFilter;
     DSUtils::CDSFilter m_fAVIDmx;
@@ -121,6 +121,13 @@ public:
     DSUtils::CDSFilter GetStreamFilter() const;
     // The graph's reset (the analysis has its own).
     void Reset() override { T::Reset(); }
+
+    // The analysis of the file the graph plays, made as the graph is built.
+    const CMediaTypeChecker& Analysis() const { return m_Analysis; }
+    int32_t GetFileType() const { return m_Analysis.GetFileType(); }
+
+protected:
+    CMediaTypeChecker m_Analysis;
 };
 
 } // namespace DShowUtils

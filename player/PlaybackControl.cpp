@@ -326,13 +326,13 @@ void CMpegPlayerAdv::SetVideoLength(REFERENCE_TIME length)
     if (GetFileType() == MFT_WINDOWS_MEDIA && m_pVideoMediaType) {
         const GUID& sub = m_pVideoMediaType->subtype;
         if (sub == FourCCGuid(MakeFourCC('M', 'S', 'S', '1')) || sub == FourCCGuid(MakeFourCC('M', 'S', 'S', '2'))) {
-            const int64_t t = GetLastSampleTime();
+            const int64_t t = m_Analysis.GetLastSampleTime();
             if (t != 0) {
                 m_rtVideoLength = std::min<int64_t>(length, t - 10000);
                 return;
             }
         } else {
-            const int64_t t = GetLastVideoSampleTime();
+            const int64_t t = m_Analysis.GetLastVideoSampleTime();
             if (t != 0) {
                 m_rtVideoLength = std::min<int64_t>(length, t);
                 return;

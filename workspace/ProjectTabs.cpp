@@ -169,7 +169,7 @@ void CProjectTabs::AddFileToLibrary(const QString& path, std::vector<int32_t>& i
         item->m_llFileSize = QFileInfo(path).size();
         item->m_bUseIndexFile = 0;
         if (m_editing.Player() && m_editing.Player()->GetFileName() == path)
-            item->m_MediaInfo = static_cast<const CMediaTypeChecker&>(*m_editing.Player());
+            item->m_MediaInfo = m_editing.Player()->Analysis();
         library.push_back(item);
     }
     ids.push_back(item->m_nId);

@@ -238,7 +238,7 @@ void CWorkspaceEditing::OnGraphBuilt(HRESULT hr)
     LONGLONG duration = 0;
     IMediaSeeking* seeking = player->MediaSeeking();
     if (!seeking || FAILED(seeking->GetDuration(&duration)) || duration <= 0)
-        duration = static_cast<const CMediaTypeChecker&>(*player).GetDuration();
+        duration = player->Analysis().GetDuration();
     if (m_nFileSize == 0) {
         FailOpen(path, Lang("spl_err_cant_get_file_size", "The size of the file cannot be read."));
         return;
