@@ -2,6 +2,7 @@
 
 #include <QDebug>
 #include <QMetaObject>
+#include <algorithm>
 #include <chrono>
 
 namespace DSUtils {
@@ -137,15 +138,55 @@ LONG CDSPlayer::GetGraphState(LONG msTimeout)
 
 bool CDSPlayer::WaitForOperationCompleted()
 {
-    for (int step = 0; step < kTransitionSteps; ++step) {
-        const ComPtr<IMediaControl> mc = LockedMediaControl();
-        OAFilterState fs;
-        if (!mc || mc->GetState(0, &fs) != VFW_S_STATE_INTERMEDIATE)
-            return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
+    // The graph's GetState blocks on its renderers' own notice of the cue: no polling here.
+    const ComPtr<IMediaControl> mc = LockedMediaControl();
+    OAFilterState fs;
+    if (!mc || mc->GetState(kTransitionSteps * 100, &fs) != VFW_S_STATE_INTERMEDIATE)
+        return true;
     qWarning("CDSPlayer: the graph stayed in transition for %d ms", kTransitionSteps * 100);
     return false;
+}
+
+LONG CDSPlayer::ReachedState() const
+{
+    std::lock_guard lk(m_reachedMutex);
+    return m_lReached;
+}
+
+bool CDSPlayer::WaitForReachedState(LONG wanted, LONG msTimeout)
+{
+    std::unique_lock lk(m_reachedMutex);
+    return m_reachedCv.wait_for(lk, std::chrono::milliseconds(msTimeout), [&] { return m_lReached == wanted; });
+}
+
+void CDSPlayer::PublishState(LONG state)
+{
+    {
+        std::lock_guard lk(m_reachedMutex);
+        m_lReached = state;
+    }
+    m_reachedCv.notify_all();
+    OnStateReached(state);
+}
+
+void CDSPlayer::BeginSettle()
+{
+    m_bSettling = true;
+    m_settleDeadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kTransitionSteps * 100);
+}
+
+void CDSPlayer::SettleWait(LONG ms)
+{
+    // Slices keep a command that comes meanwhile from waiting for the whole cue.
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(m_settleDeadline - std::chrono::steady_clock::now());
+    const LONG slice = LONG(std::clamp<long long>(left.count(), 0, std::min<LONG>(ms, kSettleSliceMs)));
+    // Settled: the loop's state check that follows publishes the state reached.
+    if (GetGraphState(slice) != StateTransition)
+        m_bSettling = false;
+    else if (std::chrono::steady_clock::now() >= m_settleDeadline) {
+        m_bSettling = false;
+        qWarning("CDSPlayer: the graph stayed in transition for %d ms", kTransitionSteps * 100);
+    }
 }
 
 void CDSPlayer::SetError(HRESULT hr, const char16_t* text)
@@ -193,7 +234,9 @@ HRESULT CDSPlayer::OnStart()
             OnStateChanged(&old, &running);
         }
         m_lState = StateRunning;
+        m_bSettling = false;
         m_evStarted.Set();
+        PublishState(StateRunning);
     }
     return hr;
 }
@@ -209,7 +252,8 @@ HRESULT CDSPlayer::OnPause()
     const ComPtr<IMediaControl> mc = LockedMediaControl();
     const HRESULT hr = mc ? mc->Pause() : E_FAIL;
     if (SUCCEEDED(hr)) {
-        m_lState = StateTransition;  // the next poll reports the settled state
+        m_lState = StateTransition;  // the settle wait publishes the state reached
+        BeginSettle();
         m_evPaused.Set();
     } else {
         SetError(hr, u"CDSPlayer::OnPause()");
@@ -226,9 +270,16 @@ HRESULT CDSPlayer::OnStop()
     m_evStopped.Reset();
     const ComPtr<IMediaControl> mc = LockedMediaControl();
     const HRESULT hr = mc ? mc->Stop() : E_FAIL;
-    if (SUCCEEDED(hr))
+    if (SUCCEEDED(hr)) {
+        LONG old = m_lState, now = StateStopped;
+        if (old != now) {
+            OnStateChanged(&old, &now);
+            m_lState = now;
+        }
+        m_bSettling = false;
         m_evStopped.Set();
-    else
+        PublishState(StateStopped);
+    } else
         SetError(hr, u"CDSPlayer::OnStop()");
     return hr;
 }
@@ -253,6 +304,8 @@ HRESULT CDSPlayer::ThreadProcWrapper()
 
 void CDSPlayer::IdleWait(LONG ms)
 {
+    if (m_bSettling && !(m_evStart.IsSet() || m_evPause.IsSet() || m_evStop.IsSet() || m_evQuit.IsSet()))
+        return SettleWait(ms);
     std::unique_lock lk(m_hubMutex);
     m_hub.wait_for(lk, std::chrono::milliseconds(ms),
                    [this] { return m_evStart.IsSet() || m_evPause.IsSet() || m_evStop.IsSet() || m_evQuit.IsSet(); });
@@ -298,6 +351,9 @@ HRESULT CDSPlayer::PlayerThreadProc()
                 if (now != old) {
                     OnStateChanged(&old, &now);
                     m_lState = now;
+                    // A change the graph made on its own (a seek's cue, a stop from outside).
+                    if (now != StateTransition && !m_bSettling)
+                        PublishState(now);
                 }
                 if (now == StateNoGraph)
                     break;

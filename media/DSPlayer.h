@@ -1,6 +1,9 @@
 #pragma once
 // The threaded player base: run, pause and stop are carried out on the player thread, which
-// also reads the graph's events and polls its state; the caller waits a bounded time.
+// also reads the graph's events. The caller waits (bounded) only for the command to be handed
+// to the graph; the player thread then waits on the graph's own notice for the state it
+// settles in and publishes it: a condition variable for workers (WaitForReachedState) and
+// OnStateReached, which the player queues to its owner's thread.
 //
 // Threads: the owner's thread (the one that constructed the player) issues commands; the player
 // thread runs the loop and every handler. The player thread is owned here: started by the
@@ -8,6 +11,8 @@
 // thread (the workspace) goes through PostToOwnerThread.
 #include <QObject>
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <functional>
 #include <memory>
 #include <thread>
@@ -30,7 +35,8 @@ public:
     // Bounds of the waits.
     static constexpr LONG kCommandWaitMs = 1000;
     static constexpr LONG kQuitWaitMs = 5000;
-    static constexpr int kTransitionSteps = 50;  // of 100 ms in WaitForOperationCompleted
+    static constexpr int kTransitionSteps = 50;  // of 100 ms: the longest a transition may last
+    static constexpr LONG kSettleSliceMs = 20;   // a command waits at most this for a cue wait
 
     CDSPlayer();
     ~CDSPlayer() override;
@@ -42,7 +48,12 @@ public:
     // A player state for the graph as it is now; the state field is not changed.
     LONG GetGraphState(LONG msTimeout);
     // Returns once the graph is out of transition, or false after kTransitionSteps of 100 ms.
+    // A blocking wait on the graph's notice: for workers, never the owner's thread.
     bool WaitForOperationCompleted();
+    // The settled state the player thread published last (StateNoGraph before any).
+    LONG ReachedState() const;
+    // Waits at most msTimeout for the published state to be wanted; for workers.
+    bool WaitForReachedState(LONG wanted, LONG msTimeout);
     void SetError(HRESULT hr, const char16_t* text);
 
     LONG State() const { return m_lState.load(); }
@@ -62,13 +73,16 @@ protected:
     virtual HRESULT OnFullScreenLost() { return S_OK; }
     virtual HRESULT OnError(SdkUtils::CExc& error) { return S_OK; }
     virtual HRESULT OnStateChanged(LONG* pOld, LONG* pNew) { return S_OK; }
+    // The graph settled in state after a command or a change of its own; on the player thread.
+    virtual void OnStateReached(LONG state) {}
     virtual HRESULT ThreadProcWrapper();
     virtual HRESULT PlayerThreadProc();
     virtual HRESULT OnThreadStart() { return S_OK; }
     virtual HRESULT CloseThreadHandle();
     virtual HRESULT ProcessGraphEvent();
 
-    // Waits up to ms for a command or Quit (the idle pause of the loop).
+    // Waits up to ms for a command or Quit (the idle pause of the loop); while a command's
+    // transition is pending, waits on the graph instead and publishes the state it reaches.
     void IdleWait(LONG ms);
     // Call first in a derived destructor: the thread calls the derived handlers.
     void StopThread();
@@ -83,6 +97,10 @@ private:
     HRESULT StartThread();
     void MarkThreadEnded();
     HRESULT WaitForCompletion(SdkUtils::CW32Event& done);
+    void PublishState(LONG state);
+    // After a pause the graph cues: the player thread waits for it (player thread only).
+    void BeginSettle();
+    void SettleWait(LONG ms);
 
     std::atomic<HRESULT> m_hrThread {S_OK};
     std::atomic<LONG> m_lState {StateNoGraph};  // written by the player thread
@@ -95,6 +113,12 @@ private:
     std::mutex m_hubMutex;  // wakes the idle wait on any command
     std::condition_variable m_hub;
     std::unique_ptr<QObject> m_pOwnerContext;  // lives on the owner's thread
+    mutable std::mutex m_reachedMutex;  // guards m_lReached
+    std::condition_variable m_reachedCv;
+    LONG m_lReached = StateNoGraph;
+    // Player thread only: a pause waits for its cue until the deadline.
+    bool m_bSettling = false;
+    std::chrono::steady_clock::time_point m_settleDeadline;
 };
 
 } // namespace DSUtils

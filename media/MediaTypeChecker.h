@@ -3,7 +3,7 @@
 // subtitles 2) with their media types, names, programs and formats, its duration and frame
 // rate, codec header bytes, the other camera's file and the side files beside it. Built from a
 // small graph over the file (a source and one demultiplexer, each stream closed by a null
-// renderer). Copied as a value, kept as a member, and the first base of the preview graph.
+// renderer). Copied as a value and kept as a member (the preview graph keeps one).
 //
 // Not thread-safe: one thread uses an object at a time; objects are independent.
 #include <QString>
@@ -293,8 +293,7 @@ public:
     static constexpr LONG kGrabWaitMs = 1000;
     static constexpr LONG kHeaderGrabWaitMs = 10000;
 
-protected:
-    // For the preview graph built on the analysis: the detection alone, and the language of a
+    // For the preview graph that keeps an analysis: the detection alone, and the language of a
     // stream pin's name.
     HRESULT DetectFileType(const QString& path, int32_t& type);
     static QString ExtractLanguageName(const QString& pinName);

@@ -217,18 +217,6 @@ AM_MEDIA_TYPE* GetPinFirstMediaType(IPin* pin)
     return nullptr;
 }
 
-bool WaitForGraphState(LONG wanted, LONG timeoutMs, const std::function<LONG()>& query)
-{
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    for (;;) {
-        if (query() == wanted)
-            return true;
-        if (std::chrono::steady_clock::now() >= end)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-}
-
 // ---- Observers ----
 namespace HelperClasses {
 
@@ -571,7 +559,7 @@ HRESULT CMpegPlayerAdvBase<T>::CreateSourceSplitterFilters(const QString& path, 
         return E_POINTER;
     HRESULT hr = S_OK;
     if (fileType == 0) {
-        hr = this->DetectFileType(path, fileType);
+        hr = this->m_Analysis.DetectFileType(path, fileType);
         g_Logger.Write(u"DetectFileType hr=").Write(Hex(hr)).Write(u"\r\n");
         if (FAILED(hr))
             return hr;
@@ -698,21 +686,21 @@ HRESULT CMpegPlayerAdvBase<T>::CreateFilters()
     m_arrVideoInfo.clear();
     m_arrAudioInfo.clear();
     m_arrSubtitleInfo.clear();
-    this->SetPath(m_view.componentsKey);
+    this->m_Analysis.SetPath(m_view.componentsKey);
     g_Logger.Write(u"\tCreateFilters: SetPath Success\r\n");
     m_pSplitter = nullptr;
-    this->SetProfile(m_view.profile);
+    this->m_Analysis.SetProfile(m_view.profile);
     g_Logger.Write(u"\tCreateFilters: SetProfile Success\r\n");
 
     HRESULT hr = S_OK;
-    this->DetectFileType(m_strMediaFile, QString(), m_view.knownFileType, &hr, 0);
+    this->m_Analysis.DetectFileType(m_strMediaFile, QString(), m_view.knownFileType, &hr, 0);
     if (FAILED(hr) && m_view.knownFileType != 0)
-        this->DetectFileType(m_strMediaFile, QString(), 0, &hr, 0);
+        this->m_Analysis.DetectFileType(m_strMediaFile, QString(), 0, &hr, 0);
     if (FAILED(hr)) {
         g_Logger.Write(u"\tDetectFileType failed HRESULT=").Write(Hex(hr)).Write(u"\r\n");
         return hr;
     }
-    this->ReleaseGraph();
+    this->m_Analysis.ReleaseGraph();
     const int type = this->GetFileType();
     g_Logger.Write(u"\tDetectFileType OK GetFileType()=").WriteInt(type).Write(u"\r\n");
 
@@ -1209,7 +1197,7 @@ void CMpegPlayerAdvBase<T>::RenderPinsAndGetStreamInfoVideo(CDSFilter splitter)
         } else {
             m_pVideoMediaType = GetPinMediaTypeOfMajor(pin.Pin(), true);
             if (m_pVideoMediaType)
-                m_rtAvgTimePerFrame = int(RenderedFrameTime(*m_pVideoMediaType, this->GetFileType(), this->GetAviRate(), this->GetAviScale()));
+                m_rtAvgTimePerFrame = int(RenderedFrameTime(*m_pVideoMediaType, this->GetFileType(), this->m_Analysis.GetAviRate(), this->m_Analysis.GetAviScale()));
             else
                 m_rtAvgTimePerFrame = 333333;
             if (this->GetFileType() == MFT_WINDOWS_MEDIA && m_pVideoMediaType && m_pVideoMediaType->pbFormat) {
@@ -1497,8 +1485,8 @@ HRESULT CMpegPlayerAdv::CreateGraph()
     if (FAILED(hr))
         return hr;
     ApplyFrameAlignmentToMP4Demuxer();
-    m_nAviScale = GetAviScale();
-    m_nAviRate = GetAviRate();
+    m_nAviScale = m_Analysis.GetAviScale();
+    m_nAviRate = m_Analysis.GetAviRate();
     if (GetFileType() == MFT_AVI && (m_nAviScale == 0 || m_nAviRate == 0)) {
         // The player's own detection skips the headers; time snapping needs the video's rate.
         HRESULT aviHr = S_OK;
@@ -1559,7 +1547,7 @@ HRESULT CMpegPlayerAdv::LoadSecondFile(const QString& path, OAHWND window)
 
     // Stopped before anything joins the graph; bounded, and no messages are pumped here.
     Stop(FALSE);
-    if (!WaitForGraphState(StateStopped, kStateWaitMs, [this] { return GetGraphState(0); })) {
+    if (!WaitForReachedState(StateStopped, kStateWaitMs)) {
         g_Logger.Write(u"CMpegPlayerAdv::LoadSecondFile the graph did not stop\r\n");
         return VFW_E_WRONG_STATE;
     }

@@ -105,7 +105,7 @@ public:
 namespace DShowUtils {
 
 template <class T>
-class CGraphBase : public CMediaTypeChecker, public T {
+class CGraphBase : public T {
 public:
     DSUtils::CDSFilter m_fFileSourceFilter;
     DSUtils::CDSFilter m_fAVIDmx;
@@ -121,6 +121,13 @@ public:
     DSUtils::CDSFilter GetStreamFilter() const;
     // The graph's reset (the analysis has its own).
     void Reset() override { T::Reset(); }
+
+    // The analysis of the file the graph plays, made as the graph is built.
+    const CMediaTypeChecker& Analysis() const { return m_Analysis; }
+    int32_t GetFileType() const { return m_Analysis.GetFileType(); }
+
+protected:
+    CMediaTypeChecker m_Analysis;
 };
 
 } // namespace DShowUtils
@@ -322,8 +329,14 @@ public:
     // Commands may come from any thread; they are carried out one at a time. S_FALSE while the
     // end-of-range seek runs.
     HRESULT Run(BOOL bAsync) override;
-    HRESULT Pause(BOOL bAsync) override;  // synchronous: also waits for the settled state
+    // Synchronous off the owner's thread: also waits for the settled state. On the owner's
+    // thread it returns once the graph has the command; the state reached comes later
+    // (SetStateHandler).
+    HRESULT Pause(BOOL bAsync) override;
     HRESULT Stop(BOOL bAsync) override;
+    // Runs on the owner's thread with each state the graph settles in, queued from the player
+    // thread; empty: none.
+    void SetStateHandler(std::function<void(LONG)> handler) { m_fnStateReached = std::move(handler); }
     // Seeks within the playable length (stop 0: none); reports the end of the range.
     HRESULT SetPosition(REFERENCE_TIME position, REFERENCE_TIME stop);
     HRESULT SetPositionStopped(REFERENCE_TIME position, REFERENCE_TIME stop);
@@ -385,6 +398,7 @@ protected:
     HRESULT OnComplete() override;
     HRESULT OnFullScreenLost() override;
     HRESULT ProcessGraphEvent() override;  // the player tick, then the graph's events
+    void OnStateReached(LONG state) override;
 
 private:
     // RestoreGraph's steps after a successful build: windows, pause, the seek back.
@@ -406,12 +420,9 @@ private:
     std::atomic<bool> m_bMapPending {false};
     std::atomic<int64_t> m_rtMapPosition {0};
     std::thread::id m_ownerThread;
+    std::function<void(LONG)> m_fnStateReached;  // owner's thread
     int32_t m_nAviScale = 0, m_nAviRate = 0;  // the AVI video stream's, read at build
 };
-
-// Waits at most timeoutMs for query() to give the wanted state, polling every 10 ms; true when
-// it did. Never pumps messages.
-bool WaitForGraphState(LONG wanted, LONG timeoutMs, const std::function<LONG()>& query);
 
 // Pin predicates of the player.
 BOOL IsOutputPin(IPin* pin);

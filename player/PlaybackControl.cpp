@@ -32,7 +32,8 @@ HRESULT CMpegPlayerAdv::Pause(BOOL bAsync)
         return S_FALSE;
     std::lock_guard lk(m_commandMutex);
     const HRESULT hr = CMpegPlayerAdvBase::Pause(bAsync);
-    if (!bAsync)
+    // The owner's thread never waits for the cue: the player thread publishes it.
+    if (!bAsync && std::this_thread::get_id() != m_ownerThread)
         WaitForOperationCompleted();
     return hr;
 }
@@ -56,6 +57,14 @@ HRESULT CMpegPlayerAdv::OnPause()
 {
     CMpegPlayerAdvBase::OnPause();
     return S_OK;
+}
+
+void CMpegPlayerAdv::OnStateReached(LONG state)
+{
+    PostToOwnerThread([this, state] {
+        if (m_fnStateReached)
+            m_fnStateReached(state);
+    });
 }
 
 HRESULT CMpegPlayerAdv::OnComplete()
@@ -202,11 +211,15 @@ HRESULT CMpegPlayerAdv::SetPosition(REFERENCE_TIME position, REFERENCE_TIME stop
         g_Logger.Write(u"\r\n}\r\nCMpegPlayerAdv::SetPosition-OUT#2\r\n\r\n");
         return hr;
     }
+    // A stopped graph is paused to show the frame once the seek is in: the pause returns before
+    // the graph has cued, and a seek into a cue under way would race it.
+    const bool stopped = DSUtils::CDSPlayer::GetGraphState(0) == StateStopped;
     const int type = GetFileType();
     if (type == MFT_MPEG_AUDIO || type == MFT_WAV || HasIndexReader()) {
-        CheckGraphState();
         if (FAILED(SeekBase(position, stop)))
             SeekBase(position - m_rtAvgTimePerFrame, stop);
+        if (stopped)
+            CheckGraphState();
         LONGLONG now = 0;
         hr = m_pMediaSeeking ? m_pMediaSeeking->GetCurrentPosition(&now) : E_FAIL;
         g_Logger.Write(u"\r\n}\r\nCMpegPlayerAdv::SetPosition-OUT#3\r\n\r\n");
@@ -235,10 +248,11 @@ HRESULT CMpegPlayerAdv::SetPosition(REFERENCE_TIME position, REFERENCE_TIME stop
         }
         return S_OK;
     }
-    CheckGraphState();
     NotifyMapPosition(target);
     g_Logger.Write(u"\r\nCMpegPlayer::SetPosition  if(bShowLastFrame == FALSE)").Write(Number(target));
     hr = SeekBase(target, stop);
+    if (stopped)
+        CheckGraphState();
     g_Logger.Write(u"\r\n}\r\nCMpegPlayerAdv::SetPosition-OUT#4\r\n\r\n");
     return hr;
 }
@@ -312,13 +326,13 @@ void CMpegPlayerAdv::SetVideoLength(REFERENCE_TIME length)
     if (GetFileType() == MFT_WINDOWS_MEDIA && m_pVideoMediaType) {
         const GUID& sub = m_pVideoMediaType->subtype;
         if (sub == FourCCGuid(MakeFourCC('M', 'S', 'S', '1')) || sub == FourCCGuid(MakeFourCC('M', 'S', 'S', '2'))) {
-            const int64_t t = GetLastSampleTime();
+            const int64_t t = m_Analysis.GetLastSampleTime();
             if (t != 0) {
                 m_rtVideoLength = std::min<int64_t>(length, t - 10000);
                 return;
             }
         } else {
-            const int64_t t = GetLastVideoSampleTime();
+            const int64_t t = m_Analysis.GetLastVideoSampleTime();
             if (t != 0) {
                 m_rtVideoLength = std::min<int64_t>(length, t);
                 return;

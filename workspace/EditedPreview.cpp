@@ -3,14 +3,16 @@
 #include <QDir>
 #include <QPointer>
 
-#include "ProjectTabs.h"
-#include "WorkspaceEditing.h"
+#include "PreviewSession.h"
 #include "components/slider/QVLSliderCtrl.h"
 #include "core/Logger.h"
 #include "player/MpegPlayer.h"
 #include "project/XTLParser.h"
 
-CEditedPreview::CEditedPreview(CWorkspaceEditing& editing, IQVLSliderCtrl& slider) : m_editing(editing), m_slider(slider) {}
+CEditedPreview::CEditedPreview(CPreviewSession& session, IQVLSliderCtrl& slider, Host host)
+    : m_session(session), m_slider(slider), m_host(std::move(host))
+{
+}
 
 CEditedPreview::~CEditedPreview() = default;
 
@@ -25,10 +27,9 @@ void CEditedPreview::Reset()
 
 bool CEditedPreview::Rebuild()
 {
-    if (!m_editing.m_pPlayer || m_editing.m_strInputFile.isEmpty() || !m_TempFolder.isValid())
-        return false;
-    // A project's clips already play through their own timeline file.
-    if (m_editing.m_pTabs && !m_editing.m_pTabs->GetEditedTimelineFile().isEmpty())
+    // A project's clips already play through their own timeline file: no source here.
+    const QString source = m_host.source();
+    if (!m_session.IsOpen() || source.isEmpty() || !m_TempFolder.isValid())
         return false;
     std::vector<Span> spans;
     QVL_TimeLineTrack track;
@@ -43,7 +44,7 @@ bool CEditedPreview::Rebuild()
             continue;
         }
         QVL_TimeLineClip clip;
-        clip.src = m_editing.m_strInputFile;
+        clip.src = source;
         clip.start = m_slider.TimelineToMedia(f.start);
         clip.stop = m_slider.TimelineToMedia(f.stop);
         spans.push_back({playLength, clip.start, clip.stop - clip.start});
@@ -89,17 +90,16 @@ bool CEditedPreview::Restore()
         DropPending();
         return false;
     }
-    Open(m_editing.m_strInputFile, m_slider.TimelineToMedia(m_slider.GetCursorTime()), false);
+    Open(m_host.source(), m_slider.TimelineToMedia(m_slider.GetCursorTime()), false);
     return true;
 }
 
 bool CEditedPreview::ReopenSource()
 {
-    if (m_bEdited || !m_editing.m_pPlayer || m_editing.m_strInputFile.isEmpty())
+    const QString source = m_host.source();
+    if (m_bEdited || !m_session.IsOpen() || source.isEmpty())
         return false;
-    if (m_editing.m_pTabs && !m_editing.m_pTabs->GetEditedTimelineFile().isEmpty())
-        return false;
-    Open(m_editing.m_strInputFile, m_slider.TimelineToMedia(m_slider.GetCursorTime()), false);
+    Open(source, m_slider.TimelineToMedia(m_slider.GetCursorTime()), false);
     return true;
 }
 
@@ -136,7 +136,7 @@ void CEditedPreview::Open(const QString& path, int64_t position, bool run)
     DropPending();
     const quint64 generation = ++m_nGeneration;
     m_pPending = std::make_unique<CMpegPlayerAdv>();
-    m_pPending->ViewState().activeSubtitleStream = m_editing.PreviewSubtitleStream();
+    m_pPending->ViewState().activeSubtitleStream = m_host.subtitleStream();
     m_pPending->SetMediaFile(path, QString(), nullptr);
     QPointer<CEditedPreview> self(this);
     const CMpegPlayerAdv* built = m_pPending.get();
@@ -157,27 +157,14 @@ void CEditedPreview::OnBuilt(HRESULT hr, const CMpegPlayerAdv* built, quint64 ge
         if (run) {
             // The whole source stays, paused where it stood.
             m_bEdited = false;
-            m_editing.m_pTransport->Navigation().SetPlayingState(false);
+            m_host.buildFailed();
         }
         return;
     }
-    // The old player goes as on a close; the new one takes its window, worker and reports.
-    m_editing.m_positioning.Stop();
-    std::unique_ptr<CMpegPlayerAdv> old = std::move(m_editing.m_pPlayer);
-    if (old && !old->IsCreating())
-        old->Stop(TRUE);
-    m_editing.m_pPlayer = std::move(player);
-    m_editing.InitVideoWindow();
     // Back on the source: the cursor may have moved while it was built.
-    m_editing.m_positioning.SetPosition(run ? position : m_slider.TimelineToMedia(m_slider.GetCursorTime()));
-    old.reset();
     m_bLiveEdited = run;
-    if (m_editing.m_pTransport) {
-        m_editing.m_pPlayer->SetCallback(m_editing.m_pTransport.get());
-        if (m_editing.m_pTransport->Navigation().IsMuted())
-            m_editing.m_pPlayer->SetVolume(0);
-    }
+    m_session.Replace(std::move(player), run ? position : m_slider.TimelineToMedia(m_slider.GetCursorTime()));
     // Play pressed again while the source came back plays on from the cursor.
-    if (m_editing.m_bPlaying)
-        m_editing.m_pPlayer->Run(FALSE);
+    if (m_host.playing())
+        m_session.Player()->Run(FALSE);
 }

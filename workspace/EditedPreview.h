@@ -2,23 +2,35 @@
 // Play with the edited timeline: while playing, the preview player is re-opened on the kept
 // fragments only (a "timelines" file played by the timeline source); when playing ends it is
 // re-opened on the whole source at the cursor. Both graphs are built on the player's worker;
-// the finished player takes the old one's place on the owner's thread.
+// the finished player takes the old one's place in the preview session, on the owner's thread.
 #include <QObject>
 #include <QTemporaryDir>
 
 #include "platform/com/HResult.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
 class CMpegPlayerAdv;
-class CWorkspaceEditing;
+class CPreviewSession;
 struct IQVLSliderCtrl;
 
 class CEditedPreview final : public QObject {
 public:
-    CEditedPreview(CWorkspaceEditing& editing, IQVLSliderCtrl& slider);
+    // What it needs of the workspace.
+    struct Host {
+        // The media file the preview plays directly; empty when none is open or the item plays
+        // through its own timeline file.
+        std::function<QString()> source;
+        std::function<int()> subtitleStream;
+        std::function<bool()> playing;
+        // The kept fragments could not be built while playing was asked: the play state ends.
+        std::function<void()> buildFailed;
+    };
+
+    CEditedPreview(CPreviewSession& session, IQVLSliderCtrl& slider, Host host);
     ~CEditedPreview() override;
 
     // Play: starts building the kept fragments' player, which runs once built. False when the
@@ -49,8 +61,9 @@ private:
     void DropPending();
     void OnBuilt(HRESULT hr, const CMpegPlayerAdv* built, quint64 generation, int64_t position, bool run);
 
-    CWorkspaceEditing& m_editing;
+    CPreviewSession& m_session;
     IQVLSliderCtrl& m_slider;
+    Host m_host;
     std::unique_ptr<CMpegPlayerAdv> m_pPending;  // being built on its worker
     std::vector<std::unique_ptr<CMpegPlayerAdv>> m_Dropped;  // superseded, still building
     quint64 m_nGeneration = 0;

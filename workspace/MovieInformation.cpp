@@ -40,9 +40,9 @@ void CWorkspaceEditing::UpdateMovieInformation()
         else
             show(label(id), QString(), QString());
     };
-    if (m_pPlayer) {
-        stream(0, 1027, m_pPlayer->GetVideoStreamsInfo());
-        stream(1, 1028, m_pPlayer->GetAudioStreamsInfo());
+    if (const CMpegPlayerAdv* player = m_pSession->Player()) {
+        stream(0, 1027, player->GetVideoStreamsInfo());
+        stream(1, 1028, player->GetAudioStreamsInfo());
     }
     g_Logger.Write(u"}\r\nCVantorelAppView::UpdateMovieInformation-OUT \r\n\r\n");
 }

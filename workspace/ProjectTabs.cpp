@@ -135,7 +135,7 @@ void CProjectTabs::OnOpened(bool ok)
     if (!ok || !strip || !slider)
         return;
     // The opened file is a timeline of one clip: the whole file.
-    const QString path = m_editing.m_strInputFile;
+    const QString path = m_editing.InputFile();
     QVL_TimeLine timeline;
     timeline.groups.resize(1);
     timeline.groups[0].tracks.resize(1);
@@ -152,8 +152,8 @@ void CProjectTabs::OnOpened(bool ok)
     m_nCurrentItem = id;
     m_strEditedTimelineFile.clear();
     strip->SelectTabByID(id);
-    if (m_editing.m_pMarkers)
-        m_editing.m_pMarkers->SetCurrentItem(id);
+    if (m_editing.Markers())
+        m_editing.Markers()->SetCurrentItem(id);
     UpdateEditMenu();
     ShowProjectStrip();
 }
@@ -169,7 +169,7 @@ void CProjectTabs::AddFileToLibrary(const QString& path, std::vector<int32_t>& i
         item->m_llFileSize = QFileInfo(path).size();
         item->m_bUseIndexFile = 0;
         if (m_editing.Player() && m_editing.Player()->GetFileName() == path)
-            item->m_MediaInfo = static_cast<const CMediaTypeChecker&>(*m_editing.Player());
+            item->m_MediaInfo = m_editing.Player()->Analysis();
         library.push_back(item);
     }
     ids.push_back(item->m_nId);
@@ -251,10 +251,10 @@ QVL_TimeLine CProjectTabs::LiveTimeline() const
     if (timeline.groups[0].tracks.empty())
         timeline.groups[0].tracks.resize(1);
     QVL_TimeLineTrack& track = timeline.groups[0].tracks[0];
-    if (track.clips.empty() && !m_editing.m_strInputFile.isEmpty()) {
+    if (track.clips.empty() && !m_editing.InputFile().isEmpty()) {
         // A file opened by itself: one clip over the whole of it.
         QVL_TimeLineClip clip;
-        clip.src = m_editing.m_strInputFile;
+        clip.src = m_editing.InputFile();
         clip.stop = slider->GetTimelineLength();
         track.clips.push_back(clip);
     }
@@ -345,18 +345,18 @@ void CProjectTabs::ApplyItemState(int id)
         state.cursor = v.slider_time;
         slider->SetViewState(state);
         slider->SetCursorTime(std::clamp<int64_t>(v.slider_time, 0, length));
-        m_editing.SeekPlayer(slider->GetCursorTime());
-        if (m_editing.m_pTransport)
-            m_editing.m_pTransport->Navigation().ShowPosition(slider->GetCursorTime(), true);
+        m_editing.Session().Seek(slider->GetCursorTime());
+        if (m_editing.Transport())
+            m_editing.Transport()->Navigation().ShowPosition(slider->GetCursorTime(), true);
     }
-    if (m_editing.m_pMarkers)
-        m_editing.m_pMarkers->SetCurrentItem(id);
+    if (m_editing.Markers())
+        m_editing.Markers()->SetCurrentItem(id);
     UpdateEditMenu();
 }
 
 void CProjectTabs::UpdateEditMenu()
 {
-    CMarkerCommands* markers = m_editing.m_pMarkers.get();
+    CMarkerCommands* markers = m_editing.Markers();
     if (!markers)
         return;
     CUndoRedoStack& stack = markers->CurrentStack();
@@ -374,8 +374,8 @@ LRESULT CProjectTabs::OnNotify(WPARAM, LPARAM lParam)
     m_StoredTexts.erase(id);
     m_FileLists.erase(id);
     m_ProjectFiles.erase(id);
-    if (m_editing.m_pMarkers)
-        m_editing.m_pMarkers->GetUndoStack(id).Clear();
+    if (m_editing.Markers())
+        m_editing.Markers()->GetUndoStack(id).Clear();
     if (id == m_nCurrentItem) {
         // The live timeline goes with its tab; the strip activates a neighbour next.
         m_nCurrentItem = -1;
@@ -394,9 +394,9 @@ void CProjectTabs::ResetTimelineItems()
 {
     if (CSkinProjectTab* strip = Strip())
         strip->RemoveAllTabs();
-    if (m_editing.m_pMarkers)
+    if (m_editing.Markers())
         for (const auto& [id, text] : m_StoredTexts)
-            m_editing.m_pMarkers->GetUndoStack(id).Clear();
+            m_editing.Markers()->GetUndoStack(id).Clear();
     m_StoredTexts.clear();
     m_FileLists.clear();
     m_ProjectFiles.clear();

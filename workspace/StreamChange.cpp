@@ -1,9 +1,8 @@
 #include "StreamChange.h"
 
-#include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QPointer>
 
+#include "PreviewSession.h"
 #include "ProjectTabs.h"
 #include "VantorelAppView.h"
 #include "WorkspaceEditing.h"
@@ -25,18 +24,6 @@ int32_t CurrentField(int32_t field, bool has)
 
 } // namespace
 
-bool WaitForPlayerStopped(const std::function<bool()>& isStopped, int timeoutMs)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!isStopped()) {
-        if (t.elapsed() >= timeoutMs)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    }
-    return true;
-}
-
 CStreamChange::CStreamChange(CVantorelAppView& view, CWorkspaceEditing& editing) : m_view(view), m_editing(editing) {}
 
 bool CStreamChange::ChangeEditingStream(int kind, int index)
@@ -47,39 +34,37 @@ bool CStreamChange::ChangeEditingStream(int kind, int index)
     if (!player || !tabs || !m_editing.IsFileLoaded() || m_editing.IsOpening() || kind < 0 || kind > 2 ||
         (kind == kStreamVideo && index < 0) || tabs->GetCurrentItem() < 0)
         return false;
+    const QVL_TimeLine timeline = tabs->LiveTimeline();
+    if (timeline.groups.empty() || timeline.groups[0].tracks.empty() || timeline.groups[0].tracks[0].clips.empty())
+        return false;
     const bool wasRunning = m_editing.IsPlaying();
     const bool hasVideo = player->HasVideo(), hasAudio = player->HasAudio();
     m_editing.PausePlayer();
-    // No seek of the positioning worker may pause the graph again behind the stop.
-    m_editing.m_positioning.Stop();
-    player->Stop(TRUE);
-    QElapsedTimer lastStop;
-    lastStop.start();
-    const bool stopped = WaitForPlayerStopped([player, &lastStop] {
-        const LONG state = player->GetGraphState(0);
-        // A stop that came while the player was busy is asked for again.
-        if (state != State_Stopped && state != DSUtils::CDSPlayer::StateTransition && lastStop.elapsed() > 100) {
-            player->Stop(TRUE);
-            lastStop.restart();
-        }
-        return state == State_Stopped;
-    }, kStopWaitMs);
+    QPointer<CStreamChange> self(this);
+    m_editing.Session().StopThen(kStopWaitMs, [self, kind, index, wasRunning, hasVideo, hasAudio](bool stopped) {
+        if (self)
+            self->OnStopped(stopped, kind, index, wasRunning, hasVideo, hasAudio);
+    });
+    return true;
+}
+
+void CStreamChange::OnStopped(bool stopped, int kind, int index, bool wasRunning, bool hasVideo, bool hasAudio)
+{
+    CPreviewSession& session = m_editing.Session();
+    CProjectTabs* tabs = m_editing.ProjectTabs();
     // A player that does not stop is left as it is: never an endless wait.
-    auto keepPlayer = [this, player] {
-        m_editing.m_positioning.Start(player, [editing = &m_editing] { return editing->m_bPlaying.load(); });
-    };
     if (!stopped) {
         g_Logger.Write(u"\tChangeEditingStream: the player did not stop\r\n");
-        keepPlayer();
+        session.ResumePositioning();
         m_editing.ShowBox(GetLanguageString(QStringLiteral("spl_err_player_not_stopped"),
                                             QStringLiteral("The preview did not stop; the stream choice was not applied.")),
                           kCaptionLong);
-        return false;
+        return;
     }
-    QVL_TimeLine timeline = tabs->LiveTimeline();
+    QVL_TimeLine timeline = tabs ? tabs->LiveTimeline() : QVL_TimeLine();
     if (timeline.groups.empty() || timeline.groups[0].tracks.empty() || timeline.groups[0].tracks[0].clips.empty()) {
-        keepPlayer();  // stopped at its position, as it was
-        return false;
+        session.ResumePositioning();  // stopped at its position, as it was
+        return;
     }
     QVL_TimeLineTrack& track = timeline.groups[0].tracks[0];
     track.video = CurrentField(track.video, hasVideo);
@@ -91,8 +76,8 @@ bool CStreamChange::ChangeEditingStream(int kind, int index)
     if (timeline.groups.size() > 1 && !timeline.groups[1].tracks.empty())
         timeline.groups[1].tracks[0].video = track.video;
     if (!tabs->ReopenCurrentItem(timeline)) {
-        keepPlayer();
-        return false;
+        session.ResumePositioning();
+        return;
     }
     if (wasRunning) {
         QPointer<CWorkspaceEditing> editing(&m_editing);
@@ -103,5 +88,4 @@ bool CStreamChange::ChangeEditingStream(int kind, int index)
                 editing->ResumePlayer();
         });
     }
-    return true;
 }

@@ -3,21 +3,15 @@
 // so the choice is written into the live item's "timelines" file and the player is re-opened
 // on it, with position, markers, zoom and play state put back.
 //
-// Threads: UI thread. The stop before the re-open waits a bounded time; the re-open itself is
-// the workspace's asynchronous open.
+// Threads: UI thread. The re-open continues once the preview session reports the player
+// stopped (bounded); the re-open itself is the workspace's asynchronous open.
 #include <QObject>
-
-#include <functional>
 
 class CVantorelAppView;
 class CWorkspaceEditing;
 
 // Stream kinds of a choice.
 enum StreamKind : int { kStreamVideo = 0, kStreamAudio = 1, kStreamText = 2 };
-
-// Waits until isStopped() holds, serving events, for at most timeoutMs; false when the player
-// never reported stopped in that time.
-bool WaitForPlayerStopped(const std::function<bool()>& isStopped, int timeoutMs);
 
 class CStreamChange final : public QObject {
     Q_OBJECT
@@ -26,11 +20,15 @@ public:
 
     CStreamChange(CVantorelAppView& view, CWorkspaceEditing& editing);
 
-    // index: 0-based stream of the kind, -1 none. False when nothing was re-opened (no file,
-    // an open under way, a player that would not stop, a file that cannot be written).
+    // index: 0-based stream of the kind, -1 none. False when refused at once (no file, an open
+    // under way, nothing to re-open); else the re-open follows once the player has stopped. A
+    // player that does not stop in time, or a file that cannot be written, leaves the preview
+    // as it was, the first with a message.
     bool ChangeEditingStream(int kind, int index);
 
 private:
+    void OnStopped(bool stopped, int kind, int index, bool wasRunning, bool hasVideo, bool hasAudio);
+
     CVantorelAppView& m_view;
     CWorkspaceEditing& m_editing;
 };

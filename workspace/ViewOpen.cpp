@@ -178,16 +178,8 @@ bool CWorkspaceEditing::OpenMediaFile(const QString& path)
     m_pWaitCursor = std::make_unique<WaitCursorScope>();
     m_view.setEnabled(false);
 
-    m_pPlayer = std::make_unique<CMpegPlayerAdv>();
-    m_pPlayer->ViewState().activeSubtitleStream = PreviewSubtitleStream();
-    m_pPlayer->SetMediaFile(m_strOpening, QString(), nullptr);
-    const quint64 generation = ++m_nGeneration;
-    QPointer<CWorkspaceEditing> self(this);
-    // The analysis and the graph are built on the player's worker; the result comes queued.
-    m_pPlayer->CreateGraphAsync([self, generation](HRESULT hr) {
-        if (self)
-            self->OnGraphBuilt(hr, generation);
-    });
+    // The analysis and the graph are built on the player's worker; OnGraphBuilt follows.
+    m_pSession->Open(m_strOpening, PreviewSubtitleStream());
     return true;
 }
 
@@ -201,17 +193,18 @@ int CWorkspaceEditing::PreviewSubtitleStream() const
 
 void CWorkspaceEditing::OnPreviewSubtitleChanged()
 {
-    if (m_bFileLoaded && !m_bOpening && m_pEdited)
-        m_pEdited->ReopenSource();
+    if (m_bFileLoaded && !m_bOpening && m_pSession->Edited())
+        m_pSession->Edited()->ReopenSource();
 }
 
-void CWorkspaceEditing::OnGraphBuilt(HRESULT hr, quint64 generation)
+void CWorkspaceEditing::OnGraphBuilt(HRESULT hr)
 {
-    if (generation != m_nGeneration || !m_pPlayer)
+    CMpegPlayerAdv* player = m_pSession->Player();
+    if (!m_bOpening || !player)
         return;
     const QString path = m_strOpening;
     QString why;
-    std::vector<CPlayerMessage> messages = m_pPlayer->TakeMessages();
+    std::vector<CPlayerMessage> messages = player->TakeMessages();
     const QFileInfo info(path);
     const int refusal = ReadRefusal(path);
     if (refusal == EACCES || refusal == EPERM) {
@@ -226,11 +219,11 @@ void CWorkspaceEditing::OnGraphBuilt(HRESULT hr, quint64 generation)
     }
     if (refusal != 0) {
         why = Lang("spl_err_file_not_found", "The file cannot be read.");
-    } else if (m_pPlayer->GetFileType() == MFT_NONE) {
+    } else if (player->GetFileType() == MFT_NONE) {
         why = Lang("spl_err_unknown_format", "The file is not a media file the program knows, or it is damaged.");
     } else if (FAILED(hr)) {
         why = engine::HresultErrorText(Lang("spl_err_cant_build_graph", "The file's streams cannot be played."), hr);
-    } else if (!m_pPlayer->HasVideo() && !m_pPlayer->HasAudio()) {
+    } else if (!player->HasVideo() && !player->HasAudio()) {
         why = Lang("spl_err_no_playable_stream", "The file has no video or audio stream that can be played.");
     }
     for (const CPlayerMessage& m : messages)
@@ -243,9 +236,9 @@ void CWorkspaceEditing::OnGraphBuilt(HRESULT hr, quint64 generation)
     // The size and the length are needed by the timeline and the engine: without them no open.
     m_nFileSize = static_cast<uint64_t>(std::max<qint64>(info.size(), 0));
     LONGLONG duration = 0;
-    IMediaSeeking* seeking = m_pPlayer->MediaSeeking();
+    IMediaSeeking* seeking = player->MediaSeeking();
     if (!seeking || FAILED(seeking->GetDuration(&duration)) || duration <= 0)
-        duration = static_cast<const CMediaTypeChecker&>(*m_pPlayer).GetDuration();
+        duration = player->Analysis().GetDuration();
     if (m_nFileSize == 0) {
         FailOpen(path, Lang("spl_err_cant_get_file_size", "The size of the file cannot be read."));
         return;
@@ -265,10 +258,10 @@ void CWorkspaceEditing::OnGraphBuilt(HRESULT hr, quint64 generation)
     if (m_pTransport)
         m_pTransport->SourceOpened(duration, duration);
     CVantorelAppView::FileCaps caps;
-    caps.hasVideo = m_pPlayer->HasVideo();
-    caps.hasAudio = m_pPlayer->HasAudio();
+    caps.hasVideo = player->HasVideo();
+    caps.hasAudio = player->HasAudio();
     caps.timelineObject = true;
-    caps.fileType = m_pPlayer->GetFileType();
+    caps.fileType = player->GetFileType();
     m_view.SetFileCaps(caps);
     m_view.SetInputFileName(path);
     m_view.EnableEditingMenus();
@@ -277,13 +270,13 @@ void CWorkspaceEditing::OnGraphBuilt(HRESULT hr, quint64 generation)
         m_view.EnableMenuItem(0, id, true);
     m_view.EnableTimelineControls(true);
     m_bFileLoaded = true;
-    m_view.SetCameraPair(m_pPlayer.get(), path);
+    m_view.SetCameraPair(player, path);
     if (std::exchange(m_bRecentOnOpen, false))
         theApp.AddToRecentFileList(path);
     EndOpen(true);
     m_pSaveCommands->OnFileOpened();
     // The demultiplexer ends a cut-off file where its data does, and the timeline with it.
-    const REFERENCE_TIME stated = DSUtils::GetStatedDuration(m_pPlayer->Splitter().Filter());
+    const REFERENCE_TIME stated = DSUtils::GetStatedDuration(player->Splitter().Filter());
     if (stated > duration) {
         g_Logger.Write(u"CVantorelAppView::ReLoadFile source cut off: readable ").WriteInt64(duration)
             .Write(u" of ").WriteInt64(stated).Write(u"\r\n");
@@ -303,24 +296,39 @@ void CWorkspaceEditing::OnGraphBuilt(HRESULT hr, quint64 generation)
 
 void CWorkspaceEditing::InitVideoWindow()
 {
+    AttachVideoPane();
+    m_pSession->Start();
+}
+
+void CWorkspaceEditing::AttachVideoPane()
+{
+    CMpegPlayerAdv* player = m_pSession->Player();
     auto* video = qobject_cast<CSkinStatic*>(m_view.GetControl(kVideoWindowId));
-    if (video && m_pPlayer->HasVideo()) {
-        video->installEventFilter(this);
-        video->show();
+    if (!player || !video || !player->HasVideo())
+        return;
+    video->installEventFilter(this);
+    video->show();
+    if (SUCCEEDED(player->AttachVideoWindow(reinterpret_cast<OAHWND>(video->GetSafeHwnd()), 0)))
+        player->RepositionVideo();
+}
+
+void CWorkspaceEditing::OnPlayerReplaced()
+{
+    // The new player takes the old one's window, reports and volume.
+    AttachVideoPane();
+    CMpegPlayerAdv* player = m_pSession->Player();
+    if (player && m_pTransport) {
+        player->SetCallback(m_pTransport.get());
+        if (m_pTransport->Navigation().IsMuted())
+            player->SetVolume(0);
     }
-    if (video && m_pPlayer->HasVideo() && SUCCEEDED(m_pPlayer->AttachVideoWindow(reinterpret_cast<OAHWND>(video->GetSafeHwnd()), 0))) {
-        m_pPlayer->RepositionVideo();
-    }
-    // The first frame: the graph pauses on its own thread.
-    m_pPlayer->Pause(TRUE);
-    m_positioning.Start(m_pPlayer.get(), [this] { return m_bPlaying.load(); });
 }
 
 bool CWorkspaceEditing::eventFilter(QObject* watched, QEvent* event)
 {
-    if (m_pPlayer && watched == m_view.GetControl(kVideoWindowId)) {
+    if (m_pSession->IsOpen() && watched == m_view.GetControl(kVideoWindowId)) {
         if (event->type() == QEvent::Resize)
-            m_pPlayer->RepositionVideo();
+            m_pSession->Player()->RepositionVideo();
         // The renderer's picture widget arrives here after it may have shown on its own and
         // taken the activation: the timeline gets the focus back.
         if (event->type() == QEvent::ChildAdded)
@@ -338,13 +346,14 @@ bool CWorkspaceEditing::InitTimeLine()
     if (!slider)
         return false;
     // The control indexes, draws thumbnails and the waveform of the source on its own workers.
+    const CMpegPlayerAdv* player = m_pSession->Player();
     tagSLIDERSOURCEINFO info;
-    info.sourceName = m_pPlayer->GetFileName();
-    info.fileType = m_pPlayer->GetFileType();
-    info.indexFile = m_pPlayer->GetIndexFileName();
+    info.sourceName = player->GetFileName();
+    info.fileType = player->GetFileType();
+    info.indexFile = player->GetIndexFileName();
     info.productClsid = QStringLiteral("{1110034E-9D23-4EB6-B637-022140478491}");
-    info.videoStream = m_pPlayer->HasVideo() ? 0 : -1;
-    info.audioStream = m_pPlayer->HasAudio() ? 0 : -1;
+    info.videoStream = player->HasVideo() ? 0 : -1;
+    info.audioStream = player->HasAudio() ? 0 : -1;
     slider->Reset(&info);
     slider->DeleteAllMarkers();
     slider->SetDuration(m_rtDuration);
@@ -392,20 +401,16 @@ void CWorkspaceEditing::EndOpen(bool ok)
 
 void CWorkspaceEditing::ReleasePlayer()
 {
-    m_positioning.Stop();
-    if (m_pEdited)
-        m_pEdited->Reset();
-    if (!m_pPlayer)
+    if (!m_pSession->IsOpen()) {
+        m_pSession->Close();
         return;
+    }
     if (QWidget* video = m_view.GetControl(kVideoWindowId)) {
         video->removeEventFilter(this);
         video->hide();
     }
-    if (!m_pPlayer->IsCreating())
-        m_pPlayer->Stop(TRUE);
     m_view.SetCameraPair(nullptr, QString());
-    // The player joins its workers as it goes.
-    m_pPlayer.reset();
+    m_pSession->Close();
     m_bPlaying = false;
 }
 
@@ -415,7 +420,6 @@ bool CWorkspaceEditing::CloseMediaFile()
         return false;
     ReleasePlayer();
     if (m_bOpening) {
-        ++m_nGeneration;
         EndOpen(false);
     }
     if (m_bFileLoaded) {

@@ -36,6 +36,14 @@ QString Lang(const char* key, const char* english)
 
 CWorkspaceEditing::CWorkspaceEditing(CVantorelAppView& view) : QObject(&view), m_view(view)
 {
+    m_pSession = std::make_unique<CPreviewSession>([this] { return m_bPlaying.load(); });
+    connect(m_pSession.get(), &CPreviewSession::opened, this, &CWorkspaceEditing::OnGraphBuilt);
+    connect(m_pSession.get(), &CPreviewSession::playerReplaced, this, &CWorkspaceEditing::OnPlayerReplaced);
+    connect(m_pSession.get(), &CPreviewSession::restored, this, [this](HRESULT hr) {
+        OnPreviewRestored(hr);
+        if (std::function<void()> then = std::exchange(m_fnAfterRestore, nullptr))
+            then();
+    });
     m_pEngine = std::make_unique<engine::CEngineConnection>();
     // Without an engine every save refuses with its message; the workspace still opens files.
     m_pEngine->CreateEditEngine();
@@ -54,7 +62,7 @@ void CWorkspaceEditing::AttachSlider()
         slider->Advise(this);
         m_pMarkers = std::make_unique<CMarkerCommands>(*slider, *this);
         m_pPlayerAccess = std::make_unique<CPlayerAccess<CMpegPlayerAdv>>(
-            [this] { return m_pPlayer.get(); }, [this](int64_t t) { SeekPlayer(t); });
+            [this] { return m_pSession->Player(); }, [this](int64_t t) { SeekPlayer(t); });
         m_pTransport = std::make_unique<CWorkspaceTransport>(m_view, *slider, *m_pPlayerAccess, &m_bPlaying);
         CViewNavigation& nav = m_pTransport->Navigation();
         nav.SetMarkerCommands(m_pMarkers.get());
@@ -65,11 +73,23 @@ void CWorkspaceEditing::AttachSlider()
             UpdateSelectionFields();
         };
         m_pTransport->Zoom().m_fnUpdateIntervalsInfo = [this] { UpdateIntervalsInfo(false); };
-        m_pEdited = std::make_unique<CEditedPreview>(*this, *slider);
+        CEditedPreview::Host host;
+        // A project's clips already play through their own timeline file: no source to cut.
+        host.source = [this] {
+            return m_pTabs && !m_pTabs->GetEditedTimelineFile().isEmpty() ? QString() : m_strInputFile;
+        };
+        host.subtitleStream = [this] { return PreviewSubtitleStream(); };
+        host.playing = [this] { return m_bPlaying.load(); };
+        host.buildFailed = [this] {
+            if (m_pTransport)
+                m_pTransport->Navigation().SetPlayingState(false);
+        };
+        m_pSession->AttachEditedPreview(*slider, std::move(host));
+        CEditedPreview* edited = m_pSession->Edited();
         nav.SetPlayIntervalsMarkedAsCutOut(m_view.GetSettings().PlayIntervalsMarkedAsCutOut != 0);
-        nav.m_fnRebuildPreview = [this] { return !m_pEdited->Rebuild(); };
-        nav.m_fnRefreshEditedTimeline = [this] { return m_pEdited->Restore(); };
-        nav.m_fnPreviewToMedia = [this](int64_t t) { return m_pEdited->PreviewToMedia(t); };
+        nav.m_fnRebuildPreview = [edited] { return !edited->Rebuild(); };
+        nav.m_fnRefreshEditedTimeline = [edited] { return edited->Restore(); };
+        nav.m_fnPreviewToMedia = [edited](int64_t t) { return edited->PreviewToMedia(t); };
     }
 }
 
@@ -83,9 +103,8 @@ CWorkspaceEditing::~CWorkspaceEditing()
 {
     // The view has gone by now (OnViewDestroying); what is left needs none of it.
     delete m_pHistoryList.data();
-    m_positioning.Stop();
+    m_pSession->Close();
     delete m_pSaveRun.data();
-    m_pPlayer.reset();
 }
 
 void CWorkspaceEditing::OnViewDestroying()
@@ -232,7 +251,8 @@ void CWorkspaceEditing::ResumePlayer()
 
 bool CWorkspaceEditing::IsPlayerRunning()
 {
-    return m_pPlayer && !m_pPlayer->IsCreating() && m_pPlayer->GetGraphState(0) == DSUtils::CDSPlayer::StateRunning;
+    CMpegPlayerAdv* player = m_pSession->Player();
+    return player && !player->IsCreating() && player->GetGraphState(0) == DSUtils::CDSPlayer::StateRunning;
 }
 
 void CWorkspaceEditing::ShowCursorPosition()
@@ -261,8 +281,7 @@ void CWorkspaceEditing::UpdateRemoveMarkersState()
 
 void CWorkspaceEditing::SeekPlayer(int64_t time)
 {
-    if (m_pPlayer && m_positioning.IsRunning())
-        m_positioning.SetPosition(m_pEdited ? m_pEdited->MediaToPreview(time) : time);
+    m_pSession->Seek(time);
 }
 
 void CWorkspaceEditing::OnCursorMoving()
@@ -362,10 +381,11 @@ void CWorkspaceEditing::OnSaveMediaFileAs()
 
     // The save dialog offers the source's own container first, keeping every stream.
     engine::SaveFilterSource source;
-    source.fileType = m_pPlayer ? m_pPlayer->GetFileType() : 0;
-    if (m_pPlayer && m_pPlayer->HasVideo())
+    const CMpegPlayerAdv* player = m_pSession->Player();
+    source.fileType = player ? player->GetFileType() : 0;
+    if (player && player->HasVideo())
         source.video.push_back({QStringLiteral("video"), engine::SaveFilterSource::VideoFormat::Other, QString(), 0});
-    if (m_pPlayer && m_pPlayer->HasAudio())
+    if (player && player->HasAudio())
         source.audio.push_back({QStringLiteral("audio"), engine::SaveFilterSource::VideoFormat::Other, QString(), 0});
     // The view's input is the media file also where the player plays a tab's timeline file.
     const QString input = m_view.GetInputFileName();
@@ -418,17 +438,17 @@ void CWorkspaceEditing::ReleasePreviewForRun()
 {
     // The engine reads the source the preview holds open: the preview lets go of it for the
     // run and is built again at the end, where the user left it.
-    if (!m_bFileLoaded || !m_pPlayer)
+    if (!m_bFileLoaded || !m_pSession->IsOpen())
         return;
     g_Logger.Write(u"CVantorelAppView::TemporaryDestroyGraphs\r\n");
     IQVLSliderCtrl* slider = m_view.GetSlider();
     // Still released after a failed rebuild: what the user left then is kept.
-    if (!m_pPlayer->IsTemporaryDestroyed()) {
+    if (!m_pSession->IsReleased()) {
         m_bResumeAfterRun = m_bPlaying;
         m_rtCursorAtRelease = slider ? slider->GetCursorTime() : 0;
     }
     PausePlayer();  // the one play state: the transport's buttons and timer stop too
-    m_pPlayer->TemporaryDestroy();
+    m_pSession->ReleaseForRun();
     if (slider)
         slider->EnableControl(FALSE);
     m_view.update();
@@ -437,21 +457,12 @@ void CWorkspaceEditing::ReleasePreviewForRun()
 
 void CWorkspaceEditing::RestorePreviewAfterRun(std::function<void()> then)
 {
-    if (!m_pPlayer || !m_pPlayer->IsTemporaryDestroyed() || m_bRestoringPreview) {
+    // A player closed meanwhile takes the answer with it, and what waits for it.
+    if (m_pSession->IsRestoring() || !m_pSession->Restore()) {
         then();
         return;
     }
-    m_bRestoringPreview = true;
-    QPointer<CWorkspaceEditing> self(this);
-    const CMpegPlayerAdv* player = m_pPlayer.get();
-    // Built on the player's worker; a player closed meanwhile takes the answer with it.
-    m_pPlayer->RestoreGraphAsync([self, player, then = std::move(then)](HRESULT hr) {
-        if (!self || self->m_pPlayer.get() != player)
-            return;
-        self->m_bRestoringPreview = false;
-        self->OnPreviewRestored(hr);
-        then();
-    });
+    m_fnAfterRestore = std::move(then);
 }
 
 void CWorkspaceEditing::OnPreviewRestored(HRESULT hr)
@@ -472,8 +483,8 @@ void CWorkspaceEditing::OnPreviewRestored(HRESULT hr)
             SeekPlayer(slider->GetCursorTime());
     }
     // A new graph plays at full volume: a muted preview stays muted.
-    if (m_pPlayer && m_pTransport && m_pTransport->Navigation().IsMuted())
-        m_pPlayer->SetVolume(0);
+    if (m_pSession->Player() && m_pTransport && m_pTransport->Navigation().IsMuted())
+        m_pSession->Player()->SetVolume(0);
     if (m_bResumeAfterRun)
         ResumePlayer();
     m_view.update();
@@ -501,7 +512,7 @@ engine::CSaveRun& CWorkspaceEditing::PrepareSaveRun()
 bool CWorkspaceEditing::IsEngineRunning()
 {
     // The preview's rebuild belongs to the run: the file is not closed under it.
-    return (m_pSaveRun && m_pSaveRun->IsRunning()) || m_bRestoringPreview;
+    return (m_pSaveRun && m_pSaveRun->IsRunning()) || m_pSession->IsRestoring();
 }
 
 void CWorkspaceEditing::StopEngine()

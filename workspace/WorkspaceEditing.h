@@ -21,8 +21,7 @@
 #include "components/slider/QVLSliderCtrl.h"
 
 #include "saving/SaveRun.h"
-#include "player/PositioningThread.h"
-#include "EditedPreview.h"
+#include "PreviewSession.h"
 
 class CDialogHistoryList;
 class CMpegPlayerAdv;
@@ -72,7 +71,11 @@ public:
     bool CloseMediaFile();
     bool IsFileLoaded() const { return m_bFileLoaded; }
     bool IsOpening() const { return m_bOpening; }
-    CMpegPlayerAdv* Player() const { return m_pPlayer.get(); }
+    // The file in the workspace; empty when none is open.
+    const QString& InputFile() const { return m_strInputFile; }
+    CMpegPlayerAdv* Player() const { return m_pSession->Player(); }
+    CPreviewSession& Session() const { return *m_pSession; }
+    CWorkspaceTransport* Transport() const { return m_pTransport.get(); }
     // The stream selection's preview subtitle stream changed: the preview shows the new one.
     void OnPreviewSubtitleChanged();
     engine::CSaveRun* SaveRun() const { return m_pSaveRun; }
@@ -93,23 +96,26 @@ public:
     // A new stream choice applied by re-opening the player.
     CStreamChange* StreamChange() const { return m_pStreams.get(); }
 
+    // IMarkerCommandsHost: the one play state, also for the stream change.
+    bool IsPlaying() override { return m_bPlaying; }
+    void PausePlayer() override;
+    void ResumePlayer() override;
+    void ShowBox(const QString& text, const QString& caption);
+    // The subtitle stream a new preview player shows: the stream selection's preview choice
+    // while it lists the open file, else the first one, as its default choice makes it.
+    int PreviewSubtitleStream() const;
+
 signals:
     // The end of an open: ok when the file is in the workspace.
     void opened(bool ok);
     void saveFinished(int outcome);
 
 private:
-    friend class CProjectTabs;
-    friend class CStreamChange;
-    friend class CEditedPreview;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
     // IMarkerCommandsHost
     bool IsInputOpen() override { return m_bFileLoaded; }
-    bool IsPlaying() override { return m_bPlaying; }
     void OnTimerTick(UINT_PTR id) override;
-    void PausePlayer() override;
-    void ResumePlayer() override;
     void SeekPlayer(int64_t time) override;
     void ShowMarkerMode(int32_t mode) override { m_view.ShowMarkerMode(mode); }
     void ProjectChanged() override { m_pProjects->OnProjectChanged(); }
@@ -138,14 +144,14 @@ private:
     void OnZoomStepsChanged() override;
 
     // Open sequence (ViewOpen.cpp).
-    // The subtitle stream a new preview player shows: the stream selection's preview choice
-    // while it lists the open file, else the first one, as its default choice makes it.
-    int PreviewSubtitleStream() const;
-    void OnGraphBuilt(HRESULT hr, quint64 generation);
+    void OnGraphBuilt(HRESULT hr);
     // headline: the box's first line in place of "not supported or damaged".
     void FailOpen(const QString& path, const QString& why, const QString& headline = QString());
     bool InitTimeLine();
     void InitVideoWindow();
+    // The live player's picture goes to the video pane (also after the session swapped it).
+    void AttachVideoPane();
+    void OnPlayerReplaced();
     void ReleasePlayer();
     void EndOpen(bool ok);
 
@@ -165,11 +171,9 @@ private:
     void RestorePreviewAfterRun(std::function<void()> then);
     void OnPreviewRestored(HRESULT hr);
     void OnSaveFinished(const engine::SaveRunResult& result);
-    void ShowBox(const QString& text, const QString& caption);
 
     CVantorelAppView& m_view;
-    std::unique_ptr<CMpegPlayerAdv> m_pPlayer;
-    CPositioningThread m_positioning;  // the timeline's seeks, off the UI thread
+    std::unique_ptr<CPreviewSession> m_pSession;  // the preview player's life
     std::unique_ptr<CMarkerCommands> m_pMarkers;
     QPointer<CDialogHistoryList> m_pHistoryList;  // a child of the view
     // Jumps, zoom, time formats and the time fields; plays through the same player.
@@ -182,14 +186,12 @@ private:
     QPointer<engine::CSaveRun> m_pSaveRun;
     std::unique_ptr<CProjectTabs> m_pTabs;
     std::unique_ptr<CStreamChange> m_pStreams;
-    std::unique_ptr<CEditedPreview> m_pEdited;  // play with the cut fragments left out
     std::unique_ptr<WaitCursorScope> m_pWaitCursor;  // held while an open runs
     int64_t m_rtCursorAtRelease = 0;   // the timeline's cursor when the preview let go
-    bool m_bRestoringPreview = false;  // its rebuild is under way
     bool m_bResumeAfterRun = false;    // it was playing when it let go
+    std::function<void()> m_fnAfterRestore;  // what waits for the preview's rebuild
     QString m_strOpening;        // the file being opened
     QString m_strInputFile;      // the file in the workspace
-    quint64 m_nGeneration = 0;   // the open a graph result belongs to
     int64_t m_rtDuration = 0;
     uint64_t m_nFileSize = 0;
     bool m_bFileLoaded = false;

@@ -5,10 +5,15 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
+#include <QTimer>
+#include <algorithm>
+#include <chrono>
 #include <thread>
 
 #include "Fixtures.h"
@@ -698,6 +703,77 @@ TEST_F(Mp4Player, FullScreenShowsThePictureAloneAndComesBack)
     EXPECT_TRUE(QTest::qWaitFor([&] { return r->Widget() && r->Widget()->isFullScreen(); }, 2000));
     EXPECT_EQ(player.SetFullScreen(false), S_OK);
     EXPECT_TRUE(QTest::qWaitFor([&] { return r->Widget()->parentWidget() == &pane; }, 2000));
+}
+
+// ---- States by events ----
+// Takes its time to cue after a pause, as a slow source does: the graph stays in transition
+// for the delay.
+class CSlowCue final : public CBaseFilter {
+public:
+    explicit CSlowCue(std::chrono::milliseconds delay) : CBaseFilter(QStringLiteral("slow cue"), &m_lock, GUID {}), m_delay(delay) {}
+    int GetPinCount() override { return 0; }
+    CBasePin* GetPin(int) override { return nullptr; }
+    HRESULT Pause() override
+    {
+        if (State() != State_Paused)
+            m_cued = std::chrono::steady_clock::now() + m_delay;
+        return CBaseFilter::Pause();
+    }
+    HRESULT GetState(DWORD ms, FILTER_STATE* state) override
+    {
+        const HRESULT hr = CBaseFilter::GetState(ms, state);
+        if (FAILED(hr) || *state != State_Paused)
+            return hr;
+        const auto cued = m_cued.load();
+        std::this_thread::sleep_until(std::min(cued, std::chrono::steady_clock::now() + std::chrono::milliseconds(ms)));
+        return std::chrono::steady_clock::now() >= cued ? S_OK : VFW_S_STATE_INTERMEDIATE;
+    }
+
+private:
+    CCritSec m_lock;
+    const std::chrono::milliseconds m_delay;
+    std::atomic<std::chrono::steady_clock::time_point> m_cued {};
+};
+
+TEST(PlayerStates, PauseOnAGraphSlowToCueLeavesTheUIThreadAnswering)
+{
+    VANTOREL_REQUIRE_FIXTURE(QStringLiteral("mp4_h264_2aac.mp4"));
+    SetUpMediaGraph();
+    CMpegPlayerAdv player;
+    player.SetMediaFile(FixturePath(QStringLiteral("mp4_h264_2aac.mp4")), QString(), nullptr);
+    ASSERT_EQ(player.CreateGraph(), S_OK);
+    auto slow = ComPtr<CSlowCue>::Attach(new CSlowCue(std::chrono::milliseconds(3000)));
+    ASSERT_EQ(player.Graph()->AddFilter(slow.Get(), u"slow cue"), S_OK);
+
+    QEventLoop loop;
+    QElapsedTimer clock;
+    qint64 pausedAt = -1;
+    player.SetStateHandler([&](LONG state) {
+        EXPECT_EQ(QThread::currentThread(), qApp->thread());
+        if (state == DSUtils::CDSPlayer::StatePaused && pausedAt < 0) {
+            pausedAt = clock.elapsed();
+            loop.quit();
+        }
+    });
+    qint64 last = 0, worstGap = 0;
+    QTimer tick;
+    tick.setTimerType(Qt::PreciseTimer);
+    tick.setInterval(16);
+    QObject::connect(&tick, &QTimer::timeout, [&] {
+        const qint64 now = clock.elapsed();
+        worstGap = std::max(worstGap, now - last);
+        last = now;
+    });
+    QTimer::singleShot(8000, &loop, &QEventLoop::quit);
+    clock.start();
+    tick.start();
+    EXPECT_EQ(player.Pause(FALSE), S_OK);
+    loop.exec();
+    tick.stop();
+
+    EXPECT_GE(pausedAt, 2900) << "the state comes once the graph has cued";
+    EXPECT_LE(worstGap, 16 + 50) << "the UI thread waited for the cue";
+    player.Stop(FALSE);
 }
 
 } // namespace

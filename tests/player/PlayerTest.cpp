@@ -441,12 +441,13 @@ TEST(PlayerFailures, CreateGraphAsyncReportsOnTheOwnerThread)
 
 TEST(PlayerFailures, WaitsForAGraphStateAreBounded)
 {
+    CMpegPlayerAdv player;  // no graph: no state is ever reached
     QElapsedTimer t;
     t.start();
-    EXPECT_FALSE(WaitForGraphState(0, 200, [] { return LONG(32); }));
+    EXPECT_FALSE(player.WaitForReachedState(DSUtils::CDSPlayer::StateStopped, 200));
     EXPECT_GE(t.elapsed(), 190);
     EXPECT_LT(t.elapsed(), 2000);
-    EXPECT_TRUE(WaitForGraphState(0, 200, [] { return LONG(0); }));
+    EXPECT_TRUE(player.WaitForReachedState(DSUtils::CDSPlayer::StateNoGraph, 200));
 }
 
 // A paused player over the MP4 fixture, showing frame 50.

@@ -27,6 +27,7 @@
 #include "platform/dshow/PlayerClassIds.h"
 #include "player/MpegPlayer.h"
 #include "project/XTLParser.h"
+#include "workspace/PreviewSession.h"
 #include "workspace/ProjectTabs.h"
 #include "workspace/StreamChange.h"
 #include "workspace/TimelineClips.h"
@@ -165,13 +166,33 @@ TEST(TimelineClips, OneLibraryEntryWithoutIndexMakesEveryEntryOpenWithoutOne)
 
 TEST(StreamChangeWait, APlayerThatNeverStopsEndsTheWaitInItsBound)
 {
+    // A player without a graph never reports stopped.
+    CPreviewSession idle([] { return false; });
+    idle.Replace(std::make_unique<CMpegPlayerAdv>(), 0);
     QElapsedTimer t;
     t.start();
-    EXPECT_FALSE(WaitForPlayerStopped([] { return false; }, 200));
+    int answer = -1;
+    idle.StopThen(200, [&](bool stopped) { answer = stopped; });
+    EXPECT_EQ(answer, -1) << "the wait does not block the caller";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return answer != -1; }, 5000));
+    EXPECT_EQ(answer, 0);
     EXPECT_GE(t.elapsed(), 200);
     EXPECT_LT(t.elapsed(), 2000);
-    int calls = 0;
-    EXPECT_TRUE(WaitForPlayerStopped([&calls] { return ++calls > 3; }, 5000));
+
+    VANTOREL_REQUIRE_FIXTURE(QStringLiteral("mkv_h264_aac_srt.mkv"));
+    SetUpMediaGraph();
+    CPreviewSession session([] { return false; });
+    HRESULT opened = E_ABORT;
+    QObject::connect(&session, &CPreviewSession::opened, [&](HRESULT hr) { opened = hr; });
+    session.Open(FixturePath(QStringLiteral("mkv_h264_aac_srt.mkv")), 0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return opened != E_ABORT; }, 5000));
+    ASSERT_EQ(opened, S_OK);
+    session.Start();
+    answer = -1;
+    session.StopThen(5000, [&](bool stopped) { answer = stopped; });
+    EXPECT_TRUE(QTest::qWaitFor([&] { return answer != -1; }, 5000));
+    EXPECT_EQ(answer, 1);
+    EXPECT_EQ(session.Player()->GetGraphState(0), DSUtils::CDSPlayer::StateStopped);
 }
 
 // ---- The workspace ----

@@ -1,0 +1,102 @@
+#pragma once
+// The preview's one owner: the player, its positioning worker, the swap to the kept-fragments
+// preview and back, the stop before a new stream choice, and the release and rebuild of the
+// graph around a save run. Everything else asks through here; the outcome of what takes time
+// comes back as a signal.
+//
+// Threads: UI thread. The player builds on its own worker and reports the states its graph
+// reaches by queued calls; nothing here waits for them.
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+#include "EditedPreview.h"
+#include "platform/com/HResult.h"
+#include "player/PositioningThread.h"
+
+class CMpegPlayerAdv;
+struct IQVLSliderCtrl;
+
+class CPreviewSession final : public QObject {
+    Q_OBJECT
+public:
+    // playing: the workspace's one play state, read by the positioning worker too.
+    explicit CPreviewSession(std::function<bool()> playing, QObject* parent = nullptr);
+    ~CPreviewSession() override;
+
+    // The live player; null while none is open. For reading its analysis and for the
+    // transport's commands: its life is the session's.
+    CMpegPlayerAdv* Player() const { return m_pPlayer.get(); }
+    bool IsOpen() const { return bool(m_pPlayer); }
+    // The live player's graph is being built or changed on its worker.
+    bool IsBuilding() const;
+
+    // ---- Opening ----
+    // Starts building a player for path on its worker; opened(hr) follows unless Close comes
+    // first.
+    void Open(const QString& path, int subtitleStream);
+    // The player goes, with any build under way; nothing pending reports afterwards.
+    void Close();
+    // The live player shows its first picture and follows the timeline's seeks.
+    void Start();
+    // The timeline's seek, through the positioning worker (the kept-fragments time when they
+    // play).
+    void Seek(int64_t mediaTime);
+
+    // ---- The kept fragments' preview ----
+    // Attached once the timeline exists. source: the media file the workspace plays directly
+    // (empty when it plays a timeline file); buildFailed: the kept fragments could not be built
+    // while playing was asked.
+    void AttachEditedPreview(IQVLSliderCtrl& slider, CEditedPreview::Host host);
+    CEditedPreview* Edited() const { return m_pEdited.get(); }
+    // A player built elsewhere (the kept fragments' or the whole source's) takes the live one's
+    // place, seeking to position; the old one goes as on a close.
+    void Replace(std::unique_ptr<CMpegPlayerAdv> player, int64_t position);
+
+    // ---- A new stream choice ----
+    // Stops the player; then(true) once it reports stopped, then(false) when it has not within
+    // timeoutMs (the player is left as it is). The positioning worker stops first and comes
+    // back with then(false).
+    void StopThen(int timeoutMs, std::function<void(bool stopped)> then);
+    // After a stop that led nowhere: the player follows the timeline again.
+    void ResumePositioning();
+
+    // ---- Around a save run ----
+    // Lets go of the source file now (the engine is about to read it); released() follows.
+    void ReleaseForRun();
+    bool IsReleased() const;
+    // Builds the released graph again on the worker; restored(hr) follows. False when nothing
+    // was released or a rebuild is under way.
+    bool Restore();
+    bool IsRestoring() const { return m_bRestoring; }
+
+signals:
+    void opened(HRESULT hr);
+    // Another player took the live one's place (the kept fragments or the whole source): its
+    // window, reports and volume are to be set up.
+    void playerReplaced();
+    // A state the live player's graph settled in.
+    void stateReached(LONG state);
+    // The source file is closed: an engine may open it now.
+    void released();
+    void restored(HRESULT hr);
+
+private:
+    void Watch(CMpegPlayerAdv& player);
+    void AskStop(quint64 wait);
+    void EndStopWait(quint64 wait, bool stopped);
+
+    std::function<bool()> m_fnPlaying;
+    std::unique_ptr<CMpegPlayerAdv> m_pPlayer;
+    CPositioningThread m_positioning;  // the timeline's seeks, off the UI thread
+    std::unique_ptr<CEditedPreview> m_pEdited;
+    quint64 m_nGeneration = 0;  // the open a build result belongs to
+    quint64 m_nStopWait = 0;    // the stop wait a report or timeout belongs to
+    QPointer<QObject> m_pStopWatch;  // carries the stop wait's connection and timers
+    std::function<void(bool)> m_fnStopped;
+    bool m_bRestoring = false;
+};
