@@ -112,6 +112,7 @@ CVantorelAppView::CVantorelAppView(QWidget* parent) : CShellView(parent)
             top->setVisible(show);
     };
     BuildPopupMenus();
+    BindOwnCommands();
     g_Logger.Write(u"CVantorelAppView::CVantorelAppView\r\n");
 }
 

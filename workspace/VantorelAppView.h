@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "CommandTable.h"
 #include "MediaLibraryItem.h"
 #include "ViewSettings.h"
 #include "ViewTools.h"
@@ -150,6 +151,8 @@ public:
     QWidget* GetSliderWindow() const { return m_pSliderWnd; }
 
     void SetParts(IWorkspaceParts* parts) { m_pParts = parts ? parts : &m_NoParts; }
+    // Every command runs through this table; the workspace's concerns bind their handlers here.
+    CCommandTable& Commands() { return m_Commands; }
     CPreferencesDialog* GetPreferences() const { return m_pPreferences.get(); }
 
     // ---- Menus and command states ----
@@ -373,7 +376,11 @@ private:
     void CreateSlider();
     void BuildPopupMenus();
     void InitSliderContextMenu();
-    void RunCommand(UINT id);
+    void RunCommand(UINT id) { m_Commands.Run(id); }
+    // The commands the view runs itself, bound at its construction.
+    void BindOwnCommands();
+    void PasteTime();
+    // Where the table sends a command that no concern bound.
     void DispatchToOwner(WorkspaceCommandOwner owner, UINT id);
     // The layout commands the view runs itself; false for the others.
     bool RunLayoutCommand(UINT id);
@@ -391,6 +398,7 @@ private:
 
     IWorkspaceParts m_NoParts;
     IWorkspaceParts* m_pParts = &m_NoParts;
+    CCommandTable m_Commands;
     std::map<int, QPointer<CWnd>> m_Controls;   // every child control by id
     std::vector<std::unique_ptr<CWnd>> m_OwnedControls;
     ComPtr<IQVLSliderCtrl> m_pSlider;

@@ -409,12 +409,12 @@ void CVantorelAppView::OnTaskListCommand(WPARAM flags, LPARAM kind)
         EnableMenuItem(5, 32874, (flags & 0x2) != 0);
         EnableMenuItem(5, 32843, (flags & 0x10) != 0);
         return;
-    case 0: DispatchToOwner(WorkspaceCommandOwner::Save, 32843); return;
-    case 1: DispatchToOwner(WorkspaceCommandOwner::Save, ID_ADD_EDIT_AS_BATCH_TASK); return;
-    case 2: DispatchToOwner(WorkspaceCommandOwner::Lists, ID_LOAD_TASK_LIST); return;
-    case 3: DispatchToOwner(WorkspaceCommandOwner::Lists, ID_SAVE_TASK_LIST); return;
-    case 4: DispatchToOwner(WorkspaceCommandOwner::Lists, ID_SAVE_TASK_LIST_AS); return;
-    case 8: DispatchToOwner(WorkspaceCommandOwner::Save, 32874); return;
+    case 0: m_Commands.Run(ID_START_BATCH_PROCESSING); return;
+    case 1: m_Commands.Run(ID_ADD_EDIT_AS_BATCH_TASK); return;
+    case 2: m_Commands.Run(ID_LOAD_TASK_LIST); return;
+    case 3: m_Commands.Run(ID_SAVE_TASK_LIST); return;
+    case 4: m_Commands.Run(ID_SAVE_TASK_LIST_AS); return;
+    case 8: m_Commands.Run(ID_UPDATE_BATCH_TASK); return;
     default: return;  // opening tasks and whole-file tasks belong to the list code
     }
 }
