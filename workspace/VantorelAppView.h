@@ -333,21 +333,6 @@ public:
     // Shows and hides the main window when going to and from the tray.
     std::function<void(bool)> m_fnShowMainWindow;
 
-    // Options the routing and the menus read (the settings part fills them).
-    bool m_bAutoBackupProjects = true;
-    bool m_bShowInputOutputPanel = true;
-    bool m_bMapEnabled = false;
-    bool m_bGpsTrackData = false;
-    bool m_bSensorsEnabled = false;
-    bool m_bNavigateToInterlacedFields = false;
-    bool m_bDisableVideoFrameAlignment = false;
-    bool m_bSingleThreadModeMPEG2Encoder = false;
-    bool m_bKeepMPEGClosedCaptions = false;
-    bool m_bPaddingOnMpegTS = false;
-    int m_nHintRTPOption1 = 0;
-    bool m_bKeepMPEGTSInfo = false;
-    bool m_bFileIsAvc = false;
-    bool m_bFullScreen = false;
     // The timeline's step mode as its event last reported it (0 slider, 1 markers).
     int m_nSliderStepMode = 0;
     int m_nCloseWaitMs = kCloseWaitMs;  // the bound of each wait of the close path
@@ -421,6 +406,10 @@ private:
     MediaLibraryList m_MediaLibraryItems;
 
     // State words.
+    bool m_bSettingsRead = false;  // LoadSettings ran once
+    bool m_bGpsTrackData = false;
+    bool m_bFileIsAvc = false;
+    bool m_bFullScreen = false;
     int64_t m_nCurrentTimelineItem = -1;
     int m_nMarkerMode = 0;
     int m_nSaveGroupChoice = 1;
