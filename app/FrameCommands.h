@@ -4,6 +4,7 @@
 // raises too and are named beside that control: the time formats and key-frame positioning
 // (controls/SkinEditFrames.h), the recent files (app/RecentFileList.h), the languages
 // (app/VantorelApp.h).
+#include "controls/SkinEditFrames.h"  // the time formats and key-frame positioning
 #include "platform/win/WinDefs.h"
 
 // ---- File ----
