@@ -9,19 +9,10 @@
 #include <array>
 #include <memory>
 
+#include "app/FrameCommands.h"
 #include "app/ShellView.h"
 #include "controls/NewFrameEx.h"
 
-constexpr UINT IDR_MAINFRAME = 128;
-constexpr UINT ID_LANGUAGE_LAST = 41283;  // 257 languages from ID_LANGUAGE_FIRST
-constexpr UINT ID_CHOOSE_FONT = 41284;
-constexpr UINT ID_SHOW_INFO = 43434;
-constexpr UINT ID_APP_EXIT = 57665;
-constexpr UINT ID_APP_ABOUT = 57664;
-constexpr UINT ID_CHECK_FOR_UPDATES = 33125;
-constexpr UINT ID_SHOW_JOIN_MANAGER = 33073;
-constexpr UINT ID_MAP_GOOGLE = 33174;
-constexpr UINT ID_MAP_YANDEX = 33175;
 constexpr int kInfoEntryCount = 100;
 
 // Builds menu resource 128 (the main menu) for LoadMenuResource.

@@ -4,6 +4,7 @@
 // reads it again.
 #include <QListWidget>
 
+#include "app/FrameCommands.h"  // ID_HISTORY_LIST shows the window
 #include "controls/DialogBases.h"
 #include "controls/SkinButton.h"
 
@@ -11,7 +12,6 @@ class CMarkerCommands;
 class CUndoRedoStack;
 
 constexpr UINT IDD_HISTORY_LIST = 299;
-constexpr UINT ID_HISTORY_LIST = 33057;  // the menu command that shows the window
 constexpr int IDC_HISTORY_MOVE = 1140;
 constexpr int IDC_HISTORY_CLEAR = 1141;
 constexpr int IDC_HISTORY_LIST = 1142;

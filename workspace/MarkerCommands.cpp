@@ -1,14 +1,49 @@
 #include "MarkerCommands.h"
 
 #include <algorithm>
+#include <functional>
 
+#include "CommandTable.h"
 #include "DialogHistoryList.h"
 
 CMarkerCommands::CMarkerCommands(IQVLSliderCtrl& slider, IMarkerCommandsHost& host) : m_slider(slider), m_host(host)
 {
 }
 
-CMarkerCommands::~CMarkerCommands() = default;
+CMarkerCommands::~CMarkerCommands()
+{
+    if (m_pCommands)
+        m_pCommands->Unbind(this);
+}
+
+void CMarkerCommands::BindCommands(CCommandTable& table)
+{
+    m_pCommands = &table;
+    const CCommandTable::Rule inputOpen = [this] { return m_host.IsInputOpen(); };
+    const auto bind = [&](std::initializer_list<UINT> ids, CCommandTable::Handler handler) {
+        for (UINT id : ids)
+            table.Bind(this, id, handler, inputOpen);
+    };
+    bind({ID_ADD_BEGIN_MARKER, IDC_ADD_BEGIN_MARKER_BUTTON}, std::bind_front(&CMarkerCommands::OnAddBeginMarker, this));
+    bind({ID_ADD_END_MARKER, IDC_ADD_END_MARKER_BUTTON}, std::bind_front(&CMarkerCommands::OnAddEndMarker, this));
+    bind({ID_REMOVE_MARKERS, IDC_REMOVE_MARKERS_BUTTON}, std::bind_front(&CMarkerCommands::OnRemoveMarkers, this));
+    bind({ID_KEEP_SELECTED_FRAGMENT, IDC_KEEP_FRAGMENT_BUTTON},
+         std::bind_front(&CMarkerCommands::OnKeepSelectedFragment, this));
+    bind({ID_CUT_OUT_SELECTED_FRAGMENT, IDC_CUT_OUT_FRAGMENT_BUTTON},
+         std::bind_front(&CMarkerCommands::OnCutOutSelectedFragment, this));
+    bind({ID_CUT_OUT_PREVIOUS_FRAGMENT, IDC_CUT_OUT_PREVIOUS_BUTTON},
+         std::bind_front(&CMarkerCommands::OnCutOutPreviousFragment, this));
+    bind({ID_INVERT_FRAGMENTS, IDC_INVERT_FRAGMENTS_BUTTON}, std::bind_front(&CMarkerCommands::OnInvertFragments, this));
+    bind({ID_SET_AUDIO_SILENCE, IDC_AUDIO_SILENCE_BUTTON}, std::bind_front(&CMarkerCommands::OnSetAudioSilence, this));
+    bind({ID_CLEAR_ALL_MARKERS}, std::bind_front(&CMarkerCommands::OnEditClearAllMarkers, this));
+    bind({ID_MARKERS_MODE_CUT}, std::bind_front(&CMarkerCommands::OnMarkersMode, this, ID_MARKERS_MODE_CUT));
+    bind({ID_MARKERS_MODE_KEEP}, std::bind_front(&CMarkerCommands::OnMarkersMode, this, ID_MARKERS_MODE_KEEP));
+    bind({ID_EDIT_UNDO}, std::bind_front(&CMarkerCommands::OnEditUndo, this));
+    bind({ID_EDIT_REDO}, std::bind_front(&CMarkerCommands::OnEditRedo, this));
+    bind({ID_SELECT_NEXT_MARKER}, std::bind_front(&CMarkerCommands::OnSelectNextMarker, this, true));
+    bind({ID_SELECT_PREV_MARKER}, std::bind_front(&CMarkerCommands::OnSelectNextMarker, this, false));
+    bind({ID_SELECT_SLIDER_CURSOR}, std::bind_front(&CMarkerCommands::OnSelectSliderCursor, this));
+}
 
 // ---- Helpers ----
 

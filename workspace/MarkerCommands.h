@@ -7,13 +7,13 @@
 #include <vector>
 
 #include "UndoRedo.h"
+#include "WorkspaceCommands.h"
 #include "components/slider/QVLSliderCtrl.h"
 #include "controls/SkinEditFrames.h"  // the key-frame positioning ids
 
+class CCommandTable;
 class CDialogHistoryList;
 
-constexpr unsigned ID_MARKERS_MODE_CUT = 33255;
-constexpr unsigned ID_MARKERS_MODE_KEEP = 33256;
 
 // What the editing needs of the workspace around it: the player, the time fields, options and
 // the project. The defaults suit a workspace without those parts.
@@ -52,6 +52,9 @@ class CMarkerCommands {
 public:
     CMarkerCommands(IQVLSliderCtrl& slider, IMarkerCommandsHost& host);
     ~CMarkerCommands();
+    // The marker, fragment and undo commands run here from now on, while an input is open;
+    // they go from the table with this object.
+    void BindCommands(CCommandTable& table);
 
     // ---- Commands ----
     void OnAddBeginMarker();
@@ -115,6 +118,7 @@ public:
     IQVLSliderCtrl& Slider() { return m_slider; }
 
 private:
+    CCommandTable* m_pCommands = nullptr;  // where BindCommands bound this object
     // Records an action that keeps every marker as it was, and runs it.
     template <class Action>
     void RunWithAllMarkers()

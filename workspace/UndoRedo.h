@@ -7,14 +7,13 @@
 #include <memory>
 #include <vector>
 
+#include "app/FrameCommands.h"  // the undo and redo ids
 #include "components/slider/SliderRecords.h"
 
 class QAction;
 class QMenu;
 class CMarkerCommands;
 
-constexpr unsigned ID_EDIT_UNDO = 57643;
-constexpr unsigned ID_EDIT_REDO = 57644;
 
 // The markers of the control with the keep/cut mark of the fragment that starts at each, and
 // the cursor. The records carry no keep/cut mark, so the snapshot keeps it beside them.

@@ -102,6 +102,12 @@ CVantorelAppView::CVantorelAppView(QWidget* parent) : CShellView(parent)
 {
     setFocusPolicy(Qt::StrongFocus);
     setAttribute(Qt::WA_OpaquePaintEvent);
+    // Until the options are first read, the view shows the information panel and no map, sensors
+    // or interlaced field steps; the first read starts from the options' own defaults.
+    m_Settings.ShowInputOutputPanel1 = 1;
+    m_Settings.MapEnabled = 0;
+    m_Settings.SensorsEnabled = 0;
+    m_Settings.NavigateToInterlacedFields = 0;
     m_nTrayNotifyMessage = RegisterWindowMessage(QStringLiteral("WM_TRAYICON_NOTIFY"));
     m_pPreferences = std::make_unique<CPreferencesDialog>(this);
     m_pTools = std::make_unique<CViewTools>(*this);
@@ -112,6 +118,7 @@ CVantorelAppView::CVantorelAppView(QWidget* parent) : CShellView(parent)
             top->setVisible(show);
     };
     BuildPopupMenus();
+    BindOwnCommands();
     g_Logger.Write(u"CVantorelAppView::CVantorelAppView\r\n");
 }
 

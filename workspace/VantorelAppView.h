@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "CommandTable.h"
 #include "MediaLibraryItem.h"
 #include "ViewSettings.h"
 #include "ViewTools.h"
@@ -150,6 +151,8 @@ public:
     QWidget* GetSliderWindow() const { return m_pSliderWnd; }
 
     void SetParts(IWorkspaceParts* parts) { m_pParts = parts ? parts : &m_NoParts; }
+    // Every command runs through this table; the workspace's concerns bind their handlers here.
+    CCommandTable& Commands() { return m_Commands; }
     CPreferencesDialog* GetPreferences() const { return m_pPreferences.get(); }
 
     // ---- Menus and command states ----
@@ -330,21 +333,6 @@ public:
     // Shows and hides the main window when going to and from the tray.
     std::function<void(bool)> m_fnShowMainWindow;
 
-    // Options the routing and the menus read (the settings part fills them).
-    bool m_bAutoBackupProjects = true;
-    bool m_bShowInputOutputPanel = true;
-    bool m_bMapEnabled = false;
-    bool m_bGpsTrackData = false;
-    bool m_bSensorsEnabled = false;
-    bool m_bNavigateToInterlacedFields = false;
-    bool m_bDisableVideoFrameAlignment = false;
-    bool m_bSingleThreadModeMPEG2Encoder = false;
-    bool m_bKeepMPEGClosedCaptions = false;
-    bool m_bPaddingOnMpegTS = false;
-    int m_nHintRTPOption1 = 0;
-    bool m_bKeepMPEGTSInfo = false;
-    bool m_bFileIsAvc = false;
-    bool m_bFullScreen = false;
     // The timeline's step mode as its event last reported it (0 slider, 1 markers).
     int m_nSliderStepMode = 0;
     int m_nCloseWaitMs = kCloseWaitMs;  // the bound of each wait of the close path
@@ -373,7 +361,11 @@ private:
     void CreateSlider();
     void BuildPopupMenus();
     void InitSliderContextMenu();
-    void RunCommand(UINT id);
+    void RunCommand(UINT id) { m_Commands.Run(id); }
+    // The commands the view runs itself, bound at its construction.
+    void BindOwnCommands();
+    void PasteTime();
+    // Where the table sends a command that no concern bound.
     void DispatchToOwner(WorkspaceCommandOwner owner, UINT id);
     // The layout commands the view runs itself; false for the others.
     bool RunLayoutCommand(UINT id);
@@ -391,6 +383,7 @@ private:
 
     IWorkspaceParts m_NoParts;
     IWorkspaceParts* m_pParts = &m_NoParts;
+    CCommandTable m_Commands;
     std::map<int, QPointer<CWnd>> m_Controls;   // every child control by id
     std::vector<std::unique_ptr<CWnd>> m_OwnedControls;
     ComPtr<IQVLSliderCtrl> m_pSlider;
@@ -413,6 +406,10 @@ private:
     MediaLibraryList m_MediaLibraryItems;
 
     // State words.
+    bool m_bSettingsRead = false;  // LoadSettings ran once
+    bool m_bGpsTrackData = false;
+    bool m_bFileIsAvc = false;
+    bool m_bFullScreen = false;
     int64_t m_nCurrentTimelineItem = -1;
     int m_nMarkerMode = 0;
     int m_nSaveGroupChoice = 1;

@@ -147,7 +147,7 @@ bool CVantorelAppView::AskSaveProject()
 
 bool CVantorelAppView::AskSaveBatchList()
 {
-    if (!m_bAutoBackupProjects || !m_pParts->HasBatchManager())
+    if (!m_Settings.AutoBackupProjects1 || !m_pParts->HasBatchManager())
         return true;
     if (m_pParts->IsBatchListModified()) {
         const int answer = AskSaveQuestion(QStringLiteral("spl_save_changes_to_batch_question"),
@@ -162,7 +162,7 @@ bool CVantorelAppView::AskSaveBatchList()
 
 bool CVantorelAppView::AskSaveJoinList()
 {
-    if (!m_bAutoBackupProjects || !m_pParts->HasJoinManager())
+    if (!m_Settings.AutoBackupProjects1 || !m_pParts->HasJoinManager())
         return true;
     if (m_pParts->IsJoinListModified()) {
         const int answer = AskSaveQuestion(QStringLiteral("spl_save_changes_to_joinlist_question"),

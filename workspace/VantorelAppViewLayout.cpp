@@ -73,7 +73,7 @@ int CVantorelAppView::VideoAreaMinWidth() const
 
 int CVantorelAppView::GetMinLayoutWidth() const
 {
-    const int column = m_bShowInputOutputPanel && GetControl(201) ? GetControl(201)->width() : 0;
+    const int column = m_Settings.ShowInputOutputPanel1 && GetControl(201) ? GetControl(201)->width() : 0;
     const int map = IsMapVisible() ? GetMapPanelWidth() : 0;
     const int upper = column + BarThickness(GetControl(1397)) + 1 + VideoAreaMinWidth() + map;
     return std::max(upper, EditingRowWidth());
@@ -189,9 +189,9 @@ void CVantorelAppView::LayoutUpperArea(int T, int L, int w)
     };
 
     // The input/output column.
-    const int column = m_bShowInputOutputPanel && GetControl(201) ? size(201).width() : 0;
+    const int column = m_Settings.ShowInputOutputPanel1 && GetControl(201) ? size(201).width() : 0;
     for (int id : {201, 202, 1023, 1024, 1025, 1026, 1027, 1028, 1029, 1030})
-        ShowButtonById(id, m_bShowInputOutputPanel);
+        ShowButtonById(id, m_Settings.ShowInputOutputPanel1);
     // The input's name stands on the panel's file line; its own label has no place here.
     ShowButtonById(1186, false);
     if (GetControl(201))
@@ -278,7 +278,7 @@ void CVantorelAppView::LayoutUpperArea(int T, int L, int w)
     m_Panes.mapRowFits[1] = tabs > 0 && mt + coords + tabs + 2 < mapWidth;
     place(1225, mapLeft + mt + 2, 2, coords, 34 * k);
     place(1226, mapLeft + mt + 2 + coords + 2, 2, level, 34 * k);
-    const bool sensorsShown = mapShown && m_Panes.mapExpanded && m_bSensorsEnabled && !m_strInputFileName.isEmpty();
+    const bool sensorsShown = mapShown && m_Panes.mapExpanded && m_Settings.SensorsEnabled && !m_strInputFileName.isEmpty();
     const int sensorsHeight = std::clamp(m_Settings.CurSensorsWindowHeight1, BarThickness(GetControl(1217)) + 1, kMaxSensorsHeight * k);
     const int sensorsTop = T + L - (sensorsShown ? sensorsHeight : 0);
     const int rowHeight = std::max(T, 38 * k);

@@ -325,30 +325,30 @@ DWORD CVantorelAppView::GetEngineTrackFlags() const
         flags |= 0x2;
     if (checked(ID_IGNORE_TRIMMING_ERRORS))
         flags |= 0x100;
-    if (m_bNavigateToInterlacedFields)
+    if (m_Settings.NavigateToInterlacedFields)
         flags |= 0x800;
-    if (m_bDisableVideoFrameAlignment && m_FileCaps.fileType == 12 && m_bFileIsAvc)
+    if (m_Settings.DisableVideoFrameAlignment && m_FileCaps.fileType == 12 && m_bFileIsAvc)
         flags |= 0x400;
-    if (m_bSingleThreadModeMPEG2Encoder)
+    if (m_Settings.SingleThreadModeMPEG2Encoder)
         flags |= 0x4000;
-    if (m_bKeepMPEGClosedCaptions)
+    if (m_Settings.KeepMPEGClosedCaptions)
         flags |= 0x2000;
-    if (m_bPaddingOnMpegTS)
+    if (m_Settings.PaddingOnMpegTS)
         flags |= 0x8000;
-    if (m_nHintRTPOption1 == 0)
+    if (m_Settings.HintRTPOption1 == 0)
         flags |= 0x100000;
-    else if (m_nHintRTPOption1 == 1)
+    else if (m_Settings.HintRTPOption1 == 1)
         flags |= 0x80000;
-    if (m_bKeepMPEGTSInfo)
+    if (m_Settings.KeepMPEGTSInfo)
         flags |= 0x200000;
     return flags;
 }
 
 void CVantorelAppView::CheckPanelMenuItems()
 {
-    const std::pair<UINT, bool> items[] = {{ID_TOGGLE_INFO_PANEL, m_bShowInputOutputPanel},
-                                           {ID_TOGGLE_MAP_PANEL, m_bMapEnabled},
-                                           {ID_TOGGLE_SENSORS_PANEL, m_bSensorsEnabled}};
+    const std::pair<UINT, bool> items[] = {{ID_TOGGLE_INFO_PANEL, m_Settings.ShowInputOutputPanel1},
+                                           {ID_TOGGLE_MAP_PANEL, m_Settings.MapEnabled},
+                                           {ID_TOGGLE_SENSORS_PANEL, m_Settings.SensorsEnabled}};
     QMenu* view = GetSubMenu(2);
     for (const auto& [id, on] : items) {
         if (QAction* a = view ? FindMenuCommand(view, id) : nullptr) {
@@ -360,7 +360,7 @@ void CVantorelAppView::CheckPanelMenuItems()
 
 void CVantorelAppView::OnToggleInfoPanel()
 {
-    m_bShowInputOutputPanel = !m_bShowInputOutputPanel;
+    m_Settings.ShowInputOutputPanel1 = !m_Settings.ShowInputOutputPanel1;
     CheckPanelMenuItems();
     RecalcLayout();
     m_pParts->StoreSettings();
@@ -368,7 +368,7 @@ void CVantorelAppView::OnToggleInfoPanel()
 
 void CVantorelAppView::OnToggleMapPanel()
 {
-    m_bMapEnabled = !m_bMapEnabled;
+    m_Settings.MapEnabled = !m_Settings.MapEnabled;
     CheckPanelMenuItems();
     DispatchToOwner(WorkspaceCommandOwner::Layout, ID_TOGGLE_MAP_PANEL);
     update();
@@ -377,7 +377,7 @@ void CVantorelAppView::OnToggleMapPanel()
 
 void CVantorelAppView::OnToggleSensorsPanel()
 {
-    m_bSensorsEnabled = !m_bSensorsEnabled;
+    m_Settings.SensorsEnabled = !m_Settings.SensorsEnabled;
     CheckPanelMenuItems();
     DispatchToOwner(WorkspaceCommandOwner::Layout, ID_TOGGLE_SENSORS_PANEL);
     RecalcLayout();
@@ -409,12 +409,12 @@ void CVantorelAppView::OnTaskListCommand(WPARAM flags, LPARAM kind)
         EnableMenuItem(5, 32874, (flags & 0x2) != 0);
         EnableMenuItem(5, 32843, (flags & 0x10) != 0);
         return;
-    case 0: DispatchToOwner(WorkspaceCommandOwner::Save, 32843); return;
-    case 1: DispatchToOwner(WorkspaceCommandOwner::Save, ID_ADD_EDIT_AS_BATCH_TASK); return;
-    case 2: DispatchToOwner(WorkspaceCommandOwner::Lists, ID_LOAD_TASK_LIST); return;
-    case 3: DispatchToOwner(WorkspaceCommandOwner::Lists, ID_SAVE_TASK_LIST); return;
-    case 4: DispatchToOwner(WorkspaceCommandOwner::Lists, ID_SAVE_TASK_LIST_AS); return;
-    case 8: DispatchToOwner(WorkspaceCommandOwner::Save, 32874); return;
+    case 0: m_Commands.Run(ID_START_BATCH_PROCESSING); return;
+    case 1: m_Commands.Run(ID_ADD_EDIT_AS_BATCH_TASK); return;
+    case 2: m_Commands.Run(ID_LOAD_TASK_LIST); return;
+    case 3: m_Commands.Run(ID_SAVE_TASK_LIST); return;
+    case 4: m_Commands.Run(ID_SAVE_TASK_LIST_AS); return;
+    case 8: m_Commands.Run(ID_UPDATE_BATCH_TASK); return;
     default: return;  // opening tasks and whole-file tasks belong to the list code
     }
 }

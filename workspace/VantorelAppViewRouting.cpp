@@ -120,28 +120,28 @@ BOOL CVantorelAppView::PreTranslateMessage(MSG* pMsg)
         const bool ctrl = GetKeyState(VK_CONTROL) < 0;
         const bool shift = GetKeyState(VK_SHIFT) < 0;
         if (vk == VK_ESCAPE && m_bFullScreen) {
-            DispatchToOwner(WorkspaceCommandOwner::Layout, 1409);
+            m_Commands.Run(IDC_LEAVE_FULLSCREEN_BUTTON);
             return TRUE;
         }
         if (vk == VK_F1) {
-            DispatchToOwner(WorkspaceCommandOwner::Tools, 57666);
+            m_Commands.Run(ID_HELP_TOPICS);
             return TRUE;
         }
         if (vk == 'A' && mayBeHotKey && !ctrl && !shift) {
             // A missing item reads as grayed: the key is taken either way.
             if (IsMenuItemEnabled(5, ID_ADD_EDIT_AS_BATCH_TASK)) {
-                DispatchToOwner(WorkspaceCommandOwner::Save, ID_ADD_EDIT_AS_BATCH_TASK);
+                m_Commands.Run(ID_ADD_EDIT_AS_BATCH_TASK);
                 setFocus();
             }
             return TRUE;
         }
         if (mayBeHotKey && !IsTimeFieldFocused() && !ctrl) {
             if (vk == VK_UP || vk == VK_ADD) {
-                DispatchToOwner(WorkspaceCommandOwner::Playback, ID_ZOOM_IN);
+                m_Commands.Run(ID_ZOOM_IN);
                 return TRUE;
             }
             if (vk == VK_DOWN || vk == VK_SUBTRACT) {
-                DispatchToOwner(WorkspaceCommandOwner::Playback, ID_ZOOM_OUT);
+                m_Commands.Run(ID_ZOOM_OUT);
                 return TRUE;
             }
         }
@@ -185,34 +185,23 @@ LRESULT CVantorelAppView::OnHotKeyCommand(WPARAM command, LPARAM virtualKey)
         if (focus && focus != this && !isAncestorOf(focus) && focus->window() != window())
             return 1;
     }
-    auto contains = [id](const std::vector<UINT>& ids) { return std::find(ids.begin(), ids.end(), id) != ids.end(); };
-    if (contains(kMarkerHotKeyCommands) && !m_bEditControlsEnabled)
+    const WorkspaceCommand* row = FindWorkspaceCommand(id);
+    const uint32_t rules = row ? row->rules : 0;
+    if ((rules & CommandRule::NeedsEditControls) && !m_bEditControlsEnabled)
         return 0;
-    if (contains(kEditMenuCheckedHotKeys) && !IsMenuItemEnabled(1, id))
+    if ((rules & CommandRule::EditMenuGate) && !IsMenuItemEnabled(1, id))
         return 0;
-    switch (id) {
-    case 1019: case 1020: case 32972: case 32973: case ID_REMOVE_MARKERS:
-        if (IsTimeFieldFocused())
-            return 0;
-        break;
-    case ID_NEXT_KFRAME: case ID_PREV_KFRAME:
-        if (IsTimeFieldFocused()) {
-            if (QWidget* focus = QApplication::focusWidget()) {
-                QKeyEvent key(QEvent::KeyPress, virtualKey == VK_LEFT ? Qt::Key_Left : Qt::Key_Right, Qt::NoModifier);
-                QApplication::sendEvent(focus, &key);
-            }
-            return 0;
+    if ((rules & CommandRule::NotInTimeField) && IsTimeFieldFocused())
+        return 0;
+    if ((rules & CommandRule::KeyToTimeField) && IsTimeFieldFocused()) {
+        if (QWidget* focus = QApplication::focusWidget()) {
+            QKeyEvent key(QEvent::KeyPress, virtualKey == VK_LEFT ? Qt::Key_Left : Qt::Key_Right, Qt::NoModifier);
+            QApplication::sendEvent(focus, &key);
         }
-        break;
-    default:
-        break;
+        return 0;
     }
-    static const std::vector<UINT> hotKeyCommands = {
-        1019, 1020, 32772, 32773, 32794, 32797, 33011, 33237, 32799, 32800, 32832, 32833, 32844, 32845, 32846, 33209,
-        32948, 33046, 32950, 32951, 32954, 32955, 32968, 32969, 32972, 32973, 32976, 32977, 32981, 33018, 33034, 33041,
-        33208, 33042, 33045, 33047, 33122, 33182, 33234, 33235, 57602, 57643, 57644};
-    if (contains(hotKeyCommands))
-        RunCommand(id == 32794 && m_pParts->IsPlayerRunning() ? 32795 : id);  // the key toggles
+    if (rules & CommandRule::HotKey)
+        m_Commands.Run(id == ID_PLAY && m_pParts->IsPlayerRunning() ? ID_PAUSE : id);  // the key toggles
     return 0;
 }
 
@@ -222,38 +211,38 @@ BOOL CVantorelAppView::OnCommand(WPARAM wParam, LPARAM lParam)
     return TRUE;
 }
 
-void CVantorelAppView::RunCommand(UINT id)
+void CVantorelAppView::BindOwnCommands()
 {
-    switch (id) {
-    case 1266: OnSaveMenuButton(); return;
-    case 1329: OnCutOutMenuButton(); return;
-    case 1357: OnMarkerModeButton(); return;
-    case ID_SHOW_PROGRAM: OnShowProgram(); return;
-    case ID_SHOW_PROGRESS: OnShowProgress(); return;
-    case ID_EXIT_PROGRAM: OnExitProgram(); return;
-    case ID_TOGGLE_INFO_PANEL: OnToggleInfoPanel(); return;
-    case ID_TOGGLE_MAP_PANEL: OnToggleMapPanel(); return;
-    case ID_TOGGLE_SENSORS_PANEL: OnToggleSensorsPanel(); return;
-    case ID_PASTE_TIME:
-        // The fragment end, the fragment start, then the position field.
-        for (int field : {1014, 1013, 1011}) {
-            auto* f = qobject_cast<CSkinEditFramesEx*>(GetControl(field));
-            if (f && IsWithin(QApplication::focusWidget(), f)) {
-                if (CWnd* edit = WndFromHandle(f->GetEditHwnd()))
-                    edit->SendMessage(WM_PASTE);
-                return;
-            }
+    const auto bind = [this](UINT id, CCommandTable::Handler handler) { m_Commands.Bind(this, id, std::move(handler)); };
+    bind(IDC_SAVE_DROPDOWN, [this] { OnSaveMenuButton(); });
+    bind(IDC_CUT_OUT_DROPDOWN, [this] { OnCutOutMenuButton(); });
+    bind(IDC_MARKER_MODE_DROPDOWN, [this] { OnMarkerModeButton(); });
+    bind(ID_SHOW_PROGRAM, [this] { OnShowProgram(); });
+    bind(ID_SHOW_PROGRESS, [this] { OnShowProgress(); });
+    bind(ID_EXIT_PROGRAM, [this] { OnExitProgram(); });
+    bind(ID_TOGGLE_INFO_PANEL, [this] { OnToggleInfoPanel(); });
+    bind(ID_TOGGLE_MAP_PANEL, [this] { OnToggleMapPanel(); });
+    bind(ID_TOGGLE_SENSORS_PANEL, [this] { OnToggleSensorsPanel(); });
+    bind(ID_PASTE_TIME, [this] { PasteTime(); });
+    bind(IDC_CAMERA_TABS, [this] { OnCameraSelected(GetSelectedCamera()); });
+    // Empty handlers: the commands exist, and do nothing.
+    for (UINT id : {UINT(IDC_CALC_SIZE_BUTTON), ID_SHOW_BATCH_MANAGER, ID_CTRL_B_UNUSED, ID_INDEX_LIBRARY_MPEG2,
+                    UINT(IDC_VIDEO_ZOOM_IN_BUTTON), UINT(IDC_VIDEO_ZOOM_OUT_BUTTON)})
+        bind(id, [] {});
+    m_Commands.SetOwnerDispatch([this](WorkspaceCommandOwner owner, UINT id) { DispatchToOwner(owner, id); });
+}
+
+void CVantorelAppView::PasteTime()
+{
+    // The fragment end, the fragment start, then the position field.
+    for (int field : {IDC_FRAGMENT_END_FIELD, IDC_FRAGMENT_START_FIELD, IDC_POSITION_FIELD}) {
+        auto* f = qobject_cast<CSkinEditFramesEx*>(GetControl(field));
+        if (f && IsWithin(QApplication::focusWidget(), f)) {
+            if (CWnd* edit = WndFromHandle(f->GetEditHwnd()))
+                edit->SendMessage(WM_PASTE);
+            return;
         }
-        return;
-    case 1015: case 32841: case 32860: case ID_INDEX_LIBRARY_MPEG2: case 1302: case 1314:
-        return;  // empty handlers
-    default:
-        break;
     }
-    bool found = false;
-    const WorkspaceCommandOwner owner = FindCommandOwner(id, &found);
-    if (found)
-        DispatchToOwner(owner, id);
 }
 
 // The one place where commands leave the view for the workspace code that runs them.
@@ -261,10 +250,6 @@ void CVantorelAppView::DispatchToOwner(WorkspaceCommandOwner owner, UINT id)
 {
     if (owner == WorkspaceCommandOwner::Layout && RunLayoutCommand(id))
         return;
-    if (id == 1248) {  // a camera tab
-        OnCameraSelected(GetSelectedCamera());
-        return;
-    }
     if (owner == WorkspaceCommandOwner::Tools && m_pTools->RunCommand(id))
         return;
     m_pParts->RunCommand(owner, id);
@@ -372,7 +357,7 @@ LRESULT CVantorelAppView::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
         OnLButtonDblClk(static_cast<UINT>(wParam), QPoint(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)));
         return 0;
     case WM_HELP:
-        DispatchToOwner(WorkspaceCommandOwner::Tools, 57666);
+        m_Commands.Run(ID_HELP_TOPICS);
         return 0;
     case WM_COMMAND:
         if (LOWORD(wParam) == ID_SLIDER_KFRAME_POSITIONING || LOWORD(wParam) == ID_MARKERS_KFRAME_POSITIONING) {
@@ -397,12 +382,8 @@ LRESULT CVantorelAppView::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
         return 0;
     case WM_VIEW_APPFRAME_COMMAND: {
         // The frame's copy of a command: the few the frame's menu owns, else the view's map.
-        static const std::vector<UINT> frameCommands = {
-            ID_SLIDER_KFRAME_POSITIONING, ID_MARKERS_KFRAME_POSITIONING, ID_IGNORE_TRIMMING_ERRORS,
-            ID_INDEX_LIBRARY_MPEG2, ID_TIME_AND_FRAMES, ID_TIME_MODE, 33146, 33164, 33148, ID_TOGGLE_INFO_PANEL,
-            ID_TOGGLE_MAP_PANEL, ID_TOGGLE_SENSORS_PANEL, 33174, 33175};
         const UINT id = LOWORD(wParam);
-        if (std::find(frameCommands.begin(), frameCommands.end(), id) != frameCommands.end())
+        if (HasCommandRule(id, CommandRule::FrameMenuCommand))
             OnFrameCommand(id);
         else
             RunCommand(id);
@@ -437,7 +418,7 @@ LRESULT CVantorelAppView::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
     if (std::find(std::begin(passedOn), std::end(passedOn), message) != std::end(passedOn))
         return m_pParts->OnViewMessage(message, wParam, lParam);
     if (message == calculatorCmd) {
-        DispatchToOwner(WorkspaceCommandOwner::Tools, 32901);
+        m_Commands.Run(ID_TIME_CALCULATOR);
         return 0;
     }
     return CShellView::WindowProc(message, wParam, lParam);

@@ -40,23 +40,26 @@ int32_t IsChecked(QMenu* menu, UINT id, int32_t fallback)
 void CVantorelAppView::LoadSettings(XmlSettingsStore& store, bool keepPlacement)
 {
     g_Logger.Write(u"\r\nCVantorelAppView::LoadSettings()-IN\r\n{\r\n");
+    if (!m_bSettingsRead) {
+        static const ViewSettings defaults;
+        for (int32_t ViewSettings::*option : {&ViewSettings::ShowInputOutputPanel1, &ViewSettings::MapEnabled,
+                                              &ViewSettings::SensorsEnabled, &ViewSettings::NavigateToInterlacedFields})
+            m_Settings.*option = defaults.*option;
+        m_bSettingsRead = true;
+    }
     const bool placement = LoadViewSettings(store, m_Settings);
     ViewSettings& o = m_Settings;
     const QString programFolder =
         m_strProgramFolder.isEmpty() ? QCoreApplication::applicationDirPath() : m_strProgramFolder;
     o.MapTypeIndex = ResolveMapTypeIndex(o.MapTypeIndex, programFolder);
 
-    m_bAutoBackupProjects = o.AutoBackupProjects1 != 0;
-    m_bShowInputOutputPanel = o.ShowInputOutputPanel1 != 0;
-    m_bMapEnabled = o.MapEnabled != 0;
-    m_bSensorsEnabled = o.SensorsEnabled != 0;
-    m_bNavigateToInterlacedFields = o.NavigateToInterlacedFields != 0;
-    m_bDisableVideoFrameAlignment = o.DisableVideoFrameAlignment != 0;
-    m_bSingleThreadModeMPEG2Encoder = o.SingleThreadModeMPEG2Encoder != 0;
-    m_bKeepMPEGClosedCaptions = o.KeepMPEGClosedCaptions != 0;
-    m_bPaddingOnMpegTS = o.PaddingOnMpegTS != 0;
-    m_nHintRTPOption1 = o.HintRTPOption1;
-    m_bKeepMPEGTSInfo = o.KeepMPEGTSInfo != 0;
+    // The switches read as on or off, and are written back so.
+    for (int32_t ViewSettings::*option :
+         {&ViewSettings::AutoBackupProjects1, &ViewSettings::ShowInputOutputPanel1, &ViewSettings::MapEnabled,
+          &ViewSettings::SensorsEnabled, &ViewSettings::NavigateToInterlacedFields,
+          &ViewSettings::DisableVideoFrameAlignment, &ViewSettings::SingleThreadModeMPEG2Encoder,
+          &ViewSettings::KeepMPEGClosedCaptions, &ViewSettings::PaddingOnMpegTS, &ViewSettings::KeepMPEGTSInfo})
+        o.*option = o.*option != 0 ? 1 : 0;
     m_crInfoText = o.Colour(2);
 
     if (placement && !keepPlacement) {
@@ -110,17 +113,6 @@ void CVantorelAppView::StoreSettings(XmlSettingsStore& store)
         o.ShowThumbNails = m_pSlider->GetThumbnailsShown() ? 1 : 0;
         o.ShowAudioCurve = m_pSlider->GetWaveformShown() ? 1 : 0;
     }
-    o.AutoBackupProjects1 = m_bAutoBackupProjects;
-    o.ShowInputOutputPanel1 = m_bShowInputOutputPanel;
-    o.MapEnabled = m_bMapEnabled;
-    o.SensorsEnabled = m_bSensorsEnabled;
-    o.NavigateToInterlacedFields = m_bNavigateToInterlacedFields;
-    o.DisableVideoFrameAlignment = m_bDisableVideoFrameAlignment;
-    o.SingleThreadModeMPEG2Encoder = m_bSingleThreadModeMPEG2Encoder;
-    o.KeepMPEGClosedCaptions = m_bKeepMPEGClosedCaptions;
-    o.PaddingOnMpegTS = m_bPaddingOnMpegTS;
-    o.HintRTPOption1 = m_nHintRTPOption1;
-    o.KeepMPEGTSInfo = m_bKeepMPEGTSInfo;
     o.Log = g_Logger.m_bEnabled ? 1 : 0;
     o.LargeInterface = m_bLargeInterface ? 1 : 0;
 

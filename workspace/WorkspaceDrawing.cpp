@@ -116,7 +116,7 @@ void CVantorelAppView::PaintWorkspace(QPainter& p)
 
     // Under the upper area, above the timeline bar.
     p.fillRect(QRect(0, m_nPanelBottom, width(), 1), separator);
-    if (m_bShowInputOutputPanel) {
+    if (m_Settings.ShowInputOutputPanel1) {
         if (CWnd* output = GetControl(202))
             p.fillRect(QRect(0, output->y() - 3, 153, 1), separator);
     }
@@ -164,7 +164,7 @@ void CVantorelAppView::PaintWorkspace(QPainter& p)
         p.fillRect(QRect(area.left(), area.top() - 6, area.width(), 6), kBand);
     }
 
-    if (m_bShowInputOutputPanel) {
+    if (m_Settings.ShowInputOutputPanel1) {
         const QString language = m_Settings.LNG.toUpper();
         QFont font;
         int h = GetControl(201) ? GetControl(201)->height() : 0;

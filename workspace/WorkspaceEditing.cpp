@@ -61,6 +61,7 @@ void CWorkspaceEditing::AttachSlider()
     if (IQVLSliderCtrl* slider = m_view.GetSlider()) {
         slider->Advise(this);
         m_pMarkers = std::make_unique<CMarkerCommands>(*slider, *this);
+        m_pMarkers->BindCommands(m_view.Commands());
         m_pPlayerAccess = std::make_unique<CPlayerAccess<CMpegPlayerAdv>>(
             [this] { return m_pSession->Player(); }, [this](int64_t t) { SeekPlayer(t); });
         m_pTransport = std::make_unique<CWorkspaceTransport>(m_view, *slider, *m_pPlayerAccess, &m_bPlaying);
@@ -168,23 +169,10 @@ void CWorkspaceEditing::RunCommand(WorkspaceCommandOwner owner, UINT id)
 
 void CWorkspaceEditing::OnContextCommand(int32_t command)
 {
-    struct Route {
-        int32_t context;
-        WorkspaceCommandOwner owner;
-        UINT id;
-    };
-    using O = WorkspaceCommandOwner;
-    static constexpr Route kRoutes[] = {
-        {33048, O::Markers, 33234}, {33239, O::Markers, 33235}, {32783, O::Markers, ID_REMOVE_MARKERS},
-        {33012, O::Markers, 32797}, {33010, O::Markers, 33011}, {33241, O::Markers, 33237},
-        {32784, O::Markers, 32799}, {32790, O::Markers, ID_CLEAR_ALL_MARKERS}, {33168, O::Markers, ID_SET_AUDIO_SILENCE},
-        {32907, O::Save, 33207}, {33085, O::Save, 33086}, {33084, O::Save, 32844}};
-    for (const Route& r : kRoutes)
-        if (r.context == command) {
-            // Run once the menu and the slider's mouse handling are over, as a menu command is.
-            QMetaObject::invokeMethod(this, [this, r] { RunCommand(r.owner, r.id); }, Qt::QueuedConnection);
-            return;
-        }
+    // Run once the menu and the slider's mouse handling are over, as a menu command is.
+    if (CCommandTable::CommandOfContextItem(static_cast<UINT>(command)) != 0)
+        QMetaObject::invokeMethod(this, [this, command] { m_view.Commands().RunContextCommand(static_cast<UINT>(command)); },
+                                  Qt::QueuedConnection);
 }
 
 LRESULT CWorkspaceEditing::OnViewMessage(UINT message, WPARAM wParam, LPARAM lParam)

@@ -133,14 +133,12 @@ bool CVantorelAppView::RunPaneCommand(UINT id)
         RecalcLayout();
         break;
     case 1220:
-        m_bMapEnabled = false;
         m_Settings.MapEnabled = 0;
         CheckPanelMenuItems();
         RecalcLayout();
         m_pParts->StoreSettings();
         break;
     case 1222:
-        m_bSensorsEnabled = false;
         m_Settings.SensorsEnabled = 0;
         CheckPanelMenuItems();
         RecalcLayout();
@@ -155,11 +153,9 @@ bool CVantorelAppView::RunPaneCommand(UINT id)
         RecalcLayout();
         break;
     case ID_TOGGLE_MAP_PANEL:
-        m_Settings.MapEnabled = m_bMapEnabled;
         RecalcLayout();
         break;
     case ID_TOGGLE_SENSORS_PANEL:
-        m_Settings.SensorsEnabled = m_bSensorsEnabled;
         RecalcLayout();
         break;
     case 1404: case 1405: case 1406: case 1407: {
@@ -208,7 +204,7 @@ void CVantorelAppView::ShowLibraryPane(bool restoreWidth)
 QRect CVantorelAppView::GetLibraryPaneRect() const
 {
     CWnd* bar = GetControl(IsLibraryShown() ? 1397 : 1398);
-    const int left = m_bShowInputOutputPanel && GetControl(201) ? GetControl(201)->width() : 0;
+    const int left = m_Settings.ShowInputOutputPanel1 && GetControl(201) ? GetControl(201)->width() : 0;
     return bar ? QRect(QPoint(left, 0), QPoint(bar->geometry().right(), m_nPanelBottom - 1)) : QRect();
 }
 
@@ -226,7 +222,7 @@ int CVantorelAppView::GetMinLayoutHeight() const
 BOOL CVantorelAppView::IsMapVisible() const
 {
     // The map is for files with a GPS track; without one the video keeps the room.
-    return m_bMapEnabled && m_bGpsTrackData && !m_strInputFileName.isEmpty() ? TRUE : FALSE;
+    return m_Settings.MapEnabled && m_bGpsTrackData && !m_strInputFileName.isEmpty() ? TRUE : FALSE;
 }
 
 void CVantorelAppView::SetGpsTrackData(bool present)
@@ -271,7 +267,7 @@ void CVantorelAppView::UpdateMapPaneVisibility()
 
 void CVantorelAppView::UpdateSensorsButtons()
 {
-    const bool shown = IsMapVisible() && m_Panes.mapExpanded && m_bSensorsEnabled && !m_strInputFileName.isEmpty();
+    const bool shown = IsMapVisible() && m_Panes.mapExpanded && m_Settings.SensorsEnabled && !m_strInputFileName.isEmpty();
     const bool open = m_Settings.CurSensorsWindowHeight1 > BarThickness(GetControl(1217)) + 1;
     ShowButtonById(1218, shown && open);
     ShowButtonById(1217, shown && !open);
@@ -279,7 +275,7 @@ void CVantorelAppView::UpdateSensorsButtons()
 
 void CVantorelAppView::UpdateSensorsWindow()
 {
-    const bool shown = IsMapVisible() && m_Panes.mapExpanded && m_bSensorsEnabled && !m_strInputFileName.isEmpty();
+    const bool shown = IsMapVisible() && m_Panes.mapExpanded && m_Settings.SensorsEnabled && !m_strInputFileName.isEmpty();
     const bool open = m_Settings.CurSensorsWindowHeight1 > BarThickness(GetControl(1217)) + 1;
     if (m_Panes.sensors)
         m_Panes.sensors->setVisible(shown && open && !m_bFullScreen);

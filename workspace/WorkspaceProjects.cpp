@@ -654,7 +654,7 @@ void CWorkspaceProjects::ApplyView()
 void CWorkspaceProjects::BackupProject()
 {
     // Backups exist while there are unsaved changes.
-    if (!m_view.m_bAutoBackupProjects || !m_bModified || m_bApplying || !m_editing.IsFileLoaded())
+    if (!m_view.GetSettings().AutoBackupProjects1 || !m_bModified || m_bApplying || !m_editing.IsFileLoaded())
         return;
     m_pBackups->Post(GetFileNameWithExt(MakeDefaultProjectName()), BuildProject());
 }
@@ -671,7 +671,7 @@ void CWorkspaceProjects::OnBackupWritten(const QString& folderError, const QStri
 
 void CWorkspaceProjects::OfferProjectRecovery()
 {
-    if (!m_view.m_bAutoBackupProjects)
+    if (!m_view.GetSettings().AutoBackupProjects1)
         return;
     QString error;
     const QStringList offers = FindRecoveryOffers(true, &error);

@@ -20,11 +20,9 @@
 #include "project/ProjectBackups.h"
 #include "project/TimeLines.h"
 #include "dialogs/ProjectFilesRecovery.h"
+#include "app/FrameCommands.h"
 #include "platform/win/WinDefs.h"
 
-constexpr UINT ID_SAVE_PROJECT = 33208;
-constexpr UINT ID_SAVE_PROJECT_AS = 33041;
-constexpr UINT ID_AUTO_OUTPUT_NAMING = 33141;  // Automatically Set Output File Name
 
 class CVantorelAppView;
 class CWorkspaceEditing;

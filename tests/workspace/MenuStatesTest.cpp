@@ -110,8 +110,8 @@ TEST_F(ViewTest, EngineFlagsFromTheControlMenuAndTheOptions)
                                          {true, true, 3, false, 0x102}}) {
         FindMenuCommand(view->GetControlMenu(), ID_OBEY_SAMPLE_TIMES)->setChecked(r.obey);
         FindMenuCommand(view->GetControlMenu(), ID_IGNORE_TRIMMING_ERRORS)->setChecked(r.ignore);
-        view->m_nHintRTPOption1 = r.hint;
-        view->m_bKeepMPEGTSInfo = r.keepTs;
+        view->GetSettings().HintRTPOption1 = r.hint;
+        view->GetSettings().KeepMPEGTSInfo = r.keepTs;
         EXPECT_EQ(view->GetEngineTrackFlags(), r.flags) << r.hint;
     }
     EXPECT_EQ(view->IsFrameAccuracyChecked(), 0);

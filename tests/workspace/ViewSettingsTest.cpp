@@ -217,11 +217,11 @@ TEST_F(StoredViewTest, TheViewReadsItsOptionsAtStartAndWritesThemAtClose)
     file.SetDWORD(ViewSettingPath("View", "ShowInputOutputPanel1"), 0);
     file.SetDWORD(ViewSettingPath("Controls", "IgnoreTrimErrors"), 1);
     Build(false);
-    EXPECT_TRUE(view->m_bDisableVideoFrameAlignment);
+    EXPECT_TRUE(view->GetSettings().DisableVideoFrameAlignment);
     EXPECT_FALSE(view->GetControl(201)->isVisible());  // the panel is off
     EXPECT_TRUE(FindMenuCommand(view->GetControlMenu(), 32904)->isChecked());
     // The user changes them; closing writes them back.
-    view->m_bDisableVideoFrameAlignment = false;
+    view->GetSettings().DisableVideoFrameAlignment = false;
     FindMenuCommand(view->GetControlMenu(), 32904)->setChecked(false);
     ASSERT_TRUE(view->PrepareToClose());
     DWORD value = 9;

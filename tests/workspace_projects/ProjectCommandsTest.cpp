@@ -108,7 +108,7 @@ protected:
             queue.pop_front();
             return SHELL_IDOK;
         });
-        View().m_bAutoBackupProjects = true;
+        View().GetSettings().AutoBackupProjects1 = true;
     }
     void TearDown() override
     {
@@ -288,7 +288,7 @@ TEST_F(Projects, SaveQuestionAnswersKeepOrDropTheChangesAsTheyShould)
     int step = 0;
     for (const Row& r : rows) {
         SCOPED_TRACE(r.what);
-        View().m_bAutoBackupProjects = r.backupsOn;
+        View().GetSettings().AutoBackupProjects1 = r.backupsOn;
         if (r.change)
             StepAndMark(3 + step++, Qt::Key_N);
         const QString backup = Projects_().GetBackupPath();
@@ -314,7 +314,7 @@ TEST_F(Projects, SaveQuestionAnswersKeepOrDropTheChangesAsTheyShould)
         }
     }
     EXPECT_TRUE(QFileInfo::exists(good));
-    View().m_bAutoBackupProjects = true;
+    View().GetSettings().AutoBackupProjects1 = true;
 }
 
 // A project file that is replaced only whole: a write that fails half-way (the file-size limit
@@ -461,11 +461,11 @@ TEST_F(Projects, RecoveryChild)
     if (qEnvironmentVariableIsEmpty(kChildVariable))
         GTEST_SKIP() << "run by the recovery test only";
     ASSERT_TRUE(OpenThroughMenu(FixturePath(QString::fromLatin1(kFixture))));
-    View().m_bAutoBackupProjects = false;
+    View().GetSettings().AutoBackupProjects1 = false;
     StepAndMark(25, Qt::Key_N);
     StepAndMark(35, Qt::Key_M);
     ASSERT_TRUE(Projects_().GetBackupPath().isEmpty());
-    View().m_bAutoBackupProjects = true;
+    View().GetSettings().AutoBackupProjects1 = true;
     Projects_().SetBackupInterval(100);
     ASSERT_TRUE(QTest::qWaitFor([] { return QFileInfo::exists(Projects_().GetBackupPath()); }, 10000));
     QStringList times;
@@ -568,10 +568,10 @@ TEST_F(Projects, RecoveryOfferCopiesABackupWhereTheUserAsksAndKeepsThemWhenTold)
     for (const QString& b : backups)
         ASSERT_TRUE(QFile::copy(project, b));
 
-    View().m_bAutoBackupProjects = false;
+    View().GetSettings().AutoBackupProjects1 = false;
     View().OfferProjectRecovery();
     EXPECT_TRUE(!Projects_().GetRecoveryDialog() || !Projects_().GetRecoveryDialog()->isVisible());
-    View().m_bAutoBackupProjects = true;
+    View().GetSettings().AutoBackupProjects1 = true;
     View().OfferProjectRecovery();
     CDialogProjectFilesRecovery* dialog = Projects_().GetRecoveryDialog();
     ASSERT_NE(dialog, nullptr);

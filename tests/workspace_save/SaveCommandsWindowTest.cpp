@@ -97,7 +97,7 @@ protected:
     static void ClickButton(int id)
     {
         // The Output button lives on the input/output panel: View > Panels shows it.
-        if (id == 202 && !View().m_bShowInputOutputPanel)
+        if (id == 202 && !View().GetSettings().ShowInputOutputPanel1)
             View().SendMessage(WM_COMMAND, MAKEWPARAM(ID_TOGGLE_INFO_PANEL, 0), 0);
         QWidget* button = View().GetControl(id);
         ASSERT_NE(button, nullptr) << id;

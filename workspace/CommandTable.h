@@ -1,0 +1,43 @@
+#pragma once
+// The one way a command reaches its handler. Menus, buttons, accelerators, hot keys, the
+// timeline's context menu and the task list's protocol all call Run. A concern binds its
+// handlers here with the rule that says when they may run; a command without a bound handler
+// goes to the owner that WorkspaceCommandTable names for it.
+//
+// Threads: UI thread only.
+#include <functional>
+#include <unordered_map>
+
+#include "WorkspaceCommands.h"
+
+class CCommandTable {
+public:
+    using Handler = std::function<void()>;
+    using Rule = std::function<bool()>;
+    using OwnerDispatch = std::function<void(WorkspaceCommandOwner, UINT)>;
+
+    // Where commands without a bound handler go, with the owner the table gives them.
+    void SetOwnerDispatch(OwnerDispatch dispatch) { m_fnOwnerDispatch = std::move(dispatch); }
+    // Binds a command for binder (the object that unbinds it when it goes). A command whose
+    // rule answers false does nothing; a later binding of the same id replaces the earlier one.
+    void Bind(const void* binder, UINT id, Handler handler, Rule enabled = {});
+    // Every binding of binder goes.
+    void Unbind(const void* binder);
+    bool IsBound(UINT id) const { return m_Bound.count(id) != 0; }
+
+    // Runs a command: its handler, else its owner's dispatch. False for an id nobody runs.
+    bool Run(UINT id) const;
+    // The command that a timeline context-menu item stands for runs.
+    bool RunContextCommand(UINT contextId) const;
+    // The command a timeline context-menu item stands for; 0 for none.
+    static UINT CommandOfContextItem(UINT contextId);
+
+private:
+    struct Binding {
+        const void* binder;
+        Handler handler;
+        Rule enabled;
+    };
+    std::unordered_map<UINT, Binding> m_Bound;
+    OwnerDispatch m_fnOwnerDispatch;
+};
