@@ -4,12 +4,13 @@
 #include <QStringList>
 
 #include "platform/com/WinTypes.h"
+#include "app/FrameCommands.h"
 
 // Start-up action bits of the flag word.
-inline constexpr DWORD CMDLINE_OPEN_JOIN_WND = 0x1;      // "openjoinwnd": command 33073
-inline constexpr DWORD CMDLINE_IDX_MPEGS_FOLDER = 0x2;   // "idxmpegsfolder": command 33129
-inline constexpr DWORD CMDLINE_SAVE_PROJECT_AS = 0x4;    // "saveprojectas": command 33041
-inline constexpr DWORD CMDLINE_LOAD_JLIST = 0x8;         // "loadjlist": command 33081
+inline constexpr DWORD CMDLINE_OPEN_JOIN_WND = 0x1;      // "openjoinwnd": command ID_SHOW_JOIN_MANAGER
+inline constexpr DWORD CMDLINE_IDX_MPEGS_FOLDER = 0x2;   // "idxmpegsfolder": command ID_INDEX_MPEG_FOLDER
+inline constexpr DWORD CMDLINE_SAVE_PROJECT_AS = 0x4;    // "saveprojectas": command ID_SAVE_PROJECT_AS
+inline constexpr DWORD CMDLINE_LOAD_JLIST = 0x8;         // "loadjlist": command ID_LOAD_JOIN_LIST
 inline constexpr DWORD CMDLINE_NO_HISTORY = 0x80;        // "nohistory": next open skips the recent list
 
 struct CAppCommandLine {

@@ -20,6 +20,7 @@
 #include "core/XmlSettingsStore.h"
 #include "platform/registry/RegistryStore.h"
 #include "platform/win/Menu.h"
+#include "app/FrameCommands.h"
 
 namespace {
 
@@ -30,8 +31,8 @@ ShellViewFactory& ViewFactory()
 }
 
 // Start commands chosen by switches, in the order they run.
-constexpr std::pair<DWORD, UINT> kStartCommands[] = {{CMDLINE_OPEN_JOIN_WND, 33073},
-    {CMDLINE_IDX_MPEGS_FOLDER, 33129}, {CMDLINE_SAVE_PROJECT_AS, 33041}, {CMDLINE_LOAD_JLIST, 33081}};
+constexpr std::pair<DWORD, UINT> kStartCommands[] = {{CMDLINE_OPEN_JOIN_WND, ID_SHOW_JOIN_MANAGER},
+    {CMDLINE_IDX_MPEGS_FOLDER, ID_INDEX_MPEG_FOLDER}, {CMDLINE_SAVE_PROJECT_AS, ID_SAVE_PROJECT_AS}, {CMDLINE_LOAD_JLIST, ID_LOAD_JOIN_LIST}};
 
 } // namespace
 

@@ -18,6 +18,7 @@
 #include "core/Logger.h"
 #include "core/XmlSettingsStore.h"
 #include "platform/win/Menu.h"
+#include "app/FrameCommands.h"
 
 namespace {
 
@@ -32,22 +33,22 @@ std::unique_ptr<CNewMenu> BuildMainMenu()
     auto menu = std::make_unique<CNewMenu>();
     {
         QMenu* top = menu->addMenu(QStringLiteral("&File"));
-        Item(top, 33122, "Add Media File...");
-        Item(top, 33034, "Load Project...");
-        Item(top, 33208, "Save Project");
-        Item(top, 33041, "Save Project As...");
+        Item(top, ID_OPEN_MEDIA_FILE, "Add Media File...");
+        Item(top, ID_LOAD_PROJECT, "Load Project...");
+        Item(top, ID_SAVE_PROJECT, "Save Project");
+        Item(top, ID_SAVE_PROJECT_AS, "Save Project As...");
         top->addSeparator();
-        Item(top, 32772, "Save File As...");
-        Item(top, 33207, "Save Selected Fragment As...");
-        Item(top, 33086, "Save All Fragments As...");
+        Item(top, ID_SAVE_MEDIA_FILE_AS, "Save File As...");
+        Item(top, ID_SAVE_SELECTED_FRAGMENT_AS, "Save Selected Fragment As...");
+        Item(top, ID_SAVE_ALL_FRAGMENTS_AS, "Save All Fragments As...");
         top->addSeparator();
-        Item(top, 32845, "Load Batch List...");
-        Item(top, 33209, "Save Batch List");
-        Item(top, 32846, "Save Batch List As...");
+        Item(top, ID_LOAD_TASK_LIST, "Load Batch List...");
+        Item(top, ID_SAVE_TASK_LIST, "Save Batch List");
+        Item(top, ID_SAVE_TASK_LIST_AS, "Save Batch List As...");
         top->addSeparator();
-        Item(top, 33081, "Load Join List...");
-        Item(top, 33214, "Save Join List");
-        Item(top, 33082, "Save Join List As...");
+        Item(top, ID_LOAD_JOIN_LIST, "Load Join List...");
+        Item(top, ID_SAVE_JOIN_LIST, "Save Join List");
+        Item(top, ID_SAVE_JOIN_LIST_AS, "Save Join List As...");
         top->addSeparator();
         {
             QMenu* recent = top->addMenu(QStringLiteral("Recent Files"));
@@ -57,217 +58,217 @@ std::unique_ptr<CNewMenu> BuildMainMenu()
             Item(recent, ID_CLEAR_RECENT_HISTORY, "Clear History");
         }
         top->addSeparator();
-        Item(top, 57602, "Close");
-        Item(top, 57665, "Exit");
+        Item(top, ID_FILE_CLOSE_MEDIA, "Close");
+        Item(top, ID_APP_EXIT, "Exit");
     }
     {
         QMenu* top = menu->addMenu(QStringLiteral("&Edit"));
-        Item(top, 57643, "Undo");
-        Item(top, 57644, "Redo");
-        Item(top, 33057, "History List");
+        Item(top, ID_EDIT_UNDO, "Undo");
+        Item(top, ID_EDIT_REDO, "Redo");
+        Item(top, ID_HISTORY_LIST, "History List");
         top->addSeparator();
-        Item(top, 33234, "Add Begin Marker");
-        Item(top, 33235, "Add End Marker");
-        Item(top, 33018, "Delete Marker");
-        Item(top, 32773, "Clear All Markers");
+        Item(top, ID_ADD_BEGIN_MARKER, "Add Begin Marker");
+        Item(top, ID_ADD_END_MARKER, "Add End Marker");
+        Item(top, ID_REMOVE_MARKERS, "Delete Marker");
+        Item(top, ID_CLEAR_ALL_MARKERS, "Clear All Markers");
         top->addSeparator();
-        Item(top, 32797, "Keep Fragment");
-        Item(top, 33011, "Cut Out Fragment");
-        Item(top, 33237, "Cut Out Previous Fragment");
-        Item(top, 32799, "Invert Timeline Fragments");
-        Item(top, 33166, "Set Audio Silence");
+        Item(top, ID_KEEP_SELECTED_FRAGMENT, "Keep Fragment");
+        Item(top, ID_CUT_OUT_SELECTED_FRAGMENT, "Cut Out Fragment");
+        Item(top, ID_CUT_OUT_PREVIOUS_FRAGMENT, "Cut Out Previous Fragment");
+        Item(top, ID_INVERT_FRAGMENTS, "Invert Timeline Fragments");
+        Item(top, ID_SET_AUDIO_SILENCE, "Set Audio Silence");
         top->addSeparator();
-        Item(top, 33182, "Slicing...");
-        Item(top, 32800, "Start Trimming");
-        Item(top, 33227, "Stream Selection...");
+        Item(top, ID_SLICING, "Slicing...");
+        Item(top, ID_START_TRIMMING, "Start Trimming");
+        Item(top, ID_STREAM_SELECTION, "Stream Selection...");
     }
     {
         QMenu* top = menu->addMenu(QStringLiteral("&View"));
         {
             QMenu* sub = top->addMenu(QStringLiteral("Zoom"));
-            Item(sub, 1019, "Zoom In");
-            Item(sub, 1020, "Zoom Out");
-            Item(sub, 32969, "Maximize Zoom");
-            Item(sub, 32968, "Reset Zoom");
-            Item(sub, 32955, "Move Scaled Area Left");
-            Item(sub, 32954, "Move Scaled Area Right");
+            Item(sub, ID_ZOOM_IN, "Zoom In");
+            Item(sub, ID_ZOOM_OUT, "Zoom Out");
+            Item(sub, ID_MAXIMIZE_ZOOM, "Maximize Zoom");
+            Item(sub, ID_RESET_ZOOM, "Reset Zoom");
+            Item(sub, ID_MOVE_ZOOM_AREA_LEFT, "Move Scaled Area Left");
+            Item(sub, ID_MOVE_ZOOM_AREA_RIGHT, "Move Scaled Area Right");
         }
         {
             QMenu* sub = top->addMenu(QStringLiteral("Time Format"));
-            Item(sub, 33149, "Time");
-            Item(sub, 33144, "Time and Frames");
+            Item(sub, ID_TIME_MODE, "Time");
+            Item(sub, ID_TIME_AND_FRAMES, "Time and Frames");
         }
         top->addMenu(QStringLiteral("Languages"));
         {
             QMenu* sub = top->addMenu(QStringLiteral("Panels"));
-            Item(sub, 33170, "Input/Output Information");
-            Item(sub, 33171, "Navigation");
-            Item(sub, 33172, "Sensors");
-            Item(sub, 33087, "Join Manager Toolbar");
+            Item(sub, ID_TOGGLE_INFO_PANEL, "Input/Output Information");
+            Item(sub, ID_TOGGLE_MAP_PANEL, "Navigation");
+            Item(sub, ID_TOGGLE_SENSORS_PANEL, "Sensors");
+            Item(sub, ID_JOIN_MANAGER_TOOLBAR, "Join Manager Toolbar");
         }
         top->addMenu(QStringLiteral("Maps"))->setObjectName(QStringLiteral("Maps"));
         top->addSeparator();
         // Thumbnails are a view of the timeline, not a time format: beside the audio curve, so
         // the Time Format pop-up shows one tick.
-        Item(top, 33146, "Frames Thumbnails");
-        Item(top, 33164, "Show Audio Curve");
-        Item(top, 32984, "Show Preview Filters...");
+        Item(top, ID_SHOW_FRAME_THUMBNAILS, "Frames Thumbnails");
+        Item(top, ID_SHOW_AUDIO_CURVE, "Show Audio Curve");
+        Item(top, ID_SHOW_PREVIEW_FILTERS, "Show Preview Filters...");
     }
     {
         QMenu* top = menu->addMenu(QStringLiteral("&Navigation"));
-        Item(top, 32794, "Play");
-        Item(top, 32795, "Pause");
-        Item(top, 32793, "Stop");
+        Item(top, ID_PLAY, "Play");
+        Item(top, ID_PAUSE, "Pause");
+        Item(top, ID_STOP, "Stop");
         top->addSeparator();
-        Item(top, 32948, "Next Frame");
-        Item(top, 33046, "Previous Frame");
-        Item(top, 33045, "Next Key Frame");
-        Item(top, 33047, "Previous Key Frame");
+        Item(top, ID_NEXT_FRAME, "Next Frame");
+        Item(top, ID_PREV_FRAME, "Previous Frame");
+        Item(top, ID_NEXT_KFRAME, "Next Key Frame");
+        Item(top, ID_PREV_KFRAME, "Previous Key Frame");
         top->addSeparator();
-        Item(top, 32832, "Jump 1/20 Forward");
-        Item(top, 32833, "Jump 1/20 Backward");
-        Item(top, 32950, "Jump 2 Minutes Forward");
-        Item(top, 32951, "Jump 2 Minutes Backward");
-        Item(top, 32973, "Jump to Start");
-        Item(top, 32972, "Jump to End");
+        Item(top, ID_JUMP_TWENTIETH_FORWARD, "Jump 1/20 Forward");
+        Item(top, ID_JUMP_TWENTIETH_BACKWARD, "Jump 1/20 Backward");
+        Item(top, ID_JUMP_2MIN_FORWARD, "Jump 2 Minutes Forward");
+        Item(top, ID_JUMP_2MIN_BACKWARD, "Jump 2 Minutes Backward");
+        Item(top, ID_JUMP_TO_START, "Jump to Start");
+        Item(top, ID_JUMP_TO_END, "Jump to End");
         top->addSeparator();
-        Item(top, 32976, "Select Next Marker");
-        Item(top, 32977, "Select Previous Marker");
-        Item(top, 32981, "Select Slider Cursor");
+        Item(top, ID_SELECT_NEXT_MARKER, "Select Next Marker");
+        Item(top, ID_SELECT_PREV_MARKER, "Select Previous Marker");
+        Item(top, ID_SELECT_SLIDER_CURSOR, "Select Slider Cursor");
     }
     {
         QMenu* top = menu->addMenu(QStringLiteral("&Control"));
-        Item(top, 32844, "Add Task to Batch Queue");
-        Item(top, 32841, "Show Batch Manager");
-        Item(top, 32843, "Start Batch Processing");
-        Item(top, 32874, "Update Task");
+        Item(top, ID_ADD_EDIT_AS_BATCH_TASK, "Add Task to Batch Queue");
+        Item(top, ID_SHOW_BATCH_MANAGER, "Show Batch Manager");
+        Item(top, ID_START_BATCH_PROCESSING, "Start Batch Processing");
+        Item(top, ID_UPDATE_BATCH_TASK, "Update Task");
         top->addSeparator();
-        Item(top, 33073, "Show Join Manager");
+        Item(top, ID_SHOW_JOIN_MANAGER, "Show Join Manager");
         top->addSeparator();
-        Item(top, 32902, "Slider K-Frame Positioning");
-        Item(top, 32903, "Markers K-Frame Positioning");
-        Item(top, 32774, "Obey Sample Times");
-        Item(top, 33108, "Frame Accuracy Smart Mode");
-        Item(top, 32904, "Ignore Trimming Errors");
-        Item(top, 33141, "Automatically Set Output File Name");
+        Item(top, ID_SLIDER_KFRAME_POSITIONING, "Slider K-Frame Positioning");
+        Item(top, ID_MARKERS_KFRAME_POSITIONING, "Markers K-Frame Positioning");
+        Item(top, ID_OBEY_SAMPLE_TIMES, "Obey Sample Times");
+        Item(top, ID_FRAME_ACCURACY, "Frame Accuracy Smart Mode");
+        Item(top, ID_IGNORE_TRIMMING_ERRORS, "Ignore Trimming Errors");
+        Item(top, ID_AUTO_OUTPUT_NAMING, "Automatically Set Output File Name");
     }
     {
         QMenu* top = menu->addMenu(QStringLiteral("&Tools"));
-        Item(top, 33042, "Preferences...");
-        Item(top, 32909, "Keyboard Shortcuts...");
-        Item(top, 32901, "Time Calculator...");
+        Item(top, ID_PREFERENCES, "Preferences...");
+        Item(top, ID_KEYBOARD_SHORTCUTS, "Keyboard Shortcuts...");
+        Item(top, ID_TIME_CALCULATOR, "Time Calculator...");
         top->addSeparator();
-        Item(top, 33129, "Index MPEG Files in a Folder...");
-        Item(top, 33105, "Index MPEG Files from a Playlist...");
+        Item(top, ID_INDEX_MPEG_FOLDER, "Index MPEG Files in a Folder...");
+        Item(top, ID_INDEX_LIBRARY_MPEG2, "Index MPEG Files from a Playlist...");
         top->addSeparator();
-        Item(top, 32919, "Input Folder");
-        Item(top, 32920, "Output Folder");
+        Item(top, ID_BROWSE_INPUT_FOLDER, "Input Folder");
+        Item(top, ID_BROWSE_OUTPUT_FOLDER, "Output Folder");
         top->addSeparator();
-        Item(top, 33117, "Enable Logs");
-        Item(top, 33118, "Browse Logs");
-        Item(top, 33119, "Clear Logs");
-        Item(top, 33148, "Show Format Switch Warnings");
+        Item(top, ID_ENABLE_LOGS, "Enable Logs");
+        Item(top, ID_BROWSE_LOGS, "Browse Logs");
+        Item(top, ID_CLEAR_LOGS, "Clear Logs");
+        Item(top, ID_SHOW_FORMAT_SWITCH_WARNINGS, "Show Format Switch Warnings");
     }
     {
         QMenu* top = menu->addMenu(QStringLiteral("&Help"));
         // The support, forum, how-to and comparison links open nothing: they have no item.
-        Item(top, 57666, "Help Topics");
+        Item(top, ID_HELP_TOPICS, "Help Topics");
         top->addSeparator();
-        Item(top, 33125, "Check for Updates...");
-        Item(top, 57664, "About...");
+        Item(top, ID_CHECK_FOR_UPDATES, "Check for Updates...");
+        Item(top, ID_APP_ABOUT, "About...");
     }    return menu;
 }
 
 // Captions by command id; the English default is the caption the item has.
 const std::map<UINT, const char*> kItemKeys = {
-    {1019, "spl_move_zoom_in"},
-    {1020, "spl_move_zoom_out"},
-    {32772, "spl_save_file_as"},
-    {32773, "spl_clear_all_markers"},
-    {32774, "spl_obey_sample_times"},
-    {32793, "spl_stop"},
-    {32794, "spl_play"},
-    {32795, "spl_pause"},
-    {32797, "spl_keep_fragment"},
-    {32799, "spl_invert_time_line_fragments"},
-    {32800, "spl_start_trimming"},
-    {32832, "spl_jump_to_1_20th_forward"},
-    {32833, "spl_jump_to_1_20th_backward"},
-    {32841, "spl_show_batch_manager"},
-    {32843, "spl_start_batch_processing"},
-    {32844, "spl_add_task_to_batch_queue"},
-    {32845, "spl_load_batch_list"},
-    {32846, "spl_save_batch_list_as"},
-    {32874, "spl_update_task"},
-    {32901, "spl_time_calculator"},
-    {32902, "spl_slider_k_frame_positioning"},
-    {32903, "spl_markers_k_frame_positioning"},
-    {32904, "spl_ignore_trimming_errors"},
-    {32909, "spl_keyboard_shortcuts"},
-    {32919, "spl_input_folder"},
-    {32920, "spl_output_folder"},
-    {32948, "spl_next_frame"},
-    {32950, "spl_jump_to_2_min_forward"},
-    {32951, "spl_jump_to_2_min_backward"},
-    {32954, "spl_move_scaled_area_right"},
-    {32955, "spl_move_scaled_area_left"},
-    {32968, "spl_reset_zoom"},
-    {32969, "spl_maximize_zoom"},
-    {32972, "spl_jump_to_movie_end"},
-    {32973, "spl_jump_to_movie_start"},
-    {32976, "spl_select_next_marker"},
-    {32977, "spl_select_previous_marker"},
-    {32981, "spl_select_slider_cursor"},
-    {32984, "spl_show_preview_filters"},
-    {33011, "spl_cut_out_fragment"},
-    {33018, "spl_delete_marker"},
-    {33034, "spl_load_project"},
-    {33041, "spl_save_project_as"},
-    {33042, "spl_preferences"},
-    {33045, "spl_next_k_frame"},
-    {33046, "spl_previous_frame"},
-    {33047, "spl_previous_k_frame"},
-    {33057, "spl_history_list"},
-    {33073, "spl_show_join_manager"},
-    {33081, "spl_load_join_list"},
-    {33082, "spl_save_join_list_as"},
-    {33086, "spl_save_all_fragments_as"},
-    {33087, "spl_join_manager_toolbar"},
-    {33105, "spl_index_mpeg_files_from_playlist"},
-    {33108, "spl_frame_accuracy_smart_mode"},
-    {33117, "spl_enable_logs"},
-    {33118, "spl_browse_logs"},
-    {33119, "spl_clear_logs"},
-    {33122, "spl_add_media_file"},
-    {33125, "spl_check_for_updates"},
-    {33129, "spl_index_mpeg_files_in_a_folder"},
-    {33141, "spl_automatically_set_output_file_name"},
-    {33144, "spl_time_and_frames"},
-    {33146, "spl_show_frames"},
-    {33148, "spl_show_format_switch_warnings"},
-    {33149, "spl_time_mode"},
-    {33164, "spl_show_audiocurve"},
-    {33166, "spl_act_set_audio_silence"},
-    {33170, "spl_panel_input_output_information"},
-    {33171, "spl_panel_navigation"},
-    {33172, "spl_panel_navigation_sensors"},
-    {33174, "spl_google_maps"},
-    {33175, "spl_yandex_maps"},
-    {33182, "spl_slicing"},
-    {33193, "spl_slicing"},
-    {33207, "spl_save_selected_fragment_as"},
-    {33208, "spl_save_project"},
-    {33209, "spl_save_batch_list"},
-    {33214, "spl_save_join_list"},
-    {33227, "spl_streamselection"},
-    {33234, "spl_act_add_marker_begin"},
-    {33235, "spl_add_marker_end"},
-    {33237, "spl_cut_out_prev_fragment"},
-    {57602, "spl_close"},
-    {57643, "spl_undo"},
-    {57644, "spl_redo"},
-    {57665, "spl_exit"},
-    {57666, "spl_help_topics"},};
+    {ID_ZOOM_IN, "spl_move_zoom_in"},
+    {ID_ZOOM_OUT, "spl_move_zoom_out"},
+    {ID_SAVE_MEDIA_FILE_AS, "spl_save_file_as"},
+    {ID_CLEAR_ALL_MARKERS, "spl_clear_all_markers"},
+    {ID_OBEY_SAMPLE_TIMES, "spl_obey_sample_times"},
+    {ID_STOP, "spl_stop"},
+    {ID_PLAY, "spl_play"},
+    {ID_PAUSE, "spl_pause"},
+    {ID_KEEP_SELECTED_FRAGMENT, "spl_keep_fragment"},
+    {ID_INVERT_FRAGMENTS, "spl_invert_time_line_fragments"},
+    {ID_START_TRIMMING, "spl_start_trimming"},
+    {ID_JUMP_TWENTIETH_FORWARD, "spl_jump_to_1_20th_forward"},
+    {ID_JUMP_TWENTIETH_BACKWARD, "spl_jump_to_1_20th_backward"},
+    {ID_SHOW_BATCH_MANAGER, "spl_show_batch_manager"},
+    {ID_START_BATCH_PROCESSING, "spl_start_batch_processing"},
+    {ID_ADD_EDIT_AS_BATCH_TASK, "spl_add_task_to_batch_queue"},
+    {ID_LOAD_TASK_LIST, "spl_load_batch_list"},
+    {ID_SAVE_TASK_LIST_AS, "spl_save_batch_list_as"},
+    {ID_UPDATE_BATCH_TASK, "spl_update_task"},
+    {ID_TIME_CALCULATOR, "spl_time_calculator"},
+    {ID_SLIDER_KFRAME_POSITIONING, "spl_slider_k_frame_positioning"},
+    {ID_MARKERS_KFRAME_POSITIONING, "spl_markers_k_frame_positioning"},
+    {ID_IGNORE_TRIMMING_ERRORS, "spl_ignore_trimming_errors"},
+    {ID_KEYBOARD_SHORTCUTS, "spl_keyboard_shortcuts"},
+    {ID_BROWSE_INPUT_FOLDER, "spl_input_folder"},
+    {ID_BROWSE_OUTPUT_FOLDER, "spl_output_folder"},
+    {ID_NEXT_FRAME, "spl_next_frame"},
+    {ID_JUMP_2MIN_FORWARD, "spl_jump_to_2_min_forward"},
+    {ID_JUMP_2MIN_BACKWARD, "spl_jump_to_2_min_backward"},
+    {ID_MOVE_ZOOM_AREA_RIGHT, "spl_move_scaled_area_right"},
+    {ID_MOVE_ZOOM_AREA_LEFT, "spl_move_scaled_area_left"},
+    {ID_RESET_ZOOM, "spl_reset_zoom"},
+    {ID_MAXIMIZE_ZOOM, "spl_maximize_zoom"},
+    {ID_JUMP_TO_END, "spl_jump_to_movie_end"},
+    {ID_JUMP_TO_START, "spl_jump_to_movie_start"},
+    {ID_SELECT_NEXT_MARKER, "spl_select_next_marker"},
+    {ID_SELECT_PREV_MARKER, "spl_select_previous_marker"},
+    {ID_SELECT_SLIDER_CURSOR, "spl_select_slider_cursor"},
+    {ID_SHOW_PREVIEW_FILTERS, "spl_show_preview_filters"},
+    {ID_CUT_OUT_SELECTED_FRAGMENT, "spl_cut_out_fragment"},
+    {ID_REMOVE_MARKERS, "spl_delete_marker"},
+    {ID_LOAD_PROJECT, "spl_load_project"},
+    {ID_SAVE_PROJECT_AS, "spl_save_project_as"},
+    {ID_PREFERENCES, "spl_preferences"},
+    {ID_NEXT_KFRAME, "spl_next_k_frame"},
+    {ID_PREV_FRAME, "spl_previous_frame"},
+    {ID_PREV_KFRAME, "spl_previous_k_frame"},
+    {ID_HISTORY_LIST, "spl_history_list"},
+    {ID_SHOW_JOIN_MANAGER, "spl_show_join_manager"},
+    {ID_LOAD_JOIN_LIST, "spl_load_join_list"},
+    {ID_SAVE_JOIN_LIST_AS, "spl_save_join_list_as"},
+    {ID_SAVE_ALL_FRAGMENTS_AS, "spl_save_all_fragments_as"},
+    {ID_JOIN_MANAGER_TOOLBAR, "spl_join_manager_toolbar"},
+    {ID_INDEX_LIBRARY_MPEG2, "spl_index_mpeg_files_from_playlist"},
+    {ID_FRAME_ACCURACY, "spl_frame_accuracy_smart_mode"},
+    {ID_ENABLE_LOGS, "spl_enable_logs"},
+    {ID_BROWSE_LOGS, "spl_browse_logs"},
+    {ID_CLEAR_LOGS, "spl_clear_logs"},
+    {ID_OPEN_MEDIA_FILE, "spl_add_media_file"},
+    {ID_CHECK_FOR_UPDATES, "spl_check_for_updates"},
+    {ID_INDEX_MPEG_FOLDER, "spl_index_mpeg_files_in_a_folder"},
+    {ID_AUTO_OUTPUT_NAMING, "spl_automatically_set_output_file_name"},
+    {ID_TIME_AND_FRAMES, "spl_time_and_frames"},
+    {ID_SHOW_FRAME_THUMBNAILS, "spl_show_frames"},
+    {ID_SHOW_FORMAT_SWITCH_WARNINGS, "spl_show_format_switch_warnings"},
+    {ID_TIME_MODE, "spl_time_mode"},
+    {ID_SHOW_AUDIO_CURVE, "spl_show_audiocurve"},
+    {ID_SET_AUDIO_SILENCE, "spl_act_set_audio_silence"},
+    {ID_TOGGLE_INFO_PANEL, "spl_panel_input_output_information"},
+    {ID_TOGGLE_MAP_PANEL, "spl_panel_navigation"},
+    {ID_TOGGLE_SENSORS_PANEL, "spl_panel_navigation_sensors"},
+    {ID_MAP_GOOGLE, "spl_google_maps"},
+    {ID_MAP_YANDEX, "spl_yandex_maps"},
+    {ID_SLICING, "spl_slicing"},
+    {ID_SLICING_SAVE_MENU, "spl_slicing"},
+    {ID_SAVE_SELECTED_FRAGMENT_AS, "spl_save_selected_fragment_as"},
+    {ID_SAVE_PROJECT, "spl_save_project"},
+    {ID_SAVE_TASK_LIST, "spl_save_batch_list"},
+    {ID_SAVE_JOIN_LIST, "spl_save_join_list"},
+    {ID_STREAM_SELECTION, "spl_streamselection"},
+    {ID_ADD_BEGIN_MARKER, "spl_act_add_marker_begin"},
+    {ID_ADD_END_MARKER, "spl_add_marker_end"},
+    {ID_CUT_OUT_PREVIOUS_FRAGMENT, "spl_cut_out_prev_fragment"},
+    {ID_FILE_CLOSE_MEDIA, "spl_close"},
+    {ID_EDIT_UNDO, "spl_undo"},
+    {ID_EDIT_REDO, "spl_redo"},
+    {ID_APP_EXIT, "spl_exit"},
+    {ID_HELP_TOPICS, "spl_help_topics"},};
 
 constexpr const char* kTopKeys[] = {"spl_file", "spl_edit", "spl_view", "spl_navigation", "spl_control", "spl_tools", "spl_help"};
 // The View menu's pop-ups by position; position 2 is the Languages pop-up.

@@ -84,7 +84,7 @@ CDialogCameraExtraView::CDialogCameraExtraView(QWidget* owner)
     palette.setColor(QPalette::Window, QColor(0x21, 0x21, 0x21));
     setPalette(palette);
     auto* video = new CSkinStatic;
-    video->Create(this, rect().adjusted(2, 2, -2, -2), 1312, QString(), true);
+    video->Create(this, rect().adjusted(2, 2, -2, -2), IDC_SECOND_VIDEO_WINDOW, QString(), true);
     video->SetBkColor(0x000000, TRUE);
     video->setAttribute(Qt::WA_TransparentForMouseEvents);
     m_pVideo = video;
@@ -136,21 +136,21 @@ void CDialogCameraExtraView::mouseReleaseEvent(QMouseEvent* e)
 
 int CVantorelAppView::GetSelectedCamera() const
 {
-    auto* tabs = qobject_cast<CSkinMapTab*>(GetControl(1248));
+    auto* tabs = qobject_cast<CSkinMapTab*>(GetControl(IDC_CAMERA_TABS));
     return tabs && tabs->GetActiveTab() > 0 ? tabs->GetActiveTab() : 0;
 }
 
 CWnd* CVantorelAppView::GetVideoWindow(int camera) const
 {
     if (camera != -1 && camera != 0)
-        return m_Panes.extraCamera ? m_Panes.extraCamera->GetVideoWindow() : GetControl(1312);
-    return GetControl(1016);
+        return m_Panes.extraCamera ? m_Panes.extraCamera->GetVideoWindow() : GetControl(IDC_SECOND_VIDEO_WINDOW);
+    return GetControl(IDC_VIDEO_WINDOW);
 }
 
 void CVantorelAppView::SetCameraMode(bool twoCameras)
 {
     m_Panes.cameraMode = twoCameras;
-    auto* tabs = qobject_cast<CSkinMapTab*>(GetControl(1248));
+    auto* tabs = qobject_cast<CSkinMapTab*>(GetControl(IDC_CAMERA_TABS));
     if (tabs && twoCameras && tabs->GetTabCount() == 0) {
         RegisterBitmapResource(IDB_CAMERA_TAB, 24, [] { return DrawGlyphButtonStrip(72, 24, SkinGlyph::None, false); });
         RegisterBitmapResource(kLargeBitmapBase + IDB_CAMERA_TAB, 24,
@@ -170,7 +170,7 @@ void CVantorelAppView::SetCameraMode(bool twoCameras)
         tabs->resize(tabsWidth, tabs->GetTab(0)->height());
         tabs->SelectTab(0);
     }
-    ShowButtonById(1248, twoCameras && !m_bFullScreen);
+    ShowButtonById(IDC_CAMERA_TABS, twoCameras && !m_bFullScreen);
     if (twoCameras) {
         ShowExtraCameraView();
         ShowExtraCamWindow(true);
@@ -192,7 +192,7 @@ void CVantorelAppView::SetCameraPair(CMpegPlayerAdv* player, const QString& path
     m_Panes.pairPlayer = player;
     m_Panes.pairMainCamera = CameraOfPath(QFileInfo(path).fileName()) == 1 ? 1 : 0;
     SetCameraMode(true);
-    if (auto* tabs = qobject_cast<CSkinMapTab*>(GetControl(1248)))
+    if (auto* tabs = qobject_cast<CSkinMapTab*>(GetControl(IDC_CAMERA_TABS)))
         tabs->SelectTab(m_Panes.pairMainCamera);
     m_Panes.cameraIndex = m_Panes.pairMainCamera;
     CWnd* second = GetVideoWindow(1);
@@ -215,7 +215,7 @@ void CVantorelAppView::SetCameraPair(CMpegPlayerAdv* player, const QString& path
 
 void CVantorelAppView::OnCameraSelected(int index)
 {
-    auto* tabs = qobject_cast<CSkinMapTab*>(GetControl(1248));
+    auto* tabs = qobject_cast<CSkinMapTab*>(GetControl(IDC_CAMERA_TABS));
     if (tabs && tabs->GetActiveTab() != index)
         tabs->SelectTab(index);
     m_Panes.cameraIndex = index;
@@ -245,7 +245,7 @@ void CVantorelAppView::ShowExtraCameraView()
     QPoint at;
     if (stored == QPoint(-1, -1)) {
         // Unplaced: the bottom-right corner inside the main video.
-        const CWnd* video = GetControl(1016);
+        const CWnd* video = GetControl(IDC_VIDEO_WINDOW);
         const QRect area = video ? QRect(video->mapToGlobal(QPoint(0, 0)), video->size()) : QRect();
         at = QPoint(area.right() + 1 - extent.width(), area.bottom() + 1 - extent.height());
     } else {
@@ -281,10 +281,10 @@ void CVantorelAppView::UpdateFullScreenButtons()
 {
     const bool hasVideo = !m_strInputFileName.isEmpty() && m_FileCaps.hasVideo;
     if (!hasVideo) {
-        ShowButtonById(1408, false);
-        ShowButtonById(1409, false);
+        ShowButtonById(IDC_ENTER_FULLSCREEN_BUTTON, false);
+        ShowButtonById(IDC_LEAVE_FULLSCREEN_BUTTON, false);
         return;
     }
-    ShowButtonById(1408, !m_bFullScreen);
-    ShowButtonById(1409, m_bFullScreen && m_Panes.controlsVisible);
+    ShowButtonById(IDC_ENTER_FULLSCREEN_BUTTON, !m_bFullScreen);
+    ShowButtonById(IDC_LEAVE_FULLSCREEN_BUTTON, m_bFullScreen && m_Panes.controlsVisible);
 }

@@ -300,7 +300,7 @@ void CVantorelAppView::ShowSliderInfoWindow(bool show)
     if (!show || !m_bTimelineExpanded || m_bFullScreen)
         info->hide();
     else
-        PlaceOverTimeline(info, m_pSlider.Get(), GetControl(1172));
+        PlaceOverTimeline(info, m_pSlider.Get(), GetControl(IDC_TIMELINE_SLIDER));
 }
 
 void CVantorelAppView::ShowSliderHintWindow(bool show)
@@ -311,5 +311,5 @@ void CVantorelAppView::ShowSliderHintWindow(bool show)
     if (!show || !m_Panes.hintAllowed)
         hint->hide();
     else
-        PlaceOverTimeline(hint, m_pSlider.Get(), GetControl(1172));
+        PlaceOverTimeline(hint, m_pSlider.Get(), GetControl(IDC_TIMELINE_SLIDER));
 }

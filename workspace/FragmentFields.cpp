@@ -13,12 +13,12 @@
 
 namespace {
 
-constexpr int kPositionField = 1011;
-constexpr int kStartField = 1013;
-constexpr int kStopField = 1014;
-constexpr int kInfoLabel = 1029;
-constexpr unsigned kRemoveMarkersItem = 33018;
-constexpr int kRemoveMarkersButton = 1007;
+constexpr int kPositionField = IDC_POSITION_FIELD;
+constexpr int kStartField = IDC_FRAGMENT_START_FIELD;
+constexpr int kStopField = IDC_FRAGMENT_END_FIELD;
+constexpr int kInfoLabel = IDC_OUTPUT_INFO;
+constexpr unsigned kRemoveMarkersItem = ID_REMOVE_MARKERS;
+constexpr int kRemoveMarkersButton = IDC_REMOVE_MARKERS_BUTTON;
 constexpr int kEditMenu = 1;
 
 QString Lang(const char* key, const char* english)

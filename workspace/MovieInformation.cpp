@@ -9,6 +9,7 @@
 #include "core/XMLLangTable.h"
 #include "dialogs/StreamSelection.h"
 #include "player/MpegPlayer.h"
+#include "WorkspaceCommands.h"
 
 void CWorkspaceEditing::UpdateMovieInformation()
 {
@@ -20,15 +21,15 @@ void CWorkspaceEditing::UpdateMovieInformation()
         l->SetText(text);
         l->setToolTip(tip);
     };
-    for (int id : {1316, 1317})
+    for (int id : {IDC_HIDDEN_CAPTION_1, IDC_HIDDEN_CAPTION_2})
         if (QWidget* w = m_view.GetControl(id))
             w->hide();
-    show(label(1030), QStringLiteral("-/-"),
+    show(label(IDC_OUTPUT_SIZE), QStringLiteral("-/-"),
          GetLanguageString(QStringLiteral("spl_click_size_button"), QStringLiteral("Click Size button")));
     if (m_pTransport)
         m_pTransport->Zoom().UpdateDurationText();
     if (m_nFileSize != 0)
-        show(label(1026), FormatSizeAuto(int64_t(m_nFileSize)), FormatSizeInUnit(int64_t(m_nFileSize), 4));
+        show(label(IDC_INPUT_INFO_2), FormatSizeAuto(int64_t(m_nFileSize)), FormatSizeInUnit(int64_t(m_nFileSize), 4));
     // The stream the editing uses: the stream panel's choice once it exists, else the first.
     CDialogStreamSelection* panel = m_pSaveCommands ? m_pSaveCommands->StreamSelection() : nullptr;
     auto stream = [&](int kind, int id, const std::vector<tagVIDEOAUDIOINFO>& list) {
@@ -41,8 +42,8 @@ void CWorkspaceEditing::UpdateMovieInformation()
             show(label(id), QString(), QString());
     };
     if (const CMpegPlayerAdv* player = m_pSession->Player()) {
-        stream(0, 1027, player->GetVideoStreamsInfo());
-        stream(1, 1028, player->GetAudioStreamsInfo());
+        stream(0, IDC_INPUT_INFO_3, player->GetVideoStreamsInfo());
+        stream(1, IDC_INPUT_INFO_4, player->GetAudioStreamsInfo());
     }
     g_Logger.Write(u"}\r\nCVantorelAppView::UpdateMovieInformation-OUT \r\n\r\n");
 }

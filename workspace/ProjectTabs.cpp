@@ -22,7 +22,7 @@
 
 namespace {
 
-constexpr int kProjectStripId = 1395;
+constexpr int kProjectStripId = IDC_PROJECT_TABS;
 const QString kCaptionLong = QString::fromUtf16(kProductFullName);
 
 bool ReadStoredTimeline(const QString& text, QVL_TimeLine& timeline)
@@ -428,7 +428,7 @@ void CProjectTabs::ShowProjectStrip()
         strip->SetFillColor(0x313131);
         strip->SetFrameColor(0x313131);
         // The strip follows the timeline bar and the video when the view is laid out again.
-        for (int id : {1399, 1016})
+        for (int id : {IDC_COLLAPSE_TIMELINE_BUTTON, IDC_VIDEO_WINDOW})
             if (QWidget* w = m_view.GetControl(id))
                 w->installEventFilter(this);
         strip->raise();
@@ -442,8 +442,8 @@ void CProjectTabs::ShowProjectStrip()
 void CProjectTabs::PlaceStrip()
 {
     CSkinProjectTab* strip = Strip();
-    QWidget* bar = m_view.GetControl(1399);
-    QWidget* video = m_view.GetControl(1016);
+    QWidget* bar = m_view.GetControl(IDC_COLLAPSE_TIMELINE_BUTTON);
+    QWidget* video = m_view.GetControl(IDC_VIDEO_WINDOW);
     if (!strip || !bar || !video || !strip->isVisible() || m_bPlacing)
         return;
     m_bPlacing = true;
@@ -461,7 +461,7 @@ void CProjectTabs::PlaceStrip()
 bool CProjectTabs::eventFilter(QObject* watched, QEvent* event)
 {
     if ((event->type() == QEvent::Move || event->type() == QEvent::Resize) &&
-        (watched == m_view.GetControl(1399) || watched == m_view.GetControl(1016)))
+        (watched == m_view.GetControl(IDC_COLLAPSE_TIMELINE_BUTTON) || watched == m_view.GetControl(IDC_VIDEO_WINDOW)))
         PlaceStrip();
     return QObject::eventFilter(watched, event);
 }

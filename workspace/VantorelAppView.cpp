@@ -47,34 +47,47 @@ const std::vector<ControlEntry>& ControlEntries()
 {
     static const std::vector<ControlEntry> entries = [] {
         std::vector<ControlEntry> v;
-        for (int id : {1404, 1405, 1406, 1407, 200, 141, 140, 139, 1001, 1174, 1173, 1005, 1326, 1006, 1017, 1328,
-                       1329, 1007, 1008, 1195, 1357, 1009, 1175, 1176, 1267, 1015, 1266, 1177, 1373, 1354, 1229, 1230,
-                       1394, 201, 202, 1311, 1313, 1302, 1314, 1352, 1018, 1358})
+        for (int id : {IDC_AUDIO_CURVE_ON_BUTTON, IDC_AUDIO_CURVE_OFF_BUTTON, IDC_THUMBNAILS_ON_BUTTON,
+                       IDC_THUMBNAILS_OFF_BUTTON, IDC_PREV_KFRAME_BUTTON, IDC_PLAY_BUTTON, IDC_STOP_BUTTON,
+                       IDC_NEXT_KFRAME_BUTTON, IDC_PAUSE_BUTTON, IDC_NEXT_FRAME_BUTTON, IDC_PREV_FRAME_BUTTON,
+                       IDC_ADD_BEGIN_MARKER_BUTTON, IDC_ADD_END_MARKER_BUTTON, IDC_KEEP_FRAGMENT_BUTTON,
+                       IDC_CUT_OUT_FRAGMENT_BUTTON, IDC_CUT_OUT_PREVIOUS_BUTTON, IDC_CUT_OUT_DROPDOWN,
+                       IDC_REMOVE_MARKERS_BUTTON, IDC_INVERT_FRAGMENTS_BUTTON, IDC_AUDIO_SILENCE_BUTTON,
+                       IDC_MARKER_MODE_DROPDOWN, IDC_SAVE_BUTTON, IDC_SAVE_CURRENT_FRAGMENT_BUTTON,
+                       IDC_SAVE_ALL_FRAGMENTS_BUTTON, IDC_SLICING_BUTTON, IDC_CALC_SIZE_BUTTON, IDC_SAVE_DROPDOWN,
+                       IDC_ADD_TASK_BUTTON, IDC_BROWSE_OUTPUT_BUTTON, IDC_START_PREVIEW_BUTTON, IDC_SCREENSHOT_BUTTON,
+                       IDC_BROWSE_SCREENSHOTS_BUTTON, IDC_LINK_SECOND_CAMERA_BUTTON, IDC_INPUT_BUTTON,
+                       IDC_OUTPUT_BUTTON, IDC_OPEN_FILE_BUTTON, IDC_OPEN_FILE_BUTTON2, IDC_VIDEO_ZOOM_IN_BUTTON,
+                       IDC_VIDEO_ZOOM_OUT_BUTTON, IDC_ADD_LIBRARY_FILES_BUTTON, IDC_MUTE_BUTTON, IDC_ZOOM_BUTTON})
             v.push_back({id, Kind::Button});
-        for (int id : {1217, 1218, 1397, 1398, 1399, 1400, 1401, 1402})
+        for (int id : {IDC_EXPAND_SENSORS_BUTTON, IDC_COLLAPSE_SENSORS_BUTTON, IDC_HIDE_LIBRARY_BUTTON,
+                       IDC_SHOW_LIBRARY_BUTTON, IDC_COLLAPSE_TIMELINE_BUTTON, IDC_EXPAND_TIMELINE_BUTTON,
+                       IDC_EXPAND_MAP_BUTTON, IDC_COLLAPSE_MAP_BUTTON})
             v.push_back({id, Kind::Thin});
-        v.push_back({1361, Kind::Check});
-        v.push_back({1362, Kind::Check});
-        v.push_back({1228, Kind::MapTab});
-        v.push_back({1395, Kind::ProjectTab});
-        for (int id : {1025, 1026, 1027, 1028, 1029, 1030, 1178, 1315, 1353})
+        v.push_back({IDC_LIBRARY_EXTENDED_VIEW, Kind::Check});
+        v.push_back({IDC_LIBRARY_SIMPLE_VIEW, Kind::Check});
+        v.push_back({IDC_MAP_TABS, Kind::MapTab});
+        v.push_back({IDC_PROJECT_TABS, Kind::ProjectTab});
+        for (int id : {IDC_INPUT_INFO_1, IDC_INPUT_INFO_2, IDC_INPUT_INFO_3, IDC_INPUT_INFO_4, IDC_OUTPUT_INFO,
+                       IDC_OUTPUT_SIZE, IDC_DURATION_LABEL, IDC_VIDEO_ZOOM_HINT, IDC_LIBRARY_CAPTION})
             v.push_back({id, Kind::Static});
-        for (int id : {1024, 1023, 1186, 1316, 1317})
+        for (int id : {IDC_INPUT_FILE_NAME, IDC_OUTPUT_FILE_NAME, IDC_INPUT_NAME_LABEL, IDC_HIDDEN_CAPTION_1,
+                       IDC_HIDDEN_CAPTION_2})
             v.push_back({id, Kind::DragStatic});
-        v.push_back({1016, Kind::Video});
-        v.push_back({1312, Kind::Video});
-        v.push_back({1215, Kind::Placeholder});  // map browser
-        v.push_back({1359, Kind::Placeholder});  // media library grid
-        v.push_back({1011, Kind::TimeField});
-        v.push_back({1013, Kind::TimeField});
-        v.push_back({1014, Kind::TimeField});
-        v.push_back({1225, Kind::Coords});
-        v.push_back({1226, Kind::Level});
-        v.push_back({1368, Kind::Search});
-        v.push_back({1248, Kind::CameraTab});
-        v.push_back({1403, Kind::CameraAddTab});
-        v.push_back({1408, Kind::FullScreenButton});
-        v.push_back({1409, Kind::FullScreenButton});
+        v.push_back({IDC_VIDEO_WINDOW, Kind::Video});
+        v.push_back({IDC_SECOND_VIDEO_WINDOW, Kind::Video});
+        v.push_back({IDC_MAP_BROWSER, Kind::Placeholder});  // map browser
+        v.push_back({IDC_MEDIA_LIBRARY, Kind::Placeholder});  // media library grid
+        v.push_back({IDC_POSITION_FIELD, Kind::TimeField});
+        v.push_back({IDC_FRAGMENT_START_FIELD, Kind::TimeField});
+        v.push_back({IDC_FRAGMENT_END_FIELD, Kind::TimeField});
+        v.push_back({IDC_GPS_COORDS_FIELD, Kind::Coords});
+        v.push_back({IDC_ALTITUDE_FIELD, Kind::Level});
+        v.push_back({IDC_SEARCH_FIELD, Kind::Search});
+        v.push_back({IDC_CAMERA_TABS, Kind::CameraTab});
+        v.push_back({IDC_CAMERA_ADD_TAB, Kind::CameraAddTab});
+        v.push_back({IDC_ENTER_FULLSCREEN_BUTTON, Kind::FullScreenButton});
+        v.push_back({IDC_LEAVE_FULLSCREEN_BUTTON, Kind::FullScreenButton});
         return v;
     }();
     return entries;
@@ -189,12 +202,13 @@ void CVantorelAppView::CreateTemplateControls()
         m_Controls[entry.id] = wnd.get();
         m_OwnedControls.push_back(std::move(wnd));
     }
-    for (int id : {1011, 1013, 1014}) {
+    for (int id : {IDC_POSITION_FIELD, IDC_FRAGMENT_START_FIELD, IDC_FRAGMENT_END_FIELD}) {
         if (auto* field = qobject_cast<CSkinEditFramesEx*>(GetControl(id)))
             field->SetFrameInSecCB(this);
     }
     // Two captions the template keeps hidden, and the video zoom buttons that never show.
-    for (int id : {1316, 1317, 1302, 1314, 1177})
+    for (int id : {IDC_HIDDEN_CAPTION_1, IDC_HIDDEN_CAPTION_2, IDC_VIDEO_ZOOM_IN_BUTTON, IDC_VIDEO_ZOOM_OUT_BUTTON,
+                   IDC_ADD_TASK_BUTTON})
         ShowButtonById(id, false);
 }
 
@@ -238,7 +252,7 @@ void CVantorelAppView::CreateSlider()
     m_pSlider = ComPtr<IQVLSliderCtrl>::Attach(raw);
     // The control's window stands in a site window that carries its id.
     auto site = std::make_unique<CWnd>();
-    site->Create(this, QRect(0, 0, 10, 10), 1172, QString(), true);
+    site->Create(this, QRect(0, 0, 10, 10), IDC_TIMELINE_SLIDER, QString(), true);
     auto* layout = new QVBoxLayout(site.get());
     layout->setContentsMargins(0, 0, 0, 0);
     ComPtr<IComponentControl> control;
@@ -246,7 +260,7 @@ void CVantorelAppView::CreateSlider()
         m_pSliderWnd = control->CreateControlWindow(site.get());
     if (m_pSliderWnd)
         layout->addWidget(m_pSliderWnd);
-    m_Controls[1172] = site.get();
+    m_Controls[IDC_TIMELINE_SLIDER] = site.get();
     m_OwnedControls.push_back(std::move(site));
     m_pSlider->SetBackColor(0x313131);
     m_pSlider->SetHints(FALSE);
@@ -271,7 +285,10 @@ std::vector<int> CVantorelAppView::GetControlIds() const
 const std::vector<int>& CVantorelAppView::LaterControlIds()
 {
     // The map page and its kinds, cameras, project strip.
-    static const std::vector<int> ids = {1215, 1228, 1312, 1394, 1248, 1403, 1395, 1311, 1313, 1315};
+    static const std::vector<int> ids = {IDC_MAP_BROWSER, IDC_MAP_TABS, IDC_SECOND_VIDEO_WINDOW,
+                                         IDC_LINK_SECOND_CAMERA_BUTTON, IDC_CAMERA_TABS, IDC_CAMERA_ADD_TAB,
+                                         IDC_PROJECT_TABS, IDC_OPEN_FILE_BUTTON, IDC_OPEN_FILE_BUTTON2,
+                                         IDC_VIDEO_ZOOM_HINT};
     return ids;
 }
 
@@ -298,8 +315,8 @@ void CVantorelAppView::OnInitialUpdate()
     EnableMenuItem(1, ID_EDIT_UNDO, false);
     EnableMenuItem(1, ID_EDIT_REDO, false);
 
-    auto* save = qobject_cast<CSkinButton*>(GetControl(1009));
-    auto* mode = qobject_cast<CSkinButton*>(GetControl(1357));
+    auto* save = qobject_cast<CSkinButton*>(GetControl(IDC_SAVE_BUTTON));
+    auto* mode = qobject_cast<CSkinButton*>(GetControl(IDC_MARKER_MODE_DROPDOWN));
     for (CSkinButton* b : {save, mode}) {
         if (!b)
             continue;
@@ -308,39 +325,42 @@ void CVantorelAppView::OnInitialUpdate()
         b->SetPressedTextColor(0xE6E6E6);
         b->SetDisabledTextColor(0xE6E6E6);
     }
-    for (int id : {201, 202}) {
+    for (int id : {IDC_INPUT_BUTTON, IDC_OUTPUT_BUTTON}) {
         if (auto* b = qobject_cast<CSkinButton*>(GetControl(id))) {
             b->SetTextColor(0xFFFFFF);
             b->SetHoverTextColor(0xFFFFFF);
             b->SetTextAlign(0);
         }
     }
-    for (int id : {1024, 1025, 1027, 1028, 1023, 1030, 1029, 1186, 1315, 1316, 1317, 1026})
+    for (int id : {IDC_INPUT_FILE_NAME, IDC_INPUT_INFO_1, IDC_INPUT_INFO_3, IDC_INPUT_INFO_4, IDC_OUTPUT_FILE_NAME,
+                   IDC_OUTPUT_SIZE, IDC_OUTPUT_INFO, IDC_INPUT_NAME_LABEL, IDC_VIDEO_ZOOM_HINT, IDC_HIDDEN_CAPTION_1,
+                   IDC_HIDDEN_CAPTION_2, IDC_INPUT_INFO_2})
         if (auto* st = qobject_cast<CSkinStatic*>(GetControl(id)))
             st->SetBkColor(0x464646, TRUE);
     // The information panel's one-line values end in "…" where the column cuts them.
-    for (int id : {1023, 1024, 1025, 1026, 1027, 1028, 1030})
+    for (int id : {IDC_OUTPUT_FILE_NAME, IDC_INPUT_FILE_NAME, IDC_INPUT_INFO_1, IDC_INPUT_INFO_2, IDC_INPUT_INFO_3,
+                   IDC_INPUT_INFO_4, IDC_OUTPUT_SIZE})
         if (auto* st = qobject_cast<CSkinStatic*>(GetControl(id)))
             st->m_bElide = TRUE;
-    EnableButtonById(1229, false);
-    EnableButtonById(1230, false);
-    if (auto* duration = qobject_cast<CSkinStatic*>(GetControl(1178))) {
+    EnableButtonById(IDC_SCREENSHOT_BUTTON, false);
+    EnableButtonById(IDC_BROWSE_SCREENSHOTS_BUTTON, false);
+    if (auto* duration = qobject_cast<CSkinStatic*>(GetControl(IDC_DURATION_LABEL))) {
         duration->SetBkColor(0x464646, TRUE);
         duration->SetTextColor(0x7E7E7E);
     }
-    for (int id : {1011, 1013, 1014}) {
+    for (int id : {IDC_POSITION_FIELD, IDC_FRAGMENT_START_FIELD, IDC_FRAGMENT_END_FIELD}) {
         if (auto* field = qobject_cast<CSkinEditFramesEx*>(GetControl(id))) {
-            field->SetTextColors(id == 1011 ? 0xF0F0F0 : 0xC8C8C8, 0x7A7A7A);
+            field->SetTextColors(id == IDC_POSITION_FIELD ? 0xF0F0F0 : 0xC8C8C8, 0x7A7A7A);
             field->SetBkColors(0x313131, 0x313131);
         }
     }
     // The video windows stay hidden until a file plays.
-    for (int id : {1016, 1312})
+    for (int id : {IDC_VIDEO_WINDOW, IDC_SECOND_VIDEO_WINDOW})
         if (auto* video = qobject_cast<CSkinStatic*>(GetControl(id))) {
             video->SetBkColor(0x000000, TRUE);
             video->hide();
         }
-    if (auto* media = qobject_cast<CSkinStatic*>(GetControl(1353))) {
+    if (auto* media = qobject_cast<CSkinStatic*>(GetControl(IDC_LIBRARY_CAPTION))) {
         media->SetTextColor(0xFFFFFF);
         media->SetBkColor(0x464646, TRUE);
         media->SetText(Lang("spl_medialibrary", "MEDIA"));
@@ -366,8 +386,8 @@ void CVantorelAppView::OnInitialUpdate()
         ShowButtonById(id, false);
     CreatePaneWindows();
     // Play and Pause by the playing state.
-    ShowButtonById(141, !m_bPlaying);
-    ShowButtonById(1001, m_bPlaying);
+    ShowButtonById(IDC_PLAY_BUTTON, !m_bPlaying);
+    ShowButtonById(IDC_PAUSE_BUTTON, m_bPlaying);
     if (m_pSettingsStore)
         LoadSettings(*m_pSettingsStore, false);
     CheckPanelMenuItems();
@@ -428,7 +448,7 @@ void CVantorelAppView::LoadButtonBitmaps()
         else if (auto* button = qobject_cast<CSkinButton*>(wnd.data()))
             button->SetBitmaps(bitmap, FALSE);
     }
-    if (auto* b = qobject_cast<CSkinButton*>(GetControl(201)))
+    if (auto* b = qobject_cast<CSkinButton*>(GetControl(IDC_INPUT_BUTTON)))
         b->SetTextMargins(10 * Scale(), -1, -1, -1);
     // The frame's menu bar follows the interface size.
     if (auto* frame = qobject_cast<CMainFrame*>(parentWidget()); frame && frame->GetMenuBar())
@@ -444,25 +464,26 @@ void CVantorelAppView::CreateFonts()
     const LOGFONTW arial = MakeFont(QStringLiteral("Arial"), -16 * s, 700);
     LOGFONTW heavy = MakeFont(QStringLiteral("Arial"), -12 * s, 900);
     heavy.lfPitchAndFamily = 0x22;  // variable pitch, Swiss
-    for (int id : {1009, 1357, 201, 202, 1352})
+    for (int id : {IDC_SAVE_BUTTON, IDC_MARKER_MODE_DROPDOWN, IDC_INPUT_BUTTON, IDC_OUTPUT_BUTTON,
+                   IDC_ADD_LIBRARY_FILES_BUTTON})
         if (auto* b = qobject_cast<CSkinButton*>(GetControl(id)))
             b->SetTextFont(&bold);
-    for (int id : {1311, 1313})
+    for (int id : {IDC_OPEN_FILE_BUTTON, IDC_OPEN_FILE_BUTTON2})
         if (auto* b = qobject_cast<CSkinButton*>(GetControl(id)))
             b->SetTextFont(&arial);
-    if (auto* st = qobject_cast<CSkinStatic*>(GetControl(1178)))
+    if (auto* st = qobject_cast<CSkinStatic*>(GetControl(IDC_DURATION_LABEL)))
         st->SetTextFont(&normal);
-    if (auto* st = qobject_cast<CSkinStatic*>(GetControl(1186)))
+    if (auto* st = qobject_cast<CSkinStatic*>(GetControl(IDC_INPUT_NAME_LABEL)))
         st->SetTextFont(&name);
-    for (int id : {1315, 1316, 1317})
+    for (int id : {IDC_VIDEO_ZOOM_HINT, IDC_HIDDEN_CAPTION_1, IDC_HIDDEN_CAPTION_2})
         if (auto* st = qobject_cast<CSkinStatic*>(GetControl(id)))
             st->SetTextFont(&arial);
-    if (auto* st = qobject_cast<CSkinStatic*>(GetControl(1353)))
+    if (auto* st = qobject_cast<CSkinStatic*>(GetControl(IDC_LIBRARY_CAPTION)))
         st->SetTextFont(&heavy);
-    for (int id : {1011, 1013, 1014})
+    for (int id : {IDC_POSITION_FIELD, IDC_FRAGMENT_START_FIELD, IDC_FRAGMENT_END_FIELD})
         if (auto* f = qobject_cast<CSkinEditFramesEx*>(GetControl(id)))
             f->SetTextFont(&normal);
-    if (auto* search = qobject_cast<CSkinSearchCtrl*>(GetControl(1368)))
+    if (auto* search = qobject_cast<CSkinSearchCtrl*>(GetControl(IDC_SEARCH_FIELD)))
         search->SetFont(&normal);
 }
 
@@ -476,41 +497,41 @@ void CVantorelAppView::TranslateControls()
     };
     const QString ctrl = Lang("spl_ctrl", "Ctrl");
     static const Tip tips[] = {
-        {200, "spl_previous_k_frame", "Previous K Frame", nullptr},
-        {141, "spl_play", "Play", nullptr},
-        {140, "spl_stop", "Stop", nullptr},
-        {139, "spl_next_k_frame", "Next K Frame", nullptr},
-        {1001, "spl_pause", "Pause", nullptr},
-        {1005, "spl_add_marker_begin", "Add Begin Marker", " (N)"},
-        {1326, "spl_add_marker_end", "Add End Marker", " (M)"},
-        {1352, "spl_add_media_file", "Add Media Files...", nullptr},
-        {1006, "spl_keep_fragment", "Keep Selected Fragment", " (S)"},
-        {1017, "spl_cut_out_fragment", "Cut Out Selected Fragment", " (D)"},
-        {1328, "spl_cut_out_prev_fragment", "Cut Out Previous Fragment", " (F)"},
-        {1007, "spl_delete_marker_or_markers", "Remove a marker or markers of selected fragment", nullptr},
-        {1008, "spl_invert_time_line_fragments", "Invert Time Line Fragments", " (I)"},
-        {1195, "spl_act_set_audio_silence", "Set audio silence", nullptr},
-        {1373, "spl_browse_output", "Browse output file(s)", nullptr},
-        {1354, "spl_start_preview", "Start Preview", nullptr},
-        {1267, "spl_slicing", "Slicing...", nullptr},
-        {201, "spl_open_file", "Open Media File...", nullptr},
-        {1311, "spl_open_file", "Open Media File...", nullptr},
-        {1313, "spl_open_file", "Open Media File...", nullptr},
-        {202, "spl_save_file_as", "Save Media File As...", nullptr},
-        {1302, "spl_zoom_video_in", "Zoom In Video", nullptr},
-        {1314, "spl_zoom_video_out", "Zoom Out Video", nullptr},
-        {1358, "spl_zoom", "Zoom", nullptr},
-        {1018, "spl_mute", "Mute", nullptr},
-        {1175, "spl_save_current_fragment_as", "Save current fragment as", nullptr},
-        {1408, "spl_enter_fullscreen", "View full screen", nullptr},
-        {1409, "spl_leave_fullscreen", "Exit full-screen mode", nullptr},
-        {1394, "spl_link_video_file_as_second_camera", "Link Video File as Second Camera", nullptr},
-        {1404, "audio_curve_on", "Audio Waveform On", nullptr},
-        {1405, "audio_curve_off", "Audio Waveform Off", nullptr},
-        {1406, "story_board_on", "Story Board On", nullptr},
-        {1407, "story_board_off", "Story Board Off", nullptr},
-        {1229, "spl_make_screenshot", "Get screenshot", nullptr},
-        {1230, "spl_browse_screenshot", "Browse screenshot", nullptr},
+        {IDC_PREV_KFRAME_BUTTON, "spl_previous_k_frame", "Previous K Frame", nullptr},
+        {IDC_PLAY_BUTTON, "spl_play", "Play", nullptr},
+        {IDC_STOP_BUTTON, "spl_stop", "Stop", nullptr},
+        {IDC_NEXT_KFRAME_BUTTON, "spl_next_k_frame", "Next K Frame", nullptr},
+        {IDC_PAUSE_BUTTON, "spl_pause", "Pause", nullptr},
+        {IDC_ADD_BEGIN_MARKER_BUTTON, "spl_add_marker_begin", "Add Begin Marker", " (N)"},
+        {IDC_ADD_END_MARKER_BUTTON, "spl_add_marker_end", "Add End Marker", " (M)"},
+        {IDC_ADD_LIBRARY_FILES_BUTTON, "spl_add_media_file", "Add Media Files...", nullptr},
+        {IDC_KEEP_FRAGMENT_BUTTON, "spl_keep_fragment", "Keep Selected Fragment", " (S)"},
+        {IDC_CUT_OUT_FRAGMENT_BUTTON, "spl_cut_out_fragment", "Cut Out Selected Fragment", " (D)"},
+        {IDC_CUT_OUT_PREVIOUS_BUTTON, "spl_cut_out_prev_fragment", "Cut Out Previous Fragment", " (F)"},
+        {IDC_REMOVE_MARKERS_BUTTON, "spl_delete_marker_or_markers", "Remove a marker or markers of selected fragment", nullptr},
+        {IDC_INVERT_FRAGMENTS_BUTTON, "spl_invert_time_line_fragments", "Invert Time Line Fragments", " (I)"},
+        {IDC_AUDIO_SILENCE_BUTTON, "spl_act_set_audio_silence", "Set audio silence", nullptr},
+        {IDC_BROWSE_OUTPUT_BUTTON, "spl_browse_output", "Browse output file(s)", nullptr},
+        {IDC_START_PREVIEW_BUTTON, "spl_start_preview", "Start Preview", nullptr},
+        {IDC_SLICING_BUTTON, "spl_slicing", "Slicing...", nullptr},
+        {IDC_INPUT_BUTTON, "spl_open_file", "Open Media File...", nullptr},
+        {IDC_OPEN_FILE_BUTTON, "spl_open_file", "Open Media File...", nullptr},
+        {IDC_OPEN_FILE_BUTTON2, "spl_open_file", "Open Media File...", nullptr},
+        {IDC_OUTPUT_BUTTON, "spl_save_file_as", "Save Media File As...", nullptr},
+        {IDC_VIDEO_ZOOM_IN_BUTTON, "spl_zoom_video_in", "Zoom In Video", nullptr},
+        {IDC_VIDEO_ZOOM_OUT_BUTTON, "spl_zoom_video_out", "Zoom Out Video", nullptr},
+        {IDC_ZOOM_BUTTON, "spl_zoom", "Zoom", nullptr},
+        {IDC_MUTE_BUTTON, "spl_mute", "Mute", nullptr},
+        {IDC_SAVE_CURRENT_FRAGMENT_BUTTON, "spl_save_current_fragment_as", "Save current fragment as", nullptr},
+        {IDC_ENTER_FULLSCREEN_BUTTON, "spl_enter_fullscreen", "View full screen", nullptr},
+        {IDC_LEAVE_FULLSCREEN_BUTTON, "spl_leave_fullscreen", "Exit full-screen mode", nullptr},
+        {IDC_LINK_SECOND_CAMERA_BUTTON, "spl_link_video_file_as_second_camera", "Link Video File as Second Camera", nullptr},
+        {IDC_AUDIO_CURVE_ON_BUTTON, "audio_curve_on", "Audio Waveform On", nullptr},
+        {IDC_AUDIO_CURVE_OFF_BUTTON, "audio_curve_off", "Audio Waveform Off", nullptr},
+        {IDC_THUMBNAILS_ON_BUTTON, "story_board_on", "Story Board On", nullptr},
+        {IDC_THUMBNAILS_OFF_BUTTON, "story_board_off", "Story Board Off", nullptr},
+        {IDC_SCREENSHOT_BUTTON, "spl_make_screenshot", "Get screenshot", nullptr},
+        {IDC_BROWSE_SCREENSHOTS_BUTTON, "spl_browse_screenshot", "Browse screenshot", nullptr},
     };
     for (const Tip& t : tips) {
         if (auto* b = qobject_cast<CSkinButton*>(GetControl(t.id)))
@@ -522,39 +543,39 @@ void CVantorelAppView::TranslateControls()
     };
     // Keys named in the keyboard's words, looked up again under their language keys.
     const std::tuple<int, const char*, const char*, const char*, const char*> keyed[] = {
-        {200, "spl_previous_k_frame", "Previous K Frame", "spl_left", "Left"},
-        {141, "spl_play", "Play", "spl_space", "Space"},
-        {139, "spl_next_k_frame", "Next K Frame", "spl_right", "Right"},
-        {1001, "spl_pause", "Pause", "spl_space", "Space"},
-        {1007, "spl_delete_marker_or_markers", "Remove a marker or markers of selected fragment", "spl_delete", "Delete"}};
+        {IDC_PREV_KFRAME_BUTTON, "spl_previous_k_frame", "Previous K Frame", "spl_left", "Left"},
+        {IDC_PLAY_BUTTON, "spl_play", "Play", "spl_space", "Space"},
+        {IDC_NEXT_KFRAME_BUTTON, "spl_next_k_frame", "Next K Frame", "spl_right", "Right"},
+        {IDC_PAUSE_BUTTON, "spl_pause", "Pause", "spl_space", "Space"},
+        {IDC_REMOVE_MARKERS_BUTTON, "spl_delete_marker_or_markers", "Remove a marker or markers of selected fragment", "spl_delete", "Delete"}};
     for (const auto& [id, key, english, keyKey, keyName] : keyed)
         setTip(id, Lang(key, english) + QStringLiteral(" (") + Lang(keyKey, keyName) + QStringLiteral(")"));
-    setTip(1009, Lang("spl_save", "Save") + QStringLiteral(" (") + ctrl + QStringLiteral(" + T)"));
-    setTip(1015, Lang("spl_calc_destination_file_size", "Calculate File size") + QStringLiteral(" (") + ctrl +
+    setTip(IDC_SAVE_BUTTON, Lang("spl_save", "Save") + QStringLiteral(" (") + ctrl + QStringLiteral(" + T)"));
+    setTip(IDC_CALC_SIZE_BUTTON, Lang("spl_calc_destination_file_size", "Calculate File size") + QStringLiteral(" (") + ctrl +
                      QStringLiteral(" + F)"));
-    setTip(1174, Lang("spl_next_frame", "Next Frame") + QStringLiteral(" (") + ctrl + QStringLiteral(" + ") +
+    setTip(IDC_NEXT_FRAME_BUTTON, Lang("spl_next_frame", "Next Frame") + QStringLiteral(" (") + ctrl + QStringLiteral(" + ") +
                      Lang("spl_right", "Right") + QStringLiteral(")"));
-    setTip(1173, Lang("spl_previous_frame", "Previous Frame") + QStringLiteral(" (") + ctrl + QStringLiteral(" + ") +
+    setTip(IDC_PREV_FRAME_BUTTON, Lang("spl_previous_frame", "Previous Frame") + QStringLiteral(" (") + ctrl + QStringLiteral(" + ") +
                      Lang("spl_left", "Left") + QStringLiteral(")"));
     QString all = Lang("spl_save_all_fragments_as", "Save All Fragments As...");
     all.chop(3);
-    setTip(1176, all);
+    setTip(IDC_SAVE_ALL_FRAGMENTS_BUTTON, all);
     auto caption = [this](int id, const QString& text) {
         if (CWnd* w = GetControl(id))
             w->SetWindowText(text);
     };
-    caption(201, Lang("spl_input", "Input"));
-    caption(202, Lang("spl_output", "Output"));
-    caption(1009, QStringLiteral("       ") + Lang("spl_save", "Save"));
-    caption(1311, Lang("spl_open_media_file", "Open media file"));
-    caption(1313, Lang("spl_open_media_file", "Open media file"));
-    if (auto* hint = qobject_cast<CSkinStatic*>(GetControl(1315)))
+    caption(IDC_INPUT_BUTTON, Lang("spl_input", "Input"));
+    caption(IDC_OUTPUT_BUTTON, Lang("spl_output", "Output"));
+    caption(IDC_SAVE_BUTTON, QStringLiteral("       ") + Lang("spl_save", "Save"));
+    caption(IDC_OPEN_FILE_BUTTON, Lang("spl_open_media_file", "Open media file"));
+    caption(IDC_OPEN_FILE_BUTTON2, Lang("spl_open_media_file", "Open media file"));
+    if (auto* hint = qobject_cast<CSkinStatic*>(GetControl(IDC_VIDEO_ZOOM_HINT)))
         hint->SetText(Lang("spl_click_region_to_zoom", "Click on video's region to zoom in"));
-    if (auto* size = qobject_cast<CSkinStatic*>(GetControl(1030))) {
+    if (auto* size = qobject_cast<CSkinStatic*>(GetControl(IDC_OUTPUT_SIZE))) {
         if (size->GetWindowText().isEmpty() || size->GetWindowText() == QStringLiteral("-/-"))
             size->SetText(Lang("spl_click_size_button", "Click Size button"));
     }
-    if (auto* pos = qobject_cast<CSkinEditFramesEx*>(GetControl(1011)))
+    if (auto* pos = qobject_cast<CSkinEditFramesEx*>(GetControl(IDC_POSITION_FIELD)))
         pos->SetToolTipText(Lang("spl_current_position", "Current Position"));
     if (m_pSlider)
         m_pSlider->TextsChanged();
@@ -569,66 +590,69 @@ void CVantorelAppView::LayoutInfoLabels()
     };
     const int fontHeight = 12;
     const LOGFONTW labelFont = MakeFont(QStringLiteral("Tahoma"), -fontHeight * s, 400);
-    for (int id : {1024, 1025, 1026, 1027, 1028, 1023, 1030, 1029})
+    for (int id : {IDC_INPUT_FILE_NAME, IDC_INPUT_INFO_1, IDC_INPUT_INFO_2, IDC_INPUT_INFO_3, IDC_INPUT_INFO_4,
+                   IDC_OUTPUT_FILE_NAME, IDC_OUTPUT_SIZE, IDC_OUTPUT_INFO})
         if (auto* st = qobject_cast<CSkinStatic*>(GetControl(id))) {
             st->SetTextFont(&labelFont);
             st->SetTextColor(m_crInfoText);
         }
     // Heights grow to fit the text of the current interface size; the lines end inside the
     // panel's column.
-    const int lineWidth = GetControl(201) ? GetControl(201)->width() - 12 * s : 118 * s;
-    if (CWnd* input = GetControl(201)) {
+    const int lineWidth = GetControl(IDC_INPUT_BUTTON) ? GetControl(IDC_INPUT_BUTTON)->width() - 12 * s : 118 * s;
+    if (CWnd* input = GetControl(IDC_INPUT_BUTTON)) {
         const int y = input->geometry().bottom() + 1;
-        place(1024, 10 * s, y + 17 * s, lineWidth, 16 * s);
-        place(1025, 10 * s, y + 45 * s, lineWidth, 16 * s);
-        place(1026, 10 * s, y + 73 * s, lineWidth, 16 * s);
-        place(1027, 10 * s, y + 101 * s, lineWidth, 16 * s);
-        place(1028, 10 * s, y + 129 * s, lineWidth, 16 * s);
+        place(IDC_INPUT_FILE_NAME, 10 * s, y + 17 * s, lineWidth, 16 * s);
+        place(IDC_INPUT_INFO_1, 10 * s, y + 45 * s, lineWidth, 16 * s);
+        place(IDC_INPUT_INFO_2, 10 * s, y + 73 * s, lineWidth, 16 * s);
+        place(IDC_INPUT_INFO_3, 10 * s, y + 101 * s, lineWidth, 16 * s);
+        place(IDC_INPUT_INFO_4, 10 * s, y + 129 * s, lineWidth, 16 * s);
     }
-    if (CWnd* output = GetControl(202)) {
+    if (CWnd* output = GetControl(IDC_OUTPUT_BUTTON)) {
         const int y = output->geometry().bottom() + 1;
-        place(1023, 10 * s, y + 18 * s, lineWidth, 16 * s);
-        place(1030, 10 * s, y + 46 * s, lineWidth, 16 * s);
-        place(1029, 10 * s, y + 73 * s, lineWidth, 48 * s);
+        place(IDC_OUTPUT_FILE_NAME, 10 * s, y + 18 * s, lineWidth, 16 * s);
+        place(IDC_OUTPUT_SIZE, 10 * s, y + 46 * s, lineWidth, 16 * s);
+        place(IDC_OUTPUT_INFO, 10 * s, y + 73 * s, lineWidth, 48 * s);
     }
 }
 
 void CVantorelAppView::ShowSaveButton(int choice)
 {
-    for (int id : {1015, 1175, 1176, 1177, 1267})
+    for (int id : {IDC_CALC_SIZE_BUTTON, IDC_SAVE_CURRENT_FRAGMENT_BUTTON, IDC_SAVE_ALL_FRAGMENTS_BUTTON,
+                   IDC_ADD_TASK_BUTTON, IDC_SLICING_BUTTON})
         ShowButtonById(id, false);
     // The save group stands beside Save; the edit controls' rule may hide it again.
     if (choice == 0)
-        ShowButtonById(1175, m_bEditControlsEnabled);
+        ShowButtonById(IDC_SAVE_CURRENT_FRAGMENT_BUTTON, m_bEditControlsEnabled);
     else if (choice == 3)
-        ShowButtonById(1267, m_bEditControlsEnabled);
+        ShowButtonById(IDC_SLICING_BUTTON, m_bEditControlsEnabled);
     else
-        ShowButtonById(1176, m_bEditControlsEnabled);
+        ShowButtonById(IDC_SAVE_ALL_FRAGMENTS_BUTTON, m_bEditControlsEnabled);
     m_nSaveGroupChoice = choice == 2 ? 1 : choice;
 }
 
 void CVantorelAppView::ShowCutOutButton(int choice)
 {
-    ShowButtonById(1017, false);
-    ShowButtonById(1328, false);
+    ShowButtonById(IDC_CUT_OUT_FRAGMENT_BUTTON, false);
+    ShowButtonById(IDC_CUT_OUT_PREVIOUS_BUTTON, false);
     if (choice == 0)
-        ShowButtonById(1017, m_bEditControlsEnabled);
+        ShowButtonById(IDC_CUT_OUT_FRAGMENT_BUTTON, m_bEditControlsEnabled);
     else if (choice == 1)
-        ShowButtonById(1328, m_bEditControlsEnabled);
+        ShowButtonById(IDC_CUT_OUT_PREVIOUS_BUTTON, m_bEditControlsEnabled);
     m_nCutOutChoice = choice;
 }
 
 void CVantorelAppView::ShowMarkerMode(int mode)
 {
     m_nMarkerMode = mode;
-    if (CWnd* button = GetControl(1357))
+    if (CWnd* button = GetControl(IDC_MARKER_MODE_DROPDOWN))
         button->SetWindowText(mode ? Lang("spl_marker_keep", "Keep") : Lang("spl_marker_cut", "Cut"));
 }
 
 void CVantorelAppView::SetInfoTextColor(COLORREF color)
 {
     m_crInfoText = color;
-    for (int id : {1023, 1024, 1025, 1026, 1027, 1028, 1029, 1030, 1186})
+    for (int id : {IDC_OUTPUT_FILE_NAME, IDC_INPUT_FILE_NAME, IDC_INPUT_INFO_1, IDC_INPUT_INFO_2, IDC_INPUT_INFO_3,
+                   IDC_INPUT_INFO_4, IDC_OUTPUT_INFO, IDC_OUTPUT_SIZE, IDC_INPUT_NAME_LABEL})
         if (auto* st = qobject_cast<CSkinStatic*>(GetControl(id))) {
             st->SetTextColor(color);
             st->update();
@@ -638,7 +662,7 @@ void CVantorelAppView::SetInfoTextColor(COLORREF color)
 void CVantorelAppView::SetInputFileName(const QString& path)
 {
     m_strInputFileName = path;
-    if (auto* name = qobject_cast<CSkinStatic*>(GetControl(1024)))
+    if (auto* name = qobject_cast<CSkinStatic*>(GetControl(IDC_INPUT_FILE_NAME)))
         name->SetText(path.section(QLatin1Char('/'), -1));
     RecalcLayout();  // the full-screen button shows with a file
 }
@@ -646,7 +670,7 @@ void CVantorelAppView::SetInputFileName(const QString& path)
 void CVantorelAppView::SetOutputFileName(const QString& path)
 {
     m_strOutputFileName = path;
-    if (auto* name = qobject_cast<CSkinStatic*>(GetControl(1023)))
+    if (auto* name = qobject_cast<CSkinStatic*>(GetControl(IDC_OUTPUT_FILE_NAME)))
         name->SetText(path.section(QLatin1Char('/'), -1));
 }
 

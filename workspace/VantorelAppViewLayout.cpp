@@ -20,8 +20,14 @@
 namespace {
 
 // The controls the full screen strip shows with the main player.
-const int kStripControls[] = {1011, 1178, 1018, 200, 1173, 140, 1174, 139, 1229, 1230, 1172, 1006, 1007, 1008,
-                              1195, 1266, 1329, 1013, 1014, 1009, 1373, 1354, 1358, 1399};
+const int kStripControls[] = {IDC_POSITION_FIELD, IDC_DURATION_LABEL, IDC_MUTE_BUTTON, IDC_PREV_KFRAME_BUTTON,
+                              IDC_PREV_FRAME_BUTTON, IDC_STOP_BUTTON, IDC_NEXT_FRAME_BUTTON, IDC_NEXT_KFRAME_BUTTON,
+                              IDC_SCREENSHOT_BUTTON, IDC_BROWSE_SCREENSHOTS_BUTTON, IDC_TIMELINE_SLIDER,
+                              IDC_KEEP_FRAGMENT_BUTTON, IDC_REMOVE_MARKERS_BUTTON, IDC_INVERT_FRAGMENTS_BUTTON,
+                              IDC_AUDIO_SILENCE_BUTTON, IDC_SAVE_DROPDOWN, IDC_CUT_OUT_DROPDOWN,
+                              IDC_FRAGMENT_START_FIELD, IDC_FRAGMENT_END_FIELD, IDC_SAVE_BUTTON,
+                              IDC_BROWSE_OUTPUT_BUTTON, IDC_START_PREVIEW_BUTTON, IDC_ZOOM_BUTTON,
+                              IDC_COLLAPSE_TIMELINE_BUTTON};
 
 }  // namespace
 
@@ -42,10 +48,11 @@ int CVantorelAppView::TransportRowWidth() const
     const int k = Scale();
     auto width = [this](int id) { return GetControl(id) ? GetControl(id)->width() : 0; };
     int group = 0;
-    for (int id : {200, 1173, 141, 140, 1174, 139})
+    for (int id : {IDC_PREV_KFRAME_BUTTON, IDC_PREV_FRAME_BUTTON, IDC_PLAY_BUTTON, IDC_STOP_BUTTON,
+                   IDC_NEXT_FRAME_BUTTON, IDC_NEXT_KFRAME_BUTTON})
         group += width(id);
     const int left = 3 + 150 * k + 1 + 7 + 89 * k + 2;
-    const int right = width(1018) + 100 * k + 16 + width(1230) + 2 + width(1229) + 2;
+    const int right = width(IDC_MUTE_BUTTON) + 100 * k + 16 + width(IDC_BROWSE_SCREENSHOTS_BUTTON) + 2 + width(IDC_SCREENSHOT_BUTTON) + 2;
     return left + group + 4 * k + right;
 }
 
@@ -53,17 +60,18 @@ int CVantorelAppView::EditingRowWidth() const
 {
     const int k = Scale();
     auto width = [this](int id) { return GetControl(id) ? GetControl(id)->width() : 0; };
-    int x = 10 + width(1406) + 2 + width(1404) + 18 * k;
-    x += width(1357) + 18 * k + width(1005) + width(1326) + 18 * k;
+    int x = 10 + width(IDC_THUMBNAILS_ON_BUTTON) + 2 + width(IDC_AUDIO_CURVE_ON_BUTTON) + 18 * k;
+    x += width(IDC_MARKER_MODE_DROPDOWN) + 18 * k + width(IDC_ADD_BEGIN_MARKER_BUTTON) + width(IDC_ADD_END_MARKER_BUTTON) + 18 * k;
     // The fragment buttons the file's state shows, as the row flows them.
-    for (int id : {1006, 1017, 1328, 1329, 1007, 1008})
+    for (int id : {IDC_KEEP_FRAGMENT_BUTTON, IDC_CUT_OUT_FRAGMENT_BUTTON, IDC_CUT_OUT_PREVIOUS_BUTTON,
+                   IDC_CUT_OUT_DROPDOWN, IDC_REMOVE_MARKERS_BUTTON, IDC_INVERT_FRAGMENTS_BUTTON})
         if (GetControl(id) && !GetControl(id)->isHidden())
             x += width(id) + 2;
-    x += 16 * k + width(1195) + 18 * k + 2 * (184 * k + 2) + 16 * k;
-    x += std::max({width(1175), width(1176), width(1267)}) + 2;
-    x += width(1009) + width(1266) + 2 + width(1373) + 2 + width(1354) + 2;
+    x += 16 * k + width(IDC_AUDIO_SILENCE_BUTTON) + 18 * k + 2 * (184 * k + 2) + 16 * k;
+    x += std::max({width(IDC_SAVE_CURRENT_FRAGMENT_BUTTON), width(IDC_SAVE_ALL_FRAGMENTS_BUTTON), width(IDC_SLICING_BUTTON)}) + 2;
+    x += width(IDC_SAVE_BUTTON) + width(IDC_SAVE_DROPDOWN) + 2 + width(IDC_BROWSE_OUTPUT_BUTTON) + 2 + width(IDC_START_PREVIEW_BUTTON) + 2;
     // The zoom at the right end, with a gap before it.
-    return x + 8 * k + width(1358) + 2 + 110 * k + 1;
+    return x + 8 * k + width(IDC_ZOOM_BUTTON) + 2 + 110 * k + 1;
 }
 
 int CVantorelAppView::VideoAreaMinWidth() const
@@ -73,33 +81,42 @@ int CVantorelAppView::VideoAreaMinWidth() const
 
 int CVantorelAppView::GetMinLayoutWidth() const
 {
-    const int column = m_Settings.ShowInputOutputPanel1 && GetControl(201) ? GetControl(201)->width() : 0;
+    const int column = m_Settings.ShowInputOutputPanel1 && GetControl(IDC_INPUT_BUTTON) ? GetControl(IDC_INPUT_BUTTON)->width() : 0;
     const int map = IsMapVisible() ? GetMapPanelWidth() : 0;
-    const int upper = column + BarThickness(GetControl(1397)) + 1 + VideoAreaMinWidth() + map;
+    const int upper = column + BarThickness(GetControl(IDC_HIDE_LIBRARY_BUTTON)) + 1 + VideoAreaMinWidth() + map;
     return std::max(upper, EditingRowWidth());
 }
 
 bool CVantorelAppView::RunsOwnCommand(UINT id)
 {
-    static const std::vector<UINT> ids = {1399, 1400, 1408, 1409, 1397, 1398, 1401, 1402, 1361, 1362, 1220, 1222,
-                                          1217, 1218, 1404, 1405, 1406, 1407, 1248, 33117, 33118, 33119, 32919, 32920, 1373, 1230, 57666, 32909,
-                                          33130, 33131, 33132, 33133};
+    static const std::vector<UINT> ids = {IDC_COLLAPSE_TIMELINE_BUTTON, IDC_EXPAND_TIMELINE_BUTTON,
+                                          IDC_ENTER_FULLSCREEN_BUTTON, IDC_LEAVE_FULLSCREEN_BUTTON,
+                                          IDC_HIDE_LIBRARY_BUTTON, IDC_SHOW_LIBRARY_BUTTON, IDC_EXPAND_MAP_BUTTON,
+                                          IDC_COLLAPSE_MAP_BUTTON, IDC_LIBRARY_EXTENDED_VIEW, IDC_LIBRARY_SIMPLE_VIEW,
+                                          IDC_CLOSE_MAP_BUTTON, IDC_CLOSE_SENSORS_BUTTON, IDC_EXPAND_SENSORS_BUTTON,
+                                          IDC_COLLAPSE_SENSORS_BUTTON, IDC_AUDIO_CURVE_ON_BUTTON,
+                                          IDC_AUDIO_CURVE_OFF_BUTTON, IDC_THUMBNAILS_ON_BUTTON,
+                                          IDC_THUMBNAILS_OFF_BUTTON, IDC_CAMERA_TABS, ID_ENABLE_LOGS, ID_BROWSE_LOGS,
+                                          ID_CLEAR_LOGS, ID_BROWSE_INPUT_FOLDER, ID_BROWSE_OUTPUT_FOLDER,
+                                          IDC_BROWSE_OUTPUT_BUTTON, IDC_BROWSE_SCREENSHOTS_BUTTON, ID_HELP_TOPICS,
+                                          ID_KEYBOARD_SHORTCUTS, ID_ASK_FOR_SUPPORT, ID_ONLINE_FORUM, ID_ONLINE_HOWTO,
+                                          ID_PRODUCTS_COMPARISON};
     return std::find(ids.begin(), ids.end(), id) != ids.end();
 }
 
 bool CVantorelAppView::RunLayoutCommand(UINT id)
 {
     switch (id) {
-    case 1399:
+    case IDC_COLLAPSE_TIMELINE_BUTTON:
         SetTimelineExpanded(false);
         return true;
-    case 1400:
+    case IDC_EXPAND_TIMELINE_BUTTON:
         SetTimelineExpanded(true);
         return true;
-    case 1408:
+    case IDC_ENTER_FULLSCREEN_BUTTON:
         EnterFullScreen();
         return true;
-    case 1409:
+    case IDC_LEAVE_FULLSCREEN_BUTTON:
         LeaveFullScreen();
         return true;
     default:
@@ -114,7 +131,7 @@ void CVantorelAppView::SetTimelineExpanded(bool expanded)
     m_bTimelineExpanded = expanded;
     EnableEditControls(expanded);
     // The zoom goes with the timeline it zooms.
-    ShowButtonById(1358, expanded);
+    ShowButtonById(IDC_ZOOM_BUTTON, expanded);
     if (m_pStepSlider)
         m_pStepSlider->setVisible(expanded);
     if (!expanded)
@@ -151,8 +168,8 @@ void CVantorelAppView::RecalcLayout()
     const int k = Scale();
     const int w = width();
     const int h = height();
-    const int T = GetControl(1352) ? GetControl(1352)->height() : 40 * k;
-    const int B = BarThickness(GetControl(1399));
+    const int T = GetControl(IDC_ADD_LIBRARY_FILES_BUTTON) ? GetControl(IDC_ADD_LIBRARY_FILES_BUTTON)->height() : 40 * k;
+    const int B = BarThickness(GetControl(IDC_COLLAPSE_TIMELINE_BUTTON));
     const int editRow = m_bEditControlsEnabled && m_bTimelineExpanded ? 48 * k : 0;
     const int L = UpperAreaHeight(h - T - editRow, B);
     m_nPanelBottom = T + L;
@@ -160,15 +177,15 @@ void CVantorelAppView::RecalcLayout()
     LayoutUpperArea(T, L, w);
 
     // The timeline bar under a one-pixel line, then the timeline down to the editing row.
-    for (int id : {1399, 1400})
+    for (int id : {IDC_COLLAPSE_TIMELINE_BUTTON, IDC_EXPAND_TIMELINE_BUTTON})
         if (CWnd* wnd = GetControl(id))
             wnd->setGeometry(0, T + L + 1, w - 1, B);
-    ShowButtonById(1399, m_bTimelineExpanded);
-    ShowButtonById(1400, !m_bTimelineExpanded);
+    ShowButtonById(IDC_COLLAPSE_TIMELINE_BUTTON, m_bTimelineExpanded);
+    ShowButtonById(IDC_EXPAND_TIMELINE_BUTTON, !m_bTimelineExpanded);
     const int s = 1;  // the screen's DPI factor: Qt's coordinates are already device independent
     m_rcTimelineSplitter = QRect(0, T + L - 1 - 3 * s, w, 3 + 6 * s);
     const int sliderTop = T + L + B + 1 + (m_bTimelineExpanded ? 1 : 0);
-    if (CWnd* slider = GetControl(1172)) {
+    if (CWnd* slider = GetControl(IDC_TIMELINE_SLIDER)) {
         slider->setGeometry(0, sliderTop, w, m_bTimelineExpanded ? std::max(h - editRow - sliderTop, 0) : 0);
         slider->setVisible(m_bTimelineExpanded);
     }
@@ -189,21 +206,22 @@ void CVantorelAppView::LayoutUpperArea(int T, int L, int w)
     };
 
     // The input/output column.
-    const int column = m_Settings.ShowInputOutputPanel1 && GetControl(201) ? size(201).width() : 0;
-    for (int id : {201, 202, 1023, 1024, 1025, 1026, 1027, 1028, 1029, 1030})
+    const int column = m_Settings.ShowInputOutputPanel1 && GetControl(IDC_INPUT_BUTTON) ? size(IDC_INPUT_BUTTON).width() : 0;
+    for (int id : {IDC_INPUT_BUTTON, IDC_OUTPUT_BUTTON, IDC_OUTPUT_FILE_NAME, IDC_INPUT_FILE_NAME, IDC_INPUT_INFO_1,
+                   IDC_INPUT_INFO_2, IDC_INPUT_INFO_3, IDC_INPUT_INFO_4, IDC_OUTPUT_INFO, IDC_OUTPUT_SIZE})
         ShowButtonById(id, m_Settings.ShowInputOutputPanel1);
     // The input's name stands on the panel's file line; its own label has no place here.
-    ShowButtonById(1186, false);
-    if (GetControl(201))
-        GetControl(201)->move(0, 0);
-    if (GetControl(202))
-        GetControl(202)->move(0, size(201).height() + 160 * k);
+    ShowButtonById(IDC_INPUT_NAME_LABEL, false);
+    if (GetControl(IDC_INPUT_BUTTON))
+        GetControl(IDC_INPUT_BUTTON)->move(0, 0);
+    if (GetControl(IDC_OUTPUT_BUTTON))
+        GetControl(IDC_OUTPUT_BUTTON)->move(0, size(IDC_INPUT_BUTTON).height() + 160 * k);
     LayoutInfoLabels();
 
     // Library width: the stored width is unscaled.
     const bool mapShown = IsMapVisible();
-    const int mapWidth = !mapShown ? 0 : m_Panes.mapExpanded ? m_Settings.MapExtentionBarWidth1 : BarThickness(GetControl(1402));
-    const int t = BarThickness(GetControl(1397));
+    const int mapWidth = !mapShown ? 0 : m_Panes.mapExpanded ? m_Settings.MapExtentionBarWidth1 : BarThickness(GetControl(IDC_COLLAPSE_MAP_BUTTON));
+    const int t = BarThickness(GetControl(IDC_HIDE_LIBRARY_BUTTON));
     int library = t;
     if (IsLibraryShown()) {
         library = m_Panes.libraryWidth * k;
@@ -219,22 +237,22 @@ void CVantorelAppView::LayoutUpperArea(int T, int L, int w)
     const int libraryRight = column + library;
     const bool shown = IsLibraryShown();
     m_Panes.library = shown ? QRect(column, T, library - t, L) : QRect();
-    place(1359, column, T, std::max(library - t, 0), L);
-    ShowButtonById(1359, shown);
-    place(1397, libraryRight - t, 0, t, T);
-    place(1398, libraryRight - t, 0, t, T + L);
-    ShowButtonById(1397, shown);
-    ShowButtonById(1398, !shown);
+    place(IDC_MEDIA_LIBRARY, column, T, std::max(library - t, 0), L);
+    ShowButtonById(IDC_MEDIA_LIBRARY, shown);
+    place(IDC_HIDE_LIBRARY_BUTTON, libraryRight - t, 0, t, T);
+    place(IDC_SHOW_LIBRARY_BUTTON, libraryRight - t, 0, t, T + L);
+    ShowButtonById(IDC_HIDE_LIBRARY_BUTTON, shown);
+    ShowButtonById(IDC_SHOW_LIBRARY_BUTTON, !shown);
 
     // The header row from the right, left of the hide bar. The library's own controls (its
     // views, search and add-files button) are placed, and show with the library's content.
     const bool libraryControls = false;
     const int searchMin = 100 * k;
-    const int views = size(1361).width() + size(1362).width();
-    const int add = size(1352).width();
+    const int views = size(IDC_LIBRARY_EXTENDED_VIEW).width() + size(IDC_LIBRARY_SIMPLE_VIEW).width();
+    const int add = size(IDC_ADD_LIBRARY_FILES_BUTTON).width();
     int x = libraryRight - t;
     const bool roomForViews = library >= searchMin + views + add + t + 6;
-    for (int id : {1361, 1362}) {
+    for (int id : {IDC_LIBRARY_EXTENDED_VIEW, IDC_LIBRARY_SIMPLE_VIEW}) {
         const QSize sz = size(id);
         x -= roomForViews ? sz.width() : 0;
         place(id, x, (T - sz.height()) / 2, sz.width(), sz.height());
@@ -248,15 +266,15 @@ void CVantorelAppView::LayoutUpperArea(int T, int L, int w)
             search = 0;
     }
     search = std::max(std::min(search, x - column - add - 4), 0);
-    place(1368, x - search, (T - 38 * k) / 2, std::max(search, 1), 38 * k);
-    ShowButtonById(1368, libraryControls && shown && search > 0);
+    place(IDC_SEARCH_FIELD, x - search, (T - 38 * k) / 2, std::max(search, 1), 38 * k);
+    ShowButtonById(IDC_SEARCH_FIELD, libraryControls && shown && search > 0);
     x -= search + 2;
     const bool addFits = library >= add + t + 3;
-    place(1352, x - add, 0, add, T);
-    ShowButtonById(1352, libraryControls && shown && addFits);
+    place(IDC_ADD_LIBRARY_FILES_BUTTON, x - add, 0, add, T);
+    ShowButtonById(IDC_ADD_LIBRARY_FILES_BUTTON, libraryControls && shown && addFits);
     if (addFits)
         x -= add;
-    if (CWnd* title = GetControl(1353)) {
+    if (CWnd* title = GetControl(IDC_LIBRARY_CAPTION)) {
         // Without the library's controls the title has the header to itself.
         const int titleWidth = (libraryControls ? x : libraryRight - t) - 5 - (column + 5);
         title->setGeometry(column + 5, 3, std::max(titleWidth, 1), T - 3);
@@ -267,25 +285,25 @@ void CVantorelAppView::LayoutUpperArea(int T, int L, int w)
     // The map pane at the right.
     const int mapLeft = w - mapWidth;
     m_Panes.map = mapShown ? QRect(mapLeft, 0, mapWidth, T + L) : QRect();
-    const int mt = BarThickness(GetControl(1402));
-    place(1402, mapLeft, 0, mt, T);
-    place(1401, mapLeft, 0, mt, T + L);
+    const int mt = BarThickness(GetControl(IDC_COLLAPSE_MAP_BUTTON));
+    place(IDC_COLLAPSE_MAP_BUTTON, mapLeft, 0, mt, T);
+    place(IDC_EXPAND_MAP_BUTTON, mapLeft, 0, mt, T + L);
     const int coordsFull = 205 * k;
     const int level = 57 * k;
     const int tabs = 0;  // the map kinds' tabs come with the map itself
     const int coords = mt + level + coordsFull + tabs + 4 >= mapWidth ? 139 * k : coordsFull;
     m_Panes.mapRowFits[0] = mt + level + coords + tabs + 4 < mapWidth;
     m_Panes.mapRowFits[1] = tabs > 0 && mt + coords + tabs + 2 < mapWidth;
-    place(1225, mapLeft + mt + 2, 2, coords, 34 * k);
-    place(1226, mapLeft + mt + 2 + coords + 2, 2, level, 34 * k);
+    place(IDC_GPS_COORDS_FIELD, mapLeft + mt + 2, 2, coords, 34 * k);
+    place(IDC_ALTITUDE_FIELD, mapLeft + mt + 2 + coords + 2, 2, level, 34 * k);
     const bool sensorsShown = mapShown && m_Panes.mapExpanded && m_Settings.SensorsEnabled && !m_strInputFileName.isEmpty();
-    const int sensorsHeight = std::clamp(m_Settings.CurSensorsWindowHeight1, BarThickness(GetControl(1217)) + 1, kMaxSensorsHeight * k);
+    const int sensorsHeight = std::clamp(m_Settings.CurSensorsWindowHeight1, BarThickness(GetControl(IDC_EXPAND_SENSORS_BUTTON)) + 1, kMaxSensorsHeight * k);
     const int sensorsTop = T + L - (sensorsShown ? sensorsHeight : 0);
     const int rowHeight = std::max(T, 38 * k);
-    place(1215, mapLeft + 1, rowHeight, std::max(mapWidth - 1, 1), std::max(sensorsTop - rowHeight, 1));
-    const int st = BarThickness(GetControl(1217));
-    place(1217, mapLeft + 1, sensorsTop, std::max(mapWidth - 1, 1), st);
-    place(1218, mapLeft + 1, sensorsTop, std::max(mapWidth - 1, 1), st);
+    place(IDC_MAP_BROWSER, mapLeft + 1, rowHeight, std::max(mapWidth - 1, 1), std::max(sensorsTop - rowHeight, 1));
+    const int st = BarThickness(GetControl(IDC_EXPAND_SENSORS_BUTTON));
+    place(IDC_EXPAND_SENSORS_BUTTON, mapLeft + 1, sensorsTop, std::max(mapWidth - 1, 1), st);
+    place(IDC_COLLAPSE_SENSORS_BUTTON, mapLeft + 1, sensorsTop, std::max(mapWidth - 1, 1), st);
     if (m_Panes.sensors)
         m_Panes.sensors->setGeometry(mapLeft + 1, sensorsTop + st, std::max(mapWidth - 1, 1), std::max(T + L - sensorsTop - st, 0));
     m_Panes.mapSplitter = mapShown ? QRect(mapLeft - 1, T, 4, L) : QRect();
@@ -297,30 +315,30 @@ void CVantorelAppView::LayoutUpperArea(int T, int L, int w)
     // The video area between the panes, the transport row at its bottom.
     const int left = libraryRight + 1;
     const int right = mapShown ? mapLeft : w - 1;
-    const int P = std::max(size(141).height(), 38 * k);
+    const int P = std::max(size(IDC_PLAY_BUTTON).height(), 38 * k);
     const int rowTop = T + L - P;
-    place(1395, left, 0, right - left, T);
-    place(1016, left, T + 6, right - left, std::max(rowTop - T - 6, 1));
-    place(1312, left, T + 6, right - left, std::max(rowTop - T - 6, 1));
-    place(1315, left, T + 6, right - left, 24 * k);
-    if (CWnd* video = GetControl(1016)) {
+    place(IDC_PROJECT_TABS, left, 0, right - left, T);
+    place(IDC_VIDEO_WINDOW, left, T + 6, right - left, std::max(rowTop - T - 6, 1));
+    place(IDC_SECOND_VIDEO_WINDOW, left, T + 6, right - left, std::max(rowTop - T - 6, 1));
+    place(IDC_VIDEO_ZOOM_HINT, left, T + 6, right - left, 24 * k);
+    if (CWnd* video = GetControl(IDC_VIDEO_WINDOW)) {
         const QRect area = video->geometry();
-        if (CWnd* enter = GetControl(1408))
+        if (CWnd* enter = GetControl(IDC_ENTER_FULLSCREEN_BUTTON))
             enter->move(area.right() - enter->width() - 4 * k, area.top() + 4 * k);
-        if (CWnd* tabs = GetControl(1248))
+        if (CWnd* tabs = GetControl(IDC_CAMERA_TABS))
             tabs->move(area.left() + 4 * k, area.top() + 4 * k);
-        if (CWnd* addCamera = GetControl(1403))
+        if (CWnd* addCamera = GetControl(IDC_CAMERA_ADD_TAB))
             addCamera->move(area.left() + 4 * k, area.top() + 4 * k);
     }
     LayoutStrip(rowTop);
     // The volume and the screenshot buttons at the video's right edge.
-    if (CWnd* shot = GetControl(1229)) {
+    if (CWnd* shot = GetControl(IDC_SCREENSHOT_BUTTON)) {
         shot->move(right - 2 - shot->width(), rowTop + (P - shot->height()) / 2);
-        if (CWnd* browse = GetControl(1230)) {
+        if (CWnd* browse = GetControl(IDC_BROWSE_SCREENSHOTS_BUTTON)) {
             browse->move(shot->x() - 2 - browse->width(), rowTop + (P - browse->height()) / 2);
             if (m_pVolumeSlider) {
                 m_pVolumeSlider->move(browse->x() - (100 * k + 16), rowTop + (P - m_pVolumeSlider->height()) / 2);
-                if (CWnd* mute = GetControl(1018))
+                if (CWnd* mute = GetControl(IDC_MUTE_BUTTON))
                     mute->move(m_pVolumeSlider->x() - mute->width(), rowTop + (P - mute->height()) / 2);
             }
         }
@@ -332,10 +350,10 @@ void CVantorelAppView::LayoutUpperArea(int T, int L, int w)
 void CVantorelAppView::LayoutStrip(int top)
 {
     const int k = Scale();
-    CWnd* video = GetControl(1016);
+    CWnd* video = GetControl(IDC_VIDEO_WINDOW);
     if (!video)
         return;
-    const int P = std::max(GetControl(141)->height(), 38 * k);
+    const int P = std::max(GetControl(IDC_PLAY_BUTTON)->height(), 38 * k);
     int left = video->x();
     int right = video->geometry().right() + 1;
     if (m_bFullScreen) {
@@ -343,25 +361,27 @@ void CVantorelAppView::LayoutStrip(int top)
         right = width();
     }
     int x = left + 3;
-    if (CWnd* pos = GetControl(1011)) {
+    if (CWnd* pos = GetControl(IDC_POSITION_FIELD)) {
         pos->setGeometry(x, top + 2, 150 * k, 34 * k);
         x = pos->geometry().right() + 1;
     }
-    if (CWnd* length = GetControl(1178)) {
+    if (CWnd* length = GetControl(IDC_DURATION_LABEL)) {
         length->setGeometry(x + 7, top + 2 + (34 * k - 14 * k) / 2 - 2 * k, 89 * k, 18 * k);
         x = length->geometry().right() + 2;
     }
     int group = 0;
-    for (int id : {200, 1173, 141, 140, 1174, 139})
+    for (int id : {IDC_PREV_KFRAME_BUTTON, IDC_PREV_FRAME_BUTTON, IDC_PLAY_BUTTON, IDC_STOP_BUTTON,
+                   IDC_NEXT_FRAME_BUTTON, IDC_NEXT_KFRAME_BUTTON})
         group += GetControl(id)->width();
     auto wide = [this](int id) { return GetControl(id) ? GetControl(id)->width() : 0; };
-    const int volume = wide(1018) + 100 * k + 16 + wide(1230) + 2 + wide(1229) + 2;
+    const int volume = wide(IDC_MUTE_BUTTON) + 100 * k + 16 + wide(IDC_BROWSE_SCREENSHOTS_BUTTON) + 2 + wide(IDC_SCREENSHOT_BUTTON) + 2;
     int gx = std::max(std::min(left + (right - left - group) / 2, right - volume - 4 * k - group), x);
-    for (int id : {200, 1173, 141, 140, 1174, 139}) {
+    for (int id : {IDC_PREV_KFRAME_BUTTON, IDC_PREV_FRAME_BUTTON, IDC_PLAY_BUTTON, IDC_STOP_BUTTON,
+                   IDC_NEXT_FRAME_BUTTON, IDC_NEXT_KFRAME_BUTTON}) {
         CWnd* b = GetControl(id);
         b->move(gx, top + (P - b->height()) / 2);
-        if (id == 141)
-            GetControl(1001)->move(b->pos());
+        if (id == IDC_PLAY_BUTTON)
+            GetControl(IDC_PAUSE_BUTTON)->move(b->pos());
         gx += b->width();
     }
     if (m_pVolumeSlider)
@@ -369,19 +389,19 @@ void CVantorelAppView::LayoutStrip(int top)
     if (!m_bFullScreen)
         return;
     // The strip: the right end of the transport row, the bar, the timeline, the editing row.
-    if (CWnd* shot = GetControl(1229)) {
+    if (CWnd* shot = GetControl(IDC_SCREENSHOT_BUTTON)) {
         shot->move(right - 2 - shot->width(), top + (P - shot->height()) / 2);
-        CWnd* browse = GetControl(1230);
+        CWnd* browse = GetControl(IDC_BROWSE_SCREENSHOTS_BUTTON);
         browse->move(shot->x() - 2 - browse->width(), shot->y());
         if (m_pVolumeSlider) {
             m_pVolumeSlider->move(browse->x() - (100 * k + 16), top + (P - m_pVolumeSlider->height()) / 2);
-            GetControl(1018)->move(m_pVolumeSlider->x() - GetControl(1018)->width(), top + (P - GetControl(1018)->height()) / 2);
+            GetControl(IDC_MUTE_BUTTON)->move(m_pVolumeSlider->x() - GetControl(IDC_MUTE_BUTTON)->width(), top + (P - GetControl(IDC_MUTE_BUTTON)->height()) / 2);
         }
     }
-    const int B = BarThickness(GetControl(1399));
-    GetControl(1399)->setGeometry(0, top + P + 1, width() - 1, B);
+    const int B = BarThickness(GetControl(IDC_COLLAPSE_TIMELINE_BUTTON));
+    GetControl(IDC_COLLAPSE_TIMELINE_BUTTON)->setGeometry(0, top + P + 1, width() - 1, B);
     const int sliderTop = top + P + 1 + B + 1;
-    if (CWnd* slider = GetControl(1172))
+    if (CWnd* slider = GetControl(IDC_TIMELINE_SLIDER))
         slider->setGeometry(0, sliderTop, width(), std::max(height() - 48 * k - sliderTop, 0));
     m_rcTimelineSplitter = QRect();
     LayoutEditingRow(height());
@@ -398,26 +418,27 @@ void CVantorelAppView::LayoutEditingRow(int bottom)
             wnd->move(x, bottom - 6 - wnd->height());
     };
     const int client = this->width();
-    int x = (client + (m_bLargeInterface ? 0 : 440) - width(1005) - width(1195) - width(1373) - width(1326) - width(1009)
-             - width(1357) - 886) / 2 - 30;
-    x = std::max(x, 10 + width(1406) + 2 + width(1404) + 18 * k);
+    int x = (client + (m_bLargeInterface ? 0 : 440) - width(IDC_ADD_BEGIN_MARKER_BUTTON) - width(IDC_AUDIO_SILENCE_BUTTON) - width(IDC_BROWSE_OUTPUT_BUTTON) - width(IDC_ADD_END_MARKER_BUTTON) - width(IDC_SAVE_BUTTON)
+             - width(IDC_MARKER_MODE_DROPDOWN) - 886) / 2 - 30;
+    x = std::max(x, 10 + width(IDC_THUMBNAILS_ON_BUTTON) + 2 + width(IDC_AUDIO_CURVE_ON_BUTTON) + 18 * k);
     auto flow = [&](int id, int gap) {
         at(id, x);
         x += width(id) + gap;
     };
-    flow(1357, 18 * k);
-    flow(1005, 0);
-    flow(1326, 18 * k);
+    flow(IDC_MARKER_MODE_DROPDOWN, 18 * k);
+    flow(IDC_ADD_BEGIN_MARKER_BUTTON, 0);
+    flow(IDC_ADD_END_MARKER_BUTTON, 18 * k);
     // The fragment buttons that the file's state shows stand with the markers.
-    for (int id : {1006, 1017, 1328, 1329, 1007, 1008}) {
+    for (int id : {IDC_KEEP_FRAGMENT_BUTTON, IDC_CUT_OUT_FRAGMENT_BUTTON, IDC_CUT_OUT_PREVIOUS_BUTTON,
+                   IDC_CUT_OUT_DROPDOWN, IDC_REMOVE_MARKERS_BUTTON, IDC_INVERT_FRAGMENTS_BUTTON}) {
         if (GetControl(id) && GetControl(id)->isVisible())
             flow(id, 2);
         else
             at(id, x);
     }
     x += 16 * k;
-    flow(1195, 18 * k);
-    for (int id : {1013, 1014}) {
+    flow(IDC_AUDIO_SILENCE_BUTTON, 18 * k);
+    for (int id : {IDC_FRAGMENT_START_FIELD, IDC_FRAGMENT_END_FIELD}) {
         if (CWnd* f = GetControl(id)) {
             f->setGeometry(x, bottom - 6 - 36 * k, 184 * k, 36 * k);
             x += 184 * k + 2;
@@ -426,31 +447,32 @@ void CVantorelAppView::LayoutEditingRow(int bottom)
     x += 16 * k;
     // The save group's chosen button stands before Save, the drop-down arrow after it.
     bool group = false;
-    for (int id : {1015, 1175, 1176, 1177, 1267}) {
+    for (int id : {IDC_CALC_SIZE_BUTTON, IDC_SAVE_CURRENT_FRAGMENT_BUTTON, IDC_SAVE_ALL_FRAGMENTS_BUTTON,
+                   IDC_ADD_TASK_BUTTON, IDC_SLICING_BUTTON}) {
         at(id, x);
         group = group || (GetControl(id) && GetControl(id)->isVisible());
     }
     if (group)
-        x += width(1176) + 2;
-    flow(1009, 0);
-    flow(1266, 2);
-    flow(1373, 2);
-    flow(1354, 2);
+        x += width(IDC_SAVE_ALL_FRAGMENTS_BUTTON) + 2;
+    flow(IDC_SAVE_BUTTON, 0);
+    flow(IDC_SAVE_DROPDOWN, 2);
+    flow(IDC_BROWSE_OUTPUT_BUTTON, 2);
+    flow(IDC_START_PREVIEW_BUTTON, 2);
 
-    const int browseHeight = GetControl(1373) ? GetControl(1373)->height() : 30 * k;
+    const int browseHeight = GetControl(IDC_BROWSE_OUTPUT_BUTTON) ? GetControl(IDC_BROWSE_OUTPUT_BUTTON)->height() : 30 * k;
     const int rowTop = bottom - 6 - browseHeight;
     auto centre = [&](int id, int cx) {
         if (CWnd* wnd = GetControl(id))
             wnd->move(cx, rowTop + (browseHeight - wnd->height()) / 2);
     };
-    centre(1406, 10);
-    centre(1407, 10);
-    centre(1404, 10 + width(1406) + 2);
-    centre(1405, 10 + width(1406) + 2);
+    centre(IDC_THUMBNAILS_ON_BUTTON, 10);
+    centre(IDC_THUMBNAILS_OFF_BUTTON, 10);
+    centre(IDC_AUDIO_CURVE_ON_BUTTON, 10 + width(IDC_THUMBNAILS_ON_BUTTON) + 2);
+    centre(IDC_AUDIO_CURVE_OFF_BUTTON, 10 + width(IDC_THUMBNAILS_ON_BUTTON) + 2);
     if (m_pStepSlider) {
         m_pStepSlider->resize(108 * k, m_pStepSlider->height());
         m_pStepSlider->move(client - 110 * k - 1, rowTop + (browseHeight - m_pStepSlider->height()) / 2);
-        centre(1358, m_pStepSlider->x() - width(1358) - 2);
+        centre(IDC_ZOOM_BUTTON, m_pStepSlider->x() - width(IDC_ZOOM_BUTTON) - 2);
     }
 }
 
@@ -481,7 +503,7 @@ void CVantorelAppView::OnLButtonDown(UINT flags, QPoint point)
     if (IsOnTimelineSplitter(point)) {
         m_bTimelineDrag = true;
         m_nDragStartY = point.y();
-        m_nDragStartHeight = m_nPanelBottom - (GetControl(1352) ? GetControl(1352)->height() : 0);
+        m_nDragStartHeight = m_nPanelBottom - (GetControl(IDC_ADD_LIBRARY_FILES_BUTTON) ? GetControl(IDC_ADD_LIBRARY_FILES_BUTTON)->height() : 0);
         grabMouse();
         return;
     }
@@ -498,8 +520,8 @@ void CVantorelAppView::OnLButtonDown(UINT flags, QPoint point)
 void CVantorelAppView::OnMouseMove(UINT flags, QPoint point)
 {
     if (m_bTimelineDrag) {
-        const int T = GetControl(1352) ? GetControl(1352)->height() : 0;
-        const int B = BarThickness(GetControl(1399));
+        const int T = GetControl(IDC_ADD_LIBRARY_FILES_BUTTON) ? GetControl(IDC_ADD_LIBRARY_FILES_BUTTON)->height() : 0;
+        const int B = BarThickness(GetControl(IDC_COLLAPSE_TIMELINE_BUTTON));
         const int most = height() - B - T - 1;
         m_Settings.MediaLibraryHeight = std::max(kMinUpperAreaHeight, std::min(m_nDragStartHeight + point.y() - m_nDragStartY, most));
         UpdateTimelineExpanded();
@@ -509,26 +531,26 @@ void CVantorelAppView::OnMouseMove(UINT flags, QPoint point)
     if (m_Panes.drag != WorkspacePaneState::None) {
         const int k = Scale();
         if (m_Panes.drag == WorkspacePaneState::Map) {
-            const int bar = BarThickness(GetControl(1401));
+            const int bar = BarThickness(GetControl(IDC_EXPAND_MAP_BUTTON));
             const int widthNow = m_Panes.dragStartValue + (m_Panes.dragStart.x() - point.x());
             if (m_Panes.mapExpanded) {
                 if (widthNow > bar)
                     m_Settings.MapExtentionBarWidth1 = std::min(widthNow, width() - GetLibraryPaneRect().width() - kVideoMinWidth * k);
                 else
-                    RunPaneCommand(1402);
+                    RunPaneCommand(IDC_COLLAPSE_MAP_BUTTON);
             } else if (widthNow > bar) {
                 m_Settings.MapExtentionBarWidth1 = widthNow;
                 m_Panes.savedMapWidth = widthNow;
-                RunPaneCommand(1401);
+                RunPaneCommand(IDC_EXPAND_MAP_BUTTON);
             }
         } else if (m_Panes.drag == WorkspacePaneState::Sensors) {
             const int heightNow = m_Panes.dragStartValue + (m_Panes.dragStart.y() - point.y());
             if (heightNow > 0 && heightNow != m_Settings.CurSensorsWindowHeight1)
                 m_Settings.CurSensorsWindowHeight1 =
-                    std::clamp(heightNow, BarThickness(GetControl(1217)) + 1, kMaxSensorsHeight * k);
+                    std::clamp(heightNow, BarThickness(GetControl(IDC_EXPAND_SENSORS_BUTTON)) + 1, kMaxSensorsHeight * k);
         } else {
             const int widthNow = m_Panes.dragStartValue + (point.x() - m_Panes.dragStart.x());
-            const int bar = BarThickness(GetControl(1397));
+            const int bar = BarThickness(GetControl(IDC_HIDE_LIBRARY_BUTTON));
             if (IsLibraryShown()) {
                 if (widthNow > bar)
                     m_Panes.libraryWidth = widthNow / k;
@@ -574,7 +596,7 @@ void CVantorelAppView::OnLButtonDblClk(UINT flags, QPoint point)
     // An empty library pane takes its double clicks itself.
     if (m_Panes.library.contains(point))
         return;
-    CWnd* video = GetControl(1016);
+    CWnd* video = GetControl(IDC_VIDEO_WINDOW);
     if (!m_strInputFileName.isEmpty() && m_FileCaps.hasVideo && !m_bLargeInterface && video && video->isVisible()
         && video->geometry().contains(point)) {
         EnterFullScreen();
@@ -606,18 +628,18 @@ void CVantorelAppView::EnterFullScreen()
             m_SavedVisibility.emplace_back(floating, floating->isVisible());
     m_pFullscreenWnd->ShowFullscreen();
     const QRect screen = m_pFullscreenWnd->rect();
-    if (CWnd* video = GetControl(1016)) {
+    if (CWnd* video = GetControl(IDC_VIDEO_WINDOW)) {
         video->setParent(m_pFullscreenWnd.get());
         video->setGeometry(screen);
         video->show();
     }
-    if (CWnd* leave = GetControl(1409)) {
+    if (CWnd* leave = GetControl(IDC_LEAVE_FULLSCREEN_BUTTON)) {
         leave->setParent(m_pFullscreenWnd.get());
         leave->move(screen.right() - leave->width() - 4 * Scale(), 4 * Scale());
         leave->show();
         leave->raise();
     }
-    if (CWnd* tabs = GetControl(1248); tabs && m_Panes.cameraMode) {
+    if (CWnd* tabs = GetControl(IDC_CAMERA_TABS); tabs && m_Panes.cameraMode) {
         tabs->setParent(m_pFullscreenWnd.get());
         tabs->move(4 * Scale(), 4 * Scale());
         tabs->show();
@@ -627,7 +649,7 @@ void CVantorelAppView::EnterFullScreen()
     std::vector<QWidget*> strip;
     for (int id : kStripControls)
         strip.push_back(GetControl(id));
-    strip.push_back(GetControl(m_bPlaying ? 1001 : 141));
+    strip.push_back(GetControl(m_bPlaying ? IDC_PAUSE_BUTTON : IDC_PLAY_BUTTON));
     strip.push_back(m_pVolumeSlider.get());
     strip.push_back(m_pStepSlider.get());
     for (QWidget* child : findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
@@ -665,7 +687,7 @@ void CVantorelAppView::LeaveFullScreen()
         return;
     KillTimer(TIMER_HIDE_CURSOR);
     m_bFullScreen = false;
-    for (int id : {1016, 1409, 1248}) {
+    for (int id : {IDC_VIDEO_WINDOW, IDC_LEAVE_FULLSCREEN_BUTTON, IDC_CAMERA_TABS}) {
         if (CWnd* wnd = GetControl(id); wnd && wnd->parentWidget() != this) {
             wnd->setParent(this);
             wnd->hide();
@@ -689,7 +711,7 @@ void CVantorelAppView::LeaveFullScreen()
     EnableEditControls(m_bTimelineExpanded);
     RecalcLayout();
     // The video came back on top of its siblings; what stands over it goes over it again.
-    for (int id : {1315, 1248, 1403, 1408})
+    for (int id : {IDC_VIDEO_ZOOM_HINT, IDC_CAMERA_TABS, IDC_CAMERA_ADD_TAB, IDC_ENTER_FULLSCREEN_BUTTON})
         if (CWnd* over = GetControl(id))
             over->raise();
     if (m_pFullscreenWnd) {
@@ -725,7 +747,7 @@ bool CVantorelAppView::IsPointAboveVideoControls(QPoint screenPoint) const
 {
     if (!m_bFullScreen || !m_Panes.controlsVisible)
         return false;
-    CWnd* play = GetControl(141);
+    CWnd* play = GetControl(IDC_PLAY_BUTTON);
     return play && screenPoint.y() >= play->mapToGlobal(QPoint(0, 0)).y();
 }
 

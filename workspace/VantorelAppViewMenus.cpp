@@ -39,26 +39,26 @@ void Localise(QMenu* menu, const std::vector<MenuRow>& rows)
 }
 
 const std::vector<MenuRow> kSaveMenu = {
-    {33188, "spl_hk_calc_dest_file_size", nullptr}, {33189, "spl_save_selected_fragment_as", "Save Selected Fragment As..."},
-    {33190, "spl_save_all_fragments_as", "Save All Fragments As..."}, {33191, "spl_add_task_to_batch_queue", nullptr},
-    {33192, "spl_slicing", "Slicing..."}};
-const std::vector<MenuRow> kCutOutMenu = {{33232, "spl_cut_out_fragment", "Cut Out Selected Fragment "},
-                                          {33233, "spl_cut_out_prev_fragment", "Cut Out Previous Fragment"}};
-const std::vector<MenuRow> kMarkerModeMenu = {{33255, "spl_marker_cut", "Cut"}, {33256, "spl_marker_keep", "Keep"}};
+    {ID_SAVE_MENU_CALC_SIZE, "spl_hk_calc_dest_file_size", nullptr}, {ID_SAVE_MENU_SELECTED_FRAGMENT, "spl_save_selected_fragment_as", "Save Selected Fragment As..."},
+    {ID_SAVE_MENU_ALL_FRAGMENTS, "spl_save_all_fragments_as", "Save All Fragments As..."}, {ID_SAVE_MENU_ADD_TASK, "spl_add_task_to_batch_queue", nullptr},
+    {ID_SAVE_MENU_SLICING, "spl_slicing", "Slicing..."}};
+const std::vector<MenuRow> kCutOutMenu = {{ID_CUT_OUT_MENU_SELECTED, "spl_cut_out_fragment", "Cut Out Selected Fragment "},
+                                          {ID_CUT_OUT_MENU_PREVIOUS, "spl_cut_out_prev_fragment", "Cut Out Previous Fragment"}};
+const std::vector<MenuRow> kMarkerModeMenu = {{ID_MARKERS_MODE_CUT, "spl_marker_cut", "Cut"}, {ID_MARKERS_MODE_KEEP, "spl_marker_keep", "Keep"}};
 const std::vector<MenuRow> kSliderMenu = {
-    {33048, "spl_act_add_marker_begin", "Add Begin Marker"}, {33239, "spl_add_marker_end", "Add End Marker"},
-    {32783, "spl_delete_marker", "Remove Marker(s)"}, {33012, "spl_act_keep_fragment", "Keep &Selected Fragment"},
-    {33010, "spl_act_cut_out_fragment", "Cut Out Selecte&d Fragment"},
-    {33241, "spl_cut_out_prev_fragment", "Cut Out Previous Fragment"},
-    {32784, "spl_act_invert_time_line_fragments", "&Invert Time Line Fragments"},
-    {32790, "spl_clear_all_markers", "Clear All Markers"}, {33168, "spl_act_set_audio_silence", "Set Audio Silence"},
-    {32907, "spl_save_selected_fragment_as", "Save Selected Fragment As..."},
-    {33085, "spl_save_all_fragments_as", "Save All Fragments As..."}};
+    {ID_CONTEXT_ADD_BEGIN_MARKER, "spl_act_add_marker_begin", "Add Begin Marker"}, {ID_CONTEXT_ADD_END_MARKER, "spl_add_marker_end", "Add End Marker"},
+    {ID_CONTEXT_REMOVE_MARKERS, "spl_delete_marker", "Remove Marker(s)"}, {ID_CONTEXT_KEEP_FRAGMENT, "spl_act_keep_fragment", "Keep &Selected Fragment"},
+    {ID_CONTEXT_CUT_OUT_FRAGMENT, "spl_act_cut_out_fragment", "Cut Out Selecte&d Fragment"},
+    {ID_CONTEXT_CUT_OUT_PREVIOUS, "spl_cut_out_prev_fragment", "Cut Out Previous Fragment"},
+    {ID_CONTEXT_INVERT_FRAGMENTS, "spl_act_invert_time_line_fragments", "&Invert Time Line Fragments"},
+    {ID_CONTEXT_CLEAR_ALL_MARKERS, "spl_clear_all_markers", "Clear All Markers"}, {ID_CONTEXT_SET_AUDIO_SILENCE, "spl_act_set_audio_silence", "Set Audio Silence"},
+    {ID_CONTEXT_SAVE_SELECTED_FRAGMENT, "spl_save_selected_fragment_as", "Save Selected Fragment As..."},
+    {ID_CONTEXT_SAVE_ALL_FRAGMENTS, "spl_save_all_fragments_as", "Save All Fragments As..."}};
 const std::vector<MenuRow> kVideoMenu = {
-    {33224, "spl_zoom_video_in", "Zoom In"}, {33225, "spl_zoom_video_out", "Zoom Out"},
-    {33226, "spl_zoom_video_reset", "Reset Zoom"}, {33244, "spl_stop", "Stop"}, {33245, "spl_play", "Play"},
-    {33246, "spl_pause", "Pause"}, {33247, "spl_add_media_file", "Open Media File..."},
-    {33243, "spl_streamselection", "Select Streams..."}, {33248, "spl_exit", "Exit"}};
+    {ID_VIDEO_ZOOM_IN, "spl_zoom_video_in", "Zoom In"}, {ID_VIDEO_ZOOM_OUT, "spl_zoom_video_out", "Zoom Out"},
+    {ID_VIDEO_ZOOM_RESET, "spl_zoom_video_reset", "Reset Zoom"}, {ID_VIDEO_STOP, "spl_stop", "Stop"}, {ID_VIDEO_PLAY, "spl_play", "Play"},
+    {ID_VIDEO_PAUSE, "spl_pause", "Pause"}, {ID_VIDEO_OPEN_MEDIA_FILE, "spl_add_media_file", "Open Media File..."},
+    {ID_VIDEO_SELECT_STREAMS, "spl_streamselection", "Select Streams..."}, {ID_VIDEO_EXIT, "spl_exit", "Exit"}};
 
 std::unique_ptr<QMenu> BuildMenu(const std::vector<MenuRow>& rows)
 {
@@ -96,10 +96,10 @@ std::unique_ptr<QMenu> CVantorelAppView::BuildVideoWindowMenu(bool visible) cons
     for (UINT id : {33244u, 33245u, 33246u})
         AddItem(menu.get(), id, QString());
     menu->addSeparator();
-    AddItem(menu.get(), 33247, QString());
-    AddItem(menu.get(), 33243, QString());
+    AddItem(menu.get(), ID_VIDEO_OPEN_MEDIA_FILE, QString());
+    AddItem(menu.get(), ID_VIDEO_SELECT_STREAMS, QString());
     menu->addSeparator();
-    AddItem(menu.get(), 33248, QString());
+    AddItem(menu.get(), ID_VIDEO_EXIT, QString());
     for (QAction* a : menu->actions()) {
         const UINT id = GetActionCommandId(a);
         auto it = std::find_if(kVideoMenu.begin(), kVideoMenu.end(), [id](const MenuRow& r) { return r.id == id; });
@@ -134,19 +134,19 @@ void CVantorelAppView::OpenButtonMenu(QMenu* menu, int buttonId)
 void CVantorelAppView::OnSaveMenuButton()
 {
     Localise(m_pSaveMenu.get(), kSaveMenu);
-    OpenButtonMenu(m_pSaveMenu.get(), 1266);
+    OpenButtonMenu(m_pSaveMenu.get(), IDC_SAVE_DROPDOWN);
 }
 
 void CVantorelAppView::OnCutOutMenuButton()
 {
     Localise(m_pCutOutMenu.get(), kCutOutMenu);
-    OpenButtonMenu(m_pCutOutMenu.get(), 1329);
+    OpenButtonMenu(m_pCutOutMenu.get(), IDC_CUT_OUT_DROPDOWN);
 }
 
 void CVantorelAppView::OnMarkerModeButton()
 {
     Localise(m_pMarkerModeMenu.get(), kMarkerModeMenu);
-    OpenButtonMenu(m_pMarkerModeMenu.get(), 1357);
+    OpenButtonMenu(m_pMarkerModeMenu.get(), IDC_MARKER_MODE_DROPDOWN);
 }
 
 QMenu* CVantorelAppView::GetSubMenu(int position) const
@@ -204,7 +204,7 @@ void CVantorelAppView::EnableEditingMenus()
     for (UINT id : kLoadedEditItems)
         EnableMenuItem(1, id, true);
     EnableMenuItem(1, ID_SET_AUDIO_SILENCE, m_FileCaps.hasAudio);
-    EnableButtonById(1195, m_FileCaps.hasAudio);
+    EnableButtonById(IDC_AUDIO_SILENCE_BUTTON, m_FileCaps.hasAudio);
     static const std::vector<int32_t> keyFrameTypes = {4, 5, 6, 7, 8, 10, 11, 12};
     const bool keyFrames = m_FileCaps.timelineObject || !m_FileCaps.hasVideo ||
                            std::find(keyFrameTypes.begin(), keyFrameTypes.end(), m_FileCaps.fileType) != keyFrameTypes.end();
@@ -223,23 +223,27 @@ void CVantorelAppView::EnableTimelineControls(bool enable)
 {
     if (m_pSlider)
         m_pSlider->EnableControl(enable);
-    EnableButtonById(1358, enable);
-    for (int id : {1406, 1407, 1404, 1405})
+    EnableButtonById(IDC_ZOOM_BUTTON, enable);
+    for (int id : {IDC_THUMBNAILS_ON_BUTTON, IDC_THUMBNAILS_OFF_BUTTON, IDC_AUDIO_CURVE_ON_BUTTON,
+                   IDC_AUDIO_CURVE_OFF_BUTTON})
         EnableButtonById(id, false);
     if (enable) {
         if (m_FileCaps.hasVideo)
-            for (int id : {1406, 1407})
+            for (int id : {IDC_THUMBNAILS_ON_BUTTON, IDC_THUMBNAILS_OFF_BUTTON})
                 EnableButtonById(id, true);
         if (m_FileCaps.hasAudio)
-            for (int id : {1404, 1405})
+            for (int id : {IDC_AUDIO_CURVE_ON_BUTTON, IDC_AUDIO_CURVE_OFF_BUTTON})
                 EnableButtonById(id, true);
         EnableTimeFormatItems(m_FileCaps.hasVideo);
     } else {
         EnableTimeFormatItems(false);
     }
-    for (int id : {1005, 1326, 1006, 1017, 1328, 1329, 1008, 1009, 1354, 1266, 1015, 1013, 1014})
+    for (int id : {IDC_ADD_BEGIN_MARKER_BUTTON, IDC_ADD_END_MARKER_BUTTON, IDC_KEEP_FRAGMENT_BUTTON,
+                   IDC_CUT_OUT_FRAGMENT_BUTTON, IDC_CUT_OUT_PREVIOUS_BUTTON, IDC_CUT_OUT_DROPDOWN,
+                   IDC_INVERT_FRAGMENTS_BUTTON, IDC_SAVE_BUTTON, IDC_START_PREVIEW_BUTTON, IDC_SAVE_DROPDOWN,
+                   IDC_CALC_SIZE_BUTTON, IDC_FRAGMENT_START_FIELD, IDC_FRAGMENT_END_FIELD})
         EnableButtonById(id, enable);
-    EnableButtonById(1357, true);
+    EnableButtonById(IDC_MARKER_MODE_DROPDOWN, true);
 }
 
 void CVantorelAppView::EnableTimeFormatItems(bool enable)
@@ -266,16 +270,21 @@ void CVantorelAppView::EnableIndexMPEG2Item(bool enable)
 void CVantorelAppView::EnableEditControls(bool show)
 {
     m_bEditControlsEnabled = show;
-    for (int id : {1357, 1005, 1326, 1009, 1373, 1195, 1013, 1014})
+    for (int id : {IDC_MARKER_MODE_DROPDOWN, IDC_ADD_BEGIN_MARKER_BUTTON, IDC_ADD_END_MARKER_BUTTON, IDC_SAVE_BUTTON,
+                   IDC_BROWSE_OUTPUT_BUTTON, IDC_AUDIO_SILENCE_BUTTON, IDC_FRAGMENT_START_FIELD,
+                   IDC_FRAGMENT_END_FIELD})
         ShowButtonById(id, show);
-    for (int id : {1006, 1017, 1328, 1329, 1008, 1354, 1266, 1015, 1007, 1175, 1176, 1177, 1267})
+    for (int id : {IDC_KEEP_FRAGMENT_BUTTON, IDC_CUT_OUT_FRAGMENT_BUTTON, IDC_CUT_OUT_PREVIOUS_BUTTON,
+                   IDC_CUT_OUT_DROPDOWN, IDC_INVERT_FRAGMENTS_BUTTON, IDC_START_PREVIEW_BUTTON, IDC_SAVE_DROPDOWN,
+                   IDC_CALC_SIZE_BUTTON, IDC_REMOVE_MARKERS_BUTTON, IDC_SAVE_CURRENT_FRAGMENT_BUTTON,
+                   IDC_SAVE_ALL_FRAGMENTS_BUTTON, IDC_ADD_TASK_BUTTON, IDC_SLICING_BUTTON})
         ShowButtonById(id, false);
     const bool thumbnails = show && m_pSlider && m_pSlider->GetThumbnailsShown();
     const bool waveform = show && m_pSlider && m_pSlider->GetWaveformShown();
-    ShowButtonById(1406, show && thumbnails);
-    ShowButtonById(1407, show && !thumbnails);
-    ShowButtonById(1404, show && waveform);
-    ShowButtonById(1405, show && !waveform);
+    ShowButtonById(IDC_THUMBNAILS_ON_BUTTON, show && thumbnails);
+    ShowButtonById(IDC_THUMBNAILS_OFF_BUTTON, show && !thumbnails);
+    ShowButtonById(IDC_AUDIO_CURVE_ON_BUTTON, show && waveform);
+    ShowButtonById(IDC_AUDIO_CURVE_OFF_BUTTON, show && !waveform);
 }
 
 void CVantorelAppView::DisableAllControls()
@@ -389,9 +398,9 @@ void CVantorelAppView::OnJoinerMenuState(WPARAM flags, LPARAM kind)
     if (kind != 1)
         return;  // kind 2 goes to the join manager bar, which the join code owns
     for (int position : {0, 5}) {
-        EnableMenuItem(position, 33081, (flags & 0x1) != 0);
-        EnableMenuItem(position, 33082, (flags & 0x2) != 0);
-        EnableMenuItem(position, 33214, (flags & 0x2) != 0);
+        EnableMenuItem(position, ID_LOAD_JOIN_LIST, (flags & 0x1) != 0);
+        EnableMenuItem(position, ID_SAVE_JOIN_LIST_AS, (flags & 0x2) != 0);
+        EnableMenuItem(position, ID_SAVE_JOIN_LIST, (flags & 0x2) != 0);
     }
 }
 
@@ -406,8 +415,8 @@ void CVantorelAppView::OnTaskListCommand(WPARAM flags, LPARAM kind)
             EnableMenuItem(position, ID_SAVE_TASK_LIST_AS, (flags & 0x8) != 0);
         }
         EnableMenuItem(5, ID_ADD_EDIT_AS_BATCH_TASK, (flags & 0x1) != 0);
-        EnableMenuItem(5, 32874, (flags & 0x2) != 0);
-        EnableMenuItem(5, 32843, (flags & 0x10) != 0);
+        EnableMenuItem(5, ID_UPDATE_BATCH_TASK, (flags & 0x2) != 0);
+        EnableMenuItem(5, ID_START_BATCH_PROCESSING, (flags & 0x10) != 0);
         return;
     case 0: m_Commands.Run(ID_START_BATCH_PROCESSING); return;
     case 1: m_Commands.Run(ID_ADD_EDIT_AS_BATCH_TASK); return;

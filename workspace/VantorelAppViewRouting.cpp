@@ -30,13 +30,13 @@ struct Accelerator {
 
 // The main frame's accelerator table, translated after the view's own keys.
 const Accelerator kAccelerators[] = {
-    {'V', true, false, false, 32836},     {'C', true, false, false, 32773},     {'A', true, false, false, 32875},
-    {'D', true, false, false, 33011},     {'I', true, false, false, 32799},     {'N', true, false, false, 33234},
-    {'S', true, false, false, 32797},     {'T', true, false, false, 32800},     {VK_F1, false, false, false, 57666},
-    {VK_RIGHT, false, true, false, 32950}, {VK_LEFT, false, true, false, 32951}, {'O', true, false, false, 32845},
-    {'B', true, false, false, 32860},     {VK_LEFT, false, false, true, 32955}, {VK_RIGHT, false, false, true, 32954},
-    {VK_RIGHT, true, false, false, 32948}, {VK_LEFT, true, false, false, 33046}, {VK_TAB, false, false, false, 32976},
-    {VK_TAB, false, true, false, 32977},  {VK_TAB, true, false, false, 32981},
+    {'V', true, false, false, ID_PASTE_TIME},     {'C', true, false, false, ID_CLEAR_ALL_MARKERS},     {'A', true, false, false, ID_ADD_EDIT_AS_BATCH_TASK_KEY},
+    {'D', true, false, false, ID_CUT_OUT_SELECTED_FRAGMENT},     {'I', true, false, false, ID_INVERT_FRAGMENTS},     {'N', true, false, false, ID_ADD_BEGIN_MARKER},
+    {'S', true, false, false, ID_KEEP_SELECTED_FRAGMENT},     {'T', true, false, false, ID_START_TRIMMING},     {VK_F1, false, false, false, ID_HELP_TOPICS},
+    {VK_RIGHT, false, true, false, ID_JUMP_2MIN_FORWARD}, {VK_LEFT, false, true, false, ID_JUMP_2MIN_BACKWARD}, {'O', true, false, false, ID_LOAD_TASK_LIST},
+    {'B', true, false, false, ID_CTRL_B_UNUSED},     {VK_LEFT, false, false, true, ID_MOVE_ZOOM_AREA_LEFT}, {VK_RIGHT, false, false, true, ID_MOVE_ZOOM_AREA_RIGHT},
+    {VK_RIGHT, true, false, false, ID_NEXT_FRAME}, {VK_LEFT, true, false, false, ID_PREV_FRAME}, {VK_TAB, false, false, false, ID_SELECT_NEXT_MARKER},
+    {VK_TAB, false, true, false, ID_SELECT_PREV_MARKER},  {VK_TAB, true, false, false, ID_SELECT_SLIDER_CURSOR},
 };
 
 bool IsWithin(const QWidget* focus, const QWidget* control)
@@ -49,7 +49,8 @@ bool IsWithin(const QWidget* focus, const QWidget* control)
 bool CVantorelAppView::IsTimeFieldFocused() const
 {
     const QWidget* focus = QApplication::focusWidget();
-    for (int id : {1011, 1013, 1014, 1225, 1226})
+    for (int id : {IDC_POSITION_FIELD, IDC_FRAGMENT_START_FIELD, IDC_FRAGMENT_END_FIELD, IDC_GPS_COORDS_FIELD,
+                   IDC_ALTITUDE_FIELD})
         if (IsWithin(focus, GetControl(id)))
             return true;
     return false;
@@ -57,12 +58,12 @@ bool CVantorelAppView::IsTimeFieldFocused() const
 
 bool CVantorelAppView::IsSearchFieldFocused() const
 {
-    return IsWithin(QApplication::focusWidget(), GetControl(1368));
+    return IsWithin(QApplication::focusWidget(), GetControl(IDC_SEARCH_FIELD));
 }
 
 bool CVantorelAppView::IsLibraryFocused() const
 {
-    const CWnd* library = GetControl(1359);
+    const CWnd* library = GetControl(IDC_MEDIA_LIBRARY);
     return library && library->isVisible() && IsWithin(QApplication::focusWidget(), library);
 }
 
@@ -264,7 +265,7 @@ BOOL CVantorelAppView::OnMouseWheel(UINT flags, short zDelta, QPoint screenPoint
         const UINT kFrameItem = m_nSliderStepMode == 0 ? ID_SLIDER_KFRAME_POSITIONING : ID_MARKERS_KFRAME_POSITIONING;
         QAction* item = GetControlMenu() ? FindMenuCommand(GetControlMenu(), kFrameItem) : nullptr;
         const bool keyFrames = (item && item->isChecked()) || !m_FileCaps.hasVideo;
-        const UINT command = keyFrames ? (zDelta > 0 ? ID_NEXT_KFRAME : ID_PREV_KFRAME) : (zDelta > 0 ? 32948 : 33046);
+        const UINT command = keyFrames ? (zDelta > 0 ? ID_NEXT_KFRAME : ID_PREV_KFRAME) : (zDelta > 0 ? ID_NEXT_FRAME : ID_PREV_FRAME);
         SendMessage(WM_COMMAND, MAKEWPARAM(command, 0), 0);
         return TRUE;
     }
@@ -306,21 +307,21 @@ void CVantorelAppView::OnFrameCommand(UINT id)
         m_pParts->StoreSettings();
         break;
     }
-    case 33146: {
+    case ID_SHOW_FRAME_THUMBNAILS: {
         const bool on = flip(GetSubMenu(2), id);
-        ShowButtonById(1406, on);
-        ShowButtonById(1407, !on);
+        ShowButtonById(IDC_THUMBNAILS_ON_BUTTON, on);
+        ShowButtonById(IDC_THUMBNAILS_OFF_BUTTON, !on);
         DispatchToOwner(WorkspaceCommandOwner::Layout, id);
         break;
     }
-    case 33164: {
+    case ID_SHOW_AUDIO_CURVE: {
         const bool on = flip(GetSubMenu(2), id);
-        ShowButtonById(1404, on);
-        ShowButtonById(1405, !on);
+        ShowButtonById(IDC_AUDIO_CURVE_ON_BUTTON, on);
+        ShowButtonById(IDC_AUDIO_CURVE_OFF_BUTTON, !on);
         DispatchToOwner(WorkspaceCommandOwner::Layout, id);
         break;
     }
-    case 33148:
+    case ID_SHOW_FORMAT_SWITCH_WARNINGS:
         // The item sits in the Tools menu; its check is found wherever the menu puts it.
         flip(GetFrameMenu(), id);
         m_pParts->StoreSettings();
@@ -328,7 +329,7 @@ void CVantorelAppView::OnFrameCommand(UINT id)
     case ID_TOGGLE_INFO_PANEL: OnToggleInfoPanel(); break;
     case ID_TOGGLE_MAP_PANEL: OnToggleMapPanel(); break;
     case ID_TOGGLE_SENSORS_PANEL: OnToggleSensorsPanel(); break;
-    case 33174: case 33175:
+    case ID_MAP_GOOGLE: case ID_MAP_YANDEX:
         DispatchToOwner(WorkspaceCommandOwner::Layout, id);
         break;
     default:

@@ -74,23 +74,23 @@ void CVantorelAppView::LoadSettings(XmlSettingsStore& store, bool keepPlacement)
         }
     }
 
-    SetCheck(GetToolsMenu(), 33117, g_Logger.m_bEnabled);
-    SetCheck(GetControlMenu(), 32904, o.IgnoreTrimErrors == 1);
-    SetCheck(GetControlMenu(), 32902, o.UseKeyFramesOnSlider == 1);
-    SetCheck(GetControlMenu(), 32903, o.UseKeyFramesOnMarkers == 1);
-    SetCheck(GetFrameMenu(), 33148, o.ShowTimeSwitchWarnings1 == 1);
-    SetCheck(GetSubMenu(2), 33146, o.ShowThumbNails == 1);
-    SetCheck(GetSubMenu(2), 33164, o.ShowAudioCurve == 1);
+    SetCheck(GetToolsMenu(), ID_ENABLE_LOGS, g_Logger.m_bEnabled);
+    SetCheck(GetControlMenu(), ID_IGNORE_TRIMMING_ERRORS, o.IgnoreTrimErrors == 1);
+    SetCheck(GetControlMenu(), ID_SLIDER_KFRAME_POSITIONING, o.UseKeyFramesOnSlider == 1);
+    SetCheck(GetControlMenu(), ID_MARKERS_KFRAME_POSITIONING, o.UseKeyFramesOnMarkers == 1);
+    SetCheck(GetFrameMenu(), ID_SHOW_FORMAT_SWITCH_WARNINGS, o.ShowTimeSwitchWarnings1 == 1);
+    SetCheck(GetSubMenu(2), ID_SHOW_FRAME_THUMBNAILS, o.ShowThumbNails == 1);
+    SetCheck(GetSubMenu(2), ID_SHOW_AUDIO_CURVE, o.ShowAudioCurve == 1);
     // The item sits in the Control menu; its check is found wherever the menu puts it.
-    SetCheck(GetFrameMenu(), 33141, o.BatchAutoFileNaming == 1);
+    SetCheck(GetFrameMenu(), ID_AUTO_OUTPUT_NAMING, o.BatchAutoFileNaming == 1);
     if (m_pSlider) {
         m_pSlider->SetThumbnailsShown(o.ShowThumbNails == 1);
         m_pSlider->SetWaveformShown(o.ShowAudioCurve == 1);
     }
-    ShowButtonById(1406, o.ShowThumbNails == 1);
-    ShowButtonById(1407, o.ShowThumbNails != 1);
-    ShowButtonById(1404, o.ShowAudioCurve == 1);
-    ShowButtonById(1405, o.ShowAudioCurve != 1);
+    ShowButtonById(IDC_THUMBNAILS_ON_BUTTON, o.ShowThumbNails == 1);
+    ShowButtonById(IDC_THUMBNAILS_OFF_BUTTON, o.ShowThumbNails != 1);
+    ShowButtonById(IDC_AUDIO_CURVE_ON_BUTTON, o.ShowAudioCurve == 1);
+    ShowButtonById(IDC_AUDIO_CURVE_OFF_BUTTON, o.ShowAudioCurve != 1);
 
     if ((o.LargeInterface != 0) != m_bLargeInterface) {
         m_bLargeInterface = o.LargeInterface != 0;
@@ -104,11 +104,11 @@ void CVantorelAppView::LoadSettings(XmlSettingsStore& store, bool keepPlacement)
 void CVantorelAppView::StoreSettings(XmlSettingsStore& store)
 {
     ViewSettings& o = m_Settings;
-    o.IgnoreTrimErrors = IsChecked(GetControlMenu(), 32904, o.IgnoreTrimErrors);
-    o.UseKeyFramesOnSlider = IsChecked(GetControlMenu(), 32902, o.UseKeyFramesOnSlider);
-    o.UseKeyFramesOnMarkers = IsChecked(GetControlMenu(), 32903, o.UseKeyFramesOnMarkers);
-    o.BatchAutoFileNaming = IsChecked(GetFrameMenu(), 33141, o.BatchAutoFileNaming);
-    o.ShowTimeSwitchWarnings1 = IsChecked(GetFrameMenu(), 33148, o.ShowTimeSwitchWarnings1);
+    o.IgnoreTrimErrors = IsChecked(GetControlMenu(), ID_IGNORE_TRIMMING_ERRORS, o.IgnoreTrimErrors);
+    o.UseKeyFramesOnSlider = IsChecked(GetControlMenu(), ID_SLIDER_KFRAME_POSITIONING, o.UseKeyFramesOnSlider);
+    o.UseKeyFramesOnMarkers = IsChecked(GetControlMenu(), ID_MARKERS_KFRAME_POSITIONING, o.UseKeyFramesOnMarkers);
+    o.BatchAutoFileNaming = IsChecked(GetFrameMenu(), ID_AUTO_OUTPUT_NAMING, o.BatchAutoFileNaming);
+    o.ShowTimeSwitchWarnings1 = IsChecked(GetFrameMenu(), ID_SHOW_FORMAT_SWITCH_WARNINGS, o.ShowTimeSwitchWarnings1);
     if (m_pSlider) {
         o.ShowThumbNails = m_pSlider->GetThumbnailsShown() ? 1 : 0;
         o.ShowAudioCurve = m_pSlider->GetWaveformShown() ? 1 : 0;

@@ -18,9 +18,9 @@
 
 namespace {
 
-constexpr int kPositionField = 1011;
-constexpr int kFragmentStartField = 1013;
-constexpr int kFragmentEndField = 1014;
+constexpr int kPositionField = IDC_POSITION_FIELD;
+constexpr int kFragmentStartField = IDC_FRAGMENT_START_FIELD;
+constexpr int kFragmentEndField = IDC_FRAGMENT_END_FIELD;
 
 QString Lang(const char* key, const char* english)
 {
@@ -48,20 +48,20 @@ CViewNavigation::CViewNavigation(CVantorelAppView& view, IQVLSliderCtrl& slider,
 bool CViewNavigation::RunCommand(UINT id)
 {
     switch (id) {
-    case 141: case 32794: OnPlay(); return true;
-    case 1001: case 32795: OnPause(); return true;
-    case 140: case 32793: OnStop(); return true;
-    case 1174: case 32948: if (IsInputOpen()) StepForward(false); return true;
-    case 139: case 33045: StepForward(true); return true;
-    case 1173: case 33046: if (IsInputOpen()) StepBackward(false); return true;
-    case 200: case 33047: StepBackward(true); return true;
-    case 32950: if (IsInputOpen()) JumpBy(true, kTwoMinutes); return true;
-    case 32951: if (IsInputOpen()) JumpBy(false, kTwoMinutes); return true;
-    case 32832: JumpBy(true, -1); return true;
-    case 32833: JumpBy(false, -1); return true;
-    case 32972: JumpToEdge(true); return true;
-    case 32973: JumpToEdge(false); return true;
-    case 1018: OnMuteUnmute(); return true;
+    case IDC_PLAY_BUTTON: case ID_PLAY: OnPlay(); return true;
+    case IDC_PAUSE_BUTTON: case ID_PAUSE: OnPause(); return true;
+    case IDC_STOP_BUTTON: case ID_STOP: OnStop(); return true;
+    case IDC_NEXT_FRAME_BUTTON: case ID_NEXT_FRAME: if (IsInputOpen()) StepForward(false); return true;
+    case IDC_NEXT_KFRAME_BUTTON: case ID_NEXT_KFRAME: StepForward(true); return true;
+    case IDC_PREV_FRAME_BUTTON: case ID_PREV_FRAME: if (IsInputOpen()) StepBackward(false); return true;
+    case IDC_PREV_KFRAME_BUTTON: case ID_PREV_KFRAME: StepBackward(true); return true;
+    case ID_JUMP_2MIN_FORWARD: if (IsInputOpen()) JumpBy(true, kTwoMinutes); return true;
+    case ID_JUMP_2MIN_BACKWARD: if (IsInputOpen()) JumpBy(false, kTwoMinutes); return true;
+    case ID_JUMP_TWENTIETH_FORWARD: JumpBy(true, -1); return true;
+    case ID_JUMP_TWENTIETH_BACKWARD: JumpBy(false, -1); return true;
+    case ID_JUMP_TO_END: JumpToEdge(true); return true;
+    case ID_JUMP_TO_START: JumpToEdge(false); return true;
+    case IDC_MUTE_BUTTON: OnMuteUnmute(); return true;
     default: return false;
     }
 }
@@ -133,9 +133,9 @@ int64_t CViewNavigation::GetDurationInTimeline()
 
 void CViewNavigation::UpdatePlayButtons(bool playing)
 {
-    if (CWnd* play = m_view.GetControl(141))
+    if (CWnd* play = m_view.GetControl(IDC_PLAY_BUTTON))
         play->setVisible(!playing);
-    if (CWnd* pause = m_view.GetControl(1001))
+    if (CWnd* pause = m_view.GetControl(IDC_PAUSE_BUTTON))
         pause->setVisible(playing);
 }
 
@@ -156,7 +156,7 @@ void CViewNavigation::SetPlayingState(bool playing)
     for (int id : {kFragmentStartField, kFragmentEndField, kPositionField})
         if (auto* field = qobject_cast<CSkinEditFramesEx*>(m_view.GetControl(id)))
             field->SetReadOnlyMode(playing ? TRUE : FALSE);
-    for (int id : {1195, 1357})
+    for (int id : {IDC_AUDIO_SILENCE_BUTTON, IDC_MARKER_MODE_DROPDOWN})
         if (CWnd* button = m_view.GetControl(id))
             button->setEnabled(!playing);
     UpdatePlayButtons(playing);
@@ -605,13 +605,13 @@ void CViewNavigation::UpdateStepMenuTexts(bool noVideo)
         QString video, audio, key;
     };
     const Item items[] = {
-        {32948, Lang("spl_next_frame", "Next Frame"), Lang("spl_25ms_forward", "25 Milliseconds Forward"),
+        {ID_NEXT_FRAME, Lang("spl_next_frame", "Next Frame"), Lang("spl_25ms_forward", "25 Milliseconds Forward"),
          ctrl + Lang("spl_right", "Right")},
-        {33046, Lang("spl_previous_frame", "Previous Frame"), Lang("spl_25ms_backward", "25 Milliseconds Backward"),
+        {ID_PREV_FRAME, Lang("spl_previous_frame", "Previous Frame"), Lang("spl_25ms_backward", "25 Milliseconds Backward"),
          ctrl + Lang("spl_left", "Left")},
-        {33045, Lang("spl_next_k_frame", "Next K Frame"), Lang("spl_1s_forward", "1 Second Forward"),
+        {ID_NEXT_KFRAME, Lang("spl_next_k_frame", "Next K Frame"), Lang("spl_1s_forward", "1 Second Forward"),
          Lang("spl_right", "Right")},
-        {33047, Lang("spl_previous_k_frame", "Previous K Frame"), Lang("spl_1s_backward", "1 Second Backward"),
+        {ID_PREV_KFRAME, Lang("spl_previous_k_frame", "Previous K Frame"), Lang("spl_1s_backward", "1 Second Backward"),
          Lang("spl_left", "Left")},
     };
     for (const Item& item : items)
@@ -631,7 +631,7 @@ CSimpleSlider* VolumeSlider(CVantorelAppView& view)
 
 void CViewNavigation::ShowMuteButton()
 {
-    if (auto* button = qobject_cast<CSkinButton*>(m_view.GetControl(1018))) {
+    if (auto* button = qobject_cast<CSkinButton*>(m_view.GetControl(IDC_MUTE_BUTTON))) {
         const UINT bitmap = m_bMuted ? 359 : 360;
         button->SetBitmaps(m_view.IsTouchInterfaceMode() ? kLargeBitmapBase + bitmap : bitmap, FALSE);
         button->SetTooltipText(m_bMuted ? Lang("spl_unmute", "Unmute") : Lang("spl_mute", "Mute"));

@@ -29,11 +29,12 @@
 #include "media/DSUtils.h"
 #include "player/MpegPlayer.h"
 #include "ProjectTabs.h"
+#include "WorkspaceCommands.h"
 
 namespace {
 
 const QString kCaptionLong = QString::fromUtf16(kProductFullName);
-constexpr int kVideoWindowId = 1016;
+constexpr int kVideoWindowId = IDC_VIDEO_WINDOW;
 
 QString Lang(const char* key, const char* english)
 {

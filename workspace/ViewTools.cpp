@@ -22,29 +22,29 @@ CViewTools::CViewTools(CVantorelAppView& view)
 bool CViewTools::RunCommand(UINT id)
 {
     switch (id) {
-    case 33117:
+    case ID_ENABLE_LOGS:
         ToggleLogs();
         return true;
-    case 33118:
+    case ID_BROWSE_LOGS:
         OpenFolderInFileManager(QFileInfo(m_strLogFolder).absoluteFilePath());
         return true;
-    case 33119:
+    case ID_CLEAR_LOGS:
         ClearLogs();
         return true;
-    case 32919:
+    case ID_BROWSE_INPUT_FOLDER:
         ShowInFileManager(m_View.GetInputFileName());
         return true;
-    case 32920: case 1373:
+    case ID_BROWSE_OUTPUT_FOLDER: case IDC_BROWSE_OUTPUT_BUTTON:
         ShowInFileManager(m_View.GetOutputFileName());
         return true;
-    case 1230:
+    case IDC_BROWSE_SCREENSHOTS_BUTTON:
         if (!m_strLastScreenshot.isEmpty() && QFileInfo::exists(m_strLastScreenshot))
             ShowInFileManager(m_strLastScreenshot);
         return true;
-    case 57666: case 32909:
+    case ID_HELP_TOPICS: case ID_KEYBOARD_SHORTCUTS:
         OpenUserGuide();
         return true;
-    case 33130: case 33131: case 33132: case 33133:
+    case ID_ASK_FOR_SUPPORT: case ID_ONLINE_FORUM: case ID_ONLINE_HOWTO: case ID_PRODUCTS_COMPARISON:
         return true;  // no menu item issues these; they open nothing
     default:
         return false;
@@ -64,7 +64,7 @@ void CViewTools::OpenLog()
 
 void CViewTools::ToggleLogs()
 {
-    QAction* item = m_View.GetToolsMenu() ? FindMenuCommand(m_View.GetToolsMenu(), 33117) : nullptr;
+    QAction* item = m_View.GetToolsMenu() ? FindMenuCommand(m_View.GetToolsMenu(), ID_ENABLE_LOGS) : nullptr;
     const bool wasOn = item ? item->isChecked() : bool(g_Logger.m_bEnabled);
     if (item) {
         item->setCheckable(true);

@@ -12,7 +12,7 @@
 namespace {
 
 constexpr int kViewMenu = 2;
-constexpr int kPositionField = 1011;
+constexpr int kPositionField = IDC_POSITION_FIELD;
 
 QString Lang(const char* key, const char* english)
 {
@@ -31,34 +31,34 @@ bool CViewZoom::IsInputOpen() const
 bool CViewZoom::RunCommand(UINT id)
 {
     switch (id) {
-    case 1019:
+    case ID_ZOOM_IN:
         if (IsInputOpen()) {
             m_slider.ZoomStep(TRUE);
             EnableZoomItems(m_slider.GetZoom() < m_slider.GetMaxZoom(), true);
         }
         return true;
-    case 1020:
+    case ID_ZOOM_OUT:
         if (IsInputOpen()) {
             m_slider.ZoomStep(FALSE);
             EnableZoomItems(true, m_slider.GetZoom() > 1.0);
         }
         return true;
-    case 32969:
+    case ID_MAXIMIZE_ZOOM:
         if (IsInputOpen()) {
             m_slider.ResetZoom(FALSE);
             EnableZoomItems(false, true);
         }
         return true;
-    case 32968:
+    case ID_RESET_ZOOM:
         if (IsInputOpen()) {
             m_slider.ResetZoom(TRUE);
             EnableZoomItems(true, false);
         }
         return true;
-    case 32954: m_slider.ScrollZoomed(TRUE); return true;
-    case 32955: m_slider.ScrollZoomed(FALSE); return true;
-    case 1358:
-        if (CWnd* button = m_view.GetControl(1358))
+    case ID_MOVE_ZOOM_AREA_RIGHT: m_slider.ScrollZoomed(TRUE); return true;
+    case ID_MOVE_ZOOM_AREA_LEFT: m_slider.ScrollZoomed(FALSE); return true;
+    case IDC_ZOOM_BUTTON:
+        if (CWnd* button = m_view.GetControl(IDC_ZOOM_BUTTON))
             m_slider.ShowZoomMenu(button->mapToGlobal(QPoint(0, 0)));
         return true;
     case ID_TIME_AND_FRAMES: SetSliderMode(1); return true;
@@ -69,10 +69,10 @@ bool CViewZoom::RunCommand(UINT id)
 
 void CViewZoom::EnableZoomItems(bool canZoomIn, bool canZoomOut)
 {
-    m_view.EnableMenuItem(kViewMenu, 1019, canZoomIn);
-    m_view.EnableMenuItem(kViewMenu, 32969, canZoomIn);
-    m_view.EnableMenuItem(kViewMenu, 1020, canZoomOut);
-    m_view.EnableMenuItem(kViewMenu, 32968, canZoomOut);
+    m_view.EnableMenuItem(kViewMenu, ID_ZOOM_IN, canZoomIn);
+    m_view.EnableMenuItem(kViewMenu, ID_MAXIMIZE_ZOOM, canZoomIn);
+    m_view.EnableMenuItem(kViewMenu, ID_ZOOM_OUT, canZoomOut);
+    m_view.EnableMenuItem(kViewMenu, ID_RESET_ZOOM, canZoomOut);
 }
 
 void CViewZoom::OnZoomStepSlider(int tick)
@@ -92,7 +92,7 @@ void CViewZoom::SetSliderMode(int mode)
     }
     if (m_slider.GetTimeMode() != mode)
         m_slider.SetTimeMode(mode);
-    for (int id : {1011, 1013, 1014})
+    for (int id : {IDC_POSITION_FIELD, IDC_FRAGMENT_START_FIELD, IDC_FRAGMENT_END_FIELD})
         if (auto* field = qobject_cast<CSkinEditFramesEx*>(m_view.GetControl(id)))
             field->SetTimeMode(mode);
     UpdateDurationText();
@@ -107,9 +107,9 @@ void CViewZoom::UpdateDurationText()
     if (!position)
         return;
     const QString text = position->FormatTime(m_slider.TimelineToMedia(m_slider.GetTimelineLength()), 3);
-    if (auto* beside = qobject_cast<CSkinStatic*>(m_view.GetControl(1178)))
+    if (auto* beside = qobject_cast<CSkinStatic*>(m_view.GetControl(IDC_DURATION_LABEL)))
         beside->SetText(QStringLiteral("/ ") + text);
-    if (auto* info = qobject_cast<CSkinStatic*>(m_view.GetControl(1025))) {
+    if (auto* info = qobject_cast<CSkinStatic*>(m_view.GetControl(IDC_INPUT_INFO_1))) {
         info->SetText(text);
         info->setToolTip(text);
     }

@@ -6,6 +6,7 @@
 #include <mutex>
 
 #include "resources/BitmapResources.h"
+#include "WorkspaceCommands.h"
 
 namespace {
 
@@ -22,38 +23,38 @@ using G = SkinGlyph;
 const std::map<int, ButtonImage>& ButtonImages()
 {
     static const std::map<int, ButtonImage> images = {
-        {1404, {623, G::ArrowUp, 26, 30, false}},   {1405, {624, G::ArrowDown, 26, 30, false}},
-        {1406, {625, G::FullScreen, 26, 30, false}}, {1407, {626, G::Minus, 26, 30, false}},
-        {200, {386, G::ArrowLeft, 30, 30, false}},  {141, {141, G::Play, 36, 30, true}},
-        {140, {140, G::Stop, 30, 30, false}},       {139, {385, G::ArrowRight, 30, 30, false}},
-        {1001, {164, G::Pause, 36, 30, true}},      {1174, {139, G::NextFrame, 30, 30, false}},
-        {1173, {134, G::PreviousFrame, 30, 30, false}},
-        {1005, {147, G::MarkerIn, 30, 30, false}},  {1326, {532, G::MarkerOut, 30, 30, false}},
-        {1007, {148, G::Close, 30, 30, false}},     {1006, {149, G::Plus, 30, 30, false}},
-        {1017, {260, G::Cut, 30, 30, false}},       {1328, {531, G::Cut, 30, 30, false}},
-        {1329, {530, G::ArrowDown, 16, 30, false}}, {1008, {150, G::ArrowUp, 30, 30, false}},
-        {1195, {405, G::Mute, 30, 30, false}},      {1175, {481, G::Save, 30, 30, false}},
-        {1176, {480, G::Save, 30, 30, false}},      {1177, {477, G::Plus, 30, 30, false}},
-        {1267, {479, G::Cut, 30, 30, false}},       {1354, {549, G::Play, 30, 30, false}},
-        {1009, {151, G::None, 100, 30, true}},      {1373, {447, G::Folder, 30, 30, false}},
-        {1357, {557, G::None, 64, 30, false}},      {1266, {478, G::ArrowDown, 16, 30, false}},
-        {1015, {482, G::None, 30, 30, false}},      {201, {224, G::None, 130, 26, false}},
-        {1311, {511, G::Open, 160, 40, false}},     {1313, {511, G::Open, 160, 40, false}},
-        {1302, {512, G::ZoomIn, 30, 30, false}},    {1314, {513, G::ZoomOut, 30, 30, false}},
-        {202, {223, G::None, 130, 26, false}},      {1018, {360, G::Mute, 30, 30, false}},
-        {1358, {558, G::ZoomIn, 30, 30, false}},    {1229, {446, G::Screenshot, 30, 30, false}},
-        {1230, {447, G::Folder, 30, 30, false}},    {1394, {608, G::Plus, 30, 30, false}},
-        {1352, {547, G::Plus, 120, 40, false}},     {1408, {630, G::FullScreen, 30, 30, false}},
-        {1409, {631, G::Close, 30, 30, false}},
+        {IDC_AUDIO_CURVE_ON_BUTTON, {623, G::ArrowUp, 26, 30, false}},   {IDC_AUDIO_CURVE_OFF_BUTTON, {624, G::ArrowDown, 26, 30, false}},
+        {IDC_THUMBNAILS_ON_BUTTON, {625, G::FullScreen, 26, 30, false}}, {IDC_THUMBNAILS_OFF_BUTTON, {626, G::Minus, 26, 30, false}},
+        {IDC_PREV_KFRAME_BUTTON, {386, G::ArrowLeft, 30, 30, false}},  {IDC_PLAY_BUTTON, {141, G::Play, 36, 30, true}},
+        {IDC_STOP_BUTTON, {140, G::Stop, 30, 30, false}},       {IDC_NEXT_KFRAME_BUTTON, {385, G::ArrowRight, 30, 30, false}},
+        {IDC_PAUSE_BUTTON, {164, G::Pause, 36, 30, true}},      {IDC_NEXT_FRAME_BUTTON, {139, G::NextFrame, 30, 30, false}},
+        {IDC_PREV_FRAME_BUTTON, {134, G::PreviousFrame, 30, 30, false}},
+        {IDC_ADD_BEGIN_MARKER_BUTTON, {147, G::MarkerIn, 30, 30, false}},  {IDC_ADD_END_MARKER_BUTTON, {532, G::MarkerOut, 30, 30, false}},
+        {IDC_REMOVE_MARKERS_BUTTON, {148, G::Close, 30, 30, false}},     {IDC_KEEP_FRAGMENT_BUTTON, {149, G::Plus, 30, 30, false}},
+        {IDC_CUT_OUT_FRAGMENT_BUTTON, {260, G::Cut, 30, 30, false}},       {IDC_CUT_OUT_PREVIOUS_BUTTON, {531, G::Cut, 30, 30, false}},
+        {IDC_CUT_OUT_DROPDOWN, {530, G::ArrowDown, 16, 30, false}}, {IDC_INVERT_FRAGMENTS_BUTTON, {150, G::ArrowUp, 30, 30, false}},
+        {IDC_AUDIO_SILENCE_BUTTON, {405, G::Mute, 30, 30, false}},      {IDC_SAVE_CURRENT_FRAGMENT_BUTTON, {481, G::Save, 30, 30, false}},
+        {IDC_SAVE_ALL_FRAGMENTS_BUTTON, {480, G::Save, 30, 30, false}},      {IDC_ADD_TASK_BUTTON, {477, G::Plus, 30, 30, false}},
+        {IDC_SLICING_BUTTON, {479, G::Cut, 30, 30, false}},       {IDC_START_PREVIEW_BUTTON, {549, G::Play, 30, 30, false}},
+        {IDC_SAVE_BUTTON, {151, G::None, 100, 30, true}},      {IDC_BROWSE_OUTPUT_BUTTON, {447, G::Folder, 30, 30, false}},
+        {IDC_MARKER_MODE_DROPDOWN, {557, G::None, 64, 30, false}},      {IDC_SAVE_DROPDOWN, {478, G::ArrowDown, 16, 30, false}},
+        {IDC_CALC_SIZE_BUTTON, {482, G::None, 30, 30, false}},      {IDC_INPUT_BUTTON, {224, G::None, 130, 26, false}},
+        {IDC_OPEN_FILE_BUTTON, {511, G::Open, 160, 40, false}},     {IDC_OPEN_FILE_BUTTON2, {511, G::Open, 160, 40, false}},
+        {IDC_VIDEO_ZOOM_IN_BUTTON, {512, G::ZoomIn, 30, 30, false}},    {IDC_VIDEO_ZOOM_OUT_BUTTON, {513, G::ZoomOut, 30, 30, false}},
+        {IDC_OUTPUT_BUTTON, {223, G::None, 130, 26, false}},      {IDC_MUTE_BUTTON, {360, G::Mute, 30, 30, false}},
+        {IDC_ZOOM_BUTTON, {558, G::ZoomIn, 30, 30, false}},    {IDC_SCREENSHOT_BUTTON, {446, G::Screenshot, 30, 30, false}},
+        {IDC_BROWSE_SCREENSHOTS_BUTTON, {447, G::Folder, 30, 30, false}},    {IDC_LINK_SECOND_CAMERA_BUTTON, {608, G::Plus, 30, 30, false}},
+        {IDC_ADD_LIBRARY_FILES_BUTTON, {547, G::Plus, 120, 40, false}},     {IDC_ENTER_FULLSCREEN_BUTTON, {630, G::FullScreen, 30, 30, false}},
+        {IDC_LEAVE_FULLSCREEN_BUTTON, {631, G::Close, 30, 30, false}},
         // The timeline bar: collapse and expand.
-        {1399, {640, G::ArrowDown, 40, 12, false}}, {1400, {641, G::ArrowUp, 40, 12, false}},
+        {IDC_COLLAPSE_TIMELINE_BUTTON, {640, G::ArrowDown, 40, 12, false}}, {IDC_EXPAND_TIMELINE_BUTTON, {641, G::ArrowUp, 40, 12, false}},
         // The panes' edge bars and the sensors bar. The edge bars stand upright and show their
         // strip turned a quarter to the left: up points left, down points right.
-        {1397, {643, G::ArrowUp, 24, 12, false}}, {1398, {644, G::ArrowDown, 24, 12, false}},
-        {1402, {645, G::ArrowDown, 24, 12, false}}, {1401, {646, G::ArrowUp, 24, 12, false}},
-        {1218, {647, G::ArrowDown, 40, 12, false}}, {1217, {648, G::ArrowUp, 40, 12, false}},
+        {IDC_HIDE_LIBRARY_BUTTON, {643, G::ArrowUp, 24, 12, false}}, {IDC_SHOW_LIBRARY_BUTTON, {644, G::ArrowDown, 24, 12, false}},
+        {IDC_COLLAPSE_MAP_BUTTON, {645, G::ArrowDown, 24, 12, false}}, {IDC_EXPAND_MAP_BUTTON, {646, G::ArrowUp, 24, 12, false}},
+        {IDC_COLLAPSE_SENSORS_BUTTON, {647, G::ArrowDown, 40, 12, false}}, {IDC_EXPAND_SENSORS_BUTTON, {648, G::ArrowUp, 40, 12, false}},
         // The library's extended and simple views.
-        {1361, {649, G::FullScreen, 30, 30, false}}, {1362, {650, G::Minus, 30, 30, false}},
+        {IDC_LIBRARY_EXTENDED_VIEW, {649, G::FullScreen, 30, 30, false}}, {IDC_LIBRARY_SIMPLE_VIEW, {650, G::Minus, 30, 30, false}},
     };
     return images;
 }
@@ -102,5 +103,5 @@ QImage WorkspaceTrayImage()
 
 bool IsVerticalWorkspaceBar(int controlId)
 {
-    return controlId == 1397 || controlId == 1398 || controlId == 1401 || controlId == 1402;
+    return controlId == IDC_HIDE_LIBRARY_BUTTON || controlId == IDC_SHOW_LIBRARY_BUTTON || controlId == IDC_EXPAND_MAP_BUTTON || controlId == IDC_COLLAPSE_MAP_BUTTON;
 }

@@ -102,14 +102,14 @@ void CVantorelAppView::PaintWorkspace(QPainter& p)
     const int k = Scale();
     const QColor separator = SeparatorColour();
     p.fillRect(rect(), kBackground);
-    CWnd* slider = GetControl(1172);
+    CWnd* slider = GetControl(IDC_TIMELINE_SLIDER);
     const QRect sliderRect = slider && slider->isVisible() ? slider->geometry() : QRect();
     if (m_bFullScreen) {
         if (!sliderRect.isEmpty()) {
             p.fillRect(QRect(sliderRect.left(), sliderRect.top() - 1, sliderRect.width(), 1), kBand);
             p.fillRect(QRect(sliderRect.left(), sliderRect.bottom() + 1, sliderRect.width(), 1), Qt::black);
         }
-        if (CWnd* bar = GetControl(1399))
+        if (CWnd* bar = GetControl(IDC_COLLAPSE_TIMELINE_BUTTON))
             p.fillRect(QRect(0, bar->y() - 1, width(), 1), separator);
         return;
     }
@@ -117,7 +117,7 @@ void CVantorelAppView::PaintWorkspace(QPainter& p)
     // Under the upper area, above the timeline bar.
     p.fillRect(QRect(0, m_nPanelBottom, width(), 1), separator);
     if (m_Settings.ShowInputOutputPanel1) {
-        if (CWnd* output = GetControl(202))
+        if (CWnd* output = GetControl(IDC_OUTPUT_BUTTON))
             p.fillRect(QRect(0, output->y() - 3, 153, 1), separator);
     }
     if (!sliderRect.isEmpty())
@@ -128,7 +128,7 @@ void CVantorelAppView::PaintWorkspace(QPainter& p)
         p.fillRect(QRect(map.left(), 0, 1, map.bottom() + 1), separator);
         if (!m_Panes.sensorsSplitter.isEmpty())
             p.fillRect(QRect(map.left(), m_Panes.sensorsSplitter.top() + 1, map.width(), 1), separator);
-        CWnd* page = GetControl(1215);
+        CWnd* page = GetControl(IDC_MAP_BROWSER);
         if (m_Panes.mapExpanded && page && !page->isVisible()) {
             // No map page exists yet, and with it no GPS track: the message says so.
             const QString message = Lang("spl_wr_unable_to_display_map", "Unable to display map") + QLatin1Char('\n')
@@ -150,7 +150,7 @@ void CVantorelAppView::PaintWorkspace(QPainter& p)
     if (sliderRect.height() > 1 && m_bEditControlsEnabled)
         p.fillRect(QRect(0, height() - 48 * k, width(), 1), Qt::black);
 
-    if (CWnd* video = GetControl(1016)) {
+    if (CWnd* video = GetControl(IDC_VIDEO_WINDOW)) {
         const QRect area = video->geometry();
         if (!video->isVisible() && video->parentWidget() == this) {
             p.fillRect(area, kBand);
@@ -167,7 +167,7 @@ void CVantorelAppView::PaintWorkspace(QPainter& p)
     if (m_Settings.ShowInputOutputPanel1) {
         const QString language = m_Settings.LNG.toUpper();
         QFont font;
-        int h = GetControl(201) ? GetControl(201)->height() : 0;
+        int h = GetControl(IDC_INPUT_BUTTON) ? GetControl(IDC_INPUT_BUTTON)->height() : 0;
         if (language.contains(QLatin1String("RUSSIAN"))) {
             font = ProgramFont(QStringLiteral("Arial"), 12 * k, QFont::DemiBold);
             h -= 2;
@@ -185,7 +185,7 @@ void CVantorelAppView::PaintWorkspace(QPainter& p)
         caption(h + 63 * k, "spl_byte_size", "Byte size:");
         caption(h + 91 * k, "spl_video_inf", "Video:");
         caption(h + 119 * k, "spl_audio_inf", "Audio:");
-        if (CWnd* output = GetControl(202)) {
+        if (CWnd* output = GetControl(IDC_OUTPUT_BUTTON)) {
             const int b = output->geometry().bottom() + 1;
             caption(b + 5 * k, "spl_file_inf", "File:");
             caption(b + 33 * k, "spl_size_info", "Size:");

@@ -22,6 +22,7 @@
 #include "player/MpegPlayer.h"
 #include "ProjectTabs.h"
 #include "StreamChange.h"
+#include "WorkspaceCommands.h"
 
 namespace {
 
@@ -136,18 +137,18 @@ void CWorkspaceEditing::RunCommand(WorkspaceCommandOwner owner, UINT id)
             m_pTransport->RunCommand(id);
         break;
     case WorkspaceCommandOwner::Open:
-        if (id == ID_OPEN_MEDIA_FILE || id == 1311 || id == 1313)
+        if (id == ID_OPEN_MEDIA_FILE || id == IDC_OPEN_FILE_BUTTON || id == IDC_OPEN_FILE_BUTTON2)
             OnFileInput();
         else if (id == ID_FILE_CLOSE_MEDIA && m_view.AskSaveProject() && CloseMediaFile())
             m_pTabs->ResetTimelineItems();
         break;
     case WorkspaceCommandOwner::Layout:
-        if (id == 1395)
+        if (id == IDC_PROJECT_TABS)
             m_pTabs->OnProjectTabClicked();
         break;
     case WorkspaceCommandOwner::Save:
         // Save Media File As, Start Trimming and the Save button: one save of the kept fragments.
-        if (id == 32772 || id == 32800 || id == 1009)
+        if (id == ID_SAVE_MEDIA_FILE_AS || id == ID_START_TRIMMING || id == IDC_SAVE_BUTTON)
             OnSaveMediaFileAs();
         else if (m_pSaveCommands)
             m_pSaveCommands->RunCommand(id);
@@ -206,20 +207,20 @@ void CWorkspaceEditing::RunMarkerCommand(UINT id)
         return;
     CMarkerCommands& m = *m_pMarkers;
     switch (id) {
-    case 33234: case 1005: m.OnAddBeginMarker(); break;
-    case 33235: case 1326: m.OnAddEndMarker(); break;
-    case ID_REMOVE_MARKERS: case 1007: m.OnRemoveMarkers(); break;
-    case 32797: case 1006: m.OnKeepSelectedFragment(); break;
-    case 33011: case 1017: m.OnCutOutSelectedFragment(); break;
-    case 33237: case 1328: m.OnCutOutPreviousFragment(); break;
-    case 32799: case 1008: m.OnInvertFragments(); break;
-    case ID_SET_AUDIO_SILENCE: case 1195: m.OnSetAudioSilence(); break;
+    case ID_ADD_BEGIN_MARKER: case IDC_ADD_BEGIN_MARKER_BUTTON: m.OnAddBeginMarker(); break;
+    case ID_ADD_END_MARKER: case IDC_ADD_END_MARKER_BUTTON: m.OnAddEndMarker(); break;
+    case ID_REMOVE_MARKERS: case IDC_REMOVE_MARKERS_BUTTON: m.OnRemoveMarkers(); break;
+    case ID_KEEP_SELECTED_FRAGMENT: case IDC_KEEP_FRAGMENT_BUTTON: m.OnKeepSelectedFragment(); break;
+    case ID_CUT_OUT_SELECTED_FRAGMENT: case IDC_CUT_OUT_FRAGMENT_BUTTON: m.OnCutOutSelectedFragment(); break;
+    case ID_CUT_OUT_PREVIOUS_FRAGMENT: case IDC_CUT_OUT_PREVIOUS_BUTTON: m.OnCutOutPreviousFragment(); break;
+    case ID_INVERT_FRAGMENTS: case IDC_INVERT_FRAGMENTS_BUTTON: m.OnInvertFragments(); break;
+    case ID_SET_AUDIO_SILENCE: case IDC_AUDIO_SILENCE_BUTTON: m.OnSetAudioSilence(); break;
     case ID_CLEAR_ALL_MARKERS: m.OnEditClearAllMarkers(); break;
     case ID_MARKERS_MODE_CUT: case ID_MARKERS_MODE_KEEP: m.OnMarkersMode(id); break;
     case ID_EDIT_UNDO: m.OnEditUndo(); break;
     case ID_EDIT_REDO: m.OnEditRedo(); break;
-    case 32976: case 32977: m.OnSelectNextMarker(id == 32976); break;
-    case 32981: m.OnSelectSliderCursor(); break;
+    case ID_SELECT_NEXT_MARKER: case ID_SELECT_PREV_MARKER: m.OnSelectNextMarker(id == ID_SELECT_NEXT_MARKER); break;
+    case ID_SELECT_SLIDER_CURSOR: m.OnSelectSliderCursor(); break;
     default: break;
     }
 }

@@ -87,7 +87,7 @@ void CVantorelAppView::CreatePaneWindows()
         m_Panes.sensors = std::move(sensors);
     }
     // The library's grid stands empty and dark until the library fills it.
-    if (CWnd* grid = GetControl(1359)) {
+    if (CWnd* grid = GetControl(IDC_MEDIA_LIBRARY)) {
         grid->setAutoFillBackground(true);
         QPalette palette = grid->palette();
         palette.setColor(QPalette::Window, QColor(0x31, 0x31, 0x31));
@@ -100,55 +100,55 @@ void CVantorelAppView::CreatePaneWindows()
     if (!m_Panes.hint)
         m_Panes.hint = std::make_unique<CTimelineSliderHintWindow>(this);
     // The library's view buttons are a pair of checks; the bars lie along their panes' edges.
-    for (int id : {1397, 1398, 1401, 1402})
+    for (int id : {IDC_HIDE_LIBRARY_BUTTON, IDC_SHOW_LIBRARY_BUTTON, IDC_EXPAND_MAP_BUTTON, IDC_COLLAPSE_MAP_BUTTON})
         if (auto* thin = qobject_cast<CSkinThinButton*>(GetControl(id)))
             thin->SetBitmaps(WorkspaceButtonBitmap(id, m_bLargeInterface), FALSE);
-    for (int id : {1361, 1362})
+    for (int id : {IDC_LIBRARY_EXTENDED_VIEW, IDC_LIBRARY_SIMPLE_VIEW})
         if (auto* check = qobject_cast<CSkinCheckButton*>(GetControl(id)))
-            check->SetCheck((id == 1361) == (m_Settings.DisplayExtendedPlaylist1 != 0) ? BST_CHECKED : BST_UNCHECKED);
+            check->SetCheck((id == IDC_LIBRARY_EXTENDED_VIEW) == (m_Settings.DisplayExtendedPlaylist1 != 0) ? BST_CHECKED : BST_UNCHECKED);
 }
 
 bool CVantorelAppView::RunPaneCommand(UINT id)
 {
     const int k = Scale();
     switch (id) {
-    case 1397: HideLibraryPane(true); break;
-    case 1398: ShowLibraryPane(true); break;
-    case 1361: case 1362:
-        m_Settings.DisplayExtendedPlaylist1 = id == 1361 ? 1 : 0;
-        for (int view : {1361, 1362})
+    case IDC_HIDE_LIBRARY_BUTTON: HideLibraryPane(true); break;
+    case IDC_SHOW_LIBRARY_BUTTON: ShowLibraryPane(true); break;
+    case IDC_LIBRARY_EXTENDED_VIEW: case IDC_LIBRARY_SIMPLE_VIEW:
+        m_Settings.DisplayExtendedPlaylist1 = id == IDC_LIBRARY_EXTENDED_VIEW ? 1 : 0;
+        for (int view : {IDC_LIBRARY_EXTENDED_VIEW, IDC_LIBRARY_SIMPLE_VIEW})
             if (auto* check = qobject_cast<CSkinCheckButton*>(GetControl(view)))
                 check->SetCheck(static_cast<UINT>(view) == id ? BST_CHECKED : BST_UNCHECKED);
         break;
-    case 1402:
+    case IDC_COLLAPSE_MAP_BUTTON:
         m_Panes.savedMapWidth = m_Settings.MapExtentionBarWidth1;
         m_Panes.mapExpanded = false;
         RecalcLayout();
         break;
-    case 1401:
+    case IDC_EXPAND_MAP_BUTTON:
         m_Panes.mapExpanded = true;
         if (m_Panes.savedMapWidth > 0)
             m_Settings.MapExtentionBarWidth1 = m_Panes.savedMapWidth;
         FitFrameToMap();
         RecalcLayout();
         break;
-    case 1220:
+    case IDC_CLOSE_MAP_BUTTON:
         m_Settings.MapEnabled = 0;
         CheckPanelMenuItems();
         RecalcLayout();
         m_pParts->StoreSettings();
         break;
-    case 1222:
+    case IDC_CLOSE_SENSORS_BUTTON:
         m_Settings.SensorsEnabled = 0;
         CheckPanelMenuItems();
         RecalcLayout();
         m_pParts->StoreSettings();
         break;
-    case 1218:
-        m_Settings.CurSensorsWindowHeight1 = BarThickness(GetControl(1217)) + 1;
+    case IDC_COLLAPSE_SENSORS_BUTTON:
+        m_Settings.CurSensorsWindowHeight1 = BarThickness(GetControl(IDC_EXPAND_SENSORS_BUTTON)) + 1;
         RecalcLayout();
         break;
-    case 1217:
+    case IDC_EXPAND_SENSORS_BUTTON:
         m_Settings.CurSensorsWindowHeight1 = kMaxSensorsHeight * k;
         RecalcLayout();
         break;
@@ -158,21 +158,21 @@ bool CVantorelAppView::RunPaneCommand(UINT id)
     case ID_TOGGLE_SENSORS_PANEL:
         RecalcLayout();
         break;
-    case 1404: case 1405: case 1406: case 1407: {
+    case IDC_AUDIO_CURVE_ON_BUTTON: case IDC_AUDIO_CURVE_OFF_BUTTON: case IDC_THUMBNAILS_ON_BUTTON: case IDC_THUMBNAILS_OFF_BUTTON: {
         // Each pair shows the button that turns its view the other way.
-        const bool on = id == 1405 || id == 1407;
-        const bool waveform = id == 1404 || id == 1405;
+        const bool on = id == IDC_AUDIO_CURVE_OFF_BUTTON || id == IDC_THUMBNAILS_OFF_BUTTON;
+        const bool waveform = id == IDC_AUDIO_CURVE_ON_BUTTON || id == IDC_AUDIO_CURVE_OFF_BUTTON;
         if (m_pSlider) {
             if (waveform)
                 m_pSlider->SetWaveformShown(on);
             else
                 m_pSlider->SetThumbnailsShown(on);
         }
-        const int first = waveform ? 1404 : 1406;
+        const int first = waveform ? IDC_AUDIO_CURVE_ON_BUTTON : IDC_THUMBNAILS_ON_BUTTON;
         ShowButtonById(first, on);
         ShowButtonById(first + 1, !on);
         if (QMenu* view = GetSubMenu(2))
-            if (QAction* item = FindMenuCommand(view, waveform ? 33164 : 33146)) {
+            if (QAction* item = FindMenuCommand(view, waveform ? ID_SHOW_AUDIO_CURVE : ID_SHOW_FRAME_THUMBNAILS)) {
                 item->setCheckable(true);
                 item->setChecked(on);
             }
@@ -203,8 +203,8 @@ void CVantorelAppView::ShowLibraryPane(bool restoreWidth)
 
 QRect CVantorelAppView::GetLibraryPaneRect() const
 {
-    CWnd* bar = GetControl(IsLibraryShown() ? 1397 : 1398);
-    const int left = m_Settings.ShowInputOutputPanel1 && GetControl(201) ? GetControl(201)->width() : 0;
+    CWnd* bar = GetControl(IsLibraryShown() ? IDC_HIDE_LIBRARY_BUTTON : IDC_SHOW_LIBRARY_BUTTON);
+    const int left = m_Settings.ShowInputOutputPanel1 && GetControl(IDC_INPUT_BUTTON) ? GetControl(IDC_INPUT_BUTTON)->width() : 0;
     return bar ? QRect(QPoint(left, 0), QPoint(bar->geometry().right(), m_nPanelBottom - 1)) : QRect();
 }
 
@@ -215,8 +215,8 @@ int CVantorelAppView::GetPanelWidth() const
 
 int CVantorelAppView::GetMinLayoutHeight() const
 {
-    const int T = GetControl(1352) ? GetControl(1352)->height() : 40;
-    return BarThickness(GetControl(1399)) + T + (m_bLargeInterface ? 606 : 558);
+    const int T = GetControl(IDC_ADD_LIBRARY_FILES_BUTTON) ? GetControl(IDC_ADD_LIBRARY_FILES_BUTTON)->height() : 40;
+    return BarThickness(GetControl(IDC_COLLAPSE_TIMELINE_BUTTON)) + T + (m_bLargeInterface ? 606 : 558);
 }
 
 BOOL CVantorelAppView::IsMapVisible() const
@@ -250,33 +250,33 @@ bool CVantorelAppView::FitFrameToMap()
 
 int CVantorelAppView::GetMapPanelWidth() const
 {
-    return m_Panes.mapExpanded ? m_Settings.MapExtentionBarWidth1 : BarThickness(GetControl(1402));
+    return m_Panes.mapExpanded ? m_Settings.MapExtentionBarWidth1 : BarThickness(GetControl(IDC_COLLAPSE_MAP_BUTTON));
 }
 
 void CVantorelAppView::UpdateMapPaneVisibility()
 {
     const bool visible = IsMapVisible() && m_Panes.mapExpanded;
     // The map page itself is not built: its window stays hidden and the view draws its message.
-    ShowButtonById(1215, false);
-    ShowButtonById(1225, visible);
-    ShowButtonById(1226, visible && m_Panes.mapRowFits[0]);
-    ShowButtonById(1228, visible && m_Panes.mapRowFits[1]);
-    ShowButtonById(1401, IsMapVisible() && !m_Panes.mapExpanded);
-    ShowButtonById(1402, IsMapVisible() && m_Panes.mapExpanded);
+    ShowButtonById(IDC_MAP_BROWSER, false);
+    ShowButtonById(IDC_GPS_COORDS_FIELD, visible);
+    ShowButtonById(IDC_ALTITUDE_FIELD, visible && m_Panes.mapRowFits[0]);
+    ShowButtonById(IDC_MAP_TABS, visible && m_Panes.mapRowFits[1]);
+    ShowButtonById(IDC_EXPAND_MAP_BUTTON, IsMapVisible() && !m_Panes.mapExpanded);
+    ShowButtonById(IDC_COLLAPSE_MAP_BUTTON, IsMapVisible() && m_Panes.mapExpanded);
 }
 
 void CVantorelAppView::UpdateSensorsButtons()
 {
     const bool shown = IsMapVisible() && m_Panes.mapExpanded && m_Settings.SensorsEnabled && !m_strInputFileName.isEmpty();
-    const bool open = m_Settings.CurSensorsWindowHeight1 > BarThickness(GetControl(1217)) + 1;
-    ShowButtonById(1218, shown && open);
-    ShowButtonById(1217, shown && !open);
+    const bool open = m_Settings.CurSensorsWindowHeight1 > BarThickness(GetControl(IDC_EXPAND_SENSORS_BUTTON)) + 1;
+    ShowButtonById(IDC_COLLAPSE_SENSORS_BUTTON, shown && open);
+    ShowButtonById(IDC_EXPAND_SENSORS_BUTTON, shown && !open);
 }
 
 void CVantorelAppView::UpdateSensorsWindow()
 {
     const bool shown = IsMapVisible() && m_Panes.mapExpanded && m_Settings.SensorsEnabled && !m_strInputFileName.isEmpty();
-    const bool open = m_Settings.CurSensorsWindowHeight1 > BarThickness(GetControl(1217)) + 1;
+    const bool open = m_Settings.CurSensorsWindowHeight1 > BarThickness(GetControl(IDC_EXPAND_SENSORS_BUTTON)) + 1;
     if (m_Panes.sensors)
         m_Panes.sensors->setVisible(shown && open && !m_bFullScreen);
 }
@@ -284,8 +284,8 @@ void CVantorelAppView::UpdateSensorsWindow()
 void CVantorelAppView::UpdateTimelineExpanded()
 {
     // Collapsed when the space under the upper area holds no more than the bar.
-    const int T = GetControl(1352) ? GetControl(1352)->height() : 0;
-    const int B = BarThickness(GetControl(1399));
+    const int T = GetControl(IDC_ADD_LIBRARY_FILES_BUTTON) ? GetControl(IDC_ADD_LIBRARY_FILES_BUTTON)->height() : 0;
+    const int B = BarThickness(GetControl(IDC_COLLAPSE_TIMELINE_BUTTON));
     const bool expanded = height() - (T + m_Settings.MediaLibraryHeight) > B + 1;
     if (expanded != m_bTimelineExpanded)
         SetTimelineExpanded(expanded);

@@ -201,32 +201,32 @@ bool CWorkspaceSaveCommands::CheckLoaded()
 void CWorkspaceSaveCommands::RunCommand(UINT id)
 {
     switch (id) {
-    case 33086: case 1176: case 33085:
+    case ID_SAVE_ALL_FRAGMENTS_AS: case IDC_SAVE_ALL_FRAGMENTS_BUTTON: case ID_CONTEXT_SAVE_ALL_FRAGMENTS:
         OnSaveAllFragmentsAs();
         break;
-    case 33207: case 1175: case 32907:
+    case ID_SAVE_SELECTED_FRAGMENT_AS: case IDC_SAVE_CURRENT_FRAGMENT_BUTTON: case ID_CONTEXT_SAVE_SELECTED_FRAGMENT:
         OnSaveSelectedFragmentAs();
         break;
-    case 202:
+    case IDC_OUTPUT_BUTTON:
         OnSaveKeptAs();
         break;
-    case 32844: case 32875: case 1177:
+    case ID_ADD_EDIT_AS_BATCH_TASK: case ID_ADD_EDIT_AS_BATCH_TASK_KEY: case IDC_ADD_TASK_BUTTON:
         AddEditAsNewBatchTask();
         break;
-    case 32843:
+    case ID_START_BATCH_PROCESSING:
         StartBatch();
         break;
-    case 1229:
+    case IDC_SCREENSHOT_BUTTON:
         TakeScreenshot();
         break;
-    case 33188: case 33189: case 33190: case 33191: case 33192:
+    case ID_SAVE_MENU_CALC_SIZE: case ID_SAVE_MENU_SELECTED_FRAGMENT: case ID_SAVE_MENU_ALL_FRAGMENTS: case ID_SAVE_MENU_ADD_TASK: case ID_SAVE_MENU_SLICING:
         // The save group shows the button of the last choice, then runs it.
-        m_view.ShowSaveButton(int(id) - 33189);
-        if (id == 33189)
+        m_view.ShowSaveButton(int(id) - ID_SAVE_MENU_SELECTED_FRAGMENT);
+        if (id == ID_SAVE_MENU_SELECTED_FRAGMENT)
             OnSaveSelectedFragmentAs();
-        else if (id == 33190)
+        else if (id == ID_SAVE_MENU_ALL_FRAGMENTS)
             OnSaveAllFragmentsAs();
-        else if (id == 33191)
+        else if (id == ID_SAVE_MENU_ADD_TASK)
             AddEditAsNewBatchTask();
         break;
     default:
@@ -543,7 +543,7 @@ void CWorkspaceSaveCommands::OnScreenshotDone(const engine::ScreenshotResult& re
     using O = engine::ScreenshotResult::Outcome;
     if (result.outcome != O::NoPicture) {
         m_view.GetTools().m_strLastScreenshot = result.path;
-        if (CWnd* browse = m_view.GetControl(1230))
+        if (CWnd* browse = m_view.GetControl(IDC_BROWSE_SCREENSHOTS_BUTTON))
             browse->EnableWindow(TRUE);
     }
     if (result.outcome == O::NoPicture || result.outcome == O::WriteFailed) {
@@ -562,7 +562,7 @@ void CWorkspaceSaveCommands::OnScreenshotDone(const engine::ScreenshotResult& re
             QLatin1Char('\n') + Lang("spl_ssc_open_screenshots_folder_offer", "Would you like to open screenshots folder now?");
         notice.m_strCaption = kCaptionLong;
         if (notice.DoModal() == IDYES)
-            m_view.GetTools().RunCommand(1230);
+            m_view.GetTools().RunCommand(IDC_BROWSE_SCREENSHOTS_BUTTON);
     }
     emit screenshotFinished(int(result.outcome));
 }
@@ -574,7 +574,7 @@ void CWorkspaceSaveCommands::OnFileOpened()
     m_nFragmentCounter = 1;
     for (UINT id : {33207u, 33086u})
         m_view.EnableMenuItem(0, id, true);
-    for (int id : {202, 1229})
+    for (int id : {IDC_OUTPUT_BUTTON, IDC_SCREENSHOT_BUTTON})
         if (CWnd* button = m_view.GetControl(id))
             button->EnableWindow(TRUE);
     StartAnalysis();
@@ -615,7 +615,7 @@ void CWorkspaceSaveCommands::OnFileClosed()
         m_pRemuxProgress.reset();
     }
     m_view.EnableMenuItem(kControlMenu, ID_FRAME_ACCURACY, false);
-    for (int id : {202, 1229})
+    for (int id : {IDC_OUTPUT_BUTTON, IDC_SCREENSHOT_BUTTON})
         if (CWnd* button = m_view.GetControl(id))
             button->EnableWindow(FALSE);
     m_view.EnableMenuItem(1, ID_STREAM_SELECTION, false);
@@ -702,7 +702,7 @@ void CWorkspaceSaveCommands::ApplyFrameAccuracy(const FrameAccuracyDecision& d, 
         ask.m_strMessageText = d.message;
         ask.m_strCaption = kCaptionLong;
         if (ask.DoModal() == IDYES)
-            m_view.SendMessage(WM_COMMAND, MAKEWPARAM(33042, 0), 0);
+            m_view.SendMessage(WM_COMMAND, MAKEWPARAM(ID_PREFERENCES, 0), 0);
     } else {
         Box(d.message, kCaptionLong);
     }

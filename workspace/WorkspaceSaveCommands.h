@@ -24,6 +24,7 @@
 #include "saving/Screenshot.h"
 #include "platform/win/WinDefs.h"
 #include "project/TimeLines.h"
+#include "WorkspaceCommands.h"
 
 class CASFFileRepairier;
 class CDialogProgress;
@@ -39,7 +40,7 @@ public:
 
     // A command of the Save owner other than the plain save.
     void RunCommand(UINT id);
-    // Frame accuracy (33108), obey sample times (32774) and stream selection (33227).
+    // Frame accuracy (ID_FRAME_ACCURACY), obey sample times (ID_OBEY_SAMPLE_TIMES) and stream selection (ID_STREAM_SELECTION).
     void RunFrameAccuracyCommand(UINT id);
     // Loads a task list into the batch list (Load Batch List).
     void RunListCommand(UINT id);

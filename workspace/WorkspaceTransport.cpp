@@ -9,7 +9,7 @@ CWorkspaceTransport::CWorkspaceTransport(CVantorelAppView& view, IQVLSliderCtrl&
       m_zoom(view, slider)
 {
     // The three time fields number frames from the source's own frame times.
-    for (int id : {1011, 1013, 1014})
+    for (int id : {IDC_POSITION_FIELD, IDC_FRAGMENT_START_FIELD, IDC_FRAGMENT_END_FIELD})
         if (auto* field = qobject_cast<CSkinEditFramesEx*>(view.GetControl(id)))
             field->SetFrameInSecCB(&m_frames);
 }
