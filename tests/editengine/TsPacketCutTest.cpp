@@ -438,6 +438,18 @@ TEST(TsPacketKernelCopyTest, OtherFileSystemGivesTheSameCutAndStopLeavesNothing)
     cut(far, QStringLiteral("far-stopped.ts"), true);
 }
 
+// Cuts the given seconds of one source into path, as the save would with those track flags.
+WriteResult CutSeconds(const QString& source, const QString& path, uint32_t flags, const std::vector<std::pair<double, double>>& clips)
+{
+    OutputJob job;
+    job.path = path;
+    job.trackFlags = flags;
+    for (const auto& [a, b] : clips)
+        job.clips.push_back(ClipJob {source, llround(a * 1e7), llround(b * 1e7), 0});
+    std::atomic<bool> cancel {false};
+    return CJobRunner(cancel).Run(job, [](double, double, const QString&, int) {}, nullptr);
+}
+
 // 192-byte packets keep their arrival time codes in front: copied as they are in the first clip,
 // moved with the clocks after a seam so that they keep rising without a leap, and the tables that open the
 // output and each seam get the time code of the packet they stand before.
@@ -456,17 +468,13 @@ TEST_P(TsStampedCutTest, KeepsTheTimeCodesRising)
     const QString source = FixturePath(name);
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
-    OutputJob job;
-    job.path = dir.filePath(QStringLiteral("cut.m2ts"));
-    job.trackFlags = EEF_KeepMpegTSInfo;  // where packets could not be copied the output would say so
-    for (const auto& [a, b] : row.clips)
-        job.clips.push_back(ClipJob {source, llround(a * 1e7), llround(b * 1e7), 0});
-    std::atomic<bool> cancel {false};
-    const WriteResult r = CJobRunner(cancel).Run(job, [](double, double, const QString&, int) {}, nullptr);
+    const QString cutPath = dir.filePath(QStringLiteral("cut.m2ts"));
+    // where packets could not be copied the output would say so
+    const WriteResult r = CutSeconds(source, cutPath, EEF_KeepMpegTSInfo, row.clips);
     ASSERT_EQ(r.hr, S_OK) << r.message.toStdString();
     EXPECT_TRUE(r.warning.isEmpty()) << r.warning.toStdString();
 
-    const QByteArray in = ReadAll(source), out = ReadAll(job.path);
+    const QByteArray in = ReadAll(source), out = ReadAll(cutPath);
     ASSERT_EQ(out.size() % 192, 0);
     QByteArray packets;
     std::vector<uint32_t> stamps;
@@ -491,7 +499,7 @@ TEST_P(TsStampedCutTest, KeepsTheTimeCodesRising)
     ASSERT_GE(at, 0);
     EXPECT_EQ(at % 192, 0);
 
-    const DecodedVideo frames = DecodeFrameNumbers(job.path);
+    const DecodedVideo frames = DecodeFrameNumbers(cutPath);
     ASSERT_TRUE(frames.opened);
     EXPECT_EQ(frames.errors, 0);
     ASSERT_FALSE(frames.frames.empty());
@@ -534,24 +542,19 @@ TEST_P(TsProgramsTest, EachProgramStartsOnItsOwnKeyPicture)
     const QString source = FixturePath(name);
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
-    OutputJob job;
-    job.path = dir.filePath(QStringLiteral("cut.ts"));
-    job.trackFlags = row.flag ? uint32_t(EEF_KeepMpegTSInfo) : 0u;
-    for (const auto& [a, b] : row.clips)
-        job.clips.push_back(ClipJob {source, llround(a * 1e7), llround(b * 1e7), 0});
-    std::atomic<bool> cancel {false};
-    const WriteResult r = CJobRunner(cancel).Run(job, [](double, double, const QString&, int) {}, nullptr);
+    const QString cutPath = dir.filePath(QStringLiteral("cut.ts"));
+    const WriteResult r = CutSeconds(source, cutPath, row.flag ? uint32_t(EEF_KeepMpegTSInfo) : 0u, row.clips);
     ASSERT_EQ(r.hr, S_OK) << r.message.toStdString();
     EXPECT_TRUE(r.warning.isEmpty()) << r.warning.toStdString();
-    const TsFacts facts = Check(ReadAll(job.path));
+    const TsFacts facts = Check(ReadAll(cutPath));
     ASSERT_TRUE(facts.aligned);
     EXPECT_TRUE(facts.breaks.empty());
-    EXPECT_EQ(ProgramCount(job.path), 2);
+    EXPECT_EQ(ProgramCount(cutPath), 2);
 
     for (int n = 0; n < 2; ++n) {
         SCOPED_TRACE(n == 0 ? "first program" : "second program");
         const QString srcVideo = VideoOf(source, n, dir.filePath(QStringLiteral("src%1.ts").arg(n)));
-        const QString cutVideo = VideoOf(job.path, n, dir.filePath(QStringLiteral("cut%1.ts").arg(n)));
+        const QString cutVideo = VideoOf(cutPath, n, dir.filePath(QStringLiteral("cut%1.ts").arg(n)));
         ASSERT_FALSE(srcVideo.isEmpty() || cutVideo.isEmpty());
         const DecodedVideo src = DecodeFrameNumbers(srcVideo), cut = DecodeFrameNumbers(cutVideo);
         ASSERT_TRUE(src.opened && cut.opened);
