@@ -137,20 +137,33 @@ int64_t LastTimestamp(const QString& path, const std::atomic<bool>* cancel)
     // Read the tail of the file, a longer one each time nothing with a time was found there;
     // a file without timestamps near its end has none to find further back either.
     constexpr int64_t kLongestTail = 16 << 20;
-    for (int64_t tail = 1 << 18; tail <= kLongestTail; tail *= 4) {
-        const int64_t from = std::max<int64_t>(0, size - tail);
+    bool whole = false;
+    for (int64_t tail = 1 << 18; whole || tail <= kLongestTail; tail *= 4) {
+        const int64_t from = whole ? 0 : std::max<int64_t>(0, size - tail);
         if (av_seek_frame(ic, -1, from, AVSEEK_FLAG_BYTE) < 0)
             return kNoTime;
         int64_t last = kNoTime;
+        bool restarted = false;
         while (av_read_frame(ic, pkt.get()) >= 0) {
             const AVStream* st = ic->streams[pkt->stream_index];
             const int64_t ts = pkt->pts != kNoTime ? pkt->pts : pkt->dts;
             // A cover picture comes again after every seek, stamped at zero wherever it lies.
             if (ts != kNoTime && !(st->disposition & AV_DISPOSITION_ATTACHED_PIC)) {
                 const int64_t end = ToRefTime(ts + std::max<int64_t>(pkt->duration, 0), st->time_base);
+                // A raw stream's parser makes its times up, counting from where reading began:
+                // a tail that starts at the file's own start time tells nothing of the length.
+                if (last == kNoTime && from > 0 && ToRefTime(ts, st->time_base) <= OriginOf(ic)) {
+                    restarted = true;
+                    av_packet_unref(pkt.get());
+                    break;
+                }
                 last = last == kNoTime ? end : std::max(last, end);
             }
             av_packet_unref(pkt.get());
+        }
+        if (restarted) {
+            whole = true;
+            continue;
         }
         if (last != kNoTime || from == 0)
             return last;

@@ -185,4 +185,38 @@ INSTANTIATE_TEST_SUITE_P(Analysis, FixtureAnalysis, ::testing::Values(
         return name;
     });
 
+// Media that state no length are measured, not estimated: a raw MPEG-2 stream's times restart
+// wherever reading starts (so its tail alone tells nothing), and a live WebM states none.
+struct UnstatedRow {
+    const char* file;
+    double seconds;
+};
+
+class UnstatedLength : public ::testing::TestWithParam<UnstatedRow> {};
+
+TEST_P(UnstatedLength, MeasuredToTheLastPicture)
+{
+    const UnstatedRow& row = GetParam();
+    VANTOREL_REQUIRE_FIXTURE(row.file);
+    HRESULT hr = E_FAIL;
+    CMediaTypeChecker checker(FixturePath(row.file), 0, &hr, QString::fromWCharArray(kDefaultFilterProfile), QString(), 0, 3);
+    ASSERT_EQ(hr, S_OK) << std::hex << hr;
+    EXPECT_NEAR(checker.GetDuration() / 1e7, row.seconds, 0.041);
+    EXPECT_FALSE(checker.IsCutOff());
+}
+
+INSTANTIATE_TEST_SUITE_P(Analysis, UnstatedLength, ::testing::Values(
+    UnstatedRow {"video_mpeg2.m2v", 10.0},
+    UnstatedRow {"video_mpeg2_12s.m2v", 12.0},
+    UnstatedRow {"webm_live.webm", 10.0},
+    UnstatedRow {"webm_piped.webm", 12.0},
+    UnstatedRow {"webm_infinite.webm", 10.0}),
+    [](const auto& info) {
+        std::string name = info.param.file;
+        for (char& c : name)
+            if (!isalnum(static_cast<unsigned char>(c)))
+                c = '_';
+        return name;
+    });
+
 } // namespace
