@@ -320,5 +320,9 @@ cp "$out/webm_vp8_vorbis.webm" "$out/.tmp.webm_infinite.webm"
 at=$(LC_ALL=C grep -obUaP '\x44\x89\x88' "$out/.tmp.webm_infinite.webm" | head -1 | cut -d: -f1)
 printf '\x7f\xf0\x00\x00\x00\x00\x00\x00' | dd of="$out/.tmp.webm_infinite.webm" bs=1 seek=$((at + 3)) conv=notrunc status=none
 mv -f "$out/.tmp.webm_infinite.webm" "$out/webm_infinite.webm"
+# Raw HEVC with open groups: clean random access pictures every 24 frames, each after the
+# leading B-pictures that show before it.
+gen video_hevc_open_gop.hevc -f lavfi -i "$vsrc" -c:v libx265 \
+  -x265-params log-level=0:pools=1:frame-threads=1:keyint=24:min-keyint=24:scenecut=0:open-gop=1:bframes=3:b-adapt=0 -f hevc
 echo "$me" > "$stamp"
 echo "Fixtures ready in $out"

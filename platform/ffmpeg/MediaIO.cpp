@@ -213,28 +213,37 @@ int64_t ReadableEnd(AVFormatContext* ic, const QString& path, const std::atomic<
 }
 
 namespace {
-// Whether an H.264 access unit (Annex B) holds an IDR picture: the type of its first slice.
-bool IsIdrAccessUnit(const uint8_t* p, int size)
+// Whether an access unit (Annex B) holds an IDR picture, where picture order counts start
+// again: the type of its first slice (H.264) or picture NAL unit (HEVC).
+bool IsIdrAccessUnit(AVCodecID codec, const uint8_t* p, int size)
 {
+    const bool hevc = codec == AV_CODEC_ID_HEVC;
     for (int i = 0; i + 3 < size; ++i) {
         if (p[i] == 0 && p[i + 1] == 0 && p[i + 2] == 1) {
-            const int type = p[i + 3] & 0x1F;
-            if (type >= 1 && type <= 5)
-                return type == 5;
+            if (hevc) {
+                const int type = (p[i + 3] >> 1) & 0x3F;
+                if (type <= 31)
+                    return type == 19 || type == 20;
+            } else {
+                const int type = p[i + 3] & 0x1F;
+                if (type >= 1 && type <= 5)
+                    return type == 5;
+            }
             i += 2;
         }
     }
     return false;
 }
 
-// Display numbers of H.264 pictures from their picture order counts, as FFmpeg's parser reads
-// them: from one IDR picture to the next, pictures show in the order of their counts.
+// Display numbers of H.264 and HEVC pictures from their picture order counts, as FFmpeg's
+// parser reads them: from one IDR picture to the next, pictures show in the order of their counts.
 class H264DisplayOrder {
 public:
     bool Start(const AVCodecParameters* par)
     {
-        if (par->codec_id != AV_CODEC_ID_H264)
+        if (par->codec_id != AV_CODEC_ID_H264 && par->codec_id != AV_CODEC_ID_HEVC)
             return false;
+        m_codec = par->codec_id;
         m_parser.reset(av_parser_init(par->codec_id));
         m_ctx.reset(avcodec_alloc_context3(nullptr));
         if (!m_parser || !m_ctx || avcodec_parameters_to_context(m_ctx.get(), par) < 0)
@@ -248,7 +257,7 @@ public:
         uint8_t* out = nullptr;
         int outSize = 0;
         av_parser_parse2(m_parser.get(), m_ctx.get(), &out, &outSize, pkt->data, pkt->size, kNoTime, kNoTime, pkt->pos);
-        if (IsIdrAccessUnit(pkt->data, pkt->size))
+        if (IsIdrAccessUnit(m_codec, pkt->data, pkt->size))
             CloseRun();
         m_run.push_back({m_parser->output_picture_number, int32_t(m_shown.size())});
         m_shown.push_back(0);
@@ -275,6 +284,7 @@ private:
     };
     std::unique_ptr<AVCodecParserContext, ParserDeleter> m_parser;
     CodecContextPtr m_ctx;
+    AVCodecID m_codec = AV_CODEC_ID_NONE;
     std::vector<int32_t> m_shown;
     std::vector<std::pair<int, int32_t>> m_run;  // order count and decode number since the last IDR
 };
