@@ -324,5 +324,8 @@ mv -f "$out/.tmp.webm_infinite.webm" "$out/webm_infinite.webm"
 # leading B-pictures that show before it.
 gen video_hevc_open_gop.hevc -f lavfi -i "$vsrc" -c:v libx265 \
   -x265-params log-level=0:pools=1:frame-threads=1:keyint=24:min-keyint=24:scenecut=0:open-gop=1:bframes=3:b-adapt=0 -f hevc
+# DV in AVI (1 s: DV runs at 25 Mbit/s), PAL-sized as DV must be.
+gen avi_dv_pcm.avi -f lavfi -i "$vsrc,scale=720:576" -f lavfi -i "$asrc" -t 1 -c:v dvvideo -pix_fmt yuv420p \
+  -c:a pcm_s16le -ar 48000 -f avi
 echo "$me" > "$stamp"
 echo "Fixtures ready in $out"

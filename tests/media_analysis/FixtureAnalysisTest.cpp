@@ -161,6 +161,7 @@ TEST_P(FixtureAnalysis, MatchesFfprobe)
 INSTANTIATE_TEST_SUITE_P(Analysis, FixtureAnalysis, ::testing::Values(
     FixtureRow {"avi_mpeg4_mp3.avi", MFT_AVI, "FMP4"},
     FixtureRow {"avi_mpeg4_bframes_mp3.avi", MFT_AVI, "FMP4"},
+    FixtureRow {"avi_dv_pcm.avi", MFT_AVI, "dvsd"},  // named as the file spells its code
     FixtureRow {"asf_wmv2_wmav2.wmv", MFT_WINDOWS_MEDIA, "WMV8"},
     FixtureRow {"mpeg1_system.mpg", MFT_MPEG1_SYSTEM, "MPEG-1"},
     FixtureRow {"mpeg2_program.mpg", MFT_MPEG2_PROGRAM, "MPEG2"},
