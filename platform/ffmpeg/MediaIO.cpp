@@ -279,10 +279,7 @@ private:
             m_shown[size_t(m_run[rank].second)] = first + int32_t(rank);
         m_run.clear();
     }
-    struct ParserDeleter {
-        void operator()(AVCodecParserContext* p) const { av_parser_close(p); }
-    };
-    std::unique_ptr<AVCodecParserContext, ParserDeleter> m_parser;
+    ParserPtr m_parser;
     CodecContextPtr m_ctx;
     AVCodecID m_codec = AV_CODEC_ID_NONE;
     std::vector<int32_t> m_shown;
