@@ -308,5 +308,24 @@ cut40 .faststart.mp4 mp4_h264_2aac_cut.mp4
 rm -f "$out/.faststart.mp4"
 cut40 mkv_h264_aac_srt.mkv mkv_h264_aac_srt_cut.mkv
 cut40 ts_h264_aac.ts ts_h264_aac_cut.ts
+# Streams that state no length and run past the first tail read (12 s): raw MPEG-2 video, whose
+# times restart wherever reading starts, and a WebM written to a pipe (live, sizes unknown).
+vsrc12=${vsrc/d=$dur/d=12}
+gen video_mpeg2_12s.m2v -f lavfi -i "$vsrc12" -c:v mpeg2video -g 25 -bf 2 -q:v 2 -f mpeg2video
+ffmpeg "${common[@]}" -f lavfi -i "$vsrc12" -c:v libvpx -g 25 -b:v 300k -deadline realtime -cpu-used 8 \
+  "${bitexact[@]}" -live 1 -f webm pipe:1 > "$out/.tmp.webm_piped.webm"
+mv -f "$out/.tmp.webm_piped.webm" "$out/webm_piped.webm"
+# A WebM whose header states an infinite length: its 8-byte Duration float set to +inf.
+cp "$out/webm_vp8_vorbis.webm" "$out/.tmp.webm_infinite.webm"
+at=$(LC_ALL=C grep -obUaP '\x44\x89\x88' "$out/.tmp.webm_infinite.webm" | head -1 | cut -d: -f1)
+printf '\x7f\xf0\x00\x00\x00\x00\x00\x00' | dd of="$out/.tmp.webm_infinite.webm" bs=1 seek=$((at + 3)) conv=notrunc status=none
+mv -f "$out/.tmp.webm_infinite.webm" "$out/webm_infinite.webm"
+# Raw HEVC with open groups: clean random access pictures every 24 frames, each after the
+# leading B-pictures that show before it.
+gen video_hevc_open_gop.hevc -f lavfi -i "$vsrc" -c:v libx265 \
+  -x265-params log-level=0:pools=1:frame-threads=1:keyint=24:min-keyint=24:scenecut=0:open-gop=1:bframes=3:b-adapt=0 -f hevc
+# DV in AVI (1 s: DV runs at 25 Mbit/s), PAL-sized as DV must be.
+gen avi_dv_pcm.avi -f lavfi -i "$vsrc,scale=720:576" -f lavfi -i "$asrc" -t 1 -c:v dvvideo -pix_fmt yuv420p \
+  -c:a pcm_s16le -ar 48000 -f avi
 echo "$me" > "$stamp"
 echo "Fixtures ready in $out"

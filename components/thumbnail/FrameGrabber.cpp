@@ -57,6 +57,20 @@ bool CFrameGrabber::Open(const QString& path, int32_t videoStream, QString* why)
     m_duration = input->duration > 0 ? ff::ToRefTime(input->duration, AV_TIME_BASE_Q) : 0;
     m_timeBase = st->time_base;
     m_orientation = ff::OrientationOf(st);
+    m_parser.reset();
+    m_parserContext.reset();
+    if (QByteArray(input->iformat->name) == "avi" && st->codecpar->video_delay > 0) {
+        ff::ParserPtr parser(av_parser_init(st->codecpar->codec_id));
+        ff::CodecContextPtr parserContext(avcodec_alloc_context3(nullptr));
+        if (parser && parserContext && avcodec_parameters_to_context(parserContext.get(), st->codecpar) >= 0) {
+            parser->flags |= PARSER_FLAG_COMPLETE_FRAMES;
+            m_parser = std::move(parser);
+            m_parserContext = std::move(parserContext);
+            const AVRational rate = st->avg_frame_rate.num > 0 ? st->avg_frame_rate : st->r_frame_rate;
+            m_frameTicks = rate.num > 0 && rate.den > 0 ? std::max<int64_t>(1, av_rescale_q(1, av_inv_q(rate), st->time_base)) : 1;
+            m_reorderDelay = st->codecpar->video_delay * m_frameTicks;
+        }
+    }
     m_stream = stream;
     m_path = path;
     m_input = std::move(input);
@@ -64,8 +78,18 @@ bool CFrameGrabber::Open(const QString& path, int32_t videoStream, QString* why)
     return true;
 }
 
+bool CFrameGrabber::IsBPicture(const AVPacket* pkt)
+{
+    uint8_t* out = nullptr;
+    int outSize = 0;
+    av_parser_parse2(m_parser.get(), m_parserContext.get(), &out, &outSize, pkt->data, pkt->size, pkt->pts, pkt->dts, pkt->pos);
+    return m_parser->pict_type == AV_PICTURE_TYPE_B;
+}
+
 void CFrameGrabber::Close()
 {
+    m_parser.reset();
+    m_parserContext.reset();
     m_decoder.reset();
     m_input.reset();
     m_sws.reset();
@@ -121,6 +145,10 @@ QImage CFrameGrabber::Grab(int64_t t, bool keyOnly, const GrabSize& size, QStrin
         ff::FramePtr frame = ff::MakeFrame(), best = ff::MakeFrame();
         bool have = false, done = false, eof = false;
         int64_t bestTime = 0;
+        // Counted pictures: the key frame's decode time, the B-pictures after it that show
+        // before it (left out: they refer to a picture before the key frame), the next count.
+        int64_t keyTicks = AV_NOPTS_VALUE, leading = 0, shown = 0;
+        bool leadingDone = false;
         while (!done) {
             if (m_cancel && *m_cancel)
                 return {};
@@ -133,7 +161,21 @@ QImage CFrameGrabber::Grab(int64_t t, bool keyOnly, const GrabSize& size, QStrin
                     Fail(why, ff::Error::From(r, QStringLiteral("av_read_frame"), m_path));
                     return {};
                 } else {
-                    if (pkt->stream_index == m_stream) {
+                    bool send = pkt->stream_index == m_stream;
+                    if (send && m_parser) {
+                        const bool b = IsBPicture(pkt.get());
+                        if (keyTicks == AV_NOPTS_VALUE) {
+                            send = (pkt->flags & AV_PKT_FLAG_KEY) && pkt->dts != AV_NOPTS_VALUE;
+                            if (send)
+                                keyTicks = pkt->dts;
+                        } else if (!leadingDone && b) {
+                            send = false;
+                            ++leading;
+                        } else {
+                            leadingDone = true;
+                        }
+                    }
+                    if (send) {
                         const int s = avcodec_send_packet(m_decoder.get(), pkt.get());
                         if (s < 0 && s != AVERROR(EAGAIN) && s != AVERROR_INVALIDDATA) {
                             av_packet_unref(pkt.get());
@@ -156,7 +198,9 @@ QImage CFrameGrabber::Grab(int64_t t, bool keyOnly, const GrabSize& size, QStrin
                     Fail(why, ff::Error::From(r, QStringLiteral("avcodec_receive_frame"), m_path));
                     return {};
                 }
-                const int64_t pts = frame->best_effort_timestamp;
+                int64_t pts = frame->best_effort_timestamp;
+                if (m_parser && keyTicks != AV_NOPTS_VALUE)
+                    pts = keyTicks + (leading + shown++) * m_frameTicks + m_reorderDelay;
                 const int64_t ft = pts == AV_NOPTS_VALUE ? t : ff::ToRefTime(pts, m_timeBase) - m_origin;
                 // The first frame stands in when the seek landed past t.
                 if (!have || ft <= t) {

@@ -44,6 +44,7 @@ private:
     bool SeekTo(int64_t t, QString* why);
     bool SeekToStart(QString* why);
     QImage Convert(const AVFrame* frame, const GrabSize& size, QString* why);
+    bool IsBPicture(const AVPacket* pkt);
 
     const std::atomic<bool>* m_cancel = nullptr;
     QString m_path;
@@ -55,6 +56,13 @@ private:
     int64_t m_origin = 0;    // the file's start, 100-ns units
     int64_t m_duration = 0;
     ff::Orientation m_orientation;  // of the open stream
+    // AVI with reordered pictures keeps decode times only, and a picture's time taken from the
+    // packet that pushes it out of the decoder depends on where decoding began. Such pictures
+    // are counted instead, from the key frame's place in display order.
+    ff::ParserPtr m_parser;              // picture types, set when pictures are counted
+    ff::CodecContextPtr m_parserContext;
+    int64_t m_reorderDelay = 0;          // in stream ticks
+    int64_t m_frameTicks = 1;
 };
 
 } // namespace thumbnail

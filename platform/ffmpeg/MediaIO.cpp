@@ -137,20 +137,33 @@ int64_t LastTimestamp(const QString& path, const std::atomic<bool>* cancel)
     // Read the tail of the file, a longer one each time nothing with a time was found there;
     // a file without timestamps near its end has none to find further back either.
     constexpr int64_t kLongestTail = 16 << 20;
-    for (int64_t tail = 1 << 18; tail <= kLongestTail; tail *= 4) {
-        const int64_t from = std::max<int64_t>(0, size - tail);
+    bool whole = false;
+    for (int64_t tail = 1 << 18; whole || tail <= kLongestTail; tail *= 4) {
+        const int64_t from = whole ? 0 : std::max<int64_t>(0, size - tail);
         if (av_seek_frame(ic, -1, from, AVSEEK_FLAG_BYTE) < 0)
             return kNoTime;
         int64_t last = kNoTime;
+        bool restarted = false;
         while (av_read_frame(ic, pkt.get()) >= 0) {
             const AVStream* st = ic->streams[pkt->stream_index];
             const int64_t ts = pkt->pts != kNoTime ? pkt->pts : pkt->dts;
             // A cover picture comes again after every seek, stamped at zero wherever it lies.
             if (ts != kNoTime && !(st->disposition & AV_DISPOSITION_ATTACHED_PIC)) {
                 const int64_t end = ToRefTime(ts + std::max<int64_t>(pkt->duration, 0), st->time_base);
+                // A raw stream's parser makes its times up, counting from where reading began:
+                // a tail that starts at the file's own start time tells nothing of the length.
+                if (last == kNoTime && from > 0 && ToRefTime(ts, st->time_base) <= OriginOf(ic)) {
+                    restarted = true;
+                    av_packet_unref(pkt.get());
+                    break;
+                }
                 last = last == kNoTime ? end : std::max(last, end);
             }
             av_packet_unref(pkt.get());
+        }
+        if (restarted) {
+            whole = true;
+            continue;
         }
         if (last != kNoTime || from == 0)
             return last;
@@ -200,28 +213,37 @@ int64_t ReadableEnd(AVFormatContext* ic, const QString& path, const std::atomic<
 }
 
 namespace {
-// Whether an H.264 access unit (Annex B) holds an IDR picture: the type of its first slice.
-bool IsIdrAccessUnit(const uint8_t* p, int size)
+// Whether an access unit (Annex B) holds an IDR picture, where picture order counts start
+// again: the type of its first slice (H.264) or picture NAL unit (HEVC).
+bool IsIdrAccessUnit(AVCodecID codec, const uint8_t* p, int size)
 {
+    const bool hevc = codec == AV_CODEC_ID_HEVC;
     for (int i = 0; i + 3 < size; ++i) {
         if (p[i] == 0 && p[i + 1] == 0 && p[i + 2] == 1) {
-            const int type = p[i + 3] & 0x1F;
-            if (type >= 1 && type <= 5)
-                return type == 5;
+            if (hevc) {
+                const int type = (p[i + 3] >> 1) & 0x3F;
+                if (type <= 31)
+                    return type == 19 || type == 20;
+            } else {
+                const int type = p[i + 3] & 0x1F;
+                if (type >= 1 && type <= 5)
+                    return type == 5;
+            }
             i += 2;
         }
     }
     return false;
 }
 
-// Display numbers of H.264 pictures from their picture order counts, as FFmpeg's parser reads
-// them: from one IDR picture to the next, pictures show in the order of their counts.
+// Display numbers of H.264 and HEVC pictures from their picture order counts, as FFmpeg's
+// parser reads them: from one IDR picture to the next, pictures show in the order of their counts.
 class H264DisplayOrder {
 public:
     bool Start(const AVCodecParameters* par)
     {
-        if (par->codec_id != AV_CODEC_ID_H264)
+        if (par->codec_id != AV_CODEC_ID_H264 && par->codec_id != AV_CODEC_ID_HEVC)
             return false;
+        m_codec = par->codec_id;
         m_parser.reset(av_parser_init(par->codec_id));
         m_ctx.reset(avcodec_alloc_context3(nullptr));
         if (!m_parser || !m_ctx || avcodec_parameters_to_context(m_ctx.get(), par) < 0)
@@ -235,7 +257,7 @@ public:
         uint8_t* out = nullptr;
         int outSize = 0;
         av_parser_parse2(m_parser.get(), m_ctx.get(), &out, &outSize, pkt->data, pkt->size, kNoTime, kNoTime, pkt->pos);
-        if (IsIdrAccessUnit(pkt->data, pkt->size))
+        if (IsIdrAccessUnit(m_codec, pkt->data, pkt->size))
             CloseRun();
         m_run.push_back({m_parser->output_picture_number, int32_t(m_shown.size())});
         m_shown.push_back(0);
@@ -257,11 +279,9 @@ private:
             m_shown[size_t(m_run[rank].second)] = first + int32_t(rank);
         m_run.clear();
     }
-    struct ParserDeleter {
-        void operator()(AVCodecParserContext* p) const { av_parser_close(p); }
-    };
-    std::unique_ptr<AVCodecParserContext, ParserDeleter> m_parser;
+    ParserPtr m_parser;
     CodecContextPtr m_ctx;
+    AVCodecID m_codec = AV_CODEC_ID_NONE;
     std::vector<int32_t> m_shown;
     std::vector<std::pair<int, int32_t>> m_run;  // order count and decode number since the last IDR
 };

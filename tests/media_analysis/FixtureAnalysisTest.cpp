@@ -161,6 +161,7 @@ TEST_P(FixtureAnalysis, MatchesFfprobe)
 INSTANTIATE_TEST_SUITE_P(Analysis, FixtureAnalysis, ::testing::Values(
     FixtureRow {"avi_mpeg4_mp3.avi", MFT_AVI, "FMP4"},
     FixtureRow {"avi_mpeg4_bframes_mp3.avi", MFT_AVI, "FMP4"},
+    FixtureRow {"avi_dv_pcm.avi", MFT_AVI, "dvsd"},  // named as the file spells its code
     FixtureRow {"asf_wmv2_wmav2.wmv", MFT_WINDOWS_MEDIA, "WMV8"},
     FixtureRow {"mpeg1_system.mpg", MFT_MPEG1_SYSTEM, "MPEG-1"},
     FixtureRow {"mpeg2_program.mpg", MFT_MPEG2_PROGRAM, "MPEG2"},
@@ -177,6 +178,40 @@ INSTANTIATE_TEST_SUITE_P(Analysis, FixtureAnalysis, ::testing::Values(
     FixtureRow {"mp4_h264_2aac.mp4", MFT_MP4, "MPEG4 AVC"},
     FixtureRow {"flv_sorenson_mp3.flv", MFT_FLV, "Sorenson Spark"},
     FixtureRow {"flv_h264_aac.flv", MFT_FLV, "MPEG4 AVC"}),
+    [](const auto& info) {
+        std::string name = info.param.file;
+        for (char& c : name)
+            if (!isalnum(static_cast<unsigned char>(c)))
+                c = '_';
+        return name;
+    });
+
+// Media that state no length are measured, not estimated: a raw MPEG-2 stream's times restart
+// wherever reading starts (so its tail alone tells nothing), and a live WebM states none.
+struct UnstatedRow {
+    const char* file;
+    double seconds;
+};
+
+class UnstatedLength : public ::testing::TestWithParam<UnstatedRow> {};
+
+TEST_P(UnstatedLength, MeasuredToTheLastPicture)
+{
+    const UnstatedRow& row = GetParam();
+    VANTOREL_REQUIRE_FIXTURE(row.file);
+    HRESULT hr = E_FAIL;
+    CMediaTypeChecker checker(FixturePath(row.file), 0, &hr, QString::fromWCharArray(kDefaultFilterProfile), QString(), 0, 3);
+    ASSERT_EQ(hr, S_OK) << std::hex << hr;
+    EXPECT_NEAR(checker.GetDuration() / 1e7, row.seconds, 0.041);
+    EXPECT_FALSE(checker.IsCutOff());
+}
+
+INSTANTIATE_TEST_SUITE_P(Analysis, UnstatedLength, ::testing::Values(
+    UnstatedRow {"video_mpeg2.m2v", 10.0},
+    UnstatedRow {"video_mpeg2_12s.m2v", 12.0},
+    UnstatedRow {"webm_live.webm", 10.0},
+    UnstatedRow {"webm_piped.webm", 12.0},
+    UnstatedRow {"webm_infinite.webm", 10.0}),
     [](const auto& info) {
         std::string name = info.param.file;
         for (char& c : name)

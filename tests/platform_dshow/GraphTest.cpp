@@ -102,7 +102,8 @@ INSTANTIATE_TEST_SUITE_P(Containers, DeliversEverything,
                                            "mpeg1_system.mpg", "mpeg2_program.mpg", "ts_h264_aac.ts", "ts_mpeg2_mp2.ts",
                                            "ts_two_programs.ts", "video_mpeg2.m2v", "video_h264.h264", "audio_plain.mp3",
                                            "audio_id3.mp3", "audio.wav", "mkv_h264_aac_srt.mkv", "webm_vp8_vorbis.webm",
-                                           "mp4_h264_2aac.mp4", "flv_sorenson_mp3.flv", "flv_h264_aac.flv"));
+                                           "mp4_h264_2aac.mp4", "flv_sorenson_mp3.flv", "flv_h264_aac.flv", "avi_dv_pcm.avi",
+                                           "video_hevc_open_gop.hevc"));
 
 // ---- Seeking lands on the frame asked for ----
 struct SeekCase {
@@ -153,7 +154,8 @@ INSTANTIATE_TEST_SUITE_P(Containers, SeekLandsOnFrame,
                          ::testing::Values(SeekCase {"mp4_h264_2aac.mp4", 137}, SeekCase {"ts_h264_aac.ts", 163},
                                            SeekCase {"avi_mpeg4_bframes_mp3.avi", 101}, SeekCase {"mkv_h264_aac_srt.mkv", 212},
                                            SeekCase {"mpeg2_program.mpg", 88}, SeekCase {"asf_wmv2_wmav2.wmv", 60},
-                                           SeekCase {"webm_vp8_vorbis.webm", 149}, SeekCase {"flv_h264_aac.flv", 77}));
+                                           SeekCase {"webm_vp8_vorbis.webm", 149}, SeekCase {"flv_h264_aac.flv", 77},
+                                           SeekCase {"video_h264_open_gop.h264", 97}, SeekCase {"video_hevc_open_gop.hevc", 97}));
 
 TEST(GraphSeek, SeekWhileRunningRestartsAtTheFrameAndKeepsPlaying)
 {

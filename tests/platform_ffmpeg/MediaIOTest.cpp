@@ -112,7 +112,7 @@ TEST(SourceLength, LastTimestampOfAFileThatStatesItsLength)
     EXPECT_EQ(ff::LastTimestamp(FixturePath(name), &cancel), ff::kNoTime) << "stopped";
 }
 
-// Raw H.264 carries no times: its pictures are counted, and each one's display number read from
+// Raw H.264 and HEVC carry no times: their pictures are counted, and each one's display number read from
 // its picture order count (open groups show their key picture after the leading pictures).
 TEST(SourceLength, UntimedPicturesAreCountedInTheOrderTheyShow)
 {
@@ -120,7 +120,7 @@ TEST(SourceLength, UntimedPicturesAreCountedInTheOrderTheyShow)
         const char* file;
         int keyEvery;
     };
-    for (const Row& row : {Row {"video_h264.h264", 25}, Row {"video_h264_open_gop.h264", 24}}) {
+    for (const Row& row : {Row {"video_h264.h264", 25}, Row {"video_h264_open_gop.h264", 24}, Row {"video_hevc_open_gop.hevc", 24}}) {
         const QString name = QString::fromLatin1(row.file);
         VANTOREL_REQUIRE_FIXTURE(name);
         std::atomic<bool> cancel {false};

@@ -64,6 +64,7 @@ int64_t FrameTime(const QString& path, int n)
     for (QString& line : lines)
         line = line.section(QLatin1Char(','), 0, 0);
     lines.removeAll(QString());
+    lines.removeAll(QStringLiteral("N/A"));  // a last picture drained from the decoder has no time
     if (lines.size() < n + 2)
         return -1;
     const double start = lines.back().toDouble();  // the format section comes last
@@ -128,7 +129,13 @@ INSTANTIATE_TEST_SUITE_P(
                       ShotRow {"ts_h264_aac.ts", 38, kFrame / 2}, ShotRow {"ts_h264_aac.ts", 249, 100},
                       ShotRow {"mp4_h264_2aac.mp4", 38, kFrame - 1}, ShotRow {"mkv_h264_aac_srt.mkv", 113, 0},
                       ShotRow {"mpeg2_program.mpg", 61, 10}, ShotRow {"avi_mpeg4_mp3.avi", 137, 0},
-                      ShotRow {"webm_vp8_vorbis.webm", 201, kFrame / 3}));
+                      ShotRow {"webm_vp8_vorbis.webm", 201, kFrame / 3},
+                      // AVI keeps B-pictures after the pictures they are shown after, with decode
+                      // times only; its groups are open, so a seek leaves leading pictures out.
+                      ShotRow {"avi_mpeg4_bframes_mp3.avi", 0, 0}, ShotRow {"avi_mpeg4_bframes_mp3.avi", 26, 0},
+                      ShotRow {"avi_mpeg4_bframes_mp3.avi", 27, 0}, ShotRow {"avi_mpeg4_bframes_mp3.avi", 37, kFrame / 2},
+                      ShotRow {"avi_mpeg4_bframes_mp3.avi", 38, 0}, ShotRow {"avi_mpeg4_bframes_mp3.avi", 39, kFrame - 1},
+                      ShotRow {"avi_mpeg4_bframes_mp3.avi", 248, 0}));
 
 TEST_F(ThumbNail, JpegModeGivesACompleteFileOfTheExactFrame)
 {
