@@ -207,6 +207,11 @@ rm -f "$out/.noindex.avi"
 # frames whose leading B-pictures (decoded after them, shown before) refer to the group before.
 gen video_h264_open_gop.h264 -f lavfi -i "$vsrc" -c:v libx264 -preset veryfast -g 24 -keyint_min 24 \
   -sc_threshold 0 -x264-params threads=1:open-gop=1:bframes=3:b-adapt=0:ref=4 -f h264
+# The same stream taken from its second I-picture on, as a capture joined late begins: no IDR
+# picture, and the first leading B-pictures refer to pictures that are not there.
+at=$(ffprobe -v error -show_entries packet=pos,flags -of csv=p=0 "$out/video_h264_open_gop.h264" | awk -F, '$2 ~ /K/ && ++n == 2 {print $1; exit}')
+tail -c +$((at + 1)) "$out/video_h264_open_gop.h264" > "$out/.tmp.video_h264_recovery_start.h264"
+mv -f "$out/.tmp.video_h264_recovery_start.h264" "$out/video_h264_recovery_start.h264"
 # Lossless audio whose header counts its samples.
 gen audio.flac -f lavfi -i "$asrc" -c:a flac -f flac
 # Media whose headers state no length: a live WebM (no duration, no cues).
