@@ -106,6 +106,8 @@ gen mkv_h264_aac_small.mkv -f lavfi -i "$vsrc" -f lavfi -i "$asrc" -t 2 -vf scal
 # 2.6026 s but is stored at 2.603 s, a hair after its own time (4 s).
 gen mkv_h264_ntsc.mkv -f lavfi -i "${vsrc/r=25/r=30000\/1001}" -t 4 -c:v libx264 -preset veryfast -g 26 -keyint_min 26 \
   -sc_threshold 0 -bf 2 -x264-params threads=1 -f matroska
+# The same pictures in FLV's millisecond times.
+gen flv_h264_ntsc.flv -i "$out/mkv_h264_ntsc.mkv" -c copy -f flv
 gen webm_vp8_vorbis.webm -f lavfi -i "$vsrc" -f lavfi -i "$asrc" \
   -c:v libvpx -g 25 -b:v 500k -deadline good -cpu-used 4 -c:a libvorbis -q:a 3 -f webm
 gen mp4_h264_2aac.mp4 -f lavfi -i "$vsrc" -f lavfi -i "$asrc" -f lavfi -i "$asrc2" \
@@ -192,6 +194,9 @@ rm -f "$out/.tmp.payload.bin"
 gen mkv_two_video.mkv -f lavfi -i "$vsrc" -f lavfi -i "$vsrc" -map 0:v -map 1:v \
   -c:v libx264 -preset veryfast -bf 2 -sc_threshold 0 -x264-params threads=1 \
   -g:v:0 25 -keyint_min:v:0 25 -g:v:1 40 -keyint_min:v:1 40 -f matroska
+gen mp4_two_video.mp4 -f lavfi -i "$vsrc" -f lavfi -i "$vsrc" -map 0:v -map 1:v \
+  -c:v libx264 -preset veryfast -bf 2 -sc_threshold 0 -x264-params threads=1 \
+  -g:v:0 25 -keyint_min:v:0 25 -g:v:1 40 -keyint_min:v:1 40 -f mp4
 # An AVI whose index was cut away: the demultiplexer marks every picture of this codec a key frame.
 gen .noindex.avi -f lavfi -i "$vsrc" -c:v msmpeg4 -vtag DIV3 -g 25 -q:v 4 -f avi
 idx=$(grep -obUa idx1 "$out/.noindex.avi" | tail -1 | cut -d: -f1)
@@ -202,6 +207,11 @@ rm -f "$out/.noindex.avi"
 # frames whose leading B-pictures (decoded after them, shown before) refer to the group before.
 gen video_h264_open_gop.h264 -f lavfi -i "$vsrc" -c:v libx264 -preset veryfast -g 24 -keyint_min 24 \
   -sc_threshold 0 -x264-params threads=1:open-gop=1:bframes=3:b-adapt=0:ref=4 -f h264
+# The same stream taken from its second I-picture on, as a capture joined late begins: no IDR
+# picture, and the first leading B-pictures refer to pictures that are not there.
+at=$(ffprobe -v error -show_entries packet=pos,flags -of csv=p=0 "$out/video_h264_open_gop.h264" | awk -F, '$2 ~ /K/ && ++n == 2 {print $1; exit}')
+tail -c +$((at + 1)) "$out/video_h264_open_gop.h264" > "$out/.tmp.video_h264_recovery_start.h264"
+mv -f "$out/.tmp.video_h264_recovery_start.h264" "$out/video_h264_recovery_start.h264"
 # Lossless audio whose header counts its samples.
 gen audio.flac -f lavfi -i "$asrc" -c:a flac -f flac
 # Media whose headers state no length: a live WebM (no duration, no cues).

@@ -149,6 +149,7 @@ private:
     AVCodecID m_codec = AV_CODEC_ID_NONE;
     QString m_decoderName, m_encoderName;  // libavcodec's names
     int m_lengthSize = 0;  // 0: Annex B in the container
+    int m_lowDelay = -1;   // MPEG-4 Part 2: the source's low-delay flag, once known
 
     ff::OutputFile m_out;  // removes the partial file unless finished
     CKeptExtras m_extras;
@@ -482,7 +483,8 @@ bool CAccurateJob::CloseGop(Gop& gop, int64_t nextAnchorDts)
                 p->pts = p->dts;
                 continue;
             }
-            int64_t shown = nextAnchorDts;
+            // The file's last anchor is shown once the pictures decoded after it are.
+            int64_t shown = nextAnchorDts != AV_NOPTS_VALUE ? nextAnchorDts : gop.packets.back()->dts + FrameTicks(gop.packets.back().get());
             for (size_t j = i + 1; j < gop.packets.size(); ++j) {
                 const PictureType t = types[j] != PictureType::Unknown
                                           ? types[j]
@@ -578,6 +580,14 @@ bool CAccurateJob::Reencode(const std::vector<const Gop*>& chain, int64_t from, 
     dec->thread_count = 1;
     if (const int rc = avcodec_open2(dec.get(), decoder, nullptr); rc < 0)
         return FailAt(rc, "avcodec_open2 (decoder)");
+    if (m_codec == AV_CODEC_ID_MPEG4 && m_lowDelay < 0) {
+        m_lowDelay = Mpeg4LowDelay(vs->codecpar->extradata, size_t(std::max(vs->codecpar->extradata_size, 0)));
+        for (const Gop* gop : chain)
+            for (size_t i = 0; m_lowDelay < 0 && i < gop->packets.size(); ++i)
+                m_lowDelay = Mpeg4LowDelay(gop->packets[i]->data, size_t(gop->packets[i]->size));
+        if (m_lowDelay < 0)
+            m_lowDelay = vs->codecpar->video_delay > 0 ? 0 : 1;
+    }
     m_enc.reset();
     ff::FramePtr frame = ff::MakeFrame();
     if (!frame)
@@ -652,6 +662,14 @@ bool CAccurateJob::Encode(AVFrame* frame)
         if (pkt->duration <= 0)
             pkt->duration = std::max<int64_t>(av_rescale_q(1, av_inv_q(m_enc->framerate), m_enc->time_base), 1);
         av_packet_rescale_ts(pkt.get(), m_enc->time_base, vs->time_base);
+        if (m_codec == AV_CODEC_ID_MPEG4 && m_lowDelay == 0) {
+            // An encoder without B-pictures marks its pictures to leave the decoder at once;
+            // between the source's pictures, held back one anchor, one would show twice and
+            // the last anchor before the next copied stretch never.
+            if (const int rc = av_packet_make_writable(pkt.get()); rc < 0)
+                return FailAt(rc, "av_packet_make_writable", true);
+            SetMpeg4LowDelay(pkt->data, size_t(pkt->size), false);
+        }
         if (m_lengthSize > 0) {
             const QByteArray units = ToLengthPrefixed(pkt->data, pkt->size, m_lengthSize);
             ff::PacketPtr out = ff::MakePacket();

@@ -119,3 +119,69 @@ bool IsKeyPicture(AVCodecID codec, const uint8_t* data, size_t size)
 }
 
 } // namespace editengine
+
+namespace editengine {
+
+namespace {
+
+// Bit offset of the low-delay flag in the layer header starting at data[at] (its start code
+// 00 00 01 2x), or 0 when the header leaves it out.
+size_t Mpeg4LowDelayBit(const uint8_t* data, size_t size, size_t at)
+{
+    BitReader br {data, size, (at + 4) * 8};
+    auto bits = [&](int n) {
+        int v = 0;
+        for (int i = 0; i < n; ++i) {
+            const int b = br.Bit();
+            if (b < 0)
+                return -1;
+            v = (v << 1) | b;
+        }
+        return v;
+    };
+    if (bits(1) < 0 || bits(8) < 0)  // random_accessible_vol, video_object_type_indication
+        return 0;
+    const int identified = bits(1);
+    if (identified < 0 || (identified == 1 && bits(7) < 0))  // verid, priority
+        return 0;
+    const int aspect = bits(4);
+    if (aspect < 0 || (aspect == 15 && bits(16) < 0))  // extended pixel aspect ratio
+        return 0;
+    if (bits(1) != 1 || bits(2) < 0)  // vol_control_parameters, chroma_format
+        return 0;
+    return br.bit < size * 8 ? br.bit : 0;
+}
+
+template <typename F>
+void ForEachLayerHeader(const uint8_t* data, size_t size, F&& f)
+{
+    for (size_t i = 0; data && i + 4 < size; ++i)
+        if (data[i] == 0 && data[i + 1] == 0 && data[i + 2] == 1 && (data[i + 3] & 0xF0) == 0x20 && !f(i))
+            return;
+}
+
+} // namespace
+
+int Mpeg4LowDelay(const uint8_t* data, size_t size)
+{
+    int flag = -1;
+    ForEachLayerHeader(data, size, [&](size_t at) {
+        if (const size_t bit = Mpeg4LowDelayBit(data, size, at))
+            flag = (data[bit / 8] >> (7 - bit % 8)) & 1;
+        return false;
+    });
+    return flag;
+}
+
+void SetMpeg4LowDelay(uint8_t* data, size_t size, bool lowDelay)
+{
+    ForEachLayerHeader(data, size, [&](size_t at) {
+        if (const size_t bit = Mpeg4LowDelayBit(data, size, at)) {
+            const uint8_t mask = uint8_t(0x80 >> (bit % 8));
+            data[bit / 8] = lowDelay ? uint8_t(data[bit / 8] | mask) : uint8_t(data[bit / 8] & ~mask);
+        }
+        return true;
+    });
+}
+
+} // namespace editengine

@@ -20,4 +20,11 @@ PictureType ReadPictureType(AVCodecID codec, const uint8_t* data, size_t size);
 // be told.
 bool IsKeyPicture(AVCodecID codec, const uint8_t* data, size_t size);
 
+// The low-delay flag of the first MPEG-4 Part 2 video object layer header in the bytes: 1 or 0
+// where the header states it, -1 where there is no header or it leaves the flag out. It tells
+// a decoder whether pictures leave it at once or one anchor later.
+int Mpeg4LowDelay(const uint8_t* data, size_t size);
+// Sets the flag in every such header that states it.
+void SetMpeg4LowDelay(uint8_t* data, size_t size, bool lowDelay);
+
 } // namespace editengine

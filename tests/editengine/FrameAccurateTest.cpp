@@ -185,7 +185,14 @@ INSTANTIATE_TEST_SUITE_P(Cuts, FrameAccurateTest,
                                            AccurateCase {"ts_mid_gop", "ts_h264_aac.ts", {{3.3, 7.7}}},
                                            AccurateCase {"ts_within_one_gop", "ts_h264_aac.ts", {{4.2, 4.6}}},
                                            AccurateCase {"flv_to_the_end", "flv_h264_aac.flv", {{6.36, 10.0}}},
+                                           AccurateCase {"flv_mid_gop", "flv_h264_aac.flv", {{2.48, 5.2}}},
+                                           AccurateCase {"flv_ntsc", "flv_h264_ntsc.flv", {{0.5, 2.9}}},
+                                           AccurateCase {"mkv_ntsc", "mkv_h264_ntsc.mkv", {{0.5, 2.9}}},
+                                           AccurateCase {"flv_two_clips", "flv_h264_aac.flv", {{1.2, 2.6}, {6.0, 7.52}}},
                                            AccurateCase {"avi_mpeg4", "avi_mpeg4_mp3.avi", {{2.48, 5.2}}},
+                                           // Anchors carry no display time: each is shown when the next is decoded.
+                                           AccurateCase {"avi_mpeg4_bframes", "avi_mpeg4_bframes_mp3.avi", {{2.48, 5.2}}, true},
+                                           AccurateCase {"avi_mpeg4_bframes_in_the_last_groups", "avi_mpeg4_bframes_mp3.avi", {{8.3, 9.9}}, true},
                                            AccurateCase {"avi_msmpeg4v2", "avi_msmpeg4v2_mp3.avi", {{2.48, 5.2}}},
                                            AccurateCase {"avi_msmpeg4v3_two_clips", "avi_msmpeg4v3_mp3.avi", {{1.2, 2.6}, {6.0, 7.52}}},
                                            AccurateCase {"asf_wmv1", "asf_wmv1_wmav2.wmv", {{3.3, 7.7}}},
@@ -200,17 +207,20 @@ INSTANTIATE_TEST_SUITE_P(Cuts, FrameAccurateTest,
                                            AccurateCase {"ts_mpeg2_two_clips", "ts_mpeg2_mp2.ts", {{1.3, 2.9}, {6.1, 8.5}}, true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST(FrameAccurateTracks, EveryPictureTrackIsKeptTheOthersCopiedFromTheirOwnKeyFrames)
+class FrameAccurateTracks : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(FrameAccurateTracks, EveryPictureTrackIsKeptTheOthersCopiedFromTheirOwnKeyFrames)
 {
     // Two picture tracks, key frames every 25 and every 40 pictures: the first is cut on its
     // frames, the second is copied from its first key frame in the clip (picture 80, 3.2 s).
-    VANTOREL_REQUIRE_FIXTURE("mkv_two_video.mkv");
+    const char* fixture = GetParam();
+    VANTOREL_REQUIRE_FIXTURE(fixture);
     if (ReencoderFor(AV_CODEC_ID_H264).isEmpty())
         GTEST_SKIP() << "no H.264 encoder";
-    const QString src = FixturePath("mkv_two_video.mkv");
+    const QString src = FixturePath(fixture);
     QTemporaryDir dir;
     OutputJob job;
-    job.path = dir.filePath(QStringLiteral("cut.mkv"));
+    job.path = dir.filePath(QStringLiteral("cut.") + QFileInfo(src).suffix());
     job.accuracy = 1;
     job.clips = {ClipJob {src, 24800000, 52000000, 0}};
     std::atomic<bool> cancel {false};
@@ -236,6 +246,9 @@ TEST(FrameAccurateTracks, EveryPictureTrackIsKeptTheOthersCopiedFromTheirOwnKeyF
     EXPECT_EQ(second.front(), inVideo[1]->hashes.value(80)) << "from its key frame at 3.2 s";
     EXPECT_LE(second.size(), 52 + 3);  // up to the stop, with the anchors its last pictures need
 }
+
+INSTANTIATE_TEST_SUITE_P(Containers, FrameAccurateTracks, ::testing::Values("mkv_two_video.mkv", "mp4_two_video.mp4"),
+                         [](const auto& info) { return QFileInfo(QString::fromLatin1(info.param)).suffix().toStdString(); });
 
 TEST(FrameAccurateFallback, SourcesItCannotCutOnFramesAreCutOnKeyFramesAndSaySo)
 {

@@ -121,14 +121,17 @@ void FirstPictureIsAKeyPicture(const QString& out, const WriteResult&)
     EXPECT_EQ(v.errors, 0);
 }
 
-void StartsOnTheRecoveryPointWithoutErrors(const QString& out, const WriteResult&)
+// The output begins on the I-picture numbered first, and every picture after it decodes.
+std::function<void(const QString&, const WriteResult&)> StartsCleanlyOn(int first)
 {
-    EXPECT_EQ(DecodeErrors(out).toStdString(), std::string());
-    const DecodedVideo v = DecodeFrameNumbers(out);
-    ASSERT_FALSE(v.frames.empty());
-    EXPECT_EQ(v.frames.front(), 48) << "the I-picture at or before 2.48 s";
-    for (size_t i = 1; i < v.frames.size(); ++i)
-        ASSERT_EQ(v.frames[i], v.frames[i - 1] + 1) << "at output picture " << i;
+    return [first](const QString& out, const WriteResult&) {
+        EXPECT_EQ(DecodeErrors(out).toStdString(), std::string());
+        const DecodedVideo v = DecodeFrameNumbers(out);
+        ASSERT_FALSE(v.frames.empty());
+        EXPECT_EQ(v.frames.front(), first);
+        for (size_t i = 1; i < v.frames.size(); ++i)
+            ASSERT_EQ(v.frames[i], v.frames[i - 1] + 1) << "at output picture " << i;
+    };
 }
 
 void HeaderCountsWhatWasWritten(const QString& out, const WriteResult&)
@@ -177,7 +180,13 @@ INSTANTIATE_TEST_SUITE_P(Faults, SourceQuirkTest, ::testing::Values(
     QuirkRow {"AviWithoutIndexStartsOnAKeyPicture", "avi_msmpeg4v3_noindex.avi", "a.avi", 0, {-2, -2, -2}, 2.48, 5.2, 0, true,
               FirstPictureIsAKeyPicture},
     QuirkRow {"RawH264OpenGroupsDropLeadingPictures", "video_h264_open_gop.h264", "a.h264", 0, {-2, -2, -2}, 2.48, 5.2, 0, true,
-              StartsOnTheRecoveryPointWithoutErrors},
+              StartsCleanlyOn(48)},  // the I-picture at or before 2.48 s
+    QuirkRow {"RawH264StartingOnARecoveryPointDropsItsLeadingPictures", "video_h264_recovery_start.h264", "a.h264", 0,
+              {-2, -2, -2}, 0.0, 2.0, 0, true, StartsCleanlyOn(24)},
+    QuirkRow {"RawH264StartingOnARecoveryPointIntoMp4", "video_h264_recovery_start.h264", "a.mp4", 0,
+              {-2, -2, -2}, 0.5, 2.0, 0, true, StartsCleanlyOn(24)},
+    QuirkRow {"RawH264StartingOnARecoveryPointIntoTs", "video_h264_recovery_start.h264", "a.ts", 0,
+              {-2, -2, -2}, 0.0, 2.0, 0, true, StartsCleanlyOn(24)},
     QuirkRow {"FlacHeaderCountsTheWrittenSamples", "audio.flac", "a.flac", 0, {-2, -2, -2}, 2.0, 8.0, 0, true,
               HeaderCountsWhatWasWritten},
     QuirkRow {"SorensonFrameAccurateEndsOnTheLastSourcePictures", "flv_sorenson_mp3.flv", "a.flv", 0, {-2, -2, -2}, 2.48, 5.2, 1,
