@@ -580,9 +580,12 @@ BOOL CMainFrame::AskToStopJoining()
 
 void CMainFrame::OnClose()
 {
-    if (m_pView && m_pView->HasWindow() && !m_pView->PrepareToClose())
+    if (!m_pView || !m_pView->HasWindow()) {
+        CloseWithoutQuestions();
         return;
-    CloseWithoutQuestions();
+    }
+    // The view may first have to see a run stop; the window goes when it is ready.
+    m_pView->CloseWhenReady([this] { CloseWithoutQuestions(); });
 }
 
 void CMainFrame::CloseWithoutQuestions()

@@ -4,6 +4,7 @@
 // workspace derives its view from it. Until then the frame holds CEmptyWorkspaceView, a view
 // with no content.
 #include <QString>
+#include <functional>
 
 #include "platform/win/Wnd.h"
 
@@ -30,6 +31,13 @@ public:
     // The close query of the frame: FALSE keeps the program open. The shell's part stores
     // the shell's settings and the recent-file list (unless "DontSaveRecentFileList" is on).
     virtual BOOL PrepareToClose();
+    // The close query that may have to wait (a run being stopped): `close` runs on the UI
+    // thread once the view is ready, at once or later; never when the user keeps the program.
+    virtual void CloseWhenReady(std::function<void()> close)
+    {
+        if (PrepareToClose())
+            close();
+    }
     // Writes the view's settings, the chosen language among them.
     virtual void StoreSettings(XmlSettingsStore& store);
     // Relocalises the view and the windows it owns.

@@ -193,6 +193,7 @@ bool CSaveRun::Start(const SaveRunRequest& request)
     if (m_bRunning)
         return false;
     m_request = request;
+    m_bLastRunUnfinished = false;  // the outputs named now are not the last run's
     if (!m_pEngine || !m_pEngine->HasEngine()) {
         return Refuse(E_FAIL, Text("spl_err_no_engine", "The video editing engine is not available; nothing can be saved."),
                       kCaptionLong);
@@ -255,6 +256,16 @@ void CSaveRun::Cancel()
         m_pProgress->CancelRun();
 }
 
+void CSaveRun::RemovePartialOutput()
+{
+    if (m_bRunning || !m_bLastRunUnfinished)
+        return;
+    // What was written is not the file the user asked for.
+    for (const QString& output : Outputs(m_request))
+        if (QFileInfo::exists(output) && OutputOverSource(output, Sources(m_request)).isEmpty())
+            QFile::remove(output);
+}
+
 void CSaveRun::OnProgressTimer()
 {
     int32_t total = 0;
@@ -303,12 +314,8 @@ void CSaveRun::EndRun()
     result.hr = hr;
     result.output = outputs.join(QLatin1Char('\n'));
     result.warnings = std::exchange(m_Warnings, {});
-    if (cancelled || hr == E_DISK_FULL) {
-        // What was written is not the file the user asked for.
-        for (const QString& output : outputs)
-            if (QFileInfo::exists(output) && OutputOverSource(output, Sources(m_request)).isEmpty())
-                QFile::remove(output);
-    }
+    m_bLastRunUnfinished = cancelled || hr == E_DISK_FULL;
+    RemovePartialOutput();
     if (cancelled) {
         result.outcome = SaveRunResult::Outcome::Cancelled;
     } else if (FAILED(hr)) {

@@ -97,6 +97,9 @@ public:
     bool IsRunning() const { return m_bRunning; }
     // As the progress window's Cancel button.
     void Cancel();
+    // Deletes what the last run wrote when it ended cancelled or on a full disk; the output of
+    // a run that ended by itself, and a run still going, are left alone.
+    void RemovePartialOutput();
     CDialogProgress& Progress() { return *m_pProgress; }
 
 signals:
@@ -124,6 +127,7 @@ private:
     QuestionHandler m_fnAsk;
     QStringList m_Warnings;  // the notices of the current run
     bool m_bRunning = false;
+    bool m_bLastRunUnfinished = false;  // the last run ended cancelled or on a full disk
     int m_nStopsLeft = 0;
 };
 

@@ -97,9 +97,10 @@ public:
     // The editing engine's run.
     virtual bool IsEngineRunning() { return false; }
     virtual void StopEngine() {}
-    // Waits for the engine's stop callback at most timeoutMs; true when the run ended.
-    virtual bool WaitForEngineStop(int /*timeoutMs*/) { return true; }
-    // Deletes the output a stopped run left unfinished.
+    // Calls `then` on the UI thread once the stopped run has ended (true) or timeoutMs passed
+    // first (false); at once when no run goes. Never waits on the calling thread.
+    virtual void WhenEngineStopped(int /*timeoutMs*/, std::function<void(bool stopped)> then) { then(true); }
+    // Deletes the output of a run that was cancelled; a run that ended by itself keeps it.
     virtual void RemovePartialOutput() {}
     // A line of the batch manager's run log (kind 4: warning).
     virtual void AddBatchLogLine(const QString& /*text*/, int /*kind*/) {}
@@ -307,7 +308,12 @@ public:
     bool IsTextFieldFocused() const;
 
     // ---- Timers, tray and closing ----
+    // TRUE when the view is ready to close now; with a run to stop it is FALSE and the close
+    // steps finish when the run has ended.
     BOOL PrepareToClose() override;
+    void CloseWhenReady(std::function<void()> close) override;
+    // The close's last steps: the settings stored, the controls stilled, the timers killed.
+    void FinishClose();
     // The project's save question; false when the user cancelled it or the save failed.
     bool AskSaveProject();
     void OfferProjectRecovery() override { m_pParts->OfferProjectRecovery(); }
@@ -336,6 +342,7 @@ public:
     // The timeline's step mode as its event last reported it (0 slider, 1 markers).
     int m_nSliderStepMode = 0;
     int m_nCloseWaitMs = kCloseWaitMs;  // the bound of each wait of the close path
+    bool m_bCloseWaiting = false;       // a close waits for the stopped run's end
 
     // IFrameInSecCB: the frame numbers belong to the frame-time code; until then none.
     HRESULT GetFramesInSec(REFERENCE_TIME, int*) override { return E_NOTIMPL; }

@@ -109,13 +109,13 @@ void CVantorelAppView::OnExitProgram()
         return;
     if (m_pParts->HasBatchManager())
         m_pParts->AddBatchLogLine(Lang("spl_pressed_exit_button", "Pressed exit button"), 4);
-    if (!PrepareToClose())
-        return;
-    if (m_pTrayIcon) {
-        m_pTrayIcon->showMessage(kProductName.left(63), Lang("spl_exiting", "Exiting..."));
-        m_pTrayIcon->hide();
-    }
-    m_fnExitProcess(0);
+    CloseWhenReady([this] {
+        if (m_pTrayIcon) {
+            m_pTrayIcon->showMessage(kProductName.left(63), Lang("spl_exiting", "Exiting..."));
+            m_pTrayIcon->hide();
+        }
+        m_fnExitProcess(0);
+    });
 }
 
 int CVantorelAppView::AskSaveQuestion(const QString& key, const QString& english, int defaultAnswer)
@@ -207,25 +207,47 @@ bool CVantorelAppView::StopLibraryIndexingWaiter()
 
 BOOL CVantorelAppView::PrepareToClose()
 {
+    auto ready = std::make_shared<bool>(false);
+    CloseWhenReady([ready] { *ready = true; });
+    return *ready ? TRUE : FALSE;
+}
+
+void CVantorelAppView::CloseWhenReady(std::function<void()> close)
+{
+    if (m_bCloseWaiting)
+        return;  // the close already asked for goes on when the run ends
     g_Logger.Write(u"Profiler:\r\n").Write(u"\r\n");
     if (!AskSaveProject() || !AskSaveBatchList() || !AskSaveJoinList())
-        return FALSE;
+        return;
     if (!StopLibraryIndexingWaiter()) {
         g_Logger.Write(u"PrepareToClose: the library indexing does not stop\r\n");
         CDlgOK box(this);
         box.m_strMessageText = Lang("spl_busy_try_again", "The media library is still busy. Please try again.");
         box.m_strCaption = kProductName;
         box.DoModal();
-        return FALSE;
+        return;
     }
-    // A run still going: stop it, wait for its end (bounded) and drop what it left unfinished.
-    if (m_pParts->IsEngineRunning()) {
-        m_pParts->StopEngine();
-        if (m_pParts->WaitForEngineStop(m_nCloseWaitMs))
+    if (!m_pParts->IsEngineRunning()) {
+        FinishClose();
+        close();
+        return;
+    }
+    // A run still going: stop it and go on at its end (bounded), dropping what it left unfinished.
+    m_bCloseWaiting = true;
+    m_pParts->StopEngine();
+    m_pParts->WhenEngineStopped(m_nCloseWaitMs, [this, close = std::move(close)](bool stopped) {
+        m_bCloseWaiting = false;
+        if (stopped)
             m_pParts->RemovePartialOutput();
         else
             g_Logger.Write(u"PrepareToClose: the engine did not stop in time\r\n");
-    }
+        FinishClose();
+        close();
+    });
+}
+
+void CVantorelAppView::FinishClose()
+{
     if (m_pSettingsStore)
         StoreSettings(*m_pSettingsStore);
     m_pParts->StoreSettings();
@@ -234,5 +256,4 @@ BOOL CVantorelAppView::PrepareToClose()
         m_pSlider->EnableControl(FALSE);
     for (UINT_PTR id : {TIMER_ENGINE_PROGRESS, TIMER_HIDE_CURSOR, TIMER_PLAYBACK, TIMER_BACKUP, TIMER_LIBRARY_PREVIEW})
         KillTimer(id);
-    return TRUE;
 }

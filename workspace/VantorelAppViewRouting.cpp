@@ -391,11 +391,11 @@ LRESULT CVantorelAppView::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
         return 0;
     }
     case WM_APPVIEW_CLOSE_APP:
-        if (PrepareToClose()) {
+        CloseWhenReady([this] {
             g_Logger.Write(u"WM_APPVIEW_CLOSE_APP\r\n");
             m_fnShowMainWindow(false);
             m_fnExitProcess(0);
-        }
+        });
         return 1;
     default:
         break;

@@ -3,7 +3,7 @@
 #include "WorkspaceSaveCommands.h"
 
 #include <QApplication>
-#include <QElapsedTimer>
+#include <QTimer>
 #include <QFileInfo>
 #include <algorithm>
 
@@ -510,16 +510,34 @@ void CWorkspaceEditing::StopEngine()
         m_pSaveRun->Cancel();
 }
 
-bool CWorkspaceEditing::WaitForEngineStop(int timeoutMs)
+void CWorkspaceEditing::WhenEngineStopped(int timeoutMs, std::function<void(bool stopped)> then)
 {
-    if (!IsEngineRunning())
-        return true;
-    QElapsedTimer t;
-    t.start();
-    // The close path's bounded wait: the run's end comes by a queued call, so events are served.
-    while (IsEngineRunning() && t.elapsed() < timeoutMs)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-    return !IsEngineRunning();
+    if (!IsEngineRunning()) {
+        then(true);
+        return;
+    }
+    // The run's end and the bound race; the first answers, and the waiter takes the other with it.
+    auto* waiter = new QObject(this);
+    auto pending = std::make_shared<std::function<void(bool)>>(std::move(then));
+    auto answer = [this, waiter, pending] {
+        if (!*pending)
+            return;
+        auto fn = std::exchange(*pending, {});
+        waiter->deleteLater();
+        fn(!IsEngineRunning());
+    };
+    // Queued: the run's end is seen once its preview is back and its state cleared.
+    connect(this, &CWorkspaceEditing::saveFinished, waiter, [this, answer](int) {
+        if (!IsEngineRunning())
+            answer();
+    }, Qt::QueuedConnection);
+    QTimer::singleShot(timeoutMs, waiter, answer);
+}
+
+void CWorkspaceEditing::RemovePartialOutput()
+{
+    if (m_pSaveRun)
+        m_pSaveRun->RemovePartialOutput();
 }
 
 CVantorelAppView* CreateWorkspaceView()

@@ -55,7 +55,8 @@ public:
     BOOL LoadFile(const QString& path, BOOL askToSave, BOOL addToRecent) override;
     bool IsEngineRunning() override;
     void StopEngine() override;
-    bool WaitForEngineStop(int timeoutMs) override;
+    void WhenEngineStopped(int timeoutMs, std::function<void(bool stopped)> then) override;
+    void RemovePartialOutput() override;
     void OnViewDestroying() override;
     bool IsProjectModified() override { return m_pProjects->IsModified(); }
     bool SaveProject() override { return m_pProjects->SaveProject(); }

@@ -70,7 +70,7 @@ TEST_F(ViewTest, CloseWithARunningEngineStopsItWaitsAndRemovesTheUnfinishedOutpu
     Answers answers({IDNO});
     answers.Install();
     EXPECT_TRUE(view->PrepareToClose());
-    EXPECT_EQ(parts.calls, (std::vector<std::string>{"StopEngine", "WaitForEngineStop", "RemovePartialOutput",
+    EXPECT_EQ(parts.calls, (std::vector<std::string>{"StopEngine", "WhenEngineStopped", "RemovePartialOutput",
                                                      "StoreSettings", "ShellClose"}));
     // A run that does not end within the bound leaves its output alone and the close goes on.
     parts.calls.clear();
@@ -78,8 +78,37 @@ TEST_F(ViewTest, CloseWithARunningEngineStopsItWaitsAndRemovesTheUnfinishedOutpu
     answers = Answers({IDNO});
     answers.Install();
     EXPECT_TRUE(view->PrepareToClose());
-    EXPECT_EQ(parts.calls, (std::vector<std::string>{"StopEngine", "WaitForEngineStop", "StoreSettings",
+    EXPECT_EQ(parts.calls, (std::vector<std::string>{"StopEngine", "WhenEngineStopped", "StoreSettings",
                                                      "ShellClose"}));
+}
+
+// The close waits for the stopped run on its notice, not on the UI thread: the window's
+// close comes only with the run's end, a second request meanwhile asks nothing again, and an
+// end that does not come in time leaves the output alone.
+TEST_F(ViewTest, CloseDuringARunGoesOnWhenTheRunEnds)
+{
+    for (const bool stopped : {true, false}) {
+        parts = RecordingParts();
+        parts.projectModified = true;
+        parts.engineRunning = true;
+        parts.holdStop = true;
+        Answers answers({IDNO});
+        answers.Install();
+        int closes = 0;
+        view->CloseWhenReady([&closes] { ++closes; });
+        view->CloseWhenReady([&closes] { ++closes; });
+        EXPECT_EQ(answers.questions.size(), 1u) << stopped;
+        EXPECT_EQ(closes, 0) << stopped;
+        EXPECT_EQ(parts.calls, (std::vector<std::string>{"StopEngine", "WhenEngineStopped"})) << stopped;
+        ASSERT_TRUE(parts.heldStop);
+        std::exchange(parts.heldStop, {})(stopped);
+        EXPECT_EQ(closes, 1) << stopped;
+        std::vector<std::string> expected = {"StopEngine", "WhenEngineStopped", "RemovePartialOutput", "StoreSettings",
+                                             "ShellClose"};
+        if (!stopped)
+            expected.erase(expected.begin() + 2);
+        EXPECT_EQ(parts.calls, expected) << stopped;
+    }
 }
 
 TEST_F(ViewTest, TrayExitRunsTheCloseQuestionsStoresSettingsAndExitsWithZero)
@@ -94,7 +123,7 @@ TEST_F(ViewTest, TrayExitRunsTheCloseQuestionsStoresSettingsAndExitsWithZero)
     EXPECT_EQ(answers.questions[0], QStringLiteral("Exit confirmation.\nAre you sure?"));
     EXPECT_EQ(answers.questions[1], kProject);
     EXPECT_EQ(parts.calls, (std::vector<std::string>{"Log Pressed exit button 4", "SaveProject", "StopEngine",
-                                                     "WaitForEngineStop", "RemovePartialOutput", "StoreSettings",
+                                                     "WhenEngineStopped", "RemovePartialOutput", "StoreSettings",
                                                      "ShellClose"}));
     EXPECT_EQ(exitCodes, std::vector<int>{0});
 }

@@ -25,6 +25,8 @@ struct RecordingParts final : IWorkspaceParts {
     bool projectModified = false, batchModified = false, joinModified = false;
     bool hasBatch = false, hasJoin = false;
     bool engineRunning = false, engineStops = true;
+    bool holdStop = false;
+    std::function<void(bool)> heldStop;
 
     void RunCommand(WorkspaceCommandOwner owner, UINT id) override { commands.emplace_back(owner, id); }
     void OnTimerTick(UINT_PTR id) override { ticks.push_back(id); }
@@ -42,10 +44,14 @@ struct RecordingParts final : IWorkspaceParts {
     void SaveJoinList() override { calls.push_back("SaveJoinList"); }
     bool IsEngineRunning() override { return engineRunning; }
     void StopEngine() override { calls.push_back("StopEngine"); }
-    bool WaitForEngineStop(int) override
+    // The run's end answers at once unless a test holds it back to give it later.
+    void WhenEngineStopped(int, std::function<void(bool)> then) override
     {
-        calls.push_back("WaitForEngineStop");
-        return engineStops;
+        calls.push_back("WhenEngineStopped");
+        if (holdStop)
+            heldStop = std::move(then);
+        else
+            then(engineStops);
     }
     void RemovePartialOutput() override { calls.push_back("RemovePartialOutput"); }
     void AddBatchLogLine(const QString& text, int kind) override

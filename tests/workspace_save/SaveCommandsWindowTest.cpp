@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QContextMenuEvent>
 #include <QMenu>
+#include <QPointer>
 #include <QRegularExpression>
 #include <QTimer>
 #include <QtEndian>
@@ -375,6 +376,48 @@ TEST_F(SaveCommandsWindow, ClosingCancelsRunningAnalysesInsteadOfWaiting)
     theApp.ExitInstance();
     EXPECT_LT(closing.elapsed(), 1000);
     EXPECT_EQ(slow->cancelled.load(), 2);
+    // The fixture's program comes back for the steps after the test.
+    ASSERT_TRUE(mainroad::StartProgram(*s_home));
+}
+
+// Closing during a save: the run is cancelled, the window stays while it stops and goes when
+// it has ended, the unfinished output is removed, and the UI thread answers while the run
+// stops (a 16 ms timer keeps firing within 50 ms). The preview's rebuild after the run is left
+// out of the timing: its pause is the player's, not the close's.
+TEST_F(SaveCommandsWindow, ClosingDuringASaveGoesWhenTheRunEndsWithoutHoldingTheWindow)
+{
+    VANTOREL_REQUIRE_FIXTURE(kMp4);
+    OpenAndMark(kMp4);
+    QSignalSpy finished(Parts(), &CWorkspaceEditing::saveFinished);
+    saveAnswer = out.filePath(QStringLiteral("closing.mp4"));
+    ClickButton(1009);
+    engine::CSaveRun* run = Parts()->SaveRun();
+    ASSERT_TRUE(run && run->IsRunning()) << boxes.join(QLatin1Char('|')).toStdString();
+    QSignalSpy runEnded(run, &engine::CSaveRun::finished);
+
+    QElapsedTimer sinceTick;
+    qint64 longestGap = 0;
+    QTimer tick;
+    tick.setInterval(16);
+    QObject::connect(&tick, &QTimer::timeout, [&] {
+        const qint64 gap = sinceTick.restart();
+        if (runEnded.isEmpty())
+            longestGap = std::max(longestGap, gap);
+    });
+    sinceTick.start();
+    tick.start();
+    yesNoAnswer = IDNO;  // the project's changes are not saved
+    QPointer<CMainFrame> frame(&Frame());
+    frame->close();
+    EXPECT_TRUE(frame && frame->isVisible()) << "the window waits for the run's end";
+    EXPECT_TRUE(finished.isEmpty());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !frame || !frame->isVisible(); }, 10000));
+    tick.stop();
+    ASSERT_EQ(finished.size(), 1);
+    EXPECT_EQ(finished.at(0).at(0).toInt(), int(engine::SaveRunResult::Outcome::Cancelled));
+    EXPECT_FALSE(QFileInfo::exists(saveAnswer));
+    EXPECT_LT(longestGap, 50);
+    theApp.ExitInstance();
     // The fixture's program comes back for the steps after the test.
     ASSERT_TRUE(mainroad::StartProgram(*s_home));
 }
