@@ -40,6 +40,24 @@ void CPreviewSession::Watch(CMpegPlayerAdv& player)
     });
 }
 
+void CPreviewSession::WhenShowing(int timeoutMs, std::function<void()> then)
+{
+    auto* watch = new QObject(this);  // the wait's connection and timer go with it
+    auto fire = [watch, then = std::move(then)]() mutable {
+        if (!then)
+            return;
+        std::function<void()> run = std::exchange(then, nullptr);
+        watch->deleteLater();
+        run();
+    };
+    auto shared = std::make_shared<decltype(fire)>(std::move(fire));
+    connect(this, &CPreviewSession::stateReached, watch, [shared](LONG state) {
+        if (state == DSUtils::CDSPlayer::StatePaused || state == DSUtils::CDSPlayer::StateRunning)
+            (*shared)();
+    });
+    QTimer::singleShot(timeoutMs, watch, [shared] { (*shared)(); });
+}
+
 void CPreviewSession::Open(const QString& path, int subtitleStream)
 {
     Close();

@@ -73,6 +73,9 @@ public:
     // was released or a rebuild is under way.
     bool Restore();
     bool IsRestoring() const { return m_bRestoring; }
+    // then() once the live graph has settled paused or running after a command given just now
+    // (its picture is in the window), or after timeoutMs when it does not.
+    void WhenShowing(int timeoutMs, std::function<void()> then);
 
 signals:
     void opened(HRESULT hr);

@@ -27,6 +27,8 @@
 namespace {
 
 const QString kCaptionLong = QString::fromUtf16(kProductFullName);
+// How long a box of the run waits for the rebuilt preview's picture.
+constexpr int kPictureWaitMs = 3000;
 
 QString Lang(const char* key, const char* english)
 {
@@ -42,7 +44,13 @@ CWorkspaceEditing::CWorkspaceEditing(CVantorelAppView& view) : QObject(&view), m
     connect(m_pSession.get(), &CPreviewSession::playerReplaced, this, &CWorkspaceEditing::OnPlayerReplaced);
     connect(m_pSession.get(), &CPreviewSession::restored, this, [this](HRESULT hr) {
         OnPreviewRestored(hr);
-        if (std::function<void()> then = std::exchange(m_fnAfterRestore, nullptr))
+        std::function<void()> then = std::exchange(m_fnAfterRestore, nullptr);
+        if (!then)
+            return;
+        // The rebuilt graph cues its picture after this: what waits reads over that picture.
+        if (SUCCEEDED(hr) && m_pSession->Player())
+            m_pSession->WhenShowing(kPictureWaitMs, std::move(then));
+        else
             then();
     });
     m_pEngine = std::make_unique<engine::CEngineConnection>();
