@@ -175,8 +175,10 @@ void CDialogStreamSelection::GetEnabledStreams(int kind, std::vector<int>& out, 
 {
     out.clear();
     int n = 0;
+    // Without the flag: every stream of the kind, numbered as the rest of the window numbers
+    // them, so a titled stream inside the source neither drops out nor shifts the ones after it.
     for (const tagSTREAMSELECTIONINFO& r : m_streams) {
-        if (r.nStreamType != kind || r.strTitle.isEmpty() == withTitle)
+        if (r.nStreamType != kind || (withTitle && r.strTitle.isEmpty()))
             continue;
         if (r.bEditing)
             out.push_back(n);

@@ -180,12 +180,6 @@ bool CSaveCommands::RunTasks(const QVL_TimeLines& tasks)
             m_resultNames << task.groups.front().output;
     SaveRunRequest r;
     r.tasks = tasks.timelines;
-    if (!tasks.timelines.empty() && !tasks.timelines.front().groups.empty()) {
-        const QVL_TimeLineGroup& first = tasks.timelines.front().groups.front();
-        r.output = first.output;
-        if (!first.tracks.empty() && !first.tracks.front().clips.empty())
-            r.source = first.tracks.front().clips.front().src;
-    }
     return m_pRun->Start(r);
 }
 
@@ -221,8 +215,6 @@ bool CSaveCommands::SaveKept(const SaveCommandSource& source, IQVLSliderCtrl& sl
     m_lastTasks = list;
     m_resultNames = QStringList {output};
     SaveRunRequest r;
-    r.source = source.source;
-    r.output = output;
     r.tasks = list.timelines;
     r.overwriteConfirmed = overwriteConfirmed;
     return m_pRun->Start(r);

@@ -16,6 +16,8 @@
 #include "SaveRun.h"
 #include "project/TimeLines.h"
 
+struct IQVLSliderCtrl;
+
 namespace engine {
 
 // Stream modes of the save filters: which kinds a track keeps.

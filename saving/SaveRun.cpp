@@ -53,49 +53,15 @@ CSaveRun::~CSaveRun()
         m_pEngine->Control()->Stop();
 }
 
-std::vector<Fragment> CSaveRun::KeptFragments(IQVLSliderCtrl& slider)
-{
-    std::vector<Fragment> out;
-    const int32_t n = slider.GetIntervalCount();
-    for (int32_t i = 0; i < n; ++i) {
-        tagSLIDERINTERVAL iv;
-        if (!slider.GetInterval(i, iv) || !iv.kept || iv.stop <= iv.start)
-            continue;
-        out.push_back({slider.TimelineToMedia(iv.start), slider.TimelineToMedia(iv.stop)});
-    }
-    return out;
-}
-
 QString CSaveRun::BuildTaskTimelines(const SaveRunRequest& r)
 {
-    if (!r.tasks.empty()) {
-        QVL_TimeLines doc;
-        doc.timelines = r.tasks;
-        return WriteTimelinesText(doc);
-    }
-    QVL_TimeLineTrack track;
-    track.accuracy = r.frameAccurate ? 1 : 0;
-    for (const Fragment& f : r.fragments) {
-        QVL_TimeLineClip clip;
-        clip.start = f.start;
-        clip.stop = f.stop;
-        clip.src = r.source;
-        track.clips.push_back(clip);
-    }
-    QVL_TimeLineGroup group;
-    group.output = r.output;
-    group.out_type = r.outputType;
-    group.tracks.push_back(track);
     QVL_TimeLines doc;
-    doc.timelines.emplace_back();
-    doc.timelines.front().groups.push_back(group);
+    doc.timelines = r.tasks;
     return WriteTimelinesText(doc);
 }
 
 QStringList CSaveRun::Outputs(const SaveRunRequest& r)
 {
-    if (r.tasks.empty())
-        return {QDir::cleanPath(r.output)};
     QStringList out;
     for (const QVL_TimeLine& task : r.tasks)
         for (const QVL_TimeLineGroup& group : task.groups)
@@ -105,8 +71,6 @@ QStringList CSaveRun::Outputs(const SaveRunRequest& r)
 
 QStringList CSaveRun::Sources(const SaveRunRequest& r)
 {
-    if (r.tasks.empty())
-        return {r.source};
     QStringList out;
     for (const QVL_TimeLine& task : r.tasks)
         for (const QVL_TimeLineGroup& group : task.groups)
@@ -162,11 +126,11 @@ bool CSaveRun::ConfirmOutputs(const SaveRunRequest& request)
     }
     if (request.overwriteConfirmed)
         return true;
-    // Names a task list brought along are shown whole: the user did not choose them here.
+    // Names are shown whole: a task list brings names the user did not choose here.
     QStringList taken;
     for (const QString& output : outputs)
         if (QFileInfo::exists(output) && !taken.contains(output))
-            taken << (request.tasks.empty() ? QFileInfo(output).fileName() : output);
+            taken << output;
     if (taken.isEmpty())
         return true;
     // Texts go through the product-name substitution: no placeholders in them.
@@ -198,9 +162,9 @@ bool CSaveRun::Start(const SaveRunRequest& request)
         return Refuse(E_FAIL, Text("spl_err_no_engine", "The video editing engine is not available; nothing can be saved."),
                       kCaptionLong);
     }
-    if (request.source.isEmpty() && request.tasks.empty())
+    if (request.tasks.empty())
         return Refuse(E_INVALIDARG, Text("spl_wr_src_file_not_set", "Source file has not been set"), kCaption);
-    bool noClips = request.tasks.empty() && request.fragments.empty();
+    bool noClips = false;
     for (const QVL_TimeLine& task : request.tasks)
         noClips = noClips || task.groups.empty() || task.groups.front().tracks.empty()
                   || task.groups.front().tracks.front().clips.empty();
@@ -222,7 +186,7 @@ bool CSaveRun::Start(const SaveRunRequest& request)
         return Refuse(hr, HresultErrorText(cantSet, hr), kCaptionLong);
     emit aboutToStart();
     m_Warnings.clear();
-    m_nStopsLeft = request.tasks.empty() ? 1 : int(request.tasks.size());
+    m_nStopsLeft = int(request.tasks.size());
     m_pEngine->ClearEngineError();
     m_pProgress->ShowModeless();
     m_pProgress->StartOperation(kOperationSave);

@@ -1,5 +1,5 @@
 #pragma once
-// One save of the kept fragments of the opened source into one output file, run by the
+// One save of the kept fragments into their output files, run by the
 // editing engine while the progress window shows it. The workspace view owns one CSaveRun,
 // calls Start with what the user chose and learns the outcome, as a value, from refused() or
 // finished(); it shows no message box itself, the window decides when to tell the user:
@@ -9,15 +9,13 @@
 //     connect(run, &engine::CSaveRun::refused, this, &View::ShowRunMessage);
 //     connect(run, &engine::CSaveRun::finished, this, &View::OnSaveFinished);
 //     engine::SaveRunRequest r;
-//     r.source = inputFile;
-//     r.output = acceptedName;            // used as is
-//     r.fragments = engine::CSaveRun::KeptFragments(*slider);
+//     r.tasks = {task};                   // one timeline per output, built by CSaveCommands
 //     r.overwriteConfirmed = dialogAskedAboutIt;
 //     run->Start(r);                      // false: refused, the user was told why
 //
-// Start refuses (refused() with the reason) when the engine is missing, no fragment is kept,
-// the output is one of the sources, the engine does not take the task, or the output exists
-// and the question handler's answer is no. Every engine event comes back on the UI thread; the
+// Start refuses (refused() with the reason) when the engine is missing, no task or a task
+// without a clip is given, an output is one of the sources, the engine does not take the
+// task, or an output exists and the question handler's answer is no. Every engine event comes back on the UI thread; the
 // end of the run removes the partial file of a cancelled or disk-full run and reports a stored
 // engine error in place of any success.
 #include <QObject>
@@ -35,7 +33,6 @@
 class CWnd;
 class CDialogProgress;
 class QTimer;
-struct IQVLSliderCtrl;
 
 namespace engine {
 
@@ -48,16 +45,11 @@ struct Fragment {
 };
 
 struct SaveRunRequest {
-    QString source;
-    QString output;
-    std::vector<Fragment> fragments;
-    bool frameAccurate = false;
-    int32_t outputType = 0;           // forced container, 0 the source's own
+    // One timeline per output: every group's output is checked against every clip's source
+    // and, when it exists, asked about with its path shown.
+    std::vector<QVL_TimeLine> tasks;
     bool overwriteConfirmed = false;  // the save dialog already asked about an existing output
     tagEECommonSettings settings {};
-    // A list of whole tasks in place of source, output and fragments: every group's output is
-    // checked against every clip's source and, when it exists, asked about with its path shown.
-    std::vector<QVL_TimeLine> tasks;
 };
 
 struct SaveRunResult {
@@ -81,9 +73,7 @@ public:
     void SetQuestionHandler(QuestionHandler ask) { m_fnAsk = std::move(ask); }
     ~CSaveRun() override;
 
-    // The kept fragments of the slider, in media time.
-    static std::vector<Fragment> KeptFragments(IQVLSliderCtrl& slider);
-    // The engine's task text: one timeline, one group writing output, one track of clips.
+    // The engine's task text: the request's timelines.
     static QString BuildTaskTimelines(const SaveRunRequest& request);
     // Every output and every source the request names, paths cleaned.
     static QStringList Outputs(const SaveRunRequest& request);

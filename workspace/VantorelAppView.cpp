@@ -13,6 +13,8 @@
 #include "WorkspaceBitmaps.h"
 #include "app/MainFrame.h"
 #include "app/Splash.h"
+#include "app/TutorialWizard.h"
+#include "app/UpdateCheck.h"
 #include "app/VantorelApp.h"
 #include "controls/SkinButton.h"
 #include "controls/SkinClosableTab.h"
@@ -26,6 +28,7 @@
 #include "resources/BitmapResourcesEdits.h"
 #include "core/ComponentFactory.h"
 #include "core/Logger.h"
+#include "core/PathUtils.h"
 #include "core/XMLLangTable.h"
 #include "platform/win/RegisteredMessages.h"
 #include "prefs/CommonPreferencesDialog.h"
@@ -391,6 +394,7 @@ void CVantorelAppView::OnInitialUpdate()
     if (m_pSettingsStore)
         LoadSettings(*m_pSettingsStore, false);
     CheckPanelMenuItems();
+    CheckForUpdates();
     RecalcLayout();
 
     if (QSystemTrayIcon::isSystemTrayAvailable())
@@ -659,11 +663,74 @@ void CVantorelAppView::SetInfoTextColor(COLORREF color)
         }
 }
 
+void CVantorelAppView::CheckForUpdates()
+{
+    g_Logger.Write(u"\r\nCVantorelAppView::CheckForUpdates()-IN\r\n{\r\n");
+    if (!m_pUpdateCheck)
+        m_pUpdateCheck = new CUpdateCheckRunner(this);
+    m_pUpdateCheck->StartIfDue(window());
+    g_Logger.Write(u"}\r\nCVantorelAppView::CheckForUpdates()-OUT\r\n\r\n");
+}
+
+namespace {
+
+// The tutorial changes the view's options, which the view writes at close: it reads and writes
+// them here, so nothing it sets is lost then.
+class CViewTutorialHost : public ITutorialWizardHost {
+public:
+    CViewTutorialHost(CVantorelAppView& view, XmlSettingsStore* store) : m_view(view), m_pStore(store) {}
+    bool GetShowTutorial() const override { return m_view.GetSettings().ShowTutorial1 != 0; }
+    void SetShowTutorial(bool show) override
+    {
+        m_view.GetSettings().ShowTutorial1 = show ? 1 : 0;
+        StoreSettings();
+    }
+    int GetMarkersMode() const override { return m_view.GetMarkerMode(); }
+    void SetMarkersMode(int mode) override
+    {
+        m_view.SendMessage(WM_COMMAND, mode == 1 ? ID_MARKERS_MODE_KEEP : ID_MARKERS_MODE_CUT, 0);
+    }
+    void StoreSettings() override
+    {
+        m_view.GetSettings().SwitchMarkersType = m_view.GetMarkerMode();
+        if (m_pStore)
+            m_view.StoreSettings(*m_pStore);
+    }
+    bool GetCollapseIntervals() const override { return m_view.GetSettings().CollapseCutOutIntervals != 0; }
+    void SetCollapseIntervals(bool on) override
+    {
+        m_view.GetSettings().CollapseCutOutIntervals = on ? 1 : 0;
+        StoreSettings();
+    }
+    bool GetSyncMediaLibrary() const override { return m_view.GetSettings().SyncMedialibraryAndTimeline != 0; }
+    void SetSyncMediaLibrary(bool on) override
+    {
+        m_view.GetSettings().SyncMedialibraryAndTimeline = on ? 1 : 0;
+        StoreSettings();
+    }
+
+private:
+    CVantorelAppView& m_view;
+    XmlSettingsStore* m_pStore;
+};
+
+} // namespace
+
+void CVantorelAppView::ShowTutorialWizard()
+{
+    CViewTutorialHost host(*this, m_pSettingsStore);
+    ::ShowTutorialWizard(this, &host);
+}
+
 void CVantorelAppView::SetInputFileName(const QString& path)
 {
     m_strInputFileName = path;
     if (auto* name = qobject_cast<CSkinStatic*>(GetControl(IDC_INPUT_FILE_NAME)))
         name->SetText(path.section(QLatin1Char('/'), -1));
+    // Tools > Input shows where the source lives; Output offers the same folder until a save
+    // names one of its own.
+    EnableMenuItem(5, ID_BROWSE_INPUT_FOLDER, !GetFileFolder(path).isEmpty());
+    EnableMenuItem(5, ID_BROWSE_OUTPUT_FOLDER, !GetFileFolder(path).isEmpty() || !GetFileFolder(m_strOutputFileName).isEmpty());
     RecalcLayout();  // the full-screen button shows with a file
 }
 
@@ -672,6 +739,8 @@ void CVantorelAppView::SetOutputFileName(const QString& path)
     m_strOutputFileName = path;
     if (auto* name = qobject_cast<CSkinStatic*>(GetControl(IDC_OUTPUT_FILE_NAME)))
         name->SetText(path.section(QLatin1Char('/'), -1));
+    EnableMenuItem(5, ID_BROWSE_OUTPUT_FOLDER,
+                   !GetFileFolder(path).isEmpty() || !GetFileFolder(m_strInputFileName).isEmpty());
 }
 
 void CVantorelAppView::resizeEvent(QResizeEvent* e)

@@ -36,6 +36,7 @@ class CSkinSearchCtrl;
 class CSkinStatic;
 #include <QMenu>
 class QSystemTrayIcon;
+class CUpdateCheckRunner;
 
 // Private messages of the view.
 constexpr UINT WM_VIEW_FILE_LABEL_CMD = WM_USER + 102;   // 0x466
@@ -142,6 +143,7 @@ public:
     void SetInfoTextColor(COLORREF color);
     // The caption of the marker-mode drop-down: 0 cut, 1 keep.
     void ShowMarkerMode(int mode);
+    int GetMarkerMode() const { return m_nMarkerMode; }
     void RecalcLayout();
     // The child control with that id, null when none.
     CWnd* GetControl(int id) const;
@@ -317,6 +319,10 @@ public:
     // The project's save question; false when the user cancelled it or the save failed.
     bool AskSaveProject();
     void OfferProjectRecovery() override { m_pParts->OfferProjectRecovery(); }
+    // The start-up update check, when the reminder says one is due; off the UI thread.
+    void CheckForUpdates();
+    // At start, while "ShowTutorial1" is on: the four tutorial pages over the view's own options.
+    void ShowTutorialWizard() override;
     void MinimizeToTray();
     void OnTrayIconNotify(WPARAM wParam, LPARAM lParam);
     void OnShowProgram();
@@ -432,6 +438,7 @@ private:
     // Options, tools, layout.
     ViewSettings m_Settings;
     std::unique_ptr<CViewTools> m_pTools;
+    CUpdateCheckRunner* m_pUpdateCheck = nullptr;  // a child: its end waits for a running check
     std::unique_ptr<CFullscreenWnd> m_pFullscreenWnd;
     bool m_bTimelineExpanded = true;
     QRect m_rcTimelineSplitter;

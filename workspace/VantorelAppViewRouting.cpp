@@ -253,6 +253,12 @@ void CVantorelAppView::DispatchToOwner(WorkspaceCommandOwner owner, UINT id)
         return;
     if (owner == WorkspaceCommandOwner::Tools && m_pTools->RunCommand(id))
         return;
+    // Play with nothing to play asks for a file; with items in the library the user picks there.
+    if (owner == WorkspaceCommandOwner::Playback && id == ID_PLAY && m_strInputFileName.isEmpty()) {
+        if (m_MediaLibraryItems.empty())
+            m_pParts->RunCommand(WorkspaceCommandOwner::Open, ID_OPEN_MEDIA_FILE);
+        return;
+    }
     m_pParts->RunCommand(owner, id);
 }
 

@@ -9,6 +9,7 @@
 #include "app/UpdateCheck.h"
 #include "app/VantorelApp.h"
 #include "core/Logger.h"
+#include "core/PathUtils.h"
 #include "core/XMLLangTable.h"
 #include "controls/MessageBoxes.h"
 #include "platform/shell/ShellOpen.h"
@@ -35,7 +36,7 @@ bool CViewTools::RunCommand(UINT id)
         ShowInFileManager(m_View.GetInputFileName());
         return true;
     case ID_BROWSE_OUTPUT_FOLDER: case IDC_BROWSE_OUTPUT_BUTTON:
-        ShowInFileManager(m_View.GetOutputFileName());
+        ShowOutputFolder();
         return true;
     case IDC_BROWSE_SCREENSHOTS_BUTTON:
         if (!m_strLastScreenshot.isEmpty() && QFileInfo::exists(m_strLastScreenshot))
@@ -112,6 +113,17 @@ void CViewTools::ClearLogs()
 bool CViewTools::ShowInFileManager(const QString& path)
 {
     return !path.isEmpty() && ShowFileInFileManager(path);
+}
+
+bool CViewTools::ShowOutputFolder()
+{
+    // The output is often not written yet: its folder then, and before a save names one, the
+    // source's folder, where the proposed name goes.
+    const QString output = m_View.GetOutputFileName();
+    if (QFileInfo::exists(output))
+        return ShowInFileManager(output);
+    const QString folder = GetFileFolder(output.isEmpty() ? m_View.GetInputFileName() : output);
+    return !folder.isEmpty() && OpenFolderInFileManager(folder);
 }
 
 bool CViewTools::OpenFileInAnotherInstance(const QString& path)

@@ -26,6 +26,7 @@ public:
     // Starts the program on path with an argument list; no shell sees the name.
     bool OpenFileInAnotherInstance(const QString& path);
     bool ShowInFileManager(const QString& path);
+    bool ShowOutputFolder();
     void OpenUserGuide();
 
     QString m_strLogFolder;      // the program's log folder

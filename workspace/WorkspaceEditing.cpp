@@ -157,7 +157,8 @@ void CWorkspaceEditing::RunCommand(WorkspaceCommandOwner owner, UINT id)
     case WorkspaceCommandOwner::Save:
         // Save Media File As, Start Trimming and the Save button: one save of the kept fragments.
         if (id == ID_SAVE_MEDIA_FILE_AS || id == ID_START_TRIMMING || id == IDC_SAVE_BUTTON)
-            OnSaveMediaFileAs();
+            OnSaveMediaFileAs(id == ID_SAVE_MEDIA_FILE_AS || m_view.GetSettings().AskTrimmDestFileName != 0
+                              || m_view.GetOutputFileName().isEmpty());
         else if (m_pSaveCommands)
             m_pSaveCommands->RunCommand(id);
         break;
@@ -211,7 +212,12 @@ void CWorkspaceEditing::RunMarkerCommand(UINT id)
 {
     if (id == ID_HISTORY_LIST)
         return ShowHistoryList();
-    if (!m_pMarkers || !m_bFileLoaded)
+    if (!m_pMarkers)
+        return;
+    // The mode is offered with nothing open too: it holds for the next file.
+    if (id == ID_MARKERS_MODE_CUT || id == ID_MARKERS_MODE_KEEP)
+        return m_pMarkers->OnMarkersMode(id);
+    if (!m_bFileLoaded)
         return;
     CMarkerCommands& m = *m_pMarkers;
     switch (id) {
@@ -363,7 +369,7 @@ void CWorkspaceEditing::FocusTimeline()
 
 // ---- Saving ----
 
-void CWorkspaceEditing::OnSaveMediaFileAs()
+void CWorkspaceEditing::OnSaveMediaFileAs(bool ask)
 {
     if (!m_bFileLoaded) {
         ShowBox(Lang("spl_wr_src_file_not_set", "Source file has not been set"), kCaptionLong);
@@ -375,6 +381,11 @@ void CWorkspaceEditing::OnSaveMediaFileAs()
     if (!slider)
         return;
     PausePlayer();
+    if (!ask) {
+        if (m_pSaveCommands)
+            m_pSaveCommands->SaveKeptTo(m_view.GetOutputFileName());
+        return;
+    }
 
     // The save dialog offers the source's own container first, keeping every stream.
     engine::SaveFilterSource source;
@@ -404,6 +415,7 @@ void CWorkspaceEditing::OnSaveMediaFileAs()
     const QString output = dialog.GetPathName();
     if (output.isEmpty())
         return;
+    m_view.SetOutputFileName(output);
 
     // Built as every save command builds its task: the chosen streams, the frame-accuracy item
     // and, for a timeline of clips, the clips' own source files. The run asks before it

@@ -90,7 +90,8 @@ public:
     static QString GetOpenMediaFilter();
 
     // ---- Saving ----
-    void OnSaveMediaFileAs();
+    // ask: the save dialog first; otherwise the output name already chosen is written again.
+    void OnSaveMediaFileAs(bool ask = true);
 
     // The timeline items of the project tabs.
     CProjectTabs* ProjectTabs() const { return m_pTabs.get(); }

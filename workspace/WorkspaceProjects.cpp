@@ -22,7 +22,7 @@
 #include "core/XmlSettingsStore.h"
 #include "dialogs/ProjectFilesRecovery.h"
 #include "dialogs/SeparateInitialPath.h"
-#include "saving/SaveRun.h"
+#include "saving/SaveCommands.h"
 #include "platform/win/Menu.h"
 #include "project/XTLGroupParser.h"
 #include "project/XTLParser.h"
@@ -133,10 +133,10 @@ QString ProjectSource(const QVL_TimeLine& timeline)
 QVL_TimeLine MakeProjectTimeline(IQVLSliderCtrl& slider, const QString& input, const QString& output)
 {
     QVL_TimeLineTrack track;
-    for (const engine::Fragment& f : engine::CSaveRun::KeptFragments(slider)) {
+    for (const engine::SliderFragment& f : engine::SliderFragments(slider, false)) {
         QVL_TimeLineClip clip;
-        clip.start = f.start;
-        clip.stop = f.stop;
+        clip.start = f.span.start;
+        clip.stop = f.span.stop;
         clip.src = input;
         track.clips.push_back(clip);
     }

@@ -95,6 +95,19 @@ TEST(StreamSelectionWindow, Mp4AudioStreamsAllKeptAndPreviewMovesByMouse)
     EXPECT_EQ(w.Enabled(1), (std::vector<int> {1, 2}));
 }
 
+TEST(StreamSelectionWindow, ATitledStreamCountsAmongItsKindWithoutTheTitleFlag)
+{
+    StreamSelectionData data = Table(MFT_MP4, 1, 3);
+    data.m_Streams[2].strTitle = QStringLiteral("Commentary");  // the second audio stream
+    Window w(data);
+    EXPECT_EQ(w.Enabled(1), (std::vector<int> {0, 1, 2}));
+    Click(w.Row(1, 0)->GetEditingBox());
+    EXPECT_EQ(w.Enabled(1), (std::vector<int> {1, 2}));
+    std::vector<int> titled;
+    w.dlg.GetEnabledStreams(1, titled, true);
+    EXPECT_EQ(titled, (std::vector<int> {0})) << "numbered among the titled ones";
+}
+
 TEST(StreamSelectionWindow, TransportStreamEditingFollowsPreviewUntilTheUserChoosesEditing)
 {
     Window w(Table(MFT_MPEG2_TRANSPORT, 1, 2));

@@ -9,6 +9,7 @@
 #include <QMenu>
 #include <QTemporaryDir>
 #include <QTest>
+#include <functional>
 
 #include "app/MainFrame.h"
 #include "app/MediaGraphComponents.h"
@@ -26,8 +27,9 @@ namespace mainroad {
 
 // Settings, data and caches of the run go under home; then the program starts with its main
 // window shown, the arguments after the program's name on its command line. False when it did
-// not start.
-inline bool StartProgram(const QTemporaryDir& home, const QStringList& arguments = {})
+// not start. prepare, when given, runs on the fresh settings before the program reads them.
+inline bool StartProgram(const QTemporaryDir& home, const QStringList& arguments = {},
+                         const std::function<void()>& prepare = {})
 {
     for (const char* name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"})
         qputenv(name, QDir(home.path()).filePath(QString::fromLatin1(name)).toLocal8Bit());
@@ -39,6 +41,8 @@ inline bool StartProgram(const QTemporaryDir& home, const QStringList& arguments
     RegisterSliderComponent();
     RegisterThumbNailComponent();
     SetShellViewFactory([] { return CreateWorkspaceView(); });
+    if (prepare)
+        prepare();
     if (!theApp.InitInstance(QStringList {QStringLiteral("vantorel")} + arguments, QString(), false))
         return false;
     theApp.GetMainFrame()->show();

@@ -19,6 +19,7 @@
 #include "core/ComponentFactory.h"
 #include "saving/DialogProgress.h"
 #include "saving/EngineConnection.h"
+#include "saving/SaveCommands.h"
 #include "saving/SaveRun.h"
 
 using namespace engine;
@@ -61,11 +62,36 @@ protected:
         slider->AddMarker(2 * S);
         slider->AddMarker(44 * S / 10);
         slider->CutInterval(1);
+        std::vector<Fragment> kept;
+        for (const SliderFragment& f : SliderFragments(*slider, false))
+            kept.push_back(f.span);
+        return Task(source, output, kept);
+    }
+    // One output of the source's fragments, as the save commands build it.
+    static SaveRunRequest Task(const QString& source, const QString& output, const std::vector<Fragment>& fragments)
+    {
+        QVL_TimeLineTrack track;
+        for (const Fragment& f : fragments) {
+            QVL_TimeLineClip clip;
+            clip.start = f.start;
+            clip.stop = f.stop;
+            clip.src = source;
+            track.clips.push_back(clip);
+        }
+        QVL_TimeLineGroup group;
+        group.output = output;
+        group.tracks.push_back(track);
         SaveRunRequest r;
-        r.source = source;
-        r.output = output;
-        r.fragments = CSaveRun::KeptFragments(*slider);
+        r.tasks.emplace_back();
+        r.tasks.front().groups.push_back(group);
         return r;
+    }
+    static std::vector<Fragment> Clips(const SaveRunRequest& r)
+    {
+        std::vector<Fragment> out;
+        for (const QVL_TimeLineClip& c : r.tasks.front().groups.front().tracks.front().clips)
+            out.push_back({c.start, c.stop});
+        return out;
     }
     static SaveRunResult Wait(QSignalSpy& spy)
     {
@@ -89,7 +115,7 @@ TEST_F(SaveRunTest, KeptFragmentsAreWrittenFromTheKeyFrameBeforeEachCut)
     QSignalSpy done(&run, &CSaveRun::finished);
     const QString out = dir.filePath(QStringLiteral("kept.mp4"));
     const SaveRunRequest r = Request(FixturePath(kSource), out);
-    ASSERT_EQ(r.fragments, (std::vector<Fragment> {{0, 2 * S}, {44 * S / 10, 10 * S}}));
+    ASSERT_EQ(Clips(r), (std::vector<Fragment> {{0, 2 * S}, {44 * S / 10, 10 * S}}));
     ASSERT_TRUE(run.Start(r));
     EXPECT_TRUE(run.Progress().isVisible());
     const SaveRunResult result = Wait(done);
@@ -196,7 +222,7 @@ TEST_F(SaveRunTest, RefusedBeforeTheEngineStarts)
         SaveRunRequest r = Request(src, row.output);
         slider->DeleteAllMarkers();
         if (row.noFragments)
-            r.fragments.clear();
+            r.tasks.front().groups.front().tracks.front().clips.clear();
         EXPECT_FALSE(run.Start(r)) << row.name;
         EXPECT_FALSE(run.IsRunning()) << row.name;
         ASSERT_EQ(boxes.texts.size(), 1) << row.name;
@@ -345,17 +371,15 @@ TEST_F(SaveRunTest, ACutOffSourceSavedPastItsDataFails)
         CSaveRun run(&connection, &owner);
         boxes.Watch(run);
         QSignalSpy done(&run, &CSaveRun::finished);
-        SaveRunRequest r;
-        r.source = FixturePath(cut);
-        r.output = dir.filePath(QString::fromLatin1(row.name) + QStringLiteral(".mp4"));
-        r.fragments = {row.part};
+        const QString output = dir.filePath(QString::fromLatin1(row.name) + QStringLiteral(".mp4"));
+        const SaveRunRequest r = Task(FixturePath(cut), output, {row.part});
         ASSERT_TRUE(run.Start(r)) << row.name;
         const SaveRunResult result = Wait(done);
         EXPECT_EQ(result.outcome, row.outcome) << row.name << ": " << boxes.texts.join(QLatin1Char('|')).toStdString();
         if (row.outcome == SaveRunResult::Outcome::Done) {
             EXPECT_TRUE(boxes.texts.isEmpty()) << boxes.texts.join(QLatin1Char('|')).toStdString();
             // Every picture of the three seconds, in order, each one whole.
-            const DecodedVideo saved = DecodeFrameNumbers(r.output);
+            const DecodedVideo saved = DecodeFrameNumbers(output);
             std::vector<int> expected(75);
             std::iota(expected.begin(), expected.end(), 0);
             ASSERT_GE(saved.frames.size(), expected.size());
@@ -365,7 +389,7 @@ TEST_F(SaveRunTest, ACutOffSourceSavedPastItsDataFails)
         } else {
             ASSERT_EQ(boxes.texts.size(), 1) << row.name;
             EXPECT_TRUE(boxes.texts.front().contains(QLatin1String("data ends"))) << boxes.texts.front().toStdString();
-            EXPECT_FALSE(QFileInfo::exists(r.output)) << row.name;
+            EXPECT_FALSE(QFileInfo::exists(output)) << row.name;
         }
     }
 }

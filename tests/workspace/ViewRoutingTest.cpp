@@ -52,7 +52,10 @@ TEST_F(ViewTest, EveryMenuCommandOfTheMessageMapReachesItsOwner)
         TrackPopupMenu(&anyMenu, QPoint(), view.get());
         Pump();
         ASSERT_EQ(parts.commands.size(), 1u) << c.id;
-        EXPECT_EQ(parts.commands[0], std::make_pair(c.owner, c.id));
+        // With nothing open, Play asks for a file.
+        const auto expected = c.id == ID_PLAY ? std::make_pair(WorkspaceCommandOwner::Open, ID_OPEN_MEDIA_FILE)
+                                              : std::make_pair(c.owner, c.id);
+        EXPECT_EQ(parts.commands[0], expected);
     }
 }
 
