@@ -40,7 +40,7 @@ void CPreviewSession::Watch(CMpegPlayerAdv& player)
     });
 }
 
-void CPreviewSession::WhenShowing(int timeoutMs, std::function<void()> then)
+void CPreviewSession::WhenShowing(int timeoutMs, std::function<bool()> shown, std::function<void()> then)
 {
     auto* watch = new QObject(this);  // the wait's connection and timer go with it
     auto fire = [watch, then = std::move(then)]() mutable {
@@ -51,8 +51,9 @@ void CPreviewSession::WhenShowing(int timeoutMs, std::function<void()> then)
         run();
     };
     auto shared = std::make_shared<decltype(fire)>(std::move(fire));
-    connect(this, &CPreviewSession::stateReached, watch, [shared](LONG state) {
-        if (state == DSUtils::CDSPlayer::StatePaused || state == DSUtils::CDSPlayer::StateRunning)
+    connect(this, &CPreviewSession::stateReached, watch, [shared, shown = std::move(shown)](LONG state) {
+        // A picture late behind its state comes with the seek's cue or, at the latest, the timeout.
+        if ((state == DSUtils::CDSPlayer::StatePaused || state == DSUtils::CDSPlayer::StateRunning) && (!shown || shown()))
             (*shared)();
     });
     QTimer::singleShot(timeoutMs, watch, [shared] { (*shared)(); });

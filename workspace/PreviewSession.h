@@ -74,8 +74,8 @@ public:
     bool Restore();
     bool IsRestoring() const { return m_bRestoring; }
     // then() once the live graph has settled paused or running after a command given just now
-    // (its picture is in the window), or after timeoutMs when it does not.
-    void WhenShowing(int timeoutMs, std::function<void()> then);
+    // and shown() agrees that its picture is in the window, or after timeoutMs.
+    void WhenShowing(int timeoutMs, std::function<bool()> shown, std::function<void()> then);
 
 signals:
     void opened(HRESULT hr);

@@ -205,6 +205,7 @@ public:
         int32_t fileType = 0;
     };
     void SetFileCaps(const FileCaps& caps) { m_FileCaps = caps; }
+    const FileCaps& GetFileCaps() const { return m_FileCaps; }
     void SetInputFileName(const QString& path);
     const QString& GetInputFileName() const { return m_strInputFileName; }
     const QString& GetOutputFileName() const { return m_strOutputFileName; }

@@ -22,6 +22,7 @@
 #include "player/MpegPlayer.h"
 #include "ProjectTabs.h"
 #include "StreamChange.h"
+#include "ViewControls.h"
 #include "WorkspaceCommands.h"
 
 namespace {
@@ -49,7 +50,7 @@ CWorkspaceEditing::CWorkspaceEditing(CVantorelAppView& view) : QObject(&view), m
             return;
         // The rebuilt graph cues its picture after this: what waits reads over that picture.
         if (SUCCEEDED(hr) && m_pSession->Player())
-            m_pSession->WhenShowing(kPictureWaitMs, std::move(then));
+            m_pSession->WhenShowing(kPictureWaitMs, [this] { return PictureShown(); }, std::move(then));
         else
             then();
     });
@@ -472,6 +473,20 @@ void CWorkspaceEditing::RestorePreviewAfterRun(std::function<void()> then)
         return;
     }
     m_fnAfterRestore = std::move(then);
+}
+
+bool CWorkspaceEditing::PictureShown() const
+{
+    // What the user sees: a file without video, or a video window with something drawn in it.
+    const QWidget* video = m_view.GetControl(IDC_VIDEO_WINDOW);
+    if (!video || !video->isVisible() || !m_view.GetFileCaps().hasVideo)
+        return true;
+    const QImage shot = const_cast<QWidget*>(video)->grab().toImage();
+    for (int y = 0; y < shot.height(); y += 4)
+        for (int x = 0; x < shot.width(); x += 4)
+            if (qGray(shot.pixel(x, y)) > 16)
+                return true;
+    return false;
 }
 
 void CWorkspaceEditing::OnPreviewRestored(HRESULT hr)

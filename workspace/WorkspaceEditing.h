@@ -172,6 +172,7 @@ private:
     // Builds the released preview again on the player's worker, then runs then on this thread.
     void RestorePreviewAfterRun(std::function<void()> then);
     void OnPreviewRestored(HRESULT hr);
+    bool PictureShown() const;
     void OnSaveFinished(const engine::SaveRunResult& result);
 
     CVantorelAppView& m_view;
