@@ -1,5 +1,7 @@
 #include "Fixtures.h"
 
+#include <cctype>
+
 #include <QDir>
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -31,4 +33,12 @@ void UseTestHome()
     for (const char* name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"})
         qputenv(name, QDir(home.path()).filePath(QString::fromLatin1(name)).toLocal8Bit());
     qputenv(kMarker, home.path().toLocal8Bit());
+}
+
+std::string TestNameOf(std::string fixture)
+{
+    for (char& c : fixture)
+        if (!std::isalnum(static_cast<unsigned char>(c)))
+            c = '_';
+    return fixture;
 }

@@ -1,6 +1,8 @@
 #pragma once
 #include <QString>
 
+#include <string>
+
 // Generated media fixtures (scripts/gen-fixtures.sh) live in the build tree.
 QString FixtureDir();
 // Full path of a fixture by file name; the test is skipped by the caller when it is missing.
@@ -11,6 +13,9 @@ bool FixtureExists(const QString& name);
 // folder of its own, never in the home of the user running the tests. A child the test starts
 // inherits the folder with the environment.
 void UseTestHome();
+
+// A fixture's file name as a test's name: every character that is not a letter or digit becomes '_'.
+std::string TestNameOf(std::string fixture);
 
 #define VANTOREL_REQUIRE_FIXTURE(name)                                                  \
     do {                                                                                \

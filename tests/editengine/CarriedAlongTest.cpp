@@ -77,11 +77,7 @@ INSTANTIATE_TEST_SUITE_P(Phones, RotationKept,
                                            RotationCase {"mp4_h264_rot180.mp4", 0}, RotationCase {"mp4_h264_rot180.mp4", 1},
                                            RotationCase {"mov_h264_aac_rot270.mov", 0}, RotationCase {"mov_h264_aac_rot270.mov", 1}),
                          [](const auto& info) {
-                             std::string n = std::string(info.param.fixture) + (info.param.accuracy ? "_frames" : "_keys");
-                             for (char& ch : n)
-                                 if (!isalnum(static_cast<unsigned char>(ch)))
-                                     ch = '_';
-                             return n;
+                             return TestNameOf(std::string(info.param.fixture) + (info.param.accuracy ? "_frames" : "_keys"));
                          });
 
 struct Chapter {

@@ -70,11 +70,7 @@ struct Case {
 
 std::string FamilyName(const Family& family)
 {
-    std::string f = family.file;
-    for (char& c : f)
-        if (!isalnum(static_cast<unsigned char>(c)))
-            c = '_';
-    return f;
+    return TestNameOf(family.file);
 }
 
 std::string CaseName(const ::testing::TestParamInfo<Case>& info)

@@ -338,12 +338,6 @@ TEST_P(RemuxTest, WholeFileIntoASeekableCopyOfTheSameContainer)
 INSTANTIATE_TEST_SUITE_P(Containers, RemuxTest,
                          ::testing::Values("mp4_h264_2aac.mp4", "mkv_h264_aac_srt.mkv", "ts_h264_aac.ts", "avi_mpeg4_mp3.avi",
                                            "flv_h264_aac.flv", "asf_wmv2_wmav2.wmv"),
-                         [](const auto& info) {
-                             std::string n = info.param;
-                             for (char& ch : n)
-                                 if (!isalnum(static_cast<unsigned char>(ch)))
-                                     ch = '_';
-                             return n;
-                         });
+                         [](const auto& info) { return TestNameOf(info.param); });
 
 } // namespace

@@ -76,12 +76,6 @@ INSTANTIATE_TEST_SUITE_P(Analysis, CutOffAnalysis, ::testing::Values(
     CutRow {"mp4_h264_2aac_cut.mp4", true},
     CutRow {"mkv_h264_aac_srt_cut.mkv", true},
     CutRow {"ts_h264_aac_cut.ts", false}),
-    [](const auto& info) {
-        std::string name = info.param.file;
-        for (char& c : name)
-            if (!isalnum(static_cast<unsigned char>(c)))
-                c = '_';
-        return name;
-    });
+    [](const auto& info) { return TestNameOf(info.param.file); });
 
 } // namespace

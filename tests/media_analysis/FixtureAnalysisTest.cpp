@@ -178,13 +178,7 @@ INSTANTIATE_TEST_SUITE_P(Analysis, FixtureAnalysis, ::testing::Values(
     FixtureRow {"mp4_h264_2aac.mp4", MFT_MP4, "MPEG4 AVC"},
     FixtureRow {"flv_sorenson_mp3.flv", MFT_FLV, "Sorenson Spark"},
     FixtureRow {"flv_h264_aac.flv", MFT_FLV, "MPEG4 AVC"}),
-    [](const auto& info) {
-        std::string name = info.param.file;
-        for (char& c : name)
-            if (!isalnum(static_cast<unsigned char>(c)))
-                c = '_';
-        return name;
-    });
+    [](const auto& info) { return TestNameOf(info.param.file); });
 
 // Media that state no length are measured, not estimated: a raw MPEG-2 stream's times restart
 // wherever reading starts (so its tail alone tells nothing), and a live WebM states none.
@@ -212,12 +206,6 @@ INSTANTIATE_TEST_SUITE_P(Analysis, UnstatedLength, ::testing::Values(
     UnstatedRow {"webm_live.webm", 10.0},
     UnstatedRow {"webm_piped.webm", 12.0},
     UnstatedRow {"webm_infinite.webm", 10.0}),
-    [](const auto& info) {
-        std::string name = info.param.file;
-        for (char& c : name)
-            if (!isalnum(static_cast<unsigned char>(c)))
-                c = '_';
-        return name;
-    });
+    [](const auto& info) { return TestNameOf(info.param.file); });
 
 } // namespace
