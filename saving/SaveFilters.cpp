@@ -23,19 +23,9 @@ struct Builder {
     }
 };
 
-} // namespace
-
-void BuildSaveFilterList(QString& filter, const SaveFilterSource& src, const QString& e, SaveFilterMap& map, bool noGif)
+// The filters of the source's container and of the containers it converts to.
+void AddContainerFilters(Builder& b, const SaveFilterSource& src, const QString& e, const SaveFilterEntry& all)
 {
-    map.entries.clear();
-    filter.clear();
-    Builder b {filter, map};
-    SaveFilterEntry all;
-    for (int32_t kind = 0; kind < 3; ++kind) {
-        const auto& list = kind == 0 ? src.video : kind == 1 ? src.audio : src.text;
-        for (int32_t i = 0; i < int32_t(list.size()); ++i)
-            all.streams[kind].push_back(i);
-    }
     auto typed = [&](int32_t type) {
         SaveFilterEntry t = all;
         t.outputType = type;
@@ -77,53 +67,76 @@ void BuildSaveFilterList(QString& filter, const SaveFilterSource& src, const QSt
         b.Add(same, all);
         break;
     }
+}
 
+// One filter per elementary stream's subtype and per side file: saving it alone; streams of one
+// subtype share their filter.
+void AddStreamFilters(Builder& b, const SaveFilterSource& src)
+{
     static const int32_t kNoStreamFilters[] = {kMpegAudio, kMpeg2Video, kMpeg1Video, kWav, kH264, 13, 15, 16, 17};
-    if (std::find(std::begin(kNoStreamFilters), std::end(kNoStreamFilters), src.fileType) == std::end(kNoStreamFilters)) {
-        std::map<QString, int32_t> known;  // subtype (or side-file extension) -> filter index
-        auto one = [&](int32_t kind, int32_t index, const QString& key, const QString& text, int32_t type, int32_t mode) {
-            if (auto it = known.find(key); it != known.end()) {
-                map.entries[it->second].streams[kind].push_back(index);
-                return;
-            }
-            SaveFilterEntry entry;
-            entry.outputType = type;
-            entry.streams[kind].push_back(index);
-            entry.streamMode = mode;
-            known[key] = b.Add(text, entry);
-        };
-        for (int32_t i = 0; i < int32_t(src.video.size()); ++i) {
-            const auto& s = src.video[size_t(i)];
-            using VF = SaveFilterSource::VideoFormat;
-            if (known.count(s.subtype)) {
-                map.entries[known[s.subtype]].streams[0].push_back(i);
-                continue;
-            }
-            if (s.video == VF::H264)
-                one(0, i, s.subtype, QStringLiteral("|H264 Video Elementary Stream (*.h264)|*.h264"), kH264, 2);
-            else if (s.video == VF::Mpeg2)
-                one(0, i, s.subtype, QStringLiteral("|MPEG-2 Video Elementary Stream (*.ves)|*.ves"), kMpeg2Video, 2);
-            else if (s.video == VF::Mpeg1)
-                one(0, i, s.subtype, QStringLiteral("|MPEG-1 Video Elementary Stream (*.ves)|*.ves"), kMpeg1Video, 2);
+    if (std::find(std::begin(kNoStreamFilters), std::end(kNoStreamFilters), src.fileType) != std::end(kNoStreamFilters))
+        return;
+    SaveFilterMap& map = b.map;
+    std::map<QString, int32_t> known;  // subtype (or side-file extension) -> filter index
+    auto one = [&](int32_t kind, int32_t index, const QString& key, const QString& text, int32_t type, int32_t mode) {
+        if (auto it = known.find(key); it != known.end()) {
+            map.entries[it->second].streams[kind].push_back(index);
+            return;
         }
-        const QString audioOnly = GetLanguageString(QStringLiteral("spl_audio_only_files"), QStringLiteral("Audio Only"));
-        for (int32_t i = 0; i < int32_t(src.audio.size()); ++i) {
-            const auto& s = src.audio[size_t(i)];
-            if (s.extension.isEmpty())
-                continue;
-            one(1, i, s.subtype, QStringLiteral("|%1 (*%2)|*%2").arg(audioOnly, s.extension), s.outputType, 1);
+        SaveFilterEntry entry;
+        entry.outputType = type;
+        entry.streams[kind].push_back(index);
+        entry.streamMode = mode;
+        known[key] = b.Add(text, entry);
+    };
+    for (int32_t i = 0; i < int32_t(src.video.size()); ++i) {
+        const auto& s = src.video[size_t(i)];
+        using VF = SaveFilterSource::VideoFormat;
+        if (known.count(s.subtype)) {
+            map.entries[known[s.subtype]].streams[0].push_back(i);
+            continue;
         }
-        const QString textOnly = GetLanguageString(QStringLiteral("spl_text_only_files"), QStringLiteral("Subtitles Only"));
-        for (int32_t i = 0; i < int32_t(src.text.size()); ++i) {
-            const auto& s = src.text[size_t(i)];
-            one(2, i, s.subtype, QStringLiteral("|%1 (*%2)|*%2").arg(textOnly, s.extension), s.outputType, 3);
-        }
-        for (int32_t i = 0; i < int32_t(src.sideFiles.size()); ++i) {
-            const auto& s = src.sideFiles[size_t(i)];
-            one(2, i, QStringLiteral("side:") + s.extension, QStringLiteral("|%1 (*%2)|*%2").arg(textOnly, s.extension),
-                s.detectedType, 3);
-        }
+        if (s.video == VF::H264)
+            one(0, i, s.subtype, QStringLiteral("|H264 Video Elementary Stream (*.h264)|*.h264"), kH264, 2);
+        else if (s.video == VF::Mpeg2)
+            one(0, i, s.subtype, QStringLiteral("|MPEG-2 Video Elementary Stream (*.ves)|*.ves"), kMpeg2Video, 2);
+        else if (s.video == VF::Mpeg1)
+            one(0, i, s.subtype, QStringLiteral("|MPEG-1 Video Elementary Stream (*.ves)|*.ves"), kMpeg1Video, 2);
     }
+    const QString audioOnly = GetLanguageString(QStringLiteral("spl_audio_only_files"), QStringLiteral("Audio Only"));
+    for (int32_t i = 0; i < int32_t(src.audio.size()); ++i) {
+        const auto& s = src.audio[size_t(i)];
+        if (s.extension.isEmpty())
+            continue;
+        one(1, i, s.subtype, QStringLiteral("|%1 (*%2)|*%2").arg(audioOnly, s.extension), s.outputType, 1);
+    }
+    const QString textOnly = GetLanguageString(QStringLiteral("spl_text_only_files"), QStringLiteral("Subtitles Only"));
+    for (int32_t i = 0; i < int32_t(src.text.size()); ++i) {
+        const auto& s = src.text[size_t(i)];
+        one(2, i, s.subtype, QStringLiteral("|%1 (*%2)|*%2").arg(textOnly, s.extension), s.outputType, 3);
+    }
+    for (int32_t i = 0; i < int32_t(src.sideFiles.size()); ++i) {
+        const auto& s = src.sideFiles[size_t(i)];
+        one(2, i, QStringLiteral("side:") + s.extension, QStringLiteral("|%1 (*%2)|*%2").arg(textOnly, s.extension),
+            s.detectedType, 3);
+    }
+}
+
+} // namespace
+
+void BuildSaveFilterList(QString& filter, const SaveFilterSource& src, const QString& e, SaveFilterMap& map, bool noGif)
+{
+    map.entries.clear();
+    filter.clear();
+    Builder b {filter, map};
+    SaveFilterEntry all;
+    for (int32_t kind = 0; kind < 3; ++kind) {
+        const auto& list = kind == 0 ? src.video : kind == 1 ? src.audio : src.text;
+        for (int32_t i = 0; i < int32_t(list.size()); ++i)
+            all.streams[kind].push_back(i);
+    }
+    AddContainerFilters(b, src, e, all);
+    AddStreamFilters(b, src);
     if (!noGif && !src.video.empty()) {
         SaveFilterEntry gif;
         gif.outputType = kGif;

@@ -4,7 +4,6 @@
 #include <functional>
 
 #include "CommandTable.h"
-#include "DialogHistoryList.h"
 
 CMarkerCommands::CMarkerCommands(IQVLSliderCtrl& slider, IMarkerCommandsHost& host) : m_slider(slider), m_host(host)
 {
@@ -324,12 +323,27 @@ void CMarkerCommands::ApplyMarkerAddAction(CURActionMarkerAdd& action, bool undo
     m_slider.GetInterval(i, f);
     tagSLIDERINTERVAL r;
     m_slider.GetInterval(i + 1, r);
-    const bool fKept = f.kept != 0;
     // The split fragment was the last one.
     const bool fLast = i == static_cast<int32_t>(before.size()) - 2;
+    MarkSplitFragments(action.m_bEnd, i, f, r, fLast);
     const bool keepMode = m_nMarkerMode == 1;
+    const bool skipLast = !keepMode && m_host.CollapseCutIntervals() && CollapseAfterAdd(action.m_bEnd, i);
+    if (!keepMode && !skipLast) {
+        tagSLIDERMARKER added;
+        if (m_slider.GetMarker(i + 1, added))
+            m_lastAdded = added;
+    }
+    FinishMarkerAdd(resume);
+}
 
-    if (!action.m_bEnd && keepMode) {
+// The new marker split fragment i into f and r: their keep/cut marks and the boundary markers'
+// states follow the marker's kind and the marker mode.
+void CMarkerCommands::MarkSplitFragments(bool endMarker, int32_t i, const tagSLIDERINTERVAL& f,
+                                         const tagSLIDERINTERVAL& r, bool fLast)
+{
+    const bool fKept = f.kept != 0;
+    const bool keepMode = m_nMarkerMode == 1;
+    if (!endMarker && keepMode) {
         if (fKept && i == 0) {
             KeepOrCut(0, false, f.flags);
             SetMarkerFlag(0, SLIDER_MARKER_BEGIN_END, false);
@@ -338,7 +352,7 @@ void CMarkerCommands::ApplyMarkerAddAction(CURActionMarkerAdd& action, bool undo
         }
         if (fLast)
             ToggleMarker(m_slider.GetMarkerCount() - 1, 1, true);
-    } else if (!action.m_bEnd) {
+    } else if (!endMarker) {
         if (fKept)
             KeepOrCut(i + 1, false, r.flags);
         else if (i == 0)
@@ -364,41 +378,38 @@ void CMarkerCommands::ApplyMarkerAddAction(CURActionMarkerAdd& action, bool undo
         if (fLast)
             ToggleMarker(m_slider.GetMarkerCount() - 1, 1, false);
     }
+}
 
-    bool skipLast = false;
+// Cut mode with collapsed cut intervals: a marker that closes a pair with the last one added
+// collapses the cut between them. True when the last-added marker is already set.
+bool CMarkerCommands::CollapseAfterAdd(bool endMarker, int32_t i)
+{
     const int32_t count = m_slider.GetMarkerCount();
-    if (!keepMode && m_host.CollapseCutIntervals()) {
-        tagSLIDERMARKER mi, m2;
-        if (action.m_bEnd) {
-            if (i + 2 < count && m_slider.GetMarker(i, mi) && mi.id == m_lastAdded.id && mi.state == 0) {
-                const DWORD flags = mi.flags | SLIDER_MARKER_COLLAPSED;
-                const int32_t zero = 0, one = 1;
-                m_slider.SetMarkerFields(i, nullptr, nullptr, nullptr, nullptr, &flags);
-                m_slider.SetMarkerFields(i + 2, nullptr, nullptr, &zero, nullptr, nullptr);
-                m_slider.SetMarkerFields(i, nullptr, nullptr, &one, nullptr, nullptr);
-                m_slider.Redraw();
-            } else if (i + 2 >= count) {
-                if (m_slider.GetMarker(i, mi))
-                    m_lastAdded = mi;
-                skipLast = true;
-            }
-        } else if (i + 2 < count && m_slider.GetMarker(i + 2, m2) && m2.id == m_lastAdded.id && m2.state == 1) {
-            tagSLIDERMARKER m1;
-            m_slider.GetMarker(i + 1, m1);
-            const DWORD flags = m1.flags | SLIDER_MARKER_COLLAPSED;
+    tagSLIDERMARKER mi, m2;
+    if (endMarker) {
+        if (i + 2 < count && m_slider.GetMarker(i, mi) && mi.id == m_lastAdded.id && mi.state == 0) {
+            const DWORD flags = mi.flags | SLIDER_MARKER_COLLAPSED;
             const int32_t zero = 0, one = 1;
-            m_slider.SetMarkerFields(i + 1, nullptr, nullptr, nullptr, nullptr, &flags);
-            m_slider.SetMarkerFields(i, nullptr, nullptr, &zero, nullptr, nullptr);
-            m_slider.SetMarkerFields(i + 1, nullptr, nullptr, &one, nullptr, nullptr);
+            m_slider.SetMarkerFields(i, nullptr, nullptr, nullptr, nullptr, &flags);
+            m_slider.SetMarkerFields(i + 2, nullptr, nullptr, &zero, nullptr, nullptr);
+            m_slider.SetMarkerFields(i, nullptr, nullptr, &one, nullptr, nullptr);
             m_slider.Redraw();
+        } else if (i + 2 >= count) {
+            if (m_slider.GetMarker(i, mi))
+                m_lastAdded = mi;
+            return true;
         }
+    } else if (i + 2 < count && m_slider.GetMarker(i + 2, m2) && m2.id == m_lastAdded.id && m2.state == 1) {
+        tagSLIDERMARKER m1;
+        m_slider.GetMarker(i + 1, m1);
+        const DWORD flags = m1.flags | SLIDER_MARKER_COLLAPSED;
+        const int32_t zero = 0, one = 1;
+        m_slider.SetMarkerFields(i + 1, nullptr, nullptr, nullptr, nullptr, &flags);
+        m_slider.SetMarkerFields(i, nullptr, nullptr, &zero, nullptr, nullptr);
+        m_slider.SetMarkerFields(i + 1, nullptr, nullptr, &one, nullptr, nullptr);
+        m_slider.Redraw();
     }
-    if (!keepMode && !skipLast) {
-        tagSLIDERMARKER added;
-        if (m_slider.GetMarker(i + 1, added))
-            m_lastAdded = added;
-    }
-    FinishMarkerAdd(resume);
+    return false;
 }
 
 void CMarkerCommands::FinishMarkerAdd(bool resume)
@@ -750,83 +761,4 @@ void CMarkerCommands::OnKeyFramePositioningSwitched(unsigned command, bool wasCh
 void CMarkerCommands::ApplyKeyFrameCheckBoxAction(CURActionKeyFrameCheckBox& action, bool undo)
 {
     m_host.SetKeyFrameMenuCheck(action.m_nCommand, action.m_bWasChecked == undo);
-}
-
-// ---- History ----
-
-CUndoRedoStack& CMarkerCommands::GetUndoStack(int64_t item)
-{
-    return m_stacks[item];
-}
-
-void CMarkerCommands::SetCurrentItem(int64_t item)
-{
-    m_nCurrentItem = item;
-    if (m_pHistoryList)
-        m_pHistoryList->SetStack(&CurrentStack());
-}
-
-IActionBase* CMarkerCommands::PushUndoAction(std::unique_ptr<IActionBase> action, int64_t item)
-{
-    if (!action)
-        return nullptr;
-    IActionBase* raw = action.get();
-    const bool move = dynamic_cast<CURActionMarkerMove*>(raw) != nullptr;
-    GetUndoStack(item == -1 ? m_nCurrentItem : item).Push(std::move(action));
-    RefreshHistory();
-    if (move)
-        m_host.ProjectChanged();
-    return raw;
-}
-
-void CMarkerCommands::ExecuteAction(IActionBase* action)
-{
-    if (!action)
-        return;
-    action->Redo();
-    m_host.ProjectChanged();
-}
-
-void CMarkerCommands::RefreshHistory()
-{
-    if (m_pHistoryList)
-        m_pHistoryList->Refresh();
-}
-
-void CMarkerCommands::OnEditUndo()
-{
-    CurrentStack().Undo();
-    UpdateMenuAfterUndo();
-}
-
-void CMarkerCommands::OnEditRedo()
-{
-    CurrentStack().Redo();
-    UpdateMenuAfterRedo();
-}
-
-void CMarkerCommands::UpdateMenuAfterUndo()
-{
-    CUndoRedoStack& stack = CurrentStack();
-    if (stack.GetIndex() == 0)
-        stack.EnableItem(ID_EDIT_UNDO, false);
-    stack.EnableItem(ID_EDIT_REDO, true);
-    RefreshHistory();
-}
-
-void CMarkerCommands::UpdateMenuAfterRedo()
-{
-    CUndoRedoStack& stack = CurrentStack();
-    if (stack.GetIndex() == stack.GetCount())
-        stack.EnableItem(ID_EDIT_REDO, false);
-    stack.EnableItem(ID_EDIT_UNDO, true);
-    RefreshHistory();
-}
-
-void CMarkerCommands::OnHistoryList()
-{
-    if (!m_pHistoryList)
-        return;
-    m_pHistoryList->show();
-    m_pHistoryList->SetStack(&CurrentStack());
 }

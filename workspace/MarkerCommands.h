@@ -137,6 +137,9 @@ private:
     void ReinsertMarker(int32_t k, const int32_t* state, DWORD setFlags, DWORD clearFlags, bool remember);
     void SetMarkerFlag(int32_t k, DWORD flag, bool on);
     void FinalToggleSteps(CURSnapshotAction* action);
+    void MarkSplitFragments(bool endMarker, int32_t i, const tagSLIDERINTERVAL& f, const tagSLIDERINTERVAL& r,
+                            bool fLast);
+    bool CollapseAfterAdd(bool endMarker, int32_t i);
     void FinishMarkerAdd(bool resume);
     void ReAddMarker(const tagSLIDERMARKER& marker);
     void RefreshHistory();

@@ -451,6 +451,14 @@ private:
     WorkspacePaneState m_Panes;  // panes, splitters, strip, floating and camera windows
     bool RunPaneCommand(UINT id);
     void LayoutUpperArea(int top, int height, int width);
+    // Steps of the upper area; each places one pane and answers where the next one starts.
+    int LayoutInputColumn();
+    int LayoutLibraryPane(int top, int height, int width, int column, int mapWidth);
+    void LayoutLibraryHeader(int top, int column, int library);
+    void LayoutMapPane(int top, int height, int mapLeft, int mapWidth);
+    void LayoutVideoArea(int top, int height, int left, int right);
+    void PlaceControl(int id, int x, int y, int cw, int ch) const;
+    QSize ControlSize(int id) const;
     void LayoutStrip(int top);
     void LayoutEditingRow(int bottom);
     int TransportRowWidth() const;

@@ -1,6 +1,5 @@
 // The view's layout: the header row, the upper area (library, video with its transport row,
-// map), the timeline bar and its splitter, the timeline, the editing row; full screen with its
-// control strip and the interface size.
+// map), the timeline bar and its splitter, the timeline, the editing row; the interface size.
 #include <QCursor>
 #include <QGuiApplication>
 #include <QScreen>
@@ -16,20 +15,6 @@
 #include "controls/SkinClosableTab.h"
 #include "controls/SkinSliders.h"
 #include "core/XmlSettingsStore.h"
-
-namespace {
-
-// The controls the full screen strip shows with the main player.
-const int kStripControls[] = {IDC_POSITION_FIELD, IDC_DURATION_LABEL, IDC_MUTE_BUTTON, IDC_PREV_KFRAME_BUTTON,
-                              IDC_PREV_FRAME_BUTTON, IDC_STOP_BUTTON, IDC_NEXT_FRAME_BUTTON, IDC_NEXT_KFRAME_BUTTON,
-                              IDC_SCREENSHOT_BUTTON, IDC_BROWSE_SCREENSHOTS_BUTTON, IDC_TIMELINE_SLIDER,
-                              IDC_KEEP_FRAGMENT_BUTTON, IDC_REMOVE_MARKERS_BUTTON, IDC_INVERT_FRAGMENTS_BUTTON,
-                              IDC_AUDIO_SILENCE_BUTTON, IDC_SAVE_DROPDOWN, IDC_CUT_OUT_DROPDOWN,
-                              IDC_FRAGMENT_START_FIELD, IDC_FRAGMENT_END_FIELD, IDC_SAVE_BUTTON,
-                              IDC_BROWSE_OUTPUT_BUTTON, IDC_START_PREVIEW_BUTTON, IDC_ZOOM_BUTTON,
-                              IDC_COLLAPSE_TIMELINE_BUTTON};
-
-}  // namespace
 
 int CVantorelAppView::UpperAreaHeight(int lowest, int bar) const
 {
@@ -196,17 +181,33 @@ void CVantorelAppView::RecalcLayout()
     update();
 }
 
+// The upper area from the left: the input/output column, the library pane with its header,
+// the video area with its transport row, the map pane at the right.
 void CVantorelAppView::LayoutUpperArea(int T, int L, int w)
 {
-    const int k = Scale();
-    auto size = [this](int id) { return GetControl(id) ? GetControl(id)->size() : QSize(); };
-    auto place = [this](int id, int x, int y, int cw, int ch) {
-        if (CWnd* wnd = GetControl(id))
-            wnd->setGeometry(x, y, cw, ch);
-    };
+    const int column = LayoutInputColumn();
+    const bool mapShown = IsMapVisible();
+    const int mapWidth = !mapShown ? 0 : m_Panes.mapExpanded ? m_Settings.MapExtentionBarWidth1 : BarThickness(GetControl(IDC_COLLAPSE_MAP_BUTTON));
+    const int libraryRight = LayoutLibraryPane(T, L, w, column, mapWidth);
+    const int mapLeft = w - mapWidth;
+    LayoutMapPane(T, L, mapLeft, mapWidth);
+    LayoutVideoArea(T, L, libraryRight + 1, mapShown ? mapLeft : w - 1);
+}
 
-    // The input/output column.
-    const int column = m_Settings.ShowInputOutputPanel1 && GetControl(IDC_INPUT_BUTTON) ? size(IDC_INPUT_BUTTON).width() : 0;
+void CVantorelAppView::PlaceControl(int id, int x, int y, int cw, int ch) const
+{
+    if (CWnd* wnd = GetControl(id))
+        wnd->setGeometry(x, y, cw, ch);
+}
+
+QSize CVantorelAppView::ControlSize(int id) const
+{
+    return GetControl(id) ? GetControl(id)->size() : QSize();
+}
+
+int CVantorelAppView::LayoutInputColumn()
+{
+    const int column = m_Settings.ShowInputOutputPanel1 && GetControl(IDC_INPUT_BUTTON) ? ControlSize(IDC_INPUT_BUTTON).width() : 0;
     for (int id : {IDC_INPUT_BUTTON, IDC_OUTPUT_BUTTON, IDC_OUTPUT_FILE_NAME, IDC_INPUT_FILE_NAME, IDC_INPUT_INFO_1,
                    IDC_INPUT_INFO_2, IDC_INPUT_INFO_3, IDC_INPUT_INFO_4, IDC_OUTPUT_INFO, IDC_OUTPUT_SIZE})
         ShowButtonById(id, m_Settings.ShowInputOutputPanel1);
@@ -215,12 +216,15 @@ void CVantorelAppView::LayoutUpperArea(int T, int L, int w)
     if (GetControl(IDC_INPUT_BUTTON))
         GetControl(IDC_INPUT_BUTTON)->move(0, 0);
     if (GetControl(IDC_OUTPUT_BUTTON))
-        GetControl(IDC_OUTPUT_BUTTON)->move(0, size(IDC_INPUT_BUTTON).height() + 160 * k);
+        GetControl(IDC_OUTPUT_BUTTON)->move(0, ControlSize(IDC_INPUT_BUTTON).height() + 160 * Scale());
     LayoutInfoLabels();
+    return column;
+}
 
-    // Library width: the stored width is unscaled.
-    const bool mapShown = IsMapVisible();
-    const int mapWidth = !mapShown ? 0 : m_Panes.mapExpanded ? m_Settings.MapExtentionBarWidth1 : BarThickness(GetControl(IDC_COLLAPSE_MAP_BUTTON));
+int CVantorelAppView::LayoutLibraryPane(int T, int L, int w, int column, int mapWidth)
+{
+    // The stored width is unscaled.
+    const int k = Scale();
     const int t = BarThickness(GetControl(IDC_HIDE_LIBRARY_BUTTON));
     int library = t;
     if (IsLibraryShown()) {
@@ -237,25 +241,34 @@ void CVantorelAppView::LayoutUpperArea(int T, int L, int w)
     const int libraryRight = column + library;
     const bool shown = IsLibraryShown();
     m_Panes.library = shown ? QRect(column, T, library - t, L) : QRect();
-    place(IDC_MEDIA_LIBRARY, column, T, std::max(library - t, 0), L);
+    PlaceControl(IDC_MEDIA_LIBRARY, column, T, std::max(library - t, 0), L);
     ShowButtonById(IDC_MEDIA_LIBRARY, shown);
-    place(IDC_HIDE_LIBRARY_BUTTON, libraryRight - t, 0, t, T);
-    place(IDC_SHOW_LIBRARY_BUTTON, libraryRight - t, 0, t, T + L);
+    PlaceControl(IDC_HIDE_LIBRARY_BUTTON, libraryRight - t, 0, t, T);
+    PlaceControl(IDC_SHOW_LIBRARY_BUTTON, libraryRight - t, 0, t, T + L);
     ShowButtonById(IDC_HIDE_LIBRARY_BUTTON, shown);
     ShowButtonById(IDC_SHOW_LIBRARY_BUTTON, !shown);
+    LayoutLibraryHeader(T, column, library);
+    return libraryRight;
+}
 
-    // The header row from the right, left of the hide bar. The library's own controls (its
-    // views, search and add-files button) are placed, and show with the library's content.
+// The header row from the right, left of the hide bar. The library's own controls (its views,
+// search and add-files button) are placed, and show with the library's content.
+void CVantorelAppView::LayoutLibraryHeader(int T, int column, int library)
+{
+    const int k = Scale();
+    const bool shown = IsLibraryShown();
+    const int t = BarThickness(GetControl(IDC_HIDE_LIBRARY_BUTTON));
+    const int libraryRight = column + library;
     const bool libraryControls = false;
     const int searchMin = 100 * k;
-    const int views = size(IDC_LIBRARY_EXTENDED_VIEW).width() + size(IDC_LIBRARY_SIMPLE_VIEW).width();
-    const int add = size(IDC_ADD_LIBRARY_FILES_BUTTON).width();
+    const int views = ControlSize(IDC_LIBRARY_EXTENDED_VIEW).width() + ControlSize(IDC_LIBRARY_SIMPLE_VIEW).width();
+    const int add = ControlSize(IDC_ADD_LIBRARY_FILES_BUTTON).width();
     int x = libraryRight - t;
     const bool roomForViews = library >= searchMin + views + add + t + 6;
     for (int id : {IDC_LIBRARY_EXTENDED_VIEW, IDC_LIBRARY_SIMPLE_VIEW}) {
-        const QSize sz = size(id);
+        const QSize sz = ControlSize(id);
         x -= roomForViews ? sz.width() : 0;
-        place(id, x, (T - sz.height()) / 2, sz.width(), sz.height());
+        PlaceControl(id, x, (T - sz.height()) / 2, sz.width(), sz.height());
         ShowButtonById(id, libraryControls && shown && roomForViews);
     }
     x -= 2;
@@ -266,11 +279,11 @@ void CVantorelAppView::LayoutUpperArea(int T, int L, int w)
             search = 0;
     }
     search = std::max(std::min(search, x - column - add - 4), 0);
-    place(IDC_SEARCH_FIELD, x - search, (T - 38 * k) / 2, std::max(search, 1), 38 * k);
+    PlaceControl(IDC_SEARCH_FIELD, x - search, (T - 38 * k) / 2, std::max(search, 1), 38 * k);
     ShowButtonById(IDC_SEARCH_FIELD, libraryControls && shown && search > 0);
     x -= search + 2;
     const bool addFits = library >= add + t + 3;
-    place(IDC_ADD_LIBRARY_FILES_BUTTON, x - add, 0, add, T);
+    PlaceControl(IDC_ADD_LIBRARY_FILES_BUTTON, x - add, 0, add, T);
     ShowButtonById(IDC_ADD_LIBRARY_FILES_BUTTON, libraryControls && shown && addFits);
     if (addFits)
         x -= add;
@@ -281,29 +294,33 @@ void CVantorelAppView::LayoutUpperArea(int T, int L, int w)
         const int textWidth = title->fontMetrics().horizontalAdvance(title->GetWindowText());
         title->setVisible(shown && titleWidth >= textWidth);
     }
+}
 
-    // The map pane at the right.
-    const int mapLeft = w - mapWidth;
+// The map pane at the right: its bar, the coordinates row, the map, the sensors under it.
+void CVantorelAppView::LayoutMapPane(int T, int L, int mapLeft, int mapWidth)
+{
+    const int k = Scale();
+    const bool mapShown = IsMapVisible();
     m_Panes.map = mapShown ? QRect(mapLeft, 0, mapWidth, T + L) : QRect();
     const int mt = BarThickness(GetControl(IDC_COLLAPSE_MAP_BUTTON));
-    place(IDC_COLLAPSE_MAP_BUTTON, mapLeft, 0, mt, T);
-    place(IDC_EXPAND_MAP_BUTTON, mapLeft, 0, mt, T + L);
+    PlaceControl(IDC_COLLAPSE_MAP_BUTTON, mapLeft, 0, mt, T);
+    PlaceControl(IDC_EXPAND_MAP_BUTTON, mapLeft, 0, mt, T + L);
     const int coordsFull = 205 * k;
     const int level = 57 * k;
     const int tabs = 0;  // the map kinds' tabs come with the map itself
     const int coords = mt + level + coordsFull + tabs + 4 >= mapWidth ? 139 * k : coordsFull;
     m_Panes.mapRowFits[0] = mt + level + coords + tabs + 4 < mapWidth;
     m_Panes.mapRowFits[1] = tabs > 0 && mt + coords + tabs + 2 < mapWidth;
-    place(IDC_GPS_COORDS_FIELD, mapLeft + mt + 2, 2, coords, 34 * k);
-    place(IDC_ALTITUDE_FIELD, mapLeft + mt + 2 + coords + 2, 2, level, 34 * k);
+    PlaceControl(IDC_GPS_COORDS_FIELD, mapLeft + mt + 2, 2, coords, 34 * k);
+    PlaceControl(IDC_ALTITUDE_FIELD, mapLeft + mt + 2 + coords + 2, 2, level, 34 * k);
     const bool sensorsShown = mapShown && m_Panes.mapExpanded && m_Settings.SensorsEnabled && !m_strInputFileName.isEmpty();
     const int sensorsHeight = std::clamp(m_Settings.CurSensorsWindowHeight1, BarThickness(GetControl(IDC_EXPAND_SENSORS_BUTTON)) + 1, kMaxSensorsHeight * k);
     const int sensorsTop = T + L - (sensorsShown ? sensorsHeight : 0);
     const int rowHeight = std::max(T, 38 * k);
-    place(IDC_MAP_BROWSER, mapLeft + 1, rowHeight, std::max(mapWidth - 1, 1), std::max(sensorsTop - rowHeight, 1));
+    PlaceControl(IDC_MAP_BROWSER, mapLeft + 1, rowHeight, std::max(mapWidth - 1, 1), std::max(sensorsTop - rowHeight, 1));
     const int st = BarThickness(GetControl(IDC_EXPAND_SENSORS_BUTTON));
-    place(IDC_EXPAND_SENSORS_BUTTON, mapLeft + 1, sensorsTop, std::max(mapWidth - 1, 1), st);
-    place(IDC_COLLAPSE_SENSORS_BUTTON, mapLeft + 1, sensorsTop, std::max(mapWidth - 1, 1), st);
+    PlaceControl(IDC_EXPAND_SENSORS_BUTTON, mapLeft + 1, sensorsTop, std::max(mapWidth - 1, 1), st);
+    PlaceControl(IDC_COLLAPSE_SENSORS_BUTTON, mapLeft + 1, sensorsTop, std::max(mapWidth - 1, 1), st);
     if (m_Panes.sensors)
         m_Panes.sensors->setGeometry(mapLeft + 1, sensorsTop + st, std::max(mapWidth - 1, 1), std::max(T + L - sensorsTop - st, 0));
     m_Panes.mapSplitter = mapShown ? QRect(mapLeft - 1, T, 4, L) : QRect();
@@ -311,16 +328,18 @@ void CVantorelAppView::LayoutUpperArea(int T, int L, int w)
     UpdateMapPaneVisibility();
     UpdateSensorsButtons();
     UpdateSensorsWindow();
+}
 
-    // The video area between the panes, the transport row at its bottom.
-    const int left = libraryRight + 1;
-    const int right = mapShown ? mapLeft : w - 1;
-    const int P = std::max(size(IDC_PLAY_BUTTON).height(), 38 * k);
+// The video area between the panes, the transport row at its bottom.
+void CVantorelAppView::LayoutVideoArea(int T, int L, int left, int right)
+{
+    const int k = Scale();
+    const int P = std::max(ControlSize(IDC_PLAY_BUTTON).height(), 38 * k);
     const int rowTop = T + L - P;
-    place(IDC_PROJECT_TABS, left, 0, right - left, T);
-    place(IDC_VIDEO_WINDOW, left, T + 6, right - left, std::max(rowTop - T - 6, 1));
-    place(IDC_SECOND_VIDEO_WINDOW, left, T + 6, right - left, std::max(rowTop - T - 6, 1));
-    place(IDC_VIDEO_ZOOM_HINT, left, T + 6, right - left, 24 * k);
+    PlaceControl(IDC_PROJECT_TABS, left, 0, right - left, T);
+    PlaceControl(IDC_VIDEO_WINDOW, left, T + 6, right - left, std::max(rowTop - T - 6, 1));
+    PlaceControl(IDC_SECOND_VIDEO_WINDOW, left, T + 6, right - left, std::max(rowTop - T - 6, 1));
+    PlaceControl(IDC_VIDEO_ZOOM_HINT, left, T + 6, right - left, 24 * k);
     if (CWnd* video = GetControl(IDC_VIDEO_WINDOW)) {
         const QRect area = video->geometry();
         if (CWnd* enter = GetControl(IDC_ENTER_FULLSCREEN_BUTTON))
@@ -605,188 +624,6 @@ void CVantorelAppView::OnLButtonDblClk(UINT flags, QPoint point)
     if (QWidget* top = window(); top && top != this)
         top->isMaximized() ? top->showNormal() : top->showMaximized();
     CShellView::OnLButtonDblClk(flags, point);
-}
-
-void CVantorelAppView::EnterFullScreen()
-{
-    if (m_bFullScreen || m_strInputFileName.isEmpty())
-        return;
-    QWidget* top = window();
-    m_Panes.wasMaximized = top->isMaximized();
-    m_bFullScreen = true;
-    m_nSavedLibraryHeight = m_Settings.MediaLibraryHeight;
-    if (!m_pFullscreenWnd)
-        m_pFullscreenWnd = std::make_unique<CFullscreenWnd>(this);
-    WatchFullScreenMouse(this, m_Panes);
-    // The visibility of every child, the info window and the camera window are given back as
-    // they were on leaving.
-    m_SavedVisibility.clear();
-    for (QWidget* child : findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
-        m_SavedVisibility.emplace_back(child, child->isVisible());
-    for (QWidget* floating : {static_cast<QWidget*>(m_Panes.addFiles.get()), static_cast<QWidget*>(m_Panes.extraCamera.get())})
-        if (floating)
-            m_SavedVisibility.emplace_back(floating, floating->isVisible());
-    m_pFullscreenWnd->ShowFullscreen();
-    const QRect screen = m_pFullscreenWnd->rect();
-    if (CWnd* video = GetControl(IDC_VIDEO_WINDOW)) {
-        video->setParent(m_pFullscreenWnd.get());
-        video->setGeometry(screen);
-        video->show();
-    }
-    if (CWnd* leave = GetControl(IDC_LEAVE_FULLSCREEN_BUTTON)) {
-        leave->setParent(m_pFullscreenWnd.get());
-        leave->move(screen.right() - leave->width() - 4 * Scale(), 4 * Scale());
-        leave->show();
-        leave->raise();
-    }
-    if (CWnd* tabs = GetControl(IDC_CAMERA_TABS); tabs && m_Panes.cameraMode) {
-        tabs->setParent(m_pFullscreenWnd.get());
-        tabs->move(4 * Scale(), 4 * Scale());
-        tabs->show();
-        tabs->raise();
-    }
-    // Only the strip's controls stay in the view.
-    std::vector<QWidget*> strip;
-    for (int id : kStripControls)
-        strip.push_back(GetControl(id));
-    strip.push_back(GetControl(m_bPlaying ? IDC_PAUSE_BUTTON : IDC_PLAY_BUTTON));
-    strip.push_back(m_pVolumeSlider.get());
-    strip.push_back(m_pStepSlider.get());
-    for (QWidget* child : findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
-        child->setVisible(std::find(strip.begin(), strip.end(), child) != strip.end());
-    EnableEditControls(true);
-    ShowSliderInfoWindow(false);
-    ShowExtraCamWindow(false);
-
-    // The main window becomes a bar over the bottom of the screen, above the video.
-    if (m_Panes.wasMaximized)
-        top->showNormal();
-    m_Panes.savedTopGeometry = top->geometry();
-    m_Panes.savedTopFlags = top->windowFlags();
-    m_Panes.savedTopMinimum = top->minimumSize();
-    if (auto* frame = qobject_cast<CMainFrame*>(top))
-        frame->ShowMenuBar(FALSE);
-    const int stripHeight = kFullScreenStripHeight * Scale();
-    const QRect screenRect = m_pFullscreenWnd->geometry();
-    top->setWindowFlags(Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
-    top->setMinimumSize(0, 0);
-    top->setGeometry(screenRect.left(), screenRect.bottom() + 1 - stripHeight, screenRect.width(), stripHeight);
-    m_Panes.stripSize = QSize(screenRect.width(), stripHeight);
-    top->show();
-    top->raise();
-    m_Panes.controlsVisible = true;
-    RecalcLayout();
-    UpdateFullScreenButtons();
-    SetTimer(TIMER_HIDE_CURSOR, 2000);
-    m_Panes.lastCursor = QCursor::pos();
-}
-
-void CVantorelAppView::LeaveFullScreen()
-{
-    if (!m_bFullScreen)
-        return;
-    KillTimer(TIMER_HIDE_CURSOR);
-    m_bFullScreen = false;
-    for (int id : {IDC_VIDEO_WINDOW, IDC_LEAVE_FULLSCREEN_BUTTON, IDC_CAMERA_TABS}) {
-        if (CWnd* wnd = GetControl(id); wnd && wnd->parentWidget() != this) {
-            wnd->setParent(this);
-            wnd->hide();
-        }
-    }
-    QWidget* top = window();
-    top->setWindowFlags(m_Panes.savedTopFlags);
-    top->setMinimumSize(m_Panes.savedTopMinimum);
-    top->setGeometry(m_Panes.savedTopGeometry);
-    if (auto* frame = qobject_cast<CMainFrame*>(top))
-        frame->ShowMenuBar(m_Settings.ShowMenu != 0 ? TRUE : FALSE);
-    if (m_Panes.wasMaximized)
-        top->showMaximized();
-    else
-        top->show();
-    m_Settings.MediaLibraryHeight = m_nSavedLibraryHeight;
-    for (const auto& [child, visible] : m_SavedVisibility)
-        if (child)
-            child->setVisible(visible);
-    m_SavedVisibility.clear();
-    EnableEditControls(m_bTimelineExpanded);
-    RecalcLayout();
-    // The video came back on top of its siblings; what stands over it goes over it again.
-    for (int id : {IDC_VIDEO_ZOOM_HINT, IDC_CAMERA_TABS, IDC_CAMERA_ADD_TAB, IDC_ENTER_FULLSCREEN_BUTTON})
-        if (CWnd* over = GetControl(id))
-            over->raise();
-    if (m_pFullscreenWnd) {
-        m_pFullscreenWnd->SetCursorVisible(TRUE);
-        m_pFullscreenWnd->HideFullscreen();
-    }
-    top->activateWindow();
-    update();
-}
-
-void CVantorelAppView::SetControlsVisible(bool show)
-{
-    if (!m_bFullScreen || show == m_Panes.controlsVisible)
-        return;
-    m_Panes.controlsVisible = show;
-    QWidget* top = window();
-    if (show) {
-        top->setAttribute(Qt::WA_ShowWithoutActivating);
-        top->show();
-        top->raise();
-    } else {
-        top->hide();
-        // The keys go to the picture then (Escape, the hot keys through the owner).
-        if (m_pFullscreenWnd) {
-            m_pFullscreenWnd->raise();
-            m_pFullscreenWnd->activateWindow();
-        }
-    }
-    UpdateFullScreenButtons();
-}
-
-bool CVantorelAppView::IsPointAboveVideoControls(QPoint screenPoint) const
-{
-    if (!m_bFullScreen || !m_Panes.controlsVisible)
-        return false;
-    CWnd* play = GetControl(IDC_PLAY_BUTTON);
-    return play && screenPoint.y() >= play->mapToGlobal(QPoint(0, 0)).y();
-}
-
-void CVantorelAppView::OnFullScreenMouse(bool press, QPoint screenPoint)
-{
-    if (!m_bFullScreen)
-        return;
-    if (press) {
-        if (!IsPointAboveVideoControls(screenPoint))
-            SetControlsVisible(false);
-        return;
-    }
-    if (screenPoint == m_Panes.lastCursor)
-        return;
-    m_Panes.lastCursor = screenPoint;
-    if (m_pFullscreenWnd)
-        m_pFullscreenWnd->SetCursorVisible(TRUE);
-    SetControlsVisible(true);
-    SetTimer(TIMER_HIDE_CURSOR, 2000);
-}
-
-void CVantorelAppView::OnFullScreenTimer()
-{
-    const QPoint cursor = QCursor::pos();
-    if (IsPointAboveVideoControls(cursor)) {
-        // Resting on the strip keeps it up with no tick: the next move over the picture
-        // starts the count again.
-        m_Panes.lastCursor = cursor;
-        KillTimer(TIMER_HIDE_CURSOR);
-        return;
-    }
-    if (cursor != m_Panes.lastCursor) {
-        m_Panes.lastCursor = cursor;
-        return;
-    }
-    if (m_pFullscreenWnd)
-        m_pFullscreenWnd->SetCursorVisible(FALSE);
-    SetControlsVisible(false);
-    KillTimer(TIMER_HIDE_CURSOR);
 }
 
 void CVantorelAppView::SetLargeUI(bool large)

@@ -329,11 +329,18 @@ bool CWorkspaceProjects::SaveProjectFile(bool askName)
 
 // ---- Loading ----
 
-bool CWorkspaceProjects::ValidateTimelinePaths(QVL_TimeLine& t, QWidget* owner)
+namespace {
+
+void DropEmptyClips(std::vector<QVL_TimeLineClip>& clips)
 {
-    if (!owner)
-        return false;
-    // One question per missing file and call.
+    clips.erase(std::remove_if(clips.begin(), clips.end(), [](const QVL_TimeLineClip& c) { return c.src.isEmpty(); }),
+                clips.end());
+}
+
+// A project with a library: each missing file is asked for once, the answer goes to the
+// library, the timeline-files list and the clips; what the user left unanswered goes.
+void ReplaceLibrarySources(QVL_TimeLine& t, QWidget* owner)
+{
     std::map<QString, QString> replacements;
     auto answerFor = [&](const QString& src) -> QString {
         auto it = replacements.find(src);
@@ -341,103 +348,117 @@ bool CWorkspaceProjects::ValidateTimelinePaths(QVL_TimeLine& t, QWidget* owner)
             it = replacements.emplace(src, AskForSource(src, owner)).first;
         return it->second;
     };
-    auto dropEmpty = [](std::vector<QVL_TimeLineClip>& clips) {
-        clips.erase(std::remove_if(clips.begin(), clips.end(), [](const QVL_TimeLineClip& c) { return c.src.isEmpty(); }),
-                    clips.end());
-    };
+    QVL_MediaList& library = *t.view->media_library;
+    for (QVL_MediaListItem& item : library.items)
+        if (!CanOpen(item.src))
+            item.src = answerFor(item.src);
+    for (QVL_TimeLineGroup& g : t.groups)
+        for (QVL_TimeLineTrack& track : g.tracks)
+            for (QVL_TimeLineClip& c : track.clips)
+                if (!replacements.count(c.src) && !CanOpen(c.src))
+                    answerFor(c.src);
+    if (!t.view->timeline_files)
+        t.view->timeline_files = library;
+    // The timeline-files list is rebuilt from its own entries: its size is never assumed.
+    for (QVL_MediaListItem& item : t.view->timeline_files->items)
+        if (auto it = replacements.find(item.src); it != replacements.end())
+            item.src = it->second;
+    for (QVL_TimeLineGroup& g : t.groups)
+        for (QVL_TimeLineTrack& track : g.tracks)
+            for (QVL_TimeLineClip& c : track.clips)
+                if (auto it = replacements.find(c.src); it != replacements.end())
+                    c.src = it->second;
+    for (QVL_MediaList* list : {&library, &*t.view->timeline_files})
+        list->items.erase(std::remove_if(list->items.begin(), list->items.end(),
+                                         [](const QVL_MediaListItem& i) { return i.src.isEmpty(); }),
+                          list->items.end());
+    for (QVL_TimeLineGroup& g : t.groups)
+        for (QVL_TimeLineTrack& track : g.tracks)
+            DropEmptyClips(track.clips);
+}
 
-    if (t.view && t.view->media_library) {
-        QVL_MediaList& library = *t.view->media_library;
-        for (QVL_MediaListItem& item : library.items)
-            if (!CanOpen(item.src))
-                item.src = answerFor(item.src);
-        for (QVL_TimeLineGroup& g : t.groups)
-            for (QVL_TimeLineTrack& track : g.tracks)
-                for (QVL_TimeLineClip& c : track.clips)
-                    if (!replacements.count(c.src) && !CanOpen(c.src))
-                        answerFor(c.src);
-        if (!t.view->timeline_files)
-            t.view->timeline_files = library;
-        // The timeline-files list is rebuilt from its own entries: its size is never assumed.
-        for (QVL_MediaListItem& item : t.view->timeline_files->items)
-            if (auto it = replacements.find(item.src); it != replacements.end())
-                item.src = it->second;
-        for (QVL_TimeLineGroup& g : t.groups)
-            for (QVL_TimeLineTrack& track : g.tracks)
-                for (QVL_TimeLineClip& c : track.clips)
-                    if (auto it = replacements.find(c.src); it != replacements.end())
-                        c.src = it->second;
-        for (QVL_MediaList* list : {&library, &*t.view->timeline_files})
-            list->items.erase(std::remove_if(list->items.begin(), list->items.end(),
-                                             [](const QVL_MediaListItem& i) { return i.src.isEmpty(); }),
-                              list->items.end());
-        for (QVL_TimeLineGroup& g : t.groups)
-            for (QVL_TimeLineTrack& track : g.tracks)
-                dropEmpty(track.clips);
-    } else {
-        for (QVL_TimeLineGroup& g : t.groups) {
-            for (QVL_TimeLineTrack& track : g.tracks) {
-                QString lastMissing, replacement, replacementIndex;
-                for (QVL_TimeLineClip& c : track.clips) {
-                    if (!c.src.isEmpty() && c.src == lastMissing) {
-                        c.src = replacement;
-                        if (!c.index.isEmpty() && !CanOpen(c.index))
-                            c.index = replacementIndex;
-                        continue;
-                    }
-                    if (c.src.isEmpty() || CanOpen(c.src))
-                        continue;
-                    lastMissing = c.src;
-                    replacement = AskForSource(c.src, owner);
+// A project of clips only: a missing source is asked for once per run of clips, its index file
+// looked for beside the answer; the library and the timeline-files list are made from the clips.
+void ReplaceClipSources(QVL_TimeLine& t, QWidget* owner)
+{
+    for (QVL_TimeLineGroup& g : t.groups) {
+        for (QVL_TimeLineTrack& track : g.tracks) {
+            QString lastMissing, replacement, replacementIndex;
+            for (QVL_TimeLineClip& c : track.clips) {
+                if (!c.src.isEmpty() && c.src == lastMissing) {
                     c.src = replacement;
-                    replacementIndex.clear();
-                    if (!replacement.isEmpty() && !c.index.isEmpty() && !CanOpen(c.index)) {
-                        // A moved source often has its index file beside it.
-                        const QString beside = QFileInfo(replacement).dir().filePath(NameOf(c.index));
-                        if (CanOpen(beside))
-                            c.index = replacementIndex = beside;
-                    }
+                    if (!c.index.isEmpty() && !CanOpen(c.index))
+                        c.index = replacementIndex;
+                    continue;
+                }
+                if (c.src.isEmpty() || CanOpen(c.src))
+                    continue;
+                lastMissing = c.src;
+                replacement = AskForSource(c.src, owner);
+                c.src = replacement;
+                replacementIndex.clear();
+                if (!replacement.isEmpty() && !c.index.isEmpty() && !CanOpen(c.index)) {
+                    // A moved source often has its index file beside it.
+                    const QString beside = QFileInfo(replacement).dir().filePath(NameOf(c.index));
+                    if (CanOpen(beside))
+                        c.index = replacementIndex = beside;
                 }
             }
-            for (QVL_TimeLineTrack& track : g.tracks) {
-                for (QVL_TimeLineClip& c : track.clips)
-                    if (!c.index.isEmpty() && !CanOpen(c.index))
-                        c.index.clear();
-                dropEmpty(track.clips);
-            }
         }
-        if (!t.view)
-            t.view.emplace();
-        // One entry per clip, made to the clip count.
-        QVL_MediaList files;
-        for (const QVL_TimeLineGroup& g : t.groups)
-            for (const QVL_TimeLineTrack& track : g.tracks)
-                for (const QVL_TimeLineClip& c : track.clips)
-                    files.items.push_back({c.src, c.index});
-        t.view->media_library = files;
-        t.view->timeline_files = files;
+        for (QVL_TimeLineTrack& track : g.tracks) {
+            for (QVL_TimeLineClip& c : track.clips)
+                if (!c.index.isEmpty() && !CanOpen(c.index))
+                    c.index.clear();
+            DropEmptyClips(track.clips);
+        }
     }
+    if (!t.view)
+        t.view.emplace();
+    // One entry per clip, made to the clip count.
+    QVL_MediaList files;
+    for (const QVL_TimeLineGroup& g : t.groups)
+        for (const QVL_TimeLineTrack& track : g.tracks)
+            for (const QVL_TimeLineClip& c : track.clips)
+                files.items.push_back({c.src, c.index});
+    t.view->media_library = files;
+    t.view->timeline_files = files;
+}
 
-    // The first group's output folder.
-    if (!t.groups.empty() && !t.groups.front().output.isEmpty()) {
-        QString& output = t.groups.front().output;
-        const QString folder = CDialogSeparateInitialPath::FolderOf(output);
-        if (!folder.isEmpty() && !QFileInfo(folder).isDir()) {
-            const QString text = Lang("spl_wr_unable_to_find_folder_specified_in_project",
-                                      "Unable to find the folder specified in current project.") +
-                                 QStringLiteral("\r\n") + folder + QStringLiteral("\r\n") +
-                                 Lang("spl_wr_do_you_want_to_create_it", "Do you want to create it?");
-            if (!AskYesNo(owner, text)) {
-                output.clear();
-            } else if (!QDir::isAbsolutePath(folder) || !CreateDirectoryTree(folder)) {
-                // A drive letter of another system names no folder here: nothing is made
-                // relative to the working folder.
-                ShowMessage(owner, Lang("spl_err_cant_create_directory", "Unable to create directory") +
-                                       QStringLiteral("\r\n") + folder);
-                output.clear();
-            }
-        }
+// The first group's output folder: made on the user's word, else forgotten.
+void CheckOutputFolder(QVL_TimeLine& t, QWidget* owner)
+{
+    if (t.groups.empty() || t.groups.front().output.isEmpty())
+        return;
+    QString& output = t.groups.front().output;
+    const QString folder = CDialogSeparateInitialPath::FolderOf(output);
+    if (folder.isEmpty() || QFileInfo(folder).isDir())
+        return;
+    const QString text = Lang("spl_wr_unable_to_find_folder_specified_in_project",
+                              "Unable to find the folder specified in current project.") +
+                         QStringLiteral("\r\n") + folder + QStringLiteral("\r\n") +
+                         Lang("spl_wr_do_you_want_to_create_it", "Do you want to create it?");
+    if (!AskYesNo(owner, text)) {
+        output.clear();
+    } else if (!QDir::isAbsolutePath(folder) || !CreateDirectoryTree(folder)) {
+        // A drive letter of another system names no folder here: nothing is made relative to
+        // the working folder.
+        ShowMessage(owner, Lang("spl_err_cant_create_directory", "Unable to create directory") +
+                               QStringLiteral("\r\n") + folder);
+        output.clear();
     }
+}
+
+}  // namespace
+
+bool CWorkspaceProjects::ValidateTimelinePaths(QVL_TimeLine& t, QWidget* owner)
+{
+    if (!owner)
+        return false;
+    if (t.view && t.view->media_library)
+        ReplaceLibrarySources(t, owner);
+    else
+        ReplaceClipSources(t, owner);
+    CheckOutputFolder(t, owner);
     return true;
 }
 

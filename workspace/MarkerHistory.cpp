@@ -1,0 +1,82 @@
+// The marker commands' undo and redo: one history per timeline item, the Edit menu's Undo and
+// Redo states, the history list window over the current one.
+#include "MarkerCommands.h"
+
+#include "DialogHistoryList.h"
+
+CUndoRedoStack& CMarkerCommands::GetUndoStack(int64_t item)
+{
+    return m_stacks[item];
+}
+
+void CMarkerCommands::SetCurrentItem(int64_t item)
+{
+    m_nCurrentItem = item;
+    if (m_pHistoryList)
+        m_pHistoryList->SetStack(&CurrentStack());
+}
+
+IActionBase* CMarkerCommands::PushUndoAction(std::unique_ptr<IActionBase> action, int64_t item)
+{
+    if (!action)
+        return nullptr;
+    IActionBase* raw = action.get();
+    const bool move = dynamic_cast<CURActionMarkerMove*>(raw) != nullptr;
+    GetUndoStack(item == -1 ? m_nCurrentItem : item).Push(std::move(action));
+    RefreshHistory();
+    if (move)
+        m_host.ProjectChanged();
+    return raw;
+}
+
+void CMarkerCommands::ExecuteAction(IActionBase* action)
+{
+    if (!action)
+        return;
+    action->Redo();
+    m_host.ProjectChanged();
+}
+
+void CMarkerCommands::RefreshHistory()
+{
+    if (m_pHistoryList)
+        m_pHistoryList->Refresh();
+}
+
+void CMarkerCommands::OnEditUndo()
+{
+    CurrentStack().Undo();
+    UpdateMenuAfterUndo();
+}
+
+void CMarkerCommands::OnEditRedo()
+{
+    CurrentStack().Redo();
+    UpdateMenuAfterRedo();
+}
+
+void CMarkerCommands::UpdateMenuAfterUndo()
+{
+    CUndoRedoStack& stack = CurrentStack();
+    if (stack.GetIndex() == 0)
+        stack.EnableItem(ID_EDIT_UNDO, false);
+    stack.EnableItem(ID_EDIT_REDO, true);
+    RefreshHistory();
+}
+
+void CMarkerCommands::UpdateMenuAfterRedo()
+{
+    CUndoRedoStack& stack = CurrentStack();
+    if (stack.GetIndex() == stack.GetCount())
+        stack.EnableItem(ID_EDIT_REDO, false);
+    stack.EnableItem(ID_EDIT_UNDO, true);
+    RefreshHistory();
+}
+
+void CMarkerCommands::OnHistoryList()
+{
+    if (!m_pHistoryList)
+        return;
+    m_pHistoryList->show();
+    m_pHistoryList->SetStack(&CurrentStack());
+}

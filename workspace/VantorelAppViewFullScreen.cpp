@@ -1,0 +1,208 @@
+// The view in full screen: the picture on its own window over the screen, the main window as a
+// strip of controls over the screen's bottom that hides with the cursor.
+#include <QCursor>
+
+#include <algorithm>
+
+#include "CameraViews.h"
+#include "FloatingWindows.h"
+#include "VantorelAppView.h"
+#include "app/MainFrame.h"
+#include "app/Splash.h"
+#include "controls/SkinSliders.h"
+
+namespace {
+
+// The controls the full screen strip shows with the main player.
+const int kStripControls[] = {IDC_POSITION_FIELD, IDC_DURATION_LABEL, IDC_MUTE_BUTTON, IDC_PREV_KFRAME_BUTTON,
+                              IDC_PREV_FRAME_BUTTON, IDC_STOP_BUTTON, IDC_NEXT_FRAME_BUTTON, IDC_NEXT_KFRAME_BUTTON,
+                              IDC_SCREENSHOT_BUTTON, IDC_BROWSE_SCREENSHOTS_BUTTON, IDC_TIMELINE_SLIDER,
+                              IDC_KEEP_FRAGMENT_BUTTON, IDC_REMOVE_MARKERS_BUTTON, IDC_INVERT_FRAGMENTS_BUTTON,
+                              IDC_AUDIO_SILENCE_BUTTON, IDC_SAVE_DROPDOWN, IDC_CUT_OUT_DROPDOWN,
+                              IDC_FRAGMENT_START_FIELD, IDC_FRAGMENT_END_FIELD, IDC_SAVE_BUTTON,
+                              IDC_BROWSE_OUTPUT_BUTTON, IDC_START_PREVIEW_BUTTON, IDC_ZOOM_BUTTON,
+                              IDC_COLLAPSE_TIMELINE_BUTTON};
+
+}  // namespace
+
+void CVantorelAppView::EnterFullScreen()
+{
+    if (m_bFullScreen || m_strInputFileName.isEmpty())
+        return;
+    QWidget* top = window();
+    m_Panes.wasMaximized = top->isMaximized();
+    m_bFullScreen = true;
+    m_nSavedLibraryHeight = m_Settings.MediaLibraryHeight;
+    if (!m_pFullscreenWnd)
+        m_pFullscreenWnd = std::make_unique<CFullscreenWnd>(this);
+    WatchFullScreenMouse(this, m_Panes);
+    // The visibility of every child, the info window and the camera window are given back as
+    // they were on leaving.
+    m_SavedVisibility.clear();
+    for (QWidget* child : findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+        m_SavedVisibility.emplace_back(child, child->isVisible());
+    for (QWidget* floating : {static_cast<QWidget*>(m_Panes.addFiles.get()), static_cast<QWidget*>(m_Panes.extraCamera.get())})
+        if (floating)
+            m_SavedVisibility.emplace_back(floating, floating->isVisible());
+    m_pFullscreenWnd->ShowFullscreen();
+    const QRect screen = m_pFullscreenWnd->rect();
+    if (CWnd* video = GetControl(IDC_VIDEO_WINDOW)) {
+        video->setParent(m_pFullscreenWnd.get());
+        video->setGeometry(screen);
+        video->show();
+    }
+    if (CWnd* leave = GetControl(IDC_LEAVE_FULLSCREEN_BUTTON)) {
+        leave->setParent(m_pFullscreenWnd.get());
+        leave->move(screen.right() - leave->width() - 4 * Scale(), 4 * Scale());
+        leave->show();
+        leave->raise();
+    }
+    if (CWnd* tabs = GetControl(IDC_CAMERA_TABS); tabs && m_Panes.cameraMode) {
+        tabs->setParent(m_pFullscreenWnd.get());
+        tabs->move(4 * Scale(), 4 * Scale());
+        tabs->show();
+        tabs->raise();
+    }
+    // Only the strip's controls stay in the view.
+    std::vector<QWidget*> strip;
+    for (int id : kStripControls)
+        strip.push_back(GetControl(id));
+    strip.push_back(GetControl(m_bPlaying ? IDC_PAUSE_BUTTON : IDC_PLAY_BUTTON));
+    strip.push_back(m_pVolumeSlider.get());
+    strip.push_back(m_pStepSlider.get());
+    for (QWidget* child : findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+        child->setVisible(std::find(strip.begin(), strip.end(), child) != strip.end());
+    EnableEditControls(true);
+    ShowSliderInfoWindow(false);
+    ShowExtraCamWindow(false);
+
+    // The main window becomes a bar over the bottom of the screen, above the video.
+    if (m_Panes.wasMaximized)
+        top->showNormal();
+    m_Panes.savedTopGeometry = top->geometry();
+    m_Panes.savedTopFlags = top->windowFlags();
+    m_Panes.savedTopMinimum = top->minimumSize();
+    if (auto* frame = qobject_cast<CMainFrame*>(top))
+        frame->ShowMenuBar(FALSE);
+    const int stripHeight = kFullScreenStripHeight * Scale();
+    const QRect screenRect = m_pFullscreenWnd->geometry();
+    top->setWindowFlags(Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
+    top->setMinimumSize(0, 0);
+    top->setGeometry(screenRect.left(), screenRect.bottom() + 1 - stripHeight, screenRect.width(), stripHeight);
+    m_Panes.stripSize = QSize(screenRect.width(), stripHeight);
+    top->show();
+    top->raise();
+    m_Panes.controlsVisible = true;
+    RecalcLayout();
+    UpdateFullScreenButtons();
+    SetTimer(TIMER_HIDE_CURSOR, 2000);
+    m_Panes.lastCursor = QCursor::pos();
+}
+
+void CVantorelAppView::LeaveFullScreen()
+{
+    if (!m_bFullScreen)
+        return;
+    KillTimer(TIMER_HIDE_CURSOR);
+    m_bFullScreen = false;
+    for (int id : {IDC_VIDEO_WINDOW, IDC_LEAVE_FULLSCREEN_BUTTON, IDC_CAMERA_TABS}) {
+        if (CWnd* wnd = GetControl(id); wnd && wnd->parentWidget() != this) {
+            wnd->setParent(this);
+            wnd->hide();
+        }
+    }
+    QWidget* top = window();
+    top->setWindowFlags(m_Panes.savedTopFlags);
+    top->setMinimumSize(m_Panes.savedTopMinimum);
+    top->setGeometry(m_Panes.savedTopGeometry);
+    if (auto* frame = qobject_cast<CMainFrame*>(top))
+        frame->ShowMenuBar(m_Settings.ShowMenu != 0 ? TRUE : FALSE);
+    if (m_Panes.wasMaximized)
+        top->showMaximized();
+    else
+        top->show();
+    m_Settings.MediaLibraryHeight = m_nSavedLibraryHeight;
+    for (const auto& [child, visible] : m_SavedVisibility)
+        if (child)
+            child->setVisible(visible);
+    m_SavedVisibility.clear();
+    EnableEditControls(m_bTimelineExpanded);
+    RecalcLayout();
+    // The video came back on top of its siblings; what stands over it goes over it again.
+    for (int id : {IDC_VIDEO_ZOOM_HINT, IDC_CAMERA_TABS, IDC_CAMERA_ADD_TAB, IDC_ENTER_FULLSCREEN_BUTTON})
+        if (CWnd* over = GetControl(id))
+            over->raise();
+    if (m_pFullscreenWnd) {
+        m_pFullscreenWnd->SetCursorVisible(TRUE);
+        m_pFullscreenWnd->HideFullscreen();
+    }
+    top->activateWindow();
+    update();
+}
+
+void CVantorelAppView::SetControlsVisible(bool show)
+{
+    if (!m_bFullScreen || show == m_Panes.controlsVisible)
+        return;
+    m_Panes.controlsVisible = show;
+    QWidget* top = window();
+    if (show) {
+        top->setAttribute(Qt::WA_ShowWithoutActivating);
+        top->show();
+        top->raise();
+    } else {
+        top->hide();
+        // The keys go to the picture then (Escape, the hot keys through the owner).
+        if (m_pFullscreenWnd) {
+            m_pFullscreenWnd->raise();
+            m_pFullscreenWnd->activateWindow();
+        }
+    }
+    UpdateFullScreenButtons();
+}
+
+bool CVantorelAppView::IsPointAboveVideoControls(QPoint screenPoint) const
+{
+    if (!m_bFullScreen || !m_Panes.controlsVisible)
+        return false;
+    CWnd* play = GetControl(IDC_PLAY_BUTTON);
+    return play && screenPoint.y() >= play->mapToGlobal(QPoint(0, 0)).y();
+}
+
+void CVantorelAppView::OnFullScreenMouse(bool press, QPoint screenPoint)
+{
+    if (!m_bFullScreen)
+        return;
+    if (press) {
+        if (!IsPointAboveVideoControls(screenPoint))
+            SetControlsVisible(false);
+        return;
+    }
+    if (screenPoint == m_Panes.lastCursor)
+        return;
+    m_Panes.lastCursor = screenPoint;
+    if (m_pFullscreenWnd)
+        m_pFullscreenWnd->SetCursorVisible(TRUE);
+    SetControlsVisible(true);
+    SetTimer(TIMER_HIDE_CURSOR, 2000);
+}
+
+void CVantorelAppView::OnFullScreenTimer()
+{
+    const QPoint cursor = QCursor::pos();
+    if (IsPointAboveVideoControls(cursor)) {
+        // Resting on the strip keeps it up with no tick: the next move over the picture
+        // starts the count again.
+        m_Panes.lastCursor = cursor;
+        KillTimer(TIMER_HIDE_CURSOR);
+        return;
+    }
+    if (cursor != m_Panes.lastCursor) {
+        m_Panes.lastCursor = cursor;
+        return;
+    }
+    if (m_pFullscreenWnd)
+        m_pFullscreenWnd->SetCursorVisible(FALSE);
+    SetControlsVisible(false);
+    KillTimer(TIMER_HIDE_CURSOR);
+}
