@@ -3,8 +3,10 @@
 # (packet copy, only the program's PIDs), with the flag that keeps every PID, and with the
 # re-multiplexing path for reference, against `ffmpeg -c copy -map 0` of the same range and `cp`
 # of the whole file. The runs are interleaved; prints the median of each and the ratios, and the
-# peak memory (max RSS).
-# Usage: [ENGINE_BENCH=binary] run-ts-copy-bench.sh BUILD_DIR [RUNS]   (media in BUILD_DIR/bench-media, outside git)
+# peak memory (max RSS). With BASELINE_BENCH another engine_bench (an earlier build) cuts the same
+# ranges in the same runs, for a before-and-after in one table.
+# Usage: [ENGINE_BENCH=binary] [BASELINE_BENCH=binary] run-ts-copy-bench.sh BUILD_DIR [RUNS]
+#        (media in BUILD_DIR/bench-media, outside git)
 set -euo pipefail
 build=${1:?usage: run-ts-copy-bench.sh BUILD_DIR [RUNS]}
 runs=${2:-5}
@@ -13,6 +15,9 @@ big=$("$here/../make-joined-media.sh" "$build" ts_1080p_480mb.ts 480 mpegts)
 work=$(dirname "$big")/ts-copy-out
 mkdir -p "$work"
 bench=${ENGINE_BENCH:-$build/bin/engine_bench}  # another build of it, to compare
+baseline=${BASELINE_BENCH:-}
+paths=(packets flag remux ffmpeg cp)
+[ -n "$baseline" ] && paths=(packets base_pkts flag base_flag remux ffmpeg cp)
 dur=$(ffprobe -v error -show_entries format=duration -of csv=p=0 "$big")
 start=$(echo "$dur * 0.1" | bc -l); stop=$(echo "$dur * 0.9" | bc -l); len=$(echo "$stop - $start" | bc -l)
 cat "$big" > /dev/null  # the same cache state for all
@@ -33,7 +38,9 @@ measure() {
 }
 for run in $(seq 1 "$runs"); do
   measure packets "$bench" "$big" "$work/default.ts" "$start" "$stop" mpg_ts
+  [ -n "$baseline" ] && measure base_pkts "$baseline" "$big" "$work/default.ts" "$start" "$stop" mpg_ts
   measure flag "$bench" "$big" "$work/flag.ts" "$start" "$stop" mpg_ts 0x200000
+  [ -n "$baseline" ] && measure base_flag "$baseline" "$big" "$work/flag.ts" "$start" "$stop" mpg_ts 0x200000
   measure remux "$bench" "$big" "$work/remux.ts" "$start" "$stop" mpg_ts 0 remux
   measure ffmpeg ffmpeg -hide_banner -loglevel error -y -ss "$start" -to "$stop" -i "$big" -map 0 -c copy "$work/ffmpeg.ts"
   measure cp cp "$big" "$work/copy.ts"
@@ -50,12 +57,17 @@ rm -rf "$work"
 median() { tr ' ' '\n' | grep -v '^$' | sort -g | awk '{a[NR]=$1} END {print (NR % 2) ? a[(NR + 1) / 2] : (a[NR / 2] + a[NR / 2 + 1]) / 2}'; }
 printf "source %s, %d MB, cut %.1f s .. %.1f s, %d interleaved runs (medians)\n" "$(basename "$big")" \
   $(( $(stat -c %s "$big") / 1048576 )) "$start" "$stop" "$runs"
-printf "%-8s %9s %9s %10s\n" path seconds wall_s max_rss_MB
-for k in packets flag remux ffmpeg cp; do
-  printf "%-8s %9.3f %9.3f %10.1f\n" "$k" "$(echo "${secs[$k]}" | median)" "$(echo "${wall[$k]}" | median)" \
+printf "%-9s %9s %9s %10s\n" path seconds wall_s max_rss_MB
+for k in "${paths[@]}"; do
+  printf "%-9s %9.3f %9.3f %10.1f\n" "$k" "$(echo "${secs[$k]}" | median)" "$(echo "${wall[$k]}" | median)" \
     "$(echo "$(echo "${rss[$k]}" | median) / 1024" | bc -l)"
 done
 p=$(echo "${secs[packets]}" | median); f=$(echo "${secs[ffmpeg]}" | median); c=$(echo "${secs[cp]}" | median)
 pw=$(echo "${wall[packets]}" | median)
 printf "default/cp %.2f (goal <= 1.3)   default/ffmpeg %.2f (goal <= 0.5)   whole process: %.2f and %.2f\n" \
   "$(echo "$p / $c" | bc -l)" "$(echo "$p / $f" | bc -l)" "$(echo "$pw / $c" | bc -l)" "$(echo "$pw / $f" | bc -l)"
+if [ -n "$baseline" ]; then
+  b=$(echo "${secs[base_pkts]}" | median); bf=$(echo "${secs[base_flag]}" | median); fl=$(echo "${secs[flag]}" | median)
+  printf "baseline: default/cp %.2f, flag/cp %.2f; this build: flag/cp %.2f\n" \
+    "$(echo "$b / $c" | bc -l)" "$(echo "$bf / $c" | bc -l)" "$(echo "$fl / $c" | bc -l)"
+fi
