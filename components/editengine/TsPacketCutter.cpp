@@ -614,18 +614,6 @@ int64_t UnitPts(const uint8_t* p)
     return (int64_t(b[0] & 0x0E) << 29) | (int64_t(b[1]) << 22) | (int64_t(b[2] & 0xFE) << 14) | (int64_t(b[3]) << 7) | (b[4] >> 1);
 }
 
-void AddTime(uint8_t* b, int64_t offset)
-{
-    int64_t v = (int64_t(b[0] & 0x0E) << 29) | (int64_t(b[1]) << 22) | (int64_t(b[2] & 0xFE) << 14)
-              | (int64_t(b[3]) << 7) | (b[4] >> 1);
-    v = ((v + offset) % kWrap + kWrap) % kWrap;
-    b[0] = uint8_t((b[0] & 0xF1) | ((v >> 29) & 0x0E));
-    b[1] = uint8_t(v >> 22);
-    b[2] = uint8_t(((v >> 14) & 0xFE) | (b[2] & 0x01));
-    b[3] = uint8_t(v >> 7);
-    b[4] = uint8_t(((v << 1) & 0xFE) | (b[4] & 0x01));
-}
-
 // Moves the clock reference and the PES times of a packet by offset (90 kHz).
 void Rebase(uint8_t* p, int64_t offset, bool pes)
 {
@@ -654,9 +642,9 @@ void Rebase(uint8_t* p, int64_t offset, bool pes)
         return;  // not an MPEG-2 PES header
     const int flags = h[7] >> 6;
     if (flags & 2)
-        AddTime(h + 9, offset);
+        AddPesTime(h + 9, offset);
     if (flags == 3)
-        AddTime(h + 14, offset);
+        AddPesTime(h + 14, offset);
 }
 
 // What each PID of a clip is and where it runs, looked up once per packet without a search.
