@@ -113,3 +113,36 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<PsRow>& info) { return std::string(info.param.name); });
 
 } // namespace
+
+namespace {
+
+// Where packs cannot be copied the demultiplexer cuts; a stop during the copy leaves no output.
+TEST(PsPackCutOtherTest, LeftOutSoundGoesThroughTheDemultiplexerAndStopLeavesNothing)
+{
+    const QString name = QStringLiteral("vob_mpeg2_ac3_lpcm_dts.vob");
+    VANTOREL_REQUIRE_FIXTURE(name);
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    std::atomic<bool> cancel {false};
+    OutputJob job;
+    job.clips.push_back(ClipJob {FixturePath(name), 25000000, 70000000, 0});
+
+    job.path = dir.filePath(QStringLiteral("silent.vob"));
+    job.streams.first[KindAudio] = 0;
+    const WriteResult r = CJobRunner(cancel).Run(job, [](double, double, const QString&, int) {}, nullptr);
+    ASSERT_EQ(r.hr, S_OK) << r.message.toStdString();
+    const ProbedFile probed = Probe(job.path, false);
+    ASSERT_TRUE(probed.ok);
+    EXPECT_EQ(probed.First(QStringLiteral("audio")), nullptr);
+    const DecodedVideo frames = DecodeFrameNumbers(job.path);
+    ASSERT_TRUE(frames.opened);
+    EXPECT_NE(std::find(frames.frames.begin(), frames.frames.end(), 100), frames.frames.end()) << "the picture at 4 s";
+
+    job.path = dir.filePath(QStringLiteral("stopped.vob"));
+    job.streams.first[KindAudio] = -2;
+    const WriteResult stopped = CJobRunner(cancel).Run(job, [&](double, double, const QString&, int) { cancel = true; }, nullptr);
+    EXPECT_EQ(stopped.hr, E_ABORT) << stopped.message.toStdString();
+    EXPECT_FALSE(QFile::exists(job.path));
+}
+
+} // namespace
