@@ -2,6 +2,7 @@
 // navigation packs), the packs between the ends copied as they are, the times rising across
 // seams, and the pictures from the key picture at or before each start to the stop.
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -16,6 +17,8 @@ using namespace editengine;
 namespace {
 
 constexpr qsizetype kPack = 2048;
+constexpr const char* kVob = "vob_mpeg2_ac3_lpcm_dts.vob";  // navigation packs, AC-3, LPCM and DTS
+constexpr const char* kH264 = "ps_h264_ac3_cbr.mpg";
 
 QByteArray ReadAll(const QString& path)
 {
@@ -25,6 +28,7 @@ QByteArray ReadAll(const QString& path)
 
 struct PsRow {
     const char* name;
+    const char* file;
     std::vector<std::pair<double, double>> clips;  // seconds, a negative stop runs to the end
 };
 
@@ -33,13 +37,13 @@ class PsPackCutTest : public ::testing::TestWithParam<PsRow> {};
 TEST_P(PsPackCutTest, CopiesThePacksOfEveryStream)
 {
     const PsRow& row = GetParam();
-    const QString name = QStringLiteral("vob_mpeg2_ac3_lpcm_dts.vob");
+    const QString name = QString::fromLatin1(row.file);
     VANTOREL_REQUIRE_FIXTURE(name);
     const QString source = FixturePath(name);
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     OutputJob job;
-    job.path = dir.filePath(QStringLiteral("cut.vob"));
+    job.path = dir.filePath(QStringLiteral("cut.") + QFileInfo(name).suffix());
     for (const auto& [a, b] : row.clips)
         job.clips.push_back(ClipJob {source, llround(a * 1e7), b < 0 ? kEndOfSource : llround(b * 1e7), 0});
     std::atomic<bool> cancel {false};
@@ -107,9 +111,12 @@ TEST_P(PsPackCutTest, CopiesThePacksOfEveryStream)
 
 INSTANTIATE_TEST_SUITE_P(
     Cuts, PsPackCutTest,
-    ::testing::Values(PsRow {"MidGop", {{2.48, 5.2}}}, PsRow {"FromTheStart", {{0.0, 3.0}}}, PsRow {"ToTheEnd", {{6.3, -1}}},
-                      PsRow {"OnKeyPictures", {{4.0, 8.0}}}, PsRow {"TwoClips", {{1.2, 3.1}, {6.0, 8.5}}},
-                      PsRow {"ThreeClipsBackwards", {{6.5, 8.0}, {2.0, 3.5}, {4.1, 5.0}}}),
+    ::testing::Values(PsRow {"MidGop", kVob, {{2.48, 5.2}}}, PsRow {"FromTheStart", kVob, {{0.0, 3.0}}},
+                      PsRow {"ToTheEnd", kVob, {{6.3, -1}}}, PsRow {"OnKeyPictures", kVob, {{4.0, 8.0}}},
+                      PsRow {"TwoClips", kVob, {{1.2, 3.1}, {6.0, 8.5}}},
+                      PsRow {"ThreeClipsBackwards", kVob, {{6.5, 8.0}, {2.0, 3.5}, {4.1, 5.0}}},
+                      PsRow {"H264MidGop", kH264, {{2.48, 5.2}}}, PsRow {"H264ToTheEnd", kH264, {{6.3, -1}}},
+                      PsRow {"H264TwoClips", kH264, {{5.5, 7.9}, {1.3, 2.9}}}),
     [](const ::testing::TestParamInfo<PsRow>& info) { return std::string(info.param.name); });
 
 } // namespace
