@@ -231,24 +231,9 @@ bool RebuildPat(const uint8_t* p, const std::map<int, Packet>& pmts, Packet& out
 
 bool FindOrigin(TsSource& src, Refusal& refusal);
 
-// Reads the tables and the stream choice of a source; a Refusal says why packets cannot be copied.
-bool Inspect(TsSource& src, const OutputJob& job, bool keepAll, const std::atomic<bool>& cancel, Refusal& refusal)
+// The streams the job keeps and drops, the programs and the video each is cut on.
+bool ChooseStreams(TsSource& src, const OutputJob& job, bool keepAll, Refusal& refusal)
 {
-    src.keepAll = keepAll;
-    QFile file(src.path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        refusal.why = QStringLiteral("%1 cannot be read").arg(src.path);
-        return false;
-    }
-    src.size = file.size();
-    // The tables come early: the head is read in steps until they are found.
-    QByteArray head = file.read(kPsiStep);
-    const auto* h = reinterpret_cast<const uint8_t*>(head.constData());
-    if (!TsGeometryOf(h, size_t(head.size()), src.geometry)) {
-        refusal.why = QStringLiteral("%1 is not made of transport stream packets").arg(src.path);
-        return false;
-    }
-    const int stride = src.geometry.stride;
     const AVFormatContext* ic = src.ic.get();
     const std::vector<int> kept = SelectStreams(ic, job.streams);
     for (unsigned i = 0; i < ic->nb_streams; ++i) {
@@ -307,6 +292,15 @@ bool Inspect(TsSource& src, const OutputJob& job, bool keepAll, const std::atomi
             src.programOf.emplace(program->pcr_pid, index);
     }
     src.programLeads.insert(src.programLeads.begin(), TsSource::ProgramLead {src.leadPid, src.leadCodec, 0});
+    return true;
+}
+
+// Finds the program tables in the file's first bytes (head, read on from file as needed) and
+// rebuilds them without what is left out.
+bool ReadTables(TsSource& src, QFile& file, QByteArray head, bool keepAll, const std::atomic<bool>& cancel, Refusal& refusal)
+{
+    const int stride = src.geometry.stride;
+    const auto* h = reinterpret_cast<const uint8_t*>(head.constData());
     bool havePat = false;
     std::set<int> missing;
     for (const auto& [pid, packet] : src.pmts)
@@ -354,6 +348,28 @@ bool Inspect(TsSource& src, const OutputJob& job, bool keepAll, const std::atomi
             src.kept.insert(pid);
         src.kept.insert(src.esPids.begin(), src.esPids.end());
     }
+    return true;
+}
+
+// Reads the tables and the stream choice of a source; a Refusal says why packets cannot be copied.
+bool Inspect(TsSource& src, const OutputJob& job, bool keepAll, const std::atomic<bool>& cancel, Refusal& refusal)
+{
+    src.keepAll = keepAll;
+    QFile file(src.path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        refusal.why = QStringLiteral("%1 cannot be read").arg(src.path);
+        return false;
+    }
+    src.size = file.size();
+    // The tables come early: the head is read in steps until they are found.
+    QByteArray head = file.read(kPsiStep);
+    const auto* h = reinterpret_cast<const uint8_t*>(head.constData());
+    if (!TsGeometryOf(h, size_t(head.size()), src.geometry)) {
+        refusal.why = QStringLiteral("%1 is not made of transport stream packets").arg(src.path);
+        return false;
+    }
+    if (!ChooseStreams(src, job, keepAll, refusal) || !ReadTables(src, file, head, keepAll, cancel, refusal))
+        return false;
     src.reader = std::make_unique<CTsUnitReader>(src.path, src.geometry, cancel);
     if (!src.reader->Open(&refusal.why) || !FindOrigin(src, refusal))
         return false;
@@ -411,6 +427,80 @@ void NoteStep(int64_t& frame, int64_t& last, const TsUnit& u)
     }
     last = u.dts;
 }
+
+// The end of a clip whose key picture (at keyT on the clip's clock) is found: the packet the
+// first picture after its stop begins in, and the end of the last picture shown.
+bool FindEnd(TsSource& src, const ClipJob& clip, int64_t keyT, int64_t step, const std::atomic<bool>& cancel, Span& span,
+             Refusal& refusal)
+{
+    CTsUnitReader& reader = *src.reader;
+    const int64_t tolerance = To90k(kTolerance);
+    auto failed = [&](const QString& why) {
+        refusal.why = reader.Error().isEmpty() || reader.Error() == QLatin1String("Stopped") ? why : reader.Error();
+        return false;
+    };
+    TsUnit u;
+    const int64_t whole = reader.Size();
+    span.to = whole;
+    if (clip.stop == kEndOfSource) {
+        // To the end: the last picture shown is among those of the file's last bytes.
+        int64_t maxEnd = keyT + step;
+        for (int64_t tail = 8 << 20;; tail *= 2) {
+            const int64_t from = std::max(span.from, whole - tail);
+            reader.Seek(from);
+            bool any = false;
+            while (reader.Next(u, false)) {
+                any = true;
+                maxEnd = std::max(maxEnd, Rel(src, u.pts) + step);
+            }
+            if (!reader.Error().isEmpty())
+                return failed(QString());
+            if (any || from == span.from)
+                break;
+        }
+        span.endTs = src.origin + maxEnd;
+        return true;
+    }
+    // Pictures are decoded ahead of their display: the clip ends at the first anchor picture
+    // shown after everything decoded before it, once those reach the stop.
+    const int64_t stop = To90k(clip.stop);
+    int64_t back = 90000;
+    for (int attempt = 0; attempt < kMaxSeekAttempts; ++attempt, back *= 2) {
+        const bool fromKey = stop - back <= keyT;
+        reader.Seek(fromKey ? span.from : reader.Before(stop - back, src.origin, span.from));
+        int64_t maxEnd = kNoTs;
+        bool late = false, found = false;
+        while (reader.Next(u, false)) {
+            if (u.pos < span.from)
+                continue;
+            const int64_t t = Rel(src, u.pts), end = t + step;
+            if (maxEnd == kNoTs) {
+                if (!fromKey && t >= stop - tolerance) {
+                    late = true;  // the place found lies after the stop
+                    break;
+                }
+                maxEnd = end;
+                continue;
+            }
+            if (t >= maxEnd && maxEnd >= stop - tolerance && u.pos > span.from) {
+                span.to = u.pos;
+                found = true;
+                break;
+            }
+            maxEnd = std::max(maxEnd, end);
+        }
+        if (cancel.load() || !reader.Error().isEmpty())
+            return failed(QString());
+        if (late)
+            continue;
+        if (!found)
+            span.to = whole;
+        span.endTs = src.origin + (maxEnd == kNoTs ? keyT + step : maxEnd);
+        return true;
+    }
+    return failed(QStringLiteral("the end of the clip at %1 s was not found in %2").arg(clip.stop / 1e7).arg(src.path));
+}
+
 
 // The bytes of a clip: from the packet the key picture at or before its start begins in, to the
 // packet the first picture after its stop begins in. Only the packets near the two ends are read.
@@ -472,66 +562,7 @@ bool FindSpan(TsSource& src, const ClipJob& clip, TsSource::ProgramLead& lead, c
     span.firstTs = key.dts;
     span.firstPts = key.pts;
     span.leadPid = lead.pid;
-    const int64_t keyT = Rel(src, key.pts);
-    const int64_t whole = reader.Size();
-    span.to = whole;
-    if (clip.stop == kEndOfSource) {
-        // To the end: the last picture shown is among those of the file's last bytes.
-        int64_t maxEnd = keyT + step;
-        for (int64_t tail = 8 << 20;; tail *= 2) {
-            const int64_t from = std::max(span.from, whole - tail);
-            reader.Seek(from);
-            bool any = false;
-            while (reader.Next(u, false)) {
-                any = true;
-                maxEnd = std::max(maxEnd, Rel(src, u.pts) + step);
-            }
-            if (!reader.Error().isEmpty())
-                return failed(QString());
-            if (any || from == span.from)
-                break;
-        }
-        span.endTs = src.origin + maxEnd;
-        return true;
-    }
-    // Pictures are decoded ahead of their display: the clip ends at the first anchor picture
-    // shown after everything decoded before it, once those reach the stop.
-    const int64_t stop = To90k(clip.stop);
-    back = 90000;
-    for (int attempt = 0; attempt < kMaxSeekAttempts; ++attempt, back *= 2) {
-        const bool fromKey = stop - back <= keyT;
-        reader.Seek(fromKey ? span.from : reader.Before(stop - back, src.origin, span.from));
-        int64_t maxEnd = kNoTs;
-        bool late = false, found = false;
-        while (reader.Next(u, false)) {
-            if (u.pos < span.from)
-                continue;
-            const int64_t t = Rel(src, u.pts), end = t + step;
-            if (maxEnd == kNoTs) {
-                if (!fromKey && t >= stop - tolerance) {
-                    late = true;  // the place found lies after the stop
-                    break;
-                }
-                maxEnd = end;
-                continue;
-            }
-            if (t >= maxEnd && maxEnd >= stop - tolerance && u.pos > span.from) {
-                span.to = u.pos;
-                found = true;
-                break;
-            }
-            maxEnd = std::max(maxEnd, end);
-        }
-        if (cancel.load() || !reader.Error().isEmpty())
-            return failed(QString());
-        if (late)
-            continue;
-        if (!found)
-            span.to = whole;
-        span.endTs = src.origin + (maxEnd == kNoTs ? keyT + step : maxEnd);
-        return true;
-    }
-    return failed(QStringLiteral("the end of the clip at %1 s was not found in %2").arg(clip.stop / 1e7).arg(src.path));
+    return FindEnd(src, clip, Rel(src, key.pts), step, cancel, span, refusal);
 }
 
 // The units the clip's end cuts in two (an audio frame whose packet goes on after it): those are
