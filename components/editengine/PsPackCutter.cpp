@@ -834,8 +834,14 @@ private:
 // from being copied, if anything.
 std::unique_ptr<PsSource> OpenSource(const OutputJob& job, const QString& path, const std::atomic<bool>& cancel, QString* why)
 {
-    auto src = std::make_unique<PsSource>();
     ff::Error err;
+    {
+        // Told by the demultiplexer's choice alone first, so other files are not probed twice.
+        const ff::InputPtr ic = ff::OpenInput(path, &cancel, &err, nullptr, false);
+        if (!ic || std::strcmp(ic->iformat->name, "mpeg") != 0)
+            return nullptr;
+    }
+    auto src = std::make_unique<PsSource>();
     if (!src->media.Open(path, &cancel, &err) || std::strcmp(src->media.ic->iformat->name, "mpeg") != 0)
         return nullptr;
     const AVFormatContext* ic = src->media.ic.get();
