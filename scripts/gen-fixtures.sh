@@ -70,6 +70,14 @@ gen mpeg2_program.mpg -f lavfi -i "$vsrc" -f lavfi -i "$asrc" \
 # H.264 in a program stream: small pictures share PES packets, and only the first picture that
 # starts in one carries times.
 gen ps_h264_mp2.mpg -f lavfi -i "$vsrc" -f lavfi -i "$asrc" "${x264[@]}" -c:a mp2 -b:a 128k -f vob
+# A DVD-style program stream: navigation packs before each group of pictures, AC-3, LPCM and
+# DTS sound in private stream 1; pictures large enough that each begins a packet of its own.
+gen vob_mpeg2_ac3_lpcm_dts.vob -f lavfi -i "$vsrc" -f lavfi -i "$asrc" -f lavfi -i "$asrc" -f lavfi -i "$asrc" \
+  -map 0 -map 1 -map 2 -map 3 -c:v mpeg2video -g 25 -bf 2 -b:v 2M -minrate 2M -maxrate 2M -bufsize 1835k \
+  -c:a:0 ac3 -b:a:0 192k -c:a:1 pcm_dvd -c:a:2 dca -strict -2 -b:a:2 768k -ac:a:2 2 -f dvd
+# H.264 in a program stream at a constant rate, each picture beginning a packet of its own.
+gen ps_h264_ac3_cbr.mpg -f lavfi -i "$vsrc" -f lavfi -i "$asrc" "${x264[@]}" \
+  -b:v 1500k -minrate 1500k -maxrate 1500k -bufsize 500k -x264-params threads=1:nal-hrd=cbr -c:a ac3 -b:a 192k -f vob
 gen ts_h264_aac.ts -f lavfi -i "$vsrc" -f lavfi -i "$asrc" \
   "${x264[@]}" -c:a aac -b:a 128k -f mpegts
 # The same in 192-byte packets, each with its arrival time code in front (Blu-ray, camcorders);

@@ -13,6 +13,7 @@
 #include "GpsTextWriter.h"
 #include "StreamCopyWriter.h"
 #include "SubtitleWriter.h"
+#include "PsPackCutter.h"
 #include "TsPacketCutter.h"
 #include "TsUnitReader.h"
 #include "MediaIndex.h"
@@ -429,6 +430,13 @@ WriteResult CJobRunner::CutTsPackets(const OutputJob& job, const ProgressFn& pro
     // Where not, the demultiplexer cuts; when the stream's information was to be kept the
     // output says why it was not, otherwise the reason is only logged.
     WriteResult r = editengine::CutTsPackets(job, m_cancel, progress);
+    if (r.hr == E_NOTIMPL && r.message.isEmpty()) {
+        // Program streams are cut pack by pack in the same way.
+        r = CutPsPacks(job, m_cancel, progress);
+        if (r.hr == E_NOTIMPL && !r.message.isEmpty())
+            qInfo("editengine: %s is re-multiplexed: %s", qPrintable(job.path), qPrintable(r.message));
+        return r;
+    }
     if (r.hr != E_NOTIMPL || r.message.isEmpty())
         return r;
     if (job.OutputFlags() & EEF_KeepMpegTSInfo)

@@ -38,11 +38,9 @@ constexpr int kNullPid = 0x1FFF;                // stuffing: no units to begin
 constexpr int64_t kTolerance = 10000;           // 1 ms
 constexpr int64_t kPsiScan = 16 << 20;          // the tables are looked for in the file's first bytes
 constexpr int64_t kPsiStep = int64_t(kPacket) * 192 * 6;  // read this much at a time, whole packets of either size
-constexpr size_t kChunkPackets = 8192;          // packets read at a time
-constexpr int64_t kFlushBytes = 256 << 10;      // written in pieces that stay in the processor's cache
+constexpr int64_t kWindowBytes = 256 << 10;    // read and written at a time: stays in the processor's cache
 constexpr int64_t kTailPackets = 8192;          // an unfinished unit at a clip's end is looked for this far
 constexpr int64_t kTableScan = 4 << 20;         // a clip's first tables are looked for this far
-constexpr int64_t kCopyStep = 16 << 20;         // the kernel copies this much between looks at the stop flag
 constexpr int kMaxSeekAttempts = 8;
 constexpr int64_t kWrap = int64_t(1) << 33;     // PTS, DTS and the PCR base count modulo this
 constexpr int64_t kStampWrap = int64_t(1) << 30;  // the time codes in front of 192-byte packets
@@ -233,24 +231,9 @@ bool RebuildPat(const uint8_t* p, const std::map<int, Packet>& pmts, Packet& out
 
 bool FindOrigin(TsSource& src, Refusal& refusal);
 
-// Reads the tables and the stream choice of a source; a Refusal says why packets cannot be copied.
-bool Inspect(TsSource& src, const OutputJob& job, bool keepAll, const std::atomic<bool>& cancel, Refusal& refusal)
+// The streams the job keeps and drops, the programs and the video each is cut on.
+bool ChooseStreams(TsSource& src, const OutputJob& job, bool keepAll, Refusal& refusal)
 {
-    src.keepAll = keepAll;
-    QFile file(src.path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        refusal.why = QStringLiteral("%1 cannot be read").arg(src.path);
-        return false;
-    }
-    src.size = file.size();
-    // The tables come early: the head is read in steps until they are found.
-    QByteArray head = file.read(kPsiStep);
-    const auto* h = reinterpret_cast<const uint8_t*>(head.constData());
-    if (!TsGeometryOf(h, size_t(head.size()), src.geometry)) {
-        refusal.why = QStringLiteral("%1 is not made of transport stream packets").arg(src.path);
-        return false;
-    }
-    const int stride = src.geometry.stride;
     const AVFormatContext* ic = src.ic.get();
     const std::vector<int> kept = SelectStreams(ic, job.streams);
     for (unsigned i = 0; i < ic->nb_streams; ++i) {
@@ -309,6 +292,15 @@ bool Inspect(TsSource& src, const OutputJob& job, bool keepAll, const std::atomi
             src.programOf.emplace(program->pcr_pid, index);
     }
     src.programLeads.insert(src.programLeads.begin(), TsSource::ProgramLead {src.leadPid, src.leadCodec, 0});
+    return true;
+}
+
+// Finds the program tables in the file's first bytes (head, read on from file as needed) and
+// rebuilds them without what is left out.
+bool ReadTables(TsSource& src, QFile& file, QByteArray head, bool keepAll, const std::atomic<bool>& cancel, Refusal& refusal)
+{
+    const int stride = src.geometry.stride;
+    const auto* h = reinterpret_cast<const uint8_t*>(head.constData());
     bool havePat = false;
     std::set<int> missing;
     for (const auto& [pid, packet] : src.pmts)
@@ -356,6 +348,28 @@ bool Inspect(TsSource& src, const OutputJob& job, bool keepAll, const std::atomi
             src.kept.insert(pid);
         src.kept.insert(src.esPids.begin(), src.esPids.end());
     }
+    return true;
+}
+
+// Reads the tables and the stream choice of a source; a Refusal says why packets cannot be copied.
+bool Inspect(TsSource& src, const OutputJob& job, bool keepAll, const std::atomic<bool>& cancel, Refusal& refusal)
+{
+    src.keepAll = keepAll;
+    QFile file(src.path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        refusal.why = QStringLiteral("%1 cannot be read").arg(src.path);
+        return false;
+    }
+    src.size = file.size();
+    // The tables come early: the head is read in steps until they are found.
+    QByteArray head = file.read(kPsiStep);
+    const auto* h = reinterpret_cast<const uint8_t*>(head.constData());
+    if (!TsGeometryOf(h, size_t(head.size()), src.geometry)) {
+        refusal.why = QStringLiteral("%1 is not made of transport stream packets").arg(src.path);
+        return false;
+    }
+    if (!ChooseStreams(src, job, keepAll, refusal) || !ReadTables(src, file, head, keepAll, cancel, refusal))
+        return false;
     src.reader = std::make_unique<CTsUnitReader>(src.path, src.geometry, cancel);
     if (!src.reader->Open(&refusal.why) || !FindOrigin(src, refusal))
         return false;
@@ -413,6 +427,80 @@ void NoteStep(int64_t& frame, int64_t& last, const TsUnit& u)
     }
     last = u.dts;
 }
+
+// The end of a clip whose key picture (at keyT on the clip's clock) is found: the packet the
+// first picture after its stop begins in, and the end of the last picture shown.
+bool FindEnd(TsSource& src, const ClipJob& clip, int64_t keyT, int64_t step, const std::atomic<bool>& cancel, Span& span,
+             Refusal& refusal)
+{
+    CTsUnitReader& reader = *src.reader;
+    const int64_t tolerance = To90k(kTolerance);
+    auto failed = [&](const QString& why) {
+        refusal.why = reader.Error().isEmpty() || reader.Error() == QLatin1String("Stopped") ? why : reader.Error();
+        return false;
+    };
+    TsUnit u;
+    const int64_t whole = reader.Size();
+    span.to = whole;
+    if (clip.stop == kEndOfSource) {
+        // To the end: the last picture shown is among those of the file's last bytes.
+        int64_t maxEnd = keyT + step;
+        for (int64_t tail = 8 << 20;; tail *= 2) {
+            const int64_t from = std::max(span.from, whole - tail);
+            reader.Seek(from);
+            bool any = false;
+            while (reader.Next(u, false)) {
+                any = true;
+                maxEnd = std::max(maxEnd, Rel(src, u.pts) + step);
+            }
+            if (!reader.Error().isEmpty())
+                return failed(QString());
+            if (any || from == span.from)
+                break;
+        }
+        span.endTs = src.origin + maxEnd;
+        return true;
+    }
+    // Pictures are decoded ahead of their display: the clip ends at the first anchor picture
+    // shown after everything decoded before it, once those reach the stop.
+    const int64_t stop = To90k(clip.stop);
+    int64_t back = 90000;
+    for (int attempt = 0; attempt < kMaxSeekAttempts; ++attempt, back *= 2) {
+        const bool fromKey = stop - back <= keyT;
+        reader.Seek(fromKey ? span.from : reader.Before(stop - back, src.origin, span.from));
+        int64_t maxEnd = kNoTs;
+        bool late = false, found = false;
+        while (reader.Next(u, false)) {
+            if (u.pos < span.from)
+                continue;
+            const int64_t t = Rel(src, u.pts), end = t + step;
+            if (maxEnd == kNoTs) {
+                if (!fromKey && t >= stop - tolerance) {
+                    late = true;  // the place found lies after the stop
+                    break;
+                }
+                maxEnd = end;
+                continue;
+            }
+            if (t >= maxEnd && maxEnd >= stop - tolerance && u.pos > span.from) {
+                span.to = u.pos;
+                found = true;
+                break;
+            }
+            maxEnd = std::max(maxEnd, end);
+        }
+        if (cancel.load() || !reader.Error().isEmpty())
+            return failed(QString());
+        if (late)
+            continue;
+        if (!found)
+            span.to = whole;
+        span.endTs = src.origin + (maxEnd == kNoTs ? keyT + step : maxEnd);
+        return true;
+    }
+    return failed(QStringLiteral("the end of the clip at %1 s was not found in %2").arg(clip.stop / 1e7).arg(src.path));
+}
+
 
 // The bytes of a clip: from the packet the key picture at or before its start begins in, to the
 // packet the first picture after its stop begins in. Only the packets near the two ends are read.
@@ -474,66 +562,7 @@ bool FindSpan(TsSource& src, const ClipJob& clip, TsSource::ProgramLead& lead, c
     span.firstTs = key.dts;
     span.firstPts = key.pts;
     span.leadPid = lead.pid;
-    const int64_t keyT = Rel(src, key.pts);
-    const int64_t whole = reader.Size();
-    span.to = whole;
-    if (clip.stop == kEndOfSource) {
-        // To the end: the last picture shown is among those of the file's last bytes.
-        int64_t maxEnd = keyT + step;
-        for (int64_t tail = 8 << 20;; tail *= 2) {
-            const int64_t from = std::max(span.from, whole - tail);
-            reader.Seek(from);
-            bool any = false;
-            while (reader.Next(u, false)) {
-                any = true;
-                maxEnd = std::max(maxEnd, Rel(src, u.pts) + step);
-            }
-            if (!reader.Error().isEmpty())
-                return failed(QString());
-            if (any || from == span.from)
-                break;
-        }
-        span.endTs = src.origin + maxEnd;
-        return true;
-    }
-    // Pictures are decoded ahead of their display: the clip ends at the first anchor picture
-    // shown after everything decoded before it, once those reach the stop.
-    const int64_t stop = To90k(clip.stop);
-    back = 90000;
-    for (int attempt = 0; attempt < kMaxSeekAttempts; ++attempt, back *= 2) {
-        const bool fromKey = stop - back <= keyT;
-        reader.Seek(fromKey ? span.from : reader.Before(stop - back, src.origin, span.from));
-        int64_t maxEnd = kNoTs;
-        bool late = false, found = false;
-        while (reader.Next(u, false)) {
-            if (u.pos < span.from)
-                continue;
-            const int64_t t = Rel(src, u.pts), end = t + step;
-            if (maxEnd == kNoTs) {
-                if (!fromKey && t >= stop - tolerance) {
-                    late = true;  // the place found lies after the stop
-                    break;
-                }
-                maxEnd = end;
-                continue;
-            }
-            if (t >= maxEnd && maxEnd >= stop - tolerance && u.pos > span.from) {
-                span.to = u.pos;
-                found = true;
-                break;
-            }
-            maxEnd = std::max(maxEnd, end);
-        }
-        if (cancel.load() || !reader.Error().isEmpty())
-            return failed(QString());
-        if (late)
-            continue;
-        if (!found)
-            span.to = whole;
-        span.endTs = src.origin + (maxEnd == kNoTs ? keyT + step : maxEnd);
-        return true;
-    }
-    return failed(QStringLiteral("the end of the clip at %1 s was not found in %2").arg(clip.stop / 1e7).arg(src.path));
+    return FindEnd(src, clip, Rel(src, key.pts), step, cancel, span, refusal);
 }
 
 // The units the clip's end cuts in two (an audio frame whose packet goes on after it): those are
@@ -616,18 +645,6 @@ int64_t UnitPts(const uint8_t* p)
     return (int64_t(b[0] & 0x0E) << 29) | (int64_t(b[1]) << 22) | (int64_t(b[2] & 0xFE) << 14) | (int64_t(b[3]) << 7) | (b[4] >> 1);
 }
 
-void AddTime(uint8_t* b, int64_t offset)
-{
-    int64_t v = (int64_t(b[0] & 0x0E) << 29) | (int64_t(b[1]) << 22) | (int64_t(b[2] & 0xFE) << 14)
-              | (int64_t(b[3]) << 7) | (b[4] >> 1);
-    v = ((v + offset) % kWrap + kWrap) % kWrap;
-    b[0] = uint8_t((b[0] & 0xF1) | ((v >> 29) & 0x0E));
-    b[1] = uint8_t(v >> 22);
-    b[2] = uint8_t(((v >> 14) & 0xFE) | (b[2] & 0x01));
-    b[3] = uint8_t(v >> 7);
-    b[4] = uint8_t(((v << 1) & 0xFE) | (b[4] & 0x01));
-}
-
 // Moves the clock reference and the PES times of a packet by offset (90 kHz).
 void Rebase(uint8_t* p, int64_t offset, bool pes)
 {
@@ -656,16 +673,69 @@ void Rebase(uint8_t* p, int64_t offset, bool pes)
         return;  // not an MPEG-2 PES header
     const int flags = h[7] >> 6;
     if (flags & 2)
-        AddTime(h + 9, offset);
+        AddPesTime(h + 9, offset);
     if (flags == 3)
-        AddTime(h + 14, offset);
+        AddPesTime(h + 14, offset);
 }
 
-// Writes the clips' packets one after the other. The source is read a window at a time for its
-// packet headers: runs of packets that stay as they are go from the source file to the
-// output inside the kernel (copy_file_range), and only the packets that change (tables, the
-// clip's edges, counters and clocks after a seam) are written from here. Where the file systems
-// refuse the kernel's copy, the runs are written from the window instead.
+// What each PID of a clip is and where it runs, looked up once per packet without a search.
+struct ClipRoles {
+    enum : uint8_t { Dropped = 1, Table = 2, Pes = 4, Started = 8, Clocked = 16 };
+    std::array<uint8_t, kPids> role {};
+    std::array<int64_t, kPids> begin {};   // each program's PIDs from its own key picture
+    std::array<int64_t, kPids> cutoff {};  // to its own end, or where an unfinished unit begins
+    std::array<int64_t, kPids> moveBy {};  // the program's clock shift, 90 kHz
+    std::array<int64_t, kPids> keyPts {};  // the program's key picture
+    std::array<bool, kPids> leads {};
+    std::array<const uint8_t*, kPids> table {};  // our version of each table
+    std::array<int, kPids> delta {};       // the shift of each PID's continuity counter, -1 not yet known
+};
+
+std::unique_ptr<ClipRoles> RolesOf(const TsSource& src, const Span& span, const std::vector<int64_t>& offsets)
+{
+    const int64_t offset = offsets.empty() ? 0 : offsets.front();
+    auto r = std::make_unique<ClipRoles>();
+    if (!src.keepAll) {
+        r->role.fill(ClipRoles::Dropped);
+        for (int pid : src.kept)
+            r->role[size_t(pid)] = 0;
+    }
+    r->cutoff.fill(INT64_MAX);
+    for (int pid : src.dropped)
+        r->role[size_t(pid)] |= ClipRoles::Dropped;
+    r->table[0] = src.pat.data();
+    r->role[0] = ClipRoles::Table;
+    for (const auto& [pid, packet] : src.pmts) {
+        r->role[size_t(pid)] |= ClipRoles::Table;
+        r->table[size_t(pid)] = packet.data();
+    }
+    for (int pid : src.esPids)
+        r->role[size_t(pid)] |= ClipRoles::Pes;
+    r->moveBy.fill(offset);
+    r->keyPts.fill(span.firstPts);
+    for (const Span::Program& program : span.programs)
+        r->leads[size_t(program.leadPid)] = true;
+    for (const auto& [pid, index] : src.programOf) {
+        if (index >= span.programs.size())
+            continue;
+        const Span::Program& program = span.programs[index];
+        r->begin[size_t(pid)] = program.from;
+        r->cutoff[size_t(pid)] = program.to;
+        r->keyPts[size_t(pid)] = program.firstPts;
+        r->moveBy[size_t(pid)] = index < offsets.size() ? offsets[index] : offset;
+    }
+    for (const auto& [pid, at] : span.cutoff)
+        r->cutoff[size_t(pid)] = std::min(r->cutoff[size_t(pid)], at);
+    r->delta.fill(-1);
+    return r;
+}
+
+// Writes the clips' packets one after the other. The source passes through a window small
+// enough to stay in the processor's cache: each packet's header is looked at there, and the
+// window's bytes go to the output straight from it, the runs that stay as they are and the
+// packets changed here (tables, the clip's edges, counters and clocks after a seam) in order,
+// in one gathered write. Every byte is thus read once and written once, as a plain copy does;
+// the kernel's own copy (copy_file_range) would need a second read of what was looked at.
 class CPacketCopier {
 public:
     CPacketCopier(QFile& out, const std::atomic<bool>& cancel) : m_out(out), m_cancel(cancel)
@@ -677,7 +747,6 @@ public:
     HRESULT Copy(const TsSource& src, const Span& span, const std::vector<int64_t>& offsets, bool seam,
                  const std::function<void(double)>& tell, QString* why)
     {
-        const int64_t offset = offsets.empty() ? 0 : offsets.front();
         QFile in(src.path);
         if (!in.open(QIODevice::ReadOnly)) {
             *why = QStringLiteral("%1 cannot be read: %2").arg(src.path, in.errorString());
@@ -686,170 +755,127 @@ public:
         m_in = &in;
         m_stride = src.geometry.stride;
         m_lead = src.geometry.lead;
-        // The time codes in front of 192-byte packets move with the clocks, so they keep rising
-        // across a seam; at the 27 MHz of the clock reference, modulo 2^30.
-        m_stampShift = m_lead > 0 && offset != 0 ? ((offset % kWrap) * 300 % kStampWrap + kStampWrap) % kStampWrap : 0;
-        std::array<uint8_t, 4> firstStamp {};
-        if (m_lead > 0 && ::pread(in.handle(), firstStamp.data(), firstStamp.size(), span.from) != ssize_t(firstStamp.size())) {
-            *why = QStringLiteral("%1 cannot be read at byte %2").arg(src.path).arg(span.from);
-            return E_FAIL;
-        }
-        // What each PID is, looked up once per packet without a search.
-        enum : uint8_t { Dropped = 1, Table = 2, Pes = 4, Started = 8, Clocked = 16 };
-        std::array<uint8_t, kPids> role {};
-        if (!src.keepAll) {
-            role.fill(Dropped);
-            for (int pid : src.kept)
-                role[size_t(pid)] = 0;
-        }
-        std::array<int64_t, kPids> cutoff;
-        cutoff.fill(INT64_MAX);
-        std::array<const uint8_t*, kPids> table {};
-        for (int pid : src.dropped)
-            role[size_t(pid)] |= Dropped;
-        table[0] = src.pat.data();
-        role[0] = Table;
-        for (const auto& [pid, packet] : src.pmts) {
-            role[size_t(pid)] |= Table;
-            table[size_t(pid)] = packet.data();
-        }
-        for (int pid : src.esPids)
-            role[size_t(pid)] |= Pes;
-        // Each program's PIDs from its own key picture to its own end, with its own clock.
-        std::array<int64_t, kPids> begin;
-        begin.fill(0);
-        std::array<int64_t, kPids> moveBy;
-        moveBy.fill(offset);
-        std::array<int64_t, kPids> keyPts;
-        keyPts.fill(span.firstPts);
-        std::array<bool, kPids> leads {};
-        for (const Span::Program& program : span.programs)
-            leads[size_t(program.leadPid)] = true;
-        for (const auto& [pid, index] : src.programOf) {
-            if (index >= span.programs.size())
-                continue;
-            const Span::Program& program = span.programs[index];
-            begin[size_t(pid)] = program.from;
-            cutoff[size_t(pid)] = program.to;
-            keyPts[size_t(pid)] = program.firstPts;
-            moveBy[size_t(pid)] = index < offsets.size() ? offsets[index] : offset;
-        }
-        for (const auto& [pid, at] : span.cutoff)
-            cutoff[size_t(pid)] = std::min(cutoff[size_t(pid)], at);
-        std::array<int, kPids> delta;
-        delta.fill(-1);
-        // Room for a window's packets, each of them changed, and the tables before them.
-        m_scratch.resize((kChunkPackets + src.pmts.size() + 1) * size_t(m_stride));
-        // Each output and each seam begins with the tables, so a player can start there; their
-        // counters lead into the clip's own tables, which then stay as they are.
-        auto opening = [&](int pid) {
-            uint8_t* q = Scratch(table[size_t(pid)], firstStamp.data());
-            if (const auto cc = span.tableCc.find(pid); cc != span.tableCc.end())
-                q[3] = uint8_t((q[3] & 0xF0) | ((cc->second + 15) & 0x0F));
-            Append(Renumber(q, delta, pid, true));
-        };
-        opening(0);
-        for (const auto& [pid, packet] : src.pmts)
-            opening(pid);
-        int64_t pos = span.from;
-        while (pos < span.to) {
-            if (m_cancel.load())
-                return Stopped(why);
-            const int64_t size = std::min<int64_t>(int64_t(kChunkPackets) * m_stride, span.to - pos);
-            if (!ReadWindow(pos, size, why)) {
-                m_pieces.clear();
-                return E_FAIL;
-            }
-            const uint8_t* window = m_window.data();
-            HRESULT hr = S_OK;
-            for (int64_t k = 0; k < size && SUCCEEDED(hr); k += m_stride) {
-                const uint8_t* p = window + k + m_lead;
-                // Written from the window while the bytes are still in the processor's cache.
-                if (!m_copyRange && m_pending >= kFlushBytes && FAILED(hr = Flush(false, why)))
-                    break;
-                if (p[0] != 0x47 || (p[1] & 0x80)) {
-                    *why = QStringLiteral("the packet at byte %1 of %2 is damaged").arg(pos + k).arg(src.path);
-                    hr = VFW_E_INVALID_FILE_FORMAT;
-                    break;
-                }
-                const int pid = PidOf(p);
-                uint8_t& is = role[size_t(pid)];
-                if ((is & Dropped) || pos + k >= cutoff[size_t(pid)] || pos + k < begin[size_t(pid)])
-                    continue;
-                if (is & Table) {
-                    if (!StartsUnit(p))
-                        continue;
-                    // The source's own table where it is ours and its counter follows on.
-                    const uint8_t* mine = table[size_t(pid)];
-                    const int cc = p[3] & 0x0F;
-                    const bool same = std::memcmp(p, mine, 3) == 0 && (p[3] & 0xF0) == (mine[3] & 0xF0)
-                                      && std::memcmp(p + 4, mine + 4, kPacket - 4) == 0;
-                    if (same && !m_stampShift && cc == m_next[size_t(pid)] && Counter(p, delta, pid, false) == cc) {
-                        Advance(p, delta, pid);
-                        Keep(pos + k, p);
-                        continue;
-                    }
-                    uint8_t* q = Scratch(mine, p - m_lead);
-                    q[3] = uint8_t((q[3] & 0xF0) | cc);
-                    Append(Renumber(q, delta, pid, true));
-                    continue;
-                }
-                if (!(is & Started) && HasPayload(p) && pid != kNullPid) {
-                    if (!StartsUnit(p))
-                        continue;  // the rest of a unit begun before the clip
-                    // Sound multiplexed beside the key picture but shown before it stays out,
-                    // so the clip starts with its picture.
-                    const int64_t key = keyPts[size_t(pid)];
-                    if ((is & Pes) && !leads[size_t(pid)] && key != AV_NOPTS_VALUE) {
-                        const int64_t pts = UnitPts(p);
-                        if (pts != AV_NOPTS_VALUE && ((pts - key) % kWrap + kWrap + kWrap / 2) % kWrap - kWrap / 2 < -kStartSlack)
-                            continue;
-                    }
-                    is |= Started;
-                }
-                const bool restart = seam && !(is & Clocked) && HasClock(p);
-                const int64_t by = moveBy[size_t(pid)];
-                const bool moved = by != 0 && (HasClock(p) || (StartsUnit(p) && (is & Pes)));
-                if (!restart && !moved && !m_stampShift && Counter(p, delta, pid, false) == (p[3] & 0x0F)) {
-                    Advance(p, delta, pid);
-                    Keep(pos + k, p);
-                    continue;
-                }
-                uint8_t* q = Scratch(p, p - m_lead);
-                if (moved)
-                    Rebase(q, by, (is & Pes) != 0);
-                if (restart) {
-                    q[5] |= 0x80;  // the clock restarts here
-                    is |= Clocked;
-                }
-                Append(Renumber(q, delta, pid, false));
-            }
-            if (SUCCEEDED(hr))
-                hr = Flush(false, why);
-            if (FAILED(hr)) {
-                m_pieces.clear();
-                return hr;
-            }
-            pos += size;
-            if (tell)
-                tell(double(pos - span.from) / double(std::max<int64_t>(1, span.to - span.from)));
-        }
-        // A stop after the last window still leaves no output.
-        const HRESULT hr = m_cancel.load() ? Stopped(why) : Flush(true, why);
+        m_seam = seam;
+        const HRESULT hr = CopyFrom(src, span, offsets, tell, why);
         m_pieces.clear();
         m_in = nullptr;
         return hr;
     }
 
     bool DiskFull() const { return m_diskFull; }
-    // Whether the kernel still copies the runs of unchanged packets.
-    bool CopiesInKernel() const { return m_copyRange; }
 
 private:
-    // Bytes of the output in order: a run of the source file, or packets changed here.
+    HRESULT CopyFrom(const TsSource& src, const Span& span, const std::vector<int64_t>& offsets,
+                     const std::function<void(double)>& tell, QString* why)
+    {
+        const int64_t offset = offsets.empty() ? 0 : offsets.front();
+        // The time codes in front of 192-byte packets move with the clocks, so they keep rising
+        // across a seam; at the 27 MHz of the clock reference, modulo 2^30.
+        m_stampShift = m_lead > 0 && offset != 0 ? ((offset % kWrap) * 300 % kStampWrap + kStampWrap) % kStampWrap : 0;
+        std::array<uint8_t, 4> firstStamp {};
+        if (m_lead > 0 && ::pread(m_in->handle(), firstStamp.data(), firstStamp.size(), span.from) != ssize_t(firstStamp.size())) {
+            *why = QStringLiteral("%1 cannot be read at byte %2").arg(src.path).arg(span.from);
+            return E_FAIL;
+        }
+        const std::unique_ptr<ClipRoles> roles = RolesOf(src, span, offsets);
+        const size_t windowPackets = size_t(kWindowBytes / m_stride);
+        // Room for a window's packets, each of them changed, and the tables before them.
+        m_scratch.resize((windowPackets + src.pmts.size() + 1) * size_t(m_stride));
+        // Each output and each seam begins with the tables, so a player can start there; their
+        // counters lead into the clip's own tables, which then stay as they are.
+        auto opening = [&](int pid) {
+            uint8_t* q = Scratch(roles->table[size_t(pid)], firstStamp.data());
+            if (const auto cc = span.tableCc.find(pid); cc != span.tableCc.end())
+                q[3] = uint8_t((q[3] & 0xF0) | ((cc->second + 15) & 0x0F));
+            Append(Renumber(q, roles->delta, pid, true));
+        };
+        opening(0);
+        for (const auto& [pid, packet] : src.pmts)
+            opening(pid);
+        for (int64_t pos = span.from; pos < span.to;) {
+            if (m_cancel.load())
+                return Stopped(why);
+            const int64_t size = std::min<int64_t>(int64_t(windowPackets) * m_stride, span.to - pos);
+            if (!ReadWindow(pos, size, why))
+                return E_FAIL;
+            for (int64_t k = 0; k < size; k += m_stride) {
+                const uint8_t* p = m_window.data() + k + m_lead;
+                if (p[0] != 0x47 || (p[1] & 0x80)) {
+                    *why = QStringLiteral("the packet at byte %1 of %2 is damaged").arg(pos + k).arg(src.path);
+                    return VFW_E_INVALID_FILE_FORMAT;
+                }
+                Take(p, pos + k, *roles);
+            }
+            if (const HRESULT hr = Flush(why); FAILED(hr))
+                return hr;
+            pos += size;
+            if (tell)
+                tell(double(pos - span.from) / double(std::max<int64_t>(1, span.to - span.from)));
+        }
+        // A stop after the last window still leaves no output.
+        return m_cancel.load() ? Stopped(why) : S_OK;
+    }
+
+    // Decides for one packet of the window at byte at of the source: left out, kept as it is,
+    // or changed into the scratch area.
+    void Take(const uint8_t* p, int64_t at, ClipRoles& roles)
+    {
+        const int pid = PidOf(p);
+        uint8_t& is = roles.role[size_t(pid)];
+        if ((is & ClipRoles::Dropped) || at >= roles.cutoff[size_t(pid)] || at < roles.begin[size_t(pid)])
+            return;
+        if (is & ClipRoles::Table) {
+            if (!StartsUnit(p))
+                return;
+            // The source's own table where it is ours and its counter follows on.
+            const uint8_t* mine = roles.table[size_t(pid)];
+            const int cc = p[3] & 0x0F;
+            const bool same = std::memcmp(p, mine, 3) == 0 && (p[3] & 0xF0) == (mine[3] & 0xF0)
+                              && std::memcmp(p + 4, mine + 4, kPacket - 4) == 0;
+            if (same && !m_stampShift && cc == m_next[size_t(pid)] && Counter(p, roles.delta, pid, false) == cc) {
+                Advance(p, roles.delta, pid);
+                Keep(p);
+                return;
+            }
+            uint8_t* q = Scratch(mine, p - m_lead);
+            q[3] = uint8_t((q[3] & 0xF0) | cc);
+            Append(Renumber(q, roles.delta, pid, true));
+            return;
+        }
+        if (!(is & ClipRoles::Started) && HasPayload(p) && pid != kNullPid) {
+            if (!StartsUnit(p))
+                return;  // the rest of a unit begun before the clip
+            // Sound multiplexed beside the key picture but shown before it stays out,
+            // so the clip starts with its picture.
+            const int64_t key = roles.keyPts[size_t(pid)];
+            if ((is & ClipRoles::Pes) && !roles.leads[size_t(pid)] && key != AV_NOPTS_VALUE) {
+                const int64_t pts = UnitPts(p);
+                if (pts != AV_NOPTS_VALUE && ((pts - key) % kWrap + kWrap + kWrap / 2) % kWrap - kWrap / 2 < -kStartSlack)
+                    return;
+            }
+            is |= ClipRoles::Started;
+        }
+        const bool restart = m_seam && !(is & ClipRoles::Clocked) && HasClock(p);
+        const int64_t by = roles.moveBy[size_t(pid)];
+        const bool moved = by != 0 && (HasClock(p) || (StartsUnit(p) && (is & ClipRoles::Pes)));
+        if (!restart && !moved && !m_stampShift && Counter(p, roles.delta, pid, false) == (p[3] & 0x0F)) {
+            Advance(p, roles.delta, pid);
+            Keep(p);
+            return;
+        }
+        uint8_t* q = Scratch(p, p - m_lead);
+        if (moved)
+            Rebase(q, by, (is & ClipRoles::Pes) != 0);
+        if (restart) {
+            q[5] |= 0x80;  // the clock restarts here
+            is |= ClipRoles::Clocked;
+        }
+        Append(Renumber(q, roles.delta, pid, false));
+    }
+
+    // Bytes of the output in order: a run of the window, or packets changed here.
     struct Piece {
-        int64_t at = -1;                // offset in the source; -1 for changed packets
-        const uint8_t* mem = nullptr;   // the bytes, while the window holds them
+        const uint8_t* mem = nullptr;
         size_t size = 0;
     };
 
@@ -885,10 +911,10 @@ private:
 
     // Reads the next window of the source. Read rather than mapped: the copy into a buffer
     // that stays in the processor's cache streams, where the headers of mapped pages are each
-    // a wait on memory.
+    // a wait on memory (and a mapped page a fault).
     bool ReadWindow(int64_t pos, int64_t size, QString* why)
     {
-        m_window.resize(kChunkPackets * size_t(m_stride));
+        m_window.resize(size_t(kWindowBytes));
         for (int64_t done = 0; done < size;) {
             const ssize_t got = ::pread(m_in->handle(), m_window.data() + done, size_t(size - done), pos + done);
             if (got < 0 && errno == EINTR)
@@ -919,37 +945,20 @@ private:
         return q + m_lead;
     }
 
-    // An unchanged packet of the source at byte at (where its record starts), held at p.
-    void Keep(int64_t at, const uint8_t* p)
+    // A packet of the window kept as it is (p points at its sync byte), or one changed here.
+    void Keep(const uint8_t* p) { Add(p - m_lead); }
+    void Append(const uint8_t* q) { Add(q - m_lead); }
+    void Add(const uint8_t* record)
     {
-        p -= m_lead;
         const size_t size = size_t(m_stride);
-        m_pending += m_stride;
-        if (!m_pieces.empty()) {
-            Piece& last = m_pieces.back();
-            if (last.at >= 0 && last.at + int64_t(last.size) == at && (last.mem ? last.mem + last.size == p : m_copyRange)) {
-                last.size += size;
-                return;
-            }
-        }
-        m_pieces.push_back(Piece {at, p, size});
-    }
-
-    // A packet changed here, in the scratch area.
-    void Append(const uint8_t* q)
-    {
-        q -= m_lead;
-        const size_t size = size_t(m_stride);
-        m_pending += m_stride;
-        if (!m_pieces.empty() && m_pieces.back().at < 0 && m_pieces.back().mem + m_pieces.back().size == q)
+        if (!m_pieces.empty() && m_pieces.back().mem + m_pieces.back().size == record)
             m_pieces.back().size += size;
         else
-            m_pieces.push_back(Piece {-1, q, size});
+            m_pieces.push_back(Piece {record, size});
     }
 
     HRESULT Stopped(QString* why)
     {
-        m_pieces.clear();
         *why = QStringLiteral("Stopped");
         return E_ABORT;
     }
@@ -961,43 +970,18 @@ private:
         return E_FAIL;
     }
 
-    // Writes what the pieces hold; at a window's end a run of the source that reaches it stays
-    // open, as the next window may go on with it.
-    HRESULT Flush(bool last, QString* why)
+    // Writes what the window's pieces hold, in gathered writes.
+    HRESULT Flush(QString* why)
     {
-        size_t n = m_pieces.size();
-        const bool carry = !last && m_copyRange && n > 0 && m_pieces.back().at >= 0;
-        if (carry)
-            --n;
-        for (size_t i = 0; i < n;) {
-            if (m_pieces[i].at >= 0 && m_copyRange) {
-                if (const HRESULT hr = CopyRange(m_pieces[i], why); FAILED(hr))
-                    return hr;
-                ++i;
-                continue;
-            }
+        for (size_t i = 0; i < m_pieces.size();) {
             m_iov.clear();
-            size_t j = i;
-            for (; j < n && !(m_pieces[j].at >= 0 && m_copyRange) && m_iov.size() < IOV_MAX; ++j)
-                m_iov.push_back(iovec {const_cast<uint8_t*>(m_pieces[j].mem), m_pieces[j].size});
+            for (; i < m_pieces.size() && m_iov.size() < IOV_MAX; ++i)
+                m_iov.push_back(iovec {const_cast<uint8_t*>(m_pieces[i].mem), m_pieces[i].size});
             if (const HRESULT hr = WriteGathered(why); FAILED(hr))
                 return hr;
-            i = j;
         }
-        if (carry && !m_copyRange) {
-            // The kernel refused on the way: the open run goes out from the window it is in.
-            if (const HRESULT hr = WriteAll(m_pieces.back().mem, int64_t(m_pieces.back().size), why); FAILED(hr))
-                return hr;
-            m_pieces.clear();
-        } else if (carry) {
-            Piece open = m_pieces.back();
-            open.mem = nullptr;  // the window is read over next
-            m_pieces.assign(1, open);
-        } else {
-            m_pieces.clear();
-        }
+        m_pieces.clear();
         m_used = 0;
-        m_pending = 0;
         return S_OK;
     }
 
@@ -1027,179 +1011,122 @@ private:
         return S_OK;
     }
 
-    HRESULT WriteAll(const uint8_t* data, int64_t size, QString* why)
-    {
-        m_iov.assign(1, iovec {const_cast<uint8_t*>(data), size_t(size)});
-        return WriteGathered(why);
-    }
-
-    // A run of the source copied by the kernel in steps, so a stop is seen during a long run.
-    HRESULT CopyRange(const Piece& piece, QString* why)
-    {
-        loff_t from = piece.at;
-        int64_t left = int64_t(piece.size);
-        while (left > 0) {
-            if (m_cancel.load())
-                return Stopped(why);
-            const ssize_t done = ::copy_file_range(m_in->handle(), &from, m_out.handle(), nullptr,
-                                                   size_t(std::min(left, kCopyStep)), 0);
-            if (done > 0) {
-                left -= done;
-                continue;
-            }
-            const int err = done < 0 ? errno : 0;
-            if (err == EINTR)
-                continue;
-            if (err == EXDEV || err == EINVAL || err == ENOSYS || err == EOPNOTSUPP || err == ENOTSUP || err == EBADF) {
-                // These file systems do not copy for us: from here on the bytes pass through here.
-                m_copyRange = false;
-                return piece.mem ? WriteAll(piece.mem + (from - piece.at), left, why) : ReadAndWrite(from, left, why);
-            }
-            if (err == 0) {
-                *why = QStringLiteral("%1 ended at byte %2 before the clip's end").arg(m_in->fileName()).arg(from);
-                return E_FAIL;
-            }
-            return WriteFailed(err, why);
-        }
-        return S_OK;
-    }
-
-    // A run whose window is gone, read again.
-    HRESULT ReadAndWrite(int64_t from, int64_t left, QString* why)
-    {
-        std::vector<uint8_t> buffer(size_t(std::min<int64_t>(left, kFlushBytes)));
-        while (left > 0) {
-            if (m_cancel.load())
-                return Stopped(why);
-            const ssize_t got = ::pread(m_in->handle(), buffer.data(), size_t(std::min<int64_t>(left, int64_t(buffer.size()))), from);
-            if (got < 0 && errno == EINTR)
-                continue;
-            if (got <= 0) {
-                *why = QStringLiteral("%1 cannot be read at byte %2: %3")
-                           .arg(m_in->fileName()).arg(from).arg(QString::fromLocal8Bit(std::strerror(got < 0 ? errno : EIO)));
-                return E_FAIL;
-            }
-            if (const HRESULT hr = WriteAll(buffer.data(), got, why); FAILED(hr))
-                return hr;
-            from += got;
-            left -= got;
-        }
-        return S_OK;
-    }
-
     QFile& m_out;
     const std::atomic<bool>& m_cancel;
     QFile* m_in = nullptr;          // the source being copied, during Copy
     int m_stride = kPacket;         // the bytes of a packet with what stands in front of it
     int m_lead = 0;                 // the bytes in front of each packet: a time code, or none
+    bool m_seam = false;            // the clip follows another: its clocks restart
     int64_t m_stampShift = 0;       // added to each time code in front of the packets
-    bool m_copyRange = true;        // the kernel copies unchanged runs (until a file system refuses)
     std::array<int, kPids> m_next;  // the next continuity counter of each PID in the output
     std::vector<uint8_t> m_window;  // the source's bytes being looked at
     std::vector<uint8_t> m_scratch; // changed packets of the current window
     size_t m_used = 0;
-    int64_t m_pending = 0;          // bytes in m_pieces
     std::vector<Piece> m_pieces;    // what the window writes, in order
     std::vector<iovec> m_iov;
     bool m_diskFull = false;
 };
 
-} // namespace
+using Sources = std::map<QString, std::unique_ptr<TsSource>>;
 
-WriteResult CutTsPackets(const OutputJob& job, const std::atomic<bool>& cancel, const ProgressFn& progress)
+WriteResult Failure(HRESULT hr, const QString& message)
 {
-    if (job.kind != JobKind::Cut || job.clips.empty() || job.path.isEmpty())
-        return NotHere(QString());
-    for (const ClipJob& clip : job.clips)
-        if (clip.stop <= clip.start || clip.start < 0 || IsSameFile(clip.source, job.path))
-            return NotHere(QString());  // the stream-copy writer names the fault
-    // Packets are copied from files that can be read again; a pipe is read once, by the demultiplexer.
-    for (const ClipJob& clip : job.clips)
-        if (!QFileInfo(clip.source).isFile())
-            return NotHere(QString());
+    WriteResult r;
+    r.hr = hr;
+    r.message = message;
+    return r;
+}
 
-    std::map<QString, std::unique_ptr<TsSource>> sources;
-    for (const ClipJob& clip : job.clips) {
-        if (sources.count(clip.source))
-            continue;
-        auto src = std::make_unique<TsSource>();
-        src->path = clip.source;
-        ff::Error err;
-        // The program tables name the streams and their codecs; the cut reads the rest from
-        // the packets near its ends, so the streams are not probed.
-        src->ic = ff::OpenInput(clip.source, &cancel, &err, nullptr, false);
-        if (!src->ic || std::strcmp(src->ic->iformat->name, "mpegts") != 0)
-            return NotHere(QString());
-        // The header names the streams of the first program map it meets; packets are read on
-        // until every program's map has named its streams.
-        AVFormatContext* ic = src->ic.get();
-        auto unmapped = [ic] {
-            return std::any_of(ic->programs, ic->programs + ic->nb_programs, [](const AVProgram* p) { return p->nb_stream_indexes == 0; });
-        };
-        for (ff::PacketPtr pkt = ff::MakePacket(); unmapped() && avio_tell(ic->pb) < kPsiScan && !cancel.load();) {
-            if (av_read_frame(ic, pkt.get()) < 0)
-                break;
-            av_packet_unref(pkt.get());
-        }
-        const bool unnamed = std::any_of(src->ic->streams, src->ic->streams + src->ic->nb_streams,
-                                         [](const AVStream* st) { return st->codecpar->codec_id == AV_CODEC_ID_NONE; });
-        if (unnamed) {
-            // A stream the tables do not name is told by its data, as the other paths tell it, so
-            // that a stream choice counts the same streams. A second of them will do, on one thread.
-            av_opt_set_int(src->ic.get(), "analyzeduration", AV_TIME_BASE, 0);
-            std::vector<AVDictionary*> probe(src->ic->nb_streams, nullptr);
-            for (AVDictionary*& o : probe)
-                av_dict_set(&o, "threads", "1", 0);
-            const int probed = avformat_find_stream_info(src->ic.get(), probe.data());
-            for (AVDictionary*& o : probe)
-                av_dict_free(&o);
-            if (probed < 0)
-                return NotHere(QString());
-        }
-        sources.emplace(clip.source, std::move(src));
+// Opens a source through the demultiplexer for its program tables; null when it is no transport
+// stream or its streams cannot be told.
+std::unique_ptr<TsSource> OpenSource(const QString& path, const std::atomic<bool>& cancel)
+{
+    auto src = std::make_unique<TsSource>();
+    src->path = path;
+    ff::Error err;
+    // The program tables name the streams and their codecs; the cut reads the rest from
+    // the packets near its ends, so the streams are not probed.
+    src->ic = ff::OpenInput(path, &cancel, &err, nullptr, false);
+    if (!src->ic || std::strcmp(src->ic->iformat->name, "mpegts") != 0)
+        return nullptr;
+    // The header names the streams of the first program map it meets; packets are read on
+    // until every program's map has named its streams.
+    AVFormatContext* ic = src->ic.get();
+    auto unmapped = [ic] {
+        return std::any_of(ic->programs, ic->programs + ic->nb_programs, [](const AVProgram* p) { return p->nb_stream_indexes == 0; });
+    };
+    for (ff::PacketPtr pkt = ff::MakePacket(); unmapped() && avio_tell(ic->pb) < kPsiScan && !cancel.load();) {
+        if (av_read_frame(ic, pkt.get()) < 0)
+            break;
+        av_packet_unref(pkt.get());
     }
+    const bool unnamed = std::any_of(ic->streams, ic->streams + ic->nb_streams,
+                                     [](const AVStream* st) { return st->codecpar->codec_id == AV_CODEC_ID_NONE; });
+    if (unnamed) {
+        // A stream the tables do not name is told by its data, as the other paths tell it, so
+        // that a stream choice counts the same streams. A second of them will do, on one thread.
+        av_opt_set_int(ic, "analyzeduration", AV_TIME_BASE, 0);
+        std::vector<AVDictionary*> probe(ic->nb_streams, nullptr);
+        for (AVDictionary*& o : probe)
+            av_dict_set(&o, "threads", "1", 0);
+        const int probed = avformat_find_stream_info(ic, probe.data());
+        for (AVDictionary*& o : probe)
+            av_dict_free(&o);
+        if (probed < 0)
+            return nullptr;
+    }
+    return src;
+}
+
+// Whether the job's sources and output let packets be copied; the refusal says why not.
+bool CanCopyPackets(const OutputJob& job, Sources& sources, const std::atomic<bool>& cancel, Refusal& refusal)
+{
     const TsSource& first = *sources.at(job.clips.front().source);
-    if (job.accuracy == 1)
-        return NotHere(QStringLiteral("frame-accurate cuts go through the demultiplexer"));
+    if (job.accuracy == 1) {
+        refusal.why = QStringLiteral("frame-accurate cuts go through the demultiplexer");
+        return false;
+    }
     std::vector<AVCodecID> codecs;
     for (int in : SelectStreams(first.ic.get(), job.streams))
         codecs.push_back(first.ic->streams[in]->codecpar->codec_id);
     QString why;
     const AVOutputFormat* muxer = ChooseMuxer(job.outType, first.ic->iformat, codecs, job.path, &why);
-    if (!muxer || std::strcmp(muxer->name, "mpegts") != 0)
-        return NotHere(QStringLiteral("the output is no transport stream"));
-    Refusal refusal;
+    if (!muxer || std::strcmp(muxer->name, "mpegts") != 0) {
+        refusal.why = QStringLiteral("the output is no transport stream");
+        return false;
+    }
     const bool keepAll = (job.OutputFlags() & EEF_KeepMpegTSInfo) != 0;
     for (auto& [path, src] : sources)
         if (!Inspect(*src, job, keepAll, cancel, refusal))
-            return NotHere(refusal.why);
+            return false;
     for (const auto& [path, src] : sources)
-        if (src->layout != first.layout || src->dropped != first.dropped)
-            return NotHere(QStringLiteral("the joined sources carry their streams on different PIDs"));
+        if (src->layout != first.layout || src->dropped != first.dropped) {
+            refusal.why = QStringLiteral("the joined sources carry their streams on different PIDs");
+            return false;
+        }
     // Files named as Blu-ray and camcorder streams carry a time code in front of each packet.
     const QString suffix = QFileInfo(job.path).suffix().toLower();
     const bool stamped = suffix == QLatin1String("m2ts") || suffix == QLatin1String("mts");
     for (const auto& [path, src] : sources)
-        if ((src->geometry.lead > 0) != stamped)
-            return NotHere(stamped ? QStringLiteral("%1 has no time codes for the packets of the output").arg(path)
-                                   : QStringLiteral("the packets of %1 carry time codes the output has no room for").arg(path));
+        if ((src->geometry.lead > 0) != stamped) {
+            refusal.why = stamped ? QStringLiteral("%1 has no time codes for the packets of the output").arg(path)
+                                  : QStringLiteral("the packets of %1 carry time codes the output has no room for").arg(path);
+            return false;
+        }
+    return true;
+}
 
-    std::vector<Span> spans;
-    int64_t total = 0;
+// The bytes of each clip, over every program cut on its own pictures.
+WriteResult FindSpans(const OutputJob& job, Sources& sources, const std::atomic<bool>& cancel, std::vector<Span>& spans)
+{
     for (const ClipJob& clip : job.clips) {
         Span span;
         TsSource& src = *sources.at(clip.source);
         for (TsSource::ProgramLead& lead : src.programLeads) {
             Span own;
-            if (!FindSpan(src, clip, lead, cancel, own, refusal)) {
-                if (cancel.load()) {
-                    WriteResult r;
-                    r.hr = E_ABORT;
-                    r.message = QStringLiteral("Stopped");
-                    return r;
-                }
-                return NotHere(refusal.why);
-            }
+            Refusal refusal;
+            if (!FindSpan(src, clip, lead, cancel, own, refusal))
+                return cancel.load() ? Failure(E_ABORT, QStringLiteral("Stopped")) : NotHere(refusal.why);
             if (span.programs.empty()) {
                 span = own;
             } else {
@@ -1209,28 +1136,31 @@ WriteResult CutTsPackets(const OutputJob& job, const std::atomic<bool>& cancel, 
             span.programs.push_back({own.from, own.to, own.firstTs, own.firstPts, own.endTs, own.leadPid});
         }
         QString why;
-        if (!FindEdges(*sources.at(clip.source), span, &why)) {
-            WriteResult r;
-            r.hr = E_FAIL;
-            r.message = why;
-            return r;
-        }
+        if (!FindEdges(src, span, &why))
+            return Failure(E_FAIL, why);
         spans.push_back(span);
-        total += span.to - span.from;
     }
+    return WriteResult();
+}
 
-    WriteResult r;
+// Writes the clips' packets into the output; removes it on failure.
+WriteResult WriteSpans(const OutputJob& job, const Sources& sources, const std::vector<Span>& spans,
+                       const std::atomic<bool>& cancel, const ProgressFn& progress)
+{
+    int64_t total = 0;
+    for (const Span& span : spans)
+        total += span.to - span.from;
     QFile out(job.path);
-    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered)) {
-        r.hr = out.error() == QFileDevice::PermissionsError ? E_ACCESSDENIED : E_FAIL;
-        r.message = QStringLiteral("The output %1 cannot be written: %2").arg(job.path, out.errorString());
-        return r;
-    }
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered))
+        return Failure(out.error() == QFileDevice::PermissionsError ? E_ACCESSDENIED : E_FAIL,
+                       QStringLiteral("The output %1 cannot be written: %2").arg(job.path, out.errorString()));
     CPacketCopier copier(out, cancel);
     int64_t done = 0;
     // Per program: the first clip keeps the source's clocks; each further one continues where
     // the last ended.
-    std::vector<int64_t> offsets(first.programLeads.size(), 0), outEnds(first.programLeads.size(), 0);
+    const size_t programs = sources.at(job.clips.front().source)->programLeads.size();
+    std::vector<int64_t> offsets(programs, 0), outEnds(programs, 0);
+    WriteResult r;
     for (size_t c = 0; c < job.clips.size(); ++c) {
         const TsSource& src = *sources.at(job.clips[c].source);
         const Span& span = spans[c];
@@ -1259,13 +1189,42 @@ WriteResult CutTsPackets(const OutputJob& job, const std::atomic<bool>& cancel, 
     out.close();
     if (out.error() != QFileDevice::NoError) {
         QFile::remove(job.path);
-        r.hr = E_FAIL;
-        r.message = QStringLiteral("The output %1 cannot be written: %2").arg(job.path, out.errorString());
-        return r;
+        return Failure(E_FAIL, QStringLiteral("The output %1 cannot be written: %2").arg(job.path, out.errorString()));
     }
     if (progress)
         progress(1.0, 1.0, job.clips.back().source, int(job.clips.size()) - 1);
     return r;
+}
+
+} // namespace
+
+WriteResult CutTsPackets(const OutputJob& job, const std::atomic<bool>& cancel, const ProgressFn& progress)
+{
+    if (job.kind != JobKind::Cut || job.clips.empty() || job.path.isEmpty())
+        return NotHere(QString());
+    for (const ClipJob& clip : job.clips)
+        if (clip.stop <= clip.start || clip.start < 0 || IsSameFile(clip.source, job.path))
+            return NotHere(QString());  // the stream-copy writer names the fault
+    // Packets are copied from files that can be read again; a pipe is read once, by the demultiplexer.
+    for (const ClipJob& clip : job.clips)
+        if (!QFileInfo(clip.source).isFile())
+            return NotHere(QString());
+    Sources sources;
+    for (const ClipJob& clip : job.clips) {
+        if (sources.count(clip.source))
+            continue;
+        std::unique_ptr<TsSource> src = OpenSource(clip.source, cancel);
+        if (!src)
+            return NotHere(QString());
+        sources.emplace(clip.source, std::move(src));
+    }
+    Refusal refusal;
+    if (!CanCopyPackets(job, sources, cancel, refusal))
+        return NotHere(refusal.why);
+    std::vector<Span> spans;
+    if (WriteResult r = FindSpans(job, sources, cancel, spans); r.hr != S_OK)
+        return r;
+    return WriteSpans(job, sources, spans, cancel, progress);
 }
 
 } // namespace editengine

@@ -1,9 +1,9 @@
 #pragma once
 // Key-frame cuts of MPEG transport streams into transport streams by copying their 188-byte
-// packets as they are, the unchanged ones inside the kernel, so the copy runs at the speed of the
-// disk. With EEF_KeepMpegTSInfo every PID arrives whole, also the SI tables, null packets and
-// streams no demuxer understands; without it only the program tables and the chosen streams of
-// their programs.
+// packets as they are, each byte read once and written once, so the copy runs at the speed of a
+// plain file copy. With EEF_KeepMpegTSInfo every PID arrives whole, also the SI tables, null
+// packets and streams no demuxer understands; without it only the program tables and the chosen
+// streams of their programs.
 #include <atomic>
 
 #include "EditJob.h"

@@ -103,6 +103,22 @@ bool TsGeometryOf(const uint8_t* data, size_t size, TsGeometry& geometry)
     return false;
 }
 
+int64_t PesTime(const uint8_t* b)
+{
+    return (int64_t(b[0] & 0x0E) << 29) | (int64_t(b[1]) << 22) | (int64_t(b[2] & 0xFE) << 14) | (int64_t(b[3]) << 7) | (b[4] >> 1);
+}
+
+void AddPesTime(uint8_t* b, int64_t offset)
+{
+    constexpr int64_t kPesWrap = int64_t(1) << 33;
+    const int64_t v = ((PesTime(b) + offset) % kPesWrap + kPesWrap) % kPesWrap;
+    b[0] = uint8_t((b[0] & 0xF1) | ((v >> 29) & 0x0E));
+    b[1] = uint8_t(v >> 22);
+    b[2] = uint8_t(((v >> 14) & 0xFE) | (b[2] & 0x01));
+    b[3] = uint8_t(v >> 7);
+    b[4] = uint8_t(((v << 1) & 0xFE) | (b[4] & 0x01));
+}
+
 int64_t TsDiff(int64_t a, int64_t b)
 {
     int64_t d = ((a - b) % kWrap + kWrap) % kWrap;

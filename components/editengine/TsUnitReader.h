@@ -44,6 +44,12 @@ bool IsKeyUnit(AVCodecID codec, const uint8_t* data, size_t size, bool randomAcc
 // The difference a - b of two 90 kHz times that may have wrapped, in (-2^32, 2^32].
 int64_t TsDiff(int64_t a, int64_t b);
 
+// Moves a 5-byte time of a PES header (or an MPEG-1 pack's clock) by offset (90 kHz), modulo
+// 2^33, its marker bits and leading code kept.
+void AddPesTime(uint8_t* b, int64_t offset);
+// The 5-byte time of a PES header.
+int64_t PesTime(const uint8_t* b);
+
 class CTsUnitReader {
 public:
     CTsUnitReader(const QString& path, TsGeometry geometry, const std::atomic<bool>& cancel);

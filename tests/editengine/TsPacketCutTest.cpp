@@ -1,8 +1,7 @@
 // Transport streams cut into transport streams packet by packet: every PID kept when the
 // transport stream information is to be kept, else only the program tables and the chosen
-// streams; the packets copied as they are (by the kernel, or through the program where the file
-// systems refuse that), the counters and clocks right across seams, and the demultiplexing path
-// taking over (and saying so) where packets cannot be copied.
+// streams; the packets copied as they are, the counters and clocks right across seams, and the
+// demultiplexing path taking over (and saying so) where packets cannot be copied.
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -388,9 +387,8 @@ INSTANTIATE_TEST_SUITE_P(
                       KeepRow {"WithoutTheFlagBothPrograms", false, -2, -2, {0, 0x1000, 0x1001, 0x100, 0x101, 0x102, 0x103}, 2, 4}),
     [](const ::testing::TestParamInfo<KeepRow>& info) { return std::string(info.param.name); });
 
-// Where the kernel refuses to copy between the source's and the output's file systems, the
-// packets pass through the program and the output is the same; a stop during the copy leaves
-// no output, also while the kernel copies.
+// A source on another file system than the output's (one the kernel cannot copy from) gives the
+// same cut; a stop during the copy leaves no output.
 TEST(TsPacketKernelCopyTest, OtherFileSystemGivesTheSameCutAndStopLeavesNothing)
 {
     VANTOREL_REQUIRE_FIXTURE(QStringLiteral("ts_h264_aac_sub_data.ts"));
