@@ -67,8 +67,8 @@ constexpr int kCloseWaitMs = 5000;
 class IWorkspaceParts {
 public:
     virtual ~IWorkspaceParts() = default;
-    // A command of the message map whose handler belongs to that owner.
-    virtual void RunCommand(WorkspaceCommandOwner /*owner*/, UINT /*id*/) {}
+    // The view's controls are built: the parts take its timeline and bind their commands.
+    virtual void OnViewBuilt() {}
     // A private or registered message whose handling belongs to that code: the file-name
     // labels' menu (0x466), a typed time (0x467, only for a live, writable field), the frame's
     // pending files and moves (0xA040, 0xA041, WM_MOVE, WM_MOVING), the GPS readout (0xA145),
@@ -379,10 +379,9 @@ private:
     // The commands the view runs itself, bound at its construction.
     void BindOwnCommands();
     void PasteTime();
-    // Where the table sends a command that no concern bound.
-    void DispatchToOwner(WorkspaceCommandOwner owner, UINT id);
-    // The layout commands the view runs itself; false for the others.
-    bool RunLayoutCommand(UINT id);
+    // The timeline's, full screen's and the panes' commands.
+    void BindLayoutCommands();
+    void BindPaneCommands();
     // The upper area's height from the stored option and the space the window has.
     int UpperAreaHeight(int lowest, int bar) const;
     void OpenButtonMenu(QMenu* menu, int buttonId);
@@ -449,7 +448,10 @@ private:
     int m_nSavedLibraryHeight = 0;  // kept while in full screen
     std::vector<std::pair<QPointer<QWidget>, bool>> m_SavedVisibility;  // children while in full screen
     WorkspacePaneState m_Panes;  // panes, splitters, strip, floating and camera windows
-    bool RunPaneCommand(UINT id);
+    void SetLibraryView(bool extended);
+    void CollapseMapPane();
+    void ExpandMapPane();
+    void ShowTimelineLayer(bool waveform, bool on);
     void LayoutUpperArea(int top, int height, int width);
     // Steps of the upper area; each places one pane and answers where the next one starts.
     int LayoutInputColumn();

@@ -1,5 +1,7 @@
 #include "ViewTools.h"
 
+#include "CommandTable.h"
+
 #include <QAction>
 #include <QCoreApplication>
 #include <QDir>
@@ -20,36 +22,27 @@ CViewTools::CViewTools(CVantorelAppView& view)
 {
 }
 
-bool CViewTools::RunCommand(UINT id)
+void CViewTools::BindCommands(CCommandTable& table)
 {
-    switch (id) {
-    case ID_ENABLE_LOGS:
-        ToggleLogs();
-        return true;
-    case ID_BROWSE_LOGS:
-        OpenFolderInFileManager(QFileInfo(m_strLogFolder).absoluteFilePath());
-        return true;
-    case ID_CLEAR_LOGS:
-        ClearLogs();
-        return true;
-    case ID_BROWSE_INPUT_FOLDER:
-        ShowInFileManager(m_View.GetInputFileName());
-        return true;
-    case ID_BROWSE_OUTPUT_FOLDER: case IDC_BROWSE_OUTPUT_BUTTON:
-        ShowOutputFolder();
-        return true;
-    case IDC_BROWSE_SCREENSHOTS_BUTTON:
-        if (!m_strLastScreenshot.isEmpty() && QFileInfo::exists(m_strLastScreenshot))
-            ShowInFileManager(m_strLastScreenshot);
-        return true;
-    case ID_HELP_TOPICS: case ID_KEYBOARD_SHORTCUTS:
-        OpenUserGuide();
-        return true;
-    case ID_ASK_FOR_SUPPORT: case ID_ONLINE_FORUM: case ID_ONLINE_HOWTO: case ID_PRODUCTS_COMPARISON:
-        return true;  // no menu item issues these; they open nothing
-    default:
-        return false;
-    }
+    const auto bind = [&](std::initializer_list<UINT> ids, CCommandTable::Handler handler) {
+        for (UINT id : ids)
+            table.Bind(this, id, handler);
+    };
+    bind({ID_ENABLE_LOGS}, [this] { ToggleLogs(); });
+    bind({ID_BROWSE_LOGS}, [this] { OpenFolderInFileManager(QFileInfo(m_strLogFolder).absoluteFilePath()); });
+    bind({ID_CLEAR_LOGS}, [this] { ClearLogs(); });
+    bind({ID_BROWSE_INPUT_FOLDER}, [this] { ShowInFileManager(m_View.GetInputFileName()); });
+    bind({ID_BROWSE_OUTPUT_FOLDER, IDC_BROWSE_OUTPUT_BUTTON}, [this] { ShowOutputFolder(); });
+    bind({IDC_BROWSE_SCREENSHOTS_BUTTON}, [this] { ShowLastScreenshot(); });
+    bind({ID_HELP_TOPICS, ID_KEYBOARD_SHORTCUTS}, [this] { OpenUserGuide(); });
+    // No menu item issues these; they open nothing.
+    bind({ID_ASK_FOR_SUPPORT, ID_ONLINE_FORUM, ID_ONLINE_HOWTO, ID_PRODUCTS_COMPARISON}, [] {});
+}
+
+void CViewTools::ShowLastScreenshot()
+{
+    if (!m_strLastScreenshot.isEmpty() && QFileInfo::exists(m_strLastScreenshot))
+        ShowInFileManager(m_strLastScreenshot);
 }
 
 void CViewTools::OpenLog()
