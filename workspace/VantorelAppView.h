@@ -15,6 +15,7 @@
 
 #include "CommandTable.h"
 #include "MediaLibraryItem.h"
+#include "ViewAccess.h"
 #include "ViewSettings.h"
 #include "ViewTools.h"
 #include "core/XmlSettingsStore.h"
@@ -114,7 +115,7 @@ public:
     virtual void OnViewDestroying() {}
 };
 
-class CVantorelAppView : public CShellView, public IFrameInSecCB {
+class CVantorelAppView : public CShellView, public IFrameInSecCB, public IViewAccess {
     Q_OBJECT
 public:
     static constexpr UINT IDD = 101;
@@ -144,13 +145,14 @@ public:
     // The caption of the marker-mode drop-down: 0 cut, 1 keep.
     void ShowMarkerMode(int mode);
     int GetMarkerMode() const { return m_nMarkerMode; }
-    void RecalcLayout();
-    // The child control with that id, null when none.
-    CWnd* GetControl(int id) const;
+    void RecalcLayout() override;
+    CWnd* GetControl(int id) const override;
     std::vector<int> GetControlIds() const;
     // The ids of the controls whose parts are not built yet: placed, and kept hidden.
     static const std::vector<int>& LaterControlIds();
-    IQVLSliderCtrl* GetSlider() const { return m_pSlider.Get(); }
+    IQVLSliderCtrl* GetSlider() const override { return m_pSlider.Get(); }
+    void FocusView() override { setFocus(Qt::OtherFocusReason); }
+    CWnd* DialogOwner() override { return this; }
     QWidget* GetSliderWindow() const { return m_pSliderWnd; }
 
     void SetParts(IWorkspaceParts* parts) { m_pParts = parts ? parts : &m_NoParts; }
@@ -163,10 +165,10 @@ public:
     // Control, Tools, Help).
     void SetFrameMenu(QMenu* menu) { m_pFrameMenu = menu; }
     QMenu* GetFrameMenu() const { return m_pFrameMenu; }
-    QMenu* GetSubMenu(int position) const;
+    QMenu* GetSubMenu(int position) const override;
     QMenu* GetControlMenu() const { return GetSubMenu(4); }
     QMenu* GetToolsMenu() const { return GetSubMenu(5); }
-    void EnableMenuItem(int position, UINT id, bool enable);
+    void EnableMenuItem(int position, UINT id, bool enable) override;
     // A missing item reads as grayed.
     bool IsMenuItemEnabled(int position, UINT id) const;
     void SetNoFileMenuState();
@@ -207,8 +209,8 @@ public:
     void SetFileCaps(const FileCaps& caps) { m_FileCaps = caps; }
     const FileCaps& GetFileCaps() const { return m_FileCaps; }
     void SetInputFileName(const QString& path);
-    const QString& GetInputFileName() const { return m_strInputFileName; }
-    const QString& GetOutputFileName() const { return m_strOutputFileName; }
+    const QString& GetInputFileName() const override { return m_strInputFileName; }
+    const QString& GetOutputFileName() const override { return m_strOutputFileName; }
     // Shown under Output as its file name.
     void SetOutputFileName(const QString& path);
     MediaLibraryList& GetLibraryItems() { return m_MediaLibraryItems; }

@@ -7,7 +7,9 @@
 #include <QDir>
 #include <QFileInfo>
 
-#include "VantorelAppView.h"
+#include "ViewAccess.h"
+#include "WorkspaceCommands.h"
+#include "components/slider/QVLSliderCtrl.h"
 #include "app/UpdateCheck.h"
 #include "app/VantorelApp.h"
 #include "core/Logger.h"
@@ -17,7 +19,13 @@
 #include "platform/shell/ShellOpen.h"
 #include "platform/win/Menu.h"
 
-CViewTools::CViewTools(CVantorelAppView& view)
+namespace {
+
+constexpr int kToolsMenu = 5;
+
+}  // namespace
+
+CViewTools::CViewTools(IViewAccess& view)
     : m_strLogFolder(GetAppLogFolder()), m_strProgram(QCoreApplication::applicationFilePath()), m_View(view)
 {
 }
@@ -58,7 +66,7 @@ void CViewTools::OpenLog()
 
 void CViewTools::ToggleLogs()
 {
-    QAction* item = m_View.GetToolsMenu() ? FindMenuCommand(m_View.GetToolsMenu(), ID_ENABLE_LOGS) : nullptr;
+    QAction* item = m_View.GetSubMenu(kToolsMenu) ? FindMenuCommand(m_View.GetSubMenu(kToolsMenu), ID_ENABLE_LOGS) : nullptr;
     const bool wasOn = item ? item->isChecked() : bool(g_Logger.m_bEnabled);
     if (item) {
         item->setCheckable(true);
@@ -135,7 +143,7 @@ void CViewTools::OpenUserGuide()
     if (OpenWebUrl(address))
         return;
     // The desktop has no browser for it: the user still gets the address.
-    CDlgOK box(&m_View);
+    CDlgOK box(m_View.DialogOwner());
     box.m_strCaption = QString::fromUtf16(kProductShortName);
     box.m_strMessageText = GetLanguageString(QStringLiteral("spl_err_open_user_guide"),
                                QStringLiteral("The user guide could not be opened: this desktop has no web browser set up "

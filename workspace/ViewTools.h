@@ -9,11 +9,11 @@
 #include "platform/win/WinDefs.h"
 
 class CCommandTable;
-class CVantorelAppView;
+class IViewAccess;
 
 class CViewTools {
 public:
-    explicit CViewTools(CVantorelAppView& view);
+    explicit CViewTools(IViewAccess& view);
 
     // The tools' commands run here from now on; the table lives as long as this object.
     void BindCommands(CCommandTable& table);
@@ -41,7 +41,7 @@ public:
 private:
     void OpenLog();
 
-    CVantorelAppView& m_View;
+    IViewAccess& m_View;
 };
 
 // The page the user guide command opens.

@@ -3,7 +3,10 @@
 #include <QAction>
 #include <QMenu>
 
-#include "VantorelAppView.h"
+#include "ViewAccess.h"
+#include "ViewControls.h"
+#include "WorkspaceCommands.h"
+#include "platform/win/Wnd.h"
 #include "controls/SkinEditFrames.h"
 #include "controls/SkinStatic.h"
 #include "core/XMLLangTable.h"
@@ -21,7 +24,7 @@ QString Lang(const char* key, const char* english)
 
 }  // namespace
 
-CViewZoom::CViewZoom(CVantorelAppView& view, IQVLSliderCtrl& slider) : m_view(view), m_slider(slider) {}
+CViewZoom::CViewZoom(IViewAccess& view, IQVLSliderCtrl& slider) : m_view(view), m_slider(slider) {}
 
 bool CViewZoom::IsInputOpen() const
 {

@@ -7,11 +7,11 @@
 #include "components/slider/QVLSliderCtrl.h"
 #include "platform/win/WinDefs.h"
 
-class CVantorelAppView;
+class IViewAccess;
 
 class CViewZoom {
 public:
-    CViewZoom(CVantorelAppView& view, IQVLSliderCtrl& slider);
+    CViewZoom(IViewAccess& view, IQVLSliderCtrl& slider);
 
     // The View menu's zoom commands; the items follow what is left to zoom.
     void ZoomIn();
@@ -31,6 +31,6 @@ public:
     std::function<void()> m_fnUpdateIntervalsInfo;
 
 private:
-    CVantorelAppView& m_view;
+    IViewAccess& m_view;
     IQVLSliderCtrl& m_slider;
 };
