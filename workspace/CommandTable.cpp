@@ -13,19 +13,14 @@ void CCommandTable::Unbind(const void* binder)
 bool CCommandTable::Run(UINT id) const
 {
     auto it = m_Bound.find(id);
-    if (it != m_Bound.end()) {
-        if (it->second.enabled && !it->second.enabled())
-            return true;
-        // A copy: the handler may unbind its own binder (a close tears the markers down).
-        const Handler handler = it->second.handler;
-        handler();
+    if (it == m_Bound.end())
+        return false;
+    if (it->second.enabled && !it->second.enabled())
         return true;
-    }
-    bool found = false;
-    const WorkspaceCommandOwner owner = FindCommandOwner(id, &found);
-    if (found && m_fnOwnerDispatch)
-        m_fnOwnerDispatch(owner, id);
-    return found;
+    // A copy: the handler may unbind its own binder (a close tears the markers down).
+    const Handler handler = it->second.handler;
+    handler();
+    return true;
 }
 
 UINT CCommandTable::CommandOfContextItem(UINT contextId)

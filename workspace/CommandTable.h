@@ -1,8 +1,7 @@
 #pragma once
 // The one way a command reaches its handler. Menus, buttons, accelerators, hot keys, the
-// timeline's context menu and the task list's protocol all call Run. A concern binds its
-// handlers here with the rule that says when they may run; a command without a bound handler
-// goes to the owner that WorkspaceCommandTable names for it.
+// timeline's context menu and the task list's protocol all call Run. Each concern binds its
+// handlers here with the rule that says when they may run; a command nobody bound does nothing.
 //
 // Threads: UI thread only.
 #include <functional>
@@ -14,10 +13,7 @@ class CCommandTable {
 public:
     using Handler = std::function<void()>;
     using Rule = std::function<bool()>;
-    using OwnerDispatch = std::function<void(WorkspaceCommandOwner, UINT)>;
 
-    // Where commands without a bound handler go, with the owner the table gives them.
-    void SetOwnerDispatch(OwnerDispatch dispatch) { m_fnOwnerDispatch = std::move(dispatch); }
     // Binds a command for binder (the object that unbinds it when it goes). A command whose
     // rule answers false does nothing; a later binding of the same id replaces the earlier one.
     void Bind(const void* binder, UINT id, Handler handler, Rule enabled = {});
@@ -25,7 +21,7 @@ public:
     void Unbind(const void* binder);
     bool IsBound(UINT id) const { return m_Bound.count(id) != 0; }
 
-    // Runs a command: its handler, else its owner's dispatch. False for an id nobody runs.
+    // Runs a command's handler. False for an id nobody bound.
     bool Run(UINT id) const;
     // The command that a timeline context-menu item stands for runs.
     bool RunContextCommand(UINT contextId) const;
@@ -39,5 +35,4 @@ private:
         Rule enabled;
     };
     std::unordered_map<UINT, Binding> m_Bound;
-    OwnerDispatch m_fnOwnerDispatch;
 };

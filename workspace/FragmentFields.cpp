@@ -4,7 +4,9 @@
 
 #include "FrameTimes.h"
 #include "MarkerCommands.h"
-#include "VantorelAppView.h"
+#include "ViewAccess.h"
+#include "WorkspaceCommands.h"
+#include "platform/win/Wnd.h"
 #include "components/slider/SliderRecords.h"
 #include "controls/SkinButton.h"
 #include "controls/SkinEditFrames.h"
@@ -26,14 +28,14 @@ QString Lang(const char* key, const char* english)
     return GetLanguageString(QString::fromLatin1(key), QString::fromLatin1(english));
 }
 
-CSkinEditFramesEx* Field(CVantorelAppView& view, int id)
+CSkinEditFramesEx* Field(IViewAccess& view, int id)
 {
     return qobject_cast<CSkinEditFramesEx*>(view.GetControl(id));
 }
 
 }  // namespace
 
-CFragmentFields::CFragmentFields(CVantorelAppView& view, IQVLSliderCtrl& slider, CMarkerCommands& markers,
+CFragmentFields::CFragmentFields(IViewAccess& view, IQVLSliderCtrl& slider, CMarkerCommands& markers,
                                  CFrameTimes& frames, std::function<bool()> isPlaying)
     : m_view(view), m_slider(slider), m_markers(markers), m_frames(frames), m_isPlaying(std::move(isPlaying))
 {
@@ -129,7 +131,7 @@ void CFragmentFields::UpdateSelectionFields()
     QWidget* focus = QApplication::focusWidget();
     auto giveBackFocus = [&](CSkinEditFramesEx* field) {
         if (focus && (focus == field || field->isAncestorOf(focus)))
-            m_view.setFocus(Qt::OtherFocusReason);
+            m_view.FocusView();
     };
     tagSLIDERMARKER a, b;
     if (first < 0) {

@@ -7,13 +7,13 @@
 
 #include "components/slider/QVLSliderCtrl.h"
 
-class CVantorelAppView;
+class IViewAccess;
 class CMarkerCommands;
 class CFrameTimes;
 
 class CFragmentFields {
 public:
-    CFragmentFields(CVantorelAppView& view, IQVLSliderCtrl& slider, CMarkerCommands& markers, CFrameTimes& frames,
+    CFragmentFields(IViewAccess& view, IQVLSliderCtrl& slider, CMarkerCommands& markers, CFrameTimes& frames,
                     std::function<bool()> isPlaying);
 
     // The fields and the three lines of the fragment under the cursor; force rewrites the
@@ -26,7 +26,7 @@ public:
 private:
     void ClearTexts();
 
-    CVantorelAppView& m_view;
+    IViewAccess& m_view;
     IQVLSliderCtrl& m_slider;
     CMarkerCommands& m_markers;
     CFrameTimes& m_frames;

@@ -35,8 +35,9 @@ void CMarkerCommands::BindCommands(CCommandTable& table)
     bind({ID_INVERT_FRAGMENTS, IDC_INVERT_FRAGMENTS_BUTTON}, std::bind_front(&CMarkerCommands::OnInvertFragments, this));
     bind({ID_SET_AUDIO_SILENCE, IDC_AUDIO_SILENCE_BUTTON}, std::bind_front(&CMarkerCommands::OnSetAudioSilence, this));
     bind({ID_CLEAR_ALL_MARKERS}, std::bind_front(&CMarkerCommands::OnEditClearAllMarkers, this));
-    bind({ID_MARKERS_MODE_CUT}, std::bind_front(&CMarkerCommands::OnMarkersMode, this, ID_MARKERS_MODE_CUT));
-    bind({ID_MARKERS_MODE_KEEP}, std::bind_front(&CMarkerCommands::OnMarkersMode, this, ID_MARKERS_MODE_KEEP));
+    // The mode is offered with nothing open too: it holds for the next file.
+    for (UINT mode : {ID_MARKERS_MODE_CUT, ID_MARKERS_MODE_KEEP})
+        table.Bind(this, mode, std::bind_front(&CMarkerCommands::OnMarkersMode, this, mode));
     bind({ID_EDIT_UNDO}, std::bind_front(&CMarkerCommands::OnEditUndo, this));
     bind({ID_EDIT_REDO}, std::bind_front(&CMarkerCommands::OnEditRedo, this));
     bind({ID_SELECT_NEXT_MARKER}, std::bind_front(&CMarkerCommands::OnSelectNextMarker, this, true));

@@ -399,6 +399,7 @@ void CVantorelAppView::OnInitialUpdate()
 
     if (QSystemTrayIcon::isSystemTrayAvailable())
         CreateTrayIcon();
+    m_pParts->OnViewBuilt();
     OpenCommandLineFile();
     g_Logger.Write(u"}\r\nCVantorelAppView::OnInitialUpdate()-OUT\r\n\r\n");
 }

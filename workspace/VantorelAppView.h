@@ -15,6 +15,7 @@
 
 #include "CommandTable.h"
 #include "MediaLibraryItem.h"
+#include "ViewAccess.h"
 #include "ViewSettings.h"
 #include "ViewTools.h"
 #include "core/XmlSettingsStore.h"
@@ -67,8 +68,8 @@ constexpr int kCloseWaitMs = 5000;
 class IWorkspaceParts {
 public:
     virtual ~IWorkspaceParts() = default;
-    // A command of the message map whose handler belongs to that owner.
-    virtual void RunCommand(WorkspaceCommandOwner /*owner*/, UINT /*id*/) {}
+    // The view's controls are built: the parts take its timeline and bind their commands.
+    virtual void OnViewBuilt() {}
     // A private or registered message whose handling belongs to that code: the file-name
     // labels' menu (0x466), a typed time (0x467, only for a live, writable field), the frame's
     // pending files and moves (0xA040, 0xA041, WM_MOVE, WM_MOVING), the GPS readout (0xA145),
@@ -114,7 +115,7 @@ public:
     virtual void OnViewDestroying() {}
 };
 
-class CVantorelAppView : public CShellView, public IFrameInSecCB {
+class CVantorelAppView : public CShellView, public IFrameInSecCB, public IViewAccess {
     Q_OBJECT
 public:
     static constexpr UINT IDD = 101;
@@ -144,13 +145,14 @@ public:
     // The caption of the marker-mode drop-down: 0 cut, 1 keep.
     void ShowMarkerMode(int mode);
     int GetMarkerMode() const { return m_nMarkerMode; }
-    void RecalcLayout();
-    // The child control with that id, null when none.
-    CWnd* GetControl(int id) const;
+    void RecalcLayout() override;
+    CWnd* GetControl(int id) const override;
     std::vector<int> GetControlIds() const;
     // The ids of the controls whose parts are not built yet: placed, and kept hidden.
     static const std::vector<int>& LaterControlIds();
-    IQVLSliderCtrl* GetSlider() const { return m_pSlider.Get(); }
+    IQVLSliderCtrl* GetSlider() const override { return m_pSlider.Get(); }
+    void FocusView() override { setFocus(Qt::OtherFocusReason); }
+    CWnd* DialogOwner() override { return this; }
     QWidget* GetSliderWindow() const { return m_pSliderWnd; }
 
     void SetParts(IWorkspaceParts* parts) { m_pParts = parts ? parts : &m_NoParts; }
@@ -163,10 +165,10 @@ public:
     // Control, Tools, Help).
     void SetFrameMenu(QMenu* menu) { m_pFrameMenu = menu; }
     QMenu* GetFrameMenu() const { return m_pFrameMenu; }
-    QMenu* GetSubMenu(int position) const;
+    QMenu* GetSubMenu(int position) const override;
     QMenu* GetControlMenu() const { return GetSubMenu(4); }
     QMenu* GetToolsMenu() const { return GetSubMenu(5); }
-    void EnableMenuItem(int position, UINT id, bool enable);
+    void EnableMenuItem(int position, UINT id, bool enable) override;
     // A missing item reads as grayed.
     bool IsMenuItemEnabled(int position, UINT id) const;
     void SetNoFileMenuState();
@@ -207,8 +209,8 @@ public:
     void SetFileCaps(const FileCaps& caps) { m_FileCaps = caps; }
     const FileCaps& GetFileCaps() const { return m_FileCaps; }
     void SetInputFileName(const QString& path);
-    const QString& GetInputFileName() const { return m_strInputFileName; }
-    const QString& GetOutputFileName() const { return m_strOutputFileName; }
+    const QString& GetInputFileName() const override { return m_strInputFileName; }
+    const QString& GetOutputFileName() const override { return m_strOutputFileName; }
     // Shown under Output as its file name.
     void SetOutputFileName(const QString& path);
     MediaLibraryList& GetLibraryItems() { return m_MediaLibraryItems; }
@@ -379,10 +381,9 @@ private:
     // The commands the view runs itself, bound at its construction.
     void BindOwnCommands();
     void PasteTime();
-    // Where the table sends a command that no concern bound.
-    void DispatchToOwner(WorkspaceCommandOwner owner, UINT id);
-    // The layout commands the view runs itself; false for the others.
-    bool RunLayoutCommand(UINT id);
+    // The timeline's, full screen's and the panes' commands.
+    void BindLayoutCommands();
+    void BindPaneCommands();
     // The upper area's height from the stored option and the space the window has.
     int UpperAreaHeight(int lowest, int bar) const;
     void OpenButtonMenu(QMenu* menu, int buttonId);
@@ -449,7 +450,10 @@ private:
     int m_nSavedLibraryHeight = 0;  // kept while in full screen
     std::vector<std::pair<QPointer<QWidget>, bool>> m_SavedVisibility;  // children while in full screen
     WorkspacePaneState m_Panes;  // panes, splitters, strip, floating and camera windows
-    bool RunPaneCommand(UINT id);
+    void SetLibraryView(bool extended);
+    void CollapseMapPane();
+    void ExpandMapPane();
+    void ShowTimelineLayer(bool waveform, bool on);
     void LayoutUpperArea(int top, int height, int width);
     // Steps of the upper area; each places one pane and answers where the next one starts.
     int LayoutInputColumn();

@@ -89,24 +89,13 @@ bool CVantorelAppView::RunsOwnCommand(UINT id)
     return std::find(ids.begin(), ids.end(), id) != ids.end();
 }
 
-bool CVantorelAppView::RunLayoutCommand(UINT id)
+void CVantorelAppView::BindLayoutCommands()
 {
-    switch (id) {
-    case IDC_COLLAPSE_TIMELINE_BUTTON:
-        SetTimelineExpanded(false);
-        return true;
-    case IDC_EXPAND_TIMELINE_BUTTON:
-        SetTimelineExpanded(true);
-        return true;
-    case IDC_ENTER_FULLSCREEN_BUTTON:
-        EnterFullScreen();
-        return true;
-    case IDC_LEAVE_FULLSCREEN_BUTTON:
-        LeaveFullScreen();
-        return true;
-    default:
-        return RunPaneCommand(id);
-    }
+    m_Commands.Bind(this, IDC_COLLAPSE_TIMELINE_BUTTON, [this] { SetTimelineExpanded(false); });
+    m_Commands.Bind(this, IDC_EXPAND_TIMELINE_BUTTON, [this] { SetTimelineExpanded(true); });
+    m_Commands.Bind(this, IDC_ENTER_FULLSCREEN_BUTTON, [this] { EnterFullScreen(); });
+    m_Commands.Bind(this, IDC_LEAVE_FULLSCREEN_BUTTON, [this] { LeaveFullScreen(); });
+    BindPaneCommands();
 }
 
 void CVantorelAppView::SetTimelineExpanded(bool expanded)
@@ -556,11 +545,11 @@ void CVantorelAppView::OnMouseMove(UINT flags, QPoint point)
                 if (widthNow > bar)
                     m_Settings.MapExtentionBarWidth1 = std::min(widthNow, width() - GetLibraryPaneRect().width() - kVideoMinWidth * k);
                 else
-                    RunPaneCommand(IDC_COLLAPSE_MAP_BUTTON);
+                    CollapseMapPane();
             } else if (widthNow > bar) {
                 m_Settings.MapExtentionBarWidth1 = widthNow;
                 m_Panes.savedMapWidth = widthNow;
-                RunPaneCommand(IDC_EXPAND_MAP_BUTTON);
+                ExpandMapPane();
             }
         } else if (m_Panes.drag == WorkspacePaneState::Sensors) {
             const int heightNow = m_Panes.dragStartValue + (m_Panes.dragStart.y() - point.y());

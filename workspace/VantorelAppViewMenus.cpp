@@ -379,7 +379,7 @@ void CVantorelAppView::OnToggleMapPanel()
 {
     m_Settings.MapEnabled = !m_Settings.MapEnabled;
     CheckPanelMenuItems();
-    DispatchToOwner(WorkspaceCommandOwner::Layout, ID_TOGGLE_MAP_PANEL);
+    RecalcLayout();
     update();
     m_pParts->StoreSettings();
 }
@@ -388,8 +388,8 @@ void CVantorelAppView::OnToggleSensorsPanel()
 {
     m_Settings.SensorsEnabled = !m_Settings.SensorsEnabled;
     CheckPanelMenuItems();
-    DispatchToOwner(WorkspaceCommandOwner::Layout, ID_TOGGLE_SENSORS_PANEL);
     RecalcLayout();
+    update();
     m_pParts->StoreSettings();
 }
 

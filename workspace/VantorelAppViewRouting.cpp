@@ -230,7 +230,8 @@ void CVantorelAppView::BindOwnCommands()
     for (UINT id : {UINT(IDC_CALC_SIZE_BUTTON), ID_SHOW_BATCH_MANAGER, ID_CTRL_B_UNUSED, ID_INDEX_LIBRARY_MPEG2,
                     UINT(IDC_VIDEO_ZOOM_IN_BUTTON), UINT(IDC_VIDEO_ZOOM_OUT_BUTTON)})
         bind(id, [] {});
-    m_Commands.SetOwnerDispatch([this](WorkspaceCommandOwner owner, UINT id) { DispatchToOwner(owner, id); });
+    BindLayoutCommands();
+    m_pTools->BindCommands(m_Commands);
 }
 
 void CVantorelAppView::PasteTime()
@@ -244,22 +245,6 @@ void CVantorelAppView::PasteTime()
             return;
         }
     }
-}
-
-// The one place where commands leave the view for the workspace code that runs them.
-void CVantorelAppView::DispatchToOwner(WorkspaceCommandOwner owner, UINT id)
-{
-    if (owner == WorkspaceCommandOwner::Layout && RunLayoutCommand(id))
-        return;
-    if (owner == WorkspaceCommandOwner::Tools && m_pTools->RunCommand(id))
-        return;
-    // Play with nothing to play asks for a file; with items in the library the user picks there.
-    if (owner == WorkspaceCommandOwner::Playback && id == ID_PLAY && m_strInputFileName.isEmpty()) {
-        if (m_MediaLibraryItems.empty())
-            m_pParts->RunCommand(WorkspaceCommandOwner::Open, ID_OPEN_MEDIA_FILE);
-        return;
-    }
-    m_pParts->RunCommand(owner, id);
 }
 
 BOOL CVantorelAppView::OnMouseWheel(UINT flags, short zDelta, QPoint screenPoint)
@@ -292,7 +277,7 @@ void CVantorelAppView::OnFrameCommand(UINT id)
     };
     switch (id) {
     case ID_SLIDER_KFRAME_POSITIONING: case ID_MARKERS_KFRAME_POSITIONING:
-        DispatchToOwner(WorkspaceCommandOwner::Markers, id);
+        RunCommand(id);
         m_pParts->StoreSettings();
         break;
     case ID_IGNORE_TRIMMING_ERRORS:
@@ -300,7 +285,7 @@ void CVantorelAppView::OnFrameCommand(UINT id)
         m_pParts->StoreSettings();
         break;
     case ID_INDEX_LIBRARY_MPEG2:
-        DispatchToOwner(WorkspaceCommandOwner::Open, id);
+        RunCommand(id);
         break;
     case ID_TIME_AND_FRAMES: case ID_TIME_MODE: {
         for (UINT item : {ID_TIME_AND_FRAMES, ID_TIME_MODE}) {
@@ -309,7 +294,7 @@ void CVantorelAppView::OnFrameCommand(UINT id)
                 a->setChecked(item == id);
             }
         }
-        DispatchToOwner(WorkspaceCommandOwner::Playback, id);
+        RunCommand(id);
         m_pParts->StoreSettings();
         break;
     }
@@ -317,14 +302,14 @@ void CVantorelAppView::OnFrameCommand(UINT id)
         const bool on = flip(GetSubMenu(2), id);
         ShowButtonById(IDC_THUMBNAILS_ON_BUTTON, on);
         ShowButtonById(IDC_THUMBNAILS_OFF_BUTTON, !on);
-        DispatchToOwner(WorkspaceCommandOwner::Layout, id);
+        RunCommand(id);
         break;
     }
     case ID_SHOW_AUDIO_CURVE: {
         const bool on = flip(GetSubMenu(2), id);
         ShowButtonById(IDC_AUDIO_CURVE_ON_BUTTON, on);
         ShowButtonById(IDC_AUDIO_CURVE_OFF_BUTTON, !on);
-        DispatchToOwner(WorkspaceCommandOwner::Layout, id);
+        RunCommand(id);
         break;
     }
     case ID_SHOW_FORMAT_SWITCH_WARNINGS:
@@ -336,7 +321,7 @@ void CVantorelAppView::OnFrameCommand(UINT id)
     case ID_TOGGLE_MAP_PANEL: OnToggleMapPanel(); break;
     case ID_TOGGLE_SENSORS_PANEL: OnToggleSensorsPanel(); break;
     case ID_MAP_GOOGLE: case ID_MAP_YANDEX:
-        DispatchToOwner(WorkspaceCommandOwner::Layout, id);
+        RunCommand(id);
         break;
     default:
         break;

@@ -45,27 +45,6 @@ CViewNavigation::CViewNavigation(CVantorelAppView& view, IQVLSliderCtrl& slider,
     });
 }
 
-bool CViewNavigation::RunCommand(UINT id)
-{
-    switch (id) {
-    case IDC_PLAY_BUTTON: case ID_PLAY: OnPlay(); return true;
-    case IDC_PAUSE_BUTTON: case ID_PAUSE: OnPause(); return true;
-    case IDC_STOP_BUTTON: case ID_STOP: OnStop(); return true;
-    case IDC_NEXT_FRAME_BUTTON: case ID_NEXT_FRAME: if (IsInputOpen()) StepForward(false); return true;
-    case IDC_NEXT_KFRAME_BUTTON: case ID_NEXT_KFRAME: StepForward(true); return true;
-    case IDC_PREV_FRAME_BUTTON: case ID_PREV_FRAME: if (IsInputOpen()) StepBackward(false); return true;
-    case IDC_PREV_KFRAME_BUTTON: case ID_PREV_KFRAME: StepBackward(true); return true;
-    case ID_JUMP_2MIN_FORWARD: if (IsInputOpen()) JumpBy(true, kTwoMinutes); return true;
-    case ID_JUMP_2MIN_BACKWARD: if (IsInputOpen()) JumpBy(false, kTwoMinutes); return true;
-    case ID_JUMP_TWENTIETH_FORWARD: JumpBy(true, -1); return true;
-    case ID_JUMP_TWENTIETH_BACKWARD: JumpBy(false, -1); return true;
-    case ID_JUMP_TO_END: JumpToEdge(true); return true;
-    case ID_JUMP_TO_START: JumpToEdge(false); return true;
-    case IDC_MUTE_BUTTON: OnMuteUnmute(); return true;
-    default: return false;
-    }
-}
-
 bool CViewNavigation::OnTimerTick(UINT_PTR id)
 {
     if (id != TIMER_PLAYBACK)

@@ -97,8 +97,8 @@ public:
     CViewNavigation(CVantorelAppView& view, IQVLSliderCtrl& slider, INavigationPlayer& player, CFrameTimes& frames,
                     std::atomic<bool>* playing = nullptr);
 
-    // A transport command; true when it is one of them.
-    bool RunCommand(UINT id);
+    // A file is open: the steps by frames and the two-minute jumps run only then.
+    bool IsInputOpen() const;
     // The play timer; true when the tick was the transport's.
     bool OnTimerTick(UINT_PTR id);
     // The player's report (may come from its thread): 2 is the end of the stream.
@@ -159,7 +159,6 @@ public:
     void OnFieldTime(int fieldId);
 
 private:
-    bool IsInputOpen() const;
     // The timeline's index answers (it is read in the background after an open).
     bool HasKeyFrameNavigation();
     void ShowMuteButton();

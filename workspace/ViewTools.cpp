@@ -1,11 +1,15 @@
 #include "ViewTools.h"
 
+#include "CommandTable.h"
+
 #include <QAction>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 
-#include "VantorelAppView.h"
+#include "ViewAccess.h"
+#include "WorkspaceCommands.h"
+#include "components/slider/QVLSliderCtrl.h"
 #include "app/UpdateCheck.h"
 #include "app/VantorelApp.h"
 #include "core/Logger.h"
@@ -15,41 +19,38 @@
 #include "platform/shell/ShellOpen.h"
 #include "platform/win/Menu.h"
 
-CViewTools::CViewTools(CVantorelAppView& view)
+namespace {
+
+constexpr int kToolsMenu = 5;
+
+}  // namespace
+
+CViewTools::CViewTools(IViewAccess& view)
     : m_strLogFolder(GetAppLogFolder()), m_strProgram(QCoreApplication::applicationFilePath()), m_View(view)
 {
 }
 
-bool CViewTools::RunCommand(UINT id)
+void CViewTools::BindCommands(CCommandTable& table)
 {
-    switch (id) {
-    case ID_ENABLE_LOGS:
-        ToggleLogs();
-        return true;
-    case ID_BROWSE_LOGS:
-        OpenFolderInFileManager(QFileInfo(m_strLogFolder).absoluteFilePath());
-        return true;
-    case ID_CLEAR_LOGS:
-        ClearLogs();
-        return true;
-    case ID_BROWSE_INPUT_FOLDER:
-        ShowInFileManager(m_View.GetInputFileName());
-        return true;
-    case ID_BROWSE_OUTPUT_FOLDER: case IDC_BROWSE_OUTPUT_BUTTON:
-        ShowOutputFolder();
-        return true;
-    case IDC_BROWSE_SCREENSHOTS_BUTTON:
-        if (!m_strLastScreenshot.isEmpty() && QFileInfo::exists(m_strLastScreenshot))
-            ShowInFileManager(m_strLastScreenshot);
-        return true;
-    case ID_HELP_TOPICS: case ID_KEYBOARD_SHORTCUTS:
-        OpenUserGuide();
-        return true;
-    case ID_ASK_FOR_SUPPORT: case ID_ONLINE_FORUM: case ID_ONLINE_HOWTO: case ID_PRODUCTS_COMPARISON:
-        return true;  // no menu item issues these; they open nothing
-    default:
-        return false;
-    }
+    const auto bind = [&](std::initializer_list<UINT> ids, CCommandTable::Handler handler) {
+        for (UINT id : ids)
+            table.Bind(this, id, handler);
+    };
+    bind({ID_ENABLE_LOGS}, [this] { ToggleLogs(); });
+    bind({ID_BROWSE_LOGS}, [this] { OpenFolderInFileManager(QFileInfo(m_strLogFolder).absoluteFilePath()); });
+    bind({ID_CLEAR_LOGS}, [this] { ClearLogs(); });
+    bind({ID_BROWSE_INPUT_FOLDER}, [this] { ShowInFileManager(m_View.GetInputFileName()); });
+    bind({ID_BROWSE_OUTPUT_FOLDER, IDC_BROWSE_OUTPUT_BUTTON}, [this] { ShowOutputFolder(); });
+    bind({IDC_BROWSE_SCREENSHOTS_BUTTON}, [this] { ShowLastScreenshot(); });
+    bind({ID_HELP_TOPICS, ID_KEYBOARD_SHORTCUTS}, [this] { OpenUserGuide(); });
+    // No menu item issues these; they open nothing.
+    bind({ID_ASK_FOR_SUPPORT, ID_ONLINE_FORUM, ID_ONLINE_HOWTO, ID_PRODUCTS_COMPARISON}, [] {});
+}
+
+void CViewTools::ShowLastScreenshot()
+{
+    if (!m_strLastScreenshot.isEmpty() && QFileInfo::exists(m_strLastScreenshot))
+        ShowInFileManager(m_strLastScreenshot);
 }
 
 void CViewTools::OpenLog()
@@ -65,7 +66,7 @@ void CViewTools::OpenLog()
 
 void CViewTools::ToggleLogs()
 {
-    QAction* item = m_View.GetToolsMenu() ? FindMenuCommand(m_View.GetToolsMenu(), ID_ENABLE_LOGS) : nullptr;
+    QAction* item = m_View.GetSubMenu(kToolsMenu) ? FindMenuCommand(m_View.GetSubMenu(kToolsMenu), ID_ENABLE_LOGS) : nullptr;
     const bool wasOn = item ? item->isChecked() : bool(g_Logger.m_bEnabled);
     if (item) {
         item->setCheckable(true);
@@ -142,7 +143,7 @@ void CViewTools::OpenUserGuide()
     if (OpenWebUrl(address))
         return;
     // The desktop has no browser for it: the user still gets the address.
-    CDlgOK box(&m_View);
+    CDlgOK box(m_View.DialogOwner());
     box.m_strCaption = QString::fromUtf16(kProductShortName);
     box.m_strMessageText = GetLanguageString(QStringLiteral("spl_err_open_user_guide"),
                                QStringLiteral("The user guide could not be opened: this desktop has no web browser set up "

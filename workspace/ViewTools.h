@@ -8,14 +8,15 @@
 
 #include "platform/win/WinDefs.h"
 
-class CVantorelAppView;
+class CCommandTable;
+class IViewAccess;
 
 class CViewTools {
 public:
-    explicit CViewTools(CVantorelAppView& view);
+    explicit CViewTools(IViewAccess& view);
 
-    // True when the command is one of these tools and was run.
-    bool RunCommand(UINT id);
+    // The tools' commands run here from now on; the table lives as long as this object.
+    void BindCommands(CCommandTable& table);
 
     // Enable Logs: flips the Tools item's check mark and the log with it.
     void ToggleLogs();
@@ -27,6 +28,8 @@ public:
     bool OpenFileInAnotherInstance(const QString& path);
     bool ShowInFileManager(const QString& path);
     bool ShowOutputFolder();
+    // The last screenshot taken, shown in the file manager.
+    void ShowLastScreenshot();
     void OpenUserGuide();
 
     QString m_strLogFolder;      // the program's log folder
@@ -38,7 +41,7 @@ public:
 private:
     void OpenLog();
 
-    CVantorelAppView& m_View;
+    IViewAccess& m_View;
 };
 
 // The page the user guide command opens.

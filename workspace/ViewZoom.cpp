@@ -3,7 +3,10 @@
 #include <QAction>
 #include <QMenu>
 
-#include "VantorelAppView.h"
+#include "ViewAccess.h"
+#include "ViewControls.h"
+#include "WorkspaceCommands.h"
+#include "platform/win/Wnd.h"
 #include "controls/SkinEditFrames.h"
 #include "controls/SkinStatic.h"
 #include "core/XMLLangTable.h"
@@ -21,50 +24,41 @@ QString Lang(const char* key, const char* english)
 
 }  // namespace
 
-CViewZoom::CViewZoom(CVantorelAppView& view, IQVLSliderCtrl& slider) : m_view(view), m_slider(slider) {}
+CViewZoom::CViewZoom(IViewAccess& view, IQVLSliderCtrl& slider) : m_view(view), m_slider(slider) {}
 
 bool CViewZoom::IsInputOpen() const
 {
     return !m_view.GetInputFileName().isEmpty();
 }
 
-bool CViewZoom::RunCommand(UINT id)
+void CViewZoom::ZoomIn()
 {
-    switch (id) {
-    case ID_ZOOM_IN:
-        if (IsInputOpen()) {
-            m_slider.ZoomStep(TRUE);
-            EnableZoomItems(m_slider.GetZoom() < m_slider.GetMaxZoom(), true);
-        }
-        return true;
-    case ID_ZOOM_OUT:
-        if (IsInputOpen()) {
-            m_slider.ZoomStep(FALSE);
-            EnableZoomItems(true, m_slider.GetZoom() > 1.0);
-        }
-        return true;
-    case ID_MAXIMIZE_ZOOM:
-        if (IsInputOpen()) {
-            m_slider.ResetZoom(FALSE);
-            EnableZoomItems(false, true);
-        }
-        return true;
-    case ID_RESET_ZOOM:
-        if (IsInputOpen()) {
-            m_slider.ResetZoom(TRUE);
-            EnableZoomItems(true, false);
-        }
-        return true;
-    case ID_MOVE_ZOOM_AREA_RIGHT: m_slider.ScrollZoomed(TRUE); return true;
-    case ID_MOVE_ZOOM_AREA_LEFT: m_slider.ScrollZoomed(FALSE); return true;
-    case IDC_ZOOM_BUTTON:
-        if (CWnd* button = m_view.GetControl(IDC_ZOOM_BUTTON))
-            m_slider.ShowZoomMenu(button->mapToGlobal(QPoint(0, 0)));
-        return true;
-    case ID_TIME_AND_FRAMES: SetSliderMode(1); return true;
-    case ID_TIME_MODE: SetSliderMode(0); return true;
-    default: return false;
-    }
+    m_slider.ZoomStep(TRUE);
+    EnableZoomItems(m_slider.GetZoom() < m_slider.GetMaxZoom(), true);
+}
+
+void CViewZoom::ZoomOut()
+{
+    m_slider.ZoomStep(FALSE);
+    EnableZoomItems(true, m_slider.GetZoom() > 1.0);
+}
+
+void CViewZoom::MaximizeZoom()
+{
+    m_slider.ResetZoom(FALSE);
+    EnableZoomItems(false, true);
+}
+
+void CViewZoom::ResetZoom()
+{
+    m_slider.ResetZoom(TRUE);
+    EnableZoomItems(true, false);
+}
+
+void CViewZoom::ShowZoomMenu()
+{
+    if (CWnd* button = m_view.GetControl(IDC_ZOOM_BUTTON))
+        m_slider.ShowZoomMenu(button->mapToGlobal(QPoint(0, 0)));
 }
 
 void CViewZoom::EnableZoomItems(bool canZoomIn, bool canZoomOut)

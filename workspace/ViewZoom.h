@@ -7,14 +7,20 @@
 #include "components/slider/QVLSliderCtrl.h"
 #include "platform/win/WinDefs.h"
 
-class CVantorelAppView;
+class IViewAccess;
 
 class CViewZoom {
 public:
-    CViewZoom(CVantorelAppView& view, IQVLSliderCtrl& slider);
+    CViewZoom(IViewAccess& view, IQVLSliderCtrl& slider);
 
-    // A zoom or time-format command; true when it is one of them.
-    bool RunCommand(UINT id);
+    // The View menu's zoom commands; the items follow what is left to zoom.
+    void ZoomIn();
+    void ZoomOut();
+    void MaximizeZoom();
+    void ResetZoom();
+    // The zoom button's menu of steps, under the button.
+    void ShowZoomMenu();
+    bool IsInputOpen() const;
     void EnableZoomItems(bool canZoomIn, bool canZoomOut);
     // The zoom-step slider below the timeline now stands on that tick.
     void OnZoomStepSlider(int tick);
@@ -25,8 +31,6 @@ public:
     std::function<void()> m_fnUpdateIntervalsInfo;
 
 private:
-    bool IsInputOpen() const;
-
-    CVantorelAppView& m_view;
+    IViewAccess& m_view;
     IQVLSliderCtrl& m_slider;
 };

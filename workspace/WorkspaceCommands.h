@@ -65,8 +65,7 @@ constexpr UINT ID_SHOW_PROGRAM = 32869;
 constexpr UINT ID_SHOW_PROGRESS = 32871;
 constexpr UINT ID_EXIT_PROGRAM = 32872;
 
-// Who runs a command that no handler is bound for: the view's own, else the workspace part of
-// that concern through IWorkspaceParts::RunCommand.
+// The concern whose object binds a command's handler in CCommandTable.
 enum class WorkspaceCommandOwner {
     View,           // routing, menus, tray, closing: the view itself
     Markers,        // markers, fragments, undo and redo, history list

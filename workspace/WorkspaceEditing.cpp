@@ -62,6 +62,38 @@ CWorkspaceEditing::CWorkspaceEditing(CVantorelAppView& view) : QObject(&view), m
     m_pStreams = std::make_unique<CStreamChange>(m_view, *this);
     // Last: a loaded project's markers go in after the tabs have taken the opened file.
     m_pProjects = std::make_unique<CWorkspaceProjects>(view, *this);
+    BindCommands();
+    // A view built already has its timeline.
+    if (m_view.GetSlider())
+        AttachSlider();
+}
+
+void CWorkspaceEditing::BindCommands()
+{
+    CCommandTable& table = m_view.Commands();
+    for (UINT id : {ID_OPEN_MEDIA_FILE, UINT(IDC_OPEN_FILE_BUTTON), UINT(IDC_OPEN_FILE_BUTTON2)})
+        table.Bind(this, id, [this] { OnFileInput(); });
+    table.Bind(this, ID_FILE_CLOSE_MEDIA, [this] {
+        if (m_view.AskSaveProject() && CloseMediaFile())
+            m_pTabs->ResetTimelineItems();
+    });
+    table.Bind(this, IDC_PROJECT_TABS, [this] { m_pTabs->OnProjectTabClicked(); });
+    // Save Media File As, Start Trimming and the Save button: one save of the kept fragments.
+    table.Bind(this, ID_SAVE_MEDIA_FILE_AS, [this] { OnSaveMediaFileAs(true); });
+    for (UINT id : {ID_START_TRIMMING, UINT(IDC_SAVE_BUTTON)})
+        table.Bind(this, id, [this] {
+            OnSaveMediaFileAs(m_view.GetSettings().AskTrimmDestFileName != 0 || m_view.GetOutputFileName().isEmpty());
+        });
+    table.Bind(this, ID_HISTORY_LIST, [this] { ShowHistoryList(); });
+    m_pSaveCommands->BindCommands(table);
+    m_pProjects->BindCommands(table);
+}
+
+void CWorkspaceEditing::UnbindCommands()
+{
+    CCommandTable& table = m_view.Commands();
+    table.Unbind(this);
+    table.Unbind(m_pProjects.get());
 }
 
 void CWorkspaceEditing::AttachSlider()
@@ -75,6 +107,16 @@ void CWorkspaceEditing::AttachSlider()
         m_pPlayerAccess = std::make_unique<CPlayerAccess<CMpegPlayerAdv>>(
             [this] { return m_pSession->Player(); }, [this](int64_t t) { SeekPlayer(t); });
         m_pTransport = std::make_unique<CWorkspaceTransport>(m_view, *slider, *m_pPlayerAccess, &m_bPlaying);
+        m_pTransport->BindCommands(m_view.Commands());
+        // Play with nothing to play asks for a file; with items in the library the user picks there.
+        m_view.Commands().Bind(this, ID_PLAY, [this] {
+            if (!m_view.GetInputFileName().isEmpty()) {
+                if (m_pTransport)
+                    m_pTransport->Navigation().OnPlay();
+            } else if (m_view.GetLibraryItems().empty()) {
+                OnFileInput();
+            }
+        });
         CViewNavigation& nav = m_pTransport->Navigation();
         nav.SetMarkerCommands(m_pMarkers.get());
         m_pFragments = std::make_unique<CFragmentFields>(m_view, *slider, *m_pMarkers, m_pTransport->FrameTimes(),
@@ -112,6 +154,8 @@ void CWorkspaceEditing::OnTimerTick(UINT_PTR id)
 
 CWorkspaceEditing::~CWorkspaceEditing()
 {
+    if (!m_bViewGone)
+        UnbindCommands();
     // The view has gone by now (OnViewDestroying); what is left needs none of it.
     delete m_pHistoryList.data();
     m_pSession->Close();
@@ -120,6 +164,8 @@ CWorkspaceEditing::~CWorkspaceEditing()
 
 void CWorkspaceEditing::OnViewDestroying()
 {
+    UnbindCommands();
+    m_bViewGone = true;
     if (IQVLSliderCtrl* slider = m_pMarkers ? m_view.GetSlider() : nullptr)
         slider->Advise(nullptr);
     m_pFragments.reset();
@@ -132,50 +178,6 @@ void CWorkspaceEditing::OnViewDestroying()
     m_pSaveCommands.reset();
     delete m_pSaveRun.data();
     ReleasePlayer();
-}
-
-void CWorkspaceEditing::RunCommand(WorkspaceCommandOwner owner, UINT id)
-{
-    AttachSlider();
-    switch (owner) {
-    case WorkspaceCommandOwner::Markers:
-        RunMarkerCommand(id);
-        break;
-    case WorkspaceCommandOwner::Playback:
-        if (m_pTransport)
-            m_pTransport->RunCommand(id);
-        break;
-    case WorkspaceCommandOwner::Open:
-        if (id == ID_OPEN_MEDIA_FILE || id == IDC_OPEN_FILE_BUTTON || id == IDC_OPEN_FILE_BUTTON2)
-            OnFileInput();
-        else if (id == ID_FILE_CLOSE_MEDIA && m_view.AskSaveProject() && CloseMediaFile())
-            m_pTabs->ResetTimelineItems();
-        break;
-    case WorkspaceCommandOwner::Layout:
-        if (id == IDC_PROJECT_TABS)
-            m_pTabs->OnProjectTabClicked();
-        break;
-    case WorkspaceCommandOwner::Save:
-        // Save Media File As, Start Trimming and the Save button: one save of the kept fragments.
-        if (id == ID_SAVE_MEDIA_FILE_AS || id == ID_START_TRIMMING || id == IDC_SAVE_BUTTON)
-            OnSaveMediaFileAs(id == ID_SAVE_MEDIA_FILE_AS || m_view.GetSettings().AskTrimmDestFileName != 0
-                              || m_view.GetOutputFileName().isEmpty());
-        else if (m_pSaveCommands)
-            m_pSaveCommands->RunCommand(id);
-        break;
-    case WorkspaceCommandOwner::FrameAccuracy:
-        if (m_pSaveCommands)
-            m_pSaveCommands->RunFrameAccuracyCommand(id);
-        break;
-    case WorkspaceCommandOwner::Lists:
-        if (id == ID_LOAD_TASK_LIST && m_pSaveCommands)
-            m_pSaveCommands->RunListCommand(id);
-        else
-            m_pProjects->RunCommand(id);
-        break;
-    default:
-        break;
-    }
 }
 
 void CWorkspaceEditing::OnContextCommand(int32_t command)
@@ -207,37 +209,6 @@ LRESULT CWorkspaceEditing::OnViewMessage(UINT message, WPARAM wParam, LPARAM lPa
         LoadFile(first, TRUE, TRUE);
     }
     return 0;
-}
-
-void CWorkspaceEditing::RunMarkerCommand(UINT id)
-{
-    if (id == ID_HISTORY_LIST)
-        return ShowHistoryList();
-    if (!m_pMarkers)
-        return;
-    // The mode is offered with nothing open too: it holds for the next file.
-    if (id == ID_MARKERS_MODE_CUT || id == ID_MARKERS_MODE_KEEP)
-        return m_pMarkers->OnMarkersMode(id);
-    if (!m_bFileLoaded)
-        return;
-    CMarkerCommands& m = *m_pMarkers;
-    switch (id) {
-    case ID_ADD_BEGIN_MARKER: case IDC_ADD_BEGIN_MARKER_BUTTON: m.OnAddBeginMarker(); break;
-    case ID_ADD_END_MARKER: case IDC_ADD_END_MARKER_BUTTON: m.OnAddEndMarker(); break;
-    case ID_REMOVE_MARKERS: case IDC_REMOVE_MARKERS_BUTTON: m.OnRemoveMarkers(); break;
-    case ID_KEEP_SELECTED_FRAGMENT: case IDC_KEEP_FRAGMENT_BUTTON: m.OnKeepSelectedFragment(); break;
-    case ID_CUT_OUT_SELECTED_FRAGMENT: case IDC_CUT_OUT_FRAGMENT_BUTTON: m.OnCutOutSelectedFragment(); break;
-    case ID_CUT_OUT_PREVIOUS_FRAGMENT: case IDC_CUT_OUT_PREVIOUS_BUTTON: m.OnCutOutPreviousFragment(); break;
-    case ID_INVERT_FRAGMENTS: case IDC_INVERT_FRAGMENTS_BUTTON: m.OnInvertFragments(); break;
-    case ID_SET_AUDIO_SILENCE: case IDC_AUDIO_SILENCE_BUTTON: m.OnSetAudioSilence(); break;
-    case ID_CLEAR_ALL_MARKERS: m.OnEditClearAllMarkers(); break;
-    case ID_MARKERS_MODE_CUT: case ID_MARKERS_MODE_KEEP: m.OnMarkersMode(id); break;
-    case ID_EDIT_UNDO: m.OnEditUndo(); break;
-    case ID_EDIT_REDO: m.OnEditRedo(); break;
-    case ID_SELECT_NEXT_MARKER: case ID_SELECT_PREV_MARKER: m.OnSelectNextMarker(id == ID_SELECT_NEXT_MARKER); break;
-    case ID_SELECT_SLIDER_CURSOR: m.OnSelectSliderCursor(); break;
-    default: break;
-    }
 }
 
 void CWorkspaceEditing::PausePlayer()

@@ -50,7 +50,7 @@ public:
     ~CWorkspaceEditing() override;
 
     // ---- IWorkspaceParts ----
-    void RunCommand(WorkspaceCommandOwner owner, UINT id) override;
+    void OnViewBuilt() override { AttachSlider(); }
     LRESULT OnViewMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
     BOOL LoadFile(const QString& path, BOOL askToSave, BOOL addToRecent) override;
     bool IsEngineRunning() override;
@@ -159,7 +159,10 @@ private:
 
     // The slider exists once the view is built: the events and the marker code attach then.
     void AttachSlider();
-    void RunMarkerCommand(UINT id);
+    // Opening, closing, saving, the tabs and the history list; the save commands' and the
+    // projects' own commands.
+    void BindCommands();
+    void UnbindCommands();
     // Edit > History List: the window over the live timeline's history, made on first use.
     void ShowHistoryList();
     void FocusTimeline();
@@ -200,6 +203,7 @@ private:
     bool m_bFileLoaded = false;
     bool m_bOpening = false;
     bool m_bRecentOnOpen = false;  // the file being opened joins the recent list when it opens
+    bool m_bViewGone = false;      // the view and its command table are going or gone
     // The one play state: the navigation's, kept here for the positioning worker to read.
     std::atomic<bool> m_bPlaying {false};
 };

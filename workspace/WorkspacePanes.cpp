@@ -108,81 +108,88 @@ void CVantorelAppView::CreatePaneWindows()
             check->SetCheck((id == IDC_LIBRARY_EXTENDED_VIEW) == (m_Settings.DisplayExtendedPlaylist1 != 0) ? BST_CHECKED : BST_UNCHECKED);
 }
 
-bool CVantorelAppView::RunPaneCommand(UINT id)
+void CVantorelAppView::BindPaneCommands()
 {
-    const int k = Scale();
-    switch (id) {
-    case IDC_HIDE_LIBRARY_BUTTON: HideLibraryPane(true); break;
-    case IDC_SHOW_LIBRARY_BUTTON: ShowLibraryPane(true); break;
-    case IDC_LIBRARY_EXTENDED_VIEW: case IDC_LIBRARY_SIMPLE_VIEW:
-        m_Settings.DisplayExtendedPlaylist1 = id == IDC_LIBRARY_EXTENDED_VIEW ? 1 : 0;
-        for (int view : {IDC_LIBRARY_EXTENDED_VIEW, IDC_LIBRARY_SIMPLE_VIEW})
-            if (auto* check = qobject_cast<CSkinCheckButton*>(GetControl(view)))
-                check->SetCheck(static_cast<UINT>(view) == id ? BST_CHECKED : BST_UNCHECKED);
-        break;
-    case IDC_COLLAPSE_MAP_BUTTON:
-        m_Panes.savedMapWidth = m_Settings.MapExtentionBarWidth1;
-        m_Panes.mapExpanded = false;
-        RecalcLayout();
-        break;
-    case IDC_EXPAND_MAP_BUTTON:
-        m_Panes.mapExpanded = true;
-        if (m_Panes.savedMapWidth > 0)
-            m_Settings.MapExtentionBarWidth1 = m_Panes.savedMapWidth;
-        FitFrameToMap();
-        RecalcLayout();
-        break;
-    case IDC_CLOSE_MAP_BUTTON:
+    // Each pane command ends in a repaint of the view.
+    const auto bind = [this](UINT id, std::function<void()> handler) {
+        m_Commands.Bind(this, id, [this, handler = std::move(handler)] {
+            handler();
+            update();
+        });
+    };
+    bind(IDC_HIDE_LIBRARY_BUTTON, [this] { HideLibraryPane(true); });
+    bind(IDC_SHOW_LIBRARY_BUTTON, [this] { ShowLibraryPane(true); });
+    bind(IDC_LIBRARY_EXTENDED_VIEW, [this] { SetLibraryView(true); });
+    bind(IDC_LIBRARY_SIMPLE_VIEW, [this] { SetLibraryView(false); });
+    bind(IDC_COLLAPSE_MAP_BUTTON, [this] { CollapseMapPane(); });
+    bind(IDC_EXPAND_MAP_BUTTON, [this] { ExpandMapPane(); });
+    bind(IDC_CLOSE_MAP_BUTTON, [this] {
         m_Settings.MapEnabled = 0;
         CheckPanelMenuItems();
         RecalcLayout();
         m_pParts->StoreSettings();
-        break;
-    case IDC_CLOSE_SENSORS_BUTTON:
+    });
+    bind(IDC_CLOSE_SENSORS_BUTTON, [this] {
         m_Settings.SensorsEnabled = 0;
         CheckPanelMenuItems();
         RecalcLayout();
         m_pParts->StoreSettings();
-        break;
-    case IDC_COLLAPSE_SENSORS_BUTTON:
+    });
+    bind(IDC_COLLAPSE_SENSORS_BUTTON, [this] {
         m_Settings.CurSensorsWindowHeight1 = BarThickness(GetControl(IDC_EXPAND_SENSORS_BUTTON)) + 1;
         RecalcLayout();
-        break;
-    case IDC_EXPAND_SENSORS_BUTTON:
-        m_Settings.CurSensorsWindowHeight1 = kMaxSensorsHeight * k;
+    });
+    bind(IDC_EXPAND_SENSORS_BUTTON, [this] {
+        m_Settings.CurSensorsWindowHeight1 = kMaxSensorsHeight * Scale();
         RecalcLayout();
-        break;
-    case ID_TOGGLE_MAP_PANEL:
-        RecalcLayout();
-        break;
-    case ID_TOGGLE_SENSORS_PANEL:
-        RecalcLayout();
-        break;
-    case IDC_AUDIO_CURVE_ON_BUTTON: case IDC_AUDIO_CURVE_OFF_BUTTON: case IDC_THUMBNAILS_ON_BUTTON: case IDC_THUMBNAILS_OFF_BUTTON: {
-        // Each pair shows the button that turns its view the other way.
-        const bool on = id == IDC_AUDIO_CURVE_OFF_BUTTON || id == IDC_THUMBNAILS_OFF_BUTTON;
-        const bool waveform = id == IDC_AUDIO_CURVE_ON_BUTTON || id == IDC_AUDIO_CURVE_OFF_BUTTON;
-        if (m_pSlider) {
-            if (waveform)
-                m_pSlider->SetWaveformShown(on);
-            else
-                m_pSlider->SetThumbnailsShown(on);
+    });
+    // Each pair shows the button that turns its view the other way.
+    m_Commands.Bind(this, IDC_AUDIO_CURVE_ON_BUTTON, [this] { ShowTimelineLayer(true, false); });
+    m_Commands.Bind(this, IDC_AUDIO_CURVE_OFF_BUTTON, [this] { ShowTimelineLayer(true, true); });
+    m_Commands.Bind(this, IDC_THUMBNAILS_ON_BUTTON, [this] { ShowTimelineLayer(false, false); });
+    m_Commands.Bind(this, IDC_THUMBNAILS_OFF_BUTTON, [this] { ShowTimelineLayer(false, true); });
+}
+
+void CVantorelAppView::SetLibraryView(bool extended)
+{
+    m_Settings.DisplayExtendedPlaylist1 = extended ? 1 : 0;
+    for (int view : {IDC_LIBRARY_EXTENDED_VIEW, IDC_LIBRARY_SIMPLE_VIEW})
+        if (auto* check = qobject_cast<CSkinCheckButton*>(GetControl(view)))
+            check->SetCheck((view == IDC_LIBRARY_EXTENDED_VIEW) == extended ? BST_CHECKED : BST_UNCHECKED);
+}
+
+void CVantorelAppView::CollapseMapPane()
+{
+    m_Panes.savedMapWidth = m_Settings.MapExtentionBarWidth1;
+    m_Panes.mapExpanded = false;
+    RecalcLayout();
+}
+
+void CVantorelAppView::ExpandMapPane()
+{
+    m_Panes.mapExpanded = true;
+    if (m_Panes.savedMapWidth > 0)
+        m_Settings.MapExtentionBarWidth1 = m_Panes.savedMapWidth;
+    FitFrameToMap();
+    RecalcLayout();
+}
+
+void CVantorelAppView::ShowTimelineLayer(bool waveform, bool on)
+{
+    if (m_pSlider) {
+        if (waveform)
+            m_pSlider->SetWaveformShown(on);
+        else
+            m_pSlider->SetThumbnailsShown(on);
+    }
+    const int first = waveform ? IDC_AUDIO_CURVE_ON_BUTTON : IDC_THUMBNAILS_ON_BUTTON;
+    ShowButtonById(first, on);
+    ShowButtonById(first + 1, !on);
+    if (QMenu* view = GetSubMenu(2))
+        if (QAction* item = FindMenuCommand(view, waveform ? ID_SHOW_AUDIO_CURVE : ID_SHOW_FRAME_THUMBNAILS)) {
+            item->setCheckable(true);
+            item->setChecked(on);
         }
-        const int first = waveform ? IDC_AUDIO_CURVE_ON_BUTTON : IDC_THUMBNAILS_ON_BUTTON;
-        ShowButtonById(first, on);
-        ShowButtonById(first + 1, !on);
-        if (QMenu* view = GetSubMenu(2))
-            if (QAction* item = FindMenuCommand(view, waveform ? ID_SHOW_AUDIO_CURVE : ID_SHOW_FRAME_THUMBNAILS)) {
-                item->setCheckable(true);
-                item->setChecked(on);
-            }
-        return true;
-    }
-    default:
-        return false;
-    }
-    update();
-    return true;
 }
 
 void CVantorelAppView::HideLibraryPane(bool saveWidth)

@@ -1,5 +1,7 @@
 #include "WorkspaceProjects.h"
 
+#include "CommandTable.h"
+
 #include <QAction>
 #include <QDir>
 #include <QFile>
@@ -188,23 +190,21 @@ CWorkspaceProjects::CWorkspaceProjects(CVantorelAppView& view, CWorkspaceEditing
 
 CWorkspaceProjects::~CWorkspaceProjects() = default;
 
-void CWorkspaceProjects::RunCommand(UINT id)
+void CWorkspaceProjects::BindCommands(CCommandTable& table)
 {
-    switch (id) {
-    case ID_LOAD_PROJECT: BrowseAndLoad(ProjectFilter()); break;
-    case ID_SAVE_PROJECT: SaveProject(); break;
-    case ID_SAVE_PROJECT_AS: SaveProjectAs(); break;
-    case ID_AUTO_OUTPUT_NAMING:  // the check mark is the option
-        if (QAction* item = m_view.GetFrameMenu() ? FindMenuCommand(m_view.GetFrameMenu(), id) : nullptr) {
+    table.Bind(this, ID_LOAD_PROJECT, [this] { BrowseAndLoad(ProjectFilter()); });
+    table.Bind(this, ID_SAVE_PROJECT, [this] { SaveProject(); });
+    table.Bind(this, ID_SAVE_PROJECT_AS, [this] { SaveProjectAs(); });
+    // The check mark is the option.
+    table.Bind(this, ID_AUTO_OUTPUT_NAMING, [this] {
+        if (QAction* item = m_view.GetFrameMenu() ? FindMenuCommand(m_view.GetFrameMenu(), ID_AUTO_OUTPUT_NAMING) : nullptr) {
             item->setCheckable(true);
             item->setChecked(!item->isChecked());
             m_view.GetSettings().BatchAutoFileNaming = item->isChecked() ? 1 : 0;
         }
-        break;
-    case ID_SAVE_TASK_LIST: SaveTaskList(false); break;
-    case ID_SAVE_TASK_LIST_AS: SaveTaskList(true); break;
-    default: break;
-    }
+    });
+    table.Bind(this, ID_SAVE_TASK_LIST, [this] { SaveTaskList(false); });
+    table.Bind(this, ID_SAVE_TASK_LIST_AS, [this] { SaveTaskList(true); });
 }
 
 void CWorkspaceProjects::BrowseAndLoad(const QString& filter)

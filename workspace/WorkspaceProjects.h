@@ -36,14 +36,16 @@ QVL_TimeLine MakeProjectTimeline(IQVLSliderCtrl& slider, const QString& input, c
 // mode's look of a timeline without markers must not override the markers read.
 void ApplyProjectMarkers(IQVLSliderCtrl& slider, const QVL_TimeLine& timeline, const std::function<void(int32_t)>& setMode);
 
+class CCommandTable;
 class CWorkspaceProjects : public QObject {
     Q_OBJECT
 public:
     CWorkspaceProjects(CVantorelAppView& view, CWorkspaceEditing& editing);
     ~CWorkspaceProjects() override;
 
-    // Load Project, Save Project, Save Project As.
-    void RunCommand(UINT id);
+    // Load Project, Save Project, Save Project As, the task list's saves and automatic output
+    // naming run here; the owner unbinds this object while the table lives.
+    void BindCommands(CCommandTable& table);
 
     // ---- The project's changes ----
     // Changes of a workspace that still holds its file.

@@ -6,6 +6,7 @@
 #include <QMenu>
 #include <utility>
 
+#include "CommandTable.h"
 #include "VantorelAppView.h"
 #include "WorkspaceEditing.h"
 #include "controls/MessageBoxes.h"
@@ -182,64 +183,40 @@ bool CWorkspaceSaveCommands::CheckLoaded()
     return !(run && run->IsRunning());
 }
 
-void CWorkspaceSaveCommands::RunCommand(UINT id)
+void CWorkspaceSaveCommands::BindCommands(CCommandTable& table)
 {
-    switch (id) {
-    case ID_SAVE_ALL_FRAGMENTS_AS: case IDC_SAVE_ALL_FRAGMENTS_BUTTON: case ID_CONTEXT_SAVE_ALL_FRAGMENTS:
-        OnSaveAllFragmentsAs();
-        break;
-    case ID_SAVE_SELECTED_FRAGMENT_AS: case IDC_SAVE_CURRENT_FRAGMENT_BUTTON: case ID_CONTEXT_SAVE_SELECTED_FRAGMENT:
-        OnSaveSelectedFragmentAs();
-        break;
-    case IDC_OUTPUT_BUTTON:
-        OnSaveKeptAs();
-        break;
-    case ID_ADD_EDIT_AS_BATCH_TASK: case ID_ADD_EDIT_AS_BATCH_TASK_KEY: case IDC_ADD_TASK_BUTTON:
-        AddEditAsNewBatchTask();
-        break;
-    case ID_START_BATCH_PROCESSING:
-        StartBatch();
-        break;
-    case IDC_SCREENSHOT_BUTTON:
-        TakeScreenshot();
-        break;
-    case ID_SAVE_MENU_CALC_SIZE: case ID_SAVE_MENU_SELECTED_FRAGMENT: case ID_SAVE_MENU_ALL_FRAGMENTS: case ID_SAVE_MENU_ADD_TASK: case ID_SAVE_MENU_SLICING:
-        // The save group shows the button of the last choice, then runs it.
-        m_view.ShowSaveButton(int(id) - ID_SAVE_MENU_SELECTED_FRAGMENT);
-        if (id == ID_SAVE_MENU_SELECTED_FRAGMENT)
-            OnSaveSelectedFragmentAs();
-        else if (id == ID_SAVE_MENU_ALL_FRAGMENTS)
-            OnSaveAllFragmentsAs();
-        else if (id == ID_SAVE_MENU_ADD_TASK)
-            AddEditAsNewBatchTask();
-        break;
-    default:
-        break;
-    }
-}
-
-void CWorkspaceSaveCommands::RunListCommand(UINT id)
-{
-    if (id == ID_LOAD_TASK_LIST)
-        OnLoadTaskList();
-}
-
-void CWorkspaceSaveCommands::RunFrameAccuracyCommand(UINT id)
-{
-    switch (id) {
-    case ID_FRAME_ACCURACY:
-        OnFrameAccuracy();
-        break;
-    case ID_OBEY_SAMPLE_TIMES:
-        if (QAction* a = ControlItem(m_view, id))
+    m_pCommandTable = &table;
+    const auto bind = [&](std::initializer_list<UINT> ids, CCommandTable::Handler handler) {
+        for (UINT id : ids)
+            table.Bind(this, id, handler);
+    };
+    bind({ID_SAVE_ALL_FRAGMENTS_AS, IDC_SAVE_ALL_FRAGMENTS_BUTTON}, [this] { OnSaveAllFragmentsAs(); });
+    bind({ID_SAVE_SELECTED_FRAGMENT_AS, IDC_SAVE_CURRENT_FRAGMENT_BUTTON}, [this] { OnSaveSelectedFragmentAs(); });
+    bind({IDC_OUTPUT_BUTTON}, [this] { OnSaveKeptAs(); });
+    bind({ID_ADD_EDIT_AS_BATCH_TASK, ID_ADD_EDIT_AS_BATCH_TASK_KEY, IDC_ADD_TASK_BUTTON}, [this] { AddEditAsNewBatchTask(); });
+    bind({ID_START_BATCH_PROCESSING}, [this] { StartBatch(); });
+    bind({IDC_SCREENSHOT_BUTTON}, [this] { TakeScreenshot(); });
+    // The save group shows the button of the last choice, then runs it.
+    const std::pair<UINT, CCommandTable::Handler> choices[] = {
+        {ID_SAVE_MENU_CALC_SIZE, {}},
+        {ID_SAVE_MENU_SELECTED_FRAGMENT, [this] { OnSaveSelectedFragmentAs(); }},
+        {ID_SAVE_MENU_ALL_FRAGMENTS, [this] { OnSaveAllFragmentsAs(); }},
+        {ID_SAVE_MENU_ADD_TASK, [this] { AddEditAsNewBatchTask(); }},
+        {ID_SAVE_MENU_SLICING, {}},
+    };
+    for (const auto& [id, run] : choices)
+        table.Bind(this, id, [this, id, run] {
+            m_view.ShowSaveButton(int(id) - int(ID_SAVE_MENU_SELECTED_FRAGMENT));
+            if (run)
+                run();
+        });
+    bind({ID_FRAME_ACCURACY}, [this] { OnFrameAccuracy(); });
+    bind({ID_OBEY_SAMPLE_TIMES}, [this] {
+        if (QAction* a = ControlItem(m_view, ID_OBEY_SAMPLE_TIMES))
             a->setChecked(!a->isChecked());
-        break;
-    case ID_STREAM_SELECTION:
-        OnStreamSelection();
-        break;
-    default:
-        break;
-    }
+    });
+    bind({ID_STREAM_SELECTION}, [this] { OnStreamSelection(); });
+    bind({ID_LOAD_TASK_LIST}, [this] { OnLoadTaskList(); });
 }
 
 // ---- Names ----
@@ -461,7 +438,7 @@ void CWorkspaceSaveCommands::OnScreenshotDone(const engine::ScreenshotResult& re
             QLatin1Char('\n') + Lang("spl_ssc_open_screenshots_folder_offer", "Would you like to open screenshots folder now?");
         notice.m_strCaption = kCaptionLong;
         if (notice.DoModal() == IDYES)
-            m_view.GetTools().RunCommand(IDC_BROWSE_SCREENSHOTS_BUTTON);
+            m_view.GetTools().ShowLastScreenshot();
     }
     emit screenshotFinished(int(result.outcome));
 }

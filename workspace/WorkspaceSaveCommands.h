@@ -27,6 +27,7 @@
 #include "WorkspaceCommands.h"
 
 class CASFFileRepairier;
+class CCommandTable;
 class CDialogProgress;
 class CMediaTypeChecker;
 class CVantorelAppView;
@@ -38,12 +39,9 @@ public:
     CWorkspaceSaveCommands(CWorkspaceEditing& editing, CVantorelAppView& view);
     ~CWorkspaceSaveCommands() override;
 
-    // A command of the Save owner other than the plain save.
-    void RunCommand(UINT id);
-    // Frame accuracy (ID_FRAME_ACCURACY), obey sample times (ID_OBEY_SAMPLE_TIMES) and stream selection (ID_STREAM_SELECTION).
-    void RunFrameAccuracyCommand(UINT id);
-    // Loads a task list into the batch list (Load Batch List).
-    void RunListCommand(UINT id);
+    // The save commands other than the plain save, frame accuracy, obey sample times, stream
+    // selection and Load Batch List run here until this object goes.
+    void BindCommands(CCommandTable& table);
     // The kept fragments into output as one file of that kind, with the streams, frame accuracy
     // and source files every save command uses; false when no run started.
     bool SaveKeptTo(const QString& output, engine::SaveKind kind = engine::SaveKind::AllKept, int32_t outputType = 0);
@@ -129,6 +127,7 @@ private:
     int32_t m_nFragmentCounter = 1;
     int32_t m_nScreenshotCounter = 1;
     bool m_bOwnRun = false;
+    CCommandTable* m_pCommandTable = nullptr;  // where BindCommands bound this object
     bool m_bListRun = false;
     // Last, so that they are cancelled and joined before anything their answers reach goes.
     CJobThread m_analysisWorker;

@@ -1,5 +1,7 @@
 #include "WorkspaceTransport.h"
 
+#include "CommandTable.h"
+
 #include "VantorelAppView.h"
 #include "controls/SkinSliders.h"
 
@@ -16,8 +18,46 @@ CWorkspaceTransport::CWorkspaceTransport(CVantorelAppView& view, IQVLSliderCtrl&
 
 CWorkspaceTransport::~CWorkspaceTransport()
 {
+    if (m_pCommands)
+        m_pCommands->Unbind(this);
     // Reports already queued find no callback.
     m_player.SetCallback(nullptr);
+}
+
+void CWorkspaceTransport::BindCommands(CCommandTable& table)
+{
+    m_pCommands = &table;
+    const auto bind = [&](std::initializer_list<UINT> ids, CCommandTable::Handler handler, CCommandTable::Rule rule = {}) {
+        for (UINT id : ids)
+            table.Bind(this, id, handler, rule);
+    };
+    CViewNavigation& nav = m_nav;
+    CViewZoom& zoom = m_zoom;
+    const CCommandTable::Rule navOpen = [&nav] { return nav.IsInputOpen(); };
+    const CCommandTable::Rule zoomOpen = [&zoom] { return zoom.IsInputOpen(); };
+    bind({IDC_PLAY_BUTTON, ID_PLAY}, [&nav] { nav.OnPlay(); });
+    bind({IDC_PAUSE_BUTTON, ID_PAUSE}, [&nav] { nav.OnPause(); });
+    bind({IDC_STOP_BUTTON, ID_STOP}, [&nav] { nav.OnStop(); });
+    bind({IDC_NEXT_FRAME_BUTTON, ID_NEXT_FRAME}, [&nav] { nav.StepForward(false); }, navOpen);
+    bind({IDC_NEXT_KFRAME_BUTTON, ID_NEXT_KFRAME}, [&nav] { nav.StepForward(true); });
+    bind({IDC_PREV_FRAME_BUTTON, ID_PREV_FRAME}, [&nav] { nav.StepBackward(false); }, navOpen);
+    bind({IDC_PREV_KFRAME_BUTTON, ID_PREV_KFRAME}, [&nav] { nav.StepBackward(true); });
+    bind({ID_JUMP_2MIN_FORWARD}, [&nav] { nav.JumpBy(true, CViewNavigation::kTwoMinutes); }, navOpen);
+    bind({ID_JUMP_2MIN_BACKWARD}, [&nav] { nav.JumpBy(false, CViewNavigation::kTwoMinutes); }, navOpen);
+    bind({ID_JUMP_TWENTIETH_FORWARD}, [&nav] { nav.JumpBy(true, -1); });
+    bind({ID_JUMP_TWENTIETH_BACKWARD}, [&nav] { nav.JumpBy(false, -1); });
+    bind({ID_JUMP_TO_END}, [&nav] { nav.JumpToEdge(true); });
+    bind({ID_JUMP_TO_START}, [&nav] { nav.JumpToEdge(false); });
+    bind({IDC_MUTE_BUTTON}, [&nav] { nav.OnMuteUnmute(); });
+    bind({ID_ZOOM_IN}, [&zoom] { zoom.ZoomIn(); }, zoomOpen);
+    bind({ID_ZOOM_OUT}, [&zoom] { zoom.ZoomOut(); }, zoomOpen);
+    bind({ID_MAXIMIZE_ZOOM}, [&zoom] { zoom.MaximizeZoom(); }, zoomOpen);
+    bind({ID_RESET_ZOOM}, [&zoom] { zoom.ResetZoom(); }, zoomOpen);
+    bind({ID_MOVE_ZOOM_AREA_RIGHT}, [this] { m_slider.ScrollZoomed(TRUE); });
+    bind({ID_MOVE_ZOOM_AREA_LEFT}, [this] { m_slider.ScrollZoomed(FALSE); });
+    bind({IDC_ZOOM_BUTTON}, [&zoom] { zoom.ShowZoomMenu(); });
+    bind({ID_TIME_AND_FRAMES}, [&zoom] { zoom.SetSliderMode(1); });
+    bind({ID_TIME_MODE}, [&zoom] { zoom.SetSliderMode(0); });
 }
 
 void CWorkspaceTransport::SourceOpened(int64_t duration, int64_t lastKeyFrame)

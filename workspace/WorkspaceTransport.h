@@ -6,6 +6,8 @@
 #include "ViewZoom.h"
 #include "player/MpegPlayer.h"
 
+class CCommandTable;
+
 class CWorkspaceTransport final : public IMpegPlayerAdvCB {
 public:
     // playing: the owner's play state, when the owner's threads read it (see CViewNavigation).
@@ -15,8 +17,8 @@ public:
     CWorkspaceTransport(const CWorkspaceTransport&) = delete;
     CWorkspaceTransport& operator=(const CWorkspaceTransport&) = delete;
 
-    // A playback, zoom or time-format command; true when handled.
-    bool RunCommand(UINT id) { return m_nav.RunCommand(id) || m_zoom.RunCommand(id); }
+    // The playback, zoom and time-format commands run here until this object goes.
+    void BindCommands(CCommandTable& table);
     bool OnTimerTick(UINT_PTR id) { return m_nav.OnTimerTick(id); }
     void OnPlayerEvent(int code) override { m_nav.OnPlayerEvent(code); }
     // The view's WM_HSCROLL: the volume slider or the zoom-step slider moved; true when it was one.
@@ -42,4 +44,5 @@ private:
     CFrameTimes m_frames;
     CViewNavigation m_nav;
     CViewZoom m_zoom;
+    CCommandTable* m_pCommands = nullptr;  // where BindCommands bound this object
 };

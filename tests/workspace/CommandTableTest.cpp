@@ -1,4 +1,4 @@
-// The command table: bound handlers and their rules, the owner dispatch of the rest, bindings
+// The command table: bound handlers and their rules, unbound commands that run nothing, bindings
 // that go with their binder, the timeline context menu's items, and the rules of each command
 // against the numbers as the program's menus specify them.
 #include <gtest/gtest.h>
@@ -13,14 +13,6 @@
 
 namespace {
 
-struct Dispatched {
-    std::vector<std::pair<WorkspaceCommandOwner, UINT>> calls;
-    void Install(CCommandTable& table)
-    {
-        table.SetOwnerDispatch([this](WorkspaceCommandOwner owner, UINT id) { calls.emplace_back(owner, id); });
-    }
-};
-
 std::set<UINT> AsSet(const std::vector<UINT>& ids)
 {
     return {ids.begin(), ids.end()};
@@ -28,11 +20,9 @@ std::set<UINT> AsSet(const std::vector<UINT>& ids)
 
 }  // namespace
 
-TEST(CommandTableTest, BoundHandlerRunsInsteadOfTheOwnerAndItsRuleCanStopIt)
+TEST(CommandTableTest, BoundHandlerRunsAndItsRuleCanStopIt)
 {
     CCommandTable table;
-    Dispatched owner;
-    owner.Install(table);
     int ran = 0;
     bool open = false;
     const int binder = 0;
@@ -40,24 +30,19 @@ TEST(CommandTableTest, BoundHandlerRunsInsteadOfTheOwnerAndItsRuleCanStopIt)
 
     EXPECT_TRUE(table.Run(33234));  // taken, though its rule says no
     EXPECT_EQ(ran, 0);
-    EXPECT_TRUE(owner.calls.empty());
     open = true;
     EXPECT_TRUE(table.Run(33234));
     EXPECT_EQ(ran, 1);
-    EXPECT_TRUE(owner.calls.empty());
 
-    // Unbound commands of the message map go to their owner; unknown ids to nobody.
-    EXPECT_TRUE(table.Run(32794));
+    // A command of the message map that nobody bound runs nothing, as an unknown id does.
+    EXPECT_FALSE(table.Run(32794));
     EXPECT_FALSE(table.Run(4242));
-    ASSERT_EQ(owner.calls.size(), 1u);
-    EXPECT_EQ(owner.calls[0], std::make_pair(WorkspaceCommandOwner::Playback, UINT(32794)));
+    EXPECT_EQ(ran, 1);
 }
 
-TEST(CommandTableTest, BindingsGoWithTheirBinderAndTheOwnerTakesOverAgain)
+TEST(CommandTableTest, BindingsGoWithTheirBinder)
 {
     CCommandTable table;
-    Dispatched owner;
-    owner.Install(table);
     const int markers = 0, view = 0;
     int markerRuns = 0, viewRuns = 0;
     table.Bind(&markers, 33234, [&] { ++markerRuns; });
@@ -66,12 +51,10 @@ TEST(CommandTableTest, BindingsGoWithTheirBinderAndTheOwnerTakesOverAgain)
 
     EXPECT_FALSE(table.IsBound(33234));
     EXPECT_TRUE(table.IsBound(1266));
-    table.Run(33234);
-    table.Run(1266);
+    EXPECT_FALSE(table.Run(33234));
+    EXPECT_TRUE(table.Run(1266));
     EXPECT_EQ(markerRuns, 0);
     EXPECT_EQ(viewRuns, 1);
-    ASSERT_EQ(owner.calls.size(), 1u);
-    EXPECT_EQ(owner.calls[0], std::make_pair(WorkspaceCommandOwner::Markers, UINT(33234)));
 }
 
 TEST(CommandTableTest, HandlerThatUnbindsItsOwnBinderWhileRunningFinishes)
@@ -95,14 +78,15 @@ TEST(CommandTableTest, TimelineContextItemsRunTheirCommands)
         {33048, 33234}, {33239, 33235}, {32783, 33018}, {33012, 32797}, {33010, 33011}, {33241, 33237},
         {32784, 32799}, {32790, 32773}, {33168, 33166}, {32907, 33207}, {33085, 33086}, {33084, 32844}};
     CCommandTable table;
-    Dispatched owner;
-    owner.Install(table);
+    const int binder = 0;
+    std::vector<UINT> ran;
+    for (const auto& [item, command] : kItems)
+        table.Bind(&binder, command, [&ran, id = command] { ran.push_back(id); });
     for (const auto& [item, command] : kItems) {
         EXPECT_EQ(CCommandTable::CommandOfContextItem(item), command) << item;
-        owner.calls.clear();
+        ran.clear();
         EXPECT_TRUE(table.RunContextCommand(item));
-        ASSERT_EQ(owner.calls.size(), 1u) << item;
-        EXPECT_EQ(owner.calls[0].second, command);
+        EXPECT_EQ(ran, std::vector<UINT> {command}) << item;
     }
     EXPECT_EQ(CCommandTable::CommandOfContextItem(33234), 0u);  // a menu command is no context item
     EXPECT_FALSE(table.RunContextCommand(0));

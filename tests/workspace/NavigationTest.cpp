@@ -34,15 +34,9 @@ int64_t FrameTime(int n)
     return kFirst + n * kFrame;
 }
 
-// The transport and zoom standing in for the workspace parts that reach them.
+// The transport's timer standing in for the workspace parts that reach it.
 struct TransportParts final : IWorkspaceParts {
     CWorkspaceTransport* transport = nullptr;
-    std::vector<UINT> unhandled;
-    void RunCommand(WorkspaceCommandOwner, UINT id) override
-    {
-        if (!transport->RunCommand(id))
-            unhandled.push_back(id);
-    }
     void OnTimerTick(UINT_PTR id) override { transport->OnTimerTick(id); }
 };
 
@@ -83,6 +77,7 @@ protected:
         transportParts.transport = transport.get();
         events.transport = transport.get();
         view->SetParts(&transportParts);
+        transport->BindCommands(view->Commands());
         OpenFile();
         view->SetInputFileName(path);
         transport->SourceOpened(duration, FrameTime(225));
@@ -92,8 +87,9 @@ protected:
         if (view)
             view->SetParts(nullptr);
         player.Stop(FALSE);
-        ViewTest::TearDown();
+        // Its commands leave the view's table with it.
         transport.reset();
+        ViewTest::TearDown();
     }
 
     CSkinEditFramesEx* PositionField() const { return qobject_cast<CSkinEditFramesEx*>(view->GetControl(1011)); }
@@ -179,7 +175,7 @@ TEST_F(Transport, StepsAndJumpsLandOnTheFrameAsked)
         EXPECT_EQ(slider->GetCursorTime(), r.cursor < 0 ? FrameTime(r.frame) : r.cursor) << r.what;
         EXPECT_EQ(PositionField()->GetTime(), slider->GetCursorTime()) << r.what;
     }
-    EXPECT_TRUE(transportParts.unhandled.empty());
+    EXPECT_TRUE(parts.commands.empty());  // none went past the transport
     // Without an opened input the transport does nothing.
     view->SetInputFileName(QString());
     Key(Qt::Key_Right, Qt::ControlModifier);

@@ -1,6 +1,6 @@
 #pragma once
 // A workspace view in a window with the main menu's command ids, and a recorder in place of
-// the workspace parts that run the commands.
+// the workspace parts: it takes every command the view leaves to them.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -28,7 +28,13 @@ struct RecordingParts final : IWorkspaceParts {
     bool holdStop = false;
     std::function<void(bool)> heldStop;
 
-    void RunCommand(WorkspaceCommandOwner owner, UINT id) override { commands.emplace_back(owner, id); }
+    // Binds the recorder to every command of the table that nothing bound yet.
+    void Record(CCommandTable& table)
+    {
+        for (const WorkspaceCommand& c : WorkspaceCommandTable())
+            if (!table.IsBound(c.id))
+                table.Bind(this, c.id, [this, owner = c.owner, id = c.id] { commands.emplace_back(owner, id); });
+    }
     void OnTimerTick(UINT_PTR id) override { ticks.push_back(id); }
     bool IsProjectModified() override { return projectModified; }
     bool SaveProject() override
@@ -131,6 +137,7 @@ protected:
         view->resize(large ? 2200 : 1280, large ? 1400 : 720);
         view->Create(nullptr, QRect(0, 0, view->width(), view->height()), 0xE900);
         view->OnInitialUpdate();
+        parts.Record(view->Commands());
         view->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get()));
     }

@@ -52,10 +52,7 @@ TEST_F(ViewTest, EveryMenuCommandOfTheMessageMapReachesItsOwner)
         TrackPopupMenu(&anyMenu, QPoint(), view.get());
         Pump();
         ASSERT_EQ(parts.commands.size(), 1u) << c.id;
-        // With nothing open, Play asks for a file.
-        const auto expected = c.id == ID_PLAY ? std::make_pair(WorkspaceCommandOwner::Open, ID_OPEN_MEDIA_FILE)
-                                              : std::make_pair(c.owner, c.id);
-        EXPECT_EQ(parts.commands[0], expected);
+        EXPECT_EQ(parts.commands[0], std::make_pair(c.owner, c.id));
     }
 }
 
@@ -285,16 +282,7 @@ namespace {
 
 // The view's Markers commands run by the marker code on the view's own timeline.
 struct MarkerParts final : IWorkspaceParts {
-    explicit MarkerParts(IQVLSliderCtrl& slider) : commands(slider, host) {}
-    void RunCommand(WorkspaceCommandOwner owner, UINT id) override
-    {
-        if (owner != WorkspaceCommandOwner::Markers)
-            return;
-        if (id == ID_CLEAR_ALL_MARKERS)
-            commands.OnEditClearAllMarkers();
-        else if (id == ID_EDIT_UNDO)
-            commands.OnEditUndo();
-    }
+    MarkerParts(IQVLSliderCtrl& slider, CCommandTable& table) : commands(slider, host) { commands.BindCommands(table); }
     struct : IMarkerCommandsHost {} host;
     CMarkerCommands commands;
 };
@@ -310,7 +298,7 @@ TEST_F(ViewTest, CtrlCClearsAllMarkersOutsideTextFieldsAndUndoBringsThemBack)
     const int32_t empty = slider->GetMarkerCount();  // the timeline's own ends
     for (int64_t s : {10, 20, 30})
         slider->AddMarker(s * 10000000LL);
-    MarkerParts markers(*slider);
+    MarkerParts markers(*slider, view->Commands());
     view->SetParts(&markers);
     view->GetPreferences()->GetHotKeyPage()->m_vecItems.clear();
     view->setFocus();

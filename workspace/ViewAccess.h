@@ -1,0 +1,33 @@
+#pragma once
+// What a concern of the workspace uses of the view's window: its controls by id, the main menu's
+// pop-ups and items, the open file's and the output's names, the timeline and the keyboard
+// focus. The view implements it; a concern that needs no more takes this, not the whole view.
+//
+// Threads: UI thread only.
+#include <QString>
+
+#include "platform/win/WinDefs.h"
+
+class CWnd;
+class QMenu;
+struct IQVLSliderCtrl;
+
+class IViewAccess {
+public:
+    // The child control with that id, null when none.
+    virtual CWnd* GetControl(int id) const = 0;
+    // The main menu's top-level pop-up at that position; null when none.
+    virtual QMenu* GetSubMenu(int position) const = 0;
+    virtual void EnableMenuItem(int position, UINT id, bool enable) = 0;
+    virtual const QString& GetInputFileName() const = 0;
+    virtual const QString& GetOutputFileName() const = 0;
+    virtual IQVLSliderCtrl* GetSlider() const = 0;
+    virtual void RecalcLayout() = 0;
+    // The view itself takes the keyboard (away from a field that had it).
+    virtual void FocusView() = 0;
+    // The window that owns the concern's message boxes.
+    virtual CWnd* DialogOwner() = 0;
+
+protected:
+    ~IViewAccess() = default;
+};
