@@ -171,7 +171,7 @@ QVL_TimeLine MakeBatchTask(const SaveCommandSource& source, IQVLSliderCtrl& slid
     return list.timelines.front();
 }
 
-bool CSaveCommands::RunTasks(const QVL_TimeLines& tasks)
+bool CSaveCommands::RunTasks(const QVL_TimeLines& tasks, int32_t operation)
 {
     m_lastTasks = tasks;
     m_resultNames.clear();
@@ -180,6 +180,7 @@ bool CSaveCommands::RunTasks(const QVL_TimeLines& tasks)
             m_resultNames << task.groups.front().output;
     SaveRunRequest r;
     r.tasks = tasks.timelines;
+    r.operation = operation;
     return m_pRun->Start(r);
 }
 

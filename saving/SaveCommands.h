@@ -113,8 +113,9 @@ public:
     // All kept fragments into one output, of the given kind.
     bool SaveKept(const SaveCommandSource& source, IQVLSliderCtrl& slider, const QString& output, SaveKind kind,
                   bool overwriteConfirmed = false);
-    // A list of tasks, from a task-list file or the commands above, in one run.
-    bool RunTasks(const QVL_TimeLines& tasks);
+    // A list of tasks, from a task-list file or the commands above, in one run; operation:
+    // a task-list run, or the batch list's run (kOperationBatch).
+    bool RunTasks(const QVL_TimeLines& tasks, int32_t operation = kOperationTaskList);
 
     // What the batch commands queue instead of running: the tasks of the last build.
     const QVL_TimeLines& LastTasks() const { return m_lastTasks; }
