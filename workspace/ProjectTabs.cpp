@@ -117,7 +117,7 @@ void CProjectTabs::OnOpenStarting()
 
 void CProjectTabs::BeginProject(const QString& caption)
 {
-    m_strProjectCaption = caption.isEmpty() ? QStringLiteral(" ") : caption;
+    m_ProjectCaption = caption;
 }
 
 void CProjectTabs::ShowProjectName(int id, const QString& projectPath)
@@ -144,8 +144,8 @@ void CProjectTabs::OnOpened(bool ok)
     if (!m_bOpenedFromFile)
         return;
     m_bOpenedFromFile = false;
-    const QString projectCaption = std::exchange(m_strProjectCaption, QString());
-    if (ok && !projectCaption.isEmpty()) {
+    const std::optional<QString> projectCaption = std::exchange(m_ProjectCaption, std::nullopt);
+    if (ok && projectCaption) {
         // A loaded project is the workspace's one timeline: the other tabs go (their projects
         // were asked about before the load).
         ResetTimelineItems();
@@ -173,7 +173,7 @@ void CProjectTabs::OnOpened(bool ok)
     timeline.groups[0].tracks[0].clips.push_back(clip);
     std::vector<int32_t> ids;
     AddFileToLibrary(path, ids);
-    const QString title = projectCaption.isEmpty() ? QFileInfo(path).fileName() : projectCaption.trimmed();
+    const QString title = projectCaption && !projectCaption->isEmpty() ? *projectCaption : QFileInfo(path).fileName();
     const int id = AddTab(title);
     m_StoredTexts[id] = TimelineText(timeline);
     m_FileLists[id] = ids;

@@ -11,6 +11,7 @@
 #include <QTemporaryDir>
 
 #include <map>
+#include <optional>
 #include <vector>
 
 #include "platform/win/Gdi.h"
@@ -33,7 +34,7 @@ public:
     // The open about to start is a project's: once it is open, its one tab, captioned caption,
     // replaces every tab. CancelProject: the open did not start.
     void BeginProject(const QString& caption);
-    void CancelProject() { m_strProjectCaption.clear(); }
+    void CancelProject() { m_ProjectCaption.reset(); }
     // The last open that ended re-opened a tab's own timeline (a click on a tab, a new stream
     // choice), not a new file or project.
     bool LastOpenReopenedItem() const { return m_bLastOpenReopened; }
@@ -93,7 +94,7 @@ private:
     int m_nActivating = -1;     // the item whose open is under way
     bool m_bOpenedFromFile = false;
     bool m_bLastOpenReopened = false;
-    QString m_strProjectCaption;  // a project's open is under way: its tab's caption
+    std::optional<QString> m_ProjectCaption;  // set while a project's open is under way
     bool m_bPlacing = false;  // the open under way is the user's, not a tab's
     QString m_strEditedTimelineFile;
     QTemporaryDir m_TempFolder;  // the edited timeline files, removed with the workspace

@@ -229,10 +229,10 @@ void CWorkspaceProjects::DiscardChanges()
 {
     m_bModified = false;
     m_pBackups->Delete(m_nLiveItem);
-    for (auto& [id, item] : m_Items) {
-        item.modified = false;
-        m_pBackups->Delete(id);
-    }
+    // Only changed tabs have a backup.
+    for (auto& [id, item] : m_Items)
+        if (std::exchange(item.modified, false))
+            m_pBackups->Delete(id);
 }
 
 bool CWorkspaceProjects::SaveChangedProjects()
