@@ -144,6 +144,10 @@ engine::SaveCommandSource CWorkspaceSaveCommands::CurrentSource() const
         s.indexFile = player->GetIndexFileName();
     s.streams = ChosenStreams();
     s.frameAccurate = m_view.IsFrameAccuracyChecked() == 1;
+    // The files beside the source go along, unless the user took every text stream out.
+    if (m_pAnalysis && (m_pAnalysis->GetSubtitleStreamCount() == 0 || !s.streams.text.empty()))
+        for (int32_t i = 0; i < m_pAnalysis->GetExtraStringCount(); ++i)
+            s.sideFiles << m_pAnalysis->GetExtraString(i);
     const CProjectTabs* tabs = m_editing.ProjectTabs();
     if (tabs && !tabs->GetEditedTimelineFile().isEmpty()) {
         // The player plays the tab's "timelines" file, which the engine cannot take as a

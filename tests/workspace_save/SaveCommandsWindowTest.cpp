@@ -3,6 +3,7 @@
 // numbers in its pixels, its cues). Also the batch list and a task list's run, the stream
 // choice reaching the output, the screenshot, the frame-accuracy item and a Windows Media
 // file without an index.
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
@@ -640,6 +641,45 @@ TEST_F(SaveCommandsWindow, ATabOfTwoFilesIsSavedFromTheClipsFiles)
         // and the Matroska part.
         EXPECT_EQ(DecodeFrameNumbers(written).frames, command == kSaveAllFragments ? Frames(50, 124) : expected) << name;
     }
+}
+
+// A source with a subtitle file and a GPS log beside it: a save of the whole edit writes both
+// beside its output, cut to the kept fragments; the ones beside the source stay as they were.
+TEST_F(SaveCommandsWindow, SideSubtitleAndGpsFilesAreCutBesideTheOutput)
+{
+    VANTOREL_REQUIRE_FIXTURE(kMp4);
+    VANTOREL_REQUIRE_FIXTURE(QStringLiteral("subs.srt"));
+    VANTOREL_REQUIRE_FIXTURE(QStringLiteral("gps_nmea.txt"));
+    ASSERT_TRUE(QDir(out.path()).mkpath(QStringLiteral("camera")));
+    const QString media = out.filePath(QStringLiteral("camera/cam.mp4"));
+    const QString subtitles = out.filePath(QStringLiteral("camera/cam.srt"));
+    const QString gps = out.filePath(QStringLiteral("camera/cam.txt"));
+    ASSERT_TRUE(QFile::copy(FixturePath(kMp4), media));
+    ASSERT_TRUE(QFile::copy(FixturePath(QStringLiteral("subs.srt")), subtitles));
+    ASSERT_TRUE(QFile::copy(FixturePath(QStringLiteral("gps_nmea.txt")), gps));
+    const auto read = [](const QString& path) {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+    const QByteArray subtitlesBefore = read(subtitles), gpsBefore = read(gps);
+    ASSERT_TRUE(OpenAnalysed(media)) << boxes.join(QLatin1Char('|')).toStdString();
+    MarkFragmentCut(90, 150);  // 3.6 s to 6 s: the second cue (4 s to 5 s) goes
+
+    saveAnswer = out.filePath(QStringLiteral("kept.mp4"));
+    ASSERT_EQ(RunAndWait([] { ASSERT_TRUE(ChooseFromFileMenu(32772)); }), 0) << boxes.join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(boxes.isEmpty()) << boxes.join(QLatin1Char('|')).toStdString();
+    const QString cues = QString::fromUtf8(read(out.filePath(QStringLiteral("kept.srt"))));
+    EXPECT_TRUE(cues.contains(QStringLiteral("First line"))) << cues.toStdString();
+    EXPECT_FALSE(cues.contains(QStringLiteral("Second line"))) << cues.toStdString();
+    EXPECT_TRUE(cues.contains(QStringLiteral("Third line"))) << cues.toStdString();
+    const QList<QByteArray> sourceLines = gpsBefore.split('\n');
+    const QList<QByteArray> keptLines = read(out.filePath(QStringLiteral("kept.txt"))).split('\n');
+    EXPECT_GT(keptLines.size(), 2);
+    EXPECT_LT(keptLines.size(), sourceLines.size()) << "the cut fragment's sentences are left out";
+    for (const QByteArray& line : keptLines)
+        EXPECT_TRUE(sourceLines.contains(line)) << line.toStdString();
+    EXPECT_EQ(read(subtitles), subtitlesBefore);
+    EXPECT_EQ(read(gps), gpsBefore);
 }
 
 TEST(RunTime, IsShownInMinutesAndSeconds)
