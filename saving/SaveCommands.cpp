@@ -1,7 +1,10 @@
 #include "SaveCommands.h"
 
+#include <QFileInfo>
+
 #include "OutputNaming.h"
 #include "components/slider/QVLSliderCtrl.h"
+#include "core/PathUtils.h"
 
 namespace engine {
 
@@ -117,7 +120,44 @@ QVL_TimeLine MakeSaveTask(const SaveCommandSource& source, const std::vector<Sli
         source.toSourceFiles(group);
     QVL_TimeLine task;
     task.groups.push_back(group);
+    AddSideFileTasks(task, source);
     return task;
+}
+
+void AddSideFileTasks(QVL_TimeLine& task, const SaveCommandSource& source)
+{
+    if (source.sideFiles.isEmpty() || source.streamMode != kStreamModeAll || task.groups.empty())
+        return;
+    const QVL_TimeLineGroup& main = task.groups.front();
+    if (main.output.isEmpty() || main.tracks.empty())
+        return;
+    // Only the pieces of the source itself: the side files run on its media time.
+    std::vector<QVL_TimeLineClip> clips;
+    for (const QVL_TimeLineClip& c : main.tracks.front().clips)
+        if (c.src == source.source && c.stop > c.start)
+            clips.push_back(c);
+    if (clips.empty())
+        return;
+    const QString output = main.output;
+    for (const QString& side : source.sideFiles) {
+        const QString companion = DeriveCompanionFileName(source.source, side, output);
+        if (companion.isEmpty() || QFileInfo(companion).absoluteFilePath() == QFileInfo(side).absoluteFilePath())
+            continue;
+        QVL_TimeLineTrack track;
+        track.video = 0;
+        track.audio = 0;
+        track.text = 1;
+        for (QVL_TimeLineClip c : clips) {
+            c.src = side;
+            c.index.clear();
+            c.flags = 0;
+            track.clips.push_back(c);
+        }
+        QVL_TimeLineGroup group;
+        group.output = companion;
+        group.tracks.push_back(track);
+        task.groups.push_back(group);
+    }
 }
 
 QVL_TimeLines BuildFragmentTasks(const SaveCommandSource& source, const std::vector<SliderFragment>& fragments,
@@ -171,7 +211,7 @@ QVL_TimeLine MakeBatchTask(const SaveCommandSource& source, IQVLSliderCtrl& slid
     return list.timelines.front();
 }
 
-bool CSaveCommands::RunTasks(const QVL_TimeLines& tasks)
+bool CSaveCommands::RunTasks(const QVL_TimeLines& tasks, int32_t operation)
 {
     m_lastTasks = tasks;
     m_resultNames.clear();
@@ -180,6 +220,7 @@ bool CSaveCommands::RunTasks(const QVL_TimeLines& tasks)
             m_resultNames << task.groups.front().output;
     SaveRunRequest r;
     r.tasks = tasks.timelines;
+    r.operation = operation;
     return m_pRun->Start(r);
 }
 

@@ -51,6 +51,9 @@ struct SaveCommandSource {
     int32_t outputType = 0;           // forced container, 0 the source's own
     bool frameAccurate = false;
     bool gpsStreamInClips = false;    // a clip comes from a camera file with a GPS data stream
+    // Subtitle and GPS files beside the source: a save of every stream writes each one cut to
+    // the same fragments beside its output.
+    QStringList sideFiles;
     // Set for a timeline of clips of several files (or with a stream choice of its own): the
     // fragments are then read on the clips joined end to end, and this turns a group's clips
     // into clips of each source file in its own media time.
@@ -79,7 +82,12 @@ void SetGpsStreamType(QVL_TimeLines& list, const SaveCommandSource& source);
 // folder + name + the counter as four digits + extension: movie.mp4 and 3 give movie0003.mp4.
 QString NumberedFragmentName(const QString& chosen, int32_t counter);
 
-// One task: one group writing output, one track of the given clips of the source.
+// The groups that write the source's side files beside the task's first output, cut to the
+// clips that output takes from the source; nothing unless every kind of stream is kept.
+void AddSideFileTasks(QVL_TimeLine& task, const SaveCommandSource& source);
+
+// One task: one group writing output, one track of the given clips of the source, and the
+// source's side files beside it.
 QVL_TimeLine MakeSaveTask(const SaveCommandSource& source, const std::vector<SliderFragment>& clips,
                           const QString& output);
 
@@ -113,8 +121,9 @@ public:
     // All kept fragments into one output, of the given kind.
     bool SaveKept(const SaveCommandSource& source, IQVLSliderCtrl& slider, const QString& output, SaveKind kind,
                   bool overwriteConfirmed = false);
-    // A list of tasks, from a task-list file or the commands above, in one run.
-    bool RunTasks(const QVL_TimeLines& tasks);
+    // A list of tasks, from a task-list file or the commands above, in one run; operation:
+    // a task-list run, or the batch list's run (kOperationBatch).
+    bool RunTasks(const QVL_TimeLines& tasks, int32_t operation = kOperationTaskList);
 
     // What the batch commands queue instead of running: the tasks of the last build.
     const QVL_TimeLines& LastTasks() const { return m_lastTasks; }

@@ -21,7 +21,6 @@ namespace {
 
 const QString kCaption = QStringLiteral("Ruruz Ovidezuv");
 const QString kCaptionLong = QString::fromUtf16(kProductFullName);
-constexpr int kOperationSave = 3;
 constexpr int kSourceUpdateTries = 10;
 
 QString Text(const char* key, const char* def)
@@ -204,6 +203,7 @@ bool CSaveRun::Start(const SaveRunRequest& request)
         SaveRunResult result;
         result.outcome = SaveRunResult::Outcome::Failed;
         result.hr = hr;
+        result.operation = request.operation;
         result.output = Outputs(request).join(QLatin1Char('\n'));
         result.message = StartTrimErrorText(hr);
         result.caption = kCaptionLong;
@@ -246,6 +246,7 @@ void CSaveRun::OnStopped()
         return;
     m_pTimer->stop();
     int32_t flags = 0;
+    m_llSourceSize = -1;
     if (SUCCEEDED(m_pEngine->GetInt(EEP_SetFlags, &flags)) && (uint32_t(flags) & EEF_SourceUpdated))
         WaitForSourceUpdate(kSourceUpdateTries);
     else
@@ -257,6 +258,10 @@ void CSaveRun::WaitForSourceUpdate(int triesLeft)
     // The engine is rewriting the source; ask again each second without holding the UI thread.
     int32_t state = 0;
     if (triesLeft <= 0 || FAILED(m_pEngine->GetInt(EEP_SourceUpdateState, &state)) || (state & 0xFFFF) == 1) {
+        // The source was written anew: the window shows its new size.
+        VARIANT size {};
+        if (SUCCEEDED(m_pEngine->Config()->GetValue(&EEP_SourceSize, &size)))
+            m_llSourceSize = size.llVal;
         CVariant clear = CVariant::FromUI4(EEF_SourceUpdated);
         m_pEngine->Config()->SetValue(&EEP_ClearFlags, &clear);
         EndRun();
@@ -278,6 +283,9 @@ void CSaveRun::EndRun()
     result.hr = hr;
     result.output = outputs.join(QLatin1Char('\n'));
     result.warnings = std::exchange(m_Warnings, {});
+    result.operation = m_request.operation;
+    result.elapsedMs = m_pProgress->GetElapsed();
+    result.sourceSize = cancelled ? -1 : m_llSourceSize;
     m_bLastRunUnfinished = cancelled || hr == E_DISK_FULL;
     RemovePartialOutput();
     if (cancelled) {

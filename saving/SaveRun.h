@@ -44,12 +44,20 @@ struct Fragment {
     bool operator==(const Fragment&) const = default;
 };
 
+// The kinds of run the progress window and the end of a run tell apart.
+enum : int32_t {
+    kOperationSave = 3,      // one task, the kept fragments into one output
+    kOperationBatch = 4,     // the batch list's tasks
+    kOperationTaskList = 14, // the tasks a save command built, one output each
+};
+
 struct SaveRunRequest {
     // One timeline per output: every group's output is checked against every clip's source
     // and, when it exists, asked about with its path shown.
     std::vector<QVL_TimeLine> tasks;
     bool overwriteConfirmed = false;  // the save dialog already asked about an existing output
     tagEECommonSettings settings {};
+    int32_t operation = kOperationSave;
 };
 
 struct SaveRunResult {
@@ -60,6 +68,9 @@ struct SaveRunResult {
     QString message;       // what the user is told of a failure or refusal; empty otherwise
     QString caption;       // the caption of that message's box
     QStringList warnings;  // the engine's notices of a run that went on, in order
+    int32_t operation = kOperationSave;  // the request's
+    quint32 elapsedMs = 0;               // the run's time as the progress window counted it
+    int64_t sourceSize = -1;             // the source's new size when the engine rewrote it, else -1
 };
 
 class CSaveRun : public QObject {
@@ -119,6 +130,7 @@ private:
     bool m_bRunning = false;
     bool m_bLastRunUnfinished = false;  // the last run ended cancelled or on a full disk
     int m_nStopsLeft = 0;
+    int64_t m_llSourceSize = -1;  // read when the engine rewrote the source
 };
 
 } // namespace engine

@@ -37,36 +37,60 @@ CProjectBackupWorker::~CProjectBackupWorker()
     m_thread.WaitIdle();
 }
 
-void CProjectBackupWorker::Post(const QString& documentName, QVL_TimeLines doc)
+void CProjectBackupWorker::Post(int item, const QString& documentName, QVL_TimeLines doc)
 {
-    uint64_t generation = 0;
+    // Two tabs never saved are both "Project-1.ssp": the later one's backup takes its number.
+    QString name = documentName;
+    for (const auto& [other, taken] : m_Names)
+        if (other != item && taken.compare(documentName, Qt::CaseInsensitive) == 0) {
+            const int dot = documentName.lastIndexOf(QLatin1Char('.'));
+            name = dot < 0 ? documentName + QStringLiteral(" (%1)").arg(item)
+                           : documentName.left(dot) + QStringLiteral(" (%1)").arg(item) + documentName.mid(dot);
+            break;
+        }
+    m_Names[item] = name;
     {
         std::lock_guard lock(m_mutex);
-        generation = m_nGeneration;
+        m_Pending[item] = {name, std::move(doc), m_Generations[item]};
     }
-    // A write never stops half-way (the cancel flag is left alone): the file stays whole.
-    m_thread.Post([this, documentName, doc = std::move(doc), generation](const std::atomic<bool>&) {
-        Write(documentName, doc, generation);
-    });
+    // A write never stops half-way (the cancel flag is left alone): the file stays whole. The
+    // thread keeps only its newest job, so every job writes what all items have waiting.
+    m_thread.Post([this](const std::atomic<bool>&) { WritePending(); });
 }
 
-void CProjectBackupWorker::Delete()
+void CProjectBackupWorker::WritePending()
 {
+    std::map<int, Pending> pending;
     {
         std::lock_guard lock(m_mutex);
-        ++m_nGeneration;
+        pending.swap(m_Pending);
     }
-    m_thread.Cancel();
+    for (const auto& [item, p] : pending)
+        Write(item, p.name, p.doc, p.generation);
+}
+
+void CProjectBackupWorker::Delete(int item)
+{
+    m_Names.erase(item);
+    {
+        std::lock_guard lock(m_mutex);
+        ++m_Generations[item];
+        m_Pending.erase(item);
+    }
     std::lock_guard write(m_writeMutex);
-    m_writer.Delete();
+    if (auto it = m_Writers.find(item); it != m_Writers.end()) {
+        it->second.Delete();
+        m_Writers.erase(it);
+    }
     std::lock_guard lock(m_mutex);
-    m_strPath.clear();
+    m_Paths.erase(item);
 }
 
-QString CProjectBackupWorker::GetPath() const
+QString CProjectBackupWorker::GetPath(int item) const
 {
     std::lock_guard lock(m_mutex);
-    return m_strPath;
+    auto it = m_Paths.find(item);
+    return it == m_Paths.end() ? QString() : it->second;
 }
 
 bool CProjectBackupWorker::IsBusy() const
@@ -90,7 +114,7 @@ bool CProjectBackupWorker::HoldLockLocked(const QString& folder, QString* error)
     return m_lock.Acquire(folder, error);
 }
 
-void CProjectBackupWorker::Write(const QString& documentName, const QVL_TimeLines& doc, uint64_t generation)
+void CProjectBackupWorker::Write(int item, const QString& documentName, const QVL_TimeLines& doc, uint64_t generation)
 {
     RunBeforeWriteHook();
     QString folderError, writeError;
@@ -98,7 +122,7 @@ void CProjectBackupWorker::Write(const QString& documentName, const QVL_TimeLine
         std::lock_guard write(m_writeMutex);
         {
             std::lock_guard lock(m_mutex);
-            if (generation != m_nGeneration)
+            if (generation != m_Generations[item])
                 return;  // the backup was deleted after this was posted
         }
         const QString folder = GetBackupFolder(&folderError);
@@ -107,10 +131,11 @@ void CProjectBackupWorker::Write(const QString& documentName, const QVL_TimeLine
             if (!HoldLockLocked(folder, &lockError))
                 writeError = lockError;
             QString error;
-            if (!m_writer.Write(folder, documentName, doc, &error))
+            CBackupWriter& writer = m_Writers[item];
+            if (!writer.Write(folder, documentName, doc, &error))
                 writeError = writeError.isEmpty() ? error : writeError + QStringLiteral("\r\n") + error;
             std::lock_guard lock(m_mutex);
-            m_strPath = m_writer.GetPath();
+            m_Paths[item] = writer.GetPath();
         }
     }
     QMetaObject::invokeMethod(

@@ -1,12 +1,14 @@
 #pragma once
-// Writes the automatic project backup on its own thread, so that an edit never waits for the
-// disk. Only the latest document counts: one posted while a write runs replaces any that had
-// not started; a running write is never cut short. The outcome of every write comes back to
-// the owner's thread by a queued call. Going, it writes what was posted last before it joins.
+// Writes the automatic project backups on its own thread, so that an edit never waits for the
+// disk. Each project tab (item) has a backup of its own. Only the latest document counts: one
+// posted while a write runs replaces any that had not started; a running write is never cut
+// short. The outcome of every write comes back to the owner's thread by a queued call. Going,
+// it writes what was posted last before it joins.
 #include <QObject>
 #include <QString>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <mutex>
 
 #include "core/JobThread.h"
@@ -23,12 +25,13 @@ public:
     CProjectBackupWorker(const CProjectBackupWorker&) = delete;
     CProjectBackupWorker& operator=(const CProjectBackupWorker&) = delete;
 
-    // documentName: the document's file name, the backup's title.
-    void Post(const QString& documentName, QVL_TimeLines doc);
-    // Drops a write not yet started, lets a running one end, then removes the backup.
-    void Delete();
-    // The backup last written; empty for none.
-    QString GetPath() const;
+    // documentName: the document's file name, the backup's title. Two items never share a
+    // backup: a name another item's backup has gets the item's number.
+    void Post(int item, const QString& documentName, QVL_TimeLines doc);
+    // Drops the item's writes not yet started, lets a running one end, then removes its backup.
+    void Delete(int item);
+    // The item's backup last written; empty for none.
+    QString GetPath(int item) const;
     // A write is queued or running.
     bool IsBusy() const;
     // The instance's claim on the backups of folder (taken once per folder).
@@ -37,18 +40,27 @@ public:
     static void SetBeforeWriteHook(std::function<void()> hook);
 
 private:
-    void Write(const QString& documentName, const QVL_TimeLines& doc, uint64_t generation);
+    struct Pending {
+        QString name;
+        QVL_TimeLines doc;
+        uint64_t generation = 0;
+    };
+    // On the worker: writes every item's newest document posted since the last drain.
+    void WritePending();
+    void Write(int item, const QString& documentName, const QVL_TimeLines& doc, uint64_t generation);
     bool HoldLockLocked(const QString& folder, QString* error);
 
     QObject* m_pContext;
     Result m_fnResult;
 
-    mutable std::mutex m_mutex;  // guards m_nGeneration and m_strPath
-    uint64_t m_nGeneration = 0;  // raised by Delete: writes posted before it are dropped
-    QString m_strPath;
+    mutable std::mutex m_mutex;  // guards m_Pending, m_Generations and m_Paths
+    std::map<int, Pending> m_Pending;
+    std::map<int, uint64_t> m_Generations;  // raised by Delete: the item's writes posted before it are dropped
+    std::map<int, QString> m_Paths;
+    std::map<int, QString> m_Names;  // UI thread only: the name each item's backup was posted under
 
-    std::mutex m_writeMutex;  // guards the writer and the lock; held across one write
-    CBackupWriter m_writer;
+    std::mutex m_writeMutex;  // guards the writers and the lock; held across one write
+    std::map<int, CBackupWriter> m_Writers;
     CBackupInstanceLock m_lock;
     QString m_strLockFolder;
 

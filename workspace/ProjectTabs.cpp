@@ -7,11 +7,13 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <utility>
 
 #include "TimelineClips.h"
 #include "TimelineItems.h"
 #include "VantorelAppView.h"
 #include "WorkspaceEditing.h"
+#include "WorkspaceProjects.h"
 #include "components/slider/SliderRecords.h"
 #include "controls/SkinTabs.h"
 #include "core/Logger.h"
@@ -107,14 +109,34 @@ void CProjectTabs::OnOpenStarting()
     if (m_nActivating >= 0)
         return;
     StoreTimelineItemState();
+    // The live tab keeps its project while another file or project is opened.
+    if (CWorkspaceProjects* projects = m_editing.Projects())
+        projects->SwitchItem(m_nCurrentItem, -1, true);
     m_bOpenedFromFile = true;
+}
+
+void CProjectTabs::BeginProject(const QString& caption)
+{
+    m_ProjectCaption = caption;
+}
+
+void CProjectTabs::ShowProjectName(int id, const QString& projectPath)
+{
+    CSkinProjectTab* strip = Strip();
+    const int index = strip ? strip->FindTab(id) : -1;
+    if (index < 0 || projectPath.isEmpty())
+        return;
+    strip->SetTabText(index, QFileInfo(projectPath).fileName());
+    PlaceStrip();
 }
 
 void CProjectTabs::OnOpened(bool ok)
 {
+    m_bLastOpenReopened = false;
     if (m_nActivating >= 0) {
         const int id = m_nActivating;
         m_nActivating = -1;
+        m_bLastOpenReopened = true;
         if (ok && id == m_nCurrentItem)
             ApplyItemState(id);
         return;
@@ -122,6 +144,12 @@ void CProjectTabs::OnOpened(bool ok)
     if (!m_bOpenedFromFile)
         return;
     m_bOpenedFromFile = false;
+    const std::optional<QString> projectCaption = std::exchange(m_ProjectCaption, std::nullopt);
+    if (ok && projectCaption) {
+        // A loaded project is the workspace's one timeline: the other tabs go (their projects
+        // were asked about before the load).
+        ResetTimelineItems();
+    }
     CSkinProjectTab* strip = Strip();
     IQVLSliderCtrl* slider = m_view.GetSlider();
     if (!ok && m_nCurrentItem >= 0) {
@@ -145,7 +173,7 @@ void CProjectTabs::OnOpened(bool ok)
     timeline.groups[0].tracks[0].clips.push_back(clip);
     std::vector<int32_t> ids;
     AddFileToLibrary(path, ids);
-    const QString title = QFileInfo(path).fileName();
+    const QString title = projectCaption && !projectCaption->isEmpty() ? *projectCaption : QFileInfo(path).fileName();
     const int id = AddTab(title);
     m_StoredTexts[id] = TimelineText(timeline);
     m_FileLists[id] = ids;
@@ -195,6 +223,8 @@ int CProjectTabs::AddTimelineItem(const QVL_TimeLine& timeline, const QString& t
         if (std::find(ids.begin(), ids.end(), c.m_nId) == ids.end())
             ids.push_back(c.m_nId);
     StoreTimelineItemState();
+    if (CWorkspaceProjects* projects = m_editing.Projects())
+        projects->SwitchItem(m_nCurrentItem, -1, true);
     const int id = AddTab(title);
     m_StoredTexts[id] = TimelineText(timeline);
     m_FileLists[id] = std::move(ids);
@@ -223,6 +253,9 @@ void CProjectTabs::SwitchToTimelineItem(int id)
     }
     StoreTimelineItemState();
     const int previous = m_nCurrentItem;
+    CWorkspaceProjects* projects = m_editing.Projects();
+    if (projects)
+        projects->SwitchItem(previous, id, true);
     m_nCurrentItem = id;
     if (strip->GetActiveTabID() != id)
         strip->SelectTabByID(id);
@@ -230,6 +263,8 @@ void CProjectTabs::SwitchToTimelineItem(int id)
         // Nothing was re-opened: the live timeline is still the previous item's.
         m_nCurrentItem = previous;
         strip->SelectTabByID(previous);
+        if (projects)
+            projects->SwitchItem(id, previous, false);
     }
 }
 
@@ -373,7 +408,8 @@ LRESULT CProjectTabs::OnNotify(WPARAM, LPARAM lParam)
     const int id = nm->nTabID;
     m_StoredTexts.erase(id);
     m_FileLists.erase(id);
-    m_ProjectFiles.erase(id);
+    if (CWorkspaceProjects* projects = m_editing.Projects())
+        projects->DropItem(id);
     if (m_editing.Markers())
         m_editing.Markers()->GetUndoStack(id).Clear();
     if (id == m_nCurrentItem) {
@@ -399,7 +435,8 @@ void CProjectTabs::ResetTimelineItems()
             m_editing.Markers()->GetUndoStack(id).Clear();
     m_StoredTexts.clear();
     m_FileLists.clear();
-    m_ProjectFiles.clear();
+    if (CWorkspaceProjects* projects = m_editing.Projects())
+        projects->DropStoredItems();
     m_nCurrentItem = -1;
     m_nActivating = -1;
     m_strEditedTimelineFile.clear();

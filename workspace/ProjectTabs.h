@@ -11,6 +11,7 @@
 #include <QTemporaryDir>
 
 #include <map>
+#include <optional>
 #include <vector>
 
 #include "platform/win/Gdi.h"
@@ -30,6 +31,15 @@ public:
 
     // A file the user opens gets a tab of its own; the live item is stored before the open.
     void OnOpenStarting();
+    // The open about to start is a project's: once it is open, its one tab, captioned caption,
+    // replaces every tab. CancelProject: the open did not start.
+    void BeginProject(const QString& caption);
+    void CancelProject() { m_ProjectCaption.reset(); }
+    // The last open that ended re-opened a tab's own timeline (a click on a tab, a new stream
+    // choice), not a new file or project.
+    bool LastOpenReopenedItem() const { return m_bLastOpenReopened; }
+    // The tab shows the name of the project file it was saved to.
+    void ShowProjectName(int id, const QString& projectPath);
     // Adds a tab for the timeline and makes it live; returns its id, -1 when refused.
     int AddTimelineItem(const QVL_TimeLine& timeline, const QString& title);
     void SwitchToTimelineItem(int id);
@@ -80,10 +90,11 @@ private:
     CWorkspaceEditing& m_editing;
     std::map<int, QString> m_StoredTexts;
     std::map<int, std::vector<int32_t>> m_FileLists;
-    std::map<int, QString> m_ProjectFiles;
     int m_nCurrentItem = -1;
     int m_nActivating = -1;     // the item whose open is under way
     bool m_bOpenedFromFile = false;
+    bool m_bLastOpenReopened = false;
+    std::optional<QString> m_ProjectCaption;  // set while a project's open is under way
     bool m_bPlacing = false;  // the open under way is the user's, not a tab's
     QString m_strEditedTimelineFile;
     QTemporaryDir m_TempFolder;  // the edited timeline files, removed with the workspace

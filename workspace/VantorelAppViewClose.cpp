@@ -133,6 +133,8 @@ int CVantorelAppView::AskSaveQuestion(const QString& key, const QString& english
 // cancelled, the write failed) keeps the changes, their backup and the program open.
 bool CVantorelAppView::AskSaveProject()
 {
+    if (!m_Settings.AutoBackupProjects1)
+        return true;  // the option governs the question too: nothing asked, nothing dropped
     if (m_pParts->IsProjectModified()) {
         const int answer = AskSaveQuestion(QStringLiteral("spl_save_changes_to_project_question"),
                                            QStringLiteral("Do you want to save changes you made to current project?"), IDYES);

@@ -494,6 +494,12 @@ void CWorkspaceEditing::OnSaveFinished(const engine::SaveRunResult& result)
         // A notice of the engine (S_FALSE) is a warning, shown once a run that went on is over.
         if (result.outcome == engine::SaveRunResult::Outcome::Done && !result.warnings.isEmpty())
             ShowBox(result.warnings.join(QLatin1Char('\n')), Lang("spl_warning", "Warning"));
+        if (result.sourceSize >= 0) {
+            m_nFileSize = uint64_t(result.sourceSize);
+            UpdateMovieInformation();
+        }
+        if (m_pSaveCommands)
+            m_pSaveCommands->OnRunFinished(result);
         FocusTimeline();
         emit saveFinished(static_cast<int>(result.outcome));
     });

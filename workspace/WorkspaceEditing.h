@@ -59,7 +59,7 @@ public:
     void RemovePartialOutput() override;
     void OnViewDestroying() override;
     bool IsProjectModified() override { return m_pProjects->IsModified(); }
-    bool SaveProject() override { return m_pProjects->SaveProject(); }
+    bool SaveProject() override { return m_pProjects->SaveChangedProjects(); }
     void DropProjectChanges() override { m_pProjects->DiscardChanges(); }
     void OfferProjectRecovery() override { m_pProjects->OfferProjectRecovery(); }
     CWorkspaceProjects* Projects() const { return m_pProjects.get(); }

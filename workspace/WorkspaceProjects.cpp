@@ -8,8 +8,10 @@
 #include <QFileInfo>
 #include <algorithm>
 #include <map>
+#include <utility>
 
 #include "MarkerCommands.h"
+#include "ProjectTabs.h"
 #include "VantorelAppView.h"
 #include "WorkspaceEditing.h"
 #include "WorkspaceSaveCommands.h"
@@ -132,34 +134,26 @@ QString ProjectSource(const QVL_TimeLine& timeline)
 
 } // namespace
 
-QVL_TimeLine MakeProjectTimeline(IQVLSliderCtrl& slider, const QString& input, const QString& output)
+QVL_TimeLine MakeProjectTimeline(IQVLSliderCtrl& slider, const engine::SaveCommandSource& source, const QString& output,
+                                 const QStringList& files)
 {
-    QVL_TimeLineTrack track;
-    for (const engine::SliderFragment& f : engine::SliderFragments(slider, false)) {
-        QVL_TimeLineClip clip;
-        clip.start = f.span.start;
-        clip.stop = f.span.stop;
-        clip.src = input;
-        track.clips.push_back(clip);
-    }
+    // The same task a save of the kept fragments runs: one meaning of a project's clips.
+    QVL_TimeLine timeline = engine::MakeBatchTask(source, slider, output);
+    QVL_TimeLineTrack& track = timeline.groups.front().tracks.front();
     if (track.clips.empty()) {
         // Everything cut: the source is still named, so the project opens it again.
         QVL_TimeLineClip clip;
-        clip.src = input;
+        clip.src = files.isEmpty() ? source.source : files.front();
         track.clips.push_back(clip);
     }
-    QVL_TimeLineGroup group;
-    group.output = output;
-    group.tracks.push_back(track);
-    QVL_TimeLine timeline;
-    timeline.groups.push_back(group);
     timeline.view = slider.ExportTimeline().view;
     if (!timeline.view)
         timeline.view.emplace();
-    QVL_MediaList files;
-    files.items.push_back({input, QString()});
-    timeline.view->media_library = files;
-    timeline.view->timeline_files = files;
+    QVL_MediaList list;
+    for (const QString& file : files.isEmpty() ? QStringList {source.source} : files)
+        list.items.push_back({file, QString()});
+    timeline.view->media_library = list;
+    timeline.view->timeline_files = list;
     return timeline;
 }
 
@@ -218,7 +212,9 @@ void CWorkspaceProjects::BrowseAndLoad(const QString& filter)
 
 bool CWorkspaceProjects::IsModified() const
 {
-    return m_bModified && m_editing.IsFileLoaded();
+    if (m_bModified && m_editing.IsFileLoaded())
+        return true;
+    return std::any_of(m_Items.begin(), m_Items.end(), [](const auto& i) { return i.second.modified; });
 }
 
 void CWorkspaceProjects::OnProjectChanged()
@@ -232,7 +228,93 @@ void CWorkspaceProjects::OnProjectChanged()
 void CWorkspaceProjects::DiscardChanges()
 {
     m_bModified = false;
-    m_pBackups->Delete();
+    m_pBackups->Delete(m_nLiveItem);
+    // Only changed tabs have a backup.
+    for (auto& [id, item] : m_Items)
+        if (std::exchange(item.modified, false))
+            m_pBackups->Delete(id);
+}
+
+bool CWorkspaceProjects::SaveChangedProjects()
+{
+    bool all = true;
+    if (m_bModified && m_editing.IsFileLoaded())
+        all = SaveProject();
+    for (auto& [id, item] : m_Items)
+        if (item.modified && !SaveStoredItem(id, item))
+            all = false;
+    return all;
+}
+
+bool CWorkspaceProjects::SaveStoredItem(int id, ItemProject& item)
+{
+    if (item.doc.timelines.empty())
+        return false;
+    QString path = item.path;
+    if (path.isEmpty() || IsInBackupFolder(path)) {
+        const QString initial = !item.proposed.isEmpty() ? item.proposed
+                                                         : QStringLiteral("%1-1.ssp").arg(Lang("spl_default_project", "Project"));
+        if (!AskSavePath(initial, QStringLiteral("ssp"), ProjectFilter(), path))
+            return false;
+    }
+    CXTLParser writer;
+    if (FAILED(writer.WriteXTL(path, item.doc, nullptr, true))) {
+        ShowBox(Lang("spl_err_write_project_file", "Can't write project file") + QStringLiteral("\n") + path);
+        return false;
+    }
+    theApp.AddToRecentFileList(path);
+    m_pBackups->Delete(id);
+    item.modified = false;
+    item.path = path;
+    item.proposed.clear();
+    if (CProjectTabs* tabs = m_editing.ProjectTabs())
+        tabs->ShowProjectName(id, path);
+    return true;
+}
+
+// ---- Project tabs ----
+
+void CWorkspaceProjects::SwitchItem(int leaving, int entering, bool takeDocument)
+{
+    if (leaving >= 0 && leaving == m_nLiveItem) {
+        ItemProject& item = m_Items[leaving];
+        item.path = m_strProjectPath;
+        item.proposed = m_strProposedName;
+        item.modified = m_bModified && (!takeDocument || m_editing.IsFileLoaded());
+        if (takeDocument) {
+            QVL_TimeLines doc = BuildProject();
+            if (!doc.timelines.empty())
+                item.doc = std::move(doc);
+        }
+    }
+    m_strProjectPath.clear();
+    m_strProposedName.clear();
+    m_bModified = false;
+    m_nLiveItem = entering;
+    if (auto it = m_Items.find(entering); it != m_Items.end()) {
+        m_strProjectPath = it->second.path;
+        m_strProposedName = it->second.proposed;
+        m_bModified = it->second.modified;
+        m_Items.erase(it);
+    }
+}
+
+void CWorkspaceProjects::DropItem(int id)
+{
+    m_Items.erase(id);
+    if (id == m_nLiveItem)
+        SwitchItem(-1, -1, false);
+}
+
+void CWorkspaceProjects::DropStoredItems()
+{
+    m_Items.clear();
+}
+
+void CWorkspaceProjects::ShowProjectName(const QString& path)
+{
+    if (CProjectTabs* tabs = m_editing.ProjectTabs())
+        tabs->ShowProjectName(m_nLiveItem, path);
 }
 
 // ---- Saving ----
@@ -254,7 +336,20 @@ QVL_TimeLines CWorkspaceProjects::BuildProject() const
     const QString input = m_view.GetInputFileName();
     if (!slider || input.isEmpty())
         return doc;
-    doc.timelines.push_back(MakeProjectTimeline(*slider, input, m_view.GetOutputFileName()));
+    engine::SaveCommandSource source;
+    source.source = input;
+    if (const CWorkspaceSaveCommands* commands = m_editing.SaveCommands())
+        source = commands->KeptSource();
+    // A tab's timeline of several files names each of them.
+    QStringList files;
+    if (const CProjectTabs* tabs = m_editing.ProjectTabs(); tabs && !tabs->GetEditedTimelineFile().isEmpty()) {
+        const QVL_TimeLine live = tabs->LiveTimeline();
+        if (!live.groups.empty() && !live.groups.front().tracks.empty())
+            for (const QVL_TimeLineClip& c : live.groups.front().tracks.front().clips)
+                if (!files.contains(c.src))
+                    files << c.src;
+    }
+    doc.timelines.push_back(MakeProjectTimeline(*slider, source, m_view.GetOutputFileName(), files));
     return doc;
 }
 
@@ -319,10 +414,11 @@ bool CWorkspaceProjects::SaveProjectFile(bool askName)
     if (!WriteProject(path))
         return false;
     theApp.AddToRecentFileList(path);
-    m_pBackups->Delete();
+    m_pBackups->Delete(m_nLiveItem);
     m_bModified = false;
     m_strProjectPath = path;
     m_strProposedName.clear();
+    ShowProjectName(path);
     emit projectSaved(path);
     return true;
 }
@@ -555,7 +651,12 @@ bool CWorkspaceProjects::ApplyTimeline(QVL_TimeLine timeline, const QString& fil
     m_Pending = timeline;
     m_PendingState = pending;
     m_bApplying = true;
+    CProjectTabs* tabs = m_editing.ProjectTabs();
+    if (tabs)
+        tabs->BeginProject(QFileInfo(pending.path.isEmpty() ? pending.proposed : pending.path).fileName());
     if (!m_editing.OpenMediaFile(source)) {
+        if (tabs)
+            tabs->CancelProject();
         m_bApplying = false;
         m_Pending.reset();
         ShowBox(failure + QStringLiteral("\n") + file);
@@ -610,6 +711,16 @@ bool CWorkspaceProjects::SaveTaskList(bool askName)
 
 void CWorkspaceProjects::OnOpened(bool ok)
 {
+    const CProjectTabs* tabs = m_editing.ProjectTabs();
+    const int item = tabs ? tabs->GetCurrentItem() : -1;
+    if (!m_bApplying && tabs && tabs->LastOpenReopenedItem()) {
+        // A tab's own timeline again: its project comes back with it.
+        if (item != m_nLiveItem)
+            SwitchItem(m_nLiveItem, item, false);
+        return;
+    }
+    if (ok)
+        m_nLiveItem = item;
     if (!m_bApplying) {
         // A media file opened by itself starts a project of its own.
         if (ok) {
@@ -621,8 +732,49 @@ void CWorkspaceProjects::OnOpened(bool ok)
         }
         return;
     }
-    if (ok)
+    if (std::exchange(m_bRestoringStreams, false)) {
+        // The project's own streams are in: the load ends here.
+        FinishApply(ok);
+        return;
+    }
+    if (ok) {
         ApplyView();
+        if (RestoreProjectStreams())
+            return;
+    }
+    FinishApply(ok);
+}
+
+bool CWorkspaceProjects::RestoreProjectStreams()
+{
+    const QVL_TimeLine& t = *m_Pending;
+    if (t.groups.empty() || t.groups.front().tracks.empty())
+        return false;
+    const QVL_TimeLineTrack& saved = t.groups.front().tracks.front();
+    CWorkspaceSaveCommands* commands = m_editing.SaveCommands();
+    if (commands && (saved.accuracy == 0 || saved.accuracy == 1))
+        commands->SetTrimAccuracyMode(saved.accuracy);
+    // The file opened with its first streams; another choice re-opens it through its tab's
+    // timeline file, as a choice made in the window does.
+    CProjectTabs* tabs = m_editing.ProjectTabs();
+    if (!tabs || (saved.video <= 1 && saved.audio <= 1 && saved.text <= 1))
+        return false;
+    QVL_TimeLine live = tabs->LiveTimeline();
+    if (live.groups.empty() || live.groups.front().tracks.empty())
+        return false;
+    QVL_TimeLineTrack& track = live.groups.front().tracks.front();
+    track.video = saved.video;
+    track.audio = saved.audio;
+    track.text = saved.text;
+    track.video_list = saved.video_list;
+    track.audio_list = saved.audio_list;
+    track.text_list = saved.text_list;
+    m_bRestoringStreams = tabs->ReopenCurrentItem(live);
+    return m_bRestoringStreams;
+}
+
+void CWorkspaceProjects::FinishApply(bool ok)
+{
     m_bApplying = false;
     for (UINT id : {ID_SAVE_PROJECT, ID_SAVE_PROJECT_AS, ID_SAVE_TASK_LIST, ID_SAVE_TASK_LIST_AS})
         m_view.EnableMenuItem(0, id, ok);
@@ -677,7 +829,7 @@ void CWorkspaceProjects::BackupProject()
     // Backups exist while there are unsaved changes.
     if (!m_view.GetSettings().AutoBackupProjects1 || !m_bModified || m_bApplying || !m_editing.IsFileLoaded())
         return;
-    m_pBackups->Post(GetFileNameWithExt(MakeDefaultProjectName()), BuildProject());
+    m_pBackups->Post(m_nLiveItem, GetFileNameWithExt(MakeDefaultProjectName()), BuildProject());
 }
 
 void CWorkspaceProjects::OnBackupWritten(const QString& folderError, const QString& writeError)

@@ -4,11 +4,14 @@
 // loaded project (its media opened through the open sequence, then its markers, fragments,
 // cursor and zoom put back).
 //
-// The workspace holds one project: a project file loaded or saved, or the media file opened
-// directly (no path yet; its proposed name is "Project-1.ssp").
+// Every project tab holds a project: a project file loaded or saved, or the media file opened
+// directly (no path yet; its proposed name is "Project-1.ssp"). The live tab's project is the
+// one the commands work on; the others keep their file, their changes, their document and
+// their backup until their tab is live again.
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 #include <QTimer>
 #include <functional>
 #include <map>
@@ -17,6 +20,7 @@
 #include <vector>
 
 #include "ProjectBackupWorker.h"
+#include "saving/SaveCommands.h"
 #include "project/ProjectBackups.h"
 #include "project/TimeLines.h"
 #include "dialogs/ProjectFilesRecovery.h"
@@ -28,9 +32,12 @@ class CVantorelAppView;
 class CWorkspaceEditing;
 struct IQVLSliderCtrl;
 
-// The project records of a timeline: its kept fragments as the clips of input, its markers,
-// marker mode, cursor and zoom as the view, output as the group's output.
-QVL_TimeLine MakeProjectTimeline(IQVLSliderCtrl& slider, const QString& input, const QString& output);
+// The project records of a timeline: its kept fragments as the clips of a save of them (each
+// in its own source file, with the source's stream choice and frame accuracy), its markers,
+// marker mode, cursor and zoom as the view, output as the group's output; files: the timeline's
+// files for the library lists (the source alone when empty).
+QVL_TimeLine MakeProjectTimeline(IQVLSliderCtrl& slider, const engine::SaveCommandSource& source, const QString& output,
+                                 const QStringList& files = {});
 // Puts a loaded project's markers and marker mode on the timeline; a project without markers
 // keeps its clips and cuts the rest. setMode takes the marker mode (0 cut, 1 keep) first: the
 // mode's look of a timeline without markers must not override the markers read.
@@ -48,12 +55,25 @@ public:
     void BindCommands(CCommandTable& table);
 
     // ---- The project's changes ----
-    // Changes of a workspace that still holds its file.
+    // Changes of the live tab while it holds its file, or of any other tab.
     bool IsModified() const;
     // An executed edit: the mark is set and the backup written.
     void OnProjectChanged();
-    // The save question was answered Don't Save: the changes and their backup go.
+    // The save question was answered Don't Save: every tab's changes and backups go.
     void DiscardChanges();
+    // The save question was answered Save: every changed tab's project is written (a tab never
+    // saved asks for its name). False when one was not written.
+    bool SaveChangedProjects();
+
+    // ---- Project tabs ----
+    // The live tab changes from leaving to entering (-1: none). The leaving tab keeps its
+    // project, with its document when takeDocument (its timeline is still in the workspace);
+    // the entering one gets its own back, or starts without one.
+    void SwitchItem(int leaving, int entering, bool takeDocument);
+    // The tab was closed; its backup stays for the recovery.
+    void DropItem(int id);
+    // Every tab went (a project loaded, the file closed) after the save question.
+    void DropStoredItems();
 
     // ---- Saving ----
     // False when nothing was written (nothing open, the dialog cancelled, the write failed);
@@ -90,7 +110,7 @@ public:
     void OfferProjectRecovery();
     CDialogProjectFilesRecovery* GetRecoveryDialog() const { return m_pRecovery.data(); }
     void SetBackupInterval(int ms) { m_BackupTimer.setInterval(ms); }
-    QString GetBackupPath() const { return m_pBackups->GetPath(); }
+    QString GetBackupPath() const { return m_pBackups->GetPath(m_nLiveItem); }
     // A backup write is queued or running.
     bool IsBackupBusy() const { return m_pBackups->IsBusy(); }
 
@@ -103,6 +123,10 @@ private:
     void OnBackupWritten(const QString& folderError, const QString& writeError);
     void OnOpened(bool ok);
     void ApplyView();
+    // A loaded project's stream choice and frame-accuracy mode put back; true while the file is
+    // re-opened on its streams (the load then ends with that open).
+    bool RestoreProjectStreams();
+    void FinishApply(bool ok);
     bool SaveProjectFile(bool askName);
     bool WriteProject(const QString& path);
     struct Pending {
@@ -113,6 +137,14 @@ private:
     bool ApplyTimeline(QVL_TimeLine timeline, const QString& file, const Pending& pending, const QString& failure);
     bool AskSavePath(const QString& initial, const QString& ext, const QString& filter, QString& chosen);
     void ShowBox(const QString& text);
+    // A tab that is not live: its project written to its file, or to one asked for.
+    struct ItemProject {
+        QString path, proposed;
+        bool modified = false;
+        QVL_TimeLines doc;  // the tab's project as it was when it was left
+    };
+    bool SaveStoredItem(int id, ItemProject& item);
+    void ShowProjectName(const QString& path);
 
     CVantorelAppView& m_view;
     CWorkspaceEditing& m_editing;
@@ -126,6 +158,10 @@ private:
     std::optional<QVL_TimeLine> m_Pending;
     Pending m_PendingState;
     bool m_bApplying = false;
+    bool m_bRestoringStreams = false;  // the loaded project's file re-opens on its streams
+
+    int m_nLiveItem = -1;                  // the tab whose project the members above are
+    std::map<int, ItemProject> m_Items;   // the projects of the other tabs
 
     std::unique_ptr<CProjectBackupWorker> m_pBackups;
     bool m_bBackupFolderReported = false;

@@ -152,7 +152,6 @@ std::shared_ptr<CMediaTypeChecker> AnalyseFile(const QString& path, const std::a
 CWorkspaceSaveCommands::CWorkspaceSaveCommands(CWorkspaceEditing& editing, CVantorelAppView& view)
     : QObject(&editing), m_editing(editing), m_view(view), m_fnAnalyse(AnalyseFile)
 {
-    connect(&m_editing, &CWorkspaceEditing::saveFinished, this, [this] { OnRunFinished(); });
 }
 
 CWorkspaceSaveCommands::~CWorkspaceSaveCommands()
@@ -350,7 +349,7 @@ void CWorkspaceSaveCommands::StartBatch()
         return;
     static_cast<IMarkerCommandsHost&>(m_editing).PausePlayer();
     const QVL_TimeLines tasks = m_batch;
-    StartRun([&](engine::CSaveCommands& c) { return c.RunTasks(tasks); }, true);
+    StartRun([&](engine::CSaveCommands& c) { return c.RunTasks(tasks, engine::kOperationBatch); }, true);
 }
 
 void CWorkspaceSaveCommands::OnLoadTaskList()
@@ -582,6 +581,14 @@ void CWorkspaceSaveCommands::ApplyFrameAccuracy(const FrameAccuracyDecision& d, 
     } else {
         Box(d.message, kCaptionLong);
     }
+}
+
+void CWorkspaceSaveCommands::SetTrimAccuracyMode(int32_t mode)
+{
+    m_view.GetSettings().DefaultTrimmAccuracyMode = mode;
+    // Before the analysis ends its own decision reads the mode.
+    if (m_pAnalysis)
+        DecideFrameAccuracy(false, false);
 }
 
 void CWorkspaceSaveCommands::OnFrameAccuracy()

@@ -33,6 +33,9 @@ class CMediaTypeChecker;
 class CVantorelAppView;
 class CWorkspaceEditing;
 
+// A run's time in the finish box: minutes and seconds, "62:05" for 3,725 seconds.
+QString FormatRunTime(quint32 elapsedMs);
+
 class CWorkspaceSaveCommands final : public QObject {
     Q_OBJECT
 public:
@@ -51,13 +54,25 @@ public:
     void OnFileOpened();
     void OnFileClosed();
 
+    // The trimming accuracy a project was saved with (1 frame, 0 key frame); the frame-accuracy
+    // item follows it for the open file.
+    void SetTrimAccuracyMode(int32_t mode);
+
     bool LoadTaskList(const QString& path);
     const QVL_TimeLines& BatchTasks() const { return m_batch; }
     // Set while a run of several tasks goes on; cleared when it ends, whatever the outcome.
     bool IsListRun() const { return m_bListRun; }
+    // The end of a run the commands started, once its preview is back and its failure told:
+    // the finish box with the run's time, the outputs shown in the file manager when the
+    // output options ask for it, the source's new size, and the count-down to closing the
+    // program when "CloseAppAfterTrim" is on.
+    void OnRunFinished(const engine::SaveRunResult& result);
     CDialogStreamSelection* StreamSelection() const { return m_pStreams; }
     // The streams the save commands keep: the panel's enabled ones, or the first of each kind.
     engine::ChosenStreams ChosenStreams() const;
+    // What a save of the kept fragments takes: the streams, the frame-accuracy item and, for a
+    // tab's timeline, the clips' own files. A project is written from the same.
+    engine::SaveCommandSource KeptSource() const { return SourceFor(engine::SaveKind::AllKept, 0); }
 
     // What analyses the open file on the worker; null when it cannot. cancel turns true when the
     // file goes or the program closes, and the analysis should end soon after.
@@ -76,7 +91,6 @@ signals:
 private:
     // The one place every run of these commands starts: the shared run, its warnings cleared.
     bool StartRun(const std::function<bool(engine::CSaveCommands&)>& start, bool listRun);
-    void OnRunFinished();
     engine::SaveCommandSource CurrentSource() const;
     // The source as a save of that kind and forced output type takes it.
     engine::SaveCommandSource SourceFor(engine::SaveKind kind, int32_t outputType) const;

@@ -6,12 +6,35 @@
 #include "WorkspaceEditing.h"
 #include "dialogs/StreamSelection.h"
 #include "media/MediaTypeChecker.h"
+#include "app/AppServices.h"
+#include "controls/MessageBoxes.h"
+#include "core/XMLLangTable.h"
+#include "core/XmlDocHelper.h"
+#include "platform/shell/ShellOpen.h"
 #include "player/MpegPlayer.h"
+#include "saving/RunDialogs.h"
 
 // The runs of the save commands: what they are given (the streams, the source and its files)
 // and how they start and end.
 
 namespace {
+
+QString Lang(const char* key, const char* english)
+{
+    return GetLanguageString(QString::fromLatin1(key), QString::fromLatin1(english));
+}
+
+// The output options' "Browse output folder on operation complete", kept in "config.xml".
+bool IsBrowseOutputChecked()
+{
+    pugi::xml_document doc;
+    if (XmlFile::Load(GetConfigFilePath(QStringLiteral("config.xml")), &doc) != XmlFile::LoadStatus::Ok)
+        return false;
+    for (pugi::xml_node options : doc.child("preferences").children("options"))
+        if (QString::fromUtf8(options.attribute("type").value()) == QLatin1String("OUTPUT_MASK"))
+            return options.attribute("browseoutput").as_int() == 1;
+    return false;
+}
 
 // A stream choice the timeline's track holds (counted from 1, 0 none) in place of the kind's
 // chosen streams; an unset field leaves them.
@@ -44,12 +67,48 @@ bool CWorkspaceSaveCommands::StartRun(const std::function<bool(engine::CSaveComm
     return started;
 }
 
-void CWorkspaceSaveCommands::OnRunFinished()
+QString FormatRunTime(quint32 elapsedMs)
+{
+    const quint32 seconds = elapsedMs / 1000;
+    return QString::asprintf("%.2u:%.2u", seconds / 60, seconds % 60);
+}
+
+void CWorkspaceSaveCommands::OnRunFinished(const engine::SaveRunResult& result)
 {
     if (!m_bOwnRun)
         return;
     m_bOwnRun = false;
     m_bListRun = false;
+    using O = engine::SaveRunResult::Outcome;
+    const bool cancelled = result.outcome == O::Cancelled;
+    const bool failed = result.outcome == O::Failed;
+    // A list of outputs ends with the finish box (the batch's also after a cancel); a single
+    // save ends without one.
+    QString finished, caption;
+    if (result.operation == engine::kOperationTaskList && !cancelled && !failed) {
+        finished = Lang("spl_trimming_process_has_been_finished", "Trimming process has been finished.");
+        caption = QStringLiteral("Trimming process has been finished");
+    } else if (result.operation == engine::kOperationBatch) {
+        finished = Lang("spl_batch_process_has_been_finished", "Batch processing has been finished.");
+    }
+    if (!finished.isEmpty()) {
+        CDlgOK box(&m_view);
+        box.m_strMessageText = finished + QLatin1Char('\n') + Lang("spl_total_proc_time", "Total processing time") +
+                               QStringLiteral(": ") + FormatRunTime(result.elapsedMs);
+        if (!caption.isEmpty())
+            box.m_strCaption = caption;
+        box.DoModal();
+    }
+    // What the run left, also after a cancel: a cancelled run's partial outputs are gone.
+    if (IsBrowseOutputChecked())
+        ShowFilesInFileManager(result.output.split(QLatin1Char('\n'), Qt::SkipEmptyParts));
+    // Only a run that did what was asked offers to close the program.
+    if (cancelled || failed || !m_view.GetSettings().CloseAppAfterTrim)
+        return;
+    CDialogCloseAfter countDown(&m_view);
+    countDown.SetText(Lang("spl_operation_completed", "Operation was completed successfully"));
+    if (countDown.DoModal() != 0)
+        m_view.PostMessage(WM_APPVIEW_CLOSE_APP, 0, 0);
 }
 
 engine::ChosenStreams CWorkspaceSaveCommands::ChosenStreams() const
@@ -85,6 +144,10 @@ engine::SaveCommandSource CWorkspaceSaveCommands::CurrentSource() const
         s.indexFile = player->GetIndexFileName();
     s.streams = ChosenStreams();
     s.frameAccurate = m_view.IsFrameAccuracyChecked() == 1;
+    // The files beside the source go along, unless the user took every text stream out.
+    if (m_pAnalysis && (m_pAnalysis->GetSubtitleStreamCount() == 0 || !s.streams.text.empty()))
+        for (int32_t i = 0; i < m_pAnalysis->GetExtraStringCount(); ++i)
+            s.sideFiles << m_pAnalysis->GetExtraString(i);
     const CProjectTabs* tabs = m_editing.ProjectTabs();
     if (tabs && !tabs->GetEditedTimelineFile().isEmpty()) {
         // The player plays the tab's "timelines" file, which the engine cannot take as a

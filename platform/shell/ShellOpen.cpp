@@ -89,11 +89,25 @@ bool OpenFolderInFileManager(const QString& folder)
 
 bool ShowFileInFileManager(const QString& path)
 {
-    const QFileInfo info(path);
-    if (path.isEmpty() || !info.exists())
+    return ShowFilesInFileManager(QStringList {path});
+}
+
+bool ShowFilesInFileManager(const QStringList& paths)
+{
+    QStringList uris;
+    QString folder;
+    for (const QString& path : paths) {
+        const QFileInfo info(path);
+        if (path.isEmpty() || !info.exists())
+            continue;
+        if (folder.isEmpty())
+            folder = info.absolutePath();
+        uris << QUrl::fromLocalFile(info.absoluteFilePath()).toString();
+    }
+    if (uris.isEmpty())
         return false;
-    // The file manager's desktop interface selects the file; without one, the folder opens.
-    const QString folder = info.absolutePath();
+    // The file manager's desktop interface selects the files; without one, the first one's
+    // folder opens.
     if (OpenHook() && !ShowItemsThroughBusInTests())
         return OpenFolderInFileManager(folder);
     QDBusConnection bus = QDBusConnection::sessionBus();
@@ -103,7 +117,7 @@ bool ShowFileInFileManager(const QString& path)
                                                        QStringLiteral("/org/freedesktop/FileManager1"),
                                                        QStringLiteral("org.freedesktop.FileManager1"),
                                                        QStringLiteral("ShowItems"));
-    call << QStringList{QUrl::fromLocalFile(info.absoluteFilePath()).toString()} << QString();
+    call << uris << QString();
     auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(call, 5000));
     QObject::connect(watcher, &QDBusPendingCallWatcher::finished, [folder](QDBusPendingCallWatcher* w) {
         if (w->isError())

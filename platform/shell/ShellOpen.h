@@ -16,6 +16,9 @@ bool OpenFolderInFileManager(const QString& folder);
 // Asks the desktop file manager to show path selected; opens the folder that holds it when
 // no file manager answers on the session bus (and always while an open hook is set).
 bool ShowFileInFileManager(const QString& path);
+// The same for several files, shown selected in the first one's folder; those that do not
+// exist are left out. False when none exists.
+bool ShowFilesInFileManager(const QStringList& paths);
 // Starts program with arguments, detached; false when it could not start.
 bool StartProgram(const QString& program, const QStringList& arguments, const QString& workingFolder = {});
 

@@ -33,6 +33,65 @@ std::vector<int> Frames(int from, int to)  // [from, to)
 }
 
 
+// The side files' groups of a task: which clips they repeat, what they are named, and when
+// there are none.
+TEST(SideFileTasks, FollowTheSourcesOwnClipsBesideTheOutput)
+{
+    struct Row {
+        const char* what;
+        int32_t streamMode;
+        QString output;
+        std::vector<QString> clipSources;  // the main group's clips, 1 s each from 0
+        std::vector<QString> outputs;      // the side groups' outputs
+        size_t sideClips;                  // clips of each side group
+    };
+    const QString cam = QStringLiteral("/media/cam.mp4"), other = QStringLiteral("/media/other.mp4");
+    const std::vector<Row> rows = {
+        {"every stream", kStreamModeAll, QStringLiteral("/out/kept.mkv"), {cam, cam},
+         {QStringLiteral("/out/kept.srt"), QStringLiteral("/out/kept.en.srt"), QStringLiteral("/out/kept.txt")}, 2},
+        {"clips of another file left out", kStreamModeAll, QStringLiteral("/out/kept.mkv"), {cam, other, cam},
+         {QStringLiteral("/out/kept.srt"), QStringLiteral("/out/kept.en.srt"), QStringLiteral("/out/kept.txt")}, 2},
+        {"audio only", kStreamModeAudio, QStringLiteral("/out/kept.m4a"), {cam}, {}, 0},
+        {"subtitles only", kStreamModeText, QStringLiteral("/out/kept.srt"), {cam}, {}, 0},
+        {"no clip of the source", kStreamModeAll, QStringLiteral("/out/kept.mkv"), {other}, {}, 0},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.what);
+        SaveCommandSource source;
+        source.source = cam;
+        source.streamMode = r.streamMode;
+        source.sideFiles = {QStringLiteral("/media/cam.srt"), QStringLiteral("/media/cam.en.srt"), QStringLiteral("/media/cam.txt")};
+        QVL_TimeLine task;
+        task.groups.resize(1);
+        task.groups[0].output = r.output;
+        task.groups[0].tracks.resize(1);
+        int64_t at = 0;
+        for (const QString& src : r.clipSources) {
+            QVL_TimeLineClip c;
+            c.src = src;
+            c.start = at;
+            c.stop = at += S;
+            c.flags = kClipAudioSilence;
+            task.groups[0].tracks[0].clips.push_back(c);
+        }
+        AddSideFileTasks(task, source);
+        ASSERT_EQ(task.groups.size(), 1 + r.outputs.size());
+        for (size_t i = 0; i < r.outputs.size(); ++i) {
+            const QVL_TimeLineGroup& g = task.groups[i + 1];
+            EXPECT_EQ(g.output, r.outputs[i]);
+            ASSERT_EQ(g.tracks.size(), 1u);
+            EXPECT_EQ(g.tracks[0].text, 1);
+            EXPECT_EQ(g.tracks[0].video, 0);
+            EXPECT_EQ(g.tracks[0].audio, 0);
+            ASSERT_EQ(g.tracks[0].clips.size(), r.sideClips);
+            for (const QVL_TimeLineClip& c : g.tracks[0].clips) {
+                EXPECT_EQ(c.src, source.sideFiles[int(i)]);
+                EXPECT_EQ(c.flags, 0u) << "silence is the media's";
+            }
+        }
+    }
+}
+
 class SaveCommandsTest : public ::testing::Test {
 protected:
     void SetUp() override

@@ -49,6 +49,7 @@ public:
     std::thread::id callbackThread;
     uint32_t flags = 0;              // the flag word the engine reports
     int updateReadsBeforeDone = 0;   // reads of the source-update state that still say "busy"
+    int64_t sourceSize = 0;  // what EEP_SourceSize reads
     std::atomic<int> updateReads {0};
     std::atomic<uint32_t> cleared {0};
     ComPtr<ITrimmerObjControlCB> keptCallback;  // the last callback given, held as a run holds it
@@ -132,6 +133,10 @@ public:
             value->lVal = LONG(flags);
         if (*parameter == EEP_SourceUpdateState)
             value->lVal = ++updateReads > updateReadsBeforeDone ? 1 : 0;
+        if (*parameter == EEP_SourceSize) {
+            value->vt = VT_I8;
+            value->llVal = sourceSize;
+        }
         return S_OK;
     }
     HRESULT CommitChanges(VARIANT*) override { return commitResult; }

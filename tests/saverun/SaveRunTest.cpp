@@ -425,6 +425,7 @@ TEST_F(SaveRunTest, WaitForTheSourceUpdateKeepsTheUiResponsive)
     FakeEngineInFactory fake;
     fake.engine->flags = EEF_SourceUpdated;
     fake.engine->updateReadsBeforeDone = 1;
+    fake.engine->sourceSize = 5'000'000'123LL;
     CEngineConnection connection;
     ASSERT_EQ(connection.CreateEditEngine(), S_OK);
     CSaveRun run(&connection, &owner);
@@ -439,6 +440,7 @@ TEST_F(SaveRunTest, WaitForTheSourceUpdateKeepsTheUiResponsive)
     EXPECT_EQ(result.outcome, SaveRunResult::Outcome::Done);
     EXPECT_EQ(fake.engine->updateReads.load(), 2);
     EXPECT_EQ(fake.engine->cleared.load(), uint32_t(EEF_SourceUpdated));
+    EXPECT_EQ(result.sourceSize, 5'000'000'123LL) << "the rewritten source's size, for the window";
     EXPECT_GE(ticks, 10) << "the UI thread kept running while the source was rewritten";
 }
 

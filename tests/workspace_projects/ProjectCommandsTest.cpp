@@ -33,12 +33,15 @@
 #include "controls/MessageBoxes.h"
 #include "controls/SkinEditFrames.h"
 #include "controls/SkinStatic.h"
+#include "controls/SkinTabs.h"
 #include "dialogs/ProjectFilesRecovery.h"
 #include "platform/shell/FileDialogs.h"
 #include "platform/win/Menu.h"
 #include "project/ProjectBackups.h"
 #include "project/XTLParser.h"
 #include "core/XmlSettingsStore.h"
+#include "workspace/ProjectTabs.h"
+#include "workspace/StreamChange.h"
 #include "workspace/ViewSettings.h"
 #include "workspace/WorkspaceEditing.h"
 #include "workspace/WorkspaceSaveCommands.h"
@@ -283,7 +286,8 @@ TEST_F(Projects, SaveQuestionAnswersKeepOrDropTheChangesAsTheyShould)
         {"save, write fails", true, true, {IDYES}, nowhere, true, false, true, QStringLiteral("Can't write project file")},
         {"don't save", true, true, {IDNO}, {}, true, true, false, {}},
         {"save", true, true, {IDYES}, good, true, true, false, {}},
-        {"backups off, changes still asked about", true, false, {IDNO}, {}, true, true, false, {}},
+        // The option governs the question too: nothing asked, nothing dropped.
+        {"backups off", true, false, {}, {}, false, true, true, {}},
     };
     int step = 0;
     for (const Row& r : rows) {
@@ -1011,6 +1015,150 @@ TEST_F(Projects, FileCloseWithChangesAsksFirst)
     ASSERT_TRUE(ChooseFromFileMenu(ID_FILE_CLOSE_MEDIA));
     EXPECT_FALSE(Parts()->IsFileLoaded());
     EXPECT_FALSE(QFileInfo::exists(backup));  // answered: the backup goes with the changes
+}
+
+// Project tabs: each keeps its own project file, changes and backup; Save Project As names the
+// tab after the file; the save question covers every tab; a loaded project is the one tab left.
+TEST_F(Projects, EveryTabKeepsItsOwnProjectAndTheQuestionCoversThemAll)
+{
+    const QString second = QStringLiteral("mkv_h264_aac_srt.mkv");
+    VANTOREL_REQUIRE_FIXTURE(QString::fromLatin1(kFixture));
+    VANTOREL_REQUIRE_FIXTURE(second);
+    auto& strip = *qobject_cast<CSkinProjectTab*>(View().GetControl(IDC_PROJECT_TABS));
+    const auto caption = [&] { return strip.GetTab(strip.FindTab(Parts()->ProjectTabs()->GetCurrentItem()))->GetTooltipText(); };
+    const auto clickTab = [&](int id) {
+        QSignalSpy opened(Parts(), &CWorkspaceEditing::opened);
+        CSkinClosableTab* tab = strip.GetTab(strip.FindTab(id));
+        QTest::mouseClick(tab, Qt::LeftButton, {}, QPoint(12, tab->height() / 2));
+        return (!opened.isEmpty() || opened.wait(20000)) && opened.takeFirst().at(0).toBool();
+    };
+
+    ASSERT_TRUE(OpenThroughMenu(FixturePath(QString::fromLatin1(kFixture))));
+    const int first = Parts()->ProjectTabs()->GetCurrentItem();
+    StepAndMark(20, Qt::Key_N);
+    const QString firstPath = out.filePath(QStringLiteral("first.ssp"));
+    saveAnswers.push_back(firstPath);
+    ASSERT_TRUE(ChooseFromFileMenu(ID_SAVE_PROJECT_AS));
+    ASSERT_TRUE(QFileInfo::exists(firstPath));
+    EXPECT_EQ(caption(), QStringLiteral("first.ssp")) << "the tab is named after its project";
+    const std::vector<int64_t> firstMarkers = MarkerTimes(Slider());
+
+    // A second file in a tab of its own, without a project yet, changed.
+    ASSERT_TRUE(OpenThroughMenu(FixturePath(second)));
+    const int secondTab = Parts()->ProjectTabs()->GetCurrentItem();
+    ASSERT_NE(secondTab, first);
+    EXPECT_EQ(caption(), second);
+    EXPECT_TRUE(Projects_().GetProjectPath().isEmpty());
+    StepAndMark(15, Qt::Key_N);
+    const std::vector<int64_t> secondMarkers = MarkerTimes(Slider());
+    const QString secondBackup = Projects_().GetBackupPath();
+    ASSERT_TRUE(QFileInfo::exists(secondBackup));
+
+    // Back on the first tab: its project file comes back with it; the second tab's changes
+    // stay unsaved with their backup while the first is changed too.
+    boxes.clear();
+    ASSERT_TRUE(clickTab(first));
+    EXPECT_TRUE(boxes.isEmpty()) << qPrintable(boxes.join(u'|'));
+    EXPECT_EQ(Projects_().GetProjectPath(), firstPath);
+    EXPECT_EQ(MarkerTimes(Slider()), firstMarkers);
+    EXPECT_TRUE(Projects_().IsModified()) << "the second tab's changes";
+    StepAndMark(10, Qt::Key_M);
+    const std::vector<int64_t> firstChanged = MarkerTimes(Slider());
+    const QString firstBackup = Projects_().GetBackupPath();
+    ASSERT_TRUE(QFileInfo::exists(firstBackup));
+    EXPECT_NE(firstBackup, secondBackup);
+    EXPECT_TRUE(QFileInfo::exists(secondBackup)) << "each tab has a backup of its own";
+
+    // The question covers both tabs: Save writes the first to its file and asks a name for the
+    // second, which then shows it.
+    boxes.clear();
+    requests.clear();
+    answers = {IDYES};
+    const QString secondPath = out.filePath(QStringLiteral("second.ssp"));
+    saveAnswers.push_back(secondPath);
+    EXPECT_TRUE(View().AskSaveProject());
+    EXPECT_EQ(boxes, QStringList {QStringLiteral("\n\n") + kQuestion});
+    ASSERT_EQ(requests.size(), 1u) << "only the tab never saved is asked for a name";
+    EXPECT_FALSE(Projects_().IsModified());
+    EXPECT_FALSE(QFileInfo::exists(firstBackup));
+    EXPECT_FALSE(QFileInfo::exists(secondBackup));
+    std::vector<QVL_TimeLine> written;
+    ASSERT_EQ(ReadTimelineList(secondPath, written), S_OK);
+    ASSERT_TRUE(written.at(0).view && written[0].view->media_library);
+    EXPECT_EQ(written[0].view->media_library->items.at(0).src, FixturePath(second));
+    EXPECT_EQ(strip.GetTab(strip.FindTab(secondTab))->GetTooltipText(), QStringLiteral("second.ssp"));
+
+    // A loaded project replaces the tabs with its own, named after it; the second tab's
+    // project holds what that tab showed.
+    ASSERT_TRUE(LoadThroughMenu(secondPath)) << qPrintable(boxes.join(u'|'));
+    ASSERT_EQ(strip.GetTabCount(), 1);
+    EXPECT_EQ(caption(), QStringLiteral("second.ssp"));
+    EXPECT_EQ(MarkerTimes(Slider()), secondMarkers);
+    ASSERT_TRUE(LoadThroughMenu(firstPath)) << qPrintable(boxes.join(u'|'));
+    ASSERT_EQ(strip.GetTabCount(), 1);
+    EXPECT_EQ(caption(), QStringLiteral("first.ssp"));
+    EXPECT_EQ(MarkerTimes(Slider()), firstChanged);
+    EXPECT_NE(firstChanged, firstMarkers);
+}
+
+// A project keeps the track's stream choice and the frame-accuracy mode: read back, the file
+// plays the chosen audio stream again, the Control menu's item is as it was saved, and a save
+// of the loaded project writes both again.
+TEST_F(Projects, StreamChoiceAndFrameAccuracyComeBackWithTheProject)
+{
+    VANTOREL_REQUIRE_FIXTURE(QString::fromLatin1(kFixture));
+    View().GetSettings().DefaultTrimmAccuracyMode = 1;  // what a project loaded earlier left aside
+    QSignalSpy ready(Parts()->SaveCommands(), &CWorkspaceSaveCommands::streamsReady);
+    ASSERT_TRUE(OpenThroughMenu(FixturePath(QString::fromLatin1(kFixture))));
+    ASSERT_TRUE(!ready.isEmpty() || ready.wait(20000));
+    QAction* accuracy = FindMenuCommand(View().GetControlMenu(), ID_FRAME_ACCURACY);
+    ASSERT_TRUE(accuracy && accuracy->isEnabled());
+    ASSERT_TRUE(accuracy->isChecked()) << "this source is cut frame-accurately by default";
+    ASSERT_TRUE(mainroad::ChooseFromMenu(4, ID_FRAME_ACCURACY));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !accuracy->isChecked(); }, 5000));
+    {
+        QSignalSpy opened(Parts(), &CWorkspaceEditing::opened);
+        ASSERT_TRUE(Parts()->StreamChange()->ChangeEditingStream(kStreamAudio, 1));
+        ASSERT_TRUE(opened.wait(20000) && opened.takeFirst().at(0).toBool());
+    }
+    StepAndMark(20, Qt::Key_N);
+    const std::vector<int64_t> markers = MarkerTimes(Slider());
+    const QString path = out.filePath(QStringLiteral("streams.ssp"));
+    saveAnswers.push_back(path);
+    ASSERT_TRUE(ChooseFromFileMenu(ID_SAVE_PROJECT_AS));
+    const auto savedTrack = [](const QString& file) {
+        std::vector<QVL_TimeLine> read;
+        EXPECT_EQ(ReadTimelineList(file, read), S_OK);
+        return read.empty() || read[0].groups.empty() || read[0].groups[0].tracks.empty() ? QVL_TimeLineTrack()
+                                                                                            : read[0].groups[0].tracks[0];
+    };
+    QVL_TimeLineTrack track = savedTrack(path);
+    EXPECT_EQ(track.audio, 2);
+    EXPECT_EQ(track.video, 1);
+    EXPECT_EQ(track.accuracy, 0);
+    for (const QVL_TimeLineClip& c : track.clips)
+        EXPECT_EQ(c.src, FixturePath(QString::fromLatin1(kFixture))) << "the clips name the media, not a timeline file";
+
+    // Another file's defaults in between, then the project again.
+    Parts()->CloseMediaFile();
+    View().GetSettings().DefaultTrimmAccuracyMode = 1;
+    ASSERT_TRUE(LoadThroughMenu(path)) << qPrintable(boxes.join(u'|'));
+    const QString edited = Parts()->ProjectTabs()->GetEditedTimelineFile();
+    ASSERT_FALSE(edited.isEmpty()) << "the chosen stream plays through the tab's timeline file";
+    EXPECT_EQ(savedTrack(edited).audio, 2);
+    EXPECT_EQ(MarkerTimes(Slider()), markers);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return accuracy->isEnabled() && !accuracy->isChecked(); }, 5000));
+    EXPECT_EQ(Projects_().GetProjectPath(), path);
+    EXPECT_FALSE(Projects_().IsModified());
+
+    const QString again = out.filePath(QStringLiteral("again.ssp"));
+    saveAnswers.push_back(again);
+    ASSERT_TRUE(ChooseFromFileMenu(ID_SAVE_PROJECT_AS));
+    track = savedTrack(again);
+    EXPECT_EQ(track.audio, 2);
+    EXPECT_EQ(track.accuracy, 0);
+    EXPECT_TRUE(boxes.isEmpty()) << qPrintable(boxes.join(u'|'));
+    View().GetSettings().DefaultTrimmAccuracyMode = 1;
 }
 
 } // namespace

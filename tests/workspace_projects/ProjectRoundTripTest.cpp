@@ -95,7 +95,9 @@ TEST_P(ProjectRoundTrip, GivesBackTheFragmentsMarksAndModeItWasSavedWith)
     const std::vector<Fragment> before = Fragments(*edited);
 
     QVL_TimeLines doc;
-    doc.timelines.push_back(MakeProjectTimeline(*edited, kSource, QString()));
+    engine::SaveCommandSource source;
+    source.source = kSource;
+    doc.timelines.push_back(MakeProjectTimeline(*edited, source, QString()));
     // The clips are the kept fragments, in order; a project with nothing kept still names its
     // source with one empty clip.
     std::vector<std::pair<int64_t, int64_t>> clips, kept;

@@ -3,6 +3,7 @@
 // numbers in its pixels, its cues). Also the batch list and a task list's run, the stream
 // choice reaching the output, the screenshot, the frame-accuracy item and a Windows Media
 // file without an index.
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
@@ -19,12 +20,16 @@
 #include "Fixtures.h"
 #include "MainWindowFixture.h"
 #include "MediaOracle.h"
+#include "app/AppServices.h"
+#include "core/XmlDocHelper.h"
 #include "dialogs/StreamSelection.h"
 #include "dialogs/StreamSelectionPanel.h"
 #include "media/MediaTypeChecker.h"
 #include "saving/SaveCommands.h"
 #include "project/XTLParser.h"
+#include "platform/shell/ShellOpen.h"
 #include "platform/win/Menu.h"
+#include "saving/RunDialogs.h"
 #include "workspace/ProjectTabs.h"
 #include "workspace/StreamChange.h"
 #include "workspace/ViewSettings.h"
@@ -134,8 +139,11 @@ TEST_F(SaveCommandsWindow, EachFragmentToItsOwnFileThenTheSelectedOne)
     saveAnswer = out.filePath(QStringLiteral("part.mp4"));
     ASSERT_EQ(RunAndWait([] { ASSERT_TRUE(ChooseFromFileMenu(kSaveAllFragments)); }), 0)
         << boxes.join(QLatin1Char('|')).toStdString();
-    ASSERT_EQ(boxes.size(), 1);
+    ASSERT_EQ(boxes.size(), 2);
     EXPECT_TRUE(boxes[0].contains(QStringLiteral("Cut off")));
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^Trimming process has been finished\\.\nTotal processing time: \\d\\d:\\d\\d$"))
+                    .match(boxes[1]).hasMatch())
+        << boxes[1].toStdString();
     EXPECT_EQ(DecodeFrameNumbers(out.filePath(QStringLiteral("part0001.mp4"))).frames, Frames(0, kFirst - 1));
     EXPECT_EQ(DecodeFrameNumbers(out.filePath(QStringLiteral("part0002.mp4"))).frames,
               Frames(KeyFrameAtOrBefore(kMp4, kSecond * 0.04), 249));
@@ -153,7 +161,8 @@ TEST_F(SaveCommandsWindow, EachFragmentToItsOwnFileThenTheSelectedOne)
     ASSERT_EQ(written.size(), 1) << written.join(QLatin1Char(' ')).toStdString();
     EXPECT_TRUE(QRegularExpression(QStringLiteral("^sel\\d{4}\\.mp4$")).match(written[0]).hasMatch()) << written[0].toStdString();
     EXPECT_EQ(DecodeFrameNumbers(out.filePath(written[0])).frames, Frames(kSecond, 249));
-    EXPECT_TRUE(boxes.isEmpty()) << boxes.join(QLatin1Char('|')).toStdString();
+    ASSERT_EQ(boxes.size(), 1) << boxes.join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(boxes[0].startsWith(QStringLiteral("Trimming process has been finished."))) << boxes[0].toStdString();
 }
 
 // The kept fragments as one file from the output panel's button; the type the name was given
@@ -632,6 +641,137 @@ TEST_F(SaveCommandsWindow, ATabOfTwoFilesIsSavedFromTheClipsFiles)
         // and the Matroska part.
         EXPECT_EQ(DecodeFrameNumbers(written).frames, command == kSaveAllFragments ? Frames(50, 124) : expected) << name;
     }
+}
+
+// A source with a subtitle file and a GPS log beside it: a save of the whole edit writes both
+// beside its output, cut to the kept fragments; the ones beside the source stay as they were.
+TEST_F(SaveCommandsWindow, SideSubtitleAndGpsFilesAreCutBesideTheOutput)
+{
+    VANTOREL_REQUIRE_FIXTURE(kMp4);
+    VANTOREL_REQUIRE_FIXTURE(QStringLiteral("subs.srt"));
+    VANTOREL_REQUIRE_FIXTURE(QStringLiteral("gps_nmea.txt"));
+    ASSERT_TRUE(QDir(out.path()).mkpath(QStringLiteral("camera")));
+    const QString media = out.filePath(QStringLiteral("camera/cam.mp4"));
+    const QString subtitles = out.filePath(QStringLiteral("camera/cam.srt"));
+    const QString gps = out.filePath(QStringLiteral("camera/cam.txt"));
+    ASSERT_TRUE(QFile::copy(FixturePath(kMp4), media));
+    ASSERT_TRUE(QFile::copy(FixturePath(QStringLiteral("subs.srt")), subtitles));
+    ASSERT_TRUE(QFile::copy(FixturePath(QStringLiteral("gps_nmea.txt")), gps));
+    const auto read = [](const QString& path) {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+    const QByteArray subtitlesBefore = read(subtitles), gpsBefore = read(gps);
+    ASSERT_TRUE(OpenAnalysed(media)) << boxes.join(QLatin1Char('|')).toStdString();
+    MarkFragmentCut(90, 150);  // 3.6 s to 6 s: the second cue (4 s to 5 s) goes
+
+    saveAnswer = out.filePath(QStringLiteral("kept.mp4"));
+    ASSERT_EQ(RunAndWait([] { ASSERT_TRUE(ChooseFromFileMenu(32772)); }), 0) << boxes.join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(boxes.isEmpty()) << boxes.join(QLatin1Char('|')).toStdString();
+    const QString cues = QString::fromUtf8(read(out.filePath(QStringLiteral("kept.srt"))));
+    EXPECT_TRUE(cues.contains(QStringLiteral("First line"))) << cues.toStdString();
+    EXPECT_FALSE(cues.contains(QStringLiteral("Second line"))) << cues.toStdString();
+    EXPECT_TRUE(cues.contains(QStringLiteral("Third line"))) << cues.toStdString();
+    const QList<QByteArray> sourceLines = gpsBefore.split('\n');
+    const QList<QByteArray> keptLines = read(out.filePath(QStringLiteral("kept.txt"))).split('\n');
+    EXPECT_GT(keptLines.size(), 2);
+    EXPECT_LT(keptLines.size(), sourceLines.size()) << "the cut fragment's sentences are left out";
+    for (const QByteArray& line : keptLines)
+        EXPECT_TRUE(sourceLines.contains(line)) << line.toStdString();
+    EXPECT_EQ(read(subtitles), subtitlesBefore);
+    EXPECT_EQ(read(gps), gpsBefore);
+}
+
+TEST(RunTime, IsShownInMinutesAndSeconds)
+{
+    const std::vector<std::pair<quint32, const char*>> rows = {
+        {0, "00:00"}, {59'999, "00:59"}, {3'725'000, "62:05"}, {6'000'000, "100:00"}};
+    for (const auto& [ms, text] : rows)
+        EXPECT_EQ(FormatRunTime(ms), QString::fromLatin1(text)) << ms;
+}
+
+// The end of a run as the user meets it: a single save ends without a box, a list of outputs
+// with the finish box; the outputs are shown in the file manager when the output options ask
+// for it, and only a run that did what was asked offers to close the program.
+TEST_F(SaveCommandsWindow, TheEndOfARunShowsWhatItMadeAndOffersToClose)
+{
+    VANTOREL_REQUIRE_FIXTURE(kMp4);
+    // The output options as the preferences keep them.
+    const QString config = GetConfigFilePath(QStringLiteral("config.xml"));
+    pugi::xml_document doc;
+    XmlFile::Load(config, &doc);
+    pugi::xml_node preferences = doc.child("preferences") ? doc.child("preferences") : doc.append_child("preferences");
+    pugi::xml_node options = preferences.append_child("options");
+    options.append_attribute("type") = "OUTPUT_MASK";
+    options.append_attribute("browseoutput") = "1";
+    ASSERT_TRUE(XmlFile::Save(doc, config));
+    QList<QUrl> shown;
+    SetShellOpenHook([&](const QUrl& url) {
+        shown << url;
+        return true;
+    });
+    int closeOffers = 0;
+    onDialog = [&](CDialog* d) {
+        if (qobject_cast<CDialogCloseAfter*>(d)) {
+            ++closeOffers;
+            return 0;  // Cancel: the program stays
+        }
+        return int(IDCANCEL);
+    };
+    View().GetSettings().CloseAppAfterTrim = 1;
+    OpenAndMark(kMp4);
+    const QUrl folder = QUrl::fromLocalFile(QFileInfo(out.path()).absoluteFilePath());
+
+    struct Row {
+        const char* what;
+        UINT command;
+        QString output;
+        int outcome;
+        const char* box;     // the start of the box after the run; none when empty
+        bool closeOffered;
+        bool shown;
+    };
+    const std::vector<Row> rows = {
+        {"single save", 32772, out.filePath(QStringLiteral("single.mp4")), 0, "", true, true},
+        {"every fragment", kSaveAllFragments, out.filePath(QStringLiteral("each.mp4")), 0, "Trimming process has been finished.", true, true},
+        {"failed save", 32772, out.filePath(QStringLiteral("missing/dir/failed.mp4")), int(engine::SaveRunResult::Outcome::Failed), "",
+         false, false},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.what);
+        boxes.clear();
+        shown.clear();
+        const int offersBefore = closeOffers;
+        saveAnswer = r.output;
+        yesNoAnswer = IDNO;  // the cut fragment stays out
+        const UINT id = r.command;
+        ASSERT_EQ(RunAndWait([id] { ASSERT_TRUE(ChooseFromFileMenu(id)); }), r.outcome) << boxes.join(QLatin1Char('|')).toStdString();
+        if (*r.box) {
+            ASSERT_FALSE(boxes.isEmpty());
+            EXPECT_TRUE(boxes.last().startsWith(QString::fromLatin1(r.box))) << boxes.last().toStdString();
+        } else if (r.outcome == 0) {
+            EXPECT_TRUE(boxes.isEmpty()) << boxes.join(QLatin1Char('|')).toStdString();
+        }
+        EXPECT_EQ(closeOffers - offersBefore, r.closeOffered ? 1 : 0);
+        EXPECT_EQ(!shown.isEmpty(), r.shown);
+        if (!shown.isEmpty()) {
+            EXPECT_EQ(shown.front(), folder) << shown.front().toString().toStdString();
+        }
+    }
+    EXPECT_TRUE(Parts()->IsFileLoaded()) << "the count-down was cancelled: the program stays";
+
+    // Without the option the file manager is left alone.
+    options.attribute("browseoutput") = "0";
+    ASSERT_TRUE(XmlFile::Save(doc, config));
+    shown.clear();
+    saveAnswer = out.filePath(QStringLiteral("quiet.mp4"));
+    ASSERT_EQ(RunAndWait([] { ASSERT_TRUE(ChooseFromFileMenu(32772)); }), 0);
+    EXPECT_TRUE(shown.isEmpty());
+    preferences.remove_child(options);
+    XmlFile::Save(doc, config);
+    View().GetSettings().CloseAppAfterTrim = 0;
+    SetShellOpenHook(nullptr);
+    onDialog = nullptr;
 }
 
 // The timeline's right-click menu runs its commands as the menus do: the fragments inverted,
