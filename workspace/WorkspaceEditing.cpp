@@ -43,6 +43,11 @@ CWorkspaceEditing::CWorkspaceEditing(CVantorelAppView& view) : QObject(&view), m
     m_pSession = std::make_unique<CPreviewSession>([this] { return m_bPlaying.load(); });
     connect(m_pSession.get(), &CPreviewSession::opened, this, &CWorkspaceEditing::OnGraphBuilt);
     connect(m_pSession.get(), &CPreviewSession::playerReplaced, this, &CWorkspaceEditing::OnPlayerReplaced);
+    // The fragment label and fields describe the new file at once, not after the first move.
+    connect(this, &CWorkspaceEditing::opened, this, [this](bool ok) {
+        if (ok)
+            UpdateIntervalsInfo(true);
+    });
     connect(m_pSession.get(), &CPreviewSession::restored, this, [this](HRESULT hr) {
         OnPreviewRestored(hr);
         std::function<void()> then = std::exchange(m_fnAfterRestore, nullptr);
@@ -281,6 +286,12 @@ void CWorkspaceEditing::UpdateRemoveMarkersState()
 {
     if (m_pFragments)
         m_pFragments->UpdateRemoveMarkersState(m_rtDuration);
+}
+
+void CWorkspaceEditing::ForgetActiveMarker()
+{
+    if (m_pTransport)
+        m_pTransport->Navigation().SetActiveMarker(-1);
 }
 
 void CWorkspaceEditing::SeekPlayer(int64_t time)
