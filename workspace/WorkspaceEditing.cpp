@@ -43,11 +43,6 @@ CWorkspaceEditing::CWorkspaceEditing(CVantorelAppView& view) : QObject(&view), m
     m_pSession = std::make_unique<CPreviewSession>([this] { return m_bPlaying.load(); });
     connect(m_pSession.get(), &CPreviewSession::opened, this, &CWorkspaceEditing::OnGraphBuilt);
     connect(m_pSession.get(), &CPreviewSession::playerReplaced, this, &CWorkspaceEditing::OnPlayerReplaced);
-    // The fragment label and fields describe the new file at once, not after the first move.
-    connect(this, &CWorkspaceEditing::opened, this, [this](bool ok) {
-        if (ok)
-            UpdateIntervalsInfo(true);
-    });
     connect(m_pSession.get(), &CPreviewSession::restored, this, [this](HRESULT hr) {
         OnPreviewRestored(hr);
         std::function<void()> then = std::exchange(m_fnAfterRestore, nullptr);

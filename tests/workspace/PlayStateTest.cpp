@@ -324,15 +324,25 @@ TEST_F(OpenedWorkspace, AKeyFrameStepOutOfTheZoomedTimelineShowsTheCursor)
     }
 }
 
-// The label describes the opened file's one fragment before the user touches anything.
+// The label describes the opened file's one fragment the moment the open is over, before the
+// user or the timeline's index move anything.
 TEST_F(OpenedWorkspace, TheFragmentLabelIsFilledRightAfterTheOpen)
 {
-    const QString afterOpen = InfoText();
-    EXPECT_TRUE(afterOpen.startsWith(QStringLiteral("from\t00:00:00,000\r\nto\t"))) << afterOpen.toStdString();
-    // The same text a move away and back gives.
+    VANTOREL_REQUIRE_FIXTURE(QStringLiteral("mp4_h264_2aac.mp4"));
+    // The label of the file open before goes with it.
+    QString atOpen = QStringLiteral("unset");
+    QObject::connect(editing, &CWorkspaceEditing::opened, view.get(), [&](bool ok) {
+        if (ok)
+            atOpen = InfoText();
+    });
+    QSignalSpy opened(editing, &CWorkspaceEditing::opened);
+    ASSERT_TRUE(editing->OpenMediaFile(FixturePath(QStringLiteral("mp4_h264_2aac.mp4"))));
+    ASSERT_TRUE(opened.count() > 0 || opened.wait(20000));
+    EXPECT_TRUE(atOpen.startsWith(QStringLiteral("from\t00:00:00,000\r\nto\t"))) << atOpen.toStdString();
+    // The same text a move away and back gives for this file.
     Key(Qt::Key_Right, Qt::ControlModifier);
     Key(Qt::Key_Left, Qt::ControlModifier);
-    EXPECT_EQ(InfoText(), afterOpen);
+    EXPECT_EQ(atOpen, InfoText());
 }
 
 // A dropped marker is what the steps move; Ctrl+Tab gives the steps back to the cursor.
