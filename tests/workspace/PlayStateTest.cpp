@@ -331,13 +331,15 @@ TEST_F(OpenedWorkspace, TheFragmentLabelIsFilledRightAfterTheOpen)
     VANTOREL_REQUIRE_FIXTURE(QStringLiteral("mp4_h264_2aac.mp4"));
     // The label of the file open before goes with it.
     QString atOpen = QStringLiteral("unset");
-    QObject::connect(editing, &CWorkspaceEditing::opened, view.get(), [&](bool ok) {
+    QObject scope;  // the connection ends with the test
+    QObject::connect(editing, &CWorkspaceEditing::opened, &scope, [&](bool ok) {
         if (ok)
             atOpen = InfoText();
     });
     QSignalSpy opened(editing, &CWorkspaceEditing::opened);
     ASSERT_TRUE(editing->OpenMediaFile(FixturePath(QStringLiteral("mp4_h264_2aac.mp4"))));
     ASSERT_TRUE(opened.count() > 0 || opened.wait(20000));
+    ASSERT_TRUE(opened.first().at(0).toBool());
     EXPECT_TRUE(atOpen.startsWith(QStringLiteral("from\t00:00:00,000\r\nto\t"))) << atOpen.toStdString();
     // The same text a move away and back gives for this file.
     Key(Qt::Key_Right, Qt::ControlModifier);
