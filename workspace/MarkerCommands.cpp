@@ -735,6 +735,7 @@ void CMarkerCommands::OnSelectSliderCursor()
     // Setting the cursor to its own time makes it the current object again.
     const int64_t cursor = m_slider.GetCursorTime();
     m_slider.SetCursorTime(cursor);
+    m_host.ForgetActiveMarker();
     m_host.SeekPlayer(cursor);
     m_host.UpdateRemoveMarkersState();
 }

@@ -24,6 +24,8 @@ public:
     virtual void PausePlayer() {}
     virtual void ResumePlayer() {}
     virtual void SeekPlayer(int64_t /*time*/) {}
+    // The steps and jumps move the cursor again, not the marker they moved last.
+    virtual void ForgetActiveMarker() {}
     // The position field shows the cursor's time.
     virtual void ShowCursorPosition() {}
     // The time for a new marker at the cursor: the marker key frame, snapped to its frame.

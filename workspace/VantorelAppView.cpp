@@ -492,6 +492,13 @@ void CVantorelAppView::CreateFonts()
         search->SetFont(&normal);
 }
 
+void CVantorelAppView::ApplyLanguage()
+{
+    TranslateControls();
+    if (m_pParts)
+        m_pParts->OnLanguageChanged();
+}
+
 void CVantorelAppView::TranslateControls()
 {
     struct Tip {

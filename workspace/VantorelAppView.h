@@ -113,6 +113,8 @@ public:
     virtual BOOL LoadFile(const QString& /*path*/, BOOL /*askToSave*/, BOOL /*addToRecent*/) { return FALSE; }
     // The view is going: the last moment its controls may be used.
     virtual void OnViewDestroying() {}
+    // The interface language changed: the parts' windows take their texts again.
+    virtual void OnLanguageChanged() {}
 };
 
 class CVantorelAppView : public CShellView, public IFrameInSecCB, public IViewAccess {
@@ -138,6 +140,7 @@ public:
     void LoadButtonBitmaps();
     void CreateFonts();
     void TranslateControls();
+    void ApplyLanguage() override;
     void LayoutInfoLabels();
     void ShowSaveButton(int choice);
     void ShowCutOutButton(int choice);

@@ -243,14 +243,29 @@ void CViewNavigation::FragmentChanged()
     m_rtJumpBase = -1;
 }
 
+int64_t CViewNavigation::LastKeyFrame()
+{
+    // The timeline reads the source's key frames after the open: until then the time the open
+    // gave stands in.
+    ComPtr<IModuleConfig> config = ComPtr<IModuleConfig>::Attach(m_slider.GetModuleConfig());
+    CVariant v;
+    if (!config || FAILED(config->GetValue(&SLP_LastKeyFrame, &v)) || v.vt != VT_I8)
+        return m_rtLastKeyFrame;
+    return Snap(m_slider.MediaToTimeline(v.llVal));
+}
+
 int64_t CViewNavigation::Snap(int64_t t)
 {
     return m_frames.CorrectTime(t);
 }
 
-void CViewNavigation::MoveCursorTo(int64_t t)
+void CViewNavigation::MoveCursorTo(int64_t t, bool follow)
 {
+    if (follow)
+        m_slider.SetNavigating(TRUE);
     m_slider.SetCursorTime(std::max<int64_t>(0, Snap(t)));
+    if (follow)
+        m_slider.SetNavigating(FALSE);
     ShowPosition(m_slider.GetCursorTime(), true);
     if (m_fnRefreshFragmentTexts)
         m_fnRefreshFragmentTexts();
@@ -355,7 +370,7 @@ void CViewNavigation::StepForward(bool keyFrame)
         if (t >= end)
             return;
         t = ShownPicture(t, keyFrame);
-        if (keyFrame && t >= m_rtLastKeyFrame)
+        if (keyFrame && t >= LastKeyFrame())
             target = end;
         else
             target = std::min(Snap(NeighbourFrame(t, true)), end);
@@ -363,7 +378,7 @@ void CViewNavigation::StepForward(bool keyFrame)
         target = FixedStepForward(t, keyFrame);
     }
     m_player.Seek(m_bPlaying ? m_slider.TimelineToMedia(target) : target);
-    MoveCursorTo(target);
+    MoveCursorTo(target, true);
 }
 
 void CViewNavigation::StepBackward(bool keyFrame)
@@ -386,7 +401,7 @@ void CViewNavigation::StepBackward(bool keyFrame)
     }
     target = std::max<int64_t>(0, target);
     m_player.Seek(m_bPlaying ? m_slider.TimelineToMedia(target) : target);
-    MoveCursorTo(target);
+    MoveCursorTo(target, true);
 }
 
 void CViewNavigation::StepMarkerForward(int32_t marker, bool keyFrame)
@@ -404,7 +419,7 @@ void CViewNavigation::StepMarkerForward(int32_t marker, bool keyFrame)
         const int64_t length = Snap(m_player.GetPlayableLength());
         if (t == length)
             target = m_rtDuration;
-        else if (keyFrame && t >= m_rtLastKeyFrame)
+        else if (keyFrame && t >= LastKeyFrame())
             target = length;
         else {
             target = Snap(NeighbourFrame(t, true));
@@ -493,7 +508,7 @@ void CViewNavigation::JumpToEdge(bool end)
 
 int64_t CViewNavigation::TypedTimeTarget(int64_t t)
 {
-    if (t > m_rtLastKeyFrame && t >= m_rtDuration)
+    if (t > LastKeyFrame() && t >= m_rtDuration)
         return m_rtDuration;
     ComPtr<IModuleConfig> config = ComPtr<IModuleConfig>::Attach(m_slider.GetModuleConfig());
     if (!config)

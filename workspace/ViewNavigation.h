@@ -174,7 +174,10 @@ private:
     int64_t FixedStep(bool keyFrame);
     int64_t FixedStepForward(int64_t t, bool keyFrame);
     int64_t Snap(int64_t t);
-    void MoveCursorTo(int64_t t);
+    // The source's last key frame in timeline time, as the timeline's index knows it.
+    int64_t LastKeyFrame();
+    // With follow, a zoomed timeline scrolls to show where the cursor lands.
+    void MoveCursorTo(int64_t t, bool follow = false);
     // A typed time as the player can show it: its frame, or the end past the last key frame.
     int64_t TypedTimeTarget(int64_t t);
     void MoveMarkerByField(int32_t marker, int64_t t);

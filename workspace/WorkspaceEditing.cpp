@@ -254,6 +254,12 @@ void CWorkspaceEditing::UpdateRemoveMarkersState()
         m_pFragments->UpdateRemoveMarkersState(m_rtDuration);
 }
 
+void CWorkspaceEditing::ForgetActiveMarker()
+{
+    if (m_pTransport)
+        m_pTransport->Navigation().SetActiveMarker(-1);
+}
+
 void CWorkspaceEditing::SeekPlayer(int64_t time)
 {
     m_pSession->Seek(time);

@@ -58,6 +58,7 @@ public:
     void WhenEngineStopped(int timeoutMs, std::function<void(bool stopped)> then) override;
     void RemovePartialOutput() override;
     void OnViewDestroying() override;
+    void OnLanguageChanged() override;
     bool IsProjectModified() override { return m_pProjects->IsModified(); }
     bool SaveProject() override { return m_pProjects->SaveChangedProjects(); }
     void DropProjectChanges() override { m_pProjects->DiscardChanges(); }
@@ -119,6 +120,7 @@ private:
     bool IsInputOpen() override { return m_bFileLoaded; }
     void OnTimerTick(UINT_PTR id) override;
     void SeekPlayer(int64_t time) override;
+    void ForgetActiveMarker() override;
     void ShowMarkerMode(int32_t mode) override { m_view.ShowMarkerMode(mode); }
     void ProjectChanged() override { m_pProjects->OnProjectChanged(); }
     void ShowCursorPosition() override;

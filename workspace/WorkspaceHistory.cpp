@@ -25,3 +25,9 @@ void CWorkspaceEditing::ShowHistoryList()
     m_pMarkers->OnHistoryList();
     m_pHistoryList->raise();
 }
+
+void CWorkspaceEditing::OnLanguageChanged()
+{
+    if (m_pHistoryList)
+        m_pHistoryList->OnLanguageChanged();
+}

@@ -67,16 +67,53 @@ void CQVLSliderCtrl::Changed()
 
 void CQVLSliderCtrl::SetCursorTime(int64_t t)
 {
+    // The cursor put to its own time is the program's way to make it the current object again.
+    if (t == m_model.Cursor() && !m_model.CursorActive()) {
+        m_model.SetCursorActive(true);
+        if (m_widget)
+            m_widget->ReportStepMode();
+    }
     m_model.SetCursor(t);
-    // While playing the view follows the cursor a page at a time.
     const int64_t c = m_model.Cursor();
-    if (m_playing && m_model.Zoom() > 1.0 && (c < m_model.VisibleStart() || c > m_model.VisibleEnd())) {
-        m_model.ScrollBy(c - m_model.VisibleStart());
-        ViewMoved(false);
+    if (m_model.Zoom() > 1.0 && (c < m_model.VisibleStart() || c > m_model.VisibleEnd())) {
+        if (m_playing) {
+            // While playing the view follows the cursor a page at a time.
+            m_model.ScrollBy(c - m_model.VisibleStart());
+            ViewMoved(false);
+        } else if (m_navigating) {
+            BringCursorIntoView();
+        }
     }
     if (!m_indexes.count(SourceAt(c)))
         RequestIndex();
     Changed();
+}
+
+void CQVLSliderCtrl::BringCursorIntoView()
+{
+    // The least scroll that shows it: a step on in the same direction moves the view by a step.
+    const int64_t c = m_model.Cursor();
+    if (c >= m_model.VisibleStart() && c <= m_model.VisibleEnd())
+        return;
+    m_model.ScrollBy(c < m_model.VisibleStart() ? c - m_model.VisibleStart() : c - m_model.VisibleEnd());
+    ViewMoved(false);
+}
+
+void CQVLSliderCtrl::SetLogFolder(const QString& folder)
+{
+    if (folder == m_logFolder)
+        return;
+    m_logFolder = folder;
+    m_log.CloseLog();
+    m_log.m_bEnabled = !folder.isEmpty();
+    if (!folder.isEmpty())
+        CLogger::OpenLogFile(folder, QStringLiteral("QVL_OCXSlider"), m_log, false);
+}
+
+void CQVLSliderCtrl::LogFailure(const QString& why)
+{
+    if (!why.isEmpty())
+        m_log.Write(why).Write("\r\n");
 }
 
 void CQVLSliderCtrl::SetDuration(int64_t duration)
@@ -358,7 +395,8 @@ void CQVLSliderCtrl::SuspendUpdates(BOOL suspend)
 
 QRect CQVLSliderCtrl::GetInfoRect()
 {
-    return m_widget ? m_widget->TrackRect().translated(m_widget->pos()) : QRect();
+    // The whole control: a window placed over it leaves no strip of the timeline uncovered.
+    return m_widget ? m_widget->geometry() : QRect();
 }
 
 void CQVLSliderCtrl::SetThumbnailsShown(BOOL on)
@@ -437,8 +475,7 @@ void CQVLSliderCtrl::ClearCaches()
     m_config.Reset();
     m_thumbs.clear();
     m_peaks.clear();
-    m_peaksPath.clear();
-    m_peaksRequested = false;
+    m_peaking.clear();
     ++m_picturesRevision;
 }
 
@@ -465,10 +502,13 @@ void CQVLSliderCtrl::RequestIndex()
         QString why;
         std::shared_ptr<const SourceIndex> index = BuildSourceIndex(path, stream, cancel, &why);
         const bool cancelled = cancel;
-        QMetaObject::invokeMethod(receiver, [this, path, index, generation, asked, cancelled] {
+        QMetaObject::invokeMethod(receiver, [this, path, index, generation, asked, cancelled, why] {
             m_indexDone = std::max(m_indexDone, asked);
-            if (generation == m_generation && !cancelled)
-                OnIndexReady(path, index);
+            if (generation != m_generation || cancelled)
+                return;
+            if (!index)
+                LogFailure(QStringLiteral("Timeline index: ") + why);
+            OnIndexReady(path, index);
         }, Qt::QueuedConnection);
     });
 }
@@ -602,43 +642,80 @@ const QImage* CQVLSliderCtrl::ThumbnailFor(int64_t t, int64_t* placeKey)
 
 void CQVLSliderCtrl::RequestPeaks()
 {
-    const QString path = MainSource();
-    if (!WaveformVisible() || path.isEmpty() || (m_peaksRequested && path == m_peaksPath))
+    if (!WaveformVisible() || !m_peaking.isEmpty())
+        return;  // one source at a time; the next is chosen when it is done
+    // The source under the cursor first, then the clips in order.
+    QString path = SourceAt(m_model.Cursor());
+    if (path.isEmpty() || m_peaks.count(path)) {
+        path.clear();
+        for (const ClipSpan& c : m_model.Clips())
+            if (!c.src.isEmpty() && !m_peaks.count(c.src)) {
+                path = c.src;
+                break;
+            }
+    }
+    if (path.isEmpty())
         return;
-    m_peaksRequested = true;
-    m_peaksPath = path;
-    m_peaks.clear();
+    m_peaking = path;
+    m_peaks[path];
     const uint64_t generation = m_generation, asked = ++m_peakAsked;
+    // The stream choice is the main source's; other files give their first sound instead
+    // when they have no such stream.
     const int32_t stream = m_audioStream;
+    const bool main = path == MainSource();
     QObject* receiver = &m_receiver;
-    m_peakWorker.Post([this, receiver, path, stream, generation, asked](const std::atomic<bool>& cancel) {
-        BuildPeaks(path, stream, cancel, [&](int64_t first, std::vector<uint8_t> peaks) {
-            QMetaObject::invokeMethod(receiver, [this, first, peaks = std::move(peaks), generation] {
+    m_peakWorker.Post([this, receiver, path, stream, main, generation, asked](const std::atomic<bool>& cancel) {
+        const auto deliver = [&](int64_t first, std::vector<uint8_t> peaks) {
+            QMetaObject::invokeMethod(receiver, [this, path, first, peaks = std::move(peaks), generation] {
                 if (generation != m_generation)
                     return;
-                if (m_peaks.size() < size_t(first) + peaks.size())
-                    m_peaks.resize(size_t(first) + peaks.size(), -1);
+                std::vector<int16_t>& bins = m_peaks[path];
+                if (bins.size() < size_t(first) + peaks.size())
+                    bins.resize(size_t(first) + peaks.size(), -1);
                 for (size_t i = 0; i < peaks.size(); ++i)
-                    m_peaks[size_t(first) + i] = peaks[i];
+                    bins[size_t(first) + i] = peaks[i];
                 ++m_picturesRevision;
                 Changed();
             }, Qt::QueuedConnection);
-        }, nullptr);
-        QMetaObject::invokeMethod(receiver, [this, asked] { m_peakDone = std::max(m_peakDone, asked); },
-                                  Qt::QueuedConnection);
+        };
+        bool delivered = false;
+        const auto counted = [&](int64_t first, std::vector<uint8_t> peaks) {
+            delivered = true;
+            deliver(first, std::move(peaks));
+        };
+        QString why;
+        bool built = BuildPeaks(path, stream, cancel, counted, &why);
+        if (!built && !main && stream > 0 && !delivered && !cancel)
+            built = BuildPeaks(path, 0, cancel, deliver, &why);
+        if (built || cancel)
+            why.clear();
+        QMetaObject::invokeMethod(receiver, [this, asked, generation, why] {
+            m_peakDone = std::max(m_peakDone, asked);
+            if (generation != m_generation)
+                return;
+            if (!why.isEmpty())
+                LogFailure(QStringLiteral("Waveform: ") + why);
+            m_peaking.clear();
+            RequestPeaks();
+        }, Qt::QueuedConnection);
     });
 }
 
 int32_t CQVLSliderCtrl::PeakAt(int64_t t0, int64_t t1) const
 {
-    if (m_peaks.empty() || SourceAt(t0) != m_peaksPath)
+    auto it = m_peaks.find(SourceAt(t0));
+    if (it == m_peaks.end() || it->second.empty())
         return -1;
-    int64_t a = m_model.ToMedia(t0) / kPeakBin, b = m_model.ToMedia(t1) / kPeakBin;
+    const std::vector<int16_t>& bins = it->second;
+    // A span that runs into the next clip reads its own clip only.
+    const int64_t media0 = m_model.ToMedia(t0);
+    const int64_t media1 = m_model.ClipAt(t1) == m_model.ClipAt(t0) ? m_model.ToMedia(t1) : media0;
+    int64_t a = media0 / kPeakBin, b = media1 / kPeakBin;
     if (b < a)
         std::swap(a, b);
     int32_t peak = -1;
-    for (int64_t i = std::max<int64_t>(0, a); i <= b && i < int64_t(m_peaks.size()); ++i)
-        peak = std::max<int32_t>(peak, m_peaks[size_t(i)]);
+    for (int64_t i = std::max<int64_t>(0, a); i <= b && i < int64_t(bins.size()); ++i)
+        peak = std::max<int32_t>(peak, bins[size_t(i)]);
     return peak;
 }
 

@@ -16,6 +16,7 @@
 #include "TimelineModel.h"
 #include "core/ComponentFactory.h"
 #include "core/JobThread.h"
+#include "core/Logger.h"
 
 namespace slider {
 
@@ -79,7 +80,7 @@ public:
     void SetAudioSilence(int32_t f, BOOL on) override { m_model.SetSilence(f, on != 0); Changed(); }
     void ClearForReinsert() override { m_model.DeleteAllMarkers(); Changed(); }
     bool InsertMarker(const tagSLIDERMARKER& marker) override;
-    void SetLogFolder(const QString& folder) override { m_logFolder = folder; }
+    void SetLogFolder(const QString& folder) override;
     void TextsChanged() override;
     QVL_TimeLine ExportTimeline() override { return m_model.ExportTimeline(); }
     int64_t GetMaxMarkerId() override { return m_model.MaxMarkerId(); }
@@ -135,6 +136,8 @@ public:
     bool ApplyZoomStep(int32_t step);
     // After the view moved: the widget, the visible-range event and new pictures.
     void ViewMoved(bool zoomChanged);
+    // Scrolls the zoomed view just far enough to show the cursor.
+    void BringCursorIntoView();
     // The image for a thumbnail place: the exact one, or the nearest made so far; null none.
     const QImage* ThumbnailFor(int64_t timelineTime, int64_t* placeKey = nullptr);
     // Peak 0..255 of the audio at a timeline time; -1 when not made yet.
@@ -158,6 +161,7 @@ private:
     void OnIndexReady(const QString& path, std::shared_ptr<const SourceIndex> index);
     void RequestThumbnails();
     void RequestPeaks();
+    void LogFailure(const QString& why);
     int64_t ThumbKey(const QString& path, int64_t media, bool keyOnly) const;
 
     CRefCounted m_ref;
@@ -173,7 +177,10 @@ private:
     bool m_navigating = false, m_modified = false;
     bool m_thumbsShown = true, m_thumbsAvailable = true, m_waveShown = true, m_waveAvailable = true;
     int32_t m_timeMode = 0;
+    // The control's own log of what its background work could not read, in the folder the
+    // program gives; nothing is written while it gives none.
     QString m_logFolder;
+    CLogger m_log;
 
     // Index, pictures and peaks of the sources; everything is dropped when the source or the
     // stream choice changes.
@@ -182,9 +189,10 @@ private:
     std::map<QString, std::shared_ptr<const SourceIndex>> m_indexes;
     QString m_indexing;          // the path being read, empty when none
     std::map<std::pair<QString, int64_t>, QImage> m_thumbs;
-    std::vector<int16_t> m_peaks;  // by bin of the main source; -1 not made yet
-    QString m_peaksPath;
-    bool m_peaksRequested = false;
+    // Peaks by source, by bin of that source; -1 not made yet. A source is asked once per
+    // generation, one at a time; one without sound keeps an empty entry.
+    std::map<QString, std::vector<int16_t>> m_peaks;
+    QString m_peaking;           // the source whose peaks are being made, empty when none
     uint64_t m_picturesRevision = 0;
     uint64_t m_generation = 0;   // results of an older generation are dropped
     // Jobs asked for and jobs finished, per worker, so a waiter knows when all are in.

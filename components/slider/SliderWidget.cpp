@@ -543,11 +543,7 @@ void CSliderWidget::MoveCursorByKey(int64_t delta)
     CTimelineModel& m = m_control->Model();
     m.SetCursorActive(true);
     m.SetCursor(m.Cursor() + delta);
-    const int64_t c = m.Cursor();
-    if (c < m.VisibleStart() || c > m.VisibleEnd()) {
-        m.ScrollBy(c < m.VisibleStart() ? c - m.VisibleStart() : c - m.VisibleEnd());
-        m_control->ViewMoved(false);
-    }
+    m_control->BringCursorIntoView();
     update();
     ReportStepMode();
     if (auto* sink = m_control->Sink())

@@ -54,6 +54,10 @@ protected:
     void keyPressEvent(QKeyEvent*) override;
     void contextMenuEvent(QContextMenuEvent*) override;
 
+public:
+    // Tells the workspace what the steps now move, when that changed.
+    void ReportStepMode();
+
 private:
     enum class Drag { None, Cursor, Marker };
     void PaintLayer(QPainter& p);
@@ -64,7 +68,6 @@ private:
     void MoveCursorByKey(int64_t delta);
     int64_t TimeAtX(int x) const;
     void AutoScroll(int x);
-    void ReportStepMode();
     const QPixmap& Grip(bool selected);
     const QBrush& Hatch();
 

@@ -161,6 +161,13 @@ HRESULT CSliderModuleConfig::GetValue(const GUID* parameter, VARIANT* value)
         request->times = index->FramesIn(request->start, request->end);
         return S_OK;
     }
+    if (*parameter == SLP_LastKeyFrame) {
+        if (!index || index->keys.empty())
+            return E_FAIL;
+        value->vt = VT_I8;
+        value->llVal = index->keys.back();
+        return S_OK;
+    }
     const bool next = *parameter == SLP_NextKeyFrame, prev = *parameter == SLP_PreviousKeyFrame;
     const bool marker = *parameter == SLP_MarkerKeyFrame;
     if (!next && !prev && !marker)

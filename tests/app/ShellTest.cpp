@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QMenu>
 #include <QMimeData>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUrl>
@@ -117,8 +118,10 @@ protected:
                 m_nInfoEntries = info->GetEntryCount();
                 return IDOK;
             }
-            if (dynamic_cast<CAboutDlg*>(box)) {
+            if (auto* about = dynamic_cast<CAboutDlg*>(box)) {
                 ++m_nAboutBoxes;
+                m_strAboutVersion = about->m_stVersion.isVisible() ? about->m_stVersion.GetText() : QString();
+                m_AboutVersionPicture = about->m_stVersion.grab().toImage();
                 return IDOK;
             }
             m_Questions.append(dynamic_cast<CDlgSmallWnd*>(box)->m_strMessageText);
@@ -164,6 +167,8 @@ protected:
     QStringList m_Questions;
     int m_nInfoEntries = -1;
     int m_nAboutBoxes = 0;
+    QString m_strAboutVersion;      // the version line as the box showed it
+    QImage m_AboutVersionPicture;
 };
 
 UINT LanguageCommand(QMenu* view, const QString& name)
@@ -512,11 +517,28 @@ TEST(FullscreenWindow, HandsMouseInputToItsOwnerAndReusesItsWindow)
 
 } // namespace
 
-TEST_F(AppShell, HelpAboutOpensTheAboutBox)
+// The box shows the version the installed machine settings hold, not "Unknown".
+TEST_F(AppShell, HelpAboutOpensTheAboutBoxWithTheInstalledVersion)
 {
+    // The machine settings the build writes beside the program, as an installed program reads them.
+    const QString machineFile = QStringLiteral(VANTOREL_BIN_DIR "/machine-registry.json");
+    registry::Reset({}, machineFile);
+    QFile machine(machineFile);
+    ASSERT_TRUE(machine.open(QIODevice::ReadOnly));
+    const QRegularExpressionMatch installed =
+        QRegularExpression(QStringLiteral(R"re("name":\s*"Version",\s*"type":\s*"REG_SZ",\s*"data":\s*"([^"]+)")re"))
+            .match(QString::fromUtf8(machine.readAll()));
+    ASSERT_TRUE(installed.hasMatch());
     CMainFrame* frame = Start();
     ChooseFromBar(frame, 6, [](QMenu*) { return ID_APP_ABOUT; });
     EXPECT_EQ(m_nAboutBoxes, 1);
+    EXPECT_EQ(m_strAboutVersion, QStringLiteral("Installed version: ") + installed.captured(1));
+    // Drawn: the white text on the box's blue.
+    int white = 0;
+    for (int y = 0; y < m_AboutVersionPicture.height(); ++y)
+        for (int x = 0; x < m_AboutVersionPicture.width(); ++x)
+            white += m_AboutVersionPicture.pixelColor(x, y).lightness() > 200;
+    EXPECT_GT(white, 20);
 }
 
 // The menus as the shipped English file names them: no caption twice in one menu, one tick's

@@ -6,6 +6,7 @@
 #include <QTimer>
 
 #include "ControlTestUtil.h"
+#include "PopupSteps.h"
 #include "controls/NewFrameEx.h"
 #include "controls/SkinTabs.h"
 #include "platform/win/Menu.h"
@@ -289,30 +290,30 @@ TEST_F(MenuBarFixture, MouseOverAnotherItemWhileAMenuIsOpenSwitchesMenus)
 {
     SetPopupMenuRunner({});
     NewFrameExMenuBar* bar = frame.GetMenuBar();
+    QMenu* edit = frame.GetMenu()->actions().at(1)->menu();
     std::vector<int> openSeen;
     // While Edit's drop-down runs, the mouse moves onto View; then everything is closed.
-    QTimer::singleShot(50, [&] {
-        QWidget* popup = QApplication::activePopupWidget();
-        ASSERT_NE(popup, nullptr);
-        openSeen.push_back(bar->GetOpenItem());
-        const QPoint over = frame.mapToGlobal(bar->GetItemRect(2).center());
-        QMouseEvent e(QEvent::MouseMove, popup->mapFromGlobal(QPointF(over)), QPointF(over), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
-        QApplication::sendEvent(popup, &e);
-    });
-    QTimer::singleShot(250, [&] {
-        openSeen.push_back(bar->GetOpenItem());
-        if (QWidget* popup = QApplication::activePopupWidget())
-            popup->hide();
-    });
-    QTimer::singleShot(400, [&] {
-        if (QWidget* popup = QApplication::activePopupWidget())
-            popup->hide();
+    PopupSteps steps({
+        {[&] { return QApplication::activePopupWidget() == edit; },
+         [&] {
+             openSeen.push_back(bar->GetOpenItem());
+             QWidget* popup = QApplication::activePopupWidget();
+             const QPoint over = frame.mapToGlobal(bar->GetItemRect(2).center());
+             QMouseEvent e(QEvent::MouseMove, popup->mapFromGlobal(QPointF(over)), QPointF(over), Qt::NoButton,
+                           Qt::NoButton, Qt::NoModifier);
+             QApplication::sendEvent(popup, &e);
+         }},
+        {[&] { return QApplication::activePopupWidget() && QApplication::activePopupWidget() != edit; },
+         [&] {
+             openSeen.push_back(bar->GetOpenItem());
+             PopupSteps::CloseMenus();
+         }},
     });
     frame.PostMessage(WM_MENUBAR_OPENITEM, 1, 0);
-    QTest::qWait(600);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return steps.Done() && !QApplication::activePopupWidget(); }, 15000))
+        << "stopped before step " << steps.StepsTaken() + 1;
     EXPECT_EQ(openSeen, (std::vector<int>{1, 2}));
-    EXPECT_EQ(bar->GetOpenItem(), -1);
-    EXPECT_EQ(GetMenuBarPopupCount(), 0u);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return bar->GetOpenItem() == -1 && GetMenuBarPopupCount() == 0; }, 5000));
 }
 
 TEST_F(MenuBarFixture, BarHeightMovesTheClientAreaDown)
@@ -336,35 +337,43 @@ TEST_F(MenuBarFixture, RightAndLeftInsideOpenMenusMoveBetweenMenusButLeftClosesA
         if (QWidget* popup = QApplication::activePopupWidget())
             QTest::keyClick(popup, k);
     };
+    auto shown = [] { return QApplication::activePopupWidget(); };
     // Edit open: Right on its leaf item opens View; Left there goes back to Edit; inside Edit's
     // submenu, Left only closes the submenu.
-    QTimer::singleShot(50, [&] {
-        openSeen.push_back(bar->GetOpenItem());
-        edit->setActiveAction(edit->actions().at(0));
-        key(Qt::Key_Right);
-    });
-    QTimer::singleShot(200, [&] {
-        openSeen.push_back(bar->GetOpenItem());
-        key(Qt::Key_Left);
-    });
-    QTimer::singleShot(350, [&] {
-        openSeen.push_back(bar->GetOpenItem());
-        edit->setActiveAction(edit->actions().last());  // opens the submenu
-    });
-    QTimer::singleShot(500, [&] {
-        openSeen.push_back(static_cast<int>(GetMenuBarPopupCount()));
-        key(Qt::Key_Left);
-    });
-    QTimer::singleShot(650, [&] {
-        openSeen.push_back(bar->GetOpenItem());
-        openSeen.push_back(static_cast<int>(GetMenuBarPopupCount()));
-        while (QWidget* popup = QApplication::activePopupWidget())
-            popup->hide();
+    PopupSteps steps({
+        {[&] { return shown() == edit; },
+         [&] {
+             openSeen.push_back(bar->GetOpenItem());
+             edit->setActiveAction(edit->actions().at(0));
+             key(Qt::Key_Right);
+         }},
+        {[&] { return shown() && shown() != edit; },
+         [&] {
+             openSeen.push_back(bar->GetOpenItem());
+             key(Qt::Key_Left);
+         }},
+        {[&] { return shown() == edit; },
+         [&] {
+             openSeen.push_back(bar->GetOpenItem());
+             edit->setActiveAction(edit->actions().last());  // opens the submenu
+         }},
+        {[&] { return inner->isVisible(); },
+         [&] {
+             openSeen.push_back(static_cast<int>(GetMenuBarPopupCount()));
+             key(Qt::Key_Left);
+         }},
+        {[&] { return !inner->isVisible() && shown(); },
+         [&] {
+             openSeen.push_back(bar->GetOpenItem());
+             openSeen.push_back(static_cast<int>(GetMenuBarPopupCount()));
+             PopupSteps::CloseMenus();
+         }},
     });
     frame.PostMessage(WM_MENUBAR_OPENITEM, 1, 0);
-    QTest::qWait(850);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return steps.Done() && !QApplication::activePopupWidget(); }, 15000))
+        << "stopped before step " << steps.StepsTaken() + 1;
     EXPECT_EQ(openSeen, (std::vector<int>{1, 2, 1, 2, 1, 1}));
-    EXPECT_EQ(bar->GetOpenItem(), -1);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return bar->GetOpenItem() == -1; }, 5000));
 }
 
 TEST_F(MenuBarFixture, MenuOpenedUnderARestingMouseStaysUntilTheMouseMoves)
@@ -374,19 +383,24 @@ TEST_F(MenuBarFixture, MenuOpenedUnderARestingMouseStaysUntilTheMouseMoves)
     const QPoint overView = frame.mapToGlobal(bar->GetItemRect(2).center());
     QCursor::setPos(overView);
     std::vector<int> openSeen;
-    QTimer::singleShot(80, [&] {
-        QWidget* popup = QApplication::activePopupWidget();
-        ASSERT_NE(popup, nullptr);
-        // The move a popup gets when it appears under the cursor.
-        QMouseEvent e(QEvent::MouseMove, popup->mapFromGlobal(QPointF(overView)), QPointF(overView), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
-        QApplication::sendEvent(popup, &e);
-    });
-    QTimer::singleShot(200, [&] {
-        openSeen.push_back(bar->GetOpenItem());
-        while (QWidget* popup = QApplication::activePopupWidget())
-            popup->hide();
+    PopupSteps steps({
+        {[] { return QApplication::activePopupWidget() != nullptr; },
+         [&] {
+             // The move a popup gets when it appears under the cursor.
+             QWidget* popup = QApplication::activePopupWidget();
+             QMouseEvent e(QEvent::MouseMove, popup->mapFromGlobal(QPointF(overView)), QPointF(overView), Qt::NoButton,
+                           Qt::NoButton, Qt::NoModifier);
+             QApplication::sendEvent(popup, &e);
+         }},
+        // Once that move and all it posted are handled.
+        {[] { return true; },
+         [&] {
+             openSeen.push_back(bar->GetOpenItem());
+             PopupSteps::CloseMenus();
+         }},
     });
     QTest::keyClick(&frame, Qt::Key_F, Qt::AltModifier);
-    QTest::qWait(350);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return steps.Done() && !QApplication::activePopupWidget(); }, 15000))
+        << "stopped before step " << steps.StepsTaken() + 1;
     EXPECT_EQ(openSeen, std::vector<int>{0});
 }

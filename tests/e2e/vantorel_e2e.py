@@ -597,6 +597,23 @@ def installed_program_opens_a_file(desk):
         text = f.read()
     if f'Exec="{program}" %F' not in text:
         raise StepFailed(f"the entry does not start {program}:\n{text}")
+    # The program's own documents: the installed MIME package makes the desktop know *.ssp as
+    # a project, and the entry offers the program for it.
+    mime = os.path.join(prefix, "share", "mime")
+    if not os.path.isfile(os.path.join(mime, "packages", "vantorel.xml")):
+        raise StepFailed("the MIME types of the program's documents are not installed")
+    u = subprocess.run(["update-mime-database", mime], capture_output=True, text=True, timeout=120)
+    if u.returncode != 0:
+        raise StepFailed(f"update-mime-database: {u.stdout}{u.stderr}")
+    with open(os.path.join(mime, "globs2")) as f:
+        globs = f.read()
+    for pattern, kind in (("*.ssp", "application/x-vantorel-project"), ("*.xtl", "application/x-vantorel-task-list"),
+                          ("*.jxtl", "application/x-vantorel-join-list")):
+        if f":{kind}:{pattern}" not in globs:
+            raise StepFailed(f"{pattern} is not known as {kind}:\n{globs}")
+        if kind not in text:
+            raise StepFailed(f"the entry does not offer the program for {kind}")
+    debian_package_holds_the_program(desk, build)
 
     path = fixture("mkv_h264_aac_lang.mkv")
     app = Vantorel(desk, [path], log="installed", binary=program)
@@ -608,6 +625,35 @@ def installed_program_opens_a_file(desk):
         log = f.read()
     if "no machine settings" in log:
         raise StepFailed(f"the installed program did not find its machine settings:\n{log}")
+
+
+def debian_package_holds_the_program(desk, build):
+    """cpack makes a Debian package from the same install rules: it holds the program, its
+    folder, the desktop entry and the MIME types under /usr, and the entry starts /usr/bin/vantorel."""
+    if not shutil.which("dpkg-deb"):
+        raise StepFailed("dpkg-deb is not installed")
+    out = os.path.join(desk.root, "package")
+    r = subprocess.run(["cpack", "--config", os.path.join(build, "CPackConfig.cmake"), "-G", "DEB", "-B", out],
+                       capture_output=True, text=True, timeout=900)
+    debs = [os.path.join(out, n) for n in os.listdir(out)] if os.path.isdir(out) else []
+    debs = [d for d in debs if d.endswith(".deb")]
+    if r.returncode != 0 or len(debs) != 1:
+        raise StepFailed(f"cpack -G DEB failed: {r.stdout}{r.stderr}")
+    c = subprocess.run(["dpkg-deb", "-c", debs[0]], capture_output=True, text=True, timeout=120)
+    names = {line.split()[5].split(" -> ")[0] for line in c.stdout.splitlines() if len(line.split()) >= 6}
+    wanted = ["./usr/bin/vantorel", "./usr/lib/vantorel/vantorel", "./usr/lib/vantorel/machine-registry.json",
+              "./usr/lib/vantorel/Lang_Splitter/eng.xml", "./usr/share/applications/vantorel.desktop",
+              "./usr/share/mime/packages/vantorel.xml", "./usr/share/icons/hicolor/scalable/apps/vantorel.svg"]
+    missing = [n for n in wanted if n not in names]
+    if c.returncode != 0 or missing:
+        raise StepFailed(f"the package lacks {missing}:\n{c.stdout}{c.stderr}")
+    unpacked = os.path.join(desk.root, "unpacked")
+    x = subprocess.run(["dpkg-deb", "-x", debs[0], unpacked], capture_output=True, text=True, timeout=300)
+    if x.returncode != 0:
+        raise StepFailed(f"dpkg-deb -x: {x.stderr}")
+    with open(os.path.join(unpacked, "usr", "share", "applications", "vantorel.desktop")) as f:
+        if 'Exec="/usr/bin/vantorel" %F' not in f.read():
+            raise StepFailed("the packaged entry does not start /usr/bin/vantorel")
 
 
 def _validator():

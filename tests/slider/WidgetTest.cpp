@@ -3,12 +3,17 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
 #include <QMenu>
 #include <QTimer>
 #include <QTest>
 #include <QWheelEvent>
 
+#include "ClipText.h"
 #include "EventWait.h"
+#include "PopupSteps.h"
 #include "Fixtures.h"
 #include "components/slider/QVLSliderCtrl.h"
 #include "components/slider/SliderControl.h"
@@ -262,15 +267,16 @@ TEST_F(SliderWidgetTest, TheContextMenuIsUpdatedFirstAndReportsTheChosenCommand)
     menu.addAction(QStringLiteral("Add Begin Marker"))->setData(33048);
     ctrl->SetContextMenu(&menu);
     // The user goes down to the second item and takes it.
-    QTimer::singleShot(50, [] {
-        if (QWidget* popup = QApplication::activePopupWidget()) {
-            QTest::keyClick(popup, Qt::Key_Down);
-            QTest::keyClick(popup, Qt::Key_Down);
-            QTest::keyClick(popup, Qt::Key_Return);
-        }
-    });
+    PopupSteps steps({{[] { return QApplication::activePopupWidget() != nullptr; },
+                       [] {
+                           QWidget* popup = QApplication::activePopupWidget();
+                           QTest::keyClick(popup, Qt::Key_Down);
+                           QTest::keyClick(popup, Qt::Key_Down);
+                           QTest::keyClick(popup, Qt::Key_Return);
+                       }}});
     QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(300, TrackY()), widget->mapToGlobal(QPoint(300, TrackY())));
     QApplication::sendEvent(widget, &event);
+    EXPECT_TRUE(steps.Done()) << "the menu was not shown";
     EXPECT_EQ(recorder.events, (std::vector<Event> {{13, 0}, {12, 33048}}));
 }
 
@@ -310,6 +316,71 @@ TEST_F(SliderWidgetTest, ThumbnailsAndTheWaveformArriveFromTheSourceAndGoWithIt)
     ctrl->Reset(nullptr);
     EXPECT_FALSE(impl->ThumbnailFor(5 * S));
     EXPECT_EQ(impl->PeakAt(0, S), -1);
+}
+
+// Every file of a joined timeline shows its own sound, not only the first one.
+TEST_F(SliderWidgetTest, TheWaveformCoversEverySourceOfTheTimeline)
+{
+    VANTOREL_REQUIRE_FIXTURE("ts_h264_aac.ts");
+    VANTOREL_REQUIRE_FIXTURE("mkv_h264_aac.mkv");
+    const QString first = FixturePath("ts_h264_aac.ts"), second = FixturePath("mkv_h264_aac.mkv");
+    tagSLIDERSOURCEINFO info;
+    info.sourceName = first;
+    ctrl->SetWaveformShown(TRUE);
+    widget->setGeometry(0, 0, 1000, ctrl->GetRequiredHeight());
+    ctrl->Reset(&info);
+    // 3 s of the first file, then 2 s of the second: the second starts at x 600.
+    ASSERT_TRUE(ctrl->SetTimelineXml(ClipsText({{first, 0, 3 * S}, {second, 0, 2 * S}}), FALSE));
+    auto* impl = static_cast<slider::CQVLSliderCtrl*>(ctrl.Get());
+    ASSERT_TRUE(WaitForEvents([&] { return !impl->HasBackgroundWork(); }, 20000));
+    const QImage shown = widget->grab().toImage();
+    const QRect wave = Slider()->WaveRect();
+    const auto blueColumns = [&](int from, int to) {
+        int blue = 0;
+        for (int x = from; x < to; x += 10) {
+            const QColor c = shown.pixelColor(x, wave.center().y());
+            blue += c.blue() > 200 && c.red() < 140;
+        }
+        return blue;
+    };
+    EXPECT_GT(blueColumns(10, 590), 50) << "the first file's sound";
+    EXPECT_GT(blueColumns(610, 990), 32) << "the second file's sound";
+}
+
+// With a log folder given, what the timeline cannot read is written there with the file and the
+// reason; without one nothing is written anywhere.
+TEST_F(SliderWidgetTest, UnreadableSourcesAreLoggedOnlyWhileALogFolderIsGiven)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString broken = dir.filePath(QStringLiteral("broken.mp4"));
+    {
+        QFile f(broken);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray(4096, 'x'));
+    }
+    const QString logs = dir.filePath(QStringLiteral("logs"));
+    auto* impl = static_cast<slider::CQVLSliderCtrl*>(ctrl.Get());
+    const auto open = [&](const QString& path) {
+        tagSLIDERSOURCEINFO info;
+        info.sourceName = path;
+        ctrl->SetWaveformShown(TRUE);
+        ctrl->Reset(&info);
+        return WaitForEvents([&] { return !impl->HasBackgroundWork(); }, 20000);
+    };
+    ctrl->SetLogFolder(logs);
+    ASSERT_TRUE(open(broken));
+    QFile log(logs + QStringLiteral("/QVL_OCXSlider.log"));
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly)) << "the log is in the folder given";
+    const QString text = QString::fromLatin1(log.readAll());
+    log.close();
+    EXPECT_TRUE(text.contains(QStringLiteral("Timeline index: ")) && text.contains(broken)) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("Waveform: "))) << text.toStdString();
+
+    ctrl->SetLogFolder(QString());
+    const qint64 size = QFileInfo(log.fileName()).size();
+    ASSERT_TRUE(open(dir.filePath(QStringLiteral("missing.mp4"))));
+    EXPECT_EQ(QFileInfo(log.fileName()).size(), size) << "logging is off";
 }
 
 TEST_F(SliderWidgetTest, AnEmptyTimelineShowsTheProgramsText)

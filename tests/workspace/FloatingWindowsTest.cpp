@@ -56,7 +56,11 @@ TEST_F(ViewTest, TheDropZoneStandsOverAnEmptyTimelineAndGoesWithAFileOrACollapse
     ASSERT_NE(zone, nullptr);
     ASSERT_TRUE(zone->isVisible());
     QWidget* slider = view->GetControl(1172);
-    EXPECT_TRUE(slider->geometry().contains(zone->geometry()));
+    // It covers the whole timeline, ruler and rows alike: a drop anywhere on it is the zone's.
+    EXPECT_EQ(zone->geometry(), slider->geometry());
+    for (const QPoint at : {slider->geometry().topLeft() + QPoint(slider->width() / 2, 2),
+                            slider->geometry().bottomLeft() + QPoint(3, -2), slider->geometry().center()})
+        EXPECT_EQ(view->childAt(at), zone) << at.x() << "," << at.y();
     EXPECT_EQ(zone->GetText(), QStringLiteral("Open or drag files for editing"));
     // It draws over the timeline: its band and its grey text are seen in the view.
     const QImage seen = view->grab(zone->geometry()).toImage();

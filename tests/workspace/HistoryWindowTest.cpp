@@ -7,6 +7,7 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <functional>
@@ -19,6 +20,7 @@
 #include "components/slider/QVLSliderCtrl.h"
 #include "controls/MessageBoxes.h"
 #include "controls/SkinTabs.h"
+#include "core/XMLLangTable.h"
 #include "workspace/DialogHistoryList.h"
 #include "workspace/WorkspaceEditing.h"
 
@@ -182,6 +184,52 @@ TEST_F(HistoryWindow, FollowsTheProjectTabs)
 
     ASSERT_TRUE(ClickTab(1));
     EXPECT_EQ(Lines(), (QStringList{kBegin, kAddBegin, kAddBegin + u'*'}));
+}
+
+// The user picks another interface language while the window is open: its title, buttons and
+// list speak the new language at once.
+TEST_F(HistoryWindow, FollowsALanguageSwitch)
+{
+    ASSERT_TRUE(Open("mp4_h264_2aac.mp4"));
+    AddBeginMarker();
+    Command(ID_HISTORY_LIST);
+    ASSERT_NE(Window(), nullptr);
+    ASSERT_EQ(Lines(), (QStringList{kBegin, kAddBegin + u'*'}));
+
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("ger.xml"));
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(R"(<?xml version="1.0" encoding="UTF-8"?>
+<XMLLang id="0" version="1.0" language="German">
+  <Text id="spl_history_list_dialog_title" text="Verlauf"/>
+  <Text id="spl_move_to_position" text="Dorthin"/>
+  <Text id="spl_clear_history" text="Leeren"/>
+  <Text id="spl_move_to_refresh" text="Neu lesen"/>
+  <Text id="spl_history_begin" text="Anfang"/>
+</XMLLang>
+)");
+    }
+    auto german = std::make_shared<CXMLLangTable>();
+    ASSERT_TRUE(german->Load(path)) << german->GetLastError().toStdString();
+    const std::shared_ptr<const CXMLLangTable> before = CurrentLanguage().Get();
+    CurrentLanguage().Set(german);
+    ASSERT_EQ(GetLanguageString(QStringLiteral("spl_history_begin")), QStringLiteral("Anfang"));
+    view->ApplyLanguage();
+    CDialogHistoryList* window = Window();
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("Verlauf"));
+    EXPECT_EQ(window->MoveButton().GetWindowText(), QStringLiteral("Dorthin"));
+    EXPECT_EQ(window->ClearButton().GetWindowText(), QStringLiteral("Leeren"));
+    EXPECT_EQ(window->RefreshButton().GetWindowText(), QStringLiteral("Neu lesen"));
+    EXPECT_EQ(Lines().value(0), QStringLiteral("Anfang"));
+    EXPECT_EQ(Lines().size(), 2);
+    EXPECT_TRUE(Lines().value(1).endsWith(u'*')) << "the step the timeline stands at";
+    CurrentLanguage().Set(before);
+    view->ApplyLanguage();
+    EXPECT_EQ(Lines().value(0), kBegin);
 }
 
 }  // namespace

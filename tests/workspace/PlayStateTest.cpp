@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <functional>
 #include <QElapsedTimer>
+#include <QKeySequence>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -16,6 +17,7 @@
 #include "ViewFixture.h"
 #include "components/slider/SliderControl.h"
 #include "components/slider/SliderRecords.h"
+#include "components/slider/SliderWidget.h"
 #include "controls/SkinButton.h"
 #include "controls/SkinEditFrames.h"
 #include "controls/SkinSliders.h"
@@ -296,6 +298,150 @@ TEST_F(OpenedWorkspace, TheZoomStepSliderZoomsTheTimelineAndFollowsIt)
     EXPECT_EQ(slider->GetZoom(), 1.0);
     EXPECT_EQ(steps->GetCurTick(), slider->GetZoomStepIndex());
     EXPECT_LT(steps->GetCurTick(), 4);
+}
+
+// A key-frame step that lands beyond the zoomed part of the timeline scrolls it into view, so
+// the user sees where the cursor went.
+TEST_F(OpenedWorkspace, AKeyFrameStepOutOfTheZoomedTimelineShowsTheCursor)
+{
+    auto* impl = static_cast<slider::CQVLSliderCtrl*>(slider);
+    slider->SetZoomStepIndex(5);
+    QApplication::processEvents();
+    ASSERT_LT(impl->Model().VisibleSpan(), 10'000'000) << "key frames lie a second apart: each step leaves the view";
+    const auto cursorShown = [&] {
+        const QImage timeline = view->GetSliderWindow()->grab().toImage();
+        for (int x = 0; x < timeline.width(); ++x)
+            if (timeline.pixelColor(x, 2) == QColor(255, 212, 0))
+                return true;
+        return false;
+    };
+    ASSERT_TRUE(cursorShown());
+    for (const Qt::Key key : {Qt::Key_Right, Qt::Key_Right, Qt::Key_Left}) {
+        const int64_t before = slider->GetCursorTime();
+        Key(key);
+        ASSERT_NE(slider->GetCursorTime(), before) << "the step moved the cursor";
+        EXPECT_TRUE(cursorShown()) << "cursor at " << slider->GetCursorTime();
+    }
+}
+
+// The label describes the opened file's one fragment the moment the open is over, before the
+// user or the timeline's index move anything.
+TEST_F(OpenedWorkspace, TheFragmentLabelIsFilledRightAfterTheOpen)
+{
+    VANTOREL_REQUIRE_FIXTURE(QStringLiteral("mp4_h264_2aac.mp4"));
+    // The label of the file open before goes with it.
+    QString atOpen = QStringLiteral("unset");
+    QObject scope;  // the connection ends with the test
+    QObject::connect(editing, &CWorkspaceEditing::opened, &scope, [&](bool ok) {
+        if (ok)
+            atOpen = InfoText();
+    });
+    QSignalSpy opened(editing, &CWorkspaceEditing::opened);
+    ASSERT_TRUE(editing->OpenMediaFile(FixturePath(QStringLiteral("mp4_h264_2aac.mp4"))));
+    ASSERT_TRUE(opened.count() > 0 || opened.wait(20000));
+    ASSERT_TRUE(opened.first().at(0).toBool());
+    EXPECT_TRUE(atOpen.startsWith(QStringLiteral("from\t00:00:00,000\r\nto\t"))) << atOpen.toStdString();
+    // The same text a move away and back gives for this file.
+    Key(Qt::Key_Right, Qt::ControlModifier);
+    Key(Qt::Key_Left, Qt::ControlModifier);
+    EXPECT_EQ(atOpen, InfoText());
+}
+
+// A dropped marker is what the steps move; Ctrl+Tab gives the steps back to the cursor.
+TEST_F(OpenedWorkspace, CtrlTabMakesTheCursorTheCurrentObjectAgain)
+{
+    for (int i = 0; i < 10; ++i)
+        Key(Qt::Key_Right, Qt::ControlModifier);
+    Key(Qt::Key_N);
+    ASSERT_EQ(slider->GetMarkerCount(), 3);
+    tagSLIDERMARKER marker;
+    ASSERT_TRUE(slider->GetMarker(1, marker));
+    ASSERT_EQ(marker.time, StartOf(10));
+    // The user picks the marker up and puts it down where it was.
+    auto* timeline = static_cast<slider::CSliderWidget*>(view->GetSliderWindow());
+    const QPoint grip(timeline->XOf(marker.time) + 2, timeline->TrackRect().center().y());
+    QTest::mousePress(timeline, Qt::LeftButton, {}, grip);
+    QTest::mouseRelease(timeline, Qt::LeftButton, {}, grip);
+    QApplication::processEvents();
+    const int64_t cursor = slider->GetCursorTime();
+    Key(Qt::Key_Right, Qt::ControlModifier);
+    ASSERT_TRUE(slider->GetMarker(1, marker));
+    ASSERT_EQ(marker.time, StartOf(11)) << "the dropped marker steps";
+
+    Key(Qt::Key_Tab, Qt::ControlModifier);
+    Key(Qt::Key_Right, Qt::ControlModifier);
+    ASSERT_TRUE(slider->GetMarker(1, marker));
+    EXPECT_EQ(marker.time, StartOf(11)) << "the marker stays";
+    EXPECT_GT(slider->GetCursorTime(), cursor) << "the cursor steps";
+    BOOL cursorActive = FALSE;
+    slider->GetCursorMode(&cursorActive);
+    EXPECT_TRUE(cursorActive);
+}
+
+// Past the last key frame a key-frame step goes to the end, as the timeline's index knows the
+// last key frame.
+TEST_F(OpenedWorkspace, AKeyFrameStepFromTheLastKeyFrameGoesToTheEnd)
+{
+    // The end as End shows it.
+    Key(Qt::Key_End);
+    const int64_t end = slider->GetCursorTime();
+    ASSERT_GT(end, 9 * 10'000'000);
+    Key(Qt::Key_Home);
+    ASSERT_EQ(slider->GetCursorTime(), 0);
+    int64_t before = -1;
+    for (int i = 0; i < 20 && slider->GetCursorTime() != before; ++i) {
+        before = slider->GetCursorTime();
+        Key(Qt::Key_Right);
+    }
+    EXPECT_EQ(slider->GetCursorTime(), end);
+    EXPECT_EQ(Field(1011)->GetTime(), end) << "the position field shows the end";
+}
+
+TEST_F(OpenedWorkspace, TheZoomStepSliderTakesTheKeysOfASlider)
+{
+    auto* steps = view->findChild<CFixedTicksSlider*>(QString(), Qt::FindDirectChildrenOnly);
+    ASSERT_NE(steps, nullptr);
+    const int last = steps->GetTickCount() - 1;
+    const int page = steps->GetPageTicks();
+    ASSERT_GE(last, 2 * page) << "room for a page each way";
+    // The user clicks the thumb where it stands: the slider has the keys from now on.
+    const int tick = steps->GetCurTick();
+    QTest::mouseClick(steps, Qt::LeftButton, {}, steps->GetThumbRect().center());
+    QApplication::processEvents();
+    ASSERT_EQ(steps->GetCurTick(), tick);
+    const int64_t cursor = slider->GetCursorTime();
+    // -1: the first tick, the whole timeline, which the timeline shows as the step that fits it.
+    struct Row {
+        Qt::Key key;
+        int tick;
+    };
+    const Row rows[] = {
+        {Qt::Key_End, last},           {Qt::Key_Left, last - 1},         {Qt::Key_Down, last - 2},
+        {Qt::Key_PageDown, last - 2 - page}, {Qt::Key_Up, last - 1 - page}, {Qt::Key_PageUp, last - 1},
+        {Qt::Key_Right, last},         {Qt::Key_Right, last},            {Qt::Key_Up, last},
+        {Qt::Key_Home, -1},
+    };
+    for (const Row& row : rows) {
+        const int before = steps->GetCurTick();
+        const QImage shown = steps->grab().toImage();
+        const QImage timeline = view->GetSliderWindow()->grab().toImage();
+        QTest::keyClick(steps, row.key);
+        QApplication::processEvents();
+        const std::string what = QKeySequence(row.key).toString().toStdString() + " from tick " + std::to_string(before);
+        if (row.tick >= 0) {
+            EXPECT_EQ(steps->GetCurTick(), row.tick) << what;
+            EXPECT_EQ(slider->GetZoomStepIndex(), row.tick) << what;
+        } else {
+            EXPECT_EQ(slider->GetZoom(), 1.0) << what;
+            EXPECT_EQ(steps->GetCurTick(), slider->GetZoomStepIndex()) << what;
+        }
+        if (steps->GetCurTick() != before) {
+            EXPECT_NE(steps->grab().toImage(), shown) << what << ": the thumb moved on screen";
+            EXPECT_NE(view->GetSliderWindow()->grab().toImage(), timeline) << what << ": the timeline drew the zoom";
+        }
+        // The view's own keys for these (cursor steps and jumps) never see them.
+        EXPECT_EQ(slider->GetCursorTime(), cursor) << what;
+    }
 }
 
 // The volume as the player gets it, through a player that records what it is told.
