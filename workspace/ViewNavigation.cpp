@@ -3,7 +3,6 @@
 #include <QAction>
 #include <QMenu>
 #include <algorithm>
-#include <limits>
 
 #include "FrameTimes.h"
 #include "MarkerCommands.h"
@@ -237,23 +236,11 @@ void CViewNavigation::SyncCursorToPlayer()
     const int64_t end = GetDurationInTimeline();
     int64_t t = std::min(m_slider.MediaToTimeline(m_frames.CorrectTime(PlayerMediaPosition())), end);
     if (m_bPlayerEnded.load())
-        t = EndOfPlayback(end);
+        t = end;
     m_slider.SetCursorTime(t);
     ShowPosition(t, true);
     if (m_fnRefreshFragmentTexts)
         m_fnRefreshFragmentTexts();
-}
-
-int64_t CViewNavigation::EndOfPlayback(int64_t end)
-{
-    // With the last fragment cut the kept fragments end before the timeline does: the cursor
-    // stays on their last picture, not on the cut one after it.
-    if (m_bPlayCutOut || !m_fnPreviewToMedia)
-        return end;
-    const int64_t keptEnd = m_fnPreviewToMedia(std::numeric_limits<int64_t>::max());
-    if (keptEnd <= 0 || keptEnd >= m_rtDuration)
-        return end;
-    return std::min(m_slider.MediaToTimeline(m_frames.CorrectTime(keptEnd - 1)), end);
 }
 
 // ---- Positions ----

@@ -137,8 +137,6 @@ private:
     void MoveMarkerTo(int32_t marker, int64_t t);
     void OnPlaybackTick();
     void SyncCursorToPlayer();
-    // Where the cursor stops when playback reached its end (end: the timeline's).
-    int64_t EndOfPlayback(int64_t end);
     int64_t PlayerMediaPosition();
     void UpdatePlayButtons(bool playing);
     bool MarkerMoves();
