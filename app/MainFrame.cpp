@@ -640,6 +640,11 @@ BOOL CMainFrame::PreTranslateMessage(MSG* pMsg)
 {
     if (m_bBusy && (pMsg->message == WM_KEYDOWN || pMsg->message == WM_KEYUP))
         return TRUE;
+    // With nothing focused (the timeline is disabled while the preview is built again) a key
+    // reaches the window itself: the view's hot keys still answer it.
+    const bool key = pMsg->message >= WM_KEYDOWN && pMsg->message <= WM_SYSCHAR;
+    if (key && !QApplication::focusWidget() && m_pView && m_pView->HasWindow() && m_pView->PreTranslateMessage(pMsg))
+        return TRUE;
     return CNewFrameExWnd::PreTranslateMessage(pMsg);
 }
 

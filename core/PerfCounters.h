@@ -46,3 +46,20 @@ private:
 // The process-wide counters. An inline variable is initialised before any variable defined
 // after this header in the same file, so it is ready for other globals' constructors.
 inline CPerfCounters g_PerfCounters;
+
+// Times the enclosing block under name in the process-wide counters.
+class CPerfScope {
+public:
+    explicit CPerfScope(std::string name, CPerfCounters& counters = g_PerfCounters)
+        : m_name(std::move(name)), m_counters(counters)
+    {
+        m_counters.Start(m_name);
+    }
+    ~CPerfScope() { m_counters.Stop(m_name); }
+    CPerfScope(const CPerfScope&) = delete;
+    CPerfScope& operator=(const CPerfScope&) = delete;
+
+private:
+    std::string m_name;
+    CPerfCounters& m_counters;
+};

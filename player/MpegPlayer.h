@@ -159,7 +159,13 @@ public:
     std::vector<CPlayerMessage> TakeMessages();
 
     // ---- Graph building ----
+    // The file's type, its source and splitter, the streams and their decoders.
     virtual HRESULT CreateFilters();
+    HRESULT DetectSourceType();
+    // A DV stream inside an AVI file gets its own splitter behind the AVI one.
+    HRESULT AddDVSplitterIfNeeded();
+    // The splitter's streams collected and their decoders added; the decoders' result.
+    HRESULT CollectSplitterStreams();
     virtual HRESULT BuildGraph();
     HRESULT CreateSourceSplitterFilters(const QString& path, int32_t fileType);
     virtual void ClampActiveStreams();
@@ -401,8 +407,10 @@ protected:
     void OnStateReached(LONG state) override;
 
 private:
-    // RestoreGraph's steps after a successful build: windows, pause, the seek back.
-    HRESULT FinishRestore();
+    // RestoreGraph's steps after a successful build: the windows (owner's thread), then the
+    // pause and the seek back (any thread; off the owner's it also waits for the cue).
+    void ReattachVideoWindows();
+    HRESULT SettleRestored();
     REFERENCE_TIME FrameStep() const { return m_rtAvgTimePerFrame > 0 ? m_rtAvgTimePerFrame : m_rtFrameDuration; }
     // The plain seek under the graph lock; stop 0: none.
     HRESULT SeekBase(REFERENCE_TIME position, REFERENCE_TIME stop);

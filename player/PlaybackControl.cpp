@@ -5,6 +5,7 @@
 #include "MpegPlayer.h"
 #include "components/editengine/EditEngineInterfaces.h"
 #include "core/Logger.h"
+#include "core/PerfCounters.h"
 #include "media/FileTypeDetection.h"
 #include "platform/dshow/DShowGuids.h"
 
@@ -430,6 +431,7 @@ HRESULT CMpegPlayerAdv::OnGraphCreated()
 // ---- Release and rebuild ----
 HRESULT CMpegPlayerAdv::TemporaryDestroy()
 {
+    const CPerfScope timed("CMpegPlayerAdv::TemporaryDestroy");
     if (m_bTemporaryDestroyed)
         return S_FALSE;
     g_Logger.Write(u"CMpegPlayerAdv::TemporaryDestroy\r\n");
@@ -457,22 +459,32 @@ HRESULT CMpegPlayerAdv::RestoreGraph()
         g_Logger.Write(u"CMpegPlayerAdv::RestoreGraph failed hr= ").Write(QString::number(quint32(built), 16)).Write(u"\r\n");
         return built;
     }
-    return FinishRestore();
+    ReattachVideoWindows();
+    return SettleRestored();
 }
 
-HRESULT CMpegPlayerAdv::FinishRestore()
+void CMpegPlayerAdv::ReattachVideoWindows()
 {
     int video = m_view.activeVideoStream;
     ClampVideoStreamIndex(video);
-    if (video >= 0) {
-        const auto it = m_mapVideoWindows.find(video);
-        if (it != m_mapVideoWindows.end() && it->second)
-            AttachVideoWindow(it->second, video);
-        ShowVideoWindows(true);
-    }
+    if (video < 0)
+        return;
+    const auto it = m_mapVideoWindows.find(video);
+    if (it != m_mapVideoWindows.end() && it->second)
+        AttachVideoWindow(it->second, video);
+    ShowVideoWindows(true);
+}
+
+HRESULT CMpegPlayerAdv::SettleRestored()
+{
+    const CPerfScope timed("CMpegPlayerAdv::SettleRestored");
     Pause(FALSE);
     m_bTemporaryDestroyed = false;
     const HRESULT hr = SeekBase(m_rtRestorePosition, 0);
+    // The seek cues the kept position's picture; off the owner's thread it is waited for here,
+    // so the rebuild's report follows the picture.
+    if (std::this_thread::get_id() != m_ownerThread)
+        WaitForOperationCompleted();
     g_Logger.Write(u"CMpegPlayerAdv::RestoreGraph end\r\n");
     return hr;
 }
@@ -487,10 +499,17 @@ void CMpegPlayerAdv::RestoreGraphAsync(std::function<void(HRESULT)> done)
         return;
     }
     g_Logger.Write(u"CMpegPlayerAdv::RestoreGraph begin\r\n");
+    // Two steps on the worker around the windows, which only the owner's thread touches: the
+    // build, then the pause and the seek back, whose cue may take a second.
     StartWorker([this] { return CreateGraph(); }, [this, done](HRESULT built) {
-        const HRESULT hr = FAILED(built) ? built : FinishRestore();
-        if (done)
-            done(hr);
+        if (FAILED(built)) {
+            if (done)
+                done(built);
+            return;
+        }
+        m_bCreating = true;  // still being restored: the owner leaves the player alone
+        ReattachVideoWindows();
+        StartWorker([this] { return SettleRestored(); }, done);
     });
 }
 

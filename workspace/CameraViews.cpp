@@ -17,7 +17,7 @@
 #include "core/Logger.h"
 #include "core/XMLLangTable.h"
 #include "media/FileTypeDetection.h"
-#include "player/MpegPlayer.h"
+#include "PreviewSession.h"
 #include "resources/BitmapResources.h"
 
 namespace {
@@ -55,22 +55,6 @@ int CameraOfPath(const QString& path)
         return 1;
     return -1;
 }
-
-namespace {
-
-// The opened file's picture in the main window (own) or in the floating one, its partner's in
-// the other.
-void ShowPairCameras(CMpegPlayerAdv* player, bool own, CWnd* main, CWnd* floating)
-{
-    auto handle = [](CWnd* w) { return reinterpret_cast<OAHWND>(w->GetSafeHwnd()); };
-    if (FAILED(player->AttachVideoWindow(handle(own ? main : floating), 0))
-        || FAILED(player->GetTwinPlayer().AttachVideoWindow(handle(own ? floating : main), 0)))
-        g_Logger.Write(u"ShowPairCameras: a camera's picture cannot be moved\r\n");
-    player->RepositionVideo();
-    player->GetTwinPlayer().RepositionVideo();
-}
-
-}  // namespace
 
 // ---- The floating window ----
 
@@ -180,35 +164,40 @@ void CVantorelAppView::SetCameraMode(bool twoCameras)
     RecalcLayout();
 }
 
-void CVantorelAppView::SetCameraPair(CMpegPlayerAdv* player, const QString& path)
+void CVantorelAppView::SetCameraPair(CPreviewSession* session, const QString& path)
 {
-    m_Panes.pairPlayer = nullptr;
-    const QString partner = player ? GetPairedCameraFileName(path) : QString();
-    if (!player || !m_FileCaps.hasVideo || !IsTwoCameraFileName(path) || partner == path || !QFileInfo::exists(partner)) {
+    const bool again = session && m_Panes.pairSession == session && m_Panes.pairPath == path && m_Panes.cameraMode;
+    m_Panes.pairSession = nullptr;
+    m_Panes.pairPath.clear();
+    const QString partner = session ? GetPairedCameraFileName(path) : QString();
+    if (!session || !m_FileCaps.hasVideo || !IsTwoCameraFileName(path) || partner == path || !QFileInfo::exists(partner)) {
         if (m_Panes.cameraMode)
             SetCameraMode(false);
         return;
     }
-    m_Panes.pairPlayer = player;
+    m_Panes.pairSession = session;
+    m_Panes.pairPath = path;
     m_Panes.pairMainCamera = CameraOfPath(QFileInfo(path).fileName()) == 1 ? 1 : 0;
-    SetCameraMode(true);
-    if (auto* tabs = qobject_cast<CSkinMapTab*>(GetControl(IDC_CAMERA_TABS)))
-        tabs->SelectTab(m_Panes.pairMainCamera);
-    m_Panes.cameraIndex = m_Panes.pairMainCamera;
-    CWnd* second = GetVideoWindow(1);
+    if (!again) {
+        SetCameraMode(true);
+        if (auto* tabs = qobject_cast<CSkinMapTab*>(GetControl(IDC_CAMERA_TABS)))
+            tabs->SelectTab(m_Panes.pairMainCamera);
+        m_Panes.cameraIndex = m_Panes.pairMainCamera;
+    }
+    auto handle = [](CWnd* w) { return reinterpret_cast<OAHWND>(w->GetSafeHwnd()); };
     QPointer<CVantorelAppView> self(this);
-    player->LoadSecondFileAsync(partner, reinterpret_cast<OAHWND>(second->GetSafeHwnd()), [self, player, partner](HRESULT hr) {
-        if (!self || self->m_Panes.pairPlayer != player)
+    session->LoadSecondCamera(partner, handle(GetVideoWindow(1)), [self, session, partner, handle](HRESULT hr) {
+        if (!self || self->m_Panes.pairSession != session)
             return;
         if (SUCCEEDED(hr)) {
-            // A camera chosen while the partner was loading.
-            if (self->m_Panes.cameraIndex != self->m_Panes.pairMainCamera)
-                ShowPairCameras(player, false, self->GetVideoWindow(0), self->GetVideoWindow(1));
+            // The chosen camera (also one chosen while the partner was loading) in the main window.
+            session->ShowCameras(self->m_Panes.cameraIndex == self->m_Panes.pairMainCamera, handle(self->GetVideoWindow(0)),
+                                 handle(self->GetVideoWindow(1)));
             return;
         }
         g_Logger.Write(u"CVantorelAppView::SetCameraPair cannot add the second camera ").Write(partner)
             .Write(u" hr = ").Write(QString::number(static_cast<uint32_t>(hr), 16)).Write(u"\r\n");
-        self->m_Panes.pairPlayer = nullptr;
+        self->m_Panes.pairSession = nullptr;
         self->SetCameraMode(false);
     });
 }
@@ -221,8 +210,9 @@ void CVantorelAppView::OnCameraSelected(int index)
     m_Panes.cameraIndex = index;
     // A pair in one player: the chosen camera's file goes to the main window, the other one to
     // the floating window (once the partner has joined: its loading does it then).
-    if (CMpegPlayerAdv* player = m_Panes.pairPlayer; player && !player->IsCreating())
-        ShowPairCameras(player, index == m_Panes.pairMainCamera, GetVideoWindow(0), GetVideoWindow(1));
+    auto handle = [](CWnd* w) { return reinterpret_cast<OAHWND>(w->GetSafeHwnd()); };
+    if (m_Panes.pairSession)
+        m_Panes.pairSession->ShowCameras(index == m_Panes.pairMainCamera, handle(GetVideoWindow(0)), handle(GetVideoWindow(1)));
     // The players follow the chosen camera: the main window shows it, the floating one the other.
     if (m_fnCameraSwitched)
         m_fnCameraSwitched(index);

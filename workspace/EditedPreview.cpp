@@ -157,7 +157,7 @@ void CEditedPreview::OnBuilt(HRESULT hr, const CMpegPlayerAdv* built, quint64 ge
         if (run) {
             // The whole source stays, paused where it stood.
             m_bEdited = false;
-            m_host.buildFailed();
+            m_host.buildFailed(FAILED(hr) ? hr : VFW_E_CANNOT_RENDER);
         }
         return;
     }
@@ -166,5 +166,5 @@ void CEditedPreview::OnBuilt(HRESULT hr, const CMpegPlayerAdv* built, quint64 ge
     m_session.Replace(std::move(player), run ? position : m_slider.TimelineToMedia(m_slider.GetCursorTime()));
     // Play pressed again while the source came back plays on from the cursor.
     if (m_host.playing())
-        m_session.Player()->Run(FALSE);
+        m_session.Run();
 }

@@ -26,8 +26,9 @@ public:
         std::function<QString()> source;
         std::function<int()> subtitleStream;
         std::function<bool()> playing;
-        // The kept fragments could not be built while playing was asked: the play state ends.
-        std::function<void()> buildFailed;
+        // The kept fragments could not be built while playing was asked (why): the play state
+        // ends and the user is told.
+        std::function<void(HRESULT)> buildFailed;
     };
 
     CEditedPreview(CPreviewSession& session, IQVLSliderCtrl& slider, Host host);

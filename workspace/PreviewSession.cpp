@@ -51,12 +51,28 @@ void CPreviewSession::WhenShowing(int timeoutMs, std::function<bool()> shown, st
         run();
     };
     auto shared = std::make_shared<decltype(fire)>(std::move(fire));
-    connect(this, &CPreviewSession::stateReached, watch, [shared, shown = std::move(shown)](LONG state) {
+    connect(this, &CPreviewSession::stateReached, watch, [shared, shown](LONG state) {
         // A picture late behind its state comes with the seek's cue or, at the latest, the timeout.
         if ((state == DSUtils::CDSPlayer::StatePaused || state == DSUtils::CDSPlayer::StateRunning) && (!shown || shown()))
             (*shared)();
     });
+    // A rebuild reports once its graph has cued: the state may be in already.
+    QTimer::singleShot(0, watch, [this, shared, shown = std::move(shown)] {
+        const LONG state = m_pPlayer ? m_pPlayer->ReachedState() : DSUtils::CDSPlayer::StateNoGraph;
+        if ((state == DSUtils::CDSPlayer::StatePaused || state == DSUtils::CDSPlayer::StateRunning) && (!shown || shown()))
+            (*shared)();
+    });
     QTimer::singleShot(timeoutMs, watch, [shared] { (*shared)(); });
+}
+
+void CPreviewSession::Adopt(CMpegPlayerAdv& player)
+{
+    ++m_nPlayerGeneration;
+    m_bSecondCamera = false;
+    Watch(player);
+    player.SetCallback(m_pCallback);
+    if (m_nVolume >= 0)
+        player.SetVolume(m_nVolume);
 }
 
 void CPreviewSession::Open(const QString& path, int subtitleStream)
@@ -65,7 +81,7 @@ void CPreviewSession::Open(const QString& path, int subtitleStream)
     m_pPlayer = std::make_unique<CMpegPlayerAdv>();
     m_pPlayer->ViewState().activeSubtitleStream = subtitleStream;
     m_pPlayer->SetMediaFile(path, QString(), nullptr);
-    Watch(*m_pPlayer);
+    Adopt(*m_pPlayer);
     const quint64 generation = ++m_nGeneration;
     QPointer<CPreviewSession> self(this);
     // The analysis and the graph are built on the player's worker; the result comes queued.
@@ -108,6 +124,128 @@ void CPreviewSession::Seek(int64_t mediaTime)
         m_positioning.SetPosition(m_pEdited ? m_pEdited->MediaToPreview(mediaTime) : mediaTime);
 }
 
+void CPreviewSession::Run()
+{
+    if (m_pPlayer)
+        m_pPlayer->Run(FALSE);
+}
+
+void CPreviewSession::Pause()
+{
+    if (m_pPlayer)
+        m_pPlayer->Pause(FALSE);
+}
+
+void CPreviewSession::Stop()
+{
+    if (m_pPlayer)
+        m_pPlayer->Stop(FALSE);
+}
+
+int64_t CPreviewSession::GetPosition()
+{
+    return m_pPlayer ? m_pPlayer->GetPosition() : 0;
+}
+
+bool CPreviewSession::HasVideo()
+{
+    return m_pPlayer && m_pPlayer->HasVideo();
+}
+
+bool CPreviewSession::HasAudio()
+{
+    return m_pPlayer && m_pPlayer->HasAudio();
+}
+
+bool CPreviewSession::IsGraphCreated()
+{
+    return m_pPlayer && m_pPlayer->IsGraphCreated();
+}
+
+int64_t CPreviewSession::GetPlayableLength()
+{
+    if (!m_pPlayer)
+        return 0;
+    const int64_t length = m_pPlayer->GetVideoLength();
+    return length > 0 ? length : m_pPlayer->GetDuration();
+}
+
+int64_t CPreviewSession::GetDuration()
+{
+    return m_pPlayer ? m_pPlayer->GetDuration() : 0;
+}
+
+int64_t CPreviewSession::GetFrameDuration()
+{
+    return m_pPlayer && m_pPlayer->HasVideo() ? m_pPlayer->GetFrameDuration() : 0;
+}
+
+void CPreviewSession::SetVolume(int level)
+{
+    m_nVolume = level;
+    if (m_pPlayer)
+        m_pPlayer->SetVolume(level);
+}
+
+void CPreviewSession::SetCallback(IMpegPlayerAdvCB* callback)
+{
+    m_pCallback = callback;
+    if (m_pPlayer)
+        m_pPlayer->SetCallback(callback);
+}
+
+bool CPreviewSession::IsRunning() const
+{
+    return m_pPlayer && !m_pPlayer->IsCreating() && m_pPlayer->GetGraphState(0) == DSUtils::CDSPlayer::StateRunning;
+}
+
+void CPreviewSession::AttachVideoWindow(OAHWND window, int stream)
+{
+    if (m_pPlayer && SUCCEEDED(m_pPlayer->AttachVideoWindow(window, stream)))
+        m_pPlayer->RepositionVideo();
+}
+
+void CPreviewSession::RepositionVideo()
+{
+    if (m_pPlayer)
+        m_pPlayer->RepositionVideo();
+}
+
+std::vector<CPlayerMessage> CPreviewSession::TakeMessages()
+{
+    return m_pPlayer ? m_pPlayer->TakeMessages() : std::vector<CPlayerMessage>();
+}
+
+void CPreviewSession::LoadSecondCamera(const QString& path, OAHWND window, std::function<void(HRESULT)> done)
+{
+    if (!m_pPlayer || m_pPlayer->IsCreating()) {
+        done(VFW_E_WRONG_STATE);
+        return;
+    }
+    QPointer<CPreviewSession> self(this);
+    const quint64 generation = m_nPlayerGeneration;
+    m_pPlayer->LoadSecondFileAsync(path, window, [self, generation, done = std::move(done)](HRESULT hr) {
+        // A player replaced meanwhile (the kept fragments, a rebuild) took the partner with it.
+        if (!self || generation != self->m_nPlayerGeneration)
+            return;
+        self->m_bSecondCamera = SUCCEEDED(hr);
+        done(hr);
+    });
+}
+
+bool CPreviewSession::ShowCameras(bool own, OAHWND main, OAHWND other)
+{
+    if (!m_pPlayer || !m_bSecondCamera || m_pPlayer->IsCreating())
+        return false;
+    CMpegPlayerAdv& player = *m_pPlayer;
+    if (FAILED(player.AttachVideoWindow(own ? main : other, 0)) ||
+        FAILED(player.GetTwinPlayer().AttachVideoWindow(own ? other : main, 0)))
+        g_Logger.Write(u"ShowPairCameras: a camera's picture cannot be moved\r\n");
+    player.RepositionVideo();
+    player.GetTwinPlayer().RepositionVideo();
+    return true;
+}
+
 void CPreviewSession::AttachEditedPreview(IQVLSliderCtrl& slider, CEditedPreview::Host host)
 {
     m_pEdited = std::make_unique<CEditedPreview>(*this, slider, std::move(host));
@@ -120,7 +258,10 @@ void CPreviewSession::Replace(std::unique_ptr<CMpegPlayerAdv> player, int64_t po
     if (old && !old->IsCreating())
         old->Stop(TRUE);
     m_pPlayer = std::move(player);
-    Watch(*m_pPlayer);
+    Adopt(*m_pPlayer);
+    // The stopped graph takes the seek before its first pause: the first picture it cues is
+    // the position's, never a flash of its start.
+    m_pPlayer->SetPositionDirect(position, true);
     emit playerReplaced();
     Start();
     m_positioning.SetPosition(position);
@@ -210,6 +351,11 @@ bool CPreviewSession::Restore()
         if (!self || self->m_pPlayer.get() != player)
             return;
         self->m_bRestoring = false;
+        // The rebuilt graph is a new one: its audio renderer starts at full volume, and the
+        // second camera's file left with the release.
+        self->m_bSecondCamera = false;
+        if (SUCCEEDED(hr) && self->m_nVolume >= 0)
+            self->m_pPlayer->SetVolume(self->m_nVolume);
         emit self->restored(hr);
     });
     return true;

@@ -13,24 +13,26 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "EditedPreview.h"
+#include "ViewNavigation.h"
 #include "platform/com/HResult.h"
+#include "player/MpegPlayer.h"
 #include "player/PositioningThread.h"
 
-class CMpegPlayerAdv;
 struct IQVLSliderCtrl;
 
-class CPreviewSession final : public QObject {
+class CPreviewSession final : public QObject, public INavigationPlayer {
     Q_OBJECT
 public:
     // playing: the workspace's one play state, read by the positioning worker too.
     explicit CPreviewSession(std::function<bool()> playing, QObject* parent = nullptr);
     ~CPreviewSession() override;
 
-    // The live player; null while none is open. For reading its analysis and for the
-    // transport's commands: its life is the session's.
-    CMpegPlayerAdv* Player() const { return m_pPlayer.get(); }
+    // The live player, for reading its analysis and results; null while none is open. Every
+    // command goes through the session: its life is the session's.
+    const CMpegPlayerAdv* Player() const { return m_pPlayer.get(); }
     bool IsOpen() const { return bool(m_pPlayer); }
     // The live player's graph is being built or changed on its worker.
     bool IsBuilding() const;
@@ -43,9 +45,42 @@ public:
     void Close();
     // The live player shows its first picture and follows the timeline's seeks.
     void Start();
+
+    // ---- The transport (INavigationPlayer) ----
+    // The reports' target and the volume stay with the session: a player that takes the live
+    // one's place, or a graph built again after a run, gets them too.
+    // False also while the graph is released (a run, or a rebuild that failed): the timeline
+    // goes on without a picture.
+    bool Exists() override { return m_pPlayer && !IsReleased(); }
+    void Run() override;
+    void Pause() override;
+    void Stop() override;
     // The timeline's seek, through the positioning worker (the kept-fragments time when they
-    // play).
-    void Seek(int64_t mediaTime);
+    // play); at once while the worker does not follow.
+    void Seek(int64_t mediaTime) override;
+    int64_t GetPosition() override;
+    bool HasVideo() override;
+    bool IsGraphCreated() override;
+    int64_t GetPlayableLength() override;
+    // The graph's length; 0 when it cannot tell.
+    int64_t GetDuration();
+    void SetVolume(int level) override;
+    bool HasAudio() override;
+    int64_t GetFrameDuration() override;
+    void SetCallback(IMpegPlayerAdvCB* callback) override;
+    // The live graph runs (not while it is built or changed).
+    bool IsRunning() const;
+    // The live player's view on stream n goes to window (a platform handle), repositioned.
+    void AttachVideoWindow(OAHWND window, int stream);
+    void RepositionVideo();
+    // The messages the build collected for the user.
+    std::vector<CPlayerMessage> TakeMessages();
+    // Adds a second camera's file to the live player; done(hr) on this thread unless the
+    // player is gone or replaced first. Its picture goes to window.
+    void LoadSecondCamera(const QString& path, OAHWND window, std::function<void(HRESULT)> done);
+    // Shows the opened file's picture in main (own) or in the other window, the second camera's
+    // in the other one; false while no second camera is loaded.
+    bool ShowCameras(bool own, OAHWND main, OAHWND other);
 
     // ---- The kept fragments' preview ----
     // Attached once the timeline exists. source: the media file the workspace plays directly
@@ -73,7 +108,8 @@ public:
     // was released or a rebuild is under way.
     bool Restore();
     bool IsRestoring() const { return m_bRestoring; }
-    // then() once the live graph has settled paused or running after a command given just now
+    // then() once the live graph is settled paused or running (already, or after a command given
+    // just now)
     // and shown() agrees that its picture is in the window, or after timeoutMs.
     void WhenShowing(int timeoutMs, std::function<bool()> shown, std::function<void()> then);
 
@@ -90,6 +126,8 @@ signals:
 
 private:
     void Watch(CMpegPlayerAdv& player);
+    // What a new live player takes over: the reports' target and the volume.
+    void Adopt(CMpegPlayerAdv& player);
     void AskStop(quint64 wait);
     void EndStopWait(quint64 wait, bool stopped);
 
@@ -102,4 +140,8 @@ private:
     QPointer<QObject> m_pStopWatch;  // carries the stop wait's connection and timers
     std::function<void(bool)> m_fnStopped;
     bool m_bRestoring = false;
+    IMpegPlayerAdvCB* m_pCallback = nullptr;
+    int m_nVolume = -1;  // the last level asked for; -1: never set
+    bool m_bSecondCamera = false;  // the live player holds a second camera's file
+    quint64 m_nPlayerGeneration = 0;  // changes with every new live player
 };

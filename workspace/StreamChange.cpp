@@ -28,7 +28,7 @@ CStreamChange::CStreamChange(CVantorelAppView& view, CWorkspaceEditing& editing)
 
 bool CStreamChange::ChangeEditingStream(int kind, int index)
 {
-    CMpegPlayerAdv* player = m_editing.Player();
+    const CMpegPlayerAdv* player = m_editing.Player();
     CProjectTabs* tabs = m_editing.ProjectTabs();
     // "No video" would leave the timeline source without its picture: not offered here.
     if (!player || !tabs || !m_editing.IsFileLoaded() || m_editing.IsOpening() || kind < 0 || kind > 2 ||

@@ -149,9 +149,6 @@ CVantorelAppView::~CVantorelAppView()
                 owned.reset();
         m_pFullscreenWnd.reset();
     }
-    StopLibraryIndexingWaiter();
-    if (m_LibraryWaiter.joinable())
-        m_LibraryWaiter.join();  // its work was asked to stop; never left running
     ClearMediaLibraryItems(m_MediaLibraryItems);
     if (m_pSlider)
         m_pSlider->SetContextMenu(nullptr);

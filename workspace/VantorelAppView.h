@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "CommandTable.h"
+#include "LibraryIndexingWaiter.h"
 #include "MediaLibraryItem.h"
 #include "ViewAccess.h"
 #include "ViewSettings.h"
@@ -29,6 +30,7 @@
 class CFixedTicksSlider;
 class CFullscreenWnd;
 class CMpegPlayerAdv;
+class CPreviewSession;
 class CPreferencesDialog;
 class CSimpleSlider;
 class CSkinButton;
@@ -301,8 +303,9 @@ public:
     CDialogCameraExtraView* GetExtraCameraView() const { return m_Panes.extraCamera.get(); }
     void UpdateFullScreenButtons();
     // A file of a camera pair ("_CAM1_"/"_CAM2_") with its partner beside it: the partner joins
-    // the player and shows in the second camera's window. A null player ends the pair.
-    void SetCameraPair(CMpegPlayerAdv* player, const QString& path);
+    // the live player and shows in the second camera's window. A null session ends the pair.
+    // Called again for the same file (a new live player), the chosen camera is kept.
+    void SetCameraPair(CPreviewSession* session, const QString& path);
     // Called with the index of the camera tab chosen; the owner switches the players.
     std::function<void(int)> m_fnCameraSwitched;
 
@@ -342,8 +345,11 @@ public:
     QSystemTrayIcon* GetTrayIcon() const { return m_pTrayIcon.get(); }
     // The library's indexing-finished waiter: runs on a thread the view owns and must return
     // soon after stop is set.
-    void StartLibraryIndexingWaiter(std::function<void(const std::atomic<bool>& stop)> work);
-    bool IsLibraryIndexingWaiterRunning() const { return m_LibraryWaiter.joinable(); }
+    void StartLibraryIndexingWaiter(std::function<void(const std::atomic<bool>& stop)> work)
+    {
+        m_LibraryWaiter.Start(std::move(work));
+    }
+    bool IsLibraryIndexingWaiterRunning() const { return m_LibraryWaiter.IsRunning(); }
     // The shell's part of closing: its settings and the recent-file list; tests replace it.
     std::function<BOOL()> m_fnShellPrepareToClose;
     // Ends the process after the tray's Exit; tests catch it.
@@ -393,7 +399,8 @@ private:
     bool AskSaveBatchList();
     bool AskSaveJoinList();
     int AskSaveQuestion(const QString& key, const QString& english, int defaultAnswer);
-    bool StopLibraryIndexingWaiter();
+    // The close path after the library's waiter has ended: the run's stop, then the close.
+    void CloseAfterLibrary(std::function<void()> close);
     void ShowButtonById(int id, bool show);
     void EnableButtonById(int id, bool enable);
     void RestoreFromTray();
@@ -483,8 +490,5 @@ private:
     bool m_bTraySplitVisible = false;
     UINT m_nTrayNotifyMessage = 0;
 
-    // The library's indexing waiter and its stop request.
-    std::thread m_LibraryWaiter;
-    std::atomic<bool> m_bStopLibraryWaiter{false};
-    std::future<void> m_LibraryWaiterDone;
+    CLibraryIndexingWaiter m_LibraryWaiter;
 };

@@ -6,6 +6,7 @@
 #include "VantorelAppView.h"
 #include "controls/MessageBoxes.h"
 #include "core/Logger.h"
+#include "core/PerfCounters.h"
 #include "core/XMLLangTable.h"
 #include "platform/win/Menu.h"
 
@@ -177,36 +178,6 @@ bool CVantorelAppView::AskSaveJoinList()
     return true;
 }
 
-void CVantorelAppView::StartLibraryIndexingWaiter(std::function<void(const std::atomic<bool>& stop)> work)
-{
-    if (m_LibraryWaiter.joinable()) {
-        if (!StopLibraryIndexingWaiter())
-            return;  // the previous one does not end; never two at once
-    }
-    m_bStopLibraryWaiter = false;
-    auto done = std::make_shared<std::promise<void>>();
-    m_LibraryWaiterDone = done->get_future();
-    m_LibraryWaiter = std::thread([this, work = std::move(work), done] {
-        work(m_bStopLibraryWaiter);
-        done->set_value();
-    });
-}
-
-// Asks the waiter to stop and waits for it, bounded; false when it did not end in time (the
-// thread stays owned and joined later).
-bool CVantorelAppView::StopLibraryIndexingWaiter()
-{
-    if (!m_LibraryWaiter.joinable())
-        return true;
-    m_bStopLibraryWaiter = true;
-    if (m_LibraryWaiterDone.valid() &&
-        m_LibraryWaiterDone.wait_for(std::chrono::milliseconds(m_nCloseWaitMs)) != std::future_status::ready)
-        return false;
-    m_LibraryWaiter.join();
-    m_bStopLibraryWaiter = false;
-    return true;
-}
-
 BOOL CVantorelAppView::PrepareToClose()
 {
     auto ready = std::make_shared<bool>(false);
@@ -218,17 +189,26 @@ void CVantorelAppView::CloseWhenReady(std::function<void()> close)
 {
     if (m_bCloseWaiting)
         return;  // the close already asked for goes on when the run ends
-    g_Logger.Write(u"Profiler:\r\n").Write(u"\r\n");
+    g_Logger.Write(u"Profiler:\r\n").Write(g_PerfCounters.Report().c_str()).Write(u"\r\n");
     if (!AskSaveProject() || !AskSaveBatchList() || !AskSaveJoinList())
         return;
-    if (!StopLibraryIndexingWaiter()) {
+    m_bCloseWaiting = true;
+    m_LibraryWaiter.WhenStopped(m_nCloseWaitMs, [this, close = std::move(close)](bool stopped) mutable {
+        m_bCloseWaiting = false;
+        if (stopped) {
+            CloseAfterLibrary(std::move(close));
+            return;
+        }
         g_Logger.Write(u"PrepareToClose: the library indexing does not stop\r\n");
         CDlgOK box(this);
         box.m_strMessageText = Lang("spl_busy_try_again", "The media library is still busy. Please try again.");
         box.m_strCaption = kProductName;
         box.DoModal();
-        return;
-    }
+    });
+}
+
+void CVantorelAppView::CloseAfterLibrary(std::function<void()> close)
+{
     if (!m_pParts->IsEngineRunning()) {
         FinishClose();
         close();

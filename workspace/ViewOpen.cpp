@@ -20,6 +20,7 @@
 #include "components/slider/SliderRecords.h"
 #include "controls/SkinStatic.h"
 #include "core/Logger.h"
+#include "core/PerfCounters.h"
 #include "core/TimeFormat.h"
 #include "core/XMLLangTable.h"
 #include "core/XmlSettingsStore.h"
@@ -180,6 +181,7 @@ bool CWorkspaceEditing::OpenMediaFile(const QString& path)
     m_view.setEnabled(false);
 
     // The analysis and the graph are built on the player's worker; OnGraphBuilt follows.
+    g_PerfCounters.Start("CVantorelAppView::ReLoadFile");
     m_pSession->Open(m_strOpening, PreviewSubtitleStream());
     return true;
 }
@@ -200,12 +202,12 @@ void CWorkspaceEditing::OnPreviewSubtitleChanged()
 
 void CWorkspaceEditing::OnGraphBuilt(HRESULT hr)
 {
-    CMpegPlayerAdv* player = m_pSession->Player();
+    const CMpegPlayerAdv* player = m_pSession->Player();
     if (!m_bOpening || !player)
         return;
     const QString path = m_strOpening;
     QString why;
-    std::vector<CPlayerMessage> messages = player->TakeMessages();
+    std::vector<CPlayerMessage> messages = m_pSession->TakeMessages();
     const QFileInfo info(path);
     const int refusal = ReadRefusal(path);
     if (refusal == EACCES || refusal == EPERM) {
@@ -236,9 +238,8 @@ void CWorkspaceEditing::OnGraphBuilt(HRESULT hr)
     }
     // The size and the length are needed by the timeline and the engine: without them no open.
     m_nFileSize = static_cast<uint64_t>(std::max<qint64>(info.size(), 0));
-    LONGLONG duration = 0;
-    IMediaSeeking* seeking = player->MediaSeeking();
-    if (!seeking || FAILED(seeking->GetDuration(&duration)) || duration <= 0)
+    LONGLONG duration = m_pSession->GetDuration();
+    if (duration <= 0)
         duration = player->Analysis().GetDuration();
     if (m_nFileSize == 0) {
         FailOpen(path, Lang("spl_err_cant_get_file_size", "The size of the file cannot be read."));
@@ -271,7 +272,7 @@ void CWorkspaceEditing::OnGraphBuilt(HRESULT hr)
         m_view.EnableMenuItem(0, id, true);
     m_view.EnableTimelineControls(true);
     m_bFileLoaded = true;
-    m_view.SetCameraPair(player, path);
+    m_view.SetCameraPair(m_pSession.get(), path);
     if (std::exchange(m_bRecentOnOpen, false))
         theApp.AddToRecentFileList(path);
     EndOpen(true);
@@ -303,33 +304,36 @@ void CWorkspaceEditing::InitVideoWindow()
 
 void CWorkspaceEditing::AttachVideoPane()
 {
-    CMpegPlayerAdv* player = m_pSession->Player();
     auto* video = qobject_cast<CSkinStatic*>(m_view.GetControl(kVideoWindowId));
-    if (!player || !video || !player->HasVideo())
+    if (!video || !m_pSession->HasVideo())
         return;
     video->installEventFilter(this);
     video->show();
-    if (SUCCEEDED(player->AttachVideoWindow(reinterpret_cast<OAHWND>(video->GetSafeHwnd()), 0)))
-        player->RepositionVideo();
+    m_pSession->AttachVideoWindow(reinterpret_cast<OAHWND>(video->GetSafeHwnd()), 0);
 }
 
 void CWorkspaceEditing::OnPlayerReplaced()
 {
-    // The new player takes the old one's window, reports and volume.
+    // The new player takes the old one's window; the session gives it the reports and volume.
     AttachVideoPane();
-    CMpegPlayerAdv* player = m_pSession->Player();
-    if (player && m_pTransport) {
-        player->SetCallback(m_pTransport.get());
-        if (m_pTransport->Navigation().IsMuted())
-            player->SetVolume(0);
-    }
+    // The partner joins once the session has set the new player going.
+    QTimer::singleShot(0, this, [this] { FollowCameras(); });
+}
+
+void CWorkspaceEditing::FollowCameras()
+{
+    // The whole source back in the preview takes its partner camera again; the kept fragments
+    // play the opened file's camera only.
+    const CMpegPlayerAdv* player = m_pSession->Player();
+    if (m_bFileLoaded && player && player->GetFileName() == m_strInputFile)
+        m_view.SetCameraPair(m_pSession.get(), m_strInputFile);
 }
 
 bool CWorkspaceEditing::eventFilter(QObject* watched, QEvent* event)
 {
     if (m_pSession->IsOpen() && watched == m_view.GetControl(kVideoWindowId)) {
         if (event->type() == QEvent::Resize)
-            m_pSession->Player()->RepositionVideo();
+            m_pSession->RepositionVideo();
         // The renderer's picture widget arrives here after it may have shown on its own and
         // taken the activation: the timeline gets the focus back.
         if (event->type() == QEvent::ChildAdded)
@@ -343,6 +347,7 @@ bool CWorkspaceEditing::eventFilter(QObject* watched, QEvent* event)
 
 bool CWorkspaceEditing::InitTimeLine()
 {
+    const CPerfScope timed("CVantorelAppView::InitTimeLine");
     IQVLSliderCtrl* slider = m_view.GetSlider();
     if (!slider)
         return false;
@@ -384,6 +389,7 @@ void CWorkspaceEditing::FailOpen(const QString& path, const QString& why, const 
 
 void CWorkspaceEditing::EndOpen(bool ok)
 {
+    g_PerfCounters.Stop("CVantorelAppView::ReLoadFile");
     m_bOpening = false;
     m_pWaitCursor.reset();
     m_view.setEnabled(true);

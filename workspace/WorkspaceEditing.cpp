@@ -104,9 +104,7 @@ void CWorkspaceEditing::AttachSlider()
         slider->Advise(this);
         m_pMarkers = std::make_unique<CMarkerCommands>(*slider, *this);
         m_pMarkers->BindCommands(m_view.Commands());
-        m_pPlayerAccess = std::make_unique<CPlayerAccess<CMpegPlayerAdv>>(
-            [this] { return m_pSession->Player(); }, [this](int64_t t) { SeekPlayer(t); });
-        m_pTransport = std::make_unique<CWorkspaceTransport>(m_view, *slider, *m_pPlayerAccess, &m_bPlaying);
+        m_pTransport = std::make_unique<CWorkspaceTransport>(m_view, *slider, *m_pSession, &m_bPlaying);
         m_pTransport->BindCommands(m_view.Commands());
         // Play with nothing to play asks for a file; with items in the library the user picks there.
         m_view.Commands().Bind(this, ID_PLAY, [this] {
@@ -133,9 +131,14 @@ void CWorkspaceEditing::AttachSlider()
         };
         host.subtitleStream = [this] { return PreviewSubtitleStream(); };
         host.playing = [this] { return m_bPlaying.load(); };
-        host.buildFailed = [this] {
+        host.buildFailed = [this](HRESULT hr) {
             if (m_pTransport)
                 m_pTransport->Navigation().SetPlayingState(false);
+            ShowBox(engine::HresultErrorText(Lang("spl_err_cant_play_kept_fragments",
+                                                  "The kept fragments cannot be played; the preview stays where it was.") +
+                                                 QLatin1Char('\n') + m_strInputFile,
+                                             hr),
+                    kCaptionLong);
         };
         m_pSession->AttachEditedPreview(*slider, std::move(host));
         CEditedPreview* edited = m_pSession->Edited();
@@ -170,7 +173,6 @@ void CWorkspaceEditing::OnViewDestroying()
         slider->Advise(nullptr);
     m_pFragments.reset();
     m_pTransport.reset();  // the time fields point at its frame times
-    m_pPlayerAccess.reset();
     if (m_pMarkers)
         m_pMarkers->SetHistoryList(nullptr);
     delete m_pHistoryList.data();  // it points at the histories
@@ -226,8 +228,7 @@ void CWorkspaceEditing::ResumePlayer()
 
 bool CWorkspaceEditing::IsPlayerRunning()
 {
-    CMpegPlayerAdv* player = m_pSession->Player();
-    return player && !player->IsCreating() && player->GetGraphState(0) == DSUtils::CDSPlayer::StateRunning;
+    return m_pSession->IsRunning();
 }
 
 void CWorkspaceEditing::ShowCursorPosition()
@@ -353,7 +354,12 @@ void CWorkspaceEditing::OnSaveMediaFileAs(bool ask)
         ShowBox(Lang("spl_wr_src_file_not_set", "Source file has not been set"), kCaptionLong);
         return;
     }
-    if (IsEngineRunning())  // a run, or the preview's rebuild after one
+    // Asked while the preview is built again after a run: it runs once the run's end is shown.
+    if (m_bRebuildingAfterRun) {
+        m_nSaveAfterRebuild = ask ? 1 : 0;
+        return;
+    }
+    if (IsEngineRunning())
         return;
     IQVLSliderCtrl* slider = m_view.GetSlider();
     if (!slider)
@@ -468,24 +474,28 @@ bool CWorkspaceEditing::PictureShown() const
 
 void CWorkspaceEditing::OnPreviewRestored(HRESULT hr)
 {
+    IQVLSliderCtrl* slider = m_view.GetSlider();
     if (FAILED(hr)) {
-        // The timeline stays disabled; the next run tries the rebuild again.
+        // The markers and fragments stay the user's to edit without a picture; the next run
+        // tries the rebuild again.
+        if (slider)
+            slider->EnableControl(TRUE);
         ShowBox(engine::HresultErrorText(Lang("spl_err_cant_restore_preview", "The preview cannot be shown again after the run.")
-                                             + QStringLiteral("\n") + m_strInputFile,
+                                             + QStringLiteral("\n") + m_strInputFile + QStringLiteral("\n") +
+                                             Lang("spl_err_preview_gone_timeline_usable",
+                                                  "The markers and fragments can still be edited; the picture comes back "
+                                                  "when the file is back and you save again."),
                                          hr),
                 kCaptionLong);
         return;
     }
-    IQVLSliderCtrl* slider = m_view.GetSlider();
     if (slider) {
         slider->EnableControl(TRUE);
         // The rebuilt graph stands where the run found it; a cursor moved since is followed.
         if (slider->GetCursorTime() != m_rtCursorAtRelease)
             SeekPlayer(slider->GetCursorTime());
     }
-    // A new graph plays at full volume: a muted preview stays muted.
-    if (m_pSession->Player() && m_pTransport && m_pTransport->Navigation().IsMuted())
-        m_pSession->Player()->SetVolume(0);
+    FollowCameras();
     if (m_bResumeAfterRun)
         ResumePlayer();
     m_view.update();
@@ -494,7 +504,9 @@ void CWorkspaceEditing::OnPreviewRestored(HRESULT hr)
 void CWorkspaceEditing::OnSaveFinished(const engine::SaveRunResult& result)
 {
     // Every box of the run waits for the preview: the user reads it over the picture.
+    m_bRebuildingAfterRun = true;
     RestorePreviewAfterRun([this, result] {
+        m_bRebuildingAfterRun = false;
         if (!result.message.isEmpty())
             ShowBox(result.message, result.caption);
         // A notice of the engine (S_FALSE) is a warning, shown once a run that went on is over.
@@ -508,6 +520,8 @@ void CWorkspaceEditing::OnSaveFinished(const engine::SaveRunResult& result)
             m_pSaveCommands->OnRunFinished(result);
         FocusTimeline();
         emit saveFinished(static_cast<int>(result.outcome));
+        if (const int ask = std::exchange(m_nSaveAfterRebuild, -1); ask >= 0)
+            QTimer::singleShot(0, this, [this, ask] { OnSaveMediaFileAs(ask == 1); });
     });
 }
 

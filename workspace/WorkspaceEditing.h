@@ -75,7 +75,7 @@ public:
     bool IsOpening() const { return m_bOpening; }
     // The file in the workspace; empty when none is open.
     const QString& InputFile() const { return m_strInputFile; }
-    CMpegPlayerAdv* Player() const { return m_pSession->Player(); }
+    const CMpegPlayerAdv* Player() const { return m_pSession->Player(); }
     CPreviewSession& Session() const { return *m_pSession; }
     CWorkspaceTransport* Transport() const { return m_pTransport.get(); }
     // The stream selection's preview subtitle stream changed: the preview shows the new one.
@@ -156,6 +156,8 @@ private:
     // The live player's picture goes to the video pane (also after the session swapped it).
     void AttachVideoPane();
     void OnPlayerReplaced();
+    // The camera pair follows a new live player of the whole source.
+    void FollowCameras();
     void ReleasePlayer();
     void EndOpen(bool ok);
 
@@ -184,8 +186,6 @@ private:
     std::unique_ptr<CPreviewSession> m_pSession;  // the preview player's life
     std::unique_ptr<CMarkerCommands> m_pMarkers;
     QPointer<CDialogHistoryList> m_pHistoryList;  // a child of the view
-    // Jumps, zoom, time formats and the time fields; plays through the same player.
-    std::unique_ptr<CPlayerAccess<CMpegPlayerAdv>> m_pPlayerAccess;
     std::unique_ptr<CWorkspaceTransport> m_pTransport;
     std::unique_ptr<CFragmentFields> m_pFragments;
     std::unique_ptr<engine::CEngineConnection> m_pEngine;
@@ -197,6 +197,8 @@ private:
     std::unique_ptr<WaitCursorScope> m_pWaitCursor;  // held while an open runs
     int64_t m_rtCursorAtRelease = 0;   // the timeline's cursor when the preview let go
     bool m_bResumeAfterRun = false;    // it was playing when it let go
+    bool m_bRebuildingAfterRun = false;  // a run has ended; its preview and boxes are not back yet
+    int m_nSaveAfterRebuild = -1;        // a save asked for meanwhile: 1 with its dialog, 0 without
     std::function<void()> m_fnAfterRestore;  // what waits for the preview's rebuild
     QString m_strOpening;        // the file being opened
     QString m_strInputFile;      // the file in the workspace

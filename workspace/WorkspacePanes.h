@@ -14,7 +14,7 @@ class QPainter;
 class CSliderAddFilesWindow;
 class CTimelineSliderHintWindow;
 class CDialogCameraExtraView;
-class CMpegPlayerAdv;
+class CPreviewSession;
 
 // Sizes before scaling by the interface size.
 constexpr int kDefaultLibraryWidth = 400;
@@ -63,7 +63,8 @@ struct WorkspacePaneState {
     // Cameras.
     bool cameraMode = false;
     int cameraIndex = -1;
-    CMpegPlayerAdv* pairPlayer = nullptr;  // the player that shows both cameras; its owner ends the pair first
+    CPreviewSession* pairSession = nullptr;  // the preview that shows both cameras; its owner ends the pair first
+    QString pairPath;                        // the opened file of the pair
     int pairMainCamera = 0;                // the camera of the file the player opened
     std::unique_ptr<CDialogCameraExtraView> extraCamera;
 };

@@ -16,6 +16,7 @@
 #include "Fixtures.h"
 #include "MainWindowFixture.h"
 #include "MediaOracle.h"
+#include "app/FrameCommands.h"
 #include "app/MainFrame.h"
 #include "components/slider/QVLSliderCtrl.h"
 #include "components/slider/SliderRecords.h"
@@ -495,7 +496,8 @@ TEST_F(MainRoad, ADiskFullRunIsReportedOnceAndLeavesNothing)
 }
 
 // A source that went away during the run: the preview cannot come back, and the user is told
-// so; once the file is back, the next save builds the preview again.
+// so; the timeline stays usable without a picture (a marker goes in, Play does nothing), and
+// once the file is back, the next save builds the preview again.
 TEST_F(MainRoad, APreviewThatCannotComeBackIsReported)
 {
     VANTOREL_REQUIRE_FIXTURE(kPreviewFixture);
@@ -513,8 +515,18 @@ TEST_F(MainRoad, APreviewThatCannotComeBackIsReported)
     }
     ASSERT_EQ(boxes.filter(QStringLiteral("preview cannot be shown again")).size(), 1)
         << boxes.join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(boxes.filter(QStringLiteral("preview cannot be shown again")).first().contains(QStringLiteral("can still be edited")))
+        << boxes.join(QLatin1Char('|')).toStdString();
     EXPECT_TRUE(View().isEnabled());
-    EXPECT_FALSE(View().GetSliderWindow()->isEnabled());
+    ASSERT_TRUE(View().GetSliderWindow()->isEnabled());
+    IQVLSliderCtrl* slider = View().GetSlider();
+    const int32_t markers = slider->GetMarkerCount();
+    for (int i = 0; i < 5; ++i)
+        View().SendMessage(WM_COMMAND, 32948, 0);  // Next Frame
+    Key(Qt::Key_N);
+    EXPECT_EQ(slider->GetMarkerCount(), markers + 1);
+    QTest::mouseClick(View().GetControl(141), Qt::LeftButton);
+    EXPECT_FALSE(Parts()->IsPlaying()) << "nothing to play";
 
     boxes.clear();
     ASSERT_TRUE(QFile::rename(moved, source));
@@ -596,6 +608,44 @@ TEST_F(MainRoad, ACameraPairShowsBothCamerasAndTheTabsSwapThem)
     Parts()->CloseMediaFile();
     EXPECT_FALSE(View().IsCameraMode());
     EXPECT_EQ(View().GetExtraCameraView(), nullptr);
+}
+
+// The camera tabs after Play has swapped the preview to the kept fragments and Pause has
+// brought the whole source back: they reach the live player through the preview session, never
+// the player the swap deleted (they once kept a pointer to it), and the main window keeps its
+// picture.
+TEST_F(MainRoad, TheCameraTabsFollowThePlayerThatReplacedTheKeptFragments)
+{
+    const QString front = QStringLiteral("mp4_h264_2aac.mp4");
+    const QString rear = QStringLiteral("mp4_h264_anamorphic.mp4");
+    VANTOREL_REQUIRE_FIXTURE(front);
+    VANTOREL_REQUIRE_FIXTURE(rear);
+    QTemporaryDir dir;
+    const QString frontPath = dir.filePath(QStringLiteral("ride_CAM1_0002.mp4"));
+    ASSERT_TRUE(QFile::copy(FixturePath(front), frontPath));
+    ASSERT_TRUE(QFile::copy(FixturePath(rear), dir.filePath(QStringLiteral("ride_CAM2_0002.mp4"))));
+    ASSERT_TRUE(OpenThroughMenu(frontPath));
+    ASSERT_TRUE(QTest::qWaitFor(VideoShown, 5000));
+    ASSERT_TRUE(View().IsCameraMode());
+    QWidget* second = View().GetExtraCameraView()->GetVideoWindow();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Lit(second) > 0.05; }, 10000));
+    MarkFragmentCut();
+
+    QSignalSpy replaced(&Parts()->Session(), &CPreviewSession::playerReplaced);
+    QTest::mouseClick(View().GetControl(141), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return replaced.size() == 1; }, 10000)) << "the kept fragments play";
+    QTest::mouseClick(View().GetControl(1001), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return replaced.size() == 2; }, 10000)) << "the whole source is back";
+    ASSERT_TRUE(View().IsCameraMode());
+    ASSERT_TRUE(QTest::qWaitFor([] { return !Parts()->Player()->IsCreating(); }, 10000));
+    QWidget* main = View().GetControl(1016);
+    auto* tabs = qobject_cast<CSkinMapTab*>(View().GetControl(1248));
+    for (int camera : {1, 0, 1}) {
+        QTest::mouseClick(tabs->GetTab(camera), Qt::LeftButton, {}, tabs->GetTab(camera)->rect().center());
+        EXPECT_EQ(View().GetSelectedCamera(), camera);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return Lit(main) > 0.05; }, 5000)) << camera;
+    }
+    Parts()->CloseMediaFile();
 }
 
 } // namespace

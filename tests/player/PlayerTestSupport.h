@@ -2,6 +2,8 @@
 // Shared by the player tests: the graph set-up once per process and reading the frame number
 // a fixture carries in its pixels.
 #include <QImage>
+
+#include <type_traits>
 #include <mutex>
 
 #include "core/ComponentFactory.h"
@@ -31,9 +33,10 @@ inline int FrameNumberOfImage(const QImage& img, double scale = 1.0, QPoint orig
     return n;
 }
 
+// Also for the live player a workspace lends for reading: the test looks into its graph.
 template <class Player>
 CVideoRenderer* RendererOf(Player& player)
 {
-    DSUtils::CDSFilter f = player.FindVideoRenderer();
+    DSUtils::CDSFilter f = const_cast<std::remove_const_t<Player>&>(player).FindVideoRenderer();
     return f ? static_cast<CVideoRenderer*>(f.Filter()) : nullptr;
 }

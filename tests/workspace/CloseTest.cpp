@@ -2,7 +2,9 @@
 // view's timers.
 #include "ViewFixture.h"
 
+#include <QElapsedTimer>
 #include <QSystemTrayIcon>
+#include <QTimer>
 
 #include <condition_variable>
 #include <mutex>
@@ -141,6 +143,9 @@ TEST_F(ViewTest, TrayExitAnsweredNoOrCancelledKeepsTheProgram)
     }
 }
 
+// The close asks the library's waiter to stop and goes on at its end, never waiting for it on
+// the UI thread: one that ignores the request keeps the program with the busy box once the
+// bound has passed, while a 16 ms timer keeps firing; one that ends lets the close go on.
 TEST_F(ViewTest, CloseWaitsForTheLibraryWaiterOnlyWithinItsBound)
 {
     std::mutex lock;
@@ -151,25 +156,49 @@ TEST_F(ViewTest, CloseWaitsForTheLibraryWaiterOnlyWithinItsBound)
         std::unique_lock guard(lock);
         cv.wait(guard, [&] { return release; });
     });
-    view->m_nCloseWaitMs = 100;
+    view->m_nCloseWaitMs = 300;
     Answers answers({IDOK});
     answers.Install();
-    EXPECT_FALSE(view->PrepareToClose());
-    EXPECT_EQ(answers.questions.size(), 1u);
+    int closes = 0;
+    QElapsedTimer clock;
+    qint64 last = 0, worstGap = 0;
+    QTimer tick;
+    tick.setTimerType(Qt::PreciseTimer);
+    tick.setInterval(16);
+    QObject::connect(&tick, &QTimer::timeout, [&] {
+        worstGap = std::max(worstGap, clock.elapsed() - last);
+        last = clock.elapsed();
+    });
+    clock.start();
+    tick.start();
+    view->CloseWhenReady([&closes] { ++closes; });
+    EXPECT_LT(clock.elapsed(), 50) << "the close returned before the bound";
+    EXPECT_TRUE(answers.questions.empty());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !answers.questions.empty(); }, 5000));
+    tick.stop();
+    EXPECT_GE(clock.elapsed(), 290);
+    EXPECT_LE(worstGap, 16 + 50) << "the UI thread waited for the library";
+    EXPECT_EQ(answers.questions,
+              std::vector<QString>{QStringLiteral("The media library is still busy. Please try again.")});
+    EXPECT_EQ(closes, 0);
     EXPECT_TRUE(parts.calls.empty());  // nothing stored while the program stays
+    EXPECT_FALSE(view->PrepareToClose()) << "the waiter still runs";
     {
         std::lock_guard guard(lock);
         release = true;
     }
     cv.notify_all();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !view->IsLibraryIndexingWaiterRunning(); }, 5000));
     EXPECT_TRUE(view->PrepareToClose());
-    EXPECT_FALSE(view->IsLibraryIndexingWaiterRunning());
-    // A waiter that honours the request ends at once.
+    // A waiter that honours the request: the close goes on once it has ended.
     view->StartLibraryIndexingWaiter([](const std::atomic<bool>& stop) {
         while (!stop)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
     });
-    EXPECT_TRUE(view->PrepareToClose());
+    closes = 0;
+    view->CloseWhenReady([&closes] { ++closes; });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return closes == 1; }, 5000));
+    EXPECT_FALSE(view->IsLibraryIndexingWaiterRunning());
 }
 
 TEST_F(ViewTest, TrayHidesAndRestoresTheWindowAndItsMenuSendsCommands)

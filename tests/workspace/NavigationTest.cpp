@@ -25,6 +25,51 @@
 
 namespace {
 
+// The transport over a bare player, without a preview session around it.
+template <class Player>
+class CPlayerAccess final : public INavigationPlayer {
+public:
+    // seek: how a seek reaches the player (e.g. its positioning thread); unset, it seeks at once.
+    explicit CPlayerAccess(std::function<Player*()> get, std::function<void(int64_t)> seek = {})
+        : m_get(std::move(get)), m_seek(std::move(seek))
+    {
+    }
+    bool Exists() override { return m_get() != nullptr; }
+    void Run() override { if (Player* p = m_get()) p->Run(FALSE); }
+    void Pause() override { if (Player* p = m_get()) p->Pause(FALSE); }
+    void Stop() override { if (Player* p = m_get()) p->Stop(FALSE); }
+    void Seek(int64_t t) override
+    {
+        if (m_seek)
+            m_seek(t);
+        else if (Player* p = m_get())
+            p->SetPosition(t, 0);
+    }
+    int64_t GetPosition() override { Player* p = m_get(); return p ? p->GetPosition() : 0; }
+    bool HasVideo() override { Player* p = m_get(); return p && p->HasVideo(); }
+    bool IsGraphCreated() override { Player* p = m_get(); return p && p->IsGraphCreated(); }
+    int64_t GetPlayableLength() override
+    {
+        Player* p = m_get();
+        if (!p)
+            return 0;
+        const int64_t length = p->GetVideoLength();
+        return length > 0 ? length : p->GetDuration();
+    }
+    void SetVolume(int level) override { if (Player* p = m_get()) p->SetVolume(level); }
+    bool HasAudio() override { Player* p = m_get(); return p && p->HasAudio(); }
+    int64_t GetFrameDuration() override
+    {
+        Player* p = m_get();
+        return p && p->HasVideo() ? p->GetFrameDuration() : 0;
+    }
+    void SetCallback(IMpegPlayerAdvCB* callback) override { if (Player* p = m_get()) p->SetCallback(callback); }
+
+private:
+    std::function<Player*()> m_get;
+    std::function<void(int64_t)> m_seek;
+};
+
 constexpr int64_t kFrame = 400000;      // 25 fps
 constexpr int64_t kFirst = 210000;      // the fixture's first video frame
 constexpr int64_t kSecond = 10000000;

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <functional>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QKeySequence>
 #include <QSignalSpy>
 #include <QTest>
@@ -22,6 +23,7 @@
 #include "controls/SkinEditFrames.h"
 #include "controls/SkinSliders.h"
 #include "controls/SkinStatic.h"
+#include "core/Logger.h"
 #include "player/MpegPlayer.h"
 #include "workspace/FrameTimes.h"
 #include "workspace/ViewNavigation.h"
@@ -79,6 +81,29 @@ protected:
     CWorkspaceEditing* editing = nullptr;
     IQVLSliderCtrl* slider = nullptr;
 };
+
+// The close path's "Profiler:" report lists the timed steps of the open and of the player's
+// graph building, each counted.
+TEST_F(OpenedWorkspace, TheCloseReportListsTheTimedStepsOfTheOpenAndThePlayer)
+{
+    QTemporaryDir dir;
+    g_Logger.m_bEnabled = TRUE;
+    ASSERT_TRUE(g_Logger.CreateLog(dir.path(), QStringLiteral("close.log"), true));
+    EXPECT_TRUE(view->PrepareToClose());
+    g_Logger.CloseLog();
+    g_Logger.m_bEnabled = FALSE;
+    QFile log(dir.filePath(QStringLiteral("close.log")));
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    const QByteArray text = log.readAll();
+    const qsizetype report = text.indexOf("Profiler:");
+    ASSERT_GE(report, 0);
+    for (const char* step : {"CVantorelAppView::ReLoadFile", "CVantorelAppView::InitTimeLine", "CMpegPlayerAdv::CreateGraph",
+                             "CMpegPlayerAdv::DetectFileType", "CMpegPlayerAdv::CreateSourceSplitterFilters",
+                             "CMpegPlayerAdv::AddDecoders", "CMpegPlayerAdv::BuildGraph"}) {
+        const QByteArray line = QByteArray(step) + ": counts=";
+        EXPECT_GT(text.indexOf(line, report), report) << step;
+    }
+}
 
 TEST_F(OpenedWorkspace, SpaceButtonsAndStopShareOnePlayState)
 {

@@ -192,13 +192,15 @@ TEST(StreamChangeWait, APlayerThatNeverStopsEndsTheWaitInItsBound)
     session.StopThen(5000, [&](bool stopped) { answer = stopped; });
     EXPECT_TRUE(QTest::qWaitFor([&] { return answer != -1; }, 5000));
     EXPECT_EQ(answer, 1);
-    EXPECT_EQ(session.Player()->GetGraphState(0), DSUtils::CDSPlayer::StateStopped);
+    EXPECT_EQ(session.Player()->ReachedState(), DSUtils::CDSPlayer::StateStopped);
 }
 
 // ---- The workspace ----
 
-CTimelineSource* TimelineSourceOf(CMpegPlayerAdv& player)
+CTimelineSource* TimelineSourceOf(const CMpegPlayerAdv& live)
 {
+    // The test looks into the graph of the player the workspace lends for reading.
+    CMpegPlayerAdv& player = const_cast<CMpegPlayerAdv&>(live);
     std::deque<DSUtils::CDSFilter> filters;
     player.GetFilters(filters);
     for (DSUtils::CDSFilter& f : filters) {
@@ -491,10 +493,10 @@ TEST_P(WorkspaceStreams, ANewChoiceReopensThePlayerOnThatStream)
     CTimelineSource* source = TimelineSourceOf(*editing->Player());
     ASSERT_TRUE(source);
     auto decoded = [&] { return r.kind == kStreamAudio ? source->AudioSourceStream() : source->VideoSourceStream(); };
-    editing->Player()->Run(TRUE);
+    editing->Session().Run();
     EXPECT_TRUE(QTest::qWaitFor([&] { return decoded() >= 0; }, 5000));
     EXPECT_EQ(decoded(), r.sourceStream);
-    editing->Player()->Pause(TRUE);
+    editing->Session().Pause();
     EXPECT_EQ(Look(), before) << "markers, zoom and position put back";
     EXPECT_TRUE(boxes.isEmpty()) << boxes.join(QLatin1Char('|')).toStdString();
 }

@@ -1,0 +1,195 @@
+// The main player and its twin: building the graph on the player's worker, and a second
+// camera's file joining the same graph.
+#include "MpegPlayer.h"
+
+#include <QFileInfo>
+#include <algorithm>
+#include <chrono>
+#include <set>
+
+#include "GraphBuilderCallback.h"
+#include "PlayerChoices.h"
+#include "app/AppGlobals.h"
+#include "core/ComponentFactory.h"
+#include "core/Logger.h"
+#include "core/PerfCounters.h"
+#include "core/XMLLangTable.h"
+#include "media/AviHeaderReader.h"
+#include "media/ProfileParser.h"
+#include "PlayerGraph.h"
+
+using DSUtils::CDSFilter;
+using DSUtils::CDSPin;
+using namespace PlayerGraph;
+
+// ---- The twin ----
+CMpegPlayerAdvTwin::~CMpegPlayerAdvTwin()
+{
+    Release();
+}
+
+void CMpegPlayerAdvTwin::Release()
+{
+    for (CDSFilter* f : {&m_fFLVDmx, &m_fMPADmx, &m_fMPEG2Dmx, &m_fMP4Dmx, &m_fMKVDmx, &m_fDVFilter, &m_fAVIDmx, &m_fFileSourceFilter})
+        f->Release();
+    Reset();
+    m_bGraphCreated = FALSE;
+}
+
+HRESULT CMpegPlayerAdvTwin::Init()
+{
+    m_bGraphCreated = FALSE;
+    Reset();
+    HRESULT hr = CreateFilters();
+    if (FAILED(hr))
+        return hr;
+    if (FAILED(hr = BuildGraph()))
+        return hr;
+    if (FAILED(hr = QueryInterfaces()))
+        return hr;
+    HideStreamVideo();
+    m_bGraphCreated = TRUE;
+    return S_OK;
+}
+
+// ---- The main player ----
+CMpegPlayerAdv::CMpegPlayerAdv() : m_ownerThread(std::this_thread::get_id()) {}
+
+CMpegPlayerAdv::~CMpegPlayerAdv()
+{
+    JoinWorker();
+    StopThread();
+    m_twin.Release();
+    if (m_bGraphCreated) {
+        if (IMediaControl* mc = MediaControl())
+            mc->Stop();
+        Reset();
+    }
+}
+
+void CMpegPlayerAdv::JoinWorker()
+{
+    if (m_worker.joinable())
+        m_worker.join();
+}
+
+HRESULT CMpegPlayerAdv::CreateGraph()
+{
+    const CPerfScope timed("CMpegPlayerAdv::CreateGraph");
+    m_bGraphCreated = FALSE;
+    HRESULT hr = E_FAIL;
+    try {
+        hr = CMpegPlayerAdvBase::CreateGraph();
+    } catch (const SdkUtils::CExc& e) {
+        hr = e.GetHr();
+    }
+    if (FAILED(hr))
+        return hr;
+    ApplyFrameAlignmentToMP4Demuxer();
+    m_nAviScale = m_Analysis.GetAviScale();
+    m_nAviRate = m_Analysis.GetAviRate();
+    if (GetFileType() == MFT_AVI && (m_nAviScale == 0 || m_nAviRate == 0)) {
+        // The player's own detection skips the headers; time snapping needs the video's rate.
+        HRESULT aviHr = S_OK;
+        AviHeaderReader reader(m_strMediaFile, &aviHr);
+        if (SUCCEEDED(aviHr) && reader.HeadersRead()) {
+            const auto& headers = !reader.VideoStreamHeaders().empty() ? reader.VideoStreamHeaders() : reader.AudioStreamHeaders();
+            if (!headers.empty()) {
+                m_nAviScale = int32_t(headers.front().dwScale);
+                m_nAviRate = int32_t(headers.front().dwRate);
+            }
+        }
+    }
+    m_bGraphCreated = TRUE;
+    return S_OK;
+}
+
+void CMpegPlayerAdv::StartWorker(std::function<HRESULT()> work, std::function<void(HRESULT)> done)
+{
+    JoinWorker();
+    m_bCreating = true;
+    m_worker = std::thread([this, work = std::move(work), done = std::move(done)] {
+        const HRESULT hr = work();
+        m_bCreating = false;
+        PostToOwnerThread([done, hr] {
+            if (done)
+                done(hr);
+        });
+    });
+}
+
+void CMpegPlayerAdv::CreateGraphAsync(std::function<void(HRESULT)> done)
+{
+    StartWorker([this] { return CreateGraph(); }, std::move(done));
+}
+
+void CMpegPlayerAdv::LoadSecondFileAsync(const QString& path, OAHWND window, std::function<void(HRESULT)> done)
+{
+    StartWorker([this, path, window] { return LoadSecondFile(path, window); }, std::move(done));
+}
+
+HRESULT CMpegPlayerAdv::ApplyFrameAlignmentToMP4Demuxer()
+{
+    if (GetFileType() != MFT_MP4 || !m_fMP4Dmx || !m_pVideoMediaType || !DSUtils::IsAVCSubtype(m_pVideoMediaType->subtype))
+        return S_OK;
+    VARIANT v = BoolValue(false);
+    v.lVal = m_view.frameAlignmentDisabled ? 1 : 0;
+    SetFilterValue(m_fMP4Dmx, PARAM_Mp4FrameAlignment, v, false);
+    return S_OK;
+}
+
+HRESULT CMpegPlayerAdv::LoadSecondFile(const QString& path, OAHWND window)
+{
+    const CPerfScope timed("CMpegPlayerAdv::LoadSecondFile");
+    LONGLONG position = 0;
+    if (IMediaSeeking* seeking = MediaSeeking())
+        seeking->GetCurrentPosition(&position);
+    const bool wasRunning = GetGraphState(kStateWaitMs) == StateRunning;
+    const std::set<IBaseFilter*> before = FilterSet(Graph());
+
+    // Stopped before anything joins the graph; bounded, and no messages are pumped here.
+    Stop(FALSE);
+    if (!WaitForReachedState(StateStopped, kStateWaitMs)) {
+        g_Logger.Write(u"CMpegPlayerAdv::LoadSecondFile the graph did not stop\r\n");
+        return VFW_E_WRONG_STATE;
+    }
+    const int video = m_view.activeVideoStream;
+    m_twin.Release();
+    m_twin.SetSharedGraph(Graph());
+    m_twin.SetSkipAudio(1);
+    CPlayerViewState twinView = m_view;
+    twinView.activeSubtitleStream = -1;
+    twinView.cameraPairItem = false;
+    twinView.activeVideoStream = 0;
+    twinView.knownFileType = 0;
+    m_twin.ViewState() = twinView;
+    m_twin.SetMediaFile(path, QString(), nullptr);
+    HRESULT hr = m_twin.Init();
+    if (SUCCEEDED(hr) && m_twin.HasVideo()) {
+        const HRESULT bound = m_twin.AttachVideoWindow(window, video);  // S_FALSE: no window yet
+        if (FAILED(bound))
+            hr = bound;
+    }
+    if (FAILED(hr)) {
+        // Back to the graph as it was: whatever the twin added leaves it.
+        m_twin.Release();
+        std::deque<CDSFilter> now;
+        GetFilters(now);
+        for (CDSFilter& f : now)
+            if (!before.count(f.Filter()))
+                f.Release();
+        for (const auto& m : m_twin.TakeMessages())
+            m_messages.push_back(m);
+    } else {
+        AttachVideoWindow(m_mapVideoWindows[video], video);
+    }
+    if (IMediaSeeking* seeking = MediaSeeking()) {
+        LONGLONG stop = 0;
+        seeking->SetPositions(&position, AM_SEEKING_AbsolutePositioning, &stop, AM_SEEKING_NoPositioning);
+    }
+    if (wasRunning)
+        Run(FALSE);
+    else
+        Pause(FALSE);
+    return hr;
+}
