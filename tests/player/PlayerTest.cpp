@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
+#include <functional>
 #include <mutex>
 
 #include "Fixtures.h"
@@ -32,14 +33,19 @@ using namespace PlayerChoices;
 
 namespace {
 
-// Pixels of the subtitle colour (yellow: strong red and green, little blue) in the lower half.
+// Pixels of a subtitle in the lower half: the plain renderer's yellow (strong red and green,
+// little blue), or the white text and black outline of the fixture scripts' default style, which
+// the moving grey picture there (luma 28 to 228) never reaches.
 int SubtitlePixels(const QImage& img)
 {
     int n = 0;
     for (int y = img.height() / 2; y < img.height(); ++y)
         for (int x = 0; x < img.width(); ++x) {
             const QRgb c = img.pixel(x, y);
-            if (qRed(c) > 200 && qGreen(c) > 200 && qBlue(c) < 90)
+            const bool yellow = qRed(c) > 200 && qGreen(c) > 200 && qBlue(c) < 90;
+            const bool white = qRed(c) > 245 && qGreen(c) > 245 && qBlue(c) > 245;
+            const bool black = qRed(c) < 8 && qGreen(c) < 8 && qBlue(c) < 8;
+            if (yellow || white || black)
                 ++n;
         }
     return n;
@@ -723,6 +729,84 @@ INSTANTIATE_TEST_SUITE_P(Streams, ShowsSubtitles,
                                            SubtitleCase {"SideSubRip", "mp4_h264_2aac.mp4", "subs.srt", 44000000, 60000000},
                                            SubtitleCase {"SideAss", "mp4_h264_2aac.mp4", "subs.ass", 16000000, 30000000}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// Where text was drawn over the plain grey picture of the styled fixture, and in what colour.
+struct Ink {
+    QRect box;
+    int pixels = 0, red = 0, white = 0;
+};
+
+Ink InkOf(const QImage& img)
+{
+    Ink ink;
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x) {
+            const QRgb c = img.pixel(x, y);
+            if (std::abs(qRed(c) - 0x40) + std::abs(qGreen(c) - 0x40) + std::abs(qBlue(c) - 0x40) < 60)
+                continue;
+            ++ink.pixels;
+            ink.box |= QRect(x, y, 1, 1);
+            if (qRed(c) > 200 && qGreen(c) < 60 && qBlue(c) < 60)
+                ++ink.red;
+            if (qRed(c) > 200 && qGreen(c) > 200 && qBlue(c) > 200)
+                ++ink.white;
+        }
+    return ink;
+}
+
+// The styled fixture's cues are drawn in the fixture's own font (solid boxes), attached to the
+// file: one cue a second, each showing one thing the script asks for.
+TEST(SubtitleOverlay, AssCuesKeepTheirStylesPositionsAndOverrides)
+{
+    VANTOREL_REQUIRE_FIXTURE(QStringLiteral("mkv_h264_ass_styled.mkv"));
+    SetUpMediaGraph();
+    CMpegPlayerAdv player;
+    player.ViewState().activeSubtitleStream = 0;
+    player.SetMediaFile(FixturePath(QStringLiteral("mkv_h264_ass_styled.mkv")), QString(), nullptr);
+    ASSERT_EQ(player.CreateGraph(), S_OK);
+    ASSERT_TRUE(player.HasSubtitles());
+    ASSERT_FALSE(PausedFrame(player).isNull());
+    struct Row {
+        const char* name;
+        REFERENCE_TIME at;
+        std::function<void(const Ink&)> check;
+    };
+    const std::vector<Row> rows = {
+        {"the style's own place: bottom centre, white", 25000000,
+         [](const Ink& ink) {
+             EXPECT_GT(ink.box.top(), 180);
+             EXPECT_NEAR(ink.box.center().x(), 160, 4);
+             EXPECT_GT(ink.white, ink.pixels * 3 / 4);
+         }},
+        {"\\an8 puts the cue at the top", 5000000,
+         [](const Ink& ink) {
+             EXPECT_LT(ink.box.bottom(), 60);
+             EXPECT_NEAR(ink.box.center().x(), 160, 4);
+         }},
+        {"\\c&H0000FF& draws it red", 15000000,
+         [](const Ink& ink) {
+             EXPECT_GT(ink.red, ink.pixels * 3 / 4);
+             EXPECT_EQ(ink.white, 0);
+         }},
+        {"\\pos with \\an5 centres it on the point", 45000000,
+         [](const Ink& ink) {
+             EXPECT_NEAR(ink.box.center().x(), 80, 3);
+             EXPECT_NEAR(ink.box.center().y(), 120, 3);
+         }},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const Ink ink = InkOf(FrameAt(player, row.at));
+        ASSERT_GT(ink.pixels, 100);
+        row.check(ink);
+    }
+    // The same words, plain then bold: the bold face is wider.
+    const Ink plain = InkOf(FrameAt(player, 25000000));
+    const Ink bold = InkOf(FrameAt(player, 35000000));
+    EXPECT_GT(bold.box.width(), plain.box.width() * 5 / 4);
+    EXPECT_NEAR(bold.box.center().x(), 160, 4);
+    player.Stop(FALSE);
+}
 
 TEST(SubtitleOverlay, NoChosenStreamMeansNoOverlay)
 {
