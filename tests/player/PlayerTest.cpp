@@ -7,9 +7,11 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 #include <functional>
+#include <map>
 #include <mutex>
 
 #include "Fixtures.h"
@@ -196,6 +198,36 @@ TEST(PlayerChoices, SourceAndSplitterPerFileType)
     }
     EXPECT_EQ(ChooseSourceSplitter(MFT_MP4, profile, false).failureText, QStringLiteral("Can't create MP4 Demuxer"));
     EXPECT_FALSE(ChooseSourceSplitter(MFT_SRT, profile, false).known);
+}
+
+// The flag set on the player's analysis decides the source of MPEG files, and the file still
+// plays from its first picture either way.
+TEST(PlayerChoices, TheAlternativeMpegSourceFlagReachesTheGraph)
+{
+    SetUpMediaGraph();
+    for (const char* name : {"ts_h264_aac.ts", "mpeg2_program.mpg"})
+        for (const bool alternative : {false, true}) {
+            SCOPED_TRACE(std::string(name) + (alternative ? " alternative source" : " file source"));
+            if (!FixtureExists(QString::fromLatin1(name)))
+                GTEST_SKIP() << "fixture missing: " << name;
+            CMpegPlayerAdv player;
+            player.ViewState().altMpegSource = alternative;
+            player.SetMediaFile(FixturePath(QString::fromLatin1(name)), QString(), nullptr);
+            ASSERT_EQ(player.CreateGraph(), S_OK);
+            EXPECT_EQ(player.Analysis().GetAltMpegSource() != 0, alternative);
+            std::deque<DSUtils::CDSFilter> filters;
+            player.GetFilters(filters);
+            const auto has = [&](REFCLSID clsid) {
+                return std::any_of(filters.begin(), filters.end(), [&](DSUtils::CDSFilter& f) {
+                    CLSID c {};
+                    return SUCCEEDED(f.Filter()->GetClassID(&c)) && c == clsid;
+                });
+            };
+            EXPECT_EQ(has(CLSID_AltMpegSource), alternative);
+            EXPECT_EQ(has(CLSID_AsyncReader), !alternative);
+            EXPECT_EQ(FrameNumberOfImage(PausedFrame(player)), 0);
+            player.Stop(FALSE);
+        }
 }
 
 TEST(PlayerChoices, AviFrameTimeNeverDividesByZeroAndKeepsNtscExact)
@@ -667,6 +699,67 @@ TEST(TimelineSource, PhoneVideoClipsPlayUprightWhateverTheirTurn)
     upright(PausedFrame(player), 10);
     upright(FrameAt(player, 10000000), 5);
     player.Stop(FALSE);
+}
+
+// Byte offsets of the pictures of a file, as ffprobe reads them: frame number to position.
+std::map<int, int64_t> PictureBytes(const QString& path)
+{
+    QProcess probe;
+    probe.start(QStringLiteral("ffprobe"), {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-select_streams"), QStringLiteral("v:0"),
+                                            QStringLiteral("-show_entries"), QStringLiteral("packet=pts_time,pos"), QStringLiteral("-of"),
+                                            QStringLiteral("csv=p=0"), path});
+    std::map<int, int64_t> bytes;
+    if (!probe.waitForFinished(30000))
+        return bytes;
+    for (const QByteArray& line : probe.readAllStandardOutput().split('\n')) {
+        const QList<QByteArray> f = line.trimmed().split(',');
+        if (f.size() >= 2)
+            bytes[int(std::lround(f[0].toDouble() * 25))] = f[1].toLongLong();
+    }
+    return bytes;
+}
+
+// Clips the project gives in other units than 100-ns times play too: text times, the file's
+// begin and end, byte offsets (here those of the key frames at 2 s and 6 s).
+TEST(TimelineSource, ClipsGivenAsTextTimesPositionsOrBytesPlay)
+{
+    VANTOREL_REQUIRE_FIXTURE(QStringLiteral("mp4_h264_2aac.mp4"));
+    SetUpMediaGraph();
+    const QString mp4 = FixturePath(QStringLiteral("mp4_h264_2aac.mp4"));
+    const std::map<int, int64_t> bytes = PictureBytes(mp4);
+    ASSERT_TRUE(bytes.count(50) && bytes.count(150)) << "ffprobe gave no packet positions";
+    struct Row {
+        const char* name;
+        QString times;  // the clip's time attributes
+        int firstFrame;
+        REFERENCE_TIME length;
+    };
+    const std::vector<Row> rows = {
+        {"text times", QStringLiteral("start=\"00:00:04.00\" stop=\"00:00:06.00\""), 100, 20000000},
+        {"begin to end", QStringLiteral("start=\"begin\" stop=\"end\" timeFormat=\"position\""), 0, 100000000},
+        {"bytes", QStringLiteral("start=\"%1\" stop=\"%2\" timeFormat=\"bytes\"").arg(bytes.at(50)).arg(bytes.at(150)), 50, 40000000},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        QTemporaryDir dir;
+        QFile f(dir.filePath(QStringLiteral("clip.timelines")));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        // Written as the program writes its projects: UTF-16LE after a byte-order mark.
+        const QString text = QStringLiteral("<timelines version=\"2\" ><timeline><group output=\"%1\" ><track><clip src=\"%2\" %3 />"
+                                            "</track></group></timeline></timelines>")
+                                 .arg(dir.filePath(QStringLiteral("out.mp4")), mp4, row.times);
+        f.write(QByteArray("\xFF\xFE", 2) + QByteArray(reinterpret_cast<const char*>(text.utf16()), text.size() * 2));
+        f.close();
+        CMpegPlayerAdv player;
+        player.SetMediaFile(f.fileName(), QString(), nullptr);
+        ASSERT_EQ(player.CreateGraph(), S_OK);
+        EXPECT_EQ(FrameNumberOfImage(PausedFrame(player)), row.firstFrame);
+        LONGLONG duration = 0;
+        ASSERT_NE(player.MediaSeeking(), nullptr);
+        ASSERT_EQ(player.MediaSeeking()->GetDuration(&duration), S_OK);
+        EXPECT_NEAR(double(duration), double(row.length), 400000.0) << "within a frame";
+        player.Stop(FALSE);
+    }
 }
 
 TEST(TimelineSource, AProjectWithoutClipsOrWithAMissingFileIsRefused)
