@@ -365,5 +365,24 @@ gen video_hevc_open_gop.hevc -f lavfi -i "$vsrc" -c:v libx265 \
 # DV in AVI (1 s: DV runs at 25 Mbit/s), PAL-sized as DV must be.
 gen avi_dv_pcm.avi -f lavfi -i "$vsrc,scale=720:576" -f lavfi -i "$asrc" -t 1 -c:v dvvideo -pix_fmt yuv420p \
   -c:a pcm_s16le -ar 48000 -f avi
+# Kinds of files users bring from elsewhere (6 s each): H.264 in MP4 with negative composition
+# offsets instead of an edit list, a fragmented MP4 (moof boxes, no sample table in front),
+# open-GOP HEVC in Matroska, interlaced H.264 (field coding) in a transport stream, and a
+# Matroska copy with 512 bytes overwritten in its middle.
+vsrc6=${vsrc/d=$dur/d=6}
+asrc6=${asrc/d=$dur/d=6}
+gen mp4_h264_negative_cts.mp4 -f lavfi -i "$vsrc6" -f lavfi -i "$asrc6" "${x264[@]}" -c:a aac -b:a 96k \
+  -movflags +negative_cts_offsets -use_editlist 0 -f mp4
+gen mp4_h264_fragmented.mp4 -f lavfi -i "$vsrc6" -f lavfi -i "$asrc6" "${x264[@]}" -c:a aac -b:a 96k \
+  -movflags +frag_keyframe+empty_moov+default_base_moof -f mp4
+gen mkv_hevc_open_gop.mkv -f lavfi -i "$vsrc6" -f lavfi -i "$asrc6" -c:v libx265 \
+  -x265-params log-level=0:pools=1:frame-threads=1:keyint=25:min-keyint=25:scenecut=0:open-gop=1:bframes=3:b-adapt=0 \
+  -c:a aac -b:a 96k -f matroska
+gen ts_h264_interlaced.ts -f lavfi -i "$vsrc6" -f lavfi -i "$asrc6" "${x264[@]}" -x264-params threads=1:interlaced=1:tff=1 \
+  -c:a aac -b:a 96k -f mpegts
+gen .tmp.damaged.mkv -f lavfi -i "$vsrc6" -f lavfi -i "$asrc6" "${x264[@]}" -c:a aac -b:a 96k -f matroska
+size=$(stat -c %s "$out/.tmp.damaged.mkv")
+head -c 512 /dev/zero | tr '\0' '\377' | dd of="$out/.tmp.damaged.mkv" bs=1 seek=$((size / 2)) conv=notrunc status=none
+mv -f "$out/.tmp.damaged.mkv" "$out/mkv_h264_aac_damaged.mkv"
 echo "$me" > "$stamp"
 echo "Fixtures ready in $out"
