@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "MainWindowDriver.h"
+#include "platform/ffmpeg/FfmpegPtr.h"
 #include "controls/MessageBoxes.h"
 #include "platform/shell/FileDialogs.h"
 #include "workspace/WorkspaceCommands.h"
@@ -88,6 +89,21 @@ int ShownFrame(CVideoWidget* w)
     return FrameNumberIn(img, QRect(QPoint((w->width() - size.width()) / 2, (w->height() - size.height()) / 2), size));
 }
 
+// How far the first video picture lies after the file's start (B-frames in Matroska and
+// transport streams put it a few frames late), in 100-ns units: the timeline counts from the
+// file's start, the numbers in the pictures from the first picture.
+int64_t FirstPictureOffset(const QString& path)
+{
+    ff::Error error;
+    ff::InputPtr in = ff::OpenInput(path, nullptr, &error);
+    if (!in)
+        return 0;
+    const int v = av_find_best_stream(in.get(), AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+    if (v < 0 || in->start_time == AV_NOPTS_VALUE || in->streams[v]->start_time == AV_NOPTS_VALUE)
+        return 0;
+    return ff::ToRefTime(in->streams[v]->start_time, in->streams[v]->time_base) - av_rescale(in->start_time, 10000000, AV_TIME_BASE);
+}
+
 double Percentile(std::vector<double> v, double p)
 {
     if (v.empty())
@@ -137,6 +153,8 @@ using namespace mainroad;
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
+    // Each line as soon as it is measured, also when a run is cut short.
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
     const QStringList args = app.arguments();
     if (args.size() < 2) {
         std::fprintf(stderr, "usage: latency_bench FILE [presses] [frames per second]\n");
@@ -179,7 +197,8 @@ int main(int argc, char** argv)
     }
     IQVLSliderCtrl* slider = View().GetSlider();
     const int64_t length = slider->GetTimelineLength();
-    const auto cursorFrame = [&] { return int(std::llround(double(slider->GetCursorTime()) * fps / 1e7)); };
+    const int64_t offset = FirstPictureOffset(source);
+    const auto cursorFrame = [&] { return int(std::llround(double(slider->GetCursorTime() - offset) * fps / 1e7)); };
     PaintWatch watch(video);
     const auto toStart = [&] {
         Press(Qt::Key_Home, Qt::NoModifier);
@@ -211,7 +230,8 @@ int main(int argc, char** argv)
             double held = -1;
             const double ms = UntilPainted(watch, expected, t, &held);
             if (ms < 0) {
-                ++lost;
+                if (lost++ < 3)
+                    std::printf("    press %d: the position's frame %d never painted; frame %d is shown\n", i + 1, expected, watch.painted);
                 continue;
             }
             times.push_back(ms);
@@ -248,7 +268,7 @@ int main(int argc, char** argv)
             const int moved = positions[i] - positions[i - 1];
             if (moved <= 0)
                 ++stuck;
-            else if (k.step && moved != k.step)
+            else if (k.step && moved != k.step && i > 1)  // the start lies before the first picture
                 ++uneven;
         }
         const int expected = cursorFrame();
