@@ -200,6 +200,7 @@ public:
     void SetProfile(const QString& profile) { m_strProfile = profile; }
     void SetPath(const QString& componentsPath) { m_strComponentsPath = componentsPath; }
     void SetAltMpegSource(int32_t on) { m_nAltMpegSource = on; }
+    int32_t GetAltMpegSource() const { return m_nAltMpegSource; }
 
     // ---- Predicates ----
     bool IsMPAFile() const { return m_nFileType == MFT_MPEG_AUDIO; }

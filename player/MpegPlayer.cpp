@@ -355,7 +355,7 @@ HRESULT CMpegPlayerAdvBase<T>::CreateSourceSplitterFilters(const QString& path, 
     for (CDSFilter* f : {&this->m_fAVIDmx, &this->m_fDVFilter, &this->m_fMPADmx, &this->m_fMP4Dmx, &this->m_fFLVDmx,
                          &this->m_fMKVDmx, &this->m_fMPEG2Dmx})
         *f = CDSFilter();
-    const SourceSplitterChoice c = ChooseSourceSplitter(fileType, m_view.profile, false);
+    const SourceSplitterChoice c = ChooseSourceSplitter(fileType, m_view.profile, this->m_Analysis.GetAltMpegSource() != 0);
     if (!c.known)
         return E_FAIL;
 
@@ -477,6 +477,7 @@ HRESULT CMpegPlayerAdvBase<T>::DetectSourceType()
     g_Logger.Write(u"\tCreateFilters: SetPath Success\r\n");
     m_pSplitter = nullptr;
     this->m_Analysis.SetProfile(m_view.profile);
+    this->m_Analysis.SetAltMpegSource(m_view.altMpegSource ? 1 : 0);
     g_Logger.Write(u"\tCreateFilters: SetProfile Success\r\n");
 
     HRESULT hr = S_OK;

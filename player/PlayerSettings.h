@@ -25,6 +25,7 @@ struct CPlayerViewState {
     bool restoreFramesWithErrorAVC = false;
     bool frameAlignmentDisabled = false;
     bool mpegIndexing = false;
+    bool altMpegSource = false;  // MPEG files through the maker's source instead of File Source (Async.)
     bool mpaIndexing = false;
     QString mpaIndexFile;  // the MPEG-audio index of the media file, named by its indexer
     QString profile;        // the engine's filter profile

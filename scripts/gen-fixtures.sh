@@ -12,7 +12,8 @@ set -euo pipefail
 out=${1:?usage: gen-fixtures.sh OUTDIR}
 mkdir -p "$out"
 stamp="$out/.stamp"
-me=$(sha256sum "$0" | cut -d' ' -f1)
+here=$(cd "$(dirname "$0")" && pwd)
+me=$(cat "$0" "$here/make-test-font.py" | sha256sum | cut -d' ' -f1)
 if [ -f "$stamp" ] && [ "$(cat "$stamp")" = "$me" ]; then
   exit 0
 fi
@@ -148,6 +149,33 @@ ASS
 
 gen mkv_h264_ass.mkv -f lavfi -i "$vsrc" -i "$out/subs.ass" \
   -map 0:v -map 1:s "${x264[@]}" -c:s copy -f matroska
+# Styled ASS over a plain grey picture, with its own font family attached (solid boxes; the bold
+# face is wider), so the styled look does not depend on the machine's fonts. One cue a second:
+# top alignment, a red override, the same words plain and bold, a set position.
+python3 "$here/make-test-font.py" "$out/fonts"
+cat > "$out/.tmp.styled.ass" <<'ASS'
+[Script Info]
+ScriptType: v4.00+
+PlayResX: 320
+PlayResY: 240
+
+[V4+ Styles]
+Format: Name, Fontname, Fontsize, PrimaryColour, SecondaryColour, OutlineColour, BackColour, Bold, Italic, Underline, StrikeOut, ScaleX, ScaleY, Spacing, Angle, BorderStyle, Outline, Shadow, Alignment, MarginL, MarginR, MarginV, Encoding
+Style: Default,VtTestSans,24,&H00FFFFFF,&H00FFFFFF,&H00000000,&H00000000,0,0,0,0,100,100,0,0,1,0,0,2,10,10,10,0
+
+[Events]
+Format: Layer, Start, End, Style, Name, MarginL, MarginR, MarginV, Effect, Text
+Dialogue: 0,0:00:00.00,0:00:01.00,Default,,0,0,0,,{\an8}Top line
+Dialogue: 0,0:00:01.00,0:00:02.00,Default,,0,0,0,,{\c&H0000FF&}Red line
+Dialogue: 0,0:00:02.00,0:00:03.00,Default,,0,0,0,,Wide line
+Dialogue: 0,0:00:03.00,0:00:04.00,Default,,0,0,0,,{\b1}Wide line
+Dialogue: 0,0:00:04.00,0:00:05.00,Default,,0,0,0,,{\an5\pos(80,120)}Here
+ASS
+gen mkv_h264_ass_styled.mkv -f lavfi -i "color=c=0x404040:s=320x240:r=25:d=5" -i "$out/.tmp.styled.ass" \
+  -map 0:v -map 1:s "${x264[@]}" -c:s copy \
+  -attach "$out/fonts/VtTestSans-Regular.ttf" -metadata:s:t:0 mimetype=application/x-truetype-font \
+  -attach "$out/fonts/VtTestSans-Bold.ttf" -metadata:s:t:1 mimetype=application/x-truetype-font -f matroska
+rm -f "$out/.tmp.styled.ass"
 gen mkv_h264_ac3.mkv -f lavfi -i "$vsrc" -f lavfi -i "$asrc" \
   -map 0:v -map 1:a "${x264[@]}" -c:a ac3 -b:a 96k -f matroska
 gen ts_h264_eac3.ts -f lavfi -i "$vsrc" -f lavfi -i "$asrc" \
@@ -345,5 +373,24 @@ gen video_hevc_open_gop.hevc -f lavfi -i "$vsrc" -c:v libx265 \
 # DV in AVI (1 s: DV runs at 25 Mbit/s), PAL-sized as DV must be.
 gen avi_dv_pcm.avi -f lavfi -i "$vsrc,scale=720:576" -f lavfi -i "$asrc" -t 1 -c:v dvvideo -pix_fmt yuv420p \
   -c:a pcm_s16le -ar 48000 -f avi
+# Kinds of files users bring from elsewhere (6 s each): H.264 in MP4 with negative composition
+# offsets instead of an edit list, a fragmented MP4 (moof boxes, no sample table in front),
+# open-GOP HEVC in Matroska, interlaced H.264 (field coding) in a transport stream, and a
+# Matroska copy with 512 bytes overwritten in its middle.
+vsrc6=${vsrc/d=$dur/d=6}
+asrc6=${asrc/d=$dur/d=6}
+gen mp4_h264_negative_cts.mp4 -f lavfi -i "$vsrc6" -f lavfi -i "$asrc6" "${x264[@]}" -c:a aac -b:a 96k \
+  -movflags +negative_cts_offsets -use_editlist 0 -f mp4
+gen mp4_h264_fragmented.mp4 -f lavfi -i "$vsrc6" -f lavfi -i "$asrc6" "${x264[@]}" -c:a aac -b:a 96k \
+  -movflags +frag_keyframe+empty_moov+default_base_moof -f mp4
+gen mkv_hevc_open_gop.mkv -f lavfi -i "$vsrc6" -f lavfi -i "$asrc6" -c:v libx265 \
+  -x265-params log-level=0:pools=1:frame-threads=1:keyint=25:min-keyint=25:scenecut=0:open-gop=1:bframes=3:b-adapt=0 \
+  -c:a aac -b:a 96k -f matroska
+gen ts_h264_interlaced.ts -f lavfi -i "$vsrc6" -f lavfi -i "$asrc6" "${x264[@]}" -x264-params threads=1:interlaced=1:tff=1 \
+  -c:a aac -b:a 96k -f mpegts
+gen .tmp.damaged.mkv -f lavfi -i "$vsrc6" -f lavfi -i "$asrc6" "${x264[@]}" -c:a aac -b:a 96k -f matroska
+size=$(stat -c %s "$out/.tmp.damaged.mkv")
+head -c 512 /dev/zero | tr '\0' '\377' | dd of="$out/.tmp.damaged.mkv" bs=1 seek=$((size / 2)) conv=notrunc status=none
+mv -f "$out/.tmp.damaged.mkv" "$out/mkv_h264_aac_damaged.mkv"
 echo "$me" > "$stamp"
 echo "Fixtures ready in $out"

@@ -11,15 +11,15 @@
 #include "platform/dshow/PlayerClassIds.h"
 #include "platform/ffmpeg/FfmpegPtr.h"
 
-std::vector<SubtitleCue> ReadSubtitleCues(const QString& path, int subtitleStream, QString* error)
+SubtitleTrack ReadSubtitleTrack(const QString& path, int subtitleStream, QString* error)
 {
-    std::vector<SubtitleCue> cues;
+    SubtitleTrack track;
     ff::Error err;
     ff::InputPtr in = ff::OpenInput(path, nullptr, &err);
     if (!in) {
         if (error)
             *error = err.ToString();
-        return cues;
+        return track;
     }
     int stream = -1;
     for (unsigned i = 0, n = 0; i < in->nb_streams; ++i)
@@ -30,11 +30,29 @@ std::vector<SubtitleCue> ReadSubtitleCues(const QString& path, int subtitleStrea
     if (stream < 0) {
         if (error)
             *error = QStringLiteral("%1 has no subtitle stream %2").arg(path).arg(subtitleStream);
-        return cues;
+        return track;
     }
     const AVStream* st = in->streams[stream];
     const AVCodecID id = st->codecpar->codec_id;
-    const bool ass = id == AV_CODEC_ID_ASS || id == AV_CODEC_ID_SSA;
+    track.ass = id == AV_CODEC_ID_ASS || id == AV_CODEC_ID_SSA;
+    if (track.ass) {
+        if (st->codecpar->extradata_size > 0)
+            track.header = QByteArray(reinterpret_cast<const char*>(st->codecpar->extradata), st->codecpar->extradata_size);
+        // Scripts name fonts that files such as Matroska carry beside them.
+        for (unsigned i = 0; i < in->nb_streams; ++i) {
+            const AVCodecParameters* par = in->streams[i]->codecpar;
+            if (par->codec_type != AVMEDIA_TYPE_ATTACHMENT || par->extradata_size <= 0)
+                continue;
+            const AVDictionaryEntry* mime = av_dict_get(in->streams[i]->metadata, "mimetype", nullptr, 0);
+            const bool font = par->codec_id == AV_CODEC_ID_TTF || par->codec_id == AV_CODEC_ID_OTF
+                || (mime && (QByteArray(mime->value).contains("font") || QByteArray(mime->value).contains("truetype")));
+            if (!font)
+                continue;
+            const AVDictionaryEntry* name = av_dict_get(in->streams[i]->metadata, "filename", nullptr, 0);
+            track.fonts.push_back({name ? QString::fromUtf8(name->value) : QString(),
+                                   QByteArray(reinterpret_cast<const char*>(par->extradata), par->extradata_size)});
+        }
+    }
     const REFERENCE_TIME fileStart = in->start_time == AV_NOPTS_VALUE ? 0 : av_rescale(in->start_time, 10000000, AV_TIME_BASE);
     ff::PacketPtr pkt = ff::MakePacket();
     int rc = 0;
@@ -43,15 +61,18 @@ std::vector<SubtitleCue> ReadSubtitleCues(const QString& path, int subtitleStrea
             SubtitleCue cue;
             cue.start = ff::ToRefTime(pkt->pts, st->time_base) - fileStart;
             cue.stop = cue.start + ff::ToRefTime(std::max<int64_t>(pkt->duration, 0), st->time_base);
-            cue.text = SubtitleEventText(QByteArray(reinterpret_cast<const char*>(pkt->data), pkt->size), ass);
-            if (!cue.text.isEmpty())
-                cues.push_back(cue);
+            const QByteArray data(reinterpret_cast<const char*>(pkt->data), pkt->size);
+            cue.text = SubtitleEventText(data, track.ass);
+            if (track.ass)
+                cue.event = data;
+            if (!cue.text.isEmpty() || !cue.event.isEmpty())
+                track.cues.push_back(cue);
         }
         av_packet_unref(pkt.get());
     }
     if (rc != AVERROR_EOF && error)
         *error = ff::Error::From(rc, QStringLiteral("av_read_frame"), path).ToString();
-    return cues;
+    return track;
 }
 
 QString SubtitleEventText(const QByteArray& data, bool ass)
@@ -126,10 +147,12 @@ public:
         const CMediaType mt = CurrentMediaType();
         const AVCodecParameters* par = CodecParametersOf(mt);
         const bool ass = par && (par->codec_id == AV_CODEC_ID_ASS || par->codec_id == AV_CODEC_ID_SSA);
-        SubtitleCue cue {SegmentStart() + a, SegmentStart() + b,
-                         SubtitleEventText(QByteArray(reinterpret_cast<const char*>(data), s->GetActualDataLength()), ass)};
-        if (!cue.text.isEmpty())
-            m_f->AddCue(cue);
+        const QByteArray payload(reinterpret_cast<const char*>(data), s->GetActualDataLength());
+        SubtitleCue cue {SegmentStart() + a, SegmentStart() + b, SubtitleEventText(payload, ass), ass ? payload : QByteArray()};
+        if (!cue.text.isEmpty() || !cue.event.isEmpty())
+            m_f->AddCue(cue, ass && par->extradata_size > 0
+                                 ? QByteArray(reinterpret_cast<const char*>(par->extradata), par->extradata_size)
+                                 : QByteArray());
         return S_OK;
     }
 
@@ -243,11 +266,8 @@ HRESULT CSubtitleOverlay::SetValue(const GUID* parameter, const VARIANT* value)
     if (value->vt != VT_BSTR)
         return E_INVALIDARG;
     QString error;
-    std::vector<SubtitleCue> cues = ReadSubtitleCues(QStringFromBStr(value->bstrVal), 0, &error);
-    std::lock_guard lk(m_cueMutex);
-    m_cues = std::move(cues);
-    m_error = error;
-    m_external = true;
+    SubtitleTrack track = ReadSubtitleTrack(QStringFromBStr(value->bstrVal), 0, &error);
+    SetTrack(std::move(track), error, true);
     return error.isEmpty() ? S_OK : E_FAIL;
 }
 
@@ -268,15 +288,45 @@ QString CSubtitleOverlay::LastError() const
     return m_error;
 }
 
-void CSubtitleOverlay::AddCue(const SubtitleCue& cue)
+void CSubtitleOverlay::AddCue(const SubtitleCue& cue, const QByteArray& assHeader)
 {
     std::lock_guard lk(m_cueMutex);
     if (m_external)
         return;
-    const bool known = std::any_of(m_cues.begin(), m_cues.end(),
-                                   [&](const SubtitleCue& c) { return c.start == cue.start && c.text == cue.text; });
-    if (!known)
-        m_cues.push_back(cue);
+    const bool known = std::any_of(m_cues.begin(), m_cues.end(), [&](const SubtitleCue& c) {
+        return c.start == cue.start && c.text == cue.text && c.event == cue.event;
+    });
+    if (known)
+        return;
+    m_cues.push_back(cue);
+    if (cue.event.isEmpty())
+        return;
+    if (!m_pAss) {
+        m_pAss = std::make_unique<CAssRenderer>();
+        m_pAss->SetHeader(assHeader);
+    }
+    m_pAss->AddEvent(cue.event, cue.start, cue.stop - cue.start);
+}
+
+void CSubtitleOverlay::SetTrack(SubtitleTrack track, const QString& error, bool external)
+{
+    // libass parses the script outside the lock; the swap is what the delivery thread sees.
+    std::unique_ptr<CAssRenderer> ass;
+    if (track.ass) {
+        ass = std::make_unique<CAssRenderer>();
+        ass->SetHeader(track.header);
+        for (const SubtitleFont& font : track.fonts)
+            ass->AddFont(font.name, font.data);
+        for (const SubtitleCue& cue : track.cues)
+            ass->AddEvent(cue.event, cue.start, cue.stop - cue.start);
+    }
+    std::lock_guard lk(m_cueMutex);
+    if (m_external && !external)
+        return;  // a side file's cues win over the stream's
+    m_external = external;
+    m_cues = std::move(track.cues);
+    m_error = error;
+    m_pAss = std::move(ass);
 }
 
 void CSubtitleOverlay::LoadUpstreamCues(IPin* upstream)
@@ -318,12 +368,8 @@ void CSubtitleOverlay::LoadUpstreamCues(IPin* upstream)
     if (index < 0)
         return;
     QString error;
-    std::vector<SubtitleCue> cues = ReadSubtitleCues(path, index, &error);
-    std::lock_guard lk(m_cueMutex);
-    if (m_external)
-        return;
-    m_cues = std::move(cues);
-    m_error = error;
+    SubtitleTrack track = ReadSubtitleTrack(path, index, &error);
+    SetTrack(std::move(track), error, false);
 }
 
 HRESULT CSubtitleOverlay::ReceiveVideo(IMediaSample* sample)
@@ -334,7 +380,7 @@ HRESULT CSubtitleOverlay::ReceiveVideo(IMediaSample* sample)
     REFERENCE_TIME a = 0, b = 0;
     if (vih && SUCCEEDED(sample->GetPointer(&data)) && data && SUCCEEDED(sample->GetTime(&a, &b))) {
         const int w = vih->bmiHeader.biWidth, h = std::abs(vih->bmiHeader.biHeight);
-        if (sample->GetActualDataLength() >= w * h * 4)
+        if (w > 0 && sample->GetActualDataLength() >= w * h * 4)
             Draw(data, w, h, vih->bmiHeader.biHeight > 0, m_pVideoIn->SegmentStart() + a);
     }
     return m_pOut->Deliver(sample);
@@ -345,8 +391,12 @@ void CSubtitleOverlay::Draw(BYTE* data, int width, int height, bool bottomUp, RE
     QStringList lines;
     {
         std::lock_guard lk(m_cueMutex);
+        // Styled cues are drawn by libass; when it draws nothing for showing cues (no renderer,
+        // no usable font), they are drawn plainly instead.
+        if (m_pAss && m_pAss->IsValid() && m_pAss->Render(data, width, height, width * 4, bottomUp, at) > 0)
+            return;
         for (const SubtitleCue& c : m_cues)
-            if (c.start <= at && at < c.stop)
+            if (c.start <= at && at < c.stop && !c.text.isEmpty())
                 lines << c.text;
     }
     if (lines.isEmpty() || width <= 0 || height <= 0)

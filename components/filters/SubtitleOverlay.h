@@ -1,29 +1,45 @@
 #pragma once
-// The subtitle overlay: draws text subtitles (SubRip, ASS/SSA) over RGB32 video on its way to
-// the renderer. Pins: 0 video in, 1 subtitle in, 2 video out. The cues come from the stream on
+// The subtitle overlay: draws text subtitles over RGB32 video on its way to the renderer: ASS/SSA
+// with their styles, positions and override tags through libass (with the fonts the file
+// carries), SubRip and whatever libass cannot draw as plain text. Pins: 0 video in, 1 subtitle in, 2 video out. The cues come from the stream on
 // the subtitle pin (read whole from the upstream file when it is connected, so a cue that
 // started before a seek shows at once) or from a side file named by the parameter
 // PARAM_OverlayExternalFile.
 //
 // Threads: video samples arrive on the upstream delivery thread and are drawn on in place; the
-// cue list is guarded by its own mutex.
+// cue list and the styled renderer are guarded by their own mutex.
 #include <QString>
 #include <memory>
 #include <mutex>
 #include <vector>
 
 #include "components/editengine/EditEngineInterfaces.h"
+#include "components/filters/AssRenderer.h"
 #include "platform/dshow/BaseClasses.h"
 
 struct SubtitleCue {
     REFERENCE_TIME start = 0;  // media time
     REFERENCE_TIME stop = 0;
     QString text;              // plain text, lines separated by '\n'
+    QByteArray event;          // ASS/SSA: the event as the stream carries it, for the styled renderer
 };
 
-// The cues of a subtitle file, or of the n-th subtitle stream of a media file; empty with
-// *error set when the file cannot be read.
-std::vector<SubtitleCue> ReadSubtitleCues(const QString& path, int subtitleStream, QString* error);
+struct SubtitleFont {
+    QString name;
+    QByteArray data;
+};
+
+// One subtitle stream's cues and what a styled renderer needs besides them.
+struct SubtitleTrack {
+    std::vector<SubtitleCue> cues;
+    bool ass = false;
+    QByteArray header;               // ASS/SSA: the script's header
+    std::vector<SubtitleFont> fonts; // fonts the file carries
+};
+
+// A subtitle file, or the n-th subtitle stream of a media file; no cues with *error set when the
+// file cannot be read.
+SubtitleTrack ReadSubtitleTrack(const QString& path, int subtitleStream, QString* error);
 // Plain text of one event: ASS/SSA dialogue fields and override tags removed, "\N" as a line
 // break; SubRip markup removed.
 QString SubtitleEventText(const QByteArray& data, bool ass);
@@ -52,7 +68,8 @@ private:
     class CTextInput;
     class COutput;
     HRESULT ReceiveVideo(IMediaSample* sample);
-    void AddCue(const SubtitleCue& cue);
+    void AddCue(const SubtitleCue& cue, const QByteArray& assHeader);
+    void SetTrack(SubtitleTrack track, const QString& error, bool external);
     void LoadUpstreamCues(IPin* upstream);
     void Draw(BYTE* data, int width, int height, bool bottomUp, REFERENCE_TIME at) const;
 
@@ -61,8 +78,9 @@ private:
     std::unique_ptr<CTextInput> m_pTextIn;
     std::unique_ptr<COutput> m_pOut;
     CPosPassThru* m_pPosition = nullptr;
-    mutable std::mutex m_cueMutex;  // guards the two below
+    mutable std::mutex m_cueMutex;  // guards the four below
     std::vector<SubtitleCue> m_cues;
     QString m_error;
+    std::unique_ptr<CAssRenderer> m_pAss;  // ASS/SSA cues; null for plain ones
     bool m_external = false;  // a side file's cues: the subtitle pin adds none
 };

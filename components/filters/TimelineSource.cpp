@@ -23,6 +23,71 @@ int ChooseStream(AVFormatContext* input, AVMediaType kind, int nth)
     return AVERROR_STREAM_NOT_FOUND;
 }
 
+REFERENCE_TIME LengthOf(const AVFormatContext* input)
+{
+    return input->duration > 0 ? av_rescale(input->duration, 10000000, AV_TIME_BASE) : 0;
+}
+
+// The media time where the byte offset lies: the first picture of the stream's index (MP4's
+// sample table, Matroska's cues once read) at or after it, else the share of the file's length
+// the offset is of its size.
+REFERENCE_TIME TimeAtByte(AVFormatContext* input, int stream, int64_t byte)
+{
+    const REFERENCE_TIME length = LengthOf(input);
+    if (byte <= 0)
+        return 0;
+    if (stream >= 0) {
+        AVStream* st = input->streams[stream];
+        const int count = avformat_index_get_entries_count(st);
+        const REFERENCE_TIME fileStart = input->start_time == AV_NOPTS_VALUE ? 0 : av_rescale(input->start_time, 10000000, AV_TIME_BASE);
+        for (int i = 0; i < count; ++i) {
+            const AVIndexEntry* e = avformat_index_get_entry(st, i);
+            if (!e || e->pos < byte || e->timestamp == AV_NOPTS_VALUE)
+                continue;
+            // The index holds decode times; the picture's display time is in its packet.
+            REFERENCE_TIME t = ff::ToRefTime(e->timestamp, st->time_base);
+            if (av_seek_frame(input, stream, e->timestamp, AVSEEK_FLAG_BACKWARD) >= 0) {
+                ff::PacketPtr pkt = ff::MakePacket();
+                for (int n = 0; n < 1000 && av_read_frame(input, pkt.get()) >= 0; ++n) {
+                    const bool found = pkt->stream_index == stream && pkt->pos >= byte;
+                    if (found && pkt->pts != AV_NOPTS_VALUE)
+                        t = ff::ToRefTime(pkt->pts, st->time_base);
+                    av_packet_unref(pkt.get());
+                    if (found)
+                        break;
+                }
+            }
+            return std::clamp<REFERENCE_TIME>(t - fileStart, 0, length);
+        }
+        if (count > 0)
+            return length;
+    }
+    const int64_t size = input->pb ? avio_size(input->pb) : -1;
+    if (size <= 0)
+        return 0;
+    return byte >= size ? length : REFERENCE_TIME(double(length) * double(byte) / double(size));
+}
+
+// The clip's interval in the file's media time from the times the project gave; false when it
+// holds nothing.
+bool ClipTimes(AVFormatContext* input, int videoStream, const QVL_TimeLineClip& given, TimelineClip& clip)
+{
+    const REFERENCE_TIME length = LengthOf(input);
+    switch (given.time_format) {
+    case QVL_TIME_POSITION:
+        clip.start = given.start == QVL_POSITION_END ? length : 0;
+        clip.stop = given.stop == QVL_POSITION_BEGIN ? 0 : length;
+        break;
+    case QVL_TIME_BYTES:
+        clip.start = TimeAtByte(input, videoStream, given.start);
+        clip.stop = TimeAtByte(input, videoStream, given.stop);
+        break;
+    default:
+        break;
+    }
+    return clip.stop > clip.start;
+}
+
 // One clip being decoded: the file, its chosen stream and decoder.
 struct ClipDecoder {
     ff::InputPtr input;
@@ -376,40 +441,49 @@ HRESULT CTimelineSource::Load(LPCOLESTR pszFileName, const AM_MEDIA_TYPE*)
         SetError(QStringLiteral("Can't read the timelines file %1").arg(path));
         return hr;
     }
-    std::vector<TimelineClip> clips;
+    std::vector<TimelineClip> listed;
+    std::vector<QVL_TimeLineClip> given;  // the listed clips' times as the project wrote them
     bool noAudio = false;
     if (!timelines.empty() && !timelines[0].groups.empty() && !timelines[0].groups[0].tracks.empty()) {
         // The track's stream fields are 1-based: audio 0 none, unset the file's best stream.
         const int32_t audio = timelines[0].groups[0].tracks[0].audio;
         const int32_t video = timelines[0].groups[0].tracks[0].video;
         for (const QVL_TimeLineClip& c : timelines[0].groups[0].tracks[0].clips) {
-            if (c.time_format != QVL_TIME_100NS || c.stop <= c.start)
+            // Text times are read into 100-ns units; positions and byte offsets become times
+            // once the file is open; a number of parts is no interval.
+            const bool times = c.time_format == QVL_TIME_100NS || c.time_format == QVL_TIME_10MS;
+            if (c.time_format == QVL_TIME_PARTS || (times && c.stop <= c.start) || (c.time_format == QVL_TIME_BYTES && c.stop <= c.start))
                 continue;
             QString src = c.src;
             if (QFileInfo(src).isRelative())
                 src = QFileInfo(path).absolutePath() + QLatin1Char('/') + src;
-            clips.push_back({src, c.start, c.stop, audio > 0 ? audio - 1 : -1, video > 0 ? video - 1 : -1});
+            listed.push_back({src, c.start, c.stop, audio > 0 ? audio - 1 : -1, video > 0 ? video - 1 : -1});
+            given.push_back(c);
         }
         if (audio == 0)
             noAudio = true;
     }
-    if (clips.empty()) {
+    if (listed.empty()) {
         SetError(QStringLiteral("The timelines file %1 has no clips to play").arg(path));
         return E_FAIL;
     }
     // The first clip gives the picture size and frame time; every clip is checked for streams.
+    std::vector<TimelineClip> clips;
     bool anyAudio = false;
     std::atomic<bool> noAbort {false};
-    for (size_t i = 0; i < clips.size(); ++i) {
+    for (size_t i = 0; i < listed.size(); ++i) {
         ff::Error error;
-        ff::InputPtr in = ff::OpenInput(clips[i].path, &noAbort, &error);
+        ff::InputPtr in = ff::OpenInput(listed[i].path, &noAbort, &error);
         if (!in) {
             SetError(error.ToString());
             return E_FAIL;
         }
-        const int v = ChooseStream(in.get(), AVMEDIA_TYPE_VIDEO, clips[i].videoStream);
+        const int v = ChooseStream(in.get(), AVMEDIA_TYPE_VIDEO, listed[i].videoStream);
+        if (!ClipTimes(in.get(), v, given[i], listed[i]))
+            continue;
+        clips.push_back(listed[i]);
         anyAudio = anyAudio || (!noAudio && av_find_best_stream(in.get(), AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0) >= 0);
-        if (i == 0) {
+        if (clips.size() == 1) {
             if (v < 0) {
                 SetError(QStringLiteral("The first clip of %1 has no video").arg(path));
                 return E_FAIL;
@@ -422,6 +496,10 @@ HRESULT CTimelineSource::Load(LPCOLESTR pszFileName, const AM_MEDIA_TYPE*)
             if (fr.num > 0 && fr.den > 0)
                 m_rtFrame = av_rescale(10000000, fr.den, fr.num);
         }
+    }
+    if (clips.empty()) {
+        SetError(QStringLiteral("The timelines file %1 has no clips to play").arg(path));
+        return E_FAIL;
     }
     if (m_width <= 0 || m_height <= 0) {
         SetError(QStringLiteral("The first clip of %1 has no picture size").arg(path));

@@ -74,8 +74,8 @@ private:
     CFileSource* m_src;
 };
 
-CFileSource::CFileSource()
-    : CBaseFilter(QStringLiteral("File Source (Async.)"), &m_filterLock, CLSID_AsyncReader),
+CFileSource::CFileSource(REFCLSID clsid)
+    : CBaseFilter(QStringLiteral("File Source (Async.)"), &m_filterLock, clsid),
       m_pOutput(std::make_unique<COutputPin>(this))
 {
 }
@@ -436,6 +436,14 @@ std::vector<CFilterRegistration> BuiltinRegistrations()
     src.categories = {CLSID_LegacyAmFilterCategory};
     src.create = Maker<CFileSource>();
     regs.push_back(src);
+    // The maker's asynchronous file source for MPEG files: a byte source like the one above,
+    // which the MPEG demultiplexer reads.
+    CFilterRegistration alt = src;
+    alt.clsid = CLSID_AltMpegSource;
+    alt.friendlyName = QStringLiteral("MPEG Source");
+    alt.merit = MERIT_DO_NOT_USE;
+    alt.create = Maker<CFileSource>(CLSID_AltMpegSource);
+    regs.push_back(alt);
 
     // One demultiplexer for every container, picked by rendering; the named class ids take only
     // their own containers, so a probe by class id tells the container apart.
@@ -451,7 +459,6 @@ std::vector<CFilterRegistration> BuiltinRegistrations()
     regs.push_back(Demux(CLSID_WMAsfReader, QStringLiteral("WM ASF Reader"), {"asf"}, false));
     regs.push_back(Demux(CLSID_MkvSplitter, QStringLiteral("MKV Splitter"), {"matroska", "webm"}, true));
     regs.push_back(Demux(CLSID_MpaDemuxer, QStringLiteral("MPA Demuxer"), {"mp3"}, true));
-    regs.push_back(Demux(CLSID_AltMpegSource, QStringLiteral("MPEG Source"), {"mpeg", "mpegts", "mpegvideo", "vob"}, false));
     regs.push_back(Demux(CLSID_Mp4Demuxer, QStringLiteral("MP4 Demultiplexer"), {"mov", "mp4"}, true));
     regs.push_back(Demux(CLSID_VendorMp4Demuxer, QStringLiteral("MP4 Demultiplexer (vendor)"), {"mov", "mp4"}, true));
     regs.push_back(Demux(CLSID_FlvDemuxer, QStringLiteral("FLV Demultiplexer"), {"flv"}, true));

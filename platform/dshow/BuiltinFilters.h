@@ -55,7 +55,8 @@ private:
 // File Source (Async.): names the file; the demultiplexer on its output reads it.
 class CFileSource final : public CBaseFilter, public IFileSourceFilter {
 public:
-    CFileSource();
+    // The same byte source answers as the maker's alternative MPEG source under its class id.
+    explicit CFileSource(REFCLSID clsid = CLSID_AsyncReader);
     ~CFileSource() override;
     HRESULT QueryInterface(REFIID riid, void** ppv) override { return CBaseFilter::QueryInterface(riid, ppv); }
     ULONG AddRef() override { return CBaseFilter::AddRef(); }

@@ -7,8 +7,11 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
+#include <functional>
+#include <map>
 #include <mutex>
 
 #include "Fixtures.h"
@@ -32,14 +35,19 @@ using namespace PlayerChoices;
 
 namespace {
 
-// Pixels of the subtitle colour (yellow: strong red and green, little blue) in the lower half.
+// Pixels of a subtitle in the lower half: the plain renderer's yellow (strong red and green,
+// little blue), or the white text and black outline of the fixture scripts' default style, which
+// the moving grey picture there (luma 28 to 228) never reaches.
 int SubtitlePixels(const QImage& img)
 {
     int n = 0;
     for (int y = img.height() / 2; y < img.height(); ++y)
         for (int x = 0; x < img.width(); ++x) {
             const QRgb c = img.pixel(x, y);
-            if (qRed(c) > 200 && qGreen(c) > 200 && qBlue(c) < 90)
+            const bool yellow = qRed(c) > 200 && qGreen(c) > 200 && qBlue(c) < 90;
+            const bool white = qRed(c) > 245 && qGreen(c) > 245 && qBlue(c) > 245;
+            const bool black = qRed(c) < 8 && qGreen(c) < 8 && qBlue(c) < 8;
+            if (yellow || white || black)
                 ++n;
         }
     return n;
@@ -190,6 +198,36 @@ TEST(PlayerChoices, SourceAndSplitterPerFileType)
     }
     EXPECT_EQ(ChooseSourceSplitter(MFT_MP4, profile, false).failureText, QStringLiteral("Can't create MP4 Demuxer"));
     EXPECT_FALSE(ChooseSourceSplitter(MFT_SRT, profile, false).known);
+}
+
+// The flag set on the player's analysis decides the source of MPEG files, and the file still
+// plays from its first picture either way.
+TEST(PlayerChoices, TheAlternativeMpegSourceFlagReachesTheGraph)
+{
+    SetUpMediaGraph();
+    for (const char* name : {"ts_h264_aac.ts", "mpeg2_program.mpg"})
+        for (const bool alternative : {false, true}) {
+            SCOPED_TRACE(std::string(name) + (alternative ? " alternative source" : " file source"));
+            if (!FixtureExists(QString::fromLatin1(name)))
+                GTEST_SKIP() << "fixture missing: " << name;
+            CMpegPlayerAdv player;
+            player.ViewState().altMpegSource = alternative;
+            player.SetMediaFile(FixturePath(QString::fromLatin1(name)), QString(), nullptr);
+            ASSERT_EQ(player.CreateGraph(), S_OK);
+            EXPECT_EQ(player.Analysis().GetAltMpegSource() != 0, alternative);
+            std::deque<DSUtils::CDSFilter> filters;
+            player.GetFilters(filters);
+            const auto has = [&](REFCLSID clsid) {
+                return std::any_of(filters.begin(), filters.end(), [&](DSUtils::CDSFilter& f) {
+                    CLSID c {};
+                    return SUCCEEDED(f.Filter()->GetClassID(&c)) && c == clsid;
+                });
+            };
+            EXPECT_EQ(has(CLSID_AltMpegSource), alternative);
+            EXPECT_EQ(has(CLSID_AsyncReader), !alternative);
+            EXPECT_EQ(FrameNumberOfImage(PausedFrame(player)), 0);
+            player.Stop(FALSE);
+        }
 }
 
 TEST(PlayerChoices, AviFrameTimeNeverDividesByZeroAndKeepsNtscExact)
@@ -663,6 +701,67 @@ TEST(TimelineSource, PhoneVideoClipsPlayUprightWhateverTheirTurn)
     player.Stop(FALSE);
 }
 
+// Byte offsets of the pictures of a file, as ffprobe reads them: frame number to position.
+std::map<int, int64_t> PictureBytes(const QString& path)
+{
+    QProcess probe;
+    probe.start(QStringLiteral("ffprobe"), {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-select_streams"), QStringLiteral("v:0"),
+                                            QStringLiteral("-show_entries"), QStringLiteral("packet=pts_time,pos"), QStringLiteral("-of"),
+                                            QStringLiteral("csv=p=0"), path});
+    std::map<int, int64_t> bytes;
+    if (!probe.waitForFinished(30000))
+        return bytes;
+    for (const QByteArray& line : probe.readAllStandardOutput().split('\n')) {
+        const QList<QByteArray> f = line.trimmed().split(',');
+        if (f.size() >= 2)
+            bytes[int(std::lround(f[0].toDouble() * 25))] = f[1].toLongLong();
+    }
+    return bytes;
+}
+
+// Clips the project gives in other units than 100-ns times play too: text times, the file's
+// begin and end, byte offsets (here those of the key frames at 2 s and 6 s).
+TEST(TimelineSource, ClipsGivenAsTextTimesPositionsOrBytesPlay)
+{
+    VANTOREL_REQUIRE_FIXTURE(QStringLiteral("mp4_h264_2aac.mp4"));
+    SetUpMediaGraph();
+    const QString mp4 = FixturePath(QStringLiteral("mp4_h264_2aac.mp4"));
+    const std::map<int, int64_t> bytes = PictureBytes(mp4);
+    ASSERT_TRUE(bytes.count(50) && bytes.count(150)) << "ffprobe gave no packet positions";
+    struct Row {
+        const char* name;
+        QString times;  // the clip's time attributes
+        int firstFrame;
+        REFERENCE_TIME length;
+    };
+    const std::vector<Row> rows = {
+        {"text times", QStringLiteral("start=\"00:00:04.00\" stop=\"00:00:06.00\""), 100, 20000000},
+        {"begin to end", QStringLiteral("start=\"begin\" stop=\"end\" timeFormat=\"position\""), 0, 100000000},
+        {"bytes", QStringLiteral("start=\"%1\" stop=\"%2\" timeFormat=\"bytes\"").arg(bytes.at(50)).arg(bytes.at(150)), 50, 40000000},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        QTemporaryDir dir;
+        QFile f(dir.filePath(QStringLiteral("clip.timelines")));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        // Written as the program writes its projects: UTF-16LE after a byte-order mark.
+        const QString text = QStringLiteral("<timelines version=\"2\" ><timeline><group output=\"%1\" ><track><clip src=\"%2\" %3 />"
+                                            "</track></group></timeline></timelines>")
+                                 .arg(dir.filePath(QStringLiteral("out.mp4")), mp4, row.times);
+        f.write(QByteArray("\xFF\xFE", 2) + QByteArray(reinterpret_cast<const char*>(text.utf16()), text.size() * 2));
+        f.close();
+        CMpegPlayerAdv player;
+        player.SetMediaFile(f.fileName(), QString(), nullptr);
+        ASSERT_EQ(player.CreateGraph(), S_OK);
+        EXPECT_EQ(FrameNumberOfImage(PausedFrame(player)), row.firstFrame);
+        LONGLONG duration = 0;
+        ASSERT_NE(player.MediaSeeking(), nullptr);
+        ASSERT_EQ(player.MediaSeeking()->GetDuration(&duration), S_OK);
+        EXPECT_NEAR(double(duration), double(row.length), 400000.0) << "within a frame";
+        player.Stop(FALSE);
+    }
+}
+
 TEST(TimelineSource, AProjectWithoutClipsOrWithAMissingFileIsRefused)
 {
     SetUpMediaGraph();
@@ -723,6 +822,84 @@ INSTANTIATE_TEST_SUITE_P(Streams, ShowsSubtitles,
                                            SubtitleCase {"SideSubRip", "mp4_h264_2aac.mp4", "subs.srt", 44000000, 60000000},
                                            SubtitleCase {"SideAss", "mp4_h264_2aac.mp4", "subs.ass", 16000000, 30000000}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// Where text was drawn over the plain grey picture of the styled fixture, and in what colour.
+struct Ink {
+    QRect box;
+    int pixels = 0, red = 0, white = 0;
+};
+
+Ink InkOf(const QImage& img)
+{
+    Ink ink;
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x) {
+            const QRgb c = img.pixel(x, y);
+            if (std::abs(qRed(c) - 0x40) + std::abs(qGreen(c) - 0x40) + std::abs(qBlue(c) - 0x40) < 60)
+                continue;
+            ++ink.pixels;
+            ink.box |= QRect(x, y, 1, 1);
+            if (qRed(c) > 200 && qGreen(c) < 60 && qBlue(c) < 60)
+                ++ink.red;
+            if (qRed(c) > 200 && qGreen(c) > 200 && qBlue(c) > 200)
+                ++ink.white;
+        }
+    return ink;
+}
+
+// The styled fixture's cues are drawn in the fixture's own font (solid boxes), attached to the
+// file: one cue a second, each showing one thing the script asks for.
+TEST(SubtitleOverlay, AssCuesKeepTheirStylesPositionsAndOverrides)
+{
+    VANTOREL_REQUIRE_FIXTURE(QStringLiteral("mkv_h264_ass_styled.mkv"));
+    SetUpMediaGraph();
+    CMpegPlayerAdv player;
+    player.ViewState().activeSubtitleStream = 0;
+    player.SetMediaFile(FixturePath(QStringLiteral("mkv_h264_ass_styled.mkv")), QString(), nullptr);
+    ASSERT_EQ(player.CreateGraph(), S_OK);
+    ASSERT_TRUE(player.HasSubtitles());
+    ASSERT_FALSE(PausedFrame(player).isNull());
+    struct Row {
+        const char* name;
+        REFERENCE_TIME at;
+        std::function<void(const Ink&)> check;
+    };
+    const std::vector<Row> rows = {
+        {"the style's own place: bottom centre, white", 25000000,
+         [](const Ink& ink) {
+             EXPECT_GT(ink.box.top(), 180);
+             EXPECT_NEAR(ink.box.center().x(), 160, 4);
+             EXPECT_GT(ink.white, ink.pixels * 3 / 4);
+         }},
+        {"\\an8 puts the cue at the top", 5000000,
+         [](const Ink& ink) {
+             EXPECT_LT(ink.box.bottom(), 60);
+             EXPECT_NEAR(ink.box.center().x(), 160, 4);
+         }},
+        {"\\c&H0000FF& draws it red", 15000000,
+         [](const Ink& ink) {
+             EXPECT_GT(ink.red, ink.pixels * 3 / 4);
+             EXPECT_EQ(ink.white, 0);
+         }},
+        {"\\pos with \\an5 centres it on the point", 45000000,
+         [](const Ink& ink) {
+             EXPECT_NEAR(ink.box.center().x(), 80, 3);
+             EXPECT_NEAR(ink.box.center().y(), 120, 3);
+         }},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const Ink ink = InkOf(FrameAt(player, row.at));
+        ASSERT_GT(ink.pixels, 100);
+        row.check(ink);
+    }
+    // The same words, plain then bold: the bold face is wider.
+    const Ink plain = InkOf(FrameAt(player, 25000000));
+    const Ink bold = InkOf(FrameAt(player, 35000000));
+    EXPECT_GT(bold.box.width(), plain.box.width() * 5 / 4);
+    EXPECT_NEAR(bold.box.center().x(), 160, 4);
+    player.Stop(FALSE);
+}
 
 TEST(SubtitleOverlay, NoChosenStreamMeansNoOverlay)
 {
