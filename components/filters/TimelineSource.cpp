@@ -298,7 +298,10 @@ void CTimelineSource::COutputPin::Stream(REFERENCE_TIME from, REFERENCE_TIME sto
             ComPtr<IMediaSample> sample = ComPtr<IMediaSample>::Attach(s);
             BYTE* dst = nullptr;
             s->GetPointer(&dst);
-            std::copy_n(pcm.data() + first * kAudioChannels * 2, bytes, dst);
+            if (clip.silent)
+                std::fill_n(dst, bytes, BYTE(0));
+            else
+                std::copy_n(pcm.data() + first * kAudioChannels * 2, bytes, dst);
             const REFERENCE_TIME base = std::max<REFERENCE_TIME>(0, offset - from);
             REFERENCE_TIME st = base + samplesOut * 10000000 / kAudioRate;
             samplesOut += last - first;
@@ -378,6 +381,7 @@ HRESULT CTimelineSource::Load(LPCOLESTR pszFileName, const AM_MEDIA_TYPE*)
     }
     std::vector<TimelineClip> clips;
     bool noAudio = false;
+    bool noVideo = false;  // the track chose no picture: the timeline plays as sound alone
     if (!timelines.empty() && !timelines[0].groups.empty() && !timelines[0].groups[0].tracks.empty()) {
         // The track's stream fields are 1-based: audio 0 none, unset the file's best stream.
         const int32_t audio = timelines[0].groups[0].tracks[0].audio;
@@ -388,10 +392,11 @@ HRESULT CTimelineSource::Load(LPCOLESTR pszFileName, const AM_MEDIA_TYPE*)
             QString src = c.src;
             if (QFileInfo(src).isRelative())
                 src = QFileInfo(path).absolutePath() + QLatin1Char('/') + src;
-            clips.push_back({src, c.start, c.stop, audio > 0 ? audio - 1 : -1, video > 0 ? video - 1 : -1});
+            clips.push_back({src, c.start, c.stop, audio > 0 ? audio - 1 : -1, video > 0 ? video - 1 : -1,
+                             (c.flags & QVL_CLIP_AUDIO_SILENCE) != 0});
         }
-        if (audio == 0)
-            noAudio = true;
+        noAudio = audio == 0;
+        noVideo = video == 0;
     }
     if (clips.empty()) {
         SetError(QStringLiteral("The timelines file %1 has no clips to play").arg(path));
@@ -409,7 +414,7 @@ HRESULT CTimelineSource::Load(LPCOLESTR pszFileName, const AM_MEDIA_TYPE*)
         }
         const int v = ChooseStream(in.get(), AVMEDIA_TYPE_VIDEO, clips[i].videoStream);
         anyAudio = anyAudio || (!noAudio && av_find_best_stream(in.get(), AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0) >= 0);
-        if (i == 0) {
+        if (i == 0 && !noVideo) {
             if (v < 0) {
                 SetError(QStringLiteral("The first clip of %1 has no video").arg(path));
                 return E_FAIL;
@@ -423,7 +428,11 @@ HRESULT CTimelineSource::Load(LPCOLESTR pszFileName, const AM_MEDIA_TYPE*)
                 m_rtFrame = av_rescale(10000000, fr.den, fr.num);
         }
     }
-    if (m_width <= 0 || m_height <= 0) {
+    if (noVideo && !anyAudio) {
+        SetError(QStringLiteral("The timelines file %1 chooses neither a picture nor sound").arg(path));
+        return E_FAIL;
+    }
+    if (!noVideo && (m_width <= 0 || m_height <= 0)) {
         SetError(QStringLiteral("The first clip of %1 has no picture size").arg(path));
         return E_FAIL;
     }
@@ -444,7 +453,8 @@ HRESULT CTimelineSource::Load(LPCOLESTR pszFileName, const AM_MEDIA_TYPE*)
     video.SetFormat(&vih, sizeof(vih));
 
     CAutoLock lock(m_filterLock);
-    m_outputs.push_back(std::make_unique<COutputPin>(this, true, video));
+    if (!noVideo)
+        m_outputs.push_back(std::make_unique<COutputPin>(this, true, video));
     if (anyAudio) {
         CMediaType audio;
         audio.majortype = MEDIATYPE_Audio;
