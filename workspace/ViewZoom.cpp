@@ -61,8 +61,12 @@ bool CViewZoom::RunCommand(UINT id)
         if (CWnd* button = m_view.GetControl(IDC_ZOOM_BUTTON))
             m_slider.ShowZoomMenu(button->mapToGlobal(QPoint(0, 0)));
         return true;
-    case ID_TIME_AND_FRAMES: SetSliderMode(1); return true;
-    case ID_TIME_MODE: SetSliderMode(0); return true;
+    case ID_TIME_AND_FRAMES:
+    case ID_TIME_MODE:
+        // The user's choice: the next video opens in it, and the next start keeps it.
+        m_view.GetSettings().SavedTimeMode = id == ID_TIME_AND_FRAMES ? 1 : 0;
+        SetSliderMode(m_view.GetSettings().SavedTimeMode);
+        return true;
     default: return false;
     }
 }

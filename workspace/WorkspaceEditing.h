@@ -80,6 +80,7 @@ public:
     // The stream selection's preview subtitle stream changed: the preview shows the new one.
     void OnPreviewSubtitleChanged();
     engine::CSaveRun* SaveRun() const { return m_pSaveRun; }
+    engine::CEngineConnection* Engine() const { return m_pEngine.get(); }
     // The one save run of the workspace, made on first use, its warnings of the last run cleared;
     // every save command starts through it and ends in OnSaveFinished.
     engine::CSaveRun& PrepareSaveRun();
@@ -150,12 +151,18 @@ private:
     // headline: the box's first line in place of "not supported or damaged".
     void FailOpen(const QString& path, const QString& why, const QString& headline = QString());
     bool InitTimeLine();
+    // The time display mode a source opens in: the user's, where frames can be counted.
+    int ChooseSliderMode(bool hasVideo, int64_t duration) const;
     void InitVideoWindow();
     // The live player's picture goes to the video pane (also after the session swapped it).
     void AttachVideoPane();
     void OnPlayerReplaced();
     void ReleasePlayer();
     void EndOpen(bool ok);
+    // Keeping the markers of the file being left for the next one (an option): false when off.
+    bool SaveMarkersForReopen();
+    void WarnApplyProjectSettings();
+    void RestoreMarkersAfterReopen();
 
     // The slider exists once the view is built: the events and the marker code attach then.
     void AttachSlider();
@@ -200,6 +207,8 @@ private:
     bool m_bFileLoaded = false;
     bool m_bOpening = false;
     bool m_bRecentOnOpen = false;  // the file being opened joins the recent list when it opens
+    bool m_bRestoreMarkers = false;  // the file being opened takes m_SavedMarkers when it opens
+    QVL_TimeLineView m_SavedMarkers;  // the markers of the file left, for the next one
     // The one play state: the navigation's, kept here for the positioning worker to read.
     std::atomic<bool> m_bPlaying {false};
 };
