@@ -62,6 +62,9 @@ QString GetAppLogFolder()
 bool CVantorelAppApp::InitInstance(const QStringList& arguments, const QString& programFolder, bool withSplash)
 {
     ParseCommandLine(arguments);
+    // Each start checks the components anew.
+    m_bComponentsMissing = FALSE;
+    m_MissingComponents.clear();
     // The settings open before the language so that the stored choice is applied at once;
     // the view that would apply it later belongs to the editing workspace.
     if (!g_SettingsStore.Open(QString()))
@@ -83,6 +86,7 @@ bool CVantorelAppApp::InitInstance(const QStringList& arguments, const QString& 
         if (folder.isEmpty() || !CLogger::OpenLogFile(folder, QString::fromUtf16(kProductFullName), g_Logger, false))
             g_Logger.m_bEnabled = FALSE;
     }
+    g_Logger.Write("Installation Version: ").Write(GetInstallationVersionString()).Write("\r\n");
     g_Logger.Write("CVantorelAppApp::InitInstance()-IN \r\n{\r\n");
 
     if (withSplash) {

@@ -121,6 +121,8 @@ gen webm_vp8_vorbis.webm -f lavfi -i "$vsrc" -f lavfi -i "$asrc" \
   -c:v libvpx -g 25 -b:v 500k -deadline good -cpu-used 4 -c:a libvorbis -q:a 3 -f webm
 gen mp4_h264_2aac.mp4 -f lavfi -i "$vsrc" -f lavfi -i "$asrc" -f lavfi -i "$asrc2" \
   -map 0:v -map 1:a -map 2:a "${x264[@]}" -c:a aac -b:a 128k -f mp4
+# One picture and no sound: the open warns that nothing can be cut.
+gen mp4_h264_one_frame.mp4 -f lavfi -i "$vsrc" -frames:v 1 "${x264[@]}" -f mp4
 gen flv_sorenson_mp3.flv -f lavfi -i "$vsrc" -f lavfi -i "$asrc" \
   -c:v flv -g 25 -q:v 4 -c:a libmp3lame -b:a 128k -ar 44100 -f flv
 gen flv_h264_aac.flv -f lavfi -i "$vsrc" -f lavfi -i "$asrc" \

@@ -5,6 +5,7 @@
 
 #include "PreviewSession.h"
 #include "components/slider/QVLSliderCtrl.h"
+#include "components/slider/SliderRecords.h"
 #include "core/Logger.h"
 #include "player/MpegPlayer.h"
 #include "project/XTLParser.h"
@@ -34,6 +35,7 @@ bool CEditedPreview::Rebuild()
     std::vector<Span> spans;
     QVL_TimeLineTrack track;
     bool cut = false;
+    bool silenced = false;  // a kept fragment plays without its sound
     int64_t playLength = 0;
     for (int32_t i = 0, n = m_slider.GetIntervalCount(); i < n; ++i) {
         tagSLIDERINTERVAL f;
@@ -47,11 +49,15 @@ bool CEditedPreview::Rebuild()
         clip.src = source;
         clip.start = m_slider.TimelineToMedia(f.start);
         clip.stop = m_slider.TimelineToMedia(f.stop);
+        if (f.flags & SLIDER_MARKER_AUDIO_SILENCE) {
+            clip.flags |= QVL_CLIP_AUDIO_SILENCE;
+            silenced = true;
+        }
         spans.push_back({playLength, clip.start, clip.stop - clip.start});
         playLength += clip.stop - clip.start;
         track.clips.push_back(clip);
     }
-    if (!cut || spans.empty())
+    if ((!cut && !silenced) || spans.empty())
         return false;
     // The kept time at the cursor; inside a cut fragment, the next kept one's start. With
     // nothing kept ahead (a mark set while playing cuts the rest) it plays on as it stands.

@@ -1,6 +1,9 @@
 #include "StreamChange.h"
 
+#include <QEvent>
 #include <QPointer>
+#include <algorithm>
+#include <utility>
 
 #include "PreviewSession.h"
 #include "ProjectTabs.h"
@@ -8,6 +11,7 @@
 #include "WorkspaceEditing.h"
 #include "core/Logger.h"
 #include "core/XMLLangTable.h"
+#include "dialogs/StreamSelection.h"
 #include "player/MpegPlayer.h"
 
 namespace {
@@ -28,27 +32,97 @@ CStreamChange::CStreamChange(CVantorelAppView& view, CWorkspaceEditing& editing)
 
 bool CStreamChange::ChangeEditingStream(int kind, int index)
 {
+    if (kind < 0 || kind > 2)
+        return false;
+    Choice choice {kUnchanged, kUnchanged, kUnchanged};
+    choice[size_t(kind)] = std::max(index, -1);
+    return ChangeEditingStreams(choice);
+}
+
+void CStreamChange::OnPanelChoice(CDialogStreamSelection* panel, int kind, int index)
+{
+    if (kind == kStreamText) {
+        m_editing.OnPreviewSubtitleChanged();
+        return;
+    }
+    if (kind != kStreamVideo && kind != kStreamAudio)
+        return;
+    m_Pending[size_t(kind)] = std::max(index, -1);
+    if (panel && panel->isVisible()) {
+        if (m_pWatchedPanel != panel) {
+            m_pWatchedPanel = panel;
+            panel->installEventFilter(this);
+        }
+        return;
+    }
+    QMetaObject::invokeMethod(this, &CStreamChange::ApplyPendingChoice, Qt::QueuedConnection);
+}
+
+bool CStreamChange::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_pWatchedPanel && event->type() == QEvent::Hide) {
+        watched->removeEventFilter(this);
+        m_pWatchedPanel = nullptr;
+        // After the window's own loop has ended: the re-open may then replace the window.
+        QMetaObject::invokeMethod(this, &CStreamChange::ApplyPendingChoice, Qt::QueuedConnection);
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+void CStreamChange::ApplyPendingChoice()
+{
+    const Choice choice = std::exchange(m_Pending, Choice {kUnchanged, kUnchanged, kUnchanged});
+    if (std::any_of(choice.begin(), choice.end(), [](int i) { return i != kUnchanged; }))
+        ChangeEditingStreams(choice);
+}
+
+void CStreamChange::ShowChoiceIn(CDialogStreamSelection& panel) const
+{
+    const CProjectTabs* tabs = m_editing.ProjectTabs();
+    if (!tabs || tabs->GetEditedTimelineFile().isEmpty())
+        return;
+    const QVL_TimeLine timeline = tabs->LiveTimeline();
+    if (timeline.groups.empty() || timeline.groups[0].tracks.empty())
+        return;
+    const QVL_TimeLineTrack& track = timeline.groups[0].tracks[0];
+    // 1-based fields, 0 none; an unset one keeps the window's default.
+    const int32_t fields[3] = {track.video, track.audio, track.text};
+    int active[3];
+    panel.GetActiveStreams(active);
+    for (int kind = 0; kind < 3; ++kind)
+        if (fields[kind] != QVL_STREAM_UNSET)
+            active[kind] = fields[kind] - 1;
+    panel.SetActiveStreams(active[0], active[1], active[2]);
+}
+
+bool CStreamChange::ChangeEditingStreams(const Choice& choice)
+{
     const CMpegPlayerAdv* player = m_editing.Player();
     CProjectTabs* tabs = m_editing.ProjectTabs();
-    // "No video" would leave the timeline source without its picture: not offered here.
-    if (!player || !tabs || !m_editing.IsFileLoaded() || m_editing.IsOpening() || kind < 0 || kind > 2 ||
-        (kind == kStreamVideo && index < 0) || tabs->GetCurrentItem() < 0)
+    if (!player || !tabs || !m_editing.IsFileLoaded() || m_editing.IsOpening() || tabs->GetCurrentItem() < 0)
         return false;
+    const bool hasVideo = player->HasVideo(), hasAudio = player->HasAudio();
     const QVL_TimeLine timeline = tabs->LiveTimeline();
     if (timeline.groups.empty() || timeline.groups[0].tracks.empty() || timeline.groups[0].tracks[0].clips.empty())
         return false;
+    // Neither picture nor sound would leave nothing to play: refused, the preview stays.
+    const QVL_TimeLineTrack& now = timeline.groups[0].tracks[0];
+    const auto after = [&choice](int kind, int32_t field, bool has) {
+        return choice[size_t(kind)] != kUnchanged ? choice[size_t(kind)] >= 0 : CurrentField(field, has) > 0;
+    };
+    if (!after(kStreamVideo, now.video, hasVideo) && !after(kStreamAudio, now.audio, hasAudio))
+        return false;
     const bool wasRunning = m_editing.IsPlaying();
-    const bool hasVideo = player->HasVideo(), hasAudio = player->HasAudio();
     m_editing.PausePlayer();
     QPointer<CStreamChange> self(this);
-    m_editing.Session().StopThen(kStopWaitMs, [self, kind, index, wasRunning, hasVideo, hasAudio](bool stopped) {
+    m_editing.Session().StopThen(kStopWaitMs, [self, choice, wasRunning, hasVideo, hasAudio](bool stopped) {
         if (self)
-            self->OnStopped(stopped, kind, index, wasRunning, hasVideo, hasAudio);
+            self->OnStopped(stopped, choice, wasRunning, hasVideo, hasAudio);
     });
     return true;
 }
 
-void CStreamChange::OnStopped(bool stopped, int kind, int index, bool wasRunning, bool hasVideo, bool hasAudio)
+void CStreamChange::OnStopped(bool stopped, const Choice& choice, bool wasRunning, bool hasVideo, bool hasAudio)
 {
     CPreviewSession& session = m_editing.Session();
     CProjectTabs* tabs = m_editing.ProjectTabs();
@@ -71,7 +145,9 @@ void CStreamChange::OnStopped(bool stopped, int kind, int index, bool wasRunning
     track.audio = CurrentField(track.audio, hasAudio);
     track.text = CurrentField(track.text, false);
     int32_t* fields[] = {&track.video, &track.audio, &track.text};
-    *fields[kind] = index + 1;
+    for (int kind = 0; kind < 3; ++kind)
+        if (choice[size_t(kind)] != kUnchanged)
+            *fields[kind] = choice[size_t(kind)] + 1;
     // Both cameras of a two-group timeline follow the video choice.
     if (timeline.groups.size() > 1 && !timeline.groups[1].tracks.empty())
         timeline.groups[1].tracks[0].video = track.video;

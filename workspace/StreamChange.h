@@ -6,7 +6,11 @@
 // Threads: UI thread. The re-open continues once the preview session reports the player
 // stopped (bounded); the re-open itself is the workspace's asynchronous open.
 #include <QObject>
+#include <QPointer>
+#include <array>
+#include <climits>
 
+class CDialogStreamSelection;
 class CVantorelAppView;
 class CWorkspaceEditing;
 
@@ -26,9 +30,23 @@ public:
     // as it was, the first with a message.
     bool ChangeEditingStream(int kind, int index);
 
+    // The stream selection window's new preview stream of a kind (-1: none of it). Subtitles
+    // show at once; a picture or sound choice waits until the window closes, so the re-open
+    // never removes the window under the user, and every kind chosen goes in one re-open.
+    void OnPanelChoice(CDialogStreamSelection* panel, int kind, int index);
+    // A window rebuilt after the re-open shows the choice the live item plays.
+    void ShowChoiceIn(CDialogStreamSelection& panel) const;
+
 private:
-    void OnStopped(bool stopped, int kind, int index, bool wasRunning, bool hasVideo, bool hasAudio);
+    static constexpr int kUnchanged = INT_MIN;
+    using Choice = std::array<int, 3>;  // per kind: 0-based stream, -1 none, kUnchanged
+    bool ChangeEditingStreams(const Choice& choice);
+    void ApplyPendingChoice();
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void OnStopped(bool stopped, const Choice& choice, bool wasRunning, bool hasVideo, bool hasAudio);
 
     CVantorelAppView& m_view;
     CWorkspaceEditing& m_editing;
+    Choice m_Pending {kUnchanged, kUnchanged, kUnchanged};
+    QPointer<CDialogStreamSelection> m_pWatchedPanel;  // applied when it hides
 };

@@ -1,4 +1,5 @@
 #include "VantorelAppView.h"
+#include "FileLabelMenu.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -118,12 +119,6 @@ CVantorelAppView::CVantorelAppView(QWidget* parent) : CShellView(parent)
 {
     setFocusPolicy(Qt::StrongFocus);
     setAttribute(Qt::WA_OpaquePaintEvent);
-    // Until the options are first read, the view shows the information panel and no map, sensors
-    // or interlaced field steps; the first read starts from the options' own defaults.
-    m_Settings.ShowInputOutputPanel1 = 1;
-    m_Settings.MapEnabled = 0;
-    m_Settings.SensorsEnabled = 0;
-    m_Settings.NavigateToInterlacedFields = 0;
     m_nTrayNotifyMessage = RegisterWindowMessage(QStringLiteral("WM_TRAYICON_NOTIFY"));
     m_pPreferences = std::make_unique<CPreferencesDialog>(this);
     m_pTools = std::make_unique<CViewTools>(*this);
@@ -390,6 +385,8 @@ void CVantorelAppView::OnInitialUpdate()
     ShowButtonById(IDC_PAUSE_BUTTON, m_bPlaying);
     if (m_pSettingsStore)
         LoadSettings(*m_pSettingsStore, false);
+    // The marker mode is the start's alone: an import of preferences leaves the open file's.
+    ShowMarkerMode(m_Settings.SwitchMarkersType == 1 ? 1 : 0);
     CheckPanelMenuItems();
     CheckForUpdates();
     RecalcLayout();
@@ -605,6 +602,7 @@ void CVantorelAppView::LayoutInfoLabels()
             st->SetTextFont(&labelFont);
             st->SetTextColor(m_crInfoText);
         }
+    AttachFileLabelMenus(*this);
     // Heights grow to fit the text of the current interface size; the lines end inside the
     // panel's column.
     const int lineWidth = GetControl(IDC_INPUT_BUTTON) ? GetControl(IDC_INPUT_BUTTON)->width() - 12 * s : 118 * s;

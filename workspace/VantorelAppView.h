@@ -431,7 +431,6 @@ private:
     MediaLibraryList m_MediaLibraryItems;
 
     // State words.
-    bool m_bSettingsRead = false;  // LoadSettings ran once
     bool m_bGpsTrackData = false;
     bool m_bFileIsAvc = false;
     bool m_bFullScreen = false;

@@ -3,8 +3,10 @@
 #include <QAction>
 #include <QCoreApplication>
 #include <QtEndian>
+#include <algorithm>
 
 #include "VantorelAppView.h"
+#include "controls/SkinSliders.h"
 #include "core/Logger.h"
 #include "platform/win/Menu.h"
 
@@ -40,13 +42,6 @@ int32_t IsChecked(QMenu* menu, UINT id, int32_t fallback)
 void CVantorelAppView::LoadSettings(XmlSettingsStore& store, bool keepPlacement)
 {
     g_Logger.Write(u"\r\nCVantorelAppView::LoadSettings()-IN\r\n{\r\n");
-    if (!m_bSettingsRead) {
-        static const ViewSettings defaults;
-        for (int32_t ViewSettings::*option : {&ViewSettings::ShowInputOutputPanel1, &ViewSettings::MapEnabled,
-                                              &ViewSettings::SensorsEnabled, &ViewSettings::NavigateToInterlacedFields})
-            m_Settings.*option = defaults.*option;
-        m_bSettingsRead = true;
-    }
     const bool placement = LoadViewSettings(store, m_Settings);
     ViewSettings& o = m_Settings;
     const QString programFolder =
@@ -75,6 +70,16 @@ void CVantorelAppView::LoadSettings(XmlSettingsStore& store, bool keepPlacement)
     }
 
     SetCheck(GetToolsMenu(), ID_ENABLE_LOGS, g_Logger.m_bEnabled);
+    // The time format the next video opens in; an open file keeps the one it shows.
+    if (m_strInputFileName.isEmpty()) {
+        SetCheck(GetSubMenu(2), ID_TIME_AND_FRAMES, o.SavedTimeMode == 1);
+        SetCheck(GetSubMenu(2), ID_TIME_MODE, o.SavedTimeMode == 0);
+    }
+    // The volume slider takes the stored level and tells the player as a move of the user's does.
+    if (m_pVolumeSlider && m_pVolumeSlider->GetPos() != o.VolumeMute) {
+        m_pVolumeSlider->SetPos(std::clamp(o.VolumeMute, 0, 100));
+        m_pVolumeSlider->NotifyParent(SB_THUMBPOSITION);
+    }
     SetCheck(GetControlMenu(), ID_IGNORE_TRIMMING_ERRORS, o.IgnoreTrimErrors == 1);
     SetCheck(GetControlMenu(), ID_SLIDER_KFRAME_POSITIONING, o.UseKeyFramesOnSlider == 1);
     SetCheck(GetControlMenu(), ID_MARKERS_KFRAME_POSITIONING, o.UseKeyFramesOnMarkers == 1);
@@ -113,6 +118,7 @@ void CVantorelAppView::StoreSettings(XmlSettingsStore& store)
         o.ShowThumbNails = m_pSlider->GetThumbnailsShown() ? 1 : 0;
         o.ShowAudioCurve = m_pSlider->GetWaveformShown() ? 1 : 0;
     }
+    o.SwitchMarkersType = m_nMarkerMode;
     o.Log = g_Logger.m_bEnabled ? 1 : 0;
     o.LargeInterface = m_bLargeInterface ? 1 : 0;
 

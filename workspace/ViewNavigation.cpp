@@ -640,6 +640,8 @@ void CViewNavigation::OnMuteUnmute()
     if (!m_bMuted && slider) {
         m_nVolume = slider->GetPrevPos();
         slider->SetPos(m_nVolume);
+        // Muting keeps the stored level; unmuting makes the restored one the stored one.
+        m_view.GetSettings().VolumeMute = m_nVolume;
     } else if (m_bMuted && slider) {
         slider->SetPos(0);
     }
@@ -652,6 +654,7 @@ void CViewNavigation::OnMuteUnmute()
 void CViewNavigation::UpdateVolume(int position)
 {
     m_nVolume = position;
+    m_view.GetSettings().VolumeMute = position;
     const bool muted = position == 0;
     if (muted != m_bMuted) {
         m_bMuted = muted;

@@ -11,6 +11,7 @@
 #include <unistd.h>
 #include <utility>
 
+#include "ApplyProjSettingsWarn.h"
 #include "EditedPreview.h"
 #include "WorkspaceEditing.h"
 #include "WorkspaceSaveCommands.h"
@@ -50,6 +51,16 @@ int ReadRefusal(const QString& path)
         return errno;
     ::close(fd);
     return 0;
+}
+
+// The length of one picture of the player's video; a frame of 25 per second when it does not tell.
+REFERENCE_TIME OneFrameLength(CMpegPlayerAdv& player)
+{
+    REFERENCE_TIME frame = player.GetAvgTimePerFrame();
+    if (frame <= 0)
+        frame = player.Analysis().GetAvgTimePerFrame();
+    // Half a frame more: a container rounds its times.
+    return (frame > 0 ? frame : 400000) * 3 / 2;
 }
 
 } // namespace
@@ -139,13 +150,60 @@ BOOL CWorkspaceEditing::LoadFile(const QString& path, BOOL askToSave, BOOL addTo
     } else {
         if (askToSave && !m_view.AskSaveProject())  // the media replaces the project being edited
             return FALSE;
+        const bool carry = SaveMarkersForReopen();
+        if (carry)
+            WarnApplyProjectSettings();
         went = OpenMediaFile(path);
-        // The media joins the recent list once it is open.
+        // The media joins the recent list once it is open, and takes the kept markers then.
         m_bRecentOnOpen = went && toRecent;
+        m_bRestoreMarkers = went && carry;
     }
     if (went && noHistory)
         theApp.SetCommandLineFlag(CMDLINE_NO_HISTORY, false);
     return went ? TRUE : FALSE;
+}
+
+bool CWorkspaceEditing::SaveMarkersForReopen()
+{
+    m_SavedMarkers.markers.clear();
+    IQVLSliderCtrl* slider = m_view.GetSlider();
+    if (!m_view.GetSettings().ApplyProjectSettingsOnOpenedFiles || !m_bFileLoaded || !slider)
+        return false;
+    m_SavedMarkers.markers = slider->GetMarkers();
+    // A last marker at the file's end marks the end of whatever file comes next.
+    std::vector<QVL_TimeLineMarker>& markers = m_SavedMarkers.markers;
+    if (markers.size() >= 2 && markers.back().time >= slider->GetTimelineLength()) {
+        markers.back().position = QVL_POSITION_END;
+        markers.back().time = 0;
+    }
+    return true;
+}
+
+void CWorkspaceEditing::WarnApplyProjectSettings()
+{
+    ViewSettings& o = m_view.GetSettings();
+    if (!o.ShowWarnOnApplyProjectSettingsOnOpenedFiles)
+        return;
+    CDialogApplyProjSettingsWarn warning(&m_view);
+    warning.DoModal();
+    if (!warning.GetDontShow())
+        return;
+    o.ShowWarnOnApplyProjectSettingsOnOpenedFiles = 0;
+    if (m_view.m_pSettingsStore)
+        m_view.StoreSettings(*m_view.m_pSettingsStore);
+}
+
+void CWorkspaceEditing::RestoreMarkersAfterReopen()
+{
+    IQVLSliderCtrl* slider = m_view.GetSlider();
+    if (!m_bFileLoaded || !slider)
+        return;
+    slider->SetMarkers(m_SavedMarkers);
+    if (m_pMarkers)
+        m_pMarkers->ReadSelectedPair();
+    UpdateIntervalsInfo(false);
+    UpdateSelectionFields();
+    UpdateRemoveMarkersState();
 }
 
 void CWorkspaceEditing::OnFileInput()
@@ -156,14 +214,15 @@ void CWorkspaceEditing::OnFileInput()
         g_Logger.Write(u"}\r\nCVantorelAppView::OnFileInput - OUT#1\r\n\r\n");
         return;
     }
-    if (!m_view.AskSaveProject())
-        return;
-    OpenMediaFile(dialog.GetPathName());
+    // The dispatch by extension asks about the project and puts the file on the recent list.
+    LoadFile(dialog.GetPathName(), TRUE, TRUE);
 }
 
 bool CWorkspaceEditing::OpenMediaFile(const QString& path)
 {
     AttachSlider();
+    if (m_pMarkers && m_pMarkers->GetMarkersMode() != m_view.GetMarkerMode())
+        m_pMarkers->SetMarkersMode(m_view.GetMarkerMode());  // the view's is the one shown
     if (m_bOpening || IsEngineRunning())
         return false;
     if (QFileInfo(path).suffix().compare(QLatin1String("mlmix"), Qt::CaseInsensitive) == 0) {
@@ -257,8 +316,10 @@ void CWorkspaceEditing::OnGraphBuilt(HRESULT hr)
         return;
     }
     AttachSlider();
-    if (m_pTransport)
+    if (m_pTransport) {
         m_pTransport->SourceOpened(duration, duration);
+        m_pTransport->Zoom().SetSliderMode(ChooseSliderMode(player->HasVideo(), duration));
+    }
     CVantorelAppView::FileCaps caps;
     caps.hasVideo = player->HasVideo();
     caps.hasAudio = player->HasAudio();
@@ -277,6 +338,16 @@ void CWorkspaceEditing::OnGraphBuilt(HRESULT hr)
         theApp.AddToRecentFileList(path);
     EndOpen(true);
     m_pSaveCommands->OnFileOpened();
+    if (std::exchange(m_bRestoreMarkers, false))
+        RestoreMarkersAfterReopen();
+    // One picture cannot be cut: the file stays open, the user is told.
+    if (player->HasVideo() && duration <= OneFrameLength(*player)) {
+        ShowBox(Lang("spl_exclamation_warning", "Warning!") + QLatin1Char('\n') +
+                    Lang("spl_media_consist_of_one_frame", "Video consist of one single frame") + QLatin1Char('\n') +
+                    Lang("spl_trimming_impossible", "Trimming is impossible"),
+                kCaptionLong);
+        FocusTimeline();
+    }
     // The demultiplexer ends a cut-off file where its data does, and the timeline with it.
     const REFERENCE_TIME stated = DSUtils::GetStatedDuration(player->Splitter().Filter());
     if (stated > duration) {
@@ -294,6 +365,15 @@ void CWorkspaceEditing::OnGraphBuilt(HRESULT hr)
                 kCaptionLong);
         FocusTimeline();
     }
+}
+
+int CWorkspaceEditing::ChooseSliderMode(bool hasVideo, int64_t duration) const
+{
+    // Frames are counted only where there are pictures, and more than a second of them.
+    constexpr int64_t kOneSecond = 10000000;
+    if (!hasVideo || duration <= kOneSecond)
+        return 0;
+    return m_view.GetSettings().SavedTimeMode;
 }
 
 void CWorkspaceEditing::InitVideoWindow()
@@ -374,6 +454,7 @@ void CWorkspaceEditing::FailOpen(const QString& path, const QString& why, const 
 {
     g_Logger.Write(u"}\r\nCVantorelAppView::ReLoadFile - OUT#1\r\n\r\n");
     m_bRecentOnOpen = false;
+    m_bRestoreMarkers = false;
     ReleasePlayer();
     m_bFileLoaded = false;
     m_strInputFile.clear();

@@ -1,5 +1,7 @@
 #include "WorkspaceEditing.h"
 #include "DialogHistoryList.h"
+#include "ComponentCheck.h"
+#include "FileLabelMenu.h"
 #include "WorkspaceSaveCommands.h"
 
 #include <QApplication>
@@ -56,7 +58,8 @@ CWorkspaceEditing::CWorkspaceEditing(CVantorelAppView& view) : QObject(&view), m
     });
     m_pEngine = std::make_unique<engine::CEngineConnection>();
     // Without an engine every save refuses with its message; the workspace still opens files.
-    m_pEngine->CreateEditEngine();
+    StartEditEngine(*m_pEngine);
+    ReportMissingComponentsLater(this);
     m_pSaveCommands = std::make_unique<CWorkspaceSaveCommands>(*this, view);
     m_pTabs = std::make_unique<CProjectTabs>(m_view, *this);
     m_pStreams = std::make_unique<CStreamChange>(m_view, *this);
@@ -104,6 +107,7 @@ void CWorkspaceEditing::AttachSlider()
         slider->Advise(this);
         m_pMarkers = std::make_unique<CMarkerCommands>(*slider, *this);
         m_pMarkers->BindCommands(m_view.Commands());
+        m_pMarkers->SetMarkersMode(m_view.GetMarkerMode());  // as the start restored it
         m_pTransport = std::make_unique<CWorkspaceTransport>(m_view, *slider, *m_pSession, &m_bPlaying);
         m_pTransport->BindCommands(m_view.Commands());
         // Play with nothing to play asks for a file; with items in the library the user picks there.
@@ -198,6 +202,8 @@ LRESULT CWorkspaceEditing::OnViewMessage(UINT message, WPARAM wParam, LPARAM lPa
         m_pTransport->Navigation().OnFieldTime(static_cast<int>(wParam));
     if (message == WM_NOTIFY)
         return m_pTabs->OnNotify(wParam, lParam);
+    if (message == WM_VIEW_FILE_LABEL_CMD)  // the label posts its command and its window
+        return RunFileLabelCommand(m_view, static_cast<UINT>(wParam), LParamToHwnd(lParam)) ? 1 : 0;
     if (message == WM_VIEW_APPFRAME_FILES_PENDING) {
         // Dropped files and files handed over by a second start: the first one opens; the
         // extra ones belong to the library, which this workspace does not hold yet.

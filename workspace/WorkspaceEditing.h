@@ -81,6 +81,7 @@ public:
     // The stream selection's preview subtitle stream changed: the preview shows the new one.
     void OnPreviewSubtitleChanged();
     engine::CSaveRun* SaveRun() const { return m_pSaveRun; }
+    engine::CEngineConnection* Engine() const { return m_pEngine.get(); }
     // The one save run of the workspace, made on first use, its warnings of the last run cleared;
     // every save command starts through it and ends in OnSaveFinished.
     engine::CSaveRun& PrepareSaveRun();
@@ -152,6 +153,8 @@ private:
     // headline: the box's first line in place of "not supported or damaged".
     void FailOpen(const QString& path, const QString& why, const QString& headline = QString());
     bool InitTimeLine();
+    // The time display mode a source opens in: the user's, where frames can be counted.
+    int ChooseSliderMode(bool hasVideo, int64_t duration) const;
     void InitVideoWindow();
     // The live player's picture goes to the video pane (also after the session swapped it).
     void AttachVideoPane();
@@ -160,6 +163,10 @@ private:
     void FollowCameras();
     void ReleasePlayer();
     void EndOpen(bool ok);
+    // Keeping the markers of the file being left for the next one (an option): false when off.
+    bool SaveMarkersForReopen();
+    void WarnApplyProjectSettings();
+    void RestoreMarkersAfterReopen();
 
     // The slider exists once the view is built: the events and the marker code attach then.
     void AttachSlider();
@@ -208,6 +215,8 @@ private:
     bool m_bOpening = false;
     bool m_bRecentOnOpen = false;  // the file being opened joins the recent list when it opens
     bool m_bViewGone = false;      // the view and its command table are going or gone
+    bool m_bRestoreMarkers = false;  // the file being opened takes m_SavedMarkers when it opens
+    QVL_TimeLineView m_SavedMarkers;  // the markers of the file left, for the next one
     // The one play state: the navigation's, kept here for the positioning worker to read.
     std::atomic<bool> m_bPlaying {false};
 };

@@ -1,4 +1,5 @@
 #include "WorkspaceSaveCommands.h"
+#include "StreamChange.h"
 
 #include <QAction>
 #include <QFile>
@@ -503,14 +504,14 @@ void CWorkspaceSaveCommands::BuildStreamSelection()
         return;
     m_pStreams = new CDialogStreamSelection(&m_view);
     m_pStreams->SetStreams(StreamSelectionFromAnalysis(*m_pAnalysis, m_view.GetInputFileName()));
-    // The preview shows the subtitle stream chosen in the panel at once.
-    m_pStreams->SetChangeHandler([this](int kind, int, int) {
-        if (kind == 2)
-            m_editing.OnPreviewSubtitleChanged();
+    // A choice in the window goes to the preview: subtitles at once, picture and sound once closed.
+    m_pStreams->SetChangeHandler([this, panel = m_pStreams](int kind, int, int newIndex) {
+        m_editing.StreamChange()->OnPanelChoice(panel, kind, newIndex);
     });
     // The window makes the default choice as it is made; it stays hidden until asked for.
     m_pStreams->CreateModeless();
     m_pStreams->hide();
+    m_editing.StreamChange()->ShowChoiceIn(*m_pStreams);
     m_view.EnableMenuItem(1, ID_STREAM_SELECTION, m_pStreams->AreStreamsSet());
     m_editing.UpdateMovieInformation();
 }

@@ -56,8 +56,12 @@ void CWorkspaceTransport::BindCommands(CCommandTable& table)
     bind({ID_MOVE_ZOOM_AREA_RIGHT}, [this] { m_slider.ScrollZoomed(TRUE); });
     bind({ID_MOVE_ZOOM_AREA_LEFT}, [this] { m_slider.ScrollZoomed(FALSE); });
     bind({IDC_ZOOM_BUTTON}, [&zoom] { zoom.ShowZoomMenu(); });
-    bind({ID_TIME_AND_FRAMES}, [&zoom] { zoom.SetSliderMode(1); });
-    bind({ID_TIME_MODE}, [&zoom] { zoom.SetSliderMode(0); });
+    // The user's choice: the next video opens in it, and the next start keeps it.
+    for (const auto& [id, mode] : {std::pair{ID_TIME_AND_FRAMES, 1}, std::pair{ID_TIME_MODE, 0}})
+        table.Bind(this, id, [this, &zoom, mode = mode] {
+            m_view.GetSettings().SavedTimeMode = mode;
+            zoom.SetSliderMode(mode);
+        });
 }
 
 void CWorkspaceTransport::SourceOpened(int64_t duration, int64_t lastKeyFrame)

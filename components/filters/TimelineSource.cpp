@@ -363,7 +363,10 @@ void CTimelineSource::COutputPin::Stream(REFERENCE_TIME from, REFERENCE_TIME sto
             ComPtr<IMediaSample> sample = ComPtr<IMediaSample>::Attach(s);
             BYTE* dst = nullptr;
             s->GetPointer(&dst);
-            std::copy_n(pcm.data() + first * kAudioChannels * 2, bytes, dst);
+            if (clip.silent)
+                std::fill_n(dst, bytes, BYTE(0));
+            else
+                std::copy_n(pcm.data() + first * kAudioChannels * 2, bytes, dst);
             const REFERENCE_TIME base = std::max<REFERENCE_TIME>(0, offset - from);
             REFERENCE_TIME st = base + samplesOut * 10000000 / kAudioRate;
             samplesOut += last - first;
@@ -444,6 +447,7 @@ HRESULT CTimelineSource::Load(LPCOLESTR pszFileName, const AM_MEDIA_TYPE*)
     std::vector<TimelineClip> listed;
     std::vector<QVL_TimeLineClip> given;  // the listed clips' times as the project wrote them
     bool noAudio = false;
+    bool noVideo = false;  // the track chose no picture: the timeline plays as sound alone
     if (!timelines.empty() && !timelines[0].groups.empty() && !timelines[0].groups[0].tracks.empty()) {
         // The track's stream fields are 1-based: audio 0 none, unset the file's best stream.
         const int32_t audio = timelines[0].groups[0].tracks[0].audio;
@@ -457,11 +461,12 @@ HRESULT CTimelineSource::Load(LPCOLESTR pszFileName, const AM_MEDIA_TYPE*)
             QString src = c.src;
             if (QFileInfo(src).isRelative())
                 src = QFileInfo(path).absolutePath() + QLatin1Char('/') + src;
-            listed.push_back({src, c.start, c.stop, audio > 0 ? audio - 1 : -1, video > 0 ? video - 1 : -1});
+            listed.push_back({src, c.start, c.stop, audio > 0 ? audio - 1 : -1, video > 0 ? video - 1 : -1,
+                              (c.flags & QVL_CLIP_AUDIO_SILENCE) != 0});
             given.push_back(c);
         }
-        if (audio == 0)
-            noAudio = true;
+        noAudio = audio == 0;
+        noVideo = video == 0;
     }
     if (listed.empty()) {
         SetError(QStringLiteral("The timelines file %1 has no clips to play").arg(path));
@@ -483,7 +488,7 @@ HRESULT CTimelineSource::Load(LPCOLESTR pszFileName, const AM_MEDIA_TYPE*)
             continue;
         clips.push_back(listed[i]);
         anyAudio = anyAudio || (!noAudio && av_find_best_stream(in.get(), AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0) >= 0);
-        if (clips.size() == 1) {
+        if (clips.size() == 1 && !noVideo) {
             if (v < 0) {
                 SetError(QStringLiteral("The first clip of %1 has no video").arg(path));
                 return E_FAIL;
@@ -501,7 +506,11 @@ HRESULT CTimelineSource::Load(LPCOLESTR pszFileName, const AM_MEDIA_TYPE*)
         SetError(QStringLiteral("The timelines file %1 has no clips to play").arg(path));
         return E_FAIL;
     }
-    if (m_width <= 0 || m_height <= 0) {
+    if (noVideo && !anyAudio) {
+        SetError(QStringLiteral("The timelines file %1 chooses neither a picture nor sound").arg(path));
+        return E_FAIL;
+    }
+    if (!noVideo && (m_width <= 0 || m_height <= 0)) {
         SetError(QStringLiteral("The first clip of %1 has no picture size").arg(path));
         return E_FAIL;
     }
@@ -522,7 +531,8 @@ HRESULT CTimelineSource::Load(LPCOLESTR pszFileName, const AM_MEDIA_TYPE*)
     video.SetFormat(&vih, sizeof(vih));
 
     CAutoLock lock(m_filterLock);
-    m_outputs.push_back(std::make_unique<COutputPin>(this, true, video));
+    if (!noVideo)
+        m_outputs.push_back(std::make_unique<COutputPin>(this, true, video));
     if (anyAudio) {
         CMediaType audio;
         audio.majortype = MEDIATYPE_Audio;

@@ -24,6 +24,7 @@ struct TimelineClip {
     REFERENCE_TIME stop = 0;
     int audioStream = -1;  // the n-th audio stream of the file (the track's choice); -1 the best
     int videoStream = -1;  // the same for video
+    bool silent = false;   // marked for audio silence: its time passes without sound
 };
 
 class CTimelineSource final : public CStreamingSource, public IModuleConfig {

@@ -21,6 +21,7 @@
 #include "app/ShellView.h"
 #include "app/SingleInstance.h"
 #include "app/Splash.h"
+#include "app/UpdateCheck.h"
 #include "app/VantorelApp.h"
 #include "controls/MessageBoxes.h"
 #include "core/XmlSettingsStore.h"
@@ -238,6 +239,10 @@ TEST_F(AppShell, TheLogIsWrittenOnlyWhenSwitchedOn)
     const QByteArray log = ReadAll(folder + QStringLiteral("/Lumett Ruruz Ovidezuv.log"));
     EXPECT_TRUE(log.contains("CVantorelAppApp::InitInstance()-IN"));
     EXPECT_LT(log.indexOf("\tCreate Template"), log.indexOf("CVantorelAppApp::InitInstance()-OUT"));
+    // The start names the installed version before anything else it does.
+    const qsizetype version = log.indexOf("Installation Version: " + GetInstallationVersionString().toUtf8() + "\r\n");
+    EXPECT_GE(version, 0) << log.left(400).toStdString();
+    EXPECT_LT(version, log.indexOf("CVantorelAppApp::InitInstance()-IN"));
 }
 
 TEST_F(AppShell, CommandLineFilesReachThePendingListAndStartCommandsRunInOrder)

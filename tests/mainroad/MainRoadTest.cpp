@@ -375,10 +375,11 @@ TEST_F(MainRoad, RightAndLeftActOnTheTimelineRightAfterTheOpen)
     }
     Key(Qt::Key_Left);
     EXPECT_NEAR(double(slider->GetCursorTime()), 10000000.0, 1000.0);
-    // The position field and the length beside it follow the opened file.
+    // The position field and the length beside it follow the opened file, in the time and
+    // frames format a fresh start holds for videos.
     auto* position = qobject_cast<CSkinEditFramesEx*>(View().GetControl(1011));
     ASSERT_NE(position, nullptr);
-    EXPECT_EQ(position->GetText(), QStringLiteral("00:00:01,000"));
+    EXPECT_EQ(position->GetText(), QStringLiteral("00:00:01;00"));
 }
 
 } // namespace

@@ -80,6 +80,20 @@ inline bool ChooseFromMenu(int position, UINT id)
     return found;
 }
 
+// The same for an item inside one of that menu's pop-ups (View > Time Format > Time).
+inline bool ChooseFromSubMenu(int position, UINT id)
+{
+    bool found = false;
+    SetPopupMenuRunner([id, &found](QMenu* menu, QPoint) -> UINT {
+        QAction* a = FindMenuCommand(menu, id);
+        found = a && a->isEnabled();
+        return found ? id : 0;
+    });
+    Frame().GetMenuBar()->OpenItem(position);
+    SetPopupMenuRunner({});
+    return found;
+}
+
 inline bool ChooseFromFileMenu(UINT id)
 {
     return ChooseFromMenu(0, id);

@@ -552,13 +552,17 @@ TEST_F(SecondCamera, ASecondFileJoinsThePausedGraphWithItsOwnVideoAndNoAudio)
 }
 
 // ---- Timeline source ----
-QString WriteTimelines(const QString& path, const std::vector<QVL_TimeLineClip>& clips)
+// video and audio: the track's 1-based stream choice, 0 none.
+QString WriteTimelines(const QString& path, const std::vector<QVL_TimeLineClip>& clips, int32_t video = QVL_STREAM_UNSET,
+                       int32_t audio = QVL_STREAM_UNSET)
 {
     QVL_TimeLines doc;
     doc.timelines.resize(1);
     doc.timelines[0].groups.resize(1);
     doc.timelines[0].groups[0].tracks.resize(1);
     doc.timelines[0].groups[0].tracks[0].clips = clips;
+    doc.timelines[0].groups[0].tracks[0].video = video;
+    doc.timelines[0].groups[0].tracks[0].audio = audio;
     CXTLParser writer;
     EXPECT_EQ(writer.WriteXTL(path, doc, nullptr, true), S_OK);
     return path;
@@ -670,6 +674,34 @@ TEST(TimelineSource, ThePlayerPreviewsATimelinesFileFromItsFirstClip)
     EXPECT_EQ(FrameNumberOfImage(PausedFrame(player)), 50);
     EXPECT_EQ(FrameNumberOfImage(FrameAt(player, 12000000)), 5) << "past the seam: the second clip's frames";
     player.Stop(FALSE);
+}
+
+// "No picture" chosen for the track: the timeline plays as sound alone, its length unchanged;
+// with no sound chosen either there is nothing to play.
+TEST(TimelineSource, ATrackWithoutPicturePlaysItsSoundAlone)
+{
+    VANTOREL_REQUIRE_FIXTURE(QStringLiteral("mp4_h264_2aac.mp4"));
+    SetUpMediaGraph();
+    QTemporaryDir dir;
+    const QString mp4 = FixturePath(QStringLiteral("mp4_h264_2aac.mp4"));
+    const QString sound =
+        WriteTimelines(dir.filePath(QStringLiteral("sound.timelines")), {Clip(mp4, 20000000, 30000000), Clip(mp4, 0, 10000000)}, 0, 2);
+    CMpegPlayerAdv player;
+    player.SetMediaFile(sound, QString(), nullptr);
+    ASSERT_EQ(player.CreateGraph(), S_OK);
+    EXPECT_FALSE(player.HasVideo());
+    EXPECT_TRUE(player.HasAudio());
+    LONGLONG duration = 0;
+    ASSERT_NE(player.MediaSeeking(), nullptr);
+    EXPECT_EQ(player.MediaSeeking()->GetDuration(&duration), S_OK);
+    EXPECT_EQ(duration, 20000000);
+    player.Stop(FALSE);
+
+    const QString nothing =
+        WriteTimelines(dir.filePath(QStringLiteral("nothing.timelines")), {Clip(mp4, 0, 10000000)}, 0, 0);
+    CMpegPlayerAdv none;
+    none.SetMediaFile(nothing, QString(), nullptr);
+    EXPECT_TRUE(FAILED(none.CreateGraph()) || (!none.HasVideo() && !none.HasAudio()));
 }
 
 TEST(TimelineSource, PhoneVideoClipsPlayUprightWhateverTheirTurn)

@@ -104,6 +104,7 @@ TEST_F(ViewTest, EngineFlagsFromTheControlMenuAndTheOptions)
         bool keepTs;
         DWORD flags;
     };
+    view->GetSettings().NavigateToInterlacedFields = 0;  // its flag, 0x800, is not in the rows
     for (const Row& r : std::vector<Row>{{false, false, 0, false, 0x100000},
                                          {true, false, 1, false, 0x80000 | 0x2},
                                          {false, true, 2, true, 0x100 | 0x200000},

@@ -44,6 +44,8 @@ protected:
         SetUpMediaGraph();
         editing = new CWorkspaceEditing(*view);
         view->SetParts(editing);
+        // The texts below are read in the time format with milliseconds.
+        view->GetSettings().SavedTimeMode = 0;
         OpenFixtureInView(*view, *editing, QStringLiteral("mkv_h264_aac_srt.mkv"));
         if (HasFatalFailure())
             return;

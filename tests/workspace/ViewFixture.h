@@ -128,6 +128,10 @@ protected:
         view->SetFrameMenu(menu.get());
         view->SetLargeInterface(large);
         view->m_pSettingsStore = store;
+        // Without stored options the views here show the information panel: its Input and
+        // Output buttons are among the controls the tests click (a fresh start hides it).
+        if (!store)
+            view->GetSettings().ShowInputOutputPanel1 = 1;
         view->m_fnExitProcess = [this](int code) { exitCodes.push_back(code); };
         view->m_fnShowMainWindow = [](bool) {};
         view->m_fnShellPrepareToClose = [this] {

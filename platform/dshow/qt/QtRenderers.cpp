@@ -9,6 +9,8 @@
 #include <QPainter>
 #include <QThread>
 #include <QTimer>
+#include <algorithm>
+#include <cstdlib>
 #include <chrono>
 #include <cmath>
 #include <cstring>
@@ -710,6 +712,12 @@ HRESULT CAudioRenderer::DoRenderSample(IMediaSample* pSample)
         return S_OK;
     const LONG len = pSample->GetActualDataLength();
     m_bytes += len;
+    int peak = 0;
+    const auto* pcm = reinterpret_cast<const int16_t*>(data);
+    for (LONG i = 0; i < len / 2; ++i)
+        peak = std::max(peak, std::abs(int(pcm[i])));
+    for (int seen = m_peak.load(); peak > seen && !m_peak.compare_exchange_weak(seen, peak);) {
+    }
     REFERENCE_TIME st = 0, en = 0, dueEnd = INT64_MIN;
     const ComPtr<IReferenceClock> clock = Clock();
     if (SUCCEEDED(pSample->GetTime(&st, &en))) {

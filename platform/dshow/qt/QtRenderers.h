@@ -132,6 +132,8 @@ public:
     // True while samples go to a sound device; false: the clock alone paces them.
     bool HasDevice() const;
     int64_t BytesRendered() const { return m_bytes; }
+    // The loudest 16-bit sample rendered since the last call, as a level meter reads it.
+    int TakePeakLevel() { return m_peak.exchange(0); }
 
 private:
     // The graph clock follows the sound device: its rate is nudged so the audio heard is due now.
@@ -146,4 +148,5 @@ private:
     std::atomic<LONG> m_volume {0};
     std::atomic<LONG> m_balance {0};
     std::atomic<int64_t> m_bytes {0};
+    std::atomic<int> m_peak {0};
 };

@@ -1,0 +1,184 @@
+// What the preview plays after a choice of the user: another stream chosen in the stream
+// selection window, no picture at all, and a fragment marked for audio silence.
+#include <QApplication>
+#include <QSignalSpy>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include "Fixtures.h"
+#include "MainWindowFixture.h"
+#include "MediaOracle.h"
+#include "dialogs/StreamSelection.h"
+#include "media/FileTypeDetection.h"
+#include "dialogs/StreamSelectionPanel.h"
+#include "player/MpegPlayer.h"
+#include "controls/SkinEditFrames.h"
+#include "workspace/ViewControls.h"
+#include "workspace/WorkspaceSaveCommands.h"
+
+namespace {
+
+constexpr UINT kStreamSelection = 33227, kSaveMediaFileAs = 32772, kSetAudioSilence = 33166;
+constexpr int kEditMenu = 1, kViewMenu = 2;
+const QString kMp4 = QStringLiteral("mp4_h264_2aac.mp4");  // 440 Hz at 48 kHz, 880 Hz at 44.1 kHz
+
+class PreviewStreams : public MainWindowTest {
+protected:
+    // Edit > Stream Selection, with clicks on the preview boxes of (kind, index) rows, then OK.
+    // True once the preview was opened again with the choice.
+    bool ChooseInStreamWindow(std::vector<std::pair<int, int>> rows)
+    {
+        bool clicked = false;
+        onDialog = [&](CDialog* d) {
+            auto* window = qobject_cast<CDialogStreamSelection*>(d);
+            if (!window)
+                return int(IDCANCEL);
+            for (const auto& [kind, index] : rows)
+                for (CStreamElement* row : window->GetTracksPanel()->GetRows())
+                    if (row->GetRecord() == window->GetStreamByIndex(kind, index)) {
+                        QTest::mouseClick(row->GetPreviewBox(), Qt::LeftButton, {}, QPoint(5, 5));
+                        QCoreApplication::processEvents();  // the box posts its click
+                        clicked = true;
+                    }
+            return int(IDOK);
+        };
+        // The window is built from the file's analysis, which follows the open.
+        if (!QTest::qWaitFor([] {
+                const CDialogStreamSelection* w = Parts()->SaveCommands()->StreamSelection();
+                return w && w->AreStreamsSet();
+            }, 10000))
+            return false;
+        QSignalSpy opened(Parts(), &CWorkspaceEditing::opened);
+        const bool chosen = mainroad::ChooseFromSubMenu(kEditMenu, kStreamSelection);
+        // The frame posts the menu's command: the window comes after.
+        QTest::qWaitFor([&] { return clicked; }, 5000);
+        onDialog = nullptr;
+        EXPECT_TRUE(chosen) << "Edit > Stream Selection";
+        EXPECT_TRUE(clicked) << "the stream's preview box";
+        if (!chosen || !clicked || (opened.isEmpty() && !opened.wait(20000)))
+            return false;
+        return opened.takeFirst().at(0).toBool();
+    }
+
+    // The preview's sound renderer, null without one.
+    static CAudioRenderer* SoundRenderer()
+    {
+        CMpegPlayerAdv* player = Parts()->Player();
+        IGraphBuilder* graph = player ? player->Graph() : nullptr;
+        ComPtr<IEnumFilters> filters;
+        if (!graph || FAILED(graph->EnumFilters(filters.GetAddressOf())))
+            return nullptr;
+        for (IBaseFilter* f = nullptr; filters->Next(1, &f, nullptr) == S_OK;) {
+            const ComPtr<IBaseFilter> held = ComPtr<IBaseFilter>::Attach(f);
+            if (auto* sound = dynamic_cast<CAudioRenderer*>(f))
+                return sound;
+        }
+        return nullptr;
+    }
+
+    // Plays for about a second and returns the loudest sample the preview rendered then.
+    // edited: the play goes through the kept fragments' timeline, which replaces the player.
+    static int PeakWhilePlaying(bool edited = false)
+    {
+        Key(Qt::Key_Space);
+        if (edited)
+            EXPECT_TRUE(QTest::qWaitFor([] { return Parts()->Player() && Parts()->Player()->GetFileType() == MFT_TIMELINES; },
+                                        10000));
+        CAudioRenderer* sound = nullptr;
+        EXPECT_TRUE(QTest::qWaitFor([&] { return (sound = SoundRenderer()) != nullptr; }, 10000));
+        if (!sound)
+            return -1;
+        sound->TakePeakLevel();
+        const int64_t from = sound->BytesRendered();
+        // One second of 16-bit stereo at 48 kHz.
+        EXPECT_TRUE(QTest::qWaitFor([&] { return sound->BytesRendered() - from >= 192000; }, 15000));
+        const int peak = sound->TakePeakLevel();
+        Key(Qt::Key_Space);
+        return peak;
+    }
+
+    static bool Enabled(int id)
+    {
+        CWnd* w = View().GetControl(id);
+        return w && w->isEnabled();
+    }
+};
+
+TEST_F(PreviewStreams, TheSecondSoundChosenInTheWindowIsPlayedShownAndSaved)
+{
+    VANTOREL_REQUIRE_FIXTURE(kMp4);
+    ASSERT_TRUE(OpenThroughMenu(FixturePath(kMp4)));
+    ASSERT_TRUE(ChooseInStreamWindow({{1, 1}})) << boxes.join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(QTest::qWaitFor([] { return VideoShown(); }, 10000)) << "the picture stays";
+    EXPECT_TRUE(Enabled(IDC_AUDIO_CURVE_ON_BUTTON) || Enabled(IDC_AUDIO_CURVE_OFF_BUTTON));
+    // The window, opened again, shows the sound that plays.
+    ASSERT_TRUE(QTest::qWaitFor([] {
+        const CDialogStreamSelection* w = Parts()->SaveCommands()->StreamSelection();
+        return w && w->AreStreamsSet();
+    }, 10000));
+    EXPECT_EQ(Parts()->SaveCommands()->StreamSelection()->GetActiveStreamIndex(1), 1);
+    EXPECT_EQ(Parts()->SaveCommands()->StreamSelection()->GetActiveStreamIndex(0), 0);
+
+    saveAnswer = out.filePath(QStringLiteral("second_sound.mp4"));
+    QSignalSpy finished(Parts(), &CWorkspaceEditing::saveFinished);
+    ASSERT_TRUE(ChooseFromMenu(0, kSaveMediaFileAs));
+    ASSERT_TRUE(!finished.isEmpty() || finished.wait(60000));
+    ASSERT_EQ(finished.takeFirst().at(0).toInt(), 0) << boxes.join(QLatin1Char('|')).toStdString();
+    const ProbedFile probe = Probe(saveAnswer, false);
+    ASSERT_TRUE(probe.ok);
+    int sounds = 0;
+    for (const ProbedStream& s : probe.streams)
+        if (s.type == QLatin1String("audio")) {
+            ++sounds;
+            EXPECT_EQ(s.sampleRate, 44100) << "the second sound";
+        }
+    EXPECT_EQ(sounds, 1);
+}
+
+TEST_F(PreviewStreams, NoPictureChosenLeavesTheSoundPlayingAndThePictureComesBack)
+{
+    VANTOREL_REQUIRE_FIXTURE(kMp4);
+    ASSERT_TRUE(OpenThroughMenu(FixturePath(kMp4)));
+    ASSERT_TRUE(ChooseInStreamWindow({{0, 0}})) << boxes.join(QLatin1Char('|')).toStdString();
+    CWnd* video = View().GetControl(IDC_VIDEO_WINDOW);
+    ASSERT_NE(video, nullptr);
+    EXPECT_FALSE(video->isVisible()) << "no picture: the video window is hidden";
+    EXPECT_FALSE(Enabled(IDC_THUMBNAILS_ON_BUTTON) || Enabled(IDC_THUMBNAILS_OFF_BUTTON));
+    EXPECT_TRUE(Enabled(IDC_AUDIO_CURVE_ON_BUTTON) || Enabled(IDC_AUDIO_CURVE_OFF_BUTTON));
+    EXPECT_FALSE(View().IsMenuItemEnabled(kViewMenu, ID_TIME_AND_FRAMES)) << "no frames to count";
+    EXPECT_GT(PeakWhilePlaying(), 1000) << "the sound plays on";
+    EXPECT_TRUE(boxes.isEmpty()) << boxes.join(QLatin1Char('|')).toStdString();
+
+    ASSERT_TRUE(ChooseInStreamWindow({{0, 0}}));
+    EXPECT_TRUE(QTest::qWaitFor([] { return VideoShown(); }, 10000)) << "the picture is back";
+    EXPECT_TRUE(Enabled(IDC_THUMBNAILS_ON_BUTTON) || Enabled(IDC_THUMBNAILS_OFF_BUTTON));
+}
+
+// A fragment marked for audio silence plays without sound; unmarked, the same fragment sounds.
+class SilencedPreview : public PreviewStreams, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(SilencedPreview, TheMarkedFragmentPlaysSilent)
+{
+    const bool silenced = GetParam();
+    VANTOREL_REQUIRE_FIXTURE(kMp4);
+    ASSERT_TRUE(OpenThroughMenu(FixturePath(kMp4)));
+    if (silenced) {
+        ASSERT_TRUE(ChooseFromMenu(kEditMenu, kSetAudioSilence));
+        // The timeline marks the fragment once the posted command ran.
+        ASSERT_TRUE(QTest::qWaitFor([] {
+            tagSLIDERINTERVAL f;
+            return View().GetSlider()->GetInterval(0, f) && (f.flags & SLIDER_MARKER_AUDIO_SILENCE);
+        }, 5000));
+    }
+    const int peak = PeakWhilePlaying(silenced);
+    if (silenced)
+        EXPECT_EQ(peak, 0);
+    else
+        EXPECT_GT(peak, 1000);
+    EXPECT_TRUE(boxes.isEmpty()) << boxes.join(QLatin1Char('|')).toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Marks, SilencedPreview, ::testing::Values(true, false),
+                         [](const auto& info) { return info.param ? "Silenced" : "Sounding"; });
+
+} // namespace

@@ -1,0 +1,108 @@
+#include "ComponentCheck.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QPointer>
+
+#include "app/AppGlobals.h"
+#include "app/MainFrame.h"
+#include "app/VantorelApp.h"
+#include "components/editengine/EditEngineIds.h"
+#include "controls/MessageBoxes.h"
+#include "core/ComponentFactory.h"
+#include "core/Logger.h"
+#include "core/XMLLangTable.h"
+#include "media/ProfileParser.h"
+#include "platform/dshow/DShowGuids.h"
+
+namespace {
+
+const QString kKeyFrameManager = QStringLiteral("Quorvelan Key Frame Manager Filter");
+const QString kEditEngine = QStringLiteral("Quorvelan Video Editing Engine");
+
+QString Lang(const char* key, const char* english)
+{
+    return GetLanguageString(QString::fromLatin1(key), QString::fromLatin1(english));
+}
+
+// The key-frame manager is only looked for: created through the factory and let go at once.
+engine::EngineComponent ProbeKeyFrameManager()
+{
+    IUnknown* raw = nullptr;
+    CComponentRequest request;
+    request.Init(GUID_QVLComponents, CLSID_QVLKFrManager, IID_IBaseFilter);
+    CComponentResult result(&raw);
+    const HRESULT hr = CreateComponentObject(request, result);
+    if (raw)
+        raw->Release();
+    if (FAILED(hr) || !raw)
+        return {kKeyFrameManager, QString(), QString()};
+    return {kKeyFrameManager, result.m_strFileVersion, result.m_strModulePath};
+}
+
+} // namespace
+
+ComponentCheckResult StartEditEngine(engine::CEngineConnection& connection)
+{
+    ComponentCheckResult out;
+    out.entries.push_back(ProbeKeyFrameManager());
+    // The engine reads its texts from the language file in use and writes its logs beside ours.
+    const QString language = QFileInfo(ResolveLanguageFilePath(theApp.GetLanguageFilePath())).absoluteFilePath();
+    const QString workFolder = g_Logger.m_bEnabled ? QDir(GetAppLogFolder()).absolutePath() : QString();
+    out.engine = connection.CreateEditEngine(theApp.GetLanguageFilePath().isEmpty() ? QString() : language, workFolder);
+    g_Logger.Write(u"\tInitialUpdate: LoadComps hr =").WriteInt(out.engine).Write(u"\r\n");
+    if (FAILED(out.engine)) {
+        out.entries.push_back({kEditEngine, QString(), QString()});
+    } else {
+        connection.SetStartupParameters(GetComponentsKeyPath(GUID_QVLComponents),
+                                        QString::fromWCharArray(kDefaultFilterProfile));
+        for (engine::EngineComponent& c : connection.ReadComponentList())
+            if (!c.name.isEmpty())
+                out.entries.push_back(std::move(c));
+    }
+    for (const engine::EngineComponent& c : out.entries)
+        if (c.version.isEmpty())
+            out.missing << c.name;
+    // The report belongs to the program's main window; a view built on its own has none.
+    CMainFrame* frame = theApp.GetMainFrame();
+    if (!frame)
+        return out;
+    for (const engine::EngineComponent& c : out.entries)
+        frame->SetInfoEntry(frame->GetInfoEntryCount() + 1, c.name, c.version, c.path);
+    for (const QString& name : out.missing) {
+        theApp.SetComponentsMissing(TRUE);
+        if (!theApp.GetMissingComponents()->contains(name))
+            theApp.GetMissingComponents()->append(name);
+    }
+    return out;
+}
+
+QString MissingComponentsText(const QStringList& names)
+{
+    QString text = Lang("spl_wr_components_are_not_found", "The following components are required but not found:") +
+                   QStringLiteral("\n\n");
+    for (const QString& name : names)
+        text += name + QLatin1Char('\n');
+    return text + QLatin1Char('\n') +
+           Lang("spl_reinstalling_fix_the_problem", "Reinstalling the application can fix the problem.");
+}
+
+void ReportMissingComponentsLater(QObject* context)
+{
+    if (!theApp.AreComponentsMissing() || !context)
+        return;
+    QMetaObject::invokeMethod(
+        context,
+        [] {
+            CMainFrame* frame = theApp.GetMainFrame();
+            const QStringList names = *theApp.GetMissingComponents();
+            if (!frame || names.isEmpty())
+                return;
+            CDlgOK box(frame);
+            box.m_strMessageText = MissingComponentsText(names);
+            box.m_strCaption = QString::fromUtf16(kProductFullName);
+            box.DoModal();
+            frame->ShowInfoWindow();
+        },
+        Qt::QueuedConnection);
+}

@@ -1,0 +1,50 @@
+#include "FileLabelMenu.h"
+
+#include <QAction>
+#include <QMenu>
+
+#include "VantorelAppView.h"
+#include "ViewControls.h"
+#include "ViewTools.h"
+#include "app/FrameCommands.h"
+#include "controls/SkinStatic.h"
+#include "core/Logger.h"
+
+void AttachFileLabelMenus(CVantorelAppView& view)
+{
+    for (int id : {IDC_INPUT_FILE_NAME, IDC_OUTPUT_FILE_NAME}) {
+        auto* label = qobject_cast<CSkinStatic*>(view.GetControl(id));
+        if (!label)
+            continue;
+        // The label shows the first pop-up of its menu: for a file name, the file's own.
+        std::unique_ptr<QMenu> menu = LoadLabelMenu(IDR_LABEL_MENU);
+        if (menu && !menu->actions().isEmpty())
+            menu->removeAction(menu->actions().first());
+        label->AttachContextMenu(std::move(menu));
+        label->SetCopyTooltip(TRUE);  // the whole path, not the shortened text
+    }
+    for (int id : {IDC_INPUT_INFO_1, IDC_INPUT_INFO_2, IDC_INPUT_INFO_3, IDC_INPUT_INFO_4, IDC_OUTPUT_SIZE, IDC_OUTPUT_INFO})
+        if (auto* label = qobject_cast<CSkinStatic*>(view.GetControl(id)))
+            label->SetContextMenu(IDR_LABEL_MENU);
+}
+
+bool RunFileLabelCommand(CVantorelAppView& view, UINT command, HWND label)
+{
+    if (command != ID_OPEN_IN_APP && command != ID_BROWSE_FILE)
+        return false;
+    const CWnd* input = view.GetControl(IDC_INPUT_FILE_NAME);
+    const CWnd* output = view.GetControl(IDC_OUTPUT_FILE_NAME);
+    const bool isInput = input && input->GetSafeHwnd() == label;
+    if (!isInput && !(output && output->GetSafeHwnd() == label))
+        return false;
+    const QString path = isInput ? view.GetInputFileName() : view.GetOutputFileName();
+    g_Logger.Write(u"\tfile label command ").WriteInt64(command).Write(u": ").Write(path).Write(u"\r\n");
+    if (command == ID_OPEN_IN_APP) {
+        if (!path.isEmpty())
+            view.GetTools().OpenFileInAnotherInstance(path);
+        return true;
+    }
+    // Browse File: as the Tools menu's Input and Output show them.
+    view.GetTools().RunCommand(isInput ? ID_BROWSE_INPUT_FOLDER : ID_BROWSE_OUTPUT_FOLDER);
+    return true;
+}
