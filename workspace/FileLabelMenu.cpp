@@ -45,6 +45,9 @@ bool RunFileLabelCommand(CVantorelAppView& view, UINT command, HWND label)
         return true;
     }
     // Browse File: as the Tools menu's Input and Output show them.
-    view.GetTools().RunCommand(isInput ? ID_BROWSE_INPUT_FOLDER : ID_BROWSE_OUTPUT_FOLDER);
+    if (isInput)
+        view.GetTools().ShowInFileManager(view.GetInputFileName());
+    else
+        view.GetTools().ShowOutputFolder();
     return true;
 }

@@ -54,7 +54,7 @@ int ReadRefusal(const QString& path)
 }
 
 // The length of one picture of the player's video; a frame of 25 per second when it does not tell.
-REFERENCE_TIME OneFrameLength(CMpegPlayerAdv& player)
+REFERENCE_TIME OneFrameLength(const CMpegPlayerAdv& player)
 {
     REFERENCE_TIME frame = player.GetAvgTimePerFrame();
     if (frame <= 0)

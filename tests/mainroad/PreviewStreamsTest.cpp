@@ -63,7 +63,7 @@ protected:
     // The preview's sound renderer, null without one.
     static CAudioRenderer* SoundRenderer()
     {
-        CMpegPlayerAdv* player = Parts()->Player();
+        const CMpegPlayerAdv* player = Parts()->Player();
         IGraphBuilder* graph = player ? player->Graph() : nullptr;
         ComPtr<IEnumFilters> filters;
         if (!graph || FAILED(graph->EnumFilters(filters.GetAddressOf())))
