@@ -67,6 +67,9 @@ gen mpeg1_system.mpg -f lavfi -i "$vsrc" -f lavfi -i "$asrc" \
 # Open GOPs: the B-frames after each I-frame reference the previous GOP.
 gen mpeg2_program.mpg -f lavfi -i "$vsrc" -f lavfi -i "$asrc" \
   -c:v mpeg2video -g 25 -bf 2 -q:v 4 -c:a mp2 -b:a 192k -f vob
+# A DVD's VOB: navigation packets (a data stream no output carries) beside pictures and sound (2 s).
+gen vob_mpeg2_nav.vob -f lavfi -i "$vsrc" -f lavfi -i "$asrc" -t 2 -c:v mpeg2video -g 12 -bf 2 -q:v 4 -c:a mp2 -b:a 192k \
+  -f dvd
 # H.264 in a program stream: small pictures share PES packets, and only the first picture that
 # starts in one carries times.
 gen ps_h264_mp2.mpg -f lavfi -i "$vsrc" -f lavfi -i "$asrc" "${x264[@]}" -c:a mp2 -b:a 128k -f vob
