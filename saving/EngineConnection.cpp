@@ -15,7 +15,8 @@ namespace engine {
 // Lives as long as the engine holds it; forwards to the connection while it exists.
 class CEngineConnection::XCTrimmerObjControlCB final : public ITrimmerObjControlCB {
 public:
-    explicit XCTrimmerObjControlCB(CEngineConnection* owner) : m_owner(owner) {}
+    // config: the engine's, alive whenever the engine calls back.
+    XCTrimmerObjControlCB(CEngineConnection* owner, IModuleConfig* config) : m_owner(owner), m_config(config) {}
 
     HRESULT QueryInterface(REFIID riid, void** ppv) override
     {
@@ -45,7 +46,17 @@ public:
             Post(&CEngineConnection::stopped);
         return S_OK;
     }
-    HRESULT OnNotify() override { return S_OK; }
+    // The engine's notice: a warning of an output written all the same.
+    HRESULT OnNotify() override
+    {
+        CVariant notice;
+        if (!m_config || FAILED(m_config->GetValue(&EEP_Notice, &notice)) || notice.AsString().isEmpty())
+            return S_OK;
+        std::lock_guard lock(m_lock);
+        if (m_owner)
+            Warn(notice.AsString());
+        return S_OK;
+    }
     HRESULT OnError(HRESULT code, const WCHAR* text) override
     {
         const QString message = text ? QString::fromUtf16(reinterpret_cast<const char16_t*>(text)) : QString();
@@ -53,11 +64,8 @@ public:
         if (!m_owner)
             return S_OK;
         QPointer<CEngineConnection> owner(m_owner);
-        if (code == S_FALSE) {
-            QMetaObject::invokeMethod(m_owner, [owner, message] {
-                if (owner)
-                    emit owner->warningReported(message);
-            }, Qt::QueuedConnection);
+        if (code == S_FALSE) {  // no failure either
+            Warn(message);
             return S_OK;
         }
         m_owner->SetEngineError(code, message);
@@ -74,6 +82,14 @@ public:
     }
 
 private:
+    void Warn(const QString& message)
+    {
+        QPointer<CEngineConnection> owner(m_owner);
+        QMetaObject::invokeMethod(m_owner, [owner, message] {
+            if (owner)
+                emit owner->warningReported(message);
+        }, Qt::QueuedConnection);
+    }
     void Post(void (CEngineConnection::*signal)())
     {
         QPointer<CEngineConnection> owner(m_owner);
@@ -85,6 +101,7 @@ private:
     std::atomic<ULONG> m_refs {1};
     std::mutex m_lock;  // guards m_owner; posting an event only queues it
     CEngineConnection* m_owner;
+    IModuleConfig* m_config;  // not held: the engine holds this object
 };
 
 CEngineConnection::CEngineConnection(QObject* parent) : QObject(parent) {}
@@ -116,7 +133,7 @@ HRESULT CEngineConnection::CreateEditEngine(const QString& languageFile, const Q
         m_pControl = nullptr;
         return E_FAIL;
     }
-    m_pCallback = ComPtr<XCTrimmerObjControlCB>::Attach(new XCTrimmerObjControlCB(this));
+    m_pCallback = ComPtr<XCTrimmerObjControlCB>::Attach(new XCTrimmerObjControlCB(this, m_pConfig.Get()));
     CVariant cb = CVariant::FromPointer(static_cast<ITrimmerObjControlCB*>(m_pCallback.Get()));
     HRESULT hr = m_pConfig->SetValue(&EEP_Callback, &cb);
     if (FAILED(hr))

@@ -68,6 +68,9 @@ gen mpeg1_system.mpg -f lavfi -i "$vsrc" -f lavfi -i "$asrc" \
 # Open GOPs: the B-frames after each I-frame reference the previous GOP.
 gen mpeg2_program.mpg -f lavfi -i "$vsrc" -f lavfi -i "$asrc" \
   -c:v mpeg2video -g 25 -bf 2 -q:v 4 -c:a mp2 -b:a 192k -f vob
+# A DVD's VOB: navigation packets (a data stream no output carries) beside pictures and sound (2 s).
+gen vob_mpeg2_nav.vob -f lavfi -i "$vsrc" -f lavfi -i "$asrc" -t 2 -c:v mpeg2video -g 12 -bf 2 -q:v 4 -c:a mp2 -b:a 192k \
+  -f dvd
 # H.264 in a program stream: small pictures share PES packets, and only the first picture that
 # starts in one carries times.
 gen ps_h264_mp2.mpg -f lavfi -i "$vsrc" -f lavfi -i "$asrc" "${x264[@]}" -c:a mp2 -b:a 128k -f vob
@@ -265,6 +268,11 @@ gen mkv_h264_aac_lang.mkv -f lavfi -i "$vsrc" -f lavfi -i "$asrc" -f lavfi -i "$
   -map 0:v -map 1:a -map 2:a "${x264[@]}" -c:a aac -b:a 96k \
   -metadata:s:v:0 language=ger -metadata:s:a:0 language=fre -metadata:s:a:1 language=jpn \
   -disposition:a:0 0 -disposition:a:1 default+comment -f matroska
+# B-pictures that others refer to (a B-pyramid): in decode order each anchor comes first, then
+# a B-picture the next one refers to, then that one (4 s).
+gen mp4_h264_pyramid.mp4 -f lavfi -i "$vsrc" -f lavfi -i "$asrc" -t 4 -map 0:v -map 1:a -c:v libx264 -preset veryfast \
+  -profile:v high -g 25 -keyint_min 25 -sc_threshold 0 -x264-params threads=1:bframes=2:b-adapt=0:b-pyramid=normal \
+  -c:a aac -b:a 96k -f mp4
 # Anamorphic: 320x240 pixels 4:3 wide each, shown 16:9 (2 s).
 gen mp4_h264_anamorphic.mp4 -f lavfi -i "$vsrc" -t 2 -vf setsar=4/3 "${x264[@]}" -an -f mp4
 

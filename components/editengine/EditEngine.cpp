@@ -295,6 +295,10 @@ HRESULT CQVLEditEngine::GetValue(const GUID* parameter, VARIANT* value)
         PutVariantString(value, m_inRun && !m_currentOutput.isEmpty() ? m_currentOutput : m_outputFile);
         return S_OK;
     }
+    if (p == EEP_Notice) {
+        PutVariantString(value, m_notice);
+        return S_OK;
+    }
     if (p == EEP_SourceSize) {
         const QFileInfo info(m_sourceFile);
         if (!info.isFile())
@@ -442,6 +446,16 @@ void CQVLEditEngine::ReportError(HRESULT code, const QString& text)
     Notify([&](ITrimmerObjControlCB* cb) { cb->OnError(code, reinterpret_cast<const WCHAR*>(text.utf16())); });
 }
 
+// A warning is no failure: callers that count OnError calls would take it for one.
+void CQVLEditEngine::ReportNotice(const QString& text)
+{
+    {
+        std::lock_guard lock(m_mutex);
+        m_notice = text;
+    }
+    Notify([](ITrimmerObjControlCB* cb) { cb->OnNotify(); });
+}
+
 void CQVLEditEngine::Run(std::vector<TaskJob> jobs)
 {
     Notify([](ITrimmerObjControlCB* cb) { cb->OnStart(); });
@@ -504,7 +518,7 @@ void CQVLEditEngine::Run(std::vector<TaskJob> jobs)
             }
             m_outputCount = std::max(learnedFiles, filesBefore);
             if (!r.warning.isEmpty())
-                ReportError(S_FALSE, r.warning);
+                ReportNotice(r.warning);
             if (r.hr == E_ABORT) {
                 endRun = true;  // stopped: no error, OnStop follows
                 break;

@@ -54,6 +54,7 @@ private:
     template <class Call>
     void Notify(Call&& call);
     void ReportError(HRESULT code, const QString& text);
+    void ReportNotice(const QString& text);
     bool OnWorker() const { return m_workerId.load() == std::this_thread::get_id(); }
 
     std::atomic<ULONG> m_refs {1};
@@ -70,6 +71,7 @@ private:
     std::condition_variable m_callbackIdle;   // m_callbackCalls went to 0
     tagEECommonSettings m_common {};
     QString m_currentSource, m_currentOutput;  // during a run
+    QString m_notice;  // the notice being told (EEP_Notice)
     QStringList m_outputFiles;                 // written by the last run
 
     std::atomic<uint32_t> m_flags {0};

@@ -30,6 +30,10 @@ struct ClipJob {
     // Text outputs: where the media cut from the same clip begins (media time), so the text
     // lines up with it; unset lets the writer work it out from the clip's own source.
     REFERENCE_TIME mediaBegin = kUnsetTime;
+    // The stop lies on the key picture the next part of a split begins with: the pictures an
+    // open group shows before that key picture stay in this part, with the key picture they
+    // lean on, so that no picture falls between the parts.
+    bool stopAtNextPart = false;
 };
 
 // What an output asks for beyond cutting its clips.

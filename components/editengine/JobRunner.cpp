@@ -490,6 +490,7 @@ WriteResult CJobRunner::Split(const OutputJob& job, const ProgressFn& progress, 
         // onto the neighbouring group of pictures.
         clip.start = k == 0 ? 0 : plan.cuts[k] + kTolerance;
         clip.stop = k + 1 < plan.cuts.size() ? plan.cuts[k + 1] - kTolerance : kEndOfSource;
+        clip.stopAtNextPart = k + 1 < plan.cuts.size();
         part.clips = {clip};
         if (m_partObserver)
             m_partObserver(int32_t(k), int32_t(plan.cuts.size()), part.path);

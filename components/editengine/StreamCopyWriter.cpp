@@ -122,6 +122,9 @@ private:
     bool EmitOther(ff::PacketPtr pkt, int out);
     bool Write(AVPacket* pkt, int out);
     bool EndVideo();
+    bool SettleAnchorGroup();
+    bool HoldInGroup(ff::PacketPtr pkt, int out, int64_t t);
+    bool WriteRef(ff::PacketPtr pkt, int out);
     int64_t CoveredEnd() const;
     bool ResolveKeyTime(bool atEnd);
     bool AllOthersDone() const;
@@ -166,6 +169,9 @@ private:
     std::vector<bool> m_videoStarted;    // per output stream: another picture stream has begun
     std::vector<bool> m_videoTailed;     // per output stream: its pictures wait in m_tail
     std::deque<Held> m_tail;             // packets at or after stop, until the video's end is known
+    std::deque<Held> m_anchorGroup;      // an anchor without a display time and the B-pictures after it
+    int64_t m_groupEnd = kNoTime;        // latest display end of the held pictures
+    bool m_atEof = false;                // the source has no more packets
     int64_t m_frameCount = 0;            // for sources without timestamps
     int64_t m_lastPacketTime = kNoTime;
     double m_maxFrac = 0;
@@ -300,6 +306,7 @@ CClipCutter::Outcome CClipCutter::AtEnd()
         if (!Commit())
             return CommitFailed();
     }
+    m_atEof = true;
     if (!m_refEnded && !EndVideo())
         return Outcome::Failed;
     return Outcome::Done;
@@ -462,14 +469,75 @@ bool CClipCutter::EmitRef(ff::PacketPtr pkt, int out)
             return true;
         }
     }
-    // A new anchor picture shows after everything decoded so far: when that already reaches
-    // the stop, the clip's pictures are complete.
-    const bool anchor = m_typeMode ? type != PictureType::B : (t != kNoTime && (m_maxEnd == kNoTime || t >= m_maxEnd));
+    // A new anchor picture shows after everything decoded so far, held pictures included.
+    const int64_t shownSoFar = m_groupEnd == kNoTime ? m_maxEnd : std::max(m_maxEnd, m_groupEnd);
+    const bool anchor = m_typeMode ? type != PictureType::B : (t != kNoTime && (shownSoFar == kNoTime || t >= shownSoFar));
+    if (!m_anchorGroup.empty()) {
+        if (!anchor)
+            return HoldInGroup(std::move(pkt), out, t);
+        if (!SettleAnchorGroup())
+            return false;
+        if (m_refEnded)
+            return true;
+    }
     if (anchor && m_written > 0 && m_clip.stop != kEndOfSource) {
         const int64_t covered = CoveredEnd();
         if (covered != kNoTime && covered >= m_clip.stop - kTolerance)
             return EndVideo();
+        // The pictures that follow an anchor in decode order and show before it refer to it:
+        // stream copy cannot keep them without it, so an anchor shown at or after the stop
+        // ends the clip with them. Where its display time is not stamped, it is known once
+        // the pictures that show before it have been counted; whether a key picture's group
+        // has such pictures, once they are read.
+        const bool unstamped = m_typeMode && (pkt->pts == kNoTime || m_src.quirks.countFrames);
+        const bool late = t != kNoTime && t >= m_clip.stop - kTolerance;
+        if (unstamped || (late && m_clip.stopAtNextPart && IsKeyOf(pkt.get(), out)))
+            return HoldInGroup(std::move(pkt), out, t);
+        if (late)
+            return EndVideo();
     }
+    return WriteRef(std::move(pkt), out);
+}
+
+bool CClipCutter::HoldInGroup(ff::PacketPtr pkt, int out, int64_t t)
+{
+    if (t != kNoTime) {
+        const int64_t end = t + FrameDuration(m_src.ic->streams[m_src.selected[size_t(out)]], pkt.get());
+        m_groupEnd = m_groupEnd == kNoTime ? end : std::max(m_groupEnd, end);
+    }
+    m_anchorGroup.push_back(Held {std::move(pkt), out});
+    return true;
+}
+
+// Settles the held anchor: shown from the stop on, it ends the clip with the pictures held
+// behind it. An unstamped anchor shows after the pictures written so far and those held.
+bool CClipCutter::SettleAnchorGroup()
+{
+    std::deque<Held> group;
+    group.swap(m_anchorGroup);
+    m_groupEnd = kNoTime;
+    const Held& front = group.front();
+    int64_t shown = TimeOf(front.pkt.get(), m_src.selected[size_t(front.out)]);
+    if (shown == kNoTime || (m_typeMode && (front.pkt->pts == kNoTime || m_src.quirks.countFrames)))
+        shown = m_keyTime + (m_written + int64_t(group.size()) - 1) * m_frameDur;
+    // The file's last group with a stop at its length: the user asked for all of it.
+    const bool toTheEnd = m_atEof && m_clip.stop >= m_src.Length() - kTolerance;
+    // A split's next part begins with this key picture and cannot show the pictures its
+    // open group shows before it: they stay here, with it.
+    const bool leadsIn = m_clip.stopAtNextPart && group.size() > 1 && IsKeyOf(front.pkt.get(), front.out);
+    if (shown >= m_clip.stop - kTolerance && !toTheEnd && !leadsIn)
+        return EndVideo();
+    for (Held& h : group)
+        if (!WriteRef(std::move(h.pkt), h.out))
+            return false;
+    return true;
+}
+
+bool CClipCutter::WriteRef(ff::PacketPtr pkt, int out)
+{
+    const int in = m_src.selected[size_t(out)];
+    const AVStream* st = m_src.ic->streams[in];
+    const int64_t t = TimeOf(pkt.get(), in);
     if (m_out.slotTimed && m_droppedLeading > 0) {
         // Chunk-timed containers would show the dropped pictures' slots as a pause: close it.
         const int64_t back = ff::FromRefTime(m_droppedLeading * m_frameDur, st->time_base);
@@ -500,6 +568,12 @@ int64_t CClipCutter::CoveredEnd() const
 
 bool CClipCutter::EndVideo()
 {
+    if (!m_anchorGroup.empty()) {
+        if (!SettleAnchorGroup())
+            return false;
+        if (m_refEnded)
+            return true;
+    }
     m_refEnded = true;
     m_end = CoveredEnd();
     if (m_end == kNoTime)

@@ -24,7 +24,13 @@ struct Family {
     bool video;         // carries the numbered pictures
     bool audio;
     bool hashAudio = true;  // packets keep their payload (PCM is re-chunked on reading)
+    // Pictures before a stop that the cut may leave out. With B-pictures up to two: stream
+    // copy cannot keep a B-picture without the anchor after it that it refers to, and an
+    // anchor shown at or after the stop is not kept.
+    int shortEnd = 0;
 };
+
+constexpr int kBPictures = 2;
 
 struct Range {
     const char* name;
@@ -32,21 +38,21 @@ struct Range {
 };
 
 const Family kFamilies[] = {
-    {"mp4_h264_2aac.mp4", "mp4", true, true},
-    {"mkv_h264_aac_srt.mkv", "mkv", true, true},
+    {"mp4_h264_2aac.mp4", "mp4", true, true, true, kBPictures},
+    {"mkv_h264_aac_srt.mkv", "mkv", true, true, true, kBPictures},
     {"webm_vp8_vorbis.webm", "webm", true, true},
-    {"ts_h264_aac.ts", "ts", true, true},
-    {"ts_mpeg2_mp2.ts", "ts", true, true},
-    {"ts_two_programs.ts", "ts", true, true},
-    {"mpeg2_program.mpg", "mpg", true, true},
-    {"mpeg1_system.mpg", "mpg", true, true},
+    {"ts_h264_aac.ts", "ts", true, true, true, kBPictures},
+    {"ts_mpeg2_mp2.ts", "ts", true, true, true, kBPictures},
+    {"ts_two_programs.ts", "ts", true, true, true, kBPictures},
+    {"mpeg2_program.mpg", "mpg", true, true, true, kBPictures},
+    {"mpeg1_system.mpg", "mpg", true, true, true, kBPictures},
     {"avi_mpeg4_mp3.avi", "avi", true, true},
-    {"avi_mpeg4_bframes_mp3.avi", "avi", true, true},
+    {"avi_mpeg4_bframes_mp3.avi", "avi", true, true, true, kBPictures},
     {"asf_wmv2_wmav2.wmv", "wmv", true, true},
-    {"flv_h264_aac.flv", "flv", true, true},
+    {"flv_h264_aac.flv", "flv", true, true, true, kBPictures},
     {"flv_sorenson_mp3.flv", "flv", true, true},
-    {"video_mpeg2.m2v", "m2v", true, false},
-    {"video_h264.h264", "h264", true, false},
+    {"video_mpeg2.m2v", "m2v", true, false, true, kBPictures},
+    {"video_h264.h264", "h264", true, false, true, kBPictures},
     {"audio_id3.mp3", "mp3", false, true},
     {"audio_plain.mp3", "mp3", false, true},
     {"audio.wav", "wav", false, true, false},
@@ -174,8 +180,8 @@ TEST_P(CutTest, KeepsAnUnbrokenRunFromTheKeyFrame)
             const auto pos = std::find(srcFrames.frames.begin(), srcFrames.frames.end(), runs[c].back());
             ASSERT_NE(pos, srcFrames.frames.end());
             const size_t endIndex = size_t(pos - srcFrames.frames.begin());
-            EXPECT_GE(endIndex, lastIndex) << "clip " << c << " keeps every picture before its stop (" << last << ")";
-            EXPECT_LE(endIndex, lastIndex + 3) << "clip " << c << " ends within a few pictures of its stop";
+            EXPECT_GE(endIndex + size_t(fam.shortEnd), lastIndex) << "clip " << c << " keeps every picture before its stop (" << last << ")";
+            EXPECT_LE(endIndex, lastIndex) << "clip " << c << " shows no picture from its stop on";
         }
     }
     if (fam.video && range.clips.size() > 1) {
@@ -297,6 +303,77 @@ INSTANTIATE_TEST_SUITE_P(Families, JoinedClipsTest,
                                            Family {"asf_wmv2_wmav2.wmv", "wmv", true, true},
                                            Family {"mp4_h264_2aac.mp4", "mp4", true, true}),
                          [](const auto& info) { return FamilyName(info.param); });
+
+// Where a stream-copy clip ends around an anchor picture (I or P) that the B-pictures after it
+// in decode order refer to. A stop on the anchor's time, or just before it, leaves the anchor
+// out and with it those B-pictures, even where they show before the stop: stream copy cannot
+// keep them without it. A stop one picture later keeps it and them. Sources without B-pictures
+// end exactly on the last picture before the stop.
+struct EndRow {
+    const char* name;
+    const char* file;
+    const char* ext;
+    int key;        // the key picture the clip starts on
+    int anchor;     // the picture the stop lies around
+    int lastShort;  // the last picture kept when the stop is on the anchor or just before it
+};
+
+class StreamCopyEndTest : public ::testing::TestWithParam<EndRow> {};
+
+TEST_P(StreamCopyEndTest, AnAnchorAtTheStopIsNotShown)
+{
+    const EndRow& row = GetParam();
+    const QString name = QString::fromLatin1(row.file);
+    VANTOREL_REQUIRE_FIXTURE(name);
+    const QString source = FixturePath(name);
+    const DecodedVideo src = DecodeFrameNumbers(source);
+    ASSERT_TRUE(src.opened);
+    const auto at = [&](int frame) {
+        const auto pos = std::find(src.frames.begin(), src.frames.end(), frame);
+        return pos == src.frames.end() ? -1.0 : src.times[size_t(pos - src.frames.begin())];
+    };
+    const double keyTime = at(row.key), anchorTime = at(row.anchor);
+    ASSERT_GE(keyTime, 0);
+    ASSERT_GT(anchorTime, keyTime);
+    const int64_t anchorStop = llround(anchorTime * 1e7);
+    const struct {
+        const char* what;
+        int64_t stop;
+        int last;
+    } stops[] = {
+        {"one tick before the anchor", anchorStop - 1, row.lastShort},
+        {"on the anchor", anchorStop, row.lastShort},
+        {"one picture after the anchor", anchorStop + llround(1e7 / kFps), row.anchor},
+    };
+    QTemporaryDir dir;
+    std::atomic<bool> cancel {false};
+    for (const auto& s : stops) {
+        SCOPED_TRACE(s.what);
+        OutputJob job;
+        job.path = dir.filePath(QStringLiteral("cut.") + QString::fromLatin1(row.ext));
+        job.clips.push_back(ClipJob {source, llround(keyTime * 1e7), s.stop, 0});
+        const WriteResult r = CStreamCopyWriter(cancel).Write(job, nullptr);
+        ASSERT_EQ(r.hr, S_OK) << r.message.toStdString();
+        const DecodedVideo out = DecodeFrameNumbers(job.path);
+        ASSERT_TRUE(out.opened);
+        EXPECT_EQ(out.errors, 0);
+        std::vector<int> want;
+        for (int n = row.key; n <= s.last; ++n)
+            want.push_back(n);
+        EXPECT_EQ(out.frames, want) << Join(out.frames);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Sources, StreamCopyEndTest, ::testing::Values(
+    // I25 P28 B26 b27 P31 B29 b30 P34 ...: b27 refers to B26 as well.
+    EndRow {"BPyramid", "mp4_h264_pyramid.mp4", "mp4", 25, 34, 31},
+    // I27 P30 B28 B29 P33 B31 B32 P36 ... with no display times on the anchors: theirs follow
+    // from the B-pictures counted behind them.
+    EndRow {"AviBFrames", "avi_mpeg4_bframes_mp3.avi", "avi", 27, 36, 33},
+    // Open groups, I27 B25 B26 P30 ...; the anchors are stamped.
+    EndRow {"ProgramStreamBFrames", "mpeg2_program.mpg", "mpg", 27, 36, 33},
+    EndRow {"NoBFrames", "avi_mpeg4_mp3.avi", "avi", 25, 34, 33}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // Output types and stream choices: which container is written and which streams it carries.
 struct ChoiceRow {

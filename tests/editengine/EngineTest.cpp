@@ -26,7 +26,15 @@ namespace {
 class CRecorder : public CTestCallback {
 public:
     HRESULT OnStart() override { return Add(QStringLiteral("start")); }
-    HRESULT OnNotify() override { return S_OK; }
+    HRESULT OnNotify() override
+    {
+        CVariant notice;
+        if (config)
+            config->GetValue(&EEP_Notice, &notice);
+        std::lock_guard lock(m_mutex);
+        notices << notice.AsString();
+        return S_OK;
+    }
     HRESULT OnError(HRESULT code, const WCHAR* text) override
     {
         std::lock_guard lock(m_mutex);
@@ -62,6 +70,7 @@ public:
     QStringList events;
     std::vector<HRESULT> codes;
     QStringList texts;
+    QStringList notices;
     std::vector<int32_t> progressAtStop, outputsAtStop;
 
 private:
@@ -315,6 +324,25 @@ TEST(EngineRun, AudioSilenceReplacesOnlyThatClipsAudio)
         ASSERT_TRUE(s.ok && l.ok);
         EXPECT_EQ(s.First(QStringLiteral("audio"))->packets, l.First(QStringLiteral("audio"))->packets) << name << ": timing kept";
     }
+}
+
+// A stream no output can carry that nobody asked for by number is left out with a notice,
+// not an error: callers that count OnError calls take each for a failed output.
+TEST(EngineRun, LeftOutNavigationPacketsAreANoticeNotAnError)
+{
+    VANTOREL_REQUIRE_FIXTURE(QStringLiteral("vob_mpeg2_nav.vob"));
+    QTemporaryDir dir;
+    const QString out = dir.filePath(QStringLiteral("cut.vob"));
+    Engine e;
+    e.SetTask(Document({Timeline({Group {out, {Clip {FixturePath(QStringLiteral("vob_mpeg2_nav.vob")), 0.5, 1.5}}}})}));
+    ASSERT_EQ(e.control->Start(), S_OK);
+    ASSERT_TRUE(e.cb.WaitStops(1));
+    EXPECT_TRUE(e.cb.codes.empty()) << e.cb.texts.join(QLatin1Char(';')).toStdString();
+    ASSERT_EQ(e.cb.notices.size(), 1);
+    EXPECT_TRUE(e.cb.notices.front().contains(QStringLiteral("dvd_nav_packet"))) << e.cb.notices.front().toStdString();
+    const ProbedFile cut = Probe(out, false);
+    ASSERT_TRUE(cut.ok);
+    EXPECT_TRUE(cut.First(QStringLiteral("video")) && cut.First(QStringLiteral("audio")));
 }
 
 // Error paths: each run still ends with OnStop, after OnError, and leaves no output behind.

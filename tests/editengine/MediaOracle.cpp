@@ -94,8 +94,12 @@ DecodedVideo DecodeFrameNumbers(const QString& path)
             if (out.frames.size() == 1 && frame->best_effort_timestamp != AV_NOPTS_VALUE)
                 out.firstShown = frame->best_effort_timestamp * av_q2d(tb);
             const int64_t ts = frame->best_effort_timestamp;
-            out.times.push_back(ts == AV_NOPTS_VALUE ? double(out.times.size()) / 25.0
-                                                     : ts * av_q2d(tb) - origin);
+            // A picture the decoder gives no time (the last anchor of a file that stamps only
+            // its B-pictures) shows one picture after the one before it.
+            double t = ts * av_q2d(tb) - origin;
+            if (ts == AV_NOPTS_VALUE)
+                t = out.times.empty() ? 0.0 : out.times.back() + 1.0 / 25.0;
+            out.times.push_back(t);
             av_frame_unref(frame);
         }
     };

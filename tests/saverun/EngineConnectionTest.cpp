@@ -15,6 +15,7 @@ TEST(EngineConnection, CallbacksArriveOnTheUiThreadAndTheErrorIsKept)
 {
     FakeEngineInFactory fake;
     fake.engine->errors = {{S_FALSE, QStringLiteral("notice")}, {E_ACCESSDENIED, QStringLiteral("denied")}};
+    fake.engine->notices = {QStringLiteral("stream left out")};
     CEngineConnection connection;
     ASSERT_EQ(connection.CreateEditEngine(), S_OK);
     QStringList events;
@@ -32,7 +33,7 @@ TEST(EngineConnection, CallbacksArriveOnTheUiThreadAndTheErrorIsKept)
     ASSERT_TRUE(stopped.wait(10000));
     EXPECT_TRUE(allOnUi);
     EXPECT_NE(fake.engine->callbackThread, std::this_thread::get_id());
-    EXPECT_EQ(events, (QStringList {"start", "warning notice", "error denied"}));
+    EXPECT_EQ(events, (QStringList {"start", "warning stream left out", "warning notice", "error denied"}));
     EXPECT_EQ(connection.GetLastEngineError(), E_ACCESSDENIED) << "a notice never replaces the stored error";
     EXPECT_EQ(connection.GetLastEngineErrorText(), QStringLiteral("denied"));
 }

@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "components/editengine/EditEngineInterfaces.h"
+#include "components/editengine/ModuleConfigValues.h"
 #include "controls/MessageBoxes.h"
 #include "platform/win/Dialog.h"
 #include "saving/SaveRun.h"
@@ -45,6 +46,7 @@ class CFakeEngine final : public ITrimmerObjControl, public IModuleConfig {
 public:
     HRESULT commitResult = S_OK, startResult = S_OK, taskResult = S_OK;
     std::vector<std::pair<HRESULT, QString>> errors;  // reported during the run
+    QStringList notices;  // told through OnNotify during the run, before the errors
     std::atomic<int> stops {0};
     std::thread::id callbackThread;
     uint32_t flags = 0;              // the flag word the engine reports
@@ -90,6 +92,10 @@ public:
             callbackThread = std::this_thread::get_id();
             if (m_cb) {
                 m_cb->OnStart();
+                for (const QString& notice : notices) {
+                    m_notice = notice;
+                    m_cb->OnNotify();
+                }
                 for (const auto& [code, text] : errors)
                     m_cb->OnError(code, reinterpret_cast<const WCHAR*>(text.utf16()));
                 m_cb->OnStop();
@@ -127,6 +133,10 @@ public:
     }
     HRESULT GetValue(const GUID* parameter, VARIANT* value) override
     {
+        if (*parameter == EEP_Notice) {
+            editengine::PutVariantString(value, m_notice);
+            return S_OK;
+        }
         value->vt = VT_I4;
         value->lVal = *parameter == EEP_TotalProgress ? 50 : 0;
         if (*parameter == EEP_SetFlags)
@@ -145,6 +155,7 @@ private:
     std::atomic<ULONG> m_refs {1};
     ITrimmerObjControlCB* m_cb = nullptr;
     std::thread m_worker;
+    QString m_notice;  // the worker's, read from inside OnNotify
 };
 
 // Puts a stand-in engine in the component factory for the life of the object.
