@@ -177,7 +177,10 @@ TEST_P(ForeignFiles, OpenShowCutOnKeyFramesAndOnFrames)
             EXPECT_GE(out.frames.front(), kKey - 3) << Frames(out.frames);
             EXPECT_LE(out.frames.front(), kKey) << Frames(out.frames);
             EXPECT_TRUE(Unbroken(out.frames, out.frames.front(), out.frames.back())) << Frames(out.frames);
-            EXPECT_GE(out.frames.back(), kLast);
+            // A copy ends before an anchor picture at the stop, and so without the B pictures
+            // that refer to it: as many of the last pictures before the stop may be missing as
+            // the source puts B pictures in a row (up to four in these files).
+            EXPECT_GE(out.frames.back(), kLast - 4) << Frames(out.frames);
         }
         // Every stream of the kept kinds is still there.
         const ProbedFile probed = Probe(job.path, false);

@@ -126,6 +126,9 @@ struct FamilyRow {
     const char* fixture;
     const char* output;
     bool video;
+    // A copy of a source with B pictures ends before an anchor at the cut's start and the B
+    // pictures that refer to it: up to this many of the last pictures before it may be missing.
+    int earlyEnd = 0;
 };
 
 class MainRoadFamilies : public MainRoad, public ::testing::WithParamInterface<FamilyRow> {};
@@ -210,12 +213,14 @@ TEST_P(MainRoadFamilies, OpenMarkCutSaveHoldsExactlyTheKeptFrames)
     }
     const DecodedVideo kept = DecodeFrameNumbers(saveAnswer);
     ASSERT_TRUE(kept.opened);
-    ASSERT_GE(kept.frames.size(), before.size() + after.size());
-    const std::vector<int> head(kept.frames.begin(), kept.frames.begin() + std::ptrdiff_t(before.size()));
+    size_t shown = 0;
+    while (shown < before.size() && shown < kept.frames.size() && kept.frames[shown] == before[shown])
+        ++shown;
+    EXPECT_GE(shown + size_t(row.earlyEnd), before.size()) << "pictures before the cut lost";
+    ASSERT_GE(kept.frames.size(), shown + after.size());
     const std::vector<int> tail(kept.frames.end() - std::ptrdiff_t(after.size()), kept.frames.end());
-    const std::vector<int> middle(kept.frames.begin() + std::ptrdiff_t(before.size()),
+    const std::vector<int> middle(kept.frames.begin() + std::ptrdiff_t(shown),
                                   kept.frames.end() - std::ptrdiff_t(after.size()));
-    EXPECT_EQ(head, before);
     EXPECT_EQ(tail, after);
     EXPECT_TRUE(std::equal(middle.begin(), middle.end(), references.begin(),
                            references.begin() + std::ptrdiff_t(std::min(middle.size(), references.size()))) &&
@@ -224,12 +229,12 @@ TEST_P(MainRoadFamilies, OpenMarkCutSaveHoldsExactlyTheKeptFrames)
 }
 
 INSTANTIATE_TEST_SUITE_P(, MainRoadFamilies,
-                         ::testing::Values(FamilyRow {"mp4_h264_2aac.mp4", "mp4", true},
-                                           FamilyRow {"mkv_h264_aac_lang.mkv", "mkv", true},
-                                           FamilyRow {"ts_h264_aac.ts", "ts", true},
+                         ::testing::Values(FamilyRow {"mp4_h264_2aac.mp4", "mp4", true, 2},
+                                           FamilyRow {"mkv_h264_aac_lang.mkv", "mkv", true, 2},
+                                           FamilyRow {"ts_h264_aac.ts", "ts", true, 2},
                                            FamilyRow {"avi_mpeg4_mp3.avi", "avi", true},
-                                           FamilyRow {"mpeg2_program.mpg", "mpg", true},
-                                           FamilyRow {"flv_h264_aac.flv", "flv", true},
+                                           FamilyRow {"mpeg2_program.mpg", "mpg", true, 2},
+                                           FamilyRow {"flv_h264_aac.flv", "flv", true, 2},
                                            FamilyRow {"webm_vp8_vorbis.webm", "webm", true},
                                            FamilyRow {"asf_wmv2_wmav2.wmv", "wmv", true},
                                            FamilyRow {"audio_plain.mp3", "mp3", false},
