@@ -340,8 +340,14 @@ void CWorkspaceEditing::OnGraphBuilt(HRESULT hr)
     m_pSaveCommands->OnFileOpened();
     if (std::exchange(m_bRestoreMarkers, false))
         RestoreMarkersAfterReopen();
+    WarnAfterOpen(*player, path, duration);
+}
+
+// What the open file keeps from the user: a single picture, or data that ends early.
+void CWorkspaceEditing::WarnAfterOpen(const CMpegPlayerAdv& player, const QString& path, LONGLONG duration)
+{
     // One picture cannot be cut: the file stays open, the user is told.
-    if (player->HasVideo() && duration <= OneFrameLength(*player)) {
+    if (player.HasVideo() && duration <= OneFrameLength(player)) {
         ShowBox(Lang("spl_exclamation_warning", "Warning!") + QLatin1Char('\n') +
                     Lang("spl_media_consist_of_one_frame", "Video consist of one single frame") + QLatin1Char('\n') +
                     Lang("spl_trimming_impossible", "Trimming is impossible"),
@@ -349,7 +355,7 @@ void CWorkspaceEditing::OnGraphBuilt(HRESULT hr)
         FocusTimeline();
     }
     // The demultiplexer ends a cut-off file where its data does, and the timeline with it.
-    const REFERENCE_TIME stated = DSUtils::GetStatedDuration(player->Splitter().Filter());
+    const REFERENCE_TIME stated = DSUtils::GetStatedDuration(player.Splitter().Filter());
     if (stated > duration) {
         g_Logger.Write(u"CVantorelAppView::ReLoadFile source cut off: readable ").WriteInt64(duration)
             .Write(u" of ").WriteInt64(stated).Write(u"\r\n");

@@ -150,6 +150,7 @@ private:
 
     // Open sequence (ViewOpen.cpp).
     void OnGraphBuilt(HRESULT hr);
+    void WarnAfterOpen(const CMpegPlayerAdv& player, const QString& path, LONGLONG duration);
     // headline: the box's first line in place of "not supported or damaged".
     void FailOpen(const QString& path, const QString& why, const QString& headline = QString());
     bool InitTimeLine();
