@@ -666,49 +666,6 @@ bool CWorkspaceProjects::ApplyTimeline(QVL_TimeLine timeline, const QString& fil
     return true;
 }
 
-// ---- Task lists ----
-
-bool CWorkspaceProjects::LoadTaskListFile(const QString& path, bool addToRecent)
-{
-    // A dropped or recent list joins the batch as Load Batch List does; its file is where
-    // Save Batch List writes the batch back.
-    CWorkspaceSaveCommands* batch = m_editing.SaveCommands();
-    if (!batch || !batch->LoadTaskList(path)) {
-        ShowBox(Lang("spl_err_open_task_list_file", "Can't open task list file") + QStringLiteral("\n") + path);
-        return false;
-    }
-    m_strTaskListPath = IsInBackupFolder(path) ? QString() : QFileInfo(path).absoluteFilePath();
-    if (addToRecent && !m_strTaskListPath.isEmpty())
-        theApp.AddToRecentFileList(path);
-    return true;
-}
-
-bool CWorkspaceProjects::SaveTaskList(bool askName)
-{
-    // The batch's tasks; without any, the item in the editor as a list of one task.
-    QVL_TimeLines doc;
-    if (CWorkspaceSaveCommands* batch = m_editing.SaveCommands())
-        doc = batch->BatchTasks();
-    if (doc.timelines.empty())
-        doc = BuildProject();
-    if (doc.timelines.empty())
-        return false;
-    QString path = m_strTaskListPath;
-    if (askName || path.isEmpty()) {
-        const QString initial = path.isEmpty() ? Lang("spl_tl_noname", "Noname") : path;
-        if (!AskSavePath(initial, QStringLiteral("xtl"), QStringLiteral("Task List Files (*.xtl)|*.xtl|All files (*.*)|*.*||"), path))
-            return false;
-    }
-    CXTLParser writer;
-    if (FAILED(writer.WriteXTL(path, doc, nullptr, true))) {
-        ShowBox(Lang("spl_err_write_task_list_file", "Can't write task list file") + QStringLiteral("\n") + path);
-        return false;
-    }
-    m_strTaskListPath = path;
-    theApp.AddToRecentFileList(path);
-    return true;
-}
-
 void CWorkspaceProjects::OnOpened(bool ok)
 {
     const CProjectTabs* tabs = m_editing.ProjectTabs();
@@ -820,58 +777,6 @@ void CWorkspaceProjects::ApplyView()
         static_cast<IQVLSliderEvents&>(m_editing).OnCursorMoved();
     }
     slider->Redraw();
-}
-
-// ---- Backups and recovery ----
-
-void CWorkspaceProjects::BackupProject()
-{
-    // Backups exist while there are unsaved changes.
-    if (!m_view.GetSettings().AutoBackupProjects1 || !m_bModified || m_bApplying || !m_editing.IsFileLoaded())
-        return;
-    m_pBackups->Post(m_nLiveItem, GetFileNameWithExt(MakeDefaultProjectName()), BuildProject());
-}
-
-void CWorkspaceProjects::OnBackupWritten(const QString& folderError, const QString& writeError)
-{
-    if (!folderError.isEmpty() && !m_bBackupFolderReported) {
-        m_bBackupFolderReported = true;
-        ShowBox(folderError);
-    }
-    if (!writeError.isEmpty())
-        g_Logger.Write(writeError + QStringLiteral("\r\n"));
-}
-
-void CWorkspaceProjects::OfferProjectRecovery()
-{
-    if (!m_view.GetSettings().AutoBackupProjects1)
-        return;
-    QString error;
-    const QStringList offers = FindRecoveryOffers(true, &error);
-    if (!error.isEmpty()) {
-        m_bBackupFolderReported = true;
-        ShowBox(error);
-        return;
-    }
-    if (const QString folder = GetBackupFolder(nullptr); !folder.isEmpty())
-        m_pBackups->HoldLock(folder, nullptr);
-    if (offers.isEmpty())
-        return;
-    delete m_pRecovery.data();  // an earlier offer's window
-    m_pRecovery = new CDialogProjectFilesRecovery(&m_view);
-    m_pRecovery->SetBackupFiles(offers);
-    m_pRecovery->SetOutputFolder(GetFileFolder(m_view.GetOutputFileName()));
-    QPointer<CVantorelAppView> view(&m_view);
-    m_pRecovery->SetOpener([view](const QString& path) {
-        // The dialog stays open: a recovered project being edited is asked about before the
-        // next backup replaces it.
-        if (view)
-            view->LoadFile(path, TRUE, FALSE);
-    });
-    m_pRecovery->CreateModeless();
-    m_pRecovery->CenterWindow();
-    m_pRecovery->show();
-    m_pRecovery->raise();
 }
 
 void CWorkspaceProjects::ShowBox(const QString& text)

@@ -1,0 +1,64 @@
+#include "WorkspaceProjects.h"
+
+#include <QPointer>
+
+#include "ProjectBackupWorker.h"
+#include "VantorelAppView.h"
+#include "WorkspaceEditing.h"
+#include "core/FileHelpers.h"
+#include "core/Logger.h"
+#include "core/PathUtils.h"
+#include "dialogs/ProjectFilesRecovery.h"
+#include "project/ProjectBackups.h"
+
+// Backups of unsaved projects, and the offer to recover them at start.
+
+void CWorkspaceProjects::BackupProject()
+{
+    // Backups exist while there are unsaved changes.
+    if (!m_view.GetSettings().AutoBackupProjects1 || !m_bModified || m_bApplying || !m_editing.IsFileLoaded())
+        return;
+    m_pBackups->Post(m_nLiveItem, GetFileNameWithExt(MakeDefaultProjectName()), BuildProject());
+}
+
+void CWorkspaceProjects::OnBackupWritten(const QString& folderError, const QString& writeError)
+{
+    if (!folderError.isEmpty() && !m_bBackupFolderReported) {
+        m_bBackupFolderReported = true;
+        ShowBox(folderError);
+    }
+    if (!writeError.isEmpty())
+        g_Logger.Write(writeError + QStringLiteral("\r\n"));
+}
+
+void CWorkspaceProjects::OfferProjectRecovery()
+{
+    if (!m_view.GetSettings().AutoBackupProjects1)
+        return;
+    QString error;
+    const QStringList offers = FindRecoveryOffers(true, &error);
+    if (!error.isEmpty()) {
+        m_bBackupFolderReported = true;
+        ShowBox(error);
+        return;
+    }
+    if (const QString folder = GetBackupFolder(nullptr); !folder.isEmpty())
+        m_pBackups->HoldLock(folder, nullptr);
+    if (offers.isEmpty())
+        return;
+    delete m_pRecovery.data();  // an earlier offer's window
+    m_pRecovery = new CDialogProjectFilesRecovery(&m_view);
+    m_pRecovery->SetBackupFiles(offers);
+    m_pRecovery->SetOutputFolder(GetFileFolder(m_view.GetOutputFileName()));
+    QPointer<CVantorelAppView> view(&m_view);
+    m_pRecovery->SetOpener([view](const QString& path) {
+        // The dialog stays open: a recovered project being edited is asked about before the
+        // next backup replaces it.
+        if (view)
+            view->LoadFile(path, TRUE, FALSE);
+    });
+    m_pRecovery->CreateModeless();
+    m_pRecovery->CenterWindow();
+    m_pRecovery->show();
+    m_pRecovery->raise();
+}
