@@ -23,6 +23,7 @@ CDialogAskBeforeTrim::CDialogAskBeforeTrim(CWnd* parent) : CDialog(IDD_ASK_BEFOR
 BOOL CDialogAskBeforeTrim::OnInitDialog()
 {
     CDialog::OnInitDialog();
+    setWindowTitle(QString::fromUtf16(kProductFullName));
     resize(509, 170);
     CenterWindow();
     const LOGFONTW bold = DialogFont("Verdana", -15, FW_BOLD), normal = DialogFont("Verdana", -12, FW_NORMAL);
@@ -95,6 +96,7 @@ CDialogCloseAfter::CDialogCloseAfter(CWnd* owner) : CDialogMovingParent(IDD_CLOS
 BOOL CDialogCloseAfter::OnInitDialog()
 {
     CDialogMovingParent::OnInitDialog();
+    setWindowTitle(QString::fromUtf16(kProductFullName));
     resize(463, 183);
     const LOGFONTW bold = DialogFont("Arial", -14, FW_BOLD);
     SetupDialogLabel(this, m_stMessage, IDC_CLOSE_AFTER_MESSAGE, QRect(10, 28, width() - 20, 18), &bold, true);

@@ -26,6 +26,14 @@ BOOL CDialogApplyProjSettingsWarn::OnInitDialog()
     m_chkDontShow.Create(this, QRect(30, 101, 423, 20), IDC_APSW_DONT_SHOW, caption);
     m_chkDontShow.SetBitmaps(IDB_CHECKBOX, FALSE);
     m_chkDontShow.SetWindowText(caption);
+    // The box's own text size, not the check box's small default.
+    LOGFONTW lf;
+    lf.lfFaceName = QStringLiteral("Arial");
+    lf.lfHeight = -13;
+    lf.lfWeight = FW_NORMAL;
+    lf.lfQuality = CLEARTYPE_QUALITY;
+    lf.lfPitchAndFamily = VARIABLE_PITCH | FF_SWISS;
+    m_chkDontShow.SetTextFont(&lf);
     m_chkDontShow.SetTextAlign(0);
     m_chkDontShow.SetBkColor(0x313131);
     m_chkDontShow.SetTextColor(0xE6E6E6);

@@ -3,6 +3,7 @@
 #include <functional>
 #include <gtest/gtest.h>
 
+#include "core/XMLLangTable.h"
 #include "saving/RunDialogs.h"
 
 namespace {
@@ -69,4 +70,19 @@ TEST(CloseAfter, CountsDownAndAnswers)
     }
     CDialogCloseAfter dlg;
     EXPECT_EQ(RunModal(dlg, [](CDialog* d) { QTest::mouseClick(d->GetDlgItem(IDC_CLOSE_AFTER_CLOSE), Qt::LeftButton); }), 1);
+}
+
+// The window manager shows the product, not the executable's name, over both dialogs.
+TEST(RunDialogs, TitleNamesTheProduct)
+{
+    CDialogAskBeforeTrim ask;
+    CDialogCloseAfter closeAfter;
+    for (CDialog* dlg : std::initializer_list<CDialog*> {&ask, &closeAfter}) {
+        QString title;
+        RunModal(*dlg, [&](CDialog* d) {
+            title = d->windowTitle();
+            QTest::keyClick(d, Qt::Key_Escape);
+        });
+        EXPECT_EQ(title, QString::fromUtf16(kProductFullName)) << dlg->metaObject()->className();
+    }
 }
