@@ -2,6 +2,7 @@
 
 #include "core/XMLLangTable.h"
 #include "resources/BitmapResources.h"
+#include "saving/DialogSkin.h"
 
 namespace {
 
@@ -27,12 +28,7 @@ BOOL CDialogApplyProjSettingsWarn::OnInitDialog()
     m_chkDontShow.SetBitmaps(IDB_CHECKBOX, FALSE);
     m_chkDontShow.SetWindowText(caption);
     // The box's own text size, not the check box's small default.
-    LOGFONTW lf;
-    lf.lfFaceName = QStringLiteral("Arial");
-    lf.lfHeight = -13;
-    lf.lfWeight = FW_NORMAL;
-    lf.lfQuality = CLEARTYPE_QUALITY;
-    lf.lfPitchAndFamily = VARIABLE_PITCH | FF_SWISS;
+    const LOGFONTW lf = engine::DialogFont("Arial", -13, FW_NORMAL);
     m_chkDontShow.SetTextFont(&lf);
     m_chkDontShow.SetTextAlign(0);
     m_chkDontShow.SetBkColor(0x313131);

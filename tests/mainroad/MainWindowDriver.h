@@ -18,12 +18,23 @@
 #include "components/filters/PlayerFilters.h"
 #include "components/slider/QVLSliderCtrl.h"
 #include "components/thumbnail/ThumbNail.h"
+#include "controls/MessageBoxes.h"
 #include "platform/dshow/qt/QtRenderers.h"
 #include "platform/registry/RegistryStore.h"
 #include "platform/win/Menu.h"
 #include "workspace/WorkspaceEditing.h"
 
 namespace mainroad {
+
+// Answers every box as a user taking its default (OK, and No to a question) and keeps its text.
+inline void AnswerBoxesKeepingTexts(QStringList& texts)
+{
+    SetModalDialogHook([&texts](CDialog* d) {
+        if (auto* box = qobject_cast<CDlgSmallWnd*>(d))
+            texts << box->m_strMessageText;
+        return qobject_cast<CDlgOK*>(d) ? int(IDOK) : int(IDNO);
+    });
+}
 
 // Settings, data and caches of the run go under home; then the program starts with its main
 // window shown, the arguments after the program's name on its command line. False when it did

@@ -37,11 +37,7 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(m_Home.isValid());
-        SetModalDialogHook([this](CDialog* d) {
-            if (auto* box = qobject_cast<CDlgSmallWnd*>(d))
-                m_Boxes << box->m_strMessageText;
-            return qobject_cast<CDlgOK*>(d) ? int(IDOK) : int(IDNO);
-        });
+        mainroad::AnswerBoxesKeepingTexts(m_Boxes);
         SetFileDialogHook([this](const FileDialogRequest& request, QStringList& out) {
             if (!request.open || m_strOpenAnswer.isEmpty())
                 return SHELL_IDCANCEL;
