@@ -1,0 +1,3 @@
+#include "AudioCurveSettingsDlg.h"
+
+CAudioCurveSettingsDlg::CAudioCurveSettingsDlg(CWnd* parent) : CPreferencesPage(IDD, parent) {}

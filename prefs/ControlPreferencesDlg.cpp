@@ -1,0 +1,3 @@
+#include "ControlPreferencesDlg.h"
+
+CControlPreferencesDlg::CControlPreferencesDlg(CWnd* parent) : CPreferencesPage(IDD, parent) {}

@@ -1,0 +1,3 @@
+#include "GifExportSettingsDlg.h"
+
+CGifExportSettingsDlg::CGifExportSettingsDlg(CWnd* parent) : CPreferencesPage(IDD, parent) {}

@@ -1,0 +1,3 @@
+#include "HotKeyDialog.h"
+
+CHotKeyDialog::CHotKeyDialog(CWnd* parent) : CPreferencesPage(IDD, parent) {}

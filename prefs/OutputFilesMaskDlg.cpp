@@ -1,0 +1,3 @@
+#include "OutputFilesMaskDlg.h"
+
+COutputFilesMaskDlg::COutputFilesMaskDlg(CWnd* parent) : CPreferencesPage(IDD, parent) {}

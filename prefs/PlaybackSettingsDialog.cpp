@@ -1,0 +1,3 @@
+#include "PlaybackSettingsDialog.h"
+
+CPlaybackSettingsDialog::CPlaybackSettingsDialog(CWnd* parent) : CPreferencesPage(IDD, parent) {}

@@ -1,0 +1,3 @@
+#include "SlicePreferencesDlg.h"
+
+CSlicePreferencesDlg::CSlicePreferencesDlg(CWnd* parent) : CPreferencesPage(IDD, parent) {}

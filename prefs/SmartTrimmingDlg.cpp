@@ -1,0 +1,3 @@
+#include "SmartTrimmingDlg.h"
+
+CSmartTrimmingDlg::CSmartTrimmingDlg(CWnd* parent) : CPreferencesPage(IDD, parent) {}

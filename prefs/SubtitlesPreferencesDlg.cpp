@@ -1,0 +1,3 @@
+#include "SubtitlesPreferencesDlg.h"
+
+CSubtitlesPreferencesDlg::CSubtitlesPreferencesDlg(CWnd* parent) : CPreferencesPage(IDD, parent) {}

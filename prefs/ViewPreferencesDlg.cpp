@@ -1,0 +1,3 @@
+#include "ViewPreferencesDlg.h"
+
+CViewPreferencesDlg::CViewPreferencesDlg(CWnd* parent) : CPreferencesPage(IDD, parent) {}
