@@ -1,6 +1,8 @@
 #pragma once
 // One page of a preferences window: a child dialog placed over the window's page area. Pages
-// show values; the workspace view reads them into the page and back into its settings.
+// show values; the workspace view fills a page from its options and takes them back.
+#include <functional>
+
 #include "platform/win/Dialog.h"
 
 class CPreferencesPage : public CDialog {
@@ -9,4 +11,13 @@ public:
     using CDialog::CDialog;
     // Relabels the page after the interface language changed.
     virtual void UpdateTexts() {}
+
+    // Set by the owner's view: toPage true fills the page's controls from the view's options,
+    // false takes them back (and the view reacts and stores them).
+    std::function<void(CPreferencesPage& page, bool toPage)> m_fnExchange;
+    void ExchangeWithOwner(bool toPage)
+    {
+        if (m_fnExchange)
+            m_fnExchange(*this, toPage);
+    }
 };

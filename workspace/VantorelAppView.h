@@ -165,6 +165,15 @@ public:
     CCommandTable& Commands() { return m_Commands; }
     CPreferencesDialog* GetPreferences() const { return m_pPreferences.get(); }
 
+    // ---- Preference pages: the window and its commands ----
+
+    // ---- Preference pages: control, view and playback ----
+
+    // ---- Preference pages: smart mode, waveform, GIF, slicing and subtitles ----
+
+    // ---- Preference pages: output names and the save dialog's options ----
+
+
     // ---- Menus and command states ----
     // The main frame's menu: one top-level pop-up per position (File, Edit, View, Navigation,
     // Control, Tools, Help).
