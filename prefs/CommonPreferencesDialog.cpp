@@ -226,3 +226,8 @@ QString GetHotKeyText(WORD virtualKey, WORD modifier)
 {
     return virtualKey == 0 && modifier == 0 ? QString() : GetKeyName(virtualKey, modifier);
 }
+
+CPreferencesPage* CCommonPreferencesDialog::GetPage(UINT) const
+{
+    return nullptr;
+}

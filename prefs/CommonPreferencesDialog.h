@@ -26,6 +26,7 @@
 
 #include "platform/win/Dialog.h"
 #include "prefs/HotKeyProfiles.h"
+#include "prefs/PreferencesPage.h"
 
 class QMenu;
 
@@ -64,6 +65,14 @@ public:
     void UpdateItemMenus(size_t index, const QString& keyText);
     // UpdateItemMenus for every current item with its key text.
     void UpdateAllMenus();
+
+    // The created page of that template, null when there is none.
+    CPreferencesPage* GetPage(UINT templateId) const;
+    template <class Page>
+    Page* GetPageAs() const
+    {
+        return qobject_cast<Page*>(GetPage(Page::IDD));
+    }
 
     // The window's hot-key page: the first hot-key page of its page list, null when none.
     CHotKeyProfiles* GetHotKeyPage() { return &m_HotKeys; }
