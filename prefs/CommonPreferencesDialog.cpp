@@ -6,6 +6,7 @@
 #include <QMenu>
 
 #include "app/AppServices.h"
+#include "controls/SkinTabs.h"
 #include "core/Logger.h"
 #include "core/XmlDocHelper.h"
 #include "platform/com/HResult.h"
@@ -141,18 +142,9 @@ void CCommonPreferencesDialog::LoadFromFile(const QString& path)
             g_Logger.Write(u"\tXML: GetChildNodes hr =").WriteInt(S_OK).Write(u"\r\n");
         }
     }
-    CHotKeyProfiles* page = GetHotKeyPage();
-    bool found = false;
-    for (pugi::xml_node node = root.first_child(); page && node; node = node.next_sibling()) {
-        if (QString::fromUtf8(node.attribute("type").value()) != page->m_strOptionsType)
-            continue;
-        found = true;
-        if (!page->LoadFromXML(node))
-            page->ResetToDefaultProfile();
-    }
-    if (page && !found)
-        page->ResetToDefaultProfile();
-    UpdateAllMenus();
+    for (const PreferencesPageEntry& entry : m_vecPages)
+        if (entry.pPage || entry.nPageId == PAGE_HOTKEYS)
+            LoadFromXML(entry.nPageId, entry.pPage, root);
     g_Logger.Write(u"}\r\nCCommonPreferencesDialog::LoadFromFile-OUT#regular\r\n\r\n");
 }
 
@@ -167,9 +159,26 @@ bool CCommonPreferencesDialog::SaveToFile(const QString& path)
     if (!root)
         return false;
     doc.SetAttribute(root, u"version", QStringLiteral(VANTOREL_FILE_VERSION));
-    if (const CHotKeyProfiles* page = GetHotKeyPage())
-        page->SaveToXML(doc);
+    for (const PreferencesPageEntry& entry : m_vecPages)
+        if (entry.pPage || entry.nPageId == PAGE_HOTKEYS)
+            SaveToXML(doc, entry.nPageId, entry.pPage);
     return doc.Save();
+}
+
+void CCommonPreferencesDialog::LoadHotKeys(pugi::xml_node root)
+{
+    CHotKeyProfiles* page = GetHotKeyPage();
+    bool found = false;
+    for (pugi::xml_node node = root.first_child(); node; node = node.next_sibling()) {
+        if (QString::fromUtf8(node.attribute("type").value()) != page->m_strOptionsType)
+            continue;
+        found = true;
+        if (!page->LoadFromXML(node))
+            page->ResetToDefaultProfile();
+    }
+    if (!found)
+        page->ResetToDefaultProfile();
+    UpdateAllMenus();
 }
 
 void CCommonPreferencesDialog::AddMenu(QMenu* pMenu)
@@ -225,9 +234,4 @@ void UpdateMenuHotKeyText(QMenu* pMenu, UINT command, const QString& keyText)
 QString GetHotKeyText(WORD virtualKey, WORD modifier)
 {
     return virtualKey == 0 && modifier == 0 ? QString() : GetKeyName(virtualKey, modifier);
-}
-
-CPreferencesPage* CCommonPreferencesDialog::GetPage(UINT) const
-{
-    return nullptr;
 }

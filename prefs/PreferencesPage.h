@@ -20,4 +20,10 @@ public:
         if (m_fnExchange)
             m_fnExchange(*this, toPage);
     }
+
+protected:
+    // Placed in a window, Enter and Esc are the window's (they close it), not the page's.
+    BOOL PreTranslateMessage(MSG* pMsg) override;
+    // The window's background, RGB (49, 49, 49).
+    void paintEvent(QPaintEvent* e) override;
 };

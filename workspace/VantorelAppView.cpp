@@ -366,11 +366,13 @@ void CVantorelAppView::OnInitialUpdate()
     InitSliderContextMenu();
     TranslateControls();
     LayoutInfoLabels();
+    m_pPreferences->CreateModeless();
     m_pPreferences->AddMenu(m_pFrameMenu);
     m_pPreferences->AddMenu(m_pSliderMenu.get());
     m_pPreferences->AddMenu(m_pCutOutMenu.get());
     m_pPreferences->LoadConfig(QStringLiteral("config.xml"));
     m_pPreferences->m_strFileName = QStringLiteral("config.xml");
+    ConnectPreferencesWindow();
 
     SetNoFileMenuState();
     ShowSaveButton(m_nSaveGroupChoice);
@@ -489,6 +491,7 @@ void CVantorelAppView::CreateFonts()
 void CVantorelAppView::ApplyLanguage()
 {
     TranslateControls();
+    m_pPreferences->UpdateTexts();
     if (m_pParts)
         m_pParts->OnLanguageChanged();
 }

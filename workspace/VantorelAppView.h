@@ -166,6 +166,11 @@ public:
     CPreferencesDialog* GetPreferences() const { return m_pPreferences.get(); }
 
     // ---- Preference pages: the window and its commands ----
+    // Ties the preferences window to the view: Tools > Preferences, and the view's settings in
+    // exported and imported preference files.
+    void ConnectPreferencesWindow();
+    // Shows the preferences window; a nonzero templateId makes that page current first.
+    void ShowPreferences(UINT templateId = 0);
 
     // ---- Preference pages: control, view and playback ----
 

@@ -9,6 +9,7 @@
 #include "core/PerfCounters.h"
 #include "core/XMLLangTable.h"
 #include "platform/win/Menu.h"
+#include "prefs/CommonPreferencesDialog.h"
 
 namespace {
 
@@ -233,6 +234,8 @@ void CVantorelAppView::FinishClose()
     if (m_pSettingsStore)
         StoreSettings(*m_pSettingsStore);
     m_pParts->StoreSettings();
+    if (!m_pPreferences->m_strFileName.isEmpty())
+        m_pPreferences->SaveConfig(m_pPreferences->m_strFileName);
     m_fnShellPrepareToClose();
     if (m_pSlider)
         m_pSlider->EnableControl(FALSE);

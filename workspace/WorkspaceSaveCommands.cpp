@@ -28,6 +28,8 @@
 #include "platform/dshow/DShowGuids.h"
 #include "platform/win/Menu.h"
 #include "player/MpegPlayer.h"
+#include "prefs/CommonPreferencesDialog.h"
+#include "prefs/SmartTrimmingDlg.h"
 #include "project/XTLParser.h"
 
 namespace {
@@ -577,8 +579,11 @@ void CWorkspaceSaveCommands::ApplyFrameAccuracy(const FrameAccuracyDecision& d, 
         CDlgYesNo ask(&m_view);
         ask.m_strMessageText = d.message;
         ask.m_strCaption = kCaptionLong;
-        if (ask.DoModal() == IDYES)
+        if (ask.DoModal() == IDYES) {
+            if (CPreferencesDialog* prefs = m_view.GetPreferences())
+                prefs->SelectPageByTemplate(CSmartTrimmingDlg::IDD);
             m_view.SendMessage(WM_COMMAND, MAKEWPARAM(ID_PREFERENCES, 0), 0);
+        }
     } else {
         Box(d.message, kCaptionLong);
     }
