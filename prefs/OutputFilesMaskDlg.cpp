@@ -52,6 +52,7 @@ constexpr int kLocationIds[3] = {IDC_MASK_SAVE_WHERE_INPUT, IDC_MASK_SAVE_WHERE_
 COutputFilesMaskDlg::COutputFilesMaskDlg(CWnd* parent) : CPreferencesPage(IDD, parent)
 {
     m_strSampleName = Lang("spl_mask_sample_file_name", "File name");
+    resize(562, 478);  // the preferences window's page area
     // Savers read the page before it was ever shown: its controls exist from the start.
     CreateControls();
 }
