@@ -32,6 +32,9 @@ class CFullscreenWnd;
 class CMpegPlayerAdv;
 class CPreviewSession;
 class CPreferencesDialog;
+class COutputFilesMaskDlg;
+class CDialogSaveFile;
+struct OutputFileParams;
 class CSimpleSlider;
 class CSkinButton;
 class CSkinEditFramesEx;
@@ -177,6 +180,33 @@ public:
     // ---- Preference pages: smart mode, waveform, GIF, slicing and subtitles ----
 
     // ---- Preference pages: output names and the save dialog's options ----
+    // The output-files page; null until the preferences window made it.
+    COutputFilesMaskDlg* GetOutputMaskPage() const;
+    // The page's mask when its "Use mask" is ticked, else empty.
+    QString EnabledOutputMask() const;
+    // The default output name, without folder: the source's name and "_" with the output's
+    // extension (the source's without an output); the mask's name instead when noMask is false
+    // and the mask is on.
+    QString MakeDefaultOutputName(bool noMask, int32_t& counter) const;
+    // The mask's name in the output's folder (the source's without one) that is not taken yet;
+    // counter is the fragment counter and moves past the names found taken.
+    QString MakeTemplateOutputName(const QString& source, const QString& output, int32_t& counter) const;
+    QString MakeTemplateNameForDialog(int32_t& counter) const;
+    // What a save dialog proposes: the mask's name when the mask is on, else the next numbered one.
+    QString ProposeOutputName(int32_t& counter) const;
+    // The folder the save dialog opens in by the page's choice, ending in a separator; empty
+    // without the page or a folder.
+    QString GetOutputFolder(const QString& source) const;
+    // The proposal placed in that folder.
+    QString InitialOutputPath(const QString& proposed) const;
+    // The save dialog's boxes change the page and the preference file at once.
+    void SetMaskEnableOption(bool on);
+    void SetBrowseOutputOption(bool on);
+    // Gives the save dialog its options from the page and the view's answers to its boxes;
+    // counter must outlive the dialog.
+    void SetSaveDialogOptions(CDialogSaveFile& dialog, const OutputFileParams& params, int32_t& counter);
+    // The output-files page alone, modal over the save dialog.
+    void ShowOutputMaskPageModal();
 
 
     // ---- Menus and command states ----

@@ -394,12 +394,17 @@ void CWorkspaceEditing::OnSaveMediaFileAs(bool ask)
     int32_t counter = 1;
     // An output named by a loaded project or list is proposed as it is; the run asks before
     // it replaces a file.
-    const QString proposed = m_view.GetOutputFileName().isEmpty()
-                                 ? engine::MakeNumberedOutputName(input, QString(), counter)
-                                 : m_view.GetOutputFileName();
+    const QString proposed = m_view.GetOutputFileName().isEmpty() ? m_view.ProposeOutputName(counter)
+                                                                   : m_view.GetOutputFileName();
 
-    CDialogSaveFile dialog(g_SettingsStore, pieces.ext, proposed, filter, &m_view);
-    dialog.SetTitle(Lang("spl_save_media_file_as", "Save Media File As"));
+    CDialogSaveFile dialog(g_SettingsStore, pieces.ext, m_view.InitialOutputPath(proposed), filter, &m_view);
+    OutputFileParams params;
+    params.caption = Lang("spl_save_media_file_as", "Save Media File As");
+    params.saveOptions = 0;  // the save of the kept fragments writes one file
+    params.filterIndex = engine::FindSaveFilterIndex(filter, engine::SplitOutputPath(proposed).ext);
+    params.defaultName = proposed;
+    params.pFilterMap = &map;
+    m_view.SetSaveDialogOptions(dialog, params, counter);
     if (dialog.DoModal() != SHELL_IDOK)
         return;
     const QString output = dialog.GetPathName();

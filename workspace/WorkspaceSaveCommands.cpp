@@ -232,8 +232,15 @@ bool CWorkspaceSaveCommands::AskOutputName(const QString& title, const QString& 
     const engine::SaveFilterSource types =
         m_pAnalysis ? FilterSourceOf(*m_pAnalysis, m_editing.Player()->GetFileType()) : engine::SaveFilterSource {};
     engine::BuildSaveFilterList(filter, types, pieces.ext, map, kind == nullptr);
-    CDialogSaveFile dialog(g_SettingsStore, pieces.ext, proposed, filter, &m_view);
-    dialog.SetTitle(title);
+    CDialogSaveFile dialog(g_SettingsStore, pieces.ext, m_view.InitialOutputPath(proposed), filter, &m_view);
+    OutputFileParams params;
+    params.caption = title;
+    params.saveOptions = 0;
+    params.filterIndex = engine::FindSaveFilterIndex(filter, engine::SplitOutputPath(proposed).ext);
+    params.defaultName = proposed;
+    params.pFilterMap = &map;
+    int32_t counter = m_nFragmentCounter;
+    m_view.SetSaveDialogOptions(dialog, params, counter);
     if (dialog.DoModal() != SHELL_IDOK || dialog.GetPathName().isEmpty())
         return false;
     chosen = dialog.GetPathName();
@@ -264,7 +271,7 @@ void CWorkspaceSaveCommands::OnSaveAllFragmentsAs()
         saveCut = ask.DoModal() == IDYES;
     }
     int32_t proposedCounter = m_nFragmentCounter;
-    const QString proposed = engine::MakeNumberedOutputName(m_view.GetInputFileName(), QString(), proposedCounter);
+    const QString proposed = m_view.ProposeOutputName(proposedCounter);
     QString chosen;
     engine::SaveKind kind = engine::SaveKind::AllKept;
     int32_t outputType = 0;
@@ -273,7 +280,7 @@ void CWorkspaceSaveCommands::OnSaveAllFragmentsAs()
         return;
     const engine::SaveCommandSource source = SourceFor(kind, outputType);
     StartRun([&](engine::CSaveCommands& c) {
-        return c.SaveAllFragments(source, slider, chosen, m_nFragmentCounter, saveCut);
+        return c.SaveAllFragments(source, slider, chosen, m_nFragmentCounter, saveCut, m_view.EnabledOutputMask());
     }, true);
 }
 
@@ -284,7 +291,7 @@ void CWorkspaceSaveCommands::OnSaveSelectedFragmentAs()
     static_cast<IMarkerCommandsHost&>(m_editing).PausePlayer();
     IQVLSliderCtrl& slider = *m_view.GetSlider();
     // The name dialog's proposal advances the counter; the file is then numbered by it.
-    const QString proposed = engine::MakeNumberedOutputName(m_view.GetInputFileName(), QString(), m_nFragmentCounter);
+    const QString proposed = m_view.ProposeOutputName(m_nFragmentCounter);
     QString chosen;
     engine::SaveKind kind = engine::SaveKind::AllKept;
     int32_t outputType = 0;
@@ -303,7 +310,7 @@ void CWorkspaceSaveCommands::OnSaveKeptAs()
         return;
     static_cast<IMarkerCommandsHost&>(m_editing).PausePlayer();
     int32_t counter = m_nFragmentCounter;
-    const QString proposed = engine::MakeNumberedOutputName(m_view.GetInputFileName(), QString(), counter);
+    const QString proposed = m_view.ProposeOutputName(counter);
     QString output;
     engine::SaveKind kind = engine::SaveKind::AllKept;
     int32_t outputType = 0;
@@ -332,7 +339,7 @@ void CWorkspaceSaveCommands::AddEditAsNewBatchTask()
         return;
     }
     int32_t counter = m_nFragmentCounter;
-    const QString proposed = engine::MakeNumberedOutputName(m_view.GetInputFileName(), QString(), counter);
+    const QString proposed = m_view.ProposeOutputName(counter);
     QString output;
     engine::SaveKind kind = engine::SaveKind::AllKept;
     int32_t outputType = 0;

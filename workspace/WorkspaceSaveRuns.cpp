@@ -11,6 +11,7 @@
 #include "core/XMLLangTable.h"
 #include "core/XmlDocHelper.h"
 #include "platform/shell/ShellOpen.h"
+#include "prefs/OutputFilesMaskDlg.h"
 #include "player/MpegPlayer.h"
 #include "saving/RunDialogs.h"
 
@@ -100,7 +101,8 @@ void CWorkspaceSaveCommands::OnRunFinished(const engine::SaveRunResult& result)
         box.DoModal();
     }
     // What the run left, also after a cancel: a cancelled run's partial outputs are gone.
-    if (IsBrowseOutputChecked())
+    const COutputFilesMaskDlg* maskPage = m_view.GetOutputMaskPage();
+    if (maskPage ? maskPage->IsBrowseOutputChecked() : IsBrowseOutputChecked())
         ShowFilesInFileManager(result.output.split(QLatin1Char('\n'), Qt::SkipEmptyParts));
     // Only a run that did what was asked offers to close the program.
     if (cancelled || failed || !m_view.GetSettings().CloseAppAfterTrim)

@@ -1,7 +1,10 @@
 #include "FileDialogs.h"
 
+#include <QCheckBox>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QGridLayout>
+#include <QPushButton>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPalette>
@@ -117,7 +120,75 @@ private:
     QStringList m_chosen;
 };
 
+// The option boxes under Qt's own dialog, kept in step with the options' state both ways.
+void AddOptionBoxes(CNameDialog& dialog, CFileDialogOptions& options, const QStringList& nameFilters)
+{
+    auto* grid = qobject_cast<QGridLayout*>(dialog.layout());
+    auto* edit = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    if (!grid || !edit)
+        return;
+    auto* panel = new QWidget(&dialog);
+    auto* boxes = new QGridLayout(panel);
+    boxes->setContentsMargins(0, 0, 0, 0);
+    std::vector<std::pair<int, QAbstractButton*>> widgets;
+    int cell = 0;
+    for (const FileDialogOption& o : options.Options()) {
+        QAbstractButton* w = o.checkBox ? static_cast<QAbstractButton*>(new QCheckBox(o.text, panel))
+                                        : static_cast<QAbstractButton*>(new QPushButton(o.text, panel));
+        w->setObjectName(QStringLiteral("option%1").arg(o.id));
+        boxes->addWidget(w, cell / 2, cell % 2);
+        ++cell;
+        widgets.emplace_back(o.id, w);
+    }
+    grid->addWidget(panel, grid->rowCount(), 0, 1, grid->columnCount());
+    auto refresh = [&options, widgets, edit] {
+        for (const auto& [id, w] : widgets)
+            if (const FileDialogOption* o = options.Find(id)) {
+                w->setChecked(o->checked);
+                w->setEnabled(o->enabled);
+            }
+        if (edit->text() != options.FileName())
+            edit->setText(options.FileName());
+    };
+    for (const auto& [id, w] : widgets) {
+        if (auto* box = qobject_cast<QCheckBox*>(w))
+            box->setChecked(options.IsChecked(id));
+        QObject::connect(w, &QAbstractButton::clicked, &dialog, [&options, edit, refresh, id = id] {
+            options.TypeFileName(edit->text());
+            options.Click(id);
+            refresh();
+        });
+    }
+    QObject::connect(edit, &QLineEdit::textEdited, &dialog, [&options](const QString& text) { options.TypeFileName(text); });
+    QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog, [&options, edit, refresh, nameFilters](const QString& f) {
+        options.TypeFileName(edit->text());
+        options.SelectType(int(nameFilters.indexOf(f)) + 1);
+        refresh();
+    });
+    options.m_fnChanged = refresh;
+    refresh();
+}
+
 } // namespace
+
+const FileDialogOption* CFileDialogOptions::Find(int id) const
+{
+    for (const FileDialogOption& o : m_options)
+        if (o.id == id)
+            return &o;
+    return nullptr;
+}
+
+FileDialogOption* CFileDialogOptions::FindOption(int id)
+{
+    return const_cast<FileDialogOption*>(Find(id));
+}
+
+bool CFileDialogOptions::IsChecked(int id) const
+{
+    const FileDialogOption* o = Find(id);
+    return o && o->checked;
+}
 
 void SetFileDialogHook(FileDialogHook hook)
 {
@@ -188,7 +259,20 @@ int RunFileDialog(const FileDialogRequest& request, QStringList& out)
             dialog.selectFile(initial.fileName());
         }
     }
-    if (dialog.exec() != QDialog::Accepted || dialog.Chosen().isEmpty())
+    if (CFileDialogOptions* options = request.options) {
+        // The boxes live in the dialog's own layout, which the desktop's dialogs do not offer.
+        dialog.setOption(QFileDialog::DontUseNativeDialog, true);
+        const int type = options->TypeNumber();
+        if (type >= 1 && type <= nameFilters.size())
+            dialog.selectNameFilter(nameFilters[type - 1]);
+        if (!options->FileName().isEmpty())
+            dialog.selectFile(options->FileName());
+        AddOptionBoxes(dialog, *options, nameFilters);
+    }
+    const int result = dialog.exec();
+    if (request.options)
+        request.options->m_fnChanged = nullptr;
+    if (result != QDialog::Accepted || dialog.Chosen().isEmpty())
         return SHELL_IDCANCEL;
     out = dialog.Chosen();
     return SHELL_IDOK;

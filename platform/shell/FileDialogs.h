@@ -4,6 +4,7 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <vector>
 
 class QWidget;
 
@@ -11,6 +12,49 @@ class QWidget;
 // The results of the Windows dialogs (IDOK, IDCANCEL), named apart from platform/win's.
 inline constexpr int SHELL_IDOK = 1;
 inline constexpr int SHELL_IDCANCEL = 2;
+
+// A box or button a file dialog shows below its own controls.
+struct FileDialogOption {
+    int id = 0;
+    QString text;
+    bool checkBox = true;  // false: a push button
+    bool checked = false;
+    bool enabled = true;
+};
+
+// The live state of a file dialog with options: its name field, its selected type and its
+// boxes. The dialog window, or a test's hook acting as the user, works it through the calls
+// below, which run the owner's reactions; the window shows the state again after each.
+class CFileDialogOptions {
+public:
+    virtual ~CFileDialogOptions() = default;
+    // A click on a box (which flips it first) or on a button.
+    virtual void Click(int id) = 0;
+    // The user chose the save-as type with that 1-based number.
+    virtual void SelectType(int typeNumber) = 0;
+    // The user typed a name.
+    void TypeFileName(const QString& name) { m_strFileName = name; }
+
+    const FileDialogOption* Find(int id) const;
+    bool IsChecked(int id) const;
+    const std::vector<FileDialogOption>& Options() const { return m_options; }
+    QString FileName() const { return m_strFileName; }
+    int TypeNumber() const { return m_nTypeNumber; }
+    // Set by the dialog window: the state changed from the owner's side.
+    std::function<void()> m_fnChanged;
+
+protected:
+    FileDialogOption* FindOption(int id);
+    void Changed()
+    {
+        if (m_fnChanged)
+            m_fnChanged();
+    }
+
+    std::vector<FileDialogOption> m_options;
+    QString m_strFileName;  // the name field: the file's name without its folder
+    int m_nTypeNumber = 1;
+};
 
 // One open or save dialog. The filter uses the program's "desc|pattern;pattern|...|" form
 // (MakeDialogFilter); an empty filter shows all files.
@@ -22,6 +66,8 @@ struct FileDialogRequest {
     QString defaultSuffix; // without dot; appended on save when the name has none
     bool multiSelect = false;
     QWidget* parent = nullptr;
+    // The boxes, name and type of a dialog with options; null for a plain dialog. Not owned.
+    CFileDialogOptions* options = nullptr;
 };
 
 // The request of a folder picker.

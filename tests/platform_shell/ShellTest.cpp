@@ -3,6 +3,7 @@
 #include "QtPrinters.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
@@ -10,6 +11,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPointer>
+#include <QPushButton>
 #include <QTest>
 #include <QTimer>
 #include <QTemporaryDir>
@@ -340,3 +342,68 @@ TEST(ShellFolders, FoldersAreAbsolute)
 }
 
 } // namespace
+
+namespace {
+
+// Options whose box renames the file and whose type follows the user's choice.
+class RenamingOptions : public CFileDialogOptions {
+public:
+    RenamingOptions()
+    {
+        m_options = {{7, QStringLiteral("Rename"), true, false, true}, {8, QStringLiteral("Later"), false, false, false}};
+        m_strFileName = QStringLiteral("first.mp4");
+        m_nTypeNumber = 2;
+    }
+    void Click(int id) override
+    {
+        clicks.push_back(id);
+        if (FileDialogOption* o = FindOption(id); o && o->checkBox) {
+            o->checked = !o->checked;
+            typedBefore = m_strFileName;
+            m_strFileName = o->checked ? QStringLiteral("renamed.mp4") : QStringLiteral("first.mp4");
+            FindOption(8)->enabled = o->checked;
+        }
+    }
+    void SelectType(int typeNumber) override { types.push_back(typeNumber); }
+    std::vector<int> clicks, types;
+    QString typedBefore;
+};
+
+} // namespace
+
+TEST_F(ShellTest, OptionBoxesUnderQtsDialogFollowTheirState)
+{
+    QTemporaryDir dir;
+    RenamingOptions options;
+    FileDialogRequest request;
+    request.open = false;
+    request.initialPath = dir.filePath(QStringLiteral("first.mp4"));
+    request.filter = QStringLiteral("AVI (*.avi)|*.avi|MP4 (*.mp4)|*.mp4||");
+    request.options = &options;
+    QString shownType, nameAfterClick;
+    bool laterEnabled = false;
+    QTimer::singleShot(0, [&] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        shownType = dialog->selectedNameFilter();
+        auto* edit = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        auto* box = dialog->findChild<QCheckBox*>(QStringLiteral("option7"));
+        auto* later = dialog->findChild<QPushButton*>(QStringLiteral("option8"));
+        ASSERT_TRUE(edit && box && later);
+        edit->setFocus();
+        edit->selectAll();
+        QTest::keyClicks(edit, QStringLiteral("typed.mp4"));
+        QTest::mouseClick(box, Qt::LeftButton, Qt::NoModifier, QPoint(5, box->height() / 2));
+        nameAfterClick = edit->text();
+        laterEnabled = later->isEnabled();
+        static_cast<QDialog*>(dialog)->accept();
+    });
+    QStringList out;
+    ASSERT_EQ(RunFileDialog(request, out), SHELL_IDOK);
+    EXPECT_EQ(shownType, QStringLiteral("MP4 (*.mp4)"));
+    EXPECT_EQ(options.typedBefore, QStringLiteral("typed.mp4")) << "the typed name reached the options first";
+    EXPECT_EQ(options.clicks, std::vector<int> {7});
+    EXPECT_EQ(nameAfterClick, QStringLiteral("renamed.mp4"));
+    EXPECT_TRUE(laterEnabled);
+    EXPECT_FALSE(options.m_fnChanged) << "the window's refresh goes with the window";
+}

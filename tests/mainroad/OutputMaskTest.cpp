@@ -1,0 +1,116 @@
+// The output-name mask from the user's side: set on the output files page, proposed by the save
+// dialog of Ctrl+S, written under that name, and still in use after a restart from the same home.
+#include <QApplication>
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include "Fixtures.h"
+#include "MainWindowFixture.h"
+#include "prefs/CommonPreferencesDialog.h"
+#include "prefs/OutputFilesMaskDlg.h"
+
+namespace {
+
+constexpr UINT kSaveMediaFileAs = 32772;
+
+// Each test starts and quits the program itself, on a home of its own.
+class OutputMask : public MainWindowTest {
+protected:
+    static void SetUpTestSuite() {}
+    static void TearDownTestSuite() {}
+    void SetUp() override
+    {
+        MainWindowTest::SetUp();
+        SetFileDialogHook([this](const FileDialogRequest& request, QStringList& chosen) {
+            if (request.open) {
+                chosen = QStringList {openAnswer};
+                return SHELL_IDOK;
+            }
+            // The user keeps the name the dialog proposes and saves into the output folder.
+            proposed = request.options ? request.options->FileName() : QFileInfo(request.initialPath).fileName();
+            chosen = QStringList {out.filePath(proposed)};
+            return SHELL_IDOK;
+        });
+    }
+    void TearDown() override
+    {
+        if (theApp.GetMainFrame()) {
+            if (Parts())
+                Parts()->CloseMediaFile();
+            theApp.ExitInstance();
+        }
+        SetModalDialogHook(nullptr);
+        SetFileDialogHook(nullptr);
+    }
+
+    bool Start() { return mainroad::StartProgram(home); }
+    void Quit()
+    {
+        Frame().close();
+        ASSERT_TRUE(QTest::qWaitFor([] { return !theApp.GetMainFrame() || !theApp.GetMainFrame()->isVisible(); }, 10000));
+        theApp.ExitInstance();
+    }
+
+    // Ctrl+S (File > Save Media File As on X) on a marked file; the run's outcome.
+    int SaveWithCtrlS()
+    {
+        QSignalSpy finished(Parts(), &CWorkspaceEditing::saveFinished);
+        if (QGuiApplication::platformName() == QLatin1String("xcb"))
+            EXPECT_TRUE(ChooseFromFileMenu(kSaveMediaFileAs));
+        else
+            Key(Qt::Key_S, Qt::ControlModifier);
+        if (finished.isEmpty() && !finished.wait(60000))
+            return -1;
+        return finished.takeFirst().at(0).toInt();
+    }
+
+    QTemporaryDir home;
+    QString proposed;
+};
+
+} // namespace
+
+TEST_F(OutputMask, SavesAreNamedByTheMaskAlsoAfterARestart)
+{
+    const QString fixture = QStringLiteral("mkv_h264_aac.mkv");
+    VANTOREL_REQUIRE_FIXTURE(fixture);
+    ASSERT_TRUE(Start());
+    COutputFilesMaskDlg* page = View().GetOutputMaskPage();
+    if (!page)
+        GTEST_SKIP() << "the output files page is reached through the preferences window";
+
+    // On the page: tick "Use mask", type the mask; Close saves the preference file.
+    page->show();
+    CWnd* enable = page->Control(IDC_MASK_ENABLE);
+    QTest::mouseClick(enable, Qt::LeftButton, Qt::NoModifier, enable->rect().center());
+    QCoreApplication::processEvents();
+    QLineEdit* edit = page->MaskBox()->lineEdit();
+    edit->setFocus();
+    edit->selectAll();
+    QTest::keyClicks(edit, QStringLiteral("[source]_part[n:2]"));
+    ASSERT_TRUE(page->IsMaskEnableChecked());
+    page->hide();
+    ASSERT_TRUE(View().GetPreferences()->SaveConfig(View().GetPreferences()->m_strFileName));
+
+    const QString expected = QStringLiteral("mkv_h264_aac_part01.mkv");
+    for (int run = 0; run < 2; ++run) {
+        SCOPED_TRACE(run == 0 ? "first start" : "second start");
+        if (run == 1) {
+            Quit();
+            ASSERT_TRUE(Start());
+            QFile::remove(out.filePath(expected));
+        }
+        ASSERT_TRUE(OpenThroughMenu(FixturePath(fixture)));
+        MarkFragmentCut(20, 40);
+        proposed.clear();
+        ASSERT_EQ(SaveWithCtrlS(), 0) << boxes.join(QLatin1Char('|')).toStdString();
+        EXPECT_EQ(proposed, expected);
+        EXPECT_TRUE(QFileInfo::exists(out.filePath(expected)));
+        Parts()->CloseMediaFile();
+    }
+}

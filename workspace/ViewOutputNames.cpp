@@ -1,0 +1,166 @@
+// The names the view proposes for outputs: the default name, the output-name mask of the
+// output-files page, the folder outputs go to, and the save dialog's options that change them.
+#include <QPushButton>
+
+#include "VantorelAppView.h"
+#include "core/XMLLangTable.h"
+#include "core/XmlSettingsStore.h"
+#include "dialogs/SeparateInitialPath.h"
+#include "prefs/CommonPreferencesDialog.h"
+#include "prefs/OutputFilesMaskDlg.h"
+#include "saving/OutputNaming.h"
+
+namespace {
+
+QString Lang(const char* key, const char* english)
+{
+    return GetLanguageString(QString::fromLatin1(key), QString::fromLatin1(english));
+}
+
+QString FilePart(const QString& path)
+{
+    const engine::PathPieces p = engine::SplitOutputPath(path);
+    return path.mid(p.folder.size());
+}
+
+} // namespace
+
+COutputFilesMaskDlg* CVantorelAppView::GetOutputMaskPage() const
+{
+    return m_pPreferences ? m_pPreferences->GetPageAs<COutputFilesMaskDlg>() : nullptr;
+}
+
+QString CVantorelAppView::EnabledOutputMask() const
+{
+    const COutputFilesMaskDlg* page = GetOutputMaskPage();
+    return page && page->IsMaskEnableChecked() ? page->GetMask() : QString();
+}
+
+QString CVantorelAppView::MakeDefaultOutputName(bool noMask, int32_t& counter) const
+{
+    const engine::PathPieces source = engine::SplitOutputPath(GetInputFileName());
+    const engine::PathPieces output = engine::SplitOutputPath(GetOutputFileName());
+    const QString ext = GetOutputFileName().isEmpty() ? source.ext : output.ext;
+    const QString name = source.name + QLatin1Char('_') + (ext.isEmpty() ? QString() : QLatin1Char('.') + ext);
+    if (noMask || EnabledOutputMask().isEmpty())
+        return name;
+    return MakeTemplateOutputName(GetInputFileName(), name, counter);
+}
+
+QString CVantorelAppView::MakeTemplateOutputName(const QString& source, const QString& output, int32_t& counter) const
+{
+    const COutputFilesMaskDlg* page = GetOutputMaskPage();
+    return engine::MakeTemplateOutputName(source, output, page ? page->GetMask() : QString(), counter);
+}
+
+QString CVantorelAppView::MakeTemplateNameForDialog(int32_t& counter) const
+{
+    return MakeTemplateOutputName(GetInputFileName(), GetOutputFileName(), counter);
+}
+
+QString CVantorelAppView::ProposeOutputName(int32_t& counter) const
+{
+    if (!EnabledOutputMask().isEmpty())
+        return MakeTemplateOutputName(GetInputFileName(), QString(), counter);
+    return engine::MakeNumberedOutputName(GetInputFileName(), QString(), counter);
+}
+
+QString CVantorelAppView::GetOutputFolder(const QString& source) const
+{
+    const COutputFilesMaskDlg* page = GetOutputMaskPage();
+    if (!page)
+        return QString();
+    QString folder;
+    switch (page->GetOutputFolderLocation()) {
+    case COutputFilesMaskDlg::kSameAsInput:
+        folder = engine::SplitOutputPath(source).folder;
+        break;
+    case COutputFilesMaskDlg::kLastOutput:
+        folder = CDialogSeparateInitialPath(*m_pSettingsStore, false, QString(), QString(), QString(), nullptr,
+                                            DLG_SAVEFILE_KEY)
+                     .ReadFolder();
+        break;
+    case COutputFilesMaskDlg::kSpecified:
+        folder = page->GetOutputFolderPath();
+        break;
+    default:
+        break;
+    }
+    if (!folder.isEmpty() && !folder.endsWith(QLatin1Char('/')) && !folder.endsWith(QLatin1Char('\\')))
+        folder += QLatin1Char('/');
+    return folder;
+}
+
+QString CVantorelAppView::InitialOutputPath(const QString& proposed) const
+{
+    const QString folder = GetOutputFolder(GetInputFileName());
+    return folder.isEmpty() ? proposed : folder + FilePart(proposed);
+}
+
+void CVantorelAppView::SetMaskEnableOption(bool on)
+{
+    COutputFilesMaskDlg* page = GetOutputMaskPage();
+    if (!page)
+        return;
+    page->SetMaskEnableCheck(on);
+    m_pPreferences->SaveConfig(m_pPreferences->m_strFileName);
+}
+
+void CVantorelAppView::SetBrowseOutputOption(bool on)
+{
+    COutputFilesMaskDlg* page = GetOutputMaskPage();
+    if (!page)
+        return;
+    page->SetBrowseOutputCheck(on);
+    m_pPreferences->SaveConfig(m_pPreferences->m_strFileName);
+}
+
+void CVantorelAppView::SetSaveDialogOptions(CDialogSaveFile& dialog, const OutputFileParams& params, int32_t& counter)
+{
+    COutputFilesMaskDlg* page = GetOutputMaskPage();
+    OutputFileParams record = params;
+    record.maskEnabled = page && page->IsMaskEnableChecked() ? 1 : 0;
+    record.browseOutput = page && page->IsBrowseOutputChecked() ? 1 : 0;
+    record.sourceName = engine::SplitOutputPath(GetInputFileName()).name;
+    record.counter = counter;
+    dialog.SetSaveOptions(record, page);
+    dialog.m_fnMaskEnableChanged = [this](bool on) { SetMaskEnableOption(on); };
+    dialog.m_fnBrowseChanged = [this](bool on) { SetBrowseOutputOption(on); };
+    dialog.m_fnCustomize = [this] { ShowOutputMaskPageModal(); };
+    int32_t* pCounter = &counter;
+    dialog.m_fnMaskName = [this, pCounter] { return MakeTemplateNameForDialog(*pCounter); };
+    dialog.m_fnDefaultOutputName = [this, pCounter] { return MakeDefaultOutputName(false, *pCounter); };
+}
+
+void CVantorelAppView::ShowOutputMaskPageModal()
+{
+    COutputFilesMaskDlg* page = GetOutputMaskPage();
+    if (!page)
+        return;
+    // The page is lent to a window of its own for the time and goes back where it was.
+    QWidget* home = page->parentWidget();
+    const QRect placed = page->geometry();
+    const bool shown = page->isVisible();
+    CDialog host(COutputFilesMaskDlg::IDD, this);
+    host.setWindowTitle(Lang("spl_ouput_files_settings", "Output Files Settings"));
+    host.setAutoFillBackground(true);
+    QPalette palette = host.palette();
+    palette.setColor(QPalette::Window, QColor(49, 49, 49));
+    host.setPalette(palette);
+    page->setParent(&host);
+    page->move(0, 0);
+    page->show();
+    auto* close = new QPushButton(Lang("spl_ok", "Close"), &host);
+    close->setObjectName(QStringLiteral("closeButton"));
+    close->adjustSize();
+    close->move(page->width() - close->width() - 10, page->height() + 8);
+    QObject::connect(close, &QPushButton::clicked, &host, [&host] { host.EndDialog(IDOK); });
+    host.setFixedSize(page->width(), page->height() + close->height() + 16);
+    host.DoModal();
+    page->hide();
+    page->setParent(home);
+    page->setGeometry(placed);
+    page->setVisible(shown && home);
+    if (m_pPreferences)
+        m_pPreferences->SaveConfig(m_pPreferences->m_strFileName);
+}
