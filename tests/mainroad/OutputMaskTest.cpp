@@ -4,6 +4,7 @@
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -186,4 +187,45 @@ TEST_F(OutputMask, TheSaveDialogOpensInTheFolderThePageChose)
         ASSERT_TRUE(QTest::qWaitFor([&] { return !offered.isEmpty(); }, 5000));
         EXPECT_EQ(offered, row.folder + QStringLiteral("mkv_h264_aac_0001.mkv"));
     }
+}
+
+TEST_F(OutputMask, CustomizeShowsThePageAndTheNameFollowsIt)
+{
+    const QString fixture = QStringLiteral("mkv_h264_aac.mkv");
+    VANTOREL_REQUIRE_FIXTURE(fixture);
+    ASSERT_TRUE(Start());
+    COutputFilesMaskDlg* page = View().GetOutputMaskPage();
+    if (!page)
+        GTEST_SKIP() << "the output files page is reached through the preferences window";
+    page->SetMaskEnableCheck(true);
+    ASSERT_TRUE(OpenThroughMenu(FixturePath(fixture)));
+
+    // In the page's own window the user types another mask and closes it.
+    bool pageShown = false;
+    onDialog = [&](CDialog* d) {
+        pageShown = d->isAncestorOf(page) && page->isVisible();
+        QLineEdit* edit = page->MaskBox()->lineEdit();
+        edit->setFocus();
+        edit->selectAll();
+        QTest::keyClicks(edit, QStringLiteral("take[n:3]"));
+        auto* close = d->findChild<QPushButton*>(QStringLiteral("closeButton"));
+        if (close)
+            QTest::mouseClick(close, Qt::LeftButton);
+        return int(IDOK);
+    };
+    QString named;
+    SetFileDialogHook([&](const FileDialogRequest& request, QStringList&) {
+        if (CFileDialogOptions* o = request.options) {
+            o->Click(IDC_SAVEFILE_CUSTOMIZE);
+            named = o->FileName();
+        }
+        return SHELL_IDCANCEL;
+    });
+    Key(Qt::Key_S, Qt::ControlModifier);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !named.isEmpty(); }, 5000));
+    onDialog = nullptr;
+    EXPECT_TRUE(pageShown);
+    EXPECT_EQ(named, QStringLiteral("take001.mkv"));
+    EXPECT_EQ(page->GetMask(), QStringLiteral("take[n:3]"));
+    EXPECT_FALSE(page->isVisible()) << "the page went back to its window";
 }
