@@ -135,23 +135,31 @@ void CDialogSaveFile::SetSaveOptions(const OutputFileParams& params, COutputFile
     m_nTemplate = params.mode == 0 ? IDD_SAVEFILE_PLAIN : params.saveOptions ? IDD_SAVEFILE_FRAGMENTS : IDD_SAVEFILE_EXTENDED;
     const bool extended = m_nTemplate != IDD_SAVEFILE_PLAIN;
     m_options.clear();
-    auto add = [this](int id, QString text, bool checkBox, bool checked, bool enabled) {
-        m_options.push_back({id, std::move(text), checkBox, checked, enabled});
+    // Lines below the type box: browse; the fragments boxes side by side; the mask and its
+    // button; the streams across. A box the template lacks takes no line.
+    int line = 0;
+    auto add = [this, &line](int id, QString text, bool checkBox, bool checked, bool enabled, int column, bool whole) {
+        m_options.push_back({id, std::move(text), checkBox, checked, enabled, line, column, whole});
     };
-    if (extended)
-        add(IDC_SAVEFILE_BROWSE_OUTPUT, Lang("spl_browse_output", "Browse output file(s)"), true, params.browseOutput != 0, true);
+    if (extended) {
+        add(IDC_SAVEFILE_BROWSE_OUTPUT, Lang("spl_browse_output", "Browse output file(s)"), true, params.browseOutput != 0,
+            true, 1, false);
+        ++line;
+    }
     if (m_nTemplate == IDD_SAVEFILE_FRAGMENTS) {
         add(IDC_SAVEFILE_SAVE_ALL_KEEP, Lang("spl_save_all_keep", "Save all keep fragments"), true,
-            params.saveKeptFragments != 0, true);
+            params.saveKeptFragments != 0, true, 0, false);
         add(IDC_SAVEFILE_SAVE_ALL_CUT, Lang("spl_save_all_cut", "Save all cut fragments"), true,
-            params.saveCutFragments != 0, true);
+            params.saveCutFragments != 0, true, 1, false);
+        ++line;
     }
     add(IDC_SAVEFILE_USE_MASK,
         extended ? Lang("spl_mask_enable", "Use mask for output file names") : Lang("spl_mask_enable", "Use mask"), true,
-        params.maskEnabled != 0, true);
-    add(IDC_SAVEFILE_CUSTOMIZE, Lang("spl_mask_customize", "Customize"), false, false, params.maskEnabled != 0);
+        params.maskEnabled != 0, true, 0, false);
+    add(IDC_SAVEFILE_CUSTOMIZE, Lang("spl_mask_customize", "Customize"), false, false, params.maskEnabled != 0, 1, false);
+    ++line;
     if (extended)
-        add(IDC_SAVEFILE_SELECT_STREAMS, Lang("spl_streamselection", "Select Streams..."), false, false, true);
+        add(IDC_SAVEFILE_SELECT_STREAMS, Lang("spl_streamselection", "Select Streams..."), false, false, true, 0, true);
 }
 
 int CDialogSaveFile::DoModal()

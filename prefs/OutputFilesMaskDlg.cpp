@@ -23,6 +23,8 @@ constexpr COLORREF kBackground = RGB(49, 49, 49);
 constexpr COLORREF kText = RGB(230, 230, 230);
 // A name this long or longer cannot be a file name with its folder on most systems.
 constexpr int kMaxResultName = 260;
+// Numbers of the page's button plates, by size, apart from the numbered resources.
+constexpr UINT kPlateBitmapBase = 4160000;
 
 LOGFONTW PageFont(bool bold)
 {
@@ -81,9 +83,11 @@ void COutputFilesMaskDlg::CreateControls()
     };
     auto setupButton = [&](CSkinButton& button, int id, const QRect& r, bool left) {
         button.Create(this, r, UINT(id));
+        // A plate of the button's own size, drawn once for the program.
+        const UINT plate = kPlateBitmapBase + UINT(r.width()) * 100 + UINT(r.height());
+        RegisterBitmapResource(plate, 24, [r] { return DrawGlyphButtonStrip(r.width(), r.height(), SkinGlyph::None, false); });
+        button.SetBitmaps(plate, FALSE);
         button.SetTextFont(&normal);
-        button.SetSolidBackground(TRUE);
-        button.SetBkColor(RGB(70, 70, 70));
         button.SetTextColor(kText);
         button.SetHoverTextColor(RGB(255, 255, 255));
         button.SetPressedTextColor(RGB(255, 255, 255));

@@ -131,13 +131,11 @@ void AddOptionBoxes(CNameDialog& dialog, CFileDialogOptions& options, const QStr
     auto* boxes = new QGridLayout(panel);
     boxes->setContentsMargins(0, 0, 0, 0);
     std::vector<std::pair<int, QAbstractButton*>> widgets;
-    int cell = 0;
     for (const FileDialogOption& o : options.Options()) {
         QAbstractButton* w = o.checkBox ? static_cast<QAbstractButton*>(new QCheckBox(o.text, panel))
                                         : static_cast<QAbstractButton*>(new QPushButton(o.text, panel));
         w->setObjectName(QStringLiteral("option%1").arg(o.id));
-        boxes->addWidget(w, cell / 2, cell % 2);
-        ++cell;
+        boxes->addWidget(w, o.line, o.wholeLine ? 0 : o.column, 1, o.wholeLine ? 2 : 1);
         widgets.emplace_back(o.id, w);
     }
     grid->addWidget(panel, grid->rowCount(), 0, 1, grid->columnCount());

@@ -20,6 +20,11 @@ struct FileDialogOption {
     bool checkBox = true;  // false: a push button
     bool checked = false;
     bool enabled = true;
+    // Where it stands below the dialog's controls: its line, and in it the left or right half,
+    // or the whole width.
+    int line = 0;
+    int column = 0;
+    bool wholeLine = false;
 };
 
 // The live state of a file dialog with options: its name field, its selected type and its

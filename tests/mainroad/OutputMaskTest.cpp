@@ -4,13 +4,18 @@
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <pugixml.hpp>
+
 #include "Fixtures.h"
 #include "MainWindowFixture.h"
+#include "app/AppServices.h"
+#include "dialogs/SeparateInitialPath.h"
 #include "prefs/CommonPreferencesDialog.h"
 #include "prefs/OutputFilesMaskDlg.h"
 
@@ -113,4 +118,114 @@ TEST_F(OutputMask, SavesAreNamedByTheMaskAlsoAfterARestart)
         EXPECT_TRUE(QFileInfo::exists(out.filePath(expected)));
         Parts()->CloseMediaFile();
     }
+}
+
+TEST_F(OutputMask, TheSaveDialogsBoxesReachThePageAndThePreferenceFile)
+{
+    const QString fixture = QStringLiteral("mkv_h264_aac.mkv");
+    VANTOREL_REQUIRE_FIXTURE(fixture);
+    ASSERT_TRUE(Start());
+    COutputFilesMaskDlg* page = View().GetOutputMaskPage();
+    if (!page)
+        GTEST_SKIP() << "the output files page is reached through the preferences window";
+    ASSERT_TRUE(OpenThroughMenu(FixturePath(fixture)));
+
+    // The user ticks "Browse output file(s)" and "Use mask" in the dialog, then cancels it.
+    QString nameWithMask;
+    SetFileDialogHook([&](const FileDialogRequest& request, QStringList&) {
+        if (CFileDialogOptions* o = request.options) {
+            o->Click(IDC_SAVEFILE_BROWSE_OUTPUT);
+            o->Click(IDC_SAVEFILE_USE_MASK);
+            nameWithMask = o->FileName();
+        }
+        return SHELL_IDCANCEL;
+    });
+    Key(Qt::Key_S, Qt::ControlModifier);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !nameWithMask.isEmpty(); }, 5000));
+    EXPECT_EQ(nameWithMask, QStringLiteral("mkv_h264_aac_0001.mkv")) << "the page's default mask";
+    EXPECT_TRUE(page->IsMaskEnableChecked());
+    EXPECT_TRUE(page->IsBrowseOutputChecked());
+
+    pugi::xml_document doc;
+    ASSERT_TRUE(doc.load_file(GetConfigFilePath(QStringLiteral("config.xml")).toLocal8Bit().constData()));
+    const pugi::xml_node options =
+        doc.child("preferences").find_child_by_attribute("options", "type", "OUTPUT_MASK");
+    EXPECT_STREQ(options.attribute("enabled").value(), "1");
+    EXPECT_STREQ(options.attribute("browseoutput").value(), "1");
+}
+
+TEST_F(OutputMask, TheSaveDialogOpensInTheFolderThePageChose)
+{
+    const QString fixture = QStringLiteral("mkv_h264_aac.mkv");
+    VANTOREL_REQUIRE_FIXTURE(fixture);
+    ASSERT_TRUE(Start());
+    COutputFilesMaskDlg* page = View().GetOutputMaskPage();
+    if (!page)
+        GTEST_SKIP() << "the output files page is reached through the preferences window";
+    ASSERT_TRUE(OpenThroughMenu(FixturePath(fixture)));
+    const QString source = QFileInfo(FixturePath(fixture)).absolutePath() + QLatin1Char('/');
+    QTemporaryDir specified;
+    pugi::xml_document doc;
+    pugi::xml_node node = doc.append_child("options");
+    node.append_attribute("of_path") = specified.path().toUtf8().constData();
+    const struct {
+        const char* location;
+        QString folder;
+    } rows[] = {{"0", source}, {"2", specified.path() + QLatin1Char('/')}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.location);
+        node.remove_attribute("of_location");
+        node.append_attribute("of_location") = row.location;
+        ASSERT_TRUE(page->LoadFromXML(node));
+        EXPECT_EQ(View().GetOutputFolder(View().GetInputFileName()), row.folder);
+        QString offered;
+        SetFileDialogHook([&](const FileDialogRequest& request, QStringList&) {
+            offered = request.initialPath;
+            return SHELL_IDCANCEL;
+        });
+        Key(Qt::Key_S, Qt::ControlModifier);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !offered.isEmpty(); }, 5000));
+        EXPECT_EQ(offered, row.folder + QStringLiteral("mkv_h264_aac_0001.mkv"));
+    }
+}
+
+TEST_F(OutputMask, CustomizeShowsThePageAndTheNameFollowsIt)
+{
+    const QString fixture = QStringLiteral("mkv_h264_aac.mkv");
+    VANTOREL_REQUIRE_FIXTURE(fixture);
+    ASSERT_TRUE(Start());
+    COutputFilesMaskDlg* page = View().GetOutputMaskPage();
+    if (!page)
+        GTEST_SKIP() << "the output files page is reached through the preferences window";
+    page->SetMaskEnableCheck(true);
+    ASSERT_TRUE(OpenThroughMenu(FixturePath(fixture)));
+
+    // In the page's own window the user types another mask and closes it.
+    bool pageShown = false;
+    onDialog = [&](CDialog* d) {
+        pageShown = d->isAncestorOf(page) && page->isVisible();
+        QLineEdit* edit = page->MaskBox()->lineEdit();
+        edit->setFocus();
+        edit->selectAll();
+        QTest::keyClicks(edit, QStringLiteral("take[n:3]"));
+        auto* close = d->findChild<QPushButton*>(QStringLiteral("closeButton"));
+        if (close)
+            QTest::mouseClick(close, Qt::LeftButton);
+        return int(IDOK);
+    };
+    QString named;
+    SetFileDialogHook([&](const FileDialogRequest& request, QStringList&) {
+        if (CFileDialogOptions* o = request.options) {
+            o->Click(IDC_SAVEFILE_CUSTOMIZE);
+            named = o->FileName();
+        }
+        return SHELL_IDCANCEL;
+    });
+    Key(Qt::Key_S, Qt::ControlModifier);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !named.isEmpty(); }, 5000));
+    onDialog = nullptr;
+    EXPECT_TRUE(pageShown);
+    EXPECT_EQ(named, QStringLiteral("take001.mkv"));
+    EXPECT_EQ(page->GetMask(), QStringLiteral("take[n:3]"));
+    EXPECT_FALSE(page->isVisible()) << "the page went back to its window";
 }
