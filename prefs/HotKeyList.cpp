@@ -8,6 +8,7 @@
 #include "core/XMLLangTable.h"
 #include "platform/win/ProgramFonts.h"
 #include "prefs/HotKeyDefaults.h"
+#include "prefs/HotKeyItem.h"
 
 namespace {
 
@@ -59,9 +60,14 @@ bool CHotKeyWnd::OnKeyMessage(const MSG& msg)
     if (IsKeyDown(msg.message)) {
         const HotKeyStroke stroke = HotKeyStrokeFromMessage(msg);
         const auto vk = stroke.wVirtualKeyCode;
-        // A modifier alone is no key yet: it shows as the start of one.
-        if (vk == VK_SHIFT || vk == VK_CONTROL || vk == VK_MENU)
-            m_held = {0, stroke.wModifier};
+        // A modifier alone is no key yet: it shows as the start of one. Its own press may come
+        // with the state from before it.
+        if (vk == VK_SHIFT)
+            m_held = {0, static_cast<WORD>(stroke.wModifier | HOTKEYF_SHIFT)};
+        else if (vk == VK_CONTROL)
+            m_held = {0, static_cast<WORD>(stroke.wModifier | HOTKEYF_CONTROL)};
+        else if (vk == VK_MENU)
+            m_held = {0, static_cast<WORD>(stroke.wModifier | HOTKEYF_ALT)};
         else
             m_held = stroke;
         SetWindowText(EditorText(m_held));
