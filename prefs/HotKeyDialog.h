@@ -48,6 +48,9 @@ public:
     CSkinButton& GetSaveAsButton() { return m_btnSaveAs; }
     CSkinButton& GetRemoveButton() { return m_btnRemove; }
 
+    // Enter and Escape belong to the window the page is placed in, not to the page.
+    BOOL PreTranslateMessage(MSG* pMsg) override { return CWnd::PreTranslateMessage(pMsg); }
+
 protected:
     BOOL OnInitDialog() override;
     BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;

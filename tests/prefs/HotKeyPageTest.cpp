@@ -262,6 +262,10 @@ TEST_F(HotKeyPageTest, ArrowsMoveTheSelectionAndModifiersAloneAssignNothing)
     QTest::keyClick(&List(), Qt::Key_K);
     EXPECT_FALSE(List().IsEditing());
     EXPECT_TRUE(boxTexts.isEmpty());
+    // Nor do Enter and Escape there close the page: they are its window's.
+    QTest::keyClick(&List(), Qt::Key_Escape);
+    QTest::keyClick(&List(), Qt::Key_Return);
+    EXPECT_TRUE(page.isVisible());
 }
 
 // Each key the key layer knows, captured on a row, is the key the window's translation finds:
