@@ -259,8 +259,18 @@ std::vector<tagHOTKEYITEM> BuildDefaultHotKeys(HotKeyTable table)
 
 QString LoadResString(UINT id)
 {
-    if (id == IDS_DEFAULT_PROFILE)
-        return QStringLiteral("Default");
+    switch (id) {
+    case IDS_CLEAR_OLD_HOTKEY: return QStringLiteral("Clear old Hotkey?");
+    case IDS_HOTKEY_ATTACHED_TO: return QStringLiteral("This hotkey allready attached to");
+    case IDS_DEFAULT_PROFILE: return QStringLiteral("Default");
+    case IDS_PROFILE_NAME_EXISTS: return QStringLiteral("This Profile name allready exist");
+    case IDS_CANT_DELETE_DEFAULT_PROFILE: return QStringLiteral("Can't Delete Default Profile");
+    case IDS_PROFILE_WILL_BE_DELETED: return QStringLiteral(" profile will be deleted. ");
+    case IDS_DELETE_PROFILE: return QStringLiteral("Delete Profile");
+    case IDS_CHANGE_DEFAULT_PROFILE:
+        return QStringLiteral("The selected profile is Default and cannot be modified.\n Would you like to make a copy of this profile?");
+    default: break;
+    }
     const ActionText* a = FindAction(id);
     return a ? QString::fromUtf16(a->pszText) : QString();
 }

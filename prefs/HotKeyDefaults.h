@@ -39,4 +39,11 @@ QString GetDefaultProfileName();
 QString GetKeyName(WORD virtualKey, WORD modifier);
 
 // String resources the hot-key code names.
+constexpr UINT IDS_CLEAR_OLD_HOTKEY = 136;
+constexpr UINT IDS_HOTKEY_ATTACHED_TO = 172;
 constexpr UINT IDS_DEFAULT_PROFILE = 176;
+constexpr UINT IDS_PROFILE_NAME_EXISTS = 177;
+constexpr UINT IDS_CANT_DELETE_DEFAULT_PROFILE = 178;
+constexpr UINT IDS_PROFILE_WILL_BE_DELETED = 179;
+constexpr UINT IDS_DELETE_PROFILE = 180;
+constexpr UINT IDS_CHANGE_DEFAULT_PROFILE = 181;

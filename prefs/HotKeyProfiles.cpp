@@ -145,3 +145,81 @@ WORD CHotKeyProfiles::FindCommand(WORD virtualKey, WORD modifier) const
     }
     return 0;
 }
+
+QStringList CHotKeyProfiles::GetProfileNames() const
+{
+    const QString defaultName = GetDefaultProfileName();
+    QStringList names{defaultName};
+    for (const auto& entry : m_mapProfiles)
+        if (entry.first != defaultName)
+            names.append(entry.first);
+    return names;
+}
+
+bool CHotKeyProfiles::AddProfile(const QString& name)
+{
+    if (!m_mapProfiles.try_emplace(name, m_vecItems).second)
+        return false;
+    m_strCurProfile = name;
+    return true;
+}
+
+bool CHotKeyProfiles::RemoveProfile(const QString& name)
+{
+    if (name == GetDefaultProfileName() || m_mapProfiles.erase(name) == 0)
+        return false;
+    if (name == m_strCurProfile)
+        SelectProfile(GetDefaultProfileName());
+    return true;
+}
+
+std::vector<size_t> CHotKeyProfiles::FindConflicts(size_t index, WORD virtualKey, WORD modifier) const
+{
+    std::vector<size_t> conflicts;
+    if (virtualKey == 0 || index >= m_vecItems.size())
+        return conflicts;
+    const WORD command = m_vecItems[index].wCommand;
+    for (size_t i = 0; i < m_vecItems.size(); ++i) {
+        const tagHOTKEYITEM& item = m_vecItems[i];
+        if (item.wCommand != command && item.wVirtualKeyCode == virtualKey && item.wModifier == modifier)
+            conflicts.push_back(i);
+    }
+    return conflicts;
+}
+
+bool CHotKeyProfiles::SetItemKey(size_t index, WORD virtualKey, WORD modifier, const std::vector<size_t>& cleared)
+{
+    if (index >= m_vecItems.size())
+        return false;
+    for (size_t i : cleared) {
+        if (i < m_vecItems.size()) {
+            m_vecItems[i].wVirtualKeyCode = 0;
+            m_vecItems[i].wModifier = 0;
+        }
+    }
+    m_vecItems[index].wVirtualKeyCode = virtualKey;
+    m_vecItems[index].wModifier = modifier;
+    const auto it = m_mapProfiles.find(m_strCurProfile);
+    if (it != m_mapProfiles.end())
+        it->second = m_vecItems;
+    return true;
+}
+
+void CHotKeyProfiles::RefreshItemNames(const QString& oldDefaultName)
+{
+    const auto rename = [this](std::vector<tagHOTKEYITEM>& items) {
+        for (size_t i = 0; i < items.size() && i < m_vecDefaultItems.size(); ++i)
+            items[i].strName = m_vecDefaultItems[i].strName;
+    };
+    rename(m_vecItems);
+    for (auto& entry : m_mapProfiles)
+        rename(entry.second);
+    const QString newDefaultName = GetDefaultProfileName();
+    if (oldDefaultName == newDefaultName)
+        return;
+    // A user profile that happens to carry the new default name gives way to the defaults.
+    m_mapProfiles.erase(oldDefaultName);
+    m_mapProfiles.insert_or_assign(newDefaultName, m_vecDefaultItems);
+    if (m_strCurProfile == oldDefaultName)
+        m_strCurProfile = newDefaultName;
+}

@@ -2,6 +2,7 @@
 // The hot keys of one window without their page: the default items, the named profiles, the
 // current items that key translation reads, and the profiles' share of the preference file.
 #include <QString>
+#include <QStringList>
 #include <map>
 #include <vector>
 
@@ -31,6 +32,27 @@ public:
     void CheckProfilesOnDefaultVersionChange();
     // Makes a profile of the map current; false when there is none of that name.
     bool SelectProfile(const QString& name);
+
+    // Profile names as the page lists them: the default profile's first, then the others in
+    // map order.
+    QStringList GetProfileNames() const;
+    bool IsDefaultProfileCurrent() const { return m_strCurProfile == GetDefaultProfileName(); }
+    // A new profile holding the current items becomes the selected one; false when a profile
+    // of that name exists (exact comparison).
+    bool AddProfile(const QString& name);
+    // Removes a profile other than the default one and selects the default profile when the
+    // removed one was selected; false for the default profile and unknown names.
+    bool RemoveProfile(const QString& name);
+    // Positions of the current items of other commands than item index's that hold exactly
+    // this key and modifier word; none for virtual key 0.
+    std::vector<size_t> FindConflicts(size_t index, WORD virtualKey, WORD modifier) const;
+    // Gives current item index the key, takes the key off the items at the cleared positions,
+    // and stores the current items in the selected profile. False for a position beyond them.
+    bool SetItemKey(size_t index, WORD virtualKey, WORD modifier, const std::vector<size_t>& cleared = {});
+    // After the default items were rebuilt in another language: every current and profile
+    // item takes the name of the default item at its position, and the profile stored under
+    // oldDefaultName moves to the new default name with the default items.
+    void RefreshItemNames(const QString& oldDefaultName);
 
     // The command of the first current item with that key and modifier word; keypad + and -
     // match whatever the modifiers are. 0 when none.

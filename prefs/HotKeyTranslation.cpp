@@ -27,3 +27,9 @@ HotKeyStroke HotKeyStrokeFromKeyEvent(const QKeyEvent* e)
     return {static_cast<WORD>(msg.wParam),
             HotKeyModifierFromMessage(msg, mods.testFlag(Qt::ControlModifier), mods.testFlag(Qt::ShiftModifier))};
 }
+
+HotKeyStroke HotKeyStrokeFromMessage(const MSG& msg)
+{
+    return {static_cast<WORD>(msg.wParam),
+            HotKeyModifierFromMessage(msg, GetKeyState(VK_CONTROL) < 0, GetKeyState(VK_SHIFT) < 0)};
+}

@@ -18,3 +18,7 @@ struct HotKeyStroke {
 
 // The virtual key and modifier word of a Qt key press, Ctrl and Shift taken from the event.
 HotKeyStroke HotKeyStrokeFromKeyEvent(const QKeyEvent* e);
+
+// The virtual key and modifier word of a key message with Ctrl and Shift from GetKeyState:
+// what the key translation looks up, and what the key capture stores.
+HotKeyStroke HotKeyStrokeFromMessage(const MSG& msg);

@@ -578,6 +578,8 @@ std::map<UINT, Entry> BuiltIn()
         // Coordinate field background: 34 + 1 + 34 columns.
         {440, {24, [] { return EditBackground(34, 1, 34, 34, false, true); }}},
         {473, {24, [] { return ArrowButton(22, 26, Dir::Down); }}},
+        {412, {24, [] { return DrawGlyphButtonStrip(20, 22, SkinGlyph::Close, false); }}},  // hot-key row button
+        {582, {24, [] { return ComboButton(248, 30); }}},                                  // hot-key profile list
         {476, {24, [] { return ComboButton(58, 26); }}},
         {584, {24, [] { return ButtonStrip(44, 26, false, 2); }}},
         {IDB_SCROLLBAR, {24, [] { return ScrollStrip(16); }}},

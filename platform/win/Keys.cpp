@@ -160,7 +160,9 @@ MSG MsgFromKeyEvent(const QKeyEvent* e, bool press)
 
 short GetKeyState(UINT vk)
 {
-    const Qt::KeyboardModifiers mods = QGuiApplication::queryKeyboardModifiers();
+    // The state as of the input event being handled, as Windows keeps it per message; asking
+    // the window system (queryKeyboardModifiers) costs a round trip to the X server per call.
+    const Qt::KeyboardModifiers mods = QGuiApplication::keyboardModifiers();
     bool down = false;
     switch (vk) {
     case VK_SHIFT: down = mods.testFlag(Qt::ShiftModifier); break;

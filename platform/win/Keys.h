@@ -15,5 +15,6 @@ UINT ScanCodeFromVirtualKey(UINT vk, bool keypad);
 // 23, bit 24 for an extended key, bit 29 while Alt is held, bit 30 for a repeat or a release,
 // bit 31 for a release. hwnd is left empty.
 MSG MsgFromKeyEvent(const QKeyEvent* e, bool press);
-// GetKeyState for VK_SHIFT, VK_CONTROL and VK_MENU: negative while the key is down.
+// GetKeyState for VK_SHIFT, VK_CONTROL and VK_MENU: negative while the key is down, as of the
+// input event being handled.
 short GetKeyState(UINT vk);

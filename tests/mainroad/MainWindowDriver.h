@@ -39,11 +39,11 @@ inline void AnswerBoxesKeepingTexts(QStringList& texts)
 // Settings, data and caches of the run go under home; then the program starts with its main
 // window shown, the arguments after the program's name on its command line. False when it did
 // not start. prepare, when given, runs on the fresh settings before the program reads them.
-inline bool StartProgram(const QTemporaryDir& home, const QStringList& arguments = {},
+inline bool StartProgram(const QString& home, const QStringList& arguments = {},
                          const std::function<void()>& prepare = {})
 {
     for (const char* name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"})
-        qputenv(name, QDir(home.path()).filePath(QString::fromLatin1(name)).toLocal8Bit());
+        qputenv(name, QDir(home).filePath(QString::fromLatin1(name)).toLocal8Bit());
     registry::Reset();
     RegisterEditEngineComponent();
     UseMediaGraphForComponentActivation();
@@ -58,6 +58,12 @@ inline bool StartProgram(const QTemporaryDir& home, const QStringList& arguments
         return false;
     theApp.GetMainFrame()->show();
     return QTest::qWaitForWindowExposed(theApp.GetMainFrame());
+}
+
+inline bool StartProgram(const QTemporaryDir& home, const QStringList& arguments = {},
+                         const std::function<void()>& prepare = {})
+{
+    return StartProgram(home.path(), arguments, prepare);
 }
 
 inline CMainFrame& Frame()

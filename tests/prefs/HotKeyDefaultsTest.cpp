@@ -7,6 +7,7 @@
 #include "core/XMLLangTable.h"
 #include "prefs/HotKeyDefaults.h"
 #include "prefs/HotKeyProfiles.h"
+#include "ScopedLanguage.h"
 
 namespace {
 
@@ -82,30 +83,6 @@ void ExpectTable(HotKeyTable table, const std::vector<DefaultRow>& rows)
         EXPECT_EQ(items[i].vecButtons, rows[i].buttons);
     }
 }
-
-// Loads a language file of the given texts into the current language for one test.
-class ScopedLanguage {
-public:
-    explicit ScopedLanguage(const std::vector<std::pair<QString, QString>>& texts)
-    {
-        QString xml = QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<XMLLang id=\"0\" language=\"Test\" version=\"1.0\">\n");
-        for (const auto& [id, text] : texts)
-            xml += QStringLiteral("<Text id=\"%1\" text=\"%2\"/>\n").arg(id, text);
-        xml += QStringLiteral("</XMLLang>\n");
-        const QString path = m_Dir.filePath(QStringLiteral("test.xml"));
-        QFile f(path);
-        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(xml.toUtf8());
-        f.close();
-        auto table = std::make_shared<CXMLLangTable>();
-        EXPECT_TRUE(table->Load(path)) << qPrintable(table->GetLastError());
-        CurrentLanguage().Set(table);
-    }
-    ~ScopedLanguage() { CurrentLanguage().Set(nullptr); }
-
-private:
-    QTemporaryDir m_Dir;
-};
 
 } // namespace
 

@@ -1,0 +1,181 @@
+// A user's own hot key: a profile made on the hot-key page, Play/Pause given F9 there, the
+// menus showing it, F9 playing the open file, and a second start of the program on the same
+// home still playing on F9.
+#include <QApplication>
+#include <QMenu>
+#include <QProcess>
+#include <QTest>
+#include <memory>
+#include <gtest/gtest.h>
+
+#include "Fixtures.h"
+#include "MainWindowFixture.h"
+#include "app/FrameCommands.h"
+#include "prefs/CommonPreferencesDialog.h"
+#include "prefs/HotKeyDialog.h"
+#include "prefs/ProfileNameDialog.h"
+#include "workspace/VantorelAppView.h"
+
+namespace {
+
+constexpr int kNavigationMenu = 3;
+constexpr int kToolsMenu = 5;
+const QString kFixture = QStringLiteral("mp4_h264_2aac.mp4");
+// Set for the child run: the home of the first start.
+constexpr char kSecondStartHome[] = "VANTOREL_HOTKEY_SECOND_START_HOME";
+
+QString NavigationItemText(UINT id)
+{
+    QMenu* bar = mainroad::Frame().GetMenu();
+    QMenu* navigation = bar && bar->actions().size() > kNavigationMenu ? bar->actions().at(kNavigationMenu)->menu() : nullptr;
+    QAction* item = navigation ? FindMenuCommand(navigation, id) : nullptr;
+    return item ? item->text() : QString();
+}
+
+QImage Picture()
+{
+    QWidget* video = mainroad::View().GetControl(1016);
+    return video ? video->grab().toImage() : QImage();
+}
+
+// F9 pressed where the keys go, and the picture moving on.
+bool PlaysOnF9()
+{
+    const QImage before = Picture();
+    QWidget* focus = QApplication::focusWidget();
+    QTest::keyClick(focus ? focus : &mainroad::Frame(), Qt::Key_F9);
+    const bool moved = QTest::qWaitFor([&] { return mainroad::Parts()->IsPlaying() && Picture() != before; }, 15000);
+    if (mainroad::Parts()->IsPlaying())
+        mainroad::View().SendMessage(WM_COMMAND, ID_PAUSE, 0);
+    return moved;
+}
+
+class HotKeyProfileRoad : public MainWindowTest {
+protected:
+    void TearDown() override
+    {
+        // The other tests of this program keep the built-in keys.
+        CPreferencesDialog* preferences = View().GetPreferences();
+        preferences->GetHotKeyPage()->ResetToDefaultProfile();
+        preferences->UpdateAllMenus();
+        m_pOwnPage.reset();
+        MainWindowTest::TearDown();
+    }
+
+    // Tools > Preferences and its hot-key page. While the window holds no pages, a page of the
+    // test's own stands in, given the window's profiles and menus as the window gives them.
+    CHotKeyDialog* OpenHotKeyPage()
+    {
+        EXPECT_TRUE(ChooseFromMenu(kToolsMenu, ID_PREFERENCES));
+        CPreferencesDialog* preferences = View().GetPreferences();
+        if (auto* page = preferences->GetPageAs<CAllHotKeysDialog>())
+            return page;
+        m_pOwnPage = std::make_unique<CAllHotKeysDialog>();
+        m_pOwnPage->SetProfiles(preferences->GetHotKeyPage());
+        m_pOwnPage->m_fnKeyChanged = [preferences](size_t index, const QString& text) { preferences->UpdateItemMenus(index, text); };
+        m_pOwnPage->CreateModeless();
+        m_pOwnPage->show();
+        return m_pOwnPage.get();
+    }
+
+    // Close: the window hides and writes its file; the stand-in page's window is the test.
+    void ClosePreferences()
+    {
+        CPreferencesDialog* preferences = View().GetPreferences();
+        if (m_pOwnPage) {
+            m_pOwnPage->hide();
+            ASSERT_TRUE(preferences->SaveConfig(QStringLiteral("config.xml")));
+        } else if (CWnd* close = preferences->GetDlgItem(IDCANCEL)) {
+            QTest::mouseClick(close, Qt::LeftButton);
+        } else {
+            ADD_FAILURE() << "the preferences window has no Close button";
+        }
+        QApplication::setActiveWindow(&Frame());
+    }
+
+    std::unique_ptr<CAllHotKeysDialog> m_pOwnPage;
+};
+
+} // namespace
+
+TEST_F(HotKeyProfileRoad, PlayPauseOnF9FromTheHotKeyPageToTheNextStart)
+{
+    VANTOREL_REQUIRE_FIXTURE(kFixture);
+    CHotKeyDialog* page = OpenHotKeyPage();
+    ASSERT_TRUE(page);
+    onDialog = [](CDialog* d) {
+        auto* names = qobject_cast<CProfileNameDialog*>(d);
+        if (!names)
+            return int(IDCANCEL);
+        QTest::keyClicks(&names->GetNameEdit(), QStringLiteral("Mine"));
+        QTest::mouseClick(names->GetDlgItem(IDOK), Qt::LeftButton);
+        return int(IDOK);
+    };
+    QTest::mouseClick(&page->GetSaveAsButton(), Qt::LeftButton);
+    ASSERT_EQ(page->GetProfileCombo().GetText(), QStringLiteral("Mine"));
+
+    // Play/Pause's row: click it, its row button, then F9.
+    CHotKeyListCtrl& list = page->GetList();
+    QApplication::setActiveWindow(page->window());
+    list.setFocus();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return list.hasFocus(); }, 2000));
+    const auto& items = page->GetProfiles()->m_vecItems;
+    int item = 0;
+    while (item < static_cast<int>(items.size()) && items[static_cast<size_t>(item)].wCommand != ID_PLAY)
+        ++item;
+    const int row = list.FindItemRow(item + 1);
+    ASSERT_GE(row, 0);
+    list.SetTopIndex(row);
+    const int y = (row - list.GetTopIndex()) * CHotKeyListCtrl::kRowHeight + CHotKeyListCtrl::kRowHeight / 2;
+    QTest::mouseClick(&list, Qt::LeftButton, {}, QPoint(40, y));
+    ASSERT_TRUE(list.GetRowButton().isVisible());
+    QTest::mouseClick(&list.GetRowButton(), Qt::LeftButton);
+    QTest::keyClick(&list, Qt::Key_F9);
+    EXPECT_EQ(list.GetRow(row)->strKey, GetHotKeyText(VK_F1 + 8, HOTKEYF_EXT));
+    ClosePreferences();
+    onDialog = nullptr;
+
+    EXPECT_TRUE(NavigationItemText(ID_PLAY).endsWith(QStringLiteral("\t") + GetHotKeyText(VK_F1 + 8, HOTKEYF_EXT)))
+        << qPrintable(NavigationItemText(ID_PLAY));
+    ASSERT_TRUE(OpenThroughMenu(FixturePath(kFixture))) << boxes.join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(PlaysOnF9());
+
+    // A second start on the same home reads the profile back.
+    QProcess child;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QString::fromLatin1(kSecondStartHome), s_home->path());
+    child.setProcessEnvironment(environment);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start(QCoreApplication::applicationFilePath(),
+                {QStringLiteral("--gtest_filter=HotKeyProfileSecondStart.*")});
+    ASSERT_TRUE(child.waitForFinished(120000));
+    const QByteArray output = child.readAll();
+    EXPECT_EQ(child.exitCode(), 0) << output.constData();
+    EXPECT_TRUE(output.contains("[  PASSED  ] 1 test")) << output.constData();
+}
+
+// Run only as the child of the test above, on its home.
+TEST(HotKeyProfileSecondStart, StillPlaysOnF9)
+{
+    const QByteArray home = qgetenv(kSecondStartHome);
+    if (home.isEmpty())
+        GTEST_SKIP() << "runs as the second start of HotKeyProfileRoad";
+    QStringList boxes;
+    mainroad::AnswerBoxesKeepingTexts(boxes);
+    ASSERT_TRUE(mainroad::StartProgram(QString::fromLocal8Bit(home)));
+    EXPECT_EQ(mainroad::View().GetPreferences()->GetHotKeyPage()->GetCurrentProfileName(), QStringLiteral("Mine"));
+    EXPECT_TRUE(NavigationItemText(ID_PLAY).endsWith(QStringLiteral("\t") + GetHotKeyText(VK_F1 + 8, HOTKEYF_EXT)));
+    QSignalSpy opened(mainroad::Parts(), &CWorkspaceEditing::opened);
+    SetFileDialogHook([](const FileDialogRequest&, QStringList& chosen) {
+        chosen = QStringList{FixturePath(kFixture)};
+        return SHELL_IDOK;
+    });
+    ASSERT_TRUE(mainroad::ChooseFromFileMenu(ID_FILE_OPEN));
+    ASSERT_TRUE(opened.count() > 0 || opened.wait(20000));
+    ASSERT_TRUE(QTest::qWaitFor([] { return QApplication::focusWidget() == mainroad::View().GetSliderWindow(); }, 5000));
+    EXPECT_TRUE(PlaysOnF9()) << boxes.join(QLatin1Char('|')).toStdString();
+    SetFileDialogHook({});
+    SetModalDialogHook({});
+    mainroad::Parts()->CloseMediaFile();
+    theApp.ExitInstance();
+}
