@@ -12,7 +12,6 @@
 #include <algorithm>
 #include <cstdio>
 
-#include <sys/utsname.h>
 #include <unistd.h>
 
 #include "platform/com/Guid.h"
@@ -265,14 +264,9 @@ QString AddCampaignToUrl(const QString& address, const QString& medium, const QS
 
 void GetOSVersion(DWORD& major, DWORD& minor)
 {
-    major = 0;
+    // The program's choices by system version (the renderer offered, the AVI demultiplexer
+    // chosen by default) were made for the newest systems it knew; the kernel's numbering
+    // means nothing to them.
+    major = 10;
     minor = 0;
-    struct utsname name {};
-    if (::uname(&name) != 0)
-        return;
-    unsigned a = 0, b = 0;
-    if (std::sscanf(name.release, "%u.%u", &a, &b) == 2) {
-        major = a;
-        minor = b;
-    }
 }

@@ -44,5 +44,5 @@ bool TestCreateFile(const QString& path);
 // Adds "utm_source=Program&utm_medium=...&utm_campaign=..." to the address's query, before
 // its "#" fragment.
 QString AddCampaignToUrl(const QString& address, const QString& medium, const QString& campaign);
-// The kernel's major and minor version numbers; 0 and 0 when they cannot be read.
+// The system version the program's version-dependent choices are made for: always 10.0.
 void GetOSVersion(DWORD& major, DWORD& minor);

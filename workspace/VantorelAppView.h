@@ -176,6 +176,31 @@ public:
     void ShowPreferences(UINT templateId = 0);
 
     // ---- Preference pages: control, view and playback ----
+    // Sets the exchange of the control, view and playback pages that the window has created.
+    void ConnectControlViewPlaybackPages();
+    // One of those pages (a page of another kind is left alone).
+    void ConnectControlViewPlaybackPage(class CPreferencesPage& page);
+    // Fillers: the view's options into the page's controls.
+    void LoadCommonOptionsToPage(class CControlPreferencesDlg& page);
+    void LoadEditingOptionsToPage(class CViewPreferencesDlg& page);
+    void LoadPlaybackOptionsToPage(class CPlaybackSettingsDialog& page);
+    // Appliers: the page's controls into the options, the reactions, then the store.
+    void ApplyCommonPreferences(CControlPreferencesDlg& page);
+    void ApplyEditingPreferences(CViewPreferencesDlg& page);
+    void ApplyPlaybackPreferences(CPlaybackSettingsDialog& page);
+    // Puts the AVI demultiplexer choice into the filter profile; tells the engine when it changed.
+    void ApplyAviDemuxerToProfile();
+    void OnAviDemuxerChanged();
+    void OnFrameAlignmentChanged();
+    // The filter profile the engine and the preview use (the default one with the AVI choice).
+    QString GetFilterProfile() const;
+    // Set by the workspace parts: the profile changed (the engine takes it), and the preview is
+    // to be rebuilt at its position and play state (reloadSource: the source filter too).
+    std::function<void(const QString& profile)> m_fnFilterProfileChanged;
+    std::function<void(bool reloadSource)> m_fnRebuildPreview;
+    // The time display mode kept while frame alignment is off; 3: none kept.
+    int m_nSavedSecondTimeMode = 3;
+    QString m_strFilterProfile;  // empty until the AVI choice is first put in
 
     // ---- Preference pages: smart mode, waveform, GIF, slicing and subtitles ----
 

@@ -103,6 +103,7 @@ void CVantorelAppView::LoadSettings(XmlSettingsStore& store, bool keepPlacement)
             SwitchResourcesByMode();
     }
     RecalcLayout();
+    ApplyAviDemuxerToProfile();
     g_Logger.Write(u"\tLoadSettings: Success\r\n").Write(u"}\r\nCVantorelAppView::LoadSettings()-OUT\r\n\r\n");
 }
 

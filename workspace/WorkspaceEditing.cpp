@@ -59,6 +59,9 @@ CWorkspaceEditing::CWorkspaceEditing(CVantorelAppView& view) : QObject(&view), m
     m_pEngine = std::make_unique<engine::CEngineConnection>();
     // Without an engine every save refuses with its message; the workspace still opens files.
     StartEditEngine(*m_pEngine);
+    // The engine works with the view's filter profile, which carries the AVI demultiplexer choice.
+    m_view.m_fnFilterProfileChanged = [this](const QString& profile) { m_pEngine->SetStartupParameters(QString(), profile); };
+    m_view.m_fnFilterProfileChanged(m_view.GetFilterProfile());
     ReportMissingComponentsLater(this);
     m_pSaveCommands = std::make_unique<CWorkspaceSaveCommands>(*this, view);
     m_pTabs = std::make_unique<CProjectTabs>(m_view, *this);
@@ -161,8 +164,10 @@ void CWorkspaceEditing::OnTimerTick(UINT_PTR id)
 
 CWorkspaceEditing::~CWorkspaceEditing()
 {
-    if (!m_bViewGone)
+    if (!m_bViewGone) {
         UnbindCommands();
+        m_view.m_fnFilterProfileChanged = nullptr;
+    }
     // The view has gone by now (OnViewDestroying); what is left needs none of it.
     delete m_pHistoryList.data();
     m_pSession->Close();

@@ -206,12 +206,12 @@ TEST(UrlTests, AddCampaignToUrl)
               QStringLiteral("https://e.com/?utm_source=Program&utm_medium=a%20b&utm_campaign=x%26y"));
 }
 
-TEST(SystemTests, OSVersionIsTheKernelsOrZero)
+TEST(SystemTests, OSVersionAnswersTenWhateverTheKernel)
 {
     DWORD major = 99, minor = 99;
     GetOSVersion(major, minor);
-    EXPECT_GT(major, 0u);
-    EXPECT_LT(minor, 1000u);
+    EXPECT_EQ(major, 10u);
+    EXPECT_EQ(minor, 0u);
 }
 
 } // namespace
