@@ -370,6 +370,7 @@ void CVantorelAppView::OnInitialUpdate()
     m_pPreferences->AddMenu(m_pSliderMenu.get());
     m_pPreferences->AddMenu(m_pCutOutMenu.get());
     m_pPreferences->LoadConfig(QStringLiteral("config.xml"));
+    ConnectMediaPages();
     m_pPreferences->m_strFileName = QStringLiteral("config.xml");
 
     SetNoFileMenuState();
