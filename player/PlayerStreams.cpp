@@ -429,6 +429,9 @@ template <class T>
 HRESULT CMpegPlayerAdvBase<T>::SetSubtitleStyle(const SubtitleOverlayStyle& style)
 {
     m_view.subtitleStyle = style;
+    // Without a graph the style waits for the overlay the next build makes.
+    if (!this->m_pGraph)
+        return S_FALSE;
     std::deque<CDSFilter> filters;
     this->GetFilters(filters);
     HRESULT hr = S_FALSE;
