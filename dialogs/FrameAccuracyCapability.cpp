@@ -31,20 +31,18 @@ HRESULT SetNumber(IModuleConfig* c, const GUID& id, int32_t value)
     return c->SetValue(&id, &v);
 }
 
-std::vector<QString> FilterList(IModuleConfig* c)
+std::vector<tagCODECENTRY> FilterRecords(IModuleConfig* c)
 {
-    std::vector<QString> names;
     VARIANT v {};
     if (FAILED(c->GetValue(&FEP_FilterList, &v)) || v.lVal <= 0)
-        return names;
+        return {};
     std::vector<tagCODECENTRY> records(size_t(v.lVal));
     v.pbVal = reinterpret_cast<BYTE*>(records.data());
     if (FAILED(c->GetValue(&FEP_FilterList, &v)))
-        return names;
-    for (const tagCODECENTRY& r : records)
-        names.push_back(QStringFromBStr(r.bstrName));
-    return names;
+        return {};
+    return records;
 }
+
 
 } // namespace
 
@@ -57,6 +55,16 @@ ComPtr<IModuleConfig> CreateFormatEncoderComponent()
     if (FAILED(CreateComponentObject(request, result)))
         return nullptr;
     return ComPtr<IModuleConfig>::Attach(raw);
+}
+
+std::vector<tagCODECENTRY> ListFrameAccuracyCodecs(const FormatEncoderFactory& factory)
+{
+    ComPtr<IModuleConfig> encoder = factory ? factory() : nullptr;
+    if (!encoder)
+        return {};
+    std::vector<tagCODECENTRY> records = FilterRecords(encoder.Get());
+    SetNumber(encoder.Get(), FEP_Command, FEC_End);
+    return records;
 }
 
 QString FrameAccuracyFailureReason(HRESULT hr, bool* askPreferences)
@@ -106,7 +114,7 @@ FrameAccuracyDecision DecideFrameAccuracy(const FrameAccuracyQuery& q, const For
             SetText(encoder.Get(), EEP_SmartModeString2, q.preferredEncoders);
         d.check = SetNumber(encoder.Get(), FEP_Command, FEC_CheckCapability);
         if (SUCCEEDED(d.check)) {
-            d.codecs = FilterList(encoder.Get());
+            d.codecs = FilterRecords(encoder.Get());
             CVariant report;
             if (SUCCEEDED(encoder->GetValue(&FEP_Report, &report)))
                 d.report = report.AsString();

@@ -6,6 +6,7 @@
 #include <functional>
 #include <vector>
 
+#include "components/editengine/ComponentRecords.h"
 #include "platform/com/ModuleConfig.h"
 #include "platform/com/Unknown.h"
 #include "platform/dshow/DShow.h"
@@ -31,7 +32,7 @@ struct FrameAccuracyDecision {
     QString reason;            // why it is grayed; empty when offered
     HRESULT check = S_FALSE;   // the encoder's answer; S_FALSE when no check ran
     QString report;            // the encoder's report after a successful check
-    std::vector<QString> codecs;  // the codecs the source's cut would use (smart-mode page)
+    std::vector<tagCODECENTRY> codecs;  // the codecs the source's cut would use (smart-mode page)
     // The user asked for frame-accurate cuts and cannot have them: tell him (message) and, when
     // askPreferences, offer the preferences' filter settings.
     QString message;
@@ -40,6 +41,10 @@ struct FrameAccuracyDecision {
 
 FrameAccuracyDecision DecideFrameAccuracy(const FrameAccuracyQuery& query,
                                           const FormatEncoderFactory& factory = CreateFormatEncoderComponent);
+
+// Every codec frame-accurate cutting can use, as the format encoder lists them; none without
+// the component.
+std::vector<tagCODECENTRY> ListFrameAccuracyCodecs(const FormatEncoderFactory& factory = CreateFormatEncoderComponent);
 
 // The reason line for a failed check, and whether the preferences are worth offering.
 QString FrameAccuracyFailureReason(HRESULT hr, bool* askPreferences);

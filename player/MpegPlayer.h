@@ -155,6 +155,8 @@ public:
     QString GetFileName() const { return m_strMediaFile; }
     QString GetIndexFileName() const { return m_strIndexFile; }
     CPlayerViewState& ViewState() { return m_view; }
+    // The overlay's style, now and for later graphs; S_FALSE when no overlay is in the graph.
+    HRESULT SetSubtitleStyle(const SubtitleOverlayStyle& style);
     const CPlayerViewState& ViewState() const { return m_view; }
     std::vector<CPlayerMessage> TakeMessages();
 

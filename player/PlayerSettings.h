@@ -4,6 +4,8 @@
 // CreateGraph and reads it afterwards; the player keeps its own copy.
 #include <QString>
 
+#include "platform/dshow/PlayerClassIds.h"
+
 struct CPlayerViewState {
     // Stream selection: the chosen stream per kind, -1 none.
     int activeVideoStream = 0;
@@ -13,6 +15,8 @@ struct CPlayerViewState {
     // stream is not one of the file's own. A GPS stream is never drawn.
     QString subtitleStreamName;
     bool subtitleIsGps = false;
+    // How the overlay draws plain subtitles; kept for every graph built.
+    SubtitleOverlayStyle subtitleStyle;
 
     // View.
     int knownFileType = 0;  // the view's own analysis of the file

@@ -300,6 +300,10 @@ void CMpegPlayerAdvBase<T>::RenderPinsAndGetStreamInfoSubtitles(CDSFilter splitt
         g_Logger.Write(u"CMpegPlayerAdv::RenderPinsAndGetStreamInfoSubtitles failed add CLSID_QVL_SubtitleOverlayFilter\r\n");
         return;
     }
+    if (const ComPtr<IModuleConfig> styled = ModuleConfigOf(overlay.Filter())) {
+        CVariant style = CVariant::FromPointer(&m_view.subtitleStyle);
+        styled->SetValue(&PARAM_OverlayStyle, &style);
+    }
     if (external) {
         const ComPtr<IModuleConfig> mc = ModuleConfigOf(overlay.Filter());
         if (!mc) {
@@ -421,7 +425,28 @@ void CMpegPlayerAdvBase<T>::ClampVideoStreamIndex(int& n)
         n = count - 1;
 }
 
+template <class T>
+HRESULT CMpegPlayerAdvBase<T>::SetSubtitleStyle(const SubtitleOverlayStyle& style)
+{
+    m_view.subtitleStyle = style;
+    // Without a graph the style waits for the overlay the next build makes.
+    if (!this->m_pGraph)
+        return S_FALSE;
+    std::deque<CDSFilter> filters;
+    this->GetFilters(filters);
+    HRESULT hr = S_FALSE;
+    for (const CDSFilter& f : filters) {
+        if (ClassOf(f.Filter()) != CLSID_SubtitleOverlay)
+            continue;
+        const ComPtr<IModuleConfig> mc = ModuleConfigOf(f.Filter());
+        CVariant value = CVariant::FromPointer(&m_view.subtitleStyle);
+        hr = mc ? mc->SetValue(&PARAM_OverlayStyle, &value) : E_NOINTERFACE;
+    }
+    return hr;
+}
+
 #define VANTOREL_PLAYER_STREAM_MEMBERS(X) \
+    template HRESULT CMpegPlayerAdvBase<X>::SetSubtitleStyle(const SubtitleOverlayStyle&); \
     template HRESULT CMpegPlayerAdvBase<X>::BuildGraph(); \
     template HRESULT CMpegPlayerAdvBase<X>::BuildMPEG2Graph(); \
     template HRESULT CMpegPlayerAdvBase<X>::RenderPinsAndGetStreamInfo(CDSFilter); \

@@ -73,6 +73,16 @@ void CPreviewSession::Adopt(CMpegPlayerAdv& player)
     player.SetCallback(m_pCallback);
     if (m_nVolume >= 0)
         player.SetVolume(m_nVolume);
+    // A player still building reads its settings on its worker; it takes the style once built.
+    if (!player.IsCreating())
+        player.SetSubtitleStyle(m_subtitleStyle);
+}
+
+void CPreviewSession::SetSubtitleStyle(const SubtitleOverlayStyle& style)
+{
+    m_subtitleStyle = style;
+    if (m_pPlayer && !m_pPlayer->IsCreating())
+        m_pPlayer->SetSubtitleStyle(style);
 }
 
 void CPreviewSession::Open(const QString& path, int subtitleStream)
@@ -86,8 +96,10 @@ void CPreviewSession::Open(const QString& path, int subtitleStream)
     QPointer<CPreviewSession> self(this);
     // The analysis and the graph are built on the player's worker; the result comes queued.
     m_pPlayer->CreateGraphAsync([self, generation](HRESULT hr) {
-        if (self && generation == self->m_nGeneration && self->m_pPlayer)
+        if (self && generation == self->m_nGeneration && self->m_pPlayer) {
+            self->m_pPlayer->SetSubtitleStyle(self->m_subtitleStyle);
             emit self->opened(hr);
+        }
     });
 }
 

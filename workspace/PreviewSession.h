@@ -73,6 +73,9 @@ public:
     // The live player's view on stream n goes to window (a platform handle), repositioned.
     void AttachVideoWindow(OAHWND window, int stream);
     void RepositionVideo();
+    // How the overlay draws subtitles, in the live player and every player after it.
+    void SetSubtitleStyle(const SubtitleOverlayStyle& style);
+    const SubtitleOverlayStyle& GetSubtitleStyle() const { return m_subtitleStyle; }
     // The messages the build collected for the user.
     std::vector<CPlayerMessage> TakeMessages();
     // Adds a second camera's file to the live player; done(hr) on this thread unless the
@@ -133,6 +136,7 @@ private:
 
     std::function<bool()> m_fnPlaying;
     std::unique_ptr<CMpegPlayerAdv> m_pPlayer;
+    SubtitleOverlayStyle m_subtitleStyle;
     CPositioningThread m_positioning;  // the timeline's seeks, off the UI thread
     std::unique_ptr<CEditedPreview> m_pEdited;
     quint64 m_nGeneration = 0;  // the open a build result belongs to

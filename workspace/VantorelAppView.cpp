@@ -372,6 +372,7 @@ void CVantorelAppView::OnInitialUpdate()
     m_pPreferences->AddMenu(m_pCutOutMenu.get());
     m_pPreferences->LoadConfig(QStringLiteral("config.xml"));
     ConnectControlViewPlaybackPages();
+    ConnectMediaPages();
     m_pPreferences->m_strFileName = QStringLiteral("config.xml");
     ConnectPreferencesWindow();
 

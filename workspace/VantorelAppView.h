@@ -43,6 +43,13 @@ class CSkinStatic;
 #include <QMenu>
 class QSystemTrayIcon;
 class CUpdateCheckRunner;
+// The smart-mode, GIF and subtitles pages and what the view hands them.
+class CPreferencesPage;
+class CSmartTrimmingDlg;
+class CGifExportSettingsDlg;
+class CSubtitlesPreferencesDlg;
+struct tagCODECENTRY;
+struct SubtitleOverlayStyle;
 
 // Private messages of the view.
 constexpr UINT WM_VIEW_FILE_LABEL_CMD = WM_USER + 102;   // 0x466
@@ -203,6 +210,46 @@ public:
     QString m_strFilterProfile;  // empty until the AVI choice is first put in
 
     // ---- Preference pages: smart mode, waveform, GIF, slicing and subtitles ----
+    // Hooks the smart-mode, waveform, GIF, slicing and subtitles pages (those created) to the
+    // view's options, and the waveform page's values to the timeline.
+    void ConnectMediaPages();
+    // One of those pages: its exchange and its actions reach the view from now on.
+    void ConnectMediaPage(CPreferencesPage& page);
+    // Smart mode: the default accuracy radio in and out; a changed mode re-decides the item 33108.
+    void LoadSmartTrimmingOptionsToPage(CSmartTrimmingDlg& page);
+    void ApplySmartTrimmingMode(CSmartTrimmingDlg& page);
+    void OnTrimAccuracyModeChanged();
+    // The codecs that suit the open file become the page's second list.
+    void FillSmartTrimmingDialog(const std::vector<tagCODECENTRY>& codecs);
+    // The page's first list, from the format encoder, once per run of the program.
+    void InitFiltersList();
+    // The format encoder's report on the page's information field, first "|" as a line break.
+    void ShowFrameAccuracyReport();
+    void SetFrameAccuracyReport(const QString& report) { m_strFrameAccuracyReport = report; }
+    const QString& GetFrameAccuracyReport() const { return m_strFrameAccuracyReport; }
+    // The page's preferred codecs: true the decoders, false the encoders; empty without the page.
+    QString GetSmartTrimmingSetting(bool selector) const;
+    // The frame-accuracy decision for the open file again (with the page's preferred codecs);
+    // the decision reports back through FillSmartTrimmingDialog and SetFrameAccuracyReport.
+    void RecheckFrameAccuracy(bool tellUser);
+    // "WM_SMART_TRIMMING_CMD": the preferred list changed.
+    void OnSmartTrimmingCommand();
+    // Installed by the workspace's save commands while they exist.
+    std::function<void(bool tellUser)> m_fnRecheckFrameAccuracy;
+    // GIF export.
+    void LoadGifOptionsToPage(CGifExportSettingsDlg& page);
+    void ApplyGifPreferences(CGifExportSettingsDlg& page);
+    // Subtitle overlay of the preview.
+    void LoadSubtitleOptionsToPage(CSubtitlesPreferencesDlg& page);
+    void ApplySubtitlePreferences(CSubtitlesPreferencesDlg& page);
+    // The overlay style the options give, as the preview applies it.
+    SubtitleOverlayStyle GetSubtitleOverlayStyle() const;
+    // Installed by the workspace: hands the style to the preview's overlay.
+    std::function<void(const SubtitleOverlayStyle&)> m_fnApplySubtitleStyle;
+    // The waveform page's stored values reach the timeline's waveform worker.
+    void ApplyWaveformOptions();
+    QString m_strFrameAccuracyReport;  // the format encoder's last report for the open file
+    QPointer<CSmartTrimmingDlg> m_pSmartTrimmingPage;  // the connected smart-mode page
 
     // ---- Preference pages: output names and the save dialog's options ----
     // The output-files page; null until the preferences window made it.

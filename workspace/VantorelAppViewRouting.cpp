@@ -407,6 +407,8 @@ LRESULT CVantorelAppView::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
                                     RegisterWindowMessage(QStringLiteral("WM_MEDIALIB_INDEXATION_FINISHED")),
                                     RegisterWindowMessage(QStringLiteral("WM_SMART_TRIMMING_CMD")),
                                     RegisterWindowMessage(QStringLiteral("WM_JOINERBAR_CMD"))};
+    if (message == passedOn[2])
+        OnSmartTrimmingCommand();
     if (std::find(std::begin(passedOn), std::end(passedOn), message) != std::end(passedOn))
         return m_pParts->OnViewMessage(message, wParam, lParam);
     if (message == calculatorCmd) {

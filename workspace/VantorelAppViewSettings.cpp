@@ -8,6 +8,7 @@
 #include "VantorelAppView.h"
 #include "controls/SkinSliders.h"
 #include "core/Logger.h"
+#include "platform/dshow/PlayerClassIds.h"
 #include "platform/win/Menu.h"
 
 namespace {
@@ -104,6 +105,9 @@ void CVantorelAppView::LoadSettings(XmlSettingsStore& store, bool keepPlacement)
     }
     RecalcLayout();
     ApplyAviDemuxerToProfile();
+    // The preview's subtitles follow the options read.
+    if (m_fnApplySubtitleStyle)
+        m_fnApplySubtitleStyle(GetSubtitleOverlayStyle());
     g_Logger.Write(u"\tLoadSettings: Success\r\n").Write(u"}\r\nCVantorelAppView::LoadSettings()-OUT\r\n\r\n");
 }
 

@@ -43,6 +43,11 @@ QString Lang(const char* key, const char* english)
 CWorkspaceEditing::CWorkspaceEditing(CVantorelAppView& view) : QObject(&view), m_view(view)
 {
     m_pSession = std::make_unique<CPreviewSession>([this] { return m_bPlaying.load(); });
+    m_view.m_fnApplySubtitleStyle = [session = QPointer<CPreviewSession>(m_pSession.get())](const SubtitleOverlayStyle& style) {
+        if (session)
+            session->SetSubtitleStyle(style);
+    };
+    m_pSession->SetSubtitleStyle(m_view.GetSubtitleOverlayStyle());
     connect(m_pSession.get(), &CPreviewSession::opened, this, &CWorkspaceEditing::OnGraphBuilt);
     connect(m_pSession.get(), &CPreviewSession::playerReplaced, this, &CWorkspaceEditing::OnPlayerReplaced);
     connect(m_pSession.get(), &CPreviewSession::restored, this, [this](HRESULT hr) {

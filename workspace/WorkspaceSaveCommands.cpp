@@ -155,6 +155,11 @@ std::shared_ptr<CMediaTypeChecker> AnalyseFile(const QString& path, const std::a
 CWorkspaceSaveCommands::CWorkspaceSaveCommands(CWorkspaceEditing& editing, CVantorelAppView& view)
     : QObject(&editing), m_editing(editing), m_view(view), m_fnAnalyse(AnalyseFile)
 {
+    // The view may outlive these commands: a call after they went does nothing.
+    m_view.m_fnRecheckFrameAccuracy = [self = QPointer<CWorkspaceSaveCommands>(this)](bool tellUser) {
+        if (self)
+            self->DecideFrameAccuracy(tellUser, false);
+    };
 }
 
 CWorkspaceSaveCommands::~CWorkspaceSaveCommands()
@@ -555,6 +560,8 @@ void CWorkspaceSaveCommands::DecideFrameAccuracy(bool tellUser, bool announce)
     FrameAccuracyQuery q;
     q.path = m_view.GetInputFileName();
     q.trimAccuracyMode = m_view.GetSettings().DefaultTrimmAccuracyMode;
+    q.preferredDecoders = m_view.GetSmartTrimmingSetting(true);
+    q.preferredEncoders = m_view.GetSmartTrimmingSetting(false);
     const std::vector<int32_t> chosen = ChosenStreams().video;
     if (!chosen.empty() && SUCCEEDED(m_pAnalysis->GetStreamMediaType(0, chosen.front(), video.get()))) {
         q.video = video.get();
@@ -578,6 +585,10 @@ void CWorkspaceSaveCommands::ApplyFrameAccuracy(const FrameAccuracyDecision& d, 
         control->setToolTipsVisible(true);
     item->setToolTip(d.reason);
     item->setStatusTip(d.reason);
+    // The smart-mode page lists the codecs the cut would use and the encoder's report.
+    m_view.FillSmartTrimmingDialog(d.checked ? d.codecs : std::vector<tagCODECENTRY>());
+    m_view.SetFrameAccuracyReport(d.report);
+    m_view.ShowFrameAccuracyReport();
     if (std::exchange(m_bAnnounceStreams, false))
         emit streamsReady();
     if (!tellUser || d.message.isEmpty())

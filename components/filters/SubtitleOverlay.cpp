@@ -261,6 +261,14 @@ HRESULT CSubtitleOverlay::SetValue(const GUID* parameter, const VARIANT* value)
 {
     if (!parameter || !value)
         return E_POINTER;
+    if (*parameter == PARAM_OverlayStyle) {
+        const auto* style = value->vt == (VT_BYREF | VT_UI1) ? reinterpret_cast<const SubtitleOverlayStyle*>(value->pbVal) : nullptr;
+        if (!style)
+            return E_INVALIDARG;
+        std::lock_guard lk(m_cueMutex);
+        m_style = *style;
+        return S_OK;
+    }
     if (*parameter != PARAM_OverlayExternalFile)
         return E_NOTIMPL;
     if (value->vt != VT_BSTR)
@@ -389,8 +397,10 @@ HRESULT CSubtitleOverlay::ReceiveVideo(IMediaSample* sample)
 void CSubtitleOverlay::Draw(BYTE* data, int width, int height, bool bottomUp, REFERENCE_TIME at) const
 {
     QStringList lines;
+    SubtitleOverlayStyle style;
     {
         std::lock_guard lk(m_cueMutex);
+        style = m_style;
         // Styled cues are drawn by libass; when it draws nothing for showing cues (no renderer,
         // no usable font), they are drawn plainly instead.
         if (m_pAss && m_pAss->IsValid() && m_pAss->Render(data, width, height, width * 4, bottomUp, at) > 0)
@@ -407,23 +417,38 @@ void CSubtitleOverlay::Draw(BYTE* data, int width, int height, bool bottomUp, RE
         QPainter p(&text);
         p.setRenderHint(QPainter::Antialiasing);
         QFont font;
-        font.setPixelSize(std::max(12, height / 12));
-        font.setBold(true);
+        QColor fill(255, 255, 0);
+        if (style.overrideFont) {
+            font.setFamily(style.family);
+            font.setPixelSize(std::max(1, style.pixelSize));
+            font.setWeight(QFont::Weight(std::clamp(style.weight, 100, 900)));
+            font.setItalic(style.italic);
+            font.setUnderline(style.underline);
+            font.setStrikeOut(style.strikeOut);
+            fill = QColor(int(style.color & 0xFF), int((style.color >> 8) & 0xFF), int((style.color >> 16) & 0xFF));
+        } else {
+            font.setPixelSize(std::max(12, height / 12));
+            font.setBold(true);
+        }
         p.setFont(font);
+        // By default the text stands centred above the bottom edge; placed, its centre and the
+        // foot of its last line are at the given percentages of the picture.
         const QRect box(width / 20, height / 2, width - width / 10, height / 2 - height / 20);
+        const int centre = style.overridePlacement ? width * std::clamp(style.x, 0, 100) / 100 : box.center().x();
+        const QFontMetrics fm(font);
+        const int foot = style.overridePlacement ? height * std::clamp(style.y, 0, 100) / 100 : box.bottom();
         QPainterPath path;
         const QString all = lines.join(QLatin1Char('\n'));
-        // An outline keeps the text readable on any picture.
-        const QFontMetrics fm(font);
         const QStringList rows = all.split(QLatin1Char('\n'));
-        int y = box.bottom() - fm.descent() - (int(rows.size()) - 1) * fm.lineSpacing();
+        int y = foot - fm.descent() - (int(rows.size()) - 1) * fm.lineSpacing();
         for (const QString& row : rows) {
-            const int x = box.left() + (box.width() - fm.horizontalAdvance(row)) / 2;
+            const int x = centre - fm.horizontalAdvance(row) / 2;
             path.addText(x, y, font, row);
             y += fm.lineSpacing();
         }
+        // An outline keeps the text readable on any picture.
         p.strokePath(path, QPen(Qt::black, 3));
-        p.fillPath(path, QColor(255, 255, 0));
+        p.fillPath(path, fill);
     }
     QImage frame(data, width, height, width * 4, QImage::Format_RGB32);
     QPainter p(&frame);

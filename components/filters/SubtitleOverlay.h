@@ -16,6 +16,7 @@
 #include "components/editengine/EditEngineInterfaces.h"
 #include "components/filters/AssRenderer.h"
 #include "platform/dshow/BaseClasses.h"
+#include "platform/dshow/PlayerClassIds.h"
 
 struct SubtitleCue {
     REFERENCE_TIME start = 0;  // media time
@@ -78,9 +79,10 @@ private:
     std::unique_ptr<CTextInput> m_pTextIn;
     std::unique_ptr<COutput> m_pOut;
     CPosPassThru* m_pPosition = nullptr;
-    mutable std::mutex m_cueMutex;  // guards the four below
+    mutable std::mutex m_cueMutex;  // guards the five below
     std::vector<SubtitleCue> m_cues;
     QString m_error;
     std::unique_ptr<CAssRenderer> m_pAss;  // ASS/SSA cues; null for plain ones
     bool m_external = false;  // a side file's cues: the subtitle pin adds none
+    SubtitleOverlayStyle m_style;  // how plain cues are drawn
 };

@@ -125,6 +125,10 @@ struct IQVLSliderCtrl : IUnknown {
     virtual void SetWaveformAvailable(BOOL on) = 0;                       // 53
     virtual BOOL GetWaveformShown() = 0;                                  // 54
     virtual void SetWaveformShown(BOOL on) = 0;
+    // Where the waveform's peaks are kept between runs; empty keeps none.
+    virtual void SetPeaksFolder(const QString& folder) = 0;
+    // While a waveform is made: on, the source under the cursor comes first; off, the clips in order.
+    virtual void SetWaveformFollowsSlider(BOOL on) = 0;
 };
 
 // Registers the control with the component factory (call once at start-up).

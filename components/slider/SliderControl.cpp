@@ -644,8 +644,9 @@ void CQVLSliderCtrl::RequestPeaks()
 {
     if (!WaveformVisible() || !m_peaking.isEmpty())
         return;  // one source at a time; the next is chosen when it is done
-    // The source under the cursor first, then the clips in order.
-    QString path = SourceAt(m_model.Cursor());
+    // The source under the cursor first when the waveform follows the slider, then the clips
+    // in order.
+    QString path = m_followSlider ? SourceAt(m_model.Cursor()) : QString();
     if (path.isEmpty() || m_peaks.count(path)) {
         path.clear();
         for (const ClipSpan& c : m_model.Clips())
@@ -664,7 +665,8 @@ void CQVLSliderCtrl::RequestPeaks()
     const int32_t stream = m_audioStream;
     const bool main = path == MainSource();
     QObject* receiver = &m_receiver;
-    m_peakWorker.Post([this, receiver, path, stream, main, generation, asked](const std::atomic<bool>& cancel) {
+    const QString kept = PeaksFilePath(m_peaksFolder, path, stream);
+    m_peakWorker.Post([this, receiver, path, stream, main, generation, asked, kept](const std::atomic<bool>& cancel) {
         const auto deliver = [&](int64_t first, std::vector<uint8_t> peaks) {
             QMetaObject::invokeMethod(receiver, [this, path, first, peaks = std::move(peaks), generation] {
                 if (generation != m_generation)
@@ -678,16 +680,33 @@ void CQVLSliderCtrl::RequestPeaks()
                 Changed();
             }, Qt::QueuedConnection);
         };
-        bool delivered = false;
-        const auto counted = [&](int64_t first, std::vector<uint8_t> peaks) {
-            delivered = true;
-            deliver(first, std::move(peaks));
-        };
+        std::vector<uint8_t> all;  // what is made, kept in the peaks folder once whole
+        std::vector<uint8_t> stored;
         QString why;
-        bool built = BuildPeaks(path, stream, cancel, counted, &why);
-        if (!built && !main && stream > 0 && !delivered && !cancel)
-            built = BuildPeaks(path, 0, cancel, deliver, &why);
-        if (built || cancel)
+        bool built = false;
+        if (!kept.isEmpty() && ReadPeaksFile(kept, &stored)) {
+            deliver(0, std::move(stored));
+            built = true;
+            all.clear();
+        } else {
+            bool delivered = false;
+            const auto collect = [&](int64_t first, std::vector<uint8_t> peaks) {
+                if (all.size() < size_t(first) + peaks.size())
+                    all.resize(size_t(first) + peaks.size(), 0);
+                std::copy(peaks.begin(), peaks.end(), all.begin() + first);
+                deliver(first, std::move(peaks));
+            };
+            const auto counted = [&](int64_t first, std::vector<uint8_t> peaks) {
+                delivered = true;
+                collect(first, std::move(peaks));
+            };
+            built = BuildPeaks(path, stream, cancel, counted, &why);
+            if (!built && !main && stream > 0 && !delivered && !cancel)
+                built = BuildPeaks(path, 0, cancel, collect, &why);
+            if (built && !cancel && !kept.isEmpty() && !WritePeaksFile(kept, all))
+                why = QStringLiteral("peaks not kept in ") + kept;
+        }
+        if ((built && why.isEmpty()) || cancel)
             why.clear();
         QMetaObject::invokeMethod(receiver, [this, asked, generation, why] {
             m_peakDone = std::max(m_peakDone, asked);

@@ -117,6 +117,8 @@ public:
     void SetWaveformAvailable(BOOL on) override;
     BOOL GetWaveformShown() override { return m_waveShown; }
     void SetWaveformShown(BOOL on) override;
+    void SetPeaksFolder(const QString& folder) override { m_peaksFolder = folder; }
+    void SetWaveformFollowsSlider(BOOL on) override { m_followSlider = on != 0; }
 
     // ---- For the widget ----
     CTimelineModel& Model() { return m_model; }
@@ -193,6 +195,8 @@ private:
     // generation, one at a time; one without sound keeps an empty entry.
     std::map<QString, std::vector<int16_t>> m_peaks;
     QString m_peaking;           // the source whose peaks are being made, empty when none
+    QString m_peaksFolder;       // where peaks are kept between runs; empty: nowhere
+    bool m_followSlider = true;  // the source under the cursor is made first
     uint64_t m_picturesRevision = 0;
     uint64_t m_generation = 0;   // results of an older generation are dropped
     // Jobs asked for and jobs finished, per worker, so a waiter knows when all are in.

@@ -1,5 +1,12 @@
 #include "SliderWorkers.h"
 
+#include <QCryptographicHash>
+#include <QDataStream>
+#include <QDateTime>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
 #include <chrono>
 #include <cmath>
 
@@ -157,6 +164,61 @@ void BuildThumbnails(const ThumbRequest& request, const std::atomic<bool>& cance
         if (!image.isNull())
             out(item, std::move(image));
     }
+}
+
+namespace {
+
+constexpr quint32 kPeaksMagic = 0x31504B56;  // "VKP1"
+constexpr quint32 kMaxPeaks = 1u << 28;      // about 31 days of sound
+
+} // namespace
+
+QString PeaksFilePath(const QString& folder, const QString& source, int32_t audioStream)
+{
+    if (folder.isEmpty() || source.isEmpty())
+        return QString();
+    const QFileInfo info(source);
+    const QString key = QStringLiteral("%1|%2|%3|%4")
+                            .arg(info.absoluteFilePath())
+                            .arg(info.size())
+                            .arg(info.lastModified().toMSecsSinceEpoch())
+                            .arg(audioStream);
+    const QByteArray hash = QCryptographicHash::hash(key.toUtf8(), QCryptographicHash::Sha1).toHex();
+    return folder + QLatin1Char('/') + QString::fromLatin1(hash) + QStringLiteral(".peaks");
+}
+
+bool ReadPeaksFile(const QString& file, std::vector<uint8_t>* peaks)
+{
+    QFile f(file);
+    if (!f.open(QIODevice::ReadOnly))
+        return false;
+    QDataStream in(&f);
+    in.setByteOrder(QDataStream::LittleEndian);
+    quint32 magic = 0, count = 0;
+    in >> magic >> count;
+    if (in.status() != QDataStream::Ok || magic != kPeaksMagic || count > kMaxPeaks
+        || f.size() != qint64(sizeof(quint32) * 2 + count))
+        return false;
+    std::vector<uint8_t> out(count);
+    if (count && in.readRawData(reinterpret_cast<char*>(out.data()), int(count)) != int(count))
+        return false;
+    *peaks = std::move(out);
+    return true;
+}
+
+bool WritePeaksFile(const QString& file, const std::vector<uint8_t>& peaks)
+{
+    if (file.isEmpty() || peaks.size() > kMaxPeaks)
+        return false;
+    QSaveFile f(file);
+    if (!f.open(QIODevice::WriteOnly))
+        return false;
+    QDataStream out(&f);
+    out.setByteOrder(QDataStream::LittleEndian);
+    out << kPeaksMagic << quint32(peaks.size());
+    if (!peaks.empty())
+        out.writeRawData(reinterpret_cast<const char*>(peaks.data()), int(peaks.size()));
+    return out.status() == QDataStream::Ok && f.commit();
 }
 
 } // namespace slider

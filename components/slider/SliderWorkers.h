@@ -18,6 +18,15 @@ using PeaksFn = std::function<void(int64_t firstBin, std::vector<uint8_t> peaks)
 bool BuildPeaks(const QString& path, int32_t audioStream, const std::atomic<bool>& cancel, const PeaksFn& out,
                 QString* why);
 
+// Peaks kept between runs in a folder, one file per source and audio stream: the file's name
+// follows the source's path, size and modification time, so a changed source is made anew.
+// Empty when the folder or the source's path is empty.
+QString PeaksFilePath(const QString& folder, const QString& source, int32_t audioStream);
+// False when the file is missing or damaged.
+bool ReadPeaksFile(const QString& file, std::vector<uint8_t>* peaks);
+// Written whole or not at all; false when it could not be written.
+bool WritePeaksFile(const QString& file, const std::vector<uint8_t>& peaks);
+
 // Thumbnails of the media times given, in order, each handed over as soon as it is made.
 struct ThumbItem {
     QString path;

@@ -2,6 +2,9 @@
 // Class ids of the preview player's own filters (the timeline source and the subtitle overlay)
 // and the parameters the player sets on them. The filters live in components/filters and are
 // registered there (RegisterPlayerFilters).
+#include <QString>
+#include <cstdint>
+
 #include "DShowGuids.h"
 
 inline constexpr CLSID CLSID_TimelineSource = MakeGuid("{8E5A8FCC-9662-4B6A-BF09-E901A55ABAA9}");
@@ -15,3 +18,17 @@ inline constexpr GUID PARAM_TimelineUndeliverable = MakeGuid("{4CC68D4E-C320-4DE
 inline constexpr GUID PARAM_WorkFolder = MakeGuid("{1F02279E-ECBF-4B22-9D9B-D595DEB6B463}");
 // Subtitle overlay: the side file to show instead of an embedded stream (string).
 inline constexpr GUID PARAM_OverlayExternalFile = MakeGuid("{C15A9D8F-1547-4C96-9274-650EFB14C323}");
+
+// Subtitle overlay: how plain cues are drawn (VT_BYREF|VT_UI1 to a SubtitleOverlayStyle, copied).
+inline constexpr GUID PARAM_OverlayStyle = MakeGuid("{6B1E4C2A-93D7-4F0B-8C55-2E7A1D9F4B63}");
+struct SubtitleOverlayStyle {
+    bool overridePlacement = false;
+    int x = 50, y = 90;  // percent of the picture: the text's centre and its last line's foot
+    bool overrideFont = false;  // the font and the colour below instead of the overlay's own
+    QString family = QStringLiteral("Arial");
+    int pixelSize = 14;
+    int weight = 400;  // 100 to 900, 400 normal, 700 bold
+    bool italic = false, underline = false, strikeOut = false;
+    uint32_t color = 0xFFFFFF;  // COLORREF
+    bool operator==(const SubtitleOverlayStyle&) const = default;
+};

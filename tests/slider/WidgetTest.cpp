@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QFile>
 #include <QFileInfo>
+#include <QDir>
 #include <QTemporaryDir>
 #include <QMenu>
 #include <QTimer>
@@ -18,6 +19,7 @@
 #include "components/slider/QVLSliderCtrl.h"
 #include "components/slider/SliderControl.h"
 #include "components/slider/SliderWidget.h"
+#include "components/slider/SliderWorkers.h"
 #include "core/ComponentFactory.h"
 
 namespace {
@@ -399,3 +401,62 @@ TEST_F(SliderWidgetTest, AnEmptyTimelineShowsTheProgramsText)
 }
 
 } // namespace
+
+namespace {
+
+// The peaks file of a folder; empty when there is none or several.
+QString OnlyPeaksFile(const QTemporaryDir& dir)
+{
+    const QStringList files = QDir(dir.path()).entryList({QStringLiteral("*.peaks")}, QDir::Files);
+    return files.size() == 1 ? dir.filePath(files.front()) : QString();
+}
+
+} // namespace
+
+// The waveform's peaks of a source are kept in the peaks folder: the next time the source is
+// shown they come from there, and a damaged file is made anew.
+TEST_F(SliderWidgetTest, ThePeaksAreKeptInThePeaksFolderAndTakenFromThereNextTime)
+{
+    VANTOREL_REQUIRE_FIXTURE("ts_h264_aac.ts");
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    auto* impl = static_cast<slider::CQVLSliderCtrl*>(ctrl.Get());
+    tagSLIDERSOURCEINFO info;
+    info.sourceName = FixturePath("ts_h264_aac.ts");
+    ctrl->SetPeaksFolder(folder.path());
+    ctrl->SetWaveformShown(TRUE);
+    const auto show = [&] {
+        ctrl->Reset(nullptr);
+        ctrl->Reset(&info);
+        ctrl->SetDuration(10 * S);
+        return WaitForEvents([&] { return !impl->HasBackgroundWork(); }, 20000);
+    };
+    ASSERT_TRUE(show());
+    const int32_t made = impl->PeakAt(S, 2 * S);
+    ASSERT_GT(made, 20) << "the tone";
+    const QString kept = OnlyPeaksFile(folder);
+    ASSERT_FALSE(kept.isEmpty());
+    std::vector<uint8_t> peaks;
+    ASSERT_TRUE(slider::ReadPeaksFile(kept, &peaks));
+    EXPECT_GT(peaks.size(), size_t(9 * S / slider::kPeakBin));
+
+    // Marked peaks in the kept file are what the next showing draws.
+    std::vector<uint8_t> marked(peaks.size(), 3);
+    ASSERT_TRUE(slider::WritePeaksFile(kept, marked));
+    ASSERT_TRUE(show());
+    EXPECT_EQ(impl->PeakAt(S, 2 * S), 3);
+
+    // A damaged file is not read: the peaks are made again and kept whole.
+    QFile damaged(kept);
+    ASSERT_TRUE(damaged.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(damaged.resize(damaged.size() - 7));
+    damaged.close();
+    ASSERT_TRUE(show());
+    EXPECT_EQ(impl->PeakAt(S, 2 * S), made);
+    ASSERT_TRUE(slider::ReadPeaksFile(kept, &peaks));
+    EXPECT_EQ(peaks.size(), marked.size());
+
+    // Another audio stream of the same file is kept apart.
+    EXPECT_NE(slider::PeaksFilePath(folder.path(), info.sourceName, 1), kept);
+    EXPECT_TRUE(slider::PeaksFilePath(QString(), info.sourceName, 0).isEmpty()) << "no folder, nothing kept";
+}

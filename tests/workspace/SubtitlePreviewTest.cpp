@@ -16,7 +16,9 @@
 #include "components/thumbnail/FrameGrabber.h"
 #include "dialogs/StreamSelection.h"
 #include "dialogs/StreamSelectionPanel.h"
+#include "platform/shell/FontDialogs.h"
 #include "player/MpegPlayer.h"
+#include "prefs/SubtitlesPreferencesDlg.h"
 #include "workspace/WorkspaceEditing.h"
 #include "workspace/WorkspaceSaveCommands.h"
 
@@ -194,6 +196,65 @@ TEST_F(SubtitlePreview, ThePanelsPreviewBoxTurnsTheCuesOffAndOnAgain)
     ASSERT_FALSE(img.isNull());
     EXPECT_GT(Differing(img, 40), 30);
     panel->hide();
+}
+
+
+// The subtitles page placed high and in red: the preview draws the next frame's cue in the upper
+// half and leaves the lower half as the file holds it.
+TEST_F(SubtitlePreview, ThePagesPlacementFontAndColourReachThePreview)
+{
+    ASSERT_FALSE(ShownFrame(0).isNull());
+    StepTo(40);
+    ASSERT_GT(Differing(ShownFrame(40), 40), 30) << "the cue stands low by default";
+
+    CSubtitlesPreferencesDlg page;
+    page.CreateModeless();
+    view->ConnectMediaPage(page);
+    page.ExchangeWithOwner(true);
+    page.show();
+    const auto click = [&](int id) {
+        CWnd* c = page.GetDlgItem(id);
+        ASSERT_NE(c, nullptr);
+        QTest::mouseClick(c, Qt::LeftButton, {}, QPoint(6, c->height() / 2));
+        QApplication::processEvents();
+    };
+    click(CSubtitlesPreferencesDlg::IDC_OVERRIDE_PLACEMENT);
+    CWnd* y = page.GetDlgItem(CSubtitlesPreferencesDlg::IDC_Y);
+    y->setFocus();
+    QTest::keyClick(y, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(y, QStringLiteral("25"));
+    click(CSubtitlesPreferencesDlg::IDC_OVERRIDE_FONT);
+    SetFontDialogHook([](const FontDialogRequest&, FontRecord& font, uint32_t& color) {
+        font.family = QStringLiteral("DejaVu Sans");
+        font.pixelSize = 24;
+        color = 0x0000FF;  // red
+        return 1;
+    });
+    click(CSubtitlesPreferencesDlg::IDC_CHOOSE_FONT);
+    SetFontDialogHook(nullptr);
+    click(CSubtitlesPreferencesDlg::IDC_APPLY_NOW);
+    page.ExchangeWithOwner(false);
+    page.hide();
+    view->activateWindow();
+
+    StepTo(41);
+    const QImage shown = ShownFrame(41);
+    ASSERT_FALSE(shown.isNull());
+    const QImage plain = Plain(41);
+    ASSERT_EQ(shown.size(), plain.size());
+    int upper = 0, lower = 0, red = 0;
+    for (int py = 0; py < shown.height(); ++py)
+        for (int px = 0; px < shown.width(); ++px) {
+            const QRgb a = shown.pixel(px, py), b = plain.pixel(px, py);
+            const int d = std::max({std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)), std::abs(qBlue(a) - qBlue(b))});
+            if (d <= 60)
+                continue;
+            ++(py < shown.height() / 2 ? upper : lower);
+            red += qRed(a) > 180 && qGreen(a) < 90 && qBlue(a) < 90;
+        }
+    EXPECT_GT(upper, 30);
+    EXPECT_EQ(lower, 0);
+    EXPECT_GT(red, 10) << "the chosen colour";
 }
 
 } // namespace

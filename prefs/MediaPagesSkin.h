@@ -1,0 +1,54 @@
+#pragma once
+// The look the smart-mode, waveform, GIF, slicing and subtitles pages share: the dark page
+// surface, Arial texts, and the skinned labels, buttons, boxes and edits placed by position.
+#include <QString>
+
+#include "controls/SkinButton.h"
+#include "controls/SkinEdit.h"
+#include "controls/SkinStatic.h"
+#include "prefs/PreferencesPage.h"
+#include "resources/BitmapResources.h"
+
+// Bitmaps of these pages' buttons, registered once with the program's bitmaps.
+constexpr UINT IDB_PREFS_RESET_BUTTON = 407;    // 4 frames of 150 x 30
+constexpr UINT IDB_PREFS_SMALL_BUTTON = 411;    // 4 frames of 110 x 30
+constexpr UINT IDB_PREFS_LIST_BUTTON = 579;     // 4 frames of 120 x 34
+constexpr UINT IDB_PREFS_WIDE_BUTTON = 583;     // 4 frames of 276 x 34
+constexpr UINT IDB_PREFS_DELETE_BUTTON = 491;   // 4 frames of 34 x 34
+constexpr UINT IDB_PREFS_UP_BUTTON = 492;
+constexpr UINT IDB_PREFS_DOWN_BUTTON = 493;
+void RegisterMediaPageBitmaps();
+
+constexpr COLORREF kPageBackground = 0x313131;  // RGB (49, 49, 49)
+constexpr COLORREF kPageBand = 0x464646;        // RGB (70, 70, 70)
+constexpr COLORREF kPageFrame = 0x1A1A1A;       // RGB (26, 26, 26)
+constexpr COLORREF kPageLabelText = 0xE6E6E6;   // RGB (230, 230, 230)
+
+QString PageText(const char* key, const char* english);
+// A caption "in capitals": the language text upper-cased.
+QString PageCaps(const char* key, const char* english);
+LOGFONTW PageFont(bool bold, int pixels = 12, const char* face = "Arial");
+
+// A preference page painted in one colour.
+class CColoredPreferencesPage : public CPreferencesPage {
+    Q_OBJECT
+public:
+    CColoredPreferencesPage(UINT templateId, CWnd* parent, COLORREF background = kPageBackground);
+    COLORREF GetBackground() const { return m_crBackground; }
+
+protected:
+    void paintEvent(QPaintEvent* e) override;
+
+    void SetupLabel(CSkinStatic& label, int id, const QRect& rect, const LOGFONTW& font, COLORREF text);
+    void SetupButton(CSkinButton& button, int id, UINT bitmap, QPoint pos, const LOGFONTW& font);
+    // A check box (IDB_CHECKBOX) or a radio (IDB_RADIO) with its text beside the mark.
+    void SetupCheck(CSkinCheckableButton& box, int id, UINT bitmap, const QRect& rect, const LOGFONTW& font, COLORREF text);
+    void SetupEdit(CSkinEditGeneral& edit, int id, const QRect& rect, const LOGFONTW& font, bool digitsOnly);
+
+    COLORREF m_crBackground;
+};
+
+// Checks one radio of a group and clears the others.
+void CheckOneRadio(std::initializer_list<CSkinCheckableButton*> group, CSkinCheckableButton* checked);
+// The decimal value of an edit's text, 0 when it is not a number.
+int EditNumber(const CWnd& edit);
