@@ -3,6 +3,7 @@
 #include <QFontMetrics>
 #include <QKeyEvent>
 #include <QPainter>
+#include <algorithm>
 
 #include "platform/win/Keys.h"
 
@@ -348,6 +349,13 @@ void CMultilineList::SetCurSel(int row)
     m_nFocusRow = row;
     update();
     UpdateScrollBars();
+}
+
+void CMultilineList::SetSelection(std::vector<int> rows)
+{
+    rows.erase(std::remove_if(rows.begin(), rows.end(), [this](int r) { return r < 0 || r >= m_nRows; }), rows.end());
+    m_selection = std::move(rows);
+    update();
 }
 
 int CMultilineList::GetCurCell(int* row, int* column) const

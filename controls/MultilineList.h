@@ -36,6 +36,8 @@ public:
     bool IsRowSelected(int row) const;
     bool IsCtrlSelect() const;
     void SelectAll();
+    // Replaces the selection (rows outside the table are left out); the focus stays.
+    void SetSelection(std::vector<int> rows);
     void EnsureVisible(int row);
 
     void GetCellRect(int column, int row, QRect* rect);

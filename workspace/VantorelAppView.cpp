@@ -12,6 +12,7 @@
 #include <QSystemTrayIcon>
 
 #include "WorkspaceBitmaps.h"
+#include "batch/TaskListDialog.h"
 #include "app/MainFrame.h"
 #include "app/Splash.h"
 #include "app/TutorialWizard.h"
@@ -154,6 +155,7 @@ int CVantorelAppView::OnCreate()
 {
     CreateTemplateControls();
     CreateOwnControls();
+    CreateBatchManager();
     return 0;
 }
 

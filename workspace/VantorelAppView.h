@@ -50,6 +50,9 @@ class CGifExportSettingsDlg;
 class CSubtitlesPreferencesDlg;
 struct tagCODECENTRY;
 struct SubtitleOverlayStyle;
+class CTaskListDialog;
+class ITaskListOwner;
+struct QVL_TimeLine;
 
 // Private messages of the view.
 constexpr UINT WM_VIEW_FILE_LABEL_CMD = WM_USER + 102;   // 0x466
@@ -118,6 +121,10 @@ public:
     virtual void RemovePartialOutput() {}
     // A line of the batch manager's run log (kind 4: warning).
     virtual void AddBatchLogLine(const QString& /*text*/, int /*kind*/) {}
+    // The batch manager's requests other than the menu state ("WM_TASKLIST_CMD" code and argument).
+    virtual void OnBatchRequest(int /*code*/, WPARAM /*wParam*/) {}
+    // Whether the edit, made into a task, equals the batch manager's selected task.
+    virtual bool IsCurrentTimelineSameAsSelectedTask() { return false; }
     virtual QString GetProgressSummary() { return QString(); }
 
     // The view's own settings; the shell's settings and the recent-file list follow them.
@@ -174,6 +181,9 @@ public:
     // Every command runs through this table; the workspace's concerns bind their handlers here.
     CCommandTable& Commands() { return m_Commands; }
     CPreferencesDialog* GetPreferences() const { return m_pPreferences.get(); }
+    // The one batch manager, made with the view's window; null before.
+    CTaskListDialog* GetBatchManager() const { return m_pBatchManager.get(); }
+    void ShowBatchManager();
 
     // ---- Preference pages: the window and its commands ----
     // Ties the preferences window to the view: Tools > Preferences, and the view's settings in
@@ -595,6 +605,10 @@ private:
     int VideoAreaMinWidth() const;
     void PaintWorkspace(QPainter& p);
     void CreatePaneWindows();
+
+    void CreateBatchManager();
+    std::unique_ptr<ITaskListOwner> m_pBatchOwner;
+    std::unique_ptr<CTaskListDialog> m_pBatchManager;
 
     // Tray.
     std::unique_ptr<QSystemTrayIcon> m_pTrayIcon;

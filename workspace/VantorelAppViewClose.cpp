@@ -3,7 +3,10 @@
 #include <QMenu>
 #include <QSystemTrayIcon>
 
+#include <utility>
+
 #include "VantorelAppView.h"
+#include "batch/TaskListDialog.h"
 #include "controls/MessageBoxes.h"
 #include "core/Logger.h"
 #include "core/PerfCounters.h"
@@ -61,7 +64,11 @@ void CVantorelAppView::MinimizeToTray()
     m_pTrayIcon->setToolTip(kProductName.left(127));
     m_pTrayIcon->show();
     m_pTrayIcon->showMessage(kProductName.left(63), Lang("spl_processing_here", "Processing here..."));
-    m_bTrayBatchVisible = m_bTrayJoinVisible = m_bTraySplitVisible = false;
+    m_bTrayJoinVisible = m_bTraySplitVisible = false;
+    // The batch manager goes to the tray with the window and comes back with it.
+    m_bTrayBatchVisible = m_pBatchManager && m_pBatchManager->isVisible();
+    if (m_bTrayBatchVisible)
+        m_pBatchManager->hide();
     m_bInTray = true;
     m_fnShowMainWindow(false);
 }
@@ -72,6 +79,8 @@ void CVantorelAppView::RestoreFromTray()
         m_pTrayIcon->hide();
     m_bInTray = false;
     m_fnShowMainWindow(true);
+    if (std::exchange(m_bTrayBatchVisible, false) && m_pBatchManager)
+        m_pBatchManager->show();
 }
 
 void CVantorelAppView::OnTrayIconNotify(WPARAM, LPARAM lParam)

@@ -418,12 +418,11 @@ void CVantorelAppView::OnTaskListCommand(WPARAM flags, LPARAM kind)
         EnableMenuItem(5, ID_UPDATE_BATCH_TASK, (flags & 0x2) != 0);
         EnableMenuItem(5, ID_START_BATCH_PROCESSING, (flags & 0x10) != 0);
         return;
-    case 0: m_Commands.Run(ID_START_BATCH_PROCESSING); return;
     case 1: m_Commands.Run(ID_ADD_EDIT_AS_BATCH_TASK); return;
     case 2: m_Commands.Run(ID_LOAD_TASK_LIST); return;
     case 3: m_Commands.Run(ID_SAVE_TASK_LIST); return;
     case 4: m_Commands.Run(ID_SAVE_TASK_LIST_AS); return;
-    case 8: m_Commands.Run(ID_UPDATE_BATCH_TASK); return;
-    default: return;  // opening tasks and whole-file tasks belong to the list code
+    case 0: case 5: case 7: case 8: case 9: m_pParts->OnBatchRequest(static_cast<int>(kind), flags); return;
+    default: return;
     }
 }

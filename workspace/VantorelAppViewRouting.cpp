@@ -227,7 +227,8 @@ void CVantorelAppView::BindOwnCommands()
     bind(ID_PASTE_TIME, [this] { PasteTime(); });
     bind(IDC_CAMERA_TABS, [this] { OnCameraSelected(GetSelectedCamera()); });
     // Empty handlers: the commands exist, and do nothing.
-    for (UINT id : {UINT(IDC_CALC_SIZE_BUTTON), ID_SHOW_BATCH_MANAGER, ID_CTRL_B_UNUSED, ID_INDEX_LIBRARY_MPEG2,
+    bind(ID_SHOW_BATCH_MANAGER, [this] { ShowBatchManager(); });
+    for (UINT id : {UINT(IDC_CALC_SIZE_BUTTON), ID_CTRL_B_UNUSED, ID_INDEX_LIBRARY_MPEG2,
                     UINT(IDC_VIDEO_ZOOM_IN_BUTTON), UINT(IDC_VIDEO_ZOOM_OUT_BUTTON)})
         bind(id, [] {});
     BindLayoutCommands();

@@ -380,6 +380,9 @@ void CWorkspaceEditing::OnSaveMediaFileAs(bool ask)
     IQVLSliderCtrl* slider = m_view.GetSlider();
     if (!slider)
         return;
+    // With tasks waiting in the batch manager the user picks this edit or the queue.
+    if (m_pSaveCommands && m_pSaveCommands->AskBeforeTrim() != 1)
+        return;
     PausePlayer();
     if (!ask) {
         if (m_pSaveCommands)

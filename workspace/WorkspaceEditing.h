@@ -61,6 +61,13 @@ public:
     void OnLanguageChanged() override;
     bool IsProjectModified() override { return m_pProjects->IsModified(); }
     bool SaveProject() override { return m_pProjects->SaveChangedProjects(); }
+    // The batch list's close question and log (ViewBatchList.cpp).
+    bool HasBatchManager() override;
+    bool IsBatchListModified() override;
+    void SaveBatchList() override;
+    void AddBatchLogLine(const QString& text, int kind) override;
+    void OnBatchRequest(int code, WPARAM wParam) override;
+    bool IsCurrentTimelineSameAsSelectedTask() override;
     void DropProjectChanges() override { m_pProjects->DiscardChanges(); }
     void OfferProjectRecovery() override { m_pProjects->OfferProjectRecovery(); }
     CWorkspaceProjects* Projects() const { return m_pProjects.get(); }

@@ -93,6 +93,8 @@ public:
     bool LoadProjectFile(const QString& path, bool askToSave, bool addToRecent = false);
     // A task list opened by its file (dropped, recent): its tasks join the batch.
     bool LoadTaskListFile(const QString& path, bool addToRecent = false);
+    // A batch task opened for editing as a project without a file; false when it could not be.
+    bool OpenTask(const QVL_TimeLine& task);
     // Writes the batch (without tasks, the item in the editor as one task); askName always
     // asks for the file, otherwise only a batch without a file is asked for.
     bool SaveTaskList(bool askName);

@@ -4,6 +4,8 @@
 
 #include "WorkspaceEditing.h"
 #include "WorkspaceSaveCommands.h"
+#include "VantorelAppView.h"
+#include "batch/TaskListDialog.h"
 #include "app/VantorelApp.h"
 #include "core/XMLLangTable.h"
 #include "project/ProjectBackups.h"
@@ -22,14 +24,14 @@ QString Lang(const char* key, const char* english)
 
 bool CWorkspaceProjects::LoadTaskListFile(const QString& path, bool addToRecent)
 {
-    // A dropped or recent list joins the batch as Load Batch List does; its file is where
-    // Save Batch List writes the batch back.
+    // A dropped or recent list becomes the batch list, as Load Task List makes it; the batch
+    // manager says why a file does not load and keeps the list it had.
     CWorkspaceSaveCommands* batch = m_editing.SaveCommands();
-    if (!batch || !batch->LoadTaskList(path)) {
-        ShowBox(Lang("spl_err_open_task_list_file", "Can't open task list file") + QStringLiteral("\n") + path);
+    if (!batch || !batch->LoadTaskList(path))
         return false;
-    }
     m_strTaskListPath = IsInBackupFolder(path) ? QString() : QFileInfo(path).absoluteFilePath();
+    if (CTaskListDialog* manager = m_view.GetBatchManager(); manager && m_strTaskListPath.isEmpty())
+        manager->SetTaskListFileName(QString());  // a backup is no list of the user's
     if (addToRecent && !m_strTaskListPath.isEmpty())
         theApp.AddToRecentFileList(path);
     return true;
@@ -37,26 +39,40 @@ bool CWorkspaceProjects::LoadTaskListFile(const QString& path, bool addToRecent)
 
 bool CWorkspaceProjects::SaveTaskList(bool askName)
 {
-    // The batch's tasks; without any, the item in the editor as a list of one task.
-    QVL_TimeLines doc;
-    if (CWorkspaceSaveCommands* batch = m_editing.SaveCommands())
-        doc = batch->BatchTasks();
-    if (doc.timelines.empty())
-        doc = BuildProject();
-    if (doc.timelines.empty())
+    CTaskListDialog* manager = m_view.GetBatchManager();
+    if (!manager)
         return false;
-    QString path = m_strTaskListPath;
+    // Without tasks the item in the editor is saved as a list of one task.
+    if (manager->GetTaskCount() == 0) {
+        const QVL_TimeLines doc = BuildProject();
+        if (doc.timelines.empty())
+            return false;
+        for (const QVL_TimeLine& task : doc.timelines)
+            manager->AddTask(task);
+        if (manager->GetTaskCount() == 0)
+            return false;
+    }
+    QString path = manager->GetTaskListFileName();
     if (askName || path.isEmpty()) {
         const QString initial = path.isEmpty() ? Lang("spl_tl_noname", "Noname") : path;
         if (!AskSavePath(initial, QStringLiteral("xtl"), QStringLiteral("Task List Files (*.xtl)|*.xtl|All files (*.*)|*.*||"), path))
             return false;
     }
-    CXTLParser writer;
-    if (FAILED(writer.WriteXTL(path, doc, nullptr, true))) {
+    if (manager->SaveTaskList(path, false, false) != 1) {
         ShowBox(Lang("spl_err_write_task_list_file", "Can't write task list file") + QStringLiteral("\n") + path);
         return false;
     }
     m_strTaskListPath = path;
     theApp.AddToRecentFileList(path);
     return true;
+}
+
+bool CWorkspaceProjects::OpenTask(const QVL_TimeLine& task)
+{
+    if (m_bApplying)
+        return false;
+    Pending pending;
+    pending.modified = false;
+    const QString failure = Lang("spl_err_open_task", "Can't open the task");
+    return ApplyTimeline(task, QString(), pending, failure);
 }

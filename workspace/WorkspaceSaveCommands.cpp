@@ -10,6 +10,7 @@
 #include "CommandTable.h"
 #include "VantorelAppView.h"
 #include "WorkspaceEditing.h"
+#include "batch/TaskListDialog.h"
 #include "controls/MessageBoxes.h"
 #include "core/XMLLangTable.h"
 #include "core/XmlSettingsStore.h"
@@ -201,7 +202,8 @@ void CWorkspaceSaveCommands::BindCommands(CCommandTable& table)
     bind({ID_SAVE_SELECTED_FRAGMENT_AS, IDC_SAVE_CURRENT_FRAGMENT_BUTTON}, [this] { OnSaveSelectedFragmentAs(); });
     bind({IDC_OUTPUT_BUTTON}, [this] { OnSaveKeptAs(); });
     bind({ID_ADD_EDIT_AS_BATCH_TASK, ID_ADD_EDIT_AS_BATCH_TASK_KEY, IDC_ADD_TASK_BUTTON}, [this] { AddEditAsNewBatchTask(); });
-    bind({ID_START_BATCH_PROCESSING}, [this] { StartBatch(); });
+    bind({ID_START_BATCH_PROCESSING}, [this] { StartBatch(false); });
+    bind({ID_UPDATE_BATCH_TASK}, [this] { OnUpdateTask(); });
     bind({IDC_SCREENSHOT_BUTTON}, [this] { TakeScreenshot(); });
     // The save group shows the button of the last choice, then runs it.
     const std::pair<UINT, CCommandTable::Handler> choices[] = {
@@ -335,7 +337,8 @@ bool CWorkspaceSaveCommands::SaveKeptTo(const QString& output, engine::SaveKind 
 
 void CWorkspaceSaveCommands::AddEditAsNewBatchTask()
 {
-    if (!CheckLoaded())
+    CTaskListDialog* batch = m_view.GetBatchManager();
+    if (!batch || !CheckLoaded())
         return;
     IQVLSliderCtrl& slider = *m_view.GetSlider();
     if (engine::SliderFragments(slider, false).empty()) {
@@ -344,27 +347,20 @@ void CWorkspaceSaveCommands::AddEditAsNewBatchTask()
         return;
     }
     int32_t counter = m_nFragmentCounter;
-    const QString proposed = m_view.ProposeOutputName(counter);
-    QString output;
-    engine::SaveKind kind = engine::SaveKind::AllKept;
-    int32_t outputType = 0;
-    if (!AskOutputName(Lang("spl_add_task_to_batch_queue", "Add Task to Batch Queue"), proposed, output, &kind,
-                       &outputType))
-        return;
-    const engine::SaveCommandSource source = SourceFor(kind, outputType);
-    m_batch.timelines.push_back(engine::MakeBatchTask(source, slider, output));
-}
-
-void CWorkspaceSaveCommands::StartBatch()
-{
-    if (m_batch.timelines.empty())
-        return;
-    engine::CSaveRun* run = m_editing.SaveRun();
-    if (run && run->IsRunning())
-        return;
-    static_cast<IMarkerCommandsHost&>(m_editing).PausePlayer();
-    const QVL_TimeLines tasks = m_batch;
-    StartRun([&](engine::CSaveCommands& c) { return c.RunTasks(tasks, engine::kOperationBatch); }, true);
+    QString proposed = m_view.ProposeOutputName(counter);
+    // The clash question's Yes asks for another name; Cancel or a cancelled name ends it.
+    for (;;) {
+        QString output;
+        engine::SaveKind kind = engine::SaveKind::AllKept;
+        int32_t outputType = 0;
+        if (!AskOutputName(Lang("spl_add_task_to_batch_queue", "Add Task to Batch Queue"), proposed, output, &kind,
+                           &outputType))
+            return;
+        const engine::SaveCommandSource source = SourceFor(kind, outputType);
+        if (batch->AddTask(engine::MakeBatchTask(source, slider, output)) != 0)
+            return;
+        proposed = output;
+    }
 }
 
 void CWorkspaceSaveCommands::OnLoadTaskList()
@@ -374,30 +370,7 @@ void CWorkspaceSaveCommands::OnLoadTaskList()
                                       &m_view, DLG_SAVETASKLIST_KEY);
     if (dialog.DoModal() != SHELL_IDOK || dialog.GetPathName().isEmpty())
         return;
-    if (!LoadTaskList(dialog.GetPathName()))
-        Box(dialog.GetPathName() + QLatin1Char(' ') + Lang("spl_err_is_not_supported", "is not supported or damaged"),
-            kCaptionLong);
-}
-
-bool CWorkspaceSaveCommands::LoadTaskList(const QString& path)
-{
-    CXTLParser parser;
-    if (FAILED(parser.LoadXTLFile(path)))
-        return false;
-    QVL_TimeLines loaded;
-    const int n = parser.CountChildElements("timeline");
-    for (int i = 0; i < n; ++i) {
-        XTLElement element;
-        QVL_TimeLine task;
-        if (FAILED(parser.GetChildElement("timeline", i, element)) || FAILED(parser.ReadTimelineElement(element, task)))
-            break;
-        loaded.timelines.push_back(task);
-    }
-    if (loaded.timelines.empty())
-        return false;
-    for (QVL_TimeLine& task : loaded.timelines)
-        m_batch.timelines.push_back(std::move(task));
-    return true;
+    LoadTaskList(dialog.GetPathName());  // the batch manager tells why a file does not load
 }
 
 // ---- Screenshot ----

@@ -58,8 +58,23 @@ public:
     // item follows it for the open file.
     void SetTrimAccuracyMode(int32_t mode);
 
+    // The batch list is the batch manager's: loaded into it, read from it, run from it.
     bool LoadTaskList(const QString& path);
-    const QVL_TimeLines& BatchTasks() const { return m_batch; }
+    QVL_TimeLines BatchTasks() const;
+    // The batch manager's requests: 0 run (wParam 1: the selected tasks), 5 open a task, 7 open
+    // the selected task, 8 update the selected task, 9 the dropped files as tasks.
+    void OnBatchRequest(int code, WPARAM wParam);
+    void StartBatch(bool selectedOnly);
+    // The edit in place of the batch manager's selected task (the name-clash question may ask
+    // for another output name); false when nothing was replaced.
+    bool ReplaceSelectedBatchTask();
+    bool IsCurrentTimelineSameAsSelectedTask() const;
+    // Before saving the edit while the batch manager holds tasks: 1 save the edit, 2 the queue
+    // was started instead, 0 cancelled. 1 at once without tasks.
+    int AskBeforeTrim();
+    // A task-list file small enough to read as a list of tasks: ".xtl" and under 1 MiB (one
+    // that cannot be opened counts as small).
+    static bool IsSmallTaskListFile(const QString& path);
     // Set while a run of several tasks goes on; cleared when it ends, whatever the outcome.
     bool IsListRun() const { return m_bListRun; }
     // The end of a run the commands started, once its preview is back and its failure told:
@@ -104,8 +119,14 @@ private:
     void OnSaveSelectedFragmentAs();
     void OnSaveKeptAs();
     void AddEditAsNewBatchTask();
-    void StartBatch();
     void OnLoadTaskList();
+    // The edit as a task with that output, without questions; false when there is no edit.
+    bool BuildCurrentTask(const QString& output, QVL_TimeLine& task) const;
+    void OnUpdateTask();
+    void OpenBatchTask(int index);
+    void OpenSelectedTask(int clip);
+    void AddFilesAsBatchTasks();
+    void LogBatchRunEnd(const engine::SaveRunResult& result);
     void TakeScreenshot();
     void OnScreenshotDone(const engine::ScreenshotResult& result);
 
@@ -137,7 +158,6 @@ private:
     Analyser m_fnAnalyse;
     // The open's analysis still owes streamsReady; a newer decision that replaced its own pays it.
     bool m_bAnnounceStreams = false;
-    QVL_TimeLines m_batch;
     int32_t m_nFragmentCounter = 1;
     int32_t m_nScreenshotCounter = 1;
     bool m_bOwnRun = false;

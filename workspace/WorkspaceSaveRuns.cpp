@@ -1,4 +1,5 @@
 #include "WorkspaceSaveCommands.h"
+#include "batch/TaskListDialog.h"
 
 #include "ProjectTabs.h"
 #include "TimelineClips.h"
@@ -60,6 +61,8 @@ bool CWorkspaceSaveCommands::StartRun(const std::function<bool(engine::CSaveComm
     m_bOwnRun = true;
     m_bListRun = listRun;
     const bool started = start(commands);
+    if (started && m_view.GetBatchManager())
+        m_view.GetBatchManager()->SetProcessingState(1);
     if (!started) {
         // A refused run ends here: nothing will come back for it.
         m_bOwnRun = false;
@@ -80,6 +83,7 @@ void CWorkspaceSaveCommands::OnRunFinished(const engine::SaveRunResult& result)
         return;
     m_bOwnRun = false;
     m_bListRun = false;
+    LogBatchRunEnd(result);
     using O = engine::SaveRunResult::Outcome;
     const bool cancelled = result.outcome == O::Cancelled;
     const bool failed = result.outcome == O::Failed;

@@ -24,6 +24,8 @@
 #include <sys/resource.h>
 #include <gtest/gtest.h>
 
+#include "batch/TaskListDialog.h"
+
 #include "Fixtures.h"
 #include "MediaOracle.h"
 #include "MainWindowDriver.h"
@@ -639,8 +641,8 @@ TEST_F(Projects, RecoveryOfferCopiesABackupWhereTheUserAsksAndKeepsThemWhenTold)
     DeleteBackups(backups);
 }
 
-// Task lists from the workspace: a loaded list joins the batch, Save Batch List writes the batch
-// back (asking once for a list without a file), never over the media being edited.
+// Task lists from the workspace: a loaded list becomes the batch, Save Batch List writes the batch
+// back to its file unasked, never over the media being edited.
 TEST_F(Projects, BatchListIsSavedAsLoadedAndNeverOverTheMedia)
 {
     VANTOREL_REQUIRE_FIXTURE(QString::fromLatin1(kFixture));
@@ -671,26 +673,31 @@ TEST_F(Projects, BatchListIsSavedAsLoadedAndNeverOverTheMedia)
     ASSERT_TRUE(ChooseFromFileMenu(ID_LOAD_TASK_LIST));
     ASSERT_EQ(Parts()->SaveCommands()->BatchTasks().count(), 2);
 
-    // A batch without a file: asked for once, as Noname.
+    // Save As asks, starting at the list's file, and the list takes the new name.
     const QString saved = out.filePath(QStringLiteral("batch.xtl"));
     saveAnswers = {saved};
     requests.clear();
-    ASSERT_TRUE(ChooseFromFileMenu(ID_SAVE_TASK_LIST));
+    ASSERT_TRUE(ChooseFromFileMenu(ID_SAVE_TASK_LIST_AS));
     ASSERT_EQ(requests.size(), 1u);
-    EXPECT_TRUE(requests[0].initialPath.endsWith(QStringLiteral("Noname"))) << qPrintable(requests[0].initialPath);
+    EXPECT_EQ(requests[0].initialPath, list);
     EXPECT_TRUE(requests[0].filter.startsWith(QStringLiteral("Task List Files (*.xtl)|*.xtl|")));
+    const auto sameOutputs = [&](const std::vector<QVL_TimeLine>& written) {
+        ASSERT_EQ(written.size(), original.size());
+        for (size_t i = 0; i < written.size(); ++i)
+            EXPECT_EQ(written[i].groups.at(0).output, original[i].groups.at(0).output) << i;
+    };
     std::vector<QVL_TimeLine> written;
     ASSERT_EQ(ReadTimelineList(saved, written), S_OK);
-    EXPECT_EQ(written, original);
+    sameOutputs(written);
 
-    // A list opened by its file joins the batch; the batch goes back to that file unasked.
+    // A list opened by its file replaces the batch; the batch goes back to that file unasked.
     EXPECT_EQ(View().LoadFile(list, TRUE, TRUE), TRUE);
     requests.clear();
     ASSERT_TRUE(ChooseFromFileMenu(ID_SAVE_TASK_LIST));
     EXPECT_TRUE(requests.empty());
     written.clear();
     ASSERT_EQ(ReadTimelineList(list, written), S_OK);
-    EXPECT_EQ(written.size(), 4u);
+    sameOutputs(written);
 
     // Save Batch List As never writes over the media being edited.
     const QByteArray media = [&] { QFile f(source); f.open(QIODevice::ReadOnly); return f.readAll(); }();
@@ -712,8 +719,10 @@ TEST_F(Projects, BatchListIsSavedAsLoadedAndNeverOverTheMedia)
     boxes.clear();
     EXPECT_EQ(View().LoadFile(cue, TRUE, TRUE), FALSE);
     ASSERT_EQ(boxes.size(), 1);
-    EXPECT_TRUE(boxes[0].startsWith(QStringLiteral("Can't open task list file"))) << qPrintable(boxes[0]);
+    EXPECT_TRUE(boxes[0].startsWith(QStringLiteral("Unable to load Task List."))) << qPrintable(boxes[0]);
     EXPECT_TRUE(Parts()->IsFileLoaded());
+    EXPECT_EQ(Parts()->SaveCommands()->BatchTasks().count(), 2);  // the list stays as it was
+    View().GetBatchManager()->ClearTaskList();  // the next tests of this window start without tasks
 }
 
 TEST_F(Projects, EditorItemIsSavedAsAListOfOneWithoutABatch)

@@ -17,6 +17,7 @@
 #include <chrono>
 #include <thread>
 
+#include "batch/TaskListDialog.h"
 #include "Fixtures.h"
 #include "MainWindowFixture.h"
 #include "MediaOracle.h"
@@ -232,9 +233,10 @@ TEST_F(SaveCommandsWindow, ANewBatchTaskIsWrittenByTheBatchRun)
         << boxes.join(QLatin1Char('|')).toStdString();
     EXPECT_EQ(DecodeFrameNumbers(saveAnswer).frames, Joined(Frames(0, kFirst - 1), Frames(kSecond, 249)));
     EXPECT_FALSE(Commands().IsListRun());
+    View().GetBatchManager()->ClearTaskList();  // no tasks held for the next tests' saves
 }
 
-// A loaded task list of three tasks, the second of which cannot be written: the other two
+// A batch list of three tasks, the second of which cannot be written: the other two
 // are, the failure is told, and the list run is over.
 TEST_F(SaveCommandsWindow, ATaskListRunsPastItsFailingTask)
 {
@@ -248,14 +250,10 @@ TEST_F(SaveCommandsWindow, ATaskListRunsPastItsFailingTask)
     QVL_TimeLines list;
     for (int i = 0; i < 3; ++i)
         list.timelines.push_back(engine::MakeSaveTask(source, {{{i * 10'000'000LL, (i + 1) * 10'000'000LL}, false}}, outputs[i]));
-    const QString path = out.filePath(QStringLiteral("tasks.xtl"));
-    CXTLParser writer;
-    ASSERT_TRUE(SUCCEEDED(writer.WriteXTL(path, list, nullptr, true)));
-
-    openAnswer = path;
-    const size_t before = Commands().BatchTasks().timelines.size();
-    ASSERT_TRUE(ChooseFromFileMenu(kLoadBatchList));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return Commands().BatchTasks().timelines.size() == before + 3; }, 2000));
+    // Put in the batch list as they stand: loading a list would make the missing folder.
+    for (const QVL_TimeLine& task : list.timelines)
+        ASSERT_EQ(View().GetBatchManager()->AddTask(task), 1);
+    ASSERT_EQ(Commands().BatchTasks().timelines.size(), 3u);
     const int outcome = RunAndWait([] { ASSERT_TRUE(ChooseFromMenu(kControlMenu, kStartBatch)); });
     EXPECT_EQ(outcome, int(engine::SaveRunResult::Outcome::Failed));
     ASSERT_FALSE(boxes.isEmpty()) << "the failure is told";
@@ -264,6 +262,7 @@ TEST_F(SaveCommandsWindow, ATaskListRunsPastItsFailingTask)
     EXPECT_EQ(DecodeFrameNumbers(outputs[2]).frames, Frames(50, 74));
     EXPECT_FALSE(Commands().IsListRun());
     EXPECT_FALSE(Parts()->SaveRun()->IsRunning());
+    View().GetBatchManager()->ClearTaskList();  // no tasks held for the next tests' saves
 }
 
 // The stream chosen in the stream selection window is the one the output holds: the second

@@ -1,0 +1,188 @@
+#include "SkinLogView.h"
+
+#include <QDateTime>
+#include <QFile>
+#include <QFontMetrics>
+#include <QMenu>
+#include <QSaveFile>
+
+#include "TaskListTexts.h"
+#include "core/XMLLangTable.h"
+#include "platform/shell/FileDialogs.h"
+#include "platform/win/Clipboard.h"
+#include "platform/win/Menu.h"
+#include "platform/win/RegisteredMessages.h"
+
+namespace {
+
+QString Text(const char* key, const char* english)
+{
+    return GetLanguageString(QString::fromLatin1(key), QString::fromLatin1(english));
+}
+
+QString LogFilter()
+{
+    return Text("spl_log_filter", "Log file (*.log)|*.log|All files (*.*)|*.*||");
+}
+
+QString AskLogFile(QWidget* parent, const QString& name)
+{
+    FileDialogRequest request;
+    request.open = false;
+    request.initialPath = name;
+    request.filter = LogFilter();
+    request.defaultSuffix = Text("spl_log", "log");
+    request.parent = parent;
+    QStringList chosen;
+    if (RunFileDialog(request, chosen) != SHELL_IDOK || chosen.isEmpty())
+        return {};
+    return chosen.front();
+}
+
+}  // namespace
+
+CSkinLogView::CSkinLogView(QWidget* parent) : CListBox(parent)
+{
+    m_fnNow = [] { return QDateTime::currentDateTime(); };
+    m_pContextMenu = new QMenu(this);
+    const struct {
+        UINT id;
+        const char* key;
+        const char* english;
+    } items[] = {
+        {ID_LOG_SAVE_AS, "spl_save_log_as", "Save Log As..."},
+        {ID_LOG_WRITE_FILE, "spl_write_log_file", "Write Log File..."},
+        {ID_LOG_COPY, "spl_copy_log_to_clipboard", "Copy Log To Clipboard"},
+        {ID_LOG_HIDE, "spl_hide_log", "Hide Log"},
+        {ID_LOG_CLEAR, "spl_clear_log", "Clear Log"},
+    };
+    for (const auto& item : items) {
+        QAction* action = m_pContextMenu->addAction(QString::fromLatin1(item.english));
+        SetActionCommandId(action, item.id);
+        action->setProperty("langKey", QString::fromLatin1(item.key));
+        action->setProperty("english", QString::fromLatin1(item.english));
+        if (item.id == ID_LOG_WRITE_FILE)
+            action->setCheckable(true);
+    }
+}
+
+CSkinLogView::~CSkinLogView() = default;
+
+QString CSkinLogView::Now() const
+{
+    return FormatLogTimeStamp(m_fnNow());
+}
+
+HRESULT CSkinLogView::AddLine(const QString& text, int kind)
+{
+    const QString line = FormatLogLine(m_fnNow(), text, kind);
+    AddString(line);
+    SetTopIndex(std::max(0, GetCount() - VisibleRows()));
+    // Only the new line can widen the log: measuring every line per add grows with the log.
+    m_nExtent = std::max(m_nExtent, QFontMetrics(font()).horizontalAdvance(line) + 10);
+    if (m_strRunTimeLogFile.isEmpty())
+        return S_OK;
+    QFile file(m_strRunTimeLogFile);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Append))
+        return S_OK;  // an unopenable file is skipped, as a log file in use by another program
+    const QByteArray bytes = (line + u'\n').toUtf8();
+    const bool whole = file.write(bytes) == bytes.size() && file.flush();
+    file.close();
+    return whole ? S_OK : E_FAIL;
+}
+
+void CSkinLogView::Clear()
+{
+    ResetContent();
+    m_nExtent = 0;
+    AddLine(Text("spl_log_cleared", "Log cleared."), 0);
+}
+
+bool CSkinLogView::SaveLogTo(const QString& path) const
+{
+    QString text = Text("spl_log_file_title", "Quorvelan Pellator's log file.\n");
+    text += Text("spl_log_created_at", "Created at") + u' ' + Now() + QStringLiteral("\n\n");
+    for (int i = 0; i < GetCount(); ++i)
+        text += GetText(i) + u'\n';
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    const QByteArray bytes = text.toUtf8();
+    if (file.write(bytes) != bytes.size())
+        return false;
+    return file.commit();
+}
+
+HRESULT CSkinLogView::SaveLog()
+{
+    const QString path = AskLogFile(this, Text("spl_log_noname", "Noname"));
+    if (path.isEmpty())
+        return E_FAIL;
+    return SaveLogTo(path) ? S_OK : E_FAIL;
+}
+
+HRESULT CSkinLogView::ChooseRunTimeLogFile()
+{
+    const QString path = AskLogFile(this, Text("spl_runtimelog", "RunTimeLog"));
+    if (path.isEmpty())
+        return E_FAIL;
+    m_strRunTimeLogFile = path;
+    PostToParent(1, 0);
+    return S_OK;
+}
+
+void CSkinLogView::StopRunTimeLog()
+{
+    m_strRunTimeLogFile.clear();
+    PostToParent(0, 0);
+}
+
+QString CSkinLogView::GetAllText() const
+{
+    QString text;
+    for (int i = 0; i < GetCount(); ++i)
+        text += GetText(i) + QStringLiteral("\r\n");
+    return text;
+}
+
+void CSkinLogView::CopyToClipboard() const
+{
+    SetClipboardText(GetAllText());
+}
+
+void CSkinLogView::SetLanguage()
+{
+    for (QAction* action : m_pContextMenu->actions())
+        action->setText(GetLanguageString(action->property("langKey").toString(),
+                                          action->property("english").toString()));
+}
+
+void CSkinLogView::PostToParent(WPARAM wParam, LPARAM lParam)
+{
+    if (CWnd* parent = GetParent())
+        parent->PostMessage(RegisterWindowMessage(QString::fromLatin1(kLogWindowCmdName)), wParam, lParam);
+}
+
+void CSkinLogView::OnContextMenu(CWnd*, QPoint screenPoint)
+{
+    if (QAction* write = FindMenuCommand(m_pContextMenu, ID_LOG_WRITE_FILE))
+        write->setChecked(!m_strRunTimeLogFile.isEmpty());
+    TrackPopupMenu(m_pContextMenu, screenPoint, this);
+}
+
+BOOL CSkinLogView::OnCommand(WPARAM wParam, LPARAM lParam)
+{
+    switch (LOWORD(wParam)) {
+    case ID_LOG_SAVE_AS: SaveLog(); return TRUE;
+    case ID_LOG_WRITE_FILE:
+        if (m_strRunTimeLogFile.isEmpty())
+            ChooseRunTimeLogFile();
+        else
+            StopRunTimeLog();
+        return TRUE;
+    case ID_LOG_COPY: CopyToClipboard(); return TRUE;
+    case ID_LOG_HIDE: PostToParent(0, 1); return TRUE;
+    case ID_LOG_CLEAR: Clear(); return TRUE;
+    default: return CListBox::OnCommand(wParam, lParam);
+    }
+}

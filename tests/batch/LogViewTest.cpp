@@ -1,0 +1,129 @@
+// The run log: its lines, Clear, the saved log and the run-time log file, as files on disk.
+#include <gtest/gtest.h>
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include "batch/SkinLogView.h"
+#include "platform/shell/FileDialogs.h"
+
+namespace {
+
+QString ReadUtf8(const QString& path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return QStringLiteral("<unreadable>");
+    return QString::fromUtf8(f.readAll());
+}
+
+struct LogViewTest : ::testing::Test {
+    QTemporaryDir dir;
+    CSkinLogView log;
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        log.m_fnNow = [] { return QDateTime(QDate(2024, 3, 7), QTime(9, 5, 1)); };
+        log.resize(400, 150);
+    }
+    void TearDown() override { SetFileDialogHook({}); }
+    QString Path(const char* name) const { return dir.filePath(QString::fromLatin1(name)); }
+};
+
+TEST_F(LogViewTest, ClearLeavesOneLine)
+{
+    log.AddLine("a", 2);
+    log.AddLine("b", 3);
+    log.Clear();
+    ASSERT_EQ(log.GetCount(), 1);
+    EXPECT_TRUE(log.GetText(0).endsWith(" : Log cleared.")) << log.GetText(0).toStdString();
+}
+
+TEST_F(LogViewTest, SavedLogHasTitleStampBlankLineThenTheLinesInUtf8)
+{
+    log.AddLine("Tasks saved into: /tmp/Ünïcødé 文件.xtl", 0);
+    log.AddLine("failed", 1);
+    QString asked;
+    SetFileDialogHook([&](const FileDialogRequest& r, QStringList& out) {
+        asked = r.initialPath;
+        out << Path("run.log");
+        return SHELL_IDOK;
+    });
+    ASSERT_EQ(log.SaveLog(), S_OK);
+    EXPECT_EQ(asked, "Noname");
+    EXPECT_EQ(ReadUtf8(Path("run.log")),
+              "Quorvelan Pellator's log file.\n"
+              "Created at 2024.03.07 09:05:01\n\n"
+              "2024.03.07 09:05:01 : Tasks saved into: /tmp/Ünïcødé 文件.xtl\n"
+              "2024.03.07 09:05:01 : [ERROR] : failed\n");
+    SetFileDialogHook([](const FileDialogRequest&, QStringList&) { return SHELL_IDCANCEL; });
+    EXPECT_EQ(log.SaveLog(), E_FAIL);
+}
+
+TEST_F(LogViewTest, SaveIntoAFolderThatCannotBeWrittenFails)
+{
+    // A file where the folder should be: no rights make that writable.
+    QFile taken(Path("taken"));
+    ASSERT_TRUE(taken.open(QIODevice::WriteOnly));
+    taken.close();
+    log.AddLine("x", 0);
+    EXPECT_FALSE(log.SaveLogTo(Path("taken/run.log")));
+    EXPECT_FALSE(QFile::exists(Path("taken/run.log")));
+}
+
+TEST_F(LogViewTest, RunTimeLogTakesLaterLinesOnlyAndFollowsTheChosenFile)
+{
+    log.AddLine("before", 0);
+    QString next = Path("first.log");
+    SetFileDialogHook([&](const FileDialogRequest&, QStringList& out) {
+        out << next;
+        return SHELL_IDOK;
+    });
+    ASSERT_EQ(log.ChooseRunTimeLogFile(), S_OK);
+    EXPECT_FALSE(QFile::exists(next));  // made by the first line
+    log.AddLine("one é", 2);
+    log.StopRunTimeLog();
+    log.AddLine("while stopped", 0);
+    next = Path("second.log");
+    ASSERT_EQ(log.ChooseRunTimeLogFile(), S_OK);
+    log.AddLine("two", 3);
+    EXPECT_EQ(ReadUtf8(Path("first.log")), "2024.03.07 09:05:01 : [STARTING] : one é\n");
+    EXPECT_EQ(ReadUtf8(Path("second.log")), "2024.03.07 09:05:01 : [FINISHED] : two\n");
+}
+
+TEST_F(LogViewTest, CopiedTextEndsEveryLineWithCrLf)
+{
+    log.AddLine("a", 0);
+    log.AddLine("b", 4);
+    EXPECT_EQ(log.GetAllText(), "2024.03.07 09:05:01 : a\r\n2024.03.07 09:05:01 : [WARNING] : b\r\n");
+}
+
+TEST_F(LogViewTest, WidestLineIsKeptAsLinesArrive)
+{
+    log.AddLine(QString(200, u'w'), 0);
+    const int wide = log.GetHorizontalExtent();
+    log.AddLine("short", 0);
+    EXPECT_EQ(log.GetHorizontalExtent(), wide);
+    log.AddLine(QString(400, u'w'), 0);
+    EXPECT_GT(log.GetHorizontalExtent(), wide);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(LogViewTest, RunTimeLogWriteThatFailsIsReportedAndTheLineStillShown)
+{
+    if (!QFile::exists("/dev/full"))
+        GTEST_SKIP() << "no /dev/full";
+    log.SetRunTimeLogFile("/dev/full");
+    EXPECT_EQ(log.AddLine("lost on disk", 1), E_FAIL);
+    ASSERT_EQ(log.GetCount(), 1);
+    EXPECT_TRUE(log.GetText(0).endsWith("lost on disk"));
+}
+
+}  // namespace

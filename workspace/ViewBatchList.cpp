@@ -1,0 +1,394 @@
+// The view's side of the batch list: the one batch manager, what the view does for its
+// requests ("WM_TASKLIST_CMD"), the batch run's lines in its log and its share of closing.
+#include <QFile>
+#include <QFileInfo>
+
+#include "VantorelAppView.h"
+#include "WorkspaceEditing.h"
+#include "WorkspaceProjects.h"
+#include "WorkspaceSaveCommands.h"
+#include "batch/TaskCompare.h"
+#include "batch/TaskListDialog.h"
+#include "batch/TaskListTexts.h"
+#include "controls/MessageBoxes.h"
+#include "core/PathUtils.h"
+#include "core/XMLLangTable.h"
+#include "media/MediaTypeChecker.h"
+#include "project/XTLGroupParser.h"
+#include "project/XTLParser.h"
+#include "saving/SaveCommands.h"
+#include "saving/RunDialogs.h"
+#include "saving/SaveRun.h"
+
+namespace {
+
+QString Lang(const char* key, const char* english)
+{
+    return GetLanguageString(QString::fromLatin1(key), QString::fromLatin1(english));
+}
+
+const QString kCaptionLong = QString::fromUtf16(kProductFullName);
+const QString kCaption = QStringLiteral("Ruruz Ovidezuv");
+
+bool AskYesNo(CWnd* parent, const QString& text)
+{
+    CDlgYesNo box(parent);
+    box.m_strMessageText = text;
+    box.m_strCaption = kCaptionLong;
+    return box.DoModal() == IDYES;
+}
+
+// What the batch manager asks of the view directly.
+class CViewBatchOwner final : public ITaskListOwner {
+public:
+    CViewBatchOwner(QWidget* boxOwner, std::function<bool()> isCurrent)
+        : m_pBoxOwner(boxOwner), m_fnIsCurrent(std::move(isCurrent))
+    {
+    }
+    void OnBatchListChanged() override {}
+    bool ValidateTimelinePaths(QVL_TimeLine& task) override
+    {
+        return CWorkspaceProjects::ValidateTimelinePaths(task, m_pBoxOwner);
+    }
+    bool IsSelectedTaskCurrent() override { return m_fnIsCurrent(); }
+
+private:
+    QWidget* m_pBoxOwner;
+    std::function<bool()> m_fnIsCurrent;
+};
+
+QString TaskOutputs(const QVL_TimeLine& task)
+{
+    QStringList outputs;
+    for (const QVL_TimeLineGroup& g : task.groups)
+        outputs << (g.output.isEmpty() ? g.outdir + g.outmask : g.output);
+    return outputs.join(QStringLiteral(", "));
+}
+
+}  // namespace
+
+// ---- The view ----
+
+void CVantorelAppView::CreateBatchManager()
+{
+    m_pBatchOwner = std::make_unique<CViewBatchOwner>(this, [this] { return m_pParts->IsCurrentTimelineSameAsSelectedTask(); });
+    m_pBatchManager = std::make_unique<CTaskListDialog>(this);
+    m_pBatchManager->SetTaskListOwner(m_pBatchOwner.get());
+    m_pBatchManager->CreateModeless();
+    m_pBatchManager->hide();
+    m_pBatchManager->SetOwner(GetSafeHwnd());
+}
+
+void CVantorelAppView::ShowBatchManager()
+{
+    if (!m_pBatchManager)
+        return;
+    m_pBatchManager->CheckTaskPaths();
+    m_pBatchManager->show();
+    m_pBatchManager->raise();
+    m_pBatchManager->activateWindow();
+}
+
+// ---- The workspace's parts ----
+
+bool CWorkspaceEditing::HasBatchManager()
+{
+    return m_view.GetBatchManager() != nullptr;
+}
+
+bool CWorkspaceEditing::IsBatchListModified()
+{
+    const CTaskListDialog* batch = m_view.GetBatchManager();
+    return batch && batch->GetTaskCount() > 0 && !batch->IsSaved();
+}
+
+void CWorkspaceEditing::SaveBatchList()
+{
+    m_pProjects->SaveTaskList(false);
+}
+
+void CWorkspaceEditing::AddBatchLogLine(const QString& text, int kind)
+{
+    if (CTaskListDialog* batch = m_view.GetBatchManager())
+        batch->AddLogLine(text, kind);
+}
+
+void CWorkspaceEditing::OnBatchRequest(int code, WPARAM wParam)
+{
+    if (m_pSaveCommands)
+        m_pSaveCommands->OnBatchRequest(code, wParam);
+}
+
+bool CWorkspaceEditing::IsCurrentTimelineSameAsSelectedTask()
+{
+    return m_pSaveCommands && m_pSaveCommands->IsCurrentTimelineSameAsSelectedTask();
+}
+
+// ---- The save commands' batch list ----
+
+QVL_TimeLines CWorkspaceSaveCommands::BatchTasks() const
+{
+    QVL_TimeLines doc;
+    if (const CTaskListDialog* batch = m_view.GetBatchManager())
+        for (int i = 0; i < batch->GetTaskCount(); ++i) {
+            const QVL_TimeLine* task = nullptr;
+            if (batch->GetTask(i, &task))
+                doc.timelines.push_back(*task);
+        }
+    return doc;
+}
+
+bool CWorkspaceSaveCommands::LoadTaskList(const QString& path)
+{
+    CTaskListDialog* batch = m_view.GetBatchManager();
+    return batch && SUCCEEDED(batch->LoadTaskList(path));
+}
+
+void CWorkspaceSaveCommands::OnBatchRequest(int code, WPARAM wParam)
+{
+    switch (code) {
+    case 0: StartBatch(wParam == 1); break;
+    case 5: OpenBatchTask(static_cast<int>(wParam)); break;
+    case 7: OpenSelectedTask(static_cast<int>(wParam)); break;
+    case 8: OnUpdateTask(); break;
+    case 9: AddFilesAsBatchTasks(); break;
+    default: break;
+    }
+}
+
+void CWorkspaceSaveCommands::StartBatch(bool selectedOnly)
+{
+    CTaskListDialog* batch = m_view.GetBatchManager();
+    if (!batch || batch->GetTaskCount() == 0 || batch->IsRunning())
+        return;
+    engine::CSaveRun* run = m_editing.SaveRun();
+    if (run && run->IsRunning())
+        return;
+    batch->CheckTaskPaths();
+    // The tasks as the manager writes them for a run: those whose sources are gone stay out.
+    CXTLBuffer image;
+    if (batch->SaveTaskList(QString(), true, selectedOnly, &image, true) != 1)
+        return;
+    std::vector<int> considered;
+    if (selectedOnly) {
+        for (int k = 0; batch->GetSelectedTaskAt(k) >= 0; ++k)
+            considered.push_back(batch->GetSelectedTaskAt(k));
+    } else {
+        for (int i = 0; i < batch->GetTaskCount(); ++i)
+            considered.push_back(i);
+    }
+    for (int i : considered)
+        if (batch->IsTaskUnresolved(i)) {
+            const QVL_TimeLine* task = nullptr;
+            batch->GetTask(i, &task);
+            batch->AddLogLine(Lang("spl_err_task_source_missing", "Task") + QStringLiteral(" #") + QString::number(i + 1) +
+                                  QStringLiteral(": ") + Lang("spl_err_source_not_found", "source file not found") +
+                                  QStringLiteral(" (") + GetTaskSources(*task).join(QStringLiteral(", ")) + u')',
+                              1);
+        }
+    QVL_TimeLines tasks;
+    for (int k = 0; k < batch->GetSavedTaskCount(); ++k) {
+        const QVL_TimeLine* task = nullptr;
+        if (batch->GetSavedTaskAt(k, &task) >= 0)
+            tasks.timelines.push_back(*task);
+    }
+    if (tasks.timelines.empty())
+        return;
+    static_cast<IMarkerCommandsHost&>(m_editing).PausePlayer();
+    for (const QVL_TimeLine& task : tasks.timelines)
+        batch->AddLogLine(TaskOutputs(task), 2);
+    if (!StartRun([&](engine::CSaveCommands& c) { return c.RunTasks(tasks, engine::kOperationBatch); }, true))
+        batch->AddLogLine(Lang("spl_err_batch_not_started", "The batch run could not start."), 1);
+}
+
+int CWorkspaceSaveCommands::AskBeforeTrim()
+{
+    CTaskListDialog* batch = m_view.GetBatchManager();
+    if (!batch || batch->GetTaskCount() == 0)
+        return 1;
+    CDialogAskBeforeTrim ask(&m_view);
+    ask.SetTaskCount(batch->GetTaskCount());
+    ask.DoModal();
+    const int choice = ask.GetChoice();
+    if (choice == 2)
+        StartBatch(false);
+    return choice;
+}
+
+void CWorkspaceSaveCommands::LogBatchRunEnd(const engine::SaveRunResult& result)
+{
+    CTaskListDialog* batch = m_view.GetBatchManager();
+    if (!batch)
+        return;
+    batch->SetProcessingState(0);
+    if (result.operation != engine::kOperationBatch)
+        return;
+    using O = engine::SaveRunResult::Outcome;
+    for (const QString& warning : result.warnings)
+        batch->AddLogLine(warning, 4);
+    if (result.outcome == O::Failed)
+        batch->AddLogLine(result.message.isEmpty() ? QString::asprintf("0x%08X", unsigned(result.hr)) : result.message, 1);
+    else if (result.outcome == O::Cancelled)
+        batch->AddLogLine(Lang("spl_batch_cancelled", "Batch processing was cancelled."), 4);
+    else
+        for (const QString& output : result.output.split(u'\n', Qt::SkipEmptyParts))
+            batch->AddLogLine(output, 3);
+}
+
+bool CWorkspaceSaveCommands::BuildCurrentTask(const QString& output, QVL_TimeLine& task) const
+{
+    IQVLSliderCtrl* slider = m_view.GetSlider();
+    if (!m_editing.IsFileLoaded() || !slider || m_view.GetInputFileName().isEmpty() ||
+        engine::SliderFragments(*slider, false).empty())
+        return false;
+    task = engine::MakeBatchTask(KeptSource(), *slider, output);
+    return true;
+}
+
+bool CWorkspaceSaveCommands::IsCurrentTimelineSameAsSelectedTask() const
+{
+    const CTaskListDialog* batch = m_view.GetBatchManager();
+    const QVL_TimeLine* selected = nullptr;
+    if (!batch || !batch->GetTask(batch->GetSelectedTaskIndex(), &selected) || selected->groups.empty())
+        return false;
+    QVL_TimeLine current;
+    return BuildCurrentTask(selected->groups.front().output, current) && IsEqual(current, *selected);
+}
+
+void CWorkspaceSaveCommands::OnUpdateTask()
+{
+    CTaskListDialog* batch = m_view.GetBatchManager();
+    if (!batch || batch->GetSelectedTaskIndex() < 0 || !CheckLoaded())
+        return;
+    const QString question = Lang("spl_question_update_task", "Would you like to update task #") +
+                             QString::number(batch->GetSelectedTaskIndex() + 1) + u'?';
+    if (AskYesNo(&m_view, question))
+        ReplaceSelectedBatchTask();
+}
+
+bool CWorkspaceSaveCommands::ReplaceSelectedBatchTask()
+{
+    CTaskListDialog* batch = m_view.GetBatchManager();
+    const QVL_TimeLine* selected = nullptr;
+    if (!batch || !batch->GetTask(batch->GetSelectedTaskIndex(), &selected))
+        return false;
+    if (!CheckLoaded())
+        return false;
+    if (engine::SliderFragments(*m_view.GetSlider(), false).empty()) {
+        Box(Lang("spl_err_no_interval", "Please select at least one interval to be kept.\nFor more information see help file."),
+            kCaption);
+        return false;
+    }
+    QString output = selected->groups.empty() ? QString() : selected->groups.front().output;
+    for (;;) {
+        if (output.isEmpty()) {
+            engine::SaveKind kind = engine::SaveKind::AllKept;
+            int32_t outputType = 0;
+            if (!AskOutputName(Lang("spl_update_task", "Update Task"), m_view.GetInputFileName(), output, &kind, &outputType))
+                return false;
+        }
+        QVL_TimeLine task;
+        if (!BuildCurrentTask(output, task))
+            return false;
+        const int replaced = batch->ReplaceTask(batch->GetSelectedTaskIndex(), std::make_unique<QVL_TimeLine>(task), true);
+        if (replaced != 0)
+            return replaced == 1;
+        output.clear();  // the clash question asked for another name
+    }
+}
+
+void CWorkspaceSaveCommands::OpenBatchTask(int index)
+{
+    CTaskListDialog* batch = m_view.GetBatchManager();
+    const QVL_TimeLine* task = nullptr;
+    if (!batch || !batch->GetTask(index, &task) || GetTaskOpType(*task) == QVL_TASK_AUTOSPLIT)
+        return;
+    if (task->groups.front().tracks.empty() || task->groups.front().tracks.front().clips.empty()) {
+        batch->AddLogLine(Lang("spl_clips_list_is_empty", "Clips list is empty"), 4);
+        return;
+    }
+    if (CWorkspaceProjects* projects = m_editing.Projects(); projects && projects->OpenTask(*task)) {
+        batch->SelectTask(index);
+        batch->UpdateMenuState();
+    }
+}
+
+void CWorkspaceSaveCommands::OpenSelectedTask(int /*clip*/)
+{
+    CTaskListDialog* batch = m_view.GetBatchManager();
+    if (!batch || batch->GetSelectedTaskIndex() < 0)
+        return;
+    if (m_editing.IsFileLoaded() &&
+        !AskYesNo(&m_view, Lang("spl_question_open_selected_task", "Open selected task?")))
+        return;
+    OpenBatchTask(batch->GetSelectedTaskIndex());
+}
+
+bool CWorkspaceSaveCommands::IsSmallTaskListFile(const QString& path)
+{
+    if (!path.endsWith(QStringLiteral(".xtl"), Qt::CaseInsensitive))
+        return false;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return true;
+    return file.size() < 1048576;
+}
+
+void CWorkspaceSaveCommands::AddFilesAsBatchTasks()
+{
+    CTaskListDialog* batch = m_view.GetBatchManager();
+    if (!batch)
+        return;
+    std::vector<QVL_TimeLine> tasks;
+    for (int i = 0; i < batch->GetDroppedFileCount(); ++i) {
+        const QString path = batch->GetDroppedFile(i);
+        if (QFileInfo(path).isDir())
+            continue;
+        if (IsSmallTaskListFile(path)) {
+            std::vector<QVL_TimeLine> listed;
+            if (FAILED(ReadTimelineList(path, listed))) {
+                std::vector<QVL_TimeLineGroup> groups;
+                if (FAILED(ReadGroupList(path, groups)))
+                    continue;  // an unreadable list is skipped without a word
+                for (QVL_TimeLineGroup& g : groups) {
+                    QVL_TimeLine task;
+                    task.groups.push_back(std::move(g));
+                    listed.push_back(std::move(task));
+                }
+            }
+            for (QVL_TimeLine& task : listed)
+                tasks.push_back(std::move(task));
+            continue;
+        }
+        const std::atomic<bool> never{false};
+        const std::shared_ptr<CMediaTypeChecker> analysis = m_fnAnalyse ? m_fnAnalyse(path, never) : nullptr;
+        if (!analysis || analysis->GetDuration() <= 0) {
+            Box(path + u' ' + Lang("spl_err_is_not_supported", "is not supported or damaged"), kCaptionLong);
+            continue;
+        }
+        // The whole file with its first video and audio stream, beside it as "_Trimmed".
+        QVL_TimeLine task;
+        task.groups.emplace_back();
+        QVL_TimeLineGroup& g = task.groups.back();
+        const QString ext = GetFileExtension(path);
+        g.output = ext.isEmpty() ? path + QStringLiteral("_Trimmed")
+                                 : path.left(path.size() - ext.size() - 1) + QStringLiteral("_Trimmed.") + ext;
+        g.tracks.emplace_back();
+        QVL_TimeLineTrack& t = g.tracks.back();
+        t.video = t.audio = 1;
+        QVL_TimeLineClip clip;
+        clip.src = path;
+        clip.start = 0;
+        clip.stop = analysis->GetDuration();
+        clip.compatibility = QVL_COMPAT_ORIGINAL;
+        t.clips.push_back(clip);
+        task.ResetView();
+        task.view->media_library = QVL_MediaList{{{path, QString()}}, QString()};
+        task.view->timeline_files = QVL_MediaList{{{path, QString()}}, QString()};
+        tasks.push_back(std::move(task));
+    }
+    const int selected = batch->GetSelectedTaskIndex();
+    for (const QVL_TimeLine& task : tasks)
+        batch->AddTask(task);
+    batch->SelectTask(selected);
+}
