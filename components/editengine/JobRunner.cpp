@@ -382,10 +382,10 @@ WriteResult CJobRunner::Run(const OutputJob& given, const ProgressFn& progress, 
         return r;
     }
     r.hr = CheckJoinable(job, m_cancel, &r.message);
-    if (SUCCEEDED(r.hr))
-        r.hr = CheckReadable(job, m_cancel, &r.message);
     if (FAILED(r.hr))
         return r;
+    // Transport and program streams state no length to check against, so the packet paths go
+    // first and the readable end is looked for only where the demultiplexer cuts.
     QString rebuilt;
     r = CutTsPackets(job, progress, &rebuilt);
     if (r.hr != E_NOTIMPL) {
@@ -394,6 +394,9 @@ WriteResult CJobRunner::Run(const OutputJob& given, const ProgressFn& progress, 
         return r;
     }
     r = WriteResult();
+    r.hr = CheckReadable(job, m_cancel, &r.message);
+    if (FAILED(r.hr))
+        return r;
     auto tellRebuilt = [&rebuilt](WriteResult& w) {
         if (!rebuilt.isEmpty() && SUCCEEDED(w.hr))
             w.warning = w.warning.isEmpty() ? rebuilt : w.warning + QStringLiteral("; ") + rebuilt;

@@ -35,25 +35,51 @@ struct BitReader {
     }
 };
 
+// The type a slice header states; header points past the unit's first byte.
+PictureType SliceType(const uint8_t* header, size_t size)
+{
+    BitReader br {header, size};
+    if (br.Ue() < 0)  // first_mb_in_slice
+        return PictureType::Unknown;
+    switch (br.Ue() % 5) {
+    case 0:
+    case 3: return PictureType::P;
+    case 1: return PictureType::B;
+    case 2:
+    case 4: return PictureType::I;
+    default: return PictureType::Unknown;
+    }
+}
+
 PictureType H264SliceType(const uint8_t* data, size_t size)
 {
     for (size_t i = 0; i + 4 < size; ++i) {
         if (data[i] != 0 || data[i + 1] != 0 || data[i + 2] != 1)
             continue;
         const int nal = data[i + 3] & 0x1F;
-        if (nal != 1 && nal != 5)
-            continue;
-        BitReader br {data + i + 4, size - i - 4};
-        if (br.Ue() < 0)  // first_mb_in_slice
+        if (nal == 1 || nal == 5)
+            return SliceType(data + i + 4, size - i - 4);
+    }
+    return PictureType::Unknown;
+}
+
+// The same for units with their length in front, as MP4 and Matroska keep them: the lengths
+// lead from unit to unit, where a search for start codes would read the lengths' own bytes as
+// codes (a unit of 256 to 511 bytes has the length 00 00 01 xx) and reads every byte of a picture
+// that has none.
+PictureType H264LengthPrefixedSliceType(const uint8_t* data, size_t size, int lengthSize)
+{
+    for (size_t i = 0; i + size_t(lengthSize) < size;) {
+        size_t n = 0;
+        for (int k = 0; k < lengthSize; ++k)
+            n = (n << 8) | data[i + size_t(k)];
+        i += size_t(lengthSize);
+        if (n == 0 || n > size - i)
             return PictureType::Unknown;
-        switch (br.Ue() % 5) {
-        case 0:
-        case 3: return PictureType::P;
-        case 1: return PictureType::B;
-        case 2:
-        case 4: return PictureType::I;
-        default: return PictureType::Unknown;
-        }
+        const int nal = data[i] & 0x1F;
+        if (nal == 1 || nal == 5)
+            return SliceType(data + i + 1, n - 1);
+        i += n;
     }
     return PictureType::Unknown;
 }
@@ -98,10 +124,14 @@ PictureType ReadPictureType(AVCodecID codec, const uint8_t* data, size_t size)
 
 namespace editengine {
 
-bool IsKeyPicture(AVCodecID codec, const uint8_t* data, size_t size)
+bool IsKeyPicture(AVCodecID codec, const uint8_t* data, size_t size, int lengthSize)
 {
     if (!data || size == 0)
         return true;
+    if (codec == AV_CODEC_ID_H264 && lengthSize > 0 && lengthSize <= 4) {
+        const PictureType type = H264LengthPrefixedSliceType(data, size, lengthSize);
+        return type == PictureType::I || type == PictureType::Unknown;
+    }
     switch (codec) {
     case AV_CODEC_ID_MSMPEG4V2:
     case AV_CODEC_ID_MSMPEG4V3:

@@ -17,8 +17,9 @@ PictureType ReadPictureType(AVCodecID codec, const uint8_t* data, size_t size);
 
 // Whether a picture a container flags as key is an intra picture, for codecs whose picture
 // header says it (some containers without an index flag every picture); true when it cannot
-// be told.
-bool IsKeyPicture(AVCodecID codec, const uint8_t* data, size_t size);
+// be told. H.264 whose units carry their length in lengthSize bytes in front instead of start
+// codes (as MP4 and Matroska keep them) names it.
+bool IsKeyPicture(AVCodecID codec, const uint8_t* data, size_t size, int lengthSize = 0);
 
 // The low-delay flag of the first MPEG-4 Part 2 video object layer header in the bytes: 1 or 0
 // where the header states it, -1 where there is no header or it leaves the flag out. It tells

@@ -37,7 +37,6 @@ constexpr int kPids = 8192;
 constexpr int kNullPid = 0x1FFF;                // stuffing: no units to begin
 constexpr int64_t kTolerance = 10000;           // 1 ms
 constexpr int64_t kPsiScan = 16 << 20;          // the tables are looked for in the file's first bytes
-constexpr int64_t kPsiStep = int64_t(kPacket) * 192 * 6;  // read this much at a time, whole packets of either size
 constexpr int64_t kWindowBytes = 256 << 10;    // read and written at a time: stays in the processor's cache
 constexpr int64_t kTailPackets = 8192;          // an unfinished unit at a clip's end is looked for this far
 constexpr int64_t kTableScan = 4 << 20;         // a clip's first tables are looked for this far
@@ -71,8 +70,8 @@ uint32_t SectionCrc(const uint8_t* data, size_t size)
 // One source as the packet copy sees it.
 struct TsSource {
     QString path;
-    int64_t size = 0;
     TsGeometry geometry;            // 188-byte packets, or 192 with a time code in front
+    bool framed = false;            // the file begins with packets of that geometry
     ff::InputPtr ic;
     int lead = -1;                  // the video stream cut on
     int leadPid = -1;
@@ -295,29 +294,18 @@ bool ChooseStreams(TsSource& src, const OutputJob& job, bool keepAll, Refusal& r
     return true;
 }
 
-// Finds the program tables in the file's first bytes (head, read on from file as needed) and
-// rebuilds them without what is left out.
-bool ReadTables(TsSource& src, QFile& file, QByteArray head, bool keepAll, const std::atomic<bool>& cancel, Refusal& refusal)
+// Finds the program tables in the file's first bytes and rebuilds them without what is left out.
+bool ReadTables(TsSource& src, bool keepAll, const std::atomic<bool>& cancel, Refusal& refusal)
 {
-    const int stride = src.geometry.stride;
-    const auto* h = reinterpret_cast<const uint8_t*>(head.constData());
+    CTsUnitReader& reader = *src.reader;
     bool havePat = false;
     std::set<int> missing;
     for (const auto& [pid, packet] : src.pmts)
         missing.insert(pid);
-    for (qsizetype at = 0; (!havePat || !missing.empty()) && !cancel.load(); at += stride) {
-        if (at + stride > head.size()) {
-            const QByteArray more = file.pos() < kPsiScan ? file.read(kPsiStep) : QByteArray();
-            if (more.isEmpty())
-                break;
-            head = head.mid(at) + more;
-            h = reinterpret_cast<const uint8_t*>(head.constData());
-            at = 0;
-            if (head.size() < stride)
-                break;
-        }
-        const uint8_t* p = h + at + src.geometry.lead;
-        if (p[0] != 0x47)
+    const int64_t end = std::min(kPsiScan, reader.Size());
+    for (int64_t at = 0; at < end && (!havePat || !missing.empty()) && !cancel.load(); at += src.geometry.stride) {
+        const uint8_t* p = reader.Packet(at);
+        if (!p)
             break;
         if (!StartsUnit(p))
             continue;
@@ -355,23 +343,13 @@ bool ReadTables(TsSource& src, QFile& file, QByteArray head, bool keepAll, const
 bool Inspect(TsSource& src, const OutputJob& job, bool keepAll, const std::atomic<bool>& cancel, Refusal& refusal)
 {
     src.keepAll = keepAll;
-    QFile file(src.path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        refusal.why = QStringLiteral("%1 cannot be read").arg(src.path);
-        return false;
-    }
-    src.size = file.size();
-    // The tables come early: the head is read in steps until they are found.
-    QByteArray head = file.read(kPsiStep);
-    const auto* h = reinterpret_cast<const uint8_t*>(head.constData());
-    if (!TsGeometryOf(h, size_t(head.size()), src.geometry)) {
+    if (!src.framed) {
         refusal.why = QStringLiteral("%1 is not made of transport stream packets").arg(src.path);
         return false;
     }
-    if (!ChooseStreams(src, job, keepAll, refusal) || !ReadTables(src, file, head, keepAll, cancel, refusal))
-        return false;
     src.reader = std::make_unique<CTsUnitReader>(src.path, src.geometry, cancel);
-    if (!src.reader->Open(&refusal.why) || !FindOrigin(src, refusal))
+    if (!src.reader->Open(&refusal.why) || !ChooseStreams(src, job, keepAll, refusal) || !ReadTables(src, keepAll, cancel, refusal)
+        || !FindOrigin(src, refusal))
         return false;
     LoadIndexKeys(src);
     return true;
@@ -566,14 +544,11 @@ bool FindSpan(TsSource& src, const ClipJob& clip, TsSource::ProgramLead& lead, c
 }
 
 // The units the clip's end cuts in two (an audio frame whose packet goes on after it): those are
-// left out, as the parts before the start are.
-bool FindEdges(const TsSource& src, Span& span, QString* why)
+// left out, as the parts before the start are. Read through the source's unit reader, whose
+// window is already in memory.
+void FindEdges(const TsSource& src, Span& span)
 {
-    QFile in(src.path);
-    if (!in.open(QIODevice::ReadOnly)) {
-        *why = QStringLiteral("%1 cannot be read: %2").arg(src.path, in.errorString());
-        return false;
-    }
+    CTsUnitReader& reader = *src.reader;
     const int stride = src.geometry.stride;
     // Each program ends where its own pictures do; the rest where the last of them does.
     auto endOf = [&](int pid) {
@@ -584,52 +559,34 @@ bool FindEdges(const TsSource& src, Span& span, QString* why)
     for (const Span::Program& program : span.programs)
         firstEnd = std::min(firstEnd, program.to);
     const int64_t from = std::max(span.from, firstEnd - kTailPackets * stride);
-    const int64_t till = std::min(span.to + kTailPackets * stride, span.from + (src.size - span.from) / stride * stride);
-    if (!in.seek(from)) {
-        *why = QStringLiteral("%1 cannot be read: %2").arg(src.path, in.errorString());
-        return false;
-    }
-    const QByteArray bytes = in.read(till - from);
-    const auto* b = reinterpret_cast<const uint8_t*>(bytes.constData());
+    const int64_t till = span.to + kTailPackets * stride;
     std::map<int, int64_t> lastStart;
     std::set<int> settled;
-    for (qsizetype at = 0; at + stride <= bytes.size(); at += stride) {
-        const uint8_t* p = b + at + src.geometry.lead;
-        if (p[0] != 0x47)
+    for (int64_t at = from; at < till; at += stride) {
+        const uint8_t* p = reader.Packet(at);
+        if (!p)
             break;
         const int pid = PidOf(p);
         if (!HasPayload(p) || !src.esPids.count(pid))
             continue;
-        if (from + at < endOf(pid)) {
+        if (at < endOf(pid)) {
             if (StartsUnit(p))
-                lastStart[pid] = from + at;
+                lastStart[pid] = at;
         } else if (settled.insert(pid).second && !StartsUnit(p) && lastStart.count(pid)) {
             span.cutoff[pid] = lastStart[pid];
         }
     }
     // The counters the clip's own tables begin with, so that the tables opening the output can
     // lead into them and those are copied as they are.
-    if (!in.seek(span.from)) {
-        *why = QStringLiteral("%1 cannot be read: %2").arg(src.path, in.errorString());
-        return false;
-    }
     const int64_t end = std::min(span.to, span.from + kTableScan);
-    for (int64_t at = span.from; at < end && span.tableCc.size() < src.pmts.size() + 1;) {
-        const QByteArray piece = in.read(std::min(kPsiStep, end - at));
-        const auto* h = reinterpret_cast<const uint8_t*>(piece.constData());
-        if (piece.size() < stride)
+    for (int64_t at = span.from; at < end && span.tableCc.size() < src.pmts.size() + 1; at += stride) {
+        const uint8_t* p = reader.Packet(at);
+        if (!p)
             break;
-        for (qsizetype k = 0; k + stride <= piece.size(); k += stride) {
-            const uint8_t* p = h + k + src.geometry.lead;
-            if (p[0] != 0x47)
-                return true;
-            const int pid = PidOf(p);
-            if (StartsUnit(p) && HasPayload(p) && (pid == 0 || src.pmts.count(pid)))
-                span.tableCc.emplace(pid, p[3] & 0x0F);
-        }
-        at += piece.size();
+        const int pid = PidOf(p);
+        if (StartsUnit(p) && HasPayload(p) && (pid == 0 || src.pmts.count(pid)))
+            span.tableCc.emplace(pid, p[3] & 0x0F);
     }
-    return true;
 }
 
 // The presentation time of the PES packet a packet begins, or AV_NOPTS_VALUE.
@@ -678,55 +635,77 @@ void Rebase(uint8_t* p, int64_t offset, bool pes)
         AddPesTime(h + 14, offset);
 }
 
-// What each PID of a clip is and where it runs, looked up once per packet without a search.
-struct ClipRoles {
+// What one PID of a clip is and where it runs.
+struct PidRole {
     enum : uint8_t { Dropped = 1, Table = 2, Pes = 4, Started = 8, Clocked = 16 };
-    std::array<uint8_t, kPids> role {};
-    std::array<int64_t, kPids> begin {};   // each program's PIDs from its own key picture
-    std::array<int64_t, kPids> cutoff {};  // to its own end, or where an unfinished unit begins
-    std::array<int64_t, kPids> moveBy {};  // the program's clock shift, 90 kHz
-    std::array<int64_t, kPids> keyPts {};  // the program's key picture
-    std::array<bool, kPids> leads {};
-    std::array<const uint8_t*, kPids> table {};  // our version of each table
-    std::array<int, kPids> delta {};       // the shift of each PID's continuity counter, -1 not yet known
+    uint8_t is = 0;
+    bool leads = false;                // it carries the pictures its program is cut on
+    int8_t delta = -1;                 // the shift of its continuity counter, -1 not yet known
+    int64_t begin = 0;                 // its program's PIDs from their own key picture
+    int64_t cutoff = INT64_MAX;        // to its own end, or where an unfinished unit begins
+    int64_t moveBy = 0;                // its program's clock shift, 90 kHz
+    int64_t keyPts = AV_NOPTS_VALUE;   // its program's key picture
+    const uint8_t* table = nullptr;    // our version of the table it carries
 };
 
-std::unique_ptr<ClipRoles> RolesOf(const TsSource& src, const Span& span, const std::vector<int64_t>& offsets)
-{
-    const int64_t offset = offsets.empty() ? 0 : offsets.front();
-    auto r = std::make_unique<ClipRoles>();
-    if (!src.keepAll) {
-        r->role.fill(ClipRoles::Dropped);
-        for (int pid : src.kept)
-            r->role[size_t(pid)] = 0;
+// The roles of the PIDs of a clip, looked up once per packet without a search. A PID gets an
+// entry of its own when first met; the table of entries stays as small as the PIDs in use, so
+// a clip sets up without touching fresh memory for all 8192 of them.
+class CClipRoles {
+public:
+    explicit CClipRoles(const PidRole& others) : m_others(others) { m_roles.reserve(64); m_roles.push_back(others); }
+    // Valid until the next PID is met.
+    PidRole& operator[](int pid)
+    {
+        uint16_t& slot = m_slot[size_t(pid)];
+        if (slot == 0) {
+            slot = uint16_t(m_roles.size());
+            m_roles.push_back(m_others);
+        }
+        return m_roles[slot];
     }
-    r->cutoff.fill(INT64_MAX);
+
+private:
+    PidRole m_others;                    // what a PID not named otherwise is
+    std::array<uint16_t, kPids> m_slot {};  // 0: not met yet
+    std::vector<PidRole> m_roles;        // [0] unused
+};
+
+std::unique_ptr<CClipRoles> RolesOf(const TsSource& src, const Span& span, const std::vector<int64_t>& offsets)
+{
+    PidRole others;
+    others.is = src.keepAll ? 0 : PidRole::Dropped;
+    others.moveBy = offsets.empty() ? 0 : offsets.front();
+    others.keyPts = span.firstPts;
+    auto r = std::make_unique<CClipRoles>(others);
+    CClipRoles& roles = *r;
+    for (int pid : src.kept)
+        roles[pid].is = 0;
     for (int pid : src.dropped)
-        r->role[size_t(pid)] |= ClipRoles::Dropped;
-    r->table[0] = src.pat.data();
-    r->role[0] = ClipRoles::Table;
+        roles[pid].is |= PidRole::Dropped;
+    roles[0].is = PidRole::Table;
+    roles[0].table = src.pat.data();
     for (const auto& [pid, packet] : src.pmts) {
-        r->role[size_t(pid)] |= ClipRoles::Table;
-        r->table[size_t(pid)] = packet.data();
+        roles[pid].is |= PidRole::Table;
+        roles[pid].table = packet.data();
     }
     for (int pid : src.esPids)
-        r->role[size_t(pid)] |= ClipRoles::Pes;
-    r->moveBy.fill(offset);
-    r->keyPts.fill(span.firstPts);
+        roles[pid].is |= PidRole::Pes;
     for (const Span::Program& program : span.programs)
-        r->leads[size_t(program.leadPid)] = true;
+        roles[program.leadPid].leads = true;
     for (const auto& [pid, index] : src.programOf) {
         if (index >= span.programs.size())
             continue;
         const Span::Program& program = span.programs[index];
-        r->begin[size_t(pid)] = program.from;
-        r->cutoff[size_t(pid)] = program.to;
-        r->keyPts[size_t(pid)] = program.firstPts;
-        r->moveBy[size_t(pid)] = index < offsets.size() ? offsets[index] : offset;
+        PidRole& role = roles[pid];
+        role.begin = program.from;
+        role.cutoff = program.to;
+        role.keyPts = program.firstPts;
+        if (index < offsets.size())
+            role.moveBy = offsets[index];
     }
     for (const auto& [pid, at] : span.cutoff)
-        r->cutoff[size_t(pid)] = std::min(r->cutoff[size_t(pid)], at);
-    r->delta.fill(-1);
+        roles[pid].cutoff = std::min(roles[pid].cutoff, at);
     return r;
 }
 
@@ -777,17 +756,22 @@ private:
             *why = QStringLiteral("%1 cannot be read at byte %2").arg(src.path).arg(span.from);
             return E_FAIL;
         }
-        const std::unique_ptr<ClipRoles> roles = RolesOf(src, span, offsets);
+        const std::unique_ptr<CClipRoles> roles = RolesOf(src, span, offsets);
         const size_t windowPackets = size_t(kWindowBytes / m_stride);
         // Room for a window's packets, each of them changed, and the tables before them.
-        m_scratch.resize((windowPackets + src.pmts.size() + 1) * size_t(m_stride));
+        const size_t scratch = (windowPackets + src.pmts.size() + 1) * size_t(m_stride);
+        if (m_scratchSize < scratch) {
+            m_scratch.reset(new uint8_t[scratch]);
+            m_scratchSize = scratch;
+        }
         // Each output and each seam begins with the tables, so a player can start there; their
         // counters lead into the clip's own tables, which then stay as they are.
         auto opening = [&](int pid) {
-            uint8_t* q = Scratch(roles->table[size_t(pid)], firstStamp.data());
+            PidRole& role = (*roles)[pid];
+            uint8_t* q = Scratch(role.table, firstStamp.data());
             if (const auto cc = span.tableCc.find(pid); cc != span.tableCc.end())
                 q[3] = uint8_t((q[3] & 0xF0) | ((cc->second + 15) & 0x0F));
-            Append(Renumber(q, roles->delta, pid, true));
+            Append(Renumber(q, role.delta, pid, true));
         };
         opening(0);
         for (const auto& [pid, packet] : src.pmts)
@@ -799,7 +783,7 @@ private:
             if (!ReadWindow(pos, size, why))
                 return E_FAIL;
             for (int64_t k = 0; k < size; k += m_stride) {
-                const uint8_t* p = m_window.data() + k + m_lead;
+                const uint8_t* p = m_window.get() + k + m_lead;
                 if (p[0] != 0x47 || (p[1] & 0x80)) {
                     *why = QStringLiteral("the packet at byte %1 of %2 is damaged").arg(pos + k).arg(src.path);
                     return VFW_E_INVALID_FILE_FORMAT;
@@ -818,59 +802,60 @@ private:
 
     // Decides for one packet of the window at byte at of the source: left out, kept as it is,
     // or changed into the scratch area.
-    void Take(const uint8_t* p, int64_t at, ClipRoles& roles)
+    void Take(const uint8_t* p, int64_t at, CClipRoles& roles)
     {
         const int pid = PidOf(p);
-        uint8_t& is = roles.role[size_t(pid)];
-        if ((is & ClipRoles::Dropped) || at >= roles.cutoff[size_t(pid)] || at < roles.begin[size_t(pid)])
+        PidRole& role = roles[pid];
+        uint8_t& is = role.is;
+        if ((is & PidRole::Dropped) || at >= role.cutoff || at < role.begin)
             return;
-        if (is & ClipRoles::Table) {
+        if (is & PidRole::Table) {
             if (!StartsUnit(p))
                 return;
             // The source's own table where it is ours and its counter follows on.
-            const uint8_t* mine = roles.table[size_t(pid)];
+            const uint8_t* mine = role.table;
             const int cc = p[3] & 0x0F;
             const bool same = std::memcmp(p, mine, 3) == 0 && (p[3] & 0xF0) == (mine[3] & 0xF0)
                               && std::memcmp(p + 4, mine + 4, kPacket - 4) == 0;
-            if (same && !m_stampShift && cc == m_next[size_t(pid)] && Counter(p, roles.delta, pid, false) == cc) {
-                Advance(p, roles.delta, pid);
+            if (same && !m_stampShift && cc == m_next[size_t(pid)] && Counter(p, role.delta, pid, false) == cc) {
+                Advance(p, role.delta, pid);
                 Keep(p);
                 return;
             }
             uint8_t* q = Scratch(mine, p - m_lead);
             q[3] = uint8_t((q[3] & 0xF0) | cc);
-            Append(Renumber(q, roles.delta, pid, true));
+            Append(Renumber(q, role.delta, pid, true));
             return;
         }
-        if (!(is & ClipRoles::Started) && HasPayload(p) && pid != kNullPid) {
+        if (!(is & PidRole::Started) && HasPayload(p) && pid != kNullPid) {
             if (!StartsUnit(p))
                 return;  // the rest of a unit begun before the clip
             // Sound multiplexed beside the key picture but shown before it stays out,
             // so the clip starts with its picture.
-            const int64_t key = roles.keyPts[size_t(pid)];
-            if ((is & ClipRoles::Pes) && !roles.leads[size_t(pid)] && key != AV_NOPTS_VALUE) {
+            const int64_t key = role.keyPts;
+            if ((is & PidRole::Pes) && !role.leads && key != AV_NOPTS_VALUE) {
                 const int64_t pts = UnitPts(p);
                 if (pts != AV_NOPTS_VALUE && ((pts - key) % kWrap + kWrap + kWrap / 2) % kWrap - kWrap / 2 < -kStartSlack)
                     return;
             }
-            is |= ClipRoles::Started;
+            is |= PidRole::Started;
         }
-        const bool restart = m_seam && !(is & ClipRoles::Clocked) && HasClock(p);
-        const int64_t by = roles.moveBy[size_t(pid)];
-        const bool moved = by != 0 && (HasClock(p) || (StartsUnit(p) && (is & ClipRoles::Pes)));
-        if (!restart && !moved && !m_stampShift && Counter(p, roles.delta, pid, false) == (p[3] & 0x0F)) {
-            Advance(p, roles.delta, pid);
+        const bool restart = m_seam && !(is & PidRole::Clocked) && HasClock(p);
+        const int64_t by = role.moveBy;
+        const bool moved = by != 0 && (HasClock(p) || (StartsUnit(p) && (is & PidRole::Pes)));
+        if (!restart && !moved && !m_stampShift && Counter(p, role.delta, pid, false) == (p[3] & 0x0F)) {
+            Advance(p, role.delta, pid);
             Keep(p);
             return;
         }
         uint8_t* q = Scratch(p, p - m_lead);
         if (moved)
-            Rebase(q, by, (is & ClipRoles::Pes) != 0);
+            Rebase(q, by, (is & PidRole::Pes) != 0);
         if (restart) {
             q[5] |= 0x80;  // the clock restarts here
-            is |= ClipRoles::Clocked;
+            is |= PidRole::Clocked;
         }
-        Append(Renumber(q, roles.delta, pid, false));
+        Append(Renumber(q, role.delta, pid, false));
     }
 
     // Bytes of the output in order: a run of the window, or packets changed here.
@@ -881,32 +866,31 @@ private:
 
     // The counter a packet gets: tables are numbered afresh, other PIDs keep their steps (and
     // repeats) shifted to follow on from the output's last packet of the PID.
-    int Counter(const uint8_t* q, std::array<int, kPids>& delta, int pid, bool table)
+    int Counter(const uint8_t* q, int8_t& d, int pid, bool table)
     {
         const int cc = q[3] & 0x0F;
-        int& d = delta[size_t(pid)];
         const int next = m_next[size_t(pid)];
         if (HasPayload(q)) {
             if (d < 0 || table)
-                d = next < 0 ? 0 : (next - cc + 16) & 0x0F;
+                d = int8_t(next < 0 ? 0 : (next - cc + 16) & 0x0F);
             return (cc + d) & 0x0F;
         }
         return next >= 0 ? (next + 15) & 0x0F : cc;  // no payload: the counter stays
     }
 
-    const uint8_t* Renumber(uint8_t* q, std::array<int, kPids>& delta, int pid, bool table)
+    const uint8_t* Renumber(uint8_t* q, int8_t& delta, int pid, bool table)
     {
         const int out = Counter(q, delta, pid, table);
         q[3] = uint8_t((q[3] & 0xF0) | out);
         if (HasPayload(q))
-            m_next[size_t(pid)] = (out + 1) & 0x0F;
+            m_next[size_t(pid)] = int8_t((out + 1) & 0x0F);
         return q;
     }
     // A packet that keeps its counter as it is: only the PID's count moves on.
-    void Advance(const uint8_t* p, std::array<int, kPids>& delta, int pid)
+    void Advance(const uint8_t* p, int8_t& delta, int pid)
     {
         if (HasPayload(p))
-            m_next[size_t(pid)] = (Counter(p, delta, pid, false) + 1) & 0x0F;
+            m_next[size_t(pid)] = int8_t((Counter(p, delta, pid, false) + 1) & 0x0F);
     }
 
     // Reads the next window of the source. Read rather than mapped: the copy into a buffer
@@ -914,9 +898,10 @@ private:
     // a wait on memory (and a mapped page a fault).
     bool ReadWindow(int64_t pos, int64_t size, QString* why)
     {
-        m_window.resize(size_t(kWindowBytes));
+        if (!m_window)
+            m_window.reset(new uint8_t[size_t(kWindowBytes)]);
         for (int64_t done = 0; done < size;) {
-            const ssize_t got = ::pread(m_in->handle(), m_window.data() + done, size_t(size - done), pos + done);
+            const ssize_t got = ::pread(m_in->handle(), m_window.get() + done, size_t(size - done), pos + done);
             if (got < 0 && errno == EINTR)
                 continue;
             if (got <= 0) {
@@ -933,7 +918,7 @@ private:
     // returns the copy's packet.
     uint8_t* Scratch(const uint8_t* p, const uint8_t* stamp)
     {
-        uint8_t* q = m_scratch.data() + m_used;
+        uint8_t* q = m_scratch.get() + m_used;
         m_used += size_t(m_stride);
         if (m_lead > 0) {
             uint32_t code = (uint32_t(stamp[0]) << 24) | (uint32_t(stamp[1]) << 16) | (uint32_t(stamp[2]) << 8) | stamp[3];
@@ -1018,9 +1003,11 @@ private:
     int m_lead = 0;                 // the bytes in front of each packet: a time code, or none
     bool m_seam = false;            // the clip follows another: its clocks restart
     int64_t m_stampShift = 0;       // added to each time code in front of the packets
-    std::array<int, kPids> m_next;  // the next continuity counter of each PID in the output
-    std::vector<uint8_t> m_window;  // the source's bytes being looked at
-    std::vector<uint8_t> m_scratch; // changed packets of the current window
+    std::array<int8_t, kPids> m_next;  // the next continuity counter of each PID in the output, -1 none yet
+    // Left unfilled: a page is touched only when it is read into or a changed packet is put there.
+    std::unique_ptr<uint8_t[]> m_window;   // the source's bytes being looked at
+    std::unique_ptr<uint8_t[]> m_scratch;  // changed packets of the current window
+    size_t m_scratchSize = 0;
     size_t m_used = 0;
     std::vector<Piece> m_pieces;    // what the window writes, in order
     std::vector<iovec> m_iov;
@@ -1043,10 +1030,23 @@ std::unique_ptr<TsSource> OpenSource(const QString& path, const std::atomic<bool
 {
     auto src = std::make_unique<TsSource>();
     src->path = path;
+    // A file that begins with nothing but packets is a transport stream: the demultiplexer is
+    // named rather than found by trying every format on the file's first bytes.
+    std::array<uint8_t, 48 * 192> head {};
+    const AVInputFormat* format = nullptr;
+    if (QFile file(path); file.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {
+        const qint64 got = file.read(reinterpret_cast<char*>(head.data()), qint64(head.size()));
+        src->framed = got > 0 && TsGeometryOf(head.data(), size_t(got), src->geometry);
+        bool whole = src->framed && got >= 8 * src->geometry.stride;
+        for (qint64 at = src->geometry.lead; whole && at < got; at += src->geometry.stride)
+            whole = head[size_t(at)] == 0x47;
+        if (whole)
+            format = av_find_input_format("mpegts");
+    }
     ff::Error err;
     // The program tables name the streams and their codecs; the cut reads the rest from
     // the packets near its ends, so the streams are not probed.
-    src->ic = ff::OpenInput(path, &cancel, &err, nullptr, false);
+    src->ic = ff::OpenInput(path, &cancel, &err, nullptr, false, format);
     if (!src->ic || std::strcmp(src->ic->iformat->name, "mpegts") != 0)
         return nullptr;
     // The header names the streams of the first program map it meets; packets are read on
@@ -1135,9 +1135,7 @@ WriteResult FindSpans(const OutputJob& job, Sources& sources, const std::atomic<
             }
             span.programs.push_back({own.from, own.to, own.firstTs, own.firstPts, own.endTs, own.leadPid});
         }
-        QString why;
-        if (!FindEdges(src, span, &why))
-            return Failure(E_FAIL, why);
+        FindEdges(src, span);
         spans.push_back(span);
     }
     return WriteResult();

@@ -13,7 +13,7 @@ namespace editengine {
 namespace {
 
 constexpr int kTsPacket = 188;
-constexpr int64_t kWindow = int64_t(kTsPacket) * 192 * 16;  // about 576 KB, a multiple of both strides
+constexpr int64_t kWindow = int64_t(kTsPacket) * 192 * 2;  // about 70 KB, a multiple of both strides
 constexpr size_t kPeek = 4096;          // a unit's first bytes that tell a key picture
 constexpr int64_t kHalvingStop = 256 << 10;  // the rest is read through
 constexpr int64_t kWrap = int64_t(1) << 33;
@@ -179,7 +179,7 @@ bool CTsUnitReader::Open(QString* why)
         return false;
     }
     m_size = m_file.size() / m_geometry.stride * m_geometry.stride;
-    m_window.resize(size_t(kWindow));
+    m_window.reset(new uint8_t[size_t(kWindow)]);
     return true;
 }
 
@@ -204,7 +204,7 @@ const uint8_t* CTsUnitReader::Packet(int64_t pos)
         const int64_t want = std::min(kWindow, m_size - pos);
         int64_t done = 0;
         while (done < want) {
-            const ssize_t got = ::pread(m_file.handle(), m_window.data() + done, size_t(want - done), pos + done);
+            const ssize_t got = ::pread(m_file.handle(), m_window.get() + done, size_t(want - done), pos + done);
             if (got < 0 && errno == EINTR)
                 continue;
             if (got <= 0) {
@@ -218,7 +218,7 @@ const uint8_t* CTsUnitReader::Packet(int64_t pos)
         m_windowAt = pos;
         m_windowSize = want;
     }
-    const uint8_t* p = m_window.data() + (pos - m_windowAt) + m_geometry.lead;
+    const uint8_t* p = m_window.get() + (pos - m_windowAt) + m_geometry.lead;
     if (p[0] != 0x47 || (p[1] & 0x80)) {
         m_error = QStringLiteral("the packet at byte %1 of %2 is damaged").arg(pos).arg(m_path);
         return nullptr;

@@ -9,6 +9,7 @@
 #include <atomic>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <set>
 #include <vector>
 
@@ -74,8 +75,11 @@ public:
     // The first presentation time of each of these PIDs in the file's first bytes.
     std::map<int, int64_t> FirstTimes(const std::set<int>& pids, int64_t limit);
 
+    // The sync byte of the packet whose record starts at pos, read through the reader's window;
+    // null past the last whole packet, on a damaged packet or a failed read (Error() says which).
+    const uint8_t* Packet(int64_t pos);
+
 private:
-    const uint8_t* Packet(int64_t pos);  // the sync byte of the packet whose record starts at pos
     void Finish(TsUnit& unit);
 
     QString m_path;
@@ -84,7 +88,7 @@ private:
     QFile m_file;
     int64_t m_size = 0;
     QString m_error;
-    std::vector<uint8_t> m_window;
+    std::unique_ptr<uint8_t[]> m_window;  // left unfilled: only what is read is ever touched
     int64_t m_windowAt = 0, m_windowSize = 0;
     int m_pid = -1;
     AVCodecID m_codec = AV_CODEC_ID_NONE;

@@ -45,7 +45,7 @@ void CloseInput(AVFormatContext* ctx)
 }
 
 InputPtr OpenInput(const QString& path, const std::atomic<bool>* cancel, Error* error, AVDictionary** options,
-                   bool findStreamInfo)
+                   bool findStreamInfo, const AVInputFormat* format)
 {
     AVFormatContext* raw = avformat_alloc_context();
     if (!raw) {
@@ -67,7 +67,7 @@ InputPtr OpenInput(const QString& path, const std::atomic<bool>* cancel, Error* 
         av_dict_copy(&own, *options, 0);
     if (!av_dict_get(own, "protocol_whitelist", nullptr, 0))
         av_dict_set(&own, "protocol_whitelist", "file", 0);
-    int rc = avformat_open_input(&raw, local.constData(), nullptr, &own);
+    int rc = avformat_open_input(&raw, local.constData(), format, &own);
     if (options) {  // hand back what the demuxer did not take, as avformat_open_input does
         av_dict_free(options);
         *options = own;

@@ -85,9 +85,10 @@ struct Error {
 // Opens an input with an interrupt callback bound to cancel, so a blocked read can end.
 // cancel may be null; it must outlive the input. Paths come from task and project files: they
 // are opened as local files only (no network, no "concat:" or "subfile," reading other files),
-// unless options name their own protocol_whitelist.
+// unless options name their own protocol_whitelist. A format, where the caller knows it, spares
+// trying every demultiplexer on the file's first bytes.
 InputPtr OpenInput(const QString& path, const std::atomic<bool>* cancel, Error* error,
-                   AVDictionary** options = nullptr, bool findStreamInfo = true);
+                   AVDictionary** options = nullptr, bool findStreamInfo = true, const AVInputFormat* format = nullptr);
 
 // Opens path for writing as a local file only, for the same reason.
 int OpenOutputFile(AVIOContext** pb, const QString& path, const AVIOInterruptCB* interrupt);

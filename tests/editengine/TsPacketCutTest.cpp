@@ -3,6 +3,7 @@
 // streams; the packets copied as they are, the counters and clocks right across seams, and the
 // demultiplexing path taking over (and saying so) where packets cannot be copied.
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -584,5 +585,69 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(ProgramsRow {"WithoutTheFlag", false, {{4.5, 7.0}}}, ProgramsRow {"WithTheFlag", true, {{4.5, 7.0}}},
                       ProgramsRow {"TwoClips", false, {{4.5, 6.0}, {1.9, 3.0}}}),
     [](const ::testing::TestParamInfo<ProgramsRow>& info) { return std::string(info.param.name); });
+
+// Clips that reach the file's ends: from its first picture, to its last packet or past it, also
+// when the file ends in a torn packet. The output ends with the source's last whole packet, as it
+// is, and holds every picture from the first key picture on.
+struct FileEdgeRow {
+    const char* name;
+    const char* file;
+    const char* out;
+    double start, stop;  // seconds, a negative stop runs to the end
+    int tornBytes;       // appended to the source: part of a packet
+};
+
+class TsFileEdgeTest : public ::testing::TestWithParam<FileEdgeRow> {};
+
+TEST_P(TsFileEdgeTest, EndsWithTheLastWholePacket)
+{
+    const FileEdgeRow& row = GetParam();
+    const QString name = QString::fromLatin1(row.file);
+    VANTOREL_REQUIRE_FIXTURE(name);
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString source = dir.filePath(QStringLiteral("film.") + QFileInfo(name).suffix());
+    QByteArray bytes = ReadAll(FixturePath(name));
+    const int stride = name.endsWith(QLatin1String(".m2ts")) ? 192 : kTs;
+    ASSERT_EQ(bytes.size() % stride, 0);
+    const QByteArray lastRecord = bytes.right(stride);
+    bytes.append(QByteArray(row.tornBytes, char(0x47)));
+    {
+        QFile f(source);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        ASSERT_EQ(f.write(bytes), bytes.size());
+    }
+    OutputJob job;
+    job.path = dir.filePath(QString::fromLatin1(row.out));
+    job.trackFlags = EEF_KeepMpegTSInfo;
+    job.clips.push_back(ClipJob {source, llround(row.start * 1e7), row.stop < 0 ? kEndOfSource : llround(row.stop * 1e7), 0});
+    std::atomic<bool> cancel {false};
+    const WriteResult r = CJobRunner(cancel).Run(job, [](double, double, const QString&, int) {}, nullptr);
+    ASSERT_EQ(r.hr, S_OK) << r.message.toStdString();
+    EXPECT_TRUE(r.warning.isEmpty()) << "packets were copied: " << r.warning.toStdString();
+    const QByteArray out = ReadAll(job.path);
+    ASSERT_EQ(out.size() % stride, 0);
+    ASSERT_GE(out.size(), 3 * stride);
+    EXPECT_TRUE(out.right(stride) == lastRecord) << "the last whole packet, time code and counter as they were";
+
+    const DecodedVideo src = DecodeFrameNumbers(FixturePath(name)), cut = DecodeFrameNumbers(job.path);
+    ASSERT_TRUE(src.opened && cut.opened);
+    ASSERT_FALSE(src.frames.empty() || cut.frames.empty());
+    EXPECT_EQ(cut.errors, 0);
+    size_t key = 0;
+    for (size_t i = 0; i < src.frames.size(); ++i)
+        if (src.key[i] && src.times[i] <= row.start + 1e-4)
+            key = i;
+    const std::vector<int> want(src.frames.begin() + long(key), src.frames.end());
+    EXPECT_EQ(cut.frames, want);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Edges, TsFileEdgeTest,
+    ::testing::Values(FileEdgeRow {"WholeFileTornTail", "ts_h264_aac_sub_data.ts", "cut.ts", 0.0, -1, 100},
+                      FileEdgeRow {"StopPastTheEnd", "ts_mpeg2_mp2.ts", "cut.ts", 3.1, 30.0, 0},
+                      FileEdgeRow {"TimeCodedWholeFileTornTail", "ts_h264_aac.m2ts", "cut.m2ts", 0.0, -1, 150},
+                      FileEdgeRow {"TimeCodedStopPastTheEnd", "ts_h264_aac.m2ts", "cut.m2ts", 4.2, 40.0, 0}),
+    [](const ::testing::TestParamInfo<FileEdgeRow>& info) { return std::string(info.param.name); });
 
 } // namespace

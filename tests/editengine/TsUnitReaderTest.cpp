@@ -7,6 +7,7 @@
 
 #include "Fixtures.h"
 #include "MediaOracle.h"
+#include "components/editengine/PictureType.h"
 #include "components/editengine/TsUnitReader.h"
 
 using namespace editengine;
@@ -138,5 +139,40 @@ INSTANTIATE_TEST_SUITE_P(
                       KeyRow {"OtherCodecFollowsTheFlag", AV_CODEC_ID_VC1, {0, 0, 1, 0x0D, 0x00}, true, true},
                       KeyRow {"OtherCodecUnflagged", AV_CODEC_ID_VC1, {0, 0, 1, 0x0D, 0x00}, false, false}),
     [](const ::testing::TestParamInfo<KeyRow>& info) { return std::string(info.param.name); });
+
+// Key pictures of H.264 whose units carry their length in front (MP4, Matroska): the lengths lead
+// to the slice, also where a length's bytes read like a start code.
+struct PrefixedRow {
+    const char* name;
+    std::vector<uint8_t> bytes;
+    bool key;
+};
+
+class KeyPictureTest : public ::testing::TestWithParam<PrefixedRow> {};
+
+TEST_P(KeyPictureTest, TellsLengthPrefixedPictures)
+{
+    const PrefixedRow& row = GetParam();
+    EXPECT_EQ(IsKeyPicture(AV_CODEC_ID_H264, row.bytes.data(), row.bytes.size(), 4), row.key);
+}
+
+// A unit of 321 bytes (length 00 00 01 41) before an IDR slice: read as start codes, its length
+// looks like a predicted slice.
+std::vector<uint8_t> LongSeiThenIdr()
+{
+    std::vector<uint8_t> v {0, 0, 1, 0x41, 0x06, 0x00, 0x01};
+    v.resize(4 + 321, 0xFF);
+    v.back() = 0x80;
+    v.insert(v.end(), {0, 0, 0, 3, 0x65, 0x88, 0x80});
+    return v;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Units, KeyPictureTest,
+    ::testing::Values(PrefixedRow {"Idr", {0, 0, 0, 3, 0x65, 0x88, 0x80}, true},
+                      PrefixedRow {"Predicted", {0, 0, 0, 2, 0x09, 0xF0, 0, 0, 0, 3, 0x41, 0x98, 0x80}, false},
+                      PrefixedRow {"LengthLikeAStartCode", LongSeiThenIdr(), true},
+                      PrefixedRow {"LengthPastTheEnd", {0, 0, 0, 9, 0x41, 0x98, 0x80}, true}),
+    [](const ::testing::TestParamInfo<PrefixedRow>& info) { return std::string(info.param.name); });
 
 } // namespace
