@@ -81,7 +81,7 @@ void CSwitchesPage::AddBoxes(const PreferenceBoxSpec* specs, size_t count, bool 
         box->SetBitmaps(radio ? IDB_RADIO : IDB_CHECKBOX, FALSE);
         box->SetTextFont(&font);
         box->SetTextAlign(0);
-        box->SetBkColor(kPrefsPageBackground);
+        box->SetBkColor(kPageBackground);
         box->SetTextColor(0xF2F2F2);
         box->SetHoverTextColor(0xF2F2F2);
         box->SetPressedTextColor(0xF2F2F2);
@@ -132,7 +132,7 @@ void CSwitchesPage::SetBoxCheck(int id, BOOL check)
 void CSwitchesPage::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
-    p.fillRect(rect(), ColorFromRef(kPrefsPageBackground));
+    p.fillRect(rect(), ColorFromRef(kPageBackground));
 }
 
 BOOL CSwitchesPage::OnCommand(WPARAM wParam, LPARAM lParam)

@@ -9,7 +9,6 @@
 #include "prefs/PreferencesPage.h"
 
 constexpr int IDC_PREFS_RESET_TO_DEFAULTS = 1125;
-constexpr COLORREF kPrefsPageBackground = 0x313131;
 
 // One box of a switches page; y < 0 keeps it hidden.
 struct PreferenceBoxSpec {

@@ -11,7 +11,6 @@
 
 namespace {
 
-constexpr COLORREF kPageColor = 0x313131;
 constexpr UINT IDB_PROFILE_COMBO = 582;
 constexpr UINT IDB_ROW_BUTTON = 412;
 
@@ -61,7 +60,7 @@ BOOL CHotKeyDialog::OnInitDialog()
     m_stCurrentProfile.Create(this, QRect(16, 5, 504, 16), IDC_CURRENT_PROFILE_LABEL);
     m_stCurrentProfile.SetTextFont(&bold);
     m_stCurrentProfile.SetTextColor(text);
-    m_stCurrentProfile.SetBkColor(kPageColor, TRUE);
+    m_stCurrentProfile.SetBkColor(kPageBackground, TRUE);
 
     m_comboProfiles.Create(this, QRect(16, 26, 248, 30), IDC_PROFILE_COMBO);
     m_comboProfiles.SetBitmap(IDB_PROFILE_COMBO);
@@ -133,7 +132,7 @@ void CHotKeyDialog::showEvent(QShowEvent* e)
 void CHotKeyDialog::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
-    p.fillRect(rect(), QColor(GetRValue(kPageColor), GetGValue(kPageColor), GetBValue(kPageColor)));
+    p.fillRect(rect(), QColor(GetRValue(kPageBackground), GetGValue(kPageBackground), GetBValue(kPageBackground)));
 }
 
 void CHotKeyDialog::RebuildProfileList()

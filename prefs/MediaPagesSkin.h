@@ -19,10 +19,6 @@ constexpr UINT IDB_PREFS_UP_BUTTON = 492;
 constexpr UINT IDB_PREFS_DOWN_BUTTON = 493;
 void RegisterMediaPageBitmaps();
 
-constexpr COLORREF kPageBackground = 0x313131;  // RGB (49, 49, 49)
-constexpr COLORREF kPageBand = 0x464646;        // RGB (70, 70, 70)
-constexpr COLORREF kPageFrame = 0x1A1A1A;       // RGB (26, 26, 26)
-constexpr COLORREF kPageLabelText = 0xE6E6E6;   // RGB (230, 230, 230)
 
 QString PageText(const char* key, const char* english);
 // A caption "in capitals": the language text upper-cased.

@@ -19,7 +19,6 @@ QString Lang(const char* key, const char* english)
     return GetLanguageString(QString::fromLatin1(key), QString::fromLatin1(english));
 }
 
-constexpr COLORREF kBackground = RGB(49, 49, 49);
 constexpr COLORREF kText = RGB(230, 230, 230);
 // A name this long or longer cannot be a file name with its folder on most systems.
 constexpr int kMaxResultName = 260;
@@ -71,13 +70,13 @@ void COutputFilesMaskDlg::CreateControls()
         box.resize(r.size());
         box.SetTextFont(&normal);
         box.SetTextAlign(0);
-        box.SetBkColor(kBackground);
+        box.SetBkColor(kPageBackground);
         box.SetTextColor(kText);
     };
     auto setupLabel = [&](CSkinStatic& label, int id, const QRect& r) {
         label.Create(this, r, UINT(id));
         label.SetTextFont(&bold);
-        label.SetBkColor(kBackground, TRUE);
+        label.SetBkColor(kPageBackground, TRUE);
         label.SetTextColor(kText);
         label.SetSingleLine(TRUE);
     };

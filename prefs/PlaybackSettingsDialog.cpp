@@ -69,7 +69,7 @@ CPlaybackSettingsDialog::CPlaybackSettingsDialog(CWnd* parent, int osMajorVersio
         m_Titles[i] = std::make_unique<CSkinStatic>();
         m_Titles[i]->Create(this, QRect(16, titleY[i], 503, 16), UINT(titleIds[i]));
         m_Titles[i]->SetTextFont(&bold);
-        m_Titles[i]->SetBkColor(kPrefsPageBackground, TRUE);
+        m_Titles[i]->SetBkColor(kPageBackground, TRUE);
         m_Titles[i]->SetTextColor(0xF2F2F2);
         m_Titles[i]->SetSingleLine(TRUE);
     }

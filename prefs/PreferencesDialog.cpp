@@ -66,9 +66,6 @@ QString Lang(const char* key, const QString& english)
 
 constexpr UINT IDB_IMPORT_EXPORT_BUTTON = 407;
 constexpr COLORREF kBorder = 0x808080;
-constexpr COLORREF kBackground = 0x313131;
-constexpr COLORREF kBottomBar = 0x464646;
-constexpr COLORREF kPageFrame = 0x1A1A1A;
 constexpr int kBottomBarHeight = 50;
 constexpr int kPageAreaHeight = 478;
 
@@ -185,14 +182,14 @@ BOOL CCommonPreferencesDialog::OnInitDialog()
     const LOGFONTW titleFont = ShellFont("Arial", -15, FW_BOLD);
     m_pTitle->SetTextFont(&titleFont);
     m_pTitle->SetFontHeight(15);
-    m_pTitle->SetBkColor(kBackground, TRUE);
+    m_pTitle->SetBkColor(kPageBackground, TRUE);
     m_pTitle->SetTextColor(GetDialogViewInfo().textColor);
     m_pTitle->SetAlignCenter(TRUE);
     m_pTitle->SetSingleLine(TRUE);
 
     m_pTree = new CPreferenceTree(this);
     m_pTree->Create(this, QRect(5, 72, 228, 402), IDC_PAGE_LIST);
-    m_pTree->SetBkColor(kBackground);
+    m_pTree->SetBkColor(kPageBackground);
     m_rcPageArea = QRect(239, 72, clientWidth - 248, kPageAreaHeight);
 
     const LOGFONTW buttonFont = ShellFont("Arial", -12);
@@ -387,8 +384,8 @@ void CCommonPreferencesDialog::paintEvent(QPaintEvent*)
     QPainter p(this);
     const QRect client = rect();
     p.fillRect(client, ColorFromRef(kBorder));
-    p.fillRect(client.adjusted(2, 2, -2, -2), ColorFromRef(kBackground));
-    p.fillRect(QRect(2, client.height() - 2 - kBottomBarHeight, client.width() - 4, kBottomBarHeight), ColorFromRef(kBottomBar));
+    p.fillRect(client.adjusted(2, 2, -2, -2), ColorFromRef(kPageBackground));
+    p.fillRect(QRect(2, client.height() - 2 - kBottomBarHeight, client.width() - 4, kBottomBarHeight), ColorFromRef(kPageBand));
     if (m_rcPageArea.isValid()) {
         p.setPen(ColorFromRef(kPageFrame));
         p.drawRect(m_rcPageArea.adjusted(-1, -1, 0, 0));

@@ -5,6 +5,12 @@
 
 #include "platform/win/Dialog.h"
 
+// The colours of the preference windows and their pages.
+constexpr COLORREF kPageBackground = 0x313131;  // RGB (49, 49, 49)
+constexpr COLORREF kPageBand = 0x464646;        // RGB (70, 70, 70)
+constexpr COLORREF kPageFrame = 0x1A1A1A;       // RGB (26, 26, 26)
+constexpr COLORREF kPageLabelText = 0xE6E6E6;   // RGB (230, 230, 230)
+
 class CPreferencesPage : public CDialog {
     Q_OBJECT
 public:

@@ -80,7 +80,7 @@ CViewPreferencesDlg::CViewPreferencesDlg(CWnd* parent) : CSwitchesPage(IDD, pare
     m_Title = std::make_unique<CSkinStatic>();
     m_Title->Create(this, QRect(16, 65, 503, 16), IDC_TEXT_COLOR_TITLE);
     m_Title->SetTextFont(&bold);
-    m_Title->SetBkColor(kPrefsPageBackground, TRUE);
+    m_Title->SetBkColor(kPageBackground, TRUE);
     m_Title->SetTextColor(0xF2F2F2);
     m_Title->SetSingleLine(TRUE);
     for (int i = 0; i < 3; ++i) {
@@ -93,7 +93,7 @@ CViewPreferencesDlg::CViewPreferencesDlg(CWnd* parent) : CSwitchesPage(IDD, pare
         m_Labels[i] = std::make_unique<CSkinStatic>();
         m_Labels[i]->Create(this, QRect(45, y, 474, 16), UINT(row.labelId));
         m_Labels[i]->SetTextFont(&normal);
-        m_Labels[i]->SetBkColor(kPrefsPageBackground, TRUE);
+        m_Labels[i]->SetBkColor(kPageBackground, TRUE);
         m_Labels[i]->SetTextColor(0xF2F2F2);
         m_Labels[i]->SetSingleLine(TRUE);
     }
