@@ -15,7 +15,7 @@
 
 #include "CommandTable.h"
 #include "LibraryIndexingWaiter.h"
-#include "MediaLibraryItem.h"
+#include "medialib/MediaLibraryItem.h"
 #include "ViewAccess.h"
 #include "ViewSettings.h"
 #include "ViewTools.h"

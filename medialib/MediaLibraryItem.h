@@ -1,5 +1,5 @@
 #pragma once
-// The workspace's records of media-library files and of files to open, and the view's lookups
+// The records of media-library files and of files to open, and the view's lookups
 // over the library list.
 #include <QString>
 

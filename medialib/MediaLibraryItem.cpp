@@ -1,4 +1,4 @@
-#include "MediaLibraryItem.h"
+#include "medialib/MediaLibraryItem.h"
 
 MediaLibraryItem::MediaLibraryItem(const MediaLibraryItem& other)
 {
