@@ -136,6 +136,18 @@ bool MediaLibThumbnailWorker::Remove(uint64_t token, int timeoutMs)
     return WaitForCurrentToEnd(lock, timeoutMs);
 }
 
+void MediaLibThumbnailWorker::Forget(uint64_t token)
+{
+    std::lock_guard lock(m_csQueue);
+    if (token == 0)
+        m_queue.clear();
+    else
+        std::erase_if(m_queue, [token](const ThumbJob& job) { return job.token == token; });
+    // The worker clears the flag as it leaves the entry.
+    if (m_current != 0 && (token == 0 || m_current == token))
+        m_bAbortCurrent = true;
+}
+
 bool MediaLibThumbnailWorker::IsCurrent(uint64_t token) const
 {
     std::lock_guard lock(m_csQueue);
@@ -173,6 +185,7 @@ void MediaLibThumbnailWorker::Run()
         {
             std::lock_guard lock(m_csQueue);
             m_current = 0;
+            m_bAbortCurrent = false;
             m_cvIdle.notify_all();
         }
     }

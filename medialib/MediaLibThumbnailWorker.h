@@ -59,6 +59,8 @@ public:
     bool WaitIdle(int timeoutMs = 5000);
     // Takes the entry out of the queue, and waits for its frame in progress when it is current.
     bool Remove(uint64_t token, int timeoutMs = 5000);
+    // As Remove without waiting: a frame in progress ends the entry (token 0: every entry).
+    void Forget(uint64_t token);
     bool IsCurrent(uint64_t token) const;
     void Stop();
 

@@ -232,7 +232,9 @@ bool CMediaLibraryCtrlThumbnails::DeleteItem(int position, bool redraw)
     std::erase(m_selection, entry);
     if (entry->IsIndexing())
         EndIndexing(entry, true);
-    m_pWorker->Remove(entry->GetToken());
+    // Frames of an entry that is gone are dropped on arrival, so the UI thread need not wait
+    // for the frame in progress.
+    m_pWorker->Forget(entry->GetToken());
     RemoveThumbnails(CacheKey(entry->GetPath()));
     std::erase(m_items, entry);
     std::erase(m_shown, entry);
@@ -247,7 +249,7 @@ bool CMediaLibraryCtrlThumbnails::DeleteItem(int position, bool redraw)
 
 void CMediaLibraryCtrlThumbnails::RemoveAllItems(bool keepCache)
 {
-    m_pWorker->WaitIdle();
+    m_pWorker->Forget(0);
     // The records may be gone already: the tasks end without touching them.
     for (MLCThumbnailsItem* entry : m_items) {
         if (CIndexingTask* task = entry->GetIndexingTask(); task && task->GetState() <= INDEXING_RUNNING)

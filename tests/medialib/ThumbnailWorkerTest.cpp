@@ -283,3 +283,20 @@ TEST(LibraryStrip, FramesFillTheStripOfARow)
     EXPECT_TRUE(green(275));
     EXPECT_EQ(entry->GetStripTimes().size(), 3u);
 }
+
+TEST(ThumbnailWorker, ForgetReturnsAtOnceAndEndsTheEntryAfterItsFrame)
+{
+    auto gated = std::make_unique<CGatedFrames>();
+    CGatedFrames* frames = gated.get();
+    Delivered delivered;
+    MediaLibThumbnailWorker worker(std::move(gated), [&](uint64_t token, int64_t t, const QImage&) { delivered.Add(token, t); });
+    worker.Start();
+    worker.Push(Job(1, {1, 2, 3}));
+    worker.Push(Job(2, {1}));
+    ASSERT_TRUE(frames->WaitTaking());
+    worker.Forget(1);  // the frame being taken is still blocked: no wait here
+    frames->Release(3);
+    // Entry 1 ends after its frame in progress; the next entry is not aborted with it.
+    ASSERT_TRUE(Eventually([&] { return delivered.Of(2) == 1; }));
+    EXPECT_EQ(delivered.Of(1), 0u);
+}
