@@ -199,6 +199,7 @@ void CProjectTabs::AddFileToLibrary(const QString& path, std::vector<int32_t>& i
         if (m_editing.Player() && m_editing.Player()->GetFileName() == path)
             item->m_MediaInfo = m_editing.Player()->Analysis();
         library.push_back(item);
+        m_view.RebuildLibraryGrid();
     }
     ids.push_back(item->m_nId);
 }
@@ -442,6 +443,7 @@ void CProjectTabs::ResetTimelineItems()
     m_strEditedTimelineFile.clear();
     // The library holds the files of the tabs only: it empties with them.
     ClearMediaLibraryItems(m_view.GetLibraryItems());
+    m_view.RebuildLibraryGrid();
     ShowProjectStrip();
 }
 

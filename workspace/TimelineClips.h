@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "MediaLibraryItem.h"
+#include "medialib/MediaLibraryItem.h"
 #include "project/TimeLines.h"
 
 // Copies of library items in timeline order; the timeline span of each is set, the source

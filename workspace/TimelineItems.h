@@ -8,7 +8,7 @@
 #include <map>
 #include <vector>
 
-#include "MediaLibraryItem.h"
+#include "medialib/MediaLibraryItem.h"
 
 class IQVLSliderCtrl;
 

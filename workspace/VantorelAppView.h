@@ -15,7 +15,8 @@
 
 #include "CommandTable.h"
 #include "LibraryIndexingWaiter.h"
-#include "MediaLibraryItem.h"
+#include "medialib/MediaLibraryCtrlThumbnails.h"
+#include "medialib/MediaLibraryItem.h"
 #include "ViewAccess.h"
 #include "ViewSettings.h"
 #include "ViewTools.h"
@@ -27,6 +28,7 @@
 #include "platform/com/Unknown.h"
 #include "app/ShellView.h"
 
+class ISkinSearchCtrlCB;
 class CFixedTicksSlider;
 class CFullscreenWnd;
 class CMpegPlayerAdv;
@@ -345,6 +347,20 @@ public:
     // Shown under Output as its file name.
     void SetOutputFileName(const QString& path);
     MediaLibraryList& GetLibraryItems() { return m_MediaLibraryItems; }
+    // The library pane's side (ViewLibraryGrid.cpp): the grid shows the library list again
+    // after every change of it.
+    void RebuildLibraryGrid();
+    void MoveLibraryItem(int32_t draggedId, int32_t targetId, bool after);
+    void OnSearchTextChanged(const QString& text);
+    void UpdateLibraryViewModeButtons();
+    bool IsFirstLibraryItemMpegVideo() const;
+    // Indexes the library's files in the background; kind comes back with the finished
+    // message. False when nothing is waited for.
+    bool IndexMediaLibraryItems(const std::vector<int>& indices, int kind);
+    void IndexAllLibraryItems();
+    // The grid's notifications and the end of indexing; false for other messages.
+    bool OnLibraryMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result);
+    CMediaLibraryCtrlThumbnails* GetLibraryGrid() const { return m_pLibraryGrid; }
 
     // ---- Settings ----
     ViewSettings& GetSettings() { return m_Settings; }
@@ -555,6 +571,11 @@ private:
     QString m_strInputFileName;
     QString m_strOutputFileName;
     MediaLibraryList m_MediaLibraryItems;
+    QPointer<CMediaLibraryCtrlThumbnails> m_pLibraryGrid;  // child of control 1359's window
+    std::unique_ptr<ISkinSearchCtrlCB> m_pLibrarySearch;
+    int m_nLibraryWaitKind = -1;              // the running indexing wait's kind, -1 when none
+    std::vector<int32_t> m_LibraryWaitIds;    // the records a kind-3 wait indexes
+    void CreateLibraryGrid();
 
     // State words.
     bool m_bGpsTrackData = false;

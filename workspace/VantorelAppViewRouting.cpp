@@ -226,11 +226,12 @@ void CVantorelAppView::BindOwnCommands()
     bind(ID_TOGGLE_SENSORS_PANEL, [this] { OnToggleSensorsPanel(); });
     bind(ID_PASTE_TIME, [this] { PasteTime(); });
     bind(IDC_CAMERA_TABS, [this] { OnCameraSelected(GetSelectedCamera()); });
-    // Empty handlers: the commands exist, and do nothing.
     bind(ID_SHOW_BATCH_MANAGER, [this] { ShowBatchManager(); });
-    for (UINT id : {UINT(IDC_CALC_SIZE_BUTTON), ID_CTRL_B_UNUSED, ID_INDEX_LIBRARY_MPEG2,
+    // Empty handlers: the commands exist, and do nothing.
+    for (UINT id : {UINT(IDC_CALC_SIZE_BUTTON), ID_CTRL_B_UNUSED,
                     UINT(IDC_VIDEO_ZOOM_IN_BUTTON), UINT(IDC_VIDEO_ZOOM_OUT_BUTTON)})
         bind(id, [] {});
+    bind(ID_INDEX_LIBRARY_MPEG2, [this] { IndexAllLibraryItems(); });
     BindLayoutCommands();
     m_pTools->BindCommands(m_Commands);
 }
@@ -404,6 +405,8 @@ LRESULT CVantorelAppView::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
         OnJoinerMenuState(wParam, lParam);
         return 0;
     }
+    if (LRESULT answer = 0; OnLibraryMessage(message, wParam, lParam, &answer))
+        return answer;
     static const UINT passedOn[] = {RegisterWindowMessage(QStringLiteral("WM_MEDIA_LIBRARY_CTRL")),
                                     RegisterWindowMessage(QStringLiteral("WM_MEDIALIB_INDEXATION_FINISHED")),
                                     RegisterWindowMessage(QStringLiteral("WM_SMART_TRIMMING_CMD")),

@@ -86,13 +86,7 @@ void CVantorelAppView::CreatePaneWindows()
         sensors->SetBkColor(0x313131, TRUE);
         m_Panes.sensors = std::move(sensors);
     }
-    // The library's grid stands empty and dark until the library fills it.
-    if (CWnd* grid = GetControl(IDC_MEDIA_LIBRARY)) {
-        grid->setAutoFillBackground(true);
-        QPalette palette = grid->palette();
-        palette.setColor(QPalette::Window, QColor(0x31, 0x31, 0x31));
-        grid->setPalette(palette);
-    }
+    CreateLibraryGrid();
     if (!m_Panes.addFiles) {
         m_Panes.addFiles = std::make_unique<CSliderAddFilesWindow>(this);
         m_Panes.addFiles->SetText(GetLanguageString(QStringLiteral("drag_files_here"), QStringLiteral("Open or drag files for editing")));
@@ -153,9 +147,7 @@ void CVantorelAppView::BindPaneCommands()
 void CVantorelAppView::SetLibraryView(bool extended)
 {
     m_Settings.DisplayExtendedPlaylist1 = extended ? 1 : 0;
-    for (int view : {IDC_LIBRARY_EXTENDED_VIEW, IDC_LIBRARY_SIMPLE_VIEW})
-        if (auto* check = qobject_cast<CSkinCheckButton*>(GetControl(view)))
-            check->SetCheck((view == IDC_LIBRARY_EXTENDED_VIEW) == extended ? BST_CHECKED : BST_UNCHECKED);
+    UpdateLibraryViewModeButtons();
 }
 
 void CVantorelAppView::CollapseMapPane()

@@ -3,7 +3,7 @@
 
 #include <thread>
 
-#include "workspace/MediaLibraryItem.h"
+#include "medialib/MediaLibraryItem.h"
 
 namespace {
 

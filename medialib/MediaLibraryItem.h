@@ -1,5 +1,5 @@
 #pragma once
-// The workspace's records of media-library files and of files to open, and the view's lookups
+// The records of media-library files and of files to open, and the view's lookups
 // over the library list.
 #include <QString>
 
@@ -36,6 +36,8 @@ public:
     int32_t m_nId = -1;
     uint8_t m_bEnabled = 1;
     uint8_t m_bSelected = 0;
+    // The user asked for the file's index; only such files are indexed in the background.
+    int32_t m_bIndexWanted = 0;
     // The paired second-camera item's id, -1 when the item is not part of a pair.
     int32_t m_nSecondCameraId = -1;
 

@@ -1,4 +1,4 @@
-#include "MediaLibraryItem.h"
+#include "medialib/MediaLibraryItem.h"
 
 MediaLibraryItem::MediaLibraryItem(const MediaLibraryItem& other)
 {
@@ -25,6 +25,7 @@ MediaLibraryItem& MediaLibraryItem::operator=(const MediaLibraryItem& other)
     m_bUseIndexFile = other.m_bUseIndexFile;
     m_bEnabled = other.m_bEnabled;
     m_bSelected = other.m_bSelected;
+    m_bIndexWanted = other.m_bIndexWanted;
     m_nSecondCameraId = other.m_nSecondCameraId;
     return *this;
 }

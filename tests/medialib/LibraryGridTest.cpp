@@ -1,0 +1,409 @@
+// The library grid as the user meets it: rows and their heights, the filter, selection by
+// mouse and keys, row drops, the empty hint and the strips the worker fills, with the
+// notifications the parent window receives.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QScrollBar>
+#include <QTest>
+
+#include <atomic>
+#include <cstdio>
+#include <future>
+#include <chrono>
+#include <thread>
+
+#include "medialib/MediaLibraryCtrlThumbnails.h"
+#include "platform/win/RegisteredMessages.h"
+#include "platform/win/Wnd.h"
+
+namespace {
+
+// Frames of one colour per time, made at once; counts what it was asked for.
+class CFakeFrames final : public IThumbnailFrameSource {
+public:
+    explicit CFakeFrames(std::atomic<int>* taken = nullptr, int delayMs = 0) : m_taken(taken), m_delayMs(delayMs) {}
+    bool Open(const ThumbJob&) override { return true; }
+    QImage Take(int64_t t) override
+    {
+        if (m_delayMs)
+            std::this_thread::sleep_for(std::chrono::milliseconds(m_delayMs));
+        if (m_taken)
+            ++*m_taken;
+        QImage image(kLibraryThumbWidth, kLibraryThumbHeight, QImage::Format_RGB32);
+        image.fill(ColourOf(t));
+        return image;
+    }
+    void Close() override {}
+    static QColor ColourOf(int64_t t) { return QColor::fromHsv(int(t / 10000000 * 37 % 360), 255, 255); }
+
+private:
+    std::atomic<int>* m_taken;
+    int m_delayMs;
+};
+
+struct Notice {
+    WPARAM code;
+    LPARAM lParam;
+};
+
+class LibraryGrid : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        const UINT message = RegisterWindowMessage(QStringLiteral("WM_MEDIA_LIBRARY_CTRL"));
+        parent.SetMessageHandler(message, [this](WPARAM w, LPARAM l) {
+            notices.push_back({w, l});
+            return LRESULT(0);
+        });
+        grid = new CMediaLibraryCtrlThumbnails(&parent, std::make_unique<CFakeFrames>(&taken));
+        grid->SetNotifyWindow(parent.GetSafeHwnd(), 1359);
+        grid->SetListMode(false);
+        parent.resize(400, 600);
+        grid->setGeometry(0, 0, 400, 600);
+        parent.show();
+    }
+    void TearDown() override
+    {
+        delete grid;
+        for (MediaLibraryItem* r : records)
+            delete r;
+    }
+
+    MLCThumbnailsItem* Add(const QString& path)
+    {
+        auto* record = new MediaLibraryItem;
+        record->m_strPath = path;
+        record->m_nId = static_cast<int32_t>(records.size());
+        records.push_back(record);
+        MLCThumbnailsItem* entry = grid->AddItem(path, true);
+        grid->AttachLibraryItem(entry, record);
+        return entry;
+    }
+    void AddFive()
+    {
+        for (const char* name : {"/m/alpha.mp4", "/m/bravo.mp4", "/m/charlie.mp4", "/m/delta.mp4", "/m/echo.mp4"})
+            Add(QString::fromLatin1(name));
+    }
+    QPoint RowPoint(int position) const
+    {
+        const QRect r = grid->GetItem(position)->GetRects().front();
+        return r.center() - QPoint(0, grid->verticalScrollBar()->value());
+    }
+    std::vector<int> Selected() const
+    {
+        std::vector<int> positions;
+        grid->GetSelectedItems(positions);
+        return positions;
+    }
+    int Count(WPARAM code)
+    {
+        QCoreApplication::processEvents();
+        return static_cast<int>(std::count_if(notices.begin(), notices.end(), [code](const Notice& n) { return n.code == code; }));
+    }
+
+    CWnd parent;
+    CMediaLibraryCtrlThumbnails* grid = nullptr;
+    std::vector<MediaLibraryItem*> records;
+    std::vector<Notice> notices;
+    std::atomic<int> taken{0};
+};
+
+TEST_F(LibraryGrid, RowHeightsFollowModeAndInterfaceSize)
+{
+    AddFive();
+    const struct {
+        bool list;
+        bool large;
+        int height;
+    } rows[] = {{false, false, 108}, {false, true, 136}, {true, false, 28}, {true, true, 56}};
+    for (const auto& row : rows) {
+        grid->SetListMode(row.list);
+        grid->SetLargeUI(row.large);
+        EXPECT_EQ(grid->GetItem(1)->GetRects().front().top(), row.height) << row.list << row.large;
+        EXPECT_EQ(grid->GetItem(4)->GetRects().front().height(), row.height);
+        EXPECT_EQ(grid->GetItem(4)->GetRects().front().width(), grid->viewport()->width());
+    }
+}
+
+TEST_F(LibraryGrid, ItemChangesArePostedNotSent)
+{
+    Add("/m/one.mp4");
+    // Posted: nothing has arrived before the event loop runs.
+    EXPECT_TRUE(notices.empty());
+    EXPECT_EQ(Count(CMediaLibraryCtrlThumbnails::NotifyItems), 1);
+    EXPECT_TRUE(grid->DeleteItem(0, true));
+    EXPECT_FALSE(grid->DeleteItem(0, true));
+    EXPECT_EQ(Count(CMediaLibraryCtrlThumbnails::NotifyItems), 2);
+}
+
+TEST_F(LibraryGrid, FilterSearchesNamesWithoutExtensionAndUnselectsWhatItHides)
+{
+    Add("/m/ABCdef.mp4");
+    Add("/m/xyz.abc");
+    Add("/m/other.mkv");
+    grid->SelectIndices({1, 2});
+    grid->SetFilter("abc");
+    ASSERT_EQ(grid->GetWorkingCount(), 1);
+    EXPECT_EQ(grid->GetLibraryItem(0)->m_strPath, "/m/ABCdef.mp4");
+    EXPECT_EQ(grid->GetItemCount(), 3);
+    EXPECT_FALSE(records[1]->m_bSelected);
+    EXPECT_FALSE(records[2]->m_bSelected);
+    grid->SetFilter("");
+    EXPECT_EQ(grid->GetWorkingCount(), 3);
+    EXPECT_TRUE(Selected().empty());
+}
+
+TEST_F(LibraryGrid, MouseSelection)
+{
+    AddFive();
+    QWidget* view = grid->viewport();
+    QTest::mouseClick(view, Qt::LeftButton, {}, RowPoint(1));
+    EXPECT_EQ(Selected(), (std::vector<int>{1}));
+    EXPECT_EQ(Count(CMediaLibraryCtrlThumbnails::NotifySelection), 1);
+
+    QTest::mouseClick(view, Qt::LeftButton, Qt::ControlModifier, RowPoint(3));
+    EXPECT_EQ(Selected(), (std::vector<int>{1, 3}));
+    // Ctrl-click on a selected row unselects it.
+    QTest::mouseClick(view, Qt::LeftButton, Qt::ControlModifier, RowPoint(1));
+    EXPECT_EQ(Selected(), (std::vector<int>{3}));
+
+    // Shift-click: everything between the anchor (the last clicked row) and the row.
+    QTest::mouseClick(view, Qt::LeftButton, Qt::ShiftModifier, RowPoint(4));
+    EXPECT_EQ(Selected(), (std::vector<int>{1, 2, 3, 4}));
+
+    // A plain press on a row of a multiple selection keeps it until the release.
+    QTest::mousePress(view, Qt::LeftButton, {}, RowPoint(2));
+    EXPECT_EQ(Selected(), (std::vector<int>{1, 2, 3, 4}));
+    QTest::mouseRelease(view, Qt::LeftButton, {}, RowPoint(2));
+    EXPECT_EQ(Selected(), (std::vector<int>{2}));
+
+    // A click below the rows clears the selection.
+    QTest::mouseClick(view, Qt::LeftButton, {}, QPoint(10, 590));
+    EXPECT_TRUE(Selected().empty());
+    EXPECT_EQ(Count(CMediaLibraryCtrlThumbnails::NotifySelection), 6);
+}
+
+TEST_F(LibraryGrid, KeysMoveAndExtendTheSelection)
+{
+    AddFive();
+    grid->setFocus();
+    QTest::keyClick(grid, Qt::Key_Down);  // nothing selected: the first row
+    EXPECT_EQ(Selected(), (std::vector<int>{0}));
+    QTest::keyClick(grid, Qt::Key_Down);
+    QTest::keyClick(grid, Qt::Key_Down, Qt::ShiftModifier);
+    QTest::keyClick(grid, Qt::Key_Down, Qt::ShiftModifier);
+    EXPECT_EQ(Selected(), (std::vector<int>{1, 2, 3}));
+    QTest::keyClick(grid, Qt::Key_Up, Qt::ShiftModifier);
+    EXPECT_EQ(Selected(), (std::vector<int>{1, 2}));
+    QTest::keyClick(grid, Qt::Key_Down);
+    QTest::keyClick(grid, Qt::Key_Down);
+    QTest::keyClick(grid, Qt::Key_Down);
+    QTest::keyClick(grid, Qt::Key_Down);  // past the end stays on the last row
+    EXPECT_EQ(Selected(), (std::vector<int>{4}));
+    QTest::keyClick(grid, Qt::Key_A, Qt::ControlModifier);
+    EXPECT_EQ(Selected(), (std::vector<int>{0, 1, 2, 3, 4}));
+}
+
+TEST_F(LibraryGrid, DownFromTheLastVisibleRowScrollsOneRow)
+{
+    for (int i = 0; i < 30; ++i)
+        Add(QStringLiteral("/m/clip%1.mp4").arg(i, 2, 10, QLatin1Char('0')));
+    grid->SetListMode(true);
+    grid->SetLargeUI(true);
+    const int visibleRows = grid->viewport()->height() / 56;
+    grid->SelectIndex(visibleRows - 1);
+    const int before = grid->verticalScrollBar()->value();
+    QTest::keyClick(grid, Qt::Key_Down);
+    EXPECT_EQ(grid->verticalScrollBar()->value(), before + (visibleRows + 1) * 56 - grid->viewport()->height());
+}
+
+TEST_F(LibraryGrid, EachModeKeepsItsScrollPosition)
+{
+    for (int i = 0; i < 30; ++i)
+        Add(QStringLiteral("/m/clip%1.mp4").arg(i));
+    grid->verticalScrollBar()->setValue(500);
+    grid->SetListMode(true);
+    grid->verticalScrollBar()->setValue(100);
+    grid->SetListMode(false);
+    EXPECT_EQ(grid->verticalScrollBar()->value(), 500);
+    grid->SetListMode(true);
+    EXPECT_EQ(grid->verticalScrollBar()->value(), 100);
+}
+
+TEST_F(LibraryGrid, DroppedRowMovesNextToTheTarget)
+{
+    AddFive();
+    struct Move {
+        int32_t dragged, target;
+        bool after;
+    };
+    std::vector<Move> moves;
+    grid->m_onMoveRecord = [&moves](int32_t d, int32_t t, bool a) { moves.push_back({d, t, a}); };
+
+    // Dropped on itself: selected, nothing moves.
+    EXPECT_TRUE(grid->DropPayload(MakeMediaLibElement({2}), RowPoint(2)));
+    EXPECT_TRUE(moves.empty());
+    EXPECT_EQ(Selected(), (std::vector<int>{2}));
+
+    // Downwards it goes after the target, upwards before it.
+    EXPECT_TRUE(grid->DropPayload(MakeMediaLibElement({0}), RowPoint(3)));
+    EXPECT_TRUE(grid->DropPayload(MakeMediaLibElement({4}), RowPoint(1)));
+    ASSERT_EQ(moves.size(), 2u);
+    EXPECT_EQ(moves[0].dragged, 0);
+    EXPECT_EQ(moves[0].target, 3);
+    EXPECT_TRUE(moves[0].after);
+    EXPECT_EQ(moves[1].target, 1);
+    EXPECT_FALSE(moves[1].after);
+
+    // Below the last row: the last row is the target.
+    EXPECT_TRUE(grid->DropPayload(MakeMediaLibElement({1}), QPoint(10, 590)));
+    EXPECT_EQ(moves.back().target, 4);
+
+    // Data of another kind moves and selects nothing.
+    EXPECT_FALSE(grid->DropPayload(QByteArray("\x01\x02\x03\x04", 4), RowPoint(0)));
+    EXPECT_EQ(moves.size(), 3u);
+}
+
+TEST_F(LibraryGrid, ReorderFollowsTheViewsList)
+{
+    AddFive();
+    MediaLibraryList list{records[4], records[0], records[1], records[2], records[3]};
+    grid->ReorderFromView(list);
+    EXPECT_EQ(grid->GetLibraryItemAt(0), records[4]);
+    EXPECT_EQ(grid->GetLibraryItemAt(1), records[0]);
+    EXPECT_EQ(grid->GetItem(0)->GetRects().front().top(), 0);
+}
+
+TEST_F(LibraryGrid, EmptyGridShowsTheHintAndAsksForFilesOnRelease)
+{
+    int asked = 0;
+    grid->m_onAddFiles = [&asked] { ++asked; };
+    const auto hintPixels = [this](QRgb colour) {
+        const QImage image = grid->viewport()->grab().toImage();
+        int n = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                n += (image.pixel(x, y) & 0xFFFFFF) == (colour & 0xFFFFFF);
+        return n;
+    };
+    EXPECT_GT(hintPixels(qRgb(0x80, 0x80, 0x80)), 50);
+    EXPECT_EQ(hintPixels(qRgb(0xED, 0xED, 0xED)), 0);
+    QTest::mousePress(grid->viewport(), Qt::LeftButton, {}, QPoint(200, 300));
+    EXPECT_EQ(asked, 0);
+    QTest::mouseRelease(grid->viewport(), Qt::LeftButton, {}, QPoint(200, 300));
+    EXPECT_EQ(asked, 1);
+
+    Add("/m/one.mp4");
+    EXPECT_EQ(hintPixels(qRgb(0x80, 0x80, 0x80)) < 50, true);
+}
+
+TEST_F(LibraryGrid, DeletingTheHoveredRowClearsTheHover)
+{
+    AddFive();
+    QTest::mouseMove(grid->viewport(), RowPoint(2));
+    ASSERT_TRUE(grid->GetItem(2)->IsHover());
+    EXPECT_TRUE(grid->DeleteItem(2, true));
+    // Another paint with the old hover pointer would read a freed entry.
+    grid->viewport()->grab();
+    QTest::mouseMove(grid->viewport(), RowPoint(0));
+    EXPECT_TRUE(grid->GetItem(0)->IsHover());
+}
+
+}  // namespace
+
+namespace {
+
+// Runs that never end on their own; the test ends them.
+struct EndlessRun final : IIndexingRun {
+    std::atomic<int>* started;
+    explicit EndlessRun(std::atomic<int>* s) : started(s) {}
+    HRESULT Start(const QString&, bool, QString& indexPath, ITrimmerObjControlCB* cb) override
+    {
+        ++*started;
+        indexPath = QStringLiteral("/nonexistent/partial.idx");
+        cb->OnStart();
+        return S_OK;
+    }
+    bool GetProgress(int32_t* percent) override
+    {
+        *percent = 40;
+        return true;
+    }
+    void Abort() override {}
+};
+
+}  // namespace
+
+TEST_F(LibraryGrid, IndexingFillsRowsShowsThePanelAndCancelEndsEveryJob)
+{
+    std::atomic<int> started{0};
+    grid->SetIndexingRuns([&started] { return std::make_unique<EndlessRun>(&started); });
+    AddFive();
+    for (MediaLibraryItem* r : records) {
+        r->m_llFileSize = 1000;
+        r->SetIndexFile(QStringLiteral("/old/index"));
+    }
+    const auto finished = grid->IndexationFinishedFlag();
+    EXPECT_TRUE(finished->load());
+    ASSERT_TRUE(grid->IndexItems({0, 1, 2, 3, 4, 9}));
+    EXPECT_FALSE(finished->load());
+    EXPECT_EQ(started.load(), 2);
+    EXPECT_TRUE(grid->IsIndexingTimerActive());
+    EXPECT_TRUE(grid->ProgressPanel()->isVisible());
+    EXPECT_EQ(grid->ProgressPanel()->geometry(), QRect(0, grid->height() - 38, grid->width(), 38));
+    // Rows already indexing are not queued twice.
+    EXPECT_FALSE(grid->IndexItems({0}));
+
+    // The running rows fill blue with their 40 percent.
+    QTest::qWait(120);
+    const QImage image = grid->viewport()->grab().toImage();
+    const QRect row0 = grid->GetItem(0)->GetRects().front();
+    EXPECT_EQ(image.pixel(row0.left() + 20, row0.top() + 50) & 0xFFFFFF, 0x345EBEu);
+    EXPECT_NE(image.pixel(row0.left() + row0.width() - 20, row0.top() + 50) & 0xFFFFFF, 0x345EBEu);
+
+    QTest::mouseClick(grid->ProgressPanel(), Qt::LeftButton, {}, grid->ProgressPanel()->CancelRect().center());
+    EXPECT_TRUE(finished->load());
+    EXPECT_FALSE(grid->IsIndexingTimerActive());
+    EXPECT_FALSE(grid->ProgressPanel()->isVisible());
+    for (int i = 0; i < 5; ++i) {
+        EXPECT_FALSE(grid->GetItem(i)->IsIndexing()) << i;
+        EXPECT_TRUE(records[i]->GetIndexFile().isEmpty()) << i;
+    }
+    EXPECT_EQ(started.load(), 2);
+}
+
+TEST(LibraryGridLifetime, DestroyedWhileJobsRunAndAPaintIsPendingEndsQuickly)
+{
+    std::atomic<int> started{0};
+    std::vector<std::unique_ptr<MediaLibraryItem>> records;
+    auto grid = std::make_unique<CMediaLibraryCtrlThumbnails>(nullptr, std::make_unique<CFakeFrames>(nullptr, 200));
+    grid->SetIndexingRuns([&started] { return std::make_unique<EndlessRun>(&started); });
+    grid->resize(400, 400);
+    grid->show();
+    for (int i = 0; i < 4; ++i) {
+        records.push_back(std::make_unique<MediaLibraryItem>());
+        records.back()->m_strPath = QStringLiteral("/m/%1.mpg").arg(i);
+        records.back()->m_nId = i;
+        grid->AttachLibraryItem(grid->AddItem(records.back()->m_strPath, true), records.back().get());
+    }
+    ASSERT_TRUE(grid->IndexItems({0, 1, 2, 3}));
+    grid->viewport()->update();
+    // A deadlock ends the test program with a message instead of hanging it.
+    std::promise<void> ended;
+    std::thread watchdog([future = ended.get_future()]() mutable {
+        if (future.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+            fprintf(stderr, "the grid did not stop: deadlock\n");
+            std::_Exit(1);
+        }
+    });
+    QElapsedTimer timer;
+    timer.start();
+    grid.reset();
+    ended.set_value();
+    watchdog.join();
+    EXPECT_LT(timer.elapsed(), 3000);
+    EXPECT_EQ(started.load(), 2);
+    QCoreApplication::processEvents();
+}
