@@ -138,6 +138,18 @@ void CCommonPreferencesDialog::AddPageEntry(int pageId, int templateId)
     m_vecPages.push_back(entry);
 }
 
+QStringList CCommonPreferencesDialog::OwnedOptionsTypes() const
+{
+    QStringList types {m_HotKeys.m_strOptionsType};
+    for (const PreferencesPageEntry& entry : m_vecPages) {
+        const PageInfo* info = FindPageInfo(entry.nPageId);
+        const bool writes = entry.nPageId >= PAGE_OUTPUT_MASK && entry.nPageId <= PAGE_SUBTITLES;
+        if (entry.pPage && info && info->type && writes)
+            types << QString::fromLatin1(info->type);
+    }
+    return types;
+}
+
 CPreferencesPage* CCommonPreferencesDialog::CreatePages(int, int templateId)
 {
     return new CPreferencesPage(static_cast<UINT>(templateId), this);
