@@ -86,8 +86,12 @@ TEST_F(PreferencesRoad, ToolsPreferencesShowsTheWindowAndCloseSavesTheFile)
     // The pages answer while the window is hidden.
     EXPECT_NE(Prefs().GetPage(416), nullptr);
     EXPECT_EQ(Prefs().GetPage(486), nullptr);
+}
 
-    // Ctrl+P on the main window shows it again.
+TEST_F(PreferencesRoad, CtrlPShowsTheWindow)
+{
+    mainroad::Frame().activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&mainroad::Frame()));
     mainroad::View().FocusView();
     QWidget* focus = QApplication::focusWidget();
     QTest::keyClick(focus ? focus : &mainroad::View(), Qt::Key_P, Qt::ControlModifier);
