@@ -19,6 +19,7 @@
 #include "ViewPreferencesDlg.h"
 #include "app/UpdateDialog.h"
 #include "controls/DialogBases.h"
+#include "controls/MessageBoxes.h"
 #include "controls/SkinButton.h"
 #include "controls/SkinStatic.h"
 #include "controls/SkinTabs.h"
@@ -100,6 +101,32 @@ QString ChoosePreferencesFile(bool import, QWidget* owner)
     request.parent = owner;
     QStringList chosen;
     return RunFileDialog(request, chosen) == SHELL_IDOK && !chosen.isEmpty() ? chosen.front() : QString();
+}
+
+void ShowFileProblem(CWnd* owner, const QString& text)
+{
+    CDlgOK box(owner);
+    box.m_strMessageText = text;
+    box.m_strCaption = Lang("spl_preferences_dlg_title", QStringLiteral("Preferences"));
+    box.DoModal();
+}
+
+// A file to import must be a preference file: anything else would reset the hot keys.
+bool IsPreferenceFile(const QString& path, QString* why)
+{
+    pugi::xml_document doc;
+    switch (XmlFile::Load(path, &doc, why)) {
+    case XmlFile::LoadStatus::Ok:
+        if (doc.child("preferences"))
+            return true;
+        *why = QStringLiteral("it holds no \"preferences\" element");
+        return false;
+    case XmlFile::LoadStatus::Missing:
+        *why = QStringLiteral("it does not exist");
+        return false;
+    default:
+        return false;
+    }
 }
 
 void SetOptionsNode(CXmlDocHelper& doc, int pageId)
@@ -414,7 +441,9 @@ void CCommonPreferencesDialog::ExportPreferences()
         return;
     if (!path.contains(QLatin1String(".xml")))
         path += QLatin1String(".xml");
-    ExportToFile(path);
+    if (!ExportToFile(path))
+        ShowFileProblem(this, QStringLiteral("The preferences could not be written to \"%1\": the folder cannot be "
+                                             "written, or the file exists and is not a preference file.").arg(path));
 }
 
 bool CCommonPreferencesDialog::ExportToFile(const QString& path)
@@ -431,6 +460,11 @@ void CCommonPreferencesDialog::ImportPreferences()
     const QString path = ChoosePreferencesFile(true, this);
     if (path.isEmpty())
         return;
+    QString why;
+    if (!IsPreferenceFile(path, &why)) {
+        ShowFileProblem(this, QStringLiteral("\"%1\" cannot be imported: %2. Nothing was changed.").arg(path, why));
+        return;
+    }
     LoadFromFile(path);
     if (m_fnImportSettings)
         m_fnImportSettings(path);
