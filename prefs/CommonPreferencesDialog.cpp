@@ -162,6 +162,20 @@ bool CCommonPreferencesDialog::SaveToFile(const QString& path)
     for (const PreferencesPageEntry& entry : m_vecPages)
         if (entry.pPage || entry.nPageId == PAGE_HOTKEYS)
             SaveToXML(doc, entry.nPageId, entry.pPage);
+    // A file edited by hand may hold an element of the window's own twice: its content came in
+    // with the first at loading, and only the first is written.
+    const QStringList owned = OwnedOptionsTypes();
+    QStringList seen;
+    for (pugi::xml_node node = root.child("options"), next; node; node = next) {
+        next = node.next_sibling("options");
+        const QString type = QString::fromUtf8(node.attribute("type").value());
+        if (!owned.contains(type))
+            continue;
+        if (seen.contains(type))
+            root.remove_child(node);
+        else
+            seen << type;
+    }
     return doc.Save();
 }
 

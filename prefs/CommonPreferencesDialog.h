@@ -23,6 +23,7 @@
 //   buttons get their key texts through m_fnSetButtonShortcut.
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 #include <deque>
 #include <functional>
 #include <vector>
@@ -159,6 +160,9 @@ protected:
     virtual QString PageTitle(int pageId) const;
 
     void AddPageEntry(int pageId, int templateId);
+    // The "options" types the window writes: its hot keys' and those of its created pages that
+    // write one.
+    QStringList OwnedOptionsTypes() const;
     // Makes the page of entry index a child over the page area and adds it to the page list.
     bool CreatePage(size_t index);
     // The hot-key share of both windows: the owner's profiles, read or the defaults.

@@ -19,6 +19,7 @@
 #include "ViewPreferencesDlg.h"
 #include "app/UpdateDialog.h"
 #include "controls/DialogBases.h"
+#include "controls/MessageBoxes.h"
 #include "controls/SkinButton.h"
 #include "controls/SkinStatic.h"
 #include "controls/SkinTabs.h"
@@ -99,6 +100,32 @@ QString ChoosePreferencesFile(bool import, QWidget* owner)
     return RunFileDialog(request, chosen) == SHELL_IDOK && !chosen.isEmpty() ? chosen.front() : QString();
 }
 
+void ShowFileProblem(CWnd* owner, const QString& text)
+{
+    CDlgOK box(owner);
+    box.m_strMessageText = text;
+    box.m_strCaption = Lang("spl_preferences_dlg_title", QStringLiteral("Preferences"));
+    box.DoModal();
+}
+
+// A file to import must be a preference file: anything else would reset the hot keys.
+bool IsPreferenceFile(const QString& path, QString* why)
+{
+    pugi::xml_document doc;
+    switch (XmlFile::Load(path, &doc, why)) {
+    case XmlFile::LoadStatus::Ok:
+        if (doc.child("preferences"))
+            return true;
+        *why = QStringLiteral("it holds no \"preferences\" element");
+        return false;
+    case XmlFile::LoadStatus::Missing:
+        *why = QStringLiteral("it does not exist");
+        return false;
+    default:
+        return false;
+    }
+}
+
 void SetOptionsNode(CXmlDocHelper& doc, int pageId)
 {
     if (const PageInfo* info = FindPageInfo(pageId); info && info->type)
@@ -133,6 +160,18 @@ void CCommonPreferencesDialog::AddPageEntry(int pageId, int templateId)
     entry.nTemplateId = templateId;
     entry.strTitle = PageTitle(pageId);
     m_vecPages.push_back(entry);
+}
+
+QStringList CCommonPreferencesDialog::OwnedOptionsTypes() const
+{
+    QStringList types {m_HotKeys.m_strOptionsType};
+    for (const PreferencesPageEntry& entry : m_vecPages) {
+        const PageInfo* info = FindPageInfo(entry.nPageId);
+        const bool writes = entry.nPageId >= PAGE_OUTPUT_MASK && entry.nPageId <= PAGE_SUBTITLES;
+        if (entry.pPage && info && info->type && writes)
+            types << QString::fromLatin1(info->type);
+    }
+    return types;
 }
 
 CPreferencesPage* CCommonPreferencesDialog::CreatePages(int, int templateId)
@@ -399,7 +438,9 @@ void CCommonPreferencesDialog::ExportPreferences()
         return;
     if (!path.contains(QLatin1String(".xml")))
         path += QLatin1String(".xml");
-    ExportToFile(path);
+    if (!ExportToFile(path))
+        ShowFileProblem(this, QStringLiteral("The preferences could not be written to \"%1\": the folder cannot be "
+                                             "written, or the file exists and is not a preference file.").arg(path));
 }
 
 bool CCommonPreferencesDialog::ExportToFile(const QString& path)
@@ -416,6 +457,11 @@ void CCommonPreferencesDialog::ImportPreferences()
     const QString path = ChoosePreferencesFile(true, this);
     if (path.isEmpty())
         return;
+    QString why;
+    if (!IsPreferenceFile(path, &why)) {
+        ShowFileProblem(this, QStringLiteral("\"%1\" cannot be imported: %2. Nothing was changed.").arg(path, why));
+        return;
+    }
     LoadFromFile(path);
     if (m_fnImportSettings)
         m_fnImportSettings(path);

@@ -81,7 +81,7 @@ bool CVantorelAppView::RunsOwnCommand(UINT id)
                                           IDC_CLOSE_MAP_BUTTON, IDC_CLOSE_SENSORS_BUTTON, IDC_EXPAND_SENSORS_BUTTON,
                                           IDC_COLLAPSE_SENSORS_BUTTON, IDC_AUDIO_CURVE_ON_BUTTON,
                                           IDC_AUDIO_CURVE_OFF_BUTTON, IDC_THUMBNAILS_ON_BUTTON,
-                                          IDC_THUMBNAILS_OFF_BUTTON, IDC_CAMERA_TABS, ID_ENABLE_LOGS, ID_BROWSE_LOGS,
+                                          IDC_THUMBNAILS_OFF_BUTTON, IDC_CAMERA_TABS, ID_PREFERENCES, ID_ENABLE_LOGS, ID_BROWSE_LOGS,
                                           ID_CLEAR_LOGS, ID_BROWSE_INPUT_FOLDER, ID_BROWSE_OUTPUT_FOLDER,
                                           IDC_BROWSE_OUTPUT_BUTTON, IDC_BROWSE_SCREENSHOTS_BUTTON, ID_HELP_TOPICS,
                                           ID_KEYBOARD_SHORTCUTS, ID_ASK_FOR_SUPPORT, ID_ONLINE_FORUM, ID_ONLINE_HOWTO,

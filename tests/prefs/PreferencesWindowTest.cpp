@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 #include <pugixml.hpp>
 
+#include "controls/MessageBoxes.h"
 #include "controls/SkinTabs.h"
 #include "platform/shell/FileDialogs.h"
 #include "platform/win/Menu.h"
@@ -306,4 +307,53 @@ TEST_F(PreferencesWindow, ExportAndImportThroughTheFileDialog)
     EXPECT_EQ(main->FindHotKeyCommand(120, 0), 32794);
     // The pages show what came in.
     EXPECT_EQ(m_Exchanges.size(), main->GetPageEntries().size());
+}
+
+TEST_F(PreferencesWindow, FilesThatCannotBeUsedAreReportedAndChangeNothing)
+{
+    auto main = Make<CPreferencesDialog>();
+    CHotKeyProfiles& hk = *main->GetHotKeyPage();
+    hk.m_mapProfiles[QStringLiteral("Mine")] = hk.m_vecDefaultItems;
+    ASSERT_TRUE(hk.SelectProfile(QStringLiteral("Mine")));
+    QStringList boxes;
+    SetModalDialogHook([&boxes](CDialog* d) {
+        if (auto* box = qobject_cast<CDlgOK*>(d))
+            boxes << box->m_strMessageText;
+        return int(IDOK);
+    });
+    QString answer;
+    SetFileDialogHook([&answer](const FileDialogRequest&, QStringList& out) {
+        out = QStringList {answer};
+        return SHELL_IDOK;
+    });
+    const auto write = [this](const char* name, const QByteArray& bytes) {
+        QFile f(m_Home.filePath(QString::fromLatin1(name)));
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+        return f.fileName();
+    };
+    const QString foreign = write("foreign.xml", "<settings><keep/></settings>");
+    const std::vector<std::pair<const char*, QString>> imports = {
+        {"another program's file", foreign},
+        {"a damaged file", write("damaged.xml", "<preferences><options type=\"ALL_HOTKEYS\"")},
+        {"a missing file", m_Home.filePath(QStringLiteral("gone.xml"))},
+    };
+    for (const auto& [what, path] : imports) {
+        boxes.clear();
+        answer = path;
+        QTest::mouseClick(main->GetDlgItem(int(CCommonPreferencesDialog::IDC_IMPORT_SETTINGS)), Qt::LeftButton);
+        EXPECT_EQ(boxes.size(), 1) << what;
+        EXPECT_EQ(main->GetHotKeyPage()->GetCurrentProfileName(), QStringLiteral("Mine")) << what;
+    }
+    // An export over another program's file, or into a folder that is not there.
+    for (const QString& path : {foreign, m_Home.filePath(QStringLiteral("no/such/folder/prefs.xml"))}) {
+        boxes.clear();
+        answer = path;
+        QTest::mouseClick(main->GetDlgItem(int(CCommonPreferencesDialog::IDC_EXPORT_SETTINGS)), Qt::LeftButton);
+        EXPECT_EQ(boxes.size(), 1) << path.toStdString();
+    }
+    QFile f(foreign);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), QByteArray("<settings><keep/></settings>"));
+    SetModalDialogHook(nullptr);
 }

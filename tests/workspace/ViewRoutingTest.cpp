@@ -166,7 +166,7 @@ TEST_F(ViewTest, EveryDefaultHotKeyReachesItsCommandWithAFileOpen)
     static const std::vector<UINT> viewHotKeys = {
         1019, 1020, 32772, 32773, 32794, 32797, 33011, 33237, 32799, 32800, 32832, 32833, 32844, 32845, 32846, 33209,
         32948, 33046, 32950, 32951, 32954, 32955, 32968, 32969, 32972, 32973, 32976, 32977, 32981, 33018, 33034, 33041,
-        33208, 33042, 33045, 33047, 33122, 33182, 33234, 33235, 57602, 57643, 57644};
+        33208, 33045, 33047, 33122, 33182, 33234, 33235, 57602, 57643, 57644};
     int reached = 0;
     for (const HotKeyDefaultRow& row : GetHotKeyDefaultRows(HotKeyTable::MainWindow)) {
         if (!row.wVirtualKeyCode)
@@ -177,6 +177,9 @@ TEST_F(ViewTest, EveryDefaultHotKeyReachesItsCommandWithAFileOpen)
                             !view->IsMenuItemEnabled(1, row.wCommand);
         const bool expected =
             !grayed && std::find(viewHotKeys.begin(), viewHotKeys.end(), row.wCommand) != viewHotKeys.end();
+        // Ctrl+P shows the view's own preferences window (the main road's test).
+        if (row.wCommand == ID_PREFERENCES)
+            continue;
         view->setFocus();
         parts.commands.clear();
         const LRESULT answer = view->SendMessage(WM_HOTKEY_COMMAND, row.wCommand, row.wVirtualKeyCode);

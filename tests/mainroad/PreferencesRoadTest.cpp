@@ -1,0 +1,121 @@
+// The preferences window through the main window: Tools > Preferences and Ctrl+P show it, Close
+// hides it and writes the preference file, and a box changed after an export is back after the
+// import of that file.
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include "MainWindowDriver.h"
+#include "app/AppServices.h"
+#include "app/FrameCommands.h"
+#include "platform/shell/FileDialogs.h"
+#include "prefs/CommonPreferencesDialog.h"
+
+namespace {
+
+class PreferencesRoad : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_Home.isValid());
+        mainroad::AnswerBoxesKeepingTexts(m_Boxes);
+        SetFileDialogHook([this](const FileDialogRequest&, QStringList& out) {
+            if (m_strAnswer.isEmpty())
+                return SHELL_IDCANCEL;
+            out = QStringList {m_strAnswer};
+            return SHELL_IDOK;
+        });
+        ASSERT_TRUE(mainroad::StartProgram(m_Home));
+    }
+    void TearDown() override
+    {
+        if (theApp.GetMainFrame())
+            theApp.ExitInstance();
+        SetModalDialogHook(nullptr);
+        SetFileDialogHook(nullptr);
+        SetPopupMenuRunner({});
+    }
+
+    static CPreferencesDialog& Prefs() { return *mainroad::View().GetPreferences(); }
+
+    static bool OpenPreferences()
+    {
+        const bool chosen = mainroad::ChooseFromMenu(5, ID_PREFERENCES);
+        EXPECT_TRUE(chosen) << "Tools > Preferences is not there or grayed";
+        return chosen && QTest::qWaitFor([] { return Prefs().isVisible(); }, 5000);
+    }
+
+    static void Press(UINT id)
+    {
+        CWnd* button = Prefs().GetDlgItem(int(id));
+        ASSERT_NE(button, nullptr) << id;
+        QTest::mouseClick(button, Qt::LeftButton);
+    }
+
+    static bool IgnoreTrimErrorsChecked()
+    {
+        QAction* item = FindMenuCommand(mainroad::View().GetControlMenu(), ID_IGNORE_TRIMMING_ERRORS);
+        return item && item->isChecked();
+    }
+
+    QTemporaryDir m_Home;
+    QStringList m_Boxes;
+    QString m_strAnswer;
+};
+
+} // namespace
+
+TEST_F(PreferencesRoad, ToolsPreferencesShowsTheWindowAndCloseSavesTheFile)
+{
+    ASSERT_FALSE(Prefs().isVisible());
+    ASSERT_TRUE(OpenPreferences());
+    EXPECT_EQ(Prefs().GetCurrentPage(), Prefs().GetPage(284));
+    if (const QString dir = qEnvironmentVariable("VANTOREL_SCREENSHOT_DIR"); !dir.isEmpty()) {
+        QDir().mkpath(dir);
+        Prefs().grab().save(QDir(dir).filePath(QStringLiteral("preferences.png")));
+    }
+    const QString config = GetConfigFilePath(QStringLiteral("config.xml"));
+    QFile::remove(config);
+    Press(IDCANCEL);
+    EXPECT_FALSE(Prefs().isVisible());
+    EXPECT_TRUE(QFile::exists(config));
+    // The pages answer while the window is hidden.
+    EXPECT_NE(Prefs().GetPage(416), nullptr);
+    EXPECT_EQ(Prefs().GetPage(486), nullptr);
+}
+
+TEST_F(PreferencesRoad, CtrlPShowsTheWindow)
+{
+    mainroad::Frame().activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&mainroad::Frame()));
+    mainroad::View().FocusView();
+    QWidget* focus = QApplication::focusWidget();
+    QTest::keyClick(focus ? focus : &mainroad::View(), Qt::Key_P, Qt::ControlModifier);
+    EXPECT_TRUE(QTest::qWaitFor([] { return Prefs().isVisible(); }, 5000));
+    Press(IDCANCEL);
+}
+
+TEST_F(PreferencesRoad, ImportBringsBackABoxChangedAfterTheExport)
+{
+    const bool before = IgnoreTrimErrorsChecked();
+    ASSERT_TRUE(OpenPreferences());
+    m_strAnswer = m_Home.filePath(QStringLiteral("exported"));
+    Press(CCommonPreferencesDialog::IDC_EXPORT_SETTINGS);
+    const QString exported = m_strAnswer + QStringLiteral(".xml");
+    ASSERT_TRUE(QFile::exists(exported));
+    Press(IDCANCEL);
+
+    ASSERT_TRUE(mainroad::ChooseFromMenu(4, ID_IGNORE_TRIMMING_ERRORS));
+    ASSERT_TRUE(QTest::qWaitFor([before] { return IgnoreTrimErrorsChecked() != before; }, 5000));
+
+    ASSERT_TRUE(OpenPreferences());
+    m_strAnswer = exported;
+    Press(CCommonPreferencesDialog::IDC_IMPORT_SETTINGS);
+    Press(IDCANCEL);
+    EXPECT_TRUE(QTest::qWaitFor([before] { return IgnoreTrimErrorsChecked() == before; }, 5000));
+    EXPECT_TRUE(m_Boxes.isEmpty()) << m_Boxes.join(QLatin1Char('\n')).toStdString();
+}
