@@ -407,11 +407,9 @@ LRESULT CVantorelAppView::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
     }
     if (LRESULT answer = 0; OnLibraryMessage(message, wParam, lParam, &answer))
         return answer;
-    static const UINT passedOn[] = {RegisterWindowMessage(QStringLiteral("WM_MEDIA_LIBRARY_CTRL")),
-                                    RegisterWindowMessage(QStringLiteral("WM_MEDIALIB_INDEXATION_FINISHED")),
-                                    RegisterWindowMessage(QStringLiteral("WM_SMART_TRIMMING_CMD")),
+    static const UINT passedOn[] = {RegisterWindowMessage(QStringLiteral("WM_SMART_TRIMMING_CMD")),
                                     RegisterWindowMessage(QStringLiteral("WM_JOINERBAR_CMD"))};
-    if (message == passedOn[2])
+    if (message == passedOn[0])
         OnSmartTrimmingCommand();
     if (std::find(std::begin(passedOn), std::end(passedOn), message) != std::end(passedOn))
         return m_pParts->OnViewMessage(message, wParam, lParam);

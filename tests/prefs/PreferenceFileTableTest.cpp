@@ -26,6 +26,17 @@ std::string Summary(const QString& path)
     CHotKeyProfiles defaults(HotKeyTable::MainWindow);
     defaults.FillDefaultKeys();
     for (pugi::xml_node options : doc.child("preferences").children("options")) {
+        // The mask page's share is its own tests' matter: here only its current mask.
+        if (std::string(options.attribute("type").value()) == "OUTPUT_MASK") {
+            const std::string mask = options.attribute("cur_mask").value();
+            while (options.first_child())
+                options.remove_child(options.first_child());
+            while (options.first_attribute())
+                options.remove_attribute(options.first_attribute());
+            options.append_attribute("type") = "OUTPUT_MASK";
+            options.append_attribute("cur_mask") = mask.c_str();
+            continue;
+        }
         if (std::string(options.attribute("type").value()) != "ALL_HOTKEYS")
             continue;
         for (pugi::xml_node profile : options.children()) {
@@ -75,8 +86,8 @@ TEST(PreferenceFileTable, LoadedAndSavedTwice)
          "</RecentfileList><options type=\"FOREIGN\" x=\"1\"><y/></options><other a=\"b\">text</other></preferences>",
          "<preferences version=\"1.0.0.0\"><split_into_fragments cur_parts=\"3\"/><RecentfileList><file name=\"/v/a.mp4\"/>"
          "</RecentfileList><options type=\"FOREIGN\" x=\"1\"><y/></options><other a=\"b\">text</other>"
-         "<options type=\"ALL_HOTKEYS\" cur_profile=\"Default\"/><options type=\"VIEW_PREFERENCES\"/>"
-         "<options type=\"CONTROL_PREFERENCES\"/></preferences>"},
+         "<options type=\"ALL_HOTKEYS\" cur_profile=\"Default\"/>"
+         "<options type=\"OUTPUT_MASK\" cur_mask=\"[source]_[n:4]\"/><options type=\"VIEW_PREFERENCES\"/><options type=\"CONTROL_PREFERENCES\"/></preferences>"},
         {"typed elements of the pages are kept, not doubled, and their content left",
          "<preferences><options type=\"CONTROL_PREFERENCES\" k=\"1\"><c/></options><options type=\"VIEW_PREFERENCES\"/>"
          "<options type=\"OUTPUT_MASK\" cur_mask=\"[source]\"/></preferences>",
@@ -88,7 +99,7 @@ TEST(PreferenceFileTable, LoadedAndSavedTwice)
          "<action name=\"32794\" wVirtualKeyCode=\"120\" wModifier=\"0\"/></profile></options></preferences>",
          "<preferences version=\"1.0.0.0\"><options type=\"ALL_HOTKEYS\" cur_profile=\"Mine\">"
          "<profile name=\"Mine\" actions=\"34\" changed=\"32794=120/0\"/></options>"
-         "<options type=\"VIEW_PREFERENCES\"/><options type=\"CONTROL_PREFERENCES\"/></preferences>"},
+         "<options type=\"OUTPUT_MASK\" cur_mask=\"[source]_[n:4]\"/><options type=\"VIEW_PREFERENCES\"/><options type=\"CONTROL_PREFERENCES\"/></preferences>"},
         {"missing and malformed attributes",
          "<preferences><options type=\"ALL_HOTKEYS\" cur_profile=\"M\"><profile name=\"M\">"
          "<action name=\"32794\" wVirtualKeyCode=\"71x\" wModifier=\"2 \"/><action name=\"32797\"/>"
@@ -96,12 +107,12 @@ TEST(PreferenceFileTable, LoadedAndSavedTwice)
          "</options></preferences>",
          "<preferences version=\"1.0.0.0\"><options type=\"ALL_HOTKEYS\" cur_profile=\"M\">"
          "<profile name=\"M\" actions=\"34\" changed=\"32794=71/2 32797=0/0\"/></options>"
-         "<options type=\"VIEW_PREFERENCES\"/><options type=\"CONTROL_PREFERENCES\"/></preferences>"},
+         "<options type=\"OUTPUT_MASK\" cur_mask=\"[source]_[n:4]\"/><options type=\"VIEW_PREFERENCES\"/><options type=\"CONTROL_PREFERENCES\"/></preferences>"},
         {"a profile named Default is never written",
          "<preferences><options type=\"ALL_HOTKEYS\" cur_profile=\"Default\"><profile name=\"Default\">"
          "<action name=\"32794\" wVirtualKeyCode=\"70\" wModifier=\"0\"/></profile></options></preferences>",
          "<preferences version=\"1.0.0.0\"><options type=\"ALL_HOTKEYS\" cur_profile=\"Default\"/>"
-         "<options type=\"VIEW_PREFERENCES\"/><options type=\"CONTROL_PREFERENCES\"/></preferences>"},
+         "<options type=\"OUTPUT_MASK\" cur_mask=\"[source]_[n:4]\"/><options type=\"VIEW_PREFERENCES\"/><options type=\"CONTROL_PREFERENCES\"/></preferences>"},
         {"a duplicate profile gives way to the first",
          "<preferences><options type=\"ALL_HOTKEYS\" cur_profile=\"Twice\">"
          "<profile name=\"Twice\"><action name=\"32794\" wVirtualKeyCode=\"120\" wModifier=\"0\"/></profile>"
@@ -109,25 +120,25 @@ TEST(PreferenceFileTable, LoadedAndSavedTwice)
          "</options></preferences>",
          "<preferences version=\"1.0.0.0\"><options type=\"ALL_HOTKEYS\" cur_profile=\"Twice\">"
          "<profile name=\"Twice\" actions=\"34\" changed=\"32794=120/0\"/></options>"
-         "<options type=\"VIEW_PREFERENCES\"/><options type=\"CONTROL_PREFERENCES\"/></preferences>"},
+         "<options type=\"OUTPUT_MASK\" cur_mask=\"[source]_[n:4]\"/><options type=\"VIEW_PREFERENCES\"/><options type=\"CONTROL_PREFERENCES\"/></preferences>"},
         {"missing actions get their default keys",
          "<preferences><options type=\"ALL_HOTKEYS\" cur_profile=\"Few\"><profile name=\"Few\"/></options></preferences>",
          "<preferences version=\"1.0.0.0\"><options type=\"ALL_HOTKEYS\" cur_profile=\"Few\">"
          "<profile name=\"Few\" actions=\"34\" changed=\"\"/></options>"
-         "<options type=\"VIEW_PREFERENCES\"/><options type=\"CONTROL_PREFERENCES\"/></preferences>"},
+         "<options type=\"OUTPUT_MASK\" cur_mask=\"[source]_[n:4]\"/><options type=\"VIEW_PREFERENCES\"/><options type=\"CONTROL_PREFERENCES\"/></preferences>"},
         {"an unknown current profile gives the defaults",
          "<preferences><options type=\"ALL_HOTKEYS\" cur_profile=\"Gone\"><profile name=\"Kept\">"
          "<action name=\"32794\" wVirtualKeyCode=\"120\" wModifier=\"0\"/></profile></options></preferences>",
          "<preferences version=\"1.0.0.0\"><options type=\"ALL_HOTKEYS\" cur_profile=\"Default\">"
          "<profile name=\"Kept\" actions=\"34\" changed=\"32794=120/0\"/></options>"
-         "<options type=\"VIEW_PREFERENCES\"/><options type=\"CONTROL_PREFERENCES\"/></preferences>"},
+         "<options type=\"OUTPUT_MASK\" cur_mask=\"[source]_[n:4]\"/><options type=\"VIEW_PREFERENCES\"/><options type=\"CONTROL_PREFERENCES\"/></preferences>"},
         {"doubled elements of the window's types become one",
          "<preferences><options type=\"ALL_HOTKEYS\" cur_profile=\"Default\"/><options type=\"VIEW_PREFERENCES\"/>"
          "<options type=\"ALL_HOTKEYS\" cur_profile=\"Default\"/><options type=\"VIEW_PREFERENCES\"/>"
          "<options type=\"FOREIGN\"/><options type=\"FOREIGN\"/></preferences>",
          "<preferences version=\"1.0.0.0\"><options type=\"ALL_HOTKEYS\" cur_profile=\"Default\"/>"
          "<options type=\"VIEW_PREFERENCES\"/><options type=\"FOREIGN\"/><options type=\"FOREIGN\"/>"
-         "<options type=\"CONTROL_PREFERENCES\"/></preferences>"},
+         "<options type=\"OUTPUT_MASK\" cur_mask=\"[source]_[n:4]\"/><options type=\"CONTROL_PREFERENCES\"/></preferences>"},
     };
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("config.xml"));

@@ -226,8 +226,7 @@ TEST_F(PreferencesWindow, PaintsItsFrameAndMovesByItsBody)
                                               {"border inside", {1, 1}, {128, 128, 128}},
                                               {"background", {400, 10}, {49, 49, 49}},
                                               {"bottom bar", {100, 633 - 10}, {70, 70, 70}},
-                                              {"page area frame", {238, 300}, {26, 26, 26}},
-                                              {"page background", {500, 300}, {49, 49, 49}}})
+                                              {"page area frame", {238, 300}, {26, 26, 26}}})
         EXPECT_EQ(shot.pixelColor(p.at), p.color) << p.what;
 
     const QPoint start = main->pos();

@@ -270,7 +270,7 @@ TEST_F(ViewTest, PrivateMessagesGoOnToTheirCodeAndTypedTimesOnlyFromWritableFiel
     MessageParts messages;
     view->SetParts(&messages);
     for (UINT m : {WM_VIEW_FILE_LABEL_CMD, WM_VIEW_APPFRAME_FILES_PENDING, WM_VIEW_GPS_READOUT, WM_VIEW_RESTORE_GRAPHS,
-                   WM_VIEW_ENGINE_ERROR, RegisterWindowMessage(QStringLiteral("WM_MEDIA_LIBRARY_CTRL"))})
+                   WM_VIEW_ENGINE_ERROR, RegisterWindowMessage(QStringLiteral("WM_JOINERBAR_CMD"))})
         EXPECT_EQ(view->SendMessage(m, 0, 0), 1) << m;
     view->SendMessage(WM_VIEW_TIME_FIELD_SET, 1013);
     qobject_cast<CSkinEditFramesEx*>(view->GetControl(1014))->SetReadOnlyMode(TRUE);

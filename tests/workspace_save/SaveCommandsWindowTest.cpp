@@ -695,15 +695,8 @@ TEST(RunTime, IsShownInMinutesAndSeconds)
 TEST_F(SaveCommandsWindow, TheEndOfARunShowsWhatItMadeAndOffersToClose)
 {
     VANTOREL_REQUIRE_FIXTURE(kMp4);
-    // The output options as the preferences keep them.
-    const QString config = GetConfigFilePath(QStringLiteral("config.xml"));
-    pugi::xml_document doc;
-    XmlFile::Load(config, &doc);
-    pugi::xml_node preferences = doc.child("preferences") ? doc.child("preferences") : doc.append_child("preferences");
-    pugi::xml_node options = preferences.append_child("options");
-    options.append_attribute("type") = "OUTPUT_MASK";
-    options.append_attribute("browseoutput") = "1";
-    ASSERT_TRUE(XmlFile::Save(doc, config));
+    // "Browse output folder on operation complete", as the save dialog's box sets it.
+    View().SetBrowseOutputOption(true);
     QList<QUrl> shown;
     SetShellOpenHook([&](const QUrl& url) {
         shown << url;
@@ -760,14 +753,11 @@ TEST_F(SaveCommandsWindow, TheEndOfARunShowsWhatItMadeAndOffersToClose)
     EXPECT_TRUE(Parts()->IsFileLoaded()) << "the count-down was cancelled: the program stays";
 
     // Without the option the file manager is left alone.
-    options.attribute("browseoutput") = "0";
-    ASSERT_TRUE(XmlFile::Save(doc, config));
+    View().SetBrowseOutputOption(false);
     shown.clear();
     saveAnswer = out.filePath(QStringLiteral("quiet.mp4"));
     ASSERT_EQ(RunAndWait([] { ASSERT_TRUE(ChooseFromFileMenu(32772)); }), 0);
     EXPECT_TRUE(shown.isEmpty());
-    preferences.remove_child(options);
-    XmlFile::Save(doc, config);
     View().GetSettings().CloseAppAfterTrim = 0;
     SetShellOpenHook(nullptr);
     onDialog = nullptr;
