@@ -4,6 +4,8 @@
 #include <QGuiApplication>
 #include <QPointer>
 #include <QMouseEvent>
+#include <QPainter>
+#include <QWindow>
 #include <QScreen>
 #include <QtEndian>
 
@@ -23,7 +25,7 @@
 namespace {
 
 constexpr UINT IDB_CAMERA_TAB = 642;
-constexpr QSize kDefaultExtraCamSize(185, 155);
+constexpr QSize kDefaultExtraCamSize = CDialogCameraExtraView::kMinimumSize;
 
 QPoint ReadPair(const QByteArray& bytes, QPoint fallback)
 {
@@ -63,12 +65,10 @@ CDialogCameraExtraView::CDialogCameraExtraView(QWidget* owner)
 {
     Create(nullptr, QRect(QPoint(0, 0), kDefaultExtraCamSize), IDD, QString(), false);
     setAttribute(Qt::WA_ShowWithoutActivating);
-    setAutoFillBackground(true);
-    QPalette palette = this->palette();
-    palette.setColor(QPalette::Window, QColor(0x21, 0x21, 0x21));
-    setPalette(palette);
+    setMinimumSize(kMinimumSize);
     auto* video = new CSkinStatic;
-    video->Create(this, rect().adjusted(2, 2, -2, -2), IDC_SECOND_VIDEO_WINDOW, QString(), true);
+    video->Create(this, rect().adjusted(kVideoInset, kVideoInset, -kVideoInset, -kVideoInset), IDC_SECOND_VIDEO_WINDOW,
+                  QString(), true);
     video->SetBkColor(0x000000, TRUE);
     video->setAttribute(Qt::WA_TransparentForMouseEvents);
     m_pVideo = video;
@@ -84,25 +84,94 @@ QPoint CDialogCameraExtraView::ClampPositionToScreen(QPoint topLeft, QSize size)
             std::clamp(topLeft.y(), desk.top(), std::max(desk.top(), desk.bottom() + 1 - size.height()))};
 }
 
+Qt::Edges CDialogCameraExtraView::CornerAt(QPoint point, QSize size)
+{
+    const bool left = point.x() < kCornerHandle, right = point.x() >= size.width() - kCornerHandle;
+    const bool top = point.y() < kCornerHandle, bottom = point.y() >= size.height() - kCornerHandle;
+    if (bottom && right)
+        return Qt::BottomEdge | Qt::RightEdge;
+    if (bottom && left)
+        return Qt::BottomEdge | Qt::LeftEdge;
+    if (top && right)
+        return Qt::TopEdge | Qt::RightEdge;
+    if (top && left)
+        return Qt::TopEdge | Qt::LeftEdge;
+    return {};
+}
+
+void CDialogCameraExtraView::PlaceAt(const QRect& geometry)
+{
+    m_bFollowing = true;
+    setGeometry(geometry);
+    m_bFollowing = false;
+}
+
 void CDialogCameraExtraView::resizeEvent(QResizeEvent* e)
 {
     CWnd::resizeEvent(e);
     if (m_pVideo)
-        m_pVideo->setGeometry(rect().adjusted(2, 2, -2, -2));
+        m_pVideo->setGeometry(rect().adjusted(kVideoInset, kVideoInset, -kVideoInset, -kVideoInset));
+    if (!m_bDragging && !m_bFollowing && m_fnMoved)  // sized by the window manager
+        NotePlace();
+}
+
+void CDialogCameraExtraView::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.fillRect(rect(), QColor(70, 70, 70));
+    painter.setPen(QColor(230, 230, 230));
+    const int w = width(), h = height();
+    // Each mark: two one-pixel strokes meeting at the corner, its end points left out.
+    const QPoint marks[4][3] = {{{1, 4}, {1, 1}, {5, 1}},
+                                {{w - 5, 1}, {w - 2, 1}, {w - 2, 5}},
+                                {{w - 2, h - 5}, {w - 2, h - 2}, {w - 6, h - 2}},
+                                {{4, h - 2}, {1, h - 2}, {1, h - 6}}};
+    for (const auto& mark : marks)
+        for (int i = 0; i < 2; ++i) {
+            const QPoint a = mark[i], b = mark[i + 1];
+            const QPoint step((b.x() > a.x()) - (b.x() < a.x()), (b.y() > a.y()) - (b.y() < a.y()));
+            for (QPoint p = a; p != b; p += step)
+                painter.drawPoint(p);
+        }
 }
 
 void CDialogCameraExtraView::mousePressEvent(QMouseEvent* e)
 {
     if (e->button() != Qt::LeftButton)
         return;
+    m_resizeEdges = CornerAt(e->position().toPoint(), size());
+    // The window manager moves and sizes the window where it offers to; mouse deltas elsewhere.
+    QWindow* handle = windowHandle();
+    if (handle && (m_resizeEdges ? handle->startSystemResize(m_resizeEdges) : handle->startSystemMove())) {
+        m_bDragging = false;
+        return;
+    }
     m_bDragging = true;
-    m_ptDrag = e->globalPosition().toPoint() - pos();
+    m_ptDrag = e->globalPosition().toPoint();
+    m_rcDragStart = geometry();
 }
 
 void CDialogCameraExtraView::mouseMoveEvent(QMouseEvent* e)
 {
-    if (m_bDragging)
-        move(ClampPositionToScreen(e->globalPosition().toPoint() - m_ptDrag, size()));
+    if (!m_bDragging)
+        return;
+    const QPoint delta = e->globalPosition().toPoint() - m_ptDrag;
+    if (!m_resizeEdges) {
+        move(ClampPositionToScreen(m_rcDragStart.topLeft() + delta, size()));
+        return;
+    }
+    // The opposite corner stays; the window never shrinks below its least size.
+    QRect r = m_rcDragStart;
+    const QSize least = minimumSize();
+    if (m_resizeEdges & Qt::LeftEdge)
+        r.setLeft(std::min(r.left() + delta.x(), r.right() + 1 - least.width()));
+    else
+        r.setRight(std::max(r.right() + delta.x(), r.left() + least.width() - 1));
+    if (m_resizeEdges & Qt::TopEdge)
+        r.setTop(std::min(r.top() + delta.y(), r.bottom() + 1 - least.height()));
+    else
+        r.setBottom(std::max(r.bottom() + delta.y(), r.top() + least.height() - 1));
+    setGeometry(r);
 }
 
 void CDialogCameraExtraView::mouseReleaseEvent(QMouseEvent* e)
@@ -110,10 +179,24 @@ void CDialogCameraExtraView::mouseReleaseEvent(QMouseEvent* e)
     if (!m_bDragging || e->button() != Qt::LeftButton)
         return;
     m_bDragging = false;
+    NotePlace();
+}
+
+void CDialogCameraExtraView::moveEvent(QMoveEvent* e)
+{
+    CWnd::moveEvent(e);
+    // Moves by the window manager end without a release here; the main window's own moves
+    // carry the offset along and leave it as it is.
+    if (!m_bDragging && !m_bFollowing && m_fnMoved && (!m_pOwner || !m_pOwner->isMinimized()))
+        NotePlace();
+}
+
+void CDialogCameraExtraView::NotePlace()
+{
     const QPoint corner = m_pOwner ? m_pOwner->geometry().topLeft() : QPoint();
     m_ptOffset = pos() - corner;
     if (m_fnMoved)
-        m_fnMoved(m_ptOffset);
+        m_fnMoved(m_ptOffset, size());
 }
 
 // ---- The view's cameras ----
@@ -242,9 +325,9 @@ void CVantorelAppView::ShowExtraCameraView()
         at = top->geometry().topLeft() + stored;
     }
     at = CDialogCameraExtraView::ClampPositionToScreen(at, extent);
-    extra->setGeometry(QRect(at, extent));
+    extra->PlaceAt(QRect(at, extent));
     extra->SetOffset(at - top->geometry().topLeft());
-    extra->m_fnMoved = [this](QPoint offset) { m_Settings.ExtraCamPos = WritePair(offset.x(), offset.y()); };
+    extra->m_fnMoved = [this](QPoint offset, QSize size) { KeepExtraCameraPlace(offset, size); };
 }
 
 void CVantorelAppView::ShowExtraCamWindow(bool show)
@@ -259,11 +342,20 @@ void CVantorelAppView::MoveExtraCameraWindow()
     QWidget* top = window();
     if (!extra || !top || top->isMinimized())
         return;
-    extra->move(CDialogCameraExtraView::ClampPositionToScreen(top->geometry().topLeft() + extra->GetOffset(), extra->size()));
+    extra->PlaceAt(QRect(CDialogCameraExtraView::ClampPositionToScreen(top->geometry().topLeft() + extra->GetOffset(), extra->size()),
+                         extra->size()));
+}
+
+void CVantorelAppView::KeepExtraCameraPlace(QPoint offset, QSize size)
+{
+    m_Settings.ExtraCamPos = WritePair(offset.x(), offset.y());
+    m_Settings.ExtraCamSize = WritePair(size.width(), size.height());
 }
 
 void CVantorelAppView::DestroyExtraCameraView()
 {
+    if (m_Panes.extraCamera)
+        KeepExtraCameraPlace(m_Panes.extraCamera->GetOffset(), m_Panes.extraCamera->size());
     m_Panes.extraCamera.reset();
 }
 

@@ -21,16 +21,28 @@ public:
     explicit CDialogCameraExtraView(QWidget* owner);
 
     CWnd* GetVideoWindow() const { return m_pVideo; }
+    CWnd* GetVideoWnd() const { return m_pVideo; }
     // The window's place as an offset from the main window's top-left corner.
     QPoint GetOffset() const { return m_ptOffset; }
     void SetOffset(QPoint offset) { m_ptOffset = offset; }
+    // Placed by the workspace (shown, or following the main window): the offset stays.
+    void PlaceAt(const QRect& geometry);
     // A top-left corner held inside the virtual screen for a window of that size.
     static QPoint ClampPositionToScreen(QPoint topLeft, QSize size);
-    // Called after the user moved the window: the new offset from the main window's corner.
-    std::function<void(QPoint)> m_fnMoved;
+    // Called after the user moved or resized the window: its offset from the main window's
+    // corner and its size.
+    std::function<void(QPoint, QSize)> m_fnMoved;
+
+    static constexpr int kCornerHandle = 10;  // the square at each corner that resizes
+    static constexpr int kVideoInset = 3;
+    static constexpr QSize kMinimumSize{185, 155};
+    // The corner a point of the window (its own coordinates) resizes; none for the rest, which drags.
+    static Qt::Edges CornerAt(QPoint point, QSize size);
 
 protected:
     void resizeEvent(QResizeEvent* e) override;
+    void paintEvent(QPaintEvent* e) override;
+    void moveEvent(QMoveEvent* e) override;
     void mousePressEvent(QMouseEvent* e) override;
     void mouseMoveEvent(QMouseEvent* e) override;
     void mouseReleaseEvent(QMouseEvent* e) override;
@@ -40,5 +52,10 @@ private:
     CWnd* m_pVideo = nullptr;
     QPoint m_ptOffset;
     QPoint m_ptDrag;
+    QRect m_rcDragStart;
+    Qt::Edges m_resizeEdges;  // the corner held, none while moving
     bool m_bDragging = false;
+    bool m_bFollowing = false;
+
+    void NotePlace();
 };

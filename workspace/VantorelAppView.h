@@ -20,6 +20,7 @@
 #include "ViewAccess.h"
 #include "ViewSettings.h"
 #include "ViewTools.h"
+#include "core/JobThread.h"
 #include "core/XmlSettingsStore.h"
 #include "WorkspaceCommands.h"
 #include "WorkspacePanes.h"
@@ -27,6 +28,7 @@
 #include "controls/SkinEditFrames.h"
 #include "platform/com/Unknown.h"
 #include "app/ShellView.h"
+#include "telemetry/GPSTrackStore.h"
 
 class ISkinSearchCtrlCB;
 class CFixedTicksSlider;
@@ -400,8 +402,17 @@ public:
     int GetMinLayoutHeight() const;
     int GetMinLayoutWidth() const;
     BOOL IsMapVisible() const override;
-    // Whether the open source has a GPS track for the map (none is read yet).
+    // Whether the open source has a GPS track for the map.
     void SetGpsTrackData(bool present);
+    // GPS side log of the opened file: read off the UI thread, then the store, map and readout.
+    void InitGPSParser(const QString& mediaPath);
+    void ClearGPS();
+    // The GPS fields (and, once built, marker and gauges) for a timeline time; force recomputes
+    // a time shown already.
+    void UpdateGPSReadout(int64_t time, bool force);
+    // A position of the player: reaches the readout while the map stands.
+    void NotifyMapPosition(int64_t time);
+    CGPSTrackStore& GetGPSStore() { return m_GPSStore; }
     int GetMapPanelWidth() const override;
     int GetPanelWidth() const override;
     int GetMinClientHeight() const override { return GetMinLayoutHeight(); }
@@ -442,6 +453,7 @@ public:
     void ShowExtraCamWindow(bool show);
     void MoveExtraCameraWindow() override;
     void DestroyExtraCameraView();
+    void KeepExtraCameraPlace(QPoint offset, QSize size);
     CDialogCameraExtraView* GetExtraCameraView() const { return m_Panes.extraCamera.get(); }
     void UpdateFullScreenButtons();
     // A file of a camera pair ("_CAM1_"/"_CAM2_") with its partner beside it: the partner joins
@@ -579,6 +591,9 @@ private:
 
     // State words.
     bool m_bGpsTrackData = false;
+    bool m_bMapHiddenNoData = false;
+    CGPSTrackStore m_GPSStore;  // UI thread
+    CJobThread m_GpsReads;      // after the store: joined before it goes
     bool m_bFileIsAvc = false;
     bool m_bFullScreen = false;
     int64_t m_nCurrentTimelineItem = -1;

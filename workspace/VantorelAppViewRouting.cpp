@@ -365,7 +365,11 @@ LRESULT CVantorelAppView::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
             m_pParts->OnViewMessage(message, wParam, lParam);
         return 0;
     }
-    case WM_VIEW_FILE_LABEL_CMD: case WM_VIEW_APPFRAME_FILES_PENDING: case WM_VIEW_GPS_READOUT:
+    case WM_VIEW_GPS_READOUT:
+        if (wParam)
+            UpdateGPSReadout(*reinterpret_cast<const int64_t*>(wParam), false);
+        return m_pParts->OnViewMessage(message, wParam, lParam);
+    case WM_VIEW_FILE_LABEL_CMD: case WM_VIEW_APPFRAME_FILES_PENDING:
     case WM_VIEW_RESTORE_GRAPHS: case WM_VIEW_ENGINE_ERROR: case WM_NOTIFY:
         return m_pParts->OnViewMessage(message, wParam, lParam);
     case WM_MOVE: case WM_MOVING: case WM_VIEW_APPFRAME_MOVED:

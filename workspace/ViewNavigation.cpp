@@ -235,6 +235,7 @@ void CViewNavigation::ShowPosition(int64_t t, bool withFrames)
     if (!withFrames)
         field->SetUseFrameCallback(TRUE);
     field->update();
+    m_view.NotifyMapPosition(t);
 }
 
 void CViewNavigation::FragmentChanged()

@@ -327,6 +327,7 @@ void CWorkspaceEditing::OnGraphBuilt(HRESULT hr)
     caps.fileType = player->GetFileType();
     m_view.SetFileCaps(caps);
     m_view.SetInputFileName(path);
+    m_view.InitGPSParser(path);
     m_view.EnableEditingMenus();
     // The File menu's commands over the open file: Save Media File As and Close.
     for (UINT id : {32772u, ID_FILE_CLOSE_MEDIA})
@@ -520,6 +521,7 @@ bool CWorkspaceEditing::CloseMediaFile()
         m_bFileLoaded = false;
         m_strInputFile.clear();
         m_view.SetInputFileName(QString());
+        m_view.ClearGPS();
         if (IQVLSliderCtrl* slider = m_view.GetSlider()) {
             slider->DeleteAllMarkers();
             slider->Reset(nullptr);

@@ -7,6 +7,7 @@
 
 #include "SubtitleWriter.h"
 #include "media/FileTypeDetection.h"
+#include "media/NmeaLog.h"
 
 namespace editengine {
 
@@ -17,79 +18,7 @@ constexpr int64_t kDay = 86400 * kSecond;
 // Lines are read in pieces of at most this size: a log without line breaks cannot fill memory.
 constexpr qint64 kMaxLine = 4096;
 
-int HexDigit(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    return -1;
-}
-
-bool AllDigits(const QByteArray& s)
-{
-    return !s.isEmpty() && std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
-}
-
-// "hhmmss" with an optional fraction of a second.
-std::optional<int64_t> ParseTimeOfDay(const QByteArray& field)
-{
-    const int dot = int(field.indexOf('.'));
-    const QByteArray whole = dot < 0 ? field : field.left(dot);
-    const QByteArray fraction = dot < 0 ? QByteArray() : field.mid(dot + 1);
-    if (whole.size() != 6 || !AllDigits(whole) || (dot >= 0 && !fraction.isEmpty() && !AllDigits(fraction)))
-        return std::nullopt;
-    const int h = whole.left(2).toInt(), m = whole.mid(2, 2).toInt(), s = whole.mid(4, 2).toInt();
-    if (h > 23 || m > 59 || s > 60)  // 60: a leap second
-        return std::nullopt;
-    int64_t t = ((h * 60 + m) * 60 + s) * kSecond;
-    int64_t unit = kSecond;
-    for (qsizetype i = 0; i < fraction.size() && unit > 1; ++i) {
-        unit /= 10;
-        t += (fraction[i] - '0') * unit;
-    }
-    return t;
-}
-
 } // namespace
-
-std::optional<int64_t> NmeaTimeOfDay(const QByteArray& line)
-{
-    QByteArray s = line;
-    while (!s.isEmpty() && (s.back() == '\n' || s.back() == '\r'))
-        s.chop(1);
-    if (s.size() < 7 || s[0] != '$')
-        return std::nullopt;
-    QByteArray body = s.mid(1);
-    const int star = int(body.lastIndexOf('*'));
-    if (star >= 0) {
-        const QByteArray sum = body.mid(star + 1).trimmed();
-        if (sum.size() != 2 || HexDigit(sum[0]) < 0 || HexDigit(sum[1]) < 0)
-            return std::nullopt;
-        body.truncate(star);
-        unsigned char x = 0;
-        for (char c : body)
-            x ^= static_cast<unsigned char>(c);
-        if (x != HexDigit(sum[0]) * 16 + HexDigit(sum[1]))
-            return std::nullopt;
-    }
-    const QList<QByteArray> fields = body.split(',');
-    const QByteArray& address = fields.front();
-    if (address.size() != 5)
-        return std::nullopt;
-    const QByteArray type = address.right(3);
-    int at = 0;
-    if (type == "GLL")
-        at = 5;
-    else if (type == "RMC" || type == "GGA" || type == "GNS" || type == "ZDA" || type == "GBS" || type == "GST"
-             || type == "GRS")
-        at = 1;
-    if (at == 0 || at >= fields.size())
-        return std::nullopt;
-    return ParseTimeOfDay(fields[at]);
-}
 
 WriteResult WriteGpsText(const OutputJob& job, const std::atomic<bool>& cancel)
 {

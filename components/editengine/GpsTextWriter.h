@@ -11,10 +11,6 @@
 
 namespace editengine {
 
-// The UTC time of day a sentence carries (100-ns units from midnight), when it has one and its
-// checksum, if any, holds. line may end with its line break.
-std::optional<int64_t> NmeaTimeOfDay(const QByteArray& line);
-
 // Media time 0 is the log's first timed sentence; times run on across midnight. A line without
 // a time of its own (GSA, GSV, broken lines) goes with the timed sentence before it. Each clip
 // keeps, in file order, the lines whose time falls in [start, stop); the sentences are written

@@ -382,33 +382,4 @@ TEST(TextOutput, BrokenGpsLinesStayWithTheirGroupAndTheCutGoesOn)
     }
 }
 
-TEST(TextOutput, NmeaSentenceTimes)
-{
-    const struct {
-        QByteArray line;
-        double seconds;  // negative: no time
-    } rows[] = {
-        {Sentence("GPRMC,235959.25,A,4807.038,N,01131.000,E,0.0,0.0,311226,,,A"), 86399.25},
-        {Sentence("GNGGA,000001,4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,"), 1.0},
-        {Sentence("GPGLL,4807.038,N,01131.000,E,101010.5,A,A"), 36610.5},
-        {"$GPZDA,120000.00,01,01,2026,00,00\n", 43200.0},  // no checksum: taken as it is
-        {Sentence("GPGSA,A,3,04,05,,09,12,,,24,,,,,2.5,1.3,2.1"), -1},
-        {Sentence("GPRMC,,V,,,,,,,,,,N"), -1},
-        {Sentence("GPRMC,246000.00,A,4807.038,N,01131.000,E,0.0,0.0,311226,,,A"), -1},
-        {"$GPRMC,120000.00,A*7\r\n", -1},
-        {"GPRMC,120000.00,A\r\n", -1},
-        {"$", -1},
-    };
-    for (const auto& row : rows) {
-        SCOPED_TRACE(row.line.toStdString());
-        const std::optional<int64_t> t = NmeaTimeOfDay(row.line);
-        if (row.seconds < 0) {
-            EXPECT_FALSE(t.has_value());
-        } else {
-            ASSERT_TRUE(t.has_value());
-            EXPECT_EQ(*t, llround(row.seconds * 1e7));
-        }
-    }
-}
-
 } // namespace

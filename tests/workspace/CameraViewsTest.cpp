@@ -136,3 +136,118 @@ TEST_F(CameraViewsTest, TheFullScreenButtonShowsOnlyForAFileWithVideo)
     EXPECT_FALSE(view->GetControl(1408)->isVisible());
     EXPECT_FALSE(view->GetControl(1409)->isVisible());
 }
+
+namespace {
+
+QPoint StoredPair(XmlSettingsStore& options, const char* name)
+{
+    BYTE stored[8] = {};
+    DWORD size = sizeof(stored);
+    if (!options.GetBinary(ViewSettingPath("View", name), stored, &size) || size != 8)
+        return {-1000, -1000};
+    return {qFromLittleEndian<int32_t>(stored), qFromLittleEndian<int32_t>(stored + 4)};
+}
+
+}  // namespace
+
+TEST_F(CameraViewsTest, TheCornersResizeTheWindowDownToItsLeastSizeAndTheRestDragsIt)
+{
+    view->setGeometry(10, 10, 760, 560);
+    view->SetCameraMode(true);
+    CDialogCameraExtraView* extra = view->GetExtraCameraView();
+    ASSERT_NE(extra, nullptr);
+    extra->PlaceAt(QRect(300, 200, 240, 200));
+    const QRect start = extra->geometry();
+    // Each drag starts from the same geometry; delta moves the mouse from the press point.
+    const struct {
+        const char* name;
+        QPoint press;
+        QPoint delta;
+        QRect expected;
+    } rows[] = {
+        {"BottomRightGrows", {239, 199}, {30, 20}, {300, 200, 270, 220}},
+        {"BottomRightSquaresInnerPixel", {230, 190}, {-10, -10}, {300, 200, 230, 190}},
+        {"JustLeftOfTheSquareDrags", {229, 195}, {-10, -10}, {290, 190, 240, 200}},
+        {"TopLeftShrinksToTheLeastSize", {1, 1}, {200, 200}, {355, 245, 185, 155}},
+        {"TopRight", {235, 5}, {-20, -15}, {300, 185, 220, 215}},
+        {"BottomLeftKeepsTheRightEdge", {2, 197}, {-25, 300}, {275, 200, 265, 500}},
+        {"BottomRightNeverBelowTheLeastSize", {239, 199}, {-300, -300}, {300, 200, 185, 155}},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        extra->PlaceAt(start);
+        QTest::mousePress(extra, Qt::LeftButton, {}, row.press);
+        QTest::mouseMove(extra, row.press + row.delta);
+        QTest::mouseRelease(extra, Qt::LeftButton, {}, row.press + row.delta);
+        EXPECT_EQ(extra->geometry(), row.expected);
+        EXPECT_EQ(extra->GetVideoWnd()->geometry(), extra->rect().adjusted(3, 3, -3, -3));
+    }
+    // The window's colours and the corner marks the user grabs.
+    extra->PlaceAt(start);
+    const QImage shot = extra->grab().toImage();
+    const struct {
+        QPoint at;
+        QRgb rgb;
+    } pixels[] = {{{0, 0}, qRgb(70, 70, 70)},    {{1, 1}, qRgb(230, 230, 230)}, {{4, 1}, qRgb(230, 230, 230)},
+                  {{5, 1}, qRgb(70, 70, 70)},    {{1, 4}, qRgb(230, 230, 230)}, {{1, 5}, qRgb(70, 70, 70)},    {{238, 198}, qRgb(230, 230, 230)},
+                  {{238, 195}, qRgb(230, 230, 230)}, {{234, 198}, qRgb(70, 70, 70)}, {{1, 198}, qRgb(230, 230, 230)},
+                  {{238, 1}, qRgb(230, 230, 230)}, {{2, 2}, qRgb(70, 70, 70)}};
+    for (const auto& p : pixels)
+        EXPECT_EQ(shot.pixel(p.at), p.rgb) << p.at.x() << "," << p.at.y();
+}
+
+TEST_F(CameraViewsTest, ThePlaceAndSizeAreKeptWhenTheWindowGoes)
+{
+    view->setGeometry(10, 10, 760, 560);
+    view->SetCameraMode(true);
+    CDialogCameraExtraView* extra = view->GetExtraCameraView();
+    ASSERT_NE(extra, nullptr);
+    extra->PlaceAt(QRect(300, 200, 185, 155));
+    QTest::mousePress(extra, Qt::LeftButton, {}, QPoint(184, 154));
+    QTest::mouseMove(extra, QPoint(224, 184));
+    QTest::mouseRelease(extra, Qt::LeftButton, {}, QPoint(224, 184));
+    ASSERT_EQ(extra->size(), QSize(225, 185));
+    const QPoint offset = extra->GetOffset();
+    view->SetCameraMode(false);
+    ASSERT_TRUE(view->PrepareToClose());
+    EXPECT_EQ(StoredPair(options, "ExtraCamSize"), QPoint(225, 185));
+    EXPECT_EQ(StoredPair(options, "ExtraCamPos"), offset);
+
+    Build(false);
+    OpenFile();
+    view->setGeometry(10, 10, 760, 560);
+    view->SetCameraMode(true);
+    ASSERT_NE(view->GetExtraCameraView(), nullptr);
+    EXPECT_EQ(view->GetExtraCameraView()->size(), QSize(225, 185));
+    EXPECT_EQ(view->GetExtraCameraView()->pos() - view->geometry().topLeft(), offset);
+}
+
+TEST(CameraWindowRules, CornerZonesAndScreenClamping)
+{
+    const QSize size(200, 160);
+    const struct {
+        QPoint at;
+        Qt::Edges edges;
+    } zones[] = {
+        {{199, 159}, Qt::BottomEdge | Qt::RightEdge}, {{190, 150}, Qt::BottomEdge | Qt::RightEdge},
+        {{189, 150}, {}},  {{0, 159}, Qt::BottomEdge | Qt::LeftEdge}, {{199, 0}, Qt::TopEdge | Qt::RightEdge},
+        {{9, 9}, Qt::TopEdge | Qt::LeftEdge},           {{10, 9}, {}}, {{100, 80}, {}},
+    };
+    for (const auto& z : zones)
+        EXPECT_EQ(CDialogCameraExtraView::CornerAt(z.at, size), z.edges) << z.at.x() << "," << z.at.y();
+
+    const QRect desk = QGuiApplication::primaryScreen()->virtualGeometry();
+    const struct {
+        QPoint at;
+        QSize size;
+        QPoint expected;
+    } clamps[] = {
+        {{desk.right() + 100, 10}, {185, 155}, {desk.right() + 1 - 185, 10}},
+        {{10, desk.bottom() + 50}, {185, 155}, {10, desk.bottom() + 1 - 155}},
+        {{-40, -5}, {185, 155}, {desk.left(), desk.top()}},
+        {{50, 50}, {desk.width() + 100, 155}, {desk.left(), 50}},
+        {{20, 30}, {185, 155}, {20, 30}},
+    };
+    for (const auto& c : clamps)
+        EXPECT_EQ(CDialogCameraExtraView::ClampPositionToScreen(c.at, c.size), c.expected) << c.at.x() << "," << c.at.y();
+}

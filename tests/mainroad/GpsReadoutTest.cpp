@@ -1,0 +1,86 @@
+// A camera file with an NMEA log beside it, through the real window: the GPS fields appear
+// with the map and follow the timeline position; a file without a log keeps them away.
+#include "Fixtures.h"
+#include "MainWindowFixture.h"
+
+#include <QFile>
+
+#include "controls/SkinEdit.h"
+
+namespace {
+
+const QString kFixture = QStringLiteral("mp4_h264_2aac.mp4");
+constexpr int kCoordsField = 1225;
+constexpr int kAltitudeField = 1226;
+
+QByteArray Sentence(const QByteArray& body)
+{
+    unsigned char x = 0;
+    for (char c : body)
+        x ^= static_cast<unsigned char>(c);
+    return '$' + body + '*' + QByteArray::number(x, 16).toUpper().rightJustified(2, '0') + "\r\n";
+}
+
+// Eleven seconds heading north from 48 N 11 E at 0.0001 degrees a second, climbing a metre a
+// second from 500 m.
+QByteArray NorthboundLog()
+{
+    QByteArray log;
+    for (int i = 0; i <= 10; ++i) {
+        const QByteArray time = QByteArray::number(120000 + i);
+        const QByteArray lat = QByteArray::number(4800 + 0.006 * i, 'f', 4);
+        log += Sentence("GPRMC," + time + ",A," + lat + ",N,01100.0000,E,21.6,0.0,131226,,,A");
+        log += Sentence("GPGGA," + time + "," + lat + ",N,01100.0000,E,1,08,0.9," + QByteArray::number(500 + i)
+                        + ".0,M,46.9,M,,");
+    }
+    return log;
+}
+
+class GpsReadout : public MainWindowTest {
+protected:
+    static QString FieldText(int id)
+    {
+        auto* field = qobject_cast<CSkinEditValueBG*>(View().GetControl(id));
+        return field ? field->Edit().GetWindowText() : QString();
+    }
+    static bool FieldShown(int id) { return View().GetControl(id) && View().GetControl(id)->isVisible(); }
+};
+
+TEST_F(GpsReadout, FieldsFollowThePositionAndGoWithTheLog)
+{
+    VANTOREL_REQUIRE_FIXTURE(kFixture);
+    const QString media = out.filePath(QStringLiteral("ride.mp4"));
+    ASSERT_TRUE(QFile::copy(FixturePath(kFixture), media));
+    QFile log(out.filePath(QStringLiteral("ride.txt")));
+    ASSERT_TRUE(log.open(QIODevice::WriteOnly));
+    log.write(NorthboundLog());
+    log.close();
+
+    ASSERT_TRUE(OpenThroughMenu(media));
+    ASSERT_TRUE(QTest::qWaitFor([] { return FieldShown(kCoordsField); }, 5000)) << "the map pane stands for a log";
+    EXPECT_TRUE(QTest::qWaitFor([] { return FieldText(kCoordsField) == QLatin1String("48.000000, 11.000000"); }, 5000))
+        << FieldText(kCoordsField).toStdString();
+    EXPECT_EQ(FieldText(kAltitudeField), QStringLiteral("500m"));
+
+    QWidget* timeline = View().GetSliderWindow();
+    for (int i = 0; i < 40; ++i)
+        QTest::keyClick(timeline, Qt::Key_Right, Qt::ControlModifier);
+    const double seconds = double(View().GetSlider()->GetCursorTime()) / 1e7;
+    ASSERT_GT(seconds, 0.5);
+    ASSERT_TRUE(QTest::qWaitFor([] { return FieldText(kCoordsField) != QLatin1String("48.000000, 11.000000"); }, 5000));
+    const QStringList coords = FieldText(kCoordsField).split(QStringLiteral(", "));
+    ASSERT_EQ(coords.size(), 2) << FieldText(kCoordsField).toStdString();
+    EXPECT_NEAR(coords[0].toDouble(), 48 + 0.0001 * seconds, 2e-6) << seconds;
+    EXPECT_EQ(coords[1], QStringLiteral("11.000000"));
+    const QString altitude = FieldText(kAltitudeField);
+    ASSERT_TRUE(altitude.endsWith(QLatin1Char('m'))) << altitude.toStdString();
+    EXPECT_NEAR(altitude.chopped(1).toDouble(), 500 + seconds, 0.51) << altitude.toStdString();
+
+    // The next file has no log: the map and its fields go.
+    ASSERT_TRUE(OpenThroughMenu(FixturePath(kFixture)));
+    QTest::qWait(100);
+    EXPECT_FALSE(FieldShown(kCoordsField));
+    EXPECT_FALSE(View().IsMapVisible());
+}
+
+} // namespace

@@ -1,0 +1,47 @@
+// The GPS fields of the view against its track store: zeros without data, a repeated time
+// skipped unless forced, the fields written in their formats.
+#include <gtest/gtest.h>
+
+#include "ViewFixture.h"
+#include "controls/SkinEdit.h"
+
+namespace {
+
+QString FieldText(CVantorelAppView& view, int id)
+{
+    auto* field = qobject_cast<CSkinEditValueBG*>(view.GetControl(id));
+    return field ? field->Edit().GetWindowText() : QString();
+}
+
+TEST_F(ViewTest, GpsFieldsShowThePositionAndZerosWithoutData)
+{
+    std::map<int64_t, tagGPSPOSITION> positions;
+    positions[0].latitude = 45.1234564;
+    positions[0].longitude = -7.5;
+    positions[0].altitude = 1234.6;
+    positions[20000000].latitude = 45.2234564;
+    positions[20000000].longitude = -7.5;
+    positions[20000000].altitude = 1236.6;
+    auto track = std::make_unique<CGPSTrack>();
+    track->SetPositions(positions);
+    CGPSTrackStore& store = view->GetGPSStore();
+    store.AddTrack(QStringLiteral("a.mp4"), std::move(track));
+    store.SetLoaded(true);
+
+    view->UpdateGPSReadout(10000000, false);
+    EXPECT_EQ(FieldText(*view, 1225), QStringLiteral("45.173456, -7.500000"));
+    EXPECT_EQ(FieldText(*view, 1226), QStringLiteral("1236m"));
+    // The same time again is left alone; forced, it is written anew.
+    qobject_cast<CSkinEditValueBG*>(view->GetControl(1225))->SetText(QStringLiteral("stale"));
+    view->UpdateGPSReadout(10000000, false);
+    EXPECT_EQ(FieldText(*view, 1225), QStringLiteral("stale"));
+    view->UpdateGPSReadout(10000000, true);
+    EXPECT_EQ(FieldText(*view, 1225), QStringLiteral("45.173456, -7.500000"));
+
+    store.Clear();
+    view->UpdateGPSReadout(30000000, false);
+    EXPECT_EQ(FieldText(*view, 1225), QStringLiteral("0.000000, 0.000000"));
+    EXPECT_EQ(FieldText(*view, 1226), QStringLiteral("0m"));
+}
+
+}  // namespace
