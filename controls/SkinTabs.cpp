@@ -1,6 +1,7 @@
 #include "SkinTabs.h"
 
 #include <QFontMetrics>
+#include <QKeyEvent>
 #include <QPainter>
 
 #include "BitmapPainter.h"
@@ -437,6 +438,7 @@ void CSkinProjectTab::paintEvent(QPaintEvent*)
 CPreferenceTree::CPreferenceTree(QWidget* parent) : CWnd(parent)
 {
     setAttribute(Qt::WA_OpaquePaintEvent);
+    setFocusPolicy(Qt::StrongFocus);
 }
 
 CPreferenceTree::~CPreferenceTree()
@@ -457,6 +459,8 @@ void CPreferenceTree::AddPage(PreferencePage* page)
     button->SetTextFont(&lf);
     button->Create(this, QRect(0, m_nNextY, button->GetFrameWidth(), button->GetFrameHeight()), static_cast<UINT>(m_nNextID), page->strCaption);
     button->SetWindowText(page->strCaption);
+    // A click on an entry leaves the keys with the list.
+    button->setFocusProxy(this);
     button->show();
     m_nNextY += button->GetFrameHeight();
     ++m_nNextID;
@@ -517,6 +521,21 @@ BOOL CPreferenceTree::OnCommand(WPARAM wParam, LPARAM)
 void CPreferenceTree::OnDestroy()
 {
     DestroyTabs(m_buttons);
+}
+
+void CPreferenceTree::keyPressEvent(QKeyEvent* e)
+{
+    int index = -1;
+    switch (e->key()) {
+    case Qt::Key_Down: index = m_nSelected + 1; break;
+    case Qt::Key_Up: index = m_nSelected - 1; break;
+    case Qt::Key_Home: index = 0; break;
+    case Qt::Key_End: index = GetPageCount() - 1; break;
+    default: CWnd::keyPressEvent(e); return;
+    }
+    if (index >= 0 && index < GetPageCount())
+        SelectPage(index);
+    e->accept();
 }
 
 void CPreferenceTree::paintEvent(QPaintEvent*)

@@ -158,6 +158,8 @@ protected:
     BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
     void OnDestroy() override;
     void paintEvent(QPaintEvent* e) override;
+    // Up and Down step through the pages, Home and End go to the first and the last.
+    void keyPressEvent(QKeyEvent* e) override;
 
 private:
     std::vector<CSkinPushButton*> m_buttons;

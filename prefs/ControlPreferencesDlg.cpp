@@ -35,11 +35,6 @@ const PreferenceBoxSpec kControlBoxes[] = {
     {1350, "spl_singlethreadmode_mpeg2encoder", "Enable single thread mode for MPEG2 encoder", -1},
 };
 
-QString Lang(const char* key, const char* english)
-{
-    return GetLanguageString(QString::fromLatin1(key), QString::fromUtf8(english));
-}
-
 } // namespace
 
 // ---- CSwitchesPage ----
@@ -47,7 +42,7 @@ QString Lang(const char* key, const char* english)
 CSwitchesPage::CSwitchesPage(UINT templateId, CWnd* parent) : CPreferencesPage(templateId, parent)
 {
     setAutoFillBackground(false);
-    m_btnReset.Create(this, QRect(kBoxX, 0, 150, 26), IDC_PREFS_RESET_TO_DEFAULTS);
+    m_btnReset.Create(this, QRect(kBoxX, 0, 180, 30), IDC_PREFS_RESET_TO_DEFAULTS);
     m_btnReset.SetBitmaps(IDB_PREFS_BUTTON, FALSE);
     const LOGFONTW font = PageFont(false);
     m_btnReset.SetTextFont(&font);
@@ -55,15 +50,6 @@ CSwitchesPage::CSwitchesPage(UINT templateId, CWnd* parent) : CPreferencesPage(t
     m_btnReset.SetHoverTextColor(0xF2F2F2);
     m_btnReset.SetPressedTextColor(0xF2F2F2);
     m_btnReset.SetDisabledTextColor(0x808080);
-}
-
-LOGFONTW CSwitchesPage::PageFont(bool bold)
-{
-    LOGFONTW lf;
-    lf.lfHeight = -12;
-    lf.lfWeight = bold ? FW_BOLD : FW_NORMAL;
-    lf.lfFaceName = QStringLiteral("Arial");
-    return lf;
 }
 
 void CSwitchesPage::AddBoxes(const PreferenceBoxSpec* specs, size_t count, bool radio)
@@ -105,9 +91,9 @@ void CSwitchesPage::UpdateTexts()
 {
     for (auto& [id, box] : m_Boxes) {
         const PreferenceBoxSpec& s = m_Specs[id];
-        box->SetWindowText(Lang(s.key, s.english));
+        box->SetWindowText(PageText(s.key, s.english));
     }
-    m_btnReset.SetWindowText(Lang("spl_reset_to_defaults", "Reset to Defaults").toUpper());
+    m_btnReset.SetWindowText(PageText("spl_reset_to_defaults", "Reset to Defaults").toUpper());
     update();
 }
 

@@ -39,7 +39,6 @@ protected:
     BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
     // A box or radio of this page was clicked (its new state already shows).
     virtual void OnBoxClicked(int /*id*/) {}
-    static LOGFONTW PageFont(bool bold);
 
     std::map<int, std::unique_ptr<CSkinCheckableButton>> m_Boxes;
     std::map<int, PreferenceBoxSpec> m_Specs;

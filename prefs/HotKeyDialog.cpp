@@ -4,6 +4,7 @@
 #include <map>
 
 #include "controls/MessageBoxes.h"
+#include "app/UpdateDialog.h"
 #include "core/XMLLangTable.h"
 #include "prefs/CommonPreferencesDialog.h"
 #include "prefs/ProfileNameDialog.h"
@@ -13,17 +14,6 @@ namespace {
 
 constexpr UINT IDB_PROFILE_COMBO = 582;
 constexpr UINT IDB_ROW_BUTTON = 412;
-
-LOGFONTW ArialFont(int pixels, int weight)
-{
-    LOGFONTW lf;
-    lf.lfFaceName = QStringLiteral("Arial");
-    lf.lfHeight = -pixels;
-    lf.lfWeight = weight;
-    lf.lfQuality = CLEARTYPE_QUALITY;
-    lf.lfPitchAndFamily = VARIABLE_PITCH | FF_SWISS;
-    return lf;
-}
 
 QString Lookup(const char* key, UINT resourceId)
 {
@@ -54,7 +44,7 @@ BOOL CHotKeyDialog::OnInitDialog()
 {
     CPreferencesPage::OnInitDialog();
     resize(536, 490);
-    const LOGFONTW bold = ArialFont(12, FW_BOLD);
+    const LOGFONTW bold = ShellFont("Arial", -12, FW_BOLD);
     const COLORREF text = GetDialogViewInfo().textColor;
 
     m_stCurrentProfile.Create(this, QRect(16, 5, 504, 16), IDC_CURRENT_PROFILE_LABEL);
@@ -65,13 +55,13 @@ BOOL CHotKeyDialog::OnInitDialog()
     m_comboProfiles.Create(this, QRect(16, 26, 248, 30), IDC_PROFILE_COMBO);
     m_comboProfiles.SetBitmap(IDB_PROFILE_COMBO);
     m_comboProfiles.setGeometry(16, 26, 248, 30);
-    const LOGFONTW listFont = ArialFont(12, FW_NORMAL);
+    const LOGFONTW listFont = ShellFont("Arial", -12, FW_NORMAL);
     m_comboProfiles.SetTextFont(&listFont);
     m_comboProfiles.SetTextColor(text);
     m_comboProfiles.SetListFont(listFont);
     m_comboProfiles.SetListItemHeight(30);
 
-    const LOGFONTW buttonFont = ArialFont(11, FW_NORMAL);
+    const LOGFONTW buttonFont = ShellFont("Arial", -11, FW_NORMAL);
     for (auto [button, id, x] : {std::tuple{&m_btnSaveAs, IDC_SAVE_PROFILE_AS, 272}, std::tuple{&m_btnRemove, IDC_REMOVE_PROFILE, 399}}) {
         button->Create(this, QRect(x, 24, 1, 1), static_cast<UINT>(id));
         button->SetBitmaps(IDB_BUTTON_SECONDARY, FALSE);

@@ -16,7 +16,7 @@ void RegisterMediaPageBitmaps()
             SkinGlyph glyph;
         };
         const Plate plates[] = {
-            {IDB_PREFS_RESET_BUTTON, 150, 30, SkinGlyph::None}, {IDB_PREFS_SMALL_BUTTON, 110, 30, SkinGlyph::None},
+            {IDB_PREFS_SMALL_BUTTON, 110, 30, SkinGlyph::None},
             {IDB_PREFS_WIDE_BUTTON, 276, 34, SkinGlyph::None},  {IDB_PREFS_DELETE_BUTTON, 34, 34, SkinGlyph::Close},
             {IDB_PREFS_UP_BUTTON, 34, 34, SkinGlyph::ArrowUp},  {IDB_PREFS_DOWN_BUTTON, 34, 34, SkinGlyph::ArrowDown},
         };
@@ -24,21 +24,6 @@ void RegisterMediaPageBitmaps()
         for (const Plate& p : plates)
             RegisterBitmapResource(p.id, 24, [p] { return DrawGlyphButtonStrip(p.w, p.h, p.glyph, false); });
     });
-}
-
-QString PageText(const char* key, const char* english)
-{
-    return ShellText(key, english);
-}
-
-QString PageCaps(const char* key, const char* english)
-{
-    return ShellText(key, english).toUpper();
-}
-
-LOGFONTW PageFont(bool bold, int pixels, const char* face)
-{
-    return ShellFont(face, -pixels, bold ? FW_BOLD : FW_NORMAL);
 }
 
 CColoredPreferencesPage::CColoredPreferencesPage(UINT templateId, CWnd* parent, COLORREF background)

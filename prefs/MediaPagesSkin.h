@@ -10,7 +10,7 @@
 #include "resources/BitmapResources.h"
 
 // Bitmaps of these pages' buttons, registered once with the program's bitmaps.
-constexpr UINT IDB_PREFS_RESET_BUTTON = 407;    // 4 frames of 150 x 30
+constexpr UINT IDB_PREFS_RESET_BUTTON = 407;    // 4 frames of 180 x 30, the program's
 constexpr UINT IDB_PREFS_SMALL_BUTTON = 411;    // 4 frames of 110 x 30
 constexpr UINT IDB_PREFS_LIST_BUTTON = 579;     // 4 frames of 120 x 34
 constexpr UINT IDB_PREFS_WIDE_BUTTON = 583;     // 4 frames of 276 x 34
@@ -18,12 +18,6 @@ constexpr UINT IDB_PREFS_DELETE_BUTTON = 491;   // 4 frames of 34 x 34
 constexpr UINT IDB_PREFS_UP_BUTTON = 492;
 constexpr UINT IDB_PREFS_DOWN_BUTTON = 493;
 void RegisterMediaPageBitmaps();
-
-
-QString PageText(const char* key, const char* english);
-// A caption "in capitals": the language text upper-cased.
-QString PageCaps(const char* key, const char* english);
-LOGFONTW PageFont(bool bold, int pixels = 12, const char* face = "Arial");
 
 // A preference page painted in one colour.
 class CColoredPreferencesPage : public CPreferencesPage {

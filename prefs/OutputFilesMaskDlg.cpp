@@ -14,25 +14,11 @@
 
 namespace {
 
-QString Lang(const char* key, const char* english)
-{
-    return GetLanguageString(QString::fromLatin1(key), QString::fromLatin1(english));
-}
-
 constexpr COLORREF kText = RGB(230, 230, 230);
 // A name this long or longer cannot be a file name with its folder on most systems.
 constexpr int kMaxResultName = 260;
 // Numbers of the page's button plates, by size, apart from the numbered resources.
 constexpr UINT kPlateBitmapBase = 4160000;
-
-LOGFONTW PageFont(bool bold)
-{
-    LOGFONTW lf;
-    lf.lfFaceName = QStringLiteral("Arial");
-    lf.lfHeight = -12;
-    lf.lfWeight = bold ? FW_BOLD : FW_NORMAL;
-    return lf;
-}
 
 struct Token {
     int id;
@@ -52,7 +38,7 @@ constexpr int kLocationIds[3] = {IDC_MASK_SAVE_WHERE_INPUT, IDC_MASK_SAVE_WHERE_
 
 COutputFilesMaskDlg::COutputFilesMaskDlg(CWnd* parent) : CPreferencesPage(IDD, parent)
 {
-    m_strSampleName = Lang("spl_mask_sample_file_name", "File name");
+    m_strSampleName = PageText("spl_mask_sample_file_name", "File name");
     resize(562, 478);  // the preferences window's page area
     // Savers read the page before it was ever shown: its controls exist from the start.
     CreateControls();
@@ -152,19 +138,19 @@ CWnd* COutputFilesMaskDlg::Control(int id)
 
 void COutputFilesMaskDlg::UpdateTexts()
 {
-    m_strSampleName = Lang("spl_mask_sample_file_name", "File name");
-    m_stTitle.SetText(Lang("spl_mask_output_file_names", "Mask of output file names:"));
-    m_btnReset.SetWindowText(Lang("spl_mask_reset", "Reset to defaults").toUpper());
+    m_strSampleName = PageText("spl_mask_sample_file_name", "File name");
+    m_stTitle.SetText(PageText("spl_mask_output_file_names", "Mask of output file names:"));
+    m_btnReset.SetWindowText(PageText("spl_mask_reset", "Reset to defaults").toUpper());
     for (int i = 0; i < 4; ++i)
         m_btnTokens[i].SetWindowText(QString::fromLatin1(kTokens[i].token) + QStringLiteral(" - ") +
-                                     Lang(kTokens[i].key, kTokens[i].english));
-    m_chkEnable.SetWindowText(Lang("spl_mask_enable", "Use mask for output file names"));
-    m_stFolderLabel.SetText(Lang("spl_mask_output_folder_settings", "Output folder settings") + QLatin1Char(':'));
-    m_rbLocations[0].SetWindowText(Lang("spl_mask_outfolder_save_where_input", "Save to the same folder as input file"));
-    m_rbLocations[1].SetWindowText(Lang("spl_mask_outfolder_save_where_last_saved", "Save to the last output folder"));
-    m_rbLocations[2].SetWindowText(Lang("spl_mask_outfolder_save_where_specified", "Save to the specified folder"));
-    m_btnChange.SetWindowText(Lang("spl_peaks_file_path_change", "Change"));
-    m_chkBrowse.SetWindowText(Lang("spl_browse_output", "Browse output folder on operation complete"));
+                                     PageText(kTokens[i].key, kTokens[i].english));
+    m_chkEnable.SetWindowText(PageText("spl_mask_enable", "Use mask for output file names"));
+    m_stFolderLabel.SetText(PageText("spl_mask_output_folder_settings", "Output folder settings") + QLatin1Char(':'));
+    m_rbLocations[0].SetWindowText(PageText("spl_mask_outfolder_save_where_input", "Save to the same folder as input file"));
+    m_rbLocations[1].SetWindowText(PageText("spl_mask_outfolder_save_where_last_saved", "Save to the last output folder"));
+    m_rbLocations[2].SetWindowText(PageText("spl_mask_outfolder_save_where_specified", "Save to the specified folder"));
+    m_btnChange.SetWindowText(PageText("spl_peaks_file_path_change", "Change"));
+    m_chkBrowse.SetWindowText(PageText("spl_browse_output", "Browse output folder on operation complete"));
     CheckMask();
 }
 
@@ -174,10 +160,10 @@ void COutputFilesMaskDlg::CheckMask()
     const QString result = ExpandOutputNameTemplate(text, COutputNameParams(m_strSampleName, 1));
     if (result.isEmpty()) {
         m_stSample.SetTextColor(kMaskErrorColor);
-        m_stSample.SetText(Lang("spl_mask_invalid_format", "Invalid mask's format"));
+        m_stSample.SetText(PageText("spl_mask_invalid_format", "Invalid mask's format"));
     } else if (result.size() >= kMaxResultName) {
         m_stSample.SetTextColor(kMaskErrorColor);
-        m_stSample.SetText(Lang("spl_mask_name_too_long", "Too long result file name"));
+        m_stSample.SetText(PageText("spl_mask_name_too_long", "Too long result file name"));
     } else {
         m_strMask = text;
         m_stSample.SetTextColor(kMaskSampleColor);
@@ -196,8 +182,8 @@ bool COutputFilesMaskDlg::WarnNoEnumeration(CWnd* owner)
     if (m_strMask.contains(QLatin1String("[n")))
         return true;
     CDlgYesNo ask(owner ? owner : this);
-    ask.m_strMessageText = Lang("spl_warn_mask_without_enumeration", "Mask doesn't contain enumeration entry!") +
-                           QStringLiteral("\r\n") + Lang("spl_warn_continue_question", "Continue anyway?");
+    ask.m_strMessageText = PageText("spl_warn_mask_without_enumeration", "Mask doesn't contain enumeration entry!") +
+                           QStringLiteral("\r\n") + PageText("spl_warn_continue_question", "Continue anyway?");
     ask.m_strCaption = QString::fromUtf16(kProductFullName);
     return ask.DoModal() == IDYES;
 }
@@ -271,8 +257,8 @@ void COutputFilesMaskDlg::ValidateFolderChoice()
 void COutputFilesMaskDlg::OnChangeFolder()
 {
     CBrowseFolderParams params(this, m_edFolder.GetWindowText(),
-                               Lang("spl_mask_default_out_folder", "Choose default output folder."),
-                               Lang("spl_err_invalid_folder", "Invalid folder specified!"));
+                               PageText("spl_mask_default_out_folder", "Choose default output folder."),
+                               PageText("spl_err_invalid_folder", "Invalid folder specified!"));
     QString folder;
     if (BrowseForFolder(params, folder, true) != SHELL_IDOK)
         return;

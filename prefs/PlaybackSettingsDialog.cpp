@@ -46,11 +46,6 @@ std::array<PreferenceBoxSpec, 6> RadioSpecs(bool evr)
     }};
 }
 
-QString Lang(const char* key, const char* english)
-{
-    return GetLanguageString(QString::fromLatin1(key), QString::fromUtf8(english));
-}
-
 } // namespace
 
 CPlaybackSettingsDialog::CPlaybackSettingsDialog(CWnd* parent, int osMajorVersion)
@@ -87,8 +82,8 @@ int CPlaybackSettingsDialog::DefaultAviDemuxer(int osMajorVersion)
 void CPlaybackSettingsDialog::UpdateTexts()
 {
     if (m_Titles[0]) {
-        m_Titles[0]->SetText(Lang("spl_video_renderer", "Video Renderer"));
-        m_Titles[1]->SetText(Lang("spl_avi_demuxer", "AVI Demultiplexer"));
+        m_Titles[0]->SetText(PageText("spl_video_renderer", "Video Renderer"));
+        m_Titles[1]->SetText(PageText("spl_avi_demuxer", "AVI Demultiplexer"));
     }
     CSwitchesPage::UpdateTexts();
 }

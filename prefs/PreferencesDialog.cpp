@@ -70,16 +70,6 @@ constexpr COLORREF kBorder = 0x808080;
 constexpr int kBottomBarHeight = 50;
 constexpr int kPageAreaHeight = 478;
 
-void RegisterWindowBitmaps()
-{
-    static const bool registered = [] {
-        RegisterBitmapResource(IDB_IMPORT_EXPORT_BUTTON, 24,
-                               [] { return DrawGlyphButtonStrip(180, 32, SkinGlyph::None, false); });
-        return true;
-    }();
-    (void)registered;
-}
-
 PreferencesFileChooser& Chooser()
 {
     static PreferencesFileChooser chooser;  // UI thread only
@@ -208,7 +198,6 @@ bool CCommonPreferencesDialog::CreatePage(size_t index)
 BOOL CCommonPreferencesDialog::OnInitDialog()
 {
     CDialog::OnInitDialog();
-    RegisterWindowBitmaps();
     setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
     setWindowModality(Qt::ApplicationModal);
     setAttribute(Qt::WA_OpaquePaintEvent);
@@ -378,6 +367,9 @@ void CCommonPreferencesDialog::showEvent(QShowEvent* e)
         return;
     CenterWindow();
     ShowCurrentPage();
+    // The keys start in the page list: Up and Down choose the page.
+    if (m_pTree)
+        m_pTree->setFocus();
 }
 
 void CCommonPreferencesDialog::ShowCurrentPage()

@@ -4,12 +4,18 @@
 #include <functional>
 
 #include "platform/win/Dialog.h"
+#include "platform/win/Gdi.h"
 
 // The colours of the preference windows and their pages.
 constexpr COLORREF kPageBackground = 0x313131;  // RGB (49, 49, 49)
 constexpr COLORREF kPageBand = 0x464646;        // RGB (70, 70, 70)
 constexpr COLORREF kPageFrame = 0x1A1A1A;       // RGB (26, 26, 26)
 constexpr COLORREF kPageLabelText = 0xE6E6E6;   // RGB (230, 230, 230)
+
+// A page's text in the interface language, and the same "in capitals".
+QString PageText(const char* key, const char* english);
+QString PageCaps(const char* key, const char* english);
+LOGFONTW PageFont(bool bold, int pixels = 12, const char* face = "Arial");
 
 class CPreferencesPage : public CDialog {
     Q_OBJECT

@@ -1,24 +1,14 @@
 #include "ProfileNameDialog.h"
 
+#include "app/UpdateDialog.h"
 #include "core/XMLLangTable.h"
 #include "resources/BitmapResources.h"
 
 namespace {
 
-LOGFONTW ArialFont(int pixels, int weight)
-{
-    LOGFONTW lf;
-    lf.lfFaceName = QStringLiteral("Arial");
-    lf.lfHeight = -pixels;
-    lf.lfWeight = weight;
-    lf.lfQuality = CLEARTYPE_QUALITY;
-    lf.lfPitchAndFamily = VARIABLE_PITCH | FF_SWISS;
-    return lf;
-}
-
 void SetupButton(CSkinButton& button, CWnd* parent, int id, UINT bitmapId, const QString& caption)
 {
-    const LOGFONTW font = ArialFont(12, FW_NORMAL);
+    const LOGFONTW font = ShellFont("Arial", -12, FW_NORMAL);
     button.Create(parent, QRect(0, 0, 1, 1), static_cast<UINT>(id), caption);
     button.SetBitmaps(bitmapId, FALSE);
     button.SetTextFont(&font);
@@ -41,14 +31,14 @@ BOOL CProfileNameDialog::OnInitDialog()
     SetBkColor(0x313131);
     setWindowTitle(QString::fromUtf16(kProductFullName));
     resize(300, 128);
-    const LOGFONTW labelFont = ArialFont(12, FW_BOLD);
+    const LOGFONTW labelFont = ShellFont("Arial", -12, FW_BOLD);
     m_label.Create(this, QRect(16, 12, 268, 18), IDC_PROFILE_NAME_LABEL);
     m_label.SetTextFont(&labelFont);
     m_label.SetTextColor(GetDialogViewInfo().textColor);
     m_label.SetBkColor(0x313131, TRUE);
     m_label.SetText(GetLanguageString(QStringLiteral("spl_profile_name"), QStringLiteral("Name of Profile")));
     m_edit.CreateEdit(ES_LEFT, QRect(16, 34, 268, 24), this, IDC_PROFILE_NAME);
-    const LOGFONTW editFont = ArialFont(12, FW_NORMAL);
+    const LOGFONTW editFont = ShellFont("Arial", -12, FW_NORMAL);
     m_edit.SetTextFont(&editFont);
     m_edit.SetBkColor(0x1A1A1A);
     m_edit.SetTextColor(0xF2EFED);

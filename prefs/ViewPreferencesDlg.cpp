@@ -36,11 +36,6 @@ const ColourRow kColourRows[3] = {
 };
 constexpr int IDC_TEXT_COLOR_TITLE = 1291;
 
-QString Lang(const char* key, const char* english)
-{
-    return GetLanguageString(QString::fromLatin1(key), QString::fromUtf8(english));
-}
-
 } // namespace
 
 // ---- CColorSwatch ----
@@ -104,9 +99,9 @@ CViewPreferencesDlg::CViewPreferencesDlg(CWnd* parent) : CSwitchesPage(IDD, pare
 void CViewPreferencesDlg::UpdateTexts()
 {
     if (m_Title) {
-        m_Title->SetText(Lang("spl_color_settings", "Text color settings:"));
+        m_Title->SetText(PageText("spl_color_settings", "Text color settings:"));
         for (int i = 0; i < 3; ++i)
-            m_Labels[i]->SetText(Lang(kColourRows[i].key, kColourRows[i].english));
+            m_Labels[i]->SetText(PageText(kColourRows[i].key, kColourRows[i].english));
     }
     CSwitchesPage::UpdateTexts();
 }

@@ -585,7 +585,7 @@ std::map<UINT, Entry> BuiltIn()
         {IDB_SCROLLBAR, {24, [] { return ScrollStrip(16); }}},
         {IDB_BUTTON_SECONDARY, {24, [] { return ButtonStrip(120, 34, false, 4); }}},
         {IDB_BUTTON_PRIMARY, {24, [] { return ButtonStrip(120, 34, true, 4); }}},
-        {407, {24, [] { return ButtonStrip(150, 26, false, 4); }}},  // preference pages: Reset to Defaults
+        {407, {24, [] { return ButtonStrip(180, 30, false, 4); }}},  // preferences: Import, Export, the pages' Reset
         {585, {24, [] { return ButtonStrip(120, 34, false, 4); }}},  // about box: three buttons fit 399 pixels
         {586, {24, [] { return ButtonStrip(150, 34, false, 4); }}},
         {588, {24, [] { return ComboButton(150, 26); }}},

@@ -682,6 +682,103 @@ def compress(numbers):
     return " ".join(runs) or "none"
 
 
+# The preferences window's page list and page area (window coordinates), the control page's
+# place in the list and its box "Show message after saving screenshot".
+PREFS_PAGE_AREA = (239, 72)
+CONTROL_PAGE_INDEX = 6
+SCREENSHOT_BOX = (16, 24, 20, 19)
+
+
+def config_files(home):
+    found = []
+    for folder, _, files in os.walk(home):
+        found += [os.path.join(folder, f) for f in files if f == "config.xml"]
+    return found
+
+
+def open_preferences(app):
+    """Ctrl+P in the main window; the preferences window once it is up and has the keys."""
+    app.focus()
+    app.desk.key("ctrl+p")
+    wid, _ = app.wait_dialog("the preferences window after Ctrl+P")
+    rect = next(r for w, _, r in app.dialogs() if w == wid)
+    app.desk.park_pointer()
+    return wid, rect
+
+
+def settled_rect(desk, rect, what, changed_from=None):
+    """The pixels of rect once they stay the same for SETTLED_S (and differ from changed_from)."""
+    state = {"last": None, "since": 0.0}
+
+    def still():
+        now = desk.grab(rect)
+        if changed_from is not None and now.data == changed_from.data:
+            state["last"] = None
+            return None
+        if state["last"] is None or now.data != state["last"].data:
+            state["last"], state["since"] = now, time.monotonic()
+            return None
+        return now if time.monotonic() - state["since"] >= SETTLED_S else None
+    return wait_for(what, still, REACT_S)
+
+
+def preferences_keys_and_restart(desk):
+    """Ctrl+P opens the preferences window with the keys in its page list (Down and Up change
+    the page); Esc closes it and writes config.xml; a box ticked on the control page is still
+    ticked after a restart."""
+    app = Vantorel(desk, [])
+    app.wait_main_window()
+    wid, rect = open_preferences(app)
+    x, y, w, h = rect
+    area = (x + PREFS_PAGE_AREA[0], y + PREFS_PAGE_AREA[1], w - PREFS_PAGE_AREA[0] - 9, 300)
+    first = settled_rect(desk, area, "the first page shown")
+    desk.key("Down")
+    second = settled_rect(desk, area, "another page after Down", changed_from=first)
+    desk.key("Up")
+    back = settled_rect(desk, area, "the first page again after Up", changed_from=second)
+    if back.data != first.data:
+        raise StepFailed("Up did not bring the first page back")
+
+    desk.key(*["Down"] * CONTROL_PAGE_INDEX)
+    settled_rect(desk, area, "the control page", changed_from=first)
+    bx, by, bw, bh = SCREENSHOT_BOX
+    box = (area[0] + bx, area[1] + by, bw, bh)
+    before = desk.grab(box)
+    desk.run(["xdotool", "mousemove", "--window", wid, str(PREFS_PAGE_AREA[0] + bx + 8), str(PREFS_PAGE_AREA[1] + by + 9),
+              "click", "1"])
+    desk.park_pointer()
+    ticked = settled_rect(desk, box, "the box's mark after the click", changed_from=before)
+
+    stamps = {f: os.stat(f).st_mtime_ns for f in config_files(desk.home)}
+    desk.activate(wid)
+    desk.key("Escape")
+    app.wait_no_dialog("the preferences window closed by Escape")
+    written = [f for f in config_files(desk.home) if os.stat(f).st_mtime_ns != stamps.get(f)]
+    if not written:
+        raise StepFailed(f"Escape closed the window but wrote no config.xml under {desk.home}")
+    print(f"config.xml written: {written}")
+
+    app.focus()
+    desk.key("alt+F4")
+    wait_for("the program to end after Alt+F4", lambda: app.proc.poll() is not None, START_S)
+    if app.proc.returncode != 0:
+        raise StepFailed(f"the program ended with {app.proc.returncode}")
+
+    again = Vantorel(desk, [], log="vantorel-second")
+    again.wait_main_window()
+    wid, rect = open_preferences(again)
+    x, y, w, h = rect
+    area = (x + PREFS_PAGE_AREA[0], y + PREFS_PAGE_AREA[1], w - PREFS_PAGE_AREA[0] - 9, 300)
+    first = settled_rect(desk, area, "the window shown again")
+    desk.key("Home", *["Down"] * CONTROL_PAGE_INDEX)
+    settled_rect(desk, area, "the control page after the restart")
+    now = desk.grab((area[0] + bx, area[1] + by, bw, bh))
+    if now.data != ticked.data:
+        save_png(now, os.path.join(desk.evidence_dir, "box-after-restart.png"))
+        save_png(ticked, os.path.join(desk.evidence_dir, "box-ticked.png"))
+        raise StepFailed("the box changed on the control page is not as it was left after a restart")
+
+
 CASES = {
     "OpensMp4FromTheCommandLine": lambda d: opens_from_the_command_line(d, "mp4_h264_2aac.mp4", "mkv_h264_aac_lang.mkv"),
     "OpensMkvFromTheCommandLine": lambda d: opens_from_the_command_line(d, "mkv_h264_aac_lang.mkv", "ts_h264_aac.ts"),
@@ -694,6 +791,7 @@ CASES = {
     "OpenFilterListsEveryKind": open_filter_lists_every_kind,
     "MessageBoxFitsItsText": message_box_fits_its_text,
     "InstalledProgramOpensAFile": installed_program_opens_a_file,
+    "PreferencesKeysAndRestart": preferences_keys_and_restart,
 }
 
 

@@ -5,7 +5,6 @@
 #include <QMenu>
 #include <QProcess>
 #include <QTest>
-#include <memory>
 #include <gtest/gtest.h>
 
 #include "Fixtures.h"
@@ -19,7 +18,6 @@
 namespace {
 
 constexpr int kNavigationMenu = 3;
-constexpr int kToolsMenu = 5;
 const QString kFixture = QStringLiteral("mp4_h264_2aac.mp4");
 // Set for the child run: the home of the first start.
 constexpr char kSecondStartHome[] = "VANTOREL_HOTKEY_SECOND_START_HOME";
@@ -58,42 +56,8 @@ protected:
         CPreferencesDialog* preferences = View().GetPreferences();
         preferences->GetHotKeyPage()->ResetToDefaultProfile();
         preferences->UpdateAllMenus();
-        m_pOwnPage.reset();
         MainWindowTest::TearDown();
     }
-
-    // Tools > Preferences and its hot-key page. While the window holds no pages, a page of the
-    // test's own stands in, given the window's profiles and menus as the window gives them.
-    CHotKeyDialog* OpenHotKeyPage()
-    {
-        EXPECT_TRUE(ChooseFromMenu(kToolsMenu, ID_PREFERENCES));
-        CPreferencesDialog* preferences = View().GetPreferences();
-        if (auto* page = preferences->GetPageAs<CAllHotKeysDialog>())
-            return page;
-        m_pOwnPage = std::make_unique<CAllHotKeysDialog>();
-        m_pOwnPage->SetProfiles(preferences->GetHotKeyPage());
-        m_pOwnPage->m_fnKeyChanged = [preferences](size_t index, const QString& text) { preferences->UpdateItemMenus(index, text); };
-        m_pOwnPage->CreateModeless();
-        m_pOwnPage->show();
-        return m_pOwnPage.get();
-    }
-
-    // Close: the window hides and writes its file; the stand-in page's window is the test.
-    void ClosePreferences()
-    {
-        CPreferencesDialog* preferences = View().GetPreferences();
-        if (m_pOwnPage) {
-            m_pOwnPage->hide();
-            ASSERT_TRUE(preferences->SaveConfig(QStringLiteral("config.xml")));
-        } else if (CWnd* close = preferences->GetDlgItem(IDCANCEL)) {
-            QTest::mouseClick(close, Qt::LeftButton);
-        } else {
-            ADD_FAILURE() << "the preferences window has no Close button";
-        }
-        QApplication::setActiveWindow(&Frame());
-    }
-
-    std::unique_ptr<CAllHotKeysDialog> m_pOwnPage;
 };
 
 } // namespace
@@ -101,7 +65,7 @@ protected:
 TEST_F(HotKeyProfileRoad, PlayPauseOnF9FromTheHotKeyPageToTheNextStart)
 {
     VANTOREL_REQUIRE_FIXTURE(kFixture);
-    CHotKeyDialog* page = OpenHotKeyPage();
+    CHotKeyDialog* page = OpenPreferencesPage<CAllHotKeysDialog>();
     ASSERT_TRUE(page);
     onDialog = [](CDialog* d) {
         auto* names = qobject_cast<CProfileNameDialog*>(d);

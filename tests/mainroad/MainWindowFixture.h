@@ -12,6 +12,7 @@
 #include <utility>
 #include <gtest/gtest.h>
 
+#include "app/FrameCommands.h"
 #include "app/MainFrame.h"
 #include "app/MediaGraphComponents.h"
 #include "app/VantorelApp.h"
@@ -21,10 +22,13 @@
 #include "components/slider/SliderRecords.h"
 #include "components/thumbnail/ThumbNail.h"
 #include "controls/MessageBoxes.h"
+#include "controls/SkinTabs.h"
 #include "platform/dshow/qt/QtRenderers.h"
 #include "platform/registry/RegistryStore.h"
 #include "platform/shell/FileDialogs.h"
 #include "platform/win/Menu.h"
+#include "prefs/CommonPreferencesDialog.h"
+#include "workspace/VantorelAppView.h"
 #include "workspace/WorkspaceEditing.h"
 
 #include "MainWindowDriver.h"
@@ -132,6 +136,52 @@ protected:
         }
         ADD_FAILURE() << "no fragment was cut";
         return {0.0, 0.0};
+    }
+
+    // Tools > Preferences, then the page's entry clicked in the window's page list; the page
+    // once it is the one shown, else null.
+    template <class Page>
+    static Page* OpenPreferencesPage()
+    {
+        constexpr int kToolsMenu = 5;
+        EXPECT_TRUE(ChooseFromMenu(kToolsMenu, ID_PREFERENCES));
+        CPreferencesDialog* window = View().GetPreferences();
+        if (!window || !QTest::qWaitFor([window] { return window->isVisible(); }, 5000) ||
+            !QTest::qWaitForWindowExposed(window)) {
+            ADD_FAILURE() << "Tools > Preferences showed no window";
+            return nullptr;
+        }
+        auto* list = window->findChild<CPreferenceTree*>();
+        Page* page = window->GetPageAs<Page>();
+        if (!list || !page) {
+            ADD_FAILURE() << "the window has no page list or no such page";
+            return nullptr;
+        }
+        // The list holds the created entries in the window's order.
+        int index = 0;
+        for (const PreferencesPageEntry& entry : window->GetPageEntries()) {
+            if (entry.pPage == page)
+                break;
+            index += entry.pPage ? 1 : 0;
+        }
+        CSkinPushButton* item = list->GetButton(index);
+        if (!item)
+            return nullptr;
+        QTest::mouseClick(item, Qt::LeftButton);
+        EXPECT_EQ(window->GetCurrentPage(), page) << "the entry's click did not show its page";
+        EXPECT_TRUE(page->isVisible());
+        return window->GetCurrentPage() == page && page->isVisible() ? page : nullptr;
+    }
+
+    // The window's Close button: the window hides and writes its file.
+    static void ClosePreferences()
+    {
+        CPreferencesDialog* window = View().GetPreferences();
+        CWnd* close = window ? window->GetDlgItem(IDCANCEL) : nullptr;
+        ASSERT_TRUE(close) << "the preferences window has no Close button";
+        QTest::mouseClick(close, Qt::LeftButton);
+        EXPECT_FALSE(window->isVisible());
+        QApplication::setActiveWindow(&Frame());
     }
 
     static bool VideoShown() { return mainroad::VideoShown(); }

@@ -85,12 +85,9 @@ TEST_F(OutputMask, SavesAreNamedByTheMaskAlsoAfterARestart)
     const QString fixture = QStringLiteral("mkv_h264_aac.mkv");
     VANTOREL_REQUIRE_FIXTURE(fixture);
     ASSERT_TRUE(Start());
-    COutputFilesMaskDlg* page = View().GetOutputMaskPage();
-    if (!page)
-        GTEST_SKIP() << "the output files page is reached through the preferences window";
-
     // On the page: tick "Use mask", type the mask; Close saves the preference file.
-    page->show();
+    COutputFilesMaskDlg* page = OpenPreferencesPage<COutputFilesMaskDlg>();
+    ASSERT_TRUE(page);
     CWnd* enable = page->Control(IDC_MASK_ENABLE);
     QTest::mouseClick(enable, Qt::LeftButton, Qt::NoModifier, enable->rect().center());
     QCoreApplication::processEvents();
@@ -99,8 +96,7 @@ TEST_F(OutputMask, SavesAreNamedByTheMaskAlsoAfterARestart)
     edit->selectAll();
     QTest::keyClicks(edit, QStringLiteral("[source]_part[n:2]"));
     ASSERT_TRUE(page->IsMaskEnableChecked());
-    page->hide();
-    ASSERT_TRUE(View().GetPreferences()->SaveConfig(View().GetPreferences()->m_strFileName));
+    ClosePreferences();
 
     const QString expected = QStringLiteral("mkv_h264_aac_part01.mkv");
     for (int run = 0; run < 2; ++run) {
@@ -126,8 +122,7 @@ TEST_F(OutputMask, TheSaveDialogsBoxesReachThePageAndThePreferenceFile)
     VANTOREL_REQUIRE_FIXTURE(fixture);
     ASSERT_TRUE(Start());
     COutputFilesMaskDlg* page = View().GetOutputMaskPage();
-    if (!page)
-        GTEST_SKIP() << "the output files page is reached through the preferences window";
+    ASSERT_TRUE(page);
     ASSERT_TRUE(OpenThroughMenu(FixturePath(fixture)));
 
     // The user ticks "Browse output file(s)" and "Use mask" in the dialog, then cancels it.
@@ -160,8 +155,7 @@ TEST_F(OutputMask, TheSaveDialogOpensInTheFolderThePageChose)
     VANTOREL_REQUIRE_FIXTURE(fixture);
     ASSERT_TRUE(Start());
     COutputFilesMaskDlg* page = View().GetOutputMaskPage();
-    if (!page)
-        GTEST_SKIP() << "the output files page is reached through the preferences window";
+    ASSERT_TRUE(page);
     ASSERT_TRUE(OpenThroughMenu(FixturePath(fixture)));
     const QString source = QFileInfo(FixturePath(fixture)).absolutePath() + QLatin1Char('/');
     QTemporaryDir specified;
@@ -195,8 +189,7 @@ TEST_F(OutputMask, CustomizeShowsThePageAndTheNameFollowsIt)
     VANTOREL_REQUIRE_FIXTURE(fixture);
     ASSERT_TRUE(Start());
     COutputFilesMaskDlg* page = View().GetOutputMaskPage();
-    if (!page)
-        GTEST_SKIP() << "the output files page is reached through the preferences window";
+    ASSERT_TRUE(page);
     page->SetMaskEnableCheck(true);
     ASSERT_TRUE(OpenThroughMenu(FixturePath(fixture)));
 

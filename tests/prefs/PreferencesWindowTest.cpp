@@ -211,11 +211,38 @@ TEST_F(PreferencesWindow, ShowingSwitchingAndClosingExchangeWithTheOwner)
     }
 }
 
+TEST_F(PreferencesWindow, ThePageListTakesTheKeys)
+{
+    auto main = Make<CPreferencesDialog>();
+    ShowAndWait(*main);
+    QApplication::setActiveWindow(main.get());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Tree(*main)->hasFocus(); }, 2000)) << "the keys start in the page list";
+    const struct {
+        Qt::Key key;
+        UINT shown;
+    } steps[] = {
+        {Qt::Key_Down, 320}, {Qt::Key_Down, 464}, {Qt::Key_Up, 320}, {Qt::Key_End, 508},
+        {Qt::Key_Down, 508}, {Qt::Key_Home, 284}, {Qt::Key_Up, 284},
+    };
+    for (const auto& step : steps) {
+        QTest::keyClick(Focused(*main), step.key);
+        EXPECT_EQ(main->GetCurrentPage(), main->GetPage(step.shown)) << step.shown;
+        EXPECT_TRUE(main->GetPage(step.shown)->isVisible()) << step.shown;
+    }
+    // After a click on an entry the keys stay with the list.
+    QTest::mouseClick(Tree(*main)->GetButton(4), Qt::LeftButton);
+    QTest::keyClick(Focused(*main), Qt::Key_Down);
+    EXPECT_EQ(main->GetCurrentPage(), main->GetPage(423));
+    main->hide();
+}
+
 TEST_F(PreferencesWindow, PaintsItsFrameAndMovesByItsBody)
 {
     auto main = Make<CPreferencesDialog>();
     ShowAndWait(*main);
     EXPECT_EQ(main->size(), QSize(810, 633));
+    // The control page leaves most of the page area bare.
+    main->SelectPageByTemplate(424);
     const QImage shot = main->grab().toImage();
     struct Pixel {
         const char* what;
@@ -226,7 +253,8 @@ TEST_F(PreferencesWindow, PaintsItsFrameAndMovesByItsBody)
                                               {"border inside", {1, 1}, {128, 128, 128}},
                                               {"background", {400, 10}, {49, 49, 49}},
                                               {"bottom bar", {100, 633 - 10}, {70, 70, 70}},
-                                              {"page area frame", {238, 300}, {26, 26, 26}}})
+                                              {"page area frame", {238, 300}, {26, 26, 26}},
+                                              {"page background", {500, 400}, {49, 49, 49}}})
         EXPECT_EQ(shot.pixelColor(p.at), p.color) << p.what;
 
     const QPoint start = main->pos();
