@@ -352,6 +352,8 @@ public:
     // The library pane's side (ViewLibraryGrid.cpp): the grid shows the library list again
     // after every change of it.
     void RebuildLibraryGrid();
+    // The full analysis of a library file (its streams): its row and the menus follow it.
+    void SetLibraryItemAnalysis(const QString& path, const CMediaTypeChecker& analysis);
     void MoveLibraryItem(int32_t draggedId, int32_t targetId, bool after);
     void OnSearchTextChanged(const QString& text);
     void UpdateLibraryViewModeButtons();

@@ -240,15 +240,15 @@ int CVantorelAppView::LayoutLibraryPane(int T, int L, int w, int column, int map
     return libraryRight;
 }
 
-// The header row from the right, left of the hide bar. The library's own controls (its views,
-// search and add-files button) are placed, and show with the library's content.
+// The header row from the right, left of the hide bar: the two views, the search field, the
+// add-files button, then the title in what is left.
 void CVantorelAppView::LayoutLibraryHeader(int T, int column, int library)
 {
     const int k = Scale();
     const bool shown = IsLibraryShown();
     const int t = BarThickness(GetControl(IDC_HIDE_LIBRARY_BUTTON));
     const int libraryRight = column + library;
-    const bool libraryControls = false;
+    const bool libraryControls = !m_bFullScreen;
     const int searchMin = 100 * k;
     const int views = ControlSize(IDC_LIBRARY_EXTENDED_VIEW).width() + ControlSize(IDC_LIBRARY_SIMPLE_VIEW).width();
     const int add = ControlSize(IDC_ADD_LIBRARY_FILES_BUTTON).width();

@@ -40,6 +40,7 @@ void CVantorelAppView::CreateLibraryGrid()
     grid->SetLargeUI(m_bLargeInterface);
     grid->m_onMoveRecord = [this](int32_t dragged, int32_t target, bool after) { MoveLibraryItem(dragged, target, after); };
     grid->m_onAddFiles = [this] { PostMessage(WM_COMMAND, ID_OPEN_MEDIA_FILE, 0); };
+    grid->SetIndexingRuns(EngineIndexingRuns(GetFilterProfile()));
     m_pLibraryGrid = grid;
     if (auto* search = qobject_cast<CSkinSearchCtrl*>(GetControl(IDC_SEARCH_FIELD))) {
         m_pLibrarySearch = std::make_unique<CLibrarySearchCallback>(*this);
@@ -64,6 +65,15 @@ void CVantorelAppView::RebuildLibraryGrid()
     }
     grid->viewport()->update();
     EnableIndexMPEG2Item(IsFirstLibraryItemMpegVideo());
+}
+
+void CVantorelAppView::SetLibraryItemAnalysis(const QString& path, const CMediaTypeChecker& analysis)
+{
+    MediaLibraryItem* record = FindLibraryItemByName(m_MediaLibraryItems, path);
+    if (!record)
+        return;
+    record->m_MediaInfo = analysis;
+    RebuildLibraryGrid();
 }
 
 bool CVantorelAppView::IsFirstLibraryItemMpegVideo() const

@@ -458,6 +458,9 @@ void CWorkspaceSaveCommands::OnAnalysed(std::shared_ptr<CMediaTypeChecker> analy
     if (!m_editing.IsFileLoaded())
         return;
     m_pAnalysis = std::move(analysis);
+    // The player only learnt the file's type; the library's row needs its streams.
+    if (m_pAnalysis)
+        m_view.SetLibraryItemAnalysis(m_view.GetInputFileName(), *m_pAnalysis);
     BuildStreamSelection();
     DecideFrameAccuracy(false, true);
 }
