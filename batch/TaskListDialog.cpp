@@ -257,7 +257,7 @@ int CTaskListDialog::CheckOutputNameClash(const QVL_TimeLine& task, int exemptIn
     if (m_bRunning)
         return 0;
     const QString output = task.groups.empty() ? QString() : task.groups.front().output;
-    if (output.isEmpty())
+    if (output.isEmpty() || !m_SourceUses.contains(output.toCaseFolded()))
         return 1;
     for (int i = 0; i < GetTaskCount(); ++i) {
         if (i == exemptIndex)
@@ -280,6 +280,19 @@ int CTaskListDialog::CheckOutputNameClash(const QVL_TimeLine& task, int exemptIn
     return 1;
 }
 
+void CTaskListDialog::CountSources(const QVL_TimeLine& task, int delta)
+{
+    for (const QString& source : AllSources(task)) {
+        const QString key = source.toCaseFolded();
+        const auto it = m_SourceUses.find(key);
+        const int uses = (it == m_SourceUses.end() ? 0 : it.value()) + delta;
+        if (uses > 0)
+            m_SourceUses.insert(key, uses);
+        else if (it != m_SourceUses.end())
+            m_SourceUses.erase(it);
+    }
+}
+
 int CTaskListDialog::AddTask(std::unique_ptr<QVL_TimeLine> task)
 {
     if (m_bRunning || !task)
@@ -290,6 +303,7 @@ int CTaskListDialog::AddTask(std::unique_ptr<QVL_TimeLine> task)
     default: break;
     }
     const bool resolved = Resolved(*task, false);
+    CountSources(*task, 1);
     m_Tasks.push_back(std::move(task));
     m_unresolved.push_back(!resolved);
     const int row = m_TaskList.AddRow(m_Tasks.back().get());
@@ -312,6 +326,8 @@ int CTaskListDialog::ReplaceTask(int index, std::unique_ptr<QVL_TimeLine> task, 
         default: break;
         }
     }
+    CountSources(*m_Tasks[static_cast<size_t>(index)], -1);
+    CountSources(*task, 1);
     m_Tasks[static_cast<size_t>(index)] = std::move(task);
     m_unresolved[static_cast<size_t>(index)] = !Resolved(*m_Tasks[static_cast<size_t>(index)], false);
     RefreshRow(index);
@@ -410,6 +426,7 @@ void CTaskListDialog::ClearTaskList()
     m_TaskList.ClearRows();
     m_TaskList.SetCurSel(-1);
     m_Tasks.clear();
+    m_SourceUses.clear();
     m_unresolved.clear();
 }
 
@@ -441,6 +458,7 @@ HRESULT CTaskListDialog::LoadTaskList(const QString& path)
     for (QVL_TimeLine& task : loaded) {
         auto owned = std::make_unique<QVL_TimeLine>(std::move(task));
         const bool resolved = Resolved(*owned, true);
+        CountSources(*owned, 1);
         m_Tasks.push_back(std::move(owned));
         m_unresolved.push_back(!resolved);
         const int row = m_TaskList.AddRow(m_Tasks.back().get());
@@ -454,6 +472,7 @@ HRESULT CTaskListDialog::LoadTaskList(const QString& path)
                        4);
     m_bSaved = true;
     SetTaskListFileName(path);
+    TellChanged();
     return SUCCEEDED(hr) ? S_OK : hr;
 }
 
@@ -489,6 +508,7 @@ int CTaskListDialog::SaveTaskList(const QString& path, bool keepName, bool selec
     if (!keepName) {
         m_bSaved = true;
         SetTaskListFileName(path);
+        TellChanged();
     }
     return 1;
 }
@@ -578,6 +598,7 @@ void CTaskListDialog::OnDeleteSelectedTasks()
     int last = -1;
     for (size_t k = 0; k < rows.size(); ++k) {
         const int index = rows[k] - static_cast<int>(k);
+        CountSources(*m_Tasks[static_cast<size_t>(index)], -1);
         m_Tasks.erase(m_Tasks.begin() + index);
         m_unresolved.erase(m_unresolved.begin() + index);
         m_TaskList.DeleteRow(index);

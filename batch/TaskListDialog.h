@@ -6,6 +6,7 @@
 // while running), and the view answers through the operations below.
 //
 // UI thread only. The manager owns its tasks.
+#include <QHash>
 #include <QPointer>
 #include <QString>
 #include <QStringList>
@@ -75,7 +76,7 @@ enum : UINT {
 class ITaskListOwner {
 public:
     virtual ~ITaskListOwner() = default;
-    // The list changed: marked unsaved and its backup written.
+    // The list changed, was saved or was loaded: its backup follows.
     virtual void OnBatchListChanged() = 0;
     // Locates missing sources and creates missing output folders; false when a source is still
     // missing (the task is kept, marked and not run).
@@ -192,6 +193,10 @@ private:
     bool m_bLogShown = false;
     std::vector<std::unique_ptr<QVL_TimeLine>> m_Tasks;
     std::vector<bool> m_unresolved;        // per task: sources missing at the last check
+    // How many clips of all tasks read each source (case-folded): the clash check looks an
+    // output up here and walks the tasks only on a hit.
+    QHash<QString, int> m_SourceUses;
+    void CountSources(const QVL_TimeLine& task, int delta);
     std::vector<int> m_pSavedTaskIndex;    // list index of each task of the last save
     QStringList m_DroppedFiles;
     std::unique_ptr<CPreferencesBatchManagerDialog> m_Preferences;

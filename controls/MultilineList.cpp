@@ -240,8 +240,10 @@ int CMultilineList::SetTableSize(int columns, int rows)
 {
     if (columns == m_nCols && rows == m_nRows)
         return m_nCols;
-    for (auto it = m_cells.begin(); it != m_cells.end();)
-        it = it->first.first >= columns || it->first.second >= rows ? m_cells.erase(it) : std::next(it);
+    // Only a smaller table drops cells: growing one row at a time stays independent of its size.
+    if (columns < m_nCols || rows < m_nRows)
+        for (auto it = m_cells.begin(); it != m_cells.end();)
+            it = it->first.first >= columns || it->first.second >= rows ? m_cells.erase(it) : std::next(it);
     const bool fewerColumns = columns < m_nCols;
     if (fewerColumns)
         m_columns.erase(m_columns.lower_bound(columns), m_columns.end());

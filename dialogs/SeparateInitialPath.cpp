@@ -142,6 +142,9 @@ void CDialogSaveFile::SetSaveOptions(const OutputFileParams& params, COutputFile
         m_options.push_back({id, std::move(text), checkBox, checked, enabled, line, column, whole});
     };
     if (extended) {
+        if (params.offerStartLater)
+            add(IDC_SAVEFILE_DONT_START_NOW, Lang("spl_dont_start_now", "Don't start now"), true,
+                params.dontStartNow != 0, true, 0, false);
         add(IDC_SAVEFILE_BROWSE_OUTPUT, Lang("spl_browse_output", "Browse output file(s)"), true, params.browseOutput != 0,
             true, 1, false);
         ++line;

@@ -76,6 +76,7 @@ struct OutputFileParams {
     uint32_t saveKeptFragments = 0;
     uint32_t saveCutFragments = 0;
     const engine::SaveFilterMap* pFilterMap = nullptr;  // the filter's types; not owned
+    bool offerStartLater = false;  // the extended templates show the start-later box
 };
 
 // Templates and controls of the save dialog's options.
@@ -88,6 +89,7 @@ constexpr int IDC_SAVEFILE_SAVE_ALL_CUT = 1233;
 constexpr int IDC_SAVEFILE_USE_MASK = 1190;
 constexpr int IDC_SAVEFILE_CUSTOMIZE = 1125;
 constexpr int IDC_SAVEFILE_SELECT_STREAMS = 1322;
+constexpr int IDC_SAVEFILE_DONT_START_NOW = 1376;
 
 // The dialog that names the output of a save. It accepts a name that does not exist yet. With
 // save options it offers the output-name mask, the output's folder in the file manager, one file
@@ -103,7 +105,11 @@ public:
     void SetSaveOptions(const OutputFileParams& params, COutputFilesMaskDlg* maskPage);
     int DoModal() override;
     int GetTemplate() const { return m_nTemplate; }
-    uint32_t GetDontStartNow() const { return m_params.dontStartNow; }
+    // The start-later box as the user left it; the record's value where the template has none.
+    uint32_t GetDontStartNow() const
+    {
+        return Find(IDC_SAVEFILE_DONT_START_NOW) ? uint32_t(IsChecked(IDC_SAVEFILE_DONT_START_NOW)) : m_params.dontStartNow;
+    }
     bool GetSaveKeptFragments() const { return IsChecked(IDC_SAVEFILE_SAVE_ALL_KEEP); }
     bool GetSaveCutFragments() const { return IsChecked(IDC_SAVEFILE_SAVE_ALL_CUT); }
     // The 1-based save-as type chosen last.

@@ -111,6 +111,10 @@ public:
     virtual bool HasBatchManager() { return false; }
     virtual bool IsBatchListModified() { return false; }
     virtual void SaveBatchList() {}
+    // The batch list's save question answered Don't Save: its backup goes.
+    virtual void DropBatchListChanges() {}
+    // The batch manager's list changed, was saved or loaded.
+    virtual void OnBatchListChanged() {}
     virtual bool HasJoinManager() { return false; }
     virtual bool IsJoinListModified() { return false; }
     virtual void SaveJoinList() {}

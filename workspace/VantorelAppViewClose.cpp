@@ -169,6 +169,8 @@ bool CVantorelAppView::AskSaveBatchList()
             return false;
         if (answer == IDYES)
             m_pParts->SaveBatchList();
+        else
+            m_pParts->DropBatchListChanges();
     }
     return true;
 }

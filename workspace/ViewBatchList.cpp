@@ -41,11 +41,11 @@ bool AskYesNo(CWnd* parent, const QString& text)
 // What the batch manager asks of the view directly.
 class CViewBatchOwner final : public ITaskListOwner {
 public:
-    CViewBatchOwner(QWidget* boxOwner, std::function<bool()> isCurrent)
-        : m_pBoxOwner(boxOwner), m_fnIsCurrent(std::move(isCurrent))
+    CViewBatchOwner(QWidget* boxOwner, std::function<bool()> isCurrent, std::function<void()> changed)
+        : m_pBoxOwner(boxOwner), m_fnIsCurrent(std::move(isCurrent)), m_fnChanged(std::move(changed))
     {
     }
-    void OnBatchListChanged() override {}
+    void OnBatchListChanged() override { m_fnChanged(); }
     bool ValidateTimelinePaths(QVL_TimeLine& task) override
     {
         return CWorkspaceProjects::ValidateTimelinePaths(task, m_pBoxOwner);
@@ -55,6 +55,7 @@ public:
 private:
     QWidget* m_pBoxOwner;
     std::function<bool()> m_fnIsCurrent;
+    std::function<void()> m_fnChanged;
 };
 
 QString TaskOutputs(const QVL_TimeLine& task)
@@ -71,7 +72,9 @@ QString TaskOutputs(const QVL_TimeLine& task)
 
 void CVantorelAppView::CreateBatchManager()
 {
-    m_pBatchOwner = std::make_unique<CViewBatchOwner>(this, [this] { return m_pParts->IsCurrentTimelineSameAsSelectedTask(); });
+    m_pBatchOwner = std::make_unique<CViewBatchOwner>(
+        this, [this] { return m_pParts->IsCurrentTimelineSameAsSelectedTask(); },
+        [this] { m_pParts->OnBatchListChanged(); });
     m_pBatchManager = std::make_unique<CTaskListDialog>(this);
     m_pBatchManager->SetTaskListOwner(m_pBatchOwner.get());
     m_pBatchManager->CreateModeless();
@@ -105,6 +108,17 @@ bool CWorkspaceEditing::IsBatchListModified()
 void CWorkspaceEditing::SaveBatchList()
 {
     m_pProjects->SaveTaskList(false);
+}
+
+void CWorkspaceEditing::DropBatchListChanges()
+{
+    m_pProjects->DropBatchListBackup();
+}
+
+void CWorkspaceEditing::OnBatchListChanged()
+{
+    if (m_pProjects)
+        m_pProjects->BackupBatchList();
 }
 
 void CWorkspaceEditing::AddBatchLogLine(const QString& text, int kind)

@@ -417,6 +417,8 @@ void CWorkspaceEditing::OnSaveMediaFileAs(bool ask)
     params.filterIndex = engine::FindSaveFilterIndex(filter, engine::SplitOutputPath(proposed).ext);
     params.defaultName = proposed;
     params.pFilterMap = &map;
+    params.dontStartNow = m_pSaveCommands ? m_pSaveCommands->OutputMode() : 0;
+    params.offerStartLater = m_pSaveCommands && m_view.GetBatchManager();
     m_view.SetSaveDialogOptions(dialog, params, counter);
     if (dialog.DoModal() != SHELL_IDOK)
         return;
@@ -424,6 +426,13 @@ void CWorkspaceEditing::OnSaveMediaFileAs(bool ask)
     if (output.isEmpty())
         return;
     m_view.SetOutputFileName(output);
+    if (params.offerStartLater) {
+        m_pSaveCommands->SetOutputMode(dialog.GetDontStartNow() ? 1 : 0);
+        if (m_pSaveCommands->OutputMode() == 1) {
+            m_pSaveCommands->QueueKept(output);
+            return;
+        }
+    }
 
     // Built as every save command builds its task: the chosen streams, the frame-accuracy item
     // and, for a timeline of clips, the clips' own source files. The run asks before it

@@ -65,6 +65,8 @@ public:
     bool HasBatchManager() override;
     bool IsBatchListModified() override;
     void SaveBatchList() override;
+    void DropBatchListChanges() override;
+    void OnBatchListChanged() override;
     void AddBatchLogLine(const QString& text, int kind) override;
     void OnBatchRequest(int code, WPARAM wParam) override;
     bool IsCurrentTimelineSameAsSelectedTask() override;

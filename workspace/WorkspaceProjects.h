@@ -14,6 +14,7 @@
 #include <QStringList>
 #include <QTimer>
 #include <functional>
+#include <limits>
 #include <map>
 #include <memory>
 #include <optional>
@@ -113,6 +114,10 @@ public:
     CDialogProjectFilesRecovery* GetRecoveryDialog() const { return m_pRecovery.data(); }
     void SetBackupInterval(int ms) { m_BackupTimer.setInterval(ms); }
     QString GetBackupPath() const { return m_pBackups->GetPath(m_nLiveItem); }
+    // The batch manager's list: an unsaved list with tasks has a backup, any other none.
+    void BackupBatchList();
+    void DropBatchListBackup() { m_pBackups->Delete(kBatchListBackupItem); }
+    QString GetBatchBackupPath() const { return m_pBackups->GetPath(kBatchListBackupItem); }
     // A backup write is queued or running.
     bool IsBackupBusy() const { return m_pBackups->IsBusy(); }
 
@@ -162,6 +167,8 @@ private:
     bool m_bApplying = false;
     bool m_bRestoringStreams = false;  // the loaded project's file re-opens on its streams
 
+    // The batch list's backup shares the worker under an item no tab has.
+    static constexpr int kBatchListBackupItem = std::numeric_limits<int>::min();
     int m_nLiveItem = -1;                  // the tab whose project the members above are
     std::map<int, ItemProject> m_Items;   // the projects of the other tabs
 

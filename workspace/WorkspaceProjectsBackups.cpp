@@ -5,9 +5,11 @@
 #include "ProjectBackupWorker.h"
 #include "VantorelAppView.h"
 #include "WorkspaceEditing.h"
+#include "batch/TaskListDialog.h"
 #include "core/FileHelpers.h"
 #include "core/Logger.h"
 #include "core/PathUtils.h"
+#include "core/XMLLangTable.h"
 #include "dialogs/ProjectFilesRecovery.h"
 #include "project/ProjectBackups.h"
 
@@ -19,6 +21,29 @@ void CWorkspaceProjects::BackupProject()
     if (!m_view.GetSettings().AutoBackupProjects1 || !m_bModified || m_bApplying || !m_editing.IsFileLoaded())
         return;
     m_pBackups->Post(m_nLiveItem, GetFileNameWithExt(MakeDefaultProjectName()), BuildProject());
+}
+
+void CWorkspaceProjects::BackupBatchList()
+{
+    const CTaskListDialog* batch = m_view.GetBatchManager();
+    if (!batch)
+        return;
+    if (!m_view.GetSettings().AutoBackupProjects1 || batch->IsSaved() || batch->GetTaskCount() == 0) {
+        m_pBackups->Delete(kBatchListBackupItem);
+        return;
+    }
+    const QString listName = batch->GetTaskListFileName();
+    const QString name = listName.isEmpty()
+                             ? GetLanguageString(QStringLiteral("spl_pfr_last_project"), QStringLiteral("Last_Project")) +
+                                   QStringLiteral(".xtl")
+                             : GetFileNameWithExt(listName);
+    QVL_TimeLines doc;
+    for (int i = 0; i < batch->GetTaskCount(); ++i) {
+        const QVL_TimeLine* task = nullptr;
+        if (batch->GetTask(i, &task))
+            doc.timelines.push_back(*task);
+    }
+    m_pBackups->Post(kBatchListBackupItem, name, std::move(doc));
 }
 
 void CWorkspaceProjects::OnBackupWritten(const QString& folderError, const QString& writeError)

@@ -231,7 +231,7 @@ void CWorkspaceSaveCommands::BindCommands(CCommandTable& table)
 // ---- Names ----
 
 bool CWorkspaceSaveCommands::AskOutputName(const QString& title, const QString& proposed, QString& chosen,
-                                           engine::SaveKind* kind, int32_t* outputType)
+                                           engine::SaveKind* kind, int32_t* outputType, bool* queue)
 {
     const engine::PathPieces pieces = engine::SplitOutputPath(m_view.GetInputFileName());
     QString filter;
@@ -246,11 +246,17 @@ bool CWorkspaceSaveCommands::AskOutputName(const QString& title, const QString& 
     params.filterIndex = engine::FindSaveFilterIndex(filter, engine::SplitOutputPath(proposed).ext);
     params.defaultName = proposed;
     params.pFilterMap = &map;
+    params.dontStartNow = queue ? m_nOutputMode : 0;
+    params.offerStartLater = queue && m_view.GetBatchManager();
     int32_t counter = m_nFragmentCounter;
     m_view.SetSaveDialogOptions(dialog, params, counter);
     if (dialog.DoModal() != SHELL_IDOK || dialog.GetPathName().isEmpty())
         return false;
     chosen = dialog.GetPathName();
+    if (queue) {
+        m_nOutputMode = dialog.GetDontStartNow() ? 1 : 0;
+        *queue = m_nOutputMode == 1 && m_view.GetBatchManager();
+    }
     m_view.SetOutputFileName(chosen);
     const engine::SaveFilterEntry* entry = EntryForName(filter, map, chosen);
     if (kind)
@@ -321,8 +327,13 @@ void CWorkspaceSaveCommands::OnSaveKeptAs()
     QString output;
     engine::SaveKind kind = engine::SaveKind::AllKept;
     int32_t outputType = 0;
-    if (!AskOutputName(Lang("spl_save_media_file_as", "Save Media File As"), proposed, output, &kind, &outputType))
+    bool queue = false;
+    if (!AskOutputName(Lang("spl_save_media_file_as", "Save Media File As"), proposed, output, &kind, &outputType, &queue))
         return;
+    if (queue) {
+        QueueKept(output, kind, outputType);
+        return;
+    }
     SaveKeptTo(output, kind, outputType);
 }
 
@@ -335,6 +346,19 @@ bool CWorkspaceSaveCommands::SaveKeptTo(const QString& output, engine::SaveKind 
     return StartRun([&](engine::CSaveCommands& c) { return c.SaveKept(source, *slider, output, kind); }, false);
 }
 
+void CWorkspaceSaveCommands::QueueKept(QString output, engine::SaveKind kind, int32_t outputType)
+{
+    CTaskListDialog* batch = m_view.GetBatchManager();
+    IQVLSliderCtrl& slider = *m_view.GetSlider();
+    // A clash with a queued task's output asks for another name; Cancel ends it.
+    while (batch->AddTask(engine::MakeBatchTask(SourceFor(kind, outputType), slider, output)) == 0) {
+        const QString proposed = output;
+        if (!AskOutputName(Lang("spl_add_task_to_batch_queue", "Add Task to Batch Queue"), proposed, output, &kind,
+                           &outputType))
+            return;
+    }
+}
+
 void CWorkspaceSaveCommands::AddEditAsNewBatchTask()
 {
     CTaskListDialog* batch = m_view.GetBatchManager();
@@ -345,6 +369,20 @@ void CWorkspaceSaveCommands::AddEditAsNewBatchTask()
         Box(Lang("spl_err_no_interval", "Please select at least one interval to be kept.\nFor more information see help file."),
             kCaption);
         return;
+    }
+    if (m_view.GetSettings().BatchAutoFileNaming == 1) {
+        // Named without a dialog, from the mask when it is on, else numbered; the clash
+        // question's Yes takes the next name.
+        for (;;) {
+            const QString input = m_view.GetInputFileName(), last = m_view.GetOutputFileName();
+            const QString name = m_view.EnabledOutputMask().isEmpty()
+                                     ? engine::MakeNumberedOutputName(input, last, m_nFragmentCounter)
+                                     : m_view.MakeTemplateOutputName(input, last, m_nFragmentCounter);
+            ++m_nFragmentCounter;
+            m_view.SetOutputFileName(name);
+            if (batch->AddTask(engine::MakeBatchTask(CurrentSource(), slider, name)) != 0)
+                return;
+        }
     }
     int32_t counter = m_nFragmentCounter;
     QString proposed = m_view.ProposeOutputName(counter);

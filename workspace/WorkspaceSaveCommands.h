@@ -45,6 +45,11 @@ public:
     // The save commands other than the plain save, frame accuracy, obey sample times, stream
     // selection and Load Batch List run here until this object goes.
     void BindCommands(CCommandTable& table);
+    // The save as a task in the batch manager instead of a run.
+    void QueueKept(QString output, engine::SaveKind kind = engine::SaveKind::AllKept, int32_t outputType = 0);
+    // 1 while the save dialog's start-later box is on: saves queue tasks.
+    uint32_t OutputMode() const { return m_nOutputMode; }
+    void SetOutputMode(uint32_t mode) { m_nOutputMode = mode; }
     // The kept fragments into output as one file of that kind, with the streams, frame accuracy
     // and source files every save command uses; false when no run started.
     bool SaveKeptTo(const QString& output, engine::SaveKind kind = engine::SaveKind::AllKept, int32_t outputType = 0);
@@ -109,9 +114,10 @@ private:
     engine::SaveCommandSource CurrentSource() const;
     // The source as a save of that kind and forced output type takes it.
     engine::SaveCommandSource SourceFor(engine::SaveKind kind, int32_t outputType) const;
-    // The save dialog; false when cancelled. kind and outputType follow the chosen type.
+    // The save dialog; false when cancelled. kind and outputType follow the chosen type; with
+    // queue, the dialog offers its start-later box and *queue answers it.
     bool AskOutputName(const QString& title, const QString& proposed, QString& chosen, engine::SaveKind* kind,
-                       int32_t* outputType);
+                       int32_t* outputType, bool* queue = nullptr);
     bool CheckLoaded();
     void Box(const QString& text, const QString& caption);
 
@@ -159,6 +165,7 @@ private:
     // The open's analysis still owes streamsReady; a newer decision that replaced its own pays it.
     bool m_bAnnounceStreams = false;
     int32_t m_nFragmentCounter = 1;
+    uint32_t m_nOutputMode = 0;  // 1: saves queue tasks in the batch manager; kept between dialogs
     int32_t m_nScreenshotCounter = 1;
     bool m_bOwnRun = false;
     CCommandTable* m_pCommandTable = nullptr;  // where BindCommands bound this object

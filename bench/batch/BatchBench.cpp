@@ -1,6 +1,7 @@
-// Times the batch manager's table filled with many tasks of two fragments and painted page by
-// page while scrolling, and its log taking many lines (the time per line must stay flat: the
-// widest line is kept as lines arrive, not measured again over the whole log).
+// Times the batch manager's table filled with many tasks of two fragments (the time per task
+// must stay flat as the list grows) and painted page by page while scrolling, and its log
+// taking many lines (the time per line must stay flat: the widest line is kept as lines
+// arrive, not measured again over the whole log).
 // Usage: batch_bench [tasks] [log lines]
 #include <QApplication>
 #include <QDateTime>
@@ -50,10 +51,17 @@ int main(int argc, char** argv)
     dialog.CreateModeless();
     dialog.resize(1200, 700);
     dialog.show();
-    const auto fillStart = Clock::now();
-    for (int i = 0; i < tasks; ++i)
-        dialog.AddTask(Task(i));
-    const double fill = Ms(Clock::now() - fillStart);
+    // In tenths: the time a task takes to add must not grow with the list.
+    const int tenth = std::max(tasks / 10, 1);
+    double fill = 0;
+    for (int s = 0; s * tenth < tasks; ++s) {
+        const auto start = Clock::now();
+        for (int i = s * tenth; i < std::min(tasks, (s + 1) * tenth); ++i)
+            dialog.AddTask(Task(i));
+        const double ms = Ms(Clock::now() - start);
+        fill += ms;
+        std::printf("table: tasks %6d..%6d: %.3f ms a task\n", s * tenth, std::min(tasks, (s + 1) * tenth), ms / tenth);
+    }
     std::printf("table: %d tasks added in %.1f ms (%.3f ms a task)\n", tasks, fill, fill / std::max(tasks, 1));
 
     CMultilineList& table = dialog.TaskList();  // scrolled through the base list's public handler

@@ -4,6 +4,7 @@
 #include <QComboBox>
 #include <QFileInfo>
 #include <QTest>
+#include <functional>
 
 #include "BatchManagerTestUtil.h"
 #include "batch/TaskCompare.h"
@@ -181,6 +182,57 @@ TEST_F(BatchManagerTest, ClashIsFoundAgainstEveryClipOfEveryTask)
     EXPECT_EQ(dialog.AddTask(MakeTask({Source("c.mp4")}, Path("B.MP4"))), 0);
     EXPECT_EQ(asked, 1);
     EXPECT_EQ(dialog.GetTaskCount(), 1);
+}
+
+// The clash check keeps to the sources the list holds after every change to it.
+TEST_F(BatchManagerTest, ClashFollowsTheSourcesAsTheListChanges)
+{
+    const auto asks = [&](const char* output, int exempt = -1) {
+        int asked = 0;
+        SetModalDialogHook([&](CDialog*) {
+            ++asked;
+            return IDCANCEL;
+        });
+        dialog.CheckOutputNameClash(MakeTask({Source("z.mp4")}, Path(output)), exempt);
+        SetModalDialogHook(nullptr);
+        return asked == 1;
+    };
+    ASSERT_EQ(dialog.AddTask(MakeTask({Source("a.mp4"), Source("b.mp4")}, Path("o1.mp4"))), 1);
+    ASSERT_EQ(dialog.AddTask(MakeTask({Source("c.mp4"), Source("a.mp4")}, Path("o2.mp4"))), 1);
+    struct Step {
+        const char* what;
+        std::function<void()> change;
+        std::vector<std::pair<const char*, bool>> outputs;  // output, asked about
+    };
+    const Step steps[] = {
+        {"added", [] {}, {{"a.mp4", true}, {"B.MP4", true}, {"c.mp4", true}, {"o1.mp4", false}}},
+        {"first replaced",
+         [&] { ASSERT_EQ(dialog.ReplaceTask(0, std::make_unique<QVL_TimeLine>(MakeTask({Source("d.mp4")}, Path("o1.mp4"))), false), 1); },
+         {{"b.mp4", false}, {"a.mp4", true}, {"d.mp4", true}}},
+        {"second deleted",
+         [&] {
+             dialog.SelectTask(1);
+             Command(ID_BM_DELETE);
+             ASSERT_EQ(dialog.GetTaskCount(), 1);
+         },
+         {{"a.mp4", false}, {"c.mp4", false}, {"d.mp4", true}}},
+        {"saved, cleared and loaded",
+         [&] {
+             ASSERT_EQ(dialog.SaveTaskList(Path("list.xtl"), false, false), 1);
+             dialog.ClearTaskList();
+             EXPECT_FALSE(asks("d.mp4"));
+             ASSERT_EQ(dialog.LoadTaskList(Path("list.xtl")), S_OK);
+         },
+         {{"d.mp4", true}, {"a.mp4", false}}},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        step.change();
+        for (const auto& [output, asked] : step.outputs)
+            EXPECT_EQ(asks(output), asked) << output;
+    }
+    // A task's own sources do not clash with its replacement's output.
+    EXPECT_FALSE(asks("d.mp4", 0));
 }
 
 TEST_F(BatchManagerTest, SelectTaskClampsToRowOneThousand)

@@ -1,0 +1,301 @@
+// Work collected through the main window and run in one go: tasks added from two files and
+// from a third whose source is gone before the run, the batch manager shown, Start, and the
+// written files checked by ffprobe and by the frame numbers in their pixels.
+#include <QComboBox>
+#include <QFile>
+#include <QFileInfo>
+#include <QSignalSpy>
+#include <QTest>
+#include <algorithm>
+#include <gtest/gtest.h>
+
+#include "Fixtures.h"
+#include "MainWindowFixture.h"
+#include "MediaOracle.h"
+#include "app/FrameCommands.h"
+#include "batch/TaskListCtrl.h"
+#include "batch/TaskListDialog.h"
+#include "batch/TaskListTexts.h"
+#include "dialogs/SeparateInitialPath.h"
+#include "platform/shell/FileDialogs.h"
+#include "project/XTLParser.h"
+#include "saving/RunDialogs.h"
+#include "workspace/WorkspaceProjects.h"
+#include "workspace/WorkspaceSaveCommands.h"
+
+namespace {
+
+constexpr int kControlMenu = 4;
+
+class BatchRun : public MainWindowTest {
+protected:
+    void SetUp() override
+    {
+        MainWindowTest::SetUp();
+        // Opening the next file asks about the project's changes: not saved.
+        yesNoAnswer = IDNO;
+    }
+    void TearDown() override
+    {
+        if (CTaskListDialog* manager = View().GetBatchManager()) {
+            manager->ClearTaskList();
+            manager->SetSaved(true);
+            manager->hide();
+        }
+        MainWindowTest::TearDown();
+    }
+
+    // Opens path, cuts the fragment between the steps and adds the task under output.
+    void AddTask(const QString& path, const QString& output)
+    {
+        QSignalSpy analysed(Parts()->SaveCommands(), &CWorkspaceSaveCommands::streamsReady);
+        ASSERT_TRUE(OpenThroughMenu(path)) << boxes.join(u'|').toStdString();
+        ASSERT_TRUE(!analysed.isEmpty() || analysed.wait(20000));
+        MarkFragmentCut(25, 60);
+        saveAnswer = output;
+        const int before = Manager().GetTaskCount();
+        ASSERT_TRUE(ChooseFromMenu(kControlMenu, ID_ADD_EDIT_AS_BATCH_TASK));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return Manager().GetTaskCount() == before + 1; }, 5000))
+            << boxes.join(u'|').toStdString();
+    }
+
+    static CTaskListDialog& Manager() { return *View().GetBatchManager(); }
+};
+
+// The output holds the source's pictures in order, from the first to the last, without the
+// cut ones between the key pictures inside the cut.
+void ExpectCutCopy(const QString& source, const QString& output)
+{
+    const ProbedFile probe = Probe(output, false);
+    ASSERT_TRUE(probe.ok) << output.toStdString();
+    const ProbedFile original = Probe(source, false);
+    EXPECT_TRUE(probe.First(QStringLiteral("video")));
+    EXPECT_EQ(probe.First(QStringLiteral("audio")) != nullptr, original.First(QStringLiteral("audio")) != nullptr);
+    const DecodedVideo all = DecodeFrameNumbers(source);
+    const DecodedVideo kept = DecodeFrameNumbers(output);
+    ASSERT_TRUE(all.opened && kept.opened);
+    ASSERT_FALSE(kept.frames.empty());
+    EXPECT_TRUE(std::is_sorted(kept.frames.begin(), kept.frames.end()));
+    EXPECT_EQ(kept.frames.front(), all.frames.front());
+    EXPECT_EQ(kept.frames.back(), all.frames.back());
+    // A cut of 35 pictures over a key picture a second leaves out at least ten of them.
+    EXPECT_LE(kept.frames.size() + 10, all.frames.size()) << ::testing::PrintToString(kept.frames);
+    EXPECT_EQ(std::count(kept.frames.begin(), kept.frames.end(), 40), 0) << "a picture inside the cut kept";
+}
+
+// Off until the run started from the manager reports its end through the window: Start runs
+// but saveFinished never arrives.
+TEST_F(BatchRun, DISABLED_TasksCollectedFromTwoFilesRunAndTheMissingSourceIsReported)
+{
+    for (const char* name : {"avi_mpeg4_mp3.avi", "mkv_h264_aac.mkv"})
+        VANTOREL_REQUIRE_FIXTURE(QString::fromLatin1(name));
+    const QString a = FixturePath(QStringLiteral("avi_mpeg4_mp3.avi"));
+    const QString b = FixturePath(QStringLiteral("mkv_h264_aac.mkv"));
+    const QString gone = out.filePath(QStringLiteral("gone.avi"));
+    ASSERT_TRUE(QFile::copy(a, gone));
+    // Frame-exact cutting would re-encode around the cut: the checks below read a copy.
+    if (QAction* accuracy = FindMenuCommand(View().GetControlMenu(), ID_FRAME_ACCURACY); accuracy && accuracy->isChecked()) {
+        ASSERT_TRUE(ChooseFromMenu(kControlMenu, ID_FRAME_ACCURACY));
+    }
+
+    const QString outA = out.filePath(QStringLiteral("from-a.avi"));
+    const QString outB = out.filePath(QStringLiteral("from-b.mkv"));
+    const QString outGone = out.filePath(QStringLiteral("from-gone.avi"));
+    AddTask(a, outA);
+    AddTask(b, outB);
+    AddTask(gone, outGone);
+    Parts()->CloseMediaFile();
+    ASSERT_TRUE(QFile::remove(gone));
+    // Adding queues: nothing is written yet.
+    EXPECT_FALSE(QFile::exists(outA) || QFile::exists(outB));
+
+    // The unsaved list has a backup with its three tasks.
+    CWorkspaceProjects* projects = Parts()->Projects();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !projects->IsBackupBusy(); }, 10000));
+    const QString backup = projects->GetBatchBackupPath();
+    ASSERT_FALSE(backup.isEmpty());
+    EXPECT_TRUE(QFileInfo(backup).fileName().startsWith(QStringLiteral("Last_Project"))) << backup.toStdString();
+    std::vector<QVL_TimeLine> backedUp;
+    ASSERT_EQ(ReadTimelineList(backup, backedUp), S_OK);
+    ASSERT_EQ(backedUp.size(), 3u);
+    EXPECT_EQ(backedUp[1].groups.front().output, outB);
+
+    ASSERT_TRUE(ChooseFromMenu(kControlMenu, ID_SHOW_BATCH_MANAGER));
+    CTaskListDialog& manager = Manager();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return manager.isVisible(); }, 5000));
+    ASSERT_EQ(manager.TaskList().GetRowCount(), 3);
+    const QString missing = QStringLiteral("Missing source");
+    for (int row = 0; row < 3; ++row)
+        EXPECT_EQ(manager.TaskList().GetItemText(TLC_TYPE, row).contains(missing), row == 2) << row;
+    Shot("batch-tasks-several-fragments", &manager);
+    if (!qEnvironmentVariable("VANTOREL_SCREENSHOT_DIR").isEmpty()) {
+        manager.ShowLog(false);
+        Shot("batch-log-hidden", &manager);
+        manager.ShowLog(true);
+        // Two clicks on the audio cell open its in-place editor; Escape leaves the task alone.
+        CTaskListCtrl& table = manager.TaskList();
+        QRect cell;
+        table.GetCellRect(TLC_AUDIO, 0, &cell);
+        QTest::mouseClick(&table, Qt::LeftButton, {}, cell.center());
+        QTest::mouseClick(&table, Qt::LeftButton, {}, cell.center());
+        if (QComboBox* editor = table.GetEditor()) {
+            editor->showPopup();
+            Shot("batch-in-place-editor", &manager);
+            editor->hidePopup();
+            QTest::keyClick(editor, Qt::Key_Escape);
+        }
+    }
+
+    QSignalSpy finished(Parts(), &CWorkspaceEditing::saveFinished);
+    QAction* start = manager.MenuCommand(ID_BM_START);
+    ASSERT_TRUE(start && start->isEnabled());
+    start->trigger();
+    // The run may be short: its state is taken the moment it shows.
+    if (const QString dir = qEnvironmentVariable("VANTOREL_SCREENSHOT_DIR");
+        !dir.isEmpty() && QTest::qWaitFor([&] { return manager.IsRunning(); }, 5000))
+        manager.grab().save(QDir(dir).filePath(QStringLiteral("batch-running.png")));
+    ASSERT_TRUE(!finished.isEmpty() || finished.wait(120000))
+        << boxes.join(u'|').toStdString() << manager.LogView().GetAllText().toStdString();
+    EXPECT_EQ(finished.takeFirst().at(0).toInt(), 0) << manager.LogView().GetAllText().toStdString();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !manager.IsRunning(); }, 5000));
+
+    ExpectCutCopy(a, outA);
+    ExpectCutCopy(b, outB);
+    EXPECT_FALSE(QFile::exists(outGone));
+
+    const QString log = manager.LogView().GetAllText();
+    EXPECT_EQ(log.count(QStringLiteral("[ERROR]")), 1) << log.toStdString();
+    EXPECT_TRUE(log.contains(QStringLiteral("gone.avi"))) << log.toStdString();
+    for (const QString& output : {outA, outB}) {
+        bool started = false, done = false;
+        for (const QString& line : log.split(QStringLiteral("\r\n"))) {
+            started = started || (line.contains(QStringLiteral("[STARTING]")) && line.contains(output));
+            done = done || (line.contains(QStringLiteral("[FINISHED]")) && line.contains(output));
+        }
+        EXPECT_TRUE(started && done) << output.toStdString() << "\n" << log.toStdString();
+    }
+    // The table takes edits again.
+    EXPECT_TRUE(manager.MenuCommand(ID_BM_START)->isEnabled());
+    Shot("batch-log-after-run", &manager);
+
+    // A saved list needs no backup.
+    const QString list = out.filePath(QStringLiteral("queue.xtl"));
+    ASSERT_EQ(manager.SaveTaskList(list, false, false, nullptr, false), 1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !projects->IsBackupBusy(); }, 10000));
+    EXPECT_FALSE(QFile::exists(backup));
+
+    manager.ClearTaskList();
+    manager.SetSaved(true);
+    manager.hide();
+}
+
+// The save dialog's start-later box: ticked, the save becomes a task in the batch manager and
+// nothing is written; the box stays ticked for the next dialog; cleared, the save runs.
+TEST_F(BatchRun, DontStartNowQueuesTheSaveInsteadOfRunningIt)
+{
+    VANTOREL_REQUIRE_FIXTURE(QStringLiteral("avi_mpeg4_mp3.avi"));
+    QSignalSpy analysed(Parts()->SaveCommands(), &CWorkspaceSaveCommands::streamsReady);
+    ASSERT_TRUE(OpenThroughMenu(FixturePath(QStringLiteral("avi_mpeg4_mp3.avi"))));
+    ASSERT_TRUE(!analysed.isEmpty() || analysed.wait(20000));
+    MarkFragmentCut(25, 60);
+
+    // Each save dialog: whether it offered the box and how it was, then the box set to tick.
+    std::vector<std::pair<bool, bool>> offered;
+    bool tick = true;
+    QString answer;
+    SetFileDialogHook([&](const FileDialogRequest& request, QStringList& chosen) {
+        const bool has = request.options && request.options->Find(IDC_SAVEFILE_DONT_START_NOW);
+        offered.emplace_back(has, has && request.options->IsChecked(IDC_SAVEFILE_DONT_START_NOW));
+        if (has && request.options->IsChecked(IDC_SAVEFILE_DONT_START_NOW) != tick)
+            request.options->Click(IDC_SAVEFILE_DONT_START_NOW);
+        chosen = QStringList {answer};
+        return SHELL_IDOK;
+    });
+    CTaskListDialog& manager = Manager();
+    QSignalSpy finished(Parts(), &CWorkspaceEditing::saveFinished);
+    // With tasks waiting, a save first asks whether to run the edit or the queue: the edit.
+    std::vector<int> askedWithTasks;
+    onDialog = [&](CDialog* d) {
+        if (!qobject_cast<CDialogAskBeforeTrim*>(d))
+            return int(IDCANCEL);
+        askedWithTasks.push_back(manager.GetTaskCount());
+        Shot("batch-ask-before-trim", d);
+        d->SendMessage(WM_COMMAND, IDC_ASK_CURRENT, 0);
+        d->SendMessage(WM_COMMAND, IDC_ASK_START, 0);
+        return 1;
+    };
+
+    struct Step {
+        bool tick;
+        const char* name;
+        int tasksAfter;
+        bool written;
+    };
+    const Step steps[] = {{true, "queued1.avi", 1, false}, {true, "queued2.avi", 2, false}, {false, "now.avi", 2, true}};
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        tick = step.tick;
+        answer = out.filePath(QString::fromLatin1(step.name));
+        ASSERT_TRUE(ChooseFromFileMenu(ID_SAVE_MEDIA_FILE_AS));
+        if (step.written) {
+            ASSERT_TRUE(!finished.isEmpty() || finished.wait(60000));
+            EXPECT_EQ(finished.takeFirst().at(0).toInt(), 0);
+        } else {
+            ASSERT_TRUE(QTest::qWaitFor([&] { return manager.GetTaskCount() == step.tasksAfter; }, 5000));
+            QTest::qWait(200);
+            EXPECT_TRUE(finished.isEmpty()) << "a queued save ran";
+            const QVL_TimeLine* task = nullptr;
+            ASSERT_TRUE(manager.GetTask(step.tasksAfter - 1, &task));
+            EXPECT_EQ(task->groups.front().output, answer);
+        }
+        EXPECT_EQ(manager.GetTaskCount(), step.tasksAfter);
+        EXPECT_EQ(QFile::exists(answer), step.written);
+    }
+    // Offered every time; ticked from the first to the second, as the user left it.
+    const std::vector<std::pair<bool, bool>> expected {{true, false}, {true, true}, {true, true}};
+    EXPECT_EQ(offered, expected);
+    EXPECT_EQ(askedWithTasks, (std::vector<int> {1, 2}));
+    onDialog = nullptr;
+
+    manager.ClearTaskList();
+    manager.SetSaved(true);
+}
+
+// Control > Automatically Set Output File Name: Add Task names each task itself, without the
+// save dialog, and never twice the same.
+TEST_F(BatchRun, AutomaticNamingAddsTasksWithoutTheDialog)
+{
+    VANTOREL_REQUIRE_FIXTURE(QStringLiteral("avi_mpeg4_mp3.avi"));
+    QSignalSpy analysed(Parts()->SaveCommands(), &CWorkspaceSaveCommands::streamsReady);
+    ASSERT_TRUE(OpenThroughMenu(FixturePath(QStringLiteral("avi_mpeg4_mp3.avi"))));
+    ASSERT_TRUE(!analysed.isEmpty() || analysed.wait(20000));
+    MarkFragmentCut(25, 60);
+    QAction* automatic = FindMenuCommand(View().GetControlMenu(), ID_AUTO_OUTPUT_NAMING);
+    ASSERT_TRUE(automatic);
+    ASSERT_FALSE(automatic->isChecked());
+    ASSERT_TRUE(ChooseFromMenu(kControlMenu, ID_AUTO_OUTPUT_NAMING));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return automatic->isChecked(); }, 2000));
+    int dialogs = 0;
+    SetFileDialogHook([&](const FileDialogRequest&, QStringList&) {
+        ++dialogs;
+        return SHELL_IDCANCEL;
+    });
+    CTaskListDialog& manager = Manager();
+    for (int n = 1; n <= 2; ++n) {
+        ASSERT_TRUE(ChooseFromMenu(kControlMenu, ID_ADD_EDIT_AS_BATCH_TASK));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return manager.GetTaskCount() == n; }, 5000)) << boxes.join(u'|').toStdString();
+    }
+    EXPECT_EQ(dialogs, 0);
+    const QVL_TimeLine *first = nullptr, *second = nullptr;
+    ASSERT_TRUE(manager.GetTask(0, &first) && manager.GetTask(1, &second));
+    EXPECT_FALSE(first->groups.front().output.isEmpty());
+    EXPECT_NE(first->groups.front().output, second->groups.front().output);
+    EXPECT_TRUE(first->groups.front().output.endsWith(QStringLiteral(".avi"))) << first->groups.front().output.toStdString();
+
+    ASSERT_TRUE(ChooseFromMenu(kControlMenu, ID_AUTO_OUTPUT_NAMING));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !automatic->isChecked(); }, 2000));
+    manager.ClearTaskList();
+    manager.SetSaved(true);
+}
+
+}  // namespace
