@@ -35,13 +35,13 @@ constexpr ColumnSpec kColumns[TLC_COUNT] = {
     {"spl_tl_accuracy", "Accuracy", 75},
 };
 
-struct MenuSpec {
+struct MenuEntry {
     UINT id;
     const char* key;
     const char* english;
 };
 
-constexpr MenuSpec kMenu[] = {
+constexpr MenuEntry kMenu[] = {
     {ID_TL_EDIT, "spl_edit_task_with_fraxilon", "Edit Task with Fraxilon\tEnter"},
     {ID_TL_START, "spl_start_batch_processing", "Start Batch Processing"},
     {ID_TL_START_SELECTED, "spl_start_batch_processing_for_selected",
@@ -86,7 +86,7 @@ QAction* MakeAction(QMenu* menu, UINT id, const char* key, const char* english)
 CTaskListCtrl::CTaskListCtrl(QWidget* parent) : CMultilineList(parent)
 {
     m_pContextMenu = new QMenu(this);
-    for (const MenuSpec& item : kMenu) {
+    for (const MenuEntry& item : kMenu) {
         if (!item.id)
             m_pContextMenu->addSeparator();
         else

@@ -43,15 +43,15 @@ struct MenuItem {
     const char* english;
 };
 
-struct MenuSpec {
+struct MenuPlan {
     const char* key;
     const char* english;
     std::vector<MenuItem> items;
 };
 
-const std::vector<MenuSpec>& MenuSpecs()
+const std::vector<MenuPlan>& MenuPlans()
 {
-    static const std::vector<MenuSpec> specs = {
+    static const std::vector<MenuPlan> plans = {
         {"spl_file", "&File",
          {{ID_BM_LOAD, "spl_load_task_list", "Load Task List...\tCtrl + O"},
           {ID_BM_SAVE, "spl_save_task_list", "Save Task List"},
@@ -76,7 +76,7 @@ const std::vector<MenuSpec>& MenuSpecs()
           {ID_BM_SAVE_LOG, "spl_save_log_as", "Save Log As..."},
           {ID_BM_CLEAR_LOG, "spl_clear_log", "Clear Log"}}},
     };
-    return specs;
+    return plans;
 }
 
 void RelabelAction(QAction* action)
@@ -152,11 +152,11 @@ CTaskListDialog::~CTaskListDialog() = default;
 void CTaskListDialog::BuildMenu()
 {
     auto bar = std::make_unique<CNewMenu>();
-    for (const MenuSpec& spec : MenuSpecs()) {
-        QMenu* menu = new QMenu(QString::fromLatin1(spec.english), bar.get());
-        menu->menuAction()->setProperty("langKey", QString::fromLatin1(spec.key));
-        menu->menuAction()->setProperty("english", QString::fromLatin1(spec.english));
-        for (const MenuItem& item : spec.items) {
+    for (const MenuPlan& plan : MenuPlans()) {
+        QMenu* menu = new QMenu(QString::fromLatin1(plan.english), bar.get());
+        menu->menuAction()->setProperty("langKey", QString::fromLatin1(plan.key));
+        menu->menuAction()->setProperty("english", QString::fromLatin1(plan.english));
+        for (const MenuItem& item : plan.items) {
             QAction* action = menu->addAction(QString::fromLatin1(item.english));
             SetActionCommandId(action, item.id);
             action->setProperty("langKey", QString::fromLatin1(item.key));
