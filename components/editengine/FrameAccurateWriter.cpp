@@ -263,8 +263,7 @@ bool CAccurateJob::CreateOutput()
         return Fail(E_NOTIMPL, QStringLiteral("The output %1 cannot hold the video").arg(m_job.path));
     // Length-prefixed pictures where the container keeps the parameter sets out of band.
     const AVCodecParameters* vpar = m_src.ic->streams[m_vIn]->codecpar;
-    if (m_codec == AV_CODEC_ID_H264 && vpar->extradata_size > 6 && vpar->extradata[0] == 1)
-        m_lengthSize = (vpar->extradata[4] & 3) + 1;
+    m_lengthSize = UnitLengthSize(vpar);
     if (m_codec == AV_CODEC_ID_H264 && m_lengthSize == 0 && !(muxer->flags & AVFMT_NOFILE)
         && (QByteArray(muxer->name).contains("mp4") || QByteArray(muxer->name).contains("matroska")))
         return Fail(E_NOTIMPL, QStringLiteral("H.264 without its setup cannot be written to %1").arg(QString::fromLatin1(muxer->name)));
@@ -399,7 +398,7 @@ bool CAccurateJob::CopyOtherPicture(AVPacket* pkt, int out, const ClipJob& clip,
     const int64_t t = MediaTime(pkt, in);
     const int64_t td = ff::DecodeTime(pkt, st, m_src.origin);
     if (!(*started)[size_t(out)]) {
-        const bool key = (pkt->flags & AV_PKT_FLAG_KEY) && IsKeyPicture(st->codecpar->codec_id, pkt->data, size_t(pkt->size));
+        const bool key = IsKeyPacket(pkt, st->codecpar);
         if (!key || t == AV_NOPTS_VALUE || t < clip.start - kTolerance || (clip.stop != kEndOfSource && t >= clip.stop - kTolerance))
             return true;
         (*started)[size_t(out)] = true;

@@ -162,7 +162,7 @@ HRESULT ScanKeyFrames(const QString& path, const std::atomic<bool>& cancel, cons
             else if (pkt->pts != AV_NOPTS_VALUE)
                 t = ff::ToRefTime(pkt->pts, st->time_base) - src.origin;
             if (t != AV_NOPTS_VALUE) {
-                if ((pkt->flags & AV_PKT_FLAG_KEY) && IsKeyPicture(st->codecpar->codec_id, pkt->data, size_t(pkt->size)))
+                if (IsKeyPacket(pkt.get(), st->codecpar))
                     keys.emplace_back(t, map.totalBytes);
                 const int64_t dur = pkt->duration > 0 ? ff::ToRefTime(pkt->duration, st->time_base) : step;
                 lastEnd = std::max(lastEnd, t + dur);

@@ -148,6 +148,19 @@ bool IsKeyPicture(AVCodecID codec, const uint8_t* data, size_t size, int lengthS
     return type == PictureType::I || type == PictureType::Unknown;
 }
 
+int UnitLengthSize(const AVCodecParameters* par)
+{
+    if (par && par->codec_id == AV_CODEC_ID_H264 && par->extradata && par->extradata_size > 6 && par->extradata[0] == 1)
+        return (par->extradata[4] & 3) + 1;
+    return 0;
+}
+
+bool IsKeyPacket(const AVPacket* pkt, const AVCodecParameters* par)
+{
+    return (pkt->flags & AV_PKT_FLAG_KEY)
+        && IsKeyPicture(par->codec_id, pkt->data, size_t(pkt->size), UnitLengthSize(par));
+}
+
 } // namespace editengine
 
 namespace editengine {

@@ -6,6 +6,8 @@
 
 extern "C" {
 #include <libavcodec/codec_id.h>
+#include <libavcodec/codec_par.h>
+#include <libavcodec/packet.h>
 }
 
 namespace editengine {
@@ -20,6 +22,10 @@ PictureType ReadPictureType(AVCodecID codec, const uint8_t* data, size_t size);
 // be told. H.264 whose units carry their length in lengthSize bytes in front instead of start
 // codes (as MP4 and Matroska keep them) names it.
 bool IsKeyPicture(AVCodecID codec, const uint8_t* data, size_t size, int lengthSize = 0);
+// Bytes in front of each H.264 unit where the stream's setup is kept out of band (avcC), else 0.
+int UnitLengthSize(const AVCodecParameters* par);
+// A packet the container flags as key whose picture is intra, read the way its stream stores it.
+bool IsKeyPacket(const AVPacket* pkt, const AVCodecParameters* par);
 
 // The low-delay flag of the first MPEG-4 Part 2 video object layer header in the bytes: 1 or 0
 // where the header states it, -1 where there is no header or it leaves the flag out. It tells

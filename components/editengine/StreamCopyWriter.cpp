@@ -251,7 +251,7 @@ CClipCutter::Outcome CClipCutter::Run(bool atStart, bool otherKeys)
 
         // Looking for the key frame at or before the start.
         if (out == refOut) {
-            const bool key = (pkt->flags & AV_PKT_FLAG_KEY) && IsKeyPicture(refCodec, pkt->data, size_t(pkt->size));
+            const bool key = IsKeyPacket(pkt.get(), refSt->codecpar);
             if (t != kNoTime) {
                 m_lastRefTime = std::max(m_lastRefTime == kNoTime ? t : m_lastRefTime, t);
                 m_lastRefDur = FrameDuration(refSt, pkt.get());
@@ -345,7 +345,7 @@ void CClipCutter::KeepFrom(int64_t t)
 bool CClipCutter::IsKeyOf(const AVPacket* pkt, int out) const
 {
     const AVStream* st = m_src.Stream(m_src.selected[size_t(out)]);
-    return (pkt->flags & AV_PKT_FLAG_KEY) && IsKeyPicture(st->codecpar->codec_id, pkt->data, size_t(pkt->size));
+    return IsKeyPacket(pkt, st->codecpar);
 }
 
 // Whether another picture stream would begin after a picture that is not a key picture: its

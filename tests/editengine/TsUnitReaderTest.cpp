@@ -10,6 +10,11 @@
 #include "components/editengine/PictureType.h"
 #include "components/editengine/TsUnitReader.h"
 
+extern "C" {
+#include <libavcodec/defs.h>
+#include <libavutil/mem.h>
+}
+
 using namespace editengine;
 
 namespace {
@@ -174,5 +179,45 @@ INSTANTIATE_TEST_SUITE_P(
                       PrefixedRow {"LengthLikeAStartCode", LongSeiThenIdr(), true},
                       PrefixedRow {"LengthPastTheEnd", {0, 0, 0, 9, 0x41, 0x98, 0x80}, true}),
     [](const ::testing::TestParamInfo<PrefixedRow>& info) { return std::string(info.param.name); });
+
+// Writers and the index read the unit length from the stream's setup, so a packet of an MP4 or
+// Matroska stream whose first length looks like a start code keeps its key frame.
+TEST(KeyPacketTest, ReadsUnitsAsTheStreamStoresThem)
+{
+    const uint8_t avcc[] = {1, 0x64, 0, 0x1F, 0xFF, 0xE1, 0};
+    struct Row {
+        const char* name;
+        bool outOfBandSetup;
+        std::vector<uint8_t> bytes;
+        int flags;
+        bool key;
+    } rows[] = {
+        {"PrefixedLengthLikeAStartCode", true, LongSeiThenIdr(), AV_PKT_FLAG_KEY, true},
+        {"PrefixedPredicted", true, {0, 0, 0, 3, 0x41, 0x98, 0x80}, AV_PKT_FLAG_KEY, false},
+        {"StartCodeIdr", false, {0, 0, 1, 0x65, 0x88, 0x80}, AV_PKT_FLAG_KEY, true},
+        {"StartCodePredicted", false, {0, 0, 1, 0x41, 0x98, 0x80}, AV_PKT_FLAG_KEY, false},
+        {"NotFlagged", true, {0, 0, 0, 3, 0x65, 0x88, 0x80}, 0, false},
+    };
+    for (const Row& row : rows) {
+        AVCodecParameters* par = avcodec_parameters_alloc();
+        ASSERT_NE(par, nullptr);
+        par->codec_id = AV_CODEC_ID_H264;
+        if (row.outOfBandSetup) {
+            par->extradata = static_cast<uint8_t*>(av_mallocz(sizeof avcc + AV_INPUT_BUFFER_PADDING_SIZE));
+            std::copy(std::begin(avcc), std::end(avcc), par->extradata);
+            par->extradata_size = int(sizeof avcc);
+        }
+        std::vector<uint8_t> bytes = row.bytes;
+        AVPacket* pkt = av_packet_alloc();
+        ASSERT_NE(pkt, nullptr);
+        pkt->data = bytes.data();
+        pkt->size = int(bytes.size());
+        pkt->flags = row.flags;
+        EXPECT_EQ(IsKeyPacket(pkt, par), row.key) << row.name;
+        av_packet_free(&pkt);
+        EXPECT_EQ(UnitLengthSize(par), row.outOfBandSetup ? 4 : 0) << row.name;
+        avcodec_parameters_free(&par);
+    }
+}
 
 } // namespace
