@@ -10,6 +10,7 @@
 #include <algorithm>
 
 #include "app/MainFrame.h"
+#include "components/editengine/EditEngineIds.h"
 #include "components/slider/SliderRecords.h"
 #include "controls/MessageBoxes.h"
 #include "platform/com/Variant.h"
@@ -25,6 +26,7 @@
 #include "ProjectTabs.h"
 #include "StreamChange.h"
 #include "ViewControls.h"
+#include "ViewTools.h"
 #include "WorkspaceCommands.h"
 
 namespace {
@@ -67,6 +69,10 @@ CWorkspaceEditing::CWorkspaceEditing(CVantorelAppView& view) : QObject(&view), m
     // The engine works with the view's filter profile, which carries the AVI demultiplexer choice.
     m_view.m_fnFilterProfileChanged = [this](const QString& profile) { m_pEngine->SetStartupParameters(QString(), profile); };
     m_view.m_fnFilterProfileChanged(m_view.GetFilterProfile());
+    // The engine writes its own logs beside the program's only while logging is on.
+    m_view.GetTools().m_fnSetModuleDataFolder = [this](const QString& folder) {
+        m_pEngine->SetString(EEP_WorkFolder, folder.isEmpty() ? folder : QFileInfo(folder).absoluteFilePath());
+    };
     ReportMissingComponentsLater(this);
     m_pSaveCommands = std::make_unique<CWorkspaceSaveCommands>(*this, view);
     m_pTabs = std::make_unique<CProjectTabs>(m_view, *this);
@@ -172,6 +178,7 @@ CWorkspaceEditing::~CWorkspaceEditing()
     if (!m_bViewGone) {
         UnbindCommands();
         m_view.m_fnFilterProfileChanged = nullptr;
+        m_view.GetTools().m_fnSetModuleDataFolder = nullptr;
     }
     // The view has gone by now (OnViewDestroying); what is left needs none of it.
     delete m_pHistoryList.data();
@@ -183,6 +190,7 @@ void CWorkspaceEditing::OnViewDestroying()
 {
     UnbindCommands();
     m_bViewGone = true;
+    m_view.GetTools().m_fnSetModuleDataFolder = nullptr;
     if (IQVLSliderCtrl* slider = m_pMarkers ? m_view.GetSlider() : nullptr)
         slider->Advise(nullptr);
     m_pFragments.reset();
