@@ -1,5 +1,7 @@
 // Tools > Enable Logs hands the engine the log folder while logging is on, and nothing once off.
+#include <QTemporaryDir>
 #include <QTest>
+#include <utility>
 #include <QDir>
 #include <QFileInfo>
 #include <gtest/gtest.h>
@@ -23,14 +25,23 @@ protected:
             return QStringLiteral("<unreadable>");
         return value.AsString();
     }
+    void SetUp() override
+    {
+        MainWindowTest::SetUp();
+        ASSERT_TRUE(m_logs.isValid());
+        m_oldLogs = std::exchange(View().GetTools().m_strLogFolder, m_logs.path());
+    }
     void TearDown() override
     {
         if (g_Logger.m_bEnabled) {
             ChooseFromMenu(5, ID_ENABLE_LOGS);
             QTest::qWaitFor([] { return !g_Logger.m_bEnabled; }, 5000);
         }
+        View().GetTools().m_strLogFolder = m_oldLogs;
         MainWindowTest::TearDown();
     }
+    QTemporaryDir m_logs;
+    QString m_oldLogs;
 };
 
 } // namespace
