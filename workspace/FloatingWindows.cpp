@@ -2,6 +2,7 @@
 
 #include <QFontMetrics>
 #include <QMouseEvent>
+#include <QLayout>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -281,6 +282,10 @@ void PlaceOverTimeline(QWidget* window, IQVLSliderCtrl* slider, CWnd* site)
 {
     if (!slider || !site)
         return;
+    // The control's window follows its site through a layout, which would otherwise catch up
+    // only after this placement (the zone then kept the control's first, tiny size).
+    if (QLayout* layout = site->layout())
+        layout->setGeometry(site->rect());
     const QRect area = slider->GetInfoRect();
     window->setGeometry(QRect(site->geometry().topLeft() + area.topLeft(), area.size()));
     if (!window->isVisible()) {

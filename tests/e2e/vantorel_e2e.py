@@ -722,6 +722,29 @@ def settled_rect(desk, rect, what, changed_from=None):
     return wait_for(what, still, REACT_S)
 
 
+def empty_timeline_invites_files(desk):
+    """Started without a file: the empty timeline's invitation (picture and line) stands centred
+    in the timeline on one line, not wrapped against the left edge."""
+    app = Vantorel(desk, [])
+    app.wait_main_window()
+    image = app.settled("the empty window settled", REACT_S)
+    save_png(image, os.path.join(desk.evidence_dir, "empty.png"))
+    top, bottom = int(image.height * 0.66), int(image.height * 0.90)
+    ink = [(x, y) for y in range(top, bottom) for x in range(image.width)
+           if (lambda c: c[0] == c[1] == c[2] and c[0] > 0x58)(image.rgb(x, y))]
+    if not ink:
+        raise StepFailed("no invitation drawn over the empty timeline")
+    left, right = min(x for x, _ in ink), max(x for x, _ in ink)
+    centre, middle = (left + right) / 2, image.width / 2
+    lines = count_text_lines(image, ink, bottom)
+    print(f"invitation {left}..{right} (centre {centre:.0f}, window middle {middle:.0f}), {lines} rows of ink")
+    if abs(centre - middle) > 60 or right - left < 100:
+        raise StepFailed(f"the invitation ({left}..{right}) is not centred in the {image.width}-pixel timeline")
+    if lines > 2:
+        raise StepFailed(f"the invitation is wrapped onto {lines} rows")
+    app.check_alive()
+
+
 def preferences_keys_and_restart(desk):
     """Ctrl+P opens the preferences window with the keys in its page list (Down and Up change
     the page); Esc closes it and writes config.xml; a box ticked on the control page is still
@@ -792,6 +815,7 @@ CASES = {
     "MessageBoxFitsItsText": message_box_fits_its_text,
     "InstalledProgramOpensAFile": installed_program_opens_a_file,
     "PreferencesKeysAndRestart": preferences_keys_and_restart,
+    "EmptyTimelineInvitesFiles": empty_timeline_invites_files,
 }
 
 
