@@ -160,6 +160,7 @@ std::unique_ptr<CNewMenu> BuildMainMenu()
         top->addSeparator();
         Item(top, ID_INDEX_MPEG_FOLDER, "Index MPEG Files in a Folder...");
         Item(top, ID_INDEX_LIBRARY_MPEG2, "Index MPEG Files from a Playlist...");
+        Item(top, ID_REPAIR_WINDOWS_MEDIA, "Repair Windows Media File...");
         top->addSeparator();
         Item(top, ID_BROWSE_INPUT_FOLDER, "Input Folder");
         Item(top, ID_BROWSE_OUTPUT_FOLDER, "Output Folder");
@@ -201,6 +202,7 @@ const std::map<UINT, const char*> kItemKeys = {
     {ID_SAVE_TASK_LIST_AS, "spl_save_batch_list_as"},
     {ID_UPDATE_BATCH_TASK, "spl_update_task"},
     {ID_TIME_CALCULATOR, "spl_time_calculator"},
+    {ID_REPAIR_WINDOWS_MEDIA, "spl_repair_windows_media_file"},
     {ID_SLIDER_KFRAME_POSITIONING, "spl_slider_k_frame_positioning"},
     {ID_MARKERS_KFRAME_POSITIONING, "spl_markers_k_frame_positioning"},
     {ID_IGNORE_TRIMMING_ERRORS, "spl_ignore_trimming_errors"},

@@ -372,6 +372,8 @@ public:
 
     // ---- Settings ----
     ViewSettings& GetSettings() { return m_Settings; }
+    // While the time-format warning of a zoom step is open the zoom-step slider is left alone.
+    void SetTimeFormatWarningOpen(bool open) { m_bTimeFormatWarningOpen = open; }
     // Reads the options from store and applies them; keepPlacement leaves the main window
     // where it is (an import of preferences).
     void LoadSettings(XmlSettingsStore& store, bool keepPlacement);

@@ -176,6 +176,7 @@ void CVantorelAppView::SetNoFileMenuState()
     for (UINT id : kNoFileToolsGrayed)
         EnableMenuItem(5, id, false);
     EnableMenuItem(5, ID_SHOW_PREVIEW_FILTERS, false);
+    EnableMenuItem(5, ID_REPAIR_WINDOWS_MEDIA, false);
     for (UINT id : kZoomItems)
         EnableMenuItem(2, id, false);
     for (UINT id : kNoFileEditItems)
@@ -216,6 +217,8 @@ void CVantorelAppView::EnableEditingMenus()
     for (UINT id : kLoadedNavigationItems)
         EnableMenuItem(3, id, true);
     EnableMenuItem(5, ID_SHOW_PREVIEW_FILTERS, true);
+    // Only a Windows Media source can be repaired.
+    EnableMenuItem(5, ID_REPAIR_WINDOWS_MEDIA, m_FileCaps.fileType == 2);
     InitSliderContextMenu();
 }
 

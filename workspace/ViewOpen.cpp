@@ -14,6 +14,7 @@
 #include "ApplyProjSettingsWarn.h"
 #include "EditedPreview.h"
 #include "WorkspaceEditing.h"
+#include "ViewTaskDialogs.h"
 #include "WorkspaceSaveCommands.h"
 #include "app/AppCommandLine.h"
 #include "app/VantorelApp.h"
@@ -342,6 +343,10 @@ void CWorkspaceEditing::OnGraphBuilt(HRESULT hr)
     if (std::exchange(m_bRestoreMarkers, false))
         RestoreMarkersAfterReopen();
     WarnAfterOpen(*player, path, duration);
+    // The file opened, but a stream of it will not show or sound: the user is told which.
+    for (const CPlayerMessage& m : messages)
+        if (!m.detail.isEmpty() && m_pTaskDialogs)
+            m_pTaskDialogs->ShowCantRender(m.text, m.detail, m.formatCode);
 }
 
 // What the open file keeps from the user: a single picture, or data that ends early.

@@ -27,6 +27,7 @@
 #include "StreamChange.h"
 #include "ViewControls.h"
 #include "ViewTools.h"
+#include "ViewTaskDialogs.h"
 #include "WorkspaceCommands.h"
 
 namespace {
@@ -77,6 +78,7 @@ CWorkspaceEditing::CWorkspaceEditing(CVantorelAppView& view) : QObject(&view), m
     m_pSaveCommands = std::make_unique<CWorkspaceSaveCommands>(*this, view);
     m_pTabs = std::make_unique<CProjectTabs>(m_view, *this);
     m_pStreams = std::make_unique<CStreamChange>(m_view, *this);
+    m_pTaskDialogs = std::make_unique<CViewTaskDialogs>(m_view, *this);
     // Last: a loaded project's markers go in after the tabs have taken the opened file.
     m_pProjects = std::make_unique<CWorkspaceProjects>(view, *this);
     BindCommands();
@@ -104,6 +106,7 @@ void CWorkspaceEditing::BindCommands()
     table.Bind(this, ID_HISTORY_LIST, [this] { ShowHistoryList(); });
     m_pSaveCommands->BindCommands(table);
     m_pProjects->BindCommands(table);
+    m_pTaskDialogs->BindCommands(table);
 }
 
 void CWorkspaceEditing::UnbindCommands()
@@ -111,6 +114,7 @@ void CWorkspaceEditing::UnbindCommands()
     CCommandTable& table = m_view.Commands();
     table.Unbind(this);
     table.Unbind(m_pProjects.get());
+    table.Unbind(m_pTaskDialogs.get());
 }
 
 void CWorkspaceEditing::AttachSlider()
@@ -336,7 +340,22 @@ void CWorkspaceEditing::OnZoomChanged(double)
 
 void CWorkspaceEditing::OnTimeModeSwitch(uint32_t mode, BOOL flag, BOOL* proceed)
 {
-    // The zoom step needs another time format: the timeline and the three fields take it.
+    // The zoom step needs another time format: the timeline and the three fields take it,
+    // unless the user keeps the format in the warning.
+    if (flag && m_view.GetSlider()) {
+        // A drag of the zoom-step slider ends before the window comes up.
+        CWnd::ReleaseCapture();
+        m_view.SetTimeFormatWarningOpen(true);
+        const int answer = m_pTaskDialogs->WarnTimeFormatSwitch(m_view.GetSlider()->GetTimeMode(), int(mode), 4);
+        m_view.SetTimeFormatWarningOpen(false);
+        if (answer == IDNO) {
+            if (proceed)
+                *proceed = FALSE;
+            if (m_pTransport)
+                m_pTransport->OnZoomChanged();
+            return;
+        }
+    }
     if (flag && proceed)
         *proceed = TRUE;
     if (m_pTransport)

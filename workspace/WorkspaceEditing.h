@@ -28,6 +28,7 @@ class CMpegPlayerAdv;
 class CWorkspaceSaveCommands;
 class CProjectTabs;
 class CStreamChange;
+class CViewTaskDialogs;
 namespace engine {
 class CEngineConnection;
 }
@@ -108,6 +109,8 @@ public:
     CProjectTabs* ProjectTabs() const { return m_pTabs.get(); }
     // A new stream choice applied by re-opening the player.
     CStreamChange* StreamChange() const { return m_pStreams.get(); }
+    // The calculator, the notices, the filter list and the repair of the open file.
+    CViewTaskDialogs* TaskDialogs() const { return m_pTaskDialogs.get(); }
 
     // IMarkerCommandsHost: the one play state, also for the stream change.
     bool IsPlaying() override { return m_bPlaying; }
@@ -211,6 +214,7 @@ private:
     QPointer<engine::CSaveRun> m_pSaveRun;
     std::unique_ptr<CProjectTabs> m_pTabs;
     std::unique_ptr<CStreamChange> m_pStreams;
+    std::unique_ptr<CViewTaskDialogs> m_pTaskDialogs;
     std::unique_ptr<WaitCursorScope> m_pWaitCursor;  // held while an open runs
     int64_t m_rtCursorAtRelease = 0;   // the timeline's cursor when the preview let go
     bool m_bResumeAfterRun = false;    // it was playing when it let go

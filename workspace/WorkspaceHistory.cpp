@@ -3,6 +3,7 @@
 
 #include "DialogHistoryList.h"
 #include "WorkspaceEditing.h"
+#include "ViewTaskDialogs.h"
 
 void CWorkspaceEditing::ShowHistoryList()
 {
@@ -30,4 +31,6 @@ void CWorkspaceEditing::OnLanguageChanged()
 {
     if (m_pHistoryList)
         m_pHistoryList->OnLanguageChanged();
+    if (m_pTaskDialogs)
+        m_pTaskDialogs->OnLanguageChanged();
 }

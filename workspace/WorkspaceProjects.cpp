@@ -14,6 +14,7 @@
 #include "ProjectTabs.h"
 #include "VantorelAppView.h"
 #include "WorkspaceEditing.h"
+#include "ViewTaskDialogs.h"
 #include "WorkspaceSaveCommands.h"
 #include "app/VantorelApp.h"
 #include "components/slider/QVLSliderCtrl.h"
@@ -558,7 +559,7 @@ bool CWorkspaceProjects::ValidateTimelinePaths(QVL_TimeLine& t, QWidget* owner)
     return true;
 }
 
-HRESULT CWorkspaceProjects::ParseProjectFile(const QString& path, QVL_TimeLine& timeline, QWidget* owner)
+HRESULT CWorkspaceProjects::ParseProjectFile(const QString& path, QVL_TimeLine& timeline, QWidget* owner, bool* textTimes)
 {
     CXTLGroupParser reader;
     if (FAILED(reader.LoadFile(path)))
@@ -573,6 +574,8 @@ HRESULT CWorkspaceProjects::ParseProjectFile(const QString& path, QVL_TimeLine& 
         ShowMessage(owner, Lang("spl_err_read_project_file", "Project file read error"));
         return E_FAIL;
     }
+    if (textTimes)
+        *textTimes = reader.HasTextTimes();
     QVL_TimeLineGroup group;
     group.output = record.name;
     group.out_type = record.out_type;
@@ -614,8 +617,13 @@ bool CWorkspaceProjects::LoadProjectFile(const QString& path, bool askToSave, bo
     HRESULT hr = parser.LoadXTLFile(path);
     if (hr == S_OK)
         hr = parser.ReadTimeline(timeline);
-    else
-        hr = ParseProjectFile(path, timeline, &m_view);  // the older single-timeline form
+    else {
+        bool textTimes = false;
+        hr = ParseProjectFile(path, timeline, &m_view, &textTimes);  // the older single-timeline form
+        // Times written in the older 10-ms unit: the display is about to show another format.
+        if (SUCCEEDED(hr) && textTimes && m_view.GetSlider())
+            m_editing.TaskDialogs()->WarnTimeFormatSwitch(2, m_view.GetSlider()->GetTimeMode(), 0);
+    }
     if (FAILED(hr)) {
         const QString why = parser.GetLastError();
         ShowBox(Lang("spl_err_open_project_file", "Can't open project file") + QStringLiteral("\n") + path +

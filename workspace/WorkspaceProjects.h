@@ -101,7 +101,9 @@ public:
     bool SaveTaskList(bool askName);
     const QString& GetTaskListPath() const { return m_strTaskListPath; }
     // The older form rooted at a single "timeline"; it shows its own messages.
-    static HRESULT ParseProjectFile(const QString& path, QVL_TimeLine& timeline, QWidget* owner);
+    // textTimes: the file held times in the older 10-ms unit.
+    static HRESULT ParseProjectFile(const QString& path, QVL_TimeLine& timeline, QWidget* owner,
+                                    bool* textTimes = nullptr);
     // The missing sources and output folder of a loaded timeline, asked about and mended in
     // place (owner: the boxes' window).
     static bool ValidateTimelinePaths(QVL_TimeLine& timeline, QWidget* owner);

@@ -10,11 +10,14 @@
 #include "CommandTable.h"
 #include "VantorelAppView.h"
 #include "WorkspaceEditing.h"
+#include "ViewTaskDialogs.h"
 #include "batch/TaskListDialog.h"
 #include "controls/MessageBoxes.h"
 #include "core/XMLLangTable.h"
 #include "core/XmlSettingsStore.h"
+#include "dialogs/BrowseRepairDlg.h"
 #include "dialogs/FrameAccuracyCapability.h"
+#include "dialogs/IndexerWindow.h"
 #include "dialogs/SeparateInitialPath.h"
 #include "dialogs/StreamSelection.h"
 #include "saving/DialogProgress.h"
@@ -455,14 +458,7 @@ void CWorkspaceSaveCommands::OnScreenshotDone(const engine::ScreenshotResult& re
             Box(result.error, kCaptionLong);
     } else if (result.outcome == O::Written && m_view.GetSettings().ShowMessageAfterSavingScreenshot) {
         // The notice only follows a file that now exists.
-        CDlgYesNo notice(&m_view);
-        notice.m_strMessageText =
-            Lang("spl_ssc_success", "Saving screenshot was successfully completed!") + QLatin1Char('\n') +
-            Lang("spl_ssc_please_use", "Please use 'Browse Screenshot' button to open screenshot folder")
-                .replace(QLatin1String("%spl_browse_screenshot"), Lang("spl_browse_screenshot", "Browse screenshot")) +
-            QLatin1Char('\n') + Lang("spl_ssc_open_screenshots_folder_offer", "Would you like to open screenshots folder now?");
-        notice.m_strCaption = kCaptionLong;
-        if (notice.DoModal() == IDYES)
+        if (m_editing.TaskDialogs()->AskOpenScreenshotFolder())
             m_view.GetTools().ShowLastScreenshot();
     }
     emit screenshotFinished(int(result.outcome));
@@ -640,11 +636,8 @@ void CWorkspaceSaveCommands::OnFrameAccuracy()
 
 // ---- Windows Media sources ----
 
-void CWorkspaceSaveCommands::StartIndexCheck()
+bool CWorkspaceSaveCommands::OpenRepairer(const QString& path)
 {
-    const CMpegPlayerAdv* player = m_editing.Player();
-    if (!player || player->GetFileType() != MFT_WINDOWS_MEDIA)
-        return;
     m_pIndexCheck = std::make_unique<CASFFileRepairier>();
     const quint64 check = ++m_nIndexCheck;
     // The worker's reports come over by queued calls: a progress only when its percent moves,
@@ -665,7 +658,19 @@ void CWorkspaceSaveCommands::StartIndexCheck()
         }, Qt::QueuedConnection);
     });
     m_strRepairOutput.clear();
-    if (!m_pIndexCheck->Open(m_view.GetInputFileName(), progress) || !m_pIndexCheck->Check(true))
+    if (m_pIndexCheck->Open(path, progress))
+        return true;
+    m_pIndexCheck.reset();
+    return false;
+}
+
+void CWorkspaceSaveCommands::StartIndexCheck()
+{
+    const CMpegPlayerAdv* player = m_editing.Player();
+    if (!player || player->GetFileType() != MFT_WINDOWS_MEDIA)
+        return;
+    m_bAskOpenRepaired = false;
+    if (OpenRepairer(m_view.GetInputFileName()) && !m_pIndexCheck->Check(true))
         m_pIndexCheck.reset();
 }
 
@@ -681,48 +686,72 @@ void CWorkspaceSaveCommands::OnIndexChecked()
         m_pIndexCheck.reset();
 }
 
+QString CWorkspaceSaveCommands::AskRepairedName(const QString& source)
+{
+    CBrowseRepairDlg dialog(&m_view, Lang("spl_select_output_file", "Please, select repaired file name."), source);
+    return dialog.DoModal() == IDOK ? dialog.GetOutputPath() : QString();
+}
+
 void CWorkspaceSaveCommands::OfferIndexRemux()
 {
     const QString source = m_view.GetInputFileName();
-    CDlgYesNo ask(&m_view);
     // A damaged file and one without an index get the same cure: the engine writes the
     // content into a new file, whose muxer writes a fresh index. The source is never written.
-    ask.m_strMessageText =
-        m_pIndexCheck->GetCheckCode() == ASF_CHECK_NO_INDEX
-            ? source + QLatin1Char('\n') +
-                  Lang("spl_asf_no_index", "The file has no index: positioning in it is slow and inexact.") +
-                  QStringLiteral("\n\n") +
-                  Lang("spl_asf_index_by_remuxing", "Index it by remuxing into a new file? The file itself is left as it is.")
-            : QStringLiteral("\nLoaded File is corrupted!\n Would you like to repair it?");
-    ask.m_strCaption = kCaptionLong;
-    const bool yes = ask.DoModal() == IDYES;
+    QString output;
+    if (m_pIndexCheck->GetCheckCode() == ASF_CHECK_NO_INDEX) {
+        CIndexerWindow question(&m_view, 1);
+        question.SetFileName(QFileInfo(source).fileName());
+        CIndexerWindow::SetInitialFolder(QFileInfo(source).absolutePath());
+        const bool remux = question.DoModal() == CIndexerWindow::IndexByRemuxing;
+        if (remux)
+            output = CIndexerWindow::RemuxedPath(question.GetRemuxFolder(), source);
+        if (remux && QFileInfo::exists(output)) {
+            CDlgYesNo ask(&m_view);
+            ask.m_strMessageText = QStringLiteral("\n") + QFileInfo(output).fileName() + QLatin1Char(' ') +
+                                   Lang("spl_wr_already_exists", "already exists!") + QStringLiteral("\n ") +
+                                   Lang("spl_question_replace", "Do you want to replace it?");
+            if (ask.DoModal() != IDYES)
+                output.clear();
+        }
+    } else {
+        CDlgYesNo ask(&m_view);
+        ask.m_strMessageText = QStringLiteral("\nLoaded File is corrupted!\n Would you like to repair it?");
+        ask.m_strCaption = kCaptionLong;
+        if (ask.DoModal() == IDYES && m_pIndexCheck && m_view.GetInputFileName() == source)
+            output = AskRepairedName(source);
+    }
     if (!m_pIndexCheck || m_view.GetInputFileName() != source)
         return;  // the file went while the question was up
-    if (!yes) {
+    if (output.isEmpty()) {
         m_pIndexCheck.reset();
         return;
     }
-    const engine::PathPieces pieces = engine::SplitOutputPath(source);
-    const QString proposed = pieces.folder + pieces.name + QStringLiteral(".Remuxed.") + pieces.ext;
-    CDialogSaveFile dialog(g_SettingsStore, pieces.ext, proposed,
-                           QStringLiteral("Windows Media files (*.%1)|*.%1||").arg(pieces.ext), &m_view);
-    dialog.SetTitle(Lang("spl_select_output_file", "Please, select repaired file name."));
-    const bool chosen = dialog.DoModal() == SHELL_IDOK && !dialog.GetPathName().isEmpty();
-    if (!m_pIndexCheck || m_view.GetInputFileName() != source)
+    StartRepair(output);
+}
+
+void CWorkspaceSaveCommands::RepairCurrentFile()
+{
+    const CMpegPlayerAdv* player = m_editing.Player();
+    const QString source = m_view.GetInputFileName();
+    if (!player || source.isEmpty() || !m_strRepairOutput.isEmpty())
         return;
-    if (!chosen) {
-        m_pIndexCheck.reset();
+    const QString output = AskRepairedName(source);
+    if (output.isEmpty() || m_view.GetInputFileName() != source)
+        return;
+    m_bAskOpenRepaired = true;
+    if (!OpenRepairer(source)) {
+        CDlgOK box(&m_view);
+        box.m_strCaption = Lang("spl_err_error", "Error");
+        box.m_strMessageText = Lang("spl_err_unable_repair_file", "Unable to repair file");
+        box.DoModal();
         return;
     }
-    const QString output = dialog.GetPathName();
-    if (QFileInfo(output).absoluteFilePath() == QFileInfo(source).absoluteFilePath()) {
-        Box(Lang("spl_err_output_is_source", "The output file cannot be the source file. Please choose another name.") +
-                QLatin1Char('\n') + output,
-            kCaptionLong);
-        m_pIndexCheck.reset();
-        return;
-    }
-    // The remux runs on the check's worker; its end opens the new file.
+    StartRepair(output);
+}
+
+void CWorkspaceSaveCommands::StartRepair(const QString& output)
+{
+    // The remux runs on the repairer's worker; its end opens the new file.
     if (!m_pIndexCheck->Repair(output, true)) {
         Box(m_pIndexCheck->GetError(), kCaptionLong);
         m_pIndexCheck.reset();
@@ -751,18 +780,25 @@ void CWorkspaceSaveCommands::OnRepairDone()
     const bool cancelled = m_pRemuxProgress && m_pRemuxProgress->IsCancelled();
     m_pRemuxProgress.reset();
     if (!m_pIndexCheck || cancelled) {
-        // Cancelled: what was written is not the whole file.
+        // Cancelled: the repairer dropped its partial copy; the target is as it was.
         m_pIndexCheck.reset();
-        if (cancelled)
-            QFile::remove(output);
+        m_bAskOpenRepaired = false;
         return;
     }
     const bool ok = m_pIndexCheck->RepairSucceeded();
     const QString error = m_pIndexCheck->GetError();
     m_pIndexCheck.reset();
+    const bool ask = std::exchange(m_bAskOpenRepaired, false);
     if (!ok) {
-        Box(error, kCaptionLong);
+        Box(ask ? Lang("spl_err_unable_repair_file", "Unable to repair file") + QLatin1Char('\n') + error : error,
+            ask ? Lang("spl_err_error", "Error") : kCaptionLong);
         return;
+    }
+    if (ask) {
+        CDlgYesNo open(&m_view);
+        open.m_strMessageText = QStringLiteral("\nWould you like to open repaired file?");
+        if (open.DoModal() != IDYES)
+            return;
     }
     m_editing.LoadFile(output, FALSE, TRUE);
 }

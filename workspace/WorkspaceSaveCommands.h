@@ -58,6 +58,9 @@ public:
     // index check of a Windows Media file.
     void OnFileOpened();
     void OnFileClosed();
+    // Tools > Repair Windows Media File: the open file repaired into a name the user checks,
+    // then opened when the user wants it.
+    void RepairCurrentFile();
 
     // The trimming accuracy a project was saved with (1 frame, 0 key frame); the frame-accuracy
     // item follows it for the open file.
@@ -149,6 +152,9 @@ private:
     void StartIndexCheck();
     void OnIndexChecked();
     void OfferIndexRemux();
+    bool OpenRepairer(const QString& path);
+    QString AskRepairedName(const QString& source);
+    void StartRepair(const QString& output);
     void OnRepairDone();
 
     CWorkspaceEditing& m_editing;
@@ -169,6 +175,7 @@ private:
     int32_t m_nScreenshotCounter = 1;
     bool m_bOwnRun = false;
     CCommandTable* m_pCommandTable = nullptr;  // where BindCommands bound this object
+    bool m_bAskOpenRepaired = false;  // the repair came from the Tools menu: ask before opening
     bool m_bListRun = false;
     // Last, so that they are cancelled and joined before anything their answers reach goes.
     CJobThread m_analysisWorker;

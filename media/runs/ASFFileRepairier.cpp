@@ -4,6 +4,7 @@
 #include <QFileInfo>
 
 #include <chrono>
+#include <cstdio>
 #include <condition_variable>
 
 #include "IndexRuns.h"
@@ -193,11 +194,16 @@ void CASFFileRepairier::RepairWorker()
     ComPtr<IModuleConfig> config;
     if (const HRESULT hr = CreateEditEngine(engine, config); FAILED(hr))
         return finish(hr, QStringLiteral("The editing engine cannot be created"));
-    // The whole file copied stream by stream; the muxer writes a new index.
+    // The whole file copied stream by stream; the muxer writes a new index. The copy grows
+    // under a hidden name beside the target, which only a finished copy replaces: a file the
+    // user agreed to replace is lost only to a whole repaired copy.
+    const QFileInfo target(m_strOutputPath);
+    const QString partial = target.absolutePath() + QStringLiteral("/.") + target.completeBaseName() +
+                            QStringLiteral(".repairing.") + target.suffix();
     const QString task = QStringLiteral("<timelines version=\"2\" >\r\n\t<timeline>\r\n\t\t<group output=\"%1\" >\r\n\t\t\t<track >\r\n"
                                         "\t\t\t\t <clip src=\"%2\" start=\"begin\" stop=\"end\" timeFormat=\"position\" />\r\n"
                                         "\t\t\t</track>\r\n\t\t</group>\r\n\t</timeline>\r\n</timelines>\r\n")
-                             .arg(XmlValue(m_strOutputPath), XmlValue(m_strSourcePath));
+                             .arg(XmlValue(partial), XmlValue(m_strSourcePath));
     const CVariant taskValue(task);
     auto callback = ComPtr<CRepairCallback>::Attach(new CRepairCallback());
     HRESULT run = config->SetValue(&EEP_TaskTimelines, &taskValue);
@@ -207,6 +213,7 @@ void CASFFileRepairier::RepairWorker()
         run = engine->Start();
     if (FAILED(run)) {
         engine->SetCallback(nullptr);
+        QFile::remove(partial);
         return finish(run, QStringLiteral("The repair of %1 could not start").arg(m_strSourcePath));
     }
     bool stopAsked = false;
@@ -225,10 +232,17 @@ void CASFFileRepairier::RepairWorker()
     engine->SetCallback(nullptr);
     QString text;
     const HRESULT error = callback->Error(text);
+    const bool written = !stopAsked && SUCCEEDED(error) && QFileInfo(partial).isFile();
+    if (!written)
+        QFile::remove(partial);
     if (stopAsked)
         return finish(E_ABORT, QStringLiteral("Stopped"));
-    if (FAILED(error) || !QFileInfo(m_strOutputPath).isFile())
+    if (!written)
         return finish(FAILED(error) ? error : E_FAIL, text.isEmpty() ? QStringLiteral("The repaired copy was not written") : text);
+    if (std::rename(QFile::encodeName(partial).constData(), QFile::encodeName(m_strOutputPath).constData()) != 0) {
+        QFile::remove(partial);
+        return finish(E_FAIL, QStringLiteral("The repaired copy could not be renamed to %1").arg(m_strOutputPath));
+    }
     Report(100);
     finish(0, QString());
 }

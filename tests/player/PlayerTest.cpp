@@ -21,6 +21,7 @@
 #include "components/filters/SubtitleOverlay.h"
 #include "components/filters/TimelineSource.h"
 #include "core/ComponentFactory.h"
+#include "core/Logger.h"
 #include "media/FileTypeDetection.h"
 #include "platform/dshow/BuiltinFilters.h"
 #include "platform/dshow/FfmpegDecoder.h"
@@ -1000,3 +1001,31 @@ TEST(SubtitleOverlay, AFailedSpliceKeepsTheVideoConnectedAndSaysSo)
 }
 
 } // namespace
+
+// With logging on, the graph's filters are listed under "filters in preview", each with the
+// FFmpeg library behind it and the shared object.
+TEST(PlayerStreams, TheLogListsTheFiltersInPreview)
+{
+    VANTOREL_REQUIRE_FIXTURE(QStringLiteral("mp4_h264_2aac.mp4"));
+    SetUpMediaGraph();
+    QTemporaryDir dir;
+    g_Logger.m_bEnabled = TRUE;
+    ASSERT_TRUE(g_Logger.CreateLog(dir.path(), QStringLiteral("filters.log"), true));
+    {
+        CMpegPlayerAdv player;
+        player.SetMediaFile(FixturePath(QStringLiteral("mp4_h264_2aac.mp4")), QString(), nullptr);
+        ASSERT_EQ(player.CreateGraph(), S_OK);
+        player.Stop(FALSE);
+    }
+    g_Logger.CloseLog();
+    g_Logger.m_bEnabled = FALSE;
+    QFile log(dir.filePath(QStringLiteral("filters.log")));
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    const QByteArray text = log.readAll();
+    const qsizetype at = text.indexOf("filters in preview:\r\n");
+    ASSERT_GE(at, 0);
+    const QByteArray list = text.mid(at, text.indexOf("\r\n}", at) - at);
+    EXPECT_TRUE(list.contains("libavformat")) << list.toStdString();
+    EXPECT_TRUE(list.contains("libavcodec")) << list.toStdString();
+    EXPECT_GE(list.count("\r\n\t"), 4) << list.toStdString();
+}

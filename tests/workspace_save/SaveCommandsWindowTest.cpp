@@ -23,6 +23,8 @@
 #include "MediaOracle.h"
 #include "app/AppServices.h"
 #include "core/XmlDocHelper.h"
+#include "dialogs/BrowseRepairDlg.h"
+#include "dialogs/IndexerWindow.h"
 #include "dialogs/StreamSelection.h"
 #include "dialogs/StreamSelectionPanel.h"
 #include "media/MediaTypeChecker.h"
@@ -519,6 +521,29 @@ TEST_P(WindowsMedia, RemuxedIntoANewFileNeverInPlace)
     }();
     QSignalSpy checked(&Commands(), &CWorkspaceSaveCommands::indexCheckDone);
     saveAnswer = out.filePath(QStringLiteral("source.Remuxed.wmv"));
+    // The indexing question is answered with remuxing into the output folder; the damaged
+    // file's repair dialog takes the same name, typed.
+    bool inPlaceOffered = false;
+    int indexerShown = 0, repairShown = 0;
+    SetFolderPickerHook([this](const CBrowseFolderParams&) { return out.path(); });
+    SetModalDialogHook([&](CDialog* d) {
+        if (auto* question = qobject_cast<CIndexerWindow*>(d)) {
+            boxes << question->m_strMessageText;
+            ++indexerShown;
+            inPlaceOffered = question->InitialFileChoice().isEnabled();
+            QTest::mouseClick(question->GetDlgItem(IDC_INDEXER_FIRST), Qt::LeftButton);
+            return -1;
+        }
+        if (auto* repair = qobject_cast<CBrowseRepairDlg*>(d)) {
+            ++repairShown;
+            repair->PathEdit().SetWindowText(saveAnswer);
+            QTest::mouseClick(repair->GetDlgItem(IDOK), Qt::LeftButton);
+            return -1;
+        }
+        if (auto* box = qobject_cast<CDlgSmallWnd*>(d))
+            boxes << box->m_strMessageText;
+        return qobject_cast<CDlgOK*>(d) ? int(IDOK) : yesNoAnswer;
+    });
     // The question comes right after the open and takes the focus while it is up.
     openAnswer = source;
     ASSERT_TRUE(ChooseFromFileMenu(ID_FILE_OPEN));
@@ -534,6 +559,11 @@ TEST_P(WindowsMedia, RemuxedIntoANewFileNeverInPlace)
     }();
     EXPECT_EQ(after, before) << "the source is never written";
     EXPECT_TRUE(View().isEnabled()) << "the remux's progress window gave the window back";
+    // Without an index the question comes; a damaged file gets the repaired-file dialog.
+    EXPECT_EQ(indexerShown, row.keepPercent == 100 ? 1 : 0);
+    EXPECT_EQ(repairShown, row.keepPercent == 100 ? 0 : 1);
+    EXPECT_FALSE(inPlaceOffered) << "the source is never indexed in place";
+    SetFolderPickerHook(nullptr);
     const std::vector<int> frames = DecodeFrameNumbers(saveAnswer).frames;
     if (row.keepPercent == 100)
         EXPECT_EQ(frames, DecodeFrameNumbers(FixturePath(QStringLiteral("asf_wmv2_wmav2.wmv"))).frames);
@@ -542,7 +572,7 @@ TEST_P(WindowsMedia, RemuxedIntoANewFileNeverInPlace)
 }
 
 INSTANTIATE_TEST_SUITE_P(, WindowsMedia,
-                         ::testing::Values(WindowsMediaRow {"no_index", 100, "remuxing"},
+                         ::testing::Values(WindowsMediaRow {"no_index", 100, "not indexed"},
                                            WindowsMediaRow {"cut_short", 60, "corrupted"}),
                          [](const auto& info) { return std::string(info.param.name); });
 

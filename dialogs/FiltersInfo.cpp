@@ -1,0 +1,238 @@
+#include "FiltersInfo.h"
+
+#include <QMenu>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QSaveFile>
+
+#include "controls/MessageBoxes.h"
+#include "core/XMLLangTable.h"
+#include "platform/dshow/FilterModuleInfo.h"
+#include "platform/shell/FileDialogs.h"
+#include "platform/win/Clipboard.h"
+#include "platform/win/Keys.h"
+#include "resources/BitmapResources.h"
+#include "saving/DialogSkin.h"
+
+namespace {
+
+QString Lang(const char* key, const char* english)
+{
+    return GetLanguageString(QString::fromLatin1(key), QString::fromLatin1(english));
+}
+
+constexpr COLORREF kBackground = 0x464646;
+
+bool CtrlDown()
+{
+    return (GetKeyState(VK_CONTROL) & 0x8000) != 0;
+}
+
+} // namespace
+
+CDialogShowFiltersInfo::CDialogShowFiltersInfo(CWnd* parent) : CDialog(IDD_SHOW_FILTERS_INFO, parent)
+{
+    setWindowTitle(QStringLiteral("Preview Direct Show Filters"));
+}
+
+HRESULT CDialogShowFiltersInfo::FillFromGraph(IFilterGraph* graph)
+{
+    if (!graph)
+        return E_POINTER;
+    std::vector<GraphFilterInfo> filters;
+    const HRESULT hr = DescribeGraphFilters(graph, filters);
+    for (GraphFilterInfo& f : filters)
+        m_Filters.push_back({f.name, f.module.version, f.module.path, f.filter});
+    return FAILED(hr) ? hr : S_OK;
+}
+
+BOOL CDialogShowFiltersInfo::OnInitDialog()
+{
+    CDialog::OnInitDialog();
+    setWindowTitle(Lang("spl_show_filters_info_dlg_title", "Preview Direct Show Filters"));
+    resize(620, 300);
+    m_List.Create(this, QRect(10, 10, width() - 20, height() - 70), IDC_FILTERS_LIST);
+    m_List.DeleteAllItems();
+    m_List.InsertColumn(0, QStringLiteral("#"), 20);
+    m_List.InsertColumn(1, Lang("spl_name", "Name"), 200);
+    m_List.InsertColumn(2, Lang("spl_version", "Version"), 100);
+    m_List.InsertColumn(3, Lang("spl_path", "Path"), 275);
+    // The last filter enumerated comes first.
+    int row = 0;
+    for (auto it = m_Filters.rbegin(); it != m_Filters.rend(); ++it, ++row) {
+        m_List.InsertItem(row, QString::number(row + 1));
+        m_List.SetItemText(row, 1, it->strName);
+        m_List.SetItemText(row, 2, it->strVersion);
+        m_List.SetItemText(row, 3, it->strPath);
+    }
+    m_List.show();
+    const LOGFONTW font = engine::DialogFont("Arial", -12, FW_NORMAL);
+    const auto button = [&](CSkinButton& b, int id, const char* key, const char* english) {
+        engine::SetupDialogButton(this, b, id, IDB_BUTTON_SECONDARY, font, Lang(key, english));
+        b.show();
+    };
+    button(m_btnProperties, IDC_FILTERS_PROPERTIES, "spl_properties", "Properties");
+    button(m_btnCopy, int(ID_FILTERS_COPY_ALL), "spl_copy_all", "Copy All");
+    button(m_btnSave, int(ID_FILTERS_SAVE_ALL), "spl_save_all", "Save All");
+    button(m_btnClose, IDC_FILTERS_CLOSE, "spl_close", "Close");
+    // No filter here has property pages.
+    m_btnProperties.EnableWindow(FALSE);
+    int x = 10;
+    for (CSkinButton* b : {&m_btnProperties, &m_btnCopy, &m_btnSave}) {
+        b->move(x, height() - b->height() - 10);
+        x += b->width() + 6;
+    }
+    m_btnClose.move(width() - 10 - m_btnClose.width(), height() - m_btnClose.height() - 10);
+    return TRUE;
+}
+
+QString CDialogShowFiltersInfo::GetAllText() const
+{
+    QString text;
+    for (int row = 0; row < m_List.GetItemCount(); ++row) {
+        for (int column = 0; column < m_List.GetColumnCount(); ++column)
+            text += m_List.GetItemText(row, column) + QLatin1Char('\t');
+        text += QStringLiteral("\r\n");
+    }
+    return text;
+}
+
+void CDialogShowFiltersInfo::CopyAll()
+{
+    SetClipboardText(GetAllText());
+}
+
+bool CDialogShowFiltersInfo::SaveAllAs()
+{
+    FileDialogRequest request;
+    request.open = false;
+    request.defaultSuffix = QStringLiteral("txt");
+    request.initialPath = Lang("spl_filters", "Filters");
+    request.filter = Lang("spl_text_documents", "Text documents") + QStringLiteral(" (*.txt)|*.txt|") +
+                     Lang("spl_all_files", "All files") + QStringLiteral(" (*.*)|*.*||");
+    request.parent = this;
+    QStringList chosen;
+    if (RunFileDialog(request, chosen) != SHELL_IDOK || chosen.isEmpty())
+        return false;
+    const QString text = GetAllText();
+    const QByteArray bytes(reinterpret_cast<const char*>(text.utf16()), text.size() * 2);  // UTF-16LE, no mark
+    QSaveFile file(chosen.front());
+    const auto fail = [&](const QString& text) {
+        CDlgOK box(this);
+        box.m_strCaption = QString::fromUtf16(kProductShortName);
+        box.m_strMessageText = text + QLatin1Char('\n') + chosen.front();
+        box.DoModal();
+        return false;
+    };
+    if (!file.open(QIODevice::WriteOnly))
+        return fail(Lang("spl_err_cant_create_file", "Can't create file"));
+    if (file.write(bytes) != bytes.size() || !file.commit())
+        return fail(Lang("spl_err_cant_write_file", "Can't write file"));
+    return true;
+}
+
+BOOL CDialogShowFiltersInfo::OnCommand(WPARAM wParam, LPARAM lParam)
+{
+    switch (LOWORD(wParam)) {
+    case ID_FILTERS_COPY_ALL: CopyAll(); return TRUE;
+    case ID_FILTERS_SAVE_ALL: SaveAllAs(); return TRUE;
+    case IDC_FILTERS_PROPERTIES: return TRUE;
+    case IDC_FILTERS_CLOSE: EndDialog(IDOK); return TRUE;
+    default: return CDialog::OnCommand(wParam, lParam);
+    }
+}
+
+BOOL CDialogShowFiltersInfo::PreTranslateMessage(MSG* pMsg)
+{
+    if (pMsg->message == WM_KEYDOWN && CtrlDown()) {
+        if (pMsg->wParam == 'C') {
+            CopyAll();
+            return TRUE;
+        }
+        if (pMsg->wParam == 'S') {
+            SaveAllAs();
+            return TRUE;
+        }
+        if (pMsg->wParam == 'P')
+            return TRUE;
+    }
+    return CDialog::PreTranslateMessage(pMsg);
+}
+
+void CDialogShowFiltersInfo::OnContextMenu(CWnd*, QPoint screenPoint)
+{
+    QMenu menu(this);
+    QAction* copy = menu.addAction(Lang("spl_copy_all_to_clipboard", "Copy All To Clipboard") + QStringLiteral("\tCtrl + C"));
+    QAction* save = menu.addAction(Lang("spl_save_all_as", "Save All As...") + QStringLiteral("\tCtrl + S"));
+    menu.addSeparator();
+    menu.addAction(Lang("spl_properties", "Properties") + QStringLiteral("\tCtrl + P"))->setEnabled(false);
+    QAction* chosen = menu.exec(screenPoint);
+    if (chosen == copy)
+        CopyAll();
+    else if (chosen == save)
+        SaveAllAs();
+}
+
+void CDialogShowFiltersInfo::paintEvent(QPaintEvent*)
+{
+    QPainter(this).fillRect(rect(), ColorFromRef(kBackground));
+}
+
+// ---------------------------------------------------------------------------------------------
+
+CDialogFilterInformation::CDialogFilterInformation(CWnd* parent) : CDialog(IDD_FILTER_INFORMATION, parent) {}
+
+QString CDialogFilterInformation::FillInfo(const QString& name, const QString& version, const QString& path)
+{
+    if (version.isEmpty())
+        return name + QStringLiteral("\r\n") + Lang("spl_state_info", "state:\t") +
+               Lang("spl_not_registered", "not registered") + QStringLiteral("\r\n\r\n");
+    return name + QStringLiteral("\r\n") + Lang("spl_version_info", "version:\t") + version + QStringLiteral("\r\n") +
+           Lang("spl_state_info", "state:\t") + Lang("spl_registered", "registered") + QStringLiteral("\r\n") +
+           Lang("spl_path_info", "path:\t") + path + QStringLiteral("\r\n\r\n");
+}
+
+bool CDialogFilterInformation::AddEntry(int index, const QString& name, const QString& version, const QString& path)
+{
+    if (index < 0 || index >= kMaxEntries || size_t(index) > m_Entries.size())
+        return false;
+    const QString entry = FillInfo(name, version, path);
+    if (size_t(index) == m_Entries.size())
+        m_Entries.push_back(entry);
+    else
+        m_Entries[size_t(index)] = entry;
+    return true;
+}
+
+QString CDialogFilterInformation::GetText() const
+{
+    QString text;
+    for (const QString& e : m_Entries)
+        text += e;
+    return text;
+}
+
+BOOL CDialogFilterInformation::OnInitDialog()
+{
+    CDialog::OnInitDialog();
+    resize(337, 394);
+    m_pText = new QPlainTextEdit(this);
+    m_pText->setReadOnly(true);
+    m_pText->setGeometry(10, 15, 317, 329);
+    QPalette p = m_pText->palette();
+    p.setColor(QPalette::Base, Qt::white);
+    p.setColor(QPalette::Text, Qt::black);
+    m_pText->setPalette(p);
+    m_pText->setPlainText(QString(GetText()).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
+    m_pText->show();
+    const LOGFONTW font = engine::DialogFont("Arial", -12, FW_NORMAL);
+    engine::SetupDialogButton(this, m_btnOK, IDOK, IDB_BUTTON_PRIMARY, font, Lang("spl_ok", "OK"));
+    m_btnOK.move(width() / 2 - m_btnOK.width() / 2, height() - m_btnOK.height() - 9);
+    m_btnOK.show();
+    return TRUE;
+}
+
+void CDialogFilterInformation::paintEvent(QPaintEvent*)
+{
+    QPainter(this).fillRect(rect(), ColorFromRef(kBackground));
+}

@@ -1,0 +1,88 @@
+#include "FilterModuleInfo.h"
+
+#include <QFileInfo>
+#include <dlfcn.h>
+
+#include "FfmpegDecoder.h"
+#include "FfmpegDemux.h"
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+}
+
+namespace {
+
+QString VersionText(unsigned v)
+{
+    return QStringLiteral("%1.%2.%3").arg(AV_VERSION_MAJOR(v)).arg(AV_VERSION_MINOR(v)).arg(AV_VERSION_MICRO(v));
+}
+
+QString ModuleOf(const void* address)
+{
+    Dl_info info {};
+    if (!address || dladdr(address, &info) == 0 || !info.dli_fname)
+        return QString();
+    // The program itself is named as it was started, which may be relative.
+    const QString path = QString::fromLocal8Bit(info.dli_fname);
+    return QFileInfo(path).isAbsolute() ? path : QFileInfo(path).absoluteFilePath();
+}
+
+} // namespace
+
+FilterModuleInfo DescribeFilterModule(IBaseFilter* filter)
+{
+    FilterModuleInfo out;
+    if (!filter)
+        return out;
+    if (dynamic_cast<CFfmpegDemux*>(filter)) {
+        out.library = QStringLiteral("libavformat");
+        out.version = VersionText(avformat_version());
+        out.path = ModuleOf(reinterpret_cast<const void*>(&avformat_version));
+    } else if (dynamic_cast<CFfmpegDecoder*>(filter)) {
+        out.library = QStringLiteral("libavcodec");
+        out.version = VersionText(avcodec_version());
+        out.path = ModuleOf(reinterpret_cast<const void*>(&avcodec_version));
+    } else {
+        // The program's own filters are linked into it.
+        out.path = ModuleOf(reinterpret_cast<const void*>(&DescribeFilterModule));
+    }
+    return out;
+}
+
+HRESULT DescribeGraphFilters(IFilterGraph* graph, std::vector<GraphFilterInfo>& out)
+{
+    if (!graph)
+        return E_POINTER;
+    ComPtr<IEnumFilters> filters;
+    HRESULT hr = graph->EnumFilters(filters.GetAddressOf());
+    if (FAILED(hr) || !filters)
+        return FAILED(hr) ? hr : E_FAIL;
+    for (;;) {
+        ComPtr<IBaseFilter> filter;
+        ULONG fetched = 0;
+        if (filters->Next(1, filter.GetAddressOf(), &fetched) != S_OK || !filter)
+            return S_OK;
+        GraphFilterInfo item;
+        FILTER_INFO info;
+        if (SUCCEEDED(filter->QueryFilterInfo(&info))) {
+            item.name = QString::fromUtf16(info.achName);
+            if (info.pGraph)
+                info.pGraph->Release();
+        }
+        item.module = DescribeFilterModule(filter.Get());
+        item.filter = filter;
+        out.push_back(std::move(item));
+    }
+}
+
+QString GraphFiltersText(IFilterGraph* graph)
+{
+    std::vector<GraphFilterInfo> filters;
+    DescribeGraphFilters(graph, filters);
+    QString text;
+    for (const GraphFilterInfo& f : filters)
+        text += QStringLiteral("\t") + f.name + QLatin1Char('\t') + f.module.version + QLatin1Char('\t') + f.module.path +
+                QStringLiteral("\r\n");
+    return text;
+}

@@ -1,0 +1,150 @@
+// The task dialogs the main window opens in the middle of its work, reached as a user reaches
+// them: Tools > Time Calculator over placed markers, and the warning of a zoom step that needs
+// another time format.
+#include <QFile>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include "Fixtures.h"
+#include "MainWindowFixture.h"
+#include "app/FrameCommands.h"
+#include "components/slider/SliderRecords.h"
+#include "controls/SkinSliders.h"
+#include "core/TimeFormat.h"
+#include "dialogs/DialogCalc.h"
+#include "dialogs/TaskNotices.h"
+#include "workspace/WorkspaceProjects.h"
+#include "workspace/ViewTaskDialogs.h"
+
+namespace {
+
+constexpr int kToolsMenu = 5, kViewMenu = 2;
+const QString kMp4 = QStringLiteral("mp4_h264_2aac.mp4");
+
+class TaskDialogs : public MainWindowTest {
+protected:
+    static QAction* FrameItem(UINT id) { return FindMenuCommand(View().GetFrameMenu(), id); }
+};
+
+// A click on the cut fragment selects its pair of markers; the calculator then takes the two
+// markers' times and shows the fragment's length.
+TEST_F(TaskDialogs, CalculatorShowsTheMarkersTimes)
+{
+    VANTOREL_REQUIRE_FIXTURE(kMp4);
+    ASSERT_TRUE(OpenThroughMenu(FixturePath(kMp4)));
+    const auto [start, stop] = MarkFragmentCut(25, 60);
+    ASSERT_GT(stop, start);
+    IQVLSliderCtrl* slider = View().GetSlider();
+    QWidget* timeline = View().GetSliderWindow();
+    const auto pairSelected = [slider] {
+        int32_t a = -1, b = -1;
+        slider->GetSelectedMarkers(&a, &b);
+        return a >= 0 && b >= 0;
+    };
+    // Where the fragment lies on the screen is the timeline's business: the user clicks along
+    // the track until the fragment takes the click.
+    for (int y = timeline->height() / 3; y < timeline->height() && !pairSelected(); y += std::max(1, timeline->height() / 12))
+        for (int x = 0; x < timeline->width() && !pairSelected(); x += std::max(1, timeline->width() / 60))
+            QTest::mouseClick(timeline, Qt::LeftButton, {}, QPoint(x, y));
+    ASSERT_TRUE(pairSelected()) << "no click selected the fragment";
+    int32_t a = -1, b = -1;
+    slider->GetSelectedMarkers(&a, &b);
+    tagSLIDERMARKER first, second;
+    ASSERT_TRUE(slider->GetMarker(a, first) && slider->GetMarker(b, second));
+
+    ASSERT_TRUE(ChooseFromMenu(kToolsMenu, ID_TIME_CALCULATOR));
+    // The frame hands the command on by a posted message.
+    ASSERT_TRUE(QTest::qWaitFor([] { return Parts()->TaskDialogs()->Calculator(); }, 2000));
+    CDialogCalc* calc = Parts()->TaskDialogs()->Calculator();
+    ASSERT_TRUE(QTest::qWaitFor([calc] { return calc->isVisible(); }, 2000));
+    Shot("s8-taskdlg-calculator", calc);
+    EXPECT_EQ(calc->Second().GetWindowText(), FormatTime100ns(first.time, false));
+    EXPECT_EQ(calc->First().GetWindowText(), FormatTime100ns(second.time, false));
+    EXPECT_EQ(calc->Result().GetWindowText(), FormatTime100ns(second.time - first.time, false));
+    EXPECT_GT(second.time, first.time);
+    EXPECT_TRUE(FrameItem(ID_TIME_CALCULATOR)->isChecked());
+    // Escape in the calculator asks the view, which hides it and unchecks the item.
+    QTest::keyClick(&calc->First(), Qt::Key_Escape);
+    ASSERT_TRUE(QTest::qWaitFor([calc] { return !calc->isVisible(); }, 2000));
+    EXPECT_FALSE(FrameItem(ID_TIME_CALCULATOR)->isChecked());
+}
+
+// Zooming in until a step needs another time format: with the warning on, No keeps the format
+// and the step; Yes takes both.
+TEST_F(TaskDialogs, ZoomStepWarningNoKeepsTheFormat)
+{
+    VANTOREL_REQUIRE_FIXTURE(kMp4);
+    ASSERT_TRUE(OpenThroughMenu(FixturePath(kMp4)));
+    if (!FrameItem(ID_SHOW_FORMAT_SWITCH_WARNINGS)->isChecked())
+        ASSERT_TRUE(ChooseFromMenu(kToolsMenu, ID_SHOW_FORMAT_SWITCH_WARNINGS));
+    QTest::qWait(50);
+    ASSERT_TRUE(FrameItem(ID_SHOW_FORMAT_SWITCH_WARNINGS)->isChecked());
+    IQVLSliderCtrl* slider = View().GetSlider();
+    const int32_t mode = slider->GetTimeMode();
+    yesNoAnswer = IDNO;
+    int32_t stepBefore = -1;
+    for (int i = 0; i < 7 && boxes.isEmpty(); ++i) {
+        stepBefore = slider->GetZoomStepIndex();
+        ASSERT_TRUE(mainroad::ChooseFromSubMenu(kViewMenu, ID_ZOOM_IN));
+        QTest::qWait(50);
+    }
+    ASSERT_EQ(boxes.size(), 1) << "no zoom step asked for another format";
+    EXPECT_TRUE(boxes[0].contains(QStringLiteral("The displayed time format will be changed"))) << boxes[0].toStdString();
+    EXPECT_EQ(slider->GetTimeMode(), mode);
+    EXPECT_EQ(slider->GetZoomStepIndex(), stepBefore);
+    auto* steps = View().findChild<CFixedTicksSlider*>(QString(), Qt::FindDirectChildrenOnly);
+    ASSERT_NE(steps, nullptr);
+    EXPECT_EQ(steps->GetCurTick(), stepBefore) << "the zoom-step slider went back";
+    EXPECT_TRUE(FrameItem(ID_SHOW_FORMAT_SWITCH_WARNINGS)->isChecked());
+
+    yesNoAnswer = IDYES;
+    ASSERT_TRUE(mainroad::ChooseFromSubMenu(kViewMenu, ID_ZOOM_IN));
+    QTest::qWait(50);
+    EXPECT_EQ(boxes.size(), 2);
+    EXPECT_NE(slider->GetTimeMode(), mode);
+    EXPECT_GT(slider->GetZoomStepIndex(), stepBefore);
+}
+
+// A project written with times in tens of milliseconds warns that the display changes format;
+// the ticked box switches the warning off, and the next such project opens without it.
+TEST_F(TaskDialogs, TenMillisecondProjectWarnsUntilSwitchedOff)
+{
+    VANTOREL_REQUIRE_FIXTURE(kMp4);
+    const QString project = out.filePath(QStringLiteral("old.ssp"));
+    {
+        QFile f(project);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QStringLiteral("<timeline><group name=\"%1\"><track><clip src=\"%2\" start=\"00:00:01.00\" "
+                               "stop=\"00:00:02.00\"/></track></group></timeline>")
+                    .arg(out.filePath(QStringLiteral("cut.mp4")), FixturePath(kMp4))
+                    .toUtf8());
+    }
+    if (!FrameItem(ID_SHOW_FORMAT_SWITCH_WARNINGS)->isChecked())
+        ASSERT_TRUE(ChooseFromMenu(kToolsMenu, ID_SHOW_FORMAT_SWITCH_WARNINGS));
+    QTest::qWait(50);
+    QStringList warnings;
+    SetModalDialogHook([&](CDialog* d) {
+        if (auto* warning = qobject_cast<CDialogTimeModeSwitchInfo*>(d)) {
+            warnings << warning->m_strMessageText;
+            QTest::mouseClick(warning->GetDlgItem(IDC_NOTICE_DONT_SHOW), Qt::LeftButton);
+            QCoreApplication::sendPostedEvents();
+            QTest::mouseClick(warning->GetDlgItem(IDC_NOTICE_OK), Qt::LeftButton);
+            return -1;
+        }
+        if (auto* box = qobject_cast<CDlgSmallWnd*>(d))
+            boxes << box->m_strMessageText;
+        return qobject_cast<CDlgOK*>(d) ? int(IDOK) : yesNoAnswer;
+    });
+    for (int round = 0; round < 2; ++round) {
+        openAnswer = project;
+        QSignalSpy applied(Parts()->Projects(), &CWorkspaceProjects::projectApplied);
+        ASSERT_TRUE(ChooseFromFileMenu(ID_LOAD_PROJECT));
+        ASSERT_TRUE(!applied.isEmpty() || applied.wait(20000)) << boxes.join(u'|').toStdString();
+        EXPECT_TRUE(applied.takeFirst().at(0).toBool()) << boxes.join(u'|').toStdString();
+        ASSERT_EQ(warnings.size(), 1) << "round " << round;
+        EXPECT_FALSE(FrameItem(ID_SHOW_FORMAT_SWITCH_WARNINGS)->isChecked());
+    }
+    EXPECT_TRUE(warnings[0].contains(QStringLiteral("\"Time in tens of ms\""))) << warnings[0].toStdString();
+}
+
+} // namespace

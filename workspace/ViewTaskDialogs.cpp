@@ -1,0 +1,148 @@
+#include "ViewTaskDialogs.h"
+
+#include <QAction>
+
+#include "CommandTable.h"
+#include "VantorelAppView.h"
+#include "ViewTools.h"
+#include "WorkspaceCommands.h"
+#include "WorkspaceEditing.h"
+#include "WorkspaceSaveCommands.h"
+#include "components/slider/QVLSliderCtrl.h"
+#include "components/slider/SliderRecords.h"
+#include "dialogs/DialogCalc.h"
+#include "dialogs/DialogCantRender.h"
+#include "dialogs/FiltersInfo.h"
+#include "dialogs/TaskNotices.h"
+#include "platform/win/Menu.h"
+#include "player/MpegPlayer.h"
+
+namespace {
+
+QAction* ToolsItem(CVantorelAppView& view, UINT id)
+{
+    QMenu* menu = view.GetFrameMenu();
+    return menu ? FindMenuCommand(menu, id) : nullptr;
+}
+
+} // namespace
+
+CViewTaskDialogs::CViewTaskDialogs(CVantorelAppView& view, CWorkspaceEditing& editing)
+    : QObject(&view), m_view(view), m_editing(editing)
+{
+}
+
+CViewTaskDialogs::~CViewTaskDialogs()
+{
+    delete m_pCalc.data();
+}
+
+void CViewTaskDialogs::BindCommands(CCommandTable& table)
+{
+    table.Bind(this, ID_TIME_CALCULATOR, [this] { ToggleCalculator(); });
+    table.Bind(this, ID_SHOW_PREVIEW_FILTERS, [this] { ShowPreviewFilters(); });
+    table.Bind(this, ID_REPAIR_WINDOWS_MEDIA, [this] { RepairCurrentFile(); });
+}
+
+void CViewTaskDialogs::OnLanguageChanged()
+{
+    if (m_pCalc)
+        m_pCalc->Relocalize();
+}
+
+// ---- Time calculator ----
+
+void CViewTaskDialogs::ToggleCalculator()
+{
+    if (!m_pCalc) {
+        m_pCalc = new CDialogCalc(&m_view);
+        m_pCalc->SetTarget(&m_view);
+        m_pCalc->SetOwner(&m_view);
+        m_pCalc->CreateModeless();
+    }
+    QAction* item = ToolsItem(m_view, ID_TIME_CALCULATOR);
+    if (item)
+        item->setCheckable(true);
+    if (m_pCalc->isVisible()) {
+        if (item)
+            item->setChecked(false);
+        m_pCalc->hide();
+        return;
+    }
+    if (item)
+        item->setChecked(true);
+    if (IQVLSliderCtrl* slider = m_view.GetSlider()) {
+        int32_t first = -1, second = -1;
+        slider->GetSelectedMarkers(&first, &second);
+        const auto markerTime = [slider](int32_t index) {
+            tagSLIDERMARKER m;
+            return index >= 0 && slider->GetMarker(index, m) ? m.time : int64_t(0);
+        };
+        int64_t earlier = 0, later = 0;
+        if (first >= 0 && second >= 0) {
+            earlier = markerTime(first);
+            later = markerTime(second);
+        } else if (slider->GetMarkerCount() > 0 && markerTime(0) < slider->GetCursorTime()) {
+            earlier = markerTime(slider->GetMarkerCount() - 1);
+            later = slider->GetTimelineLength();
+        } else if (slider->GetMarkerCount() > 0) {
+            later = markerTime(0);
+        }
+        // The later time is the first operand, so that the opening subtraction gives the length.
+        CDialogCalc::SetFieldTime(m_pCalc->Second(), earlier);
+        CDialogCalc::SetFieldTime(m_pCalc->First(), later);
+    }
+    m_pCalc->Calculate();
+    m_pCalc->show();
+    m_pCalc->raise();
+    m_pCalc->activateWindow();
+}
+
+// ---- Notices ----
+
+int CViewTaskDialogs::WarnTimeFormatSwitch(int oldFormat, int newFormat, int buttons)
+{
+    QAction* item = ToolsItem(m_view, ID_SHOW_FORMAT_SWITCH_WARNINGS);
+    if (!item || !item->isChecked())
+        return 0;
+    CDialogTimeModeSwitchInfo warning(&m_view);
+    warning.SetTimeFormats(oldFormat, newFormat, buttons);
+    const int answer = int(warning.DoModal());
+    if (warning.GetDontShowAnymore()) {
+        item->setChecked(false);
+        m_view.GetSettings().ShowTimeSwitchWarnings1 = 0;
+    }
+    return answer;
+}
+
+bool CViewTaskDialogs::AskOpenScreenshotFolder()
+{
+    CDialogScreenShotComplete notice(&m_view);
+    const bool open = notice.DoModal() == IDC_NOTICE_YES;
+    if (notice.GetDontShowAnymore())
+        m_view.GetSettings().ShowMessageAfterSavingScreenshot = 0;
+    return open;
+}
+
+void CViewTaskDialogs::ShowCantRender(const QString& first, const QString& second, const QString& formatCode)
+{
+    CDialogCantRender notice(&m_view);
+    notice.SetTexts(first, second, formatCode);
+    notice.DoModal();
+}
+
+void CViewTaskDialogs::ShowPreviewFilters()
+{
+    const CMpegPlayerAdv* player = m_editing.Player();
+    if (!player || !player->Graph())
+        return;
+    CDialogShowFiltersInfo window(&m_view);
+    window.FillFromGraph(player->Graph());
+    window.DoModal();
+}
+
+void CViewTaskDialogs::RepairCurrentFile()
+{
+    if (CWorkspaceSaveCommands* commands = m_editing.SaveCommands())
+        commands->RepairCurrentFile();
+}

@@ -1,0 +1,50 @@
+#pragma once
+// The view's side of the task dialogs: Tools > Time Calculator, View > Show Preview Filters and
+// Tools > Repair Windows Media File, the screenshot and time-format notices, and the notice of
+// a stream the preview cannot render.
+//
+// Threads: UI thread only.
+#include <QObject>
+#include <QPointer>
+#include <QStringList>
+
+#include "dialogs/DialogCalc.h"
+#include "platform/win/WinDefs.h"
+
+class CCommandTable;
+class CVantorelAppView;
+class CWorkspaceEditing;
+
+class CViewTaskDialogs final : public QObject {
+    Q_OBJECT
+public:
+    CViewTaskDialogs(CVantorelAppView& view, CWorkspaceEditing& editing);
+    ~CViewTaskDialogs() override;
+
+    void BindCommands(CCommandTable& table);
+    void OnLanguageChanged();
+
+    // Shows the calculator with the times of the selected marker pair, or hides it.
+    void ToggleCalculator();
+    CDialogCalc* Calculator() const { return m_pCalc; }
+
+    // The time-format warning when "Show Format Switch Warnings" is checked: its answer (6, 7 or
+    // 1), or 0 when the item is off and nothing was shown. Its box unchecks the item.
+    int WarnTimeFormatSwitch(int oldFormat, int newFormat, int buttons);
+    // After a written screenshot: true when the user wants its folder. Its box switches the
+    // notice off in the view's options.
+    bool AskOpenScreenshotFolder();
+    // The player's message about a stream it cannot render, after an open that succeeded; the
+    // stream's format code goes into the help link.
+    void ShowCantRender(const QString& first, const QString& second, const QString& formatCode);
+
+    // The preview graph's filters in their window; nothing without a preview.
+    void ShowPreviewFilters();
+    // The open Windows Media file repaired into a name the user checks.
+    void RepairCurrentFile();
+
+private:
+    CVantorelAppView& m_view;
+    CWorkspaceEditing& m_editing;
+    QPointer<CDialogCalc> m_pCalc;
+};
