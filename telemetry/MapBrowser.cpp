@@ -47,6 +47,7 @@ void CMapBrowser::Reset()
     m_bHasBounds = false;
     m_routeBounds = QRectF();
     m_bFitPending = false;
+    InvalidateLayer();
     update();
 }
 
@@ -58,6 +59,7 @@ bool CMapBrowser::NavigateComplete(double latitude, double longitude)
     m_view.SetZoom(16);
     m_bFitPending = true;
     m_bReady = true;
+    InvalidateLayer();
     return m_bReady;
 }
 
@@ -87,6 +89,7 @@ bool CMapBrowser::SetRoutePath(const GpsPolyline& polyline)
         ExtendRouteBounds(latitude, longitude);
     if (m_bFitPending)
         FitRoute();
+    InvalidateLayer();
     update();
     return true;
 }
@@ -100,6 +103,7 @@ bool CMapBrowser::SetRouteBeginEndPoint(double latitude, double longitude, bool 
     ExtendRouteBounds(latitude, longitude);
     if (m_bFitPending)
         FitRoute();
+    InvalidateLayer();
     update();
     return true;
 }
@@ -119,6 +123,7 @@ void CMapBrowser::MoveMap(double latitude, double longitude)
         return;
     m_view.SetCentre(latitude, longitude);
     m_bFitPending = false;
+    InvalidateLayer();
     update();
 }
 
@@ -162,11 +167,13 @@ void CMapBrowser::FitRoute()
         return;
     m_view.SetSize(size());
     m_view.Fit(m_routeBounds, kFitMargin);
+    InvalidateLayer();
 }
 
 void CMapBrowser::UserMovedView()
 {
     m_bFitPending = false;
+    InvalidateLayer();
     update();
 }
 
@@ -176,6 +183,7 @@ void CMapBrowser::resizeEvent(QResizeEvent* e)
     m_view.SetSize(size());
     if (m_bFitPending)
         FitRoute();
+    InvalidateLayer();
 }
 
 void CMapBrowser::PaintGrid(QPainter& p) const
@@ -205,24 +213,26 @@ void CMapBrowser::PaintGrid(QPainter& p) const
     p.drawText(QPointF(left + 4, bottom - 5), DistanceText(metres));
 }
 
-void CMapBrowser::paintEvent(QPaintEvent*)
+void CMapBrowser::PaintStillLayer(QPainter& p) const
 {
-    QPainter p(this);
     p.fillRect(rect(), kBackground);
     if (!m_bReady)
         return;
     PaintGrid(p);
     p.setRenderHint(QPainter::Antialiasing);
-
     p.setPen(QPen(kRouteColour, 4, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
     for (const GpsPolyline& line : m_route) {
+        // Points closer than a pixel to the last one drawn add nothing to the picture.
         QPolygonF polygon;
-        polygon.reserve(int(line.size()));
-        for (const auto& [latitude, longitude] : line)
-            polygon << m_view.ToScreen(latitude, longitude);
+        for (const auto& [latitude, longitude] : line) {
+            const QPointF at = m_view.ToScreen(latitude, longitude);
+            if (polygon.isEmpty() || (at - polygon.back()).manhattanLength() >= 1)
+                polygon << at;
+        }
+        if (polygon.size() == 1)
+            polygon << polygon.front();
         p.drawPolyline(polygon);
     }
-
     const auto mark = [&](QPointF latLon, const QColor& colour) {
         p.setPen(QPen(Qt::white, 2));
         p.setBrush(colour);
@@ -232,6 +242,21 @@ void CMapBrowser::paintEvent(QPaintEvent*)
         mark(m_begin, kBeginColour);
     if (m_bEnd)
         mark(m_end, kEndColour);
+}
+
+void CMapBrowser::paintEvent(QPaintEvent*)
+{
+    const qreal ratio = devicePixelRatioF();
+    if (!m_bLayerValid || m_layer.size() != size() * ratio) {
+        m_layer = QImage(size() * ratio, QImage::Format_RGB32);
+        m_layer.setDevicePixelRatio(ratio);
+        QPainter layer(&m_layer);
+        PaintStillLayer(layer);
+        m_bLayerValid = true;
+    }
+    QPainter p(this);
+    p.drawImage(0, 0, m_layer);
+    p.setRenderHint(QPainter::Antialiasing);
 
     if (m_bMarker) {
         const QPointF at = m_view.ToScreen(m_dLastMarkerLat, m_dLastMarkerLon);

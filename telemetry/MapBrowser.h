@@ -5,6 +5,7 @@
 // the map page's protocol: nothing is drawn before the map is initialised, a repeated marker
 // position is not sent again, and clicks on the route and elsewhere reach the view's callback.
 // UI thread only.
+#include <QImage>
 #include <QPointF>
 #include <QRectF>
 
@@ -74,6 +75,10 @@ private:
     void FitRoute();
     void UserMovedView();
     void PaintGrid(QPainter& p) const;
+    // The still part (grid, route, its ends) is drawn once per view and kept; the marker goes
+    // over it, so a moving marker costs one copy and a few shapes.
+    void PaintStillLayer(QPainter& p) const;
+    void InvalidateLayer() { m_bLayerValid = false; }
 
     IMapBrowserCB* m_pCallback = nullptr;
     CMapViewport m_view;
@@ -89,6 +94,8 @@ private:
     QRectF m_routeBounds;    // world square, empty until the route has a point
     bool m_bHasBounds = false;
     bool m_bFitPending = false;  // follows the route until the user moves the view
+    mutable QImage m_layer;
+    mutable bool m_bLayerValid = false;
     bool m_bPressed = false;
     bool m_bDragged = false;
     QPointF m_pressAt, m_lastAt;

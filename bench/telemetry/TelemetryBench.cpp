@@ -92,7 +92,16 @@ int main(int argc, char** argv)
             map.SetRoutePath(line);
         Paint(map, target);
     });
-    Report("one map paint with the route", repetitions, [&] { Paint(map, target); });
+    int step = 0;
+    Report("map paint, the marker moved", repetitions * 20, [&] {
+        ++step;
+        map.SetMarkerPosition(48 + step * 1e-5, 11, step);
+        Paint(map, target);
+    });
+    Report("map paint after a pan (route drawn again)", repetitions, [&] {
+        map.MoveMap(48 + 1e-4 * (++step % 7), 11);
+        Paint(map, target);
+    });
 
     CGPSTrackStore store;
     auto track = std::make_unique<CGPSTrack>();
