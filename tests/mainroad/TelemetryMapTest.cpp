@@ -171,6 +171,11 @@ TEST_F(TelemetryMap, AClickOnTheRouteMovesThePlayerToThatMoment)
     EXPECT_FALSE(NeedleAt(40));
     EXPECT_TRUE(CompassRedAt(270)) << "heading east: the north half turns to the left";
     Shoot(Frame(), "route-click");
+    // The program's keys still act after a click on the map: Space plays from there.
+    Key(Qt::Key_Space);
+    EXPECT_TRUE(QTest::qWaitFor([] { return CursorSeconds() > 7.3; }, 5000)) << CursorSeconds();
+    Key(Qt::Key_Space);
+    QTest::qWait(100);
 
     // The end mark: the last record's time is the timeline's end.
     QTest::mouseClick(Map(), Qt::LeftButton, {}, ScreenOf(RideAt(10)));
