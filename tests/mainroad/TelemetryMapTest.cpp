@@ -82,6 +82,23 @@ void Shoot(QWidget& w, const char* name)
         w.grab().save(QString::fromLocal8Bit(dir) + QStringLiteral("/s8-tele2-") + QLatin1String(name) + QStringLiteral(".png"));
 }
 
+// Paints of the map and the gauges, and requests for them.
+class TelemetryPaints : public QObject {
+public:
+    TelemetryPaints() { qApp->installEventFilter(this); }
+    ~TelemetryPaints() override { qApp->removeEventFilter(this); }
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if ((event->type() == QEvent::Paint || event->type() == QEvent::UpdateRequest)
+            && (qobject_cast<CMapBrowser*>(watched) || qobject_cast<CSensorsWindow*>(watched)
+                || qobject_cast<CSpeedometerControl*>(watched) || qobject_cast<CCompasControl*>(watched)
+                || qobject_cast<CAccelerometrControl*>(watched)))
+            ++count;
+        return false;
+    }
+    int count = 0;
+};
+
 class TelemetryMap : public MainWindowTest {
 protected:
     static CMapBrowser* Map() { return View().GetMapBrowser(); }
@@ -154,6 +171,23 @@ TEST_F(TelemetryMap, TheRouteIsDrawnAndTheMarkerAndGaugesFollowPlayback)
     EXPECT_TRUE(Near(MapPixel(Map()->Viewport().ToScreen(marker.x(), marker.y()).toPoint()), CMapBrowser::kMarkerColour));
     EXPECT_TRUE(Near(MapPixel(ScreenOf(RideAt(0))), CMapBrowser::kBeginColour)) << "the marker left the start mark";
     EXPECT_NE(Coords(), QStringLiteral("48.000000, 11.000000"));
+}
+
+TEST_F(TelemetryMap, APausedRideLeavesTheMapAndGaugesQuiet)
+{
+    VANTOREL_REQUIRE_FIXTURE(kFixture);
+    ASSERT_TRUE(OpenRide());
+    TelemetryPaints paints;
+    bool quiet = false;
+    for (int round = 0; round < 20 && !quiet; ++round) {
+        paints.count = 0;
+        QTest::qWait(300);
+        quiet = paints.count == 0;
+    }
+    EXPECT_TRUE(quiet) << paints.count;
+    paints.count = 0;
+    QTest::qWait(1000);
+    EXPECT_EQ(paints.count, 0);
 }
 
 TEST_F(TelemetryMap, AClickOnTheRouteMovesThePlayerToThatMoment)
