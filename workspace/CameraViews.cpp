@@ -109,8 +109,11 @@ void CDialogCameraExtraView::PlaceAt(const QRect& geometry)
 void CDialogCameraExtraView::resizeEvent(QResizeEvent* e)
 {
     CWnd::resizeEvent(e);
-    if (m_pVideo)
+    if (m_pVideo) {
         m_pVideo->setGeometry(rect().adjusted(kVideoInset, kVideoInset, -kVideoInset, -kVideoInset));
+        if (m_fnVideoResized)
+            m_fnVideoResized();
+    }
     if (!m_bDragging && !m_bFollowing && m_fnMoved)  // sized by the window manager
         NotePlace();
 }
@@ -328,6 +331,10 @@ void CVantorelAppView::ShowExtraCameraView()
     extra->PlaceAt(QRect(at, extent));
     extra->SetOffset(at - top->geometry().topLeft());
     extra->m_fnMoved = [this](QPoint offset, QSize size) { KeepExtraCameraPlace(offset, size); };
+    extra->m_fnVideoResized = [this] {
+        if (m_Panes.pairSession)
+            m_Panes.pairSession->RepositionCameras();
+    };
 }
 
 void CVantorelAppView::ShowExtraCamWindow(bool show)

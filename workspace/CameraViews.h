@@ -32,6 +32,8 @@ public:
     // Called after the user moved or resized the window: its offset from the main window's
     // corner and its size.
     std::function<void(QPoint, QSize)> m_fnMoved;
+    // Called after the video area took a new size: the player fits its picture to it again.
+    std::function<void()> m_fnVideoResized;
 
     static constexpr int kCornerHandle = 10;  // the square at each corner that resizes
     static constexpr int kVideoInset = 3;

@@ -258,6 +258,14 @@ bool CPreviewSession::ShowCameras(bool own, OAHWND main, OAHWND other)
     return true;
 }
 
+void CPreviewSession::RepositionCameras()
+{
+    if (!m_pPlayer || !m_bSecondCamera || m_pPlayer->IsCreating())
+        return;
+    m_pPlayer->RepositionVideo();
+    m_pPlayer->GetTwinPlayer().RepositionVideo();
+}
+
 void CPreviewSession::AttachEditedPreview(IQVLSliderCtrl& slider, CEditedPreview::Host host)
 {
     m_pEdited = std::make_unique<CEditedPreview>(*this, slider, std::move(host));

@@ -84,6 +84,8 @@ public:
     // Shows the opened file's picture in main (own) or in the other window, the second camera's
     // in the other one; false while no second camera is loaded.
     bool ShowCameras(bool own, OAHWND main, OAHWND other);
+    // Both cameras' pictures fit their windows again (one of them was resized).
+    void RepositionCameras();
 
     // ---- The kept fragments' preview ----
     // Attached once the timeline exists. source: the media file the workspace plays directly

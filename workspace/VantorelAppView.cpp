@@ -38,7 +38,7 @@
 namespace {
 
 enum class Kind {
-    Button, Thin, Check, MapTab, ProjectTab, Static, DragStatic, Video, Placeholder,
+    Button, Thin, Check, MapTab, ProjectTab, Static, DragStatic, Video, Placeholder, Map,
     TimeField, Coords, Level, Search, CameraTab, CameraAddTab, FullScreenButton
 };
 
@@ -81,7 +81,7 @@ const std::vector<ControlEntry>& ControlEntries()
             v.push_back({id, Kind::DragStatic});
         v.push_back({IDC_VIDEO_WINDOW, Kind::Video});
         v.push_back({IDC_SECOND_VIDEO_WINDOW, Kind::Video});
-        v.push_back({IDC_MAP_BROWSER, Kind::Placeholder});  // map browser
+        v.push_back({IDC_MAP_BROWSER, Kind::Map});
         v.push_back({IDC_MEDIA_LIBRARY, Kind::Placeholder});  // media library grid
         v.push_back({IDC_POSITION_FIELD, Kind::TimeField});
         v.push_back({IDC_FRAGMENT_START_FIELD, Kind::TimeField});
@@ -180,6 +180,7 @@ void CVantorelAppView::CreateTemplateControls()
         case Kind::Static: case Kind::Video: wnd = std::make_unique<CSkinStatic>(); break;
         case Kind::DragStatic: wnd = std::make_unique<CSkinStaticDragSource>(); break;
         case Kind::Placeholder: wnd = std::make_unique<CWnd>(); break;
+        case Kind::Map: wnd = std::make_unique<CMapBrowser>(); break;
         case Kind::TimeField: wnd = std::make_unique<CSkinEditFramesEx>(); break;
         case Kind::Coords: wnd = std::make_unique<CSkinEditCoords>(); break;
         case Kind::Level: wnd = std::make_unique<CSkinEditLevel>(); break;

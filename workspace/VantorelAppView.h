@@ -29,9 +29,11 @@
 #include "platform/com/Unknown.h"
 #include "app/ShellView.h"
 #include "telemetry/GPSTrackStore.h"
+#include "telemetry/MapBrowser.h"
 
 class ISkinSearchCtrlCB;
 class CFixedTicksSlider;
+class CSensorsWindow;
 class CFullscreenWnd;
 class CMpegPlayerAdv;
 class CPreviewSession;
@@ -95,6 +97,8 @@ public:
     // the graph rebuild (0xA146), the engine error (0xA148), and the library, join-bar and
     // smart-mode messages, the sliders' WM_HSCROLL. The answer is the message's result.
     virtual LRESULT OnViewMessage(UINT /*message*/, WPARAM /*wParam*/, LPARAM /*lParam*/) { return 0; }
+    // The cursor and the player to a timeline time (a click on the map's route).
+    virtual void SeekTimeline(int64_t /*time*/) {}
     // Ticks of the timers 3 to 6 (cursor hiding, playback, backups, library preview) and the
     // engine-progress part of tick 2.
     virtual void OnTimerTick(UINT_PTR /*id*/) {}
@@ -144,7 +148,7 @@ public:
     virtual void OnLanguageChanged() {}
 };
 
-class CVantorelAppView : public CShellView, public IFrameInSecCB, public IViewAccess {
+class CVantorelAppView : public CShellView, public IFrameInSecCB, public IViewAccess, public IMapBrowserCB {
     Q_OBJECT
 public:
     static constexpr UINT IDD = 101;
@@ -418,6 +422,13 @@ public:
     // The GPS fields (and, once built, marker and gauges) for a timeline time; force recomputes
     // a time shown already.
     void UpdateGPSReadout(int64_t time, bool force);
+    // The map for the loaded store: the route, its ends and the marker at the cursor.
+    void InitMap();
+    CMapBrowser* GetMapBrowser() const;
+    CSensorsWindow* GetSensorsPanel() const;
+    void OnMapClick(double latitude, double longitude) override;
+    // The cursor and the player go to the moment the camera passed the nearest track point.
+    void OnRouteClick(double latitude, double longitude) override;
     // A position of the player: reaches the readout while the map stands.
     void NotifyMapPosition(int64_t time);
     CGPSTrackStore& GetGPSStore() { return m_GPSStore; }

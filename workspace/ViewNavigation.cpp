@@ -537,6 +537,25 @@ void CViewNavigation::MoveMarkerByField(int32_t marker, int64_t t)
         m_pMarkers->ReadSelectedPair();
 }
 
+void CViewNavigation::SeekTo(int64_t t)
+{
+    if (!IsInputOpen())
+        return;
+    SetKeyFramePositioning(false);
+    FragmentChanged();
+    t = std::clamp<int64_t>(t, 0, std::max<int64_t>(GetDurationInTimeline(), 0));
+    if (m_player.HasVideo() || m_player.HasAudio()) {
+        t = TypedTimeTarget(t);
+        m_player.Seek(t);
+    }
+    if (t != m_slider.GetCursorTime())
+        m_slider.SetCursorTime(t);
+    ShowPosition(t, true);
+    m_nActiveMarker = -1;
+    if (m_fnRefreshFragmentTexts)
+        m_fnRefreshFragmentTexts();
+}
+
 void CViewNavigation::OnFieldTime(int fieldId)
 {
     auto* field = qobject_cast<CSkinEditFramesEx*>(m_view.GetControl(fieldId));

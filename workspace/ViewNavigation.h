@@ -112,6 +112,9 @@ public:
     // A time typed into the position field (the cursor goes there) or into the fragment start
     // or stop field (the selected marker goes there, as an undoable move).
     void OnFieldTime(int fieldId);
+    // The cursor and the player go to a timeline time (held inside the timeline) as a typed
+    // position does: a click on the map's route.
+    void SeekTo(int64_t t);
 
 private:
     // The timeline's index answers (it is read in the background after an open).

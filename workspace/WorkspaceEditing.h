@@ -53,6 +53,11 @@ public:
     // ---- IWorkspaceParts ----
     void OnViewBuilt() override { AttachSlider(); }
     LRESULT OnViewMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
+    void SeekTimeline(int64_t time) override
+    {
+        if (m_pTransport)
+            m_pTransport->Navigation().SeekTo(time);
+    }
     BOOL LoadFile(const QString& path, BOOL askToSave, BOOL addToRecent) override;
     bool IsEngineRunning() override;
     void StopEngine() override;

@@ -15,6 +15,7 @@
 #include "controls/SkinButton.h"
 #include "controls/SkinClosableTab.h"
 #include "controls/SkinStatic.h"
+#include "telemetry/SensorGauges.h"
 #include "app/MainFrame.h"
 #include "app/Splash.h"
 #include "core/XMLLangTable.h"
@@ -81,9 +82,11 @@ void WatchFullScreenMouse(CVantorelAppView* view, WorkspacePaneState& panes)
 void CVantorelAppView::CreatePaneWindows()
 {
     if (!m_Panes.sensors) {
-        auto sensors = std::make_unique<CSkinStatic>();
+        auto sensors = std::make_unique<CSensorsWindow>();
         sensors->Create(this, QRect(0, 0, 10, 10), 0xFFFF, QString(), false);
-        sensors->SetBkColor(0x313131, TRUE);
+        sensors->SetMouseTarget(this, [this](QPoint point) { return IsOnMapSplitter(point); });
+        sensors->Speedometer().SetUnit(m_Settings.SpeedDimensions != 0);
+        sensors->Speedometer().m_fnUnitChanged = [this](bool mph) { m_Settings.SpeedDimensions = mph ? 1 : 0; };
         m_Panes.sensors = std::move(sensors);
     }
     CreateLibraryGrid();
@@ -255,8 +258,9 @@ int CVantorelAppView::GetMapPanelWidth() const
 void CVantorelAppView::UpdateMapPaneVisibility()
 {
     const bool visible = IsMapVisible() && m_Panes.mapExpanded;
-    // The map page itself is not built: its window stays hidden and the view draws its message.
-    ShowButtonById(IDC_MAP_BROWSER, false);
+    // Without a position at the cursor the map goes and the view draws its message instead.
+    CMapBrowser* map = GetMapBrowser();
+    ShowButtonById(IDC_MAP_BROWSER, visible && map && map->IsReady() && !m_bMapHiddenNoData && !m_bFullScreen);
     ShowButtonById(IDC_GPS_COORDS_FIELD, visible);
     ShowButtonById(IDC_ALTITUDE_FIELD, visible && m_Panes.mapRowFits[0]);
     ShowButtonById(IDC_MAP_TABS, visible && m_Panes.mapRowFits[1]);
@@ -276,8 +280,12 @@ void CVantorelAppView::UpdateSensorsWindow()
 {
     const bool shown = IsMapVisible() && m_Panes.mapExpanded && m_Settings.SensorsEnabled && !m_strInputFileName.isEmpty();
     const bool open = m_Settings.CurSensorsWindowHeight1 > BarThickness(GetControl(IDC_EXPAND_SENSORS_BUTTON)) + 1;
-    if (m_Panes.sensors)
-        m_Panes.sensors->setVisible(shown && open && !m_bFullScreen);
+    if (!m_Panes.sensors)
+        return;
+    const bool wasVisible = m_Panes.sensors->isVisible();
+    m_Panes.sensors->setVisible(shown && open && !m_bFullScreen);
+    if (!wasVisible && m_Panes.sensors->isVisible())
+        UpdateGPSReadout(GetSlider() ? GetSlider()->GetCursorTime() : 0, true);
 }
 
 void CVantorelAppView::UpdateTimelineExpanded()

@@ -2,6 +2,7 @@
 // with the map and follow the timeline position; a file without a log keeps them away.
 #include "Fixtures.h"
 #include "MainWindowFixture.h"
+#include "NmeaTestLog.h"
 
 #include <QFile>
 
@@ -13,14 +14,6 @@ const QString kFixture = QStringLiteral("mp4_h264_2aac.mp4");
 constexpr int kCoordsField = 1225;
 constexpr int kAltitudeField = 1226;
 
-QByteArray Sentence(const QByteArray& body)
-{
-    unsigned char x = 0;
-    for (char c : body)
-        x ^= static_cast<unsigned char>(c);
-    return '$' + body + '*' + QByteArray::number(x, 16).toUpper().rightJustified(2, '0') + "\r\n";
-}
-
 // Eleven seconds heading north from 48 N 11 E at 0.0001 degrees a second, climbing a metre a
 // second from 500 m.
 QByteArray NorthboundLog()
@@ -29,8 +22,8 @@ QByteArray NorthboundLog()
     for (int i = 0; i <= 10; ++i) {
         const QByteArray time = QByteArray::number(120000 + i);
         const QByteArray lat = QByteArray::number(4800 + 0.006 * i, 'f', 4);
-        log += Sentence("GPRMC," + time + ",A," + lat + ",N,01100.0000,E,21.6,0.0,131226,,,A");
-        log += Sentence("GPGGA," + time + "," + lat + ",N,01100.0000,E,1,08,0.9," + QByteArray::number(500 + i)
+        log += mainroad::NmeaSentence("GPRMC," + time + ",A," + lat + ",N,01100.0000,E,21.6,0.0,131226,,,A");
+        log += mainroad::NmeaSentence("GPGGA," + time + "," + lat + ",N,01100.0000,E,1,08,0.9," + QByteArray::number(500 + i)
                         + ".0,M,46.9,M,,");
     }
     return log;

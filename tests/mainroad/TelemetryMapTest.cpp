@@ -1,0 +1,251 @@
+// A camera file with an NMEA log beside it, through the real window: the map pane draws the
+// route with its ends, its marker follows playback, the gauges follow the position, a click on
+// the route moves the player to the moment the camera passed there, the speedometer's menu
+// switches units and View > Panels > Sensors hides the panel.
+#include "Fixtures.h"
+#include "MainWindowFixture.h"
+#include "NmeaTestLog.h"
+#include "PlayerTestSupport.h"
+
+#include <QContextMenuEvent>
+#include <QFile>
+
+#include <cmath>
+
+#include "app/FrameCommands.h"
+#include "controls/SkinEdit.h"
+#include "telemetry/MapBrowser.h"
+#include "telemetry/SensorGauges.h"
+
+namespace {
+
+const QString kFixture = QStringLiteral("mp4_h264_2aac.mp4");  // 10 s at 25 frames a second
+constexpr int kCoordsField = 1225;
+constexpr double kPi = 3.14159265358979323846;
+constexpr double kNorthStep = 0.0001;  // degrees a second on the first leg
+constexpr double kEastStep = 0.000225;
+
+// An L over the fixture's 10 s: five seconds north from 48 N 11 E at 40 km/h, then five east at
+// 60 km/h.
+struct RidePoint {
+    double latitude, longitude;
+};
+RidePoint RideAt(int second)
+{
+    if (second <= 5)
+        return {48 + kNorthStep * second, 11};
+    return {48 + kNorthStep * 5, 11 + kEastStep * (second - 5)};
+}
+
+QByteArray RideLog()
+{
+    QByteArray log;
+    for (int i = 0; i <= 10; ++i) {
+        const RidePoint p = RideAt(i);
+        const QByteArray time = QByteArray::number(120000 + i);
+        const QByteArray lat = QByteArray::number(4800 + (p.latitude - 48) * 60, 'f', 4);
+        const QByteArray lon = "0" + QByteArray::number(1100 + (p.longitude - 11) * 60, 'f', 4);
+        const QByteArray knots = i < 5 ? "21.6" : "32.4";
+        const QByteArray course = i < 5 ? "0.0" : "90.0";
+        log += mainroad::NmeaSentence("GPRMC," + time + ",A," + lat + ",N," + lon + ",E," + knots + "," + course + ",131226,,,A");
+        log += mainroad::NmeaSentence("GPGGA," + time + "," + lat + ",N," + lon + ",E,1,08,0.9,500.0,M,46.9,M,,");
+    }
+    return log;
+}
+
+bool Near(const QColor& a, const QColor& b, int tolerance = 40)
+{
+    return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue()) <= tolerance;
+}
+
+bool IsOrange(const QColor& c)
+{
+    return c.red() > 200 && c.green() > 60 && c.green() < 140 && c.blue() < 60;
+}
+
+bool IsRed(const QColor& c)
+{
+    return c.red() > 200 && c.green() < 80 && c.blue() < 80;
+}
+
+// What a right click gives a widget (the test platform sends none of its own).
+void RightClick(QWidget& w)
+{
+    QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(40, 40), w.mapToGlobal(QPoint(40, 40)));
+    QApplication::sendEvent(&w, &event);
+}
+
+void Shoot(QWidget& w, const char* name)
+{
+    const QByteArray dir = qgetenv("VANTOREL_SCREENSHOT_DIR");
+    if (!dir.isEmpty())
+        w.grab().save(QString::fromLocal8Bit(dir) + QStringLiteral("/s8-tele2-") + QLatin1String(name) + QStringLiteral(".png"));
+}
+
+// Paints of the map and the gauges, and requests for them.
+class TelemetryPaints : public QObject {
+public:
+    TelemetryPaints() { qApp->installEventFilter(this); }
+    ~TelemetryPaints() override { qApp->removeEventFilter(this); }
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if ((event->type() == QEvent::Paint || event->type() == QEvent::UpdateRequest)
+            && (qobject_cast<CMapBrowser*>(watched) || qobject_cast<CSensorsWindow*>(watched)
+                || qobject_cast<CSpeedometerControl*>(watched) || qobject_cast<CCompasControl*>(watched)
+                || qobject_cast<CAccelerometrControl*>(watched)))
+            ++count;
+        return false;
+    }
+    int count = 0;
+};
+
+class TelemetryMap : public MainWindowTest {
+protected:
+    static CMapBrowser* Map() { return View().GetMapBrowser(); }
+    static CSensorsWindow* Sensors() { return View().GetSensorsPanel(); }
+    static QPoint ScreenOf(RidePoint p) { return Map()->Viewport().ToScreen(p.latitude, p.longitude).toPoint(); }
+    static QColor MapPixel(QPoint at) { return Map()->grab().toImage().pixelColor(at); }
+    static int ShownFrame()
+    {
+        CVideoRenderer* r = Parts()->Player() ? RendererOf(*Parts()->Player()) : nullptr;
+        return r ? FrameNumberOfImage(r->LastFrame()) : -1;
+    }
+    static double CursorSeconds() { return double(View().GetSlider()->GetCursorTime()) / 1e7; }
+    static QString Coords()
+    {
+        auto* field = qobject_cast<CSkinEditValueBG*>(View().GetControl(kCoordsField));
+        return field ? field->Edit().GetWindowText() : QString();
+    }
+    // The speedometer's needle, sampled along the angle a speed puts it at.
+    static bool NeedleAt(double kmh)
+    {
+        CSpeedometerControl& gauge = Sensors()->Speedometer();
+        const double a = CSpeedometerControl::NeedleAngle(kmh) * kPi / 180;
+        const QPointF centre(gauge.GetSize().width() / 2, gauge.GetSize().height() / 2);
+        return IsOrange(gauge.grab().toImage().pixelColor((centre + QPointF(std::cos(a), std::sin(a)) * 24).toPoint()));
+    }
+    // The compass's red half, sampled along a direction clockwise from up.
+    static bool CompassRedAt(double degrees)
+    {
+        CCompasControl& gauge = Sensors()->Compass();
+        const double a = degrees * kPi / 180;
+        const QPointF centre(gauge.GetSize().width() / 2, gauge.GetSize().height() / 2);
+        return IsRed(gauge.grab().toImage().pixelColor((centre + QPointF(std::sin(a), -std::cos(a)) * 16).toPoint()));
+    }
+
+    bool OpenRide()
+    {
+        const QString media = out.filePath(QStringLiteral("ride.mp4"));
+        QFile log(out.filePath(QStringLiteral("ride.txt")));
+        if (!QFile::copy(FixturePath(kFixture), media) || !log.open(QIODevice::WriteOnly))
+            return false;
+        log.write(RideLog());
+        log.close();
+        return OpenThroughMenu(media) && QTest::qWaitFor([] { return Map() && Map()->isVisible(); }, 5000)
+            && QTest::qWaitFor(VideoShown, 5000);
+    }
+};
+
+TEST_F(TelemetryMap, TheRouteIsDrawnAndTheMarkerAndGaugesFollowPlayback)
+{
+    VANTOREL_REQUIRE_FIXTURE(kFixture);
+    ASSERT_TRUE(OpenRide());
+    ASSERT_TRUE(QTest::qWaitFor([] { return Map()->width() > 100 && Map()->height() > 100; }, 2000));
+
+    // Both legs, the end mark and the marker on the start, read from what the pane shows.
+    EXPECT_TRUE(Near(MapPixel(ScreenOf({48 + kNorthStep * 2.5, 11})), CMapBrowser::kRouteColour));
+    EXPECT_TRUE(Near(MapPixel(ScreenOf({48 + kNorthStep * 5, 11 + kEastStep * 2.5})), CMapBrowser::kRouteColour));
+    EXPECT_TRUE(Near(MapPixel(ScreenOf(RideAt(10))), CMapBrowser::kEndColour));
+    EXPECT_TRUE(Near(MapPixel(ScreenOf(RideAt(0))), CMapBrowser::kMarkerColour));
+    EXPECT_EQ(Coords(), QStringLiteral("48.000000, 11.000000"));
+    ASSERT_TRUE(Sensors()->isVisible());
+    EXPECT_TRUE(NeedleAt(40));
+    EXPECT_TRUE(CompassRedAt(0)) << "heading north: the needle's red half stays up";
+
+    Key(Qt::Key_Space);
+    ASSERT_TRUE(QTest::qWaitFor([] { return Map()->MarkerLatLon().x() > 48 + kNorthStep * 1.5; }, 8000));
+    Key(Qt::Key_Space);
+    QTest::qWait(200);
+    Shoot(Frame(), "playing");
+    const QPointF marker = Map()->MarkerLatLon();
+    EXPECT_TRUE(Near(MapPixel(Map()->Viewport().ToScreen(marker.x(), marker.y()).toPoint()), CMapBrowser::kMarkerColour));
+    EXPECT_TRUE(Near(MapPixel(ScreenOf(RideAt(0))), CMapBrowser::kBeginColour)) << "the marker left the start mark";
+    EXPECT_NE(Coords(), QStringLiteral("48.000000, 11.000000"));
+}
+
+TEST_F(TelemetryMap, APausedRideLeavesTheMapAndGaugesQuiet)
+{
+    VANTOREL_REQUIRE_FIXTURE(kFixture);
+    ASSERT_TRUE(OpenRide());
+    TelemetryPaints paints;
+    bool quiet = false;
+    for (int round = 0; round < 20 && !quiet; ++round) {
+        paints.count = 0;
+        QTest::qWait(300);
+        quiet = paints.count == 0;
+    }
+    EXPECT_TRUE(quiet) << paints.count;
+    paints.count = 0;
+    QTest::qWait(1000);
+    EXPECT_EQ(paints.count, 0);
+}
+
+TEST_F(TelemetryMap, AClickOnTheRouteMovesThePlayerToThatMoment)
+{
+    VANTOREL_REQUIRE_FIXTURE(kFixture);
+    ASSERT_TRUE(OpenRide());
+    ASSERT_TRUE(QTest::qWaitFor([] { return Map()->width() > 100; }, 2000));
+
+    // Seven seconds in, on the eastward leg, a pixel beside the line.
+    QTest::mouseClick(Map(), Qt::LeftButton, {}, ScreenOf(RideAt(7)) + QPoint(0, 2));
+    ASSERT_TRUE(QTest::qWaitFor([] { return std::abs(CursorSeconds() - 7) < 1e-6; }, 3000)) << CursorSeconds();
+    EXPECT_TRUE(QTest::qWaitFor([] { return ShownFrame() == 175; }, 5000)) << ShownFrame();
+    EXPECT_TRUE(QTest::qWaitFor([] { return Map()->MarkerLatLon() == QPointF(RideAt(7).latitude, RideAt(7).longitude); }, 2000));
+    EXPECT_TRUE(NeedleAt(60));
+    EXPECT_FALSE(NeedleAt(40));
+    EXPECT_TRUE(CompassRedAt(270)) << "heading east: the north half turns to the left";
+    Shoot(Frame(), "route-click");
+    // The program's keys still act after a click on the map: Space plays from there.
+    Key(Qt::Key_Space);
+    EXPECT_TRUE(QTest::qWaitFor([] { return CursorSeconds() > 7.3; }, 5000)) << CursorSeconds();
+    Key(Qt::Key_Space);
+    QTest::qWait(100);
+
+    // The end mark: the last record's time is the timeline's end.
+    QTest::mouseClick(Map(), Qt::LeftButton, {}, ScreenOf(RideAt(10)));
+    EXPECT_TRUE(QTest::qWaitFor([] { return CursorSeconds() > 9.9; }, 3000)) << CursorSeconds();
+    EXPECT_LE(View().GetSlider()->GetCursorTime(), int64_t(100000000));
+
+    // A click away from the route leaves the player where it is.
+    const double before = CursorSeconds();
+    QTest::mouseClick(Map(), Qt::LeftButton, {}, ScreenOf({48 + kNorthStep * 2, 11 + kEastStep * 3}));
+    QTest::qWait(100);
+    EXPECT_EQ(CursorSeconds(), before);
+}
+
+TEST_F(TelemetryMap, TheSpeedometerMenuSwitchesUnitsAndTheViewMenuHidesThePanel)
+{
+    VANTOREL_REQUIRE_FIXTURE(kFixture);
+    ASSERT_TRUE(OpenRide());
+    CSpeedometerControl& gauge = Sensors()->Speedometer();
+    ASSERT_TRUE(gauge.IsMph());
+    SetPopupMenuRunner([](QMenu*, QPoint) { return ID_SPEED_KMH; });
+    RightClick(gauge);
+    SetPopupMenuRunner({});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !gauge.IsMph(); }, 2000));
+    Shoot(*Sensors(), "gauges-kmh");
+
+    ASSERT_TRUE(mainroad::ChooseFromSubMenu(2, ID_TOGGLE_SENSORS_PANEL));
+    EXPECT_TRUE(QTest::qWaitFor([] { return !Sensors()->isVisible(); }, 2000));
+    EXPECT_TRUE(Map()->isVisible());
+    ASSERT_TRUE(mainroad::ChooseFromSubMenu(2, ID_TOGGLE_SENSORS_PANEL));
+    EXPECT_TRUE(QTest::qWaitFor([] { return Sensors()->isVisible(); }, 2000));
+
+    // Back to the stored unit for the tests that follow.
+    SetPopupMenuRunner([](QMenu*, QPoint) { return ID_SPEED_MPH; });
+    RightClick(gauge);
+    SetPopupMenuRunner({});
+    EXPECT_TRUE(QTest::qWaitFor([&] { return gauge.IsMph(); }, 2000));
+}
+
+} // namespace
