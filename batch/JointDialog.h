@@ -31,7 +31,6 @@ class QToolButton;
 
 inline constexpr char kJoinerCmdName[] = "WM_JOINER_CMD";
 inline constexpr char kJoinerBarCmdName[] = "WM_JOINERBAR_CMD";
-inline constexpr char kAudioListCtrlCmdName[] = "WM_AUDIOLISTCTRL_CMD";
 
 // Commands of the join manager's menu and tool bar.
 enum : UINT {
@@ -51,21 +50,6 @@ enum : UINT {
     ID_JM_OUTPUT_FOLDER = 33100,
     ID_JM_CANCEL = 32953,  // the join tool bar's slot 0 while a join runs
 };
-
-// Codes of "WM_AUDIOLISTCTRL_CMD" from the list (lParam).
-enum : int {
-    JLC_ADD_FILES = 7,
-    JLC_DELETED = 16,
-    JLC_START = 17,
-    JLC_SELECTION = 18,
-    JLC_SET_OUTPUT = 19,
-    JLC_EXPLORE = 20,
-    JLC_SELECT_ALL = 21,
-    JLC_OPEN_IN_MAIN = 22,
-};
-
-// Compatibility of the rows (the last check's result).
-enum : int { JOIN_COMPATIBLE = 0, JOIN_INCOMPATIBLE = 1, JOIN_DIFFERENT_PARAMETERS = 2 };
 
 // What the join manager asks of the view directly (the view installs it).
 class IJoinManagerOwner {
@@ -93,6 +77,8 @@ public:
     virtual void OpenInMainWindow(const QString& path) = 0;
     // Shows the file in the file manager.
     virtual void ShowInFileManager(const QString& path) = 0;
+    // The progress window hid a join or an add: the join tool bar shows or refreshes.
+    virtual void OnProgressHidden() = 0;
 };
 
 class CJointDialog : public CNewDialogEx {
@@ -195,7 +181,7 @@ private:
     void EnableCommand(UINT id, bool enabled);
     void OnListCmd(WPARAM wParam, int code);
     void OnAddDialogClosed();
-    void AddAnalysedRow(const CMediaTypeChecker& analysis, bool select);
+    void AddPaths(const QStringList& paths, std::function<void()> then);
     void FinishAdding(int expected, int before, bool several, std::function<void()> then);
     void SendToOwner(WPARAM wParam, LPARAM lParam);
     void PostToOwner(WPARAM wParam, LPARAM lParam);
