@@ -547,3 +547,24 @@ TEST_F(JoinListTest, CheckTrackParametersComparesWithTheFirstRow)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(JoinListTest, OddRowsArePaintedLightBlue)
+{
+    AddNamed({"a", "b", "c"});
+    list->SelectRow(2, true);
+    const QImage shot = list->grab().toImage();
+    // Inside each row's "Dest file" cell, which is empty.
+    const auto colourAt = [&](int row) {
+        QRect cell;
+        list->GetCellRect(JLC_DEST, row, &cell);
+        return QColor(shot.pixel(cell.center()));
+    };
+    EXPECT_EQ(colourAt(0), QColor(Qt::white));
+    EXPECT_EQ(colourAt(1), QColor(231, 240, 254));
+    EXPECT_NE(colourAt(2), QColor(Qt::white));  // selected
+    EXPECT_NE(colourAt(2), QColor(231, 240, 254));
+}
+
+}  // namespace
