@@ -390,7 +390,7 @@ TEST(JointDialog, RefusedTaskOrStartShowsTheEnginesError)
         f.dialog.RunCommand(ID_JM_START);
         EXPECT_FALSE(f.dialog.IsJoining());
         ASSERT_EQ(boxes.texts.size(), 1) << refuseText;
-        EXPECT_TRUE(boxes.texts[0].contains(refuseText ? "0x80070057" : "0x8000FFFF")) << boxes.texts[0].toStdString();
+        EXPECT_TRUE(boxes.texts[0].contains(refuseText ? "0x80070057" : "0x8000ffff", Qt::CaseInsensitive)) << boxes.texts[0].toStdString();
         EXPECT_TRUE(f.dialog.GetProgress() == nullptr || !f.dialog.GetProgress()->isVisible());
     }
 }
