@@ -1,4 +1,5 @@
 #include "VantorelAppView.h"
+#include "batch/JointDialog.h"
 #include "FileLabelMenu.h"
 
 #include <QCoreApplication>
@@ -156,6 +157,7 @@ int CVantorelAppView::OnCreate()
     CreateTemplateControls();
     CreateOwnControls();
     CreateBatchManager();
+    CreateJoinManager();
     return 0;
 }
 

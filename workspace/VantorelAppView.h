@@ -38,6 +38,8 @@ class CPreviewSession;
 class CPreferencesDialog;
 class COutputFilesMaskDlg;
 class CDialogSaveFile;
+class CJointDialog;
+class IJoinManagerOwner;
 struct OutputFileParams;
 class CSimpleSlider;
 class CSkinButton;
@@ -118,6 +120,8 @@ public:
     virtual bool HasJoinManager() { return false; }
     virtual bool IsJoinListModified() { return false; }
     virtual void SaveJoinList() {}
+    // The join list's save question answered: its backup goes.
+    virtual void DropJoinListChanges() {}
 
     // The editing engine's run.
     virtual bool IsEngineRunning() { return false; }
@@ -192,6 +196,13 @@ public:
     // The one batch manager, made with the view's window; null before.
     CTaskListDialog* GetBatchManager() const { return m_pBatchManager.get(); }
     void ShowBatchManager();
+    // The one join manager, made with the view's window; null before.
+    CJointDialog* GetJoinManager() const { return m_pJoinManager.get(); }
+    void ShowJoinManager();
+    // The frame's close question and the tray.
+    BOOL IsJoinManagerBusy() const override;
+    BOOL IsJoinManagerVisible() const override;
+    void ClearJoinOutputPath() override;
 
     // ---- Preference pages: the window and its commands ----
     // Ties the preferences window to the view: Tools > Preferences, and the view's settings in
@@ -651,6 +662,9 @@ private:
     void CreateBatchManager();
     std::unique_ptr<ITaskListOwner> m_pBatchOwner;
     std::unique_ptr<CTaskListDialog> m_pBatchManager;
+    void CreateJoinManager();
+    std::unique_ptr<IJoinManagerOwner> m_pJoinOwner;
+    std::unique_ptr<CJointDialog> m_pJoinManager;
 
     // Tray.
     std::unique_ptr<QSystemTrayIcon> m_pTrayIcon;
