@@ -176,14 +176,7 @@ void CWorkspaceEditing::DropJoinListChanges()
 
 void CWorkspaceProjects::ShowJoinManager()
 {
-    CJointDialog* join = m_view.GetJoinManager();
-    if (!join)
-        return;
-    // The command shows the manager, or hides it when it is shown already.
-    if (join->isVisible() && join->isActiveWindow())
-        join->hide();
-    else
-        m_view.ShowJoinManager();
+    m_view.ShowJoinManager();
 }
 
 void CWorkspaceProjects::BrowseAndLoadJoinList()
