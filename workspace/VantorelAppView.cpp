@@ -1,4 +1,5 @@
 #include "VantorelAppView.h"
+#include "batch/JoinerBarDlg.h"
 #include "batch/JointDialog.h"
 #include "FileLabelMenu.h"
 

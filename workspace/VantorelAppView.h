@@ -39,6 +39,7 @@ class CPreferencesDialog;
 class COutputFilesMaskDlg;
 class CDialogSaveFile;
 class CJointDialog;
+class CJoinerBarDlg;
 class IJoinManagerOwner;
 struct OutputFileParams;
 class CSimpleSlider;
@@ -199,6 +200,10 @@ public:
     // The one join manager, made with the view's window; null before.
     CJointDialog* GetJoinManager() const { return m_pJoinManager.get(); }
     void ShowJoinManager();
+    // The join tool bar: made on first use, shown or hidden; its place is kept.
+    CJoinerBarDlg* GetJoinerBar() const { return m_pJoinerBar.get(); }
+    void ToggleJoinManagerBar();
+    void PlaceJoinManagerBar();
     // The frame's close question and the tray.
     BOOL IsJoinManagerBusy() const override;
     BOOL IsJoinManagerVisible() const override;
@@ -665,6 +670,7 @@ private:
     void CreateJoinManager();
     std::unique_ptr<IJoinManagerOwner> m_pJoinOwner;
     std::unique_ptr<CJointDialog> m_pJoinManager;
+    std::unique_ptr<CJoinerBarDlg> m_pJoinerBar;
 
     // Tray.
     std::unique_ptr<QSystemTrayIcon> m_pTrayIcon;

@@ -8,6 +8,7 @@
 #include "WorkspaceProjects.h"
 #include "app/MainFrame.h"
 #include "app/VantorelApp.h"
+#include "batch/JoinerBarDlg.h"
 #include "batch/JointDialog.h"
 #include "controls/MessageBoxes.h"
 #include "core/ComponentFactory.h"
@@ -96,8 +97,11 @@ public:
     void ShowInFileManager(const QString& path) override { ShowFileInFileManager(path); }
     void OnProgressHidden() override
     {
-        // The progress window's Hide leaves the run to the join tool bar.
-        ::PostMessage(m_view.GetSafeHwnd(), WM_COMMAND, MAKEWPARAM(ID_JOIN_MANAGER_TOOLBAR, 0), 0);
+        // The progress window's Hide leaves the run to the join tool bar: shown, or refreshed.
+        if (CJoinerBarDlg* bar = m_view.GetJoinerBar(); bar && bar->isVisible())
+            bar->UpdateButtons();
+        else
+            ::PostMessage(m_view.GetSafeHwnd(), WM_COMMAND, MAKEWPARAM(ID_JOIN_MANAGER_TOOLBAR, 0), 0);
     }
 
 private:
@@ -130,6 +134,38 @@ void CVantorelAppView::ShowJoinManager()
     m_pJoinManager->activateWindow();
     if (m_pJoinManager->IsJoining() && m_pJoinManager->GetProgress())
         m_pJoinManager->GetProgress()->show();
+    if (m_pJoinerBar)
+        m_pJoinerBar->UpdateButtons();
+}
+
+void CVantorelAppView::ToggleJoinManagerBar()
+{
+    if (!m_pJoinManager)
+        return;
+    if (!m_pJoinerBar) {
+        m_pJoinerBar = std::make_unique<CJoinerBarDlg>(m_pJoinManager.get(), this);
+        m_pJoinerBar->SetRecentFileHandler([](const QString& path) { theApp.AddToRecentFileList(path); });
+        m_pJoinerBar->CreateModeless();
+        if (!m_pJoinerBar->SetWndPos(m_Settings.JoinerBarWndPos))
+            PlaceJoinManagerBar();
+    }
+    if (m_pJoinerBar->isVisible()) {
+        m_Settings.JoinerBarWndPos = m_pJoinerBar->GetWndPos();
+        m_pJoinerBar->hide();
+    } else {
+        m_pJoinerBar->show();
+        m_pJoinerBar->raise();
+        m_pJoinerBar->UpdateButtons();
+    }
+    m_Settings.JoinerBarState = m_pJoinerBar->isVisible() ? 1 : 0;
+}
+
+void CVantorelAppView::PlaceJoinManagerBar()
+{
+    if (!m_pJoinerBar)
+        return;
+    const QPoint corner = mapToGlobal(QPoint(width(), 0));
+    m_pJoinerBar->move(corner.x() - m_pJoinerBar->frameGeometry().width(), corner.y());
 }
 
 BOOL CVantorelAppView::IsJoinManagerBusy() const

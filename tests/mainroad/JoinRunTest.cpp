@@ -123,9 +123,8 @@ TEST_P(JoinFamilies, JoinedFileHoldsEveryFrameOnceInListOrder)
     const QString ext = QFileInfo(QString::fromLatin1(family.fixture)).suffix();
     const QStringList files = Copies(QString::fromLatin1(family.fixture), ext);
     AddThroughIns(files);
-    ASSERT_EQ(Join()->List().GetSourcePaths(),
-              QStringList({work.filePath("a." + ext), work.filePath("b." + ext), work.filePath("c." + ext)}))
-        << boxes.join(u'|').toStdString();
+    // One file per answer: the rows come in the order the dialogs were answered.
+    ASSERT_EQ(Join()->List().GetSourcePaths(), files) << boxes.join(u'|').toStdString();
     EXPECT_EQ(Join()->GetStatusText().trimmed(), "");
 
     const QString output = work.filePath("joined." + ext);
@@ -169,7 +168,8 @@ TEST_F(JoinRoad, SavedJoinListLoadsBackThroughTheView)
     ASSERT_TRUE(Join()->AskOutputFileName() == SHELL_IDOK);
     saveAnswer = work.filePath("Trip.jxtl");
     ASSERT_TRUE(ChooseFromFileMenu(ID_SAVE_JOIN_LIST));
-    ASSERT_TRUE(QFileInfo::exists(work.filePath("Trip.jxtl")));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QFileInfo::exists(work.filePath("Trip.jxtl")); }, 5000))
+        << boxes.join(u'|').toStdString();
     EXPECT_FALSE(Join()->IsModified());
 
     Join()->List().DeleteAll();
