@@ -744,8 +744,7 @@ void CJointDialog::AddPaths(const QStringList& paths, std::function<void()> then
             auto row = std::make_shared<JoinRowAnalysis>(MakeJoinRowAnalysis(analysis));
             m_AddWorker.Deliver(this, generation, [this, row, several] { m_List.AddRow(*row, !several); });
         }
-        if (progress && !progress->IsCancelled())
-            progress->StopTimer(false);
+        // The progress window's own timer stops on this thread's side, in FinishAdding.
         m_AddWorker.Deliver(this, generation, finish);
     });
 }

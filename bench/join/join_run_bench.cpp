@@ -118,6 +118,17 @@ int main(int argc, char** argv)
 
     // ffmpeg first: its reads also bring the files into the page cache for the other two.
     const double concatMs = Concat(files, dir.filePath("concat." + ext), dir.filePath("list.txt"));
+    QFile::remove(dir.filePath("concat." + ext));
+
+    std::vector<JoinSource> rows;
+    for (const QString& f : files) {
+        HRESULT hr = E_FAIL;
+        CMediaTypeChecker a(f, 0, &hr, QString::fromWCharArray(kDefaultFilterProfile), QString(), 0, 1);
+        rows.push_back(JoinSourceOf(a));
+    }
+    // The engine before and after the window: the writes of one run are flushed during the next.
+    const double engineFirstMs = EngineAlone(rows, dir.filePath("engine1." + ext));
+    QFile::remove(dir.filePath("engine1." + ext));
 
     // Through the window: the rows as the manager adds them, then Start Joining to the end.
     CJointDialog dialog;
@@ -136,21 +147,17 @@ int main(int argc, char** argv)
     finished.wait(3600000);
     const double windowMs = t.elapsed();
 
-    std::vector<JoinSource> rows;
-    for (const QString& f : files) {
-        HRESULT hr = E_FAIL;
-        CMediaTypeChecker a(f, 0, &hr, QString::fromWCharArray(kDefaultFilterProfile), QString(), 0, 1);
-        rows.push_back(JoinSourceOf(a));
-    }
+    QFile::remove(dir.filePath("window." + ext));
     const double engineMs = EngineAlone(rows, dir.filePath("engine." + ext));
 
     const double mb = QFileInfo(source).size() / 1048576.0 * copies;
     std::printf("join of %d x %.1f MB (%s), one run\n", copies, mb / copies, qPrintable(QFileInfo(source).fileName()));
     std::printf("  rows added (analysis)       %8.0f ms\n", addMs);
     std::printf("  through the join manager    %8.0f ms  %6.1f MB/s\n", windowMs, mb / (windowMs / 1000));
-    std::printf("  engine alone                %8.0f ms  %6.1f MB/s\n", engineMs, mb / (engineMs / 1000));
+    std::printf("  engine alone, before        %8.0f ms  %6.1f MB/s\n", engineFirstMs, mb / (engineFirstMs / 1000));
+    std::printf("  engine alone, after         %8.0f ms  %6.1f MB/s\n", engineMs, mb / (engineMs / 1000));
     std::printf("  ffmpeg -f concat -c copy    %8.0f ms  %6.1f MB/s\n", concatMs, mb / (concatMs / 1000));
-    if (engineMs > 0)
-        std::printf("  window over engine          %+7.1f %%\n", (windowMs / engineMs - 1) * 100);
+    if (engineMs > 0 && engineFirstMs > 0)
+        std::printf("  window over engine (mean)   %+7.1f %%\n", (windowMs / ((engineMs + engineFirstMs) / 2) - 1) * 100);
     return 0;
 }
