@@ -6,12 +6,14 @@
 #include <QFileInfo>
 #include <QSignalSpy>
 #include <QTest>
+#include <QToolButton>
 #include <gtest/gtest.h>
 
 #include "Fixtures.h"
 #include "MainWindowFixture.h"
 #include "MediaOracle.h"
 #include "app/FrameCommands.h"
+#include "batch/JoinerBarDlg.h"
 #include "batch/JointDialog.h"
 #include "platform/shell/FileDialogs.h"
 #include "saving/DialogProgress.h"
@@ -202,4 +204,27 @@ TEST_F(JoinRoad, ClosingMidJoinAsksAndNoKeepsTheJoinGoing)
     QSignalSpy finished(Join(), &CJointDialog::joinFinished);
     if (Join()->IsJoining())
         ASSERT_TRUE(finished.wait(60000));
+}
+
+TEST_F(JoinRoad, TheToolBarFromTheViewMenuJoinsTheSameList)
+{
+    VANTOREL_REQUIRE_FIXTURE("audio.wav");
+    const QStringList files = Copies("audio.wav", "wav");
+    AddThroughIns(files);
+    Join()->hide();
+    ASSERT_TRUE(mainroad::ChooseFromSubMenu(2, ID_JOIN_MANAGER_TOOLBAR));
+    ASSERT_TRUE(QTest::qWaitFor([] { return View().GetJoinerBar() != nullptr; }, 2000));
+    CJoinerBarDlg* bar = View().GetJoinerBar();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bar->isVisible(); }, 2000));
+    EXPECT_EQ(bar->SlotCommand(0), UINT(ID_JM_START));
+    const QString output = work.filePath("bar.wav");
+    saveAnswer = output;
+    QSignalSpy finished(Join(), &CJointDialog::joinFinished);
+    QTest::mouseClick(bar->SlotButton(0), Qt::LeftButton);
+    ASSERT_TRUE(finished.wait(60000)) << boxes.join(u'|').toStdString();
+    const ProbedFile joined = Probe(output, false);
+    ASSERT_TRUE(joined.ok);
+    EXPECT_NEAR(joined.duration, 3 * Probe(files[0], false).duration, 0.3);
+    ASSERT_TRUE(mainroad::ChooseFromSubMenu(2, ID_JOIN_MANAGER_TOOLBAR));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !bar->isVisible(); }, 2000)) << "the same item hides it again";
 }
