@@ -653,6 +653,11 @@ void CMultilineList::resizeEvent(QResizeEvent* e)
     UpdateScrollBars();
 }
 
+QColor CMultilineList::RowBackColor(int) const
+{
+    return Qt::white;
+}
+
 void CMultilineList::paintEvent(QPaintEvent*)
 {
     if (m_back.size() != size()) {
@@ -685,6 +690,11 @@ void CMultilineList::paintEvent(QPaintEvent*)
                 p.fillRect(QRect(x, y + 1, w, cached), QColor(0x00, 0x66, 0xCC));
                 p.setPen(Qt::white);
             } else {
+                if (index < m_nRows) {
+                    const QColor back = RowBackColor(index);
+                    if (back != Qt::white)
+                        p.fillRect(QRect(x, y + 1, w, cached), back);
+                }
                 p.setPen(windowText);
             }
             if (x + w >= data.left() && x <= data.right())

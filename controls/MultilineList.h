@@ -68,6 +68,8 @@ protected:
     void resizeEvent(QResizeEvent* e) override;
     void keyPressEvent(QKeyEvent* e) override;
     void keyReleaseEvent(QKeyEvent* e) override;
+    // The fill behind a row that is not selected.
+    virtual QColor RowBackColor(int row) const;
 
 private:
     struct Column {

@@ -185,6 +185,8 @@ public:
     CMediaTypeChecker();
     CMediaTypeChecker(const QString& path, int32_t type, HRESULT* phr, const QString& profile,
                       const QString& componentsPath, int32_t altMpegSource, int32_t flags);
+    // An analysis made before (a stored row, a test's chosen values); no graph.
+    explicit CMediaTypeChecker(const MediaAnalysisResult& result) : MediaAnalysisResult(result) {}
     CMediaTypeChecker(const CMediaTypeChecker& other) = default;
     CMediaTypeChecker& operator=(const CMediaTypeChecker& other) = default;
     ~CMediaTypeChecker();

@@ -139,10 +139,6 @@ bool CBackupWriter::Write(const QString& backupFolder, const QString& documentNa
         return false;
     }
     const QString path = MakeProcessUniqueFileName(backupFolder + u'/' + GetFileNameWithExt(documentName));
-    if (path != m_strPath) {
-        Delete();
-        m_strPath = path;
-    }
     CXTLBuffer image;
     CXTLParser writer;
     if (FAILED(writer.WriteXTL(QString(), doc, &image, true))) {
@@ -150,13 +146,17 @@ bool CBackupWriter::Write(const QString& backupFolder, const QString& documentNa
             *error = QStringLiteral("The backup of %1 cannot be prepared.").arg(documentName);
         return false;
     }
-    if (m_bHasImage && !image.IsDifferent(m_Image) && QFileInfo::exists(m_strPath))
+    if (path == m_strPath && m_bHasImage && !image.IsDifferent(m_Image) && QFileInfo::exists(m_strPath))
         return true;
-    if (!image.WriteToFile(m_strPath)) {
+    // The new backup is in place before the old one goes: a failed write keeps the old one.
+    if (!image.WriteToFile(path)) {
         if (error)
-            *error = QStringLiteral("The backup %1 cannot be written.").arg(m_strPath);
+            *error = QStringLiteral("The backup %1 cannot be written.").arg(path);
         return false;
     }
+    if (path != m_strPath)
+        Delete();
+    m_strPath = path;
     m_Image = image;
     m_bHasImage = true;
     return true;

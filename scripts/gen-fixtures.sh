@@ -108,6 +108,9 @@ gen audio_id3.mp3 -f lavfi -i "$asrc" -c:a libmp3lame -b:a 128k \
   -metadata title="Tone" -metadata artist="Fixture" -id3v2_version 3 -write_id3v1 1 -f mp3
 gen audio_plain.mp3 -f lavfi -i "$asrc" -c:a libmp3lame -b:a 128k -id3v2_version 0 -write_id3v1 0 -write_xing 0 -f mp3
 gen audio.wav -f lavfi -i "$asrc" -c:a pcm_s16le -f wav
+# Beside audio.wav (mono, 48 kHz): another sample rate, and two channels (1 s each).
+gen wav_mono_22k.wav -f lavfi -i "$asrc" -t 1 -ar 22050 -c:a pcm_s16le -f wav
+gen wav_stereo.wav -f lavfi -i "$asrc" -t 1 -ac 2 -c:a pcm_s16le -f wav
 gen mkv_h264_aac_srt.mkv -f lavfi -i "$vsrc" -f lavfi -i "$asrc" -i "$out/subs.srt" \
   -map 0:v -map 1:a -map 2:s "${x264[@]}" -c:a aac -b:a 128k -c:s srt -f matroska
 # The same codecs without subtitles, and on a smaller picture (2 s each).

@@ -1,4 +1,6 @@
 #include "VantorelAppView.h"
+#include "batch/JoinerBarDlg.h"
+#include "batch/JointDialog.h"
 #include "FileLabelMenu.h"
 
 #include <QCoreApplication>
@@ -156,6 +158,7 @@ int CVantorelAppView::OnCreate()
     CreateTemplateControls();
     CreateOwnControls();
     CreateBatchManager();
+    CreateJoinManager();
     return 0;
 }
 

@@ -40,6 +40,9 @@ class CPreviewSession;
 class CPreferencesDialog;
 class COutputFilesMaskDlg;
 class CDialogSaveFile;
+class CJointDialog;
+class CJoinerBarDlg;
+class IJoinManagerOwner;
 struct OutputFileParams;
 class CSimpleSlider;
 class CSkinButton;
@@ -122,6 +125,8 @@ public:
     virtual bool HasJoinManager() { return false; }
     virtual bool IsJoinListModified() { return false; }
     virtual void SaveJoinList() {}
+    // The join list's save question answered: its backup goes.
+    virtual void DropJoinListChanges() {}
 
     // The editing engine's run.
     virtual bool IsEngineRunning() { return false; }
@@ -196,6 +201,17 @@ public:
     // The one batch manager, made with the view's window; null before.
     CTaskListDialog* GetBatchManager() const { return m_pBatchManager.get(); }
     void ShowBatchManager();
+    // The one join manager, made with the view's window; null before.
+    CJointDialog* GetJoinManager() const { return m_pJoinManager.get(); }
+    void ShowJoinManager();
+    // The join tool bar: made on first use, shown or hidden; its place is kept.
+    CJoinerBarDlg* GetJoinerBar() const { return m_pJoinerBar.get(); }
+    void ToggleJoinManagerBar();
+    void PlaceJoinManagerBar();
+    // The frame's close question and the tray.
+    BOOL IsJoinManagerBusy() const override;
+    BOOL IsJoinManagerVisible() const override;
+    void ClearJoinOutputPath() override;
 
     // ---- Preference pages: the window and its commands ----
     // Ties the preferences window to the view: Tools > Preferences, and the view's settings in
@@ -664,6 +680,10 @@ private:
     void CreateBatchManager();
     std::unique_ptr<ITaskListOwner> m_pBatchOwner;
     std::unique_ptr<CTaskListDialog> m_pBatchManager;
+    void CreateJoinManager();
+    std::unique_ptr<IJoinManagerOwner> m_pJoinOwner;
+    std::unique_ptr<CJointDialog> m_pJoinManager;
+    std::unique_ptr<CJoinerBarDlg> m_pJoinerBar;
 
     // Tray.
     std::unique_ptr<QSystemTrayIcon> m_pTrayIcon;

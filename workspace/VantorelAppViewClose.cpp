@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "VantorelAppView.h"
+#include "batch/JointDialog.h"
 #include "batch/TaskListDialog.h"
 #include "controls/MessageBoxes.h"
 #include "core/Logger.h"
@@ -64,7 +65,11 @@ void CVantorelAppView::MinimizeToTray()
     m_pTrayIcon->setToolTip(kProductName.left(127));
     m_pTrayIcon->show();
     m_pTrayIcon->showMessage(kProductName.left(63), Lang("spl_processing_here", "Processing here..."));
-    m_bTrayJoinVisible = m_bTraySplitVisible = false;
+    m_bTraySplitVisible = false;
+    // The join manager too goes to the tray with the window and comes back with it.
+    m_bTrayJoinVisible = m_pJoinManager && m_pJoinManager->isVisible();
+    if (m_bTrayJoinVisible)
+        m_pJoinManager->hide();
     // The batch manager goes to the tray with the window and comes back with it.
     m_bTrayBatchVisible = m_pBatchManager && m_pBatchManager->isVisible();
     if (m_bTrayBatchVisible)
@@ -81,6 +86,8 @@ void CVantorelAppView::RestoreFromTray()
     m_fnShowMainWindow(true);
     if (std::exchange(m_bTrayBatchVisible, false) && m_pBatchManager)
         m_pBatchManager->show();
+    if (std::exchange(m_bTrayJoinVisible, false) && m_pJoinManager)
+        m_pJoinManager->show();
 }
 
 void CVantorelAppView::OnTrayIconNotify(WPARAM, LPARAM lParam)
@@ -186,6 +193,8 @@ bool CVantorelAppView::AskSaveJoinList()
             return false;
         if (answer == IDYES)
             m_pParts->SaveJoinList();
+        else
+            m_pParts->DropJoinListChanges();
     }
     return true;
 }
@@ -248,6 +257,11 @@ void CVantorelAppView::FinishClose()
     if (!m_pPreferences->m_strFileName.isEmpty())
         m_pPreferences->SaveConfig(m_pPreferences->m_strFileName);
     m_fnShellPrepareToClose();
+    if (m_pJoinManager) {
+        // A join still going ends here (bounded); its window goes with the program.
+        m_pJoinManager->StopJoinAndWait();
+        m_pJoinManager->hide();
+    }
     if (m_pSlider)
         m_pSlider->EnableControl(FALSE);
     for (UINT_PTR id : {TIMER_ENGINE_PROGRESS, TIMER_HIDE_CURSOR, TIMER_PLAYBACK, TIMER_BACKUP, TIMER_LIBRARY_PREVIEW})

@@ -2,6 +2,7 @@
 #include <QMenu>
 
 #include "VantorelAppView.h"
+#include "batch/JoinerBarDlg.h"
 #include "core/Logger.h"
 #include "core/XMLLangTable.h"
 #include "platform/win/Menu.h"
@@ -398,8 +399,13 @@ void CVantorelAppView::OnToggleSensorsPanel()
 
 void CVantorelAppView::OnJoinerMenuState(WPARAM flags, LPARAM kind)
 {
+    if (kind == 2) {
+        if (m_pJoinerBar)
+            m_pJoinerBar->UpdateButtons();
+        return;
+    }
     if (kind != 1)
-        return;  // kind 2 goes to the join manager bar, which the join code owns
+        return;
     for (int position : {0, 5}) {
         EnableMenuItem(position, ID_LOAD_JOIN_LIST, (flags & 0x1) != 0);
         EnableMenuItem(position, ID_SAVE_JOIN_LIST_AS, (flags & 0x2) != 0);

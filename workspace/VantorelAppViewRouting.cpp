@@ -9,6 +9,7 @@
 #include <QTextEdit>
 
 #include "VantorelAppView.h"
+#include "batch/JoinerBarDlg.h"
 #include "controls/SkinEdit.h"
 #include "controls/SkinEditFrames.h"
 #include "core/Logger.h"
@@ -415,6 +416,8 @@ LRESULT CVantorelAppView::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
                                     RegisterWindowMessage(QStringLiteral("WM_JOINERBAR_CMD"))};
     if (message == passedOn[0])
         OnSmartTrimmingCommand();
+    if (message == passedOn[1] && m_pJoinerBar && m_pJoinerBar->isVisible())
+        ToggleJoinManagerBar();  // the bar's own Close hides it
     if (std::find(std::begin(passedOn), std::end(passedOn), message) != std::end(passedOn))
         return m_pParts->OnViewMessage(message, wParam, lParam);
     if (message == calculatorCmd) {

@@ -141,9 +141,11 @@ BOOL CWorkspaceEditing::LoadFile(const QString& path, BOOL askToSave, BOOL addTo
         went = m_pProjects->LoadProjectFile(path, askToSave, toRecent);
     } else if (ext == QLatin1String("XTL") || ext == QLatin1String("CUE")) {
         went = m_pProjects->LoadTaskListFile(path, toRecent);
-    } else if (ext == QLatin1String("PP") || ext == QLatin1String("JXTL")) {
-        // Preview projects and join lists open through their own managers, which this
-        // workspace does not hold yet.
+    } else if (ext == QLatin1String("JXTL")) {
+        went = m_pProjects->LoadJoinListFile(path, toRecent);
+    } else if (ext == QLatin1String("PP")) {
+        // Preview projects open through their own manager, which this workspace does not
+        // hold yet.
         ShowBox(Lang("spl_source_file", "Source File") + QLatin1Char(' ') +
                     Lang("spl_err_is_not_supported", "is not supported or damaged") + QStringLiteral("\n") + path,
                 kCaptionLong);

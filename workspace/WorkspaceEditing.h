@@ -68,6 +68,10 @@ public:
     bool IsProjectModified() override { return m_pProjects->IsModified(); }
     bool SaveProject() override { return m_pProjects->SaveChangedProjects(); }
     // The batch list's close question and log (ViewBatchList.cpp).
+    bool HasJoinManager() override;
+    bool IsJoinListModified() override;
+    void SaveJoinList() override;
+    void DropJoinListChanges() override;
     bool HasBatchManager() override;
     bool IsBatchListModified() override;
     void SaveBatchList() override;

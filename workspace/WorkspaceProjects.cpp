@@ -200,6 +200,11 @@ void CWorkspaceProjects::BindCommands(CCommandTable& table)
     });
     table.Bind(this, ID_SAVE_TASK_LIST, [this] { SaveTaskList(false); });
     table.Bind(this, ID_SAVE_TASK_LIST_AS, [this] { SaveTaskList(true); });
+    table.Bind(this, ID_SHOW_JOIN_MANAGER, [this] { ShowJoinManager(); });
+    table.Bind(this, ID_JOIN_MANAGER_TOOLBAR, [this] { m_view.ToggleJoinManagerBar(); });
+    table.Bind(this, ID_LOAD_JOIN_LIST, [this] { BrowseAndLoadJoinList(); });
+    table.Bind(this, ID_SAVE_JOIN_LIST, [this] { SaveJoinList(); });
+    table.Bind(this, ID_SAVE_JOIN_LIST_AS, [this] { SaveJoinListAs(); });
 }
 
 void CWorkspaceProjects::BrowseAndLoad(const QString& filter)

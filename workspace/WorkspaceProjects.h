@@ -94,6 +94,12 @@ public:
     bool LoadProjectFile(const QString& path, bool askToSave, bool addToRecent = false);
     // A task list opened by its file (dropped, recent): its tasks join the batch.
     bool LoadTaskListFile(const QString& path, bool addToRecent = false);
+    // A ".jxtl" becomes the join manager's list; the manager says why a file does not load.
+    bool LoadJoinListFile(const QString& path, bool addToRecent = false);
+    void ShowJoinManager();
+    void BrowseAndLoadJoinList();
+    bool SaveJoinList();
+    bool SaveJoinListAs();
     // A batch task opened for editing as a project without a file; false when it could not be.
     bool OpenTask(const QVL_TimeLine& task);
     // Writes the batch (without tasks, the item in the editor as one task); askName always

@@ -1,0 +1,180 @@
+#pragma once
+// The join list: one row per file to be joined, in joining order, with the file's properties in
+// twenty columns. Each row keeps its own copy of the file's analysis. Rows are reordered by the
+// context menu, Page Up/Page Down and dragging; everything that concerns the join itself goes to
+// the parent as "WM_AUDIOLISTCTRL_CMD" (lParam the code, wParam its argument).
+//
+// UI thread only. Workers analyse files (MakeJoinRowAnalysis may read the disk) and hand the
+// results to the UI thread, which calls AddRow.
+#include <QString>
+#include <QStringList>
+#include <memory>
+#include <vector>
+
+#include "controls/MultilineList.h"
+#include "media/MediaTypeChecker.h"
+
+class QMenu;
+
+inline constexpr char kAudioListCtrlCmdName[] = "WM_AUDIOLISTCTRL_CMD";
+
+// Codes of "WM_AUDIOLISTCTRL_CMD".
+enum : int {
+    JLCC_ADD_FILES = 7,
+    JLCC_ROWS_DELETED = 16,
+    JLCC_START = 17,
+    JLCC_SELECTION = 18,
+    JLCC_SET_OUTPUT = 19,
+    JLCC_EXPLORE = 20,       // wParam 1 input folder, 0 output folder
+    JLCC_SELECT_ALL = 21,
+    JLCC_OPEN_IN_MAIN = 22,  // wParam 1 destination, 0 source
+};
+
+// Context-menu commands of the list.
+enum : UINT {
+    ID_JL_ADD_FILE = 33062,
+    ID_JL_DELETE = 33063,
+    ID_JL_MOVE_UP = 33064,
+    ID_JL_MOVE_DOWN = 33065,
+    ID_JL_CLEAR = 33066,
+    ID_JL_START = 33075,
+    ID_JL_SET_OUTPUT = 33090,
+    ID_JL_COPY_NAME = 33092,
+    ID_JL_INPUT_FOLDER = 33094,
+    ID_JL_OUTPUT_FOLDER = 33095,
+    ID_JL_SELECT_ALL = 33101,
+    ID_JL_OPEN_IN_MAIN = 33107,
+};
+
+enum JoinListColumn : int {
+    JLC_NUMBER = 0,
+    JLC_SOURCE,
+    JLC_DEST,
+    JLC_TYPE,
+    JLC_FULL_TIME,
+    JLC_VIDEO_COUNT,
+    JLC_VIDEO_NUM,
+    JLC_VIDEO,
+    JLC_WIDTH,
+    JLC_HEIGHT,
+    JLC_VIDEO_HEADER,
+    JLC_AUDIO_COUNT,
+    JLC_AUDIO_NUM,
+    JLC_AUDIO,
+    JLC_SAMPLES_PER_SEC,
+    JLC_MODE,
+    JLC_BITRATE,
+    JLC_TEXT_COUNT,
+    JLC_TEXT_NUM,
+    JLC_TEXT,
+    JLC_COUNT
+};
+
+// The result of comparing the listed files.
+enum JoinCompatibility : int {
+    JOIN_COMPATIBLE = 0,
+    JOIN_INCOMPATIBLE = 1,          // cannot be joined
+    JOIN_DIFFERENT_PARAMETERS = 2,  // can be joined; the output may play badly
+};
+
+// One file as a row needs it: its analysis and the kind of its first side file ("GPS", "SRT",
+// "ASS" or empty), which takes a look at that file.
+struct JoinRowAnalysis {
+    CMediaTypeChecker analysis;
+    QString sideFileKind;
+};
+// Reads the first side file's kind: call it where the analysis was made (off the UI thread).
+JoinRowAnalysis MakeJoinRowAnalysis(const CMediaTypeChecker& analysis);
+
+// The twenty cell texts of a row (row counts from 0; destFile is the "Dest file" text).
+QStringList GetJoinRowTexts(const JoinRowAnalysis& row, int rowIndex, const QString& destFile);
+// How other compares with the reference (the first listed file).
+JoinCompatibility CompareJoinTracks(const CMediaTypeChecker& reference, const CMediaTypeChecker& other);
+// The first file that differs from the first one decides; an empty list is compatible.
+JoinCompatibility CheckJoinTracks(const std::vector<const CMediaTypeChecker*>& rows);
+
+class CJoinListCtrl : public CMultilineList {
+    Q_OBJECT
+public:
+    explicit CJoinListCtrl(QWidget* parent = nullptr);
+    ~CJoinListCtrl() override;
+
+    // Once, from the owner's initialisation: columns, widths, texts.
+    void SetUp();
+    void ApplyLanguage();
+
+    // Appends a row holding a copy of the analysis; returns its index. select: the row alone
+    // becomes selected.
+    int AddRow(const JoinRowAnalysis& row, bool select);
+    // Reads the side file's kind itself.
+    int AddRow(const CMediaTypeChecker& analysis, bool select);
+    void DeleteAll();
+    // Deletes the selected rows and posts JLCC_ROWS_DELETED.
+    void DeleteSelected();
+    // Asks first; IDYES when the rows were deleted, IDNO otherwise.
+    int ClearList();
+    // Move the first selected row by one.
+    void MoveUp();
+    void MoveDown();
+    // Moves a row to index to (the others keep their order) and selects it alone.
+    void MoveRow(int from, int to);
+
+    void SetOutputName(const QString& name);
+    const QString& GetOutputName() const { return m_strDestFile; }
+    void SelectRow(int row, bool exclusive);
+    // The index of the first selected row, -1 when none.
+    int GetFirstSelectedRow() const;
+    int GetSelectedRowCount() const;
+
+    int GetItemCount() const { return GetRowCount(); }
+    // The row's own analysis; null for a row outside the list.
+    const CMediaTypeChecker* GetRowAnalysis(int row) const;
+    // The paths of the listed files in list order.
+    QStringList GetSourcePaths() const;
+    // kind 0 video, 1 audio, 2 subtitles; -1 (all) for any other kind.
+    int GetStreamChoice(int kind) const;
+    bool HasVideo() const;
+    // Compares every row with row 0.
+    JoinCompatibility CheckTrackParameters() const;
+
+    static int TypeNameToNumber(const QString& name);
+    static QString TypeNumberToName(int type);
+
+    QMenu* GetContextMenu() const { return m_pContextMenu; }
+    int GetHitRow() const { return m_nHitRow; }
+    int GetHitColumn() const { return m_nHitColumn; }
+    bool IsDragging() const { return m_bDragging; }
+
+protected:
+    BOOL PreTranslateMessage(MSG* pMsg) override;
+    void OnLButtonDown(UINT flags, QPoint point) override;
+    void OnMouseMove(UINT flags, QPoint point) override;
+    void OnLButtonUp(UINT flags, QPoint point) override;
+    void OnContextMenu(CWnd* pWnd, QPoint screenPoint) override;
+    BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
+    QColor RowBackColor(int row) const override;
+
+private:
+    struct Row {
+        JoinRowAnalysis data;
+    };
+
+    void FillRow(int row);
+    void Renumber(int from);
+    void PrepareContextMenu();
+    void Post(int code, WPARAM wParam);
+
+    QMenu* m_pContextMenu = nullptr;
+    // The rows' records, in list order; each row's item data points at its record.
+    std::vector<std::unique_ptr<Row>> m_Rows;
+    QString m_strDestFile;
+    int m_nVideoStream = -1;
+    int m_nAudioStream = -1;
+    int m_nTextStream = -1;
+    int m_nHitRow = -1;
+    int m_nHitColumn = -1;
+    bool m_bDragging = false;
+    int m_nDragRow = -1;
+    int m_nPressRow = -1;
+    QPoint m_ptPress;
+};

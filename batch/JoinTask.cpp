@@ -1,0 +1,256 @@
+#include "JoinTask.h"
+
+#include <QFileInfo>
+#include <algorithm>
+
+#include "core/PathUtils.h"
+#include "media/DSUtils.h"
+#include "media/FileTypeDetection.h"
+#include "media/MediaTypeChecker.h"
+
+namespace {
+
+constexpr uint32_t kPaddingOnMpegTS = 0x8000;
+constexpr uint32_t kHintRtpNone = 0x100000;
+constexpr uint32_t kHintRtpOne = 0x80000;
+constexpr uint32_t kKeepMpegTsInfo = 0x200000;
+constexpr uint32_t kKeepClosedCaptions = 0x2000;
+
+// 'MP4V' and 'mp4v' video subtypes.
+constexpr GUID kSubtypeMP4V {0x5634504D, 0x0000, 0x0010, {0x80, 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71}};
+constexpr GUID kSubtypeMp4v {0x7634706D, 0x0000, 0x0010, {0x80, 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71}};
+
+QVL_TimeLineClip WholeFile(const QString& source)
+{
+    QVL_TimeLineClip clip;
+    clip.src = source;
+    clip.start = QVL_POSITION_BEGIN;
+    clip.stop = QVL_POSITION_END;
+    clip.time_format = QVL_TIME_POSITION;
+    return clip;
+}
+
+struct TypeEntry {
+    int32_t type;
+    const char* extension;
+    const char* label;
+};
+
+const TypeEntry kOutputTypes[] = {
+    {MFT_AVI, "avi", "AVI Files"},
+    {MFT_WINDOWS_MEDIA, "asf", "WM/ASF Files"},
+    {MFT_MPEG_AUDIO, "mp3", "MPEG Audio Files"},
+    {MFT_MPEG2_PROGRAM, "mpg", "MPEG-2 Program Stream Files"},
+    {MFT_MPEG2_TRANSPORT, "ts", "MPEG-2 Transport Stream Files"},
+    {MFT_MPEG2_VIDEO, "m2v", "MPEG-2 Elementary Video Files"},
+    {MFT_MPEG1_SYSTEM, "mpg", "MPEG-1 Files"},
+    {MFT_MPEG1_VIDEO, "m1v", "MPEG-1 Elementary Video Files"},
+    {MFT_WAV, "wav", "Wave Audio Files"},
+    {MFT_H264_VIDEO, "h264", "H264 Video Elementary Files"},
+    {MFT_MATROSKA, "mkv", "Matroska Files"},
+    {MFT_MP4, "mp4", "MP4 Files"},
+    {MFT_TEXT_SIDE_FILE, "raw", "Raw Files"},
+    {MFT_FLV, "flv", "FLV Files"},
+};
+
+const TypeEntry* FindType(int32_t type)
+{
+    const auto it = std::find_if(std::begin(kOutputTypes), std::end(kOutputTypes),
+                                 [type](const TypeEntry& e) { return e.type == type; });
+    return it == std::end(kOutputTypes) ? nullptr : it;
+}
+
+QString Entry(const QString& label, const QString& extension)
+{
+    return label + QStringLiteral(" (*.") + extension + QStringLiteral(")|*.") + extension + u'|';
+}
+
+}  // namespace
+
+std::array<JoinFlagWord, 5> JoinFlagWords(const JoinSettings& s)
+{
+    return {{{kPaddingOnMpegTS, s.PaddingOnMpegTS != 0},
+             {kHintRtpNone, s.HintRTPOption1 == 0},
+             {kHintRtpOne, s.HintRTPOption1 == 1},
+             {kKeepMpegTsInfo, s.KeepMPEGTSInfo != 0},
+             {kKeepClosedCaptions, s.KeepMPEGClosedCaptions != 0}}};
+}
+
+DWORD JoinTrackFlags(const JoinSettings& s)
+{
+    DWORD flags = 0;
+    if (s.PaddingOnMpegTS)
+        flags |= kPaddingOnMpegTS;
+    if (s.HintRTPOption1 == 0)
+        flags |= kHintRtpNone;
+    if (s.HintRTPOption1 == 1)
+        flags |= kHintRtpOne;
+    if (s.KeepMPEGTSInfo)
+        flags |= kKeepMpegTsInfo;
+    return flags;
+}
+
+JoinSource JoinSourceOf(const CMediaTypeChecker& a)
+{
+    JoinSource s;
+    s.path = a.GetFilePath();
+    s.fileType = a.GetFileType();
+    s.videoSubtype = a.GetVideoSubtype();
+    s.gpsChunk = a.GetFileType() == MFT_AVI && a.HasGpsOrGSensorChunk();
+    s.videoCount = a.GetVideoStreamCount();
+    s.audioCount = a.GetAudioStreamCount();
+    s.textCount = a.GetSubtitleStreamCount();
+    for (int i = 0; i < a.GetExtraStringCount(); ++i)
+        s.sideFiles << a.GetExtraString(i);
+    return s;
+}
+
+bool NeedsJoiningTask(const JoinSource& first)
+{
+    if (first.fileType == MFT_MP4)
+        return first.videoSubtype == kSubtypeMP4V || first.videoSubtype == kSubtypeMp4v ||
+               DSUtils::IsMPEGSubtype(first.videoSubtype);
+    return !(first.fileType == MFT_AVI && first.gpsChunk);
+}
+
+QVL_TimeLines FillTimeLine(const std::vector<JoinSource>& rows, const JoinStreamChoice& choice,
+                           const QString& output, const JoinSettings& settings)
+{
+    QVL_TimeLines doc;
+    doc.version = 2;
+    if (rows.empty())
+        return doc;
+    const JoinSource& first = rows.front();
+    QVL_TimeLine timeline;
+
+    QVL_TimeLineGroup main;
+    main.output = output;
+    QVL_TimeLineTrack track;
+    track.video = first.videoCount > 0 ? choice.video : 0;
+    track.audio = first.audioCount > 0 ? choice.audio : 0;
+    track.text = first.textCount > 0 ? choice.text : 0;
+    track.flags = JoinTrackFlags(settings);
+    for (const JoinSource& row : rows)
+        track.clips.push_back(WholeFile(row.path));
+    main.tracks.push_back(std::move(track));
+    timeline.groups.push_back(std::move(main));
+
+    for (int m = 0; m < first.sideFiles.size(); ++m) {
+        QVL_TimeLineGroup side;
+        side.output = DeriveCompanionFileName(first.path, first.sideFiles[m], output);
+        QVL_TimeLineTrack t;
+        t.video = 0;
+        t.audio = 0;
+        t.text = choice.text != 0 ? 1 : 0;
+        for (const JoinSource& row : rows)
+            t.clips.push_back(WholeFile(row.sideFiles.value(m)));
+        side.tracks.push_back(std::move(t));
+        timeline.groups.push_back(std::move(side));
+    }
+
+    if (timeline.groups.size() == 1 && NeedsJoiningTask(first)) {
+        timeline.groups.front().AllocTasks(1);
+        timeline.groups.front().tasks.front().type = QVL_TASK_JOINING;
+    }
+    doc.timelines.push_back(std::move(timeline));
+    return doc;
+}
+
+QStringList JoinListSources(const QVL_TimeLines& doc)
+{
+    QStringList sources;
+    if (doc.timelines.empty() || doc.timelines.front().groups.empty())
+        return sources;
+    const QVL_TimeLineGroup& group = doc.timelines.front().groups.front();
+    if (group.tracks.empty())
+        return sources;
+    for (const QVL_TimeLineClip& clip : group.tracks.front().clips)
+        if (!clip.src.isEmpty())
+            sources << clip.src;
+    return sources;
+}
+
+QString JoinListOutput(const QVL_TimeLines& doc)
+{
+    if (doc.timelines.empty() || doc.timelines.front().groups.empty())
+        return QString();
+    return doc.timelines.front().groups.front().output;
+}
+
+QStringList SortJoinPaths(QStringList paths)
+{
+    // QString's operator< compares UTF-16 code units, as the list's order asks.
+    std::stable_sort(paths.begin(), paths.end(), [](const QString& a, const QString& b) { return a < b; });
+    return paths;
+}
+
+QString ProposedJoinName(const QString& firstSource, const QString& joined)
+{
+    const QString title = GetFileNamePart(firstSource, true);
+    const QString extension = GetFileExtension(firstSource).toLower();
+    QString name = title;
+    if (!title.isEmpty())
+        name += u'_';
+    name += joined;
+    if (!extension.isEmpty())
+        name += u'.' + extension;
+    return name;
+}
+
+QString JoinDefaultExtension(int32_t fileType)
+{
+    const TypeEntry* entry = FindType(fileType);
+    return entry ? QString::fromLatin1(entry->extension) : QString();
+}
+
+QString JoinOutputFilter(int32_t fileType, const QString& extension, bool hasVideo)
+{
+    QString filter;
+    if (const TypeEntry* entry = FindType(fileType)) {
+        const QString ext = extension.isEmpty() ? QString::fromLatin1(entry->extension) : extension;
+        QString label = QString::fromLatin1(entry->label);
+        if (fileType == MFT_WINDOWS_MEDIA && !hasVideo)
+            label = QStringLiteral("Windows Media Audio Files");
+        filter += Entry(label, ext);
+    }
+    filter += Entry(QStringLiteral("All Media Files"), QStringLiteral("*"));
+    filter += u'|';
+    return filter;
+}
+
+QString JoinAddFilesFilter()
+{
+    const QString wm = QStringLiteral("*.wma;*.asf;*.wmv;*.wm;");
+    const QString mp4 = QStringLiteral("*.mp4;*.mov;*.m4v;*.mp4v;*.3gp;");
+    const QString video = QStringLiteral("*.avi;") + wm + mp4 + QStringLiteral("*.mkv;*.flv;");
+    const QString audio = QStringLiteral("*.mp3;*.mpa;*.mp1;*.wma;*.wav;*.wave;");
+    const QString all = video + audio;
+    const std::pair<const char*, QString> entries[] = {
+        {"Media files (", all},
+        {"|Video Files (", video},
+        {"|Audio Files (", audio},
+        {"|Windows Media Files (", wm},
+        {"|AVI Files (", QStringLiteral("*.avi;")},
+        {"|MP4 Files (", mp4},
+        {"|FLV Files( ", QStringLiteral("*.flv;")},
+        {"|Matroska files (", QStringLiteral("*.mkv;")},
+        {"|Wave Audio Files (", QStringLiteral("*.wav;*.wave;")},
+        {"|MPEG Audio Files (", QStringLiteral("*.mp3;*.mpa;*.mp1;")},
+    };
+    QString filter;
+    for (const auto& [label, patterns] : entries)
+        filter += QString::fromLatin1(label) + patterns + QStringLiteral(")|") + patterns;
+    return filter + QStringLiteral("|All files (*.*)|*.*||");
+}
+
+QString JoinListFilter(const QString& label)
+{
+    return label + QStringLiteral(" (*.jxtl)|*.jxtl||");
+}
+
+QString JoinBackupDocumentName(const QString& joinListFile, const QString& lastProject)
+{
+    if (!joinListFile.isEmpty())
+        return GetFileNamePart(joinListFile, false);
+    return lastProject + QStringLiteral(".jxtl");
+}

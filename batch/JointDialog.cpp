@@ -1,0 +1,1120 @@
+#include "JointDialog.h"
+
+#include <QAction>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QMenu>
+#include <QPainter>
+#include <QToolButton>
+#include <algorithm>
+
+#include "JoinStatusLine.h"
+#include "JoinToolImages.h"
+#include "app/FileFilterText.h"
+#include "controls/BitmapPainter.h"
+#include "controls/MessageBoxes.h"
+#include "core/Logger.h"
+#include "core/PathUtils.h"
+#include "core/XMLLangTable.h"
+#include "core/XmlSettingsStore.h"
+#include "dialogs/SeparateInitialPath.h"
+#include "media/FileTypeDetection.h"
+#include "media/MediaTypeChecker.h"
+#include "media/ProfileParser.h"
+#include "platform/shell/FileDialogs.h"
+#include "platform/win/Menu.h"
+#include "platform/win/RegisteredMessages.h"
+#include "project/XTLBuffer.h"
+#include "project/XTLGroupParser.h"
+#include "project/XTLParser.h"
+#include "saving/DialogProgress.h"
+#include "saving/EngineConnection.h"
+
+namespace {
+
+QString Text(const char* key, const char* english)
+{
+    return GetLanguageString(QString::fromLatin1(key), QString::fromLatin1(english));
+}
+
+QString Caption()
+{
+    return Text("spl_join_manager", "Join Manager");
+}
+
+QString WarningCaption()
+{
+    return Text("spl_wrn_join_managet_warning", "Join manager warning");
+}
+
+UINT Message(const char* name)
+{
+    return RegisterWindowMessage(QString::fromLatin1(name));
+}
+
+void ShowBox(QWidget* parent, const QString& caption, const QString& text)
+{
+    CDlgOK box(qobject_cast<CWnd*>(parent));
+    box.m_strMessageText = text;
+    box.m_strCaption = caption;
+    box.DoModal();
+}
+
+bool AskYes(QWidget* parent, const QString& caption, const QString& text)
+{
+    CDlgYesNo box(qobject_cast<CWnd*>(parent));
+    box.m_strMessageText = text;
+    box.m_strCaption = caption;
+    return box.DoModal() == IDYES;
+}
+
+bool CanOpenForReading(const QString& path)
+{
+    QFile file(path);
+    return !path.isEmpty() && file.open(QIODevice::ReadOnly);
+}
+
+struct MenuItem {
+    UINT id;
+    const char* key;
+    const char* english;
+};
+
+struct MenuPlan {
+    const char* key;
+    const char* english;
+    std::vector<MenuItem> items;  // id 0: a separator
+};
+
+const std::vector<MenuPlan>& MenuPlans()
+{
+    static const std::vector<MenuPlan> plans = {
+        {"spl_file", " File",
+         {{ID_JM_ADD_FILES, "spl_add_media_files", "Add Media File(s)     \tIns"},
+          {ID_JM_SET_OUTPUT, "spl_set_output_file_name", "Set Output File Name"},
+          {ID_JM_SAVE, "spl_save_join_list", "Save Join List"},
+          {ID_JM_SAVE_AS, "spl_save_join_list_as", "Save Join List As..."},
+          {ID_JM_LOAD, "spl_load_join_list", "Load Join List"},
+          {0, nullptr, nullptr},
+          {ID_JM_START, "spl_start_joining", "Start Joining"}}},
+        {"spl_edit", "Edit",
+         {{ID_JM_MOVE_UP, "spl_move_up", "Move Up\t PgUp"},
+          {ID_JM_MOVE_DOWN, "spl_move_down", "Move Down\t PgDown"},
+          {0, nullptr, nullptr},
+          {ID_JM_SELECT_ALL, "spl_select_all", "Select All\tCtrl+A"},
+          {ID_JM_DELETE, "spl_delete_selected_items", "Delete Selected Items      \t Del"},
+          {ID_JM_CLEAR, "spl_clear_list", "Clear List"}}},
+    };
+    return plans;
+}
+
+// The tool bar's slots: command, image, tooltip key and English text; id 0 a separator.
+struct ToolSlot {
+    UINT id;
+    int image;
+    const char* key;
+    const char* english;
+};
+
+const ToolSlot kToolSlots[9] = {
+    {ID_JM_SAVE_AS, JTI_SAVE, "spl_save_join_list_as", "Save Join List"},
+    {ID_JM_LOAD, JTI_LOAD, "spl_load_join_list", "Load Join List"},
+    {0, 0, nullptr, nullptr},
+    {ID_JM_ADD_FILES, JTI_ADD, "spl_add_media_files", "Add Media File(s)"},
+    {ID_JM_DELETE, JTI_DELETE, "spl_delete_selected", "Delete Selected"},
+    {ID_JM_MOVE_UP, JTI_UP, "spl_move_selected_up", "Move Selected Up"},
+    {ID_JM_MOVE_DOWN, JTI_DOWN, "spl_move_selected_down", "Move Selected Down"},
+    {0, 0, nullptr, nullptr},
+    {ID_JM_START, JTI_START, "spl_start_joining", "Start Joining"},
+};
+
+void RelabelAction(QAction* action)
+{
+    const QString key = action->property("langKey").toString();
+    const QString english = action->property("english").toString();
+    if (key.isEmpty())
+        return;
+    const int tab = english.indexOf(u'\t');
+    const QString head = tab < 0 ? english : english.left(tab);
+    const QString tail = tab < 0 ? QString() : english.mid(tab);
+    action->setText(GetLanguageString(key, head) + tail);
+}
+
+QAction* AddItem(QMenu* menu, UINT id, const char* key, const char* english)
+{
+    QAction* action = menu->addAction(QString::fromLatin1(english));
+    SetActionCommandId(action, id);
+    action->setProperty("langKey", QString::fromLatin1(key));
+    action->setProperty("english", QString::fromLatin1(english));
+    return action;
+}
+
+// Accepted by the joiner: not an MPEG program, transport or elementary stream, nor a
+// Matroska file its analysis flags.
+bool IsJoinable(const CMediaTypeChecker& a)
+{
+    const int type = a.GetFileType();
+    if (type >= MFT_MPEG2_PROGRAM && type <= MFT_MPEG1_VIDEO)
+        return false;
+    return !(type == MFT_MATROSKA && a.GetMKVFlag());
+}
+
+constexpr int kToolBarTop = 29;
+constexpr int kStatusHeight = 20;
+
+}  // namespace
+
+CJointDialog::CJointDialog(CWnd* parent)
+    : CNewDialogEx(IDD, parent), m_List(this), m_pRun(std::make_unique<CJoinRun>())
+{
+    setWindowFlag(Qt::Tool, true);
+    m_List.SetDlgCtrlID(1146);
+    m_pStatus = new CJoinStatusLine(this);
+    BuildMenu();
+    BuildToolBar();
+    setMinimumSize(520, 260);
+    resize(820, 420);
+    DragAcceptFiles(TRUE);
+    setAutoFillBackground(false);
+
+    connect(m_pRun.get(), &CJoinRun::started, this, [this] {
+        if (m_pOwner)
+            m_pOwner->ClearEngineError();
+    });
+    connect(m_pRun.get(), &CJoinRun::errorReported, this, [this](HRESULT code, const QString& text) {
+        if (m_pOwner)
+            m_pOwner->SetEngineError(code, text);
+    });
+    connect(m_pRun.get(), &CJoinRun::stopped, this, &CJointDialog::OnRunStopped);
+}
+
+CJointDialog::~CJointDialog()
+{
+    m_AddWorker.Cancel();
+    if (m_pRun)
+        m_pRun->Reset();
+}
+
+void CJointDialog::SetEngineFactory(CJoinRun::EngineFactory factory)
+{
+    m_pRun->SetEngineFactory(std::move(factory));
+}
+
+// ---- Window ----
+
+void CJointDialog::BuildMenu()
+{
+    auto bar = std::make_unique<CNewMenu>();
+    for (const MenuPlan& plan : MenuPlans()) {
+        QMenu* menu = new QMenu(QString::fromLatin1(plan.english), bar.get());
+        menu->menuAction()->setProperty("langKey", QString::fromLatin1(plan.key));
+        menu->menuAction()->setProperty("english", QString::fromLatin1(plan.english));
+        for (const MenuItem& item : plan.items) {
+            if (item.id == 0)
+                menu->addSeparator();
+            else
+                AddItem(menu, item.id, item.key, item.english);
+        }
+        if (QString::fromLatin1(plan.key) == QStringLiteral("spl_edit")) {
+            QMenu* explore = menu->addMenu(QStringLiteral("Explore Folder"));
+            explore->menuAction()->setProperty("langKey", QStringLiteral("spl_explore_folder"));
+            explore->menuAction()->setProperty("english", QStringLiteral("Explore Folder"));
+            AddItem(explore, ID_JM_INPUT_FOLDER, "spl_input_folder", "Input Folder");
+            AddItem(explore, ID_JM_OUTPUT_FOLDER, "spl_output_folder", "Output Folder");
+        }
+        bar->addMenu(menu);
+    }
+    SetBarMenu(std::move(bar));
+    SetMenuBarOn(TRUE);
+}
+
+void CJointDialog::BuildToolBar()
+{
+    m_pToolBar = new CColorToolBar(this);
+    m_pToolBar->setIconSize(QSize(kJoinToolImageWidth, kJoinToolImageHeight));
+    m_pToolBar->setMovable(false);
+    m_pToolBar->setStyleSheet(QStringLiteral(
+        "QToolBar{background:rgb(49,49,49);border:none;spacing:0px;}"
+        "QToolButton{min-width:28px;max-width:40px;min-height:27px;max-height:27px;border:none;}"
+        "QToolButton:hover{background:rgb(70,70,70);}QToolButton:pressed{background:rgb(90,90,90);}"));
+    for (const ToolSlot& slot : kToolSlots) {
+        if (slot.id == 0) {
+            m_pToolBar->addSeparator();
+            continue;
+        }
+        QAction* action = m_pToolBar->addAction(JoinToolIcon(slot.image), QString::fromLatin1(slot.english));
+        SetActionCommandId(action, slot.id);
+        action->setProperty("langKey", QString::fromLatin1(slot.key));
+        action->setProperty("english", QString::fromLatin1(slot.english));
+        action->setToolTip(QString::fromLatin1(slot.english));
+        const UINT id = slot.id;
+        connect(action, &QAction::triggered, this, [this, id] { RunCommand(id); });
+        if (id == ID_JM_ADD_FILES) {
+            auto* drop = new QMenu(m_pToolBar);
+            QAction* files = AddItem(drop, ID_JM_ADD_FILES, "spl_add_media_files", "Add Media File(s)");
+            QAction* folder = AddItem(drop, ID_JM_ADD_FOLDER, "spl_add_folder", "Add Folder");
+            connect(files, &QAction::triggered, this, [this] { RunCommand(ID_JM_ADD_FILES); });
+            connect(folder, &QAction::triggered, this, [this] { RunCommand(ID_JM_ADD_FOLDER); });
+            if (auto* button = qobject_cast<QToolButton*>(m_pToolBar->widgetForAction(action))) {
+                button->setMenu(drop);
+                button->setPopupMode(QToolButton::MenuButtonPopup);
+            }
+        }
+    }
+}
+
+BOOL CJointDialog::OnInitDialog()
+{
+    CNewDialogEx::OnInitDialog();
+    m_List.SetUp();
+    ApplyLanguage();
+    Layout();
+    EnableWindow(TRUE);
+    UpdateMenuState();
+    return TRUE;
+}
+
+void CJointDialog::Layout()
+{
+    const int top = GetMenuBar() ? GetMenuBar()->GetBarHeight() : 0;
+    const int w = width();
+    const int bottom = height() - kStatusHeight;
+    m_pToolBar->setGeometry(0, top, w, kToolBarTop);
+    m_pStatus->setGeometry(0, bottom, w, kStatusHeight);
+    const int listTop = top + kToolBarTop;
+    m_List.setGeometry(1, listTop, std::max(0, w - 2), std::max(0, bottom - listTop));
+}
+
+void CJointDialog::resizeEvent(QResizeEvent* e)
+{
+    CNewDialogEx::resizeEvent(e);
+    Layout();
+}
+
+void CJointDialog::paintEvent(QPaintEvent* e)
+{
+    CNewDialogEx::paintEvent(e);
+    QPainter p(this);
+    const int top = GetMenuBar() ? GetMenuBar()->GetBarHeight() : 0;
+    p.fillRect(QRect(0, top, width(), height() - top), QColor(49, 49, 49));
+    p.setPen(QColor(128, 128, 128));
+    p.drawRect(QRect(0, top, width() - 1, height() - top - 1));
+}
+
+QAction* CJointDialog::MenuCommand(UINT id) const
+{
+    return GetMenu() ? FindMenuCommand(GetMenu(), id) : nullptr;
+}
+
+QAction* CJointDialog::ToolCommand(UINT id) const
+{
+    for (QAction* action : m_pToolBar->actions())
+        if (GetActionCommandId(action) == id)
+            return action;
+    return nullptr;
+}
+
+bool CJointDialog::IsCommandEnabled(UINT id) const
+{
+    const QAction* action = MenuCommand(id);
+    return action && action->isEnabled();
+}
+
+void CJointDialog::EnableCommand(UINT id, bool enabled)
+{
+    if (QAction* action = MenuCommand(id))
+        action->setEnabled(enabled);
+}
+
+void CJointDialog::ApplyLanguage()
+{
+    if (CNewMenu* bar = GetMenu())
+        for (QAction* top : bar->actions()) {
+            RelabelAction(top);
+            if (QMenu* sub = top->menu())
+                for (QAction* action : sub->actions()) {
+                    if (action->isSeparator())
+                        continue;
+                    RelabelAction(action);
+                    if (QMenu* inner = action->menu())
+                        for (QAction* item : inner->actions())
+                            RelabelAction(item);
+                }
+        }
+    for (QAction* action : m_pToolBar->actions()) {
+        if (action->isSeparator())
+            continue;
+        RelabelAction(action);
+        action->setToolTip(action->text());
+    }
+    m_List.ApplyLanguage();
+    if (m_pProgress)
+        m_pProgress->update();
+    SetWindowText(Caption());
+    setWindowTitle(Caption());
+    update();
+}
+
+void CJointDialog::OnOK()
+{
+    // Enter belongs to the list.
+}
+
+void CJointDialog::OnCancel()
+{
+    // Closing hides: the manager lives as long as the view. The join tool bar follows.
+    hide();
+    PostToOwner(0, 2);
+}
+
+void CJointDialog::OnDestroy()
+{
+    StopJoinAndWait();
+    m_bJointStopped = 1;
+    CNewDialogEx::OnDestroy();
+}
+
+// ---- Messages to the view ----
+
+void CJointDialog::SendToOwner(WPARAM wParam, LPARAM lParam)
+{
+    if (m_hOwnerView)
+        ::SendMessage(m_hOwnerView, Message(kJoinerCmdName), wParam, lParam);
+}
+
+void CJointDialog::PostToOwner(WPARAM wParam, LPARAM lParam)
+{
+    if (m_hOwnerView)
+        ::PostMessage(m_hOwnerView, Message(kJoinerCmdName), wParam, lParam);
+}
+
+void CJointDialog::UpdateMenuState()
+{
+    const int n = GetRowCount();
+    const int s = m_List.GetSelectedRowCount();
+    const int f = m_List.GetFirstSelectedRow();
+    if (!m_strOutputFile.isEmpty() && n == 0)
+        SetOutputFile(QString());
+    const bool idle = m_bJointStopped != 0;
+    const bool output = !m_strOutputFile.isEmpty();
+    const std::pair<UINT, bool> states[] = {
+        {ID_JM_SAVE_AS, n >= 1},
+        {ID_JM_SAVE, n >= 1},
+        {ID_JM_START, n >= 1 && idle},
+        {ID_JM_LOAD, idle},
+        {ID_JM_ADD_FILES, idle},
+        {ID_JM_SET_OUTPUT, true},
+        {ID_JM_MOVE_UP, s == 1 && f > 0},
+        {ID_JM_MOVE_DOWN, s == 1 && f < n - 1},
+        {ID_JM_DELETE, s >= 1 && idle},
+        {ID_JM_CLEAR, idle},
+        {ID_JM_SELECT_ALL, true},
+        {ID_JM_INPUT_FOLDER, s == 1},
+        {ID_JM_OUTPUT_FOLDER, output},
+    };
+    for (const auto& [id, enabled] : states) {
+        EnableCommand(id, enabled);
+        if (QAction* tool = ToolCommand(id))
+            tool->setEnabled(enabled);
+    }
+    SendToOwner(n == 0 ? 1 : 3, 1);
+    SendToOwner(0, 2);
+}
+
+// ---- Commands ----
+
+bool CJointDialog::RunCommand(UINT id)
+{
+    switch (id) {
+    case ID_JM_ADD_FILES: OnAddFiles(this); return true;
+    case ID_JM_ADD_FOLDER: AddFolder(this); return true;
+    case ID_JM_SET_OUTPUT: AskOutputFileName(); return true;
+    case ID_JM_SAVE: SaveJoinList(); return true;
+    case ID_JM_SAVE_AS: SaveJoinListAs(); return true;
+    case ID_JM_LOAD: {
+        const QString path = AskJoinListToOpen(this);
+        if (!path.isEmpty()) {
+            if (m_pOwner)
+                m_pOwner->AddToRecentFileList(path);
+            LoadJoinList(path);
+        }
+        return true;
+    }
+    case ID_JM_START: OnStartJoining(); return true;
+    case ID_JM_MOVE_UP:
+        m_List.MoveUp();
+        UpdateMenuState();
+        ChangedByMenu();
+        return true;
+    case ID_JM_MOVE_DOWN:
+        m_List.MoveDown();
+        UpdateMenuState();
+        ChangedByMenu();
+        return true;
+    case ID_JM_DELETE:
+        m_List.DeleteSelected();
+        CheckTrackParameters();
+        ChangedByMenu();
+        return true;
+    case ID_JM_CLEAR:
+        if (m_List.ClearList() == IDYES) {
+            m_pStatus->SetText(QString());
+            ChangedByMenu();
+        }
+        return true;
+    case ID_JM_SELECT_ALL:
+        for (int i = 0; i < GetRowCount(); ++i)
+            m_List.SelectRow(i, false);
+        UpdateMenuState();
+        return true;
+    case ID_JM_INPUT_FOLDER: ShowOutputFolder(true); return true;
+    case ID_JM_OUTPUT_FOLDER: ShowOutputFolder(false); return true;
+    default: return false;
+    }
+}
+
+void CJointDialog::ChangedByMenu()
+{
+    SetModified(true);
+    AutoSaveJoinList();
+}
+
+BOOL CJointDialog::OnCommand(WPARAM wParam, LPARAM lParam)
+{
+    const UINT id = LOWORD(wParam);
+    if (const QAction* item = MenuCommand(id); item && !item->isEnabled())
+        return TRUE;
+    if (RunCommand(id))
+        return TRUE;
+    return CNewDialogEx::OnCommand(wParam, lParam);
+}
+
+BOOL CJointDialog::PreTranslateMessage(MSG* pMsg)
+{
+    return CNewDialogEx::PreTranslateMessage(pMsg);
+}
+
+LRESULT CJointDialog::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    static const UINT listCmd = Message(kAudioListCtrlCmdName);
+    if (message == listCmd) {
+        OnListCmd(wParam, static_cast<int>(lParam));
+        return 0;
+    }
+    return CNewDialogEx::WindowProc(message, wParam, lParam);
+}
+
+void CJointDialog::OnListCmd(WPARAM wParam, int code)
+{
+    switch (code) {
+    case JLCC_ADD_FILES: OnAddFiles(this); break;
+    case JLCC_ROWS_DELETED:
+        UpdateMenuState();
+        CheckTrackParameters();
+        break;
+    case JLCC_START: OnStartJoining(); break;
+    case JLCC_SELECTION: UpdateMenuState(); break;
+    case JLCC_SET_OUTPUT: AskOutputFileName(); break;
+    case JLCC_EXPLORE: ShowOutputFolder(wParam == 1); break;
+    case JLCC_SELECT_ALL: RunCommand(ID_JM_SELECT_ALL); break;
+    case JLCC_OPEN_IN_MAIN: OpenRowInMain(wParam == 1); break;
+    default: break;
+    }
+}
+
+void CJointDialog::ShowOutputFolder(bool input)
+{
+    QString path;
+    if (input) {
+        if (const CMediaTypeChecker* a = m_List.GetRowAnalysis(m_List.GetFirstSelectedRow()))
+            path = a->GetFilePath();
+    } else {
+        path = m_strOutputFile;
+    }
+    if (!path.isEmpty() && m_pOwner)
+        m_pOwner->ShowInFileManager(path);
+}
+
+void CJointDialog::OpenRowInMain(bool destination)
+{
+    QString path;
+    if (destination) {
+        path = m_strOutputFile;
+        if (!CanOpenForReading(path))
+            return;
+    } else if (const CMediaTypeChecker* a = m_List.GetRowAnalysis(m_List.GetFirstSelectedRow())) {
+        path = a->GetFilePath();
+    }
+    if (!path.isEmpty() && m_pOwner)
+        m_pOwner->OpenInMainWindow(path);
+}
+
+// ---- The list ----
+
+int CJointDialog::GetRowCount() const
+{
+    return m_List.GetItemCount();
+}
+
+QString CJointDialog::GetStatusText() const
+{
+    return m_pStatus->GetText();
+}
+
+void CJointDialog::SetOutputFile(const QString& path)
+{
+    m_strOutputFile = path;
+    m_List.SetOutputName(path);
+}
+
+std::vector<JoinSource> CJointDialog::Sources() const
+{
+    std::vector<JoinSource> rows;
+    for (int i = 0; i < GetRowCount(); ++i)
+        if (const CMediaTypeChecker* a = m_List.GetRowAnalysis(i))
+            rows.push_back(JoinSourceOf(*a));
+    return rows;
+}
+
+void CJointDialog::CheckTrackParameters()
+{
+    const JoinCompatibility status = m_List.CheckTrackParameters();
+    switch (status) {
+    case JOIN_INCOMPATIBLE:
+        m_pStatus->SetText(Text("spl_err_incompatible_parameters",
+                                "Different formats or incompatible parameters (See 'Audio','Video'or'Type' columns)! "
+                                "Couldn't be joined!"),
+                           QColor(248, 101, 118));
+        break;
+    case JOIN_DIFFERENT_PARAMETERS:
+        m_pStatus->SetText(Text("spl_err_different_pl_parameters",
+                                "Files have different parameters! Problems are possible while playing the output file."),
+                           QColor(248, 237, 139));
+        break;
+    default: m_pStatus->SetText(QString()); break;
+    }
+    m_nCompatibility = status;
+}
+
+// ---- Adding files ----
+
+void CJointDialog::OnAddFiles(QWidget* parent)
+{
+    if (!m_bJointStopped)
+        return;
+    QString filter = JoinAddFilesFilter();
+    LocalizeFileFilter(filter);
+    CDialogOpenSourceFile dialog(g_SettingsStore, QString(), filter, parent ? parent : this, true);
+    if (dialog.DoModal() != SHELL_IDOK) {
+        OnAddDialogClosed();
+        return;
+    }
+    QStringList paths = dialog.GetPathNames();
+    for (QString& p : paths)
+        p.replace(QStringLiteral(":\\\\"), QStringLiteral(":\\"));
+    QPointer<QWidget> guard(parent ? parent : this);
+    // The dialog comes back once the files are in.
+    RunAddFilesThread(paths, [this, guard] { OnAddFiles(guard ? guard.data() : this); });
+}
+
+void CJointDialog::OnAddDialogClosed()
+{
+    UpdateMenuState();
+    CheckTrackParameters();
+    SetModified(true);
+    AutoSaveJoinList();
+}
+
+void CJointDialog::AddFolder(QWidget* parent)
+{
+    if (!m_bJointStopped)
+        return;
+    CBrowseFolderParams params(parent ? parent : this, m_strMediaFolder,
+                               Text("spl_wr_choose_media_folder", "Choose folder containing media"),
+                               Text("spl_err_invalid_folder", "Invalid folder specified!"));
+    QString folder;
+    if (BrowseForFolder(params, folder, true) != SHELL_IDOK || folder.isEmpty())
+        return;
+    m_strMediaFolder = folder;
+    QStringList paths;
+    const QDir dir(folder);
+    for (const QFileInfo& info : dir.entryInfoList(QDir::Files | QDir::NoDotAndDotDot))
+        paths << info.absoluteFilePath();
+    RunAddFilesThread(paths, [this] {
+        UpdateMenuState();
+        CheckTrackParameters();
+    });
+}
+
+void CJointDialog::OnDropFiles(HDROP hDrop)
+{
+    if (!m_bJointStopped)
+        return;
+    QStringList paths;
+    const UINT count = DragQueryFile(hDrop, 0xFFFFFFFF, nullptr);
+    for (UINT i = 0; i < count; ++i) {
+        QString name;
+        DragQueryFile(hDrop, i, &name);
+        if (QFileInfo(name).isDir()) {
+            QDirIterator it(name, QDir::Files | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+            QStringList inside;
+            while (it.hasNext())
+                inside << it.next();
+            if (!inside.isEmpty()) {
+                paths << inside;
+                continue;
+            }
+        }
+        paths << name;
+    }
+    RunAddFilesThread(paths, [this] {
+        UpdateMenuState();
+        CheckTrackParameters();
+    });
+}
+
+void CJointDialog::EnsureProgress()
+{
+    if (m_pProgress)
+        return;
+    m_pProgress = std::make_unique<CDialogProgress>(this, 6);
+    connect(m_pProgress.get(), &CDialogProgress::hideRequested, this, [this] {
+        // A hidden join or add goes on in the background; the join tool bar takes over.
+        m_pProgress->hide();
+        hide();
+        if (m_pOwner)
+            m_pOwner->OnProgressHidden();
+    });
+}
+
+void CJointDialog::RunAddFilesThread(const QStringList& paths, std::function<void()> then)
+{
+    AddPaths(SortJoinPaths(paths), std::move(then));
+}
+
+void CJointDialog::AddPaths(const QStringList& paths, std::function<void()> then)
+{
+    if (paths.isEmpty()) {
+        if (then)
+            then();
+        return;
+    }
+    const int before = GetRowCount();
+    const bool several = paths.size() > 1;
+    CDialogProgress* progress = nullptr;
+    if (several) {
+        EnsureProgress();
+        progress = m_pProgress.get();
+        progress->SetInputCount(paths.size());
+        progress->StartOperation(15);
+        progress->ShowModeless();
+        progress->SetTotalProgress(0);
+        progress->show();
+    }
+    m_bAdding = true;
+    m_bJointStopped = 0;
+    UpdateMenuState();
+    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+
+    const uint64_t generation = m_AddWorker.NextGeneration();
+    const QString profile = QString::fromWCharArray(kDefaultFilterProfile);
+    auto finish = [this, expected = int(paths.size()), before, several, then] {
+        FinishAdding(expected, before, several, then);
+    };
+    // The worker analyses only; rows are added on this thread as they arrive, and the end
+    // arrives after the last of them.
+    m_AddWorker.Post([this, paths, progress, generation, profile, several, finish](const std::atomic<bool>& cancel) {
+        const int n = paths.size();
+        for (int i = 0; i < n; ++i) {
+            if (cancel || (progress && progress->IsCancelled()))
+                break;
+            if (progress) {
+                progress->SetTotalProgress(int(double(i) / n * 100));
+                progress->SetInputIndex(i);
+                progress->SetInputFileText(QFileInfo(paths[i]).fileName());
+            }
+            HRESULT hr = E_FAIL;
+            CMediaTypeChecker analysis(paths[i], 0, &hr, profile, QString(), 0, 1);
+            analysis.ReleaseGraph();
+            if (FAILED(hr) || !IsJoinable(analysis))
+                continue;
+            auto row = std::make_shared<JoinRowAnalysis>(MakeJoinRowAnalysis(analysis));
+            m_AddWorker.Deliver(this, generation, [this, row, several] { m_List.AddRow(*row, !several); });
+        }
+        // The progress window's own timer stops on this thread's side, in FinishAdding.
+        m_AddWorker.Deliver(this, generation, finish);
+    });
+}
+
+void CJointDialog::FinishAdding(int expected, int before, bool several, std::function<void()> then)
+{
+    QGuiApplication::restoreOverrideCursor();
+    bool cancelled = false;
+    if (several && m_pProgress) {
+        cancelled = m_pProgress->IsCancelled();
+        m_pProgress->FinishRun(0);
+        m_pProgress->hide();
+    }
+    m_bAdding = false;
+    m_bJointStopped = 1;
+    UpdateMenuState();
+    m_List.update();
+    emit filesAdded();
+    if (GetRowCount() - before != expected && !(several && cancelled))
+        ShowBox(this, WarningCaption(),
+                Text("spl_wr_append_files",
+                     "Some files couldn't be appended in the list.\r\n\r\nThey probably have unsupported formats!"));
+    if (then)
+        then();
+}
+
+// ---- Output name ----
+
+int CJointDialog::AskOutputFileName()
+{
+    if (GetRowCount() == 0)
+        return 2;
+    QString proposed;
+    QString extension;
+    const CMediaTypeChecker* first = m_List.GetRowAnalysis(0);
+    if (m_strOutputFile.isEmpty()) {
+        CheckTrackParameters();
+        if (m_nCompatibility == JOIN_DIFFERENT_PARAMETERS &&
+            !AskYes(this, WarningCaption(),
+                    Text("spl_wr_different_parameters",
+                         "Some chosen tracks have different parameters!\r\nThere may be some problems during output "
+                         "file playback.\r\n\tWould you like to continue? ")))
+            return 2;
+        if (m_nCompatibility == JOIN_INCOMPATIBLE) {
+            ShowBox(this, WarningCaption(),
+                    Text("spl_err_different_formats",
+                         "Some audio or video streams have different\r\n formats (See 'Audio' and 'Video' columns), "
+                         "or\r\n incompatible parameters!\r\n\r\nThe joining will be cancelled!"));
+            return 2;
+        }
+        const QString source = first ? first->GetFilePath() : QString();
+        proposed = ProposedJoinName(source, Text("spl_joined", "Joined"));
+        extension = GetFileExtension(source).toLower();
+    } else {
+        proposed = GetFileNamePart(m_strOutputFile, true);
+        extension = GetFileExtension(m_strOutputFile);
+    }
+    const int type = first ? first->GetFileType() : 0;
+    if (extension.isEmpty())
+        extension = JoinDefaultExtension(type);
+    QString filter = JoinOutputFilter(type, extension, m_List.HasVideo());
+    LocalizeFileFilter(filter);
+    const CMediaTypeChecker* last = m_List.GetRowAnalysis(GetRowCount() - 1);
+    const QString folder = m_pOwner && last ? m_pOwner->GetOutputFolder(last->GetFilePath()) : QString();
+    CDialogSaveFile dialog(g_SettingsStore, extension, folder + proposed, filter, this);
+    dialog.SetTitle(Text("spl_choose_file_name_dlg_title", "Choose joined file name:"));
+    OutputFileParams params;
+    params.mode = 0;
+    dialog.SetSaveOptions(params, nullptr);
+    const int result = dialog.DoModal();
+    if (result == SHELL_IDOK && !dialog.GetPathName().isEmpty()) {
+        SetOutputFile(dialog.GetPathName());
+        SetModified(true);
+        AutoSaveJoinList();
+        UpdateMenuState();
+    }
+    return result;
+}
+
+// ---- Join lists ----
+
+QVL_TimeLines CJointDialog::BuildTask() const
+{
+    JoinStreamChoice choice;
+    choice.video = m_List.GetStreamChoice(0);
+    choice.audio = m_List.GetStreamChoice(1);
+    choice.text = m_List.GetStreamChoice(2);
+    const JoinSettings settings = m_pOwner ? m_pOwner->GetJoinSettings() : JoinSettings();
+    return FillTimeLine(Sources(), choice, m_strOutputFile, settings);
+}
+
+bool CJointDialog::WriteJoinList(const QString& path, CXTLBuffer* image) const
+{
+    QVL_TimeLines doc = BuildTask();
+    doc.version = 2;
+    CXTLParser writer;
+    return SUCCEEDED(writer.WriteXTL(image ? QString() : path, doc, image, true));
+}
+
+QString CJointDialog::ListFilter() const
+{
+    return JoinListFilter(Text("spl_wr_joining_projects", "Joining Projects"));
+}
+
+bool CJointDialog::AskSavePath(QString& path)
+{
+    if (m_strOutputFile.isEmpty()) {
+        ShowBox(this, WarningCaption(),
+                Text("spl_wr_choose_output_file_name",
+                     "Before you save the joining project, you'll be offered to choose an output file's name.\r\n"
+                     "You may skip it."));
+        AskOutputFileName();
+    }
+    const QString initial =
+        m_strJoinListFile.isEmpty() ? Text("spl_default_joining_prj_file_name", "List") : m_strJoinListFile;
+    CDialogSeparateInitialPath dialog(g_SettingsStore, false, QStringLiteral("jxtl"), initial, ListFilter(), this,
+                                      DLG_SAVETASKLIST_KEY);
+    const_cast<FileDialogRequest&>(dialog.Request()).title =
+        Text("spl_save_joining_prj_dlg_title", "Save joining project as ...");
+    if (dialog.DoModal() != SHELL_IDOK || dialog.GetPathName().isEmpty())
+        return false;
+    path = dialog.GetPathName();
+    return true;
+}
+
+bool CJointDialog::SaveJoinList()
+{
+    if (m_strJoinListFile.isEmpty())
+        return SaveJoinListAs();
+    if (!WriteJoinList(m_strJoinListFile)) {
+        // The list stays modified and its backup stays where it is.
+        ShowBox(this, Caption(), Text("spl_err_write_join_list", "Can't write the join list:") + u'\n' + m_strJoinListFile);
+        return false;
+    }
+    if (m_pOwner)
+        m_pOwner->AddToRecentFileList(m_strJoinListFile);
+    DeleteBackupFile();
+    SetModified(false);
+    return true;
+}
+
+bool CJointDialog::SaveJoinListAs()
+{
+    QString path;
+    if (!AskSavePath(path))
+        return false;
+    if (!WriteJoinList(path)) {
+        ShowBox(this, Caption(), Text("spl_err_write_join_list", "Can't write the join list:") + u'\n' + path);
+        return false;
+    }
+    SetJoinListFileName(path);
+    if (m_pOwner)
+        m_pOwner->AddToRecentFileList(path);
+    DeleteBackupFile();
+    SetModified(false);
+    return true;
+}
+
+void CJointDialog::SetJoinListFileName(const QString& path)
+{
+    m_strJoinListFile = path;
+}
+
+QString CJointDialog::AskJoinListToOpen(QWidget* parent)
+{
+    CDialogSeparateInitialPath dialog(g_SettingsStore, true, QStringLiteral("jxtl"),
+                                      Text("spl_default_joining_prj_file_name", "List") + QStringLiteral(".jxtl"),
+                                      ListFilter(), parent ? parent : this, DLG_OPENSOURCE_KEY);
+    if (dialog.DoModal() != SHELL_IDOK)
+        return QString();
+    return dialog.GetPathName();
+}
+
+HRESULT CJointDialog::LoadJoinList(const QString& path)
+{
+    if (!m_bJointStopped)
+        return E_FAIL;
+    // Read first: a file that is no join list leaves the current list as it is.
+    QVL_TimeLines doc;
+    std::vector<QVL_TimeLine> timelines;
+    if (SUCCEEDED(ReadTimelineList(path, timelines)) && !timelines.empty()) {
+        doc.timelines.push_back(std::move(timelines.front()));
+    } else {
+        std::vector<QVL_TimeLineGroup> groups;
+        if (FAILED(ReadGroupList(path, groups)) || groups.empty()) {
+            ShowBox(this, Caption(), Text("spl_err_invalid_project_file", "Invalid project file."));
+            return E_FAIL;
+        }
+        QVL_TimeLine timeline;
+        timeline.groups.push_back(std::move(groups.front()));
+        doc.timelines.push_back(std::move(timeline));
+    }
+    m_List.DeleteAll();
+    const QStringList sources = JoinListSources(doc);
+    if (m_pOwner)
+        m_pOwner->ValidateTimelinePaths(doc.timelines.front());
+    const QString output = JoinListOutput(doc);
+    m_strJoinListFile = path;
+    // The stored order is the join's order: the files are analysed again but not re-sorted.
+    AddPaths(sources, [this, output] {
+        SetOutputFile(output);
+        show();
+        raise();
+        activateWindow();
+        CheckTrackParameters();
+        UpdateMenuState();
+    });
+    return S_OK;
+}
+
+bool CJointDialog::AutoSaveJoinList()
+{
+    if (!m_pOwner || !m_pOwner->IsAutoBackupEnabled() || GetRowCount() == 0)
+        return true;
+    QString error;
+    const QString folder = GetBackupFolder(&error);
+    const QString name =
+        JoinBackupDocumentName(m_strJoinListFile, Text("spl_pfr_last_project", "Last_Project"));
+    if (!folder.isEmpty() && m_Backup.Write(folder, name, BuildTask(), &error))
+        return true;
+    g_Logger.Write(QStringLiteral("Join list backup failed: %1\r\n").arg(error));
+    m_pStatus->SetText(Text("spl_err_join_backup", "The join list's backup could not be written:") + u' ' + error,
+                       QColor(248, 101, 118));
+    return false;
+}
+
+void CJointDialog::DeleteBackupFile()
+{
+    m_Backup.Delete();
+}
+
+// ---- The run ----
+
+void CJointDialog::OnStartJoining()
+{
+    if (!m_bJointStopped || GetRowCount() == 0)
+        return;
+    if (m_pOwner)
+        m_pOwner->AutoBackupProject();
+    AutoSaveJoinList();
+    // The rows are compared again at every start, whatever name was set or loaded before.
+    CheckTrackParameters();
+    if (m_nCompatibility == JOIN_INCOMPATIBLE) {
+        ShowBox(this, WarningCaption(),
+                Text("spl_err_different_formats",
+                     "Some audio or video streams have different\r\n formats (See 'Audio' and 'Video' columns), or\r\n "
+                     "incompatible parameters!\r\n\r\nThe joining will be cancelled!"));
+        return;
+    }
+    if (!m_strOutputFile.isEmpty() && CanOpenForReading(m_strOutputFile)) {
+        const QString question = Text("spl_wr_file_exists", "The following file already exists:\r\n\"") + m_strOutputFile +
+                                 Text("spl_wr_overwrite_question", "\"\r\n\nWould you like to overwrite the file? ");
+        if (!AskYes(this, WarningCaption(), question) && AskOutputFileName() != SHELL_IDOK)
+            return;
+    }
+    if (m_strOutputFile.isEmpty())
+        AskOutputFileName();
+    if (m_strOutputFile.isEmpty() || !StartJoining())
+        return;
+    const HRESULT hr = m_pRun->Start();
+    if (FAILED(hr)) {
+        // The engine objects stay for the next attempt.
+        ShowBox(this, Caption(), engine::StartTrimErrorText(hr));
+        return;
+    }
+    EnsureProgress();
+    m_pProgress->SetTrimmerObjControl(m_pRun->Control());
+    SetTimer(kRunTimer, kRunTimerMs);
+    m_pProgress->StartOperation(6);
+    m_pProgress->ShowModeless();
+    m_bJointStopped = 0;
+    m_bJoining = true;
+    m_pProgress->show();
+    UpdateMenuState();
+}
+
+bool CJointDialog::StartJoining()
+{
+    QVL_TimeLines doc = BuildTask();
+    if (!doc.timelines.empty() && m_pOwner && !m_pOwner->ValidateTimelinePaths(doc.timelines.front()))
+        return false;
+    if (doc.timelines.empty() || doc.timelines.front().groups.empty()) {
+        ShowBox(this, Caption(), Text("spl_wr_no_media_files_found_for_join", "No media files found for join operation!"));
+        return false;
+    }
+    const CJoinRun::Parameters parameters = m_pOwner ? m_pOwner->GetEngineParameters() : CJoinRun::Parameters();
+    CJoinRun::Parameters withSettings = parameters;
+    withSettings.settings = m_pOwner ? m_pOwner->GetJoinSettings() : JoinSettings();
+    const HRESULT hr = m_pRun->Configure(doc, withSettings);
+    if (FAILED(hr)) {
+        ShowBox(this, Caption(), engine::StartTrimErrorText(hr));
+        return false;
+    }
+    m_strFinishedOutput = m_strOutputFile;
+    return true;
+}
+
+void CJointDialog::CancelJoin()
+{
+    if (m_pProgress && m_bJoining)
+        m_pProgress->CancelRun();
+}
+
+void CJointDialog::StopJoinAndWait()
+{
+    if (m_pRun->HasEngine() && !m_pRun->IsStopped())
+        m_pRun->StopAndWait(kStopWaitMs);
+}
+
+void CJointDialog::OnRunStopped()
+{
+    if (m_pOwner)
+        m_pOwner->ReportEngineError();
+    m_bJointStopped = 1;
+    UpdateMenuState();
+}
+
+void CJointDialog::OnTimer(UINT_PTR id)
+{
+    if (id != kRunTimer) {
+        CNewDialogEx::OnTimer(id);
+        return;
+    }
+    if (m_pProgress)
+        m_pRun->Poll(*m_pProgress);
+    if (m_pRun->IsStopped())
+        EndRun();
+}
+
+void CJointDialog::EndRun()
+{
+    KillTimer(kRunTimer);
+    bool cancelled = false;
+    if (m_pProgress) {
+        cancelled = m_pProgress->IsCancelled();
+        m_pProgress->FinishRun(0);
+        m_pProgress->ReleaseTrimmerObjControl();
+        m_pProgress->hide();
+    }
+    if (!isEnabled())
+        EnableWindow(TRUE);
+    show();
+    activateWindow();
+    const HRESULT runError = m_pRun->GetLastError();
+    m_pRun->Reset();
+    m_bJoining = false;
+    m_bJointStopped = 1;
+    UpdateMenuState();
+    if (!cancelled) {
+        const HRESULT viewError = m_pOwner ? m_pOwner->GetLastEngineError() : runError;
+        if (viewError == S_OK && runError == S_OK)
+            OnProcessingFinished();
+        if (m_pOwner)
+            m_pOwner->OnFinishOperation();
+    }
+    m_strFinishedOutput.clear();
+    emit joinFinished();
+}
+
+void CJointDialog::OnProcessingFinished()
+{
+    if (m_strFinishedOutput.isEmpty())
+        return;
+    const quint32 elapsed = m_pProgress ? m_pProgress->GetElapsed() : 0;
+    const QString text = Text("spl_joining_process_has_been_finished", "Joining process has been finished.") +
+                         u'\n' + Text("spl_total_proc_time", "Total processing time") + QStringLiteral(": ") +
+                         CDialogProgress::FormatSeconds(elapsed) + QStringLiteral("\n\n") +
+                         Text("spl_wr_browse_output_question", "Would you like to browse the output file?");
+    const QString output = m_strFinishedOutput;
+    m_strFinishedOutput.clear();
+    if (AskYes(this, Caption(), text) && m_pOwner)
+        m_pOwner->ShowInFileManager(output);
+}

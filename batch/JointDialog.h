@@ -1,0 +1,217 @@
+#pragma once
+// The join manager: the floating window that gathers media files to be joined into one output
+// without re-encoding. It owns the join list (CJoinListCtrl), its menu bar, a 9-slot tool bar
+// and a one-pane status line that flashes its warnings; it adds files through a worker that
+// only analyses and posts rows, checks whether the rows can be joined, names the output, keeps
+// the list in ".jxtl" files with automatic backups, and runs the join (CJoinRun).
+//
+// It reaches the view through "WM_JOINER_CMD" and the small interface the view installs
+// (IJoinManagerOwner). UI thread only, except where a member says otherwise.
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "JoinListCtrl.h"
+#include "JoinRun.h"
+#include "JoinTask.h"
+#include "controls/NewFrameEx.h"
+#include "core/JobThread.h"
+#include "platform/com/HResult.h"
+#include "project/ProjectBackups.h"
+
+class CDialogProgress;
+class CMediaTypeChecker;
+class CJoinStatusLine;
+class CColorToolBar;
+class QAction;
+class QToolButton;
+
+inline constexpr char kJoinerCmdName[] = "WM_JOINER_CMD";
+inline constexpr char kJoinerBarCmdName[] = "WM_JOINERBAR_CMD";
+
+// Commands of the join manager's menu and tool bar.
+enum : UINT {
+    ID_JM_ADD_FILES = 33070,
+    ID_JM_ADD_FOLDER = 33072,
+    ID_JM_SET_OUTPUT = 33088,
+    ID_JM_SAVE = 33218,
+    ID_JM_SAVE_AS = 33058,
+    ID_JM_LOAD = 33061,
+    ID_JM_START = 33059,
+    ID_JM_MOVE_UP = 40001,
+    ID_JM_MOVE_DOWN = 33078,
+    ID_JM_SELECT_ALL = 33102,
+    ID_JM_DELETE = 33080,
+    ID_JM_CLEAR = 33079,
+    ID_JM_INPUT_FOLDER = 33099,
+    ID_JM_OUTPUT_FOLDER = 33100,
+    ID_JM_CANCEL = 32953,  // the join tool bar's slot 0 while a join runs
+};
+
+// What the join manager asks of the view directly (the view installs it).
+class IJoinManagerOwner {
+public:
+    virtual ~IJoinManagerOwner() = default;
+    // The view's backups before a run (the join list's own included).
+    virtual void AutoBackupProject() = 0;
+    // Locates missing sources and creates missing output folders; false: do not run.
+    virtual bool ValidateTimelinePaths(QVL_TimeLine& task) = 0;
+    // The view's output folder for a source, ending with a separator.
+    virtual QString GetOutputFolder(const QString& source) = 0;
+    virtual bool IsAutoBackupEnabled() = 0;
+    virtual JoinSettings GetJoinSettings() = 0;
+    // Language file, work folder, profile and components key of an engine run.
+    virtual CJoinRun::Parameters GetEngineParameters() = 0;
+    virtual void ClearEngineError() = 0;
+    virtual void SetEngineError(HRESULT code, const QString& text) = 0;
+    virtual HRESULT GetLastEngineError() = 0;
+    // Shows a stored engine error, if any (the view's engine-error message).
+    virtual void ReportEngineError() = 0;
+    // After a run that was not cancelled: closes the program when the user asked for that.
+    virtual void OnFinishOperation() = 0;
+    virtual void AddToRecentFileList(const QString& path) = 0;
+    // Opens the file in the main window (the frame's pending-file list).
+    virtual void OpenInMainWindow(const QString& path) = 0;
+    // Shows the file in the file manager.
+    virtual void ShowInFileManager(const QString& path) = 0;
+    // The progress window hid a join or an add: the join tool bar shows or refreshes.
+    virtual void OnProgressHidden() = 0;
+};
+
+class CJointDialog : public CNewDialogEx {
+    Q_OBJECT
+public:
+    static constexpr UINT IDD = 307;
+    static constexpr UINT kRunTimer = 32;
+    static constexpr int kRunTimerMs = 100;
+    static constexpr int kStopWaitMs = 5000;
+
+    explicit CJointDialog(CWnd* parent = nullptr);
+    ~CJointDialog() override;
+
+    void SetOwnerView(HWND view) { m_hOwnerView = view; }
+    HWND GetOwnerView() const { return m_hOwnerView; }
+    void SetJoinOwner(IJoinManagerOwner* owner) { m_pOwner = owner; }
+    void SetEngineFactory(CJoinRun::EngineFactory factory);
+
+    // ---- The list ----
+    CJoinListCtrl& List() { return m_List; }
+    int GetRowCount() const;
+    // 1 while no join runs and no files are being added.
+    int IsIdle() const { return m_bJointStopped; }
+    bool IsJoining() const { return m_bJoining; }
+    int GetCompatibility() const { return m_nCompatibility; }
+    const QString& GetOutputFile() const { return m_strOutputFile; }
+    void SetOutputFile(const QString& path);
+    // Emptied by the frame when the program closes: no end-of-run question then.
+    void ClearOutputPath() { m_strFinishedOutput.clear(); }
+    QString GetStatusText() const;
+
+    // ---- Adding ----
+    // The add dialog, shown again after every OK until it is cancelled.
+    void OnAddFiles(QWidget* parent = nullptr);
+    void AddFolder(QWidget* parent = nullptr);
+    // Sorts, analyses on the worker and adds the files; then() runs when all are in.
+    void RunAddFilesThread(const QStringList& paths, std::function<void()> then = {});
+    bool IsAdding() const { return m_bAdding; }
+    void CheckTrackParameters();
+
+    // ---- Output and lists ----
+    // The save dialog's result (SHELL_IDOK, SHELL_IDCANCEL), or 2 when the rows refuse.
+    int AskOutputFileName();
+    HRESULT LoadJoinList(const QString& path);
+    bool SaveJoinList();
+    bool SaveJoinListAs();
+    // Writes the list to path, or into image when one is given. False when the write failed.
+    bool WriteJoinList(const QString& path, CXTLBuffer* image = nullptr) const;
+    QVL_TimeLines BuildTask() const;
+    QString AskJoinListToOpen(QWidget* parent);
+    // Writes the automatic backup when due; false when a due write failed (it is reported).
+    bool AutoSaveJoinList();
+    void DeleteBackupFile();
+    QString GetBackupFile() const { return m_Backup.GetPath(); }
+    bool IsModified() const { return m_bModified; }
+    void SetModified(bool modified) { m_bModified = modified; }
+    const QString& GetJoinListFileName() const { return m_strJoinListFile; }
+    void SetJoinListFileName(const QString& path);
+
+    // ---- The run ----
+    void OnStartJoining();
+    bool StartJoining();
+    // Cancel of the progress window.
+    void CancelJoin();
+    // Stops a running join and waits, bounded, for the engine's stop.
+    void StopJoinAndWait();
+    CDialogProgress* GetProgress() const { return m_pProgress.get(); }
+    CJoinRun& Run() { return *m_pRun; }
+
+    void UpdateMenuState();
+    void ApplyLanguage();
+    QAction* MenuCommand(UINT id) const;
+    QAction* ToolCommand(UINT id) const;
+    bool IsCommandEnabled(UINT id) const;
+    bool RunCommand(UINT id);
+
+signals:
+    // The add worker finished (tests and benchmarks wait for it).
+    void filesAdded();
+    // A join run ended and its end was handled.
+    void joinFinished();
+
+protected:
+    BOOL OnInitDialog() override;
+    void OnOK() override;
+    void OnCancel() override;
+    BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
+    BOOL PreTranslateMessage(MSG* pMsg) override;
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+    void OnDropFiles(HDROP hDrop) override;
+    void OnTimer(UINT_PTR id) override;
+    void OnDestroy() override;
+    void resizeEvent(QResizeEvent* e) override;
+    void paintEvent(QPaintEvent* e) override;
+
+private:
+    void BuildMenu();
+    void BuildToolBar();
+    void Layout();
+    void EnableCommand(UINT id, bool enabled);
+    void OnListCmd(WPARAM wParam, int code);
+    void OnAddDialogClosed();
+    void AddPaths(const QStringList& paths, std::function<void()> then);
+    void FinishAdding(int expected, int before, bool several, std::function<void()> then);
+    void SendToOwner(WPARAM wParam, LPARAM lParam);
+    void PostToOwner(WPARAM wParam, LPARAM lParam);
+    void ChangedByMenu();
+    void OnRunStopped();
+    void EndRun();
+    void OnProcessingFinished();
+    void EnsureProgress();
+    bool AskSavePath(QString& path);
+    void ShowOutputFolder(bool input);
+    void OpenRowInMain(bool destination);
+    std::vector<JoinSource> Sources() const;
+    QString ListFilter() const;
+
+    CJoinListCtrl m_List;
+    CColorToolBar* m_pToolBar = nullptr;
+    CJoinStatusLine* m_pStatus = nullptr;
+    HWND m_hOwnerView = nullptr;
+    IJoinManagerOwner* m_pOwner = nullptr;
+    std::unique_ptr<CDialogProgress> m_pProgress;
+    std::unique_ptr<CJoinRun> m_pRun;
+    CJobThread m_AddWorker;
+    int m_bJointStopped = 1;
+    bool m_bJoining = false;   // from a successful Start to the end of the run
+    bool m_bAdding = false;
+    bool m_bModified = false;
+    int m_nCompatibility = JOIN_COMPATIBLE;
+    QString m_strOutputFile;
+    QString m_strFinishedOutput;
+    QString m_strJoinListFile;
+    QString m_strMediaFolder;
+    CBackupWriter m_Backup;
+};

@@ -1,0 +1,230 @@
+// Joining through the main window as a user does: Control > Show Join Manager, Ins with the
+// open dialog answered three times and cancelled the fourth, Start Joining, the save dialog
+// answered; the joined file checked by ffprobe and by the frame numbers in its pixels. Then
+// the join list saved and loaded again through the view, and the close question mid-join.
+#include <QFile>
+#include <QFileInfo>
+#include <QSignalSpy>
+#include <QTest>
+#include <QToolButton>
+#include <gtest/gtest.h>
+
+#include "Fixtures.h"
+#include "MainWindowFixture.h"
+#include "MediaOracle.h"
+#include "app/FrameCommands.h"
+#include "batch/JoinerBarDlg.h"
+#include "batch/JointDialog.h"
+#include "platform/shell/FileDialogs.h"
+#include "saving/DialogProgress.h"
+
+namespace {
+
+constexpr int kControlMenu = 4;
+
+struct Family {
+    const char* name;
+    const char* fixture;
+    bool video;
+};
+
+const Family kFamilies[] = {
+    {"AVI", "avi_mpeg4_mp3.avi", true},   {"MP4", "mp4_h264_2aac.mp4", true},
+    {"MKV", "mkv_h264_aac.mkv", true},    {"FLV", "flv_h264_aac.flv", true},
+    {"WMV", "asf_wmv2_wmav2.wmv", true},  {"MP3", "audio_plain.mp3", false},
+    {"WAV", "audio.wav", false},
+};
+
+class JoinRoad : public MainWindowTest {
+protected:
+    QTemporaryDir work;
+    std::vector<QStringList> openAnswers;  // each open dialog in turn; none left: Cancel
+    int openDialogs = 0;
+
+    void SetUp() override
+    {
+        MainWindowTest::SetUp();
+        yesNoAnswer = IDNO;
+        SetFileDialogHook([this](const FileDialogRequest& request, QStringList& out) {
+            if (request.open) {
+                ++openDialogs;
+                if (openAnswers.empty())
+                    return SHELL_IDCANCEL;
+                out = openAnswers.front();
+                openAnswers.erase(openAnswers.begin());
+                return SHELL_IDOK;
+            }
+            if (saveAnswer.isEmpty())
+                return SHELL_IDCANCEL;
+            out = QStringList {saveAnswer};
+            return SHELL_IDOK;
+        });
+    }
+    void TearDown() override
+    {
+        if (CJointDialog* join = Join()) {
+            join->StopJoinAndWait();
+            join->List().DeleteAll();
+            join->SetModified(false);
+            join->SetOutputFile(QString());
+            join->SetJoinListFileName(QString());
+            join->DeleteBackupFile();
+            join->hide();
+        }
+        MainWindowTest::TearDown();
+    }
+    static CJointDialog* Join() { return View().GetJoinManager(); }
+
+    // Picks an item of the join manager's own menu bar as the user clicks it.
+    static bool ChooseFromJoinMenu(int position, UINT id)
+    {
+        bool found = false;
+        SetPopupMenuRunner([id, &found](QMenu* menu, QPoint) -> UINT {
+            QAction* a = FindMenuCommand(menu, id);
+            found = a && a->isEnabled();
+            return found ? id : 0;
+        });
+        Join()->GetMenuBar()->OpenItem(position);
+        SetPopupMenuRunner({});
+        return found;
+    }
+
+    QStringList Copies(const QString& fixture, const QString& ext)
+    {
+        QStringList out;
+        for (const char* name : {"c", "a", "b"}) {
+            const QString path = work.filePath(QString::fromLatin1(name) + u'.' + ext);
+            QFile::copy(FixturePath(fixture), path);
+            out << path;
+        }
+        return out;
+    }
+
+    // Show Join Manager, Ins, three answers and a Cancel.
+    void AddThroughIns(const QStringList& files)
+    {
+        ASSERT_TRUE(ChooseFromMenu(kControlMenu, ID_SHOW_JOIN_MANAGER));
+        ASSERT_TRUE(QTest::qWaitFor([] { return Join()->isVisible(); }, 2000));
+        openAnswers = {{files[0]}, {files[1]}, {files[2]}};
+        openDialogs = 0;
+        Join()->List().setFocus();
+        QTest::keyClick(&Join()->List(), Qt::Key_Insert);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return openDialogs == 4 && !Join()->IsAdding(); }, 30000))
+            << boxes.join(u'|').toStdString();
+    }
+};
+
+class JoinFamilies : public JoinRoad, public ::testing::WithParamInterface<Family> {};
+
+}  // namespace
+
+TEST_P(JoinFamilies, JoinedFileHoldsEveryFrameOnceInListOrder)
+{
+    const Family& family = GetParam();
+    VANTOREL_REQUIRE_FIXTURE(family.fixture);
+    const QString ext = QFileInfo(QString::fromLatin1(family.fixture)).suffix();
+    const QStringList files = Copies(QString::fromLatin1(family.fixture), ext);
+    AddThroughIns(files);
+    // One file per answer: the rows come in the order the dialogs were answered.
+    ASSERT_EQ(Join()->List().GetSourcePaths(), files) << boxes.join(u'|').toStdString();
+    EXPECT_EQ(Join()->GetStatusText().trimmed(), "");
+
+    const QString output = work.filePath("joined." + ext);
+    saveAnswer = output;
+    QSignalSpy finished(Join(), &CJointDialog::joinFinished);
+    ASSERT_TRUE(ChooseFromJoinMenu(0, ID_JM_START));
+    ASSERT_TRUE(finished.wait(60000)) << boxes.join(u'|').toStdString();
+    EXPECT_TRUE(std::any_of(boxes.begin(), boxes.end(),
+                            [](const QString& b) { return b.contains("Joining process has been finished."); }))
+        << boxes.join(u'|').toStdString();
+
+    const ProbedFile source = Probe(files[0], false);
+    const ProbedFile joined = Probe(output, false);
+    ASSERT_TRUE(joined.ok) << "no joined file";
+    EXPECT_EQ(joined.streams.size(), source.streams.size());
+    EXPECT_NEAR(joined.duration, 3 * source.duration, 0.15 * source.duration) << family.name;
+    for (const ProbedStream& s : joined.streams)
+        EXPECT_TRUE(s.dtsRising) << family.name << " " << s.type.toStdString();
+    if (family.video) {
+        const DecodedVideo one = DecodeFrameNumbers(files[0]);
+        const DecodedVideo all = DecodeFrameNumbers(output);
+        std::vector<int> expected;
+        for (int i = 0; i < 3; ++i)
+            expected.insert(expected.end(), one.frames.begin(), one.frames.end());
+        EXPECT_EQ(all.frames, expected) << family.name;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Joiner, JoinFamilies, ::testing::ValuesIn(kFamilies),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(JoinRoad, SavedJoinListLoadsBackThroughTheView)
+{
+    VANTOREL_REQUIRE_FIXTURE("audio.wav");
+    const QStringList files = Copies("audio.wav", "wav");
+    AddThroughIns(files);
+    const QStringList rows = Join()->List().GetSourcePaths();
+    ASSERT_EQ(rows.size(), 3);
+    // Save Join List: the output name first, then the list's own name.
+    saveAnswer = work.filePath("out.wav");
+    ASSERT_TRUE(Join()->AskOutputFileName() == SHELL_IDOK);
+    saveAnswer = work.filePath("Trip.jxtl");
+    ASSERT_TRUE(ChooseFromFileMenu(ID_SAVE_JOIN_LIST));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QFileInfo::exists(work.filePath("Trip.jxtl")); }, 5000))
+        << boxes.join(u'|').toStdString();
+    EXPECT_FALSE(Join()->IsModified());
+
+    Join()->List().DeleteAll();
+    QSignalSpy added(Join(), &CJointDialog::filesAdded);
+    ASSERT_TRUE(Parts()->LoadFile(work.filePath("Trip.jxtl"), TRUE, TRUE));
+    ASSERT_TRUE(!added.isEmpty() || added.wait(20000));
+    EXPECT_EQ(Join()->List().GetSourcePaths(), rows);
+    EXPECT_EQ(Join()->GetOutputFile(), work.filePath("out.wav"));
+    EXPECT_TRUE(Join()->isVisible());
+}
+
+TEST_F(JoinRoad, ClosingMidJoinAsksAndNoKeepsTheJoinGoing)
+{
+    VANTOREL_REQUIRE_FIXTURE("mkv_h264_aac.mkv");
+    const QStringList files = Copies("mkv_h264_aac.mkv", "mkv");
+    AddThroughIns(files);
+    // A join that does not end on its own during the question.
+    Join()->SetOutputFile(work.filePath("joined.mkv"));
+    Join()->RunCommand(ID_JM_START);
+    ASSERT_TRUE(Join()->IsJoining());
+    Join()->hide();
+    boxes.clear();
+    yesNoAnswer = IDNO;
+    Frame().close();
+    EXPECT_TRUE(Frame().isVisible()) << "No keeps the program open";
+    EXPECT_TRUE(std::any_of(boxes.begin(), boxes.end(), [](const QString& b) { return b.contains("joining task"); }))
+        << boxes.join(u'|').toStdString();
+    // No: the join goes on and the manager comes back.
+    EXPECT_TRUE(QTest::qWaitFor([] { return Join()->isVisible(); }, 2000));
+    QSignalSpy finished(Join(), &CJointDialog::joinFinished);
+    if (Join()->IsJoining())
+        ASSERT_TRUE(finished.wait(60000));
+}
+
+TEST_F(JoinRoad, TheToolBarFromTheViewMenuJoinsTheSameList)
+{
+    VANTOREL_REQUIRE_FIXTURE("audio.wav");
+    const QStringList files = Copies("audio.wav", "wav");
+    AddThroughIns(files);
+    Join()->hide();
+    ASSERT_TRUE(mainroad::ChooseFromSubMenu(2, ID_JOIN_MANAGER_TOOLBAR));
+    ASSERT_TRUE(QTest::qWaitFor([] { return View().GetJoinerBar() != nullptr; }, 2000));
+    CJoinerBarDlg* bar = View().GetJoinerBar();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bar->isVisible(); }, 2000));
+    EXPECT_EQ(bar->SlotCommand(0), UINT(ID_JM_START));
+    const QString output = work.filePath("bar.wav");
+    saveAnswer = output;
+    QSignalSpy finished(Join(), &CJointDialog::joinFinished);
+    QTest::mouseClick(bar->SlotButton(0), Qt::LeftButton);
+    ASSERT_TRUE(finished.wait(60000)) << boxes.join(u'|').toStdString();
+    const ProbedFile joined = Probe(output, false);
+    ASSERT_TRUE(joined.ok);
+    EXPECT_NEAR(joined.duration, 3 * Probe(files[0], false).duration, 0.3);
+    ASSERT_TRUE(mainroad::ChooseFromSubMenu(2, ID_JOIN_MANAGER_TOOLBAR));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !bar->isVisible(); }, 2000)) << "the same item hides it again";
+}
