@@ -18,6 +18,7 @@
 #include "batch/TaskListTexts.h"
 #include "dialogs/SeparateInitialPath.h"
 #include "platform/shell/FileDialogs.h"
+#include "platform/win/Menu.h"
 #include "project/XTLParser.h"
 #include "saving/RunDialogs.h"
 #include "workspace/WorkspaceProjects.h"
@@ -60,6 +61,23 @@ protected:
     }
 
     static CTaskListDialog& Manager() { return *View().GetBatchManager(); }
+
+    // The manager's own menu bar opened at position and the item chosen, as a click does; false
+    // when the item is missing or greyed.
+    static bool ChooseFromManagerMenu(int position, UINT id)
+    {
+        bool found = false;
+        SetPopupMenuRunner([id, &found](QMenu* menu, QPoint) -> UINT {
+            const QAction* a = FindMenuCommand(menu, id);
+            found = a && a->isEnabled();
+            return found ? id : 0u;
+        });
+        NewFrameExMenuBar* bar = Manager().GetMenuBar();
+        if (bar)
+            bar->OpenItem(position);
+        SetPopupMenuRunner({});
+        return found;
+    }
 };
 
 // The output holds the source's pictures in order, from the first to the last, without the
@@ -83,9 +101,7 @@ void ExpectCutCopy(const QString& source, const QString& output)
     EXPECT_EQ(std::count(kept.frames.begin(), kept.frames.end(), 40), 0) << "a picture inside the cut kept";
 }
 
-// Off until the run started from the manager reports its end through the window: Start runs
-// but saveFinished never arrives.
-TEST_F(BatchRun, DISABLED_TasksCollectedFromTwoFilesRunAndTheMissingSourceIsReported)
+TEST_F(BatchRun, TasksCollectedFromTwoFilesRunAndTheMissingSourceIsReported)
 {
     for (const char* name : {"avi_mpeg4_mp3.avi", "mkv_h264_aac.mkv"})
         VANTOREL_REQUIRE_FIXTURE(QString::fromLatin1(name));
@@ -147,9 +163,8 @@ TEST_F(BatchRun, DISABLED_TasksCollectedFromTwoFilesRunAndTheMissingSourceIsRepo
     }
 
     QSignalSpy finished(Parts(), &CWorkspaceEditing::saveFinished);
-    QAction* start = manager.MenuCommand(ID_BM_START);
-    ASSERT_TRUE(start && start->isEnabled());
-    start->trigger();
+    constexpr int kManagerEditMenu = 1;
+    ASSERT_TRUE(ChooseFromManagerMenu(kManagerEditMenu, ID_BM_START));
     // The run may be short: its state is taken the moment it shows.
     if (const QString dir = qEnvironmentVariable("VANTOREL_SCREENSHOT_DIR");
         !dir.isEmpty() && QTest::qWaitFor([&] { return manager.IsRunning(); }, 5000))
