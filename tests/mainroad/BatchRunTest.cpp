@@ -204,6 +204,87 @@ TEST_F(BatchRun, TasksCollectedFromTwoFilesRunAndTheMissingSourceIsReported)
     manager.hide();
 }
 
+// The batch manager's state reaches the main window's Control menu, where its commands live:
+// Add only with a file open, Start only with tasks, Update only when the timeline differs from
+// the selected task; the A key adds a task as the greyable item allows.
+TEST_F(BatchRun, ManagerStateReachesTheControlMenu)
+{
+    VANTOREL_REQUIRE_FIXTURE(QStringLiteral("avi_mpeg4_mp3.avi"));
+    CTaskListDialog& manager = Manager();
+    const auto enabled = [](UINT id) { return View().IsMenuItemEnabled(kControlMenu, id); };
+    const auto menuOpens = [] { QMetaObject::invokeMethod(View().GetControlMenu(), "aboutToShow"); };
+    EXPECT_FALSE(enabled(ID_ADD_EDIT_AS_BATCH_TASK)) << "no file to make a task of";
+    EXPECT_FALSE(enabled(ID_START_BATCH_PROCESSING)) << "no task to run";
+
+    QSignalSpy analysed(Parts()->SaveCommands(), &CWorkspaceSaveCommands::streamsReady);
+    ASSERT_TRUE(OpenThroughMenu(FixturePath(QStringLiteral("avi_mpeg4_mp3.avi"))));
+    ASSERT_TRUE(!analysed.isEmpty() || analysed.wait(20000));
+    EXPECT_TRUE(enabled(ID_ADD_EDIT_AS_BATCH_TASK));
+    MarkFragmentCut(25, 60);
+    saveAnswer = out.filePath(QStringLiteral("by-key.avi"));
+    Key(Qt::Key_A);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return manager.GetTaskCount() == 1; }, 5000)) << boxes.join(u'|').toStdString();
+    EXPECT_TRUE(enabled(ID_START_BATCH_PROCESSING));
+    // The task holds what the timeline shows: nothing to update.
+    menuOpens();
+    EXPECT_FALSE(enabled(ID_UPDATE_BATCH_TASK));
+    // Another cut: the timeline differs from the task, seen as the menu opens.
+    MarkFragmentCut(5, 10);
+    menuOpens();
+    EXPECT_TRUE(enabled(ID_UPDATE_BATCH_TASK));
+
+    Parts()->CloseMediaFile();
+    EXPECT_FALSE(enabled(ID_ADD_EDIT_AS_BATCH_TASK));
+    EXPECT_FALSE(enabled(ID_UPDATE_BATCH_TASK));
+    EXPECT_EQ(manager.GetSelectedTaskIndex(), -1);
+    manager.ClearTaskList();
+    manager.SetSaved(true);
+    manager.UpdateMenuState();
+    EXPECT_FALSE(enabled(ID_START_BATCH_PROCESSING));
+}
+
+// Save All Fragments and Save Selected Fragment with the start-later box ticked queue their
+// tasks, one per fragment, and write nothing.
+TEST_F(BatchRun, DontStartNowQueuesFragmentSaves)
+{
+    VANTOREL_REQUIRE_FIXTURE(QStringLiteral("avi_mpeg4_mp3.avi"));
+    QSignalSpy analysed(Parts()->SaveCommands(), &CWorkspaceSaveCommands::streamsReady);
+    ASSERT_TRUE(OpenThroughMenu(FixturePath(QStringLiteral("avi_mpeg4_mp3.avi"))));
+    ASSERT_TRUE(!analysed.isEmpty() || analysed.wait(20000));
+    MarkFragmentCut(25, 60);  // kept, cut, kept: two kept fragments
+    QString answer;
+    SetFileDialogHook([&](const FileDialogRequest& request, QStringList& chosen) {
+        if (request.options && request.options->Find(IDC_SAVEFILE_DONT_START_NOW) &&
+            !request.options->IsChecked(IDC_SAVEFILE_DONT_START_NOW))
+            request.options->Click(IDC_SAVEFILE_DONT_START_NOW);
+        chosen = QStringList {answer};
+        return SHELL_IDOK;
+    });
+    onDialog = [](CDialog*) { return int(IDCANCEL); };
+    yesNoAnswer = IDNO;  // the cut fragment stays out
+    CTaskListDialog& manager = Manager();
+    QSignalSpy finished(Parts(), &CWorkspaceEditing::saveFinished);
+    struct Step {
+        UINT command;
+        const char* name;
+        int tasksAfter;
+    };
+    for (const Step& step : {Step {ID_SAVE_ALL_FRAGMENTS_AS, "all.avi", 2}, Step {ID_SAVE_SELECTED_FRAGMENT_AS, "one.avi", 3}}) {
+        SCOPED_TRACE(step.name);
+        answer = out.filePath(QString::fromLatin1(step.name));
+        ASSERT_TRUE(ChooseFromFileMenu(step.command));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return manager.GetTaskCount() == step.tasksAfter; }, 5000))
+            << manager.GetTaskCount() << " " << boxes.join(u'|').toStdString();
+    }
+    QTest::qWait(200);
+    EXPECT_TRUE(finished.isEmpty()) << "a queued save ran";
+    EXPECT_TRUE(QDir(out.path()).entryList(QDir::Files).isEmpty()) << QDir(out.path()).entryList().join(u' ').toStdString();
+    onDialog = nullptr;
+    Parts()->SaveCommands()->SetOutputMode(0);  // the box as the next test finds it
+    manager.ClearTaskList();
+    manager.SetSaved(true);
+}
+
 // The save dialog's start-later box: ticked, the save becomes a task in the batch manager and
 // nothing is written; the box stays ticked for the next dialog; cleared, the save runs.
 TEST_F(BatchRun, DontStartNowQueuesTheSaveInsteadOfRunningIt)
