@@ -192,6 +192,7 @@ TEST_F(BatchRun, TasksCollectedFromTwoFilesRunAndTheMissingSourceIsReported)
     // The table takes edits again.
     EXPECT_TRUE(manager.MenuCommand(ID_BM_START)->isEnabled());
     Shot("batch-log-after-run", &manager);
+    Shot("batch-main-window", &Frame());  // the look the manager sits beside
 
     // A saved list needs no backup.
     const QString list = out.filePath(QStringLiteral("queue.xtl"));
