@@ -4,9 +4,12 @@
 #include <QFile>
 #include <QFontMetrics>
 #include <QMenu>
+#include <QPainter>
 #include <QSaveFile>
 
+#include "BatchSkin.h"
 #include "TaskListTexts.h"
+#include "controls/NewFrameEx.h"
 #include "core/XMLLangTable.h"
 #include "platform/shell/FileDialogs.h"
 #include "platform/win/Clipboard.h"
@@ -45,6 +48,7 @@ CSkinLogView::CSkinLogView(QWidget* parent) : CListBox(parent)
 {
     m_fnNow = [] { return QDateTime::currentDateTime(); };
     m_pContextMenu = new QMenu(this);
+    SkinPopupMenu(m_pContextMenu);
     const struct {
         UINT id;
         const char* key;
@@ -161,6 +165,26 @@ void CSkinLogView::PostToParent(WPARAM wParam, LPARAM lParam)
 {
     if (CWnd* parent = GetParent())
         parent->PostMessage(RegisterWindowMessage(QString::fromLatin1(kLogWindowCmdName)), wParam, lParam);
+}
+
+void CSkinLogView::DrawItem(LPDRAWITEMSTRUCT dis)
+{
+    QPainter* p = dis->hDC;
+    const bool selected = dis->itemState & ODS_SELECTED;
+    p->fillRect(dis->rcItem, selected ? batchskin::kSelection : batchskin::kFrame);
+    p->setPen(selected ? QColor(Qt::white) : batchskin::kText);
+    if (dis->itemID < static_cast<UINT>(GetCount()))
+        p->drawText(dis->rcItem.adjusted(2, 0, -2, 0), Qt::AlignVCenter | Qt::AlignLeft, GetText(static_cast<int>(dis->itemID)));
+}
+
+void CSkinLogView::paintEvent(QPaintEvent* e)
+{
+    {
+        // Below the last line the pane is the log's, not the window's.
+        QPainter p(this);
+        p.fillRect(rect(), batchskin::kFrame);
+    }
+    CListBox::paintEvent(e);
 }
 
 void CSkinLogView::OnContextMenu(CWnd*, QPoint screenPoint)

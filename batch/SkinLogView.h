@@ -55,6 +55,8 @@ public:
     std::function<QDateTime()> m_fnNow;
 
 protected:
+    void DrawItem(LPDRAWITEMSTRUCT dis) override;
+    void paintEvent(QPaintEvent* e) override;
     void OnContextMenu(CWnd* pWnd, QPoint screenPoint) override;
     BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
 

@@ -5,7 +5,9 @@
 #include <QMouseEvent>
 #include <algorithm>
 
+#include "BatchSkin.h"
 #include "TaskListTexts.h"
+#include "controls/NewFrameEx.h"
 #include "core/XMLLangTable.h"
 #include "platform/win/Clipboard.h"
 #include "platform/win/Keys.h"
@@ -86,6 +88,7 @@ QAction* MakeAction(QMenu* menu, UINT id, const char* key, const char* english)
 CTaskListCtrl::CTaskListCtrl(QWidget* parent) : CMultilineList(parent)
 {
     m_pContextMenu = new QMenu(this);
+    SkinPopupMenu(m_pContextMenu);
     for (const MenuEntry& item : kMenu) {
         if (!item.id)
             m_pContextMenu->addSeparator();
@@ -99,11 +102,15 @@ CTaskListCtrl::~CTaskListCtrl() = default;
 void CTaskListCtrl::InitControl()
 {
     SetTableSize(TLC_COUNT, GetRowCount());
-    for (int c = 0; c < TLC_COUNT; ++c)
-        SetColumnWidth(c, kColumns[c].width);
+    SetColors(batchskin::TableColors());
     if (!m_pCombo) {
         m_pCombo = new QComboBox(this);
         m_pCombo->setObjectName(QStringLiteral("taskListEditor"));
+        m_pCombo->setStyleSheet(QStringLiteral("QComboBox { background: %1; color: %2; border: 1px solid %3; padding: 0 4px; }"
+                                               "QComboBox QAbstractItemView { background: %1; color: %2; border: 1px solid %3;"
+                                               " selection-background-color: %4; selection-color: white; }")
+                                    .arg(batchskin::kFrame.name(), batchskin::kText.name(), batchskin::kBand.name(),
+                                         batchskin::kSelection.name()));
         m_pCombo->hide();
         // Choosing an item in the dropped list ends the edit, as a click outside it would.
         connect(m_pCombo, qOverload<int>(&QComboBox::activated), this, [this] { CommitEditor(); });
@@ -116,9 +123,31 @@ void CTaskListCtrl::SetLanguage()
     for (int c = 0; c < TLC_COUNT; ++c)
         SetColumnTitle(c, GetLanguageString(QString::fromLatin1(kColumns[c].key),
                                             QString::fromLatin1(kColumns[c].english)));
+    FitColumns();
     for (QAction* action : m_pContextMenu->actions())
         Relabel(action);
     update();
+}
+
+int CTaskListCtrl::GetFittedColumnWidth(int column) const
+{
+    if (column < 0 || column >= TLC_COUNT)
+        return 0;
+    // The listed widths suit a small system font; a larger one must not clip the header's own
+    // title or the column's fixed words.
+    int width = kColumns[column].width;
+    const QFontMetrics header(HeaderFont());
+    width = std::max(width, header.horizontalAdvance(GetColumnTitle(column)) + 2 * CHeaderCtrl::kTextMargin + 4);
+    const QFontMetrics cell(CellFont());
+    for (const QString& text : GetColumnFixedTexts(column))
+        width = std::max(width, cell.horizontalAdvance(text) + kCellTextMargin);
+    return width;
+}
+
+void CTaskListCtrl::FitColumns()
+{
+    for (int c = 0; c < TLC_COUNT; ++c)
+        SetColumnWidth(c, GetFittedColumnWidth(c));
 }
 
 int CTaskListCtrl::AddRow(const QVL_TimeLine* task)
@@ -138,7 +167,7 @@ void CTaskListCtrl::FillRow(int row, const QVL_TimeLine* task)
         return;
     QStringList cells = GetTaskRowTexts(*task, row);
     if (static_cast<size_t>(row) < m_unresolved.size() && m_unresolved[static_cast<size_t>(row)])
-        cells[TLC_TYPE] += u'\n' + GetLanguageString(QStringLiteral("spl_tl_unresolved"), QStringLiteral("Missing source"));
+        cells[TLC_TYPE] += u'\n' + GetUnresolvedMarkText();
     for (int c = 0; c < TLC_COUNT; ++c)
         SetItemText(c, row, cells[c]);
     SetItemData(row, const_cast<QVL_TimeLine*>(task));  // the row's first cell exists now

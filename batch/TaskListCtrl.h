@@ -58,6 +58,9 @@ public:
     ~CTaskListCtrl() override;
 
     void InitControl();
+    // The column's listed width, widened to show its title and its fixed words unclipped in the
+    // table's fonts.
+    int GetFittedColumnWidth(int column) const;
     // Appends a row for the task (not owned), selects it alone; returns its index.
     int AddRow(const QVL_TimeLine* task);
     void FillRow(int row, const QVL_TimeLine* task);
@@ -104,6 +107,9 @@ private:
     void Send(int code, WPARAM wParam);
     void ReadCell(QPoint point);
     void RenumberFrom(int row);
+    void FitColumns();
+    // A cell's text starts two pixels in and keeps a few pixels' gap to the grid line.
+    static constexpr int kCellTextMargin = 8;
     void PrepareContextMenu();
 
     QComboBox* m_pCombo = nullptr;

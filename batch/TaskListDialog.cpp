@@ -7,6 +7,7 @@
 #include <QStatusBar>
 #include <algorithm>
 
+#include "BatchSkin.h"
 #include "TaskListTexts.h"
 #include "controls/MessageBoxes.h"
 #include "core/Logger.h"
@@ -134,12 +135,26 @@ QString NamePart(const QString& path)
 CTaskListDialog::CTaskListDialog(CWnd* parent) : CNewDialogEx(IDD, parent), m_TaskList(this), m_LogView(this)
 {
     setWindowFlag(Qt::Tool, true);
+    // The program's dark look for everything the window holds, as its pages and menus have it.
+    QPalette skin = palette();
+    for (auto role : {QPalette::Window, QPalette::Base, QPalette::Button})
+        skin.setColor(role, batchskin::kBackground);
+    for (auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
+        skin.setColor(role, batchskin::kText);
+    skin.setColor(QPalette::Highlight, batchskin::kSelection);
+    skin.setColor(QPalette::HighlightedText, Qt::white);
+    setPalette(skin);
+    setAutoFillBackground(true);
     SetWindowText(Text("spl_batch_manager", "Batch Manager"));
     m_TaskList.SetDlgCtrlID(1086);
     m_LogView.SetDlgCtrlID(1066);
     m_LogView.hide();
     m_pStatusBar = new QStatusBar(this);
     m_pStatusBar->setSizeGripEnabled(false);
+    QPalette bar = skin;
+    bar.setColor(QPalette::Window, batchskin::kFrame);
+    m_pStatusBar->setPalette(bar);
+    m_pStatusBar->setAutoFillBackground(true);
     BuildMenu();
     m_TaskList.m_fnHotKey = [this](MSG* pMsg) { return m_Preferences && m_Preferences->TranslateHotKey(this, pMsg); };
     setMinimumSize(600, 300);

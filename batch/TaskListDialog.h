@@ -101,6 +101,7 @@ public:
     void SetTaskListOwner(ITaskListOwner* owner) { m_pTaskOwner = owner; }
     void SetLanguage();
     void EnableAddTask(bool enable);
+    bool CanAddTask() const { return m_bCanAddTask; }
 
     // 1 added (ownership taken), 0 the user chose to rename the output first, -1 running or
     // cancelled.

@@ -178,6 +178,40 @@ int64_t ParseSizeText(const QString& text)
     return value << shift;
 }
 
+QString GetUnresolvedMarkText()
+{
+    return Text("spl_tl_unresolved", "Missing source");
+}
+
+QStringList GetColumnFixedTexts(int column)
+{
+    // The widest time a digit at a time: 88:88:88:88 stands for every time the column shows.
+    constexpr int64_t kWidestTime = ((88LL * 3600 + 88 * 60 + 88) * 1000 + 880) * 10000;
+    switch (column) {
+    case TLC_TYPE:
+        return {Text("spl_tl_type_trimming", "Trimming"), Text("spl_tl_type_autosplit", "Slicing"),
+                Text("spl_tl_type_indexation", "Indexation"), GetUnresolvedMarkText()};
+    case TLC_INTERVALS: {
+        QVL_TimeLineClip clip;
+        clip.start = clip.stop = kWidestTime;
+        clip.flags = QVL_CLIP_AUDIO_SILENCE;
+        QVL_TimeLineClip position = clip;
+        position.time_format = QVL_TIME_POSITION;
+        position.start = 1;
+        position.stop = 2;
+        return {GetIntervalLine(clip), GetIntervalLine(position)};
+    }
+    case TLC_FULL_TIME:
+        return {TimeText(kWidestTime), Text("spl_tl_unknown", "Unknown"), Text("spl_tl_error", "ERROR")};
+    case TLC_AUDIO:
+    case TLC_VIDEO:
+    case TLC_OBEY_SAMPLE_TIMES: return GetCellEditorItems(column);
+    case TLC_FULL_PARSING: return {Text("spl_tl_yes", "Yes"), Text("spl_tl_no", "No")};
+    case TLC_ACCURACY: return {Text("spl_tl_frame", "Frame"), Text("spl_tl_gop", "GOP")};
+    default: return {};
+    }
+}
+
 QStringList GetCellEditorItems(int column)
 {
     if (column == TLC_AUDIO || column == TLC_VIDEO)

@@ -33,6 +33,11 @@ QString GetIntervalLine(const QVL_TimeLineClip& clip);
 QString GetDestText(const QVL_TimeLine& task);
 QString GetFullTimeText(const QVL_TimeLine& task);
 QString GetStreamChoiceText(const QVL_TimeLine& task, bool audio);
+// The mark under the type of a task whose sources are missing.
+QString GetUnresolvedMarkText();
+// The texts a column may show whatever the task (its words, the widest time line); the column
+// is made wide enough for them. Paths and counts are left out.
+QStringList GetColumnFixedTexts(int column);
 // The twelve cell texts of a task shown in that row.
 QStringList GetTaskRowTexts(const QVL_TimeLine& task, int row);
 

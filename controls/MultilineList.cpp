@@ -49,6 +49,13 @@ void CMultilineList::SetUp()
     Layout();
 }
 
+void CMultilineList::SetColors(const MultilineListColors& colors)
+{
+    m_colors = colors;
+    m_header.SetColors(colors.headerBackground, colors.headerText, colors.headerLine);
+    update();
+}
+
 CMultilineList::Column CMultilineList::ColumnAt(int column) const
 {
     const auto it = m_columns.find(column);
@@ -668,10 +675,10 @@ void CMultilineList::paintEvent(QPaintEvent*)
     Measure();
     const QRect data = DataArea();
     QPainter p(&m_back);
-    p.fillRect(data, Qt::white);
+    p.fillRect(data, m_colors.background);
     p.setFont(m_cellFont);
     p.setClipRect(data);
-    const QColor windowText = palette().color(QPalette::WindowText);
+    const QColor windowText = m_colors.text.isValid() ? m_colors.text : palette().color(QPalette::WindowText);
     const QFontMetrics fm(m_cellFont);
     int top = 0;
     int index = TopRow(&top);
@@ -687,8 +694,8 @@ void CMultilineList::paintEvent(QPaintEvent*)
             const QString text = GetItemText(c, index);
             const int th = MeasureText(text, w - 4);
             if (selected) {
-                p.fillRect(QRect(x, y + 1, w, cached), QColor(0x00, 0x66, 0xCC));
-                p.setPen(Qt::white);
+                p.fillRect(QRect(x, y + 1, w, cached), m_colors.selectedBackground);
+                p.setPen(m_colors.selectedText);
             } else {
                 if (index < m_nRows) {
                     const QColor back = RowBackColor(index);
@@ -705,7 +712,7 @@ void CMultilineList::paintEvent(QPaintEvent*)
         if (rowBottom == y)
             rowBottom = y + fm.height() + 5;  // no columns: still one line per row
         // One line under the whole row, at its tallest cell.
-        p.setPen(m_gridColor);
+        p.setPen(m_colors.grid);
         p.drawLine(data.left(), rowBottom + 1, x, rowBottom + 1);
         int gx = data.left() - m_nHOffset;
         for (int c = 0; c < m_nCols && gx <= data.right(); ++c) {

@@ -11,6 +11,18 @@
 #include "platform/win/ScrollBar.h"
 #include "platform/win/Wnd.h"
 
+// The colours a list paints with; the defaults are the system's light ones.
+struct MultilineListColors {
+    QColor background {Qt::white};
+    QColor text;  // invalid: the palette's window text
+    QColor selectedBackground {0x00, 0x66, 0xCC};
+    QColor selectedText {Qt::white};
+    QColor grid {0xF0, 0xF0, 0xF0};
+    QColor headerBackground {0xF5, 0xF5, 0xF5};
+    QColor headerText {0x20, 0x20, 0x20};
+    QColor headerLine {0xD0, 0xD0, 0xD0};
+};
+
 class CMultilineList : public CWnd {
     Q_OBJECT
 public:
@@ -22,6 +34,8 @@ public:
     int GetRowCount() const { return m_nRows; }
     void SetColumnTitle(int column, const QString& title);
     void SetColumnWidth(int column, int width);
+    QString GetColumnTitle(int column) const { return ColumnAt(column).title; }
+    int GetColumnWidth(int column) const { return ColumnAt(column).width; }
     void SetItemText(int column, int row, const QString& text);
     QString GetItemText(int column, int row) const;
     void SetItemData(int row, void* data);
@@ -56,6 +70,10 @@ public:
     CScrollBar* VerticalBar() const { return m_pVBar; }
     CScrollBar* HorizontalBar() const { return m_pHBar; }
     CHeaderCtrl& Header() { return m_header; }
+    void SetColors(const MultilineListColors& colors);
+    const MultilineListColors& Colors() const { return m_colors; }
+    const QFont& CellFont() const { return m_cellFont; }
+    const QFont& HeaderFont() const { return m_headerFont; }
 
 protected:
     int OnCreate() override;
@@ -117,7 +135,7 @@ private:
     CHeaderCtrl m_header;
     CScrollBar* m_pVBar = nullptr;
     CScrollBar* m_pHBar = nullptr;
-    QColor m_gridColor{0xF0, 0xF0, 0xF0};
+    MultilineListColors m_colors;
     QFont m_cellFont;
     QFont m_headerFont;
     int m_nFocusColumn = -1;

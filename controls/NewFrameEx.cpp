@@ -52,6 +52,12 @@ constexpr char kBarLetters[] = {'F', 'E', 'V', 'N', 'C', 'T', 'H'};
 
 } // namespace
 
+void SkinPopupMenu(QMenu* menu)
+{
+    if (menu)
+        menu->setStyleSheet(QString::fromLatin1(kMenuStyle));
+}
+
 CWnd* GetMenuBarWindow()
 {
     return g_MenuBarWindow.data();
@@ -321,7 +327,7 @@ void CNewFrameExCore::HookPopups(QMenu* menu)
 {
     if (!menu->property("menuBarHooked").isValid()) {
         menu->setProperty("menuBarHooked", QVariant::fromValue(reinterpret_cast<quintptr>(this)));
-        menu->setStyleSheet(QString::fromLatin1(kMenuStyle));
+        SkinPopupMenu(menu);
     }
     for (QAction* a : menu->actions())
         if (a->menu())

@@ -129,6 +129,8 @@ private:
 // The window whose bar menu was opened last, and the popup windows now shown with their
 // hooks. UI thread only.
 CWnd* GetMenuBarWindow();
+// Gives a pop-up menu the look of the menu bar's pop-ups (dark, the selection in blue).
+void SkinPopupMenu(QMenu* menu);
 size_t GetMenuBarPopupCount();
 
 template <class Base>

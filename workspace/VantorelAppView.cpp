@@ -310,8 +310,16 @@ void CVantorelAppView::OnInitialUpdate()
     g_Logger.Write(u"\r\nCVantorelAppView::OnInitialUpdate()-IN\r\n{\r\n");
     if (!HasWindow())
         Create(qobject_cast<CWnd*>(parentWidget()), geometry(), 0x0E900, QString(), true);
-    if (auto* frame = qobject_cast<CMainFrame*>(parentWidget()); frame && !m_pFrameMenu)
+    if (auto* frame = qobject_cast<CMainFrame*>(parentWidget()); frame && !m_pFrameMenu) {
         m_pFrameMenu = frame->GetMenu();
+        // Update Task follows the timeline, which changes without a word to the batch manager:
+        // its state is asked again as the menu opens.
+        if (QMenu* control = GetControlMenu())
+            connect(control, &QMenu::aboutToShow, this, [this] {
+                if (m_pBatchManager)
+                    m_pBatchManager->UpdateMenuState();
+            });
+    }
     SwitchResourcesByMode();
     EnableMenuItem(1, ID_EDIT_UNDO, false);
     EnableMenuItem(1, ID_EDIT_REDO, false);

@@ -3,11 +3,15 @@
 
 #include "VantorelAppView.h"
 #include "batch/JoinerBarDlg.h"
+#include "batch/TaskListDialog.h"
 #include "core/Logger.h"
 #include "core/XMLLangTable.h"
 #include "platform/win/Menu.h"
 
 namespace {
+
+constexpr int kFileMenu = 0;
+constexpr int kControlMenu = 4;
 
 struct MenuRow {
     UINT id;
@@ -174,6 +178,14 @@ bool CVantorelAppView::IsMenuItemEnabled(int position, UINT id) const
 
 void CVantorelAppView::SetNoFileMenuState()
 {
+    // Nothing to make a task of: the batch manager's Add greys, its selection goes.
+    // Told only on a change: each telling resets the list items' state.
+    if (m_pBatchManager) {
+        if (m_pBatchManager->CanAddTask())
+            m_pBatchManager->EnableAddTask(false);
+        if (m_pBatchManager->GetSelectedTaskIndex() >= 0)
+            m_pBatchManager->SelectTask(-1);
+    }
     for (UINT id : kNoFileToolsGrayed)
         EnableMenuItem(5, id, false);
     EnableMenuItem(5, ID_SHOW_PREVIEW_FILTERS, false);
@@ -201,6 +213,8 @@ void CVantorelAppView::SetNoFileMenuState()
 
 void CVantorelAppView::EnableEditingMenus()
 {
+    if (m_pBatchManager)
+        m_pBatchManager->EnableAddTask(true);
     for (UINT id : kZoomItems)
         EnableMenuItem(2, id, true);
     for (UINT id : kLoadedEditItems)
@@ -416,17 +430,19 @@ void CVantorelAppView::OnJoinerMenuState(WPARAM flags, LPARAM kind)
 void CVantorelAppView::OnTaskListCommand(WPARAM flags, LPARAM kind)
 {
     switch (kind) {
-    case 6:
-        EnableMenuItem(5, ID_LOAD_TASK_LIST, (flags & 0x4) != 0);
-        EnableMenuItem(0, ID_LOAD_TASK_LIST, (flags & 0x4) != 0);
-        for (int position : {0, 5}) {
-            EnableMenuItem(position, ID_SAVE_TASK_LIST, (flags & 0x8) != 0);
-            EnableMenuItem(position, ID_SAVE_TASK_LIST_AS, (flags & 0x8) != 0);
-        }
-        EnableMenuItem(5, ID_ADD_EDIT_AS_BATCH_TASK, (flags & 0x1) != 0);
-        EnableMenuItem(5, ID_UPDATE_BATCH_TASK, (flags & 0x2) != 0);
-        EnableMenuItem(5, ID_START_BATCH_PROCESSING, (flags & 0x10) != 0);
+    case 6: {
+        // The list items live in File, the batch commands in Control (the Part's Tools menu).
+        EnableMenuItem(kFileMenu, ID_LOAD_TASK_LIST, (flags & 0x4) != 0);
+        EnableMenuItem(kFileMenu, ID_SAVE_TASK_LIST, (flags & 0x8) != 0);
+        EnableMenuItem(kFileMenu, ID_SAVE_TASK_LIST_AS, (flags & 0x8) != 0);
+        EnableMenuItem(kControlMenu, ID_ADD_EDIT_AS_BATCH_TASK, (flags & 0x1) != 0);
+        // Updating a task with the edit it already holds writes nothing: offered only when
+        // the workspace's timeline differs from the selected task.
+        const bool update = (flags & 0x2) != 0 && !(m_pParts && m_pParts->IsCurrentTimelineSameAsSelectedTask());
+        EnableMenuItem(kControlMenu, ID_UPDATE_BATCH_TASK, update);
+        EnableMenuItem(kControlMenu, ID_START_BATCH_PROCESSING, (flags & 0x10) != 0);
         return;
+    }
     case 1: m_Commands.Run(ID_ADD_EDIT_AS_BATCH_TASK); return;
     case 2: m_Commands.Run(ID_LOAD_TASK_LIST); return;
     case 3: m_Commands.Run(ID_SAVE_TASK_LIST); return;

@@ -131,7 +131,7 @@ BOOL CVantorelAppView::PreTranslateMessage(MSG* pMsg)
         }
         if (vk == 'A' && mayBeHotKey && !ctrl && !shift) {
             // A missing item reads as grayed: the key is taken either way.
-            if (IsMenuItemEnabled(5, ID_ADD_EDIT_AS_BATCH_TASK)) {
+            if (IsMenuItemEnabled(4, ID_ADD_EDIT_AS_BATCH_TASK)) {  // Control
                 m_Commands.Run(ID_ADD_EDIT_AS_BATCH_TASK);
                 setFocus();
             }

@@ -291,10 +291,16 @@ void CWorkspaceSaveCommands::OnSaveAllFragmentsAs()
     QString chosen;
     engine::SaveKind kind = engine::SaveKind::AllKept;
     int32_t outputType = 0;
+    bool queue = false;
     if (!AskOutputName(Lang("spl_save_all_fragmets_dlg_capt", "Save files as; Files would be numbered..."), proposed,
-                       chosen, &kind, &outputType))
+                       chosen, &kind, &outputType, &queue))
         return;
     const engine::SaveCommandSource source = SourceFor(kind, outputType);
+    if (queue) {
+        QueueTasks(engine::BuildFragmentTasks(source, engine::SliderFragments(slider, saveCut, bool(source.toSourceFiles)),
+                                              chosen, m_nFragmentCounter, m_view.EnabledOutputMask()));
+        return;
+    }
     StartRun([&](engine::CSaveCommands& c) {
         return c.SaveAllFragments(source, slider, chosen, m_nFragmentCounter, saveCut, m_view.EnabledOutputMask());
     }, true);
@@ -311,10 +317,15 @@ void CWorkspaceSaveCommands::OnSaveSelectedFragmentAs()
     QString chosen;
     engine::SaveKind kind = engine::SaveKind::AllKept;
     int32_t outputType = 0;
+    bool queue = false;
     if (!AskOutputName(Lang("spl_save_current_fragment_as", "Save current fragment as"), proposed, chosen, &kind,
-                       &outputType))
+                       &outputType, &queue))
         return;
     const engine::SaveCommandSource source = SourceFor(kind, outputType);
+    if (queue) {
+        QueueTasks(engine::BuildSelectedFragmentTask(source, slider, chosen, m_nFragmentCounter));
+        return;
+    }
     StartRun([&](engine::CSaveCommands& c) {
         return c.SaveSelectedFragment(source, slider, chosen, m_nFragmentCounter);
     }, true);
@@ -359,6 +370,18 @@ void CWorkspaceSaveCommands::QueueKept(QString output, engine::SaveKind kind, in
         if (!AskOutputName(Lang("spl_add_task_to_batch_queue", "Add Task to Batch Queue"), proposed, output, &kind,
                            &outputType))
             return;
+    }
+}
+
+void CWorkspaceSaveCommands::QueueTasks(const QVL_TimeLines& tasks)
+{
+    CTaskListDialog* batch = m_view.GetBatchManager();
+    for (const QVL_TimeLine& task : tasks.timelines) {
+        // A task without a clip (the cursor in no fragment) would only fail when run.
+        if (task.groups.empty() || task.groups.front().tracks.empty() || task.groups.front().tracks.front().clips.empty())
+            continue;
+        // The clash question's rename or Cancel leaves that one out; the next still goes in.
+        batch->AddTask(task);
     }
 }
 

@@ -47,6 +47,8 @@ public:
     void BindCommands(CCommandTable& table);
     // The save as a task in the batch manager instead of a run.
     void QueueKept(QString output, engine::SaveKind kind = engine::SaveKind::AllKept, int32_t outputType = 0);
+    // Hands the saves' tasks to the batch manager in place of running them.
+    void QueueTasks(const QVL_TimeLines& tasks);
     // 1 while the save dialog's start-later box is on: saves queue tasks.
     uint32_t OutputMode() const { return m_nOutputMode; }
     void SetOutputMode(uint32_t mode) { m_nOutputMode = mode; }

@@ -38,6 +38,14 @@ BOOL CHeaderCtrl::SetItem(int index, const HDITEM& item)
     return TRUE;
 }
 
+void CHeaderCtrl::SetColors(const QColor& background, const QColor& text, const QColor& line)
+{
+    m_background = background;
+    m_text = text;
+    m_line = line;
+    update();
+}
+
 int CHeaderCtrl::DividerAt(int x) const
 {
     int right = 0;
@@ -66,19 +74,19 @@ void CHeaderCtrl::Notify(UINT code, int item)
 void CHeaderCtrl::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
-    p.fillRect(rect(), QColor(0xF5, 0xF5, 0xF5));
+    p.fillRect(rect(), m_background);
     p.setFont(font());
     int x = 0;
     for (const HDITEM& item : m_items) {
         const QRect r(x, 0, item.cxy, height());
-        p.setPen(QColor(0x20, 0x20, 0x20));
-        p.drawText(r.adjusted(4, 0, -4, 0), Qt::AlignVCenter | ((item.fmt & HDF_CENTER) ? Qt::AlignHCenter : Qt::AlignLeft),
+        p.setPen(m_text);
+        p.drawText(r.adjusted(kTextMargin, 0, -kTextMargin, 0), Qt::AlignVCenter | ((item.fmt & HDF_CENTER) ? Qt::AlignHCenter : Qt::AlignLeft),
             item.text);
-        p.setPen(QColor(0xD0, 0xD0, 0xD0));
+        p.setPen(m_line);
         p.drawLine(r.right(), 3, r.right(), height() - 4);
         x += item.cxy;
     }
-    p.setPen(QColor(0xD0, 0xD0, 0xD0));
+    p.setPen(m_line);
     p.drawLine(0, height() - 1, width(), height() - 1);
 }
 

@@ -2,6 +2,7 @@
 // The standard header control: one item per column, painted flat; dragging an item's right edge
 // resizes it and reports HDN_TRACKW while dragging and HDN_ENDTRACKW at the release, as
 // WM_NOTIFY to the parent.
+#include <QColor>
 #include <QString>
 #include <vector>
 
@@ -33,6 +34,10 @@ public:
     BOOL DeleteItem(int index);
     BOOL GetItem(int index, HDITEM* item) const;
     BOOL SetItem(int index, const HDITEM& item);
+    // Skinned windows give the header their own colours; the defaults are the system's.
+    void SetColors(const QColor& background, const QColor& text, const QColor& line);
+    // The room an item's text has: the item less the margins on both sides.
+    static constexpr int kTextMargin = 4;
 
 protected:
     void paintEvent(QPaintEvent* e) override;
@@ -45,6 +50,9 @@ private:
     void Notify(UINT code, int item);
 
     std::vector<HDITEM> m_items;
+    QColor m_background {0xF5, 0xF5, 0xF5};
+    QColor m_text {0x20, 0x20, 0x20};
+    QColor m_line {0xD0, 0xD0, 0xD0};
     int m_nTracking = -1;
     int m_nTrackStartX = 0;
     int m_nTrackStartWidth = 0;

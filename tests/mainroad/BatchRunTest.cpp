@@ -18,6 +18,7 @@
 #include "batch/TaskListTexts.h"
 #include "dialogs/SeparateInitialPath.h"
 #include "platform/shell/FileDialogs.h"
+#include "platform/win/Menu.h"
 #include "project/XTLParser.h"
 #include "saving/RunDialogs.h"
 #include "workspace/WorkspaceProjects.h"
@@ -60,6 +61,23 @@ protected:
     }
 
     static CTaskListDialog& Manager() { return *View().GetBatchManager(); }
+
+    // The manager's own menu bar opened at position and the item chosen, as a click does; false
+    // when the item is missing or greyed.
+    static bool ChooseFromManagerMenu(int position, UINT id)
+    {
+        bool found = false;
+        SetPopupMenuRunner([id, &found](QMenu* menu, QPoint) -> UINT {
+            const QAction* a = FindMenuCommand(menu, id);
+            found = a && a->isEnabled();
+            return found ? id : 0u;
+        });
+        NewFrameExMenuBar* bar = Manager().GetMenuBar();
+        if (bar)
+            bar->OpenItem(position);
+        SetPopupMenuRunner({});
+        return found;
+    }
 };
 
 // The output holds the source's pictures in order, from the first to the last, without the
@@ -83,9 +101,7 @@ void ExpectCutCopy(const QString& source, const QString& output)
     EXPECT_EQ(std::count(kept.frames.begin(), kept.frames.end(), 40), 0) << "a picture inside the cut kept";
 }
 
-// Off until the run started from the manager reports its end through the window: Start runs
-// but saveFinished never arrives.
-TEST_F(BatchRun, DISABLED_TasksCollectedFromTwoFilesRunAndTheMissingSourceIsReported)
+TEST_F(BatchRun, TasksCollectedFromTwoFilesRunAndTheMissingSourceIsReported)
 {
     for (const char* name : {"avi_mpeg4_mp3.avi", "mkv_h264_aac.mkv"})
         VANTOREL_REQUIRE_FIXTURE(QString::fromLatin1(name));
@@ -147,9 +163,8 @@ TEST_F(BatchRun, DISABLED_TasksCollectedFromTwoFilesRunAndTheMissingSourceIsRepo
     }
 
     QSignalSpy finished(Parts(), &CWorkspaceEditing::saveFinished);
-    QAction* start = manager.MenuCommand(ID_BM_START);
-    ASSERT_TRUE(start && start->isEnabled());
-    start->trigger();
+    constexpr int kManagerEditMenu = 1;
+    ASSERT_TRUE(ChooseFromManagerMenu(kManagerEditMenu, ID_BM_START));
     // The run may be short: its state is taken the moment it shows.
     if (const QString dir = qEnvironmentVariable("VANTOREL_SCREENSHOT_DIR");
         !dir.isEmpty() && QTest::qWaitFor([&] { return manager.IsRunning(); }, 5000))
@@ -177,6 +192,7 @@ TEST_F(BatchRun, DISABLED_TasksCollectedFromTwoFilesRunAndTheMissingSourceIsRepo
     // The table takes edits again.
     EXPECT_TRUE(manager.MenuCommand(ID_BM_START)->isEnabled());
     Shot("batch-log-after-run", &manager);
+    Shot("batch-main-window", &Frame());  // the look the manager sits beside
 
     // A saved list needs no backup.
     const QString list = out.filePath(QStringLiteral("queue.xtl"));
@@ -187,6 +203,87 @@ TEST_F(BatchRun, DISABLED_TasksCollectedFromTwoFilesRunAndTheMissingSourceIsRepo
     manager.ClearTaskList();
     manager.SetSaved(true);
     manager.hide();
+}
+
+// The batch manager's state reaches the main window's Control menu, where its commands live:
+// Add only with a file open, Start only with tasks, Update only when the timeline differs from
+// the selected task; the A key adds a task as the greyable item allows.
+TEST_F(BatchRun, ManagerStateReachesTheControlMenu)
+{
+    VANTOREL_REQUIRE_FIXTURE(QStringLiteral("avi_mpeg4_mp3.avi"));
+    CTaskListDialog& manager = Manager();
+    const auto enabled = [](UINT id) { return View().IsMenuItemEnabled(kControlMenu, id); };
+    const auto menuOpens = [] { QMetaObject::invokeMethod(View().GetControlMenu(), "aboutToShow"); };
+    EXPECT_FALSE(enabled(ID_ADD_EDIT_AS_BATCH_TASK)) << "no file to make a task of";
+    EXPECT_FALSE(enabled(ID_START_BATCH_PROCESSING)) << "no task to run";
+
+    QSignalSpy analysed(Parts()->SaveCommands(), &CWorkspaceSaveCommands::streamsReady);
+    ASSERT_TRUE(OpenThroughMenu(FixturePath(QStringLiteral("avi_mpeg4_mp3.avi"))));
+    ASSERT_TRUE(!analysed.isEmpty() || analysed.wait(20000));
+    EXPECT_TRUE(enabled(ID_ADD_EDIT_AS_BATCH_TASK));
+    MarkFragmentCut(25, 60);
+    saveAnswer = out.filePath(QStringLiteral("by-key.avi"));
+    Key(Qt::Key_A);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return manager.GetTaskCount() == 1; }, 5000)) << boxes.join(u'|').toStdString();
+    EXPECT_TRUE(enabled(ID_START_BATCH_PROCESSING));
+    // The task holds what the timeline shows: nothing to update.
+    menuOpens();
+    EXPECT_FALSE(enabled(ID_UPDATE_BATCH_TASK));
+    // Another cut: the timeline differs from the task, seen as the menu opens.
+    MarkFragmentCut(5, 10);
+    menuOpens();
+    EXPECT_TRUE(enabled(ID_UPDATE_BATCH_TASK));
+
+    Parts()->CloseMediaFile();
+    EXPECT_FALSE(enabled(ID_ADD_EDIT_AS_BATCH_TASK));
+    EXPECT_FALSE(enabled(ID_UPDATE_BATCH_TASK));
+    EXPECT_EQ(manager.GetSelectedTaskIndex(), -1);
+    manager.ClearTaskList();
+    manager.SetSaved(true);
+    manager.UpdateMenuState();
+    EXPECT_FALSE(enabled(ID_START_BATCH_PROCESSING));
+}
+
+// Save All Fragments and Save Selected Fragment with the start-later box ticked queue their
+// tasks, one per fragment, and write nothing.
+TEST_F(BatchRun, DontStartNowQueuesFragmentSaves)
+{
+    VANTOREL_REQUIRE_FIXTURE(QStringLiteral("avi_mpeg4_mp3.avi"));
+    QSignalSpy analysed(Parts()->SaveCommands(), &CWorkspaceSaveCommands::streamsReady);
+    ASSERT_TRUE(OpenThroughMenu(FixturePath(QStringLiteral("avi_mpeg4_mp3.avi"))));
+    ASSERT_TRUE(!analysed.isEmpty() || analysed.wait(20000));
+    MarkFragmentCut(25, 60);  // kept, cut, kept: two kept fragments
+    QString answer;
+    SetFileDialogHook([&](const FileDialogRequest& request, QStringList& chosen) {
+        if (request.options && request.options->Find(IDC_SAVEFILE_DONT_START_NOW) &&
+            !request.options->IsChecked(IDC_SAVEFILE_DONT_START_NOW))
+            request.options->Click(IDC_SAVEFILE_DONT_START_NOW);
+        chosen = QStringList {answer};
+        return SHELL_IDOK;
+    });
+    onDialog = [](CDialog*) { return int(IDCANCEL); };
+    yesNoAnswer = IDNO;  // the cut fragment stays out
+    CTaskListDialog& manager = Manager();
+    QSignalSpy finished(Parts(), &CWorkspaceEditing::saveFinished);
+    struct Step {
+        UINT command;
+        const char* name;
+        int tasksAfter;
+    };
+    for (const Step& step : {Step {ID_SAVE_ALL_FRAGMENTS_AS, "all.avi", 2}, Step {ID_SAVE_SELECTED_FRAGMENT_AS, "one.avi", 3}}) {
+        SCOPED_TRACE(step.name);
+        answer = out.filePath(QString::fromLatin1(step.name));
+        ASSERT_TRUE(ChooseFromFileMenu(step.command));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return manager.GetTaskCount() == step.tasksAfter; }, 5000))
+            << manager.GetTaskCount() << " " << boxes.join(u'|').toStdString();
+    }
+    QTest::qWait(200);
+    EXPECT_TRUE(finished.isEmpty()) << "a queued save ran";
+    EXPECT_TRUE(QDir(out.path()).entryList(QDir::Files).isEmpty()) << QDir(out.path()).entryList().join(u' ').toStdString();
+    onDialog = nullptr;
+    Parts()->SaveCommands()->SetOutputMode(0);  // the box as the next test finds it
+    manager.ClearTaskList();
+    manager.SetSaved(true);
 }
 
 // The save dialog's start-later box: ticked, the save becomes a task in the batch manager and

@@ -130,12 +130,19 @@ TEST_F(ViewTest, ListManagersSetTheirItemsByFlagBits)
         EXPECT_FALSE(view->IsMenuItemEnabled(position, 33214));
     }
     static const UINT taskCmd = RegisterWindowMessage(QStringLiteral("WM_TASKLIST_CMD"));
+    // The list items in File, the batch commands in Control.
     view->SendMessage(taskCmd, 0x4 | 0x10, 6);
-    EXPECT_TRUE(view->IsMenuItemEnabled(5, 32845));
-    EXPECT_FALSE(view->IsMenuItemEnabled(5, 33209));
+    EXPECT_TRUE(view->IsMenuItemEnabled(0, 32845));
+    EXPECT_FALSE(view->IsMenuItemEnabled(0, 33209));
     EXPECT_FALSE(view->IsMenuItemEnabled(0, 32846));
-    EXPECT_FALSE(view->IsMenuItemEnabled(5, 32844));
-    EXPECT_TRUE(view->IsMenuItemEnabled(5, 32843));
+    EXPECT_FALSE(view->IsMenuItemEnabled(4, 32844));
+    EXPECT_FALSE(view->IsMenuItemEnabled(4, 32874));
+    EXPECT_TRUE(view->IsMenuItemEnabled(4, 32843));
+    view->SendMessage(taskCmd, 0x1 | 0x2 | 0x8, 6);
+    EXPECT_TRUE(view->IsMenuItemEnabled(0, 33209));
+    EXPECT_TRUE(view->IsMenuItemEnabled(4, 32844));
+    EXPECT_TRUE(view->IsMenuItemEnabled(4, 32874));
+    EXPECT_FALSE(view->IsMenuItemEnabled(4, 32843));
     view->SendMessage(taskCmd, 0, 1);
     EXPECT_TRUE(parts.Ran(ID_ADD_EDIT_AS_BATCH_TASK));
 }

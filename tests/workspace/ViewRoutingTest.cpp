@@ -241,12 +241,12 @@ TEST_F(ViewTest, KeyAIsTakenEvenWhenItsItemIsGrayed)
 {
     OpenFile();
     view->GetPreferences()->GetHotKeyPage()->m_vecItems.clear();
-    view->EnableMenuItem(5, ID_ADD_EDIT_AS_BATCH_TASK, false);
+    view->EnableMenuItem(4, ID_ADD_EDIT_AS_BATCH_TASK, false);
     view->setFocus();
     QTest::keyClick(view.get(), Qt::Key_A);
     Pump();
     EXPECT_FALSE(parts.Ran(ID_ADD_EDIT_AS_BATCH_TASK));
-    view->EnableMenuItem(5, ID_ADD_EDIT_AS_BATCH_TASK, true);
+    view->EnableMenuItem(4, ID_ADD_EDIT_AS_BATCH_TASK, true);
     QTest::keyClick(view.get(), Qt::Key_A);
     Pump();
     EXPECT_TRUE(parts.Ran(ID_ADD_EDIT_AS_BATCH_TASK));

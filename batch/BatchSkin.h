@@ -1,0 +1,33 @@
+#pragma once
+// The batch manager's colours: those of the program's dark pages and menus, so the window sits
+// beside the main window without a light patch.
+#include <QColor>
+
+#include "controls/MultilineList.h"
+#include "platform/win/Gdi.h"
+#include "prefs/PreferencesPage.h"
+
+namespace batchskin {
+
+inline const QColor kBackground = ColorFromRef(kPageBackground);
+inline const QColor kBand = ColorFromRef(kPageBand);
+inline const QColor kFrame = ColorFromRef(kPageFrame);
+inline const QColor kText = ColorFromRef(kPageLabelText);
+inline const QColor kSelection {0x34, 0x5E, 0xBE};  // the menus' and the library's selection blue
+inline const QColor kDisabledText {0x80, 0x80, 0x80};
+
+inline MultilineListColors TableColors()
+{
+    MultilineListColors c;
+    c.background = kBackground;
+    c.text = kText;
+    c.selectedBackground = kSelection;
+    c.selectedText = Qt::white;
+    c.grid = kBand;
+    c.headerBackground = kBand;
+    c.headerText = kText;
+    c.headerLine = kFrame;
+    return c;
+}
+
+}  // namespace batchskin
