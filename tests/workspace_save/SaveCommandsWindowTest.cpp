@@ -806,7 +806,7 @@ TEST_F(SaveCommandsWindow, TheTimelineMenuRunsItsCommands)
 
 } // namespace
 
-// The save dialog's fragments boxes: with one ticked, Save Media File As writes each fragment
+// The save dialog's fragments boxes: with one ticked, the Output button's save writes each fragment
 // of that kind into a file of its own; the boxes keep their states for the next dialog.
 TEST_F(SaveCommandsWindow, TheSaveDialogsFragmentsBoxesWriteEachFragmentToAFileOfItsOwn)
 {
@@ -828,7 +828,7 @@ TEST_F(SaveCommandsWindow, TheSaveDialogsFragmentsBoxesWriteEachFragmentToAFileO
     const auto written = [&] { return QDir(out.path()).entryList({QStringLiteral("each*.mp4")}, QDir::Files, QDir::Name); };
 
     ticks = {IDC_SAVEFILE_SAVE_ALL_CUT};
-    ASSERT_EQ(RunAndWait([] { ASSERT_TRUE(ChooseFromFileMenu(32772)); }), 0) << boxes.join(QLatin1Char('|')).toStdString();
+    ASSERT_EQ(RunAndWait([] { ClickButton(202); }), 0) << boxes.join(QLatin1Char('|')).toStdString();
     EXPECT_EQ(shownChecked, (std::vector<bool> {false, false}));
     QStringList files = written();
     ASSERT_EQ(files.size(), 1) << files.join(QLatin1Char(' ')).toStdString();
@@ -838,7 +838,7 @@ TEST_F(SaveCommandsWindow, TheSaveDialogsFragmentsBoxesWriteEachFragmentToAFileO
 
     // The cut box is still ticked: the user swaps it for the kept one.
     ticks = {IDC_SAVEFILE_SAVE_ALL_CUT, IDC_SAVEFILE_SAVE_ALL_KEEP};
-    ASSERT_EQ(RunAndWait([] { ASSERT_TRUE(ChooseFromFileMenu(32772)); }), 0) << boxes.join(QLatin1Char('|')).toStdString();
+    ASSERT_EQ(RunAndWait([] { ClickButton(202); }), 0) << boxes.join(QLatin1Char('|')).toStdString();
     EXPECT_EQ(shownChecked, (std::vector<bool> {false, true}));
     files = written();
     ASSERT_EQ(files.size(), 2) << files.join(QLatin1Char(' ')).toStdString();
@@ -849,7 +849,7 @@ TEST_F(SaveCommandsWindow, TheSaveDialogsFragmentsBoxesWriteEachFragmentToAFileO
     ticks = {IDC_SAVEFILE_SAVE_ALL_KEEP};
     for (const QString& f : files)
         QFile::remove(out.filePath(f));
-    ASSERT_EQ(RunAndWait([] { ASSERT_TRUE(ChooseFromFileMenu(32772)); }), 0) << boxes.join(QLatin1Char('|')).toStdString();
+    ASSERT_EQ(RunAndWait([] { ClickButton(202); }), 0) << boxes.join(QLatin1Char('|')).toStdString();
     EXPECT_EQ(written(), QStringList {QStringLiteral("each.mp4")});
 }
 
@@ -866,13 +866,10 @@ TEST_F(SaveCommandsWindow, SelectStreamsInTheSaveDialogChoosesTheSubtitlesTypeFo
         if (!dlg)
             return int(IDCANCEL);
         shown = true;
-        dlg->GetTabs()->SelectTab(0);
-        dlg->SendMessage(WM_COMMAND, MAKEWPARAM(IDC_STREAM_TABS, 0), 0);
+        // The picture and the sound out of the output, as the window's boxes do it.
         for (int kind : {0, 1})
             for (int i = 0; i < dlg->GetStreamCount(kind); ++i)
-                for (CStreamElement* r : dlg->GetTracksPanel()->GetRows())
-                    if (r->GetRecord() == dlg->GetStreamByIndex(kind, i) && r->GetEditingBox()->GetCheck() == BST_CHECKED)
-                        QTest::mouseClick(r->GetEditingBox(), Qt::LeftButton, {}, QPoint(5, 5));
+                dlg->SetStreamEditing(dlg->GetStreamByIndex(kind, i), false, true);
         QCoreApplication::processEvents();
         EXPECT_TRUE(dlg->IsOnlyTextEditing());
         QTest::mouseClick(dlg->GetOKButton(), Qt::LeftButton);
@@ -887,7 +884,7 @@ TEST_F(SaveCommandsWindow, SelectStreamsInTheSaveDialogChoosesTheSubtitlesTypeFo
         result = QStringList {out.filePath(named)};
         return SHELL_IDOK;
     });
-    ASSERT_EQ(RunAndWait([] { ASSERT_TRUE(ChooseFromFileMenu(32772)); }), 0) << boxes.join(QLatin1Char('|')).toStdString();
+    ASSERT_EQ(RunAndWait([] { ClickButton(202); }), 0) << boxes.join(QLatin1Char('|')).toStdString();
     onDialog = {};
     EXPECT_TRUE(shown);
     EXPECT_TRUE(named.endsWith(QLatin1String(".srt"))) << named.toStdString();
@@ -901,6 +898,6 @@ TEST_F(SaveCommandsWindow, SelectStreamsInTheSaveDialogChoosesTheSubtitlesTypeFo
         opened = r.options ? r.options->FileName() : QString();
         return SHELL_IDCANCEL;
     });
-    ASSERT_TRUE(ChooseFromFileMenu(32772));
+    ClickButton(202);
     EXPECT_TRUE(opened.endsWith(QLatin1String(".srt"))) << opened.toStdString();
 }
