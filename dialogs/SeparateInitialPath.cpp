@@ -176,6 +176,10 @@ int CDialogSaveFile::DoModal()
         m_request.title = m_params.caption;
     m_strFileName = FilePart(m_request.initialPath);
     TypeChanged(true);
+    const QString language = m_strLanguageName.toUpper();
+    if (m_nTemplate != IDD_SAVEFILE_PLAIN &&
+        (language.contains(QLatin1String("RUSSIAN")) || language.contains(QStringLiteral("РУССКИЙ"))))
+        m_request.minimumWidth = kRussianSaveDialogWidth;
     m_request.options = this;
     const int result = CDialogSeparateInitialPath::DoModal();
     m_request.options = nullptr;

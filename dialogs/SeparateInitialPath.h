@@ -90,6 +90,7 @@ constexpr int IDC_SAVEFILE_USE_MASK = 1190;
 constexpr int IDC_SAVEFILE_CUSTOMIZE = 1125;
 constexpr int IDC_SAVEFILE_SELECT_STREAMS = 1322;
 constexpr int IDC_SAVEFILE_DONT_START_NOW = 1376;
+constexpr int kRussianSaveDialogWidth = 750;
 
 // The dialog that names the output of a save. It accepts a name that does not exist yet. With
 // save options it offers the output-name mask, the output's folder in the file manager, one file
@@ -123,6 +124,8 @@ public:
     std::function<QString()> m_fnDefaultOutputName;   // the view's default output name
     // Shows the stream selection; answers the type number to select afterwards, or 0.
     std::function<int(int typeNumber)> m_fnSelectStreams;
+    // The interface language's name: the Russian texts need a wider window.
+    QString m_strLanguageName;
 
     void Click(int id) override;
     void SelectType(int typeNumber) override;

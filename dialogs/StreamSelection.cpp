@@ -276,6 +276,19 @@ bool CDialogStreamSelection::IsOnlyTitledTextEditing() const
     return titled;
 }
 
+bool CDialogStreamSelection::IsOnlyTextEditing() const
+{
+    bool text = false;
+    for (const tagSTREAMSELECTIONINFO& r : m_streams) {
+        if (!r.bEditing)
+            continue;
+        if (r.nStreamType != 2)
+            return false;
+        text = true;
+    }
+    return text;
+}
+
 // ---- operations ------------------------------------------------------------------------------
 
 void CDialogStreamSelection::Notify(int kind, int oldIndex, int newIndex)

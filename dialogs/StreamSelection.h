@@ -105,6 +105,9 @@ public:
     bool AreAllEditingOfType(int kind) const;
     bool HasSeveralPrograms() const;
     bool IsOnlyTitledTextEditing() const;
+    // Only subtitle streams go into the output, titled or not (no stream is ever titled by the
+    // view, so the titled form never holds).
+    bool IsOnlyTextEditing() const;
     const StreamSelectionData& GetData() const { return m_data; }
 
     // ---- operations on the choice ----

@@ -31,7 +31,7 @@ std::vector<SliderFragment> SliderFragments(IQVLSliderCtrl& slider, bool withCut
         tagSLIDERINTERVAL iv;
         if (!slider.GetInterval(i, iv) || (!iv.kept && !withCut) || iv.stop <= iv.start)
             continue;
-        out.push_back({SpanOf(slider, iv, onClips ? &markers : nullptr), (iv.flags & 1) != 0});
+        out.push_back({SpanOf(slider, iv, onClips ? &markers : nullptr), (iv.flags & 1) != 0, iv.kept != 0});
     }
     return out;
 }
@@ -227,8 +227,15 @@ bool CSaveCommands::RunTasks(const QVL_TimeLines& tasks, int32_t operation)
 bool CSaveCommands::SaveAllFragments(const SaveCommandSource& source, IQVLSliderCtrl& slider, const QString& chosen,
                                      int32_t& counter, bool withCut, const QString& enabledMask)
 {
-    return RunTasks(
-        BuildFragmentTasks(source, SliderFragments(slider, withCut, bool(source.toSourceFiles)), chosen, counter, enabledMask));
+    return SaveEachFragment(source, slider, chosen, counter, true, withCut, enabledMask);
+}
+
+bool CSaveCommands::SaveEachFragment(const SaveCommandSource& source, IQVLSliderCtrl& slider, const QString& chosen,
+                                     int32_t& counter, bool takeKept, bool takeCut, const QString& enabledMask)
+{
+    std::vector<SliderFragment> fragments = SliderFragments(slider, takeCut, bool(source.toSourceFiles));
+    std::erase_if(fragments, [takeKept](const SliderFragment& f) { return f.kept && !takeKept; });
+    return RunTasks(BuildFragmentTasks(source, fragments, chosen, counter, enabledMask));
 }
 
 QVL_TimeLines BuildSelectedFragmentTask(const SaveCommandSource& source, IQVLSliderCtrl& slider, const QString& chosen,

@@ -64,6 +64,7 @@ struct SaveCommandSource {
 struct SliderFragment {
     Fragment span;
     bool silence = false;
+    bool kept = true;
 };
 
 // The fragments of the slider in timeline order: the kept ones, and the cut ones too with
@@ -115,6 +116,9 @@ public:
     // Every fragment (cut ones too with withCut) to a numbered file of its own, in one run.
     bool SaveAllFragments(const SaveCommandSource& source, IQVLSliderCtrl& slider, const QString& chosen,
                           int32_t& counter, bool withCut, const QString& enabledMask = {});
+    // The kept fragments, the cut ones or both, each to a file of its own, in one run.
+    bool SaveEachFragment(const SaveCommandSource& source, IQVLSliderCtrl& slider, const QString& chosen,
+                          int32_t& counter, bool takeKept, bool takeCut, const QString& enabledMask = {});
     // The fragment under the cursor to chosen numbered with counter (the name dialog advanced it).
     bool SaveSelectedFragment(const SaveCommandSource& source, IQVLSliderCtrl& slider, const QString& chosen,
                               int32_t counter);

@@ -176,7 +176,16 @@ bool CSaveRun::Start(const SaveRunRequest& request)
         return false;
     ITrimmerObjControl* control = m_pEngine->Control();
     const QString cantSet = Text("spl_err_cant_set_trimming_parameters", "Can`t set trimming parameters");
-    HRESULT hr = m_pEngine->SetString(EEP_TaskTimelines, BuildTaskTimelines(request));
+    HRESULT hr = S_OK;
+    if (m_fnSmartMode) {
+        // An emptied list is handed over too: the engine must not keep an earlier preference.
+        const SmartModeStrings smart = m_fnSmartMode();
+        hr = m_pEngine->SetString(EEP_SmartModeString1, smart.decoders);
+        if (SUCCEEDED(hr))
+            hr = m_pEngine->SetString(EEP_SmartModeString2, smart.encoders);
+    }
+    if (SUCCEEDED(hr))
+        hr = m_pEngine->SetString(EEP_TaskTimelines, BuildTaskTimelines(request));
     if (SUCCEEDED(hr))
         hr = m_pEngine->Config()->CommitChanges(nullptr);
     if (SUCCEEDED(hr))

@@ -82,6 +82,12 @@ public:
     // Asks whether existing outputs may be replaced; true is yes. Unset, nothing is replaced.
     using QuestionHandler = std::function<bool(const QString& text, const QString& caption)>;
     void SetQuestionHandler(QuestionHandler ask) { m_fnAsk = std::move(ask); }
+    // The user's preferred frame-accurate decoders and encoders ("|"-joined names), asked for
+    // right before each run and handed to the engine; unset, the engine keeps its own choice.
+    struct SmartModeStrings {
+        QString decoders, encoders;
+    };
+    void SetSmartModeSource(std::function<SmartModeStrings()> source) { m_fnSmartMode = std::move(source); }
     ~CSaveRun() override;
 
     // The engine's task text: the request's timelines.
@@ -126,6 +132,7 @@ private:
     QTimer* m_pTimer;
     SaveRunRequest m_request;
     QuestionHandler m_fnAsk;
+    std::function<SmartModeStrings()> m_fnSmartMode;
     QStringList m_Warnings;  // the notices of the current run
     bool m_bRunning = false;
     bool m_bLastRunUnfinished = false;  // the last run ended cancelled or on a full disk

@@ -143,6 +143,7 @@ void CEditedPreview::Open(const QString& path, int64_t position, bool run)
     const quint64 generation = ++m_nGeneration;
     m_pPending = std::make_unique<CMpegPlayerAdv>();
     m_pPending->ViewState().activeSubtitleStream = m_host.subtitleStream();
+    m_session.ApplyPlayerSettings(m_pPending->ViewState());
     m_pPending->SetMediaFile(path, QString(), nullptr);
     QPointer<CEditedPreview> self(this);
     const CMpegPlayerAdv* built = m_pPending.get();

@@ -161,6 +161,19 @@ void CMarkerCommands::FinalToggleSteps(CURSnapshotAction* action)
         action->TakeAfterSnapshot();
 }
 
+bool CMarkerCommands::IsRefusedOnMarker(int64_t time)
+{
+    if (!m_host.DontAddMarkerOnMarker())
+        return false;
+    const int32_t count = m_slider.GetMarkerCount();
+    for (int32_t i = 0; i < count; ++i) {
+        tagSLIDERMARKER m;
+        if (m_slider.GetMarker(i, m) && m.time == time)
+            return true;
+    }
+    return false;
+}
+
 void CMarkerCommands::OnAddBeginMarker()
 {
     if (!m_host.IsInputOpen())
@@ -213,7 +226,7 @@ void CMarkerCommands::OnAddBeginMarker()
             what = Done;
         }
     }
-    if (what != Add)
+    if (what != Add || IsRefusedOnMarker(t))
         return;
     auto* add = PushUndoAction(std::make_unique<CURActionMarkerAdd>(this, t, false, m_nMarkerMode));
     ExecuteAction(add);
@@ -278,7 +291,7 @@ void CMarkerCommands::OnAddEndMarker()
             what = Done;
         }
     }
-    if (what == Add) {
+    if (what == Add && !IsRefusedOnMarker(t)) {
         auto* add = PushUndoAction(std::make_unique<CURActionMarkerAdd>(this, t, true, m_nMarkerMode));
         ExecuteAction(add);
         m_host.UpdateIntervalsInfo(false);

@@ -33,6 +33,8 @@ public:
     // A time snapped to the start of its frame.
     virtual int64_t SnapToFrame(int64_t time) { return time; }
     virtual bool CollapseCutIntervals() { return false; }
+    // A new marker where one already is is left out.
+    virtual bool DontAddMarkerOnMarker() { return false; }
     virtual void SetCollapseCutIntervals(bool /*on*/) {}
     virtual bool IsAudioSilenceAvailable() { return true; }
     virtual void WarnAudioSilenceUnsupported() {}
@@ -144,6 +146,8 @@ private:
     bool CollapseAfterAdd(bool endMarker, int32_t i);
     void FinishMarkerAdd(bool resume);
     void ReAddMarker(const tagSLIDERMARKER& marker);
+    // The option forbids a second marker at the time of an existing one.
+    bool IsRefusedOnMarker(int64_t time);
     void RefreshHistory();
     tagSLIDERINTERVAL ReadCurrentInterval();
 

@@ -90,6 +90,7 @@ void CPreviewSession::Open(const QString& path, int subtitleStream)
     Close();
     m_pPlayer = std::make_unique<CMpegPlayerAdv>();
     m_pPlayer->ViewState().activeSubtitleStream = subtitleStream;
+    ApplyPlayerSettings(m_pPlayer->ViewState());
     m_pPlayer->SetMediaFile(path, QString(), nullptr);
     Adopt(*m_pPlayer);
     const quint64 generation = ++m_nGeneration;
@@ -364,6 +365,8 @@ bool CPreviewSession::Restore()
     if (!IsReleased() || m_bRestoring)
         return false;
     m_bRestoring = true;
+    // The worker reads the settings only while it builds: none is running now.
+    ApplyPlayerSettings(m_pPlayer->ViewState());
     QPointer<CPreviewSession> self(this);
     const CMpegPlayerAdv* player = m_pPlayer.get();
     // Built on the player's worker; a player closed meanwhile takes the answer with it.

@@ -75,6 +75,15 @@ public:
     void RepositionVideo();
     // How the overlay draws subtitles, in the live player and every player after it.
     void SetSubtitleStyle(const SubtitleOverlayStyle& style);
+    // The user's decoder, splitter and renderer choices, written into every player before its
+    // graph is built (a new open, the kept fragments' player, a rebuild).
+    void SetPlayerSettings(std::function<void(CPlayerViewState&)> fill) { m_fnPlayerSettings = std::move(fill); }
+    void ApplyPlayerSettings(CPlayerViewState& state) const
+    {
+        if (m_fnPlayerSettings)
+            m_fnPlayerSettings(state);
+    }
+
     const SubtitleOverlayStyle& GetSubtitleStyle() const { return m_subtitleStyle; }
     // The messages the build collected for the user.
     std::vector<CPlayerMessage> TakeMessages();
@@ -109,8 +118,8 @@ public:
     // Lets go of the source file now (the engine is about to read it); released() follows.
     void ReleaseForRun();
     bool IsReleased() const;
-    // Builds the released graph again on the worker; restored(hr) follows. False when nothing
-    // was released or a rebuild is under way.
+    // Builds the released graph again on the worker, with the player settings as they are now;
+    // restored(hr) follows. False when nothing was released or a rebuild is under way.
     bool Restore();
     bool IsRestoring() const { return m_bRestoring; }
     // then() once the live graph is settled paused or running (already, or after a command given
@@ -137,6 +146,7 @@ private:
     void EndStopWait(quint64 wait, bool stopped);
 
     std::function<bool()> m_fnPlaying;
+    std::function<void(CPlayerViewState&)> m_fnPlayerSettings;
     std::unique_ptr<CMpegPlayerAdv> m_pPlayer;
     SubtitleOverlayStyle m_subtitleStyle;
     CPositioningThread m_positioning;  // the timeline's seeks, off the UI thread

@@ -81,6 +81,7 @@ constexpr UINT_PTR TIMER_HIDE_CURSOR = 3;
 constexpr UINT_PTR TIMER_PLAYBACK = 4;
 constexpr UINT_PTR TIMER_BACKUP = 5;
 constexpr UINT_PTR TIMER_LIBRARY_PREVIEW = 6;
+constexpr UINT kAutosaveIntervalMs = 10000;
 
 // The bound of every wait of the close path.
 constexpr int kCloseWaitMs = 5000;
@@ -108,6 +109,10 @@ public:
     // The main player's graph runs (the Play/Pause hot key pauses then).
     virtual bool IsPlayerRunning() { return false; }
 
+    // Backups handed over and not yet written: the view's backup timer runs meanwhile.
+    virtual bool IsBackupDue() { return false; }
+    // Every unsaved document handed to the backups now.
+    virtual void AutoBackup() {}
     // Documents of the close questions.
     virtual bool IsProjectModified() { return false; }
     // False when nothing was written: the changes and their backup stay.
@@ -516,6 +521,10 @@ public:
     void FinishClose();
     // The project's save question; false when the user cancelled it or the save failed.
     bool AskSaveProject();
+    BOOL IsAutoBackupEnabled() const override { return m_Settings.AutoBackupProjects1 ? TRUE : FALSE; }
+    void StartAutosaveTimer() override { UpdateAutosaveTimer(); }
+    // Timer 5 runs while backups are on and one is still to be written, and only then.
+    void UpdateAutosaveTimer();
     void OfferProjectRecovery() override { m_pParts->OfferProjectRecovery(); }
     // The start-up update check, when the reminder says one is due; off the UI thread.
     void CheckForUpdates();

@@ -47,6 +47,15 @@ void CVantorelAppView::OnTimer(UINT_PTR id)
     }
 }
 
+void CVantorelAppView::UpdateAutosaveTimer()
+{
+    const bool wanted = m_Settings.AutoBackupProjects1 && m_pParts->IsBackupDue();
+    if (wanted && !HasTimer(TIMER_BACKUP))
+        SetTimer(TIMER_BACKUP, kAutosaveIntervalMs);
+    else if (!wanted && HasTimer(TIMER_BACKUP))
+        KillTimer(TIMER_BACKUP);
+}
+
 QString CVantorelAppView::GetTrayProgressText() const
 {
     return m_pParts->GetProgressSummary();

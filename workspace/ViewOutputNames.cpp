@@ -3,6 +3,7 @@
 #include <QPushButton>
 
 #include "VantorelAppView.h"
+#include "app/VantorelApp.h"
 #include "core/XMLLangTable.h"
 #include "core/XmlSettingsStore.h"
 #include "dialogs/SeparateInitialPath.h"
@@ -124,6 +125,7 @@ void CVantorelAppView::SetSaveDialogOptions(CDialogSaveFile& dialog, const Outpu
     record.sourceName = engine::SplitOutputPath(GetInputFileName()).name;
     record.counter = counter;
     dialog.SetSaveOptions(record, page);
+    dialog.m_strLanguageName = theApp.GetLanguageName();
     dialog.m_fnMaskEnableChanged = [this](bool on) { SetMaskEnableOption(on); };
     dialog.m_fnBrowseChanged = [this](bool on) { SetBrowseOutputOption(on); };
     dialog.m_fnCustomize = [this] { ShowOutputMaskPageModal(); };

@@ -119,6 +119,12 @@ void CVantorelAppView::ApplyCommonPreferences(CControlPreferencesDlg& page)
     o.HintRTPOption1 = Flag(CControlPreferencesDlg::ReturnFalseOption());
     o.ShowKFrameDlg = Flag(CControlPreferencesDlg::ReturnFalseOption());
 
+    if (o.AutoBackupProjects1 != before.AutoBackupProjects1) {
+        // Switched on, what is unsaved now is backed up at once; off, the timer stops.
+        if (o.AutoBackupProjects1)
+            m_pParts->AutoBackup();
+        UpdateAutosaveTimer();
+    }
     if (o.DisableVideoFrameAlignment != before.DisableVideoFrameAlignment)
         OnFrameAlignmentChanged();
     // Interlaced-field stepping is a choice of the decoder set up at the open; the preview is

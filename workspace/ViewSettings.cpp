@@ -66,6 +66,7 @@ void ViewSettings::SetColour(int index, uint32_t colour)
 
 const std::vector<ViewSettingField>& ViewSettingFields()
 {
+    // Section, value name and read flags; the defaults are the members' own initialisers.
     static const std::vector<ViewSettingField> fields = {
     D("View", ShowMenu, 0),
     D("View", ShowInputOutputPanel1, 0),

@@ -155,11 +155,15 @@ void CVantorelAppView::PaintWorkspace(QPainter& p)
         if (!video->isVisible() && video->parentWidget() == this) {
             p.fillRect(area, kBand);
             const bool audio = !m_strInputFileName.isEmpty() && m_FileCaps.hasAudio && !m_FileCaps.hasVideo;
-            const QImage picture = Bitmap(audio ? IDB_AUDIO_PICTURE : IDB_NO_FILE_PICTURE);
-            p.save();
-            p.setClipRect(area);
-            p.drawImage(QPoint(area.center().x() - picture.width() / 2 + 1, area.center().y() - picture.height() / 2 + 1), picture);
-            p.restore();
+            // The audio picture tells what is loaded; the logo is only decoration the user can turn off.
+            if (audio || m_Settings.ShowLogoOnVideoWindowBackGround) {
+                const QImage picture = Bitmap(audio ? IDB_AUDIO_PICTURE : IDB_NO_FILE_PICTURE);
+                p.save();
+                p.setClipRect(area);
+                p.drawImage(QPoint(area.center().x() - picture.width() / 2 + 1, area.center().y() - picture.height() / 2 + 1),
+                            picture);
+                p.restore();
+            }
         }
         p.fillRect(QRect(area.left(), area.top() - 6, area.width(), 6), kBand);
     }

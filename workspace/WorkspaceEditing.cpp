@@ -51,6 +51,15 @@ CWorkspaceEditing::CWorkspaceEditing(CVantorelAppView& view) : QObject(&view), m
             session->SetSubtitleStyle(style);
     };
     m_pSession->SetSubtitleStyle(m_view.GetSubtitleOverlayStyle());
+    m_pSession->SetPlayerSettings([this](CPlayerViewState& state) {
+        const ViewSettings& o = m_view.GetSettings();
+        state.profile = m_view.GetFilterProfile();
+        state.navigateToInterlacedFields = o.NavigateToInterlacedFields != 0;
+        state.restoreFramesWithErrorAVC = o.RestoreFramesWithErrorAVC != 0;
+        state.videoRendererSetting = o.VideoRenderer;
+        state.frameAlignmentDisabled = o.DisableVideoFrameAlignment == 1;
+    });
+    m_view.m_fnRebuildPreview = [this](bool) { RebuildPreview(); };
     connect(m_pSession.get(), &CPreviewSession::opened, this, &CWorkspaceEditing::OnGraphBuilt);
     connect(m_pSession.get(), &CPreviewSession::playerReplaced, this, &CWorkspaceEditing::OnPlayerReplaced);
     connect(m_pSession.get(), &CPreviewSession::restored, this, [this](HRESULT hr) {
@@ -173,6 +182,8 @@ void CWorkspaceEditing::AttachSlider()
 
 void CWorkspaceEditing::OnTimerTick(UINT_PTR id)
 {
+    if (id == TIMER_BACKUP && m_pProjects)
+        m_pProjects->AutoBackup();
     if (m_pTransport)
         m_pTransport->OnTimerTick(id);
 }
@@ -183,6 +194,7 @@ CWorkspaceEditing::~CWorkspaceEditing()
         UnbindCommands();
         m_view.m_fnFilterProfileChanged = nullptr;
         m_view.GetTools().m_fnSetModuleDataFolder = nullptr;
+        m_view.m_fnRebuildPreview = nullptr;
     }
     // The view has gone by now (OnViewDestroying); what is left needs none of it.
     delete m_pHistoryList.data();
@@ -477,6 +489,15 @@ engine::CSaveRun& CWorkspaceEditing::EnsureSaveRun()
         // Nothing was let go of before a refusal: it is told at once.
         connect(m_pSaveRun, &engine::CSaveRun::refused, this,
                 [this](const engine::SaveRunResult& r) { ShowBox(r.message, r.caption); });
+        // Only a frame-accurate cut re-encodes: the preferences matter only then.
+        m_pSaveRun->SetSmartModeSource([this] {
+            engine::CSaveRun::SmartModeStrings s;
+            if (m_view.IsFrameAccuracyChecked() == 1) {
+                s.decoders = m_view.GetSmartTrimmingSetting(true);
+                s.encoders = m_view.GetSmartTrimmingSetting(false);
+            }
+            return s;
+        });
         m_pSaveRun->SetQuestionHandler([this](const QString& text, const QString& caption) {
             CDlgYesNo ask(&m_view);
             ask.m_strMessageText = text;
@@ -530,6 +551,17 @@ bool CWorkspaceEditing::PictureShown() const
             if (qGray(shot.pixel(x, y)) > 16)
                 return true;
     return false;
+}
+
+void CWorkspaceEditing::RebuildPreview()
+{
+    // A graph let go of for a run, or still being built, takes the settings when it is built.
+    if (!m_bFileLoaded || !m_pSession->IsOpen() || m_pSession->IsBuilding() || m_pSession->IsReleased() ||
+        m_pSession->IsRestoring())
+        return;
+    // The same path as around a run: the position, the play state and the windows come back.
+    ReleasePreviewForRun();
+    RestorePreviewAfterRun([] {});
 }
 
 void CWorkspaceEditing::OnPreviewRestored(HRESULT hr)

@@ -66,6 +66,12 @@ public:
     void OnViewDestroying() override;
     void OnLanguageChanged() override;
     bool IsProjectModified() override { return m_pProjects->IsModified(); }
+    bool IsBackupDue() override { return m_pProjects && m_pProjects->IsBackupDue(); }
+    void AutoBackup() override
+    {
+        if (m_pProjects)
+            m_pProjects->AutoBackup();
+    }
     bool SaveProject() override { return m_pProjects->SaveChangedProjects(); }
     // The batch list's close question and log (ViewBatchList.cpp).
     bool HasJoinManager() override;
@@ -144,6 +150,7 @@ private:
     void SeekPlayer(int64_t time) override;
     void ForgetActiveMarker() override;
     void ShowMarkerMode(int32_t mode) override { m_view.ShowMarkerMode(mode); }
+    bool DontAddMarkerOnMarker() override { return m_view.GetSettings().DontAddMarkerOnMarker != 0; }
     void ProjectChanged() override { m_pProjects->OnProjectChanged(); }
     void ShowCursorPosition() override;
     void UpdateIntervalsInfo(bool force) override;
@@ -208,6 +215,8 @@ private:
     // Builds the released preview again on the player's worker, then runs then on this thread.
     void RestorePreviewAfterRun(std::function<void()> then);
     void OnPreviewRestored(HRESULT hr);
+    // The preview's graph built again where the user is, after a playback choice changed.
+    void RebuildPreview();
     bool PictureShown() const;
     void OnSaveFinished(const engine::SaveRunResult& result);
 

@@ -35,7 +35,6 @@
 namespace {
 
 const QString kCaption = QStringLiteral("Ruruz Ovidezuv");
-constexpr int kBackupIntervalMs = 10000;
 
 QString Lang(const char* key, const char* english)
 {
@@ -178,9 +177,6 @@ CWorkspaceProjects::CWorkspaceProjects(CVantorelAppView& view, CWorkspaceEditing
           this, [this](const QString& folderError, const QString& writeError) { OnBackupWritten(folderError, writeError); }))
 {
     connect(&m_editing, &CWorkspaceEditing::opened, this, &CWorkspaceProjects::OnOpened);
-    m_BackupTimer.setInterval(kBackupIntervalMs);
-    connect(&m_BackupTimer, &QTimer::timeout, this, &CWorkspaceProjects::BackupProject);
-    m_BackupTimer.start();
 }
 
 CWorkspaceProjects::~CWorkspaceProjects() = default;

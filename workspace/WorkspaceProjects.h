@@ -12,7 +12,6 @@
 #include <QPointer>
 #include <QString>
 #include <QStringList>
-#include <QTimer>
 #include <functional>
 #include <limits>
 #include <map>
@@ -120,7 +119,11 @@ public:
     // Start-up: the backups of ended runs in the recovery dialog; nothing when none.
     void OfferProjectRecovery();
     CDialogProjectFilesRecovery* GetRecoveryDialog() const { return m_pRecovery.data(); }
-    void SetBackupInterval(int ms) { m_BackupTimer.setInterval(ms); }
+    // The view's backup timer: every backup handed over again; the timer stops once they are
+    // all written.
+    void AutoBackup();
+    // A backup was handed over and has not been written yet (or its write failed).
+    bool IsBackupDue() const { return m_bBackupDue; }
     QString GetBackupPath() const { return m_pBackups->GetPath(m_nLiveItem); }
     // The batch manager's list: an unsaved list with tasks has a backup, any other none.
     void BackupBatchList();
@@ -136,6 +139,7 @@ signals:
 private:
     void BrowseAndLoad(const QString& filter);
     void OnBackupWritten(const QString& folderError, const QString& writeError);
+    void MarkBackupDue();
     void OnOpened(bool ok);
     void ApplyView();
     // A loaded project's stream choice and frame-accuracy mode put back; true while the file is
@@ -182,6 +186,6 @@ private:
 
     std::unique_ptr<CProjectBackupWorker> m_pBackups;
     bool m_bBackupFolderReported = false;
-    QTimer m_BackupTimer;
+    bool m_bBackupDue = false;
     QPointer<CDialogProjectFilesRecovery> m_pRecovery;  // a child of the view
 };

@@ -21,6 +21,7 @@ void CWorkspaceProjects::BackupProject()
     if (!m_view.GetSettings().AutoBackupProjects1 || !m_bModified || m_bApplying || !m_editing.IsFileLoaded())
         return;
     m_pBackups->Post(m_nLiveItem, GetFileNameWithExt(MakeDefaultProjectName()), BuildProject());
+    MarkBackupDue();
 }
 
 void CWorkspaceProjects::BackupBatchList()
@@ -44,6 +45,22 @@ void CWorkspaceProjects::BackupBatchList()
             doc.timelines.push_back(*task);
     }
     m_pBackups->Post(kBatchListBackupItem, name, std::move(doc));
+    MarkBackupDue();
+}
+
+void CWorkspaceProjects::MarkBackupDue()
+{
+    m_bBackupDue = true;
+    m_view.UpdateAutosaveTimer();
+}
+
+void CWorkspaceProjects::AutoBackup()
+{
+    // What is still unsaved is handed over again; nothing unsaved, nothing due.
+    m_bBackupDue = false;
+    BackupProject();
+    BackupBatchList();
+    m_view.UpdateAutosaveTimer();
 }
 
 void CWorkspaceProjects::OnBackupWritten(const QString& folderError, const QString& writeError)
@@ -54,6 +71,11 @@ void CWorkspaceProjects::OnBackupWritten(const QString& folderError, const QStri
     }
     if (!writeError.isEmpty())
         g_Logger.Write(writeError + QStringLiteral("\r\n"));
+    // A failed write stays due: the timer tries again.
+    if (folderError.isEmpty() && writeError.isEmpty() && !m_pBackups->IsBusy()) {
+        m_bBackupDue = false;
+        m_view.UpdateAutosaveTimer();
+    }
 }
 
 void CWorkspaceProjects::OfferProjectRecovery()

@@ -234,7 +234,7 @@ void CWorkspaceSaveCommands::BindCommands(CCommandTable& table)
 // ---- Names ----
 
 bool CWorkspaceSaveCommands::AskOutputName(const QString& title, const QString& proposed, QString& chosen,
-                                           engine::SaveKind* kind, int32_t* outputType, bool* queue)
+                                           engine::SaveKind* kind, int32_t* outputType, bool* queue, bool fragments)
 {
     const engine::PathPieces pieces = engine::SplitOutputPath(m_view.GetInputFileName());
     QString filter;
@@ -247,13 +247,26 @@ bool CWorkspaceSaveCommands::AskOutputName(const QString& title, const QString& 
     params.caption = title;
     params.saveOptions = 0;
     params.filterIndex = engine::FindSaveFilterIndex(filter, engine::SplitOutputPath(proposed).ext);
+    // Only subtitles chosen for the output: the dialog opens on the subtitles type.
+    if (const int subtitles = SubtitlesTypeForChoice(map))
+        params.filterIndex = subtitles;
     params.defaultName = proposed;
     params.pFilterMap = &map;
     params.dontStartNow = queue ? m_nOutputMode : 0;
     params.offerStartLater = queue && m_view.GetBatchManager();
+    params.saveOptions = fragments ? 1 : 0;
+    params.saveKeptFragments = m_bSaveKeptFragments ? 1 : 0;
+    params.saveCutFragments = m_bSaveCutFragments ? 1 : 0;
     int32_t counter = m_nFragmentCounter;
     m_view.SetSaveDialogOptions(dialog, params, counter);
-    if (dialog.DoModal() != SHELL_IDOK || dialog.GetPathName().isEmpty())
+    if (m_pStreams && m_pStreams->AreStreamsSet())
+        dialog.m_fnSelectStreams = [this, &map](int typeNumber) { return SelectStreamsForType(map, typeNumber); };
+    const int answer = dialog.DoModal();
+    if (fragments) {
+        m_bSaveKeptFragments = dialog.GetSaveKeptFragments();
+        m_bSaveCutFragments = dialog.GetSaveCutFragments();
+    }
+    if (answer != SHELL_IDOK || dialog.GetPathName().isEmpty())
         return false;
     chosen = dialog.GetPathName();
     if (queue) {
@@ -342,13 +355,83 @@ void CWorkspaceSaveCommands::OnSaveKeptAs()
     engine::SaveKind kind = engine::SaveKind::AllKept;
     int32_t outputType = 0;
     bool queue = false;
-    if (!AskOutputName(Lang("spl_save_media_file_as", "Save Media File As"), proposed, output, &kind, &outputType, &queue))
+    if (!AskOutputName(Lang("spl_save_media_file_as", "Save Media File As"), proposed, output, &kind, &outputType, &queue,
+                       true))
         return;
+    if (m_bSaveKeptFragments || m_bSaveCutFragments) {
+        SaveFragmentsBySwitches(output, kind, outputType, queue);
+        return;
+    }
     if (queue) {
         QueueKept(output, kind, outputType);
         return;
     }
     SaveKeptTo(output, kind, outputType);
+}
+
+void CWorkspaceSaveCommands::SaveFragmentsBySwitches(const QString& chosen, engine::SaveKind kind, int32_t outputType,
+                                                     bool queue)
+{
+    IQVLSliderCtrl& slider = *m_view.GetSlider();
+    const engine::SaveCommandSource source = SourceFor(kind, outputType);
+    std::vector<engine::SliderFragment> fragments = engine::SliderFragments(slider, m_bSaveCutFragments, bool(source.toSourceFiles));
+    std::erase_if(fragments, [this](const engine::SliderFragment& f) { return f.kept && !m_bSaveKeptFragments; });
+    if (fragments.empty()) {
+        Box(Lang("spl_err_no_interval", "Please select at least one interval to be kept.\nFor more information see help file."),
+            kCaption);
+        return;
+    }
+    if (queue) {
+        // Each fragment a task of its own; a refused one ends the queueing.
+        CTaskListDialog* batch = m_view.GetBatchManager();
+        const QVL_TimeLines tasks =
+            engine::BuildFragmentTasks(source, fragments, chosen, m_nFragmentCounter, m_view.EnabledOutputMask());
+        for (const QVL_TimeLine& task : tasks.timelines) {
+            if (batch->AddTask(task) != 1)
+                return;
+            batch->SelectTask(-1);
+        }
+        return;
+    }
+    StartRun([&](engine::CSaveCommands& c) {
+        return c.SaveEachFragment(source, slider, chosen, m_nFragmentCounter, m_bSaveKeptFragments, m_bSaveCutFragments,
+                                  m_view.EnabledOutputMask());
+    }, true);
+}
+
+int CWorkspaceSaveCommands::SelectStreamsForType(const engine::SaveFilterMap& map, int typeNumber)
+{
+    CDialogStreamSelection* panel = m_pStreams;
+    if (!panel)
+        return 0;
+    StreamPreset preset;
+    if (const auto entry = map.entries.find(typeNumber); entry != map.entries.end()) {
+        preset.mode = entry->second.streamMode;
+        for (const auto& [streamKind, indexes] : entry->second.streams)
+            if (streamKind >= 0 && streamKind < 3)
+                preset.indexes[size_t(streamKind)] = std::vector<int>(indexes.begin(), indexes.end());
+    }
+    panel->ApplyStreamPreset(typeNumber, preset, false);
+    // Previewing a stream would change the picture under the save dialog.
+    panel->SetPreviewEnabled(false);
+    const QString caption = panel->windowTitle();
+    panel->setWindowTitle(Lang("spl_stream_selection_please_select_trimm", "Please select streams for trimming..."));
+    OnStreamSelection();
+    if (!m_pStreams)
+        return 0;
+    panel->SetPreviewEnabled(true);
+    panel->setWindowTitle(caption);
+    return SubtitlesTypeForChoice(map);
+}
+
+int CWorkspaceSaveCommands::SubtitlesTypeForChoice(const engine::SaveFilterMap& map) const
+{
+    if (!m_pStreams || !m_pStreams->IsOnlyTextEditing())
+        return 0;
+    for (const auto& [number, entry] : map.entries)
+        if (entry.streamMode == engine::kStreamModeText)
+            return number;
+    return 0;
 }
 
 bool CWorkspaceSaveCommands::SaveKeptTo(const QString& output, engine::SaveKind kind, int32_t outputType)

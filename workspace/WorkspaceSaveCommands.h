@@ -21,6 +21,7 @@
 #include "dialogs/FrameAccuracyCapability.h"
 #include "dialogs/StreamSelection.h"
 #include "saving/SaveCommands.h"
+#include "saving/SaveFilters.h"
 #include "saving/Screenshot.h"
 #include "platform/win/WinDefs.h"
 #include "project/TimeLines.h"
@@ -121,8 +122,18 @@ private:
     engine::SaveCommandSource SourceFor(engine::SaveKind kind, int32_t outputType) const;
     // The save dialog; false when cancelled. kind and outputType follow the chosen type; with
     // queue, the dialog offers its start-later box and *queue answers it.
+    // With fragments, it also offers the two fragments boxes, whose states the switches take
+    // whatever the answer.
     bool AskOutputName(const QString& title, const QString& proposed, QString& chosen, engine::SaveKind* kind,
-                       int32_t* outputType, bool* queue = nullptr);
+                       int32_t* outputType, bool* queue = nullptr, bool fragments = false);
+    // "Select Streams..." of the save dialog: the stream selection shown modally over it with the
+    // streams of the chosen type; answers the subtitles-only type when only subtitles are
+    // chosen, else 0.
+    int SelectStreamsForType(const engine::SaveFilterMap& map, int typeNumber);
+    // The subtitles-only type of the table when only subtitle streams are chosen, else 0.
+    int SubtitlesTypeForChoice(const engine::SaveFilterMap& map) const;
+    // The per-fragment save (or queueing) the fragments switches ask for.
+    void SaveFragmentsBySwitches(const QString& chosen, engine::SaveKind kind, int32_t outputType, bool queue);
     bool CheckLoaded();
     void Box(const QString& text, const QString& caption);
 
@@ -174,6 +185,8 @@ private:
     bool m_bAnnounceStreams = false;
     int32_t m_nFragmentCounter = 1;
     uint32_t m_nOutputMode = 0;  // 1: saves queue tasks in the batch manager; kept between dialogs
+    bool m_bSaveKeptFragments = false;  // the save dialog's fragments boxes, kept between dialogs
+    bool m_bSaveCutFragments = false;
     int32_t m_nScreenshotCounter = 1;
     bool m_bOwnRun = false;
     CCommandTable* m_pCommandTable = nullptr;  // where BindCommands bound this object

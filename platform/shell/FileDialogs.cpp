@@ -267,6 +267,11 @@ int RunFileDialog(const FileDialogRequest& request, QStringList& out)
             dialog.selectFile(options->FileName());
         AddOptionBoxes(dialog, *options, nameFilters);
     }
+    if (request.minimumWidth > 0) {
+        dialog.setMinimumWidth(request.minimumWidth);
+        if (dialog.width() < request.minimumWidth)
+            dialog.resize(request.minimumWidth, dialog.height());
+    }
     const int result = dialog.exec();
     if (request.options)
         request.options->m_fnChanged = nullptr;

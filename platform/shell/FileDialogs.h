@@ -71,6 +71,7 @@ struct FileDialogRequest {
     QString defaultSuffix; // without dot; appended on save when the name has none
     bool multiSelect = false;
     QWidget* parent = nullptr;
+    int minimumWidth = 0;  // the narrowest the window may be, in pixels; 0 the toolkit's own
     // The boxes, name and type of a dialog with options; null for a plain dialog. Not owned.
     CFileDialogOptions* options = nullptr;
 };

@@ -1,5 +1,8 @@
 // The save dialog's options, worked through the answered dialog as a user works them.
+#include <QApplication>
 #include <QCoreApplication>
+#include <QDir>
+#include <QTimer>
 #include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -228,4 +231,44 @@ TEST_F(SaveFileOptions, ATypeChangeRewritesTheExtensionExceptForTheLastType)
     ASSERT_EQ(preselected->DoModal(), SHELL_IDOK);
     EXPECT_EQ(preselected->GetPathName(), QStringLiteral("/out/clip.mkv"));
     EXPECT_EQ(seen.defaultSuffix, QStringLiteral("mkv"));
+}
+
+// The Russian texts need room: the extended dialogs are at least 750 px wide for them, the
+// plain one and other languages keep the toolkit's width.
+TEST_F(SaveFileOptions, TheRussianInterfaceWidensTheExtendedDialogs)
+{
+    const struct {
+        const char* language;
+        uint32_t mode;
+        int width;
+    } rows[] = {
+        {"Russian", 1, 750}, {"Русский", 1, 750}, {"English", 1, 0}, {"Russian", 0, 0}, {"", 1, 0},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(std::string(row.language) + (row.mode ? " extended" : " plain"));
+        params.mode = row.mode;
+        auto d = MakeDialog();
+        d->m_strLanguageName = QString::fromUtf8(row.language);
+        seen = {};
+        ASSERT_EQ(d->DoModal(), SHELL_IDOK);
+        EXPECT_EQ(seen.minimumWidth, row.width);
+    }
+    // The window itself is no narrower, with its boxes below the type box.
+    SetFileDialogHook(nullptr);
+    params.mode = 1;
+    params.saveOptions = 1;
+    auto d = MakeDialog(dir.filePath(QStringLiteral("clip_0003.mp4")));
+    d->m_strLanguageName = QStringLiteral("Russian");
+    int shownWidth = 0;
+    QTimer::singleShot(0, [&] {
+        QWidget* shown = QApplication::activeModalWidget();
+        if (!shown)
+            return;
+        shownWidth = shown->width();
+        if (const QString shots = qEnvironmentVariable("VANTOREL_SCREENSHOT_DIR"); !shots.isEmpty())
+            shown->grab().save(QDir(shots).filePath(QStringLiteral("s8-fin39-save-dialog-russian.png")));
+        shown->close();
+    });
+    EXPECT_EQ(d->DoModal(), SHELL_IDCANCEL);
+    EXPECT_GE(shownWidth, 750);
 }

@@ -23,6 +23,7 @@ struct TestHost final : IMarkerCommandsHost {
     int64_t snapTo = -1;  // the key-frame time of a new marker; -1 the cursor itself
     bool playing = false;
     bool collapse = false;
+    bool noMarkerOnMarker = false;
     bool silenceAvailable = true;
     int pauses = 0, resumes = 0, warnings = 0, changes = 0;
     std::vector<std::pair<unsigned, bool>> checks;
@@ -32,6 +33,7 @@ struct TestHost final : IMarkerCommandsHost {
     void ResumePlayer() override { ++resumes; }
     int64_t NewMarkerTime(int64_t cursor) override { return snapTo >= 0 ? snapTo : cursor; }
     bool CollapseCutIntervals() override { return collapse; }
+    bool DontAddMarkerOnMarker() override { return noMarkerOnMarker; }
     void SetCollapseCutIntervals(bool on) override { collapse = on; }
     bool IsAudioSilenceAvailable() override { return silenceAvailable; }
     void WarnAudioSilenceUnsupported() override { ++warnings; }

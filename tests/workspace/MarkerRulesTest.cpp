@@ -116,4 +116,39 @@ TEST_P(MarkerRules, ResultHistoryUndoAndRedo)
 INSTANTIATE_TEST_SUITE_P(Rows, MarkerRules, ::testing::ValuesIn(kRows),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// A marker snapped onto an existing one (the key frame before the cursor) would be a second
+// marker at the same time; the user's option leaves it out and records nothing.
+TEST_F(EditingTest, DontAddAMarkerOnAMarkerLeavesTheSnappedOneOut)
+{
+    const struct {
+        const char* name;
+        bool endMarker;
+        int32_t mode;
+        std::string kept;
+    } rows[] = {
+        {"end marker, cut mode, kept fragment", true, 0, "KKCK"},
+        {"begin marker, keep mode, cut fragment", false, 1, "CCKC"},
+    };
+    for (const auto& row : rows) {
+        for (bool refuse : {false, true}) {
+            SCOPED_TRACE(std::string(row.name) + (refuse ? ", option on" : ", option off"));
+            cmds.reset();
+            SetUp();
+            Build(row.mode, {20, 40, 60}, row.kept);
+            ctrl->SetCursorTime(30 * S);
+            host.snapTo = 20 * S;
+            host.noMarkerOnMarker = refuse;
+            const int32_t before = ctrl->GetMarkerCount();
+            if (row.endMarker)
+                cmds->OnAddEndMarker();
+            else
+                cmds->OnAddBeginMarker();
+            // The timeline keeps one marker per time; without the option the user still gets
+            // an "Add Marker" in the history that undoes nothing.
+            EXPECT_EQ(ctrl->GetMarkerCount(), before);
+            EXPECT_EQ(History().empty(), refuse);
+        }
+    }
+}
+
 } // namespace

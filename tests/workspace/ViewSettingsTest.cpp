@@ -145,6 +145,9 @@ TEST_F(ViewSettingsStoreTest, AnEmptyStoreGivesTheDefaultsAndOnlyWrittenValuesAr
         {"Subtitles", "SubsColor", 0xFFFFFF}, {"Gif", "GifExportMode", 2}, {"PlayBack", "VideoRenderer", 0},
         {"PlayBack", "AviDemuxer", 1}, {"SmartTrimming", "DefaultTrimmAccuracyMode", 1},
         {"Controls", "DisableVideoFrameAlignment", 0}, {"View", "LargeInterface", 0},
+        {"View", "DisplayExtendedPlaylist1", 1}, {"View", "CollapseCutOutIntervals", 1},
+        {"View", "ShowLogoOnVideoWindowBackGround", 1}, {"Controls", "DontAddMarkerOnMarker", 0},
+        {"Controls", "AutoBackupProjects1", 1},
     };
     for (const DwordRow& r : defaults) {
         DWORD value = 0xFFFF;

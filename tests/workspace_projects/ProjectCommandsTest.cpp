@@ -39,6 +39,8 @@
 #include "dialogs/ProjectFilesRecovery.h"
 #include "platform/shell/FileDialogs.h"
 #include "platform/win/Menu.h"
+#include "prefs/CommonPreferencesDialog.h"
+#include "prefs/ControlPreferencesDlg.h"
 #include "project/ProjectBackups.h"
 #include "project/XTLParser.h"
 #include "core/XmlSettingsStore.h"
@@ -461,7 +463,7 @@ TEST_F(Projects, DamagedProjectIsReportedAndTheWorkspaceKeepsItsFile)
 }
 
 // The program of a recovery test's child: edits a project with backups off, turns them on, and
-// once the timer has written the backup says which markers it holds and waits to be killed.
+// once the backup is written says which markers it holds and waits to be killed.
 TEST_F(Projects, RecoveryChild)
 {
     if (qEnvironmentVariableIsEmpty(kChildVariable))
@@ -471,8 +473,12 @@ TEST_F(Projects, RecoveryChild)
     StepAndMark(25, Qt::Key_N);
     StepAndMark(35, Qt::Key_M);
     ASSERT_TRUE(Projects_().GetBackupPath().isEmpty());
-    View().GetSettings().AutoBackupProjects1 = true;
-    Projects_().SetBackupInterval(100);
+    // Ticked on the control page: what is unsaved is backed up then.
+    auto* control = qobject_cast<CControlPreferencesDlg*>(View().GetPreferences()->GetPage(CControlPreferencesDlg::IDD));
+    ASSERT_NE(control, nullptr);
+    control->ExchangeWithOwner(true);
+    control->SetAutoBackupProjectsCheck(1);
+    control->ExchangeWithOwner(false);
     ASSERT_TRUE(QTest::qWaitFor([] { return QFileInfo::exists(Projects_().GetBackupPath()); }, 10000));
     QStringList times;
     for (int64_t t : MarkerTimes(Slider()))

@@ -25,6 +25,7 @@
 #include "core/XmlDocHelper.h"
 #include "dialogs/BrowseRepairDlg.h"
 #include "dialogs/IndexerWindow.h"
+#include "dialogs/SeparateInitialPath.h"
 #include "dialogs/StreamSelection.h"
 #include "dialogs/StreamSelectionPanel.h"
 #include "media/MediaTypeChecker.h"
@@ -834,3 +835,99 @@ TEST_F(SaveCommandsWindow, TheTimelineMenuRunsItsCommands)
 }
 
 } // namespace
+
+// The save dialog's fragments boxes: with one ticked, the Output button's save writes each fragment
+// of that kind into a file of its own; the boxes keep their states for the next dialog.
+TEST_F(SaveCommandsWindow, TheSaveDialogsFragmentsBoxesWriteEachFragmentToAFileOfItsOwn)
+{
+    VANTOREL_REQUIRE_FIXTURE(kMp4);
+    OpenAndMark(kMp4);
+    ASSERT_TRUE(ControlItem(ID_FRAME_ACCURACY)->isChecked());
+    std::vector<int> ticks;          // the boxes the user clicks in the next dialog
+    std::vector<bool> shownChecked;  // keep and cut as the dialog opened
+    const auto fileDialog = [&](const FileDialogRequest& r, QStringList& result) {
+        if (!r.options || !r.options->Find(IDC_SAVEFILE_SAVE_ALL_KEEP))
+            return SHELL_IDCANCEL;
+        shownChecked = {r.options->IsChecked(IDC_SAVEFILE_SAVE_ALL_KEEP), r.options->IsChecked(IDC_SAVEFILE_SAVE_ALL_CUT)};
+        for (int id : ticks)
+            r.options->Click(id);
+        result = QStringList {out.filePath(QStringLiteral("each.mp4"))};
+        return SHELL_IDOK;
+    };
+    SetFileDialogHook(fileDialog);
+    const auto written = [&] { return QDir(out.path()).entryList({QStringLiteral("each*.mp4")}, QDir::Files, QDir::Name); };
+
+    ticks = {IDC_SAVEFILE_SAVE_ALL_CUT};
+    ASSERT_EQ(RunAndWait([] { ClickButton(202); }), 0) << boxes.join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(shownChecked, (std::vector<bool> {false, false}));
+    QStringList files = written();
+    ASSERT_EQ(files.size(), 1) << files.join(QLatin1Char(' ')).toStdString();
+    EXPECT_EQ(DecodeFrameNumbers(out.filePath(files[0])).frames, Frames(kFirst, kSecond - 1));
+    for (const QString& f : files)
+        QFile::remove(out.filePath(f));
+
+    // The cut box is still ticked: the user swaps it for the kept one.
+    ticks = {IDC_SAVEFILE_SAVE_ALL_CUT, IDC_SAVEFILE_SAVE_ALL_KEEP};
+    ASSERT_EQ(RunAndWait([] { ClickButton(202); }), 0) << boxes.join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(shownChecked, (std::vector<bool> {false, true}));
+    files = written();
+    ASSERT_EQ(files.size(), 2) << files.join(QLatin1Char(' ')).toStdString();
+    EXPECT_EQ(DecodeFrameNumbers(out.filePath(files[0])).frames, Frames(0, kFirst - 1));
+    EXPECT_EQ(DecodeFrameNumbers(out.filePath(files[1])).frames, Frames(kSecond, 249));
+
+    // Both off again: one file of the kept fragments.
+    ticks = {IDC_SAVEFILE_SAVE_ALL_KEEP};
+    for (const QString& f : files)
+        QFile::remove(out.filePath(f));
+    ASSERT_EQ(RunAndWait([] { ClickButton(202); }), 0) << boxes.join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(written(), QStringList {QStringLiteral("each.mp4")});
+}
+
+// "Select Streams..." in the save dialog shows the stream selection over it; with only the
+// subtitles left for saving, the subtitles-only type is chosen and its extension named.
+TEST_F(SaveCommandsWindow, SelectStreamsInTheSaveDialogChoosesTheSubtitlesTypeForSubtitlesAlone)
+{
+    const QString fixture = QStringLiteral("mkv_h264_aac_srt.mkv");
+    VANTOREL_REQUIRE_FIXTURE(fixture);
+    OpenAndMark(fixture);
+    bool shown = false;
+    onDialog = [&](CDialog* d) {
+        auto* dlg = qobject_cast<CDialogStreamSelection*>(d);
+        if (!dlg)
+            return int(IDCANCEL);
+        shown = true;
+        // The picture and the sound out of the output, as the window's boxes do it.
+        for (int kind : {0, 1})
+            for (int i = 0; i < dlg->GetStreamCount(kind); ++i)
+                dlg->SetStreamEditing(dlg->GetStreamByIndex(kind, i), false, true);
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(dlg->IsOnlyTextEditing());
+        QTest::mouseClick(dlg->GetOKButton(), Qt::LeftButton);
+        return kRunModalLoop;
+    };
+    QString named;
+    SetFileDialogHook([&](const FileDialogRequest& r, QStringList& result) {
+        if (!r.options)
+            return SHELL_IDCANCEL;
+        r.options->Click(IDC_SAVEFILE_SELECT_STREAMS);
+        named = r.options->FileName();
+        result = QStringList {out.filePath(named)};
+        return SHELL_IDOK;
+    });
+    ASSERT_EQ(RunAndWait([] { ClickButton(202); }), 0) << boxes.join(QLatin1Char('|')).toStdString();
+    onDialog = {};
+    EXPECT_TRUE(shown);
+    EXPECT_TRUE(named.endsWith(QLatin1String(".srt"))) << named.toStdString();
+    QFile cues(out.filePath(named));
+    ASSERT_TRUE(cues.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(cues.readAll().contains("-->"));
+
+    // The choice stays: the next save dialog opens on the subtitles type.
+    QString opened;
+    SetFileDialogHook([&](const FileDialogRequest& r, QStringList&) {
+        opened = r.options ? r.options->FileName() : QString();
+        return SHELL_IDCANCEL;
+    });
+    ClickButton(202);
+    EXPECT_TRUE(opened.endsWith(QLatin1String(".srt"))) << opened.toStdString();
+}

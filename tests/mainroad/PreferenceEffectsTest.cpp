@@ -1,0 +1,290 @@
+// What the preference boxes change in the workspace, through the main window: the preview
+// built again with the playback choices, the backup timer that runs only while a backup is
+// still to be written, the logo on the empty video window, and the encoder preferred on the
+// smart-mode page.
+#include "Fixtures.h"
+#include "MainWindowFixture.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include "PlayerTestSupport.h"
+#include "player/MpegPlayer.h"
+#include "prefs/ControlPreferencesDlg.h"
+#include "prefs/PlaybackSettingsDialog.h"
+#include "prefs/SmartTrimmingDlg.h"
+#include "prefs/ViewPreferencesDlg.h"
+#include "workspace/PreviewSession.h"
+#include "project/ProjectBackups.h"
+#include "workspace/ViewSettings.h"
+#include "workspace/WorkspaceProjects.h"
+
+namespace {
+
+class PreferenceEffects : public MainWindowTest {
+protected:
+    void TearDown() override
+    {
+        // The next test starts from the defaults the program ships with.
+        ViewSettings& o = View().GetSettings();
+        const ViewSettings defaults;
+        o.DontAddMarkerOnMarker = defaults.DontAddMarkerOnMarker;
+        o.CollapseCutOutIntervals = defaults.CollapseCutOutIntervals;
+        o.ShowLogoOnVideoWindowBackGround = defaults.ShowLogoOnVideoWindowBackGround;
+        o.AutoBackupProjects1 = defaults.AutoBackupProjects1;
+        MainWindowTest::TearDown();
+    }
+
+    static CPreferencesDialog& Prefs() { return *View().GetPreferences(); }
+
+    // Tools > Preferences on the page of the template; the page as it shows.
+    template <class Page>
+    static Page* OpenPage()
+    {
+        EXPECT_TRUE(ChooseFromMenu(5, ID_PREFERENCES));
+        EXPECT_TRUE(QTest::qWaitFor([] { return Prefs().isVisible(); }, 5000));
+        Prefs().SelectPageByTemplate(Page::IDD);
+        auto* page = qobject_cast<Page*>(Prefs().GetCurrentPage());
+        EXPECT_NE(page, nullptr) << Page::IDD;
+        return page;
+    }
+    // The window's Close: the page is left and its values go to the view.
+    static void ClosePreferences()
+    {
+        CWnd* close = Prefs().GetDlgItem(IDCANCEL);
+        ASSERT_NE(close, nullptr);
+        QTest::mouseClick(close, Qt::LeftButton);
+        ASSERT_FALSE(Prefs().isVisible());
+    }
+    static void Click(CSkinCheckableButton* box)
+    {
+        ASSERT_NE(box, nullptr);
+        QTest::mouseClick(box, Qt::LeftButton, Qt::NoModifier, QPoint(5, box->height() / 2));
+    }
+    // A box the page keeps for the other windows that set it: set as they do.
+    template <class Page>
+    static void SetOnPage(int box, bool on)
+    {
+        Page* page = OpenPage<Page>();
+        ASSERT_NE(page, nullptr);
+        page->SetBoxCheck(box, on ? TRUE : FALSE);
+        ClosePreferences();
+    }
+
+    static void Step(int frames)
+    {
+        for (int i = 0; i < frames; ++i)
+            Key(Qt::Key_Right, Qt::ControlModifier);
+    }
+    static int ShownFrame()
+    {
+        CVideoRenderer* r = Parts()->Player() ? RendererOf(*Parts()->Player()) : nullptr;
+        return r ? FrameNumberOfImage(r->LastFrame()) : -1;
+    }
+    static GUID SplitterClass()
+    {
+        GUID clsid = GUID_NULL;
+        const CMpegPlayerAdv* player = Parts()->Player();
+        if (player && player->Splitter())
+            player->Splitter().Filter()->GetClassID(&clsid);
+        return clsid;
+    }
+};
+
+const GUID kOwnAviSplitter = {0xC589E763, 0x6942, 0x43AA, {0x8C, 0x5B, 0xC5, 0x01, 0x49, 0x2A, 0xF6, 0x38}};
+const GUID kSystemAviSplitter = {0x1B544C20, 0xFD0B, 0x11CE, {0x8C, 0x63, 0x00, 0xAA, 0x00, 0x44, 0xB5, 0x1E}};
+
+} // namespace
+
+// Each playback choice is taken by a preview built again where the user was: the same frame
+// shows, and the new graph holds what was chosen.
+TEST_F(PreferenceEffects, ThePreviewIsBuiltAgainWithAPlaybackChoiceAtTheSameFrame)
+{
+    struct Row {
+        const char* what;
+        const char* fixture;
+        std::function<void()> change;
+        std::function<bool()> taken;  // the rebuilt graph holds the choice
+    };
+    const std::vector<Row> rows = {
+        {"system AVI splitter", "avi_mpeg4_mp3.avi",
+         [] {
+             OpenPage<CPlaybackSettingsDialog>()->SetAviDemuxer(0);
+             ClosePreferences();
+         },
+         [] { return SplitterClass() == kSystemAviSplitter; }},
+        {"restore frames with errors", "mp4_h264_2aac.mp4",
+         [] { SetOnPage<CPlaybackSettingsDialog>(1298, true); },
+         [] { return Parts()->Player()->ViewState().restoreFramesWithErrorAVC; }},
+        {"no interlaced fields", "mp4_h264_2aac.mp4",
+         [] { SetOnPage<CControlPreferencesDlg>(1219, false); },
+         [] { return !Parts()->Player()->ViewState().navigateToInterlacedFields; }},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        VANTOREL_REQUIRE_FIXTURE(QString::fromLatin1(row.fixture));
+        ASSERT_TRUE(OpenThroughMenu(FixturePath(QString::fromLatin1(row.fixture))));
+        ASSERT_TRUE(QTest::qWaitFor(mainroad::VideoShown, 5000));
+        if (QString::fromLatin1(row.fixture).endsWith(QLatin1String(".avi"))) {
+            EXPECT_EQ(SplitterClass(), kOwnAviSplitter);
+        }
+        Step(12);
+        ASSERT_TRUE(QTest::qWaitFor([] { return ShownFrame() == 12; }, 5000)) << ShownFrame();
+        QSignalSpy rebuilt(&Parts()->Session(), &CPreviewSession::restored);
+        row.change();
+        ASSERT_TRUE(!rebuilt.isEmpty() || rebuilt.wait(10000))
+            << "the preview was not built again; demuxer " << View().GetSettings().AviDemuxer << " building "
+            << Parts()->Session().IsBuilding() << " released " << Parts()->Session().IsReleased() << " loaded "
+            << Parts()->IsFileLoaded() << " input " << View().GetInputFileName().toStdString();
+        EXPECT_EQ(rebuilt.takeFirst().at(0).value<HRESULT>(), S_OK);
+        EXPECT_TRUE(QTest::qWaitFor([] { return ShownFrame() == 12 && mainroad::VideoShown(); }, 10000)) << ShownFrame();
+        EXPECT_TRUE(row.taken());
+        // The next file opens with the choice too.
+        Parts()->CloseMediaFile();
+        ASSERT_TRUE(OpenThroughMenu(FixturePath(QString::fromLatin1(row.fixture))));
+        EXPECT_TRUE(row.taken());
+        Parts()->CloseMediaFile();
+    }
+    // Back to the shipped choices for the tests after this one.
+    SetOnPage<CPlaybackSettingsDialog>(1298, false);
+    SetOnPage<CControlPreferencesDlg>(1219, true);
+    OpenPage<CPlaybackSettingsDialog>()->SetAviDemuxer(1);
+    ClosePreferences();
+    EXPECT_EQ(View().GetSettings().AviDemuxer, 1);
+}
+
+// Timer 5 runs while a backup is handed over and not written, tries again on every tick while
+// the write fails, and stops once it is written; backups switched on back up at once.
+TEST_F(PreferenceEffects, TheBackupTimerRunsOnlyWhileABackupIsStillToBeWritten)
+{
+    const QString fixture = QStringLiteral("mp4_h264_2aac.mp4");
+    VANTOREL_REQUIRE_FIXTURE(fixture);
+    ASSERT_TRUE(OpenThroughMenu(FixturePath(fixture)));
+    CWorkspaceProjects& projects = *Parts()->Projects();
+    const auto settled = [&] { return !projects.IsBackupBusy() && !View().HasTimer(TIMER_BACKUP); };
+    EXPECT_TRUE(QTest::qWaitFor(settled, 5000)) << "ticking with nothing to back up";
+
+    Step(10);
+    Key(Qt::Key_N);
+    ASSERT_TRUE(QTest::qWaitFor(settled, 5000));
+    const QString backup = projects.GetBackupPath();
+    ASSERT_TRUE(QFileInfo::exists(backup));
+    const auto markersInBackup = [&] {
+        QVL_TimeLines doc;
+        QString error;
+        if (FAILED(RestoreBackup(backup, doc, &error)) || doc.timelines.empty() || !doc.timelines[0].view)
+            return size_t(0);
+        return doc.timelines[0].view->markers.size();
+    };
+    const size_t oneMarker = markersInBackup();
+    ASSERT_GT(oneMarker, 0u);
+
+    // A file where the backup folder was: the write fails and the timer keeps trying.
+    const QString folder = GetBackupFolder(nullptr);
+    const QString aside = folder + QStringLiteral(".aside");
+    ASSERT_TRUE(QDir().rename(folder, aside));
+    QFile blocker(folder);
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    Step(10);
+    Key(Qt::Key_M);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !projects.IsBackupBusy(); }, 5000));
+    QTest::qWait(50);
+    EXPECT_TRUE(View().HasTimer(TIMER_BACKUP));
+    View().SendMessage(WM_TIMER, TIMER_BACKUP, 0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !projects.IsBackupBusy(); }, 5000));
+    QTest::qWait(50);
+    EXPECT_TRUE(View().HasTimer(TIMER_BACKUP));
+
+    // The folder back: the next tick writes the backup and the timer stops.
+    ASSERT_TRUE(QFile::remove(folder));
+    ASSERT_TRUE(QDir().rename(aside, folder));
+    View().SendMessage(WM_TIMER, TIMER_BACKUP, 0);
+    EXPECT_TRUE(QTest::qWaitFor(settled, 5000));
+    EXPECT_GT(markersInBackup(), oneMarker);
+
+    // Off: changes start no timer and leave the backup as it was.
+    Click(OpenPage<CControlPreferencesDlg>()->GetBox(1306));
+    ClosePreferences();
+    ASSERT_EQ(View().GetSettings().AutoBackupProjects1, 0);
+    const size_t before = markersInBackup();
+    Step(10);
+    Key(Qt::Key_N);
+    QTest::qWait(50);
+    EXPECT_FALSE(View().HasTimer(TIMER_BACKUP));
+    EXPECT_EQ(markersInBackup(), before);
+    // On again: what is unsaved is backed up at once.
+    Click(OpenPage<CControlPreferencesDlg>()->GetBox(1306));
+    ClosePreferences();
+    EXPECT_TRUE(QTest::qWaitFor(settled, 5000));
+    EXPECT_GT(markersInBackup(), before);
+}
+
+// With no file the video area shows the logo, or only its background when the box is off.
+TEST_F(PreferenceEffects, TheLogoOnTheEmptyVideoWindowFollowsTheBox)
+{
+    for (bool logo : {false, true}) {
+        SCOPED_TRACE(logo ? "logo" : "no logo");
+        SetOnPage<CViewPreferencesDlg>(1211, logo);
+        QWidget* video = View().GetControl(1016);
+        ASSERT_NE(video, nullptr);
+        ASSERT_FALSE(video->isVisible());
+        const QImage shot = View().grab(video->geometry()).toImage();
+        if (const QString shots = qEnvironmentVariable("VANTOREL_SCREENSHOT_DIR"); !shots.isEmpty())
+            View().grab().save(QDir(shots).filePath(logo ? QStringLiteral("s8-fin39-logo-on.png") : QStringLiteral("s8-fin39-logo-off.png")));
+        const QRgb band = shot.pixel(2, 2);
+        bool drawn = false;
+        for (int y = 0; y < shot.height() && !drawn; y += 2)
+            for (int x = 0; x < shot.width() && !drawn; x += 2)
+                drawn = shot.pixel(x, y) != band;
+        EXPECT_EQ(drawn, logo);
+    }
+}
+
+// The encoder put first on the smart-mode page is the one a frame-accurate save re-encodes
+// with (libxvid signs its stream headers, libavcodec's own encoder does not); a list emptied
+// afterwards is the engine's own choice again, not the earlier preference.
+TEST_F(PreferenceEffects, AFrameAccurateSaveUsesTheEncoderPreferredOnTheSmartModePage)
+{
+    const QString fixture = QStringLiteral("avi_mpeg4_mp3.avi");
+    const QString xvid = QStringLiteral("MPEG-4 Part 2 Encoder (libxvid)");
+    VANTOREL_REQUIRE_FIXTURE(fixture);
+    CSmartTrimmingDlg* page = OpenPage<CSmartTrimmingDlg>();
+    ASSERT_NE(page, nullptr);
+    const int row = page->GetAvailableItems().indexOf(xvid);
+    if (row < 0) {
+        ClosePreferences();
+        GTEST_SKIP() << "libxvid is not available";
+    }
+    auto* available = static_cast<CListBox*>(page->GetDlgItem(CSmartTrimmingDlg::IDC_AVAILABLE_LIST));
+    ASSERT_NE(available, nullptr);
+    available->SetTopIndex(row);
+    QTest::mouseClick(available, Qt::LeftButton, {}, QPoint(20, available->GetItemHeight() / 2));
+    QTest::mouseClick(page->GetDlgItem(CSmartTrimmingDlg::IDC_FORCE), Qt::LeftButton);
+    ASSERT_EQ(page->GetPreferredItems(), QStringList {xvid});
+    ClosePreferences();
+
+    ASSERT_TRUE(OpenThroughMenu(FixturePath(fixture)));
+    QAction* accuracy = FindMenuCommand(View().GetControlMenu(), ID_FRAME_ACCURACY);
+    ASSERT_TRUE(accuracy && accuracy->isChecked()) << "frame accuracy is on for this file";
+    MarkFragmentCut(13, 40);
+    const auto save = [&](const QString& name) {
+        QSignalSpy finished(Parts(), &CWorkspaceEditing::saveFinished);
+        saveAnswer = out.filePath(name);
+        EXPECT_TRUE(ChooseFromFileMenu(32772));
+        EXPECT_TRUE(!finished.isEmpty() || finished.wait(60000)) << boxes.join(QLatin1Char('|')).toStdString();
+        QFile f(saveAnswer);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+    const QByteArray preferred = save(QStringLiteral("preferred.avi"));
+    ASSERT_FALSE(preferred.isEmpty());
+    EXPECT_TRUE(preferred.contains("XviD"));
+
+    page = OpenPage<CSmartTrimmingDlg>();
+    QTest::mouseClick(page->GetDlgItem(CSmartTrimmingDlg::IDC_CLEAR), Qt::LeftButton);
+    ClosePreferences();
+    const QByteArray own = save(QStringLiteral("own.avi"));
+    ASSERT_FALSE(own.isEmpty());
+    EXPECT_FALSE(own.contains("XviD"));
+}
