@@ -59,6 +59,8 @@ public:
     void RemovePartialOutput() override;
     void OnViewDestroying() override;
     void OnLanguageChanged() override;
+    void ApplyFinishedIndexFiles(const std::vector<int32_t>& ids) override;  // LibraryIndexing.cpp
+    bool RunIndexingTasks(const QStringList& files) override;
     bool IsProjectModified() override { return m_pProjects->IsModified(); }
     bool SaveProject() override { return m_pProjects->SaveChangedProjects(); }
     // The batch list's close question and log (ViewBatchList.cpp).
