@@ -376,6 +376,9 @@ TEST_F(LibraryGrid, IndexingFillsRowsShowsThePanelAndCancelEndsEveryJob)
     // The running rows fill blue with their 40 percent.
     QTest::qWait(120);
     const QImage image = grid->viewport()->grab().toImage();
+    // A picture for the screenshot series, when a folder is named for it.
+    if (const QString shots = qEnvironmentVariable("VANTOREL_SCREENSHOT_DIR"); !shots.isEmpty())
+        grid->grab().save(shots + QStringLiteral("/library-indexing-rows.png"));
     const QRect row0 = grid->GetItem(0)->GetRects().front();
     EXPECT_EQ(image.pixel(row0.left() + 20, row0.top() + 50) & 0xFFFFFF, 0x345EBEu);
     EXPECT_NE(image.pixel(row0.left() + row0.width() - 20, row0.top() + 50) & 0xFFFFFF, 0x345EBEu);
