@@ -90,9 +90,11 @@ int Thumbnails(const QStringList& files)
     std::map<uint64_t, int> frames;
     QElapsedTimer timer;
     double firstStrip = -1, lastStrip = -1;
+    std::vector<size_t> wanted;  // per file, set before the worker starts
     MediaLibThumbnailWorker worker(CreateThumbNailFrameSource(), [&](uint64_t token, int64_t, const QImage&) {
         std::lock_guard lock(mutex);
-        if (++frames[token] == 9) {
+        // A strip is full with every time its file was asked for (nine, fewer for short files).
+        if (++frames[token] == int(wanted[size_t(token - 1)])) {
             const double now = timer.nsecsElapsed() / 1e9;
             if (firstStrip < 0)
                 firstStrip = now;
@@ -107,6 +109,7 @@ int Thumbnails(const QStringList& files)
         probe.waitForFinished(30000);
         const double duration = probe.readAllStandardOutput().trimmed().toDouble();
         times.push_back(GetLibraryThumbnailTimes(int64_t(duration * 1e7), {}));
+        wanted.push_back(times.back().size());
     }
     timer.start();
     worker.Start();
@@ -122,7 +125,7 @@ int Thumbnails(const QStringList& files)
         cv.wait_for(lock, std::chrono::minutes(30), [&] {
             int done = 0;
             for (auto& [t, n] : frames)
-                done += n >= 9;
+                done += n >= int(wanted[size_t(t - 1)]);
             return done == int(files.size());
         });
     }
