@@ -261,11 +261,11 @@ QString CannotCreateFileMessage(const QString& path)
            u'\n' + GetLanguageString(QStringLiteral("spl_choosepath"), QStringLiteral("Please, choose other file path."));
 }
 
-bool WriteIndexingTaskList(const QString& taskListPath, const QStringList& mediaFiles, QString* failedPath)
+bool BuildIndexingTasks(const QStringList& mediaFiles, QVL_TimeLines& doc, QString* failedPath)
 {
     if (mediaFiles.isEmpty())
         return false;
-    QVL_TimeLines doc;
+    doc = QVL_TimeLines();
     doc.version = 2;
     doc.timelines.resize(size_t(mediaFiles.size()));
     for (qsizetype j = 0; j < mediaFiles.size(); ++j) {
@@ -287,6 +287,14 @@ bool WriteIndexingTaskList(const QString& taskListPath, const QStringList& media
         group.tracks[0].clips[0].src = mediaFiles[j];
         doc.timelines[size_t(j)].groups.push_back(group);
     }
+    return true;
+}
+
+bool WriteIndexingTaskList(const QString& taskListPath, const QStringList& mediaFiles, QString* failedPath)
+{
+    QVL_TimeLines doc;
+    if (!BuildIndexingTasks(mediaFiles, doc, failedPath))
+        return false;
     CXTLParser parser;
     return SUCCEEDED(parser.WriteXTL(taskListPath, doc, nullptr, true));
 }

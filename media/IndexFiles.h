@@ -102,3 +102,6 @@ QString CannotCreateFileMessage(const QString& path);
 // when a file's index can be written in neither place (failedPath names the index-folder
 // path) or the list cannot be written.
 bool WriteIndexingTaskList(const QString& taskListPath, const QStringList& mediaFiles, QString* failedPath);
+// The same tasks as records, for a run that takes them directly.
+struct QVL_TimeLines;
+bool BuildIndexingTasks(const QStringList& mediaFiles, QVL_TimeLines& doc, QString* failedPath);

@@ -1,6 +1,7 @@
 #include "medialib/MediaLibraryCtrlThumbnails.h"
 
 #include <QApplication>
+#include <QCursor>
 #include <QDrag>
 #include <QDragEnterEvent>
 #include <QDragMoveEvent>
@@ -118,6 +119,9 @@ CMediaLibraryCtrlThumbnails::CMediaLibraryCtrlThumbnails(QWidget* parent, std::u
     m_pPanel->hide();
     m_indexTimer.setInterval(50);
     connect(&m_indexTimer, &QTimer::timeout, this, [this] { OnIndexingTick(); });
+    m_tooltipTimer.setSingleShot(true);
+    m_tooltipTimer.setInterval(kTooltipInitialMs);
+    connect(&m_tooltipTimer, &QTimer::timeout, this, [this] { ShowHoverTooltip(); });
 }
 
 CMediaLibraryCtrlThumbnails::~CMediaLibraryCtrlThumbnails()
@@ -565,8 +569,21 @@ void CMediaLibraryCtrlThumbnails::UpdateHover(QPoint pt)
     m_pHover = hover;
     if (m_pHover)
         m_pHover->SetHover(true);
-    viewport()->setToolTip(m_pHover ? m_pHover->GetPath() : QString());
+    // The path shows after its own short delay, for a second; over no entry it goes.
+    QToolTip::hideText();
+    if (m_pHover)
+        m_tooltipTimer.start();
+    else
+        m_tooltipTimer.stop();
     viewport()->update();
+}
+
+void CMediaLibraryCtrlThumbnails::ShowHoverTooltip()
+{
+    if (!m_pHover || m_pHover->GetRects().empty())
+        return;
+    const QRect row = m_pHover->GetRects().front().translated(0, -verticalScrollBar()->value());
+    QToolTip::showText(QCursor::pos(), m_pHover->GetPath(), viewport(), row, kTooltipAutoPopMs);
 }
 
 void CMediaLibraryCtrlThumbnails::mousePressEvent(QMouseEvent* e)
@@ -701,6 +718,7 @@ void CMediaLibraryCtrlThumbnails::leaveEvent(QEvent* e)
     m_bMouseInside = false;
     m_bDragArmed = false;
     m_ptPress = QPoint(-1, -1);
+    m_tooltipTimer.stop();
     if (m_pHover) {
         m_pHover->SetHover(false);
         m_pHover = nullptr;
@@ -996,8 +1014,12 @@ void CMediaLibraryCtrlThumbnails::EndIndexing(MLCThumbnailsItem* entry, bool abo
     if (abort && task->GetState() <= INDEXING_RUNNING)
         task->Abort();
     const bool finished = task->GetState() == INDEXING_FINISHED;
-    if (record)
+    if (record) {
         record->SetIndexFile(finished ? task->GetIndexFileName() : QString());
+        // An index the user had made is one to use: the file's clips take it from now on.
+        if (finished)
+            record->m_bUseIndexFile = 1;
+    }
     entry->SetIndexingTask(nullptr);
     entry->PrepareThumbnailTimes();
     if (record && m_onIndexEnded)
@@ -1034,7 +1056,9 @@ void CMediaLibraryCtrlThumbnails::OnIndexingTick()
         m_pPanel->SetProgress(percent);
     if (!any && (!m_pQueue || m_pQueue->GetPendingCount() == 0)) {
         m_indexTimer.stop();
-        m_pFinished->store(true);
+        const bool wasRunning = !m_pFinished->exchange(true);
         m_pPanel->hide();
+        if (wasRunning)
+            Notify(NotifyIndexationFinished);
     }
 }

@@ -33,8 +33,12 @@ inline constexpr char kMediaLibElementMime[] = "MediaLibElement";
 class CMediaLibraryCtrlThumbnails : public QAbstractScrollArea {
     Q_OBJECT
 public:
-    // Notification codes of "WM_MEDIA_LIBRARY_CTRL".
-    enum : int { NotifyContextMenu = 0, NotifySelection = 1, NotifyItems = 3 };
+    // Notification codes of "WM_MEDIA_LIBRARY_CTRL". NotifyIndexationFinished: the last
+    // indexing job has ended (also by a cancel), so the parent need not poll for it.
+    enum : int { NotifyContextMenu = 0, NotifySelection = 1, NotifyItems = 3, NotifyIndexationFinished = 4 };
+    // The hover tooltip's delays: shown after kTooltipInitialMs, for kTooltipAutoPopMs.
+    static constexpr int kTooltipInitialMs = 100;
+    static constexpr int kTooltipAutoPopMs = 1000;
     using CacheKeyType = std::pair<QString, int>;
 
     explicit CMediaLibraryCtrlThumbnails(QWidget* parent = nullptr,
@@ -140,6 +144,7 @@ private:
     void LayoutItems();
     void UpdateScrollSizes();
     void UpdateHover(QPoint viewportPoint);
+    void ShowHoverTooltip();
     void Notify(int code, int lParam = 0);
     void SelectPositions(const std::vector<int>& positions);
     void MoveSelection(int key, bool shift);
@@ -179,5 +184,6 @@ private:
     std::unique_ptr<MediaLibIndexingQueue> m_pQueue;
     CMediaLibraryIndexationProgressPanel* m_pPanel = nullptr;  // child, over the bottom edge
     QTimer m_indexTimer;  // runs only while files are indexed
+    QTimer m_tooltipTimer;  // single shot, started by a change of the hover entry
     std::shared_ptr<std::atomic<bool>> m_pFinished = std::make_shared<std::atomic<bool>>(true);
 };

@@ -197,7 +197,10 @@ bool CSaveRun::Start(const SaveRunRequest& request)
     m_nStopsLeft = int(request.tasks.size());
     m_pEngine->ClearEngineError();
     m_pProgress->ShowModeless();
-    m_pProgress->StartOperation(kOperationSave);
+    const bool indexing = request.operation == kOperationIndexing;
+    m_pProgress->StartOperation(indexing ? kOperationIndexing : kOperationSave);
+    if (indexing)
+        m_pProgress->SetInputCount(int(request.tasks.size()));
     m_pProgress->SetTrimmerObjControl(control);
     m_pProgress->show();
     m_bRunning = true;

@@ -49,6 +49,7 @@ enum : int32_t {
     kOperationSave = 3,      // one task, the kept fragments into one output
     kOperationBatch = 4,     // the batch list's tasks
     kOperationTaskList = 14, // the tasks a save command built, one output each
+    kOperationIndexing = 9,  // index files of MPEG files, one task each
 };
 
 struct SaveRunRequest {

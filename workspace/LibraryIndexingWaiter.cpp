@@ -1,67 +1,32 @@
 #include "LibraryIndexingWaiter.h"
 
-#include <QTimer>
+#include <utility>
 
-CLibraryIndexingWaiter::~CLibraryIndexingWaiter()
+bool CLibraryIndexingWaiter::Start(std::function<void()> onStop)
 {
-    m_bStop = true;
-    if (m_thread.joinable())
-        m_thread.join();  // its work was asked to stop; never left running
-}
-
-bool CLibraryIndexingWaiter::Start(std::function<void(const std::atomic<bool>& stop)> work)
-{
-    if (!JoinEnded()) {
-        m_bStop = true;
+    if (m_bRunning)
         return false;
-    }
-    m_bStop = false;
-    m_bEnded = false;
-    m_thread = std::thread([this, work = std::move(work)] {
-        work(m_bStop);
-        m_bEnded = true;
-        // Dropped when this object has gone meanwhile: its destructor joins the thread first.
-        QMetaObject::invokeMethod(this, [this] { OnEnded(); }, Qt::QueuedConnection);
-    });
+    m_bRunning = true;
+    m_fnOnStop = std::move(onStop);
     return true;
 }
 
-bool CLibraryIndexingWaiter::JoinEnded()
+bool CLibraryIndexingWaiter::Finish()
 {
-    if (!m_thread.joinable())
-        return true;
-    if (!m_bEnded)
+    if (!m_bRunning)
         return false;
-    m_thread.join();
+    m_bRunning = false;
+    m_fnOnStop = nullptr;
     return true;
 }
 
-void CLibraryIndexingWaiter::WhenStopped(int timeoutMs, std::function<void(bool stopped)> then)
+void CLibraryIndexingWaiter::WhenStopped(int, std::function<void(bool stopped)> then)
 {
-    if (JoinEnded()) {
-        then(true);
-        return;
+    if (m_bRunning) {
+        // Ended first, so that what onStop sets off finds no wait to answer.
+        m_bRunning = false;
+        if (auto stop = std::exchange(m_fnOnStop, nullptr))
+            stop();
     }
-    m_bStop = true;
-    m_fnStopped = std::move(then);
-    const quint64 wait = ++m_nWait;
-    QTimer::singleShot(timeoutMs, this, [this, wait] {
-        if (wait == m_nWait)
-            EndWait(false);
-    });
-}
-
-void CLibraryIndexingWaiter::OnEnded()
-{
-    JoinEnded();
-    if (m_fnStopped)
-        EndWait(true);
-}
-
-void CLibraryIndexingWaiter::EndWait(bool stopped)
-{
-    ++m_nWait;
-    std::function<void(bool)> then = std::exchange(m_fnStopped, nullptr);
-    if (then)
-        then(stopped);
+    then(true);
 }

@@ -324,10 +324,11 @@ bool CProjectTabs::ActivateEditingTab(int id)
         m_editing.ShowBox(error, kCaptionLong);
         return false;
     }
-    // A whole file without a stream choice plays as itself; anything else through its
-    // "timelines" file.
+    // A whole file without a stream choice or an index plays as itself; anything else through
+    // its "timelines" file.
     const QVL_TimeLineClip& first = track->clips.front();
     const bool wholeFile = track->clips.size() == 1 && first.start == 0 && first.stop >= clips.front().m_MediaInfo.GetDuration() &&
+                           first.index.isEmpty() &&
                            IsDefaultStream(track->video) && IsDefaultStream(track->audio) && IsDefaultStream(track->text);
     m_strEditedTimelineFile.clear();
     QString source = first.src;

@@ -462,7 +462,11 @@ void CVantorelAppView::LoadButtonBitmaps()
             continue;
         if (auto* thin = qobject_cast<CSkinThinButton*>(wnd.data()))
             thin->SetBitmaps(bitmap, IsVerticalWorkspaceBar(id) ? FALSE : TRUE);
-        else if (auto* button = qobject_cast<CSkinButton*>(wnd.data()))
+        else if (auto* check = qobject_cast<CSkinCheckableButton*>(wnd.data())) {
+            // A check strip does not size its button: the button takes one frame's size.
+            if (check->SetBitmaps(bitmap, FALSE))
+                check->resize(check->GetFrameWidth(), check->GetFrameHeight());
+        } else if (auto* button = qobject_cast<CSkinButton*>(wnd.data()))
             button->SetBitmaps(bitmap, FALSE);
     }
     if (auto* b = qobject_cast<CSkinButton*>(GetControl(IDC_INPUT_BUTTON)))

@@ -4,6 +4,7 @@
 // messages, the view's timers, the tray icon and the close query.
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 
 #include <atomic>
 #include <functional>
@@ -156,6 +157,12 @@ public:
     virtual void OnViewDestroying() {}
     // The interface language changed: the parts' windows take their texts again.
     virtual void OnLanguageChanged() {}
+    // The library's indexing gave these records index files: the live timeline's clips of
+    // their files take them.
+    virtual void ApplyFinishedIndexFiles(const std::vector<int32_t>& /*ids*/) {}
+    // An engine run writing an MPEG-2 index for each file, with the progress window; false
+    // when it did not start (the user was told why).
+    virtual bool RunIndexingTasks(const QStringList& /*files*/) { return false; }
 };
 
 class CVantorelAppView : public CShellView, public IFrameInSecCB, public IViewAccess, public IMapBrowserCB {
@@ -393,6 +400,11 @@ public:
     void IndexAllLibraryItems();
     // The grid's notifications and the end of indexing; false for other messages.
     bool OnLibraryMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result);
+    // The grid's context menu at the cursor, its items' states from the selection.
+    void ShowLibraryContextMenu();
+    // Tools > Index MPEG Files in a Folder: the picker, then the folder's files without an
+    // index through the engine.
+    void IndexMpegFilesInFolder();
     CMediaLibraryCtrlThumbnails* GetLibraryGrid() const { return m_pLibraryGrid; }
 
     // ---- Settings ----
@@ -541,12 +553,8 @@ public:
     // The notification-area icon; made by the initial update when the desktop has a tray.
     void CreateTrayIcon();
     QSystemTrayIcon* GetTrayIcon() const { return m_pTrayIcon.get(); }
-    // The library's indexing-finished waiter: runs on a thread the view owns and must return
-    // soon after stop is set.
-    void StartLibraryIndexingWaiter(std::function<void(const std::atomic<bool>& stop)> work)
-    {
-        m_LibraryWaiter.Start(std::move(work));
-    }
+    // The library's wait for the end of its indexing; onStop runs when the close stops it.
+    bool StartLibraryIndexingWaiter(std::function<void()> onStop) { return m_LibraryWaiter.Start(std::move(onStop)); }
     bool IsLibraryIndexingWaiterRunning() const { return m_LibraryWaiter.IsRunning(); }
     // The shell's part of closing: its settings and the recent-file list; tests replace it.
     std::function<BOOL()> m_fnShellPrepareToClose;
@@ -632,6 +640,11 @@ private:
     int m_nLibraryWaitKind = -1;              // the running indexing wait's kind, -1 when none
     std::vector<int32_t> m_LibraryWaitIds;    // the records a kind-3 wait indexes
     void CreateLibraryGrid();
+    void BindLibraryCommands();
+    void OnLibraryIndexationEnded();
+    void UpdateLibrarySearchField();
+    // The selected rows' files, in the grid's order.
+    QStringList SelectedLibraryPaths() const;
 
     // State words.
     bool m_bGpsTrackData = false;

@@ -232,7 +232,7 @@ void CVantorelAppView::BindOwnCommands()
     for (UINT id : {UINT(IDC_CALC_SIZE_BUTTON), ID_CTRL_B_UNUSED,
                     UINT(IDC_VIDEO_ZOOM_IN_BUTTON), UINT(IDC_VIDEO_ZOOM_OUT_BUTTON)})
         bind(id, [] {});
-    bind(ID_INDEX_LIBRARY_MPEG2, [this] { IndexAllLibraryItems(); });
+    BindLibraryCommands();
     BindLayoutCommands();
     m_pTools->BindCommands(m_Commands);
 }

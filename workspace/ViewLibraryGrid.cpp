@@ -1,16 +1,20 @@
 // The view's side of the media library pane: the grid in control 1359's place, fed from the
 // library list, filtered by the search field and switched by the two view buttons.
+#include <QApplication>
+#include <QClipboard>
+#include <QCursor>
+#include <QMenu>
 #include <QVBoxLayout>
 
 #include <algorithm>
-#include <chrono>
-#include <thread>
 
 #include "VantorelAppView.h"
 #include "ViewControls.h"
 #include "app/FrameCommands.h"
 #include "controls/SkinButton.h"
 #include "controls/SkinSearchCtrl.h"
+#include "core/XMLLangTable.h"
+#include "platform/win/Menu.h"
 #include "platform/win/RegisteredMessages.h"
 
 namespace {
@@ -48,6 +52,7 @@ void CVantorelAppView::CreateLibraryGrid()
     }
     UpdateLibraryViewModeButtons();
     RebuildLibraryGrid();
+    UpdateLibrarySearchField();
 }
 
 void CVantorelAppView::RebuildLibraryGrid()
@@ -106,7 +111,7 @@ bool CVantorelAppView::IndexMediaLibraryItems(const std::vector<int>& indices, i
                 ids.push_back(record->m_nId);
         return ids;
     };
-    if (m_nLibraryWaitKind >= 0) {
+    if (m_LibraryWaiter.IsRunning()) {
         // One wait at a time: the new files join the running one.
         std::vector<int> rest;
         grid->GetItemsNotIndexing(indices, rest);
@@ -118,24 +123,40 @@ bool CVantorelAppView::IndexMediaLibraryItems(const std::vector<int>& indices, i
         }
         return false;
     }
-    if (!grid->IndexItems(indices) && kind == 0)
+    // A wait for nothing has nothing to do at its end for these kinds: none is started.
+    if (!grid->IndexItems(indices) && (kind == 0 || kind == 3))
         return false;
     m_nLibraryWaitKind = kind;
     m_LibraryWaitIds = kind == 3 ? idsOf(indices) : std::vector<int32_t>();
-    // The waiter reads only the grid's shared flag, so it outlives the grid safely.
-    const auto finished = grid->IndexationFinishedFlag();
-    const HWND view = GetSafeHwnd();
-    StartLibraryIndexingWaiter([finished, view, kind](const std::atomic<bool>& stop) {
-        static const UINT done = RegisterWindowMessage(QStringLiteral("WM_MEDIALIB_INDEXATION_FINISHED"));
-        while (!stop) {
-            if (finished->load()) {
-                ::PostMessage(view, done, static_cast<WPARAM>(kind), 1);
-                return;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        }
+    // The grid says when its last job has ended; a close before that cancels the jobs.
+    QPointer<CMediaLibraryCtrlThumbnails> guarded = grid;
+    StartLibraryIndexingWaiter([this, guarded] {
+        m_nLibraryWaitKind = -1;
+        m_LibraryWaitIds.clear();
+        if (guarded)
+            guarded->CancelIndexing();
     });
+    if (grid->IsIndexationFinished()) {
+        // Nothing was queued: answered at once, as the grid would have.
+        static const UINT done = RegisterWindowMessage(QStringLiteral("WM_MEDIALIB_INDEXATION_FINISHED"));
+        PostMessage(done, static_cast<WPARAM>(kind), 1);
+    }
     return true;
+}
+
+void CVantorelAppView::OnLibraryIndexationEnded()
+{
+    CMediaLibraryCtrlThumbnails* grid = m_pLibraryGrid;
+    // Files joined the indexing since the notice was sent: their end brings another.
+    if (!m_LibraryWaiter.IsRunning() || (grid && !grid->IsIndexationFinished()))
+        return;
+    m_LibraryWaiter.Finish();
+    const int kind = std::exchange(m_nLibraryWaitKind, -1);
+    const std::vector<int32_t> ids = std::exchange(m_LibraryWaitIds, {});
+    if (kind == 3)
+        m_pParts->ApplyFinishedIndexFiles(ids);
+    if (grid)
+        grid->StopProgressThread();
 }
 
 bool CVantorelAppView::OnLibraryMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result)
@@ -143,22 +164,128 @@ bool CVantorelAppView::OnLibraryMessage(UINT message, WPARAM wParam, LPARAM lPar
     static const UINT control = RegisterWindowMessage(QStringLiteral("WM_MEDIA_LIBRARY_CTRL"));
     static const UINT finished = RegisterWindowMessage(QStringLiteral("WM_MEDIALIB_INDEXATION_FINISHED"));
     if (message == control) {
-        // Selection and items change what the library's commands can do.
-        if (wParam == CMediaLibraryCtrlThumbnails::NotifyItems || wParam == CMediaLibraryCtrlThumbnails::NotifySelection)
+        switch (wParam) {
+        case CMediaLibraryCtrlThumbnails::NotifyContextMenu:
+            ShowLibraryContextMenu();
+            break;
+        case CMediaLibraryCtrlThumbnails::NotifyItems:
+            UpdateLibrarySearchField();
+            [[fallthrough]];
+        case CMediaLibraryCtrlThumbnails::NotifySelection:
+            // Selection and items change what the library's commands can do.
             EnableIndexMPEG2Item(IsFirstLibraryItemMpegVideo());
+            break;
+        case CMediaLibraryCtrlThumbnails::NotifyIndexationFinished:
+            OnLibraryIndexationEnded();
+            break;
+        default:
+            break;
+        }
         *result = 0;
         return true;
     }
     if (message != finished)
         return false;
-    (void)lParam;
+    if (lParam == 1)
+        OnLibraryIndexationEnded();
     (void)wParam;
-    if (m_pLibraryGrid)
-        m_pLibraryGrid->StopProgressThread();
-    m_nLibraryWaitKind = -1;
-    m_LibraryWaitIds.clear();
     *result = 1;
     return true;
+}
+
+void CVantorelAppView::UpdateLibrarySearchField()
+{
+    // Nothing to search in an empty library.
+    if (CWnd* search = GetControl(IDC_SEARCH_FIELD))
+        search->setEnabled(m_pLibraryGrid && m_pLibraryGrid->GetItemCount() > 0);
+}
+
+void CVantorelAppView::BindLibraryCommands()
+{
+    const auto bind = [this](UINT id, CCommandTable::Handler handler) { m_Commands.Bind(this, id, std::move(handler)); };
+    bind(ID_INDEX_LIBRARY_MPEG2, [this] { IndexAllLibraryItems(); });
+    bind(ID_INDEX_MPEG_FOLDER, [this] { IndexMpegFilesInFolder(); });
+    bind(ID_LIBRARY_OPEN_MEDIA_FILE, [this] { PostMessage(WM_COMMAND, ID_OPEN_MEDIA_FILE, 0); });
+    bind(ID_LIBRARY_CLOSE, [this] { PostMessage(WM_COMMAND, ID_FILE_CLOSE_MEDIA, 0); });
+    bind(ID_LIBRARY_SELECT_ALL, [this] {
+        if (!m_pLibraryGrid)
+            return;
+        std::vector<int> all(static_cast<size_t>(m_pLibraryGrid->GetItemCount()));
+        for (size_t i = 0; i < all.size(); ++i)
+            all[i] = static_cast<int>(i);
+        m_pLibraryGrid->SelectIndices(all);
+        m_pLibraryGrid->viewport()->update();
+    });
+    bind(ID_LIBRARY_BROWSE_FILE, [this] {
+        for (const QString& path : SelectedLibraryPaths())
+            m_pTools->ShowInFileManager(path);
+    });
+    bind(ID_LIBRARY_COPY_TO_CLIPBOARD, [this] {
+        const QStringList paths = SelectedLibraryPaths();
+        if (!paths.isEmpty())
+            QApplication::clipboard()->setText(paths.join(QStringLiteral("\r\n")));
+    });
+    bind(ID_LIBRARY_INDEX_MPEG, [this] {
+        if (!m_pLibraryGrid)
+            return;
+        std::vector<int> indices;
+        for (int i = 0; i < m_pLibraryGrid->GetItemCount(); ++i)
+            if (const MediaLibraryItem* record = m_pLibraryGrid->GetLibraryItemAt(i); record && record->m_bSelected)
+                indices.push_back(i);
+        IndexMediaLibraryItems(indices, 3);
+    });
+}
+
+QStringList CVantorelAppView::SelectedLibraryPaths() const
+{
+    QStringList paths;
+    if (!m_pLibraryGrid)
+        return paths;
+    std::vector<int> positions;
+    m_pLibraryGrid->GetSelectedItems(positions);
+    for (int position : positions)
+        if (const MediaLibraryItem* record = m_pLibraryGrid->GetLibraryItem(position))
+            paths << record->m_strPath;
+    return paths;
+}
+
+void CVantorelAppView::ShowLibraryContextMenu()
+{
+    CMediaLibraryCtrlThumbnails* grid = m_pLibraryGrid;
+    if (!grid)
+        return;
+    std::vector<int> selected;
+    grid->GetSelectedItems(selected);
+    const bool any = !selected.empty();
+    const bool empty = grid->GetItemCount() == 0;
+    const MediaLibraryItem* first = any ? grid->GetLibraryItem(selected.front()) : nullptr;
+    const bool indexable = first && ((first->m_MediaInfo.IsMPEGVideoFile() && m_Settings.IndexMPEG) ||
+                                     (first->m_MediaInfo.IsMPAFile() && m_Settings.IndexMPA));
+    struct Item {
+        UINT id;
+        const char* key;
+        const char* text;
+        bool enabled;
+    };
+    // Deleting files from the library comes with the library's own workspace; until then the
+    // menu offers what runs.
+    const Item items[] = {
+        {ID_LIBRARY_OPEN_MEDIA_FILE, "spl_add_media_file", "Open Media File...", true},
+        {ID_LIBRARY_BROWSE_FILE, "spl_browse_file", "Browse File", any},
+        {ID_LIBRARY_COPY_TO_CLIPBOARD, "spl_copy_to_clipboard", "Copy to Clipboard", any},
+        {ID_LIBRARY_SELECT_ALL, "spl_select_all", "Select All", !empty},
+        {ID_LIBRARY_INDEX_MPEG, "spl_index_mpeg_files", "Index MPEG File(s)", indexable},
+        {ID_LIBRARY_CLOSE, "spl_close", "Close", !empty},
+    };
+    QMenu menu;
+    for (const Item& item : items) {
+        if (item.id == ID_LIBRARY_SELECT_ALL || item.id == ID_LIBRARY_CLOSE)
+            menu.addSeparator();
+        QAction* action = menu.addAction(GetLanguageString(QString::fromLatin1(item.key), QString::fromLatin1(item.text)));
+        SetActionCommandId(action, item.id);
+        action->setEnabled(item.enabled);
+    }
+    TrackPopupMenu(&menu, QCursor::pos(), this);
 }
 
 void CVantorelAppView::MoveLibraryItem(int32_t draggedId, int32_t targetId, bool after)

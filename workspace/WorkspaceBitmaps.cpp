@@ -53,10 +53,42 @@ const std::map<int, ButtonImage>& ButtonImages()
         {IDC_HIDE_LIBRARY_BUTTON, {643, G::ArrowUp, 24, 12, false}}, {IDC_SHOW_LIBRARY_BUTTON, {644, G::ArrowDown, 24, 12, false}},
         {IDC_COLLAPSE_MAP_BUTTON, {645, G::ArrowDown, 24, 12, false}}, {IDC_EXPAND_MAP_BUTTON, {646, G::ArrowUp, 24, 12, false}},
         {IDC_COLLAPSE_SENSORS_BUTTON, {647, G::ArrowDown, 40, 12, false}}, {IDC_EXPAND_SENSORS_BUTTON, {648, G::ArrowUp, 40, 12, false}},
-        // The library's extended and simple views.
-        {IDC_LIBRARY_EXTENDED_VIEW, {649, G::FullScreen, 30, 30, false}}, {IDC_LIBRARY_SIMPLE_VIEW, {650, G::Minus, 30, 30, false}},
+        // The library's extended and simple views: check strips of two rows, drawn below.
+        {IDC_LIBRARY_EXTENDED_VIEW, {649, G::None, 30, 30, false}}, {IDC_LIBRARY_SIMPLE_VIEW, {650, G::None, 30, 30, false}},
     };
     return images;
+}
+
+// The library's two view buttons are check buttons: a row of four frames unchecked above the
+// same row checked (the blue plate) below, each with its picture of the view it selects.
+QImage DrawLibraryViewStrip(int fw, int fh, bool thumbnails)
+{
+    QImage strip(fw * 4, fh * 2, QImage::Format_RGB32);
+    QPainter p(&strip);
+    for (int row = 0; row < 2; ++row)
+        p.drawImage(0, row * fh, DrawGlyphButtonStrip(fw, fh, SkinGlyph::None, row == 1));
+    p.setRenderHint(QPainter::Antialiasing, false);
+    const qreal u = fh / 30.0;
+    for (int row = 0; row < 2; ++row)
+        for (int frame = 0; frame < 4; ++frame) {
+            // Light on every plate, dimmed on the disabled one (the last frame).
+            const QColor ink = frame == 3 ? QColor(0x64, 0x64, 0x64) : frame == 2 ? QColor(Qt::white) : QColor(0xD8, 0xD8, 0xD8);
+            const QRectF r(frame * fw, row * fh, fw, fh);
+            const qreal left = r.left() + 8 * u, right = r.right() - 7 * u, top = r.top() + 8 * u;
+            if (thumbnails) {
+                // Two rows, each a picture and a name line.
+                for (int k = 0; k < 2; ++k) {
+                    const qreal y = top + k * 8 * u;
+                    p.fillRect(QRectF(left, y, 6 * u, 6 * u), ink);
+                    p.fillRect(QRectF(left + 8 * u, y + 2 * u, right - left - 8 * u, 2 * u), ink);
+                }
+            } else {
+                // Four name lines.
+                for (int k = 0; k < 4; ++k)
+                    p.fillRect(QRectF(left, top + k * 4 * u, right - left, 2 * u), ink);
+            }
+        }
+    return strip;
 }
 
 }  // namespace
@@ -65,6 +97,11 @@ void RegisterWorkspaceBitmaps()
 {
     static std::once_flag once;
     std::call_once(once, [] {
+        for (const auto& [bitmap, thumbnails] : {std::pair {649u, true}, std::pair {650u, false}}) {
+            const bool t = thumbnails;
+            RegisterBitmapResource(bitmap, 24, [t] { return DrawLibraryViewStrip(30, 30, t); });
+            RegisterBitmapResource(kLargeBitmapBase + bitmap, 24, [t] { return DrawLibraryViewStrip(60, 60, t); });
+        }
         for (const auto& [id, image] : ButtonImages()) {
             const ButtonImage im = image;
             // A number another part already serves keeps its image.

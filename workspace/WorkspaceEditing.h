@@ -65,6 +65,8 @@ public:
     void RemovePartialOutput() override;
     void OnViewDestroying() override;
     void OnLanguageChanged() override;
+    void ApplyFinishedIndexFiles(const std::vector<int32_t>& ids) override;  // LibraryIndexing.cpp
+    bool RunIndexingTasks(const QStringList& files) override;
     bool IsProjectModified() override { return m_pProjects->IsModified(); }
     bool IsBackupDue() override { return m_pProjects && m_pProjects->IsBackupDue(); }
     void AutoBackup() override

@@ -2,6 +2,9 @@
 // Usage: medialib_bench paint [ENTRIES]       the grid painted and scrolled in both modes
 //        medialib_bench thumbnails FILE...    every file's nine strip frames on the worker,
 //                                              against the ffmpeg tool taking the same key frames
+//        medialib_bench indexing FILE FILE    the files indexed by the library's queue with two
+//                                              slots (at once) against one slot (one after the
+//                                              other), same files, same run
 // Prints one line of key=value figures per case; peak_rss_kb is the process's peak resident memory.
 #include <QApplication>
 #include <QElapsedTimer>
@@ -14,7 +17,13 @@
 #include <mutex>
 #include <sys/resource.h>
 
+#include <QFile>
+#include <QFileInfo>
+#include <QThread>
+
+#include "components/editengine/EditEngineRegistration.h"
 #include "components/thumbnail/ThumbNail.h"
+#include "medialib/MediaLibIndexingQueue.h"
 #include "medialib/MediaLibraryCtrlThumbnails.h"
 
 namespace {
@@ -81,9 +90,11 @@ int Thumbnails(const QStringList& files)
     std::map<uint64_t, int> frames;
     QElapsedTimer timer;
     double firstStrip = -1, lastStrip = -1;
+    std::vector<size_t> wanted;  // per file, set before the worker starts
     MediaLibThumbnailWorker worker(CreateThumbNailFrameSource(), [&](uint64_t token, int64_t, const QImage&) {
         std::lock_guard lock(mutex);
-        if (++frames[token] == 9) {
+        // A strip is full with every time its file was asked for (nine, fewer for short files).
+        if (++frames[token] == int(wanted[size_t(token - 1)])) {
             const double now = timer.nsecsElapsed() / 1e9;
             if (firstStrip < 0)
                 firstStrip = now;
@@ -98,6 +109,7 @@ int Thumbnails(const QStringList& files)
         probe.waitForFinished(30000);
         const double duration = probe.readAllStandardOutput().trimmed().toDouble();
         times.push_back(GetLibraryThumbnailTimes(int64_t(duration * 1e7), {}));
+        wanted.push_back(times.back().size());
     }
     timer.start();
     worker.Start();
@@ -113,7 +125,7 @@ int Thumbnails(const QStringList& files)
         cv.wait_for(lock, std::chrono::minutes(30), [&] {
             int done = 0;
             for (auto& [t, n] : frames)
-                done += n >= 9;
+                done += n >= int(wanted[size_t(t - 1)]);
             return done == int(files.size());
         });
     }
@@ -134,6 +146,51 @@ int Thumbnails(const QStringList& files)
     return 0;
 }
 
+// Every file indexed by the queue with slotCount slots; the seconds until the last ended, or
+// -1 when one failed.
+double IndexAll(const QStringList& files, int slotCount)
+{
+    MediaLibIndexingQueue queue(EngineIndexingRuns(QString()));
+    queue.SetMaxSlots(slotCount);
+    queue.SetPaused(true);
+    std::vector<ComPtr<CIndexingTask>> tasks;
+    for (const QString& file : files) {
+        QFile::remove(file + QStringLiteral(".mlmix"));
+        tasks.push_back(queue.AddTask(file, QFileInfo(file).size(), QString(), false));
+    }
+    QElapsedTimer timer;
+    timer.start();
+    queue.SetPaused(false);
+    for (;;) {
+        bool done = true;
+        for (const auto& task : tasks)
+            done = done && task->GetState() >= INDEXING_FINISHED;
+        if (done)
+            break;
+        QThread::msleep(20);
+    }
+    const double seconds = timer.nsecsElapsed() / 1e9;
+    for (const auto& task : tasks)
+        if (task->GetState() != INDEXING_FINISHED)
+            return -1;
+    return seconds;
+}
+
+int Indexing(const QStringList& files)
+{
+    RegisterEditEngineComponent();  // false once registered: either way it is there
+    qint64 bytes = 0;
+    for (const QString& file : files)
+        bytes += QFileInfo(file).size();
+    // Alone first, so the at-once run does not profit from a cache the other filled less.
+    IndexAll(files, 1);
+    const double alone = IndexAll(files, 1);
+    const double together = IndexAll(files, 2);
+    std::printf("case=indexing files=%lld total_mb=%.1f one_after_other_s=%.3f at_once_s=%.3f ratio=%.3f peak_rss_kb=%ld\n",
+        static_cast<long long>(files.size()), bytes / 1048576.0, alone, together, alone > 0 ? together / alone : -1.0, PeakRssKb());
+    return alone < 0 || together < 0 ? 1 : 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -144,6 +201,8 @@ int main(int argc, char** argv)
         return Paint(args.size() > 1 ? args[1].toInt() : 10000);
     if (args.size() > 1 && args[0] == QLatin1String("thumbnails"))
         return Thumbnails(args.mid(1));
-    std::fprintf(stderr, "usage: medialib_bench paint [ENTRIES] | thumbnails FILE...\n");
+    if (args.size() > 1 && args[0] == QLatin1String("indexing"))
+        return Indexing(args.mid(1));
+    std::fprintf(stderr, "usage: medialib_bench paint [ENTRIES] | thumbnails FILE... | indexing FILE...\n");
     return 2;
 }

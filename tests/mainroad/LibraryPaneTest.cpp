@@ -2,9 +2,16 @@
 // in, the search field, the two view buttons, clicks, and Tools > Index MPEG Files from a
 // Playlist indexing the files in the background with the panel along the bottom.
 #include <QApplication>
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QDir>
 #include <QFile>
+#include <QMenu>
 #include <QScrollBar>
+#include <QSignalSpy>
 #include <QTest>
+
+#include <optional>
 
 #include "Fixtures.h"
 #include "MainWindowFixture.h"
@@ -12,7 +19,12 @@
 #include "app/FrameCommands.h"
 #include "media/IndexFiles.h"
 #include "medialib/MediaLibraryCtrlThumbnails.h"
+#include "platform/shell/FileDialogs.h"
+#include "platform/win/Menu.h"
 #include "workspace/ViewControls.h"
+#include "workspace/WorkspaceCommands.h"
+#include "workspace/ProjectTabs.h"
+#include "workspace/WorkspaceEditing.h"
 
 namespace {
 
@@ -117,7 +129,149 @@ TEST_F(LibraryPane, OpenedFilesFilterSelectReorderAndIndex)
         EXPECT_TRUE(QFile::exists(index)) << qPrintable(index);
         EXPECT_TRUE(IsIndexFileOfMedia(record->m_strPath, index, 0)) << qPrintable(index);
     }
+    // The live timeline's clip, the file opened last, plays with its new index.
+    const auto liveClip = [] {
+        const QVL_TimeLine live = Parts()->ProjectTabs()->LiveTimeline();
+        return live.groups.empty() || live.groups[0].tracks.empty() || live.groups[0].tracks[0].clips.empty()
+                   ? QVL_TimeLineClip()
+                   : live.groups[0].tracks[0].clips[0];
+    };
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !liveClip().index.isEmpty(); }, 10000));
+    EXPECT_EQ(liveClip().src, View().GetLibraryItems().back()->m_strPath);
+    EXPECT_EQ(liveClip().index, View().GetLibraryItems().back()->GetIndexFile());
     Grid()->SetFilter(QString());
+}
+
+// The grid's context menu as the user opens it on a row: its items and their states follow the
+// selection, and Copy to Clipboard puts the row's path on the clipboard. The search field is
+// only enabled while the library has files.
+TEST_F(LibraryPane, ContextMenuOnARowAndTheSearchFieldFollowTheLibrary)
+{
+    VANTOREL_REQUIRE_FIXTURE("mpeg2_program.mpg");
+    QTemporaryDir dir;
+    const QString program = dir.filePath("mpeg2_program.mpg");
+    ASSERT_TRUE(QFile::copy(FixturePath("mpeg2_program.mpg"), program));
+    ASSERT_TRUE(Grid());
+    QWidget* search = View().GetControl(IDC_SEARCH_FIELD);
+    ASSERT_TRUE(search);
+    // File > Close empties the library, and the search field goes gray with it.
+    ASSERT_TRUE(OpenThroughMenu(program));
+    ASSERT_TRUE(QTest::qWaitFor([search] { return search->isEnabled(); }, 2000));
+    ASSERT_TRUE(ChooseFromFileMenu(ID_FILE_CLOSE_MEDIA));
+    ASSERT_TRUE(QTest::qWaitFor([] { return Grid()->GetItemCount() == 0; }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([search] { return !search->isEnabled(); }, 2000)) << "a search in an empty library";
+    ASSERT_TRUE(OpenThroughMenu(program));
+    ASSERT_EQ(Grid()->GetItemCount(), 1);
+    ASSERT_TRUE(QTest::qWaitFor([search] { return search->isEnabled(); }, 2000));
+
+    struct Offered {
+        QString text;
+        UINT id;
+        bool enabled;
+    };
+    std::vector<Offered> offered;
+    QPoint shownAt;
+    UINT pick = 0;
+    SetPopupMenuRunner([&](QMenu* menu, QPoint at) -> UINT {
+        offered.clear();
+        shownAt = at;
+        for (QAction* a : menu->actions())
+            if (!a->isSeparator())
+                offered.push_back({a->text(), GetActionCommandId(a), a->isEnabled()});
+        if (pick && !qEnvironmentVariableIsEmpty("VANTOREL_SCREENSHOT_DIR")) {
+            menu->popup(at);
+            Shot("library-context-menu", menu);
+            menu->hide();
+        }
+        return pick;
+    });
+    // A right click on a point, or the menu key (no point) with the selection as it is.
+    const auto openMenuAt = [&](std::optional<QPoint> at) {
+        offered.clear();
+        const QPoint p = at.value_or(QPoint(5, 5));
+        if (at)
+            QTest::mouseClick(Grid()->viewport(), Qt::RightButton, {}, p);
+        QContextMenuEvent click(at ? QContextMenuEvent::Mouse : QContextMenuEvent::Keyboard, p, Grid()->viewport()->mapToGlobal(p));
+        QApplication::sendEvent(Grid()->viewport(), &click);
+        // The grid posts its request; the menu opens when the view takes it.
+        return QTest::qWaitFor([&] { return !offered.empty(); }, 2000);
+    };
+    const auto state = [&](UINT id) {
+        for (const Offered& o : offered)
+            if (o.id == id)
+                return o.enabled ? 1 : 0;
+        return -1;
+    };
+
+    // Nothing selected: the file commands are grayed.
+    Grid()->ClearSelection(true);
+    ASSERT_TRUE(openMenuAt(std::nullopt));
+    EXPECT_EQ(state(ID_LIBRARY_OPEN_MEDIA_FILE), 1);
+    EXPECT_EQ(state(ID_LIBRARY_BROWSE_FILE), 0);
+    EXPECT_EQ(state(ID_LIBRARY_COPY_TO_CLIPBOARD), 0);
+    EXPECT_EQ(state(ID_LIBRARY_INDEX_MPEG), 0);
+    EXPECT_EQ(state(ID_LIBRARY_SELECT_ALL), 1);
+    EXPECT_EQ(state(ID_LIBRARY_CLOSE), 1);
+    Shot("library-context-menu-none", &Frame());
+
+    // On the row: it is selected, and Copy to Clipboard copies its path.
+    QApplication::clipboard()->clear();
+    pick = ID_LIBRARY_COPY_TO_CLIPBOARD;
+    ASSERT_TRUE(openMenuAt(RowPoint(0)));
+    EXPECT_EQ(state(ID_LIBRARY_BROWSE_FILE), 1);
+    EXPECT_EQ(state(ID_LIBRARY_COPY_TO_CLIPBOARD), 1);
+    EXPECT_EQ(state(ID_LIBRARY_INDEX_MPEG), 1) << "an MPEG-2 file with MPEG indexing on";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::clipboard()->text() == program; }, 2000))
+        << qPrintable(QApplication::clipboard()->text());
+    SetPopupMenuRunner({});
+}
+
+// Tools > Index MPEG Files in a Folder with the picker answered: the engine writes an index for
+// each MPEG file of the folder and its sub-folders, with the progress window; asked again, the
+// folder has nothing left and the user is told so.
+TEST_F(LibraryPane, IndexingAFolderWritesIndexFilesAndASecondRunFindsNothingNew)
+{
+    VANTOREL_REQUIRE_FIXTURE("mpeg2_program.mpg");
+    VANTOREL_REQUIRE_FIXTURE("ts_mpeg2_mp2.ts");
+    QTemporaryDir dir;
+    ASSERT_TRUE(QDir(dir.path()).mkpath("sub"));
+    const QString program = dir.filePath("mpeg2_program.mpg");
+    const QString stream = dir.filePath("sub/ts_mpeg2_mp2.ts");
+    ASSERT_TRUE(QFile::copy(FixturePath("mpeg2_program.mpg"), program));
+    ASSERT_TRUE(QFile::copy(FixturePath("ts_mpeg2_mp2.ts"), stream));
+    QFile notes(dir.filePath("notes.txt"));
+    ASSERT_TRUE(notes.open(QIODevice::WriteOnly));
+    notes.close();
+    QStringList pickerTitles, pickerStarts;
+    SetFolderPickerHook([&](const CBrowseFolderParams& params) {
+        pickerTitles << params.m_strTitle;
+        pickerStarts << params.m_strInitialFolder;
+        return dir.path();
+    });
+    QSignalSpy finished(Parts(), &CWorkspaceEditing::saveFinished);
+    ASSERT_TRUE(ChooseFromMenu(5, ID_INDEX_MPEG_FOLDER));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !finished.isEmpty(); }, 60000));
+    EXPECT_EQ(finished.first().at(0).toInt(), 0) << "the run ended done";
+    EXPECT_EQ(pickerTitles, QStringList{QStringLiteral("Choose folder containing media")});
+    for (const QString& media : {program, stream}) {
+        const QString index = media + QStringLiteral(".mlmix");
+        EXPECT_TRUE(QFile::exists(index)) << qPrintable(index);
+        EXPECT_TRUE(IsIndexFileOfMedia(media, index, 0)) << qPrintable(index);
+    }
+    EXPECT_FALSE(QFile::exists(dir.filePath("notes.txt.mlmix")));
+    EXPECT_TRUE(boxes.isEmpty()) << qPrintable(boxes.join(u'|'));
+
+    // Again: nothing new, the information box and no run.
+    finished.clear();
+    ASSERT_TRUE(ChooseFromMenu(5, ID_INDEX_MPEG_FOLDER));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !boxes.isEmpty(); }, 5000));
+    EXPECT_EQ(boxes, QStringList{QStringLiteral("No new files for indexing found!")});
+    QTest::qWait(100);
+    EXPECT_TRUE(finished.isEmpty());
+    // The chosen folder is remembered: the picker starts in its parent next time.
+    ASSERT_EQ(pickerStarts.size(), 2);
+    EXPECT_EQ(QDir::cleanPath(pickerStarts[1]), QDir::cleanPath(QFileInfo(dir.path()).path()));
+    SetFolderPickerHook({});
 }
 
 }  // namespace

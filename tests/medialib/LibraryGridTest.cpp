@@ -7,6 +7,7 @@
 #include <QElapsedTimer>
 #include <QScrollBar>
 #include <QTest>
+#include <QToolTip>
 
 #include <atomic>
 #include <cstdio>
@@ -299,6 +300,22 @@ TEST_F(LibraryGrid, EmptyGridShowsTheHintAndAsksForFilesOnRelease)
     EXPECT_EQ(hintPixels(qRgb(0x80, 0x80, 0x80)) < 50, true);
 }
 
+// The full path shows as a tooltip a tenth of a second after the mouse came onto a row, and
+// goes after a second; over no row nothing shows.
+TEST_F(LibraryGrid, HoverTooltipShowsThePathAfterItsShortDelay)
+{
+    AddFive();
+    QTest::mouseMove(grid->viewport(), RowPoint(1));
+    EXPECT_FALSE(QToolTip::isVisible()) << "shown before its delay";
+    ASSERT_TRUE(QTest::qWaitFor([] { return QToolTip::isVisible(); }, 1000));
+    EXPECT_EQ(QToolTip::text(), QStringLiteral("/m/bravo.mp4"));
+    EXPECT_TRUE(QTest::qWaitFor([] { return !QToolTip::isVisible(); }, 3000)) << "still shown after its second";
+    // Below the last row: no entry, no tooltip.
+    QTest::mouseMove(grid->viewport(), QPoint(20, grid->viewport()->height() - 5));
+    QTest::qWait(CMediaLibraryCtrlThumbnails::kTooltipInitialMs * 3);
+    EXPECT_FALSE(QToolTip::isVisible());
+}
+
 TEST_F(LibraryGrid, DeletingTheHoveredRowClearsTheHover)
 {
     AddFive();
@@ -359,11 +376,19 @@ TEST_F(LibraryGrid, IndexingFillsRowsShowsThePanelAndCancelEndsEveryJob)
     // The running rows fill blue with their 40 percent.
     QTest::qWait(120);
     const QImage image = grid->viewport()->grab().toImage();
+    // A picture for the screenshot series, when a folder is named for it.
+    if (const QString shots = qEnvironmentVariable("VANTOREL_SCREENSHOT_DIR"); !shots.isEmpty())
+        grid->grab().save(shots + QStringLiteral("/library-indexing-rows.png"));
     const QRect row0 = grid->GetItem(0)->GetRects().front();
     EXPECT_EQ(image.pixel(row0.left() + 20, row0.top() + 50) & 0xFFFFFF, 0x345EBEu);
     EXPECT_NE(image.pixel(row0.left() + row0.width() - 20, row0.top() + 50) & 0xFFFFFF, 0x345EBEu);
 
+    // The end of indexing is told once, when the last job has ended; nothing polls for it.
+    EXPECT_EQ(Count(CMediaLibraryCtrlThumbnails::NotifyIndexationFinished), 0);
     QTest::mouseClick(grid->ProgressPanel(), Qt::LeftButton, {}, grid->ProgressPanel()->CancelRect().center());
+    EXPECT_EQ(Count(CMediaLibraryCtrlThumbnails::NotifyIndexationFinished), 1);
+    grid->CancelIndexing();
+    EXPECT_EQ(Count(CMediaLibraryCtrlThumbnails::NotifyIndexationFinished), 1) << "told again with nothing running";
     EXPECT_TRUE(finished->load());
     EXPECT_FALSE(grid->IsIndexingTimerActive());
     EXPECT_FALSE(grid->ProgressPanel()->isVisible());

@@ -6,10 +6,12 @@
 #include <QSystemTrayIcon>
 #include <QTimer>
 
-#include <condition_variable>
-#include <mutex>
 
 #include "controls/MessageBoxes.h"
+#include "medialib/MediaLibIndexingQueue.h"
+
+#include <algorithm>
+#include <atomic>
 
 namespace {
 
@@ -143,62 +145,95 @@ TEST_F(ViewTest, TrayExitAnsweredNoOrCancelledKeepsTheProgram)
     }
 }
 
-// The close asks the library's waiter to stop and goes on at its end, never waiting for it on
-// the UI thread: one that ignores the request keeps the program with the busy box once the
-// bound has passed, while a 16 ms timer keeps firing; one that ends lets the close go on.
-TEST_F(ViewTest, CloseWaitsForTheLibraryWaiterOnlyWithinItsBound)
+namespace {
+
+// Indexing runs that never end on their own; they count their aborts.
+struct EndlessIndexing final : IIndexingRun {
+    std::atomic<int>* aborted;
+    explicit EndlessIndexing(std::atomic<int>* a) : aborted(a) {}
+    HRESULT Start(const QString&, bool, QString& indexPath, ITrimmerObjControlCB* cb) override
+    {
+        indexPath = QStringLiteral("/nonexistent/partial.mlmix");
+        cb->OnStart();
+        return S_OK;
+    }
+    bool GetProgress(int32_t* percent) override
+    {
+        *percent = 10;
+        return true;
+    }
+    void Abort() override { ++*aborted; }
+};
+
+}  // namespace
+
+// Closing while the library indexes cancels the jobs and goes on at once: the UI thread never
+// waits for the library, no busy box, and the cancelled wait applies no index files. Nothing
+// polls for the end of indexing: the wait ends on the grid's notice.
+TEST_F(ViewTest, CloseDuringLibraryIndexingCancelsItAndGoesOnAtOnce)
 {
-    std::mutex lock;
-    std::condition_variable cv;
-    bool release = false;
-    // A waiter that ignores its stop request until the test releases it.
-    view->StartLibraryIndexingWaiter([&](const std::atomic<bool>&) {
-        std::unique_lock guard(lock);
-        cv.wait(guard, [&] { return release; });
-    });
-    view->m_nCloseWaitMs = 300;
+    std::atomic<int> aborted{0};
+    CMediaLibraryCtrlThumbnails* grid = view->GetLibraryGrid();
+    ASSERT_TRUE(grid);
+    grid->SetIndexingRuns([&aborted] { return std::make_unique<EndlessIndexing>(&aborted); });
+    for (int i = 0; i < 3; ++i) {
+        auto* record = new MediaLibraryItem;
+        record->m_strPath = QStringLiteral("/media/clip%1.mpg").arg(i);
+        record->m_nId = i;
+        record->m_llFileSize = 1000;
+        view->GetLibraryItems().push_back(record);
+    }
+    view->RebuildLibraryGrid();
+    ASSERT_EQ(grid->GetItemCount(), 3);
+    ASSERT_TRUE(view->IndexMediaLibraryItems({0, 1, 2}, 3));
+    EXPECT_TRUE(view->IsLibraryIndexingWaiterRunning());
+    // A second request joins the running wait.
+    EXPECT_FALSE(view->IndexMediaLibraryItems({1}, 3));
+    QTest::qWait(120);
+    EXPECT_TRUE(view->IsLibraryIndexingWaiterRunning()) << "the wait ended while jobs run";
     Answers answers({IDOK});
     answers.Install();
     int closes = 0;
     QElapsedTimer clock;
-    qint64 last = 0, worstGap = 0;
-    QTimer tick;
-    tick.setTimerType(Qt::PreciseTimer);
-    tick.setInterval(16);
-    QObject::connect(&tick, &QTimer::timeout, [&] {
-        worstGap = std::max(worstGap, clock.elapsed() - last);
-        last = clock.elapsed();
-    });
     clock.start();
-    tick.start();
     view->CloseWhenReady([&closes] { ++closes; });
-    EXPECT_LT(clock.elapsed(), 50) << "the close returned before the bound";
-    EXPECT_TRUE(answers.questions.empty());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !answers.questions.empty(); }, 5000));
-    tick.stop();
-    EXPECT_GE(clock.elapsed(), 290);
-    EXPECT_LE(worstGap, 16 + 50) << "the UI thread waited for the library";
-    EXPECT_EQ(answers.questions,
-              std::vector<QString>{QStringLiteral("The media library is still busy. Please try again.")});
-    EXPECT_EQ(closes, 0);
-    EXPECT_TRUE(parts.calls.empty());  // nothing stored while the program stays
-    EXPECT_FALSE(view->PrepareToClose()) << "the waiter still runs";
-    {
-        std::lock_guard guard(lock);
-        release = true;
-    }
-    cv.notify_all();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !view->IsLibraryIndexingWaiterRunning(); }, 5000));
-    EXPECT_TRUE(view->PrepareToClose());
-    // A waiter that honours the request: the close goes on once it has ended.
-    view->StartLibraryIndexingWaiter([](const std::atomic<bool>& stop) {
-        while (!stop)
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    });
-    closes = 0;
-    view->CloseWhenReady([&closes] { ++closes; });
-    ASSERT_TRUE(QTest::qWaitFor([&] { return closes == 1; }, 5000));
+    EXPECT_LT(clock.elapsed(), 50);
+    EXPECT_EQ(closes, 1);
     EXPECT_FALSE(view->IsLibraryIndexingWaiterRunning());
+    EXPECT_TRUE(grid->IsIndexationFinished());
+    EXPECT_EQ(aborted.load(), 2) << "the two running jobs";
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(answers.questions.empty());
+    EXPECT_EQ(std::count(parts.calls.begin(), parts.calls.end(), "ApplyFinishedIndexFiles"), 0);
+}
+
+// The wait of a kind-3 request ends on the grid's notice and hands the records' ids on; a
+// request that queues nothing starts no wait.
+TEST_F(ViewTest, LibraryWaitEndsOnTheGridsNoticeAndKindThreeNeedsQueuedFiles)
+{
+    CMediaLibraryCtrlThumbnails* grid = view->GetLibraryGrid();
+    ASSERT_TRUE(grid);
+    std::atomic<int> aborted{0};
+    grid->SetIndexingRuns([&aborted] { return std::make_unique<EndlessIndexing>(&aborted); });
+    for (int i = 0; i < 2; ++i) {
+        auto* record = new MediaLibraryItem;
+        record->m_strPath = QStringLiteral("/media/clip%1.mpg").arg(i);
+        record->m_nId = 10 + i;
+        view->GetLibraryItems().push_back(record);
+    }
+    view->RebuildLibraryGrid();
+    EXPECT_FALSE(view->IndexMediaLibraryItems({}, 3));
+    EXPECT_FALSE(view->IndexMediaLibraryItems({7}, 3)) << "an index outside the grid queues nothing";
+    EXPECT_FALSE(view->IsLibraryIndexingWaiterRunning());
+    ASSERT_TRUE(view->IndexMediaLibraryItems({0, 1}, 3));
+    QTest::qWait(120);
+    EXPECT_TRUE(view->IsLibraryIndexingWaiterRunning());
+    EXPECT_TRUE(parts.appliedIndexIds.empty());
+    // The panel's CANCEL ends every job; the grid's notice ends the wait.
+    grid->CancelIndexing();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !view->IsLibraryIndexingWaiterRunning(); }, 2000));
+    EXPECT_EQ(parts.appliedIndexIds, (std::vector<int32_t>{10, 11}));
+    EXPECT_FALSE(grid->ProgressPanel()->isVisible());
 }
 
 TEST_F(ViewTest, TrayHidesAndRestoresTheWindowAndItsMenuSendsCommands)

@@ -22,6 +22,7 @@ struct RecordingParts final : IWorkspaceParts {
     std::vector<std::pair<WorkspaceCommandOwner, UINT>> commands;
     std::vector<UINT_PTR> ticks;
     std::vector<std::string> calls;
+    std::vector<int32_t> appliedIndexIds;  // the ids of the last ApplyFinishedIndexFiles
     bool projectModified = false, batchModified = false, joinModified = false;
     bool hasBatch = false, hasJoin = false;
     bool engineRunning = false, engineStops = true;
@@ -50,6 +51,11 @@ struct RecordingParts final : IWorkspaceParts {
     void SaveJoinList() override { calls.push_back("SaveJoinList"); }
     bool IsEngineRunning() override { return engineRunning; }
     void StopEngine() override { calls.push_back("StopEngine"); }
+    void ApplyFinishedIndexFiles(const std::vector<int32_t>& ids) override
+    {
+        calls.push_back("ApplyFinishedIndexFiles");
+        appliedIndexIds = ids;
+    }
     // The run's end answers at once unless a test holds it back to give it later.
     void WhenEngineStopped(int, std::function<void(bool)> then) override
     {
