@@ -64,7 +64,10 @@ void CVantorelAppView::MinimizeToTray()
     m_pTrayIcon->setToolTip(kProductName.left(127));
     m_pTrayIcon->show();
     m_pTrayIcon->showMessage(kProductName.left(63), Lang("spl_processing_here", "Processing here..."));
-    m_bTrayJoinVisible = m_bTraySplitVisible = false;
+    m_bTrayJoinVisible = false;
+    m_bTraySplitVisible = m_pSplitWindow && m_pSplitWindow->isVisible();
+    if (m_bTraySplitVisible)
+        m_pSplitWindow->hide();
     // The batch manager goes to the tray with the window and comes back with it.
     m_bTrayBatchVisible = m_pBatchManager && m_pBatchManager->isVisible();
     if (m_bTrayBatchVisible)
@@ -81,6 +84,8 @@ void CVantorelAppView::RestoreFromTray()
     m_fnShowMainWindow(true);
     if (std::exchange(m_bTrayBatchVisible, false) && m_pBatchManager)
         m_pBatchManager->show();
+    if (std::exchange(m_bTraySplitVisible, false) && m_pSplitWindow)
+        m_pSplitWindow->show();
 }
 
 void CVantorelAppView::OnTrayIconNotify(WPARAM, LPARAM lParam)
