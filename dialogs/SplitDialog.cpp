@@ -209,6 +209,11 @@ BOOL CDialogSplitByTimeSizeParts::OnInitDialog()
         m.editor->SetTextAlign(TA_LEFT);
         m.editor->SetTextOffsets(10, 10);
         m.editor->SetBitmap(IDB_SPLIT_MODE);
+        // The mode buttons tell nobody of a click: a press or the focus anywhere in one makes
+        // its kind current.
+        m.editor->installEventFilter(this);
+        for (QWidget* child : m.editor->findChildren<QWidget*>())
+            child->installEventFilter(this);
         top += 40;
     }
 
@@ -717,6 +722,16 @@ std::unique_ptr<QMenu> CDialogSplitByTimeSizeParts::BuildListMenu()
 
 bool CDialogSplitByTimeSizeParts::eventFilter(QObject* watched, QEvent* event)
 {
+    if (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::FocusIn) {
+        const std::pair<QWidget*, int> modes[] = {
+            {&m_editDuration, SPLIT_BY_DURATION}, {&m_editSize, SPLIT_BY_SIZE}, {&m_editParts, SPLIT_BY_PARTS}};
+        for (const auto& [editor, kind] : modes)
+            if (auto* w = qobject_cast<QWidget*>(watched); w && (w == editor || editor->isAncestorOf(w))) {
+                if (m_settings.nType != kind)
+                    SelectKind(kind);
+                break;
+            }
+    }
     if (watched == &m_List) {
         if (event->type() == QEvent::ContextMenu) {
             auto* e = static_cast<QContextMenuEvent*>(event);

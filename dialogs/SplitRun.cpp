@@ -373,6 +373,19 @@ void CSplitRun::OnStopProcessing()
     CDialogProgress* progress = m_pProgress.get();
     if (!progress)
         return;
+    // The engine's list covers the task that just stopped: every task's names are collected.
+    IModuleConfig* config = nullptr;
+    {
+        std::lock_guard lock(m_lock);
+        config = m_pCallbackConfig;
+    }
+    const QStringList files = ReadEngineOutputFiles(config);
+    {
+        std::lock_guard lock(m_lock);
+        for (const QString& f : files)
+            if (!m_outputs.contains(f))
+                m_outputs << f;
+    }
     if (progress->IsCancelled()) {
         m_bRunEnded = true;
         return;
@@ -380,16 +393,6 @@ void CSplitRun::OnStopProcessing()
     if (progress->GetOperation() == kOperationSplit && progress->GetInputIndex() + 1 != m_nInputCount) {
         progress->SetInputIndex(progress->GetInputIndex() + 1);
         return;
-    }
-    IModuleConfig* config = nullptr;
-    {
-        std::lock_guard lock(m_lock);
-        config = m_pCallbackConfig;
-    }
-    QStringList files = ReadEngineOutputFiles(config);
-    {
-        std::lock_guard lock(m_lock);
-        m_outputs = std::move(files);
     }
     m_bRunEnded = true;
 }
