@@ -3,6 +3,7 @@
 #include <QMetaObject>
 #include <QPointer>
 
+#include "core/FileHelpers.h"
 #include "media/MediaTypeChecker.h"
 #include "media/runs/MPAIndexer.h"
 
@@ -19,6 +20,10 @@ std::optional<SplitFileEntry> AnalyseSplitPath(const QString& path, const SplitA
     SplitFileEntry entry;
     entry.path = path;
     entry.fileType = checker.GetFileType();
+    // Read here, off the UI thread, so that showing the entry needs no media work.
+    entry.duration = checker.GetDuration();
+    entry.size = GetFileSize64(path);
+    entry.infoRead = true;
     if (entry.fileType == MFT_MPEG_AUDIO && options.mpaIndexing && CMPAIndexer::IndexFileExists(path))
         entry.indexPath = CMPAIndexer::GetIndexFileName(path);
     return entry;
