@@ -139,8 +139,8 @@ BOOL CDialogSplitByTimeSizeParts::OnInitDialog()
     resize(kWidth, kHeight);
     setWindowTitle(Lang("spl_split_tsp_title", "Split into fragments"));
 
-    m_List.Create(this, QRect(340, 40, 285, 258), IDC_SPLIT_LIST);
-    m_List.InsertColumn(0, QStringLiteral("file name"), 285);
+    m_List.Create(this, QRect(446, 40, 185, 258), IDC_SPLIT_LIST);
+    m_List.InsertColumn(0, QStringLiteral("file name"), 185);
     m_List.installEventFilter(this);
 
     const LOGFONTW bold = engine::DialogFont("Verdana", -12, FW_BOLD);
@@ -149,8 +149,8 @@ BOOL CDialogSplitByTimeSizeParts::OnInitDialog()
         engine::SetupDialogLabel(this, s, id, r, &plain, centred, false);
         s.SetText(text);
     };
-    label(m_stFiles, IDC_SPLIT_FILES_LABEL, QRect(340, 16, 200, 20), Lang("spl_split_tsp_files", "Files:"));
-    label(m_stOptions, IDC_SPLIT_OPTIONS_LABEL, QRect(20, 16, 300, 20), Lang("spl_split_tsp_slicingopts", "Slicing options"));
+    label(m_stFiles, IDC_SPLIT_FILES_LABEL, QRect(446, 16, 185, 20), Lang("spl_split_tsp_files", "Files:"));
+    label(m_stOptions, IDC_SPLIT_OPTIONS_LABEL, QRect(12, 16, 300, 20), Lang("spl_split_tsp_slicingopts", "Slicing options"));
     label(m_stName, IDC_SPLIT_FILE_NAME, QRect(20, 170, 300, 20), GetFileNamePart(m_strCurrentFile, false));
     m_stName.m_bElide = TRUE;
     label(m_stDuration, IDC_SPLIT_DURATION_LABEL, QRect(20, 194, 300, 20), QString());
@@ -165,11 +165,11 @@ BOOL CDialogSplitByTimeSizeParts::OnInitDialog()
            (IsTaskMode() ? Lang("spl_ok", "OK") : Lang("spl_start", "Start")).toUpper(), QRect(383, 358, 120, 34));
     button(m_btnCancel, IDCANCEL, IDB_BUTTON_SECONDARY, Lang("spl_cancel", "Cancel").toUpper(), QRect(513, 358, 120, 34));
     const QString add = Lang("spl_split_tsp_add", "Add");
-    button(m_btnAdd, IDC_SPLIT_ADD, IDB_BUTTON_SECONDARY, add, QRect(340, 306, 55, 28));
-    button(m_btnAddFolder, IDC_SPLIT_ADD_FOLDER, IDB_BUTTON_SECONDARY, QStringLiteral("+ …"), QRect(397, 306, 55, 28));
-    button(m_btnRemove, IDC_SPLIT_REMOVE, IDB_BUTTON_SECONDARY, QStringLiteral("−"), QRect(454, 306, 55, 28));
-    button(m_btnUp, IDC_SPLIT_MOVE_UP, IDB_BUTTON_SECONDARY, QStringLiteral("▲"), QRect(511, 306, 55, 28));
-    button(m_btnDown, IDC_SPLIT_MOVE_DOWN, IDB_BUTTON_SECONDARY, QStringLiteral("▼"), QRect(568, 306, 55, 28));
+    button(m_btnAdd, IDC_SPLIT_ADD, IDB_BUTTON_SECONDARY, add, QRect(446, 306, 35, 28));
+    button(m_btnAddFolder, IDC_SPLIT_ADD_FOLDER, IDB_BUTTON_SECONDARY, QStringLiteral("+ …"), QRect(483, 306, 35, 28));
+    button(m_btnRemove, IDC_SPLIT_REMOVE, IDB_BUTTON_SECONDARY, QStringLiteral("−"), QRect(520, 306, 35, 28));
+    button(m_btnUp, IDC_SPLIT_MOVE_UP, IDB_BUTTON_SECONDARY, QStringLiteral("▲"), QRect(557, 306, 35, 28));
+    button(m_btnDown, IDC_SPLIT_MOVE_DOWN, IDB_BUTTON_SECONDARY, QStringLiteral("▼"), QRect(594, 306, 37, 28));
     button(m_btnAddLarge, IDC_SPLIT_ADD_LARGE, IDB_BUTTON_SECONDARY, add.toUpper(), QRect(20, 282, 145, 34));
     button(m_btnAddFolderLarge, IDC_SPLIT_ADD_FOLDER_LARGE, IDB_BUTTON_SECONDARY, add.toUpper() + QStringLiteral(" …"),
            QRect(175, 282, 145, 34));
@@ -203,7 +203,7 @@ BOOL CDialogSplitByTimeSizeParts::OnInitDialog()
     int top = 42;
     for (const Mode& m : modes) {
         m.editor->SetTextFont(&modeFont);
-        m.editor->Create(this, QRect(20, top, 300, 34), UINT(m.id), m.caption);
+        m.editor->Create(this, QRect(12, top, 420, 34), UINT(m.id), m.caption);
         m.editor->SetTextColor(0xC8C8C8);
         m.editor->SetSelectedTextColor(0xFFFFFF);
         m.editor->SetTextAlign(TA_LEFT);
@@ -370,8 +370,12 @@ void CDialogSplitByTimeSizeParts::UpdateFileInfo()
         m_pRadioWhole->hide();
         m_pRadioProject->hide();
         m_stDropHint.setVisible(true);
+        m_btnAddLarge.setVisible(true);
+        m_btnAddFolderLarge.setVisible(true);
         return;
     }
+    m_btnAddLarge.setVisible(false);
+    m_btnAddFolderLarge.setVisible(false);
     const std::vector<int> rows = SelectedRows();
     if (rows.empty())
         return;
@@ -382,7 +386,7 @@ void CDialogSplitByTimeSizeParts::UpdateFileInfo()
         checker.SetProfile(m_analysis.profile);
         checker.SetPath(m_analysis.componentsKey);
         HRESULT hr = S_OK;
-        if (SUCCEEDED(checker.DetectFileType(e.path, e.indexPath, e.fileType, &hr, 0)))
+        if (SUCCEEDED(checker.DetectFileType(e.path, e.indexPath, e.fileType, &hr, 1)))
             e.duration = checker.GetDuration();
         e.size = GetFileSize64(e.path);
     }

@@ -15,7 +15,7 @@ std::optional<SplitFileEntry> AnalyseSplitPath(const QString& path, const SplitA
     checker.SetProfile(options.profile);
     checker.SetPath(options.componentsKey);
     HRESULT hr = S_OK;
-    if (FAILED(checker.DetectFileType(path, QString(), 0, &hr, 0)) || FAILED(hr))
+    if (FAILED(checker.DetectFileType(path, QString(), 0, &hr, 1)) || FAILED(hr))
         return std::nullopt;
     SplitFileEntry entry;
     entry.path = path;

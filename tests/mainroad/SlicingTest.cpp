@@ -106,6 +106,13 @@ TEST_F(Slicing, ThreeFilesIntoThreePartsEach)
     QTest::keyClick(&edit, Qt::Key_Backspace);
     QTest::keyClicks(&edit, QStringLiteral("3"));
 
+    Shot("s8-split-parts-list", &d);
+    QTest::mouseClick(d.GetDlgItem(IDC_SPLIT_HIDE_LIST), Qt::LeftButton);
+    EXPECT_FALSE(d.GetDlgItem(IDC_SPLIT_LIST)->isVisible());
+    Shot("s8-split-parts-list-hidden", &d);
+    QTest::mouseClick(d.GetDlgItem(IDC_SPLIT_SHOW_LIST), Qt::LeftButton);
+    EXPECT_TRUE(d.GetDlgItem(IDC_SPLIT_LIST)->isVisible());
+
     saveAnswer = QDir(out.path()).filePath(QStringLiteral("trip.mp4"));
     QSignalSpy finished(&d, &CDialogSplitByTimeSizeParts::runFinished);
     QTest::mouseClick(d.GetDlgItem(IDC_SPLIT_START), Qt::LeftButton);
@@ -142,6 +149,7 @@ TEST_F(Slicing, StartLaterQueuesTheTasksInTheBatchManager)
     QTest::mouseClick(size, Qt::LeftButton, Qt::NoModifier, QPoint(20, 10));
     size->SetUnit(2);
     size->SetSizeInBytes(200 * 1024);
+    Shot("s8-split-size", &d);
 
     SetFileDialogHook([&](const FileDialogRequest& request, QStringList& chosen) {
         if (request.options && request.options->Find(IDC_SAVEFILE_DONT_START_NOW) &&
@@ -154,6 +162,8 @@ TEST_F(Slicing, StartLaterQueuesTheTasksInTheBatchManager)
     const int before = manager.GetTaskCount();
     QTest::mouseClick(d.GetDlgItem(IDC_SPLIT_START), Qt::LeftButton);
     ASSERT_EQ(manager.GetTaskCount(), before + 3) << boxes.join(u'|').toStdString();
+    View().ShowBatchManager();
+    Shot("s8-split-start-later-batch", &manager);
     EXPECT_TRUE(QDir(out.path()).entryList(QDir::Files).isEmpty()) << "start later ran the tasks";
 
     QSignalSpy finished(Parts(), &CWorkspaceEditing::saveFinished);
