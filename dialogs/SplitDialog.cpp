@@ -458,7 +458,8 @@ void CDialogSplitByTimeSizeParts::RunAddFilesThread(const QStringList& paths)
 
 void CDialogSplitByTimeSizeParts::OnAddFilesFinished()
 {
-    if (m_pAddProgress && m_pAddProgress->isVisible())
+    // Closed whether or not it was still shown: closing gives the dialog its input back.
+    if (m_pAddProgress)
         m_pAddProgress->FinishRun(0);
     if (!m_entries.empty())
         SelectRows({int(m_entries.size()) - 1});

@@ -237,13 +237,10 @@ TEST_F(SplitDialogFixture, TaskModeReturnsTheValuesWithoutWritingSettings)
             if (shown != &d)
                 return int(IDOK);
             // The task's files arrive through the worker.
-            EXPECT_TRUE(WaitForEvents([&] { return d.Entries().size() == 2 && !d.IsAddingFiles(); }, 5000));
+            EXPECT_TRUE(WaitForEvents([&] { return d.Entries().size() == 2 && !d.IsAddingFiles() && d.isEnabled(); }, 5000));
             EXPECT_EQ(d.GetSplitType(), SPLIT_BY_PARTS);
             d.RunCommand(IDC_SPLIT_INTO_PARTS);
-            if (row.ok)
-                QTest::mouseClick(d.GetDlgItem(IDC_SPLIT_START), Qt::LeftButton);
-            else
-                QTest::keyClick(&d, Qt::Key_Escape);
+            d.RunCommand(row.ok ? IDC_SPLIT_START : IDCANCEL);
             return kRunModalLoop;
         });
         EXPECT_EQ(d.DoModal(), row.result);
