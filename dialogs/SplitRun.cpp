@@ -388,7 +388,6 @@ void CSplitRun::OnStopProcessing()
     }
     if (progress->IsCancelled()) {
         m_bRunEnded = true;
-        QMetaObject::invokeMethod(this, [this] { OnProgressTimer(); }, Qt::QueuedConnection);
         return;
     }
     if (progress->GetOperation() == kOperationSplit && progress->GetInputIndex() + 1 != m_nInputCount) {
@@ -396,8 +395,6 @@ void CSplitRun::OnStopProcessing()
         return;
     }
     m_bRunEnded = true;
-    // The end need not wait for the next tick; the posted call dies with this object.
-    QMetaObject::invokeMethod(this, [this] { OnProgressTimer(); }, Qt::QueuedConnection);
 }
 
 void CSplitRun::OnProgressTimer()
