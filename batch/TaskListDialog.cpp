@@ -596,8 +596,12 @@ void CTaskListDialog::OnEditTask()
     if (index < 0)
         return;
     if (GetTaskOpType(*m_Tasks[static_cast<size_t>(index)]) == QVL_TASK_AUTOSPLIT) {
-        // Slicing tasks are edited in the split dialog's task mode, which this build lacks.
-        AddLogLine(Text("spl_slicing_task_not_editable", "A slicing task cannot be edited here."), 4);
+        // Slicing tasks are edited in the split dialog's task mode.
+        if (m_bRunning || !m_fnEditSlicingTask)
+            return;
+        auto edited = std::make_unique<QVL_TimeLine>(*m_Tasks[static_cast<size_t>(index)]);
+        if (m_fnEditSlicingTask(*edited))
+            ReplaceTask(index, std::move(edited), false);
         return;
     }
     PostToOwner(TLV_EDIT, static_cast<WPARAM>(index));

@@ -10,6 +10,7 @@
 #include <QPointer>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -99,6 +100,9 @@ public:
     void SetOwner(HWND owner) { m_hOwner = owner; }
     HWND GetOwnerHandle() const { return m_hOwner; }
     void SetTaskListOwner(ITaskListOwner* owner) { m_pTaskOwner = owner; }
+    // Edits a slicing task in the split dialog's task mode; true when the task was changed.
+    using SlicingTaskEditor = std::function<bool(QVL_TimeLine& task)>;
+    void SetSlicingTaskEditor(SlicingTaskEditor editor) { m_fnEditSlicingTask = std::move(editor); }
     void SetLanguage();
     void EnableAddTask(bool enable);
     bool CanAddTask() const { return m_bCanAddTask; }
@@ -190,6 +194,7 @@ private:
     ITaskListOwner* m_pTaskOwner = nullptr;
     bool m_bSaved = true;
     bool m_bCanAddTask = false;
+    SlicingTaskEditor m_fnEditSlicingTask;  // installed by the view
     bool m_bRunning = false;
     bool m_bLogShown = false;
     std::vector<std::unique_ptr<QVL_TimeLine>> m_Tasks;

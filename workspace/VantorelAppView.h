@@ -550,6 +550,8 @@ public:
     void UpdateTrayTip();
     QString GetTrayProgressText() const;
     bool IsInTray() const { return m_bInTray; }
+    // The split dialog goes to the tray with the window and comes back with it.
+    void SetSplitWindow(QWidget* window) { m_pSplitWindow = window; }
     // The notification-area icon; made by the initial update when the desktop has a tray.
     void CreateTrayIcon();
     QSystemTrayIcon* GetTrayIcon() const { return m_pTrayIcon.get(); }
@@ -714,6 +716,7 @@ private:
     bool m_bTrayBatchVisible = false;
     bool m_bTrayJoinVisible = false;
     bool m_bTraySplitVisible = false;
+    QPointer<QWidget> m_pSplitWindow;
     UINT m_nTrayNotifyMessage = 0;
 
     CLibraryIndexingWaiter m_LibraryWaiter;

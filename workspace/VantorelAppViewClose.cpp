@@ -74,11 +74,13 @@ void CVantorelAppView::MinimizeToTray()
     m_pTrayIcon->setToolTip(kProductName.left(127));
     m_pTrayIcon->show();
     m_pTrayIcon->showMessage(kProductName.left(63), Lang("spl_processing_here", "Processing here..."));
-    m_bTraySplitVisible = false;
-    // The join manager too goes to the tray with the window and comes back with it.
+    // The join manager and the split window too go to the tray with the window and come back with it.
     m_bTrayJoinVisible = m_pJoinManager && m_pJoinManager->isVisible();
     if (m_bTrayJoinVisible)
         m_pJoinManager->hide();
+    m_bTraySplitVisible = m_pSplitWindow && m_pSplitWindow->isVisible();
+    if (m_bTraySplitVisible)
+        m_pSplitWindow->hide();
     // The batch manager goes to the tray with the window and comes back with it.
     m_bTrayBatchVisible = m_pBatchManager && m_pBatchManager->isVisible();
     if (m_bTrayBatchVisible)
@@ -97,6 +99,8 @@ void CVantorelAppView::RestoreFromTray()
         m_pBatchManager->show();
     if (std::exchange(m_bTrayJoinVisible, false) && m_pJoinManager)
         m_pJoinManager->show();
+    if (std::exchange(m_bTraySplitVisible, false) && m_pSplitWindow)
+        m_pSplitWindow->show();
 }
 
 void CVantorelAppView::OnTrayIconNotify(WPARAM, LPARAM lParam)

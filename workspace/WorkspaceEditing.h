@@ -119,6 +119,10 @@ public:
     static QString GetOpenMediaFilter();
 
     // ---- Saving ----
+    // Lets the preview go of the source right before the engine starts (a run's aboutToStart).
+    void ReleasePreviewForRun();
+    // Builds the released preview again on the player's worker, then runs then on this thread.
+    void RestorePreviewAfterRun(std::function<void()> then);
     // ask: the save dialog first; otherwise the output name already chosen is written again.
     void OnSaveMediaFileAs(bool ask = true);
 
@@ -212,10 +216,6 @@ private:
     bool IsPlayerRunning() override;
     // The one save run of the workspace, made on first use; every save command runs through it.
     engine::CSaveRun& EnsureSaveRun();
-    // Lets the preview go of the source right before the engine starts (the run's aboutToStart).
-    void ReleasePreviewForRun();
-    // Builds the released preview again on the player's worker, then runs then on this thread.
-    void RestorePreviewAfterRun(std::function<void()> then);
     void OnPreviewRestored(HRESULT hr);
     // The preview's graph built again where the user is, after a playback choice changed.
     void RebuildPreview();

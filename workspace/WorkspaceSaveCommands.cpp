@@ -9,6 +9,7 @@
 
 #include "CommandTable.h"
 #include "VantorelAppView.h"
+#include "ViewSlicing.h"
 #include "WorkspaceEditing.h"
 #include "ViewTaskDialogs.h"
 #include "batch/TaskListDialog.h"
@@ -214,7 +215,7 @@ void CWorkspaceSaveCommands::BindCommands(CCommandTable& table)
         {ID_SAVE_MENU_SELECTED_FRAGMENT, [this] { OnSaveSelectedFragmentAs(); }},
         {ID_SAVE_MENU_ALL_FRAGMENTS, [this] { OnSaveAllFragmentsAs(); }},
         {ID_SAVE_MENU_ADD_TASK, [this] { AddEditAsNewBatchTask(); }},
-        {ID_SAVE_MENU_SLICING, {}},
+        {ID_SAVE_MENU_SLICING, [this] { OnSlicing(); }},
     };
     for (const auto& [id, run] : choices)
         table.Bind(this, id, [this, id, run] {
@@ -229,6 +230,21 @@ void CWorkspaceSaveCommands::BindCommands(CCommandTable& table)
     });
     bind({ID_STREAM_SELECTION}, [this] { OnStreamSelection(); });
     bind({ID_LOAD_TASK_LIST}, [this] { OnLoadTaskList(); });
+    bind({ID_SLICING, ID_SLICING_SAVE_MENU, IDC_SLICING_BUTTON}, [this] { OnSlicing(); });
+    if (CTaskListDialog* batch = m_view.GetBatchManager())
+        batch->SetSlicingTaskEditor([this](QVL_TimeLine& task) { return Slicing().EditSlicingTask(task); });
+}
+
+CViewSlicing& CWorkspaceSaveCommands::Slicing()
+{
+    if (!m_pSlicing)
+        m_pSlicing = std::make_unique<CViewSlicing>(m_editing, m_view);
+    return *m_pSlicing;
+}
+
+void CWorkspaceSaveCommands::OnSlicing()
+{
+    Slicing().OnSlicing();
 }
 
 // ---- Names ----

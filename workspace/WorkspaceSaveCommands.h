@@ -33,6 +33,7 @@ class CDialogProgress;
 class CMediaTypeChecker;
 class CVantorelAppView;
 class CWorkspaceEditing;
+class CViewSlicing;
 
 // A run's time in the finish box: minutes and seconds, "62:05" for 3,725 seconds.
 QString FormatRunTime(quint32 elapsedMs);
@@ -69,6 +70,9 @@ public:
     // item follows it for the open file.
     void SetTrimAccuracyMode(int32_t mode);
 
+    // Edit > Slicing...: the split dialog on the open file; its side of the view.
+    void OnSlicing();
+    CViewSlicing& Slicing();
     // The batch list is the batch manager's: loaded into it, read from it, run from it.
     bool LoadTaskList(const QString& path);
     QVL_TimeLines BatchTasks() const;
@@ -175,6 +179,7 @@ private:
     QPointer<CDialogStreamSelection> m_pStreams;
     QPointer<engine::CScreenshot> m_pShot;
     std::unique_ptr<CASFFileRepairier> m_pIndexCheck;
+    std::unique_ptr<CViewSlicing> m_pSlicing;  // the split dialog's side, made on first use
     std::unique_ptr<CDialogProgress> m_pRemuxProgress;
     QString m_strRepairOutput;  // the copy the repair is writing; empty while it checks
     quint64 m_nIndexCheck = 0;  // the current check; the reports of older ones are dropped

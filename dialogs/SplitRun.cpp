@@ -1,0 +1,480 @@
+#include "SplitRun.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSet>
+#include <QTimer>
+#include <algorithm>
+
+#include "core/ComponentFactory.h"
+#include "core/Logger.h"
+#include "core/OutputNameTemplate.h"
+#include "core/PathUtils.h"
+#include "core/XMLLangTable.h"
+#include "platform/com/BStr.h"
+#include "platform/com/Variant.h"
+#include "project/XTLParser.h"
+#include "saving/DialogProgress.h"
+#include "saving/EngineConnection.h"
+
+namespace {
+
+constexpr int kOperationSplit = 13;
+constexpr int kTimerMs = 100;
+// No real run writes more files; a larger count from the engine is not trusted.
+constexpr int32_t kMaxOutputFiles = 1000000;
+
+QString FolderOf(const QString& path)
+{
+    return QFileInfo(path).path();
+}
+
+bool IsSeparator(QChar c)
+{
+    return c == u'/' || c == u'\\';
+}
+
+} // namespace
+
+bool HasDuplicateSplitNames(const QStringList& paths)
+{
+    QSet<QString> seen;
+    for (const QString& p : paths) {
+        const QString name = GetFileNamePart(p, false);
+        if (seen.contains(name))
+            return true;
+        seen.insert(name);
+    }
+    return false;
+}
+
+QString CommonSplitFolder(const QStringList& paths)
+{
+    if (paths.isEmpty())
+        return {};
+    QString common = paths.front();
+    for (const QString& p : paths) {
+        qsizetype n = 0;
+        while (n < common.size() && n < p.size() && common[n] == p[n])
+            ++n;
+        common.truncate(n);
+    }
+    for (qsizetype i = common.size() - 1; i >= 0; --i)
+        if (IsSeparator(common[i]))
+            return common.left(i);
+    return common;
+}
+
+QVL_TimeLines BuildSplitTasks(const SplitTaskInput& in, QString* outputFolder)
+{
+    QVL_TimeLines doc;
+    doc.version = 2;
+    if (in.files.empty())
+        return doc;
+    const SplitFileEntry& first = in.files.front();
+    const QString chosenBase = GetFileNamePart(in.output.path, true);
+    const bool customName = chosenBase != GetFileNamePart(first.path, true) + u'_';
+    const QString runFolder = FolderOf(in.output.path);
+    if (outputFolder)
+        *outputFolder = runFolder;
+    QStringList paths;
+    for (const SplitFileEntry& e : in.files)
+        paths << e.path;
+    const bool mirrored = HasDuplicateSplitNames(paths);
+    const QString common = mirrored ? CommonSplitFolder(paths) : QString();
+
+    QSet<QString> usedOutputs;
+    for (size_t i = 0; i < in.files.size(); ++i) {
+        const SplitFileEntry& file = in.files[i];
+        const bool sameType = file.fileType == first.fileType;
+        const bool writerApplies = in.output.writer != 0 && sameType;
+        QVL_TimeLineGroup group;
+        group.out_type = 0;
+
+        group.outdir = runFolder;
+        if (mirrored) {
+            // The file's folder below the common one, kept as it is: on this system ':' is
+            // an ordinary character of a folder name.
+            const QString relative = FolderOf(file.path).mid(common.size());
+            group.outdir = QDir::cleanPath(runFolder + u'/' + relative);
+        }
+
+        const QString ext = GetFileExtension(file.path);
+        QString output = writerApplies ? in.output.path
+                                       : QDir(runFolder).filePath(ext.isEmpty() ? chosenBase : chosenBase + u'.' + ext);
+        // Files of one type would all name the chosen path: each keeps a name of its own.
+        for (int n = int(i) + 1; usedOutputs.contains(output); ++n) {
+            const QString outExt = GetFileExtension(output);
+            const QString title = chosenBase + QStringLiteral("_%1").arg(n);
+            output = QDir(FolderOf(output)).filePath(outExt.isEmpty() ? title : title + u'.' + outExt);
+        }
+        usedOutputs.insert(output);
+        group.output = output;
+
+        if (in.output.maskFromPrefs) {
+            group.outmask = in.output.mask;
+            if (!group.outmask.contains(QStringLiteral("[source]")) && HasCounterToken(group.outmask))
+                group.outmask = AddCounterStart(group.outmask, i == 0 ? QStringLiteral("1") : QStringLiteral("prev_increment"));
+        } else if (customName) {
+            group.outmask = chosenBase + QStringLiteral("[n:4,") + QStringLiteral("n_start") +
+                            (i == 0 ? QStringLiteral("=1]") : QStringLiteral("=") + QStringLiteral("prev_increment") + u']');
+        } else {
+            group.outmask = GetFileNamePart(file.path, true) + QStringLiteral("_[n:4]");
+        }
+
+        if (writerApplies)
+            group.out_type = in.output.writer;
+
+        QVL_TimeLineTask task;
+        task.type = QVL_TASK_AUTOSPLIT;
+        switch (in.settings.nType) {
+        case SPLIT_BY_SIZE:
+            task.value = in.settings.llSize;
+            task.time_format = QVL_TIME_BYTES;
+            break;
+        case SPLIT_BY_PARTS:
+            task.value = int64_t(in.settings.nParts);
+            task.time_format = QVL_TIME_PARTS;
+            break;
+        default:
+            task.value = in.settings.llTime;
+            task.time_format = QVL_TIME_100NS;
+            break;
+        }
+        group.tasks.push_back(task);
+
+        QVL_TimeLineTrack track;
+        track.flags = 0;
+        if (in.applyStreams)
+            in.applyStreams(track);
+        QVL_TimeLineClip clip;
+        clip.src = file.path;
+        clip.index = file.indexPath;
+        clip.time_format = QVL_TIME_POSITION;
+        clip.start = QVL_POSITION_BEGIN;
+        clip.stop = QVL_POSITION_END;
+        track.clips.push_back(clip);
+        group.tracks.push_back(std::move(track));
+
+        QVL_TimeLine timeline;
+        timeline.groups.push_back(std::move(group));
+        doc.timelines.push_back(std::move(timeline));
+    }
+    return doc;
+}
+
+QStringList ReadEngineOutputFiles(IModuleConfig* config)
+{
+    QStringList files;
+    if (!config)
+        return files;
+    tagEEOutputFileList list {0, nullptr};
+    CVariant v = CVariant::FromPointer(&list);
+    if (FAILED(config->GetValue(&EEP_OutputFileList, &v)) || list.count <= 0)
+        return files;
+    const int32_t count = std::min(list.count, kMaxOutputFiles);
+    std::vector<char16_t*> names(size_t(count), nullptr);
+    list.count = count;
+    list.names = names.data();
+    const HRESULT hr = config->GetValue(&EEP_OutputFileList, &v);
+    for (char16_t* name : names) {
+        if (SUCCEEDED(hr) && name)
+            files << QStringFromBStr(name);
+        SysFreeString(name);
+    }
+    return files;
+}
+
+// Lives as long as the engine holds it; forwards to the run while the run is attached. Its
+// lock is held during a forwarded call, so Detach waits for a call in progress to end.
+class CSplitRun::XCTrimmerObjControlCallB final : public ITrimmerObjControlCB {
+public:
+    explicit XCTrimmerObjControlCallB(CSplitRun* owner) : m_owner(owner) {}
+
+    HRESULT QueryInterface(REFIID riid, void** ppv) override
+    {
+        return QueryOneInterface<ITrimmerObjControlCB>(this, riid, IID_ITrimmerObjControlCB, ppv);
+    }
+    ULONG AddRef() override { return ++m_refs; }
+    ULONG Release() override
+    {
+        const ULONG left = --m_refs;
+        if (left == 0)
+            delete this;
+        return left;
+    }
+    HRESULT OnStart() override
+    {
+        std::lock_guard lock(m_lock);
+        if (m_owner)
+            m_owner->m_pHost->ClearEngineError();
+        return S_OK;
+    }
+    HRESULT OnStop() override
+    {
+        std::lock_guard lock(m_lock);
+        if (m_owner)
+            m_owner->OnStopProcessing();
+        return S_OK;
+    }
+    HRESULT OnNotify() override { return S_OK; }
+    HRESULT OnError(HRESULT code, const WCHAR* text) override
+    {
+        const QString message = text ? QString::fromUtf16(reinterpret_cast<const char16_t*>(text)) : QString();
+        std::lock_guard lock(m_lock);
+        g_Logger.Write("XCTrimmerObjControlCallB::OnError - IN\n");
+        if (m_owner)
+            m_owner->m_pHost->SetEngineError(code, message);
+        return S_OK;
+    }
+    void Detach()
+    {
+        std::lock_guard lock(m_lock);
+        m_owner = nullptr;
+    }
+
+private:
+    std::atomic<ULONG> m_refs {1};
+    std::mutex m_lock;  // guards m_owner
+    CSplitRun* m_owner;
+};
+
+CSplitRun::CSplitRun(ISplitRunHost* host, CWnd* owner, QObject* parent)
+    : QObject(parent), m_pHost(host), m_pOwner(owner), m_pTimer(new QTimer(this))
+{
+    qRegisterMetaType<SplitRunResult>();
+    m_pTimer->setInterval(kTimerMs);
+    connect(m_pTimer, &QTimer::timeout, this, &CSplitRun::OnProgressTimer);
+    m_fnFactory = [](ComPtr<ITrimmerObjControl>& out) {
+        ITrimmerObjControl* raw = nullptr;
+        CComponentRequest request;
+        request.Init(GUID_QVLComponents, CLSID_QVLEditEngine, IID_ITrimmerObjControl);
+        CComponentResult result(&raw);
+        const HRESULT hr = CreateComponentObject(request, result);
+        if (FAILED(hr) || !raw)
+            return FAILED(hr) ? hr : E_FAIL;
+        out = ComPtr<ITrimmerObjControl>::Attach(raw);
+        return S_OK;
+    };
+}
+
+CSplitRun::~CSplitRun()
+{
+    // A run still going is stopped; its callback finds nobody afterwards.
+    if (m_pControl && m_bStarted && !m_bRunEnded)
+        m_pControl->Stop();
+    ReleaseEngine();
+}
+
+QString CSplitRun::StartErrorText(HRESULT hr)
+{
+    return GetLanguageString(QStringLiteral("spl_err_error"), QStringLiteral("Error")) + QStringLiteral(" ( ") +
+           engine::SystemErrorText(hr) + QStringLiteral(" HRESULT: 0x%1").arg(uint32_t(hr), 2, 16, QLatin1Char('0')) +
+           QStringLiteral(" ).");
+}
+
+HRESULT CSplitRun::CreateTrimmerObject()
+{
+    ReleaseEngine();
+    ComPtr<ITrimmerObjControl> control;
+    HRESULT hr = m_fnFactory ? m_fnFactory(control) : E_FAIL;
+    if (FAILED(hr) || !control)
+        return FAILED(hr) ? hr : E_FAIL;
+    ComPtr<IModuleConfig> config;
+    if (FAILED(control.As(IID_IModuleConfig, config)) || !config)
+        return E_NOINTERFACE;
+    m_pControl = control;
+    m_pConfig = config;
+    m_pCallback = ComPtr<XCTrimmerObjControlCallB>::Attach(new XCTrimmerObjControlCallB(this));
+    {
+        std::lock_guard lock(m_lock);
+        m_pCallbackConfig = m_pConfig.Get();
+    }
+    hr = m_pControl->SetCallback(m_pCallback.Get());
+    if (FAILED(hr))
+        return hr;
+    const std::pair<const GUID*, QString> strings[] = {
+        {&EEP_ProfileString, m_pHost->EngineProfile()},
+        {&EEP_ComponentsKey, m_pHost->ComponentsKey()},
+        {&EEP_WorkFolder, m_pHost->WorkFolder()},
+    };
+    for (const auto& [id, text] : strings) {
+        CVariant v(text);
+        m_pConfig->SetValue(id, &v);
+    }
+    return S_OK;
+}
+
+bool CSplitRun::Start(const QVL_TimeLines& tasks, int inputCount, const QString& outputFolder)
+{
+    m_strStartError.clear();
+    m_hrStart = S_OK;
+    if (inputCount <= 0 || m_bStarted)
+        return false;
+    auto fail = [&](HRESULT hr, const QString& text) {
+        m_hrStart = hr;
+        m_strStartError = text;
+        ReleaseEngine();
+        return false;
+    };
+    HRESULT hr = CreateTrimmerObject();
+    if (FAILED(hr))
+        return fail(hr, StartErrorText(hr));
+    m_strOutputFolder = outputFolder;
+    m_strTaskFile = m_pHost->MakeTempFileName();
+    CXTLParser writer;
+    hr = writer.WriteXTL(m_strTaskFile, tasks, nullptr, true);
+    if (FAILED(hr))
+        return fail(hr, StartErrorText(hr) + u'\n' + m_strTaskFile);
+    // Mirrored sub-folders do not exist yet; the engine writes into existing folders only.
+    for (const QVL_TimeLine& t : tasks.timelines)
+        for (const QVL_TimeLineGroup& g : t.groups)
+            if (!g.outdir.isEmpty() && !QDir().mkpath(g.outdir))
+                return fail(E_ACCESSDENIED, StartErrorText(E_ACCESSDENIED) + u'\n' + g.outdir);
+    CVariant file(m_strTaskFile);
+    m_pConfig->SetValue(&EEP_TaskListFile, &file);
+    m_pConfig->CommitChanges(nullptr);
+
+    // The engine may stop before Start returns: the progress window it reports to is ready.
+    m_bRunEnded = false;
+    {
+        std::lock_guard lock(m_lock);
+        m_outputs.clear();
+    }
+    m_pProgress = std::make_unique<CDialogProgress>(m_pOwner, kOperationSplit);
+    m_pProgress->StartOperation(kOperationSplit);
+    m_nInputCount = inputCount;
+    m_pProgress->SetInputCount(inputCount);
+    m_pProgress->SetTrimmerObjControl(m_pControl.Get());
+
+    m_pHost->ReleasePreview();
+    hr = m_pControl->Start();
+    if (FAILED(hr)) {
+        fail(hr, StartErrorText(hr));
+        // The preview was let go of for this run; it comes back although nothing ran.
+        m_pHost->RebuildPreview();
+        return false;
+    }
+    m_bStarted = true;
+    m_pTimer->start();
+    m_pProgress->ShowModeless();
+    m_pProgress->show();
+    int32_t count = -1;
+    CVariant v;
+    if (SUCCEEDED(m_pConfig->GetValue(&EEP_OutputCount, &v)))
+        count = v.lVal;
+    m_pProgress->SetOutputCount(count);
+    return true;
+}
+
+void CSplitRun::OnStopProcessing()
+{
+    CDialogProgress* progress = m_pProgress.get();
+    if (!progress)
+        return;
+    // The engine's list covers the task that just stopped: every task's names are collected.
+    IModuleConfig* config = nullptr;
+    {
+        std::lock_guard lock(m_lock);
+        config = m_pCallbackConfig;
+    }
+    const QStringList files = ReadEngineOutputFiles(config);
+    {
+        std::lock_guard lock(m_lock);
+        for (const QString& f : files)
+            if (!m_outputs.contains(f))
+                m_outputs << f;
+    }
+    if (progress->IsCancelled()) {
+        m_bRunEnded = true;
+        return;
+    }
+    if (progress->GetOperation() == kOperationSplit && progress->GetInputIndex() + 1 != m_nInputCount) {
+        progress->SetInputIndex(progress->GetInputIndex() + 1);
+        return;
+    }
+    m_bRunEnded = true;
+}
+
+void CSplitRun::OnProgressTimer()
+{
+    if (!m_pControl || !m_pProgress)
+        return;
+    CDialogProgress& p = *m_pProgress;
+    int32_t total = 0;
+    const HRESULT hr = m_pControl->GetProgress(&total);
+    if (SUCCEEDED(hr) || hr == E_NOINTERFACE) {
+        if (total != -1)
+            p.SetTotalProgress(total);
+    } else {
+        p.SetTotalProgress(0);
+    }
+    CVariant out;
+    if (SUCCEEDED(m_pConfig->GetValue(&EEP_OutputFile, &out)) && out.vt == VT_BSTR)
+        p.SetOutputFileText(GetFileNamePart(QStringFromBStr(out.bstrVal), false));
+    CVariant src;
+    if (SUCCEEDED(m_pConfig->GetValue(&EEP_SourceFile, &src)) && src.vt == VT_BSTR)
+        p.SetInputFileText(GetFileNamePart(QStringFromBStr(src.bstrVal), false));
+    CVariant in;
+    if (SUCCEEDED(m_pConfig->GetValue(&EEP_InputProgress, &in)))
+        p.SetInputProgress(in.lVal);
+    CVariant op;
+    if (SUCCEEDED(m_pConfig->GetValue(&EEP_OutputProgress, &op)))
+        p.SetOutputProgress(op.lVal);
+    CVariant index;
+    p.SetOutputIndex(SUCCEEDED(m_pConfig->GetValue(&EEP_OutputIndex, &index)) ? index.lVal : 0);
+    CVariant count;
+    p.SetOutputCount(SUCCEEDED(m_pConfig->GetValue(&EEP_OutputCount, &count)) ? count.lVal : -1);
+    if (m_bRunEnded)
+        EndRun();
+}
+
+void CSplitRun::EndRun()
+{
+    m_pHost->RestoreFromTray();
+    SplitRunResult r;
+    r.cancelled = m_pProgress->IsCancelled();
+    r.showFinish = !r.cancelled && m_pHost->GetLastEngineError() == S_OK;
+    // A cancelled run closes its window too, or the dialog under it stays disabled.
+    m_pProgress->FinishRun(r.cancelled ? 0 : 1);
+    r.elapsedMs = m_pProgress->GetElapsed();
+    if (!r.cancelled)
+        m_pHost->ShowEngineError();
+    {
+        std::lock_guard lock(m_lock);
+        r.outputs = m_outputs;
+    }
+    ReleaseEngine();
+    m_pHost->RebuildPreview();
+    emit runEnded(r);
+    if (!r.cancelled)
+        m_pHost->OnFinishOperation();
+}
+
+void CSplitRun::ReleaseEngine()
+{
+    m_pTimer->stop();
+    if (m_pCallback)
+        m_pCallback->Detach();
+    if (m_pControl)
+        m_pControl->SetCallback(nullptr);
+    {
+        std::lock_guard lock(m_lock);
+        m_pCallbackConfig = nullptr;
+    }
+    m_pConfig = nullptr;
+    m_pControl = nullptr;
+    m_pCallback = nullptr;
+    if (m_pProgress) {
+        m_pProgress->ReleaseTrimmerObjControl();
+        m_pProgress->hide();
+        m_pProgress.reset();
+    }
+    m_bRunEnded = false;
+    m_bStarted = false;
+    if (!m_strTaskFile.isEmpty()) {
+        QFile::remove(m_strTaskFile);
+        m_strTaskFile.clear();
+    }
+}

@@ -1,0 +1,147 @@
+#pragma once
+// The split dialog's run: the slicing tasks built from the listed files, and one run of the
+// editing engine over all of them with its own progress window.
+//
+// Threads: Start, the 100 ms timer and the end of the run are on the UI thread. The engine
+// calls the callback on its own thread; the callback only reads the progress window's atomics,
+// advances its input index, reads the output list (under m_lock) and sets the atomic
+// run-ended flag. Everything else of the end (closing the progress window, releasing the
+// engine, telling the view, the finish question) happens on the next timer tick.
+//
+//     CSplitRun run(&host, dialog);
+//     connect(&run, &CSplitRun::runEnded, dialog, &Dialog::OnRunEnded);
+//     if (!run.Start(tasks, fileCount, outputFolder)) ShowError(run.LastStartError());
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <mutex>
+
+#include "SplitDialogModel.h"
+#include "components/editengine/EditEngineInterfaces.h"
+#include "project/TimeLines.h"
+
+class CWnd;
+class CDialogProgress;
+class QTimer;
+
+// What the save dialog gave for a run.
+struct SplitOutputParams {
+    QString path;             // as chosen
+    int32_t writer = 0;       // 0: none
+    int32_t kind = 0;
+    bool dontStartNow = false;
+    QString mask;
+    bool maskFromPrefs = false;
+};
+
+struct SplitTaskInput {
+    std::vector<SplitFileEntry> files;
+    SplitOutputParams output;
+    tagSPLITSETTINGS settings;
+    // The view's stream choice for a track; unset leaves the track's defaults.
+    std::function<void(QVL_TimeLineTrack&)> applyStreams;
+};
+
+// Two listed files have the same file name with extension.
+bool HasDuplicateSplitNames(const QStringList& paths);
+// The longest common beginning of the paths, cut before its last separator.
+QString CommonSplitFolder(const QStringList& paths);
+// One timeline per listed file, in list order. outputFolder receives the run's output folder.
+QVL_TimeLines BuildSplitTasks(const SplitTaskInput& input, QString* outputFolder = nullptr);
+// The engine's output list as an owned list; every name the engine handed over is freed.
+QStringList ReadEngineOutputFiles(IModuleConfig* config);
+
+// The view's side of a split run, installed by the view so that dialogs/ stays free of it.
+class ISplitRunHost {
+public:
+    virtual ~ISplitRunHost() = default;
+    virtual void AutoBackupProject() = 0;
+    virtual QString MakeTempFileName() = 0;
+    virtual QString EngineProfile() = 0;
+    virtual QString ComponentsKey() = 0;
+    virtual QString WorkFolder() = 0;
+    // Lets go of the preview before the engine reads the sources, and brings it back.
+    virtual void ReleasePreview() = 0;
+    virtual void RebuildPreview() = 0;
+    // The stored engine error of the run (engine thread for the first two).
+    virtual void ClearEngineError() = 0;
+    virtual void SetEngineError(HRESULT code, const QString& text) = 0;
+    virtual HRESULT GetLastEngineError() = 0;
+    virtual void ShowEngineError() = 0;
+    // The main window back from the notification area.
+    virtual void RestoreFromTray() = 0;
+    // Closes the program when the user asked for that at the end of a run.
+    virtual void OnFinishOperation() = 0;
+    // The stream choice of the view for a track of the first file.
+    virtual void ApplyStreamSelectionToTrack(QVL_TimeLineTrack& track) = 0;
+    // 1 added, 0 or -1 refused; -2 without a batch manager.
+    virtual int AddTaskToBatch(const QVL_TimeLine& task) = 0;
+};
+
+struct SplitRunResult {
+    bool cancelled = false;
+    bool showFinish = false;  // not cancelled and no engine error
+    QStringList outputs;
+    quint32 elapsedMs = 0;
+};
+
+class CSplitRun : public QObject {
+    Q_OBJECT
+public:
+    // Makes the engine object; tests give a scripted one.
+    using EngineFactory = std::function<HRESULT(ComPtr<ITrimmerObjControl>&)>;
+
+    CSplitRun(ISplitRunHost* host, CWnd* owner, QObject* parent = nullptr);
+    ~CSplitRun() override;
+    void SetEngineFactory(EngineFactory factory) { m_fnFactory = std::move(factory); }
+
+    // Writes the tasks to a temporary file and starts the engine on them. False when the run
+    // did not start: LastStartError() says why and the preview is back.
+    bool Start(const QVL_TimeLines& tasks, int inputCount, const QString& outputFolder);
+    bool IsRunning() const { return m_pControl != nullptr && m_bStarted; }
+    QString LastStartError() const { return m_strStartError; }
+    HRESULT LastStartResult() const { return m_hrStart; }
+    QString OutputFolder() const { return m_strOutputFolder; }
+    QString TaskListFile() const { return m_strTaskFile; }
+    // The progress window of the current run; null between runs.
+    CDialogProgress* Progress() const { return m_pProgress.get(); }
+    // The progress timer's work, callable by tests between ticks.
+    void OnProgressTimer();
+
+    // "Error ( <text> HRESULT: 0x... )." of a failed start.
+    static QString StartErrorText(HRESULT hr);
+
+signals:
+    void runEnded(const SplitRunResult& result);
+
+private:
+    class XCTrimmerObjControlCallB;
+    HRESULT CreateTrimmerObject();
+    void OnStopProcessing();  // engine thread
+    void EndRun();
+    void ReleaseEngine();
+
+    ISplitRunHost* m_pHost;
+    CWnd* m_pOwner;
+    EngineFactory m_fnFactory;
+    ComPtr<ITrimmerObjControl> m_pControl;  // UI thread
+    ComPtr<IModuleConfig> m_pConfig;        // UI thread; the callback reads through m_pCallbackConfig
+    ComPtr<XCTrimmerObjControlCallB> m_pCallback;
+    std::unique_ptr<CDialogProgress> m_pProgress;
+    QTimer* m_pTimer;
+    std::atomic<bool> m_bRunEnded {false};
+    bool m_bStarted = false;
+    std::atomic<int> m_nInputCount {0};
+    QString m_strTaskFile;
+    QString m_strOutputFolder;
+    QString m_strStartError;
+    HRESULT m_hrStart = S_OK;
+    std::mutex m_lock;          // guards m_outputs and m_pCallbackConfig
+    QStringList m_outputs;
+    IModuleConfig* m_pCallbackConfig = nullptr;
+};
+
+Q_DECLARE_METATYPE(SplitRunResult)

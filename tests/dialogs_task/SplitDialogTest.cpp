@@ -1,0 +1,293 @@
+// The split dialog as the user works it: adding files (one, many with progress and Cancel,
+// dropped, a folder), the value check on Start, and task mode for the batch manager.
+#include <QDir>
+#include <QFile>
+#include <QMenu>
+#include <QMimeData>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QUrl>
+#include <gtest/gtest.h>
+
+#include <condition_variable>
+#include <mutex>
+
+#include "EventWait.h"
+#include "Fixtures.h"
+#include "controls/MessageBoxes.h"
+#include "dialogs/SplitDialog.h"
+#include "platform/shell/FileDialogs.h"
+#include "platform/win/Dialog.h"
+#include "saving/DialogProgress.h"
+
+namespace {
+
+std::optional<SplitFileEntry> AcceptAll(const QString& path)
+{
+    if (IsRefusedSplitExtension(path))
+        return std::nullopt;
+    SplitFileEntry e;
+    e.path = path;
+    e.fileType = 7;
+    return e;
+}
+
+// An analyser that holds every path until the test lets it go.
+struct Gate {
+    std::mutex m;
+    std::condition_variable cv;
+    int entered = 0, released = 0;
+
+    std::optional<SplitFileEntry> operator()(const QString& path)
+    {
+        std::unique_lock lock(m);
+        const int mine = entered++;
+        cv.notify_all();
+        cv.wait(lock, [&] { return released > mine; });
+        return AcceptAll(path);
+    }
+    bool WaitEntered(int n)
+    {
+        std::unique_lock lock(m);
+        return cv.wait_for(lock, std::chrono::seconds(10), [&] { return entered >= n; });
+    }
+    void Release()
+    {
+        std::lock_guard lock(m);
+        ++released;
+        cv.notify_all();
+    }
+};
+
+struct SplitDialogFixture : ::testing::Test {
+    QTemporaryDir dir;
+    QStringList boxes;
+    CWnd owner;
+    std::unique_ptr<CDialogSplitByTimeSizeParts> dialog;
+
+    void SetUp() override
+    {
+        SetModalDialogHook([this](CDialog* d) {
+            if (auto* box = qobject_cast<CDlgSmallWnd*>(d))
+                boxes << box->m_strMessageText;
+            return int(IDOK);
+        });
+        owner.resize(800, 600);
+        dialog = std::make_unique<CDialogSplitByTimeSizeParts>(&owner);
+        dialog->SetConfigFile(dir.filePath(QStringLiteral("config.xml")));
+        dialog->SetAnalyser(AcceptAll);
+    }
+    void TearDown() override
+    {
+        dialog.reset();
+        SetModalDialogHook(nullptr);
+    }
+    void Open()
+    {
+        ASSERT_TRUE(dialog->CreateModeless());
+        dialog->show();
+    }
+    QStringList Paths() const
+    {
+        QStringList p;
+        for (const SplitFileEntry& e : dialog->Entries())
+            p << e.path;
+        return p;
+    }
+    void Drop(QMimeData& data)
+    {
+        QDragEnterEvent enter(QPoint(50, 50), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(dialog.get(), &enter);
+        ASSERT_TRUE(enter.isAccepted());
+        QDropEvent drop(QPointF(50, 50), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(dialog.get(), &drop);
+    }
+    QString MakeFile(const QString& name)
+    {
+        const QString path = dir.filePath(name);
+        QDir().mkpath(QFileInfo(path).path());
+        QFile f(path);
+        f.open(QIODevice::WriteOnly);
+        f.write("x");
+        return path;
+    }
+};
+
+TEST_F(SplitDialogFixture, AddingFourFilesShowsProgressBeforeEachAndCancelKeepsTheAddedOnes)
+{
+    Open();
+    Gate gate;
+    dialog->SetAnalyser(std::ref(gate));
+    const QStringList paths = {QStringLiteral("/m/1.mp4"), QStringLiteral("/m/2.mp4"), QStringLiteral("/m/3.mp4"),
+                               QStringLiteral("/m/4.mp4")};
+    // The whole run first, then the same with Cancel pressed during the second file.
+    for (const bool cancel : {false, true}) {
+        SCOPED_TRACE(cancel ? "cancelled" : "whole");
+        dialog->RunCommand(ID_SPLIT_CLEAR_LIST);
+        gate.entered = gate.released = 0;
+        dialog->RunAddFilesThread(paths);
+        ASSERT_NE(dialog->AddFilesProgress(), nullptr);
+        EXPECT_FALSE(dialog->isEnabled()) << "the list changes while the progress window is up";
+        std::vector<int> shown;
+        for (int i = 0; i < 4; ++i) {
+            ASSERT_TRUE(gate.WaitEntered(i + 1));
+            const QString want = QStringLiteral("Total progress: %1%").arg(i * 25);
+            EXPECT_TRUE(WaitForEvents([&] { return dialog->AddFilesProgress()->GetProgressSummary().contains(want); }, 5000))
+                << dialog->AddFilesProgress()->GetProgressSummary().toStdString();
+            if (cancel && i == 1)
+                dialog->AddFilesProgress()->CancelRun();
+            gate.Release();
+            if (cancel && i == 1)
+                break;
+        }
+        ASSERT_TRUE(WaitForEvents([&] { return !dialog->IsAddingFiles(); }, 5000));
+        WaitForEvents([] { return false; }, 50);
+        EXPECT_EQ(Paths(), cancel ? paths.mid(0, 2) : paths);
+        EXPECT_TRUE(dialog->isEnabled());
+        EXPECT_FALSE(dialog->AddFilesProgress()->isVisible());
+        EXPECT_EQ(dialog->SelectedRows(), std::vector<int>({int(Paths().size()) - 1}));
+    }
+}
+
+TEST_F(SplitDialogFixture, DroppedNamesUseTheProgressWindowOnlyForMany)
+{
+    Open();
+    const QString one = MakeFile(QStringLiteral("single.mp4"));
+    const QString folder = dir.filePath(QStringLiteral("many"));
+    MakeFile(QStringLiteral("many/a.avi"));
+    MakeFile(QStringLiteral("many/b.txt"));
+    MakeFile(QStringLiteral("many/sub/c.XTL"));
+    MakeFile(QStringLiteral("many/sub/d.mpaidx"));
+    MakeFile(QStringLiteral("many/sub/e.mkv"));
+
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(one)});
+    Drop(data);
+    EXPECT_EQ(Paths(), QStringList({one}));
+    EXPECT_EQ(dialog->AddFilesProgress(), nullptr) << "one dropped file needs no progress window";
+
+    QMimeData more;
+    more.setUrls({QUrl::fromLocalFile(folder)});
+    Drop(more);
+    ASSERT_NE(dialog->AddFilesProgress(), nullptr);
+    ASSERT_TRUE(WaitForEvents([&] { return !dialog->IsAddingFiles(); }, 5000));
+    WaitForEvents([] { return false; }, 50);
+    EXPECT_EQ(Paths(), QStringList({one, QDir(folder).filePath("a.avi"), QDir(folder).filePath("sub/e.mkv")}));
+}
+
+TEST_F(SplitDialogFixture, RealAnalysisDropsWhatItCannotRead)
+{
+    VANTOREL_REQUIRE_FIXTURE("avi_mpeg4_mp3.avi");
+    dialog->SetAnalyser(nullptr);
+    Open();
+    const QString bogus = MakeFile(QStringLiteral("not_media.avi"));
+    EXPECT_TRUE(dialog->AddPathToList(FixturePath("avi_mpeg4_mp3.avi"), true));
+    EXPECT_FALSE(dialog->AddPathToList(bogus, true));
+    EXPECT_FALSE(dialog->AddPathToList(MakeFile(QStringLiteral("x.txt")), true));
+    EXPECT_EQ(Paths(), QStringList({FixturePath("avi_mpeg4_mp3.avi")}));
+    EXPECT_NE(dialog->Entries()[0].fileType, 0);
+}
+
+TEST_F(SplitDialogFixture, StartChecksTheListAndTheCurrentValue)
+{
+    QFile f(dir.filePath(QStringLiteral("config.xml")));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("<?xml version=\"1.0\"?>\n<preferences><split_into_fragments cur_time=\"-5\" cur_size=\"104857600\" cur_size_unit=\"1\"/></preferences>\n");
+    f.close();
+    Open();
+    dialog->RunCommand(IDC_SPLIT_START);
+    EXPECT_EQ(boxes, QStringList({"Please set at least one file for operation"}));
+    boxes.clear();
+    dialog->AddPathToList(QStringLiteral("/m/a.mp4"), true);
+    dialog->RunCommand(IDC_SPLIT_START);
+    EXPECT_EQ(boxes, QStringList({"Time value should be more than zero!"}));
+    boxes.clear();
+    // The size is fine: switching to it passes the check (no host: nothing more happens).
+    dialog->RunCommand(IDC_SPLIT_BY_SIZE);
+    dialog->RunCommand(IDC_SPLIT_START);
+    EXPECT_TRUE(boxes.isEmpty()) << boxes.join(u'|').toStdString();
+}
+
+TEST_F(SplitDialogFixture, TaskModeReturnsTheValuesWithoutWritingSettings)
+{
+    QVL_TimeLine task;
+    QVL_TimeLineGroup g;
+    g.output = QStringLiteral("/out/x.mp4");
+    g.outmask = QStringLiteral("x_[n:4]");
+    g.tasks.push_back({QVL_TASK_AUTOSPLIT, 3, QVL_TIME_PARTS});
+    QVL_TimeLineTrack t;
+    for (const char* src : {"/m/a.mp4", "/m/b.mp4"}) {
+        QVL_TimeLineClip c;
+        c.src = QString::fromLatin1(src);
+        t.clips.push_back(c);
+    }
+    g.tracks.push_back(t);
+    task.groups.push_back(g);
+
+    const struct {
+        bool ok;
+        int result;
+    } rows[] = {{true, IDOK}, {false, IDCANCEL}};
+    for (const auto& row : rows) {
+        CDialogSplitByTimeSizeParts d(&owner);
+        d.SetConfigFile(dir.filePath(QStringLiteral("config.xml")));
+        d.SetAnalyser(AcceptAll);
+        d.SetTask(&task);
+        SetModalDialogHook([&](CDialog* shown) {
+            if (shown != &d)
+                return int(IDOK);
+            // The task's files arrive through the worker.
+            EXPECT_TRUE(WaitForEvents([&] { return d.Entries().size() == 2 && !d.IsAddingFiles() && d.isEnabled(); }, 5000));
+            EXPECT_EQ(d.GetSplitType(), SPLIT_BY_PARTS);
+            d.RunCommand(IDC_SPLIT_INTO_PARTS);
+            d.RunCommand(row.ok ? IDC_SPLIT_START : IDCANCEL);
+            return kRunModalLoop;
+        });
+        EXPECT_EQ(d.DoModal(), row.result);
+        SetModalDialogHook(nullptr);
+        EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("config.xml")))) << "task mode wrote the settings";
+        if (row.ok) {
+            QVL_TimeLine out;
+            d.ApplySplitParamsToTask(out);
+            ASSERT_EQ(out.groups.size(), 1u);
+            EXPECT_EQ(out.groups[0].tasks[0].time_format, QVL_TIME_PARTS);
+            EXPECT_EQ(out.groups[0].tasks[0].value, 3);
+            EXPECT_EQ(out.groups[0].outmask, QStringLiteral("x_[n:4]"));
+            EXPECT_EQ(out.groups[0].tracks[0].clips.size(), 2u);
+        }
+    }
+}
+
+TEST_F(SplitDialogFixture, ButtonsAndMenuFollowTheSelection)
+{
+    Open();
+    dialog->AddPathToList(QStringLiteral("/m/a.mp4"), true);
+    auto menuState = [&](const char* text) {
+        std::unique_ptr<QMenu> menu = dialog->BuildListMenu();
+        for (QAction* a : menu->actions())
+            if (a->text() == QLatin1String(text))
+                return a->isEnabled();
+        ADD_FAILURE() << text;
+        return false;
+    };
+    EXPECT_FALSE(menuState("Move Up"));
+    EXPECT_FALSE(menuState("Move Down"));
+    dialog->AddPathToList(QStringLiteral("/m/b.mp4"), true);
+    dialog->AddPathToList(QStringLiteral("/m/c.mp4"), true);
+    dialog->SelectRows({1});
+    EXPECT_TRUE(menuState("Move Up"));
+    EXPECT_TRUE(menuState("Move Down"));
+    QTest::mouseClick(dialog->GetDlgItem(IDC_SPLIT_MOVE_UP), Qt::LeftButton);
+    EXPECT_EQ(Paths(), QStringList({"/m/b.mp4", "/m/a.mp4", "/m/c.mp4"}));
+    EXPECT_FALSE(dialog->GetDlgItem(IDC_SPLIT_MOVE_UP)->isEnabled());
+    EXPECT_TRUE(dialog->GetDlgItem(IDC_SPLIT_MOVE_DOWN)->isEnabled());
+    dialog->SelectRows({0, 2});
+    QTest::mouseClick(dialog->GetDlgItem(IDC_SPLIT_MOVE_DOWN), Qt::LeftButton);
+    EXPECT_EQ(Paths(), QStringList({"/m/b.mp4", "/m/a.mp4", "/m/c.mp4"})) << "the block touches the end";
+    dialog->SelectRows({1});
+    QTest::mouseClick(dialog->GetDlgItem(IDC_SPLIT_REMOVE), Qt::LeftButton);
+    EXPECT_EQ(Paths(), QStringList({"/m/b.mp4", "/m/c.mp4"}));
+    EXPECT_EQ(dialog->SelectedRows(), std::vector<int>({0}));
+}
+
+} // namespace

@@ -1,0 +1,181 @@
+// Edit > Slicing... as the user goes through it: the open file and two more added through the
+// open dialog, three parts each, Start, the save dialog answered; every source's pictures are
+// found once and in order in its parts, each part starting on a key picture, and the preview
+// comes back. Then the same list by size queued with "start later" and run from the batch
+// manager.
+#include <QDir>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include "Fixtures.h"
+#include "MainWindowFixture.h"
+#include "MediaOracle.h"
+#include "app/FrameCommands.h"
+#include "batch/TaskListDialog.h"
+#include "controls/SkinSplitEditors.h"
+#include "dialogs/SeparateInitialPath.h"
+#include "dialogs/SplitDialog.h"
+#include "platform/shell/FileDialogs.h"
+#include "workspace/ViewSlicing.h"
+#include "workspace/WorkspaceSaveCommands.h"
+
+namespace {
+
+constexpr int kEditMenu = 1;
+constexpr int kControlMenu = 4;
+
+class Slicing : public MainWindowTest {
+protected:
+    void TearDown() override
+    {
+        if (CDialogSplitByTimeSizeParts* d = Dialog()) {
+            d->RunCommand(ID_SPLIT_CLEAR_LIST);
+            d->hide();
+        }
+        if (CTaskListDialog* manager = View().GetBatchManager()) {
+            manager->ClearTaskList();
+            manager->SetSaved(true);
+            manager->hide();
+        }
+        MainWindowTest::TearDown();
+    }
+    static CDialogSplitByTimeSizeParts* Dialog() { return Parts()->SaveCommands()->Slicing().Dialog(); }
+
+    // The open file, then two more through the Add button's open dialog.
+    CDialogSplitByTimeSizeParts* OpenWithThreeFiles(const QStringList& sources)
+    {
+        yesNoAnswer = IDNO;  // the finish question: do not open the file manager
+        EXPECT_TRUE(OpenThroughMenu(sources[0])) << boxes.join(u'|').toStdString() << " opening " << Parts()->IsOpening()
+                                                 << " loaded " << Parts()->IsFileLoaded() << " enabled " << View().isEnabled()
+                                                 << " released " << Parts()->Session().IsReleased();
+        EXPECT_TRUE(ChooseFromMenu(kEditMenu, ID_SLICING));
+        // The menu's command arrives as a posted message.
+        EXPECT_TRUE(QTest::qWaitFor([] { return Dialog() && Dialog()->isVisible(); }, 5000));
+        CDialogSplitByTimeSizeParts* d = Dialog();
+        if (!d)
+            return nullptr;
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(d));
+        for (const QString& more : sources.mid(1)) {
+            openAnswer = more;
+            QTest::mouseClick(d->GetDlgItem(IDC_SPLIT_ADD), Qt::LeftButton);
+        }
+        return d;
+    }
+
+    static void CheckParts(const QString& source, const QStringList& parts)
+    {
+        SCOPED_TRACE(source.toStdString());
+        const DecodedVideo all = DecodeFrameNumbers(source);
+        ASSERT_TRUE(all.opened);
+        std::vector<int> joined;
+        for (const QString& part : parts) {
+            const ProbedFile probe = Probe(part, false);
+            ASSERT_TRUE(probe.ok) << part.toStdString();
+            EXPECT_GT(probe.duration, 0.5) << part.toStdString();
+            const DecodedVideo v = DecodeFrameNumbers(part);
+            ASSERT_TRUE(v.opened && !v.frames.empty()) << part.toStdString();
+            EXPECT_TRUE(v.key.front()) << part.toStdString() << " does not start on a key picture";
+            joined.insert(joined.end(), v.frames.begin(), v.frames.end());
+        }
+        EXPECT_EQ(joined, all.frames);
+    }
+};
+
+TEST_F(Slicing, ThreeFilesIntoThreePartsEach)
+{
+    const QStringList sources = {FixturePath("mp4_h264_2aac.mp4"), FixturePath("mkv_h264_2aac_srt.mkv"),
+                                 FixturePath("ts_h264_aac.ts")};
+    for (const QString& s : sources)
+        if (!QFileInfo::exists(s))
+            GTEST_SKIP() << "fixture missing: " << s.toStdString();
+    QTemporaryDir out;
+    CDialogSplitByTimeSizeParts* opened = OpenWithThreeFiles(sources);
+    ASSERT_TRUE(opened);
+    CDialogSplitByTimeSizeParts& d = *opened;
+    ASSERT_EQ(d.Entries().size(), 3u) << boxes.join(u'|').toStdString();
+
+    // "Into equal parts", its value typed over the 2 it shows.
+    auto* parts = qobject_cast<CSkinASButtonParts*>(d.GetDlgItem(IDC_SPLIT_INTO_PARTS));
+    ASSERT_TRUE(parts);
+    QTest::mouseClick(parts, Qt::LeftButton, Qt::NoModifier, QPoint(20, 10));
+    CEdit& edit = parts->Editor().Edit();
+    QTest::mouseClick(&edit, Qt::LeftButton);
+    QTest::keyClick(&edit, Qt::Key_End);
+    QTest::keyClick(&edit, Qt::Key_Backspace);
+    QTest::keyClicks(&edit, QStringLiteral("3"));
+
+    Shot("s8-split-parts-list", &d);
+    QTest::mouseClick(d.GetDlgItem(IDC_SPLIT_HIDE_LIST), Qt::LeftButton);
+    EXPECT_FALSE(d.GetDlgItem(IDC_SPLIT_LIST)->isVisible());
+    Shot("s8-split-parts-list-hidden", &d);
+    QTest::mouseClick(d.GetDlgItem(IDC_SPLIT_SHOW_LIST), Qt::LeftButton);
+    EXPECT_TRUE(d.GetDlgItem(IDC_SPLIT_LIST)->isVisible());
+
+    saveAnswer = QDir(out.path()).filePath(QStringLiteral("trip.mp4"));
+    QSignalSpy finished(&d, &CDialogSplitByTimeSizeParts::runFinished);
+    QTest::mouseClick(d.GetDlgItem(IDC_SPLIT_START), Qt::LeftButton);
+    ASSERT_TRUE(finished.wait(180000)) << boxes.join(u'|').toStdString();
+    const auto result = finished.takeFirst().at(0).value<SplitRunResult>();
+    EXPECT_FALSE(result.cancelled);
+    ASSERT_EQ(result.outputs.size(), 9) << result.outputs.join(u'\n').toStdString() << boxes.join(u'|').toStdString();
+    for (int i = 0; i < 3; ++i)
+        CheckParts(sources[i], result.outputs.mid(i * 3, 3));
+    // The finish question was asked; the preview is back.
+    EXPECT_TRUE(boxes.join(u'|').contains(QStringLiteral("Slicing process has been finished."))) << boxes.join(u'|').toStdString();
+    EXPECT_TRUE(QTest::qWaitFor([] { return !Parts()->Session().IsReleased() && !Parts()->Session().IsRestoring(); }, 20000));
+    EXPECT_TRUE(QTest::qWaitFor([] { return mainroad::VideoShown(); }, 20000));
+    QTest::mouseClick(d.GetDlgItem(IDCANCEL), Qt::LeftButton);
+    EXPECT_FALSE(d.isVisible());
+}
+
+TEST_F(Slicing, StartLaterQueuesTheTasksInTheBatchManager)
+{
+    // Another first file than the test before, whose file may still be open.
+    const QStringList sources = {FixturePath("ts_h264_aac.ts"), FixturePath("mp4_h264_2aac.mp4"),
+                                 FixturePath("mkv_h264_2aac_srt.mkv")};
+    for (const QString& s : sources)
+        if (!QFileInfo::exists(s))
+            GTEST_SKIP() << "fixture missing: " << s.toStdString();
+    QTemporaryDir out;
+    CDialogSplitByTimeSizeParts* opened = OpenWithThreeFiles(sources);
+    ASSERT_TRUE(opened);
+    CDialogSplitByTimeSizeParts& d = *opened;
+    ASSERT_EQ(d.Entries().size(), 3u);
+    // By size, a third of the smallest source or so.
+    auto* size = qobject_cast<CSkinASButtonSize*>(d.GetDlgItem(IDC_SPLIT_BY_SIZE));
+    ASSERT_TRUE(size);
+    QTest::mouseClick(size, Qt::LeftButton, Qt::NoModifier, QPoint(20, 10));
+    size->SetUnit(2);
+    size->SetSizeInBytes(200 * 1024);
+    Shot("s8-split-size", &d);
+
+    SetFileDialogHook([&](const FileDialogRequest& request, QStringList& chosen) {
+        if (request.options && request.options->Find(IDC_SAVEFILE_DONT_START_NOW) &&
+            !request.options->IsChecked(IDC_SAVEFILE_DONT_START_NOW))
+            request.options->Click(IDC_SAVEFILE_DONT_START_NOW);
+        chosen = QStringList {QDir(out.path()).filePath(QStringLiteral("queued.mp4"))};
+        return SHELL_IDOK;
+    });
+    CTaskListDialog& manager = *View().GetBatchManager();
+    const int before = manager.GetTaskCount();
+    QTest::mouseClick(d.GetDlgItem(IDC_SPLIT_START), Qt::LeftButton);
+    ASSERT_EQ(manager.GetTaskCount(), before + 3) << boxes.join(u'|').toStdString();
+    View().ShowBatchManager();
+    Shot("s8-split-start-later-batch", &manager);
+    EXPECT_TRUE(QDir(out.path()).entryList(QDir::Files).isEmpty()) << "start later ran the tasks";
+
+    QSignalSpy finished(Parts(), &CWorkspaceEditing::saveFinished);
+    ASSERT_TRUE(ChooseFromMenu(kControlMenu, ID_START_BATCH_PROCESSING));
+    ASSERT_TRUE(finished.wait(180000)) << boxes.join(u'|').toStdString();
+    QStringList written = QDir(out.path()).entryList(QDir::Files, QDir::Name);
+    ASSERT_GE(written.size(), 3) << written.join(u' ').toStdString();
+    for (const QString& name : written) {
+        const QString path = QDir(out.path()).filePath(name);
+        EXPECT_TRUE(Probe(path, false).ok) << name.toStdString();
+        EXPECT_LE(QFileInfo(path).size(), 200 * 1024 + 64 * 1024) << name.toStdString();
+    }
+}
+
+} // namespace

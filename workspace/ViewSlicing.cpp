@@ -1,0 +1,259 @@
+#include "ViewSlicing.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#include "VantorelAppView.h"
+#include "WorkspaceEditing.h"
+#include "WorkspaceProjects.h"
+#include "app/AppServices.h"
+#include "app/UpdateCheck.h"
+#include "batch/TaskListDialog.h"
+#include "core/FileHelpers.h"
+#include "core/Logger.h"
+#include "core/OutputNameTemplate.h"
+#include "core/PathUtils.h"
+#include "core/XMLLangTable.h"
+#include "core/XmlSettingsStore.h"
+#include "dialogs/SeparateInitialPath.h"
+#include "media/ProfileParser.h"
+#include "player/MpegPlayer.h"
+#include "saving/EngineConnection.h"
+#include "saving/OutputNaming.h"
+#include "saving/SaveFilters.h"
+
+CViewSlicing::CViewSlicing(CWorkspaceEditing& editing, CVantorelAppView& view) : m_editing(editing), m_view(view) {}
+
+CViewSlicing::~CViewSlicing()
+{
+    m_view.SetSplitWindow(nullptr);
+}
+
+CDialogSplitByTimeSizeParts& CViewSlicing::EnsureDialog()
+{
+    if (!m_pDialog) {
+        m_pDialog = std::make_unique<CDialogSplitByTimeSizeParts>(&m_view);
+        m_pDialog->SetHost(this);
+        m_pDialog->SetConfigFile(ConfigFile());
+        SplitAnalysisOptions options;
+        options.profile = EngineProfile();
+        options.componentsKey = ComponentsKey();
+        options.mpaIndexing = MpaIndexingOn();
+        m_pDialog->SetAnalysisOptions(options);
+        m_view.SetSplitWindow(m_pDialog.get());
+    }
+    return *m_pDialog;
+}
+
+void CViewSlicing::OnSlicing()
+{
+    if (m_editing.IsFileLoaded())
+        m_editing.PausePlayer();
+    CDialogSplitByTimeSizeParts& dialog = EnsureDialog();
+    if (dialog.isVisible()) {
+        dialog.raise();
+        dialog.activateWindow();
+        return;
+    }
+    const QString file = m_editing.InputFile();
+    if (file.isEmpty())
+        dialog.ClearCurrentFile();
+    else
+        dialog.SetCurrentFile(file, 0, 0, 0, GetFileSize64(file));
+    const bool first = !dialog.testAttribute(Qt::WA_WState_Created) || !dialog.GetDlgItem(IDC_SPLIT_START);
+    if (first)
+        dialog.CreateModeless();
+    // The open file is the first one to split.
+    if (!file.isEmpty() && dialog.Entries().empty())
+        dialog.AddPathToList(file, true);
+    dialog.CenterWindow();
+    dialog.show();
+    dialog.raise();
+}
+
+bool CViewSlicing::EditSlicingTask(QVL_TimeLine& task)
+{
+    CDialogSplitByTimeSizeParts dialog(m_view.GetBatchManager() ? static_cast<CWnd*>(m_view.GetBatchManager()) : &m_view);
+    SplitAnalysisOptions options;
+    options.profile = EngineProfile();
+    options.componentsKey = ComponentsKey();
+    dialog.SetAnalysisOptions(options);
+    dialog.SetTask(&task);
+    if (dialog.DoModal() != IDOK)
+        return false;
+    QVL_TimeLine edited;
+    dialog.ApplySplitParamsToTask(edited);
+    task = std::move(edited);
+    return true;
+}
+
+void CViewSlicing::AutoBackupProject()
+{
+    if (CWorkspaceProjects* projects = m_editing.Projects())
+        projects->BackupProject();
+}
+
+QString CViewSlicing::MakeTempFileName()
+{
+    return engine::MakeTempFileName();
+}
+
+QString CViewSlicing::EngineProfile()
+{
+    return QString::fromWCharArray(kDefaultFilterProfile);
+}
+
+QString CViewSlicing::ComponentsKey()
+{
+    return QString();
+}
+
+QString CViewSlicing::WorkFolder()
+{
+    return g_Logger.IsOpen() ? QDir(g_Logger.GetFolder()).absolutePath() : QString();
+}
+
+void CViewSlicing::ReleasePreview()
+{
+    m_editing.ReleasePreviewForRun();
+}
+
+void CViewSlicing::RebuildPreview()
+{
+    m_editing.RestorePreviewAfterRun([] {});
+}
+
+void CViewSlicing::ClearEngineError()
+{
+    std::lock_guard lock(m_errorLock);
+    m_hrError = S_OK;
+    m_strError.clear();
+}
+
+void CViewSlicing::SetEngineError(HRESULT code, const QString& text)
+{
+    if (code == S_FALSE)  // a notice, not a failure
+        return;
+    std::lock_guard lock(m_errorLock);
+    m_hrError = code;
+    m_strError = text;
+}
+
+HRESULT CViewSlicing::GetLastEngineError()
+{
+    std::lock_guard lock(m_errorLock);
+    return m_hrError;
+}
+
+void CViewSlicing::ShowEngineError()
+{
+    HRESULT hr = S_OK;
+    QString text;
+    {
+        std::lock_guard lock(m_errorLock);
+        hr = m_hrError;
+        text = m_strError;
+    }
+    if (hr != S_OK)
+        m_editing.ShowBox(engine::HresultErrorText(text, hr), GetLanguageString(QStringLiteral("spl_split_tsp_title"), QStringLiteral("Split into fragments")));
+}
+
+void CViewSlicing::RestoreFromTray()
+{
+    // As a double click on the notification-area icon.
+    if (m_view.IsInTray())
+        m_view.OnTrayIconNotify(0xFFFFFFFF, WM_LBUTTONDBLCLK);
+}
+
+void CViewSlicing::OnFinishOperation()
+{
+}
+
+void CViewSlicing::ApplyStreamSelectionToTrack(QVL_TimeLineTrack&)
+{
+    // Every stream of each file is kept: the view's stream choice belongs to the open file.
+}
+
+int CViewSlicing::AddTaskToBatch(const QVL_TimeLine& task)
+{
+    CTaskListDialog* batch = m_view.GetBatchManager();
+    if (!batch)
+        return -2;
+    return batch->AddTask(task);
+}
+
+bool CViewSlicing::AskSplitOutput(CWnd* owner, const SplitAskInput& in, SplitOutputParams& out)
+{
+    g_Logger.Write(u"CDialogSplitByTimeSizeParts::AskDestFileParams\r\n");
+    const QString ext = GetFileExtension(in.firstFile);
+    const QString folder = QFileInfo(in.firstFile).path();
+    const QString base = GetFileNamePart(in.firstFile, true);
+    const QString mask = m_view.EnabledOutputMask();
+    QString suggested = in.rememberedOutput;
+    if (suggested.isEmpty())
+        suggested = QDir(folder).filePath(base + QStringLiteral("_.") + ext);
+    if (!mask.isEmpty()) {
+        const QString title = ExpandOutputNameTemplate(mask, COutputNameParams(base, 1));
+        if (!title.isEmpty())
+            suggested = QDir(folder).filePath(title + u'.' + ext);
+    }
+    QString filter;
+    engine::SaveFilterMap map;
+    engine::SaveFilterSource types;
+    types.fileType = in.firstFileType;
+    engine::BuildSaveFilterList(filter, types, ext, map, true);
+    QString initialFolder = m_view.GetOutputFolder(!in.rememberedOutput.isEmpty() ? in.rememberedOutput
+                                                   : !in.lastFile.isEmpty()       ? in.lastFile
+                                                                                  : in.firstFile);
+    if (initialFolder.isEmpty())
+        initialFolder = GetFileFolder(in.firstFile);
+    const QString initial = QDir(initialFolder).filePath(GetFileNamePart(suggested, true));
+    CDialogSaveFile dialog(g_SettingsStore, GetFileExtension(suggested), initial, filter, owner);
+    OutputFileParams params;
+    params.mode = 1;
+    params.caption = GetLanguageString(QStringLiteral("spl_split_into_fragmets_outputdlg_capt"),
+                                       QStringLiteral("Save files as; Files would be numbered..."));
+    params.filterIndex = engine::FindSaveFilterIndex(filter, GetFileExtension(suggested));
+    params.dontStartNow = in.lastDialog && in.lastDialog->dontStartNow ? 1 : 0;
+    params.maskEnabled = mask.isEmpty() ? 0 : 1;
+    params.defaultName = in.lastDialog ? in.lastDialog->path : QDir(folder).filePath(base + QStringLiteral("_.") + ext);
+    params.sourceName = base;
+    params.counter = 1;
+    params.saveOptions = 0;
+    params.pFilterMap = &map;
+    params.offerStartLater = m_view.GetBatchManager() != nullptr;
+    int32_t counter = 1;
+    m_view.SetSaveDialogOptions(dialog, params, counter);
+    if (dialog.DoModal() != SHELL_IDOK || dialog.GetPathName().isEmpty())
+        return false;
+    out.path = dialog.GetPathName();
+    out.maskFromPrefs = !mask.isEmpty();
+    out.mask = out.maskFromPrefs ? mask : GetFileNamePart(out.path, true) + QStringLiteral("[n:4]");
+    out.dontStartNow = dialog.GetDontStartNow();
+    const int index = engine::FindSaveFilterIndex(filter, GetFileExtension(out.path));
+    out.writer = 0;
+    out.kind = 0;
+    if (const auto it = map.entries.find(index); it != map.entries.end())
+        out.writer = it->second.outputType;
+    return true;
+}
+
+QString CViewSlicing::ConfigFile()
+{
+    return GetConfigFilePath(QStringLiteral("config.xml"));
+}
+
+QString CViewSlicing::ProgramVersion()
+{
+    return GetFileVersionString();
+}
+
+bool CViewSlicing::MpaIndexingOn()
+{
+    return m_view.GetSettings().IndexMPA != 0;
+}
+
+void CViewSlicing::OnSplitDialogClosed()
+{
+    m_view.activateWindow();
+}

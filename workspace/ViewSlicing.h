@@ -1,0 +1,62 @@
+#pragma once
+// The view's side of the split dialog: Edit > Slicing... opens it on the open file, and it
+// runs on what the view lends it (the preview released for the run, the engine error store,
+// the save dialog, the batch manager for "start later"). The batch manager's Edit of a
+// slicing task comes here too and opens the dialog in task mode.
+//
+// UI thread only, except the engine-error calls, which the run makes from the engine's thread
+// (the error store has its own lock).
+#include <QObject>
+#include <QPointer>
+#include <memory>
+#include <mutex>
+
+#include "dialogs/SplitDialog.h"
+
+class CVantorelAppView;
+class CWorkspaceEditing;
+
+class CViewSlicing final : public QObject, public ISplitDialogHost {
+    Q_OBJECT
+public:
+    CViewSlicing(CWorkspaceEditing& editing, CVantorelAppView& view);
+    ~CViewSlicing() override;
+
+    // Edit > Slicing...: opens the modeless dialog, given the open file.
+    void OnSlicing();
+    CDialogSplitByTimeSizeParts* Dialog() const { return m_pDialog.get(); }
+    // The batch manager's Edit of a slicing task: the new values replace the task's on OK.
+    bool EditSlicingTask(QVL_TimeLine& task);
+
+    // ISplitDialogHost
+    void AutoBackupProject() override;
+    QString MakeTempFileName() override;
+    QString EngineProfile() override;
+    QString ComponentsKey() override;
+    QString WorkFolder() override;
+    void ReleasePreview() override;
+    void RebuildPreview() override;
+    void ClearEngineError() override;
+    void SetEngineError(HRESULT code, const QString& text) override;
+    HRESULT GetLastEngineError() override;
+    void ShowEngineError() override;
+    void RestoreFromTray() override;
+    void OnFinishOperation() override;
+    void ApplyStreamSelectionToTrack(QVL_TimeLineTrack& track) override;
+    int AddTaskToBatch(const QVL_TimeLine& task) override;
+    bool AskSplitOutput(CWnd* owner, const SplitAskInput& input, SplitOutputParams& output) override;
+    QString ConfigFile() override;
+    QString ProgramVersion() override;
+    bool MpaIndexingOn() override;
+    void OnSplitDialogClosed() override;
+
+private:
+    CDialogSplitByTimeSizeParts& EnsureDialog();
+
+    CWorkspaceEditing& m_editing;
+    CVantorelAppView& m_view;
+    std::unique_ptr<CDialogSplitByTimeSizeParts> m_pDialog;
+    std::mutex m_errorLock;  // guards the two fields below (engine thread and UI thread)
+    HRESULT m_hrError = S_OK;
+    QString m_strError;
+};
