@@ -320,6 +320,9 @@ void CVantorelAppView::OnInitialUpdate()
                     m_pBatchManager->UpdateMenuState();
             });
     }
+    // The menu starts as the manager stands (no file: nothing to add), not as its resource.
+    if (m_pBatchManager)
+        m_pBatchManager->UpdateMenuState();
     SwitchResourcesByMode();
     EnableMenuItem(1, ID_EDIT_UNDO, false);
     EnableMenuItem(1, ID_EDIT_REDO, false);
