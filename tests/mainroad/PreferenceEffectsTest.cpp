@@ -267,7 +267,9 @@ TEST_F(PreferenceEffects, AFrameAccurateSaveUsesTheEncoderPreferredOnTheSmartMod
 
     ASSERT_TRUE(OpenThroughMenu(FixturePath(fixture)));
     QAction* accuracy = FindMenuCommand(View().GetControlMenu(), ID_FRAME_ACCURACY);
-    ASSERT_TRUE(accuracy && accuracy->isChecked()) << "frame accuracy is on for this file";
+    // The capability is decided once the file's streams are analysed, off the UI thread.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return accuracy && accuracy->isChecked(); }, 20000))
+        << "frame accuracy is on for this file";
     MarkFragmentCut(13, 40);
     const auto save = [&](const QString& name) {
         QSignalSpy finished(Parts(), &CWorkspaceEditing::saveFinished);
