@@ -491,9 +491,18 @@ def open_filter_lists_every_kind(desk):
         dialog, _ = app.wait_dialog(f"the open dialog for {name}")
         desk.type(folder + "/")
         desk.key("Return")
-        desk.type("c")
-        # The completion list of what the dialog lists pops up under the name field.
-        wait_for(f"{name} offered in the open dialog", lambda: len(app.dialogs()) >= 2, REACT_S)
+        # The completion list of what the dialog lists pops up under the name field. A letter typed
+        # before the dialog has read the new folder offers nothing, so it is typed again until then.
+        deadline = time.monotonic() + REACT_S
+        while True:
+            desk.type("c")
+            try:
+                wait_for(f"{name} offered in the open dialog", lambda: len(app.dialogs()) >= 2, 5)
+                break
+            except StepFailed:
+                if time.monotonic() > deadline:
+                    raise
+                desk.key("BackSpace")
         desk.key("Down", "Return")
         wait_for(f"the program reading {name}", lambda: app.check_alive() or descriptors_on(app.pid, path), PICTURE_S)
         app.wait_no_dialog(f"the open dialog closed after choosing {name}", PICTURE_S)
