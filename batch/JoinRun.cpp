@@ -14,7 +14,7 @@
 
 // Lives as long as the engine holds it. Forwards to the run while attached; after Detach() it
 // still notes the engine's stop, which StopAndWait waits for.
-class CJoinRun::XCTrimmerObjControlCallB final : public ITrimmerObjControlCB {
+class CJoinRun::XCTrimmerObjControlCallB final : public ITrimmerObjControlCB, private CRefCounted {
 public:
     explicit XCTrimmerObjControlCallB(CJoinRun* owner) : m_owner(owner) {}
 
@@ -22,14 +22,8 @@ public:
     {
         return QueryOneInterface<ITrimmerObjControlCB>(this, riid, IID_ITrimmerObjControlCB, ppv);
     }
-    ULONG AddRef() override { return ++m_refs; }
-    ULONG Release() override
-    {
-        const ULONG left = --m_refs;
-        if (left == 0)
-            delete this;
-        return left;
-    }
+    ULONG AddRef() override { return AddRefImpl(); }
+    ULONG Release() override { return ReleaseImpl(this); }
     HRESULT OnStart() override
     {
         std::lock_guard lock(m_lock);
@@ -95,7 +89,6 @@ private:
         }, Qt::QueuedConnection);
     }
 
-    std::atomic<ULONG> m_refs {1};
     std::mutex m_lock;  // guards m_owner and m_bStopped
     std::condition_variable m_stop;
     CJoinRun* m_owner;

@@ -188,7 +188,7 @@ QStringList ReadEngineOutputFiles(IModuleConfig* config)
 
 // Lives as long as the engine holds it; forwards to the run while the run is attached. Its
 // lock is held during a forwarded call, so Detach waits for a call in progress to end.
-class CSplitRun::XCTrimmerObjControlCallB final : public ITrimmerObjControlCB {
+class CSplitRun::XCTrimmerObjControlCallB final : public ITrimmerObjControlCB, private CRefCounted {
 public:
     explicit XCTrimmerObjControlCallB(CSplitRun* owner) : m_owner(owner) {}
 
@@ -196,14 +196,8 @@ public:
     {
         return QueryOneInterface<ITrimmerObjControlCB>(this, riid, IID_ITrimmerObjControlCB, ppv);
     }
-    ULONG AddRef() override { return ++m_refs; }
-    ULONG Release() override
-    {
-        const ULONG left = --m_refs;
-        if (left == 0)
-            delete this;
-        return left;
-    }
+    ULONG AddRef() override { return AddRefImpl(); }
+    ULONG Release() override { return ReleaseImpl(this); }
     HRESULT OnStart() override
     {
         std::lock_guard lock(m_lock);
@@ -235,7 +229,6 @@ public:
     }
 
 private:
-    std::atomic<ULONG> m_refs {1};
     std::mutex m_lock;  // guards m_owner
     CSplitRun* m_owner;
 };
