@@ -232,18 +232,14 @@ HRESULT CBaseFilter::QueryVendorInfo(LPWSTR* pVendorInfo)
 
 HRESULT CBaseFilter::NotifyEvent(LONG code, LONG_PTR p1, LONG_PTR p2)
 {
-    IMediaEventSink* sink = nullptr;
-    {
-        CAutoLock lock(*m_pLock);
-        sink = m_pSink;
-        if (sink)
-            sink->AddRef();
-    }
-    if (!sink)
+    // No reference is taken: a streaming thread reporting while the graph's last release stops
+    // it would bring the graph back to life and destroy it twice. The graph lets go of its
+    // filters' membership, under this lock, before it stops them; the sink only queues the
+    // event and posts, so holding the lock across it waits for nothing.
+    CAutoLock lock(*m_pLock);
+    if (!m_pSink)
         return E_NOTIMPL;
-    const HRESULT hr = sink->Notify(code, p1, p2);
-    sink->Release();
-    return hr;
+    return m_pSink->Notify(code, p1, p2);
 }
 
 namespace {

@@ -417,7 +417,9 @@ void CFfmpegDemux::ReaderThread()
     std::deque<ff::PacketPtr> pending;
     if (!m_bFresh || segStart > 0) {
         if (!SeekToKeyFrame(segStart, videoStream, &pending)) {
-            NotifyEvent(EC_ERRORABORT, VFW_E_RUNTIME_ERROR, 0);
+            // A seek cut short by a stop is no failure of the file.
+            if (!m_stopReader)
+                NotifyEvent(EC_ERRORABORT, VFW_E_RUNTIME_ERROR, 0);
             return;
         }
     } else {

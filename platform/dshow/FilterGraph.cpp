@@ -23,6 +23,9 @@ CFilterGraph::CFilterGraph() = default;
 
 CFilterGraph::~CFilterGraph()
 {
+    // Filters stopped below may still report from their streaming threads: they find no graph.
+    for (const ComPtr<IBaseFilter>& f : FiltersSnapshot())
+        f->JoinFilterGraph(nullptr, nullptr);
     Stop();
     // Break every connection and membership before the references go.
     while (true) {

@@ -52,7 +52,62 @@ private:
     std::thread m_streaming;
 };
 
+// A pinless filter whose Stop joins a "streaming thread" that reports an abort, as a
+// demultiplexer's reader does when a stop cuts its seek short.
+class CStreamingReporter final : public CBaseFilter {
+public:
+    CStreamingReporter() : CBaseFilter(QStringLiteral("reporter"), &m_filterLock, kStallingFilter) {}
+    int GetPinCount() override { return 0; }
+    CBasePin* GetPin(int) override { return nullptr; }
+
+    HRESULT Stop() override
+    {
+        if (!m_streaming.joinable()) {
+            std::promise<void> reported;
+            std::future<void> done = reported.get_future();
+            m_streaming = std::thread([this, r = std::move(reported)]() mutable {
+                NotifyEvent(EC_ERRORABORT, E_ABORT, 0);
+                r.set_value();
+            });
+            reportedDuringStop = done.wait_for(std::chrono::seconds(2)) == std::future_status::ready;
+            // A thread stuck in a graph destroyed twice is left behind, so the fault shows as a
+            // failure rather than a hang.
+            if (!reportedDuringStop)
+                m_streaming.detach();
+        }
+        return CBaseFilter::Stop();
+    }
+    void JoinStreaming()
+    {
+        if (m_streaming.joinable())
+            m_streaming.join();
+    }
+
+    bool reportedDuringStop = false;
+
+private:
+    CCritSec m_filterLock;
+    std::thread m_streaming;
+};
+
 } // namespace
+
+TEST(GraphLocking, AFilterReportingWhileTheLastReleaseStopsTheGraphEndsIt)
+{
+    auto reporter = ComPtr<CStreamingReporter>::Attach(new CStreamingReporter);
+    {
+        ComPtr<IGraphBuilder> graph = NewGraph();
+        ASSERT_EQ(graph->AddFilter(reporter.Get(), u"reporter"), S_OK);
+        ComPtr<IMediaControl> control;
+        graph.As(IID_IMediaControl, control);
+        ASSERT_TRUE(SUCCEEDED(control->Pause()));
+    }  // the last reference: the graph stops its filters as it goes
+    reporter->JoinStreaming();
+    EXPECT_TRUE(reporter->reportedDuringStop);
+    FILTER_INFO info {};
+    ASSERT_EQ(reporter->QueryFilterInfo(&info), S_OK);
+    EXPECT_EQ(info.pGraph, nullptr);
+}
 
 TEST(GraphLocking, AStreamingThreadMayAskTheGraphWhileStopWaitsForIt)
 {
