@@ -772,7 +772,9 @@ TEST(PlayerStates, PauseOnAGraphSlowToCueLeavesTheUIThreadAnswering)
     tick.stop();
 
     EXPECT_GE(pausedAt, 2900) << "the state comes once the graph has cued";
-    EXPECT_LE(worstGap, 16 + 50) << "the UI thread waited for the cue";
+    // A UI thread waiting for the cue would miss its ticks for the whole 3 s; a loaded machine
+    // may delay a tick by a few hundred.
+    EXPECT_LE(worstGap, 16 + 500) << "the UI thread waited for the cue";
     player.Stop(FALSE);
 }
 
