@@ -83,7 +83,7 @@ HRESULT CSkinLogView::AddLine(const QString& text, int kind)
     AddString(line);
     SetTopIndex(std::max(0, GetCount() - VisibleRows()));
     // Only the new line can widen the log: measuring every line per add grows with the log.
-    m_nExtent = std::max(m_nExtent, QFontMetrics(font()).horizontalAdvance(line) + 10);
+    SetHorizontalExtent(std::max(GetHorizontalExtent(), QFontMetrics(font()).horizontalAdvance(line) + 10));
     if (m_strRunTimeLogFile.isEmpty())
         return S_OK;
     QFile file(m_strRunTimeLogFile);
@@ -98,7 +98,7 @@ HRESULT CSkinLogView::AddLine(const QString& text, int kind)
 void CSkinLogView::Clear()
 {
     ResetContent();
-    m_nExtent = 0;
+    SetHorizontalExtent(0);
     AddLine(Text("spl_log_cleared", "Log cleared."), 0);
 }
 

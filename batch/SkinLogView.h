@@ -48,8 +48,6 @@ public:
     QString GetAllText() const;
     void CopyToClipboard() const;
     void SetLanguage();
-    // The widest line plus 10 pixels, kept as lines arrive.
-    int GetHorizontalExtent() const { return m_nExtent; }
 
     // The clock of the time stamps; tests set a fixed one.
     std::function<QDateTime()> m_fnNow;
@@ -65,6 +63,5 @@ private:
     QString Now() const;
 
     QString m_strRunTimeLogFile;
-    int m_nExtent = 0;
     QMenu* m_pContextMenu = nullptr;
 };

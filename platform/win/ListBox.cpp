@@ -149,7 +149,31 @@ int CListBox::GetItemHeight() const
 
 int CListBox::VisibleRows() const
 {
-    return std::max(1, height() / GetItemHeight());
+    return std::max(1, (height() - BarHeight()) / GetItemHeight());
+}
+
+int CListBox::BarHeight() const
+{
+    // Decided on the width without a vertical bar's room taken, so the two never wait on
+    // each other.
+    return m_nExtent > width() - (WantsVerticalBar() ? CScrollBar::Thickness() : 0) ? CScrollBar::Thickness() : 0;
+}
+
+void CListBox::SetHorizontalExtent(int extent)
+{
+    if (extent == m_nExtent)
+        return;
+    m_nExtent = std::max(0, extent);
+    SetScrollLeft(m_nLeft);
+    SetTopIndex(m_nTop);
+}
+
+void CListBox::SetScrollLeft(int left)
+{
+    const int barWidth = m_pBar && m_pBar->isVisible() ? m_pBar->width() : 0;
+    m_nLeft = std::clamp(left, 0, std::max(0, m_nExtent - (width() - barWidth)));
+    UpdateScrollBar();
+    update();
 }
 
 void CListBox::SetTopIndex(int index)
@@ -186,7 +210,24 @@ void CListBox::NotifyParent(UINT code)
 
 void CListBox::UpdateScrollBar()
 {
+    const int barHeight = BarHeight();
     const bool needed = WantsVerticalBar() && GetCount() > VisibleRows();
+    const int w = CScrollBar::Thickness();
+    if (barHeight > 0) {
+        if (!m_pHBar)
+            m_pHBar = CreateListScrollBar(this, false, 0);
+        m_pHBar->setGeometry(0, height() - barHeight, width() - (needed ? w : 0), barHeight);
+        SCROLLINFO info;
+        info.fMask = SIF_RANGE | SIF_PAGE | SIF_POS;
+        info.nMin = 0;
+        info.nMax = m_nExtent - 1;
+        info.nPage = static_cast<UINT>(std::max(1, width() - (needed ? w : 0)));
+        info.nPos = m_nLeft;
+        m_pHBar->SetScrollInfo(info);
+        m_pHBar->show();
+    } else if (m_pHBar) {
+        m_pHBar->hide();
+    }
     if (!needed) {
         if (m_pBar)
             m_pBar->hide();
@@ -194,8 +235,7 @@ void CListBox::UpdateScrollBar()
     }
     if (!m_pBar)
         m_pBar = CreateListScrollBar(this, true, 0);
-    const int w = CScrollBar::Thickness();
-    m_pBar->setGeometry(width() - w, 0, w, height());
+    m_pBar->setGeometry(width() - w, 0, w, height() - barHeight);
     SCROLLINFO info;
     info.fMask = SIF_RANGE | SIF_PAGE | SIF_POS;
     info.nMax = GetCount() - 1;
@@ -210,13 +250,17 @@ void CListBox::paintEvent(QPaintEvent*)
     QPainter p(this);
     const int h = GetItemHeight();
     const int barWidth = m_pBar && m_pBar->isVisible() ? m_pBar->width() : 0;
+    const int barHeight = m_pHBar && m_pHBar->isVisible() ? m_pHBar->height() : 0;
+    p.setClipRect(0, 0, width() - barWidth, height() - barHeight);
+    // Rows are as wide as the widest item, shifted by the horizontal scroll.
+    const int rowWidth = std::max(width() - barWidth, m_nExtent);
     int y = 0;
-    for (int i = m_nTop; i < GetCount() && y < height(); ++i, y += h) {
+    for (int i = m_nTop; i < GetCount() && y < height() - barHeight; ++i, y += h) {
         DRAWITEMSTRUCT dis;
         dis.CtlID = static_cast<UINT>(GetDlgCtrlID());
         dis.hwndItem = GetSafeHwnd();
         dis.hDC = &p;
-        dis.rcItem = QRect(0, y, width() - barWidth, h);
+        dis.rcItem = QRect(-m_nLeft, y, rowWidth, h);
         dis.itemID = static_cast<UINT>(i);
         dis.itemData = GetItemData(i);
         if (i == m_nCurSel)
@@ -241,7 +285,27 @@ void CListBox::paintEvent(QPaintEvent*)
 void CListBox::resizeEvent(QResizeEvent* e)
 {
     CWnd::resizeEvent(e);
+    SetScrollLeft(m_nLeft);
     SetTopIndex(m_nTop);
+}
+
+void CListBox::OnHScroll(UINT code, UINT, CWnd*)
+{
+    const int page = std::max(1, width() - (m_pBar && m_pBar->isVisible() ? m_pBar->width() : 0));
+    switch (code) {
+    case SB_LINELEFT: SetScrollLeft(m_nLeft - 10); break;
+    case SB_LINERIGHT: SetScrollLeft(m_nLeft + 10); break;
+    case SB_PAGELEFT: SetScrollLeft(m_nLeft - page); break;
+    case SB_PAGERIGHT: SetScrollLeft(m_nLeft + page); break;
+    case SB_LEFT: SetScrollLeft(0); break;
+    case SB_RIGHT: SetScrollLeft(m_nExtent); break;
+    case SB_THUMBTRACK:
+    case SB_THUMBPOSITION:
+        if (m_pHBar)
+            SetScrollLeft(m_pHBar->GetTrackPos());
+        break;
+    default: break;
+    }
 }
 
 void CListBox::SelectByUser(int index)

@@ -56,6 +56,11 @@ public:
     int VisibleRows() const;
     int ItemFromPoint(QPoint point) const;
     CScrollBar* VerticalBar() const { return m_pBar; }
+    // The width the items are drawn in; wider than the list, a horizontal bar scrolls them.
+    void SetHorizontalExtent(int extent);
+    int GetHorizontalExtent() const { return m_nExtent; }
+    int GetScrollLeft() const { return m_nLeft; }
+    CScrollBar* HorizontalBar() const { return m_pHBar; }
 
 protected:
     virtual void DrawItem(LPDRAWITEMSTRUCT dis);
@@ -75,6 +80,7 @@ protected:
     void OnLButtonUp(UINT flags, QPoint point) override;
     BOOL OnMouseWheel(UINT flags, short zDelta, QPoint screenPoint) override;
     void OnVScroll(UINT code, UINT pos, CWnd* pScrollBar) override;
+    void OnHScroll(UINT code, UINT pos, CWnd* pScrollBar) override;
     void keyPressEvent(QKeyEvent* e) override;
     void focusOutEvent(QFocusEvent* e) override;
 
@@ -92,4 +98,9 @@ private:
     int m_nTop = 0;
     bool m_bTracking = false;
     CScrollBar* m_pBar = nullptr;
+    CScrollBar* m_pHBar = nullptr;
+    int m_nExtent = 0;
+    int m_nLeft = 0;
+    void SetScrollLeft(int left);
+    int BarHeight() const;
 };

@@ -6,8 +6,12 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <QApplication>
+#include <QTest>
+#include <QImage>
 
 #include "batch/SkinLogView.h"
+#include "platform/win/ScrollBar.h"
 #include "platform/shell/FileDialogs.h"
 
 namespace {
@@ -110,6 +114,31 @@ TEST_F(LogViewTest, WidestLineIsKeptAsLinesArrive)
     EXPECT_EQ(log.GetHorizontalExtent(), wide);
     log.AddLine(QString(400, u'w'), 0);
     EXPECT_GT(log.GetHorizontalExtent(), wide);
+}
+
+TEST_F(LogViewTest, ALineWiderThanTheLogScrollsIntoViewByItsBar)
+{
+    log.show();
+    log.AddLine("short", 0);
+    EXPECT_TRUE(!log.HorizontalBar() || log.HorizontalBar()->isHidden()) << "nothing to scroll";
+    log.AddLine(QString(400, u'w') + QStringLiteral(" end"), 0);
+    CScrollBar* bar = log.HorizontalBar();
+    ASSERT_TRUE(bar && bar->isVisible());
+    EXPECT_EQ(bar->geometry().bottom(), log.height() - 1);
+    const QImage before = log.grab().toImage();
+    // The track right of the thumb: a page to the right.
+    QWidget* track = bar->childAt(bar->width() - bar->height() * 3 / 2, bar->height() / 2);
+    ASSERT_TRUE(track);
+    QTest::mouseClick(track, Qt::LeftButton, {}, track->mapFrom(bar, QPoint(bar->width() - bar->height() * 3 / 2, bar->height() / 2)));
+    QApplication::processEvents();
+    EXPECT_GT(log.GetScrollLeft(), 0);
+    const QImage after = log.grab().toImage();
+    // The second row, the wide line, shows another part of itself.
+    const int row = log.GetItemHeight() + log.GetItemHeight() / 2;
+    EXPECT_NE(before.copy(0, row - 2, 300, 4), after.copy(0, row - 2, 300, 4));
+    log.Clear();
+    EXPECT_TRUE(bar->isHidden()) << "a cleared log has nothing to scroll";
+    EXPECT_EQ(log.GetScrollLeft(), 0);
 }
 
 }  // namespace
