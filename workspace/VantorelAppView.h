@@ -2,6 +2,7 @@
 // The workspace view: the preview video, the timeline slider, the time fields, the buttons and
 // panels around them, the menus' states, the routing of commands, hot keys and private
 // messages, the view's timers, the tray icon and the close query.
+#include <QPoint>
 #include <QPointer>
 #include <QString>
 #include <QStringList>
@@ -11,6 +12,7 @@
 #include <future>
 #include <map>
 #include <memory>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -163,6 +165,17 @@ public:
     // An engine run writing an MPEG-2 index for each file, with the progress window; false
     // when it did not start (the user was told why).
     virtual bool RunIndexingTasks(const QStringList& /*files*/) { return false; }
+    // A project's files are in the library with their indexes: its timeline is built from
+    // them and opened.
+    virtual void ApplyProjectTimeline(const QVL_TimeLine& /*timeline*/) {}
+};
+
+// What an indexing wait carries to its end, by kind: 2 a project's timeline, 4 a drop's
+// library ids and point.
+struct LibraryWaitPayload {
+    std::optional<QVL_TimeLine> timeline;
+    std::vector<int32_t> dropIds;
+    QPoint dropPoint;
 };
 
 class CVantorelAppView : public CShellView, public IFrameInSecCB, public IViewAccess, public IMapBrowserCB {
@@ -396,7 +409,7 @@ public:
     bool IsFirstLibraryItemMpegVideo() const;
     // Indexes the library's files in the background; kind comes back with the finished
     // message. False when nothing is waited for.
-    bool IndexMediaLibraryItems(const std::vector<int>& indices, int kind);
+    bool IndexMediaLibraryItems(const std::vector<int>& indices, int kind, LibraryWaitPayload payload = {});
     void IndexAllLibraryItems();
     // The grid's notifications and the end of indexing; false for other messages.
     bool OnLibraryMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result);
@@ -641,6 +654,7 @@ private:
     std::unique_ptr<ISkinSearchCtrlCB> m_pLibrarySearch;
     int m_nLibraryWaitKind = -1;              // the running indexing wait's kind, -1 when none
     std::vector<int32_t> m_LibraryWaitIds;    // the records a kind-3 wait indexes
+    LibraryWaitPayload m_LibraryWaitPayload;  // what a kind-2 or kind-4 wait carries
     void CreateLibraryGrid();
     void BindLibraryCommands();
     void OnLibraryIndexationEnded();

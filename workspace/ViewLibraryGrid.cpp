@@ -7,6 +7,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <utility>
 
 #include "VantorelAppView.h"
 #include "ViewControls.h"
@@ -99,7 +100,7 @@ void CVantorelAppView::IndexAllLibraryItems()
     IndexMediaLibraryItems(all, 3);
 }
 
-bool CVantorelAppView::IndexMediaLibraryItems(const std::vector<int>& indices, int kind)
+bool CVantorelAppView::IndexMediaLibraryItems(const std::vector<int>& indices, int kind, LibraryWaitPayload payload)
 {
     CMediaLibraryCtrlThumbnails* grid = m_pLibraryGrid;
     if (!grid)
@@ -123,16 +124,23 @@ bool CVantorelAppView::IndexMediaLibraryItems(const std::vector<int>& indices, i
         }
         return false;
     }
-    // A wait for nothing has nothing to do at its end for these kinds: none is started.
-    if (!grid->IndexItems(indices) && (kind == 0 || kind == 3))
+    // A wait for nothing has nothing to do at its end for these kinds: none is started, and
+    // the caller carries a project's timeline on at once.
+    if (!grid->IndexItems(indices) && (kind == 0 || kind == 2 || kind == 3))
         return false;
     m_nLibraryWaitKind = kind;
     m_LibraryWaitIds = kind == 3 ? idsOf(indices) : std::vector<int32_t>();
+    m_LibraryWaitPayload = std::move(payload);
+    // A drop waits with the workspace locked: nothing may change the timeline under it.
+    if (kind == 4)
+        DisableAllControls();
     // The grid says when its last job has ended; a close before that cancels the jobs.
     QPointer<CMediaLibraryCtrlThumbnails> guarded = grid;
     StartLibraryIndexingWaiter([this, guarded] {
-        m_nLibraryWaitKind = -1;
+        if (std::exchange(m_nLibraryWaitKind, -1) == 4)
+            RestoreAllControls();
         m_LibraryWaitIds.clear();
+        m_LibraryWaitPayload = {};
         if (guarded)
             guarded->CancelIndexing();
     });
@@ -153,10 +161,25 @@ void CVantorelAppView::OnLibraryIndexationEnded()
     m_LibraryWaiter.Finish();
     const int kind = std::exchange(m_nLibraryWaitKind, -1);
     const std::vector<int32_t> ids = std::exchange(m_LibraryWaitIds, {});
-    if (kind == 3)
-        m_pParts->ApplyFinishedIndexFiles(ids);
+    const LibraryWaitPayload payload = std::exchange(m_LibraryWaitPayload, {});
     if (grid)
         grid->StopProgressThread();
+    switch (kind) {
+    case 1:
+    case 4:
+        // The modal lock of a synchronised rebuild or a waiting drop ends with the wait.
+        RestoreAllControls();
+        break;
+    case 2:
+        if (payload.timeline)
+            m_pParts->ApplyProjectTimeline(*payload.timeline);
+        break;
+    case 3:
+        m_pParts->ApplyFinishedIndexFiles(ids);
+        break;
+    default:
+        break;
+    }
 }
 
 bool CVantorelAppView::OnLibraryMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result)

@@ -13,6 +13,7 @@
 
 #include "ApplyProjSettingsWarn.h"
 #include "EditedPreview.h"
+#include "LibraryOpen.h"
 #include "WorkspaceEditing.h"
 #include "ViewTaskDialogs.h"
 #include "WorkspaceSaveCommands.h"
@@ -144,12 +145,9 @@ BOOL CWorkspaceEditing::LoadFile(const QString& path, BOOL askToSave, BOOL addTo
     } else if (ext == QLatin1String("JXTL")) {
         went = m_pProjects->LoadJoinListFile(path, toRecent);
     } else if (ext == QLatin1String("PP")) {
-        // Preview projects open through their own manager, which this workspace does not
-        // hold yet.
-        ShowBox(Lang("spl_source_file", "Source File") + QLatin1Char(' ') +
-                    Lang("spl_err_is_not_supported", "is not supported or damaged") + QStringLiteral("\n") + path,
-                kCaptionLong);
-        return FALSE;
+        if (askToSave && !m_view.AskSaveProject())
+            return FALSE;
+        went = m_pLibraryOpen->LoadPreviewProjectFile(path);
     } else {
         if (askToSave && !m_view.AskSaveProject())  // the media replaces the project being edited
             return FALSE;

@@ -1,4 +1,5 @@
 #include "WorkspaceEditing.h"
+#include "LibraryOpen.h"
 #include "DialogHistoryList.h"
 #include "ComponentCheck.h"
 #include "FileLabelMenu.h"
@@ -90,6 +91,7 @@ CWorkspaceEditing::CWorkspaceEditing(CVantorelAppView& view) : QObject(&view), m
     m_pTaskDialogs = std::make_unique<CViewTaskDialogs>(m_view, *this);
     // Last: a loaded project's markers go in after the tabs have taken the opened file.
     m_pProjects = std::make_unique<CWorkspaceProjects>(view, *this);
+    m_pLibraryOpen = std::make_unique<CLibraryOpen>(view, *this);
     BindCommands();
     // A view built already has its timeline.
     if (m_view.GetSlider())
@@ -116,6 +118,7 @@ void CWorkspaceEditing::BindCommands()
     m_pSaveCommands->BindCommands(table);
     m_pProjects->BindCommands(table);
     m_pTaskDialogs->BindCommands(table);
+    m_pLibraryOpen->BindCommands(table);
 }
 
 void CWorkspaceEditing::UnbindCommands()
@@ -124,6 +127,7 @@ void CWorkspaceEditing::UnbindCommands()
     table.Unbind(this);
     table.Unbind(m_pProjects.get());
     table.Unbind(m_pTaskDialogs.get());
+    table.Unbind(m_pLibraryOpen.get());
 }
 
 void CWorkspaceEditing::AttachSlider()

@@ -24,6 +24,7 @@
 #include "PreviewSession.h"
 
 class CDialogHistoryList;
+class CLibraryOpen;
 class CMpegPlayerAdv;
 class CWorkspaceSaveCommands;
 class CProjectTabs;
@@ -67,6 +68,7 @@ public:
     void OnLanguageChanged() override;
     void ApplyFinishedIndexFiles(const std::vector<int32_t>& ids) override;  // LibraryIndexing.cpp
     bool RunIndexingTasks(const QStringList& files) override;
+    void ApplyProjectTimeline(const QVL_TimeLine& timeline) override;  // LibraryOpen.cpp
     bool IsProjectModified() override { return m_pProjects->IsModified(); }
     bool IsBackupDue() override { return m_pProjects && m_pProjects->IsBackupDue(); }
     void AutoBackup() override
@@ -92,6 +94,8 @@ public:
     void OfferProjectRecovery() override { m_pProjects->OfferProjectRecovery(); }
     CWorkspaceProjects* Projects() const { return m_pProjects.get(); }
     CMarkerCommands* Markers() const { return m_pMarkers.get(); }
+    // Projects, tasks and preview projects opened through the media library.
+    CLibraryOpen* LibraryOpen() const { return m_pLibraryOpen.get(); }
 
     // ---- Opening (the open sequence and the preview graph) ----
     // Starts opening a media file; the result comes later (opened()). False when refused at once.
@@ -231,6 +235,7 @@ private:
     std::unique_ptr<engine::CEngineConnection> m_pEngine;
     std::unique_ptr<CWorkspaceSaveCommands> m_pSaveCommands;
     std::unique_ptr<CWorkspaceProjects> m_pProjects;
+    std::unique_ptr<CLibraryOpen> m_pLibraryOpen;
     QPointer<engine::CSaveRun> m_pSaveRun;
     std::unique_ptr<CProjectTabs> m_pTabs;
     std::unique_ptr<CStreamChange> m_pStreams;

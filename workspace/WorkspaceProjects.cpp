@@ -10,6 +10,7 @@
 #include <map>
 #include <utility>
 
+#include "LibraryOpen.h"
 #include "MarkerCommands.h"
 #include "ProjectTabs.h"
 #include "VantorelAppView.h"
@@ -93,13 +94,21 @@ QString AskForSource(const QString& missing, QWidget* owner)
     return dialog.GetPathName();
 }
 
-// The markers of a timeline that has none of its own: every clip kept, the rest cut.
-QVL_TimeLineView MarkersFromClips(const QVL_TimeLineTrack& track, int64_t length)
+// The markers of a timeline that has none of its own: every clip kept, the rest cut. A clip's
+// times are its file's: offsets gives where each file starts on a timeline of several.
+QVL_TimeLineView MarkersFromClips(const QVL_TimeLineTrack& track, int64_t length,
+                                  const std::map<QString, int64_t>* offsets)
 {
     std::vector<std::pair<int64_t, int64_t>> spans;
-    for (const QVL_TimeLineClip& c : track.clips)
-        if (c.stop > c.start)
-            spans.emplace_back(c.start, c.stop);
+    for (const QVL_TimeLineClip& c : track.clips) {
+        if (c.stop <= c.start)
+            continue;
+        int64_t offset = 0;
+        if (offsets)
+            if (auto it = offsets->find(c.src); it != offsets->end())
+                offset = it->second;
+        spans.emplace_back(c.start + offset, c.stop + offset);
+    }
     std::sort(spans.begin(), spans.end());
     std::vector<std::pair<int64_t, int64_t>> merged;
     for (const auto& s : spans) {
@@ -157,13 +166,14 @@ QVL_TimeLine MakeProjectTimeline(IQVLSliderCtrl& slider, const engine::SaveComma
     return timeline;
 }
 
-void ApplyProjectMarkers(IQVLSliderCtrl& slider, const QVL_TimeLine& t, const std::function<void(int32_t)>& setMode)
+void ApplyProjectMarkers(IQVLSliderCtrl& slider, const QVL_TimeLine& t, const std::function<void(int32_t)>& setMode,
+                         const std::map<QString, int64_t>* fileOffsets)
 {
     QVL_TimeLineView view;
     if (t.view && !t.view->markers.empty())
         view = *t.view;
     else if (!t.groups.empty() && !t.groups.front().tracks.empty())
-        view = MarkersFromClips(t.groups.front().tracks.front(), slider.GetTimelineLength());
+        view = MarkersFromClips(t.groups.front().tracks.front(), slider.GetTimelineLength(), fileOffsets);
     if (t.view)
         view.mode = t.view->mode;
     if (view.mode == 1 || view.mode == 2)
@@ -660,12 +670,17 @@ bool CWorkspaceProjects::ApplyTimeline(QVL_TimeLine timeline, const QString& fil
     m_Pending = timeline;
     m_PendingState = pending;
     m_bApplying = true;
-    CProjectTabs* tabs = m_editing.ProjectTabs();
-    if (tabs)
-        tabs->BeginProject(QFileInfo(pending.path.isEmpty() ? pending.proposed : pending.path).fileName());
-    if (!m_editing.OpenMediaFile(source)) {
-        if (tabs)
-            tabs->CancelProject();
+    QString title = QFileInfo(pending.path.isEmpty() ? pending.proposed : pending.path).fileName();
+    if (title.isEmpty())
+        title = QFileInfo(NameOf(source)).fileName();
+    // Its files go into the library and get their indexes; the timeline opens from them.
+    const auto failed = [this] {
+        m_bApplying = false;
+        m_Pending.reset();
+        emit projectApplied(false);
+    };
+    CLibraryOpen* open = m_editing.LibraryOpen();
+    if (!open || !open->OpenTimelineInWorkspace(timeline, title, failed)) {
         m_bApplying = false;
         m_Pending.reset();
         ShowBox(failure + QStringLiteral("\n") + file);
@@ -721,9 +736,10 @@ bool CWorkspaceProjects::RestoreProjectStreams()
     if (commands && (saved.accuracy == 0 || saved.accuracy == 1))
         commands->SetTrimAccuracyMode(saved.accuracy);
     // The file opened with its first streams; another choice re-opens it through its tab's
-    // timeline file, as a choice made in the window does.
+    // timeline file, as a choice made in the window does. A timeline opened through the library
+    // plays its own track's streams already.
     CProjectTabs* tabs = m_editing.ProjectTabs();
-    if (!tabs || (saved.video <= 1 && saved.audio <= 1 && saved.text <= 1))
+    if (!tabs || !tabs->GetEditedTimelineFile().isEmpty() || (saved.video <= 1 && saved.audio <= 1 && saved.text <= 1))
         return false;
     QVL_TimeLine live = tabs->LiveTimeline();
     if (live.groups.empty() || live.groups.front().tracks.empty())
@@ -763,12 +779,23 @@ void CWorkspaceProjects::ApplyView()
     const QVL_TimeLine& t = *m_Pending;
     const int64_t length = slider->GetTimelineLength();
     CMarkerCommands* markers = m_editing.Markers();
+    // Where each file starts on the opened timeline: a project's clips are in their files' times.
+    std::map<QString, int64_t> offsets;
+    if (const CProjectTabs* tabs = m_editing.ProjectTabs()) {
+        const QVL_TimeLine live = tabs->LiveTimeline();
+        int64_t at = 0;
+        if (!live.groups.empty() && !live.groups.front().tracks.empty())
+            for (const QVL_TimeLineClip& c : live.groups.front().tracks.front().clips) {
+                offsets.emplace(c.src, at - c.start);
+                at += std::max<int64_t>(c.stop - c.start, 0);
+            }
+    }
     ApplyProjectMarkers(*slider, t, [&](int32_t mode) {
         if (markers)
             markers->SetMarkersMode(mode);
         else
             slider->SetMarkerMode(mode);
-    });
+    }, &offsets);
     if (markers)
         markers->CurrentStack().Clear();  // a new project starts a new history
     if (!t.groups.empty())

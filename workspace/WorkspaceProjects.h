@@ -41,7 +41,9 @@ QVL_TimeLine MakeProjectTimeline(IQVLSliderCtrl& slider, const engine::SaveComma
 // Puts a loaded project's markers and marker mode on the timeline; a project without markers
 // keeps its clips and cuts the rest. setMode takes the marker mode (0 cut, 1 keep) first: the
 // mode's look of a timeline without markers must not override the markers read.
-void ApplyProjectMarkers(IQVLSliderCtrl& slider, const QVL_TimeLine& timeline, const std::function<void(int32_t)>& setMode);
+// fileOffsets: where each clip's file starts on the timeline, for clips of several files.
+void ApplyProjectMarkers(IQVLSliderCtrl& slider, const QVL_TimeLine& timeline, const std::function<void(int32_t)>& setMode,
+                         const std::map<QString, int64_t>* fileOffsets = nullptr);
 
 class CCommandTable;
 class CWorkspaceProjects : public QObject {

@@ -811,6 +811,46 @@ def preferences_keys_and_restart(desk):
         raise StepFailed("the box changed on the control page is not as it was left after a restart")
 
 
+def write_two_file_project(path, files, cursor_s):
+    """A saved project of the files one after the other: the library and timeline lists, the
+    cursor cursor_s into the timeline, as the program writes it (UTF-16 with its mark)."""
+    items = "".join(f'\t\t\t\t <clip src="{f}" />\r\n' for f in files)
+    text = ('<timelines version="2" >\r\n\t<timeline>\r\n\t\t<group >\r\n\t\t\t<track flags="" >\r\n'
+            f'\t\t\t\t <clip src="{files[0]}" start="0" stop="20000000" timeFormat="100ns_units" />\r\n'
+            '\t\t\t</track>\r\n\t\t</group>\r\n\t\t<view>\r\n\t\t\t<markers>\r\n'
+            '\t\t\t\t<marker time="begin" timeFormat="position" flags="select_interval"/>\r\n'
+            '\t\t\t\t<marker time="end" timeFormat="position" />\r\n\t\t\t</markers>\r\n'
+            f'\t\t\t<slider time="{cursor_s * 10000000}"/>\r\n'
+            f'\t\t\t<media_library >\r\n{items}\t\t\t</media_library>\r\n'
+            f'\t\t\t<timeline_files>\r\n{items}\t\t\t</timeline_files>\r\n'
+            '\t\t\t<timeline_presentation scale="1.00000000000000" scroll="0" thumbnails="1" audio_waveform="1" mode="cut" />\r\n'
+            '\t\t</view>\r\n\t</timeline>\r\n</timelines>\r\n')
+    with open(path, "wb") as f:
+        f.write(b"\xff\xfe" + text.encode("utf-16-le"))
+
+
+def opens_two_file_project_from_the_command_line(desk):
+    """`vantorel PROJECT` with a project of two files: both files join the library and the
+    timeline; the cursor stands in the second file, whose picture the player reads; no box."""
+    folder = os.path.join(desk.evidence_dir, "project")
+    os.makedirs(folder, exist_ok=True)
+    files = [os.path.join(folder, name) for name in ("a front file.mp4", "a back file.mp4")]
+    for f in files:
+        shutil.copyfile(fixture("mp4_h264_2aac.mp4"), f)
+    project = os.path.join(folder, PROJECT_NAME)
+    write_two_file_project(project, files, 12)
+    app = Vantorel(desk, [project])
+    app.wait_main_window()
+    wait_for("the program reading the second file at the cursor",
+             lambda: app.check_alive() or descriptors_on(app.pid, files[1]), PICTURE_S)
+    app.settled("the window settled after the open", PICTURE_S, quiet_s=OPENED_S)
+    if app.dialogs():
+        raise StepFailed(f"a window came up while the project opened: {[n for _, n, _ in app.dialogs()]}")
+    # Past the files' analysis, the player still holds the second file: the timeline is both.
+    if not descriptors_on(app.pid, files[1]):
+        raise StepFailed("the opened timeline does not play the second file at the cursor")
+
+
 CASES = {
     "OpensMp4FromTheCommandLine": lambda d: opens_from_the_command_line(d, "mp4_h264_2aac.mp4", "mkv_h264_aac_lang.mkv"),
     "OpensMkvFromTheCommandLine": lambda d: opens_from_the_command_line(d, "mkv_h264_aac_lang.mkv", "ts_h264_aac.ts"),
@@ -825,6 +865,7 @@ CASES = {
     "InstalledProgramOpensAFile": installed_program_opens_a_file,
     "PreferencesKeysAndRestart": preferences_keys_and_restart,
     "EmptyTimelineInvitesFiles": empty_timeline_invites_files,
+    "OpensTwoFileProjectFromTheCommandLine": opens_two_file_project_from_the_command_line,
 }
 
 

@@ -1,0 +1,398 @@
+#include "LibraryOpen.h"
+
+#include <QAction>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryFile>
+
+#include <algorithm>
+#include <set>
+#include <utility>
+
+#include "CommandTable.h"
+#include "MarkerCommands.h"
+#include "ProjectTabs.h"
+#include "TimelineClips.h"
+#include "VantorelAppView.h"
+#include "ViewControls.h"
+#include "WorkspaceEditing.h"
+#include "WorkspaceSaveCommands.h"
+#include "app/FrameCommands.h"
+#include "app/VantorelApp.h"
+#include "components/slider/QVLSliderCtrl.h"
+#include "controls/MessageBoxes.h"
+#include "core/Logger.h"
+#include "core/XMLLangTable.h"
+#include "media/IndexFiles.h"
+#include "media/ProfileParser.h"
+#include "platform/win/Menu.h"
+#include "project/XTLParser.h"
+#include "saving/SaveCommands.h"
+
+namespace {
+
+QString Lang(const char* key, const char* english)
+{
+    return GetLanguageString(QString::fromLatin1(key), QString::fromLatin1(english));
+}
+
+bool CanOpen(const QString& path)
+{
+    if (path.isEmpty())
+        return false;
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly);
+}
+
+std::vector<MediaFileEntry> ClipFiles(const QVL_TimeLine& timeline)
+{
+    std::vector<MediaFileEntry> files;
+    if (timeline.groups.empty() || timeline.groups.front().tracks.empty())
+        return files;
+    for (const QVL_TimeLineClip& c : timeline.groups.front().tracks.front().clips) {
+        if (c.src.isEmpty() ||
+            std::any_of(files.begin(), files.end(), [&](const MediaFileEntry& e) { return e.m_strPath == c.src; }))
+            continue;
+        MediaFileEntry e;
+        e.m_strPath = c.src;
+        e.m_strIndexFile = c.index;
+        files.push_back(e);
+    }
+    return files;
+}
+
+}  // namespace
+
+std::vector<MediaFileEntry> TimelineLibraryFiles(const QVL_TimeLine& timeline)
+{
+    if (timeline.view && timeline.view->media_library && !timeline.view->media_library->items.empty())
+        return GetProjectLibraryFiles(*timeline.view);
+    return ClipFiles(timeline);
+}
+
+AnalysedLibraryFile AnalyseLibraryFile(const MediaFileEntry& entry, bool indexMpeg, bool indexMpa)
+{
+    AnalysedLibraryFile out;
+    out.entry = entry;
+    HRESULT hr = E_FAIL;
+    auto analysis = std::make_shared<CMediaTypeChecker>(entry.m_strPath, 0, &hr, QString::fromWCharArray(kDefaultFilterProfile),
+                                                        QString(), 0, 1);
+    analysis->ReleaseGraph();
+    if (FAILED(hr) || analysis->GetFileType() == MFT_NONE)
+        return out;
+    out.analysis = analysis;
+    const bool audio = analysis->IsMPAFile();
+    if (!audio && !analysis->IsMPEGVideoFile())
+        return out;
+    const int32_t kind = audio ? INDEX_KIND_MPA : INDEX_KIND_MPEG2;
+    if (!entry.m_strIndexFile.isEmpty()) {
+        // An index the project names is kept whatever it holds now: indexing writes it there.
+        out.indexFile = entry.m_strIndexFile;
+    } else {
+        QString found;
+        const MPEG2Helper helper {QString(), QString()};
+        if (SUCCEEDED(helper.FindIndexFile(entry.m_strPath, found, kind)) && !found.isEmpty() &&
+            IsIndexFileOfMedia(entry.m_strPath, found, audio ? 1 : 0))
+            out.indexFile = found;
+    }
+    switch (entry.m_nIndexMode) {
+    case 0: out.wantIndex = true; break;
+    case 2: out.wantIndex = audio ? indexMpa : indexMpeg; break;
+    default: out.wantIndex = false; break;
+    }
+    return out;
+}
+
+std::vector<int32_t> AppendAnalysedFiles(MediaLibraryList& library, const std::vector<AnalysedLibraryFile>& files)
+{
+    std::vector<int32_t> ids;
+    for (const AnalysedLibraryFile& f : files) {
+        if (!f.analysis || FindLibraryItemByName(library, f.entry.m_strPath))
+            continue;
+        auto* item = new MediaLibraryItem;
+        item->m_strPath = f.entry.m_strPath;
+        item->m_MediaInfo = *f.analysis;
+        item->SetIndexFile(f.wantIndex ? f.indexFile : QString());
+        item->m_bIndexWanted = f.wantIndex ? 1 : 0;
+        item->m_bUseIndexFile = f.wantIndex ? 1 : 0;
+        item->m_llFileSize = QFileInfo(f.entry.m_strPath).size();
+        item->m_nId = GetFreeLibraryItemId(library);
+        library.push_back(item);
+        ids.push_back(item->m_nId);
+    }
+    return ids;
+}
+
+bool BuildProjectTimeline(const QVL_TimeLine& timeline, const MediaLibraryList& library, QVL_TimeLine& edited,
+                          QString* missing)
+{
+    edited = timeline;
+    edited.view.reset();
+    if (edited.groups.empty())
+        edited.groups.resize(1);
+    std::vector<QVL_MediaListItem> files;
+    const QVL_TimeLineView* view = timeline.view ? &*timeline.view : nullptr;
+    if (view && view->timeline_files && !view->timeline_files->items.empty())
+        files = view->timeline_files->items;
+    else
+        for (const MediaFileEntry& e : ClipFiles(timeline))
+            files.push_back({e.m_strPath, e.m_strIndexFile});
+    if (!view || view->markers.empty()) {
+        // A list made from the clips names a file once per clip: the markers come from the
+        // clips, on each file once.
+        std::set<QString> seen;
+        std::erase_if(files, [&](const QVL_MediaListItem& f) { return !seen.insert(f.src).second; });
+    }
+    std::vector<QVL_TimeLineClip> clips;
+    for (const QVL_MediaListItem& f : files) {
+        const MediaLibraryItem* item = FindLibraryItemByName(library, f.src);
+        if (!item || item->m_MediaInfo.GetDuration() <= 0) {
+            if (missing)
+                *missing = f.src;
+            return false;
+        }
+        QVL_TimeLineClip c;
+        c.src = f.src;
+        c.start = 0;
+        c.stop = item->m_MediaInfo.GetDuration();
+        // The project's index while it is there; one the library made since otherwise.
+        if (CanOpen(f.index))
+            c.index = f.index;
+        else if (item->m_bUseIndexFile && CanOpen(item->GetIndexFile()))
+            c.index = item->GetIndexFile();
+        clips.push_back(c);
+    }
+    if (clips.empty()) {
+        if (missing)
+            missing->clear();
+        return false;
+    }
+    for (QVL_TimeLineGroup& g : edited.groups) {
+        if (g.tracks.empty())
+            g.tracks.resize(1);
+        g.tracks.front().clips = clips;
+    }
+    return true;
+}
+
+QVL_TimeLineView PreviewProjectMarkers(const QVL_TimeLineTrack& track)
+{
+    QVL_TimeLineView view;
+    view.markers.push_back({0, QVL_MARKER_SELECT_INTERVAL, QVL_POSITION_BEGIN});
+    int64_t at = 0;
+    for (const QVL_TimeLineClip& c : track.clips) {
+        if (c.stop <= c.start)
+            continue;
+        at += c.stop - c.start;
+        view.markers.push_back({at, QVL_MARKER_SELECT_INTERVAL, QVL_POSITION_NONE});
+    }
+    if (view.markers.size() < 2)
+        return {};
+    view.markers.back().flags = 0;
+    view.markers.back().position = QVL_POSITION_END;
+    return view;
+}
+
+CLibraryOpen::CLibraryOpen(CVantorelAppView& view, CWorkspaceEditing& editing) : QObject(&editing), m_view(view), m_editing(editing)
+{
+    connect(&m_editing, &CWorkspaceEditing::opened, this, &CLibraryOpen::OnOpened);
+}
+
+CLibraryOpen::~CLibraryOpen() = default;
+
+void CLibraryOpen::BindCommands(CCommandTable& table)
+{
+    table.Bind(this, IDC_START_PREVIEW_BUTTON, [this] { OpenCopyInAnotherInstance(); });
+}
+
+void CLibraryOpen::ShowBox(const QString& text)
+{
+    CDlgOK box(&m_view);
+    box.m_strMessageText = text;
+    box.m_strCaption = QString::fromUtf16(kProductFullName);
+    box.DoModal();
+}
+
+bool CLibraryOpen::OpenTimelineInWorkspace(const QVL_TimeLine& timeline, const QString& title, std::function<void()> failed)
+{
+    if (IsBusy() || m_editing.IsOpening() || m_editing.IsEngineRunning() || timeline.groups.empty() ||
+        timeline.groups.front().tracks.empty())
+        return false;
+    const std::vector<MediaFileEntry> files = TimelineLibraryFiles(timeline);
+    if (files.empty())
+        return false;
+    m_eKind = Kind::Project;
+    m_Timeline = timeline;
+    m_strTitle = title;
+    m_fnFailed = std::move(failed);
+    return StartAnalysis(files);
+}
+
+bool CLibraryOpen::LoadPreviewProjectFile(const QString& path)
+{
+    if (IsBusy() || m_editing.IsOpening() || m_editing.IsEngineRunning())
+        return false;
+    QVL_TimeLine timeline;
+    CXTLParser parser;
+    HRESULT hr = parser.LoadXTLFile(path);
+    if (SUCCEEDED(hr))
+        hr = parser.ReadTimeline(timeline);
+    const bool hasClips = SUCCEEDED(hr) && !timeline.groups.empty() && !timeline.groups.front().tracks.empty() &&
+                          !timeline.groups.front().tracks.front().clips.empty();
+    if (!hasClips) {
+        ShowBox(Lang("spl_err_open_project_file", "Can't open project file") + QLatin1Char('\n') + path +
+                (parser.GetLastError().isEmpty() ? QString() : QLatin1Char('\n') + parser.GetLastError()));
+        return false;
+    }
+    // A copy of another instance's work: its clips as they stand, nothing of its view.
+    timeline.view.reset();
+    timeline.groups.resize(1);
+    m_eKind = Kind::Preview;
+    m_Timeline = timeline;
+    m_strTitle = QFileInfo(path).fileName();
+    m_fnFailed = nullptr;
+    return StartAnalysis(ClipFiles(timeline));
+}
+
+bool CLibraryOpen::StartAnalysis(const std::vector<MediaFileEntry>& files)
+{
+    // The workspace holds the timeline's files only: the tabs and the library go first.
+    m_editing.CloseMediaFile();
+    if (CProjectTabs* tabs = m_editing.ProjectTabs())
+        tabs->ResetTimelineItems();
+    m_eStage = Stage::Analysing;
+    const ViewSettings& o = m_view.GetSettings();
+    m_worker.PostFor(
+        this,
+        [files, mpeg = o.IndexMPEG != 0, mpa = o.IndexMPA != 0](const std::atomic<bool>& cancel) {
+            std::vector<AnalysedLibraryFile> out;
+            for (const MediaFileEntry& e : files) {
+                if (cancel)
+                    break;
+                out.push_back(AnalyseLibraryFile(e, mpeg, mpa));
+            }
+            return out;
+        },
+        [this](std::vector<AnalysedLibraryFile> analysed) { OnAnalysed(std::move(analysed)); });
+    return true;
+}
+
+void CLibraryOpen::OnAnalysed(std::vector<AnalysedLibraryFile> files)
+{
+    if (m_eStage != Stage::Analysing || !m_Timeline)
+        return;
+    for (const AnalysedLibraryFile& f : files)
+        if (!f.analysis)
+            g_Logger.Write(u"\tOpenTimelineInWorkspace: can't analyse ").Write(f.entry.m_strPath).Write(u"\r\n");
+    AppendAnalysedFiles(m_view.GetLibraryItems(), files);
+    m_view.RebuildLibraryGrid();
+    if (m_eKind == Kind::Preview) {
+        m_eStage = Stage::Opening;
+        CProjectTabs* tabs = m_editing.ProjectTabs();
+        // The tab names the file its clips lack, if any.
+        if (!tabs || tabs->AddTimelineItem(*m_Timeline, m_strTitle) < 0 || !m_editing.IsOpening())
+            Fail();
+        return;
+    }
+    std::vector<int> needed;
+    if (CMediaLibraryCtrlThumbnails* grid = m_view.GetLibraryGrid())
+        grid->GetRequiredIndexationItems(needed);
+    m_eStage = Stage::Indexing;
+    LibraryWaitPayload payload;
+    payload.timeline = *m_Timeline;
+    if (needed.empty() || !m_view.IndexMediaLibraryItems(needed, 2, std::move(payload)))
+        ApplyProjectTimeline(*m_Timeline);
+}
+
+bool CLibraryOpen::ApplyProjectTimeline(const QVL_TimeLine& timeline)
+{
+    if (m_eStage != Stage::Indexing)
+        return false;
+    QVL_TimeLine edited;
+    QString missing;
+    if (!BuildProjectTimeline(timeline, m_view.GetLibraryItems(), edited, &missing)) {
+        ShowBox(missing.isEmpty() ? Lang("spl_err_project_no_media", "The project names no media file that can be opened.")
+                                  : MissingClipFileMessage(missing));
+        Fail();
+        return false;
+    }
+    m_eStage = Stage::Opening;
+    CProjectTabs* tabs = m_editing.ProjectTabs();
+    if (!tabs || tabs->AddTimelineItem(edited, m_strTitle) < 0 || !m_editing.IsOpening()) {
+        Fail();
+        return false;
+    }
+    return true;
+}
+
+void CLibraryOpen::OnOpened(bool ok)
+{
+    if (m_eStage != Stage::Opening)
+        return;
+    m_eStage = Stage::Idle;
+    const std::optional<QVL_TimeLine> timeline = std::exchange(m_Timeline, std::nullopt);
+    m_fnFailed = nullptr;
+    IQVLSliderCtrl* slider = m_view.GetSlider();
+    if (!ok || !timeline || !slider || timeline->groups.empty() || timeline->groups.front().tracks.empty())
+        return;
+    const QVL_TimeLineGroup& group = timeline->groups.front();
+    const QVL_TimeLineTrack& track = group.tracks.front();
+    if (m_eKind == Kind::Preview) {
+        slider->SetMarkers(PreviewProjectMarkers(track));
+        slider->Redraw();
+        if (CMarkerCommands* markers = m_editing.Markers()) {
+            markers->ReadSelectedPair();
+            markers->CurrentStack().Clear();
+        }
+        m_view.SetOutputFileName(group.output);
+    }
+    // A timeline cut on the source's sample times says so in the Control menu.
+    if (!track.clips.empty() && (track.clips.front().flags & 0x2))
+        if (QAction* item = m_view.GetControlMenu() ? FindMenuCommand(m_view.GetControlMenu(), ID_OBEY_SAMPLE_TIMES) : nullptr) {
+            item->setCheckable(true);
+            item->setChecked(true);
+        }
+}
+
+void CLibraryOpen::Fail()
+{
+    m_eStage = Stage::Idle;
+    m_Timeline.reset();
+    if (std::function<void()> failed = std::exchange(m_fnFailed, nullptr))
+        failed();
+}
+
+bool CLibraryOpen::OpenCopyInAnotherInstance()
+{
+    IQVLSliderCtrl* slider = m_view.GetSlider();
+    CWorkspaceSaveCommands* commands = m_editing.SaveCommands();
+    if (!m_editing.IsFileLoaded() || !slider || !commands)
+        return false;
+    QVL_TimeLines doc;
+    doc.timelines.push_back(engine::MakeBatchTask(commands->KeptSource(), *slider, m_view.GetOutputFileName()));
+    // A name of its own in the temporary folder: the other instance reads it after this one
+    // may have gone, so it stays.
+    QTemporaryFile file(QDir(QDir::tempPath()).filePath(QStringLiteral("vantorel-copy-XXXXXX.pp")));
+    file.setAutoRemove(false);
+    if (!file.open()) {
+        ShowBox(CannotCreateFileMessage(file.fileName()));
+        return false;
+    }
+    const QString path = QFileInfo(file.fileName()).absoluteFilePath();
+    file.close();
+    CXTLParser writer;
+    if (FAILED(writer.WriteXTL(path, doc, nullptr, true))) {
+        QFile::remove(path);
+        ShowBox(CannotCreateFileMessage(path));
+        return false;
+    }
+    m_strLastCopy = path;
+    return m_view.GetTools().OpenFileInAnotherInstance(path);
+}
+
+void CWorkspaceEditing::ApplyProjectTimeline(const QVL_TimeLine& timeline)
+{
+    if (m_pLibraryOpen)
+        m_pLibraryOpen->ApplyProjectTimeline(timeline);
+}

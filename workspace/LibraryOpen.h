@@ -1,0 +1,94 @@
+#pragma once
+// Timelines opened through the media library. A project or a batch task puts its files into the
+// library, waits for the index files they still need and is then opened as one timeline of those
+// whole files, its markers on top. A preview project (".pp", the copy another instance was
+// handed) opens its clips for viewing with a marker at each clip's end. The Start Preview
+// button writes such a copy of the work and starts another instance on it.
+//
+// Threads: UI thread. The files are analysed on one job thread of this object; the library's
+// records are made on the UI thread when the analyses come back.
+#include <QObject>
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "core/JobThread.h"
+#include "medialib/MediaLibraryItem.h"
+#include "project/TimeLines.h"
+
+class CCommandTable;
+class CVantorelAppView;
+class CWorkspaceEditing;
+
+// One file to put into the library with what its analysis found.
+struct AnalysedLibraryFile {
+    MediaFileEntry entry;
+    std::shared_ptr<const CMediaTypeChecker> analysis;  // null: the file cannot be analysed
+    QString indexFile;       // the index file the record starts with; empty for none
+    bool wantIndex = false;  // MPEG media whose index the record uses (and has made)
+};
+
+// The files a timeline brings into the library: the project's library list when it has one,
+// else each source of the first track's clips once, in order.
+std::vector<MediaFileEntry> TimelineLibraryFiles(const QVL_TimeLine& timeline);
+// Runs on a worker: the analysis, and for MPEG media the index file and whether it is used
+// (index mode 0 always, 2 by the indexing options, any other never).
+AnalysedLibraryFile AnalyseLibraryFile(const MediaFileEntry& entry, bool indexMpeg, bool indexMpa);
+// New records for the analysed files the library does not hold yet; a file without an
+// analysis is left out. Returns the new records' ids.
+std::vector<int32_t> AppendAnalysedFiles(MediaLibraryList& library, const std::vector<AnalysedLibraryFile>& files);
+// The timeline a project opens as: its first track holds each file of its timeline-files list
+// whole, in order, with the list's index file while that can be opened (else the record's, else
+// none). A list made from the clips (a project without markers of its own) names each file once.
+// False with the file named in missing when the library lacks one or does not know its length.
+bool BuildProjectTimeline(const QVL_TimeLine& timeline, const MediaLibraryList& library, QVL_TimeLine& edited,
+                          QString* missing);
+// A preview project's markers: kept from 0, a boundary at the end of every clip.
+QVL_TimeLineView PreviewProjectMarkers(const QVL_TimeLineTrack& track);
+
+class CLibraryOpen final : public QObject {
+    Q_OBJECT
+public:
+    CLibraryOpen(CVantorelAppView& view, CWorkspaceEditing& editing);
+    ~CLibraryOpen() override;
+
+    // Start Preview (button 1354) runs here.
+    void BindCommands(CCommandTable& table);
+
+    // Empties the workspace, puts the timeline's files into the library and opens the timeline
+    // as a tab titled title once their indexes are made. False when nothing started; later
+    // failures call failed (the user was told), a started open ends in the workspace's opened().
+    bool OpenTimelineInWorkspace(const QVL_TimeLine& timeline, const QString& title, std::function<void()> failed);
+    // The files are in the library: the timeline is built from them and opened.
+    bool ApplyProjectTimeline(const QVL_TimeLine& timeline);
+    // A ".pp" file: its clips open for viewing, with a marker at each clip's end.
+    bool LoadPreviewProjectFile(const QString& path);
+    // Writes the work as a preview project and starts another instance on it.
+    bool OpenCopyInAnotherInstance();
+    // The files of a timeline are being analysed or indexed, or its open runs.
+    bool IsBusy() const { return m_eStage != Stage::Idle; }
+    // The last preview project written for another instance.
+    const QString& GetLastCopyPath() const { return m_strLastCopy; }
+
+private:
+    enum class Stage { Idle, Analysing, Indexing, Opening };
+    enum class Kind { Project, Preview };
+    bool StartAnalysis(const std::vector<MediaFileEntry>& files);
+    void OnAnalysed(std::vector<AnalysedLibraryFile> files);
+    void OnOpened(bool ok);
+    void Fail();
+    void ShowBox(const QString& text);
+
+    CVantorelAppView& m_view;
+    CWorkspaceEditing& m_editing;
+    Stage m_eStage = Stage::Idle;
+    Kind m_eKind = Kind::Project;
+    std::optional<QVL_TimeLine> m_Timeline;  // the timeline being opened
+    QString m_strTitle;
+    std::function<void()> m_fnFailed;
+    QString m_strLastCopy;
+    CJobThread m_worker;  // last: it goes first, its late answers dropped
+};
