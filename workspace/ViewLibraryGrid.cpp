@@ -8,6 +8,7 @@
 
 #include <algorithm>
 
+#include "LibraryTimeline.h"
 #include "VantorelAppView.h"
 #include "ViewControls.h"
 #include "app/FrameCommands.h"
@@ -133,6 +134,7 @@ bool CVantorelAppView::IndexMediaLibraryItems(const std::vector<int>& indices, i
     StartLibraryIndexingWaiter([this, guarded] {
         m_nLibraryWaitKind = -1;
         m_LibraryWaitIds.clear();
+        ForgetWaitingLibraryDrops(*this);
         if (guarded)
             guarded->CancelIndexing();
     });
@@ -157,6 +159,7 @@ void CVantorelAppView::OnLibraryIndexationEnded()
         m_pParts->ApplyFinishedIndexFiles(ids);
     if (grid)
         grid->StopProgressThread();
+    LandWaitingLibraryDrops(*this);
 }
 
 bool CVantorelAppView::OnLibraryMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result)
@@ -301,6 +304,7 @@ void CVantorelAppView::MoveLibraryItem(int32_t draggedId, int32_t targetId, bool
     m_MediaLibraryItems.insert(it, dragged);
     if (m_pLibraryGrid)
         m_pLibraryGrid->ReorderFromView(m_MediaLibraryItems);
+    FollowLibraryOrder(*this);
 }
 
 void CVantorelAppView::OnSearchTextChanged(const QString& text)
