@@ -2,6 +2,7 @@
 // until the drag starts, dropped on the middle of the timeline; the live timeline split around
 // the new file with markers, and Ctrl+S writing the file between the two halves.
 #include <QMimeData>
+#include <QUrl>
 #include <QMouseEvent>
 #include <QScrollBar>
 #include <QSignalSpy>
@@ -191,6 +192,27 @@ TEST_F(LibraryToTimeline, TwoTilesThatFitApartEndOnTheLiveTabAndANewOne)
     EXPECT_EQ(strip->GetTab(tabs)->GetTooltipText(), QStringLiteral("mkv_h264_aac_small.mkv"));
     EXPECT_EQ(View().GetInputFileName(), FixturePath("mkv_h264_aac.mkv"));
     Shot("s9-libdrop-two-tabs", &Frame());
+}
+
+TEST_F(LibraryToTimeline, FilesDroppedOnTheViewStillReachTheMainWindow)
+{
+    VANTOREL_REQUIRE_FIXTURE("mkv_h264_aac_small.mkv");
+    const QString path = FixturePath("mkv_h264_aac_small.mkv");
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(path)});
+    QWidget* timeline = View().GetSliderWindow();
+    const QPoint at = timeline->mapTo(&View(), timeline->rect().center());
+    QSignalSpy opened(Parts(), &CWorkspaceEditing::opened);
+    QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&View(), &enter);
+    EXPECT_TRUE(enter.isAccepted());
+    QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&View(), &drop);
+    EXPECT_TRUE(drop.isAccepted());
+    // The main window takes the file as pending and the view opens it.
+    ASSERT_TRUE(opened.size() > 0 || opened.wait(20000));
+    EXPECT_TRUE(opened.takeFirst().at(0).toBool());
+    EXPECT_EQ(View().GetInputFileName(), path);
 }
 
 } // namespace
