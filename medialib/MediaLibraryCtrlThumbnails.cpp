@@ -2,7 +2,6 @@
 
 #include <QApplication>
 #include <QCursor>
-#include <QDrag>
 #include <QDragEnterEvent>
 #include <QDragMoveEvent>
 #include <QDropEvent>
@@ -22,6 +21,7 @@
 #include "app/AppGlobals.h"
 #include "core/XMLLangTable.h"
 #include "media/IndexFiles.h"
+#include "platform/win/DragDrop.h"
 #include "platform/win/ProgramFonts.h"
 #include "platform/win/RegisteredMessages.h"
 #include "platform/win/Wnd.h"
@@ -697,11 +697,10 @@ void CMediaLibraryCtrlThumbnails::StartRowDrag()
     m_ptPress = QPoint(-1, -1);
     if (ids.empty())
         return;
-    auto* drag = new QDrag(this);
     auto* data = new QMimeData;
     data->setData(QString::fromLatin1(kMediaLibElementMime), MakeMediaLibElement(ids));
-    drag->setMimeData(data);
-    drag->exec(Qt::MoveAction);
+    // Moved inside the grid, copied onto the timeline.
+    DoDragDrop(this, data, DROPEFFECT_MOVE | DROPEFFECT_COPY);
 }
 
 void CMediaLibraryCtrlThumbnails::enterEvent(QEnterEvent* e)

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "LibraryTimeline.h"
 #include "TimelineClips.h"
 #include "TimelineItems.h"
 #include "VantorelAppView.h"
@@ -62,6 +63,7 @@ CProjectTabs::CProjectTabs(CVantorelAppView& view, CWorkspaceEditing& editing)
     : m_view(view), m_editing(editing)
 {
     connect(&m_editing, &CWorkspaceEditing::opened, this, &CProjectTabs::OnOpened);
+    InstallTimelineDropTarget(m_view, m_editing, *this);
 }
 
 CProjectTabs::~CProjectTabs() = default;
@@ -139,6 +141,7 @@ void CProjectTabs::OnOpened(bool ok)
         m_bLastOpenReopened = true;
         if (ok && id == m_nCurrentItem)
             ApplyItemState(id);
+        SelectTimelineItemInLibrary();
         return;
     }
     if (!m_bOpenedFromFile)
@@ -184,6 +187,7 @@ void CProjectTabs::OnOpened(bool ok)
         m_editing.Markers()->SetCurrentItem(id);
     UpdateEditMenu();
     ShowProjectStrip();
+    SelectTimelineItemInLibrary();
 }
 
 void CProjectTabs::AddFileToLibrary(const QString& path, std::vector<int32_t>& ids)

@@ -73,7 +73,25 @@ public:
     // The live item as a timeline: its clips, markers, zoom and position.
     QVL_TimeLine LiveTimeline() const;
 
+    // ---- Library records onto timelines (LibraryTimeline.cpp) ----
+    // The records onto the tabs' timelines, those of the live tab at the full-axis time t;
+    // false only while an open is under way (nothing changed).
+    bool DropFilesToTimeLine(const std::vector<int32_t>& ids, int64_t t, bool recordUndo = true);
+    // The live tab's timeline made of the library's files again, in library order; false for an
+    // empty library.
+    bool RebuildTimelineFromLibrary();
+    // The library marks the files that could join the live tab's timeline.
+    void SelectTimelineItemInLibrary();
+    // An undone or redone add: the tab's timeline becomes the text.
+    void ApplyTimelineText(int tab, const QString& text);
+
 private:
+    void InsertItemsIntoActiveTimeline(const std::vector<int32_t>& ids, int64_t t, bool recordUndo);
+    void AppendItemsToTabTimeline(int tab, const std::vector<int32_t>& ids, bool recordUndo);
+    std::vector<int> CreateTabsForItemGroups(const std::vector<std::vector<int32_t>>& groups, bool recordUndo);
+    int FindTabWithoutItems() const;
+    void PushAddAction(int tab, const QString& before, const QString& after);
+
     CSkinProjectTab* Strip() const;
     // A new tab on the strip, in the strip's font; its control id is the item id.
     int AddTab(const QString& title);

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "LibraryTimeline.h"
 #include "VantorelAppView.h"
 #include "ViewControls.h"
 #include "app/FrameCommands.h"
@@ -141,6 +142,7 @@ bool CVantorelAppView::IndexMediaLibraryItems(const std::vector<int>& indices, i
             RestoreAllControls();
         m_LibraryWaitIds.clear();
         m_LibraryWaitPayload = {};
+        ForgetWaitingLibraryDrops(*this);
         if (guarded)
             guarded->CancelIndexing();
     });
@@ -180,6 +182,8 @@ void CVantorelAppView::OnLibraryIndexationEnded()
     default:
         break;
     }
+    // Drops that came while the wait ran land now, whatever the wait was for.
+    LandWaitingLibraryDrops(*this);
 }
 
 bool CVantorelAppView::OnLibraryMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result)
@@ -324,6 +328,7 @@ void CVantorelAppView::MoveLibraryItem(int32_t draggedId, int32_t targetId, bool
     m_MediaLibraryItems.insert(it, dragged);
     if (m_pLibraryGrid)
         m_pLibraryGrid->ReorderFromView(m_MediaLibraryItems);
+    FollowLibraryOrder(*this);
 }
 
 void CVantorelAppView::OnSearchTextChanged(const QString& text)

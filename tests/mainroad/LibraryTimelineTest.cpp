@@ -1,0 +1,218 @@
+// A library tile dragged onto the timeline as the user drags it: pressed in the library, moved
+// until the drag starts, dropped on the middle of the timeline; the live timeline split around
+// the new file with markers, and Ctrl+S writing the file between the two halves.
+#include <QMimeData>
+#include <QUrl>
+#include <QMouseEvent>
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <algorithm>
+
+#include "Fixtures.h"
+#include "MainWindowFixture.h"
+#include "MediaOracle.h"
+#include "medialib/MediaLibraryCtrlThumbnails.h"
+#include "platform/win/DragDrop.h"
+#include "workspace/LibraryTimeline.h"
+#include "workspace/ProjectTabs.h"
+#include "workspace/WorkspaceEditing.h"
+
+namespace {
+
+class LibraryToTimeline : public MainWindowTest {
+protected:
+    void TearDown() override
+    {
+        SetDragDropRunner(nullptr);
+        MainWindowTest::TearDown();
+    }
+    static CMediaLibraryCtrlThumbnails* Grid() { return View().GetLibraryGrid(); }
+    // The file's library record, made when missing, analysed as the library's add analyses
+    // files (an open alone keeps the player's lighter analysis).
+    static MediaLibraryItem* AnalysedRecord(const QString& path)
+    {
+        MediaLibraryList& library = View().GetLibraryItems();
+        MediaLibraryItem* record = FindLibraryItemByName(library, path);
+        if (!record) {
+            record = new MediaLibraryItem;
+            record->m_strPath = path;
+            record->m_nId = GetFreeLibraryItemId(library);
+            library.push_back(record);
+        }
+        HRESULT hr = E_FAIL;
+        record->m_MediaInfo = CMediaTypeChecker(path, 0, &hr, View().GetFilterProfile(), QString(), 0, 1);
+        EXPECT_EQ(hr, S_OK) << qPrintable(path);
+        return record;
+    }
+    static int PositionOf(const QString& path)
+    {
+        for (int i = 0; i < Grid()->GetWorkingCount(); ++i)
+            if (Grid()->GetLibraryItem(i)->m_strPath == path)
+                return i;
+        return -1;
+    }
+    static QPoint RowPoint(int position)
+    {
+        const QRect r = Grid()->GetItem(position)->GetRects().front();
+        return QPoint(r.center().x(), r.top() + 10) - QPoint(0, Grid()->verticalScrollBar()->value());
+    }
+    // The window system's part of a drag: the data enters the view, moves to the point and is
+    // dropped there.
+    static DWORD DeliverTo(QPoint at, const QMimeData& data)
+    {
+        QDragEnterEvent enter(at, Qt::CopyAction | Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(&View(), &enter);
+        if (!enter.isAccepted())
+            return DROPEFFECT_NONE;
+        QDragMoveEvent move(at, Qt::CopyAction | Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(&View(), &move);
+        if (!move.isAccepted())
+            return DROPEFFECT_NONE;
+        QDropEvent drop(at, Qt::CopyAction | Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(&View(), &drop);
+        return drop.isAccepted() ? DROPEFFECT_COPY : DROPEFFECT_NONE;
+    }
+    // Press on the tile and move with the button held until the drag starts.
+    static void DragTile(int position)
+    {
+        QWidget* viewport = Grid()->viewport();
+        const QPoint from = RowPoint(position);
+        QTest::mousePress(viewport, Qt::LeftButton, {}, from);
+        for (int dx : {4, 12, 30}) {
+            const QPoint to = from + QPoint(dx, 0);
+            QMouseEvent move(QEvent::MouseMove, to, viewport->mapToGlobal(to), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(viewport, &move);
+        }
+        QTest::mouseRelease(viewport, Qt::LeftButton, {}, from + QPoint(30, 0));
+    }
+};
+
+TEST_F(LibraryToTimeline, ATileDroppedOnTheTimelinesMiddleIsSavedBetweenItsTwoHalves)
+{
+    VANTOREL_REQUIRE_FIXTURE("mkv_h264_aac.mkv");
+    VANTOREL_REQUIRE_FIXTURE("mkv_h264_aac_srt.mkv");
+    const QString inserted = FixturePath("mkv_h264_aac_srt.mkv");
+    const QString live = FixturePath("mkv_h264_aac.mkv");
+    ASSERT_TRUE(OpenThroughMenu(inserted));
+    ASSERT_TRUE(OpenThroughMenu(live));
+    AnalysedRecord(inserted);
+    AnalysedRecord(live);
+    ASSERT_TRUE(Grid());
+    const int tile = PositionOf(inserted);
+    ASSERT_GE(tile, 0);
+    IQVLSliderCtrl* slider = View().GetSlider();
+    const int64_t length = slider->GetTimelineLength();
+    const int64_t added = Grid()->GetLibraryItem(tile)->m_MediaInfo.GetDuration();
+
+    QWidget* timeline = View().GetSliderWindow();
+    const QPoint middle = timeline->mapTo(&View(), QPoint(timeline->width() / 2, timeline->height() / 2));
+    const int64_t t = FullTimeAtSliderX(*slider, timeline->width() / 2, timeline->width());
+    ASSERT_GT(t, 0);
+    ASSERT_LT(t, length);
+    int drags = 0;
+    SetDragDropRunner([&](QWidget*, const QMimeData& data, DWORD allowed) {
+        ++drags;
+        EXPECT_TRUE(allowed & DROPEFFECT_COPY);
+        return DeliverTo(middle, data);
+    });
+    QSignalSpy opened(Parts(), &CWorkspaceEditing::opened);
+    DragTile(tile);
+    EXPECT_EQ(drags, 1);
+    ASSERT_TRUE(opened.size() > 0 || opened.wait(20000));
+    ASSERT_TRUE(opened.takeFirst().at(0).toBool());
+
+    // Kept up to the drop, the inserted file kept, the live file kept again from the drop on.
+    std::vector<std::pair<int64_t, bool>> markers;
+    for (const QVL_TimeLineMarker& m : slider->GetMarkers())
+        markers.emplace_back(m.time, (m.flags & QVL_MARKER_SELECT_INTERVAL) != 0);
+    ASSERT_EQ(markers.size(), 6u);
+    EXPECT_EQ(std::vector(markers.begin() + 1, markers.end() - 1),
+              (std::vector<std::pair<int64_t, bool>> {{t, false}, {length, true}, {length + added, false}, {length + added + t, true}}));
+    EXPECT_EQ(markers.back().first, 2 * length + added);
+    EXPECT_EQ(View().GetInputFileName(), live);
+
+    saveAnswer = out.filePath("with-insert.mkv");
+    QSignalSpy finished(Parts(), &CWorkspaceEditing::saveFinished);
+    if (QGuiApplication::platformName() == QLatin1String("xcb"))
+        EXPECT_TRUE(ChooseFromFileMenu(32772));
+    else
+        Key(Qt::Key_S, Qt::ControlModifier);
+    ASSERT_TRUE(finished.size() > 0 || finished.wait(60000));
+    const DecodedVideo source = DecodeFrameNumbers(live);
+    const DecodedVideo middleFile = DecodeFrameNumbers(inserted);
+    const DecodedVideo saved = DecodeFrameNumbers(saveAnswer);
+    ASSERT_TRUE(saved.opened) << boxes.join(QLatin1Char('|')).toStdString();
+    // The inserted file's pictures, all of them in order, stand between a head and a tail of
+    // the live file's: the numbers start again from 0 after the head.
+    const auto restart = std::adjacent_find(saved.frames.begin(), saved.frames.end(), [](int a, int b) { return b < a; });
+    ASSERT_NE(restart, saved.frames.end()) << ::testing::PrintToString(saved.frames);
+    const size_t head = size_t(restart - saved.frames.begin()) + 1;
+    ASSERT_GE(saved.frames.size(), head + middleFile.frames.size());
+    EXPECT_EQ(std::vector(saved.frames.begin() + std::ptrdiff_t(head), saved.frames.begin() + std::ptrdiff_t(head + middleFile.frames.size())),
+              middleFile.frames);
+    EXPECT_EQ(saved.frames.front(), source.frames.front());
+    EXPECT_EQ(saved.frames.back(), source.frames.back()) << "the tail runs to the live file's end";
+    const double atDrop = double(t) / 1e7;
+    const int lastOfHead = saved.frames[head - 1];
+    EXPECT_NEAR(lastOfHead, atDrop * 25, 25) << "the head ends near the drop";
+}
+
+TEST_F(LibraryToTimeline, TwoTilesThatFitApartEndOnTheLiveTabAndANewOne)
+{
+    VANTOREL_REQUIRE_FIXTURE("mkv_h264_aac.mkv");
+    VANTOREL_REQUIRE_FIXTURE("mkv_h264_aac_srt.mkv");
+    VANTOREL_REQUIRE_FIXTURE("mkv_h264_aac_small.mkv");
+    ASSERT_TRUE(OpenThroughMenu(FixturePath("mkv_h264_aac.mkv")));
+    // Two more files in the library, analysed as the library's add does; the opened file's too.
+    AnalysedRecord(FixturePath("mkv_h264_aac.mkv"));
+    AnalysedRecord(FixturePath("mkv_h264_aac_srt.mkv"));
+    AnalysedRecord(FixturePath("mkv_h264_aac_small.mkv"));
+    View().RebuildLibraryGrid();
+    const int fits = PositionOf(FixturePath("mkv_h264_aac_srt.mkv"));
+    const int apart = PositionOf(FixturePath("mkv_h264_aac_small.mkv"));
+    ASSERT_GE(fits, 0);
+    ASSERT_GE(apart, 0);
+    QTest::mouseClick(Grid()->viewport(), Qt::LeftButton, {}, RowPoint(fits));
+    QTest::mouseClick(Grid()->viewport(), Qt::LeftButton, Qt::ControlModifier, RowPoint(apart));
+
+    QWidget* timeline = View().GetSliderWindow();
+    const QPoint middle = timeline->mapTo(&View(), QPoint(timeline->width() / 2, timeline->height() / 2));
+    SetDragDropRunner([&](QWidget*, const QMimeData& data, DWORD) { return DeliverTo(middle, data); });
+    CSkinProjectTab* strip = qobject_cast<CSkinProjectTab*>(View().GetControl(1395));
+    ASSERT_TRUE(strip);
+    const int tabs = strip->GetTabCount();
+    const int active = strip->GetActiveTab();
+    QSignalSpy opened(Parts(), &CWorkspaceEditing::opened);
+    DragTile(apart);
+    ASSERT_TRUE(opened.size() > 0 || opened.wait(20000));
+    ASSERT_EQ(strip->GetTabCount(), tabs + 1);
+    EXPECT_EQ(strip->GetActiveTab(), active) << "the live tab took a file: it stays live";
+    EXPECT_EQ(strip->GetTab(tabs)->GetTooltipText(), QStringLiteral("mkv_h264_aac_small.mkv"));
+    EXPECT_EQ(View().GetInputFileName(), FixturePath("mkv_h264_aac.mkv"));
+    Shot("s9-libdrop-two-tabs", &Frame());
+}
+
+TEST_F(LibraryToTimeline, FilesDroppedOnTheViewStillReachTheMainWindow)
+{
+    VANTOREL_REQUIRE_FIXTURE("mkv_h264_aac_small.mkv");
+    const QString path = FixturePath("mkv_h264_aac_small.mkv");
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(path)});
+    QWidget* timeline = View().GetSliderWindow();
+    const QPoint at = timeline->mapTo(&View(), timeline->rect().center());
+    QSignalSpy opened(Parts(), &CWorkspaceEditing::opened);
+    QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&View(), &enter);
+    EXPECT_TRUE(enter.isAccepted());
+    QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&View(), &drop);
+    EXPECT_TRUE(drop.isAccepted());
+    // The main window takes the file as pending and the view opens it.
+    ASSERT_TRUE(opened.size() > 0 || opened.wait(20000));
+    EXPECT_TRUE(opened.takeFirst().at(0).toBool());
+    EXPECT_EQ(View().GetInputFileName(), path);
+}
+
+} // namespace

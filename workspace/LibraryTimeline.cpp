@@ -1,0 +1,721 @@
+#include "LibraryTimeline.h"
+
+#include <QDragEnterEvent>
+#include <QDragMoveEvent>
+#include <QDropEvent>
+#include <QFileInfo>
+#include <QMimeData>
+#include <QUrl>
+
+#include <algorithm>
+
+#include "ProjectTabs.h"
+#include "TimelineClips.h"
+#include "TimelineItems.h"
+#include "VantorelAppView.h"
+#include "WorkspaceEditing.h"
+#include "controls/SkinTabs.h"
+#include "core/Logger.h"
+#include "core/XMLLangTable.h"
+#include "media/DSUtils.h"
+#include "project/XTLParser.h"
+
+namespace {
+
+QString TimelineText(const QVL_TimeLine& timeline)
+{
+    QVL_TimeLines doc;
+    doc.timelines.push_back(timeline);
+    return WriteTimelinesText(doc);
+}
+
+bool ReadTimelineText(const QString& text, QVL_TimeLine& timeline)
+{
+    std::vector<QVL_TimeLine> list;
+    if (text.isEmpty() || FAILED(ReadTimelineListText(text, list)) || list.empty())
+        return false;
+    timeline = std::move(list.front());
+    return true;
+}
+
+int64_t ClipDuration(const QVL_TimeLineClip& clip)
+{
+    return std::max<int64_t>(clip.stop - clip.start, 0);
+}
+
+QVL_TimeLineTrack& FirstTrack(QVL_TimeLine& timeline)
+{
+    if (timeline.groups.empty())
+        timeline.groups.resize(1);
+    if (timeline.groups.front().tracks.empty())
+        timeline.groups.front().tracks.resize(1);
+    return timeline.groups.front().tracks.front();
+}
+
+std::vector<const MediaLibraryItem*> RecordsOf(const MediaLibraryList& library, const std::vector<int32_t>& ids)
+{
+    std::vector<const MediaLibraryItem*> records;
+    for (int32_t id : ids)
+        if (const MediaLibraryItem* record = FindLibraryItemById(library, id))
+            records.push_back(record);
+    return records;
+}
+
+// A subtitle choice only for a file whose subtitles are text the player can show.
+bool HasShownSubtitles(const CMediaTypeChecker& info)
+{
+    const GUID& subtype = info.GetTextSubtype();
+    return info.GetSubtitleStreamCount() > 0 && subtype != GUID_NULL && !DSUtils::IsGPSDataSubtype(subtype);
+}
+
+void AppendMissing(std::vector<int32_t>& list, const std::vector<int32_t>& ids)
+{
+    for (int32_t id : ids)
+        if (std::find(list.begin(), list.end(), id) == list.end())
+            list.push_back(id);
+}
+
+} // namespace
+
+QVL_TimeLineClip MakeLibraryClip(const MediaLibraryItem& record, bool withIndex)
+{
+    QVL_TimeLineClip clip;
+    clip.start = 0;
+    clip.stop = record.m_MediaInfo.GetDuration();
+    // In 100-ns units: the slider, the player and the engine read the clip as a time.
+    clip.time_format = QVL_TIME_100NS;
+    clip.src = record.m_strPath;
+    if (withIndex && record.m_bUseIndexFile)
+        clip.index = record.GetIndexFile();
+    return clip;
+}
+
+bool IsInKeptStretch(const QVL_TimeLineView* view, int64_t t)
+{
+    if (!view)
+        return true;
+    // Markers may come in any order: the latest one at or before t decides.
+    int64_t best = -1;
+    bool kept = true;
+    for (const QVL_TimeLineMarker& m : view->markers) {
+        const int64_t at = m.position == QVL_POSITION_BEGIN ? 0 : m.time;
+        if (m.position == QVL_POSITION_END || at > t || at < best)
+            continue;
+        best = at;
+        kept = (m.flags & QVL_MARKER_SELECT_INTERVAL) != 0;
+    }
+    return best < 0 || kept;
+}
+
+std::vector<QVL_TimeLineClip> InsertClipsAt(const std::vector<QVL_TimeLineClip>& clips,
+                                            const std::vector<QVL_TimeLineClip>& inserted, int64_t t, bool split,
+                                            std::vector<LibrarySplitMark>& marks)
+{
+    std::vector<QVL_TimeLineClip> out;
+    out.reserve(clips.size() + inserted.size() + 1);
+    const size_t n = clips.size();
+    int64_t acc = 0, start = 0;
+    size_t i = 0;
+    bool inside = false;
+    if (t > 0 && n > 0) {
+        while (i < n && acc + ClipDuration(clips[i]) <= t) {
+            out.push_back(clips[i]);
+            acc += ClipDuration(clips[i]);
+            ++i;
+        }
+        // A time on a clip's first frame splits nothing: the new clips go between the two.
+        if (i < n && acc < t) {
+            out.push_back(clips[i]);
+            if (split) {
+                marks.push_back({t, 0});
+                inside = true;
+                start = acc;
+            }
+            acc += ClipDuration(clips[i]);
+            if (inside)
+                marks.push_back({acc, 2});
+        }
+    }
+    for (const QVL_TimeLineClip& c : inserted) {
+        out.push_back(c);
+        acc += ClipDuration(c);
+    }
+    if (inside)
+        marks.push_back({acc, 0});
+    for (size_t k = i; k < n; ++k) {
+        if (k == i && inside)
+            marks.push_back({acc + t - start, 2});
+        out.push_back(clips[k]);
+        acc += ClipDuration(clips[k]);
+    }
+    return out;
+}
+
+void InsertRecordsIntoTimeline(QVL_TimeLine& timeline, const std::vector<const MediaLibraryItem*>& records, int64_t t,
+                               bool collapse)
+{
+    QVL_TimeLineTrack& track = FirstTrack(timeline);
+    int64_t oldLength = 0;
+    for (const QVL_TimeLineClip& c : track.clips)
+        oldLength += ClipDuration(c);
+    const bool split = t > 0 && t < oldLength ? IsInKeptStretch(timeline.view ? &*timeline.view : nullptr, t) : true;
+    std::vector<QVL_TimeLineClip> inserted;
+    for (const MediaLibraryItem* record : records)
+        inserted.push_back(MakeLibraryClip(*record, true));
+    std::vector<LibrarySplitMark> marks;
+    track.clips = InsertClipsAt(track.clips, inserted, t, split, marks);
+    if (!records.empty() && !HasShownSubtitles(records.front()->m_MediaInfo))
+        track.text = 0;
+    int64_t newLength = 0;
+    for (const QVL_TimeLineClip& c : track.clips)
+        newLength += ClipDuration(c);
+    if (!timeline.view)
+        timeline.view.emplace();
+    QVL_TimeLineView& view = *timeline.view;
+    const int64_t grown = newLength - oldLength;
+    for (QVL_TimeLineMarker& m : view.markers) {
+        if (m.position == QVL_POSITION_END || (m.position != QVL_POSITION_BEGIN && m.time >= oldLength && m.time > 0))
+            m.time = newLength;
+        else if (m.position != QVL_POSITION_BEGIN && m.time > 0 && m.time >= t)
+            m.time += grown;
+    }
+    for (const LibrarySplitMark& mark : marks) {
+        QVL_TimeLineMarker m;
+        m.time = mark.time;
+        m.flags = mark.kind == 2 ? QVL_MARKER_SELECT_INTERVAL : (collapse ? QVL_MARKER_COLLAPSE_INTERVAL : 0);
+        view.markers.push_back(m);
+    }
+    std::stable_sort(view.markers.begin(), view.markers.end(), [](const QVL_TimeLineMarker& a, const QVL_TimeLineMarker& b) {
+        const auto key = [](const QVL_TimeLineMarker& m) {
+            return m.position == QVL_POSITION_BEGIN ? INT64_MIN : m.position == QVL_POSITION_END ? INT64_MAX : m.time;
+        };
+        return key(a) < key(b);
+    });
+    // The picture under the cursor stays under it.
+    if (t < view.slider_time)
+        view.slider_time += grown;
+}
+
+bool AppendRecordsToTimeline(QVL_TimeLine& timeline, const MediaLibraryList& library,
+                             const std::vector<const MediaLibraryItem*>& records)
+{
+    if (timeline.groups.size() != 1 && timeline.groups.size() != 2)
+        return false;
+    int64_t total = 0;
+    for (const MediaLibraryItem* record : records) {
+        FirstTrack(timeline).clips.push_back(MakeLibraryClip(*record, false));
+        total += record->m_MediaInfo.GetDuration();
+    }
+    if (timeline.groups.size() == 2) {
+        QVL_TimeLineGroup& rear = timeline.groups[1];
+        if (rear.tracks.empty())
+            rear.tracks.resize(1);
+        for (const MediaLibraryItem* record : records)
+            if (const MediaLibraryItem* partner = record->HasSecondCamera() ? FindLibraryItemById(library, record->m_nSecondCameraId) : nullptr)
+                rear.tracks.front().clips.push_back(MakeLibraryClip(*partner, false));
+    }
+    if (timeline.view) {
+        if (timeline.view->timeline_files)
+            for (const MediaLibraryItem* record : records)
+                timeline.view->timeline_files->items.push_back({record->m_strPath, QString()});
+        // The end marker stays at the end.
+        if (!timeline.view->markers.empty())
+            timeline.view->markers.back().time += total;
+    }
+    return true;
+}
+
+QString BuildTimelineTextForItems(const MediaLibraryList& library, const std::vector<int32_t>& ids)
+{
+    const MediaLibraryItem* first = ids.empty() ? nullptr : FindLibraryItemById(library, ids.front());
+    if (!first)
+        return QString();
+    QVL_TimeLine timeline;
+    QVL_TimeLineTrack& track = FirstTrack(timeline);
+    const CMediaTypeChecker& info = first->m_MediaInfo;
+    track.video = info.GetVideoStreamCount() > 0 ? 1 : 0;
+    track.audio = info.GetAudioStreamCount() > 0 ? 1 : 0;
+    track.text = HasShownSubtitles(info) ? 1 : 0;
+    for (const MediaLibraryItem* record : RecordsOf(library, ids))
+        track.clips.push_back(MakeLibraryClip(*record, true));
+    return TimelineText(timeline);
+}
+
+void GroupItemsByProjectTab(const MediaLibraryList& library, const std::map<int, std::vector<int32_t>>& tabItems,
+                            const std::vector<int32_t>& ids, std::map<int, std::vector<int32_t>>& tabGroups,
+                            std::vector<std::vector<int32_t>>& newGroups)
+{
+    tabGroups.clear();
+    newGroups.clear();
+    std::vector<bool> placed(ids.size(), false);
+    for (const auto& [tab, items] : tabItems) {
+        const MediaLibraryItem* first = items.empty() ? nullptr : FindLibraryItemById(library, items.front());
+        if (!first)
+            continue;
+        for (size_t k = 0; k < ids.size(); ++k) {
+            const MediaLibraryItem* record = FindLibraryItemById(library, ids[k]);
+            if (record && CanShareTimeline(library, *record, *first)) {
+                tabGroups[tab].push_back(ids[k]);
+                placed[k] = true;
+            }
+        }
+    }
+    for (size_t k = 0; k < ids.size(); ++k) {
+        if (placed[k])
+            continue;
+        const MediaLibraryItem* record = FindLibraryItemById(library, ids[k]);
+        auto fits = std::find_if(newGroups.begin(), newGroups.end(), [&](const std::vector<int32_t>& group) {
+            const MediaLibraryItem* head = FindLibraryItemById(library, group.front());
+            return record && head && CanShareTimeline(library, *record, *head);
+        });
+        if (fits != newGroups.end())
+            fits->push_back(ids[k]);
+        else
+            newGroups.push_back({ids[k]});
+    }
+}
+
+// ---- The undo action ----
+
+CURActionAddFileToSlider::CURActionAddFileToSlider(CProjectTabs* tabs, int tab, int kind, QString before, QString after)
+    : IActionBase(nullptr), m_pTabs(tabs), m_nTab(tab), m_nKind(kind), m_strBefore(std::move(before)), m_strAfter(std::move(after))
+{
+}
+
+void CURActionAddFileToSlider::Redo()
+{
+    m_bUndo = 0;
+    if (m_pTabs)
+        m_pTabs->ApplyTimelineText(m_nTab, m_strAfter);
+}
+
+void CURActionAddFileToSlider::Undo()
+{
+    m_bUndo = 1;
+    if (m_pTabs)
+        m_pTabs->ApplyTimelineText(m_nTab, m_strBefore);
+}
+
+void CURActionAddFileToSlider::GetName(QString& name) const
+{
+    name = m_nKind == 0 ? GetLanguageString(QStringLiteral("spl_add_media_files"), QStringLiteral("Add Media File(s)"))
+                        : GetLanguageString(QStringLiteral("spl_delete_file_from_timeline"), QStringLiteral("Delete Current Video"));
+}
+
+// ---- The tabs ----
+
+bool CProjectTabs::DropFilesToTimeLine(const std::vector<int32_t>& ids, int64_t t, bool recordUndo)
+{
+    if (ids.empty())
+        return true;
+    if (m_editing.IsOpening() || m_nActivating >= 0)
+        return false;
+    StoreTimelineItemState();
+    const MediaLibraryList& library = m_view.GetLibraryItems();
+    std::map<int, std::vector<int32_t>> tabGroups;
+    std::vector<std::vector<int32_t>> newGroups;
+    GroupItemsByProjectTab(library, m_FileLists, ids, tabGroups, newGroups);
+    const int active = m_editing.IsFileLoaded() ? m_nCurrentItem : -1;
+    int target = -1;
+    for (const auto& [tab, group] : tabGroups) {
+        if (tab == active) {
+            InsertItemsIntoActiveTimeline(group, t, recordUndo);
+            target = active;
+        } else {
+            AppendItemsToTabTimeline(tab, group, recordUndo);
+            if (target == -1)
+                target = tab;
+        }
+    }
+    if (!newGroups.empty()) {
+        const std::vector<int> tabs = CreateTabsForItemGroups(newGroups, recordUndo);
+        if (target == -1 && !tabs.empty())
+            target = tabs.front();
+    }
+    ShowProjectStrip();
+    if (target != -1 && target != m_nCurrentItem)
+        SwitchToTimelineItem(target);
+    SelectTimelineItemInLibrary();
+    if (QWidget* slider = m_view.GetSliderWindow())
+        slider->setFocus(Qt::OtherFocusReason);
+    return true;
+}
+
+void CProjectTabs::InsertItemsIntoActiveTimeline(const std::vector<int32_t>& ids, int64_t t, bool recordUndo)
+{
+    const MediaLibraryList& library = m_view.GetLibraryItems();
+    const QVL_TimeLine live = LiveTimeline();
+    QVL_TimeLine timeline = live;
+    InsertRecordsIntoTimeline(timeline, RecordsOf(library, ids), t, m_view.GetSettings().CollapseCutOutIntervals != 0);
+    if (!CheckTimelineClipsInLibrary(library, timeline))
+        ClearClipIndexFiles(timeline);
+    g_Logger.Write(u"DropFilesToTimeLineFromMediaLibrary Detect cobra 2cam file\n");
+    const QString before = TimelineText(live);
+    if (!ReopenCurrentItem(timeline))
+        return;
+    if (recordUndo)
+        PushAddAction(m_nCurrentItem, before, m_StoredTexts[m_nCurrentItem]);
+    AppendMissing(m_FileLists[m_nCurrentItem], ids);
+    if (CMediaLibraryCtrlThumbnails* grid = m_view.GetLibraryGrid())
+        grid->ClearSelection(true);
+}
+
+void CProjectTabs::AppendItemsToTabTimeline(int tab, const std::vector<int32_t>& ids, bool recordUndo)
+{
+    const QString before = GetStoredText(tab);
+    QVL_TimeLine timeline;
+    if (!ReadTimelineText(before, timeline))
+        return;
+    if (!AppendRecordsToTimeline(timeline, m_view.GetLibraryItems(), RecordsOf(m_view.GetLibraryItems(), ids)))
+        return;
+    m_StoredTexts[tab] = TimelineText(timeline);
+    if (recordUndo)
+        PushAddAction(tab, before, m_StoredTexts[tab]);
+    AppendMissing(m_FileLists[tab], ids);
+}
+
+std::vector<int> CProjectTabs::CreateTabsForItemGroups(const std::vector<std::vector<int32_t>>& groups, bool recordUndo)
+{
+    std::vector<int> tabs;
+    const MediaLibraryList& library = m_view.GetLibraryItems();
+    for (const std::vector<int32_t>& group : groups) {
+        const QString text = BuildTimelineTextForItems(library, group);
+        if (text.isEmpty())
+            continue;
+        int tab = FindTabWithoutItems();
+        if (tab == -1) {
+            if (!Strip())
+                break;
+            const MediaLibraryItem* first = FindLibraryItemById(library, group.front());
+            tab = AddTab(first ? QFileInfo(first->m_strPath).fileName() : QString());
+        }
+        m_FileLists[tab] = group;
+        const QString before = GetStoredText(tab);
+        m_StoredTexts[tab] = text;
+        if (recordUndo)
+            PushAddAction(tab, before, text);
+        tabs.push_back(tab);
+        // A live tab that had no files shows its new timeline now.
+        if (tab == m_nCurrentItem)
+            ActivateEditingTab(tab);
+    }
+    return tabs;
+}
+
+int CProjectTabs::FindTabWithoutItems() const
+{
+    for (const auto& [tab, items] : m_FileLists)
+        if (items.empty())
+            return tab;
+    return -1;
+}
+
+void CProjectTabs::PushAddAction(int tab, const QString& before, const QString& after)
+{
+    CMarkerCommands* markers = m_editing.Markers();
+    if (!markers)
+        return;
+    markers->PushUndoAction(std::make_unique<CURActionAddFileToSlider>(this, tab, 0, before, after), tab);
+    if (tab == m_nCurrentItem)
+        UpdateEditMenu();
+}
+
+void CProjectTabs::ApplyTimelineText(int tab, const QString& text)
+{
+    // The tab's files are those its clips name.
+    std::vector<int32_t> ids;
+    QVL_TimeLine timeline;
+    const bool readable = ReadTimelineText(text, timeline);
+    if (readable && !timeline.groups.empty() && !timeline.groups.front().tracks.empty())
+        for (const QVL_TimeLineClip& c : timeline.groups.front().tracks.front().clips)
+            if (const MediaLibraryItem* record = FindLibraryItemByName(m_view.GetLibraryItems(), c.src))
+                AppendMissing(ids, {record->m_nId});
+    m_FileLists[tab] = ids;
+    if (tab == m_nCurrentItem && readable && m_editing.IsFileLoaded()) {
+        ReopenCurrentItem(timeline);
+        return;
+    }
+    m_StoredTexts[tab] = text;
+}
+
+bool CProjectTabs::RebuildTimelineFromLibrary()
+{
+    const MediaLibraryList& library = m_view.GetLibraryItems();
+    if (library.empty())
+        return false;
+    // Files on another tab's timeline stay there: the live one takes the rest.
+    std::vector<int32_t> ids;
+    for (const MediaLibraryItem* record : library) {
+        bool elsewhere = false;
+        for (const auto& [tab, items] : m_FileLists)
+            if (tab != m_nCurrentItem && std::find(items.begin(), items.end(), record->m_nId) != items.end())
+                elsewhere = true;
+        if (!elsewhere)
+            AppendMissing(ids, {record->m_nId});
+    }
+    const std::vector<int32_t>* live = GetFileList(m_nCurrentItem);
+    if (ids.empty() || (live && *live == ids))
+        return true;
+    if (m_editing.IsOpening() || m_nActivating >= 0)
+        return false;
+    if (m_nCurrentItem < 0 || !m_editing.IsFileLoaded())
+        return DropFilesToTimeLine(ids, 0, false);
+    // The live timeline is made again of the files that fit each other, the first of them
+    // leading; files that fit none of them get tabs of their own. No history records it.
+    std::map<int, std::vector<int32_t>> none;
+    std::vector<std::vector<int32_t>> groups;
+    GroupItemsByProjectTab(library, {}, ids, none, groups);
+    QVL_TimeLine timeline;
+    if (groups.empty() || !ReadTimelineText(BuildTimelineTextForItems(library, groups.front()), timeline))
+        return false;
+    if (!ReopenCurrentItem(timeline))
+        return false;
+    m_FileLists[m_nCurrentItem] = groups.front();
+    groups.erase(groups.begin());
+    CreateTabsForItemGroups(groups, false);
+    ShowProjectStrip();
+    SelectTimelineItemInLibrary();
+    return true;
+}
+
+void CProjectTabs::SelectTimelineItemInLibrary()
+{
+    CMediaLibraryCtrlThumbnails* grid = m_view.GetLibraryGrid();
+    if (!grid)
+        return;
+    const MediaLibraryList& library = m_view.GetLibraryItems();
+    const std::vector<int32_t>* items = GetFileList(m_nCurrentItem);
+    const MediaLibraryItem* first = items && !items->empty() ? FindLibraryItemById(library, items->front()) : nullptr;
+    std::vector<int32_t> marked;
+    if (first)
+        for (const MediaLibraryItem* record : library)
+            if (CanShareTimeline(library, *record, *first))
+                marked.push_back(record->m_nId);
+    grid->MarkItems(marked);
+}
+
+int64_t FullFromTimelineTime(const QVL_TimeLineView& view, int64_t t)
+{
+    // The collapsed fragments in front of t are hidden from the timeline's axis: they come back.
+    std::vector<const QVL_TimeLineMarker*> markers;
+    for (const QVL_TimeLineMarker& m : view.markers)
+        markers.push_back(&m);
+    const auto at = [](const QVL_TimeLineMarker* m) {
+        return m->position == QVL_POSITION_BEGIN ? INT64_MIN : m->position == QVL_POSITION_END ? INT64_MAX : m->time;
+    };
+    std::stable_sort(markers.begin(), markers.end(), [&](auto* a, auto* b) { return at(a) < at(b); });
+    int64_t full = t;
+    for (size_t f = 0; f + 1 < markers.size(); ++f) {
+        const QVL_TimeLineMarker& m = *markers[f];
+        const int64_t a = m.position == QVL_POSITION_BEGIN ? 0 : m.time;
+        const int64_t b = markers[f + 1]->time;
+        if (!(m.flags & QVL_MARKER_COLLAPSE_INTERVAL) || (m.flags & QVL_MARKER_SELECT_INTERVAL) || b <= a)
+            continue;
+        if (full < a || (full == a && a != 0))
+            break;
+        full += b - a;
+    }
+    return full;
+}
+
+int64_t FullTimeAtSliderX(IQVLSliderCtrl& slider, int x, int width)
+{
+    tagSLIDERVIEWSTATE state;
+    slider.GetViewState(state);
+    const double span = state.visibleEnd - double(state.visibleStart);
+    const int64_t t = std::clamp<int64_t>(state.visibleStart + std::llround(double(x) * span / std::max(width, 1)), 0,
+                                          slider.GetTimelineLength());
+    const QVL_TimeLine timeline = slider.ExportTimeline();
+    return timeline.view ? FullFromTimelineTime(*timeline.view, t) : t;
+}
+
+// ---- The view's drop target ----
+
+namespace {
+
+const QString kDropTargetName = QStringLiteral("LibraryTimelineDropTarget");
+
+// Takes library rows dropped on the timeline region of the view for the tabs; files dropped on
+// the view go on to the main window, as if the view took no drops.
+class CTimelineDropTarget final : public QObject {
+public:
+    CTimelineDropTarget(CVantorelAppView& view, CWorkspaceEditing& editing, CProjectTabs& tabs)
+        : QObject(&view), m_view(view), m_pEditing(&editing), m_pTabs(&tabs)
+    {
+        setObjectName(kDropTargetName);
+    }
+
+    // Rows land in the live timeline only over the slider's columns, from the library pane's
+    // lower edge down to the slider's, and not while the player plays.
+    bool Accepts(QPoint point) const
+    {
+        QWidget* slider = m_view.GetSliderWindow();
+        if (!slider || !slider->isVisible() || !m_pEditing || m_pEditing->IsPlaying())
+            return false;
+        const QRect r(slider->mapTo(&m_view, QPoint(0, 0)), slider->size());
+        const int top = m_view.GetLibraryPaneRect().bottom() + 1;
+        return point.x() >= r.left() && point.x() <= r.right() && point.y() >= top && point.y() <= r.bottom();
+    }
+
+    bool Drop(const std::vector<int32_t>& ids, QPoint point)
+    {
+        CMediaLibraryCtrlThumbnails* grid = m_view.GetLibraryGrid();
+        std::vector<int> waiting;
+        if (grid) {
+            std::vector<int> required;
+            grid->GetRequiredIndexationItems(required);
+            for (int index : required)
+                if (const MediaLibraryItem* record = grid->GetLibraryItemAt(index);
+                    record && std::find(ids.begin(), ids.end(), record->m_nId) != ids.end())
+                    waiting.push_back(index);
+        }
+        // A drop made while a wait runs lands at its end, after the files it waits for.
+        if (waiting.empty() && !m_view.IsLibraryIndexingWaiterRunning())
+            return Land(ids, point);
+        m_Waiting.push_back({ids, point});
+        if (!waiting.empty() && !m_view.IndexMediaLibraryItems(waiting, 4) && !m_view.IsLibraryIndexingWaiterRunning()) {
+            m_Waiting.pop_back();
+            return Land(ids, point);
+        }
+        return true;
+    }
+
+    void LandWaiting()
+    {
+        for (const auto& [ids, point] : std::exchange(m_Waiting, {}))
+            Land(ids, point);
+    }
+    void ForgetWaiting() { m_Waiting.clear(); }
+
+    void FollowLibraryOrder()
+    {
+        if (m_pTabs && m_view.GetSettings().SyncMedialibraryAndTimeline)
+            m_pTabs->RebuildTimelineFromLibrary();
+    }
+
+private:
+    bool Land(const std::vector<int32_t>& ids, QPoint point)
+    {
+        if (!m_pTabs || !m_pEditing)
+            return false;
+        int64_t t = 0;
+        QWidget* window = m_view.GetSliderWindow();
+        if (IQVLSliderCtrl* slider = m_view.GetSlider(); slider && window && m_pEditing->IsFileLoaded())
+            t = FullTimeAtSliderX(*slider, window->mapFrom(&m_view, point).x(), window->width());
+        return m_pTabs->DropFilesToTimeLine(ids, t);
+    }
+
+    static bool IsLibraryData(const QMimeData* data)
+    {
+        return data && data->hasFormat(QString::fromLatin1(kMediaLibElementMime));
+    }
+    // Only this process's well-formed rows.
+    static bool ReadIds(const QMimeData* data, std::vector<int32_t>& ids)
+    {
+        return IsLibraryData(data) && ParseMediaLibElement(data->data(QString::fromLatin1(kMediaLibElementMime)), &ids);
+    }
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched != &m_view)
+            return false;
+        switch (event->type()) {
+        case QEvent::DragEnter: {
+            auto* e = static_cast<QDragEnterEvent*>(event);
+            if (!IsLibraryData(e->mimeData()))
+                return false;
+            // Where the rows may land, the moves decide.
+            std::vector<int32_t> ids;
+            if (ReadIds(e->mimeData(), ids)) {
+                e->setDropAction(Qt::CopyAction);
+                e->accept();
+            } else {
+                e->ignore();
+            }
+            return true;
+        }
+        case QEvent::DragMove: {
+            auto* e = static_cast<QDragMoveEvent*>(event);
+            if (!IsLibraryData(e->mimeData()))
+                return false;
+            if (Accepts(e->position().toPoint())) {
+                e->setDropAction(Qt::CopyAction);
+                e->accept();
+            } else {
+                e->ignore();
+            }
+            return true;
+        }
+        case QEvent::Drop: {
+            auto* e = static_cast<QDropEvent*>(event);
+            if (IsLibraryData(e->mimeData())) {
+                const QPoint point = e->position().toPoint();
+                std::vector<int32_t> ids;
+                if (ReadIds(e->mimeData(), ids) && Accepts(point) && Drop(ids, point)) {
+                    e->setDropAction(Qt::CopyAction);
+                    e->accept();
+                } else {
+                    e->ignore();
+                }
+                return true;
+            }
+            QStringList files;
+            if (e->mimeData() && e->mimeData()->hasUrls())
+                for (const QUrl& url : e->mimeData()->urls())
+                    if (url.isLocalFile())
+                        files << url.toLocalFile();
+            auto* frame = qobject_cast<CWnd*>(m_view.window());
+            if (files.isEmpty() || !frame || frame == &m_view)
+                return false;
+            e->acceptProposedAction();
+            DROPFILES_LIST list {files, m_view.mapTo(frame, e->position().toPoint())};
+            frame->SendMessage(WM_DROPFILES, reinterpret_cast<WPARAM>(&list), 0);
+            return true;
+        }
+        default:
+            return false;
+        }
+    }
+
+    struct WaitingDrop {
+        std::vector<int32_t> ids;
+        QPoint point;
+    };
+    CVantorelAppView& m_view;
+    QPointer<CWorkspaceEditing> m_pEditing;
+    QPointer<CProjectTabs> m_pTabs;
+    std::vector<WaitingDrop> m_Waiting;  // drops that land when the running wait ends
+};
+
+CTimelineDropTarget* DropTargetOf(CVantorelAppView& view)
+{
+    return dynamic_cast<CTimelineDropTarget*>(view.findChild<QObject*>(kDropTargetName, Qt::FindDirectChildrenOnly));
+}
+
+} // namespace
+
+void InstallTimelineDropTarget(CVantorelAppView& view, CWorkspaceEditing& editing, CProjectTabs& tabs)
+{
+    if (DropTargetOf(view))
+        return;
+    view.installEventFilter(new CTimelineDropTarget(view, editing, tabs));
+    view.setAcceptDrops(true);
+}
+
+void LandWaitingLibraryDrops(CVantorelAppView& view)
+{
+    if (CTimelineDropTarget* target = DropTargetOf(view))
+        target->LandWaiting();
+}
+
+void ForgetWaitingLibraryDrops(CVantorelAppView& view)
+{
+    if (CTimelineDropTarget* target = DropTargetOf(view))
+        target->ForgetWaiting();
+}
+
+void FollowLibraryOrder(CVantorelAppView& view)
+{
+    if (CTimelineDropTarget* target = DropTargetOf(view))
+        target->FollowLibraryOrder();
+}
