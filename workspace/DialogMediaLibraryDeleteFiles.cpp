@@ -45,6 +45,7 @@ BOOL CDialogMediaLibraryDeleteFiles::OnInitDialog()
     const LOGFONTW text = VerdanaFont(-12, FW_NORMAL);
     m_stMessage.setGeometry(10, 9, w, 45);
     m_stMessage.SetTextFont(&question);
+    m_stMessage.SetAlignCenter(TRUE);
     m_stMessage.SetText(m_strMessageText);
 
     m_stFile.Create(this, QRect(10, 50, w, 20), IDC_DELETE_FILES_FILE, QStringLiteral("Static"));
@@ -52,6 +53,7 @@ BOOL CDialogMediaLibraryDeleteFiles::OnInitDialog()
     m_stFile.SetTextFont(&text);
     m_stFile.SetBkColor(kFill, TRUE);
     m_stFile.SetTextColor(kText);
+    m_stFile.SetAlignCenter(TRUE);
     m_stFile.SetText(GetFileNamePart(m_strPath, false));
     m_stFile.show();
 
