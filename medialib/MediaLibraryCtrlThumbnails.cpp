@@ -759,6 +759,10 @@ bool CMediaLibraryCtrlThumbnails::PreTranslateKey(int key, Qt::KeyboardModifiers
         if (!Working().empty())
             MoveSelection(key, modifiers & Qt::ShiftModifier);
         return true;
+    case Qt::Key_Delete:
+        if (!m_selection.empty() && m_onDeleteSelected)
+            m_onDeleteSelected();
+        return true;
     case Qt::Key_A:
         if (modifiers & Qt::ControlModifier) {
             std::set<int32_t> ids;

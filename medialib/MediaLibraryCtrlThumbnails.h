@@ -51,6 +51,8 @@ public:
     std::function<void(int32_t dragged, int32_t target, bool after)> m_onMoveRecord;
     // A click on the empty grid asks for files.
     std::function<void()> m_onAddFiles;
+    // The Delete key with rows selected: the view deletes the selection.
+    std::function<void()> m_onDeleteSelected;
 
     MLCThumbnailsItem* AddItem(const QString& path, bool redraw);
     void AttachLibraryItem(MLCThumbnailsItem* entry, MediaLibraryItem* record);

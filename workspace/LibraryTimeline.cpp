@@ -9,6 +9,7 @@
 
 #include <algorithm>
 
+#include "LibraryCommands.h"
 #include "ProjectTabs.h"
 #include "TimelineClips.h"
 #include "TimelineItems.h"
@@ -277,31 +278,6 @@ void GroupItemsByProjectTab(const MediaLibraryList& library, const std::map<int,
 
 // ---- The undo action ----
 
-CURActionAddFileToSlider::CURActionAddFileToSlider(CProjectTabs* tabs, int tab, int kind, QString before, QString after)
-    : IActionBase(nullptr), m_pTabs(tabs), m_nTab(tab), m_nKind(kind), m_strBefore(std::move(before)), m_strAfter(std::move(after))
-{
-}
-
-void CURActionAddFileToSlider::Redo()
-{
-    m_bUndo = 0;
-    if (m_pTabs)
-        m_pTabs->ApplyTimelineText(m_nTab, m_strAfter);
-}
-
-void CURActionAddFileToSlider::Undo()
-{
-    m_bUndo = 1;
-    if (m_pTabs)
-        m_pTabs->ApplyTimelineText(m_nTab, m_strBefore);
-}
-
-void CURActionAddFileToSlider::GetName(QString& name) const
-{
-    name = m_nKind == 0 ? GetLanguageString(QStringLiteral("spl_add_media_files"), QStringLiteral("Add Media File(s)"))
-                        : GetLanguageString(QStringLiteral("spl_delete_file_from_timeline"), QStringLiteral("Delete Current Video"));
-}
-
 // ---- The tabs ----
 
 bool CProjectTabs::DropFilesToTimeLine(const std::vector<int32_t>& ids, int64_t t, bool recordUndo)
@@ -415,7 +391,16 @@ void CProjectTabs::PushAddAction(int tab, const QString& before, const QString& 
     CMarkerCommands* markers = m_editing.Markers();
     if (!markers)
         return;
-    markers->PushUndoAction(std::make_unique<CURActionAddFileToSlider>(this, tab, 0, before, after), tab);
+    QVL_TimeLine was, is;
+    ReadTimelineText(before, was);
+    ReadTimelineText(after, is);
+    QPointer<CProjectTabs> self(this);
+    auto apply = [self, tab](const QVL_TimeLine& timeline) {
+        if (self)
+            self->ApplyTimelineText(tab, TimelineText(timeline));
+    };
+    markers->PushUndoAction(
+        std::make_unique<CURActionAddFileToSlider>(CURActionAddFileToSlider::Adding, std::move(was), std::move(is), std::move(apply)), tab);
     if (tab == m_nCurrentItem)
         UpdateEditMenu();
 }

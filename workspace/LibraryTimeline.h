@@ -73,17 +73,3 @@ void ForgetWaitingLibraryDrops(CVantorelAppView& view);
 // The library's order changed: in synchronised mode the live timeline follows it.
 void FollowLibraryOrder(CVantorelAppView& view);
 
-// Library files added to (kind 0) or taken from (kind 1) a tab's timeline. Undo and redo give
-// the tab its text from before or after the change.
-class CURActionAddFileToSlider final : public IActionBase {
-public:
-    CURActionAddFileToSlider(CProjectTabs* tabs, int tab, int kind, QString before, QString after);
-    void Redo() override;
-    void Undo() override;
-    void GetName(QString& name) const override;
-
-    QPointer<CProjectTabs> m_pTabs;
-    int m_nTab;
-    int m_nKind;
-    QString m_strBefore, m_strAfter;
-};

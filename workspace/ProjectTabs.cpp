@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "LibraryTimeline.h"
+#include "LibraryCommands.h"
 #include "TimelineClips.h"
 #include "TimelineItems.h"
 #include "VantorelAppView.h"
@@ -455,6 +456,15 @@ void CProjectTabs::ResetTimelineItems()
 void CProjectTabs::RemoveFilesFromStoredItems(const std::vector<const MediaLibraryItem*>& removed)
 {
     ::RemoveFilesFromStoredItems(m_StoredTexts, m_FileLists, removed);
+}
+
+void CProjectTabs::PurgeUndoHistoryOfFiles(const std::vector<const MediaLibraryItem*>& removed)
+{
+    CMarkerCommands* markers = m_editing.Markers();
+    if (!markers)
+        return;
+    ::PurgeUndoHistoryOfFiles(m_FileLists, [markers](int id) { return &markers->GetUndoStack(id); }, removed, m_view.GetLibraryItems());
+    UpdateEditMenu();
 }
 
 void CProjectTabs::ShowProjectStrip()

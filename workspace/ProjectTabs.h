@@ -52,6 +52,10 @@ public:
     void ShowProjectStrip();
     // Library files deleted: their clips leave every stored item.
     void RemoveFilesFromStoredItems(const std::vector<const MediaLibraryItem*>& removed);
+    // Library files deleted: each item's history is cut at its first change that put them on
+    // or took them off its timeline. Runs before RemoveFilesFromStoredItems, which edits the
+    // file lists it reads.
+    void PurgeUndoHistoryOfFiles(const std::vector<const MediaLibraryItem*>& removed);
 
     // The strip's caption font at the interface scale.
     static LOGFONTW StripFont(int scale);
@@ -61,6 +65,13 @@ public:
     QString GetStoredText(int id) const;
     // The library ids of an item's files, in timeline order; null for an unknown id.
     const std::vector<int32_t>* GetFileList(int id) const;
+    const std::map<int, std::vector<int32_t>>& GetFileLists() const { return m_FileLists; }
+    // Replaces the file list of a known item.
+    void SetFileList(int id, std::vector<int32_t> ids)
+    {
+        if (auto it = m_FileLists.find(id); it != m_FileLists.end())
+            it->second = std::move(ids);
+    }
     // The "timelines" file the editing player plays for the live item; empty when it plays
     // the media file itself.
     const QString& GetEditedTimelineFile() const { return m_strEditedTimelineFile; }

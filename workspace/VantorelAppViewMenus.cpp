@@ -58,7 +58,9 @@ const std::vector<MenuRow> kSliderMenu = {
     {ID_CONTEXT_INVERT_FRAGMENTS, "spl_act_invert_time_line_fragments", "&Invert Time Line Fragments"},
     {ID_CONTEXT_CLEAR_ALL_MARKERS, "spl_clear_all_markers", "Clear All Markers"}, {ID_CONTEXT_SET_AUDIO_SILENCE, "spl_act_set_audio_silence", "Set Audio Silence"},
     {ID_CONTEXT_SAVE_SELECTED_FRAGMENT, "spl_save_selected_fragment_as", "Save Selected Fragment As..."},
-    {ID_CONTEXT_SAVE_ALL_FRAGMENTS, "spl_save_all_fragments_as", "Save All Fragments As..."}};
+    {ID_CONTEXT_SAVE_ALL_FRAGMENTS, "spl_save_all_fragments_as", "Save All Fragments As..."},
+    {ID_REMOVE_FILE_FROM_TIMELINE, "spl_delete_file_from_timeline", "Delete Current Video"},
+    {ID_REMOVE_ALL_FILES_FROM_TIMELINE, "spl_delete_all_files_from_timeline", "Delete All Videos"}};
 const std::vector<MenuRow> kVideoMenu = {
     {ID_VIDEO_ZOOM_IN, "spl_zoom_video_in", "Zoom In"}, {ID_VIDEO_ZOOM_OUT, "spl_zoom_video_out", "Zoom Out"},
     {ID_VIDEO_ZOOM_RESET, "spl_zoom_video_reset", "Reset Zoom"}, {ID_VIDEO_STOP, "spl_stop", "Stop"}, {ID_VIDEO_PLAY, "spl_play", "Play"},

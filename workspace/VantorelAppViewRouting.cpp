@@ -114,6 +114,10 @@ BOOL CVantorelAppView::PreTranslateMessage(MSG* pMsg)
     }
     if (keyBelongsToField)
         return CShellView::PreTranslateMessage(pMsg);
+    // Delete in the library deletes its selected files, not the timeline's markers.
+    if (pMsg->message == WM_KEYDOWN && pMsg->wParam == VK_DELETE && IsLibraryFocused() && m_pLibraryGrid &&
+        m_pLibraryGrid->PreTranslateKey(Qt::Key_Delete, Qt::NoModifier))
+        return TRUE;
     if (mayBeHotKey && !keyBelongsToField && m_pPreferences && m_pPreferences->TranslateHotKey(this, pMsg))
         return TRUE;
 

@@ -46,6 +46,7 @@ void CVantorelAppView::CreateLibraryGrid()
     grid->SetLargeUI(m_bLargeInterface);
     grid->m_onMoveRecord = [this](int32_t dragged, int32_t target, bool after) { MoveLibraryItem(dragged, target, after); };
     grid->m_onAddFiles = [this] { PostMessage(WM_COMMAND, ID_OPEN_MEDIA_FILE, 0); };
+    grid->m_onDeleteSelected = [this] { PostMessage(WM_COMMAND, ID_LIBRARY_DELETE, 0); };
     grid->SetIndexingRuns(EngineIndexingRuns(GetFilterProfile()));
     m_pLibraryGrid = grid;
     if (auto* search = qobject_cast<CSkinSearchCtrl*>(GetControl(IDC_SEARCH_FIELD))) {
@@ -294,10 +295,9 @@ void CVantorelAppView::ShowLibraryContextMenu()
         const char* text;
         bool enabled;
     };
-    // Deleting files from the library comes with the library's own workspace; until then the
-    // menu offers what runs.
     const Item items[] = {
         {ID_LIBRARY_OPEN_MEDIA_FILE, "spl_add_media_file", "Open Media File...", true},
+        {ID_LIBRARY_DELETE, "spl_delete_selected_items", "Delete Selected Items", any},
         {ID_LIBRARY_BROWSE_FILE, "spl_browse_file", "Browse File", any},
         {ID_LIBRARY_COPY_TO_CLIPBOARD, "spl_copy_to_clipboard", "Copy to Clipboard", any},
         {ID_LIBRARY_SELECT_ALL, "spl_select_all", "Select All", !empty},

@@ -6,6 +6,7 @@
 #include "WorkspaceSaveCommands.h"
 
 #include <QApplication>
+#include <QMenu>
 #include <QTimer>
 #include <QFileInfo>
 #include <algorithm>
@@ -15,6 +16,7 @@
 #include "components/slider/SliderRecords.h"
 #include "controls/MessageBoxes.h"
 #include "platform/com/Variant.h"
+#include "platform/win/Menu.h"
 #include "core/Logger.h"
 #include "core/XMLLangTable.h"
 #include "core/XmlSettingsStore.h"
@@ -24,6 +26,7 @@
 #include "saving/SaveFilters.h"
 #include "saving/SaveRun.h"
 #include "player/MpegPlayer.h"
+#include "LibraryCommands.h"
 #include "ProjectTabs.h"
 #include "StreamChange.h"
 #include "ViewControls.h"
@@ -89,6 +92,7 @@ CWorkspaceEditing::CWorkspaceEditing(CVantorelAppView& view) : QObject(&view), m
     m_pTabs = std::make_unique<CProjectTabs>(m_view, *this);
     m_pStreams = std::make_unique<CStreamChange>(m_view, *this);
     m_pTaskDialogs = std::make_unique<CViewTaskDialogs>(m_view, *this);
+    m_pLibrary = std::make_unique<CLibraryCommands>(m_view, *this);
     // Last: a loaded project's markers go in after the tabs have taken the opened file.
     m_pProjects = std::make_unique<CWorkspaceProjects>(view, *this);
     m_pLibraryOpen = std::make_unique<CLibraryOpen>(view, *this);
@@ -119,6 +123,7 @@ void CWorkspaceEditing::BindCommands()
     m_pProjects->BindCommands(table);
     m_pTaskDialogs->BindCommands(table);
     m_pLibraryOpen->BindCommands(table);
+    m_pLibrary->BindCommands(table);
 }
 
 void CWorkspaceEditing::UnbindCommands()
@@ -128,6 +133,7 @@ void CWorkspaceEditing::UnbindCommands()
     table.Unbind(m_pProjects.get());
     table.Unbind(m_pTaskDialogs.get());
     table.Unbind(m_pLibraryOpen.get());
+    table.Unbind(m_pLibrary.get());
 }
 
 void CWorkspaceEditing::AttachSlider()
@@ -222,6 +228,16 @@ void CWorkspaceEditing::OnViewDestroying()
     m_pSaveCommands.reset();
     delete m_pSaveRun.data();
     ReleasePlayer();
+}
+
+void CWorkspaceEditing::OnContextMenuUpdate()
+{
+    // The timeline keeps every library file while the two are in step: nothing to remove.
+    const bool freeMode = m_view.GetSettings().SyncMedialibraryAndTimeline == 0;
+    if (QMenu* menu = m_view.GetSliderContextMenu())
+        for (UINT id : {ID_REMOVE_FILE_FROM_TIMELINE, ID_REMOVE_ALL_FILES_FROM_TIMELINE})
+            if (QAction* item = FindMenuCommand(menu, id))
+                item->setEnabled(freeMode);
 }
 
 void CWorkspaceEditing::OnContextCommand(int32_t command)

@@ -25,6 +25,7 @@
 
 class CDialogHistoryList;
 class CLibraryOpen;
+class CLibraryCommands;
 class CMpegPlayerAdv;
 class CWorkspaceSaveCommands;
 class CProjectTabs;
@@ -136,6 +137,8 @@ public:
     CStreamChange* StreamChange() const { return m_pStreams.get(); }
     // The calculator, the notices, the filter list and the repair of the open file.
     CViewTaskDialogs* TaskDialogs() const { return m_pTaskDialogs.get(); }
+    // Deleting library files and removing files from the timeline.
+    CLibraryCommands* LibraryCommands() const { return m_pLibrary.get(); }
 
     // IMarkerCommandsHost: the one play state, also for the stream change.
     bool IsPlaying() override { return m_bPlaying; }
@@ -181,7 +184,7 @@ private:
     void OnGetText(const QString&, QString&) override {}
     // The timeline's context menu: its commands run as the menus' and buttons' commands do.
     void OnContextCommand(int32_t command) override;
-    void OnContextMenuUpdate() override {}
+    void OnContextMenuUpdate() override;
     void OnTimeModeSwitch(uint32_t mode, BOOL flag, BOOL* proceed) override;
     void OnGoToMarker(int32_t) override {}
     void OnZoomStepsChanged() override;
@@ -240,6 +243,7 @@ private:
     std::unique_ptr<CProjectTabs> m_pTabs;
     std::unique_ptr<CStreamChange> m_pStreams;
     std::unique_ptr<CViewTaskDialogs> m_pTaskDialogs;
+    std::unique_ptr<CLibraryCommands> m_pLibrary;
     std::unique_ptr<WaitCursorScope> m_pWaitCursor;  // held while an open runs
     int64_t m_rtCursorAtRelease = 0;   // the timeline's cursor when the preview let go
     bool m_bResumeAfterRun = false;    // it was playing when it let go

@@ -207,6 +207,20 @@ TEST_F(LibraryGrid, KeysMoveAndExtendTheSelection)
     EXPECT_EQ(Selected(), (std::vector<int>{0, 1, 2, 3, 4}));
 }
 
+TEST_F(LibraryGrid, DeleteAsksTheViewToDeleteOnlyWithRowsSelected)
+{
+    AddFive();
+    int asked = 0;
+    grid->m_onDeleteSelected = [&asked] { ++asked; };
+    grid->setFocus();
+    QTest::keyClick(grid, Qt::Key_Delete);
+    EXPECT_EQ(asked, 0) << "nothing selected";
+    QTest::keyClick(grid, Qt::Key_Down);
+    QTest::keyClick(grid, Qt::Key_Delete);
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(grid->GetItemCount(), 5) << "the view deletes, not the grid";
+}
+
 TEST_F(LibraryGrid, DownFromTheLastVisibleRowScrollsOneRow)
 {
     for (int i = 0; i < 30; ++i)

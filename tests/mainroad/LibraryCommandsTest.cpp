@@ -1,0 +1,207 @@
+// The library's commands as the user gives them on the tiles: Delete with the question
+// answered by its buttons, Copy to Clipboard and Browse File from the tiles' menu.
+#include <QApplication>
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QFile>
+#include <QFileInfo>
+#include <QScrollBar>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include "Fixtures.h"
+#include "MainWindowFixture.h"
+#include "medialib/MediaLibraryCtrlThumbnails.h"
+#include "platform/shell/ShellOpen.h"
+#include "workspace/DialogMediaLibraryDeleteFiles.h"
+#include "workspace/MarkerCommands.h"
+#include "workspace/ProjectTabs.h"
+#include "workspace/WorkspaceCommands.h"
+
+namespace {
+
+constexpr int64_t kS = 10000000;
+
+class LibraryCommands : public MainWindowTest {
+protected:
+    void SetUp() override
+    {
+        MainWindowTest::SetUp();
+        SetShellOpenHook([this](const QUrl& url) {
+            shown << url.toLocalFile();
+            return true;
+        });
+        View().GetSettings().SyncMedialibraryAndTimeline = 0;
+        View().GetSettings().ConfirmDeleteFileFromTimeline = 1;
+        // File > Close empties the library that earlier tests filled.
+        if (Grid() && Grid()->GetItemCount() > 0) {
+            ASSERT_TRUE(ChooseFromFileMenu(ID_FILE_CLOSE_MEDIA));
+            ASSERT_TRUE(QTest::qWaitFor([] { return Grid()->GetItemCount() == 0; }, 5000));
+        }
+    }
+    void TearDown() override
+    {
+        SetShellOpenHook({});
+        SetPopupMenuRunner({});
+        MainWindowTest::TearDown();
+        View().GetSettings().SyncMedialibraryAndTimeline = 1;
+    }
+    static CMediaLibraryCtrlThumbnails* Grid() { return View().GetLibraryGrid(); }
+    static int Position(const QString& path)
+    {
+        for (int i = 0; i < Grid()->GetWorkingCount(); ++i)
+            if (Grid()->GetLibraryItem(i)->m_strPath == path)
+                return i;
+        return -1;
+    }
+    static QPoint RowPoint(int position)
+    {
+        const QRect r = Grid()->GetItem(position)->GetRects().front();
+        return QPoint(r.center().x(), r.top() + 10) - QPoint(0, Grid()->verticalScrollBar()->value());
+    }
+    static void ClickRow(int position, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+    {
+        QTest::mouseClick(Grid()->viewport(), Qt::LeftButton, modifiers, RowPoint(position));
+    }
+    // The tiles' menu opened on a selected row, the item of command picked.
+    static bool PickFromTileMenu(int position, UINT command)
+    {
+        bool offered = false;
+        SetPopupMenuRunner([&](QMenu* menu, QPoint) -> UINT {
+            for (QAction* a : menu->actions())
+                offered = offered || (GetActionCommandId(a) == command && a->isEnabled());
+            return offered ? command : 0;
+        });
+        const QPoint at = RowPoint(position);
+        QContextMenuEvent click(QContextMenuEvent::Mouse, at, Grid()->viewport()->mapToGlobal(at));
+        QApplication::sendEvent(Grid()->viewport(), &click);
+        // The grid posts its request; the menu opens when the view takes it.
+        const bool opened = QTest::qWaitFor([&] { return offered; }, 2000);
+        QCoreApplication::processEvents();
+        SetPopupMenuRunner({});
+        return opened;
+    }
+
+    QStringList shown;
+};
+
+TEST_F(LibraryCommands, DeleteWithYesToAllTakesTheTileItsClipsAndTheirHistory)
+{
+    VANTOREL_REQUIRE_FIXTURE("mp4_h264_2aac.mp4");
+    VANTOREL_REQUIRE_FIXTURE("mkv_h264_aac_srt.mkv");
+    QTemporaryDir dir;
+    const QString mp4 = dir.filePath("mp4_h264_2aac.mp4");
+    const QString mkv = dir.filePath("mkv_h264_aac_srt.mkv");
+    ASSERT_TRUE(QFile::copy(FixturePath("mp4_h264_2aac.mp4"), mp4));
+    ASSERT_TRUE(QFile::copy(FixturePath("mkv_h264_aac_srt.mkv"), mkv));
+    ASSERT_TRUE(OpenThroughMenu(mp4));
+    ASSERT_TRUE(OpenThroughMenu(mkv));
+    ASSERT_EQ(Grid()->GetItemCount(), 2);
+
+    // A third timeline of both files, mkv between two pieces of mp4; the mkv piece under the
+    // cursor leaves it, which its history records.
+    CProjectTabs* tabs = Parts()->ProjectTabs();
+    QVL_TimeLine t;
+    t.groups.resize(1);
+    t.groups[0].tracks.resize(1);
+    QVL_TimeLineClip a;
+    a.src = mp4;
+    a.stop = kS;
+    QVL_TimeLineClip b = a;
+    b.src = mkv;
+    QVL_TimeLineClip c = a;
+    c.start = kS;
+    c.stop = 2 * kS;
+    t.groups[0].tracks[0].clips = {a, b, c};
+    QSignalSpy opened(Parts(), &CWorkspaceEditing::opened);
+    const int three = tabs->AddTimelineItem(t, QStringLiteral("three"));
+    ASSERT_GT(three, 0);
+    ASSERT_TRUE(opened.wait(20000));
+    View().GetSlider()->SetCursorTime(3 * kS / 2);
+    opened.clear();
+    View().SendMessage(WM_COMMAND, ID_REMOVE_FILE_FROM_TIMELINE, 0);
+    ASSERT_TRUE(opened.wait(20000));
+    ASSERT_EQ(Parts()->Markers()->GetUndoStack(three).GetCount(), 1);
+
+    // The mp4 tile, the Delete key, the question answered with its Yes to All button.
+    ClickRow(Position(mp4));
+    QStringList asked;
+    SetModalDialogHook([&](CDialog* d) {
+        auto* q = qobject_cast<CDialogMediaLibraryDeleteFiles*>(d);
+        if (!q) {
+            if (auto* box = qobject_cast<CDlgSmallWnd*>(d))
+                boxes << box->m_strMessageText;
+            return int(IDOK);
+        }
+        asked << q->m_stFile.GetText();
+        Shot("s9-libcmd-delete-question", q);
+        QWidget* all = q->GetDlgItem(IDC_DELETE_FILES_YES_TO_ALL);
+        QTest::mouseClick(all, Qt::LeftButton, {}, all->rect().center());
+        return 0;
+    });
+    Grid()->setFocus();
+    QTest::keyClick(Grid()->viewport(), Qt::Key_Delete);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Position(mp4) < 0; }, 5000)) << "the tile is still there";
+    EXPECT_EQ(asked, QStringList {QStringLiteral("mp4_h264_2aac.mp4")}) << "one question for the one file";
+    EXPECT_EQ(Grid()->GetItemCount(), 1);
+    EXPECT_FALSE(FindLibraryItemByName(View().GetLibraryItems(), mp4));
+    EXPECT_EQ(Parts()->Markers()->GetUndoStack(three).GetCount(), 0) << "the history that put the file on the timeline";
+    // No timeline names the file any more, and no item counts it among its files.
+    for (const auto& [item, ids] : tabs->GetFileLists()) {
+        EXPECT_FALSE(tabs->GetStoredText(item).contains(QStringLiteral("mp4_h264_2aac.mp4"))) << item;
+        for (int32_t id : ids)
+            EXPECT_TRUE(FindLibraryItemById(View().GetLibraryItems(), id)) << item << " " << id;
+    }
+    EXPECT_FALSE(Parts()->IsFileLoaded()) << "the live timeline held only the deleted file";
+    EXPECT_TRUE(boxes.isEmpty()) << boxes.join('|').toStdString();
+}
+
+TEST_F(LibraryCommands, CopyAndBrowseTakeTheSelectedTilesInGridOrder)
+{
+    VANTOREL_REQUIRE_FIXTURE("mp4_h264_2aac.mp4");
+    VANTOREL_REQUIRE_FIXTURE("mkv_h264_aac_srt.mkv");
+    QTemporaryDir dir;
+    ASSERT_TRUE(QDir(dir.path()).mkpath("a b"));
+    // A name with a double quote and a colon is a plain file name here, kept as it is.
+    const QString first = dir.filePath("a b/odd \"name\": one.mp4");
+    const QString second = dir.filePath("mkv_h264_aac_srt.mkv");
+    ASSERT_TRUE(QFile::copy(FixturePath("mp4_h264_2aac.mp4"), first));
+    ASSERT_TRUE(QFile::copy(FixturePath("mkv_h264_aac_srt.mkv"), second));
+    ASSERT_TRUE(OpenThroughMenu(first));
+    ASSERT_TRUE(OpenThroughMenu(second));
+    ASSERT_EQ(Grid()->GetItemCount(), 2);
+    ClickRow(1);
+    ClickRow(0, Qt::ControlModifier);
+    const QStringList inGridOrder = {Grid()->GetLibraryItem(0)->m_strPath, Grid()->GetLibraryItem(1)->m_strPath};
+
+    QApplication::clipboard()->clear();
+    ASSERT_TRUE(PickFromTileMenu(0, ID_LIBRARY_COPY_TO_CLIPBOARD));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !QApplication::clipboard()->text().isEmpty(); }, 2000));
+    EXPECT_EQ(QApplication::clipboard()->text(), inGridOrder.join(QStringLiteral("\r\n")));
+
+    ASSERT_TRUE(PickFromTileMenu(0, ID_LIBRARY_BROWSE_FILE));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return shown.size() == 2; }, 2000));
+    // Without the desktop's file-manager service the file's folder opens.
+    EXPECT_EQ(shown, (QStringList {QFileInfo(inGridOrder[0]).absolutePath(), QFileInfo(inGridOrder[1]).absolutePath()}));
+
+    // Nothing selected: Delete and Browse are grayed in the menu.
+    Grid()->ClearSelection(true);
+    std::vector<std::pair<UINT, bool>> states;
+    SetPopupMenuRunner([&](QMenu* menu, QPoint) -> UINT {
+        for (QAction* a : menu->actions())
+            if (!a->isSeparator())
+                states.emplace_back(GetActionCommandId(a), a->isEnabled());
+        return 0;
+    });
+    QContextMenuEvent key(QContextMenuEvent::Keyboard, QPoint(5, 5), Grid()->viewport()->mapToGlobal(QPoint(5, 5)));
+    QApplication::sendEvent(Grid()->viewport(), &key);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !states.empty(); }, 2000));
+    for (const auto& [id, enabled] : states) {
+        if (id == ID_LIBRARY_DELETE || id == ID_LIBRARY_BROWSE_FILE) {
+            EXPECT_FALSE(enabled) << id;
+        }
+    }
+    EXPECT_NE(std::find(states.begin(), states.end(), std::make_pair(UINT(ID_LIBRARY_DELETE), false)), states.end());
+}
+
+}  // namespace

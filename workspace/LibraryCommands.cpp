@@ -1,0 +1,415 @@
+#include "LibraryCommands.h"
+
+#include <algorithm>
+
+#include "CommandTable.h"
+#include "DialogMediaLibraryDeleteFiles.h"
+#include "MarkerCommands.h"
+#include "ProjectTabs.h"
+#include "VantorelAppView.h"
+#include "WorkspaceEditing.h"
+#include "app/VantorelApp.h"
+#include "core/XMLLangTable.h"
+#include "project/XTLParser.h"
+
+namespace {
+
+const QVL_TimeLineTrack* FirstTrack(const QVL_TimeLine& timeline)
+{
+    if (timeline.groups.empty() || timeline.groups.front().tracks.empty())
+        return nullptr;
+    return &timeline.groups.front().tracks.front();
+}
+
+bool SamePathNoCase(const QString& a, const QString& b)
+{
+    return !a.isEmpty() && a.compare(b, Qt::CaseInsensitive) == 0;
+}
+
+bool HasClips(const QVL_TimeLine& timeline)
+{
+    const QVL_TimeLineTrack* track = FirstTrack(timeline);
+    return track && !track->clips.empty();
+}
+
+}  // namespace
+
+// ---- Rules ----
+
+int64_t AdjustPositionForRemovedRanges(int64_t position, const std::vector<RemovedRange>& ranges)
+{
+    int64_t removed = 0;
+    for (const RemovedRange& r : ranges) {
+        if (position < r.first)
+            break;
+        if (position < r.second)
+            removed += position - r.first;
+        else
+            removed += r.second - r.first;
+    }
+    return position - removed;
+}
+
+std::vector<int> ChooseClipsToRemove(const QVL_TimeLine& timeline, bool all, int64_t position)
+{
+    std::vector<int> chosen;
+    const QVL_TimeLineTrack* track = FirstTrack(timeline);
+    if (!track)
+        return chosen;
+    int64_t start = 0;
+    for (int i = 0; i < track->clip_count(); ++i) {
+        const QVL_TimeLineClip& clip = track->clips[size_t(i)];
+        const int64_t end = start + (clip.stop - clip.start);
+        if (all || (position >= start && position < end))
+            chosen.push_back(i);
+        if (!all && !chosen.empty())
+            break;
+        start = end;
+    }
+    return chosen;
+}
+
+std::vector<RemovedRange> RemoveClipsFromTimeline(QVL_TimeLine& timeline, const std::vector<int>& chosen)
+{
+    std::vector<RemovedRange> ranges;
+    const QVL_TimeLineTrack* first = FirstTrack(timeline);
+    if (!first)
+        return ranges;
+    int64_t start = 0;
+    for (int i = 0; i < first->clip_count(); ++i) {
+        const QVL_TimeLineClip& clip = first->clips[size_t(i)];
+        const int64_t end = start + (clip.stop - clip.start);
+        if (std::find(chosen.begin(), chosen.end(), i) != chosen.end())
+            ranges.emplace_back(start, end);
+        start = end;
+    }
+    for (QVL_TimeLineGroup& group : timeline.groups) {
+        if (group.tracks.empty())
+            continue;
+        std::vector<QVL_TimeLineClip>& clips = group.tracks.front().clips;
+        std::vector<QVL_TimeLineClip> kept;
+        for (int i = 0; i < static_cast<int>(clips.size()); ++i)
+            if (std::find(chosen.begin(), chosen.end(), i) == chosen.end())
+                kept.push_back(clips[size_t(i)]);
+        clips = std::move(kept);
+    }
+    if (timeline.view) {
+        // The timeline closes up behind the removed stretches: markers there go, later ones
+        // move back with the cursor.
+        QVL_TimeLineView& view = *timeline.view;
+        std::vector<QVL_TimeLineMarker> markers;
+        for (QVL_TimeLineMarker m : view.markers) {
+            const bool inside = std::any_of(ranges.begin(), ranges.end(),
+                                            [&m](const RemovedRange& r) { return m.time >= r.first && m.time < r.second; });
+            if (inside)
+                continue;
+            m.time = AdjustPositionForRemovedRanges(m.time, ranges);
+            markers.push_back(m);
+        }
+        view.markers = std::move(markers);
+        view.slider_time = AdjustPositionForRemovedRanges(view.slider_time, ranges);
+    }
+    return ranges;
+}
+
+DeleteDecision DecideLibraryDeletion(const std::set<QString>& selected, const std::set<QString>& used, bool confirm,
+                                     const std::function<DeleteQuestionAnswer(const QString& path)>& ask)
+{
+    DeleteDecision decision;
+    decision.deleted = selected;
+    if (!confirm)
+        return decision;
+    for (const QString& path : selected) {
+        if (!used.count(path))
+            continue;
+        const DeleteQuestionAnswer answer = ask(path);
+        const bool cancel = !answer.yes && answer.yesToAll;
+        if (cancel) {
+            // Also the paths already answered with Yes stay.
+            decision.deleted.clear();
+            decision.cancelled = true;
+            return decision;
+        }
+        if (!answer.confirm)
+            decision.confirmOff = true;
+        if (!answer.yes)
+            decision.deleted.erase(path);
+        if (answer.yesToAll || decision.confirmOff)
+            break;
+    }
+    return decision;
+}
+
+// ---- The add/remove-file action ----
+
+void CURActionAddFileToSlider::Redo()
+{
+    m_bUndo = 0;
+    if (m_fnApply)
+        m_fnApply(m_After);
+}
+
+void CURActionAddFileToSlider::Undo()
+{
+    m_bUndo = 1;
+    if (m_fnApply)
+        m_fnApply(m_Before);
+}
+
+void CURActionAddFileToSlider::GetName(QString& name) const
+{
+    name = m_nKind == Deleting
+               ? GetLanguageString(QStringLiteral("spl_delete_file_from_timeline"), QStringLiteral("Delete Current Video"))
+               : GetLanguageString(QStringLiteral("spl_add_media_files"), QStringLiteral("Add Media File(s)"));
+}
+
+bool CURActionAddFileToSlider::NamesFile(const QString& path, const QString& pairPath) const
+{
+    const auto names = [&](const QString& src) { return SamePathNoCase(src, path) || SamePathNoCase(src, pairPath); };
+    for (const QVL_TimeLineGroup& group : m_After.groups)
+        if (!group.tracks.empty())
+            for (const QVL_TimeLineClip& clip : group.tracks.front().clips)
+                if (names(clip.src))
+                    return true;
+    if (m_After.view && m_After.view->timeline_files)
+        for (const QVL_MediaListItem& item : m_After.view->timeline_files->items)
+            if (names(item.src))
+                return true;
+    return false;
+}
+
+void PurgeUndoHistoryOfFiles(const std::map<int, std::vector<int32_t>>& fileLists,
+                             const std::function<CUndoRedoStack*(int item)>& historyOf,
+                             const std::vector<const MediaLibraryItem*>& removed, const MediaLibraryList& library)
+{
+    for (const auto& [item, ids] : fileLists) {
+        CUndoRedoStack* history = historyOf(item);
+        if (!history)
+            continue;
+        for (const MediaLibraryItem* record : removed) {
+            if (std::find(ids.begin(), ids.end(), record->m_nId) == ids.end())
+                continue;
+            const MediaLibraryItem* pair = record->HasSecondCamera() ? FindLibraryItemById(library, record->m_nSecondCameraId) : nullptr;
+            const QString pairPath = pair ? pair->m_strPath : QString();
+            for (int i = 0; i < history->GetCount(); ++i) {
+                const auto* action = dynamic_cast<const CURActionAddFileToSlider*>(history->GetAt(i));
+                if (action && action->Direction() == 0 && action->NamesFile(record->m_strPath, pairPath)) {
+                    history->TruncateFrom(i);
+                    break;
+                }
+            }
+        }
+    }
+}
+
+// ---- The workspace's side ----
+
+CLibraryCommands::CLibraryCommands(CVantorelAppView& view, CWorkspaceEditing& editing) : m_view(view), m_editing(editing)
+{
+}
+
+void CLibraryCommands::BindCommands(CCommandTable& table)
+{
+    table.Bind(this, ID_LIBRARY_DELETE, [this] {
+        CMediaLibraryCtrlThumbnails* grid = m_view.GetLibraryGrid();
+        if (!grid)
+            return;
+        std::vector<int> positions;
+        grid->GetSelectedItems(positions);
+        DeleteLibraryItems(positions);
+    });
+    // The timeline follows the library by itself while the two are kept in step.
+    const auto freeMode = [this] { return m_view.GetSettings().SyncMedialibraryAndTimeline == 0; };
+    table.Bind(this, ID_REMOVE_FILE_FROM_TIMELINE, [this] { RemoveFilesFromTimeline(false, true); }, freeMode);
+    table.Bind(this, ID_REMOVE_ALL_FILES_FROM_TIMELINE, [this] { RemoveFilesFromTimeline(true, true); }, freeMode);
+}
+
+std::set<const MediaLibraryItem*> CLibraryCommands::CollectTabItemRecords() const
+{
+    std::set<const MediaLibraryItem*> used;
+    const CProjectTabs* tabs = m_editing.ProjectTabs();
+    if (!tabs)
+        return used;
+    for (const auto& [item, ids] : tabs->GetFileLists())
+        for (int32_t id : ids)
+            if (const MediaLibraryItem* record = FindLibraryItemById(m_view.GetLibraryItems(), id))
+                used.insert(record);
+    return used;
+}
+
+DeleteQuestionAnswer CLibraryCommands::AskAboutPath(const QString& path)
+{
+    if (m_fnAsk)
+        return m_fnAsk(path);
+    CDialogMediaLibraryDeleteFiles dialog(path, &m_view);
+    DeleteQuestionAnswer answer;
+    answer.yes = dialog.DoModal() == 1;
+    answer.yesToAll = dialog.IsYesToAll();
+    answer.confirm = dialog.IsConfirm();
+    return answer;
+}
+
+void CLibraryCommands::DeleteLibraryItems(std::vector<int> positions)
+{
+    CMediaLibraryCtrlThumbnails* grid = m_view.GetLibraryGrid();
+    if (!grid || positions.empty())
+        return;
+    std::sort(positions.begin(), positions.end());
+    positions.erase(std::unique(positions.begin(), positions.end()), positions.end());
+    std::vector<MediaLibraryItem*> doomed;
+    if (m_view.GetSettings().SyncMedialibraryAndTimeline != 0) {
+        // The timeline holds every library file: no question.
+        for (int position : positions)
+            if (MediaLibraryItem* record = grid->GetLibraryItem(position))
+                doomed.push_back(record);
+    } else {
+        std::map<QString, MediaLibraryItem*> selected;
+        for (int position : positions)
+            if (MediaLibraryItem* record = grid->GetLibraryItem(position))
+                selected.emplace(record->m_strPath, record);
+        std::set<QString> used;
+        for (const MediaLibraryItem* record : CollectTabItemRecords())
+            used.insert(record->m_strPath);
+        std::set<QString> paths;
+        for (const auto& [path, record] : selected)
+            paths.insert(path);
+        ViewSettings& settings = m_view.GetSettings();
+        const DeleteDecision decision = DecideLibraryDeletion(
+            paths, used, settings.ConfirmDeleteFileFromTimeline != 0, [this](const QString& path) { return AskAboutPath(path); });
+        if (decision.confirmOff) {
+            settings.ConfirmDeleteFileFromTimeline = 0;
+            if (m_view.m_pSettingsStore)
+                m_view.StoreSettings(*m_view.m_pSettingsStore);
+        }
+        if (decision.cancelled)
+            return;
+        for (const auto& [path, record] : selected)
+            if (decision.deleted.count(path))
+                doomed.push_back(record);
+    }
+    DropRecords(doomed);
+}
+
+void CLibraryCommands::DropRecords(const std::vector<MediaLibraryItem*>& records)
+{
+    if (records.empty())
+        return;
+    MediaLibraryList& library = m_view.GetLibraryItems();
+    // A pair goes whole: a rear-camera record left behind would name a front record that is
+    // gone, and join the timeline as a file of its own.
+    std::vector<MediaLibraryItem*> doomed = records;
+    for (MediaLibraryItem* record : records)
+        if (MediaLibraryItem* pair = record->HasSecondCamera() ? FindLibraryItemById(library, record->m_nSecondCameraId) : nullptr)
+            if (std::find(doomed.begin(), doomed.end(), pair) == doomed.end())
+                doomed.push_back(pair);
+    std::set<int32_t> doomedIds;
+    for (const MediaLibraryItem* record : doomed)
+        doomedIds.insert(record->m_nId);
+    const std::vector<const MediaLibraryItem*> removed(doomed.begin(), doomed.end());
+
+    CProjectTabs* tabs = m_editing.ProjectTabs();
+    bool liveChanged = false;
+    if (tabs) {
+        tabs->StoreTimelineItemState();
+        const std::vector<int32_t>* live = tabs->GetFileList(tabs->GetCurrentItem());
+        liveChanged = live && std::any_of(live->begin(), live->end(), [&](int32_t id) { return doomedIds.count(id) != 0; });
+        // The histories are found through the file lists, which the removal then edits.
+        tabs->PurgeUndoHistoryOfFiles(removed);
+        tabs->RemoveFilesFromStoredItems(removed);
+    }
+
+    CMediaLibraryCtrlThumbnails* grid = m_view.GetLibraryGrid();
+    bool rebuildGrid = false;
+    if (grid) {
+        std::vector<int> rows;
+        for (int position = 0; position < grid->GetWorkingCount(); ++position)
+            if (std::find(doomed.begin(), doomed.end(), grid->GetLibraryItem(position)) != doomed.end())
+                rows.push_back(position);
+        // The highest first, so the lower positions stay; only the last deletion redraws.
+        for (auto it = rows.rbegin(); it != rows.rend(); ++it)
+            grid->DeleteItem(*it, std::next(it) == rows.rend());
+        for (int index = 0; index < grid->GetItemCount(); ++index)
+            if (std::find(doomed.begin(), doomed.end(), grid->GetLibraryItemAt(index)) != doomed.end())
+                rebuildGrid = true;  // a row the search filter hides
+    }
+    for (MediaLibraryItem* record : doomed) {
+        library.remove(record);
+        delete record;
+    }
+    if (rebuildGrid)
+        m_view.RebuildLibraryGrid();
+
+    if (library.empty()) {
+        EndEditingState();
+        return;
+    }
+    if (!tabs || !liveChanged)
+        return;
+    // The live timeline lost files: it comes back from its stored text without them.
+    std::vector<QVL_TimeLine> stored;
+    const bool readable = SUCCEEDED(ReadTimelineListText(tabs->GetStoredText(tabs->GetCurrentItem()), stored)) && !stored.empty();
+    if (readable && HasClips(stored.front()))
+        tabs->ReopenCurrentItem(stored.front());
+    else
+        m_editing.CloseMediaFile();
+}
+
+void CLibraryCommands::UpdateFileList(int item, const QVL_TimeLine& timeline)
+{
+    CProjectTabs* tabs = m_editing.ProjectTabs();
+    const QVL_TimeLineTrack* track = FirstTrack(timeline);
+    if (!tabs || !tabs->GetFileList(item))
+        return;
+    std::vector<int32_t> ids;
+    if (track)
+        for (const QVL_TimeLineClip& clip : track->clips)
+            if (const MediaLibraryItem* record = FindLibraryItemByName(m_view.GetLibraryItems(), clip.src))
+                if (std::find(ids.begin(), ids.end(), record->m_nId) == ids.end())
+                    ids.push_back(record->m_nId);
+    tabs->SetFileList(item, std::move(ids));
+}
+
+void CLibraryCommands::EndEditingState()
+{
+    m_editing.CloseMediaFile();
+    if (CProjectTabs* tabs = m_editing.ProjectTabs())
+        tabs->ResetTimelineItems();  // the tabs, their histories and the library's rows
+    if (CMarkerCommands* markers = m_editing.Markers())
+        markers->CurrentStack().Clear();
+    theApp.SetMainWindowTitle(QString());
+}
+
+bool CLibraryCommands::RemoveFilesFromTimeline(bool all, bool withUndo)
+{
+    CProjectTabs* tabs = m_editing.ProjectTabs();
+    IQVLSliderCtrl* slider = m_view.GetSlider();
+    if (!tabs || !slider || !m_editing.IsFileLoaded() || m_editing.IsOpening() || tabs->GetCurrentItem() < 0)
+        return false;
+    const QVL_TimeLine before = tabs->LiveTimeline();
+    const std::vector<int> chosen = ChooseClipsToRemove(before, all, slider->GetCursorTime());
+    if (chosen.empty())
+        return false;  // the cursor lies after the last clip
+    QVL_TimeLine after = before;
+    RemoveClipsFromTimeline(after, chosen);
+
+    const int item = tabs->GetCurrentItem();
+    UpdateFileList(item, after);
+    if (withUndo)
+        if (CMarkerCommands* markers = m_editing.Markers()) {
+            // Done already; undo and redo give the item back the timeline before or after.
+            auto apply = [this, item](const QVL_TimeLine& timeline) {
+                CProjectTabs* t = m_editing.ProjectTabs();
+                if (!t)
+                    return;
+                UpdateFileList(item, timeline);
+                if (!t->ReopenCurrentItem(timeline) && !HasClips(timeline))
+                    m_editing.CloseMediaFile();
+            };
+            markers->PushUndoAction(
+                std::make_unique<CURActionAddFileToSlider>(CURActionAddFileToSlider::Deleting, before, after, std::move(apply)));
+        }
+    // An empty timeline is stored as such, and nothing is left to play.
+    if (!tabs->ReopenCurrentItem(after) && !HasClips(after))
+        m_editing.CloseMediaFile();
+    return true;
+}
