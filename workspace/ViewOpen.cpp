@@ -14,6 +14,7 @@
 #include "ApplyProjSettingsWarn.h"
 #include "EditedPreview.h"
 #include "WorkspaceEditing.h"
+#include "LibraryPreview.h"
 #include "ViewTaskDialogs.h"
 #include "WorkspaceSaveCommands.h"
 #include "app/AppCommandLine.h"
@@ -520,6 +521,9 @@ bool CWorkspaceEditing::CloseMediaFile()
 {
     if (IsEngineRunning())
         return false;
+    // The library preview ends with the workspace's file, and before an editing item comes back.
+    if (m_pLibraryPreview)
+        m_pLibraryPreview->DestroyPreviewPlayer();
     ReleasePlayer();
     if (m_bOpening) {
         EndOpen(false);

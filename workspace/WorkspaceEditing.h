@@ -24,6 +24,7 @@
 #include "PreviewSession.h"
 
 class CDialogHistoryList;
+class CLibraryPreview;
 class CMpegPlayerAdv;
 class CWorkspaceSaveCommands;
 class CProjectTabs;
@@ -126,6 +127,11 @@ public:
     // ask: the save dialog first; otherwise the output name already chosen is written again.
     void OnSaveMediaFileAs(bool ask = true);
 
+    // The library preview player, while a tile is previewed.
+    CLibraryPreview* LibraryPreview() const { return m_pLibraryPreview.get(); }
+    // The player the transport acts on: the library preview while it exists.
+    INavigationPlayer& GetActivePlayer();
+    void OnLibrarySelectionChanged() override;
     // The timeline items of the project tabs.
     CProjectTabs* ProjectTabs() const { return m_pTabs.get(); }
     // A new stream choice applied by re-opening the player.
@@ -233,6 +239,7 @@ private:
     std::unique_ptr<CWorkspaceProjects> m_pProjects;
     QPointer<engine::CSaveRun> m_pSaveRun;
     std::unique_ptr<CProjectTabs> m_pTabs;
+    std::unique_ptr<CLibraryPreview> m_pLibraryPreview;  // uses the tabs and the session
     std::unique_ptr<CStreamChange> m_pStreams;
     std::unique_ptr<CViewTaskDialogs> m_pTaskDialogs;
     std::unique_ptr<WaitCursorScope> m_pWaitCursor;  // held while an open runs
