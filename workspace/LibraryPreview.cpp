@@ -14,7 +14,9 @@
 #include "ViewControls.h"
 #include "WorkspaceEditing.h"
 #include "controls/BitmapPainter.h"
+#include "controls/SkinEditFrames.h"
 #include "controls/SkinSliders.h"
+#include "controls/SkinStatic.h"
 #include "core/FileHelpers.h"
 #include "core/Logger.h"
 #include "core/PerfCounters.h"
@@ -231,6 +233,10 @@ void CLibraryPreview::BuildPlayer(const std::vector<PreviewClip>& clips, int64_t
     m_rtLength = total;
     if (m_pSlider)
         m_pSlider->SetRange(total);
+    // The length beside the position field is the preview's.
+    auto* position = qobject_cast<CSkinEditFramesEx*>(m_view.GetControl(IDC_POSITION_FIELD));
+    if (auto* beside = qobject_cast<CSkinStatic*>(m_view.GetControl(IDC_DURATION_LABEL)); position && beside)
+        beside->SetText(QStringLiteral("/ ") + position->FormatTime(total, 3));
     CXTLParser writer;
     // A file whose length cannot be read has nothing to play.
     HRESULT hr = total <= 0 ? E_FAIL : m_strProjectFile.isEmpty() ? E_FAIL

@@ -14,6 +14,7 @@
 #include "MainWindowFixture.h"
 #include "PlayerTestSupport.h"
 #include "controls/SkinSliders.h"
+#include "controls/SkinStatic.h"
 #include "controls/SkinTabs.h"
 #include "medialib/MediaLibraryCtrlThumbnails.h"
 #include "project/XTLParser.h"
@@ -130,6 +131,10 @@ TEST_F(LibraryPreviewTest, ATileClickedPlaysOnThePlayerTabAndTheSameTileResumesW
     EXPECT_TRUE(QFile::exists(project));
     ASSERT_TRUE(Preview().GetPositionSlider());
     EXPECT_TRUE(Preview().GetPositionSlider()->isVisible());
+    // The length shown beside the position is the previewed file's, not the edited one's.
+    auto* length = qobject_cast<CSkinStatic*>(View().GetControl(IDC_DURATION_LABEL));
+    ASSERT_TRUE(length);
+    EXPECT_TRUE(length->GetText().contains(QStringLiteral("00:00:10"))) << length->GetText().toStdString();
     Shot("library-preview-paused", &Frame());
 
     // The Play button plays the preview; Pause stops it somewhere past its first second.
