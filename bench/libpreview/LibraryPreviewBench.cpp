@@ -10,6 +10,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <algorithm>
 #include <cstdio>
 #include <vector>
@@ -87,7 +88,7 @@ int main(int argc, char** argv)
     // The timeline's background reading of the opened file is over, as when a user clicks.
     (void)QTest::qWaitFor([&] { return DescriptorsOn(second) <= 1; }, 120000);
     QTest::qWait(500);
-    std::vector<double> cued, painted;
+    std::vector<double> cued, painted, gaps;
     for (int i = 0; i < clicks; ++i) {
         const int tile = i % 2;
         const QRect r = grid->GetItem(tile)->GetRects().front();
@@ -95,12 +96,23 @@ int main(int argc, char** argv)
         QSignalSpy shown(preview, &CLibraryPreview::shown);
         QElapsedTimer timer;
         timer.start();
+        // How long the UI thread went without answering a timer while the preview was built.
+        double lastBeat = 0, longestGap = 0;
+        QTimer beat;
+        QObject::connect(&beat, &QTimer::timeout, [&] {
+            const double now = Ms(timer);
+            longestGap = std::max(longestGap, now - lastBeat);
+            lastBeat = now;
+        });
+        beat.start(1);
         QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, p);
         if (!shown.wait(30000) || shown.takeFirst().at(0).toInt() < 0) {
             std::fprintf(stderr, "click %d: no preview\n", i + 1);
             return 1;
         }
         cued.push_back(Ms(timer));
+        beat.stop();
+        gaps.push_back(std::max(longestGap, Ms(timer) - lastBeat));
         // What the user sees: the picture drawn in the video window.
         const auto* player = preview->Player();
         if (!QTest::qWaitFor([&] { return VideoShown(); }, 30000) || !player) {
@@ -108,12 +120,14 @@ int main(int argc, char** argv)
             return 1;
         }
         painted.push_back(Ms(timer));
-        std::printf("click=%d tile=%d cued_ms=%.1f picture_ms=%.1f\n", i + 1, tile, cued.back(), painted.back());
+        std::printf("click=%d tile=%d cued_ms=%.1f picture_ms=%.1f ui_longest_gap_ms=%.1f\n", i + 1, tile, cued.back(),
+                    painted.back(), gaps.back());
         std::fflush(stdout);
         QTest::qWait(300);
     }
-    std::printf("median open_to_picture_ms=%.1f click_to_cued_ms=%.1f click_to_picture_ms=%.1f (goal 300)\n", Median(opens),
-                Median(cued), Median(painted));
+    std::printf("median open_to_picture_ms=%.1f click_to_cued_ms=%.1f click_to_picture_ms=%.1f (goal 300) "
+                "ui_longest_gap_ms=%.1f\n",
+                Median(opens), Median(cued), Median(painted), Median(gaps));
     SetModalDialogHook(nullptr);
     SetFileDialogHook(nullptr);
     Parts()->CloseMediaFile();

@@ -9,4 +9,4 @@ clicks=${2:-12}
 cmake --build "$build" --target libpreview_bench > /dev/null
 file=$("$root/bench/make-joined-media.sh" "$build" libpreview_1080p.mp4 150 mp4)
 cat "$file" > /dev/null  # every click reads from the page cache
-QT_QPA_PLATFORM=offscreen "$build/bin/libpreview_bench" "$file" "$clicks" 2>/dev/null
+QT_QPA_PLATFORM=offscreen "$build/bin/libpreview_bench" "$file" "$clicks" 2> >(grep -v "This plugin does not support" >&2)
