@@ -514,7 +514,12 @@ engine::CSaveRun& CWorkspaceEditing::EnsureSaveRun()
 {
     if (!m_pSaveRun) {
         m_pSaveRun = new engine::CSaveRun(m_pEngine.get(), &m_view, this);
-        connect(m_pSaveRun, &engine::CSaveRun::aboutToStart, this, &CWorkspaceEditing::ReleasePreviewForRun);
+        connect(m_pSaveRun, &engine::CSaveRun::aboutToStart, this, [this] {
+            // A run stops the library preview's playing and its timer.
+            if (m_pLibraryPreview)
+                m_pLibraryPreview->StopLibraryPreview();
+            ReleasePreviewForRun();
+        });
         connect(m_pSaveRun, &engine::CSaveRun::finished, this, &CWorkspaceEditing::OnSaveFinished);
         // Nothing was let go of before a refusal: it is told at once.
         connect(m_pSaveRun, &engine::CSaveRun::refused, this,
