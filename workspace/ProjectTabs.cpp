@@ -11,6 +11,7 @@
 
 #include "LibraryTimeline.h"
 #include "LibraryCommands.h"
+#include "LibraryPreview.h"
 #include "TimelineClips.h"
 #include "TimelineItems.h"
 #include "VantorelAppView.h"
@@ -258,6 +259,10 @@ void CProjectTabs::SwitchToTimelineItem(int id)
         return;
     }
     StoreTimelineItemState();
+    if (id == m_nPlayerItem && m_nPlayerItem > 0) {
+        ReopenPlayerItem();
+        return;
+    }
     const int previous = m_nCurrentItem;
     CWorkspaceProjects* projects = m_editing.Projects();
     if (projects)
@@ -276,6 +281,12 @@ void CProjectTabs::SwitchToTimelineItem(int id)
 
 void CProjectTabs::StoreTimelineItemState()
 {
+    // The Player item keeps no text: only where its preview stands.
+    if (m_nPlayerItem > 0 && m_nCurrentItem == m_nPlayerItem) {
+        if (CLibraryPreview* preview = m_editing.LibraryPreview())
+            preview->StorePosition();
+        return;
+    }
     if (m_nCurrentItem < 0 || m_nActivating >= 0 || !m_editing.IsFileLoaded())
         return;
     m_StoredTexts[m_nCurrentItem] = TimelineText(LiveTimeline());
@@ -413,6 +424,11 @@ LRESULT CProjectTabs::OnNotify(WPARAM, LPARAM lParam)
     if (!nm || nm->hdr.code != kProjectTabClosedCode || nm->hdr.idFrom != kProjectStripId)
         return 0;
     const int id = nm->nTabID;
+    if (id == m_nPlayerItem && m_nPlayerItem > 0) {
+        if (CLibraryPreview* preview = m_editing.LibraryPreview())
+            preview->DestroyPreviewPlayer();
+        m_nPlayerItem = 0;
+    }
     m_StoredTexts.erase(id);
     m_FileLists.erase(id);
     if (CWorkspaceProjects* projects = m_editing.Projects())
@@ -446,6 +462,9 @@ void CProjectTabs::ResetTimelineItems()
         projects->DropStoredItems();
     m_nCurrentItem = -1;
     m_nActivating = -1;
+    m_nPlayerItem = 0;
+    if (CLibraryPreview* preview = m_editing.LibraryPreview())
+        preview->DestroyPreviewPlayer();
     m_strEditedTimelineFile.clear();
     // The library holds the files of the tabs only: it empties with them.
     ClearMediaLibraryItems(m_view.GetLibraryItems());

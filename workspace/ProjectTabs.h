@@ -50,6 +50,13 @@ public:
     // Only the live file's tab is dropped with it: the workspace is empty afterwards.
     void ResetTimelineItems();
     void ShowProjectStrip();
+    // The Player tab, named after the file the library preview plays; made on first use.
+    void ShowPlayerItem(const QString& path);
+    // The Player tab back to its plain name; the preview goes when the tab is the active one.
+    void ResetPlayerItem();
+    // The Player tab activated again: the last previewed item is previewed again.
+    void ReopenPlayerItem();
+    int GetPlayerItem() const { return m_nPlayerItem; }
     // Library files deleted: their clips leave every stored item.
     void RemoveFilesFromStoredItems(const std::vector<const MediaLibraryItem*>& removed);
     // Library files deleted: each item's history is cut at its first change that put them on
@@ -126,5 +133,7 @@ private:
     std::optional<QString> m_ProjectCaption;  // set while a project's open is under way
     bool m_bPlacing = false;  // the open under way is the user's, not a tab's
     QString m_strEditedTimelineFile;
+    int m_nPlayerItem = 0;     // the Player tab's id; 0 while it has none
+    QString m_strPreviewFile;  // the library file named on the Player tab
     QTemporaryDir m_TempFolder;  // the edited timeline files, removed with the workspace
 };

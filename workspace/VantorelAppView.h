@@ -109,6 +109,8 @@ public:
     // Ticks of the timers 3 to 6 (cursor hiding, playback, backups, library preview) and the
     // engine-progress part of tick 2.
     virtual void OnTimerTick(UINT_PTR /*id*/) {}
+    // The library grid's selection changed (a click on a tile).
+    virtual void OnLibrarySelectionChanged() {}
     // The main player's graph runs (the Play/Pause hot key pauses then).
     virtual bool IsPlayerRunning() { return false; }
 

@@ -202,6 +202,8 @@ bool CVantorelAppView::OnLibraryMessage(UINT message, WPARAM wParam, LPARAM lPar
         case CMediaLibraryCtrlThumbnails::NotifySelection:
             // Selection and items change what the library's commands can do.
             EnableIndexMPEG2Item(IsFirstLibraryItemMpegVideo());
+            if (wParam == CMediaLibraryCtrlThumbnails::NotifySelection)
+                m_pParts->OnLibrarySelectionChanged();
             break;
         case CMediaLibraryCtrlThumbnails::NotifyIndexationFinished:
             OnLibraryIndexationEnded();

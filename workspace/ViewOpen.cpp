@@ -15,6 +15,7 @@
 #include "EditedPreview.h"
 #include "LibraryOpen.h"
 #include "WorkspaceEditing.h"
+#include "LibraryPreview.h"
 #include "ViewTaskDialogs.h"
 #include "WorkspaceSaveCommands.h"
 #include "app/AppCommandLine.h"
@@ -518,6 +519,9 @@ bool CWorkspaceEditing::CloseMediaFile()
 {
     if (IsEngineRunning())
         return false;
+    // The library preview ends with the workspace's file, and before an editing item comes back.
+    if (m_pLibraryPreview)
+        m_pLibraryPreview->DestroyPreviewPlayer();
     ReleasePlayer();
     if (m_bOpening) {
         EndOpen(false);

@@ -1,6 +1,7 @@
 #include "WorkspaceEditing.h"
 #include "LibraryOpen.h"
 #include "DialogHistoryList.h"
+#include "LibraryPreview.h"
 #include "ComponentCheck.h"
 #include "FileLabelMenu.h"
 #include "WorkspaceSaveCommands.h"
@@ -90,6 +91,7 @@ CWorkspaceEditing::CWorkspaceEditing(CVantorelAppView& view) : QObject(&view), m
     ReportMissingComponentsLater(this);
     m_pSaveCommands = std::make_unique<CWorkspaceSaveCommands>(*this, view);
     m_pTabs = std::make_unique<CProjectTabs>(m_view, *this);
+    m_pLibraryPreview = std::make_unique<CLibraryPreview>(m_view, *this);
     m_pStreams = std::make_unique<CStreamChange>(m_view, *this);
     m_pTaskDialogs = std::make_unique<CViewTaskDialogs>(m_view, *this);
     m_pLibrary = std::make_unique<CLibraryCommands>(m_view, *this);
@@ -148,15 +150,22 @@ void CWorkspaceEditing::AttachSlider()
         m_pTransport = std::make_unique<CWorkspaceTransport>(m_view, *slider, *m_pSession, &m_bPlaying);
         m_pTransport->BindCommands(m_view.Commands());
         // Play with nothing to play asks for a file; with items in the library the user picks there.
-        m_view.Commands().Bind(this, ID_PLAY, [this] {
+        const auto playFile = [this] {
             if (!m_view.GetInputFileName().isEmpty()) {
                 if (m_pTransport)
                     m_pTransport->Navigation().OnPlay();
             } else if (m_view.GetLibraryItems().empty()) {
                 OnFileInput();
             }
-        });
+        };
         CViewNavigation& nav = m_pTransport->Navigation();
+        // While the library preview exists the transport acts on it.
+        m_pLibraryPreview->BindTransport(m_view.Commands(), {{ID_PLAY, playFile},
+                                                             {IDC_PLAY_BUTTON, [&nav] { nav.OnPlay(); }},
+                                                             {ID_PAUSE, [&nav] { nav.OnPause(); }},
+                                                             {IDC_PAUSE_BUTTON, [&nav] { nav.OnPause(); }},
+                                                             {ID_STOP, [&nav] { nav.OnStop(); }},
+                                                             {IDC_STOP_BUTTON, [&nav] { nav.OnStop(); }}});
         nav.SetMarkerCommands(m_pMarkers.get());
         m_pFragments = std::make_unique<CFragmentFields>(m_view, *slider, *m_pMarkers, m_pTransport->FrameTimes(),
                                                          [this] { return m_bPlaying.load(); });
@@ -194,12 +203,15 @@ void CWorkspaceEditing::OnTimerTick(UINT_PTR id)
 {
     if (id == TIMER_BACKUP && m_pProjects)
         m_pProjects->AutoBackup();
+    if (id == TIMER_LIBRARY_PREVIEW && m_pLibraryPreview)
+        m_pLibraryPreview->OnTimerTick();
     if (m_pTransport)
         m_pTransport->OnTimerTick(id);
 }
 
 CWorkspaceEditing::~CWorkspaceEditing()
 {
+    m_pLibraryPreview.reset();
     if (!m_bViewGone) {
         UnbindCommands();
         m_view.m_fnFilterProfileChanged = nullptr;
@@ -214,6 +226,7 @@ CWorkspaceEditing::~CWorkspaceEditing()
 
 void CWorkspaceEditing::OnViewDestroying()
 {
+    m_pLibraryPreview.reset();  // its slider and timer are the view's
     UnbindCommands();
     m_bViewGone = true;
     m_view.GetTools().m_fnSetModuleDataFolder = nullptr;
@@ -240,6 +253,19 @@ void CWorkspaceEditing::OnContextMenuUpdate()
                 item->setEnabled(freeMode);
 }
 
+INavigationPlayer& CWorkspaceEditing::GetActivePlayer()
+{
+    if (m_pLibraryPreview && m_pLibraryPreview->IsPreviewing())
+        return *m_pLibraryPreview;
+    return *m_pSession;
+}
+
+void CWorkspaceEditing::OnLibrarySelectionChanged()
+{
+    if (m_pLibraryPreview && !m_bOpening)
+        m_pLibraryPreview->OnMediaLibrarySelChanged();
+}
+
 void CWorkspaceEditing::OnContextCommand(int32_t command)
 {
     // Run once the menu and the slider's mouse handling are over, as a menu command is.
@@ -250,6 +276,8 @@ void CWorkspaceEditing::OnContextCommand(int32_t command)
 
 LRESULT CWorkspaceEditing::OnViewMessage(UINT message, WPARAM wParam, LPARAM lParam)
 {
+    if (message == WM_HSCROLL && m_pLibraryPreview)
+        m_pLibraryPreview->OnLibraryPreviewScroll(wParam, lParam);
     if (message == WM_HSCROLL && m_pTransport)
         m_pTransport->OnScroll(wParam, lParam);
     if (message == WM_VIEW_TIME_FIELD_SET && m_pTransport)
@@ -288,6 +316,8 @@ void CWorkspaceEditing::ResumePlayer()
 
 bool CWorkspaceEditing::IsPlayerRunning()
 {
+    if (m_pLibraryPreview && m_pLibraryPreview->IsPreviewing())
+        return m_pLibraryPreview->IsRunning();
     return m_pSession->IsRunning();
 }
 
@@ -504,7 +534,12 @@ engine::CSaveRun& CWorkspaceEditing::EnsureSaveRun()
 {
     if (!m_pSaveRun) {
         m_pSaveRun = new engine::CSaveRun(m_pEngine.get(), &m_view, this);
-        connect(m_pSaveRun, &engine::CSaveRun::aboutToStart, this, &CWorkspaceEditing::ReleasePreviewForRun);
+        connect(m_pSaveRun, &engine::CSaveRun::aboutToStart, this, [this] {
+            // A run stops the library preview's playing and its timer.
+            if (m_pLibraryPreview)
+                m_pLibraryPreview->StopLibraryPreview();
+            ReleasePreviewForRun();
+        });
         connect(m_pSaveRun, &engine::CSaveRun::finished, this, &CWorkspaceEditing::OnSaveFinished);
         // Nothing was let go of before a refusal: it is told at once.
         connect(m_pSaveRun, &engine::CSaveRun::refused, this,

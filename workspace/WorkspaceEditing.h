@@ -26,6 +26,7 @@
 class CDialogHistoryList;
 class CLibraryOpen;
 class CLibraryCommands;
+class CLibraryPreview;
 class CMpegPlayerAdv;
 class CWorkspaceSaveCommands;
 class CProjectTabs;
@@ -131,6 +132,11 @@ public:
     // ask: the save dialog first; otherwise the output name already chosen is written again.
     void OnSaveMediaFileAs(bool ask = true);
 
+    // The library preview player, while a tile is previewed.
+    CLibraryPreview* LibraryPreview() const { return m_pLibraryPreview.get(); }
+    // The player the transport acts on: the library preview while it exists.
+    INavigationPlayer& GetActivePlayer();
+    void OnLibrarySelectionChanged() override;
     // The timeline items of the project tabs.
     CProjectTabs* ProjectTabs() const { return m_pTabs.get(); }
     // A new stream choice applied by re-opening the player.
@@ -241,6 +247,7 @@ private:
     std::unique_ptr<CLibraryOpen> m_pLibraryOpen;
     QPointer<engine::CSaveRun> m_pSaveRun;
     std::unique_ptr<CProjectTabs> m_pTabs;
+    std::unique_ptr<CLibraryPreview> m_pLibraryPreview;  // uses the tabs and the session
     std::unique_ptr<CStreamChange> m_pStreams;
     std::unique_ptr<CViewTaskDialogs> m_pTaskDialogs;
     std::unique_ptr<CLibraryCommands> m_pLibrary;

@@ -1,0 +1,244 @@
+// The library preview as the user meets it: a click on a tile plays that file on the Player
+// tab without opening it for editing, the transport acts on it, the same tile again resumes
+// where it was left, and an editing tab brings the edited file back.
+#include <QFile>
+#include <QFileInfo>
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QStringDecoder>
+#include <QTest>
+
+#include <cstdlib>
+
+#include "Fixtures.h"
+#include "MainWindowFixture.h"
+#include "PlayerTestSupport.h"
+#include "controls/SkinSliders.h"
+#include "controls/SkinStatic.h"
+#include "controls/SkinTabs.h"
+#include "medialib/MediaLibraryCtrlThumbnails.h"
+#include "project/XTLParser.h"
+#include "workspace/LibraryPreview.h"
+#include "workspace/ProjectTabs.h"
+#include "workspace/ViewControls.h"
+#include "workspace/WorkspaceEditing.h"
+
+namespace {
+
+constexpr int64_t kSecond = 10000000;
+
+class LibraryPreviewTest : public MainWindowTest {
+protected:
+    void SetUp() override
+    {
+        MainWindowTest::SetUp();
+        // Each case starts from an empty workspace and library.
+        Parts()->CloseMediaFile();
+        Parts()->ProjectTabs()->ResetTimelineItems();
+    }
+
+    static CMediaLibraryCtrlThumbnails* Grid() { return View().GetLibraryGrid(); }
+    static CLibraryPreview& Preview() { return *Parts()->LibraryPreview(); }
+    static CSkinProjectTab& Strip() { return *qobject_cast<CSkinProjectTab*>(View().GetControl(IDC_PROJECT_TABS)); }
+
+    // Copies of the fixtures opened one after another: a tile each, the last one live.
+    bool OpenTiles(const std::vector<std::pair<QString, QString>>& copies)
+    {
+        for (const auto& [fixture, name] : copies) {
+            const QString path = dir.filePath(name);
+            if (!QFile::exists(FixturePath(fixture)) || !QFile::copy(FixturePath(fixture), path) || !OpenThroughMenu(path))
+                return false;
+            paths << path;
+        }
+        return Grid() && Grid()->GetItemCount() == int(copies.size());
+    }
+
+    static void ClickTile(int position, Qt::KeyboardModifiers modifiers = {})
+    {
+        const QRect r = Grid()->GetItem(position)->GetRects().front();
+        const QPoint p = QPoint(r.center().x(), r.top() + 10) - QPoint(0, Grid()->verticalScrollBar()->value());
+        QTest::mouseClick(Grid()->viewport(), Qt::LeftButton, modifiers, p);
+    }
+
+    // The frame number drawn in the picture the preview shows; -1 for none.
+    static int PreviewFrame()
+    {
+        const CMpegPlayerAdv* player = Preview().Player();
+        CVideoRenderer* r = player && !player->IsCreating() ? RendererOf(*player) : nullptr;
+        return r ? FrameNumberOfImage(r->LastFrame()) : -1;
+    }
+
+    // The preview of that file shows its picture at the frame.
+    static bool Shows(const QString& path, int frame)
+    {
+        return QTest::qWaitFor(
+            [&] {
+                const CMpegPlayerAdv* player = Preview().Player();
+                return player && Preview().IsBuilt() && PlayedClips().value(0) == path && std::abs(PreviewFrame() - frame) <= 1 &&
+                       mainroad::VideoShown();
+            },
+            10000);
+    }
+
+    // The sources of the clips the preview's project holds.
+    static QStringList PlayedClips()
+    {
+        QStringList sources;
+        QFile file(Preview().GetProjectFile());
+        if (Preview().GetProjectFile().isEmpty() || !file.open(QIODevice::ReadOnly))
+            return sources;
+        const QByteArray bytes = file.readAll();
+        QStringDecoder decode(QStringConverter::encodingForData(bytes).value_or(QStringConverter::Utf8));
+        std::vector<QVL_TimeLine> timelines;
+        if (FAILED(ReadTimelineListText(decode(bytes), timelines)))
+            return sources;
+        for (const QVL_TimeLine& t : timelines)
+            for (const QVL_TimeLineGroup& g : t.groups)
+                for (const QVL_TimeLineTrack& track : g.tracks)
+                    for (const QVL_TimeLineClip& c : track.clips)
+                        sources << c.src;
+        return sources;
+    }
+
+    static QString PlayerTabName()
+    {
+        const int index = Strip().FindTab(Parts()->ProjectTabs()->GetPlayerItem());
+        return index >= 0 ? Strip().GetTab(index)->GetTooltipText() : QString();
+    }
+
+    static bool PlayShown() { return View().GetControl(IDC_PLAY_BUTTON)->isVisible() && !View().GetControl(IDC_PAUSE_BUTTON)->isVisible(); }
+
+    QTemporaryDir dir;
+    QStringList paths;
+};
+
+TEST_F(LibraryPreviewTest, ATileClickedPlaysOnThePlayerTabAndTheSameTileResumesWhereItWasLeft)
+{
+    ASSERT_TRUE(OpenTiles({{"mp4_h264_2aac.mp4", "first.mp4"}, {"avi_mpeg4_mp3.avi", "second.avi"}, {"mkv_h264_aac.mkv", "third.mkv"}}));
+    const int editingTabs = Strip().GetTabCount();
+
+    ClickTile(0);
+    ASSERT_TRUE(Shows(paths[0], 0)) << PreviewFrame();
+    // Not opened for editing: the workspace's own graph let go of its file, the edited one stays.
+    EXPECT_TRUE(Parts()->Session().IsReleased());
+    EXPECT_EQ(Parts()->InputFile(), paths[2]);
+    EXPECT_EQ(Strip().GetTabCount(), editingTabs + 1);
+    EXPECT_EQ(Strip().GetActiveTabID(), Parts()->ProjectTabs()->GetPlayerItem());
+    EXPECT_EQ(PlayerTabName(), QStringLiteral("first.mp4"));
+    const QString project = Preview().GetProjectFile();
+    EXPECT_TRUE(QFileInfo(project).isAbsolute());
+    EXPECT_EQ(QFileInfo(project).suffix(), QStringLiteral("ssp"));
+    EXPECT_TRUE(QFile::exists(project));
+    ASSERT_TRUE(Preview().GetPositionSlider());
+    EXPECT_TRUE(Preview().GetPositionSlider()->isVisible());
+    // The length shown beside the position is the previewed file's, not the edited one's.
+    auto* length = qobject_cast<CSkinStatic*>(View().GetControl(IDC_DURATION_LABEL));
+    ASSERT_TRUE(length);
+    EXPECT_TRUE(length->GetText().contains(QStringLiteral("00:00:10"))) << length->GetText().toStdString();
+    Shot("library-preview-paused", &Frame());
+
+    // The Play button plays the preview; Pause stops it somewhere past its first second.
+    QTest::mouseClick(View().GetControl(IDC_PLAY_BUTTON), Qt::LeftButton);
+    EXPECT_TRUE(View().HasTimer(TIMER_LIBRARY_PREVIEW));
+    ASSERT_TRUE(QTest::qWaitFor([] { return Preview().GetPosition() > kSecond + kSecond / 2; }, 10000));
+    EXPECT_TRUE(QTest::qWaitFor([] { return Preview().GetPositionSlider()->GetPos() > kSecond; }, 2000)) << "the slider follows";
+    Shot("library-preview-playing", &Frame());
+    QTest::mouseClick(View().GetControl(IDC_PAUSE_BUTTON), Qt::LeftButton);
+    EXPECT_FALSE(View().HasTimer(TIMER_LIBRARY_PREVIEW));
+    ASSERT_TRUE(QTest::qWaitFor([] { return !Preview().IsRunning(); }, 5000));
+    QTest::qWait(200);
+    const int64_t left = Preview().GetPosition();
+    const int leftFrame = int((left + kSecond / 50) / (kSecond / 25));
+
+    // Another tile starts at its own beginning; back to the first, it resumes where it was left.
+    ClickTile(1);
+    ASSERT_TRUE(Shows(paths[1], 0)) << PreviewFrame();
+    EXPECT_EQ(PlayerTabName(), QStringLiteral("second.avi"));
+    EXPECT_EQ(Strip().GetTabCount(), editingTabs + 1) << "one Player tab";
+    ClickTile(0);
+    ASSERT_TRUE(Shows(paths[0], leftFrame)) << PreviewFrame() << " for " << leftFrame;
+    EXPECT_LE(std::abs(Preview().GetPosition() - left), kSecond / 25);
+    EXPECT_EQ(Preview().GetPositionSlider()->GetPos(), left);
+
+    // More tiles selected: the first of them alone is played.
+    ClickTile(1);
+    ASSERT_TRUE(Shows(paths[1], 0));
+    ClickTile(2, Qt::ControlModifier);
+    ClickTile(0, Qt::ControlModifier);
+    QCoreApplication::processEvents();
+    std::vector<int> selected;
+    Grid()->GetSelectedItems(selected);
+    ASSERT_EQ(selected.size(), 3u);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Preview().IsBuilt() && PlayedClips().size() == 1; }, 10000));
+    EXPECT_EQ(PlayedClips(), QStringList {Grid()->GetLibraryItem(selected.front())->m_strPath});
+
+    // An editing tab brings the edited file back; the preview and its project go.
+    CSkinClosableTab* edited = Strip().GetTab(editingTabs - 1);
+    ASSERT_TRUE(edited);
+    QSignalSpy opened(Parts(), &CWorkspaceEditing::opened);
+    QTest::mouseClick(edited, Qt::LeftButton, {}, QPoint(12, edited->height() / 2));
+    ASSERT_TRUE(opened.wait(20000));
+    EXPECT_TRUE(opened.takeFirst().at(0).toBool());
+    EXPECT_FALSE(Preview().IsPreviewing());
+    EXPECT_FALSE(QFile::exists(project));
+    EXPECT_FALSE(Parts()->Session().IsReleased());
+    EXPECT_EQ(Parts()->InputFile(), paths[2]);
+    EXPECT_TRUE(QTest::qWaitFor(mainroad::VideoShown, 5000));
+    EXPECT_FALSE(Preview().GetPositionSlider()->isVisible());
+
+    // The Player tab previews its tile again, alone selected, where it was left.
+    CSkinClosableTab* player = Strip().GetTab(Strip().FindTab(Parts()->ProjectTabs()->GetPlayerItem()));
+    ASSERT_TRUE(player);
+    QTest::mouseClick(player, Qt::LeftButton, {}, QPoint(12, player->height() / 2));
+    ASSERT_TRUE(Shows(paths[0], leftFrame)) << PreviewFrame() << " for " << leftFrame;
+    EXPECT_TRUE(Parts()->Session().IsReleased());
+    Grid()->GetSelectedItems(selected);
+    EXPECT_EQ(selected, std::vector<int> {0});
+}
+
+TEST_F(LibraryPreviewTest, PlayGoesOnToTheNextTileAndStopsAtTheEndOfTheLast)
+{
+    ASSERT_TRUE(OpenTiles({{"mp4_h264_2aac.mp4", "long.mp4"}, {"mkv_h264_aac.mkv", "next.mkv"}, {"mkv_h264_aac.mkv", "last.mkv"}}));
+    ClickTile(1);
+    ASSERT_TRUE(Shows(paths[1], 0)) << PreviewFrame();
+    QTest::mouseClick(View().GetControl(IDC_PLAY_BUTTON), Qt::LeftButton);
+    EXPECT_FALSE(PlayShown());
+    // The first ends after two seconds: the next tile is selected, previewed and played.
+    ASSERT_TRUE(QTest::qWaitFor([] { return PlayerTabName() == QLatin1String("last.mkv"); }, 15000));
+    std::vector<int> selected;
+    Grid()->GetSelectedItems(selected);
+    EXPECT_EQ(selected, std::vector<int> {2});
+    EXPECT_EQ(PlayedClips(), QStringList {paths[2]});
+    EXPECT_TRUE(QTest::qWaitFor([] { return Preview().IsRunning(); }, 10000));
+    // The last one stops at its end, with the timer of the preview.
+    ASSERT_TRUE(QTest::qWaitFor(PlayShown, 15000));
+    EXPECT_FALSE(View().HasTimer(TIMER_LIBRARY_PREVIEW));
+    EXPECT_FALSE(Preview().IsPreviewPlaying());
+    EXPECT_GE(Preview().GetPosition(), 2 * kSecond - kSecond / 5);
+    Grid()->GetSelectedItems(selected);
+    EXPECT_EQ(selected, std::vector<int> {2});
+    QTest::qWait(500);
+    EXPECT_FALSE(View().HasTimer(TIMER_LIBRARY_PREVIEW)) << "an idle preview ticks";
+
+    // Stop goes back to the beginning, without a timer either.
+    QTest::mouseClick(View().GetControl(IDC_STOP_BUTTON), Qt::LeftButton);
+    EXPECT_TRUE(QTest::qWaitFor([] { return PreviewFrame() == 0; }, 5000)) << PreviewFrame();
+    EXPECT_EQ(Preview().GetPositionSlider()->GetPos(), 0);
+    EXPECT_FALSE(View().HasTimer(TIMER_LIBRARY_PREVIEW));
+
+    // The position slider seeks the preview once it has moved 10 ms or more from the last seek,
+    // also when it gets there in smaller steps.
+    CSimpleSliderMediaLibraryPlayer* seek = Preview().GetPositionSlider();
+    const auto slide = [seek](int64_t to) {
+        seek->SetPos(to);
+        seek->NotifyParent(SB_THUMBTRACK);
+        QTest::qWait(300);
+        return Preview().GetPosition();
+    };
+    const int64_t second = slide(kSecond);
+    EXPECT_TRUE(QTest::qWaitFor([] { return std::abs(PreviewFrame() - 25) <= 1; }, 5000)) << PreviewFrame();
+    EXPECT_EQ(slide(kSecond + 60000), second) << "a 6 ms move seeks";
+    EXPECT_NE(slide(kSecond + 120000), second) << "12 ms from the last seek in two steps";
+}
+
+} // namespace

@@ -1,0 +1,563 @@
+#include "LibraryPreview.h"
+
+#include <QEvent>
+#include <QFile>
+#include <QFileInfo>
+
+#include <algorithm>
+#include <cstdlib>
+#include <optional>
+
+#include "CommandTable.h"
+#include "ProjectTabs.h"
+#include "VantorelAppView.h"
+#include "ViewControls.h"
+#include "WorkspaceEditing.h"
+#include "controls/BitmapPainter.h"
+#include "controls/SkinEditFrames.h"
+#include "controls/SkinSliders.h"
+#include "controls/SkinStatic.h"
+#include "core/FileHelpers.h"
+#include "core/Logger.h"
+#include "core/PerfCounters.h"
+#include "medialib/MediaLibraryItem.h"
+#include "project/TimeLines.h"
+#include "project/XTLParser.h"
+#include "resources/BitmapResourcesFrames.h"
+
+namespace {
+
+// The transport buttons that step by frames: a preview has no timeline to step on.
+constexpr int kStepButtons[] = {IDC_PREV_KFRAME_BUTTON, IDC_NEXT_KFRAME_BUTTON, IDC_NEXT_FRAME_BUTTON, IDC_PREV_FRAME_BUTTON};
+
+QString HexResult(HRESULT hr)
+{
+    return QStringLiteral("%1").arg(static_cast<uint32_t>(hr), 8, 16, QLatin1Char('0')).toUpper();
+}
+
+} // namespace
+
+CLibraryPreview::CLibraryPreview(CVantorelAppView& view, CWorkspaceEditing& editing)
+    : m_view(view), m_editing(editing)
+{
+}
+
+CLibraryPreview::~CLibraryPreview()
+{
+    UnbindTransport();
+    DestroyPreviewPlayer();
+    delete m_pSlider.data();
+}
+
+CSimpleSliderMediaLibraryPlayer* CLibraryPreview::GetPositionSlider() const
+{
+    return m_pSlider.data();
+}
+
+void CLibraryPreview::BindTransport(CCommandTable& table, std::vector<std::pair<UINT, std::function<void()>>> fallbacks)
+{
+    m_pCommands = &table;
+    for (auto& [id, fallback] : fallbacks) {
+        std::function<void()> own;
+        if (id == ID_PLAY || id == UINT(IDC_PLAY_BUTTON))
+            own = [this] { OnPlay(); };
+        else if (id == ID_PAUSE || id == UINT(IDC_PAUSE_BUTTON))
+            own = [this] { OnPause(); };
+        else
+            own = [this] { OnStop(); };
+        table.Bind(this, id, [this, own, fallback = std::move(fallback)] {
+            if (IsPreviewing())
+                own();
+            else if (fallback)
+                fallback();
+        });
+    }
+}
+
+void CLibraryPreview::UnbindTransport()
+{
+    if (m_pCommands)
+        m_pCommands->Unbind(this);
+    m_pCommands = nullptr;
+}
+
+void CLibraryPreview::OnMediaLibrarySelChanged()
+{
+    CMediaLibraryCtrlThumbnails* grid = m_view.GetLibraryGrid();
+    if (!grid)
+        return;
+    std::vector<int> selected;
+    grid->GetSelectedItems(selected);
+    const MediaLibraryItem* first = selected.empty() ? nullptr : grid->GetLibraryItem(selected.front());
+    // More tiles added to the selection leave the preview of the first where it is.
+    if (first && (!m_pPlayer || first->m_nId != m_nItemId))
+        PreviewMediaLibrarySelection();
+    UpdateLibraryButtons();
+}
+
+void CLibraryPreview::PreviewMediaLibrarySelection()
+{
+    CMediaLibraryCtrlThumbnails* grid = m_view.GetLibraryGrid();
+    CProjectTabs* tabs = m_editing.ProjectTabs();
+    if (!grid || !tabs)
+        return;
+    tabs->StoreTimelineItemState();
+    std::vector<int> selected;
+    grid->GetSelectedItems(selected);
+    StopLibraryPreview();
+    // Only the first selected tile is played.
+    std::vector<const MediaLibraryItem*> items;
+    if (!selected.empty())
+        if (const MediaLibraryItem* first = grid->GetLibraryItem(selected.front()))
+            items.push_back(first);
+    const CPerfScope timed("OnMediaLibrarySelChanged_CreatePreviewPlayer");
+    if (CreatePreviewPlayer(items))
+        tabs->ShowPlayerItem(items.front()->m_strPath);
+}
+
+bool CLibraryPreview::CreatePreviewPlayer(const std::vector<const MediaLibraryItem*>& items)
+{
+    if (items.empty())
+        return false;
+    UpdatePlayButtons(false);
+    // The workspace's graph lets go of its source: the preview owns the picture now.
+    if (!m_editing.Session().IsReleased())
+        m_editing.ReleasePreviewForRun();
+    m_view.KillTimer(TIMER_LIBRARY_PREVIEW);
+    m_bPlaying = false;
+    m_bEnded = false;
+    m_bRunWhenBuilt = false;
+    ++m_nGeneration;
+    if (m_pPlayer && !m_pPlayer->IsCreating())
+        m_pPlayer->Stop(TRUE);
+    // The player joins its worker as it goes.
+    m_pPlayer.reset();
+    if (m_strProjectFile.isEmpty())
+        m_strProjectFile = GetTempSubFolderName(QStringLiteral(".ssp"));
+
+    std::vector<PreviewClip> clips;
+    for (const MediaLibraryItem* item : items)
+        clips.push_back({item->m_nId, item->m_strPath, item->GetIndexFile(), item->m_MediaInfo.GetDuration()});
+    m_nItemId = clips.front().id;
+    if (!m_pSlider) {
+        m_pSlider = new CSimpleSliderMediaLibraryPlayer();
+        m_pSlider->Create(&m_view, QRect(0, 0, 100, kSeekChannelHeight), 0xFFFF, QString(), false);
+        CBitmap channel, thumb, extra;
+        LoadSkinBitmap(IDB_SEEK_CHANNEL, &channel);
+        LoadSkinBitmap(IDB_SEEK_THUMB, &thumb);
+        LoadSkinBitmap(IDB_SEEK_EXTRA, &extra);
+        m_pSlider->SetSliderBitmaps(&channel, kSliderCapWidth, kSliderTrackWidth, kSliderTrackWidth, kSliderCapWidth);
+        m_pSlider->SetThumbBitmap(&thumb);
+        m_pSlider->SetExtraBitmap(&extra);
+        // Always there while a preview is: the user finds it without hovering.
+        m_pSlider->SetAutoHide(false);
+        if (QWidget* video = m_view.GetControl(IDC_VIDEO_WINDOW))
+            video->installEventFilter(this);
+    }
+    // The same item again resumes where its preview was left.
+    int64_t start = 0;
+    if (auto it = m_SavedPositions.find(m_nItemId); it != m_SavedPositions.end()) {
+        start = std::max<int64_t>(it->second, 0);
+        m_SavedPositions.erase(it);
+    }
+    m_rtLastScroll = start;
+    m_pSlider->SetPos(start);
+    ShowPosition(start);
+    PlaceSlider();
+    m_pSlider->show();
+    m_pSlider->raise();
+    EnableStepButtons(false);
+    for (int id : {IDC_PLAY_BUTTON, IDC_STOP_BUTTON})
+        if (QWidget* w = m_view.GetControl(id))
+            w->setEnabled(true);
+    if (std::all_of(clips.begin(), clips.end(), [](const PreviewClip& c) { return c.duration > 0; })) {
+        BuildPlayer(clips, start);
+        return true;
+    }
+    // A file whose length the library does not know yet is read on the worker first.
+    const QString profile = m_view.GetFilterProfile();
+    const quint64 generation = m_nGeneration;
+    m_Analysis.PostFor(
+        this,
+        [clips, profile](const std::atomic<bool>& cancel) {
+            std::vector<std::pair<PreviewClip, std::optional<CMediaTypeChecker>>> read;
+            for (const PreviewClip& clip : clips) {
+                read.emplace_back(clip, std::nullopt);
+                if (clip.duration > 0 || cancel)
+                    continue;
+                CMediaTypeChecker checker;
+                checker.SetProfile(profile);
+                HRESULT hr = S_OK;
+                if (SUCCEEDED(checker.DetectFileType(clip.path, clip.index, 0, &hr, 1)) && SUCCEEDED(hr)) {
+                    checker.ReleaseGraph();
+                    read.back().first.duration = checker.GetDuration();
+                    read.back().second = std::move(checker);
+                }
+            }
+            return read;
+        },
+        [this, generation, start](std::vector<std::pair<PreviewClip, std::optional<CMediaTypeChecker>>> read) {
+            if (generation != m_nGeneration)
+                return;
+            std::vector<PreviewClip> known;
+            for (auto& [clip, analysis] : read) {
+                // The record keeps what was read, unless it learned it meanwhile.
+                MediaLibraryItem* record = FindLibraryItemById(m_view.GetLibraryItems(), clip.id);
+                if (analysis && record && record->m_strPath == clip.path && record->m_MediaInfo.GetDuration() <= 0)
+                    record->m_MediaInfo = *analysis;
+                known.push_back(clip);
+            }
+            BuildPlayer(known, start);
+        });
+    return true;
+}
+
+void CLibraryPreview::BuildPlayer(const std::vector<PreviewClip>& clips, int64_t start)
+{
+    QVL_TimeLines doc;
+    doc.version = 2;
+    doc.timelines.resize(1);
+    doc.timelines[0].groups.resize(1);
+    doc.timelines[0].groups[0].tracks.resize(1);
+    QVL_TimeLineTrack& track = doc.timelines[0].groups[0].tracks[0];
+    int64_t total = 0;
+    for (const PreviewClip& c : clips) {
+        QVL_TimeLineClip clip;
+        clip.start = 0;
+        clip.stop = c.duration;
+        clip.src = c.path;
+        clip.index = c.index;
+        total += std::max<int64_t>(c.duration, 0);
+        track.clips.push_back(clip);
+    }
+    m_rtLength = total;
+    if (m_pSlider)
+        m_pSlider->SetRange(total);
+    // The length beside the position field is the preview's.
+    auto* position = qobject_cast<CSkinEditFramesEx*>(m_view.GetControl(IDC_POSITION_FIELD));
+    if (auto* beside = qobject_cast<CSkinStatic*>(m_view.GetControl(IDC_DURATION_LABEL)); position && beside)
+        beside->SetText(QStringLiteral("/ ") + position->FormatTime(total, 3));
+    CXTLParser writer;
+    // A file whose length cannot be read has nothing to play.
+    HRESULT hr = total <= 0 ? E_FAIL : m_strProjectFile.isEmpty() ? E_FAIL
+                                                   : writer.WriteXTL(m_strProjectFile, doc, nullptr, true);
+    if (FAILED(hr)) {
+        g_Logger.Write(u"CVantorelAppView::CreatePreviewPlayer FAILED hr = ").Write(HexResult(hr)).Write(u"\r\n");
+        emit shown(hr);
+        return;
+    }
+    m_pPlayer = std::make_unique<CMpegPlayerAdv>();
+    m_editing.Session().ApplyPlayerSettings(m_pPlayer->ViewState());
+    m_pPlayer->SetMediaFile(m_strProjectFile, QString(), nullptr);
+    m_pPlayer->SetVideoLength(total);
+    const int64_t from = std::min(start, total);
+    const quint64 generation = m_nGeneration;
+    QPointer<CLibraryPreview> self(this);
+    m_pPlayer->CreateGraphAsync([self, generation, from](HRESULT built) {
+        if (self && generation == self->m_nGeneration && self->m_pPlayer)
+            self->OnBuilt(built, from);
+    });
+}
+
+void CLibraryPreview::OnBuilt(HRESULT hr, int64_t start)
+{
+    if (FAILED(hr)) {
+        // The view stays in the preview state without a picture.
+        g_Logger.Write(u"CVantorelAppView::CreatePreviewPlayer FAILED hr = ").Write(HexResult(hr)).Write(u"\r\n");
+        emit shown(hr);
+        return;
+    }
+    m_bShown = false;
+    const CMpegPlayerAdv* watched = m_pPlayer.get();
+    QPointer<CLibraryPreview> self(this);
+    m_pPlayer->SetStateHandler([self, watched](LONG state) {
+        if (!self || self->m_pPlayer.get() != watched || self->m_bShown)
+            return;
+        if (state == DSUtils::CDSPlayer::StatePaused || state == DSUtils::CDSPlayer::StateRunning) {
+            self->m_bShown = true;
+            emit self->shown(S_OK);
+        }
+    });
+    if (CWnd* video = m_view.GetControl(IDC_VIDEO_WINDOW); video && m_pPlayer->HasVideo()) {
+        video->show();
+        if (SUCCEEDED(m_pPlayer->AttachVideoWindow(reinterpret_cast<OAHWND>(video->GetSafeHwnd()), 0)))
+            m_pPlayer->RepositionVideo();
+    }
+    m_pPlayer->SetCallback(this);
+    ApplyVolume();
+    // The stopped graph takes the seek before its first pause: its first picture is the start's.
+    m_pPlayer->SetPositionDirect(start, true);
+    if (m_bRunWhenBuilt) {
+        m_bRunWhenBuilt = false;
+        m_pPlayer->Run(FALSE);
+    } else {
+        m_pPlayer->Pause(FALSE);
+    }
+    UpdateLibraryButtons();
+    PlaceSlider();
+}
+
+void CLibraryPreview::DestroyPreviewPlayer()
+{
+    ++m_nGeneration;
+    m_Analysis.Cancel();
+    m_view.KillTimer(TIMER_LIBRARY_PREVIEW);
+    const bool had = m_pPlayer || !m_strProjectFile.isEmpty();
+    if (m_pPlayer) {
+        const CPerfScope stop("DestroyPreviewPlayer_Stop");
+        if (!m_pPlayer->IsCreating())
+            m_pPlayer->Stop(TRUE);
+    }
+    {
+        const CPerfScope remove("DestroyPreviewPlayer_delete");
+        m_pPlayer.reset();
+    }
+    if (!m_strProjectFile.isEmpty()) {
+        QFile::remove(m_strProjectFile);
+        m_strProjectFile.clear();
+    }
+    m_bPlaying = false;
+    m_bEnded = false;
+    m_bRunWhenBuilt = false;
+    m_rtLength = 0;
+    if (m_pSlider)
+        m_pSlider->hide();
+    if (had) {
+        UpdatePlayButtons(false);
+        EnableStepButtons(true);
+    }
+}
+
+void CLibraryPreview::StartLibraryPreview()
+{
+    if (!m_pPlayer)
+        return;
+    m_bEnded = false;
+    if (IsBuilt()) {
+        // Play at the end starts the item again.
+        if (m_rtLength > 0 && m_pPlayer->GetPosition() >= m_rtLength)
+            m_pPlayer->SetPositionDirect(0, true);
+        m_pPlayer->Run(FALSE);
+    } else {
+        m_bRunWhenBuilt = true;
+    }
+    UpdatePlayButtons(true);
+    m_bPlaying = true;
+    m_view.SetTimer(TIMER_LIBRARY_PREVIEW, kTickMs);
+}
+
+void CLibraryPreview::StopLibraryPreview()
+{
+    if (!m_pPlayer)
+        return;
+    m_view.KillTimer(TIMER_LIBRARY_PREVIEW);
+    m_bRunWhenBuilt = false;
+    if (IsBuilt())
+        m_pPlayer->Pause(FALSE);
+    m_bPlaying = false;
+    UpdatePlayButtons(false);
+}
+
+void CLibraryPreview::OnPlay()
+{
+    // The previewed tile alone is selected: what plays is what the grid shows chosen.
+    if (CMediaLibraryCtrlThumbnails* grid = m_view.GetLibraryGrid()) {
+        grid->SelectItemsById({m_nItemId});
+        grid->viewport()->update();
+    }
+    StartLibraryPreview();
+}
+
+void CLibraryPreview::OnPause()
+{
+    StopLibraryPreview();
+}
+
+void CLibraryPreview::OnStop()
+{
+    if (!m_pPlayer)
+        return;
+    m_view.KillTimer(TIMER_LIBRARY_PREVIEW);
+    m_bRunWhenBuilt = false;
+    if (IsBuilt()) {
+        m_pPlayer->Pause(FALSE);
+        m_pPlayer->SetPositionDirect(0, true);
+    }
+    if (m_pSlider)
+        m_pSlider->SetPos(0);
+    m_rtLastScroll = 0;
+    ShowPosition(0);
+    UpdatePlayButtons(false);
+    m_bPlaying = false;
+}
+
+void CLibraryPreview::OnTimerTick()
+{
+    if (!m_pPlayer) {
+        m_bEnded = false;
+        m_view.KillTimer(TIMER_LIBRARY_PREVIEW);
+        return;
+    }
+    const int64_t position = IsBuilt() ? m_pPlayer->GetPosition() : 0;
+    if (m_pSlider)
+        m_pSlider->SetPos(position);
+    ShowPosition(position);
+    if (!m_bEnded)
+        return;
+    const CPerfScope timed("Switching");
+    m_bEnded = false;
+    m_view.KillTimer(TIMER_LIBRARY_PREVIEW);
+    CMediaLibraryCtrlThumbnails* grid = m_view.GetLibraryGrid();
+    std::vector<int> selected;
+    if (grid)
+        grid->GetSelectedItems(selected);
+    const MediaLibraryItem* next =
+        selected.size() == 1 && selected.front() + 1 < grid->GetWorkingCount() ? grid->GetLibraryItem(selected.front() + 1) : nullptr;
+    if (!next) {
+        StopLibraryPreview();
+        return;
+    }
+    // The library plays its items one after another until the last one ends.
+    grid->SelectItemsById({next->m_nId});
+    grid->viewport()->update();
+    {
+        const CPerfScope stop("Switching_Stop");
+        m_pPlayer->Stop(TRUE);
+    }
+    const int32_t ended = m_nItemId;
+    {
+        const CPerfScope change("Switching_SetNewFile");
+        PreviewMediaLibrarySelection();
+    }
+    // An item played to its end starts from its beginning when it is previewed again.
+    m_SavedPositions.erase(ended);
+    const CPerfScope play("Switching_PlayMediaLibraryPreview");
+    StartLibraryPreview();
+}
+
+bool CLibraryPreview::OnLibraryPreviewScroll(WPARAM, LPARAM lParam)
+{
+    const HWND sender = LParamToHwnd(lParam);
+    if (m_pPlayer && sender) {
+        // The volume follows the slider in whichever player is active.
+        auto* volume = m_view.findChild<CSimpleSlider*>(QString(), Qt::FindDirectChildrenOnly);
+        if (volume && volume->GetSafeHwnd() == sender)
+            ApplyVolume();
+    }
+    if (!m_pSlider || m_pSlider->GetSafeHwnd() != sender)
+        return false;
+    if (!m_pPlayer)
+        return true;
+    const int64_t position = m_pSlider->GetPos();
+    // A move of less than 10 ms is not worth a seek of the graph. Measured from the last seek,
+    // not the last move: a slow drag of small steps still gets there.
+    if (std::llabs(position - m_rtLastScroll) >= kMinSeekStep) {
+        if (IsBuilt())
+            m_pPlayer->SetPositionDirect(position, true);
+        ShowPosition(position);
+        if (QWidget* video = m_view.GetControl(IDC_VIDEO_WINDOW))
+            video->update();
+        m_rtLastScroll = position;
+    }
+    return true;
+}
+
+void CLibraryPreview::StorePosition()
+{
+    if (IsBuilt() && m_nItemId >= 0)
+        m_SavedPositions[m_nItemId] = std::max<int64_t>(m_pPlayer->GetPosition(), 0);
+}
+
+void CLibraryPreview::UpdateLibraryButtons()
+{
+    CMediaLibraryCtrlThumbnails* grid = m_view.GetLibraryGrid();
+    std::vector<int> selected;
+    if (grid)
+        grid->GetSelectedItems(selected);
+    const bool graph = IsBuilt() || m_editing.Session().IsGraphCreated();
+    if (QWidget* link = m_view.GetControl(IDC_LINK_SECOND_CAMERA_BUTTON))
+        link->setEnabled(graph && selected.size() == 1);
+}
+
+bool CLibraryPreview::IsRunning() const
+{
+    return IsBuilt() && m_pPlayer->GetGraphState(0) == DSUtils::CDSPlayer::StateRunning;
+}
+
+void CLibraryPreview::Seek(int64_t time)
+{
+    if (IsBuilt())
+        m_pPlayer->SetPositionDirect(time, true);
+}
+
+int64_t CLibraryPreview::GetPosition()
+{
+    return IsBuilt() ? m_pPlayer->GetPosition() : 0;
+}
+
+void CLibraryPreview::SetVolume(int level)
+{
+    if (IsBuilt())
+        m_pPlayer->SetVolume(level);
+}
+
+void CLibraryPreview::ApplyVolume()
+{
+    CWorkspaceTransport* transport = m_editing.Transport();
+    if (!IsBuilt() || !transport)
+        return;
+    CViewNavigation& nav = transport->Navigation();
+    int level = nav.GetVolumeLevel();
+    if (auto* volume = m_view.findChild<CSimpleSlider*>(QString(), Qt::FindDirectChildrenOnly))
+        level = volume->GetPos();
+    m_pPlayer->SetVolume(nav.IsMuted() ? 0 : level);
+}
+
+void CLibraryPreview::OnPlayerEvent(int event)
+{
+    if (event == 2 && m_pPlayer)
+        m_bEnded = true;
+}
+
+void CLibraryPreview::UpdatePlayButtons(bool playing)
+{
+    if (CWnd* play = m_view.GetControl(IDC_PLAY_BUTTON))
+        play->setVisible(!playing);
+    if (CWnd* pause = m_view.GetControl(IDC_PAUSE_BUTTON))
+        pause->setVisible(playing);
+}
+
+void CLibraryPreview::EnableStepButtons(bool enable)
+{
+    for (int id : kStepButtons)
+        if (QWidget* w = m_view.GetControl(id))
+            w->setEnabled(enable);
+}
+
+void CLibraryPreview::ShowPosition(int64_t t)
+{
+    if (CWorkspaceTransport* transport = m_editing.Transport())
+        transport->Navigation().ShowPosition(t, false);
+}
+
+void CLibraryPreview::PlaceSlider()
+{
+    QWidget* video = m_view.GetControl(IDC_VIDEO_WINDOW);
+    if (!m_pSlider || !video)
+        return;
+    // Along the bottom of the picture, over it.
+    const int height = std::max(m_pSlider->GetBitmapHeight(), kSeekChannelHeight);
+    const QPoint topLeft = video->mapTo(&m_view, QPoint(0, std::max(video->height() - height, 0)));
+    m_pSlider->setGeometry(topLeft.x(), topLeft.y(), std::max(video->width(), 1), height);
+    m_pSlider->raise();
+}
+
+bool CLibraryPreview::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_view.GetControl(IDC_VIDEO_WINDOW) && (event->type() == QEvent::Resize || event->type() == QEvent::Move)) {
+        PlaceSlider();
+        if (IsBuilt())
+            m_pPlayer->RepositionVideo();
+    }
+    return QObject::eventFilter(watched, event);
+}

@@ -1,0 +1,136 @@
+#pragma once
+// The library preview: a click on a library tile plays that file in a player of its own,
+// without opening it for editing. The player plays a temporary "timelines" project of the
+// first selected tile; the workspace's graph lets go of its source meanwhile and comes back
+// when an editing tab is activated. Timer 6 follows the position while it plays and goes on
+// to the next tile when one ends.
+//
+// Threads: UI thread. The player builds its graph on its own worker and reports by queued
+// calls; nothing here waits for it.
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <utility>
+#include <vector>
+
+#include "ViewNavigation.h"
+#include "core/JobThread.h"
+#include "platform/com/HResult.h"
+#include "player/MpegPlayer.h"
+
+class CVantorelAppView;
+class CWorkspaceEditing;
+class CCommandTable;
+class CSimpleSliderMediaLibraryPlayer;
+class MediaLibraryItem;
+struct QVL_TimeLines;
+
+class CLibraryPreview final : public QObject, public INavigationPlayer, public IMpegPlayerAdvCB {
+    Q_OBJECT
+public:
+    // A move of the position slider shorter than this (100-ns units) seeks nowhere.
+    static constexpr int64_t kMinSeekStep = 100000;
+    static constexpr UINT kTickMs = 200;
+
+    CLibraryPreview(CVantorelAppView& view, CWorkspaceEditing& editing);
+    ~CLibraryPreview() override;
+
+    // The grid's selection changed (a click on a tile).
+    void OnMediaLibrarySelChanged();
+    // The first selected tile goes into the preview, on the Player tab.
+    void PreviewMediaLibrarySelection();
+    // Builds the preview of the items (only the first is played by the selection handling);
+    // false when nothing was started.
+    bool CreatePreviewPlayer(const std::vector<const MediaLibraryItem*>& items);
+    void DestroyPreviewPlayer();
+    void StartLibraryPreview();
+    void StopLibraryPreview();
+
+    // The transport while the preview exists.
+    void OnPlay();
+    void OnPause();
+    void OnStop();
+    // Play, Pause and Stop act on the preview while it exists, else as fallback says.
+    void BindTransport(CCommandTable& table, std::vector<std::pair<UINT, std::function<void()>>> fallbacks);
+    void UnbindTransport();
+
+    void OnTimerTick();
+    // The view's WM_HSCROLL; true when it came from the position slider.
+    bool OnLibraryPreviewScroll(WPARAM wParam, LPARAM lParam);
+    // The Player tab is left: where the previewed item stands is kept for its next preview.
+    void StorePosition();
+    // The link-second-camera command is possible with a graph and exactly one tile selected.
+    void UpdateLibraryButtons();
+
+    bool IsPreviewing() const { return bool(m_pPlayer); }
+    bool IsPreviewPlaying() const { return m_pPlayer && m_bPlaying; }
+    bool IsRunning() const;
+    bool IsBuilt() const { return m_pPlayer && !m_pPlayer->IsCreating() && m_pPlayer->IsGraphCreated(); }
+    // The temporary project the player plays; empty while no preview exists.
+    const QString& GetProjectFile() const { return m_strProjectFile; }
+    // The preview's player, for reading what it shows; null while none is built.
+    const CMpegPlayerAdv* Player() const { return m_pPlayer.get(); }
+    int32_t GetPreviewedItemId() const { return m_nItemId; }
+    CSimpleSliderMediaLibraryPlayer* GetPositionSlider() const;
+
+    // INavigationPlayer: the preview as the active player.
+    bool Exists() override { return IsPreviewing(); }
+    void Run() override { StartLibraryPreview(); }
+    void Pause() override { StopLibraryPreview(); }
+    void Stop() override { OnStop(); }
+    void Seek(int64_t time) override;
+    int64_t GetPosition() override;
+    bool HasVideo() override { return IsBuilt() && m_pPlayer->HasVideo(); }
+    bool IsGraphCreated() override { return IsBuilt(); }
+    int64_t GetPlayableLength() override { return m_rtLength; }
+    void SetVolume(int level) override;
+    bool HasAudio() override { return IsBuilt() && m_pPlayer->HasAudio(); }
+    void SetCallback(IMpegPlayerAdvCB*) override {}
+
+    // IMpegPlayerAdvCB
+    void OnPlayerEvent(int event) override;
+
+signals:
+    // The preview's graph settled paused or running for the first time (hr: the build's result;
+    // a failed build reports at once).
+    void shown(HRESULT hr);
+
+private:
+    struct PreviewClip {
+        int32_t id = -1;
+        QString path;
+        QString index;
+        int64_t duration = 0;
+    };
+    // The project of the clips written and its player built on its worker.
+    void BuildPlayer(const std::vector<PreviewClip>& clips, int64_t start);
+    void OnBuilt(HRESULT hr, int64_t start);
+    void UpdatePlayButtons(bool playing);
+    void EnableStepButtons(bool enable);
+    void PlaceSlider();
+    void ShowPosition(int64_t t);
+    void ApplyVolume();
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+    CVantorelAppView& m_view;
+    CWorkspaceEditing& m_editing;
+    std::unique_ptr<CMpegPlayerAdv> m_pPlayer;
+    QPointer<CSimpleSliderMediaLibraryPlayer> m_pSlider;  // a child of the view
+    CCommandTable* m_pCommands = nullptr;
+    QString m_strProjectFile;
+    int32_t m_nItemId = -1;         // the first item of the last preview
+    std::map<int32_t, int64_t> m_SavedPositions;  // by item: where its preview was left
+    int64_t m_rtLength = 0;
+    int64_t m_rtLastScroll = 0;     // where the slider last made the preview seek
+    quint64 m_nGeneration = 0;      // the build a result belongs to
+    bool m_bPlaying = false;
+    bool m_bEnded = false;          // the player reported the end of its range
+    bool m_bRunWhenBuilt = false;   // Play came while the graph was being built
+    bool m_bShown = false;          // the first settled state of this build was reported
+    CJobThread m_Analysis;          // lengths the library does not know yet; last: joined first
+};

@@ -1,0 +1,81 @@
+// The Player tab of the project strip: the library preview's own item beside the timeline
+// items. It holds no timeline text; leaving it keeps only where the preview stood.
+#include <QFileInfo>
+
+#include "LibraryPreview.h"
+#include "ProjectTabs.h"
+#include "VantorelAppView.h"
+#include "WorkspaceEditing.h"
+#include "WorkspaceProjects.h"
+#include "controls/SkinTabs.h"
+#include "core/XMLLangTable.h"
+
+void CProjectTabs::ShowPlayerItem(const QString& path)
+{
+    CSkinProjectTab* strip = Strip();
+    if (!strip)
+        return;
+    const QString name = QFileInfo(path).fileName();
+    if (m_nPlayerItem == 0) {
+        m_nPlayerItem = AddTab(name);
+    } else if (const int index = strip->FindTab(m_nPlayerItem); index >= 0) {
+        strip->SetTabText(index, name);
+    }
+    const int previous = m_nCurrentItem;
+    if (strip->GetActiveTabID() != m_nPlayerItem)
+        strip->SelectTabByID(m_nPlayerItem);
+    m_nCurrentItem = m_nPlayerItem;
+    m_strPreviewFile = path;
+    // The item left keeps its project's name and changes until it comes back.
+    if (previous != m_nPlayerItem)
+        if (CWorkspaceProjects* projects = m_editing.Projects())
+            projects->SwitchItem(previous, m_nPlayerItem, true);
+    if (m_editing.Markers())
+        m_editing.Markers()->SetCurrentItem(m_nPlayerItem);
+    UpdateEditMenu();
+    ShowProjectStrip();
+    PlaceStrip();
+}
+
+void CProjectTabs::ResetPlayerItem()
+{
+    CSkinProjectTab* strip = Strip();
+    if (!strip || m_nPlayerItem == 0)
+        return;
+    if (strip->GetActiveTabID() == m_nPlayerItem) {
+        if (CLibraryPreview* preview = m_editing.LibraryPreview())
+            preview->DestroyPreviewPlayer();
+        m_view.ClearGPS();
+        m_view.DestroyExtraCameraView();
+        m_view.UpdateFullScreenButtons();
+        m_view.RecalcLayout();
+    }
+    if (const int index = strip->FindTab(m_nPlayerItem); index >= 0)
+        strip->SetTabText(index, GetLanguageString(QStringLiteral("spl_player"), QStringLiteral("Player")));
+    PlaceStrip();
+}
+
+void CProjectTabs::ReopenPlayerItem()
+{
+    CSkinProjectTab* strip = Strip();
+    CLibraryPreview* preview = m_editing.LibraryPreview();
+    if (!strip || !preview || m_nPlayerItem == 0)
+        return;
+    const int32_t id = preview->GetPreviewedItemId();
+    if (const MediaLibraryItem* item = FindLibraryItemById(m_view.GetLibraryItems(), id)) {
+        if (CMediaLibraryCtrlThumbnails* grid = m_view.GetLibraryGrid()) {
+            grid->SelectItemsById({id});
+            grid->viewport()->update();
+        }
+        preview->CreatePreviewPlayer({item});
+    }
+    if (strip->GetActiveTabID() != m_nPlayerItem)
+        strip->SelectTabByID(m_nPlayerItem);
+    if (m_nCurrentItem != m_nPlayerItem)
+        if (CWorkspaceProjects* projects = m_editing.Projects())
+            projects->SwitchItem(m_nCurrentItem, m_nPlayerItem, true);
+    m_nCurrentItem = m_nPlayerItem;
+    if (m_editing.Markers())
+        m_editing.Markers()->SetCurrentItem(m_nPlayerItem);
+    UpdateEditMenu();
+}
