@@ -61,6 +61,7 @@ public:
     QString GetStoredText(int id) const;
     // The library ids of an item's files, in timeline order; null for an unknown id.
     const std::vector<int32_t>* GetFileList(int id) const;
+    const std::map<int, std::vector<int32_t>>& GetFileLists() const { return m_FileLists; }
     // The "timelines" file the editing player plays for the live item; empty when it plays
     // the media file itself.
     const QString& GetEditedTimelineFile() const { return m_strEditedTimelineFile; }

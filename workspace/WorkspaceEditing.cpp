@@ -1,5 +1,6 @@
 #include "WorkspaceEditing.h"
 #include "DialogHistoryList.h"
+#include "CameraLinks.h"
 #include "ComponentCheck.h"
 #include "FileLabelMenu.h"
 #include "WorkspaceSaveCommands.h"
@@ -87,6 +88,7 @@ CWorkspaceEditing::CWorkspaceEditing(CVantorelAppView& view) : QObject(&view), m
     m_pSaveCommands = std::make_unique<CWorkspaceSaveCommands>(*this, view);
     m_pTabs = std::make_unique<CProjectTabs>(m_view, *this);
     m_pStreams = std::make_unique<CStreamChange>(m_view, *this);
+    m_pCameraLinks = std::make_unique<CCameraLinks>(m_view, *this);
     m_pTaskDialogs = std::make_unique<CViewTaskDialogs>(m_view, *this);
     // Last: a loaded project's markers go in after the tabs have taken the opened file.
     m_pProjects = std::make_unique<CWorkspaceProjects>(view, *this);
@@ -116,6 +118,7 @@ void CWorkspaceEditing::BindCommands()
     m_pSaveCommands->BindCommands(table);
     m_pProjects->BindCommands(table);
     m_pTaskDialogs->BindCommands(table);
+    m_pCameraLinks->BindCommands(table);
 }
 
 void CWorkspaceEditing::UnbindCommands()
@@ -124,6 +127,7 @@ void CWorkspaceEditing::UnbindCommands()
     table.Unbind(this);
     table.Unbind(m_pProjects.get());
     table.Unbind(m_pTaskDialogs.get());
+    table.Unbind(m_pCameraLinks.get());
 }
 
 void CWorkspaceEditing::AttachSlider()

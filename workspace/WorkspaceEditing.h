@@ -26,6 +26,7 @@
 class CDialogHistoryList;
 class CMpegPlayerAdv;
 class CWorkspaceSaveCommands;
+class CCameraLinks;
 class CProjectTabs;
 class CStreamChange;
 class CViewTaskDialogs;
@@ -128,6 +129,7 @@ public:
 
     // The timeline items of the project tabs.
     CProjectTabs* ProjectTabs() const { return m_pTabs.get(); }
+    CCameraLinks* CameraLinks() const { return m_pCameraLinks.get(); }
     // A new stream choice applied by re-opening the player.
     CStreamChange* StreamChange() const { return m_pStreams.get(); }
     // The calculator, the notices, the filter list and the repair of the open file.
@@ -234,6 +236,7 @@ private:
     QPointer<engine::CSaveRun> m_pSaveRun;
     std::unique_ptr<CProjectTabs> m_pTabs;
     std::unique_ptr<CStreamChange> m_pStreams;
+    std::unique_ptr<CCameraLinks> m_pCameraLinks;
     std::unique_ptr<CViewTaskDialogs> m_pTaskDialogs;
     std::unique_ptr<WaitCursorScope> m_pWaitCursor;  // held while an open runs
     int64_t m_rtCursorAtRelease = 0;   // the timeline's cursor when the preview let go
