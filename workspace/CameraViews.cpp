@@ -11,6 +11,7 @@
 
 #include <algorithm>
 
+#include "CameraLinks.h"
 #include "FloatingWindows.h"
 #include "VantorelAppView.h"
 #include "WorkspaceBitmaps.h"
@@ -32,6 +33,29 @@ QPoint ReadPair(const QByteArray& bytes, QPoint fallback)
     if (bytes.size() < 8)
         return fallback;
     return {qFromLittleEndian<int32_t>(bytes.constData()), qFromLittleEndian<int32_t>(bytes.constData() + 4)};
+}
+
+// The camera tabs' strip, registered on first use at both interface scales.
+UINT CameraTabBitmap(bool large)
+{
+    static const bool registered = [] {
+        RegisterBitmapResource(IDB_CAMERA_TAB, 24, [] { return DrawGlyphButtonStrip(72, 24, SkinGlyph::None, false); });
+        RegisterBitmapResource(kLargeBitmapBase + IDB_CAMERA_TAB, 24,
+                               [] { return DrawGlyphButtonStrip(144, 48, SkinGlyph::None, false); });
+        return true;
+    }();
+    (void)registered;
+    return large ? kLargeBitmapBase + IDB_CAMERA_TAB : IDB_CAMERA_TAB;
+}
+
+void FitStripToTabs(CSkinMapTab* tabs)
+{
+    int width = 0, height = 0;
+    for (int i = 0; i < tabs->GetTabCount(); ++i) {
+        width += tabs->GetTab(i)->width();
+        height = std::max(height, tabs->GetTab(i)->height());
+    }
+    tabs->resize(std::max(width, 1), std::max(height, 1));
 }
 
 QByteArray WritePair(int a, int b)
@@ -222,10 +246,7 @@ void CVantorelAppView::SetCameraMode(bool twoCameras)
     m_Panes.cameraMode = twoCameras;
     auto* tabs = qobject_cast<CSkinMapTab*>(GetControl(IDC_CAMERA_TABS));
     if (tabs && twoCameras && tabs->GetTabCount() == 0) {
-        RegisterBitmapResource(IDB_CAMERA_TAB, 24, [] { return DrawGlyphButtonStrip(72, 24, SkinGlyph::None, false); });
-        RegisterBitmapResource(kLargeBitmapBase + IDB_CAMERA_TAB, 24,
-                               [] { return DrawGlyphButtonStrip(144, 48, SkinGlyph::None, false); });
-        const UINT bitmap = m_bLargeInterface ? kLargeBitmapBase + IDB_CAMERA_TAB : IDB_CAMERA_TAB;
+        const UINT bitmap = CameraTabBitmap(m_bLargeInterface);
         tabs->SetTabTextMargin(0);
         tabs->SetTabTextAlign(TA_CENTER);
         for (int camera : {0, 1}) {
@@ -234,10 +255,7 @@ void CVantorelAppView::SetCameraMode(bool twoCameras)
         }
         tabs->SetTabTooltip(0, GetLanguageString(QStringLiteral("spl_front_camera"), QStringLiteral("Front camera")));
         tabs->SetTabTooltip(1, GetLanguageString(QStringLiteral("spl_rear_camera"), QStringLiteral("Rear camera")));
-        int tabsWidth = 0;
-        for (int i = 0; i < tabs->GetTabCount(); ++i)
-            tabsWidth += tabs->GetTab(i)->width();
-        tabs->resize(tabsWidth, tabs->GetTab(0)->height());
+        FitStripToTabs(tabs);
         tabs->SelectTab(0);
     }
     ShowButtonById(IDC_CAMERA_TABS, twoCameras && !m_bFullScreen);
@@ -250,15 +268,32 @@ void CVantorelAppView::SetCameraMode(bool twoCameras)
     RecalcLayout();
 }
 
+QString CVantorelAppView::FindCameraPartner(const QString& path) const
+{
+    // A partner linked by hand comes first; the file of the other camera beside it otherwise.
+    if (const MediaLibraryItem* record = FindLibraryItemByName(m_MediaLibraryItems, path))
+        if (const MediaLibraryItem* partner = GetPairedRecord(m_MediaLibraryItems, *record))
+            return partner->m_strPath;
+    if (!IsTwoCameraFileName(path))
+        return QString();
+    const QString beside = GetPairedCameraFileName(path);
+    return beside != path && QFileInfo::exists(beside) ? beside : QString();
+}
+
 void CVantorelAppView::SetCameraPair(CPreviewSession* session, const QString& path)
 {
     const bool again = session && m_Panes.pairSession == session && m_Panes.pairPath == path && m_Panes.cameraMode;
     m_Panes.pairSession = nullptr;
     m_Panes.pairPath.clear();
-    const QString partner = session ? GetPairedCameraFileName(path) : QString();
-    if (!session || !m_FileCaps.hasVideo || !IsTwoCameraFileName(path) || partner == path || !QFileInfo::exists(partner)) {
+    const QString partner = session ? FindCameraPartner(path) : QString();
+    if (!session || !m_FileCaps.hasVideo || partner.isEmpty() || partner == path) {
         if (m_Panes.cameraMode)
             SetCameraMode(false);
+        // Without a player the file is on its way out: nothing to link to.
+        if (session)
+            UpdateCameraButtons();
+        else
+            ShowButtonById(IDC_CAMERA_ADD_TAB, false);
         return;
     }
     m_Panes.pairSession = session;
@@ -270,6 +305,7 @@ void CVantorelAppView::SetCameraPair(CPreviewSession* session, const QString& pa
             tabs->SelectTab(m_Panes.pairMainCamera);
         m_Panes.cameraIndex = m_Panes.pairMainCamera;
     }
+    UpdateCameraButtons();
     auto handle = [](CWnd* w) { return reinterpret_cast<OAHWND>(w->GetSafeHwnd()); };
     QPointer<CVantorelAppView> self(this);
     session->LoadSecondCamera(partner, handle(GetVideoWindow(1)), [self, session, partner, handle](HRESULT hr) {
@@ -302,8 +338,71 @@ void CVantorelAppView::OnCameraSelected(int index)
     // The players follow the chosen camera: the main window shows it, the floating one the other.
     if (m_fnCameraSwitched)
         m_fnCameraSwitched(index);
+    // A pair of the library shows the chosen camera's record in the grid.
+    if (HasCameraPairItem(m_MediaLibraryItems))
+        RefreshCameraFiles();
     if (m_Panes.extraCamera)
         m_Panes.extraCamera->update();
+}
+
+MediaLibraryItem* CVantorelAppView::GetCameraRecord(const MediaLibraryItem* record, int which) const
+{
+    return ::GetCameraRecord(m_MediaLibraryItems, record, which);
+}
+
+void CVantorelAppView::SelectCameraFile()
+{
+    ::SelectCameraFile(m_MediaLibraryItems, GetSelectedCamera());
+}
+
+void CVantorelAppView::RefreshCameraFiles()
+{
+    SelectCameraFile();
+    RebuildLibraryGrid();
+}
+
+void CVantorelAppView::UpdateCameraTabs(const QString& path)
+{
+    auto* tabs = qobject_cast<CSkinMapTab*>(GetControl(IDC_CAMERA_ADD_TAB));
+    if (!tabs)
+        return;
+    tabs->RemoveAllTabs();
+    tabs->SetTabTextMargin(0);
+    tabs->SetTabTextAlign(TA_CENTER);
+    const CameraTabChoice choice = ChooseCameraTabs(path);
+    const QString none;
+    for (UINT image : {choice.first, choice.second}) {
+        if (image == IDB_CAMERA_OTHER_TAB) {
+            // The camera not on screen: a click on it links that camera's file.
+            tabs->AddTab(IDB_CAMERA_ADD_TAB, &none, -1, -1);
+            tabs->SetTabTooltip(tabs->GetTabCount() - 1,
+                                GetLanguageString(QStringLiteral("spl_link_video_file_as_second_camera"),
+                                                  QStringLiteral("Link Video File as Second Camera")));
+            continue;
+        }
+        const QString caption = CameraTag(image == IDB_CAMERA_REAR_TAB ? 1 : 0);
+        tabs->AddTab(CameraTabBitmap(m_bLargeInterface), &caption, -1, -1);
+    }
+    tabs->SelectTab(choice.active);
+    FitStripToTabs(tabs);
+}
+
+void CVantorelAppView::UpdateCameraButtons()
+{
+    // A camera's file alone on screen offers to link the other camera's file.
+    // (An opened file's record joins the library when the open has ended.)
+    const QString& path = m_strInputFileName;
+    const MediaLibraryItem* record = path.isEmpty() ? nullptr : FindLibraryItemByName(m_MediaLibraryItems, path);
+    const bool offer = !path.isEmpty() && m_FileCaps.hasVideo && !m_Panes.cameraMode && IsTwoCameraFileName(path) &&
+                       !(record && GetPairedRecord(m_MediaLibraryItems, *record));
+    if (offer)
+        UpdateCameraTabs(path);
+    ShowButtonById(IDC_CAMERA_TABS, m_Panes.cameraMode && !m_bFullScreen);
+    ShowButtonById(IDC_CAMERA_ADD_TAB, offer && !m_bFullScreen);
+    if (offer)
+        if (CWnd* add = GetControl(IDC_CAMERA_ADD_TAB))
+            add->raise();
+    update();
 }
 
 void CVantorelAppView::ShowExtraCameraView()

@@ -527,6 +527,15 @@ public:
     // the live player and shows in the second camera's window. A null session ends the pair.
     // Called again for the same file (a new live player), the chosen camera is kept.
     void SetCameraPair(CPreviewSession* session, const QString& path);
+    // The partner of a camera's file: its linked record's file, else the other camera's file
+    // beside it; empty when none.
+    QString FindCameraPartner(const QString& path) const;
+    // Second-camera records (CameraViews.cpp, rules in CameraLinks.h).
+    MediaLibraryItem* GetCameraRecord(const MediaLibraryItem* record, int which) const;
+    void SelectCameraFile();
+    void RefreshCameraFiles();
+    void UpdateCameraTabs(const QString& path);
+    void UpdateCameraButtons();
     // Called with the index of the camera tab chosen; the owner switches the players.
     std::function<void(int)> m_fnCameraSwitched;
 

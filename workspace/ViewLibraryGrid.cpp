@@ -67,6 +67,8 @@ void CVantorelAppView::RebuildLibraryGrid()
     // The frames stay cached: a rebuilt row shows its strip at once.
     grid->RemoveAllItems(true);
     for (MediaLibraryItem* record : m_MediaLibraryItems) {
+        if (!record->m_bEnabled)
+            continue;  // the other camera of a pair
         MLCThumbnailsItem* entry = grid->AddItem(record->m_strPath, false);
         grid->AttachLibraryItem(entry, record);
         grid->PushThumbTaskForItem(entry);

@@ -2,6 +2,7 @@
 #include "LibraryOpen.h"
 #include "DialogHistoryList.h"
 #include "LibraryPreview.h"
+#include "CameraLinks.h"
 #include "ComponentCheck.h"
 #include "FileLabelMenu.h"
 #include "WorkspaceSaveCommands.h"
@@ -93,6 +94,7 @@ CWorkspaceEditing::CWorkspaceEditing(CVantorelAppView& view) : QObject(&view), m
     m_pTabs = std::make_unique<CProjectTabs>(m_view, *this);
     m_pLibraryPreview = std::make_unique<CLibraryPreview>(m_view, *this);
     m_pStreams = std::make_unique<CStreamChange>(m_view, *this);
+    m_pCameraLinks = std::make_unique<CCameraLinks>(m_view, *this);
     m_pTaskDialogs = std::make_unique<CViewTaskDialogs>(m_view, *this);
     m_pLibrary = std::make_unique<CLibraryCommands>(m_view, *this);
     // Last: a loaded project's markers go in after the tabs have taken the opened file.
@@ -126,6 +128,7 @@ void CWorkspaceEditing::BindCommands()
     m_pTaskDialogs->BindCommands(table);
     m_pLibraryOpen->BindCommands(table);
     m_pLibrary->BindCommands(table);
+    m_pCameraLinks->BindCommands(table);
 }
 
 void CWorkspaceEditing::UnbindCommands()
@@ -136,6 +139,7 @@ void CWorkspaceEditing::UnbindCommands()
     table.Unbind(m_pTaskDialogs.get());
     table.Unbind(m_pLibraryOpen.get());
     table.Unbind(m_pLibrary.get());
+    table.Unbind(m_pCameraLinks.get());
 }
 
 void CWorkspaceEditing::AttachSlider()

@@ -29,6 +29,7 @@ class CLibraryCommands;
 class CLibraryPreview;
 class CMpegPlayerAdv;
 class CWorkspaceSaveCommands;
+class CCameraLinks;
 class CProjectTabs;
 class CStreamChange;
 class CViewTaskDialogs;
@@ -139,6 +140,7 @@ public:
     void OnLibrarySelectionChanged() override;
     // The timeline items of the project tabs.
     CProjectTabs* ProjectTabs() const { return m_pTabs.get(); }
+    CCameraLinks* CameraLinks() const { return m_pCameraLinks.get(); }
     // A new stream choice applied by re-opening the player.
     CStreamChange* StreamChange() const { return m_pStreams.get(); }
     // The calculator, the notices, the filter list and the repair of the open file.
@@ -249,6 +251,7 @@ private:
     std::unique_ptr<CProjectTabs> m_pTabs;
     std::unique_ptr<CLibraryPreview> m_pLibraryPreview;  // uses the tabs and the session
     std::unique_ptr<CStreamChange> m_pStreams;
+    std::unique_ptr<CCameraLinks> m_pCameraLinks;
     std::unique_ptr<CViewTaskDialogs> m_pTaskDialogs;
     std::unique_ptr<CLibraryCommands> m_pLibrary;
     std::unique_ptr<WaitCursorScope> m_pWaitCursor;  // held while an open runs

@@ -147,7 +147,7 @@ TEST_F(ViewSettingsStoreTest, AnEmptyStoreGivesTheDefaultsAndOnlyWrittenValuesAr
         {"Controls", "DisableVideoFrameAlignment", 0}, {"View", "LargeInterface", 0},
         {"View", "DisplayExtendedPlaylist1", 1}, {"View", "CollapseCutOutIntervals", 1},
         {"View", "ShowLogoOnVideoWindowBackGround", 1}, {"Controls", "DontAddMarkerOnMarker", 0},
-        {"Controls", "AutoBackupProjects1", 1},
+        {"Controls", "AutoBackupProjects1", 1}, {"View", "SpeedDimensions", 1}, {"View", "ExtraCamShow", 1},
     };
     for (const DwordRow& r : defaults) {
         DWORD value = 0xFFFF;

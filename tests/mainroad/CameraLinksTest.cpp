@@ -1,0 +1,219 @@
+// A rear camera's file linked by hand to the front camera's file on screen: the add-camera tab
+// over the video asks for the file, the pair then shows both cameras and the camera tabs swap
+// them; files that cannot be linked are refused with a message and change nothing.
+#include <QDir>
+#include <QFile>
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QTest>
+
+#include "Fixtures.h"
+#include "MainWindowFixture.h"
+#include "medialib/MediaLibraryCtrlThumbnails.h"
+#include "workspace/CameraLinks.h"
+#include "workspace/CameraViews.h"
+
+namespace {
+
+double Lit(QWidget* w)
+{
+    const QImage img = w->grab().toImage();
+    int lit = 0, all = 0;
+    for (int y = 0; y < img.height(); y += 3)
+        for (int x = 0; x < img.width(); x += 3, ++all)
+            lit += qGray(img.pixel(x, y)) > 60;
+    return all ? double(lit) / all : 0.0;
+}
+
+// The width of the picture's lit part along the row three quarters down.
+int PictureWidth(const QImage& img)
+{
+    const int y = img.height() * 3 / 4;
+    int first = -1, last = -1;
+    for (int x = 0; x < img.width(); ++x)
+        if (qGray(img.pixel(x, y)) > 60) {
+            first = first < 0 ? x : first;
+            last = x;
+        }
+    return first < 0 ? 0 : last - first + 1;
+}
+
+class CameraLinkRoad : public MainWindowTest {
+protected:
+    static CMediaLibraryCtrlThumbnails* Grid() { return View().GetLibraryGrid(); }
+    static CSkinMapTab* Strip(int id) { return qobject_cast<CSkinMapTab*>(View().GetControl(id)); }
+    // The tile of the file, -1 when the grid shows none.
+    static int TileOf(const QString& path)
+    {
+        for (int i = 0; i < Grid()->GetItemCount(); ++i)
+            if (const MediaLibraryItem* record = Grid()->GetLibraryItem(i); record && record->m_strPath == path)
+                return i;
+        return -1;
+    }
+    static void ClickTile(int position)
+    {
+        const QRect r = Grid()->GetItem(position)->GetRects().front();
+        const QPoint at = QPoint(r.center().x(), r.top() + 10) - QPoint(0, Grid()->verticalScrollBar()->value());
+        QTest::mouseClick(Grid()->viewport(), Qt::LeftButton, {}, at);
+    }
+    static MediaLibraryItem* RecordOf(const QString& path)
+    {
+        return FindLibraryItemByName(View().GetLibraryItems(), path);
+    }
+    // The link's analysis runs in the background: true once it has answered.
+    static bool WaitForLink(QSignalSpy& finished)
+    {
+        return !finished.isEmpty() || finished.wait(15000);
+    }
+};
+
+TEST_F(CameraLinkRoad, ARearFileLinkedThroughTheAddTabShowsBothCamerasAndTheTabsSwapThem)
+{
+    const QString front = QStringLiteral("mp4_h264_2aac.mp4");
+    const QString rear = QStringLiteral("mp4_h264_anamorphic.mp4");
+    VANTOREL_REQUIRE_FIXTURE(front);
+    VANTOREL_REQUIRE_FIXTURE(rear);
+    // The rear file lies elsewhere: no name beside the front file finds it.
+    QTemporaryDir dir;
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("back")));
+    const QString frontPath = dir.filePath(QStringLiteral("ride_CAM1_0005.mp4"));
+    const QString rearPath = dir.filePath(QStringLiteral("back/ride_CAM2_0005.mp4"));
+    ASSERT_TRUE(QFile::copy(FixturePath(front), frontPath));
+    ASSERT_TRUE(QFile::copy(FixturePath(rear), rearPath));
+    ASSERT_TRUE(OpenThroughMenu(frontPath));
+    ASSERT_TRUE(QTest::qWaitFor(VideoShown, 5000));
+    ASSERT_FALSE(View().IsCameraMode());
+    const int tiles = Grid()->GetItemCount();
+
+    // The front camera's file alone: its tab active, the other camera's tab offers the link.
+    CSkinMapTab* add = Strip(1403);
+    ASSERT_TRUE(add && add->isVisible());
+    ASSERT_EQ(add->GetTabCount(), 2);
+    EXPECT_EQ(add->GetActiveTab(), 0);
+    EXPECT_EQ(add->GetTab(0)->GetWindowText(), QStringLiteral("CAM1"));
+    EXPECT_FALSE(View().GetControl(1248)->isVisible());
+    Shot("s9-cams-add-tab", &Frame());
+
+    openAnswer = rearPath;
+    QSignalSpy finished(Parts()->CameraLinks(), &CCameraLinks::linkFinished);
+    QTest::mouseClick(add->GetTab(1), Qt::LeftButton, {}, add->GetTab(1)->rect().center());
+    EXPECT_EQ(openFilter, QStringLiteral("Second File (*.mp4)|*.mp4|All files (*.*)|*.*||"));
+    ASSERT_TRUE(WaitForLink(finished));
+    ASSERT_TRUE(finished.takeFirst().at(0).toBool()) << boxes.join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(boxes.isEmpty()) << boxes.join(QLatin1Char('|')).toStdString();
+
+    // The rear record stands hidden before its front record; the grid shows no tile for it.
+    MediaLibraryItem* frontRecord = RecordOf(frontPath);
+    MediaLibraryItem* rearRecord = RecordOf(rearPath);
+    ASSERT_TRUE(frontRecord && rearRecord);
+    EXPECT_EQ(frontRecord->m_nSecondCameraId, rearRecord->m_nId);
+    EXPECT_EQ(rearRecord->m_bEnabled, 0);
+    const MediaLibraryList& list = View().GetLibraryItems();
+    EXPECT_EQ(*std::next(std::find(list.begin(), list.end(), rearRecord)), frontRecord);
+    EXPECT_EQ(Grid()->GetItemCount(), tiles);
+    EXPECT_EQ(TileOf(rearPath), -1);
+
+    // The pair: the camera tabs in place of the add tab, the rear picture in its window.
+    ASSERT_TRUE(QTest::qWaitFor([] { return View().IsCameraMode(); }, 5000));
+    EXPECT_TRUE(View().GetControl(1248)->isVisible());
+    EXPECT_FALSE(add->isVisible());
+    CDialogCameraExtraView* extra = View().GetExtraCameraView();
+    ASSERT_NE(extra, nullptr);
+    QWidget* second = extra->GetVideoWindow();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Lit(second) > 0.05; }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([] { return !Parts()->Player()->IsCreating(); }, 10000));
+    Shot("s9-cams-pair", &Frame());
+    if (qEnvironmentVariableIsSet("VANTOREL_SCREENSHOT_DIR"))
+        extra->grab().save(qEnvironmentVariable("VANTOREL_SCREENSHOT_DIR") + QStringLiteral("/s9-cams-pair-window.png"));
+
+    // The rear camera's tab: its wider picture comes to the main window.
+    QWidget* main = View().GetControl(1016);
+    const QImage mainBefore = main->grab().toImage();
+    const QImage secondBefore = second->grab().toImage();
+    CSkinMapTab* tabs = Strip(1248);
+    QTest::mouseClick(tabs->GetTab(1), Qt::LeftButton, {}, tabs->GetTab(1)->rect().center());
+    EXPECT_EQ(View().GetSelectedCamera(), 1);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return main->grab().toImage() != mainBefore && Lit(main) > 0.05; }, 5000));
+    EXPECT_NE(second->grab().toImage(), secondBefore);
+    EXPECT_GT(PictureWidth(main->grab().toImage()), PictureWidth(mainBefore) + 40);
+    // The grid shows the chosen camera's record of the pair in its place.
+    EXPECT_EQ(Grid()->GetItemCount(), tiles);
+    EXPECT_GE(TileOf(rearPath), 0);
+    EXPECT_EQ(TileOf(frontPath), -1);
+    Shot("s9-cams-rear-chosen", &Frame());
+    QTest::mouseClick(tabs->GetTab(0), Qt::LeftButton, {}, tabs->GetTab(0)->rect().center());
+    EXPECT_GE(TileOf(frontPath), 0);
+    EXPECT_EQ(TileOf(rearPath), -1);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return PictureWidth(main->grab().toImage()) < PictureWidth(mainBefore) + 20; }, 5000));
+
+    Parts()->CloseMediaFile();
+    EXPECT_FALSE(View().IsCameraMode());
+}
+
+TEST_F(CameraLinkRoad, FilesThatCannotBeLinkedAreRefusedWithAMessage)
+{
+    const QString front = QStringLiteral("mp4_h264_2aac.mp4");
+    const QString other = QStringLiteral("mp4_h264_anamorphic.mp4");
+    VANTOREL_REQUIRE_FIXTURE(front);
+    VANTOREL_REQUIRE_FIXTURE(other);
+    QTemporaryDir dir;
+    const QString frontPath = dir.filePath(QStringLiteral("trip_CAM1_0008.mp4"));
+    const QString otherPath = dir.filePath(QStringLiteral("other.mp4"));
+    const QString textPath = dir.filePath(QStringLiteral("notes_CAM2_0008.mp4"));
+    ASSERT_TRUE(QFile::copy(FixturePath(front), frontPath));
+    ASSERT_TRUE(QFile::copy(FixturePath(other), otherPath));
+    {
+        QFile text(textPath);
+        ASSERT_TRUE(text.open(QIODevice::WriteOnly));
+        text.write(QByteArray("not a video, only text\n").repeated(200));
+    }
+    struct Row {
+        const char* name;
+        bool openOther;       // a second file opened after the front file, on its own tab
+        QString answer;       // the file dialog's answer
+        const char* message;  // what the box says
+    };
+    const Row rows[] = {
+        {"a text file under a camera's name", false, textPath, "cannot be linked as the second camera"},
+        {"the front file on another timeline", true, QString(), "Unable to link second camera file"},
+    };
+    int asked = 0;
+    SetFileDialogHook([&](const FileDialogRequest& request, QStringList& out) {
+        asked += request.filter.startsWith(QLatin1String("Second File")) ? 1 : 0;
+        if (openAnswer.isEmpty())
+            return SHELL_IDCANCEL;
+        out = QStringList {openAnswer};
+        return SHELL_IDOK;
+    });
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        boxes.clear();
+        ASSERT_TRUE(OpenThroughMenu(frontPath));
+        if (row.openOther) {
+            ASSERT_TRUE(OpenThroughMenu(otherPath));
+        }
+        const size_t records = View().GetLibraryItems().size();
+        const int tile = TileOf(frontPath);
+        ASSERT_GE(tile, 0);
+        ClickTile(tile);
+        ASSERT_EQ(Grid()->GetFirstSelected(), tile);
+        asked = 0;
+        openAnswer = row.answer;
+        QSignalSpy finished(Parts()->CameraLinks(), &CCameraLinks::linkFinished);
+        View().SendMessage(WM_COMMAND, 1394, 0);
+        if (!row.answer.isEmpty()) {
+            ASSERT_TRUE(WaitForLink(finished));
+            EXPECT_FALSE(finished.takeFirst().at(0).toBool());
+        }
+        EXPECT_EQ(asked, row.answer.isEmpty() ? 0 : 1);
+        ASSERT_EQ(boxes.size(), 1);
+        EXPECT_TRUE(boxes.front().contains(QLatin1String(row.message))) << boxes.front().toStdString();
+        // Nothing was linked, no record was left behind.
+        EXPECT_EQ(View().GetLibraryItems().size(), records);
+        EXPECT_FALSE(RecordOf(frontPath)->HasSecondCamera());
+        EXPECT_FALSE(View().IsCameraMode());
+        Parts()->CloseMediaFile();
+    }
+}
+
+} // namespace
