@@ -65,7 +65,7 @@ void CViewSlicing::OnSlicing()
         dialog.CreateModeless();
     // The open file is the first one to split.
     if (!file.isEmpty() && dialog.Entries().empty())
-        dialog.AddPathToList(file, true);
+        dialog.AddPaths({file});
     dialog.CenterWindow();
     dialog.show();
     dialog.raise();
