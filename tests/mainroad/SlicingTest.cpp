@@ -135,7 +135,8 @@ TEST_F(Slicing, ThreeFilesIntoThreePartsEach)
     QSignalSpy finished(&d, &CDialogSplitByTimeSizeParts::runFinished);
     QTest::mouseClick(d.GetDlgItem(IDC_SPLIT_START), Qt::LeftButton);
     if (QPointer<CDialogProgress> progress = d.Run().Progress(); progress && !qEnvironmentVariableIsEmpty("VANTOREL_SCREENSHOT_DIR")) {
-        QTest::qWait(120);
+        // Soon: the run of these small files is over in well under a second.
+        QTest::qWait(40);
         if (progress && progress->isVisible())
             progress->grab().save(QDir(qEnvironmentVariable("VANTOREL_SCREENSHOT_DIR")).filePath("s9-fin41-split-progress.png"));
     }
