@@ -1,9 +1,11 @@
 #include "JoinListCtrl.h"
 
+#include <QFontMetrics>
 #include <QMenu>
 #include <algorithm>
 #include <iterator>
 
+#include "BatchSkin.h"
 #include "controls/MessageBoxes.h"
 #include "core/TimeFormat.h"
 #include "core/XMLLangTable.h"
@@ -75,7 +77,19 @@ constexpr MenuEntry kMenuTail[] = {
     {ID_JL_MOVE_DOWN, "spl_move_down", "Move down\t PgDown"},
 };
 
-constexpr QRgb kOddRowColor = qRgb(231, 240, 254);
+// Odd rows carry the light blue of the classic table as a tint of the program's dark window
+// colour (the even rows' colour): the light rows themselves sat as a bright patch in the dark
+// window and would need dark text.
+constexpr QRgb kOddRowHue = qRgb(231, 240, 254);
+constexpr int kOddRowTintPercent = 12;
+
+QColor OddRowColor()
+{
+    const QColor base = batchskin::TableColors().background;
+    const QColor hue(kOddRowHue);
+    auto mix = [](int a, int b) { return a + (b - a) * kOddRowTintPercent / 100; };
+    return QColor(mix(base.red(), hue.red()), mix(base.green(), hue.green()), mix(base.blue(), hue.blue()));
+}
 
 // The item's text before its tab is looked up by its key; the tab and the shortcut stay.
 void Relabel(QAction* action)
@@ -280,10 +294,18 @@ CJoinListCtrl::~CJoinListCtrl() = default;
 
 void CJoinListCtrl::SetUp()
 {
+    SetColors(batchskin::TableColors());
     SetTableSize(JLC_COUNT, GetRowCount());
-    for (int c = 0; c < JLC_COUNT; ++c)
-        SetColumnWidth(c, kColumns[c].width);
     ApplyLanguage();
+}
+
+void CJoinListCtrl::FitColumns()
+{
+    // The listed widths are the least; a title never gets cut, whatever the font.
+    const QFontMetrics header(HeaderFont());
+    for (int c = 0; c < JLC_COUNT; ++c)
+        SetColumnWidth(c, std::max(kColumns[c].width,
+                                   header.horizontalAdvance(GetColumnTitle(c)) + 2 * CHeaderCtrl::kTextMargin + 4));
 }
 
 void CJoinListCtrl::ApplyLanguage()
@@ -292,6 +314,7 @@ void CJoinListCtrl::ApplyLanguage()
         const QString english = QString::fromLatin1(kColumns[c].english);
         SetColumnTitle(c, kColumns[c].key ? GetLanguageString(QString::fromLatin1(kColumns[c].key), english) : english);
     }
+    FitColumns();
     const auto relabelAll = [](QMenu* menu, const auto& self) -> void {
         for (QAction* action : menu->actions()) {
             Relabel(action);
@@ -513,7 +536,7 @@ QString CJoinListCtrl::TypeNumberToName(int type)
 
 QColor CJoinListCtrl::RowBackColor(int row) const
 {
-    return row % 2 ? QColor(kOddRowColor) : QColor(Qt::white);
+    return row % 2 ? OddRowColor() : Colors().background;
 }
 
 // ---- Input ----

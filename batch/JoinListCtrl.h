@@ -102,6 +102,8 @@ public:
     // Once, from the owner's initialisation: columns, widths, texts.
     void SetUp();
     void ApplyLanguage();
+    // Each column as wide as its listed width, or its title when that is wider.
+    void FitColumns();
 
     // Appends a row holding a copy of the analysis; returns its index. select: the row alone
     // becomes selected.

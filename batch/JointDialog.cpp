@@ -8,8 +8,10 @@
 #include <QGuiApplication>
 #include <QMenu>
 #include <QPainter>
+#include <QShowEvent>
 #include <QToolButton>
 #include <algorithm>
+#include <utility>
 
 #include "JoinStatusLine.h"
 #include "JoinToolImages.h"
@@ -356,6 +358,17 @@ void CJointDialog::ApplyLanguage()
     SetWindowText(Caption());
     setWindowTitle(Caption());
     update();
+}
+
+void CJointDialog::showEvent(QShowEvent* e)
+{
+    // Its first place is over the main window, not wherever the window system puts a new one.
+    QWidget* main = parentWidget() ? parentWidget()->window() : nullptr;
+    if (!m_bPlaced && !e->spontaneous() && main && main->isVisible()) {
+        m_bPlaced = true;
+        CenterWindow();
+    }
+    CNewDialogEx::showEvent(e);
 }
 
 void CJointDialog::OnOK()
@@ -1017,6 +1030,7 @@ void CJointDialog::OnStartJoining()
     m_pProgress->ShowModeless();
     m_bJointStopped = 0;
     m_bJoining = true;
+    m_bStopRequested = false;
     m_pProgress->show();
     UpdateMenuState();
 }
@@ -1050,8 +1064,10 @@ void CJointDialog::CancelJoin()
 
 void CJointDialog::StopJoinAndWait()
 {
-    if (m_pRun->HasEngine() && !m_pRun->IsStopped())
+    if (m_pRun->HasEngine() && !m_pRun->IsStopped()) {
+        m_bStopRequested = m_bJoining;
         m_pRun->StopAndWait(kStopWaitMs);
+    }
 }
 
 void CJointDialog::OnRunStopped()
@@ -1077,9 +1093,10 @@ void CJointDialog::OnTimer(UINT_PTR id)
 void CJointDialog::EndRun()
 {
     KillTimer(kRunTimer);
-    bool cancelled = false;
+    // A stopped run did not finish: no finished box, and the program is not closed for it.
+    bool cancelled = std::exchange(m_bStopRequested, false);
     if (m_pProgress) {
-        cancelled = m_pProgress->IsCancelled();
+        cancelled = m_pProgress->IsCancelled() || cancelled;
         m_pProgress->FinishRun(0);
         m_pProgress->ReleaseTrimmerObjControl();
         m_pProgress->hide();

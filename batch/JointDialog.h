@@ -162,6 +162,7 @@ signals:
     void joinFinished();
 
 protected:
+    void showEvent(QShowEvent* e) override;
     BOOL OnInitDialog() override;
     void OnOK() override;
     void OnCancel() override;
@@ -206,6 +207,8 @@ private:
     CJobThread m_AddWorker;
     int m_bJointStopped = 1;
     bool m_bJoining = false;   // from a successful Start to the end of the run
+    bool m_bPlaced = false;         // centred over the main window at its first showing
+    bool m_bStopRequested = false;  // the run was stopped from outside: it ends as cancelled
     bool m_bAdding = false;
     bool m_bModified = false;
     int m_nCompatibility = JOIN_COMPATIBLE;

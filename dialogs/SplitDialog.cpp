@@ -12,6 +12,7 @@
 #include <QPainter>
 #include <QRadioButton>
 #include <QUrl>
+#include <utility>
 
 #include "controls/MessageBoxes.h"
 #include "media/MediaTypeChecker.h"
@@ -280,7 +281,7 @@ void CDialogSplitByTimeSizeParts::LoadTask()
         for (const QVL_TimeLineClip& clip : group.tracks.front().clips)
             sources << clip.src;
     if (!sources.isEmpty())
-        RunAddFilesThread(sources);
+        StartAddWorker(sources, true);
 }
 
 void CDialogSplitByTimeSizeParts::EditorsToSettings()
@@ -409,62 +410,72 @@ void CDialogSplitByTimeSizeParts::AppendEntry(const SplitFileEntry& entry)
     m_entries.insert(m_entries.begin() + row, entry);
 }
 
-bool CDialogSplitByTimeSizeParts::AddPathToList(const QString& path, bool single)
+void CDialogSplitByTimeSizeParts::AddPaths(const QStringList& paths)
 {
-    std::optional<SplitFileEntry> entry = m_fnAnalyser ? m_fnAnalyser(path) : AnalyseSplitPath(path, m_analysis);
-    if (!entry)
-        return false;
-    AppendEntry(*entry);
-    if (single)
-        SelectRows({int(m_entries.size()) - 1});
-    return true;
+    if (paths.isEmpty())
+        return;
+    if (m_pAddWorker && m_pAddWorker->IsRunning()) {
+        m_pendingPaths << paths;
+        return;
+    }
+    StartAddWorker(paths, paths.size() > 1);
 }
 
-void CDialogSplitByTimeSizeParts::RunAddFilesThread(const QStringList& paths)
+void CDialogSplitByTimeSizeParts::StartAddWorker(const QStringList& paths, bool withProgress)
 {
-    if (paths.isEmpty() || IsAddingFiles())
+    if (paths.isEmpty() || (m_pAddWorker && m_pAddWorker->IsRunning()))
         return;
-    if (!m_pAddProgress)
-        m_pAddProgress = std::make_unique<CDialogProgress>(this, kAddFilesOperation);
-    CDialogProgress& p = *m_pAddProgress;
-    p.SetInputCount(int(paths.size()));
-    p.ShowModeless();
-    p.StartOperation(kAddFilesOperation);
-    p.show();
-    p.SetTotalProgress(0);
+    if (withProgress) {
+        if (!m_pAddProgress)
+            m_pAddProgress = std::make_unique<CDialogProgress>(this, kAddFilesOperation);
+        CDialogProgress& p = *m_pAddProgress;
+        p.SetInputCount(int(paths.size()));
+        p.ShowModeless();
+        p.StartOperation(kAddFilesOperation);
+        p.show();
+        p.SetTotalProgress(0);
+    }
     CSplitAddFilesWorker::Analyser analyse = m_fnAnalyser;
     if (!analyse)
         analyse = [options = m_analysis](const QString& path) { return AnalyseSplitPath(path, options); };
     m_pAddWorker = std::make_unique<CSplitAddFilesWorker>(analyse);
-    connect(m_pAddWorker.get(), &CSplitAddFilesWorker::progress, this,
-            [this](int index, int, int percent, const QString& path) {
-                if (!m_pAddProgress)
-                    return;
-                m_pAddProgress->SetTotalProgress(percent);
-                m_pAddProgress->SetInputIndex(index);
-                m_pAddProgress->SetInputFileText(GetFileNamePart(path, false));
-                m_pAddProgress->RefreshLines();
-            });
+    if (withProgress) {
+        connect(m_pAddWorker.get(), &CSplitAddFilesWorker::progress, this,
+                [this](int index, int, int percent, const QString& path) {
+                    if (!m_pAddProgress)
+                        return;
+                    m_pAddProgress->SetTotalProgress(percent);
+                    m_pAddProgress->SetInputIndex(index);
+                    m_pAddProgress->SetInputFileText(GetFileNamePart(path, false));
+                    m_pAddProgress->RefreshLines();
+                });
+        connect(m_pAddProgress.get(), &CDialogProgress::cancelled, m_pAddWorker.get(), &CSplitAddFilesWorker::Cancel);
+    }
     connect(m_pAddWorker.get(), &CSplitAddFilesWorker::fileAnalysed, this,
             [this](const SplitFileEntry& e) { AppendEntry(e); });
-    connect(m_pAddWorker.get(), &CSplitAddFilesWorker::finished, this, [this](bool cancelled) {
-        if (!cancelled && m_pAddProgress)
+    connect(m_pAddWorker.get(), &CSplitAddFilesWorker::finished, this, [this, withProgress](bool cancelled) {
+        if (!cancelled && withProgress && m_pAddProgress)
             m_pAddProgress->StopTimer(true);
-        OnAddFilesFinished();
+        if (cancelled)
+            m_pendingPaths.clear();
+        OnAddFilesFinished(withProgress);
     });
-    connect(&p, &CDialogProgress::cancelled, m_pAddWorker.get(), &CSplitAddFilesWorker::Cancel);
     m_pAddWorker->Start(paths);
 }
 
-void CDialogSplitByTimeSizeParts::OnAddFilesFinished()
+void CDialogSplitByTimeSizeParts::OnAddFilesFinished(bool withProgress)
 {
     // Closed whether or not it was still shown: closing gives the dialog its input back.
-    if (m_pAddProgress)
+    if (withProgress && m_pAddProgress)
         m_pAddProgress->FinishRun(0);
     if (!m_entries.empty())
         SelectRows({int(m_entries.size()) - 1});
     UpdateButtons();
     UpdateFileInfo();
+    if (!m_pendingPaths.isEmpty()) {
+        const QStringList next = std::exchange(m_pendingPaths, {});
+        StartAddWorker(next, next.size() > 1);
+    }
 }
 
 void CDialogSplitByTimeSizeParts::DropPaths(const QStringList& names)
@@ -475,10 +486,7 @@ void CDialogSplitByTimeSizeParts::DropPaths(const QStringList& names)
     m_stDropHint.setVisible(false);
     m_btnAddLarge.setVisible(false);
     m_btnAddFolderLarge.setVisible(false);
-    if (paths.size() == 1)
-        AddPathToList(paths.front(), true);
-    else
-        RunAddFilesThread(paths);
+    AddPaths(paths);
     UpdateFileInfo();
 }
 
@@ -509,9 +517,7 @@ void CDialogSplitByTimeSizeParts::OnAddFiles()
     if (RunFileDialog(request, chosen) != SHELL_IDOK)
         return;
     // Paths as the dialog gives them: ':' is an ordinary character here.
-    for (const QString& path : chosen)
-        AddPathToList(path, true);
-    UpdateFileInfo();
+    AddPaths(chosen);
 }
 
 void CDialogSplitByTimeSizeParts::OnAddFolder()
@@ -678,6 +684,7 @@ void CDialogSplitByTimeSizeParts::OnClose()
     }
     EditorsToSettings();
     SaveSettings();
+    m_pendingPaths.clear();
     m_pAddWorker.reset();
     hide();
     if (m_pHost)

@@ -112,11 +112,13 @@ public:
     const std::vector<SplitFileEntry>& Entries() const { return m_entries; }
     std::vector<int> SelectedRows() const;
     void SelectRows(const std::vector<int>& rows);
-    // One path as a single addition (selected and refreshed) or as one of many.
-    bool AddPathToList(const QString& path, bool single);
+    // Paths analysed on the worker and appended in order; the last row is selected when they
+    // are in. One path goes without the progress window. Paths given while a worker runs wait
+    // for it.
+    void AddPaths(const QStringList& paths);
     // Many paths through the worker, with the progress window and its Cancel.
-    void RunAddFilesThread(const QStringList& paths);
-    bool IsAddingFiles() const { return m_pAddWorker && m_pAddWorker->IsRunning(); }
+    void RunAddFilesThread(const QStringList& paths) { StartAddWorker(paths, true); }
+    bool IsAddingFiles() const { return (m_pAddWorker && m_pAddWorker->IsRunning()) || !m_pendingPaths.isEmpty(); }
     CDialogProgress* AddFilesProgress() const { return m_pAddProgress.get(); }
     // Dropped names: folders give their files; one path is added at once, more by the worker.
     void DropPaths(const QStringList& names);
@@ -165,7 +167,8 @@ private:
     void OnExplore();
     void StartSplitFiles();
     void OnRunEnded(const SplitRunResult& result);
-    void OnAddFilesFinished();
+    void StartAddWorker(const QStringList& paths, bool withProgress);
+    void OnAddFilesFinished(bool withProgress);
     int ShowPlainMessage(const QString& text, const QString& caption);
 
     ISplitDialogHost* m_pHost = nullptr;
@@ -188,6 +191,7 @@ private:
     std::unique_ptr<CSplitAddFilesWorker> m_pAddWorker;
     std::unique_ptr<CDialogProgress> m_pAddProgress;
     QPointer<CDialogProgress> m_pAddProgressWatch;
+    QStringList m_pendingPaths;  // given while the worker was busy
 
     CSkinListCtrl m_List;
     CSkinButton m_btnStart, m_btnCancel, m_btnAdd, m_btnAddLarge, m_btnAddFolder, m_btnAddFolderLarge, m_btnRemove,

@@ -146,8 +146,6 @@ QVL_TimeLines BuildSplitTasks(const SplitTaskInput& in, QString* outputFolder)
 
         QVL_TimeLineTrack track;
         track.flags = 0;
-        if (in.applyStreams)
-            in.applyStreams(track);
         QVL_TimeLineClip clip;
         clip.src = file.path;
         clip.index = file.indexPath;
@@ -155,6 +153,9 @@ QVL_TimeLines BuildSplitTasks(const SplitTaskInput& in, QString* outputFolder)
         clip.start = QVL_POSITION_BEGIN;
         clip.stop = QVL_POSITION_END;
         track.clips.push_back(clip);
+        // After the clip: the choice may depend on the file the track reads.
+        if (in.applyStreams)
+            in.applyStreams(track);
         group.tracks.push_back(std::move(track));
 
         QVL_TimeLine timeline;
@@ -255,7 +256,7 @@ CSplitRun::CSplitRun(ISplitRunHost* host, CWnd* owner, QObject* parent)
 CSplitRun::~CSplitRun()
 {
     // A run still going is stopped; its callback finds nobody afterwards.
-    if (m_pControl && m_bStarted && !m_bRunEnded)
+    if (m_pControl && m_bStarted)
         m_pControl->Stop();
     ReleaseEngine();
 }
@@ -329,8 +330,9 @@ bool CSplitRun::Start(const QVL_TimeLines& tasks, int inputCount, const QString&
     m_pConfig->SetValue(&EEP_TaskListFile, &file);
     m_pConfig->CommitChanges(nullptr);
 
-    // The engine may stop before Start returns: the progress window it reports to is ready.
-    m_bRunEnded = false;
+    // The engine may stop before Start returns: its stops are posted and served after Start.
+    ++m_nRun;
+    m_nPolls = 0;
     {
         std::lock_guard lock(m_lock);
         m_outputs.clear();
@@ -363,9 +365,6 @@ bool CSplitRun::Start(const QVL_TimeLines& tasks, int inputCount, const QString&
 
 void CSplitRun::OnStopProcessing()
 {
-    CDialogProgress* progress = m_pProgress.get();
-    if (!progress)
-        return;
     // The engine's list covers the task that just stopped: every task's names are collected.
     IModuleConfig* config = nullptr;
     {
@@ -379,21 +378,28 @@ void CSplitRun::OnStopProcessing()
             if (!m_outputs.contains(f))
                 m_outputs << f;
     }
-    if (progress->IsCancelled()) {
-        m_bRunEnded = true;
+    // The rest on the UI thread as soon as it gets there: no wait for the next progress tick.
+    QMetaObject::invokeMethod(this, [this, run = m_nRun.load()] { OnStopPosted(run); }, Qt::QueuedConnection);
+}
+
+void CSplitRun::OnStopPosted(quint64 run)
+{
+    if (run != m_nRun || !m_bStarted || !m_pProgress)
+        return;
+    CDialogProgress& progress = *m_pProgress;
+    if (!progress.IsCancelled() && progress.GetOperation() == kOperationSplit &&
+        progress.GetInputIndex() + 1 != m_nInputCount) {
+        progress.SetInputIndex(progress.GetInputIndex() + 1);
         return;
     }
-    if (progress->GetOperation() == kOperationSplit && progress->GetInputIndex() + 1 != m_nInputCount) {
-        progress->SetInputIndex(progress->GetInputIndex() + 1);
-        return;
-    }
-    m_bRunEnded = true;
+    EndRun();
 }
 
 void CSplitRun::OnProgressTimer()
 {
     if (!m_pControl || !m_pProgress)
         return;
+    ++m_nPolls;
     CDialogProgress& p = *m_pProgress;
     int32_t total = 0;
     const HRESULT hr = m_pControl->GetProgress(&total);
@@ -419,8 +425,6 @@ void CSplitRun::OnProgressTimer()
     p.SetOutputIndex(SUCCEEDED(m_pConfig->GetValue(&EEP_OutputIndex, &index)) ? index.lVal : 0);
     CVariant count;
     p.SetOutputCount(SUCCEEDED(m_pConfig->GetValue(&EEP_OutputCount, &count)) ? count.lVal : -1);
-    if (m_bRunEnded)
-        EndRun();
 }
 
 void CSplitRun::EndRun()
@@ -464,7 +468,6 @@ void CSplitRun::ReleaseEngine()
         m_pProgress->hide();
         m_pProgress.reset();
     }
-    m_bRunEnded = false;
     m_bStarted = false;
     if (!m_strTaskFile.isEmpty()) {
         QFile::remove(m_strTaskFile);

@@ -2,11 +2,11 @@
 // The split dialog's run: the slicing tasks built from the listed files, and one run of the
 // editing engine over all of them with its own progress window.
 //
-// Threads: Start, the 100 ms timer and the end of the run are on the UI thread. The engine
-// calls the callback on its own thread; the callback only reads the progress window's atomics,
-// advances its input index, reads the output list (under m_lock) and sets the atomic
-// run-ended flag. Everything else of the end (closing the progress window, releasing the
-// engine, telling the view, the finish question) happens on the next timer tick.
+// Threads: Start, the 100 ms progress timer and the end of the run are on the UI thread. The
+// engine calls the callback on its own thread; the stop callback only reads the output list
+// (under m_lock) and posts the stop to the UI thread, which advances the input index or ends
+// the run at once (closing the progress window, releasing the engine, telling the view, the
+// finish question), never inside the callback.
 //
 //     CSplitRun run(&host, dialog);
 //     connect(&run, &CSplitRun::runEnded, dialog, &Dialog::OnRunEnded);
@@ -41,7 +41,8 @@ struct SplitTaskInput {
     std::vector<SplitFileEntry> files;
     SplitOutputParams output;
     tagSPLITSETTINGS settings;
-    // The view's stream choice for a track; unset leaves the track's defaults.
+    // The view's stream choice for a track, called once its clip is set; unset leaves the
+    // track's defaults.
     std::function<void(QVL_TimeLineTrack&)> applyStreams;
 };
 
@@ -75,7 +76,8 @@ public:
     virtual void RestoreFromTray() = 0;
     // Closes the program when the user asked for that at the end of a run.
     virtual void OnFinishOperation() = 0;
-    // The stream choice of the view for a track of the first file.
+    // The view's stream choice for a track (its clip already set); unchanged when the view has
+    // no choice for the track's file.
     virtual void ApplyStreamSelectionToTrack(QVL_TimeLineTrack& track) = 0;
     // 1 added, 0 or -1 refused; -2 without a batch manager.
     virtual int AddTaskToBatch(const QVL_TimeLine& task) = 0;
@@ -110,6 +112,8 @@ public:
     CDialogProgress* Progress() const { return m_pProgress.get(); }
     // The progress timer's work, callable by tests between ticks.
     void OnProgressTimer();
+    // Progress polls since the run started (tests tell a tick from the end of the run).
+    int ProgressPolls() const { return m_nPolls; }
 
     // "Error ( <text> HRESULT: 0x... )." of a failed start.
     static QString StartErrorText(HRESULT hr);
@@ -121,6 +125,7 @@ private:
     class XCTrimmerObjControlCallB;
     HRESULT CreateTrimmerObject();
     void OnStopProcessing();  // engine thread
+    void OnStopPosted(quint64 run);
     void EndRun();
     void ReleaseEngine();
 
@@ -132,9 +137,10 @@ private:
     ComPtr<XCTrimmerObjControlCallB> m_pCallback;
     std::unique_ptr<CDialogProgress> m_pProgress;
     QTimer* m_pTimer;
-    std::atomic<bool> m_bRunEnded {false};
-    bool m_bStarted = false;
-    std::atomic<int> m_nInputCount {0};
+    bool m_bStarted = false;          // UI thread
+    int m_nPolls = 0;                 // UI thread
+    std::atomic<quint64> m_nRun {0};  // UI thread writes; a stop posted for an older run is dropped
+    int m_nInputCount = 0;            // UI thread
     QString m_strTaskFile;
     QString m_strOutputFolder;
     QString m_strStartError;

@@ -167,9 +167,18 @@ MLCThumbnailsItem* CMediaLibraryCtrlThumbnails::AddItem(const QString& path, boo
     auto* entry = new MLCThumbnailsItem(this, path, m_nNextToken++);
     entry->SetRect(QRect(0, 0, entry->GetWidth(), kLibraryThumbHeight), 0);
     m_items.push_back(entry);
-    ApplyFilter();
-    if (redraw)
-        viewport()->update();
+    // Only the new row is laid out, below the others: laying out every row per add made a
+    // long list quadratic to fill.
+    // The record comes after this call: the path given is the one it will carry.
+    const bool shown = m_strFilter.isEmpty() || MatchesFilter(path);
+    if (!m_strFilter.isEmpty() && shown)
+        m_shown.push_back(entry);
+    if (shown) {
+        LayoutEntry(entry, m_nContentHeight, viewport()->width(), RowHeight());
+        UpdateScrollSizes();
+    }
+    // Coalesced with the other adds of this turn of the event loop.
+    viewport()->update();
     Notify(NotifyItems);
     return entry;
 }
@@ -432,9 +441,8 @@ void CMediaLibraryCtrlThumbnails::ApplyFilter()
 {
     m_shown.clear();
     if (!m_strFilter.isEmpty()) {
-        const QString needle = m_strFilter.toLower();
         for (MLCThumbnailsItem* entry : m_items)
-            if (GetFileNamePart(entry->GetPath().isEmpty() ? QString() : entry->GetPath(), true).toLower().contains(needle))
+            if (MatchesFilter(entry->GetPath()))
                 m_shown.push_back(entry);
         std::vector<MLCThumbnailsItem*> kept;
         for (MLCThumbnailsItem* entry : m_selection) {
@@ -463,6 +471,22 @@ void CMediaLibraryCtrlThumbnails::ReorderFromView(const MediaLibraryList& record
     ApplyFilter();
 }
 
+bool CMediaLibraryCtrlThumbnails::MatchesFilter(const QString& path) const
+{
+    return GetFileNamePart(path, true).contains(m_strFilter, Qt::CaseInsensitive);
+}
+
+void CMediaLibraryCtrlThumbnails::LayoutEntry(MLCThumbnailsItem* entry, int top, int width, int row)
+{
+    const int before = entry->GetThumbnailCount();
+    entry->SetWidth(width);
+    entry->ClearRects();
+    entry->SetRect(QRect(0, top, width, row), 0);
+    m_nContentHeight = top + row;
+    if (entry->GetThumbnailCount() != before && m_nMode != 1)
+        PushThumbTaskForItem(entry);
+}
+
 void CMediaLibraryCtrlThumbnails::LayoutItems()
 {
     const int W = viewport()->width();
@@ -470,14 +494,8 @@ void CMediaLibraryCtrlThumbnails::LayoutItems()
     m_nContentHeight = 0;
     int y = 0;
     for (MLCThumbnailsItem* entry : Working()) {
-        const int before = entry->GetThumbnailCount();
-        entry->SetWidth(W);
-        entry->ClearRects();
-        entry->SetRect(QRect(0, y, W, row), 0);
+        LayoutEntry(entry, y, W, row);
         y += row;
-        m_nContentHeight = y;
-        if (entry->GetThumbnailCount() != before && m_nMode != 1)
-            PushThumbTaskForItem(entry);
     }
     UpdateScrollSizes();
 }

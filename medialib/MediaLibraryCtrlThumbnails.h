@@ -144,6 +144,9 @@ private:
     int DropTarget(QPoint viewportPoint) const;
     void ApplyFilter();
     void LayoutItems();
+    // One row at top; the content ends below it.
+    void LayoutEntry(MLCThumbnailsItem* entry, int top, int width, int row);
+    bool MatchesFilter(const QString& path) const;
     void UpdateScrollSizes();
     void UpdateHover(QPoint viewportPoint);
     void ShowHoverTooltip();

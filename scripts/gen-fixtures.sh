@@ -405,5 +405,8 @@ gen .tmp.damaged.mkv -f lavfi -i "$vsrc6" -f lavfi -i "$asrc6" "${x264[@]}" -c:a
 size=$(stat -c %s "$out/.tmp.damaged.mkv")
 head -c 512 /dev/zero | tr '\0' '\377' | dd of="$out/.tmp.damaged.mkv" bs=1 seek=$((size / 2)) conv=notrunc status=none
 mv -f "$out/.tmp.damaged.mkv" "$out/mkv_h264_aac_damaged.mkv"
+# Two minutes of plain pictures: a join of a few copies takes long enough to be cancelled midway.
+gen mkv_h264_aac_long.mkv -f lavfi -i "testsrc2=s=640x360:r=25:d=120" -f lavfi -i "sine=frequency=440:sample_rate=48000:d=120" \
+  -map 0:v -map 1:a -c:v libx264 -preset ultrafast -g 25 -b:v 2M -c:a aac -b:a 128k -f matroska
 echo "$me" > "$stamp"
 echo "Fixtures ready in $out"

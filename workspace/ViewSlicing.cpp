@@ -6,6 +6,7 @@
 #include "VantorelAppView.h"
 #include "WorkspaceEditing.h"
 #include "WorkspaceProjects.h"
+#include "WorkspaceSaveCommands.h"
 #include "app/AppServices.h"
 #include "app/UpdateCheck.h"
 #include "batch/TaskListDialog.h"
@@ -20,6 +21,7 @@
 #include "player/MpegPlayer.h"
 #include "saving/EngineConnection.h"
 #include "saving/OutputNaming.h"
+#include "saving/SaveCommands.h"
 #include "saving/SaveFilters.h"
 
 CViewSlicing::CViewSlicing(CWorkspaceEditing& editing, CVantorelAppView& view) : m_editing(editing), m_view(view) {}
@@ -65,7 +67,7 @@ void CViewSlicing::OnSlicing()
         dialog.CreateModeless();
     // The open file is the first one to split.
     if (!file.isEmpty() && dialog.Entries().empty())
-        dialog.AddPathToList(file, true);
+        dialog.AddPaths({file});
     dialog.CenterWindow();
     dialog.show();
     dialog.raise();
@@ -169,9 +171,17 @@ void CViewSlicing::OnFinishOperation()
 {
 }
 
-void CViewSlicing::ApplyStreamSelectionToTrack(QVL_TimeLineTrack&)
+void CViewSlicing::ApplyStreamSelectionToTrack(QVL_TimeLineTrack& track)
 {
-    // Every stream of each file is kept: the view's stream choice belongs to the open file.
+    // The choice was made among the open file's streams; stream numbers of one file would pick
+    // other streams (or none) in another, so other files keep every stream.
+    CWorkspaceSaveCommands* save = m_editing.SaveCommands();
+    if (!save || !save->StreamSelection() || !save->StreamSelection()->AreStreamsSet() || track.clips.empty())
+        return;
+    const QString open = m_editing.InputFile();
+    if (open.isEmpty() || QFileInfo(track.clips.front().src).absoluteFilePath() != QFileInfo(open).absoluteFilePath())
+        return;
+    engine::FillTrackStreams(track, save->ChosenStreams(), engine::kStreamModeAll);
 }
 
 int CViewSlicing::AddTaskToBatch(const QVL_TimeLine& task)

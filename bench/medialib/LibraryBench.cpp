@@ -62,6 +62,20 @@ int Paint(int entries)
         grid.AttachLibraryItem(grid.AddItem(records.back()->m_strPath, false), records.back().get());
     }
     const double addSeconds = timer.nsecsElapsed() / 1e9;
+    // The same adds with every row laid out again after each one, as each add did before.
+    {
+        CMediaLibraryCtrlThumbnails relaid(nullptr, std::make_unique<CSolidFrames>());
+        relaid.resize(420, 900);
+        relaid.show();
+        QElapsedTimer whole;
+        whole.start();
+        for (int i = 0; i < entries; ++i) {
+            relaid.AttachLibraryItem(relaid.AddItem(records[size_t(i)]->m_strPath, false), records[size_t(i)].get());
+            relaid.SetFilter(relaid.GetFilter());
+        }
+        std::printf("case=add entries=%d add_s=%.3f add_each_relaid_s=%.3f\n", entries, addSeconds,
+                    whole.nsecsElapsed() / 1e9);
+    }
     for (bool list : {false, true}) {
         grid.SetListMode(list);
         QScrollBar* bar = grid.verticalScrollBar();

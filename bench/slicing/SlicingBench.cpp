@@ -21,6 +21,7 @@
 #include "components/editengine/EditEngineRegistration.h"
 #include "core/ComponentFactory.h"
 #include "dialogs/SplitDialog.h"
+#include "media/ProfileParser.h"
 #include "platform/com/Variant.h"
 #include "platform/win/Wnd.h"
 #include "project/XTLParser.h"
@@ -107,7 +108,8 @@ int main(int argc, char** argv)
     const QString media = QString::fromLocal8Bit(argv[1]);
     const int parts = argc > 2 ? std::atoi(argv[2]) : 10;
     const int files = argc > 3 ? std::atoi(argv[3]) : 1000;
-    const QString small = argc > 4 ? QString::fromLocal8Bit(argv[4]) : media;
+    // Absolute: the links made to it below live in another folder.
+    const QString small = QFileInfo(argc > 4 ? QString::fromLocal8Bit(argv[4]) : media).absoluteFilePath();
     RegisterEditEngineComponent();
     std::printf("source %s, %.0f MB, %d parts\n", qPrintable(QFileInfo(media).fileName()),
                 double(QFileInfo(media).size()) / (1 << 20), parts);
@@ -145,9 +147,11 @@ int main(int argc, char** argv)
         runMs = std::min(runMs, double(t.elapsed()));
     }
 
-    // The engine alone, the same task list.
+    // The engine alone, the same task list, timed from the engine's creation as the split run is.
     QTemporaryDir engineDir;
     {
+        QElapsedTimer t;
+        t.start();
         ITrimmerObjControl* raw = nullptr;
         CComponentRequest request;
         request.Init(GUID_QVLComponents, CLSID_QVLEditEngine, IID_ITrimmerObjControl);
@@ -165,9 +169,10 @@ int main(int argc, char** argv)
         CVariant file(list);
         config->SetValue(&EEP_TaskListFile, &file);
         config->CommitChanges(nullptr);
-        QElapsedTimer t;
-        t.start();
-        control->Start();
+        if (FAILED(control->Start())) {
+            std::fprintf(stderr, "the engine did not start\n");
+            return 1;
+        }
         std::unique_lock lock(waiter.m);
         waiter.cv.wait(lock, [&] { return waiter.stopped; });
         engineMs = std::min(engineMs, double(t.elapsed()));
@@ -211,6 +216,10 @@ int main(int argc, char** argv)
     for (const QString& name : QDir(addDir.path()).entryList(QDir::Files, QDir::Name))
         paths << addDir.filePath(name);
     CDialogSplitByTimeSizeParts dialog(&owner);
+    // The view's profile: without one every file is refused and the list stays empty.
+    SplitAnalysisOptions options;
+    options.profile = QString::fromWCharArray(kDefaultFilterProfile);
+    dialog.SetAnalysisOptions(options);
     dialog.CreateModeless();
     dialog.show();
     qint64 longest = 0, last = -1;
@@ -226,11 +235,10 @@ int main(int argc, char** argv)
     clock.start();
     tick.start();
     dialog.RunAddFilesThread(paths);
-    while (dialog.IsAddingFiles() || dialog.Entries().size() < size_t(paths.size())) {
+    // Until the worker's end has been served: a file the analysis refuses is no row, and
+    // waiting for a full list would then never end.
+    while (dialog.IsAddingFiles())
         app.processEvents(QEventLoop::AllEvents, 5);
-        if (!dialog.IsAddingFiles() && clock.elapsed() > 600000)
-            break;
-    }
     tick.stop();
     std::printf("%d files added:  %8lld ms, longest UI gap %.1f ms, %lld rows\n", files,
                 static_cast<long long>(clock.elapsed()), double(longest) / 1e6, static_cast<long long>(dialog.Entries().size()));

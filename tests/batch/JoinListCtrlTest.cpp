@@ -11,6 +11,7 @@
 #include <functional>
 
 #include "Fixtures.h"
+#include "batch/BatchSkin.h"
 #include "batch/JoinListCtrl.h"
 #include "controls/MessageBoxes.h"
 #include "media/ProfileParser.h"
@@ -550,7 +551,7 @@ TEST_F(JoinListTest, CheckTrackParametersComparesWithTheFirstRow)
 
 namespace {
 
-TEST_F(JoinListTest, OddRowsArePaintedLightBlue)
+TEST_F(JoinListTest, RowsAndHeaderWearTheDarkWindowsColours)
 {
     AddNamed({"a", "b", "c"});
     list->SelectRow(2, true);
@@ -561,10 +562,58 @@ TEST_F(JoinListTest, OddRowsArePaintedLightBlue)
         list->GetCellRect(JLC_DEST, row, &cell);
         return QColor(shot.pixel(cell.center()));
     };
-    EXPECT_EQ(colourAt(0), QColor(Qt::white));
-    EXPECT_EQ(colourAt(1), QColor(231, 240, 254));
-    EXPECT_NE(colourAt(2), QColor(Qt::white));  // selected
-    EXPECT_NE(colourAt(2), QColor(231, 240, 254));
+    const QColor window = batchskin::TableColors().background;
+    const QColor even = colourAt(0), odd = colourAt(1);
+    EXPECT_EQ(even, window);
+    EXPECT_NE(odd, window) << "odd rows stand apart";
+    // Both dark, the odd ones leaning to blue.
+    EXPECT_LT(odd.lightness(), 100);
+    EXPECT_GT(odd.blue(), odd.red());
+    EXPECT_NE(colourAt(2), even);  // selected
+    EXPECT_NE(colourAt(2), odd);
+    // The header's band, at the top of the first column, above its title.
+    const QImage header = list->Header().grab().toImage();
+    EXPECT_EQ(header.pixelColor(3, 1), batchskin::TableColors().headerBackground);
+}
+
+TEST_F(JoinListTest, NoColumnTitleIsCut)
+{
+    // Each title's ink, from its first to its last pixel, at the fitted widths and again with
+    // every column far wider than any title: a title shortened or clipped is narrower.
+    const QColor band = batchskin::TableColors().headerBackground;
+    const auto inkRights = [&] {
+        list->setGeometry(0, 0, 24000, 300);
+        QCoreApplication::processEvents();
+        const QImage header = list->Header().grab().toImage();
+        std::vector<int> rights;
+        int left = 0;
+        for (int c = 0; c < JLC_COUNT; ++c) {
+            HDITEM item;
+            EXPECT_TRUE(list->Header().GetItem(c, &item));
+            int first = -1, last = -1;
+            // Short of the column's edges, where the separator lines are.
+            for (int x = left + 2; x < left + item.cxy - 2; ++x)
+                for (int y = 2; y < header.height() - 2; ++y)
+                    if (header.pixelColor(x, y) != band) {
+                        if (first < 0)
+                            first = x;
+                        last = x;
+                    }
+            rights.push_back(first < 0 ? 0 : last - first + 1);
+            left += item.cxy;
+        }
+        return rights;
+    };
+    const std::vector<int> fitted = inkRights();
+    for (int c = 0; c < JLC_COUNT; ++c)
+        list->SetColumnWidth(c, 1000);
+    const std::vector<int> roomy = inkRights();
+    for (int c = 0; c < JLC_COUNT; ++c) {
+        SCOPED_TRACE(list->GetColumnTitle(c).toStdString());
+        EXPECT_GT(roomy[size_t(c)], 0) << "no title drawn";
+        // The same ink, give or take the smoothing of a centred title: the whole title is there.
+        EXPECT_NEAR(fitted[size_t(c)], roomy[size_t(c)], 2);
+    }
 }
 
 }  // namespace

@@ -319,6 +319,25 @@ void ReadyToJoin(JoinFixture& f)
 
 }  // namespace
 
+TEST(JointDialog, FirstShownOverTheMainWindowThenWhereTheUserLeftIt)
+{
+    CWnd main;
+    main.setGeometry(300, 200, 1000, 700);
+    main.show();
+    CJointDialog dialog(&main);
+    dialog.CreateModeless();
+    dialog.hide();
+    dialog.show();
+    QCoreApplication::processEvents();
+    const QPoint offset = dialog.frameGeometry().center() - main.frameGeometry().center();
+    EXPECT_LE(offset.manhattanLength(), 2) << dialog.frameGeometry().x() << "," << dialog.frameGeometry().y();
+    dialog.move(40, 30);
+    dialog.hide();
+    dialog.show();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(dialog.pos(), QPoint(40, 30));
+}
+
 TEST(JointDialog, AFinishedJoinAsksToShowTheOutput)
 {
     VANTOREL_REQUIRE_FIXTURE("audio.wav");
@@ -343,16 +362,20 @@ TEST(JointDialog, AFinishedJoinAsksToShowTheOutput)
     EXPECT_FALSE(f.dialog.Run().HasEngine()) << "the engine is released after every run";
 }
 
-TEST(JointDialog, CancelAndEngineErrorsEndWithoutTheFinishedBox)
+TEST(JointDialog, CancelStopAndEngineErrorsEndWithoutTheFinishedBox)
 {
     VANTOREL_REQUIRE_FIXTURE("audio.wav");
+    enum class End { Cancel, Stop, Finish };
     struct Case {
         const char* name;
         bool error;
-        bool cancel;
+        End end;
         bool finishOperation;
     };
-    const Case cases[] = {{"cancel", false, true, false}, {"engine error", true, false, true}};
+    // Stop: the program's close asked, was answered Yes and then did not close.
+    const Case cases[] = {{"cancel", false, End::Cancel, false},
+                          {"stop", false, End::Stop, false},
+                          {"engine error", true, End::Finish, true}};
     for (const Case& c : cases) {
         JoinFixture f;
         Boxes boxes;
@@ -361,10 +384,11 @@ TEST(JointDialog, CancelAndEngineErrorsEndWithoutTheFinishedBox)
         QSignalSpy finished(&f.dialog, &CJointDialog::joinFinished);
         f.dialog.RunCommand(ID_JM_START);
         ASSERT_TRUE(f.dialog.IsJoining()) << c.name;
-        if (c.cancel)
-            QTest::mouseClick(f.dialog.GetProgress()->GetDlgItem(IDC_PROGRESS_CANCEL), Qt::LeftButton);
-        else
-            f.engines.last->Finish();
+        switch (c.end) {
+        case End::Cancel: QTest::mouseClick(f.dialog.GetProgress()->GetDlgItem(IDC_PROGRESS_CANCEL), Qt::LeftButton); break;
+        case End::Stop: f.dialog.StopJoinAndWait(); break;
+        case End::Finish: f.engines.last->Finish(); break;
+        }
         ASSERT_TRUE(finished.wait(5000)) << c.name;
         EXPECT_FALSE(boxes.Any("Joining process has been finished.")) << c.name;
         EXPECT_EQ(f.owner.calls.contains("show error Disk trouble"), c.error) << c.name;
@@ -372,6 +396,19 @@ TEST(JointDialog, CancelAndEngineErrorsEndWithoutTheFinishedBox)
         EXPECT_TRUE(f.dialog.isEnabled()) << c.name;
         EXPECT_EQ(f.dialog.IsIdle(), 1);
     }
+    // The next run that finishes asks again.
+    JoinFixture f;
+    Boxes boxes;
+    ReadyToJoin(f);
+    QSignalSpy finished(&f.dialog, &CJointDialog::joinFinished);
+    f.dialog.RunCommand(ID_JM_START);
+    f.dialog.StopJoinAndWait();
+    ASSERT_TRUE(finished.wait(5000));
+    f.dialog.RunCommand(ID_JM_START);
+    ASSERT_TRUE(f.dialog.IsJoining());
+    f.engines.last->Finish();
+    ASSERT_TRUE(finished.wait(5000));
+    EXPECT_TRUE(boxes.Any("Joining process has been finished.")) << boxes.texts.join(" | ").toStdString();
 }
 
 TEST(JointDialog, RefusedTaskOrStartShowsTheEnginesError)

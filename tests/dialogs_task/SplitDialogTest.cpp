@@ -9,6 +9,7 @@
 #include <QUrl>
 #include <gtest/gtest.h>
 
+#include <QThread>
 #include <condition_variable>
 #include <mutex>
 
@@ -81,6 +82,23 @@ struct SplitDialogFixture : ::testing::Test {
     {
         dialog.reset();
         SetModalDialogHook(nullptr);
+        SetFileDialogHook(nullptr);
+    }
+    // The Add button with the open dialog answered by chosen; the click returns at once, the
+    // rows follow from the worker.
+    void ClickAdd(const QStringList& chosen)
+    {
+        SetFileDialogHook([chosen](const FileDialogRequest&, QStringList& out) {
+            out = chosen;
+            return int(SHELL_IDOK);
+        });
+        QTest::mouseClick(dialog->GetDlgItem(IDC_SPLIT_ADD), Qt::LeftButton);
+        SetFileDialogHook(nullptr);
+    }
+    void AddAndWait(const QStringList& chosen)
+    {
+        ClickAdd(chosen);
+        ASSERT_TRUE(WaitForEvents([&] { return !dialog->IsAddingFiles() && dialog->isEnabled(); }, 10000));
     }
     void Open()
     {
@@ -163,6 +181,7 @@ TEST_F(SplitDialogFixture, DroppedNamesUseTheProgressWindowOnlyForMany)
     QMimeData data;
     data.setUrls({QUrl::fromLocalFile(one)});
     Drop(data);
+    ASSERT_TRUE(WaitForEvents([&] { return !dialog->IsAddingFiles(); }, 5000));
     EXPECT_EQ(Paths(), QStringList({one}));
     EXPECT_EQ(dialog->AddFilesProgress(), nullptr) << "one dropped file needs no progress window";
 
@@ -175,15 +194,48 @@ TEST_F(SplitDialogFixture, DroppedNamesUseTheProgressWindowOnlyForMany)
     EXPECT_EQ(Paths(), QStringList({one, QDir(folder).filePath("a.avi"), QDir(folder).filePath("sub/e.mkv")}));
 }
 
+TEST_F(SplitDialogFixture, AddButtonAnalysesOffTheUiThreadAndKeepsTheOrderOfQuickClicks)
+{
+    Open();
+    Gate gate;
+    std::mutex threadsLock;
+    std::vector<Qt::HANDLE> threads;
+    dialog->SetAnalyser([&](const QString& path) {
+        {
+            std::lock_guard lock(threadsLock);
+            threads.push_back(QThread::currentThreadId());
+        }
+        return gate(path);
+    });
+    // The click comes back while the analysis is held; a second click meanwhile waits its turn.
+    ClickAdd({QStringLiteral("/m/a.mp4")});
+    ASSERT_TRUE(gate.WaitEntered(1));
+    EXPECT_TRUE(Paths().isEmpty());
+    EXPECT_TRUE(dialog->IsAddingFiles());
+    ClickAdd({QStringLiteral("/m/b.mp4")});
+    gate.Release();
+    // The second file's worker starts once the first one's end has reached the UI thread.
+    ASSERT_TRUE(WaitForEvents([&] {
+        std::lock_guard lock(gate.m);
+        return gate.entered >= 2;
+    }, 10000));
+    gate.Release();
+    ASSERT_TRUE(WaitForEvents([&] { return !dialog->IsAddingFiles(); }, 5000));
+    EXPECT_EQ(Paths(), QStringList({"/m/a.mp4", "/m/b.mp4"}));
+    EXPECT_EQ(dialog->SelectedRows(), std::vector<int>({1}));
+    EXPECT_EQ(dialog->AddFilesProgress(), nullptr) << "one file at a time needs no progress window";
+    std::lock_guard lock(threadsLock);
+    for (Qt::HANDLE t : threads)
+        EXPECT_NE(t, QThread::currentThreadId()) << "a file was analysed on the UI thread";
+}
+
 TEST_F(SplitDialogFixture, RealAnalysisDropsWhatItCannotRead)
 {
     VANTOREL_REQUIRE_FIXTURE("avi_mpeg4_mp3.avi");
     dialog->SetAnalyser(nullptr);
     Open();
     const QString bogus = MakeFile(QStringLiteral("not_media.avi"));
-    EXPECT_TRUE(dialog->AddPathToList(FixturePath("avi_mpeg4_mp3.avi"), true));
-    EXPECT_FALSE(dialog->AddPathToList(bogus, true));
-    EXPECT_FALSE(dialog->AddPathToList(MakeFile(QStringLiteral("x.txt")), true));
+    AddAndWait({FixturePath("avi_mpeg4_mp3.avi"), bogus, MakeFile(QStringLiteral("x.txt"))});
     EXPECT_EQ(Paths(), QStringList({FixturePath("avi_mpeg4_mp3.avi")}));
     EXPECT_NE(dialog->Entries()[0].fileType, 0);
 }
@@ -198,7 +250,7 @@ TEST_F(SplitDialogFixture, StartChecksTheListAndTheCurrentValue)
     dialog->RunCommand(IDC_SPLIT_START);
     EXPECT_EQ(boxes, QStringList({"Please set at least one file for operation"}));
     boxes.clear();
-    dialog->AddPathToList(QStringLiteral("/m/a.mp4"), true);
+    AddAndWait({QStringLiteral("/m/a.mp4")});
     dialog->RunCommand(IDC_SPLIT_START);
     EXPECT_EQ(boxes, QStringList({"Time value should be more than zero!"}));
     boxes.clear();
@@ -261,7 +313,7 @@ TEST_F(SplitDialogFixture, TaskModeReturnsTheValuesWithoutWritingSettings)
 TEST_F(SplitDialogFixture, ButtonsAndMenuFollowTheSelection)
 {
     Open();
-    dialog->AddPathToList(QStringLiteral("/m/a.mp4"), true);
+    AddAndWait({QStringLiteral("/m/a.mp4")});
     auto menuState = [&](const char* text) {
         std::unique_ptr<QMenu> menu = dialog->BuildListMenu();
         for (QAction* a : menu->actions())
@@ -272,8 +324,8 @@ TEST_F(SplitDialogFixture, ButtonsAndMenuFollowTheSelection)
     };
     EXPECT_FALSE(menuState("Move Up"));
     EXPECT_FALSE(menuState("Move Down"));
-    dialog->AddPathToList(QStringLiteral("/m/b.mp4"), true);
-    dialog->AddPathToList(QStringLiteral("/m/c.mp4"), true);
+    AddAndWait({QStringLiteral("/m/b.mp4"), QStringLiteral("/m/c.mp4")});
+    EXPECT_EQ(dialog->SelectedRows(), std::vector<int>({2}));
     dialog->SelectRows({1});
     EXPECT_TRUE(menuState("Move Up"));
     EXPECT_TRUE(menuState("Move Down"));

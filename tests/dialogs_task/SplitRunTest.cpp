@@ -264,6 +264,9 @@ struct SplitRunFixture : ::testing::Test {
         });
         QObject::connect(run.get(), &CSplitRun::runEnded, [this](const SplitRunResult& r) { ended.push_back(r); });
     }
+    // What the engine thread posted, without a tick of the progress timer (a timer event is
+    // never a posted one).
+    static void ServeStops() { QCoreApplication::sendPostedEvents(); }
     void TearDown() override
     {
         run.reset();
@@ -282,15 +285,16 @@ TEST_F(SplitRunFixture, FourStopsEndTheRunOnlyOnTheFourth)
     ASSERT_NE(run->Progress(), nullptr);
     for (int stop = 1; stop <= 3; ++stop) {
         engine->StepAndWait();
-        run->OnProgressTimer();
+        ServeStops();
         ASSERT_NE(run->Progress(), nullptr) << "ended after stop " << stop;
         EXPECT_EQ(run->Progress()->GetInputIndex(), stop);
         EXPECT_TRUE(ended.empty());
     }
+    run->OnProgressTimer();
     EXPECT_TRUE(run->Progress()->GetProgressSummary().contains(QStringLiteral("Total progress: 40%")));
     engine->StepAndWait();
-    run->OnProgressTimer();
-    ASSERT_EQ(ended.size(), 1u);
+    ServeStops();
+    ASSERT_EQ(ended.size(), 1u) << "the end waited for a progress tick";
     EXPECT_FALSE(ended[0].cancelled);
     EXPECT_TRUE(ended[0].showFinish);
     EXPECT_EQ(ended[0].outputs, engine->outputs);
@@ -305,12 +309,12 @@ TEST_F(SplitRunFixture, CancelEndsTheRunOnTheNextStop)
     engine->outputs = {QStringLiteral("/o/a_0001.mp4")};
     ASSERT_TRUE(run->Start(Tasks(4), 4, QStringLiteral("/o")));
     engine->StepAndWait();
-    run->OnProgressTimer();
+    ServeStops();
     ASSERT_NE(run->Progress(), nullptr);
     run->Progress()->CancelRun();
     EXPECT_EQ(engine->stopRequests, 1);
     engine->WaitFinished();
-    run->OnProgressTimer();
+    ServeStops();
     ASSERT_EQ(ended.size(), 1u);
     EXPECT_TRUE(ended[0].cancelled);
     EXPECT_FALSE(ended[0].showFinish);
@@ -337,7 +341,7 @@ TEST_F(SplitRunFixture, OutputCountReadsAsUnknownWhenItsReadFails)
         EXPECT_TRUE(run->Progress()->GetProgressSummary().contains(QString::fromLatin1(row.line)))
             << run->Progress()->GetProgressSummary().toStdString();
         engine->StepAndWait();
-        run->OnProgressTimer();
+        ServeStops();
     }
     EXPECT_EQ(ended.size(), 2u);
 }
@@ -360,7 +364,7 @@ TEST_F(SplitRunFixture, EngineErrorEndsWithoutTheFinishQuestion)
     engine->errors = {{E_DISK_FULL, QStringLiteral("disk full")}};
     ASSERT_TRUE(run->Start(Tasks(1), 1, QStringLiteral("/o")));
     engine->StepAndWait();
-    run->OnProgressTimer();
+    ServeStops();
     ASSERT_EQ(ended.size(), 1u);
     EXPECT_FALSE(ended[0].showFinish);
     EXPECT_TRUE(host.calls.contains(QStringLiteral("engine error")));

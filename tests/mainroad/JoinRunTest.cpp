@@ -2,6 +2,7 @@
 // open dialog answered three times and cancelled the fourth, Start Joining, the save dialog
 // answered; the joined file checked by ffprobe and by the frame numbers in its pixels. Then
 // the join list saved and loaded again through the view, and the close question mid-join.
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSignalSpy>
@@ -204,6 +205,64 @@ TEST_F(JoinRoad, ClosingMidJoinAsksAndNoKeepsTheJoinGoing)
     QSignalSpy finished(Join(), &CJointDialog::joinFinished);
     if (Join()->IsJoining())
         ASSERT_TRUE(finished.wait(60000));
+}
+
+TEST_F(JoinRoad, CancelMidJoinLeavesNoPartialFile)
+{
+    VANTOREL_REQUIRE_FIXTURE("mkv_h264_aac_long.mkv");
+    // Twelve rows of two minutes each, four to an answer of the open dialog.
+    QStringList files;
+    for (int i = 0; i < 12; ++i) {
+        files << work.filePath(QStringLiteral("long_%1.mkv").arg(i, 2, 10, QLatin1Char('0')));
+        ASSERT_TRUE(QFile::link(FixturePath("mkv_h264_aac_long.mkv"), files.back()));
+    }
+    ASSERT_TRUE(ChooseFromMenu(kControlMenu, ID_SHOW_JOIN_MANAGER));
+    ASSERT_TRUE(QTest::qWaitFor([] { return Join()->isVisible(); }, 2000));
+    openAnswers = {files.mid(0, 4), files.mid(4, 4), files.mid(8, 4)};
+    openDialogs = 0;
+    Join()->List().setFocus();
+    QTest::keyClick(&Join()->List(), Qt::Key_Insert);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return openDialogs == 4 && !Join()->IsAdding(); }, 60000));
+    ASSERT_EQ(Join()->List().GetSourcePaths().size(), files.size()) << boxes.join(u'|').toStdString();
+    const QString output = work.filePath("joined.mkv");
+    saveAnswer = output;
+    QSignalSpy finished(Join(), &CJointDialog::joinFinished);
+    ASSERT_TRUE(ChooseFromJoinMenu(0, ID_JM_START));
+    ASSERT_TRUE(QTest::qWaitFor([] { return Join()->IsJoining(); }, 10000)) << boxes.join(u'|').toStdString();
+    // Midway: the output has begun and the run goes on.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QFileInfo(output).size() > (1 << 20) || !Join()->IsJoining(); }, 30000));
+    ASSERT_TRUE(Join()->IsJoining()) << "the join ended before it could be cancelled";
+    // While it runs: Start greyed in the manager's menu, and the tool bar's first slot cancels.
+    bool startEnabled = true;
+    SetPopupMenuRunner([&](QMenu* menu, QPoint) -> UINT {
+        QAction* start = FindMenuCommand(menu, ID_JM_START);
+        startEnabled = !start || start->isEnabled();
+        menu->adjustSize();
+        Shot("s9-fin41-join-runtime-menu", menu);
+        return 0;
+    });
+    Join()->GetMenuBar()->OpenItem(0);
+    SetPopupMenuRunner({});
+    EXPECT_FALSE(startEnabled);
+    ASSERT_TRUE(mainroad::ChooseFromSubMenu(2, ID_JOIN_MANAGER_TOOLBAR));
+    ASSERT_TRUE(QTest::qWaitFor([] { return View().GetJoinerBar() && View().GetJoinerBar()->isVisible(); }, 2000));
+    EXPECT_EQ(View().GetJoinerBar()->SlotCommand(0), UINT(ID_JM_CANCEL));
+    Shot("s9-fin41-join-bar-joining", View().GetJoinerBar());
+    ASSERT_TRUE(Join()->IsJoining()) << "the join ended before it could be cancelled";
+    CDialogProgress* progress = Join()->GetProgress();
+    ASSERT_TRUE(progress && progress->isVisible());
+    QTest::mouseClick(progress->GetDlgItem(IDC_PROGRESS_CANCEL), Qt::LeftButton);
+    ASSERT_TRUE(!finished.isEmpty() || finished.wait(30000));
+    EXPECT_FALSE(QFileInfo::exists(output)) << QFileInfo(output).size() << " bytes left";
+    EXPECT_FALSE(std::any_of(boxes.begin(), boxes.end(),
+                             [](const QString& b) { return b.contains("Joining process has been finished."); }))
+        << boxes.join(u'|').toStdString();
+    EXPECT_TRUE(Join()->isEnabled());
+    EXPECT_EQ(View().GetJoinerBar()->SlotCommand(0), UINT(ID_JM_START)) << "the first slot starts again";
+    ASSERT_TRUE(mainroad::ChooseFromSubMenu(2, ID_JOIN_MANAGER_TOOLBAR));
+    // Nothing else of the run stays beside it.
+    EXPECT_EQ(QDir(work.path()).entryList(QDir::Files | QDir::Hidden).size(), files.size())
+        << QDir(work.path()).entryList(QDir::Files | QDir::Hidden).join(u' ').toStdString();
 }
 
 TEST_F(JoinRoad, TheToolBarFromTheViewMenuJoinsTheSameList)

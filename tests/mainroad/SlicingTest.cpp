@@ -4,6 +4,7 @@
 // comes back. Then the same list by size queued with "start later" and run from the batch
 // manager.
 #include <QDir>
+#include <QPointer>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -13,10 +14,14 @@
 #include "MainWindowFixture.h"
 #include "MediaOracle.h"
 #include "app/FrameCommands.h"
+#include "controls/MessageBoxes.h"
+#include "saving/DialogProgress.h"
 #include "batch/TaskListDialog.h"
 #include "controls/SkinSplitEditors.h"
 #include "dialogs/SeparateInitialPath.h"
 #include "dialogs/SplitDialog.h"
+#include "dialogs/StreamSelection.h"
+#include "dialogs/StreamSelectionPanel.h"
 #include "platform/shell/FileDialogs.h"
 #include "workspace/ViewSlicing.h"
 #include "workspace/WorkspaceSaveCommands.h"
@@ -25,6 +30,7 @@ namespace {
 
 constexpr int kEditMenu = 1;
 constexpr int kControlMenu = 4;
+constexpr UINT kStreamSelection = 33227;
 
 class Slicing : public MainWindowTest {
 protected:
@@ -61,6 +67,8 @@ protected:
             openAnswer = more;
             QTest::mouseClick(d->GetDlgItem(IDC_SPLIT_ADD), Qt::LeftButton);
         }
+        // The files are analysed on the add worker: the rows come in after the clicks.
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !d->IsAddingFiles() && d->Entries().size() == size_t(sources.size()); }, 20000));
         return d;
     }
 
@@ -114,9 +122,25 @@ TEST_F(Slicing, ThreeFilesIntoThreePartsEach)
     EXPECT_TRUE(d.GetDlgItem(IDC_SPLIT_LIST)->isVisible());
 
     saveAnswer = QDir(out.path()).filePath(QStringLiteral("trip.mp4"));
+    // The finish question, pictured as it is asked.
+    SetModalDialogHook([this](CDialog* dialog) {
+        auto* box = qobject_cast<CDlgSmallWnd*>(dialog);
+        if (box) {
+            boxes << box->m_strMessageText;
+            if (box->m_strMessageText.contains(QStringLiteral("Slicing process has been finished.")))
+                Shot("s9-fin41-split-finish-question", box);
+        }
+        return qobject_cast<CDlgOK*>(dialog) ? int(IDOK) : yesNoAnswer;
+    });
     QSignalSpy finished(&d, &CDialogSplitByTimeSizeParts::runFinished);
     QTest::mouseClick(d.GetDlgItem(IDC_SPLIT_START), Qt::LeftButton);
-    ASSERT_TRUE(finished.wait(180000)) << boxes.join(u'|').toStdString();
+    if (QPointer<CDialogProgress> progress = d.Run().Progress(); progress && !qEnvironmentVariableIsEmpty("VANTOREL_SCREENSHOT_DIR")) {
+        // Soon: the run of these small files is over in well under a second.
+        QTest::qWait(40);
+        if (progress && progress->isVisible())
+            progress->grab().save(QDir(qEnvironmentVariable("VANTOREL_SCREENSHOT_DIR")).filePath("s9-fin41-split-progress.png"));
+    }
+    ASSERT_TRUE(!finished.isEmpty() || finished.wait(180000)) << boxes.join(u'|').toStdString();
     const auto result = finished.takeFirst().at(0).value<SplitRunResult>();
     EXPECT_FALSE(result.cancelled);
     ASSERT_EQ(result.outputs.size(), 9) << result.outputs.join(u'\n').toStdString() << boxes.join(u'|').toStdString();
@@ -175,6 +199,64 @@ TEST_F(Slicing, StartLaterQueuesTheTasksInTheBatchManager)
         const QString path = QDir(out.path()).filePath(name);
         EXPECT_TRUE(Probe(path, false).ok) << name.toStdString();
         EXPECT_LE(QFileInfo(path).size(), 200 * 1024 + 64 * 1024) << name.toStdString();
+    }
+}
+
+TEST_F(Slicing, TheMainWindowsStreamChoiceReachesTheOpenFilesParts)
+{
+    // Two sounds: 440 Hz at 48 kHz, then 880 Hz at 44.1 kHz. The first is taken out.
+    const QString source = FixturePath("mp4_h264_2aac.mp4");
+    if (!QFileInfo::exists(source))
+        GTEST_SKIP() << "fixture missing: " << source.toStdString();
+    yesNoAnswer = IDNO;
+    ASSERT_TRUE(OpenThroughMenu(source));
+    ASSERT_TRUE(QTest::qWaitFor([] {
+        const CDialogStreamSelection* w = Parts()->SaveCommands()->StreamSelection();
+        return w && w->AreStreamsSet();
+    }, 10000));
+    bool shown = false;
+    onDialog = [&](CDialog* dialog) {
+        auto* window = qobject_cast<CDialogStreamSelection*>(dialog);
+        if (!window)
+            return int(IDCANCEL);
+        shown = true;
+        for (CStreamElement* row : window->GetTracksPanel()->GetRows())
+            if (row->GetRecord() == window->GetStreamByIndex(1, 0)) {
+                QTest::mouseClick(row->GetEditingBox(), Qt::LeftButton, {}, QPoint(5, 5));
+                QCoreApplication::processEvents();
+            }
+        QTest::mouseClick(window->GetOKButton(), Qt::LeftButton);
+        return kRunModalLoop;
+    };
+    ASSERT_TRUE(mainroad::ChooseFromSubMenu(kEditMenu, kStreamSelection));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shown; }, 5000));
+    onDialog = nullptr;
+
+    ASSERT_TRUE(ChooseFromMenu(kEditMenu, ID_SLICING));
+    ASSERT_TRUE(QTest::qWaitFor([] { return Dialog() && Dialog()->isVisible(); }, 5000));
+    CDialogSplitByTimeSizeParts& d = *Dialog();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !d.IsAddingFiles() && d.Entries().size() == 1; }, 20000));
+    auto* parts = qobject_cast<CSkinASButtonParts*>(d.GetDlgItem(IDC_SPLIT_INTO_PARTS));
+    ASSERT_TRUE(parts);
+    QTest::mouseClick(parts, Qt::LeftButton, Qt::NoModifier, QPoint(20, 10));
+    saveAnswer = QDir(out.path()).filePath(QStringLiteral("one_sound.mp4"));
+    QSignalSpy finished(&d, &CDialogSplitByTimeSizeParts::runFinished);
+    QTest::mouseClick(d.GetDlgItem(IDC_SPLIT_START), Qt::LeftButton);
+    ASSERT_TRUE(finished.wait(120000)) << boxes.join(u'|').toStdString();
+    const auto result = finished.takeFirst().at(0).value<SplitRunResult>();
+    ASSERT_GE(result.outputs.size(), 2) << boxes.join(u'|').toStdString();
+    for (const QString& part : result.outputs) {
+        SCOPED_TRACE(part.toStdString());
+        const ProbedFile probe = Probe(part, false);
+        ASSERT_TRUE(probe.ok);
+        int sounds = 0;
+        for (const ProbedStream& s : probe.streams)
+            if (s.type == QLatin1String("audio")) {
+                ++sounds;
+                EXPECT_EQ(s.sampleRate, 44100) << "the sound taken out";
+            }
+        EXPECT_EQ(sounds, 1);
+        EXPECT_NE(probe.First(QStringLiteral("video")), nullptr);
     }
 }
 

@@ -156,6 +156,29 @@ TEST_F(LibraryGrid, FilterSearchesNamesWithoutExtensionAndUnselectsWhatItHides)
     EXPECT_TRUE(Selected().empty());
 }
 
+TEST_F(LibraryGrid, AddedRowsGoBelowTheShownOnesUnderTheFilter)
+{
+    grid->SetFilter("b");
+    Add("/m/alpha.mp4");   // hidden
+    Add("/m/bravo.mp4");
+    Add("/m/robin.mkv");
+    Add("/m/zulu.b");      // the extension is not searched
+    ASSERT_EQ(grid->GetWorkingCount(), 2);
+    EXPECT_EQ(grid->GetLibraryItem(1)->m_strPath, "/m/robin.mkv");
+    EXPECT_EQ(grid->GetItem(0)->GetRects().front().top(), 0);
+    EXPECT_EQ(grid->GetItem(1)->GetRects().front().top(), 108);
+    grid->SetFilter("");
+    ASSERT_EQ(grid->GetWorkingCount(), 4);
+    Add("/m/last.mp4");
+    EXPECT_EQ(grid->GetItem(4)->GetRects().front().top(), 4 * 108);
+    EXPECT_EQ(grid->GetItem(4)->GetRects().front().width(), grid->viewport()->width());
+    // The scroll range covers the new row.
+    for (int i = 0; i < 10; ++i)
+        Add(QStringLiteral("/m/more_%1.mp4").arg(i));
+    EXPECT_EQ(grid->verticalScrollBar()->maximum(), 15 * 108 - grid->viewport()->height());
+    EXPECT_EQ(grid->GetItem(14)->GetRects().front().top(), 14 * 108);
+}
+
 TEST_F(LibraryGrid, MouseSelection)
 {
     AddFive();
