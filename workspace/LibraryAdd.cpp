@@ -211,9 +211,8 @@ LibraryAddAnalysis AnalyseLibraryFile(const MediaFileEntry& entry, const Library
             return file;
         }
     }
-    if (checker.GetVideoStreamCount() == 0 && checker.GetAudioStreamCount() == 0 && checker.GetFileType() != MFT_NONE &&
-        checker.GetFileType() != MFT_TEXT_SIDE_FILE && checker.GetFileType() < MFT_SRT) {
-        // A media container with nothing to play: the open tells the user why.
+    if ((checker.GetVideoStreamCount() == 0 && checker.GetAudioStreamCount() == 0) || checker.GetDuration() <= 0) {
+        // Nothing to play, or no length to put on a timeline: the open tells the user why.
         checker.ReleaseGraph();
         return file;
     }
@@ -407,7 +406,8 @@ std::vector<int> CVantorelAppView::AppendFilesToMediaLibrary(const std::vector<M
         return positions;
     const CPerfScope timed("AppendFilesToMediaLibrary");
     // The open file leaves first; a Cancel in its project question stops the add.
-    if (!GetInputFileName().isEmpty()) {
+    const bool closedFile = !GetInputFileName().isEmpty();
+    if (closedFile) {
         if (!AskSaveProject())
             return positions;
         m_pParts->CloseMediaFile();
@@ -430,6 +430,17 @@ std::vector<int> CVantorelAppView::AppendFilesToMediaLibrary(const std::vector<M
         {
             const CPerfScope check("AppendToMediaLibrary_fileMatchToContentOfAlreadyAdded");
             matches = IsFileMatchingLibrary(m_MediaLibraryItems, file.analysis);
+        }
+        if (!matches && closedFile && added.empty()) {
+            // A file of another kind replaces the closed file's library and its timelines, as
+            // File > Close would (its project question was answered above).
+            m_Commands.Run(ID_FILE_CLOSE_MEDIA);
+            if (!m_MediaLibraryItems.empty()) {
+                if (m_pLibraryGrid)
+                    m_pLibraryGrid->RemoveAllItems(true);
+                ClearMediaLibraryItems(m_MediaLibraryItems);
+            }
+            matches = true;
         }
         if (!matches) {
             m_UnmatchedFiles << file.entry.m_strPath;

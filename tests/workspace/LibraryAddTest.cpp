@@ -322,11 +322,18 @@ TEST_F(LibraryAddFiles, KindsOfFileAsTheAnalysisFindsThem)
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.write(QByteArray(4096, '\x5a'));
     f.close();
+    // A sound file whose header is whole but which holds no sample: no length for a timeline.
+    const QString silent = dir.filePath(QStringLiteral("empty.wav"));
+    QFile w(silent);
+    ASSERT_TRUE(w.open(QIODevice::WriteOnly));
+    w.write(QByteArray("RIFF\x24\0\0\0WAVEfmt \x10\0\0\0\x01\0\x02\0\x44\xac\0\0\x10\xb1\x02\0\x04\0\x10\0data\0\0\0\0", 44));
+    w.close();
     struct Row {
         QString path;
         LibraryAddAnalysis::Outcome outcome;
     };
     const std::vector<Row> rows = {
+        {silent, LibraryAddAnalysis::Unreadable},
         {FixturePath(QStringLiteral("mp4_h264_2aac.mp4")), LibraryAddAnalysis::Analysed},
         {FixturePath(QStringLiteral("ts_h264_aac.ts")), LibraryAddAnalysis::Analysed},
         {FixturePath(QStringLiteral("mpeg2_program.mpg")), LibraryAddAnalysis::Analysed},
@@ -498,6 +505,26 @@ TEST_F(LibraryAddView, AFileOfOtherContentIsSetAsideWithOneNotice)
     EXPECT_EQ(positions, std::vector<int> {1});
     EXPECT_EQ(TilePaths(), (QStringList {clip, clip}));
     EXPECT_EQ(boxes.size(), 1);
+}
+
+// With a file open, a file of its kind joins its library; a file of another kind takes the
+// place of the closed file's library instead of being refused.
+TEST_F(LibraryAddView, WithAFileOpenAFileOfAnotherKindReplacesTheLibrary)
+{
+    VANTOREL_REQUIRE_FIXTURE(QStringLiteral("mp4_h264_2aac.mp4"));
+    VANTOREL_REQUIRE_FIXTURE(QStringLiteral("flv_h264_aac.flv"));
+    const QString clip = FixturePath(QStringLiteral("mp4_h264_2aac.mp4"));
+    const QString flv = FixturePath(QStringLiteral("flv_h264_aac.flv"));
+    answers = {clip, clip};
+    ClickAdd();
+    OpenFile();
+    ClickAdd();
+    EXPECT_EQ(TilePaths(), (QStringList {clip, clip}));
+    answers = {flv};
+    ClickAdd();
+    EXPECT_EQ(TilePaths(), QStringList {flv});
+    EXPECT_EQ(Ids(), std::vector<int32_t> {0});
+    EXPECT_TRUE(boxes.isEmpty()) << boxes.join(QLatin1Char('|')).toStdString();
 }
 
 TEST_F(LibraryAddView, ASingleFileThatCannotJoinIsToldAndExtraFilesOfADropAreNot)
