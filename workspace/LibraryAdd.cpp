@@ -13,6 +13,7 @@
 #include <set>
 
 #include "VantorelAppView.h"
+#include "ProjectTabs.h"
 #include "WorkspaceEditing.h"
 #include "app/AppCommandLine.h"
 #include "app/MainFrame.h"
@@ -392,8 +393,8 @@ void CVantorelAppView::AddDroppedPaths(const QStringList& paths)
 
 void CVantorelAppView::OpenAddedFile(const std::vector<int>& positions)
 {
-    // The workspace edits one file at a time: the first new one opens when none is open.
-    if (positions.empty() || !m_pLibraryGrid || !GetInputFileName().isEmpty())
+    // The workspace edits one file at a time: the first new one takes the open one's place.
+    if (positions.empty() || !m_pLibraryGrid)
         return;
     if (const MediaLibraryItem* record = m_pLibraryGrid->GetLibraryItemAt(positions.front()))
         LoadFile(record->m_strPath, FALSE, FALSE);
@@ -405,13 +406,11 @@ std::vector<int> CVantorelAppView::AppendFilesToMediaLibrary(const std::vector<M
     if (entries.empty() || m_bAddingToLibrary)
         return positions;
     const CPerfScope timed("AppendFilesToMediaLibrary");
-    // The open file leaves first; a Cancel in its project question stops the add.
-    const bool closedFile = !GetInputFileName().isEmpty();
-    if (closedFile) {
-        if (!AskSaveProject())
-            return positions;
-        m_pParts->CloseMediaFile();
-    }
+    // The open file gives way to the added one; a Cancel in its project question stops the
+    // add. The file itself stays until the added one opens, which carries its markers over.
+    const bool fileOpen = !GetInputFileName().isEmpty();
+    if (fileOpen && !AskSaveProject())
+        return positions;
     LibraryAddOptions options;
     options.profile = GetFilterProfile();
     options.componentsKey = GetComponentsKeyPath(GUID_QVLComponents);
@@ -431,10 +430,11 @@ std::vector<int> CVantorelAppView::AppendFilesToMediaLibrary(const std::vector<M
             const CPerfScope check("AppendToMediaLibrary_fileMatchToContentOfAlreadyAdded");
             matches = IsFileMatchingLibrary(m_MediaLibraryItems, file.analysis);
         }
-        if (!matches && closedFile && added.empty()) {
-            // A file of another kind replaces the closed file's library and its timelines, as
-            // File > Close would (its project question was answered above).
-            m_Commands.Run(ID_FILE_CLOSE_MEDIA);
+        if (!matches && fileOpen && added.empty()) {
+            // A file of another kind replaces the open file's library and its timelines (its
+            // project question was answered above).
+            if (auto* editing = dynamic_cast<CWorkspaceEditing*>(m_pParts); editing && editing->ProjectTabs())
+                editing->ProjectTabs()->ResetTimelineItems();
             if (!m_MediaLibraryItems.empty()) {
                 if (m_pLibraryGrid)
                     m_pLibraryGrid->RemoveAllItems(true);
