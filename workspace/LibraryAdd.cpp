@@ -13,7 +13,6 @@
 #include <set>
 
 #include "VantorelAppView.h"
-#include "ProjectTabs.h"
 #include "WorkspaceEditing.h"
 #include "app/AppCommandLine.h"
 #include "app/MainFrame.h"
@@ -430,16 +429,9 @@ std::vector<int> CVantorelAppView::AppendFilesToMediaLibrary(const std::vector<M
             const CPerfScope check("AppendToMediaLibrary_fileMatchToContentOfAlreadyAdded");
             matches = IsFileMatchingLibrary(m_MediaLibraryItems, file.analysis);
         }
-        if (!matches && fileOpen && added.empty()) {
-            // A file of another kind replaces the open file's library and its timelines (its
-            // project question was answered above).
-            if (auto* editing = dynamic_cast<CWorkspaceEditing*>(m_pParts); editing && editing->ProjectTabs())
-                editing->ProjectTabs()->ResetTimelineItems();
-            if (!m_MediaLibraryItems.empty()) {
-                if (m_pLibraryGrid)
-                    m_pLibraryGrid->RemoveAllItems(true);
-                ClearMediaLibraryItems(m_MediaLibraryItems);
-            }
+        if (!matches && fileOpen) {
+            // The open file's library is the user's timelines of that file: the added file
+            // takes the open one's place beside them, whatever its kind.
             matches = true;
         }
         if (!matches) {

@@ -507,9 +507,9 @@ TEST_F(LibraryAddView, AFileOfOtherContentIsSetAsideWithOneNotice)
     EXPECT_EQ(boxes.size(), 1);
 }
 
-// With a file open, a file of its kind joins its library; a file of another kind takes the
-// place of the closed file's library instead of being refused.
-TEST_F(LibraryAddView, WithAFileOpenAFileOfAnotherKindReplacesTheLibrary)
+// With a file open, the added file takes its place whatever its kind: it joins the library
+// beside the open file's timelines instead of being refused.
+TEST_F(LibraryAddView, WithAFileOpenAFileOfAnotherKindJoins)
 {
     VANTOREL_REQUIRE_FIXTURE(QStringLiteral("mp4_h264_2aac.mp4"));
     VANTOREL_REQUIRE_FIXTURE(QStringLiteral("flv_h264_aac.flv"));
@@ -522,8 +522,8 @@ TEST_F(LibraryAddView, WithAFileOpenAFileOfAnotherKindReplacesTheLibrary)
     EXPECT_EQ(TilePaths(), (QStringList {clip, clip}));
     answers = {flv};
     ClickAdd();
-    EXPECT_EQ(TilePaths(), QStringList {flv});
-    EXPECT_EQ(Ids(), std::vector<int32_t> {0});
+    EXPECT_EQ(TilePaths(), (QStringList {clip, clip, flv}));
+    EXPECT_EQ(Ids(), (std::vector<int32_t> {0, 1, 2}));
     EXPECT_TRUE(boxes.isEmpty()) << boxes.join(QLatin1Char('|')).toStdString();
 }
 
