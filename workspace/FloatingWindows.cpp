@@ -178,10 +178,9 @@ void CSliderAddFilesWindow::mouseReleaseEvent(QMouseEvent* e)
     if (e->button() != Qt::LeftButton || !m_bPressed)
         return;
     m_bPressed = false;
-    // Only a click that ends where it began opens files: the media file's open dialog, until
-    // the media library has one of its own.
+    // Only a click that ends where it began adds files to the library.
     if (rect().contains(e->position().toPoint()) && m_pView)
-        m_pView->SendMessage(WM_COMMAND, MAKEWPARAM(ID_OPEN_MEDIA_FILE, 0), 0);
+        m_pView->MediaLibraryOpenFiles();
 }
 
 void CSliderAddFilesWindow::OnDropFiles(HDROP hDrop)

@@ -157,6 +157,8 @@ public:
     // The view's own settings; the shell's settings and the recent-file list follow them.
     virtual void StoreSettings() {}
     virtual BOOL LoadFile(const QString& /*path*/, BOOL /*askToSave*/, BOOL /*addToRecent*/) { return FALSE; }
+    // The open media file leaves the workspace; false when it cannot now (an engine run).
+    virtual bool CloseMediaFile() { return true; }
     // The view is going: the last moment its controls may be used.
     virtual void OnViewDestroying() {}
     // The interface language changed: the parts' windows take their texts again.
@@ -421,6 +423,20 @@ public:
     // index through the engine.
     void IndexMpegFilesInFolder();
     CMediaLibraryCtrlThumbnails* GetLibraryGrid() const { return m_pLibraryGrid; }
+
+    // ---- Adding files to the library (LibraryAdd.cpp) ----
+    // The add commands: the open dialog, one file per add (MediaLibraryOpenFiles without the log).
+    void OnMediaLibraryAddFiles();
+    void MediaLibraryOpenFiles();
+    // The frame's pending files (a drop, a second start): a project opens, media joins the library.
+    void OnFilesPending();
+    void FilterDroppedFiles();
+    // Analyses the entries on a worker while the UI keeps running, makes the records of those
+    // the library takes; the grid indices of the new tiles. Empty when an add runs already or
+    // the open file's project question was cancelled.
+    std::vector<int> AppendFilesToMediaLibrary(const std::vector<MediaFileEntry>& entries, bool addToRecent);
+    void ShowUnmatchedContentNotice();
+    bool IsAddingToLibrary() const { return m_bAddingToLibrary; }
 
     // ---- Settings ----
     ViewSettings& GetSettings() { return m_Settings; }
@@ -745,4 +761,12 @@ private:
     UINT m_nTrayNotifyMessage = 0;
 
     CLibraryIndexingWaiter m_LibraryWaiter;
+
+    void BindLibraryAddCommands();
+    void AddFilesFromDialog(bool logged);
+    void AddDroppedPaths(const QStringList& paths);
+    void OpenAddedFile(const std::vector<int>& positions);
+    bool m_bAddingToLibrary = false;           // an add's worker runs; UI thread only
+    QStringList m_UnmatchedFiles;              // set aside by the running add's content check
+    std::vector<QStringList> m_QueuedDrops;    // drops made while an add ran, in their order
 };

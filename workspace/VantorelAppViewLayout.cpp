@@ -85,7 +85,8 @@ bool CVantorelAppView::RunsOwnCommand(UINT id)
                                           ID_CLEAR_LOGS, ID_BROWSE_INPUT_FOLDER, ID_BROWSE_OUTPUT_FOLDER,
                                           IDC_BROWSE_OUTPUT_BUTTON, IDC_BROWSE_SCREENSHOTS_BUTTON, ID_HELP_TOPICS,
                                           ID_KEYBOARD_SHORTCUTS, ID_ASK_FOR_SUPPORT, ID_ONLINE_FORUM, ID_ONLINE_HOWTO,
-                                          ID_PRODUCTS_COMPARISON};
+                                          ID_PRODUCTS_COMPARISON, ID_OPEN_MEDIA_FILE, IDC_INPUT_BUTTON,
+                                          IDC_ADD_LIBRARY_FILES_BUTTON};
     return std::find(ids.begin(), ids.end(), id) != ids.end();
 }
 

@@ -237,6 +237,7 @@ void CVantorelAppView::BindOwnCommands()
                     UINT(IDC_VIDEO_ZOOM_IN_BUTTON), UINT(IDC_VIDEO_ZOOM_OUT_BUTTON)})
         bind(id, [] {});
     BindLibraryCommands();
+    BindLibraryAddCommands();
     BindLayoutCommands();
     m_pTools->BindCommands(m_Commands);
 }
@@ -374,7 +375,10 @@ LRESULT CVantorelAppView::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
         if (wParam)
             UpdateGPSReadout(*reinterpret_cast<const int64_t*>(wParam), false);
         return m_pParts->OnViewMessage(message, wParam, lParam);
-    case WM_VIEW_FILE_LABEL_CMD: case WM_VIEW_APPFRAME_FILES_PENDING:
+    case WM_VIEW_APPFRAME_FILES_PENDING:
+        OnFilesPending();
+        return 0;
+    case WM_VIEW_FILE_LABEL_CMD:
     case WM_VIEW_RESTORE_GRAPHS: case WM_VIEW_ENGINE_ERROR: case WM_NOTIFY:
         return m_pParts->OnViewMessage(message, wParam, lParam);
     case WM_MOVE: case WM_MOVING: case WM_VIEW_APPFRAME_MOVED:

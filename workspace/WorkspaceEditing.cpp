@@ -109,7 +109,7 @@ CWorkspaceEditing::CWorkspaceEditing(CVantorelAppView& view) : QObject(&view), m
 void CWorkspaceEditing::BindCommands()
 {
     CCommandTable& table = m_view.Commands();
-    for (UINT id : {ID_OPEN_MEDIA_FILE, UINT(IDC_OPEN_FILE_BUTTON), UINT(IDC_OPEN_FILE_BUTTON2)})
+    for (UINT id : {UINT(IDC_OPEN_FILE_BUTTON), UINT(IDC_OPEN_FILE_BUTTON2)})
         table.Bind(this, id, [this] { OnFileInput(); });
     table.Bind(this, ID_FILE_CLOSE_MEDIA, [this] {
         if (m_view.AskSaveProject() && CloseMediaFile())
@@ -290,18 +290,6 @@ LRESULT CWorkspaceEditing::OnViewMessage(UINT message, WPARAM wParam, LPARAM lPa
         return m_pTabs->OnNotify(wParam, lParam);
     if (message == WM_VIEW_FILE_LABEL_CMD)  // the label posts its command and its window
         return RunFileLabelCommand(m_view, static_cast<UINT>(wParam), LParamToHwnd(lParam)) ? 1 : 0;
-    if (message == WM_VIEW_APPFRAME_FILES_PENDING) {
-        // Dropped files and files handed over by a second start: the first one opens; the
-        // extra ones belong to the library, which this workspace does not hold yet.
-        auto* frame = qobject_cast<CMainFrame*>(m_view.window());
-        if (!frame || frame->GetPendingFileCount() == 0)
-            return 0;
-        const QString first = frame->GetPendingFile(0);
-        for (int i = 1; i < frame->GetPendingFileCount(); ++i)
-            g_Logger.Write(QStringLiteral("\tpending file left out: ") + frame->GetPendingFile(i) + QStringLiteral("\r\n"));
-        frame->ClearPendingFiles();
-        LoadFile(first, TRUE, TRUE);
-    }
     return 0;
 }
 

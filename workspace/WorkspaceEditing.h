@@ -104,7 +104,7 @@ public:
     // Starts opening a media file; the result comes later (opened()). False when refused at once.
     bool OpenMediaFile(const QString& path);
     void OnFileInput();
-    bool CloseMediaFile();
+    bool CloseMediaFile() override;
     bool IsFileLoaded() const { return m_bFileLoaded; }
     bool IsOpening() const { return m_bOpening; }
     // The file in the workspace; empty when none is open.

@@ -754,6 +754,47 @@ def empty_timeline_invites_files(desk):
     app.check_alive()
 
 
+def add_media_file_shows_a_tile(desk):
+    """Started without a file: File > Add Media File... by its key (Ctrl+O), the name typed: the
+    file joins the library as a tile in the library pane and opens; once everything is read,
+    the idle program paints nothing (no CPU over 10 s)."""
+    path = os.path.join(desk.work, "take1.mp4")
+    shutil.copyfile(fixture("mp4_h264_2aac.mp4"), path)
+    app = Vantorel(desk, [])
+    app.wait_main_window()
+    app.focus()
+    empty = app.settled("the empty window settled", REACT_S)
+    save_png(empty, os.path.join(desk.evidence_dir, "library-empty.png"))
+    desk.key("ctrl+o")
+    app.wait_dialog("the add dialog after Ctrl+O")
+    app.choose_in_file_dialog(path)
+    app.wait_no_dialog("the add dialog closed by Enter")
+    app.open_to_first_picture(path)
+    wait_for("the background reading of the file to end", lambda: app.check_alive() or descriptors_on(app.pid, path) <= 1, PICTURE_S)
+    desk.park_pointer()
+    added = app.settled("the window settled with the tile", REACT_S)
+    save_png(added, os.path.join(desk.evidence_dir, "library-tile.png"))
+    # The library pane: the left third of the window, between the add button and the timeline.
+    left, right = 0, int(empty.width * 0.30)
+    top, bottom = int(empty.height * 0.12), int(empty.height * 0.45)
+    changed = sum(1 for y in range(top, bottom, 2) for x in range(left, right, 2) if empty.rgb(x, y) != added.rgb(x, y))
+    dark = sum(1 for y in range(top, bottom, 2) for x in range(left, right, 2) if max(added.rgb(x, y)) < 0x20)
+    print(f"library pane: {changed} sampled pixels changed, {dark} near black (the tile's strip)")
+    if changed < 500 or dark < 100:
+        raise StepFailed(f"no tile in the library pane after the add ({changed} pixels changed, {dark} dark)")
+    t0, c0 = time.monotonic(), cpu_seconds(app.pid)
+    time.sleep(10)  # the measurement itself
+    t1, c1 = time.monotonic(), cpu_seconds(app.pid)
+    app.check_alive()
+    share = (c1 - c0) / (t1 - t0) * 100
+    print(f"idle CPU with the tile: {c1 - c0:.2f} s over {t1 - t0:.1f} s = {share:.2f} % of one core")
+    if share >= 1.0:
+        raise StepFailed(f"the idle program used {share:.2f} % of a core (bound 1 %)")
+    still = app.grab()
+    if still.data != added.data:
+        raise StepFailed("the idle window changed without any input")
+
+
 def preferences_keys_and_restart(desk):
     """Ctrl+P opens the preferences window with the keys in its page list (Down and Up change
     the page); Esc closes it and writes config.xml; a box ticked on the control page is still
@@ -866,6 +907,7 @@ CASES = {
     "PreferencesKeysAndRestart": preferences_keys_and_restart,
     "EmptyTimelineInvitesFiles": empty_timeline_invites_files,
     "OpensTwoFileProjectFromTheCommandLine": opens_two_file_project_from_the_command_line,
+    "AddMediaFileShowsATile": add_media_file_shows_a_tile,
 }
 
 

@@ -57,13 +57,13 @@ protected:
 TEST_F(LibraryPane, OpenedFilesFilterSelectReorderAndIndex)
 {
     VANTOREL_REQUIRE_FIXTURE("mpeg2_program.mpg");
-    VANTOREL_REQUIRE_FIXTURE("ts_mpeg2_mp2.ts");
     QTemporaryDir dir;
-    // Copies, so the index files written beside them are this test's own.
+    // Copies, so the index files written beside them are this test's own; two takes of one
+    // kind, as the library holds files of one kind.
     const QString program = dir.filePath("mpeg2_program.mpg");
-    const QString stream = dir.filePath("ts_mpeg2_mp2.ts");
+    const QString stream = dir.filePath("second_take.mpg");
     ASSERT_TRUE(QFile::copy(FixturePath("mpeg2_program.mpg"), program));
-    ASSERT_TRUE(QFile::copy(FixturePath("ts_mpeg2_mp2.ts"), stream));
+    ASSERT_TRUE(QFile::copy(FixturePath("mpeg2_program.mpg"), stream));
     ASSERT_TRUE(Grid());
     EXPECT_EQ(Grid()->GetItemCount(), 0);
     Shot("library-empty-hint", &Frame());

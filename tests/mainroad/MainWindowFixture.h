@@ -28,6 +28,7 @@
 #include "platform/shell/FileDialogs.h"
 #include "platform/win/Menu.h"
 #include "prefs/CommonPreferencesDialog.h"
+#include "workspace/ProjectTabs.h"
 #include "workspace/VantorelAppView.h"
 #include "workspace/WorkspaceEditing.h"
 
@@ -69,8 +70,12 @@ protected:
     }
     void TearDown() override
     {
-        if (Parts())
+        if (Parts()) {
             Parts()->CloseMediaFile();
+            // The next test starts with an empty library: a file joins only a library of its kind.
+            if (Parts()->ProjectTabs())
+                Parts()->ProjectTabs()->ResetTimelineItems();
+        }
         SetModalDialogHook(nullptr);
         SetFileDialogHook(nullptr);
     }

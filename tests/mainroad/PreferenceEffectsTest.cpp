@@ -144,7 +144,9 @@ TEST_F(PreferenceEffects, ThePreviewIsBuiltAgainWithAPlaybackChoiceAtTheSameFram
         Parts()->CloseMediaFile();
         ASSERT_TRUE(OpenThroughMenu(FixturePath(QString::fromLatin1(row.fixture))));
         EXPECT_TRUE(row.taken());
-        Parts()->CloseMediaFile();
+        // File > Close: the library empties, and the next row's file of another kind joins it.
+        ASSERT_TRUE(ChooseFromFileMenu(ID_FILE_CLOSE_MEDIA));
+        ASSERT_TRUE(QTest::qWaitFor([] { return View().GetLibraryItems().empty(); }, 5000));
     }
     // Back to the shipped choices for the tests after this one.
     SetOnPage<CPlaybackSettingsDialog>(1298, false);

@@ -90,18 +90,17 @@ TEST_F(ViewTest, AClickOnTheDropZoneOpensFilesOnlyWhenItBeganThere)
     QTest::mousePress(view.get(), Qt::LeftButton, {}, zone->geometry().topLeft() - QPoint(0, 20));
     QTest::mouseRelease(zone, Qt::LeftButton, {}, inside);
     Pump();
-    EXPECT_TRUE(parts.commands.empty());
-    // A click on it: the open dialog's command.
+    EXPECT_TRUE(fileDialogs.empty());
+    // A click on it: the library's add dialog.
     QTest::mouseClick(zone, Qt::LeftButton, {}, inside);
     Pump();
-    ASSERT_EQ(parts.commands.size(), 1u);
-    EXPECT_EQ(parts.commands[0], std::make_pair(WorkspaceCommandOwner::Open, ID_OPEN_MEDIA_FILE));
+    ASSERT_EQ(fileDialogs, std::vector<bool>{true});
     // Pressed on it and let go beside it: nothing.
-    parts.commands.clear();
+    fileDialogs.clear();
     QTest::mousePress(zone, Qt::LeftButton, {}, inside);
     QTest::mouseRelease(zone, Qt::LeftButton, {}, QPoint(-5, -5));
     Pump();
-    EXPECT_TRUE(parts.commands.empty());
+    EXPECT_TRUE(fileDialogs.empty());
 }
 
 TEST_F(ViewTest, AnEmptyDropZoneTextStillDrawsTheImageCentredWithItsGap)

@@ -13,6 +13,7 @@
 
 #include "workspace/VantorelAppView.h"
 #include "core/XmlSettingsStore.h"
+#include "platform/shell/FileDialogs.h"
 #include "platform/shell/ShellOpen.h"
 #include "platform/win/Dialog.h"
 #include "platform/win/Menu.h"
@@ -121,6 +122,11 @@ protected:
             started.push_back(QStringList{program} + arguments);
             return true;
         });
+        // No real file dialog opens: a test that wants one answered sets its own hook.
+        SetFileDialogHook([this](const FileDialogRequest& request, QStringList&) {
+            fileDialogs.push_back(request.open);
+            return SHELL_IDCANCEL;
+        });
         Build(false);
     }
 
@@ -168,6 +174,7 @@ protected:
         view.reset();
         SetShellOpenHook(nullptr);
         SetShellStartHook(nullptr);
+        SetFileDialogHook(nullptr);
     }
 
     RecordingParts parts;
@@ -177,6 +184,7 @@ protected:
     std::vector<int> exitCodes;
     std::vector<QUrl> openedUrls;
     std::vector<QStringList> started;
+    std::vector<bool> fileDialogs;  // the file dialogs asked for: true for an open dialog
 };
 
 // A view whose options live in a file of its own, read at the start and written at close.

@@ -166,7 +166,7 @@ TEST_F(ViewTest, EveryDefaultHotKeyReachesItsCommandWithAFileOpen)
     static const std::vector<UINT> viewHotKeys = {
         1019, 1020, 32772, 32773, 32794, 32797, 33011, 33237, 32799, 32800, 32832, 32833, 32844, 32845, 32846, 33209,
         32948, 33046, 32950, 32951, 32954, 32955, 32968, 32969, 32972, 32973, 32976, 32977, 32981, 33018, 33034, 33041,
-        33208, 33045, 33047, 33122, 33182, 33234, 33235, 57602, 57643, 57644};
+        33208, 33045, 33047, 33182, 33234, 33235, 57602, 57643, 57644};
     int reached = 0;
     for (const HotKeyDefaultRow& row : GetHotKeyDefaultRows(HotKeyTable::MainWindow)) {
         if (!row.wVirtualKeyCode)
@@ -177,8 +177,9 @@ TEST_F(ViewTest, EveryDefaultHotKeyReachesItsCommandWithAFileOpen)
                             !view->IsMenuItemEnabled(1, row.wCommand);
         const bool expected =
             !grayed && std::find(viewHotKeys.begin(), viewHotKeys.end(), row.wCommand) != viewHotKeys.end();
-        // Ctrl+P shows the view's own preferences window (the main road's test).
-        if (row.wCommand == ID_PREFERENCES)
+        // Ctrl+P shows the view's own preferences window (the main road's test), Ctrl+O its
+        // add dialog (the library's add test).
+        if (row.wCommand == ID_PREFERENCES || row.wCommand == ID_OPEN_MEDIA_FILE)
             continue;
         view->setFocus();
         parts.commands.clear();
@@ -269,7 +270,7 @@ TEST_F(ViewTest, PrivateMessagesGoOnToTheirCodeAndTypedTimesOnlyFromWritableFiel
 {
     MessageParts messages;
     view->SetParts(&messages);
-    for (UINT m : {WM_VIEW_FILE_LABEL_CMD, WM_VIEW_APPFRAME_FILES_PENDING, WM_VIEW_GPS_READOUT, WM_VIEW_RESTORE_GRAPHS,
+    for (UINT m : {WM_VIEW_FILE_LABEL_CMD, WM_VIEW_GPS_READOUT, WM_VIEW_RESTORE_GRAPHS,
                    WM_VIEW_ENGINE_ERROR, RegisterWindowMessage(QStringLiteral("WM_JOINERBAR_CMD"))})
         EXPECT_EQ(view->SendMessage(m, 0, 0), 1) << m;
     view->SendMessage(WM_VIEW_TIME_FIELD_SET, 1013);
@@ -277,7 +278,7 @@ TEST_F(ViewTest, PrivateMessagesGoOnToTheirCodeAndTypedTimesOnlyFromWritableFiel
     view->SendMessage(WM_VIEW_TIME_FIELD_SET, 1014);
     view->SendMessage(WM_VIEW_TIME_FIELD_SET, 4242);
     EXPECT_EQ(std::count(messages.messages.begin(), messages.messages.end(), WM_VIEW_TIME_FIELD_SET), 1);
-    EXPECT_EQ(messages.messages.size(), 7u);
+    EXPECT_EQ(messages.messages.size(), 6u);
     view->SetParts(&parts);
 }
 

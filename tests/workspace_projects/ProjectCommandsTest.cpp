@@ -122,6 +122,9 @@ protected:
         if (Parts()) {
             Projects_().DiscardChanges();
             Parts()->CloseMediaFile();
+            // The next test starts with an empty library: a file joins only a library of its kind.
+            if (Parts()->ProjectTabs())
+                Parts()->ProjectTabs()->ResetTimelineItems();
         }
         SetModalDialogHook(nullptr);
         SetFileDialogHook(nullptr);

@@ -1,0 +1,580 @@
+// Adding files to the media library: which dropped paths count, the camera order, which kinds
+// of file join, the MPEG audio index modes, the admission test between a new file and the
+// library's first one, and the add as the user starts it from the view.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "Fixtures.h"
+#include "PlayerTestSupport.h"
+#include "ViewFixture.h"
+#include "controls/MessageBoxes.h"
+#include "media/ByteReading.h"
+#include "media/DSUtils.h"
+#include "media/ProfileParser.h"
+#include "platform/dshow/DShow.h"
+#include "workspace/LibraryAdd.h"
+#include "workspace/ViewControls.h"
+
+namespace {
+
+QStringList PathsOf(const std::vector<MediaFileEntry>& entries)
+{
+    QStringList paths;
+    for (const MediaFileEntry& e : entries)
+        paths << e.m_strPath;
+    return paths;
+}
+
+// ---- Drops ----
+
+TEST(LibraryAddRules, DropsKeepMediaAndOpenASingleProject)
+{
+    QTemporaryDir dir;
+    const QString folder = dir.filePath(QStringLiteral("folder.mp4"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    struct Row {
+        const char* what;
+        QStringList dropped;
+        QString listToLoad;
+        QStringList entries;
+    };
+    const QString missing = dir.filePath(QStringLiteral("missing.mkv"));
+    const std::vector<Row> rows = {
+        {"a text file", {QStringLiteral("/m/notes.txt")}, {}, {}},
+        {"a DVD information file", {QStringLiteral("/m/VIDEO_TS.IFO")}, {}, {}},
+        {"a folder, whatever its name", {folder}, {}, {}},
+        {"a project in capitals", {QStringLiteral("/m/Holiday.SSP")}, QStringLiteral("/m/Holiday.SSP"), {}},
+        {"a task list", {QStringLiteral("/m/tasks.xtl")}, QStringLiteral("/m/tasks.xtl"), {}},
+        {"two media files, in their order",
+         {QStringLiteral("/m/b.mp4"), QStringLiteral("/m/a.MKV")},
+         {},
+         {QStringLiteral("/m/b.mp4"), QStringLiteral("/m/a.MKV")}},
+        {"a project among media files is left out",
+         {QStringLiteral("/m/p.ssp"), QStringLiteral("/m/b.mp4"), QStringLiteral("/m/i.mpaidx"), QStringLiteral("/m/c.Zip")},
+         {},
+         {QStringLiteral("/m/b.mp4")}},
+        {"a missing file is the analysis's to refuse", {missing}, {}, {missing}},
+    };
+    for (const Row& row : rows) {
+        const DroppedFiles dropped = FilterDroppedPaths(row.dropped);
+        EXPECT_EQ(dropped.listToLoad, row.listToLoad) << row.what;
+        EXPECT_EQ(PathsOf(dropped.entries), row.entries) << row.what;
+        for (const MediaFileEntry& e : dropped.entries)
+            EXPECT_EQ(e.m_nIndexMode, 2) << row.what;
+    }
+}
+
+TEST(LibraryAddRules, FrontCamerasComeFirstAndBringTheirRearFile)
+{
+    struct Row {
+        const char* what;
+        QStringList given;
+        QStringList ordered;
+    };
+    const std::vector<Row> rows = {
+        {"rear file of a front file given", {"/d/x_CAM2_1.mp4", "/d/x_CAM1_1.mp4", "/d/other.mp4"}, {"/d/x_CAM1_1.mp4", "/d/other.mp4"}},
+        {"front files keep their order", {"/d/b.mp4", "/d/y_CAM1_.mp4", "/d/x_CAM1_.mp4"}, {"/d/y_CAM1_.mp4", "/d/x_CAM1_.mp4", "/d/b.mp4"}},
+        {"a rear file alone is kept", {"/d/x_CAM2_1.mp4"}, {"/d/x_CAM2_1.mp4"}},
+        {"a rear file of another front file is kept", {"/d/x_CAM1_1.mp4", "/d/y_CAM2_1.mp4"}, {"/d/x_CAM1_1.mp4", "/d/y_CAM2_1.mp4"}},
+        {"a folder named CAM1 makes no front file", {"/CAM1/b.mp4", "/CAM1/a.mp4"}, {"/CAM1/b.mp4", "/CAM1/a.mp4"}},
+    };
+    for (const Row& row : rows) {
+        std::vector<MediaFileEntry> entries;
+        for (const QString& path : row.given)
+            entries.push_back(MediaFileEntry {path, QString(), 2});
+        EXPECT_EQ(PathsOf(OrderCameraEntries(entries)), row.ordered) << row.what;
+    }
+}
+
+// ---- Kinds and index modes ----
+
+MediaAnalysisResult Streams(int32_t type, int32_t video, int32_t audio)
+{
+    MediaAnalysisResult r;
+    r.m_nFileType = type;
+    r.m_nVideoCount = video;
+    r.m_nAudioCount = audio;
+    return r;
+}
+
+TEST(LibraryAddRules, EveryRecognisedTypeWithPicturesOrSoundJoins)
+{
+    struct Row {
+        const char* what;
+        MediaAnalysisResult result;
+        bool joins;
+    };
+    MediaAnalysisResult flaggedMkv = Streams(MFT_MATROSKA, 1, 1);
+    flaggedMkv.m_bMkvFlag = 1;
+    const std::vector<Row> rows = {
+        {"AVI", Streams(MFT_AVI, 1, 1), true},
+        {"Windows Media", Streams(MFT_WINDOWS_MEDIA, 1, 1), true},
+        {"MPEG audio", Streams(MFT_MPEG_AUDIO, 0, 1), true},
+        {"WAV", Streams(MFT_WAV, 0, 1), true},
+        {"Matroska", Streams(MFT_MATROSKA, 1, 1), true},
+        {"MP4", Streams(MFT_MP4, 1, 1), true},
+        {"FLV", Streams(MFT_FLV, 1, 0), true},
+        {"MPEG program stream", Streams(MFT_MPEG2_PROGRAM, 1, 1), true},
+        {"MPEG transport stream", Streams(MFT_MPEG2_TRANSPORT, 1, 1), true},
+        {"H.264 elementary stream", Streams(MFT_H264_VIDEO, 1, 0), true},
+        {"MPEG-1 system stream", Streams(MFT_MPEG1_SYSTEM, 1, 1), true},
+        {"Matroska flagged by the analysis", flaggedMkv, false},
+        {"a container without streams", Streams(MFT_MP4, 0, 0), false},
+        {"subtitles", Streams(MFT_SRT, 0, 0), false},
+        {"a GPS log", Streams(MFT_GPS_TEXT, 0, 0), false},
+        {"a timeline", Streams(MFT_TIMELINES, 1, 1), false},
+        {"nothing recognised", Streams(MFT_NONE, 1, 1), false},
+    };
+    for (const Row& row : rows)
+        EXPECT_EQ(IsLibraryFileType(CMediaTypeChecker(row.result)), row.joins) << row.what;
+}
+
+TEST(LibraryAddRules, MpegAudioIndexModes)
+{
+    struct Row {
+        int32_t mode;
+        bool option;
+        int32_t wanted;
+    };
+    const std::vector<Row> rows = {{0, false, 1}, {0, true, 1}, {2, false, 0}, {2, true, 1}, {1, true, 0}, {7, true, 0}};
+    for (const Row& row : rows)
+        EXPECT_EQ(WantsIndexFile(row.mode, row.option), row.wanted) << row.mode << " " << row.option;
+}
+
+// ---- The admission test ----
+
+CMediaType TypeWithSubtype(const GUID& subtype)
+{
+    AM_MEDIA_TYPE mt {};
+    mt.majortype = MEDIATYPE_Stream;
+    mt.subtype = subtype;
+    return CMediaType(mt);
+}
+
+CMediaType WaveType(WORD tag, WORD channels, DWORD rate, DWORD bytes, WORD bits)
+{
+    CMediaType mt;
+    mt.majortype = MEDIATYPE_Audio;
+    mt.formattype = FORMAT_WaveFormatEx;
+    WAVEFORMATEX wave;
+    wave.wFormatTag = tag;
+    wave.nChannels = channels;
+    wave.nSamplesPerSec = rate;
+    wave.nAvgBytesPerSec = bytes;
+    wave.wBitsPerSample = bits;
+    mt.SetFormat(&wave, sizeof(wave));
+    return mt;
+}
+
+// A camera clip: H.264 in MP4, 1920x1080 at 25, one AAC stream, one subtitle stream.
+MediaAnalysisResult Clip(const char* path = "/v/clip.mp4")
+{
+    MediaAnalysisResult r = Streams(MFT_MP4, 1, 1);
+    r.m_strPath = QString::fromLatin1(path);
+    r.m_nSubtitleCount = 1;
+    r.m_subtitleTypes = {TypeWithSubtype(MakeGuid("{11111111-0000-0010-8000-00AA00389B71}"))};
+    r.m_audioTypes = {WaveType(0xFF, 2, 48000, 24000, 16)};
+    r.m_nAudioFormatTag = 0xFF;
+    r.m_dwVideoFourCC = MediaBytes::FourCC("H264");
+    r.m_nVideoWidth = 1920;
+    r.m_nVideoHeight = 1080;
+    r.m_rtAvgTimePerFrame = 400000;
+    return r;
+}
+
+TEST(LibraryAddRules, AFileJoinsOnlyWithTheContentOfTheFirst)
+{
+    const GUID gps = MakeGuid("{EC7F533C-2087-4DFD-B4B7-51193BC1D9AE}");
+    ASSERT_TRUE(DSUtils::IsGPSDataSubtype(gps));
+    using Change = std::function<void(MediaAnalysisResult& added, MediaAnalysisResult& first)>;
+    struct Row {
+        const char* what;
+        Change change;
+        bool same;
+    };
+    const auto wmv = [](MediaAnalysisResult& r, std::vector<BYTE> header) {
+        r.m_nFileType = MFT_WINDOWS_MEDIA;
+        r.m_dwVideoFourCC = MediaBytes::FourCC("WMV3");
+        r.m_headerData = std::move(header);
+    };
+    const std::vector<Row> rows = {
+        {"equal", [](auto&, auto&) {}, true},
+        {"another type", [](auto& a, auto&) { a.m_nFileType = MFT_MATROSKA; }, false},
+        {"another video count", [](auto& a, auto&) { a.m_nVideoCount = 2; }, false},
+        {"another audio count", [](auto& a, auto&) { a.m_nAudioCount = 2; }, false},
+        {"another subtitle subtype", [](auto& a, auto&) { a.m_subtitleTypes = {TypeWithSubtype(GUID_NULL)}; }, false},
+        {"an extra GPS track on the new file",
+         [gps](auto& a, auto& f) {
+             f.m_nSubtitleCount = 0;
+             f.m_subtitleTypes.clear();
+             a.m_subtitleTypes = {TypeWithSubtype(gps)};
+         },
+         true},
+        {"an extra GPS track on the first file",
+         [gps](auto& a, auto& f) {
+             a.m_nSubtitleCount = 0;
+             a.m_subtitleTypes.clear();
+             f.m_subtitleTypes = {TypeWithSubtype(gps)};
+         },
+         true},
+        {"an extra subtitle stream that is no GPS track", [](auto& a, auto&) { a.m_nSubtitleCount = 2; }, false},
+        {"subtitles of an MPEG stream are not compared",
+         [](auto& a, auto& f) {
+             a.m_nFileType = f.m_nFileType = MFT_MPEG2_TRANSPORT;
+             a.m_nSubtitleCount = 3;
+         },
+         true},
+        {"another audio format tag", [](auto& a, auto&) { a.m_nAudioFormatTag = 0x2000; }, false},
+        {"another video codec", [](auto& a, auto&) { a.m_dwVideoFourCC = MediaBytes::FourCC("HEVC"); }, false},
+        {"another width", [](auto& a, auto&) { a.m_nVideoWidth = 1280; }, false},
+        {"another height", [](auto& a, auto&) { a.m_nVideoHeight = 720; }, false},
+        {"another sample rate", [](auto& a, auto&) { a.m_audioTypes = {WaveType(0xFF, 2, 44100, 24000, 16)}; }, false},
+        {"another channel count", [](auto& a, auto&) { a.m_audioTypes = {WaveType(0xFF, 1, 48000, 24000, 16)}; }, false},
+        {"another byte rate", [](auto& a, auto&) { a.m_audioTypes = {WaveType(0xFF, 2, 48000, 16000, 16)}; }, false},
+        {"another sample size", [](auto& a, auto&) { a.m_audioTypes = {WaveType(0xFF, 2, 48000, 24000, 24)}; }, false},
+        {"an audio format block missing", [](auto& a, auto&) { a.m_audioTypes = {WaveType(0xFF, 2, 48000, 24000, 16)}; a.m_audioTypes[0].SetFormat(nullptr, 0); }, false},
+        {"audio of another format type is not compared",
+         [](auto& a, auto& f) {
+             a.m_audioTypes = {TypeWithSubtype(GUID_NULL)};
+             f.m_audioTypes = {TypeWithSubtype(GUID_NULL)};
+         },
+         true},
+        {"equal WMV headers", [wmv](auto& a, auto& f) { wmv(a, {1, 2, 3, 4}); wmv(f, {1, 2, 3, 4}); }, true},
+        {"other WMV headers", [wmv](auto& a, auto& f) { wmv(a, {1, 2, 3, 4}); wmv(f, {1, 2, 9, 4}); }, false},
+        {"a WMV header that is a prefix of the other", [wmv](auto& a, auto& f) { wmv(a, {1, 2}); wmv(f, {1, 2, 3, 4}); }, false},
+        {"a WMV header longer than the other", [wmv](auto& a, auto& f) { wmv(a, {1, 2, 3, 4, 5}); wmv(f, {1, 2, 3, 4}); }, false},
+        {"no WMV header on the first file", [wmv](auto& a, auto& f) { wmv(a, {1, 2}); wmv(f, {}); }, true},
+        {"no WMV header on the new file only", [wmv](auto& a, auto& f) { wmv(a, {}); wmv(f, {1, 2}); }, false},
+        {"MPEG-2 video at another frame rate",
+         [](auto& a, auto& f) {
+             a.m_dwVideoFourCC = f.m_dwVideoFourCC = MediaBytes::FourCC("MPG2");
+             a.m_rtAvgTimePerFrame = 333667;
+         },
+         false},
+        {"MPEG-2 video at the same frame rate",
+         [](auto& a, auto& f) { a.m_dwVideoFourCC = f.m_dwVideoFourCC = MediaBytes::FourCC("MPG2"); },
+         true},
+        {"another frame rate of another codec is no matter", [](auto& a, auto&) { a.m_rtAvgTimePerFrame = 333667; }, true},
+    };
+    for (const Row& row : rows) {
+        MediaAnalysisResult added = Clip(), first = Clip("/v/first.mp4");
+        row.change(added, first);
+        EXPECT_EQ(CompareMediaContent(CMediaTypeChecker(added), CMediaTypeChecker(first)), row.same) << row.what;
+    }
+}
+
+TEST(LibraryAddRules, TheLibraryAdmitsByItsFirstFileOrTwoCameraNames)
+{
+    MediaLibraryList library;
+    MediaAnalysisResult other = Clip("/v/other.mp4");
+    other.m_nVideoWidth = 640;
+    EXPECT_TRUE(IsFileMatchingLibrary(library, CMediaTypeChecker(other))) << "an empty library takes anything";
+    struct Row {
+        const char* first;
+        const char* added;
+        bool joins;
+    };
+    const std::vector<Row> rows = {
+        {"/v/first.mp4", "/v/other.mp4", false},
+        {"/v/a_CAM1_1.mp4", "/v/b_CAM2_7.mp4", true},
+        {"/v/a_CAM1_1.mp4", "/v/other.mp4", false},
+        {"/v/first.mp4", "/v/b_CAM2_7.mp4", false},
+        {"/v/CAM1/first.mp4", "/v/CAM2/b.mp4", false},
+    };
+    for (const Row& row : rows) {
+        ClearMediaLibraryItems(library);
+        for (const char* path : {row.first, "/v/second_CAM1_.mp4"}) {
+            auto* record = new MediaLibraryItem;
+            record->m_strPath = QString::fromLatin1(path);
+            record->m_MediaInfo = CMediaTypeChecker(Clip(path));
+            library.push_back(record);
+        }
+        MediaAnalysisResult added = other;
+        added.m_strPath = QString::fromLatin1(row.added);
+        EXPECT_EQ(IsFileMatchingLibrary(library, CMediaTypeChecker(added)), row.joins) << row.first << " " << row.added;
+    }
+    ClearMediaLibraryItems(library);
+}
+
+// ---- The analysis of real files ----
+
+class LibraryAddFiles : public ::testing::Test {
+protected:
+    void SetUp() override { SetUpMediaGraph(); }
+    static LibraryAddAnalysis Analyse(const QString& path, int32_t mode = 2, bool mpaIndexing = false, const QString& index = {})
+    {
+        LibraryAddOptions options;
+        options.profile = QString::fromWCharArray(kDefaultFilterProfile);
+        options.mpaIndexing = mpaIndexing;
+        return AnalyseLibraryFile(MediaFileEntry {path, index, mode}, options);
+    }
+};
+
+TEST_F(LibraryAddFiles, KindsOfFileAsTheAnalysisFindsThem)
+{
+    QTemporaryDir dir;
+    const QString damaged = dir.filePath(QStringLiteral("damaged.mp4"));
+    QFile f(damaged);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(QByteArray(4096, '\x5a'));
+    f.close();
+    // A sound file whose header is whole but which holds no sample: no length for a timeline.
+    const QString silent = dir.filePath(QStringLiteral("empty.wav"));
+    QFile w(silent);
+    ASSERT_TRUE(w.open(QIODevice::WriteOnly));
+    w.write(QByteArray("RIFF\x24\0\0\0WAVEfmt \x10\0\0\0\x01\0\x02\0\x44\xac\0\0\x10\xb1\x02\0\x04\0\x10\0data\0\0\0\0", 44));
+    w.close();
+    struct Row {
+        QString path;
+        LibraryAddAnalysis::Outcome outcome;
+    };
+    const std::vector<Row> rows = {
+        {silent, LibraryAddAnalysis::Unreadable},
+        {FixturePath(QStringLiteral("mp4_h264_2aac.mp4")), LibraryAddAnalysis::Analysed},
+        {FixturePath(QStringLiteral("ts_h264_aac.ts")), LibraryAddAnalysis::Analysed},
+        {FixturePath(QStringLiteral("mpeg2_program.mpg")), LibraryAddAnalysis::Analysed},
+        {FixturePath(QStringLiteral("audio_plain.mp3")), LibraryAddAnalysis::Analysed},
+        {FixturePath(QStringLiteral("wav_stereo.wav")), LibraryAddAnalysis::Analysed},
+        {FixturePath(QStringLiteral("subs.srt")), LibraryAddAnalysis::Unreadable},
+        {damaged, LibraryAddAnalysis::Unreadable},
+        {dir.filePath(QStringLiteral("missing.mp4")), LibraryAddAnalysis::Unreadable},
+    };
+    for (const Row& row : rows) {
+        if (row.path.startsWith(FixtureDir()) && !QFile::exists(row.path))
+            continue;
+        const LibraryAddAnalysis file = Analyse(row.path);
+        EXPECT_EQ(file.outcome, row.outcome) << row.path.toStdString();
+        if (file.outcome == LibraryAddAnalysis::Analysed) {
+            EXPECT_EQ(file.fileSize, QFileInfo(row.path).size()) << row.path.toStdString();
+            EXPECT_EQ(file.analysis.GetGraph(), nullptr) << "the graph stays on the worker";
+        }
+    }
+}
+
+TEST_F(LibraryAddFiles, AnMp3TakesItsIndexByMode)
+{
+    VANTOREL_REQUIRE_FIXTURE(QStringLiteral("audio_plain.mp3"));
+    const QString mp3 = FixturePath(QStringLiteral("audio_plain.mp3"));
+    struct Row {
+        int32_t mode;
+        bool option;
+        int32_t wanted;
+    };
+    for (const Row& row : std::vector<Row> {{2, false, 0}, {2, true, 1}, {0, false, 1}, {1, true, 0}}) {
+        const LibraryAddAnalysis file = Analyse(mp3, row.mode, row.option);
+        EXPECT_EQ(file.outcome, LibraryAddAnalysis::Analysed);
+        EXPECT_EQ(file.wantIndex, row.wanted) << row.mode << " " << row.option;
+        EXPECT_TRUE(file.indexFile.isEmpty()) << "no index beside the fixture";
+    }
+    // An index named by the entry is kept whatever its check says.
+    const LibraryAddAnalysis given = Analyse(mp3, 1, false, QStringLiteral("/nowhere/audio.mpaidx"));
+    EXPECT_EQ(given.indexFile, QStringLiteral("/nowhere/audio.mpaidx"));
+    std::unique_ptr<MediaLibraryItem> record(MakeLibraryRecord(given, {}));
+    EXPECT_EQ(record->GetIndexFile(), QStringLiteral("/nowhere/audio.mpaidx"));
+    EXPECT_EQ(record->m_bIndexWanted, 0);
+}
+
+// ---- The add from the view ----
+
+class LibraryAddView : public ViewTest {
+protected:
+    void SetUp() override
+    {
+        SetUpMediaGraph();
+        ViewTest::SetUp();
+        SetModalDialogHook([this](CDialog* d) {
+            if (auto* box = qobject_cast<CDlgSmallWnd*>(d))
+                boxes << box->m_strMessageText;
+            return questionAnswer;
+        });
+        SetFileDialogHook([this](const FileDialogRequest& request, QStringList& out) {
+            dialogs.push_back(request);
+            if (answers.isEmpty())
+                return SHELL_IDCANCEL;
+            out = QStringList {answers.takeFirst()};
+            return SHELL_IDOK;
+        });
+    }
+    void TearDown() override
+    {
+        ClearLibrary();
+        ViewTest::TearDown();
+    }
+    void ClearLibrary()
+    {
+        if (CMediaLibraryCtrlThumbnails* grid = view->GetLibraryGrid())
+            grid->RemoveAllItems(false);
+        ClearMediaLibraryItems(view->GetLibraryItems());
+    }
+    void ClickAdd()
+    {
+        QWidget* button = view->GetControl(IDC_ADD_LIBRARY_FILES_BUTTON);
+        ASSERT_TRUE(button);
+        button->show();
+        QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center());
+        QCoreApplication::processEvents();
+    }
+    std::vector<int32_t> Ids() const
+    {
+        std::vector<int32_t> ids;
+        for (const MediaLibraryItem* record : view->GetLibraryItems())
+            ids.push_back(record->m_nId);
+        return ids;
+    }
+    QStringList TilePaths() const
+    {
+        QStringList paths;
+        CMediaLibraryCtrlThumbnails* grid = view->GetLibraryGrid();
+        for (int i = 0; grid && i < grid->GetItemCount(); ++i)
+            paths << grid->GetLibraryItemAt(i)->m_strPath;
+        return paths;
+    }
+
+    QStringList answers;
+    std::vector<FileDialogRequest> dialogs;
+    QStringList boxes;
+    int questionAnswer = IDOK;
+};
+
+TEST_F(LibraryAddView, TheAddButtonAddsTheFirstChosenFileAsATile)
+{
+    VANTOREL_REQUIRE_FIXTURE(QStringLiteral("mp4_h264_2aac.mp4"));
+    const QString clip = FixturePath(QStringLiteral("mp4_h264_2aac.mp4"));
+    answers = {clip};
+    ClickAdd();
+    ASSERT_EQ(dialogs.size(), 1u);
+    EXPECT_TRUE(dialogs[0].open);
+    EXPECT_TRUE(dialogs[0].multiSelect);
+    EXPECT_EQ(TilePaths(), QStringList {clip});
+    const MediaLibraryItem* record = view->GetLibraryItems().front();
+    EXPECT_EQ(record->m_nId, 0);
+    EXPECT_EQ(record->m_llFileSize, QFileInfo(clip).size());
+    EXPECT_EQ(record->m_MediaInfo.GetFileType(), MFT_MP4);
+    EXPECT_EQ(record->m_bEnabled, 1);
+    std::vector<int> selected;
+    view->GetLibraryGrid()->GetSelectedItems(selected);
+    EXPECT_EQ(selected, std::vector<int> {0}) << "the new tile is selected";
+    EXPECT_TRUE(boxes.isEmpty()) << boxes.join(QLatin1Char('|')).toStdString();
+    // The next add opens the dialog at the last file of the library.
+    ClickAdd();
+    ASSERT_EQ(dialogs.size(), 2u);
+    EXPECT_EQ(QFileInfo(dialogs[1].initialPath).fileName(), QFileInfo(clip).fileName());
+    EXPECT_EQ(TilePaths(), QStringList {clip}) << "a cancelled dialog adds nothing";
+}
+
+TEST_F(LibraryAddView, ANewRecordTakesTheSmallestFreeId)
+{
+    VANTOREL_REQUIRE_FIXTURE(QStringLiteral("mp4_h264_2aac.mp4"));
+    const QString clip = FixturePath(QStringLiteral("mp4_h264_2aac.mp4"));
+    for (int32_t id : {0, 2}) {
+        auto* record = new MediaLibraryItem;
+        record->m_strPath = QStringLiteral("/v/%1.mp4").arg(id);
+        record->m_nId = id;
+        // Equal content: the new file joins these.
+        record->m_MediaInfo = AnalyseLibraryFile(MediaFileEntry {clip, QString(), 2},
+                                                 LibraryAddOptions {QString::fromWCharArray(kDefaultFilterProfile), {}, false})
+                                  .analysis;
+        view->GetLibraryItems().push_back(record);
+    }
+    const std::vector<int> positions = view->AppendFilesToMediaLibrary({MediaFileEntry {clip, QString(), 2}}, false);
+    EXPECT_EQ(Ids(), (std::vector<int32_t> {0, 2, 1}));
+    ASSERT_EQ(positions.size(), 1u);
+    EXPECT_EQ(view->GetLibraryGrid()->GetLibraryItemAt(positions[0])->m_nId, 1);
+}
+
+TEST_F(LibraryAddView, AFileOfOtherContentIsSetAsideWithOneNotice)
+{
+    VANTOREL_REQUIRE_FIXTURE(QStringLiteral("mp4_h264_2aac.mp4"));
+    VANTOREL_REQUIRE_FIXTURE(QStringLiteral("flv_h264_aac.flv"));
+    const QString clip = FixturePath(QStringLiteral("mp4_h264_2aac.mp4"));
+    const QString flv = FixturePath(QStringLiteral("flv_h264_aac.flv"));
+    answers = {clip, flv};
+    ClickAdd();
+    ClickAdd();
+    EXPECT_EQ(TilePaths(), QStringList {clip});
+    ASSERT_EQ(boxes.size(), 1);
+    EXPECT_EQ(boxes[0], QStringLiteral("Some files were ignored\nbecause of unmatched content with existing in the list"));
+    // Several files at once: the one that matches joins, the notice is shown once.
+    boxes.clear();
+    const std::vector<int> positions = view->AppendFilesToMediaLibrary(
+        {MediaFileEntry {flv, QString(), 2}, MediaFileEntry {clip, QString(), 2}, MediaFileEntry {flv, QString(), 2}}, false);
+    EXPECT_EQ(positions, std::vector<int> {1});
+    EXPECT_EQ(TilePaths(), (QStringList {clip, clip}));
+    EXPECT_EQ(boxes.size(), 1);
+}
+
+// With a file open, the added file takes its place whatever its kind: it joins the library
+// beside the open file's timelines instead of being refused.
+TEST_F(LibraryAddView, WithAFileOpenAFileOfAnotherKindJoins)
+{
+    VANTOREL_REQUIRE_FIXTURE(QStringLiteral("mp4_h264_2aac.mp4"));
+    VANTOREL_REQUIRE_FIXTURE(QStringLiteral("flv_h264_aac.flv"));
+    const QString clip = FixturePath(QStringLiteral("mp4_h264_2aac.mp4"));
+    const QString flv = FixturePath(QStringLiteral("flv_h264_aac.flv"));
+    answers = {clip, clip};
+    ClickAdd();
+    OpenFile();
+    ClickAdd();
+    EXPECT_EQ(TilePaths(), (QStringList {clip, clip}));
+    answers = {flv};
+    ClickAdd();
+    EXPECT_EQ(TilePaths(), (QStringList {clip, clip, flv}));
+    EXPECT_EQ(Ids(), (std::vector<int32_t> {0, 1, 2}));
+    EXPECT_TRUE(boxes.isEmpty()) << boxes.join(QLatin1Char('|')).toStdString();
+}
+
+TEST_F(LibraryAddView, ASingleFileThatCannotJoinIsToldAndExtraFilesOfADropAreNot)
+{
+    VANTOREL_REQUIRE_FIXTURE(QStringLiteral("mp4_h264_2aac.mp4"));
+    QTemporaryDir dir;
+    const QString damaged = dir.filePath(QStringLiteral("damaged.mp4"));
+    QFile f(damaged);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(QByteArray(4096, '\x5a'));
+    f.close();
+    // The open tells why a file cannot be read: the workspace's parts receive it.
+    struct Opening final : IWorkspaceParts {
+        QStringList loaded;
+        BOOL LoadFile(const QString& path, BOOL, BOOL) override
+        {
+            loaded << path;
+            return FALSE;
+        }
+    } opening;
+    view->SetParts(&opening);
+    EXPECT_TRUE(view->AppendFilesToMediaLibrary({MediaFileEntry {damaged, QString(), 2}}, false).empty());
+    EXPECT_EQ(opening.loaded, QStringList {damaged});
+    EXPECT_TRUE(TilePaths().isEmpty());
+    opening.loaded.clear();
+    const QString clip = FixturePath(QStringLiteral("mp4_h264_2aac.mp4"));
+    EXPECT_EQ(view->AppendFilesToMediaLibrary({MediaFileEntry {damaged, QString(), 2}, MediaFileEntry {clip, QString(), 2}}, false).size(), 1u);
+    EXPECT_TRUE(opening.loaded.isEmpty()) << "a drop's extra files are only logged";
+    EXPECT_TRUE(boxes.isEmpty());
+    view->SetParts(&parts);
+}
+
+TEST_F(LibraryAddView, CancellingTheProjectQuestionStopsTheAdd)
+{
+    VANTOREL_REQUIRE_FIXTURE(QStringLiteral("mp4_h264_2aac.mp4"));
+    const QString clip = FixturePath(QStringLiteral("mp4_h264_2aac.mp4"));
+    view->GetSettings().AutoBackupProjects1 = 1;
+    OpenFile();
+    parts.projectModified = true;
+    struct Row {
+        int answer;
+        bool added;
+    };
+    for (const Row& row : std::vector<Row> {{IDCANCEL, false}, {IDNO, true}}) {
+        ClearLibrary();
+        questionAnswer = row.answer;
+        answers = {clip};
+        ClickAdd();
+        EXPECT_EQ(!TilePaths().isEmpty(), row.added) << row.answer;
+    }
+}
+
+}  // namespace
