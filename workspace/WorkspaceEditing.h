@@ -157,6 +157,8 @@ private:
     void ForgetActiveMarker() override;
     void ShowMarkerMode(int32_t mode) override { m_view.ShowMarkerMode(mode); }
     bool DontAddMarkerOnMarker() override { return m_view.GetSettings().DontAddMarkerOnMarker != 0; }
+    bool CollapseCutIntervals() override { return m_view.GetSettings().CollapseCutOutIntervals != 0; }
+    void SetCollapseCutIntervals(bool on) override { m_view.GetSettings().CollapseCutOutIntervals = on ? 1 : 0; }
     void ProjectChanged() override { m_pProjects->OnProjectChanged(); }
     void ShowCursorPosition() override;
     void UpdateIntervalsInfo(bool force) override;
@@ -181,12 +183,21 @@ private:
     void OnTimeModeSwitch(uint32_t mode, BOOL flag, BOOL* proceed) override;
     void OnGoToMarker(int32_t) override {}
     void OnZoomStepsChanged() override;
+    // The fragment texts shown at the open used the container's length: the index refines it.
+    void OnSourceIndexed() override
+    {
+        if (m_bFileLoaded)
+            UpdateIntervalsInfo(false);
+    }
 
     // Open sequence (ViewOpen.cpp).
     void OnGraphBuilt(HRESULT hr);
     void WarnAfterOpen(const CMpegPlayerAdv& player, const QString& path, LONGLONG duration);
     // headline: the box's first line in place of "not supported or damaged".
     void FailOpen(const QString& path, const QString& why, const QString& headline = QString());
+    // An MPEG-audio source without its index gets it before it is shown; the open then builds
+    // the preview again on it. False when none is needed.
+    bool IndexBeforeOpen(const CMpegPlayerAdv& player, const QString& path);
     bool InitTimeLine();
     // The time display mode a source opens in: the user's, where frames can be counted.
     int ChooseSliderMode(bool hasVideo, int64_t duration) const;

@@ -122,6 +122,7 @@ protected:
         if (Parts()) {
             Projects_().DiscardChanges();
             Parts()->CloseMediaFile();
+            View().GetSettings().CollapseCutOutIntervals = ViewSettings().CollapseCutOutIntervals;
         }
         SetModalDialogHook(nullptr);
         SetFileDialogHook(nullptr);
@@ -208,6 +209,8 @@ QTemporaryDir* Projects::s_home = nullptr;
 TEST_F(Projects, SavedProjectLoadsBackItsMarkersCursorZoomAndOutput)
 {
     VANTOREL_REQUIRE_FIXTURE(QString::fromLatin1(kFixture));
+    // The cut fragment stays on the timeline, so that the zoom is the whole source's.
+    View().GetSettings().CollapseCutOutIntervals = 0;
     ASSERT_TRUE(OpenThroughMenu(FixturePath(QString::fromLatin1(kFixture))));
     StepAndMark(25, Qt::Key_N);
     StepAndMark(35, Qt::Key_M);
