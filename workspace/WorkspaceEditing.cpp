@@ -2,6 +2,7 @@
 #include "DialogHistoryList.h"
 #include "ComponentCheck.h"
 #include "FileLabelMenu.h"
+#include "MpaOpenIndexing.h"
 #include "WorkspaceSaveCommands.h"
 
 #include <QApplication>
@@ -58,6 +59,9 @@ CWorkspaceEditing::CWorkspaceEditing(CVantorelAppView& view) : QObject(&view), m
         state.restoreFramesWithErrorAVC = o.RestoreFramesWithErrorAVC != 0;
         state.videoRendererSetting = o.VideoRenderer;
         state.frameAlignmentDisabled = o.DisableVideoFrameAlignment == 1;
+        state.mpaIndexing = o.IndexMPA != 0;
+        const QString& media = m_bOpening ? m_strOpening : m_strInputFile;
+        state.mpaIndexFile = state.mpaIndexing && !media.isEmpty() ? CMPAIndexer::GetIndexFileName(media) : QString();
     });
     m_view.m_fnRebuildPreview = [this](bool) { RebuildPreview(); };
     connect(m_pSession.get(), &CPreviewSession::opened, this, &CWorkspaceEditing::OnGraphBuilt);
@@ -201,6 +205,7 @@ CWorkspaceEditing::~CWorkspaceEditing()
         m_view.m_fnRebuildPreview = nullptr;
     }
     // The view has gone by now (OnViewDestroying); what is left needs none of it.
+    m_pMpaIndexing.reset();
     delete m_pHistoryList.data();
     m_pSession->Close();
     delete m_pSaveRun.data();

@@ -24,6 +24,7 @@
 #include "PreviewSession.h"
 
 class CDialogHistoryList;
+class CMpaOpenIndexing;
 class CMpegPlayerAdv;
 class CWorkspaceSaveCommands;
 class CProjectTabs;
@@ -247,6 +248,7 @@ private:
     std::unique_ptr<CStreamChange> m_pStreams;
     std::unique_ptr<CViewTaskDialogs> m_pTaskDialogs;
     std::unique_ptr<WaitCursorScope> m_pWaitCursor;  // held while an open runs
+    std::unique_ptr<CMpaOpenIndexing> m_pMpaIndexing;  // an MPEG-audio index written for the open
     int64_t m_rtCursorAtRelease = 0;   // the timeline's cursor when the preview let go
     bool m_bResumeAfterRun = false;    // it was playing when it let go
     bool m_bRebuildingAfterRun = false;  // a run has ended; its preview and boxes are not back yet
@@ -261,6 +263,7 @@ private:
     bool m_bRecentOnOpen = false;  // the file being opened joins the recent list when it opens
     bool m_bViewGone = false;      // the view and its command table are going or gone
     bool m_bRestoreMarkers = false;  // the file being opened takes m_SavedMarkers when it opens
+    bool m_bMpaIndexTried = false;   // the file being opened had its chance of an index
     QVL_TimeLineView m_SavedMarkers;  // the markers of the file left, for the next one
     // The one play state: the navigation's, kept here for the positioning worker to read.
     std::atomic<bool> m_bPlaying {false};
