@@ -908,6 +908,7 @@ TEST_F(SaveCommandsWindow, ClosingTheFileClearsTheFragmentsBoxes)
     VANTOREL_REQUIRE_FIXTURE(kMp4);
     OpenAndMark(kMp4);
     std::vector<bool> shownChecked;
+    bool tickKept = true;
     SetFileDialogHook([&](const FileDialogRequest& r, QStringList& result) {
         if (r.open) {  // the file opened again
             result = QStringList {openAnswer};
@@ -915,7 +916,7 @@ TEST_F(SaveCommandsWindow, ClosingTheFileClearsTheFragmentsBoxes)
         }
         if (r.options && r.options->Find(IDC_SAVEFILE_SAVE_ALL_KEEP)) {
             shownChecked = {r.options->IsChecked(IDC_SAVEFILE_SAVE_ALL_KEEP), r.options->IsChecked(IDC_SAVEFILE_SAVE_ALL_CUT)};
-            if (!r.options->IsChecked(IDC_SAVEFILE_SAVE_ALL_KEEP))
+            if (tickKept && !r.options->IsChecked(IDC_SAVEFILE_SAVE_ALL_KEEP))
                 r.options->Click(IDC_SAVEFILE_SAVE_ALL_KEEP);
         }
         return SHELL_IDCANCEL;
@@ -928,6 +929,7 @@ TEST_F(SaveCommandsWindow, ClosingTheFileClearsTheFragmentsBoxes)
     ASSERT_TRUE(QTest::qWaitFor([] { return !Parts()->IsFileLoaded(); }, 5000));
     OpenAndMark(kMp4);
     shownChecked.clear();
+    tickKept = false;
     ClickButton(202);
     EXPECT_EQ(shownChecked, (std::vector<bool> {false, false}));
 }
