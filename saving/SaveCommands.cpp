@@ -15,7 +15,20 @@ Fragment SpanOf(IQVLSliderCtrl& slider, const tagSLIDERINTERVAL& iv, const std::
 {
     if (markers && iv.firstMarker >= 0 && size_t(iv.firstMarker) + 1 < markers->size())
         return {(*markers)[size_t(iv.firstMarker)].time, (*markers)[size_t(iv.firstMarker) + 1].time};
-    return {slider.TimelineToMedia(iv.start), slider.TimelineToMedia(iv.stop)};
+    Fragment span {slider.TimelineToMedia(iv.start), slider.TimelineToMedia(iv.stop)};
+    // A cut fragment collapsed off the timeline has its start and end at one timeline time,
+    // which reads as its start: it ends, and the fragment after it begins, a span later.
+    const auto collapsed = [](const tagSLIDERINTERVAL& f) { return !f.kept && (f.flags & SLIDER_MARKER_COLLAPSED); };
+    const auto fullSpan = [&slider](int32_t f) {
+        const std::vector<QVL_TimeLineMarker> full = slider.GetMarkers();
+        return f >= 0 && size_t(f) + 1 < full.size() ? full[size_t(f) + 1].time - full[size_t(f)].time : 0;
+    };
+    tagSLIDERINTERVAL before;
+    if (iv.firstMarker > 0 && slider.GetInterval(iv.firstMarker - 1, before) && collapsed(before))
+        span.start += fullSpan(iv.firstMarker - 1);
+    if (collapsed(iv))
+        span.stop = span.start + fullSpan(iv.firstMarker);
+    return span;
 }
 
 } // namespace
@@ -29,9 +42,12 @@ std::vector<SliderFragment> SliderFragments(IQVLSliderCtrl& slider, bool withCut
     const int32_t n = slider.GetIntervalCount();
     for (int32_t i = 0; i < n; ++i) {
         tagSLIDERINTERVAL iv;
-        if (!slider.GetInterval(i, iv) || (!iv.kept && !withCut) || iv.stop <= iv.start)
+        if (!slider.GetInterval(i, iv) || (!iv.kept && !withCut))
             continue;
-        out.push_back({SpanOf(slider, iv, onClips ? &markers : nullptr), (iv.flags & 1) != 0, iv.kept != 0});
+        const Fragment span = SpanOf(slider, iv, onClips ? &markers : nullptr);
+        if (span.stop <= span.start)
+            continue;
+        out.push_back({span, (iv.flags & 1) != 0, iv.kept != 0});
     }
     return out;
 }

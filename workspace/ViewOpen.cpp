@@ -14,6 +14,7 @@
 #include "ApplyProjSettingsWarn.h"
 #include "EditedPreview.h"
 #include "LibraryOpen.h"
+#include "MpaOpenIndexing.h"
 #include "WorkspaceEditing.h"
 #include "LibraryPreview.h"
 #include "ViewTaskDialogs.h"
@@ -233,6 +234,7 @@ bool CWorkspaceEditing::OpenMediaFile(const QString& path)
     }
     g_Logger.Write(u"CVantorelAppView::ReLoadFile\r\n");
     m_bRecentOnOpen = false;
+    m_bMpaIndexTried = false;
     m_pTabs->OnOpenStarting();
     // The previous file leaves the workspace first: a failed open leaves none.
     CloseMediaFile();
@@ -297,6 +299,8 @@ void CWorkspaceEditing::OnGraphBuilt(HRESULT hr)
         FailOpen(path, why);
         return;
     }
+    if (IndexBeforeOpen(*player, path))
+        return;
     // The size and the length are needed by the timeline and the engine: without them no open.
     m_nFileSize = static_cast<uint64_t>(std::max<qint64>(info.size(), 0));
     LONGLONG duration = m_pSession->GetDuration();
@@ -348,6 +352,23 @@ void CWorkspaceEditing::OnGraphBuilt(HRESULT hr)
     for (const CPlayerMessage& m : messages)
         if (!m.detail.isEmpty() && m_pTaskDialogs)
             m_pTaskDialogs->ShowCantRender(m.text, m.detail, m.formatCode);
+}
+
+bool CWorkspaceEditing::IndexBeforeOpen(const CMpegPlayerAdv& player, const QString& path)
+{
+    if (std::exchange(m_bMpaIndexTried, true) ||
+        !CMpaOpenIndexing::IsNeeded(player.GetFileType(), m_view.GetSettings().IndexMPA != 0, path))
+        return false;
+    if (!m_pMpaIndexing)
+        m_pMpaIndexing = std::make_unique<CMpaOpenIndexing>();
+    // Indexed, cancelled or failed, the open goes on: a file without its index still plays.
+    m_pMpaIndexing->Start(path, &m_view, [this, path](bool) {
+        if (!m_bOpening || m_strOpening != path)
+            return;
+        m_view.setEnabled(false);  // the progress window gave the view back as it closed
+        m_pSession->Open(path, PreviewSubtitleStream());
+    });
+    return true;
 }
 
 // What the open file keeps from the user: a single picture, or data that ends early.
@@ -522,6 +543,8 @@ bool CWorkspaceEditing::CloseMediaFile()
     // The library preview ends with the workspace's file, and before an editing item comes back.
     if (m_pLibraryPreview)
         m_pLibraryPreview->DestroyPreviewPlayer();
+    if (m_pMpaIndexing)
+        m_pMpaIndexing->Cancel();
     ReleasePlayer();
     if (m_bOpening) {
         EndOpen(false);

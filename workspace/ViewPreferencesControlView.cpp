@@ -125,13 +125,15 @@ void CVantorelAppView::ApplyCommonPreferences(CControlPreferencesDlg& page)
             m_pParts->AutoBackup();
         UpdateAutosaveTimer();
     }
-    if (o.DisableVideoFrameAlignment != before.DisableVideoFrameAlignment)
+    const bool alignment = o.DisableVideoFrameAlignment != before.DisableVideoFrameAlignment;
+    if (alignment)
         OnFrameAlignmentChanged();
-    // Interlaced-field stepping is a choice of the decoder set up at the open; the preview is
-    // rebuilt for a loaded AVC transport stream.
-    if (o.NavigateToInterlacedFields != before.NavigateToInterlacedFields && m_FileCaps.fileType == 12 &&
-        !m_strInputFileName.isEmpty() && m_fnRebuildPreview)
-        m_fnRebuildPreview(true);
+    // Interlaced-field stepping and the frame alignment are set up in the graph at the open: the
+    // open file's preview is built again with them, once for both. Fields matter only for an
+    // MP4 source.
+    const bool fields = o.NavigateToInterlacedFields != before.NavigateToInterlacedFields && m_FileCaps.fileType == 12;
+    if ((fields || alignment) && !m_strInputFileName.isEmpty() && m_fnRebuildPreview)
+        m_fnRebuildPreview(fields);
     if (m_pSettingsStore)
         StoreSettings(*m_pSettingsStore);
 }

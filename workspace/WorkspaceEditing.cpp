@@ -5,6 +5,7 @@
 #include "CameraLinks.h"
 #include "ComponentCheck.h"
 #include "FileLabelMenu.h"
+#include "MpaOpenIndexing.h"
 #include "WorkspaceSaveCommands.h"
 
 #include <QApplication>
@@ -64,6 +65,9 @@ CWorkspaceEditing::CWorkspaceEditing(CVantorelAppView& view) : QObject(&view), m
         state.restoreFramesWithErrorAVC = o.RestoreFramesWithErrorAVC != 0;
         state.videoRendererSetting = o.VideoRenderer;
         state.frameAlignmentDisabled = o.DisableVideoFrameAlignment == 1;
+        state.mpaIndexing = o.IndexMPA != 0;
+        const QString& media = m_bOpening ? m_strOpening : m_strInputFile;
+        state.mpaIndexFile = state.mpaIndexing && !media.isEmpty() ? CMPAIndexer::GetIndexFileName(media) : QString();
     });
     m_view.m_fnRebuildPreview = [this](bool) { RebuildPreview(); };
     connect(m_pSession.get(), &CPreviewSession::opened, this, &CWorkspaceEditing::OnGraphBuilt);
@@ -112,12 +116,16 @@ void CWorkspaceEditing::BindCommands()
     for (UINT id : {UINT(IDC_OPEN_FILE_BUTTON), UINT(IDC_OPEN_FILE_BUTTON2)})
         table.Bind(this, id, [this] { OnFileInput(); });
     table.Bind(this, ID_FILE_CLOSE_MEDIA, [this] {
-        if (m_view.AskSaveProject() && CloseMediaFile())
+        if (m_view.AskSaveProject() && CloseMediaFile()) {
+            m_pSaveCommands->ResetOutputChoices();
             m_pTabs->ResetTimelineItems();
+        }
     });
     table.Bind(this, IDC_PROJECT_TABS, [this] { m_pTabs->OnProjectTabClicked(); });
-    // Save Media File As, Start Trimming and the Save button: one save of the kept fragments.
-    table.Bind(this, ID_SAVE_MEDIA_FILE_AS, [this] { OnSaveMediaFileAs(true); });
+    // Save Media File As, the Output button, Start Trimming and the Save button: one save of
+    // the kept fragments through one save dialog.
+    for (UINT id : {UINT(ID_SAVE_MEDIA_FILE_AS), UINT(IDC_OUTPUT_BUTTON)})
+        table.Bind(this, id, [this] { OnSaveMediaFileAs(true); });
     for (UINT id : {ID_START_TRIMMING, UINT(IDC_SAVE_BUTTON)})
         table.Bind(this, id, [this] {
             OnSaveMediaFileAs(m_view.GetSettings().AskTrimmDestFileName != 0 || m_view.GetOutputFileName().isEmpty());
@@ -223,6 +231,7 @@ CWorkspaceEditing::~CWorkspaceEditing()
         m_view.m_fnRebuildPreview = nullptr;
     }
     // The view has gone by now (OnViewDestroying); what is left needs none of it.
+    m_pMpaIndexing.reset();
     delete m_pHistoryList.data();
     m_pSession->Close();
     delete m_pSaveRun.data();
@@ -464,62 +473,8 @@ void CWorkspaceEditing::OnSaveMediaFileAs(bool ask)
     // With tasks waiting in the batch manager the user picks this edit or the queue.
     if (m_pSaveCommands && m_pSaveCommands->AskBeforeTrim() != 1)
         return;
-    PausePlayer();
-    if (!ask) {
-        if (m_pSaveCommands)
-            m_pSaveCommands->SaveKeptTo(m_view.GetOutputFileName());
-        return;
-    }
-
-    // The save dialog offers the source's own container first, keeping every stream.
-    engine::SaveFilterSource source;
-    const CMpegPlayerAdv* player = m_pSession->Player();
-    source.fileType = player ? player->GetFileType() : 0;
-    if (player && player->HasVideo())
-        source.video.push_back({QStringLiteral("video"), engine::SaveFilterSource::VideoFormat::Other, QString(), 0});
-    if (player && player->HasAudio())
-        source.audio.push_back({QStringLiteral("audio"), engine::SaveFilterSource::VideoFormat::Other, QString(), 0});
-    // The view's input is the media file also where the player plays a tab's timeline file.
-    const QString input = m_view.GetInputFileName();
-    const engine::PathPieces pieces = engine::SplitOutputPath(input);
-    QString filter;
-    engine::SaveFilterMap map;
-    engine::BuildSaveFilterList(filter, source, pieces.ext, map, true);
-    int32_t counter = 1;
-    // An output named by a loaded project or list is proposed as it is; the run asks before
-    // it replaces a file.
-    const QString proposed = m_view.GetOutputFileName().isEmpty() ? m_view.ProposeOutputName(counter)
-                                                                   : m_view.GetOutputFileName();
-
-    CDialogSaveFile dialog(g_SettingsStore, pieces.ext, m_view.InitialOutputPath(proposed), filter, &m_view);
-    OutputFileParams params;
-    params.caption = Lang("spl_save_media_file_as", "Save Media File As");
-    params.saveOptions = 0;  // the save of the kept fragments writes one file
-    params.filterIndex = engine::FindSaveFilterIndex(filter, engine::SplitOutputPath(proposed).ext);
-    params.defaultName = proposed;
-    params.pFilterMap = &map;
-    params.dontStartNow = m_pSaveCommands ? m_pSaveCommands->OutputMode() : 0;
-    params.offerStartLater = m_pSaveCommands && m_view.GetBatchManager();
-    m_view.SetSaveDialogOptions(dialog, params, counter);
-    if (dialog.DoModal() != SHELL_IDOK)
-        return;
-    const QString output = dialog.GetPathName();
-    if (output.isEmpty())
-        return;
-    m_view.SetOutputFileName(output);
-    if (params.offerStartLater) {
-        m_pSaveCommands->SetOutputMode(dialog.GetDontStartNow() ? 1 : 0);
-        if (m_pSaveCommands->OutputMode() == 1) {
-            m_pSaveCommands->QueueKept(output);
-            return;
-        }
-    }
-
-    // Built as every save command builds its task: the chosen streams, the frame-accuracy item
-    // and, for a timeline of clips, the clips' own source files. The run asks before it
-    // replaces a file.
     if (m_pSaveCommands)
-        m_pSaveCommands->SaveKeptTo(output);
+        m_pSaveCommands->SaveMediaFile(ask);
 }
 
 engine::CSaveRun& CWorkspaceEditing::EnsureSaveRun()

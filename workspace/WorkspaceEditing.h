@@ -27,6 +27,7 @@ class CDialogHistoryList;
 class CLibraryOpen;
 class CLibraryCommands;
 class CLibraryPreview;
+class CMpaOpenIndexing;
 class CMpegPlayerAdv;
 class CWorkspaceSaveCommands;
 class CCameraLinks;
@@ -196,12 +197,21 @@ private:
     void OnTimeModeSwitch(uint32_t mode, BOOL flag, BOOL* proceed) override;
     void OnGoToMarker(int32_t) override {}
     void OnZoomStepsChanged() override;
+    // The fragment texts shown at the open used the container's length: the index refines it.
+    void OnSourceIndexed() override
+    {
+        if (m_bFileLoaded)
+            UpdateIntervalsInfo(false);
+    }
 
     // Open sequence (ViewOpen.cpp).
     void OnGraphBuilt(HRESULT hr);
     void WarnAfterOpen(const CMpegPlayerAdv& player, const QString& path, LONGLONG duration);
     // headline: the box's first line in place of "not supported or damaged".
     void FailOpen(const QString& path, const QString& why, const QString& headline = QString());
+    // An MPEG-audio source without its index gets it before it is shown; the open then builds
+    // the preview again on it. False when none is needed.
+    bool IndexBeforeOpen(const CMpegPlayerAdv& player, const QString& path);
     bool InitTimeLine();
     // The time display mode a source opens in: the user's, where frames can be counted.
     int ChooseSliderMode(bool hasVideo, int64_t duration) const;
@@ -255,6 +265,7 @@ private:
     std::unique_ptr<CViewTaskDialogs> m_pTaskDialogs;
     std::unique_ptr<CLibraryCommands> m_pLibrary;
     std::unique_ptr<WaitCursorScope> m_pWaitCursor;  // held while an open runs
+    std::unique_ptr<CMpaOpenIndexing> m_pMpaIndexing;  // an MPEG-audio index written for the open
     int64_t m_rtCursorAtRelease = 0;   // the timeline's cursor when the preview let go
     bool m_bResumeAfterRun = false;    // it was playing when it let go
     bool m_bRebuildingAfterRun = false;  // a run has ended; its preview and boxes are not back yet
@@ -269,6 +280,7 @@ private:
     bool m_bRecentOnOpen = false;  // the file being opened joins the recent list when it opens
     bool m_bViewGone = false;      // the view and its command table are going or gone
     bool m_bRestoreMarkers = false;  // the file being opened takes m_SavedMarkers when it opens
+    bool m_bMpaIndexTried = false;   // the file being opened had its chance of an index
     QVL_TimeLineView m_SavedMarkers;  // the markers of the file left, for the next one
     // The one play state: the navigation's, kept here for the positioning worker to read.
     std::atomic<bool> m_bPlaying {false};

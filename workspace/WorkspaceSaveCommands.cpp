@@ -204,7 +204,6 @@ void CWorkspaceSaveCommands::BindCommands(CCommandTable& table)
     };
     bind({ID_SAVE_ALL_FRAGMENTS_AS, IDC_SAVE_ALL_FRAGMENTS_BUTTON}, [this] { OnSaveAllFragmentsAs(); });
     bind({ID_SAVE_SELECTED_FRAGMENT_AS, IDC_SAVE_CURRENT_FRAGMENT_BUTTON}, [this] { OnSaveSelectedFragmentAs(); });
-    bind({IDC_OUTPUT_BUTTON}, [this] { OnSaveKeptAs(); });
     bind({ID_ADD_EDIT_AS_BATCH_TASK, ID_ADD_EDIT_AS_BATCH_TASK_KEY, IDC_ADD_TASK_BUTTON}, [this] { AddEditAsNewBatchTask(); });
     bind({ID_START_BATCH_PROCESSING}, [this] { StartBatch(false); });
     bind({ID_UPDATE_BATCH_TASK}, [this] { OnUpdateTask(); });
@@ -360,20 +359,24 @@ void CWorkspaceSaveCommands::OnSaveSelectedFragmentAs()
     }, true);
 }
 
-void CWorkspaceSaveCommands::OnSaveKeptAs()
+void CWorkspaceSaveCommands::SaveMediaFile(bool ask)
 {
     if (!CheckLoaded())
         return;
     static_cast<IMarkerCommandsHost&>(m_editing).PausePlayer();
-    int32_t counter = m_nFragmentCounter;
-    const QString proposed = m_view.ProposeOutputName(counter);
-    QString output;
+    QString output = m_view.GetOutputFileName();
     engine::SaveKind kind = engine::SaveKind::AllKept;
     int32_t outputType = 0;
     bool queue = false;
-    if (!AskOutputName(Lang("spl_save_media_file_as", "Save Media File As"), proposed, output, &kind, &outputType, &queue,
-                       true))
-        return;
+    if (ask) {
+        // An output named by a loaded project or list, or by the last save, is proposed as it
+        // is; the run asks before it replaces a file.
+        int32_t counter = m_nFragmentCounter;
+        const QString proposed = output.isEmpty() ? m_view.ProposeOutputName(counter) : output;
+        if (!AskOutputName(Lang("spl_save_media_file_as", "Save Media File As"), proposed, output, &kind, &outputType,
+                           &queue, true))
+            return;
+    }
     if (m_bSaveKeptFragments || m_bSaveCutFragments) {
         SaveFragmentsBySwitches(output, kind, outputType, queue);
         return;
@@ -383,6 +386,13 @@ void CWorkspaceSaveCommands::OnSaveKeptAs()
         return;
     }
     SaveKeptTo(output, kind, outputType);
+}
+
+void CWorkspaceSaveCommands::ResetOutputChoices()
+{
+    m_nOutputMode = 0;
+    m_bSaveKeptFragments = false;
+    m_bSaveCutFragments = false;
 }
 
 void CWorkspaceSaveCommands::SaveFragmentsBySwitches(const QString& chosen, engine::SaveKind kind, int32_t outputType,

@@ -57,6 +57,12 @@ public:
     // The kept fragments into output as one file of that kind, with the streams, frame accuracy
     // and source files every save command uses; false when no run started.
     bool SaveKeptTo(const QString& output, engine::SaveKind kind = engine::SaveKind::AllKept, int32_t outputType = 0);
+    // Save Media File As, the Output button and the Save button: the kept fragments, or each
+    // fragment the save dialog's fragments boxes ask for. With ask, the one save dialog with
+    // its fragments boxes and stream choice; without, to the output name as it stands.
+    void SaveMediaFile(bool ask);
+    // Closing the file: the saves start again from one file that is run at once.
+    void ResetOutputChoices();
 
     // The end of an open and of a close: the stream table, the frame-accuracy decision, the
     // index check of a Windows Media file.
@@ -143,7 +149,6 @@ private:
 
     void OnSaveAllFragmentsAs();
     void OnSaveSelectedFragmentAs();
-    void OnSaveKeptAs();
     void AddEditAsNewBatchTask();
     void OnLoadTaskList();
     // The edit as a task with that output, without questions; false when there is no edit.

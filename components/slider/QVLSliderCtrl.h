@@ -34,6 +34,9 @@ struct IQVLSliderEvents {
     virtual void OnTimeModeSwitch(uint32_t mode, BOOL warn, BOOL* proceed) = 0;
     virtual void OnGoToMarker(int32_t marker) = 0;              // 19
     virtual void OnZoomStepsChanged() = 0;                      // 20
+    // The main source's index is read: its frame times and last key frame answer from now on,
+    // and the times shown from the container's own figures may be refined.
+    virtual void OnSourceIndexed() {}
 
 protected:
     ~IQVLSliderEvents() = default;

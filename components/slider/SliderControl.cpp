@@ -533,6 +533,8 @@ void CQVLSliderCtrl::OnIndexReady(const QString& path, std::shared_ptr<const Sou
     RequestIndex();
     if (ThumbnailsVisible())
         m_thumbTimer.start();
+    if (index && path == MainSource() && m_sink)
+        m_sink->OnSourceIndexed();
 }
 
 QSize CQVLSliderCtrl::ThumbnailSize() const

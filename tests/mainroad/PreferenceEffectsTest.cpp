@@ -10,6 +10,7 @@
 #include <QFileInfo>
 
 #include "PlayerTestSupport.h"
+#include "platform/dshow/DShowGuids.h"
 #include "player/MpegPlayer.h"
 #include "prefs/ControlPreferencesDlg.h"
 #include "prefs/PlaybackSettingsDialog.h"
@@ -82,6 +83,13 @@ protected:
         CVideoRenderer* r = Parts()->Player() ? RendererOf(*Parts()->Player()) : nullptr;
         return r ? FrameNumberOfImage(r->LastFrame()) : -1;
     }
+    static GUID RendererClass()
+    {
+        GUID clsid = GUID_NULL;
+        if (CVideoRenderer* r = Parts()->Player() ? RendererOf(*Parts()->Player()) : nullptr)
+            r->GetClassID(&clsid);
+        return clsid;
+    }
     static GUID SplitterClass()
     {
         GUID clsid = GUID_NULL;
@@ -120,6 +128,15 @@ TEST_F(PreferenceEffects, ThePreviewIsBuiltAgainWithAPlaybackChoiceAtTheSameFram
         {"no interlaced fields", "mp4_h264_2aac.mp4",
          [] { SetOnPage<CControlPreferencesDlg>(1219, false); },
          [] { return !Parts()->Player()->ViewState().navigateToInterlacedFields; }},
+        {"no frame alignment", "mp4_h264_2aac.mp4",
+         [] { SetOnPage<CControlPreferencesDlg>(1332, true); },
+         [] { return Parts()->Player()->ViewState().frameAlignmentDisabled; }},
+        {"mixing renderer 9", "mp4_h264_2aac.mp4",
+         [] {
+             OpenPage<CPlaybackSettingsDialog>()->SetVideoRenderer(2);
+             ClosePreferences();
+         },
+         [] { return RendererClass() == CLSID_VideoMixingRenderer9; }},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
@@ -151,6 +168,9 @@ TEST_F(PreferenceEffects, ThePreviewIsBuiltAgainWithAPlaybackChoiceAtTheSameFram
     // Back to the shipped choices for the tests after this one.
     SetOnPage<CPlaybackSettingsDialog>(1298, false);
     SetOnPage<CControlPreferencesDlg>(1219, true);
+    SetOnPage<CControlPreferencesDlg>(1332, false);
+    OpenPage<CPlaybackSettingsDialog>()->SetVideoRenderer(0);
+    ClosePreferences();
     OpenPage<CPlaybackSettingsDialog>()->SetAviDemuxer(1);
     ClosePreferences();
     EXPECT_EQ(View().GetSettings().AviDemuxer, 1);

@@ -175,6 +175,33 @@ TEST_F(SaveCommandsTest, EachFragmentToANumberedFileOfItsOwn)
     EXPECT_TRUE(boxes.texts.isEmpty()) << boxes.texts.join(QLatin1Char('|')).toStdString();
 }
 
+// A cut fragment collapsed off the timeline (a project keeps the mark) still lies in the source
+// where it was: the fragments around it, and it itself, are saved with their source times.
+TEST_F(SaveCommandsTest, ACollapsedCutFragmentKeepsTheSourceTimesOfEveryFragment)
+{
+    MarkTwoCut();
+    const DWORD collapsed = SLIDER_MARKER_COLLAPSED;
+    slider->SetMarkerFields(1, nullptr, nullptr, nullptr, nullptr, &collapsed);
+    tagSLIDERINTERVAL cut;
+    ASSERT_TRUE(slider->GetInterval(1, cut));
+    ASSERT_EQ(cut.stop, cut.start) << "the timeline hides the cut fragment";
+    const struct {
+        const char* name;
+        bool withCut;
+        std::vector<Fragment> spans;
+    } rows[] = {
+        {"kept only", false, {{0, 2 * S}, {44 * S / 10, 10 * S}}},
+        {"cut ones too", true, {{0, 2 * S}, {2 * S, 44 * S / 10}, {44 * S / 10, 10 * S}}},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        std::vector<Fragment> spans;
+        for (const SliderFragment& f : SliderFragments(*slider, row.withCut))
+            spans.push_back(f.span);
+        EXPECT_EQ(spans, row.spans);
+    }
+}
+
 // The tasks before any run: names from the counter or the mask, the silence flag of a
 // fragment, and the streams each kind keeps.
 TEST_F(SaveCommandsTest, FragmentTasksNamesFlagsAndStreams)

@@ -24,6 +24,7 @@
 #include "controls/SkinSliders.h"
 #include "controls/SkinStatic.h"
 #include "core/Logger.h"
+#include "platform/com/Variant.h"
 #include "player/MpegPlayer.h"
 #include "workspace/FrameTimes.h"
 #include "workspace/ViewNavigation.h"
@@ -157,8 +158,9 @@ TEST_F(OpenedWorkspace, SpaceButtonsAndStopShareOnePlayState)
 
 TEST_F(OpenedWorkspace, FragmentFieldsAndTextsFollowTheMarkers)
 {
-    // Begin marker at frame 10, end marker at frame 30, cut mode: the fragment between is cut.
-    // The cursor starts on frame 0.
+    // Begin marker at frame 10, end marker at frame 30, cut mode: the fragment between is cut,
+    // and stays on the timeline to be stepped into. The cursor starts on frame 0.
+    view->GetSettings().CollapseCutOutIntervals = 0;
     for (int i = 0; i < 10; ++i)
         Key(Qt::Key_Right, Qt::ControlModifier);
     Key(Qt::Key_N);
@@ -351,8 +353,9 @@ TEST_F(OpenedWorkspace, AKeyFrameStepOutOfTheZoomedTimelineShowsTheCursor)
     }
 }
 
-// The label describes the opened file's one fragment the moment the open is over, before the
-// user or the timeline's index move anything.
+// The label describes the opened file's one fragment the moment the open is over, from the
+// container's length; once the timeline has read the file's frames it shows the end they give,
+// without the user moving anything.
 TEST_F(OpenedWorkspace, TheFragmentLabelIsFilledRightAfterTheOpen)
 {
     VANTOREL_REQUIRE_FIXTURE(QStringLiteral("mp4_h264_2aac.mp4"));
@@ -368,10 +371,17 @@ TEST_F(OpenedWorkspace, TheFragmentLabelIsFilledRightAfterTheOpen)
     ASSERT_TRUE(opened.count() > 0 || opened.wait(20000));
     ASSERT_TRUE(opened.first().at(0).toBool());
     EXPECT_TRUE(atOpen.startsWith(QStringLiteral("from\t00:00:00,000\r\nto\t"))) << atOpen.toStdString();
+    const auto indexed = [&] {
+        ComPtr<IModuleConfig> config = ComPtr<IModuleConfig>::Attach(slider->GetModuleConfig());
+        CVariant v;
+        return config && SUCCEEDED(config->GetValue(&SLP_LastKeyFrame, &v));
+    };
+    ASSERT_TRUE(QTest::qWaitFor(indexed, 20000));
+    const QString settled = InfoText();
     // The same text a move away and back gives for this file.
     Key(Qt::Key_Right, Qt::ControlModifier);
     Key(Qt::Key_Left, Qt::ControlModifier);
-    EXPECT_EQ(atOpen, InfoText());
+    EXPECT_EQ(settled, InfoText()) << "at the open: " << atOpen.toStdString();
 }
 
 // A dropped marker is what the steps move; Ctrl+Tab gives the steps back to the cursor.
@@ -587,7 +597,9 @@ TEST_F(Volume, AnOpenedSourceWithoutPicturesNamesItsFixedSteps)
 
 TEST_F(OpenedWorkspace, PlayLeavesOutTheCutFragmentAndPauseShowsTheCursorFrame)
 {
-    // Frames 40 to 59 cut out; the cursor four frames before them. It starts on frame 0.
+    // Frames 40 to 59 cut out, left on the timeline; the cursor four frames before them. It
+    // starts on frame 0.
+    view->GetSettings().CollapseCutOutIntervals = 0;
     for (int i = 0; i < 40; ++i)
         Key(Qt::Key_Right, Qt::ControlModifier);
     Key(Qt::Key_N);

@@ -125,6 +125,7 @@ protected:
             // The next test starts with an empty library: a file joins only a library of its kind.
             if (Parts()->ProjectTabs())
                 Parts()->ProjectTabs()->ResetTimelineItems();
+            View().GetSettings().CollapseCutOutIntervals = ViewSettings().CollapseCutOutIntervals;
         }
         SetModalDialogHook(nullptr);
         SetFileDialogHook(nullptr);
@@ -211,6 +212,8 @@ QTemporaryDir* Projects::s_home = nullptr;
 TEST_F(Projects, SavedProjectLoadsBackItsMarkersCursorZoomAndOutput)
 {
     VANTOREL_REQUIRE_FIXTURE(QString::fromLatin1(kFixture));
+    // The cut fragment stays on the timeline, so that the zoom is the whole source's.
+    View().GetSettings().CollapseCutOutIntervals = 0;
     ASSERT_TRUE(OpenThroughMenu(FixturePath(QString::fromLatin1(kFixture))));
     StepAndMark(25, Qt::Key_N);
     StepAndMark(35, Qt::Key_M);

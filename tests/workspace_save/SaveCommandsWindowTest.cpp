@@ -836,8 +836,9 @@ TEST_F(SaveCommandsWindow, TheTimelineMenuRunsItsCommands)
 
 } // namespace
 
-// The save dialog's fragments boxes: with one ticked, the Output button's save writes each fragment
-// of that kind into a file of its own; the boxes keep their states for the next dialog.
+// The save dialog's fragments boxes, offered wherever the kept fragments are saved (the Output
+// button, File > Save Media File As, the Save button): with one ticked, each fragment of that kind
+// goes into a file of its own; the boxes keep their states for the next dialog.
 TEST_F(SaveCommandsWindow, TheSaveDialogsFragmentsBoxesWriteEachFragmentToAFileOfItsOwn)
 {
     VANTOREL_REQUIRE_FIXTURE(kMp4);
@@ -845,10 +846,12 @@ TEST_F(SaveCommandsWindow, TheSaveDialogsFragmentsBoxesWriteEachFragmentToAFileO
     ASSERT_TRUE(ControlItem(ID_FRAME_ACCURACY)->isChecked());
     std::vector<int> ticks;          // the boxes the user clicks in the next dialog
     std::vector<bool> shownChecked;  // keep and cut as the dialog opened
+    bool offersStreams = false;
     const auto fileDialog = [&](const FileDialogRequest& r, QStringList& result) {
         if (!r.options || !r.options->Find(IDC_SAVEFILE_SAVE_ALL_KEEP))
             return SHELL_IDCANCEL;
         shownChecked = {r.options->IsChecked(IDC_SAVEFILE_SAVE_ALL_KEEP), r.options->IsChecked(IDC_SAVEFILE_SAVE_ALL_CUT)};
+        offersStreams = r.options->Find(IDC_SAVEFILE_SELECT_STREAMS) != nullptr;
         for (int id : ticks)
             r.options->Click(id);
         result = QStringList {out.filePath(QStringLiteral("each.mp4"))};
@@ -856,31 +859,79 @@ TEST_F(SaveCommandsWindow, TheSaveDialogsFragmentsBoxesWriteEachFragmentToAFileO
     };
     SetFileDialogHook(fileDialog);
     const auto written = [&] { return QDir(out.path()).entryList({QStringLiteral("each*.mp4")}, QDir::Files, QDir::Name); };
+    const auto removeWritten = [&] {
+        for (const QString& f : written())
+            QFile::remove(out.filePath(f));
+    };
+    ASSERT_EQ(View().GetSettings().AskTrimmDestFileName, 1) << "the Save button asks for the name";
 
-    ticks = {IDC_SAVEFILE_SAVE_ALL_CUT};
-    ASSERT_EQ(RunAndWait([] { ClickButton(202); }), 0) << boxes.join(QLatin1Char('|')).toStdString();
+    const std::pair<const char*, std::function<void()>> gestures[] = {
+        {"Output button", [] { ClickButton(202); }},
+        {"File > Save Media File As", [] { ASSERT_TRUE(ChooseFromFileMenu(32772)); }},
+        {"Save button", [] { ClickButton(IDC_SAVE_BUTTON); }},
+    };
+    for (const auto& [what, give] : gestures) {
+        SCOPED_TRACE(what);
+        removeWritten();
+        ticks = {IDC_SAVEFILE_SAVE_ALL_CUT};
+        shownChecked.clear();
+        offersStreams = false;
+        ASSERT_EQ(RunAndWait(give), 0) << boxes.join(QLatin1Char('|')).toStdString();
+        EXPECT_EQ(shownChecked, (std::vector<bool> {false, false}));
+        EXPECT_TRUE(offersStreams) << "Select Streams... is offered";
+        QStringList files = written();
+        ASSERT_EQ(files.size(), 1) << files.join(QLatin1Char(' ')).toStdString();
+        EXPECT_EQ(DecodeFrameNumbers(out.filePath(files[0])).frames, Frames(kFirst, kSecond - 1));
+        removeWritten();
+
+        // The cut box is still ticked: the user swaps it for the kept one.
+        ticks = {IDC_SAVEFILE_SAVE_ALL_CUT, IDC_SAVEFILE_SAVE_ALL_KEEP};
+        ASSERT_EQ(RunAndWait(give), 0) << boxes.join(QLatin1Char('|')).toStdString();
+        EXPECT_EQ(shownChecked, (std::vector<bool> {false, true}));
+        files = written();
+        ASSERT_EQ(files.size(), 2) << files.join(QLatin1Char(' ')).toStdString();
+        EXPECT_EQ(DecodeFrameNumbers(out.filePath(files[0])).frames, Frames(0, kFirst - 1));
+        EXPECT_EQ(DecodeFrameNumbers(out.filePath(files[1])).frames, Frames(kSecond, 249));
+        removeWritten();
+
+        // Both off again: one file of the kept fragments.
+        ticks = {IDC_SAVEFILE_SAVE_ALL_KEEP};
+        ASSERT_EQ(RunAndWait(give), 0) << boxes.join(QLatin1Char('|')).toStdString();
+        EXPECT_EQ(written(), QStringList {QStringLiteral("each.mp4")});
+    }
+}
+
+// A box ticked in a dialog the user then cancelled still counts for the open file, but closing
+// the file starts the next one from a single output again.
+TEST_F(SaveCommandsWindow, ClosingTheFileClearsTheFragmentsBoxes)
+{
+    VANTOREL_REQUIRE_FIXTURE(kMp4);
+    OpenAndMark(kMp4);
+    std::vector<bool> shownChecked;
+    bool tickKept = true;
+    SetFileDialogHook([&](const FileDialogRequest& r, QStringList& result) {
+        if (r.open) {  // the file opened again
+            result = QStringList {openAnswer};
+            return SHELL_IDOK;
+        }
+        if (r.options && r.options->Find(IDC_SAVEFILE_SAVE_ALL_KEEP)) {
+            shownChecked = {r.options->IsChecked(IDC_SAVEFILE_SAVE_ALL_KEEP), r.options->IsChecked(IDC_SAVEFILE_SAVE_ALL_CUT)};
+            if (tickKept && !r.options->IsChecked(IDC_SAVEFILE_SAVE_ALL_KEEP))
+                r.options->Click(IDC_SAVEFILE_SAVE_ALL_KEEP);
+        }
+        return SHELL_IDCANCEL;
+    });
+    ClickButton(202);
+    ClickButton(202);
+    EXPECT_EQ(shownChecked, (std::vector<bool> {true, false})) << "the cancelled dialog's box is kept";
+    yesNoAnswer = IDNO;  // the project's changes are not saved
+    ASSERT_TRUE(ChooseFromFileMenu(ID_FILE_CLOSE_MEDIA));
+    ASSERT_TRUE(QTest::qWaitFor([] { return !Parts()->IsFileLoaded(); }, 5000));
+    OpenAndMark(kMp4);
+    shownChecked.clear();
+    tickKept = false;
+    ClickButton(202);
     EXPECT_EQ(shownChecked, (std::vector<bool> {false, false}));
-    QStringList files = written();
-    ASSERT_EQ(files.size(), 1) << files.join(QLatin1Char(' ')).toStdString();
-    EXPECT_EQ(DecodeFrameNumbers(out.filePath(files[0])).frames, Frames(kFirst, kSecond - 1));
-    for (const QString& f : files)
-        QFile::remove(out.filePath(f));
-
-    // The cut box is still ticked: the user swaps it for the kept one.
-    ticks = {IDC_SAVEFILE_SAVE_ALL_CUT, IDC_SAVEFILE_SAVE_ALL_KEEP};
-    ASSERT_EQ(RunAndWait([] { ClickButton(202); }), 0) << boxes.join(QLatin1Char('|')).toStdString();
-    EXPECT_EQ(shownChecked, (std::vector<bool> {false, true}));
-    files = written();
-    ASSERT_EQ(files.size(), 2) << files.join(QLatin1Char(' ')).toStdString();
-    EXPECT_EQ(DecodeFrameNumbers(out.filePath(files[0])).frames, Frames(0, kFirst - 1));
-    EXPECT_EQ(DecodeFrameNumbers(out.filePath(files[1])).frames, Frames(kSecond, 249));
-
-    // Both off again: one file of the kept fragments.
-    ticks = {IDC_SAVEFILE_SAVE_ALL_KEEP};
-    for (const QString& f : files)
-        QFile::remove(out.filePath(f));
-    ASSERT_EQ(RunAndWait([] { ClickButton(202); }), 0) << boxes.join(QLatin1Char('|')).toStdString();
-    EXPECT_EQ(written(), QStringList {QStringLiteral("each.mp4")});
 }
 
 // "Select Streams..." in the save dialog shows the stream selection over it; with only the
