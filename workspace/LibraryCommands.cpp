@@ -309,9 +309,14 @@ void CLibraryCommands::DropRecords(const std::vector<MediaLibraryItem*>& records
 
     CProjectTabs* tabs = m_editing.ProjectTabs();
     bool liveChanged = false;
+    bool previewing = false;
     if (tabs) {
         tabs->StoreTimelineItemState();
-        const std::vector<int32_t>* live = tabs->GetFileList(tabs->GetCurrentItem());
+        // A preview may show a file that goes: it ends, and the editing item decides below.
+        previewing = tabs->GetPlayerItem() != 0 && tabs->GetCurrentItem() == tabs->GetPlayerItem();
+        if (previewing)
+            tabs->ResetPlayerItem();
+        const std::vector<int32_t>* live = tabs->GetFileList(tabs->GetEditingItem());
         liveChanged = live && std::any_of(live->begin(), live->end(), [&](int32_t id) { return doomedIds.count(id) != 0; });
         // The histories are found through the file lists, which the removal then edits.
         tabs->PurgeUndoHistoryOfFiles(removed);
@@ -345,13 +350,16 @@ void CLibraryCommands::DropRecords(const std::vector<MediaLibraryItem*>& records
     }
     if (!tabs || !liveChanged)
         return;
-    // The live timeline lost files: it comes back from its stored text without them.
+    // The live timeline lost files: it comes back from its stored text without them (left
+    // for the Player tab, when its item is next activated).
     std::vector<QVL_TimeLine> stored;
-    const bool readable = SUCCEEDED(ReadTimelineListText(tabs->GetStoredText(tabs->GetCurrentItem()), stored)) && !stored.empty();
-    if (readable && HasClips(stored.front()))
-        tabs->ReopenCurrentItem(stored.front());
-    else
+    const bool readable = SUCCEEDED(ReadTimelineListText(tabs->GetStoredText(tabs->GetEditingItem()), stored)) && !stored.empty();
+    if (readable && HasClips(stored.front())) {
+        if (!previewing)
+            tabs->ReopenCurrentItem(stored.front());
+    } else {
         m_editing.CloseMediaFile();
+    }
 }
 
 void CLibraryCommands::UpdateFileList(int item, const QVL_TimeLine& timeline)

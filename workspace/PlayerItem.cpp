@@ -22,6 +22,8 @@ void CProjectTabs::ShowPlayerItem(const QString& path)
         strip->SetTabText(index, name);
     }
     const int previous = m_nCurrentItem;
+    if (previous != m_nPlayerItem)
+        m_nEditingItem = previous;
     if (strip->GetActiveTabID() != m_nPlayerItem)
         strip->SelectTabByID(m_nPlayerItem);
     m_nCurrentItem = m_nPlayerItem;

@@ -57,6 +57,9 @@ public:
     // The Player tab activated again: the last previewed item is previewed again.
     void ReopenPlayerItem();
     int GetPlayerItem() const { return m_nPlayerItem; }
+    // The editing item the workspace's file belongs to: the current one, or while the Player
+    // tab is current the one it was opened from.
+    int GetEditingItem() const { return m_nPlayerItem != 0 && m_nCurrentItem == m_nPlayerItem ? m_nEditingItem : m_nCurrentItem; }
     // Library files deleted: their clips leave every stored item.
     void RemoveFilesFromStoredItems(const std::vector<const MediaLibraryItem*>& removed);
     // Library files deleted: each item's history is cut at its first change that put them on
@@ -134,6 +137,7 @@ private:
     bool m_bPlacing = false;  // the open under way is the user's, not a tab's
     QString m_strEditedTimelineFile;
     int m_nPlayerItem = 0;     // the Player tab's id; 0 while it has none
+    int m_nEditingItem = -1;   // the item left for the Player tab
     QString m_strPreviewFile;  // the library file named on the Player tab
     QTemporaryDir m_TempFolder;  // the edited timeline files, removed with the workspace
 };
