@@ -20,6 +20,11 @@ public:
     // Every binding of binder goes.
     void Unbind(const void* binder);
     bool IsBound(UINT id) const { return m_Bound.count(id) != 0; }
+    bool IsBoundBy(const void* binder, UINT id) const
+    {
+        auto it = m_Bound.find(id);
+        return it != m_Bound.end() && it->second.binder == binder;
+    }
 
     // Runs a command's handler. False for an id nobody bound.
     bool Run(UINT id) const;

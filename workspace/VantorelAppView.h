@@ -452,7 +452,6 @@ public:
     QString m_strProgramFolder;
 
     // The layout and tools commands the view runs itself rather than the workspace parts.
-    static bool RunsOwnCommand(UINT id);
 
     // ---- Tools ----
     CViewTools& GetTools() { return *m_pTools; }

@@ -72,24 +72,6 @@ int CVantorelAppView::GetMinLayoutWidth() const
     return std::max(upper, EditingRowWidth());
 }
 
-bool CVantorelAppView::RunsOwnCommand(UINT id)
-{
-    static const std::vector<UINT> ids = {IDC_COLLAPSE_TIMELINE_BUTTON, IDC_EXPAND_TIMELINE_BUTTON,
-                                          IDC_ENTER_FULLSCREEN_BUTTON, IDC_LEAVE_FULLSCREEN_BUTTON,
-                                          IDC_HIDE_LIBRARY_BUTTON, IDC_SHOW_LIBRARY_BUTTON, IDC_EXPAND_MAP_BUTTON,
-                                          IDC_COLLAPSE_MAP_BUTTON, IDC_LIBRARY_EXTENDED_VIEW, IDC_LIBRARY_SIMPLE_VIEW,
-                                          IDC_CLOSE_MAP_BUTTON, IDC_CLOSE_SENSORS_BUTTON, IDC_EXPAND_SENSORS_BUTTON,
-                                          IDC_COLLAPSE_SENSORS_BUTTON, IDC_AUDIO_CURVE_ON_BUTTON,
-                                          IDC_AUDIO_CURVE_OFF_BUTTON, IDC_THUMBNAILS_ON_BUTTON,
-                                          IDC_THUMBNAILS_OFF_BUTTON, IDC_CAMERA_TABS, ID_PREFERENCES, ID_ENABLE_LOGS, ID_BROWSE_LOGS,
-                                          ID_CLEAR_LOGS, ID_BROWSE_INPUT_FOLDER, ID_BROWSE_OUTPUT_FOLDER,
-                                          IDC_BROWSE_OUTPUT_BUTTON, IDC_BROWSE_SCREENSHOTS_BUTTON, ID_HELP_TOPICS,
-                                          ID_KEYBOARD_SHORTCUTS, ID_ASK_FOR_SUPPORT, ID_ONLINE_FORUM, ID_ONLINE_HOWTO,
-                                          ID_PRODUCTS_COMPARISON, ID_OPEN_MEDIA_FILE, IDC_INPUT_BUTTON,
-                                          IDC_ADD_LIBRARY_FILES_BUTTON};
-    return std::find(ids.begin(), ids.end(), id) != ids.end();
-}
-
 void CVantorelAppView::BindLayoutCommands()
 {
     m_Commands.Bind(this, IDC_COLLAPSE_TIMELINE_BUTTON, [this] { SetTimelineExpanded(false); });

@@ -18,6 +18,12 @@ void Pump()
     QCoreApplication::processEvents();
 }
 
+// The view's own tools: bound before the recorder took what was left.
+bool RunsInTheView(const CCommandTable& table, const RecordingParts& parts, UINT id)
+{
+    return table.IsBound(id) && !table.IsBoundBy(&parts, id);
+}
+
 }  // namespace
 
 TEST_F(ViewTest, EveryShownButtonReachesItsOwnerByAClick)
@@ -27,7 +33,7 @@ TEST_F(ViewTest, EveryShownButtonReachesItsOwnerByAClick)
     for (int id : {200, 141, 140, 139, 1174, 1173, 1005, 1326, 1195, 1009, 1373, 1018, 1358, 201, 202}) {
         CWnd* button = view->GetControl(id);
         ASSERT_TRUE(button->isVisible() && button->isEnabled()) << id;
-        if (CVantorelAppView::RunsOwnCommand(id))
+        if (RunsInTheView(view->Commands(), parts, id))
             continue;  // the view's own tools: their tests show what they do
         parts.commands.clear();
         QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center());
@@ -45,7 +51,7 @@ TEST_F(ViewTest, EveryMenuCommandOfTheMessageMapReachesItsOwner)
     SetPopupMenuRunner([&chosen](QMenu*, QPoint) { return chosen; });
     QMenu anyMenu;
     for (const WorkspaceCommand& c : WorkspaceCommandTable()) {
-        if (c.owner == WorkspaceCommandOwner::View || CVantorelAppView::RunsOwnCommand(c.id))
+        if (c.owner == WorkspaceCommandOwner::View || RunsInTheView(view->Commands(), parts, c.id))
             continue;
         parts.commands.clear();
         chosen = c.id;
@@ -129,7 +135,7 @@ TEST_F(ViewTest, AcceleratorsReachTheirCommands)
         parts.commands.clear();
         QTest::keyClick(view.get(), r.key, r.mods);
         Pump();
-        if (CVantorelAppView::RunsOwnCommand(r.command))
+        if (RunsInTheView(view->Commands(), parts, r.command))
             EXPECT_EQ(openedUrls.size(), 1u) << r.command;  // the user guide, run by the view
         else
             EXPECT_TRUE(parts.Ran(r.command)) << r.command;
