@@ -6,6 +6,7 @@
 #include "AppGlobals.h"
 
 #include "app/VantorelApp.h"
+#include "core/ComponentFactory.h" // kDefaultFilterProfile
 #include "core/PerfCounters.h" // g_PerfCounters
 #include "core/XMLLangTable.h"
 #include "platform/win/RegisteredMessages.h"
@@ -14,7 +15,7 @@ CVantorelAppApp theApp;
 
 CAppState g_AppState;
 
-CEngineProfile g_EngineProfile {QString::fromUtf16(kDefaultEngineProfile)};
+CEngineProfile g_EngineProfile {QString::fromWCharArray(kDefaultFilterProfile)};
 
 // g_HyperlinkDefaultText is defined with the links (controls/Hyperlink.cpp).
 

@@ -46,11 +46,6 @@ private:
     QString m_strText;
 };
 
-inline constexpr char16_t kDefaultEngineProfile[] =
-    u"dmx<type:MPEG2>_EL__mux<type:MPEG2>_EL__enc<type:AVC>_EL__enc<type:MPEG2>_EL__dec<type:AVC>_EL__"
-    u"dec<type:MPEG2>_EL__ixr<type:MPEG2>_EL__dmx<type:MP4>_QV__mux<type:MP4>_QV__dmx<type:FLV>_QV__"
-    u"mux<type:FLV>_QV";
-
 // A tip with the language key it is looked up under (none for separators).
 struct CTipEntry {
     const char16_t* m_pszText;

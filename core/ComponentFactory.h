@@ -18,6 +18,13 @@
 
 class QWidget;
 
+// The components the program starts with, as a profile lists them (the workspace adds the AVI
+// demultiplexer).
+inline constexpr wchar_t kDefaultFilterProfile[] =
+    L"dmx<type:MPEG2>_EL__mux<type:MPEG2>_EL__enc<type:AVC>_EL__enc<type:MPEG2>_EL__"
+    L"dec<type:AVC>_EL__dec<type:MPEG2>_EL__ixr<type:MPEG2>_EL__dmx<type:MP4>_QV__"
+    L"mux<type:MP4>_QV__dmx<type:FLV>_QV__mux<type:FLV>_QV";
+
 // The product's component kind: the key under which the installer registers the folder of the
 // maker's components.
 inline constexpr GUID GUID_ProductComponents = {0x1110034E, 0x9D23, 0x4EB6, {0xB6, 0x37, 0x02, 0x21, 0x40, 0x47, 0x84, 0x91}};

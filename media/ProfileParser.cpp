@@ -2,11 +2,6 @@
 
 #include <QStringList>
 
-const wchar_t* const kDefaultFilterProfile =
-    L"dmx<type:MPEG2>_EL__mux<type:MPEG2>_EL__enc<type:AVC>_EL__enc<type:MPEG2>_EL__"
-    L"dec<type:AVC>_EL__dec<type:MPEG2>_EL__ixr<type:MPEG2>_EL__dmx<type:MP4>_QV__"
-    L"mux<type:MP4>_QV__dmx<type:FLV>_QV__mux<type:FLV>_QV";
-
 namespace {
 
 const QString kComponentSeparator = QStringLiteral("__");

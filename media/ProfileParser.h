@@ -9,6 +9,7 @@
 #include <QString>
 #include <mutex>
 
+#include "core/ComponentFactory.h" // kDefaultFilterProfile
 #include "platform/com/Guid.h"
 
 enum ProfileRole : int32_t {
@@ -35,8 +36,6 @@ enum ProfileVendor : int32_t {
     PROFILE_VENDOR_MS = 3,
 };
 
-// The profile the workspace starts from (the AVI demultiplexer is added by the workspace).
-extern const wchar_t* const kDefaultFilterProfile;
 
 class ProfileParser {
 public:

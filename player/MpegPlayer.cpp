@@ -75,7 +75,7 @@ CMpegPlayerAdvBase<T>::CMpegPlayerAdvBase()
     for (int i = 0; i < 20; ++i)
         m_mapVideoWindows[i] = 0;
     m_pGraphBuilderCallback = new CGraphBuilderCallback(QStringLiteral("BlackList"));
-    m_view.profile = QString::fromUtf16(kDefaultEngineProfile);
+    m_view.profile = QString::fromWCharArray(kDefaultFilterProfile);
     m_view.componentsKey = GetComponentsKeyPath(GUID_ProductComponents);
     g_Logger.Write(u"CMpegPlayerAdv::CMpegPlayerAdv\r\n");
 }
