@@ -408,5 +408,31 @@ mv -f "$out/.tmp.damaged.mkv" "$out/mkv_h264_aac_damaged.mkv"
 # Two minutes of plain pictures: a join of a few copies takes long enough to be cancelled midway.
 gen mkv_h264_aac_long.mkv -f lavfi -i "testsrc2=s=640x360:r=25:d=120" -f lavfi -i "sine=frequency=440:sample_rate=48000:d=120" \
   -map 0:v -map 1:a -c:v libx264 -preset ultrafast -g 25 -b:v 2M -c:a aac -b:a 128k -f matroska
+# Subtitle kinds beside pictures (10 s, no sound), each with subs.srt's three cues: PGS (display
+# sets written here: a 16x8 block shown, then cleared), DVD subtitles made from them, WebVTT;
+# and 3GPP timed text in MP4.
+python3 - "$out/.tmp.subs.sup" <<'PY'
+import struct, sys
+def seg(pts, kind, body):
+    return b'PG' + struct.pack('>IIBH', pts, 0, kind, len(body)) + body
+def display(pts, n, shown):
+    pcs = struct.pack('>HHBHBBBB', 320, 240, 0x10, n, 0x80 if shown else 0, 0, 0, 1 if shown else 0)
+    wds = struct.pack('>BBHHHH', 1, 0, 150, 200, 16, 8)
+    if not shown:
+        return seg(pts, 0x16, pcs) + seg(pts, 0x17, wds) + seg(pts, 0x80, b'')
+    pcs += struct.pack('>HBBHH', 0, 0, 0, 150, 200)
+    pds = struct.pack('>BB', 0, 0) + bytes([1, 235, 128, 128, 255])
+    rle = (bytes([1]) * 16 + b'\x00\x00') * 8
+    ods = struct.pack('>HBB', 0, 0, 0xC0) + (len(rle) + 4).to_bytes(3, 'big') + struct.pack('>HH', 16, 8) + rle
+    return seg(pts, 0x16, pcs) + seg(pts, 0x17, wds) + seg(pts, 0x14, pds) + seg(pts, 0x15, ods) + seg(pts, 0x80, b'')
+out = b''
+for n, (a, b) in enumerate([(1.0, 2.5), (4.0, 5.0), (7.0, 8.5)]):
+    out += display(int(a * 90000), 2 * n, True) + display(int(b * 90000), 2 * n + 1, False)
+open(sys.argv[1], 'wb').write(out)
+PY
+gen mkv_h264_subtitle_kinds.mkv -copyts -f lavfi -i "$vsrc" -i "$out/.tmp.subs.sup" -i "$out/.tmp.subs.sup" -i "$out/subs.srt" \
+  -map 0:v -map 1:s -map 2:s -map 3:s "${x264[@]}" -c:s:0 copy -c:s:1 dvdsub -c:s:2 webvtt -f matroska
+rm -f "$out/.tmp.subs.sup"
+gen mp4_h264_mov_text.mp4 -f lavfi -i "$vsrc" -i "$out/subs.srt" -map 0:v -map 1:s "${x264[@]}" -c:s mov_text -f mp4
 echo "$me" > "$stamp"
 echo "Fixtures ready in $out"
