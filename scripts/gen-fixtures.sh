@@ -434,5 +434,10 @@ gen mkv_h264_subtitle_kinds.mkv -copyts -f lavfi -i "$vsrc" -i "$out/.tmp.subs.s
   -map 0:v -map 1:s -map 2:s -map 3:s "${x264[@]}" -c:s:0 copy -c:s:1 dvdsub -c:s:2 webvtt -f matroska
 rm -f "$out/.tmp.subs.sup"
 gen mp4_h264_mov_text.mp4 -f lavfi -i "$vsrc" -i "$out/subs.srt" -map 0:v -map 1:s "${x264[@]}" -c:s mov_text -f mp4
+# VP9 in WebM (6 s) and H.263 in 3GP, whose encoder takes only the standard sizes: the
+# pictures padded to 352x288 keep the frame number where it is read.
+gen webm_vp9_opus.webm -f lavfi -i "$vsrc" -f lavfi -i "$asrc" -t 6 -c:v libvpx-vp9 -g 25 -keyint_min 25 -b:v 200k \
+  -deadline realtime -cpu-used 8 -row-mt 0 -c:a libopus -b:a 48k -f webm
+gen 3gp_h263_aac.3gp -f lavfi -i "$vsrc,pad=352:288" -f lavfi -i "$asrc" -c:v h263 -g 25 -q:v 4 -c:a aac -b:a 64k -f 3gp
 echo "$me" > "$stamp"
 echo "Fixtures ready in $out"
