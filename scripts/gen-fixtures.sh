@@ -383,8 +383,9 @@ mv -f "$out/.tmp.webm_infinite.webm" "$out/webm_infinite.webm"
 # leading B-pictures that show before it.
 gen video_hevc_open_gop.hevc -f lavfi -i "$vsrc" -c:v libx265 \
   -x265-params log-level=0:pools=1:frame-threads=1:keyint=24:min-keyint=24:scenecut=0:open-gop=1:bframes=3:b-adapt=0 -f hevc
-# DV in AVI (1 s: DV runs at 25 Mbit/s), PAL-sized as DV must be.
-gen avi_dv_pcm.avi -f lavfi -i "$vsrc,scale=720:576" -f lavfi -i "$asrc" -t 1 -c:v dvvideo -pix_fmt yuv420p \
+# DV in AVI (1 s: DV runs at 25 Mbit/s), padded to the PAL size DV must have, so the frame
+# number stays where it is read.
+gen avi_dv_pcm.avi -f lavfi -i "$vsrc,pad=720:576" -f lavfi -i "$asrc" -t 1 -c:v dvvideo -pix_fmt yuv420p \
   -c:a pcm_s16le -ar 48000 -f avi
 # Kinds of files users bring from elsewhere (6 s each): H.264 in MP4 with negative composition
 # offsets instead of an edit list, a fragmented MP4 (moof boxes, no sample table in front),
@@ -439,5 +440,9 @@ gen mp4_h264_mov_text.mp4 -f lavfi -i "$vsrc" -i "$out/subs.srt" -map 0:v -map 1
 gen webm_vp9_opus.webm -f lavfi -i "$vsrc" -f lavfi -i "$asrc" -t 6 -c:v libvpx-vp9 -g 25 -keyint_min 25 -b:v 200k \
   -deadline realtime -cpu-used 8 -row-mt 0 -c:a libopus -b:a 48k -f webm
 gen 3gp_h263_aac.3gp -f lavfi -i "$vsrc,pad=352:288" -f lavfi -i "$asrc" -c:v h263 -g 25 -q:v 4 -c:a aac -b:a 64k -f 3gp
+# Raw DV with its sound (12 pictures: every DV picture takes 144,000 bytes), padded to PAL's
+# size so the frame number stays where it is read.
+gen video_dv_pcm.dv -f lavfi -i "$vsrc,pad=720:576" -f lavfi -i "$asrc" -t 0.48 -c:v dvvideo -pix_fmt yuv420p \
+  -c:a pcm_s16le -ac 2 -f dv
 echo "$me" > "$stamp"
 echo "Fixtures ready in $out"
