@@ -444,5 +444,16 @@ gen 3gp_h263_aac.3gp -f lavfi -i "$vsrc,pad=352:288" -f lavfi -i "$asrc" -c:v h2
 # size so the frame number stays where it is read.
 gen video_dv_pcm.dv -f lavfi -i "$vsrc,pad=720:576" -f lavfi -i "$asrc" -t 0.48 -c:v dvvideo -pix_fmt yuv420p \
   -c:a pcm_s16le -ac 2 -f dv
+# Sound that tells its own time, a rising sweep, beside the numbered pictures (6 s): every
+# stretch of it is found at one place in the source. With the cues of subs.srt where the
+# container holds text.
+vsrc6=${vsrc/d=$dur/d=6}
+sweep="aevalsrc=0.5*sin(2*PI*(100*t+250*t*t)):s=48000:d=6"
+gen mp4_h264_sweep.mp4 -f lavfi -i "$vsrc6" -f lavfi -i "$sweep" -i "$out/subs.srt" -map 0:v -map 1:a -map 2:s "${x264[@]}" \
+  -c:a aac -b:a 128k -c:s mov_text -f mp4
+gen mkv_h264_sweep.mkv -f lavfi -i "$vsrc6" -f lavfi -i "$sweep" -i "$out/subs.srt" -map 0:v -map 1:a -map 2:s "${x264[@]}" \
+  -c:a aac -b:a 128k -c:s srt -f matroska
+gen ts_h264_sweep.ts -f lavfi -i "$vsrc6" -f lavfi -i "$sweep" "${x264[@]}" -c:a aac -b:a 128k -f mpegts
+gen avi_mpeg4_sweep.avi -f lavfi -i "$vsrc6" -f lavfi -i "$sweep" -c:v mpeg4 -g 25 -bf 0 -q:v 4 -c:a libmp3lame -b:a 128k -f avi
 echo "$me" > "$stamp"
 echo "Fixtures ready in $out"

@@ -347,9 +347,18 @@ bool CAccurateJob::Clip(size_t index)
                 continue;
             }
             const AVStream* st = m_src.ic->streams[in];
-            const int64_t half = pkt->duration > 0 ? ff::ToRefTime(pkt->duration, st->time_base) / 2 : 0;
-            if (t == AV_NOPTS_VALUE || t + half < clip.start - kTolerance || t >= stop - kTolerance)
+            const int64_t length = pkt->duration > 0 ? ff::ToRefTime(pkt->duration, st->time_base) : 0;
+            const bool cue = st->codecpar->codec_type == AVMEDIA_TYPE_SUBTITLE;
+            if (t == AV_NOPTS_VALUE || t + (cue ? length : length / 2) < clip.start - kTolerance || t >= stop - kTolerance)
                 continue;
+            // A cue shown across the cut starts with the clip and keeps its end: placed before
+            // the output's start, MP4 lays it and every cue after it out too early.
+            if (cue && t < clip.start && pkt->pts != AV_NOPTS_VALUE) {
+                const int64_t from = ff::FromRefTime(clip.start + m_src.origin, st->time_base);
+                if (pkt->duration > 0)
+                    pkt->duration = std::max<int64_t>(1, pkt->duration - (from - pkt->pts));
+                pkt->pts = pkt->dts = from;
+            }
             if ((clip.flags & kClipFlagAudioSilence) && !Silence(pkt.get(), outOf[size_t(in)]))
                 return false;
             if (!Put(pkt.get(), outOf[size_t(in)]))
