@@ -12,6 +12,7 @@
 #include "Fixtures.h"
 #include "MediaOracle.h"
 #include "components/editengine/JobRunner.h"
+#include "project/TimeLines.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -159,6 +160,10 @@ std::vector<SeamRow> Rows()
     return rows;
 }
 
+// Compares what a cut of src at path (runs pictures in a row, one per clip) sounds and shows
+// with the source.
+void ExpectTheSourcesSoundAndCues(const QString& src, const QString& path, size_t runs);
+
 class SeamTest : public ::testing::TestWithParam<SeamRow> {};
 
 TEST_P(SeamTest, SoundAndCuesGoOnAsInTheSource)
@@ -180,9 +185,44 @@ TEST_P(SeamTest, SoundAndCuesGoOnAsInTheSource)
     if (row.accuracy == 1) {
         EXPECT_FALSE(r.warning.contains(QStringLiteral("key frames"))) << r.warning.toStdString();
     }
+    ExpectTheSourcesSoundAndCues(src, job.path, row.clips.size());
+}
 
-    const DecodedVideo inV = DecodeFrameNumbers(src), outV = DecodeFrameNumbers(job.path);
-    const Sound inA = DecodeSound(src), outA = DecodeSound(job.path);
+INSTANTIATE_TEST_SUITE_P(Cuts, SeamTest, ::testing::ValuesIn(Rows()), [](const auto& info) { return info.param.name; });
+
+// Each part of a split begins and ends as a cut does.
+class SplitSeamTest : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(SplitSeamTest, EveryPartKeepsTheSourcesSoundAndCues)
+{
+    VANTOREL_REQUIRE_FIXTURE(GetParam());
+    const QString src = FixturePath(GetParam());
+    QTemporaryDir dir;
+    OutputJob job;
+    job.kind = JobKind::Split;
+    job.path = dir.filePath(QStringLiteral("part.") + QFileInfo(src).suffix());
+    job.splitFormat = QVL_TIME_100NS;
+    job.splitValue = 25000000;
+    job.clips = {ClipJob {src, 0, kEndOfSource, 0}};
+    std::atomic<bool> cancel {false};
+    QStringList written;
+    const WriteResult r = CJobRunner(cancel).Run(job, [](double, double, const QString&, int) {}, &written);
+    ASSERT_EQ(r.hr, S_OK) << r.message.toStdString();
+    ASSERT_GE(written.size(), 2);
+    for (const QString& part : written) {
+        SCOPED_TRACE(part.toStdString());
+        ExpectTheSourcesSoundAndCues(src, part, 1);
+    }
+}
+
+// The packet copy of transport streams is left out for the fault named above.
+INSTANTIATE_TEST_SUITE_P(Parts, SplitSeamTest, ::testing::Values("mp4_h264_sweep.mp4", "mkv_h264_sweep.mkv", "avi_mpeg4_sweep.avi"),
+                         [](const auto& info) { return QFileInfo(QString::fromLatin1(info.param)).suffix().toStdString(); });
+
+void ExpectTheSourcesSoundAndCues(const QString& src, const QString& path, size_t runs)
+{
+    const DecodedVideo inV = DecodeFrameNumbers(src), outV = DecodeFrameNumbers(path);
+    const Sound inA = DecodeSound(src), outA = DecodeSound(path);
     ASSERT_TRUE(inV.opened && outV.opened && inA.ok && outA.ok);
     ASSERT_FALSE(outV.frames.empty());
     ASSERT_EQ(inA.rate, outA.rate);
@@ -195,7 +235,7 @@ TEST_P(SeamTest, SoundAndCuesGoOnAsInTheSource)
     for (size_t i = 1; i < outV.frames.size(); ++i)
         if (outV.frames[i] != outV.frames[i - 1] + 1)
             seams.push_back(outV.times[i]);
-    ASSERT_EQ(seams.size(), row.clips.size()) << "one run of pictures per clip";
+    ASSERT_EQ(seams.size(), runs) << "one run of pictures per clip";
     const double audioFrame = double(std::max(inA.frameSize, outA.frameSize)) / inA.rate;
     const double videoEnd = outV.times.back() + 0.04;
     // Where the sound starts: the first frame's own time may not count the samples a decoder
@@ -256,22 +296,16 @@ TEST_P(SeamTest, SoundAndCuesGoOnAsInTheSource)
     EXPECT_NEAR(soundStart, outV.times.front(), audioFrame + 1e-3) << "sound at the start";
     EXPECT_NEAR(soundEnd, videoEnd, audioFrame + 1e-3) << "sound at the end";
 
-    // Each cue that starts inside a clip starts on the same picture as in the source.
-    const auto inCues = ReadCuePackets(src), outCues = ReadCuePackets(job.path);
+    // Each cue whose picture is kept starts on it as in the source.
+    const auto inCues = ReadCuePackets(src), outCues = ReadCuePackets(path);
     for (const auto& [start, text] : inCues) {
         const size_t p = PictureAt(inV, start);
-        const double picture = inV.times[p];
-        bool kept = false;
-        for (const auto& [a, b] : row.clips)
-            kept = kept || (picture > a + 0.001 && picture < b - 0.05);
-        if (!kept)
+        if (std::find(outV.frames.begin(), outV.frames.end(), inV.frames[p]) == outV.frames.end())
             continue;
         const auto out = std::find_if(outCues.begin(), outCues.end(), [&](const auto& c) { return c.second == text; });
         ASSERT_NE(out, outCues.end()) << text.toStdString();
         EXPECT_EQ(outV.frames[PictureAt(outV, out->first)], inV.frames[p]) << text.toStdString() << " at " << out->first << " s";
     }
 }
-
-INSTANTIATE_TEST_SUITE_P(Cuts, SeamTest, ::testing::ValuesIn(Rows()), [](const auto& info) { return info.param.name; });
 
 } // namespace
