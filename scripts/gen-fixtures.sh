@@ -383,8 +383,9 @@ mv -f "$out/.tmp.webm_infinite.webm" "$out/webm_infinite.webm"
 # leading B-pictures that show before it.
 gen video_hevc_open_gop.hevc -f lavfi -i "$vsrc" -c:v libx265 \
   -x265-params log-level=0:pools=1:frame-threads=1:keyint=24:min-keyint=24:scenecut=0:open-gop=1:bframes=3:b-adapt=0 -f hevc
-# DV in AVI (1 s: DV runs at 25 Mbit/s), PAL-sized as DV must be.
-gen avi_dv_pcm.avi -f lavfi -i "$vsrc,scale=720:576" -f lavfi -i "$asrc" -t 1 -c:v dvvideo -pix_fmt yuv420p \
+# DV in AVI (1 s: DV runs at 25 Mbit/s), padded to the PAL size DV must have, so the frame
+# number stays where it is read.
+gen avi_dv_pcm.avi -f lavfi -i "$vsrc,pad=720:576" -f lavfi -i "$asrc" -t 1 -c:v dvvideo -pix_fmt yuv420p \
   -c:a pcm_s16le -ar 48000 -f avi
 # Kinds of files users bring from elsewhere (6 s each): H.264 in MP4 with negative composition
 # offsets instead of an edit list, a fragmented MP4 (moof boxes, no sample table in front),
@@ -408,5 +409,51 @@ mv -f "$out/.tmp.damaged.mkv" "$out/mkv_h264_aac_damaged.mkv"
 # Two minutes of plain pictures: a join of a few copies takes long enough to be cancelled midway.
 gen mkv_h264_aac_long.mkv -f lavfi -i "testsrc2=s=640x360:r=25:d=120" -f lavfi -i "sine=frequency=440:sample_rate=48000:d=120" \
   -map 0:v -map 1:a -c:v libx264 -preset ultrafast -g 25 -b:v 2M -c:a aac -b:a 128k -f matroska
+# Subtitle kinds beside pictures (10 s, no sound), each with subs.srt's three cues: PGS (display
+# sets written here: a 16x8 block shown, then cleared), DVD subtitles made from them, WebVTT;
+# and 3GPP timed text in MP4.
+python3 - "$out/.tmp.subs.sup" <<'PY'
+import struct, sys
+def seg(pts, kind, body):
+    return b'PG' + struct.pack('>IIBH', pts, 0, kind, len(body)) + body
+def display(pts, n, shown):
+    pcs = struct.pack('>HHBHBBBB', 320, 240, 0x10, n, 0x80 if shown else 0, 0, 0, 1 if shown else 0)
+    wds = struct.pack('>BBHHHH', 1, 0, 150, 200, 16, 8)
+    if not shown:
+        return seg(pts, 0x16, pcs) + seg(pts, 0x17, wds) + seg(pts, 0x80, b'')
+    pcs += struct.pack('>HBBHH', 0, 0, 0, 150, 200)
+    pds = struct.pack('>BB', 0, 0) + bytes([1, 235, 128, 128, 255])
+    rle = (bytes([1]) * 16 + b'\x00\x00') * 8
+    ods = struct.pack('>HBB', 0, 0, 0xC0) + (len(rle) + 4).to_bytes(3, 'big') + struct.pack('>HH', 16, 8) + rle
+    return seg(pts, 0x16, pcs) + seg(pts, 0x17, wds) + seg(pts, 0x14, pds) + seg(pts, 0x15, ods) + seg(pts, 0x80, b'')
+out = b''
+for n, (a, b) in enumerate([(1.0, 2.5), (4.0, 5.0), (7.0, 8.5)]):
+    out += display(int(a * 90000), 2 * n, True) + display(int(b * 90000), 2 * n + 1, False)
+open(sys.argv[1], 'wb').write(out)
+PY
+gen mkv_h264_subtitle_kinds.mkv -copyts -f lavfi -i "$vsrc" -i "$out/.tmp.subs.sup" -i "$out/.tmp.subs.sup" -i "$out/subs.srt" \
+  -map 0:v -map 1:s -map 2:s -map 3:s "${x264[@]}" -c:s:0 copy -c:s:1 dvdsub -c:s:2 webvtt -f matroska
+rm -f "$out/.tmp.subs.sup"
+gen mp4_h264_mov_text.mp4 -f lavfi -i "$vsrc" -i "$out/subs.srt" -map 0:v -map 1:s "${x264[@]}" -c:s mov_text -f mp4
+# VP9 in WebM (6 s) and H.263 in 3GP, whose encoder takes only the standard sizes: the
+# pictures padded to 352x288 keep the frame number where it is read.
+gen webm_vp9_opus.webm -f lavfi -i "$vsrc" -f lavfi -i "$asrc" -t 6 -c:v libvpx-vp9 -g 25 -keyint_min 25 -b:v 200k \
+  -deadline realtime -cpu-used 8 -row-mt 0 -c:a libopus -b:a 48k -f webm
+gen 3gp_h263_aac.3gp -f lavfi -i "$vsrc,pad=352:288" -f lavfi -i "$asrc" -c:v h263 -g 25 -q:v 4 -c:a aac -b:a 64k -f 3gp
+# Raw DV with its sound (12 pictures: every DV picture takes 144,000 bytes), padded to PAL's
+# size so the frame number stays where it is read.
+gen video_dv_pcm.dv -f lavfi -i "$vsrc,pad=720:576" -f lavfi -i "$asrc" -t 0.48 -c:v dvvideo -pix_fmt yuv420p \
+  -c:a pcm_s16le -ac 2 -f dv
+# Sound that tells its own time, a rising sweep, beside the numbered pictures (6 s): every
+# stretch of it is found at one place in the source. With the cues of subs.srt where the
+# container holds text.
+vsrc6=${vsrc/d=$dur/d=6}
+sweep="aevalsrc=0.5*sin(2*PI*(100*t+250*t*t)):s=48000:d=6"
+gen mp4_h264_sweep.mp4 -f lavfi -i "$vsrc6" -f lavfi -i "$sweep" -i "$out/subs.srt" -map 0:v -map 1:a -map 2:s "${x264[@]}" \
+  -c:a aac -b:a 128k -c:s mov_text -f mp4
+gen mkv_h264_sweep.mkv -f lavfi -i "$vsrc6" -f lavfi -i "$sweep" -i "$out/subs.srt" -map 0:v -map 1:a -map 2:s "${x264[@]}" \
+  -c:a aac -b:a 128k -c:s srt -f matroska
+gen ts_h264_sweep.ts -f lavfi -i "$vsrc6" -f lavfi -i "$sweep" "${x264[@]}" -c:a aac -b:a 128k -f mpegts
+gen avi_mpeg4_sweep.avi -f lavfi -i "$vsrc6" -f lavfi -i "$sweep" -c:v mpeg4 -g 25 -bf 0 -q:v 4 -c:a libmp3lame -b:a 128k -f avi
 echo "$me" > "$stamp"
 echo "Fixtures ready in $out"

@@ -31,20 +31,25 @@ constexpr Row kRows[] = {
     {AV_CODEC_ID_WMV1, "wmv1", false, "WMV7"},
     {AV_CODEC_ID_WMV2, "wmv2", false, "WMV8"},
     {AV_CODEC_ID_FLV1, "flv", false, "Sorenson H.263"},
+    {AV_CODEC_ID_H263, "h263", false, "H.263"},
+    {AV_CODEC_ID_VP8, "vp8", false, "VP8"},
+    {AV_CODEC_ID_VP9, "vp9", false, "VP9"},
     {AV_CODEC_ID_H264, "libx264", true, "H.264"},
     {AV_CODEC_ID_MPEG2VIDEO, "mpeg2video", true, "MPEG-2 Video"},
     {AV_CODEC_ID_MPEG4, "mpeg4", true, "MPEG-4 Part 2"},
     {AV_CODEC_ID_MPEG4, "libxvid", true, "MPEG-4 Part 2"},
     // Each key picture of these carries its own coding choices; WMV8 keeps its flags in the
     // stream's setup, which the writer checks against the encoder's before it re-encodes.
-    // H.263 is left out: read from AVI, every one of its pictures comes marked as a key
-    // picture, so the groups cannot be told apart, and its encoder makes only the five
-    // standard picture sizes.
+    // H.263's encoder makes only the five standard picture sizes: other sizes are refused
+    // when it opens, and the cut falls back to key frames.
     {AV_CODEC_ID_MSMPEG4V2, "msmpeg4v2", true, "MS MPEG-4 V2"},
     {AV_CODEC_ID_MSMPEG4V3, "msmpeg4", true, "MS MPEG-4 V3"},
     {AV_CODEC_ID_WMV1, "wmv1", true, "WMV7"},
     {AV_CODEC_ID_WMV2, "wmv2", true, "WMV8"},
     {AV_CODEC_ID_FLV1, "flv", true, "Sorenson H.263"},
+    {AV_CODEC_ID_H263, "h263", true, "H.263"},
+    {AV_CODEC_ID_VP8, "libvpx", true, "VP8"},
+    {AV_CODEC_ID_VP9, "libvpx-vp9", true, "VP9"},
 };
 
 // Names the entries' class ids are derived from.

@@ -72,11 +72,13 @@ bool CarriesRateInPictures(AVCodecID codec)
 constexpr int kWmv2SetupSize = 4;
 
 // Whether pictures from the encoder decode right under the source's setup. H.264 brings its
-// own parameter sets and MPEG-2 and MPEG-4 repeat theirs in the stream; for the others the
-// setup must be the same, but for WMV8's frame rate, which decoders pass over.
+// own parameter sets, MPEG-2 and MPEG-4 repeat theirs in the stream, and H.263, VP8 and VP9
+// pictures describe themselves; for the others the setup must be the same, but for WMV8's
+// frame rate, which decoders pass over.
 bool SameCodingSetup(AVCodecID codec, const AVCodecParameters* source, const AVCodecContext* encoder)
 {
-    if (codec == AV_CODEC_ID_H264 || codec == AV_CODEC_ID_MPEG2VIDEO || codec == AV_CODEC_ID_MPEG4)
+    if (codec == AV_CODEC_ID_H264 || codec == AV_CODEC_ID_MPEG2VIDEO || codec == AV_CODEC_ID_MPEG4
+        || codec == AV_CODEC_ID_H263 || codec == AV_CODEC_ID_VP8 || codec == AV_CODEC_ID_VP9)
         return true;
     const int size = std::max(source->extradata_size, 0);
     const uint8_t* a = source->extradata;
@@ -232,6 +234,10 @@ bool CAccurateJob::Open(const QString& path)
     if (!choice.decoder || !choice.encoder)
         return Fail(E_NOTIMPL, QStringLiteral("Frame-accurate saving is not available for %1 video")
                                    .arg(QString::fromLatin1(avcodec_get_name(m_codec))));
+    // WebM keeps transparency beside each picture, where no encoder here puts it back.
+    if (const AVDictionaryEntry* alpha = av_dict_get(m_src.ic->streams[m_vIn]->metadata, "alpha_mode", nullptr, 0);
+        alpha && std::strcmp(alpha->value, "0") != 0)
+        return Fail(E_NOTIMPL, QStringLiteral("The pictures of %1 carry transparency, which re-encoded pictures would lose").arg(path));
     m_decoderName = choice.decoder->ffmpegName;
     m_encoderName = choice.encoder->ffmpegName;
     return true;
@@ -341,9 +347,18 @@ bool CAccurateJob::Clip(size_t index)
                 continue;
             }
             const AVStream* st = m_src.ic->streams[in];
-            const int64_t half = pkt->duration > 0 ? ff::ToRefTime(pkt->duration, st->time_base) / 2 : 0;
-            if (t == AV_NOPTS_VALUE || t + half < clip.start - kTolerance || t >= stop - kTolerance)
+            const int64_t length = pkt->duration > 0 ? ff::ToRefTime(pkt->duration, st->time_base) : 0;
+            const bool cue = st->codecpar->codec_type == AVMEDIA_TYPE_SUBTITLE;
+            if (t == AV_NOPTS_VALUE || t + (cue ? length : length / 2) < clip.start - kTolerance || t >= stop - kTolerance)
                 continue;
+            // A cue shown across the cut starts with the clip and keeps its end: placed before
+            // the output's start, MP4 lays it and every cue after it out too early.
+            if (cue && t < clip.start && pkt->pts != AV_NOPTS_VALUE) {
+                const int64_t from = ff::FromRefTime(clip.start + m_src.origin, st->time_base);
+                if (pkt->duration > 0)
+                    pkt->duration = std::max<int64_t>(1, pkt->duration - (from - pkt->pts));
+                pkt->pts = pkt->dts = from;
+            }
             if ((clip.flags & kClipFlagAudioSilence) && !Silence(pkt.get(), outOf[size_t(in)]))
                 return false;
             if (!Put(pkt.get(), outOf[size_t(in)]))
@@ -749,6 +764,19 @@ bool CAccurateJob::OpenEncoder(const AVFrame* frame)
         e->global_quality = FF_QP2LAMBDA * 2;
         if (m_codec != AV_CODEC_ID_MPEG2VIDEO)
             e->codec_tag = par->codec_tag;
+        if (m_codec == AV_CODEC_ID_VP8 || m_codec == AV_CODEC_ID_VP9) {
+            // Every picture shown as it is encoded: no hidden reference pictures, no look-ahead.
+            av_opt_set(e->priv_data, "deadline", "realtime", 0);
+            av_opt_set(e->priv_data, "cpu-used", "8", 0);
+            av_opt_set(e->priv_data, "auto-alt-ref", "0", 0);
+            av_opt_set(e->priv_data, "lag-in-frames", "0", 0);
+            // Constant quality near the source's; VP8 takes it only under a rate ceiling.
+            e->flags &= ~AV_CODEC_FLAG_QSCALE;
+            e->qmin = 0;
+            e->qmax = 20;
+            av_opt_set(e->priv_data, "crf", "6", 0);
+            e->bit_rate = m_codec == AV_CODEC_ID_VP8 ? 50000000 : 0;
+        }
         if (CarriesRateInPictures(m_codec)) {
             // Key pictures carry the rate in units of 1024 bit/s and the decoder picks its
             // tables by that figure: an encoder comparing the exact rate could pick others.

@@ -124,6 +124,30 @@ PictureType ReadPictureType(AVCodecID codec, const uint8_t* data, size_t size)
 
 namespace editengine {
 
+namespace {
+
+// H.263's picture header: start code (22 bits), temporal reference (8), the type's five fixed
+// bits and the source format (3), then the coding type (1 bit, 0 intra); format 7 moves the
+// coding type into the extended type (3 bits, 0 intra) after an optional 18-bit part.
+bool H263Intra(const uint8_t* data, size_t size)
+{
+    if (size < 8 || data[0] != 0 || data[1] != 0 || (data[2] & 0xFC) != 0x80)
+        return true;
+    auto bit = [data](size_t at) { return (data[at / 8] >> (7 - at % 8)) & 1; };
+    auto bits = [&](size_t at, int n) {
+        int v = 0;
+        for (int i = 0; i < n; ++i)
+            v = (v << 1) | bit(at + size_t(i));
+        return v;
+    };
+    if (bits(35, 3) != 7)
+        return bit(38) == 0;
+    const int ufep = bits(38, 3);
+    return bits(ufep == 1 ? 59 : 41, 3) == 0;
+}
+
+} // namespace
+
 bool IsKeyPicture(AVCodecID codec, const uint8_t* data, size_t size, int lengthSize)
 {
     if (!data || size == 0)
@@ -139,6 +163,8 @@ bool IsKeyPicture(AVCodecID codec, const uint8_t* data, size_t size, int lengthS
         return (data[0] >> 6) == 0;  // picture type less one, 2 bits: 0 intra, 1 predicted
     case AV_CODEC_ID_WMV2:
         return (data[0] >> 7) == 0;  // 1 bit: 0 intra
+    case AV_CODEC_ID_H263:
+        return H263Intra(data, size);
     default:
         break;
     }

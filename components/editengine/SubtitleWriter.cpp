@@ -11,6 +11,7 @@
 #include "platform/ffmpeg/MediaIO.h"
 
 extern "C" {
+#include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
 }
 
@@ -28,12 +29,36 @@ struct TextFormat {
     AVCodecID codecs[2];
 };
 
-const TextFormat kSrt {"srt", "SRT", {AV_CODEC_ID_SUBRIP, AV_CODEC_ID_SUBRIP}};
-const TextFormat kAss {"ass", "ASS", {AV_CODEC_ID_ASS, AV_CODEC_ID_SSA}};
-
 bool Holds(const TextFormat& format, AVCodecID codec)
 {
     return std::find(std::begin(format.codecs), std::end(format.codecs), codec) != std::end(format.codecs);
+}
+
+const TextFormat kSrt {"srt", "SRT", {AV_CODEC_ID_SUBRIP, AV_CODEC_ID_SUBRIP}};
+const TextFormat kAss {"ass", "ASS", {AV_CODEC_ID_ASS, AV_CODEC_ID_SSA}};
+const TextFormat kVtt {"webvtt", "WebVTT", {AV_CODEC_ID_WEBVTT, AV_CODEC_ID_WEBVTT}};
+const TextFormat kPgs {"sup", "PGS", {AV_CODEC_ID_HDMV_PGS_SUBTITLE, AV_CODEC_ID_HDMV_PGS_SUBTITLE}};
+
+// The kinds FFmpeg can write alone, each as itself. DVB, DVD (VobSub) and 3GPP timed text
+// subtitles have no such writer: they live only beside pictures in a container.
+const TextFormat* OwnFormatOf(AVCodecID codec)
+{
+    for (const TextFormat* f : {&kSrt, &kAss, &kVtt, &kPgs})
+        if (Holds(*f, codec))
+            return f;
+    return nullptr;
+}
+
+QString KindName(AVCodecID codec)
+{
+    switch (codec) {
+    case AV_CODEC_ID_DVB_SUBTITLE: return QStringLiteral("DVB subtitles");
+    case AV_CODEC_ID_DVD_SUBTITLE: return QStringLiteral("DVD subtitles (VobSub)");
+    case AV_CODEC_ID_MOV_TEXT: return QStringLiteral("3GPP timed text");
+    default: break;
+    }
+    const AVCodecDescriptor* d = avcodec_descriptor_get(codec);
+    return QString::fromLatin1(d && d->long_name ? d->long_name : avcodec_get_name(codec));
 }
 
 // The subtitle stream a choice keeps: the n-th of the kind, or the first.
@@ -166,6 +191,11 @@ TextOutput TextOutputOf(const OutputJob& job)
     case kOutTypeSrt: return TextOutput::Srt;
     case kOutTypeAss: return TextOutput::Ass;
     case kOutTypeGps: return TextOutput::Gps;
+    case kOutTypeRaw:
+        return job.kind == JobKind::Cut && job.streams.first[KindVideo] == 0 && job.streams.first[KindAudio] == 0
+                       && job.streams.first[KindText] != 0
+                   ? TextOutput::Own
+                   : TextOutput::None;
     case 0: break;
     default: return TextOutput::None;
     }
@@ -176,6 +206,8 @@ TextOutput TextOutputOf(const OutputJob& job)
             return TextOutput::Srt;
         if (ext == QLatin1String("ass") || ext == QLatin1String("ssa"))
             return TextOutput::Ass;
+        if (ext == QLatin1String("vtt") || ext == QLatin1String("sup"))
+            return TextOutput::Own;
         return TextOutput::None;
     };
     if (const TextOutput t = byExtension(Extension(job.path)); t != TextOutput::None)
@@ -194,7 +226,8 @@ namespace {
 class CSubtitleJob {
 public:
     CSubtitleJob(const OutputJob& job, TextOutput kind, const std::atomic<bool>& cancel)
-        : m_job(job), m_kind(kind), m_format(kind == TextOutput::Ass ? kAss : kSrt), m_cancel(cancel), m_out(job.path, &cancel)
+        : m_job(job), m_format(kind == TextOutput::Ass ? &kAss : kind == TextOutput::Srt ? &kSrt : nullptr), m_cancel(cancel),
+          m_out(job.path, &cancel)
     {
     }
     WriteResult Run();
@@ -215,8 +248,7 @@ private:
     }
 
     const OutputJob& m_job;
-    const TextOutput m_kind;
-    const TextFormat& m_format;
+    const TextFormat* m_format;  // for an output in its stream's own format, set by the first clip
     const std::atomic<bool>& m_cancel;
     WriteResult m_result;
     ff::OutputFile m_out;
@@ -258,9 +290,17 @@ bool CSubtitleJob::Clip(const ClipJob& clip)
         return Fail(err);
     const int in = ChooseTextStream(src.ic.get(), m_job.streams);
     const AVStream* ist = in >= 0 ? src.Stream(in) : nullptr;
-    if (!ist || !Holds(m_format, ist->codecpar->codec_id))
-        return Fail(VFW_E_UNSUPPORTED_STREAM, QStringLiteral("%1 has no %2 subtitle stream to write to %3")
-                                                  .arg(clip.source, QLatin1String(m_format.name), m_job.path));
+    if (!ist)
+        return Fail(VFW_E_UNSUPPORTED_STREAM, QStringLiteral("%1 has no %2subtitle stream to write to %3")
+                                                  .arg(clip.source, m_format ? QLatin1String(m_format->name) + u' ' : QString(), m_job.path));
+    const AVCodecID codec = ist->codecpar->codec_id;
+    if (!m_format && !(m_format = OwnFormatOf(codec)))
+        return Fail(VFW_E_UNSUPPORTED_STREAM, QStringLiteral("The subtitles of %1 are %2, which cannot stand alone in a file of "
+                                                             "their own (%3): keep them with the pictures")
+                                                  .arg(clip.source, KindName(codec), m_job.path));
+    if (!Holds(*m_format, codec))
+        return Fail(VFW_E_UNSUPPORTED_STREAM, QStringLiteral("The subtitles of %1 are %2, which cannot be written as %3 to %4")
+                                                  .arg(clip.source, KindName(codec), QLatin1String(m_format->name), m_job.path));
     const int64_t begin = clip.mediaBegin != kUnsetTime ? clip.mediaBegin : CutBegin(src, clip.start);
     const int64_t stop = src.duration > 0 ? std::min(clip.stop, src.duration) : clip.stop;
     if (stop <= begin)
@@ -281,7 +321,7 @@ bool CSubtitleJob::Clip(const ClipJob& clip)
 bool CSubtitleJob::CreateOutput(const AVStream* ist)
 {
     ff::Error err;
-    if (!m_out.Create(m_format.muxer, &err) || !(m_ost = m_out.CopyStream(ist, &err)))
+    if (!m_out.Create(m_format->muxer, &err) || !(m_ost = m_out.CopyStream(ist, &err)))
         return Fail(err);
     m_ost->codecpar->codec_tag = 0;
     m_saved = std::make_unique<SavedOutput>(m_job.path);
@@ -321,7 +361,7 @@ bool CSubtitleJob::CopyCues(ff::Source& src, int in, int64_t begin, int64_t stop
         const int64_t cueEnd = std::min(end, stop) - begin + m_outBase;
         if (m_lastStart != kNoTime && cueStart < m_lastStart)
             cueStart = std::min(m_lastStart, cueEnd);
-        if (m_kind == TextOutput::Ass && !Renumber(pkt.get(), m_order++)) {
+        if (m_format == &kAss && !Renumber(pkt.get(), m_order++)) {
             av_packet_unref(pkt.get());
             return Fail(ff::Error::From(AVERROR(ENOMEM), QStringLiteral("av_new_packet"), m_job.path));
         }
@@ -342,7 +382,7 @@ bool CSubtitleJob::CopyCues(ff::Source& src, int in, int64_t begin, int64_t stop
 
 WriteResult WriteSubtitles(const OutputJob& job, TextOutput kind, const std::atomic<bool>& cancel)
 {
-    if (kind != TextOutput::Srt && kind != TextOutput::Ass)
+    if (kind != TextOutput::Srt && kind != TextOutput::Ass && kind != TextOutput::Own)
         return WriteResult {E_INVALIDARG, QStringLiteral("%1 is not a subtitle output").arg(job.path), QString()};
     return CSubtitleJob(job, kind, cancel).Run();
 }

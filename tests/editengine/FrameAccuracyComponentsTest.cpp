@@ -182,7 +182,10 @@ INSTANTIATE_TEST_SUITE_P(
         // make a run fall back to key-frame cuts.
         CapabilityCase {"ts_mpeg2", "ts_mpeg2_mp2.ts", GUID_NULL, S_OK, "mpeg2video", S_OK},
         CapabilityCase {"ps_mpeg2", "mpeg2_program.mpg", GUID_NULL, S_OK, "mpeg2video", S_OK},
-        CapabilityCase {"webm_vp8_no_encoder", "webm_vp8_vorbis.webm", GUID_NULL, VFW_E_NOT_FOUND, "", E_NOTIMPL},
+        CapabilityCase {"mkv_hevc_no_encoder", "mkv_hevc_open_gop.mkv", GUID_NULL, VFW_E_NOT_FOUND, "", E_NOTIMPL},
+        CapabilityCase {"webm_vp8", "webm_vp8_vorbis.webm", GUID_NULL, S_OK, "vp8", S_OK},
+        CapabilityCase {"webm_vp9", "webm_vp9_opus.webm", GUID_NULL, S_OK, "vp9", S_OK},
+        CapabilityCase {"3gp_h263", "3gp_h263_aac.3gp", GUID_NULL, S_OK, "h263", S_OK},
         CapabilityCase {"avi_msmpeg4v2", "avi_msmpeg4v2_mp3.avi", GUID_NULL, S_OK, "msmpeg4v2", S_OK},
         CapabilityCase {"avi_msmpeg4v3", "avi_msmpeg4v3_mp3.avi", GUID_NULL, S_OK, "msmpeg4v3", S_OK},
         CapabilityCase {"asf_wmv1", "asf_wmv1_wmav2.wmv", GUID_NULL, S_OK, "wmv1", S_OK},
@@ -190,20 +193,20 @@ INSTANTIATE_TEST_SUITE_P(
         CapabilityCase {"asf_wmv2_loop_filter", "asf_wmv2_loop.wmv", GUID_NULL, S_OK, "wmv2", S_OK},
         CapabilityCase {"flv1", "flv_sorenson_mp3.flv", GUID_NULL, S_OK, "flv1", S_OK},
         // The file is the truth; the media type is only a stand-in.
-        CapabilityCase {"file_beats_type", "webm_vp8_vorbis.webm", kH264, VFW_E_NOT_FOUND, "", S_FALSE},
+        CapabilityCase {"file_beats_type", "mkv_hevc_open_gop.mkv", kH264, VFW_E_NOT_FOUND, "", S_FALSE},
         CapabilityCase {"audio_only_file", "audio_plain.mp3", GUID_NULL, E_INVALIDARG, "", S_FALSE},
         CapabilityCase {"unreadable_no_type", "", GUID_NULL, E_INVALIDARG, "", S_FALSE},
         CapabilityCase {"unreadable_h264_type", "", kH264, S_OK, "h264", S_FALSE},
         CapabilityCase {"unreadable_mpeg2_type", "", MEDIASUBTYPE_MPEG2_VIDEO, S_OK, "mpeg2video", S_FALSE},
         CapabilityCase {"unreadable_xvid_type", "", FourCCGuid(MakeFourCC('X', 'V', 'I', 'D')), S_OK, "mpeg4", S_FALSE},
-        CapabilityCase {"unreadable_vp8_type", "", kVP80, VFW_E_NOT_FOUND, "", S_FALSE},
+        CapabilityCase {"unreadable_vp8_type", "", kVP80, S_OK, "vp8", S_FALSE},
         CapabilityCase {"unreadable_mp43_type", "", FourCCGuid(MakeFourCC('M', 'P', '4', '3')), S_OK, "msmpeg4v3", S_FALSE},
         CapabilityCase {"unreadable_div3_type", "", FourCCGuid(MakeFourCC('D', 'I', 'V', '3')), S_OK, "msmpeg4v3", S_FALSE},
         CapabilityCase {"unreadable_mp42_type", "", FourCCGuid(MakeFourCC('M', 'P', '4', '2')), S_OK, "msmpeg4v2", S_FALSE},
         CapabilityCase {"unreadable_wmv1_type", "", FourCCGuid(MakeFourCC('W', 'M', 'V', '1')), S_OK, "wmv1", S_FALSE},
         CapabilityCase {"unreadable_wmv2_type", "", FourCCGuid(MakeFourCC('W', 'M', 'V', '2')), S_OK, "wmv2", S_FALSE},
+        CapabilityCase {"unreadable_h263_type", "", FourCCGuid(MakeFourCC('H', '2', '6', '3')), S_OK, "h263", S_FALSE},
         // Decoded here, but no encoder makes pictures these streams could take.
-        CapabilityCase {"unreadable_h263_no_encoder", "", FourCCGuid(MakeFourCC('H', '2', '6', '3')), VFW_E_NOT_FOUND, "", S_FALSE},
         CapabilityCase {"unreadable_wmv3_no_encoder", "", FourCCGuid(MakeFourCC('W', 'M', 'V', '3')), VFW_E_NOT_FOUND, "", S_FALSE},
         CapabilityCase {"unreadable_wvc1_no_encoder", "", FourCCGuid(MakeFourCC('W', 'V', 'C', '1')), VFW_E_NOT_FOUND, "", S_FALSE},
         CapabilityCase {"unreadable_mss1_no_encoder", "", FourCCGuid(MakeFourCC('M', 'S', 'S', '1')), VFW_E_NOT_FOUND, "", S_FALSE},
@@ -213,13 +216,13 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(FormatEncoderCapability, MediaTypePicksAmongSeveralVideoStreams)
 {
-    VANTOREL_REQUIRE_FIXTURE("webm_vp8_vorbis.webm");
+    VANTOREL_REQUIRE_FIXTURE("mkv_hevc_open_gop.mkv");
     VANTOREL_REQUIRE_FIXTURE("mp4_h264_2aac.mp4");
     QTemporaryDir dir;
     const QString two = dir.filePath(QStringLiteral("two_videos.mkv"));
     QProcess ff;
     ff.start(QStringLiteral("ffmpeg"), {QStringLiteral("-hide_banner"), QStringLiteral("-loglevel"), QStringLiteral("error"),
-                                        QStringLiteral("-i"), FixturePath("webm_vp8_vorbis.webm"), QStringLiteral("-i"),
+                                        QStringLiteral("-i"), FixturePath("mkv_hevc_open_gop.mkv"), QStringLiteral("-i"),
                                         FixturePath("mp4_h264_2aac.mp4"), QStringLiteral("-map"), QStringLiteral("0:v"),
                                         QStringLiteral("-map"), QStringLiteral("1:v"), QStringLiteral("-c"), QStringLiteral("copy"),
                                         QStringLiteral("-t"), QStringLiteral("2"), two});
@@ -231,10 +234,10 @@ TEST(FormatEncoderCapability, MediaTypePicksAmongSeveralVideoStreams)
         HRESULT expected;
     };
     const Row rows[] = {
-        {GUID_NULL, VFW_E_NOT_FOUND},  // no type: the first video stream, VP8
+        {GUID_NULL, VFW_E_NOT_FOUND},  // no type: the first video stream, HEVC
         {kH264, S_OK},
         {MEDIASUBTYPE_AVC1, S_OK},     // another H.264 subtype still names the H.264 stream
-        {kVP80, VFW_E_NOT_FOUND},
+        {kVP80, VFW_E_NOT_FOUND},      // no VP8 stream: the first one
         {kUnknown, VFW_E_NOT_FOUND},   // no stream of that type: the first one
     };
     for (const Row& row : rows) {
@@ -306,7 +309,9 @@ TEST(FormatEncoderFilterList, CountThenFillListsEveryUsableCodecUnderANameTheCho
         {AV_CODEC_ID_H264, "mp4_h264_2aac.mp4"},         {AV_CODEC_ID_MPEG2VIDEO, "ts_mpeg2_mp2.ts"},
         {AV_CODEC_ID_MPEG4, "avi_mpeg4_mp3.avi"},         {AV_CODEC_ID_MSMPEG4V2, "avi_msmpeg4v2_mp3.avi"},
         {AV_CODEC_ID_MSMPEG4V3, "avi_msmpeg4v3_mp3.avi"}, {AV_CODEC_ID_WMV1, "asf_wmv1_wmav2.wmv"},
-        {AV_CODEC_ID_WMV2, "asf_wmv2_wmav2.wmv"},         {AV_CODEC_ID_FLV1, "flv_sorenson_mp3.flv"}};
+        {AV_CODEC_ID_WMV2, "asf_wmv2_wmav2.wmv"},         {AV_CODEC_ID_FLV1, "flv_sorenson_mp3.flv"},
+        {AV_CODEC_ID_H263, "3gp_h263_aac.3gp"},           {AV_CODEC_ID_VP8, "webm_vp8_vorbis.webm"},
+        {AV_CODEC_ID_VP9, "webm_vp9_opus.webm"}};
     for (const FrameAccurateCodec& e : FrameAccurateCodecs()) {
         SCOPED_TRACE(e.name.toStdString());
         const char* fixture = nullptr;
@@ -413,7 +418,8 @@ INSTANTIATE_TEST_SUITE_P(
         ChoiceCase {"decoder_in_encoder_list_ignored", AV_CODEC_ID_MPEG2VIDEO, "", "MPEG-2 Video Decoder (mpegvideo)", "mpeg2video",
                     "mpeg2video", false},
         ChoiceCase {"names_are_exact", AV_CODEC_ID_MPEG4, "", "mpeg-4 part 2 encoder (libxvid)", "mpeg4", "mpeg4", true},
-        ChoiceCase {"vp8_nothing", AV_CODEC_ID_VP8, "", "", "", "", false},
+        ChoiceCase {"vp8_default", AV_CODEC_ID_VP8, "", "", "vp8", "libvpx", false},
+        ChoiceCase {"hevc_nothing", AV_CODEC_ID_HEVC, "", "", "", "", false},
         ChoiceCase {"none_nothing", AV_CODEC_ID_NONE, "", "", "", "", false}),
     [](const auto& info) { return std::string(info.param.name); });
 

@@ -84,6 +84,8 @@ struct AccurateCase {
     // Pictures shown before their group's key picture lean on the group before: after a seam
     // they are encoded again and the rest of that group is copied.
     bool openGops = false;
+    // Encoders this machine may lack; the row is skipped without them.
+    AVCodecID codec = AV_CODEC_ID_H264;
 };
 
 class FrameAccurateTest : public ::testing::TestWithParam<AccurateCase> {};
@@ -93,7 +95,7 @@ TEST_P(FrameAccurateTest, ShowsExactlyTheMarkedPicturesAndCopiesTheRest)
     const AccurateCase& c = GetParam();
     VANTOREL_REQUIRE_FIXTURE(c.fixture);
     const QString src = FixturePath(c.fixture);
-    if (ReencoderFor(AV_CODEC_ID_H264).isEmpty() || ReencoderFor(AV_CODEC_ID_MPEG4).isEmpty())
+    if (ReencoderFor(AV_CODEC_ID_H264).isEmpty() || ReencoderFor(AV_CODEC_ID_MPEG4).isEmpty() || ReencoderFor(c.codec).isEmpty())
         GTEST_SKIP() << "no matching encoder";
     QTemporaryDir dir;
     OutputJob job;
@@ -204,7 +206,10 @@ INSTANTIATE_TEST_SUITE_P(Cuts, FrameAccurateTest,
                                            AccurateCase {"ps_mpeg2_open_gops", "mpeg2_program.mpg", {{2.48, 5.2}}, true},
                                            AccurateCase {"ps_h264_pictures_without_times", "ps_h264_mp2.mpg", {{2.48, 5.2}}},
                                            AccurateCase {"ps_h264_pictures_without_times_two_clips", "ps_h264_mp2.mpg", {{1.3, 2.9}, {6.1, 8.5}}},
-                                           AccurateCase {"ts_mpeg2_two_clips", "ts_mpeg2_mp2.ts", {{1.3, 2.9}, {6.1, 8.5}}, true}),
+                                           AccurateCase {"ts_mpeg2_two_clips", "ts_mpeg2_mp2.ts", {{1.3, 2.9}, {6.1, 8.5}}, true},
+                                           AccurateCase {"webm_vp8_mid_gop", "webm_vp8_vorbis.webm", {{2.48, 5.2}}, false, AV_CODEC_ID_VP8},
+                                           AccurateCase {"webm_vp9_two_clips", "webm_vp9_opus.webm", {{1.2, 2.6}, {3.3, 5.52}}, false, AV_CODEC_ID_VP9},
+                                           AccurateCase {"3gp_h263_mid_gop", "3gp_h263_aac.3gp", {{2.48, 5.2}}, false, AV_CODEC_ID_H263}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 class FrameAccurateTracks : public ::testing::TestWithParam<const char*> {};
@@ -253,7 +258,7 @@ INSTANTIATE_TEST_SUITE_P(Containers, FrameAccurateTracks, ::testing::Values("mkv
 TEST(FrameAccurateFallback, SourcesItCannotCutOnFramesAreCutOnKeyFramesAndSaySo)
 {
     // No encoder for the codec.
-    for (const char* fixture : {"webm_vp8_vorbis.webm"}) {
+    for (const char* fixture : {"mkv_hevc_open_gop.mkv"}) {
         SCOPED_TRACE(fixture);
         VANTOREL_REQUIRE_FIXTURE(fixture);
         const QString src = FixturePath(fixture);
@@ -282,6 +287,21 @@ TEST(FrameAccurateFallback, SourcesItCannotCutOnFramesAreCutOnKeyFramesAndSaySo)
         ASSERT_NE(at, source.frames.end());
         EXPECT_LE(source.times[size_t(at - source.frames.begin())], 2.48 + 1e-4);
     }
+}
+
+TEST(FrameAccurateFallback, TransparentPicturesAreNotReencoded)
+{
+    VANTOREL_REQUIRE_FIXTURE("webm_vp8_alpha.webm");
+    QTemporaryDir dir;
+    OutputJob job;
+    job.path = dir.filePath(QStringLiteral("cut.webm"));
+    job.accuracy = 1;
+    job.clips = {ClipJob {FixturePath("webm_vp8_alpha.webm"), 2200000, 7200000, 0}};
+    std::atomic<bool> cancel {false};
+    const WriteResult r = CFrameAccurateWriter(cancel).Write(job, nullptr);
+    EXPECT_EQ(r.hr, E_NOTIMPL);
+    EXPECT_TRUE(r.message.contains(QStringLiteral("transparency"))) << r.message.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(job.path));
 }
 
 TEST(FrameAccurateFallback, WmvSetupTheEncoderCannotMakeIsRefusedBeforeAnythingIsWritten)

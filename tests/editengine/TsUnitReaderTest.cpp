@@ -1,6 +1,7 @@
 // The packet-level reader of transport streams against ffprobe: every picture of a video stream
 // found where the demultiplexer finds it, at the same time, with the same key flag; and the
 // halving search landing before the time it looks for.
+#include <QFile>
 #include <QJsonArray>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -12,6 +13,7 @@
 
 extern "C" {
 #include <libavcodec/defs.h>
+#include <libavformat/avformat.h>
 #include <libavutil/mem.h>
 }
 
@@ -218,6 +220,31 @@ TEST(KeyPacketTest, ReadsUnitsAsTheStreamStoresThem)
         EXPECT_EQ(UnitLengthSize(par), row.outOfBandSetup ? 4 : 0) << row.name;
         avcodec_parameters_free(&par);
     }
+}
+
+// Containers without an index (AVI) flag every H.263 picture as key: the picture header tells
+// the intra pictures, as the 3GP's own index does.
+TEST(KeyPacketTest, H263PicturesTellTheirCodingType)
+{
+    VANTOREL_REQUIRE_FIXTURE("3gp_h263_aac.3gp");
+    AVFormatContext* ic = nullptr;
+    ASSERT_GE(avformat_open_input(&ic, QFile::encodeName(FixturePath("3gp_h263_aac.3gp")).constData(), nullptr, nullptr), 0);
+    const int video = av_find_best_stream(ic, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+    ASSERT_GE(video, 0);
+    AVPacket* pkt = av_packet_alloc();
+    int keys = 0, others = 0;
+    while (av_read_frame(ic, pkt) >= 0) {
+        if (pkt->stream_index == video) {
+            const bool flagged = pkt->flags & AV_PKT_FLAG_KEY;
+            EXPECT_EQ(IsKeyPicture(AV_CODEC_ID_H263, pkt->data, size_t(pkt->size)), flagged) << keys + others;
+            ++(flagged ? keys : others);
+        }
+        av_packet_unref(pkt);
+    }
+    av_packet_free(&pkt);
+    avformat_close_input(&ic);
+    EXPECT_GT(keys, 1);
+    EXPECT_GT(others, keys);
 }
 
 } // namespace

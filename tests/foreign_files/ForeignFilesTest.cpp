@@ -197,4 +197,68 @@ TEST_P(ForeignFiles, OpenShowCutOnKeyFramesAndOnFrames)
 INSTANTIATE_TEST_SUITE_P(Kinds, ForeignFiles, ::testing::ValuesIn(kFiles),
                          [](const auto& info) { return TestNameOf(info.param.file); });
 
+// DV as cameras and tape transfers give it: every picture intra, PAL-sized, the sound beside
+// it. In AVI it is opened, shown and cut on its pictures either way; a raw DV stream is not a
+// file type the open knows, and says so, but the engine still cuts it.
+TEST(Dv, OpenShowAndCutOnItsPictures)
+{
+    struct Row {
+        const char* file;
+        double seconds;  // 0: the open refuses the file
+    } rows[] = {{"avi_dv_pcm.avi", 1.0}, {"video_dv_pcm.dv", 0}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.file);
+        VANTOREL_REQUIRE_FIXTURE(row.file);
+        const QString source = FixturePath(row.file);
+        HRESULT hr = E_FAIL;
+        const CMediaTypeChecker analysis(source, 0, &hr, QString::fromWCharArray(kDefaultFilterProfile), QString(), 0, 1);
+        if (row.seconds == 0) {
+            EXPECT_EQ(hr, VFW_E_INVALID_FILE_FORMAT);
+        } else {
+            ASSERT_EQ(hr, S_OK) << std::hex << hr;
+            EXPECT_EQ(analysis.GetFileType(), MFT_AVI);
+            EXPECT_EQ(analysis.GetVideoStreamCount(), 1);
+            EXPECT_EQ(analysis.GetAudioStreamCount(), 1);
+            EXPECT_EQ(analysis.GetVideoWidth(), 720);
+            EXPECT_EQ(std::abs(analysis.GetVideoHeight()), 576);
+            EXPECT_NEAR(analysis.GetDuration() / 1e7, row.seconds, 0.041);
+
+            SetUpMediaGraph();
+            CMpegPlayerAdv player;
+            player.SetMediaFile(source, QString(), nullptr);
+            ASSERT_EQ(player.CreateGraph(), S_OK);
+            ASSERT_EQ(player.Pause(FALSE), S_OK);
+            CVideoRenderer* r = RendererOf(player);
+            ASSERT_NE(r, nullptr);
+            ASSERT_TRUE(QTest::qWaitFor([&] { return !r->LastFrame().isNull(); }, 5000));
+            EXPECT_EQ(r->LastFrame().size(), QSize(720, 576));
+            EXPECT_EQ(FrameNumberOfImage(r->LastFrame()), 0);
+            player.Stop(FALSE);
+        }
+
+        // Pictures 3 to 8 (0.12 s to 0.36 s): every picture is a key picture, so both cuts are exact.
+        for (const int accuracy : {0, 1}) {
+            SCOPED_TRACE(accuracy);
+            QTemporaryDir dir;
+            OutputJob job;
+            job.path = dir.filePath(QStringLiteral("cut.") + QFileInfo(source).suffix());
+            job.accuracy = accuracy;
+            job.clips = {ClipJob {source, 1200000, 3600000, 0}};
+            std::atomic<bool> cancel {false};
+            const WriteResult r = CJobRunner(cancel).Run(job, [](double, double, const QString&, int) {}, nullptr);
+            ASSERT_EQ(r.hr, S_OK) << r.message.toStdString();
+            const DecodedVideo out = DecodeFrameNumbers(job.path);
+            ASSERT_TRUE(out.opened);
+            EXPECT_EQ(out.errors, 0);
+            EXPECT_TRUE(Unbroken(out.frames, 3, 8)) << Frames(out.frames);
+            // AVI states no length for its sound: the packets' own lengths are added up.
+            double sound = 0;
+            const QJsonObject packets = ProbeJson(job.path, {QStringLiteral("-select_streams"), QStringLiteral("a"), QStringLiteral("-show_packets")});
+            for (const QJsonValue& p : packets.value(QStringLiteral("packets")).toArray())
+                sound += p.toObject().value(QStringLiteral("duration_time")).toString().toDouble();
+            EXPECT_NEAR(sound, 0.24, 0.041) << "the sound of the pictures kept";
+        }
+    }
+}
+
 } // namespace
