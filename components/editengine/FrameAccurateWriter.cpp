@@ -1,8 +1,13 @@
 #include "FrameAccurateWriter.h"
 #include "StreamCopyWriter.h"
 
+#include <condition_variable>
 #include <cstring>
+#include <deque>
 #include <memory>
+#include <mutex>
+#include <optional>
+#include <thread>
 #include <vector>
 
 #include "AudioSilence.h"
@@ -24,6 +29,7 @@ namespace {
 constexpr int64_t kTolerance = 10000;            // 1 ms
 constexpr int64_t kDrain = 5 * 10000000LL;       // read this far past the stop for late audio
 constexpr size_t kMaxGopBytes = 512u << 20;
+constexpr size_t kPipeDepth = 1;                 // decoded pictures waiting for the encoder
 
 struct Failure {
     HRESULT hr;
@@ -89,6 +95,56 @@ bool SameCodingSetup(AVCodecID codec, const AVCodecParameters* source, const AVC
         return (a[0] & 0x07) == (b[0] & 0x07) && std::memcmp(a + 1, b + 1, size_t(size - 1)) == 0;
     return std::memcmp(a, b, size_t(size)) == 0;
 }
+
+// Decoded pictures on their way to the encoder's thread: the next pictures decode while the last
+// is encoded, and no more than a few whole pictures wait in memory.
+class CPicturePipe {
+public:
+    explicit CPicturePipe(size_t depth) : m_depth(depth) {}
+    // Decoder side: waits while the pipe is full; false once either side gave up.
+    bool Push(ff::FramePtr picture)
+    {
+        std::unique_lock lock(m_mutex);
+        m_changed.wait(lock, [&] { return m_queue.size() < m_depth || m_abandoned; });
+        if (m_abandoned)
+            return false;
+        m_queue.push_back(std::move(picture));
+        m_changed.notify_all();
+        return true;
+    }
+    // Encoder side: the next picture; null at the end or once abandoned.
+    ff::FramePtr Pop()
+    {
+        std::unique_lock lock(m_mutex);
+        m_changed.wait(lock, [&] { return !m_queue.empty() || m_closed || m_abandoned; });
+        if (m_abandoned || m_queue.empty())
+            return nullptr;
+        ff::FramePtr picture = std::move(m_queue.front());
+        m_queue.pop_front();
+        m_changed.notify_all();
+        return picture;
+    }
+    void Close() { Set(m_closed); }  // no more pictures: the encoder drains
+    void Abandon() { Set(m_abandoned); }
+    bool Abandoned() const
+    {
+        std::lock_guard lock(m_mutex);
+        return m_abandoned;
+    }
+
+private:
+    void Set(bool& flag)
+    {
+        std::lock_guard lock(m_mutex);
+        flag = true;
+        m_changed.notify_all();
+    }
+    mutable std::mutex m_mutex;  // guards everything below
+    std::condition_variable m_changed;
+    std::deque<ff::FramePtr> m_queue;
+    const size_t m_depth;
+    bool m_closed = false, m_abandoned = false;
+};
 
 class CAccurateJob {
 public:
@@ -591,6 +647,32 @@ bool CAccurateJob::Reencode(const std::vector<const Gop*>& chain, int64_t from, 
     ff::FramePtr frame = ff::MakeFrame();
     if (!frame)
         return FailAt(AVERROR(ENOMEM), "av_frame_alloc");
+    // Pictures shown before the cut that no other picture refers to need no decoding.
+    const bool skipsUnreferenced = m_codec == AV_CODEC_ID_H264 || m_codec == AV_CODEC_ID_MPEG2VIDEO;
+
+    // The encoder runs on its own thread, joined below; until then it alone touches the encoder,
+    // the output and m_fail, and this thread records its own failure apart.
+    CPicturePipe pipe(kPipeDepth);
+    bool encoded = false;
+    std::thread encoder([this, &pipe, &encoded] {
+        bool ok = true;
+        while (ff::FramePtr picture = pipe.Pop())
+            if (!(ok = Encode(picture.get())))
+                break;
+        if (ok && !pipe.Abandoned())
+            ok = Encode(nullptr);
+        if (!ok)
+            pipe.Abandon();
+        encoded = ok;
+    });
+    std::optional<Failure> decodeFailure;
+    auto failDecode = [&](HRESULT hr, const QString& text) {
+        decodeFailure = Failure {hr, text};
+        return false;
+    };
+    auto failDecodeAv = [&](int rc, const char* operation) {
+        return failDecode(HResultFromAv(rc), ff::Error::From(rc, QString::fromLatin1(operation), m_src.path).ToString());
+    };
     // Pictures come out in display order: once one reaches the end, the rest of the group
     // need not be decoded.
     bool reached = false;
@@ -600,37 +682,55 @@ bool CAccurateJob::Reencode(const std::vector<const Gop*>& chain, int64_t from, 
             if (rc == AVERROR(EAGAIN) || rc == AVERROR_EOF)
                 return true;
             if (rc < 0)
-                return Fail(VFW_E_INVALID_FILE_FORMAT, ff::Error::From(rc, QStringLiteral("avcodec_receive_frame"), m_src.path).ToString());
+                return failDecode(VFW_E_INVALID_FILE_FORMAT, ff::Error::From(rc, QStringLiteral("avcodec_receive_frame"), m_src.path).ToString());
             const int64_t pts = frame->best_effort_timestamp;
             const int64_t t = pts == AV_NOPTS_VALUE ? AV_NOPTS_VALUE : ff::ToRefTime(pts, vs->time_base) - m_src.origin;
             reached = reached || (t != AV_NOPTS_VALUE && t >= to - kTolerance);
-            if (t != AV_NOPTS_VALUE && t >= from - kTolerance && t < to - kTolerance) {
-                frame->pts = pts;
-                if (!Encode(frame.get()))
-                    return false;
+            if (t == AV_NOPTS_VALUE || t < from - kTolerance || t >= to - kTolerance) {
+                av_frame_unref(frame.get());
+                continue;
             }
-            av_frame_unref(frame.get());
+            frame->pts = pts;
+            ff::FramePtr picture = ff::MakeFrame();
+            if (!picture)
+                return failDecodeAv(AVERROR(ENOMEM), "av_frame_alloc");
+            av_frame_move_ref(picture.get(), frame.get());
+            if (!pipe.Push(std::move(picture)))
+                return false;  // the encoder failed and said why
         }
     };
+    bool ok = true;
     for (const Gop* gop : chain) {
         for (const ff::PacketPtr& p : gop->packets) {
-            if (reached)
+            if (reached || !ok)
                 break;
-            if (m_cancel.load())
-                return Fail(E_ABORT, QStringLiteral("Stopped"));
+            if (m_cancel.load()) {
+                ok = failDecode(E_ABORT, QStringLiteral("Stopped"));
+                break;
+            }
+            const bool before = p->pts != AV_NOPTS_VALUE && ff::ToRefTime(p->pts, vs->time_base) - m_src.origin < from - kTolerance;
+            dec->skip_frame = skipsUnreferenced && before ? AVDISCARD_NONREF : AVDISCARD_DEFAULT;
             // A damaged picture is passed over as players do; anything else ends the run.
             const int rc = avcodec_send_packet(dec.get(), p.get());
             if (rc < 0 && rc != AVERROR_INVALIDDATA)
-                return FailAt(rc, "avcodec_send_packet");
-            if (!drain())
-                return false;
+                ok = failDecodeAv(rc, "avcodec_send_packet");
+            ok = ok && drain();
         }
     }
-    if (const int rc = avcodec_send_packet(dec.get(), nullptr); rc < 0)
-        return FailAt(rc, "avcodec_send_packet");
-    if (!drain())
-        return false;
-    return Encode(nullptr);
+    if (ok) {
+        dec->skip_frame = AVDISCARD_DEFAULT;
+        if (const int rc = avcodec_send_packet(dec.get(), nullptr); rc < 0)
+            ok = failDecodeAv(rc, "avcodec_send_packet");
+        ok = ok && drain();
+    }
+    if (ok)
+        pipe.Close();
+    else
+        pipe.Abandon();
+    encoder.join();
+    if (decodeFailure)
+        m_fail = *decodeFailure;
+    return ok && encoded;
 }
 
 bool CAccurateJob::Encode(AVFrame* frame)
