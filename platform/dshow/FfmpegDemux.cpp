@@ -55,8 +55,9 @@ HRESULT CFfmpegDemux::SetValue(const GUID* parameter, const VARIANT* value)
 {
     if (!parameter || !value)
         return E_POINTER;
+    // The other parameters of the demultiplexers this one stands for change nothing here.
     if (*parameter != MDP_MpaIndex)
-        return E_NOTIMPL;
+        return S_OK;
     const QString indexPath = QStringFromBStr(value->bstrVal);
     // The reader thread reads the seek points without a lock: they change only while it is joined.
     std::lock_guard control(m_streamControl);

@@ -37,8 +37,9 @@ public:
     ULONG Release() override { return CStreamingSource::Release(); }
     HRESULT NonDelegatingQueryInterface(REFIID riid, void** ppv) override;
 
-    // IModuleConfig: MDP_MpaIndex. A failure (no such file, not this file's index, no frame
-    // positions in it) leaves the seeking as it was and says why in GetIndexError.
+    // IModuleConfig: MDP_MpaIndex; other parameters are taken and change nothing. A failure (no
+    // such file, not this file's index, no frame positions in it) leaves the seeking as it was
+    // and says why in GetIndexError.
     HRESULT SetValue(const GUID* parameter, const VARIANT* value) override;
     HRESULT GetValue(const GUID* parameter, VARIANT* value) override;
     HRESULT CommitChanges(VARIANT*) override { return S_OK; }
