@@ -3,7 +3,6 @@
 
 #include <condition_variable>
 #include <cstring>
-#include <deque>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -29,7 +28,6 @@ namespace {
 constexpr int64_t kTolerance = 10000;            // 1 ms
 constexpr int64_t kDrain = 5 * 10000000LL;       // read this far past the stop for late audio
 constexpr size_t kMaxGopBytes = 512u << 20;
-constexpr size_t kPipeDepth = 1;                 // decoded pictures waiting for the encoder
 
 struct Failure {
     HRESULT hr;
@@ -96,31 +94,30 @@ bool SameCodingSetup(AVCodecID codec, const AVCodecParameters* source, const AVC
     return std::memcmp(a, b, size_t(size)) == 0;
 }
 
-// Decoded pictures on their way to the encoder's thread: the next pictures decode while the last
-// is encoded, and no more than a few whole pictures wait in memory.
-class CPicturePipe {
+// Decoded pictures handed to the encoder's thread one at a time: the next picture decodes while
+// the last is encoded, and only that one picture more than a single thread's is held.
+class CPictureHandOff {
 public:
-    explicit CPicturePipe(size_t depth) : m_depth(depth) {}
-    // Decoder side: waits while the pipe is full; false once either side gave up.
-    bool Push(ff::FramePtr picture)
+    // Decoder side: waits until the encoder took the picture; false once either side gave up.
+    bool Give(ff::FramePtr picture)
     {
         std::unique_lock lock(m_mutex);
-        m_changed.wait(lock, [&] { return m_queue.size() < m_depth || m_abandoned; });
+        m_changed.wait(lock, [&] { return !m_picture || m_abandoned; });
         if (m_abandoned)
             return false;
-        m_queue.push_back(std::move(picture));
+        m_picture = std::move(picture);
         m_changed.notify_all();
-        return true;
+        m_changed.wait(lock, [&] { return !m_picture || m_abandoned; });
+        return !m_abandoned;
     }
     // Encoder side: the next picture; null at the end or once abandoned.
-    ff::FramePtr Pop()
+    ff::FramePtr Take()
     {
         std::unique_lock lock(m_mutex);
-        m_changed.wait(lock, [&] { return !m_queue.empty() || m_closed || m_abandoned; });
-        if (m_abandoned || m_queue.empty())
+        m_changed.wait(lock, [&] { return m_picture || m_closed || m_abandoned; });
+        if (m_abandoned)
             return nullptr;
-        ff::FramePtr picture = std::move(m_queue.front());
-        m_queue.pop_front();
+        ff::FramePtr picture = std::move(m_picture);
         m_changed.notify_all();
         return picture;
     }
@@ -141,8 +138,7 @@ private:
     }
     mutable std::mutex m_mutex;  // guards everything below
     std::condition_variable m_changed;
-    std::deque<ff::FramePtr> m_queue;
-    const size_t m_depth;
+    ff::FramePtr m_picture;
     bool m_closed = false, m_abandoned = false;
 };
 
@@ -652,17 +648,17 @@ bool CAccurateJob::Reencode(const std::vector<const Gop*>& chain, int64_t from, 
 
     // The encoder runs on its own thread, joined below; until then it alone touches the encoder,
     // the output and m_fail, and this thread records its own failure apart.
-    CPicturePipe pipe(kPipeDepth);
+    CPictureHandOff handOff;
     bool encoded = false;
-    std::thread encoder([this, &pipe, &encoded] {
+    std::thread encoder([this, &handOff, &encoded] {
         bool ok = true;
-        while (ff::FramePtr picture = pipe.Pop())
+        while (ff::FramePtr picture = handOff.Take())
             if (!(ok = Encode(picture.get())))
                 break;
-        if (ok && !pipe.Abandoned())
+        if (ok && !handOff.Abandoned())
             ok = Encode(nullptr);
         if (!ok)
-            pipe.Abandon();
+            handOff.Abandon();
         encoded = ok;
     });
     std::optional<Failure> decodeFailure;
@@ -695,7 +691,7 @@ bool CAccurateJob::Reencode(const std::vector<const Gop*>& chain, int64_t from, 
             if (!picture)
                 return failDecodeAv(AVERROR(ENOMEM), "av_frame_alloc");
             av_frame_move_ref(picture.get(), frame.get());
-            if (!pipe.Push(std::move(picture)))
+            if (!handOff.Give(std::move(picture)))
                 return false;  // the encoder failed and said why
         }
     };
@@ -724,9 +720,9 @@ bool CAccurateJob::Reencode(const std::vector<const Gop*>& chain, int64_t from, 
         ok = ok && drain();
     }
     if (ok)
-        pipe.Close();
+        handOff.Close();
     else
-        pipe.Abandon();
+        handOff.Abandon();
     encoder.join();
     if (decodeFailure)
         m_fail = *decodeFailure;
