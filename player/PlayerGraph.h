@@ -31,7 +31,7 @@ inline const GUID PARAM_FlvVendor = MakeGuid("{B7A8C7E8-0D0A-4FAC-BEEC-96D904BA9
 inline const GUID PARAM_DecoderMode = MakeGuid("{D4A86DC5-DB02-4319-A434-430F0A3ABB50}");
 inline const GUID PARAM_DecoderErrors = MakeGuid("{BB8F00E9-655B-47C4-966A-A4B4BBF8D2D2}");
 inline const GUID PARAM_HardwareAccel = MakeGuid("{BA6DDF74-5F8A-4BDC-88BB-A2563314BC3E}");
-inline const GUID PARAM_MpaIndex = MakeGuid("{0B46233B-52E1-46EC-9E6F-3FFC74F2C6FB}");
+inline const GUID PARAM_MpaIndex = MDP_MpaIndex;
 
 inline VARIANT BoolValue(bool on)
 {

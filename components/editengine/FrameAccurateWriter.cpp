@@ -1,8 +1,12 @@
 #include "FrameAccurateWriter.h"
 #include "StreamCopyWriter.h"
 
+#include <condition_variable>
 #include <cstring>
 #include <memory>
+#include <mutex>
+#include <optional>
+#include <thread>
 #include <vector>
 
 #include "AudioSilence.h"
@@ -91,6 +95,54 @@ bool SameCodingSetup(AVCodecID codec, const AVCodecParameters* source, const AVC
         return (a[0] & 0x07) == (b[0] & 0x07) && std::memcmp(a + 1, b + 1, size_t(size - 1)) == 0;
     return std::memcmp(a, b, size_t(size)) == 0;
 }
+
+// Decoded pictures handed to the encoder's thread one at a time: the next picture decodes while
+// the last is encoded, and only that one picture more than a single thread's is held.
+class CPictureHandOff {
+public:
+    // Decoder side: waits until the encoder took the picture; false once either side gave up.
+    bool Give(ff::FramePtr picture)
+    {
+        std::unique_lock lock(m_mutex);
+        m_changed.wait(lock, [&] { return !m_picture || m_abandoned; });
+        if (m_abandoned)
+            return false;
+        m_picture = std::move(picture);
+        m_changed.notify_all();
+        m_changed.wait(lock, [&] { return !m_picture || m_abandoned; });
+        return !m_abandoned;
+    }
+    // Encoder side: the next picture; null at the end or once abandoned.
+    ff::FramePtr Take()
+    {
+        std::unique_lock lock(m_mutex);
+        m_changed.wait(lock, [&] { return m_picture || m_closed || m_abandoned; });
+        if (m_abandoned)
+            return nullptr;
+        ff::FramePtr picture = std::move(m_picture);
+        m_changed.notify_all();
+        return picture;
+    }
+    void Close() { Set(m_closed); }  // no more pictures: the encoder drains
+    void Abandon() { Set(m_abandoned); }
+    bool Abandoned() const
+    {
+        std::lock_guard lock(m_mutex);
+        return m_abandoned;
+    }
+
+private:
+    void Set(bool& flag)
+    {
+        std::lock_guard lock(m_mutex);
+        flag = true;
+        m_changed.notify_all();
+    }
+    mutable std::mutex m_mutex;  // guards everything below
+    std::condition_variable m_changed;
+    ff::FramePtr m_picture;
+    bool m_closed = false, m_abandoned = false;
+};
 
 class CAccurateJob {
 public:
@@ -606,6 +658,32 @@ bool CAccurateJob::Reencode(const std::vector<const Gop*>& chain, int64_t from, 
     ff::FramePtr frame = ff::MakeFrame();
     if (!frame)
         return FailAt(AVERROR(ENOMEM), "av_frame_alloc");
+    // Pictures shown before the cut that no other picture refers to need no decoding.
+    const bool skipsUnreferenced = m_codec == AV_CODEC_ID_H264 || m_codec == AV_CODEC_ID_MPEG2VIDEO;
+
+    // The encoder runs on its own thread, joined below; until then it alone touches the encoder,
+    // the output and m_fail, and this thread records its own failure apart.
+    CPictureHandOff handOff;
+    bool encoded = false;
+    std::thread encoder([this, &handOff, &encoded] {
+        bool ok = true;
+        while (ff::FramePtr picture = handOff.Take())
+            if (!(ok = Encode(picture.get())))
+                break;
+        if (ok && !handOff.Abandoned())
+            ok = Encode(nullptr);
+        if (!ok)
+            handOff.Abandon();
+        encoded = ok;
+    });
+    std::optional<Failure> decodeFailure;
+    auto failDecode = [&](HRESULT hr, const QString& text) {
+        decodeFailure = Failure {hr, text};
+        return false;
+    };
+    auto failDecodeAv = [&](int rc, const char* operation) {
+        return failDecode(HResultFromAv(rc), ff::Error::From(rc, QString::fromLatin1(operation), m_src.path).ToString());
+    };
     // Pictures come out in display order: once one reaches the end, the rest of the group
     // need not be decoded.
     bool reached = false;
@@ -615,37 +693,55 @@ bool CAccurateJob::Reencode(const std::vector<const Gop*>& chain, int64_t from, 
             if (rc == AVERROR(EAGAIN) || rc == AVERROR_EOF)
                 return true;
             if (rc < 0)
-                return Fail(VFW_E_INVALID_FILE_FORMAT, ff::Error::From(rc, QStringLiteral("avcodec_receive_frame"), m_src.path).ToString());
+                return failDecode(VFW_E_INVALID_FILE_FORMAT, ff::Error::From(rc, QStringLiteral("avcodec_receive_frame"), m_src.path).ToString());
             const int64_t pts = frame->best_effort_timestamp;
             const int64_t t = pts == AV_NOPTS_VALUE ? AV_NOPTS_VALUE : ff::ToRefTime(pts, vs->time_base) - m_src.origin;
             reached = reached || (t != AV_NOPTS_VALUE && t >= to - kTolerance);
-            if (t != AV_NOPTS_VALUE && t >= from - kTolerance && t < to - kTolerance) {
-                frame->pts = pts;
-                if (!Encode(frame.get()))
-                    return false;
+            if (t == AV_NOPTS_VALUE || t < from - kTolerance || t >= to - kTolerance) {
+                av_frame_unref(frame.get());
+                continue;
             }
-            av_frame_unref(frame.get());
+            frame->pts = pts;
+            ff::FramePtr picture = ff::MakeFrame();
+            if (!picture)
+                return failDecodeAv(AVERROR(ENOMEM), "av_frame_alloc");
+            av_frame_move_ref(picture.get(), frame.get());
+            if (!handOff.Give(std::move(picture)))
+                return false;  // the encoder failed and said why
         }
     };
+    bool ok = true;
     for (const Gop* gop : chain) {
         for (const ff::PacketPtr& p : gop->packets) {
-            if (reached)
+            if (reached || !ok)
                 break;
-            if (m_cancel.load())
-                return Fail(E_ABORT, QStringLiteral("Stopped"));
+            if (m_cancel.load()) {
+                ok = failDecode(E_ABORT, QStringLiteral("Stopped"));
+                break;
+            }
+            const bool before = p->pts != AV_NOPTS_VALUE && ff::ToRefTime(p->pts, vs->time_base) - m_src.origin < from - kTolerance;
+            dec->skip_frame = skipsUnreferenced && before ? AVDISCARD_NONREF : AVDISCARD_DEFAULT;
             // A damaged picture is passed over as players do; anything else ends the run.
             const int rc = avcodec_send_packet(dec.get(), p.get());
             if (rc < 0 && rc != AVERROR_INVALIDDATA)
-                return FailAt(rc, "avcodec_send_packet");
-            if (!drain())
-                return false;
+                ok = failDecodeAv(rc, "avcodec_send_packet");
+            ok = ok && drain();
         }
     }
-    if (const int rc = avcodec_send_packet(dec.get(), nullptr); rc < 0)
-        return FailAt(rc, "avcodec_send_packet");
-    if (!drain())
-        return false;
-    return Encode(nullptr);
+    if (ok) {
+        dec->skip_frame = AVDISCARD_DEFAULT;
+        if (const int rc = avcodec_send_packet(dec.get(), nullptr); rc < 0)
+            ok = failDecodeAv(rc, "avcodec_send_packet");
+        ok = ok && drain();
+    }
+    if (ok)
+        handOff.Close();
+    else
+        handOff.Abandon();
+    encoder.join();
+    if (decodeFailure)
+        m_fail = *decodeFailure;
+    return ok && encoded;
 }
 
 bool CAccurateJob::Encode(AVFrame* frame)

@@ -12,6 +12,9 @@
 // stand for.
 inline constexpr CLSID CLSID_MkvSplitter = MakeGuid("{5B00F980-F0B1-484B-ADE7-69408D9525F7}");
 inline constexpr CLSID CLSID_MpaDemuxer = MakeGuid("{D8701C69-1489-4C87-BC13-CC240AB344C0}");
+// Its index file (".mpaidx", a BSTR path) through IModuleConfig, set while stopped: seeks go to
+// the byte of the indexed frame, and the length is the index's.
+inline constexpr GUID MDP_MpaIndex = MakeGuid("{0B46233B-52E1-46EC-9E6F-3FFC74F2C6FB}");
 inline constexpr CLSID CLSID_AltMpegSource = MakeGuid("{7E46F4C0-AA90-4D84-8548-E11BCE264834}");
 inline constexpr CLSID CLSID_CameraAviSplitter = MakeGuid("{C589E763-6942-43AA-8C5B-C501492AF638}");
 inline constexpr CLSID CLSID_Mp4Demuxer = MakeGuid("{5F19B8FE-BA79-4183-B3CF-FEE4E8F801E4}");

@@ -4,8 +4,10 @@
 #include <QList>
 #include <algorithm>
 
+#include "BuiltinFilters.h"
 #include "FfmpegDemuxPins.h"
 #include "FfmpegMediaType.h"
+#include "MediaIndexFile.h"
 #include "platform/ffmpeg/MediaIO.h"
 
 // ---- The filter ----
@@ -35,6 +37,101 @@ CBasePin* CFfmpegDemux::GetPin(int n)
         --n;
     }
     return n >= 0 && n < int(m_outputs.size()) ? m_outputs[size_t(n)].get() : nullptr;
+}
+
+HRESULT CFfmpegDemux::NonDelegatingQueryInterface(REFIID riid, void** ppv)
+{
+    if (riid == IID_IModuleConfig) {
+        if (!ppv)
+            return E_POINTER;
+        *ppv = static_cast<IModuleConfig*>(this);
+        AddRef();
+        return S_OK;
+    }
+    return CStreamingSource::NonDelegatingQueryInterface(riid, ppv);
+}
+
+HRESULT CFfmpegDemux::SetValue(const GUID* parameter, const VARIANT* value)
+{
+    if (!parameter || !value)
+        return E_POINTER;
+    // The other parameters of the demultiplexers this one stands for change nothing here.
+    if (*parameter != MDP_MpaIndex)
+        return S_OK;
+    const QString indexPath = QStringFromBStr(value->bstrVal);
+    // The reader thread reads the seek points without a lock: they change only while it is joined.
+    std::lock_guard control(m_streamControl);
+    if (m_reader.joinable())
+        return VFW_E_NOT_STOPPED;
+    QString path;
+    {
+        CAutoLock lock(m_filterLock);
+        if (!m_input)
+            return VFW_E_NOT_CONNECTED;
+        path = m_path;
+    }
+    auto refuse = [&](HRESULT hr, const QString& why) {
+        CAutoLock lock(m_filterLock);
+        m_strIndexError = why;
+        return hr;
+    };
+    mediaindex::MediaIndex index;
+    QString why;
+    if (!QFileInfo::exists(indexPath))
+        return refuse(HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND), QStringLiteral("The index %1 does not exist").arg(indexPath));
+    if (!mediaindex::ReadMediaIndex(indexPath, index, &why))
+        return refuse(VFW_E_INVALID_FILE_FORMAT, why);
+    if (index.kind != mediaindex::IndexKind::MpegAudio)
+        return refuse(VFW_E_INVALID_FILE_FORMAT, QStringLiteral("%1 is not an MPEG audio index").arg(indexPath));
+    if (!mediaindex::RecordsFileAsItIs(index, path))
+        return refuse(VFW_E_INVALID_FILE_FORMAT, QStringLiteral("The index %1 was not made from %2 as it is now").arg(indexPath, path));
+    int stream = -1;
+    std::vector<SeekPoint> points;
+    for (const mediaindex::IndexStream& st : index.streams) {
+        if (stream >= 0 || st.type != 1 || st.number >= m_input->nb_streams
+            || m_input->streams[st.number]->codecpar->codec_type != AVMEDIA_TYPE_AUDIO)
+            continue;
+        // Only frames at known bytes, in the order of both time and place, can be sought to.
+        for (const mediaindex::IndexEntry& e : st.entries)
+            if (e.pos >= 0 && (points.empty() || (e.time > points.back().time && e.pos > points.back().pos)))
+                points.push_back({e.time + index.origin - m_rtFileStart, e.pos});
+        if (!points.empty())
+            stream = int(st.number);
+    }
+    if (stream < 0)
+        return refuse(VFW_E_INVALID_FILE_FORMAT, QStringLiteral("The index %1 holds no frame positions of %2").arg(indexPath, path));
+    CAutoLock lock(m_filterLock);
+    m_indexStream = stream;
+    m_seekPoints = std::move(points);
+    m_strIndex = indexPath;
+    m_strIndexError.clear();
+    // A file without a header of its length is measured by its bit rate, which a varying rate
+    // makes wrong: the index read every frame.
+    if (index.duration > 0 && m_input->duration_estimation_method == AVFMT_DURATION_FROM_BITRATE) {
+        const REFERENCE_TIME length = index.duration + index.origin - m_rtFileStart;
+        if (m_rtStop == m_rtDuration || m_rtStop > length)
+            m_rtStop = length;
+        m_rtDuration = length;
+    }
+    return S_OK;
+}
+
+HRESULT CFfmpegDemux::GetValue(const GUID* parameter, VARIANT* value)
+{
+    if (!parameter || !value)
+        return E_POINTER;
+    if (*parameter != MDP_MpaIndex)
+        return E_NOTIMPL;
+    CAutoLock lock(m_filterLock);
+    value->vt = VT_BSTR;
+    value->bstrVal = BStrFromQString(m_strIndex);
+    return S_OK;
+}
+
+QString CFfmpegDemux::GetIndexError() const
+{
+    CAutoLock lock(m_filterLock);
+    return m_strIndexError;
 }
 
 QString CFfmpegDemux::FormatName() const
@@ -279,6 +376,18 @@ bool CFfmpegDemux::SeekUntimed(REFERENCE_TIME target)
     return true;
 }
 
+bool CFfmpegDemux::SeekByIndex(REFERENCE_TIME target)
+{
+    auto point = std::upper_bound(m_seekPoints.begin(), m_seekPoints.end(), target,
+                                  [](REFERENCE_TIME t, const SeekPoint& p) { return t < p.time; });
+    if (point != m_seekPoints.begin())
+        --point;
+    if (av_seek_frame(m_input.get(), -1, point->pos, AVSEEK_FLAG_BYTE) < 0)
+        return false;
+    m_indexClock = ff::FromRefTime(point->time + m_rtFileStart, m_input->streams[m_indexStream]->time_base);
+    return true;
+}
+
 bool CFfmpegDemux::SeekToKeyFrame(REFERENCE_TIME target, int videoStream, std::deque<ff::PacketPtr>* pending)
 {
     if (m_untimed.stream >= 0) {
@@ -415,8 +524,10 @@ void CFfmpegDemux::ReaderThread()
         }
     // Packets read ahead while finding the key frame a seek must start from.
     std::deque<ff::PacketPtr> pending;
+    m_indexClock = ff::kNoTime;
     if (!m_bFresh || segStart > 0) {
-        if (!SeekToKeyFrame(segStart, videoStream, &pending)) {
+        const bool sought = m_indexStream >= 0 ? SeekByIndex(segStart) : SeekToKeyFrame(segStart, videoStream, &pending);
+        if (!sought) {
             // A seek cut short by a stop is no failure of the file.
             if (!m_stopReader)
                 NotifyEvent(EC_ERRORABORT, VFW_E_RUNTIME_ERROR, 0);
@@ -486,6 +597,16 @@ void CFfmpegDemux::ReaderThread()
             dtsPos = INT64_MIN;
             decodedBy = (picture - 16) * m_untimed.frame;
             lastRead = std::max(lastRead, picture * m_untimed.frame);
+        }
+        if (si == m_indexStream && m_indexClock != ff::kNoTime) {
+            // After a seek by the index the demultiplexer knows no times: each frame follows the
+            // one before from the indexed frame's time, counted in the stream's own units.
+            const AVCodecParameters* par = ctx->streams[si]->codecpar;
+            int64_t length = pkt->duration;
+            if (length <= 0 && par->frame_size > 0 && par->sample_rate > 0)
+                length = av_rescale_q(par->frame_size, AVRational {1, par->sample_rate}, tb);
+            ptsPos = dtsPos = decodedBy = ff::ToRefTime(m_indexClock, tb) - fileStart;
+            m_indexClock += std::max<int64_t>(length, 1);
         }
         if (dtsPos != INT64_MIN)
             lastRead = std::max(lastRead, dtsPos);

@@ -7,6 +7,10 @@
 // Threads: one reader thread reads packets into a byte-bounded queue per output pin; one
 // delivery thread per connected output pin pushes them downstream. Both are started by Pause
 // from stopped and stopped and joined by Stop and by every seek (which flushes downstream first).
+//
+// An MPEG audio file seeks by its index when one is given (MDP_MpaIndex): to the byte of the
+// indexed frame at or before the position, its packets timed from the index on, and its length
+// is the index's, where the file itself only lets FFmpeg guess from the bit rate.
 #include <atomic>
 #include <condition_variable>
 #include <deque>
@@ -14,6 +18,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/com/ModuleConfig.h"
 #include "platform/ffmpeg/FfmpegPtr.h"
 #include "platform/ffmpeg/MediaIO.h"
 
@@ -21,11 +26,24 @@
 
 inline constexpr CLSID CLSID_FfmpegDemux = MakeGuid("{54C2E9FD-55D2-417C-87BD-661C05174A8E}");
 
-class CFfmpegDemux final : public CStreamingSource {
+class CFfmpegDemux final : public CStreamingSource, public IModuleConfig {
 public:
     // formats: libavformat names this class id takes ("avi", "mpegts"); empty takes any.
     CFfmpegDemux(REFCLSID clsid, const QString& name, std::vector<QByteArray> formats, bool hasInputPin);
     ~CFfmpegDemux() override;
+
+    HRESULT QueryInterface(REFIID riid, void** ppv) override { return CStreamingSource::QueryInterface(riid, ppv); }
+    ULONG AddRef() override { return CStreamingSource::AddRef(); }
+    ULONG Release() override { return CStreamingSource::Release(); }
+    HRESULT NonDelegatingQueryInterface(REFIID riid, void** ppv) override;
+
+    // IModuleConfig: MDP_MpaIndex; other parameters are taken and change nothing. A failure (no
+    // such file, not this file's index, no frame positions in it) leaves the seeking as it was
+    // and says why in GetIndexError.
+    HRESULT SetValue(const GUID* parameter, const VARIANT* value) override;
+    HRESULT GetValue(const GUID* parameter, VARIANT* value) override;
+    HRESULT CommitChanges(VARIANT*) override { return S_OK; }
+    QString GetIndexError() const;
 
     int GetPinCount() override;
     CBasePin* GetPin(int n) override;
@@ -59,6 +77,7 @@ private:
     bool SeekInput(REFERENCE_TIME pos);
     bool SeekToKeyFrame(REFERENCE_TIME target, int videoStream, std::deque<ff::PacketPtr>* pending);
     bool SeekUntimed(REFERENCE_TIME target);
+    bool SeekByIndex(REFERENCE_TIME target);
 
     std::vector<QByteArray> m_formats;
     std::unique_ptr<CInputPin> m_pInput;
@@ -74,6 +93,19 @@ private:
     // stopped); the reader counts them from where it last sought.
     ff::UntimedPictures m_untimed;
     int64_t m_nextPicture = 0;  // reader thread
+
+    // Frames of an MPEG audio stream by time: set while stopped (under the streaming control and
+    // the filter lock), read by the reader thread.
+    struct SeekPoint {
+        REFERENCE_TIME time;  // media time
+        int64_t pos;          // byte where the frame begins
+    };
+    int m_indexStream = -1;
+    std::vector<SeekPoint> m_seekPoints;
+    QString m_strIndex, m_strIndexError;  // filter lock
+    // Reader thread: the timestamp (the stream's time base, the file's clock) of the indexed
+    // stream's next packet after a seek by the index; kNoTime while FFmpeg's own times hold.
+    int64_t m_indexClock = ff::kNoTime;
 
     // Filter lock.
     REFERENCE_TIME m_rtFileStart = 0;

@@ -25,6 +25,7 @@ struct IndexCase {
     IndexKind kind;
     int type;          // the kind of the first stream recorded
     size_t minEntries; // of that stream
+    double seconds = 10.0;  // the length measured by reading every packet
 };
 
 class IndexFileTest : public ::testing::TestWithParam<IndexCase> {};
@@ -59,7 +60,7 @@ TEST_P(IndexFileTest, RecordsTheMediaAndItsKeyFrames)
     EXPECT_EQ(read.kind, c.kind);
     EXPECT_EQ(read.media, QFileInfo(media).absoluteFilePath());
     EXPECT_EQ(read.mediaSize, QFileInfo(media).size());
-    EXPECT_NEAR(read.duration / 1e7, 10.0, 0.2);
+    EXPECT_NEAR(read.duration / 1e7, c.seconds, 0.2);
     ASSERT_FALSE(read.streams.empty());
     EXPECT_EQ(read.streams.front().type, c.type);
     EXPECT_GE(read.streams.front().entries.size(), c.minEntries);
@@ -99,7 +100,9 @@ INSTANTIATE_TEST_SUITE_P(Kinds, IndexFileTest,
                          ::testing::Values(IndexCase {"mpeg2_program.mpg", "film.mlmix", IndexKind::Mpeg, 0, 10},
                                            IndexCase {"ts_mpeg2_mp2.ts", "film.mlmix", IndexKind::Mpeg, 0, 10},
                                            IndexCase {"video_mpeg2.m2v", "film.mlmix", IndexKind::Mpeg, 0, 10},
-                                           IndexCase {"audio_plain.mp3", "song_1234.mpaidx.tmp", IndexKind::MpegAudio, 1, 19}));
+                                           IndexCase {"audio_plain.mp3", "song_1234.mpaidx.tmp", IndexKind::MpegAudio, 1, 19},
+                                           // No header of its length: FFmpeg's guess from the first frames' rate says 10.5 s.
+                                           IndexCase {"audio_vbr.mp3", "song_1234.mpaidx.tmp", IndexKind::MpegAudio, 1, 15, 8.05}));
 
 TEST(IndexFileErrors, DamagedMissingAndStoppedRunsLeaveNoIndex)
 {

@@ -20,6 +20,7 @@
 #include "components/filters/PlayerFilters.h"
 #include "components/filters/SubtitleOverlay.h"
 #include "components/filters/TimelineSource.h"
+#include "components/editengine/MediaIndex.h"
 #include "core/ComponentFactory.h"
 #include "core/Logger.h"
 #include "media/FileTypeDetection.h"
@@ -383,6 +384,30 @@ TEST(PlayerStreams, AnExistingMpegAudioIndexIsUsedOnlyWhenIndexingIsAllowed)
         EXPECT_TRUE(player.HasAudio());
         EXPECT_EQ(player.GetAudioStreamsInfo().size(), 1u) << "recorded by the audio-only rendering";
         EXPECT_EQ(player.GetIndexFileName(), allowed ? index : QString());
+    }
+}
+
+// A VBR file without a header of its length: FFmpeg guesses 10.5 s from the first frames' rate;
+// the index read all 8.05 s. The player's length follows the index it hands its demultiplexer.
+TEST(PlayerStreams, TheMpegAudioIndexGivesThePlayerTheMeasuredLength)
+{
+    VANTOREL_REQUIRE_FIXTURE(QStringLiteral("audio_vbr.mp3"));
+    SetUpMediaGraph();
+    QTemporaryDir dir;
+    const QString media = dir.filePath(QStringLiteral("song.mp3"));
+    ASSERT_TRUE(QFile::copy(FixturePath(QStringLiteral("audio_vbr.mp3")), media));
+    const QString index = dir.filePath(QStringLiteral("song.mpaidx"));
+    std::atomic<bool> cancel {false};
+    QString why;
+    ASSERT_EQ(editengine::WriteMediaIndex(media, index, editengine::IndexKind::MpegAudio, cancel, nullptr, &why), S_OK)
+        << qPrintable(why);
+    for (const bool allowed : {false, true}) {
+        CMpegPlayerAdv player;
+        player.ViewState().mpaIndexing = allowed;
+        player.ViewState().mpaIndexFile = index;
+        player.SetMediaFile(media, QString(), nullptr);
+        ASSERT_EQ(player.CreateGraph(), S_OK);
+        EXPECT_NEAR(player.GetDuration() / 1e7, allowed ? 8.05 : 10.54, 0.02) << "indexing allowed: " << allowed;
     }
 }
 
