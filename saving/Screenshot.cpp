@@ -63,24 +63,17 @@ QByteArray MakePicture(const ScreenshotSource& source, const QString& profile, Q
 ScreenshotSource ScreenshotAt(IQVLSliderCtrl& slider, const QString& mainFile)
 {
     ScreenshotSource s;
-    const int64_t cursor = slider.GetCursorTime();
-    s.position = slider.TimelineToMedia(cursor);
+    // The picture the timeline shows at the cursor, in the file of the clip it comes from.
+    const tagSLIDERSOURCEPLACE place = slider.GetSourcePlace(slider.GetCursorTime());
+    s.position = place.source;
     s.file = mainFile;
-    // The last clip that starts at or before the cursor is the one shown there.
     const QVL_TimeLine timeline = slider.ExportTimeline();
-    if (timeline.groups.empty() || timeline.groups.front().tracks.empty())
+    if (place.record < 0 || timeline.groups.empty() || timeline.groups.front().tracks.empty())
         return s;
     const std::vector<QVL_TimeLineClip>& clips = timeline.groups.front().tracks.front().clips;
-    int32_t under = -1;
-    for (int32_t i = 0; i < int32_t(clips.size()); ++i) {
-        const int64_t start = slider.GetClipStart(i);
-        if (start < 0 || start > cursor)
-            break;
-        under = i;
-    }
-    if (under >= 0 && !clips[under].src.isEmpty()) {
-        s.file = clips[under].src;
-        s.indexFile = clips[under].index;
+    if (size_t(place.record) < clips.size() && !clips[size_t(place.record)].src.isEmpty()) {
+        s.file = clips[size_t(place.record)].src;
+        s.indexFile = clips[size_t(place.record)].index;
     }
     return s;
 }

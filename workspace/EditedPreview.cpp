@@ -26,47 +26,78 @@ void CEditedPreview::Reset()
     m_bLiveEdited = false;
 }
 
+QString CEditedPreview::WholeSource() const
+{
+    const QString source = m_host.source();
+    return !source.isEmpty() || !m_host.timelineFile ? source : m_host.timelineFile();
+}
+
+int64_t CEditedPreview::CursorPlace() const
+{
+    return m_slider.GetSourcePlace(m_slider.GetCursorTime()).full;
+}
+
 bool CEditedPreview::Rebuild()
 {
-    // A project's clips already play through their own timeline file: no source here.
     const QString source = m_host.source();
-    if (!m_session.IsOpen() || source.isEmpty() || !m_TempFolder.isValid())
+    if (!m_session.IsOpen() || WholeSource().isEmpty() || !m_TempFolder.isValid())
         return false;
-    std::vector<Span> spans;
+    // The clips' track keeps its stream choices; each piece keeps its clip's record (index file,
+    // the clip's own silence). Without clips the timeline is the one media file.
+    const QVL_TimeLine live = m_slider.ExportTimeline();
+    const QVL_TimeLineTrack* clips = !live.groups.empty() && !live.groups.front().tracks.empty() &&
+                                             !live.groups.front().tracks.front().clips.empty()
+                                         ? &live.groups.front().tracks.front()
+                                         : nullptr;
+    if (!clips && source.isEmpty())
+        return false;
     QVL_TimeLineTrack track;
+    if (clips) {
+        track = *clips;
+        track.clips.clear();
+    }
+    std::vector<Span> spans;
     bool cut = false;
     bool silenced = false;  // a kept fragment plays without its sound
     int64_t playLength = 0;
-    for (int32_t i = 0, n = m_slider.GetIntervalCount(); i < n; ++i) {
-        tagSLIDERINTERVAL f;
-        if (!m_slider.GetInterval(i, f) || f.stop <= f.start)
+    // Fragments on the full axis: a collapsed one is as cut as any other.
+    const std::vector<QVL_TimeLineMarker> markers = m_slider.GetMarkers();
+    for (size_t i = 0; i + 1 < markers.size(); ++i) {
+        const int64_t from = markers[i].time, to = markers[i + 1].time;
+        if (to <= from)
             continue;
-        if (!f.kept) {
+        if (!(markers[i].flags & QVL_MARKER_SELECT_INTERVAL)) {
             cut = true;
             continue;
         }
-        QVL_TimeLineClip clip;
-        clip.src = source;
-        clip.start = m_slider.TimelineToMedia(f.start);
-        clip.stop = m_slider.TimelineToMedia(f.stop);
-        if (f.flags & SLIDER_MARKER_AUDIO_SILENCE) {
-            clip.flags |= QVL_CLIP_AUDIO_SILENCE;
-            silenced = true;
+        const bool silent = markers[i].flags & QVL_MARKER_AUDIO_SILENCE;
+        silenced = silenced || silent;
+        for (const tagSLIDERSOURCESPAN& piece : m_slider.GetSourceSpans(from, to)) {
+            QVL_TimeLineClip clip;
+            if (clips && piece.record >= 0 && piece.record < clips->clip_count())
+                clip = clips->clips[size_t(piece.record)];
+            else
+                clip.src = source;
+            clip.time_format = QVL_TIME_100NS;
+            clip.start = piece.sourceStart;
+            clip.stop = piece.sourceStart + piece.length;
+            if (silent)
+                clip.flags |= QVL_CLIP_AUDIO_SILENCE;
+            spans.push_back({playLength, piece.fullStart, piece.length});
+            playLength += piece.length;
+            track.clips.push_back(clip);
         }
-        spans.push_back({playLength, clip.start, clip.stop - clip.start});
-        playLength += clip.stop - clip.start;
-        track.clips.push_back(clip);
     }
     if ((!cut && !silenced) || spans.empty())
         return false;
     // The kept time at the cursor; inside a cut fragment, the next kept one's start. With
     // nothing kept ahead (a mark set while playing cuts the rest) it plays on as it stands.
-    const int64_t cursor = m_slider.TimelineToMedia(m_slider.GetCursorTime());
+    const int64_t cursor = CursorPlace();
     const bool atEnd = m_slider.GetCursorTime() >= m_slider.GetTimelineLength();
     int64_t position = atEnd ? 0 : -1;
     for (size_t i = 0; i < spans.size() && position < 0; ++i)
-        if (cursor < spans[i].mediaStart + spans[i].length)
-            position = spans[i].playStart + std::max<int64_t>(cursor - spans[i].mediaStart, 0);
+        if (cursor < spans[i].fullStart + spans[i].length)
+            position = spans[i].playStart + std::max<int64_t>(cursor - spans[i].fullStart, 0);
     if (position < 0)
         return false;
     QVL_TimeLines doc;
@@ -96,7 +127,7 @@ bool CEditedPreview::Restore()
         DropPending();
         return false;
     }
-    Open(m_host.source(), m_slider.TimelineToMedia(m_slider.GetCursorTime()), false);
+    Open(WholeSource(), CursorPlace(), false);
     return true;
 }
 
@@ -105,27 +136,28 @@ bool CEditedPreview::ReopenSource()
     const QString source = m_host.source();
     if (m_bEdited || !m_session.IsOpen() || source.isEmpty())
         return false;
-    Open(source, m_slider.TimelineToMedia(m_slider.GetCursorTime()), false);
+    Open(source, CursorPlace(), false);
     return true;
 }
 
-int64_t CEditedPreview::PreviewToMedia(int64_t position) const
+int64_t CEditedPreview::PlayerToFull(int64_t position) const
 {
     if (!m_bLiveEdited || m_Spans.empty())
         return position;
     for (const Span& s : m_Spans)
         if (position < s.playStart + s.length)
-            return s.mediaStart + std::max<int64_t>(position - s.playStart, 0);
-    return m_Spans.back().mediaStart + m_Spans.back().length;
+            return s.fullStart + std::max<int64_t>(position - s.playStart, 0);
+    return m_Spans.back().fullStart + m_Spans.back().length;
 }
 
-int64_t CEditedPreview::MediaToPreview(int64_t media) const
+int64_t CEditedPreview::TimelineToPlayer(int64_t t) const
 {
+    const int64_t full = m_slider.GetSourcePlace(t).full;
     if (!m_bLiveEdited || m_Spans.empty())
-        return media;
+        return full;
     for (const Span& s : m_Spans)
-        if (media < s.mediaStart + s.length)
-            return s.playStart + std::max<int64_t>(media - s.mediaStart, 0);
+        if (full < s.fullStart + s.length)
+            return s.playStart + std::max<int64_t>(full - s.fullStart, 0);
     return m_Spans.back().playStart + m_Spans.back().length;
 }
 
@@ -170,7 +202,7 @@ void CEditedPreview::OnBuilt(HRESULT hr, const CMpegPlayerAdv* built, quint64 ge
     }
     // Back on the source: the cursor may have moved while it was built.
     m_bLiveEdited = run;
-    m_session.Replace(std::move(player), run ? position : m_slider.TimelineToMedia(m_slider.GetCursorTime()));
+    m_session.Replace(std::move(player), run ? position : CursorPlace());
     // Play pressed again while the source came back plays on from the cursor.
     if (m_host.playing())
         m_session.Run();

@@ -131,10 +131,10 @@ void CPreviewSession::Start()
     m_positioning.Start(m_pPlayer.get(), m_fnPlaying);
 }
 
-void CPreviewSession::Seek(int64_t mediaTime)
+void CPreviewSession::Seek(int64_t t)
 {
     if (m_pPlayer && m_positioning.IsRunning())
-        m_positioning.SetPosition(m_pEdited ? m_pEdited->MediaToPreview(mediaTime) : mediaTime);
+        m_positioning.SetPosition(m_pEdited ? m_pEdited->TimelineToPlayer(t) : t);
 }
 
 void CPreviewSession::Run()

@@ -55,9 +55,9 @@ public:
     void Run() override;
     void Pause() override;
     void Stop() override;
-    // The timeline's seek, through the positioning worker (the kept-fragments time when they
-    // play); at once while the worker does not follow.
-    void Seek(int64_t mediaTime) override;
+    // The timeline's seek, through the positioning worker, to the picture the timeline shows
+    // at t (the kept-fragments time when they play); at once while the worker does not follow.
+    void Seek(int64_t t) override;
     int64_t GetPosition() override;
     bool HasVideo() override;
     bool IsGraphCreated() override;

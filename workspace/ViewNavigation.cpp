@@ -81,7 +81,6 @@ void CViewNavigation::SetSource(int64_t duration, int64_t lastKeyFrame)
 {
     m_rtDuration = duration;
     m_rtLastKeyFrame = lastKeyFrame;
-    m_rtTimelineEnd = 0;
     m_rtJumpBase = -1;
     m_nActiveMarker = -1;
     m_frames.SetMediaDuration(duration);
@@ -101,11 +100,8 @@ bool CViewNavigation::IsInputOpen() const
 
 int64_t CViewNavigation::GetDurationInTimeline()
 {
-    if (!m_bPlaying)
-        return m_rtDuration;
-    if (m_rtTimelineEnd == 0)
-        m_rtTimelineEnd = m_slider.MediaToTimeline(m_rtDuration);
-    return m_rtTimelineEnd;
+    // Collapsed fragments shorten the timeline, playing or not.
+    return m_slider.FullToTimeline(m_rtDuration);
 }
 
 // ---- Play state ----
@@ -131,7 +127,6 @@ void CViewNavigation::SetPlayingState(bool playing)
     }
     m_slider.SetPlayState(playing ? TRUE : FALSE);
     m_bPlaying = playing;
-    m_rtTimelineEnd = 0;
     for (int id : {kFragmentStartField, kFragmentEndField, kPositionField})
         if (auto* field = qobject_cast<CSkinEditFramesEx*>(m_view.GetControl(id)))
             field->SetReadOnlyMode(playing ? TRUE : FALSE);
@@ -149,7 +144,7 @@ void CViewNavigation::OnPlay()
     if (!m_bPlayCutOut && m_fnRebuildPreview && !m_fnRebuildPreview())
         return;
     m_nActiveMarker = -1;
-    if (m_slider.GetCursorTime() == m_rtDuration) {
+    if (m_slider.GetCursorTime() == GetDurationInTimeline()) {
         m_player.Seek(0);
         m_slider.SetCursorTime(0);
     }
@@ -194,17 +189,18 @@ void CViewNavigation::OnPlaybackTick()
     if (m_bCursorDragging)
         return;
     FragmentChanged();
-    int64_t t = std::min(m_frames.CorrectTime(PlayerMediaPosition()), m_rtDuration);
-    if (!m_bPlayCutOut)
-        t = m_slider.MediaToTimeline(t);
+    const int64_t t = PlayerTimelinePosition();
     m_slider.SetCursorTime(t);
     ShowPosition(t, false);
 }
 
-int64_t CViewNavigation::PlayerMediaPosition()
+int64_t CViewNavigation::PlayerTimelinePosition()
 {
-    const int64_t t = m_player.GetPosition();
-    return !m_bPlayCutOut && m_fnPreviewToMedia ? m_fnPreviewToMedia(t) : t;
+    int64_t full = m_player.GetPosition();
+    if (m_fnPlayerToFull)
+        full = m_fnPlayerToFull(full);
+    // Cut fragments played as they are, collapsed, hold the cursor on their place.
+    return m_slider.FullToTimeline(std::min(m_frames.CorrectTime(full), m_rtDuration));
 }
 
 void CViewNavigation::SyncCursorToPlayer()
@@ -213,7 +209,7 @@ void CViewNavigation::SyncCursorToPlayer()
         return;
     FragmentChanged();
     const int64_t end = GetDurationInTimeline();
-    int64_t t = std::min(m_slider.MediaToTimeline(m_frames.CorrectTime(PlayerMediaPosition())), end);
+    int64_t t = std::min(PlayerTimelinePosition(), end);
     if (m_bPlayerEnded.load())
         t = end;
     m_slider.SetCursorTime(t);
@@ -257,7 +253,10 @@ int64_t CViewNavigation::LastKeyFrame()
 
 int64_t CViewNavigation::Snap(int64_t t)
 {
-    return m_frames.CorrectTime(t);
+    // The frame grid is the source's: the picture shown at t is what snaps.
+    const tagSLIDERSOURCEPLACE place = m_slider.GetSourcePlace(t);
+    const int64_t snapped = m_frames.CorrectTime(place.source);
+    return snapped == place.source ? t : m_slider.SourceToTimeline(place.clip, snapped);
 }
 
 void CViewNavigation::MoveCursorTo(int64_t t, bool follow)
@@ -317,10 +316,15 @@ int64_t CViewNavigation::NeighbourFrame(int64_t t, bool next)
     ComPtr<IModuleConfig> config = ComPtr<IModuleConfig>::Attach(m_slider.GetModuleConfig());
     if (!config)
         return t;
-    CVariant v = CVariant::FromI8(t);
+    // Forward from the picture shown at t (past a collapsed fragment); back from the time
+    // before it, so that a step back from a collapsed fragment's place lands before it.
+    tagSLIDERSOURCEPLACE place = m_slider.GetSourcePlace(std::max<int64_t>(t, 0));
+    if (!next)
+        place.source = m_slider.TimelineToMedia(std::max<int64_t>(t, 0));
+    CVariant v = CVariant::FromI8(t < 0 ? t : place.source);
     if (FAILED(config->GetValue(next ? &SLP_NextKeyFrame : &SLP_PreviousKeyFrame, &v)))
         return t;
-    return v.llVal;
+    return m_slider.SourceToTimeline(place.clip, v.llVal);
 }
 
 // Before the first picture (a source whose sound starts first) the first picture is shown:
@@ -378,7 +382,7 @@ void CViewNavigation::StepForward(bool keyFrame)
     } else {
         target = FixedStepForward(t, keyFrame);
     }
-    m_player.Seek(m_bPlaying ? m_slider.TimelineToMedia(target) : target);
+    m_player.Seek(target);
     MoveCursorTo(target, true);
 }
 
@@ -401,7 +405,7 @@ void CViewNavigation::StepBackward(bool keyFrame)
         target = Snap(std::max<int64_t>(0, t - FixedStep(keyFrame)));
     }
     target = std::max<int64_t>(0, target);
-    m_player.Seek(m_bPlaying ? m_slider.TimelineToMedia(target) : target);
+    m_player.Seek(target);
     MoveCursorTo(target, true);
 }
 
@@ -414,18 +418,19 @@ void CViewNavigation::StepMarkerForward(int32_t marker, bool keyFrame)
     int64_t target;
     if (HasKeyFrameNavigation()) {
         SetKeyFramePositioning(keyFrame);
-        if (t >= m_rtDuration)
+        const int64_t end = GetDurationInTimeline();
+        if (t >= end)
             return;
         t = ShownPicture(t, keyFrame);
-        const int64_t length = Snap(m_player.GetPlayableLength());
+        const int64_t length = Snap(m_slider.FullToTimeline(m_player.GetPlayableLength()));
         if (t == length)
-            target = m_rtDuration;
+            target = end;
         else if (keyFrame && t >= LastKeyFrame())
             target = length;
         else {
             target = Snap(NeighbourFrame(t, true));
             if (target > length)
-                target = m_rtDuration;
+                target = end;
         }
     } else {
         target = FixedStepForward(t, keyFrame);
@@ -442,7 +447,7 @@ void CViewNavigation::StepMarkerBackward(int32_t marker, bool keyFrame)
     int64_t target;
     if (HasKeyFrameNavigation()) {
         SetKeyFramePositioning(keyFrame);
-        const int64_t t = std::min(record.time, Snap(m_player.GetPlayableLength()));
+        const int64_t t = std::min(record.time, Snap(m_slider.FullToTimeline(m_player.GetPlayableLength())));
         target = Snap(NeighbourFrame(t, false));
     } else {
         target = Snap(std::max<int64_t>(0, record.time - FixedStep(keyFrame)));
@@ -509,15 +514,17 @@ void CViewNavigation::JumpToEdge(bool end)
 
 int64_t CViewNavigation::TypedTimeTarget(int64_t t)
 {
-    if (t > LastKeyFrame() && t >= m_rtDuration)
-        return m_rtDuration;
+    const int64_t end = GetDurationInTimeline();
+    if (t > LastKeyFrame() && t >= end)
+        return end;
     ComPtr<IModuleConfig> config = ComPtr<IModuleConfig>::Attach(m_slider.GetModuleConfig());
     if (!config)
         return t;
-    CVariant v = CVariant::FromI8(m_slider.TimelineToMedia(t));
+    const tagSLIDERSOURCEPLACE place = m_slider.GetSourcePlace(t);
+    CVariant v = CVariant::FromI8(place.source);
     if (FAILED(config->GetValue(&SLP_MarkerKeyFrame, &v)))
         return t;
-    return m_slider.MediaToTimeline(v.llVal);
+    return m_slider.SourceToTimeline(place.clip, v.llVal);
 }
 
 void CViewNavigation::MoveMarkerByField(int32_t marker, int64_t t)

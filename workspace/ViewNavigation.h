@@ -25,7 +25,9 @@ public:
     virtual void Run() = 0;
     virtual void Pause() = 0;
     virtual void Stop() = 0;
-    virtual void Seek(int64_t mediaTime) = 0;
+    // To the picture the timeline shows at t.
+    virtual void Seek(int64_t t) = 0;
+    // Where the player stands on its own clock.
     virtual int64_t GetPosition() = 0;
     virtual bool HasVideo() = 0;
     virtual bool IsGraphCreated() = 0;
@@ -75,9 +77,9 @@ public:
     // Playing ended: the preview comes back paused on the whole source at the cursor; false
     // when it never left it.
     std::function<bool()> m_fnRefreshEditedTimeline;
-    // The player's position as the source's media time (the kept fragments' player runs on
+    // The player's position on the timeline's full axis (the kept fragments' player runs on
     // its own clock).
-    std::function<int64_t(int64_t)> m_fnPreviewToMedia;
+    std::function<int64_t(int64_t)> m_fnPlayerToFull;
     // The fragment texts and the selected-marker fields after the cursor moved by command.
     std::function<void()> m_fnRefreshFragmentTexts;
 
@@ -122,7 +124,8 @@ private:
     void ShowMuteButton();
     // Switches the parameter object's key-frame positioning; false without one.
     bool SetKeyFramePositioning(bool keyFrames);
-    // The next or previous frame (or key frame) of t; t itself when none is known.
+    // The next or previous frame (or key frame) of t; t itself when none is known. The index
+    // answers in the source's own times: the question goes there and the answer comes back.
     int64_t NeighbourFrame(int64_t t, bool next);
     // The start of the picture shown at t, when t lies before the first picture; t otherwise.
     // Leaves the key-frame positioning at keyFrames.
@@ -142,7 +145,8 @@ private:
     void MoveMarkerTo(int32_t marker, int64_t t);
     void OnPlaybackTick();
     void SyncCursorToPlayer();
-    int64_t PlayerMediaPosition();
+    // The player's position as timeline time, snapped to its frame.
+    int64_t PlayerTimelinePosition();
     void UpdatePlayButtons(bool playing);
     bool MarkerMoves();
     void FragmentChanged();
@@ -161,7 +165,6 @@ private:
     int32_t m_nActiveMarker = -1;
     int64_t m_rtJumpBase = -1;
     int64_t m_rtDuration = 0;
-    int64_t m_rtTimelineEnd = 0;
     int64_t m_rtLastKeyFrame = 0;
     int64_t m_rtRequested = -1;
     bool m_bMuted = false;

@@ -191,6 +191,7 @@ void CWorkspaceEditing::AttachSlider()
         host.source = [this] {
             return m_pTabs && !m_pTabs->GetEditedTimelineFile().isEmpty() ? QString() : m_strInputFile;
         };
+        host.timelineFile = [this] { return m_pTabs ? m_pTabs->GetEditedTimelineFile() : QString(); };
         host.subtitleStream = [this] { return PreviewSubtitleStream(); };
         host.playing = [this] { return m_bPlaying.load(); };
         host.buildFailed = [this](HRESULT hr) {
@@ -207,7 +208,7 @@ void CWorkspaceEditing::AttachSlider()
         nav.SetPlayIntervalsMarkedAsCutOut(m_view.GetSettings().PlayIntervalsMarkedAsCutOut != 0);
         nav.m_fnRebuildPreview = [edited] { return !edited->Rebuild(); };
         nav.m_fnRefreshEditedTimeline = [edited] { return edited->Restore(); };
-        nav.m_fnPreviewToMedia = [edited](int64_t t) { return edited->PreviewToMedia(t); };
+        nav.m_fnPlayerToFull = [edited](int64_t t) { return edited->PlayerToFull(t); };
     }
 }
 

@@ -173,6 +173,8 @@ private:
     void ForgetActiveMarker() override;
     void ShowMarkerMode(int32_t mode) override { m_view.ShowMarkerMode(mode); }
     bool DontAddMarkerOnMarker() override { return m_view.GetSettings().DontAddMarkerOnMarker != 0; }
+    bool CollapseCutIntervals() override { return m_view.GetSettings().CollapseCutOutIntervals != 0; }
+    void SetCollapseCutIntervals(bool on) override { m_view.GetSettings().CollapseCutOutIntervals = on ? 1 : 0; }
     void ProjectChanged() override { m_pProjects->OnProjectChanged(); }
     void ShowCursorPosition() override;
     void UpdateIntervalsInfo(bool force) override;

@@ -114,6 +114,14 @@ struct IQVLSliderCtrl : IUnknown {
     virtual void SuspendUpdates(BOOL suspend) = 0;                        // 91
     virtual int32_t GetMarkerKind(int32_t index) = 0;                     // 93
     virtual QRect GetInfoRect() = 0;                                      // 94
+    // The one mapping between the timeline and what plays it. The picture and sound at
+    // timeline time t (a collapsed fragment's place plays what follows it); back from a time
+    // in a clip's file (clip -1: a full time); the full-axis stretch [from, to) cut at the
+    // clips' boundaries.
+    virtual tagSLIDERSOURCEPLACE GetSourcePlace(int64_t t) = 0;
+    virtual int64_t SourceToTimeline(int32_t clip, int64_t source) = 0;
+    virtual int64_t FullToTimeline(int64_t full) = 0;
+    virtual std::vector<tagSLIDERSOURCESPAN> GetSourceSpans(int64_t from, int64_t to) = 0;
 
     // Properties.
     virtual uint32_t GetBackColor() = 0;                                  // -501, 0x00BBGGRR

@@ -102,6 +102,10 @@ public:
     void Redraw() override { Changed(); }
     int64_t TimelineToMedia(int64_t t) override { return m_model.ToMedia(t); }
     int64_t MediaToTimeline(int64_t t) override { return m_model.FromMedia(t); }
+    tagSLIDERSOURCEPLACE GetSourcePlace(int64_t t) override { return m_model.PlaceAt(t); }
+    int64_t SourceToTimeline(int32_t clip, int64_t source) override { return m_model.TimelineFromSource(clip, source); }
+    int64_t FullToTimeline(int64_t full) override { return m_model.TimelineFromFull(std::clamp<int64_t>(full, 0, m_model.FullLength())); }
+    std::vector<tagSLIDERSOURCESPAN> GetSourceSpans(int64_t from, int64_t to) override { return m_model.SourceSpans(from, to); }
     void SuspendUpdates(BOOL suspend) override;
     int32_t GetMarkerKind(int32_t index) override { return m_model.MarkerKind(index); }
     QRect GetInfoRect() override;

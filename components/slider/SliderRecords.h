@@ -52,6 +52,25 @@ struct tagSLIDERINTERVAL {
 };
 #pragma pack(pop)
 
+// Where a time of the timeline plays from: the full axis (the clips back to back, cut-out
+// fragments included: what a player of the whole timeline counts) and the time inside the
+// clip's file. clip -1: the timeline has no clips, and the source time is the full time.
+struct tagSLIDERSOURCEPLACE {
+    int32_t clip = -1;
+    int32_t record = -1;  // the clip's place in the track
+    int64_t full = 0;
+    int64_t source = 0;
+};
+
+// A stretch of the full axis inside one clip; record is the clip's place in the track.
+struct tagSLIDERSOURCESPAN {
+    int32_t clip = -1;
+    int32_t record = -1;
+    int64_t fullStart = 0;
+    int64_t sourceStart = 0;
+    int64_t length = 0;
+};
+
 // The view state: opaque to the program but for the visible end at byte offset 16.
 struct tagSLIDERVIEWSTATE {
     double zoom = 0;

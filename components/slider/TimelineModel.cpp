@@ -123,6 +123,55 @@ int64_t CTimelineModel::ToMedia(int64_t t) const
     return m_spans[k].mediaStart + (f - m_spans[k].fullStart);
 }
 
+SourcePlace CTimelineModel::PlaceAt(int64_t t) const
+{
+    SourcePlace place;
+    place.full = FullFromTimeline(std::clamp<int64_t>(t, 0, Length()));
+    // The spans are in order: one that ends where the next begins moves on to it too.
+    for (const auto& [a, b] : CollapsedSpans())
+        if (place.full >= a && place.full < b)
+            place.full = b;
+    place.source = place.full;
+    if (m_spans.empty())
+        return place;
+    place.clip = static_cast<int32_t>(m_spans.size()) - 1;
+    for (size_t i = 0; i < m_spans.size(); ++i)
+        if (place.full < m_spans[i].fullStop) {
+            place.clip = static_cast<int32_t>(i);
+            break;
+        }
+    const ClipSpan& s = m_spans[size_t(place.clip)];
+    place.record = s.record;
+    place.source = s.mediaStart + (place.full - s.fullStart);
+    return place;
+}
+
+int64_t CTimelineModel::TimelineFromSource(int32_t clip, int64_t source) const
+{
+    if (clip < 0 || clip >= static_cast<int32_t>(m_spans.size()))
+        return TimelineFromFull(std::clamp<int64_t>(source, 0, m_fullLength));
+    const ClipSpan& s = m_spans[size_t(clip)];
+    return TimelineFromFull(s.fullStart + std::clamp<int64_t>(source - s.mediaStart, 0, s.fullStop - s.fullStart));
+}
+
+std::vector<SourceSpan> CTimelineModel::SourceSpans(int64_t from, int64_t to) const
+{
+    from = std::max<int64_t>(from, 0);
+    to = std::min(to, m_fullLength);
+    std::vector<SourceSpan> out;
+    if (to <= from)
+        return out;
+    if (m_spans.empty())
+        return {{-1, -1, from, from, to - from}};
+    for (size_t i = 0; i < m_spans.size(); ++i) {
+        const ClipSpan& s = m_spans[i];
+        const int64_t a = std::max(from, s.fullStart), b = std::min(to, s.fullStop);
+        if (a < b)
+            out.push_back({static_cast<int32_t>(i), s.record, a, s.mediaStart + (a - s.fullStart), b - a});
+    }
+    return out;
+}
+
 int64_t CTimelineModel::FromMedia(int64_t media) const
 {
     if (m_spans.empty())
@@ -657,7 +706,8 @@ bool CTimelineModel::SetClipText(const QString& text, QString* why)
     const QVL_TimeLineTrack& track = list.front().groups.front().tracks.front();
     std::vector<ClipSpan> spans;
     int64_t at = 0;
-    for (const QVL_TimeLineClip& c : track.clips) {
+    for (int32_t record = 0; record < static_cast<int32_t>(track.clips.size()); ++record) {
+        const QVL_TimeLineClip& c = track.clips[size_t(record)];
         if (c.time_format != QVL_TIME_100NS && c.time_format != QVL_TIME_10MS) {
             if (why)
                 *why = QStringLiteral("clip time format %1 is not a time").arg(c.time_format);
@@ -666,7 +716,7 @@ bool CTimelineModel::SetClipText(const QString& text, QString* why)
         const int64_t start = ClipTimeUnits(c.start, c.time_format), stop = ClipTimeUnits(c.stop, c.time_format);
         if (stop <= start)
             continue;  // an empty clip takes no room
-        spans.push_back({at, at + (stop - start), start, c.src});
+        spans.push_back({at, at + (stop - start), start, c.src, record});
         at += stop - start;
     }
     m_track = track;

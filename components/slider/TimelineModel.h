@@ -21,7 +21,11 @@ struct ClipSpan {
     int64_t fullStop = 0;
     int64_t mediaStart = 0;  // inside the source
     QString src;
+    int32_t record = 0;      // the clip's place in the track (empty clips take none here)
 };
+
+using SourcePlace = tagSLIDERSOURCEPLACE;
+using SourceSpan = tagSLIDERSOURCESPAN;
 
 struct ZoomStepInfo {
     const char* name;    // the step's label
@@ -42,6 +46,14 @@ public:
     int64_t FullFromTimeline(int64_t t) const;
     int64_t ToMedia(int64_t t) const;
     int64_t FromMedia(int64_t media) const;
+    // The picture and sound at timeline time t. A collapsed fragment shows nothing: its place
+    // plays what follows it.
+    SourcePlace PlaceAt(int64_t t) const;
+    // Back from a file's time in a clip (clip -1: source is a full time). A time inside a
+    // collapsed fragment lands on its place.
+    int64_t TimelineFromSource(int32_t clip, int64_t source) const;
+    // The full-axis stretch [from, to) cut at the clips' boundaries.
+    std::vector<SourceSpan> SourceSpans(int64_t from, int64_t to) const;
     // Every collapsed span on the full axis, in order.
     const std::vector<std::pair<int64_t, int64_t>>& CollapsedSpans() const;
 

@@ -35,6 +35,8 @@ protected:
         MainWindowTest::SetUp();
         // Opening the next file asks about the project's changes: not saved.
         yesNoAnswer = IDNO;
+        // The queue is what these tests look at: the cut fragments stay on the timeline.
+        View().GetSettings().CollapseCutOutIntervals = 0;
     }
     void TearDown() override
     {
@@ -43,6 +45,7 @@ protected:
             manager->SetSaved(true);
             manager->hide();
         }
+        View().GetSettings().CollapseCutOutIntervals = ViewSettings().CollapseCutOutIntervals;
         MainWindowTest::TearDown();
     }
 

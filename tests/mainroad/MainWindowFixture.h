@@ -115,8 +115,8 @@ protected:
 
     // Right away, without a click: Ctrl+Right steps frames (25 ms without pictures), N and M
     // place the markers around the fragment between the steps first and second, which the cut
-    // mode marks cut. Returns the cut fragment's start and stop in seconds, as the timeline
-    // holds them.
+    // mode marks cut. Returns the cut fragment's start and stop in seconds of the source (a
+    // fragment collapsed off the timeline keeps its place there).
     static std::pair<double, double> MarkFragmentCut(int first, int second)
     {
         // On X the modifier state is the server's, which synthesized keys leave alone: the
@@ -133,12 +133,10 @@ protected:
         for (int i = first; i < second; ++i)
             step();
         Key(Qt::Key_M);
-        IQVLSliderCtrl* slider = View().GetSlider();
-        for (int32_t i = 0; i < slider->GetIntervalCount(); ++i) {
-            tagSLIDERINTERVAL f;
-            if (slider->GetInterval(i, f) && !f.kept)
-                return {double(f.start) / 1e7, double(f.stop) / 1e7};
-        }
+        const std::vector<QVL_TimeLineMarker> marks = View().GetSlider()->GetMarkers();
+        for (size_t i = 0; i + 1 < marks.size(); ++i)
+            if (!(marks[i].flags & QVL_MARKER_SELECT_INTERVAL))
+                return {double(marks[i].time) / 1e7, double(marks[i + 1].time) / 1e7};
         ADD_FAILURE() << "no fragment was cut";
         return {0.0, 0.0};
     }

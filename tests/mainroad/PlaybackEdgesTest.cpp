@@ -15,10 +15,13 @@
 
 #include "app/FrameCommands.h"
 #include "controls/SkinSliders.h"
+#include "media/MediaTypeChecker.h"
 #include "player/MpegPlayer.h"
 #include "PlayerTestSupport.h"
+#include "project/XTLParser.h"
 #include "saving/SaveRun.h"
 #include "workspace/WorkspaceEditing.h"
+#include "workspace/WorkspaceProjects.h"
 
 namespace {
 
@@ -110,6 +113,98 @@ TEST_F(PlaybackEdges, PlayPastACutPaintsNoPictureFromBeforeIt)
     ASSERT_FALSE(watch.painted.empty());
     EXPECT_GE(*std::min_element(watch.painted.begin(), watch.painted.end()), 60)
         << "a picture before the cut was painted";
+}
+
+// A timeline of two files with a cut in each, the second one collapsed: Play shows the kept
+// pictures of the first file, then of the second, leaving both cuts out, with the cursor on
+// kept times; at the end the cursor stands at the timeline's end.
+TEST_F(PlaybackEdges, PlayOfTwoFilesSkipsTheCutOfEachAndCrossesIntoTheSecond)
+{
+    VANTOREL_REQUIRE_FIXTURE("mkv_h264_aac.mkv");  // 2 s, frames 0 to 49
+    constexpr int64_t kFrame = 400000;
+    constexpr int64_t kFirst = 210000;  // the first picture's time in the file
+    QStringList media;
+    for (const char* name : {"first.mkv", "second.mkv"}) {
+        media << out.filePath(QString::fromLatin1(name));
+        ASSERT_TRUE(QFile::copy(FixturePath("mkv_h264_aac.mkv"), media.back()));
+    }
+    HRESULT hr = E_FAIL;
+    const int64_t length = CMediaTypeChecker(media[0], 0, &hr, View().GetFilterProfile(), QString(), 0, 1).GetDuration();
+    ASSERT_EQ(hr, S_OK);
+    const auto picture = [&](int file, int frame) { return file * length + kFirst + frame * kFrame; };
+    // Frames 10 to 19 of the first file cut; frames 10 to 29 of the second cut and collapsed.
+    QVL_TimeLine t;
+    t.groups.resize(1);
+    t.groups[0].tracks.resize(1);
+    QVL_TimeLineClip clip;
+    clip.src = media[0];
+    clip.stop = length;
+    t.groups[0].tracks[0].clips = {clip};
+    t.view.emplace();
+    QVL_MediaList list;
+    for (const QString& m : media)
+        list.items.push_back({m, QString()});
+    t.view->media_library = list;
+    t.view->timeline_files = list;
+    t.view->markers = {{0, QVL_MARKER_SELECT_INTERVAL, QVL_POSITION_BEGIN},
+                       {picture(0, 10), 0, QVL_POSITION_NONE},
+                       {picture(0, 20), QVL_MARKER_SELECT_INTERVAL, QVL_POSITION_NONE},
+                       {picture(1, 10), SLIDER_MARKER_COLLAPSED, QVL_POSITION_NONE},
+                       {picture(1, 30), QVL_MARKER_SELECT_INTERVAL, QVL_POSITION_NONE},
+                       {0, 0, QVL_POSITION_END}};
+    t.view->mode = 1;
+    QVL_TimeLines doc;
+    doc.timelines.push_back(t);
+    const QString project = out.filePath(QStringLiteral("two files.ssp"));
+    ASSERT_EQ(CXTLParser().WriteXTL(project, doc, nullptr, true), S_OK);
+    openAnswer = project;
+    yesNoAnswer = IDNO;
+    QSignalSpy applied(Parts()->Projects(), &CWorkspaceProjects::projectApplied);
+    ASSERT_TRUE(ChooseFromFileMenu(ID_LOAD_PROJECT));
+    ASSERT_TRUE(!applied.isEmpty() || applied.wait(60000));
+    ASSERT_TRUE(applied.takeFirst().at(0).toBool()) << boxes.join(QLatin1Char('|')).toStdString();
+    IQVLSliderCtrl* slider = View().GetSlider();
+    ASSERT_EQ(slider->GetTimelineLength(), 2 * length - 20 * kFrame) << "the second cut is off the timeline";
+    ASSERT_TRUE(QTest::qWaitFor(VideoShown, 10000));
+
+    // Every picture the video window paints, and every cursor time, until playing ends.
+    struct PaintWatch : QObject {
+        std::vector<int> painted;
+        bool eventFilter(QObject* watched, QEvent* event) override
+        {
+            if (event->type() == QEvent::Paint)
+                if (auto* w = qobject_cast<CVideoWidget*>(watched); w && !w->Frame().isNull())
+                    if (const int f = FrameNumberOfImage(w->Frame()); painted.empty() || painted.back() != f)
+                        painted.push_back(f);
+            return false;
+        }
+    } watch;
+    std::vector<int64_t> cursors;
+    QTimer sample;
+    QObject::connect(&sample, &QTimer::timeout, [&] { cursors.push_back(slider->GetCursorTime()); });
+    sample.start(20);
+    qApp->installEventFilter(&watch);
+    ClickPlay();
+    EXPECT_TRUE(QTest::qWaitFor([] { return Parts()->IsPlaying(); }, 1000));
+    EXPECT_TRUE(QTest::qWaitFor([] { return !Parts()->IsPlaying(); }, 20000)) << "played to the end";
+    QTest::qWait(300);  // the whole timeline comes back at the end
+    qApp->removeEventFilter(&watch);
+    sample.stop();
+
+    // The pictures of the second file start again from its first ones.
+    const auto restart = std::adjacent_find(watch.painted.begin(), watch.painted.end(), [](int a, int b) { return b + 20 < a; });
+    ASSERT_NE(restart, watch.painted.end()) << "the second file was never shown: " << ::testing::PrintToString(watch.painted);
+    const std::vector<int> first(watch.painted.begin(), restart + 1), second(restart + 1, watch.painted.end());
+    for (int f : first)
+        EXPECT_TRUE(f < 10 || f >= 20) << "a cut picture of the first file: " << ::testing::PrintToString(watch.painted);
+    EXPECT_GE(*std::max_element(first.begin(), first.end()), 40) << "the first file played to its end";
+    EXPECT_LE(second.front(), 9) << ::testing::PrintToString(watch.painted);
+    for (int f : second)
+        EXPECT_TRUE(f < 10 || f >= 30) << "a cut picture of the second file: " << ::testing::PrintToString(watch.painted);
+    EXPECT_GE(*std::max_element(second.begin(), second.end()), 40) << "the second file played to its end";
+    for (int64_t c : cursors)
+        EXPECT_TRUE(c < picture(0, 10) || c >= picture(0, 20)) << "the cursor stood in the first cut: " << c;
+    EXPECT_EQ(slider->GetCursorTime(), slider->GetTimelineLength());
 }
 
 // A kept-fragments preview that cannot be built (the source went away) is told in a box; the

@@ -243,6 +243,52 @@ TEST_F(PreferenceEffects, TheBackupTimerRunsOnlyWhileABackupIsStillToBeWritten)
     EXPECT_GT(markersInBackup(), before);
 }
 
+// "Collapse intervals marked as cut out" clicked in the preferences window: on, a cut fragment
+// closed with M leaves the timeline, a step back from its place shows the picture before it
+// and a step on the picture after it, never a cut one; off, the fragment stays to be stepped
+// into.
+TEST_F(PreferenceEffects, TheCollapseBoxDecidesWhetherAClosedCutLeavesTheTimeline)
+{
+    const QString fixture = QStringLiteral("mp4_h264_2aac.mp4");  // pictures from 0, 40 ms apart
+    VANTOREL_REQUIRE_FIXTURE(fixture);
+    constexpr int64_t kFrame = 400000;
+    const struct {
+        bool on;
+        int afterStepBack;
+        int64_t shorter;  // what the cut takes off the timeline
+    } rows[] = {{true, 9, 20 * kFrame}, {false, 29, 0}, {true, 9, 20 * kFrame}};
+    const auto shows = [](int frame) {
+        int shown = -1;
+        return QTest::qWaitFor([&] { return (shown = ShownFrame()) == frame; }, 5000) ? frame : shown;
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.on ? "on" : "off");
+        auto* page = OpenPage<CViewPreferencesDlg>();
+        ASSERT_NE(page, nullptr);
+        if (page->IsCollapseIntervalsMarkedAsCutOutChecked() != row.on)
+            Click(page->GetBox(1371));
+        ClosePreferences();
+        ASSERT_EQ(View().GetSettings().CollapseCutOutIntervals, row.on ? 1 : 0);
+
+        ASSERT_TRUE(OpenThroughMenu(FixturePath(fixture)));
+        const int64_t whole = View().GetSlider()->GetTimelineLength();
+        MarkFragmentCut(10, 30);
+        EXPECT_EQ(View().GetSlider()->GetTimelineLength(), whole - row.shorter);
+        Key(Qt::Key_Left, Qt::ControlModifier);
+        EXPECT_EQ(shows(row.afterStepBack), row.afterStepBack);
+        Key(Qt::Key_Right, Qt::ControlModifier);
+        EXPECT_EQ(shows(30), 30);
+        Key(Qt::Key_Right, Qt::ControlModifier);
+        EXPECT_EQ(shows(31), 31);
+        // The end and back: the first picture again.
+        Key(Qt::Key_End);
+        Key(Qt::Key_Home);
+        EXPECT_EQ(shows(0), 0);
+        Parts()->CloseMediaFile();
+        Parts()->ProjectTabs()->ResetTimelineItems();
+    }
+}
+
 // With no file the video area shows the logo, or only its background when the box is off.
 TEST_F(PreferenceEffects, TheLogoOnTheEmptyVideoWindowFollowsTheBox)
 {

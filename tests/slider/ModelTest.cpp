@@ -269,6 +269,93 @@ TEST(TimeAxesPlain, WithoutClipsBothAxesAreOne)
     EXPECT_EQ(m.ToMedia(m.Length()), m.Length());
 }
 
+// Where each timeline time plays from, and back: without clips, three files, clips cut out of
+// the middle of their files, collapsed fragments inside a clip and across a clip's boundary.
+TEST(SourcePlaces, EveryTimelineTimeHasOnePlaceAndComesBackFromIt)
+{
+    struct Row {
+        int64_t timeline;
+        int32_t clip;
+        int64_t full, source;
+    };
+    struct Case {
+        const char* what;
+        std::vector<std::tuple<QString, int64_t, int64_t>> clips;  // none: a 30 s source
+        std::vector<std::pair<int64_t, int64_t>> collapsed;       // cut and collapsed, full axis
+        int64_t length;
+        std::vector<Row> rows;
+    };
+    const std::vector<Case> cases = {
+        {"one file", {}, {}, 30 * S, {{0, -1, 0, 0}, {12 * S, -1, 12 * S, 12 * S}, {30 * S, -1, 30 * S, 30 * S}}},
+        {"one file, 10-20 s collapsed", {}, {{10 * S, 20 * S}}, 20 * S,
+         // The collapse point shows the first picture after the fragment.
+         {{10 * S - 1, -1, 10 * S - 1, 10 * S - 1}, {10 * S, -1, 20 * S, 20 * S}, {15 * S, -1, 25 * S, 25 * S}}},
+        {"three files", {{"/m/a.mp4", 0, 4 * S}, {"/m/b.mp4", 0, 6 * S}, {"/m/c.mp4", 0, 2 * S}}, {}, 12 * S,
+         {{0, 0, 0, 0}, {4 * S - 1, 0, 4 * S - 1, 4 * S - 1}, {4 * S, 1, 4 * S, 0}, {11 * S, 2, 11 * S, 1 * S},
+          {12 * S, 2, 12 * S, 2 * S}}},
+        {"clips cut out of their files", {{"/m/a.mp4", 10 * S, 20 * S}, {"/m/b.mp4", 30 * S, 35 * S}}, {}, 15 * S,
+         {{0, 0, 0, 10 * S}, {10 * S, 1, 10 * S, 30 * S}, {15 * S, 1, 15 * S, 35 * S}}},
+        {"collapsed across a boundary, then to the end",
+         {{"/m/a.mp4", 10 * S, 20 * S}, {"/m/b.mp4", 30 * S, 35 * S}, {"/m/c.mp4", 0, 5 * S}},
+         {{8 * S, 12 * S}, {18 * S, 20 * S}}, 14 * S,
+         {{8 * S, 1, 12 * S, 32 * S}, {10 * S, 1, 14 * S, 34 * S}, {11 * S, 2, 15 * S, 0}, {14 * S, 2, 20 * S, 5 * S}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CTimelineModel m;
+        if (c.clips.empty())
+            m.SetDuration(30 * S);
+        else
+            ASSERT_TRUE(m.SetClipText(ClipsText(c.clips)));
+        for (const auto& [a, b] : c.collapsed) {
+            m.AddMarker(m.TimelineFromFull(a));
+            m.AddMarker(m.TimelineFromFull(b));
+            const int32_t f = m.FragmentAt(m.TimelineFromFull(a) + 1);
+            m.SetKept(f, false);
+            tagSLIDERMARKER r;
+            ASSERT_TRUE(m.GetMarker(f, r));
+            const DWORD flags = r.flags | SLIDER_MARKER_COLLAPSED;
+            m.SetMarkerFields(f, nullptr, nullptr, nullptr, &flags);
+        }
+        ASSERT_EQ(m.Length(), c.length);
+        for (const Row& r : c.rows) {
+            SCOPED_TRACE(r.timeline);
+            const slider::SourcePlace p = m.PlaceAt(r.timeline);
+            EXPECT_EQ(p.clip, r.clip);
+            EXPECT_EQ(p.full, r.full);
+            EXPECT_EQ(p.source, r.source);
+            EXPECT_EQ(m.TimelineFromSource(p.clip, p.source), r.timeline);
+            EXPECT_EQ(m.TimelineFromFull(p.full), r.timeline);
+        }
+    }
+}
+
+TEST(SourcePlaces, AFullStretchIsCutAtTheClipsBoundaries)
+{
+    CTimelineModel m;
+    // The empty clip takes no room and no place, but keeps its record number.
+    ASSERT_TRUE(m.SetClipText(ClipsText({{"/m/a.mp4", 10 * S, 20 * S}, {"/m/x.mp4", 5 * S, 5 * S}, {"/m/b.mp4", 30 * S, 35 * S}})));
+    const std::vector<slider::SourceSpan> spans = m.SourceSpans(8 * S, 12 * S);
+    ASSERT_EQ(spans.size(), 2u);
+    EXPECT_EQ(spans[0].clip, 0);
+    EXPECT_EQ(spans[0].record, 0);
+    EXPECT_EQ(spans[0].fullStart, 8 * S);
+    EXPECT_EQ(spans[0].sourceStart, 18 * S);
+    EXPECT_EQ(spans[0].length, 2 * S);
+    EXPECT_EQ(spans[1].clip, 1);
+    EXPECT_EQ(spans[1].record, 2);
+    EXPECT_EQ(spans[1].sourceStart, 30 * S);
+    EXPECT_EQ(spans[1].length, 2 * S);
+    EXPECT_TRUE(m.SourceSpans(12 * S, 12 * S).empty());
+    ASSERT_EQ(m.SourceSpans(14 * S, 99 * S).size(), 1u) << "held inside the timeline";
+    EXPECT_EQ(m.SourceSpans(14 * S, 99 * S)[0].length, 1 * S);
+    CTimelineModel plain = ModelWith(30 * S, {});
+    const std::vector<slider::SourceSpan> whole = plain.SourceSpans(0, 30 * S);
+    ASSERT_EQ(whole.size(), 1u);
+    EXPECT_EQ(whole[0].clip, -1);
+    EXPECT_EQ(whole[0].length, 30 * S);
+}
+
 // ---- Zoom ----
 
 TEST(Zoom, StepsRiseAndStepInOutWalksThem)

@@ -384,6 +384,51 @@ TEST_F(OpenedWorkspace, TheFragmentLabelIsFilledRightAfterTheOpen)
     EXPECT_EQ(settled, InfoText()) << "at the open: " << atOpen.toStdString();
 }
 
+// With "Collapse intervals marked as cut out" on (the shipped choice), closing a cut fragment
+// takes it off the timeline: a step back from its end lands on the picture before it, a step
+// on from there shows the picture after it, and its times cannot be typed over. Off, the same
+// marks leave the fragment to be stepped into.
+TEST_F(OpenedWorkspace, ACutFragmentClosedWithTheCollapseOptionLeavesTheTimeline)
+{
+    ASSERT_EQ(view->GetSettings().CollapseCutOutIntervals, 1);
+    const int64_t whole = slider->GetTimelineLength();
+    const struct {
+        const char* what;
+        int collapse;
+        int afterStepBack;  // the picture a step back from the fragment's end shows
+        bool collapsedMark;
+        int64_t length;
+    } rows[] = {{"collapsed", 1, 9, true, whole - 20 * kFrame}, {"left in place", 0, 29, false, whole}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        view->GetSettings().CollapseCutOutIntervals = row.collapse;
+        view->SendMessage(WM_COMMAND, ID_CLEAR_ALL_MARKERS, 0);
+        slider->SetCursorTime(0);
+        for (int i = 0; i < 10; ++i)
+            Key(Qt::Key_Right, Qt::ControlModifier);
+        Key(Qt::Key_N);
+        for (int i = 10; i < 30; ++i)
+            Key(Qt::Key_Right, Qt::ControlModifier);
+        Key(Qt::Key_M);
+        ASSERT_EQ(slider->GetMarkerCount(), 4);
+        tagSLIDERMARKER begin;
+        ASSERT_TRUE(slider->GetMarker(1, begin));
+        EXPECT_EQ((begin.flags & SLIDER_MARKER_COLLAPSED) != 0, row.collapsedMark);
+        EXPECT_EQ(slider->GetTimelineLength(), row.length);
+        Key(Qt::Key_Left, Qt::ControlModifier);
+        EXPECT_EQ(ShownFrame(row.afterStepBack), row.afterStepBack);
+        // One step on: the picture after the fragment, never one of the cut ones.
+        Key(Qt::Key_Right, Qt::ControlModifier);
+        EXPECT_EQ(ShownFrame(30), 30);
+        Key(Qt::Key_Right, Qt::ControlModifier);
+        EXPECT_EQ(ShownFrame(31), 31);
+        if (row.collapsedMark) {
+            // The cut fragment's own times are not the user's to type.
+            EXPECT_TRUE(Field(1013)->IsReadOnlyMode() || Field(1014)->IsReadOnlyMode());
+        }
+    }
+}
+
 // A dropped marker is what the steps move; Ctrl+Tab gives the steps back to the cursor.
 TEST_F(OpenedWorkspace, CtrlTabMakesTheCursorTheCurrentObjectAgain)
 {
