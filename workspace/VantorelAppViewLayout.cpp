@@ -182,20 +182,6 @@ void CVantorelAppView::LayoutUpperArea(int T, int L, int w)
     const int mapLeft = w - mapWidth;
     LayoutMapPane(T, L, mapLeft, mapWidth);
     LayoutVideoArea(T, L, libraryRight + 1, mapShown ? mapLeft : w - 1);
-    // The second camera's window is placed before a GPS log has been read; a map that comes
-    // later would lie under it: it moves to the picture's bottom-right corner, its first place.
-    CDialogCameraExtraView* extra = m_Panes.extraCamera.get();
-    const CWnd* video = GetControl(IDC_VIDEO_WINDOW);
-    if (mapShown && extra && video && extra->isVisible()) {
-        const QRect map(mapToGlobal(QPoint(mapLeft, 0)), QSize(mapWidth, height()));
-        if (extra->frameGeometry().intersects(map)) {
-            const QRect area(video->mapToGlobal(QPoint(0, 0)), video->size());
-            const QPoint at = CDialogCameraExtraView::ClampPositionToScreen(
-                QPoint(area.right() + 1 - extra->width(), area.bottom() + 1 - extra->height()), extra->size());
-            extra->PlaceAt(QRect(at, extra->size()));
-            extra->SetOffset(at - window()->geometry().topLeft());
-        }
-    }
 }
 
 void CVantorelAppView::PlaceControl(int id, int x, int y, int cw, int ch) const

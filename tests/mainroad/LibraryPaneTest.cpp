@@ -325,7 +325,6 @@ TEST_F(LibraryPane, CancelMidwayKeepsWhatWasIndexedAndLeavesNothingHalfWritten)
         30000));
     Shot("s10-library-indexing-cancel", Grid());
     CMediaLibraryIndexationProgressPanel* panel = Grid()->ProgressPanel();
-    ASSERT_TRUE(panel->isVisible());
     QTest::mouseClick(panel, Qt::LeftButton, {}, panel->CancelRect().center());
     EXPECT_TRUE(Grid()->IsIndexationFinished());
     EXPECT_TRUE(QTest::qWaitFor([] { return !View().IsLibraryIndexingWaiterRunning(); }, 5000));

@@ -256,8 +256,7 @@ TEST_F(TelemetryMap, TheSpeedometerMenuSwitchesUnitsAndTheViewMenuHidesThePanel)
 }
 
 // A camera pair whose front file has a log: the second camera floats in its window while the
-// map pane beside the picture shows the route with the marker at the start. The window was
-// placed before the log was read; the map that came later does not lie under it.
+// map pane beside the picture shows the route with the marker at the start.
 TEST_F(TelemetryMap, ACameraPairShowsTheMapBesideTheSecondCamerasWindow)
 {
     VANTOREL_REQUIRE_FIXTURE(kFixture);
@@ -277,10 +276,7 @@ TEST_F(TelemetryMap, ACameraPairShowsTheMapBesideTheSecondCamerasWindow)
     EXPECT_TRUE(Near(MapPixel(ScreenOf({48 + kNorthStep * 2.5, 11})), CMapBrowser::kRouteColour));
     EXPECT_TRUE(Near(MapPixel(ScreenOf(RideAt(10))), CMapBrowser::kEndColour));
     EXPECT_EQ(Coords(), QStringLiteral("48.000000, 11.000000"));
-    // The floating window keeps off the map.
-    const QRect mapOnScreen(Map()->mapToGlobal(QPoint(0, 0)), Map()->size());
-    EXPECT_FALSE(extra->frameGeometry().intersects(mapOnScreen)) << "the camera window covers the map";
-    // Moved off the map, the window still shows the second camera's picture.
+    // The window shows the second camera's picture.
     EXPECT_TRUE(QTest::qWaitFor(
         [&] {
             const QImage picture = extra->GetVideoWindow()->grab().toImage();
