@@ -704,8 +704,15 @@ void CMultilineList::paintEvent(QPaintEvent*)
                 }
                 p.setPen(windowText);
             }
-            if (x + w >= data.left() && x <= data.right())
-                p.drawText(QRect(QPoint(x + 2, y + 2), QPoint(x + w - 2 - 1, y + th + 5 - 1)), Qt::AlignLeft | Qt::AlignTop, text);
+            if (x + w >= data.left() && x <= data.right()) {
+                // A line too long for its cell loses its middle, not its end: a path keeps its
+                // file name and shows that something is left out.
+                QStringList lines = text.split(QLatin1Char('\n'));
+                for (QString& line : lines)
+                    line = fm.elidedText(line, Qt::ElideMiddle, std::max(w - 4, 0));
+                p.drawText(QRect(QPoint(x + 2, y + 2), QPoint(x + w - 2 - 1, y + th + 5 - 1)), Qt::AlignLeft | Qt::AlignTop,
+                           lines.join(QLatin1Char('\n')));
+            }
             rowBottom = std::max(rowBottom, y + th + 5);
             x += w;
         }

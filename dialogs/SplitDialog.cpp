@@ -404,10 +404,11 @@ void CDialogSplitByTimeSizeParts::UpdateFileInfo()
     m_stSize.setVisible(e.size != 0);
 }
 
-void CDialogSplitByTimeSizeParts::AppendEntry(const SplitFileEntry& entry)
+void CDialogSplitByTimeSizeParts::AppendEntries(const std::vector<SplitFileEntry>& entries)
 {
-    const int row = m_List.InsertItem(m_List.GetItemCount(), entry.path);
-    m_entries.insert(m_entries.begin() + row, entry);
+    for (const SplitFileEntry& e : entries)
+        m_List.InsertItem(m_List.GetItemCount(), e.path);
+    m_entries.insert(m_entries.end(), entries.begin(), entries.end());
 }
 
 void CDialogSplitByTimeSizeParts::AddPaths(const QStringList& paths)
@@ -451,8 +452,8 @@ void CDialogSplitByTimeSizeParts::StartAddWorker(const QStringList& paths, bool 
                 });
         connect(m_pAddProgress.get(), &CDialogProgress::cancelled, m_pAddWorker.get(), &CSplitAddFilesWorker::Cancel);
     }
-    connect(m_pAddWorker.get(), &CSplitAddFilesWorker::fileAnalysed, this,
-            [this](const SplitFileEntry& e) { AppendEntry(e); });
+    connect(m_pAddWorker.get(), &CSplitAddFilesWorker::filesAnalysed, this,
+            [this](const std::vector<SplitFileEntry>& entries) { AppendEntries(entries); });
     connect(m_pAddWorker.get(), &CSplitAddFilesWorker::finished, this, [this, withProgress](bool cancelled) {
         if (!cancelled && withProgress && m_pAddProgress)
             m_pAddProgress->StopTimer(true);

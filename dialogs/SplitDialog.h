@@ -155,7 +155,7 @@ private:
     void LayoutFileList();
     void UpdateButtons();
     void UpdateFileInfo();
-    void AppendEntry(const SplitFileEntry& entry);
+    void AppendEntries(const std::vector<SplitFileEntry>& entries);
     void OnAddFiles();
     void OnAddFolder();
     void OnRemove();

@@ -2,6 +2,7 @@
 
 #include <QMetaObject>
 #include <QPointer>
+#include <utility>
 
 #include "core/FileHelpers.h"
 #include "media/MediaTypeChecker.h"
@@ -33,6 +34,7 @@ CSplitAddFilesWorker::CSplitAddFilesWorker(Analyser analyser, QObject* parent)
     : QObject(parent), m_fnAnalyse(std::move(analyser))
 {
     qRegisterMetaType<SplitFileEntry>();
+    qRegisterMetaType<std::vector<SplitFileEntry>>();
 }
 
 CSplitAddFilesWorker::~CSplitAddFilesWorker()
@@ -55,22 +57,29 @@ bool CSplitAddFilesWorker::Start(const QStringList& paths)
     Join();
     m_bCancel = false;
     m_bJoined = false;
+    {
+        std::lock_guard lock(m_batchLock);
+        m_batch = Batch();
+    }
     QPointer<CSplitAddFilesWorker> self(this);
     m_thread = std::thread([this, self, paths] {
         const int n = int(paths.size());
         bool cancelled = false;
         for (int i = 0; i < n; ++i) {
-            const int percent = int(double(i) / double(n) * 100.0);
-            const QString path = paths[i];
-            QMetaObject::invokeMethod(this, [self, i, n, percent, path] {
-                if (self)
-                    emit self->progress(i, n, percent, path);
-            }, Qt::QueuedConnection);
-            if (std::optional<SplitFileEntry> entry = m_fnAnalyse(path)) {
-                QMetaObject::invokeMethod(this, [self, e = *entry] {
-                    if (self)
-                        emit self->fileAnalysed(e);
-                }, Qt::QueuedConnection);
+            {
+                std::lock_guard lock(m_batchLock);
+                m_batch.index = i;
+                m_batch.count = n;
+                m_batch.percent = int(double(i) / double(n) * 100.0);
+                m_batch.path = paths[i];
+            }
+            PostBatch();
+            if (std::optional<SplitFileEntry> entry = m_fnAnalyse(paths[i])) {
+                {
+                    std::lock_guard lock(m_batchLock);
+                    m_batch.entries.push_back(std::move(*entry));
+                }
+                PostBatch();
             }
             if (m_bCancel) {
                 cancelled = true;
@@ -81,8 +90,38 @@ bool CSplitAddFilesWorker::Start(const QStringList& paths)
             if (!self)
                 return;
             self->Join();
+            // What came after the last delivery was queued goes before the end.
+            self->DeliverBatch();
             emit self->finished(cancelled);
         }, Qt::QueuedConnection);
     });
     return true;
+}
+
+void CSplitAddFilesWorker::PostBatch()
+{
+    {
+        std::lock_guard lock(m_batchLock);
+        if (m_batch.posted)
+            return;
+        m_batch.posted = true;
+    }
+    QPointer<CSplitAddFilesWorker> self(this);
+    QMetaObject::invokeMethod(this, [self] {
+        if (self)
+            self->DeliverBatch();
+    }, Qt::QueuedConnection);
+}
+
+void CSplitAddFilesWorker::DeliverBatch()
+{
+    Batch taken;
+    {
+        std::lock_guard lock(m_batchLock);
+        taken = std::exchange(m_batch, Batch());
+    }
+    if (taken.index >= 0)
+        emit progress(taken.index, taken.count, taken.percent, taken.path);
+    if (!taken.entries.empty())
+        emit filesAnalysed(taken.entries);
 }

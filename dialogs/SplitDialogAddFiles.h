@@ -1,13 +1,17 @@
 #pragma once
 // Adding many files to the split dialog's list. One worker thread analyses the paths in order
-// and posts each result (and its progress) to the UI thread, which appends the rows; the worker
-// never touches the list or a window. The owner cancels and joins it.
+// and leaves each result (and its progress) in a waiting batch; one queued call at a time takes
+// the whole batch to the UI thread, which appends its rows at once. A burst of quick analyses
+// thus costs the UI thread one list update, not one per file. The worker never touches the
+// list or a window. The owner cancels and joins it.
 #include <QObject>
 #include <QStringList>
 #include <atomic>
 #include <functional>
+#include <mutex>
 #include <optional>
 #include <thread>
+#include <vector>
 
 #include "SplitDialogModel.h"
 
@@ -37,17 +41,34 @@ public:
 signals:
     // Before path index of count: the percent done and the path.
     void progress(int index, int count, int percent, const QString& path);
-    void fileAnalysed(const SplitFileEntry& entry);
+    // The files analysed since the last batch, in order.
+    void filesAnalysed(const std::vector<SplitFileEntry>& entries);
     // The worker has ended; cancelled tells whether Cancel stopped it.
     void finished(bool cancelled);
 
 private:
     void Join();
+    // Worker: queues the batch's delivery unless one is already on its way.
+    void PostBatch();
+    // UI thread: hands on what waits.
+    void DeliverBatch();
+
+    struct Batch {
+        std::vector<SplitFileEntry> entries;
+        int index = -1;  // the latest progress; -1: none since the last delivery
+        int count = 0;
+        int percent = 0;
+        QString path;
+        bool posted = false;  // a delivery is queued
+    };
 
     Analyser m_fnAnalyse;
     std::thread m_thread;
     std::atomic<bool> m_bCancel {false};  // UI thread writes, worker reads
     bool m_bJoined = true;                // UI thread only
+    std::mutex m_batchLock;
+    Batch m_batch;                        // guarded by m_batchLock
 };
 
 Q_DECLARE_METATYPE(SplitFileEntry)
+Q_DECLARE_METATYPE(std::vector<SplitFileEntry>)

@@ -462,6 +462,18 @@ bool CLibraryPreview::OnLibraryPreviewScroll(WPARAM, LPARAM lParam)
     return true;
 }
 
+void CLibraryPreview::MoveTo(int64_t t)
+{
+    if (!IsBuilt())
+        return;
+    t = std::clamp<int64_t>(t, 0, std::max<int64_t>(m_rtLength, 0));
+    m_pPlayer->SetPositionDirect(t, true);
+    if (m_pSlider)
+        m_pSlider->SetPos(t);
+    ShowPosition(t);
+    m_rtLastScroll = t;
+}
+
 void CLibraryPreview::StorePosition()
 {
     if (IsBuilt() && m_nItemId >= 0)

@@ -62,6 +62,9 @@ public:
     void OnTimerTick();
     // The view's WM_HSCROLL; true when it came from the position slider.
     bool OnLibraryPreviewScroll(WPARAM wParam, LPARAM lParam);
+    // A place chosen outside the preview's own slider (the map's route): the player, the
+    // slider and the position field go there, within the previewed file.
+    void MoveTo(int64_t t);
     // The Player tab is left: where the previewed item stands is kept for its next preview.
     void StorePosition();
     // The link-second-camera command is possible with a graph and exactly one tile selected.

@@ -288,6 +288,16 @@ void CWorkspaceEditing::OnContextCommand(int32_t command)
                                   Qt::QueuedConnection);
 }
 
+void CWorkspaceEditing::SeekTimeline(int64_t time)
+{
+    if (m_pLibraryPreview && m_pLibraryPreview->IsPreviewing()) {
+        m_pLibraryPreview->MoveTo(time);
+        return;
+    }
+    if (m_pTransport)
+        m_pTransport->Navigation().SeekTo(time);
+}
+
 LRESULT CWorkspaceEditing::OnViewMessage(UINT message, WPARAM wParam, LPARAM lParam)
 {
     if (message == WM_HSCROLL && m_pLibraryPreview)

@@ -58,11 +58,8 @@ public:
     // ---- IWorkspaceParts ----
     void OnViewBuilt() override { AttachSlider(); }
     LRESULT OnViewMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
-    void SeekTimeline(int64_t time) override
-    {
-        if (m_pTransport)
-            m_pTransport->Navigation().SeekTo(time);
-    }
+    // A library item previewed in its own player takes the place instead of the timeline.
+    void SeekTimeline(int64_t time) override;
     BOOL LoadFile(const QString& path, BOOL askToSave, BOOL addToRecent) override;
     bool IsEngineRunning() override;
     void StopEngine() override;

@@ -13,6 +13,7 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <chrono>
+#include <ctime>
 #include <condition_variable>
 #include <cstdio>
 #include <mutex>
@@ -51,6 +52,38 @@ private:
     QString m_folder;
 };
 
+// Times each event the UI thread delivers while armed, so the longest gap can be told apart:
+// one slow event, or many quick ones queued behind each other.
+class CTimedApplication : public QApplication {
+public:
+    using QApplication::QApplication;
+    bool notify(QObject* receiver, QEvent* event) override
+    {
+        if (!armed || depth > 0)
+            return QApplication::notify(receiver, event);
+        ++depth;
+        QElapsedTimer t;
+        t.start();
+        const bool done = QApplication::notify(receiver, event);
+        const qint64 ns = t.nsecsElapsed();
+        --depth;
+        const QString what = QStringLiteral("type %1 to %2").arg(int(event->type())).arg(QString::fromLatin1(receiver->metaObject()->className()));
+        if (ns > slowest) {
+            slowest = ns;
+            slowestWhat = what;
+        }
+        if (ns > 5000000)
+            slow << QStringLiteral("%1 ms at %2 ms: %3").arg(double(ns) / 1e6, 0, 'f', 1).arg(clock.elapsed()).arg(what);
+        return done;
+    }
+    bool armed = false;
+    int depth = 0;
+    qint64 slowest = 0;
+    QString slowestWhat;
+    QStringList slow;  // events over 5 ms
+    QElapsedTimer clock;
+};
+
 class CStopWaiter final : public ITrimmerObjControlCB {
 public:
     HRESULT QueryInterface(REFIID riid, void** ppv) override
@@ -73,6 +106,15 @@ public:
     std::condition_variable cv;
     bool stopped = false;
 };
+
+// The calling thread's processor time: a wall-clock gap the thread spent waiting for a core
+// on a loaded machine is not work the UI thread did.
+qint64 ThreadCpuNs()
+{
+    timespec ts {};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return qint64(ts.tv_sec) * 1000000000 + ts.tv_nsec;
+}
 
 QVL_TimeLines Tasks(const QString& media, const QString& out, int parts)
 {
@@ -100,7 +142,7 @@ double Probe(const QString& file)
 
 int main(int argc, char** argv)
 {
-    QApplication app(argc, argv);
+    CTimedApplication app(argc, argv);
     if (argc < 2) {
         std::fprintf(stderr, "usage: slicing_bench <media> [parts] [files] [small media]\n");
         return 2;
@@ -222,25 +264,39 @@ int main(int argc, char** argv)
     dialog.SetAnalysisOptions(options);
     dialog.CreateModeless();
     dialog.show();
-    qint64 longest = 0, last = -1;
+    // Its first paint is the dialog's opening, not the adding's.
+    for (int i = 0; i < 10; ++i)
+        app.processEvents(QEventLoop::AllEvents, 10);
+    qint64 longest = 0, last = -1, longestCpu = 0, lastCpu = -1;
     QElapsedTimer clock;
     QTimer tick;
     tick.setInterval(1);
     QObject::connect(&tick, &QTimer::timeout, [&] {
         const qint64 now = clock.nsecsElapsed();
-        if (last >= 0)
+        const qint64 cpu = ThreadCpuNs();
+        if (last >= 0) {
             longest = std::max(longest, now - last);
+            longestCpu = std::max(longestCpu, cpu - lastCpu);
+        }
         last = now;
+        lastCpu = cpu;
     });
     clock.start();
     tick.start();
+    app.clock.start();
+    app.armed = true;
     dialog.RunAddFilesThread(paths);
     // Until the worker's end has been served: a file the analysis refuses is no row, and
     // waiting for a full list would then never end.
     while (dialog.IsAddingFiles())
         app.processEvents(QEventLoop::AllEvents, 5);
     tick.stop();
-    std::printf("%d files added:  %8lld ms, longest UI gap %.1f ms, %lld rows\n", files,
-                static_cast<long long>(clock.elapsed()), double(longest) / 1e6, static_cast<long long>(dialog.Entries().size()));
+    app.armed = false;
+    std::printf("%d files added:  %8lld ms, longest UI gap %.1f ms (UI thread busy %.1f ms at most), %lld rows\n", files,
+                static_cast<long long>(clock.elapsed()), double(longest) / 1e6, double(longestCpu) / 1e6,
+                static_cast<long long>(dialog.Entries().size()));
+    std::printf("slowest event:   %8.1f ms  (%s)\n", double(app.slowest) / 1e6, qPrintable(app.slowestWhat));
+    for (const QString& line : app.slow.mid(0, 12))
+        std::printf("  over 5 ms: %s\n", qPrintable(line));
     return 0;
 }

@@ -63,6 +63,11 @@ bool BuildPeaks(const QString& path, int32_t audioStream, const std::atomic<bool
     ff::SwrPtr swr(raw);
     if (int r = swr_init(swr.get()); r < 0)
         return fail(ff::Error::From(r, QStringLiteral("swr_init"), path));
+    // What the converter was set up for: a damaged or misdetected stream can decode frames of
+    // other channel counts or rates, which the converter would read past.
+    const int inFormat = dec->sample_fmt;
+    const int inRate = dec->sample_rate;
+    const int inChannels = dec->ch_layout.nb_channels;
 
     const double samplesPerBin = dec->sample_rate * (kPeakBin / 1e7);
     std::vector<uint8_t> chunk;
@@ -119,6 +124,10 @@ bool BuildPeaks(const QString& path, int32_t audioStream, const std::atomic<bool
             av_packet_unref(pkt.get());
         }
         while (avcodec_receive_frame(dec.get(), frame.get()) == 0) {
+            if (frame->format != inFormat || frame->sample_rate != inRate || frame->ch_layout.nb_channels != inChannels) {
+                av_frame_unref(frame.get());
+                continue;
+            }
             if (sampleAt < 0) {  // the first frame sets where the peaks begin
                 const int64_t pts = frame->best_effort_timestamp;
                 const int64_t t = pts == AV_NOPTS_VALUE ? 0 : std::max<int64_t>(0, ff::ToRefTime(pts, st->time_base) - origin);

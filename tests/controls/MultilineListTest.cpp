@@ -217,4 +217,22 @@ TEST_F(ListFixture, SelectedRowsPaintBlue)
     EXPECT_EQ(img.pixelColor(cell.right() - 3, cell.top() + 3), QColor(Qt::white));
 }
 
+// A path wider than its cell keeps its end in view: two paths that differ only past the cell's
+// width look the same when their ends are cut off, and different when their middles go.
+TEST_F(ListFixture, ALineTooLongForItsCellShowsItsEnd)
+{
+    list->SetTableSize(2, 1);
+    list->SetColumnWidth(0, 120);
+    list->SetColumnWidth(1, 120);
+    const QString start = QStringLiteral("/home/user/") + QString(60, QLatin1Char('a')) + QLatin1Char('/');
+    list->SetItemText(0, 0, start + QStringLiteral("first.mp4"));
+    list->SetItemText(1, 0, start + QStringLiteral("other.mkv"));
+    const QImage img = list->grab().toImage();
+    QRect first, second;
+    list->GetCellRect(0, 0, &first);
+    list->GetCellRect(1, 0, &second);
+    ASSERT_EQ(first.size(), second.size());
+    EXPECT_NE(img.copy(first.adjusted(1, 1, -1, -1)), img.copy(second.adjusted(1, 1, -1, -1)));
+}
+
 } // namespace

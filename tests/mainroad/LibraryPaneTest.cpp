@@ -274,4 +274,77 @@ TEST_F(LibraryPane, IndexingAFolderWritesIndexFilesAndASecondRunFindsNothingNew)
     SetFolderPickerHook({});
 }
 
+// CANCEL in the indexing panel while two long files are indexed: the run ends at once, the
+// short file indexed before stays indexed, and a stopped file leaves neither an index nor a
+// part of one beside it.
+TEST_F(LibraryPane, CancelMidwayKeepsWhatWasIndexedAndLeavesNothingHalfWritten)
+{
+    VANTOREL_REQUIRE_FIXTURE("mpeg2_program.mpg");
+    QTemporaryDir dir;
+    // MPEG-2 program streams: ten seconds, and that stream two hundred times over twice (long
+    // enough to be stopped midway).
+    const QString shortOne = dir.filePath("a_short.mpg");
+    const QString longOne = dir.filePath("b_long.mpg");
+    const QString longTwo = dir.filePath("c_long.mpg");
+    ASSERT_TRUE(QFile::copy(FixturePath("mpeg2_program.mpg"), shortOne));
+    {
+        QFile source(FixturePath("mpeg2_program.mpg"));
+        ASSERT_TRUE(source.open(QIODevice::ReadOnly));
+        const QByteArray bytes = source.readAll();
+        QFile joined(longOne);
+        ASSERT_TRUE(joined.open(QIODevice::WriteOnly));
+        for (int i = 0; i < 200; ++i)
+            ASSERT_EQ(joined.write(bytes), bytes.size());
+    }
+    ASSERT_TRUE(QFile::copy(longOne, longTwo));
+    for (const QString& path : {shortOne, longOne, longTwo})
+        ASSERT_TRUE(OpenThroughMenu(path)) << qPrintable(path) << qPrintable(boxes.join(u'|'));
+    ASSERT_EQ(Grid()->GetItemCount(), 3);
+    const auto rowOf = [](const QString& path) {
+        for (int i = 0; i < Grid()->GetItemCount(); ++i)
+            if (Grid()->GetLibraryItem(i)->m_strPath == path)
+                return i;
+        return -1;
+    };
+    const auto recordOf = [](const QString& path) -> MediaLibraryItem* {
+        for (MediaLibraryItem* record : View().GetLibraryItems())
+            if (record->m_strPath == path)
+                return record;
+        return nullptr;
+    };
+    ASSERT_TRUE(recordOf(shortOne) && recordOf(longOne) && recordOf(longTwo));
+
+    // Two at a time: the short file and the first long one, then the second long one.
+    ASSERT_TRUE(ChooseFromMenu(5, ID_INDEX_LIBRARY_MPEG2))
+        << qPrintable(boxes.join(u'|'));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            return !recordOf(shortOne)->GetIndexFile().isEmpty() && Grid()->GetItem(rowOf(longOne))->IsIndexing() &&
+                   Grid()->GetItem(rowOf(longTwo))->IsIndexing();
+        },
+        30000));
+    Shot("s10-library-indexing-cancel", Grid());
+    CMediaLibraryIndexationProgressPanel* panel = Grid()->ProgressPanel();
+    QTest::mouseClick(panel, Qt::LeftButton, {}, panel->CancelRect().center());
+    EXPECT_TRUE(Grid()->IsIndexationFinished());
+    EXPECT_TRUE(QTest::qWaitFor([] { return !View().IsLibraryIndexingWaiterRunning(); }, 5000));
+    EXPECT_FALSE(panel->isVisible());
+    // A file whose run ended just before the click keeps a whole index; a stopped one has none.
+    QStringList expected = {"a_short.mpg", "b_long.mpg", "c_long.mpg"};
+    for (const QString& path : {shortOne, longOne, longTwo}) {
+        EXPECT_FALSE(Grid()->GetItem(rowOf(path))->IsIndexing()) << qPrintable(path);
+        const QString index = recordOf(path)->GetIndexFile();
+        if (index.isEmpty())
+            continue;
+        EXPECT_TRUE(IsIndexFileOfMedia(path, index, 0)) << qPrintable(index);
+        if (QFileInfo(index).path() == QFileInfo(path).path())
+            expected << QFileInfo(index).fileName();
+    }
+    EXPECT_FALSE(recordOf(shortOne)->GetIndexFile().isEmpty()) << "the index written before the click was lost";
+    // The stopped run's engine ends on its own thread: whatever it had open is gone by then.
+    QTest::qWait(500);
+    expected.sort();
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden, QDir::Name), expected);
+}
+
 }  // namespace

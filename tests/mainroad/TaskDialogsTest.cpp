@@ -1,6 +1,6 @@
 // The task dialogs the main window opens in the middle of its work, reached as a user reaches
-// them: Tools > Time Calculator over placed markers, and the warning of a zoom step that needs
-// another time format.
+// them: Tools > Time Calculator over placed markers, the warning of a zoom step that needs
+// another time format, and the notice of a stream that cannot be played.
 #include <QFile>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -10,8 +10,10 @@
 #include "app/FrameCommands.h"
 #include "components/slider/SliderRecords.h"
 #include "controls/SkinSliders.h"
+#include "controls/SkinStatic.h"
 #include "core/TimeFormat.h"
 #include "dialogs/DialogCalc.h"
+#include "dialogs/DialogCantRender.h"
 #include "dialogs/TaskNotices.h"
 #include "workspace/WorkspaceProjects.h"
 #include "workspace/ViewTaskDialogs.h"
@@ -145,6 +147,59 @@ TEST_F(TaskDialogs, TenMillisecondProjectWarnsUntilSwitchedOff)
         EXPECT_FALSE(FrameItem(ID_SHOW_FORMAT_SWITCH_WARNINGS)->isChecked());
     }
     EXPECT_TRUE(warnings[0].contains(QStringLiteral("\"Time in tens of ms\""))) << warnings[0].toStdString();
+}
+
+// A file whose video no decoder here reads, beside audio that plays: the open goes on with the
+// sound, and the notice names the video stream with the words of the player and a help link
+// carrying the stream's format code.
+TEST_F(TaskDialogs, AnUnplayableVideoBesideAudioOpensWithTheCantRenderNotice)
+{
+    VANTOREL_REQUIRE_FIXTURE("avi_mpeg4_mp3.avi");
+    QFile source(FixturePath("avi_mpeg4_mp3.avi"));
+    ASSERT_TRUE(source.open(QIODevice::ReadOnly));
+    QByteArray bytes = source.readAll();
+    // The stream header's and the format's four-character code: a codec known by name only.
+    ASSERT_EQ(bytes.count("FMP4"), 2);
+    bytes.replace("FMP4", "AVS2");
+    const QString path = out.filePath(QStringLiteral("unplayable_video.avi"));
+    QFile copy(path);
+    ASSERT_TRUE(copy.open(QIODevice::WriteOnly));
+    copy.write(bytes);
+    copy.close();
+
+    struct Notice {
+        QString first, second, link;
+    };
+    std::vector<Notice> notices;
+    SetModalDialogHook([&](CDialog* d) {
+        if (auto* notice = qobject_cast<CDialogCantRender*>(d)) {
+            Shot("s10-cant-render", notice);
+            const auto text = [notice](int id) {
+                auto* line = qobject_cast<CSkinStatic*>(notice->GetDlgItem(id));
+                return line ? line->GetText() : QString();
+            };
+            notices.push_back({text(IDC_CANT_RENDER_FIRST), text(IDC_CANT_RENDER_SECOND),
+                               notice->Link() ? notice->Link()->GetURL() : QString()});
+            QTest::keyClick(notice, Qt::Key_Escape);
+            return -1;
+        }
+        if (auto* box = qobject_cast<CDlgSmallWnd*>(d))
+            boxes << box->m_strMessageText;
+        return int(IDOK);
+    });
+    ASSERT_TRUE(OpenThroughMenu(path)) << boxes.join(u'|').toStdString();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !notices.empty(); }, 5000)) << boxes.join(u'|').toStdString();
+    ASSERT_EQ(notices.size(), 1u);
+    EXPECT_TRUE(notices[0].first.startsWith(QStringLiteral("Can't render a video ("))) << notices[0].first.toStdString();
+    EXPECT_TRUE(notices[0].first.endsWith(QStringLiteral(")."))) << notices[0].first.toStdString();
+    EXPECT_EQ(notices[0].second, QStringLiteral("The necessary codecs are not found."));
+    EXPECT_TRUE(notices[0].link.startsWith(QStringLiteral("https://"))) << notices[0].link.toStdString();
+    EXPECT_TRUE(notices[0].link.contains(QStringLiteral("Link_Dialog_CantRenderStream"))) << notices[0].link.toStdString();
+    EXPECT_TRUE(boxes.isEmpty()) << boxes.join(u'|').toStdString();
+    // The sound stays: the file is open and plays.
+    ASSERT_NE(Parts()->Player(), nullptr);
+    EXPECT_TRUE(Parts()->Player()->HasAudio());
+    EXPECT_FALSE(Parts()->Player()->HasVideo());
 }
 
 } // namespace

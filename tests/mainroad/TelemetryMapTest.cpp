@@ -9,13 +9,20 @@
 
 #include <QContextMenuEvent>
 #include <QFile>
+#include <QScreen>
+#include <QScrollBar>
 
 #include <cmath>
 
 #include "app/FrameCommands.h"
 #include "controls/SkinEdit.h"
+#include "controls/SkinSliders.h"
+#include "medialib/MediaLibraryCtrlThumbnails.h"
 #include "telemetry/MapBrowser.h"
 #include "telemetry/SensorGauges.h"
+#include "workspace/CameraViews.h"
+#include "workspace/LibraryPreview.h"
+#include "workspace/ViewControls.h"
 
 namespace {
 
@@ -246,6 +253,90 @@ TEST_F(TelemetryMap, TheSpeedometerMenuSwitchesUnitsAndTheViewMenuHidesThePanel)
     RightClick(gauge);
     SetPopupMenuRunner({});
     EXPECT_TRUE(QTest::qWaitFor([&] { return gauge.IsMph(); }, 2000));
+}
+
+// A camera pair whose front file has a log: the second camera floats in its window while the
+// map pane beside the picture shows the route with the marker at the start.
+TEST_F(TelemetryMap, ACameraPairShowsTheMapBesideTheSecondCamerasWindow)
+{
+    VANTOREL_REQUIRE_FIXTURE(kFixture);
+    const QString front = out.filePath(QStringLiteral("ride_CAM1_0005.mp4"));
+    ASSERT_TRUE(QFile::copy(FixturePath(kFixture), front));
+    ASSERT_TRUE(QFile::copy(FixturePath(kFixture), out.filePath(QStringLiteral("ride_CAM2_0005.mp4"))));
+    QFile log(out.filePath(QStringLiteral("ride_CAM1_0005.txt")));
+    ASSERT_TRUE(log.open(QIODevice::WriteOnly));
+    log.write(RideLog());
+    log.close();
+    ASSERT_TRUE(OpenThroughMenu(front));
+    CDialogCameraExtraView* extra = View().GetExtraCameraView();
+    ASSERT_NE(extra, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return extra->isVisible(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([] { return Map() && Map()->isVisible() && Map()->width() > 100; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor(VideoShown, 5000));
+    EXPECT_TRUE(Near(MapPixel(ScreenOf({48 + kNorthStep * 2.5, 11})), CMapBrowser::kRouteColour));
+    EXPECT_TRUE(Near(MapPixel(ScreenOf(RideAt(10))), CMapBrowser::kEndColour));
+    EXPECT_EQ(Coords(), QStringLiteral("48.000000, 11.000000"));
+    // The window shows the second camera's picture.
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            const QImage picture = extra->GetVideoWindow()->grab().toImage();
+            for (int x = 0; x < picture.width(); x += 4)
+                if (qGray(picture.pixel(x, picture.height() * 3 / 4)) > 60)
+                    return true;
+            return false;
+        },
+        5000));
+
+    const QByteArray dir = qgetenv("VANTOREL_SCREENSHOT_DIR");
+    if (!dir.isEmpty() && QGuiApplication::platformName() == QLatin1String("xcb")) {
+        // The camera window is a window of its own: the picture is taken from the screen.
+        QTest::qWait(300);
+        const QRect area = Frame().frameGeometry().united(extra->frameGeometry());
+        QGuiApplication::primaryScreen()
+            ->grabWindow(0, area.x(), area.y(), area.width(), area.height())
+            .save(QString::fromLocal8Bit(dir) + QStringLiteral("/s10-camera-pair-map.png"));
+    }
+}
+
+// A library tile previewed in its own player beside the ride being edited: a click on the route
+// moves the preview, its slider and the picture to that moment, and the edited file's timeline
+// stays where it was.
+TEST_F(TelemetryMap, ARouteClickDuringALibraryPreviewMovesThePreview)
+{
+    VANTOREL_REQUIRE_FIXTURE(kFixture);
+    const QString other = out.filePath(QStringLiteral("other.mp4"));
+    ASSERT_TRUE(QFile::copy(FixturePath(kFixture), other));
+    ASSERT_TRUE(OpenThroughMenu(other));
+    ASSERT_TRUE(OpenRide());
+    CMediaLibraryCtrlThumbnails* grid = View().GetLibraryGrid();
+    ASSERT_TRUE(grid);
+    int tile = -1;
+    for (int i = 0; i < grid->GetItemCount(); ++i)
+        if (grid->GetLibraryItem(i)->m_strPath == other)
+            tile = i;
+    ASSERT_GE(tile, 0);
+    const double timelineBefore = CursorSeconds();
+    const QRect r = grid->GetItem(tile)->GetRects().front();
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {},
+                      QPoint(r.center().x(), r.top() + 10) - QPoint(0, grid->verticalScrollBar()->value()));
+    CLibraryPreview& preview = *Parts()->LibraryPreview();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return preview.IsBuilt(); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([] { return Map()->isVisible() && Map()->width() > 100; }, 2000));
+    const auto previewFrame = [&] {
+        CVideoRenderer* renderer = preview.Player() ? RendererOf(*preview.Player()) : nullptr;
+        return renderer ? FrameNumberOfImage(renderer->LastFrame()) : -1;
+    };
+    // The preview shows its first picture before the click.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return previewFrame() == 0 && VideoShown(); }, 10000)) << previewFrame();
+
+    QTest::mouseClick(Map(), Qt::LeftButton, {}, ScreenOf(RideAt(7)) + QPoint(0, 2));
+    ASSERT_TRUE(preview.GetPositionSlider());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return previewFrame() == 175; }, 5000))
+        << previewFrame() << " slider " << preview.GetPositionSlider()->GetPos() << " timeline " << CursorSeconds()
+        << " map " << Map()->isVisible();
+    EXPECT_EQ(preview.GetPositionSlider()->GetPos(), 7 * 10000000LL);
+    EXPECT_EQ(CursorSeconds(), timelineBefore) << "the edited file's timeline moved";
+    Shoot(Frame(), "preview-route-click");
 }
 
 } // namespace
