@@ -552,6 +552,8 @@ public:
     void RefreshCameraFiles();
     void UpdateCameraTabs(const QString& path);
     void UpdateCameraButtons();
+    // The library record the library preview shows (-1: none): the camera buttons follow it.
+    void SetPreviewedItem(int32_t id) { m_Panes.previewItem = id; }
     // Called with the index of the camera tab chosen; the owner switches the players.
     std::function<void(int)> m_fnCameraSwitched;
 
