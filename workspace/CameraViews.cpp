@@ -363,6 +363,7 @@ void CVantorelAppView::RefreshCameraFiles()
     // The previewed record stays the chosen tile, now shown by the chosen camera's record.
     if (m_pLibraryGrid && m_Panes.previewItem >= 0 && FindLibraryItemById(m_MediaLibraryItems, m_Panes.previewItem))
         m_pLibraryGrid->SelectItemsById({m_Panes.previewItem});
+    m_pParts->SelectTimelineItemInLibrary();
 }
 
 void CVantorelAppView::UpdateCameraTabs(const QString& path)

@@ -157,8 +157,8 @@ public:
     // The view's own settings; the shell's settings and the recent-file list follow them.
     virtual void StoreSettings() {}
     virtual BOOL LoadFile(const QString& /*path*/, BOOL /*askToSave*/, BOOL /*addToRecent*/) { return FALSE; }
-    // The open media file leaves the workspace; false when it cannot now (an engine run).
-    virtual bool CloseMediaFile() { return true; }
+    // The library's tiles that can join the live timeline are marked.
+    virtual void SelectTimelineItemInLibrary() {}
     // The view is going: the last moment its controls may be used.
     virtual void OnViewDestroying() {}
     // The interface language changed: the parts' windows take their texts again.
