@@ -523,6 +523,8 @@ public:
     // Windows over the timeline (FloatingWindows.cpp).
     void ShowSliderInfoWindow(bool show);
     void ShowSliderHintWindow(bool show);
+    // Library tiles dragged over the view: the hint lies over the timeline while they may land there.
+    void ShowLibraryDragHint(bool accepted);
     CSliderAddFilesWindow* GetSliderInfoWindow() const { return m_Panes.addFiles.get(); }
     CTimelineSliderHintWindow* GetSliderHintWindow() const { return m_Panes.hint.get(); }
     // Camera views (CameraViews.cpp).
