@@ -493,6 +493,9 @@ void CLibraryPreview::OnTimerTick()
     const int64_t position = m_pPlayer->GetPosition();
     if (m_pSlider)
         m_pSlider->SetPos(position);
+    // A move of the slider is measured from where the preview now stands: a click back at the
+    // start after playing seeks there.
+    m_rtLastScroll = position;
     ShowPosition(position);
     if (!m_bEnded)
         return;

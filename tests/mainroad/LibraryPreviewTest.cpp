@@ -368,4 +368,24 @@ TEST_F(LibraryPreviewTest, ASoundChosenForThePreviewPlaysWhereItStoodAndStaysWit
     EXPECT_EQ(PlayedSound(), 2);
 }
 
+TEST_F(LibraryPreviewTest, AClickOnThePositionSlidersStartAfterPlayingShowsTheFirstPicture)
+{
+    ASSERT_TRUE(OpenTiles({{"mp4_h264_2aac.mp4", "played.mp4"}, {"mkv_h264_aac.mkv", "edited.mkv"}}));
+    ClickTile(0);
+    ASSERT_TRUE(Shows(paths[0], 0)) << PreviewFrame();
+    QTest::mouseClick(View().GetControl(IDC_PLAY_BUTTON), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([] { return Preview().GetPositionSlider()->GetPos() > kSecond; }, 10000));
+    QTest::mouseClick(View().GetControl(IDC_PAUSE_BUTTON), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([] { return !Preview().IsRunning(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([] { return PreviewFrame() >= 25; }, 5000)) << PreviewFrame();
+
+    // The slider's left end, as the user clicks it: back to the first picture.
+    CSimpleSliderMediaLibraryPlayer* seek = Preview().GetPositionSlider();
+    const QPoint start(0, seek->height() / 2);
+    QTest::mousePress(seek, Qt::LeftButton, {}, start);
+    QTest::mouseRelease(seek, Qt::LeftButton, {}, start);
+    EXPECT_EQ(seek->GetPos(), 0);
+    EXPECT_TRUE(QTest::qWaitFor([] { return PreviewFrame() == 0; }, 5000)) << PreviewFrame();
+}
+
 } // namespace
