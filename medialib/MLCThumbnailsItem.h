@@ -62,6 +62,8 @@ public:
     bool IsHover() const { return m_bHover; }
     void SetMarked(bool marked) { m_bMarked = marked; }
     void SetNothingMarked(bool nothing) { m_bNothingMarked = nothing; }
+    // Drawn as a tile that can join the live timeline.
+    bool IsMarked() const { return m_bMarked; }
 
     void SetRect(const QRect& rect, int index);
     void ClearRects() { m_rects.clear(); }

@@ -6,6 +6,7 @@
 
 #include "CameraViews.h"
 #include "CommandTable.h"
+#include "LibraryPreview.h"
 #include "ProjectTabs.h"
 #include "VantorelAppView.h"
 #include "ViewControls.h"
@@ -171,6 +172,12 @@ MediaLibraryItem* UnlinkCameraPair(MediaLibraryList& list, MediaLibraryItem& rec
 
 // ---- The link command ----
 
+void CWorkspaceEditing::SelectTimelineItemInLibrary()
+{
+    if (m_pTabs)
+        m_pTabs->SelectTimelineItemInLibrary();
+}
+
 CCameraLinks::CCameraLinks(CVantorelAppView& view, CWorkspaceEditing& editing)
     : QObject(&editing), m_view(view), m_editing(editing)
 {
@@ -186,8 +193,14 @@ void CCameraLinks::BindCommands(CCommandTable& table)
             const int first = grid ? grid->GetFirstSelected() : -1;
             LinkSecondCameraFile(first >= 0 ? grid->GetLibraryItem(first) : nullptr);
         });
-    // The add-camera tab stands over the file on screen: that file's record is linked.
+    // The add-camera tab stands over the file on screen: that file's record is linked, the
+    // previewed one while the library preview shows it.
     table.Bind(this, IDC_CAMERA_ADD_TAB, [this] {
+        const CLibraryPreview* preview = m_editing.LibraryPreview();
+        if (preview && preview->IsPreviewing()) {
+            LinkSecondCameraFile(FindLibraryItemById(m_view.GetLibraryItems(), preview->GetPreviewedItemId()));
+            return;
+        }
         LinkSecondCameraFile(m_editing.IsFileLoaded()
                                  ? FindLibraryItemByName(m_view.GetLibraryItems(), m_editing.InputFile())
                                  : nullptr);
@@ -274,6 +287,15 @@ void CCameraLinks::OnAnalysed(const QString& path, std::shared_ptr<CMediaTypeChe
         return;
     }
     m_view.RefreshCameraFiles();
+    // On the Player tab the selection is previewed again, now as a pair.
+    const CProjectTabs* tabs = m_editing.ProjectTabs();
+    CLibraryPreview* preview = m_editing.LibraryPreview();
+    if (tabs && preview && tabs->GetPlayerItem() > 0 && tabs->GetCurrentItem() == tabs->GetPlayerItem()) {
+        preview->PreviewMediaLibrarySelection();
+        m_view.UpdateCameraButtons();
+        emit linkFinished(true);
+        return;
+    }
     // The file on screen takes its new partner at once; the kept fragments playing take it
     // when the whole source is back.
     const MediaLibraryItem* front = FindLibraryItemById(list, id);

@@ -333,7 +333,8 @@ void CVantorelAppView::OnCameraSelected(int index)
     // A pair in one player: the chosen camera's file goes to the main window, the other one to
     // the floating window (once the partner has joined: its loading does it then).
     auto handle = [](CWnd* w) { return reinterpret_cast<OAHWND>(w->GetSafeHwnd()); };
-    if (m_Panes.pairSession)
+    // (A pair let go of for the library preview keeps its windows until it comes back.)
+    if (m_Panes.pairSession && !m_Panes.pairSession->IsReleased())
         m_Panes.pairSession->ShowCameras(index == m_Panes.pairMainCamera, handle(GetVideoWindow(0)), handle(GetVideoWindow(1)));
     // The players follow the chosen camera: the main window shows it, the floating one the other.
     if (m_fnCameraSwitched)
@@ -359,6 +360,10 @@ void CVantorelAppView::RefreshCameraFiles()
 {
     SelectCameraFile();
     RebuildLibraryGrid();
+    // The previewed record stays the chosen tile, now shown by the chosen camera's record.
+    if (m_pLibraryGrid && m_Panes.previewItem >= 0 && FindLibraryItemById(m_MediaLibraryItems, m_Panes.previewItem))
+        m_pLibraryGrid->SelectItemsById({m_Panes.previewItem});
+    m_pParts->SelectTimelineItemInLibrary();
 }
 
 void CVantorelAppView::UpdateCameraTabs(const QString& path)
@@ -389,11 +394,15 @@ void CVantorelAppView::UpdateCameraTabs(const QString& path)
 
 void CVantorelAppView::UpdateCameraButtons()
 {
-    // A camera's file alone on screen offers to link the other camera's file.
+    // A camera's file alone on screen offers to link the other camera's file: the previewed
+    // record's while the library preview shows one, else the opened file's.
     // (An opened file's record joins the library when the open has ended.)
-    const QString& path = m_strInputFileName;
-    const MediaLibraryItem* record = path.isEmpty() ? nullptr : FindLibraryItemByName(m_MediaLibraryItems, path);
-    const bool offer = !path.isEmpty() && m_FileCaps.hasVideo && !m_Panes.cameraMode && IsTwoCameraFileName(path) &&
+    const MediaLibraryItem* previewed =
+        m_Panes.previewItem >= 0 ? FindLibraryItemById(m_MediaLibraryItems, m_Panes.previewItem) : nullptr;
+    const QString path = previewed ? previewed->m_strPath : m_strInputFileName;
+    const MediaLibraryItem* record = previewed ? previewed : path.isEmpty() ? nullptr : FindLibraryItemByName(m_MediaLibraryItems, path);
+    const bool hasVideo = previewed ? previewed->m_MediaInfo.GetVideoStreamCount() > 0 : m_FileCaps.hasVideo;
+    const bool offer = !path.isEmpty() && hasVideo && !m_Panes.cameraMode && IsTwoCameraFileName(path) &&
                        !(record && GetPairedRecord(m_MediaLibraryItems, *record));
     if (offer)
         UpdateCameraTabs(path);

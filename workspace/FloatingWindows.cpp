@@ -307,6 +307,13 @@ void CVantorelAppView::ShowSliderInfoWindow(bool show)
         PlaceOverTimeline(info, m_pSlider.Get(), GetControl(IDC_TIMELINE_SLIDER));
 }
 
+void CVantorelAppView::ShowLibraryDragHint(bool accepted)
+{
+    // Over a timeline that holds files; an empty one shows its own drop zone.
+    const bool zone = m_Panes.addFiles && m_Panes.addFiles->isVisible();
+    ShowSliderHintWindow(accepted && !zone && m_bTimelineExpanded);
+}
+
 void CVantorelAppView::ShowSliderHintWindow(bool show)
 {
     CTimelineSliderHintWindow* hint = m_Panes.hint.get();

@@ -8,15 +8,19 @@
 #include <cstdlib>
 #include <optional>
 
+#include "CameraLinks.h"
+#include "CameraViews.h"
 #include "CommandTable.h"
 #include "ProjectTabs.h"
 #include "VantorelAppView.h"
 #include "ViewControls.h"
 #include "WorkspaceEditing.h"
+#include "WorkspaceSaveCommands.h"
 #include "controls/BitmapPainter.h"
 #include "controls/SkinEditFrames.h"
 #include "controls/SkinSliders.h"
 #include "controls/SkinStatic.h"
+#include "controls/SkinTabs.h"
 #include "core/FileHelpers.h"
 #include "core/Logger.h"
 #include "core/PerfCounters.h"
@@ -29,6 +33,14 @@ namespace {
 
 // The transport buttons that step by frames: a preview has no timeline to step on.
 constexpr int kStepButtons[] = {IDC_PREV_KFRAME_BUTTON, IDC_NEXT_KFRAME_BUTTON, IDC_NEXT_FRAME_BUTTON, IDC_PREV_FRAME_BUTTON};
+// The fields of the edited timeline: a time typed there would move the timeline behind the preview.
+constexpr int kTimeFields[] = {IDC_POSITION_FIELD, IDC_FRAGMENT_START_FIELD, IDC_FRAGMENT_END_FIELD};
+constexpr int kEditMenu = 1;
+
+OAHWND WindowHandle(CWnd* w)
+{
+    return w ? reinterpret_cast<OAHWND>(w->GetSafeHwnd()) : OAHWND();
+}
 
 QString HexResult(HRESULT hr)
 {
@@ -40,12 +52,15 @@ QString HexResult(HRESULT hr)
 CLibraryPreview::CLibraryPreview(CVantorelAppView& view, CWorkspaceEditing& editing)
     : m_view(view), m_editing(editing)
 {
+    m_view.m_fnCameraSwitched = [this](int camera) { OnCameraSelected(camera); };
 }
 
 CLibraryPreview::~CLibraryPreview()
 {
+    m_view.m_fnCameraSwitched = nullptr;
     UnbindTransport();
     DestroyPreviewPlayer();
+    delete m_pStreams.data();
     delete m_pSlider.data();
 }
 
@@ -72,6 +87,35 @@ void CLibraryPreview::BindTransport(CCommandTable& table, std::vector<std::pair<
                 fallback();
         });
     }
+}
+
+void CLibraryPreview::BindMute(CCommandTable& table, std::function<void()> fallback)
+{
+    m_pCommands = &table;
+    table.Bind(this, IDC_MUTE_BUTTON, [this, fallback = std::move(fallback)] {
+        if (fallback)
+            fallback();
+        // The one volume: the preview takes what Mute left on the slider.
+        if (IsPreviewing())
+            ApplyVolume();
+    });
+}
+
+void CLibraryPreview::BindStreamSelection(CCommandTable& table, std::function<void()> fallback)
+{
+    m_pCommands = &table;
+    table.Bind(this, ID_STREAM_SELECTION, [this, fallback = std::move(fallback)] {
+        if (!IsPreviewing() || !m_pStreams || !m_pStreams->AreStreamsSet()) {
+            if (fallback)
+                fallback();
+            return;
+        }
+        QPointer<CDialogStreamSelection> panel = m_pStreams;
+        panel->DoModal();
+        // Built again once the window is gone: never under the user's clicks.
+        if (std::exchange(m_bStreamsPending, false) && panel == m_pStreams)
+            QMetaObject::invokeMethod(this, &CLibraryPreview::ReapplyLibraryPreviewStreams, Qt::QueuedConnection);
+    });
 }
 
 void CLibraryPreview::UnbindTransport()
@@ -127,11 +171,7 @@ bool CLibraryPreview::CreatePreviewPlayer(const std::vector<const MediaLibraryIt
     m_bPlaying = false;
     m_bEnded = false;
     m_bRunWhenBuilt = false;
-    ++m_nGeneration;
-    if (m_pPlayer && !m_pPlayer->IsCreating())
-        m_pPlayer->Stop(TRUE);
-    // The player joins its worker as it goes.
-    m_pPlayer.reset();
+    DropPlayer();
     if (m_strProjectFile.isEmpty())
         m_strProjectFile = GetTempSubFolderName(QStringLiteral(".ssp"));
 
@@ -139,6 +179,10 @@ bool CLibraryPreview::CreatePreviewPlayer(const std::vector<const MediaLibraryIt
     for (const MediaLibraryItem* item : items)
         clips.push_back({item->m_nId, item->m_strPath, item->GetIndexFile(), item->m_MediaInfo.GetDuration()});
     m_nItemId = clips.front().id;
+    m_nPlayedId = m_nItemId;
+    m_Clips = clips;
+    m_bChooseCamera = true;
+    m_view.SetPreviewedItem(m_nItemId);
     if (!m_pSlider) {
         m_pSlider = new CSimpleSliderMediaLibraryPlayer();
         m_pSlider->Create(&m_view, QRect(0, 0, 100, kSeekChannelHeight), 0xFFFF, QString(), false);
@@ -170,8 +214,9 @@ bool CLibraryPreview::CreatePreviewPlayer(const std::vector<const MediaLibraryIt
     for (int id : {IDC_PLAY_BUTTON, IDC_STOP_BUTTON})
         if (QWidget* w = m_view.GetControl(id))
             w->setEnabled(true);
+    SetFieldsReadOnly(true);
     if (std::all_of(clips.begin(), clips.end(), [](const PreviewClip& c) { return c.duration > 0; })) {
-        BuildPlayer(clips, start);
+        BuildPlayer(clips, start, true);
         return true;
     }
     // A file whose length the library does not know yet is read on the worker first.
@@ -207,13 +252,17 @@ bool CLibraryPreview::CreatePreviewPlayer(const std::vector<const MediaLibraryIt
                     record->m_MediaInfo = *analysis;
                 known.push_back(clip);
             }
-            BuildPlayer(known, start);
+            m_Clips = known;
+            BuildPlayer(known, start, true);
         });
     return true;
 }
 
-void CLibraryPreview::BuildPlayer(const std::vector<PreviewClip>& clips, int64_t start)
+void CLibraryPreview::BuildPlayer(const std::vector<PreviewClip>& clips, int64_t start, bool fresh)
 {
+    if (fresh)
+        if (const MediaLibraryItem* first = FindLibraryItemById(m_view.GetLibraryItems(), clips.front().id))
+            BuildStreamSelection(*first);
     QVL_TimeLines doc;
     doc.version = 2;
     doc.timelines.resize(1);
@@ -229,6 +278,14 @@ void CLibraryPreview::BuildPlayer(const std::vector<PreviewClip>& clips, int64_t
         clip.index = c.index;
         total += std::max<int64_t>(c.duration, 0);
         track.clips.push_back(clip);
+    }
+    // The streams the window shows chosen, 1-based; 0 for none of a kind.
+    if (m_pStreams && m_pStreams->AreStreamsSet()) {
+        int active[3];
+        m_pStreams->GetActiveStreams(active);
+        track.video = active[0] + 1;
+        track.audio = active[1] + 1;
+        track.text = active[2] + 1;
     }
     m_rtLength = total;
     if (m_pSlider)
@@ -280,8 +337,13 @@ void CLibraryPreview::OnBuilt(HRESULT hr, int64_t start)
     });
     if (CWnd* video = m_view.GetControl(IDC_VIDEO_WINDOW); video && m_pPlayer->HasVideo()) {
         video->show();
-        if (SUCCEEDED(m_pPlayer->AttachVideoWindow(reinterpret_cast<OAHWND>(video->GetSafeHwnd()), 0)))
+        m_bHidVideo = false;
+        if (SUCCEEDED(m_pPlayer->AttachVideoWindow(WindowHandle(video), 0)))
             m_pPlayer->RepositionVideo();
+    } else if (video) {
+        // No picture chosen: the last one does not stay on screen.
+        video->hide();
+        m_bHidVideo = true;
     }
     m_pPlayer->SetCallback(this);
     ApplyVolume();
@@ -293,8 +355,20 @@ void CLibraryPreview::OnBuilt(HRESULT hr, int64_t start)
     } else {
         m_pPlayer->Pause(FALSE);
     }
+    SetFieldsReadOnly(true);
+    ShowCameraState();
     UpdateLibraryButtons();
     PlaceSlider();
+}
+
+void CLibraryPreview::DropPlayer()
+{
+    ++m_nGeneration;
+    m_bTwin = false;
+    if (m_pPlayer && !m_pPlayer->IsCreating())
+        m_pPlayer->Stop(TRUE);
+    // The player joins its worker as it goes.
+    m_pPlayer.reset();
 }
 
 void CLibraryPreview::DestroyPreviewPlayer()
@@ -319,13 +393,28 @@ void CLibraryPreview::DestroyPreviewPlayer()
     m_bPlaying = false;
     m_bEnded = false;
     m_bRunWhenBuilt = false;
+    m_bStreamsPending = false;
     m_rtLength = 0;
+    m_Clips.clear();
+    m_nPlayedId = -1;
     if (m_pSlider)
         m_pSlider->hide();
-    if (had) {
-        UpdatePlayButtons(false);
-        EnableStepButtons(true);
-    }
+    if (!had)
+        return;
+    UpdatePlayButtons(false);
+    EnableStepButtons(true);
+    SetFieldsReadOnly(false);
+    EndCameraState();
+    m_view.SetPreviewedItem(-1);
+    m_view.UpdateCameraButtons();
+    if (std::exchange(m_bHidVideo, false) && m_editing.IsFileLoaded())
+        if (CWnd* video = m_view.GetControl(IDC_VIDEO_WINDOW))
+            video->show();
+    // The command goes back to the edited file's streams.
+    delete m_pStreams.data();
+    const CWorkspaceSaveCommands* save = m_editing.SaveCommands();
+    const CDialogStreamSelection* edited = save ? save->StreamSelection() : nullptr;
+    m_view.EnableMenuItem(kEditMenu, ID_STREAM_SELECTION, edited && edited->AreStreamsSet());
 }
 
 void CLibraryPreview::StartLibraryPreview()
@@ -398,9 +487,15 @@ void CLibraryPreview::OnTimerTick()
         m_view.KillTimer(TIMER_LIBRARY_PREVIEW);
         return;
     }
-    const int64_t position = IsBuilt() ? m_pPlayer->GetPosition() : 0;
+    // A graph being built again (another stream, the second camera) has no position yet.
+    if (!IsBuilt())
+        return;
+    const int64_t position = m_pPlayer->GetPosition();
     if (m_pSlider)
         m_pSlider->SetPos(position);
+    // A move of the slider is measured from where the preview now stands: a click back at the
+    // start after playing seeks there.
+    m_rtLastScroll = position;
     ShowPosition(position);
     if (!m_bEnded)
         return;
@@ -519,10 +614,12 @@ void CLibraryPreview::ApplyVolume()
     if (!IsBuilt() || !transport)
         return;
     CViewNavigation& nav = transport->Navigation();
-    int level = nav.GetVolumeLevel();
+    // The slider is the one level: Mute puts it at 0, and a drag up from 0 plays before the
+    // workspace has noted that Mute is off.
+    int level = nav.IsMuted() ? 0 : nav.GetVolumeLevel();
     if (auto* volume = m_view.findChild<CSimpleSlider*>(QString(), Qt::FindDirectChildrenOnly))
         level = volume->GetPos();
-    m_pPlayer->SetVolume(nav.IsMuted() ? 0 : level);
+    m_pPlayer->SetVolume(level);
 }
 
 void CLibraryPreview::OnPlayerEvent(int event)
@@ -572,4 +669,159 @@ bool CLibraryPreview::eventFilter(QObject* watched, QEvent* event)
             m_pPlayer->RepositionVideo();
     }
     return QObject::eventFilter(watched, event);
+}
+
+// ---- Streams ----
+
+void CLibraryPreview::BuildStreamSelection(const MediaLibraryItem& item)
+{
+    delete m_pStreams.data();
+    m_bStreamsPending = false;
+    if (item.m_MediaInfo.GetFileType() != 0) {
+        m_pStreams = new CDialogStreamSelection(&m_view);
+        m_pStreams->SetStreams(StreamSelectionFromAnalysis(item.m_MediaInfo, item.m_strPath));
+        // The window makes its default choice as it is made; it stays hidden until asked for.
+        m_pStreams->CreateModeless();
+        m_pStreams->hide();
+        if (auto it = m_SavedStreams.find(item.m_strPath); it != m_SavedStreams.end())
+            m_pStreams->SetActiveStreams(it->second[0], it->second[1], it->second[2]);
+        m_pStreams->SetChangeHandler([this](int, int, int) { OnStreamChoice(); });
+    }
+    m_view.EnableMenuItem(kEditMenu, ID_STREAM_SELECTION, m_pStreams && m_pStreams->AreStreamsSet());
+}
+
+void CLibraryPreview::OnStreamChoice()
+{
+    if (m_pStreams && m_pStreams->isVisible())
+        m_bStreamsPending = true;
+    else
+        QMetaObject::invokeMethod(this, &CLibraryPreview::ReapplyLibraryPreviewStreams, Qt::QueuedConnection);
+}
+
+void CLibraryPreview::StoreStreams()
+{
+    const MediaLibraryItem* played = FindLibraryItemById(m_view.GetLibraryItems(), m_nPlayedId);
+    if (!played || !m_pStreams || !m_pStreams->AreStreamsSet())
+        return;
+    std::array<int, 3> active;
+    m_pStreams->GetActiveStreams(active.data());
+    m_SavedStreams[played->m_strPath] = active;
+}
+
+void CLibraryPreview::ReapplyLibraryPreviewStreams()
+{
+    if (!m_pPlayer || m_Clips.empty())
+        return;
+    const int64_t position = IsBuilt() ? m_pPlayer->GetPosition() : m_rtLastScroll;
+    StoreStreams();
+    DropPlayer();
+    // Where it stood and as it went: a playing preview plays on.
+    m_bRunWhenBuilt = m_bPlaying;
+    m_rtLastScroll = position;
+    BuildPlayer(m_Clips, position, false);
+}
+
+// ---- The time fields ----
+
+void CLibraryPreview::SetFieldsReadOnly(bool readOnly)
+{
+    if (!readOnly && !m_bFieldsReadOnly)
+        return;
+    m_bFieldsReadOnly = readOnly;
+    for (int id : kTimeFields)
+        if (auto* field = qobject_cast<CSkinEditFramesEx*>(m_view.GetControl(id)))
+            field->SetReadOnlyMode(readOnly ? TRUE : FALSE);
+}
+
+// ---- Cameras ----
+
+void CLibraryPreview::ShowCameraState()
+{
+    const MediaLibraryList& list = m_view.GetLibraryItems();
+    const MediaLibraryItem* played = FindLibraryItemById(list, m_nPlayedId);
+    const MediaLibraryItem* partner = played ? GetPairedRecord(list, *played) : nullptr;
+    if (!partner || !m_pPlayer->HasVideo()) {
+        m_bChooseCamera = false;
+        // A single file: no camera tabs, no floating window (also not the edited file's).
+        EndCameraState();
+        if (m_view.IsCameraMode())
+            m_view.SetCameraMode(false);
+        m_view.UpdateCameraButtons();
+        return;
+    }
+    const bool first = std::exchange(m_bChooseCamera, false);
+    m_bPair = true;
+    if (!m_view.IsCameraMode())
+        m_view.SetCameraMode(true);
+    // The played file's own camera is on screen when the preview starts; a stream choice
+    // keeps the camera chosen since.
+    if (first)
+        if (auto* tabs = qobject_cast<CSkinMapTab*>(m_view.GetControl(IDC_CAMERA_TABS)))
+            tabs->SelectTab(IsFrontCameraRecord(list, *played) ? 0 : 1);
+    m_view.UpdateCameraButtons();
+    const QString second = partner->m_strPath;
+    const quint64 generation = m_nGeneration;
+    QPointer<CLibraryPreview> self(this);
+    m_pPlayer->LoadSecondFileAsync(second, WindowHandle(m_view.GetVideoWindow(1)), [self, generation, second](HRESULT hr) {
+        if (!self || generation != self->m_nGeneration || !self->m_pPlayer)
+            return;
+        if (FAILED(hr)) {
+            g_Logger.Write(u"CVantorelAppView::CreatePreviewPlayer cannot add the second camera ").Write(second)
+                .Write(u" hr = ").Write(HexResult(hr)).Write(u"\r\n");
+            self->EndCameraState();
+            self->m_view.UpdateCameraButtons();
+        } else {
+            self->m_bTwin = true;
+            self->ShowPairCameras();
+            self->m_view.ShowExtraCamWindow(true);
+        }
+        // Play or Pause given while the second file joined.
+        self->m_bRunWhenBuilt = false;
+        if (self->m_bPlaying)
+            self->m_pPlayer->Run(FALSE);
+        else
+            self->m_pPlayer->Pause(FALSE);
+    });
+}
+
+void CLibraryPreview::ShowPairCameras()
+{
+    if (!m_bTwin || !IsBuilt())
+        return;
+    const MediaLibraryList& list = m_view.GetLibraryItems();
+    const MediaLibraryItem* played = FindLibraryItemById(list, m_nPlayedId);
+    const int own = played && IsFrontCameraRecord(list, *played) ? 0 : 1;
+    const bool ownInMain = m_view.GetSelectedCamera() == own;
+    const OAHWND main = WindowHandle(m_view.GetVideoWindow(0)), other = WindowHandle(m_view.GetVideoWindow(1));
+    CMpegPlayerAdvTwin& twin = m_pPlayer->GetTwinPlayer();
+    if (FAILED(m_pPlayer->AttachVideoWindow(ownInMain ? main : other, 0)) || FAILED(twin.AttachVideoWindow(ownInMain ? other : main, 0)))
+        g_Logger.Write(u"ShowPairCameras: a camera's picture cannot be moved\r\n");
+    m_pPlayer->RepositionVideo();
+    twin.RepositionVideo();
+}
+
+void CLibraryPreview::EndCameraState()
+{
+    if (!std::exchange(m_bPair, false))
+        return;
+    m_bTwin = false;
+    if (m_view.IsCameraMode())
+        m_view.SetCameraMode(false);
+}
+
+void CLibraryPreview::OnCameraSelected(int camera)
+{
+    if (!m_pPlayer || !m_bPair)
+        return;
+    // The record of the chosen camera is the previewed one: its tile, its name on the tab.
+    const MediaLibraryList& list = m_view.GetLibraryItems();
+    const MediaLibraryItem* shown = FindLibraryItemById(list, m_nItemId);
+    const MediaLibraryItem* partner = shown ? GetPairedRecord(list, *shown) : nullptr;
+    if (partner && (IsFrontCameraRecord(list, *shown) ? 0 : 1) != camera) {
+        m_nItemId = partner->m_nId;
+        m_view.SetPreviewedItem(m_nItemId);
+        if (CProjectTabs* tabs = m_editing.ProjectTabs())
+            tabs->ShowPlayerItem(partner->m_strPath);
+    }
+    ShowPairCameras();
 }

@@ -6,11 +6,13 @@
 // to the next tile when one ends.
 //
 // Threads: UI thread. The player builds its graph on its own worker and reports by queued
-// calls; nothing here waits for it.
+// calls; nothing here waits for it. A camera pair's second file joins the preview's graph on
+// that worker too, and shows in the floating camera window.
 #include <QObject>
 #include <QPointer>
 #include <QString>
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -20,6 +22,7 @@
 
 #include "ViewNavigation.h"
 #include "core/JobThread.h"
+#include "dialogs/StreamSelection.h"
 #include "platform/com/HResult.h"
 #include "player/MpegPlayer.h"
 
@@ -57,7 +60,19 @@ public:
     void OnStop();
     // Play, Pause and Stop act on the preview while it exists, else as fallback says.
     void BindTransport(CCommandTable& table, std::vector<std::pair<UINT, std::function<void()>>> fallbacks);
+    // Mute acts on the workspace's volume (fallback) and, while the preview exists, on it too.
+    void BindMute(CCommandTable& table, std::function<void()> fallback);
+    // Stream Selection shows the previewed file's streams while the preview exists.
+    void BindStreamSelection(CCommandTable& table, std::function<void()> fallback);
     void UnbindTransport();
+
+    // The previewed file's streams chosen anew: the preview is built again on the choice, at
+    // its position and in its play state.
+    void ReapplyLibraryPreviewStreams();
+    // The previewed file's streams; null while no preview has been built.
+    CDialogStreamSelection* StreamSelection() const { return m_pStreams.data(); }
+    // A camera tab chosen while a pair previews: the chosen camera goes to the main window.
+    void OnCameraSelected(int camera);
 
     void OnTimerTick();
     // The view's WM_HSCROLL; true when it came from the position slider.
@@ -74,6 +89,8 @@ public:
     bool IsPreviewPlaying() const { return m_pPlayer && m_bPlaying; }
     bool IsRunning() const;
     bool IsBuilt() const { return m_pPlayer && !m_pPlayer->IsCreating() && m_pPlayer->IsGraphCreated(); }
+    // The preview shows a camera pair: both pictures, the camera tabs.
+    bool IsPairShown() const { return m_bPair; }
     // The temporary project the player plays; empty while no preview exists.
     const QString& GetProjectFile() const { return m_strProjectFile; }
     // The preview's player, for reading what it shows; null while none is built.
@@ -111,8 +128,20 @@ private:
         int64_t duration = 0;
     };
     // The project of the clips written and its player built on its worker.
-    void BuildPlayer(const std::vector<PreviewClip>& clips, int64_t start);
+    // fresh: a new preview, whose streams window is made for its file first.
+    void BuildPlayer(const std::vector<PreviewClip>& clips, int64_t start, bool fresh);
     void OnBuilt(HRESULT hr, int64_t start);
+    // The player goes; a new one is built later by the caller.
+    void DropPlayer();
+    // The previewed file's streams window, with the choice kept for the item.
+    void BuildStreamSelection(const MediaLibraryItem& item);
+    void StoreStreams();
+    void OnStreamChoice();
+    // Pair or single picture, the camera tabs and the floating window for the built player.
+    void ShowCameraState();
+    void ShowPairCameras();
+    void EndCameraState();
+    void SetFieldsReadOnly(bool readOnly);
     void UpdatePlayButtons(bool playing);
     void EnableStepButtons(bool enable);
     void PlaceSlider();
@@ -127,7 +156,13 @@ private:
     CCommandTable* m_pCommands = nullptr;
     QString m_strProjectFile;
     int32_t m_nItemId = -1;         // the first item of the last preview
+    int32_t m_nPlayedId = -1;       // the item whose file the player itself plays
+    std::vector<PreviewClip> m_Clips;  // what the preview project holds
     std::map<int32_t, int64_t> m_SavedPositions;  // by item: where its preview was left
+    // By file: the streams last chosen for its preview (video, audio, subtitles; -1 none).
+    std::map<QString, std::array<int, 3>> m_SavedStreams;
+    QPointer<CDialogStreamSelection> m_pStreams;  // the previewed file's, hidden until asked for
+    bool m_bStreamsPending = false; // a choice made in the open window applies when it closes
     int64_t m_rtLength = 0;
     int64_t m_rtLastScroll = 0;     // where the slider last made the preview seek
     quint64 m_nGeneration = 0;      // the build a result belongs to
@@ -135,5 +170,10 @@ private:
     bool m_bEnded = false;          // the player reported the end of its range
     bool m_bRunWhenBuilt = false;   // Play came while the graph was being built
     bool m_bShown = false;          // the first settled state of this build was reported
+    bool m_bPair = false;           // the preview shows a camera pair
+    bool m_bTwin = false;           // the pair's second file has joined the graph
+    bool m_bChooseCamera = false;   // a new preview: its file's own camera tab is chosen
+    bool m_bHidVideo = false;       // the preview hid the main video window (no picture chosen)
+    bool m_bFieldsReadOnly = false; // the preview made the time fields read-only
     CJobThread m_Analysis;          // lengths the library does not know yet; last: joined first
 };

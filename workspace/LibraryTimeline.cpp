@@ -623,17 +623,23 @@ private:
             auto* e = static_cast<QDragMoveEvent*>(event);
             if (!IsLibraryData(e->mimeData()))
                 return false;
-            if (Accepts(e->position().toPoint())) {
+            const bool accepted = Accepts(e->position().toPoint());
+            if (accepted) {
                 e->setDropAction(Qt::CopyAction);
                 e->accept();
             } else {
                 e->ignore();
             }
+            m_view.ShowLibraryDragHint(accepted);
             return true;
         }
+        case QEvent::DragLeave:
+            m_view.ShowLibraryDragHint(false);
+            return false;
         case QEvent::Drop: {
             auto* e = static_cast<QDropEvent*>(event);
             if (IsLibraryData(e->mimeData())) {
+                m_view.ShowLibraryDragHint(false);
                 const QPoint point = e->position().toPoint();
                 std::vector<int32_t> ids;
                 if (ReadIds(e->mimeData(), ids) && Accepts(point) && Drop(ids, point)) {

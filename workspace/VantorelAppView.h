@@ -157,8 +157,8 @@ public:
     // The view's own settings; the shell's settings and the recent-file list follow them.
     virtual void StoreSettings() {}
     virtual BOOL LoadFile(const QString& /*path*/, BOOL /*askToSave*/, BOOL /*addToRecent*/) { return FALSE; }
-    // The open media file leaves the workspace; false when it cannot now (an engine run).
-    virtual bool CloseMediaFile() { return true; }
+    // The library's tiles that can join the live timeline are marked.
+    virtual void SelectTimelineItemInLibrary() {}
     // The view is going: the last moment its controls may be used.
     virtual void OnViewDestroying() {}
     // The interface language changed: the parts' windows take their texts again.
@@ -522,6 +522,8 @@ public:
     // Windows over the timeline (FloatingWindows.cpp).
     void ShowSliderInfoWindow(bool show);
     void ShowSliderHintWindow(bool show);
+    // Library tiles dragged over the view: the hint lies over the timeline while they may land there.
+    void ShowLibraryDragHint(bool accepted);
     CSliderAddFilesWindow* GetSliderInfoWindow() const { return m_Panes.addFiles.get(); }
     CTimelineSliderHintWindow* GetSliderHintWindow() const { return m_Panes.hint.get(); }
     // Camera views (CameraViews.cpp).
@@ -551,6 +553,8 @@ public:
     void RefreshCameraFiles();
     void UpdateCameraTabs(const QString& path);
     void UpdateCameraButtons();
+    // The library record the library preview shows (-1: none): the camera buttons follow it.
+    void SetPreviewedItem(int32_t id) { m_Panes.previewItem = id; }
     // Called with the index of the camera tab chosen; the owner switches the players.
     std::function<void(int)> m_fnCameraSwitched;
 

@@ -178,6 +178,8 @@ void CWorkspaceEditing::AttachSlider()
                                                              {IDC_PAUSE_BUTTON, [&nav] { nav.OnPause(); }},
                                                              {ID_STOP, [&nav] { nav.OnStop(); }},
                                                              {IDC_STOP_BUTTON, [&nav] { nav.OnStop(); }}});
+        m_pLibraryPreview->BindMute(m_view.Commands(), [&nav] { nav.OnMuteUnmute(); });
+        m_pLibraryPreview->BindStreamSelection(m_view.Commands(), [this] { m_pSaveCommands->OnStreamSelection(); });
         nav.SetMarkerCommands(m_pMarkers.get());
         m_pFragments = std::make_unique<CFragmentFields>(m_view, *slider, *m_pMarkers, m_pTransport->FrameTimes(),
                                                          [this] { return m_bPlaying.load(); });

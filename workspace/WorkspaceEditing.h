@@ -70,6 +70,7 @@ public:
     void ApplyFinishedIndexFiles(const std::vector<int32_t>& ids) override;  // LibraryIndexing.cpp
     bool RunIndexingTasks(const QStringList& files) override;
     void ApplyProjectTimeline(const QVL_TimeLine& timeline) override;  // LibraryOpen.cpp
+    void SelectTimelineItemInLibrary() override;  // CameraLinks.cpp
     bool IsProjectModified() override { return m_pProjects->IsModified(); }
     bool IsBackupDue() override { return m_pProjects && m_pProjects->IsBackupDue(); }
     void AutoBackup() override
@@ -102,7 +103,7 @@ public:
     // Starts opening a media file; the result comes later (opened()). False when refused at once.
     bool OpenMediaFile(const QString& path);
     void OnFileInput();
-    bool CloseMediaFile() override;
+    bool CloseMediaFile();
     bool IsFileLoaded() const { return m_bFileLoaded; }
     bool IsOpening() const { return m_bOpening; }
     // The file in the workspace; empty when none is open.

@@ -66,6 +66,7 @@ struct WorkspacePaneState {
     CPreviewSession* pairSession = nullptr;  // the preview that shows both cameras; its owner ends the pair first
     QString pairPath;                        // the opened file of the pair
     int pairMainCamera = 0;                // the camera of the file the player opened
+    int32_t previewItem = -1;              // the library record the library preview shows, -1 none
     std::unique_ptr<CDialogCameraExtraView> extraCamera;
 };
 

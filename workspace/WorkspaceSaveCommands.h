@@ -104,6 +104,8 @@ public:
     // program when "CloseAppAfterTrim" is on.
     void OnRunFinished(const engine::SaveRunResult& result);
     CDialogStreamSelection* StreamSelection() const { return m_pStreams; }
+    // Edit > Stream Selection for the open file: the window, modal.
+    void OnStreamSelection();
     // The streams the save commands keep: the panel's enabled ones, or the first of each kind.
     engine::ChosenStreams ChosenStreams() const;
     // What a save of the kept fragments takes: the streams, the frame-accuracy item and, for a
@@ -164,7 +166,6 @@ private:
     void StartAnalysis();
     void OnAnalysed(std::shared_ptr<CMediaTypeChecker> analysis);
     void BuildStreamSelection();
-    void OnStreamSelection();
     // The frame-accuracy item for the chosen video stream; tellUser shows why the mode is not
     // possible, announce ends the open's analysis with streamsReady.
     void DecideFrameAccuracy(bool tellUser, bool announce);

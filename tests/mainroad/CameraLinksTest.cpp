@@ -12,6 +12,7 @@
 #include "medialib/MediaLibraryCtrlThumbnails.h"
 #include "workspace/CameraLinks.h"
 #include "workspace/CameraViews.h"
+#include "workspace/LibraryPreview.h"
 
 namespace {
 
@@ -59,6 +60,12 @@ protected:
     static MediaLibraryItem* RecordOf(const QString& path)
     {
         return FindLibraryItemByName(View().GetLibraryItems(), path);
+    }
+    // The tile of the file is drawn as one that can join the live timeline.
+    static bool Marked(const QString& path)
+    {
+        const int tile = TileOf(path);
+        return tile >= 0 && Grid()->GetItem(tile)->IsMarked();
     }
     // The link's analysis runs in the background: true once it has answered.
     static bool WaitForLink(QSignalSpy& finished)
@@ -136,10 +143,12 @@ TEST_F(CameraLinkRoad, ARearFileLinkedThroughTheAddTabShowsBothCamerasAndTheTabs
     EXPECT_TRUE(QTest::qWaitFor([&] { return main->grab().toImage() != mainBefore && Lit(main) > 0.05; }, 5000));
     EXPECT_NE(second->grab().toImage(), secondBefore);
     EXPECT_GT(PictureWidth(main->grab().toImage()), PictureWidth(mainBefore) + 40);
-    // The grid shows the chosen camera's record of the pair in its place.
+    // The grid shows the chosen camera's record of the pair in its place, marked as the live
+    // timeline's file as the front record was.
     EXPECT_EQ(Grid()->GetItemCount(), tiles);
     EXPECT_GE(TileOf(rearPath), 0);
     EXPECT_EQ(TileOf(frontPath), -1);
+    EXPECT_TRUE(Marked(rearPath));
     Shot("s9-cams-rear-chosen", &Frame());
     QTest::mouseClick(tabs->GetTab(0), Qt::LeftButton, {}, tabs->GetTab(0)->rect().center());
     EXPECT_GE(TileOf(frontPath), 0);
@@ -214,6 +223,86 @@ TEST_F(CameraLinkRoad, FilesThatCannotBeLinkedAreRefusedWithAMessage)
         EXPECT_FALSE(View().IsCameraMode());
         Parts()->CloseMediaFile();
     }
+}
+
+TEST_F(CameraLinkRoad, ARearFileLinkedWhileItsFrontFilePreviewsPlaysAsAPairOnThePlayerTab)
+{
+    const QString front = QStringLiteral("mp4_h264_2aac.mp4");
+    const QString rear = QStringLiteral("mp4_h264_anamorphic.mp4");
+    const QString other = QStringLiteral("mkv_h264_aac.mkv");
+    for (const QString& f : {front, rear, other})
+        VANTOREL_REQUIRE_FIXTURE(f);
+    QTemporaryDir dir;
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("back")));
+    const QString frontPath = dir.filePath(QStringLiteral("dune_CAM1_0002.mp4"));
+    const QString rearPath = dir.filePath(QStringLiteral("back/dune_CAM2_0002.mp4"));
+    ASSERT_TRUE(QFile::copy(FixturePath(front), frontPath));
+    ASSERT_TRUE(QFile::copy(FixturePath(rear), rearPath));
+    // Another file is edited; the front file is only in the library, on no timeline.
+    ASSERT_TRUE(OpenThroughMenu(FixturePath(other)));
+    MediaLibraryList& library = View().GetLibraryItems();
+    auto* record = new MediaLibraryItem;
+    record->m_strPath = frontPath;
+    record->m_nId = GetFreeLibraryItemId(library);
+    HRESULT hr = E_FAIL;
+    record->m_MediaInfo = CMediaTypeChecker(frontPath, 0, &hr, View().GetFilterProfile(), QString(), 0, 1);
+    ASSERT_EQ(hr, S_OK);
+    library.push_back(record);
+    View().RebuildLibraryGrid();
+    CLibraryPreview* preview = Parts()->LibraryPreview();
+    const int editingTabs = qobject_cast<CSkinProjectTab*>(View().GetControl(1395))->GetTabCount();
+
+    // Previewed alone, the front camera's file offers the link on the other camera's tab.
+    ClickTile(TileOf(frontPath));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return preview->IsBuilt() && VideoShown(); }, 10000));
+    CSkinMapTab* add = Strip(1403);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return add->isVisible(); }, 5000));
+    ASSERT_EQ(add->GetTabCount(), 2);
+    EXPECT_EQ(add->GetTab(add->GetActiveTab())->GetWindowText(), QStringLiteral("CAM1"));
+    EXPECT_FALSE(View().IsCameraMode());
+
+    openAnswer = rearPath;
+    QSignalSpy finished(Parts()->CameraLinks(), &CCameraLinks::linkFinished);
+    QTest::mouseClick(add->GetTab(1), Qt::LeftButton, {}, add->GetTab(1)->rect().center());
+    ASSERT_TRUE(WaitForLink(finished));
+    ASSERT_TRUE(finished.takeFirst().at(0).toBool()) << boxes.join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(RecordOf(frontPath)->m_nSecondCameraId, RecordOf(rearPath)->m_nId);
+
+    // Previewed again as a pair: the camera tabs, the front picture in the main window and the
+    // rear one in the floating window, still on the Player tab.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return preview->IsPairShown() && View().IsCameraMode(); }, 10000));
+    EXPECT_TRUE(View().GetControl(1248)->isVisible());
+    EXPECT_FALSE(add->isVisible());
+    EXPECT_EQ(Parts()->ProjectTabs()->GetCurrentItem(), Parts()->ProjectTabs()->GetPlayerItem());
+    CDialogCameraExtraView* extra = View().GetExtraCameraView();
+    ASSERT_NE(extra, nullptr);
+    QWidget* second = extra->GetVideoWindow();
+    QWidget* main = View().GetControl(1016);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Lit(second) > 0.05 && Lit(main) > 0.05 && preview->IsBuilt(); }, 10000));
+    const int frontWidth = PictureWidth(main->grab().toImage());
+    Shot("s10-preview-pair", &Frame());
+
+    // The rear camera's tab: its wider picture in the main window, its record the previewed one.
+    CSkinMapTab* tabs = Strip(1248);
+    QTest::mouseClick(tabs->GetTab(1), Qt::LeftButton, {}, tabs->GetTab(1)->rect().center());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return PictureWidth(main->grab().toImage()) > frontWidth + 40; }, 5000));
+    EXPECT_EQ(preview->GetPreviewedItemId(), RecordOf(rearPath)->m_nId);
+    CSkinProjectTab* strip = qobject_cast<CSkinProjectTab*>(View().GetControl(1395));
+    EXPECT_EQ(strip->GetTab(strip->FindTab(Parts()->ProjectTabs()->GetPlayerItem()))->GetTooltipText(),
+              QStringLiteral("dune_CAM2_0002.mp4"));
+    ASSERT_GE(TileOf(rearPath), 0);
+    EXPECT_EQ(Grid()->GetFirstSelected(), TileOf(rearPath)) << "the previewed record stays the chosen tile";
+    QTest::mouseClick(tabs->GetTab(0), Qt::LeftButton, {}, tabs->GetTab(0)->rect().center());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return PictureWidth(main->grab().toImage()) < frontWidth + 20; }, 5000));
+
+    // The edited file's tab: the pair goes with the preview.
+    QSignalSpy opened(Parts(), &CWorkspaceEditing::opened);
+    CSkinClosableTab* edited = strip->GetTab(editingTabs - 1);
+    QTest::mouseClick(edited, Qt::LeftButton, {}, QPoint(12, edited->height() / 2));
+    ASSERT_TRUE(opened.wait(20000));
+    EXPECT_FALSE(View().IsCameraMode());
+    EXPECT_EQ(View().GetExtraCameraView(), nullptr);
+    EXPECT_FALSE(preview->IsPreviewing());
 }
 
 } // namespace

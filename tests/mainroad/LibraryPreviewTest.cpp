@@ -13,15 +13,20 @@
 #include "Fixtures.h"
 #include "MainWindowFixture.h"
 #include "PlayerTestSupport.h"
+#include "controls/SkinEditFrames.h"
 #include "controls/SkinSliders.h"
 #include "controls/SkinStatic.h"
 #include "controls/SkinTabs.h"
+#include "dialogs/StreamSelection.h"
+#include "dialogs/StreamSelectionPanel.h"
 #include "medialib/MediaLibraryCtrlThumbnails.h"
+#include "platform/dshow/qt/QtRenderers.h"
 #include "project/XTLParser.h"
 #include "workspace/LibraryPreview.h"
 #include "workspace/ProjectTabs.h"
 #include "workspace/ViewControls.h"
 #include "workspace/WorkspaceEditing.h"
+#include "workspace/WorkspaceSaveCommands.h"
 
 namespace {
 
@@ -80,19 +85,34 @@ protected:
             10000);
     }
 
+    // The timelines of the preview's project as it lies on disk.
+    static std::vector<QVL_TimeLine> PlayedProject()
+    {
+        std::vector<QVL_TimeLine> timelines;
+        QFile file(Preview().GetProjectFile());
+        if (Preview().GetProjectFile().isEmpty() || !file.open(QIODevice::ReadOnly))
+            return timelines;
+        const QByteArray bytes = file.readAll();
+        QStringDecoder decode(QStringConverter::encodingForData(bytes).value_or(QStringConverter::Utf8));
+        if (FAILED(ReadTimelineListText(decode(bytes), timelines)))
+            timelines.clear();
+        return timelines;
+    }
+
+    // The sound stream (1-based, 0 none) the preview's project plays; -1 without a track.
+    static int PlayedSound()
+    {
+        const std::vector<QVL_TimeLine> timelines = PlayedProject();
+        if (timelines.empty() || timelines[0].groups.empty() || timelines[0].groups[0].tracks.empty())
+            return -1;
+        return timelines[0].groups[0].tracks[0].audio;
+    }
+
     // The sources of the clips the preview's project holds.
     static QStringList PlayedClips()
     {
         QStringList sources;
-        QFile file(Preview().GetProjectFile());
-        if (Preview().GetProjectFile().isEmpty() || !file.open(QIODevice::ReadOnly))
-            return sources;
-        const QByteArray bytes = file.readAll();
-        QStringDecoder decode(QStringConverter::encodingForData(bytes).value_or(QStringConverter::Utf8));
-        std::vector<QVL_TimeLine> timelines;
-        if (FAILED(ReadTimelineListText(decode(bytes), timelines)))
-            return sources;
-        for (const QVL_TimeLine& t : timelines)
+        for (const QVL_TimeLine& t : PlayedProject())
             for (const QVL_TimeLineGroup& g : t.groups)
                 for (const QVL_TimeLineTrack& track : g.tracks)
                     for (const QVL_TimeLineClip& c : track.clips)
@@ -107,6 +127,32 @@ protected:
     }
 
     static bool PlayShown() { return View().GetControl(IDC_PLAY_BUTTON)->isVisible() && !View().GetControl(IDC_PAUSE_BUTTON)->isVisible(); }
+
+    // The preview's sound renderer, null without one.
+    static CAudioRenderer* PreviewSound()
+    {
+        const CMpegPlayerAdv* player = Preview().Player();
+        IGraphBuilder* graph = player && Preview().IsBuilt() ? player->Graph() : nullptr;
+        ComPtr<IEnumFilters> filters;
+        if (!graph || FAILED(graph->EnumFilters(filters.GetAddressOf())))
+            return nullptr;
+        for (IBaseFilter* f = nullptr; filters->Next(1, &f, nullptr) == S_OK;) {
+            const ComPtr<IBaseFilter> held = ComPtr<IBaseFilter>::Attach(f);
+            if (auto* sound = dynamic_cast<CAudioRenderer*>(f))
+                return sound;
+        }
+        return nullptr;
+    }
+    // The level the preview's sound is rendered at (hundredths of a decibel, -10000 silent).
+    static LONG PreviewVolume()
+    {
+        LONG volume = 1;
+        if (CAudioRenderer* sound = PreviewSound())
+            sound->get_Volume(&volume);
+        return volume;
+    }
+
+    static CSkinEditFramesEx* Field(int id) { return qobject_cast<CSkinEditFramesEx*>(View().GetControl(id)); }
 
     QTemporaryDir dir;
     QStringList paths;
@@ -239,6 +285,107 @@ TEST_F(LibraryPreviewTest, PlayGoesOnToTheNextTileAndStopsAtTheEndOfTheLast)
     EXPECT_TRUE(QTest::qWaitFor([] { return std::abs(PreviewFrame() - 25) <= 1; }, 5000)) << PreviewFrame();
     EXPECT_EQ(slide(kSecond + 60000), second) << "a 6 ms move seeks";
     EXPECT_NE(slide(kSecond + 120000), second) << "12 ms from the last seek in two steps";
+}
+
+TEST_F(LibraryPreviewTest, WhileATilePreviewsTheEditedTimesAreReadOnlyAndMuteSilencesThePreview)
+{
+    ASSERT_TRUE(OpenTiles({{"mp4_h264_2aac.mp4", "sound.mp4"}, {"mkv_h264_aac.mkv", "edited.mkv"}}));
+    const int editingTabs = Strip().GetTabCount();
+    ASSERT_FALSE(Field(IDC_POSITION_FIELD)->IsReadOnlyMode());
+
+    ClickTile(0);
+    ASSERT_TRUE(Shows(paths[0], 0)) << PreviewFrame();
+    for (int id : {IDC_POSITION_FIELD, IDC_FRAGMENT_START_FIELD, IDC_FRAGMENT_END_FIELD})
+        EXPECT_TRUE(Field(id)->IsReadOnlyMode()) << id;
+
+    // Mute silences the sound the preview plays, and gives it back.
+    ASSERT_TRUE(QTest::qWaitFor([] { return PreviewSound() != nullptr; }, 5000));
+    const LONG heard = PreviewVolume();
+    ASSERT_GT(heard, -10000);
+    CWnd* mute = View().GetControl(IDC_MUTE_BUTTON);
+    ASSERT_TRUE(mute && mute->isVisible());
+    QTest::mouseClick(mute, Qt::LeftButton);
+    EXPECT_EQ(PreviewVolume(), -10000);
+    QTest::mouseClick(mute, Qt::LeftButton);
+    EXPECT_EQ(PreviewVolume(), heard);
+
+    // The edited tab back: its times take typing again.
+    CSkinClosableTab* edited = Strip().GetTab(editingTabs - 1);
+    ASSERT_TRUE(edited);
+    QSignalSpy opened(Parts(), &CWorkspaceEditing::opened);
+    QTest::mouseClick(edited, Qt::LeftButton, {}, QPoint(12, edited->height() / 2));
+    ASSERT_TRUE(opened.wait(20000));
+    EXPECT_FALSE(Field(IDC_POSITION_FIELD)->IsReadOnlyMode());
+}
+
+TEST_F(LibraryPreviewTest, ASoundChosenForThePreviewPlaysWhereItStoodAndStaysWithItsFile)
+{
+    ASSERT_TRUE(OpenTiles({{"mp4_h264_2aac.mp4", "two-sounds.mp4"}, {"mkv_h264_aac.mkv", "edited.mkv"}}));
+    const CDialogStreamSelection* editedStreams = Parts()->SaveCommands()->StreamSelection();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (editedStreams = Parts()->SaveCommands()->StreamSelection()) && editedStreams->AreStreamsSet(); }, 10000));
+    ClickTile(0);
+    ASSERT_TRUE(Shows(paths[0], 0)) << PreviewFrame();
+    EXPECT_EQ(PlayedSound(), 1);
+    CSimpleSliderMediaLibraryPlayer* seek = Preview().GetPositionSlider();
+    seek->SetPos(kSecond);
+    seek->NotifyParent(SB_THUMBTRACK);
+    ASSERT_TRUE(QTest::qWaitFor([] { return std::abs(PreviewFrame() - 25) <= 1; }, 5000)) << PreviewFrame();
+
+    // Edit > Stream Selection shows the previewed file's streams; its second sound is chosen.
+    QSignalSpy rebuilt(&Preview(), &CLibraryPreview::shown);
+    bool clicked = false;
+    int sounds = 0;
+    onDialog = [&](CDialog* d) {
+        auto* window = qobject_cast<CDialogStreamSelection*>(d);
+        if (!window || window != Preview().StreamSelection())
+            return int(IDCANCEL);
+        sounds = window->GetStreamCount(1);
+        for (CStreamElement* row : window->GetTracksPanel()->GetRows())
+            if (row->GetRecord() == window->GetStreamByIndex(1, 1)) {
+                QTest::mouseClick(row->GetPreviewBox(), Qt::LeftButton, {}, QPoint(5, 5));
+                QCoreApplication::processEvents();  // the box posts its click
+                clicked = true;
+            }
+        return int(IDOK);
+    };
+    ASSERT_TRUE(mainroad::ChooseFromSubMenu(1, ID_STREAM_SELECTION));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return clicked; }, 5000));
+    onDialog = nullptr;
+    EXPECT_EQ(sounds, 2);
+    // Built again on the choice, at the picture it showed.
+    ASSERT_TRUE(rebuilt.size() > 0 || rebuilt.wait(10000));
+    EXPECT_EQ(rebuilt.takeFirst().at(0).value<HRESULT>(), S_OK);
+    EXPECT_EQ(PlayedSound(), 2);
+    EXPECT_TRUE(Shows(paths[0], 25)) << PreviewFrame();
+    EXPECT_EQ(Parts()->SaveCommands()->StreamSelection()->GetActiveStreamIndex(1), 0) << "the edited file's choice";
+
+    // Another tile plays its own sound; back to the first, the chosen one again.
+    ClickTile(1);
+    ASSERT_TRUE(Shows(paths[1], 0)) << PreviewFrame();
+    EXPECT_EQ(PlayedSound(), 1);
+    ClickTile(0);
+    ASSERT_TRUE(Shows(paths[0], 25)) << PreviewFrame();
+    EXPECT_EQ(PlayedSound(), 2);
+}
+
+TEST_F(LibraryPreviewTest, AClickOnThePositionSlidersStartAfterPlayingShowsTheFirstPicture)
+{
+    ASSERT_TRUE(OpenTiles({{"mp4_h264_2aac.mp4", "played.mp4"}, {"mkv_h264_aac.mkv", "edited.mkv"}}));
+    ClickTile(0);
+    ASSERT_TRUE(Shows(paths[0], 0)) << PreviewFrame();
+    QTest::mouseClick(View().GetControl(IDC_PLAY_BUTTON), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([] { return Preview().GetPositionSlider()->GetPos() > kSecond; }, 10000));
+    QTest::mouseClick(View().GetControl(IDC_PAUSE_BUTTON), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([] { return !Preview().IsRunning(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([] { return PreviewFrame() >= 25; }, 5000)) << PreviewFrame();
+
+    // The slider's left end, as the user clicks it: back to the first picture.
+    CSimpleSliderMediaLibraryPlayer* seek = Preview().GetPositionSlider();
+    const QPoint start(0, seek->height() / 2);
+    QTest::mousePress(seek, Qt::LeftButton, {}, start);
+    QTest::mouseRelease(seek, Qt::LeftButton, {}, start);
+    EXPECT_EQ(seek->GetPos(), 0);
+    EXPECT_TRUE(QTest::qWaitFor([] { return PreviewFrame() == 0; }, 5000)) << PreviewFrame();
 }
 
 } // namespace
