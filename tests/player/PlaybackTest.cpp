@@ -152,6 +152,54 @@ INSTANTIATE_TEST_SUITE_P(Fixtures, PlaybackControl,
                              return n.replace(QLatin1Char('.'), QLatin1Char('_')).toStdString();
                          });
 
+// ---- Steps forward on a paused graph ----
+// A short step forward decodes on from the picture shown: the renderers' segment is the one of
+// the last seek (no flush, no new start at a key frame), the picture and the position are the
+// step's, and playing goes on from there. A step back or a long one still seeks.
+class PausedStep : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(PausedStep, AShortStepForwardDecodesOnInsteadOfSeekingBack)
+{
+    const QString name = QString::fromLatin1(GetParam());
+    VANTOREL_REQUIRE_FIXTURE(name);
+    PausedPlayer p(FixturePath(name));
+    ASSERT_EQ(p.created, S_OK);
+    CMpegPlayerAdv& player = p.player;
+    player.SetVideoLength(player.GetDuration());
+    CVideoRenderer* r = RendererOf(player);
+    ASSERT_NE(r, nullptr);
+    const REFERENCE_TIME start = r->LastRenderedTime();
+    const auto at = [&](int n) { return start + AtFrame(n) + kFrame / 2; };
+    ASSERT_EQ(FrameShownAfter(player, [&] { player.SetPosition(at(63), 0); }), 63);
+    struct Step {
+        int frame;
+        bool seeks;
+    };
+    const Step steps[] = {{64, false}, {65, false}, {68, false}, {78, false}, {76, true}, {96, true}, {97, false}};
+    for (const Step& s : steps) {
+        const REFERENCE_TIME segment = r->GetPin(0)->SegmentStart();
+        EXPECT_EQ(FrameShownAfter(player, [&] { player.SetPosition(at(s.frame), 0); }), s.frame) << "to " << s.frame;
+        EXPECT_EQ(player.GetPosition(), at(s.frame)) << "to " << s.frame;
+        EXPECT_EQ(r->GetPin(0)->SegmentStart() != segment, s.seeks) << "to " << s.frame;
+    }
+    // Playing starts from the stepped picture, not from the seek's.
+    ASSERT_EQ(player.Run(FALSE), S_OK);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return FrameNumberOfImage(r->LastFrame()) > 97; }, 5000));
+    EXPECT_EQ(player.Pause(FALSE), S_OK);
+    EXPECT_EQ(player.GetGraphState(2000), DSUtils::CDSPlayer::StatePaused);
+    const int caught = FrameNumberOfImage(r->LastFrame());
+    EXPECT_GT(caught, 97);
+    EXPECT_LT(caught, 97 + 50) << "the clock ran from the seek's picture";
+    EXPECT_GE(player.GetPosition(), at(caught) - kFrame);
+}
+
+INSTANTIATE_TEST_SUITE_P(Fixtures, PausedStep,
+                         ::testing::Values("mp4_h264_2aac.mp4", "mkv_h264_aac_srt.mkv", "ts_h264_aac.ts", "avi_mpeg4_bframes_mp3.avi"),
+                         [](const auto& info) {
+                             QString n = QString::fromLatin1(info.param);
+                             return n.replace(QLatin1Char('.'), QLatin1Char('_')).toStdString();
+                         });
+
 // ---- The end of the playable range and the reports ----
 class Mp4Player : public ::testing::Test {
 protected:
