@@ -13,6 +13,7 @@
 // messages meant for the user are collected (TakeMessages) and shown by the view afterwards.
 #include <QString>
 #include <atomic>
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
@@ -280,7 +281,7 @@ protected:
     QString m_strMediaFile, m_strIndexFile;
     int64_t m_rtVideoLength = 0;
     int64_t m_llGraphMemory = 0;
-    int64_t m_rtRestorePosition = 0;
+    std::atomic<int64_t> m_rtRestorePosition {0};  // the owner's, read by the rebuild's worker
     ComPtr<IBasicAudio> m_pBasicAudio;
     std::vector<tagVIDEOAUDIOINFO> m_arrVideoInfo, m_arrAudioInfo, m_arrSubtitleInfo;
     int m_nVideoPins = 0, m_nAudioPins = 0, m_nSubtitlePins = 0;
@@ -345,7 +346,9 @@ public:
     // Runs on the owner's thread with each state the graph settles in, queued from the player
     // thread; empty: none.
     void SetStateHandler(std::function<void(LONG)> handler) { m_fnStateReached = std::move(handler); }
-    // Seeks within the playable length (stop 0: none); reports the end of the range.
+    // Seeks within the playable length (stop 0: none); reports the end of the range. A released
+    // graph is built again first: on the owner's thread on the worker, returning S_FALSE at
+    // once, and it comes back paused at the position.
     HRESULT SetPosition(REFERENCE_TIME position, REFERENCE_TIME stop);
     HRESULT SetPositionStopped(REFERENCE_TIME position, REFERENCE_TIME stop);
     // The slider's seek, also from the positioning thread: repeats are dropped unless the graph
@@ -381,12 +384,16 @@ public:
     bool IsMPEGFileType() const;
 
     // ---- Release and rebuild around engine runs ----
-    // Releases the graph (the file is closed), keeping the position; S_FALSE always.
-    HRESULT TemporaryDestroy();
+    // Releases the graph (the file is closed), keeping the position; S_FALSE always. The player
+    // reads as released at once; on the owner's thread the stop and the release, which may wait
+    // for a slow graph, go to the worker. released runs on the owner's thread once the file is
+    // closed.
+    HRESULT TemporaryDestroy(std::function<void()> released = {});
     // Builds the graph again, paused at the kept position; S_FALSE when nothing was released,
-    // the build's failure when it fails.
+    // the build's failure when it fails. Synchronous: for workers.
     HRESULT RestoreGraph();
-    // The same with the build on the worker; done runs on the owner's thread with the result.
+    // The same with the build on the worker, after a release still under way; done runs on the
+    // owner's thread with the result. Asked again meanwhile, the one rebuild answers both.
     void RestoreGraphAsync(std::function<void(HRESULT)> done);
     bool IsTemporaryDestroyed() const { return m_bTemporaryDestroyed; }
     // Waits (bounded) for a pending state change, stops and releases the graph.
@@ -419,11 +426,22 @@ private:
     // Reports to the callback on the owner's thread, never while the end-of-range seek runs.
     void PostEvent(int event);
     void NotifyMapPosition(REFERENCE_TIME position);
+    // Jobs run one after another on the worker; done runs on the owner's thread.
     void StartWorker(std::function<HRESULT()> work, std::function<void(HRESULT)> done);
+    void RunNextJob();
     void JoinWorker();
+    void FinishRestore(HRESULT hr);
+    struct Job {
+        std::function<HRESULT()> work;
+        std::function<void(HRESULT)> done;
+    };
     CMpegPlayerAdvTwin m_twin;
     BOOL m_bGraphCreated = FALSE;
     std::thread m_worker;  // the graph-building worker, joined before the next one and at the end
+    std::deque<Job> m_jobs;      // owner's thread: waiting for the worker
+    bool m_bJobRunning = false;  // owner's thread: a job is on the worker, its report not yet in
+    std::vector<std::function<void(HRESULT)>> m_restoreWaiters;  // owner's thread
+    // True from the owner's request of a job until its last report is in.
     std::atomic<bool> m_bCreating {false};
     std::recursive_mutex m_commandMutex;  // one command at a time, from whichever thread
     std::atomic<bool> m_bTickPending {false};

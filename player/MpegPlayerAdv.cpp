@@ -57,6 +57,7 @@ CMpegPlayerAdv::CMpegPlayerAdv() : m_ownerThread(std::this_thread::get_id()) {}
 
 CMpegPlayerAdv::~CMpegPlayerAdv()
 {
+    m_jobs.clear();  // a job still waiting has no one left to report to
     JoinWorker();
     StopThread();
     m_twin.Release();
@@ -106,12 +107,29 @@ HRESULT CMpegPlayerAdv::CreateGraph()
 
 void CMpegPlayerAdv::StartWorker(std::function<HRESULT()> work, std::function<void(HRESULT)> done)
 {
-    JoinWorker();
     m_bCreating = true;
-    m_worker = std::thread([this, work = std::move(work), done = std::move(done)] {
+    m_jobs.push_back({std::move(work), std::move(done)});
+    // A job asked for while another runs waits its turn: the owner's thread never joins a
+    // worker that is still at work.
+    if (!m_bJobRunning)
+        RunNextJob();
+}
+
+void CMpegPlayerAdv::RunNextJob()
+{
+    JoinWorker();  // the last one has reported: it is ending, if not gone
+    Job job = std::move(m_jobs.front());
+    m_jobs.pop_front();
+    m_bJobRunning = true;
+    m_worker = std::thread([this, work = std::move(job.work), done = std::move(job.done)] {
         const HRESULT hr = work();
-        m_bCreating = false;
-        PostToOwnerThread([done, hr] {
+        PostToOwnerThread([this, done, hr] {
+            m_bJobRunning = false;
+            if (m_jobs.empty())
+                m_bCreating = false;
+            else
+                RunNextJob();
+            // Last: the report may delete the player (a preview dropped while it was built).
             if (done)
                 done(hr);
         });

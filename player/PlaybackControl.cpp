@@ -137,9 +137,10 @@ LONG CMpegPlayerAdv::GetGraphState(LONG msTimeout)
 // ---- Positions ----
 HRESULT CMpegPlayerAdv::SeekBase(REFERENCE_TIME position, REFERENCE_TIME stop)
 {
+    SdkUtils::CW32AutoLock lock(m_GraphLock);
+    // Looked at under the lock: a release on the worker may reset the graph meanwhile.
     if (!IsCreated() || !m_pMediaSeeking)
         return E_FAIL;
-    SdkUtils::CW32AutoLock lock(m_GraphLock);
     LONGLONG pos = position, end = stop;
     return m_pMediaSeeking->SetPositions(&pos, AM_SEEKING_AbsolutePositioning, &end,
                                          stop ? AM_SEEKING_AbsolutePositioning : AM_SEEKING_NoPositioning);
@@ -147,6 +148,9 @@ HRESULT CMpegPlayerAdv::SeekBase(REFERENCE_TIME position, REFERENCE_TIME stop)
 
 REFERENCE_TIME CMpegPlayerAdv::GetPosition()
 {
+    // A released graph stands where it was let go of, also while the worker still releases it.
+    if (m_bTemporaryDestroyed)
+        return m_rtRestorePosition;
     LONGLONG t = 0;
     if (!IsCreated() || !m_pMediaSeeking || FAILED(m_pMediaSeeking->GetCurrentPosition(&t)))
         return 0;
@@ -205,6 +209,13 @@ HRESULT CMpegPlayerAdv::SetPosition(REFERENCE_TIME position, REFERENCE_TIME stop
     g_Logger.Write(u"\r\nCMpegPlayerAdv::SetPosition-IN\r\n{\r\n");
     if (m_bBusy) {
         g_Logger.Write(u"\r\n}\r\nCMpegPlayerAdv::SetPosition-OUT#1\r\n\r\n");
+        return S_FALSE;
+    }
+    if (m_bTemporaryDestroyed && std::this_thread::get_id() == m_ownerThread) {
+        // The rebuild comes back paused at the newest position asked for.
+        m_rtRestorePosition = m_rtVideoLength != 0 ? std::min(position, m_rtVideoLength) : position;
+        RestoreGraphAsync({});
+        g_Logger.Write(u"\r\n}\r\nCMpegPlayerAdv::SetPosition-OUT#2\r\n\r\n");
         return S_FALSE;
     }
     HRESULT hr = RestoreGraph();
@@ -345,7 +356,8 @@ void CMpegPlayerAdv::SetVideoLength(REFERENCE_TIME length)
 
 HRESULT CMpegPlayerAdv::SetVolume(int volume)
 {
-    if (!m_pBasicAudio)
+    // A released graph's audio may be reset on the worker this moment; a rebuild sets its own.
+    if (m_bTemporaryDestroyed || !m_pBasicAudio)
         return S_FALSE;
     if (volume == 0)
         return m_pBasicAudio->put_Volume(-10000);
@@ -429,20 +441,42 @@ HRESULT CMpegPlayerAdv::OnGraphCreated()
 }
 
 // ---- Release and rebuild ----
-HRESULT CMpegPlayerAdv::TemporaryDestroy()
+HRESULT CMpegPlayerAdv::TemporaryDestroy(std::function<void()> released)
 {
     const CPerfScope timed("CMpegPlayerAdv::TemporaryDestroy");
-    if (m_bTemporaryDestroyed)
+    const auto report = [this, released] {
+        if (released)
+            PostToOwnerThread(released);
+    };
+    if (m_bTemporaryDestroyed || !IsGraphCreated()) {
+        report();
         return S_FALSE;
+    }
     g_Logger.Write(u"CMpegPlayerAdv::TemporaryDestroy\r\n");
     m_rtRestorePosition = GetPosition();
-    Stop(FALSE);
-    if (IsGraphCreated()) {
-        ResetGraph();
-        m_bTemporaryDestroyed = true;
+    // From here seeks and rebuild requests see a released player, while the graph may still
+    // take seconds to stop.
+    m_bTemporaryDestroyed = true;
+    if (std::this_thread::get_id() == m_ownerThread)
         ShowVideoWindows(false);
+    const auto release = [this] {
+        // The graph lets go of the file only once its stop is through, however long that takes.
+        Stop(FALSE);
+        if (!WaitForReachedState(StateStopped, kStateWaitMs))
+            g_Logger.Write(u"CMpegPlayerAdv::TemporaryDestroy the graph did not stop\r\n");
+        ResetGraph();
+        g_Logger.Write(u"CMpegPlayerAdv::TemporaryDestroy End\r\n");
+        return S_FALSE;
+    };
+    if (std::this_thread::get_id() != m_ownerThread) {
+        release();
+        report();
+        return S_FALSE;
     }
-    g_Logger.Write(u"CMpegPlayerAdv::TemporaryDestroy End\r\n");
+    StartWorker(release, [released](HRESULT) {
+        if (released)
+            released();
+    });
     return S_FALSE;
 }
 
@@ -451,7 +485,7 @@ HRESULT CMpegPlayerAdv::RestoreGraph()
     if (!m_bTemporaryDestroyed)
         return S_FALSE;
     if (IsCreating())
-        return VFW_E_WRONG_STATE;  // RestoreGraphAsync is building it
+        return VFW_E_WRONG_STATE;  // the worker releases or rebuilds it
     g_Logger.Write(u"CMpegPlayerAdv::RestoreGraph begin\r\n");
     const HRESULT built = CreateGraph();
     if (FAILED(built)) {
@@ -498,19 +532,30 @@ void CMpegPlayerAdv::RestoreGraphAsync(std::function<void(HRESULT)> done)
         });
         return;
     }
+    m_restoreWaiters.push_back(std::move(done));
+    if (m_restoreWaiters.size() > 1)
+        return;
     g_Logger.Write(u"CMpegPlayerAdv::RestoreGraph begin\r\n");
     // Two steps on the worker around the windows, which only the owner's thread touches: the
-    // build, then the pause and the seek back, whose cue may take a second.
-    StartWorker([this] { return CreateGraph(); }, [this, done](HRESULT built) {
+    // build, then the pause and the seek back, whose cue may take a second. A release still
+    // under way goes first.
+    StartWorker([this] { return CreateGraph(); }, [this](HRESULT built) {
         if (FAILED(built)) {
-            if (done)
-                done(built);
+            g_Logger.Write(u"CMpegPlayerAdv::RestoreGraph failed hr= ").Write(QString::number(quint32(built), 16)).Write(u"\r\n");
+            FinishRestore(built);
             return;
         }
         m_bCreating = true;  // still being restored: the owner leaves the player alone
         ReattachVideoWindows();
-        StartWorker([this] { return SettleRestored(); }, done);
+        StartWorker([this] { return SettleRestored(); }, [this](HRESULT hr) { FinishRestore(hr); });
     });
+}
+
+void CMpegPlayerAdv::FinishRestore(HRESULT hr)
+{
+    for (auto& done : std::exchange(m_restoreWaiters, {}))
+        if (done)
+            done(hr);
 }
 
 void CMpegPlayerAdv::SelectVideoStream(int oldStream, int newStream, bool twin)

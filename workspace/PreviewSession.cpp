@@ -347,12 +347,19 @@ void CPreviewSession::ResumePositioning()
 
 void CPreviewSession::ReleaseForRun()
 {
-    if (m_pPlayer && !m_pPlayer->IsCreating()) {
-        m_pPlayer->TemporaryDestroy();
-        if (m_pEdited)
-            m_pEdited->Reset();
+    if (!m_pPlayer || m_pPlayer->IsCreating()) {
+        emit released();
+        return;
     }
-    emit released();
+    // The player reads as released at once; its graph stops on the player's worker.
+    QPointer<CPreviewSession> self(this);
+    const CMpegPlayerAdv* player = m_pPlayer.get();
+    m_pPlayer->TemporaryDestroy([self, player] {
+        if (self && self->m_pPlayer.get() == player)
+            emit self->released();
+    });
+    if (m_pEdited)
+        m_pEdited->Reset();
 }
 
 bool CPreviewSession::IsReleased() const
@@ -365,7 +372,8 @@ bool CPreviewSession::Restore()
     if (!IsReleased() || m_bRestoring)
         return false;
     m_bRestoring = true;
-    // The worker reads the settings only while it builds: none is running now.
+    // The worker reads the settings only while it builds: none is building now (a release still
+    // under way goes first).
     ApplyPlayerSettings(m_pPlayer->ViewState());
     QPointer<CPreviewSession> self(this);
     const CMpegPlayerAdv* player = m_pPlayer.get();

@@ -115,7 +115,8 @@ public:
     void ResumePositioning();
 
     // ---- Around a save run ----
-    // Lets go of the source file now (the engine is about to read it); released() follows.
+    // Lets go of the source file (the engine is about to read it): the session reads as released
+    // at once, released() follows once the graph has stopped and closed the file.
     void ReleaseForRun();
     bool IsReleased() const;
     // Builds the released graph again on the worker, with the player settings as they are now;

@@ -400,6 +400,12 @@ public:
 
     REFERENCE_TIME LastRenderedTime() const;
     LONG RenderedCount() const;
+    // Paused: the samples that end by `until` (stream time of the segment) go unseen and the
+    // next one is shown, so a short step forward decodes only the pictures in between instead
+    // of seeking back to a key frame. S_OK also when the sample shown holds `until` or the
+    // stream has ended; S_FALSE when only a seek can show it (not paused, flushing, `until`
+    // before the sample shown).
+    HRESULT StepPausedTo(REFERENCE_TIME until);
 
 protected:
     class CRendererInputPin;
@@ -418,6 +424,10 @@ protected:
     bool m_bCompleteSent = false;
     bool m_bFlushing = false;
     REFERENCE_TIME m_rtLastRendered = -1;
+    // The times of the sample shown in this segment (none: INT64_MIN) and, paused, the end by
+    // which samples are let go of unseen.
+    REFERENCE_TIME m_rtShownStart = INT64_MIN, m_rtShownEnd = INT64_MIN;
+    REFERENCE_TIME m_rtStepTo = INT64_MIN;
     LONG m_nRendered = 0;
     int m_nInRender = 0;
 };

@@ -127,6 +127,7 @@ HRESULT CBaseRenderer::Stop()
         std::unique_lock lk(m_renderMutex);
         m_renderState = State_Stopped;
         m_bCued = m_bEOS = m_bCompleteSent = false;
+        m_rtStepTo = m_rtShownStart = m_rtShownEnd = INT64_MIN;
         m_cv.notify_all();
         // A sample being rendered finishes first; its callback is bounded by its own work.
         m_cv.wait_for(lk, std::chrono::seconds(5), [this] { return m_nInRender == 0; });
@@ -146,6 +147,7 @@ HRESULT CBaseRenderer::Pause()
         if (wasStopped) {
             m_bCued = m_bEOS = m_bCompleteSent = false;
             m_rtLastRendered = -1;
+            m_rtStepTo = m_rtShownStart = m_rtShownEnd = INT64_MIN;
             m_nRendered = 0;
         } else {
             m_bCued = true;  // paused from running: what is shown stays
@@ -168,6 +170,7 @@ HRESULT CBaseRenderer::Run(REFERENCE_TIME tStart)
         std::lock_guard lk(m_renderMutex);
         m_renderState = State_Running;
         m_renderStart = tStart;
+        m_rtStepTo = INT64_MIN;
         if (m_bEOS && !m_bCompleteSent) {
             m_bCompleteSent = true;
             complete = true;
@@ -213,6 +216,9 @@ HRESULT CBaseRenderer::Receive(IMediaSample* pSample)
             return rendered ? S_OK : VFW_E_WRONG_STATE;
         if (m_renderState == State_Paused) {
             if (!m_bCued && !rendered) {
+                // Stepped over: let go of unseen.
+                if (hasTime && en <= m_rtStepTo)
+                    return S_OK;
                 // The cue sample is shown while paused; the pause is complete with it.
                 m_bCued = true;
                 ++m_nInRender;
@@ -222,12 +228,17 @@ HRESULT CBaseRenderer::Receive(IMediaSample* pSample)
                 --m_nInRender;
                 rendered = true;
                 ++m_nRendered;
-                if (hasTime)
-                    m_rtLastRendered = st;
+                if (hasTime) {
+                    m_rtLastRendered = m_rtShownStart = st;
+                    m_rtShownEnd = en;
+                }
                 m_cv.notify_all();
                 // A flush or a stop may have come while the lock was let go: look again.
                 continue;
             }
+            // A step let go of the sample shown: the next one is the cue.
+            if (rendered && !m_bCued)
+                return hr;
             // Every change of state or flush notifies: a paused renderer sleeps until then.
             m_cv.wait(lk);
             continue;
@@ -251,10 +262,26 @@ HRESULT CBaseRenderer::Receive(IMediaSample* pSample)
     lk.lock();
     --m_nInRender;
     ++m_nRendered;
-    if (hasTime)
-        m_rtLastRendered = st;
+    if (hasTime) {
+        m_rtLastRendered = m_rtShownStart = st;
+        m_rtShownEnd = en;
+    }
     m_cv.notify_all();
     return hr;
+}
+
+HRESULT CBaseRenderer::StepPausedTo(REFERENCE_TIME until)
+{
+    std::lock_guard lk(m_renderMutex);
+    if (m_renderState != State_Paused || m_bFlushing || until < m_rtShownStart)
+        return S_FALSE;
+    // Nothing later comes, or the sample shown is the one at `until`.
+    if (m_bEOS || (m_bCued && until < m_rtShownEnd))
+        return S_OK;
+    m_rtStepTo = until;
+    m_bCued = false;
+    m_cv.notify_all();
+    return S_OK;
 }
 
 HRESULT CBaseRenderer::EndOfStream()
@@ -292,6 +319,7 @@ HRESULT CBaseRenderer::EndFlush()
     m_bFlushing = false;
     m_bEOS = m_bCompleteSent = false;
     m_bCued = false;
+    m_rtStepTo = m_rtShownStart = m_rtShownEnd = INT64_MIN;
     m_cv.notify_all();
     return S_OK;
 }

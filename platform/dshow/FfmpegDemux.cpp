@@ -428,7 +428,11 @@ bool CFfmpegDemux::SeekToKeyFrame(REFERENCE_TIME target, int videoStream, std::d
             pending->push_back(std::move(p));
             break;
         }
-        if (!found || early)
+        if (found && early) {
+            SkipToLastKeyFrame(target, videoStream, pending);
+            return true;
+        }
+        if (!found)
             return true;
         if (at == 0) {
             // A time seek to the start can still land past the first key frame (streams whose
@@ -444,6 +448,37 @@ bool CFfmpegDemux::SeekToKeyFrame(REFERENCE_TIME target, int videoStream, std::d
         back = back ? back * 2 : 10000000;
     }
     return true;
+}
+
+void CFfmpegDemux::SkipToLastKeyFrame(REFERENCE_TIME target, int videoStream, std::deque<ff::PacketPtr>* pending)
+{
+    // Without an index the seek lands somewhere before the target, maybe a whole group early:
+    // the packets up to the target are read on (reading costs little), and decoding starts at
+    // the last key frame before it instead of the first.
+    AVFormatContext* ctx = m_input.get();
+    const AVRational tb = ctx->streams[videoStream]->time_base;
+    std::deque<ff::PacketPtr> ahead;
+    for (int n = 0; n < 20000 && !m_stopReader; ++n) {
+        ff::PacketPtr p = ff::MakePacket();
+        if (!p || av_read_frame(ctx, p.get()) < 0)
+            break;
+        if (p->stream_index == videoStream) {
+            const int64_t ts = p->dts != AV_NOPTS_VALUE ? p->dts : p->pts;
+            if (ts == AV_NOPTS_VALUE || ff::ToRefTime(ts, tb) - m_rtFileStart > target) {
+                ahead.push_back(std::move(p));
+                break;  // decoding has passed the target: no later key frame can start it
+            }
+            if ((p->flags & AV_PKT_FLAG_KEY) && p->pts != AV_NOPTS_VALUE && ff::ToRefTime(p->pts, tb) - m_rtFileStart <= target) {
+                // A later start: what was read before it is not needed. Sound read before it
+                // goes too, as it would after a seek straight to this key frame.
+                pending->clear();
+                ahead.clear();
+            }
+        }
+        ahead.push_back(std::move(p));
+    }
+    for (ff::PacketPtr& p : ahead)
+        pending->push_back(std::move(p));
 }
 
 HRESULT CFfmpegDemux::ReadEnd(bool atEnd, int rc, bool bounded, REFERENCE_TIME lastRead) const

@@ -78,6 +78,8 @@ private:
     bool SeekToKeyFrame(REFERENCE_TIME target, int videoStream, std::deque<ff::PacketPtr>* pending);
     bool SeekUntimed(REFERENCE_TIME target);
     bool SeekByIndex(REFERENCE_TIME target);
+    // Reader thread, after a seek landed on a key frame at or before target.
+    void SkipToLastKeyFrame(REFERENCE_TIME target, int videoStream, std::deque<ff::PacketPtr>* pending);
 
     std::vector<QByteArray> m_formats;
     std::unique_ptr<CInputPin> m_pInput;

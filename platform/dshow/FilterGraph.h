@@ -130,10 +130,17 @@ private:
     FILTER_STATE StateNow() const;
     void PushEvent(const Event& e);  // m_evMutex held
     HRESULT SeekSources(LONGLONG* c, DWORD cf, LONGLONG* s, DWORD sf);
+    // A paused graph reaches a position a little ahead by letting its renderers pass the
+    // samples before it (the streams read and decode on) instead of flushing and seeking back
+    // to a key frame; false when a seek must do it.
+    bool StepPaused(REFERENCE_TIME target);
 
 public:
     // Events kept for GetEvent; beyond this the oldest that ends no run is dropped.
     static constexpr size_t kMaxEvents = 256;
+    // The farthest a paused graph steps on instead of seeking: decoding this much costs less
+    // than a seek's flush, restart and decode from the key frame before the target.
+    static constexpr REFERENCE_TIME kStepAhead = 5000000;
 
 private:
     // Re-entrant on purpose: Run pauses first, SetRate seeks, Connect and Render add and remove

@@ -88,6 +88,51 @@ HRESULT CFilterGraph::GetCurrentPosition(LONGLONG* p)
     return S_OK;
 }
 
+bool CFilterGraph::StepPaused(REFERENCE_TIME target)
+{
+    REFERENCE_TIME segStart = 0, shown = 0;
+    {
+        std::lock_guard lk(m_lock);
+        if (m_state != State_Paused || !m_clock || m_dRate != 1.0)
+            return false;
+        segStart = m_rtSegStart;
+        shown = m_rtSegStart + m_rtPausedStream;
+    }
+    {
+        std::lock_guard ev(m_evMutex);
+        if (m_completion != 0)
+            return false;  // the streams ended: only a seek brings pictures again
+    }
+    // The position shown again is a seek: it presents the picture anew.
+    if (target <= shown || target - shown > kStepAhead)
+        return false;
+    std::vector<CBaseRenderer*> renderers;
+    std::vector<ComPtr<IBaseFilter>> held;
+    for (const ComPtr<IBaseFilter>& f : FiltersSnapshot()) {
+        if (!IsRendererFilter(f.Get()))
+            continue;
+        bool connected = false;
+        for (const ComPtr<IPin>& in : PinsOf(f.Get(), PINDIR_INPUT))
+            connected = connected || IsConnected(in.Get());
+        if (!connected)
+            continue;
+        auto* r = dynamic_cast<CBaseRenderer*>(f.Get());
+        if (!r)
+            return false;  // a renderer of another kind knows no step
+        renderers.push_back(r);
+        held.push_back(f);
+    }
+    if (renderers.empty())
+        return false;
+    // A renderer that refuses leaves the rest to the seek, whose flush undoes any step taken.
+    for (CBaseRenderer* r : renderers)
+        if (r->StepPausedTo(target - segStart) != S_OK)
+            return false;
+    std::lock_guard lk(m_lock);
+    m_rtPausedStream = target - segStart;
+    return true;
+}
+
 HRESULT CFilterGraph::SetPositions(LONGLONG* c, DWORD cf, LONGLONG* s, DWORD sf)
 {
     std::lock_guard op(m_opLock);
@@ -99,6 +144,12 @@ HRESULT CFilterGraph::SetPositions(LONGLONG* c, DWORD cf, LONGLONG* s, DWORD sf)
         target = *c;
     else if (cpos == AM_SEEKING_RelativePositioning && c)
         target = CurrentPosition() + *c;
+    if (cpos != AM_SEEKING_NoPositioning && (sf & AM_SEEKING_PositioningBitsMask) == AM_SEEKING_NoPositioning
+        && StepPaused(target)) {
+        if (c && (cf & AM_SEEKING_ReturnTime))
+            *c = target;
+        return S_OK;
+    }
     const FILTER_STATE state = StateNow();
     if (cpos != AM_SEEKING_NoPositioning && state == State_Running) {
         // Pause, flush and seek the sources, then run again from the new position.

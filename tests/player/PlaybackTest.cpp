@@ -152,6 +152,54 @@ INSTANTIATE_TEST_SUITE_P(Fixtures, PlaybackControl,
                              return n.replace(QLatin1Char('.'), QLatin1Char('_')).toStdString();
                          });
 
+// ---- Steps forward on a paused graph ----
+// A short step forward decodes on from the picture shown: the renderers' segment is the one of
+// the last seek (no flush, no new start at a key frame), the picture and the position are the
+// step's, and playing goes on from there. A step back or a long one still seeks.
+class PausedStep : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(PausedStep, AShortStepForwardDecodesOnInsteadOfSeekingBack)
+{
+    const QString name = QString::fromLatin1(GetParam());
+    VANTOREL_REQUIRE_FIXTURE(name);
+    PausedPlayer p(FixturePath(name));
+    ASSERT_EQ(p.created, S_OK);
+    CMpegPlayerAdv& player = p.player;
+    player.SetVideoLength(player.GetDuration());
+    CVideoRenderer* r = RendererOf(player);
+    ASSERT_NE(r, nullptr);
+    const REFERENCE_TIME start = r->LastRenderedTime();
+    const auto at = [&](int n) { return start + AtFrame(n) + kFrame / 2; };
+    ASSERT_EQ(FrameShownAfter(player, [&] { player.SetPosition(at(63), 0); }), 63);
+    struct Step {
+        int frame;
+        bool seeks;
+    };
+    const Step steps[] = {{64, false}, {65, false}, {68, false}, {78, false}, {76, true}, {96, true}, {97, false}};
+    for (const Step& s : steps) {
+        const REFERENCE_TIME segment = r->GetPin(0)->SegmentStart();
+        EXPECT_EQ(FrameShownAfter(player, [&] { player.SetPosition(at(s.frame), 0); }), s.frame) << "to " << s.frame;
+        EXPECT_EQ(player.GetPosition(), at(s.frame)) << "to " << s.frame;
+        EXPECT_EQ(r->GetPin(0)->SegmentStart() != segment, s.seeks) << "to " << s.frame;
+    }
+    // Playing starts from the stepped picture, not from the seek's.
+    ASSERT_EQ(player.Run(FALSE), S_OK);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return FrameNumberOfImage(r->LastFrame()) > 97; }, 5000));
+    EXPECT_EQ(player.Pause(FALSE), S_OK);
+    EXPECT_EQ(player.GetGraphState(2000), DSUtils::CDSPlayer::StatePaused);
+    const int caught = FrameNumberOfImage(r->LastFrame());
+    EXPECT_GT(caught, 97);
+    EXPECT_LT(caught, 97 + 50) << "the clock ran from the seek's picture";
+    EXPECT_GE(player.GetPosition(), at(caught) - kFrame);
+}
+
+INSTANTIATE_TEST_SUITE_P(Fixtures, PausedStep,
+                         ::testing::Values("mp4_h264_2aac.mp4", "mkv_h264_aac_srt.mkv", "ts_h264_aac.ts", "avi_mpeg4_bframes_mp3.avi"),
+                         [](const auto& info) {
+                             QString n = QString::fromLatin1(info.param);
+                             return n.replace(QLatin1Char('.'), QLatin1Char('_')).toStdString();
+                         });
+
 // ---- The end of the playable range and the reports ----
 class Mp4Player : public ::testing::Test {
 protected:
@@ -463,11 +511,15 @@ TEST(Observers, NotifiedInOrderOfRegistrationAndNullIsIgnored)
 }
 
 // ---- Release and rebuild around an engine run ----
-class TemporaryDestroy : public ::testing::TestWithParam<bool> {};
+// How the released graph is built again: RestoreGraph on the caller, RestoreGraphAsync on the
+// worker, or a seek on the owner's thread, which hands the rebuild to the worker.
+enum class Rebuild { Caller, Worker, Seek };
+
+class TemporaryDestroy : public ::testing::TestWithParam<Rebuild> {};
 
 TEST_P(TemporaryDestroy, TheGraphIsReleasedAndComesBackPausedAtThePosition)
 {
-    const bool async = GetParam();
+    const Rebuild rebuild = GetParam();
     VANTOREL_REQUIRE_FIXTURE(QStringLiteral("mp4_h264_2aac.mp4"));
     QTemporaryDir dir;
     const QString file = dir.filePath(QStringLiteral("clip.mp4"));
@@ -482,16 +534,19 @@ TEST_P(TemporaryDestroy, TheGraphIsReleasedAndComesBackPausedAtThePosition)
     EXPECT_EQ(player.RestoreGraph(), S_FALSE) << "nothing to restore";
     ASSERT_EQ(FrameShownAfter(player, [&] { player.SetPosition(AtFrame(63), 0); }), 63);
 
-    EXPECT_EQ(player.TemporaryDestroy(), S_FALSE);
-    EXPECT_TRUE(player.IsTemporaryDestroyed());
-    EXPECT_FALSE(player.IsGraphCreated());
-    EXPECT_EQ(player.Graph(), nullptr) << "the file is closed for the engine";
+    bool released = false;
+    EXPECT_EQ(player.TemporaryDestroy([&] { released = true; }), S_FALSE);
+    EXPECT_TRUE(player.IsTemporaryDestroyed()) << "at once, while the graph stops on the worker";
     EXPECT_FALSE(pane.isVisible());
     EXPECT_EQ(player.SetPositionDirect(AtFrame(10), true), S_OK) << "a slider seek meanwhile does nothing";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return released; }, 5000));
+    EXPECT_FALSE(player.IsGraphCreated());
+    EXPECT_EQ(player.Graph(), nullptr) << "the file is closed for the engine";
+    EXPECT_EQ(player.GetPosition(), AtFrame(63)) << "a released player stands where it was let go of";
     EXPECT_EQ(player.TemporaryDestroy(), S_FALSE);
 
     // The engine rewrote the file under the same name: the rebuilt graph reads it again.
-    if (async) {
+    if (rebuild == Rebuild::Worker) {
         HRESULT result = E_ABORT;
         QThread* thread = nullptr;
         player.RestoreGraphAsync([&](HRESULT hr) {
@@ -501,6 +556,10 @@ TEST_P(TemporaryDestroy, TheGraphIsReleasedAndComesBackPausedAtThePosition)
         EXPECT_TRUE(QTest::qWaitFor([&] { return result != E_ABORT; }, 5000));
         EXPECT_EQ(result, S_OK);
         EXPECT_EQ(thread, qApp->thread());
+    } else if (rebuild == Rebuild::Seek) {
+        EXPECT_EQ(player.SetPosition(AtFrame(63), 0), S_FALSE);
+        EXPECT_TRUE(player.IsCreating()) << "the seek returned before the rebuild";
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !player.IsCreating(); }, 5000));
     } else {
         ASSERT_EQ(player.RestoreGraph(), S_OK);
     }
@@ -516,8 +575,10 @@ TEST_P(TemporaryDestroy, TheGraphIsReleasedAndComesBackPausedAtThePosition)
         << "the picture is in its pane again";
 }
 
-INSTANTIATE_TEST_SUITE_P(OnTheCallerOrTheWorker, TemporaryDestroy, ::testing::Bool(),
-                         [](const auto& info) { return std::string(info.param ? "Worker" : "Caller"); });
+INSTANTIATE_TEST_SUITE_P(OnTheCallerOrTheWorker, TemporaryDestroy, ::testing::Values(Rebuild::Caller, Rebuild::Worker, Rebuild::Seek),
+                         [](const auto& info) {
+                             return std::string(info.param == Rebuild::Caller ? "Caller" : info.param == Rebuild::Worker ? "Worker" : "Seek");
+                         });
 
 TEST(TemporaryDestroyFailure, AFailedRebuildIsReportedAndTheNextSeekTriesAgain)
 {
@@ -530,14 +591,23 @@ TEST(TemporaryDestroyFailure, AFailedRebuildIsReportedAndTheNextSeekTriesAgain)
     ASSERT_EQ(p.created, S_OK);
     CMpegPlayerAdv& player = p.player;
     ASSERT_EQ(FrameShownAfter(player, [&] { player.SetPosition(AtFrame(40), 0); }), 40);
-    player.TemporaryDestroy();
+    bool released = false;
+    player.TemporaryDestroy([&] { released = true; });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return released; }, 5000));
     ASSERT_TRUE(QFile::rename(file, away));  // the engine run failed and left no file
     EXPECT_TRUE(FAILED(player.RestoreGraph()));
     EXPECT_TRUE(player.IsTemporaryDestroyed());
-    EXPECT_TRUE(FAILED(player.SetPosition(AtFrame(40), 0)));
+    HRESULT rebuilt = E_ABORT;
+    player.RestoreGraphAsync([&](HRESULT hr) { rebuilt = hr; });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return rebuilt != E_ABORT; }, 5000));
+    EXPECT_TRUE(FAILED(rebuilt));
+    // A seek tries again on the worker; while the file is away the player stays released.
+    EXPECT_EQ(player.SetPosition(AtFrame(40), 0), S_FALSE);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !player.IsCreating(); }, 5000));
+    EXPECT_TRUE(player.IsTemporaryDestroyed());
     ASSERT_TRUE(QFile::rename(away, file));
-    EXPECT_TRUE(SUCCEEDED(player.SetPosition(AtFrame(40), 0)));
-    EXPECT_FALSE(player.IsTemporaryDestroyed());
+    EXPECT_EQ(player.SetPosition(AtFrame(40), 0), S_FALSE);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !player.IsTemporaryDestroyed() && !player.IsCreating(); }, 5000));
     CVideoRenderer* r = RendererOf(player);
     ASSERT_NE(r, nullptr);
     EXPECT_TRUE(QTest::qWaitFor([&] { return FrameNumberOfImage(r->LastFrame()) == 40; }, 5000));
@@ -706,18 +776,27 @@ TEST_F(Mp4Player, FullScreenShowsThePictureAloneAndComesBack)
 }
 
 // ---- States by events ----
-// Takes its time to cue after a pause, as a slow source does: the graph stays in transition
-// for the delay.
-class CSlowCue final : public CBaseFilter {
+// Takes its time to settle, as a slow source does: after a pause the graph stays in transition
+// for the cue delay, and its stop returns after the stop delay.
+class CSlowToSettle final : public CBaseFilter {
 public:
-    explicit CSlowCue(std::chrono::milliseconds delay) : CBaseFilter(QStringLiteral("slow cue"), &m_lock, GUID {}), m_delay(delay) {}
+    CSlowToSettle(std::chrono::milliseconds cue, std::chrono::milliseconds stop)
+        : CBaseFilter(QStringLiteral("slow to settle"), &m_lock, GUID {}), m_cueDelay(cue), m_stopDelay(stop)
+    {
+    }
     int GetPinCount() override { return 0; }
     CBasePin* GetPin(int) override { return nullptr; }
     HRESULT Pause() override
     {
         if (State() != State_Paused)
-            m_cued = std::chrono::steady_clock::now() + m_delay;
+            m_cued = std::chrono::steady_clock::now() + m_cueDelay;
         return CBaseFilter::Pause();
+    }
+    HRESULT Stop() override
+    {
+        if (State() != State_Stopped)
+            std::this_thread::sleep_for(m_stopDelay);
+        return CBaseFilter::Stop();
     }
     HRESULT GetState(DWORD ms, FILTER_STATE* state) override
     {
@@ -731,51 +810,76 @@ public:
 
 private:
     CCritSec m_lock;
-    const std::chrono::milliseconds m_delay;
+    const std::chrono::milliseconds m_cueDelay, m_stopDelay;
     std::atomic<std::chrono::steady_clock::time_point> m_cued {};
 };
 
-TEST(PlayerStates, PauseOnAGraphSlowToCueLeavesTheUIThreadAnswering)
+// A command given on the UI thread to a graph that takes 3 s to settle returns at once: a 16 ms
+// timer on the UI thread keeps firing until the command's outcome arrives. The bound leaves a
+// loaded machine room to delay a tick; a UI thread that waits for the graph misses seconds.
+TEST(PlayerStates, CommandsOnAGraphSlowToSettleLeaveTheUIThreadAnswering)
 {
     VANTOREL_REQUIRE_FIXTURE(QStringLiteral("mp4_h264_2aac.mp4"));
-    SetUpMediaGraph();
-    CMpegPlayerAdv player;
-    player.SetMediaFile(FixturePath(QStringLiteral("mp4_h264_2aac.mp4")), QString(), nullptr);
-    ASSERT_EQ(player.CreateGraph(), S_OK);
-    auto slow = ComPtr<CSlowCue>::Attach(new CSlowCue(std::chrono::milliseconds(3000)));
-    ASSERT_EQ(player.Graph()->AddFilter(slow.Get(), u"slow cue"), S_OK);
-
-    QEventLoop loop;
-    QElapsedTimer clock;
-    qint64 pausedAt = -1;
-    player.SetStateHandler([&](LONG state) {
-        EXPECT_EQ(QThread::currentThread(), qApp->thread());
-        if (state == DSUtils::CDSPlayer::StatePaused && pausedAt < 0) {
-            pausedAt = clock.elapsed();
-            loop.quit();
+    using std::chrono::milliseconds;
+    struct Row {
+        const char* command;
+        milliseconds cue, stop;
+    };
+    for (const Row& row : {Row {"Pause", milliseconds(3000), milliseconds(0)},
+                           Row {"TemporaryDestroy", milliseconds(0), milliseconds(3000)}}) {
+        SCOPED_TRACE(row.command);
+        const bool release = std::string(row.command) == "TemporaryDestroy";
+        SetUpMediaGraph();
+        CMpegPlayerAdv player;
+        player.SetMediaFile(FixturePath(QStringLiteral("mp4_h264_2aac.mp4")), QString(), nullptr);
+        ASSERT_EQ(player.CreateGraph(), S_OK);
+        auto slow = ComPtr<CSlowToSettle>::Attach(new CSlowToSettle(row.cue, row.stop));
+        ASSERT_EQ(player.Graph()->AddFilter(slow.Get(), u"slow to settle"), S_OK);
+        if (release) {
+            player.Pause(TRUE);
+            ASSERT_TRUE(QTest::qWaitFor([&] { return player.ReachedState() == DSUtils::CDSPlayer::StatePaused; }, 5000));
         }
-    });
-    qint64 last = 0, worstGap = 0;
-    QTimer tick;
-    tick.setTimerType(Qt::PreciseTimer);
-    tick.setInterval(16);
-    QObject::connect(&tick, &QTimer::timeout, [&] {
-        const qint64 now = clock.elapsed();
-        worstGap = std::max(worstGap, now - last);
-        last = now;
-    });
-    QTimer::singleShot(8000, &loop, &QEventLoop::quit);
-    clock.start();
-    tick.start();
-    EXPECT_EQ(player.Pause(FALSE), S_OK);
-    loop.exec();
-    tick.stop();
 
-    EXPECT_GE(pausedAt, 2900) << "the state comes once the graph has cued";
-    // A UI thread waiting for the cue would miss its ticks for the whole 3 s; a loaded machine
-    // may delay a tick by a few hundred.
-    EXPECT_LE(worstGap, 16 + 500) << "the UI thread waited for the cue";
-    player.Stop(FALSE);
+        QEventLoop loop;
+        QElapsedTimer clock;
+        qint64 doneAt = -1;
+        const auto done = [&] {
+            EXPECT_EQ(QThread::currentThread(), qApp->thread());
+            if (doneAt < 0) {
+                doneAt = clock.elapsed();
+                loop.quit();
+            }
+        };
+        player.SetStateHandler([&](LONG state) {
+            if (!release && state == DSUtils::CDSPlayer::StatePaused)
+                done();
+        });
+        qint64 last = 0, worstGap = 0;
+        QTimer tick;
+        tick.setTimerType(Qt::PreciseTimer);
+        tick.setInterval(16);
+        QObject::connect(&tick, &QTimer::timeout, [&] {
+            const qint64 now = clock.elapsed();
+            worstGap = std::max(worstGap, now - last);
+            last = now;
+        });
+        QTimer::singleShot(10000, &loop, &QEventLoop::quit);
+        clock.start();
+        tick.start();
+        if (release)
+            EXPECT_EQ(player.TemporaryDestroy(done), S_FALSE);
+        else
+            EXPECT_EQ(player.Pause(FALSE), S_OK);
+        loop.exec();
+        tick.stop();
+
+        EXPECT_GE(doneAt, 2900) << "the outcome comes once the graph has settled";
+        EXPECT_LE(worstGap, 16 + 250) << "the UI thread waited for the graph";
+        if (release)
+            EXPECT_EQ(player.Graph(), nullptr);
+        else
+            player.Stop(FALSE);
+    }
 }
 
 } // namespace
