@@ -94,6 +94,11 @@ CWorkspaceEditing::CWorkspaceEditing(CVantorelAppView& view) : QObject(&view), m
         m_pEngine->SetString(EEP_WorkFolder, folder.isEmpty() ? folder : QFileInfo(folder).absoluteFilePath());
     };
     ReportMissingComponentsLater(this);
+    // The frame may outlive this object (it is going when this one goes): it then lists none.
+    ListPreviewFiltersInInfo([self = QPointer<CWorkspaceEditing>(this)]() -> IFilterGraph* {
+        const CMpegPlayerAdv* player = self ? self->m_pSession->Player() : nullptr;
+        return player ? player->Graph() : nullptr;
+    });
     m_pSaveCommands = std::make_unique<CWorkspaceSaveCommands>(*this, view);
     m_pTabs = std::make_unique<CProjectTabs>(m_view, *this);
     m_pLibraryPreview = std::make_unique<CLibraryPreview>(m_view, *this);
