@@ -305,6 +305,10 @@ rotated mp4_h264_rot90.mp4 mp4 90 transpose=clock -an
 rotated mp4_h264_rot180.mp4 mp4 180 hflip,vflip -an
 rotated mov_h264_aac_rot270.mov mov 270 transpose=cclock -f lavfi -i "$asrc" -c:a aac -b:a 96k
 
+# A sound the engine can silence (AAC) beside one it cannot (FLAC), in 4 s.
+gen mkv_h264_aac_flac.mkv -f lavfi -i "$vsrc" -f lavfi -i "$asrc" -f lavfi -i "$asrc2" \
+  -map 0:v -map 1:a -map 2:a -t 4 "${x264[@]}" -c:a:0 aac -b:a:0 96k -c:a:1 flac -f matroska
+
 # Two audio tracks and a SubRip track, as a film with a dubbed language and subtitles.
 gen mkv_h264_2aac_srt.mkv -f lavfi -i "$vsrc" -f lavfi -i "$asrc" -f lavfi -i "$asrc2" -i "$out/subs.srt" \
   -map 0:v -map 1:a -map 2:a -map 3:s "${x264[@]}" -c:a aac -b:a 96k -c:s srt -f matroska

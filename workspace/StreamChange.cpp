@@ -155,13 +155,18 @@ void CStreamChange::OnStopped(bool stopped, const Choice& choice, bool wasRunnin
         session.ResumePositioning();
         return;
     }
-    if (wasRunning) {
+    const int audio = choice[kStreamAudio] != kUnchanged ? choice[kStreamAudio] : -1;
+    if (wasRunning || audio >= 0) {
         QPointer<CWorkspaceEditing> editing(&m_editing);
         auto once = std::make_shared<QMetaObject::Connection>();
-        *once = connect(&m_editing, &CWorkspaceEditing::opened, this, [editing, once](bool ok) {
+        *once = connect(&m_editing, &CWorkspaceEditing::opened, this, [editing, once, wasRunning, audio](bool ok) {
             QObject::disconnect(*once);
-            if (ok && editing)
+            if (!ok || !editing)
+                return;
+            if (wasRunning)
                 editing->ResumePlayer();
+            // Fragments marked silent keep their mark; the new sound may not take it.
+            editing->CheckSilenceAfterStreamChange(audio);
         });
     }
 }

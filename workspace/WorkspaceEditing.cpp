@@ -1,4 +1,5 @@
 #include "WorkspaceEditing.h"
+#include "AudioSilenceStreams.h"
 #include "LibraryOpen.h"
 #include "DialogHistoryList.h"
 #include "LibraryPreview.h"
@@ -103,6 +104,8 @@ CWorkspaceEditing::CWorkspaceEditing(CVantorelAppView& view) : QObject(&view), m
     m_pTabs = std::make_unique<CProjectTabs>(m_view, *this);
     m_pLibraryPreview = std::make_unique<CLibraryPreview>(m_view, *this);
     m_pStreams = std::make_unique<CStreamChange>(m_view, *this);
+    m_pSilence = std::make_unique<CAudioSilenceStreams>();
+    connect(m_pSaveCommands.get(), &CWorkspaceSaveCommands::streamsReady, this, &CWorkspaceEditing::TakeAudioFormats);
     m_pCameraLinks = std::make_unique<CCameraLinks>(m_view, *this);
     m_pTaskDialogs = std::make_unique<CViewTaskDialogs>(m_view, *this);
     m_pLibrary = std::make_unique<CLibraryCommands>(m_view, *this);

@@ -104,6 +104,8 @@ public:
     // program when "CloseAppAfterTrim" is on.
     void OnRunFinished(const engine::SaveRunResult& result);
     CDialogStreamSelection* StreamSelection() const { return m_pStreams; }
+    // The open file's stream analysis; null until it is back.
+    const CMediaTypeChecker* Analysis() const { return m_pAnalysis.get(); }
     // The streams the save commands keep: the panel's enabled ones, or the first of each kind.
     engine::ChosenStreams ChosenStreams() const;
     // What a save of the kept fragments takes: the streams, the frame-accuracy item and, for a

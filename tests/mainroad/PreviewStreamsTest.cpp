@@ -181,4 +181,63 @@ TEST_P(SilencedPreview, TheMarkedFragmentPlaysSilent)
 INSTANTIATE_TEST_SUITE_P(Marks, SilencedPreview, ::testing::Values(true, false),
                          [](const auto& info) { return info.param ? "Silenced" : "Sounding"; });
 
+// Audio silence goes only into a sound the engine can silence: a fragment marked silent and a
+// switch to another sound warns when that sound cannot take it; the mark itself is refused
+// while such a sound plays.
+struct SilenceRow {
+    const char* fixture;
+    bool secondTakesSilence;
+};
+
+class SilenceAcrossSounds : public PreviewStreams, public ::testing::WithParamInterface<SilenceRow> {
+protected:
+    static bool FirstFragmentSilenced()
+    {
+        tagSLIDERINTERVAL f;
+        return View().GetSlider()->GetInterval(0, f) && (f.flags & SLIDER_MARKER_AUDIO_SILENCE);
+    }
+    QStringList Warnings() const { return boxes.filter(QStringLiteral("Audio silence feature is not supported")); }
+};
+
+TEST_P(SilenceAcrossSounds, ASwitchToASoundThatCannotTakeTheMarkWarns)
+{
+    const SilenceRow row = GetParam();
+    VANTOREL_REQUIRE_FIXTURE(QString::fromLatin1(row.fixture));
+    ASSERT_TRUE(OpenThroughMenu(FixturePath(QString::fromLatin1(row.fixture))));
+    ASSERT_TRUE(ChooseFromMenu(kEditMenu, kSetAudioSilence));
+    ASSERT_TRUE(QTest::qWaitFor([] { return FirstFragmentSilenced(); }, 5000)) << boxes.join(QLatin1Char('|')).toStdString();
+    ASSERT_TRUE(ChooseInStreamWindow({{1, 1}})) << boxes.join(QLatin1Char('|')).toStdString();
+    if (row.secondTakesSilence) {
+        QTest::qWait(200);  // a warning would follow the open at once
+        EXPECT_TRUE(Warnings().isEmpty()) << boxes.join(QLatin1Char('|')).toStdString();
+    } else {
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !Warnings().isEmpty(); }, 5000)) << boxes.join(QLatin1Char('|')).toStdString();
+        EXPECT_EQ(Warnings().size(), 1);
+        EXPECT_TRUE(Warnings().front().contains(QStringLiteral("Audio format:")));
+        EXPECT_TRUE(Warnings().front().contains(QStringLiteral("FLAC"), Qt::CaseInsensitive)) << Warnings().front().toStdString();
+    }
+    EXPECT_TRUE(FirstFragmentSilenced()) << "the mark stays; the user decides";
+}
+
+TEST_P(SilenceAcrossSounds, TheMarkIsRefusedWhileASoundThatCannotTakeItPlays)
+{
+    const SilenceRow row = GetParam();
+    VANTOREL_REQUIRE_FIXTURE(QString::fromLatin1(row.fixture));
+    ASSERT_TRUE(OpenThroughMenu(FixturePath(QString::fromLatin1(row.fixture))));
+    ASSERT_TRUE(ChooseInStreamWindow({{1, 1}})) << boxes.join(QLatin1Char('|')).toStdString();
+    ASSERT_TRUE(ChooseFromMenu(kEditMenu, kSetAudioSilence));
+    if (row.secondTakesSilence) {
+        EXPECT_TRUE(QTest::qWaitFor([] { return FirstFragmentSilenced(); }, 5000)) << boxes.join(QLatin1Char('|')).toStdString();
+        EXPECT_TRUE(Warnings().isEmpty()) << boxes.join(QLatin1Char('|')).toStdString();
+    } else {
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !Warnings().isEmpty(); }, 5000)) << boxes.join(QLatin1Char('|')).toStdString();
+        EXPECT_FALSE(FirstFragmentSilenced());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Sounds, SilenceAcrossSounds,
+                         ::testing::Values(SilenceRow {"mkv_h264_aac_flac.mkv", false}, SilenceRow {"mp4_h264_2aac.mp4", true}),
+                         [](const auto& info) { return info.param.secondTakesSilence ? "SecondAac" : "SecondFlac"; });
+
 } // namespace
+
