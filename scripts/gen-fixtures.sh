@@ -241,6 +241,10 @@ gen mkv_two_video.mkv -f lavfi -i "$vsrc" -f lavfi -i "$vsrc" -map 0:v -map 1:v 
 gen mp4_two_video.mp4 -f lavfi -i "$vsrc" -f lavfi -i "$vsrc" -map 0:v -map 1:v \
   -c:v libx264 -preset veryfast -bf 2 -sc_threshold 0 -x264-params threads=1 \
   -g:v:0 25 -keyint_min:v:0 25 -g:v:1 40 -keyint_min:v:1 40 -f mp4
+# One file from a car's two cameras: the second picture track is the first one negated, so
+# the camera shown can be told from the pixels (4 s).
+gen mp4_two_cameras.mp4 -f lavfi -i "$vsrc" -filter_complex "[0:v]split[a][b];[b]negate[n]" -map "[a]" -map "[n]" \
+  -t 4 "${x264[@]}" -f mp4
 # An AVI whose index was cut away: the demultiplexer marks every picture of this codec a key frame.
 gen .noindex.avi -f lavfi -i "$vsrc" -c:v msmpeg4 -vtag DIV3 -g 25 -q:v 4 -f avi
 idx=$(grep -obUa idx1 "$out/.noindex.avi" | tail -1 | cut -d: -f1)

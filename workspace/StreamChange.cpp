@@ -9,9 +9,11 @@
 #include "ProjectTabs.h"
 #include "VantorelAppView.h"
 #include "WorkspaceEditing.h"
+#include "WorkspaceSaveCommands.h"
 #include "core/Logger.h"
 #include "core/XMLLangTable.h"
 #include "dialogs/StreamSelection.h"
+#include "media/MediaTypeChecker.h"
 #include "player/MpegPlayer.h"
 
 namespace {
@@ -28,7 +30,33 @@ int32_t CurrentField(int32_t field, bool has)
 
 } // namespace
 
-CStreamChange::CStreamChange(CVantorelAppView& view, CWorkspaceEditing& editing) : m_view(view), m_editing(editing) {}
+CStreamChange::CStreamChange(CVantorelAppView& view, CWorkspaceEditing& editing) : m_view(view), m_editing(editing)
+{
+    if (CWorkspaceSaveCommands* commands = m_editing.SaveCommands())
+        connect(commands, &CWorkspaceSaveCommands::streamsReady, this, &CStreamChange::OnStreamsReady);
+    // The view may outlive this object: a call after it went does nothing.
+    m_view.m_fnStreamCameraSelected = [self = QPointer<CStreamChange>(this)](int track) {
+        if (self)
+            self->ChangeEditingStream(kStreamVideo, track);
+    };
+}
+
+void CStreamChange::OnStreamsReady()
+{
+    const CMediaTypeChecker* analysis = m_editing.SaveCommands() ? m_editing.SaveCommands()->Analysis() : nullptr;
+    const bool two = analysis && analysis->GetStreamCount(kStreamVideo) == 2;
+    int shown = 0;
+    if (two && m_editing.ProjectTabs() && m_editing.ProjectTabs()->GetCurrentItem() >= 0) {
+        const QVL_TimeLine live = m_editing.ProjectTabs()->LiveTimeline();
+        if (!live.groups.empty() && !live.groups[0].tracks.empty() && live.groups[0].tracks[0].video != QVL_STREAM_UNSET)
+            shown = live.groups[0].tracks[0].video - 1;
+    }
+    // No picture chosen leaves the tabs as they were: the user may pick a camera again.
+    if (two && shown < 0)
+        return;
+    if (two || m_view.HasStreamCameras())
+        m_view.ShowStreamCameras(two, shown);
+}
 
 bool CStreamChange::ChangeEditingStream(int kind, int index)
 {

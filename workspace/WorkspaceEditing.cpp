@@ -125,6 +125,7 @@ void CWorkspaceEditing::BindCommands()
         table.Bind(this, id, [this] { OnFileInput(); });
     table.Bind(this, ID_FILE_CLOSE_MEDIA, [this] {
         if (m_view.AskSaveProject() && CloseMediaFile()) {
+            m_view.ShowStreamCameras(false);
             m_pSaveCommands->ResetOutputChoices();
             m_pTabs->ResetTimelineItems();
         }

@@ -66,6 +66,8 @@ struct WorkspacePaneState {
     CPreviewSession* pairSession = nullptr;  // the preview that shows both cameras; its owner ends the pair first
     QString pairPath;                        // the opened file of the pair
     int pairMainCamera = 0;                // the camera of the file the player opened
+    // One file with two picture tracks: the tabs choose the track the preview plays.
+    bool streamCameras = false;
     std::unique_ptr<CDialogCameraExtraView> extraCamera;
 };
 
