@@ -45,17 +45,16 @@ void CStreamChange::OnStreamsReady()
 {
     const CMediaTypeChecker* analysis = m_editing.SaveCommands() ? m_editing.SaveCommands()->Analysis() : nullptr;
     const bool two = analysis && analysis->GetStreamCount(kStreamVideo) == 2;
+    // Tabs already shown keep the user's choice: the analysis may come from an earlier open.
+    if (two == m_view.HasStreamCameras())
+        return;
     int shown = 0;
     if (two && m_editing.ProjectTabs() && m_editing.ProjectTabs()->GetCurrentItem() >= 0) {
         const QVL_TimeLine live = m_editing.ProjectTabs()->LiveTimeline();
-        if (!live.groups.empty() && !live.groups[0].tracks.empty() && live.groups[0].tracks[0].video != QVL_STREAM_UNSET)
+        if (!live.groups.empty() && !live.groups[0].tracks.empty() && live.groups[0].tracks[0].video > 0)
             shown = live.groups[0].tracks[0].video - 1;
     }
-    // No picture chosen leaves the tabs as they were: the user may pick a camera again.
-    if (two && shown < 0)
-        return;
-    if (two || m_view.HasStreamCameras())
-        m_view.ShowStreamCameras(two, shown);
+    m_view.ShowStreamCameras(two, shown);
 }
 
 bool CStreamChange::ChangeEditingStream(int kind, int index)
