@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QPointer>
+#include <memory>
 
 #include "app/VantorelApp.h"
 #include "components/slider/SliderRecords.h"
@@ -47,9 +48,8 @@ bool CWorkspaceEditing::HasAudioSilenceClip() const
 
 void CWorkspaceEditing::TakeAudioFormats()
 {
-    // Only the analysis of the file itself names every audio stream.
     const CMediaTypeChecker* analysis = m_pSaveCommands ? m_pSaveCommands->Analysis() : nullptr;
-    if (!analysis || analysis->GetFileType() == MFT_TIMELINES)
+    if (!analysis || analysis->GetStreamCount(1) <= 0)
         return;
     QStringList formats;
     for (int i = 0; i < analysis->GetStreamCount(1); ++i) {
@@ -104,6 +104,18 @@ void CWorkspaceEditing::CheckSilenceAfterStreamChange(int stream)
     if (stream < 0 || !HasAudioSilenceClip())
         return;
     QPointer<CWorkspaceEditing> self(this);
+    if (m_pSilence->Format(stream).isEmpty())
+        TakeAudioFormats();
+    if (m_pSilence->Format(stream).isEmpty() && m_pSaveCommands && !m_pSaveCommands->Analysis()) {
+        // The warning names the stream's format: it waits for the file's analysis.
+        auto once = std::make_shared<QMetaObject::Connection>();
+        *once = connect(m_pSaveCommands.get(), &CWorkspaceSaveCommands::streamsReady, this, [self, once, stream] {
+            QObject::disconnect(*once);
+            if (self)
+                self->CheckSilenceAfterStreamChange(stream);
+        });
+        return;
+    }
     FollowSilenceStreams();
     m_pSilence->WhenKnown([self, stream] {
         if (self && self->m_bFileLoaded && !self->m_pSilence->IsAvailable(stream).value_or(true))
