@@ -30,7 +30,8 @@ BOOL CInfoWindow::OnInitDialog()
     m_pList->setStyleSheet(QStringLiteral("QTreeWidget { background: #262626; color: #E6E6E6; border: 1px solid #808080; }"
                                           "QTreeWidget::item { padding: 2px 12px 2px 4px; }"));
     for (const Entry& entry : m_Entries)
-        new QTreeWidgetItem(m_pList, {QString::number(entry.index), entry.texts[0], entry.texts[1], entry.texts[2]});
+        new QTreeWidgetItem(m_pList, {entry.index < 0 ? QString() : QString::number(entry.index), entry.texts[0], entry.texts[1],
+                                      entry.texts[2]});
     m_pList->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
     m_pList->setGeometry(10, 10, width() - 20, height() - 66);
     m_btnOK.Create(this, QRect(0, 0, 1, 1), IDOK, theApp.GetString(QStringLiteral("spl_ok"), QStringLiteral("OK")));

@@ -15,6 +15,7 @@ public:
     explicit CInfoWindow(CWnd* parent = nullptr);
     ~CInfoWindow() override;
 
+    // A negative index lists the entry without a number (a heading).
     void AddEntry(int index, const QString& text1, const QString& text2, const QString& text3);
     int GetEntryCount() const { return static_cast<int>(m_Entries.size()); }
 

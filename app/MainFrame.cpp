@@ -507,6 +507,15 @@ void CMainFrame::ShowInfoWindow()
         const auto& texts = m_InfoEntries[static_cast<size_t>(i)];
         window.AddEntry(i, texts[0], texts[1], texts[2]);
     }
+    const std::vector<std::array<QString, 3>> filters = m_fnPreviewFilters ? m_fnPreviewFilters() : decltype(filters) {};
+    if (!filters.empty()) {
+        // A heading row without a number between the components and the preview's filters.
+        window.AddEntry(-1, theApp.GetString(QStringLiteral("spl_filters_in_preview"), QStringLiteral("Filters in preview:")),
+                        QString(), QString());
+        int index = m_nLastInfoEntry;
+        for (const auto& texts : filters)
+            window.AddEntry(++index, texts[0], texts[1], texts[2]);
+    }
     window.DoModal();
 }
 

@@ -7,7 +7,9 @@
 #include <QPointer>
 #include <QStringList>
 #include <array>
+#include <functional>
 #include <memory>
+#include <vector>
 
 #include "app/FrameCommands.h"
 #include "app/ShellView.h"
@@ -63,8 +65,11 @@ public:
     QMenu* GetMapsMenu() const { return m_MapsMenu; }
     QMenu* GetRecentFilesMenu() const;
     QSize GetMinTrackSize() const;
-    // The Info window with entries 0 to the highest set, modal.
+    // The Info window with entries 0 to the highest set, then the preview's filters, modal.
     void ShowInfoWindow();
+    // The preview graph's filters as the Info window lists them (name, version, path), read
+    // each time the window opens: the preview changes with every open. Set by the view.
+    std::function<std::vector<std::array<QString, 3>>()> m_fnPreviewFilters;
 
     // The session is ending: runs the close questions and stores everything, but leaves the
     // window open; the program ends when the session really does. FALSE: the user cancelled.

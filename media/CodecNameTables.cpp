@@ -101,6 +101,7 @@ void GetAudioCodecInfo(const MediaTypeView& mt, QString& shortName, QString& des
     }
     else if (s == kSubtypeDvdLpcm) set("LPCM", "Linear Pulse Code Modulated Audio");
     else if (IsWaveTag(s, 0x00FF) || IsWaveTag(s, 0x1610)) set("AAC", "Advanced Audio Coding");
+    else if (IsWaveTag(s, 0xF1AC)) set("FLAC", "Free Lossless Audio Codec");
     else if (IsWaveTag(s, 0x0002)) set("MS-ADPCM", "Microsoft Adaptive Delta Pulse Code Modulation");
     else if (IsWaveTag(s, 0x0011)) set("Intel-ADPCM", "Intel Adaptive Delta Pulse Code Modulation");
     else if (s == FourCCGuid("ASWF")) set("ADPCM(ShockWave)", "ShockWave Adaptive Delta Pulse Code Modulation");

@@ -1,6 +1,8 @@
 #include "SaveCommands.h"
 
+#include <QDir>
 #include <QFileInfo>
+#include <algorithm>
 
 #include "OutputNaming.h"
 #include "components/slider/QVLSliderCtrl.h"
@@ -140,39 +142,80 @@ QVL_TimeLine MakeSaveTask(const SaveCommandSource& source, const std::vector<Sli
     return task;
 }
 
-void AddSideFileTasks(QVL_TimeLine& task, const SaveCommandSource& source)
+namespace {
+
+// The pieces of the source itself in the task's first output: its subtitles run on its media time.
+std::vector<QVL_TimeLineClip> SourceClipsOfOutput(const QVL_TimeLine& task, const SaveCommandSource& source)
 {
-    if (source.sideFiles.isEmpty() || source.streamMode != kStreamModeAll || task.groups.empty())
-        return;
+    std::vector<QVL_TimeLineClip> clips;
+    if (source.streamMode != kStreamModeAll || task.groups.empty())
+        return clips;
     const QVL_TimeLineGroup& main = task.groups.front();
     if (main.output.isEmpty() || main.tracks.empty())
-        return;
-    // Only the pieces of the source itself: the side files run on its media time.
-    std::vector<QVL_TimeLineClip> clips;
+        return clips;
     for (const QVL_TimeLineClip& c : main.tracks.front().clips)
         if (c.src == source.source && c.stop > c.start)
             clips.push_back(c);
+    return clips;
+}
+
+// A group writing one text stream (text, counted from 1) of from, on the clips' times.
+QVL_TimeLineGroup SubtitleGroup(const QString& from, int32_t text, std::vector<QVL_TimeLineClip> clips, const QString& output)
+{
+    QVL_TimeLineTrack track;
+    track.video = 0;
+    track.audio = 0;
+    track.text = text;
+    for (QVL_TimeLineClip& c : clips) {
+        c.src = from;
+        c.index.clear();
+        c.flags = 0;
+    }
+    track.clips = std::move(clips);
+    QVL_TimeLineGroup group;
+    group.output = output;
+    group.tracks.push_back(std::move(track));
+    return group;
+}
+
+} // namespace
+
+void AddSrtTask(QVL_TimeLine& task, const SaveCommandSource& source)
+{
+    if (!source.innerTextSubtitles)
+        return;
+    const std::vector<QVL_TimeLineClip> clips = SourceClipsOfOutput(task, source);
     if (clips.empty())
         return;
-    const QString output = main.output;
+    const QFileInfo src(source.source);
+    const QString name = src.dir().filePath(src.completeBaseName() + QStringLiteral(".srt"));
+    const QString companion = DeriveCompanionFileName(source.source, name, task.groups.front().output);
+    if (companion.isEmpty())
+        return;
+    // The inner subtitles are the first text stream; a group without it would write nothing.
+    const std::vector<int32_t>& text = source.streams.text;
+    if (std::find(text.begin(), text.end(), 0) == text.end())
+        return;
+    // The subtitles go to their own file, not into the output.
+    task.groups.front().tracks.front().text = 0;
+    task.groups.front().tracks.front().text_list.clear();
+    QVL_TimeLineGroup group = SubtitleGroup(source.source, 1, clips, companion);
+    group.out_type = kOutputTypeSrt;
+    task.groups.push_back(std::move(group));
+}
+
+void AddSideFileTasks(QVL_TimeLine& task, const SaveCommandSource& source)
+{
+    AddSrtTask(task, source);
+    const std::vector<QVL_TimeLineClip> clips = SourceClipsOfOutput(task, source);
+    if (source.sideFiles.isEmpty() || clips.empty())
+        return;
+    const QString output = task.groups.front().output;
     for (const QString& side : source.sideFiles) {
         const QString companion = DeriveCompanionFileName(source.source, side, output);
         if (companion.isEmpty() || QFileInfo(companion).absoluteFilePath() == QFileInfo(side).absoluteFilePath())
             continue;
-        QVL_TimeLineTrack track;
-        track.video = 0;
-        track.audio = 0;
-        track.text = 1;
-        for (QVL_TimeLineClip c : clips) {
-            c.src = side;
-            c.index.clear();
-            c.flags = 0;
-            track.clips.push_back(c);
-        }
-        QVL_TimeLineGroup group;
-        group.output = companion;
-        group.tracks.push_back(track);
-        task.groups.push_back(group);
+        task.groups.push_back(SubtitleGroup(side, 1, clips, companion));
     }
 }
 

@@ -54,6 +54,9 @@ struct SaveCommandSource {
     // Subtitle and GPS files beside the source: a save of every stream writes each one cut to
     // the same fragments beside its output.
     QStringList sideFiles;
+    // The source carries text subtitles inside (an AVI's subtitle stream): a save of every
+    // stream writes them as a SubRip file beside the output instead of into it.
+    bool innerTextSubtitles = false;
     // Set for a timeline of clips of several files (or with a stream choice of its own): the
     // fragments are then read on the clips joined end to end, and this turns a group's clips
     // into clips of each source file in its own media time.
@@ -83,9 +86,13 @@ void SetGpsStreamType(QVL_TimeLines& list, const SaveCommandSource& source);
 // folder + name + the counter as four digits + extension: movie.mp4 and 3 give movie0003.mp4.
 QString NumberedFragmentName(const QString& chosen, int32_t counter);
 
-// The groups that write the source's side files beside the task's first output, cut to the
-// clips that output takes from the source; nothing unless every kind of stream is kept.
+// The groups that write the source's subtitles beside the task's first output, cut to the
+// clips that output takes from the source: its inner text subtitles as a SubRip file
+// (AddSrtTask) and its side files; nothing unless every kind of stream is kept.
 void AddSideFileTasks(QVL_TimeLine& task, const SaveCommandSource& source);
+// The inner text subtitles' group: "<output name>.srt" beside the output; the output itself
+// then carries no subtitle stream. Nothing unless the first subtitle stream is enabled.
+void AddSrtTask(QVL_TimeLine& task, const SaveCommandSource& source);
 
 // One task: one group writing output, one track of the given clips of the source, and the
 // source's side files beside it.

@@ -245,6 +245,10 @@ gen mkv_two_video.mkv -f lavfi -i "$vsrc" -f lavfi -i "$vsrc" -map 0:v -map 1:v 
 gen mp4_two_video.mp4 -f lavfi -i "$vsrc" -f lavfi -i "$vsrc" -map 0:v -map 1:v \
   -c:v libx264 -preset veryfast -bf 2 -sc_threshold 0 -x264-params threads=1 \
   -g:v:0 25 -keyint_min:v:0 25 -g:v:1 40 -keyint_min:v:1 40 -f mp4
+# One file from a car's two cameras: the second picture track is the first one negated, so
+# the camera shown can be told from the pixels (4 s).
+gen mp4_two_cameras.mp4 -f lavfi -i "$vsrc" -filter_complex "[0:v]split[a][b];[b]negate[n]" -map "[a]" -map "[n]" \
+  -t 4 "${x264[@]}" -f mp4
 # An AVI whose index was cut away: the demultiplexer marks every picture of this codec a key frame.
 gen .noindex.avi -f lavfi -i "$vsrc" -c:v msmpeg4 -vtag DIV3 -g 25 -q:v 4 -f avi
 idx=$(grep -obUa idx1 "$out/.noindex.avi" | tail -1 | cut -d: -f1)
@@ -308,6 +312,10 @@ rotated() {  # rotated NAME FORMAT DEGREES TURN [audio ffmpeg-args...]
 rotated mp4_h264_rot90.mp4 mp4 90 transpose=clock -an
 rotated mp4_h264_rot180.mp4 mp4 180 hflip,vflip -an
 rotated mov_h264_aac_rot270.mov mov 270 transpose=cclock -f lavfi -i "$asrc" -c:a aac -b:a 96k
+
+# A sound the engine can silence (AAC) beside one it cannot (FLAC), in 4 s.
+gen mkv_h264_aac_flac.mkv -f lavfi -i "$vsrc" -f lavfi -i "$asrc" -f lavfi -i "$asrc2" \
+  -map 0:v -map 1:a -map 2:a -t 4 "${x264[@]}" -c:a:0 aac -b:a:0 96k -c:a:1 flac -f matroska
 
 # Two audio tracks and a SubRip track, as a film with a dubbed language and subtitles.
 gen mkv_h264_2aac_srt.mkv -f lavfi -i "$vsrc" -f lavfi -i "$asrc" -f lavfi -i "$asrc2" -i "$out/subs.srt" \

@@ -66,6 +66,21 @@ QByteArray WritePair(int a, int b)
     return bytes;
 }
 
+// The two camera tabs, front then rear.
+void FillCameraTabs(CSkinMapTab* tabs, bool large)
+{
+    const UINT bitmap = CameraTabBitmap(large);
+    tabs->SetTabTextMargin(0);
+    tabs->SetTabTextAlign(TA_CENTER);
+    for (int camera : {0, 1}) {
+        const QString caption = CameraTag(camera);
+        tabs->AddTab(bitmap, &caption, -1, -1);
+    }
+    tabs->SetTabTooltip(0, GetLanguageString(QStringLiteral("spl_front_camera"), QStringLiteral("Front camera")));
+    tabs->SetTabTooltip(1, GetLanguageString(QStringLiteral("spl_rear_camera"), QStringLiteral("Rear camera")));
+    FitStripToTabs(tabs);
+}
+
 }  // namespace
 
 QString CameraTag(int camera)
@@ -244,21 +259,14 @@ CWnd* CVantorelAppView::GetVideoWindow(int camera) const
 void CVantorelAppView::SetCameraMode(bool twoCameras)
 {
     m_Panes.cameraMode = twoCameras;
+    if (twoCameras)
+        m_Panes.streamCameras = false;  // a pair of files takes the tabs over
     auto* tabs = qobject_cast<CSkinMapTab*>(GetControl(IDC_CAMERA_TABS));
     if (tabs && twoCameras && tabs->GetTabCount() == 0) {
-        const UINT bitmap = CameraTabBitmap(m_bLargeInterface);
-        tabs->SetTabTextMargin(0);
-        tabs->SetTabTextAlign(TA_CENTER);
-        for (int camera : {0, 1}) {
-            const QString caption = CameraTag(camera);
-            tabs->AddTab(bitmap, &caption, -1, -1);
-        }
-        tabs->SetTabTooltip(0, GetLanguageString(QStringLiteral("spl_front_camera"), QStringLiteral("Front camera")));
-        tabs->SetTabTooltip(1, GetLanguageString(QStringLiteral("spl_rear_camera"), QStringLiteral("Rear camera")));
-        FitStripToTabs(tabs);
+        FillCameraTabs(tabs, m_bLargeInterface);
         tabs->SelectTab(0);
     }
-    ShowButtonById(IDC_CAMERA_TABS, twoCameras && !m_bFullScreen);
+    ShowButtonById(IDC_CAMERA_TABS, (twoCameras || m_Panes.streamCameras) && !m_bFullScreen);
     if (twoCameras) {
         ShowExtraCameraView();
         ShowExtraCamWindow(true);
@@ -324,6 +332,24 @@ void CVantorelAppView::SetCameraPair(CPreviewSession* session, const QString& pa
     });
 }
 
+void CVantorelAppView::ShowStreamCameras(bool show, int active)
+{
+    if (show && m_Panes.cameraMode)
+        return;  // the pair's tabs stay
+    m_Panes.streamCameras = show;
+    if (show) {
+        // The tabs of a pair, without the pair's floating window: one player shows one track.
+        auto* tabs = qobject_cast<CSkinMapTab*>(GetControl(IDC_CAMERA_TABS));
+        if (tabs && tabs->GetTabCount() == 0)
+            FillCameraTabs(tabs, m_bLargeInterface);
+        if (tabs)
+            tabs->SelectTab(active == 1 ? 1 : 0);
+        m_Panes.cameraIndex = active == 1 ? 1 : 0;
+    }
+    ShowButtonById(IDC_CAMERA_TABS, (m_Panes.cameraMode || m_Panes.streamCameras) && !m_bFullScreen);
+    RecalcLayout();
+}
+
 void CVantorelAppView::OnCameraSelected(int index)
 {
     auto* tabs = qobject_cast<CSkinMapTab*>(GetControl(IDC_CAMERA_TABS));
@@ -339,6 +365,9 @@ void CVantorelAppView::OnCameraSelected(int index)
     // The players follow the chosen camera: the main window shows it, the floating one the other.
     if (m_fnCameraSwitched)
         m_fnCameraSwitched(index);
+    // One file's two picture tracks: the preview opens again on the chosen one.
+    if (m_Panes.streamCameras && !m_Panes.pairSession && m_fnStreamCameraSelected)
+        m_fnStreamCameraSelected(index);
     // A pair of the library shows the chosen camera's record in the grid.
     if (HasCameraPairItem(m_MediaLibraryItems))
         RefreshCameraFiles();
@@ -406,7 +435,7 @@ void CVantorelAppView::UpdateCameraButtons()
                        !(record && GetPairedRecord(m_MediaLibraryItems, *record));
     if (offer)
         UpdateCameraTabs(path);
-    ShowButtonById(IDC_CAMERA_TABS, m_Panes.cameraMode && !m_bFullScreen);
+    ShowButtonById(IDC_CAMERA_TABS, (m_Panes.cameraMode || m_Panes.streamCameras) && !m_bFullScreen);
     ShowButtonById(IDC_CAMERA_ADD_TAB, offer && !m_bFullScreen);
     if (offer)
         if (CWnd* add = GetControl(IDC_CAMERA_ADD_TAB))

@@ -14,6 +14,7 @@
 #include "core/XMLLangTable.h"
 #include "media/ProfileParser.h"
 #include "platform/dshow/DShowGuids.h"
+#include "platform/dshow/FilterModuleInfo.h"
 
 namespace {
 
@@ -105,4 +106,19 @@ void ReportMissingComponentsLater(QObject* context)
             frame->ShowInfoWindow();
         },
         Qt::QueuedConnection);
+}
+
+void ListPreviewFiltersInInfo(std::function<IFilterGraph*()> graph)
+{
+    CMainFrame* frame = theApp.GetMainFrame();
+    if (!frame || !graph)
+        return;
+    frame->m_fnPreviewFilters = [graph = std::move(graph)] {
+        std::vector<std::array<QString, 3>> rows;
+        std::vector<GraphFilterInfo> filters;
+        if (IFilterGraph* g = graph(); g && SUCCEEDED(DescribeGraphFilters(g, filters)))
+            for (const GraphFilterInfo& f : filters)
+                rows.push_back({f.name, f.module.version, f.module.path});
+        return rows;
+    };
 }

@@ -5,8 +5,10 @@
 // once the main window shows, and the Info report follows.
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <vector>
 
+#include "platform/dshow/DShow.h"
 #include "saving/EngineConnection.h"
 
 class QObject;
@@ -25,3 +27,6 @@ ComponentCheckResult StartEditEngine(engine::CEngineConnection& connection);
 void ReportMissingComponentsLater(QObject* context);
 // The box's text for the names.
 QString MissingComponentsText(const QStringList& names);
+// The main frame's Info window lists the filters of the graph graph() answers (null: none)
+// after the components, each time it opens.
+void ListPreviewFiltersInInfo(std::function<IFilterGraph*()> graph);

@@ -11,6 +11,7 @@
 
 #include "LibraryCommands.h"
 #include "ProjectTabs.h"
+#include "WorkspaceProjects.h"
 #include "TimelineClips.h"
 #include "TimelineItems.h"
 #include "VantorelAppView.h"
@@ -362,8 +363,12 @@ std::vector<int> CProjectTabs::CreateTabsForItemGroups(const std::vector<std::ve
         if (tab == -1) {
             if (!Strip())
                 break;
-            const MediaLibraryItem* first = FindLibraryItemById(library, group.front());
-            tab = AddTab(first ? QFileInfo(first->m_strPath).fileName() : QString());
+            // A tab of library files is a project of its own until it is saved under a name.
+            CWorkspaceProjects* projects = m_editing.Projects();
+            const QString name = projects ? projects->MakeNewProjectName() : QString();
+            tab = AddTab(name);
+            if (projects)
+                projects->ProposeName(tab, name);
         }
         m_FileLists[tab] = group;
         const QString before = GetStoredText(tab);

@@ -9,9 +9,11 @@
 #include "ProjectTabs.h"
 #include "VantorelAppView.h"
 #include "WorkspaceEditing.h"
+#include "WorkspaceSaveCommands.h"
 #include "core/Logger.h"
 #include "core/XMLLangTable.h"
 #include "dialogs/StreamSelection.h"
+#include "media/MediaTypeChecker.h"
 #include "player/MpegPlayer.h"
 
 namespace {
@@ -28,7 +30,32 @@ int32_t CurrentField(int32_t field, bool has)
 
 } // namespace
 
-CStreamChange::CStreamChange(CVantorelAppView& view, CWorkspaceEditing& editing) : m_view(view), m_editing(editing) {}
+CStreamChange::CStreamChange(CVantorelAppView& view, CWorkspaceEditing& editing) : m_view(view), m_editing(editing)
+{
+    if (CWorkspaceSaveCommands* commands = m_editing.SaveCommands())
+        connect(commands, &CWorkspaceSaveCommands::streamsReady, this, &CStreamChange::OnStreamsReady);
+    // The view may outlive this object: a call after it went does nothing.
+    m_view.m_fnStreamCameraSelected = [self = QPointer<CStreamChange>(this)](int track) {
+        if (self)
+            self->ChangeEditingStream(kStreamVideo, track);
+    };
+}
+
+void CStreamChange::OnStreamsReady()
+{
+    const CMediaTypeChecker* analysis = m_editing.SaveCommands() ? m_editing.SaveCommands()->Analysis() : nullptr;
+    const bool two = analysis && analysis->GetStreamCount(kStreamVideo) == 2;
+    // Tabs already shown keep the user's choice: the analysis may come from an earlier open.
+    if (two == m_view.HasStreamCameras())
+        return;
+    int shown = 0;
+    if (two && m_editing.ProjectTabs() && m_editing.ProjectTabs()->GetCurrentItem() >= 0) {
+        const QVL_TimeLine live = m_editing.ProjectTabs()->LiveTimeline();
+        if (!live.groups.empty() && !live.groups[0].tracks.empty() && live.groups[0].tracks[0].video > 0)
+            shown = live.groups[0].tracks[0].video - 1;
+    }
+    m_view.ShowStreamCameras(two, shown);
+}
 
 bool CStreamChange::ChangeEditingStream(int kind, int index)
 {
@@ -155,13 +182,18 @@ void CStreamChange::OnStopped(bool stopped, const Choice& choice, bool wasRunnin
         session.ResumePositioning();
         return;
     }
-    if (wasRunning) {
+    const int audio = choice[kStreamAudio] != kUnchanged ? choice[kStreamAudio] : -1;
+    if (wasRunning || audio >= 0) {
         QPointer<CWorkspaceEditing> editing(&m_editing);
         auto once = std::make_shared<QMetaObject::Connection>();
-        *once = connect(&m_editing, &CWorkspaceEditing::opened, this, [editing, once](bool ok) {
+        *once = connect(&m_editing, &CWorkspaceEditing::opened, this, [editing, once, wasRunning, audio](bool ok) {
             QObject::disconnect(*once);
-            if (ok && editing)
+            if (!ok || !editing)
+                return;
+            if (wasRunning)
                 editing->ResumePlayer();
+            // Fragments marked silent keep their mark; the new sound may not take it.
+            editing->CheckSilenceAfterStreamChange(audio);
         });
     }
 }

@@ -39,6 +39,8 @@ public:
 
 private:
     static constexpr int kUnchanged = INT_MIN;
+    // The file's streams are known: a file with two picture tracks gets the camera tabs.
+    void OnStreamsReady();
     using Choice = std::array<int, 3>;  // per kind: 0-based stream, -1 none, kUnchanged
     bool ChangeEditingStreams(const Choice& choice);
     void ApplyPendingChoice();

@@ -557,6 +557,12 @@ public:
     void SetPreviewedItem(int32_t id) { m_Panes.previewItem = id; }
     // Called with the index of the camera tab chosen; the owner switches the players.
     std::function<void(int)> m_fnCameraSwitched;
+    // One file with two picture tracks (no second camera file): the camera tabs choose the
+    // track, active the one shown; false takes them away.
+    void ShowStreamCameras(bool show, int active = 0);
+    bool HasStreamCameras() const { return m_Panes.streamCameras; }
+    // Called with the picture track a camera tab chose on such a file.
+    std::function<void(int)> m_fnStreamCameraSelected;
 
     // ---- Routing ----
     BOOL PreTranslateMessage(MSG* pMsg) override;

@@ -510,6 +510,7 @@ void CWorkspaceEditing::EndOpen(bool ok)
     m_view.setEnabled(true);
     if (ok) {
         UpdateMovieInformation();
+        FollowSilenceStreams();
         FocusTimeline();
         // The renderer places its picture widget by a queued call of its own; the timeline
         // keeps the focus after that too.

@@ -1,4 +1,5 @@
 #include "WorkspaceEditing.h"
+#include "AudioSilenceStreams.h"
 #include "LibraryOpen.h"
 #include "DialogHistoryList.h"
 #include "LibraryPreview.h"
@@ -94,10 +95,17 @@ CWorkspaceEditing::CWorkspaceEditing(CVantorelAppView& view) : QObject(&view), m
         m_pEngine->SetString(EEP_WorkFolder, folder.isEmpty() ? folder : QFileInfo(folder).absoluteFilePath());
     };
     ReportMissingComponentsLater(this);
+    // The frame may outlive this object (it is going when this one goes): it then lists none.
+    ListPreviewFiltersInInfo([self = QPointer<CWorkspaceEditing>(this)]() -> IFilterGraph* {
+        const CMpegPlayerAdv* player = self ? self->m_pSession->Player() : nullptr;
+        return player ? player->Graph() : nullptr;
+    });
     m_pSaveCommands = std::make_unique<CWorkspaceSaveCommands>(*this, view);
     m_pTabs = std::make_unique<CProjectTabs>(m_view, *this);
     m_pLibraryPreview = std::make_unique<CLibraryPreview>(m_view, *this);
     m_pStreams = std::make_unique<CStreamChange>(m_view, *this);
+    m_pSilence = std::make_unique<CAudioSilenceStreams>();
+    connect(m_pSaveCommands.get(), &CWorkspaceSaveCommands::streamsReady, this, &CWorkspaceEditing::TakeAudioFormats);
     m_pCameraLinks = std::make_unique<CCameraLinks>(m_view, *this);
     m_pTaskDialogs = std::make_unique<CViewTaskDialogs>(m_view, *this);
     m_pLibrary = std::make_unique<CLibraryCommands>(m_view, *this);
@@ -117,6 +125,7 @@ void CWorkspaceEditing::BindCommands()
         table.Bind(this, id, [this] { OnFileInput(); });
     table.Bind(this, ID_FILE_CLOSE_MEDIA, [this] {
         if (m_view.AskSaveProject() && CloseMediaFile()) {
+            m_view.ShowStreamCameras(false);
             m_pSaveCommands->ResetOutputChoices();
             m_pTabs->ResetTimelineItems();
         }

@@ -23,6 +23,7 @@
 #include "saving/SaveRun.h"
 #include "PreviewSession.h"
 
+class CAudioSilenceStreams;
 class CDialogHistoryList;
 class CLibraryOpen;
 class CLibraryCommands;
@@ -147,6 +148,15 @@ public:
     // Deleting library files and removing files from the timeline.
     CLibraryCommands* LibraryCommands() const { return m_pLibrary.get(); }
 
+    // ---- Audio silence (WorkspaceSilence.cpp) ----
+    // The audio stream the preview plays, counted from 0; -1 none.
+    int ActiveAudioStream() const;
+    // A fragment of the timeline is marked for audio silence.
+    bool HasAudioSilenceClip() const;
+    // After the sound was switched to stream: when a fragment is marked for silence and the
+    // new stream cannot carry it, the user is told (once the file's answer is known).
+    void CheckSilenceAfterStreamChange(int stream);
+
     // IMarkerCommandsHost: the one play state, also for the stream change.
     bool IsPlaying() override { return m_bPlaying; }
     void PausePlayer() override;
@@ -178,6 +188,14 @@ private:
     void UpdateIntervalsInfo(bool force) override;
     void UpdateSelectionFields() override;
     void UpdateRemoveMarkersState() override;
+    // Not known yet (just after an open) reads as available: the engine says so at the save.
+    bool IsAudioSilenceAvailable() override;
+    void WarnAudioSilenceUnsupported() override { WarnAudioSilenceNotSupported(ActiveAudioStream()); }
+    void WarnAudioSilenceNotSupported(int stream);
+    // The file just opened gets its set of streams that can carry silence.
+    void FollowSilenceStreams();
+    // The analysis of the file is back: its audio formats for the warning.
+    void TakeAudioFormats();
 
     // IQVLSliderEvents
     void OnMarkerDown(int32_t) override {}
@@ -266,6 +284,7 @@ private:
     std::unique_ptr<CLibraryCommands> m_pLibrary;
     std::unique_ptr<WaitCursorScope> m_pWaitCursor;  // held while an open runs
     std::unique_ptr<CMpaOpenIndexing> m_pMpaIndexing;  // an MPEG-audio index written for the open
+    std::unique_ptr<CAudioSilenceStreams> m_pSilence;
     int64_t m_rtCursorAtRelease = 0;   // the timeline's cursor when the preview let go
     bool m_bResumeAfterRun = false;    // it was playing when it let go
     bool m_bRebuildingAfterRun = false;  // a run has ended; its preview and boxes are not back yet

@@ -67,6 +67,8 @@ struct WorkspacePaneState {
     QString pairPath;                        // the opened file of the pair
     int pairMainCamera = 0;                // the camera of the file the player opened
     int32_t previewItem = -1;              // the library record the library preview shows, -1 none
+    // One file with two picture tracks: the tabs choose the track the preview plays.
+    bool streamCameras = false;
     std::unique_ptr<CDialogCameraExtraView> extraCamera;
 };
 

@@ -341,6 +341,28 @@ QString CWorkspaceProjects::MakeDefaultProjectName() const
     return QStringLiteral("%1-%2.ssp").arg(Lang("spl_default_project", "Project")).arg(n);
 }
 
+QString CWorkspaceProjects::MakeNewProjectName() const
+{
+    QStringList used;
+    for (const QString& name : {m_strProjectPath, m_strProposedName})
+        used << QFileInfo(name).fileName();
+    for (const auto& [id, item] : m_Items)
+        used << QFileInfo(item.path).fileName() << QFileInfo(item.proposed).fileName();
+    for (int n = 1;; ++n) {
+        const QString name = QStringLiteral("%1-%2.ssp").arg(Lang("spl_default_project", "Project")).arg(n);
+        if (!used.contains(name, Qt::CaseInsensitive))
+            return name;
+    }
+}
+
+void CWorkspaceProjects::ProposeName(int id, const QString& name)
+{
+    if (id == m_nLiveItem)
+        m_strProposedName = name;
+    else
+        m_Items[id].proposed = name;
+}
+
 QVL_TimeLines CWorkspaceProjects::BuildProject() const
 {
     QVL_TimeLines doc;

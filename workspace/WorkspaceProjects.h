@@ -86,6 +86,10 @@ public:
     const QString& GetProjectPath() const { return m_strProjectPath; }
     // The project file name of the workspace, or a default name ("Project-1.ssp").
     QString MakeDefaultProjectName() const;
+    // "Project-N.ssp" with the lowest N that no tab's project is named (saved or proposed).
+    QString MakeNewProjectName() const;
+    // The name a tab's Save Project proposes until it is saved.
+    void ProposeName(int id, const QString& name);
     // The workspace's state as a project document.
     QVL_TimeLines BuildProject() const;
 

@@ -106,6 +106,8 @@ public:
     CDialogStreamSelection* StreamSelection() const { return m_pStreams; }
     // Edit > Stream Selection for the open file: the window, modal.
     void OnStreamSelection();
+    // The open file's stream analysis; null until it is back.
+    const CMediaTypeChecker* Analysis() const { return m_pAnalysis.get(); }
     // The streams the save commands keep: the panel's enabled ones, or the first of each kind.
     engine::ChosenStreams ChosenStreams() const;
     // What a save of the kept fragments takes: the streams, the frame-accuracy item and, for a

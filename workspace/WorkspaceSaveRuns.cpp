@@ -154,6 +154,7 @@ engine::SaveCommandSource CWorkspaceSaveCommands::CurrentSource() const
     if (m_pAnalysis && (m_pAnalysis->GetSubtitleStreamCount() == 0 || !s.streams.text.empty()))
         for (int32_t i = 0; i < m_pAnalysis->GetExtraStringCount(); ++i)
             s.sideFiles << m_pAnalysis->GetExtraString(i);
+    s.innerTextSubtitles = m_pAnalysis && m_pAnalysis->HasTextSubtitle();
     const CProjectTabs* tabs = m_editing.ProjectTabs();
     if (tabs && !tabs->GetEditedTimelineFile().isEmpty()) {
         // The player plays the tab's "timelines" file, which the engine cannot take as a

@@ -9,6 +9,10 @@
 #include <gtest/gtest.h>
 
 #include "MainWindowDriver.h"
+#include "MainWindowFixture.h"
+#include "Fixtures.h"
+#include "platform/dshow/FilterModuleInfo.h"
+#include "player/MpegPlayer.h"
 #include "app/FrameCommands.h"
 #include "app/InfoWindow.h"
 #include "components/editengine/EditEngineIds.h"
@@ -97,6 +101,64 @@ TEST_F(ComponentCheck, AMissingComponentIsNamedOverTheWindowAndTheInfoWindowFoll
     EXPECT_EQ(m_InfoShown.first().filter(QStringLiteral("Quorvelan Key Frame Manager Filter")).size(), 1);
     // The rest of the program goes on: the engine is there.
     EXPECT_TRUE(mainroad::Parts()->Engine()->HasEngine());
+}
+
+// After the components the Info window lists the filters the preview plays the open file with,
+// as they are when the window opens: none without a file.
+class InfoWindowFilters : public MainWindowTest {
+protected:
+    QStringList InfoRows()
+    {
+        QStringList rows;
+        onDialog = [&rows](CDialog* d) {
+            if (auto* list = qobject_cast<CInfoWindow*>(d) ? d->findChild<QTreeWidget*>() : nullptr)
+                for (int i = 0; i < list->topLevelItemCount(); ++i) {
+                    QStringList cells;
+                    for (int c = 0; c < list->columnCount(); ++c)
+                        cells << list->topLevelItem(i)->text(c);
+                    rows << cells.join(QLatin1Char('|'));
+                }
+            return int(IDOK);
+        };
+        EXPECT_TRUE(ChooseFromMenu(6, ID_SHOW_INFO));  // Help > Info
+        QTest::qWaitFor([&rows] { return !rows.isEmpty(); }, 5000);
+        onDialog = nullptr;
+        return rows;
+    }
+    static qsizetype Heading(const QStringList& rows)
+    {
+        return rows.indexOf(QStringLiteral("|Filters in preview:||"));
+    }
+};
+
+TEST_F(InfoWindowFilters, ThePreviewsFiltersFollowTheComponents)
+{
+    const QString mp4 = QStringLiteral("mp4_h264_2aac.mp4");
+    VANTOREL_REQUIRE_FIXTURE(mp4);
+    EXPECT_EQ(Heading(InfoRows()), -1) << "no file, no preview filters";
+
+    ASSERT_TRUE(OpenThroughMenu(FixturePath(mp4)));
+    const QStringList rows = InfoRows();
+    const qsizetype heading = Heading(rows);
+    ASSERT_GT(heading, 0) << rows.join(QLatin1Char('\n')).toStdString();
+    EXPECT_LT(rows.indexOf(QRegularExpression(QStringLiteral("Quorvelan Video Editing Engine"))), heading);
+    // The rows after the heading are the preview graph's filters, numbered on from the components.
+    std::vector<GraphFilterInfo> filters;
+    ASSERT_TRUE(SUCCEEDED(DescribeGraphFilters(Parts()->Player()->Graph(), filters)));
+    const QStringList listed = rows.mid(heading + 1);
+    ASSERT_EQ(listed.size(), qsizetype(filters.size())) << listed.join(QLatin1Char('\n')).toStdString();
+    for (size_t i = 0; i < filters.size(); ++i) {
+        const QStringList cells = listed[qsizetype(i)].split(QLatin1Char('|'));
+        EXPECT_EQ(cells.value(0), QString::number(heading + qsizetype(i))) << "numbered after the components";
+        EXPECT_EQ(cells.value(1), filters[i].name);
+    }
+    // The decoders' work is FFmpeg's: its library is named with its version.
+    const QStringList ffmpeg = listed.filter(QRegularExpression(QStringLiteral("\\|\\d+\\.\\d+\\.\\d+\\|.*libavcodec")));
+    EXPECT_FALSE(ffmpeg.isEmpty()) << listed.join(QLatin1Char('\n')).toStdString();
+
+    ASSERT_TRUE(ChooseFromFileMenu(ID_FILE_CLOSE_MEDIA));
+    ASSERT_TRUE(QTest::qWaitFor([] { return !Parts()->IsFileLoaded(); }, 5000));
+    EXPECT_EQ(Heading(InfoRows()), -1) << "the closed file's filters are gone";
 }
 
 } // namespace

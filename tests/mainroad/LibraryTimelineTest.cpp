@@ -2,6 +2,7 @@
 // until the drag starts, dropped on the middle of the timeline; the live timeline split around
 // the new file with markers, and Ctrl+S writing the file between the two halves.
 #include <QMimeData>
+#include <QRegularExpression>
 #include <QUrl>
 #include <QMouseEvent>
 #include <QScrollBar>
@@ -189,7 +190,9 @@ TEST_F(LibraryToTimeline, TwoTilesThatFitApartEndOnTheLiveTabAndANewOne)
     ASSERT_TRUE(opened.size() > 0 || opened.wait(20000));
     ASSERT_EQ(strip->GetTabCount(), tabs + 1);
     EXPECT_EQ(strip->GetActiveTab(), active) << "the live tab took a file: it stays live";
-    EXPECT_EQ(strip->GetTab(tabs)->GetTooltipText(), QStringLiteral("mkv_h264_aac_small.mkv"));
+    // A tab of library files is a project not saved yet: it carries the project's name.
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^Project-\\d+\\.ssp$")).match(strip->GetTab(tabs)->GetTooltipText()).hasMatch())
+        << strip->GetTab(tabs)->GetTooltipText().toStdString();
     EXPECT_EQ(View().GetInputFileName(), FixturePath("mkv_h264_aac.mkv"));
     Shot("s9-libdrop-two-tabs", &Frame());
 }

@@ -310,6 +310,39 @@ TEST_F(PreferenceEffects, TheLogoOnTheEmptyVideoWindowFollowsTheBox)
     }
 }
 
+// A change of the preferred codecs reaches the view while the page is open: the page's report
+// of the codecs a frame-accurate cut would use names the newly preferred encoder at once, and
+// the engine's own choice again once the list is cleared.
+TEST_F(PreferenceEffects, TheSmartModeReportFollowsThePreferredListWhileThePageIsOpen)
+{
+    const QString fixture = QStringLiteral("avi_mpeg4_mp3.avi");
+    const QString xvid = QStringLiteral("MPEG-4 Part 2 Encoder (libxvid)");
+    VANTOREL_REQUIRE_FIXTURE(fixture);
+    ASSERT_TRUE(OpenThroughMenu(FixturePath(fixture)));
+    QAction* accuracy = FindMenuCommand(View().GetControlMenu(), ID_FRAME_ACCURACY);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return accuracy && accuracy->isChecked(); }, 20000)) << "frame accuracy is on";
+    CSmartTrimmingDlg* page = OpenPage<CSmartTrimmingDlg>();
+    ASSERT_NE(page, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return page->GetInfoText().contains(QStringLiteral("Encoder:")); }, 10000))
+        << page->GetInfoText().toStdString();
+    const QString own = page->GetInfoText();
+    const int row = page->GetAvailableItems().indexOf(xvid);
+    if (row < 0 || own.contains(xvid)) {
+        ClosePreferences();
+        GTEST_SKIP() << "libxvid is not available, or already the engine's own choice";
+    }
+    auto* available = static_cast<CListBox*>(page->GetDlgItem(CSmartTrimmingDlg::IDC_AVAILABLE_LIST));
+    ASSERT_NE(available, nullptr);
+    available->SetTopIndex(row);
+    QTest::mouseClick(available, Qt::LeftButton, {}, QPoint(20, available->GetItemHeight() / 2));
+    QTest::mouseClick(page->GetDlgItem(CSmartTrimmingDlg::IDC_FORCE), Qt::LeftButton);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return page->GetInfoText().contains(xvid); }, 10000)) << page->GetInfoText().toStdString();
+
+    QTest::mouseClick(page->GetDlgItem(CSmartTrimmingDlg::IDC_CLEAR), Qt::LeftButton);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return page->GetInfoText() == own; }, 10000)) << page->GetInfoText().toStdString();
+    ClosePreferences();
+}
+
 // The encoder put first on the smart-mode page is the one a frame-accurate save re-encodes
 // with (libxvid signs its stream headers, libavcodec's own encoder does not); a list emptied
 // afterwards is the engine's own choice again, not the earlier preference.

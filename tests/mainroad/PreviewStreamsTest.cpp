@@ -8,6 +8,8 @@
 #include "Fixtures.h"
 #include "MainWindowFixture.h"
 #include "MediaOracle.h"
+#include "PlayerTestSupport.h"
+#include "controls/SkinTabs.h"
 #include "dialogs/StreamSelection.h"
 #include "media/FileTypeDetection.h"
 #include "dialogs/StreamSelectionPanel.h"
@@ -180,5 +182,122 @@ TEST_P(SilencedPreview, TheMarkedFragmentPlaysSilent)
 
 INSTANTIATE_TEST_SUITE_P(Marks, SilencedPreview, ::testing::Values(true, false),
                          [](const auto& info) { return info.param ? "Silenced" : "Sounding"; });
+
+// Audio silence goes only into a sound the engine can silence: a fragment marked silent and a
+// switch to another sound warns when that sound cannot take it; the mark itself is refused
+// while such a sound plays.
+struct SilenceRow {
+    const char* fixture;
+    bool secondTakesSilence;
+};
+
+class SilenceAcrossSounds : public PreviewStreams, public ::testing::WithParamInterface<SilenceRow> {
+protected:
+    static bool FirstFragmentSilenced()
+    {
+        tagSLIDERINTERVAL f;
+        return View().GetSlider()->GetInterval(0, f) && (f.flags & SLIDER_MARKER_AUDIO_SILENCE);
+    }
+    QStringList Warnings() const { return boxes.filter(QStringLiteral("Audio silence feature is not supported")); }
+};
+
+TEST_P(SilenceAcrossSounds, ASwitchToASoundThatCannotTakeTheMarkWarns)
+{
+    const SilenceRow row = GetParam();
+    VANTOREL_REQUIRE_FIXTURE(QString::fromLatin1(row.fixture));
+    ASSERT_TRUE(OpenThroughMenu(FixturePath(QString::fromLatin1(row.fixture))));
+    ASSERT_TRUE(ChooseFromMenu(kEditMenu, kSetAudioSilence));
+    ASSERT_TRUE(QTest::qWaitFor([] { return FirstFragmentSilenced(); }, 5000)) << boxes.join(QLatin1Char('|')).toStdString();
+    ASSERT_TRUE(ChooseInStreamWindow({{1, 1}})) << boxes.join(QLatin1Char('|')).toStdString();
+    if (row.secondTakesSilence) {
+        QTest::qWait(200);  // a warning would follow the open at once
+        EXPECT_TRUE(Warnings().isEmpty()) << boxes.join(QLatin1Char('|')).toStdString();
+    } else {
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !Warnings().isEmpty(); }, 5000)) << boxes.join(QLatin1Char('|')).toStdString();
+        EXPECT_EQ(Warnings().size(), 1);
+        EXPECT_TRUE(Warnings().front().contains(QStringLiteral("Audio format:")));
+        EXPECT_TRUE(Warnings().front().contains(QStringLiteral("FLAC"), Qt::CaseInsensitive)) << Warnings().front().toStdString();
+    }
+    EXPECT_TRUE(FirstFragmentSilenced()) << "the mark stays; the user decides";
+}
+
+TEST_P(SilenceAcrossSounds, TheMarkIsRefusedWhileASoundThatCannotTakeItPlays)
+{
+    const SilenceRow row = GetParam();
+    VANTOREL_REQUIRE_FIXTURE(QString::fromLatin1(row.fixture));
+    ASSERT_TRUE(OpenThroughMenu(FixturePath(QString::fromLatin1(row.fixture))));
+    ASSERT_TRUE(ChooseInStreamWindow({{1, 1}})) << boxes.join(QLatin1Char('|')).toStdString();
+    ASSERT_TRUE(ChooseFromMenu(kEditMenu, kSetAudioSilence));
+    if (row.secondTakesSilence) {
+        EXPECT_TRUE(QTest::qWaitFor([] { return FirstFragmentSilenced(); }, 5000)) << boxes.join(QLatin1Char('|')).toStdString();
+        EXPECT_TRUE(Warnings().isEmpty()) << boxes.join(QLatin1Char('|')).toStdString();
+    } else {
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !Warnings().isEmpty(); }, 5000)) << boxes.join(QLatin1Char('|')).toStdString();
+        EXPECT_FALSE(FirstFragmentSilenced());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Sounds, SilenceAcrossSounds,
+                         ::testing::Values(SilenceRow {"mkv_h264_aac_flac.mkv", false}, SilenceRow {"mp4_h264_2aac.mp4", true}),
+                         [](const auto& info) { return info.param.secondTakesSilence ? "SecondAac" : "SecondFlac"; });
+
+} // namespace
+
+namespace {
+
+// One file from two cameras (the second picture track the first one negated): the camera tabs
+// choose the track the preview shows; a file with one picture track gets no tabs.
+class StreamCameras : public PreviewStreams {
+protected:
+    static constexpr int kCameraTabs = 1248;
+    static int ShownNumber()
+    {
+        CVideoRenderer* r = Parts()->Player() ? RendererOf(*Parts()->Player()) : nullptr;
+        return r ? FrameNumberOfImage(r->LastFrame()) : -1;
+    }
+    static bool TabsShown()
+    {
+        CWnd* tabs = View().GetControl(kCameraTabs);
+        return tabs && tabs->isVisible();
+    }
+    static bool StreamsKnown()
+    {
+        const CDialogStreamSelection* w = Parts()->SaveCommands()->StreamSelection();
+        return w && w->AreStreamsSet();
+    }
+};
+
+TEST_F(StreamCameras, EachTabShowsItsPictureTrack)
+{
+    const QString file = QStringLiteral("mp4_two_cameras.mp4");
+    VANTOREL_REQUIRE_FIXTURE(file);
+    ASSERT_TRUE(OpenThroughMenu(FixturePath(file)));
+    ASSERT_TRUE(QTest::qWaitFor(TabsShown, 10000)) << "two picture tracks: the camera tabs";
+    ASSERT_TRUE(QTest::qWaitFor([] { return ShownNumber() == 0; }, 5000)) << ShownNumber();
+    auto* tabs = qobject_cast<CSkinMapTab*>(View().GetControl(kCameraTabs));
+    ASSERT_NE(tabs, nullptr);
+    ASSERT_EQ(tabs->GetTabCount(), 2);
+    // Frame 0 of the negated track has every number block white.
+    for (const auto& [camera, number] : {std::pair {1, 0xFFFF}, std::pair {0, 0}, std::pair {1, 0xFFFF}}) {
+        QSignalSpy opened(Parts(), &CWorkspaceEditing::opened);
+        QTest::mouseClick(tabs->GetTab(camera), Qt::LeftButton, {}, tabs->GetTab(camera)->rect().center());
+        ASSERT_TRUE(!opened.isEmpty() || opened.wait(20000)) << "camera " << camera;
+        ASSERT_TRUE(opened.takeFirst().at(0).toBool());
+        EXPECT_TRUE(QTest::qWaitFor([&] { return ShownNumber() == number; }, 5000)) << camera << ": " << ShownNumber();
+        EXPECT_EQ(View().GetSelectedCamera(), camera);
+        EXPECT_TRUE(QTest::qWaitFor(TabsShown, 5000)) << "the tabs stay after camera " << camera;
+    }
+    EXPECT_EQ(View().GetExtraCameraView(), nullptr) << "one player, one track: no second window";
+    EXPECT_TRUE(boxes.isEmpty()) << boxes.join(QLatin1Char('|')).toStdString();
+}
+
+TEST_F(StreamCameras, OnePictureTrackGetsNoTabs)
+{
+    VANTOREL_REQUIRE_FIXTURE(kMp4);
+    ASSERT_TRUE(OpenThroughMenu(FixturePath(kMp4)));
+    ASSERT_TRUE(QTest::qWaitFor(StreamsKnown, 10000));
+    QTest::qWait(50);
+    EXPECT_FALSE(TabsShown());
+}
 
 } // namespace

@@ -92,6 +92,70 @@ TEST(SideFileTasks, FollowTheSourcesOwnClipsBesideTheOutput)
     }
 }
 
+// Text subtitles inside the source (its first subtitle stream) go to "<output>.srt" and leave
+// the output; only a save of every stream that keeps that stream.
+TEST(SideFileTasks, InnerTextSubtitlesGoToASubRipFileBesideTheOutput)
+{
+    struct Row {
+        const char* what;
+        bool inner;
+        int32_t streamMode;
+        std::vector<int32_t> text;  // enabled subtitle streams
+        bool srt;                   // a SubRip group beside the output
+    };
+    const std::vector<Row> rows = {
+        {"first stream enabled", true, kStreamModeAll, {0}, true},
+        {"only another stream enabled", true, kStreamModeAll, {1}, false},
+        {"no subtitle stream enabled", true, kStreamModeAll, {}, false},
+        {"no inner subtitles", false, kStreamModeAll, {0}, false},
+        {"video only", true, kStreamModeVideo, {0}, false},
+    };
+    const QString cam = QStringLiteral("/media/cam.avi"), other = QStringLiteral("/media/other.avi");
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.what);
+        SaveCommandSource source;
+        source.source = cam;
+        source.streamMode = r.streamMode;
+        source.innerTextSubtitles = r.inner;
+        source.streams.text = r.text;
+        QVL_TimeLine task;
+        task.groups.resize(1);
+        task.groups[0].output = QStringLiteral("/out/kept.avi");
+        task.groups[0].tracks.resize(1);
+        task.groups[0].tracks[0].text = 1;
+        int64_t at = 0;
+        for (const QString& src : {cam, other, cam}) {
+            QVL_TimeLineClip c;
+            c.src = src;
+            c.start = at;
+            c.stop = at += S;
+            c.flags = kClipAudioSilence;
+            task.groups[0].tracks[0].clips.push_back(c);
+        }
+        AddSideFileTasks(task, source);
+        if (!r.srt) {
+            EXPECT_EQ(task.groups.size(), 1u);
+            EXPECT_EQ(task.groups[0].tracks[0].text, 1) << "the output keeps its subtitles";
+            continue;
+        }
+        ASSERT_EQ(task.groups.size(), 2u);
+        EXPECT_EQ(task.groups[0].tracks[0].text, 0) << "the subtitles leave the output";
+        const QVL_TimeLineGroup& g = task.groups[1];
+        EXPECT_EQ(g.output, QStringLiteral("/out/kept.srt"));
+        EXPECT_EQ(g.out_type, kOutputTypeSrt);
+        ASSERT_EQ(g.tracks.size(), 1u);
+        EXPECT_EQ(g.tracks[0].video, 0);
+        EXPECT_EQ(g.tracks[0].audio, 0);
+        EXPECT_EQ(g.tracks[0].text, 1);
+        ASSERT_EQ(g.tracks[0].clips.size(), 2u) << "the source's own clips";
+        EXPECT_EQ(g.tracks[0].clips[1].start, 2 * S);
+        for (const QVL_TimeLineClip& c : g.tracks[0].clips) {
+            EXPECT_EQ(c.src, cam);
+            EXPECT_EQ(c.flags, 0u);
+        }
+    }
+}
+
 class SaveCommandsTest : public ::testing::Test {
 protected:
     void SetUp() override

@@ -1,0 +1,124 @@
+// The editing's side of audio silence: whether the sound that plays can carry it, and the
+// warning when it cannot.
+#include "AudioSilenceStreams.h"
+#include "ProjectTabs.h"
+#include "WorkspaceEditing.h"
+#include "WorkspaceSaveCommands.h"
+
+#include <QDir>
+#include <QPointer>
+#include <memory>
+
+#include "app/VantorelApp.h"
+#include "components/slider/SliderRecords.h"
+#include "core/Logger.h"
+#include "core/XMLLangTable.h"
+#include "dialogs/StreamSelection.h"
+#include "media/FileTypeDetection.h"
+#include "media/MediaTypeChecker.h"
+#include "player/MpegPlayer.h"
+
+int CWorkspaceEditing::ActiveAudioStream() const
+{
+    const CDialogStreamSelection* panel = m_pSaveCommands ? m_pSaveCommands->StreamSelection() : nullptr;
+    if (panel && panel->AreStreamsSet())
+        return panel->GetActiveStreamIndex(1);
+    // Before the analysis is back: the live track's choice, else the player's first sound.
+    if (m_pTabs && m_pTabs->GetCurrentItem() >= 0) {
+        const QVL_TimeLine live = m_pTabs->LiveTimeline();
+        if (!live.groups.empty() && !live.groups[0].tracks.empty() && live.groups[0].tracks[0].audio != QVL_STREAM_UNSET)
+            return live.groups[0].tracks[0].audio - 1;
+    }
+    const CMpegPlayerAdv* player = Player();
+    return player && player->HasAudio() ? 0 : -1;
+}
+
+bool CWorkspaceEditing::HasAudioSilenceClip() const
+{
+    IQVLSliderCtrl* slider = m_view.GetSlider();
+    if (!slider || !m_bFileLoaded)
+        return false;
+    for (int32_t i = 0, n = slider->GetIntervalCount(); i < n; ++i) {
+        tagSLIDERINTERVAL f;
+        if (slider->GetInterval(i, f) && (f.flags & SLIDER_MARKER_AUDIO_SILENCE))
+            return true;
+    }
+    return false;
+}
+
+void CWorkspaceEditing::TakeAudioFormats()
+{
+    const CMediaTypeChecker* analysis = m_pSaveCommands ? m_pSaveCommands->Analysis() : nullptr;
+    if (!analysis || analysis->GetStreamCount(1) <= 0)
+        return;
+    QStringList formats;
+    for (int i = 0; i < analysis->GetStreamCount(1); ++i) {
+        QString name, description;
+        analysis->GetStreamCodecInfo(i, 1, name, description);
+        formats << (description.isEmpty() || description == name ? name : name + QStringLiteral(" (") + description + QLatin1Char(')'));
+    }
+    m_pSilence->SetFormats(formats);
+}
+
+void CWorkspaceEditing::FollowSilenceStreams()
+{
+    const QString source = m_view.GetInputFileName().isEmpty() ? m_strInputFile : m_view.GetInputFileName();
+    // A tab's own timeline file is no source: its clips' file is named once the tab is back.
+    const CMpegPlayerAdv* player = Player();
+    if (player && player->GetFileType() == MFT_TIMELINES && source == m_strInputFile)
+        return;
+    const QString workFolder = g_Logger.m_bEnabled ? QDir(GetAppLogFolder()).absolutePath() : QString();
+    m_pSilence->Follow(source, workFolder);
+}
+
+bool CWorkspaceEditing::IsAudioSilenceAvailable()
+{
+    const int stream = ActiveAudioStream();
+    if (stream < 0)
+        return false;
+    FollowSilenceStreams();
+    return m_pSilence->IsAvailable(stream).value_or(true);
+}
+
+void CWorkspaceEditing::WarnAudioSilenceNotSupported(int stream)
+{
+    if (stream < 0)
+        return;
+    QString format = m_pSilence->Format(stream);
+    const CMpegPlayerAdv* player = Player();
+    if (format.isEmpty() && player && size_t(stream) < player->GetAudioStreamsInfo().size()) {
+        const tagVIDEOAUDIOINFO& info = player->GetAudioStreamsInfo()[size_t(stream)];
+        format = info.shortName + QStringLiteral(" (") + info.description + QLatin1Char(')');
+    }
+    g_Logger.Write(u"\tAudio silence is not supported for ").Write(format).Write(u"\r\n");
+    ShowBox(GetLanguageString(QStringLiteral("spl_warn_audio_silence_is_not_supported"),
+                              QStringLiteral("Audio silence feature is not supported for current audio format!")) +
+                QStringLiteral("\r\n\r\n") +
+                GetLanguageString(QStringLiteral("spl_warn_audio_format"), QStringLiteral("Audio format:")) +
+                QLatin1Char(' ') + format,
+            QString::fromUtf16(kProductFullName));
+}
+
+void CWorkspaceEditing::CheckSilenceAfterStreamChange(int stream)
+{
+    if (stream < 0 || !HasAudioSilenceClip())
+        return;
+    QPointer<CWorkspaceEditing> self(this);
+    if (m_pSilence->Format(stream).isEmpty())
+        TakeAudioFormats();
+    if (m_pSilence->Format(stream).isEmpty() && m_pSaveCommands && !m_pSaveCommands->Analysis()) {
+        // The warning names the stream's format: it waits for the file's analysis.
+        auto once = std::make_shared<QMetaObject::Connection>();
+        *once = connect(m_pSaveCommands.get(), &CWorkspaceSaveCommands::streamsReady, this, [self, once, stream] {
+            QObject::disconnect(*once);
+            if (self)
+                self->CheckSilenceAfterStreamChange(stream);
+        });
+        return;
+    }
+    FollowSilenceStreams();
+    m_pSilence->WhenKnown([self, stream] {
+        if (self && self->m_bFileLoaded && !self->m_pSilence->IsAvailable(stream).value_or(true))
+            self->WarnAudioSilenceNotSupported(stream);
+    });
+}
