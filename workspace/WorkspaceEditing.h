@@ -73,6 +73,7 @@ public:
     void ApplyFinishedIndexFiles(const std::vector<int32_t>& ids) override;  // LibraryIndexing.cpp
     bool RunIndexingTasks(const QStringList& files) override;
     void ApplyProjectTimeline(const QVL_TimeLine& timeline) override;  // LibraryOpen.cpp
+    void PrepareWindowsMediaFile(const QString& path, std::function<void(const QString&, bool)> done) override;
     bool IsProjectModified() override { return m_pProjects->IsModified(); }
     bool IsBackupDue() override { return m_pProjects && m_pProjects->IsBackupDue(); }
     void AutoBackup() override

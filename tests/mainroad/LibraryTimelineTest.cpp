@@ -1,6 +1,7 @@
 // A library tile dragged onto the timeline as the user drags it: pressed in the library, moved
 // until the drag starts, dropped on the middle of the timeline; the live timeline split around
 // the new file with markers, and Ctrl+S writing the file between the two halves.
+#include <QCursor>
 #include <QMimeData>
 #include <QUrl>
 #include <QMouseEvent>
@@ -202,6 +203,8 @@ TEST_F(LibraryToTimeline, FilesDroppedOnTheViewStillReachTheMainWindow)
     data.setUrls({QUrl::fromLocalFile(path)});
     QWidget* timeline = View().GetSliderWindow();
     const QPoint at = timeline->mapTo(&View(), timeline->rect().center());
+    // The pointer stays where the file was let go: over the timeline.
+    QCursor::setPos(View().mapToGlobal(at));
     QSignalSpy opened(Parts(), &CWorkspaceEditing::opened);
     QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(&View(), &enter);
@@ -209,7 +212,7 @@ TEST_F(LibraryToTimeline, FilesDroppedOnTheViewStillReachTheMainWindow)
     QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(&View(), &drop);
     EXPECT_TRUE(drop.isAccepted());
-    // The main window takes the file as pending and the view opens it.
+    // The main window takes the file as pending; the view adds it and puts it on the timeline.
     ASSERT_TRUE(opened.size() > 0 || opened.wait(20000));
     EXPECT_TRUE(opened.takeFirst().at(0).toBool());
     EXPECT_EQ(View().GetInputFileName(), path);
