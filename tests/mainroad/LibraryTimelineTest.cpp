@@ -17,7 +17,11 @@
 #include "medialib/MediaLibraryCtrlThumbnails.h"
 #include "platform/win/DragDrop.h"
 #include "workspace/LibraryTimeline.h"
+#include "controls/SkinEditFrames.h"
+#include "controls/SkinStatic.h"
 #include "workspace/ProjectTabs.h"
+#include "workspace/ViewControls.h"
+#include "workspace/WorkspaceSaveCommands.h"
 #include "workspace/WorkspaceEditing.h"
 
 namespace {
@@ -119,10 +123,17 @@ TEST_F(LibraryToTimeline, ATileDroppedOnTheTimelinesMiddleIsSavedBetweenItsTwoHa
         return DeliverTo(middle, data);
     });
     QSignalSpy opened(Parts(), &CWorkspaceEditing::opened);
+    QSignalSpy analysed(Parts()->SaveCommands(), &CWorkspaceSaveCommands::streamsReady);
     DragTile(tile);
     EXPECT_EQ(drags, 1);
     ASSERT_TRUE(opened.size() > 0 || opened.wait(20000));
     ASSERT_TRUE(opened.takeFirst().at(0).toBool());
+    // Beside the position, once the streams are known: the whole timeline's length.
+    EXPECT_TRUE(analysed.size() > 0 || analysed.wait(20000));
+    auto* position = qobject_cast<CSkinEditFramesEx*>(View().GetControl(IDC_POSITION_FIELD));
+    auto* lengthLabel = qobject_cast<CSkinStatic*>(View().GetControl(IDC_DURATION_LABEL));
+    ASSERT_TRUE(position && lengthLabel);
+    EXPECT_EQ(lengthLabel->GetText(), QStringLiteral("/ ") + position->FormatTime(2 * length + added, 3));
 
     // Kept up to the drop, the inserted file kept, the live file kept again from the drop on.
     std::vector<std::pair<int64_t, bool>> markers;
