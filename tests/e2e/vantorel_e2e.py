@@ -770,9 +770,7 @@ def add_media_file_shows_a_tile(desk):
     app.choose_in_file_dialog(path)
     app.wait_no_dialog("the add dialog closed by Enter")
     app.open_to_first_picture(path)
-    # The timeline built from the library plays through the timeline source, which reads the
-    # file once for its picture and once for its sound.
-    wait_for("the background reading of the file to end", lambda: app.check_alive() or descriptors_on(app.pid, path) <= 2, PICTURE_S)
+    wait_for("the background reading of the file to end", lambda: app.check_alive() or descriptors_on(app.pid, path) <= 1, PICTURE_S)
     desk.park_pointer()
     added = app.settled("the window settled with the tile", REACT_S)
     save_png(added, os.path.join(desk.evidence_dir, "library-tile.png"))
