@@ -475,8 +475,8 @@ TEST_F(SaveCommandsWindow, ScreenshotHoldsTheFrameAtTheCursor)
 // for one it cannot.
 TEST_F(SaveCommandsWindow, FrameAccuracyItemFollowsTheSource)
 {
-    VANTOREL_REQUIRE_FIXTURE("webm_vp8_vorbis.webm");
-    ASSERT_TRUE(OpenAnalysed(FixturePath(QStringLiteral("webm_vp8_vorbis.webm"))));
+    VANTOREL_REQUIRE_FIXTURE("mkv_hevc_open_gop.mkv");
+    ASSERT_TRUE(OpenAnalysed(FixturePath(QStringLiteral("mkv_hevc_open_gop.mkv"))));
     QAction* item = ControlItem(ID_FRAME_ACCURACY);
     ASSERT_NE(item, nullptr);
     EXPECT_FALSE(item->isEnabled());
