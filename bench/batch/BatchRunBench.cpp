@@ -1,12 +1,14 @@
 // The batch run's cost over the engine's: the same list of short tasks (the same cuts of one
 // source) run by the engine alone and from the batch manager's Start through the real main
-// window, in one process, one after the other. Prints both times and the share added.
-// Usage: batch_run_bench FILE [tasks]
+// window, in one process, in alternating rounds. Prints each round and the medians.
+// Usage: batch_run_bench FILE [tasks] [rounds]
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <algorithm>
+#include <vector>
 #include <cstdio>
 
 #include "MainWindowDriver.h"
@@ -53,7 +55,7 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     const QStringList args = app.arguments();
     if (args.size() < 2) {
-        std::fprintf(stderr, "usage: batch_run_bench FILE [tasks]\n");
+        std::fprintf(stderr, "usage: batch_run_bench FILE [tasks] [rounds]\n");
         return 2;
     }
     const QString source = QFileInfo(args[1]).absoluteFilePath();
@@ -64,42 +66,63 @@ int main(int argc, char** argv)
     SetModalDialogHook([](CDialog* d) { return qobject_cast<CDlgOK*>(d) ? int(IDOK) : IDYES; });
     const QVL_TimeLines tasks = MakeTasks(source, QDir(out.path()), count);
 
-    // The engine alone: the run the view starts, handed the list directly.
-    engine::CSaveRun& run = Parts()->PrepareSaveRun();
-    QSignalSpy ended(&run, &engine::CSaveRun::finished);
-    QElapsedTimer timer;
-    timer.start();
-    engine::CSaveCommands commands(&run);
-    if (!commands.RunTasks(tasks, engine::kOperationBatch) || !ended.wait(600000)) {
-        std::fprintf(stderr, "the engine's run did not end\n");
-        return 1;
-    }
-    const double alone = timer.nsecsElapsed() / 1e6;
-    QTest::qWait(500);  // the preview's return after the run, as before a user's next click
-    RemoveOutputs(tasks);
-
-    // The same list from the batch manager's Edit > Start Batch Processing.
+    const int rounds = args.size() > 3 ? std::max(1, args[3].toInt()) : 5;
     CTaskListDialog* manager = View().GetBatchManager();
-    for (const QVL_TimeLine& task : tasks.timelines)
-        manager->AddTask(task);
-    if (manager->GetTaskCount() != count) {
-        std::fprintf(stderr, "the manager took %d of %d tasks\n", manager->GetTaskCount(), count);
-        return 1;
+
+    // The engine alone: the run the view starts, handed the list directly.
+    const auto engineAlone = [&]() -> double {
+        engine::CSaveRun& run = Parts()->PrepareSaveRun();
+        QSignalSpy ended(&run, &engine::CSaveRun::finished);
+        QElapsedTimer timer;
+        timer.start();
+        engine::CSaveCommands commands(&run);
+        if (!commands.RunTasks(tasks, engine::kOperationBatch) || !ended.wait(600000))
+            return -1;
+        const double ms = timer.nsecsElapsed() / 1e6;
+        QTest::qWait(500);  // the preview's return after the run, as before a user's next click
+        RemoveOutputs(tasks);
+        return ms;
+    };
+    // The same list from the batch manager's Edit > Start Batch Processing.
+    const auto fromManager = [&]() -> double {
+        manager->ClearTaskList();
+        for (const QVL_TimeLine& task : tasks.timelines)
+            manager->AddTask(task);
+        if (manager->GetTaskCount() != count)
+            return -1;
+        QSignalSpy finished(Parts(), &CWorkspaceEditing::saveFinished);
+        SetPopupMenuRunner([](QMenu*, QPoint) -> UINT { return ID_BM_START; });
+        QElapsedTimer timer;
+        timer.start();
+        manager->GetMenuBar()->OpenItem(1);
+        SetPopupMenuRunner({});
+        if (!finished.wait(600000))
+            return -1;
+        const double ms = timer.nsecsElapsed() / 1e6;
+        QTest::qWait(500);
+        RemoveOutputs(tasks);
+        return ms;
+    };
+    // Rounds alternate so that warm-up and the machine's load fall on both alike.
+    std::vector<double> alone, managed;
+    for (int r = 0; r < rounds; ++r) {
+        const double a = engineAlone(), m = fromManager();
+        if (a < 0 || m < 0) {
+            std::fprintf(stderr, "a run did not end (round %d)\n", r + 1);
+            return 1;
+        }
+        alone.push_back(a);
+        managed.push_back(m);
+        std::printf("round %d: engine alone %.0f ms, from the batch manager %.0f ms\n", r + 1, a, m);
     }
-    QSignalSpy finished(Parts(), &CWorkspaceEditing::saveFinished);
-    SetPopupMenuRunner([](QMenu*, QPoint) -> UINT { return ID_BM_START; });
-    timer.restart();
-    manager->GetMenuBar()->OpenItem(1);
-    SetPopupMenuRunner({});
-    if (!finished.wait(600000)) {
-        std::fprintf(stderr, "the manager's run did not end\n");
-        return 1;
-    }
-    const double managed = timer.nsecsElapsed() / 1e6;
-    RemoveOutputs(tasks);
-    std::printf("%d tasks of 2 s from %s\n", count, qPrintable(QFileInfo(source).fileName()));
-    std::printf("engine alone: %.0f ms; from the batch manager: %.0f ms; added %.1f %% (goal under 5 %%)\n", alone,
-                managed, (managed - alone) * 100 / alone);
+    const auto median = [](std::vector<double> v) {
+        std::sort(v.begin(), v.end());
+        return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
+    };
+    const double a = median(alone), m = median(managed);
+    std::printf("%d tasks of 2 s from %s, %d rounds\n", count, qPrintable(QFileInfo(source).fileName()), rounds);
+    std::printf("median: engine alone %.0f ms; from the batch manager %.0f ms; added %.1f %% (goal under 5 %%)\n", a, m,
+                (m - a) * 100 / a);
     manager->ClearTaskList();
     manager->SetSaved(true);
     theApp.ExitInstance();
