@@ -153,12 +153,13 @@ TEST_P(TsPacketCutTest, CopiesThePacketsOfTheKeptPids)
         EXPECT_TRUE(s.dtsRising) << s.codec.toStdString() << " times rise across the seams";
     }
     EXPECT_EQ(cutTypes, srcTypes);
-    // The sound starts with the key picture, not with what was multiplexed beside it earlier.
+    // The sound starts with the key picture, within an audio frame (at most 1152 samples at
+    // 48 kHz here), not with what was multiplexed beside it earlier nor a unit later.
     const ProbedStream* video = probedCut.First(QStringLiteral("video"));
     const ProbedStream* audio = probedCut.First(QStringLiteral("audio"));
     ASSERT_NE(video, nullptr);
     if (audio) {
-        EXPECT_GE(audio->start, video->start - 0.001);
+        EXPECT_NEAR(audio->start, video->start, 0.024);
     }
     double kept = 0;
     for (const auto& [a, b] : row.clips)
