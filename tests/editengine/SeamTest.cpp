@@ -134,13 +134,7 @@ struct SeamRow {
     const char* fixture;
     int accuracy;
     std::vector<std::pair<double, double>> clips;  // seconds
-    const char* knownFault = nullptr;  // the row is skipped and says why
 };
-
-// A frame-accurate cut keeps the sound from the time asked rather than from the first picture
-// shown: where the pictures lie off the sound's frames by more than a frame's length (MPEG
-// audio in this transport stream), the sound starts that much early and ends late.
-constexpr const char* kFromTheTimeAsked = "a frame-accurate cut keeps the sound from the time asked, not from its first picture";
 
 // Transport streams carry their sound in units of several frames (AAC, MPEG audio, AC-3, whose
 // frames also straddle units), which a key-frame cut copies packet by packet but for the
@@ -162,9 +156,8 @@ std::vector<SeamRow> Rows()
         const std::string tag = TagOf(f);
         for (int accuracy : {0, 1}) {
             const char* kind = accuracy ? "frames" : "keys";
-            const char* fault = tag == "ts_mp2" && accuracy == 1 ? kFromTheTimeAsked : nullptr;
-            rows.push_back({tag + "_" + kind + "_one_clip", f, accuracy, {{1.3, 4.7}}, fault});
-            rows.push_back({tag + "_" + kind + "_two_clips", f, accuracy, {{0.5, 2.3}, {3.2, 5.3}}, fault});
+            rows.push_back({tag + "_" + kind + "_one_clip", f, accuracy, {{1.3, 4.7}}});
+            rows.push_back({tag + "_" + kind + "_two_clips", f, accuracy, {{0.5, 2.3}, {3.2, 5.3}}});
         }
     }
     return rows;
@@ -180,8 +173,6 @@ TEST_P(SeamTest, SoundAndCuesGoOnAsInTheSource)
 {
     const SeamRow& row = GetParam();
     VANTOREL_REQUIRE_FIXTURE(row.fixture);
-    if (row.knownFault)
-        GTEST_SKIP() << "known fault: " << row.knownFault;
     const QString src = FixturePath(row.fixture);
     QTemporaryDir dir;
     OutputJob job;
