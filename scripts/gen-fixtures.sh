@@ -466,6 +466,9 @@ gen mp4_h264_sweep.mp4 -f lavfi -i "$vsrc6" -f lavfi -i "$sweep" -i "$out/subs.s
 gen mkv_h264_sweep.mkv -f lavfi -i "$vsrc6" -f lavfi -i "$sweep" -i "$out/subs.srt" -map 0:v -map 1:a -map 2:s "${x264[@]}" \
   -c:a aac -b:a 128k -c:s srt -f matroska
 gen ts_h264_sweep.ts -f lavfi -i "$vsrc6" -f lavfi -i "$sweep" "${x264[@]}" -c:a aac -b:a 128k -f mpegts
+# The same with MPEG audio and AC-3, whose frames are longer and units cut differently.
+gen ts_h264_sweep_mp2.ts -f lavfi -i "$vsrc6" -f lavfi -i "$sweep" "${x264[@]}" -c:a mp2 -b:a 192k -f mpegts
+gen ts_h264_sweep_ac3.ts -f lavfi -i "$vsrc6" -f lavfi -i "$sweep" "${x264[@]}" -c:a ac3 -b:a 192k -f mpegts
 gen avi_mpeg4_sweep.avi -f lavfi -i "$vsrc6" -f lavfi -i "$sweep" -c:v mpeg4 -g 25 -bf 0 -q:v 4 -c:a libmp3lame -b:a 128k -f avi
 echo "$me" > "$stamp"
 echo "Fixtures ready in $out"

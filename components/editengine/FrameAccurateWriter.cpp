@@ -372,6 +372,22 @@ bool CAccurateJob::Clip(size_t index)
         return true;
     };
     const AVStream* vs = m_src.ic->streams[m_vIn];
+    // The sound goes with the pictures shown: from the first at or after the start to the end
+    // of the last before the stop, on the key picture's grid where the picture rate is steady.
+    // Read from the file's beginning, the grid starts with the stream's first picture.
+    int64_t soundFrom = clip.start, soundTo = stop;
+    const int64_t grid = firstKey != AV_NOPTS_VALUE ? firstKey
+                         : vs->start_time != AV_NOPTS_VALUE ? ff::ToRefTime(vs->start_time, vs->time_base) - m_src.origin
+                                                            : AV_NOPTS_VALUE;
+    if (grid != AV_NOPTS_VALUE && vs->avg_frame_rate.num > 0 && vs->avg_frame_rate.den > 0) {
+        const int64_t frame = av_rescale(10000000, vs->avg_frame_rate.den, vs->avg_frame_rate.num);
+        auto onGrid = [&](int64_t t) {
+            return t <= grid || frame <= 0 ? t : grid + (t - grid - kTolerance + frame - 1) / frame * frame;
+        };
+        soundFrom = std::max(clip.start, onGrid(clip.start));
+        if (stop != kEndOfSource)
+            soundTo = std::max(stop, onGrid(stop));
+    }
     int bad = 0;
     for (;;) {
         ff::PacketPtr pkt = ff::MakePacket();
@@ -393,7 +409,9 @@ bool CAccurateJob::Clip(size_t index)
             continue;
         }
         if (in != m_vIn) {
-            if (videoDone && t != AV_NOPTS_VALUE && t >= stop - kTolerance) {
+            const bool sound = KindOf(m_src.ic->streams[in]) == KindAudio;
+            const int64_t until = sound ? soundTo : stop;
+            if (videoDone && t != AV_NOPTS_VALUE && t >= until - kTolerance) {
                 if (t > stop + kDrain || stop == kEndOfSource)
                     break;
                 continue;
@@ -401,7 +419,8 @@ bool CAccurateJob::Clip(size_t index)
             const AVStream* st = m_src.ic->streams[in];
             const int64_t length = pkt->duration > 0 ? ff::ToRefTime(pkt->duration, st->time_base) : 0;
             const bool cue = st->codecpar->codec_type == AVMEDIA_TYPE_SUBTITLE;
-            if (t == AV_NOPTS_VALUE || t + (cue ? length : length / 2) < clip.start - kTolerance || t >= stop - kTolerance)
+            if (t == AV_NOPTS_VALUE || t + (cue ? length : length / 2) < (sound ? soundFrom : clip.start) - kTolerance
+                || t >= until - kTolerance)
                 continue;
             // A cue shown across the cut starts with the clip and keeps its end: placed before
             // the output's start, MP4 lays it and every cue after it out too early.

@@ -13,6 +13,7 @@
 #include <set>
 #include <vector>
 
+#include "AudioFrames.h"
 #include "ContainerTable.h"
 #include "EditEngineIds.h"
 #include "MediaIndex.h"
@@ -95,6 +96,13 @@ struct TsSource {
     std::map<int, Packet> pmts;     // program map PID -> its table without the left-out streams
     std::set<int> layout;           // the PIDs of its streams and tables, for joins
     std::vector<IndexEntry> keys;   // the lead stream's key frames from a current index file, if any
+    // The sound streams of programs cut on pictures whose units are rebuilt at a clip's ends.
+    struct Sound {
+        int pid = -1;
+        AVCodecID codec = AV_CODEC_ID_NONE;
+        size_t program = 0;  // in programLeads
+    };
+    std::vector<Sound> sounds;
     std::unique_ptr<CTsUnitReader> reader;  // the lead stream's units, read near the cut points
 };
 
@@ -120,7 +128,27 @@ void LoadIndexKeys(TsSource& src)
 }
 
 // Where a clip lies in its source: bytes [from, to) and its times on the lead stream's clock.
+// Whole frames of a sound stream, rebuilt into a unit of their own at a clip's edge: pts is the
+// time of the first frame that begins in them, kNoTs when none does.
+struct SoundChunk {
+    int64_t pts = kNoTs;
+    uint8_t streamId = 0xC0;
+    uint8_t flags = 0x80;  // the first flag byte of the source's PES header
+    std::vector<uint8_t> bytes;
+};
+
+// A sound stream whose units are copied as they are from begin to cutoff only; the frames
+// its program's pictures show with beyond those go out rebuilt before and after them.
+struct EdgeSound {
+    int pid = -1;
+    int64_t begin = 0;
+    int64_t cutoff = INT64_MAX;
+    int firstCc = -1;  // the continuity counter of the first packet copied
+    SoundChunk head, tail;
+};
+
 struct Span {
+    std::vector<EdgeSound> sounds;
     int64_t from = 0, to = 0;
     std::map<int, int64_t> cutoff;  // PID -> where its last unit, unfinished at the end, begins
     std::map<int, int> tableCc;     // table PID -> continuity counter of its first packet in the clip
@@ -291,6 +319,13 @@ bool ChooseStreams(TsSource& src, const OutputJob& job, bool keepAll, Refusal& r
             src.programOf.emplace(program->pcr_pid, index);
     }
     src.programLeads.insert(src.programLeads.begin(), TsSource::ProgramLead {src.leadPid, src.leadCodec, 0});
+    for (unsigned i = 0; i < ic->nb_streams; ++i) {
+        const AVStream* st = ic->streams[i];
+        const auto program = src.programOf.find(st->id);
+        if (program != src.programOf.end() && KindOf(st) == KindAudio && !src.dropped.count(st->id)
+            && std::find(kept.begin(), kept.end(), int(i)) != kept.end() && HasSelfDelimitingFrames(st->codecpar->codec_id))
+            src.sounds.push_back({st->id, st->codecpar->codec_id, program->second});
+    }
     return true;
 }
 
@@ -589,6 +624,196 @@ void FindEdges(const TsSource& src, Span& span)
     }
 }
 
+// A unit of one PID as read from the file.
+struct RawUnit {
+    int64_t pos = -1, last = -1;  // its first and last packet
+    int64_t pts = kNoTs;
+    uint8_t streamId = 0, flags = 0x80;
+    size_t at = 0;                // where its payload begins in the run's bytes
+};
+
+// Units of one sound stream back to back, taken apart into frames, each frame with its time.
+struct UnitRun {
+    std::vector<RawUnit> units;
+    std::vector<uint8_t> bytes;
+    std::vector<AudioFrame> frames;
+    std::vector<int64_t> times;  // kNoTs before the first time stated
+
+    size_t EndOf(size_t unit) const { return unit + 1 < units.size() ? units[unit + 1].at : bytes.size(); }
+};
+
+// Reads the units of pid beginning at or after byte from, until one is finished for which
+// enough() says so, the limit or the end of the file; false when they are no PES packets the
+// sound can be rebuilt from, or the file cannot be read.
+template <typename F>
+bool ReadUnits(CTsUnitReader& reader, int pid, int64_t from, int64_t limit, F enough, UnitRun& run)
+{
+    const int stride = reader.Geometry().stride;
+    for (int64_t at = from / stride * stride; at < limit; at += stride) {
+        const uint8_t* p = reader.Packet(at);
+        if (!p)
+            return reader.Error().isEmpty();
+        if (PidOf(p) != pid || !HasPayload(p))
+            continue;
+        const int off = PayloadOffset(p);
+        if (StartsUnit(p)) {
+            if (!run.units.empty() && enough(run.units.back()))
+                return true;
+            const uint8_t* h = p + off;
+            if (off + 9 > kPacket || h[0] != 0 || h[1] != 0 || h[2] != 1 || (h[6] & 0xC0) != 0x80 || off + 9 + h[8] > kPacket)
+                return false;
+            RawUnit u;
+            u.pos = u.last = at;
+            u.pts = (h[7] & 0x80) && h[8] >= 5 ? PesTime(h + 9) : kNoTs;
+            u.streamId = h[3];
+            u.flags = h[6];
+            u.at = run.bytes.size();
+            run.units.push_back(u);
+            run.bytes.insert(run.bytes.end(), h + 9 + h[8], p + kPacket);
+        } else if (!run.units.empty() && off < kPacket) {
+            run.units.back().last = at;
+            run.bytes.insert(run.bytes.end(), p + off, p + kPacket);
+        }
+    }
+    return true;
+}
+
+// Takes a run apart into frames: a unit's time is that of the first frame beginning in it.
+void TimeFrames(AVCodecID codec, UnitRun& run)
+{
+    run.frames = SplitAudioFrames(codec, run.bytes.data(), run.bytes.size());
+    run.times.clear();
+    size_t unit = 0;
+    std::vector<bool> taken(run.units.size(), false);
+    int64_t next = kNoTs;
+    for (const AudioFrame& f : run.frames) {
+        while (unit + 1 < run.units.size() && run.units[unit + 1].at <= f.offset)
+            ++unit;
+        int64_t t = next;
+        if (!run.units.empty() && !taken[unit] && run.units[unit].pts != kNoTs) {
+            t = run.units[unit].pts;
+            taken[unit] = true;
+        }
+        run.times.push_back(t);
+        next = t == kNoTs ? kNoTs : t + f.duration;
+    }
+}
+
+// The rebuilt unit of bytes [a, b) of a run.
+SoundChunk ChunkOf(const UnitRun& run, size_t a, size_t b)
+{
+    SoundChunk c;
+    if (b <= a)
+        return c;
+    c.bytes.assign(run.bytes.begin() + std::ptrdiff_t(a), run.bytes.begin() + std::ptrdiff_t(b));
+    for (size_t i = 0; i < run.frames.size() && c.pts == kNoTs; ++i)
+        if (run.frames[i].offset >= a && run.frames[i].offset < b)
+            c.pts = run.times[i];
+    bool aligned = false;
+    for (const AudioFrame& f : run.frames)
+        aligned = aligned || f.offset == a;
+    for (const RawUnit& u : run.units)
+        if (u.at <= a) {
+            c.streamId = u.streamId;
+            c.flags = uint8_t((u.flags & ~0x04) | (aligned ? 0x04 : 0));
+        }
+    return c;
+}
+
+// Where a sound stream's units stop being copied as they are at a clip's ends, and the frames
+// shown with the clip's pictures beyond those, rebuilt: a frame belongs to the clip when its
+// middle lies within the span of its program's pictures, as the stream-copy writer decides.
+// False when the stream cannot be taken apart here; its units are then copied whole.
+bool FindSoundEdge(TsSource& src, const ClipJob& clip, const Span& span, const TsSource::Sound& sound, EdgeSound& edge)
+{
+    if (sound.program >= span.programs.size() || span.programs[sound.program].firstPts == AV_NOPTS_VALUE)
+        return false;
+    const Span::Program& program = span.programs[sound.program];
+    const TsSource::ProgramLead& lead = src.programLeads[sound.program];
+    CTsUnitReader& reader = *src.reader;
+    const int stride = src.geometry.stride;
+    const int64_t key = program.firstPts, end = program.endTs;
+    const bool ends = clip.stop != kEndOfSource;
+    auto kept = [&](const UnitRun& run, size_t i) {
+        if (run.times[i] == kNoTs)
+            return false;
+        const int64_t middle = run.times[i] + run.frames[i].duration / 2;
+        return TsDiff(middle, key) >= 0 && (!ends || TsDiff(middle, end) < 0);
+    };
+    edge.pid = sound.pid;
+
+    // The start: from a second before the key picture to the first unit after it that is
+    // copied as it is.
+    reader.Follow(lead.pid, lead.codec);
+    const int64_t from = reader.Before(Rel(src, key) - 90000, src.origin, 0);
+    const int64_t limit = std::min(reader.Size(), std::min(program.to, program.from + kTableScan) + kTailPackets * stride);
+    UnitRun head;
+    auto past = [&](const RawUnit& u) {
+        return u.pos >= program.to || (u.pos >= program.from && u.pts != kNoTs && TsDiff(u.pts, key) > 0)
+               || (ends && u.pts != kNoTs && TsDiff(u.pts, end) >= 0);
+    };
+    if (!ReadUnits(reader, sound.pid, from, limit, past, head))
+        return false;
+    TimeFrames(sound.codec, head);
+    size_t first = 0;
+    while (first < head.frames.size() && !kept(head, first))
+        ++first;
+    if (first == head.frames.size())
+        return false;  // nothing of it is shown with the clip's pictures
+    const size_t headFrom = head.frames[first].offset;
+    // The first unit copied as it is begins in the clip with a frame the clip keeps.
+    size_t copied = 0;
+    while (copied < head.units.size() && (head.units[copied].pos < program.from || head.units[copied].at < headFrom))
+        ++copied;
+    if (copied == head.units.size() || head.units[copied].pos >= program.to) {
+        // Nothing is copied as it is: the frames kept are all rebuilt at the start.
+        size_t last = first;
+        for (size_t i = first; i < head.frames.size() && kept(head, i); ++i)
+            last = i;
+        edge.head = ChunkOf(head, headFrom, head.frames[last].offset + head.frames[last].size);
+        edge.begin = edge.cutoff = INT64_MAX;
+        return true;
+    }
+    edge.head = ChunkOf(head, headFrom, head.units[copied].at);
+    edge.begin = head.units[copied].pos;
+    if (const uint8_t* p = reader.Packet(edge.begin))
+        edge.firstCc = p[3] & 0x0F;
+    if (!ends)
+        return true;
+
+    // The end: from a second before the last picture to the first unit after it that is shown
+    // after the clip.
+    const int64_t tailFrom = std::max(edge.begin, reader.Before(Rel(src, end) - 90000, src.origin, 0));
+    UnitRun tail;
+    auto after = [&](const RawUnit& u) { return u.pos >= program.to && u.pts != kNoTs && TsDiff(u.pts, end) > 0; };
+    if (!ReadUnits(reader, sound.pid, tailFrom, std::min(reader.Size(), program.to + 4 * kTailPackets * stride), after, tail))
+        return false;
+    TimeFrames(sound.codec, tail);
+    size_t lastEnd = 0;  // where the last frame kept ends in the tail's bytes
+    for (size_t i = 0; i < tail.frames.size(); ++i)
+        if (kept(tail, i))
+            lastEnd = tail.frames[i].offset + tail.frames[i].size;
+    // The first unit not copied as it is: one going on past the clip's bytes or its last frame.
+    for (size_t u = 0; u < tail.units.size(); ++u) {
+        if (tail.units[u].last >= program.to || tail.EndOf(u) > lastEnd) {
+            edge.tail = ChunkOf(tail, tail.units[u].at, lastEnd);
+            edge.cutoff = tail.units[u].pos;
+            break;
+        }
+    }
+    return true;
+}
+
+// The sound edges of each program's clip.
+void FindSoundEdges(TsSource& src, const ClipJob& clip, Span& span)
+{
+    for (const TsSource::Sound& sound : src.sounds) {
+        EdgeSound edge;
+        if (FindSoundEdge(src, clip, span, sound, edge))
+            span.sounds.push_back(std::move(edge));
+    }
+}
+
 // The presentation time of the PES packet a packet begins, or AV_NOPTS_VALUE.
 int64_t UnitPts(const uint8_t* p)
 {
@@ -640,6 +865,7 @@ struct PidRole {
     enum : uint8_t { Dropped = 1, Table = 2, Pes = 4, Started = 8, Clocked = 16 };
     uint8_t is = 0;
     bool leads = false;                // it carries the pictures its program is cut on
+    bool edged = false;                // sound whose units at the clip's ends are rebuilt
     int8_t delta = -1;                 // the shift of its continuity counter, -1 not yet known
     int64_t begin = 0;                 // its program's PIDs from their own key picture
     int64_t cutoff = INT64_MAX;        // to its own end, or where an unfinished unit begins
@@ -706,6 +932,12 @@ std::unique_ptr<CClipRoles> RolesOf(const TsSource& src, const Span& span, const
     }
     for (const auto& [pid, at] : span.cutoff)
         roles[pid].cutoff = std::min(roles[pid].cutoff, at);
+    for (const EdgeSound& edge : span.sounds) {
+        PidRole& role = roles[edge.pid];
+        role.begin = std::max(role.begin, edge.begin);
+        role.cutoff = std::min(role.cutoff, edge.cutoff);
+        role.edged = true;
+    }
     return r;
 }
 
@@ -776,6 +1008,20 @@ private:
         opening(0);
         for (const auto& [pid, packet] : src.pmts)
             opening(pid);
+        std::array<uint8_t, 4> lastStamp = firstStamp;
+        auto edges = [&](SoundChunk EdgeSound::*chunk, const uint8_t* stamp, bool lead) {
+            size_t packets = 0;
+            for (const EdgeSound& edge : span.sounds)
+                packets += ((edge.*chunk).bytes.size() + 14) / (kPacket - 4) + 1;
+            m_edge.resize(packets * size_t(m_stride));
+            m_edgeUsed = 0;
+            for (const EdgeSound& edge : span.sounds)
+                Emit(edge.*chunk, edge.pid, (*roles)[edge.pid], stamp, lead ? edge.firstCc : -1);
+        };
+        // The sound shown with the first pictures whose units began before them follows the
+        // clip's first packet (its key picture's, with the clock), so the tables still lead
+        // straight into the clock.
+        bool headDue = !span.sounds.empty();
         for (int64_t pos = span.from; pos < span.to;) {
             if (m_cancel.load())
                 return Stopped(why);
@@ -789,13 +1035,28 @@ private:
                     return VFW_E_INVALID_FILE_FORMAT;
                 }
                 Take(p, pos + k, *roles);
+                if (headDue) {
+                    edges(&EdgeSound::head, p - m_lead, true);
+                    headDue = false;
+                }
             }
             if (const HRESULT hr = Flush(why); FAILED(hr))
                 return hr;
+            if (m_lead > 0)
+                std::memcpy(lastStamp.data(), m_window.get() + size - m_stride, lastStamp.size());
             pos += size;
             if (tell)
                 tell(double(pos - span.from) / double(std::max<int64_t>(1, span.to - span.from)));
         }
+        // The sound shown with the last pictures whose units go on after them (the head's
+        // packets written first: the rebuilt ones share a buffer).
+        if (const HRESULT hr = Flush(why); FAILED(hr))
+            return hr;
+        if (headDue)
+            edges(&EdgeSound::head, firstStamp.data(), true);
+        edges(&EdgeSound::tail, lastStamp.data(), false);
+        if (const HRESULT hr = Flush(why); FAILED(hr))
+            return hr;
         // A stop after the last window still leaves no output.
         return m_cancel.load() ? Stopped(why) : S_OK;
     }
@@ -833,7 +1094,7 @@ private:
             // Sound multiplexed beside the key picture but shown before it stays out,
             // so the clip starts with its picture.
             const int64_t key = role.keyPts;
-            if ((is & PidRole::Pes) && !role.leads && key != AV_NOPTS_VALUE) {
+            if ((is & PidRole::Pes) && !role.leads && !role.edged && key != AV_NOPTS_VALUE) {
                 const int64_t pts = UnitPts(p);
                 if (pts != AV_NOPTS_VALUE && ((pts - key) % kWrap + kWrap + kWrap / 2) % kWrap - kWrap / 2 < -kStartSlack)
                     return;
@@ -920,14 +1181,79 @@ private:
     {
         uint8_t* q = m_scratch.get() + m_used;
         m_used += size_t(m_stride);
-        if (m_lead > 0) {
-            uint32_t code = (uint32_t(stamp[0]) << 24) | (uint32_t(stamp[1]) << 16) | (uint32_t(stamp[2]) << 8) | stamp[3];
-            code = (code & 0xC0000000u) | uint32_t((int64_t(code & 0x3FFFFFFFu) + m_stampShift) % kStampWrap);
-            for (int i = 0; i < 4; ++i)
-                q[i] = uint8_t(code >> (24 - 8 * i));
-        }
+        Stamp(q, stamp);
         std::memcpy(q + m_lead, p, kPacket);
         return q + m_lead;
+    }
+
+    // The time code in front of a record, moved with the clocks; none where packets carry none.
+    void Stamp(uint8_t* q, const uint8_t* stamp) const
+    {
+        if (m_lead <= 0)
+            return;
+        uint32_t code = (uint32_t(stamp[0]) << 24) | (uint32_t(stamp[1]) << 16) | (uint32_t(stamp[2]) << 8) | stamp[3];
+        code = (code & 0xC0000000u) | uint32_t((int64_t(code & 0x3FFFFFFFu) + m_stampShift) % kStampWrap);
+        for (int i = 0; i < 4; ++i)
+            q[i] = uint8_t(code >> (24 - 8 * i));
+    }
+
+    // Writes rebuilt sound frames as a PES packet of their own, in packets of the PID that
+    // carry on its continuity counter, on the clip's clock.
+    // Where nothing of the PID came before, the counters lead into the first packet copied
+    // (nextCc), which then stays as it is.
+    void Emit(const SoundChunk& chunk, int pid, PidRole& role, const uint8_t* stamp, int nextCc)
+    {
+        if (chunk.bytes.empty())
+            return;
+        const bool timed = chunk.pts != kNoTs;
+        std::array<uint8_t, 14> header {0, 0, 1, chunk.streamId, 0, 0, chunk.flags, uint8_t(timed ? 0x80 : 0), uint8_t(timed ? 5 : 0)};
+        const size_t headerSize = timed ? 14 : 9;
+        const size_t length = headerSize - 6 + chunk.bytes.size();
+        if (length <= 0xFFFF) {  // else unbounded, as a stream may state
+            header[4] = uint8_t(length >> 8);
+            header[5] = uint8_t(length);
+        }
+        if (timed) {
+            const int64_t v = ((chunk.pts + role.moveBy) % kWrap + kWrap) % kWrap;
+            header[9] = uint8_t(0x21 | ((v >> 29) & 0x0E));
+            header[10] = uint8_t(v >> 22);
+            header[11] = uint8_t(((v >> 14) & 0xFE) | 1);
+            header[12] = uint8_t(v >> 7);
+            header[13] = uint8_t(((v << 1) & 0xFE) | 1);
+        }
+        const size_t total = headerSize + chunk.bytes.size();
+        if (m_next[size_t(pid)] < 0 && nextCc >= 0)
+            m_next[size_t(pid)] = int8_t((nextCc - int((total + kPacket - 5) / (kPacket - 4))) & 0x0F);
+        auto byteAt = [&](size_t i) { return i < headerSize ? header[i] : chunk.bytes[i - headerSize]; };
+        for (size_t done = 0; done < total;) {
+            uint8_t* record = m_edge.data() + m_edgeUsed;
+            m_edgeUsed += size_t(m_stride);
+            Stamp(record, stamp);
+            uint8_t* q = record + m_lead;
+            const size_t room = kPacket - 4, n = std::min(room, total - done);
+            q[0] = 0x47;
+            q[1] = uint8_t((done == 0 ? 0x40 : 0) | ((pid >> 8) & 0x1F));
+            q[2] = uint8_t(pid);
+            q[3] = 0x10;
+            size_t at = 4;
+            if (n < room) {  // the last packet: stuffing in an adaptation field fills it up
+                q[3] |= 0x20;
+                q[4] = uint8_t(room - n - 1);
+                at = 5;
+                if (room - n > 1) {
+                    q[5] = 0;
+                    std::memset(q + 6, 0xFF, room - n - 2);
+                    at = 4 + room - n;
+                }
+            }
+            for (size_t i = 0; i < n; ++i)
+                q[at + i] = byteAt(done + i);
+            done += n;
+            // Numbered on from the PID's last packet; its next source packet follows on.
+            role.delta = -1;
+            Append(Renumber(q, role.delta, pid, false));
+        }
+        role.delta = -1;
     }
 
     // A packet of the window kept as it is (p points at its sync byte), or one changed here.
@@ -1010,6 +1336,8 @@ private:
     size_t m_scratchSize = 0;
     size_t m_used = 0;
     std::vector<Piece> m_pieces;    // what the window writes, in order
+    std::vector<uint8_t> m_edge;    // sound rebuilt at a clip's ends
+    size_t m_edgeUsed = 0;
     std::vector<iovec> m_iov;
     bool m_diskFull = false;
 };
@@ -1136,6 +1464,7 @@ WriteResult FindSpans(const OutputJob& job, Sources& sources, const std::atomic<
             span.programs.push_back({own.from, own.to, own.firstTs, own.firstPts, own.endTs, own.leadPid});
         }
         FindEdges(src, span);
+        FindSoundEdges(src, clip, span);
         spans.push_back(span);
     }
     return WriteResult();

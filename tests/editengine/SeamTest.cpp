@@ -134,27 +134,30 @@ struct SeamRow {
     const char* fixture;
     int accuracy;
     std::vector<std::pair<double, double>> clips;  // seconds
-    const char* knownFault = nullptr;  // the row is skipped and says why
 };
 
-// Transport streams cut on key frames are copied packet by packet, whole audio PES units at a
-// time: a unit holding several audio frames that straddles a clip's start is left out, and the
-// units stored after the clip's last picture are too, so the sound starts up to a unit late and
-// ends early. Keeping the sound exact needs those units rebuilt frame by frame.
-constexpr const char* kTsUnits = "the packet copy of a transport stream keeps or drops whole audio PES units at a clip's ends";
+// Transport streams carry their sound in units of several frames (AAC, MPEG audio, AC-3, whose
+// frames also straddle units), which a key-frame cut copies packet by packet but for the
+// frames at its ends.
+const char* const kFixtures[] = {"mp4_h264_sweep.mp4", "mkv_h264_sweep.mkv", "ts_h264_sweep.ts",    "ts_h264_sweep_mp2.ts",
+                                 "ts_h264_sweep_ac3.ts", "avi_mpeg4_sweep.avi"};
 
-const char* const kFixtures[] = {"mp4_h264_sweep.mp4", "mkv_h264_sweep.mkv", "ts_h264_sweep.ts", "avi_mpeg4_sweep.avi"};
+// The container, and the sound where a container is tried with more than one.
+std::string TagOf(const char* fixture)
+{
+    const QFileInfo info(QString::fromLatin1(fixture));
+    return (info.suffix() + info.completeBaseName().section(QStringLiteral("sweep"), 1)).toStdString();
+}
 
 std::vector<SeamRow> Rows()
 {
     std::vector<SeamRow> rows;
     for (const char* f : kFixtures) {
-        const std::string ext = QFileInfo(QString::fromLatin1(f)).suffix().toStdString();
+        const std::string tag = TagOf(f);
         for (int accuracy : {0, 1}) {
             const char* kind = accuracy ? "frames" : "keys";
-            const char* fault = ext == "ts" && accuracy == 0 ? kTsUnits : nullptr;
-            rows.push_back({ext + "_" + kind + "_one_clip", f, accuracy, {{1.3, 4.7}}, fault});
-            rows.push_back({ext + "_" + kind + "_two_clips", f, accuracy, {{0.5, 2.3}, {3.2, 5.3}}, fault});
+            rows.push_back({tag + "_" + kind + "_one_clip", f, accuracy, {{1.3, 4.7}}});
+            rows.push_back({tag + "_" + kind + "_two_clips", f, accuracy, {{0.5, 2.3}, {3.2, 5.3}}});
         }
     }
     return rows;
@@ -170,8 +173,6 @@ TEST_P(SeamTest, SoundAndCuesGoOnAsInTheSource)
 {
     const SeamRow& row = GetParam();
     VANTOREL_REQUIRE_FIXTURE(row.fixture);
-    if (row.knownFault)
-        GTEST_SKIP() << "known fault: " << row.knownFault;
     const QString src = FixturePath(row.fixture);
     QTemporaryDir dir;
     OutputJob job;
@@ -215,9 +216,7 @@ TEST_P(SplitSeamTest, EveryPartKeepsTheSourcesSoundAndCues)
     }
 }
 
-// The packet copy of transport streams is left out for the fault named above.
-INSTANTIATE_TEST_SUITE_P(Parts, SplitSeamTest, ::testing::Values("mp4_h264_sweep.mp4", "mkv_h264_sweep.mkv", "avi_mpeg4_sweep.avi"),
-                         [](const auto& info) { return QFileInfo(QString::fromLatin1(info.param)).suffix().toStdString(); });
+INSTANTIATE_TEST_SUITE_P(Parts, SplitSeamTest, ::testing::ValuesIn(kFixtures), [](const auto& info) { return TagOf(info.param); });
 
 void ExpectTheSourcesSoundAndCues(const QString& src, const QString& path, size_t runs)
 {

@@ -153,12 +153,13 @@ TEST_P(TsPacketCutTest, CopiesThePacketsOfTheKeptPids)
         EXPECT_TRUE(s.dtsRising) << s.codec.toStdString() << " times rise across the seams";
     }
     EXPECT_EQ(cutTypes, srcTypes);
-    // The sound starts with the key picture, not with what was multiplexed beside it earlier.
+    // The sound starts with the key picture, within an audio frame (at most 1152 samples at
+    // 48 kHz here), not with what was multiplexed beside it earlier nor a unit later.
     const ProbedStream* video = probedCut.First(QStringLiteral("video"));
     const ProbedStream* audio = probedCut.First(QStringLiteral("audio"));
     ASSERT_NE(video, nullptr);
     if (audio) {
-        EXPECT_GE(audio->start, video->start - 0.001);
+        EXPECT_NEAR(audio->start, video->start, 0.024);
     }
     double kept = 0;
     for (const auto& [a, b] : row.clips)
@@ -224,6 +225,8 @@ INSTANTIATE_TEST_SUITE_P(
                       CutRow {"AudioLeftOut", "ts_h264_aac_sub_data.ts", {{1.5, 8.0}}, 0},
                       CutRow {"ThreeClipsH264", "ts_h264_aac_sub_data.ts", {{1.2, 2.6}, {6.0, 7.5}, {3.0, 4.0}}},
                       CutRow {"TwoClipsMpeg2", "ts_mpeg2_mp2.ts", {{0.5, 2.0}, {5.0, 9.0}}},
+                      // AC-3 frames straddle the sound's units: the rebuilt edges lead into them.
+                      CutRow {"TwoClipsAc3", "ts_h264_sweep_ac3.ts", {{1.3, 2.6}, {3.2, 4.7}}},
                       CutRow {"FlagOfTheEngine", "ts_h264_aac.ts", {{4.1, 7.9}}, -2, CutRow::EngineFlag},
                       CutRow {"DefaultMidGop", "ts_h264_aac_sub_data.ts", {{2.48, 5.2}}, -2, CutRow::Default},
                       CutRow {"DefaultAudioLeftOut", "ts_h264_aac_sub_data.ts", {{1.5, 8.0}}, 0, CutRow::Default},
