@@ -1,6 +1,7 @@
 // A library tile dragged onto the timeline as the user drags it: pressed in the library, moved
 // until the drag starts, dropped on the middle of the timeline; the live timeline split around
 // the new file with markers, and Ctrl+S writing the file between the two halves.
+#include <QCursor>
 #include <QMimeData>
 #include <QRegularExpression>
 #include <QUrl>
@@ -17,7 +18,11 @@
 #include "medialib/MediaLibraryCtrlThumbnails.h"
 #include "platform/win/DragDrop.h"
 #include "workspace/LibraryTimeline.h"
+#include "controls/SkinEditFrames.h"
+#include "controls/SkinStatic.h"
 #include "workspace/ProjectTabs.h"
+#include "workspace/ViewControls.h"
+#include "workspace/WorkspaceSaveCommands.h"
 #include "workspace/WorkspaceEditing.h"
 
 namespace {
@@ -119,10 +124,17 @@ TEST_F(LibraryToTimeline, ATileDroppedOnTheTimelinesMiddleIsSavedBetweenItsTwoHa
         return DeliverTo(middle, data);
     });
     QSignalSpy opened(Parts(), &CWorkspaceEditing::opened);
+    QSignalSpy analysed(Parts()->SaveCommands(), &CWorkspaceSaveCommands::streamsReady);
     DragTile(tile);
     EXPECT_EQ(drags, 1);
     ASSERT_TRUE(opened.size() > 0 || opened.wait(20000));
     ASSERT_TRUE(opened.takeFirst().at(0).toBool());
+    // Beside the position, once the streams are known: the whole timeline's length.
+    EXPECT_TRUE(analysed.size() > 0 || analysed.wait(20000));
+    auto* position = qobject_cast<CSkinEditFramesEx*>(View().GetControl(IDC_POSITION_FIELD));
+    auto* lengthLabel = qobject_cast<CSkinStatic*>(View().GetControl(IDC_DURATION_LABEL));
+    ASSERT_TRUE(position && lengthLabel);
+    EXPECT_EQ(lengthLabel->GetText(), QStringLiteral("/ ") + position->FormatTime(2 * length + added, 3));
 
     // Kept up to the drop, the inserted file kept, the live file kept again from the drop on.
     std::vector<std::pair<int64_t, bool>> markers;
@@ -205,6 +217,8 @@ TEST_F(LibraryToTimeline, FilesDroppedOnTheViewStillReachTheMainWindow)
     data.setUrls({QUrl::fromLocalFile(path)});
     QWidget* timeline = View().GetSliderWindow();
     const QPoint at = timeline->mapTo(&View(), timeline->rect().center());
+    // The pointer stays where the file was let go: over the timeline.
+    QCursor::setPos(View().mapToGlobal(at));
     QSignalSpy opened(Parts(), &CWorkspaceEditing::opened);
     QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(&View(), &enter);
@@ -212,7 +226,7 @@ TEST_F(LibraryToTimeline, FilesDroppedOnTheViewStillReachTheMainWindow)
     QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(&View(), &drop);
     EXPECT_TRUE(drop.isAccepted());
-    // The main window takes the file as pending and the view opens it.
+    // The main window takes the file as pending; the view adds it and puts it on the timeline.
     ASSERT_TRUE(opened.size() > 0 || opened.wait(20000));
     EXPECT_TRUE(opened.takeFirst().at(0).toBool());
     EXPECT_EQ(View().GetInputFileName(), path);

@@ -1,6 +1,7 @@
 // The program's main job through its main window, as a user does it: File > Open, the first
 // frame, markers by hot keys, a fragment cut, Ctrl+S, a name in the save dialog, the progress
 // window, and the written file checked by ffprobe and by the frame numbers in its pixels.
+#include <QCursor>
 #include <QApplication>
 #include <QDir>
 #include <QFile>
@@ -140,8 +141,12 @@ TEST_P(MainRoadFamilies, OpenMarkCutSaveHoldsExactlyTheKeptFrames)
     const QString fixture = QString::fromLatin1(row.fixture);
     VANTOREL_REQUIRE_FIXTURE(fixture);
     QSignalSpy analysed(Parts()->SaveCommands(), &CWorkspaceSaveCommands::streamsReady);
+    // The add dialog (cancelled here) offers the file, among media and among its kind.
+    openAnswer.clear();
+    openFilter.clear();
+    ASSERT_TRUE(ChooseFromFileMenu(ID_FILE_OPEN));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !openFilter.isEmpty(); }, 5000));
     ASSERT_TRUE(OpenThroughMenu(FixturePath(fixture))) << boxes.join(QLatin1Char('|')).toStdString();
-    // The Open dialog offers the file it opens, among media and among its kind.
     EXPECT_TRUE(OpenFilterShows(QStringLiteral("Media files"), fixture)) << openFilter.toStdString();
     EXPECT_TRUE(OpenFilterShows(row.video ? QStringLiteral("Video files") : QStringLiteral("Audio files"), fixture))
         << openFilter.toStdString();
@@ -302,10 +307,13 @@ TEST_F(MainRoad, AFileWithoutALengthIsRefusedWithItsReason)
 
 namespace {
 
-// A file dropped on the window opens as File > Open would open it.
+// A file let go over the timeline joins the library and goes onto the timeline, which opens it.
 TEST_F(MainRoad, ADroppedFileOpens)
 {
     VANTOREL_REQUIRE_FIXTURE(QStringLiteral("ts_h264_aac.ts"));
+    QWidget* timeline = View().GetSliderWindow();
+    ASSERT_TRUE(timeline);
+    QCursor::setPos(timeline->mapToGlobal(timeline->rect().center()));
     QSignalSpy opened(Parts(), &CWorkspaceEditing::opened);
     Frame().QueueFiles({FixturePath(QStringLiteral("ts_h264_aac.ts"))});
     ASSERT_TRUE(opened.wait(20000));

@@ -65,11 +65,23 @@ protected:
     }
 
     // File > Open with the dialog answered; true once the file is in the workspace.
+    // File > Add Media File with the dialog answered; the library and the timeline being in
+    // step, the file opens on the timeline.
     bool Open(const QString& path)
     {
         m_strOpenAnswer = path;
         QSignalSpy opened(mainroad::Parts(), &CWorkspaceEditing::opened);
         if (!mainroad::ChooseFromFileMenu(kFileOpen))
+            return false;
+        if (opened.isEmpty() && !opened.wait(kOpenBoundMs))
+            return false;
+        return opened.takeFirst().at(0).toBool();
+    }
+    // The file opened for editing in the open file's place, from File > Recent Files.
+    bool Reopen(const QString& path)
+    {
+        QSignalSpy opened(mainroad::Parts(), &CWorkspaceEditing::opened);
+        if (!mainroad::ChooseRecentFile(path))
             return false;
         if (opened.isEmpty() && !opened.wait(kOpenBoundMs))
             return false;
@@ -254,7 +266,7 @@ TEST_F(StoredOptions, KeptMarkersMoveToTheNextFileAfterAWarningThatCanBeStopped)
             m_Boxes << box->m_strMessageText;
         return qobject_cast<CDlgOK*>(d) ? int(IDOK) : int(IDNO);
     });
-    ASSERT_TRUE(Open(FixturePath(QStringLiteral("mp4_h264_2aac.mp4"))));
+    ASSERT_TRUE(Reopen(FixturePath(QStringLiteral("mp4_h264_2aac.mp4"))));
     EXPECT_EQ(warnings, 0) << "nothing to carry yet";
     QWidget* timeline = mainroad::View().GetSliderWindow();
     ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == timeline; }, 5000));
@@ -266,7 +278,7 @@ TEST_F(StoredOptions, KeptMarkersMoveToTheNextFileAfterAWarningThatCanBeStopped)
     const std::vector<QVL_TimeLineMarker> placed = slider->GetMarkers();
     ASSERT_GE(placed.size(), 2u);
 
-    ASSERT_TRUE(Open(FixturePath(QStringLiteral("mkv_h264_aac.mkv")))) << warnings << m_Boxes.join(QLatin1Char('|')).toStdString();
+    ASSERT_TRUE(Reopen(FixturePath(QStringLiteral("mkv_h264_aac.mkv")))) << warnings << m_Boxes.join(QLatin1Char('|')).toStdString();
     EXPECT_EQ(warnings, 1);
     // The markers placed come at their times; the file's end stays the end of the next file.
     const auto inner = [](const std::vector<QVL_TimeLineMarker>& all) {
@@ -283,7 +295,7 @@ TEST_F(StoredOptions, KeptMarkersMoveToTheNextFileAfterAWarningThatCanBeStopped)
     EXPECT_EQ(carried.back().position, QVL_POSITION_END);
     EXPECT_EQ(mainroad::View().GetSettings().ShowWarnOnApplyProjectSettingsOnOpenedFiles, 0);
 
-    ASSERT_TRUE(Open(FixturePath(QStringLiteral("mp4_h264_2aac.mp4"))));
+    ASSERT_TRUE(Reopen(FixturePath(QStringLiteral("mp4_h264_2aac.mp4"))));
     EXPECT_EQ(warnings, 1) << "the box stopped the warning";
     EXPECT_EQ(slider->GetMarkers().size(), placed.size());
 }

@@ -3,6 +3,8 @@
 // library's first one, and the add as the user starts it from the view.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -507,8 +509,8 @@ TEST_F(LibraryAddView, AFileOfOtherContentIsSetAsideWithOneNotice)
     EXPECT_EQ(boxes.size(), 1);
 }
 
-// With a file open, the added file takes its place whatever its kind: it joins the library
-// beside the open file's timelines instead of being refused.
+// With a file open, a file of any kind joins the library beside the open file's timelines
+// instead of being refused; put on a timeline, it gets a tab of its own.
 TEST_F(LibraryAddView, WithAFileOpenAFileOfAnotherKindJoins)
 {
     VANTOREL_REQUIRE_FIXTURE(QStringLiteral("mp4_h264_2aac.mp4"));
@@ -557,24 +559,25 @@ TEST_F(LibraryAddView, ASingleFileThatCannotJoinIsToldAndExtraFilesOfADropAreNot
     view->SetParts(&parts);
 }
 
-TEST_F(LibraryAddView, CancellingTheProjectQuestionStopsTheAdd)
+// An add replaces nothing: with changes in the open project nothing is asked, whatever the
+// answer would be, and the file joins.
+TEST_F(LibraryAddView, AnAddBesideAChangedProjectAsksNothing)
 {
     VANTOREL_REQUIRE_FIXTURE(QStringLiteral("mp4_h264_2aac.mp4"));
     const QString clip = FixturePath(QStringLiteral("mp4_h264_2aac.mp4"));
     view->GetSettings().AutoBackupProjects1 = 1;
     OpenFile();
     parts.projectModified = true;
-    struct Row {
-        int answer;
-        bool added;
-    };
-    for (const Row& row : std::vector<Row> {{IDCANCEL, false}, {IDNO, true}}) {
+    for (int answer : {IDCANCEL, IDNO}) {
         ClearLibrary();
-        questionAnswer = row.answer;
+        boxes.clear();
+        questionAnswer = answer;
         answers = {clip};
         ClickAdd();
-        EXPECT_EQ(!TilePaths().isEmpty(), row.added) << row.answer;
+        EXPECT_EQ(TilePaths(), QStringList {clip}) << answer;
+        EXPECT_TRUE(boxes.isEmpty()) << boxes.join(QLatin1Char('|')).toStdString();
     }
+    EXPECT_TRUE(std::find(parts.calls.begin(), parts.calls.end(), "SaveProject") == parts.calls.end());
 }
 
 }  // namespace
