@@ -418,9 +418,11 @@ std::vector<int> CVantorelAppView::AppendFilesToMediaLibrary(const std::vector<M
     if (entries.empty() || m_bAddingToLibrary)
         return positions;
     const CPerfScope timed("AppendFilesToMediaLibrary");
-    // The open file stays open with its changes: an add only adds, so there is nothing to ask
-    // about the project (a "No" would drop the backup of changes that stay).
+    // The open project is asked about first, as at a close; a Cancel stops the add. The add
+    // replaces nothing: the file, its tabs and the library stay.
     const bool fileOpen = !GetInputFileName().isEmpty();
+    if (fileOpen && !AskSaveProject())
+        return positions;
     LibraryAddOptions options;
     options.profile = GetFilterProfile();
     options.componentsKey = GetComponentsKeyPath(GUID_QVLComponents);

@@ -447,29 +447,34 @@ bool CProjectTabs::RebuildTimelineFromLibrary()
             AppendMissing(ids, {record->m_nId});
     }
     const std::vector<int32_t>* live = GetFileList(editing);
-    if (ids.empty() || (live && *live == ids && !previewing))
+    if (ids.empty() || (live && *live == ids))
         return true;
     if (m_editing.IsOpening() || m_nActivating >= 0)
         return false;
-    const bool hasEditingItem = editing >= 0 && editing != m_nPlayerItem && !GetStoredText(editing).isEmpty();
-    if (previewing && hasEditingItem) {
-        // The editing item takes the library's files and comes back in the preview's place.
+    if (previewing) {
+        // The preview keeps the picture: the editing item takes the library's files and shows
+        // them when the user activates it.
+        const bool hasEditingItem = editing >= 0 && editing != m_nPlayerItem && !GetStoredText(editing).isEmpty();
         std::map<int, std::vector<int32_t>> none;
         std::vector<std::vector<int32_t>> groups;
         GroupItemsByProjectTab(library, {}, ids, none, groups);
-        QVL_TimeLine timeline;
-        if (groups.empty() || !ReadTimelineText(BuildTimelineTextForItems(library, groups.front()), timeline))
+        if (groups.empty())
             return false;
-        m_StoredTexts[editing] = TimelineText(timeline);
-        m_FileLists[editing] = groups.front();
-        groups.erase(groups.begin());
-        CreateTabsForItemGroups(groups, false);
+        if (hasEditingItem) {
+            QVL_TimeLine timeline;
+            if (!ReadTimelineText(BuildTimelineTextForItems(library, groups.front()), timeline))
+                return false;
+            m_StoredTexts[editing] = TimelineText(timeline);
+            m_FileLists[editing] = groups.front();
+            groups.erase(groups.begin());
+        }
+        const std::vector<int> tabs = CreateTabsForItemGroups(groups, false);
+        if (!hasEditingItem && !tabs.empty())
+            m_nEditingItem = tabs.front();
         ShowProjectStrip();
-        SwitchToTimelineItem(editing);
-        SelectTimelineItemInLibrary();
         return true;
     }
-    if (m_nCurrentItem < 0 || previewing || !m_editing.IsFileLoaded())
+    if (m_nCurrentItem < 0 || !m_editing.IsFileLoaded())
         return DropFilesToTimeLine(ids, 0, false);
     // The live timeline is made again of the files that fit each other, the first of them
     // leading; files that fit none of them get tabs of their own. No history records it.

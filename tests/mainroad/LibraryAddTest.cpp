@@ -9,8 +9,10 @@
 #include <QTest>
 
 #include "Fixtures.h"
+#include "controls/SkinTabs.h"
 #include "MainWindowFixture.h"
 #include "medialib/MediaLibraryCtrlThumbnails.h"
+#include "project/XTLParser.h"
 #include "workspace/FloatingWindows.h"
 #include "workspace/LibraryPreview.h"
 #include "workspace/ProjectTabs.h"
@@ -136,36 +138,65 @@ TEST_F(LibraryAdd, FilesDroppedOnTheDropZoneGoOntoTheTimelineElsewhereOnlyIntoTh
     EXPECT_TRUE(boxes.isEmpty()) << boxes.join(QLatin1Char('|')).toStdString();
 }
 
-// With the library and the timeline in step, every add builds the timeline from the library
-// once the indexing is over, and a tile moved in the library moves its clip.
+// With the library and the timeline in step, every add builds the editing item from the library
+// once the indexing is over, and a tile moved in the library moves its clip. While the new tile
+// previews, the editing item only takes the files: they show when the user activates it.
 TEST_F(LibraryAdd, InSynchronisedModeTheTimelineFollowsTheLibrary)
 {
     VANTOREL_REQUIRE_FIXTURE(QStringLiteral("mp4_h264_2aac.mp4"));
     ASSERT_EQ(View().GetSettings().SyncMedialibraryAndTimeline, 1) << "the two are in step by default";
     const QStringList takes = Takes(2);
-    const auto liveClips = [] {
+    CProjectTabs* tabs = Parts()->ProjectTabs();
+    CLibraryPreview* preview = Parts()->LibraryPreview();
+    ASSERT_TRUE(tabs && preview);
+    const auto clipsOf = [](const QVL_TimeLine& timeline) {
         QStringList clips;
-        const QVL_TimeLine live = Parts()->ProjectTabs()->LiveTimeline();
-        if (!live.groups.empty() && !live.groups[0].tracks.empty())
-            for (const QVL_TimeLineClip& clip : live.groups[0].tracks[0].clips)
+        if (!timeline.groups.empty() && !timeline.groups[0].tracks.empty())
+            for (const QVL_TimeLineClip& clip : timeline.groups[0].tracks[0].clips)
                 clips << clip.src;
         return clips;
     };
+    const auto editingClips = [&] {
+        std::vector<QVL_TimeLine> stored;
+        if (FAILED(ReadTimelineListText(tabs->GetStoredText(tabs->GetEditingItem()), stored)) || stored.empty())
+            return QStringList();
+        return clipsOf(stored.front());
+    };
     QSignalSpy opened(Parts(), &CWorkspaceEditing::opened);
+    QWidget* add = View().GetControl(IDC_ADD_LIBRARY_FILES_BUTTON);
     for (int i = 0; i < 2; ++i) {
         openAnswer = takes[i];
-        opened.clear();
-        QWidget* add = View().GetControl(IDC_ADD_LIBRARY_FILES_BUTTON);
         QTest::mouseClick(add, Qt::LeftButton, {}, add->rect().center());
-        ASSERT_TRUE(!opened.isEmpty() || opened.wait(20000)) << i;
-        ASSERT_TRUE(QTest::qWaitFor([&] { return liveClips() == takes.mid(0, i + 1); }, 20000))
-            << liveClips().join(u'|').toStdString();
-        EXPECT_TRUE(add->isEnabled()) << "the wait's lock ends with it";
+        ASSERT_TRUE(QTest::qWaitFor([&] { return editingClips() == takes.mid(0, i + 1); }, 20000))
+            << editingClips().join(u'|').toStdString();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return add->isEnabled(); }, 5000)) << "the wait's lock ends with it";
+        const MediaLibraryItem* tile = Grid()->GetLibraryItemAt(i);
+        ASSERT_TRUE(tile);
+        EXPECT_TRUE(preview->IsPreviewing() && preview->GetPreviewedItemId() == tile->m_nId) << "the new tile previews";
+        EXPECT_EQ(tabs->GetCurrentItem(), tabs->GetPlayerItem()) << "on the Player tab";
     }
-    opened.clear();
+    // Moved while the preview runs: the editing item follows, the preview stays.
     View().MoveLibraryItem(Grid()->GetLibraryItemAt(1)->m_nId, Grid()->GetLibraryItemAt(0)->m_nId, false);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return liveClips() == QStringList {takes[1], takes[0]}; }, 20000))
-        << liveClips().join(u'|').toStdString();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return editingClips() == QStringList {takes[1], takes[0]}; }, 20000))
+        << editingClips().join(u'|').toStdString();
+    EXPECT_TRUE(preview->IsPreviewing());
+    QTest::qWait(100);
+    EXPECT_TRUE(opened.isEmpty()) << "nothing opened over the preview";
+
+    // The editing item's tab, clicked: the timeline of both files in the library's order.
+    auto* strip = qobject_cast<CSkinProjectTab*>(View().GetControl(IDC_PROJECT_TABS));
+    ASSERT_TRUE(strip);
+    CSkinClosableTab* editing = strip->GetTab(strip->FindTab(tabs->GetEditingItem()));
+    ASSERT_TRUE(editing);
+    QTest::mouseClick(editing, Qt::LeftButton, {}, QPoint(12, editing->height() / 2));
+    ASSERT_TRUE(!opened.isEmpty() || opened.wait(20000));
+    EXPECT_TRUE(opened.takeFirst().at(0).toBool());
+    EXPECT_FALSE(preview->IsPreviewing());
+    EXPECT_EQ(clipsOf(tabs->LiveTimeline()), (QStringList {takes[1], takes[0]}));
+    // Not previewing, a move changes the live timeline itself.
+    View().MoveLibraryItem(Grid()->GetLibraryItemAt(1)->m_nId, Grid()->GetLibraryItemAt(0)->m_nId, false);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return clipsOf(tabs->LiveTimeline()) == takes; }, 20000))
+        << clipsOf(tabs->LiveTimeline()).join(u'|').toStdString();
     EXPECT_TRUE(boxes.isEmpty()) << boxes.join(QLatin1Char('|')).toStdString();
 }
 

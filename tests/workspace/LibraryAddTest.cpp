@@ -559,25 +559,33 @@ TEST_F(LibraryAddView, ASingleFileThatCannotJoinIsToldAndExtraFilesOfADropAreNot
     view->SetParts(&parts);
 }
 
-// An add replaces nothing: with changes in the open project nothing is asked, whatever the
-// answer would be, and the file joins.
-TEST_F(LibraryAddView, AnAddBesideAChangedProjectAsksNothing)
+// With changes in the open project the add asks about them first: a Cancel stops it, Save
+// saves and goes on, a No goes on; the open file stays open beside the new tile.
+TEST_F(LibraryAddView, TheProjectQuestionComesFirstAndItsCancelStopsTheAdd)
 {
     VANTOREL_REQUIRE_FIXTURE(QStringLiteral("mp4_h264_2aac.mp4"));
     const QString clip = FixturePath(QStringLiteral("mp4_h264_2aac.mp4"));
     view->GetSettings().AutoBackupProjects1 = 1;
     OpenFile();
     parts.projectModified = true;
-    for (int answer : {IDCANCEL, IDNO}) {
+    struct Row {
+        int answer;
+        bool added;
+        bool saved;
+    };
+    for (const Row& row : std::vector<Row> {{IDCANCEL, false, false}, {IDNO, true, false}, {IDYES, true, true}}) {
         ClearLibrary();
         boxes.clear();
-        questionAnswer = answer;
+        parts.calls.clear();
+        questionAnswer = row.answer;
         answers = {clip};
         ClickAdd();
-        EXPECT_EQ(TilePaths(), QStringList {clip}) << answer;
-        EXPECT_TRUE(boxes.isEmpty()) << boxes.join(QLatin1Char('|')).toStdString();
+        EXPECT_EQ(TilePaths().contains(clip), row.added) << row.answer;
+        EXPECT_EQ(boxes.size(), 1) << row.answer << ": the one question";
+        const auto called = [&](const char* name) { return std::find(parts.calls.begin(), parts.calls.end(), name) != parts.calls.end(); };
+        EXPECT_EQ(called("SaveProject"), row.saved) << row.answer;
+        EXPECT_EQ(view->GetInputFileName(), QStringLiteral("/media/clip.mp4")) << row.answer << ": the open file stays";
     }
-    EXPECT_TRUE(std::find(parts.calls.begin(), parts.calls.end(), "SaveProject") == parts.calls.end());
 }
 
 }  // namespace
