@@ -309,8 +309,8 @@ def keys_mark_and_save(desk):
 
 
 def open_dialog_and_a_bad_file(desk):
-    """Ctrl+O, the name typed, Enter: the file opens. A file that cannot be opened: its
-    message takes Enter and the program goes on taking keys."""
+    """Ctrl+O, the name typed, Enter: the file joins the library and shows in its preview. A
+    file that cannot be opened: its message takes Enter and the program goes on taking keys."""
     path = os.path.join(desk.work, OPENED_NAME)
     shutil.copyfile(fixture("mkv_h264_aac_lang.mkv"), path)
     bad = os.path.join(desk.work, BROKEN_NAME)
@@ -323,7 +323,7 @@ def open_dialog_and_a_bad_file(desk):
     app.wait_dialog("the open dialog after Ctrl+O")
     app.choose_in_file_dialog(path)
     app.wait_no_dialog("the open dialog closed by Enter")
-    app.open_to_first_picture(path)
+    app.open_to_first_picture(path, previewed=True)
 
     app.focus()
     desk.key("ctrl+o")

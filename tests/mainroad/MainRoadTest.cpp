@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -31,6 +32,7 @@
 #include "platform/shell/FileDialogs.h"
 #include "workspace/WorkspaceEditing.h"
 #include "workspace/WorkspaceSaveCommands.h"
+#include "workspace/ViewSettings.h"
 #include "workspace/CameraViews.h"
 #include "player/MpegPlayer.h"
 #include "controls/SkinTabs.h"
@@ -307,10 +309,13 @@ TEST_F(MainRoad, AFileWithoutALengthIsRefusedWithItsReason)
 
 namespace {
 
-// A file let go over the timeline joins the library and goes onto the timeline, which opens it.
+// A file let go over the timeline joins the library and goes onto the timeline, which opens it
+// (the library and the timeline out of step: in step, the new tile previews first).
 TEST_F(MainRoad, ADroppedFileOpens)
 {
     VANTOREL_REQUIRE_FIXTURE(QStringLiteral("ts_h264_aac.ts"));
+    const int32_t sync = std::exchange(View().GetSettings().SyncMedialibraryAndTimeline, 0);
+    const auto restore = qScopeGuard([sync] { View().GetSettings().SyncMedialibraryAndTimeline = sync; });
     QWidget* timeline = View().GetSliderWindow();
     ASSERT_TRUE(timeline);
     QCursor::setPos(timeline->mapToGlobal(timeline->rect().center()));
