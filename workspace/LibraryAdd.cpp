@@ -3,6 +3,7 @@
 #include "LibraryAdd.h"
 
 #include <QCoreApplication>
+#include <QCursor>
 #include <QEventLoop>
 #include <QFileInfo>
 #include <QPointer>
@@ -10,10 +11,13 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 #include <set>
 
+#include "LibraryTimeline.h"
 #include "VantorelAppView.h"
 #include "WorkspaceEditing.h"
+#include "WorkspaceSaveCommands.h"
 #include "app/AppCommandLine.h"
 #include "app/MainFrame.h"
 #include "app/VantorelApp.h"
@@ -333,10 +337,17 @@ void CVantorelAppView::AddFilesFromDialog(bool logged)
             const CPerfScope timed("OnMediaLibraryAddFiles_GetRequiredIndexationItems");
             m_pLibraryGrid->GetRequiredIndexationItems(need);
         }
+        // In synchronised mode the end of this wait builds the timeline from the library.
         const CPerfScope timed("OnMediaLibraryAddFiles_IndexMediaLibraryItems");
         IndexMediaLibraryItems(need, m_Settings.SyncMedialibraryAndTimeline ? 1 : 0);
     }
-    OpenAddedFile(positions);
+    {
+        // The new tile is the selection: the library's preview shows it.
+        std::optional<CPerfScope> timed;
+        if (logged)
+            timed.emplace("OnMediaLibraryAddFiles_OnMediaLibrarySelChanged");
+        m_pParts->OnLibrarySelectionChanged();
+    }
     if (logged) {
         g_Logger.Write(u"Profiler:\r\n").Write(QString::fromStdString(g_PerfCounters.Report())).Write(u"\r\n");
         if (QWidget* main = window()) {
@@ -384,19 +395,21 @@ void CVantorelAppView::AddDroppedPaths(const QStringList& paths)
     const std::vector<int> positions = AppendFilesToMediaLibrary(dropped.entries, true);
     if (positions.empty() || !m_pLibraryGrid)
         return;
-    std::vector<int> need;
-    m_pLibraryGrid->GetRequiredIndexationItems(need);
-    IndexMediaLibraryItems(need, m_Settings.SyncMedialibraryAndTimeline ? 1 : 0);
-    OpenAddedFile(positions);
-}
-
-void CVantorelAppView::OpenAddedFile(const std::vector<int>& positions)
-{
-    // The workspace edits one file at a time: the first new one takes the open one's place.
-    if (positions.empty() || !m_pLibraryGrid)
-        return;
-    if (const MediaLibraryItem* record = m_pLibraryGrid->GetLibraryItemAt(positions.front()))
-        LoadFile(record->m_strPath, FALSE, FALSE);
+    std::vector<int32_t> ids;
+    for (int position : positions)
+        if (const MediaLibraryItem* record = m_pLibraryGrid->GetLibraryItemAt(position))
+            ids.push_back(record->m_nId);
+    // Where the files were let go: the pointer is still there when the frame's notice comes.
+    const QPoint point = mapFromGlobal(QCursor::pos());
+    const bool sync = m_Settings.SyncMedialibraryAndTimeline != 0;
+    // Over the timeline the new files go onto it; in synchronised mode the timeline follows
+    // the whole library instead, once the indexing has ended.
+    if (sync || !DropRecordsOverTimeline(*this, ids, point)) {
+        std::vector<int> need;
+        m_pLibraryGrid->GetRequiredIndexationItems(need);
+        IndexMediaLibraryItems(need, sync ? 1 : 0);
+    }
+    m_pParts->OnLibrarySelectionChanged();
 }
 
 std::vector<int> CVantorelAppView::AppendFilesToMediaLibrary(const std::vector<MediaFileEntry>& entries, bool addToRecent)
@@ -405,8 +418,8 @@ std::vector<int> CVantorelAppView::AppendFilesToMediaLibrary(const std::vector<M
     if (entries.empty() || m_bAddingToLibrary)
         return positions;
     const CPerfScope timed("AppendFilesToMediaLibrary");
-    // The open file gives way to the added one; a Cancel in its project question stops the
-    // add. The file itself stays until the added one opens, which carries its markers over.
+    // The open project is asked about first, as at a close; a Cancel stops the add. The add
+    // replaces nothing: the file, its tabs and the library stay.
     const bool fileOpen = !GetInputFileName().isEmpty();
     if (fileOpen && !AskSaveProject())
         return positions;
@@ -419,9 +432,16 @@ std::vector<int> CVantorelAppView::AppendFilesToMediaLibrary(const std::vector<M
     std::vector<LibraryAddAnalysis> notTaken;
     notTaken.reserve(entries.size());
     std::set<int32_t> addedIds;
+    // Windows Media files wait for their check, which may ask the user: it follows the worker.
+    std::vector<LibraryAddAnalysis> windowsMedia;
+    QStringList prepared;
     const auto receive = [&](const LibraryAddAnalysis& file) {
         if (file.outcome != LibraryAddAnalysis::Analysed) {
             notTaken.push_back(file);
+            return;
+        }
+        if (file.analysis.GetFileType() == MFT_WINDOWS_MEDIA && !prepared.contains(file.entry.m_strPath)) {
+            windowsMedia.push_back(file);
             return;
         }
         bool matches = false;
@@ -430,8 +450,8 @@ std::vector<int> CVantorelAppView::AppendFilesToMediaLibrary(const std::vector<M
             matches = IsFileMatchingLibrary(m_MediaLibraryItems, file.analysis);
         }
         if (!matches && fileOpen) {
-            // The open file's library is the user's timelines of that file: the added file
-            // takes the open one's place beside them, whatever its kind.
+            // Beside an open file's timelines the library takes any kind: a file that fits
+            // none of them gets a timeline tab of its own when it is put on one.
             matches = true;
         }
         if (!matches) {
@@ -452,10 +472,8 @@ std::vector<int> CVantorelAppView::AppendFilesToMediaLibrary(const std::vector<M
         }
     };
 
-    m_bAddingToLibrary = true;
-    const QPointer<CVantorelAppView> alive(this);
-    {
-        CLibraryAddWorker worker(entries, [options](const MediaFileEntry& e) { return AnalyseLibraryFile(e, options); }, receive);
+    const auto analyse = [&](const std::vector<MediaFileEntry>& list) {
+        CLibraryAddWorker worker(list, [options](const MediaFileEntry& e) { return AnalyseLibraryFile(e, options); }, receive);
         // The UI goes on while the worker analyses; the loop ends with the worker.
         QEventLoop loop;
         connect(&worker, &QThread::finished, &loop, &QEventLoop::quit);
@@ -463,6 +481,44 @@ std::vector<int> CVantorelAppView::AppendFilesToMediaLibrary(const std::vector<M
         loop.exec();
         worker.wait();
         QCoreApplication::sendPostedEvents(&worker, QEvent::MetaCall);
+    };
+    m_bAddingToLibrary = true;
+    const QPointer<CVantorelAppView> alive(this);
+    analyse(entries);
+    for (size_t i = 0; alive && i < windowsMedia.size(); ++i) {
+        const LibraryAddAnalysis file = windowsMedia[i];
+        // The questions come on this thread; the check and a remux run on the repairer's worker.
+        struct Prepared {
+            QString path;
+            bool keep = false;
+            bool answered = false;
+            QPointer<QEventLoop> loop;
+        };
+        auto state = std::make_shared<Prepared>();
+        QEventLoop wait;
+        state->loop = &wait;
+        m_pParts->PrepareWindowsMediaFile(file.entry.m_strPath, [state](const QString& path, bool keep) {
+            *state = Prepared {path, keep, true, state->loop};
+            if (state->loop)
+                state->loop->quit();
+        });
+        if (!state->answered)
+            wait.exec();
+        if (!alive || !state->answered)
+            break;
+        if (!state->keep) {
+            g_Logger.Write(QStringLiteral("\tleft out at the user's word: ") + file.entry.m_strPath + QStringLiteral("\r\n"));
+            continue;
+        }
+        prepared << state->path;
+        if (state->path == file.entry.m_strPath) {
+            receive(file);
+        } else {
+            // A remuxed copy joins in the source's place, analysed as any file.
+            MediaFileEntry copy = file.entry;
+            copy.m_strPath = state->path;
+            analyse({copy});
+        }
     }
     if (!alive)
         return {};
@@ -486,6 +542,8 @@ std::vector<int> CVantorelAppView::AppendFilesToMediaLibrary(const std::vector<M
         if (addToRecent && !noHistory)
             theApp.AddToRecentFileList(record->m_strPath);
     }
+    if (addToRecent && noHistory && !added.empty())
+        theApp.SetCommandLineFlag(CMDLINE_NO_HISTORY, false);  // only the first file stays out, as at an open
     if (m_pLibraryGrid && !addedIds.empty()) {
         const CPerfScope select("SelectItem");
         m_pLibraryGrid->SelectItemsById({*addedIds.begin()});
@@ -530,4 +588,12 @@ void CVantorelAppView::ShowUnmatchedContentNotice()
                                 "Some files were ignored\nbecause of unmatched content with existing in the list");
     box.m_strCaption = QString::fromUtf16(kProductFullName);
     box.DoModal();
+}
+
+void CWorkspaceEditing::PrepareWindowsMediaFile(const QString& path, std::function<void(const QString&, bool)> done)
+{
+    if (CWorkspaceSaveCommands* commands = m_pSaveCommands.get())
+        commands->PrepareWindowsMediaFile(path, std::move(done));
+    else
+        done(path, true);
 }

@@ -4,6 +4,7 @@
 
 #include "CommandTable.h"
 #include "DialogMediaLibraryDeleteFiles.h"
+#include "LibraryPreview.h"
 #include "MarkerCommands.h"
 #include "ProjectTabs.h"
 #include "VantorelAppView.h"
@@ -322,6 +323,8 @@ void CLibraryCommands::DropRecords(const std::vector<MediaLibraryItem*>& records
         tabs->PurgeUndoHistoryOfFiles(removed);
         tabs->RemoveFilesFromStoredItems(removed);
     }
+    if (CLibraryPreview* preview = m_editing.LibraryPreview())
+        preview->ForgetItems(doomedIds);
 
     CMediaLibraryCtrlThumbnails* grid = m_view.GetLibraryGrid();
     bool rebuildGrid = false;

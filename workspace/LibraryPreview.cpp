@@ -201,7 +201,8 @@ bool CLibraryPreview::CreatePreviewPlayer(const std::vector<const MediaLibraryIt
     // The same item again resumes where its preview was left.
     int64_t start = 0;
     if (auto it = m_SavedPositions.find(m_nItemId); it != m_SavedPositions.end()) {
-        start = std::max<int64_t>(it->second, 0);
+        if (it->second.path == clips.front().path)
+            start = std::max<int64_t>(it->second.time, 0);
         m_SavedPositions.erase(it);
     }
     m_rtLastScroll = start;
@@ -571,8 +572,14 @@ void CLibraryPreview::MoveTo(int64_t t)
 
 void CLibraryPreview::StorePosition()
 {
-    if (IsBuilt() && m_nItemId >= 0)
-        m_SavedPositions[m_nItemId] = std::max<int64_t>(m_pPlayer->GetPosition(), 0);
+    if (IsBuilt() && m_nItemId >= 0 && !m_Clips.empty())
+        m_SavedPositions[m_nItemId] = {m_Clips.front().path, std::max<int64_t>(m_pPlayer->GetPosition(), 0)};
+}
+
+void CLibraryPreview::ForgetItems(const std::set<int32_t>& ids)
+{
+    for (int32_t id : ids)
+        m_SavedPositions.erase(id);
 }
 
 void CLibraryPreview::UpdateLibraryButtons()

@@ -17,6 +17,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <set>
 #include <utility>
 #include <vector>
 
@@ -82,6 +83,8 @@ public:
     void MoveTo(int64_t t);
     // The Player tab is left: where the previewed item stands is kept for its next preview.
     void StorePosition();
+    // Records deleted: their ids are free for new records, which start their previews afresh.
+    void ForgetItems(const std::set<int32_t>& ids);
     // The link-second-camera command is possible with a graph and exactly one tile selected.
     void UpdateLibraryButtons();
 
@@ -158,7 +161,11 @@ private:
     int32_t m_nItemId = -1;         // the first item of the last preview
     int32_t m_nPlayedId = -1;       // the item whose file the player itself plays
     std::vector<PreviewClip> m_Clips;  // what the preview project holds
-    std::map<int32_t, int64_t> m_SavedPositions;  // by item: where its preview was left
+    struct SavedPosition {
+        QString path;  // the item's file then: a record that reuses the id is another file
+        int64_t time = 0;
+    };
+    std::map<int32_t, SavedPosition> m_SavedPositions;  // by item: where its preview was left
     // By file: the streams last chosen for its preview (video, audio, subtitles; -1 none).
     std::map<QString, std::array<int, 3>> m_SavedStreams;
     QPointer<CDialogStreamSelection> m_pStreams;  // the previewed file's, hidden until asked for

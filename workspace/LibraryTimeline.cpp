@@ -433,21 +433,47 @@ bool CProjectTabs::RebuildTimelineFromLibrary()
     const MediaLibraryList& library = m_view.GetLibraryItems();
     if (library.empty())
         return false;
+    // While a tile previews, the editing item it was opened from is the one to rebuild.
+    const int editing = GetEditingItem();
+    const bool previewing = m_nPlayerItem != 0 && m_nCurrentItem == m_nPlayerItem;
     // Files on another tab's timeline stay there: the live one takes the rest.
     std::vector<int32_t> ids;
     for (const MediaLibraryItem* record : library) {
         bool elsewhere = false;
         for (const auto& [tab, items] : m_FileLists)
-            if (tab != m_nCurrentItem && std::find(items.begin(), items.end(), record->m_nId) != items.end())
+            if (tab != editing && std::find(items.begin(), items.end(), record->m_nId) != items.end())
                 elsewhere = true;
         if (!elsewhere)
             AppendMissing(ids, {record->m_nId});
     }
-    const std::vector<int32_t>* live = GetFileList(m_nCurrentItem);
+    const std::vector<int32_t>* live = GetFileList(editing);
     if (ids.empty() || (live && *live == ids))
         return true;
     if (m_editing.IsOpening() || m_nActivating >= 0)
         return false;
+    if (previewing) {
+        // The preview keeps the picture: the editing item takes the library's files and shows
+        // them when the user activates it.
+        const bool hasEditingItem = editing >= 0 && editing != m_nPlayerItem && !GetStoredText(editing).isEmpty();
+        std::map<int, std::vector<int32_t>> none;
+        std::vector<std::vector<int32_t>> groups;
+        GroupItemsByProjectTab(library, {}, ids, none, groups);
+        if (groups.empty())
+            return false;
+        if (hasEditingItem) {
+            QVL_TimeLine timeline;
+            if (!ReadTimelineText(BuildTimelineTextForItems(library, groups.front()), timeline))
+                return false;
+            m_StoredTexts[editing] = TimelineText(timeline);
+            m_FileLists[editing] = groups.front();
+            groups.erase(groups.begin());
+        }
+        const std::vector<int> tabs = CreateTabsForItemGroups(groups, false);
+        if (!hasEditingItem && !tabs.empty())
+            m_nEditingItem = tabs.front();
+        ShowProjectStrip();
+        return true;
+    }
     if (m_nCurrentItem < 0 || !m_editing.IsFileLoaded())
         return DropFilesToTimeLine(ids, 0, false);
     // The live timeline is made again of the files that fit each other, the first of them
@@ -579,7 +605,12 @@ public:
 
     void FollowLibraryOrder()
     {
-        if (m_pTabs && m_view.GetSettings().SyncMedialibraryAndTimeline)
+        if (m_view.GetSettings().SyncMedialibraryAndTimeline)
+            SyncWithLibrary();
+    }
+    void SyncWithLibrary()
+    {
+        if (m_pTabs)
             m_pTabs->RebuildTimelineFromLibrary();
     }
 
@@ -714,4 +745,16 @@ void FollowLibraryOrder(CVantorelAppView& view)
 {
     if (CTimelineDropTarget* target = DropTargetOf(view))
         target->FollowLibraryOrder();
+}
+
+void SyncTimelineWithLibrary(CVantorelAppView& view)
+{
+    if (CTimelineDropTarget* target = DropTargetOf(view))
+        target->SyncWithLibrary();
+}
+
+bool DropRecordsOverTimeline(CVantorelAppView& view, const std::vector<int32_t>& ids, QPoint point)
+{
+    CTimelineDropTarget* target = DropTargetOf(view);
+    return target && !ids.empty() && target->Accepts(point) && target->Drop(ids, point);
 }

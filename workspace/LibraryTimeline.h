@@ -5,6 +5,7 @@
 // one undo action on the history of the tab it changed.
 //
 // Threads: UI thread only. The functions over timeline values need no workspace.
+#include <QPoint>
 #include <QPointer>
 #include <QString>
 
@@ -72,4 +73,10 @@ void LandWaitingLibraryDrops(CVantorelAppView& view);
 void ForgetWaitingLibraryDrops(CVantorelAppView& view);
 // The library's order changed: in synchronised mode the live timeline follows it.
 void FollowLibraryOrder(CVantorelAppView& view);
+// The live timeline made equal to the library (its files that no other tab holds).
+void SyncTimelineWithLibrary(CVantorelAppView& view);
+// Records of files dropped on the main window at point (view coordinates): over the timeline
+// region they go onto the live timeline, after their indexing when they need it. False, and
+// nothing done, elsewhere or while the player plays.
+bool DropRecordsOverTimeline(CVantorelAppView& view, const std::vector<int32_t>& ids, QPoint point);
 

@@ -172,6 +172,9 @@ public:
     // A project's files are in the library with their indexes: its timeline is built from
     // them and opened.
     virtual void ApplyProjectTimeline(const QVL_TimeLine& /*timeline*/) {}
+    // A Windows Media file that joins the library checked first, with the user's questions:
+    // done(path, keep) on the UI thread, path the file to take, keep false to leave it out.
+    virtual void PrepareWindowsMediaFile(const QString& path, std::function<void(const QString&, bool)> done) { done(path, true); }
 };
 
 // What an indexing wait carries to its end, by kind: 2 a project's timeline, 4 a drop's
@@ -774,7 +777,6 @@ private:
     void BindLibraryAddCommands();
     void AddFilesFromDialog(bool logged);
     void AddDroppedPaths(const QStringList& paths);
-    void OpenAddedFile(const std::vector<int>& positions);
     bool m_bAddingToLibrary = false;           // an add's worker runs; UI thread only
     QStringList m_UnmatchedFiles;              // set aside by the running add's content check
     std::vector<QStringList> m_QueuedDrops;    // drops made while an add ran, in their order

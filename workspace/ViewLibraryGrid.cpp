@@ -117,7 +117,12 @@ bool CVantorelAppView::IndexMediaLibraryItems(const std::vector<int>& indices, i
         return ids;
     };
     if (m_LibraryWaiter.IsRunning()) {
-        // One wait at a time: the new files join the running one.
+        // One wait at a time: the new files join the running one. A plain wait takes on the
+        // synchronised rebuild, so that the timeline still follows the library at its end.
+        if (kind == 1 && m_nLibraryWaitKind == 0) {
+            m_nLibraryWaitKind = 1;
+            DisableAllControls();
+        }
         std::vector<int> rest;
         grid->GetItemsNotIndexing(indices, rest);
         if (!rest.empty()) {
@@ -135,13 +140,14 @@ bool CVantorelAppView::IndexMediaLibraryItems(const std::vector<int>& indices, i
     m_nLibraryWaitKind = kind;
     m_LibraryWaitIds = kind == 3 ? idsOf(indices) : std::vector<int32_t>();
     m_LibraryWaitPayload = std::move(payload);
-    // A drop waits with the workspace locked: nothing may change the timeline under it.
-    if (kind == 4)
+    // A drop or a synchronised rebuild waits with the workspace locked: nothing may change
+    // the timeline under it.
+    if (kind == 1 || kind == 4)
         DisableAllControls();
     // The grid says when its last job has ended; a close before that cancels the jobs.
     QPointer<CMediaLibraryCtrlThumbnails> guarded = grid;
     StartLibraryIndexingWaiter([this, guarded] {
-        if (std::exchange(m_nLibraryWaitKind, -1) == 4)
+        if (const int stopped = std::exchange(m_nLibraryWaitKind, -1); stopped == 1 || stopped == 4)
             RestoreAllControls();
         m_LibraryWaitIds.clear();
         m_LibraryWaitPayload = {};
@@ -171,8 +177,11 @@ void CVantorelAppView::OnLibraryIndexationEnded()
         grid->StopProgressThread();
     switch (kind) {
     case 1:
+        RestoreAllControls();
+        SyncTimelineWithLibrary(*this);
+        break;
     case 4:
-        // The modal lock of a synchronised rebuild or a waiting drop ends with the wait.
+        // The modal lock of a waiting drop ends with the wait.
         RestoreAllControls();
         break;
     case 2:

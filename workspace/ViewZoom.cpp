@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QMenu>
 
+#include "LibraryTimeline.h"
 #include "ViewAccess.h"
 #include "ViewControls.h"
 #include "WorkspaceCommands.h"
@@ -100,7 +101,11 @@ void CViewZoom::UpdateDurationText()
     auto* position = qobject_cast<CSkinEditFramesEx*>(m_view.GetControl(kPositionField));
     if (!position)
         return;
-    const QString text = position->FormatTime(m_slider.TimelineToMedia(m_slider.GetTimelineLength()), 3);
+    // The whole timeline's length, collapsed fragments counted: on a timeline of several clips
+    // the media time at its end is a place in the last clip's file, not the length.
+    const int64_t length = m_slider.GetTimelineLength();
+    const QVL_TimeLine timeline = m_slider.ExportTimeline();
+    const QString text = position->FormatTime(timeline.view ? FullFromTimelineTime(*timeline.view, length) : length, 3);
     if (auto* beside = qobject_cast<CSkinStatic*>(m_view.GetControl(IDC_DURATION_LABEL)))
         beside->SetText(QStringLiteral("/ ") + text);
     if (auto* info = qobject_cast<CSkinStatic*>(m_view.GetControl(IDC_INPUT_INFO_1))) {

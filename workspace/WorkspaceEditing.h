@@ -72,6 +72,7 @@ public:
     bool RunIndexingTasks(const QStringList& files) override;
     void ApplyProjectTimeline(const QVL_TimeLine& timeline) override;  // LibraryOpen.cpp
     void SelectTimelineItemInLibrary() override;  // CameraLinks.cpp
+    void PrepareWindowsMediaFile(const QString& path, std::function<void(const QString&, bool)> done) override;
     bool IsProjectModified() override { return m_pProjects->IsModified(); }
     bool IsBackupDue() override { return m_pProjects && m_pProjects->IsBackupDue(); }
     void AutoBackup() override

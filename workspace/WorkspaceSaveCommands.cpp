@@ -14,6 +14,7 @@
 #include "ViewTaskDialogs.h"
 #include "batch/TaskListDialog.h"
 #include "controls/MessageBoxes.h"
+#include "core/Logger.h"
 #include "core/XMLLangTable.h"
 #include "core/XmlSettingsStore.h"
 #include "dialogs/BrowseRepairDlg.h"
@@ -173,6 +174,9 @@ CWorkspaceSaveCommands::~CWorkspaceSaveCommands()
     delete m_pStreams.data();
     // The check's worker is joined by its owner as it goes.
     m_pIndexCheck.reset();
+    // An add waiting for its file's check goes on without it.
+    if (m_fnPrepared)
+        std::exchange(m_fnPrepared, {})(m_strPreparing, false);
 }
 
 void CWorkspaceSaveCommands::Box(const QString& text, const QString& caption)
@@ -638,13 +642,16 @@ void CWorkspaceSaveCommands::OnFileClosed()
     m_bAnnounceStreams = false;
     m_pAnalysis.reset();
     delete m_pStreams.data();
-    ++m_nIndexCheck;  // what its worker still reports is dropped
-    m_pIndexCheck.reset();
-    m_strRepairOutput.clear();
-    if (m_pRemuxProgress) {
-        m_pRemuxProgress->StopTimer(true);
-        m_pRemuxProgress->FinishRun(0);
-        m_pRemuxProgress.reset();
+    if (!m_fnPrepared) {
+        // The open file's check goes with it; a library file's goes on.
+        ++m_nIndexCheck;  // what its worker still reports is dropped
+        m_pIndexCheck.reset();
+        m_strRepairOutput.clear();
+        if (m_pRemuxProgress) {
+            m_pRemuxProgress->StopTimer(true);
+            m_pRemuxProgress->FinishRun(0);
+            m_pRemuxProgress.reset();
+        }
     }
     m_view.EnableMenuItem(kControlMenu, ID_FRAME_ACCURACY, false);
     for (int id : {IDC_OUTPUT_BUTTON, IDC_SCREENSHOT_BUTTON})
@@ -801,9 +808,48 @@ void CWorkspaceSaveCommands::StartIndexCheck()
     const CMpegPlayerAdv* player = m_editing.Player();
     if (!player || player->GetFileType() != MFT_WINDOWS_MEDIA)
         return;
+    if (m_pIndexCheck) {
+        // A library file's check runs: the open file goes unchecked rather than cut it off.
+        g_Logger.Write(u"\tthe Windows Media check of the open file is skipped: another check runs\r\n");
+        return;
+    }
     m_bAskOpenRepaired = false;
-    if (OpenRepairer(m_view.GetInputFileName()) && !m_pIndexCheck->Check(true))
-        m_pIndexCheck.reset();
+    StartCheckOf(m_view.GetInputFileName());
+}
+
+bool CWorkspaceSaveCommands::StartCheckOf(const QString& path)
+{
+    if (OpenRepairer(path) && m_pIndexCheck->Check(true))
+        return true;
+    m_pIndexCheck.reset();
+    return false;
+}
+
+void CWorkspaceSaveCommands::PrepareWindowsMediaFile(const QString& path, PreparedHandler done)
+{
+    if (m_pIndexCheck) {
+        done(path, true);
+        return;
+    }
+    m_bAskOpenRepaired = false;
+    m_strPreparing = path;
+    m_fnPrepared = std::move(done);
+    // A file the repairer cannot read is taken as it is, as the open takes it.
+    if (!StartCheckOf(path))
+        FinishPreparing(path, true);
+}
+
+void CWorkspaceSaveCommands::FinishPreparing(QString path, bool keep)
+{
+    // By value: the path is often the member cleared here.
+    m_strPreparing.clear();
+    if (PreparedHandler done = std::exchange(m_fnPrepared, {}))
+        done(path, keep);
+}
+
+QString CWorkspaceSaveCommands::CheckedFile() const
+{
+    return m_fnPrepared ? m_strPreparing : m_view.GetInputFileName();
 }
 
 void CWorkspaceSaveCommands::OnIndexChecked()
@@ -812,10 +858,12 @@ void CWorkspaceSaveCommands::OnIndexChecked()
         return;
     const bool needsIndex = m_pIndexCheck->NeedsRepair();
     emit indexCheckDone(needsIndex);
-    if (needsIndex)
+    if (needsIndex) {
         OfferIndexRemux();
-    else
+    } else {
         m_pIndexCheck.reset();
+        FinishPreparing(m_strPreparing, true);
+    }
 }
 
 QString CWorkspaceSaveCommands::AskRepairedName(const QString& source)
@@ -826,7 +874,8 @@ QString CWorkspaceSaveCommands::AskRepairedName(const QString& source)
 
 void CWorkspaceSaveCommands::OfferIndexRemux()
 {
-    const QString source = m_view.GetInputFileName();
+    const QString source = CheckedFile();
+    bool cancelled = false;
     // A damaged file and one without an index get the same cure: the engine writes the
     // content into a new file, whose muxer writes a fresh index. The source is never written.
     QString output;
@@ -835,6 +884,7 @@ void CWorkspaceSaveCommands::OfferIndexRemux()
         question.SetFileName(QFileInfo(source).fileName());
         CIndexerWindow::SetInitialFolder(QFileInfo(source).absolutePath());
         const bool remux = question.DoModal() == CIndexerWindow::IndexByRemuxing;
+        cancelled = !remux;
         if (remux)
             output = CIndexerWindow::RemuxedPath(question.GetRemuxFolder(), source);
         if (remux && QFileInfo::exists(output)) {
@@ -849,13 +899,15 @@ void CWorkspaceSaveCommands::OfferIndexRemux()
         CDlgYesNo ask(&m_view);
         ask.m_strMessageText = QStringLiteral("\nLoaded File is corrupted!\n Would you like to repair it?");
         ask.m_strCaption = kCaptionLong;
-        if (ask.DoModal() == IDYES && m_pIndexCheck && m_view.GetInputFileName() == source)
+        if (ask.DoModal() == IDYES && m_pIndexCheck && CheckedFile() == source)
             output = AskRepairedName(source);
     }
-    if (!m_pIndexCheck || m_view.GetInputFileName() != source)
+    if (!m_pIndexCheck || CheckedFile() != source)
         return;  // the file went while the question was up
     if (output.isEmpty()) {
+        // A declined repair takes the file as it is; a cancelled index question leaves it out.
         m_pIndexCheck.reset();
+        FinishPreparing(source, !cancelled);
         return;
     }
     StartRepair(output);
@@ -865,7 +917,7 @@ void CWorkspaceSaveCommands::RepairCurrentFile()
 {
     const CMpegPlayerAdv* player = m_editing.Player();
     const QString source = m_view.GetInputFileName();
-    if (!player || source.isEmpty() || !m_strRepairOutput.isEmpty())
+    if (!player || source.isEmpty() || !m_strRepairOutput.isEmpty() || m_fnPrepared)
         return;
     const QString output = AskRepairedName(source);
     if (output.isEmpty() || m_view.GetInputFileName() != source)
@@ -887,6 +939,7 @@ void CWorkspaceSaveCommands::StartRepair(const QString& output)
     if (!m_pIndexCheck->Repair(output, true)) {
         Box(m_pIndexCheck->GetError(), kCaptionLong);
         m_pIndexCheck.reset();
+        FinishPreparing(m_strPreparing, true);
         return;
     }
     // The progress window shows the remux; its Cancel stops it.
@@ -915,6 +968,7 @@ void CWorkspaceSaveCommands::OnRepairDone()
         // Cancelled: the repairer dropped its partial copy; the target is as it was.
         m_pIndexCheck.reset();
         m_bAskOpenRepaired = false;
+        FinishPreparing(m_strPreparing, true);
         return;
     }
     const bool ok = m_pIndexCheck->RepairSucceeded();
@@ -924,6 +978,12 @@ void CWorkspaceSaveCommands::OnRepairDone()
     if (!ok) {
         Box(ask ? Lang("spl_err_unable_repair_file", "Unable to repair file") + QLatin1Char('\n') + error : error,
             ask ? Lang("spl_err_error", "Error") : kCaptionLong);
+        FinishPreparing(m_strPreparing, true);
+        return;
+    }
+    if (m_fnPrepared) {
+        // The library takes the new file in the source's place.
+        FinishPreparing(output, true);
         return;
     }
     if (ask) {

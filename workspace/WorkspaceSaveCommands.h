@@ -71,6 +71,12 @@ public:
     // Tools > Repair Windows Media File: the open file repaired into a name the user checks,
     // then opened when the user wants it.
     void RepairCurrentFile();
+    // A Windows Media file that joins the library: its index checked on the repairer's worker,
+    // a file without one or a damaged one offered the remux into a new file. done(path, keep)
+    // follows on the UI thread, once: path the file to take (the new one after a remux), keep
+    // false when the user cancelled the question. Another check running: done at once.
+    using PreparedHandler = std::function<void(const QString& path, bool keep)>;
+    void PrepareWindowsMediaFile(const QString& path, PreparedHandler done);
 
     // The trimming accuracy a project was saved with (1 frame, 0 key frame); the frame-accuracy
     // item follows it for the open file.
@@ -175,6 +181,11 @@ private:
     void OnFrameAccuracy();
 
     void StartIndexCheck();
+    bool StartCheckOf(const QString& path);
+    // The check of a library file ended (the open file's ends without a handler).
+    void FinishPreparing(QString path, bool keep);
+    // The file the running check is for: the library file being added, else the open file.
+    QString CheckedFile() const;
     void OnIndexChecked();
     void OfferIndexRemux();
     bool OpenRepairer(const QString& path);
@@ -204,6 +215,8 @@ private:
     bool m_bOwnRun = false;
     CCommandTable* m_pCommandTable = nullptr;  // where BindCommands bound this object
     bool m_bAskOpenRepaired = false;  // the repair came from the Tools menu: ask before opening
+    QString m_strPreparing;            // the library file the running check is for
+    PreparedHandler m_fnPrepared;      // its handler; empty for the open file's check
     bool m_bListRun = false;
     // Last, so that they are cancelled and joined before anything their answers reach goes.
     CJobThread m_analysisWorker;

@@ -101,3 +101,12 @@ def aspect(path):
     sar = v.get("sample_aspect_ratio", "1:1")
     num, den = (int(s) for s in sar.split(":")) if ":" in sar and not sar.startswith("0") else (1, 1)
     return int(v["width"]) * num / (int(v["height"]) * den)
+
+
+def stream_count(path):
+    """How many streams the file holds, as ffprobe counts them."""
+    r = subprocess.run(["ffprobe", "-v", "error", "-show_entries", "stream=index", "-of", "csv=p=0", path],
+                       capture_output=True, text=True, timeout=60)
+    if r.returncode != 0:
+        raise StepFailed(f"ffprobe cannot read {path}: {r.stderr.strip()}")
+    return len(r.stdout.split())

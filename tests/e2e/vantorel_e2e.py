@@ -138,15 +138,22 @@ class Vantorel:
     def shown_grid(self, image):
         return media.grid(*media.screen_picture(image, self.picture))
 
-    def open_to_first_picture(self, path):
+    def open_to_first_picture(self, path, previewed=False):
         """Waits for the file's first picture in the video window. The picture is found on the
         screen by what Page Up changes (the picture moves on, the rest of the window barely),
-        which also checks that Page Up jumps; returns the frame number Page Up showed."""
+        which also checks that Page Up jumps; returns the frame number Page Up showed. A file
+        the library previews has no timeline to jump on: Space plays it, Space again pauses."""
         wait_for(f"the program reading {os.path.basename(path)}", lambda: self.check_alive() or descriptors_on(self.pid, path), PICTURE_S)
         first = self.settled("the window settled after the open", PICTURE_S, quiet_s=OPENED_S)
         self.focus()
-        self.desk.key("Prior")
-        moved = self.settled("the picture changed by Page Up", REACT_S, changed_from=first)
+        move = "Space" if previewed else "Page Up"
+        if previewed:
+            self.desk.key("space")
+            time.sleep(1.0)  # the preview plays on for a while
+            self.desk.key("space")
+        else:
+            self.desk.key("Prior")
+        moved = self.settled(f"the picture changed by {move}", REACT_S, changed_from=first)
         decoded = media.first_picture(path)
         self.picture = locate_picture(first, moved, decoded, media.aspect(path))
         expected = media.grid(*decoded)
@@ -156,9 +163,9 @@ class Vantorel:
                              f"{self.shown_number(first)}, grid distance {distance:.1f}")
         jumped = self.shown_number(moved)
         if jumped == 0:
-            raise StepFailed("Page Up did not move the picture on")
+            raise StepFailed(f"{move} did not move the picture on")
         print(f"first picture of {os.path.basename(path)} at {self.picture} (grid distance {distance:.1f}); "
-              f"Page Up shows frame {jumped}")
+              f"{move} shows frame {jumped}")
         return jumped
 
     def choose_in_file_dialog(self, path, clear=False):
@@ -302,8 +309,8 @@ def keys_mark_and_save(desk):
 
 
 def open_dialog_and_a_bad_file(desk):
-    """Ctrl+O, the name typed, Enter: the file opens. A file that cannot be opened: its
-    message takes Enter and the program goes on taking keys."""
+    """Ctrl+O, the name typed, Enter: the file joins the library and shows in its preview. A
+    file that cannot be opened: its message takes Enter and the program goes on taking keys."""
     path = os.path.join(desk.work, OPENED_NAME)
     shutil.copyfile(fixture("mkv_h264_aac_lang.mkv"), path)
     bad = os.path.join(desk.work, BROKEN_NAME)
@@ -316,7 +323,7 @@ def open_dialog_and_a_bad_file(desk):
     app.wait_dialog("the open dialog after Ctrl+O")
     app.choose_in_file_dialog(path)
     app.wait_no_dialog("the open dialog closed by Enter")
-    app.open_to_first_picture(path)
+    app.open_to_first_picture(path, previewed=True)
 
     app.focus()
     desk.key("ctrl+o")
@@ -756,8 +763,8 @@ def empty_timeline_invites_files(desk):
 
 def add_media_file_shows_a_tile(desk):
     """Started without a file: File > Add Media File... by its key (Ctrl+O), the name typed: the
-    file joins the library as a tile in the library pane and opens; once everything is read,
-    the idle program paints nothing (no CPU over 10 s)."""
+    file joins the library as a tile in the library pane and shows in the library's preview;
+    once everything is read, the idle program paints nothing (no CPU over 10 s)."""
     path = os.path.join(desk.work, "take1.mp4")
     shutil.copyfile(fixture("mp4_h264_2aac.mp4"), path)
     app = Vantorel(desk, [])
@@ -769,8 +776,22 @@ def add_media_file_shows_a_tile(desk):
     app.wait_dialog("the add dialog after Ctrl+O")
     app.choose_in_file_dialog(path)
     app.wait_no_dialog("the add dialog closed by Enter")
-    app.open_to_first_picture(path)
-    wait_for("the background reading of the file to end", lambda: app.check_alive() or descriptors_on(app.pid, path) <= 1, PICTURE_S)
+    app.open_to_first_picture(path, previewed=True)
+    # The library's preview plays the file through a timeline of it, which may read it once per
+    # stream; the background reading has ended when no more than that stay open, unchanged.
+    bound = media.stream_count(path) + 1
+    state = {"last": None, "since": 0.0}
+
+    def reading_settled():
+        app.check_alive()
+        now = descriptors_on(app.pid, path)
+        if now != state["last"]:
+            state["last"], state["since"] = now, time.monotonic()
+            return False
+        return now <= bound and time.monotonic() - state["since"] >= 2.0
+    wait_for(f"the background reading of the file to end (at most {bound} descriptors, unchanged for 2 s)",
+             reading_settled, PICTURE_S)
+    print(f"descriptors on the file once its reading settled: {state['last']} (bound {bound})")
     desk.park_pointer()
     added = app.settled("the window settled with the tile", REACT_S)
     save_png(added, os.path.join(desk.evidence_dir, "library-tile.png"))

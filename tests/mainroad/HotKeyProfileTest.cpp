@@ -130,11 +130,7 @@ TEST(HotKeyProfileSecondStart, StillPlaysOnF9)
     EXPECT_EQ(mainroad::View().GetPreferences()->GetHotKeyPage()->GetCurrentProfileName(), QStringLiteral("Mine"));
     EXPECT_TRUE(NavigationItemText(ID_PLAY).endsWith(QStringLiteral("\t") + GetHotKeyText(VK_F1 + 8, HOTKEYF_EXT)));
     QSignalSpy opened(mainroad::Parts(), &CWorkspaceEditing::opened);
-    SetFileDialogHook([](const FileDialogRequest&, QStringList& chosen) {
-        chosen = QStringList{FixturePath(kFixture)};
-        return SHELL_IDOK;
-    });
-    ASSERT_TRUE(mainroad::ChooseFromFileMenu(ID_FILE_OPEN));
+    ASSERT_TRUE(mainroad::ChooseRecentFile(FixturePath(kFixture)));
     ASSERT_TRUE(opened.count() > 0 || opened.wait(20000));
     ASSERT_TRUE(QTest::qWaitFor([] { return QApplication::focusWidget() == mainroad::View().GetSliderWindow(); }, 5000));
     EXPECT_TRUE(PlaysOnF9()) << boxes.join(QLatin1Char('|')).toStdString();

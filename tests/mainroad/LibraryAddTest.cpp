@@ -1,5 +1,6 @@
 // Adding files to the media library as the user does it in the main window: the library's add
 // button with the open dialog answered, and files dropped on the timeline's drop zone.
+#include <QCursor>
 #include <QDropEvent>
 #include <QFile>
 #include <QMimeData>
@@ -8,16 +9,27 @@
 #include <QTest>
 
 #include "Fixtures.h"
+#include "controls/SkinTabs.h"
 #include "MainWindowFixture.h"
 #include "medialib/MediaLibraryCtrlThumbnails.h"
+#include "project/XTLParser.h"
 #include "workspace/FloatingWindows.h"
+#include "workspace/LibraryPreview.h"
+#include "workspace/ProjectTabs.h"
 #include "workspace/ViewControls.h"
+#include "workspace/ViewSettings.h"
 #include "workspace/WorkspaceEditing.h"
 
 namespace {
 
 class LibraryAdd : public MainWindowTest {
 protected:
+    // The library and the timeline out of step for the scope's life.
+    struct FreeLibrary {
+        FreeLibrary() : was(View().GetSettings().SyncMedialibraryAndTimeline) { View().GetSettings().SyncMedialibraryAndTimeline = 0; }
+        ~FreeLibrary() { View().GetSettings().SyncMedialibraryAndTimeline = was; }
+        const int32_t was;
+    };
     static CMediaLibraryCtrlThumbnails* Grid() { return View().GetLibraryGrid(); }
     static QStringList TilePaths()
     {
@@ -38,51 +50,153 @@ protected:
     }
 };
 
+// With the library and the timeline not in step, an add only adds: the file becomes a tile,
+// selected and shown in the library's preview; nothing opens for editing.
 TEST_F(LibraryAdd, TheAddButtonThreeTimesGivesThreeTiles)
 {
     VANTOREL_REQUIRE_FIXTURE(QStringLiteral("mp4_h264_2aac.mp4"));
+    const FreeLibrary free;
     ASSERT_TRUE(Grid());
     ASSERT_EQ(Grid()->GetItemCount(), 0);
     Shot("s9-libadd-drop-hint", &Frame());
     const QStringList takes = Takes(3);
+    QSignalSpy opened(Parts(), &CWorkspaceEditing::opened);
     for (const QString& take : takes) {
         openAnswer = take;
-        QSignalSpy opened(Parts(), &CWorkspaceEditing::opened);
+        const int before = Grid()->GetItemCount();
         QWidget* add = View().GetControl(IDC_ADD_LIBRARY_FILES_BUTTON);
         ASSERT_TRUE(add && add->isVisible());
         QTest::mouseClick(add, Qt::LeftButton, {}, add->rect().center());
-        // The new file opens for editing once it is in the library.
-        ASSERT_TRUE(opened.wait(20000)) << take.toStdString();
-        EXPECT_TRUE(opened.takeFirst().at(0).toBool());
-        EXPECT_EQ(View().GetInputFileName(), take);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return Grid()->GetItemCount() == before + 1; }, 20000)) << take.toStdString();
+        std::vector<int> selected;
+        Grid()->GetSelectedItems(selected);
+        ASSERT_EQ(selected.size(), 1u);
+        const MediaLibraryItem* tile = Grid()->GetLibraryItem(selected.front());
+        ASSERT_TRUE(tile);
+        EXPECT_EQ(tile->m_strPath, take) << "the new tile is the selection";
+        CLibraryPreview* preview = Parts()->LibraryPreview();
+        ASSERT_TRUE(preview);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return preview->IsPreviewing() && preview->GetPreviewedItemId() == tile->m_nId; }, 20000))
+            << "the preview shows the new tile";
     }
     EXPECT_EQ(TilePaths(), takes);
+    QTest::qWait(100);
+    EXPECT_TRUE(opened.isEmpty()) << "nothing opens for editing";
+    EXPECT_TRUE(View().GetInputFileName().isEmpty());
     EXPECT_TRUE(boxes.isEmpty()) << boxes.join(QLatin1Char('|')).toStdString();
     Shot("s9-libadd-tiles", &Frame());
 }
 
-TEST_F(LibraryAdd, TwoFilesDroppedOnTheDropZoneJoinTheLibrary)
+// Files let go over the timeline join the library and go onto the timeline, in their order;
+// let go elsewhere they only join the library (the library and the timeline not in step).
+TEST_F(LibraryAdd, FilesDroppedOnTheDropZoneGoOntoTheTimelineElsewhereOnlyIntoTheLibrary)
 {
     VANTOREL_REQUIRE_FIXTURE(QStringLiteral("mp4_h264_2aac.mp4"));
+    const FreeLibrary free;
     ASSERT_EQ(Grid()->GetItemCount(), 0);
     CSliderAddFilesWindow* zone = View().GetSliderInfoWindow();
     ASSERT_TRUE(zone && zone->isVisible());
-    QStringList takes = Takes(2);
+    QStringList takes = Takes(3);
     // A text file beside them is left out of the drop.
     const QString notes = out.filePath(QStringLiteral("notes.txt"));
     QFile(notes).open(QIODevice::WriteOnly);
-    QMimeData files;
-    files.setUrls({QUrl::fromLocalFile(takes[0]), QUrl::fromLocalFile(notes), QUrl::fromLocalFile(takes[1])});
+    const auto dropOnZone = [&](const QList<QUrl>& urls, QPoint pointer) {
+        QMimeData files;
+        files.setUrls(urls);
+        QCursor::setPos(pointer);
+        QDragEnterEvent enter(zone->rect().center(), Qt::CopyAction, &files, Qt::LeftButton, {});
+        QCoreApplication::sendEvent(zone, &enter);
+        QDropEvent drop(QPointF(zone->rect().center()), Qt::CopyAction, &files, Qt::LeftButton, {});
+        QCoreApplication::sendEvent(zone, &drop);
+        return drop.isAccepted();
+    };
     QSignalSpy opened(Parts(), &CWorkspaceEditing::opened);
-    QDragEnterEvent enter(zone->rect().center(), Qt::CopyAction, &files, Qt::LeftButton, {});
-    QCoreApplication::sendEvent(zone, &enter);
-    QDropEvent drop(QPointF(zone->rect().center()), Qt::CopyAction, &files, Qt::LeftButton, {});
-    QCoreApplication::sendEvent(zone, &drop);
-    EXPECT_TRUE(drop.isAccepted());
+    EXPECT_TRUE(dropOnZone({QUrl::fromLocalFile(takes[0]), QUrl::fromLocalFile(notes), QUrl::fromLocalFile(takes[1])},
+                           zone->mapToGlobal(zone->rect().center())));
     ASSERT_TRUE(QTest::qWaitFor([&] { return Grid()->GetItemCount() == 2; }, 20000));
-    EXPECT_EQ(TilePaths(), takes);
+    EXPECT_EQ(TilePaths(), takes.mid(0, 2));
     ASSERT_TRUE(!opened.isEmpty() || opened.wait(20000));
-    EXPECT_EQ(View().GetInputFileName(), takes[0]) << "the first dropped file opens";
+    EXPECT_EQ(View().GetInputFileName(), takes[0]) << "the first dropped file leads the timeline";
+    QStringList clips;
+    const QVL_TimeLine live = Parts()->ProjectTabs()->LiveTimeline();
+    ASSERT_FALSE(live.groups.empty() || live.groups[0].tracks.empty());
+    for (const QVL_TimeLineClip& clip : live.groups[0].tracks[0].clips)
+        clips << clip.src;
+    EXPECT_EQ(clips, takes.mid(0, 2));
+    const int editing = Parts()->ProjectTabs()->GetCurrentItem();
+    const std::vector<int32_t> onTimeline = *Parts()->ProjectTabs()->GetFileList(editing);
+
+    // Over the library pane: a tile only (previewed), the timeline keeps its two files.
+    opened.clear();
+    const QRect pane = View().GetLibraryPaneRect();
+    EXPECT_TRUE(dropOnZone({QUrl::fromLocalFile(takes[2])}, View().mapToGlobal(pane.center())));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Grid()->GetItemCount() == 3; }, 20000));
+    QTest::qWait(100);
+    EXPECT_TRUE(opened.isEmpty());
+    ASSERT_TRUE(Parts()->ProjectTabs()->GetFileList(editing));
+    EXPECT_EQ(*Parts()->ProjectTabs()->GetFileList(editing), onTimeline);
+    EXPECT_TRUE(boxes.isEmpty()) << boxes.join(QLatin1Char('|')).toStdString();
+}
+
+// With the library and the timeline in step, every add builds the editing item from the library
+// once the indexing is over, and a tile moved in the library moves its clip. While the new tile
+// previews, the editing item only takes the files: they show when the user activates it.
+TEST_F(LibraryAdd, InSynchronisedModeTheTimelineFollowsTheLibrary)
+{
+    VANTOREL_REQUIRE_FIXTURE(QStringLiteral("mp4_h264_2aac.mp4"));
+    ASSERT_EQ(View().GetSettings().SyncMedialibraryAndTimeline, 1) << "the two are in step by default";
+    const QStringList takes = Takes(2);
+    CProjectTabs* tabs = Parts()->ProjectTabs();
+    CLibraryPreview* preview = Parts()->LibraryPreview();
+    ASSERT_TRUE(tabs && preview);
+    const auto clipsOf = [](const QVL_TimeLine& timeline) {
+        QStringList clips;
+        if (!timeline.groups.empty() && !timeline.groups[0].tracks.empty())
+            for (const QVL_TimeLineClip& clip : timeline.groups[0].tracks[0].clips)
+                clips << clip.src;
+        return clips;
+    };
+    const auto editingClips = [&] {
+        std::vector<QVL_TimeLine> stored;
+        if (FAILED(ReadTimelineListText(tabs->GetStoredText(tabs->GetEditingItem()), stored)) || stored.empty())
+            return QStringList();
+        return clipsOf(stored.front());
+    };
+    QSignalSpy opened(Parts(), &CWorkspaceEditing::opened);
+    QWidget* add = View().GetControl(IDC_ADD_LIBRARY_FILES_BUTTON);
+    for (int i = 0; i < 2; ++i) {
+        openAnswer = takes[i];
+        QTest::mouseClick(add, Qt::LeftButton, {}, add->rect().center());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return editingClips() == takes.mid(0, i + 1); }, 20000))
+            << editingClips().join(u'|').toStdString();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return add->isEnabled(); }, 5000)) << "the wait's lock ends with it";
+        const MediaLibraryItem* tile = Grid()->GetLibraryItemAt(i);
+        ASSERT_TRUE(tile);
+        EXPECT_TRUE(preview->IsPreviewing() && preview->GetPreviewedItemId() == tile->m_nId) << "the new tile previews";
+        EXPECT_EQ(tabs->GetCurrentItem(), tabs->GetPlayerItem()) << "on the Player tab";
+    }
+    // Moved while the preview runs: the editing item follows, the preview stays.
+    View().MoveLibraryItem(Grid()->GetLibraryItemAt(1)->m_nId, Grid()->GetLibraryItemAt(0)->m_nId, false);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return editingClips() == QStringList {takes[1], takes[0]}; }, 20000))
+        << editingClips().join(u'|').toStdString();
+    EXPECT_TRUE(preview->IsPreviewing());
+    QTest::qWait(100);
+    EXPECT_TRUE(opened.isEmpty()) << "nothing opened over the preview";
+
+    // The editing item's tab, clicked: the timeline of both files in the library's order.
+    auto* strip = qobject_cast<CSkinProjectTab*>(View().GetControl(IDC_PROJECT_TABS));
+    ASSERT_TRUE(strip);
+    CSkinClosableTab* editing = strip->GetTab(strip->FindTab(tabs->GetEditingItem()));
+    ASSERT_TRUE(editing);
+    QTest::mouseClick(editing, Qt::LeftButton, {}, QPoint(12, editing->height() / 2));
+    ASSERT_TRUE(!opened.isEmpty() || opened.wait(20000));
+    EXPECT_TRUE(opened.takeFirst().at(0).toBool());
+    EXPECT_FALSE(preview->IsPreviewing());
+    EXPECT_EQ(clipsOf(tabs->LiveTimeline()), (QStringList {takes[1], takes[0]}));
+    // Not previewing, a move changes the live timeline itself.
+    View().MoveLibraryItem(Grid()->GetLibraryItemAt(1)->m_nId, Grid()->GetLibraryItemAt(0)->m_nId, false);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return clipsOf(tabs->LiveTimeline()) == takes; }, 20000))
+        << clipsOf(tabs->LiveTimeline()).join(u'|').toStdString();
     EXPECT_TRUE(boxes.isEmpty()) << boxes.join(QLatin1Char('|')).toStdString();
 }
 

@@ -388,4 +388,36 @@ TEST_F(LibraryPreviewTest, AClickOnThePositionSlidersStartAfterPlayingShowsTheFi
     EXPECT_TRUE(QTest::qWaitFor([] { return PreviewFrame() == 0; }, 5000)) << PreviewFrame();
 }
 
+// A deletion frees a tile's id for the next new tile: that tile previews from its beginning, not
+// where the deleted one was left.
+TEST_F(LibraryPreviewTest, ANewTileGivenADeletedTilesIdPreviewsFromItsBeginning)
+{
+    ASSERT_TRUE(OpenTiles({{"mp4_h264_2aac.mp4", "deleted.mp4"}, {"mkv_h264_aac.mkv", "kept.mkv"}}));
+    const QString next = dir.filePath(QStringLiteral("next.mp4"));
+    ASSERT_TRUE(QFile::copy(FixturePath(QStringLiteral("mp4_h264_2aac.mp4")), next));
+    ClickTile(0);
+    ASSERT_TRUE(Shows(paths[0], 0)) << PreviewFrame();
+    const int32_t freed = Preview().GetPreviewedItemId();
+    // The slider's middle, clicked: the preview stands halfway when its tile is deleted.
+    CSimpleSliderMediaLibraryPlayer* seek = Preview().GetPositionSlider();
+    const QPoint middle(seek->width() / 2, seek->height() / 2);
+    QTest::mousePress(seek, Qt::LeftButton, {}, middle);
+    QTest::mouseRelease(seek, Qt::LeftButton, {}, middle);
+    ASSERT_TRUE(QTest::qWaitFor([] { return PreviewFrame() > 25; }, 5000)) << PreviewFrame();
+    Grid()->setFocus();
+    QTest::keyClick(Grid()->viewport(), Qt::Key_Delete);
+    ASSERT_TRUE(QTest::qWaitFor([] { return Grid()->GetItemCount() == 1; }, 5000));
+
+    yesNoAnswer = IDNO;  // the project's changes stay unsaved, the add goes on
+    openAnswer = next;
+    QWidget* add = View().GetControl(IDC_ADD_LIBRARY_FILES_BUTTON);
+    QTest::mouseClick(add, Qt::LeftButton, {}, add->rect().center());
+    ASSERT_TRUE(QTest::qWaitFor([] { return Grid()->GetItemCount() == 2; }, 20000));
+    ASSERT_TRUE(Shows(next, 0)) << PreviewFrame();
+    EXPECT_EQ(Preview().GetPreviewedItemId(), freed) << "the new tile took the deleted one's id";
+    QTest::qWait(200);
+    EXPECT_EQ(PreviewFrame(), 0);
+    EXPECT_EQ(Preview().GetPositionSlider()->GetPos(), 0);
+}
+
 } // namespace

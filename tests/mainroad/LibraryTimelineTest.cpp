@@ -1,6 +1,7 @@
 // A library tile dragged onto the timeline as the user drags it: pressed in the library, moved
 // until the drag starts, dropped on the middle of the timeline; the live timeline split around
 // the new file with markers, and Ctrl+S writing the file between the two halves.
+#include <QCursor>
 #include <QMimeData>
 #include <QRegularExpression>
 #include <QUrl>
@@ -16,8 +17,14 @@
 #include "MediaOracle.h"
 #include "medialib/MediaLibraryCtrlThumbnails.h"
 #include "platform/win/DragDrop.h"
+#include "workspace/LibraryPreview.h"
 #include "workspace/LibraryTimeline.h"
+#include "controls/SkinEditFrames.h"
+#include "controls/SkinStatic.h"
 #include "workspace/ProjectTabs.h"
+#include "workspace/ViewControls.h"
+#include "workspace/ViewSettings.h"
+#include "workspace/WorkspaceSaveCommands.h"
 #include "workspace/WorkspaceEditing.h"
 
 namespace {
@@ -119,10 +126,17 @@ TEST_F(LibraryToTimeline, ATileDroppedOnTheTimelinesMiddleIsSavedBetweenItsTwoHa
         return DeliverTo(middle, data);
     });
     QSignalSpy opened(Parts(), &CWorkspaceEditing::opened);
+    QSignalSpy analysed(Parts()->SaveCommands(), &CWorkspaceSaveCommands::streamsReady);
     DragTile(tile);
     EXPECT_EQ(drags, 1);
     ASSERT_TRUE(opened.size() > 0 || opened.wait(20000));
     ASSERT_TRUE(opened.takeFirst().at(0).toBool());
+    // Beside the position, once the streams are known: the whole timeline's length.
+    EXPECT_TRUE(analysed.size() > 0 || analysed.wait(20000));
+    auto* position = qobject_cast<CSkinEditFramesEx*>(View().GetControl(IDC_POSITION_FIELD));
+    auto* lengthLabel = qobject_cast<CSkinStatic*>(View().GetControl(IDC_DURATION_LABEL));
+    ASSERT_TRUE(position && lengthLabel);
+    EXPECT_EQ(lengthLabel->GetText(), QStringLiteral("/ ") + position->FormatTime(2 * length + added, 3));
 
     // Kept up to the drop, the inserted file kept, the live file kept again from the drop on.
     std::vector<std::pair<int64_t, bool>> markers;
@@ -197,25 +211,49 @@ TEST_F(LibraryToTimeline, TwoTilesThatFitApartEndOnTheLiveTabAndANewOne)
     Shot("s9-libdrop-two-tabs", &Frame());
 }
 
+// A file dropped on the view reaches the main window and joins the library. Out of step with
+// the library, the timeline under the pointer takes it and opens; in step, the new tile
+// previews and the editing item takes the file, to show it once the user activates it.
 TEST_F(LibraryToTimeline, FilesDroppedOnTheViewStillReachTheMainWindow)
 {
     VANTOREL_REQUIRE_FIXTURE("mkv_h264_aac_small.mkv");
     const QString path = FixturePath("mkv_h264_aac_small.mkv");
-    QMimeData data;
-    data.setUrls({QUrl::fromLocalFile(path)});
-    QWidget* timeline = View().GetSliderWindow();
-    const QPoint at = timeline->mapTo(&View(), timeline->rect().center());
-    QSignalSpy opened(Parts(), &CWorkspaceEditing::opened);
-    QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(&View(), &enter);
-    EXPECT_TRUE(enter.isAccepted());
-    QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(&View(), &drop);
-    EXPECT_TRUE(drop.isAccepted());
-    // The main window takes the file as pending and the view opens it.
-    ASSERT_TRUE(opened.size() > 0 || opened.wait(20000));
-    EXPECT_TRUE(opened.takeFirst().at(0).toBool());
-    EXPECT_EQ(View().GetInputFileName(), path);
+    const int32_t sync = View().GetSettings().SyncMedialibraryAndTimeline;
+    CProjectTabs* tabs = Parts()->ProjectTabs();
+    for (const bool inStep : {false, true}) {
+        Parts()->CloseMediaFile();
+        tabs->ResetTimelineItems();
+        View().GetSettings().SyncMedialibraryAndTimeline = inStep ? 1 : 0;
+        QMimeData data;
+        data.setUrls({QUrl::fromLocalFile(path)});
+        QWidget* timeline = View().GetSliderWindow();
+        const QPoint at = timeline->mapTo(&View(), timeline->rect().center());
+        // The pointer stays where the file was let go: over the timeline.
+        QCursor::setPos(View().mapToGlobal(at));
+        QSignalSpy opened(Parts(), &CWorkspaceEditing::opened);
+        QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(&View(), &enter);
+        EXPECT_TRUE(enter.isAccepted()) << inStep;
+        QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(&View(), &drop);
+        EXPECT_TRUE(drop.isAccepted()) << inStep;
+        ASSERT_TRUE(QTest::qWaitFor([] { return Grid()->GetItemCount() == 1; }, 20000)) << inStep;
+        if (!inStep) {
+            ASSERT_TRUE(opened.size() > 0 || opened.wait(20000));
+            EXPECT_TRUE(opened.takeFirst().at(0).toBool());
+            EXPECT_EQ(View().GetInputFileName(), path);
+            continue;
+        }
+        const int32_t id = Grid()->GetLibraryItemAt(0)->m_nId;
+        EXPECT_TRUE(QTest::qWaitFor([&] { return Parts()->LibraryPreview()->GetPreviewedItemId() == id; }, 20000));
+        EXPECT_TRUE(QTest::qWaitFor([&] {
+            const std::vector<int32_t>* files = tabs->GetFileList(tabs->GetEditingItem());
+            return files && *files == std::vector<int32_t> {id};
+        }, 20000));
+        QTest::qWait(100);
+        EXPECT_TRUE(opened.isEmpty()) << "nothing opens over the preview";
+    }
+    View().GetSettings().SyncMedialibraryAndTimeline = sync;
 }
 
 } // namespace

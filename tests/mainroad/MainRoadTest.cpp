@@ -1,10 +1,12 @@
 // The program's main job through its main window, as a user does it: File > Open, the first
 // frame, markers by hot keys, a fragment cut, Ctrl+S, a name in the save dialog, the progress
 // window, and the written file checked by ffprobe and by the frame numbers in its pixels.
+#include <QCursor>
 #include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -30,6 +32,7 @@
 #include "platform/shell/FileDialogs.h"
 #include "workspace/WorkspaceEditing.h"
 #include "workspace/WorkspaceSaveCommands.h"
+#include "workspace/ViewSettings.h"
 #include "workspace/CameraViews.h"
 #include "player/MpegPlayer.h"
 #include "controls/SkinTabs.h"
@@ -140,8 +143,12 @@ TEST_P(MainRoadFamilies, OpenMarkCutSaveHoldsExactlyTheKeptFrames)
     const QString fixture = QString::fromLatin1(row.fixture);
     VANTOREL_REQUIRE_FIXTURE(fixture);
     QSignalSpy analysed(Parts()->SaveCommands(), &CWorkspaceSaveCommands::streamsReady);
+    // The add dialog (cancelled here) offers the file, among media and among its kind.
+    openAnswer.clear();
+    openFilter.clear();
+    ASSERT_TRUE(ChooseFromFileMenu(ID_FILE_OPEN));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !openFilter.isEmpty(); }, 5000));
     ASSERT_TRUE(OpenThroughMenu(FixturePath(fixture))) << boxes.join(QLatin1Char('|')).toStdString();
-    // The Open dialog offers the file it opens, among media and among its kind.
     EXPECT_TRUE(OpenFilterShows(QStringLiteral("Media files"), fixture)) << openFilter.toStdString();
     EXPECT_TRUE(OpenFilterShows(row.video ? QStringLiteral("Video files") : QStringLiteral("Audio files"), fixture))
         << openFilter.toStdString();
@@ -302,10 +309,16 @@ TEST_F(MainRoad, AFileWithoutALengthIsRefusedWithItsReason)
 
 namespace {
 
-// A file dropped on the window opens as File > Open would open it.
+// A file let go over the timeline joins the library and goes onto the timeline, which opens it
+// (the library and the timeline out of step: in step, the new tile previews first).
 TEST_F(MainRoad, ADroppedFileOpens)
 {
     VANTOREL_REQUIRE_FIXTURE(QStringLiteral("ts_h264_aac.ts"));
+    const int32_t sync = std::exchange(View().GetSettings().SyncMedialibraryAndTimeline, 0);
+    const auto restore = qScopeGuard([sync] { View().GetSettings().SyncMedialibraryAndTimeline = sync; });
+    QWidget* timeline = View().GetSliderWindow();
+    ASSERT_TRUE(timeline);
+    QCursor::setPos(timeline->mapToGlobal(timeline->rect().center()));
     QSignalSpy opened(Parts(), &CWorkspaceEditing::opened);
     Frame().QueueFiles({FixturePath(QStringLiteral("ts_h264_aac.ts"))});
     ASSERT_TRUE(opened.wait(20000));

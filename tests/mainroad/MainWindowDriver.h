@@ -13,6 +13,7 @@
 
 #include "app/MainFrame.h"
 #include "app/MediaGraphComponents.h"
+#include "app/RecentFileList.h"
 #include "app/VantorelApp.h"
 #include "components/editengine/EditEngineRegistration.h"
 #include "components/filters/PlayerFilters.h"
@@ -114,6 +115,18 @@ inline bool ChooseFromSubMenu(int position, UINT id)
 inline bool ChooseFromFileMenu(UINT id)
 {
     return ChooseFromMenu(0, id);
+}
+
+// A file opened for editing as the user opens one he had before: File > Recent Files, its
+// entry on top. (File > Add Media File only puts a file into the library.)
+inline bool ChooseRecentFile(const QString& path)
+{
+    theApp.AddToRecentFileList(path);
+    QMenu* recent = Frame().GetRecentFilesMenu();
+    if (!recent)
+        return false;
+    emit recent->aboutToShow();
+    return ChooseFromSubMenu(0, ID_FILE_MRU_FILE1);
 }
 
 // The picture the user sees in the video window has something drawn in it.

@@ -87,12 +87,12 @@ protected:
     static bool ChooseFromMenu(int position, UINT id) { return mainroad::ChooseFromMenu(position, id); }
     static bool ChooseFromFileMenu(UINT id) { return ChooseFromMenu(0, id); }
 
-    // File > Open with the dialog answered; true when the file is in the workspace.
+    // The file opened for editing from File > Recent Files; true when the file is in the
+    // workspace.
     bool OpenThroughMenu(const QString& path)
     {
-        openAnswer = path;
         QSignalSpy opened(Parts(), &CWorkspaceEditing::opened);
-        EXPECT_TRUE(ChooseFromFileMenu(ID_FILE_OPEN));
+        EXPECT_TRUE(mainroad::ChooseRecentFile(path));
         if (opened.isEmpty() && !opened.wait(20000))
             return false;
         const bool ok = opened.takeFirst().at(0).toBool();

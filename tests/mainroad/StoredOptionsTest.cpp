@@ -11,6 +11,8 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "Fixtures.h"
 #include "MainWindowDriver.h"
 #include "app/RecentFileList.h"
@@ -20,9 +22,12 @@
 #include "controls/SkinEditFrames.h"
 #include "controls/SkinSliders.h"
 #include "controls/SkinStatic.h"
+#include "controls/SkinTabs.h"
+#include "medialib/MediaLibraryItem.h"
 #include "platform/shell/FileDialogs.h"
 #include "core/XmlSettingsStore.h"
 #include "workspace/ApplyProjSettingsWarn.h"
+#include "workspace/ProjectTabs.h"
 #include "workspace/ViewControls.h"
 #include "workspace/ViewSettings.h"
 #include "workspace/WorkspaceCommands.h"
@@ -64,12 +69,44 @@ protected:
         theApp.ExitInstance();
     }
 
-    // File > Open with the dialog answered; true once the file is in the workspace.
-    bool Open(const QString& path)
+    // File > Add Media File with the dialog answered; true once the file is in the library.
+    bool Add(const QString& path)
     {
         m_strOpenAnswer = path;
-        QSignalSpy opened(mainroad::Parts(), &CWorkspaceEditing::opened);
         if (!mainroad::ChooseFromFileMenu(kFileOpen))
+            return false;
+        return QTest::qWaitFor([&] { return FindLibraryItemByName(mainroad::View().GetLibraryItems(), path) != nullptr; },
+                               kOpenBoundMs);
+    }
+    // File > Add Media File with the dialog answered, then the tab of the timeline that took the
+    // file clicked (the new tile previews meanwhile); true once the file is in the workspace.
+    bool Open(const QString& path)
+    {
+        QSignalSpy opened(mainroad::Parts(), &CWorkspaceEditing::opened);
+        if (!Add(path))
+            return false;
+        CProjectTabs* tabs = mainroad::Parts()->ProjectTabs();
+        const auto holdsFile = [&] {
+            const MediaLibraryItem* record = FindLibraryItemByName(mainroad::View().GetLibraryItems(), path);
+            const std::vector<int32_t>* files = tabs->GetFileList(tabs->GetEditingItem());
+            return record && files && std::find(files->begin(), files->end(), record->m_nId) != files->end();
+        };
+        if (opened.isEmpty() && QTest::qWaitFor(holdsFile, kOpenBoundMs) && tabs->GetCurrentItem() != tabs->GetEditingItem()) {
+            auto* strip = qobject_cast<CSkinProjectTab*>(mainroad::View().GetControl(IDC_PROJECT_TABS));
+            CSkinClosableTab* tab = strip ? strip->GetTab(strip->FindTab(tabs->GetEditingItem())) : nullptr;
+            if (!tab)
+                return false;
+            QTest::mouseClick(tab, Qt::LeftButton, {}, QPoint(12, tab->height() / 2));
+        }
+        if (opened.isEmpty() && !opened.wait(kOpenBoundMs))
+            return false;
+        return opened.takeFirst().at(0).toBool();
+    }
+    // The file opened for editing in the open file's place, from File > Recent Files.
+    bool Reopen(const QString& path)
+    {
+        QSignalSpy opened(mainroad::Parts(), &CWorkspaceEditing::opened);
+        if (!mainroad::ChooseRecentFile(path))
             return false;
         if (opened.isEmpty() && !opened.wait(kOpenBoundMs))
             return false;
@@ -117,7 +154,7 @@ TEST_F(StoredOptions, AFileOpenedThroughTheDialogHeadsTheRecentListAfterARestart
     VANTOREL_REQUIRE_FIXTURE(QStringLiteral("mkv_h264_aac.mkv"));
     const QString file = FixturePath(QStringLiteral("mkv_h264_aac.mkv"));
     ASSERT_TRUE(Start());
-    ASSERT_TRUE(Open(file)) << m_Boxes.join(QLatin1Char('|')).toStdString();
+    ASSERT_TRUE(Add(file)) << m_Boxes.join(QLatin1Char('|')).toStdString();
     EXPECT_EQ(Recent().value(0), file);
     Quit();
 
@@ -128,13 +165,14 @@ TEST_F(StoredOptions, AFileOpenedThroughTheDialogHeadsTheRecentListAfterARestart
 TEST_F(StoredOptions, NoHistoryKeepsOnlyTheFirstFileOpenedThroughTheDialogOut)
 {
     VANTOREL_REQUIRE_FIXTURE(QStringLiteral("mkv_h264_aac.mkv"));
-    VANTOREL_REQUIRE_FIXTURE(QStringLiteral("mp4_h264_2aac.mp4"));
     const QString first = FixturePath(QStringLiteral("mkv_h264_aac.mkv"));
-    const QString second = FixturePath(QStringLiteral("mp4_h264_2aac.mp4"));
+    // A file of the first one's kind: the library takes no other beside it.
+    const QString second = QDir(m_Home.path()).filePath(QStringLiteral("second.mkv"));
+    ASSERT_TRUE(QFile::copy(first, second));
     ASSERT_TRUE(Start({QStringLiteral("-nohistory")}));
-    ASSERT_TRUE(Open(first));
+    ASSERT_TRUE(Add(first));
     EXPECT_FALSE(Recent().contains(first));
-    ASSERT_TRUE(Open(second));
+    ASSERT_TRUE(Add(second));
     EXPECT_EQ(Recent().value(0), second);
     EXPECT_FALSE(Recent().contains(first));
 }
@@ -254,7 +292,7 @@ TEST_F(StoredOptions, KeptMarkersMoveToTheNextFileAfterAWarningThatCanBeStopped)
             m_Boxes << box->m_strMessageText;
         return qobject_cast<CDlgOK*>(d) ? int(IDOK) : int(IDNO);
     });
-    ASSERT_TRUE(Open(FixturePath(QStringLiteral("mp4_h264_2aac.mp4"))));
+    ASSERT_TRUE(Reopen(FixturePath(QStringLiteral("mp4_h264_2aac.mp4"))));
     EXPECT_EQ(warnings, 0) << "nothing to carry yet";
     QWidget* timeline = mainroad::View().GetSliderWindow();
     ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == timeline; }, 5000));
@@ -266,7 +304,7 @@ TEST_F(StoredOptions, KeptMarkersMoveToTheNextFileAfterAWarningThatCanBeStopped)
     const std::vector<QVL_TimeLineMarker> placed = slider->GetMarkers();
     ASSERT_GE(placed.size(), 2u);
 
-    ASSERT_TRUE(Open(FixturePath(QStringLiteral("mkv_h264_aac.mkv")))) << warnings << m_Boxes.join(QLatin1Char('|')).toStdString();
+    ASSERT_TRUE(Reopen(FixturePath(QStringLiteral("mkv_h264_aac.mkv")))) << warnings << m_Boxes.join(QLatin1Char('|')).toStdString();
     EXPECT_EQ(warnings, 1);
     // The markers placed come at their times; the file's end stays the end of the next file.
     const auto inner = [](const std::vector<QVL_TimeLineMarker>& all) {
@@ -283,7 +321,7 @@ TEST_F(StoredOptions, KeptMarkersMoveToTheNextFileAfterAWarningThatCanBeStopped)
     EXPECT_EQ(carried.back().position, QVL_POSITION_END);
     EXPECT_EQ(mainroad::View().GetSettings().ShowWarnOnApplyProjectSettingsOnOpenedFiles, 0);
 
-    ASSERT_TRUE(Open(FixturePath(QStringLiteral("mp4_h264_2aac.mp4"))));
+    ASSERT_TRUE(Reopen(FixturePath(QStringLiteral("mp4_h264_2aac.mp4"))));
     EXPECT_EQ(warnings, 1) << "the box stopped the warning";
     EXPECT_EQ(slider->GetMarkers().size(), placed.size());
 }

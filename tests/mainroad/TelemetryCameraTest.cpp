@@ -140,12 +140,8 @@ TEST(TelemetryCameraSecondStart, TheWindowIsWhereItWasLeft)
     mainroad::AnswerBoxesKeepingTexts(boxes);
     ASSERT_TRUE(mainroad::StartProgram(QString::fromLocal8Bit(home)));
     const QString path = QString::fromLocal8Bit(qgetenv(kSecondStartFile));
-    SetFileDialogHook([path](const FileDialogRequest&, QStringList& chosen) {
-        chosen = QStringList {path};
-        return SHELL_IDOK;
-    });
     QSignalSpy opened(mainroad::Parts(), &CWorkspaceEditing::opened);
-    ASSERT_TRUE(mainroad::ChooseFromFileMenu(ID_FILE_OPEN));
+    ASSERT_TRUE(mainroad::ChooseRecentFile(path));
     ASSERT_TRUE(opened.count() > 0 || opened.wait(20000));
     CDialogCameraExtraView* extra = mainroad::View().GetExtraCameraView();
     ASSERT_NE(extra, nullptr) << boxes.join(QLatin1Char('|')).toStdString();

@@ -3,6 +3,8 @@
 // library's first one, and the add as the user starts it from the view.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -507,8 +509,8 @@ TEST_F(LibraryAddView, AFileOfOtherContentIsSetAsideWithOneNotice)
     EXPECT_EQ(boxes.size(), 1);
 }
 
-// With a file open, the added file takes its place whatever its kind: it joins the library
-// beside the open file's timelines instead of being refused.
+// With a file open, a file of any kind joins the library beside the open file's timelines
+// instead of being refused; put on a timeline, it gets a tab of its own.
 TEST_F(LibraryAddView, WithAFileOpenAFileOfAnotherKindJoins)
 {
     VANTOREL_REQUIRE_FIXTURE(QStringLiteral("mp4_h264_2aac.mp4"));
@@ -557,7 +559,9 @@ TEST_F(LibraryAddView, ASingleFileThatCannotJoinIsToldAndExtraFilesOfADropAreNot
     view->SetParts(&parts);
 }
 
-TEST_F(LibraryAddView, CancellingTheProjectQuestionStopsTheAdd)
+// With changes in the open project the add asks about them first: a Cancel stops it, Save
+// saves and goes on, a No goes on; the open file stays open beside the new tile.
+TEST_F(LibraryAddView, TheProjectQuestionComesFirstAndItsCancelStopsTheAdd)
 {
     VANTOREL_REQUIRE_FIXTURE(QStringLiteral("mp4_h264_2aac.mp4"));
     const QString clip = FixturePath(QStringLiteral("mp4_h264_2aac.mp4"));
@@ -567,13 +571,20 @@ TEST_F(LibraryAddView, CancellingTheProjectQuestionStopsTheAdd)
     struct Row {
         int answer;
         bool added;
+        bool saved;
     };
-    for (const Row& row : std::vector<Row> {{IDCANCEL, false}, {IDNO, true}}) {
+    for (const Row& row : std::vector<Row> {{IDCANCEL, false, false}, {IDNO, true, false}, {IDYES, true, true}}) {
         ClearLibrary();
+        boxes.clear();
+        parts.calls.clear();
         questionAnswer = row.answer;
         answers = {clip};
         ClickAdd();
-        EXPECT_EQ(!TilePaths().isEmpty(), row.added) << row.answer;
+        EXPECT_EQ(TilePaths().contains(clip), row.added) << row.answer;
+        EXPECT_EQ(boxes.size(), 1) << row.answer << ": the one question";
+        const auto called = [&](const char* name) { return std::find(parts.calls.begin(), parts.calls.end(), name) != parts.calls.end(); };
+        EXPECT_EQ(called("SaveProject"), row.saved) << row.answer;
+        EXPECT_EQ(view->GetInputFileName(), QStringLiteral("/media/clip.mp4")) << row.answer << ": the open file stays";
     }
 }
 

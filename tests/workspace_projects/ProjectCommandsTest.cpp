@@ -147,11 +147,13 @@ protected:
         return found;
     }
 
+    // The file opened for editing from File > Recent Files.
     bool OpenThroughMenu(const QString& path)
     {
-        openAnswers.push_back(path);
         QSignalSpy opened(Parts(), &CWorkspaceEditing::opened);
-        EXPECT_TRUE(ChooseFromFileMenu(ID_FILE_OPEN));
+        EXPECT_TRUE(mainroad::ChooseRecentFile(path));
+        QTest::qWait(20);
+        QCoreApplication::processEvents();
         if (opened.isEmpty() && !opened.wait(20000))
             return false;
         const bool ok = opened.takeFirst().at(0).toBool();
@@ -230,7 +232,7 @@ TEST_F(Projects, SavedProjectLoadsBackItsMarkersCursorZoomAndOutput)
     const QString path = out.filePath(QStringLiteral("report.ssp"));
     saveAnswers.push_back(path);
     ASSERT_TRUE(ChooseFromFileMenu(ID_SAVE_PROJECT));
-    ASSERT_EQ(requests.size(), 2u);  // the media open, the project save
+    ASSERT_EQ(requests.size(), 1u);  // the project save (the media came from the recent list)
     EXPECT_FALSE(requests.back().open);
     EXPECT_TRUE(requests.back().initialPath.endsWith(QStringLiteral("Project-1.ssp"))) << qPrintable(requests.back().initialPath);
     EXPECT_TRUE(requests.back().filter.contains(QStringLiteral("*.ssp")));
@@ -980,7 +982,9 @@ TEST_F(Projects, BackupFolderThatCannotBeMadeIsReported)
     EXPECT_TRUE(boxes[0].startsWith(QStringLiteral("Backups are off: the folder "))) << qPrintable(boxes[0]);
 }
 
-// Another media file replaces the project being edited: its changes are asked about first.
+// Another media file replaces the project being edited: its changes are asked about first. A
+// file added to a library out of step with the timeline replaces nothing: nothing is asked and
+// the changes stay.
 TEST_F(Projects, OpeningAnotherMediaFileAsksAboutTheChanges)
 {
     VANTOREL_REQUIRE_FIXTURE(QString::fromLatin1(kFixture));
@@ -990,10 +994,21 @@ TEST_F(Projects, OpeningAnotherMediaFileAsksAboutTheChanges)
     const std::vector<int64_t> edited = MarkerTimes(Slider());
     boxes.clear();
     answers = {IDCANCEL};
-    openAnswers.push_back(media);
-    ASSERT_TRUE(ChooseFromFileMenu(ID_FILE_OPEN));
+    ASSERT_TRUE(mainroad::ChooseRecentFile(media));
+    QTest::qWait(20);
+    QCoreApplication::processEvents();
     EXPECT_EQ(boxes, QStringList {QStringLiteral("\n\n") + kQuestion});
     EXPECT_EQ(MarkerTimes(Slider()), edited);
+    EXPECT_TRUE(Projects_().IsModified());
+
+    boxes.clear();
+    int32_t& sync = View().GetSettings().SyncMedialibraryAndTimeline;
+    const int32_t inStep = std::exchange(sync, 0);
+    openAnswers.push_back(media);
+    ASSERT_TRUE(ChooseFromFileMenu(ID_FILE_OPEN));
+    ASSERT_TRUE(QTest::qWaitFor([] { return !View().IsAddingToLibrary(); }, 20000));
+    sync = inStep;
+    EXPECT_TRUE(boxes.isEmpty()) << boxes.join(QLatin1Char('|')).toStdString();
     EXPECT_TRUE(Projects_().IsModified());
 
     answers = {IDNO};

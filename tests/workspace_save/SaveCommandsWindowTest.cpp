@@ -29,6 +29,7 @@
 #include "dialogs/StreamSelection.h"
 #include "dialogs/StreamSelectionPanel.h"
 #include "media/MediaTypeChecker.h"
+#include "medialib/MediaLibraryCtrlThumbnails.h"
 #include "saving/SaveCommands.h"
 #include "project/XTLParser.h"
 #include "platform/shell/ShellOpen.h"
@@ -490,11 +491,12 @@ TEST_F(SaveCommandsWindow, FrameAccuracyItemFollowsTheSource)
 
 // A Windows Media file without its index, or cut short inside its packets, is offered a new
 // file remuxed by the engine (the repair of a damaged file is the same remux); the source stays
-// as it was and the new file opens.
+// as it was. Opened, the new file opens; added to the library, the new file is the tile.
 struct WindowsMediaRow {
     const char* name;
     int keepPercent;     // of the Data Object kept; 100 drops only the index after it
     const char* asked;   // in the question
+    bool added;          // File > Add Media File, else opened from File > Recent Files
 };
 
 class WindowsMedia : public SaveCommandsWindow, public ::testing::WithParamInterface<WindowsMediaRow> {};
@@ -545,13 +547,30 @@ TEST_P(WindowsMedia, RemuxedIntoANewFileNeverInPlace)
             boxes << box->m_strMessageText;
         return qobject_cast<CDlgOK*>(d) ? int(IDOK) : yesNoAnswer;
     });
-    // The question comes right after the open and takes the focus while it is up.
+    // The question comes right after the open or the add and takes the focus while it is up.
     openAnswer = source;
-    ASSERT_TRUE(ChooseFromFileMenu(ID_FILE_OPEN));
-    ASSERT_TRUE(checked.wait(20000));
+    CMediaLibraryCtrlThumbnails* grid = View().GetLibraryGrid();
+    ASSERT_TRUE(grid);
+    const auto tiles = [grid] {
+        QStringList paths;
+        for (int i = 0; i < grid->GetItemCount(); ++i)
+            paths << grid->GetLibraryItemAt(i)->m_strPath;
+        return paths;
+    };
+    if (row.added)
+        ASSERT_TRUE(ChooseFromFileMenu(ID_FILE_OPEN));
+    else
+        ASSERT_TRUE(mainroad::ChooseRecentFile(source));
+    ASSERT_TRUE(!checked.isEmpty() || checked.wait(20000));
     EXPECT_TRUE(checked.takeFirst().at(0).toBool());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return View().GetInputFileName() == saveAnswer; }, 30000))
-        << boxes.join(QLatin1Char('|')).toStdString();
+    if (row.added) {
+        ASSERT_TRUE(QTest::qWaitFor([&] { return tiles() == QStringList {saveAnswer}; }, 30000))
+            << tiles().join(QLatin1Char('|')).toStdString() << " / " << boxes.join(QLatin1Char('|')).toStdString();
+        EXPECT_NE(View().GetInputFileName(), source) << "the source itself is never taken";
+    } else {
+        ASSERT_TRUE(QTest::qWaitFor([&] { return View().GetInputFileName() == saveAnswer; }, 30000))
+            << boxes.join(QLatin1Char('|')).toStdString();
+    }
     ASSERT_FALSE(boxes.isEmpty());
     EXPECT_TRUE(boxes[0].contains(QString::fromLatin1(row.asked))) << boxes[0].toStdString();
     const QByteArray after = [&] {
@@ -573,9 +592,60 @@ TEST_P(WindowsMedia, RemuxedIntoANewFileNeverInPlace)
 }
 
 INSTANTIATE_TEST_SUITE_P(, WindowsMedia,
-                         ::testing::Values(WindowsMediaRow {"no_index", 100, "not indexed"},
-                                           WindowsMediaRow {"cut_short", 60, "corrupted"}),
+                         ::testing::Values(WindowsMediaRow {"no_index", 100, "not indexed", false},
+                                           WindowsMediaRow {"cut_short", 60, "corrupted", false},
+                                           WindowsMediaRow {"added_no_index", 100, "not indexed", true},
+                                           WindowsMediaRow {"added_cut_short", 60, "corrupted", true}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A file with its index joins without a question; the index question cancelled leaves an added
+// file out of the library.
+TEST_F(SaveCommandsWindow, AWindowsMediaFileAddedWithoutItsIndexStaysOutWhenTheQuestionIsCancelled)
+{
+    VANTOREL_REQUIRE_FIXTURE("asf_wmv2_wmav2.wmv");
+    const QString indexed = out.filePath(QStringLiteral("indexed.wmv"));
+    const QString bare = out.filePath(QStringLiteral("bare.wmv"));
+    ASSERT_TRUE(QFile::copy(FixturePath(QStringLiteral("asf_wmv2_wmav2.wmv")), indexed));
+    ASSERT_TRUE(QFile::copy(FixturePath(QStringLiteral("asf_wmv2_wmav2.wmv")), bare));
+    for (const QString& copy : {indexed, bare})
+        QFile::setPermissions(copy, QFile::ReadOwner | QFile::WriteOwner);
+    {
+        QFile f(bare);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        const qint64 headerSize = qint64(qFromLittleEndian<quint64>(f.read(24).constData() + 16));
+        f.seek(headerSize);
+        const qint64 dataSize = qint64(qFromLittleEndian<quint64>(f.read(24).constData() + 16));
+        f.close();
+        ASSERT_TRUE(QFile::resize(bare, headerSize + dataSize));
+    }
+    int questions = 0;
+    SetModalDialogHook([&](CDialog* d) {
+        if (qobject_cast<CIndexerWindow*>(d)) {
+            ++questions;
+            return int(IDCANCEL);
+        }
+        if (auto* box = qobject_cast<CDlgSmallWnd*>(d))
+            boxes << box->m_strMessageText;
+        return int(IDOK);
+    });
+    CMediaLibraryCtrlThumbnails* grid = View().GetLibraryGrid();
+    ASSERT_TRUE(grid);
+    struct Row {
+        const QString* path;
+        int questions;
+        int tiles;
+    };
+    for (const Row& row : {Row {&indexed, 0, 1}, Row {&bare, 1, 1}}) {  // the indexed file's tile stays
+        QSignalSpy checked(&Commands(), &CWorkspaceSaveCommands::indexCheckDone);
+        openAnswer = *row.path;
+        ASSERT_TRUE(ChooseFromFileMenu(ID_FILE_OPEN));
+        ASSERT_TRUE(!checked.isEmpty() || checked.wait(20000)) << row.path->toStdString();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !View().IsAddingToLibrary(); }, 20000));
+        EXPECT_EQ(questions, row.questions) << row.path->toStdString();
+        EXPECT_EQ(grid->GetItemCount(), row.tiles) << row.path->toStdString();
+    }
+    EXPECT_TRUE(boxes.isEmpty()) << boxes.join(QLatin1Char('|')).toStdString();
+}
 
 // The plain Save, from the Save button and from File > Save Media File As, cuts on the frames
 // as the frame-accuracy item says (on by default for this source), as every other save does.
