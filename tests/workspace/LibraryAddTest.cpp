@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include "Fixtures.h"
 #include "PlayerTestSupport.h"
@@ -557,6 +558,53 @@ TEST_F(LibraryAddView, ASingleFileThatCannotJoinIsToldAndExtraFilesOfADropAreNot
     EXPECT_TRUE(opening.loaded.isEmpty()) << "a drop's extra files are only logged";
     EXPECT_TRUE(boxes.isEmpty());
     view->SetParts(&parts);
+}
+
+// The grid keeps painting while the add's worker analyses the files one after another:
+// the UI thread reads the tiles the add's worker feeds it. Every file arrives as a tile, in its
+// order, with its own id.
+TEST_F(LibraryAddView, FilesAddedWhileTheGridRepaintsAllArriveInOrder)
+{
+    VANTOREL_REQUIRE_FIXTURE(QStringLiteral("mp4_h264_2aac.mp4"));
+    CMediaLibraryCtrlThumbnails* grid = view->GetLibraryGrid();
+    ASSERT_TRUE(grid && grid->isVisible());
+    QTemporaryDir dir;
+    QStringList takes;
+    for (int i = 1; i <= 4; ++i) {
+        takes << dir.filePath(QStringLiteral("take%1.mp4").arg(i));
+        ASSERT_TRUE(QFile::copy(FixturePath(QStringLiteral("mp4_h264_2aac.mp4")), takes.back()));
+    }
+    struct PaintCounter final : QObject {
+        const CVantorelAppView* view = nullptr;
+        int duringAdd = 0;
+        bool eventFilter(QObject*, QEvent* e) override
+        {
+            if (e->type() == QEvent::Paint && view->IsAddingToLibrary())
+                ++duringAdd;
+            return false;
+        }
+    } counter;
+    counter.view = view.get();
+    grid->viewport()->installEventFilter(&counter);
+    QTimer repaint;
+    repaint.setInterval(1);
+    QObject::connect(&repaint, &QTimer::timeout, grid->viewport(), [grid] { grid->viewport()->update(); });
+    repaint.start();
+
+    // Two adds from the button, one file each, then a drop's add of two at once.
+    for (int i = 0; i < 2; ++i) {
+        answers = {takes[i]};
+        ClickAdd();
+    }
+    EXPECT_EQ(view->AppendFilesToMediaLibrary({MediaFileEntry {takes[2], QString(), 2}, MediaFileEntry {takes[3], QString(), 2}}, false),
+              (std::vector<int> {2, 3}));
+    EXPECT_GT(counter.duringAdd, 0) << "the grid painted while an add ran";
+    EXPECT_EQ(TilePaths(), takes);
+    EXPECT_EQ(Ids(), (std::vector<int32_t> {0, 1, 2, 3}));
+    EXPECT_TRUE(boxes.isEmpty()) << boxes.join(QLatin1Char('|')).toStdString();
+
+    repaint.stop();
+    grid->viewport()->removeEventFilter(&counter);
 }
 
 // With changes in the open project the add asks about them first: a Cancel stops it, Save
