@@ -21,8 +21,8 @@ struct CIndexStream {
     QString typeText;
 };
 
-// The index reader: opens an index file written by the engine and gives its recorded media
-// name and its streams. Reading stops at the first field that does not fit the file.
+// The index reader: opens an index file written by the engine (through the shared reader of
+// platform/dshow/MediaIndexFile.h) and gives its recorded media name and its streams.
 class CIndex {
 public:
     CIndex() = default;

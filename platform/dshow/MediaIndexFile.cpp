@@ -89,7 +89,7 @@ bool ReadMediaIndex(const QString& indexPath, MediaIndex& index, QString* why)
     };
     QFile file(indexPath);
     if (!file.open(QIODevice::ReadOnly))
-        return fail(QStringLiteral("The index %1 cannot be opened").arg(indexPath));
+        return fail(QStringLiteral("The index %1 cannot be opened: %2").arg(indexPath, file.errorString()));
     QDataStream s(&file);
     s.setByteOrder(QDataStream::LittleEndian);
     char magic[8] = {};
@@ -125,8 +125,8 @@ bool ReadMediaIndex(const QString& indexPath, MediaIndex& index, QString* why)
         if (!GetText(s, st.codec))
             return fail(QStringLiteral("The index %1 is damaged").arg(indexPath));
         s >> entries;
-        // Each entry takes 20 bytes: a count the file cannot hold is damage, not a reason to allocate.
-        if (s.status() != QDataStream::Ok || entries > kMaxCount || qint64(entries) * 20 > file.size())
+        // Each entry takes 20 bytes: a count the rest of the file cannot hold is damage, not a reason to allocate.
+        if (s.status() != QDataStream::Ok || entries > kMaxCount || qint64(entries) * 20 > file.size() - file.pos())
             return fail(QStringLiteral("The index %1 is damaged").arg(indexPath));
         st.number = number;
         st.type = type;
