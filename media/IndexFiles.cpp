@@ -29,17 +29,17 @@ HRESULT CIndex::Open(const QString& indexPath, QString* why)
 {
     m_bOpen = false;
     m_strMediaName.clear();
+    m_index.reset();
     m_streams.clear();
-    mediaindex::MediaIndex index;
-    if (!mediaindex::ReadMediaIndex(indexPath, index, why))
+    std::shared_ptr<const mediaindex::MediaIndex> index = mediaindex::LoadMediaIndex(indexPath, why);
+    if (!index)
         return E_FAIL;
-    for (const mediaindex::IndexStream& st : index.streams)
+    for (const mediaindex::IndexStream& st : index->streams)
         m_streams.push_back({st.number, st.type == 0 ? QString::fromUtf16(kIndexVideoStreamType)
                                                      : QStringLiteral("{00000000-0000-0000-0000-000000000000}")});
     m_bOpen = true;
-    m_strMediaName = index.media;
-    m_mediaSize = index.mediaSize;
-    m_mediaTime = index.mediaTime;
+    m_strMediaName = index->media;
+    m_index = std::move(index);
     return S_OK;
 }
 
@@ -166,9 +166,7 @@ bool IsIndexFileOfMedia(const QString& mediaPath, const QString& indexPath, int3
 
 bool IsIndexFresh(const CIndex& index, const QString& mediaPath)
 {
-    const QFileInfo info(mediaPath);
-    return index.IsOpen() && info.isFile() && index.GetMediaSize() == info.size() &&
-           index.GetMediaTime() == info.lastModified().toMSecsSinceEpoch();
+    return index.IsOpen() && mediaindex::RecordsFileAsItIs(*index.GetIndex(), mediaPath);
 }
 
 bool IsFileWritable(const QString& path)
