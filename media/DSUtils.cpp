@@ -616,6 +616,12 @@ bool IsAVCSubtype(REFGUID s)
         || s == FourCCGuid(MakeFourCC('A', 'V', 'C', '1'));
 }
 
+bool IsNonTextSubtitleSubtype(REFGUID s)
+{
+    return s == MEDIASUBTYPE_VOBSUB || s == MEDIASUBTYPE_HDMV_PGS || s == MEDIASUBTYPE_DVB_SUBTITLE
+        || s == MEDIASUBTYPE_MOV_TEXT || s == MEDIASUBTYPE_OTHER_SUBTITLE;
+}
+
 bool IsGPSDataSubtype(REFGUID s)
 {
     static const GUID kGps[] = {

@@ -1,6 +1,5 @@
 #include "IndexFiles.h"
 
-#include <QDataStream>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -12,28 +11,11 @@
 #include "core/FileHelpers.h"
 #include "core/PathUtils.h"
 #include "core/XMLLangTable.h"
+#include "platform/dshow/MediaIndexFile.h"
 #include "platform/shell/ShellFolders.h"
 #include "project/XTLParser.h"
 
 namespace {
-
-constexpr char kMagicMpeg[8] = {'Q', 'V', 'L', 'M', 'I', 'X', 0, 1};
-constexpr char kMagicAudio[8] = {'Q', 'V', 'L', 'M', 'P', 'A', 0, 1};
-constexpr quint32 kLayoutVersion = 1;
-constexpr quint32 kEntryBytes = 20;  // i64 time, i64 position, u32 flags
-
-bool ReadText(QDataStream& s, QString& text)
-{
-    quint32 n = 0;
-    s >> n;
-    if (s.status() != QDataStream::Ok || n > 65536)
-        return false;
-    QByteArray units(qsizetype(n) * 2, Qt::Uninitialized);
-    if (s.readRawData(units.data(), int(units.size())) != units.size())
-        return false;
-    text = QString::fromUtf16(reinterpret_cast<const char16_t*>(units.constData()), qsizetype(n));
-    return true;
-}
 
 bool IsAbsoluteRecordedName(const QString& name)
 {
@@ -47,51 +29,17 @@ HRESULT CIndex::Open(const QString& indexPath, QString* why)
 {
     m_bOpen = false;
     m_strMediaName.clear();
+    m_index.reset();
     m_streams.clear();
-    auto fail = [&](const QString& text) {
-        if (why)
-            *why = text;
+    std::shared_ptr<const mediaindex::MediaIndex> index = mediaindex::LoadMediaIndex(indexPath, why);
+    if (!index)
         return E_FAIL;
-    };
-    QFile file(indexPath);
-    if (!file.open(QIODevice::ReadOnly))
-        return fail(QStringLiteral("%1 cannot be opened: %2").arg(indexPath, file.errorString()));
-    QDataStream s(&file);
-    s.setByteOrder(QDataStream::LittleEndian);
-    char magic[8] = {};
-    if (s.readRawData(magic, 8) != 8 ||
-        (!std::equal(magic, magic + 8, kMagicMpeg) && !std::equal(magic, magic + 8, kMagicAudio)))
-        return fail(QStringLiteral("%1 is not an index file").arg(indexPath));
-    quint32 version = 0, count = 0;
-    qint64 skip[4] = {};
-    s >> version >> skip[0] >> skip[1] >> skip[2] >> skip[3];
-    if (version != kLayoutVersion)
-        return fail(QStringLiteral("%1 has an unknown index layout").arg(indexPath));
-    QString media;
-    if (!ReadText(s, media))
-        return fail(QStringLiteral("%1 is damaged").arg(indexPath));
-    s >> count;
-    if (s.status() != QDataStream::Ok || count > 4096)
-        return fail(QStringLiteral("%1 is damaged").arg(indexPath));
-    std::vector<CIndexStream> streams;
-    for (quint32 i = 0; i < count; ++i) {
-        quint32 number = 0, entries = 0;
-        qint32 type = 0;
-        QString codec;
-        s >> number >> type;
-        if (!ReadText(s, codec))
-            return fail(QStringLiteral("%1 is damaged").arg(indexPath));
-        s >> entries;
-        const qint64 bytes = qint64(entries) * kEntryBytes;
-        if (s.status() != QDataStream::Ok || bytes > file.size() - file.pos() || s.skipRawData(int(bytes)) != bytes)
-            return fail(QStringLiteral("%1 is damaged").arg(indexPath));
-        streams.push_back({number, type == 0 ? QString::fromUtf16(kIndexVideoStreamType) : QStringLiteral("{00000000-0000-0000-0000-000000000000}")});
-    }
+    for (const mediaindex::IndexStream& st : index->streams)
+        m_streams.push_back({st.number, st.type == 0 ? QString::fromUtf16(kIndexVideoStreamType)
+                                                     : QStringLiteral("{00000000-0000-0000-0000-000000000000}")});
     m_bOpen = true;
-    m_strMediaName = media;
-    m_mediaSize = skip[0];
-    m_mediaTime = skip[1];
-    m_streams = std::move(streams);
+    m_strMediaName = index->media;
+    m_index = std::move(index);
     return S_OK;
 }
 
@@ -218,9 +166,7 @@ bool IsIndexFileOfMedia(const QString& mediaPath, const QString& indexPath, int3
 
 bool IsIndexFresh(const CIndex& index, const QString& mediaPath)
 {
-    const QFileInfo info(mediaPath);
-    return index.IsOpen() && info.isFile() && index.GetMediaSize() == info.size() &&
-           index.GetMediaTime() == info.lastModified().toMSecsSinceEpoch();
+    return index.IsOpen() && mediaindex::RecordsFileAsItIs(*index.GetIndex(), mediaPath);
 }
 
 bool IsFileWritable(const QString& path)

@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "platform/com/HResult.h"
+#include "platform/dshow/MediaIndexFile.h"
 
 
 enum : int32_t { INDEX_KIND_MPEG2 = 0, INDEX_KIND_MPA = 1 };
@@ -21,8 +22,8 @@ struct CIndexStream {
     QString typeText;
 };
 
-// The index reader: opens an index file written by the engine and gives its recorded media
-// name and its streams. Reading stops at the first field that does not fit the file.
+// The index reader: opens an index file written by the engine (through the shared reader of
+// platform/dshow/MediaIndexFile.h) and gives its recorded media name and its streams.
 class CIndex {
 public:
     CIndex() = default;
@@ -31,9 +32,8 @@ public:
     HRESULT Open(const QString& indexPath, QString* why = nullptr);
     bool IsOpen() const { return m_bOpen; }
     QString GetMediaName() const { return m_strMediaName; }
-    // Size and last modification (ms since 1970 UTC) of the media file when it was indexed.
-    int64_t GetMediaSize() const { return m_mediaSize; }
-    int64_t GetMediaTime() const { return m_mediaTime; }
+    // The index as read, shared with every other reader of the same file; null until open.
+    const std::shared_ptr<const mediaindex::MediaIndex>& GetIndex() const { return m_index; }
     int32_t GetStreamCount() const { return static_cast<int32_t>(m_streams.size()); }
     // The only stream, or else the (n+1)-th video stream counted from the last; null if none.
     const CIndexStream* GetStream(int32_t n) const;
@@ -41,8 +41,7 @@ public:
 private:
     bool m_bOpen = false;
     QString m_strMediaName;
-    int64_t m_mediaSize = 0;
-    int64_t m_mediaTime = 0;
+    std::shared_ptr<const mediaindex::MediaIndex> m_index;
     std::vector<CIndexStream> m_streams;
 };
 

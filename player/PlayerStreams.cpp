@@ -278,8 +278,8 @@ void CMpegPlayerAdvBase<T>::RenderPinsAndGetStreamInfoSubtitles(CDSFilter splitt
         }
         AM_MEDIA_TYPE* mt = GetPinFirstMediaType(textPin.Pin());
         const bool gps = mt && DSUtils::IsGPSDataSubtype(mt->subtype);
-        // The overlay draws text: a stream of pictures (DVD subtitles) would come out as noise.
-        const bool pictures = mt && mt->subtype == MEDIASUBTYPE_VOBSUB;
+        // The overlay draws text: a stream of pictures (DVD, PGS, DVB subtitles) would come out as noise.
+        const bool pictures = mt && DSUtils::IsNonTextSubtitleSubtype(mt->subtype);
         DeleteMediaType(mt);
         if (gps || pictures)
             return;

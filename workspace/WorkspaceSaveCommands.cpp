@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMenu>
+#include <algorithm>
 #include <utility>
 
 #include "CommandTable.h"
@@ -70,6 +71,20 @@ std::pair<QString, int32_t> AudioOnlyFile(const CMediaType& mt)
     }
 }
 
+// The file a subtitle stream is written to alone, in its own format where the engine has a
+// writer for it; the other kinds get SubRip, whose run says the kind cannot stand alone.
+std::pair<QString, int32_t> SubtitlesOnlyFile(const CMediaType& mt)
+{
+    if (mt.subtype == MEDIASUBTYPE_ASS || mt.subtype == MEDIASUBTYPE_SSA)
+        return {QStringLiteral(".ass"), MFT_SSA};
+    // A raw text output keeps the stream's own format.
+    if (mt.subtype == MEDIASUBTYPE_WEBVTT)
+        return {QStringLiteral(".vtt"), MFT_TEXT_SIDE_FILE};
+    if (mt.subtype == MEDIASUBTYPE_HDMV_PGS)
+        return {QStringLiteral(".sup"), MFT_TEXT_SIDE_FILE};
+    return {QStringLiteral(".srt"), MFT_SRT};
+}
+
 QString GuidText(const GUID& g)
 {
     return QString::asprintf("%08X-%04X-%04X", unsigned(g.Data1), g.Data2, g.Data3);
@@ -98,7 +113,8 @@ engine::SaveFilterSource FilterSourceOf(const CMediaTypeChecker& analysis, int32
     for (int32_t i = 0; i < analysis.GetSubtitleStreamCount(); ++i) {
         CMediaType mt;
         analysis.GetStreamMediaType(2, i, &mt);
-        s.text.push_back({GuidText(mt.subtype), VF::Other, QStringLiteral(".srt"), MFT_SRT});
+        const auto [ext, type] = SubtitlesOnlyFile(mt);
+        s.text.push_back({GuidText(mt.subtype), VF::Other, ext, type});
     }
     return s;
 }
@@ -458,10 +474,21 @@ int CWorkspaceSaveCommands::SubtitlesTypeForChoice(const engine::SaveFilterMap& 
 {
     if (!m_pStreams || !m_pStreams->IsOnlyTextEditing())
         return 0;
-    for (const auto& [number, entry] : map.entries)
-        if (entry.streamMode == engine::kStreamModeText)
+    // The type of the first chosen stream: each kind of subtitles has its own.
+    std::vector<int> chosen;
+    m_pStreams->GetEnabledStreams(2, chosen, false);
+    int first = 0;
+    for (const auto& [number, entry] : map.entries) {
+        if (entry.streamMode != engine::kStreamModeText)
+            continue;
+        const auto text = entry.streams.find(2);
+        if (chosen.empty() || (text != entry.streams.end()
+                               && std::find(text->second.begin(), text->second.end(), chosen.front()) != text->second.end()))
             return number;
-    return 0;
+        if (!first)
+            first = number;
+    }
+    return first;
 }
 
 bool CWorkspaceSaveCommands::SaveKeptTo(const QString& output, engine::SaveKind kind, int32_t outputType)

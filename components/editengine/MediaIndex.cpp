@@ -141,12 +141,8 @@ HRESULT WriteMediaIndex(const QString& mediaPath, const QString& indexPath, Inde
 
 bool IsIndexOfMedia(const QString& indexPath, const QString& mediaPath)
 {
-    MediaIndex index;
-    if (!ReadMediaIndex(indexPath, index, nullptr))
-        return false;
-    const QFileInfo info(mediaPath);
-    return info.isFile() && IsSameFile(index.media, mediaPath) && index.mediaSize == info.size()
-        && index.mediaTime == ModifiedMs(info);
+    const std::shared_ptr<const MediaIndex> index = mediaindex::LoadMediaIndex(indexPath, nullptr);
+    return index && IsSameFile(index->media, mediaPath) && mediaindex::RecordsFileAsItIs(*index, mediaPath);
 }
 
 } // namespace editengine

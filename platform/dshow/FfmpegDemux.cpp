@@ -75,12 +75,13 @@ HRESULT CFfmpegDemux::SetValue(const GUID* parameter, const VARIANT* value)
         m_strIndexError = why;
         return hr;
     };
-    mediaindex::MediaIndex index;
     QString why;
     if (!QFileInfo::exists(indexPath))
         return refuse(HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND), QStringLiteral("The index %1 does not exist").arg(indexPath));
-    if (!mediaindex::ReadMediaIndex(indexPath, index, &why))
+    const std::shared_ptr<const mediaindex::MediaIndex> shared = mediaindex::LoadMediaIndex(indexPath, &why);
+    if (!shared)
         return refuse(VFW_E_INVALID_FILE_FORMAT, why);
+    const mediaindex::MediaIndex& index = *shared;
     if (index.kind != mediaindex::IndexKind::MpegAudio)
         return refuse(VFW_E_INVALID_FILE_FORMAT, QStringLiteral("%1 is not an MPEG audio index").arg(indexPath));
     if (!mediaindex::RecordsFileAsItIs(index, path))

@@ -257,8 +257,24 @@ bool BuildSubtitle(const AVStream* st, CMediaType* mt)
     case AV_CODEC_ID_DVD_SUBTITLE:
         mt->subtype = MEDIASUBTYPE_VOBSUB;
         break;
-    default:
+    case AV_CODEC_ID_WEBVTT:
+        mt->subtype = MEDIASUBTYPE_WEBVTT;
+        break;
+    case AV_CODEC_ID_HDMV_PGS_SUBTITLE:
+        mt->subtype = MEDIASUBTYPE_HDMV_PGS;
+        break;
+    case AV_CODEC_ID_DVB_SUBTITLE:
+        mt->subtype = MEDIASUBTYPE_DVB_SUBTITLE;
+        break;
+    case AV_CODEC_ID_MOV_TEXT:
+        mt->subtype = MEDIASUBTYPE_MOV_TEXT;
+        break;
+    case AV_CODEC_ID_NONE:
         return false;
+    default:
+        // Every subtitle stream gets its pin, so the streams are numbered as the engine numbers them.
+        mt->subtype = MEDIASUBTYPE_OTHER_SUBTITLE;
+        break;
     }
     const int extraSize = par->extradata ? par->extradata_size : 0;
     BYTE* buf = mt->AllocFormatBuffer(ULONG(sizeof(SUBTITLEINFO) + size_t(extraSize)));

@@ -1,10 +1,16 @@
 #include "MediaIndexFile.h"
 
+#include <QBuffer>
 #include <QDataStream>
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
 #include <algorithm>
+#include <atomic>
+#include <list>
+#include <mutex>
+
+#include <sys/stat.h>
 
 // Layout of an index file, all numbers little-endian:
 //   8 bytes   magic "QVLMIX\0\1" (MPEG) or "QVLMPA\0\1" (MPEG audio)
@@ -58,39 +64,18 @@ bool GetText(QDataStream& s, QString& text)
     return s.status() == QDataStream::Ok;
 }
 
-} // namespace
-
-bool WriteMediaIndexTo(QIODevice& device, const MediaIndex& index)
-{
-    QDataStream s(&device);
-    s.setByteOrder(QDataStream::LittleEndian);
-    s.writeRawData(index.kind == IndexKind::MpegAudio ? kMagicAudio : kMagicMpeg, 8);
-    s << quint32(kVersion) << qint64(index.mediaSize) << qint64(index.mediaTime) << qint64(index.origin)
-      << qint64(index.duration);
-    PutText(s, index.media);
-    s << quint32(index.streams.size());
-    for (const IndexStream& st : index.streams) {
-        s << quint32(st.number) << qint32(st.type);
-        PutText(s, st.codec);
-        s << quint32(st.entries.size());
-        for (const IndexEntry& e : st.entries)
-            s << qint64(e.time) << qint64(e.pos) << quint32(e.flags);
-    }
-    s << quint32(kEndMark);
-    return s.status() == QDataStream::Ok;
-}
-
-bool ReadMediaIndex(const QString& indexPath, MediaIndex& index, QString* why)
+// Parses the bytes of an index file; false with the reason.
+bool ParseMediaIndex(const QString& indexPath, const QByteArray& bytes, MediaIndex& index, QString* why)
 {
     auto fail = [why](const QString& text) {
         if (why)
             *why = text;
         return false;
     };
-    QFile file(indexPath);
-    if (!file.open(QIODevice::ReadOnly))
-        return fail(QStringLiteral("The index %1 cannot be opened").arg(indexPath));
-    QDataStream s(&file);
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QDataStream s(&buffer);
     s.setByteOrder(QDataStream::LittleEndian);
     char magic[8] = {};
     if (s.readRawData(magic, 8) != 8)
@@ -125,8 +110,8 @@ bool ReadMediaIndex(const QString& indexPath, MediaIndex& index, QString* why)
         if (!GetText(s, st.codec))
             return fail(QStringLiteral("The index %1 is damaged").arg(indexPath));
         s >> entries;
-        // Each entry takes 20 bytes: a count the file cannot hold is damage, not a reason to allocate.
-        if (s.status() != QDataStream::Ok || entries > kMaxCount || qint64(entries) * 20 > file.size())
+        // Each entry takes 20 bytes: a count the rest of the file cannot hold is damage, not a reason to allocate.
+        if (s.status() != QDataStream::Ok || entries > kMaxCount || qint64(entries) * 20 > buffer.size() - buffer.pos())
             return fail(QStringLiteral("The index %1 is damaged").arg(indexPath));
         st.number = number;
         st.type = type;
@@ -143,6 +128,139 @@ bool ReadMediaIndex(const QString& indexPath, MediaIndex& index, QString* why)
     if (s.status() != QDataStream::Ok || mark != kEndMark)
         return fail(QStringLiteral("The index %1 is incomplete").arg(indexPath));
     return true;
+}
+
+// What tells one version of a file from another: a file replaced by another (an index is
+// written under a temporary name and renamed) has another inode, one rewritten in place a new
+// modification or change time.
+struct FileStamp {
+    int64_t size = -1;
+    int64_t modified = 0, changed = 0;  // ns
+    uint64_t device = 0, inode = 0;
+    bool operator==(const FileStamp&) const = default;
+};
+
+bool StampOf(const QString& path, FileStamp& stamp)
+{
+    struct stat st {};
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0 || !S_ISREG(st.st_mode))
+        return false;
+    stamp.size = int64_t(st.st_size);
+    stamp.modified = int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+    stamp.changed = int64_t(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec;
+    stamp.device = uint64_t(st.st_dev);
+    stamp.inode = uint64_t(st.st_ino);
+    return true;
+}
+
+// The last few indexes read, newest first. The file is read and parsed outside the lock; two
+// threads missing at once both read, and the later one's copy stays.
+class CIndexCache {
+public:
+    std::shared_ptr<const MediaIndex> Find(const QString& path, const FileStamp& stamp)
+    {
+        std::lock_guard lock(m_lock);
+        for (auto it = m_entries.begin(); it != m_entries.end(); ++it)
+            if (it->path == path && it->stamp == stamp) {
+                m_entries.splice(m_entries.begin(), m_entries, it);
+                return it->index;
+            }
+        return nullptr;
+    }
+    void Keep(const QString& path, const FileStamp& stamp, std::shared_ptr<const MediaIndex> index)
+    {
+        std::lock_guard lock(m_lock);
+        m_entries.remove_if([&](const Entry& e) { return e.path == path; });
+        m_entries.push_front({path, stamp, std::move(index)});
+        if (m_entries.size() > kSize)
+            m_entries.pop_back();
+    }
+
+private:
+    static constexpr size_t kSize = 16;
+    struct Entry {
+        QString path;
+        FileStamp stamp;
+        std::shared_ptr<const MediaIndex> index;
+    };
+    std::mutex m_lock;
+    std::list<Entry> m_entries;  // guarded by m_lock
+};
+
+CIndexCache& Cache()
+{
+    static CIndexCache cache;
+    return cache;
+}
+
+std::atomic<uint64_t> g_diskReads {0};
+
+} // namespace
+
+std::shared_ptr<const MediaIndex> LoadMediaIndex(const QString& indexPath, QString* why)
+{
+    const QString path = QFileInfo(indexPath).absoluteFilePath();
+    FileStamp stamp;
+    // Stamped before the read: a change during the read gives a newer stamp next time.
+    const bool stamped = StampOf(path, stamp);
+    if (stamped)
+        if (auto found = Cache().Find(path, stamp))
+            return found;
+    QFile file(path);
+    if (!stamped || !file.open(QIODevice::ReadOnly)) {
+        if (why)
+            *why = QStringLiteral("The index %1 cannot be opened: %2").arg(indexPath, file.errorString());
+        return nullptr;
+    }
+    ++g_diskReads;
+    const QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError) {
+        if (why)
+            *why = QStringLiteral("The index %1 cannot be read: %2").arg(indexPath, file.errorString());
+        return nullptr;
+    }
+    file.close();
+    auto index = std::make_shared<MediaIndex>();
+    if (!ParseMediaIndex(indexPath, bytes, *index, why))
+        return nullptr;
+    std::shared_ptr<const MediaIndex> shared = std::move(index);
+    Cache().Keep(path, stamp, shared);
+    return shared;
+}
+
+bool ReadMediaIndex(const QString& indexPath, MediaIndex& index, QString* why)
+{
+    const std::shared_ptr<const MediaIndex> loaded = LoadMediaIndex(indexPath, why);
+    if (!loaded)
+        return false;
+    index = *loaded;
+    return true;
+}
+
+uint64_t MediaIndexDiskReads()
+{
+    return g_diskReads.load();
+}
+
+
+bool WriteMediaIndexTo(QIODevice& device, const MediaIndex& index)
+{
+    QDataStream s(&device);
+    s.setByteOrder(QDataStream::LittleEndian);
+    s.writeRawData(index.kind == IndexKind::MpegAudio ? kMagicAudio : kMagicMpeg, 8);
+    s << quint32(kVersion) << qint64(index.mediaSize) << qint64(index.mediaTime) << qint64(index.origin)
+      << qint64(index.duration);
+    PutText(s, index.media);
+    s << quint32(index.streams.size());
+    for (const IndexStream& st : index.streams) {
+        s << quint32(st.number) << qint32(st.type);
+        PutText(s, st.codec);
+        s << quint32(st.entries.size());
+        for (const IndexEntry& e : st.entries)
+            s << qint64(e.time) << qint64(e.pos) << quint32(e.flags);
+    }
+    s << quint32(kEndMark);
+    return s.status() == QDataStream::Ok;
 }
 
 bool RecordsFileAsItIs(const MediaIndex& index, const QString& mediaPath)

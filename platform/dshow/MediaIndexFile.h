@@ -5,6 +5,7 @@
 // read them.
 #include <QString>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 class QIODevice;
@@ -39,8 +40,16 @@ struct MediaIndex {
 // Writes the index in its layout; false when the device fails.
 bool WriteMediaIndexTo(QIODevice& device, const MediaIndex& index);
 
-// Reads an index file; false with the reason for a file that is not one of ours or is damaged.
+// The index file as it is on disk now, shared read-only by every caller: the file is read again
+// only when its size, modification time or identity changed since the last read. Null with the
+// reason for a file that is not one of ours or is damaged. Safe from any thread.
+std::shared_ptr<const MediaIndex> LoadMediaIndex(const QString& indexPath, QString* why);
+
+// A copy of LoadMediaIndex's index; false with the reason.
 bool ReadMediaIndex(const QString& indexPath, MediaIndex& index, QString* why);
+
+// How many times index files were read from disk since the program started (for tests).
+uint64_t MediaIndexDiskReads();
 
 // Whether the index records the size and last modification the file has now.
 bool RecordsFileAsItIs(const MediaIndex& index, const QString& mediaPath);

@@ -174,6 +174,9 @@ INSTANTIATE_TEST_SUITE_P(Analysis, FixtureAnalysis, ::testing::Values(
     FixtureRow {"audio_plain.mp3", MFT_MPEG_AUDIO, ""},
     FixtureRow {"audio.wav", MFT_WAV, ""},
     FixtureRow {"mkv_h264_aac_srt.mkv", MFT_MATROSKA, "MPEG4 AVC"},
+    // Picture and WebVTT subtitles are counted too, so streams are numbered as the engine numbers them.
+    FixtureRow {"mkv_h264_subtitle_kinds.mkv", MFT_MATROSKA, "MPEG4 AVC"},
+    FixtureRow {"mp4_h264_mov_text.mp4", MFT_MP4, "MPEG4 AVC"},
     FixtureRow {"webm_vp8_vorbis.webm", MFT_MATROSKA, "VP80"},
     FixtureRow {"mp4_h264_2aac.mp4", MFT_MP4, "MPEG4 AVC"},
     FixtureRow {"flv_sorenson_mp3.flv", MFT_FLV, "Sorenson Spark"},

@@ -6,7 +6,9 @@
 #include "Fixtures.h"
 #include "IndexTestSupport.h"
 #include "core/ComponentFactory.h"
+#include "components/editengine/MediaIndex.h"
 #include "media/runs/IndexRuns.h"
+#include "platform/dshow/MediaIndexFile.h"
 #include "project/XTLParser.h"
 
 namespace {
@@ -111,6 +113,53 @@ TEST_F(IndexFileTest, IndexWrittenFoundFreshThenStaleWhenTheSourceChanges)
     f.close();
     EXPECT_FALSE(IsIndexFileOfMedia(media, index, 0));
     EXPECT_TRUE(IsIndexFileOfMedia(media, index, 1));
+}
+
+// The finding, the check, the reader and the engine's own check share one reading of an index
+// until the file on disk changes: rewritten in place with a new time, or replaced by a new run.
+TEST_F(IndexFileTest, AnIndexIsReadFromDiskOnceUntilTheFileChanges)
+{
+    VANTOREL_REQUIRE_FIXTURE("mpeg2_program.mpg");
+    const QString media = CopyFixture(QStringLiteral("mpeg2_program.mpg"), QStringLiteral("clip.mpg"));
+    const QString index = IndexWithEngine(media);
+    ASSERT_FALSE(index.isEmpty());
+    const uint64_t start = mediaindex::MediaIndexDiskReads();
+    auto reads = [start] { return mediaindex::MediaIndexDiskReads() - start; };
+    MPEG2Helper helper(GetComponentsKeyPath(GUID_ProductComponents), QString());
+    auto useEverywhere = [&] {
+        QString found;
+        helper.FindIndexFile(media, found, INDEX_KIND_MPEG2);
+        const bool ofMedia = IsIndexFileOfMedia(media, index, 0);
+        helper.m_strIndexPath = index;
+        EXPECT_EQ(helper.OpenIndexFile(nullptr), S_OK);
+        EXPECT_EQ(ofMedia, editengine::IsIndexOfMedia(index, media));
+        return ofMedia;
+    };
+    EXPECT_TRUE(useEverywhere());
+    EXPECT_TRUE(useEverywhere());
+    EXPECT_EQ(reads(), 1u);
+
+    // The same size in place, another recorded name, a later time: read again, and seen.
+    QByteArray bytes = ReadAll(index);
+    const QByteArray name = QByteArray::fromRawData(reinterpret_cast<const char*>(u"clip.mpg"), 16);
+    const qsizetype at = bytes.indexOf(name);
+    ASSERT_GT(at, 0);
+    bytes[at + 4] = 'o';
+    {
+        QFile f(index);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+        f.setFileTime(QDateTime::currentDateTimeUtc().addSecs(10), QFileDevice::FileModificationTime);
+    }
+    EXPECT_FALSE(useEverywhere());
+    EXPECT_TRUE(helper.m_strMediaName.endsWith(QLatin1String("clop.mpg"))) << helper.m_strMediaName.toStdString();
+    EXPECT_EQ(reads(), 2u);
+
+    // A new run replaces the file.
+    IndexWithEngine(media);
+    EXPECT_TRUE(useEverywhere());
+    EXPECT_TRUE(useEverywhere());
+    EXPECT_EQ(reads(), 3u);
 }
 
 TEST_F(IndexFileTest, DamagedOrForeignIndexIsPassedOver)

@@ -185,6 +185,19 @@ protected:
     mediaindex::MediaIndex m_index;
 };
 
+// Graphs given the same index share one reading of it.
+TEST_F(MpaIndexSeek, GraphsGivenTheSameIndexShareOneReadingOfIt)
+{
+    const uint64_t before = mediaindex::MediaIndexDiskReads();
+    for (int i = 0; i < 2; ++i) {
+        MpaGraph o;
+        HRESULT hr = E_FAIL;
+        ASSERT_TRUE(Build(m_media, m_indexPath, &o, &hr));
+        EXPECT_EQ(hr, S_OK);
+    }
+    EXPECT_EQ(mediaindex::MediaIndexDiskReads() - before, 1u);
+}
+
 TEST_F(MpaIndexSeek, LandsOnTheIndexedFrameAndTimesEveryFrameAfterIt)
 {
     // In the tone, in the noise (frames three times larger), and in the last half second.

@@ -1052,3 +1052,66 @@ TEST_F(SaveCommandsWindow, SelectStreamsInTheSaveDialogChoosesTheSubtitlesTypeFo
     ClickButton(202);
     EXPECT_TRUE(opened.endsWith(QLatin1String(".srt"))) << opened.toStdString();
 }
+
+// One subtitle stream alone: the save dialog proposes the stream's own format where the engine
+// writes it, and the file is that format; a kind that cannot stand alone keeps SubRip and the
+// run says why, writing nothing.
+TEST_F(SaveCommandsWindow, ASubtitleStreamAloneIsProposedInItsOwnFormat)
+{
+    const QString fixture = QStringLiteral("mkv_h264_subtitle_kinds.mkv");
+    VANTOREL_REQUIRE_FIXTURE(fixture);
+    OpenAndMark(fixture);
+    ASSERT_EQ(Commands().StreamSelection()->GetStreamCount(2), 3) << "PGS, DVD and WebVTT subtitles";
+    struct Row {
+        int stream;         // among the subtitle streams
+        const char* ext;    // of the proposed name
+        const char* codec;  // of the written file, as ffprobe names it; null: nothing is written
+        const char* why;    // the refusal names the kind
+    };
+    const Row rows[] = {{0, ".sup", "hdmv_pgs_subtitle", nullptr},
+                        {2, ".vtt", "webvtt", nullptr},
+                        {1, ".srt", nullptr, "DVD subtitles"}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.ext);
+        onDialog = [&](CDialog* d) {
+            auto* dlg = qobject_cast<CDialogStreamSelection*>(d);
+            if (!dlg)
+                return int(IDCANCEL);
+            // The picture out, then the one subtitle stream in, as the window's boxes do it.
+            for (int i = 0; i < dlg->GetStreamCount(0); ++i)
+                dlg->SetStreamEditing(dlg->GetStreamByIndex(0, i), false, true);
+            dlg->SetStreamEditing(dlg->GetStreamByIndex(2, row.stream), true, true);
+            QCoreApplication::processEvents();
+            std::vector<int> chosen;
+            dlg->GetEnabledStreams(2, chosen, false);
+            EXPECT_EQ(chosen, std::vector<int> {row.stream});
+            EXPECT_TRUE(dlg->IsOnlyTextEditing());
+            QTest::mouseClick(dlg->GetOKButton(), Qt::LeftButton);
+            return kRunModalLoop;
+        };
+        QString named;
+        SetFileDialogHook([&](const FileDialogRequest& r, QStringList& result) {
+            if (!r.options)
+                return SHELL_IDCANCEL;
+            r.options->Click(IDC_SAVEFILE_SELECT_STREAMS);
+            named = r.options->FileName();
+            result = QStringList {out.filePath(named)};
+            return SHELL_IDOK;
+        });
+        boxes.clear();
+        const int outcome = RunAndWait([] { ClickButton(202); });
+        onDialog = {};
+        EXPECT_TRUE(named.endsWith(QLatin1String(row.ext))) << named.toStdString();
+        if (!row.codec) {
+            EXPECT_EQ(outcome, int(engine::SaveRunResult::Outcome::Failed));
+            EXPECT_TRUE(boxes.join(QLatin1Char('|')).contains(QLatin1String(row.why))) << boxes.join(QLatin1Char('|')).toStdString();
+            EXPECT_FALSE(QFileInfo::exists(out.filePath(named)));
+            continue;
+        }
+        ASSERT_EQ(outcome, 0) << boxes.join(QLatin1Char('|')).toStdString();
+        const ProbedFile probe = Probe(out.filePath(named), false);
+        ASSERT_EQ(probe.streams.size(), 1u);
+        EXPECT_EQ(probe.streams.front().codec, QLatin1String(row.codec));
+        QFile::remove(out.filePath(named));
+    }
+}
