@@ -13,10 +13,12 @@
 #include <QScrollBar>
 
 #include <cmath>
+#include <functional>
 
 #include "app/FrameCommands.h"
 #include "controls/SkinEdit.h"
 #include "controls/SkinSliders.h"
+#include "controls/SkinTabs.h"
 #include "medialib/MediaLibraryCtrlThumbnails.h"
 #include "telemetry/MapBrowser.h"
 #include "telemetry/SensorGauges.h"
@@ -295,6 +297,68 @@ TEST_F(TelemetryMap, ACameraPairShowsTheMapBesideTheSecondCamerasWindow)
         QGuiApplication::primaryScreen()
             ->grabWindow(0, area.x(), area.y(), area.width(), area.height())
             .save(QString::fromLocal8Bit(dir) + QStringLiteral("/s10-camera-pair-map.png"));
+    }
+}
+
+// A camera pair whose front file has a log, its map hidden by the user: playing moves the
+// readout on without bringing the map (or its gauges) back; the menu shows it again. The same
+// for the map folded to its bar.
+TEST_F(TelemetryMap, AMapHiddenInTheTwoCameraLayoutStaysHiddenWhileThePairPlays)
+{
+    VANTOREL_REQUIRE_FIXTURE(kFixture);
+    const QString front = out.filePath(QStringLiteral("trip_CAM1_0007.mp4"));
+    ASSERT_TRUE(QFile::copy(FixturePath(kFixture), front));
+    ASSERT_TRUE(QFile::copy(FixturePath(kFixture), out.filePath(QStringLiteral("trip_CAM2_0007.mp4"))));
+    QFile log(out.filePath(QStringLiteral("trip_CAM1_0007.txt")));
+    ASSERT_TRUE(log.open(QIODevice::WriteOnly));
+    log.write(RideLog());
+    log.close();
+    ASSERT_TRUE(OpenThroughMenu(front));
+    ASSERT_TRUE(QTest::qWaitFor([] { return View().GetExtraCameraView() && View().GetExtraCameraView()->isVisible(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([] { return Map()->isVisible() && Sensors()->isVisible(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor(VideoShown, 5000));
+    CWnd* fold = View().GetControl(IDC_COLLAPSE_MAP_BUTTON);
+    CWnd* unfold = View().GetControl(IDC_EXPAND_MAP_BUTTON);
+    const struct {
+        const char* how;
+        std::function<void()> hide, show;
+    } rows[] = {
+        {"View > Panels > Map", [] { ASSERT_TRUE(mainroad::ChooseFromSubMenu(2, ID_TOGGLE_MAP_PANEL)); },
+         [] { ASSERT_TRUE(mainroad::ChooseFromSubMenu(2, ID_TOGGLE_MAP_PANEL)); }},
+        {"the map's bar", [&] { QTest::mouseClick(fold, Qt::LeftButton, {}, fold->rect().center()); },
+         [&] { QTest::mouseClick(unfold, Qt::LeftButton, {}, unfold->rect().center()); }},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.how);
+        row.hide();
+        ASSERT_TRUE(QTest::qWaitFor([] { return !Map()->isVisible() && !Sensors()->isVisible(); }, 2000));
+        const double from = CursorSeconds();
+        Key(Qt::Key_Space);
+        for (int i = 0; i < 30 && CursorSeconds() < from + 1.5; ++i) {
+            QTest::qWait(50);
+            ASSERT_FALSE(Map()->isVisible()) << "at " << CursorSeconds() << " s";
+            ASSERT_FALSE(Sensors()->isVisible()) << "at " << CursorSeconds() << " s";
+        }
+        Key(Qt::Key_Space);
+        EXPECT_GT(CursorSeconds(), from);
+        // The other camera in the main window and back, the sensors panel off and on.
+        auto* tabs = qobject_cast<CSkinMapTab*>(View().GetControl(1248));
+        ASSERT_NE(tabs, nullptr);
+        for (int tab : {1, 0}) {
+            QTest::mouseClick(tabs->GetTab(tab), Qt::LeftButton, {}, tabs->GetTab(tab)->rect().center());
+            QTest::qWait(300);
+            EXPECT_FALSE(Map()->isVisible()) << "after the tab of camera " << tab + 1;
+        }
+        for (int i = 0; i < 2; ++i)
+            ASSERT_TRUE(mainroad::ChooseFromSubMenu(2, ID_TOGGLE_SENSORS_PANEL));
+        QTest::qWait(200);
+        EXPECT_FALSE(Map()->isVisible());
+        EXPECT_FALSE(Sensors()->isVisible());
+        row.show();
+        EXPECT_TRUE(QTest::qWaitFor([] { return Map()->isVisible() && Sensors()->isVisible(); }, 2000));
+        // Back at the start for the next way of hiding it.
+        Key(Qt::Key_Home);
+        QTest::qWait(100);
     }
 }
 
