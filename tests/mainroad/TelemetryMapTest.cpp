@@ -317,6 +317,18 @@ TEST_F(TelemetryMap, AMapHiddenInTheTwoCameraLayoutStaysHiddenWhileThePairPlays)
     ASSERT_TRUE(QTest::qWaitFor([] { return View().GetExtraCameraView() && View().GetExtraCameraView()->isVisible(); }, 5000));
     ASSERT_TRUE(QTest::qWaitFor([] { return Map()->isVisible() && Sensors()->isVisible(); }, 5000));
     ASSERT_TRUE(QTest::qWaitFor(VideoShown, 5000));
+    // The second camera joins by a new player: play waits for it.
+    ASSERT_TRUE(QTest::qWaitFor([] { return !Parts()->Player()->IsCreating(); }, 10000));
+    // Whatever happens here, the tests after this one find the map shown.
+    struct ShowTheMapAtTheEnd {
+        ~ShowTheMapAtTheEnd()
+        {
+            View().GetSettings().MapEnabled = 1;
+            View().RecalcLayout();
+            if (CWnd* unfold = View().GetControl(IDC_EXPAND_MAP_BUTTON); unfold && unfold->isVisible())
+                QTest::mouseClick(unfold, Qt::LeftButton, {}, unfold->rect().center());
+        }
+    } showAtTheEnd;
     CWnd* fold = View().GetControl(IDC_COLLAPSE_MAP_BUTTON);
     CWnd* unfold = View().GetControl(IDC_EXPAND_MAP_BUTTON);
     const struct {
@@ -333,14 +345,19 @@ TEST_F(TelemetryMap, AMapHiddenInTheTwoCameraLayoutStaysHiddenWhileThePairPlays)
         row.hide();
         ASSERT_TRUE(QTest::qWaitFor([] { return !Map()->isVisible() && !Sensors()->isVisible(); }, 2000));
         const double from = CursorSeconds();
-        Key(Qt::Key_Space);
-        for (int i = 0; i < 30 && CursorSeconds() < from + 1.5; ++i) {
-            QTest::qWait(50);
-            ASSERT_FALSE(Map()->isVisible()) << "at " << CursorSeconds() << " s";
-            ASSERT_FALSE(Sensors()->isVisible()) << "at " << CursorSeconds() << " s";
-        }
-        Key(Qt::Key_Space);
-        EXPECT_GT(CursorSeconds(), from);
+        // The play button: the menu may have left the keys elsewhere.
+        CWnd* play = View().GetControl(IDC_PLAY_BUTTON);
+        QTest::mouseClick(play, Qt::LeftButton, {}, play->rect().center());
+        bool shown = false;
+        const bool played = QTest::qWaitFor(
+            [&] {
+                shown = shown || Map()->isVisible() || Sensors()->isVisible();
+                return CursorSeconds() > from + 1;
+            },
+            10000);
+        QTest::mouseClick(View().GetControl(IDC_PAUSE_BUTTON), Qt::LeftButton);
+        ASSERT_TRUE(played) << CursorSeconds();
+        EXPECT_FALSE(shown) << "the map came back while playing";
         // The other camera in the main window and back, the sensors panel off and on.
         auto* tabs = qobject_cast<CSkinMapTab*>(View().GetControl(1248));
         ASSERT_NE(tabs, nullptr);
