@@ -9,6 +9,8 @@
 
 #include <QContextMenuEvent>
 #include <QFile>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
 #include <QScreen>
 #include <QScrollBar>
 
@@ -377,6 +379,45 @@ TEST_F(TelemetryMap, AMapHiddenInTheTwoCameraLayoutStaysHiddenWhileThePairPlays)
         Key(Qt::Key_Home);
         QTest::qWait(100);
     }
+}
+
+// The tiles' setting off: the map stands with its route and asks the tile server nothing; on
+// (as it starts), the map asks for the tiles of its view.
+TEST_F(TelemetryMap, WithMapTilesOffTheMapAsksNoTileServer)
+{
+    VANTOREL_REQUIRE_FIXTURE(kFixture);
+    struct CountingNetwork : QNetworkAccessManager {
+        int requests = 0;
+        QNetworkReply* createRequest(Operation op, const QNetworkRequest& request, QIODevice* data) override
+        {
+            ++requests;
+            // Nowhere to go: a request to a closed local port fails at once.
+            QNetworkRequest nowhere(request);
+            nowhere.setUrl(QUrl(QStringLiteral("http://127.0.0.1:9/")));
+            return QNetworkAccessManager::createRequest(op, nowhere, data);
+        }
+    } network;
+    SetMapTileNetwork(&network);
+    const int before = View().GetSettings().MapTiles;
+    View().GetSettings().MapTiles = 0;
+    const bool opened = OpenRide();
+    View().GetSettings().MapTiles = before;
+    ASSERT_TRUE(opened);
+    ASSERT_TRUE(QTest::qWaitFor([] { return Map()->width() > 100; }, 2000));
+    Key(Qt::Key_Space);
+    QTest::qWait(600);
+    Key(Qt::Key_Space);
+    Map()->grab();
+    QTest::qWait(100);
+    EXPECT_TRUE(Near(MapPixel(ScreenOf({48 + kNorthStep * 2.5, 11})), CMapBrowser::kRouteColour));
+    EXPECT_EQ(network.requests, 0);
+    EXPECT_EQ(Map()->TileSource(), nullptr);
+
+    View().InitMap();  // the setting on again, as the next open reads it
+    Map()->grab();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return network.requests > 0; }, 2000));
+    Map()->SetTiles(false, 0);  // before the network goes
+    SetMapTileNetwork(nullptr);
 }
 
 // A library tile previewed in its own player beside the ride being edited: a click on the route
