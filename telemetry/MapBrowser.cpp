@@ -1,12 +1,16 @@
 #include "MapBrowser.h"
 
+#include <QContextMenuEvent>
 #include <QKeyEvent>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QWheelEvent>
 
 #include <cmath>
+
+#include "platform/win/Menu.h"
 
 const QColor CMapBrowser::kBackground(236, 232, 224);
 const QColor CMapBrowser::kRouteColour(32, 96, 224);
@@ -190,8 +194,7 @@ void CMapBrowser::PaintGrid(QPainter& p) const
 {
     const double latitude = LatLonFromMercator(m_view.Centre()).x();
     const double mpp = MetresPerPixel(latitude, m_view.Zoom());
-    const double metres = RoundGridStep(mpp * kGridLeast);
-    const double step = metres / mpp;
+    const double step = RoundGridStep(mpp * kGridLeast) / mpp;
     const QPointF origin = m_view.ToScreen(QPointF(0, 0));
     p.setPen(QPen(kGridColour, 1));
     for (double x = std::fmod(origin.x(), step) - (origin.x() < 0 ? 0 : step); x < width(); x += step)
@@ -200,8 +203,15 @@ void CMapBrowser::PaintGrid(QPainter& p) const
     for (double y = std::fmod(origin.y(), step) - (origin.y() < 0 ? 0 : step); y < height(); y += step)
         if (y >= 0)
             p.drawLine(QPointF(0, std::floor(y) + 0.5), QPointF(width(), std::floor(y) + 0.5));
+}
 
-    // The scale bar: one grid step, bottom left.
+void CMapBrowser::PaintScale(QPainter& p) const
+{
+    // One grid step, bottom left.
+    const double latitude = LatLonFromMercator(m_view.Centre()).x();
+    const double mpp = MetresPerPixel(latitude, m_view.Zoom());
+    const double metres = RoundGridStep(mpp * kGridLeast);
+    const double step = metres / mpp;
     const int left = 8, bottom = height() - 8;
     p.setPen(QPen(kScaleColour, 2));
     p.drawLine(QPointF(left, bottom), QPointF(left + step, bottom));
@@ -213,12 +223,67 @@ void CMapBrowser::PaintGrid(QPainter& p) const
     p.drawText(QPointF(left + 4, bottom - 5), DistanceText(metres));
 }
 
-void CMapBrowser::PaintStillLayer(QPainter& p) const
+bool CMapBrowser::PaintTiles(QPainter& p) const
+{
+    m_shownTiles.clear();
+    if (!m_tiles)
+        return false;
+    const int z = std::clamp(static_cast<int>(std::lround(m_view.Zoom())), 0, m_tiles->Style().maxZoom);
+    const int n = 1 << z;
+    const QPointF first = m_view.ToWorld(QPointF(0, 0)) * n;
+    const QPointF last = m_view.ToWorld(QPointF(width(), height())) * n;
+    const int x0 = static_cast<int>(std::floor(first.x())), x1 = static_cast<int>(std::floor(last.x()));
+    const int y0 = std::max(static_cast<int>(std::floor(first.y())), 0);
+    const int y1 = std::min(static_cast<int>(std::floor(last.y())), n - 1);
+    QList<MapTileKey> keys;
+    bool drawn = false;
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    for (int y = y0; y <= y1; ++y)
+        for (int x = x0; x <= x1 && x - x0 < n; ++x) {
+            const MapTileKey key{z, ((x % n) + n) % n, y};
+            keys.append(key);
+            m_shownTiles.insert(key);
+            const QImage tile = m_tiles->Tile(key);
+            if (tile.isNull())
+                continue;
+            const QPointF a = m_view.ToScreen(QPointF(double(x) / n, double(y) / n));
+            const QPointF b = m_view.ToScreen(QPointF(double(x + 1) / n, double(y + 1) / n));
+            p.drawImage(QRectF(a, b), tile);
+            drawn = true;
+        }
+    m_tiles->Want(keys);
+    return drawn;
+}
+
+void CMapBrowser::PaintAttribution(QPainter& p) const
+{
+    QFont font = p.font();
+    font.setPixelSize(10);
+    p.setFont(font);
+    const QString text = QString::fromUtf8(m_tiles->Style().attribution);
+    const QRect box = p.fontMetrics().boundingRect(text).adjusted(-4, -2, 4, 2);
+    const QRect at(QPoint(width() - box.width(), height() - box.height()), box.size());
+    p.fillRect(at, QColor(255, 255, 255, 200));
+    p.setPen(QColor(40, 40, 40));
+    p.drawText(at, Qt::AlignCenter, text);
+}
+
+void CMapBrowser::PaintGroundLayer(QPainter& p) const
 {
     p.fillRect(rect(), kBackground);
     if (!m_bReady)
         return;
     PaintGrid(p);
+    const bool tiles = PaintTiles(p);
+    PaintScale(p);
+    if (tiles)
+        PaintAttribution(p);
+}
+
+void CMapBrowser::PaintRouteLayer(QPainter& p) const
+{
+    if (!m_bReady)
+        return;
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(QPen(kRouteColour, 4, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
     for (const GpsPolyline& line : m_route) {
@@ -247,14 +312,23 @@ void CMapBrowser::PaintStillLayer(QPainter& p) const
 void CMapBrowser::paintEvent(QPaintEvent*)
 {
     const qreal ratio = devicePixelRatioF();
+    if (!m_bGroundValid || m_ground.size() != size() * ratio) {
+        m_ground = QImage(size() * ratio, QImage::Format_RGB32);
+        m_ground.setDevicePixelRatio(ratio);
+        QPainter ground(&m_ground);
+        PaintGroundLayer(ground);
+        m_bGroundValid = true;
+    }
     if (!m_bLayerValid || m_layer.size() != size() * ratio) {
-        m_layer = QImage(size() * ratio, QImage::Format_RGB32);
+        m_layer = QImage(size() * ratio, QImage::Format_ARGB32_Premultiplied);
         m_layer.setDevicePixelRatio(ratio);
+        m_layer.fill(Qt::transparent);
         QPainter layer(&m_layer);
-        PaintStillLayer(layer);
+        PaintRouteLayer(layer);
         m_bLayerValid = true;
     }
     QPainter p(this);
+    p.drawImage(0, 0, m_ground);
     p.drawImage(0, 0, m_layer);
     p.setRenderHint(QPainter::Antialiasing);
 
@@ -278,6 +352,66 @@ void CMapBrowser::paintEvent(QPaintEvent*)
         p.setBrush(kMarkerColour);
         p.drawEllipse(at, 7, 7);
     }
+}
+
+void CMapBrowser::SetTiles(bool on, int mapTypeIndex)
+{
+    const MapTileStyle& style = MapTileStyleFor(mapTypeIndex);
+    m_bTilesOn = on;
+    m_nMapTypeIndex = mapTypeIndex;
+    if (!on) {
+        m_tiles.reset();
+    } else if (!m_tiles || &m_tiles->Style() != &style) {
+        m_tiles = std::make_unique<CMapTileSource>(style);
+        connect(m_tiles.get(), &CMapTileSource::TileArrived, this, &CMapBrowser::OnTileArrived);
+    }
+    m_bGroundValid = false;
+    update();
+}
+
+void CMapBrowser::OnTileArrived(const MapTileKey& key)
+{
+    // A tile of a view left meanwhile waits in the cache for the view's return.
+    if (!m_shownTiles.contains(key))
+        return;
+    m_bGroundValid = false;
+    update();
+}
+
+void CMapBrowser::contextMenuEvent(QContextMenuEvent* e)
+{
+    QMenu menu;
+    QAction* tiles = menu.addAction(QStringLiteral("Online Map Tiles"));
+    SetActionCommandId(tiles, ID_MAP_TILES_ONLINE);
+    tiles->setCheckable(true);
+    tiles->setChecked(m_bTilesOn);
+    menu.addSeparator();
+    const bool topographic = &MapTileStyleFor(m_nMapTypeIndex) != &MapTileStyleFor(444);
+    for (const auto& [command, text, chosen] : {std::tuple{ID_MAP_TILES_STANDARD, "Standard Map", !topographic},
+                                                std::tuple{ID_MAP_TILES_TOPOGRAPHIC, "Topographic Map", topographic}}) {
+        QAction* kind = menu.addAction(QString::fromLatin1(text));
+        SetActionCommandId(kind, command);
+        kind->setCheckable(true);
+        kind->setChecked(chosen);
+        kind->setEnabled(m_bTilesOn);
+    }
+    TrackPopupMenu(&menu, e->globalPos(), this);
+}
+
+BOOL CMapBrowser::OnCommand(WPARAM wParam, LPARAM lParam)
+{
+    bool on = m_bTilesOn;
+    int kind = m_nMapTypeIndex;
+    switch (LOWORD(wParam)) {
+    case ID_MAP_TILES_ONLINE: on = !on; break;
+    case ID_MAP_TILES_STANDARD: kind = 444; break;
+    case ID_MAP_TILES_TOPOGRAPHIC: kind = 445; break;
+    default: return CWnd::OnCommand(wParam, lParam);
+    }
+    SetTiles(on, kind);
+    if (m_fnTilesChosen)
+        m_fnTilesChosen(on, kind);
+    return TRUE;
 }
 
 void CMapBrowser::mousePressEvent(QMouseEvent* e)

@@ -1,17 +1,28 @@
 #pragma once
 // The map pane: the GPS route, its start and end marks and the position marker over a plain
-// background with a distance grid, in Web Mercator, painted by the program itself. No page,
-// script or network is involved, so nothing a file brings can run as code here. The calls keep
+// background with a distance grid, in Web Mercator, painted by the program itself; with map
+// tiles on, the tiles of an online tile server cover the grid where they have come (offline the
+// grid stays). No page or script is involved, so nothing a file brings can run as code here. The calls keep
 // the map page's protocol: nothing is drawn before the map is initialised, a repeated marker
 // position is not sent again, and clicks on the route and elsewhere reach the view's callback.
 // UI thread only.
 #include <QImage>
+#include <QSet>
+
+#include <functional>
+#include <memory>
 #include <QPointF>
 #include <QRectF>
 
 #include "GPSTrackStore.h"
+#include "MapTiles.h"
 #include "MapView.h"
 #include "platform/win/Wnd.h"
+
+// The map's menu.
+constexpr UINT ID_MAP_TILES_ONLINE = 33291;
+constexpr UINT ID_MAP_TILES_STANDARD = 33292;
+constexpr UINT ID_MAP_TILES_TOPOGRAPHIC = 33293;
 
 class IMapBrowserCB {
 public:
@@ -44,6 +55,13 @@ public:
     bool EnableMarkerDirection(bool enable);
     void MoveMap(double latitude, double longitude);
 
+    // Tiles of the map kind's style ("MapTypeIndex") behind the route; off, the plain grid alone
+    // and no request.
+    void SetTiles(bool on, int mapTypeIndex);
+    CMapTileSource* TileSource() const { return m_tiles.get(); }
+    // The map's menu changed the tiles: on or off, and the map kind ("MapTypeIndex") chosen.
+    std::function<void(bool tiles, int mapTypeIndex)> m_fnTilesChosen;
+
     const CMapViewport& Viewport() const { return m_view; }
     const GpsRoute& Route() const { return m_route; }
     bool HasMarker() const { return m_bMarker; }
@@ -69,16 +87,25 @@ protected:
     void mouseReleaseEvent(QMouseEvent* e) override;
     void wheelEvent(QWheelEvent* e) override;
     void keyPressEvent(QKeyEvent* e) override;
+    void contextMenuEvent(QContextMenuEvent* e) override;
+    BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
 
 private:
     void ExtendRouteBounds(double latitude, double longitude);
     void FitRoute();
     void UserMovedView();
     void PaintGrid(QPainter& p) const;
-    // The still part (grid, route, its ends) is drawn once per view and kept; the marker goes
-    // over it, so a moving marker costs one copy and a few shapes.
-    void PaintStillLayer(QPainter& p) const;
-    void InvalidateLayer() { m_bLayerValid = false; }
+    void PaintScale(QPainter& p) const;
+    // The tiles the view shows, asked for where missing; true when any was drawn.
+    bool PaintTiles(QPainter& p) const;
+    void PaintAttribution(QPainter& p) const;
+    // The still part is drawn once per view and kept in two layers, the ground (grid, tiles,
+    // scale) and the route with its ends over it; the marker goes over both, so a moving marker
+    // costs two copies and a few shapes, and a tile that comes redraws only the ground.
+    void PaintGroundLayer(QPainter& p) const;
+    void PaintRouteLayer(QPainter& p) const;
+    void InvalidateLayer() { m_bLayerValid = m_bGroundValid = false; }
+    void OnTileArrived(const MapTileKey& key);
 
     IMapBrowserCB* m_pCallback = nullptr;
     CMapViewport m_view;
@@ -96,6 +123,12 @@ private:
     bool m_bFitPending = false;  // follows the route until the user moves the view
     mutable QImage m_layer;
     mutable bool m_bLayerValid = false;
+    mutable QImage m_ground;
+    mutable bool m_bGroundValid = false;
+    std::unique_ptr<CMapTileSource> m_tiles;
+    mutable QSet<MapTileKey> m_shownTiles;  // the tiles of the view at the last paint
+    bool m_bTilesOn = false;
+    int m_nMapTypeIndex = 0;
     bool m_bPressed = false;
     bool m_bDragged = false;
     QPointF m_pressAt, m_lastAt;

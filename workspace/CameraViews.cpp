@@ -181,6 +181,9 @@ void CDialogCameraExtraView::mousePressEvent(QMouseEvent* e)
 {
     if (e->button() != Qt::LeftButton)
         return;
+    // The window has no frame: a press on it is the only way a user moves or sizes it (the
+    // window system's own moves come back as moves too, so they cannot tell).
+    m_bPlacedByUser = true;
     m_resizeEdges = CornerAt(e->position().toPoint(), size());
     // The window manager moves and sizes the window where it offers to; mouse deltas elsewhere.
     QWindow* handle = windowHandle();
@@ -455,16 +458,9 @@ void CVantorelAppView::ShowExtraCameraView()
         size = QPoint(kDefaultExtraCamSize.width(), kDefaultExtraCamSize.height());
     const QSize extent(size.x(), size.y());
     const QPoint stored = ReadPair(m_Settings.ExtraCamPos, QPoint(-1, -1));
-    QPoint at;
-    if (stored == QPoint(-1, -1)) {
-        // Unplaced: the bottom-right corner inside the main video.
-        const CWnd* video = GetControl(IDC_VIDEO_WINDOW);
-        const QRect area = video ? QRect(video->mapToGlobal(QPoint(0, 0)), video->size()) : QRect();
-        at = QPoint(area.right() + 1 - extent.width(), area.bottom() + 1 - extent.height());
-    } else {
-        at = top->geometry().topLeft() + stored;
-    }
-    at = CDialogCameraExtraView::ClampPositionToScreen(at, extent);
+    extra->SetPlacedByUser(stored != QPoint(-1, -1));
+    const QPoint at = CDialogCameraExtraView::ClampPositionToScreen(
+        extra->IsPlacedByUser() ? top->geometry().topLeft() + stored : ExtraCameraHome(extent), extent);
     extra->PlaceAt(QRect(at, extent));
     extra->SetOffset(at - top->geometry().topLeft());
     extra->m_fnMoved = [this](QPoint offset, QSize size) { KeepExtraCameraPlace(offset, size); };
@@ -472,6 +468,29 @@ void CVantorelAppView::ShowExtraCameraView()
         if (m_Panes.pairSession)
             m_Panes.pairSession->RepositionCameras();
     };
+}
+
+QPoint CVantorelAppView::ExtraCameraHome(QSize extent) const
+{
+    // The bottom-right corner inside the main video, which lies beside the map and above the
+    // gauges: the window covers neither.
+    const CWnd* video = GetControl(IDC_VIDEO_WINDOW);
+    const QRect area = video ? QRect(video->mapToGlobal(QPoint(0, 0)), video->size()) : QRect();
+    return {std::max(area.left(), area.right() + 1 - extent.width()), std::max(area.top(), area.bottom() + 1 - extent.height())};
+}
+
+void CVantorelAppView::PlaceExtraCameraWindow()
+{
+    // The window comes before the GPS log is read: a map that comes later (or any other change
+    // of the panes) would lie under a place chosen then.
+    CDialogCameraExtraView* extra = m_Panes.extraCamera.get();
+    QWidget* top = window();
+    if (!extra || extra->IsPlacedByUser() || !top || top->isMinimized() || m_bFullScreen)
+        return;
+    const QPoint at = CDialogCameraExtraView::ClampPositionToScreen(ExtraCameraHome(extra->size()), extra->size());
+    extra->SetOffset(at - top->geometry().topLeft());
+    if (at != extra->pos())
+        extra->PlaceAt(QRect(at, extra->size()));
 }
 
 void CVantorelAppView::ShowExtraCamWindow(bool show)
@@ -492,7 +511,10 @@ void CVantorelAppView::MoveExtraCameraWindow()
 
 void CVantorelAppView::KeepExtraCameraPlace(QPoint offset, QSize size)
 {
-    m_Settings.ExtraCamPos = WritePair(offset.x(), offset.y());
+    // A place of the program's choosing is chosen again at the next showing, where the panes
+    // may stand otherwise; only the user's is kept.
+    if (m_Panes.extraCamera && m_Panes.extraCamera->IsPlacedByUser())
+        m_Settings.ExtraCamPos = WritePair(offset.x(), offset.y());
     m_Settings.ExtraCamSize = WritePair(size.width(), size.height());
 }
 

@@ -27,6 +27,10 @@ public:
     void SetOffset(QPoint offset) { m_ptOffset = offset; }
     // Placed by the workspace (shown, or following the main window): the offset stays.
     void PlaceAt(const QRect& geometry);
+    // The user moved or sized the window (or did so in an earlier run): the workspace keeps its
+    // place instead of choosing one.
+    bool IsPlacedByUser() const { return m_bPlacedByUser; }
+    void SetPlacedByUser(bool placed) { m_bPlacedByUser = placed; }
     // A top-left corner held inside the virtual screen for a window of that size.
     static QPoint ClampPositionToScreen(QPoint topLeft, QSize size);
     // Called after the user moved or resized the window: its offset from the main window's
@@ -58,6 +62,7 @@ private:
     Qt::Edges m_resizeEdges;  // the corner held, none while moving
     bool m_bDragging = false;
     bool m_bFollowing = false;
+    bool m_bPlacedByUser = false;
 
     void NotePlace();
 };

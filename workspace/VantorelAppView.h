@@ -539,6 +539,11 @@ public:
     void ShowExtraCameraView();
     void ShowExtraCamWindow(bool show);
     void MoveExtraCameraWindow() override;
+    // The second camera's window back at the place the program chooses for it, unless the user
+    // placed it; after every layout.
+    void PlaceExtraCameraWindow();
+    // That place's top-left corner on the screen for a window of that size.
+    QPoint ExtraCameraHome(QSize extent) const;
     void DestroyExtraCameraView();
     void KeepExtraCameraPlace(QPoint offset, QSize size);
     CDialogCameraExtraView* GetExtraCameraView() const { return m_Panes.extraCamera.get(); }

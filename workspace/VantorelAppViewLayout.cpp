@@ -150,6 +150,7 @@ void CVantorelAppView::RecalcLayout()
     // The drop zone invites files while the timeline is empty.
     ShowSliderInfoWindow(m_strInputFileName.isEmpty());
     UpdateFullScreenButtons();
+    PlaceExtraCameraWindow();
     update();
 }
 

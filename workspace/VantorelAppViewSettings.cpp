@@ -47,11 +47,15 @@ void CVantorelAppView::LoadSettings(XmlSettingsStore& store, bool keepPlacement)
     ViewSettings& o = m_Settings;
     const QString programFolder =
         m_strProgramFolder.isEmpty() ? QCoreApplication::applicationDirPath() : m_strProgramFolder;
-    o.MapTypeIndex = ResolveMapTypeIndex(o.MapTypeIndex, programFolder);
+    const int32_t storedMapKind = o.MapTypeIndex;
+    o.MapTypeIndex = ResolveMapTypeIndex(storedMapKind, programFolder);
+    // Without the online pages the kind still chooses the tile style of the program's own map.
+    if (o.MapTypeIndex == 0 && (storedMapKind == 444 || storedMapKind == 445))
+        o.MapTypeIndex = storedMapKind;
 
     // The switches read as on or off, and are written back so.
     for (int32_t ViewSettings::*option :
-         {&ViewSettings::AutoBackupProjects1, &ViewSettings::ShowInputOutputPanel1, &ViewSettings::MapEnabled,
+         {&ViewSettings::AutoBackupProjects1, &ViewSettings::ShowInputOutputPanel1, &ViewSettings::MapEnabled, &ViewSettings::MapTiles,
           &ViewSettings::SensorsEnabled, &ViewSettings::NavigateToInterlacedFields,
           &ViewSettings::DisableVideoFrameAlignment, &ViewSettings::SingleThreadModeMPEG2Encoder,
           &ViewSettings::KeepMPEGClosedCaptions, &ViewSettings::PaddingOnMpegTS, &ViewSettings::KeepMPEGTSInfo})

@@ -78,6 +78,7 @@ const std::vector<ViewSettingField>& ViewSettingFields()
     D("View", CurSensorsWindowHeight1, 0),
     D("View", MapEnabled, 0),
     D("View", MapTypeIndex, 0),
+    D("View", MapTiles, 0),
     D("View", SensorsEnabled, 0),
     D("View", EditPanelVisibleButtonIndex, 0),
     D("View", DeselectVisibleButtonIndex, 0),

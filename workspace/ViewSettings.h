@@ -22,6 +22,7 @@ struct ViewSettings {
     int32_t CurSensorsWindowHeight1 = 102;
     int32_t MapEnabled = 1;
     int32_t MapTypeIndex = 0;
+    int32_t MapTiles = 1;  // online tiles behind the map's route
     int32_t SensorsEnabled = 1;
     int32_t EditPanelVisibleButtonIndex = 1;
     int32_t DeselectVisibleButtonIndex = 0;

@@ -77,6 +77,12 @@ void CVantorelAppView::InitMap()
     if (!map)
         return;
     map->SetCallback(this);
+    map->SetTiles(m_Settings.MapTiles != 0, m_Settings.MapTypeIndex);
+    map->m_fnTilesChosen = [this](bool tiles, int mapTypeIndex) {
+        m_Settings.MapTiles = tiles ? 1 : 0;
+        m_Settings.MapTypeIndex = mapTypeIndex;
+        m_pParts->StoreSettings();
+    };
     if (!m_GPSStore.IsLoaded()) {
         map->Reset();
         UpdateMapPaneVisibility();

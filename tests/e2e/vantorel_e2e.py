@@ -913,6 +913,104 @@ def opens_two_file_project_from_the_command_line(desk):
         raise StepFailed("the opened timeline does not play the second file at the cursor")
 
 
+# The map's own background colour (telemetry/MapBrowser.cpp): found nowhere else in the window.
+MAP_BACKGROUND = (236, 232, 224)
+
+
+def nmea_sentence(body):
+    check = 0
+    for c in body.encode():
+        check ^= c
+    return f"${body}*{check:02X}\r\n"
+
+
+def write_ride_log(path):
+    """An L over the fixture's 10 s: north from 48 N 11 E for 5 s, then east for 5 s."""
+    lines = []
+    for i in range(11):
+        lat = 48 + 0.0001 * min(i, 5)
+        lon = 11 + 0.000225 * max(i - 5, 0)
+        t = f"{120000 + i}"
+        la, lo = f"{4800 + (lat - 48) * 60:.4f}", f"0{1100 + (lon - 11) * 60:.4f}"
+        knots, course = ("21.6", "0.0") if i < 5 else ("32.4", "90.0")
+        lines.append(nmea_sentence(f"GPRMC,{t},A,{la},N,{lo},E,{knots},{course},131226,,,A"))
+        lines.append(nmea_sentence(f"GPGGA,{t},{la},N,{lo},E,1,08,0.9,500.0,M,46.9,M,,"))
+    with open(path, "w", newline="") as f:
+        f.write("".join(lines))
+
+
+def camera_pair_settled(app, what):
+    """The main window and the second camera's window once the map stands and neither window
+    has moved for SETTLED_S: (main rect, camera window id, camera rect, the map's left edge on
+    the screen, the screen's picture)."""
+    state = {"last": None, "since": 0.0}
+
+    def still():
+        wins = app.windows()
+        main = next((r for w, n, r in wins if w == app.window), None)
+        camera = next(((w, r) for w, n, r in wins if w != app.window and r[2] >= 185 and r[3] >= 155 and r[2] < 800), None)
+        if not main or not camera:
+            state["last"] = None
+            return None
+        now = (main, camera)
+        if now != state["last"]:
+            state["last"], state["since"] = now, time.monotonic()
+            return None
+        if time.monotonic() - state["since"] < SETTLED_S:
+            return None
+        screen = app.desk.grab()
+        x0, y0, w, h = main
+        left = min((x for y in range(y0, y0 + h, 3) for x in range(x0, x0 + w, 2)
+                    if screen.rgb(x, y) == MAP_BACKGROUND), default=None)
+        return (main, camera[0], camera[1], left, screen) if left is not None else None
+    return wait_for(what, still, PICTURE_S)
+
+
+def camera_window_keeps_off_the_map(desk):
+    """A camera pair whose front file has a GPS log: the second camera's window, shown before
+    the log is read, ends at the video's corner beside the map pane, off the map and the gauges
+    under it and inside the screen. Dragged by the user over the map it stays there, and the
+    next start shows it at that place again."""
+    front = os.path.join(desk.work, "ride_CAM1_0005.mp4")
+    shutil.copyfile(fixture("mp4_h264_2aac.mp4"), front)
+    shutil.copyfile(fixture("mp4_h264_2aac.mp4"), os.path.join(desk.work, "ride_CAM2_0005.mp4"))
+    write_ride_log(os.path.join(desk.work, "ride_CAM1_0005.txt"))
+    app = Vantorel(desk, [front])
+    app.wait_main_window()
+    main, camera, rect, map_left, screen = camera_pair_settled(app, "the map and the camera window settled")
+    save_png(screen, os.path.join(desk.evidence_dir, "camera-pair-map.png"))
+    print(f"main window {main}, camera window {rect}, map from x = {map_left}")
+    x, y, w, h = rect
+    if x + w > map_left:
+        raise StepFailed(f"the camera window {rect} reaches over the map, which starts at x = {map_left}")
+    if x < 0 or y < 0 or x + w > SCREEN[0] or y + h > SCREEN[1]:
+        raise StepFailed(f"the camera window {rect} is not inside the {SCREEN} screen")
+
+    # The user drags it over the map by its middle.
+    cx, cy = x + w // 2, y + h // 2
+    target = (map_left + 60 + w // 2, cy - 40)
+    desk.run(["xdotool", "mousemove", str(cx), str(cy), "mousedown", "1"])
+    for step in range(1, 11):
+        desk.run(["xdotool", "mousemove", str(cx + (target[0] - cx) * step // 10), str(cy + (target[1] - cy) * step // 10)])
+    desk.run(["xdotool", "mouseup", "1"])
+    desk.park_pointer()
+    main, _, moved, _, screen = camera_pair_settled(app, "the camera window settled after the drag")
+    save_png(screen, os.path.join(desk.evidence_dir, "camera-moved.png"))
+    if abs(moved[0] - (x + target[0] - cx)) > 8 or abs(moved[1] - (y + target[1] - cy)) > 8:
+        raise StepFailed(f"the drag from {rect} by {target[0] - cx}, {target[1] - cy} left the window at {moved}")
+    offset = (moved[0] - main[0], moved[1] - main[1])
+
+    app.focus()
+    desk.key("alt+F4")
+    wait_for("the program to end after Alt+F4", lambda: app.proc.poll() is not None, START_S)
+    again = Vantorel(desk, [front], log="vantorel-second")
+    again.wait_main_window()
+    main, _, back, _, _ = camera_pair_settled(again, "the camera window after the restart")
+    if (back[0] - main[0], back[1] - main[1]) != offset or back[2:] != moved[2:]:
+        raise StepFailed(f"the camera window left at offset {offset}, size {moved[2:]} came back at "
+                         f"{(back[0] - main[0], back[1] - main[1])}, size {back[2:]}")
+
+
 CASES = {
     "OpensMp4FromTheCommandLine": lambda d: opens_from_the_command_line(d, "mp4_h264_2aac.mp4", "mkv_h264_aac_lang.mkv"),
     "OpensMkvFromTheCommandLine": lambda d: opens_from_the_command_line(d, "mkv_h264_aac_lang.mkv", "ts_h264_aac.ts"),
@@ -929,6 +1027,7 @@ CASES = {
     "EmptyTimelineInvitesFiles": empty_timeline_invites_files,
     "OpensTwoFileProjectFromTheCommandLine": opens_two_file_project_from_the_command_line,
     "AddMediaFileShowsATile": add_media_file_shows_a_tile,
+    "CameraWindowKeepsOffTheMap": camera_window_keeps_off_the_map,
 }
 
 

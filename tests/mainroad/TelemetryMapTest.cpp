@@ -9,14 +9,18 @@
 
 #include <QContextMenuEvent>
 #include <QFile>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
 #include <QScreen>
 #include <QScrollBar>
 
 #include <cmath>
+#include <functional>
 
 #include "app/FrameCommands.h"
 #include "controls/SkinEdit.h"
 #include "controls/SkinSliders.h"
+#include "controls/SkinTabs.h"
 #include "medialib/MediaLibraryCtrlThumbnails.h"
 #include "telemetry/MapBrowser.h"
 #include "telemetry/SensorGauges.h"
@@ -296,6 +300,124 @@ TEST_F(TelemetryMap, ACameraPairShowsTheMapBesideTheSecondCamerasWindow)
             ->grabWindow(0, area.x(), area.y(), area.width(), area.height())
             .save(QString::fromLocal8Bit(dir) + QStringLiteral("/s10-camera-pair-map.png"));
     }
+}
+
+// A camera pair whose front file has a log, its map hidden by the user: playing moves the
+// readout on without bringing the map (or its gauges) back; the menu shows it again. The same
+// for the map folded to its bar.
+TEST_F(TelemetryMap, AMapHiddenInTheTwoCameraLayoutStaysHiddenWhileThePairPlays)
+{
+    VANTOREL_REQUIRE_FIXTURE(kFixture);
+    const QString front = out.filePath(QStringLiteral("trip_CAM1_0007.mp4"));
+    ASSERT_TRUE(QFile::copy(FixturePath(kFixture), front));
+    ASSERT_TRUE(QFile::copy(FixturePath(kFixture), out.filePath(QStringLiteral("trip_CAM2_0007.mp4"))));
+    QFile log(out.filePath(QStringLiteral("trip_CAM1_0007.txt")));
+    ASSERT_TRUE(log.open(QIODevice::WriteOnly));
+    log.write(RideLog());
+    log.close();
+    ASSERT_TRUE(OpenThroughMenu(front));
+    ASSERT_TRUE(QTest::qWaitFor([] { return View().GetExtraCameraView() && View().GetExtraCameraView()->isVisible(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([] { return Map()->isVisible() && Sensors()->isVisible(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor(VideoShown, 5000));
+    // The second camera joins by a new player: play waits for it.
+    ASSERT_TRUE(QTest::qWaitFor([] { return !Parts()->Player()->IsCreating(); }, 10000));
+    // Whatever happens here, the tests after this one find the map shown.
+    struct ShowTheMapAtTheEnd {
+        ~ShowTheMapAtTheEnd()
+        {
+            View().GetSettings().MapEnabled = 1;
+            View().RecalcLayout();
+            if (CWnd* unfold = View().GetControl(IDC_EXPAND_MAP_BUTTON); unfold && unfold->isVisible())
+                QTest::mouseClick(unfold, Qt::LeftButton, {}, unfold->rect().center());
+        }
+    } showAtTheEnd;
+    CWnd* fold = View().GetControl(IDC_COLLAPSE_MAP_BUTTON);
+    CWnd* unfold = View().GetControl(IDC_EXPAND_MAP_BUTTON);
+    const struct {
+        const char* how;
+        std::function<void()> hide, show;
+    } rows[] = {
+        {"View > Panels > Map", [] { ASSERT_TRUE(mainroad::ChooseFromSubMenu(2, ID_TOGGLE_MAP_PANEL)); },
+         [] { ASSERT_TRUE(mainroad::ChooseFromSubMenu(2, ID_TOGGLE_MAP_PANEL)); }},
+        {"the map's bar", [&] { QTest::mouseClick(fold, Qt::LeftButton, {}, fold->rect().center()); },
+         [&] { QTest::mouseClick(unfold, Qt::LeftButton, {}, unfold->rect().center()); }},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.how);
+        row.hide();
+        ASSERT_TRUE(QTest::qWaitFor([] { return !Map()->isVisible() && !Sensors()->isVisible(); }, 2000));
+        const double from = CursorSeconds();
+        // The play button: the menu may have left the keys elsewhere.
+        CWnd* play = View().GetControl(IDC_PLAY_BUTTON);
+        QTest::mouseClick(play, Qt::LeftButton, {}, play->rect().center());
+        bool shown = false;
+        const bool played = QTest::qWaitFor(
+            [&] {
+                shown = shown || Map()->isVisible() || Sensors()->isVisible();
+                return CursorSeconds() > from + 1;
+            },
+            10000);
+        QTest::mouseClick(View().GetControl(IDC_PAUSE_BUTTON), Qt::LeftButton);
+        ASSERT_TRUE(played) << CursorSeconds();
+        EXPECT_FALSE(shown) << "the map came back while playing";
+        // The other camera in the main window and back, the sensors panel off and on.
+        auto* tabs = qobject_cast<CSkinMapTab*>(View().GetControl(1248));
+        ASSERT_NE(tabs, nullptr);
+        for (int tab : {1, 0}) {
+            QTest::mouseClick(tabs->GetTab(tab), Qt::LeftButton, {}, tabs->GetTab(tab)->rect().center());
+            QTest::qWait(300);
+            EXPECT_FALSE(Map()->isVisible()) << "after the tab of camera " << tab + 1;
+        }
+        for (int i = 0; i < 2; ++i)
+            ASSERT_TRUE(mainroad::ChooseFromSubMenu(2, ID_TOGGLE_SENSORS_PANEL));
+        QTest::qWait(200);
+        EXPECT_FALSE(Map()->isVisible());
+        EXPECT_FALSE(Sensors()->isVisible());
+        row.show();
+        EXPECT_TRUE(QTest::qWaitFor([] { return Map()->isVisible() && Sensors()->isVisible(); }, 2000));
+        // Back at the start for the next way of hiding it.
+        Key(Qt::Key_Home);
+        QTest::qWait(100);
+    }
+}
+
+// The tiles' setting off: the map stands with its route and asks the tile server nothing; on
+// (as it starts), the map asks for the tiles of its view.
+TEST_F(TelemetryMap, WithMapTilesOffTheMapAsksNoTileServer)
+{
+    VANTOREL_REQUIRE_FIXTURE(kFixture);
+    struct CountingNetwork : QNetworkAccessManager {
+        int requests = 0;
+        QNetworkReply* createRequest(Operation op, const QNetworkRequest& request, QIODevice* data) override
+        {
+            ++requests;
+            // Nowhere to go: a request to a closed local port fails at once.
+            QNetworkRequest nowhere(request);
+            nowhere.setUrl(QUrl(QStringLiteral("http://127.0.0.1:9/")));
+            return QNetworkAccessManager::createRequest(op, nowhere, data);
+        }
+    } network;
+    SetMapTileNetwork(&network);
+    const int before = View().GetSettings().MapTiles;
+    View().GetSettings().MapTiles = 0;
+    const bool opened = OpenRide();
+    View().GetSettings().MapTiles = before;
+    ASSERT_TRUE(opened);
+    ASSERT_TRUE(QTest::qWaitFor([] { return Map()->width() > 100; }, 2000));
+    Key(Qt::Key_Space);
+    QTest::qWait(600);
+    Key(Qt::Key_Space);
+    Map()->grab();
+    QTest::qWait(100);
+    EXPECT_TRUE(Near(MapPixel(ScreenOf({48 + kNorthStep * 2.5, 11})), CMapBrowser::kRouteColour));
+    EXPECT_EQ(network.requests, 0);
+    EXPECT_EQ(Map()->TileSource(), nullptr);
+
+    View().InitMap();  // the setting on again, as the next open reads it
+    Map()->grab();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return network.requests > 0; }, 2000));
+    Map()->SetTiles(false, 0);  // before the network goes
+    SetMapTileNetwork(nullptr);
 }
 
 // A library tile previewed in its own player beside the ride being edited: a click on the route

@@ -118,6 +118,48 @@ TEST_F(CameraViewsTest, TheFloatingWindowKeepsItsOffsetFromTheMainWindowInsideTh
     EXPECT_EQ(view->GetExtraCameraView()->pos() - view->geometry().topLeft(), moved);
 }
 
+// The window shows before the GPS log is read. The map that comes later takes the right of the
+// upper area (the gauges under it): the window moves to the narrowed video's corner, off both,
+// and that place of the program's choosing is not kept. A window the user moved stays put.
+TEST_F(CameraViewsTest, AMapThatComesLaterMovesTheWindowOffItUnlessTheUserPlacedIt)
+{
+    view->SetGpsTrackData(false);
+    Pump();
+    view->SetCameraMode(true);
+    CDialogCameraExtraView* extra = view->GetExtraCameraView();
+    ASSERT_NE(extra, nullptr);
+    QWidget* video = view->GetControl(1016);
+    const QRect first = extra->geometry();
+    view->SetGpsTrackData(true);
+    Pump();
+    ASSERT_TRUE(view->IsMapVisible());
+    // The splitter reaches a pixel into the video, left of the map pane.
+    const int mapLeft = view->mapToGlobal(view->GetMapSplitterRect().topLeft()).x() + 1;
+    ASSERT_GT(first.right(), mapLeft) << "the first place must lie where the map comes";
+    EXPECT_LT(extra->geometry().right(), mapLeft);
+    EXPECT_EQ(extra->geometry().bottomRight() + QPoint(1, 1), video->mapToGlobal(QPoint(video->width(), video->height())));
+    EXPECT_EQ(extra->size(), first.size());
+    view->SetCameraMode(false);
+    EXPECT_EQ(view->GetSettings().ExtraCamPos, QByteArray::fromHex("ffffffffffffffff"));
+
+    view->SetCameraMode(true);
+    extra = view->GetExtraCameraView();
+    const QPoint start = extra->rect().center();
+    QTest::mousePress(extra, Qt::LeftButton, {}, start);
+    QTest::mouseMove(extra, start + QPoint(120, -40));
+    QTest::mouseRelease(extra, Qt::LeftButton, {}, start + QPoint(120, -40));
+    const QRect moved = extra->geometry();
+    ASSERT_GT(moved.right(), mapLeft);
+    view->SetGpsTrackData(false);
+    Pump();
+    view->SetGpsTrackData(true);
+    Pump();
+    EXPECT_EQ(extra->geometry(), moved);
+    view->SetCameraMode(false);
+    EXPECT_EQ(view->GetSettings().ExtraCamPos.size(), 8);
+    EXPECT_NE(view->GetSettings().ExtraCamPos, QByteArray::fromHex("ffffffffffffffff"));
+}
+
 TEST_F(CameraViewsTest, WithExtraCamShowOffTheWindowExistsButStaysHidden)
 {
     view->GetSettings().ExtraCamShow = 0;
