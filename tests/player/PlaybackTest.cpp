@@ -176,7 +176,10 @@ TEST_P(PausedStep, AShortStepForwardDecodesOnInsteadOfSeekingBack)
         int frame;
         bool seeks;
     };
-    const Step steps[] = {{64, false}, {65, false}, {68, false}, {78, false}, {76, true}, {96, true}, {97, false}};
+    // Onto a key frame the decoder is drained for the picture and starts over: the steps after
+    // it show each picture once.
+    const Step steps[] = {{64, false}, {65, false}, {68, false}, {78, false}, {76, true},
+                          {96, true},  {97, false}, {125, true}, {126, false}, {127, false}};
     for (const Step& s : steps) {
         const REFERENCE_TIME segment = r->GetPin(0)->SegmentStart();
         EXPECT_EQ(FrameShownAfter(player, [&] { player.SetPosition(at(s.frame), 0); }), s.frame) << "to " << s.frame;
@@ -185,12 +188,12 @@ TEST_P(PausedStep, AShortStepForwardDecodesOnInsteadOfSeekingBack)
     }
     // Playing starts from the stepped picture, not from the seek's.
     ASSERT_EQ(player.Run(FALSE), S_OK);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return FrameNumberOfImage(r->LastFrame()) > 97; }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return FrameNumberOfImage(r->LastFrame()) > 127; }, 5000));
     EXPECT_EQ(player.Pause(FALSE), S_OK);
     EXPECT_EQ(player.GetGraphState(2000), DSUtils::CDSPlayer::StatePaused);
     const int caught = FrameNumberOfImage(r->LastFrame());
-    EXPECT_GT(caught, 97);
-    EXPECT_LT(caught, 97 + 50) << "the clock ran from the seek's picture";
+    EXPECT_GT(caught, 127);
+    EXPECT_LT(caught, 127 + 50) << "the clock ran from the seek's picture";
     EXPECT_GE(player.GetPosition(), at(caught) - kFrame);
 }
 
