@@ -326,6 +326,10 @@ public:
     void CreateGraphAsync(std::function<void(HRESULT)> done);
     // True while the worker builds or changes the graph: the owner leaves the player alone.
     bool IsCreating() const { return m_bCreating.load(); }
+    // The owner is done with the player: jobs still waiting are dropped, no report comes any
+    // more, and idle runs on the owner's thread once the job under way has finished (at once
+    // when none is). The owner keeps the player until then and may delete it inside idle.
+    void WindDown(std::function<void()> idle);
     HRESULT ApplyFrameAlignmentToMP4Demuxer();
     BOOL IsGraphCreated() const override { return m_bGraphCreated; }
     CMpegPlayerAdvTwin& GetTwinPlayer() { return m_twin; }
@@ -441,6 +445,7 @@ private:
     std::deque<Job> m_jobs;      // owner's thread: waiting for the worker
     bool m_bJobRunning = false;  // owner's thread: a job is on the worker, its report not yet in
     std::vector<std::function<void(HRESULT)>> m_restoreWaiters;  // owner's thread
+    std::function<void()> m_fnWoundDown;  // owner's thread: set while winding down
     // True from the owner's request of a job until its last report is in.
     std::atomic<bool> m_bCreating {false};
     std::recursive_mutex m_commandMutex;  // one command at a time, from whichever thread

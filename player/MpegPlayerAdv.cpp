@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <chrono>
 #include <set>
+#include <utility>
 
 #include "GraphBuilderCallback.h"
 #include "PlayerChoices.h"
@@ -107,6 +108,8 @@ HRESULT CMpegPlayerAdv::CreateGraph()
 
 void CMpegPlayerAdv::StartWorker(std::function<HRESULT()> work, std::function<void(HRESULT)> done)
 {
+    if (m_fnWoundDown)
+        return;  // the owner has let go: nothing new starts
     m_bCreating = true;
     m_jobs.push_back({std::move(work), std::move(done)});
     // A job asked for while another runs waits its turn: the owner's thread never joins a
@@ -125,6 +128,11 @@ void CMpegPlayerAdv::RunNextJob()
         const HRESULT hr = work();
         PostToOwnerThread([this, done, hr] {
             m_bJobRunning = false;
+            if (m_fnWoundDown) {
+                m_bCreating = false;
+                std::exchange(m_fnWoundDown, nullptr)();  // may delete the player
+                return;
+            }
             if (m_jobs.empty())
                 m_bCreating = false;
             else
@@ -134,6 +142,20 @@ void CMpegPlayerAdv::RunNextJob()
                 done(hr);
         });
     });
+}
+
+void CMpegPlayerAdv::WindDown(std::function<void()> idle)
+{
+    m_jobs.clear();
+    m_restoreWaiters.clear();
+    if (!idle)
+        idle = [] {};
+    if (!m_bJobRunning) {
+        m_bCreating = false;
+        idle();
+        return;
+    }
+    m_fnWoundDown = std::move(idle);
 }
 
 void CMpegPlayerAdv::CreateGraphAsync(std::function<void(HRESULT)> done)

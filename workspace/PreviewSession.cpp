@@ -23,6 +23,19 @@ CPreviewSession::~CPreviewSession()
     m_positioning.Stop();
     m_pEdited.reset();
     m_pPlayer.reset();
+    m_retired.clear();
+}
+
+void CPreviewSession::Retire(std::unique_ptr<CMpegPlayerAdv> player)
+{
+    if (!player)
+        return;
+    CMpegPlayerAdv* raw = player.get();
+    m_retired.push_back(std::move(player));
+    raw->WindDown([this, raw] {
+        // The player owns the context this runs in: it cannot outlive the session.
+        std::erase_if(m_retired, [raw](const std::unique_ptr<CMpegPlayerAdv>& p) { return p.get() == raw; });
+    });
 }
 
 bool CPreviewSession::IsBuilding() const
@@ -118,8 +131,7 @@ void CPreviewSession::Close()
         return;
     if (!m_pPlayer->IsCreating())
         m_pPlayer->Stop(TRUE);
-    // The player joins its workers as it goes.
-    m_pPlayer.reset();
+    Retire(std::move(m_pPlayer));
 }
 
 void CPreviewSession::Start()
@@ -286,7 +298,7 @@ void CPreviewSession::Replace(std::unique_ptr<CMpegPlayerAdv> player, int64_t po
     emit playerReplaced();
     Start();
     m_positioning.SetPosition(position);
-    old.reset();
+    Retire(std::move(old));
 }
 
 void CPreviewSession::StopThen(int timeoutMs, std::function<void(bool stopped)> then)

@@ -145,10 +145,16 @@ private:
     void Adopt(CMpegPlayerAdv& player);
     void AskStop(quint64 wait);
     void EndStopWait(quint64 wait, bool stopped);
+    // A player the session is done with goes once its worker has finished what it is doing (a
+    // release may take seconds): the UI thread does not wait for it.
+    void Retire(std::unique_ptr<CMpegPlayerAdv> player);
 
     std::function<bool()> m_fnPlaying;
     std::function<void(CPlayerViewState&)> m_fnPlayerSettings;
     std::unique_ptr<CMpegPlayerAdv> m_pPlayer;
+    // Players let go of while their worker still runs; each goes once its worker reports, the
+    // rest with the session (their workers joined then).
+    std::vector<std::unique_ptr<CMpegPlayerAdv>> m_retired;
     SubtitleOverlayStyle m_subtitleStyle;
     CPositioningThread m_positioning;  // the timeline's seeks, off the UI thread
     std::unique_ptr<CEditedPreview> m_pEdited;

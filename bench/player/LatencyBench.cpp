@@ -15,6 +15,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -125,6 +126,10 @@ double UntilPainted(PaintWatch& watch, int expected, const QElapsedTimer& since,
                     int timeoutMs = 5000)
 {
     QEventLoop loop;
+    // An idle program posts nothing: without this the wait for a picture that never comes
+    // would sleep for good.
+    QTimer wake;
+    wake.start(50);
     double held = -1;
     while (since.elapsed() < timeoutMs) {
         if (held < 0 && FrameNumberOf(watch.Widget()->Frame()) == expected)
@@ -198,7 +203,8 @@ int main(int argc, char** argv)
     IQVLSliderCtrl* slider = View().GetSlider();
     const int64_t length = slider->GetTimelineLength();
     const int64_t offset = FirstPictureOffset(source);
-    const auto cursorFrame = [&] { return int(std::llround(double(slider->GetCursorTime() - offset) * fps / 1e7)); };
+    // Before the first picture (the file's start, when sound starts first) the first one shows.
+    const auto cursorFrame = [&] { return std::max(0, int(std::llround(double(slider->GetCursorTime() - offset) * fps / 1e7))); };
     PaintWatch watch(video);
     const auto toStart = [&] {
         Press(Qt::Key_Home, Qt::NoModifier);

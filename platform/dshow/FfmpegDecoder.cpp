@@ -243,11 +243,59 @@ void CFfmpegDecoder::FlushDecoder()
         avcodec_flush_buffers(m_ctx.get());
     m_hrDownstream = S_OK;
     m_rtNext = 0;
+    m_segmentPackets.clear();
+    m_bCueDue = true;
+    m_bCueDrained = m_bDraining = false;
+    m_rtDelivered = INT64_MIN;
+}
+
+bool CFfmpegDecoder::HoldsCue(const AVPacket* pkt) const
+{
+    // Only the packet whose picture spans the start: a later one may show before a picture
+    // still to come in decode order.
+    if (!pkt || !m_bCueDue || m_bCueDrained || m_ctx->codec_type != AVMEDIA_TYPE_VIDEO || pkt->pts == AV_NOPTS_VALUE)
+        return false;
+    // Fields may come in packets of their own: drained after the first, half a picture shows.
+    if (m_ctx->field_order != AV_FIELD_PROGRESSIVE && m_ctx->field_order != AV_FIELD_UNKNOWN)
+        return false;
+    const REFERENCE_TIME dur = pkt->duration > 0 ? pkt->duration : m_rtAvgFrame;
+    return pkt->pts <= 0 && pkt->pts + dur > 0 && m_segmentPackets.size() <= kCueReplayPackets;
+}
+
+HRESULT CFfmpegDecoder::DrainForCue()
+{
+    m_bCueDrained = true;
+    m_bDraining = true;
+    HRESULT hr = Decode(nullptr);
+    m_bDraining = false;
+    // Out of its drained state whatever came of it; it starts over from the segment's first
+    // packet, as after the seek.
+    avcodec_flush_buffers(m_ctx.get());
+    std::vector<ff::PacketPtr> again = std::move(m_segmentPackets);
+    m_segmentPackets.clear();
+    if (hr != S_OK || m_hrDownstream != S_OK)
+        return hr;
+    for (const ff::PacketPtr& p : again)
+        if ((hr = Decode(p.get())) != S_OK)
+            break;
+    return hr;
 }
 
 HRESULT CFfmpegDecoder::Decode(const AVPacket* pkt)
 {
     AVCodecContext* c = m_ctx.get();
+    if (pkt && m_bCueDue && !m_bCueDrained && c->codec_type == AVMEDIA_TYPE_VIDEO) {
+        if (m_segmentPackets.size() <= kCueReplayPackets) {
+            ff::PacketPtr copy = ff::MakePacket();
+            if (copy && av_packet_ref(copy.get(), pkt) >= 0)
+                m_segmentPackets.push_back(std::move(copy));
+            else
+                m_bCueDrained = true;  // nothing to start over from: the decoder gives it in time
+        } else {
+            m_segmentPackets.clear();
+            m_bCueDrained = true;
+        }
+    }
     int rc = avcodec_send_packet(c, pkt);
     bool resend = false;
     if (rc == AVERROR(EAGAIN)) {
@@ -280,6 +328,8 @@ HRESULT CFfmpegDecoder::Decode(const AVPacket* pkt)
             return hr;
         }
     }
+    if (m_bCueDue && HoldsCue(pkt))
+        return DrainForCue();
     return S_OK;
 }
 
@@ -344,6 +394,16 @@ HRESULT CFfmpegDecoder::DeliverFrame(AVFrame* f)
         return S_OK;
     if (segStop != INT64_MAX && t >= segStop - segStart)
         return S_OK;
+    if (!audio) {
+        if (m_bDraining) {
+            m_rtDelivered = std::max(m_rtDelivered, t);
+        } else if (m_rtDelivered != INT64_MIN) {
+            if (t <= m_rtDelivered)
+                return S_OK;  // given again after the drain: shown already
+            m_rtDelivered = INT64_MIN;
+        }
+        m_bCueDue = false;
+    }
 
     const CMediaType& out = m_outType;
     ComPtr<IMediaSample> sample;

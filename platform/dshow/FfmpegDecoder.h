@@ -35,6 +35,9 @@ private:
     HRESULT OpenDecoder(const CMediaType* pmt);
     HRESULT GetOutputType(int i, CMediaType* pmt);
     HRESULT Decode(const AVPacket* pkt);       // null drains
+    // The packet holds the picture at the segment start and the decoder keeps it back.
+    bool HoldsCue(const AVPacket* pkt) const;
+    HRESULT DrainForCue();
     HRESULT DeliverFrame(AVFrame* frame);
     HRESULT FillVideo(AVFrame* frame, BYTE* dst);
     void FlushDecoder();
@@ -57,6 +60,14 @@ private:
     REFERENCE_TIME m_rtNext = 0;
     HRESULT m_hrDownstream = S_OK;
     int m_decodeErrors = 0;
+    // The picture a seek lands on is shown as soon as it is decoded: a decoder that holds
+    // pictures back (frame threads, reordering) is drained for it once per segment, then given
+    // the segment's packets again, the pictures it delivered already dropped.
+    static constexpr size_t kCueReplayPackets = 4;
+    std::vector<ff::PacketPtr> m_segmentPackets;  // the segment's first packets, while the cue is due
+    bool m_bCueDue = true;                        // no picture at or after the start delivered yet
+    bool m_bCueDrained = false, m_bDraining = false;
+    REFERENCE_TIME m_rtDelivered = INT64_MIN;     // after a drain: the last picture it delivered
     // The output pin's type, kept here so that delivery need not take the filter lock, which a
     // connection holds while it opens the decoder.
     CMediaType m_outType;

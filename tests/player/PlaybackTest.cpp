@@ -18,6 +18,7 @@
 
 #include "Fixtures.h"
 #include "PlayerTestSupport.h"
+#include "SlowToSettle.h"
 #include "platform/dshow/BuiltinFilters.h"
 #include "platform/win/Wnd.h"
 #include "player/PositioningThread.h"
@@ -175,7 +176,10 @@ TEST_P(PausedStep, AShortStepForwardDecodesOnInsteadOfSeekingBack)
         int frame;
         bool seeks;
     };
-    const Step steps[] = {{64, false}, {65, false}, {68, false}, {78, false}, {76, true}, {96, true}, {97, false}};
+    // Onto a key frame the decoder is drained for the picture and starts over: the steps after
+    // it show each picture once.
+    const Step steps[] = {{64, false}, {65, false}, {68, false}, {78, false}, {76, true},
+                          {96, true},  {97, false}, {125, true}, {126, false}, {127, false}};
     for (const Step& s : steps) {
         const REFERENCE_TIME segment = r->GetPin(0)->SegmentStart();
         EXPECT_EQ(FrameShownAfter(player, [&] { player.SetPosition(at(s.frame), 0); }), s.frame) << "to " << s.frame;
@@ -184,12 +188,12 @@ TEST_P(PausedStep, AShortStepForwardDecodesOnInsteadOfSeekingBack)
     }
     // Playing starts from the stepped picture, not from the seek's.
     ASSERT_EQ(player.Run(FALSE), S_OK);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return FrameNumberOfImage(r->LastFrame()) > 97; }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return FrameNumberOfImage(r->LastFrame()) > 127; }, 5000));
     EXPECT_EQ(player.Pause(FALSE), S_OK);
     EXPECT_EQ(player.GetGraphState(2000), DSUtils::CDSPlayer::StatePaused);
     const int caught = FrameNumberOfImage(r->LastFrame());
-    EXPECT_GT(caught, 97);
-    EXPECT_LT(caught, 97 + 50) << "the clock ran from the seek's picture";
+    EXPECT_GT(caught, 127);
+    EXPECT_LT(caught, 127 + 50) << "the clock ran from the seek's picture";
     EXPECT_GE(player.GetPosition(), at(caught) - kFrame);
 }
 
@@ -776,44 +780,6 @@ TEST_F(Mp4Player, FullScreenShowsThePictureAloneAndComesBack)
 }
 
 // ---- States by events ----
-// Takes its time to settle, as a slow source does: after a pause the graph stays in transition
-// for the cue delay, and its stop returns after the stop delay.
-class CSlowToSettle final : public CBaseFilter {
-public:
-    CSlowToSettle(std::chrono::milliseconds cue, std::chrono::milliseconds stop)
-        : CBaseFilter(QStringLiteral("slow to settle"), &m_lock, GUID {}), m_cueDelay(cue), m_stopDelay(stop)
-    {
-    }
-    int GetPinCount() override { return 0; }
-    CBasePin* GetPin(int) override { return nullptr; }
-    HRESULT Pause() override
-    {
-        if (State() != State_Paused)
-            m_cued = std::chrono::steady_clock::now() + m_cueDelay;
-        return CBaseFilter::Pause();
-    }
-    HRESULT Stop() override
-    {
-        if (State() != State_Stopped)
-            std::this_thread::sleep_for(m_stopDelay);
-        return CBaseFilter::Stop();
-    }
-    HRESULT GetState(DWORD ms, FILTER_STATE* state) override
-    {
-        const HRESULT hr = CBaseFilter::GetState(ms, state);
-        if (FAILED(hr) || *state != State_Paused)
-            return hr;
-        const auto cued = m_cued.load();
-        std::this_thread::sleep_until(std::min(cued, std::chrono::steady_clock::now() + std::chrono::milliseconds(ms)));
-        return std::chrono::steady_clock::now() >= cued ? S_OK : VFW_S_STATE_INTERMEDIATE;
-    }
-
-private:
-    CCritSec m_lock;
-    const std::chrono::milliseconds m_cueDelay, m_stopDelay;
-    std::atomic<std::chrono::steady_clock::time_point> m_cued {};
-};
-
 // A command given on the UI thread to a graph that takes 3 s to settle returns at once: a 16 ms
 // timer on the UI thread keeps firing until the command's outcome arrives. The bound leaves a
 // loaded machine room to delay a tick; a UI thread that waits for the graph misses seconds.

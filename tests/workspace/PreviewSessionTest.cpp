@@ -1,0 +1,82 @@
+// The preview session's player changes as the UI thread meets them.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QTest>
+#include <QTimer>
+
+#include <algorithm>
+#include <chrono>
+
+#include "Fixtures.h"
+#include "PlayerTestSupport.h"
+#include "SlowToSettle.h"
+#include "platform/win/Wnd.h"
+#include "workspace/PreviewSession.h"
+
+namespace {
+
+constexpr REFERENCE_TIME kFrame = 400000;  // the fixtures run at 25 fps
+
+// A release that takes 3 s to stop its graph is under way when the user opens another file:
+// the open returns at once, a 16 ms timer on the UI thread keeps firing, and the new file's
+// picture shows. The bound leaves a loaded machine room to
+// delay a tick; a UI thread that waits for the release misses seconds.
+TEST(PreviewSession, AnotherFileOpensWhileAReleaseStillRuns)
+{
+    const QString first = QStringLiteral("mp4_h264_2aac.mp4"), second = QStringLiteral("mkv_h264_aac_srt.mkv");
+    VANTOREL_REQUIRE_FIXTURE(first);
+    VANTOREL_REQUIRE_FIXTURE(second);
+    SetUpMediaGraph();
+    CPreviewSession session([] { return false; });
+    HRESULT opened = E_ABORT;
+    QObject::connect(&session, &CPreviewSession::opened, [&](HRESULT hr) { opened = hr; });
+    session.Open(FixturePath(first), -1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return opened != E_ABORT; }, 10000));
+    ASSERT_EQ(opened, S_OK);
+    auto slow = ComPtr<CSlowToSettle>::Attach(new CSlowToSettle(std::chrono::milliseconds(0), std::chrono::milliseconds(3000)));
+    ASSERT_EQ(const_cast<CMpegPlayerAdv*>(session.Player())->Graph()->AddFilter(slow.Get(), u"slow to settle"), S_OK);
+    session.Start();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return session.Player()->ReachedState() == DSUtils::CDSPlayer::StatePaused; }, 5000));
+
+    CWnd pane;
+    pane.resize(320, 240);
+    pane.show();
+    QElapsedTimer clock;
+    qint64 last = 0, worstGap = 0;
+    QTimer tick;
+    tick.setTimerType(Qt::PreciseTimer);
+    tick.setInterval(16);
+    QObject::connect(&tick, &QTimer::timeout, [&] {
+        const qint64 now = clock.elapsed();
+        worstGap = std::max(worstGap, now - last);
+        last = now;
+    });
+    clock.start();
+    tick.start();
+    session.ReleaseForRun();
+    ASSERT_TRUE(session.IsReleased());
+    opened = E_ABORT;
+    session.Open(FixturePath(second), -1);
+    EXPECT_LT(clock.elapsed(), 500) << "the open waited for the release";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return opened != E_ABORT; }, 10000));
+    ASSERT_EQ(opened, S_OK);
+    session.AttachVideoWindow(OAHWND(pane.GetSafeHwnd()), 0);
+    session.Start();
+    CVideoRenderer* r = RendererOf(*session.Player());
+    ASSERT_NE(r, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return r->RenderedCount() > 0; }, 10000));
+    // Numbers count from the first picture, which may lie after the file's start.
+    session.Seek(r->LastRenderedTime() + 30 * kFrame + kFrame / 2);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return FrameNumberOfImage(pane.grab().toImage()) == 30; }, 10000))
+        << "the new file's picture is not shown";
+    // The old graph stops and goes without the UI thread.
+    const qint64 shownAt = clock.elapsed();
+    QTest::qWait(int(std::max<qint64>(0, 3500 - shownAt)));
+    tick.stop();
+    EXPECT_LE(worstGap, 16 + 100) << "the UI thread waited for the release";
+    EXPECT_EQ(FrameNumberOfImage(pane.grab().toImage()), 30);
+}
+
+} // namespace
