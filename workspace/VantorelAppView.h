@@ -18,6 +18,7 @@
 
 #include "CommandTable.h"
 #include "LibraryIndexingWaiter.h"
+#include "ProjectsHost.h"
 #include "medialib/MediaLibraryCtrlThumbnails.h"
 #include "medialib/MediaLibraryItem.h"
 #include "ViewAccess.h"
@@ -182,7 +183,8 @@ struct LibraryWaitPayload {
     QPoint dropPoint;
 };
 
-class CVantorelAppView : public CShellView, public IFrameInSecCB, public IViewAccess, public IMapBrowserCB {
+class CVantorelAppView : public CShellView, public IFrameInSecCB, public IViewAccess, public IProjectsHost,
+                         public IMapBrowserCB {
     Q_OBJECT
 public:
     static constexpr UINT IDD = 101;
@@ -228,14 +230,14 @@ public:
     CCommandTable& Commands() { return m_Commands; }
     CPreferencesDialog* GetPreferences() const { return m_pPreferences.get(); }
     // The one batch manager, made with the view's window; null before.
-    CTaskListDialog* GetBatchManager() const { return m_pBatchManager.get(); }
+    CTaskListDialog* GetBatchManager() const override { return m_pBatchManager.get(); }
     void ShowBatchManager();
     // The one join manager, made with the view's window; null before.
-    CJointDialog* GetJoinManager() const { return m_pJoinManager.get(); }
-    void ShowJoinManager();
+    CJointDialog* GetJoinManager() const override { return m_pJoinManager.get(); }
+    void ShowJoinManager() override;
     // The join tool bar: made on first use, shown or hidden; its place is kept.
     CJoinerBarDlg* GetJoinerBar() const { return m_pJoinerBar.get(); }
-    void ToggleJoinManagerBar();
+    void ToggleJoinManagerBar() override;
     void PlaceJoinManagerBar();
     // The frame's close question and the tray.
     BOOL IsJoinManagerBusy() const override;
@@ -339,7 +341,7 @@ public:
     // The main frame's menu: one top-level pop-up per position (File, Edit, View, Navigation,
     // Control, Tools, Help).
     void SetFrameMenu(QMenu* menu) { m_pFrameMenu = menu; }
-    QMenu* GetFrameMenu() const { return m_pFrameMenu; }
+    QMenu* GetFrameMenu() const override { return m_pFrameMenu; }
     QMenu* GetSubMenu(int position) const override;
     QMenu* GetControlMenu() const { return GetSubMenu(4); }
     QMenu* GetToolsMenu() const { return GetSubMenu(5); }
@@ -387,7 +389,7 @@ public:
     const QString& GetInputFileName() const override { return m_strInputFileName; }
     const QString& GetOutputFileName() const override { return m_strOutputFileName; }
     // Shown under Output as its file name.
-    void SetOutputFileName(const QString& path);
+    void SetOutputFileName(const QString& path) override;
     MediaLibraryList& GetLibraryItems() { return m_MediaLibraryItems; }
     // The library pane's side (ViewLibraryGrid.cpp): the grid shows the library list again
     // after every change of it.
@@ -426,7 +428,7 @@ public:
     bool IsAddingToLibrary() const { return m_bAddingToLibrary; }
 
     // ---- Settings ----
-    ViewSettings& GetSettings() { return m_Settings; }
+    ViewSettings& GetSettings() override { return m_Settings; }
     // While the time-format warning of a zoom step is open the zoom-step slider is left alone.
     void SetTimeFormatWarningOpen(bool open) { m_bTimeFormatWarningOpen = open; }
     // Reads the options from store and applies them; keepPlacement leaves the main window
@@ -563,11 +565,11 @@ public:
     // The close's last steps: the settings stored, the controls stilled, the timers killed.
     void FinishClose();
     // The project's save question; false when the user cancelled it or the save failed.
-    bool AskSaveProject();
+    bool AskSaveProject() override;
     BOOL IsAutoBackupEnabled() const override { return m_Settings.AutoBackupProjects1 ? TRUE : FALSE; }
     void StartAutosaveTimer() override { UpdateAutosaveTimer(); }
     // Timer 5 runs while backups are on and one is still to be written, and only then.
-    void UpdateAutosaveTimer();
+    void UpdateAutosaveTimer() override;
     void OfferProjectRecovery() override { m_pParts->OfferProjectRecovery(); }
     // The start-up update check, when the reminder says one is due; off the UI thread.
     void CheckForUpdates();
