@@ -366,11 +366,10 @@ void CVantorelAppView::OnCameraSelected(int index)
     if (m_Panes.pairSession && !m_Panes.pairSession->IsReleased())
         m_Panes.pairSession->ShowCameras(index == m_Panes.pairMainCamera, handle(GetVideoWindow(0)), handle(GetVideoWindow(1)));
     // The players follow the chosen camera: the main window shows it, the floating one the other.
-    if (m_fnCameraSwitched)
-        m_fnCameraSwitched(index);
+    emit cameraSwitched(index);
     // One file's two picture tracks: the preview opens again on the chosen one.
-    if (m_Panes.streamCameras && !m_Panes.pairSession && m_fnStreamCameraSelected)
-        m_fnStreamCameraSelected(index);
+    if (m_Panes.streamCameras && !m_Panes.pairSession)
+        emit streamCameraSelected(index);
     // A pair of the library shows the chosen camera's record in the grid.
     if (HasCameraPairItem(m_MediaLibraryItems))
         RefreshCameraFiles();

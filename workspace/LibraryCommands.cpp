@@ -279,8 +279,7 @@ void CLibraryCommands::DeleteLibraryItems(std::vector<int> positions)
             paths, used, settings.ConfirmDeleteFileFromTimeline != 0, [this](const QString& path) { return AskAboutPath(path); });
         if (decision.confirmOff) {
             settings.ConfirmDeleteFileFromTimeline = 0;
-            if (m_view.m_pSettingsStore)
-                m_view.StoreSettings(*m_view.m_pSettingsStore);
+            m_view.StoreSettings();
         }
         if (decision.cancelled)
             return;

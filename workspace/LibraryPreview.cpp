@@ -52,12 +52,12 @@ QString HexResult(HRESULT hr)
 CLibraryPreview::CLibraryPreview(CVantorelAppView& view, CWorkspaceEditing& editing)
     : m_view(view), m_editing(editing)
 {
-    m_view.m_fnCameraSwitched = [this](int camera) { OnCameraSelected(camera); };
+    connect(&m_view, &CVantorelAppView::cameraSwitched, this, &CLibraryPreview::OnCameraSelected);
 }
 
 CLibraryPreview::~CLibraryPreview()
 {
-    m_view.m_fnCameraSwitched = nullptr;
+    disconnect(&m_view, &CVantorelAppView::cameraSwitched, this, nullptr);
     UnbindTransport();
     DestroyPreviewPlayer();
     delete m_pStreams.data();

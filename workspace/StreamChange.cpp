@@ -34,11 +34,7 @@ CStreamChange::CStreamChange(CVantorelAppView& view, CWorkspaceEditing& editing)
 {
     if (CWorkspaceSaveCommands* commands = m_editing.SaveCommands())
         connect(commands, &CWorkspaceSaveCommands::streamsReady, this, &CStreamChange::OnStreamsReady);
-    // The view may outlive this object: a call after it went does nothing.
-    m_view.m_fnStreamCameraSelected = [self = QPointer<CStreamChange>(this)](int track) {
-        if (self)
-            self->ChangeEditingStream(kStreamVideo, track);
-    };
+    connect(&m_view, &CVantorelAppView::streamCameraSelected, this, [this](int track) { ChangeEditingStream(kStreamVideo, track); });
 }
 
 void CStreamChange::OnStreamsReady()

@@ -18,6 +18,7 @@
 
 #include "CommandTable.h"
 #include "LibraryIndexingWaiter.h"
+#include "ProjectsHost.h"
 #include "medialib/MediaLibraryCtrlThumbnails.h"
 #include "medialib/MediaLibraryItem.h"
 #include "ViewAccess.h"
@@ -185,7 +186,8 @@ struct LibraryWaitPayload {
     QPoint dropPoint;
 };
 
-class CVantorelAppView : public CShellView, public IFrameInSecCB, public IViewAccess, public IMapBrowserCB {
+class CVantorelAppView : public CShellView, public IFrameInSecCB, public IViewAccess, public IProjectsHost,
+                         public IMapBrowserCB {
     Q_OBJECT
 public:
     static constexpr UINT IDD = 101;
@@ -231,14 +233,14 @@ public:
     CCommandTable& Commands() { return m_Commands; }
     CPreferencesDialog* GetPreferences() const { return m_pPreferences.get(); }
     // The one batch manager, made with the view's window; null before.
-    CTaskListDialog* GetBatchManager() const { return m_pBatchManager.get(); }
+    CTaskListDialog* GetBatchManager() const override { return m_pBatchManager.get(); }
     void ShowBatchManager();
     // The one join manager, made with the view's window; null before.
-    CJointDialog* GetJoinManager() const { return m_pJoinManager.get(); }
-    void ShowJoinManager();
+    CJointDialog* GetJoinManager() const override { return m_pJoinManager.get(); }
+    void ShowJoinManager() override;
     // The join tool bar: made on first use, shown or hidden; its place is kept.
     CJoinerBarDlg* GetJoinerBar() const { return m_pJoinerBar.get(); }
-    void ToggleJoinManagerBar();
+    void ToggleJoinManagerBar() override;
     void PlaceJoinManagerBar();
     // The frame's close question and the tray.
     BOOL IsJoinManagerBusy() const override;
@@ -271,13 +273,6 @@ public:
     void OnFrameAlignmentChanged();
     // The filter profile the engine and the preview use (the default one with the AVI choice).
     QString GetFilterProfile() const;
-    // Set by the workspace parts: the profile changed (the engine takes it), and the preview is
-    // to be rebuilt at its position and play state (reloadSource: the source filter too).
-    std::function<void(const QString& profile)> m_fnFilterProfileChanged;
-    std::function<void(bool reloadSource)> m_fnRebuildPreview;
-    // The time display mode kept while frame alignment is off; 3: none kept.
-    int m_nSavedSecondTimeMode = 3;
-    QString m_strFilterProfile;  // empty until the AVI choice is first put in
 
     // ---- Preference pages: smart mode, waveform, GIF, slicing and subtitles ----
     // Hooks the smart-mode, waveform, GIF, slicing and subtitles pages (those created) to the
@@ -304,8 +299,6 @@ public:
     void RecheckFrameAccuracy(bool tellUser);
     // "WM_SMART_TRIMMING_CMD": the preferred list changed.
     void OnSmartTrimmingCommand();
-    // Installed by the workspace's save commands while they exist.
-    std::function<void(bool tellUser)> m_fnRecheckFrameAccuracy;
     // GIF export.
     void LoadGifOptionsToPage(CGifExportSettingsDlg& page);
     void ApplyGifPreferences(CGifExportSettingsDlg& page);
@@ -314,12 +307,8 @@ public:
     void ApplySubtitlePreferences(CSubtitlesPreferencesDlg& page);
     // The overlay style the options give, as the preview applies it.
     SubtitleOverlayStyle GetSubtitleOverlayStyle() const;
-    // Installed by the workspace: hands the style to the preview's overlay.
-    std::function<void(const SubtitleOverlayStyle&)> m_fnApplySubtitleStyle;
     // The waveform page's stored values reach the timeline's waveform worker.
     void ApplyWaveformOptions();
-    QString m_strFrameAccuracyReport;  // the format encoder's last report for the open file
-    QPointer<CSmartTrimmingDlg> m_pSmartTrimmingPage;  // the connected smart-mode page
 
     // ---- Preference pages: output names and the save dialog's options ----
     // The output-files page; null until the preferences window made it.
@@ -355,7 +344,7 @@ public:
     // The main frame's menu: one top-level pop-up per position (File, Edit, View, Navigation,
     // Control, Tools, Help).
     void SetFrameMenu(QMenu* menu) { m_pFrameMenu = menu; }
-    QMenu* GetFrameMenu() const { return m_pFrameMenu; }
+    QMenu* GetFrameMenu() const override { return m_pFrameMenu; }
     QMenu* GetSubMenu(int position) const override;
     QMenu* GetControlMenu() const { return GetSubMenu(4); }
     QMenu* GetToolsMenu() const { return GetSubMenu(5); }
@@ -403,7 +392,7 @@ public:
     const QString& GetInputFileName() const override { return m_strInputFileName; }
     const QString& GetOutputFileName() const override { return m_strOutputFileName; }
     // Shown under Output as its file name.
-    void SetOutputFileName(const QString& path);
+    void SetOutputFileName(const QString& path) override;
     MediaLibraryList& GetLibraryItems() { return m_MediaLibraryItems; }
     // The library pane's side (ViewLibraryGrid.cpp): the grid shows the library list again
     // after every change of it.
@@ -442,19 +431,18 @@ public:
     bool IsAddingToLibrary() const { return m_bAddingToLibrary; }
 
     // ---- Settings ----
-    ViewSettings& GetSettings() { return m_Settings; }
+    ViewSettings& GetSettings() override { return m_Settings; }
     // While the time-format warning of a zoom step is open the zoom-step slider is left alone.
     void SetTimeFormatWarningOpen(bool open) { m_bTimeFormatWarningOpen = open; }
     // Reads the options from store and applies them; keepPlacement leaves the main window
     // where it is (an import of preferences).
     void LoadSettings(XmlSettingsStore& store, bool keepPlacement);
     void StoreSettings(XmlSettingsStore& store);
+    // The options to the view's own store; nothing without one.
+    void StoreSettings();
     // Where the options are read at the initial update and written at close; null for none.
-    XmlSettingsStore* m_pSettingsStore = &g_SettingsStore;
-    // The program folder that holds the map pages.
-    QString m_strProgramFolder;
-
-    // The layout and tools commands the view runs itself rather than the workspace parts.
+    void SetSettingsStore(XmlSettingsStore* store) { m_pSettingsStore = store; }
+    XmlSettingsStore* GetSettingsStore() const { return m_pSettingsStore; }
 
     // ---- Tools ----
     CViewTools& GetTools() { return *m_pTools; }
@@ -563,14 +551,10 @@ public:
     void UpdateCameraButtons();
     // The library record the library preview shows (-1: none): the camera buttons follow it.
     void SetPreviewedItem(int32_t id) { m_Panes.previewItem = id; }
-    // Called with the index of the camera tab chosen; the owner switches the players.
-    std::function<void(int)> m_fnCameraSwitched;
     // One file with two picture tracks (no second camera file): the camera tabs choose the
     // track, active the one shown; false takes them away.
     void ShowStreamCameras(bool show, int active = 0);
     bool HasStreamCameras() const { return m_Panes.streamCameras; }
-    // Called with the picture track a camera tab chose on such a file.
-    std::function<void(int)> m_fnStreamCameraSelected;
 
     // ---- Routing ----
     BOOL PreTranslateMessage(MSG* pMsg) override;
@@ -589,11 +573,11 @@ public:
     // The close's last steps: the settings stored, the controls stilled, the timers killed.
     void FinishClose();
     // The project's save question; false when the user cancelled it or the save failed.
-    bool AskSaveProject();
+    bool AskSaveProject() override;
     BOOL IsAutoBackupEnabled() const override { return m_Settings.AutoBackupProjects1 ? TRUE : FALSE; }
     void StartAutosaveTimer() override { UpdateAutosaveTimer(); }
     // Timer 5 runs while backups are on and one is still to be written, and only then.
-    void UpdateAutosaveTimer();
+    void UpdateAutosaveTimer() override;
     void OfferProjectRecovery() override { m_pParts->OfferProjectRecovery(); }
     // The start-up update check, when the reminder says one is due; off the UI thread.
     void CheckForUpdates();
@@ -616,20 +600,34 @@ public:
     bool StartLibraryIndexingWaiter(std::function<void()> onStop) { return m_LibraryWaiter.Start(std::move(onStop)); }
     bool IsLibraryIndexingWaiterRunning() const { return m_LibraryWaiter.IsRunning(); }
     // The shell's part of closing: its settings and the recent-file list; tests replace it.
-    std::function<BOOL()> m_fnShellPrepareToClose;
+    void SetShellPrepareToClose(std::function<BOOL()> fn) { m_fnShellPrepareToClose = std::move(fn); }
     // Ends the process after the tray's Exit; tests catch it.
-    std::function<void(int)> m_fnExitProcess;
+    void SetExitProcess(std::function<void(int)> fn) { m_fnExitProcess = std::move(fn); }
     // Shows and hides the main window when going to and from the tray.
-    std::function<void(bool)> m_fnShowMainWindow;
+    void SetShowMainWindow(std::function<void(bool)> fn) { m_fnShowMainWindow = std::move(fn); }
 
     // The timeline's step mode as its event last reported it (0 slider, 1 markers).
-    int m_nSliderStepMode = 0;
-    int m_nCloseWaitMs = kCloseWaitMs;  // the bound of each wait of the close path
-    bool m_bCloseWaiting = false;       // a close waits for the stopped run's end
+    void SetSliderStepMode(int mode) { m_nSliderStepMode = mode; }
 
     // IFrameInSecCB: the frame numbers belong to the frame-time code; until then none.
     HRESULT GetFramesInSec(REFERENCE_TIME, int*) override { return E_NOTIMPL; }
     HRESULT GetFrameTime(REFERENCE_TIME, int, REFERENCE_TIME*) override { return E_NOTIMPL; }
+
+signals:
+    // The filter profile changed: the engine takes it.
+    void filterProfileChanged(const QString& profile);
+    // The preview is to be rebuilt at its position and play state (reloadSource: the source
+    // filter too).
+    void previewRebuildRequested(bool reloadSource);
+    // The frame-accuracy decision for the open file is asked for again; it reports back through
+    // FillSmartTrimmingDialog and SetFrameAccuracyReport.
+    void frameAccuracyRecheckRequested(bool tellUser);
+    // The options give the preview's subtitle overlay this style.
+    void subtitleStyleChanged(const SubtitleOverlayStyle& style);
+    // The camera tab chosen: the owner of the players switches them.
+    void cameraSwitched(int camera);
+    // The picture track a camera tab chose on a file with two of them.
+    void streamCameraSelected(int track);
 
 protected:
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
@@ -647,6 +645,8 @@ protected:
 
 private:
     void CreateTemplateControls();
+    // What the options give the preview's overlay now.
+    void ApplySubtitleStyle();
     void CreateOwnControls();
     void CreateSlider();
     void BuildPopupMenus();
@@ -670,6 +670,21 @@ private:
     void EnableButtonById(int id, bool enable);
     void RestoreFromTray();
     void TranslateAccelerator(MSG* pMsg, bool* handled);
+
+    // Where the options are read and written; null for none.
+    XmlSettingsStore* m_pSettingsStore = &g_SettingsStore;
+    QString m_strProgramFolder;  // holds the map pages; empty: the executable's folder
+    std::function<BOOL()> m_fnShellPrepareToClose;
+    std::function<void(int)> m_fnExitProcess;
+    std::function<void(bool)> m_fnShowMainWindow;
+    int m_nSliderStepMode = 0;
+    int m_nCloseWaitMs = kCloseWaitMs;  // the bound of each wait of the close path
+    bool m_bCloseWaiting = false;       // a close waits for the stopped run's end
+    // The time display mode kept while frame alignment is off; 3: none kept.
+    int m_nSavedSecondTimeMode = 3;
+    QString m_strFilterProfile;  // empty until the AVI choice is first put in
+    QString m_strFrameAccuracyReport;  // the format encoder's last report for the open file
+    QPointer<CSmartTrimmingDlg> m_pSmartTrimmingPage;  // the connected smart-mode page
 
     IWorkspaceParts m_NoParts;
     IWorkspaceParts* m_pParts = &m_NoParts;

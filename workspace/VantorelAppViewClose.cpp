@@ -264,8 +264,7 @@ void CVantorelAppView::CloseAfterLibrary(std::function<void()> close)
 
 void CVantorelAppView::FinishClose()
 {
-    if (m_pSettingsStore)
-        StoreSettings(*m_pSettingsStore);
+    StoreSettings();
     m_pParts->StoreSettings();
     if (!m_pPreferences->m_strFileName.isEmpty())
         m_pPreferences->SaveConfig(m_pPreferences->m_strFileName);

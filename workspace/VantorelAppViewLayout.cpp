@@ -607,8 +607,7 @@ void CVantorelAppView::SetLargeUI(bool large)
         LeaveFullScreen();
     m_bLargeInterface = large;
     m_Settings.LargeInterface = large ? 1 : 0;
-    if (m_pSettingsStore)
-        StoreSettings(*m_pSettingsStore);
+    StoreSettings();
     SwitchResourcesByMode();
     RecalcLayout();
     update();

@@ -110,9 +110,19 @@ void CVantorelAppView::LoadSettings(XmlSettingsStore& store, bool keepPlacement)
     RecalcLayout();
     ApplyAviDemuxerToProfile();
     // The preview's subtitles follow the options read.
-    if (m_fnApplySubtitleStyle)
-        m_fnApplySubtitleStyle(GetSubtitleOverlayStyle());
+    ApplySubtitleStyle();
     g_Logger.Write(u"\tLoadSettings: Success\r\n").Write(u"}\r\nCVantorelAppView::LoadSettings()-OUT\r\n\r\n");
+}
+
+void CVantorelAppView::ApplySubtitleStyle()
+{
+    emit subtitleStyleChanged(GetSubtitleOverlayStyle());
+}
+
+void CVantorelAppView::StoreSettings()
+{
+    if (m_pSettingsStore)
+        StoreSettings(*m_pSettingsStore);
 }
 
 void CVantorelAppView::StoreSettings(XmlSettingsStore& store)

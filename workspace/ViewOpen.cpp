@@ -192,8 +192,7 @@ void CWorkspaceEditing::WarnApplyProjectSettings()
     if (!warning.GetDontShow())
         return;
     o.ShowWarnOnApplyProjectSettingsOnOpenedFiles = 0;
-    if (m_view.m_pSettingsStore)
-        m_view.StoreSettings(*m_view.m_pSettingsStore);
+    m_view.StoreSettings();
 }
 
 void CWorkspaceEditing::RestoreMarkersAfterReopen()

@@ -132,10 +132,9 @@ void CVantorelAppView::ApplyCommonPreferences(CControlPreferencesDlg& page)
     // open file's preview is built again with them, once for both. Fields matter only for an
     // MP4 source.
     const bool fields = o.NavigateToInterlacedFields != before.NavigateToInterlacedFields && m_FileCaps.fileType == 12;
-    if ((fields || alignment) && !m_strInputFileName.isEmpty() && m_fnRebuildPreview)
-        m_fnRebuildPreview(fields);
-    if (m_pSettingsStore)
-        StoreSettings(*m_pSettingsStore);
+    if ((fields || alignment) && !m_strInputFileName.isEmpty())
+        emit previewRebuildRequested(fields);
+    StoreSettings();
 }
 
 // ---- View page ----
@@ -196,8 +195,7 @@ void CVantorelAppView::ApplyEditingPreferences(CViewPreferencesDlg& page)
     UpdateMapPaneVisibility();
     RecalcLayout();
     update();
-    if (m_pSettingsStore)
-        StoreSettings(*m_pSettingsStore);
+    StoreSettings();
     // The system menu reads its info item from the store.
     theApp.RebuildSystemMenu();
 }
@@ -225,10 +223,9 @@ void CVantorelAppView::ApplyPlaybackPreferences(CPlaybackSettingsDialog& page)
     if (o.AviDemuxer != before.AviDemuxer)
         OnAviDemuxerChanged();
     else if ((o.VideoRenderer != before.VideoRenderer || o.RestoreFramesWithErrorAVC != before.RestoreFramesWithErrorAVC) &&
-             !m_strInputFileName.isEmpty() && m_fnRebuildPreview)
-        m_fnRebuildPreview(false);
-    if (m_pSettingsStore)
-        StoreSettings(*m_pSettingsStore);
+             !m_strInputFileName.isEmpty())
+        emit previewRebuildRequested(false);
+    StoreSettings();
 }
 
 QString CVantorelAppView::GetFilterProfile() const
@@ -249,15 +246,15 @@ void CVantorelAppView::ApplyAviDemuxerToProfile()
     else
         profile += QStringLiteral("__") + key + QLatin1Char('_') + QString::fromLatin1(vendor);
     m_strFilterProfile = profile;
-    if (profile != before && m_fnFilterProfileChanged)
-        m_fnFilterProfileChanged(profile);
+    if (profile != before)
+        emit filterProfileChanged(profile);
 }
 
 void CVantorelAppView::OnAviDemuxerChanged()
 {
     ApplyAviDemuxerToProfile();
-    if (!m_strInputFileName.isEmpty() && m_fnRebuildPreview)
-        m_fnRebuildPreview(true);
+    if (!m_strInputFileName.isEmpty())
+        emit previewRebuildRequested(true);
 }
 
 void CVantorelAppView::OnFrameAlignmentChanged()

@@ -86,8 +86,7 @@ void CVantorelAppView::ConnectMediaPages()
                 ConnectMediaPage(*page);
     InitFiltersList();
     ApplyWaveformOptions();
-    if (m_fnApplySubtitleStyle)
-        m_fnApplySubtitleStyle(GetSubtitleOverlayStyle());
+    ApplySubtitleStyle();
 }
 
 void CVantorelAppView::ConnectMediaPage(CPreferencesPage& page)
@@ -135,8 +134,7 @@ void CVantorelAppView::ApplySmartTrimmingMode(CSmartTrimmingDlg& page)
         m_Settings.DefaultTrimmAccuracyMode = mode;
         OnTrimAccuracyModeChanged();
     }
-    if (m_pSettingsStore)
-        StoreSettings(*m_pSettingsStore);
+    StoreSettings();
 }
 
 void CVantorelAppView::OnTrimAccuracyModeChanged()
@@ -193,8 +191,7 @@ QString CVantorelAppView::GetSmartTrimmingSetting(bool selector) const
 
 void CVantorelAppView::RecheckFrameAccuracy(bool tellUser)
 {
-    if (m_fnRecheckFrameAccuracy)
-        m_fnRecheckFrameAccuracy(tellUser);
+    emit frameAccuracyRecheckRequested(tellUser);
 }
 
 void CVantorelAppView::OnSmartTrimmingCommand()
@@ -224,8 +221,7 @@ void CVantorelAppView::ApplyGifPreferences(CGifExportSettingsDlg& page)
     m_Settings.GifFps = page.GetFps();
     m_Settings.GifMaxFrames = page.GetFramesCount();
     m_Settings.GifExportMode = page.GetExportMode();
-    if (m_pSettingsStore)
-        StoreSettings(*m_pSettingsStore);
+    StoreSettings();
 }
 
 // ---- Subtitles ----
@@ -250,10 +246,8 @@ void CVantorelAppView::ApplySubtitlePreferences(CSubtitlesPreferencesDlg& page)
     page.GetFont(&font);
     m_Settings.SubsFont = RecordFromFont(font);
     m_Settings.SubsColor = int32_t(page.GetColor() & 0xFFFFFF);
-    if (m_fnApplySubtitleStyle)
-        m_fnApplySubtitleStyle(GetSubtitleOverlayStyle());
-    if (m_pSettingsStore)
-        StoreSettings(*m_pSettingsStore);
+    ApplySubtitleStyle();
+    StoreSettings();
 }
 
 SubtitleOverlayStyle CVantorelAppView::GetSubtitleOverlayStyle() const

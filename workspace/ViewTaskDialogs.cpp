@@ -3,7 +3,8 @@
 #include <QAction>
 
 #include "CommandTable.h"
-#include "VantorelAppView.h"
+#include "ViewAccess.h"
+#include "ViewSettings.h"
 #include "ViewTools.h"
 #include "WorkspaceCommands.h"
 #include "WorkspaceEditing.h"
@@ -19,16 +20,16 @@
 
 namespace {
 
-QAction* ToolsItem(CVantorelAppView& view, UINT id)
+QAction* ToolsItem(IViewAccess& view, UINT id)
 {
-    QMenu* menu = view.GetFrameMenu();
+    QMenu* menu = view.GetSubMenu(5);
     return menu ? FindMenuCommand(menu, id) : nullptr;
 }
 
 } // namespace
 
-CViewTaskDialogs::CViewTaskDialogs(CVantorelAppView& view, CWorkspaceEditing& editing)
-    : QObject(&view), m_view(view), m_editing(editing)
+CViewTaskDialogs::CViewTaskDialogs(IViewAccess& view, ViewSettings& settings, CWorkspaceEditing& editing)
+    : QObject(view.DialogOwner()), m_view(view), m_settings(settings), m_editing(editing)
 {
 }
 
@@ -55,9 +56,9 @@ void CViewTaskDialogs::OnLanguageChanged()
 void CViewTaskDialogs::ToggleCalculator()
 {
     if (!m_pCalc) {
-        m_pCalc = new CDialogCalc(&m_view);
-        m_pCalc->SetTarget(&m_view);
-        m_pCalc->SetOwner(&m_view);
+        m_pCalc = new CDialogCalc(m_view.DialogOwner());
+        m_pCalc->SetTarget(m_view.DialogOwner());
+        m_pCalc->SetOwner(m_view.DialogOwner());
         m_pCalc->CreateModeless();
     }
     QAction* item = ToolsItem(m_view, ID_TIME_CALCULATOR);
@@ -105,28 +106,28 @@ int CViewTaskDialogs::WarnTimeFormatSwitch(int oldFormat, int newFormat, int but
     QAction* item = ToolsItem(m_view, ID_SHOW_FORMAT_SWITCH_WARNINGS);
     if (!item || !item->isChecked())
         return 0;
-    CDialogTimeModeSwitchInfo warning(&m_view);
+    CDialogTimeModeSwitchInfo warning(m_view.DialogOwner());
     warning.SetTimeFormats(oldFormat, newFormat, buttons);
     const int answer = int(warning.DoModal());
     if (warning.GetDontShowAnymore()) {
         item->setChecked(false);
-        m_view.GetSettings().ShowTimeSwitchWarnings1 = 0;
+        m_settings.ShowTimeSwitchWarnings1 = 0;
     }
     return answer;
 }
 
 bool CViewTaskDialogs::AskOpenScreenshotFolder()
 {
-    CDialogScreenShotComplete notice(&m_view);
+    CDialogScreenShotComplete notice(m_view.DialogOwner());
     const bool open = notice.DoModal() == IDC_NOTICE_YES;
     if (notice.GetDontShowAnymore())
-        m_view.GetSettings().ShowMessageAfterSavingScreenshot = 0;
+        m_settings.ShowMessageAfterSavingScreenshot = 0;
     return open;
 }
 
 void CViewTaskDialogs::ShowCantRender(const QString& first, const QString& second, const QString& formatCode)
 {
-    CDialogCantRender notice(&m_view);
+    CDialogCantRender notice(m_view.DialogOwner());
     notice.SetTexts(first, second, formatCode);
     notice.DoModal();
 }
@@ -136,7 +137,7 @@ void CViewTaskDialogs::ShowPreviewFilters()
     const CMpegPlayerAdv* player = m_editing.Player();
     if (!player || !player->Graph())
         return;
-    CDialogShowFiltersInfo window(&m_view);
+    CDialogShowFiltersInfo window(m_view.DialogOwner());
     window.FillFromGraph(player->Graph());
     window.DoModal();
 }

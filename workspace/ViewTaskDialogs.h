@@ -12,13 +12,15 @@
 #include "platform/win/WinDefs.h"
 
 class CCommandTable;
-class CVantorelAppView;
 class CWorkspaceEditing;
+class IViewAccess;
+struct ViewSettings;
 
 class CViewTaskDialogs final : public QObject {
     Q_OBJECT
 public:
-    CViewTaskDialogs(CVantorelAppView& view, CWorkspaceEditing& editing);
+    // settings: the view's options, which the notices' boxes switch off.
+    CViewTaskDialogs(IViewAccess& view, ViewSettings& settings, CWorkspaceEditing& editing);
     ~CViewTaskDialogs() override;
 
     void BindCommands(CCommandTable& table);
@@ -44,7 +46,8 @@ public:
     void RepairCurrentFile();
 
 private:
-    CVantorelAppView& m_view;
+    IViewAccess& m_view;
+    ViewSettings& m_settings;
     CWorkspaceEditing& m_editing;
     QPointer<CDialogCalc> m_pCalc;
 };

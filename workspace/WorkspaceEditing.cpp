@@ -54,10 +54,7 @@ QString Lang(const char* key, const char* english)
 CWorkspaceEditing::CWorkspaceEditing(CVantorelAppView& view) : QObject(&view), m_view(view)
 {
     m_pSession = std::make_unique<CPreviewSession>([this] { return m_bPlaying.load(); });
-    m_view.m_fnApplySubtitleStyle = [session = QPointer<CPreviewSession>(m_pSession.get())](const SubtitleOverlayStyle& style) {
-        if (session)
-            session->SetSubtitleStyle(style);
-    };
+    connect(&m_view, &CVantorelAppView::subtitleStyleChanged, m_pSession.get(), &CPreviewSession::SetSubtitleStyle);
     m_pSession->SetSubtitleStyle(m_view.GetSubtitleOverlayStyle());
     m_pSession->SetPlayerSettings([this](CPlayerViewState& state) {
         const ViewSettings& o = m_view.GetSettings();
@@ -70,7 +67,7 @@ CWorkspaceEditing::CWorkspaceEditing(CVantorelAppView& view) : QObject(&view), m
         const QString& media = m_bOpening ? m_strOpening : m_strInputFile;
         state.mpaIndexFile = state.mpaIndexing && !media.isEmpty() ? CMPAIndexer::GetIndexFileName(media) : QString();
     });
-    m_view.m_fnRebuildPreview = [this](bool) { RebuildPreview(); };
+    connect(&m_view, &CVantorelAppView::previewRebuildRequested, this, [this] { RebuildPreview(); });
     connect(m_pSession.get(), &CPreviewSession::opened, this, &CWorkspaceEditing::OnGraphBuilt);
     connect(m_pSession.get(), &CPreviewSession::playerReplaced, this, &CWorkspaceEditing::OnPlayerReplaced);
     connect(m_pSession.get(), &CPreviewSession::restored, this, [this](HRESULT hr) {
@@ -88,8 +85,9 @@ CWorkspaceEditing::CWorkspaceEditing(CVantorelAppView& view) : QObject(&view), m
     // Without an engine every save refuses with its message; the workspace still opens files.
     StartEditEngine(*m_pEngine);
     // The engine works with the view's filter profile, which carries the AVI demultiplexer choice.
-    m_view.m_fnFilterProfileChanged = [this](const QString& profile) { m_pEngine->SetStartupParameters(QString(), profile); };
-    m_view.m_fnFilterProfileChanged(m_view.GetFilterProfile());
+    auto takeProfile = [this](const QString& profile) { m_pEngine->SetStartupParameters(QString(), profile); };
+    connect(&m_view, &CVantorelAppView::filterProfileChanged, this, takeProfile);
+    takeProfile(m_view.GetFilterProfile());
     // The engine writes its own logs beside the program's only while logging is on.
     m_view.GetTools().m_fnSetModuleDataFolder = [this](const QString& folder) {
         m_pEngine->SetString(EEP_WorkFolder, folder.isEmpty() ? folder : QFileInfo(folder).absoluteFilePath());
@@ -107,7 +105,7 @@ CWorkspaceEditing::CWorkspaceEditing(CVantorelAppView& view) : QObject(&view), m
     m_pSilence = std::make_unique<CAudioSilenceStreams>();
     connect(m_pSaveCommands.get(), &CWorkspaceSaveCommands::streamsReady, this, &CWorkspaceEditing::TakeAudioFormats);
     m_pCameraLinks = std::make_unique<CCameraLinks>(m_view, *this);
-    m_pTaskDialogs = std::make_unique<CViewTaskDialogs>(m_view, *this);
+    m_pTaskDialogs = std::make_unique<CViewTaskDialogs>(m_view, m_view.GetSettings(), *this);
     m_pLibrary = std::make_unique<CLibraryCommands>(m_view, *this);
     // Last: a loaded project's markers go in after the tabs have taken the opened file.
     m_pProjects = std::make_unique<CWorkspaceProjects>(view, *this);
@@ -238,9 +236,9 @@ CWorkspaceEditing::~CWorkspaceEditing()
     m_pLibraryPreview.reset();
     if (!m_bViewGone) {
         UnbindCommands();
-        m_view.m_fnFilterProfileChanged = nullptr;
+        disconnect(&m_view, &CVantorelAppView::filterProfileChanged, this, nullptr);
         m_view.GetTools().m_fnSetModuleDataFolder = nullptr;
-        m_view.m_fnRebuildPreview = nullptr;
+        disconnect(&m_view, &CVantorelAppView::previewRebuildRequested, this, nullptr);
     }
     // The view has gone by now (OnViewDestroying); what is left needs none of it.
     m_pMpaIndexing.reset();

@@ -205,7 +205,7 @@ private:
     void OnCursorMoving() override;
     void OnMarkerMoved(int32_t marker) override;
     void OnCursorMoved() override;
-    void OnStepModeChanged(int32_t mode) override { m_view.m_nSliderStepMode = mode; }
+    void OnStepModeChanged(int32_t mode) override { m_view.SetSliderStepMode(mode); }
     void OnZoomChanged(double) override;
     void OnVisibleRangeChanged(int64_t, int64_t) override {}
     void OnViewChanged() override {}

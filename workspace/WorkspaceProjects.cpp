@@ -3,39 +3,26 @@
 #include "CommandTable.h"
 
 #include <QAction>
-#include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <algorithm>
 #include <map>
 #include <utility>
 
-#include "LibraryOpen.h"
-#include "MarkerCommands.h"
 #include "ProjectTabs.h"
-#include "VantorelAppView.h"
 #include "WorkspaceEditing.h"
-#include "ViewTaskDialogs.h"
 #include "WorkspaceSaveCommands.h"
 #include "app/VantorelApp.h"
 #include "components/slider/QVLSliderCtrl.h"
 #include "components/slider/SliderRecords.h"
-#include "controls/MessageBoxes.h"
 #include "core/FileHelpers.h"
-#include "core/Logger.h"
-#include "core/PathUtils.h"
 #include "core/XMLLangTable.h"
 #include "core/XmlSettingsStore.h"
-#include "dialogs/ProjectFilesRecovery.h"
 #include "dialogs/SeparateInitialPath.h"
 #include "saving/SaveCommands.h"
 #include "platform/win/Menu.h"
-#include "project/XTLGroupParser.h"
 #include "project/XTLParser.h"
 
 namespace {
-
-const QString kCaption = QStringLiteral("Ruruz Ovidezuv");
 
 QString Lang(const char* key, const char* english)
 {
@@ -45,53 +32,6 @@ QString Lang(const char* key, const char* english)
 QString ProjectFilter()
 {
     return QStringLiteral("Splitter Project Files (*.ssp)|*.ssp|All files (*.*)|*.*||");
-}
-
-// Projects written on Windows name files with backslashes and drive letters.
-QString NameOf(const QString& path)
-{
-    return path.mid(std::max(path.lastIndexOf(u'/'), path.lastIndexOf(u'\\')) + 1);
-}
-
-// A source counts as there when it can be opened for reading; an empty path never is.
-bool CanOpen(const QString& path)
-{
-    if (path.isEmpty())
-        return false;
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly);
-}
-
-bool AskYesNo(QWidget* owner, const QString& text)
-{
-    CDlgYesNo box(qobject_cast<CWnd*>(owner));
-    box.m_strMessageText = text;
-    box.m_strCaption = kCaption;
-    return box.DoModal() == IDYES;
-}
-
-void ShowMessage(QWidget* owner, const QString& text)
-{
-    CDlgOK box(qobject_cast<CWnd*>(owner));
-    box.m_strMessageText = text;
-    box.m_strCaption = kCaption;
-    box.DoModal();
-}
-
-// Asks the user for a missing source; the chosen path, or empty.
-QString AskForSource(const QString& missing, QWidget* owner)
-{
-    const QString text = Lang("spl_wr_no_src_file", "Unable to find source media file") + QStringLiteral(":\r\n") +
-                         NameOf(missing) + QStringLiteral("\r\n\r\n") +
-                         Lang("spl_question_choose_manually", "Would you like to choose it manually?");
-    if (!AskYesNo(owner, text))
-        return QString();
-    const QString ext = QFileInfo(NameOf(missing)).suffix();
-    const QString filter = QStringLiteral("Media files (*.%1)|*.%1|All files (*.*)|*.*||").arg(ext);
-    CDialogSeparateInitialPath dialog(g_SettingsStore, true, ext, NameOf(missing), filter, owner, DLG_OPENSOURCE_KEY);
-    if (dialog.DoModal() != SHELL_IDOK)
-        return QString();
-    return dialog.GetPathName();
 }
 
 // The markers of a timeline that has none of its own: every clip kept, the rest cut. A clip's
@@ -128,17 +68,6 @@ QVL_TimeLineView MarkersFromClips(const QVL_TimeLineTrack& track, int64_t length
     }
     view.markers.push_back({length, 0, QVL_POSITION_END});
     return view;
-}
-
-// The media file a project opens: the library's first entry, else the first clip's source.
-QString ProjectSource(const QVL_TimeLine& timeline)
-{
-    if (timeline.view && timeline.view->media_library && !timeline.view->media_library->items.empty())
-        return timeline.view->media_library->items.front().src;
-    for (const QVL_TimeLineGroup& g : timeline.groups)
-        if (!g.tracks.empty() && !g.tracks.front().clips.empty())
-            return g.tracks.front().clips.front().src;
-    return QString();
 }
 
 } // namespace
@@ -181,7 +110,7 @@ void ApplyProjectMarkers(IQVLSliderCtrl& slider, const QVL_TimeLine& t, const st
     slider.SetMarkers(view);
 }
 
-CWorkspaceProjects::CWorkspaceProjects(CVantorelAppView& view, CWorkspaceEditing& editing)
+CWorkspaceProjects::CWorkspaceProjects(IProjectsHost& view, CWorkspaceEditing& editing)
     : QObject(&editing), m_view(view), m_editing(editing),
       m_pBackups(std::make_unique<CProjectBackupWorker>(
           this, [this](const QString& folderError, const QString& writeError) { OnBackupWritten(folderError, writeError); }))
@@ -215,7 +144,7 @@ void CWorkspaceProjects::BindCommands(CCommandTable& table)
 
 void CWorkspaceProjects::BrowseAndLoad(const QString& filter)
 {
-    CDialogSeparateInitialPath dialog(g_SettingsStore, true, QString(), QString(), filter, &m_view, DLG_OPENSOURCE_KEY);
+    CDialogSeparateInitialPath dialog(g_SettingsStore, true, QString(), QString(), filter, m_view.DialogOwner(), DLG_OPENSOURCE_KEY);
     if (dialog.DoModal() == SHELL_IDOK && !dialog.GetPathName().isEmpty())
         m_view.LoadFile(dialog.GetPathName(), TRUE, TRUE);  // dispatched by its extension
 }
@@ -400,7 +329,7 @@ bool CWorkspaceProjects::WriteProject(const QString& path)
 
 bool CWorkspaceProjects::AskSavePath(const QString& initial, const QString& ext, const QString& filter, QString& chosen)
 {
-    CDialogSeparateInitialPath dialog(g_SettingsStore, false, ext, initial, filter, &m_view, DLG_SAVETASKLIST_KEY);
+    CDialogSeparateInitialPath dialog(g_SettingsStore, false, ext, initial, filter, m_view.DialogOwner(), DLG_SAVETASKLIST_KEY);
     if (dialog.DoModal() != SHELL_IDOK)
         return false;
     chosen = dialog.GetPathName();
@@ -455,389 +384,4 @@ bool CWorkspaceProjects::SaveProjectFile(bool askName)
     ShowProjectName(path);
     emit projectSaved(path);
     return true;
-}
-
-// ---- Loading ----
-
-namespace {
-
-void DropEmptyClips(std::vector<QVL_TimeLineClip>& clips)
-{
-    clips.erase(std::remove_if(clips.begin(), clips.end(), [](const QVL_TimeLineClip& c) { return c.src.isEmpty(); }),
-                clips.end());
-}
-
-// A project with a library: each missing file is asked for once, the answer goes to the
-// library, the timeline-files list and the clips; what the user left unanswered goes.
-void ReplaceLibrarySources(QVL_TimeLine& t, QWidget* owner)
-{
-    std::map<QString, QString> replacements;
-    auto answerFor = [&](const QString& src) -> QString {
-        auto it = replacements.find(src);
-        if (it == replacements.end())
-            it = replacements.emplace(src, AskForSource(src, owner)).first;
-        return it->second;
-    };
-    QVL_MediaList& library = *t.view->media_library;
-    for (QVL_MediaListItem& item : library.items)
-        if (!CanOpen(item.src))
-            item.src = answerFor(item.src);
-    for (QVL_TimeLineGroup& g : t.groups)
-        for (QVL_TimeLineTrack& track : g.tracks)
-            for (QVL_TimeLineClip& c : track.clips)
-                if (!replacements.count(c.src) && !CanOpen(c.src))
-                    answerFor(c.src);
-    if (!t.view->timeline_files)
-        t.view->timeline_files = library;
-    // The timeline-files list is rebuilt from its own entries: its size is never assumed.
-    for (QVL_MediaListItem& item : t.view->timeline_files->items)
-        if (auto it = replacements.find(item.src); it != replacements.end())
-            item.src = it->second;
-    for (QVL_TimeLineGroup& g : t.groups)
-        for (QVL_TimeLineTrack& track : g.tracks)
-            for (QVL_TimeLineClip& c : track.clips)
-                if (auto it = replacements.find(c.src); it != replacements.end())
-                    c.src = it->second;
-    for (QVL_MediaList* list : {&library, &*t.view->timeline_files})
-        list->items.erase(std::remove_if(list->items.begin(), list->items.end(),
-                                         [](const QVL_MediaListItem& i) { return i.src.isEmpty(); }),
-                          list->items.end());
-    for (QVL_TimeLineGroup& g : t.groups)
-        for (QVL_TimeLineTrack& track : g.tracks)
-            DropEmptyClips(track.clips);
-}
-
-// A project of clips only: a missing source is asked for once per run of clips, its index file
-// looked for beside the answer; the library and the timeline-files list are made from the clips.
-void ReplaceClipSources(QVL_TimeLine& t, QWidget* owner)
-{
-    for (QVL_TimeLineGroup& g : t.groups) {
-        for (QVL_TimeLineTrack& track : g.tracks) {
-            QString lastMissing, replacement, replacementIndex;
-            for (QVL_TimeLineClip& c : track.clips) {
-                if (!c.src.isEmpty() && c.src == lastMissing) {
-                    c.src = replacement;
-                    if (!c.index.isEmpty() && !CanOpen(c.index))
-                        c.index = replacementIndex;
-                    continue;
-                }
-                if (c.src.isEmpty() || CanOpen(c.src))
-                    continue;
-                lastMissing = c.src;
-                replacement = AskForSource(c.src, owner);
-                c.src = replacement;
-                replacementIndex.clear();
-                if (!replacement.isEmpty() && !c.index.isEmpty() && !CanOpen(c.index)) {
-                    // A moved source often has its index file beside it.
-                    const QString beside = QFileInfo(replacement).dir().filePath(NameOf(c.index));
-                    if (CanOpen(beside))
-                        c.index = replacementIndex = beside;
-                }
-            }
-        }
-        for (QVL_TimeLineTrack& track : g.tracks) {
-            for (QVL_TimeLineClip& c : track.clips)
-                if (!c.index.isEmpty() && !CanOpen(c.index))
-                    c.index.clear();
-            DropEmptyClips(track.clips);
-        }
-    }
-    if (!t.view)
-        t.view.emplace();
-    // One entry per clip, made to the clip count.
-    QVL_MediaList files;
-    for (const QVL_TimeLineGroup& g : t.groups)
-        for (const QVL_TimeLineTrack& track : g.tracks)
-            for (const QVL_TimeLineClip& c : track.clips)
-                files.items.push_back({c.src, c.index});
-    t.view->media_library = files;
-    t.view->timeline_files = files;
-}
-
-// The first group's output folder: made on the user's word, else forgotten.
-void CheckOutputFolder(QVL_TimeLine& t, QWidget* owner)
-{
-    if (t.groups.empty() || t.groups.front().output.isEmpty())
-        return;
-    QString& output = t.groups.front().output;
-    const QString folder = CDialogSeparateInitialPath::FolderOf(output);
-    if (folder.isEmpty() || QFileInfo(folder).isDir())
-        return;
-    const QString text = Lang("spl_wr_unable_to_find_folder_specified_in_project",
-                              "Unable to find the folder specified in current project.") +
-                         QStringLiteral("\r\n") + folder + QStringLiteral("\r\n") +
-                         Lang("spl_wr_do_you_want_to_create_it", "Do you want to create it?");
-    if (!AskYesNo(owner, text)) {
-        output.clear();
-    } else if (!QDir::isAbsolutePath(folder) || !CreateDirectoryTree(folder)) {
-        // A drive letter of another system names no folder here: nothing is made relative to
-        // the working folder.
-        ShowMessage(owner, Lang("spl_err_cant_create_directory", "Unable to create directory") +
-                               QStringLiteral("\r\n") + folder);
-        output.clear();
-    }
-}
-
-}  // namespace
-
-bool CWorkspaceProjects::ValidateTimelinePaths(QVL_TimeLine& t, QWidget* owner)
-{
-    if (!owner)
-        return false;
-    if (t.view && t.view->media_library)
-        ReplaceLibrarySources(t, owner);
-    else
-        ReplaceClipSources(t, owner);
-    CheckOutputFolder(t, owner);
-    return true;
-}
-
-HRESULT CWorkspaceProjects::ParseProjectFile(const QString& path, QVL_TimeLine& timeline, QWidget* owner, bool* textTimes)
-{
-    CXTLGroupParser reader;
-    if (FAILED(reader.LoadFile(path)))
-        return E_FAIL;  // the caller says it cannot be opened
-    int count = 0;
-    if (FAILED(reader.CountGroups(&count)) || count < 1) {
-        ShowMessage(owner, Lang("spl_err_empty_project_file", "Project file is empty"));
-        return E_FAIL;
-    }
-    QVL_GroupParseRecord record;
-    if (FAILED(reader.ReadGroup(0, record))) {
-        ShowMessage(owner, Lang("spl_err_read_project_file", "Project file read error"));
-        return E_FAIL;
-    }
-    if (textTimes)
-        *textTimes = reader.HasTextTimes();
-    QVL_TimeLineGroup group;
-    group.output = record.name;
-    group.out_type = record.out_type;
-    group.compatibility = record.compatibility;
-    for (const QVL_GroupParseTrack& in : record.tracks) {
-        QVL_TimeLineTrack track;
-        track.video = in.video;
-        track.audio = in.audio;
-        track.text = in.text;
-        track.accuracy = in.accuracy;
-        track.flags = in.flags;
-        for (const QVL_GroupParseClip& c : in.clips) {
-            QVL_TimeLineClip clip;
-            clip.start = c.start;
-            clip.stop = c.stop;
-            clip.src = c.src;
-            clip.index = in.index;
-            clip.flags = (c.flags & 0x1) ? QVL_CLIP_AUDIO_SILENCE : 0;
-            track.clips.push_back(clip);
-        }
-        group.tracks.push_back(track);
-    }
-    timeline.Clear();
-    timeline.groups.push_back(group);
-    QVL_TimeLineView view;
-    if (SUCCEEDED(reader.ReadView(view)))
-        timeline.view = view;
-    return S_OK;
-}
-
-bool CWorkspaceProjects::LoadProjectFile(const QString& path, bool askToSave, bool addToRecent)
-{
-    if (m_bApplying)
-        return false;
-    if (askToSave && !m_view.AskSaveProject())
-        return false;
-    QVL_TimeLine timeline;
-    CXTLParser parser;
-    HRESULT hr = parser.LoadXTLFile(path);
-    if (hr == S_OK)
-        hr = parser.ReadTimeline(timeline);
-    else {
-        bool textTimes = false;
-        hr = ParseProjectFile(path, timeline, &m_view, &textTimes);  // the older single-timeline form
-        // Times written in the older 10-ms unit: the display is about to show another format.
-        if (SUCCEEDED(hr) && textTimes && m_view.GetSlider())
-            m_editing.TaskDialogs()->WarnTimeFormatSwitch(2, m_view.GetSlider()->GetTimeMode(), 0);
-    }
-    if (FAILED(hr)) {
-        const QString why = parser.GetLastError();
-        ShowBox(Lang("spl_err_open_project_file", "Can't open project file") + QStringLiteral("\n") + path +
-                (why.isEmpty() ? QString() : QStringLiteral("\n") + why));
-        return false;
-    }
-    const bool fromBackup = IsInBackupFolder(path);
-    Pending pending;
-    pending.path = fromBackup ? QString() : QFileInfo(path).absoluteFilePath();
-    pending.proposed = fromBackup ? BackupDisplayName(path) : QString();
-    pending.modified = fromBackup;  // recovered work is unsaved work
-    if (!ApplyTimeline(timeline, path, pending, Lang("spl_err_open_project_file", "Can't open project file")))
-        return false;
-    if (addToRecent && !fromBackup)
-        theApp.AddToRecentFileList(path);
-    return true;
-}
-
-bool CWorkspaceProjects::ApplyTimeline(QVL_TimeLine timeline, const QString& file, const Pending& pending, const QString& failure)
-{
-    ValidateTimelinePaths(timeline, &m_view);
-    bool usable = !timeline.groups.empty();
-    for (const QVL_TimeLineGroup& g : timeline.groups)
-        if (g.tracks.empty() || g.tracks.front().clips.empty() || g.tracks.front().clips.front().src.isEmpty())
-            usable = false;
-    const QString source = ProjectSource(timeline);
-    if (!usable || source.isEmpty()) {
-        // The user asked for this file: why nothing happened is said, not only logged.
-        ShowBox(failure + QStringLiteral("\n") + file + QStringLiteral("\n") +
-                Lang("spl_err_project_no_media", "The project names no media file that can be opened."));
-        return false;
-    }
-    m_Pending = timeline;
-    m_PendingState = pending;
-    m_bApplying = true;
-    QString title = QFileInfo(pending.path.isEmpty() ? pending.proposed : pending.path).fileName();
-    if (title.isEmpty())
-        title = QFileInfo(NameOf(source)).fileName();
-    // Its files go into the library and get their indexes; the timeline opens from them.
-    const auto failed = [this] {
-        m_bApplying = false;
-        m_Pending.reset();
-        emit projectApplied(false);
-    };
-    CLibraryOpen* open = m_editing.LibraryOpen();
-    if (!open || !open->OpenTimelineInWorkspace(timeline, title, failed)) {
-        m_bApplying = false;
-        m_Pending.reset();
-        ShowBox(failure + QStringLiteral("\n") + file);
-        emit projectApplied(false);
-        return false;
-    }
-    return true;
-}
-
-void CWorkspaceProjects::OnOpened(bool ok)
-{
-    const CProjectTabs* tabs = m_editing.ProjectTabs();
-    const int item = tabs ? tabs->GetCurrentItem() : -1;
-    if (!m_bApplying && tabs && tabs->LastOpenReopenedItem()) {
-        // A tab's own timeline again: its project comes back with it.
-        if (item != m_nLiveItem)
-            SwitchItem(m_nLiveItem, item, false);
-        return;
-    }
-    if (ok)
-        m_nLiveItem = item;
-    if (!m_bApplying) {
-        // A media file opened by itself starts a project of its own.
-        if (ok) {
-            m_strProjectPath.clear();
-            m_strProposedName.clear();
-            m_bModified = false;
-            for (UINT id : {ID_SAVE_PROJECT, ID_SAVE_PROJECT_AS, ID_SAVE_TASK_LIST, ID_SAVE_TASK_LIST_AS})
-                m_view.EnableMenuItem(0, id, true);
-        }
-        return;
-    }
-    if (std::exchange(m_bRestoringStreams, false)) {
-        // The project's own streams are in: the load ends here.
-        FinishApply(ok);
-        return;
-    }
-    if (ok) {
-        ApplyView();
-        if (RestoreProjectStreams())
-            return;
-    }
-    FinishApply(ok);
-}
-
-bool CWorkspaceProjects::RestoreProjectStreams()
-{
-    const QVL_TimeLine& t = *m_Pending;
-    if (t.groups.empty() || t.groups.front().tracks.empty())
-        return false;
-    const QVL_TimeLineTrack& saved = t.groups.front().tracks.front();
-    CWorkspaceSaveCommands* commands = m_editing.SaveCommands();
-    if (commands && (saved.accuracy == 0 || saved.accuracy == 1))
-        commands->SetTrimAccuracyMode(saved.accuracy);
-    // The file opened with its first streams; another choice re-opens it through its tab's
-    // timeline file, as a choice made in the window does. A timeline opened through the library
-    // plays its own track's streams already.
-    CProjectTabs* tabs = m_editing.ProjectTabs();
-    if (!tabs || !tabs->GetEditedTimelineFile().isEmpty() || (saved.video <= 1 && saved.audio <= 1 && saved.text <= 1))
-        return false;
-    QVL_TimeLine live = tabs->LiveTimeline();
-    if (live.groups.empty() || live.groups.front().tracks.empty())
-        return false;
-    QVL_TimeLineTrack& track = live.groups.front().tracks.front();
-    track.video = saved.video;
-    track.audio = saved.audio;
-    track.text = saved.text;
-    track.video_list = saved.video_list;
-    track.audio_list = saved.audio_list;
-    track.text_list = saved.text_list;
-    m_bRestoringStreams = tabs->ReopenCurrentItem(live);
-    return m_bRestoringStreams;
-}
-
-void CWorkspaceProjects::FinishApply(bool ok)
-{
-    m_bApplying = false;
-    for (UINT id : {ID_SAVE_PROJECT, ID_SAVE_PROJECT_AS, ID_SAVE_TASK_LIST, ID_SAVE_TASK_LIST_AS})
-        m_view.EnableMenuItem(0, id, ok);
-    if (ok) {
-        m_strProjectPath = m_PendingState.path;
-        m_strProposedName = m_PendingState.proposed;
-        m_bModified = m_PendingState.modified;
-        if (m_bModified)
-            BackupProject();
-    }
-    m_Pending.reset();
-    emit projectApplied(ok);
-}
-
-void CWorkspaceProjects::ApplyView()
-{
-    IQVLSliderCtrl* slider = m_view.GetSlider();
-    if (!slider || !m_Pending)
-        return;
-    const QVL_TimeLine& t = *m_Pending;
-    const int64_t length = slider->GetTimelineLength();
-    CMarkerCommands* markers = m_editing.Markers();
-    // Where each file starts on the opened timeline: a project's clips are in their files' times.
-    std::map<QString, int64_t> offsets;
-    if (const CProjectTabs* tabs = m_editing.ProjectTabs()) {
-        const QVL_TimeLine live = tabs->LiveTimeline();
-        int64_t at = 0;
-        if (!live.groups.empty() && !live.groups.front().tracks.empty())
-            for (const QVL_TimeLineClip& c : live.groups.front().tracks.front().clips) {
-                offsets.emplace(c.src, at - c.start);
-                at += std::max<int64_t>(c.stop - c.start, 0);
-            }
-    }
-    ApplyProjectMarkers(*slider, t, [&](int32_t mode) {
-        if (markers)
-            markers->SetMarkersMode(mode);
-        else
-            slider->SetMarkerMode(mode);
-    }, &offsets);
-    if (markers)
-        markers->CurrentStack().Clear();  // a new project starts a new history
-    if (!t.groups.empty())
-        m_view.SetOutputFileName(t.groups.front().output);
-    if (t.view) {
-        if (t.view->scale > 0 && length > 0) {
-            tagSLIDERVIEWSTATE state;
-            state.visibleStart = t.view->scroll;
-            state.visibleEnd = double(t.view->scroll) + double(length) / t.view->scale;
-            slider->SetViewState(state);
-        }
-        const int64_t at = std::clamp<int64_t>(t.view->slider_time, 0, length);
-        slider->SetCursorTime(at);
-        // As if the user put it there: the picture and the position field follow.
-        static_cast<IQVLSliderEvents&>(m_editing).OnCursorMoved();
-    }
-    slider->Redraw();
-}
-
-void CWorkspaceProjects::ShowBox(const QString& text)
-{
-    ShowMessage(&m_view, text);
 }

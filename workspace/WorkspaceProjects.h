@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "ProjectBackupWorker.h"
+#include "ProjectsHost.h"
 #include "saving/SaveCommands.h"
 #include "project/ProjectBackups.h"
 #include "project/TimeLines.h"
@@ -28,7 +29,6 @@
 #include "platform/win/WinDefs.h"
 
 
-class CVantorelAppView;
 class CWorkspaceEditing;
 struct IQVLSliderCtrl;
 
@@ -49,7 +49,7 @@ class CCommandTable;
 class CWorkspaceProjects : public QObject {
     Q_OBJECT
 public:
-    CWorkspaceProjects(CVantorelAppView& view, CWorkspaceEditing& editing);
+    CWorkspaceProjects(IProjectsHost& view, CWorkspaceEditing& editing);
     ~CWorkspaceProjects() override;
 
     // Load Project, Save Project, Save Project As, the task list's saves and automatic output
@@ -171,7 +171,7 @@ private:
     bool SaveStoredItem(int id, ItemProject& item);
     void ShowProjectName(const QString& path);
 
-    CVantorelAppView& m_view;
+    IProjectsHost& m_view;  // the view, as far as the projects use it
     CWorkspaceEditing& m_editing;
     QString m_strProjectPath;
     QString m_strProposedName;  // the name a recovered project is first offered under

@@ -3,7 +3,7 @@
 #include <QPointer>
 
 #include "ProjectBackupWorker.h"
-#include "VantorelAppView.h"
+#include "ViewSettings.h"
 #include "WorkspaceEditing.h"
 #include "batch/TaskListDialog.h"
 #include "core/FileHelpers.h"
@@ -94,15 +94,16 @@ void CWorkspaceProjects::OfferProjectRecovery()
     if (offers.isEmpty())
         return;
     delete m_pRecovery.data();  // an earlier offer's window
-    m_pRecovery = new CDialogProjectFilesRecovery(&m_view);
+    m_pRecovery = new CDialogProjectFilesRecovery(m_view.DialogOwner());
     m_pRecovery->SetBackupFiles(offers);
     m_pRecovery->SetOutputFolder(GetFileFolder(m_view.GetOutputFileName()));
-    QPointer<CVantorelAppView> view(&m_view);
-    m_pRecovery->SetOpener([view](const QString& path) {
+    // The owner window is the host's own: while it stands, so does the host.
+    QPointer<CWnd> owner(m_view.DialogOwner());
+    m_pRecovery->SetOpener([owner, host = &m_view](const QString& path) {
         // The dialog stays open: a recovered project being edited is asked about before the
         // next backup replaces it.
-        if (view)
-            view->LoadFile(path, TRUE, FALSE);
+        if (owner)
+            host->LoadFile(path, TRUE, FALSE);
     });
     m_pRecovery->CreateModeless();
     m_pRecovery->CenterWindow();

@@ -4,14 +4,15 @@
 
 #include "WorkspaceEditing.h"
 #include "WorkspaceSaveCommands.h"
-#include "VantorelAppView.h"
+#include "batch/JointDialog.h"
 #include "batch/TaskListDialog.h"
 #include "app/VantorelApp.h"
 #include "core/XMLLangTable.h"
 #include "project/ProjectBackups.h"
 #include "project/XTLParser.h"
 
-// The batch's task lists: loaded into the batch and written back from it.
+// The batch's task lists, loaded into the batch and written back from it, and the join
+// manager's lists.
 
 namespace {
 
@@ -75,4 +76,48 @@ bool CWorkspaceProjects::OpenTask(const QVL_TimeLine& task)
     pending.modified = false;
     const QString failure = Lang("spl_err_open_task", "Can't open the task");
     return ApplyTimeline(task, QString(), pending, failure);
+}
+
+// ---- Join lists ----
+
+void CWorkspaceProjects::ShowJoinManager()
+{
+    m_view.ShowJoinManager();
+}
+
+void CWorkspaceProjects::BrowseAndLoadJoinList()
+{
+    CJointDialog* join = m_view.GetJoinManager();
+    if (!join)
+        return;
+    const QString path = join->AskJoinListToOpen(m_view.DialogOwner());
+    if (!path.isEmpty())
+        LoadJoinListFile(path, true);
+}
+
+bool CWorkspaceProjects::LoadJoinListFile(const QString& path, bool addToRecent)
+{
+    CJointDialog* join = m_view.GetJoinManager();
+    if (!join || FAILED(join->LoadJoinList(path)))
+        return false;
+    if (IsInBackupFolder(path)) {
+        // A recovered backup is no list of the user's: a save asks where it goes.
+        join->SetJoinListFileName(QString());
+        join->SetModified(true);
+    } else if (addToRecent) {
+        theApp.AddToRecentFileList(path);
+    }
+    return true;
+}
+
+bool CWorkspaceProjects::SaveJoinList()
+{
+    CJointDialog* join = m_view.GetJoinManager();
+    return join && join->GetRowCount() > 0 && join->SaveJoinList();
+}
+
+bool CWorkspaceProjects::SaveJoinListAs()
+{
+    CJointDialog* join = m_view.GetJoinManager();
+    return join && join->GetRowCount() > 0 && join->SaveJoinListAs();
 }

@@ -177,11 +177,8 @@ std::shared_ptr<CMediaTypeChecker> AnalyseFile(const QString& path, const std::a
 CWorkspaceSaveCommands::CWorkspaceSaveCommands(CWorkspaceEditing& editing, CVantorelAppView& view)
     : QObject(&editing), m_editing(editing), m_view(view), m_fnAnalyse(AnalyseFile)
 {
-    // The view may outlive these commands: a call after they went does nothing.
-    m_view.m_fnRecheckFrameAccuracy = [self = QPointer<CWorkspaceSaveCommands>(this)](bool tellUser) {
-        if (self)
-            self->DecideFrameAccuracy(tellUser, false);
-    };
+    connect(&m_view, &CVantorelAppView::frameAccuracyRecheckRequested, this,
+            [this](bool tellUser) { DecideFrameAccuracy(tellUser, false); });
 }
 
 CWorkspaceSaveCommands::~CWorkspaceSaveCommands()

@@ -42,7 +42,7 @@ int main(int argc, char** argv)
     RegisterThumbNailComponent();
 
     CVantorelAppView view;
-    view.m_pSettingsStore = nullptr;
+    view.SetSettingsStore(nullptr);
     view.resize(1280, 720);
     view.Create(nullptr, QRect(0, 0, 1280, 720), 0xE900);
     view.OnInitialUpdate();

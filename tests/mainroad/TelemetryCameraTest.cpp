@@ -111,7 +111,7 @@ TEST_F(TelemetryCamera, TheWindowComesBackAtItsPlaceAndSizeOnTheNextStart)
     ASSERT_TRUE(QTest::qWaitFor([&] { return extra->size() == QSize(185 + 70, 155 + 40); }, 2000));
     const QRect place = PlaceOf(*extra);
     Parts()->CloseMediaFile();
-    View().StoreSettings(*View().m_pSettingsStore);
+    View().StoreSettings(*View().GetSettingsStore());
     ASSERT_EQ(registry::Flush(), 0);
 
     QProcess child;

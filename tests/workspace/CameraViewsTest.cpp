@@ -22,7 +22,7 @@ protected:
         // Inside the test screen, so that nothing is held back at its edges.
         view->setGeometry(0, 0, 760, 560);
         Pump();
-        view->m_fnCameraSwitched = [this](int camera) { switched.push_back(camera); };
+        QObject::connect(view.get(), &CVantorelAppView::cameraSwitched, [this](int camera) { switched.push_back(camera); });
     }
     CSkinMapTab* Tabs() const { return qobject_cast<CSkinMapTab*>(view->GetControl(1248)); }
     std::vector<int> switched;

@@ -239,7 +239,7 @@ TEST_F(ViewTest, LibraryWaitEndsOnTheGridsNoticeAndKindThreeNeedsQueuedFiles)
 TEST_F(ViewTest, TrayHidesAndRestoresTheWindowAndItsMenuSendsCommands)
 {
     std::vector<bool> shown;
-    view->m_fnShowMainWindow = [&shown](bool show) { shown.push_back(show); };
+    view->SetShowMainWindow([&shown](bool show) { shown.push_back(show); });
     // Without an icon the tray request does nothing.
     view->SendMessage(WM_VIEW_MINIMIZE_TO_TRAY);
     EXPECT_FALSE(view->IsInTray());

@@ -290,9 +290,9 @@ protected:
         menu = BuildTestMainMenu();
         view.reset(CreateWorkspaceView());
         view->SetFrameMenu(menu.get());
-        view->m_pSettingsStore = nullptr;
-        view->m_fnExitProcess = [](int) {};
-        view->m_fnShowMainWindow = [](bool) {};
+        view->SetSettingsStore(nullptr);
+        view->SetExitProcess([](int) {});
+        view->SetShowMainWindow([](bool) {});
         view->resize(1280, 720);
         view->Create(nullptr, QRect(0, 0, 1280, 720), 0xE900);
         view->OnInitialUpdate();

@@ -281,8 +281,8 @@ protected:
         menu = BuildTestMainMenu();
         view.reset(CreateWorkspaceView());
         view->SetFrameMenu(menu.get());
-        view->m_fnExitProcess = [](int) {};
-        view->m_fnShowMainWindow = [](bool) {};
+        view->SetExitProcess([](int) {});
+        view->SetShowMainWindow([](bool) {});
         view->resize(1280, 720);
         view->Create(nullptr, QRect(0, 0, 1280, 720), 0xE900);
         view->OnInitialUpdate();

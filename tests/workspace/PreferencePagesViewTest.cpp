@@ -274,8 +274,11 @@ TEST_F(PreferencePagesViewTest, TheAviChoiceEditsTheProfileAndRebuildsThePreview
     EXPECT_TRUE(view->GetFilterProfile().endsWith(QStringLiteral("__dmx<type:AVI>_QV")));
     std::vector<QString> profiles;
     std::vector<bool> rebuilds;
-    view->m_fnFilterProfileChanged = [&](const QString& p) { profiles.push_back(p); };
-    view->m_fnRebuildPreview = [&](bool reload) { rebuilds.push_back(reload); };
+    QObject listener;  // the connections end with the vectors they fill
+    QObject::connect(view.get(), &CVantorelAppView::filterProfileChanged, &listener,
+                     [&](const QString& p) { profiles.push_back(p); });
+    QObject::connect(view.get(), &CVantorelAppView::previewRebuildRequested, &listener,
+                     [&](bool reload) { rebuilds.push_back(reload); });
     view->SetInputFileName(QStringLiteral("/media/clip.avi"));
 
     auto* p = static_cast<CPlaybackSettingsDialog*>(ShowPage(CPlaybackSettingsDialog::IDD));

@@ -138,17 +138,17 @@ protected:
         view->SetParts(&parts);
         view->SetFrameMenu(menu.get());
         view->SetLargeInterface(large);
-        view->m_pSettingsStore = store;
+        view->SetSettingsStore(store);
         // Without stored options the views here show the information panel: its Input and
         // Output buttons are among the controls the tests click (a fresh start hides it).
         if (!store)
             view->GetSettings().ShowInputOutputPanel1 = 1;
-        view->m_fnExitProcess = [this](int code) { exitCodes.push_back(code); };
-        view->m_fnShowMainWindow = [](bool) {};
-        view->m_fnShellPrepareToClose = [this] {
+        view->SetExitProcess([this](int code) { exitCodes.push_back(code); });
+        view->SetShowMainWindow([](bool) {});
+        view->SetShellPrepareToClose([this] {
             parts.calls.push_back("ShellClose");
             return TRUE;
-        };
+        });
         view->resize(large ? 2200 : 1280, large ? 1400 : 720);
         view->Create(nullptr, QRect(0, 0, view->width(), view->height()), 0xE900);
         view->OnInitialUpdate();

@@ -338,7 +338,7 @@ TEST_F(ViewTest, CtrlWheelStepsByKeyFramesOrFramesAsTheControlMenuSays)
     for (const Row& r : std::vector<Row>{{0, true, false, 120, 33045}, {0, true, false, -120, 33047},
                                          {0, false, true, 120, 32948}, {1, false, true, -120, 33047},
                                          {1, true, false, -120, 33046}}) {
-        view->m_nSliderStepMode = r.mode;
+        view->SetSliderStepMode(r.mode);
         FindMenuCommand(view->GetControlMenu(), 32902)->setChecked(r.sliderKFrame);
         FindMenuCommand(view->GetControlMenu(), 32903)->setChecked(r.markersKFrame);
         parts.commands.clear();

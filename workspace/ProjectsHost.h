@@ -1,0 +1,44 @@
+#pragma once
+// What the projects and their backups use of the view's window: its dialogs' owner, the
+// timeline, the open and output files, the File menu's items and the options, the open
+// sequence and the save question, the backup timer, and the batch and join managers. The view
+// implements it; the projects see no more of it.
+//
+// Threads: UI thread only.
+#include <QString>
+
+#include "platform/win/WinDefs.h"
+
+class CJointDialog;
+class CTaskListDialog;
+class CWnd;
+class QMenu;
+struct IQVLSliderCtrl;
+struct ViewSettings;
+
+class IProjectsHost {
+public:
+    // The window that owns the projects' dialogs and message boxes.
+    virtual CWnd* DialogOwner() = 0;
+    virtual IQVLSliderCtrl* GetSlider() const = 0;
+    virtual const QString& GetInputFileName() const = 0;
+    virtual const QString& GetOutputFileName() const = 0;
+    virtual void SetOutputFileName(const QString& path) = 0;
+    virtual void EnableMenuItem(int position, UINT id, bool enable) = 0;
+    virtual QMenu* GetFrameMenu() const = 0;
+    virtual ViewSettings& GetSettings() = 0;
+    // Opens a file by its kind (media, project, task or join list) through the open sequence.
+    virtual BOOL LoadFile(const QString& path, BOOL askToSave, BOOL addToRecent) = 0;
+    // The project's save question; false when the user cancelled it or the save failed.
+    virtual bool AskSaveProject() = 0;
+    // The backup timer follows whether a backup is due.
+    virtual void UpdateAutosaveTimer() = 0;
+    // The managers; null before they are made.
+    virtual CTaskListDialog* GetBatchManager() const = 0;
+    virtual CJointDialog* GetJoinManager() const = 0;
+    virtual void ShowJoinManager() = 0;
+    virtual void ToggleJoinManagerBar() = 0;
+
+protected:
+    ~IProjectsHost() = default;
+};
