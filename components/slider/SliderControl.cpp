@@ -518,7 +518,10 @@ void CQVLSliderCtrl::OnIndexReady(const QString& path, std::shared_ptr<const Sou
     // A file that cannot be read keeps a null entry, so it is not read again and again.
     m_indexes[path] = index;
     m_indexing.clear();
-    if (index && path == MainSource() && index->FrameInterval() > 0)
+    // A source played through a timeline file (a tab's own timeline, another camera) has no
+    // index of its own: its first clip's file stands for it.
+    const bool main = index && (path == MainSource() || (!m_model.Clips().empty() && path == m_model.Clips().front().src));
+    if (main && index->FrameInterval() > 0)
         m_model.SetFrameDuration(index->FrameInterval());
     // A source whose sound starts before its first picture shows that picture from 0 on: the
     // cursor of a fresh source goes onto it, so that it stands on the picture it shows.
@@ -533,7 +536,7 @@ void CQVLSliderCtrl::OnIndexReady(const QString& path, std::shared_ptr<const Sou
     RequestIndex();
     if (ThumbnailsVisible())
         m_thumbTimer.start();
-    if (index && path == MainSource() && m_sink)
+    if (main && m_sink)
         m_sink->OnSourceIndexed();
 }
 
