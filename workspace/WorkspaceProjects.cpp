@@ -337,8 +337,8 @@ QString CWorkspaceProjects::MakeDefaultProjectName() const
         return m_strProjectPath;
     if (!m_strProposedName.isEmpty())
         return m_strProposedName;
-    const int n = m_nNextProjectNumber == -1 ? 1 : m_nNextProjectNumber;
-    return QStringLiteral("%1-%2.ssp").arg(Lang("spl_default_project", "Project")).arg(n);
+    // Not a name another tab's project carries: two saves would propose the same file.
+    return MakeNewProjectName();
 }
 
 QString CWorkspaceProjects::MakeNewProjectName() const
