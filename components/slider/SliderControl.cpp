@@ -518,10 +518,7 @@ void CQVLSliderCtrl::OnIndexReady(const QString& path, std::shared_ptr<const Sou
     // A file that cannot be read keeps a null entry, so it is not read again and again.
     m_indexes[path] = index;
     m_indexing.clear();
-    // A source played through a timeline file (a tab's own timeline, another camera) has no
-    // index of its own: its first clip's file stands for it.
-    const bool main = index && (path == MainSource() || (!m_model.Clips().empty() && path == m_model.Clips().front().src));
-    if (main && index->FrameInterval() > 0)
+    if (index && path == MainSource() && index->FrameInterval() > 0)
         m_model.SetFrameDuration(index->FrameInterval());
     // A source whose sound starts before its first picture shows that picture from 0 on: the
     // cursor of a fresh source goes onto it, so that it stands on the picture it shows.
@@ -536,7 +533,10 @@ void CQVLSliderCtrl::OnIndexReady(const QString& path, std::shared_ptr<const Sou
     RequestIndex();
     if (ThumbnailsVisible())
         m_thumbTimer.start();
-    if (main && m_sink)
+    // A source played through a timeline file (a tab's own timeline, another camera) has no
+    // index of its own: its times shown at the open are refined once its first clip's file is in.
+    const bool first = !m_model.Clips().empty() && path == m_model.Clips().front().src;
+    if (index && (path == MainSource() || first) && m_sink)
         m_sink->OnSourceIndexed();
 }
 
