@@ -42,19 +42,20 @@ bool CEditedPreview::Rebuild()
     const QString source = m_host.source();
     if (!m_session.IsOpen() || WholeSource().isEmpty() || !m_TempFolder.isValid())
         return false;
-    // The clips' track keeps its stream choices; each piece keeps its clip's record (index file,
-    // the clip's own silence). Without clips the timeline is the one media file.
+    // The source clips' track keeps its stream choices; each kept piece keeps its source clip's
+    // record (index file, the clip's own silence). Without source clips the timeline is the one
+    // media file. The file written lists the kept pieces as its clips: that is what it plays.
     const QVL_TimeLine live = m_slider.ExportTimeline();
-    const QVL_TimeLineTrack* clips = !live.groups.empty() && !live.groups.front().tracks.empty() &&
-                                             !live.groups.front().tracks.front().clips.empty()
-                                         ? &live.groups.front().tracks.front()
-                                         : nullptr;
-    if (!clips && source.isEmpty())
+    const QVL_TimeLineTrack* sourceClips = !live.groups.empty() && !live.groups.front().tracks.empty() &&
+                                                   !live.groups.front().tracks.front().clips.empty()
+                                               ? &live.groups.front().tracks.front()
+                                               : nullptr;
+    if (!sourceClips && source.isEmpty())
         return false;
-    QVL_TimeLineTrack track;
-    if (clips) {
-        track = *clips;
-        track.clips.clear();
+    QVL_TimeLineTrack kept;
+    if (sourceClips) {
+        kept = *sourceClips;
+        kept.clips.clear();
     }
     std::vector<Span> spans;
     bool cut = false;
@@ -73,19 +74,19 @@ bool CEditedPreview::Rebuild()
         const bool silent = markers[i].flags & QVL_MARKER_AUDIO_SILENCE;
         silenced = silenced || silent;
         for (const tagSLIDERSOURCESPAN& piece : m_slider.GetSourceSpans(from, to)) {
-            QVL_TimeLineClip clip;
-            if (clips && piece.record >= 0 && piece.record < clips->clip_count())
-                clip = clips->clips[size_t(piece.record)];
+            QVL_TimeLineClip keptPiece;
+            if (sourceClips && piece.record >= 0 && piece.record < sourceClips->clip_count())
+                keptPiece = sourceClips->clips[size_t(piece.record)];
             else
-                clip.src = source;
-            clip.time_format = QVL_TIME_100NS;
-            clip.start = piece.sourceStart;
-            clip.stop = piece.sourceStart + piece.length;
+                keptPiece.src = source;
+            keptPiece.time_format = QVL_TIME_100NS;
+            keptPiece.start = piece.sourceStart;
+            keptPiece.stop = piece.sourceStart + piece.length;
             if (silent)
-                clip.flags |= QVL_CLIP_AUDIO_SILENCE;
+                keptPiece.flags |= QVL_CLIP_AUDIO_SILENCE;
             spans.push_back({playLength, piece.fullStart, piece.length});
             playLength += piece.length;
-            track.clips.push_back(clip);
+            kept.clips.push_back(keptPiece);
         }
     }
     if ((!cut && !silenced) || spans.empty())
@@ -103,7 +104,7 @@ bool CEditedPreview::Rebuild()
     QVL_TimeLines doc;
     doc.timelines.resize(1);
     doc.timelines[0].groups.resize(1);
-    doc.timelines[0].groups[0].tracks.push_back(track);
+    doc.timelines[0].groups[0].tracks.push_back(kept);
     const QString path = QDir(m_TempFolder.path()).filePath(QStringLiteral("kept-fragments.ssp"));
     CXTLParser writer;
     if (FAILED(writer.WriteXTL(path, doc, nullptr, true))) {

@@ -395,7 +395,7 @@ bool CLibraryCommands::RemoveFilesFromTimeline(bool all, bool withUndo)
     IQVLSliderCtrl* slider = m_view.GetSlider();
     if (!tabs || !slider || !m_editing.IsFileLoaded() || m_editing.IsOpening() || tabs->GetCurrentItem() < 0)
         return false;
-    const QVL_TimeLine before = tabs->LiveTimeline();
+    const QVL_TimeLine before = tabs->GetSliderTimeline();
     const std::vector<int> chosen = ChooseClipsToRemove(before, all, slider->GetCursorTime());
     if (chosen.empty())
         return false;  // the cursor lies after the last clip

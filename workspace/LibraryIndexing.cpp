@@ -37,7 +37,7 @@ void CWorkspaceEditing::ApplyFinishedIndexFiles(const std::vector<int32_t>& ids)
     CProjectTabs* tabs = m_pTabs.get();
     if (ids.empty() || !tabs || !m_bFileLoaded)
         return;
-    QVL_TimeLine timeline = tabs->LiveTimeline();
+    QVL_TimeLine timeline = tabs->GetSliderTimeline();
     if (!ApplyIndexFilesToClips(m_view.GetLibraryItems(), ids, timeline))
         return;
     if (!CheckTimelineClipsInLibrary(m_view.GetLibraryItems(), timeline))

@@ -321,7 +321,7 @@ bool CProjectTabs::DropFilesToTimeLine(const std::vector<int32_t>& ids, int64_t 
 void CProjectTabs::InsertItemsIntoActiveTimeline(const std::vector<int32_t>& ids, int64_t t, bool recordUndo)
 {
     const MediaLibraryList& library = m_view.GetLibraryItems();
-    const QVL_TimeLine live = LiveTimeline();
+    const QVL_TimeLine live = GetSliderTimeline();
     QVL_TimeLine timeline = live;
     InsertRecordsIntoTimeline(timeline, RecordsOf(library, ids), t, m_view.GetSettings().CollapseCutOutIntervals != 0);
     if (!CheckTimelineClipsInLibrary(library, timeline))

@@ -243,8 +243,13 @@ void CMarkerCommands::OnAddEndMarker()
     if (playing && collapse)
         m_host.SetCollapseCutIntervals(false);
 
-    const int64_t t = m_host.NewMarkerTime(m_slider.GetCursorTime());
+    int64_t t = m_host.NewMarkerTime(m_slider.GetCursorTime());
     const tagSLIDERINTERVAL f = ReadCurrentInterval();
+    // On the last picture (where Jump to End stands) the end marker closes at the timeline's
+    // end: a marker at the picture's start would leave that one picture as a fragment of its own.
+    const int64_t length = m_slider.GetTimelineLength();
+    if (f.stop != -1 && f.stop == length && t < length && t >= m_host.PictureBefore(length))
+        t = length;
     const int32_t n = f.firstMarker;
     const int32_t count = m_slider.GetMarkerCount();
     const bool kept = f.kept != 0;
@@ -400,8 +405,11 @@ bool CMarkerCommands::CollapseAfterAdd(bool endMarker, int32_t i)
 {
     const int32_t count = m_slider.GetMarkerCount();
     tagSLIDERMARKER mi, m2;
+    // Only a cut fragment closes: a kept one between the last added marker and this one stays.
+    tagSLIDERINTERVAL closed;
+    const bool closesCut = m_slider.GetInterval(i, closed) && !closed.kept;
     if (endMarker) {
-        if (i + 2 < count && m_slider.GetMarker(i, mi) && mi.id == m_lastAdded.id && mi.state == 0) {
+        if (i + 2 < count && closesCut && m_slider.GetMarker(i, mi) && mi.id == m_lastAdded.id && mi.state == 0) {
             const DWORD flags = mi.flags | SLIDER_MARKER_COLLAPSED;
             const int32_t zero = 0, one = 1;
             m_slider.SetMarkerFields(i, nullptr, nullptr, nullptr, nullptr, &flags);

@@ -32,6 +32,9 @@ public:
     virtual int64_t NewMarkerTime(int64_t cursor) { return cursor; }
     // A time snapped to the start of its frame.
     virtual int64_t SnapToFrame(int64_t time) { return time; }
+    // The start of the picture shown just before timeline time t; t when the frames are not
+    // known.
+    virtual int64_t PictureBefore(int64_t t) { return t; }
     virtual bool CollapseCutIntervals() { return false; }
     // A new marker where one already is is left out.
     virtual bool DontAddMarkerOnMarker() { return false; }

@@ -12,6 +12,9 @@ CUndoRedoStack& CMarkerCommands::GetUndoStack(int64_t item)
 void CMarkerCommands::SetCurrentItem(int64_t item)
 {
     m_nCurrentItem = item;
+    // The marker a later one pairs with belongs to the timeline it was set on: another file's
+    // marker of the same id must not close a cut here.
+    m_lastAdded = tagSLIDERMARKER();
     if (m_pHistoryList)
         m_pHistoryList->SetStack(&CurrentStack());
 }

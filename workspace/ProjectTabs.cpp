@@ -289,10 +289,10 @@ void CProjectTabs::StoreTimelineItemState()
     }
     if (m_nCurrentItem < 0 || m_nActivating >= 0 || !m_editing.IsFileLoaded())
         return;
-    m_StoredTexts[m_nCurrentItem] = TimelineText(LiveTimeline());
+    m_StoredTexts[m_nCurrentItem] = TimelineText(GetSliderTimeline());
 }
 
-QVL_TimeLine CProjectTabs::LiveTimeline() const
+QVL_TimeLine CProjectTabs::GetSliderTimeline() const
 {
     IQVLSliderCtrl* slider = m_view.GetSlider();
     if (!slider)

@@ -91,8 +91,12 @@ public:
     // Re-opens the live item from the given timeline (a new stream choice); false when
     // nothing was started.
     bool ReopenCurrentItem(const QVL_TimeLine& timeline);
-    // The live item as a timeline: its clips, markers, zoom and position.
-    QVL_TimeLine LiveTimeline() const;
+    // The live item as the timeline slider holds it, one group with one track: the track's
+    // clips are its source clips (each a span of a media file, in timeline order; a file opened
+    // by itself is one clip over the whole of it); the view holds its markers, zoom and
+    // position. Kept fragments are never clips here: they are the markers' kept intervals (a
+    // save task or a project file lists them as clips, built from the markers).
+    QVL_TimeLine GetSliderTimeline() const;
 
     // ---- Library records onto timelines (LibraryTimeline.cpp) ----
     // The records onto the tabs' timelines, those of the live tab at the full-axis time t;

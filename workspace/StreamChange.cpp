@@ -46,7 +46,7 @@ void CStreamChange::OnStreamsReady()
         return;
     int shown = 0;
     if (two && m_editing.ProjectTabs() && m_editing.ProjectTabs()->GetCurrentItem() >= 0) {
-        const QVL_TimeLine live = m_editing.ProjectTabs()->LiveTimeline();
+        const QVL_TimeLine live = m_editing.ProjectTabs()->GetSliderTimeline();
         if (!live.groups.empty() && !live.groups[0].tracks.empty() && live.groups[0].tracks[0].video > 0)
             shown = live.groups[0].tracks[0].video - 1;
     }
@@ -104,7 +104,7 @@ void CStreamChange::ShowChoiceIn(CDialogStreamSelection& panel) const
     const CProjectTabs* tabs = m_editing.ProjectTabs();
     if (!tabs || tabs->GetEditedTimelineFile().isEmpty())
         return;
-    const QVL_TimeLine timeline = tabs->LiveTimeline();
+    const QVL_TimeLine timeline = tabs->GetSliderTimeline();
     if (timeline.groups.empty() || timeline.groups[0].tracks.empty())
         return;
     const QVL_TimeLineTrack& track = timeline.groups[0].tracks[0];
@@ -125,7 +125,7 @@ bool CStreamChange::ChangeEditingStreams(const Choice& choice)
     if (!player || !tabs || !m_editing.IsFileLoaded() || m_editing.IsOpening() || tabs->GetCurrentItem() < 0)
         return false;
     const bool hasVideo = player->HasVideo(), hasAudio = player->HasAudio();
-    const QVL_TimeLine timeline = tabs->LiveTimeline();
+    const QVL_TimeLine timeline = tabs->GetSliderTimeline();
     if (timeline.groups.empty() || timeline.groups[0].tracks.empty() || timeline.groups[0].tracks[0].clips.empty())
         return false;
     // Neither picture nor sound would leave nothing to play: refused, the preview stays.
@@ -158,7 +158,7 @@ void CStreamChange::OnStopped(bool stopped, const Choice& choice, bool wasRunnin
                           kCaptionLong);
         return;
     }
-    QVL_TimeLine timeline = tabs ? tabs->LiveTimeline() : QVL_TimeLine();
+    QVL_TimeLine timeline = tabs ? tabs->GetSliderTimeline() : QVL_TimeLine();
     if (timeline.groups.empty() || timeline.groups[0].tracks.empty() || timeline.groups[0].tracks[0].clips.empty()) {
         session.ResumePositioning();  // stopped at its position, as it was
         return;

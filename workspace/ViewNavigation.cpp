@@ -141,13 +141,15 @@ void CViewNavigation::OnPlay()
     if (!IsInputOpen() || !m_player.Exists())
         return;
     SetPlayingState(true);
+    // Where playing stopped last, it starts again from the beginning.
+    const bool fromStart = m_slider.GetCursorTime() >= PlayEnd();
+    if (fromStart)
+        m_slider.SetCursorTime(0);
     if (!m_bPlayCutOut && m_fnRebuildPreview && !m_fnRebuildPreview())
         return;
     m_nActiveMarker = -1;
-    if (m_slider.GetCursorTime() == GetDurationInTimeline()) {
+    if (fromStart)
         m_player.Seek(0);
-        m_slider.SetCursorTime(0);
-    }
     FragmentChanged();
     m_player.Run();
 }
@@ -208,14 +210,32 @@ void CViewNavigation::SyncCursorToPlayer()
     if (m_bCursorDragging)
         return;
     FragmentChanged();
-    const int64_t end = GetDurationInTimeline();
-    int64_t t = std::min(PlayerTimelinePosition(), end);
+    int64_t t = std::min(PlayerTimelinePosition(), GetDurationInTimeline());
     if (m_bPlayerEnded.load())
-        t = end;
+        t = PlayEnd();
     m_slider.SetCursorTime(t);
     ShowPosition(t, true);
     if (m_fnRefreshFragmentTexts)
         m_fnRefreshFragmentTexts();
+}
+
+int64_t CViewNavigation::PlayEnd()
+{
+    const int64_t end = GetDurationInTimeline();
+    if (m_bPlayCutOut)
+        return end;
+    // The markers stand on the full axis, where collapsed fragments keep their length.
+    const std::vector<QVL_TimeLineMarker> markers = m_slider.GetMarkers();
+    for (size_t i = markers.size(); i-- > 1;) {
+        const QVL_TimeLineMarker& from = markers[i - 1];
+        if (!(from.flags & QVL_MARKER_SELECT_INTERVAL) || markers[i].time <= from.time)
+            continue;
+        // The picture shown just before the kept fragment ends: the whole source, opened again
+        // there, shows it (at the end itself it would show none).
+        const int64_t stop = m_slider.FullToTimeline(std::min(markers[i].time, m_rtDuration));
+        return stop > 0 ? std::min(Snap(stop - 1), end) : end;
+    }
+    return end;
 }
 
 // ---- Positions ----

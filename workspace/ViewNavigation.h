@@ -147,6 +147,9 @@ private:
     void SyncCursorToPlayer();
     // The player's position as timeline time, snapped to its frame.
     int64_t PlayerTimelinePosition();
+    // Where playing ends on the timeline: its end, or with cut fragments left out, the start of
+    // the last kept picture (the end would show a cut picture, or none).
+    int64_t PlayEnd();
     void UpdatePlayButtons(bool playing);
     bool MarkerMoves();
     void FragmentChanged();

@@ -377,6 +377,14 @@ void CWorkspaceEditing::SeekPlayer(int64_t time)
     m_pSession->Seek(time);
 }
 
+int64_t CWorkspaceEditing::PictureBefore(int64_t t)
+{
+    int64_t picture = t - 1;
+    if (t <= 0 || !m_pTransport || FAILED(m_pTransport->FrameTimes().SnapToFrame(&picture, nullptr)))
+        return t;
+    return picture;
+}
+
 void CWorkspaceEditing::OnCursorMoving()
 {
     if (IQVLSliderCtrl* slider = m_view.GetSlider()) {

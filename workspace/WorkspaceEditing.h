@@ -179,6 +179,7 @@ private:
     bool IsInputOpen() override { return m_bFileLoaded; }
     void OnTimerTick(UINT_PTR id) override;
     void SeekPlayer(int64_t time) override;
+    int64_t PictureBefore(int64_t t) override;
     void ForgetActiveMarker() override;
     void ShowMarkerMode(int32_t mode) override { m_view.ShowMarkerMode(mode); }
     bool DontAddMarkerOnMarker() override { return m_view.GetSettings().DontAddMarkerOnMarker != 0; }

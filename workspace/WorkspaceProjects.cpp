@@ -266,8 +266,8 @@ QString CWorkspaceProjects::MakeDefaultProjectName() const
         return m_strProjectPath;
     if (!m_strProposedName.isEmpty())
         return m_strProposedName;
-    const int n = m_nNextProjectNumber == -1 ? 1 : m_nNextProjectNumber;
-    return QStringLiteral("%1-%2.ssp").arg(Lang("spl_default_project", "Project")).arg(n);
+    // Not a name another tab's project carries: two saves would propose the same file.
+    return MakeNewProjectName();
 }
 
 QString CWorkspaceProjects::MakeNewProjectName() const
@@ -306,11 +306,11 @@ QVL_TimeLines CWorkspaceProjects::BuildProject() const
     // A tab's timeline of several files names each of them.
     QStringList files;
     if (const CProjectTabs* tabs = m_editing.ProjectTabs(); tabs && !tabs->GetEditedTimelineFile().isEmpty()) {
-        const QVL_TimeLine live = tabs->LiveTimeline();
+        const QVL_TimeLine live = tabs->GetSliderTimeline();
         if (!live.groups.empty() && !live.groups.front().tracks.empty())
-            for (const QVL_TimeLineClip& c : live.groups.front().tracks.front().clips)
-                if (!files.contains(c.src))
-                    files << c.src;
+            for (const QVL_TimeLineClip& sourceClip : live.groups.front().tracks.front().clips)
+                if (!files.contains(sourceClip.src))
+                    files << sourceClip.src;
     }
     doc.timelines.push_back(MakeProjectTimeline(*slider, source, m_view.GetOutputFileName(), files));
     return doc;

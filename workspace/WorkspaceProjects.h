@@ -176,7 +176,6 @@ private:
     QString m_strProjectPath;
     QString m_strProposedName;  // the name a recovered project is first offered under
     bool m_bModified = false;
-    int m_nNextProjectNumber = -1;
     QString m_strTaskListPath;  // the task-list file loaded or saved last
 
     // A project whose media is being opened: applied when the open ends.

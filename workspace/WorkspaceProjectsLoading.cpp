@@ -397,7 +397,7 @@ bool CWorkspaceProjects::RestoreProjectStreams()
     CProjectTabs* tabs = m_editing.ProjectTabs();
     if (!tabs || !tabs->GetEditedTimelineFile().isEmpty() || (saved.video <= 1 && saved.audio <= 1 && saved.text <= 1))
         return false;
-    QVL_TimeLine live = tabs->LiveTimeline();
+    QVL_TimeLine live = tabs->GetSliderTimeline();
     if (live.groups.empty() || live.groups.front().tracks.empty())
         return false;
     QVL_TimeLineTrack& track = live.groups.front().tracks.front();
@@ -438,12 +438,12 @@ void CWorkspaceProjects::ApplyView()
     // Where each file starts on the opened timeline: a project's clips are in their files' times.
     std::map<QString, int64_t> offsets;
     if (const CProjectTabs* tabs = m_editing.ProjectTabs()) {
-        const QVL_TimeLine live = tabs->LiveTimeline();
+        const QVL_TimeLine live = tabs->GetSliderTimeline();
         int64_t at = 0;
         if (!live.groups.empty() && !live.groups.front().tracks.empty())
-            for (const QVL_TimeLineClip& c : live.groups.front().tracks.front().clips) {
-                offsets.emplace(c.src, at - c.start);
-                at += std::max<int64_t>(c.stop - c.start, 0);
+            for (const QVL_TimeLineClip& sourceClip : live.groups.front().tracks.front().clips) {
+                offsets.emplace(sourceClip.src, at - sourceClip.start);
+                at += std::max<int64_t>(sourceClip.stop - sourceClip.start, 0);
             }
     }
     ApplyProjectMarkers(*slider, t, [&](int32_t mode) {

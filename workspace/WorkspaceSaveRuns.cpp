@@ -158,16 +158,17 @@ engine::SaveCommandSource CWorkspaceSaveCommands::CurrentSource() const
     const CProjectTabs* tabs = m_editing.ProjectTabs();
     if (tabs && !tabs->GetEditedTimelineFile().isEmpty()) {
         // The player plays the tab's "timelines" file, which the engine cannot take as a
-        // source: the fragments go to the clips' own files, with the tab's stream choice.
-        const QVL_TimeLine live = tabs->LiveTimeline();
+        // source: the kept fragments go to the source clips' own files, with the tab's stream
+        // choice.
+        const QVL_TimeLine live = tabs->GetSliderTimeline();
         if (!live.groups.empty() && !live.groups.front().tracks.empty()) {
             const QVL_TimeLineTrack& track = live.groups.front().tracks.front();
             TakeStreamChoice(s.streams.video, track.video, track.video_list);
             TakeStreamChoice(s.streams.audio, track.audio, track.audio_list);
             TakeStreamChoice(s.streams.text, track.text, track.text_list);
             s.indexFile.clear();
-            s.toSourceFiles = [clips = GetTrackClipItems(m_view.GetLibraryItems(), track)](QVL_TimeLineGroup& group) {
-                CollectTimelineFiles(group, clips);
+            s.toSourceFiles = [sourceClips = GetTrackClipItems(m_view.GetLibraryItems(), track)](QVL_TimeLineGroup& group) {
+                CollectTimelineFiles(group, sourceClips);
             };
         }
     }

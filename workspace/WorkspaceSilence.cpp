@@ -25,7 +25,7 @@ int CWorkspaceEditing::ActiveAudioStream() const
         return panel->GetActiveStreamIndex(1);
     // Before the analysis is back: the live track's choice, else the player's first sound.
     if (m_pTabs && m_pTabs->GetCurrentItem() >= 0) {
-        const QVL_TimeLine live = m_pTabs->LiveTimeline();
+        const QVL_TimeLine live = m_pTabs->GetSliderTimeline();
         if (!live.groups.empty() && !live.groups[0].tracks.empty() && live.groups[0].tracks[0].audio != QVL_STREAM_UNSET)
             return live.groups[0].tracks[0].audio - 1;
     }

@@ -533,7 +533,10 @@ void CQVLSliderCtrl::OnIndexReady(const QString& path, std::shared_ptr<const Sou
     RequestIndex();
     if (ThumbnailsVisible())
         m_thumbTimer.start();
-    if (index && path == MainSource() && m_sink)
+    // A source played through a timeline file (a tab's own timeline, another camera) has no
+    // index of its own: its times shown at the open are refined once its first clip's file is in.
+    const bool first = !m_model.Clips().empty() && path == m_model.Clips().front().src;
+    if (index && (path == MainSource() || first) && m_sink)
         m_sink->OnSourceIndexed();
 }
 

@@ -118,7 +118,7 @@ TEST_F(LibraryAdd, FilesDroppedOnTheDropZoneGoOntoTheTimelineElsewhereOnlyIntoTh
     ASSERT_TRUE(!opened.isEmpty() || opened.wait(20000));
     EXPECT_EQ(View().GetInputFileName(), takes[0]) << "the first dropped file leads the timeline";
     QStringList clips;
-    const QVL_TimeLine live = Parts()->ProjectTabs()->LiveTimeline();
+    const QVL_TimeLine live = Parts()->ProjectTabs()->GetSliderTimeline();
     ASSERT_FALSE(live.groups.empty() || live.groups[0].tracks.empty());
     for (const QVL_TimeLineClip& clip : live.groups[0].tracks[0].clips)
         clips << clip.src;
@@ -192,11 +192,11 @@ TEST_F(LibraryAdd, InSynchronisedModeTheTimelineFollowsTheLibrary)
     ASSERT_TRUE(!opened.isEmpty() || opened.wait(20000));
     EXPECT_TRUE(opened.takeFirst().at(0).toBool());
     EXPECT_FALSE(preview->IsPreviewing());
-    EXPECT_EQ(clipsOf(tabs->LiveTimeline()), (QStringList {takes[1], takes[0]}));
+    EXPECT_EQ(clipsOf(tabs->GetSliderTimeline()), (QStringList {takes[1], takes[0]}));
     // Not previewing, a move changes the live timeline itself.
     View().MoveLibraryItem(Grid()->GetLibraryItemAt(1)->m_nId, Grid()->GetLibraryItemAt(0)->m_nId, false);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return clipsOf(tabs->LiveTimeline()) == takes; }, 20000))
-        << clipsOf(tabs->LiveTimeline()).join(u'|').toStdString();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return clipsOf(tabs->GetSliderTimeline()) == takes; }, 20000))
+        << clipsOf(tabs->GetSliderTimeline()).join(u'|').toStdString();
     EXPECT_TRUE(boxes.isEmpty()) << boxes.join(QLatin1Char('|')).toStdString();
 }
 

@@ -131,7 +131,7 @@ TEST_F(LibraryPane, OpenedFilesFilterSelectReorderAndIndex)
     }
     // The live timeline's clip, the file opened last, plays with its new index.
     const auto liveClip = [] {
-        const QVL_TimeLine live = Parts()->ProjectTabs()->LiveTimeline();
+        const QVL_TimeLine live = Parts()->ProjectTabs()->GetSliderTimeline();
         return live.groups.empty() || live.groups[0].tracks.empty() || live.groups[0].tracks[0].clips.empty()
                    ? QVL_TimeLineClip()
                    : live.groups[0].tracks[0].clips[0];

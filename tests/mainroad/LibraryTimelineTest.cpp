@@ -2,6 +2,7 @@
 // until the drag starts, dropped on the middle of the timeline; the live timeline split around
 // the new file with markers, and Ctrl+S writing the file between the two halves.
 #include <QCursor>
+#include <QFileInfo>
 #include <QMimeData>
 #include <QRegularExpression>
 #include <QUrl>
@@ -254,6 +255,55 @@ TEST_F(LibraryToTimeline, FilesDroppedOnTheViewStillReachTheMainWindow)
         EXPECT_TRUE(opened.isEmpty()) << "nothing opens over the preview";
     }
     View().GetSettings().SyncMedialibraryAndTimeline = sync;
+}
+
+// Save Project proposes the project name the tab carries: a tab of library files its own
+// "Project-N.ssp", and the tab of an opened file a project name no other tab carries.
+TEST_F(LibraryToTimeline, SaveProjectProposesTheTabsProjectName)
+{
+    VANTOREL_REQUIRE_FIXTURE("mkv_h264_aac.mkv");
+    VANTOREL_REQUIRE_FIXTURE("mkv_h264_aac_srt.mkv");
+    VANTOREL_REQUIRE_FIXTURE("mkv_h264_aac_small.mkv");
+    ASSERT_TRUE(OpenThroughMenu(FixturePath("mkv_h264_aac.mkv")));
+    AnalysedRecord(FixturePath("mkv_h264_aac.mkv"));
+    AnalysedRecord(FixturePath("mkv_h264_aac_small.mkv"));
+    View().RebuildLibraryGrid();
+    const int apart = PositionOf(FixturePath("mkv_h264_aac_small.mkv"));
+    ASSERT_GE(apart, 0);
+    QTest::mouseClick(Grid()->viewport(), Qt::LeftButton, {}, RowPoint(apart));
+    QWidget* timeline = View().GetSliderWindow();
+    const QPoint middle = timeline->mapTo(&View(), QPoint(timeline->width() / 2, timeline->height() / 2));
+    SetDragDropRunner([&](QWidget*, const QMimeData& data, DWORD) { return DeliverTo(middle, data); });
+    CSkinProjectTab* strip = qobject_cast<CSkinProjectTab*>(View().GetControl(1395));
+    ASSERT_TRUE(strip);
+    const int fileTab = strip->GetActiveTab();
+    const int tabs = strip->GetTabCount();
+    DragTile(apart);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return strip->GetTabCount() == tabs + 1; }, 20000));
+    const QString projectTab = strip->GetTab(tabs)->GetTooltipText();
+
+    // Each Save Project's dialog, cancelled: the name it starts on.
+    QStringList proposed;
+    SetFileDialogHook([&](const FileDialogRequest& request, QStringList&) {
+        if (!request.open)
+            proposed << QFileInfo(request.initialPath).fileName();
+        return SHELL_IDCANCEL;
+    });
+    QSignalSpy opened(Parts(), &CWorkspaceEditing::opened);
+    QTest::mouseClick(strip->GetTab(tabs), Qt::LeftButton, {}, strip->GetTab(tabs)->rect().center());
+    ASSERT_TRUE(!opened.isEmpty() || opened.wait(20000));
+    ASSERT_TRUE(opened.takeFirst().at(0).toBool());
+    ASSERT_TRUE(ChooseFromFileMenu(ID_SAVE_PROJECT));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !proposed.isEmpty(); }, 5000));
+    EXPECT_EQ(proposed.back(), projectTab) << "the tab's own project";
+
+    QTest::mouseClick(strip->GetTab(fileTab), Qt::LeftButton, {}, strip->GetTab(fileTab)->rect().center());
+    ASSERT_TRUE(!opened.isEmpty() || opened.wait(20000));
+    ASSERT_TRUE(ChooseFromFileMenu(ID_SAVE_PROJECT));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return proposed.size() == 2; }, 5000));
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^Project-\\d+\\.ssp$")).match(proposed.back()).hasMatch())
+        << proposed.back().toStdString();
+    EXPECT_NE(proposed.back(), projectTab) << "another tab's project name";
 }
 
 } // namespace

@@ -12,8 +12,10 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <functional>
 
 #include "app/FrameCommands.h"
+#include "controls/SkinEditFrames.h"
 #include "controls/SkinSliders.h"
 #include "media/MediaTypeChecker.h"
 #include "player/MpegPlayer.h"
@@ -117,7 +119,7 @@ TEST_F(PlaybackEdges, PlayPastACutPaintsNoPictureFromBeforeIt)
 
 // A timeline of two files with a cut in each, the second one collapsed: Play shows the kept
 // pictures of the first file, then of the second, leaving both cuts out, with the cursor on
-// kept times; at the end the cursor stands at the timeline's end.
+// kept times; at the end the cursor stands on the last picture.
 TEST_F(PlaybackEdges, PlayOfTwoFilesSkipsTheCutOfEachAndCrossesIntoTheSecond)
 {
     VANTOREL_REQUIRE_FIXTURE("mkv_h264_aac.mkv");  // 2 s, frames 0 to 49
@@ -204,7 +206,79 @@ TEST_F(PlaybackEdges, PlayOfTwoFilesSkipsTheCutOfEachAndCrossesIntoTheSecond)
     EXPECT_GE(*std::max_element(second.begin(), second.end()), 40) << "the second file played to its end";
     for (int64_t c : cursors)
         EXPECT_TRUE(c < picture(0, 10) || c >= picture(0, 20)) << "the cursor stood in the first cut: " << c;
-    EXPECT_EQ(slider->GetCursorTime(), slider->GetTimelineLength());
+    EXPECT_LT(slider->GetCursorTime(), slider->GetTimelineLength());
+    EXPECT_GE(slider->GetCursorTime(), slider->GetTimelineLength() - kFrame);
+    EXPECT_GE(ShownFrame(), 49) << "the second file's last picture";
+}
+
+// Playing to the end stops on the last kept picture, the cursor on its start: with the tail cut
+// the one before the cut (not a cut picture), with the tail kept the source's last one (not
+// past it, where none shows). Play then starts again from the beginning.
+TEST_F(PlaybackEdges, PlayingStopsOnTheLastKeptPicture)
+{
+    VANTOREL_REQUIRE_FIXTURE(kFixture);  // 10 s, frames 0 to 249
+    constexpr int64_t kFrame = 400000;
+    const auto stepBack = [](int steps) {
+        for (int i = 0; i < steps; ++i)
+            Key(Qt::Key_Left, Qt::ControlModifier);
+    };
+    struct Row {
+        const char* name;
+        // From the last picture: marks the tail, leaves the cursor before it; the last kept frame.
+        std::function<int()> mark;
+    };
+    const Row rows[] = {
+        {"the tail cut", [&] {
+             stepBack(50);
+             Key(Qt::Key_N);  // cut from here to the end
+             const int cut = int(View().GetSlider()->GetCursorTime() / kFrame);
+             stepBack(15);
+             return cut - 1;
+         }},
+        {"the tail kept after a collapsed cut", [&] {
+             stepBack(30);
+             Key(Qt::Key_N);
+             for (int i = 0; i < 5; ++i)
+                 Key(Qt::Key_Right, Qt::ControlModifier);
+             Key(Qt::Key_M);
+             stepBack(15);
+             return 249;
+         }},
+    };
+    int copy = 0;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const QString source = out.filePath(QStringLiteral("end-%1.mp4").arg(++copy));
+        ASSERT_TRUE(QFile::copy(FixturePath(kFixture), source));
+        ASSERT_TRUE(OpenThroughMenu(source));
+        ASSERT_TRUE(QTest::qWaitFor(VideoShown, 5000));
+        IQVLSliderCtrl* slider = View().GetSlider();
+        // The frames are known once the fragment's end field names the last picture.
+        auto* end = qobject_cast<CSkinEditFramesEx*>(View().GetControl(IDC_FRAGMENT_END_FIELD));
+        ASSERT_TRUE(end);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return end->GetText() == QLatin1String("00:00:09;24"); }, 10000))
+            << end->GetText().toStdString();
+        Key(Qt::Key_End);
+        ASSERT_TRUE(QTest::qWaitFor([] { return ShownFrame() == 249; }, 5000)) << ShownFrame();
+        const int last = row.mark();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return ShownFrame() >= 0 && ShownFrame() < last - 5; }, 5000)) << ShownFrame();
+
+        ClickPlay();
+        ASSERT_TRUE(QTest::qWaitFor([] { return Parts()->IsPlaying(); }, 5000));
+        ASSERT_TRUE(QTest::qWaitFor([] { return !Parts()->IsPlaying(); }, 20000)) << "played to the end";
+        EXPECT_TRUE(QTest::qWaitFor([&] { return ShownFrame() == last; }, 5000)) << ShownFrame() << " for " << last;
+        QTest::qWait(300);  // nothing moves it on
+        EXPECT_EQ(ShownFrame(), last);
+        EXPECT_EQ(slider->GetSourcePlace(slider->GetCursorTime()).full, last * kFrame);
+
+        // Play again: from the beginning, not one picture and stop.
+        ClickPlay();
+        EXPECT_TRUE(QTest::qWaitFor([] { return Parts()->IsPlaying() && ShownFrame() >= 0 && ShownFrame() < 25; }, 10000))
+            << ShownFrame();
+        QTest::mouseClick(View().GetControl(1001), Qt::LeftButton);
+        ASSERT_TRUE(QTest::qWaitFor([] { return !Parts()->IsPlaying(); }, 5000));
+        Parts()->CloseMediaFile();
+    }
 }
 
 // A kept-fragments preview that cannot be built (the source went away) is told in a box; the

@@ -291,6 +291,31 @@ TEST_F(StreamCameras, EachTabShowsItsPictureTrack)
     EXPECT_TRUE(boxes.isEmpty()) << boxes.join(QLatin1Char('|')).toStdString();
 }
 
+// The fragment's end field names the last picture (4 s at 25 frames: second 3, picture 24)
+// whichever camera shows: the other camera plays through the tab's timeline file, whose
+// frames come from the file's own index.
+TEST_F(StreamCameras, TheEndFieldNamesTheLastPictureOnEitherCamera)
+{
+    const QString file = QStringLiteral("mp4_two_cameras.mp4");
+    VANTOREL_REQUIRE_FIXTURE(file);
+    ASSERT_TRUE(OpenThroughMenu(FixturePath(file)));
+    ASSERT_TRUE(QTest::qWaitFor(TabsShown, 10000));
+    auto* tabs = qobject_cast<CSkinMapTab*>(View().GetControl(kCameraTabs));
+    auto* end = qobject_cast<CSkinEditFramesEx*>(View().GetControl(IDC_FRAGMENT_END_FIELD));
+    ASSERT_NE(tabs, nullptr);
+    ASSERT_NE(end, nullptr);
+    const QString last = QStringLiteral("00:00:03;24");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return end->GetText() == last; }, 5000)) << end->GetText().toStdString();
+    for (const auto& [camera, number] : {std::pair {1, 0xFFFF}, std::pair {0, 0}}) {
+        QSignalSpy opened(Parts(), &CWorkspaceEditing::opened);
+        QTest::mouseClick(tabs->GetTab(camera), Qt::LeftButton, {}, tabs->GetTab(camera)->rect().center());
+        ASSERT_TRUE(!opened.isEmpty() || opened.wait(20000)) << "camera " << camera;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return ShownNumber() == number; }, 5000)) << camera << ": " << ShownNumber();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return end->GetText() == last; }, 5000))
+            << "camera " << camera << ": " << end->GetText().toStdString();
+    }
+}
+
 TEST_F(StreamCameras, OnePictureTrackGetsNoTabs)
 {
     VANTOREL_REQUIRE_FIXTURE(kMp4);

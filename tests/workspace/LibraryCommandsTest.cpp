@@ -327,7 +327,7 @@ protected:
     std::vector<QString> LiveSources()
     {
         std::vector<QString> out;
-        const QVL_TimeLine live = editing->ProjectTabs()->LiveTimeline();
+        const QVL_TimeLine live = editing->ProjectTabs()->GetSliderTimeline();
         if (!live.groups.empty() && !live.groups[0].tracks.empty())
             for (const QVL_TimeLineClip& c : live.groups[0].tracks[0].clips)
                 out.push_back(QFileInfo(c.src).fileName());

@@ -383,7 +383,7 @@ protected:
     Live Look()
     {
         Live live;
-        const QVL_TimeLine timeline = editing->ProjectTabs()->LiveTimeline();
+        const QVL_TimeLine timeline = editing->ProjectTabs()->GetSliderTimeline();
         for (const QVL_TimeLineClip& c : timeline.groups[0].tracks[0].clips)
             live.clips.emplace_back(c.src, c.stop - c.start);
         for (const QVL_TimeLineMarker& m : Slider().GetMarkers())

@@ -1,0 +1,96 @@
+// Markers set near the timeline's end through the keys, with cut-out fragments collapsed (the
+// default): the fragments the timeline shows afterwards.
+#include "Fixtures.h"
+#include "MainWindowFixture.h"
+
+#include <QFile>
+
+#include <functional>
+#include <utility>
+#include <vector>
+
+#include "controls/SkinEditFrames.h"
+
+namespace {
+
+const QString kFixture = QStringLiteral("mp4_h264_2aac.mp4");  // 10 s, frames 0 to 249
+constexpr int64_t kFrame = 400000;
+
+class MarkersAtTheEnd : public MainWindowTest {
+protected:
+    static void Steps(int n)
+    {
+        for (int i = 0; i < std::abs(n); ++i)
+            Key(n < 0 ? Qt::Key_Left : Qt::Key_Right, Qt::ControlModifier);
+    }
+    // The kept fragments in frames of the source, and the frames where collapsed cuts begin.
+    static std::vector<std::pair<int, int>> Kept()
+    {
+        std::vector<std::pair<int, int>> kept;
+        const std::vector<QVL_TimeLineMarker> m = View().GetSlider()->GetMarkers();
+        for (size_t i = 0; i + 1 < m.size(); ++i)
+            if ((m[i].flags & QVL_MARKER_SELECT_INTERVAL) && m[i + 1].time > m[i].time) {
+                if (!kept.empty() && kept.back().second == int(m[i].time / kFrame))
+                    kept.back().second = int(m[i + 1].time / kFrame);  // a marker inside a kept stretch
+                else
+                    kept.emplace_back(int(m[i].time / kFrame), int(m[i + 1].time / kFrame));
+            }
+        return kept;
+    }
+    static std::vector<int> Collapsed()
+    {
+        std::vector<int> at;
+        for (const QVL_TimeLineMarker& m : View().GetSlider()->GetMarkers())
+            if (m.flags & SLIDER_MARKER_COLLAPSED)
+                at.push_back(int(m.time / kFrame));
+        return at;
+    }
+};
+
+// From the last picture (where End stands) 50 steps back, N opens a cut at frame 199; then the
+// row's keys and M. The rows run in this order on fresh copies of the file: what one row left
+// (the marker a later one pairs with) must not reach the next file.
+TEST_F(MarkersAtTheEnd, MClosesWhatTheUserMarked)
+{
+    VANTOREL_REQUIRE_FIXTURE(kFixture);
+    struct Row {
+        const char* name;
+        std::function<void()> keys;  // before the last M
+        std::vector<std::pair<int, int>> kept;
+        std::vector<int> collapsed;
+        int length;  // the timeline's, in frames
+    };
+    const std::function<void()> closeAt219 = [] {
+        Steps(20);
+        Key(Qt::Key_M);
+    };
+    const Row rows[] = {
+        {"at the end after a collapsed cut", [&] { closeAt219(); Key(Qt::Key_End); }, {{0, 199}, {219, 250}}, {199}, 230},
+        {"one frame before the end", [] { Key(Qt::Key_End); Steps(-1); }, {{0, 199}, {248, 250}}, {199}, 201},
+        {"at the end", [] { Key(Qt::Key_End); }, {{0, 199}}, {}, 250},
+        {"inside a collapsed cut", closeAt219, {{0, 199}, {219, 250}}, {199}, 230},
+    };
+    int copy = 0;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const QString source = out.filePath(QStringLiteral("tail-%1.mp4").arg(++copy));
+        ASSERT_TRUE(QFile::copy(FixturePath(kFixture), source));
+        ASSERT_TRUE(OpenThroughMenu(source));
+        // The frames are known once the fragment's end field names the last picture.
+        auto* end = qobject_cast<CSkinEditFramesEx*>(View().GetControl(IDC_FRAGMENT_END_FIELD));
+        ASSERT_TRUE(end);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return end->GetText() == QLatin1String("00:00:09;24"); }, 10000))
+            << end->GetText().toStdString();
+        Key(Qt::Key_End);
+        Steps(-50);
+        Key(Qt::Key_N);
+        row.keys();
+        Key(Qt::Key_M);
+        EXPECT_EQ(Kept(), row.kept);
+        EXPECT_EQ(Collapsed(), row.collapsed);
+        EXPECT_EQ(View().GetSlider()->GetTimelineLength(), row.length * kFrame);
+        Parts()->CloseMediaFile();
+    }
+}
+
+} // namespace
