@@ -418,11 +418,9 @@ std::vector<int> CVantorelAppView::AppendFilesToMediaLibrary(const std::vector<M
     if (entries.empty() || m_bAddingToLibrary)
         return positions;
     const CPerfScope timed("AppendFilesToMediaLibrary");
-    // The open project is asked about first, as at a close; a Cancel stops the add. The add
-    // replaces nothing: the file, its tabs and the library stay.
+    // The add replaces nothing (the file, its tabs and the library stay), so the open project
+    // is not asked about: its changes and their backup stay as they are.
     const bool fileOpen = !GetInputFileName().isEmpty();
-    if (fileOpen && !AskSaveProject())
-        return positions;
     LibraryAddOptions options;
     options.profile = GetFilterProfile();
     options.componentsKey = GetComponentsKeyPath(GUID_QVLComponents);

@@ -23,6 +23,7 @@
 #include "platform/dshow/qt/QtRenderers.h"
 #include "platform/registry/RegistryStore.h"
 #include "platform/win/Menu.h"
+#include "workspace/ViewSettings.h"
 #include "workspace/WorkspaceEditing.h"
 
 namespace mainroad {
@@ -53,6 +54,8 @@ inline bool StartProgram(const QString& home, const QStringList& arguments = {},
     RegisterSliderComponent();
     RegisterThumbNailComponent();
     SetShellViewFactory([] { return CreateWorkspaceView(); });
+    // No test waits on, or paints, what a tile server sends: the map shows its plain grid.
+    g_SettingsStore.SetDWORD(ViewSettingPath("View", "MapTiles"), 0);
     if (prepare)
         prepare();
     if (!theApp.InitInstance(QStringList {QStringLiteral("vantorel")} + arguments, QString(), false))

@@ -607,33 +607,25 @@ TEST_F(LibraryAddView, FilesAddedWhileTheGridRepaintsAllArriveInOrder)
     grid->viewport()->removeEventFilter(&counter);
 }
 
-// With changes in the open project the add asks about them first: a Cancel stops it, Save
-// saves and goes on, a No goes on; the open file stays open beside the new tile.
-TEST_F(LibraryAddView, TheProjectQuestionComesFirstAndItsCancelStopsTheAdd)
+// With changes in the open project an add asks nothing: it replaces nothing, so the changes,
+// their backup and the open file all stay beside the new tile.
+TEST_F(LibraryAddView, AnAddLeavesTheOpenProjectAndItsChangesAlone)
 {
     VANTOREL_REQUIRE_FIXTURE(QStringLiteral("mp4_h264_2aac.mp4"));
     const QString clip = FixturePath(QStringLiteral("mp4_h264_2aac.mp4"));
     view->GetSettings().AutoBackupProjects1 = 1;
     OpenFile();
     parts.projectModified = true;
-    struct Row {
-        int answer;
-        bool added;
-        bool saved;
-    };
-    for (const Row& row : std::vector<Row> {{IDCANCEL, false, false}, {IDNO, true, false}, {IDYES, true, true}}) {
-        ClearLibrary();
-        boxes.clear();
-        parts.calls.clear();
-        questionAnswer = row.answer;
-        answers = {clip};
-        ClickAdd();
-        EXPECT_EQ(TilePaths().contains(clip), row.added) << row.answer;
-        EXPECT_EQ(boxes.size(), 1) << row.answer << ": the one question";
-        const auto called = [&](const char* name) { return std::find(parts.calls.begin(), parts.calls.end(), name) != parts.calls.end(); };
-        EXPECT_EQ(called("SaveProject"), row.saved) << row.answer;
-        EXPECT_EQ(view->GetInputFileName(), QStringLiteral("/media/clip.mp4")) << row.answer << ": the open file stays";
-    }
+    ClearLibrary();
+    boxes.clear();
+    parts.calls.clear();
+    answers = {clip};
+    ClickAdd();
+    EXPECT_TRUE(TilePaths().contains(clip));
+    EXPECT_TRUE(boxes.isEmpty()) << boxes.join(QLatin1Char('|')).toStdString();
+    for (const char* call : {"SaveProject", "DropProjectChanges"})
+        EXPECT_EQ(std::find(parts.calls.begin(), parts.calls.end(), call), parts.calls.end()) << call;
+    EXPECT_EQ(view->GetInputFileName(), QStringLiteral("/media/clip.mp4")) << "the open file stays";
 }
 
 }  // namespace

@@ -39,6 +39,7 @@ struct RecordingParts final : IWorkspaceParts {
     }
     void OnTimerTick(UINT_PTR id) override { ticks.push_back(id); }
     bool IsProjectModified() override { return projectModified; }
+    void DropProjectChanges() override { calls.push_back("DropProjectChanges"); }
     bool SaveProject() override
     {
         calls.push_back("SaveProject");

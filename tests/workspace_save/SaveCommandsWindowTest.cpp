@@ -1077,10 +1077,16 @@ TEST_F(SaveCommandsWindow, ASubtitleStreamAloneIsProposedInItsOwnFormat)
             auto* dlg = qobject_cast<CDialogStreamSelection*>(d);
             if (!dlg)
                 return int(IDCANCEL);
-            // The picture out, then the one subtitle stream in, as the window's boxes do it.
+            // The picture out, the one subtitle stream in, then any other subtitle stream still
+            // kept (an open file keeps all of them) out, as the window's boxes do it.
             for (int i = 0; i < dlg->GetStreamCount(0); ++i)
                 dlg->SetStreamEditing(dlg->GetStreamByIndex(0, i), false, true);
             dlg->SetStreamEditing(dlg->GetStreamByIndex(2, row.stream), true, true);
+            std::vector<int> kept;
+            dlg->GetEnabledStreams(2, kept, false);
+            for (int i : kept)
+                if (i != row.stream)
+                    dlg->SetStreamEditing(dlg->GetStreamByIndex(2, i), false, true);
             QCoreApplication::processEvents();
             std::vector<int> chosen;
             dlg->GetEnabledStreams(2, chosen, false);
