@@ -6,6 +6,7 @@
 #include <cmath>
 #include <gtest/gtest.h>
 
+#include "MapRoutes.h"
 #include "telemetry/MapBrowser.h"
 
 namespace {
@@ -29,17 +30,6 @@ struct RecordingCallback : IMapBrowserCB {
     void OnMapClick(double latitude, double longitude) override { clicks.push_back({false, latitude, longitude}); }
     void OnRouteClick(double latitude, double longitude) override { clicks.push_back({true, latitude, longitude}); }
 };
-
-// An L: 600 m north from 48 N 11 E, then 600 m east.
-GpsPolyline LRoute()
-{
-    GpsPolyline line;
-    for (int i = 0; i <= 10; ++i)
-        line.emplace_back(48 + 0.00054 * i, 11.0);
-    for (int i = 1; i <= 10; ++i)
-        line.emplace_back(48.0054, 11 + 0.0008 * i);
-    return line;
-}
 
 class MapBrowser : public ::testing::Test {
 protected:

@@ -16,6 +16,7 @@
 #include <cstring>
 
 #include "platform/win/Menu.h"
+#include "MapRoutes.h"
 #include "telemetry/MapBrowser.h"
 
 namespace {
@@ -103,17 +104,6 @@ protected:
 bool Near(const QColor& a, const QColor& b, int tolerance = 40)
 {
     return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue()) <= tolerance;
-}
-
-// An L of 600 m each way from 48 N 11 E.
-GpsPolyline LRoute()
-{
-    GpsPolyline line;
-    for (int i = 0; i <= 10; ++i)
-        line.emplace_back(48 + 0.00054 * i, 11.0);
-    for (int i = 1; i <= 10; ++i)
-        line.emplace_back(48.0054, 11 + 0.0008 * i);
-    return line;
 }
 
 class MapTiles : public ::testing::Test {
