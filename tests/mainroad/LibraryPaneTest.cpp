@@ -315,7 +315,8 @@ TEST_F(LibraryPane, CancelMidwayKeepsWhatWasIndexedAndLeavesNothingHalfWritten)
     ASSERT_TRUE(recordOf(shortOne) && recordOf(longOne) && recordOf(longTwo));
 
     // Two at a time: the short file and the first long one, then the second long one.
-    ASSERT_TRUE(ChooseFromMenu(5, ID_INDEX_LIBRARY_MPEG2))
+    // The item is enabled once the last add has settled.
+    ASSERT_TRUE(QTest::qWaitFor([] { return ChooseFromMenu(5, ID_INDEX_LIBRARY_MPEG2); }, 20000))
         << qPrintable(boxes.join(u'|'));
     ASSERT_TRUE(QTest::qWaitFor(
         [&] {

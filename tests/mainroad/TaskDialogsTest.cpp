@@ -77,10 +77,10 @@ TEST_F(TaskDialogs, ZoomStepWarningNoKeepsTheFormat)
 {
     VANTOREL_REQUIRE_FIXTURE(kMp4);
     ASSERT_TRUE(OpenThroughMenu(FixturePath(kMp4)));
-    if (!FrameItem(ID_SHOW_FORMAT_SWITCH_WARNINGS)->isChecked())
+    if (!FrameItem(ID_SHOW_FORMAT_SWITCH_WARNINGS)->isChecked()) {
         ASSERT_TRUE(ChooseFromMenu(kToolsMenu, ID_SHOW_FORMAT_SWITCH_WARNINGS));
-    QTest::qWait(50);
-    ASSERT_TRUE(FrameItem(ID_SHOW_FORMAT_SWITCH_WARNINGS)->isChecked());
+    }
+    ASSERT_TRUE(QTest::qWaitFor([] { return FrameItem(ID_SHOW_FORMAT_SWITCH_WARNINGS)->isChecked(); }, 5000));
     IQVLSliderCtrl* slider = View().GetSlider();
     const int32_t mode = slider->GetTimeMode();
     yesNoAnswer = IDNO;
@@ -121,9 +121,10 @@ TEST_F(TaskDialogs, TenMillisecondProjectWarnsUntilSwitchedOff)
                     .arg(out.filePath(QStringLiteral("cut.mp4")), FixturePath(kMp4))
                     .toUtf8());
     }
-    if (!FrameItem(ID_SHOW_FORMAT_SWITCH_WARNINGS)->isChecked())
+    if (!FrameItem(ID_SHOW_FORMAT_SWITCH_WARNINGS)->isChecked()) {
         ASSERT_TRUE(ChooseFromMenu(kToolsMenu, ID_SHOW_FORMAT_SWITCH_WARNINGS));
-    QTest::qWait(50);
+    }
+    ASSERT_TRUE(QTest::qWaitFor([] { return FrameItem(ID_SHOW_FORMAT_SWITCH_WARNINGS)->isChecked(); }, 5000));
     QStringList warnings;
     SetModalDialogHook([&](CDialog* d) {
         if (auto* warning = qobject_cast<CDialogTimeModeSwitchInfo*>(d)) {

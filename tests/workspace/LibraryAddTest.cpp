@@ -619,12 +619,13 @@ TEST_F(LibraryAddView, AnAddLeavesTheOpenProjectAndItsChangesAlone)
     ClearLibrary();
     boxes.clear();
     parts.calls.clear();
+    parts.projectChangesDropped = 0;
     answers = {clip};
     ClickAdd();
     EXPECT_TRUE(TilePaths().contains(clip));
     EXPECT_TRUE(boxes.isEmpty()) << boxes.join(QLatin1Char('|')).toStdString();
-    for (const char* call : {"SaveProject", "DropProjectChanges"})
-        EXPECT_EQ(std::find(parts.calls.begin(), parts.calls.end(), call), parts.calls.end()) << call;
+    EXPECT_EQ(std::find(parts.calls.begin(), parts.calls.end(), "SaveProject"), parts.calls.end());
+    EXPECT_EQ(parts.projectChangesDropped, 0) << "the changes and their backup stay";
     EXPECT_EQ(view->GetInputFileName(), QStringLiteral("/media/clip.mp4")) << "the open file stays";
 }
 

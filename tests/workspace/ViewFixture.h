@@ -25,6 +25,7 @@ struct RecordingParts final : IWorkspaceParts {
     std::vector<std::string> calls;
     std::vector<int32_t> appliedIndexIds;  // the ids of the last ApplyFinishedIndexFiles
     bool projectModified = false, batchModified = false, joinModified = false;
+    int projectChangesDropped = 0;
     bool hasBatch = false, hasJoin = false;
     bool engineRunning = false, engineStops = true;
     bool holdStop = false;
@@ -39,7 +40,7 @@ struct RecordingParts final : IWorkspaceParts {
     }
     void OnTimerTick(UINT_PTR id) override { ticks.push_back(id); }
     bool IsProjectModified() override { return projectModified; }
-    void DropProjectChanges() override { calls.push_back("DropProjectChanges"); }
+    void DropProjectChanges() override { ++projectChangesDropped; }
     bool SaveProject() override
     {
         calls.push_back("SaveProject");
