@@ -80,6 +80,19 @@ protected:
     static CWorkspaceSaveCommands& Commands() { return *Parts()->SaveCommands(); }
     static QAction* ControlItem(UINT id) { return FindMenuCommand(View().GetControlMenu(), id); }
 
+    // The save dialog answered as a user does: Select Streams clicked, the proposed name kept in
+    // named and the file saved under it in the output folder.
+    void SaveIntoOutWithStreamChoice(QString& named)
+    {
+        SetFileDialogHook([this, &named](const FileDialogRequest& r, QStringList& result) {
+            if (!r.options)
+                return SHELL_IDCANCEL;
+            r.options->Click(IDC_SAVEFILE_SELECT_STREAMS);
+            named = r.options->FileName();
+            result = QStringList {out.filePath(named)};
+            return SHELL_IDOK;
+        });
+    }
     // Opens the file and waits for the analysis of its streams.
     bool OpenAnalysed(const QString& path)
     {
@@ -1027,14 +1040,7 @@ TEST_F(SaveCommandsWindow, SelectStreamsInTheSaveDialogChoosesTheSubtitlesTypeFo
         return kRunModalLoop;
     };
     QString named;
-    SetFileDialogHook([&](const FileDialogRequest& r, QStringList& result) {
-        if (!r.options)
-            return SHELL_IDCANCEL;
-        r.options->Click(IDC_SAVEFILE_SELECT_STREAMS);
-        named = r.options->FileName();
-        result = QStringList {out.filePath(named)};
-        return SHELL_IDOK;
-    });
+    SaveIntoOutWithStreamChoice(named);
     ASSERT_EQ(RunAndWait([] { ClickButton(202); }), 0) << boxes.join(QLatin1Char('|')).toStdString();
     onDialog = {};
     EXPECT_TRUE(shown);
@@ -1096,14 +1102,7 @@ TEST_F(SaveCommandsWindow, ASubtitleStreamAloneIsProposedInItsOwnFormat)
             return kRunModalLoop;
         };
         QString named;
-        SetFileDialogHook([&](const FileDialogRequest& r, QStringList& result) {
-            if (!r.options)
-                return SHELL_IDCANCEL;
-            r.options->Click(IDC_SAVEFILE_SELECT_STREAMS);
-            named = r.options->FileName();
-            result = QStringList {out.filePath(named)};
-            return SHELL_IDOK;
-        });
+        SaveIntoOutWithStreamChoice(named);
         boxes.clear();
         const int outcome = RunAndWait([] { ClickButton(202); });
         onDialog = {};
