@@ -820,24 +820,17 @@ TEST(PlayerStates, CommandsOnAGraphSlowToSettleLeaveTheUIThreadAnswering)
             if (!release && state == DSUtils::CDSPlayer::StatePaused)
                 done();
         });
-        qint64 last = 0, worstGap = 0;
-        QTimer tick;
-        tick.setTimerType(Qt::PreciseTimer);
-        tick.setInterval(16);
-        QObject::connect(&tick, &QTimer::timeout, [&] {
-            const qint64 now = clock.elapsed();
-            worstGap = std::max(worstGap, now - last);
-            last = now;
-        });
+        UiGapMeter meter;
         QTimer::singleShot(10000, &loop, &QEventLoop::quit);
         clock.start();
-        tick.start();
+        meter.Start();
+        const qint64& worstGap = meter.worstGap;
         if (release)
             EXPECT_EQ(player.TemporaryDestroy(done), S_FALSE);
         else
             EXPECT_EQ(player.Pause(FALSE), S_OK);
         loop.exec();
-        tick.stop();
+        meter.tick.stop();
 
         EXPECT_GE(doneAt, 2900) << "the outcome comes once the graph has settled";
         EXPECT_LE(worstGap, 16 + 250) << "the UI thread waited for the graph";

@@ -4,6 +4,9 @@
 #include <chrono>
 #include <thread>
 
+#include <QElapsedTimer>
+#include <QTimer>
+
 #include "platform/dshow/BaseClasses.h"
 
 // Takes its time to settle, as a slow source does: after a pause the graph stays in transition
@@ -42,4 +45,24 @@ private:
     CCritSec m_lock;
     const std::chrono::milliseconds m_cueDelay, m_stopDelay;
     std::atomic<std::chrono::steady_clock::time_point> m_cued {};
+};
+
+// Ticks every 16 ms on the UI thread from Start on: the longest gap between ticks is how long
+// the UI thread was held, measured on the clock the test reads too.
+struct UiGapMeter {
+    QElapsedTimer clock;
+    QTimer tick;
+    qint64 last = 0, worstGap = 0;
+    void Start()
+    {
+        tick.setTimerType(Qt::PreciseTimer);
+        tick.setInterval(16);
+        QObject::connect(&tick, &QTimer::timeout, [this] {
+            const qint64 now = clock.elapsed();
+            worstGap = std::max(worstGap, now - last);
+            last = now;
+        });
+        clock.start();
+        tick.start();
+    }
 };

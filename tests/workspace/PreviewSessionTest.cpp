@@ -43,18 +43,10 @@ TEST(PreviewSession, AnotherFileOpensWhileAReleaseStillRuns)
     CWnd pane;
     pane.resize(320, 240);
     pane.show();
-    QElapsedTimer clock;
-    qint64 last = 0, worstGap = 0;
-    QTimer tick;
-    tick.setTimerType(Qt::PreciseTimer);
-    tick.setInterval(16);
-    QObject::connect(&tick, &QTimer::timeout, [&] {
-        const qint64 now = clock.elapsed();
-        worstGap = std::max(worstGap, now - last);
-        last = now;
-    });
-    clock.start();
-    tick.start();
+    UiGapMeter meter;
+    meter.Start();
+    const QElapsedTimer& clock = meter.clock;
+    const qint64& worstGap = meter.worstGap;
     session.ReleaseForRun();
     ASSERT_TRUE(session.IsReleased());
     opened = E_ABORT;
@@ -74,7 +66,7 @@ TEST(PreviewSession, AnotherFileOpensWhileAReleaseStillRuns)
     // The old graph stops and goes without the UI thread.
     const qint64 shownAt = clock.elapsed();
     QTest::qWait(int(std::max<qint64>(0, 3500 - shownAt)));
-    tick.stop();
+    meter.tick.stop();
     EXPECT_LE(worstGap, 16 + 100) << "the UI thread waited for the release";
     EXPECT_EQ(FrameNumberOfImage(pane.grab().toImage()), 30);
 }
