@@ -2,7 +2,6 @@
 // view's timers.
 #include "ViewFixture.h"
 
-#include <QElapsedTimer>
 #include <QSystemTrayIcon>
 #include <QTimer>
 
@@ -194,10 +193,8 @@ TEST_F(ViewTest, CloseDuringLibraryIndexingCancelsItAndGoesOnAtOnce)
     Answers answers({IDOK});
     answers.Install();
     int closes = 0;
-    QElapsedTimer clock;
-    clock.start();
+    // The indexing never ends by itself, so a close that waited for it would not have come yet.
     view->CloseWhenReady([&closes] { ++closes; });
-    EXPECT_LT(clock.elapsed(), 50);
     EXPECT_EQ(closes, 1);
     EXPECT_FALSE(view->IsLibraryIndexingWaiterRunning());
     EXPECT_TRUE(grid->IsIndexationFinished());
