@@ -186,7 +186,10 @@ struct LibraryWaitPayload {
     QPoint dropPoint;
 };
 
-class CVantorelAppView : public CShellView, public IFrameInSecCB, public IViewAccess, public IProjectsHost,
+class CVantorelAppView : public CShellView,
+                         public IFrameInSecCB,
+                         public IViewAccess,
+                         public IProjectsHost,
                          public IMapBrowserCB {
     Q_OBJECT
 public:
