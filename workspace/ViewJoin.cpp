@@ -13,7 +13,6 @@
 #include "controls/MessageBoxes.h"
 #include "core/ComponentFactory.h"
 #include "core/Logger.h"
-#include "core/XMLLangTable.h"
 #include "media/ProfileParser.h"
 #include "platform/shell/ShellOpen.h"
 #include "project/ProjectBackups.h"
@@ -22,11 +21,6 @@
 #include "app/AppGlobals.h"
 
 namespace {
-
-QString Lang(const char* key, const char* english)
-{
-    return GetLanguageString(QString::fromLatin1(key), QString::fromLatin1(english));
-}
 
 // What the join manager asks of the view directly.
 class CViewJoinOwner final : public IJoinManagerOwner {

@@ -121,7 +121,7 @@ protected:
             return int(IDOK);
         };
         EXPECT_TRUE(ChooseFromMenu(6, ID_SHOW_INFO));  // Help > Info
-        QTest::qWaitFor([&rows] { return !rows.isEmpty(); }, 5000);
+        EXPECT_TRUE(QTest::qWaitFor([&rows] { return !rows.isEmpty(); }, 5000)) << "no Info window";
         onDialog = nullptr;
         return rows;
     }

@@ -35,7 +35,7 @@ protected:
     {
         if (g_Logger.m_bEnabled) {
             ChooseFromMenu(5, ID_ENABLE_LOGS);
-            QTest::qWaitFor([] { return !g_Logger.m_bEnabled; }, 5000);
+            EXPECT_TRUE(QTest::qWaitFor([] { return !g_Logger.m_bEnabled; }, 5000)) << "the logs stayed on";
         }
         View().GetTools().m_strLogFolder = m_oldLogs;
         MainWindowTest::TearDown();

@@ -67,8 +67,9 @@ TEST_F(FileLabelMenu, TheInputNameOpensInAnotherInstanceAndInTheFileManager)
     const QString file = FixturePath(QStringLiteral("mkv_h264_aac.mkv"));
     ASSERT_TRUE(OpenThroughMenu(file));
     const bool hidden = !View().GetControl(IDC_INPUT_FILE_NAME)->isVisible();
-    if (hidden)
+    if (hidden) {
         ASSERT_TRUE(mainroad::ChooseFromSubMenu(2, ID_TOGGLE_INFO_PANEL));  // View > the input/output panel
+    }
     ASSERT_TRUE(QTest::qWaitFor([] { return View().GetControl(IDC_INPUT_FILE_NAME)->isVisible(); }, 5000));
 
     ASSERT_TRUE(PickFromLabelMenu(IDC_INPUT_FILE_NAME, ID_OPEN_IN_APP));

@@ -203,8 +203,9 @@ TEST_F(JoinRoad, ClosingMidJoinAsksAndNoKeepsTheJoinGoing)
     // No: the join goes on and the manager comes back.
     EXPECT_TRUE(QTest::qWaitFor([] { return Join()->isVisible(); }, 2000));
     QSignalSpy finished(Join(), &CJointDialog::joinFinished);
-    if (Join()->IsJoining())
+    if (Join()->IsJoining()) {
         ASSERT_TRUE(finished.wait(60000));
+    }
 }
 
 TEST_F(JoinRoad, CancelMidJoinLeavesNoPartialFile)

@@ -53,8 +53,9 @@ protected:
         QSignalSpy opened(Parts(), &CWorkspaceEditing::opened);
         const bool chosen = mainroad::ChooseFromSubMenu(kEditMenu, kStreamSelection);
         // The frame posts the menu's command: the window comes after.
-        QTest::qWaitFor([&] { return clicked; }, 5000);
+        const bool shown = QTest::qWaitFor([&] { return clicked; }, 5000);
         onDialog = nullptr;
+        EXPECT_TRUE(shown) << "no stream window";
         EXPECT_TRUE(chosen) << "Edit > Stream Selection";
         EXPECT_TRUE(clicked) << "the stream's preview box";
         if (!chosen || !clicked || (opened.isEmpty() && !opened.wait(20000)))
@@ -83,9 +84,10 @@ protected:
     static int PeakWhilePlaying(bool edited = false)
     {
         Key(Qt::Key_Space);
-        if (edited)
+        if (edited) {
             EXPECT_TRUE(QTest::qWaitFor([] { return Parts()->Player() && Parts()->Player()->GetFileType() == MFT_TIMELINES; },
                                         10000));
+        }
         CAudioRenderer* sound = nullptr;
         EXPECT_TRUE(QTest::qWaitFor([&] { return (sound = SoundRenderer()) != nullptr; }, 10000));
         if (!sound)
