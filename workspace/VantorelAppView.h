@@ -18,11 +18,13 @@
 
 #include "CommandTable.h"
 #include "LibraryIndexingWaiter.h"
+#include "NavigationHost.h"
 #include "ProjectsHost.h"
 #include "medialib/MediaLibraryCtrlThumbnails.h"
 #include "medialib/MediaLibraryItem.h"
 #include "ViewAccess.h"
 #include "ViewSettings.h"
+#include "ViewTimers.h"
 #include "ViewTools.h"
 #include "core/JobThread.h"
 #include "core/XmlSettingsStore.h"
@@ -79,12 +81,6 @@ constexpr UINT WM_VIEW_RESTORE_GRAPHS = 0xA146;
 constexpr UINT WM_APPVIEW_CLOSE_APP = 0xA147;
 constexpr UINT WM_VIEW_ENGINE_ERROR = 0xA148;
 
-// View timers.
-constexpr UINT_PTR TIMER_ENGINE_PROGRESS = 2;
-constexpr UINT_PTR TIMER_HIDE_CURSOR = 3;
-constexpr UINT_PTR TIMER_PLAYBACK = 4;
-constexpr UINT_PTR TIMER_BACKUP = 5;
-constexpr UINT_PTR TIMER_LIBRARY_PREVIEW = 6;
 constexpr UINT kAutosaveIntervalMs = 10000;
 
 // The bound of every wait of the close path.
@@ -190,7 +186,8 @@ class CVantorelAppView : public CShellView,
                          public IFrameInSecCB,
                          public IViewAccess,
                          public IProjectsHost,
-                         public IMapBrowserCB {
+                         public IMapBrowserCB,
+                         public INavigationHost {
     Q_OBJECT
 public:
     static constexpr UINT IDD = 101;
@@ -202,7 +199,6 @@ public:
     // Interface size: chosen before the initial update; the large interface doubles sizes and
     // takes the large variants of the images.
     void SetLargeInterface(bool large) { m_bLargeInterface = large; }
-    bool IsTouchInterfaceMode() const { return m_bLargeInterface; }
     int Scale() const { return m_bLargeInterface ? 2 : 1; }
     void OnInitialUpdate() override;
     // Opening a file is the open sequence's; the view hands it on.
@@ -486,8 +482,16 @@ public:
     void OnMapClick(double latitude, double longitude) override;
     // The cursor and the player go to the moment the camera passed the nearest track point.
     void OnRouteClick(double latitude, double longitude) override;
+
+    // ---- INavigationHost (VantorelAppViewNavigationHost.cpp) ----
+    void StartPlayTimer(UINT intervalMs) override;
+    void StopPlayTimer() override;
     // A position of the player: reaches the readout while the map stands.
-    void NotifyMapPosition(int64_t time);
+    void NotifyMapPosition(int64_t time) override;
+    bool IsTouchInterfaceMode() const override { return m_bLargeInterface; }
+    CSimpleSlider* GetVolumeSlider() const override;
+    CFixedTicksSlider* GetStepSlider() const override;
+
     CGPSTrackStore& GetGPSStore() { return m_GPSStore; }
     int GetMapPanelWidth() const override;
     int GetPanelWidth() const override;

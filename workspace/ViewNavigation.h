@@ -11,8 +11,10 @@
 #include "components/slider/QVLSliderCtrl.h"
 #include "platform/win/WinDefs.h"
 
-class CVantorelAppView;
+class IViewAccess;
+class INavigationHost;
 struct IMpegPlayerAdvCB;
+struct ViewSettings;
 class CFrameTimes;
 class CMarkerCommands;
 
@@ -51,8 +53,8 @@ public:
 
     // playing: where the play state lives when its owner must read it from another thread
     // (the positioning worker); null keeps it here.
-    CViewNavigation(CVantorelAppView& view, IQVLSliderCtrl& slider, INavigationPlayer& player, CFrameTimes& frames,
-                    std::atomic<bool>* playing = nullptr);
+    CViewNavigation(IViewAccess& view, ViewSettings& settings, INavigationHost& host, IQVLSliderCtrl& slider,
+                    INavigationPlayer& player, CFrameTimes& frames, std::atomic<bool>* playing = nullptr);
 
     // A file is open: the steps by frames and the two-minute jumps run only then.
     bool IsInputOpen() const;
@@ -154,7 +156,9 @@ private:
     bool MarkerMoves();
     void FragmentChanged();
 
-    CVantorelAppView& m_view;
+    IViewAccess& m_view;
+    ViewSettings& m_settings;
+    INavigationHost& m_host;
     IQVLSliderCtrl& m_slider;
     INavigationPlayer& m_player;
     CFrameTimes& m_frames;

@@ -166,7 +166,8 @@ void CWorkspaceEditing::AttachSlider()
         m_pMarkers = std::make_unique<CMarkerCommands>(*slider, *this);
         m_pMarkers->BindCommands(m_view.Commands());
         m_pMarkers->SetMarkersMode(m_view.GetMarkerMode());  // as the start restored it
-        m_pTransport = std::make_unique<CWorkspaceTransport>(m_view, *slider, *m_pSession, &m_bPlaying);
+        m_pTransport = std::make_unique<CWorkspaceTransport>(m_view, m_view.GetSettings(), m_view, *slider, *m_pSession,
+                                                           &m_bPlaying);
         m_pTransport->BindCommands(m_view.Commands());
         // Play with nothing to play asks for a file; with items in the library the user picks there.
         const auto playFile = [this] {

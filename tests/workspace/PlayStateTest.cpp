@@ -551,7 +551,7 @@ protected:
         ViewTest::SetUp();
         OpenFile();
         frames = std::make_unique<CFrameTimes>(*view->GetSlider());
-        nav = std::make_unique<CViewNavigation>(*view, *view->GetSlider(), player, *frames);
+        nav = std::make_unique<CViewNavigation>(*view, view->GetSettings(), *view, *view->GetSlider(), player, *frames);
         slider = view->findChild<CSimpleSlider*>(QString(), Qt::FindDirectChildrenOnly);
         ASSERT_NE(slider, nullptr);
     }
@@ -623,7 +623,7 @@ TEST_F(Volume, TheSliderSetsTheLevelAndMute)
 TEST_F(Volume, AnOpenedSourceWithoutPicturesNamesItsFixedSteps)
 {
     player.audio = true;
-    CWorkspaceTransport transport(*view, *view->GetSlider(), player);
+    CWorkspaceTransport transport(*view, view->GetSettings(), *view, *view->GetSlider(), player);
     transport.SourceOpened(10 * 10000000LL, 0);
     QAction* next = FindMenuCommand(view->GetSubMenu(3), 32948);
     QAction* back = FindMenuCommand(view->GetSubMenu(3), 33047);
