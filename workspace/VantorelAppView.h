@@ -20,6 +20,7 @@
 #include "LibraryIndexingWaiter.h"
 #include "NavigationHost.h"
 #include "ProjectsHost.h"
+#include "SlicingHost.h"
 #include "medialib/MediaLibraryCtrlThumbnails.h"
 #include "medialib/MediaLibraryItem.h"
 #include "ViewAccess.h"
@@ -187,7 +188,8 @@ class CVantorelAppView : public CShellView,
                          public IViewAccess,
                          public IProjectsHost,
                          public IMapBrowserCB,
-                         public INavigationHost {
+                         public INavigationHost,
+                         public ISlicingHost {
     Q_OBJECT
 public:
     static constexpr UINT IDD = 101;
@@ -312,8 +314,6 @@ public:
     // ---- Preference pages: output names and the save dialog's options ----
     // The output-files page; null until the preferences window made it.
     COutputFilesMaskDlg* GetOutputMaskPage() const;
-    // The page's mask when its "Use mask" is ticked, else empty.
-    QString EnabledOutputMask() const;
     // The default output name, without folder: the source's name and "_" with the output's
     // extension (the source's without an output); the mask's name instead when noMask is false
     // and the mask is on.
@@ -324,17 +324,11 @@ public:
     QString MakeTemplateNameForDialog(int32_t& counter) const;
     // What a save dialog proposes: the mask's name when the mask is on, else the next numbered one.
     QString ProposeOutputName(int32_t& counter) const;
-    // The folder the save dialog opens in by the page's choice, ending in a separator; empty
-    // without the page or a folder.
-    QString GetOutputFolder(const QString& source) const;
     // The proposal placed in that folder.
     QString InitialOutputPath(const QString& proposed) const;
     // The save dialog's boxes change the page and the preference file at once.
     void SetMaskEnableOption(bool on);
     void SetBrowseOutputOption(bool on);
-    // Gives the save dialog its options from the page and the view's answers to its boxes;
-    // counter must outlive the dialog.
-    void SetSaveDialogOptions(CDialogSaveFile& dialog, const OutputFileParams& params, int32_t& counter);
     // The output-files page alone, modal over the save dialog.
     void ShowOutputMaskPageModal();
 
@@ -492,6 +486,20 @@ public:
     CSimpleSlider* GetVolumeSlider() const override;
     CFixedTicksSlider* GetStepSlider() const override;
 
+    // ---- ISlicingHost ----
+    // DialogOwner, GetBatchManager and GetSettings are the ones above.
+    void SetSplitWindow(QWidget* window) override { m_pSplitWindow = window; }
+    bool IsInTray() const override { return m_bInTray; }
+    void RestoreFromTray() override;
+    // The page's mask when its "Use mask" is ticked, else empty.
+    QString EnabledOutputMask() const override;
+    // The folder the save dialog opens in by the page's choice, ending in a separator; empty
+    // without the page or a folder.
+    QString GetOutputFolder(const QString& source) const override;
+    // Gives the save dialog its options from the page and the view's answers to its boxes;
+    // counter must outlive the dialog.
+    void SetSaveDialogOptions(CDialogSaveFile& dialog, const OutputFileParams& params, int32_t& counter) override;
+
     CGPSTrackStore& GetGPSStore() { return m_GPSStore; }
     int GetMapPanelWidth() const override;
     int GetPanelWidth() const override;
@@ -597,9 +605,6 @@ public:
     void OnExitProgram();
     void UpdateTrayTip();
     QString GetTrayProgressText() const;
-    bool IsInTray() const { return m_bInTray; }
-    // The split dialog goes to the tray with the window and comes back with it.
-    void SetSplitWindow(QWidget* window) { m_pSplitWindow = window; }
     // The notification-area icon; made by the initial update when the desktop has a tray.
     void CreateTrayIcon();
     QSystemTrayIcon* GetTrayIcon() const { return m_pTrayIcon.get(); }
@@ -675,7 +680,6 @@ private:
     void CloseAfterLibrary(std::function<void()> close);
     void ShowButtonById(int id, bool show);
     void EnableButtonById(int id, bool enable);
-    void RestoreFromTray();
     void TranslateAccelerator(MSG* pMsg, bool* handled);
 
     // Where the options are read and written; null for none.
