@@ -4,6 +4,7 @@
 #include <QMenu>
 #include <algorithm>
 
+#include "EditedPreview.h"
 #include "FrameTimes.h"
 #include "MarkerCommands.h"
 #include "NavigationHost.h"
@@ -37,9 +38,10 @@ QString Lang(const char* key, const char* english)
 }  // namespace
 
 CViewNavigation::CViewNavigation(IViewAccess& view, ViewSettings& settings, INavigationHost& host, IQVLSliderCtrl& slider,
-                                 INavigationPlayer& player, CFrameTimes& frames, std::atomic<bool>* playing)
+                                 INavigationPlayer& player, CFrameTimes& frames, std::atomic<bool>* playing,
+                                 CEditedPreview* kept)
     : m_view(view), m_settings(settings), m_host(host), m_slider(slider), m_player(player), m_frames(frames),
-      m_bPlaying(playing ? *playing : m_bOwnPlaying)
+      m_pKept(kept), m_bPlaying(playing ? *playing : m_bOwnPlaying)
 {
     // The fade-in climbs one level a tick; the UI thread never sleeps for it.
     m_fade.setInterval(kFadeStepMs);
@@ -68,8 +70,8 @@ bool CViewNavigation::OnTimerTick(UINT_PTR id)
         if (m_player.IsGraphCreated())
             m_player.Stop();
         m_bPlayerEnded = false;
-        if (!m_bPlayCutOut && m_fnRefreshEditedTimeline)
-            m_fnRefreshEditedTimeline();
+        if (!m_bPlayCutOut)
+            RestoreWholeSource();
     }
     return true;
 }
@@ -153,7 +155,7 @@ void CViewNavigation::OnPlay()
     const bool fromStart = m_slider.GetCursorTime() >= PlayEnd();
     if (fromStart)
         m_slider.SetCursorTime(0);
-    if (!m_bPlayCutOut && m_fnRebuildPreview && !m_fnRebuildPreview())
+    if (!m_bPlayCutOut && !RebuildKeptPreview())
         return;
     m_nActiveMarker = -1;
     if (fromStart)
@@ -169,7 +171,7 @@ void CViewNavigation::OnPause()
     SetPlayingState(false);
     m_player.Pause();
     // The source reloaded at the cursor stands on the cursor's picture already.
-    if (!m_bPlayCutOut && m_fnRefreshEditedTimeline && m_fnRefreshEditedTimeline())
+    if (!m_bPlayCutOut && RestoreWholeSource())
         return;
     // The renderer may be a picture behind the clock the cursor was read from (a late picture
     // is skipped under load): the paused picture is made the one the cursor stands on.
@@ -188,10 +190,9 @@ void CViewNavigation::OnStop()
     SetPlayingState(false);
     m_slider.SetCursorTime(0);
     ShowPosition(0, true);
-    if (m_fnRefreshFragmentTexts)
-        m_fnRefreshFragmentTexts();
-    if (wasPlaying && !m_bPlayCutOut && m_fnRefreshEditedTimeline)
-        m_fnRefreshEditedTimeline();
+    emit cursorMoved();
+    if (wasPlaying && !m_bPlayCutOut)
+        RestoreWholeSource();
 }
 
 void CViewNavigation::OnPlaybackTick()
@@ -207,8 +208,8 @@ void CViewNavigation::OnPlaybackTick()
 int64_t CViewNavigation::PlayerTimelinePosition()
 {
     int64_t full = m_player.GetPosition();
-    if (m_fnPlayerToFull)
-        full = m_fnPlayerToFull(full);
+    if (m_pKept)
+        full = m_pKept->PlayerToFull(full);
     // Cut fragments played as they are, collapsed, hold the cursor on their place.
     return m_slider.FullToTimeline(std::min(m_frames.CorrectTime(full), m_rtDuration));
 }
@@ -223,8 +224,17 @@ void CViewNavigation::SyncCursorToPlayer()
         t = PlayEnd();
     m_slider.SetCursorTime(t);
     ShowPosition(t, true);
-    if (m_fnRefreshFragmentTexts)
-        m_fnRefreshFragmentTexts();
+    emit cursorMoved();
+}
+
+bool CViewNavigation::RebuildKeptPreview()
+{
+    return !m_pKept || !m_pKept->Rebuild();
+}
+
+bool CViewNavigation::RestoreWholeSource()
+{
+    return m_pKept && m_pKept->Restore();
 }
 
 int64_t CViewNavigation::PlayEnd()
@@ -262,6 +272,12 @@ void CViewNavigation::ShowPosition(int64_t t, bool withFrames)
     m_host.NotifyMapPosition(t);
 }
 
+void CViewNavigation::ShowCursorPosition()
+{
+    ShowPosition(m_slider.GetCursorTime(), true);
+    emit cursorMoved();
+}
+
 void CViewNavigation::FragmentChanged()
 {
     // The control recomputes its current fragment around the cursor; the jump base goes with it.
@@ -295,8 +311,7 @@ void CViewNavigation::MoveCursorTo(int64_t t, bool follow)
     if (follow)
         m_slider.SetNavigating(FALSE);
     ShowPosition(m_slider.GetCursorTime(), true);
-    if (m_fnRefreshFragmentTexts)
-        m_fnRefreshFragmentTexts();
+    emit cursorMoved();
 }
 
 void CViewNavigation::MoveMarkerTo(int32_t marker, int64_t t)
@@ -587,8 +602,7 @@ void CViewNavigation::SeekTo(int64_t t)
         m_slider.SetCursorTime(t);
     ShowPosition(t, true);
     m_nActiveMarker = -1;
-    if (m_fnRefreshFragmentTexts)
-        m_fnRefreshFragmentTexts();
+    emit cursorMoved();
 }
 
 void CViewNavigation::OnFieldTime(int fieldId)
@@ -637,8 +651,7 @@ void CViewNavigation::OnFieldTime(int fieldId)
     } else {
         return;
     }
-    if (m_fnRefreshFragmentTexts)
-        m_fnRefreshFragmentTexts();
+    emit cursorMoved();
 }
 
 // ---- Texts and sound ----

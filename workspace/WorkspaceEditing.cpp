@@ -166,8 +166,26 @@ void CWorkspaceEditing::AttachSlider()
         m_pMarkers = std::make_unique<CMarkerCommands>(*slider, *this);
         m_pMarkers->BindCommands(m_view.Commands());
         m_pMarkers->SetMarkersMode(m_view.GetMarkerMode());  // as the start restored it
+        CEditedPreview::Host host;
+        // A project's clips already play through their own timeline file: no source to cut.
+        host.source = [this] {
+            return m_pTabs && !m_pTabs->GetEditedTimelineFile().isEmpty() ? QString() : m_strInputFile;
+        };
+        host.timelineFile = [this] { return m_pTabs ? m_pTabs->GetEditedTimelineFile() : QString(); };
+        host.subtitleStream = [this] { return PreviewSubtitleStream(); };
+        host.playing = [this] { return m_bPlaying.load(); };
+        host.buildFailed = [this](HRESULT hr) {
+            if (m_pTransport)
+                m_pTransport->Navigation().SetPlayingState(false);
+            ShowBox(engine::HresultErrorText(Lang("spl_err_cant_play_kept_fragments",
+                                                  "The kept fragments cannot be played; the preview stays where it was.") +
+                                                 QLatin1Char('\n') + m_strInputFile,
+                                             hr),
+                    kCaptionLong);
+        };
+        m_pSession->AttachEditedPreview(*slider, std::move(host));
         m_pTransport = std::make_unique<CWorkspaceTransport>(m_view, m_view.GetSettings(), m_view, *slider, *m_pSession,
-                                                           &m_bPlaying);
+                                                           &m_bPlaying, m_pSession->Edited());
         m_pTransport->BindCommands(m_view.Commands());
         // Play with nothing to play asks for a file; with items in the library the user picks there.
         const auto playFile = [this] {
@@ -191,34 +209,12 @@ void CWorkspaceEditing::AttachSlider()
         nav.SetMarkerCommands(m_pMarkers.get());
         m_pFragments = std::make_unique<CFragmentFields>(m_view, *slider, *m_pMarkers, m_pTransport->FrameTimes(),
                                                          [this] { return m_bPlaying.load(); });
-        nav.m_fnRefreshFragmentTexts = [this] {
+        connect(&nav, &CViewNavigation::cursorMoved, this, [this] {
             UpdateIntervalsInfo(false);
             UpdateSelectionFields();
-        };
+        });
         m_pTransport->Zoom().m_fnUpdateIntervalsInfo = [this] { UpdateIntervalsInfo(false); };
-        CEditedPreview::Host host;
-        // A project's clips already play through their own timeline file: no source to cut.
-        host.source = [this] {
-            return m_pTabs && !m_pTabs->GetEditedTimelineFile().isEmpty() ? QString() : m_strInputFile;
-        };
-        host.timelineFile = [this] { return m_pTabs ? m_pTabs->GetEditedTimelineFile() : QString(); };
-        host.subtitleStream = [this] { return PreviewSubtitleStream(); };
-        host.playing = [this] { return m_bPlaying.load(); };
-        host.buildFailed = [this](HRESULT hr) {
-            if (m_pTransport)
-                m_pTransport->Navigation().SetPlayingState(false);
-            ShowBox(engine::HresultErrorText(Lang("spl_err_cant_play_kept_fragments",
-                                                  "The kept fragments cannot be played; the preview stays where it was.") +
-                                                 QLatin1Char('\n') + m_strInputFile,
-                                             hr),
-                    kCaptionLong);
-        };
-        m_pSession->AttachEditedPreview(*slider, std::move(host));
-        CEditedPreview* edited = m_pSession->Edited();
         nav.SetPlayIntervalsMarkedAsCutOut(m_view.GetSettings().PlayIntervalsMarkedAsCutOut != 0);
-        nav.m_fnRebuildPreview = [edited] { return !edited->Rebuild(); };
-        nav.m_fnRefreshEditedTimeline = [edited] { return edited->Restore(); };
-        nav.m_fnPlayerToFull = [edited](int64_t t) { return edited->PlayerToFull(t); };
     }
 }
 

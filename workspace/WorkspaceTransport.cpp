@@ -10,9 +10,10 @@
 #include "platform/win/Wnd.h"
 
 CWorkspaceTransport::CWorkspaceTransport(IViewAccess& view, ViewSettings& settings, INavigationHost& host,
-                                         IQVLSliderCtrl& slider, INavigationPlayer& player, std::atomic<bool>* playing)
+                                         IQVLSliderCtrl& slider, INavigationPlayer& player, std::atomic<bool>* playing,
+                                         CEditedPreview* kept)
     : m_settings(settings), m_host(host), m_slider(slider), m_player(player), m_frames(slider),
-      m_nav(view, settings, host, slider, player, m_frames, playing), m_zoom(view, slider)
+      m_nav(view, settings, host, slider, player, m_frames, playing, kept), m_zoom(view, slider)
 {
     // The three time fields number frames from the source's own frame times.
     for (int id : {IDC_POSITION_FIELD, IDC_FRAGMENT_START_FIELD, IDC_FRAGMENT_END_FIELD})
@@ -105,8 +106,6 @@ void CWorkspaceTransport::OnZoomChanged()
 void CWorkspaceTransport::OnZoomStepsChanged()
 {
     OnZoomChanged();
-    m_nav.ShowPosition(m_slider.GetCursorTime(), true);
-    if (m_nav.m_fnRefreshFragmentTexts)
-        m_nav.m_fnRefreshFragmentTexts();
+    m_nav.ShowCursorPosition();
     m_zoom.UpdateDurationText();
 }

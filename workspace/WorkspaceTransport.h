@@ -13,9 +13,9 @@ struct ViewSettings;
 
 class CWorkspaceTransport final : public IMpegPlayerAdvCB {
 public:
-    // playing: the owner's play state, when the owner's threads read it (see CViewNavigation).
+    // playing and kept: as CViewNavigation takes them.
     CWorkspaceTransport(IViewAccess& view, ViewSettings& settings, INavigationHost& host, IQVLSliderCtrl& slider,
-                        INavigationPlayer& player, std::atomic<bool>* playing = nullptr);
+                        INavigationPlayer& player, std::atomic<bool>* playing = nullptr, CEditedPreview* kept = nullptr);
     ~CWorkspaceTransport();
     CWorkspaceTransport(const CWorkspaceTransport&) = delete;
     CWorkspaceTransport& operator=(const CWorkspaceTransport&) = delete;
