@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "CommandTable.h"
+#include "EditingHost.h"
 #include "LibraryIndexingWaiter.h"
 #include "NavigationHost.h"
 #include "ProjectsHost.h"
@@ -189,7 +190,8 @@ class CVantorelAppView : public CShellView,
                          public IProjectsHost,
                          public IMapBrowserCB,
                          public INavigationHost,
-                         public ISlicingHost {
+                         public ISlicingHost,
+                         public IEditingHost {
     Q_OBJECT
 public:
     static constexpr UINT IDD = 101;
@@ -216,9 +218,6 @@ public:
     void ShowSaveButton(int choice);
     void ShowCutOutButton(int choice);
     void SetInfoTextColor(COLORREF color);
-    // The caption of the marker-mode drop-down: 0 cut, 1 keep.
-    void ShowMarkerMode(int mode);
-    int GetMarkerMode() const { return m_nMarkerMode; }
     void RecalcLayout() override;
     CWnd* GetControl(int id) const override;
     std::vector<int> GetControlIds() const;
@@ -227,7 +226,6 @@ public:
     IQVLSliderCtrl* GetSlider() const override { return m_pSlider.Get(); }
     void FocusView() override { setFocus(Qt::OtherFocusReason); }
     CWnd* DialogOwner() override { return this; }
-    QWidget* GetSliderWindow() const { return m_pSliderWnd; }
 
     void SetParts(IWorkspaceParts* parts) { m_pParts = parts ? parts : &m_NoParts; }
     // Every command runs through this table; the workspace's concerns bind their handlers here.
@@ -272,8 +270,6 @@ public:
     void ApplyAviDemuxerToProfile();
     void OnAviDemuxerChanged();
     void OnFrameAlignmentChanged();
-    // The filter profile the engine and the preview use (the default one with the AVI choice).
-    QString GetFilterProfile() const;
 
     // ---- Preference pages: smart mode, waveform, GIF, slicing and subtitles ----
     // Hooks the smart-mode, waveform, GIF, slicing and subtitles pages (those created) to the
@@ -293,8 +289,6 @@ public:
     void ShowFrameAccuracyReport();
     void SetFrameAccuracyReport(const QString& report) { m_strFrameAccuracyReport = report; }
     const QString& GetFrameAccuracyReport() const { return m_strFrameAccuracyReport; }
-    // The page's preferred codecs: true the decoders, false the encoders; empty without the page.
-    QString GetSmartTrimmingSetting(bool selector) const;
     // The frame-accuracy decision for the open file again (with the page's preferred codecs);
     // the decision reports back through FillSmartTrimmingDialog and SetFrameAccuracyReport.
     void RecheckFrameAccuracy(bool tellUser);
@@ -344,9 +338,6 @@ public:
     void EnableMenuItem(int position, UINT id, bool enable) override;
     // A missing item reads as grayed.
     bool IsMenuItemEnabled(int position, UINT id) const;
-    void SetNoFileMenuState();
-    void EnableEditingMenus();
-    void EnableTimelineControls(bool enable);
     void EnableTimeFormatItems(bool enable);
     void EnableKFrameAccuracyItems(bool enable);
     void EnableIndexMPEG2Item(bool enable);
@@ -354,7 +345,6 @@ public:
     bool AreEditControlsEnabled() const { return m_bEditControlsEnabled; }
     void DisableAllControls();
     void RestoreAllControls();
-    int IsFrameAccuracyChecked() const;
     DWORD GetEngineTrackFlags() const;
     void OnToggleInfoPanel();
     void OnToggleMapPanel();
@@ -368,25 +358,15 @@ public:
     QMenu* GetSaveMenu() const { return m_pSaveMenu.get(); }
     QMenu* GetCutOutMenu() const { return m_pCutOutMenu.get(); }
     QMenu* GetMarkerModeMenu() const { return m_pMarkerModeMenu.get(); }
-    QMenu* GetSliderContextMenu() const { return m_pSliderMenu.get(); }
     // The video window's menu as it opens for a visible or a hidden window.
     std::unique_ptr<QMenu> BuildVideoWindowMenu(bool visible) const;
 
-    // What the media file and its player offer; set by the open sequence.
-    struct FileCaps {
-        bool hasVideo = true;
-        bool hasAudio = true;
-        bool timelineObject = true;
-        int32_t fileType = 0;
-    };
-    void SetFileCaps(const FileCaps& caps) { m_FileCaps = caps; }
-    const FileCaps& GetFileCaps() const { return m_FileCaps; }
-    void SetInputFileName(const QString& path);
     const QString& GetInputFileName() const override { return m_strInputFileName; }
     const QString& GetOutputFileName() const override { return m_strOutputFileName; }
     // Shown under Output as its file name.
     void SetOutputFileName(const QString& path) override;
-    MediaLibraryList& GetLibraryItems() { return m_MediaLibraryItems; }
+    // What the media file and its player offer; set by the open sequence.
+    using FileCaps = ::FileCaps;
     // The library pane's side (ViewLibraryGrid.cpp): the grid shows the library list again
     // after every change of it.
     void RebuildLibraryGrid();
@@ -425,14 +405,10 @@ public:
 
     // ---- Settings ----
     ViewSettings& GetSettings() override { return m_Settings; }
-    // While the time-format warning of a zoom step is open the zoom-step slider is left alone.
-    void SetTimeFormatWarningOpen(bool open) { m_bTimeFormatWarningOpen = open; }
     // Reads the options from store and applies them; keepPlacement leaves the main window
     // where it is (an import of preferences).
     void LoadSettings(XmlSettingsStore& store, bool keepPlacement);
     void StoreSettings(XmlSettingsStore& store);
-    // The options to the view's own store; nothing without one.
-    void StoreSettings();
     // Where the options are read at the initial update and written at close; null for none.
     void SetSettingsStore(XmlSettingsStore* store) { m_pSettingsStore = store; }
     XmlSettingsStore* GetSettingsStore() const { return m_pSettingsStore; }
@@ -463,9 +439,6 @@ public:
     BOOL IsMapVisible() const override;
     // Whether the open source has a GPS track for the map.
     void SetGpsTrackData(bool present);
-    // GPS side log of the opened file: read off the UI thread, then the store, map and readout.
-    void InitGPSParser(const QString& mediaPath);
-    void ClearGPS();
     // The GPS fields (and, once built, marker and gauges) for a timeline time; force recomputes
     // a time shown already.
     void UpdateGPSReadout(int64_t time, bool force);
@@ -476,6 +449,44 @@ public:
     void OnMapClick(double latitude, double longitude) override;
     // The cursor and the player go to the moment the camera passed the nearest track point.
     void OnRouteClick(double latitude, double longitude) override;
+
+    // ---- IEditingHost (VantorelAppViewEditingHost.cpp) ----
+    // GetSettings, GetBatchManager, GetJoinManager and AskSaveProject are the ones above.
+    QWidget* Window() override { return this; }
+    // The options to the view's own store; nothing without one.
+    void StoreSettings() override;
+    int GetMarkerMode() const override { return m_nMarkerMode; }
+    // The caption of the marker-mode drop-down: 0 cut, 1 keep.
+    void ShowMarkerMode(int mode) override;
+    // The timeline's step mode as its event last reported it (0 slider, 1 markers).
+    void SetSliderStepMode(int mode) override { m_nSliderStepMode = mode; }
+    MediaLibraryList& GetLibraryItems() override { return m_MediaLibraryItems; }
+    void SetInputFileName(const QString& path) override;
+    void SetFileCaps(const FileCaps& caps) override { m_FileCaps = caps; }
+    const FileCaps& GetFileCaps() const override { return m_FileCaps; }
+    void EnableEditingMenus() override;
+    void SetNoFileMenuState() override;
+    void EnableTimelineControls(bool enable) override;
+    // A file of a camera pair ("_CAM1_"/"_CAM2_") with its partner beside it: the partner joins
+    // the live player and shows in the second camera's window. A null session ends the pair.
+    // Called again for the same file (a new live player), the chosen camera is kept.
+    void SetCameraPair(CPreviewSession* session, const QString& path) override;
+    // One file with two picture tracks (no second camera file): the camera tabs choose the
+    // track, active the one shown; false takes them away.
+    void ShowStreamCameras(bool show, int active = 0) override;
+    // GPS side log of the opened file: read off the UI thread, then the store, map and readout.
+    void InitGPSParser(const QString& mediaPath) override;
+    void ClearGPS() override;
+    // While the time-format warning of a zoom step is open the zoom-step slider is left alone.
+    void SetTimeFormatWarningOpen(bool open) override { m_bTimeFormatWarningOpen = open; }
+    int IsFrameAccuracyChecked() const override;
+    // The page's preferred codecs: true the decoders, false the encoders; empty without the page.
+    QString GetSmartTrimmingSetting(bool selector) const override;
+    // The filter profile the engine and the preview use (the default one with the AVI choice).
+    QString GetFilterProfile() const override;
+    QWidget* GetSliderWindow() const override { return m_pSliderWnd; }
+    QMenu* GetSliderContextMenu() const override { return m_pSliderMenu.get(); }
+    bool OnFileLabelCommand(UINT command, HWND label) override;
 
     // ---- INavigationHost (VantorelAppViewNavigationHost.cpp) ----
     void StartPlayTimer(UINT intervalMs) override;
@@ -551,10 +562,6 @@ public:
     void KeepExtraCameraPlace(QPoint offset, QSize size);
     CDialogCameraExtraView* GetExtraCameraView() const { return m_Panes.extraCamera.get(); }
     void UpdateFullScreenButtons();
-    // A file of a camera pair ("_CAM1_"/"_CAM2_") with its partner beside it: the partner joins
-    // the live player and shows in the second camera's window. A null session ends the pair.
-    // Called again for the same file (a new live player), the chosen camera is kept.
-    void SetCameraPair(CPreviewSession* session, const QString& path);
     // The partner of a camera's file: its linked record's file, else the other camera's file
     // beside it; empty when none.
     QString FindCameraPartner(const QString& path) const;
@@ -566,9 +573,6 @@ public:
     void UpdateCameraButtons();
     // The library record the library preview shows (-1: none): the camera buttons follow it.
     void SetPreviewedItem(int32_t id) { m_Panes.previewItem = id; }
-    // One file with two picture tracks (no second camera file): the camera tabs choose the
-    // track, active the one shown; false takes them away.
-    void ShowStreamCameras(bool show, int active = 0);
     bool HasStreamCameras() const { return m_Panes.streamCameras; }
 
     // ---- Routing ----
@@ -617,9 +621,6 @@ public:
     void SetExitProcess(std::function<void(int)> fn) { m_fnExitProcess = std::move(fn); }
     // Shows and hides the main window when going to and from the tray.
     void SetShowMainWindow(std::function<void(bool)> fn) { m_fnShowMainWindow = std::move(fn); }
-
-    // The timeline's step mode as its event last reported it (0 slider, 1 markers).
-    void SetSliderStepMode(int mode) { m_nSliderStepMode = mode; }
 
     // IFrameInSecCB: the frame numbers belong to the frame-time code; until then none.
     HRESULT GetFramesInSec(REFERENCE_TIME, int*) override { return E_NOTIMPL; }
