@@ -14,7 +14,7 @@
 void CWorkspaceEditing::UpdateMovieInformation()
 {
     g_Logger.Write(u"\r\nCVantorelAppView::UpdateMovieInformation - IN\r\n{\r\n");
-    auto label = [this](int id) { return qobject_cast<CSkinStatic*>(m_view.GetControl(id)); };
+    auto label = [this](int id) { return qobject_cast<CSkinStatic*>(m_access.GetControl(id)); };
     auto show = [](CSkinStatic* l, const QString& text, const QString& tip) {
         if (!l)
             return;
@@ -22,7 +22,7 @@ void CWorkspaceEditing::UpdateMovieInformation()
         l->setToolTip(tip);
     };
     for (int id : {IDC_HIDDEN_CAPTION_1, IDC_HIDDEN_CAPTION_2})
-        if (QWidget* w = m_view.GetControl(id))
+        if (QWidget* w = m_access.GetControl(id))
             w->hide();
     show(label(IDC_OUTPUT_SIZE), QStringLiteral("-/-"),
          GetLanguageString(QStringLiteral("spl_click_size_button"), QStringLiteral("Click Size button")));

@@ -17,12 +17,16 @@
 #include <vector>
 
 #include "CommandTable.h"
+#include "EditingHost.h"
 #include "LibraryIndexingWaiter.h"
+#include "NavigationHost.h"
 #include "ProjectsHost.h"
+#include "SlicingHost.h"
 #include "medialib/MediaLibraryCtrlThumbnails.h"
 #include "medialib/MediaLibraryItem.h"
 #include "ViewAccess.h"
 #include "ViewSettings.h"
+#include "ViewTimers.h"
 #include "ViewTools.h"
 #include "core/JobThread.h"
 #include "core/XmlSettingsStore.h"
@@ -79,12 +83,6 @@ constexpr UINT WM_VIEW_RESTORE_GRAPHS = 0xA146;
 constexpr UINT WM_APPVIEW_CLOSE_APP = 0xA147;
 constexpr UINT WM_VIEW_ENGINE_ERROR = 0xA148;
 
-// View timers.
-constexpr UINT_PTR TIMER_ENGINE_PROGRESS = 2;
-constexpr UINT_PTR TIMER_HIDE_CURSOR = 3;
-constexpr UINT_PTR TIMER_PLAYBACK = 4;
-constexpr UINT_PTR TIMER_BACKUP = 5;
-constexpr UINT_PTR TIMER_LIBRARY_PREVIEW = 6;
 constexpr UINT kAutosaveIntervalMs = 10000;
 
 // The bound of every wait of the close path.
@@ -190,7 +188,10 @@ class CVantorelAppView : public CShellView,
                          public IFrameInSecCB,
                          public IViewAccess,
                          public IProjectsHost,
-                         public IMapBrowserCB {
+                         public IMapBrowserCB,
+                         public INavigationHost,
+                         public ISlicingHost,
+                         public IEditingHost {
     Q_OBJECT
 public:
     static constexpr UINT IDD = 101;
@@ -202,7 +203,6 @@ public:
     // Interface size: chosen before the initial update; the large interface doubles sizes and
     // takes the large variants of the images.
     void SetLargeInterface(bool large) { m_bLargeInterface = large; }
-    bool IsTouchInterfaceMode() const { return m_bLargeInterface; }
     int Scale() const { return m_bLargeInterface ? 2 : 1; }
     void OnInitialUpdate() override;
     // Opening a file is the open sequence's; the view hands it on.
@@ -218,9 +218,6 @@ public:
     void ShowSaveButton(int choice);
     void ShowCutOutButton(int choice);
     void SetInfoTextColor(COLORREF color);
-    // The caption of the marker-mode drop-down: 0 cut, 1 keep.
-    void ShowMarkerMode(int mode);
-    int GetMarkerMode() const { return m_nMarkerMode; }
     void RecalcLayout() override;
     CWnd* GetControl(int id) const override;
     std::vector<int> GetControlIds() const;
@@ -229,7 +226,6 @@ public:
     IQVLSliderCtrl* GetSlider() const override { return m_pSlider.Get(); }
     void FocusView() override { setFocus(Qt::OtherFocusReason); }
     CWnd* DialogOwner() override { return this; }
-    QWidget* GetSliderWindow() const { return m_pSliderWnd; }
 
     void SetParts(IWorkspaceParts* parts) { m_pParts = parts ? parts : &m_NoParts; }
     // Every command runs through this table; the workspace's concerns bind their handlers here.
@@ -274,8 +270,6 @@ public:
     void ApplyAviDemuxerToProfile();
     void OnAviDemuxerChanged();
     void OnFrameAlignmentChanged();
-    // The filter profile the engine and the preview use (the default one with the AVI choice).
-    QString GetFilterProfile() const;
 
     // ---- Preference pages: smart mode, waveform, GIF, slicing and subtitles ----
     // Hooks the smart-mode, waveform, GIF, slicing and subtitles pages (those created) to the
@@ -295,8 +289,6 @@ public:
     void ShowFrameAccuracyReport();
     void SetFrameAccuracyReport(const QString& report) { m_strFrameAccuracyReport = report; }
     const QString& GetFrameAccuracyReport() const { return m_strFrameAccuracyReport; }
-    // The page's preferred codecs: true the decoders, false the encoders; empty without the page.
-    QString GetSmartTrimmingSetting(bool selector) const;
     // The frame-accuracy decision for the open file again (with the page's preferred codecs);
     // the decision reports back through FillSmartTrimmingDialog and SetFrameAccuracyReport.
     void RecheckFrameAccuracy(bool tellUser);
@@ -316,8 +308,6 @@ public:
     // ---- Preference pages: output names and the save dialog's options ----
     // The output-files page; null until the preferences window made it.
     COutputFilesMaskDlg* GetOutputMaskPage() const;
-    // The page's mask when its "Use mask" is ticked, else empty.
-    QString EnabledOutputMask() const;
     // The default output name, without folder: the source's name and "_" with the output's
     // extension (the source's without an output); the mask's name instead when noMask is false
     // and the mask is on.
@@ -328,17 +318,11 @@ public:
     QString MakeTemplateNameForDialog(int32_t& counter) const;
     // What a save dialog proposes: the mask's name when the mask is on, else the next numbered one.
     QString ProposeOutputName(int32_t& counter) const;
-    // The folder the save dialog opens in by the page's choice, ending in a separator; empty
-    // without the page or a folder.
-    QString GetOutputFolder(const QString& source) const;
     // The proposal placed in that folder.
     QString InitialOutputPath(const QString& proposed) const;
     // The save dialog's boxes change the page and the preference file at once.
     void SetMaskEnableOption(bool on);
     void SetBrowseOutputOption(bool on);
-    // Gives the save dialog its options from the page and the view's answers to its boxes;
-    // counter must outlive the dialog.
-    void SetSaveDialogOptions(CDialogSaveFile& dialog, const OutputFileParams& params, int32_t& counter);
     // The output-files page alone, modal over the save dialog.
     void ShowOutputMaskPageModal();
 
@@ -354,9 +338,6 @@ public:
     void EnableMenuItem(int position, UINT id, bool enable) override;
     // A missing item reads as grayed.
     bool IsMenuItemEnabled(int position, UINT id) const;
-    void SetNoFileMenuState();
-    void EnableEditingMenus();
-    void EnableTimelineControls(bool enable);
     void EnableTimeFormatItems(bool enable);
     void EnableKFrameAccuracyItems(bool enable);
     void EnableIndexMPEG2Item(bool enable);
@@ -364,7 +345,6 @@ public:
     bool AreEditControlsEnabled() const { return m_bEditControlsEnabled; }
     void DisableAllControls();
     void RestoreAllControls();
-    int IsFrameAccuracyChecked() const;
     DWORD GetEngineTrackFlags() const;
     void OnToggleInfoPanel();
     void OnToggleMapPanel();
@@ -378,25 +358,15 @@ public:
     QMenu* GetSaveMenu() const { return m_pSaveMenu.get(); }
     QMenu* GetCutOutMenu() const { return m_pCutOutMenu.get(); }
     QMenu* GetMarkerModeMenu() const { return m_pMarkerModeMenu.get(); }
-    QMenu* GetSliderContextMenu() const { return m_pSliderMenu.get(); }
     // The video window's menu as it opens for a visible or a hidden window.
     std::unique_ptr<QMenu> BuildVideoWindowMenu(bool visible) const;
 
-    // What the media file and its player offer; set by the open sequence.
-    struct FileCaps {
-        bool hasVideo = true;
-        bool hasAudio = true;
-        bool timelineObject = true;
-        int32_t fileType = 0;
-    };
-    void SetFileCaps(const FileCaps& caps) { m_FileCaps = caps; }
-    const FileCaps& GetFileCaps() const { return m_FileCaps; }
-    void SetInputFileName(const QString& path);
     const QString& GetInputFileName() const override { return m_strInputFileName; }
     const QString& GetOutputFileName() const override { return m_strOutputFileName; }
     // Shown under Output as its file name.
     void SetOutputFileName(const QString& path) override;
-    MediaLibraryList& GetLibraryItems() { return m_MediaLibraryItems; }
+    // What the media file and its player offer; set by the open sequence.
+    using FileCaps = ::FileCaps;
     // The library pane's side (ViewLibraryGrid.cpp): the grid shows the library list again
     // after every change of it.
     void RebuildLibraryGrid();
@@ -435,14 +405,10 @@ public:
 
     // ---- Settings ----
     ViewSettings& GetSettings() override { return m_Settings; }
-    // While the time-format warning of a zoom step is open the zoom-step slider is left alone.
-    void SetTimeFormatWarningOpen(bool open) { m_bTimeFormatWarningOpen = open; }
     // Reads the options from store and applies them; keepPlacement leaves the main window
     // where it is (an import of preferences).
     void LoadSettings(XmlSettingsStore& store, bool keepPlacement);
     void StoreSettings(XmlSettingsStore& store);
-    // The options to the view's own store; nothing without one.
-    void StoreSettings();
     // Where the options are read at the initial update and written at close; null for none.
     void SetSettingsStore(XmlSettingsStore* store) { m_pSettingsStore = store; }
     XmlSettingsStore* GetSettingsStore() const { return m_pSettingsStore; }
@@ -473,9 +439,6 @@ public:
     BOOL IsMapVisible() const override;
     // Whether the open source has a GPS track for the map.
     void SetGpsTrackData(bool present);
-    // GPS side log of the opened file: read off the UI thread, then the store, map and readout.
-    void InitGPSParser(const QString& mediaPath);
-    void ClearGPS();
     // The GPS fields (and, once built, marker and gauges) for a timeline time; force recomputes
     // a time shown already.
     void UpdateGPSReadout(int64_t time, bool force);
@@ -486,8 +449,68 @@ public:
     void OnMapClick(double latitude, double longitude) override;
     // The cursor and the player go to the moment the camera passed the nearest track point.
     void OnRouteClick(double latitude, double longitude) override;
+
+    // ---- IEditingHost (VantorelAppViewEditingHost.cpp) ----
+    // GetSettings, GetBatchManager, GetJoinManager and AskSaveProject are the ones above.
+    QWidget* Window() override { return this; }
+    // The options to the view's own store; nothing without one.
+    void StoreSettings() override;
+    int GetMarkerMode() const override { return m_nMarkerMode; }
+    // The caption of the marker-mode drop-down: 0 cut, 1 keep.
+    void ShowMarkerMode(int mode) override;
+    // The timeline's step mode as its event last reported it (0 slider, 1 markers).
+    void SetSliderStepMode(int mode) override { m_nSliderStepMode = mode; }
+    MediaLibraryList& GetLibraryItems() override { return m_MediaLibraryItems; }
+    void SetInputFileName(const QString& path) override;
+    void SetFileCaps(const FileCaps& caps) override { m_FileCaps = caps; }
+    const FileCaps& GetFileCaps() const override { return m_FileCaps; }
+    void EnableEditingMenus() override;
+    void SetNoFileMenuState() override;
+    void EnableTimelineControls(bool enable) override;
+    // A file of a camera pair ("_CAM1_"/"_CAM2_") with its partner beside it: the partner joins
+    // the live player and shows in the second camera's window. A null session ends the pair.
+    // Called again for the same file (a new live player), the chosen camera is kept.
+    void SetCameraPair(CPreviewSession* session, const QString& path) override;
+    // One file with two picture tracks (no second camera file): the camera tabs choose the
+    // track, active the one shown; false takes them away.
+    void ShowStreamCameras(bool show, int active = 0) override;
+    // GPS side log of the opened file: read off the UI thread, then the store, map and readout.
+    void InitGPSParser(const QString& mediaPath) override;
+    void ClearGPS() override;
+    // While the time-format warning of a zoom step is open the zoom-step slider is left alone.
+    void SetTimeFormatWarningOpen(bool open) override { m_bTimeFormatWarningOpen = open; }
+    int IsFrameAccuracyChecked() const override;
+    // The page's preferred codecs: true the decoders, false the encoders; empty without the page.
+    QString GetSmartTrimmingSetting(bool selector) const override;
+    // The filter profile the engine and the preview use (the default one with the AVI choice).
+    QString GetFilterProfile() const override;
+    QWidget* GetSliderWindow() const override { return m_pSliderWnd; }
+    QMenu* GetSliderContextMenu() const override { return m_pSliderMenu.get(); }
+    bool OnFileLabelCommand(UINT command, HWND label) override;
+
+    // ---- INavigationHost (VantorelAppViewNavigationHost.cpp) ----
+    void StartPlayTimer(UINT intervalMs) override;
+    void StopPlayTimer() override;
     // A position of the player: reaches the readout while the map stands.
-    void NotifyMapPosition(int64_t time);
+    void NotifyMapPosition(int64_t time) override;
+    bool IsTouchInterfaceMode() const override { return m_bLargeInterface; }
+    CSimpleSlider* GetVolumeSlider() const override;
+    CFixedTicksSlider* GetStepSlider() const override;
+
+    // ---- ISlicingHost ----
+    // DialogOwner, GetBatchManager and GetSettings are the ones above.
+    void SetSplitWindow(QWidget* window) override { m_pSplitWindow = window; }
+    bool IsInTray() const override { return m_bInTray; }
+    void RestoreFromTray() override;
+    // The page's mask when its "Use mask" is ticked, else empty.
+    QString EnabledOutputMask() const override;
+    // The folder the save dialog opens in by the page's choice, ending in a separator; empty
+    // without the page or a folder.
+    QString GetOutputFolder(const QString& source) const override;
+    // Gives the save dialog its options from the page and the view's answers to its boxes;
+    // counter must outlive the dialog.
+    void SetSaveDialogOptions(CDialogSaveFile& dialog, const OutputFileParams& params, int32_t& counter) override;
+
     CGPSTrackStore& GetGPSStore() { return m_GPSStore; }
     int GetMapPanelWidth() const override;
     int GetPanelWidth() const override;
@@ -539,10 +562,6 @@ public:
     void KeepExtraCameraPlace(QPoint offset, QSize size);
     CDialogCameraExtraView* GetExtraCameraView() const { return m_Panes.extraCamera.get(); }
     void UpdateFullScreenButtons();
-    // A file of a camera pair ("_CAM1_"/"_CAM2_") with its partner beside it: the partner joins
-    // the live player and shows in the second camera's window. A null session ends the pair.
-    // Called again for the same file (a new live player), the chosen camera is kept.
-    void SetCameraPair(CPreviewSession* session, const QString& path);
     // The partner of a camera's file: its linked record's file, else the other camera's file
     // beside it; empty when none.
     QString FindCameraPartner(const QString& path) const;
@@ -554,9 +573,6 @@ public:
     void UpdateCameraButtons();
     // The library record the library preview shows (-1: none): the camera buttons follow it.
     void SetPreviewedItem(int32_t id) { m_Panes.previewItem = id; }
-    // One file with two picture tracks (no second camera file): the camera tabs choose the
-    // track, active the one shown; false takes them away.
-    void ShowStreamCameras(bool show, int active = 0);
     bool HasStreamCameras() const { return m_Panes.streamCameras; }
 
     // ---- Routing ----
@@ -593,9 +609,6 @@ public:
     void OnExitProgram();
     void UpdateTrayTip();
     QString GetTrayProgressText() const;
-    bool IsInTray() const { return m_bInTray; }
-    // The split dialog goes to the tray with the window and comes back with it.
-    void SetSplitWindow(QWidget* window) { m_pSplitWindow = window; }
     // The notification-area icon; made by the initial update when the desktop has a tray.
     void CreateTrayIcon();
     QSystemTrayIcon* GetTrayIcon() const { return m_pTrayIcon.get(); }
@@ -608,9 +621,6 @@ public:
     void SetExitProcess(std::function<void(int)> fn) { m_fnExitProcess = std::move(fn); }
     // Shows and hides the main window when going to and from the tray.
     void SetShowMainWindow(std::function<void(bool)> fn) { m_fnShowMainWindow = std::move(fn); }
-
-    // The timeline's step mode as its event last reported it (0 slider, 1 markers).
-    void SetSliderStepMode(int mode) { m_nSliderStepMode = mode; }
 
     // IFrameInSecCB: the frame numbers belong to the frame-time code; until then none.
     HRESULT GetFramesInSec(REFERENCE_TIME, int*) override { return E_NOTIMPL; }
@@ -671,7 +681,6 @@ private:
     void CloseAfterLibrary(std::function<void()> close);
     void ShowButtonById(int id, bool show);
     void EnableButtonById(int id, bool enable);
-    void RestoreFromTray();
     void TranslateAccelerator(MSG* pMsg, bool* handled);
 
     // Where the options are read and written; null for none.

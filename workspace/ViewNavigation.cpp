@@ -4,10 +4,15 @@
 #include <QMenu>
 #include <algorithm>
 
+#include "EditedPreview.h"
 #include "FrameTimes.h"
 #include "MarkerCommands.h"
-#include "VantorelAppView.h"
+#include "NavigationHost.h"
+#include "ViewAccess.h"
+#include "ViewSettings.h"
+#include "ViewTimers.h"
 #include "WorkspaceBitmaps.h"
+#include "WorkspaceCommands.h"
 #include "components/slider/SliderRecords.h"
 #include "controls/SkinButton.h"
 #include "controls/SkinEditFrames.h"
@@ -21,6 +26,9 @@ namespace {
 constexpr int kPositionField = IDC_POSITION_FIELD;
 constexpr int kFragmentStartField = IDC_FRAGMENT_START_FIELD;
 constexpr int kFragmentEndField = IDC_FRAGMENT_END_FIELD;
+// The main menu's pop-ups by position.
+constexpr int kNavigationMenu = 3;
+constexpr int kControlMenu = 4;
 
 QString Lang(const char* key, const char* english)
 {
@@ -29,9 +37,11 @@ QString Lang(const char* key, const char* english)
 
 }  // namespace
 
-CViewNavigation::CViewNavigation(CVantorelAppView& view, IQVLSliderCtrl& slider, INavigationPlayer& player,
-                                 CFrameTimes& frames, std::atomic<bool>* playing)
-    : m_view(view), m_slider(slider), m_player(player), m_frames(frames), m_bPlaying(playing ? *playing : m_bOwnPlaying)
+CViewNavigation::CViewNavigation(IViewAccess& view, ViewSettings& settings, INavigationHost& host, IQVLSliderCtrl& slider,
+                                 INavigationPlayer& player, CFrameTimes& frames, std::atomic<bool>* playing,
+                                 CEditedPreview* kept)
+    : m_view(view), m_settings(settings), m_host(host), m_slider(slider), m_player(player), m_frames(frames),
+      m_pKept(kept), m_bPlaying(playing ? *playing : m_bOwnPlaying)
 {
     // The fade-in climbs one level a tick; the UI thread never sleeps for it.
     m_fade.setInterval(kFadeStepMs);
@@ -51,7 +61,7 @@ bool CViewNavigation::OnTimerTick(UINT_PTR id)
         return false;
     if (!m_bPlaying) {
         // A tick queued before the play state was reset.
-        m_view.KillTimer(TIMER_PLAYBACK);
+        m_host.StopPlayTimer();
         return true;
     }
     OnPlaybackTick();
@@ -60,8 +70,8 @@ bool CViewNavigation::OnTimerTick(UINT_PTR id)
         if (m_player.IsGraphCreated())
             m_player.Stop();
         m_bPlayerEnded = false;
-        if (!m_bPlayCutOut && m_fnRefreshEditedTimeline)
-            m_fnRefreshEditedTimeline();
+        if (!m_bPlayCutOut)
+            RestoreWholeSource();
     }
     return true;
 }
@@ -86,7 +96,7 @@ void CViewNavigation::SetSource(int64_t duration, int64_t lastKeyFrame)
     m_frames.SetMediaDuration(duration);
     m_frames.SourceChanged();
     // The per-file reset: whatever played before, the new source stands paused.
-    m_view.KillTimer(TIMER_PLAYBACK);
+    m_host.StopPlayTimer();
     m_bPlaying = false;
     m_bPlayerEnded = false;
     m_bCursorDragging = false;
@@ -118,9 +128,9 @@ void CViewNavigation::SetPlayingState(bool playing)
 {
     if (IsInputOpen()) {
         if (playing) {
-            m_view.SetTimer(TIMER_PLAYBACK, kPlayTickMs);
+            m_host.StartPlayTimer(kPlayTickMs);
         } else {
-            m_view.KillTimer(TIMER_PLAYBACK);
+            m_host.StopPlayTimer();
             if (m_bPlaying)
                 SyncCursorToPlayer();
         }
@@ -145,7 +155,7 @@ void CViewNavigation::OnPlay()
     const bool fromStart = m_slider.GetCursorTime() >= PlayEnd();
     if (fromStart)
         m_slider.SetCursorTime(0);
-    if (!m_bPlayCutOut && m_fnRebuildPreview && !m_fnRebuildPreview())
+    if (!m_bPlayCutOut && !RebuildKeptPreview())
         return;
     m_nActiveMarker = -1;
     if (fromStart)
@@ -161,7 +171,7 @@ void CViewNavigation::OnPause()
     SetPlayingState(false);
     m_player.Pause();
     // The source reloaded at the cursor stands on the cursor's picture already.
-    if (!m_bPlayCutOut && m_fnRefreshEditedTimeline && m_fnRefreshEditedTimeline())
+    if (!m_bPlayCutOut && RestoreWholeSource())
         return;
     // The renderer may be a picture behind the clock the cursor was read from (a late picture
     // is skipped under load): the paused picture is made the one the cursor stands on.
@@ -180,10 +190,9 @@ void CViewNavigation::OnStop()
     SetPlayingState(false);
     m_slider.SetCursorTime(0);
     ShowPosition(0, true);
-    if (m_fnRefreshFragmentTexts)
-        m_fnRefreshFragmentTexts();
-    if (wasPlaying && !m_bPlayCutOut && m_fnRefreshEditedTimeline)
-        m_fnRefreshEditedTimeline();
+    emit cursorMoved();
+    if (wasPlaying && !m_bPlayCutOut)
+        RestoreWholeSource();
 }
 
 void CViewNavigation::OnPlaybackTick()
@@ -199,8 +208,8 @@ void CViewNavigation::OnPlaybackTick()
 int64_t CViewNavigation::PlayerTimelinePosition()
 {
     int64_t full = m_player.GetPosition();
-    if (m_fnPlayerToFull)
-        full = m_fnPlayerToFull(full);
+    if (m_pKept)
+        full = m_pKept->PlayerToFull(full);
     // Cut fragments played as they are, collapsed, hold the cursor on their place.
     return m_slider.FullToTimeline(std::min(m_frames.CorrectTime(full), m_rtDuration));
 }
@@ -215,8 +224,17 @@ void CViewNavigation::SyncCursorToPlayer()
         t = PlayEnd();
     m_slider.SetCursorTime(t);
     ShowPosition(t, true);
-    if (m_fnRefreshFragmentTexts)
-        m_fnRefreshFragmentTexts();
+    emit cursorMoved();
+}
+
+bool CViewNavigation::RebuildKeptPreview()
+{
+    return !m_pKept || !m_pKept->Rebuild();
+}
+
+bool CViewNavigation::RestoreWholeSource()
+{
+    return m_pKept && m_pKept->Restore();
 }
 
 int64_t CViewNavigation::PlayEnd()
@@ -251,7 +269,13 @@ void CViewNavigation::ShowPosition(int64_t t, bool withFrames)
     if (!withFrames)
         field->SetUseFrameCallback(TRUE);
     field->update();
-    m_view.NotifyMapPosition(t);
+    m_host.NotifyMapPosition(t);
+}
+
+void CViewNavigation::ShowCursorPosition()
+{
+    ShowPosition(m_slider.GetCursorTime(), true);
+    emit cursorMoved();
 }
 
 void CViewNavigation::FragmentChanged()
@@ -287,8 +311,7 @@ void CViewNavigation::MoveCursorTo(int64_t t, bool follow)
     if (follow)
         m_slider.SetNavigating(FALSE);
     ShowPosition(m_slider.GetCursorTime(), true);
-    if (m_fnRefreshFragmentTexts)
-        m_fnRefreshFragmentTexts();
+    emit cursorMoved();
 }
 
 void CViewNavigation::MoveMarkerTo(int32_t marker, int64_t t)
@@ -497,7 +520,7 @@ void CViewNavigation::JumpBy(bool forward, int64_t amount)
     SetKeyFramePositioning(false);
     if (amount == -1 && m_player.HasVideo()) {
         const UINT item = marker ? ID_MARKERS_KFRAME_POSITIONING : ID_SLIDER_KFRAME_POSITIONING;
-        QMenu* control = m_view.GetControlMenu();
+        QMenu* control = m_view.GetSubMenu(kControlMenu);
         QAction* a = control ? FindMenuCommand(control, item) : nullptr;
         SetKeyFramePositioning(!a || a->isChecked());
         if (unsnapped != end)
@@ -579,8 +602,7 @@ void CViewNavigation::SeekTo(int64_t t)
         m_slider.SetCursorTime(t);
     ShowPosition(t, true);
     m_nActiveMarker = -1;
-    if (m_fnRefreshFragmentTexts)
-        m_fnRefreshFragmentTexts();
+    emit cursorMoved();
 }
 
 void CViewNavigation::OnFieldTime(int fieldId)
@@ -629,15 +651,14 @@ void CViewNavigation::OnFieldTime(int fieldId)
     } else {
         return;
     }
-    if (m_fnRefreshFragmentTexts)
-        m_fnRefreshFragmentTexts();
+    emit cursorMoved();
 }
 
 // ---- Texts and sound ----
 
 void CViewNavigation::UpdateStepMenuTexts(bool noVideo)
 {
-    QMenu* navigation = m_view.GetSubMenu(3);
+    QMenu* navigation = m_view.GetSubMenu(kNavigationMenu);
     if (!navigation)
         return;
     const QString ctrl = Lang("spl_ctrl", "Ctrl") + QStringLiteral(" + ");
@@ -660,21 +681,11 @@ void CViewNavigation::UpdateStepMenuTexts(bool noVideo)
             a->setText((noVideo ? item.audio : item.video) + QLatin1Char('\t') + item.key);
 }
 
-namespace {
-
-// The view's one volume slider.
-CSimpleSlider* VolumeSlider(CVantorelAppView& view)
-{
-    return view.findChild<CSimpleSlider*>(QString(), Qt::FindDirectChildrenOnly);
-}
-
-}  // namespace
-
 void CViewNavigation::ShowMuteButton()
 {
     if (auto* button = qobject_cast<CSkinButton*>(m_view.GetControl(IDC_MUTE_BUTTON))) {
         const UINT bitmap = m_bMuted ? 359 : 360;
-        button->SetBitmaps(m_view.IsTouchInterfaceMode() ? kLargeBitmapBase + bitmap : bitmap, FALSE);
+        button->SetBitmaps(m_host.IsTouchInterfaceMode() ? kLargeBitmapBase + bitmap : bitmap, FALSE);
         button->SetTooltipText(m_bMuted ? Lang("spl_unmute", "Unmute") : Lang("spl_mute", "Mute"));
         button->update();
     }
@@ -683,12 +694,12 @@ void CViewNavigation::ShowMuteButton()
 void CViewNavigation::OnMuteUnmute()
 {
     m_bMuted = !m_bMuted;
-    CSimpleSlider* slider = VolumeSlider(m_view);
+    CSimpleSlider* slider = m_host.GetVolumeSlider();
     if (!m_bMuted && slider) {
         m_nVolume = slider->GetPrevPos();
         slider->SetPos(m_nVolume);
         // Muting keeps the stored level; unmuting makes the restored one the stored one.
-        m_view.GetSettings().VolumeMute = m_nVolume;
+        m_settings.VolumeMute = m_nVolume;
     } else if (m_bMuted && slider) {
         slider->SetPos(0);
     }
@@ -701,7 +712,7 @@ void CViewNavigation::OnMuteUnmute()
 void CViewNavigation::UpdateVolume(int position)
 {
     m_nVolume = position;
-    m_view.GetSettings().VolumeMute = position;
+    m_settings.VolumeMute = position;
     const bool muted = position == 0;
     if (muted != m_bMuted) {
         m_bMuted = muted;
@@ -721,7 +732,7 @@ void CViewNavigation::ApplyVolume(bool fadeIn)
         m_player.SetVolume(0);
         return;
     }
-    if (CSimpleSlider* slider = VolumeSlider(m_view))
+    if (CSimpleSlider* slider = m_host.GetVolumeSlider())
         m_nVolume = slider->GetPos();
     if (!fadeIn) {
         m_player.SetVolume(m_nVolume);

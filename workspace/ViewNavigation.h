@@ -4,15 +4,17 @@
 // cursor or of the active marker, the jumps, and Mute.
 #include <atomic>
 #include <cstdint>
-#include <functional>
-
+#include <QObject>
 #include <QTimer>
 
 #include "components/slider/QVLSliderCtrl.h"
 #include "platform/win/WinDefs.h"
 
-class CVantorelAppView;
+class IViewAccess;
+class INavigationHost;
 struct IMpegPlayerAdvCB;
+struct ViewSettings;
+class CEditedPreview;
 class CFrameTimes;
 class CMarkerCommands;
 
@@ -40,7 +42,8 @@ public:
     virtual void SetCallback(IMpegPlayerAdvCB* callback) = 0;
 };
 
-class CViewNavigation {
+class CViewNavigation final : public QObject {
+    Q_OBJECT
 public:
     static constexpr int64_t kFrameStep = 250000;         // 25 ms without frame times
     static constexpr int64_t kKeyFrameStep = 10000000;    // 1 s
@@ -51,8 +54,11 @@ public:
 
     // playing: where the play state lives when its owner must read it from another thread
     // (the positioning worker); null keeps it here.
-    CViewNavigation(CVantorelAppView& view, IQVLSliderCtrl& slider, INavigationPlayer& player, CFrameTimes& frames,
-                    std::atomic<bool>* playing = nullptr);
+    // kept: the preview of the kept fragments alone, played while cut fragments are left out
+    // (its player runs on its own clock); null: the whole source always plays.
+    CViewNavigation(IViewAccess& view, ViewSettings& settings, INavigationHost& host, IQVLSliderCtrl& slider,
+                    INavigationPlayer& player, CFrameTimes& frames, std::atomic<bool>* playing = nullptr,
+                    CEditedPreview* kept = nullptr);
 
     // A file is open: the steps by frames and the two-minute jumps run only then.
     bool IsInputOpen() const;
@@ -71,17 +77,6 @@ public:
     int32_t GetActiveMarker() const { return m_nActiveMarker; }
     // The view's reset of the current fragment forgets the jump base.
     void ResetJumpBase() { m_rtJumpBase = -1; }
-    // Play with cut fragments left out: false when the preview is being rebuilt from the kept
-    // fragments and starts on its own once built.
-    std::function<bool()> m_fnRebuildPreview;
-    // Playing ended: the preview comes back paused on the whole source at the cursor; false
-    // when it never left it.
-    std::function<bool()> m_fnRefreshEditedTimeline;
-    // The player's position on the timeline's full axis (the kept fragments' player runs on
-    // its own clock).
-    std::function<int64_t(int64_t)> m_fnPlayerToFull;
-    // The fragment texts and the selected-marker fields after the cursor moved by command.
-    std::function<void()> m_fnRefreshFragmentTexts;
 
     void SetPlayingState(bool playing);
     bool IsPlaying() const { return m_bPlaying; }
@@ -117,8 +112,20 @@ public:
     // The cursor and the player go to a timeline time (held inside the timeline) as a typed
     // position does: a click on the map's route.
     void SeekTo(int64_t t);
+    // The position field shows the cursor, and the texts that follow it are told.
+    void ShowCursorPosition();
+
+signals:
+    // The cursor moved by command: the fragment texts and the selected-marker fields follow it.
+    void cursorMoved();
 
 private:
+    // Play with cut fragments left out: false when the preview is being rebuilt from the kept
+    // fragments and starts on its own once built.
+    bool RebuildKeptPreview();
+    // Playing ended: the preview comes back paused on the whole source at the cursor; false
+    // when it never left it.
+    bool RestoreWholeSource();
     // The timeline's index answers (it is read in the background after an open).
     bool HasKeyFrameNavigation();
     void ShowMuteButton();
@@ -154,10 +161,13 @@ private:
     bool MarkerMoves();
     void FragmentChanged();
 
-    CVantorelAppView& m_view;
+    IViewAccess& m_view;
+    ViewSettings& m_settings;
+    INavigationHost& m_host;
     IQVLSliderCtrl& m_slider;
     INavigationPlayer& m_player;
     CFrameTimes& m_frames;
+    CEditedPreview* m_pKept;
     CMarkerCommands* m_pMarkers = nullptr;
 
     std::atomic<bool> m_bOwnPlaying{false};

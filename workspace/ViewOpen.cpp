@@ -169,7 +169,7 @@ BOOL CWorkspaceEditing::LoadFile(const QString& path, BOOL askToSave, BOOL addTo
 bool CWorkspaceEditing::SaveMarkersForReopen()
 {
     m_SavedMarkers.markers.clear();
-    IQVLSliderCtrl* slider = m_view.GetSlider();
+    IQVLSliderCtrl* slider = m_access.GetSlider();
     if (!m_view.GetSettings().ApplyProjectSettingsOnOpenedFiles || !m_bFileLoaded || !slider)
         return false;
     m_SavedMarkers.markers = slider->GetMarkers();
@@ -187,7 +187,7 @@ void CWorkspaceEditing::WarnApplyProjectSettings()
     ViewSettings& o = m_view.GetSettings();
     if (!o.ShowWarnOnApplyProjectSettingsOnOpenedFiles)
         return;
-    CDialogApplyProjSettingsWarn warning(&m_view);
+    CDialogApplyProjSettingsWarn warning(m_access.DialogOwner());
     warning.DoModal();
     if (!warning.GetDontShow())
         return;
@@ -197,7 +197,7 @@ void CWorkspaceEditing::WarnApplyProjectSettings()
 
 void CWorkspaceEditing::RestoreMarkersAfterReopen()
 {
-    IQVLSliderCtrl* slider = m_view.GetSlider();
+    IQVLSliderCtrl* slider = m_access.GetSlider();
     if (!m_bFileLoaded || !slider)
         return;
     slider->SetMarkers(m_SavedMarkers);
@@ -211,7 +211,7 @@ void CWorkspaceEditing::RestoreMarkersAfterReopen()
 void CWorkspaceEditing::OnFileInput()
 {
     g_Logger.Write(u"\r\nCVantorelAppView::OnFileInput - IN\r\n{\r\n");
-    CDialogOpenSourceFile dialog(g_SettingsStore, m_strInputFile, GetOpenMediaFilter(), &m_view);
+    CDialogOpenSourceFile dialog(g_SettingsStore, m_strInputFile, GetOpenMediaFilter(), m_access.DialogOwner());
     if (dialog.DoModal() != SHELL_IDOK || dialog.GetPathName().isEmpty()) {
         g_Logger.Write(u"}\r\nCVantorelAppView::OnFileInput - OUT#1\r\n\r\n");
         return;
@@ -240,7 +240,7 @@ bool CWorkspaceEditing::OpenMediaFile(const QString& path)
     m_bOpening = true;
     m_strOpening = QFileInfo(path).absoluteFilePath();
     m_pWaitCursor = std::make_unique<WaitCursorScope>();
-    m_view.setEnabled(false);
+    m_view.Window()->setEnabled(false);
 
     // The analysis and the graph are built on the player's worker; OnGraphBuilt follows.
     g_PerfCounters.Start("CVantorelAppView::ReLoadFile");
@@ -325,7 +325,7 @@ void CWorkspaceEditing::OnGraphBuilt(HRESULT hr)
         m_pTransport->SourceOpened(duration, duration);
         m_pTransport->Zoom().SetSliderMode(ChooseSliderMode(player->HasVideo(), duration));
     }
-    CVantorelAppView::FileCaps caps;
+    FileCaps caps;
     caps.hasVideo = player->HasVideo();
     caps.hasAudio = player->HasAudio();
     caps.timelineObject = true;
@@ -336,7 +336,7 @@ void CWorkspaceEditing::OnGraphBuilt(HRESULT hr)
     m_view.EnableEditingMenus();
     // The File menu's commands over the open file: Save Media File As and Close.
     for (UINT id : {32772u, ID_FILE_CLOSE_MEDIA})
-        m_view.EnableMenuItem(0, id, true);
+        m_access.EnableMenuItem(0, id, true);
     m_view.EnableTimelineControls(true);
     m_bFileLoaded = true;
     m_view.SetCameraPair(m_pSession.get(), path);
@@ -361,10 +361,10 @@ bool CWorkspaceEditing::IndexBeforeOpen(const CMpegPlayerAdv& player, const QStr
     if (!m_pMpaIndexing)
         m_pMpaIndexing = std::make_unique<CMpaOpenIndexing>();
     // Indexed, cancelled or failed, the open goes on: a file without its index still plays.
-    m_pMpaIndexing->Start(path, &m_view, [this, path](bool) {
+    m_pMpaIndexing->Start(path, m_access.DialogOwner(), [this, path](bool) {
         if (!m_bOpening || m_strOpening != path)
             return;
-        m_view.setEnabled(false);  // the progress window gave the view back as it closed
+        m_view.Window()->setEnabled(false);  // the progress window gave the view back as it closed
         m_pSession->Open(path, PreviewSubtitleStream());
     });
     return true;
@@ -417,7 +417,7 @@ void CWorkspaceEditing::InitVideoWindow()
 
 void CWorkspaceEditing::AttachVideoPane()
 {
-    auto* video = qobject_cast<CSkinStatic*>(m_view.GetControl(kVideoWindowId));
+    auto* video = qobject_cast<CSkinStatic*>(m_access.GetControl(kVideoWindowId));
     if (!video || !m_pSession->HasVideo())
         return;
     video->installEventFilter(this);
@@ -444,7 +444,7 @@ void CWorkspaceEditing::FollowCameras()
 
 bool CWorkspaceEditing::eventFilter(QObject* watched, QEvent* event)
 {
-    if (m_pSession->IsOpen() && watched == m_view.GetControl(kVideoWindowId)) {
+    if (m_pSession->IsOpen() && watched == m_access.GetControl(kVideoWindowId)) {
         if (event->type() == QEvent::Resize)
             m_pSession->RepositionVideo();
         // The renderer's picture widget arrives here after it may have shown on its own and
@@ -461,7 +461,7 @@ bool CWorkspaceEditing::eventFilter(QObject* watched, QEvent* event)
 bool CWorkspaceEditing::InitTimeLine()
 {
     const CPerfScope timed("CVantorelAppView::InitTimeLine");
-    IQVLSliderCtrl* slider = m_view.GetSlider();
+    IQVLSliderCtrl* slider = m_access.GetSlider();
     if (!slider)
         return false;
     // The control indexes, draws thumbnails and the waveform of the source on its own workers.
@@ -506,7 +506,7 @@ void CWorkspaceEditing::EndOpen(bool ok)
     g_PerfCounters.Stop("CVantorelAppView::ReLoadFile");
     m_bOpening = false;
     m_pWaitCursor.reset();
-    m_view.setEnabled(true);
+    m_view.Window()->setEnabled(true);
     if (ok) {
         UpdateMovieInformation();
         FollowSilenceStreams();
@@ -527,7 +527,7 @@ void CWorkspaceEditing::ReleasePlayer()
         m_pSession->Close();
         return;
     }
-    if (QWidget* video = m_view.GetControl(kVideoWindowId)) {
+    if (QWidget* video = m_access.GetControl(kVideoWindowId)) {
         video->removeEventFilter(this);
         video->hide();
     }
@@ -554,7 +554,7 @@ bool CWorkspaceEditing::CloseMediaFile()
         m_strInputFile.clear();
         m_view.SetInputFileName(QString());
         m_view.ClearGPS();
-        if (IQVLSliderCtrl* slider = m_view.GetSlider()) {
+        if (IQVLSliderCtrl* slider = m_access.GetSlider()) {
             slider->DeleteAllMarkers();
             slider->Reset(nullptr);
         }

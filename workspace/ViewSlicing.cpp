@@ -3,7 +3,8 @@
 #include <QDir>
 #include <QFileInfo>
 
-#include "VantorelAppView.h"
+#include "SlicingHost.h"
+#include "ViewSettings.h"
 #include "WorkspaceEditing.h"
 #include "WorkspaceProjects.h"
 #include "WorkspaceSaveCommands.h"
@@ -24,17 +25,17 @@
 #include "saving/SaveCommands.h"
 #include "saving/SaveFilters.h"
 
-CViewSlicing::CViewSlicing(CWorkspaceEditing& editing, CVantorelAppView& view) : m_editing(editing), m_view(view) {}
+CViewSlicing::CViewSlicing(CWorkspaceEditing& editing, ISlicingHost& host) : m_editing(editing), m_host(host) {}
 
 CViewSlicing::~CViewSlicing()
 {
-    m_view.SetSplitWindow(nullptr);
+    m_host.SetSplitWindow(nullptr);
 }
 
 CDialogSplitByTimeSizeParts& CViewSlicing::EnsureDialog()
 {
     if (!m_pDialog) {
-        m_pDialog = std::make_unique<CDialogSplitByTimeSizeParts>(&m_view);
+        m_pDialog = std::make_unique<CDialogSplitByTimeSizeParts>(m_host.DialogOwner());
         m_pDialog->SetHost(this);
         m_pDialog->SetConfigFile(ConfigFile());
         SplitAnalysisOptions options;
@@ -42,7 +43,7 @@ CDialogSplitByTimeSizeParts& CViewSlicing::EnsureDialog()
         options.componentsKey = ComponentsKey();
         options.mpaIndexing = MpaIndexingOn();
         m_pDialog->SetAnalysisOptions(options);
-        m_view.SetSplitWindow(m_pDialog.get());
+        m_host.SetSplitWindow(m_pDialog.get());
     }
     return *m_pDialog;
 }
@@ -75,7 +76,8 @@ void CViewSlicing::OnSlicing()
 
 bool CViewSlicing::EditSlicingTask(QVL_TimeLine& task)
 {
-    CDialogSplitByTimeSizeParts dialog(m_view.GetBatchManager() ? static_cast<CWnd*>(m_view.GetBatchManager()) : &m_view);
+    CDialogSplitByTimeSizeParts dialog(m_host.GetBatchManager() ? static_cast<CWnd*>(m_host.GetBatchManager())
+                                                                 : m_host.DialogOwner());
     SplitAnalysisOptions options;
     options.profile = EngineProfile();
     options.componentsKey = ComponentsKey();
@@ -163,8 +165,8 @@ void CViewSlicing::ShowEngineError()
 void CViewSlicing::RestoreFromTray()
 {
     // As a double click on the notification-area icon.
-    if (m_view.IsInTray())
-        m_view.OnTrayIconNotify(0xFFFFFFFF, WM_LBUTTONDBLCLK);
+    if (m_host.IsInTray())
+        m_host.RestoreFromTray();
 }
 
 void CViewSlicing::OnFinishOperation()
@@ -186,7 +188,7 @@ void CViewSlicing::ApplyStreamSelectionToTrack(QVL_TimeLineTrack& track)
 
 int CViewSlicing::AddTaskToBatch(const QVL_TimeLine& task)
 {
-    CTaskListDialog* batch = m_view.GetBatchManager();
+    CTaskListDialog* batch = m_host.GetBatchManager();
     if (!batch)
         return -2;
     return batch->AddTask(task);
@@ -198,7 +200,7 @@ bool CViewSlicing::AskSplitOutput(CWnd* owner, const SplitAskInput& in, SplitOut
     const QString ext = GetFileExtension(in.firstFile);
     const QString folder = QFileInfo(in.firstFile).path();
     const QString base = GetFileNamePart(in.firstFile, true);
-    const QString mask = m_view.EnabledOutputMask();
+    const QString mask = m_host.EnabledOutputMask();
     QString suggested = in.rememberedOutput;
     if (suggested.isEmpty())
         suggested = QDir(folder).filePath(base + QStringLiteral("_.") + ext);
@@ -212,7 +214,7 @@ bool CViewSlicing::AskSplitOutput(CWnd* owner, const SplitAskInput& in, SplitOut
     engine::SaveFilterSource types;
     types.fileType = in.firstFileType;
     engine::BuildSaveFilterList(filter, types, ext, map, true);
-    QString initialFolder = m_view.GetOutputFolder(!in.rememberedOutput.isEmpty() ? in.rememberedOutput
+    QString initialFolder = m_host.GetOutputFolder(!in.rememberedOutput.isEmpty() ? in.rememberedOutput
                                                    : !in.lastFile.isEmpty()       ? in.lastFile
                                                                                   : in.firstFile);
     if (initialFolder.isEmpty())
@@ -231,9 +233,9 @@ bool CViewSlicing::AskSplitOutput(CWnd* owner, const SplitAskInput& in, SplitOut
     params.counter = 1;
     params.saveOptions = 0;
     params.pFilterMap = &map;
-    params.offerStartLater = m_view.GetBatchManager() != nullptr;
+    params.offerStartLater = m_host.GetBatchManager() != nullptr;
     int32_t counter = 1;
-    m_view.SetSaveDialogOptions(dialog, params, counter);
+    m_host.SetSaveDialogOptions(dialog, params, counter);
     if (dialog.DoModal() != SHELL_IDOK || dialog.GetPathName().isEmpty())
         return false;
     out.path = dialog.GetPathName();
@@ -260,10 +262,10 @@ QString CViewSlicing::ProgramVersion()
 
 bool CViewSlicing::MpaIndexingOn()
 {
-    return m_view.GetSettings().IndexMPA != 0;
+    return m_host.GetSettings().IndexMPA != 0;
 }
 
 void CViewSlicing::OnSplitDialogClosed()
 {
-    m_view.activateWindow();
+    m_host.DialogOwner()->activateWindow();
 }

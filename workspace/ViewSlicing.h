@@ -13,13 +13,13 @@
 
 #include "dialogs/SplitDialog.h"
 
-class CVantorelAppView;
 class CWorkspaceEditing;
+class ISlicingHost;
 
 class CViewSlicing final : public QObject, public ISplitDialogHost {
     Q_OBJECT
 public:
-    CViewSlicing(CWorkspaceEditing& editing, CVantorelAppView& view);
+    CViewSlicing(CWorkspaceEditing& editing, ISlicingHost& host);
     ~CViewSlicing() override;
 
     // Edit > Slicing...: opens the modeless dialog, given the open file.
@@ -54,7 +54,7 @@ private:
     CDialogSplitByTimeSizeParts& EnsureDialog();
 
     CWorkspaceEditing& m_editing;
-    CVantorelAppView& m_view;
+    ISlicingHost& m_host;
     std::unique_ptr<CDialogSplitByTimeSizeParts> m_pDialog;
     std::mutex m_errorLock;  // guards the two fields below (engine thread and UI thread)
     HRESULT m_hrError = S_OK;

@@ -51,11 +51,13 @@ QString Lang(const char* key, const char* english)
 
 } // namespace
 
-CWorkspaceEditing::CWorkspaceEditing(CVantorelAppView& view) : QObject(&view), m_view(view)
+CWorkspaceEditing::CWorkspaceEditing(CVantorelAppView& view)
+    : QObject(&view), m_view(view), m_access(view), m_navigation(view), m_commands(view.Commands()),
+      m_tools(view.GetTools())
 {
     m_pSession = std::make_unique<CPreviewSession>([this] { return m_bPlaying.load(); });
-    connect(&m_view, &CVantorelAppView::subtitleStyleChanged, m_pSession.get(), &CPreviewSession::SetSubtitleStyle);
-    m_pSession->SetSubtitleStyle(m_view.GetSubtitleOverlayStyle());
+    connect(&view, &CVantorelAppView::subtitleStyleChanged, m_pSession.get(), &CPreviewSession::SetSubtitleStyle);
+    m_pSession->SetSubtitleStyle(view.GetSubtitleOverlayStyle());
     m_pSession->SetPlayerSettings([this](CPlayerViewState& state) {
         const ViewSettings& o = m_view.GetSettings();
         state.profile = m_view.GetFilterProfile();
@@ -67,7 +69,7 @@ CWorkspaceEditing::CWorkspaceEditing(CVantorelAppView& view) : QObject(&view), m
         const QString& media = m_bOpening ? m_strOpening : m_strInputFile;
         state.mpaIndexFile = state.mpaIndexing && !media.isEmpty() ? CMPAIndexer::GetIndexFileName(media) : QString();
     });
-    connect(&m_view, &CVantorelAppView::previewRebuildRequested, this, [this] { RebuildPreview(); });
+    m_viewConnections[0] = connect(&view, &CVantorelAppView::previewRebuildRequested, this, [this] { RebuildPreview(); });
     connect(m_pSession.get(), &CPreviewSession::opened, this, &CWorkspaceEditing::OnGraphBuilt);
     connect(m_pSession.get(), &CPreviewSession::playerReplaced, this, &CWorkspaceEditing::OnPlayerReplaced);
     connect(m_pSession.get(), &CPreviewSession::restored, this, [this](HRESULT hr) {
@@ -86,10 +88,10 @@ CWorkspaceEditing::CWorkspaceEditing(CVantorelAppView& view) : QObject(&view), m
     StartEditEngine(*m_pEngine);
     // The engine works with the view's filter profile, which carries the AVI demultiplexer choice.
     auto takeProfile = [this](const QString& profile) { m_pEngine->SetStartupParameters(QString(), profile); };
-    connect(&m_view, &CVantorelAppView::filterProfileChanged, this, takeProfile);
+    m_viewConnections[1] = connect(&view, &CVantorelAppView::filterProfileChanged, this, takeProfile);
     takeProfile(m_view.GetFilterProfile());
     // The engine writes its own logs beside the program's only while logging is on.
-    m_view.GetTools().m_fnSetModuleDataFolder = [this](const QString& folder) {
+    m_tools.m_fnSetModuleDataFolder = [this](const QString& folder) {
         m_pEngine->SetString(EEP_WorkFolder, folder.isEmpty() ? folder : QFileInfo(folder).absoluteFilePath());
     };
     ReportMissingComponentsLater(this);
@@ -99,26 +101,26 @@ CWorkspaceEditing::CWorkspaceEditing(CVantorelAppView& view) : QObject(&view), m
         return player ? player->Graph() : nullptr;
     });
     m_pSaveCommands = std::make_unique<CWorkspaceSaveCommands>(*this, view);
-    m_pTabs = std::make_unique<CProjectTabs>(m_view, *this);
-    m_pLibraryPreview = std::make_unique<CLibraryPreview>(m_view, *this);
-    m_pStreams = std::make_unique<CStreamChange>(m_view, *this);
+    m_pTabs = std::make_unique<CProjectTabs>(view, *this);
+    m_pLibraryPreview = std::make_unique<CLibraryPreview>(view, *this);
+    m_pStreams = std::make_unique<CStreamChange>(view, *this);
     m_pSilence = std::make_unique<CAudioSilenceStreams>();
     connect(m_pSaveCommands.get(), &CWorkspaceSaveCommands::streamsReady, this, &CWorkspaceEditing::TakeAudioFormats);
-    m_pCameraLinks = std::make_unique<CCameraLinks>(m_view, *this);
-    m_pTaskDialogs = std::make_unique<CViewTaskDialogs>(m_view, m_view.GetSettings(), *this);
-    m_pLibrary = std::make_unique<CLibraryCommands>(m_view, *this);
+    m_pCameraLinks = std::make_unique<CCameraLinks>(view, *this);
+    m_pTaskDialogs = std::make_unique<CViewTaskDialogs>(view, view.GetSettings(), *this);
+    m_pLibrary = std::make_unique<CLibraryCommands>(view, *this);
     // Last: a loaded project's markers go in after the tabs have taken the opened file.
     m_pProjects = std::make_unique<CWorkspaceProjects>(view, *this);
     m_pLibraryOpen = std::make_unique<CLibraryOpen>(view, *this);
     BindCommands();
     // A view built already has its timeline.
-    if (m_view.GetSlider())
+    if (m_access.GetSlider())
         AttachSlider();
 }
 
 void CWorkspaceEditing::BindCommands()
 {
-    CCommandTable& table = m_view.Commands();
+    CCommandTable& table = m_commands;
     for (UINT id : {UINT(IDC_OPEN_FILE_BUTTON), UINT(IDC_OPEN_FILE_BUTTON2)})
         table.Bind(this, id, [this] { OnFileInput(); });
     table.Bind(this, ID_FILE_CLOSE_MEDIA, [this] {
@@ -135,7 +137,7 @@ void CWorkspaceEditing::BindCommands()
         table.Bind(this, id, [this] { OnSaveMediaFileAs(true); });
     for (UINT id : {ID_START_TRIMMING, UINT(IDC_SAVE_BUTTON)})
         table.Bind(this, id, [this] {
-            OnSaveMediaFileAs(m_view.GetSettings().AskTrimmDestFileName != 0 || m_view.GetOutputFileName().isEmpty());
+            OnSaveMediaFileAs(m_view.GetSettings().AskTrimmDestFileName != 0 || m_access.GetOutputFileName().isEmpty());
         });
     table.Bind(this, ID_HISTORY_LIST, [this] { ShowHistoryList(); });
     m_pSaveCommands->BindCommands(table);
@@ -148,7 +150,7 @@ void CWorkspaceEditing::BindCommands()
 
 void CWorkspaceEditing::UnbindCommands()
 {
-    CCommandTable& table = m_view.Commands();
+    CCommandTable& table = m_commands;
     table.Unbind(this);
     table.Unbind(m_pProjects.get());
     table.Unbind(m_pTaskDialogs.get());
@@ -161,40 +163,11 @@ void CWorkspaceEditing::AttachSlider()
 {
     if (m_pMarkers)
         return;
-    if (IQVLSliderCtrl* slider = m_view.GetSlider()) {
+    if (IQVLSliderCtrl* slider = m_access.GetSlider()) {
         slider->Advise(this);
         m_pMarkers = std::make_unique<CMarkerCommands>(*slider, *this);
-        m_pMarkers->BindCommands(m_view.Commands());
+        m_pMarkers->BindCommands(m_commands);
         m_pMarkers->SetMarkersMode(m_view.GetMarkerMode());  // as the start restored it
-        m_pTransport = std::make_unique<CWorkspaceTransport>(m_view, *slider, *m_pSession, &m_bPlaying);
-        m_pTransport->BindCommands(m_view.Commands());
-        // Play with nothing to play asks for a file; with items in the library the user picks there.
-        const auto playFile = [this] {
-            if (!m_view.GetInputFileName().isEmpty()) {
-                if (m_pTransport)
-                    m_pTransport->Navigation().OnPlay();
-            } else if (m_view.GetLibraryItems().empty()) {
-                OnFileInput();
-            }
-        };
-        CViewNavigation& nav = m_pTransport->Navigation();
-        // While the library preview exists the transport acts on it.
-        m_pLibraryPreview->BindTransport(m_view.Commands(), {{ID_PLAY, playFile},
-                                                             {IDC_PLAY_BUTTON, [&nav] { nav.OnPlay(); }},
-                                                             {ID_PAUSE, [&nav] { nav.OnPause(); }},
-                                                             {IDC_PAUSE_BUTTON, [&nav] { nav.OnPause(); }},
-                                                             {ID_STOP, [&nav] { nav.OnStop(); }},
-                                                             {IDC_STOP_BUTTON, [&nav] { nav.OnStop(); }}});
-        m_pLibraryPreview->BindMute(m_view.Commands(), [&nav] { nav.OnMuteUnmute(); });
-        m_pLibraryPreview->BindStreamSelection(m_view.Commands(), [this] { m_pSaveCommands->OnStreamSelection(); });
-        nav.SetMarkerCommands(m_pMarkers.get());
-        m_pFragments = std::make_unique<CFragmentFields>(m_view, *slider, *m_pMarkers, m_pTransport->FrameTimes(),
-                                                         [this] { return m_bPlaying.load(); });
-        nav.m_fnRefreshFragmentTexts = [this] {
-            UpdateIntervalsInfo(false);
-            UpdateSelectionFields();
-        };
-        m_pTransport->Zoom().m_fnUpdateIntervalsInfo = [this] { UpdateIntervalsInfo(false); };
         CEditedPreview::Host host;
         // A project's clips already play through their own timeline file: no source to cut.
         host.source = [this] {
@@ -213,11 +186,37 @@ void CWorkspaceEditing::AttachSlider()
                     kCaptionLong);
         };
         m_pSession->AttachEditedPreview(*slider, std::move(host));
-        CEditedPreview* edited = m_pSession->Edited();
+        m_pTransport = std::make_unique<CWorkspaceTransport>(m_access, m_view.GetSettings(), m_navigation, *slider, *m_pSession,
+                                                           &m_bPlaying, m_pSession->Edited());
+        m_pTransport->BindCommands(m_commands);
+        // Play with nothing to play asks for a file; with items in the library the user picks there.
+        const auto playFile = [this] {
+            if (!m_access.GetInputFileName().isEmpty()) {
+                if (m_pTransport)
+                    m_pTransport->Navigation().OnPlay();
+            } else if (m_view.GetLibraryItems().empty()) {
+                OnFileInput();
+            }
+        };
+        CViewNavigation& nav = m_pTransport->Navigation();
+        // While the library preview exists the transport acts on it.
+        m_pLibraryPreview->BindTransport(m_commands, {{ID_PLAY, playFile},
+                                                             {IDC_PLAY_BUTTON, [&nav] { nav.OnPlay(); }},
+                                                             {ID_PAUSE, [&nav] { nav.OnPause(); }},
+                                                             {IDC_PAUSE_BUTTON, [&nav] { nav.OnPause(); }},
+                                                             {ID_STOP, [&nav] { nav.OnStop(); }},
+                                                             {IDC_STOP_BUTTON, [&nav] { nav.OnStop(); }}});
+        m_pLibraryPreview->BindMute(m_commands, [&nav] { nav.OnMuteUnmute(); });
+        m_pLibraryPreview->BindStreamSelection(m_commands, [this] { m_pSaveCommands->OnStreamSelection(); });
+        nav.SetMarkerCommands(m_pMarkers.get());
+        m_pFragments = std::make_unique<CFragmentFields>(m_access, *slider, *m_pMarkers, m_pTransport->FrameTimes(),
+                                                         [this] { return m_bPlaying.load(); });
+        connect(&nav, &CViewNavigation::cursorMoved, this, [this] {
+            UpdateIntervalsInfo(false);
+            UpdateSelectionFields();
+        });
+        m_pTransport->Zoom().m_fnUpdateIntervalsInfo = [this] { UpdateIntervalsInfo(false); };
         nav.SetPlayIntervalsMarkedAsCutOut(m_view.GetSettings().PlayIntervalsMarkedAsCutOut != 0);
-        nav.m_fnRebuildPreview = [edited] { return !edited->Rebuild(); };
-        nav.m_fnRefreshEditedTimeline = [edited] { return edited->Restore(); };
-        nav.m_fnPlayerToFull = [edited](int64_t t) { return edited->PlayerToFull(t); };
     }
 }
 
@@ -236,9 +235,9 @@ CWorkspaceEditing::~CWorkspaceEditing()
     m_pLibraryPreview.reset();
     if (!m_bViewGone) {
         UnbindCommands();
-        disconnect(&m_view, &CVantorelAppView::filterProfileChanged, this, nullptr);
-        m_view.GetTools().m_fnSetModuleDataFolder = nullptr;
-        disconnect(&m_view, &CVantorelAppView::previewRebuildRequested, this, nullptr);
+        for (const QMetaObject::Connection& connection : m_viewConnections)
+            disconnect(connection);
+        m_tools.m_fnSetModuleDataFolder = nullptr;
     }
     // The view has gone by now (OnViewDestroying); what is left needs none of it.
     m_pMpaIndexing.reset();
@@ -252,8 +251,8 @@ void CWorkspaceEditing::OnViewDestroying()
     m_pLibraryPreview.reset();  // its slider and timer are the view's
     UnbindCommands();
     m_bViewGone = true;
-    m_view.GetTools().m_fnSetModuleDataFolder = nullptr;
-    if (IQVLSliderCtrl* slider = m_pMarkers ? m_view.GetSlider() : nullptr)
+    m_tools.m_fnSetModuleDataFolder = nullptr;
+    if (IQVLSliderCtrl* slider = m_pMarkers ? m_access.GetSlider() : nullptr)
         slider->Advise(nullptr);
     m_pFragments.reset();
     m_pTransport.reset();  // the time fields point at its frame times
@@ -293,7 +292,7 @@ void CWorkspaceEditing::OnContextCommand(int32_t command)
 {
     // Run once the menu and the slider's mouse handling are over, as a menu command is.
     if (CCommandTable::CommandOfContextItem(static_cast<UINT>(command)) != 0)
-        QMetaObject::invokeMethod(this, [this, command] { m_view.Commands().RunContextCommand(static_cast<UINT>(command)); },
+        QMetaObject::invokeMethod(this, [this, command] { m_commands.RunContextCommand(static_cast<UINT>(command)); },
                                   Qt::QueuedConnection);
 }
 
@@ -318,7 +317,7 @@ LRESULT CWorkspaceEditing::OnViewMessage(UINT message, WPARAM wParam, LPARAM lPa
     if (message == WM_NOTIFY)
         return m_pTabs->OnNotify(wParam, lParam);
     if (message == WM_VIEW_FILE_LABEL_CMD)  // the label posts its command and its window
-        return RunFileLabelCommand(m_view, static_cast<UINT>(wParam), LParamToHwnd(lParam)) ? 1 : 0;
+        return m_view.OnFileLabelCommand(static_cast<UINT>(wParam), LParamToHwnd(lParam)) ? 1 : 0;
     return 0;
 }
 
@@ -344,8 +343,8 @@ bool CWorkspaceEditing::IsPlayerRunning()
 
 void CWorkspaceEditing::ShowCursorPosition()
 {
-    if (m_pTransport && m_view.GetSlider())
-        m_pTransport->Navigation().ShowPosition(m_view.GetSlider()->GetCursorTime(), true);
+    if (m_pTransport && m_access.GetSlider())
+        m_pTransport->Navigation().ShowPosition(m_access.GetSlider()->GetCursorTime(), true);
 }
 
 void CWorkspaceEditing::UpdateIntervalsInfo(bool force)
@@ -387,7 +386,7 @@ int64_t CWorkspaceEditing::PictureBefore(int64_t t)
 
 void CWorkspaceEditing::OnCursorMoving()
 {
-    if (IQVLSliderCtrl* slider = m_view.GetSlider()) {
+    if (IQVLSliderCtrl* slider = m_access.GetSlider()) {
         SeekPlayer(slider->GetCursorTime());
         if (m_pTransport)
             m_pTransport->Navigation().ShowPosition(slider->GetCursorTime(), false);
@@ -433,11 +432,11 @@ void CWorkspaceEditing::OnTimeModeSwitch(uint32_t mode, BOOL flag, BOOL* proceed
 {
     // The zoom step needs another time format: the timeline and the three fields take it,
     // unless the user keeps the format in the warning.
-    if (flag && m_view.GetSlider()) {
+    if (flag && m_access.GetSlider()) {
         // A drag of the zoom-step slider ends before the window comes up.
         CWnd::ReleaseCapture();
         m_view.SetTimeFormatWarningOpen(true);
-        const int answer = m_pTaskDialogs->WarnTimeFormatSwitch(m_view.GetSlider()->GetTimeMode(), int(mode), 4);
+        const int answer = m_pTaskDialogs->WarnTimeFormatSwitch(m_access.GetSlider()->GetTimeMode(), int(mode), 4);
         m_view.SetTimeFormatWarningOpen(false);
         if (answer == IDNO) {
             if (proceed)
@@ -461,7 +460,7 @@ void CWorkspaceEditing::OnZoomStepsChanged()
 
 void CWorkspaceEditing::ShowBox(const QString& text, const QString& caption)
 {
-    CDlgOK box(&m_view);
+    CDlgOK box(m_access.DialogOwner());
     box.m_strMessageText = text;
     box.m_strCaption = caption;
     box.DoModal();
@@ -471,7 +470,7 @@ void CWorkspaceEditing::FocusTimeline()
 {
     // The default hot keys act on the timeline: the main window is active and the slider has
     // the focus, also after a window of ours (a box, the progress window) went away.
-    QWidget* target = m_view.GetSliderWindow() ? m_view.GetSliderWindow() : static_cast<QWidget*>(&m_view);
+    QWidget* target = m_view.GetSliderWindow() ? m_view.GetSliderWindow() : m_view.Window();
     target->window()->activateWindow();
     // A window that came and went (the renderer's picture before it is placed) can leave the
     // frame focused by the platform yet inactive for the widgets; the widgets are told.
@@ -495,7 +494,7 @@ void CWorkspaceEditing::OnSaveMediaFileAs(bool ask)
     }
     if (IsEngineRunning())
         return;
-    IQVLSliderCtrl* slider = m_view.GetSlider();
+    IQVLSliderCtrl* slider = m_access.GetSlider();
     if (!slider)
         return;
     // With tasks waiting in the batch manager the user picks this edit or the queue.
@@ -508,7 +507,7 @@ void CWorkspaceEditing::OnSaveMediaFileAs(bool ask)
 engine::CSaveRun& CWorkspaceEditing::EnsureSaveRun()
 {
     if (!m_pSaveRun) {
-        m_pSaveRun = new engine::CSaveRun(m_pEngine.get(), &m_view, this);
+        m_pSaveRun = new engine::CSaveRun(m_pEngine.get(), m_access.DialogOwner(), this);
         connect(m_pSaveRun, &engine::CSaveRun::aboutToStart, this, [this] {
             // A run stops the library preview's playing and its timer.
             if (m_pLibraryPreview)
@@ -529,7 +528,7 @@ engine::CSaveRun& CWorkspaceEditing::EnsureSaveRun()
             return s;
         });
         m_pSaveRun->SetQuestionHandler([this](const QString& text, const QString& caption) {
-            CDlgYesNo ask(&m_view);
+            CDlgYesNo ask(m_access.DialogOwner());
             ask.m_strMessageText = text;
             ask.m_strCaption = caption;
             return ask.DoModal() == IDYES;
@@ -545,7 +544,7 @@ void CWorkspaceEditing::ReleasePreviewForRun()
     if (!m_bFileLoaded || !m_pSession->IsOpen())
         return;
     g_Logger.Write(u"CVantorelAppView::TemporaryDestroyGraphs\r\n");
-    IQVLSliderCtrl* slider = m_view.GetSlider();
+    IQVLSliderCtrl* slider = m_access.GetSlider();
     // Still released after a failed rebuild: what the user left then is kept.
     if (!m_pSession->IsReleased()) {
         m_bResumeAfterRun = m_bPlaying;
@@ -555,7 +554,7 @@ void CWorkspaceEditing::ReleasePreviewForRun()
     m_pSession->ReleaseForRun();
     if (slider)
         slider->EnableControl(FALSE);
-    m_view.update();
+    m_view.Window()->update();
     g_Logger.Write(u"CVantorelAppView::TemporaryDestroyGraphs End\r\n");
 }
 
@@ -572,7 +571,7 @@ void CWorkspaceEditing::RestorePreviewAfterRun(std::function<void()> then)
 bool CWorkspaceEditing::PictureShown() const
 {
     // What the user sees: a file without video, or a video window with something drawn in it.
-    const QWidget* video = m_view.GetControl(IDC_VIDEO_WINDOW);
+    const QWidget* video = m_access.GetControl(IDC_VIDEO_WINDOW);
     if (!video || !video->isVisible() || !m_view.GetFileCaps().hasVideo)
         return true;
     const QImage shot = const_cast<QWidget*>(video)->grab().toImage();
@@ -596,7 +595,7 @@ void CWorkspaceEditing::RebuildPreview()
 
 void CWorkspaceEditing::OnPreviewRestored(HRESULT hr)
 {
-    IQVLSliderCtrl* slider = m_view.GetSlider();
+    IQVLSliderCtrl* slider = m_access.GetSlider();
     if (FAILED(hr)) {
         // The markers and fragments stay the user's to edit without a picture; the next run
         // tries the rebuild again.
@@ -620,7 +619,7 @@ void CWorkspaceEditing::OnPreviewRestored(HRESULT hr)
     FollowCameras();
     if (m_bResumeAfterRun)
         ResumePlayer();
-    m_view.update();
+    m_view.Window()->update();
 }
 
 void CWorkspaceEditing::OnSaveFinished(const engine::SaveRunResult& result)

@@ -13,6 +13,7 @@
 #include <functional>
 #include <memory>
 
+#include "EditingHost.h"
 #include "FragmentFields.h"
 #include "MarkerCommands.h"
 #include "WorkspaceTransport.h"
@@ -53,6 +54,7 @@ class CWorkspaceEditing final : public QObject,
                                 public IQVLSliderEvents {
     Q_OBJECT
 public:
+    // The view hands itself to the concerns made here; this object keeps only its narrow parts.
     explicit CWorkspaceEditing(CVantorelAppView& view);
     ~CWorkspaceEditing() override;
 
@@ -267,7 +269,12 @@ private:
     bool PictureShown() const;
     void OnSaveFinished(const engine::SaveRunResult& result);
 
-    CVantorelAppView& m_view;
+    IEditingHost& m_view;  // the view, as far as the editing road uses it
+    IViewAccess& m_access;
+    INavigationHost& m_navigation;  // what the transport made here uses of the view
+    CCommandTable& m_commands;
+    CViewTools& m_tools;
+    QMetaObject::Connection m_viewConnections[2];  // to the view's signals, cut when this goes first
     std::unique_ptr<CPreviewSession> m_pSession;  // the preview player's life
     std::unique_ptr<CMarkerCommands> m_pMarkers;
     QPointer<CDialogHistoryList> m_pHistoryList;  // a child of the view

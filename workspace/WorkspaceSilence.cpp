@@ -35,7 +35,7 @@ int CWorkspaceEditing::ActiveAudioStream() const
 
 bool CWorkspaceEditing::HasAudioSilenceClip() const
 {
-    IQVLSliderCtrl* slider = m_view.GetSlider();
+    IQVLSliderCtrl* slider = m_access.GetSlider();
     if (!slider || !m_bFileLoaded)
         return false;
     for (int32_t i = 0, n = slider->GetIntervalCount(); i < n; ++i) {
@@ -62,7 +62,7 @@ void CWorkspaceEditing::TakeAudioFormats()
 
 void CWorkspaceEditing::FollowSilenceStreams()
 {
-    const QString source = m_view.GetInputFileName().isEmpty() ? m_strInputFile : m_view.GetInputFileName();
+    const QString source = m_access.GetInputFileName().isEmpty() ? m_strInputFile : m_access.GetInputFileName();
     // A tab's own timeline file is no source: its clips' file is named once the tab is back.
     const CMpegPlayerAdv* player = Player();
     if (player && player->GetFileType() == MFT_TIMELINES && source == m_strInputFile)

@@ -1,14 +1,19 @@
 #include "WorkspaceTransport.h"
 
 #include "CommandTable.h"
-
-#include "VantorelAppView.h"
+#include "NavigationHost.h"
+#include "ViewAccess.h"
+#include "ViewSettings.h"
+#include "WorkspaceCommands.h"
+#include "controls/SkinEditFrames.h"
 #include "controls/SkinSliders.h"
+#include "platform/win/Wnd.h"
 
-CWorkspaceTransport::CWorkspaceTransport(CVantorelAppView& view, IQVLSliderCtrl& slider, INavigationPlayer& player,
-                                         std::atomic<bool>* playing)
-    : m_view(view), m_slider(slider), m_player(player), m_frames(slider), m_nav(view, slider, player, m_frames, playing),
-      m_zoom(view, slider)
+CWorkspaceTransport::CWorkspaceTransport(IViewAccess& view, ViewSettings& settings, INavigationHost& host,
+                                         IQVLSliderCtrl& slider, INavigationPlayer& player, std::atomic<bool>* playing,
+                                         CEditedPreview* kept)
+    : m_settings(settings), m_host(host), m_slider(slider), m_player(player), m_frames(slider),
+      m_nav(view, settings, host, slider, player, m_frames, playing, kept), m_zoom(view, slider)
 {
     // The three time fields number frames from the source's own frame times.
     for (int id : {IDC_POSITION_FIELD, IDC_FRAGMENT_START_FIELD, IDC_FRAGMENT_END_FIELD})
@@ -59,7 +64,7 @@ void CWorkspaceTransport::BindCommands(CCommandTable& table)
     // The user's choice: the next video opens in it, and the next start keeps it.
     for (const auto& [id, mode] : {std::pair{ID_TIME_AND_FRAMES, 1}, std::pair{ID_TIME_MODE, 0}})
         table.Bind(this, id, [this, &zoom, mode = mode] {
-            m_view.GetSettings().SavedTimeMode = mode;
+            m_settings.SavedTimeMode = mode;
             zoom.SetSliderMode(mode);
         });
 }
@@ -78,12 +83,12 @@ void CWorkspaceTransport::SourceOpened(int64_t duration, int64_t lastKeyFrame)
 bool CWorkspaceTransport::OnScroll(WPARAM, LPARAM lParam)
 {
     const HWND sender = LParamToHwnd(lParam);
-    auto* volume = m_view.findChild<CSimpleSlider*>(QString(), Qt::FindDirectChildrenOnly);
+    CSimpleSlider* volume = m_host.GetVolumeSlider();
     if (volume && volume->GetSafeHwnd() == sender) {
         m_nav.UpdateVolume(volume->GetPos());
         return true;
     }
-    auto* steps = m_view.findChild<CFixedTicksSlider*>(QString(), Qt::FindDirectChildrenOnly);
+    CFixedTicksSlider* steps = m_host.GetStepSlider();
     if (steps && steps->GetSafeHwnd() == sender) {
         m_zoom.OnZoomStepSlider(steps->GetCurTick());
         return true;
@@ -93,7 +98,7 @@ bool CWorkspaceTransport::OnScroll(WPARAM, LPARAM lParam)
 
 void CWorkspaceTransport::OnZoomChanged()
 {
-    auto* steps = m_view.findChild<CFixedTicksSlider*>(QString(), Qt::FindDirectChildrenOnly);
+    CFixedTicksSlider* steps = m_host.GetStepSlider();
     if (steps)
         steps->SetPosByTick(m_slider.GetMaxZoom() == 1.0 ? 0 : m_slider.GetZoomStepIndex());
 }
@@ -101,8 +106,6 @@ void CWorkspaceTransport::OnZoomChanged()
 void CWorkspaceTransport::OnZoomStepsChanged()
 {
     OnZoomChanged();
-    m_nav.ShowPosition(m_slider.GetCursorTime(), true);
-    if (m_nav.m_fnRefreshFragmentTexts)
-        m_nav.m_fnRefreshFragmentTexts();
+    m_nav.ShowCursorPosition();
     m_zoom.UpdateDurationText();
 }

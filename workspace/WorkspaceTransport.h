@@ -7,12 +7,15 @@
 #include "player/MpegPlayer.h"
 
 class CCommandTable;
+class INavigationHost;
+class IViewAccess;
+struct ViewSettings;
 
 class CWorkspaceTransport final : public IMpegPlayerAdvCB {
 public:
-    // playing: the owner's play state, when the owner's threads read it (see CViewNavigation).
-    CWorkspaceTransport(CVantorelAppView& view, IQVLSliderCtrl& slider, INavigationPlayer& player,
-                        std::atomic<bool>* playing = nullptr);
+    // playing and kept: as CViewNavigation takes them.
+    CWorkspaceTransport(IViewAccess& view, ViewSettings& settings, INavigationHost& host, IQVLSliderCtrl& slider,
+                        INavigationPlayer& player, std::atomic<bool>* playing = nullptr, CEditedPreview* kept = nullptr);
     ~CWorkspaceTransport();
     CWorkspaceTransport(const CWorkspaceTransport&) = delete;
     CWorkspaceTransport& operator=(const CWorkspaceTransport&) = delete;
@@ -38,7 +41,8 @@ public:
     CFrameTimes& FrameTimes() { return m_frames; }
 
 private:
-    CVantorelAppView& m_view;
+    ViewSettings& m_settings;
+    INavigationHost& m_host;
     IQVLSliderCtrl& m_slider;
     INavigationPlayer& m_player;
     CFrameTimes m_frames;

@@ -27,6 +27,7 @@
 #include "platform/com/Variant.h"
 #include "player/MpegPlayer.h"
 #include "workspace/FrameTimes.h"
+#include "workspace/NavigationHost.h"
 #include "workspace/ViewNavigation.h"
 #include "workspace/WorkspaceTransport.h"
 #include "workspace/WorkspaceEditing.h"
@@ -551,7 +552,7 @@ protected:
         ViewTest::SetUp();
         OpenFile();
         frames = std::make_unique<CFrameTimes>(*view->GetSlider());
-        nav = std::make_unique<CViewNavigation>(*view, *view->GetSlider(), player, *frames);
+        nav = std::make_unique<CViewNavigation>(*view, view->GetSettings(), *view, *view->GetSlider(), player, *frames);
         slider = view->findChild<CSimpleSlider*>(QString(), Qt::FindDirectChildrenOnly);
         ASSERT_NE(slider, nullptr);
     }
@@ -620,10 +621,59 @@ TEST_F(Volume, TheSliderSetsTheLevelAndMute)
     EXPECT_TRUE(player.volumes.empty());
 }
 
+// The play timer as the navigation's host sees it.
+struct PlayTimerHost final : INavigationHost {
+    bool running = false;
+    UINT interval = 0;
+    void StartPlayTimer(UINT intervalMs) override
+    {
+        running = true;
+        interval = intervalMs;
+    }
+    void StopPlayTimer() override { running = false; }
+    void NotifyMapPosition(int64_t) override {}
+    bool IsTouchInterfaceMode() const override { return false; }
+    CSimpleSlider* GetVolumeSlider() const override { return nullptr; }
+    CFixedTicksSlider* GetStepSlider() const override { return nullptr; }
+};
+
+TEST_F(Volume, ThePlayTimerTicksOnlyWhilePlaying)
+{
+    PlayTimerHost host;
+    CViewNavigation transport(*view, view->GetSettings(), host, *view->GetSlider(), player, *frames);
+    transport.SetSource(10 * 10000000LL, 0);
+    struct Row {
+        const char* what;
+        std::function<void()> gesture;
+        bool playing;
+    };
+    const std::vector<Row> rows = {
+        {"play", [&] { transport.OnPlay(); }, true},
+        {"pause", [&] { transport.OnPause(); }, false},
+        {"play again", [&] { transport.OnPlay(); }, true},
+        {"stop", [&] { transport.OnStop(); }, false},
+        {"play before another source", [&] { transport.OnPlay(); }, true},
+        {"another source", [&] { transport.SetSource(5 * 10000000LL, 0); }, false},
+    };
+    for (const Row& r : rows) {
+        r.gesture();
+        EXPECT_EQ(host.running, r.playing) << r.what;
+        EXPECT_EQ(transport.IsPlaying(), r.playing) << r.what;
+    }
+    EXPECT_EQ(host.interval, CViewNavigation::kPlayTickMs);
+    // A tick queued before the play state was reset ends the timer; other timers are not its.
+    host.running = true;
+    EXPECT_TRUE(transport.OnTimerTick(TIMER_PLAYBACK));
+    EXPECT_FALSE(host.running);
+    host.running = true;
+    EXPECT_FALSE(transport.OnTimerTick(TIMER_BACKUP));
+    EXPECT_TRUE(host.running);
+}
+
 TEST_F(Volume, AnOpenedSourceWithoutPicturesNamesItsFixedSteps)
 {
     player.audio = true;
-    CWorkspaceTransport transport(*view, *view->GetSlider(), player);
+    CWorkspaceTransport transport(*view, view->GetSettings(), *view, *view->GetSlider(), player);
     transport.SourceOpened(10 * 10000000LL, 0);
     QAction* next = FindMenuCommand(view->GetSubMenu(3), 32948);
     QAction* back = FindMenuCommand(view->GetSubMenu(3), 33047);

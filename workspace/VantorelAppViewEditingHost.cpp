@@ -1,0 +1,8 @@
+#include "VantorelAppView.h"
+
+#include "FileLabelMenu.h"
+
+bool CVantorelAppView::OnFileLabelCommand(UINT command, HWND label)
+{
+    return RunFileLabelCommand(*this, command, label);
+}
