@@ -19,6 +19,7 @@
 #include "CommandTable.h"
 #include "LibraryIndexingWaiter.h"
 #include "ProjectsHost.h"
+#include "StreamChangeHost.h"
 #include "medialib/MediaLibraryCtrlThumbnails.h"
 #include "medialib/MediaLibraryItem.h"
 #include "ViewAccess.h"
@@ -190,7 +191,8 @@ class CVantorelAppView : public CShellView,
                          public IFrameInSecCB,
                          public IViewAccess,
                          public IProjectsHost,
-                         public IMapBrowserCB {
+                         public IMapBrowserCB,
+                         public IStreamChangeHost {
     Q_OBJECT
 public:
     static constexpr UINT IDD = 101;
@@ -556,8 +558,11 @@ public:
     void SetPreviewedItem(int32_t id) { m_Panes.previewItem = id; }
     // One file with two picture tracks (no second camera file): the camera tabs choose the
     // track, active the one shown; false takes them away.
-    void ShowStreamCameras(bool show, int active = 0);
-    bool HasStreamCameras() const { return m_Panes.streamCameras; }
+    void ShowStreamCameras(bool show, int active = 0) override;
+    bool HasStreamCameras() const override { return m_Panes.streamCameras; }
+
+    // ---- IStreamChangeHost (and the two above) ----
+    void OnStreamCameraChosen(QObject* receiver, std::function<void(int track)> chosen) override;
 
     // ---- Routing ----
     BOOL PreTranslateMessage(MSG* pMsg) override;
