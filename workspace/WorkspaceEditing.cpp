@@ -318,7 +318,7 @@ LRESULT CWorkspaceEditing::OnViewMessage(UINT message, WPARAM wParam, LPARAM lPa
     if (message == WM_NOTIFY)
         return m_pTabs->OnNotify(wParam, lParam);
     if (message == WM_VIEW_FILE_LABEL_CMD)  // the label posts its command and its window
-        return RunFileLabelCommand(m_view, static_cast<UINT>(wParam), LParamToHwnd(lParam)) ? 1 : 0;
+        return RunFileLabelCommand(m_view, m_view.GetTools(), static_cast<UINT>(wParam), LParamToHwnd(lParam)) ? 1 : 0;
     return 0;
 }
 
