@@ -20,6 +20,7 @@
 #include "LibraryIndexingWaiter.h"
 #include "ProjectsHost.h"
 #include "StreamChangeHost.h"
+#include "CameraLinksHost.h"
 #include "medialib/MediaLibraryCtrlThumbnails.h"
 #include "medialib/MediaLibraryItem.h"
 #include "ViewAccess.h"
@@ -192,7 +193,8 @@ class CVantorelAppView : public CShellView,
                          public IViewAccess,
                          public IProjectsHost,
                          public IMapBrowserCB,
-                         public IStreamChangeHost {
+                         public IStreamChangeHost,
+                         public ICameraLinksHost {
     Q_OBJECT
 public:
     static constexpr UINT IDD = 101;
@@ -563,6 +565,7 @@ public:
 
     // ---- IStreamChangeHost (and the two above) ----
     void OnStreamCameraChosen(QObject* receiver, std::function<void(int track)> chosen) override;
+    // ---- ICameraLinksHost: the functions of those names above ----
 
     // ---- Routing ----
     BOOL PreTranslateMessage(MSG* pMsg) override;
