@@ -21,6 +21,7 @@
 #include "ProjectsHost.h"
 #include "StreamChangeHost.h"
 #include "CameraLinksHost.h"
+#include "TabsHost.h"
 #include "medialib/MediaLibraryCtrlThumbnails.h"
 #include "medialib/MediaLibraryItem.h"
 #include "ViewAccess.h"
@@ -194,7 +195,8 @@ class CVantorelAppView : public CShellView,
                          public IProjectsHost,
                          public IMapBrowserCB,
                          public IStreamChangeHost,
-                         public ICameraLinksHost {
+                         public ICameraLinksHost,
+                         public ITabsHost {
     Q_OBJECT
 public:
     static constexpr UINT IDD = 101;
@@ -565,7 +567,8 @@ public:
 
     // ---- IStreamChangeHost (and the two above) ----
     void OnStreamCameraChosen(QObject* receiver, std::function<void(int track)> chosen) override;
-    // ---- ICameraLinksHost: the functions of those names above ----
+    // ---- ICameraLinksHost, ITabsHost (and the functions of those names above) ----
+    void ClearPreviewPanes() override;
 
     // ---- Routing ----
     BOOL PreTranslateMessage(MSG* pMsg) override;

@@ -6,3 +6,11 @@ void CVantorelAppView::OnStreamCameraChosen(QObject* receiver, std::function<voi
 {
     connect(this, &CVantorelAppView::streamCameraSelected, receiver, std::move(chosen));
 }
+
+void CVantorelAppView::ClearPreviewPanes()
+{
+    ClearGPS();
+    DestroyExtraCameraView();
+    UpdateFullScreenButtons();
+    RecalcLayout();
+}

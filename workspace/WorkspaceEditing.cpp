@@ -1,6 +1,7 @@
 #include "WorkspaceEditing.h"
 #include "AudioSilenceStreams.h"
 #include "LibraryOpen.h"
+#include "LibraryTimeline.h"
 #include "DialogHistoryList.h"
 #include "LibraryPreview.h"
 #include "CameraLinks.h"
@@ -100,6 +101,7 @@ CWorkspaceEditing::CWorkspaceEditing(CVantorelAppView& view) : QObject(&view), m
     });
     m_pSaveCommands = std::make_unique<CWorkspaceSaveCommands>(*this, view);
     m_pTabs = std::make_unique<CProjectTabs>(m_view, *this);
+    InstallTimelineDropTarget(m_view, *this, *m_pTabs);
     m_pLibraryPreview = std::make_unique<CLibraryPreview>(m_view, *this);
     m_pStreams = std::make_unique<CStreamChange>(m_view, *this);
     m_pSilence = std::make_unique<CAudioSilenceStreams>();
