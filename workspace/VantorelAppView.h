@@ -22,6 +22,7 @@
 #include "StreamChangeHost.h"
 #include "CameraLinksHost.h"
 #include "TabsHost.h"
+#include "SavingHost.h"
 #include "medialib/MediaLibraryCtrlThumbnails.h"
 #include "medialib/MediaLibraryItem.h"
 #include "ViewAccess.h"
@@ -196,7 +197,8 @@ class CVantorelAppView : public CShellView,
                          public IMapBrowserCB,
                          public IStreamChangeHost,
                          public ICameraLinksHost,
-                         public ITabsHost {
+                         public ITabsHost,
+                         public ISavingHost {
     Q_OBJECT
 public:
     static constexpr UINT IDD = 101;
@@ -569,6 +571,12 @@ public:
     void OnStreamCameraChosen(QObject* receiver, std::function<void(int track)> chosen) override;
     // ---- ICameraLinksHost, ITabsHost (and the functions of those names above) ----
     void ClearPreviewPanes() override;
+
+    // ---- ISavingHost (and the functions of those names above) ----
+    std::unique_ptr<CViewSlicing> MakeSlicing(CWorkspaceEditing& editing) override;
+    void OnFrameAccuracyRecheck(QObject* receiver, std::function<void(bool tellUser)> recheck) override;
+    void ShowSmartTrimmingPreferences() override;
+    void CloseProgramLater() override;
 
     // ---- Routing ----
     BOOL PreTranslateMessage(MSG* pMsg) override;
