@@ -15,8 +15,8 @@
 #include "platform/win/WinDefs.h"
 
 class CCommandTable;
-class CVantorelAppView;
 class CWorkspaceEditing;
+class ICameraLinksHost;
 
 // Images of the camera tabs: the front camera, the rear camera, the camera not on screen.
 constexpr UINT IDB_CAMERA_FRONT_TAB = 457;
@@ -63,7 +63,7 @@ MediaLibraryItem* UnlinkCameraPair(MediaLibraryList& list, MediaLibraryItem& rec
 class CCameraLinks final : public QObject {
     Q_OBJECT
 public:
-    CCameraLinks(CVantorelAppView& view, CWorkspaceEditing& editing);
+    CCameraLinks(ICameraLinksHost& host, CWorkspaceEditing& editing);
     ~CCameraLinks() override;
 
     void BindCommands(CCommandTable& table);
@@ -81,7 +81,7 @@ private:
     bool IsUsedByEditingTimeline(int32_t id) const;
     void OnAnalysed(const QString& path, std::shared_ptr<CMediaTypeChecker> analysis, int64_t size);
 
-    CVantorelAppView& m_view;
+    ICameraLinksHost& m_host;
     CWorkspaceEditing& m_editing;
     int32_t m_nLinkCandidate = -1;  // the record being linked, -1 outside a link
     CJobThread m_worker;            // last: joined before the rest goes

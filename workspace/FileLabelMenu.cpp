@@ -3,14 +3,14 @@
 #include <QAction>
 #include <QMenu>
 
-#include "VantorelAppView.h"
+#include "ViewAccess.h"
 #include "ViewControls.h"
 #include "ViewTools.h"
 #include "app/FrameCommands.h"
 #include "controls/SkinStatic.h"
 #include "core/Logger.h"
 
-void AttachFileLabelMenus(CVantorelAppView& view)
+void AttachFileLabelMenus(IViewAccess& view)
 {
     for (int id : {IDC_INPUT_FILE_NAME, IDC_OUTPUT_FILE_NAME}) {
         auto* label = qobject_cast<CSkinStatic*>(view.GetControl(id));
@@ -28,7 +28,7 @@ void AttachFileLabelMenus(CVantorelAppView& view)
             label->SetContextMenu(IDR_LABEL_MENU);
 }
 
-bool RunFileLabelCommand(CVantorelAppView& view, UINT command, HWND label)
+bool RunFileLabelCommand(IViewAccess& view, CViewTools& tools, UINT command, HWND label)
 {
     if (command != ID_OPEN_IN_APP && command != ID_BROWSE_FILE)
         return false;
@@ -41,13 +41,13 @@ bool RunFileLabelCommand(CVantorelAppView& view, UINT command, HWND label)
     g_Logger.Write(u"\tfile label command ").WriteInt64(command).Write(u": ").Write(path).Write(u"\r\n");
     if (command == ID_OPEN_IN_APP) {
         if (!path.isEmpty())
-            view.GetTools().OpenFileInAnotherInstance(path);
+            tools.OpenFileInAnotherInstance(path);
         return true;
     }
     // Browse File: as the Tools menu's Input and Output show them.
     if (isInput)
-        view.GetTools().ShowInFileManager(view.GetInputFileName());
+        tools.ShowInFileManager(view.GetInputFileName());
     else
-        view.GetTools().ShowOutputFolder();
+        tools.ShowOutputFolder();
     return true;
 }

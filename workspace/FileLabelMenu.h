@@ -4,9 +4,11 @@
 // the view (0x466), which hands it on here.
 #include "platform/win/WinDefs.h"
 
-class CVantorelAppView;
+class CViewTools;
+class IViewAccess;
 
 // Gives the two file-name labels their file menu and the other information labels the copy menu.
-void AttachFileLabelMenus(CVantorelAppView& view);
+void AttachFileLabelMenus(IViewAccess& view);
 // command: the menu item; label: the label's window. True when it was one of these commands.
-bool RunFileLabelCommand(CVantorelAppView& view, UINT command, HWND label);
+// tools opens the file elsewhere or shows it in the file manager.
+bool RunFileLabelCommand(IViewAccess& view, CViewTools& tools, UINT command, HWND label);

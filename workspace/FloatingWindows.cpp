@@ -8,7 +8,7 @@
 
 #include <algorithm>
 
-#include "VantorelAppView.h"
+#include "components/slider/QVLSliderCtrl.h"
 #include "platform/win/ProgramFonts.h"
 
 namespace {
@@ -90,9 +90,10 @@ QImage FloatingWindowImage(UINT id)
 
 // ---- The drop zone ----
 
-CSliderAddFilesWindow::CSliderAddFilesWindow(CVantorelAppView* view) : m_pView(view)
+CSliderAddFilesWindow::CSliderAddFilesWindow(CWnd* owner, std::function<void()> openFiles)
+    : m_pOwner(owner), m_fnOpenFiles(std::move(openFiles))
 {
-    Create(view, QRect(0, 0, 10, 10), 0xFFFF, QString(), false);
+    Create(owner, QRect(0, 0, 10, 10), 0xFFFF, QString(), false);
     setAttribute(Qt::WA_TranslucentBackground);
     setAttribute(Qt::WA_NoSystemBackground);
     setMouseTracking(true);
@@ -179,28 +180,28 @@ void CSliderAddFilesWindow::mouseReleaseEvent(QMouseEvent* e)
         return;
     m_bPressed = false;
     // Only a click that ends where it began adds files to the library.
-    if (rect().contains(e->position().toPoint()) && m_pView)
-        m_pView->MediaLibraryOpenFiles();
+    if (rect().contains(e->position().toPoint()) && m_fnOpenFiles)
+        m_fnOpenFiles();
 }
 
 void CSliderAddFilesWindow::OnDropFiles(HDROP hDrop)
 {
-    if (!m_pView || !hDrop)
+    if (!m_pOwner || !hDrop)
         return;
-    // The drop is the view's, as if made on it: the main window takes files dropped on the
+    // The drop is the owner's, as if made on it: the main window takes files dropped on the
     // view, at the point in its own coordinates.
-    CWnd* target = qobject_cast<CWnd*>(m_pView->window());
+    CWnd* target = qobject_cast<CWnd*>(m_pOwner->window());
     if (!target)
-        target = m_pView;
+        target = m_pOwner;
     DROPFILES_LIST list{hDrop->files, mapTo(target, hDrop->pt)};
     target->SendMessage(WM_DROPFILES, reinterpret_cast<WPARAM>(&list), 0);
 }
 
 // ---- The hint panel ----
 
-CTimelineSliderHintWindow::CTimelineSliderHintWindow(CVantorelAppView* view)
+CTimelineSliderHintWindow::CTimelineSliderHintWindow(CWnd* owner)
 {
-    Create(view, QRect(0, 0, 10, 10), 0xFFFF, QString(), false);
+    Create(owner, QRect(0, 0, 10, 10), 0xFFFF, QString(), false);
     setAttribute(Qt::WA_TranslucentBackground);
     setAttribute(Qt::WA_NoSystemBackground);
     setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -274,9 +275,6 @@ void CTimelineSliderHintWindow::paintEvent(QPaintEvent*)
 
 // ---- Their places over the timeline ----
 
-namespace {
-
-// Over the timeline's drawing area, as its control reports it; shown without taking the focus.
 void PlaceOverTimeline(QWidget* window, IQVLSliderCtrl* slider, CWnd* site)
 {
     if (!slider || !site)
@@ -292,35 +290,4 @@ void PlaceOverTimeline(QWidget* window, IQVLSliderCtrl* slider, CWnd* site)
         window->raise();
         window->update();
     }
-}
-
-}  // namespace
-
-void CVantorelAppView::ShowSliderInfoWindow(bool show)
-{
-    CSliderAddFilesWindow* info = m_Panes.addFiles.get();
-    if (!info)
-        return;
-    if (!show || !m_bTimelineExpanded || m_bFullScreen)
-        info->hide();
-    else
-        PlaceOverTimeline(info, m_pSlider.Get(), GetControl(IDC_TIMELINE_SLIDER));
-}
-
-void CVantorelAppView::ShowLibraryDragHint(bool accepted)
-{
-    // Over a timeline that holds files; an empty one shows its own drop zone.
-    const bool zone = m_Panes.addFiles && m_Panes.addFiles->isVisible();
-    ShowSliderHintWindow(accepted && !zone && m_bTimelineExpanded);
-}
-
-void CVantorelAppView::ShowSliderHintWindow(bool show)
-{
-    CTimelineSliderHintWindow* hint = m_Panes.hint.get();
-    if (!hint)
-        return;
-    if (!show || !m_Panes.hintAllowed)
-        hint->hide();
-    else
-        PlaceOverTimeline(hint, m_pSlider.Get(), GetControl(IDC_TIMELINE_SLIDER));
 }

@@ -5,18 +5,26 @@
 #include <QImage>
 #include <QString>
 
+#include <functional>
+
 #include "platform/win/Wnd.h"
 
-class CVantorelAppView;
+struct IQVLSliderCtrl;
 
 // The images the two windows draw: 616 and 617 the drop zone's (normal, hovered), 618 the
 // hint's picture, 619 and 620 its icons B and A.
 QImage FloatingWindowImage(UINT id);
+// Puts the window over the timeline's drawing area, as the control in site reports it, and shows
+// it without taking the focus.
+void PlaceOverTimeline(QWidget* window, IQVLSliderCtrl* slider, CWnd* site);
+
+// Both windows are children of owner, the view.
 
 class CSliderAddFilesWindow : public CWnd {
     Q_OBJECT
 public:
-    explicit CSliderAddFilesWindow(CVantorelAppView* view);
+    // openFiles: a click on the zone asks for files to add.
+    CSliderAddFilesWindow(CWnd* owner, std::function<void()> openFiles);
 
     void SetText(const QString& text);
     const QString& GetText() const { return m_strText; }
@@ -36,7 +44,8 @@ protected:
     void OnDropFiles(HDROP hDrop) override;
 
 private:
-    CVantorelAppView* m_pView;
+    CWnd* m_pOwner;  // files dropped here are the owner's window's
+    std::function<void()> m_fnOpenFiles;
     QString m_strText;
     QImage m_Images[2];
     bool m_bHover = false;
@@ -46,7 +55,7 @@ private:
 class CTimelineSliderHintWindow : public CWnd {
     Q_OBJECT
 public:
-    explicit CTimelineSliderHintWindow(CVantorelAppView* view);
+    explicit CTimelineSliderHintWindow(CWnd* owner);
 
     // Icon modes: 0 none, 1 icon A then icon B, 2 icon A, 3 icon B.
     void SetLines(const QString& first, int firstIcons, const QString& second, int secondIcons, bool picture);

@@ -288,7 +288,7 @@ bool CProjectTabs::DropFilesToTimeLine(const std::vector<int32_t>& ids, int64_t 
     if (m_editing.IsOpening() || m_nActivating >= 0)
         return false;
     StoreTimelineItemState();
-    const MediaLibraryList& library = m_view.GetLibraryItems();
+    const MediaLibraryList& library = m_host.GetLibraryItems();
     std::map<int, std::vector<int32_t>> tabGroups;
     std::vector<std::vector<int32_t>> newGroups;
     GroupItemsByProjectTab(library, m_FileLists, ids, tabGroups, newGroups);
@@ -313,17 +313,17 @@ bool CProjectTabs::DropFilesToTimeLine(const std::vector<int32_t>& ids, int64_t 
     if (target != -1 && target != m_nCurrentItem)
         SwitchToTimelineItem(target);
     SelectTimelineItemInLibrary();
-    if (QWidget* slider = m_view.GetSliderWindow())
+    if (QWidget* slider = m_host.GetSliderWindow())
         slider->setFocus(Qt::OtherFocusReason);
     return true;
 }
 
 void CProjectTabs::InsertItemsIntoActiveTimeline(const std::vector<int32_t>& ids, int64_t t, bool recordUndo)
 {
-    const MediaLibraryList& library = m_view.GetLibraryItems();
+    const MediaLibraryList& library = m_host.GetLibraryItems();
     const QVL_TimeLine live = GetSliderTimeline();
     QVL_TimeLine timeline = live;
-    InsertRecordsIntoTimeline(timeline, RecordsOf(library, ids), t, m_view.GetSettings().CollapseCutOutIntervals != 0);
+    InsertRecordsIntoTimeline(timeline, RecordsOf(library, ids), t, m_host.GetSettings().CollapseCutOutIntervals != 0);
     if (!CheckTimelineClipsInLibrary(library, timeline))
         ClearClipIndexFiles(timeline);
     g_Logger.Write(u"DropFilesToTimeLineFromMediaLibrary Detect cobra 2cam file\n");
@@ -333,7 +333,7 @@ void CProjectTabs::InsertItemsIntoActiveTimeline(const std::vector<int32_t>& ids
     if (recordUndo)
         PushAddAction(m_nCurrentItem, before, m_StoredTexts[m_nCurrentItem]);
     AppendMissing(m_FileLists[m_nCurrentItem], ids);
-    if (CMediaLibraryCtrlThumbnails* grid = m_view.GetLibraryGrid())
+    if (CMediaLibraryCtrlThumbnails* grid = m_host.GetLibraryGrid())
         grid->ClearSelection(true);
 }
 
@@ -343,7 +343,7 @@ void CProjectTabs::AppendItemsToTabTimeline(int tab, const std::vector<int32_t>&
     QVL_TimeLine timeline;
     if (!ReadTimelineText(before, timeline))
         return;
-    if (!AppendRecordsToTimeline(timeline, m_view.GetLibraryItems(), RecordsOf(m_view.GetLibraryItems(), ids)))
+    if (!AppendRecordsToTimeline(timeline, m_host.GetLibraryItems(), RecordsOf(m_host.GetLibraryItems(), ids)))
         return;
     m_StoredTexts[tab] = TimelineText(timeline);
     if (recordUndo)
@@ -354,7 +354,7 @@ void CProjectTabs::AppendItemsToTabTimeline(int tab, const std::vector<int32_t>&
 std::vector<int> CProjectTabs::CreateTabsForItemGroups(const std::vector<std::vector<int32_t>>& groups, bool recordUndo)
 {
     std::vector<int> tabs;
-    const MediaLibraryList& library = m_view.GetLibraryItems();
+    const MediaLibraryList& library = m_host.GetLibraryItems();
     for (const std::vector<int32_t>& group : groups) {
         const QString text = BuildTimelineTextForItems(library, group);
         if (text.isEmpty())
@@ -418,7 +418,7 @@ void CProjectTabs::ApplyTimelineText(int tab, const QString& text)
     const bool readable = ReadTimelineText(text, timeline);
     if (readable && !timeline.groups.empty() && !timeline.groups.front().tracks.empty())
         for (const QVL_TimeLineClip& c : timeline.groups.front().tracks.front().clips)
-            if (const MediaLibraryItem* record = FindLibraryItemByName(m_view.GetLibraryItems(), c.src))
+            if (const MediaLibraryItem* record = FindLibraryItemByName(m_host.GetLibraryItems(), c.src))
                 AppendMissing(ids, {record->m_nId});
     m_FileLists[tab] = ids;
     if (tab == m_nCurrentItem && readable && m_editing.IsFileLoaded()) {
@@ -430,7 +430,7 @@ void CProjectTabs::ApplyTimelineText(int tab, const QString& text)
 
 bool CProjectTabs::RebuildTimelineFromLibrary()
 {
-    const MediaLibraryList& library = m_view.GetLibraryItems();
+    const MediaLibraryList& library = m_host.GetLibraryItems();
     if (library.empty())
         return false;
     // While a tile previews, the editing item it was opened from is the one to rebuild.
@@ -496,10 +496,10 @@ bool CProjectTabs::RebuildTimelineFromLibrary()
 
 void CProjectTabs::SelectTimelineItemInLibrary()
 {
-    CMediaLibraryCtrlThumbnails* grid = m_view.GetLibraryGrid();
+    CMediaLibraryCtrlThumbnails* grid = m_host.GetLibraryGrid();
     if (!grid)
         return;
-    const MediaLibraryList& library = m_view.GetLibraryItems();
+    const MediaLibraryList& library = m_host.GetLibraryItems();
     const std::vector<int32_t>* items = GetFileList(m_nCurrentItem);
     const MediaLibraryItem* first = items && !items->empty() ? FindLibraryItemById(library, items->front()) : nullptr;
     std::vector<int32_t> marked;

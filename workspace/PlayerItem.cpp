@@ -4,7 +4,7 @@
 
 #include "LibraryPreview.h"
 #include "ProjectTabs.h"
-#include "VantorelAppView.h"
+#include "TabsHost.h"
 #include "WorkspaceEditing.h"
 #include "WorkspaceProjects.h"
 #include "controls/SkinTabs.h"
@@ -47,10 +47,7 @@ void CProjectTabs::ResetPlayerItem()
     if (strip->GetActiveTabID() == m_nPlayerItem) {
         if (CLibraryPreview* preview = m_editing.LibraryPreview())
             preview->DestroyPreviewPlayer();
-        m_view.ClearGPS();
-        m_view.DestroyExtraCameraView();
-        m_view.UpdateFullScreenButtons();
-        m_view.RecalcLayout();
+        m_host.ClearPreviewPanes();
     }
     if (const int index = strip->FindTab(m_nPlayerItem); index >= 0)
         strip->SetTabText(index, GetLanguageString(QStringLiteral("spl_player"), QStringLiteral("Player")));
@@ -64,8 +61,8 @@ void CProjectTabs::ReopenPlayerItem()
     if (!strip || !preview || m_nPlayerItem == 0)
         return;
     const int32_t id = preview->GetPreviewedItemId();
-    if (const MediaLibraryItem* item = FindLibraryItemById(m_view.GetLibraryItems(), id)) {
-        if (CMediaLibraryCtrlThumbnails* grid = m_view.GetLibraryGrid()) {
+    if (const MediaLibraryItem* item = FindLibraryItemById(m_host.GetLibraryItems(), id)) {
+        if (CMediaLibraryCtrlThumbnails* grid = m_host.GetLibraryGrid()) {
             grid->SelectItemsById({id});
             grid->viewport()->update();
         }

@@ -26,14 +26,26 @@ CPreviewSession::~CPreviewSession()
     m_retired.clear();
 }
 
-void CPreviewSession::Retire(std::unique_ptr<CMpegPlayerAdv> player)
+void CPreviewSession::LetGo(std::unique_ptr<CMpegPlayerAdv> player)
 {
     if (!player)
         return;
-    CMpegPlayerAdv* raw = player.get();
+    CMpegPlayerAdv& raw = *player;
     m_retired.push_back(std::move(player));
+    GoWhenIdle(raw);
+}
+
+void CPreviewSession::GoWhenIdle(CMpegPlayerAdv& player)
+{
+    CMpegPlayerAdv* raw = &player;
     raw->WindDown([this, raw] {
         // The player owns the context this runs in: it cannot outlive the session.
+        if (raw->IsGraphCreated() && !raw->IsTemporaryDestroyed()) {
+            // Deleting a graph that still runs or settles would wait for its stop here.
+            raw->TemporaryDestroy();
+            GoWhenIdle(*raw);
+            return;
+        }
         std::erase_if(m_retired, [raw](const std::unique_ptr<CMpegPlayerAdv>& p) { return p.get() == raw; });
     });
 }
@@ -131,7 +143,7 @@ void CPreviewSession::Close()
         return;
     if (!m_pPlayer->IsCreating())
         m_pPlayer->Stop(TRUE);
-    Retire(std::move(m_pPlayer));
+    LetGo(std::move(m_pPlayer));
 }
 
 void CPreviewSession::Start()
@@ -298,7 +310,7 @@ void CPreviewSession::Replace(std::unique_ptr<CMpegPlayerAdv> player, int64_t po
     emit playerReplaced();
     Start();
     m_positioning.SetPosition(position);
-    Retire(std::move(old));
+    LetGo(std::move(old));
 }
 
 void CPreviewSession::StopThen(int timeoutMs, std::function<void(bool stopped)> then)

@@ -14,7 +14,7 @@
 #include "LibraryPreview.h"
 #include "TimelineClips.h"
 #include "TimelineItems.h"
-#include "VantorelAppView.h"
+#include "TabsHost.h"
 #include "WorkspaceEditing.h"
 #include "WorkspaceProjects.h"
 #include "components/slider/SliderRecords.h"
@@ -61,18 +61,16 @@ bool IsDefaultStream(int32_t field)
 
 } // namespace
 
-CProjectTabs::CProjectTabs(CVantorelAppView& view, CWorkspaceEditing& editing)
-    : m_view(view), m_editing(editing)
+CProjectTabs::CProjectTabs(ITabsHost& host, CWorkspaceEditing& editing) : m_host(host), m_editing(editing)
 {
     connect(&m_editing, &CWorkspaceEditing::opened, this, &CProjectTabs::OnOpened);
-    InstallTimelineDropTarget(m_view, m_editing, *this);
 }
 
 CProjectTabs::~CProjectTabs() = default;
 
 CSkinProjectTab* CProjectTabs::Strip() const
 {
-    return qobject_cast<CSkinProjectTab*>(m_view.GetControl(kProjectStripId));
+    return qobject_cast<CSkinProjectTab*>(m_host.GetControl(kProjectStripId));
 }
 
 LOGFONTW CProjectTabs::StripFont(int scale)
@@ -87,7 +85,7 @@ LOGFONTW CProjectTabs::StripFont(int scale)
 int CProjectTabs::AddTab(const QString& title)
 {
     CSkinProjectTab* strip = Strip();
-    const LOGFONTW font = StripFont(m_view.Scale());
+    const LOGFONTW font = StripFont(m_host.Scale());
     strip->SetTabFont(&font);
     const int id = strip->AddTab(IDB_PROJECT_TAB, IDB_PROJECT_TAB_CLOSE, &title, -1, -1);
     // The caption is fitted beside the close button and centred there, not over it.
@@ -156,7 +154,7 @@ void CProjectTabs::OnOpened(bool ok)
         ResetTimelineItems();
     }
     CSkinProjectTab* strip = Strip();
-    IQVLSliderCtrl* slider = m_view.GetSlider();
+    IQVLSliderCtrl* slider = m_host.GetSlider();
     if (!ok && m_nCurrentItem >= 0) {
         // The file that failed took the live timeline out of the workspace: it comes back.
         QTimer::singleShot(0, this, [this, id = m_nCurrentItem] {
@@ -194,7 +192,7 @@ void CProjectTabs::OnOpened(bool ok)
 
 void CProjectTabs::AddFileToLibrary(const QString& path, std::vector<int32_t>& ids)
 {
-    MediaLibraryList& library = m_view.GetLibraryItems();
+    MediaLibraryList& library = m_host.GetLibraryItems();
     MediaLibraryItem* item = FindLibraryItemByName(library, path);
     if (!item) {
         item = new MediaLibraryItem;
@@ -205,7 +203,7 @@ void CProjectTabs::AddFileToLibrary(const QString& path, std::vector<int32_t>& i
         if (m_editing.Player() && m_editing.Player()->GetFileName() == path)
             item->m_MediaInfo = m_editing.Player()->Analysis();
         library.push_back(item);
-        m_view.RebuildLibraryGrid();
+        m_host.RebuildLibraryGrid();
     }
     ids.push_back(item->m_nId);
 }
@@ -218,7 +216,7 @@ int CProjectTabs::AddTimelineItem(const QVL_TimeLine& timeline, const QString& t
     // Every clip needs its file in the library: the item's file list names them.
     ClipList clips;
     QString error;
-    if (timeline.groups.empty() || !GetTimelineFileItems(m_view.GetLibraryItems(), timeline.groups.front(), clips, &error) ||
+    if (timeline.groups.empty() || !GetTimelineFileItems(m_host.GetLibraryItems(), timeline.groups.front(), clips, &error) ||
         clips.empty()) {
         if (error.isEmpty())
             error = GetLanguageString(QStringLiteral("spl_err_timeline_without_clips"), QStringLiteral("The timeline holds no clips."));
@@ -294,7 +292,7 @@ void CProjectTabs::StoreTimelineItemState()
 
 QVL_TimeLine CProjectTabs::GetSliderTimeline() const
 {
-    IQVLSliderCtrl* slider = m_view.GetSlider();
+    IQVLSliderCtrl* slider = m_host.GetSlider();
     if (!slider)
         return {};
     QVL_TimeLine timeline = slider->ExportTimeline();
@@ -336,7 +334,7 @@ bool CProjectTabs::ActivateEditingTab(int id)
         return false;
     ClipList clips;
     QString error;
-    if (!GetTimelineFileItems(m_view.GetLibraryItems(), timeline.groups.front(), clips, &error)) {
+    if (!GetTimelineFileItems(m_host.GetLibraryItems(), timeline.groups.front(), clips, &error)) {
         m_editing.ShowBox(error, kCaptionLong);
         return false;
     }
@@ -371,7 +369,7 @@ bool CProjectTabs::ReopenCurrentItem(const QVL_TimeLine& timeline)
 
 void CProjectTabs::ApplyItemState(int id)
 {
-    IQVLSliderCtrl* slider = m_view.GetSlider();
+    IQVLSliderCtrl* slider = m_host.GetSlider();
     QVL_TimeLine timeline;
     if (!slider || !ReadStoredTimeline(GetStoredText(id), timeline) || !FirstTrack(timeline))
         return;
@@ -380,7 +378,7 @@ void CProjectTabs::ApplyItemState(int id)
         QVL_TimeLine clipsOnly;
         clipsOnly.groups.push_back(timeline.groups.front());
         slider->SetTimelineXml(TimelineText(clipsOnly), TRUE);
-        m_view.SetInputFileName(FirstTrack(timeline)->clips.front().src);
+        m_host.SetInputFileName(FirstTrack(timeline)->clips.front().src);
         // The waveform follows the chosen audio stream.
         if (FirstTrack(timeline)->audio > 0)
             slider->SetAudioStream(FirstTrack(timeline)->audio - 1);
@@ -413,7 +411,7 @@ void CProjectTabs::UpdateEditMenu()
     if (!markers)
         return;
     CUndoRedoStack& stack = markers->CurrentStack();
-    stack.SetMenu(m_view.GetSubMenu(1));
+    stack.SetMenu(m_host.GetSubMenu(1));
     stack.EnableItem(ID_EDIT_UNDO, stack.GetIndex() > 0);
     stack.EnableItem(ID_EDIT_REDO, stack.GetIndex() < stack.GetCount());
 }
@@ -467,8 +465,8 @@ void CProjectTabs::ResetTimelineItems()
         preview->DestroyPreviewPlayer();
     m_strEditedTimelineFile.clear();
     // The library holds the files of the tabs only: it empties with them.
-    ClearMediaLibraryItems(m_view.GetLibraryItems());
-    m_view.RebuildLibraryGrid();
+    ClearMediaLibraryItems(m_host.GetLibraryItems());
+    m_host.RebuildLibraryGrid();
     ShowProjectStrip();
 }
 
@@ -482,7 +480,7 @@ void CProjectTabs::PurgeUndoHistoryOfFiles(const std::vector<const MediaLibraryI
     CMarkerCommands* markers = m_editing.Markers();
     if (!markers)
         return;
-    ::PurgeUndoHistoryOfFiles(m_FileLists, [markers](int id) { return &markers->GetUndoStack(id); }, removed, m_view.GetLibraryItems());
+    ::PurgeUndoHistoryOfFiles(m_FileLists, [markers](int id) { return &markers->GetUndoStack(id); }, removed, m_host.GetLibraryItems());
     UpdateEditMenu();
 }
 
@@ -502,21 +500,21 @@ void CProjectTabs::ShowProjectStrip()
         strip->SetFrameColor(0x313131);
         // The strip follows the timeline bar and the video when the view is laid out again.
         for (int id : {IDC_COLLAPSE_TIMELINE_BUTTON, IDC_VIDEO_WINDOW})
-            if (QWidget* w = m_view.GetControl(id))
+            if (QWidget* w = m_host.GetControl(id))
                 w->installEventFilter(this);
         strip->raise();
         PlaceStrip();
     } else {
         // The video gets its full height back.
-        m_view.RecalcLayout();
+        m_host.RecalcLayout();
     }
 }
 
 void CProjectTabs::PlaceStrip()
 {
     CSkinProjectTab* strip = Strip();
-    QWidget* bar = m_view.GetControl(IDC_COLLAPSE_TIMELINE_BUTTON);
-    QWidget* video = m_view.GetControl(IDC_VIDEO_WINDOW);
+    QWidget* bar = m_host.GetControl(IDC_COLLAPSE_TIMELINE_BUTTON);
+    QWidget* video = m_host.GetControl(IDC_VIDEO_WINDOW);
     if (!strip || !bar || !video || !strip->isVisible() || m_bPlacing)
         return;
     m_bPlacing = true;
@@ -534,7 +532,7 @@ void CProjectTabs::PlaceStrip()
 bool CProjectTabs::eventFilter(QObject* watched, QEvent* event)
 {
     if ((event->type() == QEvent::Move || event->type() == QEvent::Resize) &&
-        (watched == m_view.GetControl(IDC_COLLAPSE_TIMELINE_BUTTON) || watched == m_view.GetControl(IDC_VIDEO_WINDOW)))
+        (watched == m_host.GetControl(IDC_COLLAPSE_TIMELINE_BUTTON) || watched == m_host.GetControl(IDC_VIDEO_WINDOW)))
         PlaceStrip();
     return QObject::eventFilter(watched, event);
 }

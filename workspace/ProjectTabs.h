@@ -18,15 +18,15 @@
 #include "platform/win/WinDefs.h"
 #include "project/TimeLines.h"
 
-class CVantorelAppView;
 class CWorkspaceEditing;
 class CSkinProjectTab;
+class ITabsHost;
 class MediaLibraryItem;
 
 class CProjectTabs final : public QObject {
     Q_OBJECT
 public:
-    CProjectTabs(CVantorelAppView& view, CWorkspaceEditing& editing);
+    CProjectTabs(ITabsHost& host, CWorkspaceEditing& editing);
     ~CProjectTabs() override;
 
     // A file the user opens gets a tab of its own; the live item is stored before the open.
@@ -129,7 +129,7 @@ private:
     void PlaceStrip();
     bool eventFilter(QObject* watched, QEvent* event) override;
 
-    CVantorelAppView& m_view;
+    ITabsHost& m_host;
     CWorkspaceEditing& m_editing;
     std::map<int, QString> m_StoredTexts;
     std::map<int, std::vector<int32_t>> m_FileLists;

@@ -7,7 +7,7 @@
 
 #include "PreviewSession.h"
 #include "ProjectTabs.h"
-#include "VantorelAppView.h"
+#include "StreamChangeHost.h"
 #include "WorkspaceEditing.h"
 #include "WorkspaceSaveCommands.h"
 #include "core/Logger.h"
@@ -30,11 +30,11 @@ int32_t CurrentField(int32_t field, bool has)
 
 } // namespace
 
-CStreamChange::CStreamChange(CVantorelAppView& view, CWorkspaceEditing& editing) : m_view(view), m_editing(editing)
+CStreamChange::CStreamChange(IStreamChangeHost& host, CWorkspaceEditing& editing) : m_host(host), m_editing(editing)
 {
     if (CWorkspaceSaveCommands* commands = m_editing.SaveCommands())
         connect(commands, &CWorkspaceSaveCommands::streamsReady, this, &CStreamChange::OnStreamsReady);
-    connect(&m_view, &CVantorelAppView::streamCameraSelected, this, [this](int track) { ChangeEditingStream(kStreamVideo, track); });
+    m_host.OnStreamCameraChosen(this, [this](int track) { ChangeEditingStream(kStreamVideo, track); });
 }
 
 void CStreamChange::OnStreamsReady()
@@ -42,7 +42,7 @@ void CStreamChange::OnStreamsReady()
     const CMediaTypeChecker* analysis = m_editing.SaveCommands() ? m_editing.SaveCommands()->Analysis() : nullptr;
     const bool two = analysis && analysis->GetStreamCount(kStreamVideo) == 2;
     // Tabs already shown keep the user's choice: the analysis may come from an earlier open.
-    if (two == m_view.HasStreamCameras())
+    if (two == m_host.HasStreamCameras())
         return;
     int shown = 0;
     if (two && m_editing.ProjectTabs() && m_editing.ProjectTabs()->GetCurrentItem() >= 0) {
@@ -50,7 +50,7 @@ void CStreamChange::OnStreamsReady()
         if (!live.groups.empty() && !live.groups[0].tracks.empty() && live.groups[0].tracks[0].video > 0)
             shown = live.groups[0].tracks[0].video - 1;
     }
-    m_view.ShowStreamCameras(two, shown);
+    m_host.ShowStreamCameras(two, shown);
 }
 
 bool CStreamChange::ChangeEditingStream(int kind, int index)

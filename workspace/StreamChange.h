@@ -11,8 +11,8 @@
 #include <climits>
 
 class CDialogStreamSelection;
-class CVantorelAppView;
 class CWorkspaceEditing;
+class IStreamChangeHost;
 
 // Stream kinds of a choice.
 enum StreamKind : int { kStreamVideo = 0, kStreamAudio = 1, kStreamText = 2 };
@@ -22,7 +22,7 @@ class CStreamChange final : public QObject {
 public:
     static constexpr int kStopWaitMs = 5000;
 
-    CStreamChange(CVantorelAppView& view, CWorkspaceEditing& editing);
+    CStreamChange(IStreamChangeHost& host, CWorkspaceEditing& editing);
 
     // index: 0-based stream of the kind, -1 none. False when refused at once (no file, an open
     // under way, nothing to re-open); else the re-open follows once the player has stopped. A
@@ -47,7 +47,7 @@ private:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void OnStopped(bool stopped, const Choice& choice, bool wasRunning, bool hasVideo, bool hasAudio);
 
-    CVantorelAppView& m_view;
+    IStreamChangeHost& m_host;
     CWorkspaceEditing& m_editing;
     Choice m_Pending {kUnchanged, kUnchanged, kUnchanged};
     QPointer<CDialogStreamSelection> m_pWatchedPanel;  // applied when it hides

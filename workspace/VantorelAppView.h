@@ -21,7 +21,11 @@
 #include "LibraryIndexingWaiter.h"
 #include "NavigationHost.h"
 #include "ProjectsHost.h"
+#include "SavingHost.h"
 #include "SlicingHost.h"
+#include "StreamChangeHost.h"
+#include "CameraLinksHost.h"
+#include "TabsHost.h"
 #include "medialib/MediaLibraryCtrlThumbnails.h"
 #include "medialib/MediaLibraryItem.h"
 #include "ViewAccess.h"
@@ -191,7 +195,11 @@ class CVantorelAppView : public CShellView,
                          public IMapBrowserCB,
                          public INavigationHost,
                          public ISlicingHost,
-                         public IEditingHost {
+                         public IEditingHost,
+                         public IStreamChangeHost,
+                         public ICameraLinksHost,
+                         public ITabsHost,
+                         public ISavingHost {
     Q_OBJECT
 public:
     static constexpr UINT IDD = 101;
@@ -573,7 +581,18 @@ public:
     void UpdateCameraButtons();
     // The library record the library preview shows (-1: none): the camera buttons follow it.
     void SetPreviewedItem(int32_t id) { m_Panes.previewItem = id; }
-    bool HasStreamCameras() const { return m_Panes.streamCameras; }
+    bool HasStreamCameras() const override { return m_Panes.streamCameras; }
+
+    // ---- IStreamChangeHost (and the two above) ----
+    void OnStreamCameraChosen(QObject* receiver, std::function<void(int track)> chosen) override;
+    // ---- ICameraLinksHost, ITabsHost (and the functions of those names above) ----
+    void ClearPreviewPanes() override;
+
+    // ---- ISavingHost (and the functions of those names above) ----
+    std::unique_ptr<CViewSlicing> MakeSlicing(CWorkspaceEditing& editing) override;
+    void OnFrameAccuracyRecheck(QObject* receiver, std::function<void(bool tellUser)> recheck) override;
+    void ShowSmartTrimmingPreferences() override;
+    void CloseProgramLater() override;
 
     // ---- Routing ----
     BOOL PreTranslateMessage(MSG* pMsg) override;

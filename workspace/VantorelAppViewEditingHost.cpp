@@ -4,5 +4,5 @@
 
 bool CVantorelAppView::OnFileLabelCommand(UINT command, HWND label)
 {
-    return RunFileLabelCommand(*this, command, label);
+    return RunFileLabelCommand(*this, GetTools(), command, label);
 }

@@ -143,7 +143,7 @@ bool CWorkspaceEditing::IsCurrentTimelineSameAsSelectedTask()
 QVL_TimeLines CWorkspaceSaveCommands::BatchTasks() const
 {
     QVL_TimeLines doc;
-    if (const CTaskListDialog* batch = m_view.GetBatchManager())
+    if (const CTaskListDialog* batch = m_host.GetBatchManager())
         for (int i = 0; i < batch->GetTaskCount(); ++i) {
             const QVL_TimeLine* task = nullptr;
             if (batch->GetTask(i, &task))
@@ -154,7 +154,7 @@ QVL_TimeLines CWorkspaceSaveCommands::BatchTasks() const
 
 bool CWorkspaceSaveCommands::LoadTaskList(const QString& path)
 {
-    CTaskListDialog* batch = m_view.GetBatchManager();
+    CTaskListDialog* batch = m_host.GetBatchManager();
     return batch && SUCCEEDED(batch->LoadTaskList(path));
 }
 
@@ -172,7 +172,7 @@ void CWorkspaceSaveCommands::OnBatchRequest(int code, WPARAM wParam)
 
 void CWorkspaceSaveCommands::StartBatch(bool selectedOnly)
 {
-    CTaskListDialog* batch = m_view.GetBatchManager();
+    CTaskListDialog* batch = m_host.GetBatchManager();
     if (!batch || batch->GetTaskCount() == 0 || batch->IsRunning())
         return;
     engine::CSaveRun* run = m_editing.SaveRun();
@@ -217,10 +217,10 @@ void CWorkspaceSaveCommands::StartBatch(bool selectedOnly)
 
 int CWorkspaceSaveCommands::AskBeforeTrim()
 {
-    CTaskListDialog* batch = m_view.GetBatchManager();
+    CTaskListDialog* batch = m_host.GetBatchManager();
     if (!batch || batch->GetTaskCount() == 0)
         return 1;
-    CDialogAskBeforeTrim ask(&m_view);
+    CDialogAskBeforeTrim ask(m_host.DialogOwner());
     ask.SetTaskCount(batch->GetTaskCount());
     ask.DoModal();
     const int choice = ask.GetChoice();
@@ -231,7 +231,7 @@ int CWorkspaceSaveCommands::AskBeforeTrim()
 
 void CWorkspaceSaveCommands::LogBatchRunEnd(const engine::SaveRunResult& result)
 {
-    CTaskListDialog* batch = m_view.GetBatchManager();
+    CTaskListDialog* batch = m_host.GetBatchManager();
     if (!batch)
         return;
     batch->SetProcessingState(0);
@@ -251,8 +251,8 @@ void CWorkspaceSaveCommands::LogBatchRunEnd(const engine::SaveRunResult& result)
 
 bool CWorkspaceSaveCommands::BuildCurrentTask(const QString& output, QVL_TimeLine& task) const
 {
-    IQVLSliderCtrl* slider = m_view.GetSlider();
-    if (!m_editing.IsFileLoaded() || !slider || m_view.GetInputFileName().isEmpty() ||
+    IQVLSliderCtrl* slider = m_host.GetSlider();
+    if (!m_editing.IsFileLoaded() || !slider || m_host.GetInputFileName().isEmpty() ||
         engine::SliderFragments(*slider, false).empty())
         return false;
     task = engine::MakeBatchTask(KeptSource(), *slider, output);
@@ -261,7 +261,7 @@ bool CWorkspaceSaveCommands::BuildCurrentTask(const QString& output, QVL_TimeLin
 
 bool CWorkspaceSaveCommands::IsCurrentTimelineSameAsSelectedTask() const
 {
-    const CTaskListDialog* batch = m_view.GetBatchManager();
+    const CTaskListDialog* batch = m_host.GetBatchManager();
     const QVL_TimeLine* selected = nullptr;
     if (!batch || !batch->GetTask(batch->GetSelectedTaskIndex(), &selected) || selected->groups.empty())
         return false;
@@ -271,24 +271,24 @@ bool CWorkspaceSaveCommands::IsCurrentTimelineSameAsSelectedTask() const
 
 void CWorkspaceSaveCommands::OnUpdateTask()
 {
-    CTaskListDialog* batch = m_view.GetBatchManager();
+    CTaskListDialog* batch = m_host.GetBatchManager();
     if (!batch || batch->GetSelectedTaskIndex() < 0 || !CheckLoaded())
         return;
     const QString question = Lang("spl_question_update_task", "Would you like to update task #") +
                              QString::number(batch->GetSelectedTaskIndex() + 1) + u'?';
-    if (AskYesNo(&m_view, question))
+    if (AskYesNo(m_host.DialogOwner(), question))
         ReplaceSelectedBatchTask();
 }
 
 bool CWorkspaceSaveCommands::ReplaceSelectedBatchTask()
 {
-    CTaskListDialog* batch = m_view.GetBatchManager();
+    CTaskListDialog* batch = m_host.GetBatchManager();
     const QVL_TimeLine* selected = nullptr;
     if (!batch || !batch->GetTask(batch->GetSelectedTaskIndex(), &selected))
         return false;
     if (!CheckLoaded())
         return false;
-    if (engine::SliderFragments(*m_view.GetSlider(), false).empty()) {
+    if (engine::SliderFragments(*m_host.GetSlider(), false).empty()) {
         Box(Lang("spl_err_no_interval", "Please select at least one interval to be kept.\nFor more information see help file."),
             kCaption);
         return false;
@@ -298,7 +298,7 @@ bool CWorkspaceSaveCommands::ReplaceSelectedBatchTask()
         if (output.isEmpty()) {
             engine::SaveKind kind = engine::SaveKind::AllKept;
             int32_t outputType = 0;
-            if (!AskOutputName(Lang("spl_update_task", "Update Task"), m_view.GetInputFileName(), output, &kind, &outputType))
+            if (!AskOutputName(Lang("spl_update_task", "Update Task"), m_host.GetInputFileName(), output, &kind, &outputType))
                 return false;
         }
         QVL_TimeLine task;
@@ -313,7 +313,7 @@ bool CWorkspaceSaveCommands::ReplaceSelectedBatchTask()
 
 void CWorkspaceSaveCommands::OpenBatchTask(int index)
 {
-    CTaskListDialog* batch = m_view.GetBatchManager();
+    CTaskListDialog* batch = m_host.GetBatchManager();
     const QVL_TimeLine* task = nullptr;
     if (!batch || !batch->GetTask(index, &task) || GetTaskOpType(*task) == QVL_TASK_AUTOSPLIT)
         return;
@@ -329,11 +329,11 @@ void CWorkspaceSaveCommands::OpenBatchTask(int index)
 
 void CWorkspaceSaveCommands::OpenSelectedTask(int /*clip*/)
 {
-    CTaskListDialog* batch = m_view.GetBatchManager();
+    CTaskListDialog* batch = m_host.GetBatchManager();
     if (!batch || batch->GetSelectedTaskIndex() < 0)
         return;
     if (m_editing.IsFileLoaded() &&
-        !AskYesNo(&m_view, Lang("spl_question_open_selected_task", "Open selected task?")))
+        !AskYesNo(m_host.DialogOwner(), Lang("spl_question_open_selected_task", "Open selected task?")))
         return;
     OpenBatchTask(batch->GetSelectedTaskIndex());
 }
@@ -350,7 +350,7 @@ bool CWorkspaceSaveCommands::IsSmallTaskListFile(const QString& path)
 
 void CWorkspaceSaveCommands::AddFilesAsBatchTasks()
 {
-    CTaskListDialog* batch = m_view.GetBatchManager();
+    CTaskListDialog* batch = m_host.GetBatchManager();
     if (!batch)
         return;
     std::vector<QVL_TimeLine> tasks;

@@ -1,6 +1,7 @@
 #include "WorkspaceEditing.h"
 #include "AudioSilenceStreams.h"
 #include "LibraryOpen.h"
+#include "LibraryTimeline.h"
 #include "DialogHistoryList.h"
 #include "LibraryPreview.h"
 #include "CameraLinks.h"
@@ -102,6 +103,7 @@ CWorkspaceEditing::CWorkspaceEditing(CVantorelAppView& view)
     });
     m_pSaveCommands = std::make_unique<CWorkspaceSaveCommands>(*this, view);
     m_pTabs = std::make_unique<CProjectTabs>(view, *this);
+    InstallTimelineDropTarget(view, *this, *m_pTabs);
     m_pLibraryPreview = std::make_unique<CLibraryPreview>(view, *this);
     m_pStreams = std::make_unique<CStreamChange>(view, *this);
     m_pSilence = std::make_unique<CAudioSilenceStreams>();

@@ -91,7 +91,7 @@ void CVantorelAppView::CreatePaneWindows()
     }
     CreateLibraryGrid();
     if (!m_Panes.addFiles) {
-        m_Panes.addFiles = std::make_unique<CSliderAddFilesWindow>(this);
+        m_Panes.addFiles = std::make_unique<CSliderAddFilesWindow>(this, [this] { MediaLibraryOpenFiles(); });
         m_Panes.addFiles->SetText(GetLanguageString(QStringLiteral("drag_files_here"), QStringLiteral("Open or drag files for editing")));
     }
     if (!m_Panes.hint)
@@ -317,4 +317,35 @@ bool CVantorelAppView::IsOnLibraryRightEdge(QPoint point) const
         return false;
     const int edge = pane.right() + 1;
     return point.x() >= edge - 3 && point.x() <= edge + 3 && point.y() >= 0 && point.y() <= pane.bottom();
+}
+
+// ---- The windows that float over the timeline ----
+
+void CVantorelAppView::ShowSliderInfoWindow(bool show)
+{
+    CSliderAddFilesWindow* info = m_Panes.addFiles.get();
+    if (!info)
+        return;
+    if (!show || !m_bTimelineExpanded || m_bFullScreen)
+        info->hide();
+    else
+        PlaceOverTimeline(info, m_pSlider.Get(), GetControl(IDC_TIMELINE_SLIDER));
+}
+
+void CVantorelAppView::ShowLibraryDragHint(bool accepted)
+{
+    // Over a timeline that holds files; an empty one shows its own drop zone.
+    const bool zone = m_Panes.addFiles && m_Panes.addFiles->isVisible();
+    ShowSliderHintWindow(accepted && !zone && m_bTimelineExpanded);
+}
+
+void CVantorelAppView::ShowSliderHintWindow(bool show)
+{
+    CTimelineSliderHintWindow* hint = m_Panes.hint.get();
+    if (!hint)
+        return;
+    if (!show || !m_Panes.hintAllowed)
+        hint->hide();
+    else
+        PlaceOverTimeline(hint, m_pSlider.Get(), GetControl(IDC_TIMELINE_SLIDER));
 }

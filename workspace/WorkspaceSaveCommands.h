@@ -27,13 +27,12 @@
 #include "project/TimeLines.h"
 #include "WorkspaceCommands.h"
 
-class CASFFileRepairier;
 class CCommandTable;
-class CDialogProgress;
 class CMediaTypeChecker;
-class CVantorelAppView;
 class CWorkspaceEditing;
+class ISavingHost;
 class CViewSlicing;
+class CWindowsMediaRepair;
 
 // A run's time in the finish box: minutes and seconds, "62:05" for 3,725 seconds.
 QString FormatRunTime(quint32 elapsedMs);
@@ -41,7 +40,7 @@ QString FormatRunTime(quint32 elapsedMs);
 class CWorkspaceSaveCommands final : public QObject {
     Q_OBJECT
 public:
-    CWorkspaceSaveCommands(CWorkspaceEditing& editing, CVantorelAppView& view);
+    CWorkspaceSaveCommands(CWorkspaceEditing& editing, ISavingHost& host);
     ~CWorkspaceSaveCommands() override;
 
     // The save commands other than the plain save, frame accuracy, obey sample times, stream
@@ -181,27 +180,13 @@ private:
     void OnFrameAccuracy();
 
     void StartIndexCheck();
-    bool StartCheckOf(const QString& path);
-    // The check of a library file ended (the open file's ends without a handler).
-    void FinishPreparing(QString path, bool keep);
-    // The file the running check is for: the library file being added, else the open file.
-    QString CheckedFile() const;
-    void OnIndexChecked();
-    void OfferIndexRemux();
-    bool OpenRepairer(const QString& path);
-    QString AskRepairedName(const QString& source);
-    void StartRepair(const QString& output);
-    void OnRepairDone();
 
     CWorkspaceEditing& m_editing;
-    CVantorelAppView& m_view;
+    ISavingHost& m_host;
     QPointer<CDialogStreamSelection> m_pStreams;
     QPointer<engine::CScreenshot> m_pShot;
-    std::unique_ptr<CASFFileRepairier> m_pIndexCheck;
     std::unique_ptr<CViewSlicing> m_pSlicing;  // the split dialog's side, made on first use
-    std::unique_ptr<CDialogProgress> m_pRemuxProgress;
-    QString m_strRepairOutput;  // the copy the repair is writing; empty while it checks
-    quint64 m_nIndexCheck = 0;  // the current check; the reports of older ones are dropped
+    std::unique_ptr<CWindowsMediaRepair> m_pRepair;
     // The full analysis of the open file (every stream), made on its own thread after the open.
     std::shared_ptr<CMediaTypeChecker> m_pAnalysis;
     Analyser m_fnAnalyse;
@@ -214,9 +199,6 @@ private:
     int32_t m_nScreenshotCounter = 1;
     bool m_bOwnRun = false;
     CCommandTable* m_pCommandTable = nullptr;  // where BindCommands bound this object
-    bool m_bAskOpenRepaired = false;  // the repair came from the Tools menu: ask before opening
-    QString m_strPreparing;            // the library file the running check is for
-    PreparedHandler m_fnPrepared;      // its handler; empty for the open file's check
     bool m_bListRun = false;
     // Last, so that they are cancelled and joined before anything their answers reach goes.
     CJobThread m_analysisWorker;

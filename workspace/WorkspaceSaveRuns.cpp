@@ -3,7 +3,9 @@
 
 #include "ProjectTabs.h"
 #include "TimelineClips.h"
-#include "VantorelAppView.h"
+#include "SavingHost.h"
+#include "ViewSettings.h"
+#include "ViewTools.h"
 #include "WorkspaceEditing.h"
 #include "dialogs/StreamSelection.h"
 #include "media/MediaTypeChecker.h"
@@ -61,8 +63,8 @@ bool CWorkspaceSaveCommands::StartRun(const std::function<bool(engine::CSaveComm
     m_bOwnRun = true;
     m_bListRun = listRun;
     const bool started = start(commands);
-    if (started && m_view.GetBatchManager())
-        m_view.GetBatchManager()->SetProcessingState(1);
+    if (started && m_host.GetBatchManager())
+        m_host.GetBatchManager()->SetProcessingState(1);
     if (!started) {
         // A refused run ends here: nothing will come back for it.
         m_bOwnRun = false;
@@ -97,7 +99,7 @@ void CWorkspaceSaveCommands::OnRunFinished(const engine::SaveRunResult& result)
         finished = Lang("spl_batch_process_has_been_finished", "Batch processing has been finished.");
     }
     if (!finished.isEmpty()) {
-        CDlgOK box(&m_view);
+        CDlgOK box(m_host.DialogOwner());
         box.m_strMessageText = finished + QLatin1Char('\n') + Lang("spl_total_proc_time", "Total processing time") +
                                QStringLiteral(": ") + FormatRunTime(result.elapsedMs);
         if (!caption.isEmpty())
@@ -105,16 +107,16 @@ void CWorkspaceSaveCommands::OnRunFinished(const engine::SaveRunResult& result)
         box.DoModal();
     }
     // What the run left, also after a cancel: a cancelled run's partial outputs are gone.
-    const COutputFilesMaskDlg* maskPage = m_view.GetOutputMaskPage();
+    const COutputFilesMaskDlg* maskPage = m_host.GetOutputMaskPage();
     if (maskPage ? maskPage->IsBrowseOutputChecked() : IsBrowseOutputChecked())
         ShowFilesInFileManager(result.output.split(QLatin1Char('\n'), Qt::SkipEmptyParts));
     // Only a run that did what was asked offers to close the program.
-    if (cancelled || failed || !m_view.GetSettings().CloseAppAfterTrim)
+    if (cancelled || failed || !m_host.GetSettings().CloseAppAfterTrim)
         return;
-    CDialogCloseAfter countDown(&m_view);
+    CDialogCloseAfter countDown(m_host.DialogOwner());
     countDown.SetText(Lang("spl_operation_completed", "Operation was completed successfully"));
     if (countDown.DoModal() != 0)
-        m_view.PostMessage(WM_APPVIEW_CLOSE_APP, 0, 0);
+        m_host.CloseProgramLater();
 }
 
 engine::ChosenStreams CWorkspaceSaveCommands::ChosenStreams() const
@@ -145,11 +147,11 @@ engine::ChosenStreams CWorkspaceSaveCommands::ChosenStreams() const
 engine::SaveCommandSource CWorkspaceSaveCommands::CurrentSource() const
 {
     engine::SaveCommandSource s;
-    s.source = m_view.GetInputFileName();
+    s.source = m_host.GetInputFileName();
     if (const CMpegPlayerAdv* player = m_editing.Player())
         s.indexFile = player->GetIndexFileName();
     s.streams = ChosenStreams();
-    s.frameAccurate = m_view.IsFrameAccuracyChecked() == 1;
+    s.frameAccurate = m_host.IsFrameAccuracyChecked() == 1;
     // The files beside the source go along, unless the user took every text stream out.
     if (m_pAnalysis && (m_pAnalysis->GetSubtitleStreamCount() == 0 || !s.streams.text.empty()))
         for (int32_t i = 0; i < m_pAnalysis->GetExtraStringCount(); ++i)
@@ -167,7 +169,7 @@ engine::SaveCommandSource CWorkspaceSaveCommands::CurrentSource() const
             TakeStreamChoice(s.streams.audio, track.audio, track.audio_list);
             TakeStreamChoice(s.streams.text, track.text, track.text_list);
             s.indexFile.clear();
-            s.toSourceFiles = [sourceClips = GetTrackClipItems(m_view.GetLibraryItems(), track)](QVL_TimeLineGroup& group) {
+            s.toSourceFiles = [sourceClips = GetTrackClipItems(m_host.GetLibraryItems(), track)](QVL_TimeLineGroup& group) {
                 CollectTimelineFiles(group, sourceClips);
             };
         }

@@ -1,0 +1,111 @@
+#include "SaveDialogTypes.h"
+
+#include <QFileInfo>
+#include <QStringList>
+
+#include "media/DSUtils.h"
+#include "media/FileTypeDetection.h"
+#include "media/MediaTypeChecker.h"
+#include "platform/dshow/DShowGuids.h"
+
+namespace {
+
+// The wave format tag a FOURCC-style audio subtype carries in its first field.
+uint32_t AudioTag(const CMediaType& mt)
+{
+    return mt.subtype.Data1;
+}
+
+// The raw file an audio stream of that format is written to alone, with its file type; empty
+// when the engine has no raw writer for it.
+std::pair<QString, int32_t> AudioOnlyFile(const CMediaType& mt)
+{
+    switch (AudioTag(mt)) {
+    case 0x55: return {QStringLiteral(".mp3"), MFT_MPEG_AUDIO};
+    case 0x50: return {QStringLiteral(".mpa"), MFT_MPEG_AUDIO};
+    case 0x01: return {QStringLiteral(".wav"), MFT_WAV};
+    case 0xFF: case 0x1610: case 0x706D: case 0x4134504D: return {QStringLiteral(".aac"), MFT_TEXT_SIDE_FILE};
+    case 0x2000: return {QStringLiteral(".ac3"), MFT_TEXT_SIDE_FILE};
+    default: return {};
+    }
+}
+
+// The file a subtitle stream is written to alone, in its own format where the engine has a
+// writer for it; the other kinds get SubRip, whose run says the kind cannot stand alone.
+std::pair<QString, int32_t> SubtitlesOnlyFile(const CMediaType& mt)
+{
+    if (mt.subtype == MEDIASUBTYPE_ASS || mt.subtype == MEDIASUBTYPE_SSA)
+        return {QStringLiteral(".ass"), MFT_SSA};
+    // A raw text output keeps the stream's own format.
+    if (mt.subtype == MEDIASUBTYPE_WEBVTT)
+        return {QStringLiteral(".vtt"), MFT_TEXT_SIDE_FILE};
+    if (mt.subtype == MEDIASUBTYPE_HDMV_PGS)
+        return {QStringLiteral(".sup"), MFT_TEXT_SIDE_FILE};
+    return {QStringLiteral(".srt"), MFT_SRT};
+}
+
+QString GuidText(const GUID& g)
+{
+    return QString::asprintf("%08X-%04X-%04X", unsigned(g.Data1), g.Data2, g.Data3);
+}
+
+} // namespace
+
+// The save dialog's types for the open file: its own container, then each stream alone.
+engine::SaveFilterSource FilterSourceOf(const CMediaTypeChecker& analysis, int32_t fileType)
+{
+    engine::SaveFilterSource s;
+    s.fileType = fileType;
+    using VF = engine::SaveFilterSource::VideoFormat;
+    for (int32_t i = 0; i < analysis.GetVideoStreamCount(); ++i) {
+        CMediaType mt;
+        analysis.GetStreamMediaType(0, i, &mt);
+        const VF format = DSUtils::IsAVCSubtype(mt.subtype)                 ? VF::H264
+                          : mt.subtype == MEDIASUBTYPE_MPEG2_VIDEO             ? VF::Mpeg2
+                                                                                : VF::Other;
+        s.video.push_back({GuidText(mt.subtype), format, QString(), 0});
+    }
+    for (int32_t i = 0; i < analysis.GetAudioStreamCount(); ++i) {
+        CMediaType mt;
+        analysis.GetStreamMediaType(1, i, &mt);
+        const auto [ext, type] = AudioOnlyFile(mt);
+        s.audio.push_back({GuidText(mt.subtype), VF::Other, ext, type});
+    }
+    for (int32_t i = 0; i < analysis.GetSubtitleStreamCount(); ++i) {
+        CMediaType mt;
+        analysis.GetStreamMediaType(2, i, &mt);
+        const auto [ext, type] = SubtitlesOnlyFile(mt);
+        s.text.push_back({GuidText(mt.subtype), VF::Other, ext, type});
+    }
+    return s;
+}
+
+// The filter entry of the chosen name: the first type whose patterns hold its extension.
+const engine::SaveFilterEntry* EntryForName(const QString& filter, const engine::SaveFilterMap& map,
+                                            const QString& name)
+{
+    const QString ext = QStringLiteral("*.") + QFileInfo(name).suffix().toLower();
+    const QStringList parts = filter.split(QLatin1Char('|'));
+    for (int i = 1, index = 1; i < parts.size(); i += 2, ++index) {
+        if (parts[i - 1].isEmpty())
+            break;
+        const QStringList patterns = parts[i].toLower().split(QLatin1Char(';'), Qt::SkipEmptyParts);
+        if (patterns.contains(ext))
+            if (auto it = map.entries.find(index); it != map.entries.end())
+                return &it->second;
+    }
+    return nullptr;
+}
+
+engine::SaveKind KindOf(const engine::SaveFilterEntry& entry)
+{
+    if (entry.outputType == engine::kOutputTypeGif)
+        return engine::SaveKind::Gif;
+    switch (entry.streamMode) {
+    case engine::kStreamModeAudio: return engine::SaveKind::AudioOnly;
+    case engine::kStreamModeVideo: return engine::SaveKind::VideoOnly;
+    case engine::kStreamModeText:
+        return entry.outputType == engine::kOutputTypeGps ? engine::SaveKind::Gps : engine::SaveKind::Subtitles;
+    default: return engine::SaveKind::AllKept;
+    }
+}

@@ -1,0 +1,43 @@
+#pragma once
+// What the project tabs use of the view's window: its controls (the tab strip, the timeline's
+// bar, the video), its size and layout, the timeline, the library's records and grid, the input
+// file's name, the options, the Edit menu and the library preview's panes. The view implements it; the tabs see no more of it.
+//
+// Threads: UI thread only.
+#include <QString>
+
+#include "medialib/MediaLibraryItem.h"
+
+class CMediaLibraryCtrlThumbnails;
+class CWnd;
+class QMenu;
+class QWidget;
+struct IQVLSliderCtrl;
+struct ViewSettings;
+
+class ITabsHost {
+public:
+    // The child control with that id, null when none.
+    virtual CWnd* GetControl(int id) const = 0;
+    // 2 for the large interface, else 1.
+    virtual int Scale() const = 0;
+    virtual void RecalcLayout() = 0;
+    virtual IQVLSliderCtrl* GetSlider() const = 0;
+    // The timeline control's window.
+    virtual QWidget* GetSliderWindow() const = 0;
+    virtual ViewSettings& GetSettings() = 0;
+    virtual MediaLibraryList& GetLibraryItems() = 0;
+    // The library's grid; null before it is made.
+    virtual CMediaLibraryCtrlThumbnails* GetLibraryGrid() const = 0;
+    // The grid shows the library's records again.
+    virtual void RebuildLibraryGrid() = 0;
+    virtual void SetInputFileName(const QString& path) = 0;
+    // The main menu's top-level pop-up at that position; null when none.
+    virtual QMenu* GetSubMenu(int position) const = 0;
+    // The library preview's file went from the Player tab: its GPS track and second camera's
+    // window go with it.
+    virtual void ClearPreviewPanes() = 0;
+
+protected:
+    ~ITabsHost() = default;
+};
