@@ -18,6 +18,8 @@
 
 #include "CommandTable.h"
 #include "LibraryIndexingWaiter.h"
+#include "LibraryPreviewHost.h"
+#include "LibraryTimelineHost.h"
 #include "ProjectsHost.h"
 #include "medialib/MediaLibraryCtrlThumbnails.h"
 #include "medialib/MediaLibraryItem.h"
@@ -178,19 +180,13 @@ public:
     virtual void PrepareWindowsMediaFile(const QString& path, std::function<void(const QString&, bool)> done) { done(path, true); }
 };
 
-// What an indexing wait carries to its end, by kind: 2 a project's timeline, 4 a drop's
-// library ids and point.
-struct LibraryWaitPayload {
-    std::optional<QVL_TimeLine> timeline;
-    std::vector<int32_t> dropIds;
-    QPoint dropPoint;
-};
-
 class CVantorelAppView : public CShellView,
                          public IFrameInSecCB,
                          public IViewAccess,
                          public IProjectsHost,
-                         public IMapBrowserCB {
+                         public IMapBrowserCB,
+                         public ILibraryTimelineHost,
+                         public ILibraryPreviewHost {
     Q_OBJECT
 public:
     static constexpr UINT IDD = 101;
@@ -229,7 +225,6 @@ public:
     IQVLSliderCtrl* GetSlider() const override { return m_pSlider.Get(); }
     void FocusView() override { setFocus(Qt::OtherFocusReason); }
     CWnd* DialogOwner() override { return this; }
-    QWidget* GetSliderWindow() const { return m_pSliderWnd; }
 
     void SetParts(IWorkspaceParts* parts) { m_pParts = parts ? parts : &m_NoParts; }
     // Every command runs through this table; the workspace's concerns bind their handlers here.
@@ -274,8 +269,6 @@ public:
     void ApplyAviDemuxerToProfile();
     void OnAviDemuxerChanged();
     void OnFrameAlignmentChanged();
-    // The filter profile the engine and the preview use (the default one with the AVI choice).
-    QString GetFilterProfile() const;
 
     // ---- Preference pages: smart mode, waveform, GIF, slicing and subtitles ----
     // Hooks the smart-mode, waveform, GIF, slicing and subtitles pages (those created) to the
@@ -396,19 +389,12 @@ public:
     const QString& GetOutputFileName() const override { return m_strOutputFileName; }
     // Shown under Output as its file name.
     void SetOutputFileName(const QString& path) override;
-    MediaLibraryList& GetLibraryItems() { return m_MediaLibraryItems; }
-    // The library pane's side (ViewLibraryGrid.cpp): the grid shows the library list again
-    // after every change of it.
-    void RebuildLibraryGrid();
     // The full analysis of a library file (its streams): its row and the menus follow it.
     void SetLibraryItemAnalysis(const QString& path, const CMediaTypeChecker& analysis);
     void MoveLibraryItem(int32_t draggedId, int32_t targetId, bool after);
     void OnSearchTextChanged(const QString& text);
     void UpdateLibraryViewModeButtons();
     bool IsFirstLibraryItemMpegVideo() const;
-    // Indexes the library's files in the background; kind comes back with the finished
-    // message. False when nothing is waited for.
-    bool IndexMediaLibraryItems(const std::vector<int>& indices, int kind, LibraryWaitPayload payload = {});
     void IndexAllLibraryItems();
     // The grid's notifications and the end of indexing; false for other messages.
     bool OnLibraryMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result);
@@ -417,7 +403,6 @@ public:
     // Tools > Index MPEG Files in a Folder: the picker, then the folder's files without an
     // index through the engine.
     void IndexMpegFilesInFolder();
-    CMediaLibraryCtrlThumbnails* GetLibraryGrid() const { return m_pLibraryGrid; }
 
     // ---- Adding files to the library (LibraryAdd.cpp) ----
     // The add commands: the open dialog, one file per add (MediaLibraryOpenFiles without the log).
@@ -433,6 +418,33 @@ public:
     void ShowUnmatchedContentNotice();
     bool IsAddingToLibrary() const { return m_bAddingToLibrary; }
 
+    // ---- ILibraryHost, ILibraryTimelineHost, ILibraryPreviewHost: the library's concerns ----
+    // (GetSlider and GetSettings are above; the new ones in VantorelAppViewLibraryHost.cpp.)
+    CWnd* LibraryWindow() override { return this; }
+    MediaLibraryList& GetLibraryItems() override { return m_MediaLibraryItems; }
+    CMediaLibraryCtrlThumbnails* GetLibraryGrid() const override { return m_pLibraryGrid; }
+    void RebuildLibraryGrid() override;
+    bool IndexMediaLibraryItems(const std::vector<int>& indices, int kind, LibraryWaitPayload payload = {}) override;
+    bool IsLibraryIndexingWaiterRunning() const override { return m_LibraryWaiter.IsRunning(); }
+    // The options to the view's own store; nothing without one.
+    void StoreSettings() override;
+    QWidget* GetSliderWindow() const override { return m_pSliderWnd; }
+    QRect GetLibraryPaneRect() const override;
+    void ShowLibraryDragHint(bool accepted) override;
+    void StartLibraryPreviewTimer(UINT ms) override;
+    void StopLibraryPreviewTimer() override;
+    CSimpleSlider* GetVolumeSlider() const override;
+    // The filter profile the engine and the preview use (the default one with the AVI choice).
+    QString GetFilterProfile() const override;
+    void SetPreviewedItem(int32_t id) override { m_Panes.previewItem = id; }
+    void UpdateCameraButtons() override;
+    bool IsCameraMode() const override { return m_Panes.cameraMode; }
+    void SetCameraMode(bool twoCameras) override;
+    CWnd* GetVideoWindow(int camera) const override;
+    void ShowExtraCamWindow(bool show) override;
+    int GetSelectedCamera() const override;
+    QMetaObject::Connection OnCameraSwitched(QObject* context, std::function<void(int camera)> slot) override;
+
     // ---- Settings ----
     ViewSettings& GetSettings() override { return m_Settings; }
     // While the time-format warning of a zoom step is open the zoom-step slider is left alone.
@@ -441,8 +453,6 @@ public:
     // where it is (an import of preferences).
     void LoadSettings(XmlSettingsStore& store, bool keepPlacement);
     void StoreSettings(XmlSettingsStore& store);
-    // The options to the view's own store; nothing without one.
-    void StoreSettings();
     // Where the options are read at the initial update and written at close; null for none.
     void SetSettingsStore(XmlSettingsStore* store) { m_pSettingsStore = store; }
     XmlSettingsStore* GetSettingsStore() const { return m_pSettingsStore; }
@@ -467,7 +477,6 @@ public:
     void HideLibraryPane(bool saveWidth);
     void ShowLibraryPane(bool restoreWidth);
     bool IsLibraryShown() const { return m_Settings.ShowMediaLibrary != 0; }
-    QRect GetLibraryPaneRect() const;
     int GetMinLayoutHeight() const;
     int GetMinLayoutWidth() const;
     BOOL IsMapVisible() const override;
@@ -516,19 +525,12 @@ public:
     // Windows over the timeline (FloatingWindows.cpp).
     void ShowSliderInfoWindow(bool show);
     void ShowSliderHintWindow(bool show);
-    // Library tiles dragged over the view: the hint lies over the timeline while they may land there.
-    void ShowLibraryDragHint(bool accepted);
     CSliderAddFilesWindow* GetSliderInfoWindow() const { return m_Panes.addFiles.get(); }
     CTimelineSliderHintWindow* GetSliderHintWindow() const { return m_Panes.hint.get(); }
     // Camera views (CameraViews.cpp).
-    int GetSelectedCamera() const;
     int IsFrontCameraSelected() const { return GetSelectedCamera() == 0 ? 1 : 0; }
-    CWnd* GetVideoWindow(int camera) const;
-    void SetCameraMode(bool twoCameras);
-    bool IsCameraMode() const { return m_Panes.cameraMode; }
     void OnCameraSelected(int index);
     void ShowExtraCameraView();
-    void ShowExtraCamWindow(bool show);
     void MoveExtraCameraWindow() override;
     // The second camera's window back at the place the program chooses for it, unless the user
     // placed it; after every layout.
@@ -551,9 +553,6 @@ public:
     void SelectCameraFile();
     void RefreshCameraFiles();
     void UpdateCameraTabs(const QString& path);
-    void UpdateCameraButtons();
-    // The library record the library preview shows (-1: none): the camera buttons follow it.
-    void SetPreviewedItem(int32_t id) { m_Panes.previewItem = id; }
     // One file with two picture tracks (no second camera file): the camera tabs choose the
     // track, active the one shown; false takes them away.
     void ShowStreamCameras(bool show, int active = 0);
@@ -601,7 +600,6 @@ public:
     QSystemTrayIcon* GetTrayIcon() const { return m_pTrayIcon.get(); }
     // The library's wait for the end of its indexing; onStop runs when the close stops it.
     bool StartLibraryIndexingWaiter(std::function<void()> onStop) { return m_LibraryWaiter.Start(std::move(onStop)); }
-    bool IsLibraryIndexingWaiterRunning() const { return m_LibraryWaiter.IsRunning(); }
     // The shell's part of closing: its settings and the recent-file list; tests replace it.
     void SetShellPrepareToClose(std::function<BOOL()> fn) { m_fnShellPrepareToClose = std::move(fn); }
     // Ends the process after the tray's Exit; tests catch it.

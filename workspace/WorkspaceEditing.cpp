@@ -106,7 +106,7 @@ CWorkspaceEditing::CWorkspaceEditing(CVantorelAppView& view) : QObject(&view), m
     connect(m_pSaveCommands.get(), &CWorkspaceSaveCommands::streamsReady, this, &CWorkspaceEditing::TakeAudioFormats);
     m_pCameraLinks = std::make_unique<CCameraLinks>(m_view, *this);
     m_pTaskDialogs = std::make_unique<CViewTaskDialogs>(m_view, m_view.GetSettings(), *this);
-    m_pLibrary = std::make_unique<CLibraryCommands>(m_view, *this);
+    m_pLibrary = std::make_unique<CLibraryCommands>(m_view, m_view, m_view.GetSettings(), *this);
     // Last: a loaded project's markers go in after the tabs have taken the opened file.
     m_pProjects = std::make_unique<CWorkspaceProjects>(view, *this);
     m_pLibraryOpen = std::make_unique<CLibraryOpen>(view, *this);
