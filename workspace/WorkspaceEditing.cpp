@@ -109,7 +109,7 @@ CWorkspaceEditing::CWorkspaceEditing(CVantorelAppView& view) : QObject(&view), m
     m_pLibrary = std::make_unique<CLibraryCommands>(m_view, m_view, m_view.GetSettings(), *this);
     // Last: a loaded project's markers go in after the tabs have taken the opened file.
     m_pProjects = std::make_unique<CWorkspaceProjects>(view, *this);
-    m_pLibraryOpen = std::make_unique<CLibraryOpen>(view, *this);
+    m_pLibraryOpen = std::make_unique<CLibraryOpen>(view, view, view.GetTools(), *this);
     BindCommands();
     // A view built already has its timeline.
     if (m_view.GetSlider())
