@@ -100,7 +100,7 @@ CWorkspaceEditing::CWorkspaceEditing(CVantorelAppView& view) : QObject(&view), m
     });
     m_pSaveCommands = std::make_unique<CWorkspaceSaveCommands>(*this, view);
     m_pTabs = std::make_unique<CProjectTabs>(m_view, *this);
-    m_pLibraryPreview = std::make_unique<CLibraryPreview>(m_view, *this);
+    m_pLibraryPreview = std::make_unique<CLibraryPreview>(m_view, m_view, *this);
     m_pStreams = std::make_unique<CStreamChange>(m_view, *this);
     m_pSilence = std::make_unique<CAudioSilenceStreams>();
     connect(m_pSaveCommands.get(), &CWorkspaceSaveCommands::streamsReady, this, &CWorkspaceEditing::TakeAudioFormats);
