@@ -343,7 +343,7 @@ TEST_F(LibraryAddFiles, KindsOfFileAsTheAnalysisFindsThem)
         {FixturePath(QStringLiteral("mpeg2_program.mpg")), LibraryAddAnalysis::Analysed},
         {FixturePath(QStringLiteral("audio_plain.mp3")), LibraryAddAnalysis::Analysed},
         {FixturePath(QStringLiteral("wav_stereo.wav")), LibraryAddAnalysis::Analysed},
-        {FixturePath(QStringLiteral("subs.srt")), LibraryAddAnalysis::Unreadable, MediaFileRefusal::NoStream},
+        {FixturePath(QStringLiteral("subs.srt")), LibraryAddAnalysis::Unreadable, MediaFileRefusal::UnknownFormat},
         {damaged, LibraryAddAnalysis::Unreadable, MediaFileRefusal::UnknownFormat},
         {dir.filePath(QStringLiteral("missing.mp4")), LibraryAddAnalysis::Unreadable, MediaFileRefusal::CannotRead},
     };
