@@ -212,12 +212,21 @@ LibraryAddAnalysis AnalyseLibraryFile(const MediaFileEntry& entry, const Library
         const CPerfScope timed("AppendToMediaLibrary_mtc_Process");
         if (FAILED(checker.DetectFileType(path, QString(), 0, &hr, 3)) || FAILED(hr)) {
             checker.ReleaseGraph();
+            file.why = MediaFileReadRefusal(path);
+            if (file.why == MediaFileRefusal::None)
+                file.why = MediaFileRefusal::UnknownFormat;
             return file;
         }
     }
-    if ((checker.GetVideoStreamCount() == 0 && checker.GetAudioStreamCount() == 0) || checker.GetDuration() <= 0) {
-        // Nothing to play, or no length to put on a timeline: the open tells the user why.
+    if (checker.GetVideoStreamCount() == 0 && checker.GetAudioStreamCount() == 0) {
         checker.ReleaseGraph();
+        file.why = MediaFileRefusal::NoStream;
+        return file;
+    }
+    if (checker.GetDuration() <= 0) {
+        // No length to put on a timeline.
+        checker.ReleaseGraph();
+        file.why = MediaFileRefusal::NoLength;
         return file;
     }
     file.outcome = IsLibraryFileType(checker) ? LibraryAddAnalysis::Analysed : LibraryAddAnalysis::Refused;
@@ -241,6 +250,7 @@ LibraryAddAnalysis AnalyseLibraryFile(const MediaFileEntry& entry, const Library
             if (FAILED(checker.DetectFileType(path, file.indexFile, type, &again, 3)) || FAILED(again)) {
                 checker.ReleaseGraph();
                 file.outcome = LibraryAddAnalysis::Unreadable;
+                file.why = MediaFileRefusal::StreamsUnplayable;
                 return file;
             }
         }
@@ -300,6 +310,21 @@ QString Lang(const char* key, const char* english)
 
 }  // namespace
 
+QString FilesNotAddedMessage(const std::vector<LibraryAddAnalysis>& files)
+{
+    const QString kindRefused = Lang("spl_err_library_file_type", "The media library does not take files of this kind.");
+    if (files.size() == 1) {
+        const LibraryAddAnalysis& file = files.front();
+        return file.outcome == LibraryAddAnalysis::Refused ? file.entry.m_strPath + QStringLiteral("\n\n") + kindRefused
+                                                          : MediaFileRefusalMessage(file.entry.m_strPath, file.why);
+    }
+    QString text = Lang("spl_err_library_files_not_added", "These files were not added to the media library:");
+    for (const LibraryAddAnalysis& file : files)
+        text += QStringLiteral("\n\n") + file.entry.m_strPath + QLatin1Char('\n') +
+                (file.outcome == LibraryAddAnalysis::Refused ? kindRefused : MediaFileRefusalText(file.why));
+    return text;
+}
+
 void CVantorelAppView::BindLibraryAddCommands()
 {
     for (UINT id : {ID_OPEN_MEDIA_FILE, UINT(IDC_INPUT_BUTTON), UINT(IDC_ADD_LIBRARY_FILES_BUTTON), ID_LIBRARY_OPEN_MEDIA_FILE})
@@ -341,8 +366,9 @@ void CVantorelAppView::AddFilesFromDialog(bool logged)
         const CPerfScope timed("OnMediaLibraryAddFiles_IndexMediaLibraryItems");
         IndexMediaLibraryItems(need, m_Settings.SyncMedialibraryAndTimeline ? 1 : 0);
     }
-    {
-        // The new tile is the selection: the library's preview shows it.
+    if (!positions.empty()) {
+        // The new tile is the selection: the library's preview shows it. A file that did not
+        // join changes no selection, so the preview and the editing stay as they were.
         std::optional<CPerfScope> timed;
         if (logged)
             timed.emplace("OnMediaLibraryAddFiles_OnMediaLibrarySelChanged");
@@ -546,22 +572,15 @@ std::vector<int> CVantorelAppView::AppendFilesToMediaLibrary(const std::vector<M
         const CPerfScope select("SelectItem");
         m_pLibraryGrid->SelectItemsById({*addedIds.begin()});
     }
-    if (entries.size() == 1 && added.empty() && !notTaken.empty()) {
-        // The one file asked for did not join: the user is told why.
-        const LibraryAddAnalysis& file = notTaken.front();
-        if (file.outcome == LibraryAddAnalysis::Unreadable) {
-            // The open finds the reason (permission, damage, no stream) and tells it.
-            LoadFile(file.entry.m_strPath, FALSE, FALSE);
-        } else {
-            CDlgOK box(this);
-            box.m_strMessageText = file.entry.m_strPath + QStringLiteral("\n\n") +
-                                   Lang("spl_err_library_file_type", "The media library does not take files of this kind.");
-            box.m_strCaption = QString::fromUtf16(kProductFullName);
-            box.DoModal();
-        }
-    } else {
+    if (!notTaken.empty()) {
+        // Told here, never through an open: that would close the file being edited and the
+        // library's preview.
         for (const LibraryAddAnalysis& file : notTaken)
             g_Logger.Write(QStringLiteral("\tnot added to the library: ") + file.entry.m_strPath + QStringLiteral("\r\n"));
+        CDlgOK box(this);
+        box.m_strMessageText = FilesNotAddedMessage(notTaken);
+        box.m_strCaption = QString::fromUtf16(kProductFullName);
+        box.DoModal();
     }
     EnableIndexMPEG2Item(IsFirstLibraryItemMpegVideo());
     if (m_pLibraryGrid && !added.empty())

@@ -14,6 +14,7 @@
 #include <memory>
 #include <vector>
 
+#include "MediaFileRefusal.h"
 #include "medialib/MediaLibraryItem.h"
 
 // Extensions a drop never puts into the library (compared ignoring case).
@@ -59,12 +60,17 @@ struct LibraryAddAnalysis {
     };
     MediaFileEntry entry;
     Outcome outcome = Unreadable;
+    MediaFileRefusal why = MediaFileRefusal::None;  // set for an unreadable file
     CMediaTypeChecker analysis;  // without its graph
     QString indexFile;
     int32_t wantIndex = 0;
     int64_t fileSize = 0;
 };
 LibraryAddAnalysis AnalyseLibraryFile(const MediaFileEntry& entry, const LibraryAddOptions& options);
+
+// What the user is told of the files of one add that did not join, each with its reason; UI
+// thread (the words come from the language table).
+QString FilesNotAddedMessage(const std::vector<LibraryAddAnalysis>& files);
 
 // A new record for an analysed file, with the smallest id the library leaves free; the caller
 // appends it.

@@ -4,13 +4,17 @@
 
 #include "CommandTable.h"
 #include "DialogMediaLibraryDeleteFiles.h"
+#include "LibraryHost.h"
 #include "LibraryPreview.h"
 #include "MarkerCommands.h"
 #include "ProjectTabs.h"
-#include "VantorelAppView.h"
+#include "ViewAccess.h"
+#include "ViewSettings.h"
 #include "WorkspaceEditing.h"
 #include "app/VantorelApp.h"
+#include "components/slider/QVLSliderCtrl.h"
 #include "core/XMLLangTable.h"
+#include "medialib/MediaLibraryCtrlThumbnails.h"
 #include "project/XTLParser.h"
 
 namespace {
@@ -205,14 +209,15 @@ void PurgeUndoHistoryOfFiles(const std::map<int, std::vector<int32_t>>& fileList
 
 // ---- The workspace's side ----
 
-CLibraryCommands::CLibraryCommands(CVantorelAppView& view, CWorkspaceEditing& editing) : m_view(view), m_editing(editing)
+CLibraryCommands::CLibraryCommands(ILibraryHost& library, IViewAccess& view, ViewSettings& settings, CWorkspaceEditing& editing)
+    : m_library(library), m_view(view), m_settings(settings), m_editing(editing)
 {
 }
 
 void CLibraryCommands::BindCommands(CCommandTable& table)
 {
     table.Bind(this, ID_LIBRARY_DELETE, [this] {
-        CMediaLibraryCtrlThumbnails* grid = m_view.GetLibraryGrid();
+        CMediaLibraryCtrlThumbnails* grid = m_library.GetLibraryGrid();
         if (!grid)
             return;
         std::vector<int> positions;
@@ -220,7 +225,7 @@ void CLibraryCommands::BindCommands(CCommandTable& table)
         DeleteLibraryItems(positions);
     });
     // The timeline follows the library by itself while the two are kept in step.
-    const auto freeMode = [this] { return m_view.GetSettings().SyncMedialibraryAndTimeline == 0; };
+    const auto freeMode = [this] { return m_settings.SyncMedialibraryAndTimeline == 0; };
     table.Bind(this, ID_REMOVE_FILE_FROM_TIMELINE, [this] { RemoveFilesFromTimeline(false, true); }, freeMode);
     table.Bind(this, ID_REMOVE_ALL_FILES_FROM_TIMELINE, [this] { RemoveFilesFromTimeline(true, true); }, freeMode);
 }
@@ -233,7 +238,7 @@ std::set<const MediaLibraryItem*> CLibraryCommands::CollectTabItemRecords() cons
         return used;
     for (const auto& [item, ids] : tabs->GetFileLists())
         for (int32_t id : ids)
-            if (const MediaLibraryItem* record = FindLibraryItemById(m_view.GetLibraryItems(), id))
+            if (const MediaLibraryItem* record = FindLibraryItemById(m_library.GetLibraryItems(), id))
                 used.insert(record);
     return used;
 }
@@ -242,7 +247,7 @@ DeleteQuestionAnswer CLibraryCommands::AskAboutPath(const QString& path)
 {
     if (m_fnAsk)
         return m_fnAsk(path);
-    CDialogMediaLibraryDeleteFiles dialog(path, &m_view);
+    CDialogMediaLibraryDeleteFiles dialog(path, m_view.DialogOwner());
     DeleteQuestionAnswer answer;
     answer.yes = dialog.DoModal() == 1;
     answer.yesToAll = dialog.IsYesToAll();
@@ -252,13 +257,13 @@ DeleteQuestionAnswer CLibraryCommands::AskAboutPath(const QString& path)
 
 void CLibraryCommands::DeleteLibraryItems(std::vector<int> positions)
 {
-    CMediaLibraryCtrlThumbnails* grid = m_view.GetLibraryGrid();
+    CMediaLibraryCtrlThumbnails* grid = m_library.GetLibraryGrid();
     if (!grid || positions.empty())
         return;
     std::sort(positions.begin(), positions.end());
     positions.erase(std::unique(positions.begin(), positions.end()), positions.end());
     std::vector<MediaLibraryItem*> doomed;
-    if (m_view.GetSettings().SyncMedialibraryAndTimeline != 0) {
+    if (m_settings.SyncMedialibraryAndTimeline != 0) {
         // The timeline holds every library file: no question.
         for (int position : positions)
             if (MediaLibraryItem* record = grid->GetLibraryItem(position))
@@ -274,12 +279,11 @@ void CLibraryCommands::DeleteLibraryItems(std::vector<int> positions)
         std::set<QString> paths;
         for (const auto& [path, record] : selected)
             paths.insert(path);
-        ViewSettings& settings = m_view.GetSettings();
         const DeleteDecision decision = DecideLibraryDeletion(
-            paths, used, settings.ConfirmDeleteFileFromTimeline != 0, [this](const QString& path) { return AskAboutPath(path); });
+            paths, used, m_settings.ConfirmDeleteFileFromTimeline != 0, [this](const QString& path) { return AskAboutPath(path); });
         if (decision.confirmOff) {
-            settings.ConfirmDeleteFileFromTimeline = 0;
-            m_view.StoreSettings();
+            m_settings.ConfirmDeleteFileFromTimeline = 0;
+            m_library.StoreSettings();
         }
         if (decision.cancelled)
             return;
@@ -294,7 +298,7 @@ void CLibraryCommands::DropRecords(const std::vector<MediaLibraryItem*>& records
 {
     if (records.empty())
         return;
-    MediaLibraryList& library = m_view.GetLibraryItems();
+    MediaLibraryList& library = m_library.GetLibraryItems();
     // A pair goes whole: a rear-camera record left behind would name a front record that is
     // gone, and join the timeline as a file of its own.
     std::vector<MediaLibraryItem*> doomed = records;
@@ -325,7 +329,7 @@ void CLibraryCommands::DropRecords(const std::vector<MediaLibraryItem*>& records
     if (CLibraryPreview* preview = m_editing.LibraryPreview())
         preview->ForgetItems(doomedIds);
 
-    CMediaLibraryCtrlThumbnails* grid = m_view.GetLibraryGrid();
+    CMediaLibraryCtrlThumbnails* grid = m_library.GetLibraryGrid();
     bool rebuildGrid = false;
     if (grid) {
         std::vector<int> rows;
@@ -344,7 +348,7 @@ void CLibraryCommands::DropRecords(const std::vector<MediaLibraryItem*>& records
         delete record;
     }
     if (rebuildGrid)
-        m_view.RebuildLibraryGrid();
+        m_library.RebuildLibraryGrid();
 
     if (library.empty()) {
         EndEditingState();
@@ -373,7 +377,7 @@ void CLibraryCommands::UpdateFileList(int item, const QVL_TimeLine& timeline)
     std::vector<int32_t> ids;
     if (track)
         for (const QVL_TimeLineClip& clip : track->clips)
-            if (const MediaLibraryItem* record = FindLibraryItemByName(m_view.GetLibraryItems(), clip.src))
+            if (const MediaLibraryItem* record = FindLibraryItemByName(m_library.GetLibraryItems(), clip.src))
                 if (std::find(ids.begin(), ids.end(), record->m_nId) == ids.end())
                     ids.push_back(record->m_nId);
     tabs->SetFileList(item, std::move(ids));

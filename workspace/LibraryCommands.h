@@ -23,8 +23,10 @@
 
 class CCommandTable;
 class CUndoRedoStack;
-class CVantorelAppView;
 class CWorkspaceEditing;
+class ILibraryHost;
+class IViewAccess;
+struct ViewSettings;
 
 // ---- Rules that need no window ----
 
@@ -104,7 +106,7 @@ void PurgeUndoHistoryOfFiles(const std::map<int, std::vector<int32_t>>& fileList
 class CLibraryCommands final : public QObject {
     Q_OBJECT
 public:
-    CLibraryCommands(CVantorelAppView& view, CWorkspaceEditing& editing);
+    CLibraryCommands(ILibraryHost& library, IViewAccess& view, ViewSettings& settings, CWorkspaceEditing& editing);
     void BindCommands(CCommandTable& table);
 
     // Deletes the records at these grid positions from the library, asking first in free mode
@@ -127,6 +129,8 @@ private:
     // The library is empty: nothing is edited any more.
     void EndEditingState();
 
-    CVantorelAppView& m_view;
+    ILibraryHost& m_library;
+    IViewAccess& m_view;
+    ViewSettings& m_settings;
     CWorkspaceEditing& m_editing;
 };

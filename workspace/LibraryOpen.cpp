@@ -14,8 +14,11 @@
 #include "MarkerCommands.h"
 #include "ProjectTabs.h"
 #include "TimelineClips.h"
-#include "VantorelAppView.h"
+#include "LibraryHost.h"
+#include "ProjectsHost.h"
 #include "ViewControls.h"
+#include "ViewSettings.h"
+#include "ViewTools.h"
 #include "WorkspaceEditing.h"
 #include "WorkspaceSaveCommands.h"
 #include "app/FrameCommands.h"
@@ -24,6 +27,7 @@
 #include "controls/MessageBoxes.h"
 #include "core/Logger.h"
 #include "core/XMLLangTable.h"
+#include "medialib/MediaLibraryCtrlThumbnails.h"
 #include "media/IndexFiles.h"
 #include "media/ProfileParser.h"
 #include "platform/win/Menu.h"
@@ -194,7 +198,8 @@ QVL_TimeLineView PreviewProjectMarkers(const QVL_TimeLineTrack& track)
     return view;
 }
 
-CLibraryOpen::CLibraryOpen(CVantorelAppView& view, CWorkspaceEditing& editing) : QObject(&editing), m_view(view), m_editing(editing)
+CLibraryOpen::CLibraryOpen(ILibraryHost& library, IProjectsHost& view, CViewTools& tools, CWorkspaceEditing& editing)
+    : QObject(&editing), m_library(library), m_view(view), m_tools(tools), m_editing(editing)
 {
     connect(&m_editing, &CWorkspaceEditing::opened, this, &CLibraryOpen::OnOpened);
 }
@@ -208,7 +213,7 @@ void CLibraryOpen::BindCommands(CCommandTable& table)
 
 void CLibraryOpen::ShowBox(const QString& text)
 {
-    CDlgOK box(&m_view);
+    CDlgOK box(m_view.DialogOwner());
     box.m_strMessageText = text;
     box.m_strCaption = QString::fromUtf16(kProductFullName);
     box.DoModal();
@@ -285,8 +290,8 @@ void CLibraryOpen::OnAnalysed(std::vector<AnalysedLibraryFile> files)
     for (const AnalysedLibraryFile& f : files)
         if (!f.analysis)
             g_Logger.Write(u"\tOpenTimelineInWorkspace: can't analyse ").Write(f.entry.m_strPath).Write(u"\r\n");
-    AppendAnalysedFiles(m_view.GetLibraryItems(), files);
-    m_view.RebuildLibraryGrid();
+    AppendAnalysedFiles(m_library.GetLibraryItems(), files);
+    m_library.RebuildLibraryGrid();
     if (m_eKind == Kind::Preview) {
         m_eStage = Stage::Opening;
         CProjectTabs* tabs = m_editing.ProjectTabs();
@@ -296,12 +301,12 @@ void CLibraryOpen::OnAnalysed(std::vector<AnalysedLibraryFile> files)
         return;
     }
     std::vector<int> needed;
-    if (CMediaLibraryCtrlThumbnails* grid = m_view.GetLibraryGrid())
+    if (CMediaLibraryCtrlThumbnails* grid = m_library.GetLibraryGrid())
         grid->GetRequiredIndexationItems(needed);
     m_eStage = Stage::Indexing;
     LibraryWaitPayload payload;
     payload.timeline = *m_Timeline;
-    if (needed.empty() || !m_view.IndexMediaLibraryItems(needed, 2, std::move(payload)))
+    if (needed.empty() || !m_library.IndexMediaLibraryItems(needed, 2, std::move(payload)))
         ApplyProjectTimeline(*m_Timeline);
 }
 
@@ -311,7 +316,7 @@ bool CLibraryOpen::ApplyProjectTimeline(const QVL_TimeLine& timeline)
         return false;
     QVL_TimeLine edited;
     QString missing;
-    if (!BuildProjectTimeline(timeline, m_view.GetLibraryItems(), edited, &missing)) {
+    if (!BuildProjectTimeline(timeline, m_library.GetLibraryItems(), edited, &missing)) {
         ShowBox(missing.isEmpty() ? Lang("spl_err_project_no_media", "The project names no media file that can be opened.")
                                   : MissingClipFileMessage(missing));
         Fail();
@@ -349,7 +354,7 @@ void CLibraryOpen::OnOpened(bool ok)
     }
     // A timeline cut on the source's sample times says so in the Control menu.
     if (!track.clips.empty() && (track.clips.front().flags & 0x2))
-        if (QAction* item = m_view.GetControlMenu() ? FindMenuCommand(m_view.GetControlMenu(), ID_OBEY_SAMPLE_TIMES) : nullptr) {
+        if (QAction* item = FindMenuCommand(m_view.GetFrameMenu(), ID_OBEY_SAMPLE_TIMES)) {
             item->setCheckable(true);
             item->setChecked(true);
         }
@@ -388,7 +393,7 @@ bool CLibraryOpen::OpenCopyInAnotherInstance()
         return false;
     }
     m_strLastCopy = path;
-    return m_view.GetTools().OpenFileInAnotherInstance(path);
+    return m_tools.OpenFileInAnotherInstance(path);
 }
 
 void CWorkspaceEditing::ApplyProjectTimeline(const QVL_TimeLine& timeline)

@@ -20,8 +20,10 @@
 #include "project/TimeLines.h"
 
 class CCommandTable;
-class CVantorelAppView;
+class CViewTools;
 class CWorkspaceEditing;
+class ILibraryHost;
+class IProjectsHost;
 
 // One file to put into the library with what its analysis found.
 struct AnalysedLibraryFile {
@@ -52,7 +54,7 @@ QVL_TimeLineView PreviewProjectMarkers(const QVL_TimeLineTrack& track);
 class CLibraryOpen final : public QObject {
     Q_OBJECT
 public:
-    CLibraryOpen(CVantorelAppView& view, CWorkspaceEditing& editing);
+    CLibraryOpen(ILibraryHost& library, IProjectsHost& view, CViewTools& tools, CWorkspaceEditing& editing);
     ~CLibraryOpen() override;
 
     // Start Preview (button 1354) runs here.
@@ -82,7 +84,9 @@ private:
     void Fail();
     void ShowBox(const QString& text);
 
-    CVantorelAppView& m_view;
+    ILibraryHost& m_library;
+    IProjectsHost& m_view;
+    CViewTools& m_tools;
     CWorkspaceEditing& m_editing;
     Stage m_eStage = Stage::Idle;
     Kind m_eKind = Kind::Project;

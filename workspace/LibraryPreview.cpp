@@ -11,11 +11,14 @@
 #include "CameraLinks.h"
 #include "CameraViews.h"
 #include "CommandTable.h"
+#include "LibraryPreviewHost.h"
 #include "ProjectTabs.h"
-#include "VantorelAppView.h"
+#include "ViewAccess.h"
 #include "ViewControls.h"
+#include "WorkspaceCommands.h"
 #include "WorkspaceEditing.h"
 #include "WorkspaceSaveCommands.h"
+#include "app/FrameCommands.h"
 #include "controls/BitmapPainter.h"
 #include "controls/SkinEditFrames.h"
 #include "controls/SkinSliders.h"
@@ -24,6 +27,7 @@
 #include "core/FileHelpers.h"
 #include "core/Logger.h"
 #include "core/PerfCounters.h"
+#include "medialib/MediaLibraryCtrlThumbnails.h"
 #include "medialib/MediaLibraryItem.h"
 #include "project/TimeLines.h"
 #include "project/XTLParser.h"
@@ -33,9 +37,6 @@ namespace {
 
 // The transport buttons that step by frames: a preview has no timeline to step on.
 constexpr int kStepButtons[] = {IDC_PREV_KFRAME_BUTTON, IDC_NEXT_KFRAME_BUTTON, IDC_NEXT_FRAME_BUTTON, IDC_PREV_FRAME_BUTTON};
-// The fields of the edited timeline: a time typed there would move the timeline behind the preview.
-constexpr int kTimeFields[] = {IDC_POSITION_FIELD, IDC_FRAGMENT_START_FIELD, IDC_FRAGMENT_END_FIELD};
-constexpr int kEditMenu = 1;
 
 OAHWND WindowHandle(CWnd* w)
 {
@@ -49,15 +50,15 @@ QString HexResult(HRESULT hr)
 
 } // namespace
 
-CLibraryPreview::CLibraryPreview(CVantorelAppView& view, CWorkspaceEditing& editing)
-    : m_view(view), m_editing(editing)
+CLibraryPreview::CLibraryPreview(ILibraryPreviewHost& host, IViewAccess& view, CWorkspaceEditing& editing)
+    : m_host(host), m_view(view), m_editing(editing)
 {
-    connect(&m_view, &CVantorelAppView::cameraSwitched, this, &CLibraryPreview::OnCameraSelected);
+    m_CameraSwitched = m_host.OnCameraSwitched(this, [this](int camera) { OnCameraSelected(camera); });
 }
 
 CLibraryPreview::~CLibraryPreview()
 {
-    disconnect(&m_view, &CVantorelAppView::cameraSwitched, this, nullptr);
+    disconnect(m_CameraSwitched);
     UnbindTransport();
     DestroyPreviewPlayer();
     delete m_pStreams.data();
@@ -127,7 +128,7 @@ void CLibraryPreview::UnbindTransport()
 
 void CLibraryPreview::OnMediaLibrarySelChanged()
 {
-    CMediaLibraryCtrlThumbnails* grid = m_view.GetLibraryGrid();
+    CMediaLibraryCtrlThumbnails* grid = m_host.GetLibraryGrid();
     if (!grid)
         return;
     std::vector<int> selected;
@@ -141,7 +142,7 @@ void CLibraryPreview::OnMediaLibrarySelChanged()
 
 void CLibraryPreview::PreviewMediaLibrarySelection()
 {
-    CMediaLibraryCtrlThumbnails* grid = m_view.GetLibraryGrid();
+    CMediaLibraryCtrlThumbnails* grid = m_host.GetLibraryGrid();
     CProjectTabs* tabs = m_editing.ProjectTabs();
     if (!grid || !tabs)
         return;
@@ -167,7 +168,7 @@ bool CLibraryPreview::CreatePreviewPlayer(const std::vector<const MediaLibraryIt
     // The workspace's graph lets go of its source: the preview owns the picture now.
     if (!m_editing.Session().IsReleased())
         m_editing.ReleasePreviewForRun();
-    m_view.KillTimer(TIMER_LIBRARY_PREVIEW);
+    m_host.StopLibraryPreviewTimer();
     m_bPlaying = false;
     m_bEnded = false;
     m_bRunWhenBuilt = false;
@@ -182,10 +183,10 @@ bool CLibraryPreview::CreatePreviewPlayer(const std::vector<const MediaLibraryIt
     m_nPlayedId = m_nItemId;
     m_Clips = clips;
     m_bChooseCamera = true;
-    m_view.SetPreviewedItem(m_nItemId);
+    m_host.SetPreviewedItem(m_nItemId);
     if (!m_pSlider) {
         m_pSlider = new CSimpleSliderMediaLibraryPlayer();
-        m_pSlider->Create(&m_view, QRect(0, 0, 100, kSeekChannelHeight), 0xFFFF, QString(), false);
+        m_pSlider->Create(m_host.LibraryWindow(), QRect(0, 0, 100, kSeekChannelHeight), 0xFFFF, QString(), false);
         CBitmap channel, thumb, extra;
         LoadSkinBitmap(IDB_SEEK_CHANNEL, &channel);
         LoadSkinBitmap(IDB_SEEK_THUMB, &thumb);
@@ -221,7 +222,7 @@ bool CLibraryPreview::CreatePreviewPlayer(const std::vector<const MediaLibraryIt
         return true;
     }
     // A file whose length the library does not know yet is read on the worker first.
-    const QString profile = m_view.GetFilterProfile();
+    const QString profile = m_host.GetFilterProfile();
     const quint64 generation = m_nGeneration;
     m_Analysis.PostFor(
         this,
@@ -248,7 +249,7 @@ bool CLibraryPreview::CreatePreviewPlayer(const std::vector<const MediaLibraryIt
             std::vector<PreviewClip> known;
             for (auto& [clip, analysis] : read) {
                 // The record keeps what was read, unless it learned it meanwhile.
-                MediaLibraryItem* record = FindLibraryItemById(m_view.GetLibraryItems(), clip.id);
+                MediaLibraryItem* record = FindLibraryItemById(m_host.GetLibraryItems(), clip.id);
                 if (analysis && record && record->m_strPath == clip.path && record->m_MediaInfo.GetDuration() <= 0)
                     record->m_MediaInfo = *analysis;
                 known.push_back(clip);
@@ -262,7 +263,7 @@ bool CLibraryPreview::CreatePreviewPlayer(const std::vector<const MediaLibraryIt
 void CLibraryPreview::BuildPlayer(const std::vector<PreviewClip>& clips, int64_t start, bool fresh)
 {
     if (fresh)
-        if (const MediaLibraryItem* first = FindLibraryItemById(m_view.GetLibraryItems(), clips.front().id))
+        if (const MediaLibraryItem* first = FindLibraryItemById(m_host.GetLibraryItems(), clips.front().id))
             BuildStreamSelection(*first);
     QVL_TimeLines doc;
     doc.version = 2;
@@ -376,7 +377,7 @@ void CLibraryPreview::DestroyPreviewPlayer()
 {
     ++m_nGeneration;
     m_Analysis.Cancel();
-    m_view.KillTimer(TIMER_LIBRARY_PREVIEW);
+    m_host.StopLibraryPreviewTimer();
     const bool had = m_pPlayer || !m_strProjectFile.isEmpty();
     if (m_pPlayer) {
         const CPerfScope stop("DestroyPreviewPlayer_Stop");
@@ -406,8 +407,8 @@ void CLibraryPreview::DestroyPreviewPlayer()
     EnableStepButtons(true);
     SetFieldsReadOnly(false);
     EndCameraState();
-    m_view.SetPreviewedItem(-1);
-    m_view.UpdateCameraButtons();
+    m_host.SetPreviewedItem(-1);
+    m_host.UpdateCameraButtons();
     if (std::exchange(m_bHidVideo, false) && m_editing.IsFileLoaded())
         if (CWnd* video = m_view.GetControl(IDC_VIDEO_WINDOW))
             video->show();
@@ -433,14 +434,14 @@ void CLibraryPreview::StartLibraryPreview()
     }
     UpdatePlayButtons(true);
     m_bPlaying = true;
-    m_view.SetTimer(TIMER_LIBRARY_PREVIEW, kTickMs);
+    m_host.StartLibraryPreviewTimer(kTickMs);
 }
 
 void CLibraryPreview::StopLibraryPreview()
 {
     if (!m_pPlayer)
         return;
-    m_view.KillTimer(TIMER_LIBRARY_PREVIEW);
+    m_host.StopLibraryPreviewTimer();
     m_bRunWhenBuilt = false;
     if (IsBuilt())
         m_pPlayer->Pause(FALSE);
@@ -451,7 +452,7 @@ void CLibraryPreview::StopLibraryPreview()
 void CLibraryPreview::OnPlay()
 {
     // The previewed tile alone is selected: what plays is what the grid shows chosen.
-    if (CMediaLibraryCtrlThumbnails* grid = m_view.GetLibraryGrid()) {
+    if (CMediaLibraryCtrlThumbnails* grid = m_host.GetLibraryGrid()) {
         grid->SelectItemsById({m_nItemId});
         grid->viewport()->update();
     }
@@ -467,7 +468,7 @@ void CLibraryPreview::OnStop()
 {
     if (!m_pPlayer)
         return;
-    m_view.KillTimer(TIMER_LIBRARY_PREVIEW);
+    m_host.StopLibraryPreviewTimer();
     m_bRunWhenBuilt = false;
     if (IsBuilt()) {
         m_pPlayer->Pause(FALSE);
@@ -485,7 +486,7 @@ void CLibraryPreview::OnTimerTick()
 {
     if (!m_pPlayer) {
         m_bEnded = false;
-        m_view.KillTimer(TIMER_LIBRARY_PREVIEW);
+        m_host.StopLibraryPreviewTimer();
         return;
     }
     // A graph being built again (another stream, the second camera) has no position yet.
@@ -502,8 +503,8 @@ void CLibraryPreview::OnTimerTick()
         return;
     const CPerfScope timed("Switching");
     m_bEnded = false;
-    m_view.KillTimer(TIMER_LIBRARY_PREVIEW);
-    CMediaLibraryCtrlThumbnails* grid = m_view.GetLibraryGrid();
+    m_host.StopLibraryPreviewTimer();
+    CMediaLibraryCtrlThumbnails* grid = m_host.GetLibraryGrid();
     std::vector<int> selected;
     if (grid)
         grid->GetSelectedItems(selected);
@@ -536,7 +537,7 @@ bool CLibraryPreview::OnLibraryPreviewScroll(WPARAM, LPARAM lParam)
     const HWND sender = LParamToHwnd(lParam);
     if (m_pPlayer && sender) {
         // The volume follows the slider in whichever player is active.
-        auto* volume = m_view.findChild<CSimpleSlider*>(QString(), Qt::FindDirectChildrenOnly);
+        auto* volume = m_host.GetVolumeSlider();
         if (volume && volume->GetSafeHwnd() == sender)
             ApplyVolume();
     }
@@ -584,7 +585,7 @@ void CLibraryPreview::ForgetItems(const std::set<int32_t>& ids)
 
 void CLibraryPreview::UpdateLibraryButtons()
 {
-    CMediaLibraryCtrlThumbnails* grid = m_view.GetLibraryGrid();
+    CMediaLibraryCtrlThumbnails* grid = m_host.GetLibraryGrid();
     std::vector<int> selected;
     if (grid)
         grid->GetSelectedItems(selected);
@@ -624,7 +625,7 @@ void CLibraryPreview::ApplyVolume()
     // The slider is the one level: Mute puts it at 0, and a drag up from 0 plays before the
     // workspace has noted that Mute is off.
     int level = nav.IsMuted() ? 0 : nav.GetVolumeLevel();
-    if (auto* volume = m_view.findChild<CSimpleSlider*>(QString(), Qt::FindDirectChildrenOnly))
+    if (auto* volume = m_host.GetVolumeSlider())
         level = volume->GetPos();
     m_pPlayer->SetVolume(level);
 }
@@ -663,7 +664,7 @@ void CLibraryPreview::PlaceSlider()
         return;
     // Along the bottom of the picture, over it.
     const int height = std::max(m_pSlider->GetBitmapHeight(), kSeekChannelHeight);
-    const QPoint topLeft = video->mapTo(&m_view, QPoint(0, std::max(video->height() - height, 0)));
+    const QPoint topLeft = video->mapTo(m_host.LibraryWindow(), QPoint(0, std::max(video->height() - height, 0)));
     m_pSlider->setGeometry(topLeft.x(), topLeft.y(), std::max(video->width(), 1), height);
     m_pSlider->raise();
 }
@@ -678,109 +679,47 @@ bool CLibraryPreview::eventFilter(QObject* watched, QEvent* event)
     return QObject::eventFilter(watched, event);
 }
 
-// ---- Streams ----
-
-void CLibraryPreview::BuildStreamSelection(const MediaLibraryItem& item)
-{
-    delete m_pStreams.data();
-    m_bStreamsPending = false;
-    if (item.m_MediaInfo.GetFileType() != 0) {
-        m_pStreams = new CDialogStreamSelection(&m_view);
-        m_pStreams->SetStreams(StreamSelectionFromAnalysis(item.m_MediaInfo, item.m_strPath));
-        // The window makes its default choice as it is made; it stays hidden until asked for.
-        m_pStreams->CreateModeless();
-        m_pStreams->hide();
-        if (auto it = m_SavedStreams.find(item.m_strPath); it != m_SavedStreams.end())
-            m_pStreams->SetActiveStreams(it->second[0], it->second[1], it->second[2]);
-        m_pStreams->SetChangeHandler([this](int, int, int) { OnStreamChoice(); });
-    }
-    m_view.EnableMenuItem(kEditMenu, ID_STREAM_SELECTION, m_pStreams && m_pStreams->AreStreamsSet());
-}
-
-void CLibraryPreview::OnStreamChoice()
-{
-    if (m_pStreams && m_pStreams->isVisible())
-        m_bStreamsPending = true;
-    else
-        QMetaObject::invokeMethod(this, &CLibraryPreview::ReapplyLibraryPreviewStreams, Qt::QueuedConnection);
-}
-
-void CLibraryPreview::StoreStreams()
-{
-    const MediaLibraryItem* played = FindLibraryItemById(m_view.GetLibraryItems(), m_nPlayedId);
-    if (!played || !m_pStreams || !m_pStreams->AreStreamsSet())
-        return;
-    std::array<int, 3> active;
-    m_pStreams->GetActiveStreams(active.data());
-    m_SavedStreams[played->m_strPath] = active;
-}
-
-void CLibraryPreview::ReapplyLibraryPreviewStreams()
-{
-    if (!m_pPlayer || m_Clips.empty())
-        return;
-    const int64_t position = IsBuilt() ? m_pPlayer->GetPosition() : m_rtLastScroll;
-    StoreStreams();
-    DropPlayer();
-    // Where it stood and as it went: a playing preview plays on.
-    m_bRunWhenBuilt = m_bPlaying;
-    m_rtLastScroll = position;
-    BuildPlayer(m_Clips, position, false);
-}
-
-// ---- The time fields ----
-
-void CLibraryPreview::SetFieldsReadOnly(bool readOnly)
-{
-    if (!readOnly && !m_bFieldsReadOnly)
-        return;
-    m_bFieldsReadOnly = readOnly;
-    for (int id : kTimeFields)
-        if (auto* field = qobject_cast<CSkinEditFramesEx*>(m_view.GetControl(id)))
-            field->SetReadOnlyMode(readOnly ? TRUE : FALSE);
-}
-
 // ---- Cameras ----
 
 void CLibraryPreview::ShowCameraState()
 {
-    const MediaLibraryList& list = m_view.GetLibraryItems();
+    const MediaLibraryList& list = m_host.GetLibraryItems();
     const MediaLibraryItem* played = FindLibraryItemById(list, m_nPlayedId);
     const MediaLibraryItem* partner = played ? GetPairedRecord(list, *played) : nullptr;
     if (!partner || !m_pPlayer->HasVideo()) {
         m_bChooseCamera = false;
         // A single file: no camera tabs, no floating window (also not the edited file's).
         EndCameraState();
-        if (m_view.IsCameraMode())
-            m_view.SetCameraMode(false);
-        m_view.UpdateCameraButtons();
+        if (m_host.IsCameraMode())
+            m_host.SetCameraMode(false);
+        m_host.UpdateCameraButtons();
         return;
     }
     const bool first = std::exchange(m_bChooseCamera, false);
     m_bPair = true;
-    if (!m_view.IsCameraMode())
-        m_view.SetCameraMode(true);
+    if (!m_host.IsCameraMode())
+        m_host.SetCameraMode(true);
     // The played file's own camera is on screen when the preview starts; a stream choice
     // keeps the camera chosen since.
     if (first)
         if (auto* tabs = qobject_cast<CSkinMapTab*>(m_view.GetControl(IDC_CAMERA_TABS)))
             tabs->SelectTab(IsFrontCameraRecord(list, *played) ? 0 : 1);
-    m_view.UpdateCameraButtons();
+    m_host.UpdateCameraButtons();
     const QString second = partner->m_strPath;
     const quint64 generation = m_nGeneration;
     QPointer<CLibraryPreview> self(this);
-    m_pPlayer->LoadSecondFileAsync(second, WindowHandle(m_view.GetVideoWindow(1)), [self, generation, second](HRESULT hr) {
+    m_pPlayer->LoadSecondFileAsync(second, WindowHandle(m_host.GetVideoWindow(1)), [self, generation, second](HRESULT hr) {
         if (!self || generation != self->m_nGeneration || !self->m_pPlayer)
             return;
         if (FAILED(hr)) {
             g_Logger.Write(u"CVantorelAppView::CreatePreviewPlayer cannot add the second camera ").Write(second)
                 .Write(u" hr = ").Write(HexResult(hr)).Write(u"\r\n");
             self->EndCameraState();
-            self->m_view.UpdateCameraButtons();
+            self->m_host.UpdateCameraButtons();
         } else {
             self->m_bTwin = true;
             self->ShowPairCameras();
-            self->m_view.ShowExtraCamWindow(true);
+            self->m_host.ShowExtraCamWindow(true);
         }
         // Play or Pause given while the second file joined.
         self->m_bRunWhenBuilt = false;
@@ -795,11 +734,11 @@ void CLibraryPreview::ShowPairCameras()
 {
     if (!m_bTwin || !IsBuilt())
         return;
-    const MediaLibraryList& list = m_view.GetLibraryItems();
+    const MediaLibraryList& list = m_host.GetLibraryItems();
     const MediaLibraryItem* played = FindLibraryItemById(list, m_nPlayedId);
     const int own = played && IsFrontCameraRecord(list, *played) ? 0 : 1;
-    const bool ownInMain = m_view.GetSelectedCamera() == own;
-    const OAHWND main = WindowHandle(m_view.GetVideoWindow(0)), other = WindowHandle(m_view.GetVideoWindow(1));
+    const bool ownInMain = m_host.GetSelectedCamera() == own;
+    const OAHWND main = WindowHandle(m_host.GetVideoWindow(0)), other = WindowHandle(m_host.GetVideoWindow(1));
     CMpegPlayerAdvTwin& twin = m_pPlayer->GetTwinPlayer();
     if (FAILED(m_pPlayer->AttachVideoWindow(ownInMain ? main : other, 0)) || FAILED(twin.AttachVideoWindow(ownInMain ? other : main, 0)))
         g_Logger.Write(u"ShowPairCameras: a camera's picture cannot be moved\r\n");
@@ -812,8 +751,8 @@ void CLibraryPreview::EndCameraState()
     if (!std::exchange(m_bPair, false))
         return;
     m_bTwin = false;
-    if (m_view.IsCameraMode())
-        m_view.SetCameraMode(false);
+    if (m_host.IsCameraMode())
+        m_host.SetCameraMode(false);
 }
 
 void CLibraryPreview::OnCameraSelected(int camera)
@@ -821,12 +760,12 @@ void CLibraryPreview::OnCameraSelected(int camera)
     if (!m_pPlayer || !m_bPair)
         return;
     // The record of the chosen camera is the previewed one: its tile, its name on the tab.
-    const MediaLibraryList& list = m_view.GetLibraryItems();
+    const MediaLibraryList& list = m_host.GetLibraryItems();
     const MediaLibraryItem* shown = FindLibraryItemById(list, m_nItemId);
     const MediaLibraryItem* partner = shown ? GetPairedRecord(list, *shown) : nullptr;
     if (partner && (IsFrontCameraRecord(list, *shown) ? 0 : 1) != camera) {
         m_nItemId = partner->m_nId;
-        m_view.SetPreviewedItem(m_nItemId);
+        m_host.SetPreviewedItem(m_nItemId);
         if (CProjectTabs* tabs = m_editing.ProjectTabs())
             tabs->ShowPlayerItem(partner->m_strPath);
     }

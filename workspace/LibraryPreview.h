@@ -27,8 +27,9 @@
 #include "platform/com/HResult.h"
 #include "player/MpegPlayer.h"
 
-class CVantorelAppView;
 class CWorkspaceEditing;
+class ILibraryPreviewHost;
+class IViewAccess;
 class CCommandTable;
 class CSimpleSliderMediaLibraryPlayer;
 class MediaLibraryItem;
@@ -37,11 +38,13 @@ struct QVL_TimeLines;
 class CLibraryPreview final : public QObject, public INavigationPlayer, public IMpegPlayerAdvCB {
     Q_OBJECT
 public:
+    // The main menu's Edit pop-up, which holds Stream Selection.
+    static constexpr int kEditMenu = 1;
     // A move of the position slider shorter than this (100-ns units) seeks nowhere.
     static constexpr int64_t kMinSeekStep = 100000;
     static constexpr UINT kTickMs = 200;
 
-    CLibraryPreview(CVantorelAppView& view, CWorkspaceEditing& editing);
+    CLibraryPreview(ILibraryPreviewHost& host, IViewAccess& view, CWorkspaceEditing& editing);
     ~CLibraryPreview() override;
 
     // The grid's selection changed (a click on a tile).
@@ -152,8 +155,10 @@ private:
     void ApplyVolume();
     bool eventFilter(QObject* watched, QEvent* event) override;
 
-    CVantorelAppView& m_view;
+    ILibraryPreviewHost& m_host;
+    IViewAccess& m_view;
     CWorkspaceEditing& m_editing;
+    QMetaObject::Connection m_CameraSwitched;
     std::unique_ptr<CMpegPlayerAdv> m_pPlayer;
     QPointer<CSimpleSliderMediaLibraryPlayer> m_pSlider;  // a child of the view
     CCommandTable* m_pCommands = nullptr;

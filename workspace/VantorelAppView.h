@@ -20,6 +20,8 @@
 #include "EditingHost.h"
 #include "LibraryIndexingWaiter.h"
 #include "NavigationHost.h"
+#include "LibraryPreviewHost.h"
+#include "LibraryTimelineHost.h"
 #include "ProjectsHost.h"
 #include "SavingHost.h"
 #include "SlicingHost.h"
@@ -180,14 +182,6 @@ public:
     virtual void PrepareWindowsMediaFile(const QString& path, std::function<void(const QString&, bool)> done) { done(path, true); }
 };
 
-// What an indexing wait carries to its end, by kind: 2 a project's timeline, 4 a drop's
-// library ids and point.
-struct LibraryWaitPayload {
-    std::optional<QVL_TimeLine> timeline;
-    std::vector<int32_t> dropIds;
-    QPoint dropPoint;
-};
-
 class CVantorelAppView : public CShellView,
                          public IFrameInSecCB,
                          public IViewAccess,
@@ -199,7 +193,9 @@ class CVantorelAppView : public CShellView,
                          public IStreamChangeHost,
                          public ICameraLinksHost,
                          public ITabsHost,
-                         public ISavingHost {
+                         public ISavingHost,
+                         public ILibraryTimelineHost,
+                         public ILibraryPreviewHost {
     Q_OBJECT
 public:
     static constexpr UINT IDD = 101;
@@ -375,18 +371,12 @@ public:
     void SetOutputFileName(const QString& path) override;
     // What the media file and its player offer; set by the open sequence.
     using FileCaps = ::FileCaps;
-    // The library pane's side (ViewLibraryGrid.cpp): the grid shows the library list again
-    // after every change of it.
-    void RebuildLibraryGrid();
     // The full analysis of a library file (its streams): its row and the menus follow it.
     void SetLibraryItemAnalysis(const QString& path, const CMediaTypeChecker& analysis);
     void MoveLibraryItem(int32_t draggedId, int32_t targetId, bool after);
     void OnSearchTextChanged(const QString& text);
     void UpdateLibraryViewModeButtons();
     bool IsFirstLibraryItemMpegVideo() const;
-    // Indexes the library's files in the background; kind comes back with the finished
-    // message. False when nothing is waited for.
-    bool IndexMediaLibraryItems(const std::vector<int>& indices, int kind, LibraryWaitPayload payload = {});
     void IndexAllLibraryItems();
     // The grid's notifications and the end of indexing; false for other messages.
     bool OnLibraryMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result);
@@ -395,7 +385,6 @@ public:
     // Tools > Index MPEG Files in a Folder: the picker, then the folder's files without an
     // index through the engine.
     void IndexMpegFilesInFolder();
-    CMediaLibraryCtrlThumbnails* GetLibraryGrid() const { return m_pLibraryGrid; }
 
     // ---- Adding files to the library (LibraryAdd.cpp) ----
     // The add commands: the open dialog, one file per add (MediaLibraryOpenFiles without the log).
@@ -410,6 +399,26 @@ public:
     std::vector<int> AppendFilesToMediaLibrary(const std::vector<MediaFileEntry>& entries, bool addToRecent);
     void ShowUnmatchedContentNotice();
     bool IsAddingToLibrary() const { return m_bAddingToLibrary; }
+
+    // ---- ILibraryHost, ILibraryTimelineHost, ILibraryPreviewHost: the library's concerns ----
+    // (GetSlider and GetSettings are above; the new ones in VantorelAppViewLibraryHost.cpp.)
+    CWnd* LibraryWindow() override { return this; }
+    CMediaLibraryCtrlThumbnails* GetLibraryGrid() const override { return m_pLibraryGrid; }
+    void RebuildLibraryGrid() override;
+    bool IndexMediaLibraryItems(const std::vector<int>& indices, int kind, LibraryWaitPayload payload = {}) override;
+    bool IsLibraryIndexingWaiterRunning() const override { return m_LibraryWaiter.IsRunning(); }
+    QRect GetLibraryPaneRect() const override;
+    void ShowLibraryDragHint(bool accepted) override;
+    void StartLibraryPreviewTimer(UINT ms) override;
+    void StopLibraryPreviewTimer() override;
+    void SetPreviewedItem(int32_t id) override { m_Panes.previewItem = id; }
+    void UpdateCameraButtons() override;
+    bool IsCameraMode() const override { return m_Panes.cameraMode; }
+    void SetCameraMode(bool twoCameras) override;
+    CWnd* GetVideoWindow(int camera) const override;
+    void ShowExtraCamWindow(bool show) override;
+    int GetSelectedCamera() const override;
+    QMetaObject::Connection OnCameraSwitched(QObject* context, std::function<void(int camera)> slot) override;
 
     // ---- Settings ----
     ViewSettings& GetSettings() override { return m_Settings; }
@@ -441,7 +450,6 @@ public:
     void HideLibraryPane(bool saveWidth);
     void ShowLibraryPane(bool restoreWidth);
     bool IsLibraryShown() const { return m_Settings.ShowMediaLibrary != 0; }
-    QRect GetLibraryPaneRect() const;
     int GetMinLayoutHeight() const;
     int GetMinLayoutWidth() const;
     BOOL IsMapVisible() const override;
@@ -547,19 +555,12 @@ public:
     // Windows over the timeline (FloatingWindows.cpp).
     void ShowSliderInfoWindow(bool show);
     void ShowSliderHintWindow(bool show);
-    // Library tiles dragged over the view: the hint lies over the timeline while they may land there.
-    void ShowLibraryDragHint(bool accepted);
     CSliderAddFilesWindow* GetSliderInfoWindow() const { return m_Panes.addFiles.get(); }
     CTimelineSliderHintWindow* GetSliderHintWindow() const { return m_Panes.hint.get(); }
     // Camera views (CameraViews.cpp).
-    int GetSelectedCamera() const;
     int IsFrontCameraSelected() const { return GetSelectedCamera() == 0 ? 1 : 0; }
-    CWnd* GetVideoWindow(int camera) const;
-    void SetCameraMode(bool twoCameras);
-    bool IsCameraMode() const { return m_Panes.cameraMode; }
     void OnCameraSelected(int index);
     void ShowExtraCameraView();
-    void ShowExtraCamWindow(bool show);
     void MoveExtraCameraWindow() override;
     // The second camera's window back at the place the program chooses for it, unless the user
     // placed it; after every layout.
@@ -578,9 +579,6 @@ public:
     void SelectCameraFile();
     void RefreshCameraFiles();
     void UpdateCameraTabs(const QString& path);
-    void UpdateCameraButtons();
-    // The library record the library preview shows (-1: none): the camera buttons follow it.
-    void SetPreviewedItem(int32_t id) { m_Panes.previewItem = id; }
     bool HasStreamCameras() const override { return m_Panes.streamCameras; }
 
     // ---- IStreamChangeHost (and the two above) ----
@@ -633,7 +631,6 @@ public:
     QSystemTrayIcon* GetTrayIcon() const { return m_pTrayIcon.get(); }
     // The library's wait for the end of its indexing; onStop runs when the close stops it.
     bool StartLibraryIndexingWaiter(std::function<void()> onStop) { return m_LibraryWaiter.Start(std::move(onStop)); }
-    bool IsLibraryIndexingWaiterRunning() const { return m_LibraryWaiter.IsRunning(); }
     // The shell's part of closing: its settings and the recent-file list; tests replace it.
     void SetShellPrepareToClose(std::function<BOOL()> fn) { m_fnShellPrepareToClose = std::move(fn); }
     // Ends the process after the tray's Exit; tests catch it.

@@ -2,18 +2,14 @@
 // graph built on the player's worker, the video window and the timeline set up for the source.
 #include <QApplication>
 #include <QCursor>
-#include <QFile>
 #include <QFileInfo>
 #include <QTimer>
-#include <cerrno>
-#include <cstring>
-#include <fcntl.h>
-#include <unistd.h>
 #include <utility>
 
 #include "ApplyProjSettingsWarn.h"
 #include "EditedPreview.h"
 #include "LibraryOpen.h"
+#include "MediaFileRefusal.h"
 #include "MpaOpenIndexing.h"
 #include "WorkspaceEditing.h"
 #include "LibraryPreview.h"
@@ -45,16 +41,6 @@ constexpr int kVideoWindowId = IDC_VIDEO_WINDOW;
 QString Lang(const char* key, const char* english)
 {
     return GetLanguageString(QString::fromLatin1(key), QString::fromLatin1(english));
-}
-
-// Why the system refuses to read the file (an errno), 0 when it can be read.
-int ReadRefusal(const QString& path)
-{
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return errno;
-    ::close(fd);
-    return 0;
 }
 
 // The length of one picture of the player's video; a frame of 25 per second when it does not tell.
@@ -271,25 +257,20 @@ void CWorkspaceEditing::OnGraphBuilt(HRESULT hr)
     QString why;
     std::vector<CPlayerMessage> messages = m_pSession->TakeMessages();
     const QFileInfo info(path);
-    const int refusal = ReadRefusal(path);
-    if (refusal == EACCES || refusal == EPERM) {
-        g_Logger.Write(u"CVantorelAppView::ReLoadFile open: ").Write(QString::fromLocal8Bit(std::strerror(refusal)))
-            .Write(u"\r\n");
-        FailOpen(path,
-                 Lang("spl_err_open_permission_denied_why",
-                      "Your user account is not allowed to read this file. Its owner can give you access, "
-                      "or you can copy it to a folder of your own."),
-                 Lang("spl_err_open_permission_denied", "The file cannot be opened: permission denied."));
+    const MediaFileRefusal refusal = MediaFileReadRefusal(path);
+    if (refusal == MediaFileRefusal::NoAccess) {
+        g_Logger.Write(u"CVantorelAppView::ReLoadFile open: permission denied\r\n");
+        FailOpen(path, MediaFileRefusalText(refusal), MediaFileRefusalHeadline(refusal));
         return;
     }
-    if (refusal != 0) {
-        why = Lang("spl_err_file_not_found", "The file cannot be read.");
+    if (refusal != MediaFileRefusal::None) {
+        why = MediaFileRefusalText(refusal);
     } else if (player->GetFileType() == MFT_NONE) {
-        why = Lang("spl_err_unknown_format", "The file is not a media file the program knows, or it is damaged.");
+        why = MediaFileRefusalText(MediaFileRefusal::UnknownFormat);
     } else if (FAILED(hr)) {
-        why = engine::HresultErrorText(Lang("spl_err_cant_build_graph", "The file's streams cannot be played."), hr);
+        why = engine::HresultErrorText(MediaFileRefusalText(MediaFileRefusal::StreamsUnplayable), hr);
     } else if (!player->HasVideo() && !player->HasAudio()) {
-        why = Lang("spl_err_no_playable_stream", "The file has no video or audio stream that can be played.");
+        why = MediaFileRefusalText(MediaFileRefusal::NoStream);
     }
     for (const CPlayerMessage& m : messages)
         if (!why.isEmpty())
@@ -306,11 +287,11 @@ void CWorkspaceEditing::OnGraphBuilt(HRESULT hr)
     if (duration <= 0)
         duration = player->Analysis().GetDuration();
     if (m_nFileSize == 0) {
-        FailOpen(path, Lang("spl_err_cant_get_file_size", "The size of the file cannot be read."));
+        FailOpen(path, MediaFileRefusalText(MediaFileRefusal::NoSize));
         return;
     }
     if (duration <= 0) {
-        FailOpen(path, Lang("spl_err_cant_get_duration", "The length of the file cannot be read."));
+        FailOpen(path, MediaFileRefusalText(MediaFileRefusal::NoLength));
         return;
     }
     m_rtDuration = duration;
@@ -494,10 +475,7 @@ void CWorkspaceEditing::FailOpen(const QString& path, const QString& why, const 
     m_view.SetNoFileMenuState();
     m_view.EnableTimelineControls(false);
     EndOpen(false);
-    const QString head = !headline.isEmpty() ? headline
-                                             : Lang("spl_source_file", "Source File") + QLatin1Char(' ') +
-                                                   Lang("spl_err_is_not_supported", "is not supported or damaged") +
-                                                   QLatin1Char(':');
+    const QString head = !headline.isEmpty() ? headline : MediaFileRefusalHeadline(MediaFileRefusal::UnknownFormat);
     ShowBox(head + QLatin1Char('\n') + path + QStringLiteral("\n\n") + why, kCaptionLong);
 }
 

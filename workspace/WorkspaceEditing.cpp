@@ -104,16 +104,16 @@ CWorkspaceEditing::CWorkspaceEditing(CVantorelAppView& view)
     m_pSaveCommands = std::make_unique<CWorkspaceSaveCommands>(*this, view);
     m_pTabs = std::make_unique<CProjectTabs>(view, *this);
     InstallTimelineDropTarget(view, *this, *m_pTabs);
-    m_pLibraryPreview = std::make_unique<CLibraryPreview>(view, *this);
+    m_pLibraryPreview = std::make_unique<CLibraryPreview>(view, view, *this);
     m_pStreams = std::make_unique<CStreamChange>(view, *this);
     m_pSilence = std::make_unique<CAudioSilenceStreams>();
     connect(m_pSaveCommands.get(), &CWorkspaceSaveCommands::streamsReady, this, &CWorkspaceEditing::TakeAudioFormats);
     m_pCameraLinks = std::make_unique<CCameraLinks>(view, *this);
     m_pTaskDialogs = std::make_unique<CViewTaskDialogs>(view, view.GetSettings(), *this);
-    m_pLibrary = std::make_unique<CLibraryCommands>(view, *this);
+    m_pLibrary = std::make_unique<CLibraryCommands>(view, view, view.GetSettings(), *this);
     // Last: a loaded project's markers go in after the tabs have taken the opened file.
     m_pProjects = std::make_unique<CWorkspaceProjects>(view, *this);
-    m_pLibraryOpen = std::make_unique<CLibraryOpen>(view, *this);
+    m_pLibraryOpen = std::make_unique<CLibraryOpen>(view, view, view.GetTools(), *this);
     BindCommands();
     // A view built already has its timeline.
     if (m_access.GetSlider())

@@ -368,6 +368,44 @@ def idle_cpu(desk):
         raise StepFailed(f"the idle program used {share:.2f} % of a core (bound 1 %)")
 
 
+def second_start_hands_over_a_bad_file(desk):
+    """A file open with its markers placed; a second start hands over a file that cannot be
+    read. Its message takes Enter; the open file stays in the window at the frame it showed,
+    still read, and its unsaved markers still ask their question at Alt+F4."""
+    path = os.path.join(desk.work, "clip.mp4")
+    shutil.copyfile(fixture("mp4_h264_2aac.mp4"), path)
+    bad = os.path.join(desk.work, BROKEN_NAME)
+    with open(bad, "wb") as f:
+        f.write(b"\x5a" * 4096)
+    app = Vantorel(desk, [path])
+    app.wait_main_window()
+    app.open_to_first_picture(path)
+    desk.key("n")
+    frame = app.page_up()
+    desk.key("m")
+    before = app.settled("the window settled after the markers", REACT_S)
+
+    second = Vantorel(desk, [bad], log="second")
+    wait_for("the second start to end", lambda: second.proc.poll() is not None, START_S)
+    if second.proc.returncode != 0:
+        raise StepFailed(f"the second start ended with {second.proc.returncode}")
+    app.wait_dialog("the message about the broken file")
+    desk.key("Return")
+    app.wait_no_dialog("the message closed by Enter")
+    if not descriptors_on(app.pid, path):
+        raise StepFailed("the open file was closed by the broken file's message")
+    shown = app.shown_number(app.settled("the window after the message", REACT_S))
+    if shown != frame or app.shown_number(before) != frame:
+        raise StepFailed(f"the picture moved from frame {frame} to {shown}")
+
+    app.focus()
+    desk.key("alt+F4")
+    app.wait_dialog("the unsaved markers' question after Alt+F4")
+    desk.key("Escape")
+    app.wait_no_dialog("the question closed by Escape")
+    app.check_alive()
+
+
 def close_with_unsaved_markers(desk):
     """Closing with markers placed and not saved: the question takes its keys (Escape keeps
     the program and its work, Enter saves the project under the name typed); the process
@@ -1019,6 +1057,7 @@ CASES = {
     "OpenDialogAndABadFile": open_dialog_and_a_bad_file,
     "IdleCpu": idle_cpu,
     "CloseWithUnsavedMarkers": close_with_unsaved_markers,
+    "SecondStartHandsOverABadFile": second_start_hands_over_a_bad_file,
     "FullScreenExits": full_screen_exits,
     "OpenFilterListsEveryKind": open_filter_lists_every_kind,
     "MessageBoxFitsItsText": message_box_fits_its_text,

@@ -1,12 +1,16 @@
 // Adding files to the media library as the user does it in the main window: the library's add
-// button with the open dialog answered, and files dropped on the timeline's drop zone.
+// button with the open dialog answered, files dropped on the timeline's drop zone or on the
+// view, and files that cannot be read.
 #include <QCursor>
+#include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFile>
 #include <QMimeData>
 #include <QSignalSpy>
 #include <QTimer>
 #include <QTest>
+
+#include <algorithm>
 
 #include "Fixtures.h"
 #include "controls/SkinTabs.h"
@@ -37,6 +41,40 @@ protected:
         for (int i = 0; Grid() && i < Grid()->GetItemCount(); ++i)
             paths << Grid()->GetLibraryItemAt(i)->m_strPath;
         return paths;
+    }
+    // Files let go over the view at a point of it: the view hands them to the main window.
+    static bool DropOnView(const QList<QUrl>& urls, QPoint point)
+    {
+        QMimeData files;
+        files.setUrls(urls);
+        QCursor::setPos(View().mapToGlobal(point));
+        QDragEnterEvent enter(point, Qt::CopyAction, &files, Qt::LeftButton, {});
+        QCoreApplication::sendEvent(&View(), &enter);
+        QDropEvent drop(QPointF(point), Qt::CopyAction, &files, Qt::LeftButton, {});
+        QCoreApplication::sendEvent(&View(), &drop);
+        return drop.isAccepted();
+    }
+    // Bytes no analysis knows, and a recording cut off before its index was written.
+    QString WriteNoise(const QString& name)
+    {
+        QFile f(out.filePath(name));
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray(4096, '\x5a'));
+        return f.fileName();
+    }
+    QString WriteCutOff(const QString& source, const QString& name)
+    {
+        QFile whole(source), part(out.filePath(name));
+        EXPECT_TRUE(whole.open(QIODevice::ReadOnly) && part.open(QIODevice::WriteOnly));
+        part.write(whole.read(whole.size() / 3));
+        return part.fileName();
+    }
+    static std::vector<int64_t> MarkerTimes()
+    {
+        std::vector<int64_t> times;
+        for (const QVL_TimeLineMarker& m : View().GetSlider()->GetMarkers())
+            times.push_back(m.time);
+        return times;
     }
     // Three takes of one camera clip: the library holds files of one kind.
     QStringList Takes(int count)
@@ -198,6 +236,96 @@ TEST_F(LibraryAdd, InSynchronisedModeTheTimelineFollowsTheLibrary)
     EXPECT_TRUE(QTest::qWaitFor([&] { return clipsOf(tabs->GetSliderTimeline()) == takes; }, 20000))
         << clipsOf(tabs->GetSliderTimeline()).join(u'|').toStdString();
     EXPECT_TRUE(boxes.isEmpty()) << boxes.join(QLatin1Char('|')).toStdString();
+}
+
+// Files that cannot be read, added while a file is open and marked: each is named with its
+// reason, a good file beside it still arrives, and the file being edited keeps its timeline,
+// its markers and its tab; a running library preview goes on. Whatever the add's way in (the
+// add button, a drop, a second start handing files over), nothing is opened to tell the reason.
+TEST_F(LibraryAdd, AnUnreadableFileIsToldAndTheOpenFileAndThePreviewStay)
+{
+    VANTOREL_REQUIRE_FIXTURE(QStringLiteral("mp4_h264_2aac.mp4"));
+    const FreeLibrary free;
+    const QStringList takes = Takes(3);
+    const QString noise = WriteNoise(QStringLiteral("noise.mp4"));
+    const QString cutOff = WriteCutOff(takes[0], QStringLiteral("cut-off.mp4"));
+    const QString damaged = QStringLiteral("The file is not a media file the program knows, or it is damaged.");
+    ASSERT_TRUE(OpenThroughMenu(takes[0]));
+    MarkFragmentCut(5, 15);
+    const std::vector<int64_t> marked = MarkerTimes();
+    ASSERT_GE(marked.size(), 2u);
+    CProjectTabs* tabs = Parts()->ProjectTabs();
+    CLibraryPreview* preview = Parts()->LibraryPreview();
+    ASSERT_TRUE(tabs && preview);
+    const int editingTab = tabs->GetCurrentItem();
+    QSignalSpy opened(Parts(), &CWorkspaceEditing::opened);
+    const auto told = [&] { return QTest::qWaitFor([&] { return !boxes.isEmpty() && !View().IsAddingToLibrary(); }, 20000); };
+    const auto clickAdd = [&] {
+        openAnswer = noise;
+        QWidget* add = View().GetControl(IDC_ADD_LIBRARY_FILES_BUTTON);
+        QTest::mouseClick(add, Qt::LeftButton, {}, add->rect().center());
+    };
+
+    struct Way {
+        const char* name;
+        std::function<void()> add;
+        QString bad;
+    };
+    for (const Way& way : {Way {"the add button", clickAdd, noise}, Way {"a second start", [&] { Frame().QueueFiles({cutOff}); }, cutOff}}) {
+        boxes.clear();
+        const int tiles = Grid()->GetItemCount();
+        way.add();
+        ASSERT_TRUE(told()) << way.name;
+        ASSERT_EQ(boxes.size(), 1) << way.name << ": " << boxes.join(u'|').toStdString();
+        EXPECT_EQ(boxes[0].toStdString(),
+                  (QStringLiteral("Source File is not supported or damaged:\n") + way.bad + QStringLiteral("\n\n") + damaged).toStdString())
+            << way.name;
+        QTest::qWait(100);
+        EXPECT_EQ(Grid()->GetItemCount(), tiles) << way.name;
+        EXPECT_TRUE(opened.isEmpty()) << way.name << ": nothing opened or closed";
+        EXPECT_TRUE(Parts()->IsFileLoaded()) << way.name;
+        EXPECT_EQ(View().GetInputFileName(), takes[0]) << way.name;
+        EXPECT_EQ(MarkerTimes(), marked) << way.name;
+        EXPECT_EQ(tabs->GetCurrentItem(), editingTab) << way.name;
+        EXPECT_FALSE(preview->IsPreviewing()) << way.name << ": the selection stayed, so no preview began";
+    }
+
+    // Dropped over the library with a good file: the good one previews, the bad one is named.
+    boxes.clear();
+    ASSERT_TRUE(DropOnView({QUrl::fromLocalFile(takes[1]), QUrl::fromLocalFile(noise)}, View().GetLibraryPaneRect().center()));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return TilePaths().contains(takes[1]); }, 20000)) << TilePaths().join(u'|').toStdString();
+    ASSERT_TRUE(told());
+    ASSERT_EQ(boxes.size(), 1) << boxes.join(u'|').toStdString();
+    EXPECT_EQ(boxes[0].toStdString(),
+              (QStringLiteral("Source File is not supported or damaged:\n") + noise + QStringLiteral("\n\n") + damaged).toStdString());
+    const MediaLibraryItem* good = FindLibraryItemByName(View().GetLibraryItems(), takes[1]);
+    ASSERT_TRUE(good);
+    const int32_t goodId = good->m_nId;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return preview->IsPreviewing() && preview->GetPreviewedItemId() == goodId; }, 20000));
+
+    // While the preview plays, a bad file alone: the preview goes on with its file.
+    boxes.clear();
+    clickAdd();
+    ASSERT_TRUE(told());
+    EXPECT_EQ(boxes.size(), 1) << boxes.join(u'|').toStdString();
+    QTest::qWait(100);
+    EXPECT_TRUE(preview->IsPreviewing());
+    EXPECT_EQ(preview->GetPreviewedItemId(), goodId);
+    EXPECT_EQ(tabs->GetCurrentItem(), tabs->GetPlayerItem());
+    EXPECT_TRUE(opened.isEmpty());
+
+    // The editing tab, clicked: the same file with the markers the user placed.
+    auto* strip = qobject_cast<CSkinProjectTab*>(View().GetControl(IDC_PROJECT_TABS));
+    ASSERT_TRUE(strip);
+    CSkinClosableTab* editing = strip->GetTab(strip->FindTab(tabs->GetEditingItem()));
+    ASSERT_TRUE(editing);
+    QTest::mouseClick(editing, Qt::LeftButton, {}, QPoint(12, editing->height() / 2));
+    ASSERT_TRUE(!opened.isEmpty() || opened.wait(20000));
+    EXPECT_TRUE(opened.takeFirst().at(0).toBool());
+    EXPECT_EQ(View().GetInputFileName(), takes[0]);
+    const std::vector<int64_t> back = MarkerTimes();
+    ASSERT_EQ(back.size(), marked.size());
+    EXPECT_TRUE(std::equal(marked.begin(), marked.end() - 1, back.begin())) << "the end marker follows the reopened timeline";
 }
 
 // A drop made while an add analyses its file is kept and added after it, never lost.

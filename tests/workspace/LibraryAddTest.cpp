@@ -334,23 +334,25 @@ TEST_F(LibraryAddFiles, KindsOfFileAsTheAnalysisFindsThem)
     struct Row {
         QString path;
         LibraryAddAnalysis::Outcome outcome;
+        MediaFileRefusal why = MediaFileRefusal::None;
     };
     const std::vector<Row> rows = {
-        {silent, LibraryAddAnalysis::Unreadable},
+        {silent, LibraryAddAnalysis::Unreadable, MediaFileRefusal::NoLength},
         {FixturePath(QStringLiteral("mp4_h264_2aac.mp4")), LibraryAddAnalysis::Analysed},
         {FixturePath(QStringLiteral("ts_h264_aac.ts")), LibraryAddAnalysis::Analysed},
         {FixturePath(QStringLiteral("mpeg2_program.mpg")), LibraryAddAnalysis::Analysed},
         {FixturePath(QStringLiteral("audio_plain.mp3")), LibraryAddAnalysis::Analysed},
         {FixturePath(QStringLiteral("wav_stereo.wav")), LibraryAddAnalysis::Analysed},
-        {FixturePath(QStringLiteral("subs.srt")), LibraryAddAnalysis::Unreadable},
-        {damaged, LibraryAddAnalysis::Unreadable},
-        {dir.filePath(QStringLiteral("missing.mp4")), LibraryAddAnalysis::Unreadable},
+        {FixturePath(QStringLiteral("subs.srt")), LibraryAddAnalysis::Unreadable, MediaFileRefusal::UnknownFormat},
+        {damaged, LibraryAddAnalysis::Unreadable, MediaFileRefusal::UnknownFormat},
+        {dir.filePath(QStringLiteral("missing.mp4")), LibraryAddAnalysis::Unreadable, MediaFileRefusal::CannotRead},
     };
     for (const Row& row : rows) {
         if (row.path.startsWith(FixtureDir()) && !QFile::exists(row.path))
             continue;
         const LibraryAddAnalysis file = Analyse(row.path);
         EXPECT_EQ(file.outcome, row.outcome) << row.path.toStdString();
+        EXPECT_EQ(file.why, row.why) << row.path.toStdString();
         if (file.outcome == LibraryAddAnalysis::Analysed) {
             EXPECT_EQ(file.fileSize, QFileInfo(row.path).size()) << row.path.toStdString();
             EXPECT_EQ(file.analysis.GetGraph(), nullptr) << "the graph stays on the worker";
@@ -530,7 +532,9 @@ TEST_F(LibraryAddView, WithAFileOpenAFileOfAnotherKindJoins)
     EXPECT_TRUE(boxes.isEmpty()) << boxes.join(QLatin1Char('|')).toStdString();
 }
 
-TEST_F(LibraryAddView, ASingleFileThatCannotJoinIsToldAndExtraFilesOfADropAreNot)
+// A file that cannot join is told with its reason by the add itself: an open to find the
+// reason would close the file being edited.
+TEST_F(LibraryAddView, FilesThatCannotJoinAreToldWithTheirReasonAndNothingOpens)
 {
     VANTOREL_REQUIRE_FIXTURE(QStringLiteral("mp4_h264_2aac.mp4"));
     QTemporaryDir dir;
@@ -539,7 +543,7 @@ TEST_F(LibraryAddView, ASingleFileThatCannotJoinIsToldAndExtraFilesOfADropAreNot
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.write(QByteArray(4096, '\x5a'));
     f.close();
-    // The open tells why a file cannot be read: the workspace's parts receive it.
+    const QString missing = dir.filePath(QStringLiteral("gone.mp4"));
     struct Opening final : IWorkspaceParts {
         QStringList loaded;
         BOOL LoadFile(const QString& path, BOOL, BOOL) override
@@ -550,13 +554,23 @@ TEST_F(LibraryAddView, ASingleFileThatCannotJoinIsToldAndExtraFilesOfADropAreNot
     } opening;
     view->SetParts(&opening);
     EXPECT_TRUE(view->AppendFilesToMediaLibrary({MediaFileEntry {damaged, QString(), 2}}, false).empty());
-    EXPECT_EQ(opening.loaded, QStringList {damaged});
     EXPECT_TRUE(TilePaths().isEmpty());
-    opening.loaded.clear();
+    ASSERT_EQ(boxes.size(), 1);
+    EXPECT_EQ(boxes[0], QStringLiteral("Source File is not supported or damaged:\n") + damaged +
+                            QStringLiteral("\n\nThe file is not a media file the program knows, or it is damaged."));
+    // Several at once: the good one joins, one box names each of the others with its reason.
+    boxes.clear();
     const QString clip = FixturePath(QStringLiteral("mp4_h264_2aac.mp4"));
-    EXPECT_EQ(view->AppendFilesToMediaLibrary({MediaFileEntry {damaged, QString(), 2}, MediaFileEntry {clip, QString(), 2}}, false).size(), 1u);
-    EXPECT_TRUE(opening.loaded.isEmpty()) << "a drop's extra files are only logged";
-    EXPECT_TRUE(boxes.isEmpty());
+    EXPECT_EQ(view->AppendFilesToMediaLibrary(
+                  {MediaFileEntry {damaged, QString(), 2}, MediaFileEntry {clip, QString(), 2}, MediaFileEntry {missing, QString(), 2}}, false)
+                  .size(),
+              1u);
+    EXPECT_EQ(TilePaths(), QStringList {clip});
+    ASSERT_EQ(boxes.size(), 1);
+    EXPECT_EQ(boxes[0], QStringLiteral("These files were not added to the media library:\n\n") + damaged +
+                            QStringLiteral("\nThe file is not a media file the program knows, or it is damaged.\n\n") + missing +
+                            QStringLiteral("\nThe file cannot be read."));
+    EXPECT_TRUE(opening.loaded.isEmpty()) << "nothing is opened to tell why";
     view->SetParts(&parts);
 }
 

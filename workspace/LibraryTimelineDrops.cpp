@@ -1,0 +1,238 @@
+// The view's drop target for library rows: rows dropped on the timeline region land on the
+// tabs' timelines (after the indexing they wait for); files dropped on the window go on to the
+// main window.
+#include "LibraryTimeline.h"
+
+#include <QDragEnterEvent>
+#include <QDragMoveEvent>
+#include <QDropEvent>
+#include <QMimeData>
+#include <QUrl>
+#include <QWidget>
+
+#include <algorithm>
+#include <utility>
+
+#include "LibraryTimelineHost.h"
+#include "ProjectTabs.h"
+#include "ViewSettings.h"
+#include "WorkspaceEditing.h"
+#include "components/slider/QVLSliderCtrl.h"
+#include "medialib/MediaLibraryCtrlThumbnails.h"
+#include "platform/win/Wnd.h"
+
+namespace {
+
+const QString kDropTargetName = QStringLiteral("LibraryTimelineDropTarget");
+
+// Takes library rows dropped on the timeline region of the view for the tabs; files dropped on
+// the view go on to the main window, as if the view took no drops.
+class CTimelineDropTarget final : public QObject {
+public:
+    CTimelineDropTarget(ILibraryTimelineHost& host, QWidget& window, CWorkspaceEditing& editing, CProjectTabs& tabs)
+        : QObject(&window), m_host(host), m_window(window), m_pEditing(&editing), m_pTabs(&tabs)
+    {
+        setObjectName(kDropTargetName);
+    }
+
+    // Rows land in the live timeline only over the slider's columns, from the library pane's
+    // lower edge down to the slider's, and not while the player plays.
+    bool Accepts(QPoint point) const
+    {
+        QWidget* slider = m_host.GetSliderWindow();
+        if (!slider || !slider->isVisible() || !m_pEditing || m_pEditing->IsPlaying())
+            return false;
+        const QRect r(slider->mapTo(&m_window, QPoint(0, 0)), slider->size());
+        const int top = m_host.GetLibraryPaneRect().bottom() + 1;
+        return point.x() >= r.left() && point.x() <= r.right() && point.y() >= top && point.y() <= r.bottom();
+    }
+
+    bool Drop(const std::vector<int32_t>& ids, QPoint point)
+    {
+        CMediaLibraryCtrlThumbnails* grid = m_host.GetLibraryGrid();
+        std::vector<int> waiting;
+        if (grid) {
+            std::vector<int> required;
+            grid->GetRequiredIndexationItems(required);
+            for (int index : required)
+                if (const MediaLibraryItem* record = grid->GetLibraryItemAt(index);
+                    record && std::find(ids.begin(), ids.end(), record->m_nId) != ids.end())
+                    waiting.push_back(index);
+        }
+        // A drop made while a wait runs lands at its end, after the files it waits for.
+        if (waiting.empty() && !m_host.IsLibraryIndexingWaiterRunning())
+            return Land(ids, point);
+        m_Waiting.push_back({ids, point});
+        if (!waiting.empty() && !m_host.IndexMediaLibraryItems(waiting, 4, {}) && !m_host.IsLibraryIndexingWaiterRunning()) {
+            m_Waiting.pop_back();
+            return Land(ids, point);
+        }
+        return true;
+    }
+
+    void LandWaiting()
+    {
+        for (const auto& [ids, point] : std::exchange(m_Waiting, {}))
+            Land(ids, point);
+    }
+    void ForgetWaiting() { m_Waiting.clear(); }
+
+    void FollowLibraryOrder()
+    {
+        if (m_host.GetSettings().SyncMedialibraryAndTimeline)
+            SyncWithLibrary();
+    }
+    void SyncWithLibrary()
+    {
+        if (m_pTabs)
+            m_pTabs->RebuildTimelineFromLibrary();
+    }
+
+private:
+    bool Land(const std::vector<int32_t>& ids, QPoint point)
+    {
+        if (!m_pTabs || !m_pEditing)
+            return false;
+        int64_t t = 0;
+        QWidget* window = m_host.GetSliderWindow();
+        if (IQVLSliderCtrl* slider = m_host.GetSlider(); slider && window && m_pEditing->IsFileLoaded())
+            t = FullTimeAtSliderX(*slider, window->mapFrom(&m_window, point).x(), window->width());
+        return m_pTabs->DropFilesToTimeLine(ids, t);
+    }
+
+    static bool IsLibraryData(const QMimeData* data)
+    {
+        return data && data->hasFormat(QString::fromLatin1(kMediaLibElementMime));
+    }
+    // Only this process's well-formed rows.
+    static bool ReadIds(const QMimeData* data, std::vector<int32_t>& ids)
+    {
+        return IsLibraryData(data) && ParseMediaLibElement(data->data(QString::fromLatin1(kMediaLibElementMime)), &ids);
+    }
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched != &m_window)
+            return false;
+        switch (event->type()) {
+        case QEvent::DragEnter: {
+            auto* e = static_cast<QDragEnterEvent*>(event);
+            if (!IsLibraryData(e->mimeData()))
+                return false;
+            // Where the rows may land, the moves decide.
+            std::vector<int32_t> ids;
+            if (ReadIds(e->mimeData(), ids)) {
+                e->setDropAction(Qt::CopyAction);
+                e->accept();
+            } else {
+                e->ignore();
+            }
+            return true;
+        }
+        case QEvent::DragMove: {
+            auto* e = static_cast<QDragMoveEvent*>(event);
+            if (!IsLibraryData(e->mimeData()))
+                return false;
+            const bool accepted = Accepts(e->position().toPoint());
+            if (accepted) {
+                e->setDropAction(Qt::CopyAction);
+                e->accept();
+            } else {
+                e->ignore();
+            }
+            m_host.ShowLibraryDragHint(accepted);
+            return true;
+        }
+        case QEvent::DragLeave:
+            m_host.ShowLibraryDragHint(false);
+            return false;
+        case QEvent::Drop: {
+            auto* e = static_cast<QDropEvent*>(event);
+            if (IsLibraryData(e->mimeData())) {
+                m_host.ShowLibraryDragHint(false);
+                const QPoint point = e->position().toPoint();
+                std::vector<int32_t> ids;
+                if (ReadIds(e->mimeData(), ids) && Accepts(point) && Drop(ids, point)) {
+                    e->setDropAction(Qt::CopyAction);
+                    e->accept();
+                } else {
+                    e->ignore();
+                }
+                return true;
+            }
+            QStringList files;
+            if (e->mimeData() && e->mimeData()->hasUrls())
+                for (const QUrl& url : e->mimeData()->urls())
+                    if (url.isLocalFile())
+                        files << url.toLocalFile();
+            auto* frame = qobject_cast<CWnd*>(m_window.window());
+            if (files.isEmpty() || !frame || frame == &m_window)
+                return false;
+            e->acceptProposedAction();
+            DROPFILES_LIST list {files, m_window.mapTo(frame, e->position().toPoint())};
+            frame->SendMessage(WM_DROPFILES, reinterpret_cast<WPARAM>(&list), 0);
+            return true;
+        }
+        default:
+            return false;
+        }
+    }
+
+    struct WaitingDrop {
+        std::vector<int32_t> ids;
+        QPoint point;
+    };
+    ILibraryTimelineHost& m_host;
+    QWidget& m_window;  // the host's library window, this object's parent
+    QPointer<CWorkspaceEditing> m_pEditing;
+    QPointer<CProjectTabs> m_pTabs;
+    std::vector<WaitingDrop> m_Waiting;  // drops that land when the running wait ends
+};
+
+CTimelineDropTarget* DropTargetOf(ILibraryTimelineHost& host)
+{
+    QWidget* window = host.LibraryWindow();
+    return window ? dynamic_cast<CTimelineDropTarget*>(window->findChild<QObject*>(kDropTargetName, Qt::FindDirectChildrenOnly))
+                  : nullptr;
+}
+
+} // namespace
+
+void InstallTimelineDropTarget(ILibraryTimelineHost& host, CWorkspaceEditing& editing, CProjectTabs& tabs)
+{
+    QWidget* window = host.LibraryWindow();
+    if (!window || DropTargetOf(host))
+        return;
+    window->installEventFilter(new CTimelineDropTarget(host, *window, editing, tabs));
+    window->setAcceptDrops(true);
+}
+
+void LandWaitingLibraryDrops(ILibraryTimelineHost& host)
+{
+    if (CTimelineDropTarget* target = DropTargetOf(host))
+        target->LandWaiting();
+}
+
+void ForgetWaitingLibraryDrops(ILibraryTimelineHost& host)
+{
+    if (CTimelineDropTarget* target = DropTargetOf(host))
+        target->ForgetWaiting();
+}
+
+void FollowLibraryOrder(ILibraryTimelineHost& host)
+{
+    if (CTimelineDropTarget* target = DropTargetOf(host))
+        target->FollowLibraryOrder();
+}
+
+void SyncTimelineWithLibrary(ILibraryTimelineHost& host)
+{
+    if (CTimelineDropTarget* target = DropTargetOf(host))
+        target->SyncWithLibrary();
+}
+
+bool DropRecordsOverTimeline(ILibraryTimelineHost& host, const std::vector<int32_t>& ids, QPoint point)
+{
+    CTimelineDropTarget* target = DropTargetOf(host);
+    return target && !ids.empty() && target->Accepts(point) && target->Drop(ids, point);
+}
