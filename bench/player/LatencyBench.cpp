@@ -24,12 +24,9 @@
 #include "MainWindowDriver.h"
 #include "platform/ffmpeg/FfmpegPtr.h"
 #include "controls/MessageBoxes.h"
-#include "platform/shell/FileDialogs.h"
 #include "workspace/WorkspaceCommands.h"
 
 namespace {
-
-constexpr UINT kFileOpen = 33122;
 
 // The frame number in the top strip of the picture drawn in rect of img; -1 when the strip does
 // not hold one.
@@ -179,12 +176,10 @@ int main(int argc, char** argv)
             boxes << box->m_strMessageText;
         return qobject_cast<CDlgOK*>(d) ? int(IDOK) : IDYES;
     });
-    SetFileDialogHook([&](const FileDialogRequest&, QStringList& out) {
-        out = QStringList {source};
-        return SHELL_IDOK;
-    });
+    // Opened for editing as the tests open a file (File > Recent Files): the editing workspace
+    // reports the open, which the timed keys need.
     QSignalSpy opened(Parts(), &CWorkspaceEditing::opened);
-    if (!ChooseFromFileMenu(kFileOpen) || (opened.isEmpty() && !opened.wait(120000)) || !opened.takeFirst().at(0).toBool()
+    if (!ChooseRecentFile(source) || (opened.isEmpty() && !opened.wait(120000)) || !opened.takeFirst().at(0).toBool()
         || !QTest::qWaitFor(VideoShown, 60000)) {
         std::fprintf(stderr, "the file did not open: %s\n", qPrintable(boxes.join(QLatin1Char('|'))));
         return 1;
@@ -290,7 +285,6 @@ int main(int argc, char** argv)
     }
     Parts()->CloseMediaFile();
     SetModalDialogHook(nullptr);
-    SetFileDialogHook(nullptr);
     theApp.ExitInstance();
     return failures ? 3 : 0;
 }

@@ -128,7 +128,7 @@ public:
     const std::shared_ptr<void>& Keep() const { return m_keep; }
 
 private:
-    std::vector<BYTE> m_own;
+    std::unique_ptr<BYTE[]> m_own;  // not cleared: whoever fills the sample writes it all
     BYTE* m_data = nullptr;
     LONG m_size = 0;
     LONG m_actual = 0;

@@ -395,7 +395,9 @@ bool CFfmpegDemux::SeekToKeyFrame(REFERENCE_TIME target, int videoStream, std::d
         pending->clear();
         return SeekUntimed(target);
     }
-    if (videoStream < 0 || target <= 0)
+    // The start too: a time seek to it can land past the first key frame (a transport
+    // stream's first pictures decode before the sound starts).
+    if (videoStream < 0)
         return SeekInput(target);
     // Some containers land after the key frame before the target (no index, bisection by
     // time stamps): seek further back until the first video key frame is at or before it.

@@ -50,9 +50,10 @@ HRESULT CEnumMediaTypes::Clone(IEnumMediaTypes** pp)
 constexpr HRESULT VFW_E_SAMPLE_TIME_NOT_SET = MakeHResult(0x80040249u);
 constexpr HRESULT VFW_E_MEDIA_TIME_NOT_SET = MakeHResult(0x80040251u);
 
-CMediaSample::CMediaSample(LONG size) : m_own(size_t(std::max<LONG>(size, 0))), m_size(size), m_actual(size)
+CMediaSample::CMediaSample(LONG size)
+    : m_own(std::make_unique_for_overwrite<BYTE[]>(size_t(std::max<LONG>(size, 0)))), m_size(size), m_actual(size)
 {
-    m_data = m_own.data();
+    m_data = m_own.get();
 }
 
 CMediaSample::CMediaSample(BYTE* data, LONG size, std::shared_ptr<void> keep)

@@ -125,6 +125,12 @@ TEST_P(PlaybackControl, SeeksStepsAndJumpsLandOnTheFrameAsked)
         EXPECT_EQ(player.GetPosition(), at(s.frame)) << s.what;
     }
 
+    // Back to the file's start, before the first picture where the sound starts first (as an
+    // open's seek to the start that comes once the graph has paused): a time seek to it may
+    // land past the first key frame.
+    EXPECT_EQ(FrameShownAfter(player, [&] { player.SetPosition(0, 0); }), 0) << "the file's start";
+    EXPECT_EQ(FrameShownAfter(player, [&] { player.SetPosition(at(40), 0); }), 40);
+
     // Play a moment, pause: the picture moved on and stays where the pause caught it.
     ASSERT_EQ(player.Run(FALSE), S_OK);
     CVideoRenderer* r = RendererOf(player);
