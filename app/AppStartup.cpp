@@ -51,7 +51,7 @@ QString ResolveLanguageFilePath(const QString& name)
 {
     if (name.isEmpty() || QDir::isAbsolutePath(name))
         return name;
-    return AppProgramFolder() + QStringLiteral("/Lang_Splitter/") + name;
+    return theApp.GetProgramFolder() + QStringLiteral("/Lang_Splitter/") + name;
 }
 
 QString GetAppLogFolder()
@@ -72,8 +72,9 @@ bool CVantorelAppApp::InitInstance(const QStringList& arguments, const QString& 
     {
         std::lock_guard guard(m_Lock);
         m_Languages.clear();
+        m_strProgramFolder = programFolder.isEmpty() ? AppProgramFolder() : QDir::cleanPath(programFolder);
     }
-    InitLanguage(programFolder);
+    InitLanguage(GetProgramFolder());
     const QString configFile = GetCommandLineInfo().m_strConfigFile;
     if (!configFile.isEmpty())
         ImportConfigFile(configFile);
@@ -110,6 +111,7 @@ bool CVantorelAppApp::InitInstance(const QStringList& arguments, const QString& 
     frame->SetView(view);
     view->Create(frame, frame->rect(), 0xE900);
     frame->SetHelperWnd(view->GetSafeHwnd());
+    view->SetProgramFolder(GetProgramFolder());
     view->OnInitialUpdate();
     frame->show();
     g_Logger.Write("\t~Create Template\r\n\r\n");

@@ -549,7 +549,7 @@ void CMainFrame::BuildMapsMenu()
 
 BOOL CMainFrame::MapPageExists(const QString& fileName) const
 {
-    const QFileInfo page(AppProgramFolder() + QLatin1Char('/') + fileName);
+    const QFileInfo page(theApp.GetProgramFolder() + QLatin1Char('/') + fileName);
     return page.isFile() && page.isReadable();
 }
 

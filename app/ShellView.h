@@ -46,6 +46,8 @@ public:
     // The workspace adds the file to the recent-file list.
     virtual BOOL LoadFile(const QString& path, BOOL flag, BOOL addToRecent);
 
+    // Where the program's own files are (map pages); told before OnInitialUpdate.
+    virtual void SetProgramFolder(const QString&) {}
     virtual void OnInitialUpdate() {}
     virtual void ShowTutorialWizard() {}
     virtual void OfferProjectRecovery() {}

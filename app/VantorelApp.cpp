@@ -119,6 +119,16 @@ void CVantorelAppApp::ReadLanguageName()
     m_strLanguageName = AsciiUpper(name);
 }
 
+QString CVantorelAppApp::GetProgramFolder() const
+{
+    {
+        std::lock_guard guard(m_Lock);
+        if (!m_strProgramFolder.isEmpty())
+            return m_strProgramFolder;
+    }
+    return AppProgramFolder();
+}
+
 QString CVantorelAppApp::GetLanguageFilePath() const
 {
     std::lock_guard guard(m_Lock);

@@ -77,6 +77,9 @@ public:
     // empty programFolder means the folder of the running program; withSplash shows the
     // splash screen.
     bool InitInstance(const QStringList& arguments, const QString& programFolder = QString(), bool withSplash = true);
+    // The folder the program's own files come from (languages, map pages): the one start-up
+    // was given, else the running program's. Any thread.
+    QString GetProgramFolder() const;
     // After the main window has gone: closes the log and frees the language.
     int ExitInstance();
     CMainFrame* GetMainFrame() const;
@@ -119,6 +122,7 @@ private:
 
     mutable std::mutex m_Lock; // guards the members below; the table lives in CurrentLanguage()
     QString m_strLangFile;
+    QString m_strProgramFolder;  // empty before start-up
     QString m_strLanguageName;
     std::vector<CLanguageListEntry> m_Languages;
     StoredStringReader m_StoredStringReader;

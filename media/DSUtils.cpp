@@ -619,7 +619,7 @@ bool IsAVCSubtype(REFGUID s)
 bool IsNonTextSubtitleSubtype(REFGUID s)
 {
     return s == MEDIASUBTYPE_VOBSUB || s == MEDIASUBTYPE_HDMV_PGS || s == MEDIASUBTYPE_DVB_SUBTITLE
-        || s == MEDIASUBTYPE_MOV_TEXT || s == MEDIASUBTYPE_OTHER_SUBTITLE;
+        || s == MEDIASUBTYPE_OTHER_SUBTITLE;
 }
 
 bool IsGPSDataSubtype(REFGUID s)

@@ -130,8 +130,8 @@ void CopyFilterName(const WCHAR* src, WCHAR* dst128);
 // Subtypes.
 bool IsAVCSubtype(REFGUID subtype);
 bool IsGPSDataSubtype(REFGUID subtype);
-// Subtitle kinds the text overlay cannot draw: pictures (DVD, PGS, DVB), 3GPP timed text's
-// boxes and kinds the demultiplexer does not name.
+// Subtitle kinds the text overlay cannot draw: pictures (DVD, PGS, DVB) and kinds the
+// demultiplexer does not name.
 bool IsNonTextSubtitleSubtype(REFGUID subtype);
 bool IsMPEG1Subtype(REFGUID subtype);
 bool IsMPEG2Subtype(REFGUID subtype);

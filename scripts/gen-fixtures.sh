@@ -447,6 +447,19 @@ gen mkv_h264_subtitle_kinds.mkv -copyts -f lavfi -i "$vsrc" -i "$out/.tmp.subs.s
   -map 0:v -map 1:s -map 2:s -map 3:s "${x264[@]}" -c:s:0 copy -c:s:1 dvdsub -c:s:2 webvtt -f matroska
 rm -f "$out/.tmp.subs.sup"
 gen mp4_h264_mov_text.mp4 -f lavfi -i "$vsrc" -i "$out/subs.srt" -map 0:v -map 1:s "${x264[@]}" -c:s mov_text -f mp4
+# Timed text with styles (4 s): the encoder writes style boxes after each styled cue's text.
+cat > "$out/.tmp.styled.srt" <<'SRT'
+1
+00:00:01,000 --> 00:00:02,500
+<b>Bold</b> and <i>slanted</i>
+
+2
+00:00:03,000 --> 00:00:03,800
+Grüße, Ünïcode
+SRT
+vsrc4=${vsrc/d=$dur/d=4}
+gen mp4_h264_mov_text_styled.mp4 -f lavfi -i "$vsrc4" -i "$out/.tmp.styled.srt" -map 0:v -map 1:s "${x264[@]}" -c:s mov_text -f mp4
+rm -f "$out/.tmp.styled.srt"
 # VP9 in WebM (6 s) and H.263 in 3GP, whose encoder takes only the standard sizes: the
 # pictures padded to 352x288 keep the frame number where it is read.
 gen webm_vp9_opus.webm -f lavfi -i "$vsrc" -f lavfi -i "$asrc" -t 6 -c:v libvpx-vp9 -g 25 -keyint_min 25 -b:v 200k \

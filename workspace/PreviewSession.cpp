@@ -244,7 +244,12 @@ void CPreviewSession::AttachVideoWindow(OAHWND window, int stream)
 
 void CPreviewSession::RepositionVideo()
 {
-    if (m_pPlayer)
+    if (!m_pPlayer)
+        return;
+    // The pair's other camera may be the one shown in the resized window.
+    if (m_bSecondCamera && !m_pPlayer->IsCreating())
+        RepositionCameras();
+    else
         m_pPlayer->RepositionVideo();
 }
 

@@ -208,6 +208,7 @@ public:
     // takes the large variants of the images.
     void SetLargeInterface(bool large) { m_bLargeInterface = large; }
     int Scale() const { return m_bLargeInterface ? 2 : 1; }
+    void SetProgramFolder(const QString& folder) override { m_strProgramFolder = folder; }
     void OnInitialUpdate() override;
     // Opening a file is the open sequence's; the view hands it on.
     BOOL LoadFile(const QString& path, BOOL askToSave, BOOL addToRecent) override;
@@ -701,7 +702,7 @@ private:
 
     // Where the options are read and written; null for none.
     XmlSettingsStore* m_pSettingsStore = &g_SettingsStore;
-    QString m_strProgramFolder;  // holds the map pages; empty: the executable's folder
+    QString m_strProgramFolder;  // holds the map pages; empty: the program's folder
     std::function<BOOL()> m_fnShellPrepareToClose;
     std::function<void(int)> m_fnExitProcess;
     std::function<void(bool)> m_fnShowMainWindow;

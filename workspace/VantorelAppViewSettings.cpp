@@ -1,11 +1,11 @@
 // The view's options: read at the initial update and by an import, written after changes and
 // at close.
 #include <QAction>
-#include <QCoreApplication>
 #include <QtEndian>
 #include <algorithm>
 
 #include "VantorelAppView.h"
+#include "app/VantorelApp.h"
 #include "controls/SkinSliders.h"
 #include "core/Logger.h"
 #include "platform/dshow/PlayerClassIds.h"
@@ -46,7 +46,7 @@ void CVantorelAppView::LoadSettings(XmlSettingsStore& store, bool keepPlacement)
     const bool placement = LoadViewSettings(store, m_Settings);
     ViewSettings& o = m_Settings;
     const QString programFolder =
-        m_strProgramFolder.isEmpty() ? QCoreApplication::applicationDirPath() : m_strProgramFolder;
+        m_strProgramFolder.isEmpty() ? theApp.GetProgramFolder() : m_strProgramFolder;
     const int32_t storedMapKind = o.MapTypeIndex;
     o.MapTypeIndex = ResolveMapTypeIndex(storedMapKind, programFolder);
     // Without the online pages the kind still chooses the tile style of the program's own map.

@@ -11,6 +11,24 @@
 #include "platform/dshow/PlayerClassIds.h"
 #include "platform/ffmpeg/FfmpegPtr.h"
 
+namespace {
+
+// The text a packet carries. Timed text (MP4, MOV, 3GP) starts with the text's length as a
+// 16-bit big-endian number and may end with style boxes after the text.
+QByteArray PacketText(const uint8_t* data, int size, AVCodecID codec)
+{
+    if (!data || size <= 0)
+        return {};
+    if (codec != AV_CODEC_ID_MOV_TEXT)
+        return QByteArray(reinterpret_cast<const char*>(data), size);
+    if (size < 2)
+        return {};
+    const int length = std::min((data[0] << 8) | data[1], size - 2);
+    return QByteArray(reinterpret_cast<const char*>(data) + 2, length);
+}
+
+} // namespace
+
 SubtitleTrack ReadSubtitleTrack(const QString& path, int subtitleStream, QString* error)
 {
     SubtitleTrack track;
@@ -61,7 +79,7 @@ SubtitleTrack ReadSubtitleTrack(const QString& path, int subtitleStream, QString
             SubtitleCue cue;
             cue.start = ff::ToRefTime(pkt->pts, st->time_base) - fileStart;
             cue.stop = cue.start + ff::ToRefTime(std::max<int64_t>(pkt->duration, 0), st->time_base);
-            const QByteArray data(reinterpret_cast<const char*>(pkt->data), pkt->size);
+            const QByteArray data = PacketText(pkt->data, pkt->size, id);
             cue.text = SubtitleEventText(data, track.ass);
             if (track.ass)
                 cue.event = data;
@@ -147,7 +165,7 @@ public:
         const CMediaType mt = CurrentMediaType();
         const AVCodecParameters* par = CodecParametersOf(mt);
         const bool ass = par && (par->codec_id == AV_CODEC_ID_ASS || par->codec_id == AV_CODEC_ID_SSA);
-        const QByteArray payload(reinterpret_cast<const char*>(data), s->GetActualDataLength());
+        const QByteArray payload = PacketText(data, s->GetActualDataLength(), par ? par->codec_id : AV_CODEC_ID_NONE);
         SubtitleCue cue {SegmentStart() + a, SegmentStart() + b, SubtitleEventText(payload, ass), ass ? payload : QByteArray()};
         if (!cue.text.isEmpty() || !cue.event.isEmpty())
             m_f->AddCue(cue, ass && par->extradata_size > 0

@@ -629,6 +629,42 @@ TEST_F(MainRoad, ACameraPairShowsBothCamerasAndTheTabsSwapThem)
     EXPECT_EQ(View().GetExtraCameraView(), nullptr);
 }
 
+// The other camera chosen in a large window, then the window brought down to its least size:
+// the picture in the main window shrinks with it and shows whole, its aspect kept, above the
+// transport row. Both files hold the same pictures, so the whole picture's width is known.
+TEST_F(MainRoad, TheOtherCamerasPictureFitsTheMainWindowAfterItShrinks)
+{
+    const QString fixture = QStringLiteral("mp4_h264_2aac.mp4");
+    VANTOREL_REQUIRE_FIXTURE(fixture);
+    QTemporaryDir dir;
+    const QString frontPath = dir.filePath(QStringLiteral("ride_CAM1_0001.mp4"));
+    ASSERT_TRUE(QFile::copy(FixturePath(fixture), frontPath));
+    ASSERT_TRUE(QFile::copy(FixturePath(fixture), dir.filePath(QStringLiteral("ride_CAM2_0001.mp4"))));
+    Frame().resize(1500, 950);
+    ASSERT_TRUE(OpenThroughMenu(frontPath));
+    ASSERT_TRUE(QTest::qWaitFor(VideoShown, 5000));
+    ASSERT_TRUE(View().IsCameraMode());
+    ASSERT_TRUE(QTest::qWaitFor([] { return !Parts()->Player()->IsCreating(); }, 10000));
+    QWidget* main = View().GetControl(1016);
+    auto* tabs = qobject_cast<CSkinMapTab*>(View().GetControl(1248));
+    QTest::mouseClick(tabs->GetTab(1), Qt::LeftButton, {}, tabs->GetTab(1)->rect().center());
+    ASSERT_EQ(View().GetSelectedCamera(), 1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Lit(main) > 0.05; }, 5000));
+    const QSize large = main->size();
+
+    Frame().resize(Frame().minimumSize());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return main->height() < large.height() - 100; }, 5000));
+    // The pane at the least size is wider than 4:3: the picture takes its whole height.
+    ASSERT_GT(main->width() * 3, main->height() * 4);
+    const int whole = main->height() * 4 / 3;
+    int shown = 0;
+    EXPECT_TRUE(QTest::qWaitFor([&] {
+        shown = PictureWidth(main->grab().toImage());
+        return std::abs(shown - whole) <= 6;
+    }, 5000)) << "the picture's lower half is " << shown << " pixels wide in a pane " << main->width() << "x"
+              << main->height() << ", not " << whole;
+}
+
 // The camera tabs after Play has swapped the preview to the kept fragments and Pause has
 // brought the whole source back: they reach the live player through the preview session, never
 // the player the swap deleted (they once kept a pointer to it), and the main window keeps its

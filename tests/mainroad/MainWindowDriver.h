@@ -41,8 +41,9 @@ inline void AnswerBoxesKeepingTexts(QStringList& texts)
 // Settings, data and caches of the run go under home; then the program starts with its main
 // window shown, the arguments after the program's name on its command line. False when it did
 // not start. prepare, when given, runs on the fresh settings before the program reads them.
+// programFolder stands for the installed program's folder; empty: the test program's own.
 inline bool StartProgram(const QString& home, const QStringList& arguments = {},
-                         const std::function<void()>& prepare = {})
+                         const std::function<void()>& prepare = {}, const QString& programFolder = QString())
 {
     for (const char* name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"})
         qputenv(name, QDir(home).filePath(QString::fromLatin1(name)).toLocal8Bit());
@@ -58,16 +59,16 @@ inline bool StartProgram(const QString& home, const QStringList& arguments = {},
     g_SettingsStore.SetDWORD(ViewSettingPath("View", "MapTiles"), 0);
     if (prepare)
         prepare();
-    if (!theApp.InitInstance(QStringList {QStringLiteral("vantorel")} + arguments, QString(), false))
+    if (!theApp.InitInstance(QStringList {QStringLiteral("vantorel")} + arguments, programFolder, false))
         return false;
     theApp.GetMainFrame()->show();
     return QTest::qWaitForWindowExposed(theApp.GetMainFrame());
 }
 
 inline bool StartProgram(const QTemporaryDir& home, const QStringList& arguments = {},
-                         const std::function<void()>& prepare = {})
+                         const std::function<void()>& prepare = {}, const QString& programFolder = QString())
 {
-    return StartProgram(home.path(), arguments, prepare);
+    return StartProgram(home.path(), arguments, prepare, programFolder);
 }
 
 inline CMainFrame& Frame()

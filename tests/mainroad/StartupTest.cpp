@@ -1,6 +1,7 @@
 // What the program does by itself when it starts, each test with a settings folder of its own:
 // the update check when the reminder says one is due, and the tutorial while its option is on.
 #include <QApplication>
+#include <QFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -9,6 +10,7 @@
 
 #include "MainWindowDriver.h"
 #include "UpdateTestSupport.h"
+#include "app/FrameCommands.h"
 #include "app/TutorialWizard.h"
 #include "app/UpdateCheck.h"
 #include "controls/SkinButton.h"
@@ -43,12 +45,12 @@ protected:
         SetModalDialogHook(nullptr);
     }
     // The program on the settings folder of home, prepared before the program reads them.
-    bool Start(const QTemporaryDir& home, const std::function<void()>& prepare)
+    bool Start(const QTemporaryDir& home, const std::function<void()>& prepare, const QString& programFolder = QString())
     {
         m_bRunning = mainroad::StartProgram(home, {}, [&] {
             g_SettingsStore.Open(QString());
             prepare();
-        });
+        }, programFolder);
         return m_bRunning;
     }
     // Closes the program; its settings are on disk for the next start.
@@ -112,6 +114,37 @@ TEST_F(Startup, TheUpdateCheckRunsOnlyWhenDue)
         }
         Stop();
     }
+}
+
+// The map pages installed beside the program are found wherever the program is started from:
+// the View menu offers the installed page, and the map takes its kind.
+TEST_F(Startup, TheMapPagesComeFromTheProgramsFolderWhateverTheWorkingFolder)
+{
+    QTemporaryDir home, program, elsewhere;
+    {
+        QFile page(QDir(program.path()).filePath(QStringLiteral("googlemap.html")));
+        ASSERT_TRUE(page.open(QIODevice::WriteOnly));
+        page.write("<html></html>");
+    }
+    const QString before = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(elsewhere.path()));
+    const bool started = Start(home, [] {}, program.path());
+    QDir::setCurrent(before);
+    ASSERT_TRUE(started);
+    EXPECT_EQ(View().GetSettings().MapTypeIndex, 444);
+    QAction* google = nullptr;
+    QAction* yandex = nullptr;
+    SetPopupMenuRunner([&](QMenu* menu, QPoint) -> UINT {
+        google = FindMenuCommand(menu, ID_MAP_GOOGLE);
+        yandex = FindMenuCommand(menu, ID_MAP_YANDEX);
+        return 0;
+    });
+    mainroad::Frame().GetMenuBar()->OpenItem(2);  // View
+    SetPopupMenuRunner({});
+    ASSERT_NE(google, nullptr);
+    const auto* maps = qobject_cast<QMenu*>(google->parent());
+    EXPECT_TRUE(maps && maps->menuAction()->isEnabled()) << "the Maps item opens";
+    EXPECT_EQ(yandex, nullptr) << "no page of that kind is installed";
 }
 
 // The tutorial is shown at start while its option is on, with its four pages over the view's

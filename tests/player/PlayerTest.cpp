@@ -13,6 +13,8 @@
 #include <functional>
 #include <map>
 #include <mutex>
+#include <tuple>
+#include <vector>
 
 #include "Fixtures.h"
 #include "GraphHelpers.h"
@@ -841,6 +843,39 @@ TEST(SubtitleOverlay, EventTextLosesDialogueFieldsAndMarkup)
     EXPECT_EQ(SubtitleEventText("<i>First</i> line", false), QStringLiteral("First line"));
 }
 
+// The cues a subtitle stream holds, as text and times, whatever the container wraps them in.
+struct CueTextCase {
+    const char* media;
+    std::vector<std::tuple<double, double, const char*>> cues;  // start, stop (s), text
+};
+
+TEST(SubtitleOverlay, EachContainersCuesReadAsTheirPlainText)
+{
+    const std::vector<std::tuple<double, double, const char*>> plain {
+        {1.0, 2.5, "First line"}, {4.0, 5.0, "Second line"}, {7.0, 8.5, "Third line"}};
+    const CueTextCase cases[] = {
+        {"mkv_h264_aac_srt.mkv", plain},
+        {"mp4_h264_mov_text.mp4", plain},
+        // Styled timed text: the style boxes after the text are not text.
+        {"mp4_h264_mov_text_styled.mp4", {{1.0, 2.5, "Bold and slanted"}, {3.0, 3.8, "Grüße, Ünïcode"}}},
+    };
+    for (const CueTextCase& c : cases) {
+        SCOPED_TRACE(c.media);
+        VANTOREL_REQUIRE_FIXTURE(QString::fromLatin1(c.media));
+        QString error;
+        const SubtitleTrack track = ReadSubtitleTrack(FixturePath(QString::fromLatin1(c.media)), 0, &error);
+        EXPECT_TRUE(error.isEmpty()) << error.toStdString();
+        ASSERT_EQ(track.cues.size(), c.cues.size());
+        for (size_t i = 0; i < c.cues.size(); ++i) {
+            const auto& [start, stop, text] = c.cues[i];
+            EXPECT_EQ(track.cues[i].text, QString::fromUtf8(text));
+            // Media time: counted from the file's first packet, a few ms before the cue's clock.
+            EXPECT_NEAR(double(track.cues[i].start) / 1e7, start, 0.05);
+            EXPECT_NEAR(double(track.cues[i].stop) / 1e7, stop, 0.05);
+        }
+    }
+}
+
 struct SubtitleCase {
     const char* name;
     const char* media;
@@ -877,6 +912,7 @@ TEST_P(ShowsSubtitles, TextAppearsOverTheVideoOnlyWhileItsCueLasts)
 INSTANTIATE_TEST_SUITE_P(Streams, ShowsSubtitles,
                          ::testing::Values(SubtitleCase {"EmbeddedSubRip", "mkv_h264_aac_srt.mkv", nullptr, 16000000, 32000000},
                                            SubtitleCase {"EmbeddedAss", "mkv_h264_ass.mkv", nullptr, 76000000, 64000000},
+                                           SubtitleCase {"EmbeddedTimedText", "mp4_h264_mov_text.mp4", nullptr, 16000000, 32000000},
                                            SubtitleCase {"SideSubRip", "mp4_h264_2aac.mp4", "subs.srt", 44000000, 60000000},
                                            SubtitleCase {"SideAss", "mp4_h264_2aac.mp4", "subs.ass", 16000000, 30000000}),
                          [](const auto& info) { return std::string(info.param.name); });

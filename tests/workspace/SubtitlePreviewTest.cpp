@@ -29,18 +29,19 @@ const QString kFilm = QStringLiteral("mkv_h264_2aac_srt.mkv");
 
 class SubtitlePreview : public ViewTest {
 protected:
+    virtual QString Film() const { return kFilm; }
     void SetUp() override
     {
-        VANTOREL_REQUIRE_FIXTURE(kFilm);
+        VANTOREL_REQUIRE_FIXTURE(Film());
         ViewTest::SetUp();
         SetUpMediaGraph();
         editing = new CWorkspaceEditing(*view);
         view->SetParts(editing);
-        OpenFixtureInView(*view, *editing, kFilm);
+        OpenFixtureInView(*view, *editing, Film());
         if (HasFatalFailure())
             return;
         slider = view->GetSlider();
-        ASSERT_TRUE(grabber.Open(FixturePath(kFilm), 0, nullptr));
+        ASSERT_TRUE(grabber.Open(FixturePath(Film()), 0, nullptr));
     }
     void TearDown() override
     {
@@ -198,6 +199,29 @@ TEST_F(SubtitlePreview, ThePanelsPreviewBoxTurnsTheCuesOffAndOnAgain)
     panel->hide();
 }
 
+
+// MP4's timed text: the same cues as the SubRip track, wrapped in the container's own way.
+class TimedTextPreview : public SubtitlePreview {
+protected:
+    QString Film() const override { return QStringLiteral("mp4_h264_mov_text.mp4"); }
+};
+
+TEST_F(TimedTextPreview, MovTextCuesShowOverThePictureAndNothingBetweenThem)
+{
+    ASSERT_TRUE(editing->Player()->HasSubtitles());
+    ASSERT_FALSE(ShownFrame(0).isNull());
+    EXPECT_EQ(Differing(ShownFrame(0), 0), 0) << "before the first cue";
+    // Frame: 40 in the first cue, 80 between cues, 105 in the second.
+    for (const auto& [frame, drawn] : {std::pair{40, true}, std::pair{80, false}, std::pair{105, true}}) {
+        StepTo(frame);
+        const QImage shown = ShownFrame(frame);
+        ASSERT_FALSE(shown.isNull()) << "frame " << frame;
+        if (drawn)
+            EXPECT_GT(Differing(shown, frame), 30) << "frame " << frame;
+        else
+            EXPECT_EQ(Differing(shown, frame), 0) << "frame " << frame;
+    }
+}
 
 // The subtitles page placed high and in red: the preview draws the next frame's cue in the upper
 // half and leaves the lower half as the file holds it.

@@ -14,10 +14,17 @@
 #include <QTimer>
 #include <QtEndian>
 
+#include <atomic>
 #include <chrono>
+#include <mutex>
+#include <optional>
 #include <thread>
 
 #include "batch/TaskListDialog.h"
+#include "components/editengine/EditEngine.h"
+#include "components/editengine/EditEngineIds.h"
+#include "components/editengine/EditEngineRegistration.h"
+#include "core/ComponentFactory.h"
 #include "Fixtures.h"
 #include "MainWindowFixture.h"
 #include "MediaOracle.h"
@@ -74,6 +81,123 @@ int KeyFrameAtOrBefore(const QString& fixture, double seconds)
     return frame;
 }
 
+// The real engine, whose run takes seconds to end once it is stopped, as on a slow disk: the
+// end it reports after a Stop comes late, on the engine's own thread.
+class CSlowToStopEngine final : public ITrimmerObjControl, public IModuleConfig {
+public:
+    static constexpr std::chrono::milliseconds kStopTakes {3000};
+
+    CSlowToStopEngine()
+    {
+        CreateEditEngine(IID_ITrimmerObjControl, reinterpret_cast<void**>(m_engine.GetAddressOf()));
+        m_engine.As(IID_IModuleConfig, m_config);
+    }
+    HRESULT QueryInterface(REFIID riid, void** ppv) override
+    {
+        if (riid == IID_IUnknown || riid == IID_ITrimmerObjControl)
+            *ppv = static_cast<ITrimmerObjControl*>(this);
+        else if (riid == IID_IModuleConfig)
+            *ppv = static_cast<IModuleConfig*>(this);
+        else
+            return (*ppv = nullptr), E_NOINTERFACE;
+        AddRef();
+        return S_OK;
+    }
+    ULONG AddRef() override { return ++m_refs; }
+    ULONG Release() override
+    {
+        const ULONG left = --m_refs;
+        if (left == 0)
+            delete this;
+        return left;
+    }
+    HRESULT Start() override { return m_engine->Start(); }
+    HRESULT Stop() override
+    {
+        m_relay->stopped = true;
+        return m_engine->Stop();
+    }
+    HRESULT GetProgress(int32_t* percent) override { return m_engine->GetProgress(percent); }
+    HRESULT SetCallback(ITrimmerObjControlCB* callback) override
+    {
+        m_relay->Set(callback);
+        return m_engine->SetCallback(callback ? m_relay.Get() : nullptr);
+    }
+    HRESULT SetValue(const GUID* parameter, const VARIANT* value) override
+    {
+        if (parameter && value && *parameter == EEP_Callback) {
+            auto* callback = value->vt == (VT_BYREF | VT_UI1) ? reinterpret_cast<ITrimmerObjControlCB*>(value->pbVal) : nullptr;
+            m_relay->Set(callback);
+            CVariant relayed = CVariant::FromPointer(static_cast<ITrimmerObjControlCB*>(m_relay.Get()));
+            return m_config->SetValue(parameter, callback ? &relayed : value);
+        }
+        return m_config->SetValue(parameter, value);
+    }
+    HRESULT GetValue(const GUID* parameter, VARIANT* value) override { return m_config->GetValue(parameter, value); }
+    HRESULT CommitChanges(VARIANT* reason) override { return m_config->CommitChanges(reason); }
+
+private:
+    // Hands the engine's calls on to the program's callback, the end after a Stop late.
+    struct Relay final : ITrimmerObjControlCB {
+        std::atomic<ULONG> refs {1};
+        std::atomic<bool> stopped {false};
+        std::mutex lock;  // guards target
+        ComPtr<ITrimmerObjControlCB> target;
+
+        void Set(ITrimmerObjControlCB* callback)
+        {
+            std::lock_guard guard(lock);
+            target = callback;
+        }
+        ComPtr<ITrimmerObjControlCB> Target()
+        {
+            std::lock_guard guard(lock);
+            return target;
+        }
+        HRESULT QueryInterface(REFIID riid, void** ppv) override
+        {
+            return QueryOneInterface<ITrimmerObjControlCB>(this, riid, IID_ITrimmerObjControlCB, ppv);
+        }
+        ULONG AddRef() override { return ++refs; }
+        ULONG Release() override
+        {
+            const ULONG left = --refs;
+            if (left == 0)
+                delete this;
+            return left;
+        }
+        HRESULT OnStart() override { return Target() ? Target()->OnStart() : S_OK; }
+        HRESULT OnNotify() override { return Target() ? Target()->OnNotify() : S_OK; }
+        HRESULT OnError(HRESULT code, const WCHAR* text) override { return Target() ? Target()->OnError(code, text) : S_OK; }
+        HRESULT OnStop() override
+        {
+            if (stopped)
+                std::this_thread::sleep_for(kStopTakes);
+            const ComPtr<ITrimmerObjControlCB> to = Target();
+            return to ? to->OnStop() : S_OK;
+        }
+    };
+
+    std::atomic<ULONG> m_refs {1};
+    ComPtr<Relay> m_relay = ComPtr<Relay>::Attach(new Relay);
+    ComPtr<ITrimmerObjControl> m_engine;
+    ComPtr<IModuleConfig> m_config;
+};
+
+// Puts the slow-stopping engine in the component factory for the life of the object.
+struct SlowToStopEngineInFactory {
+    SlowToStopEngineInFactory()
+    {
+        UnregisterComponentFactory(CLSID_QVLEditEngine);
+        RegisterComponentFactory(CLSID_QVLEditEngine, QString(), QStringLiteral("Slow engine"), QStringLiteral("1.0.0.0"),
+                                 []() -> IUnknown* { return static_cast<ITrimmerObjControl*>(new CSlowToStopEngine); });
+    }
+    ~SlowToStopEngineInFactory()
+    {
+        UnregisterComponentFactory(CLSID_QVLEditEngine);
+        RegisterEditEngineComponent();
+    }
+};
 
 class SaveCommandsWindow : public MainWindowTest {
 protected:
@@ -407,11 +531,16 @@ TEST_F(SaveCommandsWindow, ClosingCancelsRunningAnalysesInsteadOfWaiting)
 
 // Closing during a save: the run is cancelled, the window stays while it stops and goes when
 // it has ended, the unfinished output is removed, and the UI thread answers while the run
-// stops (a 16 ms timer keeps firing within 50 ms). The preview's rebuild after the run is left
-// out of the timing: its pause is the player's, not the close's.
+// stops. The engine here takes seconds to end once stopped: a close that waited for it on the
+// UI thread would stop the 16 ms timer for that long, far beyond any pause of a busy machine.
+// The preview's rebuild after the run is left out of the timing: its pause is the player's.
 TEST_F(SaveCommandsWindow, ClosingDuringASaveGoesWhenTheRunEndsWithoutHoldingTheWindow)
 {
     VANTOREL_REQUIRE_FIXTURE(kMp4);
+    theApp.ExitInstance();
+    std::optional<SlowToStopEngineInFactory> slowEngine;
+    slowEngine.emplace();
+    ASSERT_TRUE(mainroad::StartProgram(*s_home));
     OpenAndMark(kMp4);
     QSignalSpy finished(Parts(), &CWorkspaceEditing::saveFinished);
     saveAnswer = out.filePath(QStringLiteral("closing.mp4"));
@@ -433,17 +562,22 @@ TEST_F(SaveCommandsWindow, ClosingDuringASaveGoesWhenTheRunEndsWithoutHoldingThe
     tick.start();
     yesNoAnswer = IDNO;  // the project's changes are not saved
     QPointer<CMainFrame> frame(&Frame());
+    QElapsedTimer sinceClose;
+    sinceClose.start();
     frame->close();
     EXPECT_TRUE(frame && frame->isVisible()) << "the window waits for the run's end";
     EXPECT_TRUE(finished.isEmpty());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !frame || !frame->isVisible(); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !frame || !frame->isVisible(); }, 20000));
+    const qint64 closedAfter = sinceClose.elapsed();
     tick.stop();
     ASSERT_EQ(finished.size(), 1);
     EXPECT_EQ(finished.at(0).at(0).toInt(), int(engine::SaveRunResult::Outcome::Cancelled));
     EXPECT_FALSE(QFileInfo::exists(saveAnswer));
-    EXPECT_LT(longestGap, 50);
+    EXPECT_GE(closedAfter, CSlowToStopEngine::kStopTakes.count()) << "the window went before the run had ended";
+    EXPECT_LT(longestGap, CSlowToStopEngine::kStopTakes.count() / 4) << "the UI thread waited for the run's end";
     theApp.ExitInstance();
-    // The fixture's program comes back for the steps after the test.
+    // The fixture's program comes back, with the usual engine, for the steps after the test.
+    slowEngine.reset();
     ASSERT_TRUE(mainroad::StartProgram(*s_home));
 }
 
