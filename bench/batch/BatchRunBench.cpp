@@ -3,6 +3,7 @@
 // window, in one process, in alternating rounds. Prints each round and the medians.
 // Usage: batch_run_bench FILE [tasks] [rounds]
 #include <QApplication>
+#include <QCryptographicHash>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QSignalSpy>
@@ -45,10 +46,20 @@ QVL_TimeLines MakeTasks(const QString& source, const QDir& out, int count)
     return doc;
 }
 
-void RemoveOutputs(const QVL_TimeLines& doc)
+// The outputs' bytes, in the list's order (a missing file counts as empty), then gone: both
+// ways of running must leave the same files.
+QByteArray TakeOutputs(const QVL_TimeLines& doc)
 {
-    for (const QVL_TimeLine& task : doc.timelines)
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    for (const QVL_TimeLine& task : doc.timelines) {
+        QFile file(task.groups[0].output);
+        if (file.open(QIODevice::ReadOnly))
+            hash.addData(&file);
+        hash.addData(QByteArrayView("\0", 1));
+        file.close();
         QFile::remove(task.groups[0].output);
+    }
+    return hash.result();
 }
 
 // A moment on three clocks: the wall's, the process's CPU and the calling thread's CPU.
@@ -71,6 +82,7 @@ Moment Now()
 // One run: from the click (or the call) to the end shown, with the engine's start and end.
 struct Sample {
     Moment begin, engineStart, engineEnd, end;
+    QByteArray outputs;
     double Wall() const { return end.wall - begin.wall; }
     double ProcessCpu() const { return end.process - begin.process; }
     double UiCpu() const { return end.thread - begin.thread; }
@@ -124,6 +136,8 @@ int main(int argc, char** argv)
 
     const int rounds = args.size() > 3 ? std::max(1, args[3].toInt()) : 5;
     CTaskListDialog* manager = View().GetBatchManager();
+    // Open, as when the user clicks its Start: its table and log paint what the run changes.
+    manager->show();
     // The engine's stops are heard before the run is made, so before the run's own handlers:
     // the last one marks the engine's end.
     Sample* current = nullptr;
@@ -149,7 +163,7 @@ int main(int argc, char** argv)
         sample.end = Now();
         current = nullptr;
         QTest::qWait(500);  // the preview's return after the run, as before a user's next click
-        RemoveOutputs(tasks);
+        sample.outputs = TakeOutputs(tasks);
         return true;
     };
     // The same list from the batch manager's Edit > Start Batch Processing. The list is filled
@@ -173,7 +187,7 @@ int main(int argc, char** argv)
         sample.end = Now();
         current = nullptr;
         QTest::qWait(500);
-        RemoveOutputs(tasks);
+        sample.outputs = TakeOutputs(tasks);
         return true;
     };
     // Rounds alternate so that warm-up and the machine's load fall on both alike.
@@ -182,6 +196,10 @@ int main(int argc, char** argv)
         Sample a, m;
         if (!engineAlone(a) || !fromManager(m)) {
             std::fprintf(stderr, "a run did not end (round %d)\n", r + 1);
+            return 1;
+        }
+        if (a.outputs != m.outputs) {
+            std::fprintf(stderr, "the two runs wrote different files (round %d)\n", r + 1);
             return 1;
         }
         alone.push_back(a);
