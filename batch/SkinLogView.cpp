@@ -79,17 +79,34 @@ QString CSkinLogView::Now() const
 
 HRESULT CSkinLogView::AddLine(const QString& text, int kind)
 {
-    const QString line = FormatLogLine(m_fnNow(), text, kind);
-    AddString(line);
+    return AddLines(QStringList {text}, kind);
+}
+
+HRESULT CSkinLogView::AddLines(const QStringList& texts, int kind)
+{
+    if (texts.isEmpty())
+        return S_OK;
+    const QString head = FormatLogTimeStamp(m_fnNow()) + GetLogPrefix(kind);
+    QStringList lines;
+    lines.reserve(texts.size());
+    // Only the new lines can widen the log: measuring every line per add grows with the log.
+    const QFontMetrics metrics(font());
+    int widest = GetHorizontalExtent();
+    for (const QString& text : texts) {
+        lines << head + CleanLogText(text);
+        widest = std::max(widest, metrics.horizontalAdvance(lines.back()) + 10);
+    }
+    AddStrings(lines);
+    // The width first: a line that brings the horizontal bar takes a row, and the last line
+    // still shows above it.
+    SetHorizontalExtent(widest);
     SetTopIndex(std::max(0, GetCount() - VisibleRows()));
-    // Only the new line can widen the log: measuring every line per add grows with the log.
-    SetHorizontalExtent(std::max(GetHorizontalExtent(), QFontMetrics(font()).horizontalAdvance(line) + 10));
     if (m_strRunTimeLogFile.isEmpty())
         return S_OK;
     QFile file(m_strRunTimeLogFile);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Append))
         return S_OK;  // an unopenable file is skipped, as a log file in use by another program
-    const QByteArray bytes = (line + u'\n').toUtf8();
+    const QByteArray bytes = (lines.join(u'\n') + u'\n').toUtf8();
     const bool whole = file.write(bytes) == bytes.size() && file.flush();
     file.close();
     return whole ? S_OK : E_FAIL;

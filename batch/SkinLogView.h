@@ -35,6 +35,9 @@ public:
     // Adds one line; S_OK, or E_FAIL when the run-time log file took it only in part (the line
     // is still shown).
     HRESULT AddLine(const QString& text, int kind);
+    // Lines of one kind told at one moment (a run's outputs): one time stamp, one scroll and one
+    // write to the run-time log for all of them. The same lines as added one by one.
+    HRESULT AddLines(const QStringList& texts, int kind);
     void Clear();
     // Asks for a file and writes the log into it: S_OK written, E_FAIL cancelled or not written.
     HRESULT SaveLog();

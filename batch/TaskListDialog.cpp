@@ -491,15 +491,11 @@ HRESULT CTaskListDialog::LoadTaskList(const QString& path)
     return SUCCEEDED(hr) ? S_OK : hr;
 }
 
-int CTaskListDialog::SaveTaskList(const QString& path, bool keepName, bool selectedOnly, CXTLBuffer* buffer, bool forRun)
+std::vector<int> CTaskListDialog::TaskIndices(bool selectedOnly, bool forRun) const
 {
-    if (m_bRunning)
-        return 0;
     std::vector<int> indices;
     if (selectedOnly) {
         m_TaskList.GetSelectedRows(&indices);
-        if (indices.empty())
-            return 0;
     } else {
         for (int i = 0; i < GetTaskCount(); ++i)
             indices.push_back(i);
@@ -507,6 +503,22 @@ int CTaskListDialog::SaveTaskList(const QString& path, bool keepName, bool selec
     if (forRun)
         indices.erase(std::remove_if(indices.begin(), indices.end(), [this](int i) { return m_unresolved[static_cast<size_t>(i)]; }),
                       indices.end());
+    return indices;
+}
+
+int CTaskListDialog::ChooseRunTasks(bool selectedOnly)
+{
+    if (m_bRunning || (selectedOnly && m_TaskList.GetSelectedRows() == 0))
+        return -1;
+    m_pSavedTaskIndex = TaskIndices(selectedOnly, true);
+    return GetSavedTaskCount();
+}
+
+int CTaskListDialog::SaveTaskList(const QString& path, bool keepName, bool selectedOnly, CXTLBuffer* buffer, bool forRun)
+{
+    if (m_bRunning || (selectedOnly && m_TaskList.GetSelectedRows() == 0))
+        return 0;
+    const std::vector<int> indices = TaskIndices(selectedOnly, forRun);
     QVL_TimeLines doc;
     doc.version = 2;
     for (int i : indices)
@@ -531,6 +543,11 @@ int CTaskListDialog::SaveTaskList(const QString& path, bool keepName, bool selec
 HRESULT CTaskListDialog::AddLogLine(const QString& text, int kind)
 {
     return m_LogView.AddLine(text, kind);
+}
+
+HRESULT CTaskListDialog::AddLogLines(const QStringList& texts, int kind)
+{
+    return m_LogView.AddLines(texts, kind);
 }
 
 void CTaskListDialog::SetProcessingState(int state)

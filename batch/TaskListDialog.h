@@ -135,10 +135,15 @@ public:
     // list then stays unsaved). forRun leaves out the tasks whose sources are missing.
     int SaveTaskList(const QString& path, bool keepName, bool selectedOnly, CXTLBuffer* buffer = nullptr,
                      bool forRun = false);
+    // The tasks a run takes (all or the selected, without those whose sources are missing)
+    // become the saved tasks of GetSavedTaskAt, as SaveTaskList's forRun sets them, with no list
+    // written: their count, -1 while running or when nothing is selected for a selected-only run.
+    int ChooseRunTasks(bool selectedOnly);
     bool IsSaved() const { return m_bSaved; }
     void SetSaved(bool saved) { m_bSaved = saved; }
     void ClearTaskList();
     HRESULT AddLogLine(const QString& text, int kind);
+    HRESULT AddLogLines(const QStringList& texts, int kind);
     void SetProcessingState(int state);
     bool IsRunning() const { return m_bRunning; }
     void UpdateMenuState();
@@ -203,6 +208,8 @@ private:
     // output up here and walks the tasks only on a hit.
     QHash<QString, int> m_SourceUses;
     void CountSources(const QVL_TimeLine& task, int delta);
+    // The list indices a save or run takes; empty for a selected-only one without a selection.
+    std::vector<int> TaskIndices(bool selectedOnly, bool forRun) const;
     std::vector<int> m_pSavedTaskIndex;    // list index of each task of the last save
     QStringList m_DroppedFiles;
     std::unique_ptr<CPreferencesBatchManagerDialog> m_Preferences;

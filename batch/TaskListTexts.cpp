@@ -269,11 +269,16 @@ QString GetLogPrefix(int kind)
     }
 }
 
-QString FormatLogLine(const QDateTime& time, const QString& text, int kind)
+QString CleanLogText(const QString& text)
 {
     QString clean = text;
     for (QChar& c : clean)
         if (c.unicode() < 0x20)
             c = u' ';
-    return FormatLogTimeStamp(time) + GetLogPrefix(kind) + clean;
+    return clean;
+}
+
+QString FormatLogLine(const QDateTime& time, const QString& text, int kind)
+{
+    return FormatLogTimeStamp(time) + GetLogPrefix(kind) + CleanLogText(text);
 }

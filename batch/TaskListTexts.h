@@ -58,3 +58,5 @@ bool ApplyCellEdit(QVL_TimeLine& task, int code, int item);
 QString FormatLogTimeStamp(const class QDateTime& time);
 QString GetLogPrefix(int kind);
 QString FormatLogLine(const QDateTime& time, const QString& text, int kind);
+// A line's text as the log shows it: control characters turned into spaces.
+QString CleanLogText(const QString& text);

@@ -179,14 +179,13 @@ void CWorkspaceSaveCommands::StartBatch(bool selectedOnly)
     if (run && run->IsRunning())
         return;
     batch->CheckTaskPaths();
-    // The tasks as the manager writes them for a run: those whose sources are gone stay out.
-    CXTLBuffer image;
-    if (batch->SaveTaskList(QString(), true, selectedOnly, &image, true) != 1)
+    // The tasks the manager hands to a run: those whose sources are gone stay out. The run
+    // takes the tasks themselves; no written image of them is needed.
+    if (batch->ChooseRunTasks(selectedOnly) < 0)
         return;
     std::vector<int> considered;
     if (selectedOnly) {
-        for (int k = 0; batch->GetSelectedTaskAt(k) >= 0; ++k)
-            considered.push_back(batch->GetSelectedTaskAt(k));
+        batch->TaskList().GetSelectedRows(&considered);
     } else {
         for (int i = 0; i < batch->GetTaskCount(); ++i)
             considered.push_back(i);
@@ -209,8 +208,10 @@ void CWorkspaceSaveCommands::StartBatch(bool selectedOnly)
     if (tasks.timelines.empty())
         return;
     static_cast<IMarkerCommandsHost&>(m_editing).PausePlayer();
+    QStringList starting;
     for (const QVL_TimeLine& task : tasks.timelines)
-        batch->AddLogLine(TaskOutputs(task), 2);
+        starting << TaskOutputs(task);
+    batch->AddLogLines(starting, 2);
     if (!StartRun([&](engine::CSaveCommands& c) { return c.RunTasks(tasks, engine::kOperationBatch); }, true))
         batch->AddLogLine(Lang("spl_err_batch_not_started", "The batch run could not start."), 1);
 }
@@ -238,15 +239,13 @@ void CWorkspaceSaveCommands::LogBatchRunEnd(const engine::SaveRunResult& result)
     if (result.operation != engine::kOperationBatch)
         return;
     using O = engine::SaveRunResult::Outcome;
-    for (const QString& warning : result.warnings)
-        batch->AddLogLine(warning, 4);
+    batch->AddLogLines(result.warnings, 4);
     if (result.outcome == O::Failed)
         batch->AddLogLine(result.message.isEmpty() ? QString::asprintf("0x%08X", unsigned(result.hr)) : result.message, 1);
     else if (result.outcome == O::Cancelled)
         batch->AddLogLine(Lang("spl_batch_cancelled", "Batch processing was cancelled."), 4);
     else
-        for (const QString& output : result.output.split(u'\n', Qt::SkipEmptyParts))
-            batch->AddLogLine(output, 3);
+        batch->AddLogLines(result.output.split(u'\n', Qt::SkipEmptyParts), 3);
 }
 
 bool CWorkspaceSaveCommands::BuildCurrentTask(const QString& output, QVL_TimeLine& task) const

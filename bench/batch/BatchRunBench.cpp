@@ -3,6 +3,7 @@
 // window, in one process, in alternating rounds. Prints each round and the medians.
 // Usage: batch_run_bench FILE [tasks] [rounds]
 #include <QApplication>
+#include <QCryptographicHash>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QSignalSpy>
@@ -10,13 +11,16 @@
 #include <algorithm>
 #include <vector>
 #include <cstdio>
+#include <ctime>
 
 #include "MainWindowDriver.h"
 #include "batch/TaskListDialog.h"
 #include "controls/MessageBoxes.h"
 #include "platform/win/Menu.h"
+#include "saving/EngineConnection.h"
 #include "saving/SaveCommands.h"
 #include "saving/SaveRun.h"
+#include "workspace/WorkspaceProjects.h"
 
 using namespace mainroad;
 
@@ -42,10 +46,74 @@ QVL_TimeLines MakeTasks(const QString& source, const QDir& out, int count)
     return doc;
 }
 
-void RemoveOutputs(const QVL_TimeLines& doc)
+// The outputs' bytes, in the list's order (a missing file counts as empty), then gone: both
+// ways of running must leave the same files.
+QByteArray TakeOutputs(const QVL_TimeLines& doc)
 {
-    for (const QVL_TimeLine& task : doc.timelines)
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    for (const QVL_TimeLine& task : doc.timelines) {
+        QFile file(task.groups[0].output);
+        if (file.open(QIODevice::ReadOnly))
+            hash.addData(&file);
+        hash.addData(QByteArrayView("\0", 1));
+        file.close();
         QFile::remove(task.groups[0].output);
+    }
+    return hash.result();
+}
+
+// A moment on three clocks: the wall's, the process's CPU and the calling thread's CPU.
+struct Moment {
+    double wall = 0, process = 0, thread = 0;
+};
+
+double Ms(clockid_t clock)
+{
+    timespec t {};
+    clock_gettime(clock, &t);
+    return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
+}
+
+Moment Now()
+{
+    return {Ms(CLOCK_MONOTONIC), Ms(CLOCK_PROCESS_CPUTIME_ID), Ms(CLOCK_THREAD_CPUTIME_ID)};
+}
+
+// One run: from the click (or the call) to the end shown, with the engine's start and end.
+struct Sample {
+    Moment begin, engineStart, engineEnd, end;
+    QByteArray outputs;
+    double Wall() const { return end.wall - begin.wall; }
+    double ProcessCpu() const { return end.process - begin.process; }
+    double UiCpu() const { return end.thread - begin.thread; }
+    double Before() const { return engineStart.wall - begin.wall; }
+    double Engine() const { return engineEnd.wall - engineStart.wall; }
+    double After() const { return end.wall - engineEnd.wall; }
+    QString Text() const
+    {
+        return QString::asprintf("%.0f ms (%.1f + %.0f + %.1f), CPU %.0f / %.1f ms (%.1f + %.1f + %.1f)", Wall(), Before(),
+                                 Engine(), After(), ProcessCpu(), UiCpu(), engineStart.thread - begin.thread,
+                                 engineEnd.thread - engineStart.thread, end.thread - engineEnd.thread);
+    }
+};
+
+double Median(const std::vector<Sample>& samples, double (*of)(const Sample&))
+{
+    std::vector<double> v;
+    for (const Sample& s : samples)
+        v.push_back(of(s));
+    std::sort(v.begin(), v.end());
+    return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
+}
+
+// What earlier work left going (posted events, the list's backup) ends before a run is timed.
+void Settle()
+{
+    QElapsedTimer waited;
+    waited.start();
+    while (Parts()->Projects()->IsBackupBusy() && waited.elapsed() < 5000)
+        QTest::qWait(10);
+    QTest::qWait(200);
 }
 
 }  // namespace
@@ -68,61 +136,106 @@ int main(int argc, char** argv)
 
     const int rounds = args.size() > 3 ? std::max(1, args[3].toInt()) : 5;
     CTaskListDialog* manager = View().GetBatchManager();
+    // Open, as when the user clicks its Start: its table and log paint what the run changes.
+    manager->show();
+    // The engine's stops are heard before the run is made, so before the run's own handlers:
+    // the last one marks the engine's end.
+    Sample* current = nullptr;
+    QObject::connect(Parts()->Engine(), &engine::CEngineConnection::stopped, [&] {
+        if (current)
+            current->engineEnd = Now();
+    });
+    engine::CSaveRun& run = Parts()->PrepareSaveRun();
+    QObject::connect(&run, &engine::CSaveRun::aboutToStart, [&] {
+        if (current)
+            current->engineStart = Now();
+    });
 
     // The engine alone: the run the view starts, handed the list directly.
-    const auto engineAlone = [&]() -> double {
-        engine::CSaveRun& run = Parts()->PrepareSaveRun();
+    const auto engineAlone = [&](Sample& sample) -> bool {
+        Settle();
         QSignalSpy ended(&run, &engine::CSaveRun::finished);
-        QElapsedTimer timer;
-        timer.start();
+        current = &sample;
+        sample.begin = Now();
         engine::CSaveCommands commands(&run);
         if (!commands.RunTasks(tasks, engine::kOperationBatch) || !ended.wait(600000))
-            return -1;
-        const double ms = timer.nsecsElapsed() / 1e6;
+            return false;
+        sample.end = Now();
+        current = nullptr;
         QTest::qWait(500);  // the preview's return after the run, as before a user's next click
-        RemoveOutputs(tasks);
-        return ms;
+        sample.outputs = TakeOutputs(tasks);
+        return true;
     };
-    // The same list from the batch manager's Edit > Start Batch Processing.
-    const auto fromManager = [&]() -> double {
+    // The same list from the batch manager's Edit > Start Batch Processing. The list is filled
+    // first and what filling it set going (its backup) is over before the clock starts, as when
+    // a user collected the tasks earlier.
+    const auto fromManager = [&](Sample& sample) -> bool {
         manager->ClearTaskList();
         for (const QVL_TimeLine& task : tasks.timelines)
             manager->AddTask(task);
         if (manager->GetTaskCount() != count)
-            return -1;
+            return false;
+        Settle();
         QSignalSpy finished(Parts(), &CWorkspaceEditing::saveFinished);
         SetPopupMenuRunner([](QMenu*, QPoint) -> UINT { return ID_BM_START; });
-        QElapsedTimer timer;
-        timer.start();
+        current = &sample;
+        sample.begin = Now();
         manager->GetMenuBar()->OpenItem(1);
         SetPopupMenuRunner({});
         if (!finished.wait(600000))
-            return -1;
-        const double ms = timer.nsecsElapsed() / 1e6;
+            return false;
+        sample.end = Now();
+        current = nullptr;
         QTest::qWait(500);
-        RemoveOutputs(tasks);
-        return ms;
+        sample.outputs = TakeOutputs(tasks);
+        return true;
     };
     // Rounds alternate so that warm-up and the machine's load fall on both alike.
-    std::vector<double> alone, managed;
+    std::vector<Sample> alone, managed;
     for (int r = 0; r < rounds; ++r) {
-        const double a = engineAlone(), m = fromManager();
-        if (a < 0 || m < 0) {
+        Sample a, m;
+        if (!engineAlone(a) || !fromManager(m)) {
             std::fprintf(stderr, "a run did not end (round %d)\n", r + 1);
+            return 1;
+        }
+        if (a.outputs != m.outputs) {
+            std::fprintf(stderr, "the two runs wrote different files (round %d)\n", r + 1);
             return 1;
         }
         alone.push_back(a);
         managed.push_back(m);
-        std::printf("round %d: engine alone %.0f ms, from the batch manager %.0f ms\n", r + 1, a, m);
+        std::printf("round %d: engine alone %s; from the batch manager %s\n", r + 1, qPrintable(a.Text()),
+                    qPrintable(m.Text()));
+        std::fflush(stdout);
     }
-    const auto median = [](std::vector<double> v) {
+    std::printf("%d tasks of 2 s from %s, %d rounds; each: wall ms (before the engine + the engine + after it), "
+                "CPU ms of the process / of the UI thread\n",
+                count, qPrintable(QFileInfo(source).fileName()), rounds);
+    const auto report = [&](const char* what, double (*of)(const Sample&)) {
+        const double a = Median(alone, of), m = Median(managed, of);
+        std::printf("median %s: engine alone %.1f, from the batch manager %.1f; added %.1f %%\n", what, a, m,
+                    a > 0 ? (m - a) * 100 / a : 0.0);
+    };
+    report("wall ms (goal under 5 % added)", [](const Sample& s) { return s.Wall(); });
+    report("process CPU ms", [](const Sample& s) { return s.ProcessCpu(); });
+    report("UI thread CPU ms", [](const Sample& s) { return s.UiCpu(); });
+    report("ms before the engine", [](const Sample& s) { return s.Before(); });
+    report("ms of the engine", [](const Sample& s) { return s.Engine(); });
+    report("ms after the engine", [](const Sample& s) { return s.After(); });
+    // Under load the engine's own time swings by tens of percent from run to run; what the
+    // manager adds around it is read per round, against the same round's run alone.
+    std::vector<double> paired, around;
+    for (size_t r = 0; r < alone.size(); ++r) {
+        paired.push_back((managed[r].Wall() / alone[r].Wall() - 1) * 100);
+        around.push_back((managed[r].Before() + managed[r].After() - alone[r].Before() - alone[r].After()) * 100 /
+                         alone[r].Wall());
+    }
+    const auto middle = [](std::vector<double> v) {
         std::sort(v.begin(), v.end());
         return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
     };
-    const double a = median(alone), m = median(managed);
-    std::printf("%d tasks of 2 s from %s, %d rounds\n", count, qPrintable(QFileInfo(source).fileName()), rounds);
-    std::printf("median: engine alone %.0f ms; from the batch manager %.0f ms; added %.1f %% (goal under 5 %%)\n", a, m,
-                (m - a) * 100 / a);
+    std::printf("median per round: added %.1f %% in all, %.1f %% before and after the engine\n", middle(paired),
+                middle(around));
     manager->ClearTaskList();
     manager->SetSaved(true);
     theApp.ExitInstance();

@@ -38,6 +38,19 @@ int CListBox::AddString(const QString& text)
     return InsertString(index, text);
 }
 
+void CListBox::AddStrings(const QStringList& texts)
+{
+    if (m_dwStyle & LBS_SORT) {
+        for (const QString& text : texts)
+            AddString(text);
+        return;
+    }
+    for (const QString& text : texts)
+        m_items.push_back({text, 0});
+    UpdateScrollBar();
+    update();
+}
+
 int CListBox::InsertString(int index, const QString& text)
 {
     if (index < 0 || index > GetCount())

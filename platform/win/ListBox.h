@@ -3,6 +3,7 @@
 // selection, LBN_SELCHANGE and LBN_KILLFOCUS to the parent (with LBS_NOTIFY), and a vertical
 // scroll bar when the items do not fit.
 #include <QString>
+#include <QStringList>
 #include <vector>
 
 #include "platform/win/Button.h"
@@ -34,6 +35,8 @@ public:
     // With LBS_SORT the item goes to its sorted place (texts compared without case, or
     // CompareItem for lists without LBS_HASSTRINGS); otherwise at the end.
     int AddString(const QString& text);
+    // Several at once, each as AddString puts it; the scroll bars are set once.
+    void AddStrings(const QStringList& texts);
     int InsertString(int index, const QString& text);
     int DeleteString(int index);
     void ResetContent();

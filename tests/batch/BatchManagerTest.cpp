@@ -390,6 +390,44 @@ TEST_F(BatchManagerTest, TasksWithMissingSourcesAreMarkedAndLeftOutOfARun)
     EXPECT_TRUE(dialog.IsTaskUnresolved(0));
 }
 
+TEST_F(BatchManagerTest, ARunTakesTheTasksASaveForItWouldWrite)
+{
+    AddTasks(1);
+    ASSERT_EQ(dialog.AddTask(MakeTask({Path("gone.mp4")}, Path("gone_cut.mp4"))), 1);
+    AddTasks(2);
+    const auto saved = [&] {
+        std::vector<int> indices;
+        for (int k = 0; dialog.GetSavedTaskAt(k) >= 0; ++k)
+            indices.push_back(dialog.GetSavedTaskAt(k));
+        return indices;
+    };
+    struct Case {
+        const char* name;
+        std::vector<int> selection;
+        bool selectedOnly;
+        int chosen;
+        std::vector<int> taken;
+    };
+    const Case cases[] = {
+        {"all: the unresolved one stays out", {}, false, 3, {0, 2, 3}},
+        {"the selected, the unresolved one among them", {3, 1}, true, 1, {3}},
+        {"selected only with nothing selected: the last choice stays", {}, true, -1, {3}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        dialog.TaskList().SetSelection(c.selection);
+        EXPECT_EQ(dialog.ChooseRunTasks(c.selectedOnly), c.chosen);
+        EXPECT_EQ(saved(), c.taken);
+        if (c.chosen >= 0) {
+            ASSERT_EQ(dialog.SaveTaskList(Path("run.xtl"), true, c.selectedOnly, nullptr, true), 1);
+            EXPECT_EQ(saved(), c.taken) << "as a save for the run writes them";
+        }
+    }
+    dialog.SetProcessingState(1);
+    EXPECT_EQ(dialog.ChooseRunTasks(false), -1);
+    dialog.SetProcessingState(0);
+}
+
 TEST_F(BatchManagerTest, PathTooLongForAFieldIsRefusedNotCut)
 {
     AddTasks(1);

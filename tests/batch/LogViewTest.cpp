@@ -116,6 +116,19 @@ TEST_F(LogViewTest, WidestLineIsKeptAsLinesArrive)
     EXPECT_GT(log.GetHorizontalExtent(), wide);
 }
 
+TEST_F(LogViewTest, AWideLastLineStaysInViewAboveTheBarItBrings)
+{
+    log.show();
+    for (int i = 0; i < 20; ++i)
+        log.AddLine(QString::number(i), 0);
+    ASSERT_TRUE(!log.HorizontalBar() || log.HorizontalBar()->isHidden());
+    log.AddLine(QString(400, u'w') + QStringLiteral(" last"), 0);
+    ASSERT_TRUE(log.HorizontalBar() && log.HorizontalBar()->isVisible());
+    // The rows above the bar end with the new line.
+    const int rows = (log.HorizontalBar()->y()) / log.GetItemHeight();
+    EXPECT_EQ(log.GetTopIndex() + rows, log.GetCount());
+}
+
 TEST_F(LogViewTest, ALineWiderThanTheLogScrollsIntoViewByItsBar)
 {
     log.show();
@@ -139,6 +152,35 @@ TEST_F(LogViewTest, ALineWiderThanTheLogScrollsIntoViewByItsBar)
     log.Clear();
     EXPECT_TRUE(bar->isHidden()) << "a cleared log has nothing to scroll";
     EXPECT_EQ(log.GetScrollLeft(), 0);
+}
+
+TEST_F(LogViewTest, LinesToldTogetherShowAndWriteAsLinesToldOneByOne)
+{
+    // More lines than the log shows, one wider than it and one with control characters.
+    const QStringList texts = {"/out/a.mp4", "tab\there\nand a break", QString(300, u'w') + QStringLiteral(" end"),
+                               "/out/Ünïcødé 文件.mkv", "e", "f", "g", "h", "i", "j", "k", "l"};
+    CSkinLogView apart;
+    apart.m_fnNow = log.m_fnNow;
+    apart.resize(log.size());
+    apart.SetRunTimeLogFile(Path("apart.log"));
+    log.SetRunTimeLogFile(Path("together.log"));
+    for (CSkinLogView* view : {&apart, &log}) {
+        view->AddLine("before", 0);
+        view->show();
+    }
+    for (const QString& text : texts)
+        ASSERT_EQ(apart.AddLine(text, 3), S_OK);
+    ASSERT_EQ(log.AddLines(texts, 3), S_OK);
+    EXPECT_EQ(log.GetAllText(), apart.GetAllText());
+    EXPECT_EQ(log.GetText(2), "2024.03.07 09:05:01 : [FINISHED] : tab here and a break");
+    EXPECT_EQ(ReadUtf8(Path("together.log")), ReadUtf8(Path("apart.log")));
+    EXPECT_EQ(log.GetHorizontalExtent(), apart.GetHorizontalExtent());
+    EXPECT_EQ(log.GetTopIndex(), apart.GetTopIndex());
+    EXPECT_GT(log.GetTopIndex(), 0) << "the last line is in view";
+    QApplication::processEvents();
+    EXPECT_EQ(log.grab().toImage(), apart.grab().toImage());
+    EXPECT_EQ(log.AddLines({}, 3), S_OK);
+    EXPECT_EQ(log.GetCount(), apart.GetCount());
 }
 
 }  // namespace
