@@ -156,10 +156,11 @@ struct Span {
     int64_t firstPts = AV_NOPTS_VALUE;  // its presentation time, 90 kHz
     int leadPid = -1;
     int64_t endTs = 0;    // end of the last picture shown, 90 kHz
+    int64_t decodeEnd = 0;  // decode time of the last picture plus one picture's, 90 kHz
     // The same for each program cut on its own pictures, as in TsSource::programLeads; from and
     // to above then reach over all of them.
     struct Program {
-        int64_t from = 0, to = 0, firstTs = 0, firstPts = AV_NOPTS_VALUE, endTs = 0;
+        int64_t from = 0, to = 0, firstTs = 0, firstPts = AV_NOPTS_VALUE, endTs = 0, decodeEnd = 0;
         int leadPid = -1;
     };
     std::vector<Program> programs;
@@ -457,7 +458,7 @@ bool FindEnd(TsSource& src, const ClipJob& clip, int64_t keyT, int64_t step, con
     span.to = whole;
     if (clip.stop == kEndOfSource) {
         // To the end: the last picture shown is among those of the file's last bytes.
-        int64_t maxEnd = keyT + step;
+        int64_t maxEnd = keyT + step, lastDecode = kNoTs;
         for (int64_t tail = 8 << 20;; tail *= 2) {
             const int64_t from = std::max(span.from, whole - tail);
             reader.Seek(from);
@@ -465,6 +466,7 @@ bool FindEnd(TsSource& src, const ClipJob& clip, int64_t keyT, int64_t step, con
             while (reader.Next(u, false)) {
                 any = true;
                 maxEnd = std::max(maxEnd, Rel(src, u.pts) + step);
+                lastDecode = lastDecode == kNoTs ? Rel(src, u.dts) : std::max(lastDecode, Rel(src, u.dts));
             }
             if (!reader.Error().isEmpty())
                 return failed(QString());
@@ -472,6 +474,7 @@ bool FindEnd(TsSource& src, const ClipJob& clip, int64_t keyT, int64_t step, con
                 break;
         }
         span.endTs = src.origin + maxEnd;
+        span.decodeEnd = src.origin + (lastDecode == kNoTs ? TsDiff(span.firstTs, src.origin) : lastDecode) + step;
         return true;
     }
     // Pictures are decoded ahead of their display: the clip ends at the first anchor picture
@@ -481,7 +484,7 @@ bool FindEnd(TsSource& src, const ClipJob& clip, int64_t keyT, int64_t step, con
     for (int attempt = 0; attempt < kMaxSeekAttempts; ++attempt, back *= 2) {
         const bool fromKey = stop - back <= keyT;
         reader.Seek(fromKey ? span.from : reader.Before(stop - back, src.origin, span.from));
-        int64_t maxEnd = kNoTs;
+        int64_t maxEnd = kNoTs, lastDecode = kNoTs;
         bool late = false, found = false;
         while (reader.Next(u, false)) {
             if (u.pos < span.from)
@@ -501,6 +504,7 @@ bool FindEnd(TsSource& src, const ClipJob& clip, int64_t keyT, int64_t step, con
                 break;
             }
             maxEnd = std::max(maxEnd, end);
+            lastDecode = lastDecode == kNoTs ? Rel(src, u.dts) : std::max(lastDecode, Rel(src, u.dts));
         }
         if (cancel.load() || !reader.Error().isEmpty())
             return failed(QString());
@@ -509,6 +513,7 @@ bool FindEnd(TsSource& src, const ClipJob& clip, int64_t keyT, int64_t step, con
         if (!found)
             span.to = whole;
         span.endTs = src.origin + (maxEnd == kNoTs ? keyT + step : maxEnd);
+        span.decodeEnd = src.origin + (lastDecode == kNoTs ? TsDiff(span.firstTs, src.origin) : lastDecode) + step;
         return true;
     }
     return failed(QStringLiteral("the end of the clip at %1 s was not found in %2").arg(clip.stop / 1e7).arg(src.path));
@@ -1461,7 +1466,7 @@ WriteResult FindSpans(const OutputJob& job, Sources& sources, const std::atomic<
                 span.from = std::min(span.from, own.from);
                 span.to = std::max(span.to, own.to);
             }
-            span.programs.push_back({own.from, own.to, own.firstTs, own.firstPts, own.endTs, own.leadPid});
+            span.programs.push_back({own.from, own.to, own.firstTs, own.firstPts, own.endTs, own.decodeEnd, own.leadPid});
         }
         FindEdges(src, span);
         FindSoundEdges(src, clip, span);
@@ -1483,18 +1488,23 @@ WriteResult WriteSpans(const OutputJob& job, const Sources& sources, const std::
                        QStringLiteral("The output %1 cannot be written: %2").arg(job.path, out.errorString()));
     CPacketCopier copier(out, cancel);
     int64_t done = 0;
-    // Per program: the first clip keeps the source's clocks; each further one continues where
-    // the last ended.
+    // Per program: the first clip keeps the source's clocks; each further one shows its key
+    // picture where the last one's pictures end (not decodes it there: that leaves a hole of
+    // the reorder delay at the seam), but decodes nothing before the last one's pictures.
     const size_t programs = sources.at(job.clips.front().source)->programLeads.size();
-    std::vector<int64_t> offsets(programs, 0), outEnds(programs, 0);
+    std::vector<int64_t> offsets(programs, 0), outEnds(programs, 0), outDecodeEnds(programs, 0);
     WriteResult r;
     for (size_t c = 0; c < job.clips.size(); ++c) {
         const TsSource& src = *sources.at(job.clips[c].source);
         const Span& span = spans[c];
         for (size_t i = 0; i < offsets.size() && i < span.programs.size(); ++i) {
-            if (c > 0)
-                offsets[i] = outEnds[i] - span.programs[i].firstTs;
-            outEnds[i] = span.programs[i].endTs + offsets[i];
+            const Span::Program& program = span.programs[i];
+            if (c > 0) {
+                const int64_t shown = program.firstPts != AV_NOPTS_VALUE ? program.firstPts : program.firstTs;
+                offsets[i] = std::max(outEnds[i] - shown, outDecodeEnds[i] - program.firstTs);
+            }
+            outEnds[i] = program.endTs + offsets[i];
+            outDecodeEnds[i] = program.decodeEnd + offsets[i];
         }
         auto tell = [&](double f) {
             if (progress)

@@ -158,6 +158,8 @@ std::vector<SeamRow> Rows()
             const char* kind = accuracy ? "frames" : "keys";
             rows.push_back({tag + "_" + kind + "_one_clip", f, accuracy, {{1.3, 4.7}}});
             rows.push_back({tag + "_" + kind + "_two_clips", f, accuracy, {{0.5, 2.3}, {3.2, 5.3}}});
+            if (accuracy == 0)
+                rows.push_back({tag + "_" + kind + "_three_clips", f, accuracy, {{0.5, 1.7}, {2.3, 3.6}, {4.2, 5.5}}});
         }
     }
     return rows;
@@ -290,6 +292,23 @@ void ExpectTheSourcesSoundAndCues(const QString& src, const QString& path, size_
         ++checked;
     }
     EXPECT_GT(checked, 0);
+
+    // Each clip follows on from the one before: no hole in the pictures or the sound between
+    // them longer than the audio frame a seam may take.
+    double pictureTime = INFINITY;
+    for (size_t i = 1; i < inV.times.size(); ++i)
+        if (inV.times[i] > inV.times[i - 1] + 1e-6)
+            pictureTime = std::min(pictureTime, inV.times[i] - inV.times[i - 1]);
+    for (size_t i = 1; i < outV.frames.size(); ++i)
+        if (outV.frames[i] != outV.frames[i - 1] + 1) {
+            const double step = outV.times[i] - outV.times[i - 1];
+            EXPECT_GE(step, pictureTime - 1e-3) << "pictures at the seam at " << outV.times[i] << " s";
+            EXPECT_LE(step, pictureTime + audioFrame + 1e-3) << "pictures at the seam at " << outV.times[i] << " s";
+        }
+    for (size_t k = 1; k < outA.frames.size(); ++k) {
+        const double end = outA.frames[k - 1].first + double(outA.frames[k].second - outA.frames[k - 1].second) / outA.rate;
+        EXPECT_LE(outA.frames[k].first - end, audioFrame + 1e-3) << "sound breaks off at " << end << " s";
+    }
 
     // The sound lasts as the pictures do, within an audio frame at each end.
     EXPECT_NEAR(soundStart, outV.times.front(), audioFrame + 1e-3) << "sound at the start";
