@@ -10,7 +10,6 @@
 //
 //     m_worker.PostFor(this, [path](const std::atomic<bool>& cancel) { return Analyse(path, cancel); },
 //                      [this](Analysis a) { Show(a); });   // on this object's thread, if still wanted
-#include <QMetaObject>
 #include <QObject>
 
 #include <atomic>
@@ -20,6 +19,8 @@
 #include <memory>
 #include <mutex>
 #include <thread>
+
+#include "core/QueuedCall.h"
 
 class CJobThread {
 public:
@@ -46,13 +47,10 @@ public:
     template <class F>
     void Deliver(QObject* receiver, uint64_t generation, F fn) const
     {
-        QMetaObject::invokeMethod(
-            receiver,
-            [current = m_generation, generation, fn = std::move(fn)]() mutable {
-                if (current->load() == generation)
-                    fn();
-            },
-            Qt::QueuedConnection);
+        PostQueuedCall(receiver, [current = m_generation, generation, fn = std::move(fn)]() mutable {
+            if (current->load() == generation)
+                fn();
+        });
     }
 
     // work runs on the thread and returns a value; done gets it on receiver's thread unless the

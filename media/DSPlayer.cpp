@@ -1,9 +1,10 @@
 #include "DSPlayer.h"
 
 #include <QDebug>
-#include <QMetaObject>
 #include <algorithm>
 #include <chrono>
+
+#include "core/QueuedCall.h"
 
 namespace DSUtils {
 
@@ -204,7 +205,7 @@ SdkUtils::CExc CDSPlayer::LastError() const
 
 void CDSPlayer::PostToOwnerThread(std::function<void()> fn)
 {
-    QMetaObject::invokeMethod(m_pOwnerContext.get(), std::move(fn), Qt::QueuedConnection);
+    PostQueuedCall(m_pOwnerContext.get(), std::move(fn));
 }
 
 HRESULT CDSPlayer::OnStart()

@@ -27,6 +27,7 @@
 #include "core/Logger.h"
 #include "core/PathUtils.h"
 #include "core/PerfCounters.h"
+#include "core/QueuedCall.h"
 #include "core/XMLLangTable.h"
 #include "core/XmlSettingsStore.h"
 #include "dialogs/SeparateInitialPath.h"
@@ -295,7 +296,7 @@ void CLibraryAddWorker::run()
             return;
         // The record is made where the library lives: the worker only hands the analysis over.
         auto file = std::make_shared<const LibraryAddAnalysis>(m_fnAnalyse(entry));
-        QMetaObject::invokeMethod(this, [this, file] { m_fnReceive(*file); }, Qt::QueuedConnection);
+        PostQueuedCall(this, [this, file] { m_fnReceive(*file); });
     }
 }
 

@@ -8,6 +8,7 @@
 #include <set>
 
 #include "SliderWidget.h"
+#include "core/QueuedCall.h"
 
 namespace slider {
 
@@ -502,14 +503,14 @@ void CQVLSliderCtrl::RequestIndex()
         QString why;
         std::shared_ptr<const SourceIndex> index = BuildSourceIndex(path, stream, cancel, &why);
         const bool cancelled = cancel;
-        QMetaObject::invokeMethod(receiver, [this, path, index, generation, asked, cancelled, why] {
+        PostQueuedCall(receiver, [this, path, index, generation, asked, cancelled, why] {
             m_indexDone = std::max(m_indexDone, asked);
             if (generation != m_generation || cancelled)
                 return;
             if (!index)
                 LogFailure(QStringLiteral("Timeline index: ") + why);
             OnIndexReady(path, index);
-        }, Qt::QueuedConnection);
+        });
     });
 }
 
@@ -603,16 +604,15 @@ void CQVLSliderCtrl::RequestThumbnails()
     QObject* receiver = &m_receiver;
     m_thumbWorker.Post([this, receiver, request, generation, asked2](const std::atomic<bool>& cancel) {
         BuildThumbnails(request, cancel, [&](const ThumbItem& item, QImage image) {
-            QMetaObject::invokeMethod(receiver, [this, item, image = std::move(image), generation] {
+            PostQueuedCall(receiver, [this, item, image = std::move(image), generation] {
                 if (generation != m_generation)
                     return;
                 m_thumbs[{item.path, item.time}] = image;
                 ++m_picturesRevision;
                 Changed();
-            }, Qt::QueuedConnection);
+            });
         });
-        QMetaObject::invokeMethod(receiver, [this, asked2] { m_thumbDone = std::max(m_thumbDone, asked2); },
-                                  Qt::QueuedConnection);
+        PostQueuedCall(receiver, [this, asked2] { m_thumbDone = std::max(m_thumbDone, asked2); });
     });
 }
 
@@ -673,7 +673,7 @@ void CQVLSliderCtrl::RequestPeaks()
     const QString kept = PeaksFilePath(m_peaksFolder, path, stream);
     m_peakWorker.Post([this, receiver, path, stream, main, generation, asked, kept](const std::atomic<bool>& cancel) {
         const auto deliver = [&](int64_t first, std::vector<uint8_t> peaks) {
-            QMetaObject::invokeMethod(receiver, [this, path, first, peaks = std::move(peaks), generation] {
+            PostQueuedCall(receiver, [this, path, first, peaks = std::move(peaks), generation] {
                 if (generation != m_generation)
                     return;
                 std::vector<int16_t>& bins = m_peaks[path];
@@ -683,7 +683,7 @@ void CQVLSliderCtrl::RequestPeaks()
                     bins[size_t(first) + i] = peaks[i];
                 ++m_picturesRevision;
                 Changed();
-            }, Qt::QueuedConnection);
+            });
         };
         std::vector<uint8_t> all;  // what is made, kept in the peaks folder once whole
         std::vector<uint8_t> stored;
@@ -713,7 +713,7 @@ void CQVLSliderCtrl::RequestPeaks()
         }
         if ((built && why.isEmpty()) || cancel)
             why.clear();
-        QMetaObject::invokeMethod(receiver, [this, asked, generation, why] {
+        PostQueuedCall(receiver, [this, asked, generation, why] {
             m_peakDone = std::max(m_peakDone, asked);
             if (generation != m_generation)
                 return;
@@ -721,7 +721,7 @@ void CQVLSliderCtrl::RequestPeaks()
                 LogFailure(QStringLiteral("Waveform: ") + why);
             m_peaking.clear();
             RequestPeaks();
-        }, Qt::QueuedConnection);
+        });
     });
 }
 

@@ -1,6 +1,5 @@
 // Stream-copy cuts of every container family over a table of ranges, checked against the
 // source with decoded frame numbers, packet hashes and ffprobe.
-#include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -10,6 +9,7 @@
 #include <array>
 
 #include "Fixtures.h"
+#include "ToolProcess.h"
 #include "MediaOracle.h"
 #include "components/editengine/JobRunner.h"
 #include "components/editengine/StreamCopyWriter.h"
@@ -459,7 +459,7 @@ namespace {
 // The title and artist of a file as ffprobe reads them, one line each.
 QString FormatTags(const QString& path)
 {
-    QProcess p;
+    CToolProcess p;
     p.start(QStringLiteral("ffprobe"), {"-v", "error", "-show_entries", "format_tags=title,artist", "-of", "default=nw=1:nk=1", path});
     p.waitForFinished(60000);
     return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
@@ -485,7 +485,7 @@ TEST_P(TagTest, KeepsTheSourcesTags)
     QString source = FixturePath(QString::fromLatin1(row.file));
     if (row.tag) {
         const QString tagged = dir.filePath(QStringLiteral("tagged.") + QString::fromLatin1(row.ext));
-        QProcess p;
+        CToolProcess p;
         p.start(QStringLiteral("ffmpeg"), {"-v", "error", "-y", "-i", source, "-map", "0", "-c", "copy", "-metadata", "title=Tone",
                                            "-metadata", "artist=Fixture", tagged});
         p.waitForFinished(60000);
@@ -536,7 +536,7 @@ TEST_P(MatroskaStartTest, StreamsStartWhereTheKeptRangeStarts)
     QString source = FixturePath(QStringLiteral("mkv_h264_aac_srt.mkv"));
     if (row.sourceStart > 0) {
         const QString moved = dir.filePath(QStringLiteral("late.mkv"));
-        QProcess p;
+        CToolProcess p;
         p.start(QStringLiteral("ffmpeg"), {"-v", "error", "-y", "-i", source, "-map", "0", "-c", "copy", "-output_ts_offset",
                                            QString::number(row.sourceStart), moved});
         p.waitForFinished(60000);

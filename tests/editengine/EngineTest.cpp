@@ -2,7 +2,6 @@
 // order, slicing into several outputs, error paths, Stop and disk full.
 #include <QDir>
 #include <QFile>
-#include <QProcess>
 #include <QThread>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -14,6 +13,7 @@
 
 #include "EngineCallback.h"
 #include "Fixtures.h"
+#include "ToolProcess.h"
 #include "MediaOracle.h"
 #include "components/editengine/EditEngine.h"
 #include "core/ComponentFactory.h"
@@ -150,7 +150,7 @@ QString Document(const QStringList& timelines)
 
 double MaxVolumeDb(const QString& path)
 {
-    QProcess p;
+    CToolProcess p;
     p.start(QStringLiteral("ffmpeg"), {QStringLiteral("-hide_banner"), QStringLiteral("-i"), path, QStringLiteral("-map"),
                                        QStringLiteral("0:a:0"), QStringLiteral("-af"), QStringLiteral("volumedetect"),
                                        QStringLiteral("-f"), QStringLiteral("null"), QStringLiteral("-")});

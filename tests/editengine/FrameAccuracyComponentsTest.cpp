@@ -2,7 +2,6 @@
 // choice honoured by frame-accurate runs, and the audio-silence component.
 #include <QFile>
 #include <QFileInfo>
-#include <QProcess>
 #include <QSet>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -12,6 +11,7 @@
 
 #include "EngineCallback.h"
 #include "Fixtures.h"
+#include "ToolProcess.h"
 #include "MediaOracle.h"
 #include "components/editengine/AudioSilenceComponent.h"
 #include "components/editengine/ComponentRecords.h"
@@ -220,7 +220,7 @@ TEST(FormatEncoderCapability, MediaTypePicksAmongSeveralVideoStreams)
     VANTOREL_REQUIRE_FIXTURE("mp4_h264_2aac.mp4");
     QTemporaryDir dir;
     const QString two = dir.filePath(QStringLiteral("two_videos.mkv"));
-    QProcess ff;
+    CToolProcess ff;
     ff.start(QStringLiteral("ffmpeg"), {QStringLiteral("-hide_banner"), QStringLiteral("-loglevel"), QStringLiteral("error"),
                                         QStringLiteral("-i"), FixturePath("mkv_hevc_open_gop.mkv"), QStringLiteral("-i"),
                                         FixturePath("mp4_h264_2aac.mp4"), QStringLiteral("-map"), QStringLiteral("0:v"),

@@ -3,7 +3,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -12,6 +11,7 @@
 #include <numeric>
 
 #include "Fixtures.h"
+#include "ToolProcess.h"
 #include "MediaOracle.h"
 #include "components/editengine/JobRunner.h"
 #include "platform/ffmpeg/FfmpegPtr.h"
@@ -48,7 +48,7 @@ std::vector<int> Range(int from, int to)  // [from, to)
 QString MakeVariant(const QTemporaryDir& dir, const QString& name, const QStringList& args)
 {
     const QString out = dir.filePath(name);
-    QProcess p;
+    CToolProcess p;
     p.start(QStringLiteral("ffmpeg"), QStringList {"-v", "error", "-y"} + args + QStringList {out});
     p.waitForFinished(60000);
     return p.exitCode() == 0 && QFileInfo::exists(out) ? out : QString();

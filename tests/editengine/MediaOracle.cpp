@@ -4,10 +4,11 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QProcess>
 #include <QRegularExpression>
 #include <atomic>
 #include <map>
+
+#include "ToolProcess.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -139,7 +140,7 @@ ProbedFile Probe(const QString& path, bool packets)
     if (packets)
         args << QStringLiteral("-show_packets") << QStringLiteral("-show_data_hash") << QStringLiteral("md5");
     args << path;
-    QProcess p;
+    CToolProcess p;
     p.start(QStringLiteral("ffprobe"), args);
     if (!p.waitForFinished(60000) || p.exitCode() != 0)
         return out;
@@ -203,7 +204,7 @@ bool IsContiguousRun(const QStringList& hay, const QStringList& needle)
 
 QJsonObject ProbeJson(const QString& path, const QStringList& options)
 {
-    QProcess p;
+    CToolProcess p;
     p.start(QStringLiteral("ffprobe"), QStringList {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-of"),
                                                     QStringLiteral("json")} + options + QStringList {path});
     if (!p.waitForFinished(60000) || p.exitCode() != 0)

@@ -4,13 +4,13 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include <functional>
 
 #include "Fixtures.h"
+#include "ToolProcess.h"
 #include "MediaOracle.h"
 #include "components/editengine/FrameAccurateWriter.h"
 #include "components/editengine/StreamCopyWriter.h"
@@ -35,7 +35,7 @@ std::vector<bool> KeyFlags(const QString& path, const QString& stream)
 // Decoder errors ffmpeg reports while decoding every stream of a file.
 QString DecodeErrors(const QString& path)
 {
-    QProcess p;
+    CToolProcess p;
     p.start(QStringLiteral("ffmpeg"), {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-i"), path,
                                         QStringLiteral("-map"), QStringLiteral("0:v"), QStringLiteral("-f"), QStringLiteral("null"),
                                         QStringLiteral("-")});

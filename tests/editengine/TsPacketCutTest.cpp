@@ -4,7 +4,6 @@
 // demultiplexing path taking over (and saying so) where packets cannot be copied.
 #include <QFile>
 #include <QFileInfo>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -16,6 +15,7 @@
 #include <set>
 
 #include "Fixtures.h"
+#include "ToolProcess.h"
 #include "MediaOracle.h"
 #include "components/editengine/EditEngineIds.h"
 #include "components/editengine/JobRunner.h"
@@ -318,7 +318,7 @@ INSTANTIATE_TEST_SUITE_P(
 QString MakeTwoProgramsCbr(const QTemporaryDir& dir)
 {
     const QString out = dir.filePath(QStringLiteral("cbr.ts"));
-    QProcess p;
+    CToolProcess p;
     p.start(QStringLiteral("ffmpeg"), {"-v", "error", "-y", "-i", FixturePath(QStringLiteral("ts_two_programs.ts")), "-map", "0",
                                        "-c", "copy", "-muxrate", "4M", "-program", "program_num=1:st=0:st=1", "-program",
                                        "program_num=2:st=2:st=3", "-f", "mpegts", out});
@@ -328,7 +328,7 @@ QString MakeTwoProgramsCbr(const QTemporaryDir& dir)
 
 int ProgramCount(const QString& path)
 {
-    QProcess p;
+    CToolProcess p;
     p.start(QStringLiteral("ffprobe"), {"-v", "error", "-show_entries", "program=program_id", "-of", "csv=p=0", path});
     p.waitForFinished(60000);
     return int(QString::fromLatin1(p.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts).size());
@@ -522,7 +522,7 @@ INSTANTIATE_TEST_SUITE_P(
 // own key picture at or before the start and run to its stop, decodable from the first.
 QString VideoOf(const QString& path, int n, const QString& out)
 {
-    QProcess p;
+    CToolProcess p;
     p.start(QStringLiteral("ffmpeg"), {"-v", "error", "-y", "-i", path, "-map", QStringLiteral("0:v:%1").arg(n), "-c", "copy", "-f", "mpegts", out});
     p.waitForFinished(60000);
     return p.exitCode() == 0 && QFile::exists(out) ? out : QString();

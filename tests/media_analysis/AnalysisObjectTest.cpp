@@ -4,12 +4,12 @@
 
 #include <QDir>
 #include <QFile>
-#include <QProcess>
 #include <QStandardPaths>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 
 #include "Fixtures.h"
+#include "ToolProcess.h"
 #include "core/Logger.h"
 #include "media/MediaTypeChecker.h"
 #include "media/MediaTypeCheckerInternal.h"
@@ -398,7 +398,7 @@ TEST(FrameRate, NtscRateKeepsItsFraction)
         GTEST_SKIP() << "ffmpeg missing";
     QTemporaryDir dir;
     const QString path = dir.filePath("ntsc.avi");
-    QProcess ffmpeg;
+    CToolProcess ffmpeg;
     ffmpeg.start(QStringLiteral("ffmpeg"), {"-hide_banner", "-loglevel", "error", "-f", "lavfi", "-i",
                                             "testsrc=s=64x48:r=30000/1001:d=1", "-c:v", "mpeg4", "-f", "avi", path});
     ASSERT_TRUE(ffmpeg.waitForFinished(60000));

@@ -3,12 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <QMap>
-#include <QProcess>
 #include <QStandardPaths>
 #include <algorithm>
 #include <utility>
 
 #include "Fixtures.h"
+#include "ToolProcess.h"
 #include "media/MediaTypeChecker.h"
 #include "media/ProfileParser.h"
 
@@ -19,7 +19,7 @@ namespace {
 // need not stop together at a cut. {-1, -1} when ffprobe fails.
 std::pair<double, double> ReadableSeconds(const QString& path)
 {
-    QProcess ffprobe;
+    CToolProcess ffprobe;
     ffprobe.start(QStringLiteral("ffprobe"), {QStringLiteral("-v"), QStringLiteral("quiet"), QStringLiteral("-show_entries"),
                                               QStringLiteral("packet=codec_type,stream_index,pts_time,duration_time:format=start_time"),
                                               QStringLiteral("-of"), QStringLiteral("csv=p=0"), path});

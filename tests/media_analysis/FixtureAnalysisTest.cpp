@@ -6,11 +6,11 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QProcess>
 #include <QStandardPaths>
 #include <cmath>
 
 #include "Fixtures.h"
+#include "ToolProcess.h"
 #include "media/MediaTypeChecker.h"
 #include "media/ProfileParser.h"
 
@@ -36,7 +36,7 @@ double Rate(const QString& text)
 ProbeFacts Probe(const QString& path)
 {
     ProbeFacts facts;
-    QProcess ffprobe;
+    CToolProcess ffprobe;
     ffprobe.start(QStringLiteral("ffprobe"), {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-show_streams"),
                                               QStringLiteral("-show_format"), QStringLiteral("-of"), QStringLiteral("json"), path});
     if (!ffprobe.waitForFinished(30000) || ffprobe.exitCode() != 0)

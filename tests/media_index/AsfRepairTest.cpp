@@ -1,8 +1,8 @@
-#include <QProcess>
 #include <QtEndian>
 #include <functional>
 
 #include "Fixtures.h"
+#include "ToolProcess.h"
 #include "IndexTestSupport.h"
 #include "media/runs/ASFFileRepairier.h"
 
@@ -24,7 +24,7 @@ qint64 DataEnd(const QString& path)
 // Frames of the first video stream as ffprobe counts them by decoding; -1 when unreadable.
 int DecodedFrames(const QString& path)
 {
-    QProcess probe;
+    CToolProcess probe;
     probe.start(QStringLiteral("ffprobe"), {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-count_frames"),
                                             QStringLiteral("-select_streams"), QStringLiteral("v:0"), QStringLiteral("-show_entries"),
                                             QStringLiteral("stream=nb_read_frames"), QStringLiteral("-of"), QStringLiteral("csv=p=0"), path});

@@ -1,8 +1,9 @@
 #include "TestSupport.h"
 
 #include <QFile>
-#include <QProcess>
 #include <QStandardPaths>
+
+#include "ToolProcess.h"
 
 void BitWriter::Bits(uint64_t value, int n)
 {
@@ -73,7 +74,7 @@ namespace {
 QMap<QString, QString> RunProbe(const QStringList& args)
 {
     QMap<QString, QString> values;
-    QProcess probe;
+    CToolProcess probe;
     probe.start(QStringLiteral("ffprobe"), args);
     if (!probe.waitForFinished(30000) || probe.exitCode() != 0)
         return values;

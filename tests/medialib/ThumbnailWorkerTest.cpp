@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <QElapsedTimer>
-#include <QProcess>
 #include <QStandardPaths>
 #include <QTest>
 
@@ -15,6 +14,7 @@
 #include <thread>
 
 #include "Fixtures.h"
+#include "ToolProcess.h"
 #include "components/thumbnail/ThumbNail.h"
 #include "media/MediaTypeChecker.h"
 #include "media/ProfileParser.h"
@@ -173,7 +173,7 @@ namespace {
 // The n-th frame as ffmpeg decodes it, scaled to 110 x 80 with the same black bars.
 QImage FfmpegFrame(const QString& path, int n)
 {
-    QProcess ffmpeg;
+    CToolProcess ffmpeg;
     ffmpeg.start(QStringLiteral("ffmpeg"),
         {"-nostdin", "-v", "error", "-i", path, "-vf",
             QStringLiteral("select=eq(n\\,%1),scale=110:80:force_original_aspect_ratio=decrease,pad=110:80:(ow-iw)/2:(oh-ih)/2").arg(n),

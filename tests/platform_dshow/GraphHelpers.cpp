@@ -1,12 +1,12 @@
 #include "GraphHelpers.h"
 
-#include <QProcess>
 #include <QStringList>
 #include <map>
 #include <thread>
 
 #include "platform/dshow/FfmpegDecoder.h"
 #include "platform/dshow/FfmpegDemux.h"
+#include "ToolProcess.h"
 
 HRESULT CCountingCB::QueryInterface(REFIID riid, void** ppv)
 {
@@ -159,7 +159,7 @@ int FrameNumberOf(const std::vector<BYTE>& rgb, int width, int height)
 
 std::vector<int64_t> ProbeCounts(const QString& path)
 {
-    QProcess p;
+    CToolProcess p;
     p.start(QStringLiteral("ffprobe"), {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-show_entries"),
                                         QStringLiteral("frame=stream_index,media_type,nb_samples"), QStringLiteral("-of"),
                                         QStringLiteral("csv=p=0"), path});
@@ -187,7 +187,7 @@ std::vector<int64_t> ProbeCounts(const QString& path)
 REFERENCE_TIME ProbeVideoOffset(const QString& path)
 {
     // The time ffmpeg itself gives the first decoded frame, against the file's start.
-    QProcess p;
+    CToolProcess p;
     p.start(QStringLiteral("ffprobe"), {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-select_streams"),
                                         QStringLiteral("v:0"), QStringLiteral("-read_intervals"), QStringLiteral("%+#10"),
                                         QStringLiteral("-show_entries"), QStringLiteral("frame=best_effort_timestamp_time:format=start_time"),

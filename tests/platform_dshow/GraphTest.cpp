@@ -4,11 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <thread>
 
 #include "Fixtures.h"
+#include "ToolProcess.h"
 #include "GraphHelpers.h"
 #include "platform/com/ModuleConfig.h"
 #include "platform/dshow/BuiltinFilters.h"
@@ -348,7 +348,7 @@ TEST(GraphBrokenInput, TruncatedFileEndsWhereItsDataDoesAndStopsCleanly)
     QTemporaryDir dir;
     // The index first, then cut the media data short: the index promises samples that are gone.
     const QString full = dir.filePath(QStringLiteral("faststart.mp4"));
-    QProcess ff;
+    CToolProcess ff;
     ff.start(QStringLiteral("ffmpeg"), {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-i"),
                                         FixturePath(QStringLiteral("mp4_h264_2aac.mp4")), QStringLiteral("-c"),
                                         QStringLiteral("copy"), QStringLiteral("-map"), QStringLiteral("0"),

@@ -6,11 +6,11 @@
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <mutex>
 
 #include "Fixtures.h"
+#include "ToolProcess.h"
 #include "GraphHelpers.h"
 #include "platform/com/ModuleConfig.h"
 #include "platform/dshow/BuiltinFilters.h"
@@ -28,7 +28,7 @@ struct Frame {
 // Times as the demultiplexer gives them: the stream's timestamps in 100-ns units, rounded.
 std::vector<Frame> ProbeFrames(const QString& path)
 {
-    QProcess p;
+    CToolProcess p;
     p.start(QStringLiteral("ffprobe"), {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-show_entries"),
                                         QStringLiteral("stream=time_base:packet=pts,duration,pos,size"), QStringLiteral("-of"),
                                         QStringLiteral("csv=p=0"), path});

@@ -7,7 +7,6 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 #include <functional>
@@ -17,6 +16,7 @@
 #include <vector>
 
 #include "Fixtures.h"
+#include "ToolProcess.h"
 #include "GraphHelpers.h"
 #include "PlayerTestSupport.h"
 #include "components/filters/PlayerFilters.h"
@@ -764,7 +764,7 @@ TEST(TimelineSource, PhoneVideoClipsPlayUprightWhateverTheirTurn)
 // Byte offsets of the pictures of a file, as ffprobe reads them: frame number to position.
 std::map<int, int64_t> PictureBytes(const QString& path)
 {
-    QProcess probe;
+    CToolProcess probe;
     probe.start(QStringLiteral("ffprobe"), {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-select_streams"), QStringLiteral("v:0"),
                                             QStringLiteral("-show_entries"), QStringLiteral("packet=pts_time,pos"), QStringLiteral("-of"),
                                             QStringLiteral("csv=p=0"), path});

@@ -2,13 +2,13 @@
 // answered through its parameter object, and dropped with the file or stream it was made of.
 #include <gtest/gtest.h>
 
-#include <QProcess>
 #include <QWidget>
 
 #include <cmath>
 
 #include "EventWait.h"
 #include "Fixtures.h"
+#include "ToolProcess.h"
 #include "components/slider/SliderControl.h"
 #include "components/slider/SourceIndex.h"
 
@@ -26,7 +26,7 @@ struct ProbePackets {
 ProbePackets ProbeVideoPackets(const QString& path, int stream = 0)
 {
     ProbePackets out;
-    QProcess probe;
+    CToolProcess probe;
     probe.start(QStringLiteral("ffprobe"),
                 {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-select_streams"),
                  QStringLiteral("v:%1").arg(stream), QStringLiteral("-show_entries"),

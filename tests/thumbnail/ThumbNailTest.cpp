@@ -3,12 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
-#include <QProcess>
 #include <QTemporaryDir>
 
 #include <cmath>
 
 #include "Fixtures.h"
+#include "ToolProcess.h"
 #include "components/thumbnail/ThumbNail.h"
 #include "core/ComponentFactory.h"
 
@@ -38,7 +38,7 @@ int FrameNumberOfPixels(const uint8_t* bgra, const BITMAPINFOHEADER& h)
 // Decoded by the ffmpeg tool, not by us.
 int FrameNumberOfJpegFile(const QString& path)
 {
-    QProcess p;
+    CToolProcess p;
     p.start(QStringLiteral("ffmpeg"), {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-i"), path,
                                        QStringLiteral("-f"), QStringLiteral("rawvideo"), QStringLiteral("-pix_fmt"),
                                        QStringLiteral("gray"), QStringLiteral("-")});
@@ -54,7 +54,7 @@ int FrameNumberOfJpegFile(const QString& path)
 // starts at the file's start time.
 int64_t FrameTime(const QString& path, int n)
 {
-    QProcess p;
+    CToolProcess p;
     p.start(QStringLiteral("ffprobe"),
             {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-select_streams"), QStringLiteral("v:0"),
              QStringLiteral("-show_entries"), QStringLiteral("format=start_time:frame=best_effort_timestamp_time"),

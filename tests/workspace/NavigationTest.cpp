@@ -4,7 +4,6 @@
 // the position field follow, and the frame-count answers belong to the file that is open.
 #include <QApplication>
 #include <QDir>
-#include <QProcess>
 #include <QTest>
 #include <cmath>
 #include <map>
@@ -12,6 +11,7 @@
 
 #include "EventWait.h"
 #include "Fixtures.h"
+#include "ToolProcess.h"
 #include "PlayerTestSupport.h"
 #include "ViewFixture.h"
 #include "components/slider/SliderControl.h"
@@ -233,7 +233,7 @@ TEST_F(Transport, StepsAndJumpsLandOnTheFrameAsked)
 // The key frames of a fixture's video as ffprobe sees them, from the file's start.
 std::vector<int64_t> ProbedKeyFrames(const QString& path)
 {
-    QProcess probe;
+    CToolProcess probe;
     probe.start(QStringLiteral("ffprobe"),
                 {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-select_streams"), QStringLiteral("v:0"),
                  QStringLiteral("-show_entries"), QStringLiteral("format=start_time:packet=pts_time,flags"),
