@@ -26,26 +26,14 @@ CPreviewSession::~CPreviewSession()
     m_retired.clear();
 }
 
-void CPreviewSession::LetGo(std::unique_ptr<CMpegPlayerAdv> player)
+void CPreviewSession::Retire(std::unique_ptr<CMpegPlayerAdv> player)
 {
     if (!player)
         return;
-    CMpegPlayerAdv& raw = *player;
+    CMpegPlayerAdv* raw = player.get();
     m_retired.push_back(std::move(player));
-    GoWhenIdle(raw);
-}
-
-void CPreviewSession::GoWhenIdle(CMpegPlayerAdv& player)
-{
-    CMpegPlayerAdv* raw = &player;
     raw->WindDown([this, raw] {
         // The player owns the context this runs in: it cannot outlive the session.
-        if (raw->IsGraphCreated() && !raw->IsTemporaryDestroyed()) {
-            // Deleting a graph that still runs or settles would wait for its stop here.
-            raw->TemporaryDestroy();
-            GoWhenIdle(*raw);
-            return;
-        }
         std::erase_if(m_retired, [raw](const std::unique_ptr<CMpegPlayerAdv>& p) { return p.get() == raw; });
     });
 }
@@ -143,7 +131,7 @@ void CPreviewSession::Close()
         return;
     if (!m_pPlayer->IsCreating())
         m_pPlayer->Stop(TRUE);
-    LetGo(std::move(m_pPlayer));
+    Retire(std::move(m_pPlayer));
 }
 
 void CPreviewSession::Start()
@@ -315,7 +303,7 @@ void CPreviewSession::Replace(std::unique_ptr<CMpegPlayerAdv> player, int64_t po
     emit playerReplaced();
     Start();
     m_positioning.SetPosition(position);
-    LetGo(std::move(old));
+    Retire(std::move(old));
 }
 
 void CPreviewSession::StopThen(int timeoutMs, std::function<void(bool stopped)> then)

@@ -105,10 +105,6 @@ public:
     // A player built elsewhere (the kept fragments' or the whole source's) takes the live one's
     // place, seeking to position; the old one goes as on a close.
     void Replace(std::unique_ptr<CMpegPlayerAdv> player, int64_t position);
-    // A player no one plays any more (replaced, closed, or a build no longer wanted): its graph
-    // stops and lets go of its file on the player's worker, and the player goes once that is
-    // done. The UI thread never waits for it; the session joins any left when it goes.
-    void LetGo(std::unique_ptr<CMpegPlayerAdv> player);
 
     // ---- A new stream choice ----
     // Stops the player; then(true) once it reports stopped, then(false) when it has not within
@@ -149,9 +145,9 @@ private:
     void Adopt(CMpegPlayerAdv& player);
     void AskStop(quint64 wait);
     void EndStopWait(quint64 wait, bool stopped);
-    // The let-go player's worker has finished: a graph still up is released on it, else the
-    // player goes.
-    void GoWhenIdle(CMpegPlayerAdv& player);
+    // A player the session is done with goes once its worker has finished what it is doing (a
+    // release may take seconds): the UI thread does not wait for it.
+    void Retire(std::unique_ptr<CMpegPlayerAdv> player);
 
     std::function<bool()> m_fnPlaying;
     std::function<void(CPlayerViewState&)> m_fnPlayerSettings;

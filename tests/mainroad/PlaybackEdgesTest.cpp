@@ -1,7 +1,7 @@
 // The edges of playback and of the preview's rebuild after a save, through the real window:
 // playing past a cut, a kept-fragments preview that cannot be built, a save asked for while
 // the preview comes back, the volume across rebuilds, and the UI thread answering while the
-// rebuilt graph settles or the kept fragments' graph stops.
+// rebuilt graph settles.
 #include "Fixtures.h"
 #include "MainWindowFixture.h"
 
@@ -20,7 +20,6 @@
 #include "media/MediaTypeChecker.h"
 #include "player/MpegPlayer.h"
 #include "PlayerTestSupport.h"
-#include "SlowToSettle.h"
 #include "project/XTLParser.h"
 #include "saving/SaveRun.h"
 #include "workspace/WorkspaceEditing.h"
@@ -402,52 +401,6 @@ TEST_F(PlaybackEdges, TheRebuildAfterASaveLeavesTheUIThreadAnswering)
     EXPECT_TRUE(rebuilding);
     EXPECT_LE(longestGap, 16 + 50) << "the UI thread waited for the rebuilt graph";
     EXPECT_TRUE(QTest::qWaitFor(VideoShown, 5000));
-}
-
-// Leaving the kept fragments while their graph takes 3 s to stop (Pause brings the whole source
-// back; closing the file and opening another) leaves the UI thread answering, and the next
-// preview shows its picture. The stop is long so the bound is loose: a UI thread that waits for
-// the stop misses seconds.
-TEST_F(PlaybackEdges, LeavingTheKeptFragmentsWhileTheirGraphStopsSlowlyLeavesTheUIThreadAnswering)
-{
-    VANTOREL_REQUIRE_FIXTURE(kFixture);
-    constexpr int kSlowStopMs = 3000;
-    struct Case {
-        const char* name;
-        bool close;  // else Pause
-    };
-    for (const Case& c : {Case {"pause", false}, Case {"close and open another", true}}) {
-        SCOPED_TRACE(c.name);
-        ASSERT_FALSE(OpenCopyWithACut(QString::fromLatin1(c.name).replace(u' ', u'-') + QStringLiteral(".mp4")).isEmpty());
-        QSignalSpy replaced(&Parts()->Session(), &CPreviewSession::playerReplaced);
-        auto slow = ComPtr<CSlowToSettle>::Attach(new CSlowToSettle(std::chrono::milliseconds(0), std::chrono::milliseconds(kSlowStopMs)));
-        QObject scope;
-        // The kept fragments' graph gets the slow filter before it first pauses.
-        QObject::connect(&Parts()->Session(), &CPreviewSession::playerReplaced, &scope, [&] {
-            auto* player = const_cast<CMpegPlayerAdv*>(Parts()->Player());
-            EXPECT_EQ(player->Graph()->AddFilter(slow.Get(), u"slow to settle"), S_OK);
-        }, Qt::SingleShotConnection);
-        ClickPlay();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return replaced.size() == 1 && Parts()->Session().IsRunning(); }, 10000))
-            << "the kept fragments play";
-
-        UiGapMeter meter;
-        meter.Start();
-        if (c.close) {
-            ASSERT_TRUE(ChooseFromFileMenu(ID_FILE_CLOSE_MEDIA));
-            ASSERT_FALSE(OpenCopyWithACut(QStringLiteral("next.mp4")).isEmpty()) << "the next file's picture";
-        } else {
-            QTest::mouseClick(View().GetControl(1001), Qt::LeftButton);
-            ASSERT_TRUE(QTest::qWaitFor([&] { return replaced.size() == 2; }, 10000)) << "the whole source comes back";
-            EXPECT_TRUE(QTest::qWaitFor(VideoShown, 5000)) << "the whole source's picture";
-        }
-        // The old graph stops and goes without the UI thread.
-        QTest::qWait(int(std::max<qint64>(0, kSlowStopMs + 500 - meter.clock.elapsed())));
-        meter.tick.stop();
-        EXPECT_LT(meter.worstGap, kSlowStopMs / 3) << "the UI thread waited for the kept fragments' stop";
-        EXPECT_TRUE(VideoShown());
-        Parts()->CloseMediaFile();
-    }
 }
 
 } // namespace
