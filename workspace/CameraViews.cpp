@@ -350,6 +350,8 @@ void CVantorelAppView::ShowStreamCameras(bool show, int active)
         m_Panes.cameraIndex = active == 1 ? 1 : 0;
     }
     ShowButtonById(IDC_CAMERA_TABS, (m_Panes.cameraMode || m_Panes.streamCameras) && !m_bFullScreen);
+    if (show)
+        ShowButtonById(IDC_CAMERA_ADD_TAB, false);
     RecalcLayout();
 }
 
@@ -433,7 +435,8 @@ void CVantorelAppView::UpdateCameraButtons()
     const QString path = previewed ? previewed->m_strPath : m_strInputFileName;
     const MediaLibraryItem* record = previewed ? previewed : path.isEmpty() ? nullptr : FindLibraryItemByName(m_MediaLibraryItems, path);
     const bool hasVideo = previewed ? previewed->m_MediaInfo.GetVideoStreamCount() > 0 : m_FileCaps.hasVideo;
-    const bool offer = !path.isEmpty() && hasVideo && !m_Panes.cameraMode && IsTwoCameraFileName(path) &&
+    // A file carrying both cameras' pictures has no second camera file to link.
+    const bool offer = !path.isEmpty() && hasVideo && !m_Panes.cameraMode && !m_Panes.streamCameras && IsTwoCameraFileName(path) &&
                        !(record && GetPairedRecord(m_MediaLibraryItems, *record));
     if (offer)
         UpdateCameraTabs(path);

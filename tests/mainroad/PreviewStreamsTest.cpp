@@ -1,6 +1,7 @@
 // What the preview plays after a choice of the user: another stream chosen in the stream
 // selection window, no picture at all, and a fragment marked for audio silence.
 #include <QApplication>
+#include <QFile>
 #include <QSignalSpy>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -316,6 +317,29 @@ TEST_F(StreamCameras, TheEndFieldNamesTheLastPictureOnEitherCamera)
         EXPECT_TRUE(QTest::qWaitFor([&] { return end->GetText() == last; }, 5000))
             << "camera " << camera << ": " << end->GetText().toStdString();
     }
+}
+
+// A first camera's file that carries both pictures itself has no second camera to link: the
+// offer to link one would lie over the tabs of its two tracks.
+TEST_F(StreamCameras, AFileWithBothCamerasOffersNoLinkOverItsTabs)
+{
+    VANTOREL_REQUIRE_FIXTURE(QStringLiteral("mp4_two_cameras.mp4"));
+    const QString path = out.filePath(QStringLiteral("ride_CAM1_0005.mp4"));
+    ASSERT_TRUE(QFile::copy(FixturePath(QStringLiteral("mp4_two_cameras.mp4")), path));
+    ASSERT_TRUE(OpenThroughMenu(path));
+    ASSERT_TRUE(QTest::qWaitFor(TabsShown, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([] { return ShownNumber() == 0; }, 5000)) << ShownNumber();
+    CWnd* link = View().GetControl(IDC_CAMERA_ADD_TAB);
+    ASSERT_NE(link, nullptr);
+    EXPECT_FALSE(link->isVisible());
+    auto* tabs = qobject_cast<CSkinMapTab*>(View().GetControl(kCameraTabs));
+    ASSERT_NE(tabs, nullptr);
+    ASSERT_EQ(tabs->GetTabCount(), 2);
+    QSignalSpy opened(Parts(), &CWorkspaceEditing::opened);
+    QTest::mouseClick(tabs->GetTab(1), Qt::LeftButton, {}, tabs->GetTab(1)->rect().center());
+    ASSERT_TRUE(!opened.isEmpty() || opened.wait(20000));
+    EXPECT_TRUE(QTest::qWaitFor([] { return ShownNumber() == 0xFFFF; }, 5000)) << ShownNumber();
+    EXPECT_FALSE(link->isVisible());
 }
 
 TEST_F(StreamCameras, OnePictureTrackGetsNoTabs)
