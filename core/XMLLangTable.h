@@ -175,3 +175,9 @@ CLanguageTableHolder& CurrentLanguage();
 // CurrentLanguage().GetString: the text lookup for code that does not reach the application
 // object (controls, core).
 QString GetLanguageString(const QString& key, const QString& defaultText = QString());
+// A text of the language file by its key; the English text, written in the source, where the
+// file has none.
+inline QString Lang(const char* key, const char* english)
+{
+    return GetLanguageString(QString::fromLatin1(key), QString::fromUtf8(english));
+}

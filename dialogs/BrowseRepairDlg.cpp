@@ -12,15 +12,6 @@
 #include "resources/BitmapResources.h"
 #include "saving/DialogSkin.h"
 
-namespace {
-
-QString Lang(const char* key, const char* english)
-{
-    return GetLanguageString(QString::fromLatin1(key), QString::fromLatin1(english));
-}
-
-} // namespace
-
 CBrowseRepairDlg::CBrowseRepairDlg(CWnd* parent, const QString& header, const QString& sourcePath)
     : CDlgSmallWnd(IDD_BROWSE_REPAIR, parent), m_strHeader(header), m_strSourcePath(sourcePath),
       m_strOutputPath(ProposeOutputPath(sourcePath)), m_nRequiredSize(uint64_t(std::max<int64_t>(0, GetFileSize64(sourcePath)))),

@@ -15,11 +15,6 @@
 
 namespace {
 
-QString Lang(const char* key, const char* english)
-{
-    return GetLanguageString(QString::fromLatin1(key), QString::fromLatin1(english));
-}
-
 constexpr COLORREF kBackground = 0x313131;
 
 } // namespace

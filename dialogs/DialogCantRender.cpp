@@ -8,15 +8,6 @@
 #include "resources/BitmapResources.h"
 #include "saving/DialogSkin.h"
 
-namespace {
-
-QString Lang(const char* key, const char* english)
-{
-    return GetLanguageString(QString::fromLatin1(key), QString::fromLatin1(english));
-}
-
-} // namespace
-
 CDialogCantRender::CDialogCantRender(CWnd* owner) : CDlgSmallWnd(IDD_CANT_RENDER, owner)
 {
     SetSize(480, 145);

@@ -9,11 +9,6 @@
 
 namespace {
 
-QString Lang(const char* key, const char* english)
-{
-    return GetLanguageString(QString::fromLatin1(key), QString::fromLatin1(english));
-}
-
 QString& InitialFolder()
 {
     static QString folder;  // UI thread only

@@ -29,11 +29,6 @@ const QColor kFrame(0x80, 0x80, 0x80);
 const QColor kLines(0x1A, 0x1A, 0x1A);
 constexpr COLORREF kText = 0xF2F2F2;
 
-QString Lang(const char* key, const char* english)
-{
-    return GetLanguageString(QString::fromLatin1(key), QString::fromLatin1(english));
-}
-
 void StyleLabel(QLabel& label, int pixelSize, bool bold, Qt::Alignment align)
 {
     QFont f(ProgramFontFamily(bold ? QStringLiteral("Calibri") : QStringLiteral("Verdana")));

@@ -33,11 +33,6 @@ constexpr int kWidth = 643;
 constexpr int kHeight = 404;
 constexpr int kAddFilesOperation = 16;
 
-QString Lang(const char* key, const char* def)
-{
-    return GetLanguageString(QString::fromLatin1(key), QString::fromUtf8(def));
-}
-
 // The open dialog's filter: each group is its name, its patterns, ")", "|" and the patterns again.
 QString SplitOpenFilter()
 {

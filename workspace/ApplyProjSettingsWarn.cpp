@@ -4,15 +4,6 @@
 #include "resources/BitmapResources.h"
 #include "saving/DialogSkin.h"
 
-namespace {
-
-QString Lang(const char* key, const char* english)
-{
-    return GetLanguageString(QString::fromLatin1(key), QString::fromLatin1(english));
-}
-
-} // namespace
-
 CDialogApplyProjSettingsWarn::CDialogApplyProjSettingsWarn(CWnd* parent) : CDlgOK(parent)
 {
     m_strMessageText = Lang("spl_dtm_warning", "Warning!") + QLatin1Char('\n') +

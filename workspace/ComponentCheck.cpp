@@ -21,11 +21,6 @@ namespace {
 const QString kKeyFrameManager = QStringLiteral("Quorvelan Key Frame Manager Filter");
 const QString kEditEngine = QStringLiteral("Quorvelan Video Editing Engine");
 
-QString Lang(const char* key, const char* english)
-{
-    return GetLanguageString(QString::fromLatin1(key), QString::fromLatin1(english));
-}
-
 // The key-frame manager is only looked for: created through the factory and let go at once.
 engine::EngineComponent ProbeKeyFrameManager()
 {

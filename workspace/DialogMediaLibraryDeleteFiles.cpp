@@ -6,11 +6,6 @@
 
 namespace {
 
-QString Lang(const char* key, const char* english)
-{
-    return GetLanguageString(QString::fromLatin1(key), QString::fromLatin1(english));
-}
-
 LOGFONTW VerdanaFont(int height, int weight)
 {
     LOGFONTW lf;

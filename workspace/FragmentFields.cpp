@@ -23,11 +23,6 @@ constexpr unsigned kRemoveMarkersItem = ID_REMOVE_MARKERS;
 constexpr int kRemoveMarkersButton = IDC_REMOVE_MARKERS_BUTTON;
 constexpr int kEditMenu = 1;
 
-QString Lang(const char* key, const char* english)
-{
-    return GetLanguageString(QString::fromLatin1(key), QString::fromLatin1(english));
-}
-
 CSkinEditFramesEx* Field(IViewAccess& view, int id)
 {
     return qobject_cast<CSkinEditFramesEx*>(view.GetControl(id));

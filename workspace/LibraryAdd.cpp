@@ -304,11 +304,6 @@ void CLibraryAddWorker::run()
 
 namespace {
 
-QString Lang(const char* key, const char* english)
-{
-    return GetLanguageString(QString::fromLatin1(key), QString::fromLatin1(english));
-}
-
 }  // namespace
 
 QString FilesNotAddedMessage(const std::vector<LibraryAddAnalysis>& files)

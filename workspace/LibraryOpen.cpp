@@ -36,11 +36,6 @@
 
 namespace {
 
-QString Lang(const char* key, const char* english)
-{
-    return GetLanguageString(QString::fromLatin1(key), QString::fromLatin1(english));
-}
-
 bool CanOpen(const QString& path)
 {
     if (path.isEmpty())

@@ -110,11 +110,6 @@ LOGFONTW MakeFont(const QString& face, int height, int weight)
     return lf;
 }
 
-QString Lang(const char* key, const char* english)
-{
-    return GetLanguageString(QString::fromLatin1(key), QString::fromLatin1(english));
-}
-
 }  // namespace
 
 

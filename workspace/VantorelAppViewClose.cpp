@@ -19,11 +19,6 @@ namespace {
 
 const QString kProductName = QString::fromUtf16(kProductFullName);
 
-QString Lang(const char* key, const char* english)
-{
-    return GetLanguageString(QString::fromLatin1(key), QString::fromLatin1(english));
-}
-
 }  // namespace
 
 void CVantorelAppView::OnTimer(UINT_PTR id)

@@ -22,11 +22,6 @@
 
 namespace {
 
-QString Lang(const char* key, const char* english)
-{
-    return GetLanguageString(QString::fromLatin1(key), QString::fromLatin1(english));
-}
-
 const QString kCaptionLong = QString::fromUtf16(kProductFullName);
 const QString kCaption = QStringLiteral("Ruruz Ovidezuv");
 

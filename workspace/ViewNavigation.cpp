@@ -30,11 +30,6 @@ constexpr int kFragmentEndField = IDC_FRAGMENT_END_FIELD;
 constexpr int kNavigationMenu = 3;
 constexpr int kControlMenu = 4;
 
-QString Lang(const char* key, const char* english)
-{
-    return GetLanguageString(QString::fromLatin1(key), QString::fromLatin1(english));
-}
-
 }  // namespace
 
 CViewNavigation::CViewNavigation(IViewAccess& view, ViewSettings& settings, INavigationHost& host, IQVLSliderCtrl& slider,

@@ -38,11 +38,6 @@ namespace {
 const QString kCaptionLong = QString::fromUtf16(kProductFullName);
 constexpr int kVideoWindowId = IDC_VIDEO_WINDOW;
 
-QString Lang(const char* key, const char* english)
-{
-    return GetLanguageString(QString::fromLatin1(key), QString::fromLatin1(english));
-}
-
 // The length of one picture of the player's video; a frame of 25 per second when it does not tell.
 REFERENCE_TIME OneFrameLength(const CMpegPlayerAdv& player)
 {

@@ -13,11 +13,6 @@
 
 namespace {
 
-QString Lang(const char* key, const char* english)
-{
-    return GetLanguageString(QString::fromLatin1(key), QString::fromLatin1(english));
-}
-
 QString FilePart(const QString& path)
 {
     const engine::PathPieces p = engine::SplitOutputPath(path);

@@ -18,11 +18,6 @@ namespace {
 constexpr int kViewMenu = 2;
 constexpr int kPositionField = IDC_POSITION_FIELD;
 
-QString Lang(const char* key, const char* english)
-{
-    return GetLanguageString(QString::fromLatin1(key), QString::fromLatin1(english));
-}
-
 }  // namespace
 
 CViewZoom::CViewZoom(IViewAccess& view, IQVLSliderCtrl& slider) : m_view(view), m_slider(slider) {}

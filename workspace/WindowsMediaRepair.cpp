@@ -18,11 +18,6 @@ namespace {
 const QString kCaptionLong = QString::fromUtf16(kProductFullName);
 constexpr int kOperationRemux = 2;
 
-QString Lang(const char* key, const char* english)
-{
-    return GetLanguageString(QString::fromLatin1(key), QString::fromLatin1(english));
-}
-
 } // namespace
 
 CWindowsMediaRepair::CWindowsMediaRepair(CWnd* owner, std::function<QString()> openFile,

@@ -84,11 +84,6 @@ QColor SeparatorColour()
     return one.isNull() ? kSeparator : QColor(one.pixel(0, 0));
 }
 
-QString Lang(const char* key, const char* english)
-{
-    return GetLanguageString(QString::fromLatin1(key), QString::fromLatin1(english));
-}
-
 }  // namespace
 
 void CVantorelAppView::paintEvent(QPaintEvent*)

@@ -45,11 +45,6 @@ const QString kCaptionLong = QString::fromUtf16(kProductFullName);
 // How long a box of the run waits for the rebuilt preview's picture.
 constexpr int kPictureWaitMs = 3000;
 
-QString Lang(const char* key, const char* english)
-{
-    return GetLanguageString(QString::fromLatin1(key), QString::fromLatin1(english));
-}
-
 } // namespace
 
 CWorkspaceEditing::CWorkspaceEditing(CVantorelAppView& view)

@@ -24,11 +24,6 @@
 
 namespace {
 
-QString Lang(const char* key, const char* english)
-{
-    return GetLanguageString(QString::fromLatin1(key), QString::fromLatin1(english));
-}
-
 QString ProjectFilter()
 {
     return QStringLiteral("Splitter Project Files (*.ssp)|*.ssp|All files (*.*)|*.*||");

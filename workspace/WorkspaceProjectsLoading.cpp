@@ -32,11 +32,6 @@ namespace {
 
 const QString kCaption = QStringLiteral("Ruruz Ovidezuv");
 
-QString Lang(const char* key, const char* english)
-{
-    return GetLanguageString(QString::fromLatin1(key), QString::fromLatin1(english));
-}
-
 // Projects written on Windows name files with backslashes and drive letters.
 QString NameOf(const QString& path)
 {

@@ -16,11 +16,6 @@
 
 namespace {
 
-QString Lang(const char* key, const char* english)
-{
-    return GetLanguageString(QString::fromLatin1(key), QString::fromLatin1(english));
-}
-
 }  // namespace
 
 bool CWorkspaceProjects::LoadTaskListFile(const QString& path, bool addToRecent)

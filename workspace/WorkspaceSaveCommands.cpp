@@ -42,11 +42,6 @@ const QString kCaptionLong = QString::fromUtf16(kProductFullName);
 const QString kCaption = QStringLiteral("Ruruz Ovidezuv");
 constexpr int kControlMenu = 4;
 
-QString Lang(const char* key, const char* english)
-{
-    return GetLanguageString(QString::fromLatin1(key), QString::fromLatin1(english));
-}
-
 QAction* ControlItem(ISavingHost& host, UINT id)
 {
     QMenu* control = host.GetSubMenu(kControlMenu);

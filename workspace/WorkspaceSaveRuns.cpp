@@ -23,11 +23,6 @@
 
 namespace {
 
-QString Lang(const char* key, const char* english)
-{
-    return GetLanguageString(QString::fromLatin1(key), QString::fromLatin1(english));
-}
-
 // The output options' "Browse output folder on operation complete", kept in "config.xml".
 bool IsBrowseOutputChecked()
 {

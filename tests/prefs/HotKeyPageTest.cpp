@@ -553,8 +553,9 @@ TEST(BatchManagerHotKeyPage, ListsTheBatchActionsAndCapturesIntoTheirProfile)
     int updateTask = -1;
     for (int row = 0; row < list.GetCount(); ++row) {
         const HotKeyListRow* r = list.GetRow(row);
-        if (r->strText == QStringLiteral("Save Batch List As..."))
+        if (r->strText == QStringLiteral("Save Batch List As...")) {
             EXPECT_EQ(r->strKey, QString());
+        }
         if (r->strText == QStringLiteral("Update Task"))
             updateTask = row;
     }
