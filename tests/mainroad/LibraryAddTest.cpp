@@ -35,6 +35,16 @@ protected:
         const int32_t was;
     };
     static CMediaLibraryCtrlThumbnails* Grid() { return View().GetLibraryGrid(); }
+    // A click on the editing item's tab, as the user makes it; false without the tab.
+    static bool ClickEditingTab(const CProjectTabs& tabs)
+    {
+        auto* strip = qobject_cast<CSkinProjectTab*>(View().GetControl(IDC_PROJECT_TABS));
+        CSkinClosableTab* editing = strip ? strip->GetTab(strip->FindTab(tabs.GetEditingItem())) : nullptr;
+        if (!editing)
+            return false;
+        QTest::mouseClick(editing, Qt::LeftButton, {}, QPoint(12, editing->height() / 2));
+        return true;
+    }
     static QStringList TilePaths()
     {
         QStringList paths;
@@ -222,11 +232,7 @@ TEST_F(LibraryAdd, InSynchronisedModeTheTimelineFollowsTheLibrary)
     EXPECT_TRUE(opened.isEmpty()) << "nothing opened over the preview";
 
     // The editing item's tab, clicked: the timeline of both files in the library's order.
-    auto* strip = qobject_cast<CSkinProjectTab*>(View().GetControl(IDC_PROJECT_TABS));
-    ASSERT_TRUE(strip);
-    CSkinClosableTab* editing = strip->GetTab(strip->FindTab(tabs->GetEditingItem()));
-    ASSERT_TRUE(editing);
-    QTest::mouseClick(editing, Qt::LeftButton, {}, QPoint(12, editing->height() / 2));
+    ASSERT_TRUE(ClickEditingTab(*tabs));
     ASSERT_TRUE(!opened.isEmpty() || opened.wait(20000));
     EXPECT_TRUE(opened.takeFirst().at(0).toBool());
     EXPECT_FALSE(preview->IsPreviewing());
@@ -315,11 +321,7 @@ TEST_F(LibraryAdd, AnUnreadableFileIsToldAndTheOpenFileAndThePreviewStay)
     EXPECT_TRUE(opened.isEmpty());
 
     // The editing tab, clicked: the same file with the markers the user placed.
-    auto* strip = qobject_cast<CSkinProjectTab*>(View().GetControl(IDC_PROJECT_TABS));
-    ASSERT_TRUE(strip);
-    CSkinClosableTab* editing = strip->GetTab(strip->FindTab(tabs->GetEditingItem()));
-    ASSERT_TRUE(editing);
-    QTest::mouseClick(editing, Qt::LeftButton, {}, QPoint(12, editing->height() / 2));
+    ASSERT_TRUE(ClickEditingTab(*tabs));
     ASSERT_TRUE(!opened.isEmpty() || opened.wait(20000));
     EXPECT_TRUE(opened.takeFirst().at(0).toBool());
     EXPECT_EQ(View().GetInputFileName(), takes[0]);
