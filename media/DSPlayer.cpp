@@ -346,16 +346,20 @@ HRESULT CDSPlayer::PlayerThreadProc()
             } else if (m_evQuit.TryWait()) {
                 break;
             } else {
+                const bool settling = m_bSettling;
                 result = ProcessGraphEvent();
                 LONG now = GetGraphState(0);
                 LONG old = m_lState;
-                if (now != old) {
+                const bool changed = now != old;
+                if (changed) {
                     OnStateChanged(&old, &now);
                     m_lState = now;
-                    // A change the graph made on its own (a seek's cue, a stop from outside).
-                    if (now != StateTransition && !m_bSettling)
-                        PublishState(now);
                 }
+                // A change the graph made on its own (a seek's cue, a stop from outside), or the
+                // end of a command's settle wait: the cue may have ended after the settle wait
+                // looked and before the look above, which then saw no change.
+                if ((changed || settling) && now != StateTransition && !m_bSettling)
+                    PublishState(now);
                 if (now == StateNoGraph)
                     break;
             }

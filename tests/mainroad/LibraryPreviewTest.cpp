@@ -323,6 +323,7 @@ TEST_F(LibraryPreviewTest, ASoundChosenForThePreviewPlaysWhereItStoodAndStaysWit
     ASSERT_TRUE(OpenTiles({{"mp4_h264_2aac.mp4", "two-sounds.mp4"}, {"mkv_h264_aac.mkv", "edited.mkv"}}));
     const CDialogStreamSelection* editedStreams = Parts()->SaveCommands()->StreamSelection();
     ASSERT_TRUE(QTest::qWaitFor([&] { return (editedStreams = Parts()->SaveCommands()->StreamSelection()) && editedStreams->AreStreamsSet(); }, 10000));
+    QSignalSpy firstShown(&Preview(), &CLibraryPreview::shown);
     ClickTile(0);
     ASSERT_TRUE(Shows(paths[0], 0)) << PreviewFrame();
     EXPECT_EQ(PlayedSound(), 1);
@@ -330,6 +331,8 @@ TEST_F(LibraryPreviewTest, ASoundChosenForThePreviewPlaysWhereItStoodAndStaysWit
     seek->SetPos(kSecond);
     seek->NotifyParent(SB_THUMBTRACK);
     ASSERT_TRUE(QTest::qWaitFor([] { return std::abs(PreviewFrame() - 25) <= 1; }, 5000)) << PreviewFrame();
+    // The picture can stand before the graph reports it settled; that report is not the rebuild's.
+    ASSERT_TRUE(firstShown.size() > 0 || firstShown.wait(10000));
 
     // Edit > Stream Selection shows the previewed file's streams; its second sound is chosen.
     QSignalSpy rebuilt(&Preview(), &CLibraryPreview::shown);

@@ -8,6 +8,8 @@
 #include <QTemporaryDir>
 #include <QThread>
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <fcntl.h>
 #include <future>
 #include <sys/stat.h>
@@ -22,6 +24,43 @@
 using namespace DSUtils;
 
 namespace {
+
+// Holds every picture until opened.
+class CGateCB final : public ISampleGrabberCB, public CRefCounted {
+public:
+    HRESULT QueryInterface(REFIID riid, void** ppv) override
+    {
+        if (riid == IID_IUnknown || riid == IID_ISampleGrabberCB) {
+            *ppv = static_cast<ISampleGrabberCB*>(this);
+            AddRef();
+            return S_OK;
+        }
+        *ppv = nullptr;
+        return E_NOINTERFACE;
+    }
+    ULONG AddRef() override { return AddRefImpl(); }
+    ULONG Release() override { return ReleaseImpl(this); }
+    HRESULT SampleCB(double, IMediaSample*) override { return E_NOTIMPL; }
+    HRESULT BufferCB(double, BYTE*, LONG) override
+    {
+        std::unique_lock lk(m_mutex);
+        m_cv.wait_for(lk, std::chrono::seconds(10), [this] { return m_open; });
+        return S_OK;
+    }
+    void Open()
+    {
+        {
+            std::lock_guard lk(m_mutex);
+            m_open = true;
+        }
+        m_cv.notify_all();
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_cv;
+    bool m_open = false;
+};
 
 // A player over a fixture: source, demultiplexer, decoder and null renderer on the video.
 class CTestPlayer : public CDSPlayer {
@@ -42,6 +81,14 @@ public:
             return hr;
         if (FAILED(hr = AddFilterByCLSID(CLSID_FfmpegDecoder, QStringLiteral("Decoder"), &m_decoder)))
             return hr;
+        if (m_gate && FAILED(hr = AddFilterByCLSID(CLSID_SampleGrabber, QStringLiteral("Gate"), &m_grabber)))
+            return hr;
+        if (m_gate) {
+            ComPtr<ISampleGrabber> grabber;
+            ComPtr<IBaseFilter>(m_grabber.Filter()).As(IID_ISampleGrabber, grabber);
+            if (!grabber || FAILED(hr = grabber->SetCallback(m_gate.Get(), 1)))
+                return grabber ? hr : E_NOINTERFACE;
+        }
         return AddFilterByCLSID(CLSID_NullRenderer, QStringLiteral("Null"), &m_renderer);
     }
     HRESULT BuildGraph() override
@@ -51,16 +98,35 @@ public:
             return hr;
         if (FAILED(hr = ConnectPinToFilter(m_splitter.GetPin(0, IsVideoOutputPin), m_decoder, FALSE)))
             return hr;
-        return ConnectFilters(m_decoder, m_renderer, FALSE);
+        if (!m_gate)
+            return ConnectFilters(m_decoder, m_renderer, FALSE);
+        if (FAILED(hr = ConnectFilters(m_decoder, m_grabber, FALSE)))
+            return hr;
+        return ConnectFilters(m_grabber, m_renderer, FALSE);
     }
+    // Pictures wait at a gate before the renderer: a pause's cue lasts until it opens.
+    void AddGate(ComPtr<CGateCB> gate) { m_gate = std::move(gate); }
     void ReleaseGraph() { Reset(); }
 
     std::atomic<int> starts {0}, pauses {0}, stops {0}, errors {0}, threadStarts {0}, completes {0};
     std::promise<void> gate;  // when armed, the thread waits for it before its loop
     bool gated = false;
     std::function<void(LONG, LONG)> onState;
+    // Set: the next pass of the loop that finds the graph cueing opens the gate and waits for the
+    // cue to end, so the loop meets the settled graph before its settle wait does.
+    std::atomic<bool> cueEndsBetweenChecks {false};
 
 protected:
+    HRESULT ProcessGraphEvent() override
+    {
+        const HRESULT hr = CDSPlayer::ProcessGraphEvent();
+        if (cueEndsBetweenChecks && m_gate && GetGraphState(0) == StateTransition) {
+            cueEndsBetweenChecks = false;
+            m_gate->Open();
+            GetGraphState(5000);
+        }
+        return hr;
+    }
     HRESULT OnThreadStart() override
     {
         ++threadStarts;
@@ -104,7 +170,8 @@ protected:
 
 private:
     QString m_path;
-    CDSFilter m_source, m_splitter, m_decoder, m_renderer;
+    CDSFilter m_source, m_splitter, m_decoder, m_grabber, m_renderer;
+    ComPtr<CGateCB> m_gate;
 };
 
 template <class Pred>
@@ -216,6 +283,22 @@ TEST(DSPlayer, EndOfStreamStopsThePlayerAndStateChangesReachTheOwnerThread)
     EXPECT_GE(p.stops, 1);
     EXPECT_TRUE(WaitUntil([&] { return onOwner > 0; }));
     EXPECT_EQ(elsewhere, 0);
+}
+
+// Regression: a cue that ended between the settle wait's look at the graph and the loop's own
+// left the paused state unpublished for good, so the owner never heard the pause came.
+TEST(DSPlayer, APauseWhoseCueEndsBetweenTheLoopsChecksIsStillPublished)
+{
+    VANTOREL_REQUIRE_FIXTURE(kFile);
+    CTestPlayer p(FixturePath(kFile));
+    auto gate = ComPtr<CGateCB>::Attach(new CGateCB);
+    p.AddGate(gate);
+    ASSERT_EQ(p.CreateGraph(), S_OK);
+    p.cueEndsBetweenChecks = true;
+    EXPECT_EQ(p.Pause(TRUE), S_OK);
+    EXPECT_TRUE(p.WaitForReachedState(CDSPlayer::StatePaused, 5000)) << p.ReachedState();
+    EXPECT_FALSE(p.cueEndsBetweenChecks) << "the cue did not wait at the gate";
+    gate->Open();
 }
 
 // Feeds a pipe with the first part of a file and then stalls with the pipe still open, as a
