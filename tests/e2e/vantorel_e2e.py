@@ -149,7 +149,9 @@ class Vantorel:
         move = "Space" if previewed else "Page Up"
         if previewed:
             self.desk.key("space")
-            time.sleep(1.0)  # the preview plays on for a while
+            # Half a second: the fixtures' lower pattern comes back to its phase after about 25
+            # frames, so a play of one second could leave only the frame number changed.
+            time.sleep(0.5)
             self.desk.key("space")
         else:
             self.desk.key("Prior")
