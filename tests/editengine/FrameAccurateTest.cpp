@@ -108,10 +108,13 @@ TEST_P(FrameAccurateTest, ShowsExactlyTheMarkedPicturesAndCopiesTheRest)
         clip.stop = llround(b * 1e7);
         job.clips.push_back(clip);
     }
+    // Through the runner, as a save goes: transport streams take their own path there.
     std::atomic<bool> cancel {false};
-    AccurateStats stats;
-    const WriteResult r = CFrameAccurateWriter(cancel).Write(job, nullptr, &stats);
+    CJobRunner runner(cancel);
+    const WriteResult r = runner.Run(job, nullptr, nullptr);
     ASSERT_EQ(r.hr, S_OK) << r.message.toStdString();
+    EXPECT_TRUE(r.warning.isEmpty()) << r.warning.toStdString();
+    const AccurateStats& stats = runner.Accurate();
 
     // The source's own view: every picture and the groups of pictures it belongs to.
     const DecodedVideo source = DecodeFrameNumbers(src);
