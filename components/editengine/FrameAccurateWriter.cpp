@@ -395,6 +395,10 @@ bool CAccurateJob::Clip(size_t index)
         if (stop != kEndOfSource)
             soundTo = std::max(stop, onGrid(stop));
     }
+    // The clip's output begins with its first picture: counted from a start between two
+    // pictures, each seam would leave that much of a picture's time as a hole, which
+    // containers that count pictures round to a whole one while their sound runs on.
+    m_clipStart = soundFrom;
     const int64_t drain = DrainOf(m_src.ic->iformat);
     int bad = 0;
     for (;;) {
@@ -432,8 +436,8 @@ bool CAccurateJob::Clip(size_t index)
                 continue;
             // A cue shown across the cut starts with the clip and keeps its end: placed before
             // the output's start, MP4 lays it and every cue after it out too early.
-            if (cue && t < clip.start && pkt->pts != AV_NOPTS_VALUE) {
-                const int64_t from = ff::FromRefTime(clip.start + m_src.origin, st->time_base);
+            if (cue && t < m_clipStart && pkt->pts != AV_NOPTS_VALUE) {
+                const int64_t from = ff::FromRefTime(m_clipStart + m_src.origin, st->time_base);
                 if (pkt->duration > 0)
                     pkt->duration = std::max<int64_t>(1, pkt->duration - (from - pkt->pts));
                 pkt->pts = pkt->dts = from;
