@@ -30,6 +30,7 @@ WriteResult NotHere(const QString& why)
 struct KeyPicture {
     int64_t time = AV_NOPTS_VALUE;  // media time
     bool leading = false;           // a picture decoded after it shows before it (or has no time)
+    bool reachedBefore = false;     // a picture of the group before it shows at or after the time asked for
 };
 
 // The key pictures of stream v from the one at or before time up to the first at or after it.
@@ -51,6 +52,7 @@ bool KeysAround(ff::Source& src, int v, int64_t time, const std::atomic<bool>& c
         return false;
     }
     int after = 0, bad = 0;
+    bool reached = false;  // by a picture since the last key picture
     for (;;) {
         av_packet_unref(pkt.get());
         QString why;
@@ -65,11 +67,12 @@ bool KeysAround(ff::Source& src, int v, int64_t time, const std::atomic<bool>& c
         if (pkt->stream_index != v)
             continue;
         const int64_t t = src.TimeOf(pkt.get());
-        const bool reached = !keys->empty() && keys->back().time != AV_NOPTS_VALUE && keys->back().time >= time - kTolerance;
+        const bool found = !keys->empty() && keys->back().time != AV_NOPTS_VALUE && keys->back().time >= time - kTolerance;
         if ((pkt->flags & AV_PKT_FLAG_KEY) && IsKeyPicture(codec, pkt->data, size_t(pkt->size))) {
-            if (reached)
+            if (found)
                 return true;
-            keys->push_back({t, t == AV_NOPTS_VALUE});
+            keys->push_back({t, t == AV_NOPTS_VALUE, reached});
+            reached = t != AV_NOPTS_VALUE && t >= time - kTolerance;
             after = 0;
             continue;
         }
@@ -77,7 +80,8 @@ bool KeysAround(ff::Source& src, int v, int64_t time, const std::atomic<bool>& c
             continue;
         if (t == AV_NOPTS_VALUE || t < keys->back().time - kTolerance)
             keys->back().leading = true;
-        if (reached && ++after >= kLookAfterKey)
+        reached = reached || (t != AV_NOPTS_VALUE && t >= time - kTolerance);
+        if (found && ++after >= kLookAfterKey)
             return true;
     }
 }
@@ -86,6 +90,7 @@ bool KeysAround(ff::Source& src, int v, int64_t time, const std::atomic<bool>& c
 // re-encoded [copyTo, stop). copyFrom == copyTo when nothing is copied.
 struct ClipPlan {
     int64_t copyFrom = 0, copyTo = 0;
+    bool head = true;  // false where no picture before copyFrom is shown or can be decoded
 };
 
 bool PlanClip(ff::Source& src, int v, const ClipJob& clip, const std::atomic<bool>& cancel, ClipPlan* plan, WriteResult* fail)
@@ -105,6 +110,7 @@ bool PlanClip(ff::Source& src, int v, const ClipJob& clip, const std::atomic<boo
         return false;
     }
     plan->copyFrom = plan->copyTo = from->time;
+    plan->head = from->reachedBefore;
     if (clip.stop == kEndOfSource) {
         plan->copyTo = kEndOfSource;
         return true;
@@ -223,7 +229,7 @@ WriteResult CutTsAccurate(const OutputJob& job, const std::atomic<bool>& cancel,
         const ClipJob& clip = job.clips[c];
         const ClipPlan& plan = plans[c];
         const bool copies = plan.copyTo > plan.copyFrom;
-        if (!copies || plan.copyFrom > clip.start + kTolerance)
+        if (!copies || (plan.head && plan.copyFrom > clip.start + kTolerance))
             addPiece(c, clip.start, copies ? plan.copyFrom : clip.stop, copies);
         if (!copies)
             continue;
