@@ -2,6 +2,7 @@
 
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -133,6 +134,19 @@ bool PlanClip(ff::Source& src, int v, const ClipJob& clip, const std::atomic<boo
     return true;
 }
 
+// A failure before the output is begun: the demultiplexer's path tries again and names the
+// fault in the user's own files (a piece's is in a temporary folder); a stop is a stop.
+WriteResult Unserved(const WriteResult& failure, const std::atomic<bool>& cancel)
+{
+    if (cancel.load() || failure.hr == E_ABORT) {
+        WriteResult r;
+        r.hr = E_ABORT;
+        r.message = QStringLiteral("Stopped");
+        return r;
+    }
+    return NotHere(failure.message);
+}
+
 // Whether every stream of the source travels: the pieces written through the demultiplexer
 // carry only the chosen streams, which the packet copy then takes for the source's own.
 bool KeepsEveryStream(const StreamChoice& choice)
@@ -182,13 +196,8 @@ WriteResult CutTsAccurate(const OutputJob& job, const std::atomic<bool>& cancel,
             return NotHere(QString());
         ClipPlan plan;
         WriteResult fail;
-        if (!PlanClip(src, v, clip, cancel, &plan, &fail)) {
-            if (cancel.load()) {
-                fail.hr = E_ABORT;
-                fail.message = QStringLiteral("Stopped");
-            }
-            return fail;
-        }
+        if (!PlanClip(src, v, clip, cancel, &plan, &fail))
+            return Unserved(fail, cancel);
         plans.push_back(plan);
     }
 
@@ -247,7 +256,7 @@ WriteResult CutTsAccurate(const OutputJob& job, const std::atomic<bool>& cancel,
     for (Piece& piece : pieces) {
         piece.result = CFrameAccurateWriter(cancel).Write(piece.job, ProgressFn(), &piece.stats);
         if (FAILED(piece.result.hr) || piece.result.hr == E_NOTIMPL)
-            return piece.result;
+            return Unserved(piece.result, cancel);
     }
     QString warning;
     AccurateStats local;
