@@ -34,6 +34,9 @@ struct ClipJob {
     // open group shows before that key picture stay in this part, with the key picture they
     // lean on, so that no picture falls between the parts.
     bool stopAtNextPart = false;
+    // The sound ends with the last frame whose middle lies before the stop, as a key-frame cut
+    // that goes on from there begins, rather than with the last frame begun before it.
+    bool soundToMiddle = false;
 };
 
 // What an output asks for beyond cutting its clips.

@@ -27,6 +27,13 @@ namespace {
 
 constexpr int64_t kTolerance = 10000;            // 1 ms
 constexpr int64_t kDrain = 5 * 10000000LL;       // read this far past the stop for late audio
+// Demultiplexers whose sound may lead the pictures by a known time, but not trail them: read
+// only that far past the stop.
+int64_t DrainOf(const AVInputFormat* format)
+{
+    const int64_t lead = QuirksOf(format).preroll;
+    return lead > 0 ? lead : kDrain;
+}
 constexpr size_t kMaxGopBytes = 512u << 20;
 
 struct Failure {
@@ -388,6 +395,11 @@ bool CAccurateJob::Clip(size_t index)
         if (stop != kEndOfSource)
             soundTo = std::max(stop, onGrid(stop));
     }
+    // The clip's output begins with its first picture: counted from a start between two
+    // pictures, each seam would leave that much of a picture's time as a hole, which
+    // containers that count pictures round to a whole one while their sound runs on.
+    m_clipStart = soundFrom;
+    const int64_t drain = DrainOf(m_src.ic->iformat);
     int bad = 0;
     for (;;) {
         ff::PacketPtr pkt = ff::MakePacket();
@@ -412,7 +424,7 @@ bool CAccurateJob::Clip(size_t index)
             const bool sound = KindOf(m_src.ic->streams[in]) == KindAudio;
             const int64_t until = sound ? soundTo : stop;
             if (videoDone && t != AV_NOPTS_VALUE && t >= until - kTolerance) {
-                if (t > stop + kDrain || stop == kEndOfSource)
+                if (t > stop + drain || stop == kEndOfSource)
                     break;
                 continue;
             }
@@ -420,12 +432,12 @@ bool CAccurateJob::Clip(size_t index)
             const int64_t length = pkt->duration > 0 ? ff::ToRefTime(pkt->duration, st->time_base) : 0;
             const bool cue = st->codecpar->codec_type == AVMEDIA_TYPE_SUBTITLE;
             if (t == AV_NOPTS_VALUE || t + (cue ? length : length / 2) < (sound ? soundFrom : clip.start) - kTolerance
-                || t >= until - kTolerance)
+                || (sound && clip.soundToMiddle ? t + length / 2 : t) >= until - kTolerance)
                 continue;
             // A cue shown across the cut starts with the clip and keeps its end: placed before
             // the output's start, MP4 lays it and every cue after it out too early.
-            if (cue && t < clip.start && pkt->pts != AV_NOPTS_VALUE) {
-                const int64_t from = ff::FromRefTime(clip.start + m_src.origin, st->time_base);
+            if (cue && t < m_clipStart && pkt->pts != AV_NOPTS_VALUE) {
+                const int64_t from = ff::FromRefTime(m_clipStart + m_src.origin, st->time_base);
                 if (pkt->duration > 0)
                     pkt->duration = std::max<int64_t>(1, pkt->duration - (from - pkt->pts));
                 pkt->pts = pkt->dts = from;

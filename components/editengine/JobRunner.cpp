@@ -14,6 +14,7 @@
 #include "StreamCopyWriter.h"
 #include "SubtitleWriter.h"
 #include "PsPackCutter.h"
+#include "TsAccurateCutter.h"
 #include "TsPacketCutter.h"
 #include "TsUnitReader.h"
 #include "MediaIndex.h"
@@ -386,6 +387,16 @@ WriteResult CJobRunner::Run(const OutputJob& given, const ProgressFn& progress, 
         return r;
     // Transport and program streams state no length to check against, so the packet paths go
     // first and the readable end is looked for only where the demultiplexer cuts.
+    if (job.accuracy == 1) {
+        r = CutTsAccurate(job, m_cancel, progress, &m_accurate);
+        if (r.hr != E_NOTIMPL) {
+            if (SUCCEEDED(r.hr) && written)
+                *written << job.path;
+            return r;
+        }
+        if (!r.message.isEmpty())
+            qInfo("editengine: %s is cut through the demultiplexer: %s", qPrintable(job.path), qPrintable(r.message));
+    }
     QString rebuilt;
     r = CutTsPackets(job, progress, &rebuilt);
     if (r.hr != E_NOTIMPL) {

@@ -969,6 +969,8 @@ public:
             return E_FAIL;
         }
         m_in = &in;
+        m_leadPid = src.leadPid;
+        m_leadCopied = TsLeadCopied {};
         m_stride = src.geometry.stride;
         m_lead = src.geometry.lead;
         m_seam = seam;
@@ -979,6 +981,8 @@ public:
     }
 
     bool DiskFull() const { return m_diskFull; }
+    // What the last Copy wrote of the lead stream.
+    const TsLeadCopied& LeadCopied() const { return m_leadCopied; }
 
 private:
     HRESULT CopyFrom(const TsSource& src, const Span& span, const std::vector<int64_t>& offsets,
@@ -1105,6 +1109,10 @@ private:
                     return;
             }
             is |= PidRole::Started;
+        }
+        if (pid == m_leadPid) {
+            m_leadCopied.units += StartsUnit(p) ? 1 : 0;
+            m_leadCopied.bytes += kPacket - PayloadOffset(p);
         }
         const bool restart = m_seam && !(is & PidRole::Clocked) && HasClock(p);
         const int64_t by = role.moveBy;
@@ -1330,6 +1338,8 @@ private:
     QFile& m_out;
     const std::atomic<bool>& m_cancel;
     QFile* m_in = nullptr;          // the source being copied, during Copy
+    int m_leadPid = -1;             // the video the clip is cut on, during Copy
+    TsLeadCopied m_leadCopied;
     int m_stride = kPacket;         // the bytes of a packet with what stands in front of it
     int m_lead = 0;                 // the bytes in front of each packet: a time code, or none
     bool m_seam = false;            // the clip follows another: its clocks restart
@@ -1477,7 +1487,7 @@ WriteResult FindSpans(const OutputJob& job, Sources& sources, const std::atomic<
 
 // Writes the clips' packets into the output; removes it on failure.
 WriteResult WriteSpans(const OutputJob& job, const Sources& sources, const std::vector<Span>& spans,
-                       const std::atomic<bool>& cancel, const ProgressFn& progress)
+                       const std::atomic<bool>& cancel, const ProgressFn& progress, std::vector<TsLeadCopied>* copied)
 {
     int64_t total = 0;
     for (const Span& span : spans)
@@ -1522,6 +1532,8 @@ WriteResult WriteSpans(const OutputJob& job, const Sources& sources, const std::
             return r;
         }
         done += span.to - span.from;
+        if (copied)
+            copied->push_back(copier.LeadCopied());
     }
     out.close();
     if (out.error() != QFileDevice::NoError) {
@@ -1535,7 +1547,8 @@ WriteResult WriteSpans(const OutputJob& job, const Sources& sources, const std::
 
 } // namespace
 
-WriteResult CutTsPackets(const OutputJob& job, const std::atomic<bool>& cancel, const ProgressFn& progress)
+WriteResult CutTsPackets(const OutputJob& job, const std::atomic<bool>& cancel, const ProgressFn& progress,
+                         std::vector<TsLeadCopied>* copied)
 {
     if (job.kind != JobKind::Cut || job.clips.empty() || job.path.isEmpty())
         return NotHere(QString());
@@ -1561,7 +1574,7 @@ WriteResult CutTsPackets(const OutputJob& job, const std::atomic<bool>& cancel, 
     std::vector<Span> spans;
     if (WriteResult r = FindSpans(job, sources, cancel, spans); r.hr != S_OK)
         return r;
-    return WriteSpans(job, sources, spans, cancel, progress);
+    return WriteSpans(job, sources, spans, cancel, progress, copied);
 }
 
 } // namespace editengine

@@ -5,15 +5,25 @@
 // packets and streams no demuxer understands; without it only the program tables and the chosen
 // streams of their programs.
 #include <atomic>
+#include <cstdint>
+#include <vector>
 
 #include "EditJob.h"
 #include "StreamCopyWriter.h"
 
 namespace editengine {
 
+// What a clip's copy wrote of the video it is cut on: PES units (a picture each, as muxers
+// write them) and payload bytes.
+struct TsLeadCopied {
+    int64_t units = 0, bytes = 0;
+};
+
 // Writes a cut job by packet copy. E_NOTIMPL when the job is not one packets can be copied for
 // (then the message says why, or is empty when the sources are no transport streams at all);
 // the job then goes to the stream-copy writer. On failure or cancel the partial output is removed.
-WriteResult CutTsPackets(const OutputJob& job, const std::atomic<bool>& cancel, const ProgressFn& progress);
+// copied (may be null) receives one entry per clip written.
+WriteResult CutTsPackets(const OutputJob& job, const std::atomic<bool>& cancel, const ProgressFn& progress,
+                         std::vector<TsLeadCopied>* copied = nullptr);
 
 } // namespace editengine

@@ -102,9 +102,10 @@ struct ChapterCase {
     const char* fixture;
     int accuracy;
     std::vector<std::pair<double, double>> clips;  // seconds
-    // The source's time each clip's output shows: the clip, or for a key-frame cut from the key
-    // frame before its start to the end of the picture shown at its stop (the Matroska
-    // fixture's pictures show 21 ms after whole frame times).
+    // The source's time each clip's output shows: for a frame-accurate cut from the first
+    // picture at or after its start, for a key-frame cut from the key frame before its start,
+    // to the end of the picture shown at its stop (the Matroska fixture's pictures show 21 ms
+    // after whole frame times).
     std::vector<std::pair<double, double>> kept;
 };
 
@@ -159,7 +160,7 @@ INSTANTIATE_TEST_SUITE_P(
                       ChapterCase {"mkv_frames_one_chapter_across_a_seam", "mkv_h264_aac_chapters_font.mkv", 1, {{1.6, 2.0}, {2.4, 2.8}},
                                    {{1.6, 2.0}, {2.4, 2.8}}},
                       ChapterCase {"mp4_keys", "mp4_h264_aac_chapters.mp4", 0, {{1.3, 3.2}}, {{1.0, 3.2}}},
-                      ChapterCase {"mp4_frames", "mp4_h264_aac_chapters.mp4", 1, {{1.3, 3.2}}, {{1.3, 3.2}}}),
+                      ChapterCase {"mp4_frames", "mp4_h264_aac_chapters.mp4", 1, {{1.3, 3.2}}, {{1.32, 3.2}}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // The first stream of a type with its tags and its packets' hashes.

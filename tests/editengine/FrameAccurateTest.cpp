@@ -18,6 +18,7 @@ extern "C" {
 #include "MediaOracle.h"
 #include "components/editengine/FrameAccurateWriter.h"
 #include "components/editengine/JobRunner.h"
+#include "components/editengine/TsAccurateCutter.h"
 
 using namespace editengine;
 
@@ -108,10 +109,13 @@ TEST_P(FrameAccurateTest, ShowsExactlyTheMarkedPicturesAndCopiesTheRest)
         clip.stop = llround(b * 1e7);
         job.clips.push_back(clip);
     }
+    // Through the runner, as a save goes: transport streams take their own path there.
     std::atomic<bool> cancel {false};
-    AccurateStats stats;
-    const WriteResult r = CFrameAccurateWriter(cancel).Write(job, nullptr, &stats);
+    CJobRunner runner(cancel);
+    const WriteResult r = runner.Run(job, nullptr, nullptr);
     ASSERT_EQ(r.hr, S_OK) << r.message.toStdString();
+    EXPECT_TRUE(r.warning.isEmpty()) << r.warning.toStdString();
+    const AccurateStats& stats = runner.Accurate();
 
     // The source's own view: every picture and the groups of pictures it belongs to.
     const DecodedVideo source = DecodeFrameNumbers(src);
@@ -186,6 +190,8 @@ INSTANTIATE_TEST_SUITE_P(Cuts, FrameAccurateTest,
                                            AccurateCase {"mkv_two_clips", "mkv_h264_aac_srt.mkv", {{1.2, 2.6}, {6.0, 7.52}}},
                                            AccurateCase {"ts_mid_gop", "ts_h264_aac.ts", {{3.3, 7.7}}},
                                            AccurateCase {"ts_within_one_gop", "ts_h264_aac.ts", {{4.2, 4.6}}},
+                                           AccurateCase {"ts_two_clips", "ts_h264_aac.ts", {{1.2, 2.6}, {6.0, 7.52}}},
+                                           AccurateCase {"ts_to_the_end", "ts_h264_aac.ts", {{6.36, 10.0}}},
                                            AccurateCase {"flv_to_the_end", "flv_h264_aac.flv", {{6.36, 10.0}}},
                                            AccurateCase {"flv_mid_gop", "flv_h264_aac.flv", {{2.48, 5.2}}},
                                            AccurateCase {"flv_ntsc", "flv_h264_ntsc.flv", {{0.5, 2.9}}},
@@ -254,6 +260,59 @@ TEST_P(FrameAccurateTracks, EveryPictureTrackIsKeptTheOthersCopiedFromTheirOwnKe
 
 INSTANTIATE_TEST_SUITE_P(Containers, FrameAccurateTracks, ::testing::Values("mkv_two_video.mkv", "mp4_two_video.mp4"),
                          [](const auto& info) { return QFileInfo(QString::fromLatin1(info.param)).suffix().toStdString(); });
+
+// Transport streams whose clips need no picture re-encoded before a key picture are still cut
+// by the packet path: a start 21 ms before a key picture, where no picture shows in between,
+// and a source taken up in the middle of a group, whose first pictures cannot be decoded (the
+// cut from its start begins with its first key picture).
+TEST(FrameAccurateTs, ClipsWithNothingToEncodeBeforeAKeyPictureAreCopiedFromIt)
+{
+    VANTOREL_REQUIRE_FIXTURE("ts_h264_aac.ts");
+    if (ReencoderFor(AV_CODEC_ID_H264).isEmpty())
+        GTEST_SKIP() << "no H.264 encoder";
+    QTemporaryDir dir;
+    QFile whole(FixturePath(QStringLiteral("ts_h264_aac.ts")));
+    ASSERT_TRUE(whole.open(QIODevice::ReadOnly));
+    const QByteArray bytes = whole.readAll();
+    const QString takenUp = dir.filePath(QStringLiteral("taken_up.ts"));
+    QFile part(takenUp);
+    ASSERT_TRUE(part.open(QIODevice::WriteOnly));
+    const qsizetype from = bytes.size() * 3 / 10 / 188 * 188;
+    ASSERT_EQ(part.write(bytes.mid(from)), bytes.size() - from);
+    part.close();
+    struct Row {
+        const char* name;
+        QString source;
+        std::vector<std::pair<double, double>> clips;
+    };
+    const std::vector<Row> rows {{"just_before_a_key_picture", FixturePath(QStringLiteral("ts_h264_aac.ts")), {{1.2, 2.6}, {6.0, 7.52}}},
+                                 {"taken_up_inside_a_group", takenUp, {{0.0, 3.0}}}};
+    const DecodedVideo source = DecodeFrameNumbers(FixturePath(QStringLiteral("ts_h264_aac.ts")));
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        OutputJob job;
+        job.path = dir.filePath(QStringLiteral("%1.ts").arg(QLatin1String(row.name)));
+        job.accuracy = 1;
+        for (const auto& [a, b] : row.clips)
+            job.clips.push_back(ClipJob {row.source, llround(a * 1e7), llround(b * 1e7), 0});
+        std::atomic<bool> cancel {false};
+        AccurateStats stats;
+        const WriteResult r = CutTsAccurate(job, cancel, nullptr, &stats);
+        ASSERT_EQ(r.hr, S_OK) << r.message.toStdString();
+        EXPECT_GT(stats.copiedPictures, 0);
+        const DecodedVideo out = DecodeFrameNumbers(job.path);
+        ASSERT_FALSE(out.frames.empty());
+        EXPECT_EQ(out.errors, 0);
+        const auto at = std::find(source.frames.begin(), source.frames.end(), out.frames.front());
+        ASSERT_NE(at, source.frames.end());
+        if (row.source == takenUp) {
+            EXPECT_TRUE(source.key[size_t(at - source.frames.begin())]) << "picture " << out.frames.front();
+        } else {
+            EXPECT_NEAR(source.times[size_t(at - source.frames.begin())], row.clips.front().first, 0.04);
+        }
+        EXPECT_EQ(out.frames.size(), size_t(stats.copiedPictures + stats.encodedPictures));
+    }
+}
 
 TEST(FrameAccurateFallback, SourcesItCannotCutOnFramesAreCutOnKeyFramesAndSaySo)
 {

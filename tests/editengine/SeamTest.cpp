@@ -158,8 +158,7 @@ std::vector<SeamRow> Rows()
             const char* kind = accuracy ? "frames" : "keys";
             rows.push_back({tag + "_" + kind + "_one_clip", f, accuracy, {{1.3, 4.7}}});
             rows.push_back({tag + "_" + kind + "_two_clips", f, accuracy, {{0.5, 2.3}, {3.2, 5.3}}});
-            if (accuracy == 0)
-                rows.push_back({tag + "_" + kind + "_three_clips", f, accuracy, {{0.5, 1.7}, {2.3, 3.6}, {4.2, 5.5}}});
+            rows.push_back({tag + "_" + kind + "_three_clips", f, accuracy, {{0.5, 1.7}, {2.3, 3.6}, {4.2, 5.5}}});
         }
     }
     return rows;

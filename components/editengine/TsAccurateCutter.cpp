@@ -1,0 +1,295 @@
+#include "TsAccurateCutter.h"
+
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "ContainerTable.h"
+#include "EditEngineIds.h"
+#include "KeptExtras.h"
+#include "PictureType.h"
+#include "TsPacketCutter.h"
+#include "platform/ffmpeg/MediaIO.h"
+
+namespace editengine {
+
+namespace {
+
+constexpr int64_t kTolerance = 10000;  // 1 ms
+constexpr int kLookAfterKey = 32;       // pictures read after a key picture for any shown before it
+
+WriteResult NotHere(const QString& why)
+{
+    WriteResult r;
+    r.hr = E_NOTIMPL;
+    r.message = why;
+    return r;
+}
+
+struct KeyPicture {
+    int64_t time = AV_NOPTS_VALUE;  // media time
+    bool leading = false;           // a picture decoded after it shows before it (or has no time)
+    bool reachedBefore = false;     // a picture of the group before it shows at or after the time asked for
+};
+
+// The key pictures of stream v from the one at or before time up to the first at or after it.
+// Those before time are read to the next key picture, the last for kLookAfterKey pictures.
+bool KeysAround(ff::Source& src, int v, int64_t time, const std::atomic<bool>& cancel, std::vector<KeyPicture>* keys,
+                WriteResult* fail)
+{
+    ff::Error err;
+    int64_t first = AV_NOPTS_VALUE;
+    if (!ff::SeekToKeyAtOrBefore(src, v, time, &first, &err)) {
+        *fail = FailedWith(err);
+        return false;
+    }
+    const AVCodecID codec = src.Stream(v)->codecpar->codec_id;
+    ff::PacketPtr pkt = ff::MakePacket();
+    if (!pkt) {
+        fail->hr = E_OUTOFMEMORY;
+        fail->message = QStringLiteral("Out of memory reading %1").arg(src.path);
+        return false;
+    }
+    int after = 0, bad = 0;
+    bool reached = false;  // by a picture since the last key picture
+    for (;;) {
+        av_packet_unref(pkt.get());
+        QString why;
+        const HRESULT read = ReadPacket(src.ic.get(), pkt.get(), cancel, src.path, &bad, &why);
+        if (read == S_FALSE)
+            return true;
+        if (FAILED(read)) {
+            fail->hr = read;
+            fail->message = why;
+            return false;
+        }
+        if (pkt->stream_index != v)
+            continue;
+        const int64_t t = src.TimeOf(pkt.get());
+        const bool found = !keys->empty() && keys->back().time != AV_NOPTS_VALUE && keys->back().time >= time - kTolerance;
+        if ((pkt->flags & AV_PKT_FLAG_KEY) && IsKeyPicture(codec, pkt->data, size_t(pkt->size))) {
+            if (found)
+                return true;
+            keys->push_back({t, t == AV_NOPTS_VALUE, reached});
+            reached = t != AV_NOPTS_VALUE && t >= time - kTolerance;
+            after = 0;
+            continue;
+        }
+        if (keys->empty())
+            continue;
+        if (t == AV_NOPTS_VALUE || t < keys->back().time - kTolerance)
+            keys->back().leading = true;
+        reached = reached || (t != AV_NOPTS_VALUE && t >= time - kTolerance);
+        if (found && ++after >= kLookAfterKey)
+            return true;
+    }
+}
+
+// Where a clip is cut in three: re-encoded [start, copyFrom), copied [copyFrom, copyTo),
+// re-encoded [copyTo, stop). copyFrom == copyTo when nothing is copied.
+struct ClipPlan {
+    int64_t copyFrom = 0, copyTo = 0;
+    bool head = true;  // false where no picture before copyFrom is shown or can be decoded
+};
+
+bool PlanClip(ff::Source& src, int v, const ClipJob& clip, const std::atomic<bool>& cancel, ClipPlan* plan, WriteResult* fail)
+{
+    plan->copyFrom = plan->copyTo = clip.start;
+    std::vector<KeyPicture> keys;
+    if (!KeysAround(src, v, clip.start, cancel, &keys, fail))
+        return false;
+    const KeyPicture* from = nullptr;
+    for (const KeyPicture& k : keys)
+        if (!from && k.time != AV_NOPTS_VALUE && k.time >= clip.start - kTolerance)
+            from = &k;
+    if (!from || (clip.stop != kEndOfSource && from->time >= clip.stop - kTolerance))
+        return true;  // no whole group: all of it is encoded again
+    if (from->leading) {
+        *fail = NotHere(QStringLiteral("the group of pictures after the start of a clip leans on the one before"));
+        return false;
+    }
+    plan->copyFrom = plan->copyTo = from->time;
+    plan->head = from->reachedBefore;
+    if (clip.stop == kEndOfSource) {
+        plan->copyTo = kEndOfSource;
+        return true;
+    }
+    keys.clear();
+    if (!KeysAround(src, v, clip.stop, cancel, &keys, fail))
+        return false;
+    const KeyPicture* to = nullptr;
+    for (const KeyPicture& k : keys)
+        if (k.time != AV_NOPTS_VALUE && k.time <= clip.stop + kTolerance)
+            to = &k;
+    if (!to || to->time <= plan->copyFrom + kTolerance)
+        return true;
+    // Pictures shown before it would be missed: the copy ends where it begins.
+    if (to->leading) {
+        *fail = NotHere(QStringLiteral("the group of pictures before the stop of a clip shows pictures before its key picture"));
+        return false;
+    }
+    plan->copyTo = to->time;
+    return true;
+}
+
+// A failure before the output is begun: the demultiplexer's path tries again and names the
+// fault in the user's own files (a piece's is in a temporary folder); a stop is a stop.
+WriteResult Unserved(const WriteResult& failure, const std::atomic<bool>& cancel)
+{
+    if (cancel.load() || failure.hr == E_ABORT) {
+        WriteResult r;
+        r.hr = E_ABORT;
+        r.message = QStringLiteral("Stopped");
+        return r;
+    }
+    return NotHere(failure.message);
+}
+
+// Whether every stream of the source travels: the pieces written through the demultiplexer
+// carry only the chosen streams, which the packet copy then takes for the source's own.
+bool KeepsEveryStream(const StreamChoice& choice)
+{
+    for (int32_t first : choice.first)
+        if (first >= 0)
+            return false;
+    return true;
+}
+
+} // namespace
+
+WriteResult CutTsAccurate(const OutputJob& job, const std::atomic<bool>& cancel, const ProgressFn& progress, AccurateStats* stats)
+{
+    if (job.accuracy != 1 || job.kind != JobKind::Cut || job.clips.empty() || job.path.isEmpty())
+        return NotHere(QString());
+    if (!KeepsEveryStream(job.streams))
+        return NotHere(QStringLiteral("a choice of streams"));
+    if (job.OutputFlags() & EEF_KeepMpegTSInfo)
+        return NotHere(QStringLiteral("the transport stream information is to be kept"));
+    for (const ClipJob& clip : job.clips)
+        if ((clip.flags & kClipFlagAudioSilence) || clip.stop <= clip.start || clip.start < 0 || !QFileInfo(clip.source).isFile()
+            || IsSameFile(clip.source, job.path))
+            return NotHere(QString());
+
+    // Where each clip is cut: only transport streams into transport streams, on a video the
+    // engine encodes again.
+    std::vector<ClipPlan> plans;
+    for (const ClipJob& clip : job.clips) {
+        ff::Source src;
+        ff::Error err;
+        if (!src.Open(clip.source, &cancel, &err))
+            return NotHere(err.ToString());
+        if (std::strcmp(src.ic->iformat->name, "mpegts") != 0)
+            return NotHere(QString());
+        int v = -1;
+        std::vector<AVCodecID> codecs;
+        for (int i : SelectStreams(src.ic.get(), job.streams)) {
+            codecs.push_back(src.Stream(i)->codecpar->codec_id);
+            if (v < 0 && KindOf(src.Stream(i)) == KindVideo)
+                v = i;
+        }
+        if (v < 0 || ReencoderFor(src.Stream(v)->codecpar->codec_id).isEmpty())
+            return NotHere(QString());
+        const AVOutputFormat* muxer = ChooseMuxer(job.outType, src.ic->iformat, codecs, job.path, nullptr);
+        if (!muxer || std::strcmp(muxer->name, "mpegts") != 0)
+            return NotHere(QString());
+        ClipPlan plan;
+        WriteResult fail;
+        if (!PlanClip(src, v, clip, cancel, &plan, &fail))
+            return Unserved(fail, cancel);
+        plans.push_back(plan);
+    }
+
+    // The ends, encoded again into pieces of their own that keep the source's PIDs.
+    QTemporaryDir dir;
+    if (!dir.isValid())
+        return NotHere(QStringLiteral("no temporary folder"));
+    struct Piece {
+        OutputJob job;
+        AccurateStats stats;
+        WriteResult result;
+    };
+    std::vector<Piece> pieces;
+    OutputJob joined = job;
+    joined.accuracy = 0;
+    joined.clips.clear();
+    std::vector<int> clipOf;         // the job's clip each joined clip belongs to
+    std::vector<bool> copiedClip;    // per joined clip: copied from the source, not a piece
+    auto addPiece = [&](size_t c, int64_t from, int64_t to, bool soundToMiddle) {
+        Piece piece;
+        piece.job = job;
+        piece.job.path = dir.filePath(QStringLiteral("%1.ts").arg(joined.clips.size()));
+        piece.job.engineFlags = (piece.job.engineFlags | EEF_KeepMpegTSInfo) & ~uint32_t(EEF_PaddingOnMpegTS);
+        piece.job.trackFlags &= ~uint32_t(EEF_PaddingOnMpegTS);
+        ClipJob clip = job.clips[c];
+        clip.start = from;
+        clip.stop = to;
+        clip.soundToMiddle = soundToMiddle;
+        piece.job.clips = {clip};
+        ClipJob whole;
+        whole.source = piece.job.path;
+        joined.clips.push_back(whole);
+        clipOf.push_back(int(c));
+        copiedClip.push_back(false);
+        pieces.push_back(std::move(piece));
+    };
+    for (size_t c = 0; c < job.clips.size(); ++c) {
+        const ClipJob& clip = job.clips[c];
+        const ClipPlan& plan = plans[c];
+        const bool copies = plan.copyTo > plan.copyFrom;
+        if (!copies || (plan.head && plan.copyFrom > clip.start + kTolerance))
+            addPiece(c, clip.start, copies ? plan.copyFrom : clip.stop, copies);
+        if (!copies)
+            continue;
+        ClipJob middle = clip;
+        middle.start = plan.copyFrom;
+        middle.stop = plan.copyTo;
+        joined.clips.push_back(middle);
+        clipOf.push_back(int(c));
+        copiedClip.push_back(true);
+        if (plan.copyTo != kEndOfSource && plan.copyTo < clip.stop - kTolerance)
+            addPiece(c, plan.copyTo, clip.stop, false);
+    }
+    // One after the other: two at once hold half as many pictures again in memory (180 MB
+    // against 110 MB on a 1080p cut) for little time where the machine is busy.
+    for (Piece& piece : pieces) {
+        piece.result = CFrameAccurateWriter(cancel).Write(piece.job, ProgressFn(), &piece.stats);
+        if (FAILED(piece.result.hr) || piece.result.hr == E_NOTIMPL)
+            return Unserved(piece.result, cancel);
+    }
+    QString warning;
+    AccurateStats local;
+    AccurateStats& sum = stats ? *stats : local;
+    for (const Piece& piece : pieces)
+        warning = JoinWarnings(warning, piece.result.warning);
+
+    // The pieces and the copied groups joined by packet copy.
+    ProgressFn told;
+    if (progress)
+        told = [&](double output, double input, const QString& source, int clip) {
+            progress(output, input, source, clipOf[size_t(std::clamp(clip, 0, int(clipOf.size()) - 1))]);
+        };
+    std::vector<TsLeadCopied> copied;
+    WriteResult r = CutTsPackets(joined, cancel, told, &copied);
+    if (r.hr == E_NOTIMPL)
+        return NotHere(r.message);
+    if (FAILED(r.hr))
+        return r;
+    for (const Piece& piece : pieces) {
+        sum.encodedPictures += piece.stats.encodedPictures;
+        sum.encodedBytes += piece.stats.encodedBytes;
+        sum.copiedPictures += piece.stats.copiedPictures;
+        sum.copiedBytes += piece.stats.copiedBytes;
+        sum.encoderThreads = std::max(sum.encoderThreads, piece.stats.encoderThreads);
+    }
+    for (size_t k = 0; k < copied.size() && k < copiedClip.size(); ++k)
+        if (copiedClip[k]) {
+            sum.copiedPictures += copied[k].units;
+            sum.copiedBytes += copied[k].bytes;
+        }
+    r.warning = JoinWarnings(warning, r.warning);
+    return r;
+}
+
+} // namespace editengine
