@@ -157,6 +157,63 @@ INSTANTIATE_TEST_SUITE_P(Containers, SeekLandsOnFrame,
                                            SeekCase {"webm_vp8_vorbis.webm", 149}, SeekCase {"flv_h264_aac.flv", 77},
                                            SeekCase {"video_h264_open_gop.h264", 97}, SeekCase {"video_hevc_open_gop.hevc", 97}));
 
+// ---- Frame steps after a paused seek show every picture in order ----
+class StepAfterSeek : public ::testing::TestWithParam<const char*> {};
+
+// The picture a seek lands on is drained out of the decoder early; pictures after it that the
+// drain also gave (a P decoded before the B pictures shown ahead of it) must neither show
+// first nor hide the B pictures.
+TEST_P(StepAfterSeek, EveryFrameInOrderFromAnyPictureType)
+{
+    const QString file = QString::fromLatin1(GetParam());
+    VANTOREL_REQUIRE_FIXTURE(file);
+    OpenGraph o;
+    ASSERT_TRUE(Build(file, &o, MEDIASUBTYPE_RGB32, true));
+    DecodeChain* video = nullptr;
+    for (DecodeChain& c : o.chains)
+        if (c.type.majortype == MEDIATYPE_Video)
+            video = &c;
+    ASSERT_NE(video, nullptr);
+    const auto* vih = video->type.FormatAs<VIDEOINFOHEADER>();
+    ASSERT_NE(vih, nullptr);
+    {
+        std::lock_guard lk(video->counter->mutex);
+        video->counter->width = vih->bmiHeader.biWidth;
+        video->counter->height = vih->bmiHeader.biHeight;
+    }
+    const REFERENCE_TIME offset = ProbeVideoOffset(FixturePath(file));
+    auto positionOf = [&](int frame) { return LONGLONG(offset + LONGLONG(frame) * 400000 + 1000); };
+    ASSERT_TRUE(SUCCEEDED(o.control->Pause()));
+    // A key frame at 101, then P and B pictures in every order the encoder chose.
+    for (int start = 101; start <= 110; ++start) {
+        LONGLONG pos = positionOf(start);
+        ASSERT_TRUE(SUCCEEDED(o.seeking->SetPositions(&pos, AM_SEEKING_AbsolutePositioning, nullptr, AM_SEEKING_NoPositioning)));
+        OAFilterState fs;
+        ASSERT_EQ(o.control->GetState(10000, &fs), S_OK);
+        {
+            std::lock_guard lk(video->counter->mutex);
+            video->counter->frames.clear();
+        }
+        std::vector<int> expected;
+        for (int frame = start + 1; frame <= start + 4; ++frame) {
+            pos = positionOf(frame);
+            ASSERT_TRUE(SUCCEEDED(o.seeking->SetPositions(&pos, AM_SEEKING_AbsolutePositioning, nullptr, AM_SEEKING_NoPositioning)));
+            ASSERT_EQ(o.control->GetState(10000, &fs), S_OK);
+            expected.push_back(frame);
+        }
+        std::vector<int> shown;
+        {
+            std::lock_guard lk(video->counter->mutex);
+            for (const auto& f : video->counter->frames)
+                shown.push_back(f.second);
+        }
+        EXPECT_EQ(shown, expected) << "stepping on from frame " << start;
+    }
+    EXPECT_EQ(o.control->Stop(), S_OK);
+}
+
+INSTANTIATE_TEST_SUITE_P(Containers, StepAfterSeek, ::testing::Values("mp4_h264_2aac.mp4", "mkv_h264_aac_srt.mkv", "ts_h264_aac.ts"));
+
 TEST(GraphSeek, SeekWhileRunningRestartsAtTheFrameAndKeepsPlaying)
 {
     VANTOREL_REQUIRE_FIXTURE(QStringLiteral("mp4_h264_2aac.mp4"));
