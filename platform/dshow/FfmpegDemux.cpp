@@ -511,6 +511,21 @@ std::vector<CFfmpegDemux::COutputPin*> CFfmpegDemux::ConnectedPins(int* videoStr
     return active;
 }
 
+bool CFfmpegDemux::OtherStarving(const COutputPin* pin) const
+{
+    for (const auto& other : m_outputs)
+        if (other.get() != pin && other->IsConnected() && other->Cues() && other->Starving())
+            return true;
+    return false;
+}
+
+void CFfmpegDemux::WakeReader(const COutputPin* pin) const
+{
+    for (const auto& other : m_outputs)
+        if (other.get() != pin && other->IsConnected())
+            other->Wake();
+}
+
 namespace {
 // A packet (taken over) as a media sample timed relative to the segment start in 100-ns units;
 // null when memory runs out.
@@ -662,7 +677,7 @@ void CFfmpegDemux::ReaderThread()
             break;
         }
         discontinuity = false;
-        if (!pin->Push({COutputPin::Item::Sample, std::move(owned), bytes})) {
+        if (!pin->Push({COutputPin::Item::Sample, std::move(owned), bytes, S_OK, decodedBy})) {
             sendEos = false;
             break;
         }

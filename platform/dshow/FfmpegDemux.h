@@ -61,6 +61,9 @@ public:
     QString FormatName() const;
     // Bytes a pin queue may hold before the reader waits.
     static constexpr size_t kQueueBytes = 16u << 20;
+    // Decoding time a pin queue holds ahead before the reader waits, while the other streams
+    // have samples queued.
+    static constexpr REFERENCE_TIME kQueueAhead = 10000000;
 
 private:
     class CInputPin;
@@ -74,6 +77,11 @@ private:
     std::vector<COutputPin*> ConnectedPins(int* videoStream) const;
     // Reader thread: what a read that ended the stream means, S_OK for the file's end.
     HRESULT ReadEnd(bool atEnd, int rc, bool bounded, REFERENCE_TIME lastRead) const;
+    // Any thread while streaming: another connected audio or video pin than `pin` has nothing
+    // queued and downstream still takes its samples.
+    bool OtherStarving(const COutputPin* pin) const;
+    // A delivery thread whose queue ran dry: the reader, waiting on another queue, looks again.
+    void WakeReader(const COutputPin* pin) const;
     bool SeekInput(REFERENCE_TIME pos);
     bool SeekToKeyFrame(REFERENCE_TIME target, int videoStream, std::deque<ff::PacketPtr>* pending);
     bool SeekUntimed(REFERENCE_TIME target);

@@ -53,6 +53,7 @@ public:
         ComPtr<IMediaSample> sample;
         size_t bytes = 0;
         HRESULT error = S_OK;  // Eos: the read failure that ended the stream
+        REFERENCE_TIME decodedBy = INT64_MIN;  // Sample: when decoding needs it, if known
     };
 
     COutputPin(CFfmpegDemux* f, const QString& name, int stream, const CMediaType& mt)
@@ -113,13 +114,26 @@ public:
         return S_OK;
     }
     int Stream() const { return m_stream; }
+    // Whether the renderer downstream waits for this stream's samples to finish a pause.
+    bool Cues() const { return m_type.majortype == MEDIATYPE_Video || m_type.majortype == MEDIATYPE_Audio; }
+    // Any thread: nothing queued, and downstream still takes samples.
+    bool Starving() const { return m_queued.load() == 0 && !m_bDoneFlag.load(); }
 
-    // Reader thread: waits while the queue is full; false when streaming stops.
+    // Reader thread: waits while the queue is full; false when streaming stops. Full is the
+    // byte bound, or a second of decoding ahead while every other stream has something queued:
+    // a paused seek then reads no more than it may show, and a stream far apart in the file
+    // still gets its samples.
     bool Push(Item item)
     {
         std::unique_lock lk(m_mutex);
         m_cv.wait(lk, [&] {
-            return m_abort || m_bytes < kQueueBytes || item.kind != Item::Sample || m_items.empty();
+            if (m_abort || item.kind != Item::Sample || m_items.empty())
+                return true;
+            if (m_bytes >= kQueueBytes)
+                return false;
+            const REFERENCE_TIME first = m_items.front().decodedBy;
+            return first == INT64_MIN || item.decodedBy == INT64_MIN || item.decodedBy - first < kQueueAhead
+                   || m_demux->OtherStarving(this);
         });
         if (m_abort)
             return false;
@@ -127,8 +141,17 @@ public:
             return true;
         m_bytes += item.bytes;
         m_items.push_back(std::move(item));
+        m_queued = m_items.size();
         m_cv.notify_all();
         return true;
+    }
+    // Wakes a reader waiting on this queue to look at the other queues again.
+    void Wake()
+    {
+        // Taken and let go: a reader between its look and its wait holds it, so the notice
+        // cannot fall between the two.
+        { std::lock_guard lk(m_mutex); }
+        m_cv.notify_all();
     }
     bool Done() const
     {
@@ -141,9 +164,11 @@ public:
             std::lock_guard lk(m_mutex);
             m_abort = false;
             m_done = false;
+            m_bDoneFlag = false;
             m_eosSent = false;
             m_items.clear();
             m_bytes = 0;
+            m_queued = 0;
         }
         m_thread = std::thread([this] { DeliveryLoop(); });
     }
@@ -154,6 +179,7 @@ public:
         m_abort = true;
         m_items.clear();
         m_bytes = 0;
+        m_queued = 0;
         m_cv.notify_all();
     }
     void StopThread()
@@ -168,6 +194,7 @@ private:
     {
         for (;;) {
             Item item;
+            bool emptied = false;
             {
                 std::unique_lock lk(m_mutex);
                 m_cv.wait(lk, [&] { return m_abort || !m_items.empty(); });
@@ -176,8 +203,13 @@ private:
                 item = std::move(m_items.front());
                 m_items.pop_front();
                 m_bytes -= item.bytes;
+                m_queued = m_items.size();
+                emptied = m_items.empty();
                 m_cv.notify_all();
             }
+            // The reader may wait on another queue for this one to run dry.
+            if (emptied && Cues())
+                m_demux->WakeReader(this);
             switch (item.kind) {
             case Item::Segment: {
                 REFERENCE_TIME start, stop;
@@ -215,6 +247,7 @@ private:
                     {
                         std::lock_guard lk(m_mutex);
                         m_done = true;
+                        m_bDoneFlag = true;
                         for (auto it = m_items.begin(); it != m_items.end();) {
                             if (it->kind == Item::Sample) {
                                 m_bytes -= it->bytes;
@@ -223,6 +256,7 @@ private:
                                 ++it;
                             }
                         }
+                        m_queued = m_items.size();
                     }
                     if (hr == S_FALSE && !m_eosSent) {
                         m_eosSent = true;
@@ -248,6 +282,10 @@ private:
     bool m_abort = false;
     bool m_done = false;
     bool m_eosSent = false;  // delivery thread only
+    // Copies of the queue's length and m_done for the other pins' reads without the lock;
+    // written under m_mutex.
+    std::atomic<size_t> m_queued {0};
+    std::atomic<bool> m_bDoneFlag {false};
     std::vector<int64_t> m_sampleTimes;  // read-only once published
     REFERENCE_TIME m_rtStatedDuration = 0;  // read-only once published
 };
