@@ -158,21 +158,25 @@ public:
         std::lock_guard lk(m_mutex);
         return m_done;
     }
+    // Starts the delivery thread, or lets the parked one deliver again, from an empty queue.
     void StartThread()
     {
         {
             std::lock_guard lk(m_mutex);
             m_abort = false;
+            m_quit = false;
             m_done = false;
             m_bDoneFlag = false;
             m_eosSent = false;
             m_items.clear();
             m_bytes = 0;
             m_queued = 0;
+            m_cv.notify_all();
         }
-        m_thread = std::thread([this] { DeliveryLoop(); });
+        if (!m_thread.joinable())
+            m_thread = std::thread([this] { DeliveryLoop(); });
     }
-    // Aborts waits on both sides and drops what is queued.
+    // Aborts waits on both sides and drops what is queued; the delivery thread parks.
     void Abort()
     {
         std::lock_guard lk(m_mutex);
@@ -182,8 +186,18 @@ public:
         m_queued = 0;
         m_cv.notify_all();
     }
+    // After Abort: returns once the delivery thread is parked, out of every call downstream.
+    void WaitParked()
+    {
+        std::unique_lock lk(m_mutex);
+        m_cv.wait(lk, [&] { return m_parked || !m_thread.joinable(); });
+    }
     void StopThread()
     {
+        {
+            std::lock_guard lk(m_mutex);
+            m_quit = true;
+        }
         Abort();
         if (m_thread.joinable())
             m_thread.join();
@@ -198,8 +212,16 @@ private:
             {
                 std::unique_lock lk(m_mutex);
                 m_cv.wait(lk, [&] { return m_abort || !m_items.empty(); });
-                if (m_abort)
-                    return;
+                if (m_abort) {
+                    // Parked between segments: a seek keeps the thread instead of starting anew.
+                    m_parked = true;
+                    m_cv.notify_all();
+                    m_cv.wait(lk, [&] { return m_quit || !m_abort; });
+                    m_parked = false;
+                    if (m_quit)
+                        return;
+                    continue;
+                }
                 item = std::move(m_items.front());
                 m_items.pop_front();
                 m_bytes -= item.bytes;
@@ -280,8 +302,10 @@ private:
     std::deque<Item> m_items;
     size_t m_bytes = 0;
     bool m_abort = false;
+    bool m_quit = false;    // the delivery thread ends instead of parking
+    bool m_parked = false;  // the delivery thread waits for the next segment
     bool m_done = false;
-    bool m_eosSent = false;  // delivery thread only
+    bool m_eosSent = false;  // delivery thread; reset while it is parked
     // Copies of the queue's length and m_done for the other pins' reads without the lock;
     // written under m_mutex.
     std::atomic<size_t> m_queued {0};
