@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QFile>
 #include <QFileInfo>
 #include <QPointer>
 #include <QSignalSpy>
@@ -214,7 +215,10 @@ int main(int argc, char** argv)
         {"next frame (Ctrl+Right)", Qt::Key_Right, Qt::ControlModifier, 1},
         {"jump 1/20 (Page Up)", Qt::Key_PageUp, Qt::NoModifier, 0},
     };
-    std::printf("%s: %.1f s\n", qPrintable(QFileInfo(source).fileName()), length / 1e7);
+    // Other work on the machine moves the figures: compare runs of the same load only.
+    QFile loadavg(QStringLiteral("/proc/loadavg"));
+    const QByteArray load = loadavg.open(QIODevice::ReadOnly) ? loadavg.readLine().split(' ').value(0) : QByteArray("?");
+    std::printf("%s: %.1f s, load average %s\n", qPrintable(QFileInfo(source).fileName()), length / 1e7, load.constData());
     int failures = 0;
     for (const KeyCase& k : keys) {
         toStart();

@@ -396,6 +396,10 @@ HRESULT CFfmpegDecoder::DeliverFrame(AVFrame* f)
         return S_OK;
     if (!audio) {
         if (m_bDraining) {
+            // Pictures after the cue wait for the replay: given now, a P picture would show
+            // ahead of the B pictures before it, and those would then count as shown.
+            if (t > 0)
+                return S_OK;
             m_rtDelivered = std::max(m_rtDelivered, t);
         } else if (m_rtDelivered != INT64_MIN) {
             if (t <= m_rtDelivered)

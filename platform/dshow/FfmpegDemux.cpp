@@ -338,13 +338,61 @@ void CFfmpegDemux::StopStreaming()
             pin->DeliverBeginFlush();
             pin->Abort();
         }
+    {
+        std::lock_guard park(m_parkMutex);
+        m_bReaderQuit = true;
+        m_parkCv.notify_all();
+    }
     m_reader.join();
+    {
+        std::lock_guard park(m_parkMutex);
+        m_bReaderQuit = m_bReaderGo = m_bReaderParked = false;
+    }
     for (const auto& pin : m_outputs)
         pin->StopThread();
     for (const auto& pin : m_outputs)
         if (pin->IsConnected())
             pin->DeliverEndFlush();
     m_cancel = false;
+}
+
+void CFfmpegDemux::RestartStreaming(const std::function<void()>& reposition)
+{
+    std::unique_lock control(m_streamControl);
+    if (!m_reader.joinable()) {
+        control.unlock();
+        reposition();
+        StartStreaming();
+        return;
+    }
+    m_stopReader = true;
+    m_cancel = true;
+    for (const auto& pin : m_outputs)
+        if (pin->IsConnected()) {
+            pin->DeliverBeginFlush();
+            pin->Abort();
+        }
+    {
+        // A segment asked for and not yet begun is taken back.
+        std::unique_lock park(m_parkMutex);
+        m_bReaderGo = false;
+        m_parkCv.wait(park, [&] { return m_bReaderParked; });
+    }
+    for (const auto& pin : m_outputs)
+        if (pin->IsConnected())
+            pin->WaitParked();
+    for (const auto& pin : m_outputs)
+        if (pin->IsConnected())
+            pin->DeliverEndFlush();
+    reposition();
+    for (const auto& pin : m_outputs)
+        if (pin->IsConnected())
+            pin->StartThread();
+    std::lock_guard park(m_parkMutex);
+    m_cancel = false;
+    m_stopReader = false;
+    m_bReaderGo = true;
+    m_parkCv.notify_all();
 }
 
 bool CFfmpegDemux::SeekInput(REFERENCE_TIME pos)
@@ -511,6 +559,21 @@ std::vector<CFfmpegDemux::COutputPin*> CFfmpegDemux::ConnectedPins(int* videoStr
     return active;
 }
 
+bool CFfmpegDemux::OtherStarving(const COutputPin* pin) const
+{
+    for (const auto& other : m_outputs)
+        if (other.get() != pin && other->IsConnected() && other->Cues() && other->Starving())
+            return true;
+    return false;
+}
+
+void CFfmpegDemux::WakeReader(const COutputPin* pin) const
+{
+    for (const auto& other : m_outputs)
+        if (other.get() != pin && other->IsConnected())
+            other->Wake();
+}
+
 namespace {
 // A packet (taken over) as a media sample timed relative to the segment start in 100-ns units;
 // null when memory runs out.
@@ -541,6 +604,20 @@ ComPtr<IMediaSample> ToSample(AVPacket* pkt, AVRational tb, REFERENCE_TIME ptsPo
 } // namespace
 
 void CFfmpegDemux::ReaderThread()
+{
+    for (;;) {
+        ReadSegment();
+        std::unique_lock park(m_parkMutex);
+        m_bReaderParked = true;
+        m_parkCv.notify_all();
+        m_parkCv.wait(park, [&] { return m_bReaderGo || m_bReaderQuit; });
+        m_bReaderParked = m_bReaderGo = false;
+        if (m_bReaderQuit)
+            return;
+    }
+}
+
+void CFfmpegDemux::ReadSegment()
 {
     REFERENCE_TIME segStart, segStop, fileStart;
     {
@@ -662,7 +739,7 @@ void CFfmpegDemux::ReaderThread()
             break;
         }
         discontinuity = false;
-        if (!pin->Push({COutputPin::Item::Sample, std::move(owned), bytes})) {
+        if (!pin->Push({COutputPin::Item::Sample, std::move(owned), bytes, S_OK, decodedBy})) {
             sendEos = false;
             break;
         }

@@ -4,9 +4,10 @@
 // reader's class id) it is loaded through IFileSourceFilter. One output pin per stream that has a
 // media type, named "Video", "Audio 2 lang:eng (Prog# 1)" and so on.
 //
-// Threads: one reader thread reads packets into a byte-bounded queue per output pin; one
-// delivery thread per connected output pin pushes them downstream. Both are started by Pause
-// from stopped and stopped and joined by Stop and by every seek (which flushes downstream first).
+// Threads: one reader thread reads packets into a bounded queue per output pin; one delivery
+// thread per connected output pin pushes them downstream. Both are started by Pause from stopped
+// and stopped and joined by Stop. A seek flushes downstream and parks them, then sends them on
+// from the new start: a wakeup is sooner than a new thread on a busy machine.
 //
 // An MPEG audio file seeks by its index when one is given (MDP_MpaIndex): to the byte of the
 // indexed frame at or before the position, its packets timed from the index on, and its length
@@ -61,19 +62,30 @@ public:
     QString FormatName() const;
     // Bytes a pin queue may hold before the reader waits.
     static constexpr size_t kQueueBytes = 16u << 20;
+    // Decoding time a pin queue holds ahead before the reader waits, while the other streams
+    // have samples queued.
+    static constexpr REFERENCE_TIME kQueueAhead = 10000000;
 
 private:
     class CInputPin;
     class COutputPin;
     void StartStreaming() override;
     void StopStreaming() override;
+    void RestartStreaming(const std::function<void()>& reposition) override;
     bool Loaded() const override { return m_input != nullptr; }
     void ReaderThread();
+    // Reader thread: one segment, from the seek to its end or until told to stop.
+    void ReadSegment();
     // Per stream, the connected output pin that carries it (reader thread); the first video
     // stream among them into videoStream.
     std::vector<COutputPin*> ConnectedPins(int* videoStream) const;
     // Reader thread: what a read that ended the stream means, S_OK for the file's end.
     HRESULT ReadEnd(bool atEnd, int rc, bool bounded, REFERENCE_TIME lastRead) const;
+    // Any thread while streaming: another connected audio or video pin than `pin` has nothing
+    // queued and downstream still takes its samples.
+    bool OtherStarving(const COutputPin* pin) const;
+    // A delivery thread whose queue ran dry: the reader, waiting on another queue, looks again.
+    void WakeReader(const COutputPin* pin) const;
     bool SeekInput(REFERENCE_TIME pos);
     bool SeekToKeyFrame(REFERENCE_TIME target, int videoStream, std::deque<ff::PacketPtr>* pending);
     bool SeekUntimed(REFERENCE_TIME target);
@@ -90,6 +102,10 @@ private:
     std::atomic<bool> m_cancel {false};
     std::atomic<bool> m_stopReader {false};
     std::thread m_reader;  // owned here: started by StartStreaming, joined by StopStreaming
+    // The reader between segments (m_parkMutex): parked, told to read the next one, told to end.
+    std::mutex m_parkMutex;
+    std::condition_variable m_parkCv;
+    bool m_bReaderParked = false, m_bReaderGo = false, m_bReaderQuit = false;
     bool m_bFresh = true;  // nothing read since the file was opened
     // A video stream without times: its pictures are timed by their number (set by Open while
     // stopped); the reader counts them from where it last sought.

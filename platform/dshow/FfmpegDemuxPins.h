@@ -53,6 +53,7 @@ public:
         ComPtr<IMediaSample> sample;
         size_t bytes = 0;
         HRESULT error = S_OK;  // Eos: the read failure that ended the stream
+        REFERENCE_TIME decodedBy = INT64_MIN;  // Sample: when decoding needs it, if known
     };
 
     COutputPin(CFfmpegDemux* f, const QString& name, int stream, const CMediaType& mt)
@@ -113,13 +114,26 @@ public:
         return S_OK;
     }
     int Stream() const { return m_stream; }
+    // Whether the renderer downstream waits for this stream's samples to finish a pause.
+    bool Cues() const { return m_type.majortype == MEDIATYPE_Video || m_type.majortype == MEDIATYPE_Audio; }
+    // Any thread: nothing queued, and downstream still takes samples.
+    bool Starving() const { return m_queued.load() == 0 && !m_bDoneFlag.load(); }
 
-    // Reader thread: waits while the queue is full; false when streaming stops.
+    // Reader thread: waits while the queue is full; false when streaming stops. Full is the
+    // byte bound, or a second of decoding ahead while every other stream has something queued:
+    // a paused seek then reads no more than it may show, and a stream far apart in the file
+    // still gets its samples.
     bool Push(Item item)
     {
         std::unique_lock lk(m_mutex);
         m_cv.wait(lk, [&] {
-            return m_abort || m_bytes < kQueueBytes || item.kind != Item::Sample || m_items.empty();
+            if (m_abort || item.kind != Item::Sample || m_items.empty())
+                return true;
+            if (m_bytes >= kQueueBytes)
+                return false;
+            const REFERENCE_TIME first = m_items.front().decodedBy;
+            return first == INT64_MIN || item.decodedBy == INT64_MIN || item.decodedBy - first < kQueueAhead
+                   || m_demux->OtherStarving(this);
         });
         if (m_abort)
             return false;
@@ -127,37 +141,63 @@ public:
             return true;
         m_bytes += item.bytes;
         m_items.push_back(std::move(item));
+        m_queued = m_items.size();
         m_cv.notify_all();
         return true;
+    }
+    // Wakes a reader waiting on this queue to look at the other queues again.
+    void Wake()
+    {
+        // Taken and let go: a reader between its look and its wait holds it, so the notice
+        // cannot fall between the two.
+        { std::lock_guard lk(m_mutex); }
+        m_cv.notify_all();
     }
     bool Done() const
     {
         std::lock_guard lk(m_mutex);
         return m_done;
     }
+    // Starts the delivery thread, or lets the parked one deliver again, from an empty queue.
     void StartThread()
     {
         {
             std::lock_guard lk(m_mutex);
             m_abort = false;
+            m_quit = false;
             m_done = false;
+            m_bDoneFlag = false;
             m_eosSent = false;
             m_items.clear();
             m_bytes = 0;
+            m_queued = 0;
+            m_cv.notify_all();
         }
-        m_thread = std::thread([this] { DeliveryLoop(); });
+        if (!m_thread.joinable())
+            m_thread = std::thread([this] { DeliveryLoop(); });
     }
-    // Aborts waits on both sides and drops what is queued.
+    // Aborts waits on both sides and drops what is queued; the delivery thread parks.
     void Abort()
     {
         std::lock_guard lk(m_mutex);
         m_abort = true;
         m_items.clear();
         m_bytes = 0;
+        m_queued = 0;
         m_cv.notify_all();
+    }
+    // After Abort: returns once the delivery thread is parked, out of every call downstream.
+    void WaitParked()
+    {
+        std::unique_lock lk(m_mutex);
+        m_cv.wait(lk, [&] { return m_parked || !m_thread.joinable(); });
     }
     void StopThread()
     {
+        {
+            std::lock_guard lk(m_mutex);
+            m_quit = true;
+        }
         Abort();
         if (m_thread.joinable())
             m_thread.join();
@@ -168,16 +208,30 @@ private:
     {
         for (;;) {
             Item item;
+            bool emptied = false;
             {
                 std::unique_lock lk(m_mutex);
                 m_cv.wait(lk, [&] { return m_abort || !m_items.empty(); });
-                if (m_abort)
-                    return;
+                if (m_abort) {
+                    // Parked between segments: a seek keeps the thread instead of starting anew.
+                    m_parked = true;
+                    m_cv.notify_all();
+                    m_cv.wait(lk, [&] { return m_quit || !m_abort; });
+                    m_parked = false;
+                    if (m_quit)
+                        return;
+                    continue;
+                }
                 item = std::move(m_items.front());
                 m_items.pop_front();
                 m_bytes -= item.bytes;
+                m_queued = m_items.size();
+                emptied = m_items.empty();
                 m_cv.notify_all();
             }
+            // The reader may wait on another queue for this one to run dry.
+            if (emptied && Cues())
+                m_demux->WakeReader(this);
             switch (item.kind) {
             case Item::Segment: {
                 REFERENCE_TIME start, stop;
@@ -215,6 +269,7 @@ private:
                     {
                         std::lock_guard lk(m_mutex);
                         m_done = true;
+                        m_bDoneFlag = true;
                         for (auto it = m_items.begin(); it != m_items.end();) {
                             if (it->kind == Item::Sample) {
                                 m_bytes -= it->bytes;
@@ -223,6 +278,7 @@ private:
                                 ++it;
                             }
                         }
+                        m_queued = m_items.size();
                     }
                     if (hr == S_FALSE && !m_eosSent) {
                         m_eosSent = true;
@@ -246,8 +302,14 @@ private:
     std::deque<Item> m_items;
     size_t m_bytes = 0;
     bool m_abort = false;
+    bool m_quit = false;    // the delivery thread ends instead of parking
+    bool m_parked = false;  // the delivery thread waits for the next segment
     bool m_done = false;
-    bool m_eosSent = false;  // delivery thread only
+    bool m_eosSent = false;  // delivery thread; reset while it is parked
+    // Copies of the queue's length and m_done for the other pins' reads without the lock;
+    // written under m_mutex.
+    std::atomic<size_t> m_queued {0};
+    std::atomic<bool> m_bDoneFlag {false};
     std::vector<int64_t> m_sampleTimes;  // read-only once published
     REFERENCE_TIME m_rtStatedDuration = 0;  // read-only once published
 };

@@ -103,10 +103,7 @@ HRESULT CStreamingSource::SetPositions(LONGLONG* c, DWORD cf, LONGLONG* s, DWORD
         if (stop <= 0 || stop > m_rtDuration)
             stop = m_rtDuration;
     }
-    const bool restart = !IsStopped() && cpos != AM_SEEKING_NoPositioning;
-    if (restart)
-        StopStreaming();
-    {
+    const auto reposition = [&] {
         CAutoLock lock(m_filterLock);
         m_rtStart = start;
         m_rtStop = stop;
@@ -115,9 +112,11 @@ HRESULT CStreamingSource::SetPositions(LONGLONG* c, DWORD cf, LONGLONG* s, DWORD
             *c = start;
         if (s && (sf & AM_SEEKING_ReturnTime))
             *s = stop;
-    }
-    if (restart)
-        StartStreaming();
+    };
+    if (!IsStopped() && cpos != AM_SEEKING_NoPositioning)
+        RestartStreaming(reposition);
+    else
+        reposition();
     return S_OK;
 }
 

@@ -1,8 +1,10 @@
 #pragma once
 // What the source filters that stream from threads of their own share: Pause from stopped starts
-// the threads, Stop and every seek stop and join them (downstream flushed first), and the next
-// start resumes where delivery stopped. Positions are media time from 0 to the length.
+// the threads, Stop stops and joins them and every seek stops their delivery (downstream flushed
+// first), and the next start resumes where delivery stopped. Positions are media time from 0 to
+// the length.
 #include <atomic>
+#include <functional>
 #include <mutex>
 
 #include "BaseClasses.h"
@@ -33,6 +35,14 @@ protected:
     // Start and stop (and join) the streaming threads; each serialises itself on m_streamControl.
     virtual void StartStreaming() = 0;
     virtual void StopStreaming() = 0;
+    // A seek while streaming: delivery stops (downstream flushed), `reposition` runs, and
+    // streaming starts again from the new start. By default the threads end and start anew.
+    virtual void RestartStreaming(const std::function<void()>& reposition)
+    {
+        StopStreaming();
+        reposition();
+        StartStreaming();
+    }
     // Whether there is anything to play and seek in (a file loaded).
     virtual bool Loaded() const = 0;
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <thread>
 
@@ -26,12 +27,14 @@ struct OpenGraph {
     ComPtr<IMediaEventEx> events;
 };
 
-// Source, demultiplexer and a decode chain on every audio and video pin; no clock.
+// Source, demultiplexer and a decode chain on every audio and video pin; no clock. file: a
+// fixture's name or a path.
 ::testing::AssertionResult Build(const QString& file, OpenGraph* o, const GUID& videoSubtype = GUID_NULL, bool clock = false)
 {
     o->graph = NewGraph();
     HRESULT hr = S_OK;
-    o->splitter = AddSplitter(o->graph.Get(), FixturePath(file), CLSID_FfmpegDemux, &hr);
+    const QString path = QFileInfo(file).isAbsolute() ? file : FixturePath(file);
+    o->splitter = AddSplitter(o->graph.Get(), path, CLSID_FfmpegDemux, &hr);
     if (!o->splitter)
         return ::testing::AssertionFailure() << "splitter: 0x" << std::hex << hr;
     int index = 0;
@@ -157,6 +160,63 @@ INSTANTIATE_TEST_SUITE_P(Containers, SeekLandsOnFrame,
                                            SeekCase {"webm_vp8_vorbis.webm", 149}, SeekCase {"flv_h264_aac.flv", 77},
                                            SeekCase {"video_h264_open_gop.h264", 97}, SeekCase {"video_hevc_open_gop.hevc", 97}));
 
+// ---- Frame steps after a paused seek show every picture in order ----
+class StepAfterSeek : public ::testing::TestWithParam<const char*> {};
+
+// The picture a seek lands on is drained out of the decoder early; pictures after it that the
+// drain also gave (a P decoded before the B pictures shown ahead of it) must neither show
+// first nor hide the B pictures.
+TEST_P(StepAfterSeek, EveryFrameInOrderFromAnyPictureType)
+{
+    const QString file = QString::fromLatin1(GetParam());
+    VANTOREL_REQUIRE_FIXTURE(file);
+    OpenGraph o;
+    ASSERT_TRUE(Build(file, &o, MEDIASUBTYPE_RGB32, true));
+    DecodeChain* video = nullptr;
+    for (DecodeChain& c : o.chains)
+        if (c.type.majortype == MEDIATYPE_Video)
+            video = &c;
+    ASSERT_NE(video, nullptr);
+    const auto* vih = video->type.FormatAs<VIDEOINFOHEADER>();
+    ASSERT_NE(vih, nullptr);
+    {
+        std::lock_guard lk(video->counter->mutex);
+        video->counter->width = vih->bmiHeader.biWidth;
+        video->counter->height = vih->bmiHeader.biHeight;
+    }
+    const REFERENCE_TIME offset = ProbeVideoOffset(FixturePath(file));
+    auto positionOf = [&](int frame) { return LONGLONG(offset + LONGLONG(frame) * 400000 + 1000); };
+    ASSERT_TRUE(SUCCEEDED(o.control->Pause()));
+    // A key frame at 101, then P and B pictures in every order the encoder chose.
+    for (int start = 101; start <= 110; ++start) {
+        LONGLONG pos = positionOf(start);
+        ASSERT_TRUE(SUCCEEDED(o.seeking->SetPositions(&pos, AM_SEEKING_AbsolutePositioning, nullptr, AM_SEEKING_NoPositioning)));
+        OAFilterState fs;
+        ASSERT_EQ(o.control->GetState(10000, &fs), S_OK);
+        {
+            std::lock_guard lk(video->counter->mutex);
+            video->counter->frames.clear();
+        }
+        std::vector<int> expected;
+        for (int frame = start + 1; frame <= start + 4; ++frame) {
+            pos = positionOf(frame);
+            ASSERT_TRUE(SUCCEEDED(o.seeking->SetPositions(&pos, AM_SEEKING_AbsolutePositioning, nullptr, AM_SEEKING_NoPositioning)));
+            ASSERT_EQ(o.control->GetState(10000, &fs), S_OK);
+            expected.push_back(frame);
+        }
+        std::vector<int> shown;
+        {
+            std::lock_guard lk(video->counter->mutex);
+            for (const auto& f : video->counter->frames)
+                shown.push_back(f.second);
+        }
+        EXPECT_EQ(shown, expected) << "stepping on from frame " << start;
+    }
+    EXPECT_EQ(o.control->Stop(), S_OK);
+}
+
+INSTANTIATE_TEST_SUITE_P(Containers, StepAfterSeek, ::testing::Values("mp4_h264_2aac.mp4", "mkv_h264_aac_srt.mkv", "ts_h264_aac.ts"));
+
 TEST(GraphSeek, SeekWhileRunningRestartsAtTheFrameAndKeepsPlaying)
 {
     VANTOREL_REQUIRE_FIXTURE(QStringLiteral("mp4_h264_2aac.mp4"));
@@ -212,6 +272,37 @@ TEST(GraphSeek, SeekWhileRunningRestartsAtTheFrameAndKeepsPlaying)
     EXPECT_EQ(f[restart].second, 200);
     ASSERT_GT(f.size(), restart + 2);
     EXPECT_EQ(f[restart + 1].second, 201);
+}
+
+// ---- The read-ahead of one stream waits only while the others have samples queued ----
+// The sound lies three seconds behind the pictures in the file: the pictures are read on past
+// their second of read-ahead until the sound arrives, so a pause completes and everything plays.
+TEST(GraphReadAhead, SoundFarBehindThePicturesInTheFileStillCuesAndPlays)
+{
+    VANTOREL_REQUIRE_FIXTURE(QStringLiteral("mp4_h264_2aac.mp4"));
+    QTemporaryDir dir;
+    const QString source = FixturePath(QStringLiteral("mp4_h264_2aac.mp4"));
+    const QString path = dir.filePath(QStringLiteral("late_sound.mkv"));
+    CToolProcess ff;
+    ff.start(QStringLiteral("ffmpeg"), {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-i"), source,
+                                        QStringLiteral("-itsoffset"), QStringLiteral("3"), QStringLiteral("-i"), source,
+                                        QStringLiteral("-map"), QStringLiteral("0:v"), QStringLiteral("-map"),
+                                        QStringLiteral("1:a:0"), QStringLiteral("-c"), QStringLiteral("copy"), path});
+    ASSERT_TRUE(ff.waitForFinished(60000));
+    ASSERT_EQ(ff.exitCode(), 0) << ff.readAllStandardError().constData();
+    const std::vector<int64_t> expected = ProbeCounts(path);
+    ASSERT_EQ(expected.size(), 2u);
+    OpenGraph o;
+    ASSERT_TRUE(Build(path, &o));
+    ASSERT_EQ(o.chains.size(), 2u);
+    ASSERT_TRUE(SUCCEEDED(o.control->Pause()));
+    OAFilterState fs;
+    EXPECT_EQ(o.control->GetState(10000, &fs), S_OK);
+    EXPECT_EQ(fs, State_Paused);
+    EXPECT_EQ(RunToEnd(o), EC_COMPLETE);
+    for (size_t i = 0; i < o.chains.size(); ++i)
+        EXPECT_EQ(Delivered(o.chains[i]), expected[size_t(o.streamOfChain[i])]) << "stream " << o.streamOfChain[i];
+    EXPECT_EQ(o.control->Stop(), S_OK);
 }
 
 // ---- The stop position ends the stream with EC_COMPLETE ----
