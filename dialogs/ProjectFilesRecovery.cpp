@@ -185,8 +185,11 @@ void CDialogProjectFilesRecovery::OnSaveAs()
     const QString filter = QStringLiteral("%1 (*.%2)|*.%2|").arg(label, ext) +
                            QStringLiteral("%1 (*.*)|*.*|").arg(Lang("spl_all_files", "All Files")) + QLatin1Char('|');
     const QString initial = (m_strOutputFolder.isEmpty() ? QString() : m_strOutputFolder + u'/') + DisplayName(src);
-    CDialogSaveFile dialog(g_SettingsStore, ext, initial, filter, this);
+    // A project's copy: its folder is remembered with the projects' and lists', never as where
+    // media is saved, and the backup folder not at all.
+    CDialogSeparateInitialPath dialog(g_SettingsStore, false, ext, initial, filter, this, DLG_SAVETASKLIST_KEY);
     dialog.SetTitle(Lang("spl_save_as", "Save As..."));
+    const QString folderBefore = dialog.ReadFolder();
     if (dialog.DoModal() != SHELL_IDOK || dialog.GetPathName().isEmpty())
         return;
     const QString target = dialog.GetPathName();
@@ -194,6 +197,7 @@ void CDialogProjectFilesRecovery::OnSaveAs()
         return;
     // The backup folder's files go when the recovery ends: a kept copy lives elsewhere.
     if (IsInBackupFolder(target)) {
+        dialog.RememberFolder(folderBefore);
         ShowBox(Lang("spl_pfr_not_into_backup_folder",
                      "Backups are deleted from their folder. Please choose another folder for the copy."));
         return;

@@ -93,8 +93,13 @@ QString CDialogSeparateInitialPath::FolderOf(const QString& path)
 
 void CDialogSeparateInitialPath::SaveFolderOf(const QString& path)
 {
+    RememberFolder(FolderOf(path));
+}
+
+void CDialogSeparateInitialPath::RememberFolder(const QString& folder)
+{
     if (!m_strKey.isEmpty() && !m_strValueName.isEmpty())
-        m_store.SetString(ValuePath(), FolderOf(path));
+        m_store.SetString(ValuePath(), folder);
 }
 
 int CDialogSeparateInitialPath::DoModal()

@@ -36,6 +36,9 @@ public:
     // The stored folder; empty when nothing is stored.
     QString ReadFolder() const;
     void SaveFolderOf(const QString& path);
+    // Puts back a folder read before DoModal: a choice the caller refused is not remembered.
+    void RememberFolder(const QString& folder);
+    void SetTitle(const QString& title) { m_request.title = title; }
     const FileDialogRequest& Request() const { return m_request; }
 
     // "D:\Clips\a.mp4" -> "D:\Clips"; a name without a separator gives "".
@@ -99,7 +102,6 @@ class CDialogSaveFile : public CDialogSeparateInitialPath, public CFileDialogOpt
 public:
     CDialogSaveFile(XmlSettingsStore& store, const QString& defaultExt, const QString& initialFile,
                     const QString& filter, QWidget* parent);
-    void SetTitle(const QString& title) { m_request.title = title; }
 
     // Before DoModal: takes the record, its preselected type and its template. maskPage may be
     // null (no mask then).

@@ -111,6 +111,9 @@ CWorkspaceProjects::CWorkspaceProjects(IProjectsHost& view, CWorkspaceEditing& e
           this, [this](const QString& folderError, const QString& writeError) { OnBackupWritten(folderError, writeError); }))
 {
     connect(&m_editing, &CWorkspaceEditing::opened, this, &CWorkspaceProjects::OnOpened);
+    m_BatchBackupDelay.setSingleShot(true);
+    m_BatchBackupDelay.setInterval(kBatchBackupDelayMs);
+    connect(&m_BatchBackupDelay, &QTimer::timeout, this, &CWorkspaceProjects::PostBatchListBackup);
 }
 
 CWorkspaceProjects::~CWorkspaceProjects() = default;

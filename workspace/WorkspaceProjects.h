@@ -12,6 +12,7 @@
 #include <QPointer>
 #include <QString>
 #include <QStringList>
+#include <QTimer>
 #include <functional>
 #include <limits>
 #include <map>
@@ -131,12 +132,20 @@ public:
     // A backup was handed over and has not been written yet (or its write failed).
     bool IsBackupDue() const { return m_bBackupDue; }
     QString GetBackupPath() const { return m_pBackups->GetPath(m_nLiveItem); }
-    // The batch manager's list: an unsaved list with tasks has a backup, any other none.
+    // The batch manager's list changed: an unsaved list with tasks has a backup, any other none.
+    // A burst of changes (a list filled task by task) is copied for the backup once, shortly
+    // after its first change: a copy per change would cost the UI thread the whole list each time.
     void BackupBatchList();
-    void DropBatchListBackup() { m_pBackups->Delete(kBatchListBackupItem); }
+    void DropBatchListBackup()
+    {
+        m_BatchBackupDelay.stop();
+        m_pBackups->Delete(kBatchListBackupItem);
+    }
     QString GetBatchBackupPath() const { return m_pBackups->GetPath(kBatchListBackupItem); }
-    // A backup write is queued or running.
-    bool IsBackupBusy() const { return m_pBackups->IsBusy(); }
+    // A backup write is waiting, queued or running.
+    bool IsBackupBusy() const { return m_BatchBackupDelay.isActive() || m_pBackups->IsBusy(); }
+    // How long after a change of the batch list its copy is handed to the backup worker.
+    static constexpr int kBatchBackupDelayMs = 300;
 
 signals:
     void projectApplied(bool ok);
@@ -146,6 +155,8 @@ private:
     void BrowseAndLoad(const QString& filter);
     void OnBackupWritten(const QString& folderError, const QString& writeError);
     void MarkBackupDue();
+    // The batch list copied and handed to the backup worker now.
+    void PostBatchListBackup();
     void OnOpened(bool ok);
     void ApplyView();
     // A loaded project's stream choice and frame-accuracy mode put back; true while the file is
@@ -190,6 +201,7 @@ private:
     std::map<int, ItemProject> m_Items;   // the projects of the other tabs
 
     std::unique_ptr<CProjectBackupWorker> m_pBackups;
+    QTimer m_BatchBackupDelay;  // single shot: a batch list changed since its last copy; after m_pBackups
     bool m_bBackupFolderReported = false;
     bool m_bBackupDue = false;
     QPointer<CDialogProjectFilesRecovery> m_pRecovery;  // a child of the view

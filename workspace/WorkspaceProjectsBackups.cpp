@@ -30,6 +30,20 @@ void CWorkspaceProjects::BackupBatchList()
     if (!batch)
         return;
     if (!m_view.GetSettings().AutoBackupProjects1 || batch->IsSaved() || batch->GetTaskCount() == 0) {
+        DropBatchListBackup();
+        return;
+    }
+    if (!m_BatchBackupDelay.isActive())
+        m_BatchBackupDelay.start();
+}
+
+void CWorkspaceProjects::PostBatchListBackup()
+{
+    m_BatchBackupDelay.stop();
+    const CTaskListDialog* batch = m_view.GetBatchManager();
+    if (!batch)
+        return;
+    if (!m_view.GetSettings().AutoBackupProjects1 || batch->IsSaved() || batch->GetTaskCount() == 0) {
         m_pBackups->Delete(kBatchListBackupItem);
         return;
     }
@@ -59,7 +73,7 @@ void CWorkspaceProjects::AutoBackup()
     // What is still unsaved is handed over again; nothing unsaved, nothing due.
     m_bBackupDue = false;
     BackupProject();
-    BackupBatchList();
+    PostBatchListBackup();
     m_view.UpdateAutosaveTimer();
 }
 

@@ -49,6 +49,19 @@ protected:
     }
     static CDialogSplitByTimeSizeParts* Dialog() { return Parts()->SaveCommands()->Slicing().Dialog(); }
 
+    // The output named in the save dialog with "Don't start now" cleared, as a user who wants
+    // the run now leaves it: the slicing window keeps that box from its last save dialog.
+    static void AnswerSaveToRunNow(const QString& path)
+    {
+        SetFileDialogHook([path](const FileDialogRequest& request, QStringList& chosen) {
+            if (request.options && request.options->Find(IDC_SAVEFILE_DONT_START_NOW) &&
+                request.options->IsChecked(IDC_SAVEFILE_DONT_START_NOW))
+                request.options->Click(IDC_SAVEFILE_DONT_START_NOW);
+            chosen = QStringList {path};
+            return SHELL_IDOK;
+        });
+    }
+
     // The open file, then two more through the Add button's open dialog.
     CDialogSplitByTimeSizeParts* OpenWithThreeFiles(const QStringList& sources)
     {
@@ -121,7 +134,7 @@ TEST_F(Slicing, ThreeFilesIntoThreePartsEach)
     QTest::mouseClick(d.GetDlgItem(IDC_SPLIT_SHOW_LIST), Qt::LeftButton);
     EXPECT_TRUE(d.GetDlgItem(IDC_SPLIT_LIST)->isVisible());
 
-    saveAnswer = QDir(out.path()).filePath(QStringLiteral("trip.mp4"));
+    AnswerSaveToRunNow(QDir(out.path()).filePath(QStringLiteral("trip.mp4")));
     // The finish question, pictured as it is asked.
     SetModalDialogHook([this](CDialog* dialog) {
         auto* box = qobject_cast<CDlgSmallWnd*>(dialog);
@@ -239,7 +252,7 @@ TEST_F(Slicing, TheMainWindowsStreamChoiceReachesTheOpenFilesParts)
     auto* parts = qobject_cast<CSkinASButtonParts*>(d.GetDlgItem(IDC_SPLIT_INTO_PARTS));
     ASSERT_TRUE(parts);
     QTest::mouseClick(parts, Qt::LeftButton, Qt::NoModifier, QPoint(20, 10));
-    saveAnswer = QDir(out.path()).filePath(QStringLiteral("one_sound.mp4"));
+    AnswerSaveToRunNow(QDir(out.path()).filePath(QStringLiteral("one_sound.mp4")));
     QSignalSpy finished(&d, &CDialogSplitByTimeSizeParts::runFinished);
     QTest::mouseClick(d.GetDlgItem(IDC_SPLIT_START), Qt::LeftButton);
     ASSERT_TRUE(finished.wait(120000)) << boxes.join(u'|').toStdString();

@@ -85,10 +85,13 @@ TEST_F(TaskDialogs, ZoomStepWarningNoKeepsTheFormat)
     const int32_t mode = slider->GetTimeMode();
     yesNoAnswer = IDNO;
     int32_t stepBefore = -1;
+    // The frame hands the command on by a posted message: each step is taken, or asked about,
+    // before the next click.
     for (int i = 0; i < 7 && boxes.isEmpty(); ++i) {
         stepBefore = slider->GetZoomStepIndex();
         ASSERT_TRUE(mainroad::ChooseFromSubMenu(kViewMenu, ID_ZOOM_IN));
-        QTest::qWait(50);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !boxes.isEmpty() || slider->GetZoomStepIndex() != stepBefore; }, 10000))
+            << "zoom in did nothing at step " << stepBefore;
     }
     ASSERT_EQ(boxes.size(), 1) << "no zoom step asked for another format";
     EXPECT_TRUE(boxes[0].contains(QStringLiteral("The displayed time format will be changed"))) << boxes[0].toStdString();
@@ -101,7 +104,7 @@ TEST_F(TaskDialogs, ZoomStepWarningNoKeepsTheFormat)
 
     yesNoAnswer = IDYES;
     ASSERT_TRUE(mainroad::ChooseFromSubMenu(kViewMenu, ID_ZOOM_IN));
-    QTest::qWait(50);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return slider->GetZoomStepIndex() != stepBefore; }, 10000));
     EXPECT_EQ(boxes.size(), 2);
     EXPECT_NE(slider->GetTimeMode(), mode);
     EXPECT_GT(slider->GetZoomStepIndex(), stepBefore);

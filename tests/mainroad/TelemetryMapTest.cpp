@@ -413,7 +413,10 @@ TEST_F(TelemetryMap, WithMapTilesOffTheMapAsksNoTileServer)
     EXPECT_EQ(network.requests, 0);
     EXPECT_EQ(Map()->TileSource(), nullptr);
 
-    View().InitMap();  // the setting on again, as the next open reads it
+    // The setting on, as a first start has it (the cases before may have left it off).
+    View().GetSettings().MapTiles = 1;
+    View().InitMap();
+    View().GetSettings().MapTiles = before;
     Map()->grab();
     EXPECT_TRUE(QTest::qWaitFor([&] { return network.requests > 0; }, 2000));
     Map()->SetTiles(false, 0);  // before the network goes

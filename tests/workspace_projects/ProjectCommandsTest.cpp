@@ -126,6 +126,10 @@ protected:
             if (Parts()->ProjectTabs())
                 Parts()->ProjectTabs()->ResetTimelineItems();
             View().GetSettings().CollapseCutOutIntervals = ViewSettings().CollapseCutOutIntervals;
+            // A task left in the batch turns the next case's Save Media File As into the
+            // edit-or-queue question.
+            if (CTaskListDialog* batch = View().GetBatchManager())
+                batch->ClearTaskList();
         }
         SetModalDialogHook(nullptr);
         SetFileDialogHook(nullptr);
@@ -584,6 +588,15 @@ TEST_F(Projects, RecoveryOfferCopiesABackupWhereTheUserAsksAndKeepsThemWhenTold)
     ASSERT_TRUE(ChooseFromFileMenu(ID_SAVE_PROJECT_AS));
     const QString folder = GetBackupFolder(nullptr);
     ASSERT_FALSE(folder.isEmpty());
+    // Where Save Media File As proposes to save, asked and cancelled.
+    const auto proposedMediaPath = [&] {
+        requests.clear();
+        saveAnswers = {QString()};
+        EXPECT_TRUE(ChooseFromFileMenu(ID_SAVE_MEDIA_FILE_AS));
+        return requests.size() == 1 ? requests[0].initialPath : QString();
+    };
+    const QString mediaProposal = proposedMediaPath();
+    ASSERT_FALSE(mediaProposal.isEmpty());
     const QStringList backups = {folder + QStringLiteral("/Holiday_999999.ssp"), folder + QStringLiteral("/Notes_999998.ssp")};
     for (const QString& b : backups)
         ASSERT_TRUE(QFile::copy(project, b));
@@ -653,6 +666,8 @@ TEST_F(Projects, RecoveryOfferCopiesABackupWhereTheUserAsksAndKeepsThemWhenTold)
     for (const QString& backup : backups)
         EXPECT_TRUE(QFileInfo::exists(backup));
     DeleteBackups(backups);
+    // The copies' folders, the refused backup folder least of all, are not where media is saved.
+    EXPECT_EQ(proposedMediaPath(), mediaProposal);
 }
 
 // Task lists from the workspace: a loaded list becomes the batch, Save Batch List writes the batch
@@ -736,14 +751,11 @@ TEST_F(Projects, BatchListIsSavedAsLoadedAndNeverOverTheMedia)
     EXPECT_TRUE(boxes[0].startsWith(QStringLiteral("Unable to load Task List."))) << qPrintable(boxes[0]);
     EXPECT_TRUE(Parts()->IsFileLoaded());
     EXPECT_EQ(Parts()->SaveCommands()->BatchTasks().count(), 2);  // the list stays as it was
-    View().GetBatchManager()->ClearTaskList();  // the next tests of this window start without tasks
 }
 
 TEST_F(Projects, EditorItemIsSavedAsAListOfOneWithoutABatch)
 {
     VANTOREL_REQUIRE_FIXTURE(QString::fromLatin1(kFixture));
-    if (!Parts()->SaveCommands()->BatchTasks().timelines.empty() || !Projects_().GetTaskListPath().isEmpty())
-        GTEST_SKIP() << "a batch left by an earlier test of this process";
     ASSERT_TRUE(OpenThroughMenu(FixturePath(QString::fromLatin1(kFixture))));
     StepAndMark(25, Qt::Key_N);
     View().SetOutputFileName(out.filePath(QStringLiteral("cut.mp4")));
