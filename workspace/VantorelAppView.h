@@ -17,13 +17,18 @@
 #include <vector>
 
 #include "CommandTable.h"
+#include "EditTimelineHost.h"
 #include "EditingHost.h"
+#include "FrameAccuracyHost.h"
 #include "LibraryIndexingWaiter.h"
 #include "NavigationHost.h"
+#include "OpenedFileHost.h"
+#include "OutputNamingHost.h"
 #include "LibraryPreviewHost.h"
 #include "LibraryTimelineHost.h"
 #include "ProjectsHost.h"
 #include "SavingHost.h"
+#include "SettingsHost.h"
 #include "SlicingHost.h"
 #include "StreamChangeHost.h"
 #include "CameraLinksHost.h"
@@ -185,11 +190,16 @@ public:
 class CVantorelAppView : public CShellView,
                          public IFrameInSecCB,
                          public IViewAccess,
+                         public ISettingsHost,
                          public IProjectsHost,
                          public IMapBrowserCB,
                          public INavigationHost,
                          public ISlicingHost,
                          public IEditingHost,
+                         public IOpenedFileHost,
+                         public IEditTimelineHost,
+                         public IFrameAccuracyHost,
+                         public IOutputNamingHost,
                          public IStreamChangeHost,
                          public ICameraLinksHost,
                          public ITabsHost,
@@ -220,7 +230,7 @@ public:
     void TranslateControls();
     void ApplyLanguage() override;
     void LayoutInfoLabels();
-    void ShowSaveButton(int choice);
+    void ShowSaveButton(int choice) override;
     void ShowCutOutButton(int choice);
     void SetInfoTextColor(COLORREF color);
     void RecalcLayout() override;
@@ -287,12 +297,12 @@ public:
     void ApplySmartTrimmingMode(CSmartTrimmingDlg& page);
     void OnTrimAccuracyModeChanged();
     // The codecs that suit the open file become the page's second list.
-    void FillSmartTrimmingDialog(const std::vector<tagCODECENTRY>& codecs);
+    void FillSmartTrimmingDialog(const std::vector<tagCODECENTRY>& codecs) override;
     // The page's first list, from the format encoder, once per run of the program.
     void InitFiltersList();
     // The format encoder's report on the page's information field, first "|" as a line break.
-    void ShowFrameAccuracyReport();
-    void SetFrameAccuracyReport(const QString& report) { m_strFrameAccuracyReport = report; }
+    void ShowFrameAccuracyReport() override;
+    void SetFrameAccuracyReport(const QString& report) override { m_strFrameAccuracyReport = report; }
     const QString& GetFrameAccuracyReport() const { return m_strFrameAccuracyReport; }
     // The frame-accuracy decision for the open file again (with the page's preferred codecs);
     // the decision reports back through FillSmartTrimmingDialog and SetFrameAccuracyReport.
@@ -312,19 +322,19 @@ public:
 
     // ---- Preference pages: output names and the save dialog's options ----
     // The output-files page; null until the preferences window made it.
-    COutputFilesMaskDlg* GetOutputMaskPage() const;
+    COutputFilesMaskDlg* GetOutputMaskPage() const override;
     // The default output name, without folder: the source's name and "_" with the output's
     // extension (the source's without an output); the mask's name instead when noMask is false
     // and the mask is on.
     QString MakeDefaultOutputName(bool noMask, int32_t& counter) const;
     // The mask's name in the output's folder (the source's without one) that is not taken yet;
     // counter is the fragment counter and moves past the names found taken.
-    QString MakeTemplateOutputName(const QString& source, const QString& output, int32_t& counter) const;
+    QString MakeTemplateOutputName(const QString& source, const QString& output, int32_t& counter) const override;
     QString MakeTemplateNameForDialog(int32_t& counter) const;
     // What a save dialog proposes: the mask's name when the mask is on, else the next numbered one.
-    QString ProposeOutputName(int32_t& counter) const;
+    QString ProposeOutputName(int32_t& counter) const override;
     // The proposal placed in that folder.
-    QString InitialOutputPath(const QString& proposed) const;
+    QString InitialOutputPath(const QString& proposed) const override;
     // The save dialog's boxes change the page and the preference file at once.
     void SetMaskEnableOption(bool on);
     void SetBrowseOutputOption(bool on);
@@ -373,7 +383,7 @@ public:
     // What the media file and its player offer; set by the open sequence.
     using FileCaps = ::FileCaps;
     // The full analysis of a library file (its streams): its row and the menus follow it.
-    void SetLibraryItemAnalysis(const QString& path, const CMediaTypeChecker& analysis);
+    void SetLibraryItemAnalysis(const QString& path, const CMediaTypeChecker& analysis) override;
     void MoveLibraryItem(int32_t draggedId, int32_t targetId, bool after);
     void OnSearchTextChanged(const QString& text);
     void UpdateLibraryViewModeButtons();
@@ -422,7 +432,9 @@ public:
     QMetaObject::Connection OnCameraSwitched(QObject* context, std::function<void(int camera)> slot) override;
 
     // ---- Settings ----
-    ViewSettings& GetSettings() override { return m_Settings; }
+    const ViewSettings& GetSettings() const override { return m_Settings; }
+    // Every change of an option from outside the view goes through here.
+    void UpdateSettings(const std::function<void(ViewSettings&)>& change) override { change(m_Settings); }
     // Reads the options from store and applies them; keepPlacement leaves the main window
     // where it is (an import of preferences).
     void LoadSettings(XmlSettingsStore& store, bool keepPlacement);
@@ -467,17 +479,16 @@ public:
     // The cursor and the player go to the moment the camera passed the nearest track point.
     void OnRouteClick(double latitude, double longitude) override;
 
-    // ---- IEditingHost (VantorelAppViewEditingHost.cpp) ----
+    // ---- IEditingHost ----
     // GetSettings, GetBatchManager, GetJoinManager and AskSaveProject are the ones above.
     QWidget* Window() override { return this; }
     // The options to the view's own store; nothing without one.
     void StoreSettings() override;
-    int GetMarkerMode() const override { return m_nMarkerMode; }
-    // The caption of the marker-mode drop-down: 0 cut, 1 keep.
-    void ShowMarkerMode(int mode) override;
-    // The timeline's step mode as its event last reported it (0 slider, 1 markers).
-    void SetSliderStepMode(int mode) override { m_nSliderStepMode = mode; }
     MediaLibraryList& GetLibraryItems() override { return m_MediaLibraryItems; }
+    // The filter profile the engine and the preview use (the default one with the AVI choice).
+    QString GetFilterProfile() const override;
+
+    // ---- IOpenedFileHost ----
     void SetInputFileName(const QString& path) override;
     void SetFileCaps(const FileCaps& caps) override { m_FileCaps = caps; }
     const FileCaps& GetFileCaps() const override { return m_FileCaps; }
@@ -494,16 +505,22 @@ public:
     // GPS side log of the opened file: read off the UI thread, then the store, map and readout.
     void InitGPSParser(const QString& mediaPath) override;
     void ClearGPS() override;
+
+    // ---- IEditTimelineHost ----
+    int GetMarkerMode() const override { return m_nMarkerMode; }
+    // The caption of the marker-mode drop-down: 0 cut, 1 keep.
+    void ShowMarkerMode(int mode) override;
+    // The timeline's step mode as its event last reported it (0 slider, 1 markers).
+    void SetSliderStepMode(int mode) override { m_nSliderStepMode = mode; }
     // While the time-format warning of a zoom step is open the zoom-step slider is left alone.
     void SetTimeFormatWarningOpen(bool open) override { m_bTimeFormatWarningOpen = open; }
+    QWidget* GetSliderWindow() const override { return m_pSliderWnd; }
+    QMenu* GetSliderContextMenu() const override { return m_pSliderMenu.get(); }
+
+    // ---- IFrameAccuracyHost (the others are with the smart-mode page above) ----
     int IsFrameAccuracyChecked() const override;
     // The page's preferred codecs: true the decoders, false the encoders; empty without the page.
     QString GetSmartTrimmingSetting(bool selector) const override;
-    // The filter profile the engine and the preview use (the default one with the AVI choice).
-    QString GetFilterProfile() const override;
-    QWidget* GetSliderWindow() const override { return m_pSliderWnd; }
-    QMenu* GetSliderContextMenu() const override { return m_pSliderMenu.get(); }
-    bool OnFileLabelCommand(UINT command, HWND label) override;
 
     // ---- INavigationHost (VantorelAppViewNavigationHost.cpp) ----
     void StartPlayTimer(UINT intervalMs) override;
@@ -587,7 +604,8 @@ public:
     // ---- ICameraLinksHost, ITabsHost (and the functions of those names above) ----
     void ClearPreviewPanes() override;
 
-    // ---- ISavingHost (and the functions of those names above) ----
+    // ---- ISavingHost, IFrameAccuracyHost, IOutputNamingHost (and the functions of those names
+    // above; VantorelAppViewSavingHost.cpp) ----
     std::unique_ptr<CViewSlicing> MakeSlicing(CWorkspaceEditing& editing) override;
     void OnFrameAccuracyRecheck(QObject* receiver, std::function<void(bool tellUser)> recheck) override;
     void ShowSmartTrimmingPreferences() override;

@@ -48,14 +48,14 @@ constexpr int kPictureWaitMs = 3000;
 } // namespace
 
 CWorkspaceEditing::CWorkspaceEditing(CVantorelAppView& view)
-    : QObject(&view), m_view(view), m_access(view), m_navigation(view), m_commands(view.Commands()),
-      m_tools(view.GetTools())
+    : QObject(&view), m_view(view), m_settings(view), m_access(view), m_navigation(view), m_openedFile(view), m_timeline(view),
+      m_accuracy(view), m_commands(view.Commands()), m_tools(view.GetTools())
 {
     m_pSession = std::make_unique<CPreviewSession>([this] { return m_bPlaying.load(); });
     connect(&view, &CVantorelAppView::subtitleStyleChanged, m_pSession.get(), &CPreviewSession::SetSubtitleStyle);
     m_pSession->SetSubtitleStyle(view.GetSubtitleOverlayStyle());
     m_pSession->SetPlayerSettings([this](CPlayerViewState& state) {
-        const ViewSettings& o = m_view.GetSettings();
+        const ViewSettings& o = m_settings.GetSettings();
         state.profile = m_view.GetFilterProfile();
         state.navigateToInterlacedFields = o.NavigateToInterlacedFields != 0;
         state.restoreFramesWithErrorAVC = o.RestoreFramesWithErrorAVC != 0;
@@ -96,7 +96,7 @@ CWorkspaceEditing::CWorkspaceEditing(CVantorelAppView& view)
         const CMpegPlayerAdv* player = self ? self->m_pSession->Player() : nullptr;
         return player ? player->Graph() : nullptr;
     });
-    m_pSaveCommands = std::make_unique<CWorkspaceSaveCommands>(*this, view);
+    m_pSaveCommands = std::make_unique<CWorkspaceSaveCommands>(*this, view, view, view, view);
     m_pTabs = std::make_unique<CProjectTabs>(view, *this);
     InstallTimelineDropTarget(view, *this, *m_pTabs);
     m_pLibraryPreview = std::make_unique<CLibraryPreview>(view, view, *this);
@@ -104,8 +104,8 @@ CWorkspaceEditing::CWorkspaceEditing(CVantorelAppView& view)
     m_pSilence = std::make_unique<CAudioSilenceStreams>();
     connect(m_pSaveCommands.get(), &CWorkspaceSaveCommands::streamsReady, this, &CWorkspaceEditing::TakeAudioFormats);
     m_pCameraLinks = std::make_unique<CCameraLinks>(view, *this);
-    m_pTaskDialogs = std::make_unique<CViewTaskDialogs>(view, view.GetSettings(), *this);
-    m_pLibrary = std::make_unique<CLibraryCommands>(view, view, view.GetSettings(), *this);
+    m_pTaskDialogs = std::make_unique<CViewTaskDialogs>(view, view, *this);
+    m_pLibrary = std::make_unique<CLibraryCommands>(view, view, view, *this);
     // Last: a loaded project's markers go in after the tabs have taken the opened file.
     m_pProjects = std::make_unique<CWorkspaceProjects>(view, *this);
     m_pLibraryOpen = std::make_unique<CLibraryOpen>(view, view, view.GetTools(), *this);
@@ -122,7 +122,7 @@ void CWorkspaceEditing::BindCommands()
         table.Bind(this, id, [this] { OnFileInput(); });
     table.Bind(this, ID_FILE_CLOSE_MEDIA, [this] {
         if (m_view.AskSaveProject() && CloseMediaFile()) {
-            m_view.ShowStreamCameras(false);
+            m_openedFile.ShowStreamCameras(false);
             m_pSaveCommands->ResetOutputChoices();
             m_pTabs->ResetTimelineItems();
         }
@@ -134,7 +134,7 @@ void CWorkspaceEditing::BindCommands()
         table.Bind(this, id, [this] { OnSaveMediaFileAs(true); });
     for (UINT id : {ID_START_TRIMMING, UINT(IDC_SAVE_BUTTON)})
         table.Bind(this, id, [this] {
-            OnSaveMediaFileAs(m_view.GetSettings().AskTrimmDestFileName != 0 || m_access.GetOutputFileName().isEmpty());
+            OnSaveMediaFileAs(m_settings.GetSettings().AskTrimmDestFileName != 0 || m_access.GetOutputFileName().isEmpty());
         });
     table.Bind(this, ID_HISTORY_LIST, [this] { ShowHistoryList(); });
     m_pSaveCommands->BindCommands(table);
@@ -164,7 +164,7 @@ void CWorkspaceEditing::AttachSlider()
         slider->Advise(this);
         m_pMarkers = std::make_unique<CMarkerCommands>(*slider, *this);
         m_pMarkers->BindCommands(m_commands);
-        m_pMarkers->SetMarkersMode(m_view.GetMarkerMode());  // as the start restored it
+        m_pMarkers->SetMarkersMode(m_timeline.GetMarkerMode());  // as the start restored it
         CEditedPreview::Host host;
         // A project's clips already play through their own timeline file: no source to cut.
         host.source = [this] {
@@ -183,7 +183,7 @@ void CWorkspaceEditing::AttachSlider()
                     kCaptionLong);
         };
         m_pSession->AttachEditedPreview(*slider, std::move(host));
-        m_pTransport = std::make_unique<CWorkspaceTransport>(m_access, m_view.GetSettings(), m_navigation, *slider, *m_pSession,
+        m_pTransport = std::make_unique<CWorkspaceTransport>(m_access, m_settings, m_navigation, *slider, *m_pSession,
                                                            &m_bPlaying, m_pSession->Edited());
         m_pTransport->BindCommands(m_commands);
         // Play with nothing to play asks for a file; with items in the library the user picks there.
@@ -213,7 +213,7 @@ void CWorkspaceEditing::AttachSlider()
             UpdateSelectionFields();
         });
         m_pTransport->Zoom().m_fnUpdateIntervalsInfo = [this] { UpdateIntervalsInfo(false); };
-        nav.SetPlayIntervalsMarkedAsCutOut(m_view.GetSettings().PlayIntervalsMarkedAsCutOut != 0);
+        nav.SetPlayIntervalsMarkedAsCutOut(m_settings.GetSettings().PlayIntervalsMarkedAsCutOut != 0);
     }
 }
 
@@ -265,8 +265,8 @@ void CWorkspaceEditing::OnViewDestroying()
 void CWorkspaceEditing::OnContextMenuUpdate()
 {
     // The timeline keeps every library file while the two are in step: nothing to remove.
-    const bool freeMode = m_view.GetSettings().SyncMedialibraryAndTimeline == 0;
-    if (QMenu* menu = m_view.GetSliderContextMenu())
+    const bool freeMode = m_settings.GetSettings().SyncMedialibraryAndTimeline == 0;
+    if (QMenu* menu = m_timeline.GetSliderContextMenu())
         for (UINT id : {ID_REMOVE_FILE_FROM_TIMELINE, ID_REMOVE_ALL_FILES_FROM_TIMELINE})
             if (QAction* item = FindMenuCommand(menu, id))
                 item->setEnabled(freeMode);
@@ -314,7 +314,7 @@ LRESULT CWorkspaceEditing::OnViewMessage(UINT message, WPARAM wParam, LPARAM lPa
     if (message == WM_NOTIFY)
         return m_pTabs->OnNotify(wParam, lParam);
     if (message == WM_VIEW_FILE_LABEL_CMD)  // the label posts its command and its window
-        return m_view.OnFileLabelCommand(static_cast<UINT>(wParam), LParamToHwnd(lParam)) ? 1 : 0;
+        return RunFileLabelCommand(m_access, m_tools, static_cast<UINT>(wParam), LParamToHwnd(lParam)) ? 1 : 0;
     return 0;
 }
 
@@ -432,9 +432,9 @@ void CWorkspaceEditing::OnTimeModeSwitch(uint32_t mode, BOOL flag, BOOL* proceed
     if (flag && m_access.GetSlider()) {
         // A drag of the zoom-step slider ends before the window comes up.
         CWnd::ReleaseCapture();
-        m_view.SetTimeFormatWarningOpen(true);
+        m_timeline.SetTimeFormatWarningOpen(true);
         const int answer = m_pTaskDialogs->WarnTimeFormatSwitch(m_access.GetSlider()->GetTimeMode(), int(mode), 4);
-        m_view.SetTimeFormatWarningOpen(false);
+        m_timeline.SetTimeFormatWarningOpen(false);
         if (answer == IDNO) {
             if (proceed)
                 *proceed = FALSE;
@@ -467,7 +467,7 @@ void CWorkspaceEditing::FocusTimeline()
 {
     // The default hot keys act on the timeline: the main window is active and the slider has
     // the focus, also after a window of ours (a box, the progress window) went away.
-    QWidget* target = m_view.GetSliderWindow() ? m_view.GetSliderWindow() : m_view.Window();
+    QWidget* target = m_timeline.GetSliderWindow() ? m_timeline.GetSliderWindow() : m_view.Window();
     target->window()->activateWindow();
     // A window that came and went (the renderer's picture before it is placed) can leave the
     // frame focused by the platform yet inactive for the widgets; the widgets are told.
@@ -518,9 +518,9 @@ engine::CSaveRun& CWorkspaceEditing::EnsureSaveRun()
         // Only a frame-accurate cut re-encodes: the preferences matter only then.
         m_pSaveRun->SetSmartModeSource([this] {
             engine::CSaveRun::SmartModeStrings s;
-            if (m_view.IsFrameAccuracyChecked() == 1) {
-                s.decoders = m_view.GetSmartTrimmingSetting(true);
-                s.encoders = m_view.GetSmartTrimmingSetting(false);
+            if (m_accuracy.IsFrameAccuracyChecked() == 1) {
+                s.decoders = m_accuracy.GetSmartTrimmingSetting(true);
+                s.encoders = m_accuracy.GetSmartTrimmingSetting(false);
             }
             return s;
         });
@@ -569,7 +569,7 @@ bool CWorkspaceEditing::PictureShown() const
 {
     // What the user sees: a file without video, or a video window with something drawn in it.
     const QWidget* video = m_access.GetControl(IDC_VIDEO_WINDOW);
-    if (!video || !video->isVisible() || !m_view.GetFileCaps().hasVideo)
+    if (!video || !video->isVisible() || !m_openedFile.GetFileCaps().hasVideo)
         return true;
     const QImage shot = const_cast<QWidget*>(video)->grab().toImage();
     for (int y = 0; y < shot.height(); y += 4)

@@ -13,7 +13,11 @@
 #include <functional>
 #include <memory>
 
+#include "EditTimelineHost.h"
 #include "EditingHost.h"
+#include "FrameAccuracyHost.h"
+#include "OpenedFileHost.h"
+#include "SettingsHost.h"
 #include "FragmentFields.h"
 #include "MarkerCommands.h"
 #include "WorkspaceTransport.h"
@@ -183,10 +187,13 @@ private:
     void SeekPlayer(int64_t time) override;
     int64_t PictureBefore(int64_t t) override;
     void ForgetActiveMarker() override;
-    void ShowMarkerMode(int32_t mode) override { m_view.ShowMarkerMode(mode); }
-    bool DontAddMarkerOnMarker() override { return m_view.GetSettings().DontAddMarkerOnMarker != 0; }
-    bool CollapseCutIntervals() override { return m_view.GetSettings().CollapseCutOutIntervals != 0; }
-    void SetCollapseCutIntervals(bool on) override { m_view.GetSettings().CollapseCutOutIntervals = on ? 1 : 0; }
+    void ShowMarkerMode(int32_t mode) override { m_timeline.ShowMarkerMode(mode); }
+    bool DontAddMarkerOnMarker() override { return m_settings.GetSettings().DontAddMarkerOnMarker != 0; }
+    bool CollapseCutIntervals() override { return m_settings.GetSettings().CollapseCutOutIntervals != 0; }
+    void SetCollapseCutIntervals(bool on) override
+    {
+        m_settings.UpdateSettings([on](ViewSettings& o) { o.CollapseCutOutIntervals = on ? 1 : 0; });
+    }
     void ProjectChanged() override { m_pProjects->OnProjectChanged(); }
     void ShowCursorPosition() override;
     void UpdateIntervalsInfo(bool force) override;
@@ -208,7 +215,7 @@ private:
     void OnCursorMoving() override;
     void OnMarkerMoved(int32_t marker) override;
     void OnCursorMoved() override;
-    void OnStepModeChanged(int32_t mode) override { m_view.SetSliderStepMode(mode); }
+    void OnStepModeChanged(int32_t mode) override { m_timeline.SetSliderStepMode(mode); }
     void OnZoomChanged(double) override;
     void OnVisibleRangeChanged(int64_t, int64_t) override {}
     void OnViewChanged() override {}
@@ -270,8 +277,12 @@ private:
     void OnSaveFinished(const engine::SaveRunResult& result);
 
     IEditingHost& m_view;  // the view, as far as the editing road uses it
+    ISettingsHost& m_settings;
     IViewAccess& m_access;
     INavigationHost& m_navigation;  // what the transport made here uses of the view
+    IOpenedFileHost& m_openedFile;
+    IEditTimelineHost& m_timeline;
+    IFrameAccuracyHost& m_accuracy;
     CCommandTable& m_commands;
     CViewTools& m_tools;
     QMetaObject::Connection m_viewConnections[2];  // to the view's signals, cut when this goes first
