@@ -212,7 +212,7 @@ void CWorkspaceEditing::AttachSlider()
             UpdateIntervalsInfo(false);
             UpdateSelectionFields();
         });
-        m_pTransport->Zoom().m_fnUpdateIntervalsInfo = [this] { UpdateIntervalsInfo(false); };
+        m_pTransport->Zoom().SetUpdateIntervalsInfo([this] { UpdateIntervalsInfo(false); });
         nav.SetPlayIntervalsMarkedAsCutOut(m_settings.GetSettings().PlayIntervalsMarkedAsCutOut != 0);
     }
 }
