@@ -2,22 +2,32 @@
 // What the editing road uses of the view's window beyond its controls by id (IViewAccess), the
 // open file's state (IOpenedFileHost), the timeline's (IEditTimelineHost), the frame-accuracy
 // choice (IFrameAccuracyHost) and the options (ISettingsHost): the window itself while an open
-// runs, storing the options, the library's items, the batch and join managers, the project's save
-// question and the filter profile. The view implements it; the editing road sees no more of it.
+// runs, the command table and tools, storing the options, the library's items, the batch and join
+// managers, the project's save question, the filter profile and the subtitle style with their
+// notices. The view implements it; the editing road sees no more of it.
 //
 // Threads: UI thread only.
+#include <QMetaObject>
 #include <QString>
+#include <functional>
 
 #include "medialib/MediaLibraryItem.h"
 
+class CCommandTable;
 class CJointDialog;
 class CTaskListDialog;
+class CViewTools;
+class QObject;
 class QWidget;
+struct SubtitleOverlayStyle;
 
 class IEditingHost {
 public:
     // The view's window: the dialogs' parent, disabled while an open runs.
     virtual QWidget* Window() = 0;
+    // Where the commands are bound, and the view's tools.
+    virtual CCommandTable& Commands() = 0;
+    virtual CViewTools& GetTools() = 0;
     // The options as they stand go to the preference file.
     virtual void StoreSettings() = 0;
     virtual MediaLibraryList& GetLibraryItems() = 0;
@@ -28,6 +38,13 @@ public:
     virtual bool AskSaveProject() = 0;
     // The filter profile the preview and the engine work with.
     virtual QString GetFilterProfile() const = 0;
+    virtual SubtitleOverlayStyle GetSubtitleOverlayStyle() const = 0;
+    // The view's notices, delivered while receiver lives: a new filter profile, a rebuild of the
+    // preview asked for, a new style of the subtitle overlay.
+    virtual QMetaObject::Connection OnFilterProfileChanged(QObject* receiver, std::function<void(const QString&)> slot) = 0;
+    virtual QMetaObject::Connection OnPreviewRebuildRequested(QObject* receiver, std::function<void()> slot) = 0;
+    virtual QMetaObject::Connection OnSubtitleStyleChanged(QObject* receiver,
+                                                           std::function<void(const SubtitleOverlayStyle&)> slot) = 0;
 
 protected:
     ~IEditingHost() = default;

@@ -42,6 +42,7 @@
 #include "core/JobThread.h"
 #include "core/XmlSettingsStore.h"
 #include "WorkspaceCommands.h"
+#include "WorkspaceHosts.h"
 #include "WorkspacePanes.h"
 #include "components/slider/QVLSliderCtrl.h"
 #include "controls/SkinEditFrames.h"
@@ -243,8 +244,10 @@ public:
     CWnd* DialogOwner() override { return this; }
 
     void SetParts(IWorkspaceParts* parts) { m_pParts = parts ? parts : &m_NoParts; }
+    // The view's part for each concern of the editing road.
+    WorkspaceHosts Hosts();
     // Every command runs through this table; the workspace's concerns bind their handlers here.
-    CCommandTable& Commands() { return m_Commands; }
+    CCommandTable& Commands() override { return m_Commands; }
     CPreferencesDialog* GetPreferences() const { return m_pPreferences.get(); }
     // The one batch manager, made with the view's window; null before.
     CTaskListDialog* GetBatchManager() const override { return m_pBatchManager.get(); }
@@ -316,7 +319,7 @@ public:
     void LoadSubtitleOptionsToPage(CSubtitlesPreferencesDlg& page);
     void ApplySubtitlePreferences(CSubtitlesPreferencesDlg& page);
     // The overlay style the options give, as the preview applies it.
-    SubtitleOverlayStyle GetSubtitleOverlayStyle() const;
+    SubtitleOverlayStyle GetSubtitleOverlayStyle() const override;
     // The waveform page's stored values reach the timeline's waveform worker.
     void ApplyWaveformOptions();
 
@@ -444,7 +447,7 @@ public:
     XmlSettingsStore* GetSettingsStore() const { return m_pSettingsStore; }
 
     // ---- Tools ----
-    CViewTools& GetTools() { return *m_pTools; }
+    CViewTools& GetTools() override { return *m_pTools; }
 
     // ---- Layout and full screen ----
     bool IsLargeUI() const { return m_bLargeInterface; }
@@ -479,9 +482,14 @@ public:
     // The cursor and the player go to the moment the camera passed the nearest track point.
     void OnRouteClick(double latitude, double longitude) override;
 
-    // ---- IEditingHost ----
-    // GetSettings, GetBatchManager, GetJoinManager and AskSaveProject are the ones above.
+    // ---- IEditingHost (VantorelAppViewEditingHost.cpp) ----
+    // Commands, GetTools, GetBatchManager, GetJoinManager, AskSaveProject and
+    // GetSubtitleOverlayStyle are the ones above.
     QWidget* Window() override { return this; }
+    QMetaObject::Connection OnFilterProfileChanged(QObject* receiver, std::function<void(const QString&)> slot) override;
+    QMetaObject::Connection OnPreviewRebuildRequested(QObject* receiver, std::function<void()> slot) override;
+    QMetaObject::Connection OnSubtitleStyleChanged(QObject* receiver,
+                                                   std::function<void(const SubtitleOverlayStyle&)> slot) override;
     // The options to the view's own store; nothing without one.
     void StoreSettings() override;
     MediaLibraryList& GetLibraryItems() override { return m_MediaLibraryItems; }

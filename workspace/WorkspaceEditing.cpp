@@ -47,13 +47,15 @@ constexpr int kPictureWaitMs = 3000;
 
 } // namespace
 
-CWorkspaceEditing::CWorkspaceEditing(CVantorelAppView& view)
-    : QObject(&view), m_view(view), m_settings(view), m_access(view), m_navigation(view), m_openedFile(view), m_timeline(view),
-      m_accuracy(view), m_commands(view.Commands()), m_tools(view.GetTools())
+CWorkspaceEditing::CWorkspaceEditing(const WorkspaceHosts& hosts)
+    : QObject(hosts.editing.Window()), m_view(hosts.editing), m_settings(hosts.settings), m_access(hosts.access),
+      m_navigation(hosts.navigation), m_openedFile(hosts.openedFile), m_timeline(hosts.timeline), m_accuracy(hosts.accuracy),
+      m_commands(hosts.editing.Commands()), m_tools(hosts.editing.GetTools())
 {
     m_pSession = std::make_unique<CPreviewSession>([this] { return m_bPlaying.load(); });
-    connect(&view, &CVantorelAppView::subtitleStyleChanged, m_pSession.get(), &CPreviewSession::SetSubtitleStyle);
-    m_pSession->SetSubtitleStyle(view.GetSubtitleOverlayStyle());
+    m_view.OnSubtitleStyleChanged(m_pSession.get(),
+                                  [session = m_pSession.get()](const SubtitleOverlayStyle& style) { session->SetSubtitleStyle(style); });
+    m_pSession->SetSubtitleStyle(m_view.GetSubtitleOverlayStyle());
     m_pSession->SetPlayerSettings([this](CPlayerViewState& state) {
         const ViewSettings& o = m_settings.GetSettings();
         state.profile = m_view.GetFilterProfile();
@@ -65,7 +67,7 @@ CWorkspaceEditing::CWorkspaceEditing(CVantorelAppView& view)
         const QString& media = m_bOpening ? m_strOpening : m_strInputFile;
         state.mpaIndexFile = state.mpaIndexing && !media.isEmpty() ? CMPAIndexer::GetIndexFileName(media) : QString();
     });
-    m_viewConnections[0] = connect(&view, &CVantorelAppView::previewRebuildRequested, this, [this] { RebuildPreview(); });
+    m_viewConnections[0] = m_view.OnPreviewRebuildRequested(this, [this] { RebuildPreview(); });
     connect(m_pSession.get(), &CPreviewSession::opened, this, &CWorkspaceEditing::OnGraphBuilt);
     connect(m_pSession.get(), &CPreviewSession::playerReplaced, this, &CWorkspaceEditing::OnPlayerReplaced);
     connect(m_pSession.get(), &CPreviewSession::restored, this, [this](HRESULT hr) {
@@ -84,7 +86,7 @@ CWorkspaceEditing::CWorkspaceEditing(CVantorelAppView& view)
     StartEditEngine(*m_pEngine);
     // The engine works with the view's filter profile, which carries the AVI demultiplexer choice.
     auto takeProfile = [this](const QString& profile) { m_pEngine->SetStartupParameters(QString(), profile); };
-    m_viewConnections[1] = connect(&view, &CVantorelAppView::filterProfileChanged, this, takeProfile);
+    m_viewConnections[1] = m_view.OnFilterProfileChanged(this, takeProfile);
     takeProfile(m_view.GetFilterProfile());
     // The engine writes its own logs beside the program's only while logging is on.
     m_tools.m_fnSetModuleDataFolder = [this](const QString& folder) {
@@ -96,19 +98,19 @@ CWorkspaceEditing::CWorkspaceEditing(CVantorelAppView& view)
         const CMpegPlayerAdv* player = self ? self->m_pSession->Player() : nullptr;
         return player ? player->Graph() : nullptr;
     });
-    m_pSaveCommands = std::make_unique<CWorkspaceSaveCommands>(*this, view, view, view, view);
-    m_pTabs = std::make_unique<CProjectTabs>(view, *this);
-    InstallTimelineDropTarget(view, *this, *m_pTabs);
-    m_pLibraryPreview = std::make_unique<CLibraryPreview>(view, view, *this);
-    m_pStreams = std::make_unique<CStreamChange>(view, *this);
+    m_pSaveCommands = std::make_unique<CWorkspaceSaveCommands>(*this, hosts.access, hosts.saving, hosts.naming, hosts.accuracy);
+    m_pTabs = std::make_unique<CProjectTabs>(hosts.tabs, *this);
+    InstallTimelineDropTarget(hosts.libraryTimeline, *this, *m_pTabs);
+    m_pLibraryPreview = std::make_unique<CLibraryPreview>(hosts.libraryPreview, hosts.access, *this);
+    m_pStreams = std::make_unique<CStreamChange>(hosts.streams, *this);
     m_pSilence = std::make_unique<CAudioSilenceStreams>();
     connect(m_pSaveCommands.get(), &CWorkspaceSaveCommands::streamsReady, this, &CWorkspaceEditing::TakeAudioFormats);
-    m_pCameraLinks = std::make_unique<CCameraLinks>(view, *this);
-    m_pTaskDialogs = std::make_unique<CViewTaskDialogs>(view, view, *this);
-    m_pLibrary = std::make_unique<CLibraryCommands>(view, view, view, *this);
+    m_pCameraLinks = std::make_unique<CCameraLinks>(hosts.cameraLinks, *this);
+    m_pTaskDialogs = std::make_unique<CViewTaskDialogs>(hosts.access, hosts.settings, *this);
+    m_pLibrary = std::make_unique<CLibraryCommands>(hosts.library, hosts.access, hosts.settings, *this);
     // Last: a loaded project's markers go in after the tabs have taken the opened file.
-    m_pProjects = std::make_unique<CWorkspaceProjects>(view, *this);
-    m_pLibraryOpen = std::make_unique<CLibraryOpen>(view, view, view.GetTools(), *this);
+    m_pProjects = std::make_unique<CWorkspaceProjects>(hosts.projects, *this);
+    m_pLibraryOpen = std::make_unique<CLibraryOpen>(hosts.library, hosts.projects, m_tools, *this);
     BindCommands();
     // A view built already has its timeline.
     if (m_access.GetSlider())
@@ -693,6 +695,6 @@ void CWorkspaceEditing::RemovePartialOutput()
 CVantorelAppView* CreateWorkspaceView()
 {
     auto* view = new CVantorelAppView;
-    view->SetParts(new CWorkspaceEditing(*view));
+    view->SetParts(new CWorkspaceEditing(view->Hosts()));
     return view;
 }

@@ -21,6 +21,7 @@
 #include "FragmentFields.h"
 #include "MarkerCommands.h"
 #include "WorkspaceTransport.h"
+#include "WorkspaceHosts.h"
 #include "WorkspaceProjects.h"
 #include "VantorelAppView.h"
 #include "components/slider/QVLSliderCtrl.h"
@@ -58,8 +59,8 @@ class CWorkspaceEditing final : public QObject,
                                 public IQVLSliderEvents {
     Q_OBJECT
 public:
-    // The view hands itself to the concerns made here; this object keeps only its narrow parts.
-    explicit CWorkspaceEditing(CVantorelAppView& view);
+    // Each concern made here takes its own part of the view; this object keeps only its own.
+    explicit CWorkspaceEditing(const WorkspaceHosts& hosts);
     ~CWorkspaceEditing() override;
 
     // ---- IWorkspaceParts ----

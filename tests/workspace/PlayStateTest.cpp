@@ -44,7 +44,7 @@ protected:
         VANTOREL_REQUIRE_FIXTURE(QStringLiteral("mkv_h264_aac_srt.mkv"));
         ViewTest::SetUp();
         SetUpMediaGraph();
-        editing = new CWorkspaceEditing(*view);
+        editing = new CWorkspaceEditing(view->Hosts());
         view->SetParts(editing);
         // The texts below are read in the time format with milliseconds.
         view->UpdateSettings([&](ViewSettings& o) { o.SavedTimeMode = 0; });
