@@ -9,6 +9,7 @@
 #include "FileLabelMenu.h"
 #include "MpaOpenIndexing.h"
 #include "WorkspaceSaveCommands.h"
+#include "VantorelAppView.h"
 
 #include <QApplication>
 #include <QMenu>

@@ -23,13 +23,19 @@
 #include "WorkspaceTransport.h"
 #include "WorkspaceHosts.h"
 #include "WorkspaceProjects.h"
-#include "VantorelAppView.h"
+#include "NavigationHost.h"
+#include "ViewAccess.h"
+#include "ViewSettings.h"
+#include "WorkspaceParts.h"
 #include "components/slider/QVLSliderCtrl.h"
 
 #include "saving/SaveRun.h"
 #include "PreviewSession.h"
 
 class CAudioSilenceStreams;
+class CCommandTable;
+class CVantorelAppView;
+class CViewTools;
 class CDialogHistoryList;
 class CLibraryOpen;
 class CLibraryCommands;
