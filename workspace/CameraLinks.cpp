@@ -17,6 +17,7 @@
 #include "core/Logger.h"
 #include "core/XMLLangTable.h"
 #include "core/XmlSettingsStore.h"
+#include "medialib/MediaLibraryCtrlThumbnails.h"
 #include "dialogs/SeparateInitialPath.h"
 #include "player/MpegPlayer.h"
 

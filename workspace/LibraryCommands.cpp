@@ -9,6 +9,7 @@
 #include "MarkerCommands.h"
 #include "ProjectTabs.h"
 #include "ViewAccess.h"
+#include "SettingsHost.h"
 #include "ViewSettings.h"
 #include "WorkspaceEditing.h"
 #include "app/VantorelApp.h"
@@ -209,8 +210,8 @@ void PurgeUndoHistoryOfFiles(const std::map<int, std::vector<int32_t>>& fileList
 
 // ---- The workspace's side ----
 
-CLibraryCommands::CLibraryCommands(ILibraryHost& library, IViewAccess& view, ViewSettings& settings, CWorkspaceEditing& editing)
-    : m_library(library), m_view(view), m_settings(settings), m_editing(editing)
+CLibraryCommands::CLibraryCommands(ILibraryHost& library, IViewAccess& view, ISettingsHost& settings, CWorkspaceEditing& editing)
+    : m_library(library), m_view(view), m_settingsHost(settings), m_settings(settings.GetSettings()), m_editing(editing)
 {
 }
 
@@ -282,7 +283,7 @@ void CLibraryCommands::DeleteLibraryItems(std::vector<int> positions)
         const DeleteDecision decision = DecideLibraryDeletion(
             paths, used, m_settings.ConfirmDeleteFileFromTimeline != 0, [this](const QString& path) { return AskAboutPath(path); });
         if (decision.confirmOff) {
-            m_settings.ConfirmDeleteFileFromTimeline = 0;
+            m_settingsHost.UpdateSettings([](ViewSettings& o) { o.ConfirmDeleteFileFromTimeline = 0; });
             m_library.StoreSettings();
         }
         if (decision.cancelled)

@@ -26,6 +26,7 @@ class CUndoRedoStack;
 class CWorkspaceEditing;
 class ILibraryHost;
 class IViewAccess;
+class ISettingsHost;
 struct ViewSettings;
 
 // ---- Rules that need no window ----
@@ -106,7 +107,7 @@ void PurgeUndoHistoryOfFiles(const std::map<int, std::vector<int32_t>>& fileList
 class CLibraryCommands final : public QObject {
     Q_OBJECT
 public:
-    CLibraryCommands(ILibraryHost& library, IViewAccess& view, ViewSettings& settings, CWorkspaceEditing& editing);
+    CLibraryCommands(ILibraryHost& library, IViewAccess& view, ISettingsHost& settings, CWorkspaceEditing& editing);
     void BindCommands(CCommandTable& table);
 
     // Deletes the records at these grid positions from the library, asking first in free mode
@@ -131,6 +132,7 @@ private:
 
     ILibraryHost& m_library;
     IViewAccess& m_view;
-    ViewSettings& m_settings;
+    ISettingsHost& m_settingsHost;  // every change of an option goes through it
+    const ViewSettings& m_settings;
     CWorkspaceEditing& m_editing;
 };

@@ -21,7 +21,7 @@ public:
     // The hint over the timeline while rows dragged over the window may land there.
     virtual void ShowLibraryDragHint(bool accepted) = 0;
     virtual IQVLSliderCtrl* GetSlider() const = 0;
-    virtual ViewSettings& GetSettings() = 0;
+    virtual const ViewSettings& GetSettings() const = 0;
 
 protected:
     ~ILibraryTimelineHost() = default;

@@ -8,6 +8,7 @@
 #include "WorkspaceEditing.h"
 #include "WorkspaceProjects.h"
 #include "controls/SkinTabs.h"
+#include "medialib/MediaLibraryCtrlThumbnails.h"
 #include "core/XMLLangTable.h"
 
 void CProjectTabs::ShowPlayerItem(const QString& path)

@@ -6,6 +6,7 @@
 //
 // Threads: UI thread only.
 #include <QString>
+#include <functional>
 
 #include "platform/win/WinDefs.h"
 
@@ -26,7 +27,9 @@ public:
     virtual void SetOutputFileName(const QString& path) = 0;
     virtual void EnableMenuItem(int position, UINT id, bool enable) = 0;
     virtual QMenu* GetFrameMenu() const = 0;
-    virtual ViewSettings& GetSettings() = 0;
+    virtual const ViewSettings& GetSettings() const = 0;
+    // Every change of an option the concern makes (ISettingsHost's).
+    virtual void UpdateSettings(const std::function<void(ViewSettings&)>& change) = 0;
     // Opens a file by its kind (media, project, task or join list) through the open sequence.
     virtual BOOL LoadFile(const QString& path, BOOL askToSave, BOOL addToRecent) = 0;
     // The project's save question; false when the user cancelled it or the save failed.

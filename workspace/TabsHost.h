@@ -25,7 +25,7 @@ public:
     virtual IQVLSliderCtrl* GetSlider() const = 0;
     // The timeline control's window.
     virtual QWidget* GetSliderWindow() const = 0;
-    virtual ViewSettings& GetSettings() = 0;
+    virtual const ViewSettings& GetSettings() const = 0;
     virtual MediaLibraryList& GetLibraryItems() = 0;
     // The library's grid; null before it is made.
     virtual CMediaLibraryCtrlThumbnails* GetLibraryGrid() const = 0;

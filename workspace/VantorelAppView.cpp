@@ -706,7 +706,7 @@ public:
     bool GetShowTutorial() const override { return m_view.GetSettings().ShowTutorial1 != 0; }
     void SetShowTutorial(bool show) override
     {
-        m_view.GetSettings().ShowTutorial1 = show ? 1 : 0;
+        m_view.UpdateSettings([show](ViewSettings& o) { o.ShowTutorial1 = show ? 1 : 0; });
         StoreSettings();
     }
     int GetMarkersMode() const override { return m_view.GetMarkerMode(); }
@@ -716,20 +716,20 @@ public:
     }
     void StoreSettings() override
     {
-        m_view.GetSettings().SwitchMarkersType = m_view.GetMarkerMode();
+        m_view.UpdateSettings([mode = m_view.GetMarkerMode()](ViewSettings& o) { o.SwitchMarkersType = mode; });
         if (m_pStore)
             m_view.StoreSettings(*m_pStore);
     }
     bool GetCollapseIntervals() const override { return m_view.GetSettings().CollapseCutOutIntervals != 0; }
     void SetCollapseIntervals(bool on) override
     {
-        m_view.GetSettings().CollapseCutOutIntervals = on ? 1 : 0;
+        m_view.UpdateSettings([on](ViewSettings& o) { o.CollapseCutOutIntervals = on ? 1 : 0; });
         StoreSettings();
     }
     bool GetSyncMediaLibrary() const override { return m_view.GetSettings().SyncMedialibraryAndTimeline != 0; }
     void SetSyncMediaLibrary(bool on) override
     {
-        m_view.GetSettings().SyncMedialibraryAndTimeline = on ? 1 : 0;
+        m_view.UpdateSettings([on](ViewSettings& o) { o.SyncMedialibraryAndTimeline = on ? 1 : 0; });
         StoreSettings();
     }
 

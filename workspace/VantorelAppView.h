@@ -17,13 +17,18 @@
 #include <vector>
 
 #include "CommandTable.h"
+#include "EditTimelineHost.h"
 #include "EditingHost.h"
+#include "FrameAccuracyHost.h"
 #include "LibraryIndexingWaiter.h"
 #include "NavigationHost.h"
+#include "OpenedFileHost.h"
+#include "OutputNamingHost.h"
 #include "LibraryPreviewHost.h"
 #include "LibraryTimelineHost.h"
 #include "ProjectsHost.h"
 #include "SavingHost.h"
+#include "SettingsHost.h"
 #include "SlicingHost.h"
 #include "StreamChangeHost.h"
 #include "CameraLinksHost.h"
@@ -37,6 +42,8 @@
 #include "core/JobThread.h"
 #include "core/XmlSettingsStore.h"
 #include "WorkspaceCommands.h"
+#include "WorkspaceParts.h"
+#include "WorkspaceHosts.h"
 #include "WorkspacePanes.h"
 #include "components/slider/QVLSliderCtrl.h"
 #include "controls/SkinEditFrames.h"
@@ -94,102 +101,19 @@ constexpr UINT kAutosaveIntervalMs = 10000;
 // The bound of every wait of the close path.
 constexpr int kCloseWaitMs = 5000;
 
-// What the view asks of the workspace code that is not in it yet: markers and undo, playback,
-// saving and engine runs, the lists, the library. This is the one dispatch point of their
-// commands and ticks; each later part implements its share. The defaults suit a workspace
-// without those parts.
-class IWorkspaceParts {
-public:
-    virtual ~IWorkspaceParts() = default;
-    // The view's controls are built: the parts take its timeline and bind their commands.
-    virtual void OnViewBuilt() {}
-    // A private or registered message whose handling belongs to that code: the file-name
-    // labels' menu (0x466), a typed time (0x467, only for a live, writable field), the frame's
-    // pending files and moves (0xA040, 0xA041, WM_MOVE, WM_MOVING), the GPS readout (0xA145),
-    // the graph rebuild (0xA146), the engine error (0xA148), and the library, join-bar and
-    // smart-mode messages, the sliders' WM_HSCROLL. The answer is the message's result.
-    virtual LRESULT OnViewMessage(UINT /*message*/, WPARAM /*wParam*/, LPARAM /*lParam*/) { return 0; }
-    // The cursor and the player to a timeline time (a click on the map's route).
-    virtual void SeekTimeline(int64_t /*time*/) {}
-    // Ticks of the timers 3 to 6 (cursor hiding, playback, backups, library preview) and the
-    // engine-progress part of tick 2.
-    virtual void OnTimerTick(UINT_PTR /*id*/) {}
-    // The library grid's selection changed (a click on a tile).
-    virtual void OnLibrarySelectionChanged() {}
-    // The main player's graph runs (the Play/Pause hot key pauses then).
-    virtual bool IsPlayerRunning() { return false; }
-
-    // Backups handed over and not yet written: the view's backup timer runs meanwhile.
-    virtual bool IsBackupDue() { return false; }
-    // Every unsaved document handed to the backups now.
-    virtual void AutoBackup() {}
-    // Documents of the close questions.
-    virtual bool IsProjectModified() { return false; }
-    // False when nothing was written: the changes and their backup stay.
-    virtual bool SaveProject() { return false; }
-    // The save question answered Don't Save, or nothing to save: the changes' backup goes.
-    virtual void DropProjectChanges() {}
-    virtual void OfferProjectRecovery() {}
-    virtual bool HasBatchManager() { return false; }
-    virtual bool IsBatchListModified() { return false; }
-    virtual void SaveBatchList() {}
-    // The batch list's save question answered Don't Save: its backup goes.
-    virtual void DropBatchListChanges() {}
-    // The batch manager's list changed, was saved or loaded.
-    virtual void OnBatchListChanged() {}
-    virtual bool HasJoinManager() { return false; }
-    virtual bool IsJoinListModified() { return false; }
-    virtual void SaveJoinList() {}
-    // The join list's save question answered: its backup goes.
-    virtual void DropJoinListChanges() {}
-
-    // The editing engine's run.
-    virtual bool IsEngineRunning() { return false; }
-    virtual void StopEngine() {}
-    // Calls `then` on the UI thread once the stopped run has ended (true) or timeoutMs passed
-    // first (false); at once when no run goes. Never waits on the calling thread.
-    virtual void WhenEngineStopped(int /*timeoutMs*/, std::function<void(bool stopped)> then) { then(true); }
-    // Deletes the output of a run that was cancelled; a run that ended by itself keeps it.
-    virtual void RemovePartialOutput() {}
-    // A line of the batch manager's run log (kind 4: warning).
-    virtual void AddBatchLogLine(const QString& /*text*/, int /*kind*/) {}
-    // The batch manager's requests other than the menu state ("WM_TASKLIST_CMD" code and argument).
-    virtual void OnBatchRequest(int /*code*/, WPARAM /*wParam*/) {}
-    // Whether the edit, made into a task, equals the batch manager's selected task.
-    virtual bool IsCurrentTimelineSameAsSelectedTask() { return false; }
-    virtual QString GetProgressSummary() { return QString(); }
-
-    // The view's own settings; the shell's settings and the recent-file list follow them.
-    virtual void StoreSettings() {}
-    virtual BOOL LoadFile(const QString& /*path*/, BOOL /*askToSave*/, BOOL /*addToRecent*/) { return FALSE; }
-    // The library's tiles that can join the live timeline are marked.
-    virtual void SelectTimelineItemInLibrary() {}
-    // The view is going: the last moment its controls may be used.
-    virtual void OnViewDestroying() {}
-    // The interface language changed: the parts' windows take their texts again.
-    virtual void OnLanguageChanged() {}
-    // The library's indexing gave these records index files: the live timeline's clips of
-    // their files take them.
-    virtual void ApplyFinishedIndexFiles(const std::vector<int32_t>& /*ids*/) {}
-    // An engine run writing an MPEG-2 index for each file, with the progress window; false
-    // when it did not start (the user was told why).
-    virtual bool RunIndexingTasks(const QStringList& /*files*/) { return false; }
-    // A project's files are in the library with their indexes: its timeline is built from
-    // them and opened.
-    virtual void ApplyProjectTimeline(const QVL_TimeLine& /*timeline*/) {}
-    // A Windows Media file that joins the library checked first, with the user's questions:
-    // done(path, keep) on the UI thread, path the file to take, keep false to leave it out.
-    virtual void PrepareWindowsMediaFile(const QString& path, std::function<void(const QString&, bool)> done) { done(path, true); }
-};
-
 class CVantorelAppView : public CShellView,
                          public IFrameInSecCB,
                          public IViewAccess,
+                         public ISettingsHost,
                          public IProjectsHost,
                          public IMapBrowserCB,
                          public INavigationHost,
                          public ISlicingHost,
                          public IEditingHost,
+                         public IOpenedFileHost,
+                         public IEditTimelineHost,
+                         public IFrameAccuracyHost,
+                         public IOutputNamingHost,
                          public IStreamChangeHost,
                          public ICameraLinksHost,
                          public ITabsHost,
@@ -220,7 +144,7 @@ public:
     void TranslateControls();
     void ApplyLanguage() override;
     void LayoutInfoLabels();
-    void ShowSaveButton(int choice);
+    void ShowSaveButton(int choice) override;
     void ShowCutOutButton(int choice);
     void SetInfoTextColor(COLORREF color);
     void RecalcLayout() override;
@@ -233,8 +157,10 @@ public:
     CWnd* DialogOwner() override { return this; }
 
     void SetParts(IWorkspaceParts* parts) { m_pParts = parts ? parts : &m_NoParts; }
+    // The view's part for each concern of the editing road.
+    WorkspaceHosts Hosts();
     // Every command runs through this table; the workspace's concerns bind their handlers here.
-    CCommandTable& Commands() { return m_Commands; }
+    CCommandTable& Commands() override { return m_Commands; }
     CPreferencesDialog* GetPreferences() const { return m_pPreferences.get(); }
     // The one batch manager, made with the view's window; null before.
     CTaskListDialog* GetBatchManager() const override { return m_pBatchManager.get(); }
@@ -287,12 +213,12 @@ public:
     void ApplySmartTrimmingMode(CSmartTrimmingDlg& page);
     void OnTrimAccuracyModeChanged();
     // The codecs that suit the open file become the page's second list.
-    void FillSmartTrimmingDialog(const std::vector<tagCODECENTRY>& codecs);
+    void FillSmartTrimmingDialog(const std::vector<tagCODECENTRY>& codecs) override;
     // The page's first list, from the format encoder, once per run of the program.
     void InitFiltersList();
     // The format encoder's report on the page's information field, first "|" as a line break.
-    void ShowFrameAccuracyReport();
-    void SetFrameAccuracyReport(const QString& report) { m_strFrameAccuracyReport = report; }
+    void ShowFrameAccuracyReport() override;
+    void SetFrameAccuracyReport(const QString& report) override { m_strFrameAccuracyReport = report; }
     const QString& GetFrameAccuracyReport() const { return m_strFrameAccuracyReport; }
     // The frame-accuracy decision for the open file again (with the page's preferred codecs);
     // the decision reports back through FillSmartTrimmingDialog and SetFrameAccuracyReport.
@@ -306,25 +232,25 @@ public:
     void LoadSubtitleOptionsToPage(CSubtitlesPreferencesDlg& page);
     void ApplySubtitlePreferences(CSubtitlesPreferencesDlg& page);
     // The overlay style the options give, as the preview applies it.
-    SubtitleOverlayStyle GetSubtitleOverlayStyle() const;
+    SubtitleOverlayStyle GetSubtitleOverlayStyle() const override;
     // The waveform page's stored values reach the timeline's waveform worker.
     void ApplyWaveformOptions();
 
     // ---- Preference pages: output names and the save dialog's options ----
     // The output-files page; null until the preferences window made it.
-    COutputFilesMaskDlg* GetOutputMaskPage() const;
+    COutputFilesMaskDlg* GetOutputMaskPage() const override;
     // The default output name, without folder: the source's name and "_" with the output's
     // extension (the source's without an output); the mask's name instead when noMask is false
     // and the mask is on.
     QString MakeDefaultOutputName(bool noMask, int32_t& counter) const;
     // The mask's name in the output's folder (the source's without one) that is not taken yet;
     // counter is the fragment counter and moves past the names found taken.
-    QString MakeTemplateOutputName(const QString& source, const QString& output, int32_t& counter) const;
+    QString MakeTemplateOutputName(const QString& source, const QString& output, int32_t& counter) const override;
     QString MakeTemplateNameForDialog(int32_t& counter) const;
     // What a save dialog proposes: the mask's name when the mask is on, else the next numbered one.
-    QString ProposeOutputName(int32_t& counter) const;
+    QString ProposeOutputName(int32_t& counter) const override;
     // The proposal placed in that folder.
-    QString InitialOutputPath(const QString& proposed) const;
+    QString InitialOutputPath(const QString& proposed) const override;
     // The save dialog's boxes change the page and the preference file at once.
     void SetMaskEnableOption(bool on);
     void SetBrowseOutputOption(bool on);
@@ -373,7 +299,7 @@ public:
     // What the media file and its player offer; set by the open sequence.
     using FileCaps = ::FileCaps;
     // The full analysis of a library file (its streams): its row and the menus follow it.
-    void SetLibraryItemAnalysis(const QString& path, const CMediaTypeChecker& analysis);
+    void SetLibraryItemAnalysis(const QString& path, const CMediaTypeChecker& analysis) override;
     void MoveLibraryItem(int32_t draggedId, int32_t targetId, bool after);
     void OnSearchTextChanged(const QString& text);
     void UpdateLibraryViewModeButtons();
@@ -422,7 +348,9 @@ public:
     QMetaObject::Connection OnCameraSwitched(QObject* context, std::function<void(int camera)> slot) override;
 
     // ---- Settings ----
-    ViewSettings& GetSettings() override { return m_Settings; }
+    const ViewSettings& GetSettings() const override { return m_Settings; }
+    // Every change of an option from outside the view goes through here.
+    void UpdateSettings(const std::function<void(ViewSettings&)>& change) override { change(m_Settings); }
     // Reads the options from store and applies them; keepPlacement leaves the main window
     // where it is (an import of preferences).
     void LoadSettings(XmlSettingsStore& store, bool keepPlacement);
@@ -432,7 +360,7 @@ public:
     XmlSettingsStore* GetSettingsStore() const { return m_pSettingsStore; }
 
     // ---- Tools ----
-    CViewTools& GetTools() { return *m_pTools; }
+    CViewTools& GetTools() override { return *m_pTools; }
 
     // ---- Layout and full screen ----
     bool IsLargeUI() const { return m_bLargeInterface; }
@@ -468,16 +396,20 @@ public:
     void OnRouteClick(double latitude, double longitude) override;
 
     // ---- IEditingHost (VantorelAppViewEditingHost.cpp) ----
-    // GetSettings, GetBatchManager, GetJoinManager and AskSaveProject are the ones above.
+    // Commands, GetTools, GetBatchManager, GetJoinManager, AskSaveProject and
+    // GetSubtitleOverlayStyle are the ones above.
     QWidget* Window() override { return this; }
+    QMetaObject::Connection OnFilterProfileChanged(QObject* receiver, std::function<void(const QString&)> slot) override;
+    QMetaObject::Connection OnPreviewRebuildRequested(QObject* receiver, std::function<void()> slot) override;
+    QMetaObject::Connection OnSubtitleStyleChanged(QObject* receiver,
+                                                   std::function<void(const SubtitleOverlayStyle&)> slot) override;
     // The options to the view's own store; nothing without one.
     void StoreSettings() override;
-    int GetMarkerMode() const override { return m_nMarkerMode; }
-    // The caption of the marker-mode drop-down: 0 cut, 1 keep.
-    void ShowMarkerMode(int mode) override;
-    // The timeline's step mode as its event last reported it (0 slider, 1 markers).
-    void SetSliderStepMode(int mode) override { m_nSliderStepMode = mode; }
     MediaLibraryList& GetLibraryItems() override { return m_MediaLibraryItems; }
+    // The filter profile the engine and the preview use (the default one with the AVI choice).
+    QString GetFilterProfile() const override;
+
+    // ---- IOpenedFileHost ----
     void SetInputFileName(const QString& path) override;
     void SetFileCaps(const FileCaps& caps) override { m_FileCaps = caps; }
     const FileCaps& GetFileCaps() const override { return m_FileCaps; }
@@ -494,16 +426,22 @@ public:
     // GPS side log of the opened file: read off the UI thread, then the store, map and readout.
     void InitGPSParser(const QString& mediaPath) override;
     void ClearGPS() override;
+
+    // ---- IEditTimelineHost ----
+    int GetMarkerMode() const override { return m_nMarkerMode; }
+    // The caption of the marker-mode drop-down: 0 cut, 1 keep.
+    void ShowMarkerMode(int mode) override;
+    // The timeline's step mode as its event last reported it (0 slider, 1 markers).
+    void SetSliderStepMode(int mode) override { m_nSliderStepMode = mode; }
     // While the time-format warning of a zoom step is open the zoom-step slider is left alone.
     void SetTimeFormatWarningOpen(bool open) override { m_bTimeFormatWarningOpen = open; }
+    QWidget* GetSliderWindow() const override { return m_pSliderWnd; }
+    QMenu* GetSliderContextMenu() const override { return m_pSliderMenu.get(); }
+
+    // ---- IFrameAccuracyHost (the others are with the smart-mode page above) ----
     int IsFrameAccuracyChecked() const override;
     // The page's preferred codecs: true the decoders, false the encoders; empty without the page.
     QString GetSmartTrimmingSetting(bool selector) const override;
-    // The filter profile the engine and the preview use (the default one with the AVI choice).
-    QString GetFilterProfile() const override;
-    QWidget* GetSliderWindow() const override { return m_pSliderWnd; }
-    QMenu* GetSliderContextMenu() const override { return m_pSliderMenu.get(); }
-    bool OnFileLabelCommand(UINT command, HWND label) override;
 
     // ---- INavigationHost (VantorelAppViewNavigationHost.cpp) ----
     void StartPlayTimer(UINT intervalMs) override;
@@ -587,7 +525,8 @@ public:
     // ---- ICameraLinksHost, ITabsHost (and the functions of those names above) ----
     void ClearPreviewPanes() override;
 
-    // ---- ISavingHost (and the functions of those names above) ----
+    // ---- ISavingHost, IFrameAccuracyHost, IOutputNamingHost (and the functions of those names
+    // above; VantorelAppViewSavingHost.cpp) ----
     std::unique_ptr<CViewSlicing> MakeSlicing(CWorkspaceEditing& editing) override;
     void OnFrameAccuracyRecheck(QObject* receiver, std::function<void(bool tellUser)> recheck) override;
     void ShowSmartTrimmingPreferences() override;

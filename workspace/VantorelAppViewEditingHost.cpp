@@ -1,8 +1,25 @@
+// The view as the editing road sees it: its parts by concern and its notices.
 #include "VantorelAppView.h"
 
-#include "FileLabelMenu.h"
-
-bool CVantorelAppView::OnFileLabelCommand(UINT command, HWND label)
+WorkspaceHosts CVantorelAppView::Hosts()
 {
-    return RunFileLabelCommand(*this, GetTools(), command, label);
+    return WorkspaceHosts {*this, *this, *this, *this, *this, *this, *this, *this,
+                           *this, *this, *this, *this, *this, *this, *this, *this};
+}
+
+QMetaObject::Connection CVantorelAppView::OnFilterProfileChanged(QObject* receiver,
+                                                                 std::function<void(const QString&)> slot)
+{
+    return connect(this, &CVantorelAppView::filterProfileChanged, receiver, std::move(slot));
+}
+
+QMetaObject::Connection CVantorelAppView::OnPreviewRebuildRequested(QObject* receiver, std::function<void()> slot)
+{
+    return connect(this, &CVantorelAppView::previewRebuildRequested, receiver, std::move(slot));
+}
+
+QMetaObject::Connection CVantorelAppView::OnSubtitleStyleChanged(QObject* receiver,
+                                                                 std::function<void(const SubtitleOverlayStyle&)> slot)
+{
+    return connect(this, &CVantorelAppView::subtitleStyleChanged, receiver, std::move(slot));
 }

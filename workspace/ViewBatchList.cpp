@@ -216,7 +216,7 @@ int CWorkspaceSaveCommands::AskBeforeTrim()
     CTaskListDialog* batch = m_host.GetBatchManager();
     if (!batch || batch->GetTaskCount() == 0)
         return 1;
-    CDialogAskBeforeTrim ask(m_host.DialogOwner());
+    CDialogAskBeforeTrim ask(m_access.DialogOwner());
     ask.SetTaskCount(batch->GetTaskCount());
     ask.DoModal();
     const int choice = ask.GetChoice();
@@ -245,8 +245,8 @@ void CWorkspaceSaveCommands::LogBatchRunEnd(const engine::SaveRunResult& result)
 
 bool CWorkspaceSaveCommands::BuildCurrentTask(const QString& output, QVL_TimeLine& task) const
 {
-    IQVLSliderCtrl* slider = m_host.GetSlider();
-    if (!m_editing.IsFileLoaded() || !slider || m_host.GetInputFileName().isEmpty() ||
+    IQVLSliderCtrl* slider = m_access.GetSlider();
+    if (!m_editing.IsFileLoaded() || !slider || m_access.GetInputFileName().isEmpty() ||
         engine::SliderFragments(*slider, false).empty())
         return false;
     task = engine::MakeBatchTask(KeptSource(), *slider, output);
@@ -270,7 +270,7 @@ void CWorkspaceSaveCommands::OnUpdateTask()
         return;
     const QString question = Lang("spl_question_update_task", "Would you like to update task #") +
                              QString::number(batch->GetSelectedTaskIndex() + 1) + u'?';
-    if (AskYesNo(m_host.DialogOwner(), question))
+    if (AskYesNo(m_access.DialogOwner(), question))
         ReplaceSelectedBatchTask();
 }
 
@@ -282,7 +282,7 @@ bool CWorkspaceSaveCommands::ReplaceSelectedBatchTask()
         return false;
     if (!CheckLoaded())
         return false;
-    if (engine::SliderFragments(*m_host.GetSlider(), false).empty()) {
+    if (engine::SliderFragments(*m_access.GetSlider(), false).empty()) {
         Box(Lang("spl_err_no_interval", "Please select at least one interval to be kept.\nFor more information see help file."),
             kCaption);
         return false;
@@ -292,7 +292,7 @@ bool CWorkspaceSaveCommands::ReplaceSelectedBatchTask()
         if (output.isEmpty()) {
             engine::SaveKind kind = engine::SaveKind::AllKept;
             int32_t outputType = 0;
-            if (!AskOutputName(Lang("spl_update_task", "Update Task"), m_host.GetInputFileName(), output, &kind, &outputType))
+            if (!AskOutputName(Lang("spl_update_task", "Update Task"), m_access.GetInputFileName(), output, &kind, &outputType))
                 return false;
         }
         QVL_TimeLine task;
@@ -327,7 +327,7 @@ void CWorkspaceSaveCommands::OpenSelectedTask(int /*clip*/)
     if (!batch || batch->GetSelectedTaskIndex() < 0)
         return;
     if (m_editing.IsFileLoaded() &&
-        !AskYesNo(m_host.DialogOwner(), Lang("spl_question_open_selected_task", "Open selected task?")))
+        !AskYesNo(m_access.DialogOwner(), Lang("spl_question_open_selected_task", "Open selected task?")))
         return;
     OpenBatchTask(batch->GetSelectedTaskIndex());
 }

@@ -9,6 +9,7 @@
 #include "MarkerCommands.h"
 #include "NavigationHost.h"
 #include "ViewAccess.h"
+#include "SettingsHost.h"
 #include "ViewSettings.h"
 #include "ViewTimers.h"
 #include "WorkspaceBitmaps.h"
@@ -32,10 +33,10 @@ constexpr int kControlMenu = 4;
 
 }  // namespace
 
-CViewNavigation::CViewNavigation(IViewAccess& view, ViewSettings& settings, INavigationHost& host, IQVLSliderCtrl& slider,
+CViewNavigation::CViewNavigation(IViewAccess& view, ISettingsHost& settings, INavigationHost& host, IQVLSliderCtrl& slider,
                                  INavigationPlayer& player, CFrameTimes& frames, std::atomic<bool>* playing,
                                  CEditedPreview* kept)
-    : m_view(view), m_settings(settings), m_host(host), m_slider(slider), m_player(player), m_frames(frames),
+    : m_view(view), m_settingsHost(settings), m_settings(settings.GetSettings()), m_host(host), m_slider(slider), m_player(player), m_frames(frames),
       m_pKept(kept), m_bPlaying(playing ? *playing : m_bOwnPlaying)
 {
     // The fade-in climbs one level a tick; the UI thread never sleeps for it.
@@ -694,7 +695,7 @@ void CViewNavigation::OnMuteUnmute()
         m_nVolume = slider->GetPrevPos();
         slider->SetPos(m_nVolume);
         // Muting keeps the stored level; unmuting makes the restored one the stored one.
-        m_settings.VolumeMute = m_nVolume;
+        m_settingsHost.UpdateSettings([volume = m_nVolume](ViewSettings& o) { o.VolumeMute = volume; });
     } else if (m_bMuted && slider) {
         slider->SetPos(0);
     }
@@ -707,7 +708,7 @@ void CViewNavigation::OnMuteUnmute()
 void CViewNavigation::UpdateVolume(int position)
 {
     m_nVolume = position;
-    m_settings.VolumeMute = position;
+    m_settingsHost.UpdateSettings([position](ViewSettings& o) { o.VolumeMute = position; });
     const bool muted = position == 0;
     if (muted != m_bMuted) {
         m_bMuted = muted;

@@ -13,6 +13,7 @@
 class IViewAccess;
 class INavigationHost;
 struct IMpegPlayerAdvCB;
+class ISettingsHost;
 struct ViewSettings;
 class CEditedPreview;
 class CFrameTimes;
@@ -56,7 +57,7 @@ public:
     // (the positioning worker); null keeps it here.
     // kept: the preview of the kept fragments alone, played while cut fragments are left out
     // (its player runs on its own clock); null: the whole source always plays.
-    CViewNavigation(IViewAccess& view, ViewSettings& settings, INavigationHost& host, IQVLSliderCtrl& slider,
+    CViewNavigation(IViewAccess& view, ISettingsHost& settings, INavigationHost& host, IQVLSliderCtrl& slider,
                     INavigationPlayer& player, CFrameTimes& frames, std::atomic<bool>* playing = nullptr,
                     CEditedPreview* kept = nullptr);
 
@@ -162,7 +163,8 @@ private:
     void FragmentChanged();
 
     IViewAccess& m_view;
-    ViewSettings& m_settings;
+    ISettingsHost& m_settingsHost;  // every change of an option goes through it
+    const ViewSettings& m_settings;
     INavigationHost& m_host;
     IQVLSliderCtrl& m_slider;
     INavigationPlayer& m_player;

@@ -151,7 +151,7 @@ bool CWorkspaceEditing::SaveMarkersForReopen()
 {
     m_SavedMarkers.markers.clear();
     IQVLSliderCtrl* slider = m_access.GetSlider();
-    if (!m_view.GetSettings().ApplyProjectSettingsOnOpenedFiles || !m_bFileLoaded || !slider)
+    if (!m_settings.GetSettings().ApplyProjectSettingsOnOpenedFiles || !m_bFileLoaded || !slider)
         return false;
     m_SavedMarkers.markers = slider->GetMarkers();
     // A last marker at the file's end marks the end of whatever file comes next.
@@ -165,14 +165,13 @@ bool CWorkspaceEditing::SaveMarkersForReopen()
 
 void CWorkspaceEditing::WarnApplyProjectSettings()
 {
-    ViewSettings& o = m_view.GetSettings();
-    if (!o.ShowWarnOnApplyProjectSettingsOnOpenedFiles)
+    if (!m_settings.GetSettings().ShowWarnOnApplyProjectSettingsOnOpenedFiles)
         return;
     CDialogApplyProjSettingsWarn warning(m_access.DialogOwner());
     warning.DoModal();
     if (!warning.GetDontShow())
         return;
-    o.ShowWarnOnApplyProjectSettingsOnOpenedFiles = 0;
+    m_settings.UpdateSettings([](ViewSettings& o) { o.ShowWarnOnApplyProjectSettingsOnOpenedFiles = 0; });
     m_view.StoreSettings();
 }
 
@@ -204,8 +203,8 @@ void CWorkspaceEditing::OnFileInput()
 bool CWorkspaceEditing::OpenMediaFile(const QString& path)
 {
     AttachSlider();
-    if (m_pMarkers && m_pMarkers->GetMarkersMode() != m_view.GetMarkerMode())
-        m_pMarkers->SetMarkersMode(m_view.GetMarkerMode());  // the view's is the one shown
+    if (m_pMarkers && m_pMarkers->GetMarkersMode() != m_timeline.GetMarkerMode())
+        m_pMarkers->SetMarkersMode(m_timeline.GetMarkerMode());  // the view's is the one shown
     if (m_bOpening || IsEngineRunning())
         return false;
     if (QFileInfo(path).suffix().compare(QLatin1String("mlmix"), Qt::CaseInsensitive) == 0) {
@@ -306,16 +305,16 @@ void CWorkspaceEditing::OnGraphBuilt(HRESULT hr)
     caps.hasAudio = player->HasAudio();
     caps.timelineObject = true;
     caps.fileType = player->GetFileType();
-    m_view.SetFileCaps(caps);
-    m_view.SetInputFileName(path);
-    m_view.InitGPSParser(path);
-    m_view.EnableEditingMenus();
+    m_openedFile.SetFileCaps(caps);
+    m_openedFile.SetInputFileName(path);
+    m_openedFile.InitGPSParser(path);
+    m_openedFile.EnableEditingMenus();
     // The File menu's commands over the open file: Save Media File As and Close.
     for (UINT id : {32772u, ID_FILE_CLOSE_MEDIA})
         m_access.EnableMenuItem(0, id, true);
-    m_view.EnableTimelineControls(true);
+    m_openedFile.EnableTimelineControls(true);
     m_bFileLoaded = true;
-    m_view.SetCameraPair(m_pSession.get(), path);
+    m_openedFile.SetCameraPair(m_pSession.get(), path);
     if (std::exchange(m_bRecentOnOpen, false))
         theApp.AddToRecentFileList(path);
     EndOpen(true);
@@ -332,7 +331,7 @@ void CWorkspaceEditing::OnGraphBuilt(HRESULT hr)
 bool CWorkspaceEditing::IndexBeforeOpen(const CMpegPlayerAdv& player, const QString& path)
 {
     if (std::exchange(m_bMpaIndexTried, true) ||
-        !CMpaOpenIndexing::IsNeeded(player.GetFileType(), m_view.GetSettings().IndexMPA != 0, path))
+        !CMpaOpenIndexing::IsNeeded(player.GetFileType(), m_settings.GetSettings().IndexMPA != 0, path))
         return false;
     if (!m_pMpaIndexing)
         m_pMpaIndexing = std::make_unique<CMpaOpenIndexing>();
@@ -382,7 +381,7 @@ int CWorkspaceEditing::ChooseSliderMode(bool hasVideo, int64_t duration) const
     constexpr int64_t kOneSecond = 10000000;
     if (!hasVideo || duration <= kOneSecond)
         return 0;
-    return m_view.GetSettings().SavedTimeMode;
+    return m_settings.GetSettings().SavedTimeMode;
 }
 
 void CWorkspaceEditing::InitVideoWindow()
@@ -415,7 +414,7 @@ void CWorkspaceEditing::FollowCameras()
     // play the opened file's camera only.
     const CMpegPlayerAdv* player = m_pSession->Player();
     if (m_bFileLoaded && player && player->GetFileName() == m_strInputFile)
-        m_view.SetCameraPair(m_pSession.get(), m_strInputFile);
+        m_openedFile.SetCameraPair(m_pSession.get(), m_strInputFile);
 }
 
 bool CWorkspaceEditing::eventFilter(QObject* watched, QEvent* event)
@@ -467,8 +466,8 @@ void CWorkspaceEditing::FailOpen(const QString& path, const QString& why, const 
     ReleasePlayer();
     m_bFileLoaded = false;
     m_strInputFile.clear();
-    m_view.SetNoFileMenuState();
-    m_view.EnableTimelineControls(false);
+    m_openedFile.SetNoFileMenuState();
+    m_openedFile.EnableTimelineControls(false);
     EndOpen(false);
     const QString head = !headline.isEmpty() ? headline : MediaFileRefusalHeadline(MediaFileRefusal::UnknownFormat);
     ShowBox(head + QLatin1Char('\n') + path + QStringLiteral("\n\n") + why, kCaptionLong);
@@ -504,7 +503,7 @@ void CWorkspaceEditing::ReleasePlayer()
         video->removeEventFilter(this);
         video->hide();
     }
-    m_view.SetCameraPair(nullptr, QString());
+    m_openedFile.SetCameraPair(nullptr, QString());
     m_pSession->Close();
     m_bPlaying = false;
 }
@@ -525,14 +524,14 @@ bool CWorkspaceEditing::CloseMediaFile()
     if (m_bFileLoaded) {
         m_bFileLoaded = false;
         m_strInputFile.clear();
-        m_view.SetInputFileName(QString());
-        m_view.ClearGPS();
+        m_openedFile.SetInputFileName(QString());
+        m_openedFile.ClearGPS();
         if (IQVLSliderCtrl* slider = m_access.GetSlider()) {
             slider->DeleteAllMarkers();
             slider->Reset(nullptr);
         }
-        m_view.SetNoFileMenuState();
-        m_view.EnableTimelineControls(false);
+        m_openedFile.SetNoFileMenuState();
+        m_openedFile.EnableTimelineControls(false);
         m_pSaveCommands->OnFileClosed();
     }
     return true;

@@ -4,6 +4,7 @@
 
 #include "CommandTable.h"
 #include "ViewAccess.h"
+#include "SettingsHost.h"
 #include "ViewSettings.h"
 #include "ViewTools.h"
 #include "WorkspaceCommands.h"
@@ -28,8 +29,8 @@ QAction* ToolsItem(IViewAccess& view, UINT id)
 
 } // namespace
 
-CViewTaskDialogs::CViewTaskDialogs(IViewAccess& view, ViewSettings& settings, CWorkspaceEditing& editing)
-    : QObject(view.DialogOwner()), m_view(view), m_settings(settings), m_editing(editing)
+CViewTaskDialogs::CViewTaskDialogs(IViewAccess& view, ISettingsHost& settings, CWorkspaceEditing& editing)
+    : QObject(view.DialogOwner()), m_view(view), m_settingsHost(settings), m_settings(settings.GetSettings()), m_editing(editing)
 {
 }
 
@@ -111,7 +112,7 @@ int CViewTaskDialogs::WarnTimeFormatSwitch(int oldFormat, int newFormat, int but
     const int answer = int(warning.DoModal());
     if (warning.GetDontShowAnymore()) {
         item->setChecked(false);
-        m_settings.ShowTimeSwitchWarnings1 = 0;
+        m_settingsHost.UpdateSettings([](ViewSettings& o) { o.ShowTimeSwitchWarnings1 = 0; });
     }
     return answer;
 }
@@ -121,7 +122,7 @@ bool CViewTaskDialogs::AskOpenScreenshotFolder()
     CDialogScreenShotComplete notice(m_view.DialogOwner());
     const bool open = notice.DoModal() == IDC_NOTICE_YES;
     if (notice.GetDontShowAnymore())
-        m_settings.ShowMessageAfterSavingScreenshot = 0;
+        m_settingsHost.UpdateSettings([](ViewSettings& o) { o.ShowMessageAfterSavingScreenshot = 0; });
     return open;
 }
 

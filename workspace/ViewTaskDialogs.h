@@ -14,13 +14,14 @@
 class CCommandTable;
 class CWorkspaceEditing;
 class IViewAccess;
+class ISettingsHost;
 struct ViewSettings;
 
 class CViewTaskDialogs final : public QObject {
     Q_OBJECT
 public:
     // settings: the view's options, which the notices' boxes switch off.
-    CViewTaskDialogs(IViewAccess& view, ViewSettings& settings, CWorkspaceEditing& editing);
+    CViewTaskDialogs(IViewAccess& view, ISettingsHost& settings, CWorkspaceEditing& editing);
     ~CViewTaskDialogs() override;
 
     void BindCommands(CCommandTable& table);
@@ -47,7 +48,8 @@ public:
 
 private:
     IViewAccess& m_view;
-    ViewSettings& m_settings;
+    ISettingsHost& m_settingsHost;  // every change of an option goes through it
+    const ViewSettings& m_settings;
     CWorkspaceEditing& m_editing;
     QPointer<CDialogCalc> m_pCalc;
 };

@@ -3,6 +3,7 @@
 // one time display mode of the timeline and the three time fields.
 #include <QString>
 #include <functional>
+#include <utility>
 
 #include "components/slider/QVLSliderCtrl.h"
 #include "platform/win/WinDefs.h"
@@ -27,10 +28,11 @@ public:
     void SetSliderMode(int mode);
     void UpdateDurationText();
     static QString GetTimeModeName(int mode, bool mask);
-    // The rebuild of the fragment texts, by the marker code.
-    std::function<void()> m_fnUpdateIntervalsInfo;
+    // The fragment texts are rebuilt by the marker code: a change of the time mode calls it.
+    void SetUpdateIntervalsInfo(std::function<void()> update) { m_fnUpdateIntervalsInfo = std::move(update); }
 
 private:
     IViewAccess& m_view;
     IQVLSliderCtrl& m_slider;
+    std::function<void()> m_fnUpdateIntervalsInfo;
 };

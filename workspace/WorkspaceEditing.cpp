@@ -9,6 +9,7 @@
 #include "FileLabelMenu.h"
 #include "MpaOpenIndexing.h"
 #include "WorkspaceSaveCommands.h"
+#include "VantorelAppView.h"
 
 #include <QApplication>
 #include <QMenu>
@@ -47,15 +48,17 @@ constexpr int kPictureWaitMs = 3000;
 
 } // namespace
 
-CWorkspaceEditing::CWorkspaceEditing(CVantorelAppView& view)
-    : QObject(&view), m_view(view), m_access(view), m_navigation(view), m_commands(view.Commands()),
-      m_tools(view.GetTools())
+CWorkspaceEditing::CWorkspaceEditing(const WorkspaceHosts& hosts)
+    : QObject(hosts.editing.Window()), m_view(hosts.editing), m_settings(hosts.settings), m_access(hosts.access),
+      m_navigation(hosts.navigation), m_openedFile(hosts.openedFile), m_timeline(hosts.timeline), m_accuracy(hosts.accuracy),
+      m_commands(hosts.editing.Commands()), m_tools(hosts.editing.GetTools())
 {
     m_pSession = std::make_unique<CPreviewSession>([this] { return m_bPlaying.load(); });
-    connect(&view, &CVantorelAppView::subtitleStyleChanged, m_pSession.get(), &CPreviewSession::SetSubtitleStyle);
-    m_pSession->SetSubtitleStyle(view.GetSubtitleOverlayStyle());
+    m_view.OnSubtitleStyleChanged(m_pSession.get(),
+                                  [session = m_pSession.get()](const SubtitleOverlayStyle& style) { session->SetSubtitleStyle(style); });
+    m_pSession->SetSubtitleStyle(m_view.GetSubtitleOverlayStyle());
     m_pSession->SetPlayerSettings([this](CPlayerViewState& state) {
-        const ViewSettings& o = m_view.GetSettings();
+        const ViewSettings& o = m_settings.GetSettings();
         state.profile = m_view.GetFilterProfile();
         state.navigateToInterlacedFields = o.NavigateToInterlacedFields != 0;
         state.restoreFramesWithErrorAVC = o.RestoreFramesWithErrorAVC != 0;
@@ -65,7 +68,7 @@ CWorkspaceEditing::CWorkspaceEditing(CVantorelAppView& view)
         const QString& media = m_bOpening ? m_strOpening : m_strInputFile;
         state.mpaIndexFile = state.mpaIndexing && !media.isEmpty() ? CMPAIndexer::GetIndexFileName(media) : QString();
     });
-    m_viewConnections[0] = connect(&view, &CVantorelAppView::previewRebuildRequested, this, [this] { RebuildPreview(); });
+    m_viewConnections[0] = m_view.OnPreviewRebuildRequested(this, [this] { RebuildPreview(); });
     connect(m_pSession.get(), &CPreviewSession::opened, this, &CWorkspaceEditing::OnGraphBuilt);
     connect(m_pSession.get(), &CPreviewSession::playerReplaced, this, &CWorkspaceEditing::OnPlayerReplaced);
     connect(m_pSession.get(), &CPreviewSession::restored, this, [this](HRESULT hr) {
@@ -84,7 +87,7 @@ CWorkspaceEditing::CWorkspaceEditing(CVantorelAppView& view)
     StartEditEngine(*m_pEngine);
     // The engine works with the view's filter profile, which carries the AVI demultiplexer choice.
     auto takeProfile = [this](const QString& profile) { m_pEngine->SetStartupParameters(QString(), profile); };
-    m_viewConnections[1] = connect(&view, &CVantorelAppView::filterProfileChanged, this, takeProfile);
+    m_viewConnections[1] = m_view.OnFilterProfileChanged(this, takeProfile);
     takeProfile(m_view.GetFilterProfile());
     // The engine writes its own logs beside the program's only while logging is on.
     m_tools.m_fnSetModuleDataFolder = [this](const QString& folder) {
@@ -96,19 +99,19 @@ CWorkspaceEditing::CWorkspaceEditing(CVantorelAppView& view)
         const CMpegPlayerAdv* player = self ? self->m_pSession->Player() : nullptr;
         return player ? player->Graph() : nullptr;
     });
-    m_pSaveCommands = std::make_unique<CWorkspaceSaveCommands>(*this, view);
-    m_pTabs = std::make_unique<CProjectTabs>(view, *this);
-    InstallTimelineDropTarget(view, *this, *m_pTabs);
-    m_pLibraryPreview = std::make_unique<CLibraryPreview>(view, view, *this);
-    m_pStreams = std::make_unique<CStreamChange>(view, *this);
+    m_pSaveCommands = std::make_unique<CWorkspaceSaveCommands>(*this, hosts.access, hosts.saving, hosts.naming, hosts.accuracy);
+    m_pTabs = std::make_unique<CProjectTabs>(hosts.tabs, *this);
+    InstallTimelineDropTarget(hosts.libraryTimeline, *this, *m_pTabs);
+    m_pLibraryPreview = std::make_unique<CLibraryPreview>(hosts.libraryPreview, hosts.access, *this);
+    m_pStreams = std::make_unique<CStreamChange>(hosts.streams, *this);
     m_pSilence = std::make_unique<CAudioSilenceStreams>();
     connect(m_pSaveCommands.get(), &CWorkspaceSaveCommands::streamsReady, this, &CWorkspaceEditing::TakeAudioFormats);
-    m_pCameraLinks = std::make_unique<CCameraLinks>(view, *this);
-    m_pTaskDialogs = std::make_unique<CViewTaskDialogs>(view, view.GetSettings(), *this);
-    m_pLibrary = std::make_unique<CLibraryCommands>(view, view, view.GetSettings(), *this);
+    m_pCameraLinks = std::make_unique<CCameraLinks>(hosts.cameraLinks, *this);
+    m_pTaskDialogs = std::make_unique<CViewTaskDialogs>(hosts.access, hosts.settings, *this);
+    m_pLibrary = std::make_unique<CLibraryCommands>(hosts.library, hosts.access, hosts.settings, *this);
     // Last: a loaded project's markers go in after the tabs have taken the opened file.
-    m_pProjects = std::make_unique<CWorkspaceProjects>(view, *this);
-    m_pLibraryOpen = std::make_unique<CLibraryOpen>(view, view, view.GetTools(), *this);
+    m_pProjects = std::make_unique<CWorkspaceProjects>(hosts.projects, *this);
+    m_pLibraryOpen = std::make_unique<CLibraryOpen>(hosts.library, hosts.projects, m_tools, *this);
     BindCommands();
     // A view built already has its timeline.
     if (m_access.GetSlider())
@@ -122,7 +125,7 @@ void CWorkspaceEditing::BindCommands()
         table.Bind(this, id, [this] { OnFileInput(); });
     table.Bind(this, ID_FILE_CLOSE_MEDIA, [this] {
         if (m_view.AskSaveProject() && CloseMediaFile()) {
-            m_view.ShowStreamCameras(false);
+            m_openedFile.ShowStreamCameras(false);
             m_pSaveCommands->ResetOutputChoices();
             m_pTabs->ResetTimelineItems();
         }
@@ -134,7 +137,7 @@ void CWorkspaceEditing::BindCommands()
         table.Bind(this, id, [this] { OnSaveMediaFileAs(true); });
     for (UINT id : {ID_START_TRIMMING, UINT(IDC_SAVE_BUTTON)})
         table.Bind(this, id, [this] {
-            OnSaveMediaFileAs(m_view.GetSettings().AskTrimmDestFileName != 0 || m_access.GetOutputFileName().isEmpty());
+            OnSaveMediaFileAs(m_settings.GetSettings().AskTrimmDestFileName != 0 || m_access.GetOutputFileName().isEmpty());
         });
     table.Bind(this, ID_HISTORY_LIST, [this] { ShowHistoryList(); });
     m_pSaveCommands->BindCommands(table);
@@ -164,7 +167,7 @@ void CWorkspaceEditing::AttachSlider()
         slider->Advise(this);
         m_pMarkers = std::make_unique<CMarkerCommands>(*slider, *this);
         m_pMarkers->BindCommands(m_commands);
-        m_pMarkers->SetMarkersMode(m_view.GetMarkerMode());  // as the start restored it
+        m_pMarkers->SetMarkersMode(m_timeline.GetMarkerMode());  // as the start restored it
         CEditedPreview::Host host;
         // A project's clips already play through their own timeline file: no source to cut.
         host.source = [this] {
@@ -183,7 +186,7 @@ void CWorkspaceEditing::AttachSlider()
                     kCaptionLong);
         };
         m_pSession->AttachEditedPreview(*slider, std::move(host));
-        m_pTransport = std::make_unique<CWorkspaceTransport>(m_access, m_view.GetSettings(), m_navigation, *slider, *m_pSession,
+        m_pTransport = std::make_unique<CWorkspaceTransport>(m_access, m_settings, m_navigation, *slider, *m_pSession,
                                                            &m_bPlaying, m_pSession->Edited());
         m_pTransport->BindCommands(m_commands);
         // Play with nothing to play asks for a file; with items in the library the user picks there.
@@ -212,8 +215,8 @@ void CWorkspaceEditing::AttachSlider()
             UpdateIntervalsInfo(false);
             UpdateSelectionFields();
         });
-        m_pTransport->Zoom().m_fnUpdateIntervalsInfo = [this] { UpdateIntervalsInfo(false); };
-        nav.SetPlayIntervalsMarkedAsCutOut(m_view.GetSettings().PlayIntervalsMarkedAsCutOut != 0);
+        m_pTransport->Zoom().SetUpdateIntervalsInfo([this] { UpdateIntervalsInfo(false); });
+        nav.SetPlayIntervalsMarkedAsCutOut(m_settings.GetSettings().PlayIntervalsMarkedAsCutOut != 0);
     }
 }
 
@@ -265,8 +268,8 @@ void CWorkspaceEditing::OnViewDestroying()
 void CWorkspaceEditing::OnContextMenuUpdate()
 {
     // The timeline keeps every library file while the two are in step: nothing to remove.
-    const bool freeMode = m_view.GetSettings().SyncMedialibraryAndTimeline == 0;
-    if (QMenu* menu = m_view.GetSliderContextMenu())
+    const bool freeMode = m_settings.GetSettings().SyncMedialibraryAndTimeline == 0;
+    if (QMenu* menu = m_timeline.GetSliderContextMenu())
         for (UINT id : {ID_REMOVE_FILE_FROM_TIMELINE, ID_REMOVE_ALL_FILES_FROM_TIMELINE})
             if (QAction* item = FindMenuCommand(menu, id))
                 item->setEnabled(freeMode);
@@ -314,7 +317,7 @@ LRESULT CWorkspaceEditing::OnViewMessage(UINT message, WPARAM wParam, LPARAM lPa
     if (message == WM_NOTIFY)
         return m_pTabs->OnNotify(wParam, lParam);
     if (message == WM_VIEW_FILE_LABEL_CMD)  // the label posts its command and its window
-        return m_view.OnFileLabelCommand(static_cast<UINT>(wParam), LParamToHwnd(lParam)) ? 1 : 0;
+        return RunFileLabelCommand(m_access, m_tools, static_cast<UINT>(wParam), LParamToHwnd(lParam)) ? 1 : 0;
     return 0;
 }
 
@@ -432,9 +435,9 @@ void CWorkspaceEditing::OnTimeModeSwitch(uint32_t mode, BOOL flag, BOOL* proceed
     if (flag && m_access.GetSlider()) {
         // A drag of the zoom-step slider ends before the window comes up.
         CWnd::ReleaseCapture();
-        m_view.SetTimeFormatWarningOpen(true);
+        m_timeline.SetTimeFormatWarningOpen(true);
         const int answer = m_pTaskDialogs->WarnTimeFormatSwitch(m_access.GetSlider()->GetTimeMode(), int(mode), 4);
-        m_view.SetTimeFormatWarningOpen(false);
+        m_timeline.SetTimeFormatWarningOpen(false);
         if (answer == IDNO) {
             if (proceed)
                 *proceed = FALSE;
@@ -467,7 +470,7 @@ void CWorkspaceEditing::FocusTimeline()
 {
     // The default hot keys act on the timeline: the main window is active and the slider has
     // the focus, also after a window of ours (a box, the progress window) went away.
-    QWidget* target = m_view.GetSliderWindow() ? m_view.GetSliderWindow() : m_view.Window();
+    QWidget* target = m_timeline.GetSliderWindow() ? m_timeline.GetSliderWindow() : m_view.Window();
     target->window()->activateWindow();
     // A window that came and went (the renderer's picture before it is placed) can leave the
     // frame focused by the platform yet inactive for the widgets; the widgets are told.
@@ -518,9 +521,9 @@ engine::CSaveRun& CWorkspaceEditing::EnsureSaveRun()
         // Only a frame-accurate cut re-encodes: the preferences matter only then.
         m_pSaveRun->SetSmartModeSource([this] {
             engine::CSaveRun::SmartModeStrings s;
-            if (m_view.IsFrameAccuracyChecked() == 1) {
-                s.decoders = m_view.GetSmartTrimmingSetting(true);
-                s.encoders = m_view.GetSmartTrimmingSetting(false);
+            if (m_accuracy.IsFrameAccuracyChecked() == 1) {
+                s.decoders = m_accuracy.GetSmartTrimmingSetting(true);
+                s.encoders = m_accuracy.GetSmartTrimmingSetting(false);
             }
             return s;
         });
@@ -569,7 +572,7 @@ bool CWorkspaceEditing::PictureShown() const
 {
     // What the user sees: a file without video, or a video window with something drawn in it.
     const QWidget* video = m_access.GetControl(IDC_VIDEO_WINDOW);
-    if (!video || !video->isVisible() || !m_view.GetFileCaps().hasVideo)
+    if (!video || !video->isVisible() || !m_openedFile.GetFileCaps().hasVideo)
         return true;
     const QImage shot = const_cast<QWidget*>(video)->grab().toImage();
     for (int y = 0; y < shot.height(); y += 4)
@@ -693,6 +696,6 @@ void CWorkspaceEditing::RemovePartialOutput()
 CVantorelAppView* CreateWorkspaceView()
 {
     auto* view = new CVantorelAppView;
-    view->SetParts(new CWorkspaceEditing(*view));
+    view->SetParts(new CWorkspaceEditing(view->Hosts()));
     return view;
 }

@@ -13,18 +13,29 @@
 #include <functional>
 #include <memory>
 
+#include "EditTimelineHost.h"
 #include "EditingHost.h"
+#include "FrameAccuracyHost.h"
+#include "OpenedFileHost.h"
+#include "SettingsHost.h"
 #include "FragmentFields.h"
 #include "MarkerCommands.h"
 #include "WorkspaceTransport.h"
+#include "WorkspaceHosts.h"
 #include "WorkspaceProjects.h"
-#include "VantorelAppView.h"
+#include "NavigationHost.h"
+#include "ViewAccess.h"
+#include "ViewSettings.h"
+#include "WorkspaceParts.h"
 #include "components/slider/QVLSliderCtrl.h"
 
 #include "saving/SaveRun.h"
 #include "PreviewSession.h"
 
 class CAudioSilenceStreams;
+class CCommandTable;
+class CVantorelAppView;
+class CViewTools;
 class CDialogHistoryList;
 class CLibraryOpen;
 class CLibraryCommands;
@@ -54,8 +65,8 @@ class CWorkspaceEditing final : public QObject,
                                 public IQVLSliderEvents {
     Q_OBJECT
 public:
-    // The view hands itself to the concerns made here; this object keeps only its narrow parts.
-    explicit CWorkspaceEditing(CVantorelAppView& view);
+    // Each concern made here takes its own part of the view; this object keeps only its own.
+    explicit CWorkspaceEditing(const WorkspaceHosts& hosts);
     ~CWorkspaceEditing() override;
 
     // ---- IWorkspaceParts ----
@@ -183,10 +194,13 @@ private:
     void SeekPlayer(int64_t time) override;
     int64_t PictureBefore(int64_t t) override;
     void ForgetActiveMarker() override;
-    void ShowMarkerMode(int32_t mode) override { m_view.ShowMarkerMode(mode); }
-    bool DontAddMarkerOnMarker() override { return m_view.GetSettings().DontAddMarkerOnMarker != 0; }
-    bool CollapseCutIntervals() override { return m_view.GetSettings().CollapseCutOutIntervals != 0; }
-    void SetCollapseCutIntervals(bool on) override { m_view.GetSettings().CollapseCutOutIntervals = on ? 1 : 0; }
+    void ShowMarkerMode(int32_t mode) override { m_timeline.ShowMarkerMode(mode); }
+    bool DontAddMarkerOnMarker() override { return m_settings.GetSettings().DontAddMarkerOnMarker != 0; }
+    bool CollapseCutIntervals() override { return m_settings.GetSettings().CollapseCutOutIntervals != 0; }
+    void SetCollapseCutIntervals(bool on) override
+    {
+        m_settings.UpdateSettings([on](ViewSettings& o) { o.CollapseCutOutIntervals = on ? 1 : 0; });
+    }
     void ProjectChanged() override { m_pProjects->OnProjectChanged(); }
     void ShowCursorPosition() override;
     void UpdateIntervalsInfo(bool force) override;
@@ -208,7 +222,7 @@ private:
     void OnCursorMoving() override;
     void OnMarkerMoved(int32_t marker) override;
     void OnCursorMoved() override;
-    void OnStepModeChanged(int32_t mode) override { m_view.SetSliderStepMode(mode); }
+    void OnStepModeChanged(int32_t mode) override { m_timeline.SetSliderStepMode(mode); }
     void OnZoomChanged(double) override;
     void OnVisibleRangeChanged(int64_t, int64_t) override {}
     void OnViewChanged() override {}
@@ -270,8 +284,12 @@ private:
     void OnSaveFinished(const engine::SaveRunResult& result);
 
     IEditingHost& m_view;  // the view, as far as the editing road uses it
+    ISettingsHost& m_settings;
     IViewAccess& m_access;
     INavigationHost& m_navigation;  // what the transport made here uses of the view
+    IOpenedFileHost& m_openedFile;
+    IEditTimelineHost& m_timeline;
+    IFrameAccuracyHost& m_accuracy;
     CCommandTable& m_commands;
     CViewTools& m_tools;
     QMetaObject::Connection m_viewConnections[2];  // to the view's signals, cut when this goes first

@@ -128,7 +128,7 @@ void CWorkspaceProjects::BindCommands(CCommandTable& table)
         if (QAction* item = m_view.GetFrameMenu() ? FindMenuCommand(m_view.GetFrameMenu(), ID_AUTO_OUTPUT_NAMING) : nullptr) {
             item->setCheckable(true);
             item->setChecked(!item->isChecked());
-            m_view.GetSettings().BatchAutoFileNaming = item->isChecked() ? 1 : 0;
+            m_view.UpdateSettings([on = item->isChecked()](ViewSettings& o) { o.BatchAutoFileNaming = on ? 1 : 0; });
         }
     });
     table.Bind(this, ID_SAVE_TASK_LIST, [this] { SaveTaskList(false); });

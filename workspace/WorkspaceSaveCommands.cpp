@@ -9,7 +9,10 @@
 #include <utility>
 
 #include "CommandTable.h"
+#include "FrameAccuracyHost.h"
+#include "OutputNamingHost.h"
 #include "SavingHost.h"
+#include "ViewAccess.h"
 #include "ViewSettings.h"
 #include "ViewTools.h"
 #include "ViewSlicing.h"
@@ -42,9 +45,9 @@ const QString kCaptionLong = QString::fromUtf16(kProductFullName);
 const QString kCaption = QStringLiteral("Ruruz Ovidezuv");
 constexpr int kControlMenu = 4;
 
-QAction* ControlItem(ISavingHost& host, UINT id)
+QAction* ControlItem(IViewAccess& view, UINT id)
 {
-    QMenu* control = host.GetSubMenu(kControlMenu);
+    QMenu* control = view.GetSubMenu(kControlMenu);
     QAction* a = control ? FindMenuCommand(control, id) : nullptr;
     if (a)
         a->setCheckable(true);
@@ -66,12 +69,14 @@ std::shared_ptr<CMediaTypeChecker> AnalyseFile(const QString& path, const std::a
 
 } // namespace
 
-CWorkspaceSaveCommands::CWorkspaceSaveCommands(CWorkspaceEditing& editing, ISavingHost& host)
-    : QObject(&editing), m_editing(editing), m_host(host), m_fnAnalyse(AnalyseFile)
+CWorkspaceSaveCommands::CWorkspaceSaveCommands(CWorkspaceEditing& editing, IViewAccess& access, ISavingHost& host,
+                                               IOutputNamingHost& naming, IFrameAccuracyHost& accuracy)
+    : QObject(&editing), m_editing(editing), m_access(access), m_host(host), m_naming(naming), m_accuracy(accuracy),
+      m_fnAnalyse(AnalyseFile)
 {
-    m_host.OnFrameAccuracyRecheck(this, [this](bool tellUser) { DecideFrameAccuracy(tellUser, false); });
+    m_accuracy.OnFrameAccuracyRecheck(this, [this](bool tellUser) { DecideFrameAccuracy(tellUser, false); });
     m_pRepair = std::make_unique<CWindowsMediaRepair>(
-        m_host.DialogOwner(), [this] { return m_host.GetInputFileName(); },
+        m_access.DialogOwner(), [this] { return m_access.GetInputFileName(); },
         [this](const QString& path) { m_editing.LoadFile(path, FALSE, TRUE); }, this);
     connect(m_pRepair.get(), &CWindowsMediaRepair::indexCheckDone, this, &CWorkspaceSaveCommands::indexCheckDone);
 }
@@ -86,7 +91,7 @@ CWorkspaceSaveCommands::~CWorkspaceSaveCommands()
 
 void CWorkspaceSaveCommands::Box(const QString& text, const QString& caption)
 {
-    CDlgOK box(m_host.DialogOwner());
+    CDlgOK box(m_access.DialogOwner());
     box.m_strMessageText = text;
     box.m_strCaption = caption;
     box.DoModal();
@@ -94,9 +99,9 @@ void CWorkspaceSaveCommands::Box(const QString& text, const QString& caption)
 
 bool CWorkspaceSaveCommands::CheckLoaded()
 {
-    if (!m_editing.IsFileLoaded() || !m_editing.Player() || !m_host.GetSlider())
+    if (!m_editing.IsFileLoaded() || !m_editing.Player() || !m_access.GetSlider())
         return false;
-    if (m_host.GetInputFileName().isEmpty()) {
+    if (m_access.GetInputFileName().isEmpty()) {
         Box(Lang("spl_wr_src_file_not_set", "Source file has not been set"), kCaption);
         return false;
     }
@@ -133,7 +138,7 @@ void CWorkspaceSaveCommands::BindCommands(CCommandTable& table)
         });
     bind({ID_FRAME_ACCURACY}, [this] { OnFrameAccuracy(); });
     bind({ID_OBEY_SAMPLE_TIMES}, [this] {
-        if (QAction* a = ControlItem(m_host, ID_OBEY_SAMPLE_TIMES))
+        if (QAction* a = ControlItem(m_access, ID_OBEY_SAMPLE_TIMES))
             a->setChecked(!a->isChecked());
     });
     bind({ID_STREAM_SELECTION}, [this] { OnStreamSelection(); });
@@ -160,13 +165,13 @@ void CWorkspaceSaveCommands::OnSlicing()
 bool CWorkspaceSaveCommands::AskOutputName(const QString& title, const QString& proposed, QString& chosen,
                                            engine::SaveKind* kind, int32_t* outputType, bool* queue, bool fragments)
 {
-    const engine::PathPieces pieces = engine::SplitOutputPath(m_host.GetInputFileName());
+    const engine::PathPieces pieces = engine::SplitOutputPath(m_access.GetInputFileName());
     QString filter;
     engine::SaveFilterMap map;
     const engine::SaveFilterSource types =
         m_pAnalysis ? FilterSourceOf(*m_pAnalysis, m_editing.Player()->GetFileType()) : engine::SaveFilterSource {};
     engine::BuildSaveFilterList(filter, types, pieces.ext, map, kind == nullptr);
-    CDialogSaveFile dialog(g_SettingsStore, pieces.ext, m_host.InitialOutputPath(proposed), filter, m_host.DialogOwner());
+    CDialogSaveFile dialog(g_SettingsStore, pieces.ext, m_naming.InitialOutputPath(proposed), filter, m_access.DialogOwner());
     OutputFileParams params;
     params.caption = title;
     params.saveOptions = 0;
@@ -182,7 +187,7 @@ bool CWorkspaceSaveCommands::AskOutputName(const QString& title, const QString& 
     params.saveKeptFragments = m_bSaveKeptFragments ? 1 : 0;
     params.saveCutFragments = m_bSaveCutFragments ? 1 : 0;
     int32_t counter = m_nFragmentCounter;
-    m_host.SetSaveDialogOptions(dialog, params, counter);
+    m_naming.SetSaveDialogOptions(dialog, params, counter);
     if (m_pStreams && m_pStreams->AreStreamsSet())
         dialog.m_fnSelectStreams = [this, &map](int typeNumber) { return SelectStreamsForType(map, typeNumber); };
     const int answer = dialog.DoModal();
@@ -197,7 +202,7 @@ bool CWorkspaceSaveCommands::AskOutputName(const QString& title, const QString& 
         m_nOutputMode = dialog.GetDontStartNow() ? 1 : 0;
         *queue = m_nOutputMode == 1 && m_host.GetBatchManager();
     }
-    m_host.SetOutputFileName(chosen);
+    m_naming.SetOutputFileName(chosen);
     const engine::SaveFilterEntry* entry = EntryForName(filter, map, chosen);
     if (kind)
         *kind = entry ? KindOf(*entry) : engine::SaveKind::AllKept;
@@ -211,12 +216,12 @@ void CWorkspaceSaveCommands::OnSaveAllFragmentsAs()
     if (!CheckLoaded())
         return;
     static_cast<IMarkerCommandsHost&>(m_editing).PausePlayer();
-    IQVLSliderCtrl& slider = *m_host.GetSlider();
+    IQVLSliderCtrl& slider = *m_access.GetSlider();
     if (slider.GetMarkerCount() < 2)
         return;
     bool saveCut = false;
     if (engine::HasCutFragment(slider)) {
-        CDlgYesNo ask(m_host.DialogOwner());
+        CDlgYesNo ask(m_access.DialogOwner());
         ask.m_strMessageText = Lang("spl_question_save_fragments_marked_as_cut_off",
                                     "You are going to save all fragments. Some fragments are marked as 'Cut off'.\r\n\r\n"
                                     "Would you like to save them too?");
@@ -224,7 +229,7 @@ void CWorkspaceSaveCommands::OnSaveAllFragmentsAs()
         saveCut = ask.DoModal() == IDYES;
     }
     int32_t proposedCounter = m_nFragmentCounter;
-    const QString proposed = m_host.ProposeOutputName(proposedCounter);
+    const QString proposed = m_naming.ProposeOutputName(proposedCounter);
     QString chosen;
     engine::SaveKind kind = engine::SaveKind::AllKept;
     int32_t outputType = 0;
@@ -235,11 +240,11 @@ void CWorkspaceSaveCommands::OnSaveAllFragmentsAs()
     const engine::SaveCommandSource source = SourceFor(kind, outputType);
     if (queue) {
         QueueTasks(engine::BuildFragmentTasks(source, engine::SliderFragments(slider, saveCut, bool(source.toSourceFiles)),
-                                              chosen, m_nFragmentCounter, m_host.EnabledOutputMask()));
+                                              chosen, m_nFragmentCounter, m_naming.EnabledOutputMask()));
         return;
     }
     StartRun([&](engine::CSaveCommands& c) {
-        return c.SaveAllFragments(source, slider, chosen, m_nFragmentCounter, saveCut, m_host.EnabledOutputMask());
+        return c.SaveAllFragments(source, slider, chosen, m_nFragmentCounter, saveCut, m_naming.EnabledOutputMask());
     }, true);
 }
 
@@ -248,9 +253,9 @@ void CWorkspaceSaveCommands::OnSaveSelectedFragmentAs()
     if (!CheckLoaded())
         return;
     static_cast<IMarkerCommandsHost&>(m_editing).PausePlayer();
-    IQVLSliderCtrl& slider = *m_host.GetSlider();
+    IQVLSliderCtrl& slider = *m_access.GetSlider();
     // The name dialog's proposal advances the counter; the file is then numbered by it.
-    const QString proposed = m_host.ProposeOutputName(m_nFragmentCounter);
+    const QString proposed = m_naming.ProposeOutputName(m_nFragmentCounter);
     QString chosen;
     engine::SaveKind kind = engine::SaveKind::AllKept;
     int32_t outputType = 0;
@@ -273,7 +278,7 @@ void CWorkspaceSaveCommands::SaveMediaFile(bool ask)
     if (!CheckLoaded())
         return;
     static_cast<IMarkerCommandsHost&>(m_editing).PausePlayer();
-    QString output = m_host.GetOutputFileName();
+    QString output = m_access.GetOutputFileName();
     engine::SaveKind kind = engine::SaveKind::AllKept;
     int32_t outputType = 0;
     bool queue = false;
@@ -281,7 +286,7 @@ void CWorkspaceSaveCommands::SaveMediaFile(bool ask)
         // An output named by a loaded project or list, or by the last save, is proposed as it
         // is; the run asks before it replaces a file.
         int32_t counter = m_nFragmentCounter;
-        const QString proposed = output.isEmpty() ? m_host.ProposeOutputName(counter) : output;
+        const QString proposed = output.isEmpty() ? m_naming.ProposeOutputName(counter) : output;
         if (!AskOutputName(Lang("spl_save_media_file_as", "Save Media File As"), proposed, output, &kind, &outputType,
                            &queue, true))
             return;
@@ -307,7 +312,7 @@ void CWorkspaceSaveCommands::ResetOutputChoices()
 void CWorkspaceSaveCommands::SaveFragmentsBySwitches(const QString& chosen, engine::SaveKind kind, int32_t outputType,
                                                      bool queue)
 {
-    IQVLSliderCtrl& slider = *m_host.GetSlider();
+    IQVLSliderCtrl& slider = *m_access.GetSlider();
     const engine::SaveCommandSource source = SourceFor(kind, outputType);
     std::vector<engine::SliderFragment> fragments = engine::SliderFragments(slider, m_bSaveCutFragments, bool(source.toSourceFiles));
     std::erase_if(fragments, [this](const engine::SliderFragment& f) { return f.kept && !m_bSaveKeptFragments; });
@@ -320,7 +325,7 @@ void CWorkspaceSaveCommands::SaveFragmentsBySwitches(const QString& chosen, engi
         // Each fragment a task of its own; a refused one ends the queueing.
         CTaskListDialog* batch = m_host.GetBatchManager();
         const QVL_TimeLines tasks =
-            engine::BuildFragmentTasks(source, fragments, chosen, m_nFragmentCounter, m_host.EnabledOutputMask());
+            engine::BuildFragmentTasks(source, fragments, chosen, m_nFragmentCounter, m_naming.EnabledOutputMask());
         for (const QVL_TimeLine& task : tasks.timelines) {
             if (batch->AddTask(task) != 1)
                 return;
@@ -330,7 +335,7 @@ void CWorkspaceSaveCommands::SaveFragmentsBySwitches(const QString& chosen, engi
     }
     StartRun([&](engine::CSaveCommands& c) {
         return c.SaveEachFragment(source, slider, chosen, m_nFragmentCounter, m_bSaveKeptFragments, m_bSaveCutFragments,
-                                  m_host.EnabledOutputMask());
+                                  m_naming.EnabledOutputMask());
     }, true);
 }
 
@@ -382,7 +387,7 @@ int CWorkspaceSaveCommands::SubtitlesTypeForChoice(const engine::SaveFilterMap& 
 
 bool CWorkspaceSaveCommands::SaveKeptTo(const QString& output, engine::SaveKind kind, int32_t outputType)
 {
-    IQVLSliderCtrl* slider = m_host.GetSlider();
+    IQVLSliderCtrl* slider = m_access.GetSlider();
     if (!slider)
         return false;
     const engine::SaveCommandSource source = SourceFor(kind, outputType);
@@ -392,7 +397,7 @@ bool CWorkspaceSaveCommands::SaveKeptTo(const QString& output, engine::SaveKind 
 void CWorkspaceSaveCommands::QueueKept(QString output, engine::SaveKind kind, int32_t outputType)
 {
     CTaskListDialog* batch = m_host.GetBatchManager();
-    IQVLSliderCtrl& slider = *m_host.GetSlider();
+    IQVLSliderCtrl& slider = *m_access.GetSlider();
     // A clash with a queued task's output asks for another name; Cancel ends it.
     while (batch->AddTask(engine::MakeBatchTask(SourceFor(kind, outputType), slider, output)) == 0) {
         const QString proposed = output;
@@ -419,7 +424,7 @@ void CWorkspaceSaveCommands::AddEditAsNewBatchTask()
     CTaskListDialog* batch = m_host.GetBatchManager();
     if (!batch || !CheckLoaded())
         return;
-    IQVLSliderCtrl& slider = *m_host.GetSlider();
+    IQVLSliderCtrl& slider = *m_access.GetSlider();
     if (engine::SliderFragments(slider, false).empty()) {
         Box(Lang("spl_err_no_interval", "Please select at least one interval to be kept.\nFor more information see help file."),
             kCaption);
@@ -429,18 +434,18 @@ void CWorkspaceSaveCommands::AddEditAsNewBatchTask()
         // Named without a dialog, from the mask when it is on, else numbered; the clash
         // question's Yes takes the next name.
         for (;;) {
-            const QString input = m_host.GetInputFileName(), last = m_host.GetOutputFileName();
-            const QString name = m_host.EnabledOutputMask().isEmpty()
+            const QString input = m_access.GetInputFileName(), last = m_access.GetOutputFileName();
+            const QString name = m_naming.EnabledOutputMask().isEmpty()
                                      ? engine::MakeNumberedOutputName(input, last, m_nFragmentCounter)
-                                     : m_host.MakeTemplateOutputName(input, last, m_nFragmentCounter);
+                                     : m_naming.MakeTemplateOutputName(input, last, m_nFragmentCounter);
             ++m_nFragmentCounter;
-            m_host.SetOutputFileName(name);
+            m_naming.SetOutputFileName(name);
             if (batch->AddTask(engine::MakeBatchTask(CurrentSource(), slider, name)) != 0)
                 return;
         }
     }
     int32_t counter = m_nFragmentCounter;
-    QString proposed = m_host.ProposeOutputName(counter);
+    QString proposed = m_naming.ProposeOutputName(counter);
     // The clash question's Yes asks for another name; Cancel or a cancelled name ends it.
     for (;;) {
         QString output;
@@ -460,7 +465,7 @@ void CWorkspaceSaveCommands::OnLoadTaskList()
 {
     CDialogSeparateInitialPath dialog(g_SettingsStore, true, QStringLiteral("xtl"), QString(),
                                       Lang("spl_task_list_files", "Task lists (*.xtl)") + QStringLiteral("|*.xtl||"),
-                                      m_host.DialogOwner(), DLG_SAVETASKLIST_KEY);
+                                      m_access.DialogOwner(), DLG_SAVETASKLIST_KEY);
     if (dialog.DoModal() != SHELL_IDOK || dialog.GetPathName().isEmpty())
         return;
     LoadTaskList(dialog.GetPathName());  // the batch manager tells why a file does not load
@@ -470,10 +475,10 @@ void CWorkspaceSaveCommands::OnLoadTaskList()
 
 void CWorkspaceSaveCommands::TakeScreenshot()
 {
-    if (!m_editing.IsFileLoaded() || !m_editing.Player() || !m_host.GetSlider())
+    if (!m_editing.IsFileLoaded() || !m_editing.Player() || !m_access.GetSlider())
         return;
     if (!m_pShot) {
-        m_pShot = new engine::CScreenshot(m_host.DialogOwner(), this);
+        m_pShot = new engine::CScreenshot(m_access.DialogOwner(), this);
         connect(m_pShot, &engine::CScreenshot::finished, this, &CWorkspaceSaveCommands::OnScreenshotDone);
     }
     const CMpegPlayerAdv& player = *m_editing.Player();
@@ -481,10 +486,10 @@ void CWorkspaceSaveCommands::TakeScreenshot()
     engine::ScreenshotSettings settings;
     settings.folder = options.ScreenshotFilePath;
     settings.mask = options.ScreenshotsFileNameMask;
-    settings.outputFileName = m_host.GetOutputFileName();
-    settings.inputFileName = m_host.GetInputFileName();
-    engine::ScreenshotSource source = engine::ScreenshotAt(*m_host.GetSlider(), m_host.GetInputFileName());
-    if (source.file == m_host.GetInputFileName()) {
+    settings.outputFileName = m_access.GetOutputFileName();
+    settings.inputFileName = m_access.GetInputFileName();
+    engine::ScreenshotSource source = engine::ScreenshotAt(*m_access.GetSlider(), m_access.GetInputFileName());
+    if (source.file == m_access.GetInputFileName()) {
         source.fileType = player.GetFileType();
         if (source.indexFile.isEmpty())
             source.indexFile = player.GetIndexFileName();
@@ -499,7 +504,7 @@ void CWorkspaceSaveCommands::OnScreenshotDone(const engine::ScreenshotResult& re
     using O = engine::ScreenshotResult::Outcome;
     if (result.outcome != O::NoPicture) {
         m_host.GetTools().m_strLastScreenshot = result.path;
-        if (CWnd* browse = m_host.GetControl(IDC_BROWSE_SCREENSHOTS_BUTTON))
+        if (CWnd* browse = m_access.GetControl(IDC_BROWSE_SCREENSHOTS_BUTTON))
             browse->EnableWindow(TRUE);
     }
     if (result.outcome == O::NoPicture || result.outcome == O::WriteFailed) {
@@ -522,9 +527,9 @@ void CWorkspaceSaveCommands::OnFileOpened()
 {
     m_nFragmentCounter = 1;
     for (UINT id : {33207u, 33086u})
-        m_host.EnableMenuItem(0, id, true);
+        m_access.EnableMenuItem(0, id, true);
     for (int id : {IDC_OUTPUT_BUTTON, IDC_SCREENSHOT_BUTTON})
-        if (CWnd* button = m_host.GetControl(id))
+        if (CWnd* button = m_access.GetControl(id))
             button->EnableWindow(TRUE);
     StartAnalysis();
     StartIndexCheck();
@@ -533,7 +538,7 @@ void CWorkspaceSaveCommands::OnFileOpened()
 void CWorkspaceSaveCommands::StartAnalysis()
 {
     m_analysisWorker.PostFor(
-        this, [analyse = m_fnAnalyse, path = m_host.GetInputFileName()](const std::atomic<bool>& cancel) {
+        this, [analyse = m_fnAnalyse, path = m_access.GetInputFileName()](const std::atomic<bool>& cancel) {
             return analyse(path, cancel);
         },
         [this](std::shared_ptr<CMediaTypeChecker> analysis) { OnAnalysed(std::move(analysis)); });
@@ -546,7 +551,7 @@ void CWorkspaceSaveCommands::OnAnalysed(std::shared_ptr<CMediaTypeChecker> analy
     m_pAnalysis = std::move(analysis);
     // The player only learnt the file's type; the library's row needs its streams.
     if (m_pAnalysis)
-        m_host.SetLibraryItemAnalysis(m_host.GetInputFileName(), *m_pAnalysis);
+        m_host.SetLibraryItemAnalysis(m_access.GetInputFileName(), *m_pAnalysis);
     BuildStreamSelection();
     DecideFrameAccuracy(false, true);
 }
@@ -559,11 +564,11 @@ void CWorkspaceSaveCommands::OnFileClosed()
     m_pAnalysis.reset();
     delete m_pStreams.data();
     m_pRepair->OnOpenFileClosed();
-    m_host.EnableMenuItem(kControlMenu, ID_FRAME_ACCURACY, false);
+    m_access.EnableMenuItem(kControlMenu, ID_FRAME_ACCURACY, false);
     for (int id : {IDC_OUTPUT_BUTTON, IDC_SCREENSHOT_BUTTON})
-        if (CWnd* button = m_host.GetControl(id))
+        if (CWnd* button = m_access.GetControl(id))
             button->EnableWindow(FALSE);
-    m_host.EnableMenuItem(1, ID_STREAM_SELECTION, false);
+    m_access.EnableMenuItem(1, ID_STREAM_SELECTION, false);
 }
 
 void CWorkspaceSaveCommands::BuildStreamSelection()
@@ -571,8 +576,8 @@ void CWorkspaceSaveCommands::BuildStreamSelection()
     delete m_pStreams.data();
     if (!m_pAnalysis)
         return;
-    m_pStreams = new CDialogStreamSelection(m_host.DialogOwner());
-    m_pStreams->SetStreams(StreamSelectionFromAnalysis(*m_pAnalysis, m_host.GetInputFileName()));
+    m_pStreams = new CDialogStreamSelection(m_access.DialogOwner());
+    m_pStreams->SetStreams(StreamSelectionFromAnalysis(*m_pAnalysis, m_access.GetInputFileName()));
     // A choice in the window goes to the preview: subtitles at once, picture and sound once closed.
     m_pStreams->SetChangeHandler([this, panel = m_pStreams](int kind, int, int newIndex) {
         m_editing.StreamChange()->OnPanelChoice(panel, kind, newIndex);
@@ -581,7 +586,7 @@ void CWorkspaceSaveCommands::BuildStreamSelection()
     m_pStreams->CreateModeless();
     m_pStreams->hide();
     m_editing.StreamChange()->ShowChoiceIn(*m_pStreams);
-    m_host.EnableMenuItem(1, ID_STREAM_SELECTION, m_pStreams->AreStreamsSet());
+    m_access.EnableMenuItem(1, ID_STREAM_SELECTION, m_pStreams->AreStreamsSet());
     m_editing.UpdateMovieInformation();
 }
 
@@ -613,10 +618,10 @@ void CWorkspaceSaveCommands::DecideFrameAccuracy(bool tellUser, bool announce)
     // The format encoder reads the file: it answers on a thread of its own.
     auto video = std::make_shared<CMediaType>();
     FrameAccuracyQuery q;
-    q.path = m_host.GetInputFileName();
+    q.path = m_access.GetInputFileName();
     q.trimAccuracyMode = m_host.GetSettings().DefaultTrimmAccuracyMode;
-    q.preferredDecoders = m_host.GetSmartTrimmingSetting(true);
-    q.preferredEncoders = m_host.GetSmartTrimmingSetting(false);
+    q.preferredDecoders = m_accuracy.GetSmartTrimmingSetting(true);
+    q.preferredEncoders = m_accuracy.GetSmartTrimmingSetting(false);
     const std::vector<int32_t> chosen = ChosenStreams().video;
     if (!chosen.empty() && SUCCEEDED(m_pAnalysis->GetStreamMediaType(0, chosen.front(), video.get()))) {
         q.video = video.get();
@@ -630,30 +635,30 @@ void CWorkspaceSaveCommands::DecideFrameAccuracy(bool tellUser, bool announce)
 
 void CWorkspaceSaveCommands::ApplyFrameAccuracy(const FrameAccuracyDecision& d, bool tellUser)
 {
-    QAction* item = ControlItem(m_host, ID_FRAME_ACCURACY);
+    QAction* item = ControlItem(m_access, ID_FRAME_ACCURACY);
     if (!item)
         return;
     item->setEnabled(d.offered);
     item->setChecked(d.checked);
     // The grayed item says why, when the pointer rests on it.
-    if (QMenu* control = m_host.GetSubMenu(kControlMenu))
+    if (QMenu* control = m_access.GetSubMenu(kControlMenu))
         control->setToolTipsVisible(true);
     item->setToolTip(d.reason);
     item->setStatusTip(d.reason);
     // The smart-mode page lists the codecs the cut would use and the encoder's report.
-    m_host.FillSmartTrimmingDialog(d.checked ? d.codecs : std::vector<tagCODECENTRY>());
-    m_host.SetFrameAccuracyReport(d.report);
-    m_host.ShowFrameAccuracyReport();
+    m_accuracy.FillSmartTrimmingDialog(d.checked ? d.codecs : std::vector<tagCODECENTRY>());
+    m_accuracy.SetFrameAccuracyReport(d.report);
+    m_accuracy.ShowFrameAccuracyReport();
     if (std::exchange(m_bAnnounceStreams, false))
         emit streamsReady();
     if (!tellUser || d.message.isEmpty())
         return;
     if (d.askPreferences) {
-        CDlgYesNo ask(m_host.DialogOwner());
+        CDlgYesNo ask(m_access.DialogOwner());
         ask.m_strMessageText = d.message;
         ask.m_strCaption = kCaptionLong;
         if (ask.DoModal() == IDYES) {
-            m_host.ShowSmartTrimmingPreferences();
+            m_accuracy.ShowSmartTrimmingPreferences();
         }
     } else {
         Box(d.message, kCaptionLong);
@@ -662,7 +667,7 @@ void CWorkspaceSaveCommands::ApplyFrameAccuracy(const FrameAccuracyDecision& d, 
 
 void CWorkspaceSaveCommands::SetTrimAccuracyMode(int32_t mode)
 {
-    m_host.GetSettings().DefaultTrimmAccuracyMode = mode;
+    m_host.UpdateSettings([mode](ViewSettings& o) { o.DefaultTrimmAccuracyMode = mode; });
     // Before the analysis ends its own decision reads the mode.
     if (m_pAnalysis)
         DecideFrameAccuracy(false, false);
@@ -670,10 +675,10 @@ void CWorkspaceSaveCommands::SetTrimAccuracyMode(int32_t mode)
 
 void CWorkspaceSaveCommands::OnFrameAccuracy()
 {
-    QAction* item = ControlItem(m_host, ID_FRAME_ACCURACY);
+    QAction* item = ControlItem(m_access, ID_FRAME_ACCURACY);
     if (!item || !item->isEnabled())
         return;
-    m_host.GetSettings().DefaultTrimmAccuracyMode = item->isChecked() ? 0 : 1;
+    m_host.UpdateSettings([checked = item->isChecked()](ViewSettings& o) { o.DefaultTrimmAccuracyMode = checked ? 0 : 1; });
     DecideFrameAccuracy(true, false);
 }
 

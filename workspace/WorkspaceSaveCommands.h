@@ -30,7 +30,10 @@
 class CCommandTable;
 class CMediaTypeChecker;
 class CWorkspaceEditing;
+class IFrameAccuracyHost;
+class IOutputNamingHost;
 class ISavingHost;
+class IViewAccess;
 class CViewSlicing;
 class CWindowsMediaRepair;
 
@@ -40,7 +43,8 @@ QString FormatRunTime(quint32 elapsedMs);
 class CWorkspaceSaveCommands final : public QObject {
     Q_OBJECT
 public:
-    CWorkspaceSaveCommands(CWorkspaceEditing& editing, ISavingHost& host);
+    CWorkspaceSaveCommands(CWorkspaceEditing& editing, IViewAccess& access, ISavingHost& host, IOutputNamingHost& naming,
+                           IFrameAccuracyHost& accuracy);
     ~CWorkspaceSaveCommands() override;
 
     // The save commands other than the plain save, frame accuracy, obey sample times, stream
@@ -182,7 +186,10 @@ private:
     void StartIndexCheck();
 
     CWorkspaceEditing& m_editing;
+    IViewAccess& m_access;
     ISavingHost& m_host;
+    IOutputNamingHost& m_naming;
+    IFrameAccuracyHost& m_accuracy;
     QPointer<CDialogStreamSelection> m_pStreams;
     QPointer<engine::CScreenshot> m_pShot;
     std::unique_ptr<CViewSlicing> m_pSlicing;  // the split dialog's side, made on first use

@@ -3,7 +3,10 @@
 
 #include "ProjectTabs.h"
 #include "TimelineClips.h"
+#include "FrameAccuracyHost.h"
+#include "OutputNamingHost.h"
 #include "SavingHost.h"
+#include "ViewAccess.h"
 #include "ViewSettings.h"
 #include "ViewTools.h"
 #include "WorkspaceEditing.h"
@@ -94,7 +97,7 @@ void CWorkspaceSaveCommands::OnRunFinished(const engine::SaveRunResult& result)
         finished = Lang("spl_batch_process_has_been_finished", "Batch processing has been finished.");
     }
     if (!finished.isEmpty()) {
-        CDlgOK box(m_host.DialogOwner());
+        CDlgOK box(m_access.DialogOwner());
         box.m_strMessageText = finished + QLatin1Char('\n') + Lang("spl_total_proc_time", "Total processing time") +
                                QStringLiteral(": ") + FormatRunTime(result.elapsedMs);
         if (!caption.isEmpty())
@@ -102,13 +105,13 @@ void CWorkspaceSaveCommands::OnRunFinished(const engine::SaveRunResult& result)
         box.DoModal();
     }
     // What the run left, also after a cancel: a cancelled run's partial outputs are gone.
-    const COutputFilesMaskDlg* maskPage = m_host.GetOutputMaskPage();
+    const COutputFilesMaskDlg* maskPage = m_naming.GetOutputMaskPage();
     if (maskPage ? maskPage->IsBrowseOutputChecked() : IsBrowseOutputChecked())
         ShowFilesInFileManager(result.output.split(QLatin1Char('\n'), Qt::SkipEmptyParts));
     // Only a run that did what was asked offers to close the program.
     if (cancelled || failed || !m_host.GetSettings().CloseAppAfterTrim)
         return;
-    CDialogCloseAfter countDown(m_host.DialogOwner());
+    CDialogCloseAfter countDown(m_access.DialogOwner());
     countDown.SetText(Lang("spl_operation_completed", "Operation was completed successfully"));
     if (countDown.DoModal() != 0)
         m_host.CloseProgramLater();
@@ -142,11 +145,11 @@ engine::ChosenStreams CWorkspaceSaveCommands::ChosenStreams() const
 engine::SaveCommandSource CWorkspaceSaveCommands::CurrentSource() const
 {
     engine::SaveCommandSource s;
-    s.source = m_host.GetInputFileName();
+    s.source = m_access.GetInputFileName();
     if (const CMpegPlayerAdv* player = m_editing.Player())
         s.indexFile = player->GetIndexFileName();
     s.streams = ChosenStreams();
-    s.frameAccurate = m_host.IsFrameAccuracyChecked() == 1;
+    s.frameAccurate = m_accuracy.IsFrameAccuracyChecked() == 1;
     // The files beside the source go along, unless the user took every text stream out.
     if (m_pAnalysis && (m_pAnalysis->GetSubtitleStreamCount() == 0 || !s.streams.text.empty()))
         for (int32_t i = 0; i < m_pAnalysis->GetExtraStringCount(); ++i)

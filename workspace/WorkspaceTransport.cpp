@@ -3,13 +3,14 @@
 #include "CommandTable.h"
 #include "NavigationHost.h"
 #include "ViewAccess.h"
+#include "SettingsHost.h"
 #include "ViewSettings.h"
 #include "WorkspaceCommands.h"
 #include "controls/SkinEditFrames.h"
 #include "controls/SkinSliders.h"
 #include "platform/win/Wnd.h"
 
-CWorkspaceTransport::CWorkspaceTransport(IViewAccess& view, ViewSettings& settings, INavigationHost& host,
+CWorkspaceTransport::CWorkspaceTransport(IViewAccess& view, ISettingsHost& settings, INavigationHost& host,
                                          IQVLSliderCtrl& slider, INavigationPlayer& player, std::atomic<bool>* playing,
                                          CEditedPreview* kept)
     : m_settings(settings), m_host(host), m_slider(slider), m_player(player), m_frames(slider),
@@ -64,7 +65,7 @@ void CWorkspaceTransport::BindCommands(CCommandTable& table)
     // The user's choice: the next video opens in it, and the next start keeps it.
     for (const auto& [id, mode] : {std::pair{ID_TIME_AND_FRAMES, 1}, std::pair{ID_TIME_MODE, 0}})
         table.Bind(this, id, [this, &zoom, mode = mode] {
-            m_settings.SavedTimeMode = mode;
+            m_settings.UpdateSettings([mode](ViewSettings& o) { o.SavedTimeMode = mode; });
             zoom.SetSliderMode(mode);
         });
 }

@@ -9,12 +9,13 @@
 class CCommandTable;
 class INavigationHost;
 class IViewAccess;
+class ISettingsHost;
 struct ViewSettings;
 
 class CWorkspaceTransport final : public IMpegPlayerAdvCB {
 public:
     // playing and kept: as CViewNavigation takes them.
-    CWorkspaceTransport(IViewAccess& view, ViewSettings& settings, INavigationHost& host, IQVLSliderCtrl& slider,
+    CWorkspaceTransport(IViewAccess& view, ISettingsHost& settings, INavigationHost& host, IQVLSliderCtrl& slider,
                         INavigationPlayer& player, std::atomic<bool>* playing = nullptr, CEditedPreview* kept = nullptr);
     ~CWorkspaceTransport();
     CWorkspaceTransport(const CWorkspaceTransport&) = delete;
@@ -41,7 +42,7 @@ public:
     CFrameTimes& FrameTimes() { return m_frames; }
 
 private:
-    ViewSettings& m_settings;
+    ISettingsHost& m_settings;
     INavigationHost& m_host;
     IQVLSliderCtrl& m_slider;
     INavigationPlayer& m_player;

@@ -16,6 +16,7 @@
 #include "components/slider/QVLSliderCtrl.h"
 #include "components/thumbnail/ThumbNail.h"
 #include "platform/dshow/qt/QtRenderers.h"
+#include "workspace/VantorelAppView.h"
 #include "workspace/WorkspaceEditing.h"
 #include "platform/win/ProgramFonts.h"
 

@@ -36,7 +36,7 @@ protected:
         // Opening the next file asks about the project's changes: not saved.
         yesNoAnswer = IDNO;
         // The queue is what these tests look at: the cut fragments stay on the timeline.
-        View().GetSettings().CollapseCutOutIntervals = 0;
+        View().UpdateSettings([&](ViewSettings& o) { o.CollapseCutOutIntervals = 0; });
     }
     void TearDown() override
     {
@@ -45,7 +45,7 @@ protected:
             manager->SetSaved(true);
             manager->hide();
         }
-        View().GetSettings().CollapseCutOutIntervals = ViewSettings().CollapseCutOutIntervals;
+        View().UpdateSettings([&](ViewSettings& o) { o.CollapseCutOutIntervals = ViewSettings().CollapseCutOutIntervals; });
         MainWindowTest::TearDown();
     }
 

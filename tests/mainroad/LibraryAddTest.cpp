@@ -30,8 +30,14 @@ class LibraryAdd : public MainWindowTest {
 protected:
     // The library and the timeline out of step for the scope's life.
     struct FreeLibrary {
-        FreeLibrary() : was(View().GetSettings().SyncMedialibraryAndTimeline) { View().GetSettings().SyncMedialibraryAndTimeline = 0; }
-        ~FreeLibrary() { View().GetSettings().SyncMedialibraryAndTimeline = was; }
+        FreeLibrary() : was(View().GetSettings().SyncMedialibraryAndTimeline)
+        {
+            View().UpdateSettings([](ViewSettings& o) { o.SyncMedialibraryAndTimeline = 0; });
+        }
+        ~FreeLibrary()
+        {
+            View().UpdateSettings([this](ViewSettings& o) { o.SyncMedialibraryAndTimeline = was; });
+        }
         const int32_t was;
     };
     static CMediaLibraryCtrlThumbnails* Grid() { return View().GetLibraryGrid(); }

@@ -31,8 +31,8 @@ protected:
             shown << url.toLocalFile();
             return true;
         });
-        View().GetSettings().SyncMedialibraryAndTimeline = 0;
-        View().GetSettings().ConfirmDeleteFileFromTimeline = 1;
+        View().UpdateSettings([&](ViewSettings& o) { o.SyncMedialibraryAndTimeline = 0; });
+        View().UpdateSettings([&](ViewSettings& o) { o.ConfirmDeleteFileFromTimeline = 1; });
         // File > Close empties the library that earlier tests filled.
         if (Grid() && Grid()->GetItemCount() > 0) {
             ASSERT_TRUE(ChooseFromFileMenu(ID_FILE_CLOSE_MEDIA));
@@ -44,7 +44,7 @@ protected:
         SetShellOpenHook({});
         SetPopupMenuRunner({});
         MainWindowTest::TearDown();
-        View().GetSettings().SyncMedialibraryAndTimeline = 1;
+        View().UpdateSettings([&](ViewSettings& o) { o.SyncMedialibraryAndTimeline = 1; });
     }
     static CMediaLibraryCtrlThumbnails* Grid() { return View().GetLibraryGrid(); }
     static int Position(const QString& path)

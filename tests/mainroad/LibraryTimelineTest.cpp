@@ -224,7 +224,7 @@ TEST_F(LibraryToTimeline, FilesDroppedOnTheViewStillReachTheMainWindow)
     for (const bool inStep : {false, true}) {
         Parts()->CloseMediaFile();
         tabs->ResetTimelineItems();
-        View().GetSettings().SyncMedialibraryAndTimeline = inStep ? 1 : 0;
+        View().UpdateSettings([&](ViewSettings& o) { o.SyncMedialibraryAndTimeline = inStep ? 1 : 0; });
         QMimeData data;
         data.setUrls({QUrl::fromLocalFile(path)});
         QWidget* timeline = View().GetSliderWindow();
@@ -254,7 +254,7 @@ TEST_F(LibraryToTimeline, FilesDroppedOnTheViewStillReachTheMainWindow)
         QTest::qWait(100);
         EXPECT_TRUE(opened.isEmpty()) << "nothing opens over the preview";
     }
-    View().GetSettings().SyncMedialibraryAndTimeline = sync;
+    View().UpdateSettings([&](ViewSettings& o) { o.SyncMedialibraryAndTimeline = sync; });
 }
 
 // Save Project proposes the project name the tab carries: a tab of library files its own

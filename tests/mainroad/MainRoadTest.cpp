@@ -314,8 +314,11 @@ namespace {
 TEST_F(MainRoad, ADroppedFileOpens)
 {
     VANTOREL_REQUIRE_FIXTURE(QStringLiteral("ts_h264_aac.ts"));
-    const int32_t sync = std::exchange(View().GetSettings().SyncMedialibraryAndTimeline, 0);
-    const auto restore = qScopeGuard([sync] { View().GetSettings().SyncMedialibraryAndTimeline = sync; });
+    const int32_t sync = View().GetSettings().SyncMedialibraryAndTimeline;
+    View().UpdateSettings([](ViewSettings& o) { o.SyncMedialibraryAndTimeline = 0; });
+    const auto restore = qScopeGuard([sync] {
+        View().UpdateSettings([sync](ViewSettings& o) { o.SyncMedialibraryAndTimeline = sync; });
+    });
     QWidget* timeline = View().GetSliderWindow();
     ASSERT_TRUE(timeline);
     QCursor::setPos(timeline->mapToGlobal(timeline->rect().center()));

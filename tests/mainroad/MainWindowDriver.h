@@ -24,6 +24,7 @@
 #include "platform/registry/RegistryStore.h"
 #include "platform/win/Menu.h"
 #include "workspace/ViewSettings.h"
+#include "workspace/VantorelAppView.h"
 #include "workspace/WorkspaceEditing.h"
 
 namespace mainroad {

@@ -28,12 +28,13 @@ protected:
     void TearDown() override
     {
         // The next test starts from the defaults the program ships with.
-        ViewSettings& o = View().GetSettings();
-        const ViewSettings defaults;
-        o.DontAddMarkerOnMarker = defaults.DontAddMarkerOnMarker;
-        o.CollapseCutOutIntervals = defaults.CollapseCutOutIntervals;
-        o.ShowLogoOnVideoWindowBackGround = defaults.ShowLogoOnVideoWindowBackGround;
-        o.AutoBackupProjects1 = defaults.AutoBackupProjects1;
+        View().UpdateSettings([](ViewSettings& o) {
+            const ViewSettings defaults;
+            o.DontAddMarkerOnMarker = defaults.DontAddMarkerOnMarker;
+            o.CollapseCutOutIntervals = defaults.CollapseCutOutIntervals;
+            o.ShowLogoOnVideoWindowBackGround = defaults.ShowLogoOnVideoWindowBackGround;
+            o.AutoBackupProjects1 = defaults.AutoBackupProjects1;
+        });
         MainWindowTest::TearDown();
     }
 

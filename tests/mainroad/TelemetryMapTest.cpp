@@ -325,7 +325,7 @@ TEST_F(TelemetryMap, AMapHiddenInTheTwoCameraLayoutStaysHiddenWhileThePairPlays)
     struct ShowTheMapAtTheEnd {
         ~ShowTheMapAtTheEnd()
         {
-            View().GetSettings().MapEnabled = 1;
+            View().UpdateSettings([&](ViewSettings& o) { o.MapEnabled = 1; });
             View().RecalcLayout();
             if (CWnd* unfold = View().GetControl(IDC_EXPAND_MAP_BUTTON); unfold && unfold->isVisible())
                 QTest::mouseClick(unfold, Qt::LeftButton, {}, unfold->rect().center());
@@ -399,9 +399,9 @@ TEST_F(TelemetryMap, WithMapTilesOffTheMapAsksNoTileServer)
     } network;
     SetMapTileNetwork(&network);
     const int before = View().GetSettings().MapTiles;
-    View().GetSettings().MapTiles = 0;
+    View().UpdateSettings([&](ViewSettings& o) { o.MapTiles = 0; });
     const bool opened = OpenRide();
-    View().GetSettings().MapTiles = before;
+    View().UpdateSettings([&](ViewSettings& o) { o.MapTiles = before; });
     ASSERT_TRUE(opened);
     ASSERT_TRUE(QTest::qWaitFor([] { return Map()->width() > 100; }, 2000));
     Key(Qt::Key_Space);

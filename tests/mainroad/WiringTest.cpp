@@ -27,7 +27,7 @@ protected:
     void TearDown() override
     {
         SetShellOpenHook({});
-        View().GetSettings().AskTrimmDestFileName = 1;
+        View().UpdateSettings([&](ViewSettings& o) { o.AskTrimmDestFileName = 1; });
         MainWindowTest::TearDown();
     }
     // Whether the Tools item is there and enabled, as the user finds it in the menu.
@@ -140,7 +140,7 @@ TEST_F(Wiring, StartTrimmingAsksTheNameOnlyWhenTold)
     const Row rows[] = {{0, 1}, {0, 1}, {1, 2}};
     for (const Row& row : rows) {
         SCOPED_TRACE(row.askOption);
-        View().GetSettings().AskTrimmDestFileName = row.askOption;
+        View().UpdateSettings([&](ViewSettings& o) { o.AskTrimmDestFileName = row.askOption; });
         QFile::remove(output);
         QSignalSpy finished(Parts(), &CWorkspaceEditing::saveFinished);
         PressStartTrimming();

@@ -162,7 +162,7 @@ TEST_F(CameraViewsTest, AMapThatComesLaterMovesTheWindowOffItUnlessTheUserPlaced
 
 TEST_F(CameraViewsTest, WithExtraCamShowOffTheWindowExistsButStaysHidden)
 {
-    view->GetSettings().ExtraCamShow = 0;
+    view->UpdateSettings([&](ViewSettings& o) { o.ExtraCamShow = 0; });
     view->SetCameraMode(true);
     ASSERT_NE(view->GetExtraCameraView(), nullptr);
     EXPECT_FALSE(view->GetExtraCameraView()->isVisible());

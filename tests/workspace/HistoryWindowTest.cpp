@@ -45,7 +45,7 @@ protected:
         ViewTest::SetUp();
         SetUpMediaGraph();
         SetModalDialogHook([](CDialog*) { return int(IDOK); });
-        editing = new CWorkspaceEditing(*view);
+        editing = new CWorkspaceEditing(view->Hosts());
         view->SetParts(editing);
     }
     void TearDown() override

@@ -627,7 +627,7 @@ TEST_F(LibraryAddView, AnAddLeavesTheOpenProjectAndItsChangesAlone)
 {
     VANTOREL_REQUIRE_FIXTURE(QStringLiteral("mp4_h264_2aac.mp4"));
     const QString clip = FixturePath(QStringLiteral("mp4_h264_2aac.mp4"));
-    view->GetSettings().AutoBackupProjects1 = 1;
+    view->UpdateSettings([&](ViewSettings& o) { o.AutoBackupProjects1 = 1; });
     OpenFile();
     parts.projectModified = true;
     ClearLibrary();

@@ -370,10 +370,10 @@ TEST_F(LibraryWorkspace, TheFileUnderTheCursorLeavesTheTimelineAndComesBackWithU
     ASSERT_EQ(Slider().GetTimelineLength(), 3 * kS);
     Slider().SetCursorTime(3 * kS / 2);
     // In step with the library the command does nothing.
-    view->GetSettings().SyncMedialibraryAndTimeline = 1;
+    view->UpdateSettings([&](ViewSettings& o) { o.SyncMedialibraryAndTimeline = 1; });
     Command(ID_REMOVE_FILE_FROM_TIMELINE);
     EXPECT_FALSE(editing->IsOpening());
-    view->GetSettings().SyncMedialibraryAndTimeline = 0;
+    view->UpdateSettings([&](ViewSettings& o) { o.SyncMedialibraryAndTimeline = 0; });
     ASSERT_TRUE(WaitOpened([&] { Command(ID_REMOVE_FILE_FROM_TIMELINE); }));
     EXPECT_EQ(LiveSources(), (std::vector<QString> {"mp4_h264_2aac.mp4", "mp4_h264_2aac.mp4"}));
     EXPECT_EQ(Slider().GetTimelineLength(), 2 * kS);
@@ -413,7 +413,7 @@ TEST_P(LibraryDeletion, TheAnswerDecidesWhatLeavesTheLibraryAndTheTimelines)
     ASSERT_TRUE(Open("mp4_h264_2aac.mp4"));
     ASSERT_TRUE(Open("mkv_h264_aac_srt.mkv"));
     ASSERT_EQ(view->GetLibraryGrid()->GetItemCount(), 2);
-    view->GetSettings().SyncMedialibraryAndTimeline = r.sync ? 1 : 0;
+    view->UpdateSettings([&](ViewSettings& o) { o.SyncMedialibraryAndTimeline = r.sync ? 1 : 0; });
     int asked = 0;
     editing->LibraryCommands()->m_fnAsk = [&](const QString& path) {
         EXPECT_EQ(path, FixturePath(QStringLiteral("mp4_h264_2aac.mp4")));
@@ -441,7 +441,7 @@ INSTANTIATE_TEST_SUITE_P(, LibraryDeletion,
 TEST_F(LibraryWorkspace, DeletingTheLastFileEndsTheEditing)
 {
     ASSERT_TRUE(Open("mp4_h264_2aac.mp4"));
-    view->GetSettings().SyncMedialibraryAndTimeline = 1;
+    view->UpdateSettings([&](ViewSettings& o) { o.SyncMedialibraryAndTimeline = 1; });
     Command(ID_LIBRARY_SELECT_ALL);
     Command(ID_LIBRARY_DELETE);
     EXPECT_TRUE(view->GetLibraryItems().empty());

@@ -104,15 +104,15 @@ TEST_F(ViewTest, EngineFlagsFromTheControlMenuAndTheOptions)
         bool keepTs;
         DWORD flags;
     };
-    view->GetSettings().NavigateToInterlacedFields = 0;  // its flag, 0x800, is not in the rows
+    view->UpdateSettings([&](ViewSettings& o) { o.NavigateToInterlacedFields = 0; });  // its flag, 0x800, is not in the rows
     for (const Row& r : std::vector<Row>{{false, false, 0, false, 0x100000},
                                          {true, false, 1, false, 0x80000 | 0x2},
                                          {false, true, 2, true, 0x100 | 0x200000},
                                          {true, true, 3, false, 0x102}}) {
         FindMenuCommand(view->GetControlMenu(), ID_OBEY_SAMPLE_TIMES)->setChecked(r.obey);
         FindMenuCommand(view->GetControlMenu(), ID_IGNORE_TRIMMING_ERRORS)->setChecked(r.ignore);
-        view->GetSettings().HintRTPOption1 = r.hint;
-        view->GetSettings().KeepMPEGTSInfo = r.keepTs;
+        view->UpdateSettings([&](ViewSettings& o) { o.HintRTPOption1 = r.hint; });
+        view->UpdateSettings([&](ViewSettings& o) { o.KeepMPEGTSInfo = r.keepTs; });
         EXPECT_EQ(view->GetEngineTrackFlags(), r.flags) << r.hint;
     }
     EXPECT_EQ(view->IsFrameAccuracyChecked(), 0);

@@ -115,7 +115,7 @@ protected:
         ASSERT_TRUE(WaitForEvents([&] { return !static_cast<slider::CQVLSliderCtrl*>(slider)->HasBackgroundWork(); }, 20000));
 
         access = std::make_unique<CPlayerAccess<CMpegPlayerAdv>>([this] { return &player; });
-        transport = std::make_unique<CWorkspaceTransport>(*view, view->GetSettings(), *view, *slider, *access);
+        transport = std::make_unique<CWorkspaceTransport>(*view, *view, *view, *slider, *access);
         nav = &transport->Navigation();
         zoom = &transport->Zoom();
         frames = &transport->FrameTimes();

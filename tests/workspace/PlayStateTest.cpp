@@ -44,10 +44,10 @@ protected:
         VANTOREL_REQUIRE_FIXTURE(QStringLiteral("mkv_h264_aac_srt.mkv"));
         ViewTest::SetUp();
         SetUpMediaGraph();
-        editing = new CWorkspaceEditing(*view);
+        editing = new CWorkspaceEditing(view->Hosts());
         view->SetParts(editing);
         // The texts below are read in the time format with milliseconds.
-        view->GetSettings().SavedTimeMode = 0;
+        view->UpdateSettings([&](ViewSettings& o) { o.SavedTimeMode = 0; });
         OpenFixtureInView(*view, *editing, QStringLiteral("mkv_h264_aac_srt.mkv"));
         if (HasFatalFailure())
             return;
@@ -161,7 +161,7 @@ TEST_F(OpenedWorkspace, FragmentFieldsAndTextsFollowTheMarkers)
 {
     // Begin marker at frame 10, end marker at frame 30, cut mode: the fragment between is cut,
     // and stays on the timeline to be stepped into. The cursor starts on frame 0.
-    view->GetSettings().CollapseCutOutIntervals = 0;
+    view->UpdateSettings([&](ViewSettings& o) { o.CollapseCutOutIntervals = 0; });
     for (int i = 0; i < 10; ++i)
         Key(Qt::Key_Right, Qt::ControlModifier);
     Key(Qt::Key_N);
@@ -402,7 +402,7 @@ TEST_F(OpenedWorkspace, ACutFragmentClosedWithTheCollapseOptionLeavesTheTimeline
     } rows[] = {{"collapsed", 1, 9, true, whole - 20 * kFrame}, {"left in place", 0, 29, false, whole}};
     for (const auto& row : rows) {
         SCOPED_TRACE(row.what);
-        view->GetSettings().CollapseCutOutIntervals = row.collapse;
+        view->UpdateSettings([&](ViewSettings& o) { o.CollapseCutOutIntervals = row.collapse; });
         view->SendMessage(WM_COMMAND, ID_CLEAR_ALL_MARKERS, 0);
         slider->SetCursorTime(0);
         for (int i = 0; i < 10; ++i)
@@ -552,7 +552,7 @@ protected:
         ViewTest::SetUp();
         OpenFile();
         frames = std::make_unique<CFrameTimes>(*view->GetSlider());
-        nav = std::make_unique<CViewNavigation>(*view, view->GetSettings(), *view, *view->GetSlider(), player, *frames);
+        nav = std::make_unique<CViewNavigation>(*view, *view, *view, *view->GetSlider(), player, *frames);
         slider = view->findChild<CSimpleSlider*>(QString(), Qt::FindDirectChildrenOnly);
         ASSERT_NE(slider, nullptr);
     }
@@ -640,7 +640,7 @@ struct PlayTimerHost final : INavigationHost {
 TEST_F(Volume, ThePlayTimerTicksOnlyWhilePlaying)
 {
     PlayTimerHost host;
-    CViewNavigation transport(*view, view->GetSettings(), host, *view->GetSlider(), player, *frames);
+    CViewNavigation transport(*view, *view, host, *view->GetSlider(), player, *frames);
     transport.SetSource(10 * 10000000LL, 0);
     struct Row {
         const char* what;
@@ -673,7 +673,7 @@ TEST_F(Volume, ThePlayTimerTicksOnlyWhilePlaying)
 TEST_F(Volume, AnOpenedSourceWithoutPicturesNamesItsFixedSteps)
 {
     player.audio = true;
-    CWorkspaceTransport transport(*view, view->GetSettings(), *view, *view->GetSlider(), player);
+    CWorkspaceTransport transport(*view, *view, *view, *view->GetSlider(), player);
     transport.SourceOpened(10 * 10000000LL, 0);
     QAction* next = FindMenuCommand(view->GetSubMenu(3), 32948);
     QAction* back = FindMenuCommand(view->GetSubMenu(3), 33047);
@@ -691,7 +691,7 @@ TEST_F(OpenedWorkspace, PlayLeavesOutTheCutFragmentAndPauseShowsTheCursorFrame)
 {
     // Frames 40 to 59 cut out, left on the timeline; the cursor four frames before them. It
     // starts on frame 0.
-    view->GetSettings().CollapseCutOutIntervals = 0;
+    view->UpdateSettings([&](ViewSettings& o) { o.CollapseCutOutIntervals = 0; });
     for (int i = 0; i < 40; ++i)
         Key(Qt::Key_Right, Qt::ControlModifier);
     Key(Qt::Key_N);

@@ -237,10 +237,12 @@ TEST_F(PreferencePagesViewTest, ResetOnAPageReachesHiddenOptionsWhenThePageIsLef
 
 TEST_F(PreferencePagesViewTest, ApplyingThePagesClearsTheOptionsWithoutABox)
 {
-    ViewSettings& o = view->GetSettings();
-    o.HintRTPOption1 = 1;
-    o.ShowKFrameDlg = 1;
-    o.CompareFilesMode = 1;
+    view->UpdateSettings([](ViewSettings& o) {
+        o.HintRTPOption1 = 1;
+        o.ShowKFrameDlg = 1;
+        o.CompareFilesMode = 1;
+    });
+    const ViewSettings& o = view->GetSettings();
     ShowPage(CControlPreferencesDlg::IDD);
     LeavePage();
     ShowPage(CViewPreferencesDlg::IDD);
@@ -306,7 +308,7 @@ TEST_F(PreferencePagesViewTest, TheAviChoiceEditsTheProfileAndRebuildsThePreview
 TEST_F(PreferencePagesViewTest, FrameAlignmentOffSwitchesToTimeAndBackOnReturn)
 {
     OpenFile();
-    view->GetSettings().SavedTimeMode = 1;
+    view->UpdateSettings([&](ViewSettings& o) { o.SavedTimeMode = 1; });
     auto* c = static_cast<CControlPreferencesDlg*>(ShowPage(CControlPreferencesDlg::IDD));
     c->SetDisableFrameAlignmentCheck(1);
     LeavePage();

@@ -35,7 +35,7 @@ protected:
         VANTOREL_REQUIRE_FIXTURE(Film());
         ViewTest::SetUp();
         SetUpMediaGraph();
-        editing = new CWorkspaceEditing(*view);
+        editing = new CWorkspaceEditing(view->Hosts());
         view->SetParts(editing);
         OpenFixtureInView(*view, *editing, Film());
         if (HasFatalFailure())

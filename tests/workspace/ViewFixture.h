@@ -144,7 +144,7 @@ protected:
         // Without stored options the views here show the information panel: its Input and
         // Output buttons are among the controls the tests click (a fresh start hides it).
         if (!store)
-            view->GetSettings().ShowInputOutputPanel1 = 1;
+            view->UpdateSettings([&](ViewSettings& o) { o.ShowInputOutputPanel1 = 1; });
         view->SetExitProcess([this](int code) { exitCodes.push_back(code); });
         view->SetShowMainWindow([](bool) {});
         view->SetShellPrepareToClose([this] {

@@ -224,7 +224,7 @@ TEST_F(StoredViewTest, TheViewReadsItsOptionsAtStartAndWritesThemAtClose)
     EXPECT_FALSE(view->GetControl(201)->isVisible());  // the panel is off
     EXPECT_TRUE(FindMenuCommand(view->GetControlMenu(), 32904)->isChecked());
     // The user changes them; closing writes them back.
-    view->GetSettings().DisableVideoFrameAlignment = false;
+    view->UpdateSettings([&](ViewSettings& o) { o.DisableVideoFrameAlignment = false; });
     FindMenuCommand(view->GetControlMenu(), 32904)->setChecked(false);
     ASSERT_TRUE(view->PrepareToClose());
     DWORD value = 9;

@@ -47,6 +47,7 @@
 #include "workspace/ProjectTabs.h"
 #include "workspace/StreamChange.h"
 #include "workspace/ViewSettings.h"
+#include "workspace/VantorelAppView.h"
 #include "workspace/WorkspaceEditing.h"
 #include "workspace/WorkspaceSaveCommands.h"
 
@@ -115,7 +116,7 @@ protected:
             queue.pop_front();
             return SHELL_IDOK;
         });
-        View().GetSettings().AutoBackupProjects1 = true;
+        View().UpdateSettings([&](ViewSettings& o) { o.AutoBackupProjects1 = true; });
     }
     void TearDown() override
     {
@@ -125,7 +126,7 @@ protected:
             // The next test starts with an empty library: a file joins only a library of its kind.
             if (Parts()->ProjectTabs())
                 Parts()->ProjectTabs()->ResetTimelineItems();
-            View().GetSettings().CollapseCutOutIntervals = ViewSettings().CollapseCutOutIntervals;
+            View().UpdateSettings([&](ViewSettings& o) { o.CollapseCutOutIntervals = ViewSettings().CollapseCutOutIntervals; });
             // A task left in the batch turns the next case's Save Media File As into the
             // edit-or-queue question.
             if (CTaskListDialog* batch = View().GetBatchManager())
@@ -219,7 +220,7 @@ TEST_F(Projects, SavedProjectLoadsBackItsMarkersCursorZoomAndOutput)
 {
     VANTOREL_REQUIRE_FIXTURE(QString::fromLatin1(kFixture));
     // The cut fragment stays on the timeline, so that the zoom is the whole source's.
-    View().GetSettings().CollapseCutOutIntervals = 0;
+    View().UpdateSettings([&](ViewSettings& o) { o.CollapseCutOutIntervals = 0; });
     ASSERT_TRUE(OpenThroughMenu(FixturePath(QString::fromLatin1(kFixture))));
     StepAndMark(25, Qt::Key_N);
     StepAndMark(35, Qt::Key_M);
@@ -308,7 +309,7 @@ TEST_F(Projects, SaveQuestionAnswersKeepOrDropTheChangesAsTheyShould)
     int step = 0;
     for (const Row& r : rows) {
         SCOPED_TRACE(r.what);
-        View().GetSettings().AutoBackupProjects1 = r.backupsOn;
+        View().UpdateSettings([&](ViewSettings& o) { o.AutoBackupProjects1 = r.backupsOn; });
         if (r.change)
             StepAndMark(3 + step++, Qt::Key_N);
         const QString backup = Projects_().GetBackupPath();
@@ -334,7 +335,7 @@ TEST_F(Projects, SaveQuestionAnswersKeepOrDropTheChangesAsTheyShould)
         }
     }
     EXPECT_TRUE(QFileInfo::exists(good));
-    View().GetSettings().AutoBackupProjects1 = true;
+    View().UpdateSettings([&](ViewSettings& o) { o.AutoBackupProjects1 = true; });
 }
 
 // A project file that is replaced only whole: a write that fails half-way (the file-size limit
@@ -481,7 +482,7 @@ TEST_F(Projects, RecoveryChild)
     if (qEnvironmentVariableIsEmpty(kChildVariable))
         GTEST_SKIP() << "run by the recovery test only";
     ASSERT_TRUE(OpenThroughMenu(FixturePath(QString::fromLatin1(kFixture))));
-    View().GetSettings().AutoBackupProjects1 = false;
+    View().UpdateSettings([&](ViewSettings& o) { o.AutoBackupProjects1 = false; });
     StepAndMark(25, Qt::Key_N);
     StepAndMark(35, Qt::Key_M);
     ASSERT_TRUE(Projects_().GetBackupPath().isEmpty());
@@ -601,10 +602,10 @@ TEST_F(Projects, RecoveryOfferCopiesABackupWhereTheUserAsksAndKeepsThemWhenTold)
     for (const QString& b : backups)
         ASSERT_TRUE(QFile::copy(project, b));
 
-    View().GetSettings().AutoBackupProjects1 = false;
+    View().UpdateSettings([&](ViewSettings& o) { o.AutoBackupProjects1 = false; });
     View().OfferProjectRecovery();
     EXPECT_TRUE(!Projects_().GetRecoveryDialog() || !Projects_().GetRecoveryDialog()->isVisible());
-    View().GetSettings().AutoBackupProjects1 = true;
+    View().UpdateSettings([&](ViewSettings& o) { o.AutoBackupProjects1 = true; });
     View().OfferProjectRecovery();
     CDialogProjectFilesRecovery* dialog = Projects_().GetRecoveryDialog();
     ASSERT_NE(dialog, nullptr);
@@ -1014,12 +1015,12 @@ TEST_F(Projects, OpeningAnotherMediaFileAsksAboutTheChanges)
     EXPECT_TRUE(Projects_().IsModified());
 
     boxes.clear();
-    int32_t& sync = View().GetSettings().SyncMedialibraryAndTimeline;
-    const int32_t inStep = std::exchange(sync, 0);
+    const int32_t inStep = View().GetSettings().SyncMedialibraryAndTimeline;
+    View().UpdateSettings([](ViewSettings& o) { o.SyncMedialibraryAndTimeline = 0; });
     openAnswers.push_back(media);
     ASSERT_TRUE(ChooseFromFileMenu(ID_FILE_OPEN));
     ASSERT_TRUE(QTest::qWaitFor([] { return !View().IsAddingToLibrary(); }, 20000));
-    sync = inStep;
+    View().UpdateSettings([inStep](ViewSettings& o) { o.SyncMedialibraryAndTimeline = inStep; });
     EXPECT_TRUE(boxes.isEmpty()) << boxes.join(QLatin1Char('|')).toStdString();
     EXPECT_TRUE(Projects_().IsModified());
 
@@ -1155,7 +1156,7 @@ TEST_F(Projects, EveryTabKeepsItsOwnProjectAndTheQuestionCoversThemAll)
 TEST_F(Projects, StreamChoiceAndFrameAccuracyComeBackWithTheProject)
 {
     VANTOREL_REQUIRE_FIXTURE(QString::fromLatin1(kFixture));
-    View().GetSettings().DefaultTrimmAccuracyMode = 1;  // what a project loaded earlier left aside
+    View().UpdateSettings([&](ViewSettings& o) { o.DefaultTrimmAccuracyMode = 1; });  // what a project loaded earlier left aside
     QSignalSpy ready(Parts()->SaveCommands(), &CWorkspaceSaveCommands::streamsReady);
     ASSERT_TRUE(OpenThroughMenu(FixturePath(QString::fromLatin1(kFixture))));
     ASSERT_TRUE(!ready.isEmpty() || ready.wait(20000));
@@ -1189,7 +1190,7 @@ TEST_F(Projects, StreamChoiceAndFrameAccuracyComeBackWithTheProject)
 
     // Another file's defaults in between, then the project again.
     Parts()->CloseMediaFile();
-    View().GetSettings().DefaultTrimmAccuracyMode = 1;
+    View().UpdateSettings([&](ViewSettings& o) { o.DefaultTrimmAccuracyMode = 1; });
     ASSERT_TRUE(LoadThroughMenu(path)) << qPrintable(boxes.join(u'|'));
     const QString edited = Parts()->ProjectTabs()->GetEditedTimelineFile();
     ASSERT_FALSE(edited.isEmpty()) << "the chosen stream plays through the tab's timeline file";
@@ -1206,7 +1207,7 @@ TEST_F(Projects, StreamChoiceAndFrameAccuracyComeBackWithTheProject)
     EXPECT_EQ(track.audio, 2);
     EXPECT_EQ(track.accuracy, 0);
     EXPECT_TRUE(boxes.isEmpty()) << qPrintable(boxes.join(u'|'));
-    View().GetSettings().DefaultTrimmAccuracyMode = 1;
+    View().UpdateSettings([&](ViewSettings& o) { o.DefaultTrimmAccuracyMode = 1; });
 }
 
 } // namespace

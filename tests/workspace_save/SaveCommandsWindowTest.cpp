@@ -588,9 +588,9 @@ TEST_F(SaveCommandsWindow, ScreenshotHoldsTheFrameAtTheCursor)
     ASSERT_TRUE(OpenThroughMenu(FixturePath(kMp4)));
     for (int i = 0; i < 37; ++i)
         Key(Qt::Key_Right, Qt::ControlModifier);
-    View().GetSettings().ScreenshotFilePath = out.path() + QLatin1Char('/');
-    View().GetSettings().ScreenshotsFileNameMask = QStringLiteral("shot_[n:2]");
-    View().GetSettings().ShowMessageAfterSavingScreenshot = 1;
+    View().UpdateSettings([&](ViewSettings& o) { o.ScreenshotFilePath = out.path() + QLatin1Char('/'); });
+    View().UpdateSettings([&](ViewSettings& o) { o.ScreenshotsFileNameMask = QStringLiteral("shot_[n:2]"); });
+    View().UpdateSettings([&](ViewSettings& o) { o.ShowMessageAfterSavingScreenshot = 1; });
     yesNoAnswer = IDNO;  // the notice's offer to show the folder
     QSignalSpy done(&Commands(), &CWorkspaceSaveCommands::screenshotFinished);
     ClickButton(1229);
@@ -607,7 +607,7 @@ TEST_F(SaveCommandsWindow, ScreenshotHoldsTheFrameAtTheCursor)
     EXPECT_EQ(View().GetTools().m_strLastScreenshot, shot);
 
     // The same name again: the replace question, a No, the file kept and no notice.
-    View().GetSettings().ScreenshotsFileNameMask = QStringLiteral("shot_01");
+    View().UpdateSettings([&](ViewSettings& o) { o.ScreenshotsFileNameMask = QStringLiteral("shot_01"); });
     const qint64 size = QFileInfo(shot).size();
     boxes.clear();
     ClickButton(1229);
@@ -958,7 +958,7 @@ TEST_F(SaveCommandsWindow, TheEndOfARunShowsWhatItMadeAndOffersToClose)
         }
         return int(IDCANCEL);
     };
-    View().GetSettings().CloseAppAfterTrim = 1;
+    View().UpdateSettings([&](ViewSettings& o) { o.CloseAppAfterTrim = 1; });
     OpenAndMark(kMp4);
     const QUrl folder = QUrl::fromLocalFile(QFileInfo(out.path()).absoluteFilePath());
 
@@ -1006,7 +1006,7 @@ TEST_F(SaveCommandsWindow, TheEndOfARunShowsWhatItMadeAndOffersToClose)
     saveAnswer = out.filePath(QStringLiteral("quiet.mp4"));
     ASSERT_EQ(RunAndWait([] { ASSERT_TRUE(ChooseFromFileMenu(32772)); }), 0);
     EXPECT_TRUE(shown.isEmpty());
-    View().GetSettings().CloseAppAfterTrim = 0;
+    View().UpdateSettings([&](ViewSettings& o) { o.CloseAppAfterTrim = 0; });
     SetShellOpenHook(nullptr);
     onDialog = nullptr;
 }

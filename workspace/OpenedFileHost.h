@@ -1,0 +1,37 @@
+#pragma once
+// What the open sequence sets on the view's window for the file in the workspace: its name and
+// what it offers, the menus and the timeline's controls that follow it, the camera pair and the
+// GPS track beside it. The view implements it; the open sequence sees no more of it.
+//
+// Threads: UI thread only.
+#include <QString>
+#include <cstdint>
+
+class CPreviewSession;
+
+// What the media file and its player offer; set by the open sequence.
+struct FileCaps {
+    bool hasVideo = true;
+    bool hasAudio = true;
+    bool timelineObject = true;
+    int32_t fileType = 0;
+};
+
+class IOpenedFileHost {
+public:
+    virtual void SetInputFileName(const QString& path) = 0;
+    virtual void SetFileCaps(const FileCaps& caps) = 0;
+    virtual const FileCaps& GetFileCaps() const = 0;
+    virtual void EnableEditingMenus() = 0;
+    virtual void SetNoFileMenuState() = 0;
+    virtual void EnableTimelineControls(bool enable) = 0;
+    // The camera pair plays the session's file beside its partner; null: none.
+    virtual void SetCameraPair(CPreviewSession* session, const QString& path) = 0;
+    virtual void ShowStreamCameras(bool show, int active = 0) = 0;
+    // The GPS track beside the media file.
+    virtual void InitGPSParser(const QString& mediaPath) = 0;
+    virtual void ClearGPS() = 0;
+
+protected:
+    ~IOpenedFileHost() = default;
+};

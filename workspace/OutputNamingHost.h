@@ -1,0 +1,30 @@
+#pragma once
+// What the save commands use of the view's output naming: the output-files page and its mask,
+// the names a save dialog proposes, the dialog's options, and the output name chosen. The view
+// implements it.
+//
+// Threads: UI thread only.
+#include <QString>
+#include <cstdint>
+
+class CDialogSaveFile;
+class COutputFilesMaskDlg;
+struct OutputFileParams;
+
+class IOutputNamingHost {
+public:
+    // The page's mask when its "Use mask" is ticked, else empty.
+    virtual QString EnabledOutputMask() const = 0;
+    // Null until the preferences window made the page.
+    virtual COutputFilesMaskDlg* GetOutputMaskPage() const = 0;
+    virtual QString ProposeOutputName(int32_t& counter) const = 0;
+    virtual QString MakeTemplateOutputName(const QString& source, const QString& output, int32_t& counter) const = 0;
+    virtual QString InitialOutputPath(const QString& proposed) const = 0;
+    // counter must outlive the dialog.
+    virtual void SetSaveDialogOptions(CDialogSaveFile& dialog, const OutputFileParams& params, int32_t& counter) = 0;
+    // Shown under Output as its file name.
+    virtual void SetOutputFileName(const QString& path) = 0;
+
+protected:
+    ~IOutputNamingHost() = default;
+};
