@@ -414,9 +414,9 @@ TEST_F(TelemetryMap, WithMapTilesOffTheMapAsksNoTileServer)
     EXPECT_EQ(Map()->TileSource(), nullptr);
 
     // The setting on, as a first start has it (the cases before may have left it off).
-    View().GetSettings().MapTiles = 1;
+    View().UpdateSettings([](ViewSettings& o) { o.MapTiles = 1; });
     View().InitMap();
-    View().GetSettings().MapTiles = before;
+    View().UpdateSettings([&](ViewSettings& o) { o.MapTiles = before; });
     Map()->grab();
     EXPECT_TRUE(QTest::qWaitFor([&] { return network.requests > 0; }, 2000));
     Map()->SetTiles(false, 0);  // before the network goes
