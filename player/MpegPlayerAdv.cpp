@@ -174,7 +174,7 @@ void CMpegPlayerAdv::LetGo(std::function<void()> gone)
                           // No player thread is left to touch the graph as it goes.
                           StopThread();
                           ResetGraph();
-                          StopThread();  // one a graph that would not stop started again
+                          StopThread();  // ResetGraph stops a graph that would not stop: a thread again
                           return S_OK;
                       },
                       nullptr});

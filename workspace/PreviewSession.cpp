@@ -292,11 +292,14 @@ void CPreviewSession::Replace(std::unique_ptr<CMpegPlayerAdv> player, int64_t po
     m_pPlayer = std::move(player);
     Adopt(*m_pPlayer);
     // The stopped graph takes the seek before its first pause: the first picture it cues is
-    // the position's, never a flash of its start. The positioning worker is not asked for it
-    // again: its seek of a graph still stopped pauses it, and a Run given meanwhile is lost.
+    // the position's, never a flash of its start.
     m_pPlayer->SetPositionDirect(position, true);
     emit playerReplaced();
     Start();
+    // Playing, a Run follows at once: the worker's seek would find the graph still stopped and
+    // pause it behind the Run.
+    if (!m_fnPlaying || !m_fnPlaying())
+        m_positioning.SetPosition(position);
     LetGo(std::move(old));
 }
 
