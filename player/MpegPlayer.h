@@ -256,12 +256,12 @@ public:
     HRESULT GetStreamVideoWindow(int stream, ComPtr<IVideoWindow>* out);
     // The window's client area zoomed and moved by the pan; empty for no window.
     RECT PictureRect(OAHWND window) const;
+    // Every stream's picture leaves its window (after a build: until a window is attached).
+    void HideStreamVideo();
 
 protected:
     void Reset() override;
     HRESULT QueryInterfaces() override;
-    // After a build: every stream's video stays hidden until a window is attached.
-    void HideStreamVideo();
     // Shows or hides every window the streams are bound to.
     void ShowVideoWindows(bool show);
     void AddMessage(const QString& caption, const QString& text, const QString& detail = QString(),
@@ -326,10 +326,12 @@ public:
     void CreateGraphAsync(std::function<void(HRESULT)> done);
     // True while the worker builds or changes the graph: the owner leaves the player alone.
     bool IsCreating() const { return m_bCreating.load(); }
-    // The owner is done with the player: jobs still waiting are dropped, no report comes any
-    // more, and idle runs on the owner's thread once the job under way has finished (at once
-    // when none is). The owner keeps the player until then and may delete it inside idle.
-    void WindDown(std::function<void()> idle);
+    // The owner is done with the player. At once its pictures leave their windows, its sound
+    // goes silent and no report comes any more; jobs still waiting are dropped. After the job
+    // under way, the worker stops the graph, however long that takes, and releases it; gone
+    // runs on the owner's thread once that is done. The owner keeps the player until then and
+    // may delete it inside gone.
+    void LetGo(std::function<void()> gone);
     HRESULT ApplyFrameAlignmentToMP4Demuxer();
     BOOL IsGraphCreated() const override { return m_bGraphCreated; }
     CMpegPlayerAdvTwin& GetTwinPlayer() { return m_twin; }
@@ -435,6 +437,10 @@ private:
     void RunNextJob();
     void JoinWorker();
     void FinishRestore(HRESULT hr);
+    // A let-go player's picture and sound, on the owner's thread while no job runs.
+    void Quieten();
+    // The callback, or null once the owner has let go (owner's thread).
+    IMpegPlayerAdvCB* Reporter() const { return m_bLetGo ? nullptr : m_pCallback; }
     struct Job {
         std::function<HRESULT()> work;
         std::function<void(HRESULT)> done;
@@ -445,7 +451,8 @@ private:
     std::deque<Job> m_jobs;      // owner's thread: waiting for the worker
     bool m_bJobRunning = false;  // owner's thread: a job is on the worker, its report not yet in
     std::vector<std::function<void(HRESULT)>> m_restoreWaiters;  // owner's thread
-    std::function<void()> m_fnWoundDown;  // owner's thread: set while winding down
+    std::function<void()> m_fnGone;  // owner's thread: set while a let-go player releases
+    bool m_bLetGo = false;           // owner's thread
     // True from the owner's request of a job until its last report is in.
     std::atomic<bool> m_bCreating {false};
     std::recursive_mutex m_commandMutex;  // one command at a time, from whichever thread

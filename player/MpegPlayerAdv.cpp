@@ -108,7 +108,7 @@ HRESULT CMpegPlayerAdv::CreateGraph()
 
 void CMpegPlayerAdv::StartWorker(std::function<HRESULT()> work, std::function<void(HRESULT)> done)
 {
-    if (m_fnWoundDown)
+    if (m_bLetGo)
         return;  // the owner has let go: nothing new starts
     m_bCreating = true;
     m_jobs.push_back({std::move(work), std::move(done)});
@@ -128,9 +128,16 @@ void CMpegPlayerAdv::RunNextJob()
         const HRESULT hr = work();
         PostToOwnerThread([this, done, hr] {
             m_bJobRunning = false;
-            if (m_fnWoundDown) {
+            if (m_bLetGo) {
+                // A job that was under way may have shown a picture: the release comes next.
+                if (!m_jobs.empty()) {
+                    Quieten();
+                    RunNextJob();
+                    return;
+                }
                 m_bCreating = false;
-                std::exchange(m_fnWoundDown, nullptr)();  // may delete the player
+                if (m_fnGone)
+                    std::exchange(m_fnGone, nullptr)();  // may delete the player
                 return;
             }
             if (m_jobs.empty())
@@ -144,18 +151,47 @@ void CMpegPlayerAdv::RunNextJob()
     });
 }
 
-void CMpegPlayerAdv::WindDown(std::function<void()> idle)
+void CMpegPlayerAdv::LetGo(std::function<void()> gone)
 {
+    if (m_bLetGo)
+        return;
+    m_bLetGo = true;
+    m_fnStateReached = nullptr;
     m_jobs.clear();
     m_restoreWaiters.clear();
-    if (!idle)
-        idle = [] {};
-    if (!m_bJobRunning) {
-        m_bCreating = false;
-        idle();
+    m_fnGone = gone ? std::move(gone) : [] {};
+    // A job under way owns the graph until it reports; it is quietened then.
+    if (!m_bJobRunning)
+        Quieten();
+    m_bCreating = true;
+    m_jobs.push_back({[this] {
+                          // The stop may take seconds on a slow graph: the owner does not wait.
+                          if (IsGraphCreated() && HasThread()) {
+                              Stop(FALSE);
+                              if (!WaitForReachedState(StateStopped, kStateWaitMs))
+                                  g_Logger.Write(u"CMpegPlayerAdv::LetGo the graph did not stop\r\n");
+                          }
+                          // No player thread is left to touch the graph as it goes.
+                          StopThread();
+                          ResetGraph();
+                          StopThread();  // ResetGraph stops a graph that would not stop: a thread again
+                          return S_OK;
+                      },
+                      nullptr});
+    if (!m_bJobRunning)
+        RunNextJob();
+}
+
+void CMpegPlayerAdv::Quieten()
+{
+    // A released graph has no picture or sound left; its renderers may be going on the worker.
+    if (!IsGraphCreated() || m_bTemporaryDestroyed)
         return;
-    }
-    m_fnWoundDown = std::move(idle);
+    HideStreamVideo();
+    if (m_twin.IsGraphCreated())
+        m_twin.HideStreamVideo();
+    if (m_pBasicAudio)
+        m_pBasicAudio->put_Volume(-10000);
 }
 
 void CMpegPlayerAdv::CreateGraphAsync(std::function<void(HRESULT)> done)

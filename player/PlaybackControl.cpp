@@ -78,8 +78,8 @@ HRESULT CMpegPlayerAdv::OnComplete()
 HRESULT CMpegPlayerAdv::OnFullScreenLost()
 {
     PostToOwnerThread([this] {
-        if (m_pCallback)
-            m_pCallback->OnFullScreenLost();
+        if (IMpegPlayerAdvCB* cb = Reporter())
+            cb->OnFullScreenLost();
     });
     return S_OK;
 }
@@ -90,8 +90,8 @@ HRESULT CMpegPlayerAdv::ProcessGraphEvent()
     if (DSUtils::CDSPlayer::GetGraphState(0) == StateRunning && !m_bTickPending.exchange(true))
         PostToOwnerThread([this] {
             m_bTickPending = false;
-            if (m_pCallback && !m_bBusy)
-                m_pCallback->OnPlayerEvent(1);
+            if (IMpegPlayerAdvCB* cb = Reporter(); cb && !m_bBusy)
+                cb->OnPlayerEvent(1);
         });
     return CMpegPlayerAdvBase::ProcessGraphEvent();
 }
@@ -101,8 +101,8 @@ void CMpegPlayerAdv::PostEvent(int event)
     if (m_bBusy || !m_pCallback)
         return;
     PostToOwnerThread([this, event] {
-        if (m_pCallback && !m_bBusy)
-            m_pCallback->OnPlayerEvent(event);
+        if (IMpegPlayerAdvCB* cb = Reporter(); cb && !m_bBusy)
+            cb->OnPlayerEvent(event);
     });
 }
 
@@ -110,16 +110,16 @@ void CMpegPlayerAdv::NotifyMapPosition(REFERENCE_TIME position)
 {
     m_rtMapPosition = position;
     if (std::this_thread::get_id() == m_ownerThread) {
-        if (m_pCallback)
-            m_pCallback->OnMapPosition(position);
+        if (IMpegPlayerAdvCB* cb = Reporter())
+            cb->OnMapPosition(position);
         return;
     }
     // From a worker: the latest position is posted, never sent; a burst becomes one report.
     if (!m_bMapPending.exchange(true))
         PostToOwnerThread([this] {
             m_bMapPending = false;
-            if (m_pCallback)
-                m_pCallback->OnMapPosition(m_rtMapPosition.load());
+            if (IMpegPlayerAdvCB* cb = Reporter())
+                cb->OnMapPosition(m_rtMapPosition.load());
         });
 }
 

@@ -15,7 +15,10 @@ CEditedPreview::CEditedPreview(CPreviewSession& session, IQVLSliderCtrl& slider,
 {
 }
 
-CEditedPreview::~CEditedPreview() = default;
+CEditedPreview::~CEditedPreview()
+{
+    DropPending();
+}
 
 void CEditedPreview::Reset()
 {
@@ -164,10 +167,8 @@ int64_t CEditedPreview::TimelineToPlayer(int64_t t) const
 
 void CEditedPreview::DropPending()
 {
-    // A player still building goes once its worker is done: deleting it now would wait for it.
-    if (m_pPending && m_pPending->IsCreating())
-        m_Dropped.push_back(std::move(m_pPending));
-    m_pPending.reset();
+    // Deleting a player still building would wait for its worker.
+    m_session.LetGo(std::move(m_pPending));
 }
 
 void CEditedPreview::Open(const QString& path, int64_t position, bool run)
@@ -179,21 +180,21 @@ void CEditedPreview::Open(const QString& path, int64_t position, bool run)
     m_session.ApplyPlayerSettings(m_pPending->ViewState());
     m_pPending->SetMediaFile(path, QString(), nullptr);
     QPointer<CEditedPreview> self(this);
-    const CMpegPlayerAdv* built = m_pPending.get();
-    m_pPending->CreateGraphAsync([self, built, generation, position, run](HRESULT hr) {
+    // A player let go of reports no more: the report is the pending one's.
+    m_pPending->CreateGraphAsync([self, generation, position, run](HRESULT hr) {
         if (self)
-            self->OnBuilt(hr, built, generation, position, run);
+            self->OnBuilt(hr, generation, position, run);
     });
 }
 
-void CEditedPreview::OnBuilt(HRESULT hr, const CMpegPlayerAdv* built, quint64 generation, int64_t position, bool run)
+void CEditedPreview::OnBuilt(HRESULT hr, quint64 generation, int64_t position, bool run)
 {
-    std::erase_if(m_Dropped, [built](const std::unique_ptr<CMpegPlayerAdv>& p) { return p.get() == built; });
     if (generation != m_nGeneration || !m_pPending)
         return;
     std::unique_ptr<CMpegPlayerAdv> player = std::move(m_pPending);
     if (FAILED(hr) || (!player->HasVideo() && !player->HasAudio())) {
         g_Logger.Write(u"\tthe edited preview could not be built\r\n");
+        m_session.LetGo(std::move(player));
         if (run) {
             // The whole source stays, paused where it stood.
             m_bEdited = false;

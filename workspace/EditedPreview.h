@@ -3,7 +3,8 @@
 // fragments only, of one file or of every clip of the timeline in order (a "timelines" file
 // played by the timeline source); when playing ends it is re-opened on the whole source at the
 // cursor. Both graphs are built on the player's worker; the finished player takes the old
-// one's place in the preview session, on the owner's thread.
+// one's place in the preview session, on the owner's thread. A player it no longer wants goes
+// to the session, which lets go of it without the UI thread waiting.
 //
 // Times: the whole source's player counts the full axis of the timeline (the clips back to
 // back, cut fragments included); the kept fragments' player counts only what it plays. Both
@@ -72,13 +73,12 @@ private:
     int64_t CursorPlace() const;
     void Open(const QString& path, int64_t position, bool run);
     void DropPending();
-    void OnBuilt(HRESULT hr, const CMpegPlayerAdv* built, quint64 generation, int64_t position, bool run);
+    void OnBuilt(HRESULT hr, quint64 generation, int64_t position, bool run);
 
     CPreviewSession& m_session;
     IQVLSliderCtrl& m_slider;
     Host m_host;
     std::unique_ptr<CMpegPlayerAdv> m_pPending;  // being built on its worker
-    std::vector<std::unique_ptr<CMpegPlayerAdv>> m_Dropped;  // superseded, still building
     quint64 m_nGeneration = 0;
     std::vector<Span> m_Spans;   // the kept fragments while their player is (being) live
     bool m_bEdited = false;      // playing asked for the kept fragments

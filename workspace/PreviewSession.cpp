@@ -26,13 +26,13 @@ CPreviewSession::~CPreviewSession()
     m_retired.clear();
 }
 
-void CPreviewSession::Retire(std::unique_ptr<CMpegPlayerAdv> player)
+void CPreviewSession::LetGo(std::unique_ptr<CMpegPlayerAdv> player)
 {
     if (!player)
         return;
     CMpegPlayerAdv* raw = player.get();
     m_retired.push_back(std::move(player));
-    raw->WindDown([this, raw] {
+    raw->LetGo([this, raw] {
         // The player owns the context this runs in: it cannot outlive the session.
         std::erase_if(m_retired, [raw](const std::unique_ptr<CMpegPlayerAdv>& p) { return p.get() == raw; });
     });
@@ -127,11 +127,7 @@ void CPreviewSession::Close()
     m_positioning.Stop();
     if (m_pEdited)
         m_pEdited->Reset();
-    if (!m_pPlayer)
-        return;
-    if (!m_pPlayer->IsCreating())
-        m_pPlayer->Stop(TRUE);
-    Retire(std::move(m_pPlayer));
+    LetGo(std::move(m_pPlayer));
 }
 
 void CPreviewSession::Start()
@@ -293,8 +289,6 @@ void CPreviewSession::Replace(std::unique_ptr<CMpegPlayerAdv> player, int64_t po
 {
     m_positioning.Stop();
     std::unique_ptr<CMpegPlayerAdv> old = std::move(m_pPlayer);
-    if (old && !old->IsCreating())
-        old->Stop(TRUE);
     m_pPlayer = std::move(player);
     Adopt(*m_pPlayer);
     // The stopped graph takes the seek before its first pause: the first picture it cues is
@@ -302,8 +296,11 @@ void CPreviewSession::Replace(std::unique_ptr<CMpegPlayerAdv> player, int64_t po
     m_pPlayer->SetPositionDirect(position, true);
     emit playerReplaced();
     Start();
-    m_positioning.SetPosition(position);
-    Retire(std::move(old));
+    // Playing, a Run follows at once: the worker's seek would find the graph still stopped and
+    // pause it behind the Run.
+    if (!m_fnPlaying || !m_fnPlaying())
+        m_positioning.SetPosition(position);
+    LetGo(std::move(old));
 }
 
 void CPreviewSession::StopThen(int timeoutMs, std::function<void(bool stopped)> then)

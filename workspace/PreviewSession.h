@@ -105,6 +105,10 @@ public:
     // A player built elsewhere (the kept fragments' or the whole source's) takes the live one's
     // place, seeking to position; the old one goes as on a close.
     void Replace(std::unique_ptr<CMpegPlayerAdv> player, int64_t position);
+    // A player no one plays any more (replaced, closed, or a build no longer wanted): hidden and
+    // silent at once, it stops and lets go of its file on its worker and goes once that is
+    // done. The UI thread never waits for it; the session joins any left when it goes.
+    void LetGo(std::unique_ptr<CMpegPlayerAdv> player);
 
     // ---- A new stream choice ----
     // Stops the player; then(true) once it reports stopped, then(false) when it has not within
@@ -145,15 +149,12 @@ private:
     void Adopt(CMpegPlayerAdv& player);
     void AskStop(quint64 wait);
     void EndStopWait(quint64 wait, bool stopped);
-    // A player the session is done with goes once its worker has finished what it is doing (a
-    // release may take seconds): the UI thread does not wait for it.
-    void Retire(std::unique_ptr<CMpegPlayerAdv> player);
 
     std::function<bool()> m_fnPlaying;
     std::function<void(CPlayerViewState&)> m_fnPlayerSettings;
     std::unique_ptr<CMpegPlayerAdv> m_pPlayer;
-    // Players let go of while their worker still runs; each goes once its worker reports, the
-    // rest with the session (their workers joined then).
+    // Players let go of whose graph still stops or releases; each goes once its worker reports,
+    // the rest with the session (their workers joined then).
     std::vector<std::unique_ptr<CMpegPlayerAdv>> m_retired;
     SubtitleOverlayStyle m_subtitleStyle;
     CPositioningThread m_positioning;  // the timeline's seeks, off the UI thread

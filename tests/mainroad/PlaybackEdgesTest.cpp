@@ -1,13 +1,14 @@
 // The edges of playback and of the preview's rebuild after a save, through the real window:
 // playing past a cut, a kept-fragments preview that cannot be built, a save asked for while
 // the preview comes back, the volume across rebuilds, and the UI thread answering while the
-// rebuilt graph settles.
+// rebuilt graph settles or the kept fragments' graph stops.
 #include "Fixtures.h"
 #include "MainWindowFixture.h"
 
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QPointer>
 #include <QSignalSpy>
 #include <QTimer>
 
@@ -20,6 +21,7 @@
 #include "media/MediaTypeChecker.h"
 #include "player/MpegPlayer.h"
 #include "PlayerTestSupport.h"
+#include "SlowToSettle.h"
 #include "project/XTLParser.h"
 #include "saving/SaveRun.h"
 #include "workspace/WorkspaceEditing.h"
@@ -401,6 +403,83 @@ TEST_F(PlaybackEdges, TheRebuildAfterASaveLeavesTheUIThreadAnswering)
     EXPECT_TRUE(rebuilding);
     EXPECT_LE(longestGap, 16 + 50) << "the UI thread waited for the rebuilt graph";
     EXPECT_TRUE(QTest::qWaitFor(VideoShown, 5000));
+}
+
+// Leaving the kept fragments while their graph takes 3 s to stop (Pause, playing to the end,
+// closing the file and opening another): their picture leaves the window and their sound goes
+// silent at once, the UI thread keeps answering through the stop, and the next preview shows
+// its picture.
+TEST_F(PlaybackEdges, LeavingTheKeptFragmentsWhileTheirGraphStopsSlowlyLeavesTheUIThreadAnswering)
+{
+    VANTOREL_REQUIRE_FIXTURE(kFixture);  // 10 s; frames 25 to 60 cut
+    enum class Leave { Pause, PlayToTheEnd, CloseAndOpenAnother };
+    struct Case {
+        const char* name;
+        Leave leave;
+    };
+    for (const Case& c : {Case {"pause", Leave::Pause}, Case {"play to the end", Leave::PlayToTheEnd},
+                          Case {"close and open another", Leave::CloseAndOpenAnother}}) {
+        SCOPED_TRACE(c.name);
+        ASSERT_FALSE(OpenCopyWithACut(QString::fromLatin1(c.name).replace(u' ', u'-') + QStringLiteral(".mp4")).isEmpty());
+        if (c.leave == Leave::PlayToTheEnd) {
+            // Two seconds before the end.
+            Key(Qt::Key_End);
+            ASSERT_TRUE(QTest::qWaitFor([] { return ShownFrame() == 249; }, 5000)) << ShownFrame();
+            for (int i = 0; i < 50; ++i)
+                Key(Qt::Key_Left, Qt::ControlModifier);
+            ASSERT_TRUE(QTest::qWaitFor([] { return ShownFrame() == 199; }, 5000)) << ShownFrame();
+        }
+        QSignalSpy replaced(&Parts()->Session(), &CPreviewSession::playerReplaced);
+        auto slow = ComPtr<CSlowToSettle>::Attach(new CSlowToSettle(std::chrono::milliseconds(0), std::chrono::milliseconds(3000)));
+        QObject scope;
+        // The kept fragments' graph gets the slow filter before it first pauses.
+        QObject::connect(&Parts()->Session(), &CPreviewSession::playerReplaced, &scope, [&] {
+            auto* player = const_cast<CMpegPlayerAdv*>(Parts()->Player());
+            EXPECT_EQ(player->Graph()->AddFilter(slow.Get(), u"slow to settle"), S_OK);
+        }, Qt::SingleShotConnection);
+        ClickPlay();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return replaced.size() == 1 && Parts()->Session().IsRunning(); }, 10000))
+            << "the kept fragments play";
+        auto* kept = const_cast<CMpegPlayerAdv*>(Parts()->Player());
+        ComPtr<IBasicAudio> keptSound;
+        ASSERT_EQ(ComPtr<IGraphBuilder>(kept->Graph()).As(IID_IBasicAudio, keptSound), S_OK);
+        CVideoRenderer* renderer = RendererOf(*kept);
+        ASSERT_NE(renderer, nullptr);
+        QPointer<CVideoWidget> keptPicture = renderer->Widget();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return keptPicture && keptPicture->isVisible(); }, 5000));
+
+        TicksWhileStopping ticks(*slow.Get());
+        switch (c.leave) {
+        case Leave::Pause:
+            QTest::mouseClick(View().GetControl(1001), Qt::LeftButton);
+            break;
+        case Leave::PlayToTheEnd:
+            ASSERT_TRUE(QTest::qWaitFor([] { return !Parts()->IsPlaying(); }, 10000)) << "played to the end " << ShownFrame();
+            break;
+        case Leave::CloseAndOpenAnother:
+            yesNoAnswer = IDNO;  // the cut is not kept in a project
+            ASSERT_TRUE(ChooseFromFileMenu(ID_FILE_CLOSE_MEDIA));
+            ASSERT_TRUE(QTest::qWaitFor([] { return !Parts()->Session().IsOpen(); }, 5000)) << "the file closes";
+            break;
+        }
+        if (c.leave != Leave::CloseAndOpenAnother) {
+            ASSERT_TRUE(QTest::qWaitFor([&] { return replaced.size() == 2; }, 10000)) << "the whole source comes back";
+        }
+        // Gone from the window and silent once let go, while the stop may still run.
+        EXPECT_TRUE(!keptPicture || !keptPicture->isVisible()) << "the kept fragments' picture is still drawn";
+        LONG volume = 0;
+        EXPECT_EQ(keptSound->get_Volume(&volume), S_OK);
+        EXPECT_EQ(volume, -10000) << "the kept fragments' sound plays on";
+        if (c.leave == Leave::CloseAndOpenAnother) {
+            ASSERT_FALSE(OpenCopyWithACut(QStringLiteral("next.mp4")).isEmpty()) << "the next file's picture";
+        } else {
+            EXPECT_TRUE(QTest::qWaitFor(VideoShown, 5000)) << "the whole source's picture";
+        }
+        ASSERT_TRUE(QTest::qWaitFor([&] { return slow->StopsEnded() > 0; }, 15000)) << "the kept fragments' graph stopped";
+        EXPECT_GE(ticks.count, 10) << "the UI thread waited for the kept fragments' stop";
+        EXPECT_TRUE(VideoShown());
+        Parts()->CloseMediaFile();
+    }
 }
 
 } // namespace

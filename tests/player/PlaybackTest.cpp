@@ -8,6 +8,7 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
+#include <QPointer>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
@@ -845,6 +846,60 @@ TEST(PlayerStates, CommandsOnAGraphSlowToSettleLeaveTheUIThreadAnswering)
         else
             player.Stop(FALSE);
     }
+}
+
+// ---- Letting go ----
+// A playing player let go of while its graph takes 3 s to stop: at once its picture leaves the
+// pane (the pane itself stays, other players draw into it) and its sound goes silent; the
+// reports it had queued reach no one; the UI thread keeps answering through the stop, and the
+// owner learns on its own thread once the graph is released, deleting the player there.
+TEST(PlayerLetGo, ASlowStopRunsOnTheWorkerWhileThePictureAndSoundAreGoneAtOnce)
+{
+    VANTOREL_REQUIRE_FIXTURE(QStringLiteral("mp4_h264_2aac.mp4"));
+    SetUpMediaGraph();
+    CWnd pane;
+    pane.resize(320, 240);
+    pane.show();
+    RecordingCallback callback;
+    auto player = std::make_unique<CMpegPlayerAdv>();
+    player->SetMediaFile(FixturePath(QStringLiteral("mp4_h264_2aac.mp4")), QString(), nullptr);
+    ASSERT_EQ(player->CreateGraph(), S_OK);
+    ASSERT_EQ(player->AttachVideoWindow(OAHWND(pane.GetSafeHwnd()), 0), S_OK);
+    player->SetCallback(&callback);
+    auto slow = ComPtr<CSlowToSettle>::Attach(new CSlowToSettle(std::chrono::milliseconds(0), std::chrono::milliseconds(3000)));
+    ASSERT_EQ(player->Graph()->AddFilter(slow.Get(), u"slow to settle"), S_OK);
+    ComPtr<IBasicAudio> audio;
+    ASSERT_EQ(ComPtr<IGraphBuilder>(player->Graph()).As(IID_IBasicAudio, audio), S_OK);
+    CVideoRenderer* r = RendererOf(*player);
+    ASSERT_NE(r, nullptr);
+    QPointer<CVideoWidget> picture = r->Widget();
+    ASSERT_EQ(player->Run(FALSE), S_OK);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return r->RenderedCount() > 2 && picture && picture->isVisible(); }, 5000));
+
+    // Reports pile up behind a busy UI thread.
+    QThread::msleep(300);
+    callback.events.clear();
+    callback.positions.clear();
+    bool gone = false, releasedFirst = false, onOwnThread = false;
+    TicksWhileStopping ticks(*slow.Get());
+    player->LetGo([&] {
+        gone = true;
+        releasedFirst = player->Graph() == nullptr && slow->StopsEnded() == 1;
+        onOwnThread = QThread::currentThread() == qApp->thread();
+        player.reset();
+    });
+    ASSERT_TRUE(picture);
+    EXPECT_FALSE(picture->isVisible()) << "the let-go player's picture is still drawn";
+    EXPECT_TRUE(pane.isVisible()) << "the pane went with it";
+    LONG volume = 0;
+    EXPECT_EQ(audio->get_Volume(&volume), S_OK);
+    EXPECT_EQ(volume, -10000) << "its sound plays on";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return gone; }, 15000));
+    EXPECT_TRUE(releasedFirst) << "the player went before its graph was stopped and released";
+    EXPECT_TRUE(onOwnThread);
+    EXPECT_GE(ticks.count, 10) << "the UI thread waited for the stop";
+    EXPECT_TRUE(callback.events.empty()) << "a report of the let-go player reached the view";
+    EXPECT_TRUE(callback.positions.empty());
 }
 
 } // namespace

@@ -27,10 +27,18 @@ public:
     }
     HRESULT Stop() override
     {
-        if (State() != State_Stopped)
+        if (State() != State_Stopped) {
+            m_stopping = true;
             std::this_thread::sleep_for(m_stopDelay);
-        return CBaseFilter::Stop();
+        }
+        const HRESULT hr = CBaseFilter::Stop();
+        if (m_stopping.exchange(false))
+            ++m_stops;
+        return hr;
     }
+    // A slow stop is under way; how many have ended.
+    bool Stopping() const { return m_stopping; }
+    int StopsEnded() const { return m_stops; }
     HRESULT GetState(DWORD ms, FILTER_STATE* state) override
     {
         const HRESULT hr = CBaseFilter::GetState(ms, state);
@@ -45,6 +53,24 @@ private:
     CCritSec m_lock;
     const std::chrono::milliseconds m_cueDelay, m_stopDelay;
     std::atomic<std::chrono::steady_clock::time_point> m_cued {};
+    std::atomic<bool> m_stopping {false};
+    std::atomic<int> m_stops {0};
+};
+
+// Counts the ticks of a 16 ms timer on the UI thread that fire while a slow filter stops: a UI
+// thread that waits for the stop sees none until it has ended.
+struct TicksWhileStopping {
+    explicit TicksWhileStopping(const CSlowToSettle& slow)
+    {
+        tick.setInterval(16);
+        QObject::connect(&tick, &QTimer::timeout, [this, &slow] {
+            if (slow.Stopping())
+                ++count;
+        });
+        tick.start();
+    }
+    QTimer tick;
+    int count = 0;
 };
 
 // Ticks every 16 ms on the UI thread from Start on: the longest gap between ticks is how long
