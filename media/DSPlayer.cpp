@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <chrono>
 
-#include "core/QueuedCall.h"
+#include "platform/com/QueuedCall.h"
 
 namespace DSUtils {
 
