@@ -114,12 +114,6 @@ HRESULT CDSPlayer::Stop(BOOL bAsync)
     return bAsync ? S_OK : WaitForCompletion(m_evStopped);
 }
 
-ComPtr<IMediaControl> CDSPlayer::LockedMediaControl()
-{
-    SdkUtils::CW32AutoLock lock(m_GraphLock);
-    return m_pMediaControl;
-}
-
 LONG CDSPlayer::GetGraphState(LONG msTimeout)
 {
     // The wait for the graph happens outside the lock, so it holds up no other caller.
