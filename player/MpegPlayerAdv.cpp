@@ -133,9 +133,10 @@ void CMpegPlayerAdv::RunNextJob()
                 std::exchange(m_fnWoundDown, nullptr)();  // may delete the player
                 return;
             }
-            if (m_jobs.empty())
+            if (m_jobs.empty()) {
                 m_bCreating = false;
-            else
+                PutVolume();  // a level asked for while the worker had the graph
+            } else
                 RunNextJob();
             // Last: the report may delete the player (a preview dropped while it was built).
             if (done)
