@@ -444,7 +444,7 @@ private:
         std::function<void(HRESULT)> done;
     };
     CMpegPlayerAdvTwin m_twin;
-    BOOL m_bGraphCreated = FALSE;
+    std::atomic<BOOL> m_bGraphCreated {FALSE};  // written by the worker, read by the owner
     std::thread m_worker;  // the graph-building worker, joined before the next one and at the end
     std::deque<Job> m_jobs;      // owner's thread: waiting for the worker
     bool m_bJobRunning = false;  // owner's thread: a job is on the worker, its report not yet in
