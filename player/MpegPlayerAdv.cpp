@@ -136,8 +136,9 @@ void CMpegPlayerAdv::RunNextJob()
             if (m_jobs.empty()) {
                 m_bCreating = false;
                 PutVolume();  // a level asked for while the worker had the graph
-            } else
+            } else {
                 RunNextJob();
+            }
             // Last: the report may delete the player (a preview dropped while it was built).
             if (done)
                 done(hr);
