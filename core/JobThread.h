@@ -20,7 +20,7 @@
 #include <mutex>
 #include <thread>
 
-#include "core/QueuedCall.h"
+#include "platform/com/QueuedCall.h"
 
 class CJobThread {
 public:

@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <chrono>
 
-#include "core/QueuedCall.h"
+#include "platform/com/QueuedCall.h"
 
 namespace DSUtils {
 
@@ -112,12 +112,6 @@ HRESULT CDSPlayer::Stop(BOOL bAsync)
     m_evStop.Set();
     StartThread();
     return bAsync ? S_OK : WaitForCompletion(m_evStopped);
-}
-
-ComPtr<IMediaControl> CDSPlayer::LockedMediaControl()
-{
-    SdkUtils::CW32AutoLock lock(m_GraphLock);
-    return m_pMediaControl;
 }
 
 LONG CDSPlayer::GetGraphState(LONG msTimeout)

@@ -91,8 +91,6 @@ protected:
     SdkUtils::CW32CritSec m_PlayerLock;  // around IMediaControl calls and state updates
     SdkUtils::CW32Event m_evStarted, m_evPaused, m_evStopped;
 
-    ComPtr<IMediaControl> LockedMediaControl();
-
 private:
     HRESULT StartThread();
     void MarkThreadEnded();

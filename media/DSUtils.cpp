@@ -406,14 +406,45 @@ void CDSGraph::Reset()
     graph = std::move(m_pGraph);
 }
 
+ComPtr<IMediaControl> CDSGraph::LockedMediaControl() const
+{
+    SdkUtils::CW32AutoLock lock(m_GraphLock);
+    return m_pMediaControl;
+}
+
+ComPtr<IMediaSeeking> CDSGraph::LockedMediaSeeking() const
+{
+    SdkUtils::CW32AutoLock lock(m_GraphLock);
+    return m_pMediaSeeking;
+}
+
+ComPtr<IMediaEventEx> CDSGraph::LockedMediaEvent() const
+{
+    SdkUtils::CW32AutoLock lock(m_GraphLock);
+    return m_pMediaEvent;
+}
+
 HRESULT CDSGraph::QueryInterfaces()
 {
     if (!m_pGraph)
         return E_POINTER;
-    const HRESULT a = m_pGraph.As(IID_IMediaControl, m_pMediaControl);
-    const HRESULT b = m_pGraph.As(IID_IMediaSeeking, m_pMediaSeeking);
-    const HRESULT c = m_pGraph.As(IID_IMediaEventEx, m_pMediaEvent);
-    m_pGraph.As(IID_IGraphConfig, m_pGraphConfig);  // queried, never required
+    ComPtr<IMediaControl> mediaControl;
+    ComPtr<IMediaSeeking> mediaSeeking;
+    ComPtr<IMediaEventEx> mediaEvent;
+    ComPtr<IGraphConfig> graphConfig;
+    const HRESULT a = m_pGraph.As(IID_IMediaControl, mediaControl);
+    const HRESULT b = m_pGraph.As(IID_IMediaSeeking, mediaSeeking);
+    const HRESULT c = m_pGraph.As(IID_IMediaEventEx, mediaEvent);
+    m_pGraph.As(IID_IGraphConfig, graphConfig);  // queried, never required
+    {
+        // Published under the lock the player thread takes them under, with the graph they
+        // belong to; the ones they replace are let go after it.
+        SdkUtils::CW32AutoLock lock(m_GraphLock);
+        m_pMediaControl.Swap(mediaControl);
+        m_pMediaSeeking.Swap(mediaSeeking);
+        m_pMediaEvent.Swap(mediaEvent);
+        m_pGraphConfig.Swap(graphConfig);
+    }
     if (FAILED(a))
         return a;
     if (FAILED(b))
@@ -521,12 +552,14 @@ HRESULT CDSGraph::GetGraphEvent(LONG* plCode, LONG msTimeout, LONG_PTR* pParam1,
     if (!plCode)
         return E_POINTER;
     *plCode = 0;
-    if (!m_pMediaEvent)
+    // The player thread asks while the graph may be reset on another.
+    const ComPtr<IMediaEventEx> events = LockedMediaEvent();
+    if (!events)
         return E_FAIL;
     LONG_PTR p1 = 0, p2 = 0;
-    const HRESULT hr = m_pMediaEvent->GetEvent(plCode, &p1, &p2, msTimeout);
+    const HRESULT hr = events->GetEvent(plCode, &p1, &p2, msTimeout);
     if (SUCCEEDED(hr))
-        m_pMediaEvent->FreeEventParams(*plCode, p1, p2);
+        events->FreeEventParams(*plCode, p1, p2);
     if (pParam1)
         *pParam1 = p1;
     if (pParam2)

@@ -2,6 +2,7 @@
 // The in-house wrappers through which every graph of the program is built: a filter, a pin, a
 // graph and the template-method graph, and helpers to find pins and classify subtypes.
 // Not thread-safe by themselves; CDSGraph owns the graph lock that the state poll takes.
+#include <atomic>
 #include <deque>
 
 #include "SdkUtils.h"
@@ -94,16 +95,22 @@ public:
     HRESULT RemoveUnconnectedFilters();
     HRESULT GetGraphEvent(LONG* plCode, LONG msTimeout, LONG_PTR* pParam1 = nullptr, LONG_PTR* pParam2 = nullptr);
 
+    // For the thread that builds and resets the graph.
     IGraphBuilder* Graph() const { return m_pGraph.Get(); }
     IMediaControl* MediaControl() const { return m_pMediaControl.Get(); }
     IMediaSeeking* MediaSeeking() const { return m_pMediaSeeking.Get(); }
     IMediaEventEx* MediaEvent() const { return m_pMediaEvent.Get(); }
-    bool IsCreated() const { return m_bCreated; }
+    // For any other thread: a reference taken under the graph lock, so a reset meanwhile
+    // leaves it usable; null when there is no graph.
+    ComPtr<IMediaControl> LockedMediaControl() const;
+    ComPtr<IMediaSeeking> LockedMediaSeeking() const;
+    ComPtr<IMediaEventEx> LockedMediaEvent() const;
+    bool IsCreated() const { return m_bCreated.load(); }
 
 protected:
     ComPtr<IGraphBuilder> m_pGraph;
-    bool m_bCreated = false;
-    SdkUtils::CW32CritSec m_GraphLock;  // guards the interface pointers; never held across a call into the graph
+    std::atomic<bool> m_bCreated {false};  // read by the player thread
+    mutable SdkUtils::CW32CritSec m_GraphLock;  // guards the interface pointers; never held across a call into the graph
     ComPtr<IEnumFilters> m_pEnumFilters;
     ComPtr<IMediaControl> m_pMediaControl;
     ComPtr<IMediaSeeking> m_pMediaSeeking;

@@ -18,6 +18,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -376,7 +377,9 @@ public:
     // The playable length; 0 means no limit.
     void SetVideoLength(REFERENCE_TIME length);
     REFERENCE_TIME GetVideoLength() const { return m_rtVideoLength; }
-    HRESULT SetVolume(int volume);  // 0 to 100
+    // 0 to 100; kept, and set on every graph built from then on. While the worker builds or
+    // releases the graph, it is set once the worker is done.
+    HRESULT SetVolume(int volume);
     // As the base, except that a graph that cannot cue gives the state it reported.
     LONG GetGraphState(LONG msTimeout);
     REFERENCE_TIME GetFrameDuration() const { return FrameStep(); }
@@ -441,12 +444,13 @@ private:
     void Quieten();
     // The callback, or null once the owner has let go (owner's thread).
     IMpegPlayerAdvCB* Reporter() const { return m_bLetGo ? nullptr : m_pCallback; }
+    HRESULT PutVolume();
     struct Job {
         std::function<HRESULT()> work;
         std::function<void(HRESULT)> done;
     };
     CMpegPlayerAdvTwin m_twin;
-    BOOL m_bGraphCreated = FALSE;
+    std::atomic<BOOL> m_bGraphCreated {FALSE};  // written by the worker, read by the owner
     std::thread m_worker;  // the graph-building worker, joined before the next one and at the end
     std::deque<Job> m_jobs;      // owner's thread: waiting for the worker
     bool m_bJobRunning = false;  // owner's thread: a job is on the worker, its report not yet in
@@ -462,6 +466,7 @@ private:
     std::thread::id m_ownerThread;
     std::function<void(LONG)> m_fnStateReached;  // owner's thread
     int32_t m_nAviScale = 0, m_nAviRate = 0;  // the AVI video stream's, read at build
+    std::optional<int> m_nVolume;  // owner's thread: the level asked for
 };
 
 // Pin predicates of the player.

@@ -140,10 +140,12 @@ void CMpegPlayerAdv::RunNextJob()
                     std::exchange(m_fnGone, nullptr)();  // may delete the player
                 return;
             }
-            if (m_jobs.empty())
+            if (m_jobs.empty()) {
                 m_bCreating = false;
-            else
+                PutVolume();  // a level asked for while the worker had the graph
+            } else {
                 RunNextJob();
+            }
             // Last: the report may delete the player (a preview dropped while it was built).
             if (done)
                 done(hr);

@@ -356,12 +356,18 @@ void CMpegPlayerAdv::SetVideoLength(REFERENCE_TIME length)
 
 HRESULT CMpegPlayerAdv::SetVolume(int volume)
 {
-    // A released graph's audio may be reset on the worker this moment; a rebuild sets its own.
-    if (m_bTemporaryDestroyed || !m_pBasicAudio)
+    m_nVolume = volume;
+    return PutVolume();
+}
+
+HRESULT CMpegPlayerAdv::PutVolume()
+{
+    // The worker writes the graph's audio interface while it builds, rebuilds or releases.
+    if (!m_nVolume || IsCreating() || m_bTemporaryDestroyed || !m_pBasicAudio)
         return S_FALSE;
-    if (volume == 0)
+    if (*m_nVolume == 0)
         return m_pBasicAudio->put_Volume(-10000);
-    const float c = float(std::clamp(volume, 0, 100));
+    const float c = float(std::clamp(*m_nVolume, 0, 100));
     return m_pBasicAudio->put_Volume(LONG(-3000.0f - (c / 100.0f) * -3000.0f));
 }
 

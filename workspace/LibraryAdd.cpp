@@ -27,7 +27,7 @@
 #include "core/Logger.h"
 #include "core/PathUtils.h"
 #include "core/PerfCounters.h"
-#include "core/QueuedCall.h"
+#include "platform/com/QueuedCall.h"
 #include "core/XMLLangTable.h"
 #include "core/XmlSettingsStore.h"
 #include "dialogs/SeparateInitialPath.h"

@@ -8,7 +8,7 @@
 #include <set>
 
 #include "SliderWidget.h"
-#include "core/QueuedCall.h"
+#include "platform/com/QueuedCall.h"
 
 namespace slider {
 

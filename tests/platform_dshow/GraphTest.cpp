@@ -134,12 +134,14 @@ TEST_P(SeekLandsOnFrame, PausedSeekShowsTheFrame)
     const REFERENCE_TIME offset = ProbeVideoOffset(FixturePath(file));
     for (int round = 0; round < 2; ++round) {
         LONGLONG pos = offset + LONGLONG(frames[round]) * 400000 + 1000;  // inside the frame, 25 fps
-        ASSERT_TRUE(SUCCEEDED(o.seeking->SetPositions(&pos, AM_SEEKING_AbsolutePositioning, nullptr, AM_SEEKING_NoPositioning)));
+        // Emptied before the seek: a paused graph's seek may deliver its frame before the
+        // seek returns, and emptied after, the frame would be lost.
         {
             std::lock_guard lk(video->counter->mutex);
             video->counter->first.clear();
         }
         video->counter->samples = 0;
+        ASSERT_TRUE(SUCCEEDED(o.seeking->SetPositions(&pos, AM_SEEKING_AbsolutePositioning, nullptr, AM_SEEKING_NoPositioning)));
         if (round == 0) {
             ASSERT_TRUE(SUCCEEDED(o.control->Pause()));
         }

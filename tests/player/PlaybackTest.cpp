@@ -310,6 +310,40 @@ TEST(PlayerControl, VolumeAndAviTimeSnapping)
     }
 }
 
+// A level the user sets while the worker has the graph (the open's build, a release around a
+// run and the rebuild after it) is the level of the graph built.
+TEST(PlayerControl, AVolumeSetWhileTheWorkerHasTheGraphIsTheBuiltGraphs)
+{
+    VANTOREL_REQUIRE_FIXTURE(QStringLiteral("avi_mpeg4_mp3.avi"));
+    SetUpMediaGraph();
+    CMpegPlayerAdv player;
+    player.SetMediaFile(FixturePath(QStringLiteral("avi_mpeg4_mp3.avi")), QString(), nullptr);
+    const auto volume = [&] {
+        ComPtr<IBasicAudio> audio;
+        LONG v = 1;
+        if (player.Graph() && SUCCEEDED(ComPtr<IGraphBuilder>(player.Graph()).As(IID_IBasicAudio, audio)))
+            audio->get_Volume(&v);
+        return v;
+    };
+    HRESULT built = E_ABORT;
+    player.CreateGraphAsync([&](HRESULT hr) { built = hr; });
+    ASSERT_TRUE(player.IsCreating());
+    EXPECT_EQ(player.SetVolume(54), S_FALSE) << "kept while the worker builds";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return built != E_ABORT; }, 5000));
+    ASSERT_EQ(built, S_OK);
+    EXPECT_EQ(volume(), -1379);
+
+    bool released = false;
+    player.TemporaryDestroy([&] { released = true; });
+    EXPECT_EQ(player.SetVolume(1), S_FALSE) << "kept while the graph is released";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return released; }, 5000));
+    HRESULT restored = E_ABORT;
+    player.RestoreGraphAsync([&](HRESULT hr) { restored = hr; });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return restored != E_ABORT; }, 5000));
+    ASSERT_EQ(restored, S_OK);
+    EXPECT_EQ(volume(), -2970);
+}
+
 // ---- Phone videos ----
 // The fixtures store their pictures turned and carry the display matrix that turns them back;
 // upright, a red square stands in the top left corner above the frame number's blocks.

@@ -16,6 +16,7 @@
 #include <cstring>
 #include <deque>
 
+#include "platform/com/QueuedCall.h"
 #include "platform/dshow/BuiltinFilters.h"
 #include "platform/dshow/FilterGraph.h"
 #include "platform/dshow/FilterRegistry.h"
@@ -43,7 +44,7 @@ void OnUi(Fn fn)
     if (OnUiThread())
         fn();
     else
-        QMetaObject::invokeMethod(qApp, std::move(fn), Qt::QueuedConnection);
+        PostQueuedCall(qApp, std::move(fn));
 }
 
 } // namespace
@@ -64,10 +65,10 @@ void CVideoWidget::SetFrame(QImage frame, QSize aspect)
     }
     // One repaint per burst of frames: the flag drops the extra requests.
     if (!m_updatePending.exchange(true))
-        QMetaObject::invokeMethod(this, [this] {
+        PostQueuedCall(this, [this] {
             m_updatePending = false;
             update();
-        }, Qt::QueuedConnection);
+        });
 }
 
 QImage CVideoWidget::Frame() const
@@ -109,7 +110,7 @@ CVideoRenderer::~CVideoRenderer()
         if (OnUiThread())
             delete w.data();
         else
-            QMetaObject::invokeMethod(w.data(), [w] { delete w.data(); }, Qt::QueuedConnection);
+            PostQueuedCall(w.data(), [w] { delete w.data(); });
     }
 }
 
