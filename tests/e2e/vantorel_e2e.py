@@ -1029,9 +1029,16 @@ def camera_window_keeps_off_the_map(desk):
     # The user drags it over the map by its middle.
     cx, cy = x + w // 2, y + h // 2
     target = (map_left + 60 + w // 2, cy - 40)
-    desk.run(["xdotool", "mousemove", str(cx), str(cy), "mousedown", "1"])
+    # At a hand's pace: the pointer rests on the window before the press (a press that comes
+    # with the pointer's arrival starts no move), and the press hands the move to the window
+    # manager, which follows the pointer only once it has taken it.
+    desk.run(["xdotool", "mousemove", str(cx), str(cy)])
+    time.sleep(0.3)
+    desk.run(["xdotool", "mousedown", "1"])
+    time.sleep(0.3)
     for step in range(1, 11):
         desk.run(["xdotool", "mousemove", str(cx + (target[0] - cx) * step // 10), str(cy + (target[1] - cy) * step // 10)])
+        time.sleep(0.03)
     desk.run(["xdotool", "mouseup", "1"])
     desk.park_pointer()
     main, _, moved, _, screen = camera_pair_settled(app, "the camera window settled after the drag")

@@ -5,7 +5,6 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
-#include <atomic>
 #include <map>
 
 #include "ToolProcess.h"
@@ -18,12 +17,15 @@ extern "C" {
 
 namespace {
 
-std::atomic<int> g_logErrors {0};
+// Only this thread's messages count: the program's own readers log their errors meanwhile
+// (a player still reading a damaged source), and those are not the decoded file's.
+thread_local bool t_counting = false;
+thread_local int t_logErrors = 0;
 
 void CountingLog(void* avcl, int level, const char* fmt, va_list vl)
 {
-    if (level <= AV_LOG_ERROR)
-        ++g_logErrors;
+    if (t_counting && level <= AV_LOG_ERROR)
+        ++t_logErrors;
 }
 
 int ReadNumber(const AVFrame* f, SwsContext** sws, std::vector<uint8_t>& gray)
@@ -80,7 +82,8 @@ DecodedVideo DecodeFrameNumbers(const QString& path)
     out.opened = true;
     const AVRational tb = ic->streams[vs]->time_base;
     const double origin = ic->start_time == AV_NOPTS_VALUE ? 0.0 : ic->start_time / double(AV_TIME_BASE);
-    g_logErrors = 0;
+    t_logErrors = 0;
+    t_counting = true;
     av_log_set_callback(CountingLog);
     AVPacket* pkt = av_packet_alloc();
     AVFrame* frame = av_frame_alloc();
@@ -114,8 +117,9 @@ DecodedVideo DecodeFrameNumbers(const QString& path)
     }
     avcodec_send_packet(dec, nullptr);
     drain();
+    t_counting = false;
     av_log_set_callback(av_log_default_callback);
-    out.errors += g_logErrors.load();
+    out.errors += t_logErrors;
     sws_freeContext(sws);
     av_frame_free(&frame);
     av_packet_free(&pkt);
