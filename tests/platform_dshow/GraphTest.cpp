@@ -25,6 +25,16 @@ struct OpenGraph {
     ComPtr<IMediaControl> control;
     ComPtr<IMediaSeeking> seeking;
     ComPtr<IMediaEventEx> events;
+
+    // The last video pin's chain; null without one.
+    DecodeChain* Video()
+    {
+        DecodeChain* video = nullptr;
+        for (DecodeChain& c : chains)
+            if (c.type.majortype == MEDIATYPE_Video)
+                video = &c;
+        return video;
+    }
 };
 
 // Source, demultiplexer and a decode chain on every audio and video pin; no clock. file: a
@@ -122,10 +132,7 @@ TEST_P(SeekLandsOnFrame, PausedSeekShowsTheFrame)
     VANTOREL_REQUIRE_FIXTURE(file);
     OpenGraph o;
     ASSERT_TRUE(Build(file, &o, MEDIASUBTYPE_RGB32));
-    DecodeChain* video = nullptr;
-    for (DecodeChain& c : o.chains)
-        if (c.type.majortype == MEDIATYPE_Video)
-            video = &c;
+    DecodeChain* video = o.Video();
     ASSERT_NE(video, nullptr);
     const auto* vih = video->type.FormatAs<VIDEOINFOHEADER>();
     ASSERT_NE(vih, nullptr);
@@ -174,10 +181,7 @@ TEST_P(StepAfterSeek, EveryFrameInOrderFromAnyPictureType)
     VANTOREL_REQUIRE_FIXTURE(file);
     OpenGraph o;
     ASSERT_TRUE(Build(file, &o, MEDIASUBTYPE_RGB32, true));
-    DecodeChain* video = nullptr;
-    for (DecodeChain& c : o.chains)
-        if (c.type.majortype == MEDIATYPE_Video)
-            video = &c;
+    DecodeChain* video = o.Video();
     ASSERT_NE(video, nullptr);
     const auto* vih = video->type.FormatAs<VIDEOINFOHEADER>();
     ASSERT_NE(vih, nullptr);
@@ -224,10 +228,7 @@ TEST(GraphSeek, SeekWhileRunningRestartsAtTheFrameAndKeepsPlaying)
     VANTOREL_REQUIRE_FIXTURE(QStringLiteral("mp4_h264_2aac.mp4"));
     OpenGraph o;
     ASSERT_TRUE(Build(QStringLiteral("mp4_h264_2aac.mp4"), &o, MEDIASUBTYPE_RGB32, true));
-    DecodeChain* video = nullptr;
-    for (DecodeChain& c : o.chains)
-        if (c.type.majortype == MEDIATYPE_Video)
-            video = &c;
+    DecodeChain* video = o.Video();
     ASSERT_NE(video, nullptr);
     {
         std::lock_guard lk(video->counter->mutex);
