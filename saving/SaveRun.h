@@ -113,8 +113,9 @@ public:
     CDialogProgress& Progress() { return *m_pProgress; }
 
 signals:
-    // Right before the engine starts, the task committed: whatever holds the sources open
-    // lets go of them here. A start that fails after it still ends with finished().
+    // Right before the engine starts, the task handed over: whatever holds the sources open
+    // lets go of them here. A start that fails after it, or a task the engine cannot read,
+    // still ends with finished().
     void aboutToStart();
     // Start did not begin a run (outcome Failed, message set); nothing was let go of before.
     void refused(const engine::SaveRunResult& result);
