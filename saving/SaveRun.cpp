@@ -21,6 +21,8 @@ namespace {
 
 const QString kCaption = QStringLiteral("Ruruz Ovidezuv");
 const QString kCaptionLong = QString::fromUtf16(kProductFullName);
+const char* const kCantSetKey = "spl_err_cant_set_trimming_parameters";
+const char* const kCantSetText = "Can`t set trimming parameters";
 constexpr int kSourceUpdateTries = 10;
 
 QString Text(const char* key, const char* def)
@@ -37,6 +39,7 @@ CSaveRun::CSaveRun(CEngineConnection* engine, CWnd* owner, QObject* parent)
     qRegisterMetaType<engine::SaveRunResult>();
     m_pTimer->setInterval(100);
     connect(m_pTimer, &QTimer::timeout, this, &CSaveRun::OnProgressTimer);
+    connect(m_pEngine, &CEngineConnection::started, this, [this] { m_bEngineStarted = m_bRunning; });
     connect(m_pEngine, &CEngineConnection::stopped, this, &CSaveRun::OnStopped);
     connect(m_pEngine, &CEngineConnection::warningReported, this, [this](const QString& text) {
         if (m_bRunning)
@@ -175,7 +178,6 @@ bool CSaveRun::Start(const SaveRunRequest& request)
     if (!ConfirmOutputs(request))
         return false;
     ITrimmerObjControl* control = m_pEngine->Control();
-    const QString cantSet = Text("spl_err_cant_set_trimming_parameters", "Can`t set trimming parameters");
     HRESULT hr = S_OK;
     if (m_fnSmartMode) {
         // An emptied list is handed over too: the engine must not keep an earlier preference.
@@ -186,12 +188,14 @@ bool CSaveRun::Start(const SaveRunRequest& request)
     }
     if (SUCCEEDED(hr))
         hr = m_pEngine->SetString(EEP_TaskTimelines, BuildTaskTimelines(request));
+    // No commit: reading a long list would hold the UI thread, so the engine reads the task
+    // on its worker and a task it cannot read ends the run (OnStopped).
+    tagEECommonSettings settings = request.settings;
+    CVariant record = CVariant::FromPointer(&settings);
     if (SUCCEEDED(hr))
-        hr = m_pEngine->Config()->CommitChanges(nullptr);
-    if (SUCCEEDED(hr))
-        hr = m_pEngine->SetCommonEditEngineFlags(0, 0, request.settings);
+        hr = m_pEngine->Config()->SetValue(&EEP_CommonSettings, &record);
     if (FAILED(hr))
-        return Refuse(hr, HresultErrorText(cantSet, hr), kCaptionLong);
+        return Refuse(hr, HresultErrorText(Text(kCantSetKey, kCantSetText), hr), kCaptionLong);
     emit aboutToStart();
     m_Warnings.clear();
     m_nStopsLeft = int(request.tasks.size());
@@ -204,6 +208,7 @@ bool CSaveRun::Start(const SaveRunRequest& request)
     m_pProgress->SetTrimmerObjControl(control);
     m_pProgress->show();
     m_bRunning = true;
+    m_bEngineStarted = false;
     hr = control->Start();
     if (FAILED(hr)) {
         // No run began, so no end will come: close what was opened for it here.
@@ -253,8 +258,10 @@ void CSaveRun::OnStopped()
 {
     if (!m_bRunning)
         return;
-    // The engine stops once after every task; a cancel or a full disk ends the list early.
-    if (--m_nStopsLeft > 0 && !m_pProgress->IsCancelled() && m_pEngine->GetLastEngineError() != E_DISK_FULL)
+    // The engine stops once after every task; a cancel or a full disk ends the list early, and
+    // a stop without a start is a task the engine could not read, which ends the run at once.
+    if (--m_nStopsLeft > 0 && m_bEngineStarted && !m_pProgress->IsCancelled()
+        && m_pEngine->GetLastEngineError() != E_DISK_FULL)
         return;
     m_pTimer->stop();
     int32_t flags = 0;
@@ -286,7 +293,10 @@ void CSaveRun::EndRun()
 {
     m_bRunning = false;
     const bool cancelled = m_pProgress->IsCancelled();
-    const HRESULT hr = m_pEngine->GetLastEngineError();
+    const bool taskRefused = !m_bEngineStarted;
+    HRESULT hr = m_pEngine->GetLastEngineError();
+    if (taskRefused && SUCCEEDED(hr))
+        hr = E_FAIL;  // a run that never began did not save anything
     m_pProgress->StopTimer(true);
     m_pProgress->FinishRun(0);
     m_pProgress->ReleaseTrimmerObjControl();
@@ -306,7 +316,8 @@ void CSaveRun::EndRun()
         result.outcome = SaveRunResult::Outcome::Failed;
         const QString engineText = m_pEngine->GetLastEngineErrorText();
         g_Logger.Write(u"CSaveRun engine error: ").Write(engineText).Write(u"\r\n");
-        result.message = FailureText(hr, engineText, m_request);
+        result.message = taskRefused ? HresultErrorText(Text(kCantSetKey, kCantSetText), hr)
+                                     : FailureText(hr, engineText, m_request);
         result.caption = kCaptionLong;
     }
     emit finished(result);

@@ -15,9 +15,11 @@
 //
 // Start refuses (refused() with the reason) when the engine is missing, no task or a task
 // without a clip is given, an output is one of the sources, the engine does not take the
-// task, or an output exists and the question handler's answer is no. Every engine event comes back on the UI thread; the
-// end of the run removes the partial file of a cancelled or disk-full run and reports a stored
-// engine error in place of any success.
+// task, or an output exists and the question handler's answer is no. The engine reads the task
+// on its own worker, so Start does not wait for a long list; a task it cannot read ends the run
+// through finished() (Failed, with the message a refusal would give). Every engine event comes
+// back on the UI thread; the end of the run removes the partial file of a cancelled or
+// disk-full run and reports a stored engine error in place of any success.
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -111,8 +113,9 @@ public:
     CDialogProgress& Progress() { return *m_pProgress; }
 
 signals:
-    // Right before the engine starts, the task committed: whatever holds the sources open
-    // lets go of them here. A start that fails after it still ends with finished().
+    // Right before the engine starts, the task handed over: whatever holds the sources open
+    // lets go of them here. A start that fails after it, or a task the engine cannot read,
+    // still ends with finished().
     void aboutToStart();
     // Start did not begin a run (outcome Failed, message set); nothing was let go of before.
     void refused(const engine::SaveRunResult& result);
@@ -138,6 +141,7 @@ private:
     bool m_bRunning = false;
     bool m_bLastRunUnfinished = false;  // the last run ended cancelled or on a full disk
     int m_nStopsLeft = 0;
+    bool m_bEngineStarted = false;  // the engine began this run's tasks: it read them
     int64_t m_llSourceSize = -1;  // read when the engine rewrote the source
 };
 

@@ -219,9 +219,9 @@ HRESULT CQVLEditEngine::SetValue(const GUID* parameter, const VARIANT* value)
             if (m_running)
                 return VFW_E_WRONG_STATE;
             QString why;
-            const HRESULT hr = IndexingJobs(m_sourceFile, m_fileToIndex, m_jobs, &why);
-            m_committed = SUCCEEDED(hr);
-            m_commitError = why;
+            std::vector<TaskJob> jobs;
+            const HRESULT hr = IndexingJobs(m_sourceFile, m_fileToIndex, jobs, &why);
+            StoreTaskLocked(hr, why, jobs);
             if (FAILED(hr))
                 return hr;
         }
@@ -238,7 +238,7 @@ HRESULT CQVLEditEngine::SetValue(const GUID* parameter, const VARIANT* value)
             return VFW_E_WRONG_STATE;
         m_taskText = p == EEP_TaskTimelines ? text : QString();
         m_taskListFile = p == EEP_TaskListFile ? text : QString();
-        m_committed = false;
+        m_taskState = TaskState::Unread;
         return S_OK;
     }
     if (p == EEP_SourceFile) target = &m_sourceFile;
@@ -365,19 +365,18 @@ HRESULT CQVLEditEngine::CommitLocked()
 {
     QString why;
     std::vector<TaskJob> jobs;
-    HRESULT hr = E_INVALIDARG;
-    if (!m_taskText.isEmpty())
-        hr = JobsFromTaskText(m_taskText, jobs, &why);
-    else if (!m_taskListFile.isEmpty())
-        hr = JobsFromTaskFile(m_taskListFile, jobs, &why);
-    else
-        why = QStringLiteral("No task has been set");
-    m_committed = SUCCEEDED(hr);
-    m_commitError = m_committed ? QString() : why;
-    m_jobs = m_committed ? std::move(jobs) : std::vector<TaskJob> {};
-    if (!m_committed)
+    const HRESULT hr = JobsFromTask(m_taskText, m_taskListFile, jobs, &why);
+    StoreTaskLocked(hr, why, jobs);
+    return hr;
+}
+
+void CQVLEditEngine::StoreTaskLocked(HRESULT hr, const QString& why, const std::vector<TaskJob>& jobs)
+{
+    m_taskState = SUCCEEDED(hr) ? TaskState::Accepted : TaskState::Refused;
+    m_commitError = SUCCEEDED(hr) ? QString() : why;
+    m_jobs = SUCCEEDED(hr) ? jobs : std::vector<TaskJob> {};
+    if (FAILED(hr))
         qWarning("editengine: task refused: %s", qPrintable(why));
-    return m_committed ? S_OK : hr;
 }
 
 HRESULT CQVLEditEngine::CommitChanges(VARIANT*)
@@ -391,18 +390,28 @@ HRESULT CQVLEditEngine::CommitChanges(VARIANT*)
 HRESULT CQVLEditEngine::Start()
 {
     std::vector<TaskJob> jobs;
+    TaskToRead task;
     {
         std::lock_guard lock(m_mutex);
         if (m_running || OnWorker())  // the worker cannot wait for itself
             return VFW_E_WRONG_STATE;
-        // Callers that set a task without committing it still get it checked.
-        if (!m_committed) {
-            const HRESULT hr = CommitLocked();
-            if (FAILED(hr))
-                return hr;
+        if (m_taskState == TaskState::Unread && (!m_taskText.isEmpty() || !m_taskListFile.isEmpty())) {
+            // A long list takes its reader tens of milliseconds: the caller does not wait for
+            // them, the worker reads it first.
+            task.read = true;
+            task.text = m_taskText;
+            task.listFile = m_taskListFile;
+        } else {
+            // A task committed and refused is refused again here, before any run begins.
+            if (m_taskState != TaskState::Accepted) {
+                const HRESULT hr = CommitLocked();
+                if (FAILED(hr))
+                    return hr;
+            }
+            jobs = m_jobs;
         }
-        jobs = m_jobs;
-        SetCodecChoices(jobs, m_smartMode1, m_smartMode2);
+        task.decoders = m_smartMode1;
+        task.encoders = m_smartMode2;
         m_outputFiles.clear();
         m_currentSource.clear();
         m_currentOutput.clear();
@@ -417,22 +426,47 @@ HRESULT CQVLEditEngine::Start()
     m_inputProgress = m_outputProgress = -1;
     m_taskIndex = 0;
     m_inputIndex = m_outputIndex = 0;
-    m_outputCount = ExpectedOutputFiles(jobs);
+    m_outputCount = task.read ? -1 : ExpectedOutputFiles(jobs);
     m_inputCount = -1;
     std::lock_guard lock(m_mutex);  // the worker begins once m_worker holds it
     m_inRun = true;
-    m_worker = std::thread([this, jobs = std::move(jobs)]() mutable {
+    m_worker = std::thread([this, jobs = std::move(jobs), task = std::move(task)]() mutable {
         {
             std::lock_guard begin(m_mutex);
             m_workerId = std::this_thread::get_id();
         }
-        Run(std::move(jobs));
+        if (ReadTask(task, jobs))
+            Run(std::move(jobs));
         if (m_released) {
             JoinFinishedThread(std::move(m_worker));
             delete this;
         }
     });
     return S_OK;
+}
+
+bool CQVLEditEngine::ReadTask(const TaskToRead& task, std::vector<TaskJob>& jobs)
+{
+    if (task.read) {
+        QString why;
+        const HRESULT hr = JobsFromTask(task.text, task.listFile, jobs, &why);
+        {
+            // The task cannot change while the run is on: what was read is what is set.
+            std::lock_guard lock(m_mutex);
+            StoreTaskLocked(hr, why, jobs);
+        }
+        if (FAILED(hr)) {
+            // No run began: the refusal is told as its error, and its one stop ends it.
+            ReportError(hr, why);
+            m_running = false;
+            Notify([](ITrimmerObjControlCB* cb) { cb->OnStop(); });
+            m_inRun = false;
+            return false;
+        }
+        m_outputCount = ExpectedOutputFiles(jobs);
+    }
+    SetCodecChoices(jobs, task.decoders, task.encoders);
+    return true;
 }
 
 HRESULT CQVLEditEngine::Stop()

@@ -1,6 +1,11 @@
 #pragma once
 // The editing engine object: parameters, task commit and the run on its own worker thread.
 //
+// A task set and committed is read by CommitChanges, which refuses one it cannot read. A task
+// set without a commit is read by the worker as the run's first step, so Start does not wait
+// for a long list: one the worker cannot read ends the run with OnError (its reason) and a
+// single OnStop, without OnStart.
+//
 // The engine owns its worker: no run keeps the engine alive, and the last Release cancels the
 // run and joins the worker. Callbacks come from the worker; once the last OnStop has returned
 // it no longer touches the callback, and SetCallback waits for a call in progress: a caller
@@ -48,7 +53,18 @@ public:
 private:
     ~CQVLEditEngine() override;
 
+    // What the worker reads before a run when the task was set without a commit.
+    struct TaskToRead {
+        bool read = false;
+        QString text, listFile;
+        QString decoders, encoders;  // the frame-accurate codec choices, applied either way
+    };
+    enum class TaskState { Unread, Accepted, Refused };
+
     HRESULT CommitLocked();
+    void StoreTaskLocked(HRESULT hr, const QString& why, const std::vector<editengine::TaskJob>& jobs);
+    // On the worker: false when the task could not be read, the run then told and over.
+    bool ReadTask(const TaskToRead& task, std::vector<editengine::TaskJob>& jobs);
     void Run(std::vector<editengine::TaskJob> jobs);
     // Calls the callback, if one is set, with the call counted so SetCallback can wait for it.
     template <class Call>
@@ -64,7 +80,7 @@ private:
     QString m_taskText, m_taskListFile, m_sourceFile, m_outputFile, m_indexFile, m_languageFile, m_workFolder;
     QString m_componentsKey, m_profile, m_smartMode1, m_smartMode2, m_fileToIndex;
     std::vector<editengine::TaskJob> m_jobs;
-    bool m_committed = false;
+    TaskState m_taskState = TaskState::Unread;  // of the task set now
     QString m_commitError;
     ComPtr<ITrimmerObjControlCB> m_callback;
     int m_callbackCalls = 0;                  // calls into m_callback in progress

@@ -186,6 +186,17 @@ HRESULT JobsFromTaskFile(const QString& path, std::vector<TaskJob>& jobs, QStrin
     return JobsFromRead(hr, timelines, problems, QStringLiteral("The task list %1").arg(path), jobs, why);
 }
 
+HRESULT JobsFromTask(const QString& text, const QString& listFile, std::vector<TaskJob>& jobs, QString* why)
+{
+    if (!text.isEmpty())
+        return JobsFromTaskText(text, jobs, why);
+    if (!listFile.isEmpty())
+        return JobsFromTaskFile(listFile, jobs, why);
+    jobs.clear();
+    *why = QStringLiteral("No task has been set");
+    return E_INVALIDARG;
+}
+
 HRESULT IndexingJobs(const QString& media, const QString& indexPath, std::vector<TaskJob>& jobs, QString* why)
 {
     if (media.isEmpty() || indexPath.isEmpty()) {

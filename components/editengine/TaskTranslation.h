@@ -20,6 +20,8 @@ HRESULT JobsFromTimelines(const std::vector<QVL_TimeLine>& timelines, std::vecto
 // Reads task text (no byte-order mark needed) or a task-list file.
 HRESULT JobsFromTaskText(const QString& text, std::vector<TaskJob>& jobs, QString* why);
 HRESULT JobsFromTaskFile(const QString& path, std::vector<TaskJob>& jobs, QString* why);
+// The task text when there is one, else the task-list file; neither set is a fault.
+HRESULT JobsFromTask(const QString& text, const QString& listFile, std::vector<TaskJob>& jobs, QString* why);
 
 // The single job of an indexing run started by parameter: the media file into its index file.
 HRESULT IndexingJobs(const QString& media, const QString& indexPath, std::vector<TaskJob>& jobs, QString* why);

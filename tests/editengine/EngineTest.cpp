@@ -252,6 +252,47 @@ TEST(EngineParameters, CommitRefusesTasksThatCannotRun)
     EXPECT_EQ(e.config->CommitChanges(nullptr), S_OK);
 }
 
+// A task set without a commit is read on the worker, so Start does not wait for a long list:
+// one the worker cannot read ends the run at once, its reason as the one error, with a single
+// stop and no start; the same engine then takes the next task.
+TEST(EngineRun, UncommittedTaskThatCannotBeReadEndsTheRunWithItsReason)
+{
+    VANTOREL_REQUIRE_FIXTURE(QStringLiteral("mp4_h264_2aac.mp4"));
+    const QString src = FixturePath(QStringLiteral("mp4_h264_2aac.mp4"));
+    QTemporaryDir dir;
+    const QString out = dir.filePath(QStringLiteral("x.mp4"));
+    const struct {
+        const char* name;
+        QString text;
+        const char* reason;
+    } rows[] = {
+        {"not timelines", QStringLiteral("<html/>"), "The task text cannot be read"},
+        {"empty interval", Document({Timeline({Group {out, {Clip {src, 1, 1}}}})}), "empty interval"},
+        {"second timeline bad", Document({Timeline({Group {out, {Clip {src, 1, 2}}}}), Timeline({Group {QString(), {Clip {src, 1, 2}}}})}),
+         "Timeline 2"},
+    };
+    for (const auto& row : rows) {
+        Engine e;
+        ASSERT_EQ(e.SetTask(row.text), S_OK) << row.name;
+        ASSERT_EQ(e.control->Start(), S_OK) << row.name << ": the caller does not wait for the reading";
+        ASSERT_TRUE(e.cb.WaitStops(1)) << row.name;
+        EXPECT_EQ(e.cb.events, (QStringList {"error", "stop"})) << row.name;
+        ASSERT_EQ(e.cb.codes.size(), 1u) << row.name;
+        EXPECT_EQ(e.cb.codes.front(), E_INVALIDARG) << row.name;
+        EXPECT_TRUE(e.cb.texts.front().contains(QLatin1String(row.reason))) << row.name << ": " << e.cb.texts.front().toStdString();
+        EXPECT_EQ(static_cast<CQVLEditEngine*>(e.control.Get())->LastCommitError(), e.cb.texts.front()) << row.name;
+        EXPECT_FALSE(QFileInfo::exists(out)) << row.name;
+
+        e.cb.events.clear();
+        ASSERT_EQ(e.SetTask(Document({Timeline({Group {out, {Clip {src, 1, 2}}}})})), S_OK) << row.name;
+        ASSERT_EQ(e.control->Start(), S_OK) << row.name;
+        ASSERT_TRUE(e.cb.WaitStops(1)) << row.name;
+        EXPECT_EQ(e.cb.events, (QStringList {"start", "stop"})) << row.name;
+        EXPECT_TRUE(QFileInfo(out).size() > 0) << row.name;
+        QFile::remove(out);
+    }
+}
+
 TEST(EngineRun, SlicesATaskListWithOneStopPerTask)
 {
     VANTOREL_REQUIRE_FIXTURE(QStringLiteral("ts_h264_aac.ts"));

@@ -44,7 +44,10 @@ struct BoxRecorder {
 // own, which calls back as the real engine does.
 class CFakeEngine final : public ITrimmerObjControl, public IModuleConfig {
 public:
-    HRESULT commitResult = S_OK, startResult = S_OK, taskResult = S_OK;
+    HRESULT startResult = S_OK, taskResult = S_OK;
+    // The task as the worker reads it: a failure ends the run with that error and one stop,
+    // without a start, as the real engine ends a task it cannot read.
+    HRESULT readResult = S_OK;
     std::vector<std::pair<HRESULT, QString>> errors;  // reported during the run
     QStringList notices;  // told through OnNotify during the run, before the errors
     std::atomic<int> stops {0};
@@ -90,7 +93,11 @@ public:
             m_worker.join();
         m_worker = std::thread([this] {
             callbackThread = std::this_thread::get_id();
-            if (m_cb) {
+            if (m_cb && FAILED(readResult)) {
+                const QString why = QStringLiteral("The task text cannot be read");
+                m_cb->OnError(readResult, reinterpret_cast<const WCHAR*>(why.utf16()));
+                m_cb->OnStop();
+            } else if (m_cb) {
                 m_cb->OnStart();
                 for (const QString& notice : notices) {
                     m_notice = notice;
@@ -149,7 +156,7 @@ public:
         }
         return S_OK;
     }
-    HRESULT CommitChanges(VARIANT*) override { return commitResult; }
+    HRESULT CommitChanges(VARIANT*) override { return S_OK; }
 
 private:
     std::atomic<ULONG> m_refs {1};

@@ -236,23 +236,26 @@ TEST_F(SaveRunTest, RefusedBeforeTheEngineStarts)
 }
 
 // The engine's answers that must stop the save with the user told why. Whoever let go of the
-// sources as the engine was about to start learns the end (and takes them back).
+// sources as the engine was about to start learns the end (and takes them back). A task the
+// engine cannot read is told at the end of a run that began, with the same words as a task
+// refused at once.
 TEST_F(SaveRunTest, EngineRefusalsAreReported)
 {
     const struct {
         const char* name;
-        HRESULT task, commit, start;
+        HRESULT task, read, start;
         const char* message;
-        bool reachedStart;
+        bool runBegins, reachedStart;
     } rows[] = {
-        {"task text refused", E_INVALIDARG, S_OK, S_OK, "Can`t set trimming parameters", false},
-        {"commit refused", S_OK, E_FAIL, S_OK, "Can`t set trimming parameters", false},
-        {"start refused", S_OK, S_OK, E_FAIL, "Can't start trim process ( Unknown Error. HRESULT: 0x80004005 ).", true},
+        {"task text refused", E_INVALIDARG, S_OK, S_OK, "Can`t set trimming parameters", false, false},
+        {"task text unreadable", S_OK, E_INVALIDARG, S_OK,
+         "Can`t set trimming parameters\nThe parameter is incorrect. HRESULT: 0x80070057", true, true},
+        {"start refused", S_OK, S_OK, E_FAIL, "Can't start trim process ( Unknown Error. HRESULT: 0x80004005 ).", false, true},
     };
     for (const auto& row : rows) {
         FakeEngineInFactory fake;
         fake.engine->taskResult = row.task;
-        fake.engine->commitResult = row.commit;
+        fake.engine->readResult = row.read;
         fake.engine->startResult = row.start;
         boxes.texts.clear();
         CEngineConnection connection;
@@ -261,10 +264,16 @@ TEST_F(SaveRunTest, EngineRefusalsAreReported)
         boxes.Watch(run);
         QSignalSpy done(&run, &CSaveRun::finished);
         QSignalSpy aboutToStart(&run, &CSaveRun::aboutToStart);
-        EXPECT_FALSE(run.Start(Request(QStringLiteral("/media/in.mp4"), dir.filePath(QStringLiteral("o.mp4"))))) << row.name;
+        EXPECT_EQ(run.Start(Request(QStringLiteral("/media/in.mp4"), dir.filePath(QStringLiteral("o.mp4")))), row.runBegins)
+            << row.name;
         slider->DeleteAllMarkers();
+        if (row.runBegins) {
+            const SaveRunResult result = Wait(done);
+            EXPECT_EQ(result.outcome, SaveRunResult::Outcome::Failed) << row.name;
+            EXPECT_EQ(result.hr, row.read) << row.name;
+        }
         EXPECT_EQ(aboutToStart.count(), row.reachedStart ? 1 : 0) << row.name;
-        EXPECT_EQ(done.count(), aboutToStart.count()) << row.name;
+        EXPECT_EQ(done.count() + (row.runBegins ? 1 : 0), aboutToStart.count()) << row.name;
         EXPECT_FALSE(run.IsRunning()) << row.name;
         EXPECT_FALSE(run.Progress().isVisible()) << row.name << ": no window waits for an end that never comes";
         EXPECT_TRUE(owner.isEnabled()) << row.name;
@@ -272,6 +281,44 @@ TEST_F(SaveRunTest, EngineRefusalsAreReported)
         EXPECT_TRUE(boxes.texts.front().startsWith(QLatin1String(row.message))) << row.name << ": "
                                                                                 << boxes.texts.front().toStdString();
     }
+}
+
+// The real engine reads the task on its worker: one it cannot read (an empty interval of a list
+// of several outputs) ends the run the window waits for at its first stop, the user is told,
+// nothing is written, and the next save runs.
+TEST_F(SaveRunTest, ATaskTheEngineCannotReadEndsTheRunWithTheMessage)
+{
+    VANTOREL_REQUIRE_FIXTURE(kSource);
+    const QString src = FixturePath(kSource);
+    CEngineConnection connection;
+    ASSERT_EQ(connection.CreateEditEngine(), S_OK);
+    CSaveRun run(&connection, &owner);
+    boxes.Watch(run);
+    QSignalSpy done(&run, &CSaveRun::finished);
+    QSignalSpy aboutToStart(&run, &CSaveRun::aboutToStart);
+    SaveRunRequest bad = Task(src, dir.filePath(QStringLiteral("a.mp4")), {{2 * S, 4 * S}});
+    bad.tasks.push_back(Task(src, dir.filePath(QStringLiteral("b.mp4")), {{3 * S, 3 * S}}).tasks.front());
+    bad.operation = kOperationTaskList;
+    ASSERT_TRUE(run.Start(bad));
+    const SaveRunResult result = Wait(done);
+    EXPECT_EQ(aboutToStart.count(), 1);
+    EXPECT_EQ(result.outcome, SaveRunResult::Outcome::Failed);
+    EXPECT_EQ(result.hr, E_INVALIDARG);
+    EXPECT_EQ(result.operation, kOperationTaskList);
+    ASSERT_EQ(boxes.texts.size(), 1);
+    EXPECT_EQ(boxes.texts.front(), QStringLiteral("Can`t set trimming parameters\nThe parameter is incorrect. HRESULT: 0x80070057"));
+    EXPECT_FALSE(run.IsRunning());
+    EXPECT_FALSE(run.Progress().isVisible());
+    EXPECT_TRUE(owner.isEnabled());
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath(QStringLiteral("a.mp4"))));
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath(QStringLiteral("b.mp4"))));
+
+    boxes.texts.clear();
+    const QString out = dir.filePath(QStringLiteral("good.mp4"));
+    ASSERT_TRUE(run.Start(Task(src, out, {{2 * S, 4 * S}})));
+    EXPECT_EQ(Wait(done).outcome, SaveRunResult::Outcome::Done);
+    EXPECT_TRUE(boxes.texts.isEmpty()) << boxes.texts.join(QLatin1Char('|')).toStdString();
+    EXPECT_GT(QFileInfo(out).size(), 0);
 }
 
 // A notice is a warning, a failure stored during the run is shown instead of success.
