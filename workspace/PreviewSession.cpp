@@ -181,11 +181,11 @@ void CPreviewSession::Stop()
         return;
     // A graph may take seconds to stop: the player thread does it and reports the state.
     m_fnAfterStop = nullptr;
-    if (m_bStopping)
+    // Refused while the player seeks to the end of its range: nothing stops then.
+    if (m_bStopping || m_pPlayer->Stop(TRUE) == S_FALSE)
         return;
     m_bStopping = true;
     const quint64 stop = ++m_nStopping;
-    m_pPlayer->Stop(TRUE);
     QTimer::singleShot(kStopBoundMs, this, [this, stop] {
         if (stop == m_nStopping)
             EndStopping();

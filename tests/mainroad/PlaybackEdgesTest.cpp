@@ -502,6 +502,11 @@ TEST_F(PlaybackEdges, TheEndOfPlayAndStopLeaveTheUIThreadAnsweringWhileTheGraphS
         ASSERT_TRUE(QFile::copy(FixturePath(kFixture), source));
         ASSERT_TRUE(OpenThroughMenu(source));
         ASSERT_TRUE(QTest::qWaitFor(VideoShown, 5000));
+        // The frames are known once the fragment's end field names the last picture.
+        auto* end = qobject_cast<CSkinEditFramesEx*>(View().GetControl(IDC_FRAGMENT_END_FIELD));
+        ASSERT_TRUE(end);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return end->GetText() == QLatin1String("00:00:09;24"); }, 10000))
+            << end->GetText().toStdString();
         // Shorter than the player's own bound on a command's wait, so a UI thread that waits
         // for the stop waits all of it.
         auto slow = ComPtr<CSlowToSettle>::Attach(new CSlowToSettle(std::chrono::milliseconds(0), std::chrono::milliseconds(900)));
