@@ -10,6 +10,8 @@ namespace {
 
 // A stop refused while the player seeks to the end of its range is asked for again this often.
 constexpr int kStopRetryMs = 100;
+// A stop that fails reports no state: what was asked meanwhile is carried out after this bound.
+constexpr int kStopBoundMs = 5000;
 
 } // namespace
 
@@ -48,8 +50,12 @@ void CPreviewSession::Watch(CMpegPlayerAdv& player)
     QPointer<CPreviewSession> self(this);
     const CMpegPlayerAdv* watched = &player;
     player.SetStateHandler([self, watched](LONG state) {
-        if (self && self->m_pPlayer.get() == watched)
-            emit self->stateReached(state);
+        if (self && self->m_pPlayer.get() == watched) {
+            // Whatever the graph settled in, the player thread is done with the stop.
+            self->EndStopping();
+            if (self)
+                emit self->stateReached(state);
+        }
     });
 }
 
@@ -82,6 +88,7 @@ void CPreviewSession::Adopt(CMpegPlayerAdv& player)
 {
     ++m_nPlayerGeneration;
     m_bSecondCamera = false;
+    ForgetStopping();
     Watch(player);
     player.SetCallback(m_pCallback);
     if (m_nVolume >= 0)
@@ -124,6 +131,7 @@ void CPreviewSession::Close()
     delete m_pStopWatch.data();
     m_fnStopped = nullptr;
     m_bRestoring = false;
+    ForgetStopping();
     m_positioning.Stop();
     if (m_pEdited)
         m_pEdited->Reset();
@@ -147,20 +155,59 @@ void CPreviewSession::Seek(int64_t t)
 
 void CPreviewSession::Run()
 {
-    if (m_pPlayer)
+    if (!m_pPlayer)
+        return;
+    // Given now, the command would wait here for the stop; and a seek that comes out of the
+    // stop would pause the graph behind it.
+    if (m_bStopping)
+        m_fnAfterStop = [this] { Run(); };
+    else
         m_pPlayer->Run(FALSE);
 }
 
 void CPreviewSession::Pause()
 {
-    if (m_pPlayer)
+    if (!m_pPlayer)
+        return;
+    if (m_bStopping)
+        m_fnAfterStop = [this] { Pause(); };
+    else
         m_pPlayer->Pause(FALSE);
 }
 
 void CPreviewSession::Stop()
 {
-    if (m_pPlayer)
-        m_pPlayer->Stop(FALSE);
+    if (!m_pPlayer)
+        return;
+    // A graph may take seconds to stop: the player thread does it and reports the state.
+    m_fnAfterStop = nullptr;
+    // Refused while the player seeks to the end of its range: nothing stops then.
+    if (m_bStopping || m_pPlayer->Stop(TRUE) == S_FALSE)
+        return;
+    m_bStopping = true;
+    const quint64 stop = ++m_nStopping;
+    QTimer::singleShot(kStopBoundMs, this, [this, stop] {
+        if (stop == m_nStopping)
+            EndStopping();
+    });
+}
+
+void CPreviewSession::EndStopping()
+{
+    if (!m_bStopping)
+        return;
+    // The latest command given while the graph stopped.
+    std::function<void()> then = std::exchange(m_fnAfterStop, nullptr);
+    ForgetStopping();
+    if (then)
+        then();
+}
+
+void CPreviewSession::ForgetStopping()
+{
+    m_bStopping = false;
+    ++m_nStopping;
+    m_fnAfterStop = nullptr;
 }
 
 int64_t CPreviewSession::GetPosition()

@@ -52,6 +52,8 @@ public:
     // False also while the graph is released (a run, or a rebuild that failed): the timeline
     // goes on without a picture.
     bool Exists() override { return m_pPlayer && !IsReleased(); }
+    // Stop returns once asked: the graph stops on the player thread and stateReached follows.
+    // Run or Pause given while it stops (the latest of them) is carried out once it has stopped.
     void Run() override;
     void Pause() override;
     void Stop() override;
@@ -149,6 +151,10 @@ private:
     void Adopt(CMpegPlayerAdv& player);
     void AskStop(quint64 wait);
     void EndStopWait(quint64 wait, bool stopped);
+    // The stop asked by Stop has reported (or taken too long): what was asked meanwhile goes on.
+    void EndStopping();
+    // The stop under way is no one's concern any more (a new player, a close); nothing follows it.
+    void ForgetStopping();
 
     std::function<bool()> m_fnPlaying;
     std::function<void(CPlayerViewState&)> m_fnPlayerSettings;
@@ -167,5 +173,8 @@ private:
     IMpegPlayerAdvCB* m_pCallback = nullptr;
     int m_nVolume = -1;  // the last level asked for; -1: never set
     bool m_bSecondCamera = false;  // the live player holds a second camera's file
+    bool m_bStopping = false;  // Stop asked the live player, which has reported no state since
+    quint64 m_nStopping = 0;   // the stop a bound's timeout belongs to
+    std::function<void()> m_fnAfterStop;  // the command given while stopping
     quint64 m_nPlayerGeneration = 0;  // changes with every new live player
 };

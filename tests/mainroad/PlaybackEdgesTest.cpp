@@ -24,6 +24,7 @@
 #include "SlowToSettle.h"
 #include "project/XTLParser.h"
 #include "saving/SaveRun.h"
+#include "workspace/ViewControls.h"
 #include "workspace/WorkspaceEditing.h"
 #include "workspace/WorkspaceProjects.h"
 
@@ -478,6 +479,91 @@ TEST_F(PlaybackEdges, LeavingTheKeptFragmentsWhileTheirGraphStopsSlowlyLeavesThe
         ASSERT_TRUE(QTest::qWaitFor([&] { return slow->StopsEnded() > 0; }, 15000)) << "the kept fragments' graph stopped";
         EXPECT_GE(ticks.count, 10) << "the UI thread waited for the kept fragments' stop";
         EXPECT_TRUE(VideoShown());
+        Parts()->CloseMediaFile();
+    }
+}
+
+// Playing to the end of a source whose graph takes most of a second to stop, and pressing Stop
+// or Play while it stops: the UI thread keeps answering through the stop, and the window ends
+// as it would with a quick graph (the last picture after the end; the start's picture and
+// cursor after Stop; playing from the start after Play).
+TEST_F(PlaybackEdges, TheEndOfPlayAndStopLeaveTheUIThreadAnsweringWhileTheGraphStopsSlowly)
+{
+    VANTOREL_REQUIRE_FIXTURE(kFixture);  // 10 s, frames 0 to 249; nothing cut
+    enum class Then { Nothing, Stop, Play };
+    struct Case {
+        const char* name;
+        Then then;
+    };
+    int copy = 0;
+    for (const Case& c : {Case {"nothing", Then::Nothing}, Case {"stop", Then::Stop}, Case {"play", Then::Play}}) {
+        SCOPED_TRACE(c.name);
+        const QString source = out.filePath(QStringLiteral("slow-end-%1.mp4").arg(++copy));
+        ASSERT_TRUE(QFile::copy(FixturePath(kFixture), source));
+        ASSERT_TRUE(OpenThroughMenu(source));
+        ASSERT_TRUE(QTest::qWaitFor(VideoShown, 5000));
+        // The frames are known once the fragment's end field names the last picture.
+        auto* end = qobject_cast<CSkinEditFramesEx*>(View().GetControl(IDC_FRAGMENT_END_FIELD));
+        ASSERT_TRUE(end);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return end->GetText() == QLatin1String("00:00:09;24"); }, 10000))
+            << end->GetText().toStdString();
+        // Shorter than the player's own bound on a command's wait, so a UI thread that waits
+        // for the stop waits all of it.
+        auto slow = ComPtr<CSlowToSettle>::Attach(new CSlowToSettle(std::chrono::milliseconds(0), std::chrono::milliseconds(900)));
+        auto* player = const_cast<CMpegPlayerAdv*>(Parts()->Player());
+        ASSERT_EQ(player->Graph()->AddFilter(slow.Get(), u"slow to settle"), S_OK);
+        Key(Qt::Key_End);
+        ASSERT_TRUE(QTest::qWaitFor([] { return ShownFrame() == 249; }, 5000)) << ShownFrame();
+        for (int i = 0; i < 25; ++i)
+            Key(Qt::Key_Left, Qt::ControlModifier);
+        ASSERT_TRUE(QTest::qWaitFor([] { return ShownFrame() == 224; }, 5000)) << ShownFrame();
+
+        ClickPlay();
+        ASSERT_TRUE(QTest::qWaitFor([] { return Parts()->Session().IsRunning(); }, 5000));
+        TicksWhileStopping ticks(*slow.Get());
+        ASSERT_TRUE(QTest::qWaitFor([] { return !Parts()->IsPlaying(); }, 10000)) << "played to the end";
+        ASSERT_TRUE(QTest::qWaitFor([&] { return slow->Stopping(); }, 5000)) << "the end's stop runs";
+        switch (c.then) {
+        case Then::Nothing:
+            break;
+        case Then::Stop:
+            QTest::mouseClick(View().GetControl(IDC_STOP_BUTTON), Qt::LeftButton);
+            break;
+        case Then::Play:
+            ClickPlay();
+            break;
+        }
+        ASSERT_TRUE(QTest::qWaitFor([&] { return slow->StopsEnded() > 0; }, 10000)) << "the graph stopped";
+        EXPECT_GE(ticks.count, 10) << "the UI thread waited for the stop";
+
+        IQVLSliderCtrl* slider = View().GetSlider();
+        switch (c.then) {
+        case Then::Nothing:
+            EXPECT_TRUE(QTest::qWaitFor([] { return ShownFrame() == 249; }, 5000)) << ShownFrame();
+            EXPECT_GE(slider->GetCursorTime(), slider->GetTimelineLength() - 400000);
+            EXPECT_FALSE(Parts()->IsPlaying());
+            break;
+        case Then::Stop:
+            EXPECT_TRUE(QTest::qWaitFor([] { return ShownFrame() == 0; }, 5000)) << ShownFrame();
+            EXPECT_EQ(slider->GetCursorTime(), 0);
+            EXPECT_FALSE(Parts()->IsPlaying());
+            QTest::qWait(300);  // nothing moves it on
+            EXPECT_EQ(ShownFrame(), 0);
+            EXPECT_FALSE(Parts()->Session().IsRunning());
+            break;
+        case Then::Play:
+            EXPECT_TRUE(QTest::qWaitFor([] { return Parts()->Session().IsRunning() && ShownFrame() >= 0 && ShownFrame() < 25; }, 10000))
+                << ShownFrame();
+            EXPECT_TRUE(Parts()->IsPlaying());
+            break;
+        }
+        const bool playing = c.then == Then::Play;
+        EXPECT_EQ(View().GetControl(IDC_PLAY_BUTTON)->isVisible(), !playing);
+        EXPECT_EQ(View().GetControl(IDC_PAUSE_BUTTON)->isVisible(), playing);
+        if (playing) {
+            QTest::mouseClick(View().GetControl(IDC_PAUSE_BUTTON), Qt::LeftButton);
+            ASSERT_TRUE(QTest::qWaitFor([] { return !Parts()->IsPlaying(); }, 5000));
+        }
         Parts()->CloseMediaFile();
     }
 }
