@@ -195,6 +195,11 @@ class Desktop:
                 found.append((wid, name, rect))
         return found
 
+    def is_splash(self, wid):
+        """Whether the window says it is a splash screen (_NET_WM_WINDOW_TYPE)."""
+        out = self.run([_tool("xprop"), "-id", wid, "_NET_WM_WINDOW_TYPE"], check=False)
+        return "_NET_WM_WINDOW_TYPE_SPLASH" in out
+
     def activate(self, wid):
         self.run(["xdotool", "windowactivate", "--sync", wid], check=False, timeout=30)
         wait_for(f"window {wid} active", lambda: self.run(["xdotool", "getactivewindow"], check=False).strip() == wid, 10)

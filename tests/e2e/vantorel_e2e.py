@@ -91,6 +91,9 @@ class Vantorel:
                     return wid, rect
             return None
         self.window, self.rect = wait_for("the main window", found, START_S)
+        # The start-up splash stays above every window for its two seconds; the cases begin
+        # once it has gone, as a user's first click does.
+        wait_for("the splash to close", lambda: not any(self.desk.is_splash(wid) for wid, _, _ in self.dialogs()), START_S)
         # Where the pointer rests, no tooltip shows.
         self.desk.park_pointer()
         return self.window
