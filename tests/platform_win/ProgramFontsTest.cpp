@@ -26,8 +26,9 @@ TEST_P(ProgramFontsTest, AWindowsFaceIsDrawnWithItsFixedFamily)
     EXPECT_EQ(QFontInfo(FontFromLogFont(lf)).family().toStdString(), c.family);
     EXPECT_EQ(QFontInfo(ProgramFont(QString::fromLatin1(c.face), 12)).family().toStdString(), c.family);
     // A QFont that names a Windows face directly.
-    if (c.windowsFace)
+    if (c.windowsFace) {
         EXPECT_EQ(QFontInfo(QFont(QString::fromLatin1(c.face))).family().toStdString(), c.family);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Faces, ProgramFontsTest,
