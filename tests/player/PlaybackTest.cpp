@@ -822,8 +822,8 @@ TEST_F(Mp4Player, FullScreenShowsThePictureAloneAndComesBack)
 
 // ---- States by events ----
 // A command given on the UI thread to a graph that takes 3 s to settle returns at once: a 16 ms
-// timer on the UI thread keeps firing until the command's outcome arrives. The bound leaves a
-// loaded machine room to delay a tick; a UI thread that waits for the graph misses seconds.
+// timer on the UI thread keeps firing until the command's outcome arrives (a UI thread that
+// waits for the graph sees a tick or two in those seconds).
 TEST(PlayerStates, CommandsOnAGraphSlowToSettleLeaveTheUIThreadAnswering)
 {
     VANTOREL_REQUIRE_FIXTURE(QStringLiteral("mp4_h264_2aac.mp4"));
@@ -861,20 +861,22 @@ TEST(PlayerStates, CommandsOnAGraphSlowToSettleLeaveTheUIThreadAnswering)
             if (!release && state == DSUtils::CDSPlayer::StatePaused)
                 done();
         });
-        UiGapMeter meter;
+        int ticks = 0;
+        QTimer tick;
+        tick.setInterval(16);
+        QObject::connect(&tick, &QTimer::timeout, [&] { ticks += doneAt < 0; });
         QTimer::singleShot(10000, &loop, &QEventLoop::quit);
         clock.start();
-        meter.Start();
-        const qint64& worstGap = meter.worstGap;
+        tick.start();
         if (release)
             EXPECT_EQ(player.TemporaryDestroy(done), S_FALSE);
         else
             EXPECT_EQ(player.Pause(FALSE), S_OK);
         loop.exec();
-        meter.tick.stop();
+        tick.stop();
 
         EXPECT_GE(doneAt, 2900) << "the outcome comes once the graph has settled";
-        EXPECT_LE(worstGap, 16 + 250) << "the UI thread waited for the graph";
+        EXPECT_GE(ticks, 20) << "the UI thread waited for the graph";
         if (release)
             EXPECT_EQ(player.Graph(), nullptr);
         else

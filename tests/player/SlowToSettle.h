@@ -4,7 +4,6 @@
 #include <chrono>
 #include <thread>
 
-#include <QElapsedTimer>
 #include <QTimer>
 
 #include "platform/dshow/BaseClasses.h"
@@ -71,24 +70,4 @@ struct TicksWhileStopping {
     }
     QTimer tick;
     int count = 0;
-};
-
-// Ticks every 16 ms on the UI thread from Start on: the longest gap between ticks is how long
-// the UI thread was held, measured on the clock the test reads too.
-struct UiGapMeter {
-    QElapsedTimer clock;
-    QTimer tick;
-    qint64 last = 0, worstGap = 0;
-    void Start()
-    {
-        tick.setTimerType(Qt::PreciseTimer);
-        tick.setInterval(16);
-        QObject::connect(&tick, &QTimer::timeout, [this] {
-            const qint64 now = clock.elapsed();
-            worstGap = std::max(worstGap, now - last);
-            last = now;
-        });
-        clock.start();
-        tick.start();
-    }
 };

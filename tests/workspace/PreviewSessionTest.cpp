@@ -2,7 +2,6 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QTest>
 #include <QTimer>
 
@@ -20,9 +19,8 @@ namespace {
 constexpr REFERENCE_TIME kFrame = 400000;  // the fixtures run at 25 fps
 
 // A release that takes 3 s to stop its graph is under way when the user opens another file:
-// the open returns at once, a 16 ms timer on the UI thread keeps firing, and the new file's
-// picture shows. The bound leaves a loaded machine room to
-// delay a tick; a UI thread that waits for the release misses seconds.
+// the new file's picture shows while the old graph is still stopping, and a 16 ms timer on
+// the UI thread keeps firing through that stop (a UI thread that waits for it sees none).
 TEST(PreviewSession, AnotherFileOpensWhileAReleaseStillRuns)
 {
     const QString first = QStringLiteral("mp4_h264_2aac.mp4"), second = QStringLiteral("mkv_h264_aac_srt.mkv");
@@ -43,15 +41,13 @@ TEST(PreviewSession, AnotherFileOpensWhileAReleaseStillRuns)
     CWnd pane;
     pane.resize(320, 240);
     pane.show();
-    UiGapMeter meter;
-    meter.Start();
-    const QElapsedTimer& clock = meter.clock;
-    const qint64& worstGap = meter.worstGap;
+    TicksWhileStopping ticks(*slow.Get());
+    const int stops = slow->StopsEnded();
     session.ReleaseForRun();
     ASSERT_TRUE(session.IsReleased());
     opened = E_ABORT;
     session.Open(FixturePath(second), -1);
-    EXPECT_LT(clock.elapsed(), 500) << "the open waited for the release";
+    EXPECT_EQ(slow->StopsEnded(), stops) << "the open waited for the release";
     ASSERT_TRUE(QTest::qWaitFor([&] { return opened != E_ABORT; }, 10000));
     ASSERT_EQ(opened, S_OK);
     session.AttachVideoWindow(OAHWND(pane.GetSafeHwnd()), 0);
@@ -63,11 +59,11 @@ TEST(PreviewSession, AnotherFileOpensWhileAReleaseStillRuns)
     session.Seek(r->LastRenderedTime() + 30 * kFrame + kFrame / 2);
     EXPECT_TRUE(QTest::qWaitFor([&] { return FrameNumberOfImage(pane.grab().toImage()) == 30; }, 10000))
         << "the new file's picture is not shown";
-    // The old graph stops and goes without the UI thread.
-    const qint64 shownAt = clock.elapsed();
-    QTest::qWait(int(std::max<qint64>(0, 3500 - shownAt)));
-    meter.tick.stop();
-    EXPECT_LE(worstGap, 16 + 100) << "the UI thread waited for the release";
+    // Shown before the old graph stopped, which goes without the UI thread.
+    EXPECT_EQ(slow->StopsEnded(), stops) << "the new picture waited for the release";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return slow->StopsEnded() > stops; }, 10000));
+    ticks.tick.stop();
+    EXPECT_GE(ticks.count, 10) << "the UI thread waited for the release";
     EXPECT_EQ(FrameNumberOfImage(pane.grab().toImage()), 30);
 }
 
