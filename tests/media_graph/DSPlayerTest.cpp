@@ -15,6 +15,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "GrabberCallback.h"
 #include "Fixtures.h"
 #include "media/DSPlayer.h"
 #include "platform/dshow/BuiltinFilters.h"
@@ -26,21 +27,8 @@ using namespace DSUtils;
 namespace {
 
 // Holds every picture until opened.
-class CGateCB final : public ISampleGrabberCB, public CRefCounted {
+class CGateCB final : public CGrabberCallback {
 public:
-    HRESULT QueryInterface(REFIID riid, void** ppv) override
-    {
-        if (riid == IID_IUnknown || riid == IID_ISampleGrabberCB) {
-            *ppv = static_cast<ISampleGrabberCB*>(this);
-            AddRef();
-            return S_OK;
-        }
-        *ppv = nullptr;
-        return E_NOINTERFACE;
-    }
-    ULONG AddRef() override { return AddRefImpl(); }
-    ULONG Release() override { return ReleaseImpl(this); }
-    HRESULT SampleCB(double, IMediaSample*) override { return E_NOTIMPL; }
     HRESULT BufferCB(double, BYTE*, LONG) override
     {
         std::unique_lock lk(m_mutex);

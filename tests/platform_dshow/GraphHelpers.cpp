@@ -8,17 +8,6 @@
 #include "platform/dshow/FfmpegDemux.h"
 #include "ToolProcess.h"
 
-HRESULT CCountingCB::QueryInterface(REFIID riid, void** ppv)
-{
-    if (riid == IID_IUnknown || riid == IID_ISampleGrabberCB) {
-        *ppv = static_cast<ISampleGrabberCB*>(this);
-        AddRef();
-        return S_OK;
-    }
-    *ppv = nullptr;
-    return E_NOINTERFACE;
-}
-
 HRESULT CCountingCB::BufferCB(double time, BYTE* p, LONG len)
 {
     if (const int ms = sleepMs.load())

@@ -5,15 +5,12 @@
 #include <mutex>
 #include <vector>
 
+#include "GrabberCallback.h"
 #include "platform/dshow/BaseClasses.h"
 
 // Counts what a grabber passes on; keeps the first video frame when asked.
-class CCountingCB final : public ISampleGrabberCB, public CRefCounted {
+class CCountingCB final : public CGrabberCallback {
 public:
-    HRESULT QueryInterface(REFIID riid, void** ppv) override;
-    ULONG AddRef() override { return AddRefImpl(); }
-    ULONG Release() override { return ReleaseImpl(this); }
-    HRESULT SampleCB(double, IMediaSample*) override { return E_NOTIMPL; }
     HRESULT BufferCB(double time, BYTE* p, LONG len) override;
 
     std::atomic<int> samples {0};

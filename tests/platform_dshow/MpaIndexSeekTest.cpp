@@ -9,6 +9,7 @@
 #include <QTemporaryDir>
 #include <mutex>
 
+#include "GrabberCallback.h"
 #include "Fixtures.h"
 #include "ToolProcess.h"
 #include "GraphHelpers.h"
@@ -79,21 +80,8 @@ bool Save(const mediaindex::MediaIndex& index, const QString& path)
 }
 
 // Every packet that reaches the grabber, as it came.
-class CRecordingCB final : public ISampleGrabberCB, public CRefCounted {
+class CRecordingCB final : public CGrabberCallback {
 public:
-    HRESULT QueryInterface(REFIID riid, void** ppv) override
-    {
-        if (riid == IID_IUnknown || riid == IID_ISampleGrabberCB) {
-            *ppv = static_cast<ISampleGrabberCB*>(this);
-            AddRef();
-            return S_OK;
-        }
-        *ppv = nullptr;
-        return E_NOINTERFACE;
-    }
-    ULONG AddRef() override { return AddRefImpl(); }
-    ULONG Release() override { return ReleaseImpl(this); }
-    HRESULT SampleCB(double, IMediaSample*) override { return E_NOTIMPL; }
     HRESULT BufferCB(double time, BYTE* p, LONG len) override
     {
         std::lock_guard lk(mutex);

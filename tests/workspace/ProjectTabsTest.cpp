@@ -15,6 +15,7 @@
 #include <memory>
 #include <ostream>
 
+#include "GrabberCallback.h"
 #include "Fixtures.h"
 #include "PlayerTestSupport.h"
 #include "ViewFixture.h"
@@ -513,24 +514,11 @@ INSTANTIATE_TEST_SUITE_P(, WorkspaceStreams,
 // ---- The timeline source heard ----
 
 // Zero crossings per second of the left channel: the tone's frequency, twice over.
-class ToneCB final : public ISampleGrabberCB, public CRefCounted {
+class ToneCB final : public CGrabberCallback {
 public:
     std::mutex mutex;
     int64_t crossings = 0, samples = 0;
     int16_t last = 0;
-    HRESULT QueryInterface(REFIID riid, void** ppv) override
-    {
-        if (riid == IID_IUnknown || riid == IID_ISampleGrabberCB) {
-            *ppv = static_cast<ISampleGrabberCB*>(this);
-            AddRef();
-            return S_OK;
-        }
-        *ppv = nullptr;
-        return E_NOINTERFACE;
-    }
-    ULONG AddRef() override { return AddRefImpl(); }
-    ULONG Release() override { return ReleaseImpl(this); }
-    HRESULT SampleCB(double, IMediaSample*) override { return E_NOTIMPL; }
     HRESULT BufferCB(double, BYTE* buffer, LONG length) override
     {
         std::lock_guard lk(mutex);
