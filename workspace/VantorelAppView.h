@@ -457,6 +457,8 @@ public:
     void SetSplitWindow(QWidget* window) override { m_pSplitWindow = window; }
     bool IsInTray() const override { return m_bInTray; }
     void RestoreFromTray() override;
+
+    // ---- IOutputNamingHost (and the output-files page's functions above) ----
     // The page's mask when its "Use mask" is ticked, else empty.
     QString EnabledOutputMask() const override;
     // The folder the save dialog opens in by the page's choice, ending in a separator; empty
