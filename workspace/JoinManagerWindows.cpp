@@ -1,7 +1,9 @@
 #include "JoinManagerWindows.h"
 
+#include <QAction>
 #include <QDir>
 #include <QFileInfo>
+#include <QMenu>
 
 #include "ListManagersHost.h"
 #include "OutputNamingHost.h"
@@ -20,6 +22,7 @@
 #include "core/Logger.h"
 #include "media/ProfileParser.h"
 #include "platform/shell/ShellOpen.h"
+#include "platform/win/Menu.h"
 #include "saving/DialogProgress.h"
 #include "saving/EngineConnection.h"
 
@@ -76,6 +79,12 @@ void CJoinManagerWindows::ToggleBar()
     }
     const int32_t shown = m_pBar->isVisible() ? 1 : 0;
     m_settings.UpdateSettings([shown](ViewSettings& o) { o.JoinerBarState = shown; });
+    // The menu item that toggles the bar shows whether it is up.
+    QMenu* menu = m_host.GetFrameMenu();
+    if (QAction* item = menu ? FindMenuCommand(menu, ID_JOIN_MANAGER_TOOLBAR) : nullptr) {
+        item->setCheckable(true);
+        item->setChecked(shown != 0);
+    }
 }
 
 void CJoinManagerWindows::PlaceBar()

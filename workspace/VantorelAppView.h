@@ -179,7 +179,8 @@ public:
     BOOL IsJoinManagerBusy() const override;
     BOOL IsJoinManagerVisible() const override;
     void ClearJoinOutputPath() override;
-    // ---- IListManagersHost (DialogOwner is above; AskSaveQuestion with the close below) ----
+    // ---- IListManagersHost (DialogOwner, GetFrameMenu and AskSaveQuestion are the view's
+    // functions of those names) ----
     IWorkspaceParts& Parts() override { return *m_pParts; }
 
     // ---- Preference pages: the window and its commands ----

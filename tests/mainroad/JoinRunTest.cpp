@@ -268,6 +268,31 @@ TEST_F(JoinRoad, CancelMidJoinLeavesNoPartialFile)
         << QDir(work.path()).entryList(QDir::Files | QDir::Hidden).join(u' ').toStdString();
 }
 
+// The item that shows and hides the join tool bar kept no check mark while the bar was up.
+TEST_F(JoinRoad, ToolBarItemIsCheckedWhileTheBarIsUp)
+{
+    // The mark as the user sees it, with the View menu open.
+    const auto itemChecked = [] {
+        bool checked = false;
+        SetPopupMenuRunner([&checked](QMenu* menu, QPoint) -> UINT {
+            const QAction* a = FindMenuCommand(menu, ID_JOIN_MANAGER_TOOLBAR);
+            checked = a && a->isChecked();
+            return 0;
+        });
+        mainroad::Frame().GetMenuBar()->OpenItem(2);
+        SetPopupMenuRunner({});
+        return checked;
+    };
+    const auto barUp = [] { return Bar() && Bar()->isVisible(); };
+    EXPECT_EQ(itemChecked(), barUp());
+    for (int i = 0; i < 2; ++i) {
+        const bool wasUp = barUp();
+        ASSERT_TRUE(mainroad::ChooseFromSubMenu(2, ID_JOIN_MANAGER_TOOLBAR));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return barUp() != wasUp; }, 2000));
+        EXPECT_EQ(itemChecked(), !wasUp) << "after toggle " << i + 1;
+    }
+}
+
 TEST_F(JoinRoad, TheToolBarFromTheViewMenuJoinsTheSameList)
 {
     VANTOREL_REQUIRE_FIXTURE("audio.wav");
