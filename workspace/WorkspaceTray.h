@@ -19,8 +19,6 @@ class CWorkspaceTray final {
 public:
     explicit CWorkspaceTray(ITrayHost& host);
     ~CWorkspaceTray();
-    CWorkspaceTray(const CWorkspaceTray&) = delete;
-    CWorkspaceTray& operator=(const CWorkspaceTray&) = delete;
 
     // The icon, when the desktop has a tray; without one the tray request does nothing.
     void CreateTrayIconIfAvailable();
