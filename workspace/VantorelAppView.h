@@ -21,6 +21,7 @@
 #include "EditingHost.h"
 #include "FrameAccuracyHost.h"
 #include "LibraryIndexingWaiter.h"
+#include "ListManagersHost.h"
 #include "NavigationHost.h"
 #include "OpenedFileHost.h"
 #include "OutputNamingHost.h"
@@ -33,6 +34,7 @@
 #include "StreamChangeHost.h"
 #include "CameraLinksHost.h"
 #include "TabsHost.h"
+#include "TrayHost.h"
 #include "medialib/MediaLibraryCtrlThumbnails.h"
 #include "medialib/MediaLibraryItem.h"
 #include "ViewAccess.h"
@@ -62,8 +64,9 @@ class CPreferencesDialog;
 class COutputFilesMaskDlg;
 class CDialogSaveFile;
 class CJointDialog;
-class CJoinerBarDlg;
-class IJoinManagerOwner;
+class CBatchManagerWindow;
+class CJoinManagerWindows;
+class CWorkspaceTray;
 struct OutputFileParams;
 class CSimpleSlider;
 class CSkinButton;
@@ -71,7 +74,6 @@ class CSkinEditFramesEx;
 class CSkinSearchCtrl;
 class CSkinStatic;
 #include <QMenu>
-class QSystemTrayIcon;
 class CUpdateCheckRunner;
 // The smart-mode, GIF and subtitles pages and what the view hands them.
 class CPreferencesPage;
@@ -81,7 +83,6 @@ class CSubtitlesPreferencesDlg;
 struct tagCODECENTRY;
 struct SubtitleOverlayStyle;
 class CTaskListDialog;
-class ITaskListOwner;
 struct QVL_TimeLine;
 
 // Private messages of the view.
@@ -119,7 +120,9 @@ class CVantorelAppView : public CShellView,
                          public ITabsHost,
                          public ISavingHost,
                          public ILibraryTimelineHost,
-                         public ILibraryPreviewHost {
+                         public ILibraryPreviewHost,
+                         public ITrayHost,
+                         public IListManagersHost {
     Q_OBJECT
 public:
     static constexpr UINT IDD = 101;
@@ -162,20 +165,23 @@ public:
     // Every command runs through this table; the workspace's concerns bind their handlers here.
     CCommandTable& Commands() override { return m_Commands; }
     CPreferencesDialog* GetPreferences() const { return m_pPreferences.get(); }
-    // The one batch manager, made with the view's window; null before.
-    CTaskListDialog* GetBatchManager() const override { return m_pBatchManager.get(); }
-    void ShowBatchManager();
-    // The one join manager, made with the view's window; null before.
-    CJointDialog* GetJoinManager() const override { return m_pJoinManager.get(); }
+    // The batch and join managers' windows, made with the view's window (BatchManagerWindow.h,
+    // JoinManagerWindows.h); the host functions below are theirs.
+    CBatchManagerWindow& BatchManagerWindow() const { return *m_pBatchWindow; }
+    CJoinManagerWindows& JoinManagerWindows() const { return *m_pJoinWindows; }
+    // The managers; null before the view's window is made.
+    CTaskListDialog* GetBatchManager() const override;
+    CJointDialog* GetJoinManager() const override;
     void ShowJoinManager() override;
     // The join tool bar: made on first use, shown or hidden; its place is kept.
-    CJoinerBarDlg* GetJoinerBar() const { return m_pJoinerBar.get(); }
     void ToggleJoinManagerBar() override;
-    void PlaceJoinManagerBar();
-    // The frame's close question and the tray.
+    // The frame's close question.
     BOOL IsJoinManagerBusy() const override;
     BOOL IsJoinManagerVisible() const override;
     void ClearJoinOutputPath() override;
+    // ---- IListManagersHost (DialogOwner, GetFrameMenu and AskSaveQuestion are the view's
+    // functions of those names) ----
+    IWorkspaceParts& Parts() override { return *m_pParts; }
 
     // ---- Preference pages: the window and its commands ----
     // Ties the preferences window to the view: Tools > Preferences, and the view's settings in
@@ -453,10 +459,12 @@ public:
     CFixedTicksSlider* GetStepSlider() const override;
 
     // ---- ISlicingHost ----
-    // DialogOwner, GetBatchManager and GetSettings are the ones above.
-    void SetSplitWindow(QWidget* window) override { m_pSplitWindow = window; }
-    bool IsInTray() const override { return m_bInTray; }
+    // DialogOwner, GetBatchManager and GetSettings are the ones above; the tray's are its own.
+    void SetSplitWindow(QWidget* window) override;
+    bool IsInTray() const override;
     void RestoreFromTray() override;
+
+    // ---- IOutputNamingHost (and the output-files page's functions above) ----
     // The page's mask when its "Use mask" is ticked, else empty.
     QString EnabledOutputMask() const override;
     // The folder the save dialog opens in by the page's choice, ending in a separator; empty
@@ -559,16 +567,14 @@ public:
     void CheckForUpdates();
     // At start, while "ShowTutorial1" is on: the four tutorial pages over the view's own options.
     void ShowTutorialWizard() override;
-    void MinimizeToTray();
-    void OnTrayIconNotify(WPARAM wParam, LPARAM lParam);
-    void OnShowProgram();
-    void OnShowProgress();
+    // The notification-area icon (WorkspaceTray.h); made by the initial update when the desktop
+    // has a tray.
+    CWorkspaceTray& Tray() const { return *m_pTray; }
+    // The tray menu's Exit: the question, then the close path.
     void OnExitProgram();
-    void UpdateTrayTip();
-    QString GetTrayProgressText() const;
-    // The notification-area icon; made by the initial update when the desktop has a tray.
-    void CreateTrayIcon();
-    QSystemTrayIcon* GetTrayIcon() const { return m_pTrayIcon.get(); }
+    // ---- ITrayHost (DialogOwner is above) ----
+    void ShowMainWindow(bool show) override { m_fnShowMainWindow(show); }
+    QString GetProgressSummary() const override;
     // The library's wait for the end of its indexing; onStop runs when the close stops it.
     bool StartLibraryIndexingWaiter(std::function<void()> onStop) { return m_LibraryWaiter.Start(std::move(onStop)); }
     // The shell's part of closing: its settings and the recent-file list; tests replace it.
@@ -630,9 +636,7 @@ private:
     // The upper area's height from the stored option and the space the window has.
     int UpperAreaHeight(int lowest, int bar) const;
     void OpenButtonMenu(QMenu* menu, int buttonId);
-    bool AskSaveBatchList();
-    bool AskSaveJoinList();
-    int AskSaveQuestion(const QString& key, const QString& english, int defaultAnswer);
+    int AskSaveQuestion(const QString& key, const QString& english, int defaultAnswer) override;
     // The close path after the library's waiter has ended: the run's stop, then the close.
     void CloseAfterLibrary(std::function<void()> close);
     void ShowButtonById(int id, bool show);
@@ -742,23 +746,9 @@ private:
     void PaintWorkspace(QPainter& p);
     void CreatePaneWindows();
 
-    void CreateBatchManager();
-    std::unique_ptr<ITaskListOwner> m_pBatchOwner;
-    std::unique_ptr<CTaskListDialog> m_pBatchManager;
-    void CreateJoinManager();
-    std::unique_ptr<IJoinManagerOwner> m_pJoinOwner;
-    std::unique_ptr<CJointDialog> m_pJoinManager;
-    std::unique_ptr<CJoinerBarDlg> m_pJoinerBar;
-
-    // Tray.
-    std::unique_ptr<QSystemTrayIcon> m_pTrayIcon;
-    std::unique_ptr<QMenu> m_pTrayMenu;
-    bool m_bInTray = false;
-    bool m_bTrayBatchVisible = false;
-    bool m_bTrayJoinVisible = false;
-    bool m_bTraySplitVisible = false;
-    QPointer<QWidget> m_pSplitWindow;
-    UINT m_nTrayNotifyMessage = 0;
+    std::unique_ptr<CBatchManagerWindow> m_pBatchWindow;
+    std::unique_ptr<CJoinManagerWindows> m_pJoinWindows;
+    std::unique_ptr<CWorkspaceTray> m_pTray;  // after the managers: goes before them
 
     CLibraryIndexingWaiter m_LibraryWaiter;
 

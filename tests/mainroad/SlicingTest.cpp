@@ -23,6 +23,7 @@
 #include "dialogs/StreamSelection.h"
 #include "dialogs/StreamSelectionPanel.h"
 #include "platform/shell/FileDialogs.h"
+#include "workspace/BatchManagerWindow.h"
 #include "workspace/ViewSlicing.h"
 #include "workspace/WorkspaceSaveCommands.h"
 
@@ -199,7 +200,7 @@ TEST_F(Slicing, StartLaterQueuesTheTasksInTheBatchManager)
     const int before = manager.GetTaskCount();
     QTest::mouseClick(d.GetDlgItem(IDC_SPLIT_START), Qt::LeftButton);
     ASSERT_EQ(manager.GetTaskCount(), before + 3) << boxes.join(u'|').toStdString();
-    View().ShowBatchManager();
+    View().BatchManagerWindow().Show();
     Shot("s8-split-start-later-batch", &manager);
     EXPECT_TRUE(QDir(out.path()).entryList(QDir::Files).isEmpty()) << "start later ran the tasks";
 
