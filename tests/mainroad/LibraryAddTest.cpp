@@ -18,6 +18,7 @@
 #include "medialib/MediaLibraryCtrlThumbnails.h"
 #include "project/XTLParser.h"
 #include "workspace/FloatingWindows.h"
+#include "workspace/LibraryAdding.h"
 #include "workspace/LibraryPreview.h"
 #include "workspace/ProjectTabs.h"
 #include "workspace/ViewControls.h"
@@ -120,8 +121,11 @@ TEST_F(LibraryAdd, TheAddButtonThreeTimesGivesThreeTiles)
         const int before = Grid()->GetItemCount();
         QWidget* add = View().GetControl(IDC_ADD_LIBRARY_FILES_BUTTON);
         ASSERT_TRUE(add && add->isVisible());
+        QSignalSpy ended(&View().LibraryAdding(), &CLibraryAdding::addEnded);
         QTest::mouseClick(add, Qt::LeftButton, {}, add->rect().center());
-        ASSERT_TRUE(QTest::qWaitFor([&] { return Grid()->GetItemCount() == before + 1; }, 20000)) << take.toStdString();
+        // The tile shows before the add ends, which selects it.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !ended.isEmpty(); }, 20000)) << take.toStdString();
+        ASSERT_EQ(Grid()->GetItemCount(), before + 1) << take.toStdString();
         std::vector<int> selected;
         Grid()->GetSelectedItems(selected);
         ASSERT_EQ(selected.size(), 1u);
@@ -184,7 +188,7 @@ TEST_F(LibraryAdd, FilesDroppedOnTheDropZoneGoOntoTheTimelineElsewhereOnlyIntoTh
     opened.clear();
     const QRect pane = View().GetLibraryPaneRect();
     EXPECT_TRUE(dropOnZone({QUrl::fromLocalFile(takes[2])}, View().mapToGlobal(pane.center())));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return Grid()->GetItemCount() == 3; }, 20000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Grid()->GetItemCount() == 3 && !View().IsAddingToLibrary(); }, 20000));
     QTest::qWait(100);
     EXPECT_TRUE(opened.isEmpty());
     ASSERT_TRUE(Parts()->ProjectTabs()->GetFileList(editing));
