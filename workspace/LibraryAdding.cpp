@@ -24,11 +24,11 @@
 #include "core/ComponentFactory.h"
 #include "core/Logger.h"
 #include "core/PerfCounters.h"
+#include "core/QueuedCall.h"
 #include "core/XMLLangTable.h"
 #include "core/XmlSettingsStore.h"
 #include "dialogs/SeparateInitialPath.h"
 #include "medialib/MediaLibraryCtrlThumbnails.h"
-#include "platform/com/QueuedCall.h"
 
 namespace {
 
