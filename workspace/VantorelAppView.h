@@ -317,8 +317,7 @@ public:
     void IndexMpegFilesInFolder();
 
     // ---- Adding files to the library (CLibraryAdding; VantorelAppViewLibraryAdd.cpp) ----
-    // The add commands: the open dialog, one file per add (MediaLibraryOpenFiles without the log).
-    void OnMediaLibraryAddFiles();
+    // The timeline's add window: the open dialog, one file per add (the add command without the log).
     void MediaLibraryOpenFiles();
     // The frame's pending files (a drop, a second start): a project opens, media joins the library.
     void OnFilesPending();

@@ -7,11 +7,6 @@ void CVantorelAppView::BindLibraryAddCommands()
     m_LibraryAdding.BindCommands(m_Commands);
 }
 
-void CVantorelAppView::OnMediaLibraryAddFiles()
-{
-    m_LibraryAdding.AddFilesFromDialog(true);
-}
-
 void CVantorelAppView::MediaLibraryOpenFiles()
 {
     m_LibraryAdding.AddFilesFromDialog(false);

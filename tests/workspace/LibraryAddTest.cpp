@@ -9,6 +9,7 @@
 #include <condition_variable>
 #include <mutex>
 #include <optional>
+#include <utility>
 
 #include <QDir>
 #include <QFile>
@@ -744,6 +745,70 @@ TEST_F(LibraryAddView, TheViewGoingDuringAnAddDropsWhatItsWorkerHandsOver)
     view.reset();
     QCoreApplication::processEvents();
     EXPECT_FALSE(ended);
+}
+
+// A Windows Media file's check answers later, from the user's question: the add waits for it
+// without a loop of its own, then takes the file as it is, takes the copy made in its place, or
+// leaves it out. An answer that comes after the view went reaches nobody.
+TEST_F(LibraryAddView, AWindowsMediaFileJoinsAsItsCheckAnswersLater)
+{
+    VANTOREL_REQUIRE_FIXTURE(QStringLiteral("asf_wmv2_wmav2.wmv"));
+    const QString wmv = FixturePath(QStringLiteral("asf_wmv2_wmav2.wmv"));
+    QTemporaryDir dir;
+    const QString copy = dir.filePath(QStringLiteral("source.Remuxed.wmv"));
+    ASSERT_TRUE(QFile::copy(wmv, copy));
+    struct Checking final : IWorkspaceParts {
+        QStringList asked;
+        std::function<void(const QString&, bool)> answer;
+        void PrepareWindowsMediaFile(const QString& path, std::function<void(const QString&, bool)> done) override
+        {
+            asked << path;
+            answer = std::move(done);
+        }
+    } checking;
+    view->SetParts(&checking);
+    std::optional<std::vector<int>> positions;
+    const auto startAdd = [&] {
+        checking.asked.clear();
+        checking.answer = nullptr;
+        positions.reset();
+        return view->LibraryAdding().AppendFilesToMediaLibrary({MediaFileEntry {wmv, QString(), 2}}, false,
+                                                              [&positions](const std::vector<int>& p) { positions = p; });
+    };
+    struct Row {
+        const char* what;
+        QString answered;
+        bool keep;
+        QStringList tiles;
+    };
+    const std::vector<Row> rows = {
+        {"kept as it is", wmv, true, {wmv}},
+        {"left out at the user's word", wmv, false, {}},
+        {"a copy in its place", copy, true, {copy}},
+    };
+    for (const Row& row : rows) {
+        ClearLibrary();
+        ASSERT_TRUE(startAdd()) << row.what;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return bool(checking.answer); }, 20000)) << row.what;
+        EXPECT_EQ(checking.asked, QStringList {wmv}) << row.what;
+        EXPECT_TRUE(view->IsAddingToLibrary()) << row.what << ": the add waits for the answer";
+        EXPECT_TRUE(TilePaths().isEmpty()) << row.what;
+        std::exchange(checking.answer, nullptr)(row.answered, row.keep);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return positions.has_value(); }, 20000)) << row.what;
+        EXPECT_EQ(TilePaths(), row.tiles) << row.what;
+        EXPECT_EQ(*positions, row.tiles.isEmpty() ? std::vector<int> {} : std::vector<int> {0}) << row.what;
+        EXPECT_EQ(checking.asked.size(), 1) << row.what << ": the copy is not checked again";
+    }
+    EXPECT_TRUE(boxes.isEmpty()) << boxes.join(QLatin1Char('|')).toStdString();
+
+    ClearLibrary();
+    ASSERT_TRUE(startAdd());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bool(checking.answer); }, 20000));
+    const auto late = std::exchange(checking.answer, nullptr);
+    view.reset();
+    late(wmv, true);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(positions.has_value());
 }
 
 }  // namespace
