@@ -181,6 +181,10 @@ void CLibraryAdding::RunNextQueuedDrop()
     const QueuedDrop next = m_QueuedDrops.front();
     m_QueuedDrops.erase(m_QueuedDrops.begin());
     AddDroppedPaths(next.paths, next.point);
+    // A drop that started no add (nothing in it joins, or it opened a list) has no end to
+    // schedule the rest from.
+    if (!IsAddingToLibrary() && !m_QueuedDrops.empty())
+        QTimer::singleShot(0, this, [this] { RunNextQueuedDrop(); });
 }
 
 // ---- The add, step by step ----

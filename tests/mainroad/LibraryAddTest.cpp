@@ -357,9 +357,43 @@ TEST_F(LibraryAdd, ADropDuringAnAddFollowsIt)
     });
     QWidget* add = View().GetControl(IDC_ADD_LIBRARY_FILES_BUTTON);
     QTest::mouseClick(add, Qt::LeftButton, {}, add->rect().center());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return Grid()->GetItemCount() == 2; }, 20000)) << TilePaths().join(u'|').toStdString();
+    // The drop's add too has ended: its tile comes before its end.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Grid()->GetItemCount() == 2 && !View().IsAddingToLibrary(); }, 20000))
+        << TilePaths().join(u'|').toStdString();
     EXPECT_TRUE(dropped) << "the drop came while the add ran";
     EXPECT_EQ(TilePaths(), takes);
+}
+
+// Drops made during an add wait in their order; one that starts no add of its own (nothing in
+// it joins) does not leave the drops behind it waiting for an add that never comes.
+TEST_F(LibraryAdd, ADropThatAddsNothingLetsTheQueuedDropsBehindItFollow)
+{
+    VANTOREL_REQUIRE_FIXTURE(QStringLiteral("mp4_h264_2aac.mp4"));
+    const QStringList takes = Takes(2);
+    const QString notes = out.filePath(QStringLiteral("notes.txt"));
+    QFile(notes).open(QIODevice::WriteOnly);
+    int queuedWhileAdding = 0;
+    SetFileDialogHook([&](const FileDialogRequest&, QStringList& chosen) {
+        chosen = QStringList {takes[0]};
+        // Each drop's notice is taken before the next drop comes, both while the add runs.
+        QTimer::singleShot(0, [&] {
+            queuedWhileAdding += View().IsAddingToLibrary() ? 1 : 0;
+            Frame().QueueFiles({notes});
+            QTimer::singleShot(0, [&] {
+                queuedWhileAdding += View().IsAddingToLibrary() ? 1 : 0;
+                Frame().QueueFiles({takes[1]});
+            });
+        });
+        return SHELL_IDOK;
+    });
+    QWidget* add = View().GetControl(IDC_ADD_LIBRARY_FILES_BUTTON);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return add->isEnabled(); }, 5000));
+    QTest::mouseClick(add, Qt::LeftButton, {}, add->rect().center());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Grid()->GetItemCount() == 2 && !View().IsAddingToLibrary(); }, 20000))
+        << TilePaths().join(u'|').toStdString();
+    EXPECT_EQ(queuedWhileAdding, 2) << "both drops came while the add ran";
+    EXPECT_EQ(TilePaths(), takes);
+    EXPECT_TRUE(boxes.isEmpty()) << boxes.join(u'|').toStdString();
 }
 
 }  // namespace
