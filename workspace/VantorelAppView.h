@@ -20,6 +20,8 @@
 #include "EditTimelineHost.h"
 #include "EditingHost.h"
 #include "FrameAccuracyHost.h"
+#include "LibraryAddHost.h"
+#include "LibraryAdding.h"
 #include "LibraryIndexingWaiter.h"
 #include "ListManagersHost.h"
 #include "NavigationHost.h"
@@ -119,6 +121,7 @@ class CVantorelAppView : public CShellView,
                          public ICameraLinksHost,
                          public ITabsHost,
                          public ISavingHost,
+                         public ILibraryAddHost,
                          public ILibraryTimelineHost,
                          public ILibraryPreviewHost,
                          public ITrayHost,
@@ -319,19 +322,17 @@ public:
     // index through the engine.
     void IndexMpegFilesInFolder();
 
-    // ---- Adding files to the library (LibraryAdd.cpp) ----
-    // The add commands: the open dialog, one file per add (MediaLibraryOpenFiles without the log).
-    void OnMediaLibraryAddFiles();
+    // ---- Adding files to the library (CLibraryAdding; VantorelAppViewLibraryAdd.cpp) ----
+    // The timeline's add window: the open dialog, one file per add (the add command without the log).
     void MediaLibraryOpenFiles();
     // The frame's pending files (a drop, a second start): a project opens, media joins the library.
     void OnFilesPending();
-    void FilterDroppedFiles();
-    // Analyses the entries on a worker while the UI keeps running, makes the records of those
-    // the library takes; the grid indices of the new tiles. Empty when an add runs already or
-    // the open file's project question was cancelled.
-    std::vector<int> AppendFilesToMediaLibrary(const std::vector<MediaFileEntry>& entries, bool addToRecent);
-    void ShowUnmatchedContentNotice();
-    bool IsAddingToLibrary() const { return m_bAddingToLibrary; }
+    CLibraryAdding& LibraryAdding() { return m_LibraryAdding; }
+    bool IsAddingToLibrary() const { return m_LibraryAdding.IsAddingToLibrary(); }
+    // ILibraryAddHost (LoadFile and GetFilterProfile are the view's own).
+    void NotifyLibrarySelectionChanged() override;
+    void PrepareWindowsMediaFile(const QString& path, std::function<void(const QString&, bool)> done) override;
+    void UpdateIndexMpeg2Item() override;
 
     // ---- ILibraryHost, ILibraryTimelineHost, ILibraryPreviewHost: the library's concerns ----
     // (GetSlider and GetSettings are above; the new ones in VantorelAppViewLibraryHost.cpp.)
@@ -753,9 +754,6 @@ private:
     CLibraryIndexingWaiter m_LibraryWaiter;
 
     void BindLibraryAddCommands();
-    void AddFilesFromDialog(bool logged);
-    void AddDroppedPaths(const QStringList& paths);
-    bool m_bAddingToLibrary = false;           // an add's worker runs; UI thread only
-    QStringList m_UnmatchedFiles;              // set aside by the running add's content check
-    std::vector<QStringList> m_QueuedDrops;    // drops made while an add ran, in their order
+    // Last, so it goes first of the members: its worker is joined and its reports dropped.
+    CLibraryAdding m_LibraryAdding {*this, *this, *this};
 };
