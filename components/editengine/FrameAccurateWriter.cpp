@@ -1,6 +1,8 @@
 #include "FrameAccurateWriter.h"
 #include "StreamCopyWriter.h"
 
+#include <QFileInfo>
+
 #include <condition_variable>
 #include <cstring>
 #include <functional>
@@ -295,6 +297,11 @@ WriteResult CAccurateJob::Run()
     for (const ClipJob& clip : m_job.clips)
         if (IsSameFile(clip.source, m_job.path))
             return Fail(E_INVALIDARG, QStringLiteral("The output %1 would overwrite its source").arg(m_job.path)), fail();
+    // A source is read again from its key frames and beside the copy: a pipe, read once, is not
+    // opened here at all.
+    for (const ClipJob& clip : m_job.clips)
+        if (!QFileInfo(clip.source).isFile())
+            return Fail(E_NOTIMPL, QStringLiteral("%1 is no file that can be read more than once").arg(clip.source)), fail();
     if (!Open(m_job.clips.front().source) || !CreateOutput())
         return fail();
     for (size_t c = 0; c < m_job.clips.size(); ++c) {
