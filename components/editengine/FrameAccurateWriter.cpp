@@ -771,6 +771,7 @@ void CAccurateJob::CodeTailAhead(TailAhead& tail, int64_t start, int64_t stop, i
     // The group of the last key picture before the stop; where the seek landed early, the
     // groups before it are read past.
     Gop gop;
+    int64_t shownEnd = AV_NOPTS_VALUE;  // of the group's pictures read
     int bad = 0;
     for (;;) {
         if (tail.abandon.load() || m_cancel.load())
@@ -778,8 +779,11 @@ void CAccurateJob::CodeTailAhead(TailAhead& tail, int64_t start, int64_t stop, i
         ff::PacketPtr pkt = ff::MakePacket();
         QString why;
         const HRESULT read = pkt ? ReadPacket(src.ic.get(), pkt.get(), m_cancel, src.path, &bad, &why) : E_OUTOFMEMORY;
-        if (read == S_FALSE)
+        if (read == S_FALSE) {
+            if (shownEnd <= stop + kTolerance)
+                return;  // the file ends by the stop: the group is copied
             break;
+        }
         if (FAILED(read))
             return;
         if (pkt->stream_index != m_vIn)
@@ -794,13 +798,19 @@ void CAccurateJob::CodeTailAhead(TailAhead& tail, int64_t start, int64_t stop, i
                 continue;  // the head's group: the job codes both ends of it
             gop.key = gop.first = t;
             tail.keyFound = t;
+            shownEnd = AV_NOPTS_VALUE;
         } else if (gop.packets.empty()) {
             continue;
-        } else if (isKey || (pkt->dts != AV_NOPTS_VALUE && ff::DecodeTime(pkt.get(), vs, src.origin) >= stop - kTolerance)) {
+        } else if (isKey) {
+            if (t <= stop + kTolerance)
+                return;  // the next group begins at the stop: this one is copied
+            break;
+        } else if (pkt->dts != AV_NOPTS_VALUE && ff::DecodeTime(pkt.get(), vs, src.origin) >= stop - kTolerance) {
             break;  // pictures decoded from the stop on are shown from it on
         } else if (t < gop.key - kTolerance) {
             return;
         }
+        shownEnd = std::max(shownEnd, t + (pkt->duration > 0 ? ff::ToRefTime(pkt->duration, vs->time_base) : 0));
         gop.bytes += size_t(pkt->size);
         if (gop.bytes > kMaxGopBytes)
             return;
