@@ -636,6 +636,44 @@ TEST_F(SaveCommandsWindow, FrameAccuracyItemFollowsTheSource)
     EXPECT_TRUE(item->statusTip().isEmpty());
 }
 
+// A save given before the open file's frame-accuracy decision has come (the analysis reads a
+// slow disk) waits for it, instead of cutting by what the item still shows for the file before:
+// here that one could not be cut exactly, this one is, by default.
+TEST_F(SaveCommandsWindow, ASaveGivenBeforeTheFrameAccuracyDecisionCutsAsItSays)
+{
+    VANTOREL_REQUIRE_FIXTURE("mkv_hevc_open_gop.mkv");
+    VANTOREL_REQUIRE_FIXTURE(kMp4);
+    ASSERT_TRUE(OpenAnalysed(FixturePath(QStringLiteral("mkv_hevc_open_gop.mkv"))));
+    ASSERT_FALSE(ControlItem(ID_FRAME_ACCURACY)->isChecked());
+    auto gate = std::make_shared<std::atomic<bool>>(false);
+    auto started = std::make_shared<std::atomic<bool>>(false);
+    Commands().SetAnalyser([gate, started](const QString& path, const std::atomic<bool>& cancel) {
+        *started = true;
+        while (!*gate && !cancel)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        HRESULT hr = E_FAIL;
+        auto analysis = std::make_shared<CMediaTypeChecker>(path, 0, &hr, QString::fromWCharArray(kDefaultFilterProfile),
+                                                            QString(), 0, 1);
+        analysis->ReleaseGraph();
+        return FAILED(hr) ? nullptr : analysis;
+    });
+    ASSERT_TRUE(OpenThroughMenu(FixturePath(kMp4)));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return started->load(); }, 5000));
+    MarkFragmentCut(kFirst, kSecond);
+    saveAnswer = out.filePath(QStringLiteral("early.mp4"));
+    QSignalSpy finished(Parts(), &CWorkspaceEditing::saveFinished);
+    ClickButton(1009);
+    // The save waits while the decision is held back; then it runs, cut on the frames.
+    QTest::qWait(300);
+    EXPECT_FALSE(Parts()->SaveRun() && Parts()->SaveRun()->IsRunning());
+    EXPECT_TRUE(finished.isEmpty());
+    *gate = true;
+    ASSERT_TRUE(finished.wait(60000)) << boxes.join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(finished.takeFirst().at(0).toInt(), 0) << boxes.join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(ControlItem(ID_FRAME_ACCURACY)->isChecked());
+    EXPECT_EQ(DecodeFrameNumbers(saveAnswer).frames, Joined(Frames(0, kFirst - 1), Frames(kSecond, 249)));
+}
+
 // A Windows Media file without its index, or cut short inside its packets, is offered a new
 // file remuxed by the engine (the repair of a damaged file is the same remux); the source stays
 // as it was. Opened, the new file opens; added to the library, the new file is the tile.
