@@ -20,7 +20,7 @@
 #include "workspace/FloatingWindows.h"
 #include "workspace/LibraryPreview.h"
 #include "workspace/ProjectTabs.h"
-#include "workspace/ViewControls.h"
+#include "app/ViewControls.h"
 #include "workspace/ViewSettings.h"
 #include "workspace/WorkspaceEditing.h"
 

@@ -23,7 +23,7 @@
 #include "controls/SkinEditFrames.h"
 #include "controls/SkinStatic.h"
 #include "workspace/ProjectTabs.h"
-#include "workspace/ViewControls.h"
+#include "app/ViewControls.h"
 #include "workspace/ViewSettings.h"
 #include "workspace/WorkspaceSaveCommands.h"
 #include "workspace/WorkspaceEditing.h"

@@ -24,7 +24,7 @@
 #include "SlowToSettle.h"
 #include "project/XTLParser.h"
 #include "saving/SaveRun.h"
-#include "workspace/ViewControls.h"
+#include "app/ViewControls.h"
 #include "workspace/WorkspaceEditing.h"
 #include "workspace/WorkspaceProjects.h"
 

@@ -16,7 +16,7 @@
 #include "dialogs/StreamSelectionPanel.h"
 #include "player/MpegPlayer.h"
 #include "controls/SkinEditFrames.h"
-#include "workspace/ViewControls.h"
+#include "app/ViewControls.h"
 #include "workspace/WorkspaceSaveCommands.h"
 
 namespace {

@@ -28,7 +28,7 @@
 #include "core/XmlSettingsStore.h"
 #include "workspace/ApplyProjSettingsWarn.h"
 #include "workspace/ProjectTabs.h"
-#include "workspace/ViewControls.h"
+#include "app/ViewControls.h"
 #include "workspace/ViewSettings.h"
 #include "workspace/WorkspaceCommands.h"
 

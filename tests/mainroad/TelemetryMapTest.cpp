@@ -26,7 +26,7 @@
 #include "telemetry/SensorGauges.h"
 #include "workspace/CameraViews.h"
 #include "workspace/LibraryPreview.h"
-#include "workspace/ViewControls.h"
+#include "app/ViewControls.h"
 
 namespace {
 

@@ -20,7 +20,7 @@
 #include "media/ProfileParser.h"
 #include "platform/dshow/DShow.h"
 #include "workspace/LibraryAdd.h"
-#include "workspace/ViewControls.h"
+#include "app/ViewControls.h"
 
 namespace {
 
