@@ -35,7 +35,6 @@
 namespace {
 
 constexpr int kOpenBoundMs = 30000;
-constexpr UINT kFileOpen = 33122;
 
 class StoredOptions : public ::testing::Test {
 protected:
@@ -73,7 +72,7 @@ protected:
     bool Add(const QString& path)
     {
         m_strOpenAnswer = path;
-        if (!mainroad::ChooseFromFileMenu(kFileOpen))
+        if (!mainroad::ChooseFromFileMenu(ID_OPEN_MEDIA_FILE))
             return false;
         return QTest::qWaitFor([&] { return FindLibraryItemByName(mainroad::View().GetLibraryItems(), path) != nullptr; },
                                kOpenBoundMs);
