@@ -143,8 +143,8 @@ TEST(HotKeyDefaults, NamesFollowTheLanguage)
 
 TEST(HotKeyDefaults, ActionNamesOfOtherIdsAreTheStringResource)
 {
-    EXPECT_EQ(GetActionName(133), QStringLiteral("Open Media File"));
-    EXPECT_EQ(LoadResString(176), QStringLiteral("Default"));
+    EXPECT_EQ(GetActionName(IDS_HK_OPEN_MEDIA_FILE), QStringLiteral("Open Media File"));
+    EXPECT_EQ(LoadResString(IDS_DEFAULT_PROFILE), QStringLiteral("Default"));
     EXPECT_EQ(GetActionName(9999), QString());
 }
 
