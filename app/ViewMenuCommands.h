@@ -10,8 +10,7 @@ constexpr UINT ID_SAVE_MENU_ALL_FRAGMENTS = 33190;
 constexpr UINT ID_SAVE_MENU_ADD_TASK = 33191;
 constexpr UINT ID_SAVE_MENU_SLICING = 33192;
 
-// ---- The add-marker pair's menu, which the view never shows: the default hot keys list its
-// items all the same ----
+// ---- Marker items that no menu of the view holds; the default hot keys list them all the same ----
 constexpr UINT ID_MARKER_MENU_ADD_BEGIN = 33230;
 constexpr UINT ID_MARKER_MENU_ADD_END = 33231;
 
