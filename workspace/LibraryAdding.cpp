@@ -13,7 +13,7 @@
 #include "LibraryTimeline.h"
 #include "LibraryTimelineHost.h"
 #include "ViewAccess.h"
-#include "ViewControls.h"
+#include "app/ViewControls.h"
 #include "ViewSettings.h"
 #include "WorkspaceEditing.h"
 #include "app/AppCommandLine.h"

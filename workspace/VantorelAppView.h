@@ -20,6 +20,7 @@
 #include "EditTimelineHost.h"
 #include "EditingHost.h"
 #include "FrameAccuracyHost.h"
+#include "FrameAccuracyPage.h"
 #include "LibraryAddHost.h"
 #include "LibraryAdding.h"
 #include "LibraryIndexingWaiter.h"
@@ -217,18 +218,16 @@ public:
     void ConnectMediaPages();
     // One of those pages: its exchange and its actions reach the view from now on.
     void ConnectMediaPage(CPreferencesPage& page);
-    // Smart mode: the default accuracy radio in and out; a changed mode re-decides the item 33108.
+    // Smart mode: the default accuracy radio in and out; a changed mode re-decides the item
+    // ID_FRAME_ACCURACY.
     void LoadSmartTrimmingOptionsToPage(CSmartTrimmingDlg& page);
     void ApplySmartTrimmingMode(CSmartTrimmingDlg& page);
     void OnTrimAccuracyModeChanged();
-    // The codecs that suit the open file become the page's second list.
+    // The page's lists and report: CFrameAccuracyPage.
     void FillSmartTrimmingDialog(const std::vector<tagCODECENTRY>& codecs) override;
-    // The page's first list, from the format encoder, once per run of the program.
-    void InitFiltersList();
-    // The format encoder's report on the page's information field, first "|" as a line break.
     void ShowFrameAccuracyReport() override;
-    void SetFrameAccuracyReport(const QString& report) override { m_strFrameAccuracyReport = report; }
-    const QString& GetFrameAccuracyReport() const { return m_strFrameAccuracyReport; }
+    void SetFrameAccuracyReport(const QString& report) override { m_FrameAccuracyPage.SetReport(report); }
+    const QString& GetFrameAccuracyReport() const { return m_FrameAccuracyPage.GetReport(); }
     // The frame-accuracy decision for the open file again (with the page's preferred codecs);
     // the decision reports back through FillSmartTrimmingDialog and SetFrameAccuracyReport.
     void RecheckFrameAccuracy(bool tellUser);
@@ -447,7 +446,6 @@ public:
 
     // ---- IFrameAccuracyHost (the others are with the smart-mode page above) ----
     int IsFrameAccuracyChecked() const override;
-    // The page's preferred codecs: true the decoders, false the encoders; empty without the page.
     QString GetSmartTrimmingSetting(bool selector) const override;
 
     // ---- INavigationHost (VantorelAppViewNavigationHost.cpp) ----
@@ -656,8 +654,7 @@ private:
     // The time display mode kept while frame alignment is off; 3: none kept.
     int m_nSavedSecondTimeMode = 3;
     QString m_strFilterProfile;  // empty until the AVI choice is first put in
-    QString m_strFrameAccuracyReport;  // the format encoder's last report for the open file
-    QPointer<CSmartTrimmingDlg> m_pSmartTrimmingPage;  // the connected smart-mode page
+    CFrameAccuracyPage m_FrameAccuracyPage;  // the smart-mode page's lists and report
 
     IWorkspaceParts m_NoParts;
     IWorkspaceParts* m_pParts = &m_NoParts;

@@ -96,10 +96,10 @@ void CVantorelAppView::InitSliderContextMenu()
 std::unique_ptr<QMenu> CVantorelAppView::BuildVideoWindowMenu(bool visible) const
 {
     auto menu = std::make_unique<QMenu>();
-    for (UINT id : {33224u, 33225u, 33226u})
+    for (UINT id : {ID_VIDEO_ZOOM_IN, ID_VIDEO_ZOOM_OUT, ID_VIDEO_ZOOM_RESET})
         AddItem(menu.get(), id, QString());
     menu->addSeparator();
-    for (UINT id : {33244u, 33245u, 33246u})
+    for (UINT id : {ID_VIDEO_STOP, ID_VIDEO_PLAY, ID_VIDEO_PAUSE})
         AddItem(menu.get(), id, QString());
     menu->addSeparator();
     AddItem(menu.get(), ID_VIDEO_OPEN_MEDIA_FILE, QString());

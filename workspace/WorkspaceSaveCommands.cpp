@@ -528,7 +528,7 @@ void CWorkspaceSaveCommands::OnScreenshotDone(const engine::ScreenshotResult& re
 void CWorkspaceSaveCommands::OnFileOpened()
 {
     m_nFragmentCounter = 1;
-    for (UINT id : {33207u, 33086u})
+    for (UINT id : {ID_SAVE_SELECTED_FRAGMENT_AS, ID_SAVE_ALL_FRAGMENTS_AS})
         m_access.EnableMenuItem(0, id, true);
     for (int id : {IDC_OUTPUT_BUTTON, IDC_SCREENSHOT_BUTTON})
         if (CWnd* button = m_access.GetControl(id))

@@ -21,7 +21,7 @@
 #include "workspace/LibraryAdding.h"
 #include "workspace/LibraryPreview.h"
 #include "workspace/ProjectTabs.h"
-#include "workspace/ViewControls.h"
+#include "app/ViewControls.h"
 #include "workspace/ViewSettings.h"
 #include "workspace/WorkspaceEditing.h"
 

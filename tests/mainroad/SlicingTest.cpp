@@ -31,7 +31,6 @@ namespace {
 
 constexpr int kEditMenu = 1;
 constexpr int kControlMenu = 4;
-constexpr UINT kStreamSelection = 33227;
 
 class Slicing : public MainWindowTest {
 protected:
@@ -242,7 +241,7 @@ TEST_F(Slicing, TheMainWindowsStreamChoiceReachesTheOpenFilesParts)
         QTest::mouseClick(window->GetOKButton(), Qt::LeftButton);
         return kRunModalLoop;
     };
-    ASSERT_TRUE(mainroad::ChooseFromSubMenu(kEditMenu, kStreamSelection));
+    ASSERT_TRUE(mainroad::ChooseFromSubMenu(kEditMenu, ID_STREAM_SELECTION));
     ASSERT_TRUE(QTest::qWaitFor([&] { return shown; }, 5000));
     onDialog = nullptr;
 

@@ -28,14 +28,13 @@
 #include "core/XmlSettingsStore.h"
 #include "workspace/ApplyProjSettingsWarn.h"
 #include "workspace/ProjectTabs.h"
-#include "workspace/ViewControls.h"
+#include "app/ViewControls.h"
 #include "workspace/ViewSettings.h"
 #include "workspace/WorkspaceCommands.h"
 
 namespace {
 
 constexpr int kOpenBoundMs = 30000;
-constexpr UINT kFileOpen = 33122;
 
 class StoredOptions : public ::testing::Test {
 protected:
@@ -74,7 +73,7 @@ protected:
     bool Add(const QString& path)
     {
         m_strOpenAnswer = path;
-        if (!mainroad::ChooseFromFileMenu(kFileOpen))
+        if (!mainroad::ChooseFromFileMenu(ID_OPEN_MEDIA_FILE))
             return false;
         return QTest::qWaitFor(
             [&] {

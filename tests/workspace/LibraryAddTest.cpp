@@ -27,8 +27,8 @@
 #include "media/ProfileParser.h"
 #include "platform/dshow/DShow.h"
 #include "workspace/LibraryAdd.h"
+#include "app/ViewControls.h"
 #include "workspace/LibraryAdding.h"
-#include "workspace/ViewControls.h"
 
 namespace {
 
