@@ -817,6 +817,8 @@ TEST_F(Projects, OlderSingleTimelineProjectsOpenOrSayWhyNot)
             requests.clear();
             saveAnswers = {QString()};
             ASSERT_TRUE(ChooseFromFileMenu(ID_SAVE_MEDIA_FILE_AS));
+            // The dialog comes once the file's frame-accuracy decision has.
+            ASSERT_TRUE(QTest::qWaitFor([&] { return !requests.empty(); }, 20000));
             ASSERT_EQ(requests.size(), 1u);
             EXPECT_EQ(requests[0].initialPath, output);
             // Accepted as proposed while that file exists: the run asks before replacing it.
