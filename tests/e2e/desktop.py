@@ -201,8 +201,14 @@ class Desktop:
         return "_NET_WM_WINDOW_TYPE_SPLASH" in out
 
     def activate(self, wid):
-        self.run(["xdotool", "windowactivate", "--sync", wid], check=False, timeout=30)
-        wait_for(f"window {wid} active", lambda: self.run(["xdotool", "getactivewindow"], check=False).strip() == wid, 10)
+        # A request that reaches the window manager before the window is mapped is dropped, as
+        # a click on a window still appearing is: it is asked again until the window has it.
+        def active():
+            if self.run(["xdotool", "getactivewindow"], check=False).strip() == wid:
+                return True
+            self.run(["xdotool", "windowactivate", wid], check=False, timeout=30)
+            return False
+        wait_for(f"window {wid} active", active, 10)
 
     def key(self, *keys):
         """Keys pressed and released through the server (XTEST), as typed on a keyboard."""
