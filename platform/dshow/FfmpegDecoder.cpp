@@ -10,6 +10,32 @@ extern "C" {
 #include <libavutil/opt.h>
 }
 
+namespace {
+
+// The file the filter upstream of the pin reads, when it is a file source; empty otherwise.
+QString SourceFileOf(IPin* upstream)
+{
+    PIN_INFO info {};
+    if (!upstream || FAILED(upstream->QueryPinInfo(&info)) || !info.pFilter)
+        return QString();
+    const ComPtr<IBaseFilter> owner = ComPtr<IBaseFilter>::Attach(info.pFilter);
+    ComPtr<IFileSourceFilter> source;
+    LPOLESTR name = nullptr;
+    if (FAILED(owner.As(IID_IFileSourceFilter, source)) || !source || FAILED(source->GetCurFile(&name, nullptr)) || !name)
+        return QString();
+    const QString path = FromU16(name);
+    CoTaskMemFree(name);
+    return path;
+}
+
+} // namespace
+
+ff::Error ScalePicture(SwsContext* sws, const AVFrame* frame, uint8_t* const planes[], const int strides[], const QString& file)
+{
+    const int rows = sws_scale(sws, frame->data, frame->linesize, 0, frame->height, planes, strides);
+    return rows > 0 ? ff::Error {} : ff::Error::From(rows < 0 ? rows : AVERROR(EINVAL), QStringLiteral("sws_scale"), file);
+}
+
 class CFfmpegDecoder::CInputPin final : public CBaseInputPin {
 public:
     explicit CInputPin(CFfmpegDecoder* f) : CBaseInputPin(f, &f->m_filterLock, QStringLiteral("In")), m_dec(f) {}
@@ -19,10 +45,18 @@ public:
         const HRESULT hr = m_dec->OpenDecoder(pmt);
         return FAILED(hr) ? hr : CBaseInputPin::SetMediaType(pmt);
     }
+    HRESULT CompleteConnect(IPin* pReceivePin) override
+    {
+        const QString file = SourceFileOf(pReceivePin);
+        std::lock_guard lk(m_dec->m_streamLock);
+        m_dec->m_sourceFile = file;
+        return CBaseInputPin::CompleteConnect(pReceivePin);
+    }
     HRESULT BreakConnect() override
     {
         std::lock_guard lk(m_dec->m_streamLock);
         m_dec->m_ctx.reset();
+        m_dec->m_sourceFile.clear();
         return S_OK;
     }
     HRESULT Receive(IMediaSample* s) override;
@@ -333,6 +367,21 @@ HRESULT CFfmpegDecoder::Decode(const AVPacket* pkt)
     return S_OK;
 }
 
+QString CFfmpegDecoder::LastError() const
+{
+    std::lock_guard lk(m_errorMutex);
+    return m_error;
+}
+
+HRESULT CFfmpegDecoder::Fail(const ff::Error& error)
+{
+    const QString text = error.ToString();
+    qWarning("%s", qUtf8Printable(text));
+    std::lock_guard lk(m_errorMutex);
+    m_error = text;
+    return E_FAIL;
+}
+
 HRESULT CFfmpegDecoder::FillVideo(AVFrame* f, BYTE* dst)
 {
     const CMediaType& out = m_outType;
@@ -353,13 +402,14 @@ HRESULT CFfmpegDecoder::FillVideo(AVFrame* f, BYTE* dst)
         m_swsW = w;
         m_swsH = h;
         if (!m_sws)
-            return E_FAIL;
+            return Fail(ff::Error::From(AVERROR(EINVAL), QStringLiteral("sws_getContext"), m_sourceFile));
     }
     if (rgb && !m_orientation.IsIdentity()) {
         m_unturned.resize(size_t(w) * h * 4);
         uint8_t* planes[1] = {m_unturned.data()};
         const int strides[1] = {w * 4};
-        sws_scale(m_sws.get(), f->data, f->linesize, 0, h, planes, strides);
+        if (const ff::Error error = ScalePicture(m_sws.get(), f, planes, strides, m_sourceFile); error.IsError())
+            return Fail(error);
         // Bottom-up rows of the shown size.
         const int shownW = m_orientation.ShownWidth(w, h), shownH = m_orientation.ShownHeight(w, h);
         ff::OrientPixels32(m_unturned.data(), int64_t(w) * 4, w, h, dst + int64_t(shownW) * 4 * (shownH - 1),
@@ -368,12 +418,14 @@ HRESULT CFfmpegDecoder::FillVideo(AVFrame* f, BYTE* dst)
         // Bottom-up rows, as an RGB bitmap with a positive height is laid out.
         uint8_t* planes[1] = {dst + int64_t(w) * 4 * (h - 1)};
         const int strides[1] = {-w * 4};
-        sws_scale(m_sws.get(), f->data, f->linesize, 0, h, planes, strides);
+        if (const ff::Error error = ScalePicture(m_sws.get(), f, planes, strides, m_sourceFile); error.IsError())
+            return Fail(error);
     } else {
         const int cw = (w + 1) / 2, ch = (h + 1) / 2;
         uint8_t* planes[3] = {dst, dst + int64_t(w) * h, dst + int64_t(w) * h + int64_t(cw) * ch};
         const int strides[3] = {w, cw, cw};
-        sws_scale(m_sws.get(), f->data, f->linesize, 0, h, planes, strides);
+        if (const ff::Error error = ScalePicture(m_sws.get(), f, planes, strides, m_sourceFile); error.IsError())
+            return Fail(error);
     }
     return S_OK;
 }

@@ -5,6 +5,7 @@
 // audio as 16-bit PCM at the stream's rate and channels. Frames before the segment start (after
 // a seek) and at or after its stop are not delivered, so a seek lands on its frame.
 // Decoding runs on the upstream pin's delivery thread.
+#include <QString>
 #include <mutex>
 #include <vector>
 
@@ -15,6 +16,10 @@
 
 inline constexpr CLSID CLSID_FfmpegDecoder = MakeGuid("{37211C86-837B-4342-B541-2702C44CFEC2}");
 
+// Converts a decoded picture into the planes given; the failure names file (the stream's
+// source) and carries FFmpeg's message. A conversion that writes no row is a failure too.
+ff::Error ScalePicture(SwsContext* sws, const AVFrame* frame, uint8_t* const planes[], const int strides[], const QString& file);
+
 class CFfmpegDecoder final : public CBaseFilter {
 public:
     CFfmpegDecoder(REFCLSID clsid, const QString& name);
@@ -24,6 +29,9 @@ public:
     int GetPinCount() override { return 2; }
     CBasePin* GetPin(int n) override;
     HRESULT Stop() override;
+    // Why the last picture or sound could not be passed on (the graph had EC_ERRORABORT); empty
+    // when nothing failed.
+    QString LastError() const;
 
 private:
     class CInputPin;
@@ -40,6 +48,7 @@ private:
     HRESULT DrainForCue();
     HRESULT DeliverFrame(AVFrame* frame);
     HRESULT FillVideo(AVFrame* frame, BYTE* dst);
+    HRESULT Fail(const ff::Error& error);
     void FlushDecoder();
 
     CCritSec m_filterLock;
@@ -71,4 +80,8 @@ private:
     // The output pin's type, kept here so that delivery need not take the filter lock, which a
     // connection holds while it opens the decoder.
     CMediaType m_outType;
+    QString m_sourceFile;  // the upstream source's file, named in errors; read at connection
+
+    mutable std::mutex m_errorMutex;  // guards m_error
+    QString m_error;
 };
