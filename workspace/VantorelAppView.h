@@ -37,6 +37,7 @@
 #include "medialib/MediaLibraryItem.h"
 #include "ViewAccess.h"
 #include "ViewSettings.h"
+#include "WorkspaceSettings.h"
 #include "ViewTimers.h"
 #include "ViewTools.h"
 #include "core/JobThread.h"
@@ -348,16 +349,16 @@ public:
     QMetaObject::Connection OnCameraSwitched(QObject* context, std::function<void(int camera)> slot) override;
 
     // ---- Settings ----
-    const ViewSettings& GetSettings() const override { return m_Settings; }
-    // Every change of an option from outside the view goes through here.
-    void UpdateSettings(const std::function<void(ViewSettings&)>& change) override { change(m_Settings); }
+    const ViewSettings& GetSettings() const override { return m_Options.Get(); }
+    // Every change of an option goes through here, the view's own too.
+    void UpdateSettings(const std::function<void(ViewSettings&)>& change) override { m_Options.Update(change); }
     // Reads the options from store and applies them; keepPlacement leaves the main window
     // where it is (an import of preferences).
     void LoadSettings(XmlSettingsStore& store, bool keepPlacement);
     void StoreSettings(XmlSettingsStore& store);
     // Where the options are read at the initial update and written at close; null for none.
-    void SetSettingsStore(XmlSettingsStore* store) { m_pSettingsStore = store; }
-    XmlSettingsStore* GetSettingsStore() const { return m_pSettingsStore; }
+    void SetSettingsStore(XmlSettingsStore* store) { m_Options.SetStore(store); }
+    XmlSettingsStore* GetSettingsStore() const { return m_Options.GetStore(); }
 
     // ---- Tools ----
     CViewTools& GetTools() override { return *m_pTools; }
@@ -639,8 +640,6 @@ private:
     void EnableButtonById(int id, bool enable);
     void TranslateAccelerator(MSG* pMsg, bool* handled);
 
-    // Where the options are read and written; null for none.
-    XmlSettingsStore* m_pSettingsStore = &g_SettingsStore;
     QString m_strProgramFolder;  // holds the map pages; empty: the program's folder
     std::function<BOOL()> m_fnShellPrepareToClose;
     std::function<void(int)> m_fnExitProcess;
@@ -709,7 +708,8 @@ private:
     COLORREF m_crInfoText = 0x7E7E7E;
 
     // Options, tools, layout.
-    ViewSettings m_Settings;
+    CWorkspaceSettings m_Options{&g_SettingsStore};   // the options and the store they are kept in
+    const ViewSettings& m_Settings = m_Options.Get();  // for reading: changes go through UpdateSettings
     std::unique_ptr<CViewTools> m_pTools;
     CUpdateCheckRunner* m_pUpdateCheck = nullptr;  // a child: its end waits for a running check
     std::unique_ptr<CFullscreenWnd> m_pFullscreenWnd;

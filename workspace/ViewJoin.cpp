@@ -144,14 +144,14 @@ void CVantorelAppView::ToggleJoinManagerBar()
             PlaceJoinManagerBar();
     }
     if (m_pJoinerBar->isVisible()) {
-        m_Settings.JoinerBarWndPos = m_pJoinerBar->GetWndPos();
+        UpdateSettings([pos = m_pJoinerBar->GetWndPos()](ViewSettings& o) { o.JoinerBarWndPos = pos; });
         m_pJoinerBar->hide();
     } else {
         m_pJoinerBar->show();
         m_pJoinerBar->raise();
         m_pJoinerBar->UpdateButtons();
     }
-    m_Settings.JoinerBarState = m_pJoinerBar->isVisible() ? 1 : 0;
+    UpdateSettings([shown = m_pJoinerBar->isVisible()](ViewSettings& o) { o.JoinerBarState = shown ? 1 : 0; });
 }
 
 void CVantorelAppView::PlaceJoinManagerBar()

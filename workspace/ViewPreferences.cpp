@@ -32,12 +32,13 @@ void CVantorelAppView::ConnectPreferencesWindow()
     // Only the values the program owns come in, into the settings store, and the view takes
     // them from there as from a start.
     prefs.m_fnImportSettings = [this](const QString& path) {
-        if (!m_pSettingsStore)
+        XmlSettingsStore* store = GetSettingsStore();
+        if (!store)
             return;
-        CSettingsStoreImportTarget target(*m_pSettingsStore);
+        CSettingsStoreImportTarget target(*store);
         CConfigImportReport report;
         ImportRegistrySettings(path, QStringLiteral("HKEY_CURRENT_USER"), target, report);
-        LoadSettings(*m_pSettingsStore, true);
+        LoadSettings(*store, true);
     };
     m_Commands.Bind(this, ID_PREFERENCES, [this] { ShowPreferences(); });
 }

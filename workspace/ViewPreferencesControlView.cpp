@@ -96,28 +96,30 @@ void CVantorelAppView::LoadCommonOptionsToPage(CControlPreferencesDlg& page)
 
 void CVantorelAppView::ApplyCommonPreferences(CControlPreferencesDlg& page)
 {
-    ViewSettings& o = m_Settings;
-    const ViewSettings before = o;
-    o.ConfirmDeleteFileFromTimeline = Flag(page.IsConfirmDeleteFileOnTimelineChecked());
-    o.SyncMedialibraryAndTimeline = Flag(page.IsSyncMediaLibraryAndTimelineChecked());
-    o.CloseAppAfterTrim = Flag(page.IsCloseAppAfterTrimChecked());
-    o.AskTrimmDestFileName = Flag(page.IsAskOutputFileNameChecked());
-    o.NavigateToInterlacedFields = Flag(page.IsNavigateToInterlacedFieldsChecked());
-    o.DisableVideoFrameAlignment = Flag(page.IsDisableFrameAlignmentChecked());
-    o.PaddingOnMpegTS = Flag(page.IsPaddingOnMPEGTSFilesChecked());
-    o.IndexMPA = Flag(page.IsIndexMPAFilesChecked());
-    o.IndexMPEG = Flag(page.IsIndexMPEGFilesChecked());
-    o.ApplyProjectSettingsOnOpenedFiles = Flag(page.IsKeepProjectSettingsChecked());
-    o.ShowWarnOnApplyProjectSettingsOnOpenedFiles = Flag(page.IsShowWarningApplyProjSettingsChecked());
-    o.DontSaveRecentFileList = Flag(page.IsDontSaveRecentFilesChecked());
-    o.DontAddMarkerOnMarker = Flag(page.IsDontAddMarkerSamePosChecked());
-    o.ShowMessageAfterSavingScreenshot = Flag(page.IsShowMessageAfterScreenshotChecked());
-    o.AutoBackupProjects1 = Flag(page.IsAutoBackupProjectsChecked());
-    o.KeepMPEGTSInfo = Flag(page.IsKeepMPEGTSInfoChecked());
-    o.KeepMPEGClosedCaptions = Flag(page.IsKeepMPEGClosedCaptionsChecked());
-    o.SingleThreadModeMPEG2Encoder = Flag(page.IsSingleThreadModeMPEG2EncoderChecked());
-    o.HintRTPOption1 = Flag(CControlPreferencesDlg::ReturnFalseOption());
-    o.ShowKFrameDlg = Flag(CControlPreferencesDlg::ReturnFalseOption());
+    const ViewSettings before = m_Settings;
+    UpdateSettings([&page](ViewSettings& o) {
+        o.ConfirmDeleteFileFromTimeline = Flag(page.IsConfirmDeleteFileOnTimelineChecked());
+        o.SyncMedialibraryAndTimeline = Flag(page.IsSyncMediaLibraryAndTimelineChecked());
+        o.CloseAppAfterTrim = Flag(page.IsCloseAppAfterTrimChecked());
+        o.AskTrimmDestFileName = Flag(page.IsAskOutputFileNameChecked());
+        o.NavigateToInterlacedFields = Flag(page.IsNavigateToInterlacedFieldsChecked());
+        o.DisableVideoFrameAlignment = Flag(page.IsDisableFrameAlignmentChecked());
+        o.PaddingOnMpegTS = Flag(page.IsPaddingOnMPEGTSFilesChecked());
+        o.IndexMPA = Flag(page.IsIndexMPAFilesChecked());
+        o.IndexMPEG = Flag(page.IsIndexMPEGFilesChecked());
+        o.ApplyProjectSettingsOnOpenedFiles = Flag(page.IsKeepProjectSettingsChecked());
+        o.ShowWarnOnApplyProjectSettingsOnOpenedFiles = Flag(page.IsShowWarningApplyProjSettingsChecked());
+        o.DontSaveRecentFileList = Flag(page.IsDontSaveRecentFilesChecked());
+        o.DontAddMarkerOnMarker = Flag(page.IsDontAddMarkerSamePosChecked());
+        o.ShowMessageAfterSavingScreenshot = Flag(page.IsShowMessageAfterScreenshotChecked());
+        o.AutoBackupProjects1 = Flag(page.IsAutoBackupProjectsChecked());
+        o.KeepMPEGTSInfo = Flag(page.IsKeepMPEGTSInfoChecked());
+        o.KeepMPEGClosedCaptions = Flag(page.IsKeepMPEGClosedCaptionsChecked());
+        o.SingleThreadModeMPEG2Encoder = Flag(page.IsSingleThreadModeMPEG2EncoderChecked());
+        o.HintRTPOption1 = Flag(CControlPreferencesDlg::ReturnFalseOption());
+        o.ShowKFrameDlg = Flag(CControlPreferencesDlg::ReturnFalseOption());
+    });
+    const ViewSettings& o = m_Settings;
 
     if (o.AutoBackupProjects1 != before.AutoBackupProjects1) {
         // Switched on, what is unsaved now is backed up at once; off, the timer stops.
@@ -158,23 +160,25 @@ void CVantorelAppView::LoadEditingOptionsToPage(CViewPreferencesDlg& page)
 
 void CVantorelAppView::ApplyEditingPreferences(CViewPreferencesDlg& page)
 {
-    ViewSettings& o = m_Settings;
-    const ViewSettings before = o;
-    COLORREF colours[3] = {};
-    page.GetTextColors(colours[0], colours[1], colours[2]);
-    for (int i = 0; i < 3; ++i)
-        o.SetColour(i, colours[i]);
-    o.ShowInputOutputPanel1 = Flag(page.IsShowInfoPanelChecked());
-    o.ShowSplash = Flag(page.IsShowSplashChecked());
-    o.ShowInfoItemSystemMenu = Flag(page.IsShowInfoItemInSysMenuChecked());
-    o.ShowLogoOnVideoWindowBackGround = Flag(page.IsShowLogoBackgroundChecked());
-    o.ExtraCamShow = Flag(page.IsShowExtraVideoWndChecked());
-    o.ShowTutorial1 = Flag(page.IsShowTutorialWizardChecked());
-    o.DisplayExtendedPlaylist1 = Flag(page.IsDisplayExtendedPlaylistChecked());
-    o.CollapseCutOutIntervals = Flag(page.IsCollapseIntervalsMarkedAsCutOutChecked());
-    o.MapEnabled = Flag(page.IsShowGPSDataPanelChecked());
-    o.SensorsEnabled = Flag(page.IsShowGPSDataSensorsPanelChecked());
-    o.CompareFilesMode = Flag(CViewPreferencesDlg::ReturnFalseOption());
+    const ViewSettings before = m_Settings;
+    UpdateSettings([&page](ViewSettings& o) {
+        COLORREF colours[3] = {};
+        page.GetTextColors(colours[0], colours[1], colours[2]);
+        for (int i = 0; i < 3; ++i)
+            o.SetColour(i, colours[i]);
+        o.ShowInputOutputPanel1 = Flag(page.IsShowInfoPanelChecked());
+        o.ShowSplash = Flag(page.IsShowSplashChecked());
+        o.ShowInfoItemSystemMenu = Flag(page.IsShowInfoItemInSysMenuChecked());
+        o.ShowLogoOnVideoWindowBackGround = Flag(page.IsShowLogoBackgroundChecked());
+        o.ExtraCamShow = Flag(page.IsShowExtraVideoWndChecked());
+        o.ShowTutorial1 = Flag(page.IsShowTutorialWizardChecked());
+        o.DisplayExtendedPlaylist1 = Flag(page.IsDisplayExtendedPlaylistChecked());
+        o.CollapseCutOutIntervals = Flag(page.IsCollapseIntervalsMarkedAsCutOutChecked());
+        o.MapEnabled = Flag(page.IsShowGPSDataPanelChecked());
+        o.SensorsEnabled = Flag(page.IsShowGPSDataSensorsPanelChecked());
+        o.CompareFilesMode = Flag(CViewPreferencesDlg::ReturnFalseOption());
+    });
+    const ViewSettings& o = m_Settings;
 
     if (IsCameraMode())
         ShowExtraCamWindow(true);
@@ -213,12 +217,14 @@ void CVantorelAppView::LoadPlaybackOptionsToPage(CPlaybackSettingsDialog& page)
 
 void CVantorelAppView::ApplyPlaybackPreferences(CPlaybackSettingsDialog& page)
 {
-    ViewSettings& o = m_Settings;
-    const ViewSettings before = o;
-    o.VideoRenderer = page.GetVideoRenderer();
-    o.RestoreFramesWithErrorAVC = Flag(page.IsRestoreFramesWithErrorsAVCChecked());
-    o.PlayIntervalsMarkedAsCutOut = Flag(page.IsPlayIntervalsMarkedAsCutOutChecked());
-    o.AviDemuxer = page.GetAviDemuxer();
+    const ViewSettings before = m_Settings;
+    UpdateSettings([&page](ViewSettings& o) {
+        o.VideoRenderer = page.GetVideoRenderer();
+        o.RestoreFramesWithErrorAVC = Flag(page.IsRestoreFramesWithErrorsAVCChecked());
+        o.PlayIntervalsMarkedAsCutOut = Flag(page.IsPlayIntervalsMarkedAsCutOutChecked());
+        o.AviDemuxer = page.GetAviDemuxer();
+    });
+    const ViewSettings& o = m_Settings;
     // One rebuild covers both: the demultiplexer's reload also rebuilds the video branch.
     if (o.AviDemuxer != before.AviDemuxer)
         OnAviDemuxerChanged();
@@ -273,5 +279,5 @@ void CVantorelAppView::OnFrameAlignmentChanged()
         return;
     // As the View menu's own item, so the timeline and the menu marks follow.
     OnFrameCommand(target == 0 ? ID_TIME_MODE : ID_TIME_AND_FRAMES);
-    m_Settings.SavedTimeMode = target;
+    UpdateSettings([target](ViewSettings& o) { o.SavedTimeMode = target; });
 }

@@ -131,7 +131,7 @@ void CVantorelAppView::ApplySmartTrimmingMode(CSmartTrimmingDlg& page)
     const int mode = page.GetTrimmingAccuracy();
     // Neither radio checked leaves the option as it is: -1 could not be stored.
     if (mode >= 0 && mode != m_Settings.DefaultTrimmAccuracyMode) {
-        m_Settings.DefaultTrimmAccuracyMode = mode;
+        UpdateSettings([mode](ViewSettings& o) { o.DefaultTrimmAccuracyMode = mode; });
         OnTrimAccuracyModeChanged();
     }
     StoreSettings();
@@ -217,10 +217,12 @@ void CVantorelAppView::LoadGifOptionsToPage(CGifExportSettingsDlg& page)
 
 void CVantorelAppView::ApplyGifPreferences(CGifExportSettingsDlg& page)
 {
-    m_Settings.GifDelay = page.GetFrameDuration();
-    m_Settings.GifFps = page.GetFps();
-    m_Settings.GifMaxFrames = page.GetFramesCount();
-    m_Settings.GifExportMode = page.GetExportMode();
+    UpdateSettings([&page](ViewSettings& o) {
+        o.GifDelay = page.GetFrameDuration();
+        o.GifFps = page.GetFps();
+        o.GifMaxFrames = page.GetFramesCount();
+        o.GifExportMode = page.GetExportMode();
+    });
     StoreSettings();
 }
 
@@ -238,14 +240,16 @@ void CVantorelAppView::LoadSubtitleOptionsToPage(CSubtitlesPreferencesDlg& page)
 
 void CVantorelAppView::ApplySubtitlePreferences(CSubtitlesPreferencesDlg& page)
 {
-    m_Settings.OverrideSubsPlacement = page.IsOverridePlacementChecked() ? 1 : 0;
-    m_Settings.SubsX = page.GetPlacementX();
-    m_Settings.SubsY = page.GetPlacementY();
-    m_Settings.OverrideSubsFont = page.IsOverrideSubtitlesFontChecked() ? 1 : 0;
-    FontRecord font;
-    page.GetFont(&font);
-    m_Settings.SubsFont = RecordFromFont(font);
-    m_Settings.SubsColor = int32_t(page.GetColor() & 0xFFFFFF);
+    UpdateSettings([&page](ViewSettings& o) {
+        o.OverrideSubsPlacement = page.IsOverridePlacementChecked() ? 1 : 0;
+        o.SubsX = page.GetPlacementX();
+        o.SubsY = page.GetPlacementY();
+        o.OverrideSubsFont = page.IsOverrideSubtitlesFontChecked() ? 1 : 0;
+        FontRecord font;
+        page.GetFont(&font);
+        o.SubsFont = RecordFromFont(font);
+        o.SubsColor = int32_t(page.GetColor() & 0xFFFFFF);
+    });
     ApplySubtitleStyle();
     StoreSettings();
 }
