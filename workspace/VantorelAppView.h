@@ -36,6 +36,7 @@
 #include "medialib/MediaLibraryCtrlThumbnails.h"
 #include "medialib/MediaLibraryItem.h"
 #include "ViewAccess.h"
+#include "PreferencePagesLink.h"
 #include "ViewSettings.h"
 #include "WorkspaceSettings.h"
 #include "ViewTimers.h"
@@ -77,8 +78,6 @@ class CUpdateCheckRunner;
 // The smart-mode, GIF and subtitles pages and what the view hands them.
 class CPreferencesPage;
 class CSmartTrimmingDlg;
-class CGifExportSettingsDlg;
-class CSubtitlesPreferencesDlg;
 struct tagCODECENTRY;
 struct SubtitleOverlayStyle;
 class CTaskListDialog;
@@ -106,6 +105,7 @@ class CVantorelAppView : public CShellView,
                          public IFrameInSecCB,
                          public IViewAccess,
                          public ISettingsHost,
+                         public IPreferencePagesHost,
                          public IProjectsHost,
                          public IMapBrowserCB,
                          public INavigationHost,
@@ -190,18 +190,16 @@ public:
     void ConnectControlViewPlaybackPages();
     // One of those pages (a page of another kind is left alone).
     void ConnectControlViewPlaybackPage(class CPreferencesPage& page);
-    // Fillers: the view's options into the page's controls.
-    void LoadCommonOptionsToPage(class CControlPreferencesDlg& page);
-    void LoadEditingOptionsToPage(class CViewPreferencesDlg& page);
-    void LoadPlaybackOptionsToPage(class CPlaybackSettingsDialog& page);
-    // Appliers: the page's controls into the options, the reactions, then the store.
-    void ApplyCommonPreferences(CControlPreferencesDlg& page);
-    void ApplyEditingPreferences(CViewPreferencesDlg& page);
-    void ApplyPlaybackPreferences(CPlaybackSettingsDialog& page);
     // Puts the AVI demultiplexer choice into the filter profile; tells the engine when it changed.
     void ApplyAviDemuxerToProfile();
-    void OnAviDemuxerChanged();
-    void OnFrameAlignmentChanged();
+    // IPreferencePagesHost: what the view does when a page changed its options.
+    bool HasOpenSource() const override { return !m_strInputFileName.isEmpty(); }
+    bool IsMp4Source() const override { return m_FileCaps.fileType == 12; }
+    void RequestPreviewRebuild(bool fields) override { emit previewRebuildRequested(fields); }
+    void OnAutoBackupSwitched(bool on) override;
+    void OnAviDemuxerChanged() override;
+    void OnFrameAlignmentChanged() override;
+    void ApplyViewOptions(const ViewSettings& before, bool showLibrary) override;
 
     // ---- Preference pages: smart mode, waveform, GIF, slicing and subtitles ----
     // Hooks the smart-mode, waveform, GIF, slicing and subtitles pages (those created) to the
@@ -226,12 +224,6 @@ public:
     void RecheckFrameAccuracy(bool tellUser);
     // "WM_SMART_TRIMMING_CMD": the preferred list changed.
     void OnSmartTrimmingCommand();
-    // GIF export.
-    void LoadGifOptionsToPage(CGifExportSettingsDlg& page);
-    void ApplyGifPreferences(CGifExportSettingsDlg& page);
-    // Subtitle overlay of the preview.
-    void LoadSubtitleOptionsToPage(CSubtitlesPreferencesDlg& page);
-    void ApplySubtitlePreferences(CSubtitlesPreferencesDlg& page);
     // The overlay style the options give, as the preview applies it.
     SubtitleOverlayStyle GetSubtitleOverlayStyle() const override;
     // The waveform page's stored values reach the timeline's waveform worker.
@@ -616,7 +608,7 @@ protected:
 private:
     void CreateTemplateControls();
     // What the options give the preview's overlay now.
-    void ApplySubtitleStyle();
+    void ApplySubtitleStyle() override;
     void CreateOwnControls();
     void CreateSlider();
     void BuildPopupMenus();
@@ -710,6 +702,7 @@ private:
     // Options, tools, layout.
     CWorkspaceSettings m_Options{&g_SettingsStore};   // the options and the store they are kept in
     const ViewSettings& m_Settings = m_Options.Get();  // for reading: changes go through UpdateSettings
+    CPreferencePagesLink m_PagesLink{*this, *this};    // the pages of the preferences window and the options
     std::unique_ptr<CViewTools> m_pTools;
     CUpdateCheckRunner* m_pUpdateCheck = nullptr;  // a child: its end waits for a running check
     std::unique_ptr<CFullscreenWnd> m_pFullscreenWnd;
