@@ -7,6 +7,8 @@
 #include "SettingsHost.h"
 #include "ViewSettings.h"
 #include "platform/dshow/PlayerClassIds.h"
+#include "app/ConfigImport.h"
+#include "core/XmlSettingsStore.h"
 #include "platform/shell/FontDialogs.h"
 #include "prefs/CommonPreferencesDialog.h"
 #include "prefs/ControlPreferencesDlg.h"
@@ -85,6 +87,26 @@ void Exchange(CPreferencesPage& page, bool toPage, Link& link, void (Link::*load
 CPreferencePagesLink::CPreferencePagesLink(ISettingsHost& settings, IPreferencePagesHost& host)
     : m_settings(settings), m_host(host)
 {
+}
+
+void CPreferencePagesLink::ConnectWindow(CPreferencesDialog& prefs)
+{
+    prefs.m_fnExportSettings = [this](const QString& path) {
+        XmlSettingsStore store;
+        if (store.Open(path))
+            m_host.StoreSettings(store);
+    };
+    // Only the values the program owns come in, into the settings store, and the options are
+    // taken from there as at a start.
+    prefs.m_fnImportSettings = [this](const QString& path) {
+        XmlSettingsStore* store = m_host.GetSettingsStore();
+        if (!store)
+            return;
+        CSettingsStoreImportTarget target(*store);
+        CConfigImportReport report;
+        ImportRegistrySettings(path, QStringLiteral("HKEY_CURRENT_USER"), target, report);
+        m_host.LoadSettings(*store, true);
+    };
 }
 
 bool CPreferencePagesLink::Connect(CPreferencesPage& page)

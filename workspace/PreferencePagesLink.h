@@ -1,9 +1,11 @@
 #pragma once
-// The control, view, playback, GIF and subtitles pages of the preferences window tied to the
-// workspace's options: a page is filled from the options when it is shown and taken back when
-// it is left, through ISettingsHost; the host reacts to what changed and stores the options.
+// The preferences window tied to the workspace's options: the control, view, playback, GIF and
+// subtitles pages are filled from the options when shown and taken back when left, through
+// ISettingsHost, and the window's exported and imported preference files carry the options; the
+// host reacts to what changed and stores the options.
 //
 // Threads: UI thread only.
+class CPreferencesDialog;
 class CPreferencesPage;
 class CControlPreferencesDlg;
 class CViewPreferencesDlg;
@@ -11,6 +13,7 @@ class CPlaybackSettingsDialog;
 class CGifExportSettingsDlg;
 class CSubtitlesPreferencesDlg;
 class ISettingsHost;
+class XmlSettingsStore;
 struct SubtitleOverlayStyle;
 struct ViewSettings;
 
@@ -31,7 +34,14 @@ public:
     // options as they were, showLibrary: the page's choice for the library pane.
     virtual void ApplyViewOptions(const ViewSettings& before, bool showLibrary) = 0;
     virtual void ApplySubtitleStyle() = 0;
+    // The options to the host's own store; nothing without one.
     virtual void StoreSettings() = 0;
+    // The options, with what the window shows of them, into store; from store and applied
+    // (keepPlacement: the main window stays where it is).
+    virtual void StoreSettings(XmlSettingsStore& store) = 0;
+    virtual void LoadSettings(XmlSettingsStore& store, bool keepPlacement) = 0;
+    // Where the options are kept; null for none.
+    virtual XmlSettingsStore* GetSettingsStore() const = 0;
 
 protected:
     ~IPreferencePagesHost() = default;
@@ -43,6 +53,8 @@ public:
     CPreferencePagesLink(const CPreferencePagesLink&) = delete;
     CPreferencePagesLink& operator=(const CPreferencePagesLink&) = delete;
 
+    // The window's exported preference files take the options; an imported one brings them in.
+    void ConnectWindow(CPreferencesDialog& prefs);
     // Ties page to the options when it is one of the link's; false for any other page.
     bool Connect(CPreferencesPage& page);
 

@@ -346,11 +346,11 @@ public:
     void UpdateSettings(const std::function<void(ViewSettings&)>& change) override { m_Options.Update(change); }
     // Reads the options from store and applies them; keepPlacement leaves the main window
     // where it is (an import of preferences).
-    void LoadSettings(XmlSettingsStore& store, bool keepPlacement);
-    void StoreSettings(XmlSettingsStore& store);
+    void LoadSettings(XmlSettingsStore& store, bool keepPlacement) override;
+    void StoreSettings(XmlSettingsStore& store) override;
     // Where the options are read at the initial update and written at close; null for none.
     void SetSettingsStore(XmlSettingsStore* store) { m_Options.SetStore(store); }
-    XmlSettingsStore* GetSettingsStore() const { return m_Options.GetStore(); }
+    XmlSettingsStore* GetSettingsStore() const override { return m_Options.GetStore(); }
 
     // ---- Tools ----
     CViewTools& GetTools() override { return *m_pTools; }
