@@ -9,6 +9,7 @@
 #include <functional>
 #include <vector>
 
+#include "app/BatchManagerCommands.h"
 #include "controls/MultilineList.h"
 #include "project/TimeLines.h"
 
@@ -46,7 +47,7 @@ enum : UINT {
     ID_TL_SELECT_ALL = 32921,
     ID_TL_OUT_FOLDER = 32928,
     ID_TL_EDIT = 32942,
-    ID_TL_START_SELECTED = 33000,
+    ID_TL_START_SELECTED = ID_BM_START_SELECTED,  // the manager's command, from the table's menu
     ID_TL_DISABLE_AUDIO = 33160,
     ID_TL_DISABLE_VIDEO = 33161,
 };

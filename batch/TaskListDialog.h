@@ -16,6 +16,7 @@
 
 #include "SkinLogView.h"
 #include "TaskListCtrl.h"
+#include "app/BatchManagerCommands.h"
 #include "controls/NewFrameEx.h"
 #include "platform/com/HResult.h"
 #include "project/TimeLines.h"
@@ -48,29 +49,6 @@ enum : UINT {
     TLS_CAN_LOAD = 0x4,
     TLS_CAN_SAVE = 0x8,
     TLS_CAN_START = 0x10,
-};
-
-// Menu commands of the manager.
-enum : UINT {
-    ID_BM_LOAD = 32848,
-    ID_BM_SAVE = 33054,
-    ID_BM_SAVE_AS = 33213,
-    ID_BM_OPEN_IN_EDITOR = 32905,
-    ID_BM_HIDE = 32850,
-    ID_BM_ADD = 32859,
-    ID_BM_UPDATE = 32873,
-    ID_BM_EDIT = 32922,
-    ID_BM_DELETE = 32857,
-    ID_BM_OUT_FOLDER = 32926,
-    ID_BM_DISABLE_AUDIO = 33162,
-    ID_BM_DISABLE_VIDEO = 33163,
-    ID_BM_START = 32854,
-    ID_BM_START_SELECTED = 33000,
-    ID_BM_PREFERENCES = 33052,
-    ID_BM_SHOW_LOG = 32867,
-    ID_BM_WRITE_LOG = 32868,
-    ID_BM_SAVE_LOG = 32866,
-    ID_BM_CLEAR_LOG = 32865,
 };
 
 // What the manager asks of the view directly (the view installs it).

@@ -9,7 +9,7 @@
 #include "LibraryPreview.h"
 #include "ProjectTabs.h"
 #include "CameraLinksHost.h"
-#include "ViewControls.h"
+#include "app/ViewControls.h"
 #include "WorkspaceCommands.h"
 #include "WorkspaceEditing.h"
 #include "app/VantorelApp.h"

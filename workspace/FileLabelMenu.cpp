@@ -4,7 +4,7 @@
 #include <QMenu>
 
 #include "ViewAccess.h"
-#include "ViewControls.h"
+#include "app/ViewControls.h"
 #include "ViewTools.h"
 #include "app/FrameCommands.h"
 #include "controls/SkinStatic.h"

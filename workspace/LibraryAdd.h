@@ -1,7 +1,7 @@
 #pragma once
 // Adding files to the media library: which paths a drop or a dialog hands over, the order the
 // camera pairs are taken in, what a file's analysis must show to join, and the worker that
-// analyses the files.
+// analyses the files. The add itself, as the user starts it, is CLibraryAdding's.
 //
 // Threads: the rules are pure and run on any thread. CLibraryAddWorker analyses on its own
 // thread and posts each analysis to the UI thread, where the records are made: the library
@@ -77,15 +77,16 @@ QString FilesNotAddedMessage(const std::vector<LibraryAddAnalysis>& files);
 MediaLibraryItem* MakeLibraryRecord(const LibraryAddAnalysis& file, const MediaLibraryList& library);
 
 // Analyses the entries one after another, in camera order, on its own thread; each analysis
-// reaches onAnalysed on the thread that owns the worker (the UI thread), in order, before
-// finished() is emitted. Cancel ends it after the file being analysed; the destructor cancels
-// and joins.
+// reaches onAnalysed on the thread that owns the worker (the UI thread), in order, and onEnd
+// follows the last of them there. Cancel ends it after the file being analysed, without onEnd;
+// the destructor cancels and joins, and what the worker posted and was not run yet is dropped.
 class CLibraryAddWorker final : public QThread {
 public:
     using Analyser = std::function<LibraryAddAnalysis(const MediaFileEntry&)>;
     using Receiver = std::function<void(const LibraryAddAnalysis&)>;
 
-    CLibraryAddWorker(std::vector<MediaFileEntry> entries, Analyser analyser, Receiver onAnalysed, QObject* parent = nullptr);
+    CLibraryAddWorker(std::vector<MediaFileEntry> entries, Analyser analyser, Receiver onAnalysed,
+                      std::function<void()> onEnd, QObject* parent = nullptr);
     ~CLibraryAddWorker() override;
     void Cancel() { m_bCancel = true; }
 
@@ -96,5 +97,6 @@ private:
     const std::vector<MediaFileEntry> m_Entries;  // set before the start, read by the worker
     const Analyser m_fnAnalyse;
     const Receiver m_fnReceive;                   // called on the owner's thread only
+    const std::function<void()> m_fnEnd;          // called on the owner's thread only
     std::atomic<bool> m_bCancel {false};          // owner writes, worker reads
 };

@@ -16,7 +16,7 @@
 #include "TimelineClips.h"
 #include "LibraryHost.h"
 #include "ProjectsHost.h"
-#include "ViewControls.h"
+#include "app/ViewControls.h"
 #include "ViewSettings.h"
 #include "ViewTools.h"
 #include "WorkspaceEditing.h"

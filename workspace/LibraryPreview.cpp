@@ -14,7 +14,7 @@
 #include "LibraryPreviewHost.h"
 #include "ProjectTabs.h"
 #include "ViewAccess.h"
-#include "ViewControls.h"
+#include "app/ViewControls.h"
 #include "WorkspaceCommands.h"
 #include "WorkspaceEditing.h"
 #include "WorkspaceSaveCommands.h"

@@ -4,7 +4,7 @@
 
 #include "LibraryPreviewHost.h"
 #include "ViewAccess.h"
-#include "ViewControls.h"
+#include "app/ViewControls.h"
 #include "WorkspaceCommands.h"
 #include "app/FrameCommands.h"
 #include "controls/SkinEditFrames.h"

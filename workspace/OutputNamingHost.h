@@ -1,7 +1,7 @@
 #pragma once
-// What the save commands use of the view's output naming: the output-files page and its mask,
-// the names a save dialog proposes, the dialog's options, and the output name chosen. The view
-// implements it.
+// What the save commands and the split dialog's side use of the view's output naming: the
+// output-files page and its mask, the folder and the names a save dialog proposes, the dialog's
+// options, and the output name chosen. The view implements it.
 //
 // Threads: UI thread only.
 #include <QString>
@@ -20,6 +20,9 @@ public:
     virtual QString ProposeOutputName(int32_t& counter) const = 0;
     virtual QString MakeTemplateOutputName(const QString& source, const QString& output, int32_t& counter) const = 0;
     virtual QString InitialOutputPath(const QString& proposed) const = 0;
+    // The folder a save dialog opens in by the page's choice, ending in a separator; empty
+    // without the page or a folder.
+    virtual QString GetOutputFolder(const QString& source) const = 0;
     // counter must outlive the dialog.
     virtual void SetSaveDialogOptions(CDialogSaveFile& dialog, const OutputFileParams& params, int32_t& counter) = 0;
     // Shown under Output as its file name.

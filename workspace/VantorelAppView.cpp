@@ -1,7 +1,8 @@
 #include "VantorelAppView.h"
-#include "batch/JoinerBarDlg.h"
-#include "batch/JointDialog.h"
+#include "BatchManagerWindow.h"
 #include "FileLabelMenu.h"
+#include "JoinManagerWindows.h"
+#include "WorkspaceTray.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -11,10 +12,8 @@
 #include <QVBoxLayout>
 
 #include <tuple>
-#include <QSystemTrayIcon>
 
 #include "WorkspaceBitmaps.h"
-#include "batch/TaskListDialog.h"
 #include "app/MainFrame.h"
 #include "app/Splash.h"
 #include "app/TutorialWizard.h"
@@ -117,7 +116,9 @@ CVantorelAppView::CVantorelAppView(QWidget* parent) : CShellView(parent)
 {
     setFocusPolicy(Qt::StrongFocus);
     setAttribute(Qt::WA_OpaquePaintEvent);
-    m_nTrayNotifyMessage = RegisterWindowMessage(QStringLiteral("WM_TRAYICON_NOTIFY"));
+    m_pBatchWindow = std::make_unique<CBatchManagerWindow>(*this, *this);
+    m_pJoinWindows = std::make_unique<CJoinManagerWindows>(*this, *this, *this);
+    m_pTray = std::make_unique<CWorkspaceTray>(*this);
     m_pPreferences = std::make_unique<CPreferencesDialog>(this);
     m_pTools = std::make_unique<CViewTools>(*this);
     m_fnExitProcess = [](int code) { QCoreApplication::exit(code); };
@@ -152,8 +153,9 @@ int CVantorelAppView::OnCreate()
 {
     CreateTemplateControls();
     CreateOwnControls();
-    CreateBatchManager();
-    CreateJoinManager();
+    m_pBatchWindow->Create();
+    m_pJoinWindows->Create();
+    m_pTray->SetManagerWindows(GetBatchManager(), GetJoinManager());
     return 0;
 }
 
@@ -310,14 +312,10 @@ void CVantorelAppView::OnInitialUpdate()
         // Update Task follows the timeline, which changes without a word to the batch manager:
         // its state is asked again as the menu opens.
         if (QMenu* control = GetControlMenu())
-            connect(control, &QMenu::aboutToShow, this, [this] {
-                if (m_pBatchManager)
-                    m_pBatchManager->UpdateMenuState();
-            });
+            connect(control, &QMenu::aboutToShow, this, [this] { m_pBatchWindow->UpdateMenuState(); });
     }
     // The menu starts as the manager stands (no file: nothing to add), not as its resource.
-    if (m_pBatchManager)
-        m_pBatchManager->UpdateMenuState();
+    m_pBatchWindow->UpdateMenuState();
     SwitchResourcesByMode();
     EnableMenuItem(1, ID_EDIT_UNDO, false);
     EnableMenuItem(1, ID_EDIT_REDO, false);
@@ -407,22 +405,67 @@ void CVantorelAppView::OnInitialUpdate()
     CheckForUpdates();
     RecalcLayout();
 
-    if (QSystemTrayIcon::isSystemTrayAvailable())
-        CreateTrayIcon();
+    m_pTray->CreateTrayIconIfAvailable();
     m_pParts->OnViewBuilt();
     OpenCommandLineFile();
     g_Logger.Write(u"}\r\nCVantorelAppView::OnInitialUpdate()-OUT\r\n\r\n");
 }
 
-void CVantorelAppView::CreateTrayIcon()
+// ---- The managers' windows and the tray: the host functions the other concerns call ----
+
+CTaskListDialog* CVantorelAppView::GetBatchManager() const
 {
-    m_pTrayIcon = std::make_unique<QSystemTrayIcon>(QIcon(QPixmap::fromImage(WorkspaceTrayImage())));
-    connect(m_pTrayIcon.get(), &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason r) {
-        if (r == QSystemTrayIcon::DoubleClick || r == QSystemTrayIcon::Trigger)
-            PostMessage(m_nTrayNotifyMessage, 0, WM_LBUTTONDBLCLK);
-        else if (r == QSystemTrayIcon::Context)
-            PostMessage(m_nTrayNotifyMessage, 0, WM_RBUTTONDOWN);
-    });
+    return m_pBatchWindow->GetBatchManager();
+}
+
+CJointDialog* CVantorelAppView::GetJoinManager() const
+{
+    return m_pJoinWindows->GetJoinManager();
+}
+
+void CVantorelAppView::ShowJoinManager()
+{
+    m_pJoinWindows->Show();
+}
+
+void CVantorelAppView::ToggleJoinManagerBar()
+{
+    m_pJoinWindows->ToggleBar();
+}
+
+BOOL CVantorelAppView::IsJoinManagerBusy() const
+{
+    return m_pJoinWindows->IsBusy();
+}
+
+BOOL CVantorelAppView::IsJoinManagerVisible() const
+{
+    return m_pJoinWindows->IsVisible();
+}
+
+void CVantorelAppView::ClearJoinOutputPath()
+{
+    m_pJoinWindows->ClearOutputPath();
+}
+
+void CVantorelAppView::SetSplitWindow(QWidget* window)
+{
+    m_pTray->SetSplitWindow(window);
+}
+
+bool CVantorelAppView::IsInTray() const
+{
+    return m_pTray->IsInTray();
+}
+
+void CVantorelAppView::RestoreFromTray()
+{
+    m_pTray->RestoreFromTray();
+}
+
+QString CVantorelAppView::GetProgressSummary() const
+{
+    return m_pParts->GetProgressSummary();
 }
 
 void CVantorelAppView::OpenCommandLineFile()

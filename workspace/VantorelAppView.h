@@ -20,7 +20,11 @@
 #include "EditTimelineHost.h"
 #include "EditingHost.h"
 #include "FrameAccuracyHost.h"
+#include "FrameAccuracyPage.h"
+#include "LibraryAddHost.h"
+#include "LibraryAdding.h"
 #include "LibraryIndexingWaiter.h"
+#include "ListManagersHost.h"
 #include "NavigationHost.h"
 #include "OpenedFileHost.h"
 #include "OutputNamingHost.h"
@@ -33,6 +37,7 @@
 #include "StreamChangeHost.h"
 #include "CameraLinksHost.h"
 #include "TabsHost.h"
+#include "TrayHost.h"
 #include "medialib/MediaLibraryCtrlThumbnails.h"
 #include "medialib/MediaLibraryItem.h"
 #include "ViewAccess.h"
@@ -64,8 +69,9 @@ class CPreferencesDialog;
 class COutputFilesMaskDlg;
 class CDialogSaveFile;
 class CJointDialog;
-class CJoinerBarDlg;
-class IJoinManagerOwner;
+class CBatchManagerWindow;
+class CJoinManagerWindows;
+class CWorkspaceTray;
 struct OutputFileParams;
 class CSimpleSlider;
 class CSkinButton;
@@ -73,7 +79,6 @@ class CSkinEditFramesEx;
 class CSkinSearchCtrl;
 class CSkinStatic;
 #include <QMenu>
-class QSystemTrayIcon;
 class CUpdateCheckRunner;
 // The smart-mode, GIF and subtitles pages and what the view hands them.
 class CPreferencesPage;
@@ -81,7 +86,6 @@ class CSmartTrimmingDlg;
 struct tagCODECENTRY;
 struct SubtitleOverlayStyle;
 class CTaskListDialog;
-class ITaskListOwner;
 struct QVL_TimeLine;
 
 // Private messages of the view.
@@ -119,8 +123,11 @@ class CVantorelAppView : public CShellView,
                          public ICameraLinksHost,
                          public ITabsHost,
                          public ISavingHost,
+                         public ILibraryAddHost,
                          public ILibraryTimelineHost,
-                         public ILibraryPreviewHost {
+                         public ILibraryPreviewHost,
+                         public ITrayHost,
+                         public IListManagersHost {
     Q_OBJECT
 public:
     static constexpr UINT IDD = 101;
@@ -163,20 +170,23 @@ public:
     // Every command runs through this table; the workspace's concerns bind their handlers here.
     CCommandTable& Commands() override { return m_Commands; }
     CPreferencesDialog* GetPreferences() const { return m_pPreferences.get(); }
-    // The one batch manager, made with the view's window; null before.
-    CTaskListDialog* GetBatchManager() const override { return m_pBatchManager.get(); }
-    void ShowBatchManager();
-    // The one join manager, made with the view's window; null before.
-    CJointDialog* GetJoinManager() const override { return m_pJoinManager.get(); }
+    // The batch and join managers' windows, made with the view's window (BatchManagerWindow.h,
+    // JoinManagerWindows.h); the host functions below are theirs.
+    CBatchManagerWindow& BatchManagerWindow() const { return *m_pBatchWindow; }
+    CJoinManagerWindows& JoinManagerWindows() const { return *m_pJoinWindows; }
+    // The managers; null before the view's window is made.
+    CTaskListDialog* GetBatchManager() const override;
+    CJointDialog* GetJoinManager() const override;
     void ShowJoinManager() override;
     // The join tool bar: made on first use, shown or hidden; its place is kept.
-    CJoinerBarDlg* GetJoinerBar() const { return m_pJoinerBar.get(); }
     void ToggleJoinManagerBar() override;
-    void PlaceJoinManagerBar();
-    // The frame's close question and the tray.
+    // The frame's close question.
     BOOL IsJoinManagerBusy() const override;
     BOOL IsJoinManagerVisible() const override;
     void ClearJoinOutputPath() override;
+    // ---- IListManagersHost (DialogOwner, GetFrameMenu and AskSaveQuestion are the view's
+    // functions of those names) ----
+    IWorkspaceParts& Parts() override { return *m_pParts; }
 
     // ---- Preference pages: the window and its commands ----
     // Ties the preferences window to the view: Tools > Preferences, and the view's settings in
@@ -207,18 +217,16 @@ public:
     void ConnectMediaPages();
     // One of those pages: its exchange and its actions reach the view from now on.
     void ConnectMediaPage(CPreferencesPage& page);
-    // Smart mode: the default accuracy radio in and out; a changed mode re-decides the item 33108.
+    // Smart mode: the default accuracy radio in and out; a changed mode re-decides the item
+    // ID_FRAME_ACCURACY.
     void LoadSmartTrimmingOptionsToPage(CSmartTrimmingDlg& page);
     void ApplySmartTrimmingMode(CSmartTrimmingDlg& page);
     void OnTrimAccuracyModeChanged();
-    // The codecs that suit the open file become the page's second list.
+    // The page's lists and report: CFrameAccuracyPage.
     void FillSmartTrimmingDialog(const std::vector<tagCODECENTRY>& codecs) override;
-    // The page's first list, from the format encoder, once per run of the program.
-    void InitFiltersList();
-    // The format encoder's report on the page's information field, first "|" as a line break.
     void ShowFrameAccuracyReport() override;
-    void SetFrameAccuracyReport(const QString& report) override { m_strFrameAccuracyReport = report; }
-    const QString& GetFrameAccuracyReport() const { return m_strFrameAccuracyReport; }
+    void SetFrameAccuracyReport(const QString& report) override { m_FrameAccuracyPage.SetReport(report); }
+    const QString& GetFrameAccuracyReport() const { return m_FrameAccuracyPage.GetReport(); }
     // The frame-accuracy decision for the open file again (with the page's preferred codecs);
     // the decision reports back through FillSmartTrimmingDialog and SetFrameAccuracyReport.
     void RecheckFrameAccuracy(bool tellUser);
@@ -306,19 +314,17 @@ public:
     // index through the engine.
     void IndexMpegFilesInFolder();
 
-    // ---- Adding files to the library (LibraryAdd.cpp) ----
-    // The add commands: the open dialog, one file per add (MediaLibraryOpenFiles without the log).
-    void OnMediaLibraryAddFiles();
+    // ---- Adding files to the library (CLibraryAdding; VantorelAppViewLibraryAdd.cpp) ----
+    // The timeline's add window: the open dialog, one file per add (the add command without the log).
     void MediaLibraryOpenFiles();
     // The frame's pending files (a drop, a second start): a project opens, media joins the library.
     void OnFilesPending();
-    void FilterDroppedFiles();
-    // Analyses the entries on a worker while the UI keeps running, makes the records of those
-    // the library takes; the grid indices of the new tiles. Empty when an add runs already or
-    // the open file's project question was cancelled.
-    std::vector<int> AppendFilesToMediaLibrary(const std::vector<MediaFileEntry>& entries, bool addToRecent);
-    void ShowUnmatchedContentNotice();
-    bool IsAddingToLibrary() const { return m_bAddingToLibrary; }
+    CLibraryAdding& LibraryAdding() { return m_LibraryAdding; }
+    bool IsAddingToLibrary() const { return m_LibraryAdding.IsAddingToLibrary(); }
+    // ILibraryAddHost (LoadFile and GetFilterProfile are the view's own).
+    void NotifyLibrarySelectionChanged() override;
+    void PrepareWindowsMediaFile(const QString& path, std::function<void(const QString&, bool)> done) override;
+    void UpdateIndexMpeg2Item() override;
 
     // ---- ILibraryHost, ILibraryTimelineHost, ILibraryPreviewHost: the library's concerns ----
     // (GetSlider and GetSettings are above; the new ones in VantorelAppViewLibraryHost.cpp.)
@@ -433,7 +439,6 @@ public:
 
     // ---- IFrameAccuracyHost (the others are with the smart-mode page above) ----
     int IsFrameAccuracyChecked() const override;
-    // The page's preferred codecs: true the decoders, false the encoders; empty without the page.
     QString GetSmartTrimmingSetting(bool selector) const override;
 
     // ---- INavigationHost (VantorelAppViewNavigationHost.cpp) ----
@@ -446,10 +451,12 @@ public:
     CFixedTicksSlider* GetStepSlider() const override;
 
     // ---- ISlicingHost ----
-    // DialogOwner, GetBatchManager and GetSettings are the ones above.
-    void SetSplitWindow(QWidget* window) override { m_pSplitWindow = window; }
-    bool IsInTray() const override { return m_bInTray; }
+    // DialogOwner, GetBatchManager and GetSettings are the ones above; the tray's are its own.
+    void SetSplitWindow(QWidget* window) override;
+    bool IsInTray() const override;
     void RestoreFromTray() override;
+
+    // ---- IOutputNamingHost (and the output-files page's functions above) ----
     // The page's mask when its "Use mask" is ticked, else empty.
     QString EnabledOutputMask() const override;
     // The folder the save dialog opens in by the page's choice, ending in a separator; empty
@@ -552,16 +559,14 @@ public:
     void CheckForUpdates();
     // At start, while "ShowTutorial1" is on: the four tutorial pages over the view's own options.
     void ShowTutorialWizard() override;
-    void MinimizeToTray();
-    void OnTrayIconNotify(WPARAM wParam, LPARAM lParam);
-    void OnShowProgram();
-    void OnShowProgress();
+    // The notification-area icon (WorkspaceTray.h); made by the initial update when the desktop
+    // has a tray.
+    CWorkspaceTray& Tray() const { return *m_pTray; }
+    // The tray menu's Exit: the question, then the close path.
     void OnExitProgram();
-    void UpdateTrayTip();
-    QString GetTrayProgressText() const;
-    // The notification-area icon; made by the initial update when the desktop has a tray.
-    void CreateTrayIcon();
-    QSystemTrayIcon* GetTrayIcon() const { return m_pTrayIcon.get(); }
+    // ---- ITrayHost (DialogOwner is above) ----
+    void ShowMainWindow(bool show) override { m_fnShowMainWindow(show); }
+    QString GetProgressSummary() const override;
     // The library's wait for the end of its indexing; onStop runs when the close stops it.
     bool StartLibraryIndexingWaiter(std::function<void()> onStop) { return m_LibraryWaiter.Start(std::move(onStop)); }
     // The shell's part of closing: its settings and the recent-file list; tests replace it.
@@ -623,9 +628,7 @@ private:
     // The upper area's height from the stored option and the space the window has.
     int UpperAreaHeight(int lowest, int bar) const;
     void OpenButtonMenu(QMenu* menu, int buttonId);
-    bool AskSaveBatchList();
-    bool AskSaveJoinList();
-    int AskSaveQuestion(const QString& key, const QString& english, int defaultAnswer);
+    int AskSaveQuestion(const QString& key, const QString& english, int defaultAnswer) override;
     // The close path after the library's waiter has ended: the run's stop, then the close.
     void CloseAfterLibrary(std::function<void()> close);
     void ShowButtonById(int id, bool show);
@@ -642,8 +645,7 @@ private:
     // The time display mode kept while frame alignment is off; 3: none kept.
     int m_nSavedSecondTimeMode = 3;
     QString m_strFilterProfile;  // empty until the AVI choice is first put in
-    QString m_strFrameAccuracyReport;  // the format encoder's last report for the open file
-    QPointer<CSmartTrimmingDlg> m_pSmartTrimmingPage;  // the connected smart-mode page
+    CFrameAccuracyPage m_FrameAccuracyPage;  // the smart-mode page's lists and report
 
     IWorkspaceParts m_NoParts;
     IWorkspaceParts* m_pParts = &m_NoParts;
@@ -735,30 +737,13 @@ private:
     void PaintWorkspace(QPainter& p);
     void CreatePaneWindows();
 
-    void CreateBatchManager();
-    std::unique_ptr<ITaskListOwner> m_pBatchOwner;
-    std::unique_ptr<CTaskListDialog> m_pBatchManager;
-    void CreateJoinManager();
-    std::unique_ptr<IJoinManagerOwner> m_pJoinOwner;
-    std::unique_ptr<CJointDialog> m_pJoinManager;
-    std::unique_ptr<CJoinerBarDlg> m_pJoinerBar;
-
-    // Tray.
-    std::unique_ptr<QSystemTrayIcon> m_pTrayIcon;
-    std::unique_ptr<QMenu> m_pTrayMenu;
-    bool m_bInTray = false;
-    bool m_bTrayBatchVisible = false;
-    bool m_bTrayJoinVisible = false;
-    bool m_bTraySplitVisible = false;
-    QPointer<QWidget> m_pSplitWindow;
-    UINT m_nTrayNotifyMessage = 0;
+    std::unique_ptr<CBatchManagerWindow> m_pBatchWindow;
+    std::unique_ptr<CJoinManagerWindows> m_pJoinWindows;
+    std::unique_ptr<CWorkspaceTray> m_pTray;  // after the managers: goes before them
 
     CLibraryIndexingWaiter m_LibraryWaiter;
 
     void BindLibraryAddCommands();
-    void AddFilesFromDialog(bool logged);
-    void AddDroppedPaths(const QStringList& paths);
-    bool m_bAddingToLibrary = false;           // an add's worker runs; UI thread only
-    QStringList m_UnmatchedFiles;              // set aside by the running add's content check
-    std::vector<QStringList> m_QueuedDrops;    // drops made while an add ran, in their order
+    // Last, so it goes first of the members: its worker is joined and its reports dropped.
+    CLibraryAdding m_LibraryAdding {*this, *this, *this};
 };

@@ -1,18 +1,12 @@
-// The view's timers, the notification-area icon and the close query.
-#include <QCursor>
-#include <QMenu>
-#include <QSystemTrayIcon>
-
-#include <utility>
-
+// The view's timers, the tray's Exit and the close query.
 #include "VantorelAppView.h"
-#include "batch/JointDialog.h"
-#include "batch/TaskListDialog.h"
+#include "BatchManagerWindow.h"
+#include "JoinManagerWindows.h"
+#include "WorkspaceTray.h"
 #include "controls/MessageBoxes.h"
 #include "core/Logger.h"
 #include "core/PerfCounters.h"
 #include "core/XMLLangTable.h"
-#include "platform/win/Menu.h"
 #include "prefs/CommonPreferencesDialog.h"
 
 namespace {
@@ -25,8 +19,7 @@ void CVantorelAppView::OnTimer(UINT_PTR id)
 {
     switch (id) {
     case TIMER_ENGINE_PROGRESS:
-        if (m_bInTray)
-            UpdateTrayTip();
+        m_pTray->OnProgressTick();
         m_pParts->OnTimerTick(id);
         return;
     case TIMER_HIDE_CURSOR:
@@ -51,79 +44,6 @@ void CVantorelAppView::UpdateAutosaveTimer()
         KillTimer(TIMER_BACKUP);
 }
 
-QString CVantorelAppView::GetTrayProgressText() const
-{
-    return m_pParts->GetProgressSummary();
-}
-
-void CVantorelAppView::UpdateTrayTip()
-{
-    if (m_pTrayIcon)
-        m_pTrayIcon->setToolTip(GetTrayProgressText().left(127));
-}
-
-void CVantorelAppView::MinimizeToTray()
-{
-    if (!m_pTrayIcon)
-        return;
-    m_pTrayIcon->setToolTip(kProductName.left(127));
-    m_pTrayIcon->show();
-    m_pTrayIcon->showMessage(kProductName.left(63), Lang("spl_processing_here", "Processing here..."));
-    // The join manager and the split window too go to the tray with the window and come back with it.
-    m_bTrayJoinVisible = m_pJoinManager && m_pJoinManager->isVisible();
-    if (m_bTrayJoinVisible)
-        m_pJoinManager->hide();
-    m_bTraySplitVisible = m_pSplitWindow && m_pSplitWindow->isVisible();
-    if (m_bTraySplitVisible)
-        m_pSplitWindow->hide();
-    // The batch manager goes to the tray with the window and comes back with it.
-    m_bTrayBatchVisible = m_pBatchManager && m_pBatchManager->isVisible();
-    if (m_bTrayBatchVisible)
-        m_pBatchManager->hide();
-    m_bInTray = true;
-    m_fnShowMainWindow(false);
-}
-
-void CVantorelAppView::RestoreFromTray()
-{
-    if (m_pTrayIcon)
-        m_pTrayIcon->hide();
-    m_bInTray = false;
-    m_fnShowMainWindow(true);
-    if (std::exchange(m_bTrayBatchVisible, false) && m_pBatchManager)
-        m_pBatchManager->show();
-    if (std::exchange(m_bTrayJoinVisible, false) && m_pJoinManager)
-        m_pJoinManager->show();
-    if (std::exchange(m_bTraySplitVisible, false) && m_pSplitWindow)
-        m_pSplitWindow->show();
-}
-
-void CVantorelAppView::OnTrayIconNotify(WPARAM, LPARAM lParam)
-{
-    if (lParam == WM_LBUTTONDBLCLK) {
-        RestoreFromTray();
-        return;
-    }
-    if (lParam != WM_RBUTTONDOWN)
-        return;
-    m_pTrayMenu->clear();
-    SetActionCommandId(m_pTrayMenu->addAction(Lang("spl_show_program", "Show Program")), ID_SHOW_PROGRAM);
-    SetActionCommandId(m_pTrayMenu->addAction(Lang("spl_show_progress", "Show Progress")), ID_SHOW_PROGRESS);
-    SetActionCommandId(m_pTrayMenu->addAction(Lang("spl_exit_program", "Exit Program")), ID_EXIT_PROGRAM);
-    TrackPopupMenu(m_pTrayMenu.get(), QCursor::pos(), this);
-}
-
-void CVantorelAppView::OnShowProgram()
-{
-    RestoreFromTray();
-}
-
-void CVantorelAppView::OnShowProgress()
-{
-    if (m_pTrayIcon)
-        m_pTrayIcon->showMessage(kProductName.left(63), GetTrayProgressText().left(255));
-}
-
 // Exit from the tray menu runs the program's close path: the save questions, a bounded wait
 // for the stopped run, the unfinished output removed, the settings stored.
 void CVantorelAppView::OnExitProgram()
@@ -136,10 +56,7 @@ void CVantorelAppView::OnExitProgram()
     if (m_pParts->HasBatchManager())
         m_pParts->AddBatchLogLine(Lang("spl_pressed_exit_button", "Pressed exit button"), 4);
     CloseWhenReady([this] {
-        if (m_pTrayIcon) {
-            m_pTrayIcon->showMessage(kProductName.left(63), Lang("spl_exiting", "Exiting..."));
-            m_pTrayIcon->hide();
-        }
+        m_pTray->ShowExiting();
         m_fnExitProcess(0);
     });
 }
@@ -173,40 +90,6 @@ bool CVantorelAppView::AskSaveProject()
     return true;
 }
 
-bool CVantorelAppView::AskSaveBatchList()
-{
-    if (!m_Settings.AutoBackupProjects1 || !m_pParts->HasBatchManager())
-        return true;
-    if (m_pParts->IsBatchListModified()) {
-        const int answer = AskSaveQuestion(QStringLiteral("spl_save_changes_to_batch_question"),
-                                           QStringLiteral("Do you want to save changes you made to current XTL Batch List?"), IDNO);
-        if (answer != IDYES && answer != IDNO)
-            return false;
-        if (answer == IDYES)
-            m_pParts->SaveBatchList();
-        else
-            m_pParts->DropBatchListChanges();
-    }
-    return true;
-}
-
-bool CVantorelAppView::AskSaveJoinList()
-{
-    if (!m_Settings.AutoBackupProjects1 || !m_pParts->HasJoinManager())
-        return true;
-    if (m_pParts->IsJoinListModified()) {
-        const int answer = AskSaveQuestion(QStringLiteral("spl_save_changes_to_joinlist_question"),
-                                           QStringLiteral("Do you want to save changes you made to current Join List?"), IDNO);
-        if (answer != IDYES && answer != IDNO)
-            return false;
-        if (answer == IDYES)
-            m_pParts->SaveJoinList();
-        else
-            m_pParts->DropJoinListChanges();
-    }
-    return true;
-}
-
 BOOL CVantorelAppView::PrepareToClose()
 {
     auto ready = std::make_shared<bool>(false);
@@ -219,7 +102,7 @@ void CVantorelAppView::CloseWhenReady(std::function<void()> close)
     if (m_bCloseWaiting)
         return;  // the close already asked for goes on when the run ends
     g_Logger.Write(u"Profiler:\r\n").Write(g_PerfCounters.Report().c_str()).Write(u"\r\n");
-    if (!AskSaveProject() || !AskSaveBatchList() || !AskSaveJoinList())
+    if (!AskSaveProject() || !m_pBatchWindow->AskSaveBatchList() || !m_pJoinWindows->AskSaveJoinList())
         return;
     m_bCloseWaiting = true;
     m_LibraryWaiter.WhenStopped(m_nCloseWaitMs, [this, close = std::move(close)](bool stopped) mutable {
@@ -264,11 +147,8 @@ void CVantorelAppView::FinishClose()
     if (!m_pPreferences->m_strFileName.isEmpty())
         m_pPreferences->SaveConfig(m_pPreferences->m_strFileName);
     m_fnShellPrepareToClose();
-    if (m_pJoinManager) {
-        // A join still going ends here (bounded); its window goes with the program.
-        m_pJoinManager->StopJoinAndWait();
-        m_pJoinManager->hide();
-    }
+    // A join still going ends here (bounded); its window goes with the program.
+    m_pJoinWindows->StopForClose();
     if (m_pSlider)
         m_pSlider->EnableControl(FALSE);
     for (UINT_PTR id : {TIMER_ENGINE_PROGRESS, TIMER_HIDE_CURSOR, TIMER_PLAYBACK, TIMER_BACKUP, TIMER_LIBRARY_PREVIEW})

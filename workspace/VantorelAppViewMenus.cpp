@@ -2,8 +2,8 @@
 #include <QMenu>
 
 #include "VantorelAppView.h"
-#include "batch/JoinerBarDlg.h"
-#include "batch/TaskListDialog.h"
+#include "BatchManagerWindow.h"
+#include "JoinManagerWindows.h"
 #include "core/Logger.h"
 #include "core/XMLLangTable.h"
 #include "platform/win/Menu.h"
@@ -84,7 +84,6 @@ void CVantorelAppView::BuildPopupMenus()
     m_pCutOutMenu = BuildMenu(kCutOutMenu);
     m_pMarkerModeMenu = BuildMenu(kMarkerModeMenu);
     m_pSliderMenu = BuildMenu(kSliderMenu);
-    m_pTrayMenu = std::make_unique<QMenu>();
 }
 
 void CVantorelAppView::InitSliderContextMenu()
@@ -97,10 +96,10 @@ void CVantorelAppView::InitSliderContextMenu()
 std::unique_ptr<QMenu> CVantorelAppView::BuildVideoWindowMenu(bool visible) const
 {
     auto menu = std::make_unique<QMenu>();
-    for (UINT id : {33224u, 33225u, 33226u})
+    for (UINT id : {ID_VIDEO_ZOOM_IN, ID_VIDEO_ZOOM_OUT, ID_VIDEO_ZOOM_RESET})
         AddItem(menu.get(), id, QString());
     menu->addSeparator();
-    for (UINT id : {33244u, 33245u, 33246u})
+    for (UINT id : {ID_VIDEO_STOP, ID_VIDEO_PLAY, ID_VIDEO_PAUSE})
         AddItem(menu.get(), id, QString());
     menu->addSeparator();
     AddItem(menu.get(), ID_VIDEO_OPEN_MEDIA_FILE, QString());
@@ -180,14 +179,8 @@ bool CVantorelAppView::IsMenuItemEnabled(int position, UINT id) const
 
 void CVantorelAppView::SetNoFileMenuState()
 {
-    // Nothing to make a task of: the batch manager's Add greys, its selection goes.
-    // Told only on a change: each telling resets the list items' state.
-    if (m_pBatchManager) {
-        if (m_pBatchManager->CanAddTask())
-            m_pBatchManager->EnableAddTask(false);
-        if (m_pBatchManager->GetSelectedTaskIndex() >= 0)
-            m_pBatchManager->SelectTask(-1);
-    }
+    // Nothing to make a task of.
+    m_pBatchWindow->OnNoFile();
     for (UINT id : kNoFileToolsGrayed)
         EnableMenuItem(5, id, false);
     EnableMenuItem(5, ID_SHOW_PREVIEW_FILTERS, false);
@@ -215,8 +208,7 @@ void CVantorelAppView::SetNoFileMenuState()
 
 void CVantorelAppView::EnableEditingMenus()
 {
-    if (m_pBatchManager)
-        m_pBatchManager->EnableAddTask(true);
+    m_pBatchWindow->OnEditingEnabled();
     for (UINT id : kZoomItems)
         EnableMenuItem(2, id, true);
     for (UINT id : kLoadedEditItems)
@@ -416,8 +408,7 @@ void CVantorelAppView::OnToggleSensorsPanel()
 void CVantorelAppView::OnJoinerMenuState(WPARAM flags, LPARAM kind)
 {
     if (kind == 2) {
-        if (m_pJoinerBar)
-            m_pJoinerBar->UpdateButtons();
+        m_pJoinWindows->UpdateBarButtons();
         return;
     }
     if (kind != 1)

@@ -9,7 +9,9 @@
 #include <QTextEdit>
 
 #include "VantorelAppView.h"
-#include "batch/JoinerBarDlg.h"
+#include "BatchManagerWindow.h"
+#include "JoinManagerWindows.h"
+#include "WorkspaceTray.h"
 #include "controls/SkinEdit.h"
 #include "controls/SkinEditFrames.h"
 #include "core/Logger.h"
@@ -223,15 +225,15 @@ void CVantorelAppView::BindOwnCommands()
     bind(IDC_SAVE_DROPDOWN, [this] { OnSaveMenuButton(); });
     bind(IDC_CUT_OUT_DROPDOWN, [this] { OnCutOutMenuButton(); });
     bind(IDC_MARKER_MODE_DROPDOWN, [this] { OnMarkerModeButton(); });
-    bind(ID_SHOW_PROGRAM, [this] { OnShowProgram(); });
-    bind(ID_SHOW_PROGRESS, [this] { OnShowProgress(); });
+    bind(ID_SHOW_PROGRAM, [this] { m_pTray->RestoreFromTray(); });
+    bind(ID_SHOW_PROGRESS, [this] { m_pTray->ShowProgress(); });
     bind(ID_EXIT_PROGRAM, [this] { OnExitProgram(); });
     bind(ID_TOGGLE_INFO_PANEL, [this] { OnToggleInfoPanel(); });
     bind(ID_TOGGLE_MAP_PANEL, [this] { OnToggleMapPanel(); });
     bind(ID_TOGGLE_SENSORS_PANEL, [this] { OnToggleSensorsPanel(); });
     bind(ID_PASTE_TIME, [this] { PasteTime(); });
     bind(IDC_CAMERA_TABS, [this] { OnCameraSelected(GetSelectedCamera()); });
-    bind(ID_SHOW_BATCH_MANAGER, [this] { ShowBatchManager(); });
+    bind(ID_SHOW_BATCH_MANAGER, [this] { m_pBatchWindow->Show(); });
     // Empty handlers: the commands exist, and do nothing.
     for (UINT id : {UINT(IDC_CALC_SIZE_BUTTON), ID_CTRL_B_UNUSED,
                     UINT(IDC_VIDEO_ZOOM_IN_BUTTON), UINT(IDC_VIDEO_ZOOM_OUT_BUTTON)})
@@ -385,7 +387,7 @@ LRESULT CVantorelAppView::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
         m_pParts->OnViewMessage(message, wParam, lParam);
         break;
     case WM_VIEW_MINIMIZE_TO_TRAY:
-        MinimizeToTray();
+        m_pTray->MinimizeToTray();
         return 0;
     case WM_VIEW_APPFRAME_COMMAND: {
         // The frame's copy of a command: the few the frame's menu owns, else the view's map.
@@ -406,10 +408,8 @@ LRESULT CVantorelAppView::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
     default:
         break;
     }
-    if (message == m_nTrayNotifyMessage && message) {
-        OnTrayIconNotify(wParam, lParam);
+    if (m_pTray->OnMessage(message, wParam, lParam))
         return 0;
-    }
     if (message == taskListCmd) {
         OnTaskListCommand(wParam, lParam);
         return 0;
@@ -424,8 +424,8 @@ LRESULT CVantorelAppView::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
                                     RegisterWindowMessage(QStringLiteral("WM_JOINERBAR_CMD"))};
     if (message == passedOn[0])
         OnSmartTrimmingCommand();
-    if (message == passedOn[1] && m_pJoinerBar && m_pJoinerBar->isVisible())
-        ToggleJoinManagerBar();  // the bar's own Close hides it
+    if (message == passedOn[1] && m_pJoinWindows->IsBarVisible())
+        m_pJoinWindows->ToggleBar();  // the bar's own Close hides it
     if (std::find(std::begin(passedOn), std::end(passedOn), message) != std::end(passedOn))
         return m_pParts->OnViewMessage(message, wParam, lParam);
     if (message == calculatorCmd) {

@@ -9,7 +9,7 @@
 
 std::unique_ptr<CViewSlicing> CVantorelAppView::MakeSlicing(CWorkspaceEditing& editing)
 {
-    return std::make_unique<CViewSlicing>(editing, *this);
+    return std::make_unique<CViewSlicing>(editing, *this, *this);
 }
 
 void CVantorelAppView::OnFrameAccuracyRecheck(QObject* receiver, std::function<void(bool tellUser)> recheck)

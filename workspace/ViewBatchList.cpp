@@ -1,9 +1,12 @@
-// The view's side of the batch list: the one batch manager, what the view does for its
-// requests ("WM_TASKLIST_CMD"), the batch run's lines in its log and its share of closing.
+// The editing road's side of the batch list: what the workspace does for the batch manager's
+// requests ("WM_TASKLIST_CMD"), the batch run's lines in its log and the list's share of
+// closing. The manager's window itself is BatchManagerWindow.h's.
 #include <QFile>
 #include <QFileInfo>
 
-#include "VantorelAppView.h"
+#include "EditingHost.h"
+#include "SavingHost.h"
+#include "ViewAccess.h"
 #include "WorkspaceEditing.h"
 #include "WorkspaceProjects.h"
 #include "WorkspaceSaveCommands.h"
@@ -33,26 +36,6 @@ bool AskYesNo(CWnd* parent, const QString& text)
     return box.DoModal() == IDYES;
 }
 
-// What the batch manager asks of the view directly.
-class CViewBatchOwner final : public ITaskListOwner {
-public:
-    CViewBatchOwner(QWidget* boxOwner, std::function<bool()> isCurrent, std::function<void()> changed)
-        : m_pBoxOwner(boxOwner), m_fnIsCurrent(std::move(isCurrent)), m_fnChanged(std::move(changed))
-    {
-    }
-    void OnBatchListChanged() override { m_fnChanged(); }
-    bool ValidateTimelinePaths(QVL_TimeLine& task) override
-    {
-        return CWorkspaceProjects::ValidateTimelinePaths(task, m_pBoxOwner);
-    }
-    bool IsSelectedTaskCurrent() override { return m_fnIsCurrent(); }
-
-private:
-    QWidget* m_pBoxOwner;
-    std::function<bool()> m_fnIsCurrent;
-    std::function<void()> m_fnChanged;
-};
-
 QString TaskOutputs(const QVL_TimeLine& task)
 {
     QStringList outputs;
@@ -62,30 +45,6 @@ QString TaskOutputs(const QVL_TimeLine& task)
 }
 
 }  // namespace
-
-// ---- The view ----
-
-void CVantorelAppView::CreateBatchManager()
-{
-    m_pBatchOwner = std::make_unique<CViewBatchOwner>(
-        this, [this] { return m_pParts->IsCurrentTimelineSameAsSelectedTask(); },
-        [this] { m_pParts->OnBatchListChanged(); });
-    m_pBatchManager = std::make_unique<CTaskListDialog>(this);
-    m_pBatchManager->SetTaskListOwner(m_pBatchOwner.get());
-    m_pBatchManager->CreateModeless();
-    m_pBatchManager->hide();
-    m_pBatchManager->SetOwner(GetSafeHwnd());
-}
-
-void CVantorelAppView::ShowBatchManager()
-{
-    if (!m_pBatchManager)
-        return;
-    m_pBatchManager->CheckTaskPaths();
-    m_pBatchManager->show();
-    m_pBatchManager->raise();
-    m_pBatchManager->activateWindow();
-}
 
 // ---- The workspace's parts ----
 

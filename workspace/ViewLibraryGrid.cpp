@@ -11,7 +11,7 @@
 
 #include "LibraryTimeline.h"
 #include "VantorelAppView.h"
-#include "ViewControls.h"
+#include "app/ViewControls.h"
 #include "app/FrameCommands.h"
 #include "controls/SkinButton.h"
 #include "controls/SkinSearchCtrl.h"

@@ -5,7 +5,6 @@
 
 #include "VantorelAppView.h"
 #include "app/FrameCommands.h"
-#include "dialogs/FrameAccuracyCapability.h"
 #include "platform/dshow/PlayerClassIds.h"
 #include "platform/win/Menu.h"
 #include "prefs/AudioCurveSettingsDlg.h"
@@ -35,7 +34,7 @@ void CVantorelAppView::ConnectMediaPages()
                         CSlicePreferencesDlg::IDD, CSubtitlesPreferencesDlg::IDD})
             if (CPreferencesPage* page = prefs->GetPage(id))
                 ConnectMediaPage(*page);
-    InitFiltersList();
+    m_FrameAccuracyPage.InitFiltersList();
     ApplyWaveformOptions();
     ApplySubtitleStyle();
 }
@@ -43,15 +42,15 @@ void CVantorelAppView::ConnectMediaPages()
 void CVantorelAppView::ConnectMediaPage(CPreferencesPage& page)
 {
     if (auto* smart = qobject_cast<CSmartTrimmingDlg*>(&page)) {
-        m_pSmartTrimmingPage = smart;
+        m_FrameAccuracyPage.Connect(*smart);
         smart->m_pNotifyWnd = this;
         smart->m_fnAccuracyClicked = [this, smart] { ApplySmartTrimmingMode(*smart); };
         smart->m_fnExchange = [this](CPreferencesPage& p, bool toPage) {
             auto& s = static_cast<CSmartTrimmingDlg&>(p);
             toPage ? LoadSmartTrimmingOptionsToPage(s) : ApplySmartTrimmingMode(s);
         };
-        InitFiltersList();
-        ShowFrameAccuracyReport();
+        m_FrameAccuracyPage.InitFiltersList();
+        m_FrameAccuracyPage.ShowReport();
     } else if (qobject_cast<CGifExportSettingsDlg*>(&page) || qobject_cast<CSubtitlesPreferencesDlg*>(&page)) {
         m_PagesLink.Connect(page);
     } else if (auto* wave = qobject_cast<CAudioCurveSettingsDlg*>(&page)) {
@@ -97,38 +96,17 @@ void CVantorelAppView::OnTrimAccuracyModeChanged()
 
 void CVantorelAppView::FillSmartTrimmingDialog(const std::vector<tagCODECENTRY>& codecs)
 {
-    CSmartTrimmingDlg* page = m_pSmartTrimmingPage;
-    if (!page)
-        return;
-    page->ClearCodecList(1);
-    page->SetCodecList(codecs.data(), int(codecs.size()), false);
-    page->MergeFileCodecs();
-}
-
-void CVantorelAppView::InitFiltersList()
-{
-    CSmartTrimmingDlg* page = m_pSmartTrimmingPage;
-    if (!page || !page->IsCodecListEmpty(0))
-        return;
-    const std::vector<tagCODECENTRY> all = ListFrameAccuracyCodecs();
-    page->SetCodecList(all.data(), int(all.size()), true);
+    m_FrameAccuracyPage.FillFileCodecs(codecs);
 }
 
 void CVantorelAppView::ShowFrameAccuracyReport()
 {
-    if (CSmartTrimmingDlg* page = m_pSmartTrimmingPage) {
-        QString text = m_strFrameAccuracyReport;
-        const int bar = text.indexOf(QLatin1Char('|'));
-        if (bar >= 0)
-            text.replace(bar, 1, QStringLiteral("\r\n"));
-        page->SetInfoText(text);
-    }
+    m_FrameAccuracyPage.ShowReport();
 }
 
 QString CVantorelAppView::GetSmartTrimmingSetting(bool selector) const
 {
-    const CSmartTrimmingDlg* page = m_pSmartTrimmingPage;
-    return page ? page->GetPreferredCodecs(selector) : QString();
+    return m_FrameAccuracyPage.GetPreferredCodecs(selector);
 }
 
 void CVantorelAppView::RecheckFrameAccuracy(bool tellUser)
@@ -140,11 +118,11 @@ void CVantorelAppView::OnSmartTrimmingCommand()
 {
     // The preferred codecs changed: the report follows the new choice once the decision is back.
     if (!m_strInputFileName.isEmpty()) {
-        m_strFrameAccuracyReport.clear();
+        m_FrameAccuracyPage.ClearReport();
         RecheckFrameAccuracy(false);
     }
-    InitFiltersList();
-    ShowFrameAccuracyReport();
+    m_FrameAccuracyPage.InitFiltersList();
+    m_FrameAccuracyPage.ShowReport();
 }
 
 SubtitleOverlayStyle CVantorelAppView::GetSubtitleOverlayStyle() const

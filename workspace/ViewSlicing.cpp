@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include "OutputNamingHost.h"
 #include "SlicingHost.h"
 #include "ViewSettings.h"
 #include "WorkspaceEditing.h"
@@ -25,7 +26,10 @@
 #include "saving/SaveCommands.h"
 #include "saving/SaveFilters.h"
 
-CViewSlicing::CViewSlicing(CWorkspaceEditing& editing, ISlicingHost& host) : m_editing(editing), m_host(host) {}
+CViewSlicing::CViewSlicing(CWorkspaceEditing& editing, ISlicingHost& host, IOutputNamingHost& naming)
+    : m_editing(editing), m_host(host), m_naming(naming)
+{
+}
 
 CViewSlicing::~CViewSlicing()
 {
@@ -200,7 +204,7 @@ bool CViewSlicing::AskSplitOutput(CWnd* owner, const SplitAskInput& in, SplitOut
     const QString ext = GetFileExtension(in.firstFile);
     const QString folder = QFileInfo(in.firstFile).path();
     const QString base = GetFileNamePart(in.firstFile, true);
-    const QString mask = m_host.EnabledOutputMask();
+    const QString mask = m_naming.EnabledOutputMask();
     QString suggested = in.rememberedOutput;
     if (suggested.isEmpty())
         suggested = QDir(folder).filePath(base + QStringLiteral("_.") + ext);
@@ -214,9 +218,9 @@ bool CViewSlicing::AskSplitOutput(CWnd* owner, const SplitAskInput& in, SplitOut
     engine::SaveFilterSource types;
     types.fileType = in.firstFileType;
     engine::BuildSaveFilterList(filter, types, ext, map, true);
-    QString initialFolder = m_host.GetOutputFolder(!in.rememberedOutput.isEmpty() ? in.rememberedOutput
-                                                   : !in.lastFile.isEmpty()       ? in.lastFile
-                                                                                  : in.firstFile);
+    QString initialFolder = m_naming.GetOutputFolder(!in.rememberedOutput.isEmpty() ? in.rememberedOutput
+                                                     : !in.lastFile.isEmpty()       ? in.lastFile
+                                                                                    : in.firstFile);
     if (initialFolder.isEmpty())
         initialFolder = GetFileFolder(in.firstFile);
     const QString initial = QDir(initialFolder).filePath(GetFileNamePart(suggested, true));
@@ -235,7 +239,7 @@ bool CViewSlicing::AskSplitOutput(CWnd* owner, const SplitAskInput& in, SplitOut
     params.pFilterMap = &map;
     params.offerStartLater = m_host.GetBatchManager() != nullptr;
     int32_t counter = 1;
-    m_host.SetSaveDialogOptions(dialog, params, counter);
+    m_naming.SetSaveDialogOptions(dialog, params, counter);
     if (dialog.DoModal() != SHELL_IDOK || dialog.GetPathName().isEmpty())
         return false;
     out.path = dialog.GetPathName();

@@ -1,8 +1,8 @@
 #pragma once
 // The view's side of the split dialog: Edit > Slicing... opens it on the open file, and it
 // runs on what the view lends it (the preview released for the run, the engine error store,
-// the save dialog, the batch manager for "start later"). The batch manager's Edit of a
-// slicing task comes here too and opens the dialog in task mode.
+// the save dialog with the output page's names, the batch manager for "start later"). The
+// batch manager's Edit of a slicing task comes here too and opens the dialog in task mode.
 //
 // UI thread only, except the engine-error calls, which the run makes from the engine's thread
 // (the error store has its own lock).
@@ -14,12 +14,13 @@
 #include "dialogs/SplitDialog.h"
 
 class CWorkspaceEditing;
+class IOutputNamingHost;
 class ISlicingHost;
 
 class CViewSlicing final : public QObject, public ISplitDialogHost {
     Q_OBJECT
 public:
-    CViewSlicing(CWorkspaceEditing& editing, ISlicingHost& host);
+    CViewSlicing(CWorkspaceEditing& editing, ISlicingHost& host, IOutputNamingHost& naming);
     ~CViewSlicing() override;
 
     // Edit > Slicing...: opens the modeless dialog, given the open file.
@@ -55,6 +56,7 @@ private:
 
     CWorkspaceEditing& m_editing;
     ISlicingHost& m_host;
+    IOutputNamingHost& m_naming;
     std::unique_ptr<CDialogSplitByTimeSizeParts> m_pDialog;
     std::mutex m_errorLock;  // guards the two fields below (engine thread and UI thread)
     HRESULT m_hrError = S_OK;

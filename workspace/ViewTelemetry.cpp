@@ -3,7 +3,7 @@
 #include <QFileInfo>
 
 #include "VantorelAppView.h"
-#include "ViewControls.h"
+#include "app/ViewControls.h"
 #include "controls/SkinEdit.h"
 #include "core/Logger.h"
 #include "media/FileTypeDetection.h"

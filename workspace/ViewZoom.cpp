@@ -5,7 +5,7 @@
 
 #include "LibraryTimeline.h"
 #include "ViewAccess.h"
-#include "ViewControls.h"
+#include "app/ViewControls.h"
 #include "WorkspaceCommands.h"
 #include "platform/win/Wnd.h"
 #include "controls/SkinEditFrames.h"

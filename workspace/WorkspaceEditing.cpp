@@ -35,7 +35,7 @@
 #include "LibraryCommands.h"
 #include "ProjectTabs.h"
 #include "StreamChange.h"
-#include "ViewControls.h"
+#include "app/ViewControls.h"
 #include "ViewTools.h"
 #include "ViewTaskDialogs.h"
 #include "WorkspaceCommands.h"

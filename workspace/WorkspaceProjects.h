@@ -111,7 +111,6 @@ public:
     // Writes the batch (without tasks, the item in the editor as one task); askName always
     // asks for the file, otherwise only a batch without a file is asked for.
     bool SaveTaskList(bool askName);
-    const QString& GetTaskListPath() const { return m_strTaskListPath; }
     // The older form rooted at a single "timeline"; it shows its own messages.
     // textTimes: the file held times in the older 10-ms unit.
     static HRESULT ParseProjectFile(const QString& path, QVL_TimeLine& timeline, QWidget* owner,
@@ -187,7 +186,6 @@ private:
     QString m_strProjectPath;
     QString m_strProposedName;  // the name a recovered project is first offered under
     bool m_bModified = false;
-    QString m_strTaskListPath;  // the task-list file loaded or saved last
 
     // A project whose media is being opened: applied when the open ends.
     std::optional<QVL_TimeLine> m_Pending;

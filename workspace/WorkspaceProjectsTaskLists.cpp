@@ -1,7 +1,5 @@
 #include "WorkspaceProjects.h"
 
-#include <QFileInfo>
-
 #include "WorkspaceEditing.h"
 #include "WorkspaceSaveCommands.h"
 #include "batch/JointDialog.h"
@@ -14,10 +12,6 @@
 // The batch's task lists, loaded into the batch and written back from it, and the join
 // manager's lists.
 
-namespace {
-
-}  // namespace
-
 bool CWorkspaceProjects::LoadTaskListFile(const QString& path, bool addToRecent)
 {
     // A dropped or recent list becomes the batch list, as Load Task List makes it; the batch
@@ -25,11 +19,13 @@ bool CWorkspaceProjects::LoadTaskListFile(const QString& path, bool addToRecent)
     CWorkspaceSaveCommands* batch = m_editing.SaveCommands();
     if (!batch || !batch->LoadTaskList(path))
         return false;
-    m_strTaskListPath = IsInBackupFolder(path) ? QString() : QFileInfo(path).absoluteFilePath();
-    if (CTaskListDialog* manager = m_view.GetBatchManager(); manager && m_strTaskListPath.isEmpty())
-        manager->SetTaskListFileName(QString());  // a backup is no list of the user's
-    if (addToRecent && !m_strTaskListPath.isEmpty())
+    // The batch manager keeps the list's name; a backup is no list of the user's.
+    if (IsInBackupFolder(path)) {
+        if (CTaskListDialog* manager = m_view.GetBatchManager())
+            manager->SetTaskListFileName(QString());
+    } else if (addToRecent) {
         theApp.AddToRecentFileList(path);
+    }
     return true;
 }
 
@@ -58,7 +54,6 @@ bool CWorkspaceProjects::SaveTaskList(bool askName)
         ShowBox(Lang("spl_err_write_task_list_file", "Can't write task list file") + QStringLiteral("\n") + path);
         return false;
     }
-    m_strTaskListPath = path;
     theApp.AddToRecentFileList(path);
     return true;
 }

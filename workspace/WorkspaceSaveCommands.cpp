@@ -5,6 +5,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMenu>
+#include <QScopeGuard>
+#include <QTimer>
 #include <algorithm>
 #include <utility>
 
@@ -213,7 +215,7 @@ bool CWorkspaceSaveCommands::AskOutputName(const QString& title, const QString& 
 
 void CWorkspaceSaveCommands::OnSaveAllFragmentsAs()
 {
-    if (!CheckLoaded())
+    if (!CheckLoaded() || DeferUntilAccuracyDecided([this] { OnSaveAllFragmentsAs(); }))
         return;
     static_cast<IMarkerCommandsHost&>(m_editing).PausePlayer();
     IQVLSliderCtrl& slider = *m_access.GetSlider();
@@ -250,7 +252,7 @@ void CWorkspaceSaveCommands::OnSaveAllFragmentsAs()
 
 void CWorkspaceSaveCommands::OnSaveSelectedFragmentAs()
 {
-    if (!CheckLoaded())
+    if (!CheckLoaded() || DeferUntilAccuracyDecided([this] { OnSaveSelectedFragmentAs(); }))
         return;
     static_cast<IMarkerCommandsHost&>(m_editing).PausePlayer();
     IQVLSliderCtrl& slider = *m_access.GetSlider();
@@ -275,7 +277,7 @@ void CWorkspaceSaveCommands::OnSaveSelectedFragmentAs()
 
 void CWorkspaceSaveCommands::SaveMediaFile(bool ask)
 {
-    if (!CheckLoaded())
+    if (!CheckLoaded() || DeferUntilAccuracyDecided([this, ask] { SaveMediaFile(ask); }))
         return;
     static_cast<IMarkerCommandsHost&>(m_editing).PausePlayer();
     QString output = m_access.GetOutputFileName();
@@ -422,7 +424,7 @@ void CWorkspaceSaveCommands::QueueTasks(const QVL_TimeLines& tasks)
 void CWorkspaceSaveCommands::AddEditAsNewBatchTask()
 {
     CTaskListDialog* batch = m_host.GetBatchManager();
-    if (!batch || !CheckLoaded())
+    if (!batch || !CheckLoaded() || DeferUntilAccuracyDecided([this] { AddEditAsNewBatchTask(); }))
         return;
     IQVLSliderCtrl& slider = *m_access.GetSlider();
     if (engine::SliderFragments(slider, false).empty()) {
@@ -526,7 +528,7 @@ void CWorkspaceSaveCommands::OnScreenshotDone(const engine::ScreenshotResult& re
 void CWorkspaceSaveCommands::OnFileOpened()
 {
     m_nFragmentCounter = 1;
-    for (UINT id : {33207u, 33086u})
+    for (UINT id : {ID_SAVE_SELECTED_FRAGMENT_AS, ID_SAVE_ALL_FRAGMENTS_AS})
         m_access.EnableMenuItem(0, id, true);
     for (int id : {IDC_OUTPUT_BUTTON, IDC_SCREENSHOT_BUTTON})
         if (CWnd* button = m_access.GetControl(id))
@@ -537,6 +539,7 @@ void CWorkspaceSaveCommands::OnFileOpened()
 
 void CWorkspaceSaveCommands::StartAnalysis()
 {
+    m_bAccuracyPending = true;
     m_analysisWorker.PostFor(
         this, [analyse = m_fnAnalyse, path = m_access.GetInputFileName()](const std::atomic<bool>& cancel) {
             return analyse(path, cancel);
@@ -546,8 +549,10 @@ void CWorkspaceSaveCommands::StartAnalysis()
 
 void CWorkspaceSaveCommands::OnAnalysed(std::shared_ptr<CMediaTypeChecker> analysis)
 {
-    if (!m_editing.IsFileLoaded())
+    if (!m_editing.IsFileLoaded()) {
+        AccuracyDecided();
         return;
+    }
     m_pAnalysis = std::move(analysis);
     // The player only learnt the file's type; the library's row needs its streams.
     if (m_pAnalysis)
@@ -560,6 +565,8 @@ void CWorkspaceSaveCommands::OnFileClosed()
 {
     m_analysisWorker.Cancel();
     m_accuracyWorker.Cancel();
+    m_bAccuracyPending = false;
+    m_fnAfterAccuracy = nullptr;
     m_bAnnounceStreams = false;
     m_pAnalysis.reset();
     delete m_pStreams.data();
@@ -613,8 +620,11 @@ void CWorkspaceSaveCommands::OnStreamSelection()
 
 void CWorkspaceSaveCommands::DecideFrameAccuracy(bool tellUser, bool announce)
 {
-    if (!m_pAnalysis)
+    if (!m_pAnalysis) {
+        // Nothing to decide on: the item keeps what it shows.
+        AccuracyDecided();
         return;
+    }
     // The format encoder reads the file: it answers on a thread of its own.
     auto video = std::make_shared<CMediaType>();
     FrameAccuracyQuery q;
@@ -628,6 +638,7 @@ void CWorkspaceSaveCommands::DecideFrameAccuracy(bool tellUser, bool announce)
         q.codecName = m_pAnalysis->GetStreamName(chosen.front(), 0);
     }
     m_bAnnounceStreams = m_bAnnounceStreams || announce;
+    m_bAccuracyPending = true;
     m_accuracyWorker.PostFor(
         this, [q, video](const std::atomic<bool>&) { return ::DecideFrameAccuracy(q); },
         [this, tellUser](const FrameAccuracyDecision& d) { ApplyFrameAccuracy(d, tellUser); });
@@ -635,6 +646,8 @@ void CWorkspaceSaveCommands::DecideFrameAccuracy(bool tellUser, bool announce)
 
 void CWorkspaceSaveCommands::ApplyFrameAccuracy(const FrameAccuracyDecision& d, bool tellUser)
 {
+    // The save waiting for this runs after the notice below, if any.
+    const auto decided = qScopeGuard([this] { AccuracyDecided(); });
     QAction* item = ControlItem(m_access, ID_FRAME_ACCURACY);
     if (!item)
         return;
@@ -663,6 +676,21 @@ void CWorkspaceSaveCommands::ApplyFrameAccuracy(const FrameAccuracyDecision& d, 
     } else {
         Box(d.message, kCaptionLong);
     }
+}
+
+bool CWorkspaceSaveCommands::DeferUntilAccuracyDecided(std::function<void()> command)
+{
+    if (!m_bAccuracyPending)
+        return false;
+    m_fnAfterAccuracy = std::move(command);
+    return true;
+}
+
+void CWorkspaceSaveCommands::AccuracyDecided()
+{
+    m_bAccuracyPending = false;
+    if (std::function<void()> command = std::exchange(m_fnAfterAccuracy, nullptr))
+        QTimer::singleShot(0, this, std::move(command));
 }
 
 void CWorkspaceSaveCommands::SetTrimAccuracyMode(int32_t mode)

@@ -207,6 +207,12 @@ private:
     bool m_bOwnRun = false;
     CCommandTable* m_pCommandTable = nullptr;  // where BindCommands bound this object
     bool m_bListRun = false;
+    // A save takes the frame-accuracy item's check: one asked for while the open file's decision
+    // is still coming runs once it has come (the newest such request only).
+    bool DeferUntilAccuracyDecided(std::function<void()> command);
+    void AccuracyDecided();
+    bool m_bAccuracyPending = false;
+    std::function<void()> m_fnAfterAccuracy;
     // Last, so that they are cancelled and joined before anything their answers reach goes.
     CJobThread m_analysisWorker;
     CJobThread m_accuracyWorker;

@@ -2,7 +2,7 @@
 # Frame-accurate cut of the middle 80% of the ~1 GB files made by run-bench.sh against a
 # key-frame cut of the same interval; prints times, memory (the most of the frame-accurate runs)
 # and the copied share of the video.
-# Usage: run-accurate-bench.sh BUILD_DIR [WORK_DIR]
+# Usage: [RUNS=n] run-accurate-bench.sh BUILD_DIR [WORK_DIR]
 set -euo pipefail
 build=${1:?usage: run-accurate-bench.sh BUILD_DIR [WORK_DIR]}
 work=${2:-${TMPDIR:-/tmp}/vantorel-bench}
@@ -11,9 +11,9 @@ bench="$build/bin/accurate_bench"
 dur=$(ffprobe -v error -show_entries format=duration -of csv=p=0 "$work/big.mp4")
 # Cuts off the key frames, so both ends need re-encoding.
 start=$(echo "$dur * 0.1 + 0.52" | bc -l); stop=$(echo "$dur * 0.9 + 0.52" | bc -l)
-# Key-frame and frame-accurate cuts alternate, three of each: the medians are compared, so a
-# busy machine slows both alike.
-runs=3
+# Key-frame and frame-accurate cuts alternate, three of each (RUNS=n for more where the machine
+# is busy): the medians are compared, so a busy machine slows both alike.
+runs=${RUNS:-3}
 median() { printf "%s\n" "$@" | sort -g | sed -n "$(( ($# + 1) / 2 ))p"; }
 echo "load average before: $(cut -d' ' -f1-3 /proc/loadavg)"
 printf "%-4s %8s %8s %10s %10s %10s %10s\n" ext gop_s acc_s acc/gop copied% enc_pics acc_rss_MB

@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -60,7 +61,16 @@ int main(int argc, char** argv)
         QFile::link(source, link);
         QElapsedTimer timer;
         timer.start();
-        const std::vector<int> positions = view.AppendFilesToMediaLibrary({MediaFileEntry {link, QString(), 2}}, false);
+        // The add goes on in the event loop; its end hands the new tiles' positions over.
+        std::vector<int> positions;
+        QEventLoop loop;
+        const bool started = view.LibraryAdding().AppendFilesToMediaLibrary({MediaFileEntry {link, QString(), 2}}, false,
+                                                                           [&](const std::vector<int>& p) {
+                                                                               positions = p;
+                                                                               loop.quit();
+                                                                           });
+        if (started)
+            loop.exec();
         std::vector<int> need;
         grid->GetRequiredIndexationItems(need);
         ms.push_back(static_cast<double>(timer.nsecsElapsed()) / 1e6);

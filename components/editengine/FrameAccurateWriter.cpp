@@ -1,8 +1,11 @@
 #include "FrameAccurateWriter.h"
 #include "StreamCopyWriter.h"
 
+#include <QFileInfo>
+
 #include <condition_variable>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -179,9 +182,57 @@ private:
     bool CopyOtherPicture(AVPacket* pkt, int out, const ClipJob& clip, std::vector<bool>* started);
     void TimeUntimedKey(AVPacket* pkt, int64_t* lastDts) const;
     bool FinishGop(Gop& gop, int64_t spanEnd, const ClipJob& clip, bool* done);
-    bool Reencode(const std::vector<const Gop*>& chain, int64_t from, int64_t to);
-    bool Encode(AVFrame* frame);
-    bool OpenEncoder(const AVFrame* frame);
+
+    // A seam's coding apart from the output, so that the tail can be coded on a thread and a
+    // reader of its own while the middle is copied: each thread has its own.
+    struct Seam {
+        const ff::Source* src = nullptr;             // read only
+        const std::atomic<bool>* abandon = nullptr;  // besides the job's cancel
+        ff::CodecContextPtr enc;
+        int threads = 4;    // the encoder's most
+        int lowDelay = -1;  // as m_lowDelay
+        int encoderThreads = 0;
+        std::optional<Failure> failure;
+        std::function<bool(AVPacket*)> put;  // each coded picture, in the source's time base
+        bool Fail(HRESULT hr, const QString& text)
+        {
+            failure = Failure {hr, text};
+            return false;
+        }
+    };
+    bool Reencode(Seam& seam, const std::vector<const Gop*>& chain, int64_t from, int64_t to) const;
+    bool Encode(Seam& seam, AVFrame* frame) const;
+    bool OpenEncoder(Seam& seam, const AVFrame* frame) const;
+    bool SeamFailAt(Seam& seam, int rc, const char* operation, bool output = false) const
+    {
+        return seam.Fail(HResultFromAv(rc), ff::Error::From(rc, QString::fromLatin1(operation), output ? m_job.path : seam.src->path).ToString());
+    }
+    bool ReencodeHere(const std::vector<const Gop*>& chain, int64_t from, int64_t to);
+
+    // The tail of a clip, its group read and its pictures coded on a thread of its own while
+    // the groups before it are copied; taken where the clip's own reading comes to the same
+    // seam, else the job codes the tail itself.
+    struct TailAhead {
+        std::thread thread;
+        std::atomic<bool> abandon {false};
+        // The tail's key picture, once the thread read it: groups before it are no tail's, and
+        // the group before them need not be kept for it.
+        std::atomic<int64_t> keyFound {AV_NOPTS_VALUE};
+        // Written by the thread, read once it is joined.
+        bool ready = false;
+        int64_t key = AV_NOPTS_VALUE, from = 0, to = 0;
+        std::vector<ff::PacketPtr> pictures;
+        int encoderThreads = 0;
+        ~TailAhead()
+        {
+            abandon = true;
+            if (thread.joinable())
+                thread.join();
+        }
+    };
+    void StartTailAhead(const ClipJob& clip);
+    void CodeTailAhead(TailAhead& tail, int64_t start, int64_t stop, int lowDelay) const;
+    bool TakeTailAhead(const Gop& gop, size_t chainSize, int64_t from, int64_t to, bool* taken);
     bool WriteVideo(AVPacket* pkt, bool encoded);
     bool Put(AVPacket* pkt, int out);
     bool Silence(AVPacket* pkt, int out);
@@ -223,8 +274,8 @@ private:
     // Groups of pictures in decode order.
     Gop m_prev, m_pending, m_gop;
     bool m_prevCopied = false;  // m_prev is in the output as it was: m_pending may lean on it
-
-    ff::CodecContextPtr m_enc;
+    std::unique_ptr<TailAhead> m_tail;  // the current clip's, once its copy began
+    bool m_tailStarted = false;         // for the current clip
 
     // Per output stream, made when a clip first asks for silence.
     std::vector<std::unique_ptr<CAudioSilence>> m_silence;
@@ -246,6 +297,11 @@ WriteResult CAccurateJob::Run()
     for (const ClipJob& clip : m_job.clips)
         if (IsSameFile(clip.source, m_job.path))
             return Fail(E_INVALIDARG, QStringLiteral("The output %1 would overwrite its source").arg(m_job.path)), fail();
+    // A source is read again from its key frames and beside the copy: a pipe, read once, is not
+    // opened here at all.
+    for (const ClipJob& clip : m_job.clips)
+        if (!QFileInfo(clip.source).isFile())
+            return Fail(E_NOTIMPL, QStringLiteral("%1 is no file that can be read more than once").arg(clip.source)), fail();
     if (!Open(m_job.clips.front().source) || !CreateOutput())
         return fail();
     for (size_t c = 0; c < m_job.clips.size(); ++c) {
@@ -355,6 +411,12 @@ bool CAccurateJob::Clip(size_t index)
     m_pending = Gop {};
     m_gop = Gop {};
     m_prevCopied = false;
+    m_tailStarted = false;
+    // The tail's thread reads this clip's source: it ends with the clip.
+    struct StopTail {
+        std::unique_ptr<TailAhead>& tail;
+        ~StopTail() { tail.reset(); }
+    } stopTail {m_tail};
     m_clipEnd = m_outBase;
     m_clipStart = clip.start;
     const int64_t stop = clip.stop;
@@ -366,8 +428,9 @@ bool CAccurateJob::Clip(size_t index)
     int64_t lastVideoDts = AV_NOPTS_VALUE;
     std::vector<bool> otherStarted(m_selected.size(), false);  // per output stream
     // The group just read settles the one before it.
+    bool pendingWritten = false;  // m_pending is settled already, kept only for the tail
     auto advance = [&](int64_t spanEnd) {
-        if (!m_pending.packets.empty() && !videoDone && !FinishGop(m_pending, spanEnd, clip, &videoDone))
+        if (!m_pending.packets.empty() && !pendingWritten && !videoDone && !FinishGop(m_pending, spanEnd, clip, &videoDone))
             return false;
         // A closed group needs nothing of the one before: its pictures need not stay in memory.
         if (m_gop.open)
@@ -376,6 +439,21 @@ bool CAccurateJob::Clip(size_t index)
             m_prev = Gop {};
         m_pending = std::move(m_gop);
         m_gop = Gop {};
+        pendingWritten = false;
+        return true;
+    };
+    // Between the clip's ends a group is copied whole, whatever the next one shows before its
+    // key picture: it is written as soon as that key picture is read, and let go unless the
+    // tail may be coded from it, so that one group at a time is held.
+    auto settleEarly = [&](int64_t nextKey) {
+        if (videoDone || m_pending.packets.empty() || m_pending.first <= clip.start + kTolerance || nextKey >= stop - kTolerance)
+            return true;
+        if (!FinishGop(m_pending, nextKey, clip, &videoDone))
+            return false;
+        pendingWritten = true;
+        const int64_t tailKey = stop == kEndOfSource ? kEndOfSource : m_tail ? m_tail->keyFound.load() : AV_NOPTS_VALUE;
+        if (tailKey != AV_NOPTS_VALUE && nextKey < tailKey - kTolerance)
+            m_pending = Gop {};
         return true;
     };
     const AVStream* vs = m_src.ic->streams[m_vIn];
@@ -460,7 +538,7 @@ bool CAccurateJob::Clip(size_t index)
                 m_reorder = std::max<int64_t>(0, pkt->pts - pkt->dts);
             else if (m_reorder < 0 && vs->codecpar->video_delay > 0 && pkt->duration > 0)
                 m_reorder = int64_t(vs->codecpar->video_delay) * pkt->duration;
-            if (!m_gop.packets.empty() && (!CloseGop(m_gop, pkt->dts) || !advance(m_gop.first)))
+            if (!m_gop.packets.empty() && (!CloseGop(m_gop, pkt->dts) || !advance(m_gop.first) || !settleEarly(t)))
                 return false;
             m_gop.key = t;
         }
@@ -476,7 +554,7 @@ bool CAccurateJob::Clip(size_t index)
     }
     if (!videoDone && !m_gop.packets.empty() && (!CloseGop(m_gop, AV_NOPTS_VALUE) || !advance(m_gop.first)))
         return false;
-    if (!videoDone && !m_pending.packets.empty()) {
+    if (!videoDone && !m_pending.packets.empty() && !pendingWritten) {
         const int64_t end = lastVideoEnd == AV_NOPTS_VALUE ? m_pending.key + 1 : lastVideoEnd;
         if (!FinishGop(m_pending, end, clip, &videoDone))
             return false;
@@ -633,7 +711,7 @@ bool CAccurateJob::FinishGop(Gop& gop, int64_t spanEnd, const ClipJob& clip, boo
         if (gop.open && !m_prevCopied) {
             if (chain.size() < 2)
                 return Fail(E_NOTIMPL, QStringLiteral("%1 begins with an open group of pictures").arg(m_src.path));
-            if (!Reencode(chain, gop.first, gop.key))
+            if (!ReencodeHere(chain, gop.first, gop.key))
                 return false;
         }
         for (const ff::PacketPtr& p : gop.packets) {
@@ -651,9 +729,14 @@ bool CAccurateJob::FinishGop(Gop& gop, int64_t spanEnd, const ClipJob& clip, boo
                 return false;
         }
         m_prevCopied = true;
+        // The head's coding is done and its memory given back.
+        if (!m_tailStarted)
+            StartTailAhead(clip);
     } else {
+        const int64_t from = std::max(start, gop.first);
         const int64_t to = stop == kEndOfSource ? spanEnd : std::min(stop, spanEnd);
-        if (!Reencode(chain, std::max(start, gop.first), to))
+        bool taken = false;
+        if (!TakeTailAhead(gop, chain.size(), from, to, &taken) || (!taken && !ReencodeHere(chain, from, to)))
             return false;
         m_prevCopied = false;
     }
@@ -662,47 +745,183 @@ bool CAccurateJob::FinishGop(Gop& gop, int64_t spanEnd, const ClipJob& clip, boo
     return true;
 }
 
-bool CAccurateJob::Reencode(const std::vector<const Gop*>& chain, int64_t from, int64_t to)
+void CAccurateJob::StartTailAhead(const ClipJob& clip)
 {
-    const AVStream* vs = m_src.ic->streams[m_vIn];
+    m_tailStarted = true;
+    if (clip.stop == kEndOfSource)
+        return;
+    m_tail = std::make_unique<TailAhead>();
+    TailAhead* tail = m_tail.get();
+    m_tail->thread = std::thread([this, tail, start = clip.start, stop = clip.stop, lowDelay = m_lowDelay] {
+        CodeTailAhead(*tail, start, stop, lowDelay);
+    });
+}
+
+// On the tail's thread: reads only its own source and the job's settings, which stay as they
+// are while the clip is read. Gives up, leaving the tail to the job, wherever the job's own
+// reading could see the group otherwise: pictures without display times, an open group.
+void CAccurateJob::CodeTailAhead(TailAhead& tail, int64_t start, int64_t stop, int lowDelay) const
+{
+    ff::Source src;
+    ff::Error err;
+    if (!src.Open(m_src.path, &m_cancel, &err) || int(src.ic->nb_streams) <= m_vIn
+        || !ff::SeekToKeyAtOrBefore(src, m_vIn, stop, nullptr, &err))
+        return;
+    const AVStream* vs = src.Stream(m_vIn);
+    // The group of the last key picture before the stop; where the seek landed early, the
+    // groups before it are read past.
+    Gop gop;
+    int64_t shownEnd = AV_NOPTS_VALUE;  // of the group's pictures read
+    int bad = 0;
+    for (;;) {
+        if (tail.abandon.load() || m_cancel.load())
+            return;
+        ff::PacketPtr pkt = ff::MakePacket();
+        QString why;
+        const HRESULT read = pkt ? ReadPacket(src.ic.get(), pkt.get(), m_cancel, src.path, &bad, &why) : E_OUTOFMEMORY;
+        if (read == S_FALSE) {
+            if (shownEnd <= stop + kTolerance)
+                return;  // the file ends by the stop: the group is copied
+            break;
+        }
+        if (FAILED(read))
+            return;
+        if (pkt->stream_index != m_vIn)
+            continue;
+        if (pkt->pts == AV_NOPTS_VALUE)
+            return;
+        const int64_t t = src.TimeOf(pkt.get());
+        const bool isKey = (pkt->flags & AV_PKT_FLAG_KEY) && IsKeyPicture(m_codec, pkt->data, size_t(pkt->size), m_lengthSize);
+        if (isKey && t < stop - kTolerance) {
+            gop = Gop {};
+            if (t <= start + kTolerance)
+                continue;  // the head's group: the job codes both ends of it
+            gop.key = gop.first = t;
+            tail.keyFound = t;
+            shownEnd = AV_NOPTS_VALUE;
+        } else if (gop.packets.empty()) {
+            continue;
+        } else if (isKey) {
+            if (t <= stop + kTolerance)
+                return;  // the next group begins at the stop: this one is copied
+            break;
+        } else if (pkt->dts != AV_NOPTS_VALUE && ff::DecodeTime(pkt.get(), vs, src.origin) >= stop - kTolerance) {
+            break;  // pictures decoded from the stop on are shown from it on
+        } else if (t < gop.key - kTolerance) {
+            return;
+        }
+        shownEnd = std::max(shownEnd, t + (pkt->duration > 0 ? ff::ToRefTime(pkt->duration, vs->time_base) : 0));
+        gop.bytes += size_t(pkt->size);
+        if (gop.bytes > kMaxGopBytes)
+            return;
+        gop.packets.push_back(std::move(pkt));
+    }
+    if (gop.packets.empty())
+        return;
+    const int64_t key = gop.key;
+    Seam seam;
+    seam.src = &src;
+    seam.abandon = &tail.abandon;
+    // Beside the copy, off its way: one thread, whose fewer pictures in memory keep the two
+    // near what the head's coding alone holds (a 1080p cut: 114 MB at the most, against 121 MB
+    // with four threads).
+    seam.threads = 1;
+    seam.lowDelay = lowDelay;
+    seam.put = [&tail](AVPacket* pkt) {
+        ff::PacketPtr kept = ff::MakePacket();
+        if (!kept)
+            return false;
+        av_packet_move_ref(kept.get(), pkt);
+        tail.pictures.push_back(std::move(kept));
+        return true;
+    };
+    const int64_t from = std::max(start, key);
+    if (!Reencode(seam, {&gop}, from, stop))
+        return;
+    tail.key = key;
+    tail.from = from;
+    tail.to = stop;
+    tail.encoderThreads = seam.encoderThreads;
+    tail.ready = true;
+}
+
+// The tail coded ahead, where it is the seam the clip's reading came to: a closed group from
+// the same key picture, re-encoded over the same times.
+bool CAccurateJob::TakeTailAhead(const Gop& gop, size_t chainSize, int64_t from, int64_t to, bool* taken)
+{
+    *taken = false;
+    if (!m_tail)
+        return true;
+    const std::unique_ptr<TailAhead> tail = std::move(m_tail);
+    if (tail->thread.joinable())
+        tail->thread.join();
+    if (!tail->ready || gop.open || chainSize != 1 || gop.key != tail->key || from != tail->from || to != tail->to)
+        return true;
+    for (ff::PacketPtr& pkt : tail->pictures)
+        if (!WriteVideo(pkt.get(), true))
+            return false;
+    m_stats.encoderThreads = std::max(m_stats.encoderThreads, tail->encoderThreads);
+    *taken = true;
+    return true;
+}
+
+// The job's own coding of a seam, its pictures written as they come.
+bool CAccurateJob::ReencodeHere(const std::vector<const Gop*>& chain, int64_t from, int64_t to)
+{
+    Seam seam;
+    seam.src = &m_src;
+    seam.lowDelay = m_lowDelay;
+    seam.put = [this](AVPacket* pkt) { return WriteVideo(pkt, true); };
+    const bool ok = Reencode(seam, chain, from, to);
+    m_lowDelay = seam.lowDelay;
+    m_stats.encoderThreads = std::max(m_stats.encoderThreads, seam.encoderThreads);
+    if (!ok && seam.failure)
+        m_fail = *seam.failure;  // else the output said why
+    return ok;
+}
+
+bool CAccurateJob::Reencode(Seam& seam, const std::vector<const Gop*>& chain, int64_t from, int64_t to) const
+{
+    const ff::Source& src = *seam.src;
+    const AVStream* vs = src.ic->streams[m_vIn];
     const AVCodec* decoder = avcodec_find_decoder_by_name(m_decoderName.toLatin1().constData());
     if (!decoder)
-        return Fail(E_NOTIMPL, QStringLiteral("The %1 decoder is missing").arg(m_decoderName));
+        return seam.Fail(E_NOTIMPL, QStringLiteral("The %1 decoder is missing").arg(m_decoderName));
     ff::CodecContextPtr dec(avcodec_alloc_context3(decoder));
     if (!dec)
-        return FailAt(AVERROR(ENOMEM), "avcodec_alloc_context3");
+        return SeamFailAt(seam, AVERROR(ENOMEM), "avcodec_alloc_context3");
     if (const int rc = avcodec_parameters_to_context(dec.get(), vs->codecpar); rc < 0)
-        return FailAt(rc, "avcodec_parameters_to_context");
+        return SeamFailAt(seam, rc, "avcodec_parameters_to_context");
     dec->pkt_timebase = vs->time_base;
     dec->thread_count = 1;
     if (const int rc = avcodec_open2(dec.get(), decoder, nullptr); rc < 0)
-        return FailAt(rc, "avcodec_open2 (decoder)");
-    if (m_codec == AV_CODEC_ID_MPEG4 && m_lowDelay < 0) {
-        m_lowDelay = Mpeg4LowDelay(vs->codecpar->extradata, size_t(std::max(vs->codecpar->extradata_size, 0)));
+        return SeamFailAt(seam, rc, "avcodec_open2 (decoder)");
+    if (m_codec == AV_CODEC_ID_MPEG4 && seam.lowDelay < 0) {
+        seam.lowDelay = Mpeg4LowDelay(vs->codecpar->extradata, size_t(std::max(vs->codecpar->extradata_size, 0)));
         for (const Gop* gop : chain)
-            for (size_t i = 0; m_lowDelay < 0 && i < gop->packets.size(); ++i)
-                m_lowDelay = Mpeg4LowDelay(gop->packets[i]->data, size_t(gop->packets[i]->size));
-        if (m_lowDelay < 0)
-            m_lowDelay = vs->codecpar->video_delay > 0 ? 0 : 1;
+            for (size_t i = 0; seam.lowDelay < 0 && i < gop->packets.size(); ++i)
+                seam.lowDelay = Mpeg4LowDelay(gop->packets[i]->data, size_t(gop->packets[i]->size));
+        if (seam.lowDelay < 0)
+            seam.lowDelay = vs->codecpar->video_delay > 0 ? 0 : 1;
     }
-    m_enc.reset();
+    seam.enc.reset();
     ff::FramePtr frame = ff::MakeFrame();
     if (!frame)
-        return FailAt(AVERROR(ENOMEM), "av_frame_alloc");
+        return SeamFailAt(seam, AVERROR(ENOMEM), "av_frame_alloc");
     // Pictures shown before the cut that no other picture refers to need no decoding.
     const bool skipsUnreferenced = m_codec == AV_CODEC_ID_H264 || m_codec == AV_CODEC_ID_MPEG2VIDEO;
 
     // The encoder runs on its own thread, joined below; until then it alone touches the encoder,
-    // the output and m_fail, and this thread records its own failure apart.
+    // seam.put and seam.failure, and this thread records its own failure apart.
     CPictureHandOff handOff;
     bool encoded = false;
-    std::thread encoder([this, &handOff, &encoded] {
+    std::thread encoder([this, &seam, &handOff, &encoded] {
         bool ok = true;
         while (ff::FramePtr picture = handOff.Take())
-            if (!(ok = Encode(picture.get())))
+            if (!(ok = Encode(seam, picture.get())))
                 break;
         if (ok && !handOff.Abandoned())
-            ok = Encode(nullptr);
+            ok = Encode(seam, nullptr);
         if (!ok)
             handOff.Abandon();
         encoded = ok;
@@ -713,7 +932,7 @@ bool CAccurateJob::Reencode(const std::vector<const Gop*>& chain, int64_t from, 
         return false;
     };
     auto failDecodeAv = [&](int rc, const char* operation) {
-        return failDecode(HResultFromAv(rc), ff::Error::From(rc, QString::fromLatin1(operation), m_src.path).ToString());
+        return failDecode(HResultFromAv(rc), ff::Error::From(rc, QString::fromLatin1(operation), src.path).ToString());
     };
     // Pictures come out in display order: once one reaches the end, the rest of the group
     // need not be decoded.
@@ -724,9 +943,9 @@ bool CAccurateJob::Reencode(const std::vector<const Gop*>& chain, int64_t from, 
             if (rc == AVERROR(EAGAIN) || rc == AVERROR_EOF)
                 return true;
             if (rc < 0)
-                return failDecode(VFW_E_INVALID_FILE_FORMAT, ff::Error::From(rc, QStringLiteral("avcodec_receive_frame"), m_src.path).ToString());
+                return failDecode(VFW_E_INVALID_FILE_FORMAT, ff::Error::From(rc, QStringLiteral("avcodec_receive_frame"), src.path).ToString());
             const int64_t pts = frame->best_effort_timestamp;
-            const int64_t t = pts == AV_NOPTS_VALUE ? AV_NOPTS_VALUE : ff::ToRefTime(pts, vs->time_base) - m_src.origin;
+            const int64_t t = pts == AV_NOPTS_VALUE ? AV_NOPTS_VALUE : ff::ToRefTime(pts, vs->time_base) - src.origin;
             reached = reached || (t != AV_NOPTS_VALUE && t >= to - kTolerance);
             if (t == AV_NOPTS_VALUE || t < from - kTolerance || t >= to - kTolerance) {
                 av_frame_unref(frame.get());
@@ -746,11 +965,11 @@ bool CAccurateJob::Reencode(const std::vector<const Gop*>& chain, int64_t from, 
         for (const ff::PacketPtr& p : gop->packets) {
             if (reached || !ok)
                 break;
-            if (m_cancel.load()) {
+            if (m_cancel.load() || (seam.abandon && seam.abandon->load())) {
                 ok = failDecode(E_ABORT, QStringLiteral("Stopped"));
                 break;
             }
-            const bool before = p->pts != AV_NOPTS_VALUE && ff::ToRefTime(p->pts, vs->time_base) - m_src.origin < from - kTolerance;
+            const bool before = p->pts != AV_NOPTS_VALUE && ff::ToRefTime(p->pts, vs->time_base) - src.origin < from - kTolerance;
             dec->skip_frame = skipsUnreferenced && before ? AVDISCARD_NONREF : AVDISCARD_DEFAULT;
             // A damaged picture is passed over as players do; anything else ends the run.
             const int rc = avcodec_send_packet(dec.get(), p.get());
@@ -771,80 +990,80 @@ bool CAccurateJob::Reencode(const std::vector<const Gop*>& chain, int64_t from, 
         handOff.Abandon();
     encoder.join();
     if (decodeFailure)
-        m_fail = *decodeFailure;
+        seam.failure = decodeFailure;
     return ok && encoded;
 }
 
-bool CAccurateJob::Encode(AVFrame* frame)
+bool CAccurateJob::Encode(Seam& seam, AVFrame* frame) const
 {
-    const AVStream* vs = m_src.ic->streams[m_vIn];
-    if (!m_enc && !frame)
+    const AVStream* vs = seam.src->ic->streams[m_vIn];
+    if (!seam.enc && !frame)
         return true;
-    if (!m_enc && !OpenEncoder(frame))
+    if (!seam.enc && !OpenEncoder(seam, frame))
         return false;
     if (frame) {
         frame->pict_type = AV_PICTURE_TYPE_NONE;
-        frame->pts = av_rescale_q(frame->pts, vs->time_base, m_enc->time_base);
+        frame->pts = av_rescale_q(frame->pts, vs->time_base, seam.enc->time_base);
         if (!(m_job.OutputFlags() & EEF_KeepClosedCaptions))
             av_frame_remove_side_data(frame, AV_FRAME_DATA_A53_CC);
     }
-    if (const int rc = avcodec_send_frame(m_enc.get(), frame); rc < 0)
-        return FailAt(rc, "avcodec_send_frame", true);
+    if (const int rc = avcodec_send_frame(seam.enc.get(), frame); rc < 0)
+        return SeamFailAt(seam, rc, "avcodec_send_frame", true);
     ff::PacketPtr pkt = ff::MakePacket();
     if (!pkt)
-        return FailAt(AVERROR(ENOMEM), "av_packet_alloc");
+        return SeamFailAt(seam, AVERROR(ENOMEM), "av_packet_alloc");
     for (;;) {
-        const int rc = avcodec_receive_packet(m_enc.get(), pkt.get());
+        const int rc = avcodec_receive_packet(seam.enc.get(), pkt.get());
         if (rc == AVERROR(EAGAIN) || rc == AVERROR_EOF)
             break;
         if (rc < 0)
-            return FailAt(rc, "avcodec_receive_packet", true);
+            return SeamFailAt(seam, rc, "avcodec_receive_packet", true);
         // Encoders of the MPEG family leave the duration out; the clip's end is taken from it.
         if (pkt->duration <= 0)
-            pkt->duration = std::max<int64_t>(av_rescale_q(1, av_inv_q(m_enc->framerate), m_enc->time_base), 1);
-        av_packet_rescale_ts(pkt.get(), m_enc->time_base, vs->time_base);
-        if (m_codec == AV_CODEC_ID_MPEG4 && m_lowDelay == 0) {
+            pkt->duration = std::max<int64_t>(av_rescale_q(1, av_inv_q(seam.enc->framerate), seam.enc->time_base), 1);
+        av_packet_rescale_ts(pkt.get(), seam.enc->time_base, vs->time_base);
+        if (m_codec == AV_CODEC_ID_MPEG4 && seam.lowDelay == 0) {
             // An encoder without B-pictures marks its pictures to leave the decoder at once;
             // between the source's pictures, held back one anchor, one would show twice and
             // the last anchor before the next copied stretch never.
             if (const int rc = av_packet_make_writable(pkt.get()); rc < 0)
-                return FailAt(rc, "av_packet_make_writable", true);
+                return SeamFailAt(seam, rc, "av_packet_make_writable", true);
             SetMpeg4LowDelay(pkt->data, size_t(pkt->size), false);
         }
         if (m_lengthSize > 0) {
             const QByteArray units = ToLengthPrefixed(pkt->data, pkt->size, m_lengthSize);
             ff::PacketPtr out = ff::MakePacket();
             if (!out)
-                return FailAt(AVERROR(ENOMEM), "av_packet_alloc");
+                return SeamFailAt(seam, AVERROR(ENOMEM), "av_packet_alloc");
             if (const int nrc = av_new_packet(out.get(), int(units.size())); nrc < 0)
-                return FailAt(nrc, "av_new_packet");
+                return SeamFailAt(seam, nrc, "av_new_packet");
             std::memcpy(out->data, units.constData(), size_t(units.size()));
             if (const int prc = av_packet_copy_props(out.get(), pkt.get()); prc < 0)
-                return FailAt(prc, "av_packet_copy_props");
-            if (!WriteVideo(out.get(), true))
+                return SeamFailAt(seam, prc, "av_packet_copy_props");
+            if (!seam.put(out.get()))
                 return false;
-        } else if (!WriteVideo(pkt.get(), true)) {
+        } else if (!seam.put(pkt.get())) {
             return false;
         }
         av_packet_unref(pkt.get());
     }
     if (!frame)
-        m_enc.reset();
+        seam.enc.reset();
     return true;
 }
 
 // The encoder, set up from the first picture to re-encode so that its pictures fit between
 // the copied ones.
-bool CAccurateJob::OpenEncoder(const AVFrame* frame)
+bool CAccurateJob::OpenEncoder(Seam& seam, const AVFrame* frame) const
 {
-    const AVStream* vs = m_src.ic->streams[m_vIn];
+    const AVStream* vs = seam.src->ic->streams[m_vIn];
     const AVCodec* codec = avcodec_find_encoder_by_name(m_encoderName.toLatin1().constData());
     if (!codec)
-        return Fail(E_NOTIMPL, QStringLiteral("The %1 encoder is missing").arg(m_encoderName));
-    m_enc.reset(avcodec_alloc_context3(codec));
-    if (!m_enc)
-        return FailAt(AVERROR(ENOMEM), "avcodec_alloc_context3");
-    AVCodecContext* e = m_enc.get();
+        return seam.Fail(E_NOTIMPL, QStringLiteral("The %1 encoder is missing").arg(m_encoderName));
+    seam.enc.reset(avcodec_alloc_context3(codec));
+    if (!seam.enc)
+        return SeamFailAt(seam, AVERROR(ENOMEM), "avcodec_alloc_context3");
+    AVCodecContext* e = seam.enc.get();
     const AVCodecParameters* par = vs->codecpar;
     e->width = frame->width;
     e->height = frame->height;
@@ -863,7 +1082,7 @@ bool CAccurateJob::OpenEncoder(const AVFrame* frame)
     e->gop_size = 100000;
     // A few pictures per seam: more threads and a look-ahead only hold more 1080p frames in
     // memory (half the peak of the defaults) without making the run faster.
-    e->thread_count = 4;
+    e->thread_count = seam.threads;
     if (m_codec == AV_CODEC_ID_MPEG2VIDEO && (m_job.OutputFlags() & EEF_SingleThreadMpeg2Encoder))
         e->thread_count = 1;
     if (m_codec == AV_CODEC_ID_H264) {
@@ -918,14 +1137,14 @@ bool CAccurateJob::OpenEncoder(const AVFrame* frame)
         }
     }
     if (const int rc = avcodec_open2(e, codec, nullptr); rc < 0) {
-        m_enc.reset();
-        return Fail(E_NOTIMPL, QStringLiteral("The %1 encoder cannot match the source's pictures: %2").arg(m_encoderName, ff::ErrorText(rc)));
+        seam.enc.reset();
+        return seam.Fail(E_NOTIMPL, QStringLiteral("The %1 encoder cannot match the source's pictures: %2").arg(m_encoderName, ff::ErrorText(rc)));
     }
-    m_stats.encoderThreads = std::max(m_stats.encoderThreads, e->thread_count);
+    seam.encoderThreads = std::max(seam.encoderThreads, e->thread_count);
     // The copied pictures keep the source's setup; the encoded ones must need no other.
     if (!SameCodingSetup(m_codec, par, e)) {
-        m_enc.reset();
-        return Fail(E_NOTIMPL, QStringLiteral("The %1 encoder cannot match the coding settings of %2").arg(m_encoderName, m_src.path));
+        seam.enc.reset();
+        return seam.Fail(E_NOTIMPL, QStringLiteral("The %1 encoder cannot match the coding settings of %2").arg(m_encoderName, seam.src->path));
     }
     return true;
 }

@@ -15,6 +15,7 @@
 #include <thread>
 
 #include "app/AboutBox.h"
+#include "app/FrameCommands.h"
 #include "app/InfoWindow.h"
 #include "app/MainFrame.h"
 #include "app/RecentFileList.h"
@@ -24,6 +25,7 @@
 #include "app/UpdateCheck.h"
 #include "app/VantorelApp.h"
 #include "controls/MessageBoxes.h"
+#include "controls/SkinEditFrames.h"
 #include "core/XmlSettingsStore.h"
 #include "platform/registry/RegistryStore.h"
 #include "platform/win/Menu.h"
@@ -260,8 +262,8 @@ TEST_F(AppShell, CommandLineFilesReachThePendingListAndStartCommandsRunInOrder)
     QCoreApplication::processEvents();
     const std::vector<WPARAM> commands = m_pView->Of(WM_COMMAND);
     ASSERT_EQ(commands.size(), 2u);
-    EXPECT_EQ(LOWORD(commands[0]), 33073) << "the join manager first";
-    EXPECT_EQ(LOWORD(commands[1]), 33081);
+    EXPECT_EQ(LOWORD(commands[0]), ID_SHOW_JOIN_MANAGER) << "the join manager first";
+    EXPECT_EQ(LOWORD(commands[1]), ID_LOAD_JOIN_LIST);
 }
 
 TEST_F(AppShell, DroppedFilesReplaceThePendingListWholeAndTellTheView)
@@ -412,11 +414,11 @@ TEST_F(AppShell, ABusyFrameDropsInputButStillPassesCommandsToTheView)
     CMainFrame* frame = Start();
     frame->SetBusy(TRUE);
     QTest::mouseClick(m_pView, Qt::LeftButton, {}, QPoint(20, 20));
-    ChooseFromBar(frame, 0, [](QMenu*) { return UINT(33122); });
+    ChooseFromBar(frame, 0, [](QMenu*) { return UINT(ID_OPEN_MEDIA_FILE); });
     EXPECT_EQ(m_pView->clicks, 0);
     frame->SetBusy(FALSE);
     QCoreApplication::processEvents();
-    EXPECT_EQ(m_pView->Of(WM_APPFRAME_COMMAND), std::vector<WPARAM> {MAKEWPARAM(33122, 0)});
+    EXPECT_EQ(m_pView->Of(WM_APPFRAME_COMMAND), std::vector<WPARAM> {MAKEWPARAM(ID_OPEN_MEDIA_FILE, 0)});
     QTest::mouseClick(m_pView, Qt::LeftButton, {}, QPoint(20, 20));
     EXPECT_EQ(m_pView->clicks, 1);
 }
@@ -571,7 +573,7 @@ TEST_F(AppShell, ShippedEnglishMenusNameEachItemOnceAndShowNothingEmpty)
     };
     walk(frame->GetMenu());
 
-    QAction* saveAs = FindMenuCommand(frame->GetMenu(), 33082);
+    QAction* saveAs = FindMenuCommand(frame->GetMenu(), ID_SAVE_JOIN_LIST_AS);
     ASSERT_NE(saveAs, nullptr);
     EXPECT_EQ(saveAs->text(), QStringLiteral("Save Join List As..."));
 
@@ -583,8 +585,8 @@ TEST_F(AppShell, ShippedEnglishMenusNameEachItemOnceAndShowNothingEmpty)
     std::vector<UINT> ids;
     for (QAction* a : timeFormat->actions())
         ids.push_back(GetActionCommandId(a));
-    EXPECT_EQ(ids, (std::vector<UINT>{33149, 33144}));
-    QAction* thumbnails = FindMenuCommand(view, 33146);
+    EXPECT_EQ(ids, (std::vector<UINT>{ID_TIME_MODE, ID_TIME_AND_FRAMES}));
+    QAction* thumbnails = FindMenuCommand(view, ID_SHOW_FRAME_THUMBNAILS);
     ASSERT_NE(thumbnails, nullptr);
     EXPECT_EQ(thumbnails->text(), QStringLiteral("Frames Thumbnails"));
 
@@ -595,7 +597,7 @@ TEST_F(AppShell, ShippedEnglishMenusNameEachItemOnceAndShowNothingEmpty)
         timeFormat->grab().save(QDir(dir).filePath(QStringLiteral("menu-time-format.png")));
     }
     // The help links that open nothing are not offered.
-    for (UINT link : {33130u, 33131u, 33132u, 33133u})
+    for (UINT link : {ID_ASK_FOR_SUPPORT, ID_ONLINE_FORUM, ID_ONLINE_HOWTO, ID_PRODUCTS_COMPARISON})
         EXPECT_EQ(FindMenuCommand(frame->GetMenu(), link), nullptr) << link;
     QAction* info = FindMenuCommand(frame->GetMenu(), ID_SHOW_INFO);
     ASSERT_NE(info, nullptr);

@@ -6,8 +6,14 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <csignal>
+#include <thread>
 #include <map>
 #include <set>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -346,6 +352,50 @@ TEST(FrameAccurateFallback, SourcesItCannotCutOnFramesAreCutOnKeyFramesAndSaySo)
         ASSERT_NE(at, source.frames.end());
         EXPECT_LE(source.times[size_t(at - source.frames.begin())], 2.48 + 1e-4);
     }
+}
+
+// A pipe can be read only once, where frame-accurate cuts read a source again (from its
+// beginning, and its tail beside the copy): the cut is made on key frames and says why.
+// (Read from its beginning: a key-frame cut of a pipe from a later start seeks by opening it
+// again as well.)
+TEST(FrameAccurateFallback, ASourceFedThroughAPipeIsCutOnKeyFramesAndSaysSo)
+{
+    const QString fixture = QStringLiteral("mkv_h264_aac_srt.mkv");
+    VANTOREL_REQUIRE_FIXTURE(fixture);
+    QFile file(FixturePath(fixture));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    QTemporaryDir dir;
+    const QString pipe = dir.filePath(QStringLiteral("feed.mkv"));
+    ASSERT_EQ(mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    signal(SIGPIPE, SIG_IGN);  // the engine may close its end before all is fed
+    std::thread feeder([&] {
+        QFile feed(pipe);
+        if (feed.open(QIODevice::WriteOnly | QIODevice::Unbuffered))  // waits for a reader
+            feed.write(bytes);
+    });
+    OutputJob job;
+    job.path = dir.filePath(QStringLiteral("cut.mkv"));
+    job.accuracy = 1;
+    job.clips = {ClipJob {pipe, 0, 72000000, 0}};
+    std::atomic<bool> cancel {false};
+    CJobRunner runner(cancel);
+    QStringList written;
+    const WriteResult r = runner.Run(job, [](double, double, const QString&, int) {}, &written);
+    // A feeder still waiting for a reader meets one and ends.
+    const int unblock = ::open(QFile::encodeName(pipe).constData(), O_RDONLY | O_NONBLOCK);
+    feeder.join();
+    if (unblock >= 0)
+        ::close(unblock);
+    ASSERT_EQ(r.hr, S_OK) << r.message.toStdString();
+    EXPECT_TRUE(r.warning.contains(QStringLiteral("key frames"))) << r.warning.toStdString();
+    EXPECT_EQ(written, QStringList {job.path});
+    const DecodedVideo source = DecodeFrameNumbers(FixturePath(fixture)), out = DecodeFrameNumbers(job.path);
+    ASSERT_FALSE(out.frames.empty());
+    EXPECT_EQ(out.errors, 0);
+    ASSERT_GE(source.frames.size(), out.frames.size());
+    EXPECT_TRUE(std::equal(out.frames.begin(), out.frames.end(), source.frames.begin()));
+    EXPECT_NEAR(source.times[out.frames.size() - 1], 7.2, 1.0) << "a key-frame cut ends within a group of the stop";
 }
 
 TEST(FrameAccurateFallback, TransparentPicturesAreNotReencoded)

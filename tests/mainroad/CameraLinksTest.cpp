@@ -9,6 +9,7 @@
 
 #include "Fixtures.h"
 #include "MainWindowFixture.h"
+#include "app/ViewControls.h"
 #include "medialib/MediaLibraryCtrlThumbnails.h"
 #include "workspace/CameraLinks.h"
 #include "workspace/CameraViews.h"
@@ -93,12 +94,12 @@ TEST_F(CameraLinkRoad, ARearFileLinkedThroughTheAddTabShowsBothCamerasAndTheTabs
     const int tiles = Grid()->GetItemCount();
 
     // The front camera's file alone: its tab active, the other camera's tab offers the link.
-    CSkinMapTab* add = Strip(1403);
+    CSkinMapTab* add = Strip(IDC_CAMERA_ADD_TAB);
     ASSERT_TRUE(add && add->isVisible());
     ASSERT_EQ(add->GetTabCount(), 2);
     EXPECT_EQ(add->GetActiveTab(), 0);
     EXPECT_EQ(add->GetTab(0)->GetWindowText(), QStringLiteral("CAM1"));
-    EXPECT_FALSE(View().GetControl(1248)->isVisible());
+    EXPECT_FALSE(View().GetControl(IDC_CAMERA_TABS)->isVisible());
     Shot("s9-cams-add-tab", &Frame());
 
     openAnswer = rearPath;
@@ -122,7 +123,7 @@ TEST_F(CameraLinkRoad, ARearFileLinkedThroughTheAddTabShowsBothCamerasAndTheTabs
 
     // The pair: the camera tabs in place of the add tab, the rear picture in its window.
     ASSERT_TRUE(QTest::qWaitFor([] { return View().IsCameraMode(); }, 5000));
-    EXPECT_TRUE(View().GetControl(1248)->isVisible());
+    EXPECT_TRUE(View().GetControl(IDC_CAMERA_TABS)->isVisible());
     EXPECT_FALSE(add->isVisible());
     CDialogCameraExtraView* extra = View().GetExtraCameraView();
     ASSERT_NE(extra, nullptr);
@@ -134,10 +135,10 @@ TEST_F(CameraLinkRoad, ARearFileLinkedThroughTheAddTabShowsBothCamerasAndTheTabs
         extra->grab().save(qEnvironmentVariable("VANTOREL_SCREENSHOT_DIR") + QStringLiteral("/s9-cams-pair-window.png"));
 
     // The rear camera's tab: its wider picture comes to the main window.
-    QWidget* main = View().GetControl(1016);
+    QWidget* main = View().GetControl(IDC_VIDEO_WINDOW);
     const QImage mainBefore = main->grab().toImage();
     const QImage secondBefore = second->grab().toImage();
-    CSkinMapTab* tabs = Strip(1248);
+    CSkinMapTab* tabs = Strip(IDC_CAMERA_TABS);
     QTest::mouseClick(tabs->GetTab(1), Qt::LeftButton, {}, tabs->GetTab(1)->rect().center());
     EXPECT_EQ(View().GetSelectedCamera(), 1);
     EXPECT_TRUE(QTest::qWaitFor([&] { return main->grab().toImage() != mainBefore && Lit(main) > 0.05; }, 5000));
@@ -209,7 +210,7 @@ TEST_F(CameraLinkRoad, FilesThatCannotBeLinkedAreRefusedWithAMessage)
         asked = 0;
         openAnswer = row.answer;
         QSignalSpy finished(Parts()->CameraLinks(), &CCameraLinks::linkFinished);
-        View().SendMessage(WM_COMMAND, 1394, 0);
+        View().SendMessage(WM_COMMAND, IDC_LINK_SECOND_CAMERA_BUTTON, 0);
         if (!row.answer.isEmpty()) {
             ASSERT_TRUE(WaitForLink(finished));
             EXPECT_FALSE(finished.takeFirst().at(0).toBool());
@@ -250,12 +251,12 @@ TEST_F(CameraLinkRoad, ARearFileLinkedWhileItsFrontFilePreviewsPlaysAsAPairOnThe
     library.push_back(record);
     View().RebuildLibraryGrid();
     CLibraryPreview* preview = Parts()->LibraryPreview();
-    const int editingTabs = qobject_cast<CSkinProjectTab*>(View().GetControl(1395))->GetTabCount();
+    const int editingTabs = qobject_cast<CSkinProjectTab*>(View().GetControl(IDC_PROJECT_TABS))->GetTabCount();
 
     // Previewed alone, the front camera's file offers the link on the other camera's tab.
     ClickTile(TileOf(frontPath));
     ASSERT_TRUE(QTest::qWaitFor([&] { return preview->IsBuilt() && VideoShown(); }, 10000));
-    CSkinMapTab* add = Strip(1403);
+    CSkinMapTab* add = Strip(IDC_CAMERA_ADD_TAB);
     ASSERT_TRUE(QTest::qWaitFor([&] { return add->isVisible(); }, 5000));
     ASSERT_EQ(add->GetTabCount(), 2);
     EXPECT_EQ(add->GetTab(add->GetActiveTab())->GetWindowText(), QStringLiteral("CAM1"));
@@ -271,23 +272,23 @@ TEST_F(CameraLinkRoad, ARearFileLinkedWhileItsFrontFilePreviewsPlaysAsAPairOnThe
     // Previewed again as a pair: the camera tabs, the front picture in the main window and the
     // rear one in the floating window, still on the Player tab.
     ASSERT_TRUE(QTest::qWaitFor([&] { return preview->IsPairShown() && View().IsCameraMode(); }, 10000));
-    EXPECT_TRUE(View().GetControl(1248)->isVisible());
+    EXPECT_TRUE(View().GetControl(IDC_CAMERA_TABS)->isVisible());
     EXPECT_FALSE(add->isVisible());
     EXPECT_EQ(Parts()->ProjectTabs()->GetCurrentItem(), Parts()->ProjectTabs()->GetPlayerItem());
     CDialogCameraExtraView* extra = View().GetExtraCameraView();
     ASSERT_NE(extra, nullptr);
     QWidget* second = extra->GetVideoWindow();
-    QWidget* main = View().GetControl(1016);
+    QWidget* main = View().GetControl(IDC_VIDEO_WINDOW);
     ASSERT_TRUE(QTest::qWaitFor([&] { return Lit(second) > 0.05 && Lit(main) > 0.05 && preview->IsBuilt(); }, 10000));
     const int frontWidth = PictureWidth(main->grab().toImage());
     Shot("s10-preview-pair", &Frame());
 
     // The rear camera's tab: its wider picture in the main window, its record the previewed one.
-    CSkinMapTab* tabs = Strip(1248);
+    CSkinMapTab* tabs = Strip(IDC_CAMERA_TABS);
     QTest::mouseClick(tabs->GetTab(1), Qt::LeftButton, {}, tabs->GetTab(1)->rect().center());
     EXPECT_TRUE(QTest::qWaitFor([&] { return PictureWidth(main->grab().toImage()) > frontWidth + 40; }, 5000));
     EXPECT_EQ(preview->GetPreviewedItemId(), RecordOf(rearPath)->m_nId);
-    CSkinProjectTab* strip = qobject_cast<CSkinProjectTab*>(View().GetControl(1395));
+    CSkinProjectTab* strip = qobject_cast<CSkinProjectTab*>(View().GetControl(IDC_PROJECT_TABS));
     EXPECT_EQ(strip->GetTab(strip->FindTab(Parts()->ProjectTabs()->GetPlayerItem()))->GetTooltipText(),
               QStringLiteral("dune_CAM2_0002.mp4"));
     ASSERT_GE(TileOf(rearPath), 0);

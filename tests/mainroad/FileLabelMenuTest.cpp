@@ -11,7 +11,7 @@
 #include "app/FrameCommands.h"
 #include "controls/SkinStatic.h"
 #include "platform/shell/ShellOpen.h"
-#include "workspace/ViewControls.h"
+#include "app/ViewControls.h"
 
 namespace {
 

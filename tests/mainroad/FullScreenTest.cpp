@@ -7,6 +7,7 @@
 #include "Fixtures.h"
 #include "MainWindowFixture.h"
 #include "app/Splash.h"
+#include "app/ViewControls.h"
 #include "controls/SkinButton.h"
 
 namespace {
@@ -16,8 +17,8 @@ protected:
     // Opens the file and clicks the full-screen button over the picture.
     void Enter()
     {
-        ASSERT_TRUE(View().GetControl(1408));
-        QTest::mouseClick(View().GetControl(1408), Qt::LeftButton);
+        ASSERT_TRUE(View().GetControl(IDC_ENTER_FULLSCREEN_BUTTON));
+        QTest::mouseClick(View().GetControl(IDC_ENTER_FULLSCREEN_BUTTON), Qt::LeftButton);
         ASSERT_TRUE(QTest::qWaitFor([] { return View().IsFullScreen(); }, 2000));
         ASSERT_NE(View().GetFullscreenWnd(), nullptr);
         ASSERT_TRUE(QTest::qWaitForWindowExposed(View().GetFullscreenWnd()));

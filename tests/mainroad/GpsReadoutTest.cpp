@@ -11,8 +11,6 @@
 namespace {
 
 const QString kFixture = QStringLiteral("mp4_h264_2aac.mp4");
-constexpr int kCoordsField = 1225;
-constexpr int kAltitudeField = 1226;
 
 // Eleven seconds heading north from 48 N 11 E at 0.0001 degrees a second, climbing a metre a
 // second from 500 m.
@@ -50,29 +48,30 @@ TEST_F(GpsReadout, FieldsFollowThePositionAndGoWithTheLog)
     log.close();
 
     ASSERT_TRUE(OpenThroughMenu(media));
-    ASSERT_TRUE(QTest::qWaitFor([] { return FieldShown(kCoordsField); }, 5000)) << "the map pane stands for a log";
-    EXPECT_TRUE(QTest::qWaitFor([] { return FieldText(kCoordsField) == QLatin1String("48.000000, 11.000000"); }, 5000))
-        << FieldText(kCoordsField).toStdString();
-    EXPECT_EQ(FieldText(kAltitudeField), QStringLiteral("500m"));
+    ASSERT_TRUE(QTest::qWaitFor([] { return FieldShown(IDC_GPS_COORDS_FIELD); }, 5000))
+        << "the map pane stands for a log";
+    EXPECT_TRUE(QTest::qWaitFor([] { return FieldText(IDC_GPS_COORDS_FIELD) == QLatin1String("48.000000, 11.000000"); }, 5000))
+        << FieldText(IDC_GPS_COORDS_FIELD).toStdString();
+    EXPECT_EQ(FieldText(IDC_ALTITUDE_FIELD), QStringLiteral("500m"));
 
     QWidget* timeline = View().GetSliderWindow();
     for (int i = 0; i < 40; ++i)
         QTest::keyClick(timeline, Qt::Key_Right, Qt::ControlModifier);
     const double seconds = double(View().GetSlider()->GetCursorTime()) / 1e7;
     ASSERT_GT(seconds, 0.5);
-    ASSERT_TRUE(QTest::qWaitFor([] { return FieldText(kCoordsField) != QLatin1String("48.000000, 11.000000"); }, 5000));
-    const QStringList coords = FieldText(kCoordsField).split(QStringLiteral(", "));
-    ASSERT_EQ(coords.size(), 2) << FieldText(kCoordsField).toStdString();
+    ASSERT_TRUE(QTest::qWaitFor([] { return FieldText(IDC_GPS_COORDS_FIELD) != QLatin1String("48.000000, 11.000000"); }, 5000));
+    const QStringList coords = FieldText(IDC_GPS_COORDS_FIELD).split(QStringLiteral(", "));
+    ASSERT_EQ(coords.size(), 2) << FieldText(IDC_GPS_COORDS_FIELD).toStdString();
     EXPECT_NEAR(coords[0].toDouble(), 48 + 0.0001 * seconds, 2e-6) << seconds;
     EXPECT_EQ(coords[1], QStringLiteral("11.000000"));
-    const QString altitude = FieldText(kAltitudeField);
+    const QString altitude = FieldText(IDC_ALTITUDE_FIELD);
     ASSERT_TRUE(altitude.endsWith(QLatin1Char('m'))) << altitude.toStdString();
     EXPECT_NEAR(altitude.chopped(1).toDouble(), 500 + seconds, 0.51) << altitude.toStdString();
 
     // The next file has no log: the map and its fields go.
     ASSERT_TRUE(OpenThroughMenu(FixturePath(kFixture)));
     QTest::qWait(100);
-    EXPECT_FALSE(FieldShown(kCoordsField));
+    EXPECT_FALSE(FieldShown(IDC_GPS_COORDS_FIELD));
     EXPECT_FALSE(View().IsMapVisible());
 }
 

@@ -10,6 +10,7 @@
 #include "Fixtures.h"
 #include "MainWindowFixture.h"
 #include "app/FrameCommands.h"
+#include "app/ViewControls.h"
 #include "prefs/CommonPreferencesDialog.h"
 #include "prefs/HotKeyDialog.h"
 #include "prefs/ProfileNameDialog.h"
@@ -32,7 +33,7 @@ QString NavigationItemText(UINT id)
 
 QImage Picture()
 {
-    QWidget* video = mainroad::View().GetControl(1016);
+    QWidget* video = mainroad::View().GetControl(IDC_VIDEO_WINDOW);
     return video ? video->grab().toImage() : QImage();
 }
 

@@ -18,6 +18,7 @@
 #include "batch/JointDialog.h"
 #include "platform/shell/FileDialogs.h"
 #include "saving/DialogProgress.h"
+#include "workspace/JoinManagerWindows.h"
 
 namespace {
 
@@ -75,6 +76,7 @@ protected:
         MainWindowTest::TearDown();
     }
     static CJointDialog* Join() { return View().GetJoinManager(); }
+    static CJoinerBarDlg* Bar() { return View().JoinManagerWindows().GetJoinerBar(); }
 
     // Picks an item of the join manager's own menu bar as the user clicks it.
     static bool ChooseFromJoinMenu(int position, UINT id)
@@ -246,9 +248,9 @@ TEST_F(JoinRoad, CancelMidJoinLeavesNoPartialFile)
     SetPopupMenuRunner({});
     EXPECT_FALSE(startEnabled);
     ASSERT_TRUE(mainroad::ChooseFromSubMenu(2, ID_JOIN_MANAGER_TOOLBAR));
-    ASSERT_TRUE(QTest::qWaitFor([] { return View().GetJoinerBar() && View().GetJoinerBar()->isVisible(); }, 2000));
-    EXPECT_EQ(View().GetJoinerBar()->SlotCommand(0), UINT(ID_JM_CANCEL));
-    Shot("s9-fin41-join-bar-joining", View().GetJoinerBar());
+    ASSERT_TRUE(QTest::qWaitFor([] { return Bar() && Bar()->isVisible(); }, 2000));
+    EXPECT_EQ(Bar()->SlotCommand(0), UINT(ID_JM_CANCEL));
+    Shot("s9-fin41-join-bar-joining", Bar());
     ASSERT_TRUE(Join()->IsJoining()) << "the join ended before it could be cancelled";
     CDialogProgress* progress = Join()->GetProgress();
     ASSERT_TRUE(progress && progress->isVisible());
@@ -259,11 +261,36 @@ TEST_F(JoinRoad, CancelMidJoinLeavesNoPartialFile)
                              [](const QString& b) { return b.contains("Joining process has been finished."); }))
         << boxes.join(u'|').toStdString();
     EXPECT_TRUE(Join()->isEnabled());
-    EXPECT_EQ(View().GetJoinerBar()->SlotCommand(0), UINT(ID_JM_START)) << "the first slot starts again";
+    EXPECT_EQ(Bar()->SlotCommand(0), UINT(ID_JM_START)) << "the first slot starts again";
     ASSERT_TRUE(mainroad::ChooseFromSubMenu(2, ID_JOIN_MANAGER_TOOLBAR));
     // Nothing else of the run stays beside it.
     EXPECT_EQ(QDir(work.path()).entryList(QDir::Files | QDir::Hidden).size(), files.size())
         << QDir(work.path()).entryList(QDir::Files | QDir::Hidden).join(u' ').toStdString();
+}
+
+// The item that shows and hides the join tool bar kept no check mark while the bar was up.
+TEST_F(JoinRoad, ToolBarItemIsCheckedWhileTheBarIsUp)
+{
+    // The mark as the user sees it, with the View menu open.
+    const auto itemChecked = [] {
+        bool checked = false;
+        SetPopupMenuRunner([&checked](QMenu* menu, QPoint) -> UINT {
+            const QAction* a = FindMenuCommand(menu, ID_JOIN_MANAGER_TOOLBAR);
+            checked = a && a->isChecked();
+            return 0;
+        });
+        mainroad::Frame().GetMenuBar()->OpenItem(2);
+        SetPopupMenuRunner({});
+        return checked;
+    };
+    const auto barUp = [] { return Bar() && Bar()->isVisible(); };
+    EXPECT_EQ(itemChecked(), barUp());
+    for (int i = 0; i < 2; ++i) {
+        const bool wasUp = barUp();
+        ASSERT_TRUE(mainroad::ChooseFromSubMenu(2, ID_JOIN_MANAGER_TOOLBAR));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return barUp() != wasUp; }, 2000));
+        EXPECT_EQ(itemChecked(), !wasUp) << "after toggle " << i + 1;
+    }
 }
 
 TEST_F(JoinRoad, TheToolBarFromTheViewMenuJoinsTheSameList)
@@ -273,8 +300,8 @@ TEST_F(JoinRoad, TheToolBarFromTheViewMenuJoinsTheSameList)
     AddThroughIns(files);
     Join()->hide();
     ASSERT_TRUE(mainroad::ChooseFromSubMenu(2, ID_JOIN_MANAGER_TOOLBAR));
-    ASSERT_TRUE(QTest::qWaitFor([] { return View().GetJoinerBar() != nullptr; }, 2000));
-    CJoinerBarDlg* bar = View().GetJoinerBar();
+    ASSERT_TRUE(QTest::qWaitFor([] { return Bar() != nullptr; }, 2000));
+    CJoinerBarDlg* bar = Bar();
     ASSERT_TRUE(QTest::qWaitFor([&] { return bar->isVisible(); }, 2000));
     EXPECT_EQ(bar->SlotCommand(0), UINT(ID_JM_START));
     const QString output = work.filePath("bar.wav");

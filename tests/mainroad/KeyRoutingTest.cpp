@@ -12,6 +12,8 @@
 
 #include "Fixtures.h"
 #include "MainWindowFixture.h"
+#include "app/FrameCommands.h"
+#include "app/ViewControls.h"
 #include "controls/SkinEditFrames.h"
 #include "workspace/WorkspaceSaveCommands.h"
 
@@ -154,7 +156,7 @@ TEST_F(HotKeysStayHome, TheSaveDialogsNameFieldGetsEveryKeyAndTheNameTyped)
     });
     guard.start();
     QSignalSpy finished(Parts(), &CWorkspaceEditing::saveFinished);
-    ASSERT_TRUE(ChooseFromFileMenu(32772));
+    ASSERT_TRUE(ChooseFromFileMenu(ID_SAVE_MEDIA_FILE_AS));
     ASSERT_TRUE(QTest::qWaitFor([&] { return worked; }, 20000)) << "the save dialog did not come up with its name field focused";
     EXPECT_EQ(typedText, QStringLiteral("abcdefghijklmnopqrstuvwxyz0123456789"));
     EXPECT_EQ(arrived, sent);
@@ -251,7 +253,7 @@ TEST_F(HotKeysStayHome, ATimeFieldKeepsItsEditingChordsAndTheWorkspaceItsKeys)
     EXPECT_EQ(saveDialogs, 1) << "Ctrl+S asks for the name";
 
     // The position field: Ctrl+A selects its text and nothing else happens.
-    auto* field = qobject_cast<CSkinEditFramesEx*>(View().GetControl(1011));
+    auto* field = qobject_cast<CSkinEditFramesEx*>(View().GetControl(IDC_POSITION_FIELD));
     ASSERT_NE(field, nullptr);
     QWidget* edit = WndFromHandle(field->GetEditHwnd());
     ASSERT_NE(edit, nullptr);

@@ -18,9 +18,10 @@
 #include "medialib/MediaLibraryCtrlThumbnails.h"
 #include "project/XTLParser.h"
 #include "workspace/FloatingWindows.h"
+#include "workspace/LibraryAdding.h"
 #include "workspace/LibraryPreview.h"
 #include "workspace/ProjectTabs.h"
-#include "workspace/ViewControls.h"
+#include "app/ViewControls.h"
 #include "workspace/ViewSettings.h"
 #include "workspace/WorkspaceEditing.h"
 
@@ -120,8 +121,11 @@ TEST_F(LibraryAdd, TheAddButtonThreeTimesGivesThreeTiles)
         const int before = Grid()->GetItemCount();
         QWidget* add = View().GetControl(IDC_ADD_LIBRARY_FILES_BUTTON);
         ASSERT_TRUE(add && add->isVisible());
+        QSignalSpy ended(&View().LibraryAdding(), &CLibraryAdding::addEnded);
         QTest::mouseClick(add, Qt::LeftButton, {}, add->rect().center());
-        ASSERT_TRUE(QTest::qWaitFor([&] { return Grid()->GetItemCount() == before + 1; }, 20000)) << take.toStdString();
+        // The tile shows before the add ends, which selects it.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !ended.isEmpty(); }, 20000)) << take.toStdString();
+        ASSERT_EQ(Grid()->GetItemCount(), before + 1) << take.toStdString();
         std::vector<int> selected;
         Grid()->GetSelectedItems(selected);
         ASSERT_EQ(selected.size(), 1u);
@@ -184,7 +188,7 @@ TEST_F(LibraryAdd, FilesDroppedOnTheDropZoneGoOntoTheTimelineElsewhereOnlyIntoTh
     opened.clear();
     const QRect pane = View().GetLibraryPaneRect();
     EXPECT_TRUE(dropOnZone({QUrl::fromLocalFile(takes[2])}, View().mapToGlobal(pane.center())));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return Grid()->GetItemCount() == 3; }, 20000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Grid()->GetItemCount() == 3 && !View().IsAddingToLibrary(); }, 20000));
     QTest::qWait(100);
     EXPECT_TRUE(opened.isEmpty());
     ASSERT_TRUE(Parts()->ProjectTabs()->GetFileList(editing));
@@ -353,9 +357,43 @@ TEST_F(LibraryAdd, ADropDuringAnAddFollowsIt)
     });
     QWidget* add = View().GetControl(IDC_ADD_LIBRARY_FILES_BUTTON);
     QTest::mouseClick(add, Qt::LeftButton, {}, add->rect().center());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return Grid()->GetItemCount() == 2; }, 20000)) << TilePaths().join(u'|').toStdString();
+    // The drop's add too has ended: its tile comes before its end.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Grid()->GetItemCount() == 2 && !View().IsAddingToLibrary(); }, 20000))
+        << TilePaths().join(u'|').toStdString();
     EXPECT_TRUE(dropped) << "the drop came while the add ran";
     EXPECT_EQ(TilePaths(), takes);
+}
+
+// Drops made during an add wait in their order; one that starts no add of its own (nothing in
+// it joins) does not leave the drops behind it waiting for an add that never comes.
+TEST_F(LibraryAdd, ADropThatAddsNothingLetsTheQueuedDropsBehindItFollow)
+{
+    VANTOREL_REQUIRE_FIXTURE(QStringLiteral("mp4_h264_2aac.mp4"));
+    const QStringList takes = Takes(2);
+    const QString notes = out.filePath(QStringLiteral("notes.txt"));
+    QFile(notes).open(QIODevice::WriteOnly);
+    int queuedWhileAdding = 0;
+    SetFileDialogHook([&](const FileDialogRequest&, QStringList& chosen) {
+        chosen = QStringList {takes[0]};
+        // Each drop's notice is taken before the next drop comes, both while the add runs.
+        QTimer::singleShot(0, [&] {
+            queuedWhileAdding += View().IsAddingToLibrary() ? 1 : 0;
+            Frame().QueueFiles({notes});
+            QTimer::singleShot(0, [&] {
+                queuedWhileAdding += View().IsAddingToLibrary() ? 1 : 0;
+                Frame().QueueFiles({takes[1]});
+            });
+        });
+        return SHELL_IDOK;
+    });
+    QWidget* add = View().GetControl(IDC_ADD_LIBRARY_FILES_BUTTON);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return add->isEnabled(); }, 5000));
+    QTest::mouseClick(add, Qt::LeftButton, {}, add->rect().center());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Grid()->GetItemCount() == 2 && !View().IsAddingToLibrary(); }, 20000))
+        << TilePaths().join(u'|').toStdString();
+    EXPECT_EQ(queuedWhileAdding, 2) << "both drops came while the add ran";
+    EXPECT_EQ(TilePaths(), takes);
+    EXPECT_TRUE(boxes.isEmpty()) << boxes.join(u'|').toStdString();
 }
 
 }  // namespace

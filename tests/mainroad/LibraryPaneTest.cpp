@@ -21,7 +21,7 @@
 #include "medialib/MediaLibraryCtrlThumbnails.h"
 #include "platform/shell/FileDialogs.h"
 #include "platform/win/Menu.h"
-#include "workspace/ViewControls.h"
+#include "app/ViewControls.h"
 #include "workspace/WorkspaceCommands.h"
 #include "workspace/ProjectTabs.h"
 #include "workspace/WorkspaceEditing.h"

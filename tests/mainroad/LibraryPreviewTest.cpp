@@ -24,7 +24,7 @@
 #include "project/XTLParser.h"
 #include "workspace/LibraryPreview.h"
 #include "workspace/ProjectTabs.h"
-#include "workspace/ViewControls.h"
+#include "app/ViewControls.h"
 #include "workspace/WorkspaceEditing.h"
 #include "workspace/WorkspaceSaveCommands.h"
 

@@ -16,6 +16,7 @@
 #include "Fixtures.h"
 #include "MainWindowFixture.h"
 #include "MediaOracle.h"
+#include "app/FrameCommands.h"
 #include "medialib/MediaLibraryCtrlThumbnails.h"
 #include "platform/win/DragDrop.h"
 #include "workspace/LibraryPreview.h"
@@ -23,7 +24,7 @@
 #include "controls/SkinEditFrames.h"
 #include "controls/SkinStatic.h"
 #include "workspace/ProjectTabs.h"
-#include "workspace/ViewControls.h"
+#include "app/ViewControls.h"
 #include "workspace/ViewSettings.h"
 #include "workspace/WorkspaceSaveCommands.h"
 #include "workspace/WorkspaceEditing.h"
@@ -152,7 +153,7 @@ TEST_F(LibraryToTimeline, ATileDroppedOnTheTimelinesMiddleIsSavedBetweenItsTwoHa
     saveAnswer = out.filePath("with-insert.mkv");
     QSignalSpy finished(Parts(), &CWorkspaceEditing::saveFinished);
     if (QGuiApplication::platformName() == QLatin1String("xcb"))
-        EXPECT_TRUE(ChooseFromFileMenu(32772));
+        EXPECT_TRUE(ChooseFromFileMenu(ID_SAVE_MEDIA_FILE_AS));
     else
         Key(Qt::Key_S, Qt::ControlModifier);
     ASSERT_TRUE(finished.size() > 0 || finished.wait(60000));
@@ -196,7 +197,7 @@ TEST_F(LibraryToTimeline, TwoTilesThatFitApartEndOnTheLiveTabAndANewOne)
     QWidget* timeline = View().GetSliderWindow();
     const QPoint middle = timeline->mapTo(&View(), QPoint(timeline->width() / 2, timeline->height() / 2));
     SetDragDropRunner([&](QWidget*, const QMimeData& data, DWORD) { return DeliverTo(middle, data); });
-    CSkinProjectTab* strip = qobject_cast<CSkinProjectTab*>(View().GetControl(1395));
+    CSkinProjectTab* strip = qobject_cast<CSkinProjectTab*>(View().GetControl(IDC_PROJECT_TABS));
     ASSERT_TRUE(strip);
     const int tabs = strip->GetTabCount();
     const int active = strip->GetActiveTab();
@@ -274,7 +275,7 @@ TEST_F(LibraryToTimeline, SaveProjectProposesTheTabsProjectName)
     QWidget* timeline = View().GetSliderWindow();
     const QPoint middle = timeline->mapTo(&View(), QPoint(timeline->width() / 2, timeline->height() / 2));
     SetDragDropRunner([&](QWidget*, const QMimeData& data, DWORD) { return DeliverTo(middle, data); });
-    CSkinProjectTab* strip = qobject_cast<CSkinProjectTab*>(View().GetControl(1395));
+    CSkinProjectTab* strip = qobject_cast<CSkinProjectTab*>(View().GetControl(IDC_PROJECT_TABS));
     ASSERT_TRUE(strip);
     const int fileTab = strip->GetActiveTab();
     const int tabs = strip->GetTabCount();

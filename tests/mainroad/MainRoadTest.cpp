@@ -20,6 +20,7 @@
 #include "MediaOracle.h"
 #include "app/FrameCommands.h"
 #include "app/MainFrame.h"
+#include "app/ViewControls.h"
 #include "components/slider/QVLSliderCtrl.h"
 #include "components/slider/SliderRecords.h"
 #include "platform/com/Variant.h"
@@ -39,7 +40,6 @@
 
 namespace {
 
-constexpr UINT kSaveMediaFileAs = 32772;
 // Markers after `first` and `second` frame steps, the fragment between them cut.
 constexpr int kFirst = 25, kSecond = 60;
 
@@ -52,7 +52,7 @@ protected:
     static void PressSave()
     {
         if (QGuiApplication::platformName() == QLatin1String("xcb"))
-            EXPECT_TRUE(ChooseFromFileMenu(kSaveMediaFileAs));
+            EXPECT_TRUE(ChooseFromFileMenu(ID_SAVE_MEDIA_FILE_AS));
         else
             Key(Qt::Key_S, Qt::ControlModifier);
     }
@@ -65,7 +65,6 @@ protected:
         return finished.takeFirst().at(0).toInt();
     }
 };
-
 
 // The picture of the video window once it stops changing.
 QImage SettledPicture(QWidget* video)
@@ -118,7 +117,6 @@ private:
     std::function<void()> m_fn;
 };
 
-
 // A fixture's name as a test name: mp4_h264_2aac.mp4 gives mp4_h264_2aac_mp4.
 std::string TestName(const char* fixture)
 {
@@ -136,7 +134,6 @@ struct FamilyRow {
 
 class MainRoadFamilies : public MainRoad, public ::testing::WithParamInterface<FamilyRow> {};
 
-
 TEST_P(MainRoadFamilies, OpenMarkCutSaveHoldsExactlyTheKeptFrames)
 {
     const FamilyRow row = GetParam();
@@ -146,7 +143,7 @@ TEST_P(MainRoadFamilies, OpenMarkCutSaveHoldsExactlyTheKeptFrames)
     // The add dialog (cancelled here) offers the file, among media and among its kind.
     openAnswer.clear();
     openFilter.clear();
-    ASSERT_TRUE(ChooseFromFileMenu(ID_FILE_OPEN));
+    ASSERT_TRUE(ChooseFromFileMenu(ID_OPEN_MEDIA_FILE));
     ASSERT_TRUE(QTest::qWaitFor([this] { return !openFilter.isEmpty(); }, 5000));
     ASSERT_TRUE(OpenThroughMenu(FixturePath(fixture))) << boxes.join(QLatin1Char('|')).toStdString();
     EXPECT_TRUE(OpenFilterShows(QStringLiteral("Media files"), fixture)) << openFilter.toStdString();
@@ -252,7 +249,7 @@ INSTANTIATE_TEST_SUITE_P(, MainRoadFamilies,
 TEST_F(MainRoad, TheOpenDialogShowsEveryTypeTheProgramOpens)
 {
     openAnswer.clear();  // the dialog is cancelled
-    ASSERT_TRUE(ChooseFromFileMenu(ID_FILE_OPEN));
+    ASSERT_TRUE(ChooseFromFileMenu(ID_OPEN_MEDIA_FILE));
     ASSERT_TRUE(QTest::qWaitFor([this] { return !openFilter.isEmpty(); }, 5000));
     for (const char* name : {"a.ts", "a.m2ts", "a.mts", "a.m2t", "a.webm", "a.m2v", "a.mpv", "a.vob", "a.aac", "a.m4a",
                              "a.ogg", "a.opus", "a.mka", "a.mp2", "A.MP4"})
@@ -345,7 +342,7 @@ TEST_F(MainRoad, AnOutputNamedAsItsSourceIsRefused)
     ASSERT_TRUE(OpenThroughMenu(source));
     MarkFragmentCut();
     saveAnswer = source;
-    QWidget* save = View().GetControl(1009);
+    QWidget* save = View().GetControl(IDC_SAVE_BUTTON);
     ASSERT_NE(save, nullptr);
     QTest::mouseClick(save, Qt::LeftButton);
     ASSERT_EQ(boxes.size(), 1);
@@ -370,11 +367,12 @@ TEST_F(MainRoad, TheInformationPanelDescribesTheOpenedFile)
         auto* label = qobject_cast<CSkinStatic*>(View().GetControl(id));
         return label ? label->GetText() : QString();
     };
-    EXPECT_EQ(text(1026), FormatSizeAuto(QFileInfo(FixturePath(fixture)).size()));
-    EXPECT_EQ(text(1027), QStringLiteral("MPEG4 AVC"));
-    EXPECT_TRUE(text(1028).contains(QStringLiteral("AAC"), Qt::CaseInsensitive)) << text(1028).toStdString();
-    EXPECT_FALSE(text(1025).isEmpty());
-    EXPECT_EQ(text(1030), QStringLiteral("-/-"));
+    EXPECT_EQ(text(IDC_INPUT_INFO_2), FormatSizeAuto(QFileInfo(FixturePath(fixture)).size()));
+    EXPECT_EQ(text(IDC_INPUT_INFO_3), QStringLiteral("MPEG4 AVC"));
+    EXPECT_TRUE(text(IDC_INPUT_INFO_4).contains(QStringLiteral("AAC"), Qt::CaseInsensitive))
+        << text(IDC_INPUT_INFO_4).toStdString();
+    EXPECT_FALSE(text(IDC_INPUT_INFO_1).isEmpty());
+    EXPECT_EQ(text(IDC_OUTPUT_SIZE), QStringLiteral("-/-"));
 }
 
 TEST_F(MainRoad, RightAndLeftActOnTheTimelineRightAfterTheOpen)
@@ -398,13 +396,12 @@ TEST_F(MainRoad, RightAndLeftActOnTheTimelineRightAfterTheOpen)
     EXPECT_NEAR(double(slider->GetCursorTime()), 10000000.0, 1000.0);
     // The position field and the length beside it follow the opened file, in the time and
     // frames format a fresh start holds for videos.
-    auto* position = qobject_cast<CSkinEditFramesEx*>(View().GetControl(1011));
+    auto* position = qobject_cast<CSkinEditFramesEx*>(View().GetControl(IDC_POSITION_FIELD));
     ASSERT_NE(position, nullptr);
     EXPECT_EQ(position->GetText(), QStringLiteral("00:00:01;00"));
 }
 
 } // namespace
-
 
 namespace {
 
@@ -422,7 +419,7 @@ TEST_P(PreviewAroundTheRun, LetsGoOfTheSourceAndComesBackAtTheSamePicture)
     const QString source = FixturePath(fixture);
     ASSERT_TRUE(OpenThroughMenu(source));
     ASSERT_TRUE(QTest::qWaitFor(VideoShown, 5000));
-    QWidget* video = View().GetControl(1016);
+    QWidget* video = View().GetControl(IDC_VIDEO_WINDOW);
     const QImage first = SettledPicture(video);
     MarkFragmentCut();
     const QImage before = SettledPicture(video);
@@ -450,13 +447,13 @@ TEST_P(PreviewAroundTheRun, LetsGoOfTheSourceAndComesBackAtTheSamePicture)
     EXPECT_EQ(QApplication::focusWidget(), View().GetSliderWindow());
 
     // Play, as the user clicks it: the picture moves on.
-    QWidget* play = View().GetControl(141);
+    QWidget* play = View().GetControl(IDC_PLAY_BUTTON);
     ASSERT_NE(play, nullptr);
     QTest::mouseClick(play, Qt::LeftButton);
     EXPECT_TRUE(QTest::qWaitFor([&] {
         return DifferingPixels(after, video->grab().toImage().convertToFormat(QImage::Format_RGB32)) > 50;
     }, 5000));
-    if (QWidget* pause = View().GetControl(1001))
+    if (QWidget* pause = View().GetControl(IDC_PAUSE_BUTTON))
         QTest::mouseClick(pause, Qt::LeftButton);
 }
 
@@ -544,17 +541,17 @@ TEST_F(MainRoad, APreviewThatCannotComeBackIsReported)
     IQVLSliderCtrl* slider = View().GetSlider();
     const int32_t markers = slider->GetMarkerCount();
     for (int i = 0; i < 5; ++i)
-        View().SendMessage(WM_COMMAND, 32948, 0);  // Next Frame
+        View().SendMessage(WM_COMMAND, ID_NEXT_FRAME, 0);  // Next Frame
     Key(Qt::Key_N);
     EXPECT_EQ(slider->GetMarkerCount(), markers + 1);
-    QTest::mouseClick(View().GetControl(141), Qt::LeftButton);
+    QTest::mouseClick(View().GetControl(IDC_PLAY_BUTTON), Qt::LeftButton);
     EXPECT_FALSE(Parts()->IsPlaying()) << "nothing to play";
 
     boxes.clear();
     ASSERT_TRUE(QFile::rename(moved, source));
     saveAnswer = out.filePath(QStringLiteral("again.mp4"));
     QSignalSpy finished(Parts(), &CWorkspaceEditing::saveFinished);
-    QTest::mouseClick(View().GetControl(1009), Qt::LeftButton);
+    QTest::mouseClick(View().GetControl(IDC_SAVE_BUTTON), Qt::LeftButton);
     ASSERT_EQ(WaitForSave(finished), kDone) << boxes.join(QLatin1Char('|')).toStdString();
     EXPECT_TRUE(QTest::qWaitFor(VideoShown, 5000));
     EXPECT_TRUE(View().GetSliderWindow()->isEnabled());
@@ -603,7 +600,7 @@ TEST_F(MainRoad, ACameraPairShowsBothCamerasAndTheTabsSwapThem)
     ASSERT_TRUE(OpenThroughMenu(frontPath));
     ASSERT_TRUE(QTest::qWaitFor(VideoShown, 5000));
     ASSERT_TRUE(View().IsCameraMode());
-    EXPECT_TRUE(View().GetControl(1248)->isVisible());
+    EXPECT_TRUE(View().GetControl(IDC_CAMERA_TABS)->isVisible());
     EXPECT_EQ(View().GetSelectedCamera(), 0);
     CDialogCameraExtraView* extra = View().GetExtraCameraView();
     ASSERT_NE(extra, nullptr);
@@ -611,13 +608,13 @@ TEST_F(MainRoad, ACameraPairShowsBothCamerasAndTheTabsSwapThem)
     // The rear camera's picture arrives in the floating window.
     QWidget* second = extra->GetVideoWindow();
     ASSERT_TRUE(QTest::qWaitFor([&] { return Lit(second) > 0.05; }, 10000));
-    EXPECT_GT(Lit(View().GetControl(1016)), 0.05);
+    EXPECT_GT(Lit(View().GetControl(IDC_VIDEO_WINDOW)), 0.05);
     // The rear camera's tab, once the partner has joined: the pictures change places.
     ASSERT_TRUE(QTest::qWaitFor([] { return !Parts()->Player()->IsCreating(); }, 10000));
-    QWidget* main = View().GetControl(1016);
+    QWidget* main = View().GetControl(IDC_VIDEO_WINDOW);
     const QImage mainBefore = main->grab().toImage();
     const QImage secondBefore = second->grab().toImage();
-    auto* tabs = qobject_cast<CSkinMapTab*>(View().GetControl(1248));
+    auto* tabs = qobject_cast<CSkinMapTab*>(View().GetControl(IDC_CAMERA_TABS));
     QTest::mouseClick(tabs->GetTab(1), Qt::LeftButton, {}, tabs->GetTab(1)->rect().center());
     EXPECT_EQ(View().GetSelectedCamera(), 1);
     EXPECT_TRUE(QTest::qWaitFor([&] { return main->grab().toImage() != mainBefore && Lit(main) > 0.05; }, 5000));
@@ -648,8 +645,8 @@ TEST_F(MainRoad, TheOtherCamerasPictureFitsTheMainWindowAfterItShrinks)
     ASSERT_TRUE(QTest::qWaitFor(VideoShown, 5000));
     ASSERT_TRUE(View().IsCameraMode());
     ASSERT_TRUE(QTest::qWaitFor([] { return !Parts()->Player()->IsCreating(); }, 10000));
-    QWidget* main = View().GetControl(1016);
-    auto* tabs = qobject_cast<CSkinMapTab*>(View().GetControl(1248));
+    QWidget* main = View().GetControl(IDC_VIDEO_WINDOW);
+    auto* tabs = qobject_cast<CSkinMapTab*>(View().GetControl(IDC_CAMERA_TABS));
     QTest::mouseClick(tabs->GetTab(1), Qt::LeftButton, {}, tabs->GetTab(1)->rect().center());
     ASSERT_EQ(View().GetSelectedCamera(), 1);
     ASSERT_TRUE(QTest::qWaitFor([&] { return Lit(main) > 0.05; }, 5000));
@@ -690,14 +687,14 @@ TEST_F(MainRoad, TheCameraTabsFollowThePlayerThatReplacedTheKeptFragments)
     MarkFragmentCut();
 
     QSignalSpy replaced(&Parts()->Session(), &CPreviewSession::playerReplaced);
-    QTest::mouseClick(View().GetControl(141), Qt::LeftButton);
+    QTest::mouseClick(View().GetControl(IDC_PLAY_BUTTON), Qt::LeftButton);
     ASSERT_TRUE(QTest::qWaitFor([&] { return replaced.size() == 1; }, 10000)) << "the kept fragments play";
-    QTest::mouseClick(View().GetControl(1001), Qt::LeftButton);
+    QTest::mouseClick(View().GetControl(IDC_PAUSE_BUTTON), Qt::LeftButton);
     ASSERT_TRUE(QTest::qWaitFor([&] { return replaced.size() == 2; }, 10000)) << "the whole source is back";
     ASSERT_TRUE(View().IsCameraMode());
     ASSERT_TRUE(QTest::qWaitFor([] { return !Parts()->Player()->IsCreating(); }, 10000));
-    QWidget* main = View().GetControl(1016);
-    auto* tabs = qobject_cast<CSkinMapTab*>(View().GetControl(1248));
+    QWidget* main = View().GetControl(IDC_VIDEO_WINDOW);
+    auto* tabs = qobject_cast<CSkinMapTab*>(View().GetControl(IDC_CAMERA_TABS));
     for (int camera : {1, 0, 1}) {
         QTest::mouseClick(tabs->GetTab(camera), Qt::LeftButton, {}, tabs->GetTab(camera)->rect().center());
         EXPECT_EQ(View().GetSelectedCamera(), camera);
@@ -729,7 +726,7 @@ TEST_F(MainRoad, CtrlTStartsTrimmingWithTheKeptFragments)
     // The Edit menu offers it, enabled, with its key.
     QMenu* edit = Frame().GetMenu() && Frame().GetMenu()->actions().size() > 1 ? Frame().GetMenu()->actions().at(1)->menu() : nullptr;
     ASSERT_NE(edit, nullptr);
-    QAction* trim = FindMenuCommand(edit, 32800);
+    QAction* trim = FindMenuCommand(edit, ID_START_TRIMMING);
     ASSERT_NE(trim, nullptr);
     EXPECT_TRUE(trim->isEnabled());
     Shot("edit-menu", edit);
@@ -860,9 +857,9 @@ TEST_F(MainRoad, ClearAllMarkersLeavesTheWholeFileKept)
         return View().GetSlider()->GetInterval(0, first) && first.kept;
     };
     // The frame hands its menu's commands on to the view by posted messages.
-    ASSERT_TRUE(ChooseFromMenu(1, 32799));  // Invert: the first fragment is cut now
+    ASSERT_TRUE(ChooseFromMenu(1, ID_INVERT_FRAGMENTS));  // Invert: the first fragment is cut now
     ASSERT_TRUE(QTest::qWaitFor([&] { return !firstKept(); }, 5000));
-    ASSERT_TRUE(ChooseFromMenu(1, 32773));
+    ASSERT_TRUE(ChooseFromMenu(1, ID_CLEAR_ALL_MARKERS));
     ASSERT_TRUE(QTest::qWaitFor([] { return View().GetSlider()->GetMarkerCount() == 2; }, 5000));
     ASSERT_EQ(View().GetSlider()->GetIntervalCount(), 1);
     tagSLIDERINTERVAL whole;

@@ -15,6 +15,7 @@
 #include "app/MediaGraphComponents.h"
 #include "app/RecentFileList.h"
 #include "app/VantorelApp.h"
+#include "app/ViewControls.h"
 #include "components/editengine/EditEngineRegistration.h"
 #include "components/filters/PlayerFilters.h"
 #include "components/slider/QVLSliderCtrl.h"
@@ -137,7 +138,7 @@ inline bool ChooseRecentFile(const QString& path)
 // The picture the user sees in the video window has something drawn in it.
 inline bool VideoShown()
 {
-    QWidget* video = View().GetControl(1016);
+    QWidget* video = View().GetControl(IDC_VIDEO_WINDOW);
     if (!video || !video->isVisible())
         return false;
     const QImage img = video->grab().toImage();

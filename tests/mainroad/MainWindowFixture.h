@@ -34,8 +34,6 @@
 
 #include "MainWindowDriver.h"
 
-constexpr UINT ID_FILE_OPEN = 33122;
-
 // The whole program once per test binary: a temporary home, the components, the main frame.
 class MainWindowTest : public ::testing::Test {
 protected:
@@ -123,7 +121,7 @@ protected:
         // screenshot series steps through the Next Frame command that Ctrl+Right sends.
         const auto step = [] {
             if (QGuiApplication::platformName() == QLatin1String("xcb"))
-                View().SendMessage(WM_COMMAND, 32948, 0);
+                View().SendMessage(WM_COMMAND, ID_NEXT_FRAME, 0);
             else
                 Key(Qt::Key_Right, Qt::ControlModifier);
         };
@@ -218,5 +216,4 @@ protected:
     int yesNoAnswer = IDYES;                     // the answer of every question box
     std::function<int(CDialog*)> onDialog;      // works a dialog other than a box, when set
 };
-
 

@@ -15,13 +15,12 @@
 #include "Fixtures.h"
 #include "MainWindowFixture.h"
 #include "app/AppServices.h"
+#include "app/FrameCommands.h"
 #include "dialogs/SeparateInitialPath.h"
 #include "prefs/CommonPreferencesDialog.h"
 #include "prefs/OutputFilesMaskDlg.h"
 
 namespace {
-
-constexpr UINT kSaveMediaFileAs = 32772;
 
 // Each test starts and quits the program itself, on a home of its own.
 class OutputMask : public MainWindowTest {
@@ -66,7 +65,7 @@ protected:
     {
         QSignalSpy finished(Parts(), &CWorkspaceEditing::saveFinished);
         if (QGuiApplication::platformName() == QLatin1String("xcb"))
-            EXPECT_TRUE(ChooseFromFileMenu(kSaveMediaFileAs));
+            EXPECT_TRUE(ChooseFromFileMenu(ID_SAVE_MEDIA_FILE_AS));
         else
             Key(Qt::Key_S, Qt::ControlModifier);
         if (finished.isEmpty() && !finished.wait(60000))

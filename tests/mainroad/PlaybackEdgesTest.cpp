@@ -24,7 +24,7 @@
 #include "SlowToSettle.h"
 #include "project/XTLParser.h"
 #include "saving/SaveRun.h"
-#include "workspace/ViewControls.h"
+#include "app/ViewControls.h"
 #include "workspace/WorkspaceEditing.h"
 #include "workspace/WorkspaceProjects.h"
 
@@ -32,18 +32,17 @@ namespace {
 
 const QString kFixture = QStringLiteral("mp4_h264_2aac.mp4");
 constexpr int kDone = 0;
-constexpr UINT kSaveMediaFileAs = 32772;
 
 class PlaybackEdges : public MainWindowTest {
 protected:
-    static void ClickPlay() { QTest::mouseClick(View().GetControl(141), Qt::LeftButton); }
+    static void ClickPlay() { QTest::mouseClick(View().GetControl(IDC_PLAY_BUTTON), Qt::LeftButton); }
 
     // Ctrl+S as the user presses it; on X, whose modifier state synthesized keys leave alone,
     // File > Save Media File As. The save dialog answers saveAnswer.
     static void PressSave()
     {
         if (QGuiApplication::platformName() == QLatin1String("xcb"))
-            EXPECT_TRUE(ChooseFromFileMenu(kSaveMediaFileAs));
+            EXPECT_TRUE(ChooseFromFileMenu(ID_SAVE_MEDIA_FILE_AS));
         else
             Key(Qt::Key_S, Qt::ControlModifier);
     }
@@ -114,7 +113,7 @@ TEST_F(PlaybackEdges, PlayPastACutPaintsNoPictureFromBeforeIt)
     ASSERT_TRUE(QTest::qWaitFor([&] { return replaced.size() == 1; }, 10000)) << "the kept fragments play";
     QTest::qWait(500);
     qApp->removeEventFilter(&watch);
-    QTest::mouseClick(View().GetControl(1001), Qt::LeftButton);
+    QTest::mouseClick(View().GetControl(IDC_PAUSE_BUTTON), Qt::LeftButton);
     ASSERT_FALSE(watch.painted.empty());
     EXPECT_GE(*std::min_element(watch.painted.begin(), watch.painted.end()), 60)
         << "a picture before the cut was painted";
@@ -278,7 +277,7 @@ TEST_F(PlaybackEdges, PlayingStopsOnTheLastKeptPicture)
         ClickPlay();
         EXPECT_TRUE(QTest::qWaitFor([] { return Parts()->IsPlaying() && ShownFrame() >= 0 && ShownFrame() < 25; }, 10000))
             << ShownFrame();
-        QTest::mouseClick(View().GetControl(1001), Qt::LeftButton);
+        QTest::mouseClick(View().GetControl(IDC_PAUSE_BUTTON), Qt::LeftButton);
         ASSERT_TRUE(QTest::qWaitFor([] { return !Parts()->IsPlaying(); }, 5000));
         Parts()->CloseMediaFile();
     }
@@ -297,7 +296,7 @@ TEST_F(PlaybackEdges, AKeptFragmentsPreviewThatCannotBeBuiltIsToldInABox)
                                 20000))
         << boxes.join(QLatin1Char('|')).toStdString();
     EXPECT_TRUE(boxes.last().contains(source));
-    EXPECT_TRUE(View().GetControl(141)->isVisible()) << "Play is offered again";
+    EXPECT_TRUE(View().GetControl(IDC_PLAY_BUTTON)->isVisible()) << "Play is offered again";
     EXPECT_FALSE(Parts()->IsPlaying());
     EXPECT_TRUE(VideoShown());
 }
@@ -365,7 +364,7 @@ TEST_F(PlaybackEdges, TheVolumeLevelSurvivesTheRebuildAndTheKeptFragments)
     ClickPlay();
     ASSERT_TRUE(QTest::qWaitFor([&] { return replaced.size() == 1; }, 10000));
     EXPECT_EQ(GraphVolume(), set) << "the kept fragments";
-    QTest::mouseClick(View().GetControl(1001), Qt::LeftButton);
+    QTest::mouseClick(View().GetControl(IDC_PAUSE_BUTTON), Qt::LeftButton);
     ASSERT_TRUE(QTest::qWaitFor([&] { return replaced.size() == 2; }, 10000));
     EXPECT_EQ(GraphVolume(), set) << "the whole source again";
 }
@@ -452,7 +451,7 @@ TEST_F(PlaybackEdges, LeavingTheKeptFragmentsWhileTheirGraphStopsSlowlyLeavesThe
         TicksWhileStopping ticks(*slow.Get());
         switch (c.leave) {
         case Leave::Pause:
-            QTest::mouseClick(View().GetControl(1001), Qt::LeftButton);
+            QTest::mouseClick(View().GetControl(IDC_PAUSE_BUTTON), Qt::LeftButton);
             break;
         case Leave::PlayToTheEnd:
             ASSERT_TRUE(QTest::qWaitFor([] { return !Parts()->IsPlaying(); }, 10000)) << "played to the end " << ShownFrame();

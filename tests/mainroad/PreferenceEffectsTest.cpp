@@ -10,6 +10,8 @@
 #include <QFileInfo>
 
 #include "PlayerTestSupport.h"
+#include "app/FrameCommands.h"
+#include "app/ViewControls.h"
 #include "platform/dshow/DShowGuids.h"
 #include "player/MpegPlayer.h"
 #include "prefs/ControlPreferencesDlg.h"
@@ -296,7 +298,7 @@ TEST_F(PreferenceEffects, TheLogoOnTheEmptyVideoWindowFollowsTheBox)
     for (bool logo : {false, true}) {
         SCOPED_TRACE(logo ? "logo" : "no logo");
         SetOnPage<CViewPreferencesDlg>(1211, logo);
-        QWidget* video = View().GetControl(1016);
+        QWidget* video = View().GetControl(IDC_VIDEO_WINDOW);
         ASSERT_NE(video, nullptr);
         ASSERT_FALSE(video->isVisible());
         const QImage shot = View().grab(video->geometry()).toImage();
@@ -376,7 +378,7 @@ TEST_F(PreferenceEffects, AFrameAccurateSaveUsesTheEncoderPreferredOnTheSmartMod
     const auto save = [&](const QString& name) {
         QSignalSpy finished(Parts(), &CWorkspaceEditing::saveFinished);
         saveAnswer = out.filePath(name);
-        EXPECT_TRUE(ChooseFromFileMenu(32772));
+        EXPECT_TRUE(ChooseFromFileMenu(ID_SAVE_MEDIA_FILE_AS));
         EXPECT_TRUE(!finished.isEmpty() || finished.wait(60000)) << boxes.join(QLatin1Char('|')).toStdString();
         QFile f(saveAnswer);
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();

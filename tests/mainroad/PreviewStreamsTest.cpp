@@ -10,18 +10,18 @@
 #include "MainWindowFixture.h"
 #include "MediaOracle.h"
 #include "PlayerTestSupport.h"
+#include "app/FrameCommands.h"
 #include "controls/SkinTabs.h"
 #include "dialogs/StreamSelection.h"
 #include "media/FileTypeDetection.h"
 #include "dialogs/StreamSelectionPanel.h"
 #include "player/MpegPlayer.h"
 #include "controls/SkinEditFrames.h"
-#include "workspace/ViewControls.h"
+#include "app/ViewControls.h"
 #include "workspace/WorkspaceSaveCommands.h"
 
 namespace {
 
-constexpr UINT kStreamSelection = 33227, kSaveMediaFileAs = 32772, kSetAudioSilence = 33166;
 constexpr int kEditMenu = 1, kViewMenu = 2;
 const QString kMp4 = QStringLiteral("mp4_h264_2aac.mp4");  // 440 Hz at 48 kHz, 880 Hz at 44.1 kHz
 
@@ -52,7 +52,7 @@ protected:
             }, 10000))
             return false;
         QSignalSpy opened(Parts(), &CWorkspaceEditing::opened);
-        const bool chosen = mainroad::ChooseFromSubMenu(kEditMenu, kStreamSelection);
+        const bool chosen = mainroad::ChooseFromSubMenu(kEditMenu, ID_STREAM_SELECTION);
         // The frame posts the menu's command: the window comes after.
         const bool shown = QTest::qWaitFor([&] { return clicked; }, 5000);
         onDialog = nullptr;
@@ -126,7 +126,7 @@ TEST_F(PreviewStreams, TheSecondSoundChosenInTheWindowIsPlayedShownAndSaved)
 
     saveAnswer = out.filePath(QStringLiteral("second_sound.mp4"));
     QSignalSpy finished(Parts(), &CWorkspaceEditing::saveFinished);
-    ASSERT_TRUE(ChooseFromMenu(0, kSaveMediaFileAs));
+    ASSERT_TRUE(ChooseFromMenu(0, ID_SAVE_MEDIA_FILE_AS));
     ASSERT_TRUE(!finished.isEmpty() || finished.wait(60000));
     ASSERT_EQ(finished.takeFirst().at(0).toInt(), 0) << boxes.join(QLatin1Char('|')).toStdString();
     const ProbedFile probe = Probe(saveAnswer, false);
@@ -168,7 +168,7 @@ TEST_P(SilencedPreview, TheMarkedFragmentPlaysSilent)
     VANTOREL_REQUIRE_FIXTURE(kMp4);
     ASSERT_TRUE(OpenThroughMenu(FixturePath(kMp4)));
     if (silenced) {
-        ASSERT_TRUE(ChooseFromMenu(kEditMenu, kSetAudioSilence));
+        ASSERT_TRUE(ChooseFromMenu(kEditMenu, ID_SET_AUDIO_SILENCE));
         // The timeline marks the fragment once the posted command ran.
         ASSERT_TRUE(QTest::qWaitFor([] {
             tagSLIDERINTERVAL f;
@@ -209,7 +209,7 @@ TEST_P(SilenceAcrossSounds, ASwitchToASoundThatCannotTakeTheMarkWarns)
     const SilenceRow row = GetParam();
     VANTOREL_REQUIRE_FIXTURE(QString::fromLatin1(row.fixture));
     ASSERT_TRUE(OpenThroughMenu(FixturePath(QString::fromLatin1(row.fixture))));
-    ASSERT_TRUE(ChooseFromMenu(kEditMenu, kSetAudioSilence));
+    ASSERT_TRUE(ChooseFromMenu(kEditMenu, ID_SET_AUDIO_SILENCE));
     ASSERT_TRUE(QTest::qWaitFor([] { return FirstFragmentSilenced(); }, 5000)) << boxes.join(QLatin1Char('|')).toStdString();
     ASSERT_TRUE(ChooseInStreamWindow({{1, 1}})) << boxes.join(QLatin1Char('|')).toStdString();
     if (row.secondTakesSilence) {
@@ -230,7 +230,7 @@ TEST_P(SilenceAcrossSounds, TheMarkIsRefusedWhileASoundThatCannotTakeItPlays)
     VANTOREL_REQUIRE_FIXTURE(QString::fromLatin1(row.fixture));
     ASSERT_TRUE(OpenThroughMenu(FixturePath(QString::fromLatin1(row.fixture))));
     ASSERT_TRUE(ChooseInStreamWindow({{1, 1}})) << boxes.join(QLatin1Char('|')).toStdString();
-    ASSERT_TRUE(ChooseFromMenu(kEditMenu, kSetAudioSilence));
+    ASSERT_TRUE(ChooseFromMenu(kEditMenu, ID_SET_AUDIO_SILENCE));
     if (row.secondTakesSilence) {
         EXPECT_TRUE(QTest::qWaitFor([] { return FirstFragmentSilenced(); }, 5000)) << boxes.join(QLatin1Char('|')).toStdString();
         EXPECT_TRUE(Warnings().isEmpty()) << boxes.join(QLatin1Char('|')).toStdString();
@@ -252,7 +252,6 @@ namespace {
 // choose the track the preview shows; a file with one picture track gets no tabs.
 class StreamCameras : public PreviewStreams {
 protected:
-    static constexpr int kCameraTabs = 1248;
     static int ShownNumber()
     {
         CVideoRenderer* r = Parts()->Player() ? RendererOf(*Parts()->Player()) : nullptr;
@@ -260,7 +259,7 @@ protected:
     }
     static bool TabsShown()
     {
-        CWnd* tabs = View().GetControl(kCameraTabs);
+        CWnd* tabs = View().GetControl(IDC_CAMERA_TABS);
         return tabs && tabs->isVisible();
     }
     static bool StreamsKnown()
@@ -277,7 +276,7 @@ TEST_F(StreamCameras, EachTabShowsItsPictureTrack)
     ASSERT_TRUE(OpenThroughMenu(FixturePath(file)));
     ASSERT_TRUE(QTest::qWaitFor(TabsShown, 10000)) << "two picture tracks: the camera tabs";
     ASSERT_TRUE(QTest::qWaitFor([] { return ShownNumber() == 0; }, 5000)) << ShownNumber();
-    auto* tabs = qobject_cast<CSkinMapTab*>(View().GetControl(kCameraTabs));
+    auto* tabs = qobject_cast<CSkinMapTab*>(View().GetControl(IDC_CAMERA_TABS));
     ASSERT_NE(tabs, nullptr);
     ASSERT_EQ(tabs->GetTabCount(), 2);
     // Frame 0 of the negated track has every number block white.
@@ -303,7 +302,7 @@ TEST_F(StreamCameras, TheEndFieldNamesTheLastPictureOnEitherCamera)
     VANTOREL_REQUIRE_FIXTURE(file);
     ASSERT_TRUE(OpenThroughMenu(FixturePath(file)));
     ASSERT_TRUE(QTest::qWaitFor(TabsShown, 10000));
-    auto* tabs = qobject_cast<CSkinMapTab*>(View().GetControl(kCameraTabs));
+    auto* tabs = qobject_cast<CSkinMapTab*>(View().GetControl(IDC_CAMERA_TABS));
     auto* end = qobject_cast<CSkinEditFramesEx*>(View().GetControl(IDC_FRAGMENT_END_FIELD));
     ASSERT_NE(tabs, nullptr);
     ASSERT_NE(end, nullptr);
@@ -332,7 +331,7 @@ TEST_F(StreamCameras, AFileWithBothCamerasOffersNoLinkOverItsTabs)
     CWnd* link = View().GetControl(IDC_CAMERA_ADD_TAB);
     ASSERT_NE(link, nullptr);
     EXPECT_FALSE(link->isVisible());
-    auto* tabs = qobject_cast<CSkinMapTab*>(View().GetControl(kCameraTabs));
+    auto* tabs = qobject_cast<CSkinMapTab*>(View().GetControl(IDC_CAMERA_TABS));
     ASSERT_NE(tabs, nullptr);
     ASSERT_EQ(tabs->GetTabCount(), 2);
     QSignalSpy opened(Parts(), &CWorkspaceEditing::opened);

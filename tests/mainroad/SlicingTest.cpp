@@ -23,6 +23,7 @@
 #include "dialogs/StreamSelection.h"
 #include "dialogs/StreamSelectionPanel.h"
 #include "platform/shell/FileDialogs.h"
+#include "workspace/BatchManagerWindow.h"
 #include "workspace/ViewSlicing.h"
 #include "workspace/WorkspaceSaveCommands.h"
 
@@ -30,7 +31,6 @@ namespace {
 
 constexpr int kEditMenu = 1;
 constexpr int kControlMenu = 4;
-constexpr UINT kStreamSelection = 33227;
 
 class Slicing : public MainWindowTest {
 protected:
@@ -199,7 +199,7 @@ TEST_F(Slicing, StartLaterQueuesTheTasksInTheBatchManager)
     const int before = manager.GetTaskCount();
     QTest::mouseClick(d.GetDlgItem(IDC_SPLIT_START), Qt::LeftButton);
     ASSERT_EQ(manager.GetTaskCount(), before + 3) << boxes.join(u'|').toStdString();
-    View().ShowBatchManager();
+    View().BatchManagerWindow().Show();
     Shot("s8-split-start-later-batch", &manager);
     EXPECT_TRUE(QDir(out.path()).entryList(QDir::Files).isEmpty()) << "start later ran the tasks";
 
@@ -241,7 +241,7 @@ TEST_F(Slicing, TheMainWindowsStreamChoiceReachesTheOpenFilesParts)
         QTest::mouseClick(window->GetOKButton(), Qt::LeftButton);
         return kRunModalLoop;
     };
-    ASSERT_TRUE(mainroad::ChooseFromSubMenu(kEditMenu, kStreamSelection));
+    ASSERT_TRUE(mainroad::ChooseFromSubMenu(kEditMenu, ID_STREAM_SELECTION));
     ASSERT_TRUE(QTest::qWaitFor([&] { return shown; }, 5000));
     onDialog = nullptr;
 

@@ -18,7 +18,7 @@
 #include "platform/http/HttpClient.h"
 #include "platform/win/Dialog.h"
 #include "workspace/VantorelAppView.h"
-#include "workspace/ViewControls.h"
+#include "app/ViewControls.h"
 
 namespace {
 

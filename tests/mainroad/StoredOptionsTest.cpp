@@ -28,14 +28,13 @@
 #include "core/XmlSettingsStore.h"
 #include "workspace/ApplyProjSettingsWarn.h"
 #include "workspace/ProjectTabs.h"
-#include "workspace/ViewControls.h"
+#include "app/ViewControls.h"
 #include "workspace/ViewSettings.h"
 #include "workspace/WorkspaceCommands.h"
 
 namespace {
 
 constexpr int kOpenBoundMs = 30000;
-constexpr UINT kFileOpen = 33122;
 
 class StoredOptions : public ::testing::Test {
 protected:
@@ -69,14 +68,19 @@ protected:
         theApp.ExitInstance();
     }
 
-    // File > Add Media File with the dialog answered; true once the file is in the library.
+    // File > Add Media File with the dialog answered; true once the file is in the library and
+    // the add is over (the recent list is written at its end).
     bool Add(const QString& path)
     {
         m_strOpenAnswer = path;
-        if (!mainroad::ChooseFromFileMenu(kFileOpen))
+        if (!mainroad::ChooseFromFileMenu(ID_OPEN_MEDIA_FILE))
             return false;
-        return QTest::qWaitFor([&] { return FindLibraryItemByName(mainroad::View().GetLibraryItems(), path) != nullptr; },
-                               kOpenBoundMs);
+        return QTest::qWaitFor(
+            [&] {
+                return FindLibraryItemByName(mainroad::View().GetLibraryItems(), path) != nullptr &&
+                       !mainroad::View().IsAddingToLibrary();
+            },
+            kOpenBoundMs);
     }
     // File > Add Media File with the dialog answered, then the tab of the timeline that took the
     // file clicked (the new tile previews meanwhile); true once the file is in the workspace.

@@ -26,12 +26,11 @@
 #include "telemetry/SensorGauges.h"
 #include "workspace/CameraViews.h"
 #include "workspace/LibraryPreview.h"
-#include "workspace/ViewControls.h"
+#include "app/ViewControls.h"
 
 namespace {
 
 const QString kFixture = QStringLiteral("mp4_h264_2aac.mp4");  // 10 s at 25 frames a second
-constexpr int kCoordsField = 1225;
 constexpr double kPi = 3.14159265358979323846;
 constexpr double kNorthStep = 0.0001;  // degrees a second on the first leg
 constexpr double kEastStep = 0.000225;
@@ -124,7 +123,7 @@ protected:
     static double CursorSeconds() { return double(View().GetSlider()->GetCursorTime()) / 1e7; }
     static QString Coords()
     {
-        auto* field = qobject_cast<CSkinEditValueBG*>(View().GetControl(kCoordsField));
+        auto* field = qobject_cast<CSkinEditValueBG*>(View().GetControl(IDC_GPS_COORDS_FIELD));
         return field ? field->Edit().GetWindowText() : QString();
     }
     // The speedometer's needle, sampled along the angle a speed puts it at.
@@ -361,7 +360,7 @@ TEST_F(TelemetryMap, AMapHiddenInTheTwoCameraLayoutStaysHiddenWhileThePairPlays)
         ASSERT_TRUE(played) << CursorSeconds();
         EXPECT_FALSE(shown) << "the map came back while playing";
         // The other camera in the main window and back, the sensors panel off and on.
-        auto* tabs = qobject_cast<CSkinMapTab*>(View().GetControl(1248));
+        auto* tabs = qobject_cast<CSkinMapTab*>(View().GetControl(IDC_CAMERA_TABS));
         ASSERT_NE(tabs, nullptr);
         for (int tab : {1, 0}) {
             QTest::mouseClick(tabs->GetTab(tab), Qt::LeftButton, {}, tabs->GetTab(tab)->rect().center());

@@ -4,6 +4,10 @@
 #include <set>
 #include <gtest/gtest.h>
 
+#include "app/BatchManagerCommands.h"
+#include "app/FrameCommands.h"
+#include "app/ViewControls.h"
+#include "app/ViewMenuCommands.h"
 #include "core/XMLLangTable.h"
 #include "prefs/HotKeyDefaults.h"
 #include "prefs/HotKeyProfiles.h"
@@ -21,52 +25,58 @@ struct DefaultRow {
 };
 
 const std::vector<DefaultRow> kMainRows = {
-    {"File : Open Media File", 79, 2, 33122, {}, {}},
-    {"File : Save Media File As", 83, 2, 32772, {}, {}},
-    {"Edit : Play/Pause", 32, 0, 32794, {32795}, {141, 1001}},
-    {"Edit : Add Begin Marker", 78, 0, 33234, {33048, 33230}, {1005}},
-    {"Edit : Add Marker End", 77, 0, 33235, {33239, 33231}, {1326}},
-    {"Edit : Remove Marker(s)", 46, 8, 33018, {32783}, {1007}},
-    {"Edit : Keep Selected Fragment", 83, 0, 32797, {33012}, {1006}},
-    {"Edit : Cut Out Selected Fragment", 68, 0, 33011, {33010, 33232}, {1017}},
-    {"Edit : Cut Out Previous Fragment", 70, 0, 33237, {33241, 33233}, {1328}},
-    {"Edit : Clear All Markers", 67, 2, 32773, {32790}, {}},
-    {"Edit : Invert Time Line Fragments", 73, 0, 32799, {32784}, {1008}},
-    {"Edit : Start Trimming", 84, 2, 32800, {}, {1009}},
-    {"Edit : Undo", 90, 2, 57643, {}, {}},
-    {"Edit : Redo", 89, 2, 57644, {}, {}},
-    {"Zoom : Move Scaled Area Right", 39, 12, 32954, {}, {}},
-    {"Zoom : Move Scaled Area Left", 37, 12, 32955, {}, {}},
-    {"Zoom : Zoom In", 107, 0, 1019, {}, {}},
-    {"Zoom : Zoom Out", 109, 0, 1020, {}, {}},
-    {"Zoom : Maximize Zoom", 111, 0, 32969, {}, {}},
-    {"Zoom : Reset Zoom", 106, 0, 32968, {}, {}},
-    {"Navigation : Next K Frame", 39, 8, 33045, {}, {139}},
-    {"Navigation : Previous K Frame", 37, 8, 33047, {}, {200}},
-    {"Navigation : Next Frame", 39, 10, 32948, {}, {}},
-    {"Navigation : Previous Frame", 37, 10, 33046, {}, {}},
-    {"Navigation : Jump to 2 min Forward", 39, 9, 32950, {}, {}},
-    {"Navigation : Jump to 2 min Backward", 37, 9, 32951, {}, {}},
-    {"Navigation : Jump to 1/20 th Froward", 33, 8, 32832, {}, {}},
-    {"Navigation : Jump to 1/20 th Backward", 34, 8, 32833, {}, {}},
-    {"Navigation : Jump to Movie End", 35, 8, 32972, {}, {}},
-    {"Navigation : Jump to Movie Start", 36, 8, 32973, {}, {}},
-    {"Navigation : Select Next Marker", 9, 0, 32976, {}, {}},
-    {"Navigation : Select Previous Marker", 9, 1, 32977, {}, {}},
-    {"Navigation : Select Slider Cursor", 9, 2, 32981, {}, {}},
-    {"Tools : Preferences", 80, 2, 33042, {}, {}},
+    {"File : Open Media File", 79, 2, ID_OPEN_MEDIA_FILE, {}, {}},
+    {"File : Save Media File As", 83, 2, ID_SAVE_MEDIA_FILE_AS, {}, {}},
+    {"Edit : Play/Pause", 32, 0, ID_PLAY, {ID_PAUSE}, {IDC_PLAY_BUTTON, IDC_PAUSE_BUTTON}},
+    {"Edit : Add Begin Marker", 78, 0, ID_ADD_BEGIN_MARKER, {ID_CONTEXT_ADD_BEGIN_MARKER, ID_MARKER_MENU_ADD_BEGIN},
+     {IDC_ADD_BEGIN_MARKER_BUTTON}},
+    {"Edit : Add Marker End", 77, 0, ID_ADD_END_MARKER, {ID_CONTEXT_ADD_END_MARKER, ID_MARKER_MENU_ADD_END},
+     {IDC_ADD_END_MARKER_BUTTON}},
+    {"Edit : Remove Marker(s)", 46, 8, ID_REMOVE_MARKERS, {ID_CONTEXT_REMOVE_MARKERS}, {IDC_REMOVE_MARKERS_BUTTON}},
+    {"Edit : Keep Selected Fragment", 83, 0, ID_KEEP_SELECTED_FRAGMENT, {ID_CONTEXT_KEEP_FRAGMENT},
+     {IDC_KEEP_FRAGMENT_BUTTON}},
+    {"Edit : Cut Out Selected Fragment", 68, 0, ID_CUT_OUT_SELECTED_FRAGMENT, {ID_CONTEXT_CUT_OUT_FRAGMENT,
+        ID_CUT_OUT_MENU_SELECTED}, {IDC_CUT_OUT_FRAGMENT_BUTTON}},
+    {"Edit : Cut Out Previous Fragment", 70, 0, ID_CUT_OUT_PREVIOUS_FRAGMENT, {ID_CONTEXT_CUT_OUT_PREVIOUS,
+        ID_CUT_OUT_MENU_PREVIOUS}, {IDC_CUT_OUT_PREVIOUS_BUTTON}},
+    {"Edit : Clear All Markers", 67, 2, ID_CLEAR_ALL_MARKERS, {ID_CONTEXT_CLEAR_ALL_MARKERS}, {}},
+    {"Edit : Invert Time Line Fragments", 73, 0, ID_INVERT_FRAGMENTS, {ID_CONTEXT_INVERT_FRAGMENTS},
+     {IDC_INVERT_FRAGMENTS_BUTTON}},
+    {"Edit : Start Trimming", 84, 2, ID_START_TRIMMING, {}, {IDC_SAVE_BUTTON}},
+    {"Edit : Undo", 90, 2, ID_EDIT_UNDO, {}, {}},
+    {"Edit : Redo", 89, 2, ID_EDIT_REDO, {}, {}},
+    {"Zoom : Move Scaled Area Right", 39, 12, ID_MOVE_ZOOM_AREA_RIGHT, {}, {}},
+    {"Zoom : Move Scaled Area Left", 37, 12, ID_MOVE_ZOOM_AREA_LEFT, {}, {}},
+    {"Zoom : Zoom In", 107, 0, ID_ZOOM_IN, {}, {}},
+    {"Zoom : Zoom Out", 109, 0, ID_ZOOM_OUT, {}, {}},
+    {"Zoom : Maximize Zoom", 111, 0, ID_MAXIMIZE_ZOOM, {}, {}},
+    {"Zoom : Reset Zoom", 106, 0, ID_RESET_ZOOM, {}, {}},
+    {"Navigation : Next K Frame", 39, 8, ID_NEXT_KFRAME, {}, {IDC_NEXT_KFRAME_BUTTON}},
+    {"Navigation : Previous K Frame", 37, 8, ID_PREV_KFRAME, {}, {IDC_PREV_KFRAME_BUTTON}},
+    {"Navigation : Next Frame", 39, 10, ID_NEXT_FRAME, {}, {}},
+    {"Navigation : Previous Frame", 37, 10, ID_PREV_FRAME, {}, {}},
+    {"Navigation : Jump to 2 min Forward", 39, 9, ID_JUMP_2MIN_FORWARD, {}, {}},
+    {"Navigation : Jump to 2 min Backward", 37, 9, ID_JUMP_2MIN_BACKWARD, {}, {}},
+    {"Navigation : Jump to 1/20 th Froward", 33, 8, ID_JUMP_TWENTIETH_FORWARD, {}, {}},
+    {"Navigation : Jump to 1/20 th Backward", 34, 8, ID_JUMP_TWENTIETH_BACKWARD, {}, {}},
+    {"Navigation : Jump to Movie End", 35, 8, ID_JUMP_TO_END, {}, {}},
+    {"Navigation : Jump to Movie Start", 36, 8, ID_JUMP_TO_START, {}, {}},
+    {"Navigation : Select Next Marker", 9, 0, ID_SELECT_NEXT_MARKER, {}, {}},
+    {"Navigation : Select Previous Marker", 9, 1, ID_SELECT_PREV_MARKER, {}, {}},
+    {"Navigation : Select Slider Cursor", 9, 2, ID_SELECT_SLIDER_CURSOR, {}, {}},
+    {"Tools : Preferences", 80, 2, ID_PREFERENCES, {}, {}},
 };
 
 const std::vector<DefaultRow> kBatchRows = {
-    {"File : Load Batch List", 79, 2, 32848, {}, {}},
-    {"File : Save Batch List As...", 0, 0, 33213, {}, {}},
-    {"File : Save Batch List", 83, 2, 33054, {}, {}},
-    {"Edit : Add Task To Batch Queue", 65, 0, 32859, {}, {}},
-    {"Edit : Update Task", 85, 0, 32873, {}, {}},
-    {"Edit : Delete Selected Task(s)", 46, 8, 32857, {}, {}},
-    {"Edit : Delete Selected Fragment", 46, 9, 32855, {}, {}},
-    {"Edit : Start Batch Processing", 84, 2, 32854, {}, {}},
-    {"Edit : Start Batch Processing For Selected Task(s)", 84, 1, 33000, {}, {}},
+    {"File : Load Batch List", 79, 2, ID_BM_LOAD, {}, {}},
+    {"File : Save Batch List As...", 0, 0, ID_BM_SAVE_AS, {}, {}},
+    {"File : Save Batch List", 83, 2, ID_BM_SAVE, {}, {}},
+    {"Edit : Add Task To Batch Queue", 65, 0, ID_BM_ADD, {}, {}},
+    {"Edit : Update Task", 85, 0, ID_BM_UPDATE, {}, {}},
+    {"Edit : Delete Selected Task(s)", 46, 8, ID_BM_DELETE, {}, {}},
+    {"Edit : Delete Selected Fragment", 46, 9, ID_BM_DELETE_SELECTED_FRAGMENT, {}, {}},
+    {"Edit : Start Batch Processing", 84, 2, ID_BM_START, {}, {}},
+    {"Edit : Start Batch Processing For Selected Task(s)", 84, 1, ID_BM_START_SELECTED, {}, {}},
 };
 
 void ExpectTable(HotKeyTable table, const std::vector<DefaultRow>& rows)
@@ -133,8 +143,8 @@ TEST(HotKeyDefaults, NamesFollowTheLanguage)
 
 TEST(HotKeyDefaults, ActionNamesOfOtherIdsAreTheStringResource)
 {
-    EXPECT_EQ(GetActionName(133), QStringLiteral("Open Media File"));
-    EXPECT_EQ(LoadResString(176), QStringLiteral("Default"));
+    EXPECT_EQ(GetActionName(IDS_HK_OPEN_MEDIA_FILE), QStringLiteral("Open Media File"));
+    EXPECT_EQ(LoadResString(IDS_DEFAULT_PROFILE), QStringLiteral("Default"));
     EXPECT_EQ(GetActionName(9999), QString());
 }
 

@@ -11,6 +11,8 @@
 #include <gtest/gtest.h>
 #include <map>
 
+#include "app/BatchManagerCommands.h"
+#include "app/FrameCommands.h"
 #include "controls/MessageBoxes.h"
 #include "core/XmlDocHelper.h"
 #include "platform/win/Keys.h"
@@ -20,11 +22,6 @@
 #include "ScopedLanguage.h"
 
 namespace {
-
-constexpr WORD kPlayPause = 32794;
-constexpr WORD kKeepFragment = 32797;
-constexpr WORD kUndo = 57643;
-constexpr WORD kRedo = 57644;
 
 // An owner as the workspace view is one: every key goes to its preferences window first.
 class OwnerWnd : public CWnd {
@@ -217,32 +214,32 @@ TEST_F(HotKeyPageTest, KeysPressedOnARowAndTheRowButtonAreCaptured)
     };
     for (const Row& r : rows) {
         replies.assign(3, {Reply::Yes, {}});  // a default key that is taken is given up
-        ClickRowOf(kPlayPause);
+        ClickRowOf(ID_PLAY);
         QTest::keyClick(&List(), static_cast<Qt::Key>(r.key), r.mods);
         EXPECT_FALSE(List().IsEditing()) << r.what;
         EXPECT_EQ(List().GetEditedKey().wVirtualKeyCode, r.vk) << r.what;
         EXPECT_EQ(List().GetEditedKey().wModifier, r.modifier) << r.what;
-        EXPECT_EQ(KeyOf(kPlayPause), r.vk) << r.what;
-        EXPECT_EQ(ModifierOf(kPlayPause), r.modifier) << r.what;
-        EXPECT_EQ(RowKeyText(kPlayPause), GetHotKeyText(r.vk, r.modifier)) << r.what;
-        EXPECT_EQ(shownKeys[IndexOf(kPlayPause)], GetHotKeyText(r.vk, r.modifier)) << r.what;
+        EXPECT_EQ(KeyOf(ID_PLAY), r.vk) << r.what;
+        EXPECT_EQ(ModifierOf(ID_PLAY), r.modifier) << r.what;
+        EXPECT_EQ(RowKeyText(ID_PLAY), GetHotKeyText(r.vk, r.modifier)) << r.what;
+        EXPECT_EQ(shownKeys[IndexOf(ID_PLAY)], GetHotKeyText(r.vk, r.modifier)) << r.what;
         EXPECT_TRUE(page.isVisible()) << r.what << ": the key reached the page as Esc or Enter";
     }
     // The row button clears the key.
-    ClickRowOf(kPlayPause);
+    ClickRowOf(ID_PLAY);
     ASSERT_TRUE(List().GetRowButton().isVisible());
     QTest::mouseClick(&List().GetRowButton(), Qt::LeftButton);
     EXPECT_EQ(List().GetEditedKey().wVirtualKeyCode, 0);
     EXPECT_EQ(List().GetEditedKey().wModifier, 0);
-    EXPECT_EQ(KeyOf(kPlayPause), 0);
-    EXPECT_EQ(RowKeyText(kPlayPause), QString());
+    EXPECT_EQ(KeyOf(ID_PLAY), 0);
+    EXPECT_EQ(RowKeyText(ID_PLAY), QString());
     EXPECT_EQ(CommandOfKeyInOwner(Qt::Key_Space, Qt::NoModifier), 0u);
 }
 
 TEST_F(HotKeyPageTest, ArrowsMoveTheSelectionAndModifiersAloneAssignNothing)
 {
     MakeProfile(QStringLiteral("Mine"));
-    const int row = ClickRowOf(kPlayPause);
+    const int row = ClickRowOf(ID_PLAY);
     QTest::keyClick(&List(), Qt::Key_Down);
     EXPECT_EQ(List().GetCurSel(), row + 1);
     EXPECT_FALSE(List().IsEditing());
@@ -252,8 +249,8 @@ TEST_F(HotKeyPageTest, ArrowsMoveTheSelectionAndModifiersAloneAssignNothing)
         QTest::keyClick(&List(), static_cast<Qt::Key>(key));
         EXPECT_FALSE(List().IsEditing());
     }
-    EXPECT_EQ(KeyOf(kPlayPause), 32);
-    EXPECT_EQ(ModifierOf(kPlayPause), 0);
+    EXPECT_EQ(KeyOf(ID_PLAY), 32);
+    EXPECT_EQ(ModifierOf(ID_PLAY), 0);
     // A key on a header row starts no capture and shows no row button.
     List().SetTopIndex(0);
     QTest::mouseClick(&List(), Qt::LeftButton, {}, QPoint(40, CHotKeyListCtrl::kRowHeight / 2));
@@ -309,7 +306,7 @@ TEST_F(HotKeyPageTest, EveryCapturedKeyIsTranslatedBackToItsCommand)
         const QString what = QKeySequence(QKeyCombination(r.mods & ~Qt::KeypadModifier, static_cast<Qt::Key>(r.key))).toString() +
                              (r.mods & Qt::KeypadModifier ? QStringLiteral(" (keypad)") : QString());
         replies.assign(3, {Reply::Yes, {}});
-        const int row = ClickRowOf(kPlayPause);
+        const int row = ClickRowOf(ID_PLAY);
         // The arrows move the selection on the list; they are captured once the editor is open.
         if (const UINT vk = VirtualKeyFromQtKey(r.key); vk >= VK_LEFT && vk <= VK_DOWN) {
             QTest::mouseDClick(&List(), Qt::LeftButton, {}, RowPoint(row));
@@ -319,9 +316,9 @@ TEST_F(HotKeyPageTest, EveryCapturedKeyIsTranslatedBackToItsCommand)
         const QKeyEvent press(QEvent::KeyPress, r.key, r.mods);
         const HotKeyStroke expected = HotKeyStrokeFromKeyEvent(&press);
         ASSERT_NE(expected.wVirtualKeyCode, 0) << qPrintable(what);
-        EXPECT_EQ(KeyOf(kPlayPause), expected.wVirtualKeyCode) << qPrintable(what);
-        EXPECT_EQ(ModifierOf(kPlayPause), expected.wModifier) << qPrintable(what);
-        EXPECT_EQ(CommandOfKeyInOwner(r.key, r.mods), kPlayPause) << qPrintable(what);
+        EXPECT_EQ(KeyOf(ID_PLAY), expected.wVirtualKeyCode) << qPrintable(what);
+        EXPECT_EQ(ModifierOf(ID_PLAY), expected.wModifier) << qPrintable(what);
+        EXPECT_EQ(CommandOfKeyInOwner(r.key, r.mods), ID_PLAY) << qPrintable(what);
     }
 }
 
@@ -330,24 +327,24 @@ TEST_F(HotKeyPageTest, TakenKeyIsMovedOnYesAndNothingChangesOnNo)
     MakeProfile(QStringLiteral("Mine"));
     // No: both keep their keys.
     replies = {{Reply::No, {}}};
-    ClickRowOf(kPlayPause);
+    ClickRowOf(ID_PLAY);
     QTest::keyClick(&List(), Qt::Key_S);
     ASSERT_EQ(boxTexts.size(), 1);
     EXPECT_TRUE(boxTexts[0].contains(QStringLiteral("\"Edit : Keep Selected Fragment\""))) << qPrintable(boxTexts[0]);
-    EXPECT_EQ(KeyOf(kPlayPause), 32);
-    EXPECT_EQ(KeyOf(kKeepFragment), 83);
-    EXPECT_EQ(RowKeyText(kKeepFragment), GetHotKeyText(83, 0));
-    EXPECT_EQ(CommandOfKeyInOwner(Qt::Key_S, Qt::NoModifier), kKeepFragment);
+    EXPECT_EQ(KeyOf(ID_PLAY), 32);
+    EXPECT_EQ(KeyOf(ID_KEEP_SELECTED_FRAGMENT), 83);
+    EXPECT_EQ(RowKeyText(ID_KEEP_SELECTED_FRAGMENT), GetHotKeyText(83, 0));
+    EXPECT_EQ(CommandOfKeyInOwner(Qt::Key_S, Qt::NoModifier), ID_KEEP_SELECTED_FRAGMENT);
     // Yes: the key moves, the other action is left without one.
     replies = {{Reply::Yes, {}}};
-    ClickRowOf(kPlayPause);
+    ClickRowOf(ID_PLAY);
     QTest::keyClick(&List(), Qt::Key_S);
-    EXPECT_EQ(KeyOf(kPlayPause), 83);
-    EXPECT_EQ(KeyOf(kKeepFragment), 0);
-    EXPECT_EQ(ModifierOf(kKeepFragment), 0);
-    EXPECT_EQ(RowKeyText(kKeepFragment), QString());
-    EXPECT_EQ(shownKeys[IndexOf(kKeepFragment)], QString());
-    EXPECT_EQ(CommandOfKeyInOwner(Qt::Key_S, Qt::NoModifier), kPlayPause);
+    EXPECT_EQ(KeyOf(ID_PLAY), 83);
+    EXPECT_EQ(KeyOf(ID_KEEP_SELECTED_FRAGMENT), 0);
+    EXPECT_EQ(ModifierOf(ID_KEEP_SELECTED_FRAGMENT), 0);
+    EXPECT_EQ(RowKeyText(ID_KEEP_SELECTED_FRAGMENT), QString());
+    EXPECT_EQ(shownKeys[IndexOf(ID_KEEP_SELECTED_FRAGMENT)], QString());
+    EXPECT_EQ(CommandOfKeyInOwner(Qt::Key_S, Qt::NoModifier), ID_PLAY);
 }
 
 // A key held by two actions (as a hand-edited file can have it), given to a third by a user who
@@ -356,57 +353,57 @@ TEST_F(HotKeyPageTest, TakenKeyIsMovedOnYesAndNothingChangesOnNo)
 TEST_F(HotKeyPageTest, RefusedKeyChangeClearsNoOtherKey)
 {
     MakeProfile(QStringLiteral("Mine"));
-    Profiles()->SetItemKey(IndexOf(kUndo), 'Q', HOTKEYF_CONTROL);
-    Profiles()->SetItemKey(IndexOf(kRedo), 'Q', HOTKEYF_CONTROL);
+    Profiles()->SetItemKey(IndexOf(ID_EDIT_UNDO), 'Q', HOTKEYF_CONTROL);
+    Profiles()->SetItemKey(IndexOf(ID_EDIT_REDO), 'Q', HOTKEYF_CONTROL);
     page.RefreshFromProfiles();
 
     replies = {{Reply::NoWhenNaming, QStringLiteral("Redo")}, {Reply::NoWhenNaming, QStringLiteral("Redo")}};
-    ClickRowOf(kPlayPause);
+    ClickRowOf(ID_PLAY);
     QTest::keyClick(&List(), Qt::Key_Q, Qt::ControlModifier);
     EXPECT_EQ(boxTexts.size(), 1) << "one question for every action holding the key";
     ASSERT_FALSE(boxTexts.isEmpty());
     EXPECT_TRUE(boxTexts[0].contains(QStringLiteral("\"Edit : Undo\""))) << qPrintable(boxTexts[0]);
     EXPECT_TRUE(boxTexts[0].contains(QStringLiteral("\"Edit : Redo\""))) << qPrintable(boxTexts[0]);
-    EXPECT_EQ(KeyOf(kUndo), 'Q');
-    EXPECT_EQ(KeyOf(kRedo), 'Q');
-    EXPECT_EQ(KeyOf(kPlayPause), 32);
+    EXPECT_EQ(KeyOf(ID_EDIT_UNDO), 'Q');
+    EXPECT_EQ(KeyOf(ID_EDIT_REDO), 'Q');
+    EXPECT_EQ(KeyOf(ID_PLAY), 32);
 
     replies = {{Reply::Yes, {}}};
-    ClickRowOf(kPlayPause);
+    ClickRowOf(ID_PLAY);
     QTest::keyClick(&List(), Qt::Key_Q, Qt::ControlModifier);
-    EXPECT_EQ(KeyOf(kUndo), 0);
-    EXPECT_EQ(KeyOf(kRedo), 0);
-    EXPECT_EQ(KeyOf(kPlayPause), 'Q');
-    EXPECT_EQ(ModifierOf(kPlayPause), HOTKEYF_CONTROL);
+    EXPECT_EQ(KeyOf(ID_EDIT_UNDO), 0);
+    EXPECT_EQ(KeyOf(ID_EDIT_REDO), 0);
+    EXPECT_EQ(KeyOf(ID_PLAY), 'Q');
+    EXPECT_EQ(ModifierOf(ID_PLAY), HOTKEYF_CONTROL);
 }
 
 TEST_F(HotKeyPageTest, DefaultProfileIsChangedOnlyOnACopy)
 {
     ASSERT_TRUE(Profiles()->IsDefaultProfileCurrent());
     // The same key again asks nothing.
-    ClickRowOf(kPlayPause);
+    ClickRowOf(ID_PLAY);
     QTest::keyClick(&List(), Qt::Key_Space);
     EXPECT_TRUE(boxTexts.isEmpty());
     // No to the copy, and Yes with the name dialog cancelled: nothing changes.
     for (std::deque<Reply> answers : {std::deque<Reply>{{Reply::No, {}}}, std::deque<Reply>{{Reply::Yes, {}}, {Reply::Cancel, {}}}}) {
         replies = answers;
-        ClickRowOf(kPlayPause);
+        ClickRowOf(ID_PLAY);
         QTest::keyClick(&List(), Qt::Key_F9);
         EXPECT_TRUE(replies.empty());
         EXPECT_TRUE(Profiles()->IsDefaultProfileCurrent());
-        EXPECT_EQ(KeyOf(kPlayPause), 32);
+        EXPECT_EQ(KeyOf(ID_PLAY), 32);
         EXPECT_EQ(Profiles()->m_mapProfiles.size(), 1u);
     }
     // Yes and a name: the copy gets the key; the default profile keeps its own.
     replies = {{Reply::Yes, {}}, {Reply::Name, QStringLiteral("Copy")}};
-    ClickRowOf(kPlayPause);
+    ClickRowOf(ID_PLAY);
     QTest::keyClick(&List(), Qt::Key_F9);
     EXPECT_EQ(Profiles()->GetCurrentProfileName(), QStringLiteral("Copy"));
     EXPECT_EQ(page.GetProfileCombo().GetText(), QStringLiteral("Copy"));
-    EXPECT_EQ(KeyOf(kPlayPause), 120);
-    EXPECT_EQ(ModifierOf(kPlayPause), HOTKEYF_EXT);
-    EXPECT_EQ(Profiles()->m_mapProfiles.at(QStringLiteral("Default"))[IndexOf(kPlayPause)].wVirtualKeyCode, 32);
-    EXPECT_EQ(CommandOfKeyInOwner(Qt::Key_F9, Qt::NoModifier), kPlayPause);
+    EXPECT_EQ(KeyOf(ID_PLAY), 120);
+    EXPECT_EQ(ModifierOf(ID_PLAY), HOTKEYF_EXT);
+    EXPECT_EQ(Profiles()->m_mapProfiles.at(QStringLiteral("Default"))[IndexOf(ID_PLAY)].wVirtualKeyCode, 32);
+    EXPECT_EQ(CommandOfKeyInOwner(Qt::Key_F9, Qt::NoModifier), ID_PLAY);
 }
 
 TEST_F(HotKeyPageTest, ProfilesMadePickedAndRemovedSurviveTheFile)
@@ -419,19 +416,19 @@ TEST_F(HotKeyPageTest, ProfilesMadePickedAndRemovedSurviveTheFile)
     EXPECT_EQ(boxTexts[0], QStringLiteral("This Profile name allready exist"));
     EXPECT_EQ(Profiles()->GetCurrentProfileName(), QStringLiteral("Studio"));
     FocusList();
-    ClickRowOf(kPlayPause);
+    ClickRowOf(ID_PLAY);
     QTest::keyClick(&List(), Qt::Key_F9);
     MakeProfile(QStringLiteral("Scratch"));
 
     // Picking a profile makes its keys current, and the menus follow.
     PickProfile(QStringLiteral("Travel"));
     EXPECT_EQ(Profiles()->GetCurrentProfileName(), QStringLiteral("Travel"));
-    EXPECT_EQ(KeyOf(kPlayPause), 32);
-    EXPECT_EQ(shownKeys[IndexOf(kPlayPause)], GetHotKeyText(32, 0));
+    EXPECT_EQ(KeyOf(ID_PLAY), 32);
+    EXPECT_EQ(shownKeys[IndexOf(ID_PLAY)], GetHotKeyText(32, 0));
     PickProfile(QStringLiteral("Studio"));
-    EXPECT_EQ(KeyOf(kPlayPause), 120);
-    EXPECT_EQ(shownKeys[IndexOf(kPlayPause)], GetHotKeyText(120, HOTKEYF_EXT));
-    EXPECT_EQ(CommandOfKeyInOwner(Qt::Key_F9, Qt::NoModifier), kPlayPause);
+    EXPECT_EQ(KeyOf(ID_PLAY), 120);
+    EXPECT_EQ(shownKeys[IndexOf(ID_PLAY)], GetHotKeyText(120, HOTKEYF_EXT));
+    EXPECT_EQ(CommandOfKeyInOwner(Qt::Key_F9, Qt::NoModifier), ID_PLAY);
 
     // Removing: No keeps it; Yes removes it and the default profile becomes current.
     PickProfile(QStringLiteral("Scratch"));
@@ -467,9 +464,9 @@ TEST_F(HotKeyPageTest, ProfilesMadePickedAndRemovedSurviveTheFile)
     ASSERT_TRUE(reread.LoadFromXML(doc.SelectOrCreateNode(u"preferences/options", u"type", u"ALL_HOTKEYS", false)));
     EXPECT_EQ(reread.GetProfileNames(), (QStringList{QStringLiteral("Default"), QStringLiteral("Studio"), QStringLiteral("Travel")}));
     EXPECT_EQ(reread.GetCurrentProfileName(), QStringLiteral("Studio"));
-    EXPECT_EQ(reread.FindCommand(120, HOTKEYF_EXT), kPlayPause);
+    EXPECT_EQ(reread.FindCommand(120, HOTKEYF_EXT), ID_PLAY);
     ASSERT_TRUE(reread.SelectProfile(QStringLiteral("Travel")));
-    EXPECT_EQ(reread.FindCommand(32, 0), kPlayPause);
+    EXPECT_EQ(reread.FindCommand(32, 0), ID_PLAY);
 
     // Shown again, a page lists what the window read.
     CAllHotKeysDialog other;
@@ -501,7 +498,7 @@ TEST_F(HotKeyPageTest, RowsUnderEachHeaderAlternateTheirFill)
 TEST_F(HotKeyPageTest, LanguageChangeRenamesTheDefaultProfileTheRowsAndTheButtons)
 {
     MakeProfile(QStringLiteral("Mine"));
-    ClickRowOf(kPlayPause);
+    ClickRowOf(ID_PLAY);
     QTest::keyClick(&List(), Qt::Key_F9);
     PickProfile(QStringLiteral("Default"));
     ScopedLanguage language({{QStringLiteral("spl_default_profile"), QStringLiteral("Standard")},
@@ -518,7 +515,7 @@ TEST_F(HotKeyPageTest, LanguageChangeRenamesTheDefaultProfileTheRowsAndTheButton
     EXPECT_TRUE(Profiles()->IsDefaultProfileCurrent());
     EXPECT_EQ(Profiles()->m_mapProfiles.count(QStringLiteral("Default")), 0u);
     EXPECT_EQ(page.GetSaveAsButton().GetWindowText(), QStringLiteral("Speichern unter"));
-    const int row = List().FindItemRow(static_cast<int>(IndexOf(kPlayPause) + 1));
+    const int row = List().FindItemRow(static_cast<int>(IndexOf(ID_PLAY) + 1));
     ASSERT_GE(row, 1);
     EXPECT_EQ(List().GetRow(row)->strText, QStringLiteral("Abspielen"));
     int header = row;
@@ -526,11 +523,11 @@ TEST_F(HotKeyPageTest, LanguageChangeRenamesTheDefaultProfileTheRowsAndTheButton
         --header;
     EXPECT_EQ(List().GetRow(header)->strText, QStringLiteral("Bearbeiten"));
     // The user's profile keeps its keys under the new names.
-    const tagHOTKEYITEM& mine = Profiles()->m_mapProfiles.at(QStringLiteral("Mine"))[IndexOf(kPlayPause)];
+    const tagHOTKEYITEM& mine = Profiles()->m_mapProfiles.at(QStringLiteral("Mine"))[IndexOf(ID_PLAY)];
     EXPECT_EQ(mine.strName, QStringLiteral("Bearbeiten : Abspielen"));
     EXPECT_EQ(mine.wVirtualKeyCode, VK_F1 + 8);
     PickProfile(QStringLiteral("Mine"));
-    EXPECT_EQ(KeyOf(kPlayPause), VK_F1 + 8);
+    EXPECT_EQ(KeyOf(ID_PLAY), VK_F1 + 8);
 }
 
 // The batch manager's page edits the batch manager's own table.
@@ -562,7 +559,7 @@ TEST(BatchManagerHotKeyPage, ListsTheBatchActionsAndCapturesIntoTheirProfile)
     ASSERT_GE(updateTask, 0);
     QTest::mouseClick(&list, Qt::LeftButton, {}, QPoint(40, updateTask * CHotKeyListCtrl::kRowHeight + 12));
     QTest::keyClick(&list, Qt::Key_K, Qt::ControlModifier);
-    EXPECT_EQ(preferences.FindHotKeyCommand('K', HOTKEYF_CONTROL), 32873);
+    EXPECT_EQ(preferences.FindHotKeyCommand('K', HOTKEYF_CONTROL), ID_BM_UPDATE);
     EXPECT_EQ(profiles.m_mapProfiles.at(QStringLiteral("Queue"))[4].wVirtualKeyCode, 'K');
     EXPECT_EQ(preferences.FindHotKeyCommand('U', 0), 0);
 }

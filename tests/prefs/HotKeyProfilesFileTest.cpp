@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 #include <pugixml.hpp>
 
+#include "app/BatchManagerCommands.h"
+#include "app/FrameCommands.h"
 #include "prefs/CommonPreferencesDialog.h"
 
 namespace {
@@ -51,10 +53,10 @@ protected:
     {
         CHotKeyProfiles& hk = *prefs.GetHotKeyPage();
         std::vector<tagHOTKEYITEM> items = hk.m_vecDefaultItems;
-        items[IndexOfCommand(items, 32794)].wVirtualKeyCode = 116;
-        items[IndexOfCommand(items, 32794)].wModifier = 0;
-        items[IndexOfCommand(items, 32797)].wVirtualKeyCode = 'K';
-        items[IndexOfCommand(items, 32797)].wModifier = 3;
+        items[IndexOfCommand(items, ID_PLAY)].wVirtualKeyCode = 116;
+        items[IndexOfCommand(items, ID_PLAY)].wModifier = 0;
+        items[IndexOfCommand(items, ID_KEEP_SELECTED_FRAGMENT)].wVirtualKeyCode = 'K';
+        items[IndexOfCommand(items, ID_KEEP_SELECTED_FRAGMENT)].wModifier = 3;
         hk.m_mapProfiles[QStringLiteral("Mine")] = items;
         ASSERT_TRUE(hk.SelectProfile(QStringLiteral("Mine")));
     }
@@ -83,17 +85,17 @@ TEST_F(HotKeyProfilesFile, UserProfileRoundTripsAndStaysCurrent)
     EXPECT_STREQ(profile.attribute("name").value(), "Mine");
     const auto actions = Actions(profile);
     ASSERT_EQ(actions.size(), 34u);
-    EXPECT_EQ(actions[0], std::make_tuple(33122, 79, 2));
-    EXPECT_EQ(actions[2], std::make_tuple(32794, 116, 0));
-    EXPECT_EQ(actions[6], std::make_tuple(32797, 'K', 3));
+    EXPECT_EQ(actions[0], std::make_tuple(ID_OPEN_MEDIA_FILE, 79, 2));
+    EXPECT_EQ(actions[2], std::make_tuple(ID_PLAY, 116, 0));
+    EXPECT_EQ(actions[6], std::make_tuple(ID_KEEP_SELECTED_FRAGMENT, 'K', 3));
 
     CPreferencesDialog again(nullptr);
     again.LoadFromFile(Path());
     EXPECT_EQ(again.GetHotKeyPage()->GetCurrentProfileName(), QStringLiteral("Mine"));
-    EXPECT_EQ(again.FindHotKeyCommand(116, 0), 32794);
-    EXPECT_EQ(again.FindHotKeyCommand('K', 3), 32797);
+    EXPECT_EQ(again.FindHotKeyCommand(116, 0), ID_PLAY);
+    EXPECT_EQ(again.FindHotKeyCommand('K', 3), ID_KEEP_SELECTED_FRAGMENT);
     EXPECT_EQ(again.FindHotKeyCommand(32, 0), 0);
-    EXPECT_EQ(again.FindHotKeyCommand(39, 8), 33045);  // untouched keys stay
+    EXPECT_EQ(again.FindHotKeyCommand(39, 8), ID_NEXT_KFRAME);  // untouched keys stay
     EXPECT_EQ(again.GetHotKeyPage()->m_mapProfiles.size(), 2u);
 }
 
@@ -156,18 +158,18 @@ TEST_F(HotKeyProfilesFile, ReadingRulesOfProfileElements)
         EXPECT_EQ(hk.m_vecItems[i].wCommand, hk.m_vecDefaultItems[i].wCommand) << i;
         EXPECT_EQ(hk.m_vecItems[i].strName, hk.m_vecDefaultItems[i].strName) << i;
     }
-    EXPECT_EQ(prefs.FindHotKeyCommand(71, 2), 32794);
+    EXPECT_EQ(prefs.FindHotKeyCommand(71, 2), ID_PLAY);
     EXPECT_EQ(prefs.FindHotKeyCommand(0, 0), 0);
-    const tagHOTKEYITEM& keep = hk.m_vecItems[IndexOfCommand(hk.m_vecItems, 32797)];
+    const tagHOTKEYITEM& keep = hk.m_vecItems[IndexOfCommand(hk.m_vecItems, ID_KEEP_SELECTED_FRAGMENT)];
     EXPECT_EQ(keep.wVirtualKeyCode, 0);
     EXPECT_EQ(keep.wModifier, 0);
     EXPECT_EQ(prefs.FindHotKeyCommand('S', 0), 0);
     EXPECT_EQ(prefs.FindHotKeyCommand(72, 0), 0);
     EXPECT_EQ(prefs.FindHotKeyCommand(75, 0), 0);
     EXPECT_EQ(prefs.FindHotKeyCommand(74, 0), 0);
-    EXPECT_EQ(prefs.FindHotKeyCommand(39, 10), 32948);  // not in the file: default key
-    EXPECT_EQ(hk.m_vecItems[IndexOfCommand(hk.m_vecItems, 32948)].vecMenuCommands,
-              hk.m_vecDefaultItems[IndexOfCommand(hk.m_vecDefaultItems, 32948)].vecMenuCommands);
+    EXPECT_EQ(prefs.FindHotKeyCommand(39, 10), ID_NEXT_FRAME);  // not in the file: default key
+    EXPECT_EQ(hk.m_vecItems[IndexOfCommand(hk.m_vecItems, ID_NEXT_FRAME)].vecMenuCommands,
+              hk.m_vecDefaultItems[IndexOfCommand(hk.m_vecDefaultItems, ID_NEXT_FRAME)].vecMenuCommands);
 }
 
 TEST_F(HotKeyProfilesFile, FilesWithoutUsableProfilesGiveTheDefaults)
@@ -188,7 +190,7 @@ TEST_F(HotKeyProfilesFile, FilesWithoutUsableProfilesGiveTheDefaults)
         AddMyProfile(prefs);  // a load replaces whatever was current
         prefs.LoadFromFile(Path());
         EXPECT_EQ(prefs.GetHotKeyPage()->GetCurrentProfileName(), QStringLiteral("Default")) << what;
-        EXPECT_EQ(prefs.FindHotKeyCommand(32, 0), 32794) << what;
+        EXPECT_EQ(prefs.FindHotKeyCommand(32, 0), ID_PLAY) << what;
         EXPECT_EQ(prefs.FindHotKeyCommand(116, 0), 0) << what;
         EXPECT_EQ(ReadAll(Path()), bytes) << what << ": reading changed the file";
     }
@@ -201,7 +203,7 @@ TEST_F(HotKeyProfilesFile, DamagedFileGivesTheDefaultsAndIsKeptWhenSaving)
     CPreferencesDialog prefs(nullptr);
     prefs.LoadFromFile(Path());
     EXPECT_EQ(prefs.GetHotKeyPage()->GetCurrentProfileName(), QStringLiteral("Default"));
-    EXPECT_EQ(prefs.FindHotKeyCommand('S', 0), 32797);
+    EXPECT_EQ(prefs.FindHotKeyCommand('S', 0), ID_KEEP_SELECTED_FRAGMENT);
     EXPECT_EQ(ReadAll(Path()), damaged);
 
     ASSERT_TRUE(prefs.SaveToFile(Path()));
@@ -244,7 +246,7 @@ TEST_F(HotKeyProfilesFile, BatchManagerProfilesLiveInTheirOwnElement)
 
     CPreferencesBatchManagerDialog batch(nullptr);
     batch.LoadFromFile(path);
-    EXPECT_EQ(batch.FindHotKeyCommand('S', 3), 33213);
+    EXPECT_EQ(batch.FindHotKeyCommand('S', 3), ID_BM_SAVE_AS);
     // The main window finds no element of its own there.
     CPreferencesDialog main(nullptr);
     main.LoadFromFile(path);
@@ -262,7 +264,7 @@ TEST_F(HotKeyProfilesFile, ConfigByNameLivesInTheUserDataFolder)
         EXPECT_TRUE(prefs.SaveConfig(QStringLiteral("config.xml")));
         CPreferencesDialog again(nullptr);
         again.LoadConfig(QStringLiteral("config.xml"));
-        EXPECT_EQ(again.FindHotKeyCommand(116, 0), 32794);
+        EXPECT_EQ(again.FindHotKeyCommand(116, 0), ID_PLAY);
     }
     EXPECT_TRUE(QFile::exists(m_Dir.filePath(QStringLiteral("Tesmark/Lumett Ruruz Ovidezuv/config.xml"))));
     if (old.isNull())

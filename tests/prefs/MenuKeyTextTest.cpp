@@ -4,6 +4,9 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include "app/FrameCommands.h"
+#include "app/ViewControls.h"
+#include "app/ViewMenuCommands.h"
 #include "platform/win/Menu.h"
 #include "prefs/CommonPreferencesDialog.h"
 
@@ -27,19 +30,19 @@ QString Text(QMenu* menu, UINT id)
 TEST(MenuKeyText, TextIsCutAtTheFirstTabThenGetsTheKey)
 {
     QMenu menu;
-    AddItem(&menu, QStringLiteral("Open Media File"), 33122);
-    AddItem(&menu, QStringLiteral("Play\tOld\tKey"), 32794);
+    AddItem(&menu, QStringLiteral("Open Media File"), ID_OPEN_MEDIA_FILE);
+    AddItem(&menu, QStringLiteral("Play\tOld\tKey"), ID_PLAY);
     menu.addSeparator();
     QMenu* sub = menu.addMenu(QStringLiteral("Timeline"));
-    AddItem(sub, QStringLiteral("Play"), 32794);
-    AddItem(sub, QStringLiteral("Pause\tP"), 32795);
-    UpdateMenuHotKeyText(&menu, 32794, QStringLiteral("Space"));
-    UpdateMenuHotKeyText(&menu, 33122, QString());
-    UpdateMenuHotKeyText(nullptr, 32794, QStringLiteral("Space"));
-    EXPECT_EQ(Text(&menu, 33122), QStringLiteral("Open Media File\t"));
+    AddItem(sub, QStringLiteral("Play"), ID_PLAY);
+    AddItem(sub, QStringLiteral("Pause\tP"), ID_PAUSE);
+    UpdateMenuHotKeyText(&menu, ID_PLAY, QStringLiteral("Space"));
+    UpdateMenuHotKeyText(&menu, ID_OPEN_MEDIA_FILE, QString());
+    UpdateMenuHotKeyText(nullptr, ID_PLAY, QStringLiteral("Space"));
+    EXPECT_EQ(Text(&menu, ID_OPEN_MEDIA_FILE), QStringLiteral("Open Media File\t"));
     EXPECT_EQ(menu.actions()[1]->text(), QStringLiteral("Play\tSpace"));
     EXPECT_EQ(sub->actions()[0]->text(), QStringLiteral("Play\tSpace"));
-    EXPECT_EQ(Text(sub, 32795), QStringLiteral("Pause\tP"));
+    EXPECT_EQ(Text(sub, ID_PAUSE), QStringLiteral("Pause\tP"));
 }
 
 TEST(MenuKeyText, LoadingAProfileRelabelsMenusAndButtons)
@@ -61,15 +64,15 @@ TEST(MenuKeyText, LoadingAProfileRelabelsMenusAndButtons)
 
     QMenu frameMenu;
     QMenu* file = frameMenu.addMenu(QStringLiteral("File"));
-    AddItem(file, QStringLiteral("Open Media File\tCtrl + O"), 33122);
+    AddItem(file, QStringLiteral("Open Media File\tCtrl + O"), ID_OPEN_MEDIA_FILE);
     QMenu* edit = frameMenu.addMenu(QStringLiteral("Edit"));
-    AddItem(edit, QStringLiteral("Play"), 32794);
-    AddItem(edit, QStringLiteral("Next Frame"), 32948);
+    AddItem(edit, QStringLiteral("Play"), ID_PLAY);
+    AddItem(edit, QStringLiteral("Next Frame"), ID_NEXT_FRAME);
     QMenu timeline;
-    AddItem(&timeline, QStringLiteral("Pause"), 32795);
-    AddItem(&timeline, QStringLiteral("Add Begin Marker"), 33048);
+    AddItem(&timeline, QStringLiteral("Pause"), ID_PAUSE);
+    AddItem(&timeline, QStringLiteral("Add Begin Marker"), ID_CONTEXT_ADD_BEGIN_MARKER);
     auto* gone = new QMenu;
-    AddItem(gone, QStringLiteral("Play"), 32794);
+    AddItem(gone, QStringLiteral("Play"), ID_PLAY);
 
     CPreferencesDialog prefs(nullptr);
     std::map<UINT, QString> tooltips;
@@ -83,15 +86,15 @@ TEST(MenuKeyText, LoadingAProfileRelabelsMenusAndButtons)
     delete gone;  // a menu that went away is skipped
     prefs.LoadFromFile(path);
 
-    EXPECT_EQ(Text(&frameMenu, 33122), QStringLiteral("Open Media File\t"));
-    EXPECT_EQ(Text(&frameMenu, 32794), QStringLiteral("Play\tF5"));
-    EXPECT_EQ(Text(&frameMenu, 32948), QStringLiteral("Next Frame\tCtrl + Right"));
+    EXPECT_EQ(Text(&frameMenu, ID_OPEN_MEDIA_FILE), QStringLiteral("Open Media File\t"));
+    EXPECT_EQ(Text(&frameMenu, ID_PLAY), QStringLiteral("Play\tF5"));
+    EXPECT_EQ(Text(&frameMenu, ID_NEXT_FRAME), QStringLiteral("Next Frame\tCtrl + Right"));
     // Further menu commands of an item carry its key too.
-    EXPECT_EQ(Text(&timeline, 32795), QStringLiteral("Pause\tF5"));
-    EXPECT_EQ(Text(&timeline, 33048), QStringLiteral("Add Begin Marker\tN"));
-    EXPECT_EQ(tooltips[141], QStringLiteral("F5"));
-    EXPECT_EQ(tooltips[1001], QStringLiteral("F5"));
-    EXPECT_EQ(tooltips[139], QStringLiteral("Right"));
-    EXPECT_EQ(tooltips[1005], QStringLiteral("N"));
+    EXPECT_EQ(Text(&timeline, ID_PAUSE), QStringLiteral("Pause\tF5"));
+    EXPECT_EQ(Text(&timeline, ID_CONTEXT_ADD_BEGIN_MARKER), QStringLiteral("Add Begin Marker\tN"));
+    EXPECT_EQ(tooltips[IDC_PLAY_BUTTON], QStringLiteral("F5"));
+    EXPECT_EQ(tooltips[IDC_PAUSE_BUTTON], QStringLiteral("F5"));
+    EXPECT_EQ(tooltips[IDC_NEXT_KFRAME_BUTTON], QStringLiteral("Right"));
+    EXPECT_EQ(tooltips[IDC_ADD_BEGIN_MARKER_BUTTON], QStringLiteral("N"));
     EXPECT_GT(menusUpdated, 0);
 }

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 #include <pugixml.hpp>
 
+#include "app/FrameCommands.h"
 #include "controls/MessageBoxes.h"
 #include "controls/SkinTabs.h"
 #include "platform/shell/FileDialogs.h"
@@ -144,11 +145,11 @@ TEST_F(PreferencesWindow, KeyChangedOnTheHotKeyPageReachesTheMenus)
     auto main = Make<CPreferencesDialog>();
     QMenu menu;
     QAction* play = menu.addAction(QStringLiteral("Play\tSpace"));
-    SetActionCommandId(play, 32794);
+    SetActionCommandId(play, ID_PLAY);
     main->AddMenu(&menu);
     CHotKeyProfiles& hk = *main->GetHotKeyPage();
     size_t index = 0;
-    while (index < hk.m_vecItems.size() && hk.m_vecItems[index].wCommand != 32794)
+    while (index < hk.m_vecItems.size() && hk.m_vecItems[index].wCommand != ID_PLAY)
         ++index;
     ASSERT_LT(index, hk.m_vecItems.size());
     auto* page = main->GetPageAs<CAllHotKeysDialog>();
@@ -310,7 +311,7 @@ TEST_F(PreferencesWindow, ExportAndImportThroughTheFileDialog)
     CHotKeyProfiles& hk = *main->GetHotKeyPage();
     std::vector<tagHOTKEYITEM> items = hk.m_vecDefaultItems;
     for (tagHOTKEYITEM& item : items)
-        if (item.wCommand == 32794)
+        if (item.wCommand == ID_PLAY)
             item.wVirtualKeyCode = 120, item.wModifier = 0;  // Play on F9
     hk.m_mapProfiles[QStringLiteral("Mine")] = items;
     ASSERT_TRUE(hk.SelectProfile(QStringLiteral("Mine")));
@@ -331,7 +332,7 @@ TEST_F(PreferencesWindow, ExportAndImportThroughTheFileDialog)
     EXPECT_TRUE(requests.back().open);
     EXPECT_EQ(importedFrom, QStringList {answer});
     EXPECT_EQ(main->GetHotKeyPage()->GetCurrentProfileName(), QStringLiteral("Mine"));
-    EXPECT_EQ(main->FindHotKeyCommand(120, 0), 32794);
+    EXPECT_EQ(main->FindHotKeyCommand(120, 0), ID_PLAY);
     // The pages show what came in.
     EXPECT_EQ(m_Exchanges.size(), main->GetPageEntries().size());
 }

@@ -5,6 +5,7 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include "app/FrameCommands.h"
 #include "platform/win/Keys.h"
 #include "prefs/CommonPreferencesDialog.h"
 
@@ -74,7 +75,7 @@ TEST_F(TranslateHotKeyTest, CommandIsSentToTheOwnerAndTheKeyDroppedWhenItAnswers
 {
     QTest::keyClick(owner.m_pEdit, Qt::Key_S);
     ASSERT_EQ(owner.hits.size(), 1u);
-    EXPECT_EQ(owner.hits[0].wParam, 32797u);  // Keep Selected Fragment
+    EXPECT_EQ(owner.hits[0].wParam, ID_KEEP_SELECTED_FRAGMENT);  // Keep Selected Fragment
     EXPECT_EQ(owner.hits[0].lParam, 83);
     // Sent, not posted: it was handled while the key press was being translated.
     EXPECT_TRUE(owner.hits[0].duringKeyPress);
@@ -88,7 +89,7 @@ TEST_F(TranslateHotKeyTest, DeclinedKeyGoesToTheFocusedControlOnce)
     QTest::keyClick(owner.m_pEdit, Qt::Key_S);
     QTest::keyClick(owner.m_pEdit, Qt::Key_N);
     ASSERT_EQ(owner.hits.size(), 2u);
-    EXPECT_EQ(owner.hits[1].wParam, 33234u);  // Add Begin Marker
+    EXPECT_EQ(owner.hits[1].wParam, ID_ADD_BEGIN_MARKER);  // Add Begin Marker
     EXPECT_EQ(owner.m_pEdit->text(), QStringLiteral("sn"));
     // The forwarded key is looked at again inside the first look and let through; the first
     // look still reports the key as dispatched.
@@ -102,7 +103,7 @@ TEST_F(TranslateHotKeyTest, DeclinedCursorKeyMovesTheCaret)
     owner.answer = 1;
     QTest::keyClick(owner.m_pEdit, Qt::Key_Right);
     ASSERT_EQ(owner.hits.size(), 1u);
-    EXPECT_EQ(owner.hits[0].wParam, 33045u);  // Next K Frame
+    EXPECT_EQ(owner.hits[0].wParam, ID_NEXT_KFRAME);  // Next K Frame
     EXPECT_EQ(owner.m_pEdit->cursorPosition(), 1);
 }
 
@@ -127,10 +128,13 @@ TEST_F(TranslateHotKeyTest, ModifiedKeysUseTheLiveKeyboardState)
         LPARAM vk;
     };
     const std::vector<Row> rows = {
-        {Qt::Key_Right, Qt::ControlModifier, 32948, 39}, {Qt::Key_Left, Qt::ShiftModifier, 32951, 37},
-        {Qt::Key_Right, Qt::AltModifier, 32954, 39},     {Qt::Key_Backtab, Qt::ShiftModifier, 32977, 9},
-        {Qt::Key_Tab, Qt::ControlModifier, 32981, 9},    {Qt::Key_Z, Qt::ControlModifier, 57643, 90},
-        {Qt::Key_Plus, Qt::ControlModifier | Qt::KeypadModifier, 1019, 107},
+        {Qt::Key_Right, Qt::ControlModifier, ID_NEXT_FRAME, 39},
+        {Qt::Key_Left, Qt::ShiftModifier, ID_JUMP_2MIN_BACKWARD, 37},
+        {Qt::Key_Right, Qt::AltModifier, ID_MOVE_ZOOM_AREA_RIGHT, 39},
+        {Qt::Key_Backtab, Qt::ShiftModifier, ID_SELECT_PREV_MARKER, 9},
+        {Qt::Key_Tab, Qt::ControlModifier, ID_SELECT_SLIDER_CURSOR, 9},
+        {Qt::Key_Z, Qt::ControlModifier, ID_EDIT_UNDO, 90},
+        {Qt::Key_Plus, Qt::ControlModifier | Qt::KeypadModifier, ID_ZOOM_IN, 107},
     };
     for (const Row& r : rows) {
         owner.hits.clear();

@@ -7,6 +7,7 @@
 #include <QTest>
 #include <QThread>
 
+#include "app/FrameCommands.h"
 #include "platform/win/ProgramFonts.h"
 #include "prefs/CommonPreferencesDialog.h"
 #include "prefs/HotKeyDialog.h"
@@ -56,11 +57,11 @@ int main(int argc, char** argv)
     page.SetProfiles(&profiles);
     page.CreateModeless();
     page.show();
-    page.GetList().SelectRow(RowOf(page, 32794));
+    page.GetList().SelectRow(RowOf(page, ID_PLAY));
     Save(page, out, prefix + QStringLiteral("page"));
 
     // Ctrl held on the next row: the editor shows the key as far as it is pressed.
-    page.GetList().SelectRow(RowOf(page, 33018));
+    page.GetList().SelectRow(RowOf(page, ID_REMOVE_MARKERS));
     QApplication::setActiveWindow(&page);
     page.GetList().setFocus();
     Settle();

@@ -12,6 +12,7 @@
 
 #include "app/MainFrame.h"
 #include "app/MediaGraphComponents.h"
+#include "app/ViewControls.h"
 #include "components/filters/PlayerFilters.h"
 #include "platform/dshow/qt/QtRenderers.h"
 #include "workspace/ProjectTabs.h"
@@ -71,11 +72,11 @@ int main(int argc, char** argv)
     const QString lines[] = {QStringLiteral("00:00:10,000"), QStringLiteral("1.17 MB"), QStringLiteral("MPEG4 AVC"),
                              QStringLiteral("AAC")};
     int line = 0;
-    for (int id : {1025, 1026, 1027, 1028})
+    for (int id : {IDC_INPUT_INFO_1, IDC_INPUT_INFO_2, IDC_INPUT_INFO_3, IDC_INPUT_INFO_4})
         qobject_cast<CSkinStatic*>(view.GetControl(id))->SetText(lines[line++]);
-    qobject_cast<CSkinStatic*>(view.GetControl(1023))->SetText(QStringLiteral("clip_0001.mp4"));
-    qobject_cast<CSkinStatic*>(view.GetControl(1029))->SetText(QStringLiteral("Fragments: 2\nLength 00:00:06.000"));
-    qobject_cast<CSkinStatic*>(view.GetControl(1178))->SetText(QStringLiteral("/ 00:00:10.000"));
+    qobject_cast<CSkinStatic*>(view.GetControl(IDC_OUTPUT_FILE_NAME))->SetText(QStringLiteral("clip_0001.mp4"));
+    qobject_cast<CSkinStatic*>(view.GetControl(IDC_OUTPUT_INFO))->SetText(QStringLiteral("Fragments: 2\nLength 00:00:06.000"));
+    qobject_cast<CSkinStatic*>(view.GetControl(IDC_DURATION_LABEL))->SetText(QStringLiteral("/ 00:00:10.000"));
     if (IQVLSliderCtrl* slider = !empty && !tabs ? view.GetSlider() : nullptr) {
         tagSLIDERSOURCEINFO info;
         info.sourceName = media;
@@ -86,13 +87,14 @@ int main(int argc, char** argv)
         slider->CutInterval(2);
         slider->SetCursorTime(3 * S);
     }
-    const std::pair<int, int64_t> times[] = {{1011, 3 * S}, {1013, 4 * S}, {1014, 6 * S}};
+    const std::pair<int, int64_t> times[] = {{IDC_POSITION_FIELD, 3 * S}, {IDC_FRAGMENT_START_FIELD, 4 * S},
+                                             {IDC_FRAGMENT_END_FIELD, 6 * S}};
     for (auto [id, t] : times)
         qobject_cast<CSkinEditFramesEx*>(view.GetControl(id))->SetTime(t, TRUE);
     if (!empty && !tabs) {
         view.EnableEditingMenus();
         view.EnableTimelineControls(true);
-        view.GetControl(1016)->show();
+        view.GetControl(IDC_VIDEO_WINDOW)->show();
     }
     QWidget* shot = &frame;
     int delay = 2500;
@@ -110,21 +112,21 @@ int main(int argc, char** argv)
         view.SetLargeUI(true);
         frame.resize(2400, 1500);
     } else if (mode == QLatin1String("collapsed")) {
-        view.SendMessage(WM_COMMAND, MAKEWPARAM(1399, 0), 0);
+        view.SendMessage(WM_COMMAND, MAKEWPARAM(IDC_COLLAPSE_TIMELINE_BUTTON, 0), 0);
     } else if (mode == QLatin1String("fullscreen")) {
-        view.SendMessage(WM_COMMAND, MAKEWPARAM(1408, 0), 0);
+        view.SendMessage(WM_COMMAND, MAKEWPARAM(IDC_ENTER_FULLSCREEN_BUTTON, 0), 0);
         shot = nullptr;  // the whole screen: the video window and the strip over it
         delay = 1200;    // before the strip hides itself
     } else if (mode.startsWith(QLatin1String("panes"))) {
         // A file with a GPS track: the library hidden to its bar, the map collapsed.
         view.SetGpsTrackData(true);
-        for (int id : {1397, 1402})
+        for (int id : {IDC_HIDE_LIBRARY_BUTTON, IDC_COLLAPSE_MAP_BUTTON})
             view.SendMessage(WM_COMMAND, MAKEWPARAM(id, 0), 0);
         view.OnToggleInfoPanel();  // and the input/output panel shown
     } else if (mode == QLatin1String("cameras")) {
-        view.SendMessage(WM_COMMAND, MAKEWPARAM(1218, 0), 0);
+        view.SendMessage(WM_COMMAND, MAKEWPARAM(IDC_COLLAPSE_SENSORS_BUTTON, 0), 0);
         view.SetCameraMode(true);
-        view.GetControl(1312)->hide();
+        view.GetControl(IDC_SECOND_VIDEO_WINDOW)->hide();
         shot = nullptr;
     } else if (tabs) {
         auto* editing = view.findChild<CWorkspaceEditing*>();

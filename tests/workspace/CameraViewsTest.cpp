@@ -8,6 +8,7 @@
 
 #include "PaneFixture.h"
 #include "ViewFixture.h"
+#include "app/ViewControls.h"
 #include "controls/SkinTabs.h"
 #include "workspace/CameraViews.h"
 
@@ -24,7 +25,7 @@ protected:
         Pump();
         QObject::connect(view.get(), &CVantorelAppView::cameraSwitched, [this](int camera) { switched.push_back(camera); });
     }
-    CSkinMapTab* Tabs() const { return qobject_cast<CSkinMapTab*>(view->GetControl(1248)); }
+    CSkinMapTab* Tabs() const { return qobject_cast<CSkinMapTab*>(view->GetControl(IDC_CAMERA_TABS)); }
     std::vector<int> switched;
 };
 
@@ -45,16 +46,16 @@ TEST(CameraRules, TheTagsNameTheCameraOfAPath)
 
 TEST_F(CameraViewsTest, TwoCamerasShowTheirTabsAndTheSecondCamerasWindowInTheVideosCorner)
 {
-    EXPECT_FALSE(view->GetControl(1248)->isVisible());
+    EXPECT_FALSE(view->GetControl(IDC_CAMERA_TABS)->isVisible());
     EXPECT_EQ(view->GetSelectedCamera(), 0);
     view->SetCameraMode(true);
-    ASSERT_TRUE(view->GetControl(1248)->isVisible());
+    ASSERT_TRUE(view->GetControl(IDC_CAMERA_TABS)->isVisible());
     ASSERT_EQ(Tabs()->GetTabCount(), 2);
     EXPECT_EQ(Tabs()->GetTab(0)->GetWindowText(), QStringLiteral("CAM1"));
     EXPECT_EQ(Tabs()->GetTab(1)->GetWindowText(), QStringLiteral("CAM2"));
     // At the video's top left.
-    QWidget* video = view->GetControl(1016);
-    EXPECT_TRUE(video->geometry().contains(view->GetControl(1248)->geometry()));
+    QWidget* video = view->GetControl(IDC_VIDEO_WINDOW);
+    EXPECT_TRUE(video->geometry().contains(view->GetControl(IDC_CAMERA_TABS)->geometry()));
     // Never placed before: the floating window stands in the video's bottom-right corner.
     CDialogCameraExtraView* extra = view->GetExtraCameraView();
     ASSERT_NE(extra, nullptr);
@@ -77,7 +78,7 @@ TEST_F(CameraViewsTest, TwoCamerasShowTheirTabsAndTheSecondCamerasWindowInTheVid
     EXPECT_EQ(switched, (std::vector<int>{1, 0}));
 
     view->SetCameraMode(false);
-    EXPECT_FALSE(view->GetControl(1248)->isVisible());
+    EXPECT_FALSE(view->GetControl(IDC_CAMERA_TABS)->isVisible());
     EXPECT_EQ(view->GetExtraCameraView(), nullptr);
 }
 
@@ -128,7 +129,7 @@ TEST_F(CameraViewsTest, AMapThatComesLaterMovesTheWindowOffItUnlessTheUserPlaced
     view->SetCameraMode(true);
     CDialogCameraExtraView* extra = view->GetExtraCameraView();
     ASSERT_NE(extra, nullptr);
-    QWidget* video = view->GetControl(1016);
+    QWidget* video = view->GetControl(IDC_VIDEO_WINDOW);
     const QRect first = extra->geometry();
     view->SetGpsTrackData(true);
     Pump();
@@ -170,13 +171,13 @@ TEST_F(CameraViewsTest, WithExtraCamShowOffTheWindowExistsButStaysHidden)
 
 TEST_F(CameraViewsTest, TheFullScreenButtonShowsOnlyForAFileWithVideo)
 {
-    EXPECT_TRUE(view->GetControl(1408)->isVisible());
+    EXPECT_TRUE(view->GetControl(IDC_ENTER_FULLSCREEN_BUTTON)->isVisible());
     CVantorelAppView::FileCaps audio;
     audio.hasVideo = false;
     view->SetFileCaps(audio);
     view->UpdateFullScreenButtons();
-    EXPECT_FALSE(view->GetControl(1408)->isVisible());
-    EXPECT_FALSE(view->GetControl(1409)->isVisible());
+    EXPECT_FALSE(view->GetControl(IDC_ENTER_FULLSCREEN_BUTTON)->isVisible());
+    EXPECT_FALSE(view->GetControl(IDC_LEAVE_FULLSCREEN_BUTTON)->isVisible());
 }
 
 namespace {

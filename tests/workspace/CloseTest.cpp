@@ -8,6 +8,7 @@
 
 #include "controls/MessageBoxes.h"
 #include "medialib/MediaLibIndexingQueue.h"
+#include "workspace/WorkspaceTray.h"
 
 #include <algorithm>
 #include <atomic>
@@ -240,13 +241,13 @@ TEST_F(ViewTest, TrayHidesAndRestoresTheWindowAndItsMenuSendsCommands)
     // Without an icon the tray request does nothing.
     view->SendMessage(WM_VIEW_MINIMIZE_TO_TRAY);
     EXPECT_FALSE(view->IsInTray());
-    view->CreateTrayIcon();
+    view->Tray().CreateTrayIcon();
     view->SendMessage(WM_VIEW_MINIMIZE_TO_TRAY);
     EXPECT_TRUE(view->IsInTray());
-    EXPECT_EQ(view->GetTrayIcon()->toolTip(), QStringLiteral("Lumett Ruruz Ovidezuv"));
+    EXPECT_EQ(view->Tray().GetTrayIcon()->toolTip(), QStringLiteral("Lumett Ruruz Ovidezuv"));
     // Timer 2 keeps the tip on the progress text while in the tray.
     view->SendMessage(WM_TIMER, TIMER_ENGINE_PROGRESS);
-    EXPECT_EQ(view->GetTrayIcon()->toolTip(), QStringLiteral("Saving 42%"));
+    EXPECT_EQ(view->Tray().GetTrayIcon()->toolTip(), QStringLiteral("Saving 42%"));
     std::vector<QString> items;
     SetPopupMenuRunner([&items](QMenu* m, QPoint) {
         for (QAction* a : m->actions())

@@ -26,16 +26,16 @@ TEST(CommandTableTest, BoundHandlerRunsAndItsRuleCanStopIt)
     int ran = 0;
     bool open = false;
     const int binder = 0;
-    table.Bind(&binder, 33234, [&ran] { ++ran; }, [&open] { return open; });
+    table.Bind(&binder, ID_ADD_BEGIN_MARKER, [&ran] { ++ran; }, [&open] { return open; });
 
-    EXPECT_TRUE(table.Run(33234));  // taken, though its rule says no
+    EXPECT_TRUE(table.Run(ID_ADD_BEGIN_MARKER));  // taken, though its rule says no
     EXPECT_EQ(ran, 0);
     open = true;
-    EXPECT_TRUE(table.Run(33234));
+    EXPECT_TRUE(table.Run(ID_ADD_BEGIN_MARKER));
     EXPECT_EQ(ran, 1);
 
     // A command of the message map that nobody bound runs nothing, as an unknown id does.
-    EXPECT_FALSE(table.Run(32794));
+    EXPECT_FALSE(table.Run(ID_PLAY));
     EXPECT_FALSE(table.Run(4242));
     EXPECT_EQ(ran, 1);
 }
@@ -45,14 +45,14 @@ TEST(CommandTableTest, BindingsGoWithTheirBinder)
     CCommandTable table;
     const int markers = 0, view = 0;
     int markerRuns = 0, viewRuns = 0;
-    table.Bind(&markers, 33234, [&] { ++markerRuns; });
-    table.Bind(&view, 1266, [&] { ++viewRuns; });
+    table.Bind(&markers, ID_ADD_BEGIN_MARKER, [&] { ++markerRuns; });
+    table.Bind(&view, IDC_SAVE_DROPDOWN, [&] { ++viewRuns; });
     table.Unbind(&markers);
 
-    EXPECT_FALSE(table.IsBound(33234));
-    EXPECT_TRUE(table.IsBound(1266));
-    EXPECT_FALSE(table.Run(33234));
-    EXPECT_TRUE(table.Run(1266));
+    EXPECT_FALSE(table.IsBound(ID_ADD_BEGIN_MARKER));
+    EXPECT_TRUE(table.IsBound(IDC_SAVE_DROPDOWN));
+    EXPECT_FALSE(table.Run(ID_ADD_BEGIN_MARKER));
+    EXPECT_TRUE(table.Run(IDC_SAVE_DROPDOWN));
     EXPECT_EQ(markerRuns, 0);
     EXPECT_EQ(viewRuns, 1);
 }
@@ -63,20 +63,26 @@ TEST(CommandTableTest, HandlerThatUnbindsItsOwnBinderWhileRunningFinishes)
     CCommandTable table;
     const int binder = 0;
     int after = 0;
-    table.Bind(&binder, 57602, [&table, &binder, &after] {
+    table.Bind(&binder, ID_FILE_CLOSE_MEDIA, [&table, &binder, &after] {
         table.Unbind(&binder);
         ++after;
     });
-    EXPECT_TRUE(table.Run(57602));
+    EXPECT_TRUE(table.Run(ID_FILE_CLOSE_MEDIA));
     EXPECT_EQ(after, 1);
-    EXPECT_FALSE(table.IsBound(57602));
+    EXPECT_FALSE(table.IsBound(ID_FILE_CLOSE_MEDIA));
 }
 
 TEST(CommandTableTest, TimelineContextItemsRunTheirCommands)
 {
     const std::pair<UINT, UINT> kItems[] = {
-        {33048, 33234}, {33239, 33235}, {32783, 33018}, {33012, 32797}, {33010, 33011}, {33241, 33237},
-        {32784, 32799}, {32790, 32773}, {33168, 33166}, {32907, 33207}, {33085, 33086}, {33084, 32844}};
+        {ID_CONTEXT_ADD_BEGIN_MARKER, ID_ADD_BEGIN_MARKER}, {ID_CONTEXT_ADD_END_MARKER, ID_ADD_END_MARKER},
+        {ID_CONTEXT_REMOVE_MARKERS, ID_REMOVE_MARKERS}, {ID_CONTEXT_KEEP_FRAGMENT, ID_KEEP_SELECTED_FRAGMENT},
+        {ID_CONTEXT_CUT_OUT_FRAGMENT, ID_CUT_OUT_SELECTED_FRAGMENT},
+        {ID_CONTEXT_CUT_OUT_PREVIOUS, ID_CUT_OUT_PREVIOUS_FRAGMENT}, {ID_CONTEXT_INVERT_FRAGMENTS, ID_INVERT_FRAGMENTS},
+        {ID_CONTEXT_CLEAR_ALL_MARKERS, ID_CLEAR_ALL_MARKERS}, {ID_CONTEXT_SET_AUDIO_SILENCE, ID_SET_AUDIO_SILENCE},
+        {ID_CONTEXT_SAVE_SELECTED_FRAGMENT, ID_SAVE_SELECTED_FRAGMENT_AS},
+        {ID_CONTEXT_SAVE_ALL_FRAGMENTS, ID_SAVE_ALL_FRAGMENTS_AS}, {ID_CONTEXT_ADD_TASK, ID_ADD_EDIT_AS_BATCH_TASK}
+    };
     CCommandTable table;
     const int binder = 0;
     std::vector<UINT> ran;
@@ -88,7 +94,7 @@ TEST(CommandTableTest, TimelineContextItemsRunTheirCommands)
         EXPECT_TRUE(table.RunContextCommand(item));
         EXPECT_EQ(ran, std::vector<UINT> {command}) << item;
     }
-    EXPECT_EQ(CCommandTable::CommandOfContextItem(33234), 0u);  // a menu command is no context item
+    EXPECT_EQ(CCommandTable::CommandOfContextItem(ID_ADD_BEGIN_MARKER), 0u);  // a menu command is no context item
     EXPECT_FALSE(table.RunContextCommand(0));
 }
 
@@ -103,26 +109,54 @@ TEST(CommandTableTest, RulesGiveTheSpecifiedMenuStatesAndHotKeys)
     namespace R = CommandRule;
     const Row kRows[] = {
         {"hot keys", R::HotKey, -1,
-         {1019, 1020, 32772, 32773, 32794, 32797, 33011, 33237, 32799, 32800, 32832, 32833, 32844, 32845, 32846,
-          33209, 32948, 33046, 32950, 32951, 32954, 32955, 32968, 32969, 32972, 32973, 32976, 32977, 32981, 33018,
-          33034, 33041, 33208, 33042, 33045, 33047, 33122, 33182, 33234, 33235, 57602, 57643, 57644}},
-        {"off with the edit controls", R::NeedsEditControls, -1, {32773, 32797, 32799, 33011, 33018, 33234, 33235, 33237}},
-        {"asks the Edit menu", R::EditMenuGate, -1, {32773, 32797, 33011, 33237, 32799, 32800, 33018, 33182, 33234, 33235}},
-        {"not in a time field", R::NotInTimeField, -1, {1019, 1020, 32972, 32973, 33018}},
-        {"key to the time field", R::KeyToTimeField, -1, {33045, 33047}},
+         {ID_ZOOM_IN, ID_ZOOM_OUT, ID_SAVE_MEDIA_FILE_AS, ID_CLEAR_ALL_MARKERS, ID_PLAY, ID_KEEP_SELECTED_FRAGMENT,
+          ID_CUT_OUT_SELECTED_FRAGMENT, ID_CUT_OUT_PREVIOUS_FRAGMENT, ID_INVERT_FRAGMENTS, ID_START_TRIMMING,
+          ID_JUMP_TWENTIETH_FORWARD, ID_JUMP_TWENTIETH_BACKWARD, ID_ADD_EDIT_AS_BATCH_TASK, ID_LOAD_TASK_LIST,
+          ID_SAVE_TASK_LIST_AS,
+          ID_SAVE_TASK_LIST, ID_NEXT_FRAME, ID_PREV_FRAME, ID_JUMP_2MIN_FORWARD, ID_JUMP_2MIN_BACKWARD,
+          ID_MOVE_ZOOM_AREA_RIGHT, ID_MOVE_ZOOM_AREA_LEFT, ID_RESET_ZOOM, ID_MAXIMIZE_ZOOM, ID_JUMP_TO_END,
+          ID_JUMP_TO_START, ID_SELECT_NEXT_MARKER, ID_SELECT_PREV_MARKER, ID_SELECT_SLIDER_CURSOR, ID_REMOVE_MARKERS,
+          ID_LOAD_PROJECT, ID_SAVE_PROJECT_AS, ID_SAVE_PROJECT, ID_PREFERENCES, ID_NEXT_KFRAME, ID_PREV_KFRAME,
+          ID_OPEN_MEDIA_FILE, ID_SLICING, ID_ADD_BEGIN_MARKER, ID_ADD_END_MARKER, ID_FILE_CLOSE_MEDIA, ID_EDIT_UNDO,
+          ID_EDIT_REDO}},
+        {"off with the edit controls", R::NeedsEditControls, -1, {ID_CLEAR_ALL_MARKERS, ID_KEEP_SELECTED_FRAGMENT,
+                                                                  ID_INVERT_FRAGMENTS, ID_CUT_OUT_SELECTED_FRAGMENT,
+                                                                  ID_REMOVE_MARKERS, ID_ADD_BEGIN_MARKER,
+                                                                  ID_ADD_END_MARKER, ID_CUT_OUT_PREVIOUS_FRAGMENT}},
+        {"asks the Edit menu", R::EditMenuGate, -1, {ID_CLEAR_ALL_MARKERS, ID_KEEP_SELECTED_FRAGMENT,
+                                                     ID_CUT_OUT_SELECTED_FRAGMENT, ID_CUT_OUT_PREVIOUS_FRAGMENT,
+                                                     ID_INVERT_FRAGMENTS, ID_START_TRIMMING, ID_REMOVE_MARKERS,
+                                                     ID_SLICING, ID_ADD_BEGIN_MARKER, ID_ADD_END_MARKER}},
+        {"not in a time field", R::NotInTimeField, -1, {ID_ZOOM_IN, ID_ZOOM_OUT, ID_JUMP_TO_END, ID_JUMP_TO_START,
+                                                        ID_REMOVE_MARKERS}},
+        {"key to the time field", R::KeyToTimeField, -1, {ID_NEXT_KFRAME, ID_PREV_KFRAME}},
         {"Edit grayed without a file", R::GrayedWithoutFile, 1,
-         {33234, 33235, 32797, 33011, 33237, 33018, 32773, 32799, 33182, 32800, 32793, 32794, 32795, 33166}},
+         {ID_ADD_BEGIN_MARKER, ID_ADD_END_MARKER, ID_KEEP_SELECTED_FRAGMENT, ID_CUT_OUT_SELECTED_FRAGMENT,
+          ID_CUT_OUT_PREVIOUS_FRAGMENT, ID_REMOVE_MARKERS, ID_CLEAR_ALL_MARKERS, ID_INVERT_FRAGMENTS, ID_SLICING,
+          ID_START_TRIMMING, ID_STOP, ID_PLAY, ID_PAUSE, ID_SET_AUDIO_SILENCE}},
         {"Edit enabled with a file", R::EnabledWithFile, 1,
-         {33234, 33235, 32797, 33011, 33237, 32773, 32799, 33182, 32800, 32793, 32794, 32795}},
+         {ID_ADD_BEGIN_MARKER, ID_ADD_END_MARKER, ID_KEEP_SELECTED_FRAGMENT, ID_CUT_OUT_SELECTED_FRAGMENT,
+          ID_CUT_OUT_PREVIOUS_FRAGMENT, ID_CLEAR_ALL_MARKERS, ID_INVERT_FRAGMENTS, ID_SLICING, ID_START_TRIMMING,
+          ID_STOP, ID_PLAY, ID_PAUSE}},
         {"Navigation grayed without a file", R::GrayedWithoutFile, 3,
-         {33045, 33047, 32948, 33046, 32833, 32832, 32950, 32951, 32972, 32973, 32976, 32977, 32981}},
+         {ID_NEXT_KFRAME, ID_PREV_KFRAME, ID_NEXT_FRAME, ID_PREV_FRAME, ID_JUMP_TWENTIETH_BACKWARD,
+          ID_JUMP_TWENTIETH_FORWARD, ID_JUMP_2MIN_FORWARD, ID_JUMP_2MIN_BACKWARD, ID_JUMP_TO_END, ID_JUMP_TO_START,
+          ID_SELECT_NEXT_MARKER, ID_SELECT_PREV_MARKER, ID_SELECT_SLIDER_CURSOR}},
         {"Navigation enabled with a file", R::EnabledWithFile, 3,
-         {32948, 33046, 32833, 32832, 32950, 32951, 32972, 32973, 32976, 32977, 32981}},
-        {"Tools grayed without a file", R::GrayedWithoutFile, 5, {32917, 32919, 32920}},
-        {"zoom items", R::ZoomItem, -1, {32954, 32955, 1019, 1020, 32968, 32969}},
-        {"File items kept", R::KeptWithoutFile, -1, {33122, 32845, 57665, 33034, 33081}},
+         {ID_NEXT_FRAME, ID_PREV_FRAME, ID_JUMP_TWENTIETH_BACKWARD, ID_JUMP_TWENTIETH_FORWARD, ID_JUMP_2MIN_FORWARD,
+          ID_JUMP_2MIN_BACKWARD, ID_JUMP_TO_END, ID_JUMP_TO_START, ID_SELECT_NEXT_MARKER, ID_SELECT_PREV_MARKER,
+          ID_SELECT_SLIDER_CURSOR}},
+        {"Tools grayed without a file", R::GrayedWithoutFile, 5, {ID_TOOLS_NO_FILE_ITEM, ID_BROWSE_INPUT_FOLDER,
+                                                                  ID_BROWSE_OUTPUT_FOLDER}},
+        {"zoom items", R::ZoomItem, -1, {ID_MOVE_ZOOM_AREA_RIGHT, ID_MOVE_ZOOM_AREA_LEFT, ID_ZOOM_IN, ID_ZOOM_OUT,
+                                         ID_RESET_ZOOM, ID_MAXIMIZE_ZOOM}},
+        {"File items kept", R::KeptWithoutFile, -1, {ID_OPEN_MEDIA_FILE, ID_LOAD_TASK_LIST, ID_APP_EXIT,
+                                                     ID_LOAD_PROJECT, ID_LOAD_JOIN_LIST}},
         {"the frame's copies", R::FrameMenuCommand, -1,
-         {32902, 32903, 32904, 33105, 33144, 33149, 33146, 33164, 33148, 33170, 33171, 33172, 33174, 33175}},
+         {ID_SLIDER_KFRAME_POSITIONING, ID_MARKERS_KFRAME_POSITIONING, ID_IGNORE_TRIMMING_ERRORS,
+          ID_INDEX_LIBRARY_MPEG2, ID_TIME_AND_FRAMES, ID_TIME_MODE, ID_SHOW_FRAME_THUMBNAILS, ID_SHOW_AUDIO_CURVE,
+          ID_SHOW_FORMAT_SWITCH_WARNINGS, ID_TOGGLE_INFO_PANEL, ID_TOGGLE_MAP_PANEL, ID_TOGGLE_SENSORS_PANEL,
+          ID_MAP_GOOGLE, ID_MAP_YANDEX}},
     };
     for (const Row& row : kRows)
         EXPECT_EQ(AsSet(CommandsWithRule(row.rule, row.menu)), row.ids) << row.what;
@@ -136,7 +170,7 @@ TEST(CommandTableTest, EveryCommandHasOneRow)
         EXPECT_TRUE(ids.insert(c.id).second) << c.id;
     // The frame's own items are ruled but are no commands of the view's message map.
     bool found = true;
-    FindCommandOwner(32902, &found);
+    FindCommandOwner(ID_SLIDER_KFRAME_POSITIONING, &found);
     EXPECT_FALSE(found);
-    ASSERT_NE(FindWorkspaceCommand(32902), nullptr);
+    ASSERT_NE(FindWorkspaceCommand(ID_SLIDER_KFRAME_POSITIONING), nullptr);
 }

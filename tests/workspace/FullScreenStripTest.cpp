@@ -8,6 +8,7 @@
 #include "PaneFixture.h"
 #include "ViewFixture.h"
 #include "app/Splash.h"
+#include "app/ViewControls.h"
 
 namespace {
 
@@ -17,10 +18,10 @@ protected:
     {
         StoredViewTest::SetUp();
         OpenFile();
-        view->GetControl(1016)->show();
+        view->GetControl(IDC_VIDEO_WINDOW)->show();
         Pump();
         before = view->geometry();
-        Click(view->GetControl(1408));
+        Click(view->GetControl(IDC_ENTER_FULLSCREEN_BUTTON));
         ASSERT_TRUE(view->IsFullScreen());
         full = view->GetFullscreenWnd();
     }
@@ -40,19 +41,23 @@ TEST_F(FullScreenStripTest, TheMainWindowBecomesTheStripAlongTheScreensBottom)
     EXPECT_TRUE(view->windowFlags() & Qt::FramelessWindowHint);
     EXPECT_TRUE(view->windowFlags() & Qt::WindowStaysOnTopHint);
     // From the top: the transport row, the bar, the timeline, the editing row.
-    QWidget* slider = view->GetControl(1172);
+    QWidget* slider = view->GetControl(IDC_TIMELINE_SLIDER);
     EXPECT_TRUE(slider->isVisible());
-    EXPECT_LT(view->GetControl(141)->geometry().bottom(), view->GetControl(1399)->y());
-    EXPECT_LT(view->GetControl(1399)->geometry().bottom(), slider->y());
-    EXPECT_LT(slider->geometry().bottom(), view->GetControl(1009)->y());
-    for (int id : {141, 140, 1011, 1178, 1229, 1009, 1013, 1014, 1005, 1358})
+    EXPECT_LT(view->GetControl(IDC_PLAY_BUTTON)->geometry().bottom(),
+              view->GetControl(IDC_COLLAPSE_TIMELINE_BUTTON)->y());
+    EXPECT_LT(view->GetControl(IDC_COLLAPSE_TIMELINE_BUTTON)->geometry().bottom(), slider->y());
+    EXPECT_LT(slider->geometry().bottom(), view->GetControl(IDC_SAVE_BUTTON)->y());
+    for (int id : {IDC_PLAY_BUTTON, IDC_STOP_BUTTON, IDC_POSITION_FIELD, IDC_DURATION_LABEL, IDC_SCREENSHOT_BUTTON,
+                   IDC_SAVE_BUTTON, IDC_FRAGMENT_START_FIELD, IDC_FRAGMENT_END_FIELD, IDC_ADD_BEGIN_MARKER_BUTTON,
+                   IDC_ZOOM_BUTTON})
         EXPECT_TRUE(view->GetControl(id)->isVisible()) << id;
-    for (int id : {1359, 1225, 1397, 1398, 1402, 1353})
+    for (int id : {IDC_MEDIA_LIBRARY, IDC_GPS_COORDS_FIELD, IDC_HIDE_LIBRARY_BUTTON, IDC_SHOW_LIBRARY_BUTTON,
+                   IDC_COLLAPSE_MAP_BUTTON, IDC_LIBRARY_CAPTION})
         EXPECT_FALSE(view->GetControl(id)->isVisible()) << id;
     EXPECT_FALSE(view->GetSensorsWindow()->isVisible());
     // The exit button over the video's top right, the other one hidden.
-    EXPECT_TRUE(view->GetControl(1409)->isVisible());
-    EXPECT_FALSE(view->GetControl(1408)->isVisible());
+    EXPECT_TRUE(view->GetControl(IDC_LEAVE_FULLSCREEN_BUTTON)->isVisible());
+    EXPECT_FALSE(view->GetControl(IDC_ENTER_FULLSCREEN_BUTTON)->isVisible());
     // The strip draws the line above the timeline and the one below it.
     const QImage strip = view->grab().toImage();
     EXPECT_EQ(strip.pixel(5, slider->y() - 1) & 0xFFFFFF, 0x313131u);
@@ -65,14 +70,14 @@ TEST_F(FullScreenStripTest, TheStripHidesWhenTheMouseRestsAndReturnsWhenItMoves)
     Tick();
     EXPECT_FALSE(view->isVisible());
     EXPECT_FALSE(view->AreControlsVisible());
-    EXPECT_FALSE(view->GetControl(1409)->isVisible());
+    EXPECT_FALSE(view->GetControl(IDC_LEAVE_FULLSCREEN_BUTTON)->isVisible());
     EXPECT_FALSE(full->IsCursorVisible());
     // A move over the video brings both back, and the cursor.
     QTest::mouseMove(full, QPoint(300, 200));
     QTest::mouseMove(full, QPoint(320, 220));
     Pump();
     EXPECT_TRUE(view->isVisible());
-    EXPECT_TRUE(view->GetControl(1409)->isVisible());
+    EXPECT_TRUE(view->GetControl(IDC_LEAVE_FULLSCREEN_BUTTON)->isVisible());
     EXPECT_TRUE(full->IsCursorVisible());
     // A click on the video above the strip hides it at once.
     QTest::mousePress(full, Qt::LeftButton, {}, QPoint(320, 100));
@@ -84,7 +89,7 @@ TEST_F(FullScreenStripTest, TheStripHidesWhenTheMouseRestsAndReturnsWhenItMoves)
     QTest::mouseMove(full, QPoint(330, 230));
     Pump();
     ASSERT_TRUE(view->isVisible());
-    const QPoint play = view->GetControl(141)->mapToGlobal(QPoint(2, 2));
+    const QPoint play = view->GetControl(IDC_PLAY_BUTTON)->mapToGlobal(QPoint(2, 2));
     EXPECT_TRUE(view->IsPointAboveVideoControls(play));
     EXPECT_FALSE(view->IsPointAboveVideoControls(play - QPoint(0, 40)));
 }
@@ -95,22 +100,22 @@ TEST_F(FullScreenStripTest, LeavingGivesTheWindowItsPlaceAndThePanesBackAndKeeps
     Tick();
     QTest::mouseMove(full, QPoint(300, 300));
     Pump();
-    ASSERT_TRUE(view->GetControl(1409)->isVisible());
-    Click(view->GetControl(1409));
+    ASSERT_TRUE(view->GetControl(IDC_LEAVE_FULLSCREEN_BUTTON)->isVisible());
+    Click(view->GetControl(IDC_LEAVE_FULLSCREEN_BUTTON));
     Pump();
     EXPECT_FALSE(view->IsFullScreen());
     EXPECT_FALSE(full->isVisible());
     EXPECT_EQ(view->geometry(), before);
     EXPECT_FALSE(view->windowFlags() & Qt::WindowStaysOnTopHint);
     EXPECT_EQ(view->GetSettings().MediaLibraryHeight, height);
-    for (int id : {1359, 1225, 1402, 1408})
+    for (int id : {IDC_MEDIA_LIBRARY, IDC_GPS_COORDS_FIELD, IDC_COLLAPSE_MAP_BUTTON, IDC_ENTER_FULLSCREEN_BUTTON})
         EXPECT_TRUE(view->GetControl(id)->isVisible()) << id;
     // The button to enter full screen again is not buried under the video that came back.
-    QWidget* enter = view->GetControl(1408);
+    QWidget* enter = view->GetControl(IDC_ENTER_FULLSCREEN_BUTTON);
     QWidget* shown = view->childAt(enter->geometry().center());
     EXPECT_TRUE(shown == enter || enter->isAncestorOf(shown)) << (shown ? shown->metaObject()->className() : "nothing");
     EXPECT_TRUE(view->GetSensorsWindow()->isVisible());
-    EXPECT_FALSE(view->GetControl(1409)->isVisible());
+    EXPECT_FALSE(view->GetControl(IDC_LEAVE_FULLSCREEN_BUTTON)->isVisible());
     // The next run stores nothing of the strip.
     ASSERT_TRUE(view->PrepareToClose());
     DWORD stored = 0;

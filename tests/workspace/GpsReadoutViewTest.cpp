@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "ViewFixture.h"
+#include "app/ViewControls.h"
 #include "controls/SkinEdit.h"
 
 namespace {
@@ -29,19 +30,19 @@ TEST_F(ViewTest, GpsFieldsShowThePositionAndZerosWithoutData)
     store.SetLoaded(true);
 
     view->UpdateGPSReadout(10000000, false);
-    EXPECT_EQ(FieldText(*view, 1225), QStringLiteral("45.173456, -7.500000"));
-    EXPECT_EQ(FieldText(*view, 1226), QStringLiteral("1236m"));
+    EXPECT_EQ(FieldText(*view, IDC_GPS_COORDS_FIELD), QStringLiteral("45.173456, -7.500000"));
+    EXPECT_EQ(FieldText(*view, IDC_ALTITUDE_FIELD), QStringLiteral("1236m"));
     // The same time again is left alone; forced, it is written anew.
-    qobject_cast<CSkinEditValueBG*>(view->GetControl(1225))->SetText(QStringLiteral("stale"));
+    qobject_cast<CSkinEditValueBG*>(view->GetControl(IDC_GPS_COORDS_FIELD))->SetText(QStringLiteral("stale"));
     view->UpdateGPSReadout(10000000, false);
-    EXPECT_EQ(FieldText(*view, 1225), QStringLiteral("stale"));
+    EXPECT_EQ(FieldText(*view, IDC_GPS_COORDS_FIELD), QStringLiteral("stale"));
     view->UpdateGPSReadout(10000000, true);
-    EXPECT_EQ(FieldText(*view, 1225), QStringLiteral("45.173456, -7.500000"));
+    EXPECT_EQ(FieldText(*view, IDC_GPS_COORDS_FIELD), QStringLiteral("45.173456, -7.500000"));
 
     store.Clear();
     view->UpdateGPSReadout(30000000, false);
-    EXPECT_EQ(FieldText(*view, 1225), QStringLiteral("0.000000, 0.000000"));
-    EXPECT_EQ(FieldText(*view, 1226), QStringLiteral("0m"));
+    EXPECT_EQ(FieldText(*view, IDC_GPS_COORDS_FIELD), QStringLiteral("0.000000, 0.000000"));
+    EXPECT_EQ(FieldText(*view, IDC_ALTITUDE_FIELD), QStringLiteral("0m"));
 }
 
 }  // namespace

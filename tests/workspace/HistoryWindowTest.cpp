@@ -17,6 +17,7 @@
 #include "Fixtures.h"
 #include "PlayerTestSupport.h"
 #include "ViewFixture.h"
+#include "app/ViewControls.h"
 #include "components/slider/QVLSliderCtrl.h"
 #include "controls/MessageBoxes.h"
 #include "controls/SkinTabs.h"
@@ -69,7 +70,7 @@ protected:
     }
     bool ClickTab(int index)
     {
-        auto* strip = qobject_cast<CSkinProjectTab*>(view->GetControl(1395));
+        auto* strip = qobject_cast<CSkinProjectTab*>(view->GetControl(IDC_PROJECT_TABS));
         CSkinClosableTab* tab = strip ? strip->GetTab(index) : nullptr;
         return tab && WaitOpened([&] { QTest::mouseClick(tab, Qt::LeftButton, {}, QPoint(12, tab->height() / 2)); });
     }

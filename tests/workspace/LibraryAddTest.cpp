@@ -4,9 +4,16 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <optional>
+#include <utility>
 
 #include <QDir>
 #include <QFile>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -20,7 +27,8 @@
 #include "media/ProfileParser.h"
 #include "platform/dshow/DShow.h"
 #include "workspace/LibraryAdd.h"
-#include "workspace/ViewControls.h"
+#include "app/ViewControls.h"
+#include "workspace/LibraryAdding.h"
 
 namespace {
 
@@ -406,22 +414,60 @@ protected:
     }
     void TearDown() override
     {
+        ReleaseAnalysis();
         ClearLibrary();
         ViewTest::TearDown();
     }
     void ClearLibrary()
     {
+        if (!view)
+            return;
         if (CMediaLibraryCtrlThumbnails* grid = view->GetLibraryGrid())
             grid->RemoveAllItems(false);
         ClearMediaLibraryItems(view->GetLibraryItems());
     }
+    // A click on the add button, and the end of the add it started, if any.
     void ClickAdd()
     {
         QWidget* button = view->GetControl(IDC_ADD_LIBRARY_FILES_BUTTON);
         ASSERT_TRUE(button);
         button->show();
+        QSignalSpy ended(&view->LibraryAdding(), &CLibraryAdding::addEnded);
         QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center());
+        if (view->IsAddingToLibrary()) {
+            ASSERT_TRUE(QTest::qWaitFor([&] { return !ended.isEmpty(); }, 20000));
+        }
         QCoreApplication::processEvents();
+    }
+    // An add of the entries, to its end: the grid indices of its new tiles.
+    std::vector<int> Append(const std::vector<MediaFileEntry>& entries)
+    {
+        std::optional<std::vector<int>> positions;
+        if (!view->LibraryAdding().AppendFilesToMediaLibrary(entries, false, [&](const std::vector<int>& p) { positions = p; }))
+            return {};
+        EXPECT_TRUE(QTest::qWaitFor([&] { return positions.has_value(); }, 20000)) << "the add did not end";
+        return positions.value_or(std::vector<int> {});
+    }
+    // The add's analysis waits, each file, until the test lets it go. Bounded, so that an add
+    // that held the UI thread until its analysis ended fails a test instead of hanging it.
+    void HoldAnalysis()
+    {
+        view->LibraryAdding().m_fnAnalyse = [this](const MediaFileEntry& entry, const LibraryAddOptions& options) {
+            ++held;
+            {
+                std::unique_lock<std::mutex> lock(holdLock);
+                holdChanged.wait_for(lock, std::chrono::seconds(30), [this] { return released; });
+            }
+            return AnalyseLibraryFile(entry, options);
+        };
+    }
+    void ReleaseAnalysis()
+    {
+        {
+            const std::lock_guard<std::mutex> lock(holdLock);
+            released = true;
+        }
+        holdChanged.notify_all();
     }
     std::vector<int32_t> Ids() const
     {
@@ -443,6 +489,10 @@ protected:
     std::vector<FileDialogRequest> dialogs;
     QStringList boxes;
     int questionAnswer = IDOK;
+    std::atomic<int> held {0};  // files whose analysis began under the hold
+    std::mutex holdLock;
+    std::condition_variable holdChanged;
+    bool released = false;  // guarded by holdLock
 };
 
 TEST_F(LibraryAddView, TheAddButtonAddsTheFirstChosenFileAsATile)
@@ -485,7 +535,7 @@ TEST_F(LibraryAddView, ANewRecordTakesTheSmallestFreeId)
                                   .analysis;
         view->GetLibraryItems().push_back(record);
     }
-    const std::vector<int> positions = view->AppendFilesToMediaLibrary({MediaFileEntry {clip, QString(), 2}}, false);
+    const std::vector<int> positions = Append({MediaFileEntry {clip, QString(), 2}});
     EXPECT_EQ(Ids(), (std::vector<int32_t> {0, 2, 1}));
     ASSERT_EQ(positions.size(), 1u);
     EXPECT_EQ(view->GetLibraryGrid()->GetLibraryItemAt(positions[0])->m_nId, 1);
@@ -505,8 +555,8 @@ TEST_F(LibraryAddView, AFileOfOtherContentIsSetAsideWithOneNotice)
     EXPECT_EQ(boxes[0], QStringLiteral("Some files were ignored\nbecause of unmatched content with existing in the list"));
     // Several files at once: the one that matches joins, the notice is shown once.
     boxes.clear();
-    const std::vector<int> positions = view->AppendFilesToMediaLibrary(
-        {MediaFileEntry {flv, QString(), 2}, MediaFileEntry {clip, QString(), 2}, MediaFileEntry {flv, QString(), 2}}, false);
+    const std::vector<int> positions =
+        Append({MediaFileEntry {flv, QString(), 2}, MediaFileEntry {clip, QString(), 2}, MediaFileEntry {flv, QString(), 2}});
     EXPECT_EQ(positions, std::vector<int> {1});
     EXPECT_EQ(TilePaths(), (QStringList {clip, clip}));
     EXPECT_EQ(boxes.size(), 1);
@@ -553,7 +603,7 @@ TEST_F(LibraryAddView, FilesThatCannotJoinAreToldWithTheirReasonAndNothingOpens)
         }
     } opening;
     view->SetParts(&opening);
-    EXPECT_TRUE(view->AppendFilesToMediaLibrary({MediaFileEntry {damaged, QString(), 2}}, false).empty());
+    EXPECT_TRUE(Append({MediaFileEntry {damaged, QString(), 2}}).empty());
     EXPECT_TRUE(TilePaths().isEmpty());
     ASSERT_EQ(boxes.size(), 1);
     EXPECT_EQ(boxes[0], QStringLiteral("Source File is not supported or damaged:\n") + damaged +
@@ -561,8 +611,7 @@ TEST_F(LibraryAddView, FilesThatCannotJoinAreToldWithTheirReasonAndNothingOpens)
     // Several at once: the good one joins, one box names each of the others with its reason.
     boxes.clear();
     const QString clip = FixturePath(QStringLiteral("mp4_h264_2aac.mp4"));
-    EXPECT_EQ(view->AppendFilesToMediaLibrary(
-                  {MediaFileEntry {damaged, QString(), 2}, MediaFileEntry {clip, QString(), 2}, MediaFileEntry {missing, QString(), 2}}, false)
+    EXPECT_EQ(Append({MediaFileEntry {damaged, QString(), 2}, MediaFileEntry {clip, QString(), 2}, MediaFileEntry {missing, QString(), 2}})
                   .size(),
               1u);
     EXPECT_EQ(TilePaths(), QStringList {clip});
@@ -610,8 +659,7 @@ TEST_F(LibraryAddView, FilesAddedWhileTheGridRepaintsAllArriveInOrder)
         answers = {takes[i]};
         ClickAdd();
     }
-    EXPECT_EQ(view->AppendFilesToMediaLibrary({MediaFileEntry {takes[2], QString(), 2}, MediaFileEntry {takes[3], QString(), 2}}, false),
-              (std::vector<int> {2, 3}));
+    EXPECT_EQ(Append({MediaFileEntry {takes[2], QString(), 2}, MediaFileEntry {takes[3], QString(), 2}}), (std::vector<int> {2, 3}));
     EXPECT_GT(counter.duringAdd, 0) << "the grid painted while an add ran";
     EXPECT_EQ(TilePaths(), takes);
     EXPECT_EQ(Ids(), (std::vector<int32_t> {0, 1, 2, 3}));
@@ -641,6 +689,126 @@ TEST_F(LibraryAddView, AnAddLeavesTheOpenProjectAndItsChangesAlone)
     EXPECT_EQ(std::find(parts.calls.begin(), parts.calls.end(), "SaveProject"), parts.calls.end());
     EXPECT_EQ(parts.projectChangesDropped, 0) << "the changes and their backup stay";
     EXPECT_EQ(view->GetInputFileName(), QStringLiteral("/media/clip.mp4")) << "the open file stays";
+}
+
+// The add command returns while the worker still analyses its file: the add goes on as queued
+// calls, not in a loop of its own under the command. Meanwhile the UI thread serves the user: a
+// timer ticks and a second add command runs, which opens no dialog while the first add runs.
+TEST_F(LibraryAddView, TheAddCommandReturnsWhileItsFileIsStillAnalysed)
+{
+    VANTOREL_REQUIRE_FIXTURE(QStringLiteral("mp4_h264_2aac.mp4"));
+    const QString clip = FixturePath(QStringLiteral("mp4_h264_2aac.mp4"));
+    answers = {clip, clip};
+    HoldAnalysis();
+    QWidget* button = view->GetControl(IDC_ADD_LIBRARY_FILES_BUTTON);
+    ASSERT_TRUE(button);
+    button->show();
+    QSignalSpy ended(&view->LibraryAdding(), &CLibraryAdding::addEnded);
+    QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center());
+    ASSERT_TRUE(view->IsAddingToLibrary()) << "the command came back only once the add was over";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return held.load() == 1; }, 20000));
+
+    int ticks = 0;
+    QTimer timer;
+    QObject::connect(&timer, &QTimer::timeout, [&ticks] { ++ticks; });
+    timer.start(1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ticks >= 3; }, 20000));
+    QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center());
+    EXPECT_EQ(dialogs.size(), 1u) << "one add at a time";
+    EXPECT_TRUE(view->IsAddingToLibrary());
+    EXPECT_TRUE(ended.isEmpty());
+    EXPECT_TRUE(TilePaths().isEmpty());
+
+    ReleaseAnalysis();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !ended.isEmpty(); }, 20000));
+    EXPECT_FALSE(view->IsAddingToLibrary());
+    EXPECT_EQ(TilePaths(), QStringList {clip});
+    std::vector<int> selected;
+    view->GetLibraryGrid()->GetSelectedItems(selected);
+    EXPECT_EQ(selected, std::vector<int> {0}) << "the add's end selects its tile";
+    EXPECT_TRUE(boxes.isEmpty()) << boxes.join(QLatin1Char('|')).toStdString();
+}
+
+// The close questions do not wait for a running add, and the view can go while its worker
+// analyses: the worker is joined, and what it hands over after that reaches nobody.
+TEST_F(LibraryAddView, TheViewGoingDuringAnAddDropsWhatItsWorkerHandsOver)
+{
+    VANTOREL_REQUIRE_FIXTURE(QStringLiteral("mp4_h264_2aac.mp4"));
+    const QString clip = FixturePath(QStringLiteral("mp4_h264_2aac.mp4"));
+    HoldAnalysis();
+    bool ended = false;
+    ASSERT_TRUE(view->LibraryAdding().AppendFilesToMediaLibrary(
+        {MediaFileEntry {clip, QString(), 2}, MediaFileEntry {clip, QString(), 2}}, false, [&ended](const std::vector<int>&) { ended = true; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return held.load() == 1; }, 20000));
+    EXPECT_TRUE(view->PrepareToClose()) << "the close went on with the add still running";
+    ReleaseAnalysis();
+    view.reset();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(ended);
+}
+
+// A Windows Media file's check answers later, from the user's question: the add waits for it
+// without a loop of its own, then takes the file as it is, takes the copy made in its place, or
+// leaves it out. An answer that comes after the view went reaches nobody.
+TEST_F(LibraryAddView, AWindowsMediaFileJoinsAsItsCheckAnswersLater)
+{
+    VANTOREL_REQUIRE_FIXTURE(QStringLiteral("asf_wmv2_wmav2.wmv"));
+    const QString wmv = FixturePath(QStringLiteral("asf_wmv2_wmav2.wmv"));
+    QTemporaryDir dir;
+    const QString copy = dir.filePath(QStringLiteral("source.Remuxed.wmv"));
+    ASSERT_TRUE(QFile::copy(wmv, copy));
+    struct Checking final : IWorkspaceParts {
+        QStringList asked;
+        std::function<void(const QString&, bool)> answer;
+        void PrepareWindowsMediaFile(const QString& path, std::function<void(const QString&, bool)> done) override
+        {
+            asked << path;
+            answer = std::move(done);
+        }
+    } checking;
+    view->SetParts(&checking);
+    std::optional<std::vector<int>> positions;
+    const auto startAdd = [&] {
+        checking.asked.clear();
+        checking.answer = nullptr;
+        positions.reset();
+        return view->LibraryAdding().AppendFilesToMediaLibrary({MediaFileEntry {wmv, QString(), 2}}, false,
+                                                              [&positions](const std::vector<int>& p) { positions = p; });
+    };
+    struct Row {
+        const char* what;
+        QString answered;
+        bool keep;
+        QStringList tiles;
+    };
+    const std::vector<Row> rows = {
+        {"kept as it is", wmv, true, {wmv}},
+        {"left out at the user's word", wmv, false, {}},
+        {"a copy in its place", copy, true, {copy}},
+    };
+    for (const Row& row : rows) {
+        ClearLibrary();
+        ASSERT_TRUE(startAdd()) << row.what;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return bool(checking.answer); }, 20000)) << row.what;
+        EXPECT_EQ(checking.asked, QStringList {wmv}) << row.what;
+        EXPECT_TRUE(view->IsAddingToLibrary()) << row.what << ": the add waits for the answer";
+        EXPECT_TRUE(TilePaths().isEmpty()) << row.what;
+        std::exchange(checking.answer, nullptr)(row.answered, row.keep);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return positions.has_value(); }, 20000)) << row.what;
+        EXPECT_EQ(TilePaths(), row.tiles) << row.what;
+        EXPECT_EQ(*positions, row.tiles.isEmpty() ? std::vector<int> {} : std::vector<int> {0}) << row.what;
+        EXPECT_EQ(checking.asked.size(), 1) << row.what << ": the copy is not checked again";
+    }
+    EXPECT_TRUE(boxes.isEmpty()) << boxes.join(QLatin1Char('|')).toStdString();
+
+    ClearLibrary();
+    ASSERT_TRUE(startAdd());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bool(checking.answer); }, 20000));
+    const auto late = std::exchange(checking.answer, nullptr);
+    view.reset();
+    late(wmv, true);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(positions.has_value());
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "Fixtures.h"
 #include "PlayerTestSupport.h"
 #include "ViewFixture.h"
+#include "app/ViewControls.h"
 #include "components/slider/QVLSliderCtrl.h"
 #include "controls/MessageBoxes.h"
 #include "controls/SkinTabs.h"
@@ -323,7 +324,7 @@ protected:
     }
     void Command(UINT id) { view->SendMessage(WM_COMMAND, MAKEWPARAM(id, 0), 0); }
     IQVLSliderCtrl& Slider() { return *view->GetSlider(); }
-    CSkinProjectTab& Strip() { return *qobject_cast<CSkinProjectTab*>(view->GetControl(1395)); }
+    CSkinProjectTab& Strip() { return *qobject_cast<CSkinProjectTab*>(view->GetControl(IDC_PROJECT_TABS)); }
     std::vector<QString> LiveSources()
     {
         std::vector<QString> out;

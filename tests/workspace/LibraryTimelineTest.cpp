@@ -16,6 +16,7 @@
 #include "Fixtures.h"
 #include "PlayerTestSupport.h"
 #include "ViewFixture.h"
+#include "app/ViewControls.h"
 #include "components/slider/QVLSliderCtrl.h"
 #include "controls/MessageBoxes.h"
 #include "controls/SkinTabs.h"
@@ -332,7 +333,7 @@ protected:
     }
     const MediaLibraryItem& Record(int32_t id) { return *FindLibraryItemById(view->GetLibraryItems(), id); }
     IQVLSliderCtrl& Slider() { return *view->GetSlider(); }
-    CSkinProjectTab& Strip() { return *qobject_cast<CSkinProjectTab*>(view->GetControl(1395)); }
+    CSkinProjectTab& Strip() { return *qobject_cast<CSkinProjectTab*>(view->GetControl(IDC_PROJECT_TABS)); }
     void Command(UINT id) { view->SendMessage(WM_COMMAND, MAKEWPARAM(id, 0), 0); }
 
     // The view's point over the slider at a share of its width.

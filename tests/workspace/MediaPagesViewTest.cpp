@@ -6,6 +6,7 @@
 #include <QtEndian>
 
 #include "ViewFixture.h"
+#include "app/FrameCommands.h"
 #include "components/editengine/EditEngineRegistration.h"
 #include "platform/com/BStr.h"
 #include "platform/dshow/PlayerClassIds.h"
@@ -219,7 +220,7 @@ TEST_F(MediaPagesView, TheSubtitleFontIsStoredAsTheWideCharacterFontRecord)
 
 TEST_F(MediaPagesView, AnAccuracyRadioClickedWithoutAFileSetsTheFrameAccuracyMarkAtOnce)
 {
-    QAction* item = FindMenuCommand(view->GetControlMenu(), 33108);
+    QAction* item = FindMenuCommand(view->GetControlMenu(), ID_FRAME_ACCURACY);
     ASSERT_NE(item, nullptr);
     CPreferencesPage& p = ShowPage(CSmartTrimmingDlg::IDD);
     EXPECT_EQ(As<CSmartTrimmingDlg>(p).GetTrimmingAccuracy(), 1) << "the default is frame-accurate";

@@ -23,9 +23,12 @@ std::vector<ItemState> Items(int position, const std::vector<UINT>& ids)
 TEST_F(ViewTest, NoFileStateGraysEditingNavigationAndFileItems)
 {
     std::vector<ItemState> grayed = Items(1, kNoFileEditItems);
-    for (auto& v : {Items(3, kNoFileNavigationItems), Items(2, kZoomItems), Items(5, {32919, 32920, 32984, 33105}),
-                    Items(4, {32902, 32903}), Items(0, {33208, 33041, 32772, 57602, 33209, 32846, 33214, 33082}),
-                    Items(2, {33144, 33149})})
+    for (auto& v : {Items(3, kNoFileNavigationItems), Items(2, kZoomItems), Items(5, {ID_BROWSE_INPUT_FOLDER,
+        ID_BROWSE_OUTPUT_FOLDER, ID_SHOW_PREVIEW_FILTERS, ID_INDEX_LIBRARY_MPEG2}),
+                    Items(4, {ID_SLIDER_KFRAME_POSITIONING, ID_MARKERS_KFRAME_POSITIONING}), Items(0, {ID_SAVE_PROJECT,
+                        ID_SAVE_PROJECT_AS, ID_SAVE_MEDIA_FILE_AS, ID_FILE_CLOSE_MEDIA, ID_SAVE_TASK_LIST,
+                        ID_SAVE_TASK_LIST_AS, ID_SAVE_JOIN_LIST, ID_SAVE_JOIN_LIST_AS}),
+                    Items(2, {ID_TIME_AND_FRAMES, ID_TIME_MODE})})
         grayed.insert(grayed.end(), v.begin(), v.end());
     for (const ItemState& s : grayed)
         EXPECT_FALSE(view->IsMenuItemEnabled(s.position, s.id)) << s.id;
@@ -43,7 +46,7 @@ TEST_F(ViewTest, WithLibraryItemsTheNoFileStateLeavesEveryFileItem)
     view->SetNoFileMenuState();
     for (QAction* a : view->GetSubMenu(0)->actions())
         EXPECT_TRUE(a->isEnabled()) << GetActionCommandId(a);
-    EXPECT_FALSE(view->IsMenuItemEnabled(1, 33234));
+    EXPECT_FALSE(view->IsMenuItemEnabled(1, ID_ADD_BEGIN_MARKER));
 }
 
 TEST_F(ViewTest, FileLoadedStateFollowsWhatTheFileHolds)
@@ -67,33 +70,33 @@ TEST_F(ViewTest, FileLoadedStateFollowsWhatTheFileHolds)
             EXPECT_TRUE(view->IsMenuItemEnabled(1, id)) << r.what << " " << id;
         EXPECT_FALSE(view->IsMenuItemEnabled(1, ID_REMOVE_MARKERS)) << r.what;
         EXPECT_EQ(view->IsMenuItemEnabled(1, ID_SET_AUDIO_SILENCE), r.silence) << r.what;
-        EXPECT_EQ(view->GetControl(1195)->isEnabled(), r.silence) << r.what;
+        EXPECT_EQ(view->GetControl(IDC_AUDIO_SILENCE_BUTTON)->isEnabled(), r.silence) << r.what;
         EXPECT_EQ(view->IsMenuItemEnabled(3, ID_NEXT_KFRAME), r.keyFrames) << r.what;
         EXPECT_EQ(view->IsMenuItemEnabled(3, ID_PREV_KFRAME), r.keyFrames) << r.what;
-        EXPECT_EQ(view->IsMenuItemEnabled(2, 33144), r.timeFormat) << r.what;
-        EXPECT_EQ(view->IsMenuItemEnabled(2, 33149), r.timeFormat) << r.what;
-        EXPECT_EQ(view->GetControl(1406)->isEnabled(), r.thumbnails) << r.what;
-        EXPECT_EQ(view->GetControl(1404)->isEnabled(), r.waveform) << r.what;
+        EXPECT_EQ(view->IsMenuItemEnabled(2, ID_TIME_AND_FRAMES), r.timeFormat) << r.what;
+        EXPECT_EQ(view->IsMenuItemEnabled(2, ID_TIME_MODE), r.timeFormat) << r.what;
+        EXPECT_EQ(view->GetControl(IDC_THUMBNAILS_ON_BUTTON)->isEnabled(), r.thumbnails) << r.what;
+        EXPECT_EQ(view->GetControl(IDC_AUDIO_CURVE_ON_BUTTON)->isEnabled(), r.waveform) << r.what;
         for (UINT id : kLoadedNavigationItems)
             EXPECT_TRUE(view->IsMenuItemEnabled(3, id)) << r.what << " " << id;
-        EXPECT_TRUE(view->GetControl(1357)->isEnabled());
-        EXPECT_TRUE(view->GetControl(1005)->isEnabled());
+        EXPECT_TRUE(view->GetControl(IDC_MARKER_MODE_DROPDOWN)->isEnabled());
+        EXPECT_TRUE(view->GetControl(IDC_ADD_BEGIN_MARKER_BUTTON)->isEnabled());
     }
 }
 
 TEST_F(ViewTest, ModalLockGraysTheMenusAndGivesEachControlItsStateBack)
 {
     OpenFile();
-    view->GetControl(1229)->EnableWindow(FALSE);
+    view->GetControl(IDC_SCREENSHOT_BUTTON)->EnableWindow(FALSE);
     view->DisableAllControls();
     for (QAction* top : view->GetFrameMenu()->actions())
         EXPECT_FALSE(top->isEnabled());
-    EXPECT_FALSE(view->GetControl(141)->isEnabled());
+    EXPECT_FALSE(view->GetControl(IDC_PLAY_BUTTON)->isEnabled());
     view->RestoreAllControls();
     for (QAction* top : view->GetFrameMenu()->actions())
         EXPECT_TRUE(top->isEnabled());
-    EXPECT_TRUE(view->GetControl(141)->isEnabled());
-    EXPECT_FALSE(view->GetControl(1229)->isEnabled());
+    EXPECT_TRUE(view->GetControl(IDC_PLAY_BUTTON)->isEnabled());
+    EXPECT_FALSE(view->GetControl(IDC_SCREENSHOT_BUTTON)->isEnabled());
 }
 
 TEST_F(ViewTest, EngineFlagsFromTheControlMenuAndTheOptions)
@@ -125,24 +128,24 @@ TEST_F(ViewTest, ListManagersSetTheirItemsByFlagBits)
     static const UINT joinerCmd = RegisterWindowMessage(QStringLiteral("WM_JOINER_CMD"));
     view->SendMessage(joinerCmd, 0x1, 1);
     for (int position : {0, 5}) {
-        EXPECT_TRUE(view->IsMenuItemEnabled(position, 33081));
-        EXPECT_FALSE(view->IsMenuItemEnabled(position, 33082));
-        EXPECT_FALSE(view->IsMenuItemEnabled(position, 33214));
+        EXPECT_TRUE(view->IsMenuItemEnabled(position, ID_LOAD_JOIN_LIST));
+        EXPECT_FALSE(view->IsMenuItemEnabled(position, ID_SAVE_JOIN_LIST_AS));
+        EXPECT_FALSE(view->IsMenuItemEnabled(position, ID_SAVE_JOIN_LIST));
     }
     static const UINT taskCmd = RegisterWindowMessage(QStringLiteral("WM_TASKLIST_CMD"));
     // The list items in File, the batch commands in Control.
     view->SendMessage(taskCmd, 0x4 | 0x10, 6);
-    EXPECT_TRUE(view->IsMenuItemEnabled(0, 32845));
-    EXPECT_FALSE(view->IsMenuItemEnabled(0, 33209));
-    EXPECT_FALSE(view->IsMenuItemEnabled(0, 32846));
-    EXPECT_FALSE(view->IsMenuItemEnabled(4, 32844));
-    EXPECT_FALSE(view->IsMenuItemEnabled(4, 32874));
-    EXPECT_TRUE(view->IsMenuItemEnabled(4, 32843));
+    EXPECT_TRUE(view->IsMenuItemEnabled(0, ID_LOAD_TASK_LIST));
+    EXPECT_FALSE(view->IsMenuItemEnabled(0, ID_SAVE_TASK_LIST));
+    EXPECT_FALSE(view->IsMenuItemEnabled(0, ID_SAVE_TASK_LIST_AS));
+    EXPECT_FALSE(view->IsMenuItemEnabled(4, ID_ADD_EDIT_AS_BATCH_TASK));
+    EXPECT_FALSE(view->IsMenuItemEnabled(4, ID_UPDATE_BATCH_TASK));
+    EXPECT_TRUE(view->IsMenuItemEnabled(4, ID_START_BATCH_PROCESSING));
     view->SendMessage(taskCmd, 0x1 | 0x2 | 0x8, 6);
-    EXPECT_TRUE(view->IsMenuItemEnabled(0, 33209));
-    EXPECT_TRUE(view->IsMenuItemEnabled(4, 32844));
-    EXPECT_TRUE(view->IsMenuItemEnabled(4, 32874));
-    EXPECT_FALSE(view->IsMenuItemEnabled(4, 32843));
+    EXPECT_TRUE(view->IsMenuItemEnabled(0, ID_SAVE_TASK_LIST));
+    EXPECT_TRUE(view->IsMenuItemEnabled(4, ID_ADD_EDIT_AS_BATCH_TASK));
+    EXPECT_TRUE(view->IsMenuItemEnabled(4, ID_UPDATE_BATCH_TASK));
+    EXPECT_FALSE(view->IsMenuItemEnabled(4, ID_START_BATCH_PROCESSING));
     view->SendMessage(taskCmd, 0, 1);
     EXPECT_TRUE(parts.Ran(ID_ADD_EDIT_AS_BATCH_TASK));
 }
@@ -151,12 +154,13 @@ TEST_F(ViewTest, VideoWindowMenuKeepsThreeEntriesWhenHidden)
 {
     auto hidden = view->BuildVideoWindowMenu(false);
     ASSERT_EQ(hidden->actions().size(), 3);
-    EXPECT_EQ(GetActionCommandId(hidden->actions()[0]), 33247u);
+    EXPECT_EQ(GetActionCommandId(hidden->actions()[0]), ID_VIDEO_OPEN_MEDIA_FILE);
     EXPECT_TRUE(hidden->actions()[1]->isSeparator());
-    EXPECT_EQ(GetActionCommandId(hidden->actions()[2]), 33248u);
+    EXPECT_EQ(GetActionCommandId(hidden->actions()[2]), ID_VIDEO_EXIT);
     auto shown = view->BuildVideoWindowMenu(true);
     std::vector<UINT> ids;
     for (QAction* a : shown->actions())
         ids.push_back(GetActionCommandId(a));
-    EXPECT_EQ(ids, (std::vector<UINT>{33244, 33245, 33246, 0, 33247, 33243, 0, 33248}));
+    EXPECT_EQ(ids, (std::vector<UINT>{ID_VIDEO_STOP, ID_VIDEO_PLAY, ID_VIDEO_PAUSE, 0, ID_VIDEO_OPEN_MEDIA_FILE,
+                                      ID_VIDEO_SELECT_STREAMS, 0, ID_VIDEO_EXIT}));
 }

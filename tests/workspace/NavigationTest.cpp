@@ -14,6 +14,8 @@
 #include "ToolProcess.h"
 #include "PlayerTestSupport.h"
 #include "ViewFixture.h"
+#include "app/FrameCommands.h"
+#include "app/ViewControls.h"
 #include "components/slider/SliderControl.h"
 #include "components/slider/SliderRecords.h"
 #include "controls/SkinEditFrames.h"
@@ -137,7 +139,7 @@ protected:
         ViewTest::TearDown();
     }
 
-    CSkinEditFramesEx* PositionField() const { return qobject_cast<CSkinEditFramesEx*>(view->GetControl(1011)); }
+    CSkinEditFramesEx* PositionField() const { return qobject_cast<CSkinEditFramesEx*>(view->GetControl(IDC_POSITION_FIELD)); }
     QString PositionText() const { return PositionField()->GetText(); }
 
     // The number of the frame the renderer shows once it settled on want, or what it shows.
@@ -197,21 +199,21 @@ TEST_F(Transport, StepsAndJumpsLandOnTheFrameAsked)
     };
     const std::vector<Row> rows = {
         // The cursor starts on the first picture: the next frame is the second.
-        {"next-frame button from the first picture", [&] { Click(1174); }, 1},
+        {"next-frame button from the first picture", [&] { Click(IDC_NEXT_FRAME_BUTTON); }, 1},
         {"Ctrl+Right", [&] { Key(Qt::Key_Right, Qt::ControlModifier); }, 2},
         {"Right: next key frame", [&] { Key(Qt::Key_Right); }, 25},
         {"Ctrl+Left", [&] { Key(Qt::Key_Left, Qt::ControlModifier); }, 24},
-        {"previous-key-frame button", [&] { Click(200); }, 0},
-        {"next-key-frame button", [&] { Click(139); }, 25},
+        {"previous-key-frame button", [&] { Click(IDC_PREV_KFRAME_BUTTON); }, 0},
+        {"next-key-frame button", [&] { Click(IDC_NEXT_KFRAME_BUTTON); }, 25},
         {"Left: previous key frame", [&] { Key(Qt::Key_Left); }, 0},
         {"Shift+Right: two minutes on ends at the end", [&] { Key(Qt::Key_Right, Qt::ShiftModifier); }, 249},
-        {"Jump to Movie Start", [&] { Command(32973); }, 0, 0},
+        {"Jump to Movie Start", [&] { Command(ID_JUMP_TO_START); }, 0, 0},
         // A twentieth, snapped to its frame, then on to the next frame.
-        {"a twentieth on", [&] { Command(32832); }, frameOf(twentieth) + 1},
+        {"a twentieth on", [&] { Command(ID_JUMP_TWENTIETH_FORWARD); }, frameOf(twentieth) + 1},
         // The second twentieth counts from the unsnapped first one.
-        {"a second twentieth on", [&] { Command(32832); }, frameOf(2 * twentieth) + 1},
-        {"Jump to Movie End", [&] { Command(32972); }, 249},
-        {"a twentieth back", [&] { Command(32833); }, frameOf(FrameTime(249) - twentieth) - 1},
+        {"a second twentieth on", [&] { Command(ID_JUMP_TWENTIETH_FORWARD); }, frameOf(2 * twentieth) + 1},
+        {"Jump to Movie End", [&] { Command(ID_JUMP_TO_END); }, 249},
+        {"a twentieth back", [&] { Command(ID_JUMP_TWENTIETH_BACKWARD); }, frameOf(FrameTime(249) - twentieth) - 1},
         {"Shift+Left: two minutes back ends at 0", [&] { Key(Qt::Key_Left, Qt::ShiftModifier); }, 0, 0},
     };
     for (const Row& r : rows) {
@@ -224,7 +226,7 @@ TEST_F(Transport, StepsAndJumpsLandOnTheFrameAsked)
     // Without an opened input the transport does nothing.
     view->SetInputFileName(QString());
     Key(Qt::Key_Right, Qt::ControlModifier);
-    Command(32832);
+    Command(ID_JUMP_TWENTIETH_FORWARD);
     Key(Qt::Key_Space);
     EXPECT_EQ(slider->GetCursorTime(), 0);
     EXPECT_FALSE(nav->IsPlaying());
@@ -289,7 +291,7 @@ TEST_P(KeyFrameSteps, NPressesOfRightLandOnKeyFrameN)
     }
     // Jump to Movie Start puts the cursor at 0, before the first picture, which is the one
     // shown: the next key frame is the second.
-    Command(32973);
+    Command(ID_JUMP_TO_START);
     ASSERT_EQ(slider->GetCursorTime(), 0);
     Key(Qt::Key_Right);
     EXPECT_EQ(slider->GetCursorTime(), keys[1]);
@@ -321,7 +323,7 @@ TEST_F(Transport, AnActiveMarkerStepsInsteadOfTheCursor)
     EXPECT_EQ(WaitForFrame(50), 50);
     EXPECT_EQ(slider->GetCursorTime(), cursor);
     // Stop forgets the marker: the cursor moves again.
-    Click(140);
+    Click(IDC_STOP_BUTTON);
     EXPECT_EQ(nav->GetActiveMarker(), -1);
 }
 
@@ -329,20 +331,20 @@ TEST_F(Transport, PlayPauseStopAndTheEndOfTheStream)
 {
     Key(Qt::Key_Space);
     EXPECT_TRUE(nav->IsPlaying());
-    EXPECT_FALSE(view->GetControl(141)->isVisible());
-    EXPECT_TRUE(view->GetControl(1001)->isVisible());
+    EXPECT_FALSE(view->GetControl(IDC_PLAY_BUTTON)->isVisible());
+    EXPECT_TRUE(view->GetControl(IDC_PAUSE_BUTTON)->isVisible());
     EXPECT_TRUE(PositionField()->IsReadOnlyMode());
     // The play timer carries the cursor along.
     EXPECT_TRUE(QTest::qWaitFor([&] { return slider->GetCursorTime() > 5 * kFrame; }, 5000));
-    Click(1001);
+    Click(IDC_PAUSE_BUTTON);
     EXPECT_FALSE(nav->IsPlaying());
-    EXPECT_TRUE(view->GetControl(141)->isVisible());
+    EXPECT_TRUE(view->GetControl(IDC_PLAY_BUTTON)->isVisible());
     EXPECT_FALSE(PositionField()->IsReadOnlyMode());
     const int64_t paused = slider->GetCursorTime();
     EXPECT_GT(paused, 0);
     EXPECT_EQ(PositionField()->GetTime(), paused);
     // Stop leaves the player paused at the start.
-    Click(140);
+    Click(IDC_STOP_BUTTON);
     EXPECT_EQ(WaitForFrame(0), 0);
     EXPECT_EQ(slider->GetCursorTime(), 0);
     EXPECT_EQ(PositionText(), QStringLiteral("00:00:00,000"));
@@ -357,58 +359,59 @@ protected:
 
 TEST_F(TransportToTheEnd, PlayRunsOutAtTheEndAndStartsAgainFromTheBeginning)
 {
-    Command(32972);
+    Command(ID_JUMP_TO_END);
     Key(Qt::Key_Left, Qt::ControlModifier);
     Key(Qt::Key_Left, Qt::ControlModifier);
     ASSERT_LT(slider->GetCursorTime(), duration);
-    Click(141);
+    Click(IDC_PLAY_BUTTON);
     EXPECT_TRUE(nav->IsPlaying());
     // The next tick after the end leaves the play state with the cursor at the timeline's end.
     EXPECT_TRUE(QTest::qWaitFor([&] { return !nav->IsPlaying(); }, 5000));
     EXPECT_EQ(slider->GetCursorTime(), duration);
-    EXPECT_TRUE(view->GetControl(141)->isVisible());
+    EXPECT_TRUE(view->GetControl(IDC_PLAY_BUTTON)->isVisible());
     // Play at the very end starts again from the beginning.
-    Click(141);
+    Click(IDC_PLAY_BUTTON);
     EXPECT_TRUE(nav->IsPlaying());
     EXPECT_LT(slider->GetCursorTime(), kSecond);
-    Click(1001);
+    Click(IDC_PAUSE_BUTTON);
 }
 
 TEST_F(Transport, StepMenuTextsWithoutVideoAndMute)
 {
-    CWnd* mute = view->GetControl(1018);
+    CWnd* mute = view->GetControl(IDC_MUTE_BUTTON);
     const QImage unmuted = mute->grab().toImage();
-    Click(1018);
+    Click(IDC_MUTE_BUTTON);
     EXPECT_TRUE(nav->IsMuted());
     EXPECT_NE(mute->grab().toImage(), unmuted);
-    Click(1018);
+    Click(IDC_MUTE_BUTTON);
     EXPECT_FALSE(nav->IsMuted());
     EXPECT_EQ(mute->grab().toImage(), unmuted);
 
     nav->UpdateStepMenuTexts(true);
     QMenu* navigation = view->GetSubMenu(3);
-    EXPECT_EQ(FindMenuCommand(navigation, 32948)->text(), QStringLiteral("25 Milliseconds Forward\tCtrl + Right"));
-    EXPECT_EQ(FindMenuCommand(navigation, 33047)->text(), QStringLiteral("1 Second Backward\tLeft"));
+    EXPECT_EQ(FindMenuCommand(navigation, ID_NEXT_FRAME)->text(),
+              QStringLiteral("25 Milliseconds Forward\tCtrl + Right"));
+    EXPECT_EQ(FindMenuCommand(navigation, ID_PREV_KFRAME)->text(), QStringLiteral("1 Second Backward\tLeft"));
     nav->UpdateStepMenuTexts(false);
-    EXPECT_EQ(FindMenuCommand(navigation, 33045)->text(), QStringLiteral("Next K Frame\tRight"));
+    EXPECT_EQ(FindMenuCommand(navigation, ID_NEXT_KFRAME)->text(), QStringLiteral("Next K Frame\tRight"));
 }
 
 TEST_F(Transport, ZoomCommandsAndTheirMenuItems)
 {
     const auto items = [&] {
         std::string s;
-        for (UINT id : {1019u, 32969u, 1020u, 32968u})
+        for (UINT id : {ID_ZOOM_IN, ID_MAXIMIZE_ZOOM, ID_ZOOM_OUT, ID_RESET_ZOOM})
             s += view->IsMenuItemEnabled(2, id) ? '1' : '0';
         return s;
     };
     EXPECT_EQ(items(), "1100");
-    Command(1019);
+    Command(ID_ZOOM_IN);
     EXPECT_GT(slider->GetZoom(), 1.0);
     EXPECT_EQ(items(), "1111");
-    Command(1020);
+    Command(ID_ZOOM_OUT);
     EXPECT_EQ(slider->GetZoom(), 1.0);
     EXPECT_EQ(items(), "1100");
-    Command(32969);
+    Command(ID_MAXIMIZE_ZOOM);
     EXPECT_EQ(slider->GetZoom(), slider->GetMaxZoom());
     EXPECT_EQ(items(), "0011");
     // Moving the zoomed area shows a later part of the timeline.
@@ -420,7 +423,7 @@ TEST_F(Transport, ZoomCommandsAndTheirMenuItems)
     Key(Qt::Key_Left, Qt::AltModifier);
     slider->GetViewState(after);
     EXPECT_EQ(after.visibleStart, before.visibleStart);
-    Command(32968);
+    Command(ID_RESET_ZOOM);
     EXPECT_EQ(slider->GetZoom(), 1.0);
     EXPECT_EQ(items(), "1100");
     // The zoom-step slider sends only a step the control does not show already.
@@ -429,14 +432,14 @@ TEST_F(Transport, ZoomCommandsAndTheirMenuItems)
     // Without a file the four zoom commands do nothing.
     view->SetInputFileName(QString());
     const double z = slider->GetZoom();
-    Command(1019);
+    Command(ID_ZOOM_IN);
     EXPECT_EQ(slider->GetZoom(), z);
 }
 
 TEST_F(Transport, TimeFormatsOfTheFieldsAndTheDuration)
 {
     // Frame 26 is the second frame of second 1.
-    Command(32973);
+    Command(ID_JUMP_TO_START);
     for (int i = 0; i < 26; ++i)
         Key(Qt::Key_Right, Qt::ControlModifier);
     ASSERT_EQ(slider->GetCursorTime(), FrameTime(26));
@@ -446,14 +449,16 @@ TEST_F(Transport, TimeFormatsOfTheFieldsAndTheDuration)
         const char* position;
         const char* duration;
     };
-    for (const Row& r : {Row {33144, 1, "00:00:01;01", "/ 00:00:10;00"}, Row {33149, 0, "00:00:01,061", "/ 00:00:10,021"},
-                         Row {33149, 0, "00:00:01,061", "/ 00:00:10,021"}}) {
+    for (const Row& r : {Row {ID_TIME_AND_FRAMES, 1, "00:00:01;01", "/ 00:00:10;00"}, Row {ID_TIME_MODE, 0,
+        "00:00:01,061", "/ 00:00:10,021"},
+                         Row {ID_TIME_MODE, 0, "00:00:01,061", "/ 00:00:10,021"}}) {
         view->OnFrameCommand(r.command);
         EXPECT_EQ(slider->GetTimeMode(), r.mode);
         EXPECT_EQ(PositionText(), QString::fromLatin1(r.position)) << r.command;
-        EXPECT_EQ(qobject_cast<CSkinStatic*>(view->GetControl(1178))->GetText(), QString::fromLatin1(r.duration));
-        EXPECT_EQ(FindMenuCommand(view->GetSubMenu(2), 33144)->isChecked(), r.mode == 1);
-        EXPECT_EQ(FindMenuCommand(view->GetSubMenu(2), 33149)->isChecked(), r.mode == 0);
+        EXPECT_EQ(qobject_cast<CSkinStatic*>(view->GetControl(IDC_DURATION_LABEL))->GetText(),
+                  QString::fromLatin1(r.duration));
+        EXPECT_EQ(FindMenuCommand(view->GetSubMenu(2), ID_TIME_AND_FRAMES)->isChecked(), r.mode == 1);
+        EXPECT_EQ(FindMenuCommand(view->GetSubMenu(2), ID_TIME_MODE)->isChecked(), r.mode == 0);
     }
     // A time typed in the frame form is read back through the frame times.
     REFERENCE_TIME t = 0;

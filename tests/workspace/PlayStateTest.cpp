@@ -16,6 +16,8 @@
 #include "PlayerTestSupport.h"
 #include "OpenedFile.h"
 #include "ViewFixture.h"
+#include "app/FrameCommands.h"
+#include "app/ViewControls.h"
 #include "components/slider/SliderControl.h"
 #include "components/slider/SliderRecords.h"
 #include "components/slider/SliderWidget.h"
@@ -62,7 +64,7 @@ protected:
     }
 
     CSkinEditFramesEx* Field(int id) const { return qobject_cast<CSkinEditFramesEx*>(view->GetControl(id)); }
-    QString InfoText() const { return qobject_cast<CSkinStatic*>(view->GetControl(1029))->GetText(); }
+    QString InfoText() const { return qobject_cast<CSkinStatic*>(view->GetControl(IDC_OUTPUT_INFO))->GetText(); }
     bool Visible(int id) const { return view->GetControl(id) && view->GetControl(id)->isVisible(); }
     void Key(Qt::Key key, Qt::KeyboardModifiers mods = {})
     {
@@ -114,42 +116,42 @@ TEST_F(OpenedWorkspace, SpaceButtonsAndStopShareOnePlayState)
     // Space plays: the Pause button replaces Play, the time fields turn read-only and the
     // cursor follows the player.
     Key(Qt::Key_Space);
-    EXPECT_TRUE(Visible(1001));
-    EXPECT_FALSE(Visible(141));
-    for (int id : {1011, 1013, 1014})
+    EXPECT_TRUE(Visible(IDC_PAUSE_BUTTON));
+    EXPECT_FALSE(Visible(IDC_PLAY_BUTTON));
+    for (int id : {IDC_POSITION_FIELD, IDC_FRAGMENT_START_FIELD, IDC_FRAGMENT_END_FIELD})
         EXPECT_TRUE(Field(id)->IsReadOnlyMode()) << id;
     ASSERT_TRUE(QTest::qWaitFor([&] { return slider->GetCursorTime() > 4 * kFrame; }, 5000));
-    EXPECT_NE(Field(1011)->GetText(), QStringLiteral("00:00:00,000"));
+    EXPECT_NE(Field(IDC_POSITION_FIELD)->GetText(), QStringLiteral("00:00:00,000"));
 
     // N while playing adds its marker and the playing goes on.
     Key(Qt::Key_N);
     EXPECT_EQ(slider->GetMarkerCount(), 3);
     const int64_t at = slider->GetCursorTime();
     ASSERT_TRUE(QTest::qWaitFor([&] { return slider->GetCursorTime() > at; }, 5000));
-    EXPECT_TRUE(Visible(1001));
+    EXPECT_TRUE(Visible(IDC_PAUSE_BUTTON));
 
     // Space again pauses: Play is back, the fields are editable, the cursor stands on a frame
     // the player shows.
     Key(Qt::Key_Space);
-    EXPECT_TRUE(Visible(141));
-    EXPECT_FALSE(Visible(1001));
-    EXPECT_FALSE(Field(1011)->IsReadOnlyMode());
+    EXPECT_TRUE(Visible(IDC_PLAY_BUTTON));
+    EXPECT_FALSE(Visible(IDC_PAUSE_BUTTON));
+    EXPECT_FALSE(Field(IDC_POSITION_FIELD)->IsReadOnlyMode());
     const int64_t paused = slider->GetCursorTime();
     QTest::qWait(500);
     EXPECT_EQ(slider->GetCursorTime(), paused) << "the play timer stopped with the state";
-    EXPECT_EQ(Field(1011)->GetTime(), paused);
+    EXPECT_EQ(Field(IDC_POSITION_FIELD)->GetTime(), paused);
     const int frame = int((paused - kFirst) / kFrame);
     EXPECT_EQ(paused, StartOf(frame));
     EXPECT_EQ(ShownFrame(frame), frame);
 
     // The Play button plays; Stop pauses at 0.
-    QTest::mouseClick(view->GetControl(141), Qt::LeftButton);
-    EXPECT_TRUE(Visible(1001));
-    QTest::mouseClick(view->GetControl(140), Qt::LeftButton);
+    QTest::mouseClick(view->GetControl(IDC_PLAY_BUTTON), Qt::LeftButton);
+    EXPECT_TRUE(Visible(IDC_PAUSE_BUTTON));
+    QTest::mouseClick(view->GetControl(IDC_STOP_BUTTON), Qt::LeftButton);
     QApplication::processEvents();
-    EXPECT_TRUE(Visible(141));
+    EXPECT_TRUE(Visible(IDC_PLAY_BUTTON));
     EXPECT_EQ(slider->GetCursorTime(), 0);
-    EXPECT_EQ(Field(1011)->GetText(), QStringLiteral("00:00:00,000"));
+    EXPECT_EQ(Field(IDC_POSITION_FIELD)->GetText(), QStringLiteral("00:00:00,000"));
     EXPECT_EQ(ShownFrame(0), 0);
     // At 0 the first picture is shown: a step after the stop goes on to the second.
     Key(Qt::Key_Right, Qt::ControlModifier);
@@ -176,10 +178,10 @@ TEST_F(OpenedWorkspace, FragmentFieldsAndTextsFollowTheMarkers)
     const std::string cut = "from\t00:00:00,421\r\nto\t00:00:01,221\r\ncut out";
     const std::string kept = "from\t00:00:00,421\r\nto\t00:00:01,221\r\nkeep";
     EXPECT_EQ(InfoText().toStdString(), cut);
-    EXPECT_EQ(Field(1013)->GetTime(), 0);
-    EXPECT_EQ(Field(1014)->GetTime(), 0);
-    EXPECT_TRUE(Field(1013)->IsReadOnlyMode());
-    EXPECT_TRUE(Field(1014)->IsReadOnlyMode());
+    EXPECT_EQ(Field(IDC_FRAGMENT_START_FIELD)->GetTime(), 0);
+    EXPECT_EQ(Field(IDC_FRAGMENT_END_FIELD)->GetTime(), 0);
+    EXPECT_TRUE(Field(IDC_FRAGMENT_START_FIELD)->IsReadOnlyMode());
+    EXPECT_TRUE(Field(IDC_FRAGMENT_END_FIELD)->IsReadOnlyMode());
 
     // Keep it (S), undo, redo: label and fields show the fragment each time; the undone marker
     // leaves no pair selected.
@@ -203,17 +205,17 @@ TEST_F(OpenedWorkspace, FragmentFieldsAndTextsFollowTheMarkers)
     for (const Row& r : rows) {
         r.gesture();
         EXPECT_EQ(InfoText().toStdString(), r.text) << r.what;
-        EXPECT_EQ(Field(1013)->GetTime(), r.start) << r.what;
-        EXPECT_EQ(Field(1014)->GetTime(), r.stop) << r.what;
-        EXPECT_EQ(Field(1013)->IsReadOnlyMode(), r.start == 0) << r.what;
+        EXPECT_EQ(Field(IDC_FRAGMENT_START_FIELD)->GetTime(), r.start) << r.what;
+        EXPECT_EQ(Field(IDC_FRAGMENT_END_FIELD)->GetTime(), r.stop) << r.what;
+        EXPECT_EQ(Field(IDC_FRAGMENT_START_FIELD)->IsReadOnlyMode(), r.start == 0) << r.what;
     }
     // Clear All selects the pair around the cursor, the timeline's two ends: the fields show it.
     view->SendMessage(WM_COMMAND, ID_CLEAR_ALL_MARKERS, 0);
     ASSERT_EQ(slider->GetMarkerCount(), 2);
     tagSLIDERMARKER end;
     ASSERT_TRUE(slider->GetMarker(1, end));
-    EXPECT_EQ(Field(1013)->GetTime(), 0);
-    EXPECT_EQ(Field(1014)->GetTime(), end.time);
+    EXPECT_EQ(Field(IDC_FRAGMENT_START_FIELD)->GetTime(), 0);
+    EXPECT_EQ(Field(IDC_FRAGMENT_END_FIELD)->GetTime(), end.time);
     EXPECT_EQ(InfoText().toStdString(), "from\t00:00:00,000\r\nto\t00:00:09,981\r\nkeep");
     // And Tab picks a marker: the fields show it, the stop field takes no typing.
     Key(Qt::Key_Tab);
@@ -239,7 +241,7 @@ TEST_F(OpenedWorkspace, TypedTimesMoveTheCursorAndTheSelectedMarker)
         QTest::keyClick(edit, Qt::Key_Return);
         QApplication::processEvents();
     };
-    type(1011, "00:00:02,000");
+    type(IDC_POSITION_FIELD, "00:00:02,000");
     EXPECT_EQ(slider->GetCursorTime(), StartOf(49));
     EXPECT_EQ(ShownFrame(49), 49);
 
@@ -252,8 +254,8 @@ TEST_F(OpenedWorkspace, TypedTimesMoveTheCursorAndTheSelectedMarker)
     int32_t first = -1, second = -1;
     slider->GetSelectedMarkers(&first, &second);
     ASSERT_EQ(std::max(first, second), 1);
-    EXPECT_EQ(Field(1013)->GetTime(), StartOf(49));
-    type(1013, "00:00:03,000");
+    EXPECT_EQ(Field(IDC_FRAGMENT_START_FIELD)->GetTime(), StartOf(49));
+    type(IDC_FRAGMENT_START_FIELD, "00:00:03,000");
     tagSLIDERMARKER m;
     ASSERT_TRUE(slider->GetMarker(1, m));
     EXPECT_EQ(m.time, StartOf(74));
@@ -269,7 +271,7 @@ TEST_F(OpenedWorkspace, TypedTimesMoveTheCursorAndTheSelectedMarker)
 TEST_F(OpenedWorkspace, VolumeSliderAndMute)
 {
     auto* volume = view->findChild<CSimpleSlider*>(QString(), Qt::FindDirectChildrenOnly);
-    auto* mute = qobject_cast<CSkinButton*>(view->GetControl(1018));
+    auto* mute = qobject_cast<CSkinButton*>(view->GetControl(IDC_MUTE_BUTTON));
     ASSERT_TRUE(volume && mute);
     EXPECT_EQ(mute->GetTooltipText(), QStringLiteral("Mute"));
     // Dragged to its left end, the sound is off and the button offers Unmute.
@@ -310,21 +312,21 @@ TEST_F(OpenedWorkspace, TheZoomStepSliderZoomsTheTimelineAndFollowsIt)
     EXPECT_GT(slider->GetZoom(), zoomBefore);
     EXPECT_NE(view->GetSliderWindow()->grab().toImage(), before) << "the timeline drew its zoom";
     // The cursor stands on the first picture.
-    EXPECT_EQ(Field(1011)->GetText().toStdString(), "00:00:00,021");
+    EXPECT_EQ(Field(IDC_POSITION_FIELD)->GetText().toStdString(), "00:00:00,021");
     // The frame step shows frames: the timeline and the fields switch their format.
     const int frameTick = track.left() + 3 * track.width() / (steps->GetTickCount() - 1);
     QTest::mouseClick(steps, Qt::LeftButton, {}, QPoint(frameTick, steps->height() / 2));
     QApplication::processEvents();
     EXPECT_EQ(slider->GetZoomStepIndex(), 3);
-    EXPECT_EQ(Field(1011)->GetText().toStdString(), "00:00:00;00");
-    EXPECT_TRUE(FindMenuCommand(view->GetSubMenu(2), 33144)->isChecked());
+    EXPECT_EQ(Field(IDC_POSITION_FIELD)->GetText().toStdString(), "00:00:00;00");
+    EXPECT_TRUE(FindMenuCommand(view->GetSubMenu(2), ID_TIME_AND_FRAMES)->isChecked());
     QTest::mouseClick(steps, Qt::LeftButton, {}, QPoint(x, steps->height() / 2));
     QApplication::processEvents();
-    EXPECT_EQ(Field(1011)->GetText().toStdString(), "00:00:00,021");
+    EXPECT_EQ(Field(IDC_POSITION_FIELD)->GetText().toStdString(), "00:00:00,021");
     // Zoom commands move the step slider with the timeline.
     view->SendMessage(WM_COMMAND, ID_ZOOM_IN, 0);
     EXPECT_EQ(steps->GetCurTick(), slider->GetZoomStepIndex());
-    view->SendMessage(WM_COMMAND, 32968, 0);  // Reset Zoom
+    view->SendMessage(WM_COMMAND, ID_RESET_ZOOM, 0);  // Reset Zoom
     EXPECT_EQ(slider->GetZoom(), 1.0);
     EXPECT_EQ(steps->GetCurTick(), slider->GetZoomStepIndex());
     EXPECT_LT(steps->GetCurTick(), 4);
@@ -425,7 +427,7 @@ TEST_F(OpenedWorkspace, ACutFragmentClosedWithTheCollapseOptionLeavesTheTimeline
         EXPECT_EQ(ShownFrame(31), 31);
         if (row.collapsedMark) {
             // The cut fragment's own times are not the user's to type.
-            EXPECT_TRUE(Field(1013)->IsReadOnlyMode() || Field(1014)->IsReadOnlyMode());
+            EXPECT_TRUE(Field(IDC_FRAGMENT_START_FIELD)->IsReadOnlyMode() || Field(IDC_FRAGMENT_END_FIELD)->IsReadOnlyMode());
         }
     }
 }
@@ -477,7 +479,7 @@ TEST_F(OpenedWorkspace, AKeyFrameStepFromTheLastKeyFrameGoesToTheEnd)
         Key(Qt::Key_Right);
     }
     EXPECT_EQ(slider->GetCursorTime(), end);
-    EXPECT_EQ(Field(1011)->GetTime(), end) << "the position field shows the end";
+    EXPECT_EQ(Field(IDC_POSITION_FIELD)->GetTime(), end) << "the position field shows the end";
 }
 
 TEST_F(OpenedWorkspace, TheZoomStepSliderTakesTheKeysOfASlider)
@@ -675,8 +677,8 @@ TEST_F(Volume, AnOpenedSourceWithoutPicturesNamesItsFixedSteps)
     player.audio = true;
     CWorkspaceTransport transport(*view, *view, *view, *view->GetSlider(), player);
     transport.SourceOpened(10 * 10000000LL, 0);
-    QAction* next = FindMenuCommand(view->GetSubMenu(3), 32948);
-    QAction* back = FindMenuCommand(view->GetSubMenu(3), 33047);
+    QAction* next = FindMenuCommand(view->GetSubMenu(3), ID_NEXT_FRAME);
+    QAction* back = FindMenuCommand(view->GetSubMenu(3), ID_PREV_KFRAME);
     ASSERT_TRUE(next && back);
     EXPECT_EQ(next->text().toStdString(), "25 Milliseconds Forward\tCtrl + Right");
     EXPECT_EQ(back->text().toStdString(), "1 Second Backward\tLeft");
@@ -746,7 +748,7 @@ TEST_F(OpenedWorkspace, PlayLeavesOutTheCutFragmentAndPauseShowsTheCursorFrame)
 
     // Pause: the preview stands on the whole source at the cursor's frame.
     Key(Qt::Key_Space);
-    EXPECT_TRUE(Visible(141));
+    EXPECT_TRUE(Visible(IDC_PLAY_BUTTON));
     const int64_t paused = slider->GetCursorTime();
     const int frame = int((paused - kFirst) / kFrame);
     EXPECT_EQ(paused, StartOf(frame));
@@ -766,11 +768,11 @@ TEST_F(OpenedWorkspace, PlayLeavesOutTheCutFragmentAndPauseShowsTheCursorFrame)
     EXPECT_TRUE(QTest::qWaitFor([&] { return (last = shown()) >= 60; }, 5000)) << last;
     Key(Qt::Key_Space);
     Key(Qt::Key_Space);
-    EXPECT_TRUE(Visible(1001));
+    EXPECT_TRUE(Visible(IDC_PAUSE_BUTTON));
     const int resumed = shown();
     EXPECT_TRUE(QTest::qWaitFor([&] { return (last = shown()) > resumed + 5; }, 5000)) << last << " from " << resumed;
     Key(Qt::Key_Space);
-    EXPECT_TRUE(Visible(141));
+    EXPECT_TRUE(Visible(IDC_PLAY_BUTTON));
 }
 
 }  // namespace

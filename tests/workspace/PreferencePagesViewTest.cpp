@@ -5,6 +5,7 @@
 #include <QtEndian>
 
 #include "ViewFixture.h"
+#include "app/FrameCommands.h"
 #include "controls/DialogBases.h"
 #include "controls/SkinEditFrames.h"
 #include "platform/registry/RegistryStore.h"
@@ -262,8 +263,8 @@ TEST_F(PreferencePagesViewTest, ViewPageChangesShowInTheWorkspace)
     Click(v->GetBox(1393));
     LeavePage();
     QMenu* viewMenu = view->GetSubMenu(2);
-    EXPECT_TRUE(FindMenuCommand(viewMenu, 33170)->isChecked());
-    EXPECT_FALSE(FindMenuCommand(viewMenu, 33171)->isChecked());
+    EXPECT_TRUE(FindMenuCommand(viewMenu, ID_TOGGLE_INFO_PANEL)->isChecked());
+    EXPECT_FALSE(FindMenuCommand(viewMenu, ID_TOGGLE_MAP_PANEL)->isChecked());
     EXPECT_FALSE(view->IsLibraryShown());
     auto* simple = qobject_cast<CSkinCheckButton*>(view->GetControl(IDC_LIBRARY_SIMPLE_VIEW));
     ASSERT_NE(simple, nullptr);

@@ -19,6 +19,7 @@
 #include "Fixtures.h"
 #include "PlayerTestSupport.h"
 #include "ViewFixture.h"
+#include "app/ViewControls.h"
 #include "components/filters/TimelineSource.h"
 #include "components/slider/QVLSliderCtrl.h"
 #include "controls/MessageBoxes.h"
@@ -263,7 +264,7 @@ protected:
     }
     void Command(UINT id) { view->SendMessage(WM_COMMAND, MAKEWPARAM(id, 0), 0); }
     IQVLSliderCtrl& Slider() { return *view->GetSlider(); }
-    CSkinProjectTab& Strip() { return *qobject_cast<CSkinProjectTab*>(view->GetControl(1395)); }
+    CSkinProjectTab& Strip() { return *qobject_cast<CSkinProjectTab*>(view->GetControl(IDC_PROJECT_TABS)); }
     bool ClickTab(int index)
     {
         CSkinClosableTab* tab = Strip().GetTab(index);

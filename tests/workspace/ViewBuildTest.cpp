@@ -1,6 +1,7 @@
 // The workspace view as built: every control by id, where it stands, what shows.
 #include "ViewFixture.h"
 
+#include "app/ViewControls.h"
 #include "controls/SkinButton.h"
 #include "workspace/WorkspaceBitmaps.h"
 
@@ -8,15 +9,37 @@ namespace {
 
 // Every control id of the view: the template's and those the view makes.
 const std::vector<int> kAllControlIds = {
-    1404, 1405, 1406, 1407, 200, 141, 140, 139, 1001, 1174, 1173, 1005, 1326, 1006, 1017, 1328, 1329, 1007, 1008,
-    1195, 1357, 1009, 1175, 1176, 1267, 1015, 1266, 1177, 1373, 1354, 1229, 1230, 1394, 201, 202, 1311, 1313, 1302,
-    1314, 1352, 1018, 1358, 1217, 1218, 1397, 1398, 1399, 1400, 1401, 1402, 1361, 1362, 1228, 1395, 1025, 1026,
-    1027, 1028, 1029, 1030, 1178, 1315, 1353, 1024, 1023, 1186, 1316, 1317, 1016, 1312, 1215, 1172, 1011, 1014,
-    1013, 1225, 1226, 1368, 1359, 1248, 1403, 1408, 1409};
+    IDC_AUDIO_CURVE_ON_BUTTON, IDC_AUDIO_CURVE_OFF_BUTTON, IDC_THUMBNAILS_ON_BUTTON, IDC_THUMBNAILS_OFF_BUTTON,
+    IDC_PREV_KFRAME_BUTTON, IDC_PLAY_BUTTON, IDC_STOP_BUTTON, IDC_NEXT_KFRAME_BUTTON, IDC_PAUSE_BUTTON,
+    IDC_NEXT_FRAME_BUTTON, IDC_PREV_FRAME_BUTTON, IDC_ADD_BEGIN_MARKER_BUTTON, IDC_ADD_END_MARKER_BUTTON,
+    IDC_KEEP_FRAGMENT_BUTTON, IDC_CUT_OUT_FRAGMENT_BUTTON, IDC_CUT_OUT_PREVIOUS_BUTTON, IDC_CUT_OUT_DROPDOWN,
+    IDC_REMOVE_MARKERS_BUTTON, IDC_INVERT_FRAGMENTS_BUTTON,
+    IDC_AUDIO_SILENCE_BUTTON, IDC_MARKER_MODE_DROPDOWN, IDC_SAVE_BUTTON, IDC_SAVE_CURRENT_FRAGMENT_BUTTON,
+    IDC_SAVE_ALL_FRAGMENTS_BUTTON, IDC_SLICING_BUTTON, IDC_CALC_SIZE_BUTTON, IDC_SAVE_DROPDOWN, IDC_ADD_TASK_BUTTON,
+    IDC_BROWSE_OUTPUT_BUTTON, IDC_START_PREVIEW_BUTTON, IDC_SCREENSHOT_BUTTON, IDC_BROWSE_SCREENSHOTS_BUTTON,
+    IDC_LINK_SECOND_CAMERA_BUTTON, IDC_INPUT_BUTTON, IDC_OUTPUT_BUTTON, IDC_OPEN_FILE_BUTTON, IDC_OPEN_FILE_BUTTON2,
+    IDC_VIDEO_ZOOM_IN_BUTTON,
+    IDC_VIDEO_ZOOM_OUT_BUTTON, IDC_ADD_LIBRARY_FILES_BUTTON, IDC_MUTE_BUTTON, IDC_ZOOM_BUTTON,
+    IDC_EXPAND_SENSORS_BUTTON, IDC_COLLAPSE_SENSORS_BUTTON, IDC_HIDE_LIBRARY_BUTTON, IDC_SHOW_LIBRARY_BUTTON,
+    IDC_COLLAPSE_TIMELINE_BUTTON, IDC_EXPAND_TIMELINE_BUTTON, IDC_EXPAND_MAP_BUTTON, IDC_COLLAPSE_MAP_BUTTON,
+    IDC_LIBRARY_EXTENDED_VIEW, IDC_LIBRARY_SIMPLE_VIEW, IDC_MAP_TABS, IDC_PROJECT_TABS, IDC_INPUT_INFO_1,
+    IDC_INPUT_INFO_2,
+    IDC_INPUT_INFO_3, IDC_INPUT_INFO_4, IDC_OUTPUT_INFO, IDC_OUTPUT_SIZE, IDC_DURATION_LABEL, IDC_VIDEO_ZOOM_HINT,
+    IDC_LIBRARY_CAPTION, IDC_INPUT_FILE_NAME, IDC_OUTPUT_FILE_NAME, IDC_INPUT_NAME_LABEL, IDC_HIDDEN_CAPTION_1,
+    IDC_HIDDEN_CAPTION_2, IDC_VIDEO_WINDOW, IDC_SECOND_VIDEO_WINDOW, IDC_MAP_BROWSER, IDC_TIMELINE_SLIDER,
+    IDC_POSITION_FIELD, IDC_FRAGMENT_END_FIELD,
+    IDC_FRAGMENT_START_FIELD, IDC_GPS_COORDS_FIELD, IDC_ALTITUDE_FIELD, IDC_SEARCH_FIELD, IDC_MEDIA_LIBRARY,
+    IDC_CAMERA_TABS, IDC_CAMERA_ADD_TAB, IDC_ENTER_FULLSCREEN_BUTTON, IDC_LEAVE_FULLSCREEN_BUTTON};
 
 // What shows with no file open and the edit controls on.
-const std::vector<int> kShownIds = {200, 141, 140, 139, 1174, 1173, 1005, 1326, 1195, 1357, 1009, 1373, 1229, 1230,
-                                    201, 202, 1018, 1358, 1172, 1011, 1013, 1014, 1178};
+const std::vector<int> kShownIds = {IDC_PREV_KFRAME_BUTTON, IDC_PLAY_BUTTON, IDC_STOP_BUTTON, IDC_NEXT_KFRAME_BUTTON,
+                                    IDC_NEXT_FRAME_BUTTON, IDC_PREV_FRAME_BUTTON, IDC_ADD_BEGIN_MARKER_BUTTON,
+                                    IDC_ADD_END_MARKER_BUTTON, IDC_AUDIO_SILENCE_BUTTON, IDC_MARKER_MODE_DROPDOWN,
+                                    IDC_SAVE_BUTTON, IDC_BROWSE_OUTPUT_BUTTON, IDC_SCREENSHOT_BUTTON,
+                                    IDC_BROWSE_SCREENSHOTS_BUTTON,
+                                    IDC_INPUT_BUTTON, IDC_OUTPUT_BUTTON, IDC_MUTE_BUTTON, IDC_ZOOM_BUTTON,
+                                    IDC_TIMELINE_SLIDER, IDC_POSITION_FIELD, IDC_FRAGMENT_START_FIELD,
+                                    IDC_FRAGMENT_END_FIELD, IDC_DURATION_LABEL};
 
 }  // namespace
 
@@ -46,18 +69,22 @@ TEST_F(ViewTest, ShownControlsArePlacedInsideTheViewWithoutOverlapping)
         for (size_t j = i + 1; j < placed.size(); ++j)
             EXPECT_FALSE(placed[i].second.intersects(placed[j].second)) << placed[i].first << " and " << placed[j].first;
     // One of each on/off pair, by the timeline's state.
-    for (int id : {1404, 1406})
+    for (int id : {IDC_AUDIO_CURVE_ON_BUTTON, IDC_THUMBNAILS_ON_BUTTON})
         EXPECT_NE(view->GetControl(id)->isVisible(), view->GetControl(id + 1)->isVisible()) << id;
-    EXPECT_FALSE(view->GetControl(1016)->isVisible());  // until a file plays
-    EXPECT_TRUE(view->rect().contains(view->GetControl(1016)->geometry()));
+    EXPECT_FALSE(view->GetControl(IDC_VIDEO_WINDOW)->isVisible());  // until a file plays
+    EXPECT_TRUE(view->rect().contains(view->GetControl(IDC_VIDEO_WINDOW)->geometry()));
     // Top to bottom: the video, its transport row, the timeline, the editing row.
-    const int video = view->GetControl(1016)->geometry().bottom();
-    EXPECT_LT(video, view->GetControl(141)->geometry().top());
-    EXPECT_LT(view->GetControl(141)->geometry().bottom(), view->GetControl(1172)->geometry().top());
-    EXPECT_LT(view->GetControl(1172)->geometry().bottom(), view->GetControl(1005)->geometry().top());
+    const int video = view->GetControl(IDC_VIDEO_WINDOW)->geometry().bottom();
+    EXPECT_LT(video, view->GetControl(IDC_PLAY_BUTTON)->geometry().top());
+    EXPECT_LT(view->GetControl(IDC_PLAY_BUTTON)->geometry().bottom(),
+              view->GetControl(IDC_TIMELINE_SLIDER)->geometry().top());
+    EXPECT_LT(view->GetControl(IDC_TIMELINE_SLIDER)->geometry().bottom(),
+              view->GetControl(IDC_ADD_BEGIN_MARKER_BUTTON)->geometry().top());
     // The information panel beside the video, Input above Output.
-    EXPECT_LT(view->GetControl(201)->geometry().right(), view->GetControl(1016)->geometry().left());
-    EXPECT_LT(view->GetControl(201)->geometry().bottom(), view->GetControl(202)->geometry().top());
+    EXPECT_LT(view->GetControl(IDC_INPUT_BUTTON)->geometry().right(),
+              view->GetControl(IDC_VIDEO_WINDOW)->geometry().left());
+    EXPECT_LT(view->GetControl(IDC_INPUT_BUTTON)->geometry().bottom(),
+              view->GetControl(IDC_OUTPUT_BUTTON)->geometry().top());
 }
 
 TEST_F(ViewTest, ControlsOfLaterPartsAndAlternativesStayHidden)
@@ -65,19 +92,23 @@ TEST_F(ViewTest, ControlsOfLaterPartsAndAlternativesStayHidden)
     for (int id : CVantorelAppView::LaterControlIds())
         EXPECT_FALSE(view->GetControl(id)->isVisible()) << id;
     // Pause replaces Play while playing; the zoom buttons of the video and the batch button never show.
-    for (int id : {1001, 1302, 1314, 1177, 1316, 1317, 1006, 1017, 1328, 1329, 1008, 1007, 1354, 1266, 1015, 1175,
-                   1176, 1267})
+    for (int id : {IDC_PAUSE_BUTTON, IDC_VIDEO_ZOOM_IN_BUTTON, IDC_VIDEO_ZOOM_OUT_BUTTON, IDC_ADD_TASK_BUTTON,
+                   IDC_HIDDEN_CAPTION_1, IDC_HIDDEN_CAPTION_2, IDC_KEEP_FRAGMENT_BUTTON, IDC_CUT_OUT_FRAGMENT_BUTTON,
+                   IDC_CUT_OUT_PREVIOUS_BUTTON, IDC_CUT_OUT_DROPDOWN, IDC_INVERT_FRAGMENTS_BUTTON,
+                   IDC_REMOVE_MARKERS_BUTTON, IDC_START_PREVIEW_BUTTON, IDC_SAVE_DROPDOWN, IDC_CALC_SIZE_BUTTON,
+                   IDC_SAVE_CURRENT_FRAGMENT_BUTTON,
+                   IDC_SAVE_ALL_FRAGMENTS_BUTTON, IDC_SLICING_BUTTON})
         EXPECT_FALSE(view->GetControl(id)->isVisible()) << id;
 }
 
 TEST_F(ViewTest, LargeInterfaceTakesTheLargeImagesAndDoublesSizes)
 {
-    const QSize normal = view->GetControl(141)->size();
-    const QSize save = view->GetControl(1009)->size();
+    const QSize normal = view->GetControl(IDC_PLAY_BUTTON)->size();
+    const QSize save = view->GetControl(IDC_SAVE_BUTTON)->size();
     Build(true);
-    EXPECT_EQ(view->GetControl(141)->size(), normal * 2);
-    EXPECT_EQ(view->GetControl(1009)->size(), save * 2);
-    auto* play = qobject_cast<CSkinButton*>(view->GetControl(141));
+    EXPECT_EQ(view->GetControl(IDC_PLAY_BUTTON)->size(), normal * 2);
+    EXPECT_EQ(view->GetControl(IDC_SAVE_BUTTON)->size(), save * 2);
+    auto* play = qobject_cast<CSkinButton*>(view->GetControl(IDC_PLAY_BUTTON));
     EXPECT_EQ(static_cast<UINT>(play->GetBitmapID()), kLargeBitmapBase + 141);
 }
 
@@ -88,14 +119,16 @@ TEST_F(ViewTest, AlternativeButtonGroupsShowOneButtonAndStoreTheChoice)
         int choice;
         int shown;  // 0: none
     };
-    for (const Row& r : std::vector<Row>{{0, 1175}, {1, 1176}, {2, 1176}, {3, 1267}, {7, 1176}}) {
+    for (const Row& r : std::vector<Row>{{0, IDC_SAVE_CURRENT_FRAGMENT_BUTTON}, {1, IDC_SAVE_ALL_FRAGMENTS_BUTTON}, {2,
+        IDC_SAVE_ALL_FRAGMENTS_BUTTON}, {3, IDC_SLICING_BUTTON}, {7, IDC_SAVE_ALL_FRAGMENTS_BUTTON}}) {
         view->ShowSaveButton(r.choice);
-        for (int id : {1015, 1175, 1176, 1177, 1267})
+        for (int id : {IDC_CALC_SIZE_BUTTON, IDC_SAVE_CURRENT_FRAGMENT_BUTTON, IDC_SAVE_ALL_FRAGMENTS_BUTTON,
+                       IDC_ADD_TASK_BUTTON, IDC_SLICING_BUTTON})
             EXPECT_EQ(view->GetControl(id)->isVisible(), id == r.shown) << r.choice << " " << id;
     }
-    for (const Row& r : std::vector<Row>{{0, 1017}, {1, 1328}, {5, 0}}) {
+    for (const Row& r : std::vector<Row>{{0, IDC_CUT_OUT_FRAGMENT_BUTTON}, {1, IDC_CUT_OUT_PREVIOUS_BUTTON}, {5, 0}}) {
         view->ShowCutOutButton(r.choice);
-        for (int id : {1017, 1328})
+        for (int id : {IDC_CUT_OUT_FRAGMENT_BUTTON, IDC_CUT_OUT_PREVIOUS_BUTTON})
             EXPECT_EQ(view->GetControl(id)->isVisible(), id == r.shown) << r.choice << " " << id;
     }
 }
@@ -106,11 +139,14 @@ TEST_F(ViewTest, TooltipsNameTheirKeys)
         int id;
         const char* tip;
     };
-    for (const Row& r : std::vector<Row>{{141, "Play (Space)"}, {200, "Previous K Frame (Left)"},
-                                         {1005, "Add Begin Marker (N)"}, {1009, "Save (Ctrl + T)"},
-                                         {1174, "Next Frame (Ctrl + Right)"}, {1176, "Save All Fragments As"}})
+    for (const Row& r : std::vector<Row>{{IDC_PLAY_BUTTON, "Play (Space)"},
+                                         {IDC_PREV_KFRAME_BUTTON, "Previous K Frame (Left)"},
+                                         {IDC_ADD_BEGIN_MARKER_BUTTON, "Add Begin Marker (N)"},
+                                         {IDC_SAVE_BUTTON, "Save (Ctrl + T)"},
+                                         {IDC_NEXT_FRAME_BUTTON, "Next Frame (Ctrl + Right)"},
+                                         {IDC_SAVE_ALL_FRAGMENTS_BUTTON, "Save All Fragments As"}})
         EXPECT_EQ(qobject_cast<CSkinButton*>(view->GetControl(r.id))->GetTooltipText(), QString::fromLatin1(r.tip))
             << r.id;
-    EXPECT_EQ(view->GetControl(201)->GetWindowText(), QStringLiteral("Input"));
-    EXPECT_EQ(view->GetControl(1357)->GetWindowText(), QStringLiteral("Cut"));
+    EXPECT_EQ(view->GetControl(IDC_INPUT_BUTTON)->GetWindowText(), QStringLiteral("Input"));
+    EXPECT_EQ(view->GetControl(IDC_MARKER_MODE_DROPDOWN)->GetWindowText(), QStringLiteral("Cut"));
 }

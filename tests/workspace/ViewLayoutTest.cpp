@@ -7,12 +7,13 @@
 #include "PaneFixture.h"
 #include "ViewFixture.h"
 #include "app/Splash.h"
+#include "app/ViewControls.h"
 #include "controls/SkinClosableTab.h"
 #include "core/XmlSettingsStore.h"
 
 TEST_F(StoredViewTest, TheTimelineSplitterMovesTheBorderAndTheNextRunRestoresIt)
 {
-    QWidget* slider = view->GetControl(1172);
+    QWidget* slider = view->GetControl(IDC_TIMELINE_SLIDER);
     const QRect before = slider->geometry();
     const QRect band = view->GetTimelineSplitterRect();
     ASSERT_FALSE(band.isEmpty());
@@ -23,7 +24,7 @@ TEST_F(StoredViewTest, TheTimelineSplitterMovesTheBorderAndTheNextRunRestoresIt)
     // Upwards past the floor: the upper area never gets lower than 300 pixels.
     const QRect band2 = view->GetTimelineSplitterRect();
     Drag(view.get(), band2.center(), QPoint(band2.center().x(), 20));
-    EXPECT_GE(view->GetControl(1399)->geometry().top() - 10, 300);
+    EXPECT_GE(view->GetControl(IDC_COLLAPSE_TIMELINE_BUTTON)->geometry().top() - 10, 300);
     Drag(view.get(), view->GetTimelineSplitterRect().center(), view->GetTimelineSplitterRect().center() + QPoint(0, 45));
     const QRect moved = slider->geometry();
     ASSERT_TRUE(view->PrepareToClose());
@@ -32,50 +33,50 @@ TEST_F(StoredViewTest, TheTimelineSplitterMovesTheBorderAndTheNextRunRestoresIt)
     EXPECT_EQ(int(height), 345);
     // The next run starts with the border where it was left.
     Build(false);
-    EXPECT_EQ(view->GetControl(1172)->geometry(), moved);
+    EXPECT_EQ(view->GetControl(IDC_TIMELINE_SLIDER)->geometry(), moved);
     // A taller window keeps the timeline's height; the upper area takes the change.
     view->resize(view->width(), view->height() + 100);
     Pump();
-    EXPECT_EQ(view->GetControl(1172)->geometry().height(), moved.height());
+    EXPECT_EQ(view->GetControl(IDC_TIMELINE_SLIDER)->geometry().height(), moved.height());
 }
 
 TEST_F(ViewTest, CollapsingTheTimelineGivesTheVideoTheHeightAndExpandingGivesItBack)
 {
     OpenFile();
-    QWidget* slider = view->GetControl(1172);
+    QWidget* slider = view->GetControl(IDC_TIMELINE_SLIDER);
     const QRect sliderBefore = slider->geometry();
-    ASSERT_TRUE(view->GetControl(1399)->isVisible());
-    Click(view->GetControl(1399));
+    ASSERT_TRUE(view->GetControl(IDC_COLLAPSE_TIMELINE_BUTTON)->isVisible());
+    Click(view->GetControl(IDC_COLLAPSE_TIMELINE_BUTTON));
     EXPECT_FALSE(view->IsTimelineExpanded());
     EXPECT_FALSE(slider->isVisible());
-    EXPECT_FALSE(view->GetControl(1399)->isVisible());
-    ASSERT_TRUE(view->GetControl(1400)->isVisible());
-    EXPECT_GT(view->GetControl(1400)->geometry().top(), sliderBefore.bottom() - 20);
-    EXPECT_FALSE(view->GetControl(1005)->isVisible());  // the edit controls go with it
-    Click(view->GetControl(1400));
+    EXPECT_FALSE(view->GetControl(IDC_COLLAPSE_TIMELINE_BUTTON)->isVisible());
+    ASSERT_TRUE(view->GetControl(IDC_EXPAND_TIMELINE_BUTTON)->isVisible());
+    EXPECT_GT(view->GetControl(IDC_EXPAND_TIMELINE_BUTTON)->geometry().top(), sliderBefore.bottom() - 20);
+    EXPECT_FALSE(view->GetControl(IDC_ADD_BEGIN_MARKER_BUTTON)->isVisible());  // the edit controls go with it
+    Click(view->GetControl(IDC_EXPAND_TIMELINE_BUTTON));
     EXPECT_TRUE(view->IsTimelineExpanded());
     EXPECT_TRUE(slider->isVisible());
     EXPECT_EQ(slider->geometry(), sliderBefore);
-    EXPECT_TRUE(view->GetControl(1005)->isVisible());
+    EXPECT_TRUE(view->GetControl(IDC_ADD_BEGIN_MARKER_BUTTON)->isVisible());
     EXPECT_TRUE(parts.commands.empty());
 }
 
 TEST_F(ViewTest, FullScreenShowsTheVideoOverTheScreenAndGivesEverythingBack)
 {
     // Without a file there is nothing to show full screen.
-    EXPECT_FALSE(view->GetControl(1408)->isVisible());
-    view->SendMessage(WM_COMMAND, MAKEWPARAM(1408, 0), 0);
+    EXPECT_FALSE(view->GetControl(IDC_ENTER_FULLSCREEN_BUTTON)->isVisible());
+    view->SendMessage(WM_COMMAND, MAKEWPARAM(IDC_ENTER_FULLSCREEN_BUTTON, 0), 0);
     EXPECT_FALSE(view->IsFullScreen());
 
     OpenFile();
     view->RecalcLayout();
-    QWidget* video = view->GetControl(1016);
+    QWidget* video = view->GetControl(IDC_VIDEO_WINDOW);
     video->show();
     const QRect videoRect = video->geometry();
     std::vector<std::pair<int, bool>> shown;
     for (int id : view->GetControlIds())
         shown.emplace_back(id, view->GetControl(id)->isVisible());
-    QWidget* enter = view->GetControl(1408);
+    QWidget* enter = view->GetControl(IDC_ENTER_FULLSCREEN_BUTTON);
     ASSERT_TRUE(enter->isVisible());
     EXPECT_TRUE(video->geometry().contains(enter->geometry()));  // at the video's top right
     Click(enter);
@@ -85,7 +86,7 @@ TEST_F(ViewTest, FullScreenShowsTheVideoOverTheScreenAndGivesEverythingBack)
     EXPECT_TRUE(full->isVisible());
     EXPECT_EQ(video->parentWidget(), full);
     EXPECT_EQ(video->geometry(), full->rect());
-    QWidget* leave = view->GetControl(1409);
+    QWidget* leave = view->GetControl(IDC_LEAVE_FULLSCREEN_BUTTON);
     ASSERT_TRUE(leave->isVisible());
     EXPECT_EQ(leave->parentWidget(), full);
 
@@ -113,41 +114,41 @@ TEST_F(ViewTest, FullScreenShowsTheVideoOverTheScreenAndGivesEverythingBack)
 TEST_F(StoredViewTest, TheLargeInterfaceIsAStoredChoiceThatLeavesFullScreen)
 {
     OpenFile();
-    view->GetControl(1016)->show();
+    view->GetControl(IDC_VIDEO_WINDOW)->show();
     view->EnterFullScreen();
     ASSERT_TRUE(view->IsFullScreen());
-    const int normalWidth = view->GetControl(141)->width();
+    const int normalWidth = view->GetControl(IDC_PLAY_BUTTON)->width();
     view->SetLargeUI(true);
     EXPECT_FALSE(view->IsFullScreen());
     EXPECT_TRUE(view->IsLargeUI());
-    EXPECT_EQ(view->GetControl(141)->width(), 2 * normalWidth);
+    EXPECT_EQ(view->GetControl(IDC_PLAY_BUTTON)->width(), 2 * normalWidth);
     DWORD large = 0;
     EXPECT_TRUE(options.GetDWORD(ViewSettingPath("View", "LargeInterface"), &large));
     EXPECT_EQ(large, 1u);
     // The next run starts large.
     Build(false);
     EXPECT_TRUE(view->IsLargeUI());
-    EXPECT_EQ(view->GetControl(141)->width(), 2 * normalWidth);
+    EXPECT_EQ(view->GetControl(IDC_PLAY_BUTTON)->width(), 2 * normalWidth);
 }
 
 TEST_F(ViewTest, TheTimelineSplitterDraggedDownCollapsesTheTimelineAndDraggedUpExpandsIt)
 {
     OpenFile();
-    QWidget* slider = view->GetControl(1172);
+    QWidget* slider = view->GetControl(IDC_TIMELINE_SLIDER);
     const QRect band = view->GetTimelineSplitterRect();
     Drag(view.get(), band.center(), QPoint(band.center().x(), view->height() - 2));
     EXPECT_FALSE(view->IsTimelineExpanded());
     EXPECT_FALSE(slider->isVisible());
-    EXPECT_TRUE(view->GetControl(1400)->isVisible());
-    EXPECT_FALSE(view->GetControl(1005)->isVisible());
+    EXPECT_TRUE(view->GetControl(IDC_EXPAND_TIMELINE_BUTTON)->isVisible());
+    EXPECT_FALSE(view->GetControl(IDC_ADD_BEGIN_MARKER_BUTTON)->isVisible());
     // The bar stays at the bottom, the upper area takes the rest.
-    EXPECT_EQ(view->GetControl(1400)->geometry().bottom(), view->height() - 1);
+    EXPECT_EQ(view->GetControl(IDC_EXPAND_TIMELINE_BUTTON)->geometry().bottom(), view->height() - 1);
     const QRect band2 = view->GetTimelineSplitterRect();
     Drag(view.get(), band2.center(), QPoint(band2.center().x(), 400));
     EXPECT_TRUE(view->IsTimelineExpanded());
     EXPECT_TRUE(slider->isVisible());
-    EXPECT_TRUE(view->GetControl(1005)->isVisible());
-    EXPECT_EQ(view->GetControl(1399)->y(), 401);
+    EXPECT_TRUE(view->GetControl(IDC_ADD_BEGIN_MARKER_BUTTON)->isVisible());
+    EXPECT_EQ(view->GetControl(IDC_COLLAPSE_TIMELINE_BUTTON)->y(), 401);
 }
 
 namespace {
@@ -187,8 +188,8 @@ TEST_F(ViewTest, TheToolRowsNeverOverlapDownToTheLeastSize)
             Pump();
             SCOPED_TRACE(testing::Message() << "large " << c.large << " panel " << c.panel << " at " << size.width()
                                             << "x" << size.height());
-            EXPECT_GT(view->GetControl(1172)->height(), 40);
-            for (int member : {141, 1009}) {
+            EXPECT_GT(view->GetControl(IDC_TIMELINE_SLIDER)->height(), 40);
+            for (int member : {IDC_PLAY_BUTTON, IDC_SAVE_BUTTON}) {
                 const std::vector<QWidget*> row = RowOf(view.get(), view->GetControl(member));
                 ASSERT_GE(row.size(), 5u);
                 for (size_t i = 0; i < row.size(); ++i) {

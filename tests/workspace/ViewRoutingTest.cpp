@@ -30,7 +30,10 @@ TEST_F(ViewTest, EveryShownButtonReachesItsOwnerByAClick)
 {
     OpenFile();
     view->EnableEditControls(true);
-    for (int id : {200, 141, 140, 139, 1174, 1173, 1005, 1326, 1195, 1009, 1373, 1018, 1358, 201, 202}) {
+    for (int id : {IDC_PREV_KFRAME_BUTTON, IDC_PLAY_BUTTON, IDC_STOP_BUTTON, IDC_NEXT_KFRAME_BUTTON,
+                   IDC_NEXT_FRAME_BUTTON, IDC_PREV_FRAME_BUTTON, IDC_ADD_BEGIN_MARKER_BUTTON,
+                   IDC_ADD_END_MARKER_BUTTON, IDC_AUDIO_SILENCE_BUTTON, IDC_SAVE_BUTTON, IDC_BROWSE_OUTPUT_BUTTON,
+                   IDC_MUTE_BUTTON, IDC_ZOOM_BUTTON, IDC_INPUT_BUTTON, IDC_OUTPUT_BUTTON}) {
         CWnd* button = view->GetControl(id);
         ASSERT_TRUE(button->isVisible() && button->isEnabled()) << id;
         if (RunsInTheView(view->Commands(), parts, id))
@@ -64,7 +67,8 @@ TEST_F(ViewTest, EveryMenuCommandOfTheMessageMapReachesItsOwner)
 
 TEST_F(ViewTest, ViewCommandsRunInTheViewAndTheEmptyOnesDoNothing)
 {
-    for (UINT id : {1015u, 32841u, 32860u, 33105u, 32836u}) {
+    for (UINT id : {UINT(IDC_CALC_SIZE_BUTTON), ID_SHOW_BATCH_MANAGER, ID_CTRL_B_UNUSED, ID_INDEX_LIBRARY_MPEG2,
+                    ID_PASTE_TIME}) {
         view->SendMessage(WM_COMMAND, MAKEWPARAM(id, 0), 0);
         EXPECT_TRUE(parts.commands.empty()) << id;
     }
@@ -73,11 +77,11 @@ TEST_F(ViewTest, ViewCommandsRunInTheViewAndTheEmptyOnesDoNothing)
     ASSERT_TRUE(info->isChecked());
     view->SendMessage(WM_COMMAND, MAKEWPARAM(ID_TOGGLE_INFO_PANEL, 0), 0);
     EXPECT_FALSE(info->isChecked());
-    EXPECT_FALSE(view->GetControl(201)->isVisible());
+    EXPECT_FALSE(view->GetControl(IDC_INPUT_BUTTON)->isVisible());
     EXPECT_EQ(parts.calls.back(), "StoreSettings");
     view->SendMessage(WM_VIEW_APPFRAME_COMMAND, MAKEWPARAM(ID_TOGGLE_INFO_PANEL, 0), 0);
     EXPECT_TRUE(info->isChecked());
-    EXPECT_TRUE(view->GetControl(201)->isVisible());
+    EXPECT_TRUE(view->GetControl(IDC_INPUT_BUTTON)->isVisible());
 }
 
 TEST_F(ViewTest, DropDownButtonsOpenTheirMenusAndTheChoiceComesBack)
@@ -94,7 +98,9 @@ TEST_F(ViewTest, DropDownButtonsOpenTheirMenusAndTheChoiceComesBack)
         opened.push_back(m);
         return choice;
     });
-    for (const Row& r : std::vector<Row>{{1266, 33190, 3}, {1329, 33233, 2}, {1357, 33256, 2}}) {
+    for (const Row& r : std::vector<Row>{{IDC_SAVE_DROPDOWN, ID_SAVE_MENU_ALL_FRAGMENTS, 3},
+                                         {IDC_CUT_OUT_DROPDOWN, ID_CUT_OUT_MENU_PREVIOUS, 2},
+                                         {IDC_MARKER_MODE_DROPDOWN, ID_MARKERS_MODE_KEEP, 2}}) {
         opened.clear();
         parts.commands.clear();
         choice = r.choice;
@@ -118,15 +124,24 @@ TEST_F(ViewTest, AcceleratorsReachTheirCommands)
         UINT command;
     };
     const std::vector<Row> rows = {
-        {Qt::Key_C, Qt::ControlModifier, 32773},     {Qt::Key_A, Qt::ControlModifier, 32875},
-        {Qt::Key_D, Qt::ControlModifier, 33011},     {Qt::Key_I, Qt::ControlModifier, 32799},
-        {Qt::Key_N, Qt::ControlModifier, 33234},     {Qt::Key_S, Qt::ControlModifier, 32797},
-        {Qt::Key_T, Qt::ControlModifier, 32800},     {Qt::Key_O, Qt::ControlModifier, 32845},
-        {Qt::Key_Right, Qt::ShiftModifier, 32950},   {Qt::Key_Left, Qt::ShiftModifier, 32951},
-        {Qt::Key_Left, Qt::AltModifier, 32955},      {Qt::Key_Right, Qt::AltModifier, 32954},
-        {Qt::Key_Right, Qt::ControlModifier, 32948}, {Qt::Key_Left, Qt::ControlModifier, 33046},
-        {Qt::Key_Tab, Qt::NoModifier, 32976},        {Qt::Key_Backtab, Qt::ShiftModifier, 32977},
-        {Qt::Key_Tab, Qt::ControlModifier, 32981},   {Qt::Key_F1, Qt::NoModifier, 57666},
+        {Qt::Key_C, Qt::ControlModifier, ID_CLEAR_ALL_MARKERS},
+        {Qt::Key_A, Qt::ControlModifier, ID_ADD_EDIT_AS_BATCH_TASK_KEY},
+        {Qt::Key_D, Qt::ControlModifier, ID_CUT_OUT_SELECTED_FRAGMENT},
+        {Qt::Key_I, Qt::ControlModifier, ID_INVERT_FRAGMENTS},
+        {Qt::Key_N, Qt::ControlModifier, ID_ADD_BEGIN_MARKER},
+        {Qt::Key_S, Qt::ControlModifier, ID_KEEP_SELECTED_FRAGMENT},
+        {Qt::Key_T, Qt::ControlModifier, ID_START_TRIMMING},
+        {Qt::Key_O, Qt::ControlModifier, ID_LOAD_TASK_LIST},
+        {Qt::Key_Right, Qt::ShiftModifier, ID_JUMP_2MIN_FORWARD},
+        {Qt::Key_Left, Qt::ShiftModifier, ID_JUMP_2MIN_BACKWARD},
+        {Qt::Key_Left, Qt::AltModifier, ID_MOVE_ZOOM_AREA_LEFT},
+        {Qt::Key_Right, Qt::AltModifier, ID_MOVE_ZOOM_AREA_RIGHT},
+        {Qt::Key_Right, Qt::ControlModifier, ID_NEXT_FRAME},
+        {Qt::Key_Left, Qt::ControlModifier, ID_PREV_FRAME},
+        {Qt::Key_Tab, Qt::NoModifier, ID_SELECT_NEXT_MARKER},
+        {Qt::Key_Backtab, Qt::ShiftModifier, ID_SELECT_PREV_MARKER},
+        {Qt::Key_Tab, Qt::ControlModifier, ID_SELECT_SLIDER_CURSOR},
+        {Qt::Key_F1, Qt::NoModifier, ID_HELP_TOPICS},
     };
     // The profile's own keys come first; an empty profile leaves the table to the accelerators.
     view->GetPreferences()->GetHotKeyPage()->m_vecItems.clear();
@@ -146,7 +161,7 @@ TEST_F(ViewTest, CtrlCInATextFieldCopiesInsteadOfClearingTheMarkers)
 {
     OpenFile();
     view->GetPreferences()->GetHotKeyPage()->m_vecItems.clear();
-    auto* position = qobject_cast<CSkinEditFramesEx*>(view->GetControl(1011));
+    auto* position = qobject_cast<CSkinEditFramesEx*>(view->GetControl(IDC_POSITION_FIELD));
     QWidget* edit = CWnd::FromHandle(position->GetEditHwnd());
     ASSERT_NE(edit, nullptr);
     edit->setFocus();
@@ -170,9 +185,16 @@ TEST_F(ViewTest, EveryDefaultHotKeyReachesItsCommandWithAFileOpen)
 {
     OpenFile();
     static const std::vector<UINT> viewHotKeys = {
-        1019, 1020, 32772, 32773, 32794, 32797, 33011, 33237, 32799, 32800, 32832, 32833, 32844, 32845, 32846, 33209,
-        32948, 33046, 32950, 32951, 32954, 32955, 32968, 32969, 32972, 32973, 32976, 32977, 32981, 33018, 33034, 33041,
-        33208, 33045, 33047, 33182, 33234, 33235, 57602, 57643, 57644};
+        ID_ZOOM_IN, ID_ZOOM_OUT, ID_SAVE_MEDIA_FILE_AS, ID_CLEAR_ALL_MARKERS, ID_PLAY, ID_KEEP_SELECTED_FRAGMENT,
+        ID_CUT_OUT_SELECTED_FRAGMENT, ID_CUT_OUT_PREVIOUS_FRAGMENT, ID_INVERT_FRAGMENTS, ID_START_TRIMMING,
+        ID_JUMP_TWENTIETH_FORWARD, ID_JUMP_TWENTIETH_BACKWARD, ID_ADD_EDIT_AS_BATCH_TASK, ID_LOAD_TASK_LIST,
+        ID_SAVE_TASK_LIST_AS, ID_SAVE_TASK_LIST,
+        ID_NEXT_FRAME, ID_PREV_FRAME, ID_JUMP_2MIN_FORWARD, ID_JUMP_2MIN_BACKWARD, ID_MOVE_ZOOM_AREA_RIGHT,
+        ID_MOVE_ZOOM_AREA_LEFT, ID_RESET_ZOOM, ID_MAXIMIZE_ZOOM, ID_JUMP_TO_END, ID_JUMP_TO_START,
+        ID_SELECT_NEXT_MARKER, ID_SELECT_PREV_MARKER, ID_SELECT_SLIDER_CURSOR, ID_REMOVE_MARKERS, ID_LOAD_PROJECT,
+        ID_SAVE_PROJECT_AS,
+        ID_SAVE_PROJECT, ID_NEXT_KFRAME, ID_PREV_KFRAME, ID_SLICING, ID_ADD_BEGIN_MARKER, ID_ADD_END_MARKER,
+        ID_FILE_CLOSE_MEDIA, ID_EDIT_UNDO, ID_EDIT_REDO};
     int reached = 0;
     for (const HotKeyDefaultRow& row : GetHotKeyDefaultRows(HotKeyTable::MainWindow)) {
         if (!row.wVirtualKeyCode)
@@ -196,7 +218,8 @@ TEST_F(ViewTest, EveryDefaultHotKeyReachesItsCommandWithAFileOpen)
     }
     EXPECT_GT(reached, 20);
     // And as a user presses them: N adds a begin marker, Space plays.
-    for (auto [key, command] : std::vector<std::pair<Qt::Key, UINT>>{{Qt::Key_N, 33234}, {Qt::Key_Space, 32794}}) {
+    for (auto [key, command] : std::vector<std::pair<Qt::Key, UINT>>{{Qt::Key_N, ID_ADD_BEGIN_MARKER}, {Qt::Key_Space,
+        ID_PLAY}}) {
         view->setFocus();
         parts.commands.clear();
         QTest::keyClick(view.get(), key);
@@ -208,7 +231,7 @@ TEST_F(ViewTest, EveryDefaultHotKeyReachesItsCommandWithAFileOpen)
 TEST_F(ViewTest, HotKeysFollowTheEditStatesAndTheFocus)
 {
     // No file: the Edit items are grayed, so their starred hot keys do nothing.
-    for (UINT id : {33234u, 32797u, 32800u, 33182u}) {
+    for (UINT id : {ID_ADD_BEGIN_MARKER, ID_KEEP_SELECTED_FRAGMENT, ID_START_TRIMMING, ID_SLICING}) {
         EXPECT_EQ(view->SendMessage(WM_HOTKEY_COMMAND, id, 'N'), 0);
         EXPECT_FALSE(parts.Ran(id)) << id;
     }
@@ -219,21 +242,21 @@ TEST_F(ViewTest, HotKeysFollowTheEditStatesAndTheFocus)
         EXPECT_FALSE(parts.Ran(id)) << id;
     }
     // Playback keys still work.
-    view->SendMessage(WM_HOTKEY_COMMAND, 32948, VK_RIGHT);
-    EXPECT_TRUE(parts.Ran(32948));
+    view->SendMessage(WM_HOTKEY_COMMAND, ID_NEXT_FRAME, VK_RIGHT);
+    EXPECT_TRUE(parts.Ran(ID_NEXT_FRAME));
     // A text field of a dialog keeps the key: the view declines it.
     QLineEdit dialogField;
     dialogField.show();
     dialogField.activateWindow();
     dialogField.setFocus();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&dialogField));
-    EXPECT_EQ(view->SendMessage(WM_HOTKEY_COMMAND, 32948, VK_RIGHT), 1);
+    EXPECT_EQ(view->SendMessage(WM_HOTKEY_COMMAND, ID_NEXT_FRAME, VK_RIGHT), 1);
 }
 
 TEST_F(ViewTest, DigitsAndArrowsInATimeFieldNeverTriggerHotKeys)
 {
     OpenFile();
-    auto* position = qobject_cast<CSkinEditFramesEx*>(view->GetControl(1011));
+    auto* position = qobject_cast<CSkinEditFramesEx*>(view->GetControl(IDC_POSITION_FIELD));
     QWidget* edit = CWnd::FromHandle(position->GetEditHwnd());
     edit->setFocus();
     for (Qt::Key key : {Qt::Key_1, Qt::Key_Right, Qt::Key_Left, Qt::Key_Backspace, Qt::Key_Delete, Qt::Key_Home}) {
@@ -279,9 +302,9 @@ TEST_F(ViewTest, PrivateMessagesGoOnToTheirCodeAndTypedTimesOnlyFromWritableFiel
     for (UINT m : {WM_VIEW_FILE_LABEL_CMD, WM_VIEW_GPS_READOUT, WM_VIEW_RESTORE_GRAPHS,
                    WM_VIEW_ENGINE_ERROR, RegisterWindowMessage(QStringLiteral("WM_JOINERBAR_CMD"))})
         EXPECT_EQ(view->SendMessage(m, 0, 0), 1) << m;
-    view->SendMessage(WM_VIEW_TIME_FIELD_SET, 1013);
-    qobject_cast<CSkinEditFramesEx*>(view->GetControl(1014))->SetReadOnlyMode(TRUE);
-    view->SendMessage(WM_VIEW_TIME_FIELD_SET, 1014);
+    view->SendMessage(WM_VIEW_TIME_FIELD_SET, IDC_FRAGMENT_START_FIELD);
+    qobject_cast<CSkinEditFramesEx*>(view->GetControl(IDC_FRAGMENT_END_FIELD))->SetReadOnlyMode(TRUE);
+    view->SendMessage(WM_VIEW_TIME_FIELD_SET, IDC_FRAGMENT_END_FIELD);
     view->SendMessage(WM_VIEW_TIME_FIELD_SET, 4242);
     EXPECT_EQ(std::count(messages.messages.begin(), messages.messages.end(), WM_VIEW_TIME_FIELD_SET), 1);
     EXPECT_EQ(messages.messages.size(), 6u);
@@ -335,12 +358,12 @@ TEST_F(ViewTest, CtrlWheelStepsByKeyFramesOrFramesAsTheControlMenuSays)
         int delta;
         UINT command;
     };
-    for (const Row& r : std::vector<Row>{{0, true, false, 120, 33045}, {0, true, false, -120, 33047},
-                                         {0, false, true, 120, 32948}, {1, false, true, -120, 33047},
-                                         {1, true, false, -120, 33046}}) {
+    for (const Row& r : std::vector<Row>{{0, true, false, 120, ID_NEXT_KFRAME}, {0, true, false, -120, ID_PREV_KFRAME},
+                                         {0, false, true, 120, ID_NEXT_FRAME}, {1, false, true, -120, ID_PREV_KFRAME},
+                                         {1, true, false, -120, ID_PREV_FRAME}}) {
         view->SetSliderStepMode(r.mode);
-        FindMenuCommand(view->GetControlMenu(), 32902)->setChecked(r.sliderKFrame);
-        FindMenuCommand(view->GetControlMenu(), 32903)->setChecked(r.markersKFrame);
+        FindMenuCommand(view->GetControlMenu(), ID_SLIDER_KFRAME_POSITIONING)->setChecked(r.sliderKFrame);
+        FindMenuCommand(view->GetControlMenu(), ID_MARKERS_KFRAME_POSITIONING)->setChecked(r.markersKFrame);
         parts.commands.clear();
         wheel(r.delta);
         ASSERT_EQ(parts.commands.size(), 1u) << r.command;

@@ -6,6 +6,8 @@
 #include <QtEndian>
 
 #include "ViewFixture.h"
+#include "app/FrameCommands.h"
+#include "app/ViewControls.h"
 #include "core/XmlSettingsStore.h"
 #include "workspace/ViewSettings.h"
 
@@ -221,11 +223,11 @@ TEST_F(StoredViewTest, TheViewReadsItsOptionsAtStartAndWritesThemAtClose)
     file.SetDWORD(ViewSettingPath("Controls", "IgnoreTrimErrors"), 1);
     Build(false);
     EXPECT_TRUE(view->GetSettings().DisableVideoFrameAlignment);
-    EXPECT_FALSE(view->GetControl(201)->isVisible());  // the panel is off
-    EXPECT_TRUE(FindMenuCommand(view->GetControlMenu(), 32904)->isChecked());
+    EXPECT_FALSE(view->GetControl(IDC_INPUT_BUTTON)->isVisible());  // the panel is off
+    EXPECT_TRUE(FindMenuCommand(view->GetControlMenu(), ID_IGNORE_TRIMMING_ERRORS)->isChecked());
     // The user changes them; closing writes them back.
     view->UpdateSettings([&](ViewSettings& o) { o.DisableVideoFrameAlignment = false; });
-    FindMenuCommand(view->GetControlMenu(), 32904)->setChecked(false);
+    FindMenuCommand(view->GetControlMenu(), ID_IGNORE_TRIMMING_ERRORS)->setChecked(false);
     ASSERT_TRUE(view->PrepareToClose());
     DWORD value = 9;
     EXPECT_TRUE(file.GetDWORD(ViewSettingPath("Controls", "DisableVideoFrameAlignment"), &value));

@@ -7,6 +7,8 @@
 #include <QTemporaryDir>
 
 #include "ViewFixture.h"
+#include "app/FrameCommands.h"
+#include "app/ViewControls.h"
 #include "controls/MessageBoxes.h"
 #include "core/Logger.h"
 #include "core/XMLLangTable.h"
@@ -72,7 +74,7 @@ TEST_F(ToolsTest, ClearLogsDeletesOnlyTheLogFilesOfTheLogFolder)
     Touch(logs + "/log");
     QDir().mkpath(logs + "/keep");
     Touch(logs + "/keep/inner.log");
-    Command(33119);
+    Command(ID_CLEAR_LOGS);
     EXPECT_FALSE(QFile::exists(LogFile()));
     EXPECT_FALSE(QFile::exists(logs + "/older.log"));
     for (const char* kept : {"/notes.txt", "/holiday.mp4", "/log", "/keep/inner.log"})
@@ -83,11 +85,11 @@ TEST_F(ToolsTest, ClearLogsDeletesOnlyTheLogFilesOfTheLogFolder)
 TEST_F(ToolsTest, EnableLogsStartsAFreshLogAndClearLogsReopensIt)
 {
     Touch(LogFile(), "old text of an earlier run\r\n");
-    Command(33117);
+    Command(ID_ENABLE_LOGS);
     ASSERT_TRUE(g_Logger.m_bEnabled);
-    EXPECT_TRUE(FindMenuCommand(view->GetToolsMenu(), 33117)->isChecked());
+    EXPECT_TRUE(FindMenuCommand(view->GetToolsMenu(), ID_ENABLE_LOGS)->isChecked());
     g_Logger.Write(u"a line before clearing\r\n");
-    Command(33119);
+    Command(ID_CLEAR_LOGS);
     ASSERT_TRUE(g_Logger.m_bEnabled);
     g_Logger.Write(u"after\r\n");
     const QByteArray text = ReadAll(LogFile());
@@ -96,9 +98,9 @@ TEST_F(ToolsTest, EnableLogsStartsAFreshLogAndClearLogsReopensIt)
     EXPECT_TRUE(text.contains("Installation Version: "));
     EXPECT_TRUE(text.contains("after"));
     // Off again: the timeline gets no folder.
-    Command(33117);
+    Command(ID_ENABLE_LOGS);
     EXPECT_FALSE(g_Logger.m_bEnabled);
-    EXPECT_FALSE(FindMenuCommand(view->GetToolsMenu(), 33117)->isChecked());
+    EXPECT_FALSE(FindMenuCommand(view->GetToolsMenu(), ID_ENABLE_LOGS)->isChecked());
 }
 
 TEST_F(ToolsTest, AnotherInstanceGetsTheNameAsOneArgumentWhateverItHolds)
@@ -136,19 +138,20 @@ TEST_F(ToolsTest, InputAndOutputShowInTheFileManagerAndHelpOpensOnlyItsPage)
     Touch(output);
     view->SetInputFileName(input);
     view->SetOutputFileName(output);
-    Command(32919);
-    Command(32920);
-    QTest::mouseClick(view->GetControl(1373), Qt::LeftButton, {}, view->GetControl(1373)->rect().center());
+    Command(ID_BROWSE_INPUT_FOLDER);
+    Command(ID_BROWSE_OUTPUT_FOLDER);
+    QTest::mouseClick(view->GetControl(IDC_BROWSE_OUTPUT_BUTTON), Qt::LeftButton, {},
+                      view->GetControl(IDC_BROWSE_OUTPUT_BUTTON)->rect().center());
     Pump();
     // No file manager answers on the bus here: the folder opens.
     ASSERT_EQ(openedUrls.size(), 3u);
     for (const QUrl& url : openedUrls)
         EXPECT_EQ(url, QUrl::fromLocalFile(dir.path()));
     openedUrls.clear();
-    for (UINT link : {33130u, 33131u, 33132u, 33133u})
+    for (UINT link : {ID_ASK_FOR_SUPPORT, ID_ONLINE_FORUM, ID_ONLINE_HOWTO, ID_PRODUCTS_COMPARISON})
         Command(link);
     EXPECT_TRUE(openedUrls.empty());
-    Command(57666);
+    Command(ID_HELP_TOPICS);
     ASSERT_EQ(openedUrls.size(), 1u);
     EXPECT_EQ(openedUrls[0].scheme(), QStringLiteral("https"));
     EXPECT_TRUE(parts.commands.empty());  // none of these reached the workspace parts
@@ -171,7 +174,7 @@ TEST_F(ToolsTest, HelpTopicsSaysSoWithTheAddressWhenTheDesktopCannotOpenIt)
         }
         return int(IDOK);
     });
-    Command(57666);
+    Command(ID_HELP_TOPICS);
     ASSERT_EQ(openedUrls.size(), 1u);
     ASSERT_EQ(shown.size(), 1);
     EXPECT_TRUE(shown[0].contains(openedUrls[0].toString())) << shown[0].toStdString();
@@ -179,6 +182,6 @@ TEST_F(ToolsTest, HelpTopicsSaysSoWithTheAddressWhenTheDesktopCannotOpenIt)
 
     // When the desktop opens it, nothing else is shown.
     SetShellOpenHook([](const QUrl&) { return true; });
-    Command(57666);
+    Command(ID_HELP_TOPICS);
     EXPECT_EQ(shown.size(), 1);
 }

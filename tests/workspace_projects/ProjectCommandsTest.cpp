@@ -24,6 +24,8 @@
 #include <sys/resource.h>
 #include <gtest/gtest.h>
 
+#include "app/FrameCommands.h"
+#include "app/ViewControls.h"
 #include "batch/TaskListDialog.h"
 
 #include "Fixtures.h"
@@ -59,7 +61,6 @@ inline void PrintTo(const QString& s, std::ostream* os)
 
 namespace {
 
-constexpr UINT ID_FILE_OPEN = 33122;
 const char* const kFixture = "mp4_h264_2aac.mp4";
 const QString kQuestion = QStringLiteral("Do you want to save changes you made to current project?");
 const char* const kChildVariable = "VANTOREL_PROJECTS_CHILD";
@@ -810,12 +811,14 @@ TEST_F(Projects, OlderSingleTimelineProjectsOpenOrSayWhyNot)
             EXPECT_EQ(MarkerTimes(Slider()), (std::vector<int64_t> {0, 10000000, 20000000, Slider().GetTimelineLength()}));
             EXPECT_EQ(View().GetOutputFileName(), output);
             // The project's output is shown under Output and proposed by Save Media File As.
-            auto* outputLabel = qobject_cast<CSkinStatic*>(View().GetControl(1023));
+            auto* outputLabel = qobject_cast<CSkinStatic*>(View().GetControl(IDC_OUTPUT_FILE_NAME));
             ASSERT_NE(outputLabel, nullptr);
             EXPECT_EQ(outputLabel->GetText(), QStringLiteral("old-cut.mp4"));
             requests.clear();
             saveAnswers = {QString()};
-            ASSERT_TRUE(ChooseFromFileMenu(32772));
+            ASSERT_TRUE(ChooseFromFileMenu(ID_SAVE_MEDIA_FILE_AS));
+            // The dialog comes once the file's frame-accuracy decision has.
+            ASSERT_TRUE(QTest::qWaitFor([&] { return !requests.empty(); }, 20000));
             ASSERT_EQ(requests.size(), 1u);
             EXPECT_EQ(requests[0].initialPath, output);
             // Accepted as proposed while that file exists: the run asks before replacing it.
@@ -827,7 +830,7 @@ TEST_F(Projects, OlderSingleTimelineProjectsOpenOrSayWhyNot)
             boxes.clear();
             answers = {IDNO};
             saveAnswers = {output};
-            ASSERT_TRUE(ChooseFromFileMenu(32772));
+            ASSERT_TRUE(ChooseFromFileMenu(ID_SAVE_MEDIA_FILE_AS));
             QTest::qWait(50);
             ASSERT_GE(boxes.size(), 1) << "no question before replacing the project's output";
             EXPECT_TRUE(boxes[0].contains(QStringLiteral("old-cut.mp4"))) << qPrintable(boxes[0]);
@@ -845,11 +848,11 @@ TEST_F(Projects, OlderSingleTimelineProjectsOpenOrSayWhyNot)
 
 TEST_F(Projects, AutomaticOutputNamingIsToggledFromTheControlMenu)
 {
-    QAction* item = FindMenuCommand(View().GetControlMenu(), 33141);
+    QAction* item = FindMenuCommand(View().GetControlMenu(), ID_AUTO_OUTPUT_NAMING);
     ASSERT_NE(item, nullptr);
     const bool before = item->isChecked();
     for (bool expected : {!before, before}) {
-        SetPopupMenuRunner([](QMenu*, QPoint) -> UINT { return 33141; });
+        SetPopupMenuRunner([](QMenu*, QPoint) -> UINT { return ID_AUTO_OUTPUT_NAMING; });
         Frame().GetMenuBar()->OpenItem(4);
         SetPopupMenuRunner({});
         QTest::qWait(20);
@@ -923,8 +926,8 @@ TEST_F(Projects, MenuOptionsRoundTripThroughTheMenuThatHoldsThem)
         const char* name;
     };
     const Row rows[] = {
-        {33141, 4, "Tools", "BatchAutoFileNaming"},       // in the Control menu
-        {33148, 5, "View", "ShowTimeSwitchWarnings1"},    // in the Tools menu
+        {ID_AUTO_OUTPUT_NAMING, 4, "Tools", "BatchAutoFileNaming"},       // in the Control menu
+        {ID_SHOW_FORMAT_SWITCH_WARNINGS, 5, "View", "ShowTimeSwitchWarnings1"},    // in the Tools menu
     };
     QTemporaryDir dir;
     XmlSettingsStore store;
@@ -1018,7 +1021,7 @@ TEST_F(Projects, OpeningAnotherMediaFileAsksAboutTheChanges)
     const int32_t inStep = View().GetSettings().SyncMedialibraryAndTimeline;
     View().UpdateSettings([](ViewSettings& o) { o.SyncMedialibraryAndTimeline = 0; });
     openAnswers.push_back(media);
-    ASSERT_TRUE(ChooseFromFileMenu(ID_FILE_OPEN));
+    ASSERT_TRUE(ChooseFromFileMenu(ID_OPEN_MEDIA_FILE));
     ASSERT_TRUE(QTest::qWaitFor([] { return !View().IsAddingToLibrary(); }, 20000));
     View().UpdateSettings([inStep](ViewSettings& o) { o.SyncMedialibraryAndTimeline = inStep; });
     EXPECT_TRUE(boxes.isEmpty()) << boxes.join(QLatin1Char('|')).toStdString();
@@ -1246,7 +1249,7 @@ protected:
         const QString output = out.filePath(name);
         saveAnswers.push_back(output);
         QSignalSpy finished(Parts(), &CWorkspaceEditing::saveFinished);
-        EXPECT_TRUE(ChooseFromFileMenu(kSaveMediaFileAs));
+        EXPECT_TRUE(ChooseFromFileMenu(ID_SAVE_MEDIA_FILE_AS));
         if (finished.isEmpty() && !finished.wait(60000)) {
             ADD_FAILURE() << "the save did not end";
             return {};
@@ -1269,7 +1272,6 @@ protected:
         EXPECT_LE(FramesIn(frames, 125, 250).size(), 2u) << after << ": " << ::testing::PrintToString(frames);
     }
 
-    static constexpr UINT kSaveMediaFileAs = 32772;
 };
 
 // Two pieces kept by marking them cut and inverting, the first fragment cut: the project saved
@@ -1306,7 +1308,8 @@ TEST_F(KeptFramesRoundTrip, ALoadedOrRecoveredProjectSavesExactlyTheKeptFrames)
     EXPECT_EQ(MarkerTimes(Slider()), markers);
     // The cursor comes back where it was saved, and the position field shows it.
     EXPECT_EQ(Slider().GetCursorTime(), written.at(0).view->slider_time);
-    EXPECT_EQ(qobject_cast<CSkinEditFramesEx*>(View().GetControl(1011))->GetTime(), Slider().GetCursorTime());
+    EXPECT_EQ(qobject_cast<CSkinEditFramesEx*>(View().GetControl(IDC_POSITION_FIELD))->GetTime(),
+              Slider().GetCursorTime());
     if (const QString dir = qEnvironmentVariable("VANTOREL_SCREENSHOT_DIR"); !dir.isEmpty()) {
         QTest::qWait(300);
         Frame().grab().save(QDir(dir).filePath(QStringLiteral("project-loaded.png")));

@@ -20,6 +20,9 @@
 #include <optional>
 #include <thread>
 
+#include "app/FrameCommands.h"
+#include "app/ViewControls.h"
+#include "app/ViewMenuCommands.h"
 #include "batch/TaskListDialog.h"
 #include "components/editengine/EditEngine.h"
 #include "components/editengine/EditEngineIds.h"
@@ -49,8 +52,6 @@
 
 namespace {
 
-constexpr UINT kSaveAllFragments = 33086, kSaveSelectedFragment = 33207, kLoadBatchList = 32845;
-constexpr UINT kAddBatchTask = 32844, kStartBatch = 32843, kStreamSelection = 33227;
 constexpr int kControlMenu = 4, kEditMenu = 1;
 constexpr int kFirst = 25, kSecond = 60;  // the cut fragment, in frame steps of 40 ms
 const QString kMp4 = QStringLiteral("mp4_h264_2aac.mp4");
@@ -245,7 +246,7 @@ protected:
     static void ClickButton(int id)
     {
         // The Output button lives on the input/output panel: View > Panels shows it.
-        if (id == 202 && !View().GetSettings().ShowInputOutputPanel1)
+        if (id == IDC_OUTPUT_BUTTON && !View().GetSettings().ShowInputOutputPanel1)
             View().SendMessage(WM_COMMAND, MAKEWPARAM(ID_TOGGLE_INFO_PANEL, 0), 0);
         QWidget* button = View().GetControl(id);
         ASSERT_NE(button, nullptr) << id;
@@ -279,7 +280,7 @@ TEST_F(SaveCommandsWindow, EachFragmentToItsOwnFileThenTheSelectedOne)
     // The cut fragment is asked about; No keeps it out.
     yesNoAnswer = IDNO;
     saveAnswer = out.filePath(QStringLiteral("part.mp4"));
-    ASSERT_EQ(RunAndWait([] { ASSERT_TRUE(ChooseFromFileMenu(kSaveAllFragments)); }), 0)
+    ASSERT_EQ(RunAndWait([] { ASSERT_TRUE(ChooseFromFileMenu(ID_SAVE_ALL_FRAGMENTS_AS)); }), 0)
         << boxes.join(QLatin1Char('|')).toStdString();
     ASSERT_EQ(boxes.size(), 2);
     EXPECT_TRUE(boxes[0].contains(QStringLiteral("Cut off")));
@@ -297,7 +298,7 @@ TEST_F(SaveCommandsWindow, EachFragmentToItsOwnFileThenTheSelectedOne)
     EXPECT_TRUE(ToggleFrameAccuracy());
     boxes.clear();
     saveAnswer = out.filePath(QStringLiteral("sel.mp4"));
-    ASSERT_EQ(RunAndWait([] { ASSERT_TRUE(ChooseFromFileMenu(kSaveSelectedFragment)); }), 0)
+    ASSERT_EQ(RunAndWait([] { ASSERT_TRUE(ChooseFromFileMenu(ID_SAVE_SELECTED_FRAGMENT_AS)); }), 0)
         << boxes.join(QLatin1Char('|')).toStdString();
     const QStringList written = QDir(out.path()).entryList({QStringLiteral("sel*.mp4")});
     ASSERT_EQ(written.size(), 1) << written.join(QLatin1Char(' ')).toStdString();
@@ -326,7 +327,7 @@ TEST_P(KeptAsOneOfEachKind, WrittenWithTheStreamsOfItsType)
     VANTOREL_REQUIRE_FIXTURE(fixture);
     OpenAndMark(fixture);
     saveAnswer = out.filePath(QString::fromLatin1(row.output));
-    ASSERT_EQ(RunAndWait([] { ClickButton(202); }), 0) << boxes.join(QLatin1Char('|')).toStdString();
+    ASSERT_EQ(RunAndWait([] { ClickButton(IDC_OUTPUT_BUTTON); }), 0) << boxes.join(QLatin1Char('|')).toStdString();
     EXPECT_TRUE(boxes.isEmpty()) << boxes.join(QLatin1Char('|')).toStdString();
     ASSERT_TRUE(QFileInfo::exists(saveAnswer));
     if (!*row.format) {
@@ -367,10 +368,10 @@ TEST_F(SaveCommandsWindow, ANewBatchTaskIsWrittenByTheBatchRun)
     OpenAndMark(kMp4);
     const size_t before = Commands().BatchTasks().timelines.size();
     saveAnswer = out.filePath(QStringLiteral("batch.mp4"));
-    ASSERT_TRUE(ChooseFromMenu(kControlMenu, kAddBatchTask));
+    ASSERT_TRUE(ChooseFromMenu(kControlMenu, ID_ADD_EDIT_AS_BATCH_TASK));
     ASSERT_TRUE(QTest::qWaitFor([&] { return Commands().BatchTasks().timelines.size() == before + 1; }, 2000));
     EXPECT_FALSE(QFileInfo::exists(saveAnswer));
-    EXPECT_EQ(RunAndWait([] { ASSERT_TRUE(ChooseFromMenu(kControlMenu, kStartBatch)); }), 0)
+    EXPECT_EQ(RunAndWait([] { ASSERT_TRUE(ChooseFromMenu(kControlMenu, ID_START_BATCH_PROCESSING)); }), 0)
         << boxes.join(QLatin1Char('|')).toStdString();
     EXPECT_EQ(DecodeFrameNumbers(saveAnswer).frames, Joined(Frames(0, kFirst - 1), Frames(kSecond, 249)));
     EXPECT_FALSE(Commands().IsListRun());
@@ -395,7 +396,7 @@ TEST_F(SaveCommandsWindow, ATaskListRunsPastItsFailingTask)
     for (const QVL_TimeLine& task : list.timelines)
         ASSERT_EQ(View().GetBatchManager()->AddTask(task), 1);
     ASSERT_EQ(Commands().BatchTasks().timelines.size(), 3u);
-    const int outcome = RunAndWait([] { ASSERT_TRUE(ChooseFromMenu(kControlMenu, kStartBatch)); });
+    const int outcome = RunAndWait([] { ASSERT_TRUE(ChooseFromMenu(kControlMenu, ID_START_BATCH_PROCESSING)); });
     EXPECT_EQ(outcome, int(engine::SaveRunResult::Outcome::Failed));
     ASSERT_FALSE(boxes.isEmpty()) << "the failure is told";
     EXPECT_EQ(DecodeFrameNumbers(outputs[0]).frames, Frames(0, 24));
@@ -446,7 +447,7 @@ TEST_P(StreamChoice, ReachesTheOutput)
         QTest::mouseClick(dlg->GetOKButton(), Qt::LeftButton);
         return kRunModalLoop;
     };
-    ASSERT_TRUE(ChooseFromMenu(kEditMenu, kStreamSelection));
+    ASSERT_TRUE(ChooseFromMenu(kEditMenu, ID_STREAM_SELECTION));
     ASSERT_TRUE(QTest::qWaitFor([&] { return shown; }, 2000));
     onDialog = {};
     saveAnswer = out.filePath(QString::fromLatin1(row.output));
@@ -464,9 +465,10 @@ TEST_P(StreamChoice, ReachesTheOutput)
 }
 
 INSTANTIATE_TEST_SUITE_P(, StreamChoice,
-                         ::testing::Values(StreamRow {"mp4_h264_2aac.mp4", "second_sound.mp4", false, 202, "mp4"},
-                                           StreamRow {"ts_two_programs.ts", "second_program.ts", true, 202, "ts"},
-                                           StreamRow {"mp4_h264_2aac.mp4", "saved.mp4", false, 1009, "mp4_plain_save"}),
+                         ::testing::Values(
+                             StreamRow {"mp4_h264_2aac.mp4", "second_sound.mp4", false, IDC_OUTPUT_BUTTON, "mp4"},
+                             StreamRow {"ts_two_programs.ts", "second_program.ts", true, IDC_OUTPUT_BUTTON, "ts"},
+                             StreamRow {"mp4_h264_2aac.mp4", "saved.mp4", false, IDC_SAVE_BUTTON, "mp4_plain_save"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // A failed save is told over the picture: when its box comes up the preview is built again,
@@ -488,7 +490,7 @@ TEST_F(SaveCommandsWindow, AFailedSaveIsToldOnlyOnceThePreviewIsBack)
         return qobject_cast<CDlgOK*>(d) ? int(IDOK) : int(IDYES);
     });
     saveAnswer = out.filePath(QStringLiteral("missing/dir/kept.mp4"));
-    EXPECT_EQ(RunAndWait([] { ClickButton(1009); }), int(engine::SaveRunResult::Outcome::Failed));
+    EXPECT_EQ(RunAndWait([] { ClickButton(IDC_SAVE_BUTTON); }), int(engine::SaveRunResult::Outcome::Failed));
     ASSERT_EQ(seen.size(), 1u);
     EXPECT_TRUE(seen[0].text.contains(QStringLiteral("HRESULT"))) << seen[0].text.toStdString();
     EXPECT_TRUE(seen[0].picture) << "the box came up over a released preview";
@@ -544,7 +546,7 @@ TEST_F(SaveCommandsWindow, ClosingDuringASaveGoesWhenTheRunEndsWithoutHoldingThe
     OpenAndMark(kMp4);
     QSignalSpy finished(Parts(), &CWorkspaceEditing::saveFinished);
     saveAnswer = out.filePath(QStringLiteral("closing.mp4"));
-    ClickButton(1009);
+    ClickButton(IDC_SAVE_BUTTON);
     engine::CSaveRun* run = Parts()->SaveRun();
     ASSERT_TRUE(run && run->IsRunning()) << boxes.join(QLatin1Char('|')).toStdString();
     QSignalSpy runEnded(run, &engine::CSaveRun::finished);
@@ -593,7 +595,7 @@ TEST_F(SaveCommandsWindow, ScreenshotHoldsTheFrameAtTheCursor)
     View().UpdateSettings([&](ViewSettings& o) { o.ShowMessageAfterSavingScreenshot = 1; });
     yesNoAnswer = IDNO;  // the notice's offer to show the folder
     QSignalSpy done(&Commands(), &CWorkspaceSaveCommands::screenshotFinished);
-    ClickButton(1229);
+    ClickButton(IDC_SCREENSHOT_BUTTON);
     ASSERT_TRUE(done.wait(30000));
     EXPECT_EQ(done.takeFirst().at(0).toInt(), int(engine::ScreenshotResult::Outcome::Written));
     const QString shot = out.filePath(QStringLiteral("shot_01.jpeg"));
@@ -603,14 +605,14 @@ TEST_F(SaveCommandsWindow, ScreenshotHoldsTheFrameAtTheCursor)
     const DecodedVideo picture = DecodeFrameNumbers(shot);
     ASSERT_EQ(picture.frames.size(), 1u);
     EXPECT_EQ(picture.frames.front(), 37);
-    EXPECT_TRUE(View().GetControl(1230)->isEnabled());
+    EXPECT_TRUE(View().GetControl(IDC_BROWSE_SCREENSHOTS_BUTTON)->isEnabled());
     EXPECT_EQ(View().GetTools().m_strLastScreenshot, shot);
 
     // The same name again: the replace question, a No, the file kept and no notice.
     View().UpdateSettings([&](ViewSettings& o) { o.ScreenshotsFileNameMask = QStringLiteral("shot_01"); });
     const qint64 size = QFileInfo(shot).size();
     boxes.clear();
-    ClickButton(1229);
+    ClickButton(IDC_SCREENSHOT_BUTTON);
     ASSERT_TRUE(done.wait(30000));
     EXPECT_EQ(done.takeFirst().at(0).toInt(), int(engine::ScreenshotResult::Outcome::Declined));
     ASSERT_EQ(boxes.size(), 1) << boxes.join(QLatin1Char('|')).toStdString();
@@ -634,6 +636,44 @@ TEST_F(SaveCommandsWindow, FrameAccuracyItemFollowsTheSource)
     EXPECT_TRUE(item->isEnabled());
     EXPECT_TRUE(item->isChecked());
     EXPECT_TRUE(item->statusTip().isEmpty());
+}
+
+// A save given before the open file's frame-accuracy decision has come (the analysis reads a
+// slow disk) waits for it, instead of cutting by what the item still shows for the file before:
+// here that one could not be cut exactly, this one is, by default.
+TEST_F(SaveCommandsWindow, ASaveGivenBeforeTheFrameAccuracyDecisionCutsAsItSays)
+{
+    VANTOREL_REQUIRE_FIXTURE("mkv_hevc_open_gop.mkv");
+    VANTOREL_REQUIRE_FIXTURE(kMp4);
+    ASSERT_TRUE(OpenAnalysed(FixturePath(QStringLiteral("mkv_hevc_open_gop.mkv"))));
+    ASSERT_FALSE(ControlItem(ID_FRAME_ACCURACY)->isChecked());
+    auto gate = std::make_shared<std::atomic<bool>>(false);
+    auto started = std::make_shared<std::atomic<bool>>(false);
+    Commands().SetAnalyser([gate, started](const QString& path, const std::atomic<bool>& cancel) {
+        *started = true;
+        while (!*gate && !cancel)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        HRESULT hr = E_FAIL;
+        auto analysis = std::make_shared<CMediaTypeChecker>(path, 0, &hr, QString::fromWCharArray(kDefaultFilterProfile),
+                                                            QString(), 0, 1);
+        analysis->ReleaseGraph();
+        return FAILED(hr) ? nullptr : analysis;
+    });
+    ASSERT_TRUE(OpenThroughMenu(FixturePath(kMp4)));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return started->load(); }, 5000));
+    MarkFragmentCut(kFirst, kSecond);
+    saveAnswer = out.filePath(QStringLiteral("early.mp4"));
+    QSignalSpy finished(Parts(), &CWorkspaceEditing::saveFinished);
+    ClickButton(IDC_SAVE_BUTTON);
+    // The save waits while the decision is held back; then it runs, cut on the frames.
+    QTest::qWait(300);
+    EXPECT_FALSE(Parts()->SaveRun() && Parts()->SaveRun()->IsRunning());
+    EXPECT_TRUE(finished.isEmpty());
+    *gate = true;
+    ASSERT_TRUE(finished.wait(60000)) << boxes.join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(finished.takeFirst().at(0).toInt(), 0) << boxes.join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(ControlItem(ID_FRAME_ACCURACY)->isChecked());
+    EXPECT_EQ(DecodeFrameNumbers(saveAnswer).frames, Joined(Frames(0, kFirst - 1), Frames(kSecond, 249)));
 }
 
 // A Windows Media file without its index, or cut short inside its packets, is offered a new
@@ -705,7 +745,7 @@ TEST_P(WindowsMedia, RemuxedIntoANewFileNeverInPlace)
         return paths;
     };
     if (row.added)
-        ASSERT_TRUE(ChooseFromFileMenu(ID_FILE_OPEN));
+        ASSERT_TRUE(ChooseFromFileMenu(ID_OPEN_MEDIA_FILE));
     else
         ASSERT_TRUE(mainroad::ChooseRecentFile(source));
     ASSERT_TRUE(!checked.isEmpty() || checked.wait(20000));
@@ -785,7 +825,7 @@ TEST_F(SaveCommandsWindow, AWindowsMediaFileAddedWithoutItsIndexStaysOutWhenTheQ
     for (const Row& row : {Row {&indexed, 0, 1}, Row {&bare, 1, 1}}) {  // the indexed file's tile stays
         QSignalSpy checked(&Commands(), &CWorkspaceSaveCommands::indexCheckDone);
         openAnswer = *row.path;
-        ASSERT_TRUE(ChooseFromFileMenu(ID_FILE_OPEN));
+        ASSERT_TRUE(ChooseFromFileMenu(ID_OPEN_MEDIA_FILE));
         ASSERT_TRUE(!checked.isEmpty() || checked.wait(20000)) << row.path->toStdString();
         ASSERT_TRUE(QTest::qWaitFor([&] { return !View().IsAddingToLibrary(); }, 20000));
         EXPECT_EQ(questions, row.questions) << row.path->toStdString();
@@ -806,8 +846,8 @@ TEST_P(PlainSave, CutsOnTheFramesWhereTheItemSaysSo)
     saveAnswer = out.filePath(QStringLiteral("plain.mp4"));
     const int command = GetParam();
     ASSERT_EQ(RunAndWait([command] {
-                  if (command == 1009)
-                      ClickButton(1009);
+                  if (command == IDC_SAVE_BUTTON)
+                      ClickButton(IDC_SAVE_BUTTON);
                   else
                       ASSERT_TRUE(ChooseFromFileMenu(UINT(command)));
               }),
@@ -817,8 +857,10 @@ TEST_P(PlainSave, CutsOnTheFramesWhereTheItemSaysSo)
     EXPECT_EQ(DecodeFrameNumbers(saveAnswer).frames, Joined(Frames(0, kFirst - 1), Frames(kSecond, 249)));
 }
 
-INSTANTIATE_TEST_SUITE_P(, PlainSave, ::testing::Values(1009, 32772),
-                         [](const auto& info) { return info.param == 1009 ? std::string("button") : std::string("file_menu"); });
+INSTANTIATE_TEST_SUITE_P(, PlainSave, ::testing::Values(IDC_SAVE_BUTTON, ID_SAVE_MEDIA_FILE_AS),
+                         [](const auto& info) {
+                             return info.param == IDC_SAVE_BUTTON ? std::string("button") : std::string("file_menu");
+                         });
 
 // A tab made of clips of two files plays through a timeline file of its own; its save writes
 // the kept fragments from the clips' own files (a fragment cut across the seam), and with the
@@ -857,20 +899,21 @@ TEST_F(SaveCommandsWindow, ATabOfTwoFilesIsSavedFromTheClipsFiles)
     const std::vector<int> expected = Joined(Frames(0, 74), Frames(50, 124));
 
     saveAnswer = out.filePath(QStringLiteral("two_files.mp4"));
-    ASSERT_EQ(RunAndWait([] { ClickButton(1009); }), 0) << boxes.join(QLatin1Char('|')).toStdString();
+    ASSERT_EQ(RunAndWait([] { ClickButton(IDC_SAVE_BUTTON); }), 0) << boxes.join(QLatin1Char('|')).toStdString();
     EXPECT_TRUE(boxes.isEmpty()) << boxes.join(QLatin1Char('|')).toStdString();
     EXPECT_EQ(DecodeFrameNumbers(saveAnswer).frames, expected);
 
     // Both files' second sound is 44.1 kHz, their first 48 kHz.
     ASSERT_TRUE(waitOpened([] { EXPECT_TRUE(Parts()->StreamChange()->ChangeEditingStream(kStreamAudio, 1)); }));
-    for (const auto& [name, command] : {std::pair {"every_fragment.mp4", kSaveAllFragments}, std::pair {"second_sound.mp4", 32772u}}) {
+    for (const auto& [name, command] : {std::pair {"every_fragment.mp4", ID_SAVE_ALL_FRAGMENTS_AS},
+                                        std::pair {"second_sound.mp4", ID_SAVE_MEDIA_FILE_AS}}) {
         boxes.clear();
         saveAnswer = out.filePath(QString::fromLatin1(name));
         yesNoAnswer = IDNO;
         const UINT id = command;
         ASSERT_EQ(RunAndWait([id] { ASSERT_TRUE(ChooseFromFileMenu(id)); }), 0) << name << boxes.join(QLatin1Char('|')).toStdString();
         QString written = saveAnswer;
-        if (command == kSaveAllFragments) {
+        if (command == ID_SAVE_ALL_FRAGMENTS_AS) {
             const QStringList parts = QDir(out.path()).entryList({QStringLiteral("every_fragment*.mp4")}, QDir::Files, QDir::Name);
             ASSERT_EQ(parts.size(), 2) << parts.join(QLatin1Char(' ')).toStdString();
             written = out.filePath(parts[1]);
@@ -886,7 +929,8 @@ TEST_F(SaveCommandsWindow, ATabOfTwoFilesIsSavedFromTheClipsFiles)
         EXPECT_EQ(audio, 1) << name;
         // Each fragment alone: the second one, across the seam, is the last 3 s of the MP4's part
         // and the Matroska part.
-        EXPECT_EQ(DecodeFrameNumbers(written).frames, command == kSaveAllFragments ? Frames(50, 124) : expected) << name;
+        EXPECT_EQ(DecodeFrameNumbers(written).frames, command == ID_SAVE_ALL_FRAGMENTS_AS ? Frames(50,
+            124) : expected) << name;
     }
 }
 
@@ -913,7 +957,8 @@ TEST_F(SaveCommandsWindow, SideSubtitleAndGpsFilesAreCutBesideTheOutput)
     MarkFragmentCut(90, 150);  // 3.6 s to 6 s: the second cue (4 s to 5 s) goes
 
     saveAnswer = out.filePath(QStringLiteral("kept.mp4"));
-    ASSERT_EQ(RunAndWait([] { ASSERT_TRUE(ChooseFromFileMenu(32772)); }), 0) << boxes.join(QLatin1Char('|')).toStdString();
+    ASSERT_EQ(RunAndWait([] { ASSERT_TRUE(ChooseFromFileMenu(ID_SAVE_MEDIA_FILE_AS)); }),
+              0) << boxes.join(QLatin1Char('|')).toStdString();
     EXPECT_TRUE(boxes.isEmpty()) << boxes.join(QLatin1Char('|')).toStdString();
     const QString cues = QString::fromUtf8(read(out.filePath(QStringLiteral("kept.srt"))));
     EXPECT_TRUE(cues.contains(QStringLiteral("First line"))) << cues.toStdString();
@@ -972,9 +1017,11 @@ TEST_F(SaveCommandsWindow, TheEndOfARunShowsWhatItMadeAndOffersToClose)
         bool shown;
     };
     const std::vector<Row> rows = {
-        {"single save", 32772, out.filePath(QStringLiteral("single.mp4")), 0, "", true, true},
-        {"every fragment", kSaveAllFragments, out.filePath(QStringLiteral("each.mp4")), 0, "Trimming process has been finished.", true, true},
-        {"failed save", 32772, out.filePath(QStringLiteral("missing/dir/failed.mp4")), int(engine::SaveRunResult::Outcome::Failed), "",
+        {"single save", ID_SAVE_MEDIA_FILE_AS, out.filePath(QStringLiteral("single.mp4")), 0, "", true, true},
+        {"every fragment", ID_SAVE_ALL_FRAGMENTS_AS, out.filePath(QStringLiteral("each.mp4")), 0,
+         "Trimming process has been finished.", true, true},
+        {"failed save", ID_SAVE_MEDIA_FILE_AS, out.filePath(QStringLiteral("missing/dir/failed.mp4")),
+         int(engine::SaveRunResult::Outcome::Failed), "",
          false, false},
     };
     for (const Row& r : rows) {
@@ -1004,7 +1051,7 @@ TEST_F(SaveCommandsWindow, TheEndOfARunShowsWhatItMadeAndOffersToClose)
     View().SetBrowseOutputOption(false);
     shown.clear();
     saveAnswer = out.filePath(QStringLiteral("quiet.mp4"));
-    ASSERT_EQ(RunAndWait([] { ASSERT_TRUE(ChooseFromFileMenu(32772)); }), 0);
+    ASSERT_EQ(RunAndWait([] { ASSERT_TRUE(ChooseFromFileMenu(ID_SAVE_MEDIA_FILE_AS)); }), 0);
     EXPECT_TRUE(shown.isEmpty());
     View().UpdateSettings([&](ViewSettings& o) { o.CloseAppAfterTrim = 0; });
     SetShellOpenHook(nullptr);
@@ -1042,10 +1089,11 @@ TEST_F(SaveCommandsWindow, TheTimelineMenuRunsItsCommands)
         QApplication::sendEvent(timeline, &click);
         EXPECT_TRUE(clicked) << id;
     };
-    choose(32784);  // Invert Time Line Fragments: only the fragment that was cut is kept
+    choose(ID_CONTEXT_INVERT_FRAGMENTS);  // Invert Time Line Fragments: only the fragment that was cut is kept
     yesNoAnswer = IDNO;
     saveAnswer = out.filePath(QStringLiteral("menu.mp4"));
-    ASSERT_EQ(RunAndWait([&] { choose(33085); }), 0) << boxes.join(QLatin1Char('|')).toStdString();
+    ASSERT_EQ(RunAndWait([&] { choose(ID_CONTEXT_SAVE_ALL_FRAGMENTS); }),
+              0) << boxes.join(QLatin1Char('|')).toStdString();
     const QStringList written = QDir(out.path()).entryList({QStringLiteral("menu*.mp4")}, QDir::Files, QDir::Name);
     ASSERT_EQ(written.size(), 1) << written.join(QLatin1Char(' ')).toStdString();
     EXPECT_EQ(DecodeFrameNumbers(out.filePath(written[0])).frames, Frames(kFirst, kSecond - 1));
@@ -1083,8 +1131,8 @@ TEST_F(SaveCommandsWindow, TheSaveDialogsFragmentsBoxesWriteEachFragmentToAFileO
     ASSERT_EQ(View().GetSettings().AskTrimmDestFileName, 1) << "the Save button asks for the name";
 
     const std::pair<const char*, std::function<void()>> gestures[] = {
-        {"Output button", [] { ClickButton(202); }},
-        {"File > Save Media File As", [] { ASSERT_TRUE(ChooseFromFileMenu(32772)); }},
+        {"Output button", [] { ClickButton(IDC_OUTPUT_BUTTON); }},
+        {"File > Save Media File As", [] { ASSERT_TRUE(ChooseFromFileMenu(ID_SAVE_MEDIA_FILE_AS)); }},
         {"Save button", [] { ClickButton(IDC_SAVE_BUTTON); }},
     };
     for (const auto& [what, give] : gestures) {
@@ -1138,8 +1186,8 @@ TEST_F(SaveCommandsWindow, ClosingTheFileClearsTheFragmentsBoxes)
         }
         return SHELL_IDCANCEL;
     });
-    ClickButton(202);
-    ClickButton(202);
+    ClickButton(IDC_OUTPUT_BUTTON);
+    ClickButton(IDC_OUTPUT_BUTTON);
     EXPECT_EQ(shownChecked, (std::vector<bool> {true, false})) << "the cancelled dialog's box is kept";
     yesNoAnswer = IDNO;  // the project's changes are not saved
     ASSERT_TRUE(ChooseFromFileMenu(ID_FILE_CLOSE_MEDIA));
@@ -1147,7 +1195,7 @@ TEST_F(SaveCommandsWindow, ClosingTheFileClearsTheFragmentsBoxes)
     OpenAndMark(kMp4);
     shownChecked.clear();
     tickKept = false;
-    ClickButton(202);
+    ClickButton(IDC_OUTPUT_BUTTON);
     EXPECT_EQ(shownChecked, (std::vector<bool> {false, false}));
 }
 
@@ -1175,7 +1223,7 @@ TEST_F(SaveCommandsWindow, SelectStreamsInTheSaveDialogChoosesTheSubtitlesTypeFo
     };
     QString named;
     SaveIntoOutWithStreamChoice(named);
-    ASSERT_EQ(RunAndWait([] { ClickButton(202); }), 0) << boxes.join(QLatin1Char('|')).toStdString();
+    ASSERT_EQ(RunAndWait([] { ClickButton(IDC_OUTPUT_BUTTON); }), 0) << boxes.join(QLatin1Char('|')).toStdString();
     onDialog = {};
     EXPECT_TRUE(shown);
     EXPECT_TRUE(named.endsWith(QLatin1String(".srt"))) << named.toStdString();
@@ -1189,7 +1237,7 @@ TEST_F(SaveCommandsWindow, SelectStreamsInTheSaveDialogChoosesTheSubtitlesTypeFo
         opened = r.options ? r.options->FileName() : QString();
         return SHELL_IDCANCEL;
     });
-    ClickButton(202);
+    ClickButton(IDC_OUTPUT_BUTTON);
     EXPECT_TRUE(opened.endsWith(QLatin1String(".srt"))) << opened.toStdString();
 }
 
@@ -1238,7 +1286,7 @@ TEST_F(SaveCommandsWindow, ASubtitleStreamAloneIsProposedInItsOwnFormat)
         QString named;
         SaveIntoOutWithStreamChoice(named);
         boxes.clear();
-        const int outcome = RunAndWait([] { ClickButton(202); });
+        const int outcome = RunAndWait([] { ClickButton(IDC_OUTPUT_BUTTON); });
         onDialog = {};
         EXPECT_TRUE(named.endsWith(QLatin1String(row.ext))) << named.toStdString();
         if (!row.codec) {

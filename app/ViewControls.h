@@ -1,6 +1,7 @@
 #pragma once
 // The workspace view's child controls by name: the ids of its dialog template's controls and of
-// those the view creates itself. A button's id is also the command its click sends.
+// those the view creates itself. A button's id is also the command its click sends. Here rather
+// than in workspace/ because the default hot keys (prefs) name the tool buttons they light.
 
 // ---- Transport ----
 constexpr int IDC_PREV_KFRAME_BUTTON = 200;

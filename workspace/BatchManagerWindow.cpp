@@ -1,0 +1,91 @@
+#include "BatchManagerWindow.h"
+
+#include "ListManagersHost.h"
+#include "SettingsHost.h"
+#include "ViewSettings.h"
+#include "WorkspaceParts.h"
+#include "WorkspaceProjects.h"
+#include "platform/win/Wnd.h"
+
+CBatchManagerWindow::CBatchManagerWindow(IListManagersHost& host, ISettingsHost& settings)
+    : m_host(host), m_settings(settings)
+{
+}
+
+CBatchManagerWindow::~CBatchManagerWindow() = default;
+
+void CBatchManagerWindow::Create()
+{
+    CWnd* view = m_host.DialogOwner();
+    m_pManager = std::make_unique<CTaskListDialog>(view);
+    m_pManager->SetTaskListOwner(this);
+    m_pManager->CreateModeless();
+    m_pManager->hide();
+    m_pManager->SetOwner(view->GetSafeHwnd());
+}
+
+void CBatchManagerWindow::Show()
+{
+    if (!m_pManager)
+        return;
+    m_pManager->CheckTaskPaths();
+    m_pManager->show();
+    m_pManager->raise();
+    m_pManager->activateWindow();
+}
+
+void CBatchManagerWindow::UpdateMenuState()
+{
+    if (m_pManager)
+        m_pManager->UpdateMenuState();
+}
+
+void CBatchManagerWindow::OnEditingEnabled()
+{
+    if (m_pManager)
+        m_pManager->EnableAddTask(true);
+}
+
+void CBatchManagerWindow::OnNoFile()
+{
+    // Told only on a change: each telling resets the list items' state.
+    if (!m_pManager)
+        return;
+    if (m_pManager->CanAddTask())
+        m_pManager->EnableAddTask(false);
+    if (m_pManager->GetSelectedTaskIndex() >= 0)
+        m_pManager->SelectTask(-1);
+}
+
+bool CBatchManagerWindow::AskSaveBatchList()
+{
+    IWorkspaceParts& parts = m_host.Parts();
+    if (!m_settings.GetSettings().AutoBackupProjects1 || !parts.HasBatchManager())
+        return true;
+    if (parts.IsBatchListModified()) {
+        const int answer = m_host.AskSaveQuestion(QStringLiteral("spl_save_changes_to_batch_question"),
+                                                  QStringLiteral("Do you want to save changes you made to current XTL Batch List?"), IDNO);
+        if (answer != IDYES && answer != IDNO)
+            return false;
+        if (answer == IDYES)
+            parts.SaveBatchList();
+        else
+            parts.DropBatchListChanges();
+    }
+    return true;
+}
+
+void CBatchManagerWindow::OnBatchListChanged()
+{
+    m_host.Parts().OnBatchListChanged();
+}
+
+bool CBatchManagerWindow::ValidateTimelinePaths(QVL_TimeLine& task)
+{
+    return CWorkspaceProjects::ValidateTimelinePaths(task, m_host.DialogOwner());
+}
+
+bool CBatchManagerWindow::IsSelectedTaskCurrent()
+{
+    return m_host.Parts().IsCurrentTimelineSameAsSelectedTask();
+}

@@ -1,0 +1,41 @@
+#pragma once
+// The one batch manager's window, made with the view's window and hidden until shown: what it
+// asks of the view, the state of its Add and selection as a file opens and closes, and its
+// list's save question at close.
+//
+// Threads: UI thread only.
+#include <memory>
+
+#include "batch/TaskListDialog.h"
+
+class IListManagersHost;
+class ISettingsHost;
+
+class CBatchManagerWindow final : private ITaskListOwner {
+public:
+    CBatchManagerWindow(IListManagersHost& host, ISettingsHost& settings);
+    ~CBatchManagerWindow() override;
+
+    void Create();
+    // Null before Create.
+    CTaskListDialog* GetBatchManager() const { return m_pManager.get(); }
+    void Show();
+    // The manager's menu items follow its list and the open edit.
+    void UpdateMenuState();
+    // A file is open: its edit can become a task.
+    void OnEditingEnabled();
+    // No file: Add greys and the selection goes.
+    void OnNoFile();
+    // At close, with backups on: the list's save question; false when the user cancelled.
+    bool AskSaveBatchList();
+
+private:
+    // ITaskListOwner
+    void OnBatchListChanged() override;
+    bool ValidateTimelinePaths(QVL_TimeLine& task) override;
+    bool IsSelectedTaskCurrent() override;
+
+    IListManagersHost& m_host;
+    ISettingsHost& m_settings;
+    std::unique_ptr<CTaskListDialog> m_pManager;  // holds this as its owner
+};

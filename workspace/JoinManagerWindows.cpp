@@ -1,0 +1,239 @@
+#include "JoinManagerWindows.h"
+
+#include <QAction>
+#include <QDir>
+#include <QFileInfo>
+#include <QMenu>
+
+#include "ListManagersHost.h"
+#include "OutputNamingHost.h"
+#include "SettingsHost.h"
+#include "ViewSettings.h"
+#include "WorkspaceParts.h"
+#include "WorkspaceProjects.h"
+#include "app/AppGlobals.h"
+#include "app/FrameCommands.h"
+#include "app/MainFrame.h"
+#include "app/ShellView.h"
+#include "app/VantorelApp.h"
+#include "batch/JoinerBarDlg.h"
+#include "controls/MessageBoxes.h"
+#include "core/ComponentFactory.h"
+#include "core/Logger.h"
+#include "media/ProfileParser.h"
+#include "platform/shell/ShellOpen.h"
+#include "platform/win/Menu.h"
+#include "saving/DialogProgress.h"
+#include "saving/EngineConnection.h"
+
+CJoinManagerWindows::CJoinManagerWindows(IListManagersHost& host, ISettingsHost& settings, IOutputNamingHost& naming)
+    : m_host(host), m_settings(settings), m_naming(naming)
+{
+}
+
+CJoinManagerWindows::~CJoinManagerWindows() = default;
+
+void CJoinManagerWindows::Create()
+{
+    CWnd* view = m_host.DialogOwner();
+    m_pManager = std::make_unique<CJointDialog>(view);
+    m_pManager->SetJoinOwner(this);
+    m_pManager->CreateModeless();
+    m_pManager->hide();
+    m_pManager->SetOwnerView(view->GetSafeHwnd());
+    m_pManager->UpdateMenuState();
+}
+
+void CJoinManagerWindows::Show()
+{
+    if (!m_pManager)
+        return;
+    m_pManager->show();
+    m_pManager->raise();
+    m_pManager->activateWindow();
+    if (m_pManager->IsJoining() && m_pManager->GetProgress())
+        m_pManager->GetProgress()->show();
+    if (m_pBar)
+        m_pBar->UpdateButtons();
+}
+
+void CJoinManagerWindows::ToggleBar()
+{
+    if (!m_pManager)
+        return;
+    if (!m_pBar) {
+        m_pBar = std::make_unique<CJoinerBarDlg>(m_pManager.get(), m_host.DialogOwner());
+        m_pBar->SetRecentFileHandler([](const QString& path) { theApp.AddToRecentFileList(path); });
+        m_pBar->CreateModeless();
+        if (!m_pBar->SetWndPos(m_settings.GetSettings().JoinerBarWndPos))
+            PlaceBar();
+    }
+    if (m_pBar->isVisible()) {
+        const QByteArray place = m_pBar->GetWndPos();
+        m_settings.UpdateSettings([&place](ViewSettings& o) { o.JoinerBarWndPos = place; });
+        m_pBar->hide();
+    } else {
+        m_pBar->show();
+        m_pBar->raise();
+        m_pBar->UpdateButtons();
+    }
+    const int32_t shown = m_pBar->isVisible() ? 1 : 0;
+    m_settings.UpdateSettings([shown](ViewSettings& o) { o.JoinerBarState = shown; });
+    // The menu item that toggles the bar shows whether it is up.
+    QMenu* menu = m_host.GetFrameMenu();
+    if (QAction* item = menu ? FindMenuCommand(menu, ID_JOIN_MANAGER_TOOLBAR) : nullptr) {
+        item->setCheckable(true);
+        item->setChecked(shown != 0);
+    }
+}
+
+void CJoinManagerWindows::PlaceBar()
+{
+    if (!m_pBar)
+        return;
+    const CWnd* view = m_host.DialogOwner();
+    const QPoint corner = view->mapToGlobal(QPoint(view->width(), 0));
+    m_pBar->move(corner.x() - m_pBar->frameGeometry().width(), corner.y());
+}
+
+bool CJoinManagerWindows::IsBarVisible() const
+{
+    return m_pBar && m_pBar->isVisible();
+}
+
+void CJoinManagerWindows::UpdateBarButtons()
+{
+    if (m_pBar)
+        m_pBar->UpdateButtons();
+}
+
+BOOL CJoinManagerWindows::IsBusy() const
+{
+    return m_pManager && !m_pManager->IsIdle();
+}
+
+BOOL CJoinManagerWindows::IsVisible() const
+{
+    return m_pManager && m_pManager->isVisible();
+}
+
+void CJoinManagerWindows::ClearOutputPath()
+{
+    if (m_pManager)
+        m_pManager->ClearOutputPath();
+}
+
+bool CJoinManagerWindows::AskSaveJoinList()
+{
+    IWorkspaceParts& parts = m_host.Parts();
+    if (!m_settings.GetSettings().AutoBackupProjects1 || !parts.HasJoinManager())
+        return true;
+    if (parts.IsJoinListModified()) {
+        const int answer = m_host.AskSaveQuestion(QStringLiteral("spl_save_changes_to_joinlist_question"),
+                                                  QStringLiteral("Do you want to save changes you made to current Join List?"), IDNO);
+        if (answer != IDYES && answer != IDNO)
+            return false;
+        if (answer == IDYES)
+            parts.SaveJoinList();
+        else
+            parts.DropJoinListChanges();
+    }
+    return true;
+}
+
+void CJoinManagerWindows::StopForClose()
+{
+    if (!m_pManager)
+        return;
+    m_pManager->StopJoinAndWait();
+    m_pManager->hide();
+}
+
+// ---- What the manager asks of the view ----
+
+bool CJoinManagerWindows::ValidateTimelinePaths(QVL_TimeLine& task)
+{
+    return CWorkspaceProjects::ValidateTimelinePaths(task, m_pManager.get());
+}
+
+QString CJoinManagerWindows::GetOutputFolder(const QString& source)
+{
+    QString folder = m_naming.GetOutputFolder(source);
+    if (!folder.isEmpty() && !folder.endsWith(u'/'))
+        folder += u'/';
+    return folder;
+}
+
+bool CJoinManagerWindows::IsAutoBackupEnabled()
+{
+    return m_settings.GetSettings().AutoBackupProjects1 != 0;
+}
+
+JoinSettings CJoinManagerWindows::GetJoinSettings()
+{
+    const ViewSettings& s = m_settings.GetSettings();
+    return {s.PaddingOnMpegTS, s.HintRTPOption1, s.KeepMPEGTSInfo, s.KeepMPEGClosedCaptions};
+}
+
+CJoinRun::Parameters CJoinManagerWindows::GetEngineParameters()
+{
+    CJoinRun::Parameters p;
+    const QString language = theApp.GetLanguageFilePath();
+    p.languageFile = language.isEmpty() ? QString() : QFileInfo(ResolveLanguageFilePath(language)).absoluteFilePath();
+    p.workFolder = g_Logger.m_bEnabled ? QDir(GetAppLogFolder()).absolutePath() : QString();
+    p.profile = QString::fromWCharArray(kDefaultFilterProfile);
+    p.componentsKey = GetComponentsKeyPath(GUID_QVLComponents);
+    return p;
+}
+
+void CJoinManagerWindows::ClearEngineError()
+{
+    m_hrError = S_OK;
+    m_strError.clear();
+}
+
+void CJoinManagerWindows::SetEngineError(HRESULT code, const QString& text)
+{
+    m_hrError = code;
+    m_strError = text;
+}
+
+void CJoinManagerWindows::ReportEngineError()
+{
+    if (m_hrError == S_OK)
+        return;
+    CDlgOK box(m_pManager.get());
+    box.m_strMessageText = engine::HresultErrorText(m_strError, m_hrError);
+    box.m_strCaption = QString::fromUtf16(kProductFullName);
+    box.DoModal();
+}
+
+void CJoinManagerWindows::AddToRecentFileList(const QString& path)
+{
+    theApp.AddToRecentFileList(path);
+}
+
+void CJoinManagerWindows::OpenInMainWindow(const QString& path)
+{
+    CWnd* view = m_host.DialogOwner();
+    auto* frame = qobject_cast<CMainFrame*>(view->window());
+    if (!frame)
+        return;
+    frame->ClearPendingFiles();
+    frame->AddPendingFile(path);
+    ::PostMessage(view->GetSafeHwnd(), WM_APPFRAME_FILES_PENDING, 0, 0);
+}
+
+void CJoinManagerWindows::ShowInFileManager(const QString& path)
+{
+    ShowFileInFileManager(path);
+}
+
+void CJoinManagerWindows::OnProgressHidden()
+{
+    // The progress window's Hide leaves the run to the join tool bar: shown, or refreshed.
+    if (IsBarVisible())
+        m_pBar->UpdateButtons();
+    else
+        ::PostMessage(m_host.DialogOwner()->GetSafeHwnd(), WM_COMMAND, MAKEWPARAM(ID_JOIN_MANAGER_TOOLBAR, 0), 0);
+}

@@ -1,0 +1,72 @@
+#pragma once
+// The one join manager's window, made with the view's window and hidden until shown, and its
+// tool bar, made on first use in the place it was left: what the manager asks of the view, the
+// bar shown and hidden, the manager's state for the frame's close question, the join list's
+// save question and the join's end at close.
+//
+// Threads: UI thread only.
+#include <QString>
+#include <memory>
+
+#include "batch/JointDialog.h"
+
+class CJoinerBarDlg;
+class IListManagersHost;
+class IOutputNamingHost;
+class ISettingsHost;
+
+class CJoinManagerWindows final : private IJoinManagerOwner {
+public:
+    CJoinManagerWindows(IListManagersHost& host, ISettingsHost& settings, IOutputNamingHost& naming);
+    ~CJoinManagerWindows() override;
+
+    void Create();
+    // Null before Create.
+    CJointDialog* GetJoinManager() const { return m_pManager.get(); }
+    // Null before the bar's first use.
+    CJoinerBarDlg* GetJoinerBar() const { return m_pBar.get(); }
+    void Show();
+    // Shows or hides the tool bar; the options keep its place and whether it is shown.
+    void ToggleBar();
+    bool IsBarVisible() const;
+    void UpdateBarButtons();
+    BOOL IsBusy() const;
+    BOOL IsVisible() const;
+    void ClearOutputPath();
+    // At close, with backups on: the list's save question; false when the user cancelled.
+    bool AskSaveJoinList();
+    // The close's end: a join still going stops (bounded) and the window goes.
+    void StopForClose();
+
+private:
+    // The bar's first place: at the view's top right corner.
+    void PlaceBar();
+
+    // IJoinManagerOwner
+    // The project's and the batch list's backups follow their own changes; the join list's
+    // own is written by the manager.
+    void AutoBackupProject() override {}
+    bool ValidateTimelinePaths(QVL_TimeLine& task) override;
+    QString GetOutputFolder(const QString& source) override;
+    bool IsAutoBackupEnabled() override;
+    JoinSettings GetJoinSettings() override;
+    CJoinRun::Parameters GetEngineParameters() override;
+    void ClearEngineError() override;
+    void SetEngineError(HRESULT code, const QString& text) override;
+    HRESULT GetLastEngineError() override { return m_hrError; }
+    void ReportEngineError() override;
+    void OnFinishOperation() override {}
+    void AddToRecentFileList(const QString& path) override;
+    void OpenInMainWindow(const QString& path) override;
+    void ShowInFileManager(const QString& path) override;
+    void OnProgressHidden() override;
+
+    IListManagersHost& m_host;
+    ISettingsHost& m_settings;
+    IOutputNamingHost& m_naming;
+    HRESULT m_hrError = S_OK;  // the join run's last engine error
+    QString m_strError;
+    // After the fields the manager calls back into, so that it goes before them.
+    std::unique_ptr<CJointDialog> m_pManager;  // holds this as its owner
+    std::unique_ptr<CJoinerBarDlg> m_pBar;     // works on the manager: goes first
+};

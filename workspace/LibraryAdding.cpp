@@ -1,0 +1,369 @@
+#include "LibraryAdding.h"
+
+#include <QCursor>
+#include <QPointer>
+#include <QTimer>
+
+#include <algorithm>
+#include <optional>
+#include <set>
+
+#include "CommandTable.h"
+#include "LibraryAddHost.h"
+#include "LibraryTimeline.h"
+#include "LibraryTimelineHost.h"
+#include "ViewAccess.h"
+#include "app/ViewControls.h"
+#include "ViewSettings.h"
+#include "WorkspaceEditing.h"
+#include "app/AppCommandLine.h"
+#include "app/FrameCommands.h"
+#include "app/MainFrame.h"
+#include "app/VantorelApp.h"
+#include "controls/MessageBoxes.h"
+#include "core/ComponentFactory.h"
+#include "core/Logger.h"
+#include "core/PerfCounters.h"
+#include "core/QueuedCall.h"
+#include "core/XMLLangTable.h"
+#include "core/XmlSettingsStore.h"
+#include "dialogs/SeparateInitialPath.h"
+#include "medialib/MediaLibraryCtrlThumbnails.h"
+
+namespace {
+
+const char* const kAddTimer = "AppendFilesToMediaLibrary";
+
+}  // namespace
+
+// What one add carries from its start through its steps to its end.
+struct CLibraryAdding::Run {
+    bool addToRecent = false;
+    Done done;
+    bool fileOpen = false;  // as the add began: beside an open file the library takes any kind
+    LibraryAddOptions options;
+    std::vector<int32_t> added;  // the ids of the new records, in their order
+    std::vector<LibraryAddAnalysis> notTaken;
+    QStringList unmatched;  // set aside by the content check
+    // Windows Media files wait for their check, which may ask the user: it follows the worker.
+    std::vector<LibraryAddAnalysis> windowsMedia;
+    size_t nextWindowsMedia = 0;
+    QStringList prepared;  // checked files and the copies made of them: they join as they are
+};
+
+CLibraryAdding::CLibraryAdding(ILibraryTimelineHost& library, IViewAccess& view, ILibraryAddHost& host)
+    : m_library(library), m_view(view), m_host(host)
+{
+}
+
+CLibraryAdding::~CLibraryAdding()
+{
+    if (m_pCommands)
+        m_pCommands->Unbind(this);
+    // Joined before the add it reports to goes; its calls not yet run are dropped with it.
+    m_pWorker.reset();
+    if (m_pRun)
+        g_PerfCounters.Stop(kAddTimer);
+}
+
+void CLibraryAdding::BindCommands(CCommandTable& table)
+{
+    m_pCommands = &table;
+    for (UINT id : {ID_OPEN_MEDIA_FILE, UINT(IDC_INPUT_BUTTON), UINT(IDC_ADD_LIBRARY_FILES_BUTTON), ID_LIBRARY_OPEN_MEDIA_FILE})
+        table.Bind(this, id, [this] { AddFilesFromDialog(true); });
+}
+
+// ---- The ways in ----
+
+void CLibraryAdding::AddFilesFromDialog(bool logged)
+{
+    if (logged)
+        g_Logger.Write(u"\r\nCVantorelAppView::OnMediaLibraryAddFiles - IN\r\n{\r\n");
+    if (IsAddingToLibrary())
+        return;  // one add at a time: its dialog cannot open over the running one
+    const MediaLibraryList& library = m_library.GetLibraryItems();
+    const QString initial = library.empty() ? m_view.GetInputFileName() : library.back()->m_strPath;
+    CDialogOpenSourceFile dialog(g_SettingsStore, initial, CWorkspaceEditing::GetOpenMediaFilter(), m_view.DialogOwner(), true);
+    if (dialog.DoModal() != SHELL_IDOK || dialog.GetPathNames().isEmpty()) {
+        g_Logger.Write(u"}\r\nCVantorelAppView::OnFileInput - OUT#1\r\n\r\n");
+        return;
+    }
+    const Done then = [this, logged](const std::vector<int>& positions) {
+        CMediaLibraryCtrlThumbnails* grid = m_library.GetLibraryGrid();
+        if (!positions.empty() && grid) {
+            std::vector<int> need;
+            {
+                const CPerfScope timed("OnMediaLibraryAddFiles_GetRequiredIndexationItems");
+                grid->GetRequiredIndexationItems(need);
+            }
+            // In synchronised mode the end of this wait builds the timeline from the library.
+            const CPerfScope timed("OnMediaLibraryAddFiles_IndexMediaLibraryItems");
+            m_library.IndexMediaLibraryItems(need, m_library.GetSettings().SyncMedialibraryAndTimeline ? 1 : 0, {});
+        }
+        if (!positions.empty()) {
+            // The new tile is the selection: the library's preview shows it. A file that did not
+            // join changes no selection, so the preview and the editing stay as they were.
+            std::optional<CPerfScope> timed;
+            if (logged)
+                timed.emplace("OnMediaLibraryAddFiles_OnMediaLibrarySelChanged");
+            m_host.NotifyLibrarySelectionChanged();
+        }
+        if (logged) {
+            g_Logger.Write(u"Profiler:\r\n").Write(QString::fromStdString(g_PerfCounters.Report())).Write(u"\r\n");
+            if (QWidget* main = m_library.LibraryWindow()->window()) {
+                main->raise();
+                main->activateWindow();
+            }
+        }
+    };
+    // An add takes one file: the first chosen, its path as the dialog gave it.
+    const std::vector<MediaFileEntry> entries {MediaFileEntry {dialog.GetPathNames().front(), QString(), 2}};
+    if (!AppendFilesToMediaLibrary(entries, true, then))
+        then({});  // an add begun while the dialog was open has the library
+}
+
+void CLibraryAdding::OnFilesPending()
+{
+    auto* frame = qobject_cast<CMainFrame*>(m_library.LibraryWindow()->window());
+    if (!frame || frame->GetPendingFileCount() == 0)
+        return;
+    QStringList paths;
+    for (int i = 0; i < frame->GetPendingFileCount(); ++i)
+        paths << frame->GetPendingFile(i);
+    // Taken now: the next drop replaces the frame's list.
+    frame->ClearPendingFiles();
+    // Where the files were let go: the pointer is still there when the frame's notice comes.
+    const QPoint point = m_library.LibraryWindow()->mapFromGlobal(QCursor::pos());
+    if (IsAddingToLibrary()) {
+        // The running add owns the library until it ends; this drop follows it.
+        m_QueuedDrops.push_back(QueuedDrop {paths, point});
+        return;
+    }
+    AddDroppedPaths(paths, point);
+}
+
+void CLibraryAdding::AddDroppedPaths(const QStringList& paths, QPoint point)
+{
+    const DroppedFiles dropped = FilterDroppedPaths(paths);
+    if (!dropped.listToLoad.isEmpty()) {
+        m_host.LoadFile(dropped.listToLoad, TRUE, TRUE);
+        return;
+    }
+    for (const QString& path : paths)
+        if (std::none_of(dropped.entries.begin(), dropped.entries.end(), [&path](const MediaFileEntry& e) { return e.m_strPath == path; }))
+            g_Logger.Write(QStringLiteral("\tdropped file left out: ") + path + QStringLiteral("\r\n"));
+    if (dropped.entries.empty())
+        return;
+    AppendFilesToMediaLibrary(dropped.entries, true, [this, point](const std::vector<int>& positions) {
+        CMediaLibraryCtrlThumbnails* grid = m_library.GetLibraryGrid();
+        if (positions.empty() || !grid)
+            return;
+        std::vector<int32_t> ids;
+        for (int position : positions)
+            if (const MediaLibraryItem* record = grid->GetLibraryItemAt(position))
+                ids.push_back(record->m_nId);
+        const bool sync = m_library.GetSettings().SyncMedialibraryAndTimeline != 0;
+        // Over the timeline the new files go onto it; in synchronised mode the timeline follows
+        // the whole library instead, once the indexing has ended.
+        if (sync || !DropRecordsOverTimeline(m_library, ids, point)) {
+            std::vector<int> need;
+            grid->GetRequiredIndexationItems(need);
+            m_library.IndexMediaLibraryItems(need, sync ? 1 : 0, {});
+        }
+        m_host.NotifyLibrarySelectionChanged();
+    });
+}
+
+void CLibraryAdding::RunNextQueuedDrop()
+{
+    if (IsAddingToLibrary() || m_QueuedDrops.empty())
+        return;  // a running add schedules the rest at its end
+    const QueuedDrop next = m_QueuedDrops.front();
+    m_QueuedDrops.erase(m_QueuedDrops.begin());
+    AddDroppedPaths(next.paths, next.point);
+    // A drop that started no add (nothing in it joins, or it opened a list) has no end to
+    // schedule the rest from.
+    if (!IsAddingToLibrary() && !m_QueuedDrops.empty())
+        QTimer::singleShot(0, this, [this] { RunNextQueuedDrop(); });
+}
+
+// ---- The add, step by step ----
+
+bool CLibraryAdding::AppendFilesToMediaLibrary(const std::vector<MediaFileEntry>& entries, bool addToRecent, Done done)
+{
+    if (entries.empty() || IsAddingToLibrary())
+        return false;
+    g_PerfCounters.Start(kAddTimer);
+    auto run = std::make_unique<Run>();
+    run->addToRecent = addToRecent;
+    run->done = std::move(done);
+    // The add replaces nothing (the file, its tabs and the library stay), so the open project
+    // is not asked about: its changes and their backup stay as they are.
+    run->fileOpen = !m_view.GetInputFileName().isEmpty();
+    run->options.profile = m_host.GetFilterProfile();
+    run->options.componentsKey = GetComponentsKeyPath(GUID_QVLComponents);
+    run->options.mpaIndexing = m_library.GetSettings().IndexMPA != 0;
+    m_pRun = std::move(run);
+    ++m_nGeneration;
+    StartWorker(entries);
+    return true;
+}
+
+void CLibraryAdding::StartWorker(std::vector<MediaFileEntry> entries)
+{
+    auto analyse = [fn = m_fnAnalyse, options = m_pRun->options](const MediaFileEntry& e) { return fn(e, options); };
+    m_pWorker = std::make_unique<CLibraryAddWorker>(
+        std::move(entries), std::move(analyse), [this](const LibraryAddAnalysis& file) { OnAnalysed(file); },
+        [this] { OnWorkerEnded(); });
+    m_pWorker->start();
+}
+
+void CLibraryAdding::OnAnalysed(const LibraryAddAnalysis& file)
+{
+    Run& run = *m_pRun;
+    if (file.outcome != LibraryAddAnalysis::Analysed) {
+        run.notTaken.push_back(file);
+        return;
+    }
+    if (file.analysis.GetFileType() == MFT_WINDOWS_MEDIA && !run.prepared.contains(file.entry.m_strPath)) {
+        run.windowsMedia.push_back(file);
+        return;
+    }
+    MediaLibraryList& library = m_library.GetLibraryItems();
+    bool matches = false;
+    {
+        const CPerfScope check("AppendToMediaLibrary_fileMatchToContentOfAlreadyAdded");
+        matches = IsFileMatchingLibrary(library, file.analysis);
+    }
+    if (!matches && run.fileOpen) {
+        // Beside an open file's timelines the library takes any kind: a file that fits
+        // none of them gets a timeline tab of its own when it is put on one.
+        matches = true;
+    }
+    if (!matches) {
+        run.unmatched << file.entry.m_strPath;
+        return;
+    }
+    const CPerfScope insert("AppendToMediaLibrary_insert_Input_Files");
+    MediaLibraryItem* record = MakeLibraryRecord(file, library);
+    library.push_back(record);
+    run.added.push_back(record->m_nId);
+    // The tile shows at once; its frames follow from the thumbnail worker.
+    if (CMediaLibraryCtrlThumbnails* grid = m_library.GetLibraryGrid()) {
+        MLCThumbnailsItem* entry = grid->AddItem(record->m_strPath, true);
+        grid->AttachLibraryItem(entry, record);
+        const CPerfScope thumbs("AppendToMediaLibrary_TN_PushThumbTaskForItem");
+        grid->PushThumbTaskForItem(entry);
+    }
+}
+
+void CLibraryAdding::OnWorkerEnded()
+{
+    // This runs inside the worker's own call: it is let go from the next one.
+    PostQueuedCall(this, [this] {
+        m_pWorker.reset();
+        PrepareNextWindowsMediaFile();
+    });
+}
+
+void CLibraryAdding::PrepareNextWindowsMediaFile()
+{
+    Run& run = *m_pRun;
+    if (run.nextWindowsMedia == run.windowsMedia.size()) {
+        FinishAdd();
+        return;
+    }
+    const LibraryAddAnalysis file = run.windowsMedia[run.nextWindowsMedia++];
+    // The questions come on this thread; the check and a remux run on the repairer's worker.
+    // The answer may come at once, from inside this call: nothing follows it here.
+    m_host.PrepareWindowsMediaFile(file.entry.m_strPath, [self = QPointer<CLibraryAdding>(this), generation = m_nGeneration,
+                                                          file](const QString& path, bool keep) {
+        if (self && self->m_pRun && self->m_nGeneration == generation)
+            self->OnWindowsMediaPrepared(file, path, keep);
+    });
+}
+
+void CLibraryAdding::OnWindowsMediaPrepared(const LibraryAddAnalysis& file, const QString& path, bool keep)
+{
+    if (!keep) {
+        g_Logger.Write(QStringLiteral("\tleft out at the user's word: ") + file.entry.m_strPath + QStringLiteral("\r\n"));
+        PrepareNextWindowsMediaFile();
+        return;
+    }
+    m_pRun->prepared << path;
+    if (path == file.entry.m_strPath) {
+        OnAnalysed(file);
+        PrepareNextWindowsMediaFile();
+        return;
+    }
+    // A remuxed copy joins in the source's place, analysed as any file; the worker's end goes on.
+    MediaFileEntry copy = file.entry;
+    copy.m_strPath = path;
+    StartWorker({copy});
+}
+
+void CLibraryAdding::FinishAdd()
+{
+    // The add holds the library until its notices are told: a drop meanwhile follows it.
+    Run& run = *m_pRun;
+    if (!run.unmatched.isEmpty()) {
+        for (const QString& path : std::as_const(run.unmatched))
+            g_Logger.Write(QStringLiteral("\tunmatched content: ") + path + QStringLiteral("\r\n"));
+        ShowUnmatchedContentNotice();
+    }
+    MediaLibraryList& library = m_library.GetLibraryItems();
+    CMediaLibraryCtrlThumbnails* grid = m_library.GetLibraryGrid();
+    const bool noHistory = (theApp.GetCommandLineInfo().m_dwFlags & CMDLINE_NO_HISTORY) != 0;
+    std::vector<int> positions;
+    for (int32_t id : run.added) {
+        // A record deleted while the add went on has no tile left to name.
+        const MediaLibraryItem* record = FindLibraryItemById(library, id);
+        if (!record || !record->m_bEnabled || !grid)
+            continue;
+        for (int i = grid->GetItemCount() - 1; i >= 0; --i)
+            if (grid->GetLibraryItemAt(i) == record) {
+                positions.push_back(i);
+                break;
+            }
+        if (run.addToRecent && !noHistory)
+            theApp.AddToRecentFileList(record->m_strPath);
+    }
+    if (run.addToRecent && noHistory && !run.added.empty())
+        theApp.SetCommandLineFlag(CMDLINE_NO_HISTORY, false);  // only the first file stays out, as at an open
+    if (grid && !run.added.empty()) {
+        const CPerfScope select("SelectItem");
+        grid->SelectItemsById({*std::min_element(run.added.begin(), run.added.end())});
+    }
+    if (!run.notTaken.empty()) {
+        // Told here, never through an open: that would close the file being edited and the
+        // library's preview.
+        for (const LibraryAddAnalysis& file : run.notTaken)
+            g_Logger.Write(QStringLiteral("\tnot added to the library: ") + file.entry.m_strPath + QStringLiteral("\r\n"));
+        CDlgOK box(m_view.DialogOwner());
+        box.m_strMessageText = FilesNotAddedMessage(run.notTaken);
+        box.m_strCaption = QString::fromUtf16(kProductFullName);
+        box.DoModal();
+    }
+    m_host.UpdateIndexMpeg2Item();
+    if (grid && !run.added.empty())
+        grid->setFocus(Qt::OtherFocusReason);
+    g_PerfCounters.Stop(kAddTimer);
+
+    const std::unique_ptr<Run> ended = std::move(m_pRun);
+    if (!m_QueuedDrops.empty()) {
+        // Drops made meanwhile run now, each an add of its own, in their order.
+        QTimer::singleShot(0, this, [this] { RunNextQueuedDrop(); });
+    }
+    if (ended->done)
+        ended->done(positions);
+    emit addEnded();
+}
+
+void CLibraryAdding::ShowUnmatchedContentNotice()
+{
+    CDlgOK box(m_view.DialogOwner());
+    box.m_strMessageText = Lang("spl_unmatch_list_content_information",
+                                "Some files were ignored\nbecause of unmatched content with existing in the list");
+    box.m_strCaption = QString::fromUtf16(kProductFullName);
+    box.DoModal();
+}

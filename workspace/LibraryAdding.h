@@ -1,0 +1,84 @@
+#pragma once
+// The media library's add as the user starts it: the add commands' open dialog, the files the
+// main window hands over (a drop, a second start), and the add itself. An add analyses its files
+// on a worker, checks its Windows Media files with the user's questions, makes the records and
+// tiles of the files the library takes, then tells the user about the others. One add runs at a
+// time; drops made meanwhile follow it, each an add of its own, in their order.
+//
+// Threads: UI thread. An add never holds it: it is a chain of steps, each taken on a queued call
+// (an analysis, the worker's end) or on the answer of a Windows Media check, and the command that
+// starts it returns at once. The add owns its worker and joins it; when the add goes (with the
+// view), what the worker had still to hand over is dropped, and so is a late answer of a check.
+#include <QObject>
+#include <QPoint>
+#include <QStringList>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "LibraryAdd.h"
+
+class CCommandTable;
+class ILibraryAddHost;
+class ILibraryTimelineHost;
+class IViewAccess;
+
+class CLibraryAdding final : public QObject {
+    Q_OBJECT
+public:
+    CLibraryAdding(ILibraryTimelineHost& library, IViewAccess& view, ILibraryAddHost& host);
+    ~CLibraryAdding() override;
+    void BindCommands(CCommandTable& table);
+
+    // The open dialog, then an add of its first chosen file; logged as the add command is.
+    void AddFilesFromDialog(bool logged);
+    // The main window's pending files: a drop made while an add runs follows it.
+    void OnFilesPending();
+    // Starts an add of the entries and returns; done(positions) follows at the add's end, after
+    // its notices, with the grid indices of the new tiles. False, and nothing started, for no
+    // entries or while an add runs.
+    using Done = std::function<void(const std::vector<int>& positions)>;
+    bool AppendFilesToMediaLibrary(const std::vector<MediaFileEntry>& entries, bool addToRecent, Done done = {});
+    bool IsAddingToLibrary() const { return m_pRun != nullptr; }
+
+    // The analysis of one file, on the worker; tests may slow it down or hold it.
+    std::function<LibraryAddAnalysis(const MediaFileEntry&, const LibraryAddOptions&)> m_fnAnalyse =
+        [](const MediaFileEntry& entry, const LibraryAddOptions& options) { return AnalyseLibraryFile(entry, options); };
+
+signals:
+    // An add ended: its notices were told and its starter's own steps taken.
+    void addEnded();
+
+private:
+    struct Run;
+
+    // Dropped paths: a project or list opens; media files join the library, and over the
+    // timeline at point (view coordinates) they go onto it.
+    void AddDroppedPaths(const QStringList& paths, QPoint point);
+    void StartWorker(std::vector<MediaFileEntry> entries);
+    void OnAnalysed(const LibraryAddAnalysis& file);
+    void OnWorkerEnded();
+    // The next Windows Media file to check, or the end of the add.
+    void PrepareNextWindowsMediaFile();
+    void OnWindowsMediaPrepared(const LibraryAddAnalysis& file, const QString& path, bool keep);
+    void FinishAdd();
+    void ShowUnmatchedContentNotice();
+    void RunNextQueuedDrop();
+
+    ILibraryTimelineHost& m_library;
+    IViewAccess& m_view;
+    ILibraryAddHost& m_host;
+    CCommandTable* m_pCommands = nullptr;  // where the commands are bound; unbound when the add goes
+
+    std::unique_ptr<Run> m_pRun;  // the running add; null between adds
+    std::unique_ptr<CLibraryAddWorker> m_pWorker;  // the running add's analysis
+    // Counts the adds: a Windows Media answer for an add that is over is dropped.
+    uint64_t m_nGeneration = 0;
+    struct QueuedDrop {
+        QStringList paths;
+        QPoint point;
+    };
+    std::vector<QueuedDrop> m_QueuedDrops;  // drops made while an add ran, in their order
+};

@@ -1,0 +1,59 @@
+#pragma once
+// The notification-area icon: the main window goes there while a run works, the batch and join
+// managers and the split window with it, and they come back together on a double click or Show
+// Program. The icon's tip follows the run's progress; its menu offers Show Program, Show
+// Progress and Exit Program, whose commands go to the view's window.
+//
+// Threads: UI thread only.
+#include <QPointer>
+#include <QWidget>
+#include <memory>
+
+#include "platform/win/WinDefs.h"
+
+class ITrayHost;
+class QMenu;
+class QSystemTrayIcon;
+
+class CWorkspaceTray final {
+public:
+    explicit CWorkspaceTray(ITrayHost& host);
+    ~CWorkspaceTray();
+
+    // The icon, when the desktop has a tray; without one the tray request does nothing.
+    void CreateTrayIconIfAvailable();
+    void CreateTrayIcon();
+    QSystemTrayIcon* GetTrayIcon() const { return m_pIcon.get(); }
+
+    // The windows that go to the tray with the main window and come back with it; null: none.
+    void SetManagerWindows(QWidget* batch, QWidget* join);
+    void SetSplitWindow(QWidget* window) { m_pSplitWindow = window; }
+
+    void MinimizeToTray();
+    void RestoreFromTray();
+    bool IsInTray() const { return m_bInTray; }
+    // The icon's registered notice; false for any other message.
+    bool OnMessage(UINT message, WPARAM wParam, LPARAM lParam);
+    // A tick of the engine's progress: the tip follows it while in the tray.
+    void OnProgressTick();
+    // Show Progress: the progress in the icon's balloon.
+    void ShowProgress();
+    // Exit from the tray, once the program may close: the icon says so and goes.
+    void ShowExiting();
+
+private:
+    void UpdateTip();
+
+    ITrayHost& m_host;
+    const UINT m_nNotifyMessage;  // "WM_TRAYICON_NOTIFY"
+    std::unique_ptr<QSystemTrayIcon> m_pIcon;
+    std::unique_ptr<QMenu> m_pMenu;
+    bool m_bInTray = false;
+    // Which companions were visible when the window went to the tray.
+    bool m_bBatchVisible = false;
+    bool m_bJoinVisible = false;
+    bool m_bSplitVisible = false;
+    QPointer<QWidget> m_pBatchWindow;
+    QPointer<QWidget> m_pJoinWindow;
+    QPointer<QWidget> m_pSplitWindow;
+};
