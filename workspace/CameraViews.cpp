@@ -515,9 +515,12 @@ void CVantorelAppView::KeepExtraCameraPlace(QPoint offset, QSize size)
 {
     // A place of the program's choosing is chosen again at the next showing, where the panes
     // may stand otherwise; only the user's is kept.
-    if (m_Panes.extraCamera && m_Panes.extraCamera->IsPlacedByUser())
-        m_Settings.ExtraCamPos = WritePair(offset.x(), offset.y());
-    m_Settings.ExtraCamSize = WritePair(size.width(), size.height());
+    const bool byUser = m_Panes.extraCamera && m_Panes.extraCamera->IsPlacedByUser();
+    UpdateSettings([&](ViewSettings& o) {
+        if (byUser)
+            o.ExtraCamPos = WritePair(offset.x(), offset.y());
+        o.ExtraCamSize = WritePair(size.width(), size.height());
+    });
 }
 
 void CVantorelAppView::DestroyExtraCameraView()

@@ -1,7 +1,8 @@
 #pragma once
 // The view's options for a concern that reads them and changes some: reading is free, every
-// change goes through UpdateSettings, the one place where another part changes an option. The
-// options reach the preference file with the view's next StoreSettings, as before.
+// change goes through UpdateSettings, the one way any part changes an option (the view's own
+// changes too; CWorkspaceSettings holds the value). The options reach the preference file with
+// the view's next StoreSettings.
 //
 // Threads: UI thread only.
 #include <functional>

@@ -397,8 +397,8 @@ void CVantorelAppView::OnInitialUpdate()
     // Play and Pause by the playing state.
     ShowButtonById(IDC_PLAY_BUTTON, !m_bPlaying);
     ShowButtonById(IDC_PAUSE_BUTTON, m_bPlaying);
-    if (m_pSettingsStore)
-        LoadSettings(*m_pSettingsStore, false);
+    if (XmlSettingsStore* store = GetSettingsStore())
+        LoadSettings(*store, false);
     // The marker mode is the start's alone: an import of preferences leaves the open file's.
     ShowMarkerMode(m_Settings.SwitchMarkersType == 1 ? 1 : 0);
     CheckPanelMenuItems();
@@ -785,7 +785,7 @@ private:
 
 void CVantorelAppView::ShowTutorialWizard()
 {
-    CViewTutorialHost host(*this, m_pSettingsStore);
+    CViewTutorialHost host(*this, GetSettingsStore());
     ::ShowTutorialWizard(this, &host);
 }
 
@@ -816,7 +816,7 @@ void CVantorelAppView::resizeEvent(QResizeEvent* e)
     // The timeline keeps the height the user gave it; the upper area takes the change.
     if (m_bLayoutReady && m_bTimelineExpanded && e->oldSize().isValid() && e->oldSize().height() > 0 && !m_bFullScreen
         && e->oldSize() != m_Panes.stripSize)
-        m_Settings.MediaLibraryHeight = std::max(300, m_Settings.MediaLibraryHeight + e->size().height() - e->oldSize().height());
+        UpdateSettings([grown = e->size().height() - e->oldSize().height()](ViewSettings& o) { o.MediaLibraryHeight = std::max(300, o.MediaLibraryHeight + grown); });
     RecalcLayout();
 }
 

@@ -41,7 +41,9 @@
 #include "medialib/MediaLibraryCtrlThumbnails.h"
 #include "medialib/MediaLibraryItem.h"
 #include "ViewAccess.h"
+#include "PreferencePagesLink.h"
 #include "ViewSettings.h"
+#include "WorkspaceSettings.h"
 #include "ViewTimers.h"
 #include "ViewTools.h"
 #include "core/JobThread.h"
@@ -81,8 +83,6 @@ class CUpdateCheckRunner;
 // The smart-mode, GIF and subtitles pages and what the view hands them.
 class CPreferencesPage;
 class CSmartTrimmingDlg;
-class CGifExportSettingsDlg;
-class CSubtitlesPreferencesDlg;
 struct tagCODECENTRY;
 struct SubtitleOverlayStyle;
 class CTaskListDialog;
@@ -109,6 +109,7 @@ class CVantorelAppView : public CShellView,
                          public IFrameInSecCB,
                          public IViewAccess,
                          public ISettingsHost,
+                         public IPreferencePagesHost,
                          public IProjectsHost,
                          public IMapBrowserCB,
                          public INavigationHost,
@@ -199,18 +200,16 @@ public:
     void ConnectControlViewPlaybackPages();
     // One of those pages (a page of another kind is left alone).
     void ConnectControlViewPlaybackPage(class CPreferencesPage& page);
-    // Fillers: the view's options into the page's controls.
-    void LoadCommonOptionsToPage(class CControlPreferencesDlg& page);
-    void LoadEditingOptionsToPage(class CViewPreferencesDlg& page);
-    void LoadPlaybackOptionsToPage(class CPlaybackSettingsDialog& page);
-    // Appliers: the page's controls into the options, the reactions, then the store.
-    void ApplyCommonPreferences(CControlPreferencesDlg& page);
-    void ApplyEditingPreferences(CViewPreferencesDlg& page);
-    void ApplyPlaybackPreferences(CPlaybackSettingsDialog& page);
     // Puts the AVI demultiplexer choice into the filter profile; tells the engine when it changed.
     void ApplyAviDemuxerToProfile();
-    void OnAviDemuxerChanged();
-    void OnFrameAlignmentChanged();
+    // IPreferencePagesHost: what the view does when a page changed its options.
+    bool HasOpenSource() const override { return !m_strInputFileName.isEmpty(); }
+    bool IsMp4Source() const override { return m_FileCaps.fileType == 12; }
+    void RequestPreviewRebuild(bool fields) override { emit previewRebuildRequested(fields); }
+    void OnAutoBackupSwitched(bool on) override;
+    void OnAviDemuxerChanged() override;
+    void OnFrameAlignmentChanged() override;
+    void ApplyViewOptions(const ViewSettings& before, bool showLibrary) override;
 
     // ---- Preference pages: smart mode, waveform, GIF, slicing and subtitles ----
     // Hooks the smart-mode, waveform, GIF, slicing and subtitles pages (those created) to the
@@ -233,12 +232,6 @@ public:
     void RecheckFrameAccuracy(bool tellUser);
     // "WM_SMART_TRIMMING_CMD": the preferred list changed.
     void OnSmartTrimmingCommand();
-    // GIF export.
-    void LoadGifOptionsToPage(CGifExportSettingsDlg& page);
-    void ApplyGifPreferences(CGifExportSettingsDlg& page);
-    // Subtitle overlay of the preview.
-    void LoadSubtitleOptionsToPage(CSubtitlesPreferencesDlg& page);
-    void ApplySubtitlePreferences(CSubtitlesPreferencesDlg& page);
     // The overlay style the options give, as the preview applies it.
     SubtitleOverlayStyle GetSubtitleOverlayStyle() const override;
     // The waveform page's stored values reach the timeline's waveform worker.
@@ -354,16 +347,16 @@ public:
     QMetaObject::Connection OnCameraSwitched(QObject* context, std::function<void(int camera)> slot) override;
 
     // ---- Settings ----
-    const ViewSettings& GetSettings() const override { return m_Settings; }
-    // Every change of an option from outside the view goes through here.
-    void UpdateSettings(const std::function<void(ViewSettings&)>& change) override { change(m_Settings); }
+    const ViewSettings& GetSettings() const override { return m_Options.Get(); }
+    // Every change of an option goes through here, the view's own too.
+    void UpdateSettings(const std::function<void(ViewSettings&)>& change) override { m_Options.Update(change); }
     // Reads the options from store and applies them; keepPlacement leaves the main window
     // where it is (an import of preferences).
-    void LoadSettings(XmlSettingsStore& store, bool keepPlacement);
-    void StoreSettings(XmlSettingsStore& store);
+    void LoadSettings(XmlSettingsStore& store, bool keepPlacement) override;
+    void StoreSettings(XmlSettingsStore& store) override;
     // Where the options are read at the initial update and written at close; null for none.
-    void SetSettingsStore(XmlSettingsStore* store) { m_pSettingsStore = store; }
-    XmlSettingsStore* GetSettingsStore() const { return m_pSettingsStore; }
+    void SetSettingsStore(XmlSettingsStore* store) { m_Options.SetStore(store); }
+    XmlSettingsStore* GetSettingsStore() const override { return m_Options.GetStore(); }
 
     // ---- Tools ----
     CViewTools& GetTools() override { return *m_pTools; }
@@ -620,7 +613,7 @@ protected:
 private:
     void CreateTemplateControls();
     // What the options give the preview's overlay now.
-    void ApplySubtitleStyle();
+    void ApplySubtitleStyle() override;
     void CreateOwnControls();
     void CreateSlider();
     void BuildPopupMenus();
@@ -642,8 +635,6 @@ private:
     void EnableButtonById(int id, bool enable);
     void TranslateAccelerator(MSG* pMsg, bool* handled);
 
-    // Where the options are read and written; null for none.
-    XmlSettingsStore* m_pSettingsStore = &g_SettingsStore;
     QString m_strProgramFolder;  // holds the map pages; empty: the program's folder
     std::function<BOOL()> m_fnShellPrepareToClose;
     std::function<void(int)> m_fnExitProcess;
@@ -711,7 +702,9 @@ private:
     COLORREF m_crInfoText = 0x7E7E7E;
 
     // Options, tools, layout.
-    ViewSettings m_Settings;
+    CWorkspaceSettings m_Options{&g_SettingsStore};   // the options and the store they are kept in
+    const ViewSettings& m_Settings = m_Options.Get();  // for reading: changes go through UpdateSettings
+    CPreferencePagesLink m_PagesLink{*this, *this};    // the pages of the preferences window and the options
     std::unique_ptr<CViewTools> m_pTools;
     CUpdateCheckRunner* m_pUpdateCheck = nullptr;  // a child: its end waits for a running check
     std::unique_ptr<CFullscreenWnd> m_pFullscreenWnd;

@@ -121,7 +121,7 @@ void CVantorelAppView::LeaveFullScreen()
         top->showMaximized();
     else
         top->show();
-    m_Settings.MediaLibraryHeight = m_nSavedLibraryHeight;
+    UpdateSettings([height = m_nSavedLibraryHeight](ViewSettings& o) { o.MediaLibraryHeight = height; });
     for (const auto& [child, visible] : m_SavedVisibility)
         if (child)
             child->setVisible(visible);

@@ -107,7 +107,7 @@ void CVantorelAppView::RecalcLayout()
     if (!m_bLayoutReady)
         return;
     if (m_Settings.MediaLibraryHeight < kMinUpperAreaHeight)
-        m_Settings.MediaLibraryHeight = kMinUpperAreaHeight;
+        UpdateSettings([](ViewSettings& o) { o.MediaLibraryHeight = kMinUpperAreaHeight; });
     if (m_bFullScreen) {
         LayoutStrip(0);
         update();
@@ -515,7 +515,8 @@ void CVantorelAppView::OnMouseMove(UINT flags, QPoint point)
         const int T = GetControl(IDC_ADD_LIBRARY_FILES_BUTTON) ? GetControl(IDC_ADD_LIBRARY_FILES_BUTTON)->height() : 0;
         const int B = BarThickness(GetControl(IDC_COLLAPSE_TIMELINE_BUTTON));
         const int most = height() - B - T - 1;
-        m_Settings.MediaLibraryHeight = std::max(kMinUpperAreaHeight, std::min(m_nDragStartHeight + point.y() - m_nDragStartY, most));
+        const int upper = std::max(kMinUpperAreaHeight, std::min(m_nDragStartHeight + point.y() - m_nDragStartY, most));
+        UpdateSettings([upper](ViewSettings& o) { o.MediaLibraryHeight = upper; });
         UpdateTimelineExpanded();
         RecalcLayout();
         return;
@@ -526,20 +527,23 @@ void CVantorelAppView::OnMouseMove(UINT flags, QPoint point)
             const int bar = BarThickness(GetControl(IDC_EXPAND_MAP_BUTTON));
             const int widthNow = m_Panes.dragStartValue + (m_Panes.dragStart.x() - point.x());
             if (m_Panes.mapExpanded) {
-                if (widthNow > bar)
-                    m_Settings.MapExtentionBarWidth1 = std::min(widthNow, width() - GetLibraryPaneRect().width() - kVideoMinWidth * k);
-                else
+                if (widthNow > bar) {
+                    const int most = width() - GetLibraryPaneRect().width() - kVideoMinWidth * k;
+                    UpdateSettings([w = std::min(widthNow, most)](ViewSettings& o) { o.MapExtentionBarWidth1 = w; });
+                } else {
                     CollapseMapPane();
+                }
             } else if (widthNow > bar) {
-                m_Settings.MapExtentionBarWidth1 = widthNow;
+                UpdateSettings([widthNow](ViewSettings& o) { o.MapExtentionBarWidth1 = widthNow; });
                 m_Panes.savedMapWidth = widthNow;
                 ExpandMapPane();
             }
         } else if (m_Panes.drag == WorkspacePaneState::Sensors) {
             const int heightNow = m_Panes.dragStartValue + (m_Panes.dragStart.y() - point.y());
-            if (heightNow > 0 && heightNow != m_Settings.CurSensorsWindowHeight1)
-                m_Settings.CurSensorsWindowHeight1 =
-                    std::clamp(heightNow, BarThickness(GetControl(IDC_EXPAND_SENSORS_BUTTON)) + 1, kMaxSensorsHeight * k);
+            if (heightNow > 0 && heightNow != m_Settings.CurSensorsWindowHeight1) {
+                const int h = std::clamp(heightNow, BarThickness(GetControl(IDC_EXPAND_SENSORS_BUTTON)) + 1, kMaxSensorsHeight * k);
+                UpdateSettings([h](ViewSettings& o) { o.CurSensorsWindowHeight1 = h; });
+            }
         } else {
             const int widthNow = m_Panes.dragStartValue + (point.x() - m_Panes.dragStart.x());
             const int bar = BarThickness(GetControl(IDC_HIDE_LIBRARY_BUTTON));
@@ -606,7 +610,7 @@ void CVantorelAppView::SetLargeUI(bool large)
     if (large && m_bFullScreen)
         LeaveFullScreen();
     m_bLargeInterface = large;
-    m_Settings.LargeInterface = large ? 1 : 0;
+    UpdateSettings([large](ViewSettings& o) { o.LargeInterface = large ? 1 : 0; });
     StoreSettings();
     SwitchResourcesByMode();
     RecalcLayout();

@@ -381,7 +381,7 @@ void CVantorelAppView::CheckPanelMenuItems()
 
 void CVantorelAppView::OnToggleInfoPanel()
 {
-    m_Settings.ShowInputOutputPanel1 = !m_Settings.ShowInputOutputPanel1;
+    UpdateSettings([](ViewSettings& o) { o.ShowInputOutputPanel1 = !o.ShowInputOutputPanel1; });
     CheckPanelMenuItems();
     RecalcLayout();
     m_pParts->StoreSettings();
@@ -389,7 +389,7 @@ void CVantorelAppView::OnToggleInfoPanel()
 
 void CVantorelAppView::OnToggleMapPanel()
 {
-    m_Settings.MapEnabled = !m_Settings.MapEnabled;
+    UpdateSettings([](ViewSettings& o) { o.MapEnabled = !o.MapEnabled; });
     CheckPanelMenuItems();
     RecalcLayout();
     update();
@@ -398,7 +398,7 @@ void CVantorelAppView::OnToggleMapPanel()
 
 void CVantorelAppView::OnToggleSensorsPanel()
 {
-    m_Settings.SensorsEnabled = !m_Settings.SensorsEnabled;
+    UpdateSettings([](ViewSettings& o) { o.SensorsEnabled = !o.SensorsEnabled; });
     CheckPanelMenuItems();
     RecalcLayout();
     update();

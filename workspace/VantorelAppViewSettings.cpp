@@ -43,23 +43,9 @@ int32_t IsChecked(QMenu* menu, UINT id, int32_t fallback)
 void CVantorelAppView::LoadSettings(XmlSettingsStore& store, bool keepPlacement)
 {
     g_Logger.Write(u"\r\nCVantorelAppView::LoadSettings()-IN\r\n{\r\n");
-    const bool placement = LoadViewSettings(store, m_Settings);
-    ViewSettings& o = m_Settings;
-    const QString programFolder =
-        m_strProgramFolder.isEmpty() ? theApp.GetProgramFolder() : m_strProgramFolder;
-    const int32_t storedMapKind = o.MapTypeIndex;
-    o.MapTypeIndex = ResolveMapTypeIndex(storedMapKind, programFolder);
-    // Without the online pages the kind still chooses the tile style of the program's own map.
-    if (o.MapTypeIndex == 0 && (storedMapKind == 444 || storedMapKind == 445))
-        o.MapTypeIndex = storedMapKind;
-
-    // The switches read as on or off, and are written back so.
-    for (int32_t ViewSettings::*option :
-         {&ViewSettings::AutoBackupProjects1, &ViewSettings::ShowInputOutputPanel1, &ViewSettings::MapEnabled, &ViewSettings::MapTiles,
-          &ViewSettings::SensorsEnabled, &ViewSettings::NavigateToInterlacedFields,
-          &ViewSettings::DisableVideoFrameAlignment, &ViewSettings::SingleThreadModeMPEG2Encoder,
-          &ViewSettings::KeepMPEGClosedCaptions, &ViewSettings::PaddingOnMpegTS, &ViewSettings::KeepMPEGTSInfo})
-        o.*option = o.*option != 0 ? 1 : 0;
+    const bool placement =
+        m_Options.Load(store, m_strProgramFolder.isEmpty() ? theApp.GetProgramFolder() : m_strProgramFolder);
+    const ViewSettings& o = m_Settings;
     m_crInfoText = o.Colour(2);
 
     if (placement && !keepPlacement) {
@@ -121,35 +107,37 @@ void CVantorelAppView::ApplySubtitleStyle()
 
 void CVantorelAppView::StoreSettings()
 {
-    if (m_pSettingsStore)
-        StoreSettings(*m_pSettingsStore);
+    if (XmlSettingsStore* store = m_Options.GetStore())
+        StoreSettings(*store);
 }
 
 void CVantorelAppView::StoreSettings(XmlSettingsStore& store)
 {
-    ViewSettings& o = m_Settings;
-    o.IgnoreTrimErrors = IsChecked(GetControlMenu(), ID_IGNORE_TRIMMING_ERRORS, o.IgnoreTrimErrors);
-    o.UseKeyFramesOnSlider = IsChecked(GetControlMenu(), ID_SLIDER_KFRAME_POSITIONING, o.UseKeyFramesOnSlider);
-    o.UseKeyFramesOnMarkers = IsChecked(GetControlMenu(), ID_MARKERS_KFRAME_POSITIONING, o.UseKeyFramesOnMarkers);
-    o.BatchAutoFileNaming = IsChecked(GetFrameMenu(), ID_AUTO_OUTPUT_NAMING, o.BatchAutoFileNaming);
-    o.ShowTimeSwitchWarnings1 = IsChecked(GetFrameMenu(), ID_SHOW_FORMAT_SWITCH_WARNINGS, o.ShowTimeSwitchWarnings1);
-    if (m_pSlider) {
-        o.ShowThumbNails = m_pSlider->GetThumbnailsShown() ? 1 : 0;
-        o.ShowAudioCurve = m_pSlider->GetWaveformShown() ? 1 : 0;
-    }
-    o.SwitchMarkersType = m_nMarkerMode;
-    o.Log = g_Logger.m_bEnabled ? 1 : 0;
-    o.LargeInterface = m_bLargeInterface ? 1 : 0;
+    // What the menus, the timeline and the window show is taken into the options first.
+    UpdateSettings([this](ViewSettings& o) {
+        o.IgnoreTrimErrors = IsChecked(GetControlMenu(), ID_IGNORE_TRIMMING_ERRORS, o.IgnoreTrimErrors);
+        o.UseKeyFramesOnSlider = IsChecked(GetControlMenu(), ID_SLIDER_KFRAME_POSITIONING, o.UseKeyFramesOnSlider);
+        o.UseKeyFramesOnMarkers = IsChecked(GetControlMenu(), ID_MARKERS_KFRAME_POSITIONING, o.UseKeyFramesOnMarkers);
+        o.BatchAutoFileNaming = IsChecked(GetFrameMenu(), ID_AUTO_OUTPUT_NAMING, o.BatchAutoFileNaming);
+        o.ShowTimeSwitchWarnings1 = IsChecked(GetFrameMenu(), ID_SHOW_FORMAT_SWITCH_WARNINGS, o.ShowTimeSwitchWarnings1);
+        if (m_pSlider) {
+            o.ShowThumbNails = m_pSlider->GetThumbnailsShown() ? 1 : 0;
+            o.ShowAudioCurve = m_pSlider->GetWaveformShown() ? 1 : 0;
+        }
+        o.SwitchMarkersType = m_nMarkerMode;
+        o.Log = g_Logger.m_bEnabled ? 1 : 0;
+        o.LargeInterface = m_bLargeInterface ? 1 : 0;
 
-    QWidget* top = window();
-    if (!m_bFullScreen && top && top != this) {
-        const QRect normal = top->normalGeometry().isValid() ? top->normalGeometry() : top->geometry();
-        QByteArray p(44, '\0');
-        const int32_t values[] = {44, 0, top->isMaximized() ? kShowMaximized : 1, -1, -1, -1, -1,
-                                  normal.left(), normal.top(), normal.right() + 1, normal.bottom() + 1};
-        for (int i = 0; i < 11; ++i)
-            qToLittleEndian<int32_t>(values[i], p.data() + 4 * i);
-        o.SplitterWindowPlacement = p;
-    }
-    StoreViewSettings(store, o, !m_bFullScreen);
+        QWidget* top = window();
+        if (!m_bFullScreen && top && top != this) {
+            const QRect normal = top->normalGeometry().isValid() ? top->normalGeometry() : top->geometry();
+            QByteArray p(44, '\0');
+            const int32_t values[] = {44, 0, top->isMaximized() ? kShowMaximized : 1, -1, -1, -1, -1,
+                                      normal.left(), normal.top(), normal.right() + 1, normal.bottom() + 1};
+            for (int i = 0; i < 11; ++i)
+                qToLittleEndian<int32_t>(values[i], p.data() + 4 * i);
+            o.SplitterWindowPlacement = p;
+        }
+    });
+    m_Options.Store(store, !m_bFullScreen);
 }

@@ -72,7 +72,7 @@ QString CVantorelAppView::GetOutputFolder(const QString& source) const
         folder = engine::SplitOutputPath(source).folder;
         break;
     case COutputFilesMaskDlg::kLastOutput:
-        folder = CDialogSeparateInitialPath(*m_pSettingsStore, false, QString(), QString(), QString(), nullptr,
+        folder = CDialogSeparateInitialPath(*GetSettingsStore(), false, QString(), QString(), QString(), nullptr,
                                             DLG_SAVEFILE_KEY)
                      .ReadFolder();
         break;

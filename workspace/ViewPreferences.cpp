@@ -1,8 +1,7 @@
-// The view's side of its preferences window: the command that shows it, and the view's settings
-// written into an exported preference file and read back from an imported one.
+// The view's side of its preferences window: the command that shows it; the pages' link carries
+// the options into exported preference files and back from imported ones.
 #include "VantorelAppView.h"
 
-#include "app/ConfigImport.h"
 #include "app/FrameCommands.h"
 #include "core/XmlSettingsStore.h"
 #include "dialogs/SeparateInitialPath.h"
@@ -23,22 +22,7 @@ QString ChoosePreferencesFile(bool import, const QString& filter, QWidget* owner
 void CVantorelAppView::ConnectPreferencesWindow()
 {
     SetPreferencesFileChooser(ChoosePreferencesFile);
-    CPreferencesDialog& prefs = *m_pPreferences;
-    prefs.m_fnExportSettings = [this](const QString& path) {
-        XmlSettingsStore store;
-        if (store.Open(path))
-            StoreSettings(store);
-    };
-    // Only the values the program owns come in, into the settings store, and the view takes
-    // them from there as from a start.
-    prefs.m_fnImportSettings = [this](const QString& path) {
-        if (!m_pSettingsStore)
-            return;
-        CSettingsStoreImportTarget target(*m_pSettingsStore);
-        CConfigImportReport report;
-        ImportRegistrySettings(path, QStringLiteral("HKEY_CURRENT_USER"), target, report);
-        LoadSettings(*m_pSettingsStore, true);
-    };
+    m_PagesLink.ConnectWindow(*m_pPreferences);
     m_Commands.Bind(this, ID_PREFERENCES, [this] { ShowPreferences(); });
 }
 

@@ -1,7 +1,7 @@
-// The view's side of the smart-mode, waveform, GIF, slicing and subtitles pages: the pages show
-// the view's options, and the view takes them back, reacts and stores them.
+// The view's side of the smart-mode, waveform, GIF, slicing and subtitles pages: the smart-mode
+// page shows the accuracy option and the frame-accuracy report, the waveform page's values go to
+// the timeline; the GIF and subtitles pages are the pages' link's.
 #include <QMenu>
-#include <QtEndian>
 
 #include "VantorelAppView.h"
 #include "app/FrameCommands.h"
@@ -15,55 +15,6 @@
 #include "prefs/SubtitlesPreferencesDlg.h"
 
 namespace {
-
-// The stored "SubsFont" is a wide-character font record of 92 bytes: height, width, escapement,
-// orientation and weight (32 bits each), italic, underline, strike-out and five more bytes,
-// then 32 characters of face name.
-constexpr int kFontRecordSize = 92;
-constexpr int kFaceOffset = 28;
-constexpr int kFaceChars = 32;
-
-FontRecord FontFromRecord(const QByteArray& record)
-{
-    FontRecord font;
-    if (record.size() != kFontRecordSize)
-        return font;
-    const char* d = record.constData();
-    const int32_t height = qFromLittleEndian<int32_t>(d);
-    const int32_t weight = qFromLittleEndian<int32_t>(d + 16);
-    if (height != 0)
-        font.pixelSize = std::abs(height);
-    font.weight = weight > 0 ? std::clamp(int(weight), 100, 900) : 400;
-    font.italic = d[20] != 0;
-    font.underline = d[21] != 0;
-    font.strikeOut = d[22] != 0;
-    QString face;
-    for (int i = 0; i < kFaceChars; ++i) {
-        const char16_t c = qFromLittleEndian<char16_t>(d + kFaceOffset + 2 * i);
-        if (!c)
-            break;
-        face += QChar(c);
-    }
-    if (!face.isEmpty())
-        font.family = face;
-    return font;
-}
-
-QByteArray RecordFromFont(const FontRecord& font)
-{
-    QByteArray record(kFontRecordSize, '\0');
-    char* d = record.data();
-    qToLittleEndian<int32_t>(-std::max(1, font.pixelSize), d);
-    qToLittleEndian<int32_t>(font.weight, d + 16);
-    d[20] = font.italic ? 1 : 0;
-    d[21] = font.underline ? 1 : 0;
-    d[22] = font.strikeOut ? 1 : 0;
-    // The face keeps its terminating zero inside the record.
-    const QString face = font.family.left(kFaceChars - 1);
-    for (int i = 0; i < face.size(); ++i)
-        qToLittleEndian<char16_t>(face.at(i).unicode(), d + kFaceOffset + 2 * i);
-    return record;
-}
 
 QAction* FrameAccuracyItem(const CVantorelAppView& view)
 {
@@ -100,17 +51,8 @@ void CVantorelAppView::ConnectMediaPage(CPreferencesPage& page)
         };
         m_FrameAccuracyPage.InitFiltersList();
         m_FrameAccuracyPage.ShowReport();
-    } else if (auto* gif = qobject_cast<CGifExportSettingsDlg*>(&page)) {
-        gif->m_fnExchange = [this](CPreferencesPage& p, bool toPage) {
-            auto& g = static_cast<CGifExportSettingsDlg&>(p);
-            toPage ? LoadGifOptionsToPage(g) : ApplyGifPreferences(g);
-        };
-    } else if (auto* subs = qobject_cast<CSubtitlesPreferencesDlg*>(&page)) {
-        subs->m_fnApply = [this, subs] { ApplySubtitlePreferences(*subs); };
-        subs->m_fnExchange = [this](CPreferencesPage& p, bool toPage) {
-            auto& s = static_cast<CSubtitlesPreferencesDlg&>(p);
-            toPage ? LoadSubtitleOptionsToPage(s) : ApplySubtitlePreferences(s);
-        };
+    } else if (qobject_cast<CGifExportSettingsDlg*>(&page) || qobject_cast<CSubtitlesPreferencesDlg*>(&page)) {
+        m_PagesLink.Connect(page);
     } else if (auto* wave = qobject_cast<CAudioCurveSettingsDlg*>(&page)) {
         // The page stores its own values; the timeline takes them as they change.
         wave->m_fnChanged = [this] { ApplyWaveformOptions(); };
@@ -130,7 +72,7 @@ void CVantorelAppView::ApplySmartTrimmingMode(CSmartTrimmingDlg& page)
     const int mode = page.GetTrimmingAccuracy();
     // Neither radio checked leaves the option as it is: -1 could not be stored.
     if (mode >= 0 && mode != m_Settings.DefaultTrimmAccuracyMode) {
-        m_Settings.DefaultTrimmAccuracyMode = mode;
+        UpdateSettings([mode](ViewSettings& o) { o.DefaultTrimmAccuracyMode = mode; });
         OnTrimAccuracyModeChanged();
     }
     StoreSettings();
@@ -183,67 +125,9 @@ void CVantorelAppView::OnSmartTrimmingCommand()
     m_FrameAccuracyPage.ShowReport();
 }
 
-// ---- GIF export ----
-
-void CVantorelAppView::LoadGifOptionsToPage(CGifExportSettingsDlg& page)
-{
-    page.SetFrameDuration(m_Settings.GifDelay);
-    page.SetFps(m_Settings.GifFps);
-    page.SetFramesCount(m_Settings.GifMaxFrames);
-    page.SetExportMode(m_Settings.GifExportMode);
-}
-
-void CVantorelAppView::ApplyGifPreferences(CGifExportSettingsDlg& page)
-{
-    m_Settings.GifDelay = page.GetFrameDuration();
-    m_Settings.GifFps = page.GetFps();
-    m_Settings.GifMaxFrames = page.GetFramesCount();
-    m_Settings.GifExportMode = page.GetExportMode();
-    StoreSettings();
-}
-
-// ---- Subtitles ----
-
-void CVantorelAppView::LoadSubtitleOptionsToPage(CSubtitlesPreferencesDlg& page)
-{
-    page.SetOverridePlacement(m_Settings.OverrideSubsPlacement != 0);
-    page.SetPlacementX(m_Settings.SubsX);
-    page.SetPlacementY(m_Settings.SubsY);
-    page.SetOverrideFont(m_Settings.OverrideSubsFont != 0);
-    page.SetFont(FontFromRecord(m_Settings.SubsFont));
-    page.SetColor(uint32_t(m_Settings.SubsColor));
-}
-
-void CVantorelAppView::ApplySubtitlePreferences(CSubtitlesPreferencesDlg& page)
-{
-    m_Settings.OverrideSubsPlacement = page.IsOverridePlacementChecked() ? 1 : 0;
-    m_Settings.SubsX = page.GetPlacementX();
-    m_Settings.SubsY = page.GetPlacementY();
-    m_Settings.OverrideSubsFont = page.IsOverrideSubtitlesFontChecked() ? 1 : 0;
-    FontRecord font;
-    page.GetFont(&font);
-    m_Settings.SubsFont = RecordFromFont(font);
-    m_Settings.SubsColor = int32_t(page.GetColor() & 0xFFFFFF);
-    ApplySubtitleStyle();
-    StoreSettings();
-}
-
 SubtitleOverlayStyle CVantorelAppView::GetSubtitleOverlayStyle() const
 {
-    SubtitleOverlayStyle style;
-    style.overridePlacement = m_Settings.OverrideSubsPlacement != 0;
-    style.x = std::clamp(int(m_Settings.SubsX), 0, 100);
-    style.y = std::clamp(int(m_Settings.SubsY), 0, 100);
-    style.overrideFont = m_Settings.OverrideSubsFont != 0;
-    const FontRecord font = FontFromRecord(m_Settings.SubsFont);
-    style.family = font.family;
-    style.pixelSize = font.pixelSize;
-    style.weight = font.weight;
-    style.italic = font.italic;
-    style.underline = font.underline;
-    style.strikeOut = font.strikeOut;
-    style.color = uint32_t(m_Settings.SubsColor) & 0xFFFFFF;
-    return style;
+    return SubtitleOverlayStyleOf(m_Settings);
 }
 
 // ---- Waveform ----

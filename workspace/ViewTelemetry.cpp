@@ -79,8 +79,10 @@ void CVantorelAppView::InitMap()
     map->SetCallback(this);
     map->SetTiles(m_Settings.MapTiles != 0, m_Settings.MapTypeIndex);
     map->m_fnTilesChosen = [this](bool tiles, int mapTypeIndex) {
-        m_Settings.MapTiles = tiles ? 1 : 0;
-        m_Settings.MapTypeIndex = mapTypeIndex;
+        UpdateSettings([&](ViewSettings& o) {
+            o.MapTiles = tiles ? 1 : 0;
+            o.MapTypeIndex = mapTypeIndex;
+        });
         m_pParts->StoreSettings();
     };
     if (!m_GPSStore.IsLoaded()) {

@@ -86,7 +86,7 @@ void CVantorelAppView::CreatePaneWindows()
         sensors->Create(this, QRect(0, 0, 10, 10), 0xFFFF, QString(), false);
         sensors->SetMouseTarget(this, [this](QPoint point) { return IsOnMapSplitter(point); });
         sensors->Speedometer().SetUnit(m_Settings.SpeedDimensions != 0);
-        sensors->Speedometer().m_fnUnitChanged = [this](bool mph) { m_Settings.SpeedDimensions = mph ? 1 : 0; };
+        sensors->Speedometer().m_fnUnitChanged = [this](bool mph) { UpdateSettings([mph](ViewSettings& o) { o.SpeedDimensions = mph ? 1 : 0; }); };
         m_Panes.sensors = std::move(sensors);
     }
     CreateLibraryGrid();
@@ -121,23 +121,23 @@ void CVantorelAppView::BindPaneCommands()
     bind(IDC_COLLAPSE_MAP_BUTTON, [this] { CollapseMapPane(); });
     bind(IDC_EXPAND_MAP_BUTTON, [this] { ExpandMapPane(); });
     bind(IDC_CLOSE_MAP_BUTTON, [this] {
-        m_Settings.MapEnabled = 0;
+        UpdateSettings([](ViewSettings& o) { o.MapEnabled = 0; });
         CheckPanelMenuItems();
         RecalcLayout();
         m_pParts->StoreSettings();
     });
     bind(IDC_CLOSE_SENSORS_BUTTON, [this] {
-        m_Settings.SensorsEnabled = 0;
+        UpdateSettings([](ViewSettings& o) { o.SensorsEnabled = 0; });
         CheckPanelMenuItems();
         RecalcLayout();
         m_pParts->StoreSettings();
     });
     bind(IDC_COLLAPSE_SENSORS_BUTTON, [this] {
-        m_Settings.CurSensorsWindowHeight1 = BarThickness(GetControl(IDC_EXPAND_SENSORS_BUTTON)) + 1;
+        UpdateSettings([h = BarThickness(GetControl(IDC_EXPAND_SENSORS_BUTTON)) + 1](ViewSettings& o) { o.CurSensorsWindowHeight1 = h; });
         RecalcLayout();
     });
     bind(IDC_EXPAND_SENSORS_BUTTON, [this] {
-        m_Settings.CurSensorsWindowHeight1 = kMaxSensorsHeight * Scale();
+        UpdateSettings([h = kMaxSensorsHeight * Scale()](ViewSettings& o) { o.CurSensorsWindowHeight1 = h; });
         RecalcLayout();
     });
     // Each pair shows the button that turns its view the other way.
@@ -149,7 +149,7 @@ void CVantorelAppView::BindPaneCommands()
 
 void CVantorelAppView::SetLibraryView(bool extended)
 {
-    m_Settings.DisplayExtendedPlaylist1 = extended ? 1 : 0;
+    UpdateSettings([extended](ViewSettings& o) { o.DisplayExtendedPlaylist1 = extended ? 1 : 0; });
     UpdateLibraryViewModeButtons();
 }
 
@@ -164,7 +164,7 @@ void CVantorelAppView::ExpandMapPane()
 {
     m_Panes.mapExpanded = true;
     if (m_Panes.savedMapWidth > 0)
-        m_Settings.MapExtentionBarWidth1 = m_Panes.savedMapWidth;
+        UpdateSettings([w = m_Panes.savedMapWidth](ViewSettings& o) { o.MapExtentionBarWidth1 = w; });
     FitFrameToMap();
     RecalcLayout();
 }
@@ -191,13 +191,13 @@ void CVantorelAppView::HideLibraryPane(bool saveWidth)
 {
     if (saveWidth)
         m_Panes.savedLibraryWidth = m_Panes.libraryWidth * Scale();
-    m_Settings.ShowMediaLibrary = 0;
+    UpdateSettings([](ViewSettings& o) { o.ShowMediaLibrary = 0; });
     RecalcLayout();
 }
 
 void CVantorelAppView::ShowLibraryPane(bool restoreWidth)
 {
-    m_Settings.ShowMediaLibrary = 1;
+    UpdateSettings([](ViewSettings& o) { o.ShowMediaLibrary = 1; });
     if (restoreWidth)
         m_Panes.libraryWidth = std::max(m_Panes.savedLibraryWidth / Scale(), 1);
     RecalcLayout();

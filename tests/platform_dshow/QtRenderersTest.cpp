@@ -5,8 +5,11 @@
 #include <QApplication>
 #include <QTest>
 
+#include <thread>
+
 #include "Fixtures.h"
 #include "GraphHelpers.h"
+#include "ToolProcess.h"
 #include "platform/dshow/qt/QtRenderers.h"
 #include "platform/win/Wnd.h"
 
@@ -108,6 +111,32 @@ TEST(QtRenderers, StreamsWithoutARendererLeaveAPartialRender)
     ComPtr<IBaseFilter> f;
     EXPECT_EQ(g->FindFilterByName(u"Video Renderer", f.GetAddressOf()), S_OK);
     EXPECT_EQ(g->FindFilterByName(u"Default DirectSound Device", f.GetAddressOf()), S_OK);
+}
+
+constexpr const char* kEndingChildVariable = "VANTOREL_RENDERER_ENDING_CHILD";
+
+// The program of the next test's child: the last hold on a video renderer is a window change
+// queued to the UI thread, still waiting when the program ends.
+TEST(QtRenderers, EndingChild)
+{
+    if (qEnvironmentVariableIsEmpty(kEndingChildVariable))
+        GTEST_SKIP() << "run by the program-end test only";
+    auto renderer = ComPtr<CVideoRenderer>::Attach(new CVideoRenderer(CLSID_VideoRenderer));
+    ASSERT_TRUE(renderer->Widget());
+    std::thread([&] { renderer->put_Visible(OAFALSE); }).join();
+    renderer.Reset();
+}
+
+TEST(QtRenderers, AProgramEndingWhileAQueuedCallHoldsTheRendererEnds)
+{
+    qputenv(kEndingChildVariable, "1");
+    CToolProcess child;
+    child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=QtRenderers.EndingChild")});
+    qunsetenv(kEndingChildVariable);
+    ASSERT_TRUE(child.waitForFinished(60000)) << "the child did not end";
+    const QByteArray said = child.readAllStandardOutput();
+    EXPECT_TRUE(said.contains("[       OK ] QtRenderers.EndingChild")) << said.constData();
+    EXPECT_EQ(child.exitCode(), 0) << child.readAllStandardError().constData();
 }
 
 } // namespace

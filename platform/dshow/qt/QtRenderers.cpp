@@ -106,12 +106,15 @@ CVideoRenderer::CVideoRenderer(REFCLSID clsid) : CBaseRenderer(clsid, QStringLit
 CVideoRenderer::~CVideoRenderer()
 {
     QPointer<CVideoWidget> w = m_widget;
-    if (w) {
-        if (OnUiThread())
-            delete w.data();
-        else
-            PostQueuedCall(w.data(), [w] { delete w.data(); });
-    }
+    // Without an application the program is ending, and the last hold on a renderer may be a
+    // queued call that Qt drops under its event lock: a widget deleted or a call posted from
+    // there would wait on that lock for ever. The widget goes with the process.
+    if (!w || !QCoreApplication::instance())
+        return;
+    if (OnUiThread())
+        delete w.data();
+    else
+        PostQueuedCall(w.data(), [w] { delete w.data(); });
 }
 
 HRESULT CVideoRenderer::NonDelegatingQueryInterface(REFIID riid, void** ppv)
