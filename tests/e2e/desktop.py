@@ -6,6 +6,7 @@ screenshots (ffmpeg's X11 capture), window lists, the process's CPU time and ope
 Every wait polls a condition up to a bound; nothing here sleeps for a fixed time alone."""
 
 import os
+import re
 import select
 import shutil
 import signal
@@ -199,6 +200,12 @@ class Desktop:
         """Whether the window says it is a splash screen (_NET_WM_WINDOW_TYPE)."""
         out = self.run([_tool("xprop"), "-id", wid, "_NET_WM_WINDOW_TYPE"], check=False)
         return "_NET_WM_WINDOW_TYPE_SPLASH" in out
+
+    def managed(self, wid):
+        """Whether the window manager manages the window (a dialog does; a tooltip, a popup or a
+        window on its way out does not)."""
+        out = self.run([_tool("xprop"), "-root", "_NET_CLIENT_LIST"], check=False)
+        return int(wid) in [int(w, 16) for w in re.findall(r"0x[0-9a-fA-F]+", out)]
 
     def activate(self, wid):
         # A request that reaches the window manager before the window is mapped is dropped, as

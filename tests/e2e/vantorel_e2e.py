@@ -103,7 +103,7 @@ class Vantorel:
         return [(wid, name, rect) for wid, name, rect in self.windows() if wid != self.window]
 
     def wait_dialog(self, what):
-        wid, name, _ = wait_for(what, lambda: next(iter(self.dialogs()), None), REACT_S)
+        wid, name, _ = wait_for(what, lambda: next((d for d in self.dialogs() if self.desk.managed(d[0])), None), REACT_S)
         self.desk.activate(wid)
         return wid, name
 
@@ -339,7 +339,8 @@ def open_dialog_and_a_bad_file(desk):
         shown = app.dialogs()
         if any(w == dialog for w, _, _ in shown):
             return None
-        return next((w for w, _, _ in shown), None)
+        # Only the box the window manager took: a tooltip or a window on its way out is no box.
+        return next((w for w, _, _ in shown if desk.managed(w)), None)
     box = wait_for("the open dialog closed and a message about the broken file", message, PICTURE_S)
     desk.activate(box)
     desk.key("Return")
