@@ -43,6 +43,7 @@ HRESULT CMpegPlayerAdv::Pause(BOOL bAsync)
     HRESULT hr;
     {
         std::lock_guard lk(m_commandMutex);
+        m_rtSeekBehindPause = -1;
         hr = CMpegPlayerAdvBase::Pause(TRUE);
     }
     if (bAsync || IsOwnerThread() || FAILED(hr))
@@ -74,6 +75,10 @@ HRESULT CMpegPlayerAdv::OnStart()
 HRESULT CMpegPlayerAdv::OnPause()
 {
     CMpegPlayerAdvBase::OnPause();
+    if (const REFERENCE_TIME behind = m_rtSeekBehindPause.exchange(-1); behind >= 0) {
+        SeekBase(behind, 0);
+        m_rtSeekBehindPause = -1;  // this seek reached a paused graph
+    }
     return S_OK;
 }
 
@@ -167,8 +172,11 @@ HRESULT CMpegPlayerAdv::SeekBase(REFERENCE_TIME position, REFERENCE_TIME stop)
     if (!seeking)
         return E_FAIL;
     LONGLONG pos = position, end = stop;
-    return seeking->SetPositions(&pos, AM_SEEKING_AbsolutePositioning, &end,
-                                         stop ? AM_SEEKING_AbsolutePositioning : AM_SEEKING_NoPositioning);
+    const HRESULT hr = seeking->SetPositions(&pos, AM_SEEKING_AbsolutePositioning, &end,
+                                             stop ? AM_SEEKING_AbsolutePositioning : AM_SEEKING_NoPositioning);
+    if (stop == 0 && PendingCommand() == StatePaused)
+        m_rtSeekBehindPause = position;
+    return hr;
 }
 
 REFERENCE_TIME CMpegPlayerAdv::GetPosition()
