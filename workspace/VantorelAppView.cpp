@@ -16,7 +16,6 @@
 #include "WorkspaceBitmaps.h"
 #include "app/MainFrame.h"
 #include "app/Splash.h"
-#include "app/TutorialWizard.h"
 #include "app/UpdateCheck.h"
 #include "app/VantorelApp.h"
 #include "controls/SkinButton.h"
@@ -302,24 +301,9 @@ void CVantorelAppView::EnableButtonById(int id, bool enable)
         wnd->EnableWindow(enable);
 }
 
-void CVantorelAppView::OnInitialUpdate()
+void CVantorelAppView::StyleControls()
 {
-    g_Logger.Write(u"\r\nCVantorelAppView::OnInitialUpdate()-IN\r\n{\r\n");
-    if (!HasWindow())
-        Create(qobject_cast<CWnd*>(parentWidget()), geometry(), 0x0E900, QString(), true);
-    if (auto* frame = qobject_cast<CMainFrame*>(parentWidget()); frame && !m_pFrameMenu) {
-        m_pFrameMenu = frame->GetMenu();
-        // Update Task follows the timeline, which changes without a word to the batch manager:
-        // its state is asked again as the menu opens.
-        if (QMenu* control = GetControlMenu())
-            connect(control, &QMenu::aboutToShow, this, [this] { m_pBatchWindow->UpdateMenuState(); });
-    }
-    // The menu starts as the manager stands (no file: nothing to add), not as its resource.
-    m_pBatchWindow->UpdateMenuState();
-    SwitchResourcesByMode();
-    EnableMenuItem(1, ID_EDIT_UNDO, false);
-    EnableMenuItem(1, ID_EDIT_REDO, false);
-
+    // The skin's colours of the workspace's own controls, set once they exist.
     auto* save = qobject_cast<CSkinButton*>(GetControl(IDC_SAVE_BUTTON));
     auto* mode = qobject_cast<CSkinButton*>(GetControl(IDC_MARKER_MODE_DROPDOWN));
     for (CSkinButton* b : {save, mode}) {
@@ -370,6 +354,27 @@ void CVantorelAppView::OnInitialUpdate()
         media->SetBkColor(0x464646, TRUE);
         media->SetText(Lang("spl_medialibrary", "MEDIA"));
     }
+}
+
+void CVantorelAppView::OnInitialUpdate()
+{
+    g_Logger.Write(u"\r\nCVantorelAppView::OnInitialUpdate()-IN\r\n{\r\n");
+    if (!HasWindow())
+        Create(qobject_cast<CWnd*>(parentWidget()), geometry(), 0x0E900, QString(), true);
+    if (auto* frame = qobject_cast<CMainFrame*>(parentWidget()); frame && !m_pFrameMenu) {
+        m_pFrameMenu = frame->GetMenu();
+        // Update Task follows the timeline, which changes without a word to the batch manager:
+        // its state is asked again as the menu opens.
+        if (QMenu* control = GetControlMenu())
+            connect(control, &QMenu::aboutToShow, this, [this] { m_pBatchWindow->UpdateMenuState(); });
+    }
+    // The menu starts as the manager stands (no file: nothing to add), not as its resource.
+    m_pBatchWindow->UpdateMenuState();
+    SwitchResourcesByMode();
+    EnableMenuItem(1, ID_EDIT_UNDO, false);
+    EnableMenuItem(1, ID_EDIT_REDO, false);
+
+    StyleControls();
 
     ShowMarkerMode(m_nMarkerMode);
     m_bLayoutReady = true;
@@ -737,56 +742,6 @@ void CVantorelAppView::CheckForUpdates()
         m_pUpdateCheck = new CUpdateCheckRunner(this);
     m_pUpdateCheck->StartIfDue(window());
     g_Logger.Write(u"}\r\nCVantorelAppView::CheckForUpdates()-OUT\r\n\r\n");
-}
-
-namespace {
-
-// The tutorial changes the view's options, which the view writes at close: it reads and writes
-// them here, so nothing it sets is lost then.
-class CViewTutorialHost : public ITutorialWizardHost {
-public:
-    CViewTutorialHost(CVantorelAppView& view, XmlSettingsStore* store) : m_view(view), m_pStore(store) {}
-    bool GetShowTutorial() const override { return m_view.GetSettings().ShowTutorial1 != 0; }
-    void SetShowTutorial(bool show) override
-    {
-        m_view.UpdateSettings([show](ViewSettings& o) { o.ShowTutorial1 = show ? 1 : 0; });
-        StoreSettings();
-    }
-    int GetMarkersMode() const override { return m_view.GetMarkerMode(); }
-    void SetMarkersMode(int mode) override
-    {
-        m_view.SendMessage(WM_COMMAND, mode == 1 ? ID_MARKERS_MODE_KEEP : ID_MARKERS_MODE_CUT, 0);
-    }
-    void StoreSettings() override
-    {
-        m_view.UpdateSettings([mode = m_view.GetMarkerMode()](ViewSettings& o) { o.SwitchMarkersType = mode; });
-        if (m_pStore)
-            m_view.StoreSettings(*m_pStore);
-    }
-    bool GetCollapseIntervals() const override { return m_view.GetSettings().CollapseCutOutIntervals != 0; }
-    void SetCollapseIntervals(bool on) override
-    {
-        m_view.UpdateSettings([on](ViewSettings& o) { o.CollapseCutOutIntervals = on ? 1 : 0; });
-        StoreSettings();
-    }
-    bool GetSyncMediaLibrary() const override { return m_view.GetSettings().SyncMedialibraryAndTimeline != 0; }
-    void SetSyncMediaLibrary(bool on) override
-    {
-        m_view.UpdateSettings([on](ViewSettings& o) { o.SyncMedialibraryAndTimeline = on ? 1 : 0; });
-        StoreSettings();
-    }
-
-private:
-    CVantorelAppView& m_view;
-    XmlSettingsStore* m_pStore;
-};
-
-} // namespace
-
-void CVantorelAppView::ShowTutorialWizard()
-{
-    CViewTutorialHost host(*this, GetSettingsStore());
-    ::ShowTutorialWizard(this, &host);
 }
 
 void CVantorelAppView::SetInputFileName(const QString& path)

@@ -615,6 +615,7 @@ private:
     // What the options give the preview's overlay now.
     void ApplySubtitleStyle() override;
     void CreateOwnControls();
+    void StyleControls();
     void CreateSlider();
     void BuildPopupMenus();
     void InitSliderContextMenu();
