@@ -10,6 +10,8 @@
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <cerrno>
+#include <csignal>
 #include <fcntl.h>
 #include <future>
 #include <sys/stat.h>
@@ -295,6 +297,9 @@ class StalledPipe {
 public:
     StalledPipe(const QString& path, QByteArray head) : m_path(path), m_head(std::move(head))
     {
+        // The player may close its end while the head is still being written: the write then
+        // fails instead of ending the test program.
+        ::signal(SIGPIPE, SIG_IGN);
         m_ok = ::mkfifo(QFile::encodeName(path).constData(), 0600) == 0;
         if (m_ok)
             m_writer = std::thread([this] { Write(); });
@@ -328,6 +333,8 @@ private:
                     done += n;
                     continue;
                 }
+                if (n < 0 && errno == EPIPE)
+                    break;  // no reader any more
             }
             QThread::msleep(10);
         }
