@@ -62,18 +62,12 @@ bool CBatchManagerWindow::AskSaveBatchList()
     IWorkspaceParts& parts = m_host.Parts();
     if (!m_settings.GetSettings().AutoBackupProjects1 || !parts.HasBatchManager())
         return true;
-    if (parts.IsBatchListModified()) {
-        const int answer = m_host.AskSaveQuestion(QStringLiteral("spl_save_changes_to_batch_question"),
-                                                  QStringLiteral("Do you want to save changes you made to current XTL Batch List?"), IDNO);
-        if (answer != IDYES && answer != IDNO)
-            return false;
-        if (answer == IDYES)
-            parts.SaveBatchList();
-        else
-            parts.DropBatchListChanges();
-    }
-    return true;
+    return !parts.IsBatchListModified() ||
+           AskSaveChangedList(m_host, QStringLiteral("spl_save_changes_to_batch_question"),
+                              QStringLiteral("Do you want to save changes you made to current XTL Batch List?"),
+                              [&parts] { parts.SaveBatchList(); }, [&parts] { parts.DropBatchListChanges(); });
 }
+
 
 void CBatchManagerWindow::OnBatchListChanged()
 {

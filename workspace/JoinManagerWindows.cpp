@@ -128,17 +128,10 @@ bool CJoinManagerWindows::AskSaveJoinList()
     IWorkspaceParts& parts = m_host.Parts();
     if (!m_settings.GetSettings().AutoBackupProjects1 || !parts.HasJoinManager())
         return true;
-    if (parts.IsJoinListModified()) {
-        const int answer = m_host.AskSaveQuestion(QStringLiteral("spl_save_changes_to_joinlist_question"),
-                                                  QStringLiteral("Do you want to save changes you made to current Join List?"), IDNO);
-        if (answer != IDYES && answer != IDNO)
-            return false;
-        if (answer == IDYES)
-            parts.SaveJoinList();
-        else
-            parts.DropJoinListChanges();
-    }
-    return true;
+    return !parts.IsJoinListModified() ||
+           AskSaveChangedList(m_host, QStringLiteral("spl_save_changes_to_joinlist_question"),
+                              QStringLiteral("Do you want to save changes you made to current Join List?"),
+                              [&parts] { parts.SaveJoinList(); }, [&parts] { parts.DropJoinListChanges(); });
 }
 
 void CJoinManagerWindows::StopForClose()

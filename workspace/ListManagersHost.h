@@ -7,6 +7,7 @@
 //
 // Threads: UI thread only.
 #include <QString>
+#include <functional>
 
 class CWnd;
 class IWorkspaceParts;
@@ -24,3 +25,8 @@ public:
 protected:
     ~IListManagersHost() = default;
 };
+
+// The close question for a list with changes: Yes saves it, No drops the changes; any other
+// answer keeps the program open (false).
+bool AskSaveChangedList(IListManagersHost& host, const QString& key, const QString& english,
+                        const std::function<void()>& save, const std::function<void()>& drop);
