@@ -1,6 +1,7 @@
 // Playback control of the preview player: commands, seeks within the playable length, frame
 // steps, the reports to the view, and the release and rebuild of the graph around engine runs.
 #include <algorithm>
+#include <utility>
 
 #include "MpegPlayer.h"
 #include "components/editengine/EditEngineInterfaces.h"
@@ -43,7 +44,11 @@ HRESULT CMpegPlayerAdv::Pause(BOOL bAsync)
     HRESULT hr;
     {
         std::lock_guard lk(m_commandMutex);
-        m_rtSeekBehindPause = -1;
+        {
+            std::lock_guard seekLock(m_seekBehindMutex);
+            m_rtSeekBehindPause = -1;
+            m_bPauseBegun = false;
+        }
         hr = CMpegPlayerAdvBase::Pause(TRUE);
     }
     if (bAsync || IsOwnerThread() || FAILED(hr))
@@ -75,10 +80,14 @@ HRESULT CMpegPlayerAdv::OnStart()
 HRESULT CMpegPlayerAdv::OnPause()
 {
     CMpegPlayerAdvBase::OnPause();
-    if (const REFERENCE_TIME behind = m_rtSeekBehindPause.exchange(-1); behind >= 0) {
-        SeekBase(behind, 0);
-        m_rtSeekBehindPause = -1;  // this seek reached a paused graph
+    REFERENCE_TIME behind;
+    {
+        std::lock_guard seekLock(m_seekBehindMutex);
+        behind = std::exchange(m_rtSeekBehindPause, -1);
+        m_bPauseBegun = true;
     }
+    if (behind >= 0)
+        SeekGraph(behind, 0);
     return S_OK;
 }
 
@@ -165,6 +174,18 @@ LONG CMpegPlayerAdv::GetAskedState()
 // ---- Positions ----
 HRESULT CMpegPlayerAdv::SeekBase(REFERENCE_TIME position, REFERENCE_TIME stop)
 {
+    if (stop == 0 && IsCreated()) {
+        std::lock_guard seekLock(m_seekBehindMutex);
+        if (!m_bPauseBegun && PendingCommand() == StatePaused) {
+            m_rtSeekBehindPause = position;
+            return S_OK;
+        }
+    }
+    return SeekGraph(position, stop);
+}
+
+HRESULT CMpegPlayerAdv::SeekGraph(REFERENCE_TIME position, REFERENCE_TIME stop)
+{
     // The reference stays usable if a release on the worker resets the graph meanwhile. The
     // seek waits for a stop under way, so no lock is held across it: the UI thread's state
     // reads take the graph lock.
@@ -172,11 +193,8 @@ HRESULT CMpegPlayerAdv::SeekBase(REFERENCE_TIME position, REFERENCE_TIME stop)
     if (!seeking)
         return E_FAIL;
     LONGLONG pos = position, end = stop;
-    const HRESULT hr = seeking->SetPositions(&pos, AM_SEEKING_AbsolutePositioning, &end,
-                                             stop ? AM_SEEKING_AbsolutePositioning : AM_SEEKING_NoPositioning);
-    if (stop == 0 && PendingCommand() == StatePaused)
-        m_rtSeekBehindPause = position;
-    return hr;
+    return seeking->SetPositions(&pos, AM_SEEKING_AbsolutePositioning, &end,
+                                 stop ? AM_SEEKING_AbsolutePositioning : AM_SEEKING_NoPositioning);
 }
 
 REFERENCE_TIME CMpegPlayerAdv::GetPosition()
