@@ -548,7 +548,10 @@ def open_filter_lists_every_kind(desk):
         while True:
             desk.type("c")
             try:
-                wait_for(f"{name} offered in the open dialog", lambda: len(app.dialogs()) >= 2, 5)
+                # The list may show and go again while the dialog still reads the folder: it
+                # must stay up a moment before Down reaches it.
+                wait_for(f"{name} offered in the open dialog",
+                         lambda: len(app.dialogs()) >= 2 and (time.sleep(0.3) or len(app.dialogs()) >= 2), 5)
                 break
             except StepFailed:
                 if time.monotonic() > deadline:
