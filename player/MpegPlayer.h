@@ -464,10 +464,12 @@ private:
     // True from the owner's request of a job until its last report is in.
     std::atomic<bool> m_bCreating {false};
     std::recursive_mutex m_commandMutex;  // one command at a time, from whichever thread
-    // The newest seek when it was made while a Pause was asked and not yet carried out: it may
-    // have reached a graph still playing on, so the player thread makes it again once the graph
-    // is pausing. -1: none (the newest seek found no Pause on its way).
-    std::atomic<REFERENCE_TIME> m_rtSeekBehindPause {-1};
+    // A seek asked while a Pause is on its way to the player thread would reach a graph still
+    // playing on: the player thread makes it once the graph is pausing, as when Pause waited
+    // for that. Under m_seekBehindMutex; -1: none.
+    std::mutex m_seekBehindMutex;
+    REFERENCE_TIME m_rtSeekBehindPause = -1;
+    bool m_bPauseBegun = true;  // the last Pause asked has reached the graph
     HRESULT SeekGraph(REFERENCE_TIME position, REFERENCE_TIME stop);
     std::atomic<bool> m_bTickPending {false};
     std::atomic<bool> m_bMapPending {false};

@@ -1,6 +1,7 @@
 // Playback control of the preview player: commands, seeks within the playable length, frame
 // steps, the reports to the view, and the release and rebuild of the graph around engine runs.
 #include <algorithm>
+#include <utility>
 
 #include "MpegPlayer.h"
 #include "components/editengine/EditEngineInterfaces.h"
@@ -43,7 +44,11 @@ HRESULT CMpegPlayerAdv::Pause(BOOL bAsync)
     HRESULT hr;
     {
         std::lock_guard lk(m_commandMutex);
-        m_rtSeekBehindPause = -1;
+        {
+            std::lock_guard seekLock(m_seekBehindMutex);
+            m_rtSeekBehindPause = -1;
+            m_bPauseBegun = false;
+        }
         hr = CMpegPlayerAdvBase::Pause(TRUE);
     }
     if (bAsync || IsOwnerThread() || FAILED(hr))
@@ -75,7 +80,13 @@ HRESULT CMpegPlayerAdv::OnStart()
 HRESULT CMpegPlayerAdv::OnPause()
 {
     CMpegPlayerAdvBase::OnPause();
-    if (const REFERENCE_TIME behind = m_rtSeekBehindPause.exchange(-1); behind >= 0)
+    REFERENCE_TIME behind;
+    {
+        std::lock_guard seekLock(m_seekBehindMutex);
+        behind = std::exchange(m_rtSeekBehindPause, -1);
+        m_bPauseBegun = true;
+    }
+    if (behind >= 0)
         SeekGraph(behind, 0);
     return S_OK;
 }
@@ -163,8 +174,13 @@ LONG CMpegPlayerAdv::GetAskedState()
 // ---- Positions ----
 HRESULT CMpegPlayerAdv::SeekBase(REFERENCE_TIME position, REFERENCE_TIME stop)
 {
-    // Noted before the seek: a pause carried out meanwhile then finds it.
-    m_rtSeekBehindPause = stop == 0 && PendingCommand() == StatePaused ? position : -1;
+    if (stop == 0 && IsCreated()) {
+        std::lock_guard seekLock(m_seekBehindMutex);
+        if (!m_bPauseBegun && PendingCommand() == StatePaused) {
+            m_rtSeekBehindPause = position;
+            return S_OK;
+        }
+    }
     return SeekGraph(position, stop);
 }
 
