@@ -464,13 +464,9 @@ private:
     // True from the owner's request of a job until its last report is in.
     std::atomic<bool> m_bCreating {false};
     std::recursive_mutex m_commandMutex;  // one command at a time, from whichever thread
-    // A seek asked while a Pause is on its way to the player thread would reach a graph still
-    // playing on: the player thread makes it once the graph is pausing, as when Pause waited
-    // for that. Under m_seekBehindMutex; -1: none.
-    std::mutex m_seekBehindMutex;
-    REFERENCE_TIME m_rtSeekBehindPause = -1;
-    bool m_bPauseBegun = true;  // the last Pause asked has reached the graph
-    HRESULT SeekGraph(REFERENCE_TIME position, REFERENCE_TIME stop);
+    // A seek made while a Pause was asked and not yet carried out went to a graph still
+    // playing on: the player thread seeks there again once it has paused. -1: none.
+    std::atomic<REFERENCE_TIME> m_rtSeekBehindPause {-1};
     std::atomic<bool> m_bTickPending {false};
     std::atomic<bool> m_bMapPending {false};
     std::atomic<int64_t> m_rtMapPosition {0};

@@ -1,7 +1,6 @@
 // Playback control of the preview player: commands, seeks within the playable length, frame
 // steps, the reports to the view, and the release and rebuild of the graph around engine runs.
 #include <algorithm>
-#include <utility>
 
 #include "MpegPlayer.h"
 #include "components/editengine/EditEngineInterfaces.h"
@@ -44,11 +43,7 @@ HRESULT CMpegPlayerAdv::Pause(BOOL bAsync)
     HRESULT hr;
     {
         std::lock_guard lk(m_commandMutex);
-        {
-            std::lock_guard seekLock(m_seekBehindMutex);
-            m_rtSeekBehindPause = -1;
-            m_bPauseBegun = false;
-        }
+        m_rtSeekBehindPause = -1;
         hr = CMpegPlayerAdvBase::Pause(TRUE);
     }
     if (bAsync || IsOwnerThread() || FAILED(hr))
@@ -80,14 +75,10 @@ HRESULT CMpegPlayerAdv::OnStart()
 HRESULT CMpegPlayerAdv::OnPause()
 {
     CMpegPlayerAdvBase::OnPause();
-    REFERENCE_TIME behind;
-    {
-        std::lock_guard seekLock(m_seekBehindMutex);
-        behind = std::exchange(m_rtSeekBehindPause, -1);
-        m_bPauseBegun = true;
+    if (const REFERENCE_TIME behind = m_rtSeekBehindPause.exchange(-1); behind >= 0) {
+        SeekBase(behind, 0);
+        m_rtSeekBehindPause = -1;  // this seek reached a paused graph
     }
-    if (behind >= 0)
-        SeekGraph(behind, 0);
     return S_OK;
 }
 
@@ -174,18 +165,6 @@ LONG CMpegPlayerAdv::GetAskedState()
 // ---- Positions ----
 HRESULT CMpegPlayerAdv::SeekBase(REFERENCE_TIME position, REFERENCE_TIME stop)
 {
-    if (stop == 0 && IsCreated()) {
-        std::lock_guard seekLock(m_seekBehindMutex);
-        if (!m_bPauseBegun && PendingCommand() == StatePaused) {
-            m_rtSeekBehindPause = position;
-            return S_OK;
-        }
-    }
-    return SeekGraph(position, stop);
-}
-
-HRESULT CMpegPlayerAdv::SeekGraph(REFERENCE_TIME position, REFERENCE_TIME stop)
-{
     // The reference stays usable if a release on the worker resets the graph meanwhile. The
     // seek waits for a stop under way, so no lock is held across it: the UI thread's state
     // reads take the graph lock.
@@ -193,8 +172,11 @@ HRESULT CMpegPlayerAdv::SeekGraph(REFERENCE_TIME position, REFERENCE_TIME stop)
     if (!seeking)
         return E_FAIL;
     LONGLONG pos = position, end = stop;
-    return seeking->SetPositions(&pos, AM_SEEKING_AbsolutePositioning, &end,
-                                 stop ? AM_SEEKING_AbsolutePositioning : AM_SEEKING_NoPositioning);
+    const HRESULT hr = seeking->SetPositions(&pos, AM_SEEKING_AbsolutePositioning, &end,
+                                             stop ? AM_SEEKING_AbsolutePositioning : AM_SEEKING_NoPositioning);
+    if (stop == 0 && PendingCommand() == StatePaused)
+        m_rtSeekBehindPause = position;
+    return hr;
 }
 
 REFERENCE_TIME CMpegPlayerAdv::GetPosition()
