@@ -464,9 +464,6 @@ private:
     // True from the owner's request of a job until its last report is in.
     std::atomic<bool> m_bCreating {false};
     std::recursive_mutex m_commandMutex;  // one command at a time, from whichever thread
-    // A seek made while a Pause was asked and not yet carried out went to a graph still
-    // playing on: the player thread seeks there again once it has paused. -1: none.
-    std::atomic<REFERENCE_TIME> m_rtSeekBehindPause {-1};
     std::atomic<bool> m_bTickPending {false};
     std::atomic<bool> m_bMapPending {false};
     std::atomic<int64_t> m_rtMapPosition {0};

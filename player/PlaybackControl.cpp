@@ -43,7 +43,6 @@ HRESULT CMpegPlayerAdv::Pause(BOOL bAsync)
     HRESULT hr;
     {
         std::lock_guard lk(m_commandMutex);
-        m_rtSeekBehindPause = -1;
         hr = CMpegPlayerAdvBase::Pause(TRUE);
     }
     if (bAsync || IsOwnerThread() || FAILED(hr))
@@ -75,10 +74,6 @@ HRESULT CMpegPlayerAdv::OnStart()
 HRESULT CMpegPlayerAdv::OnPause()
 {
     CMpegPlayerAdvBase::OnPause();
-    if (const REFERENCE_TIME behind = m_rtSeekBehindPause.exchange(-1); behind >= 0) {
-        SeekBase(behind, 0);
-        m_rtSeekBehindPause = -1;  // this seek reached a paused graph
-    }
     return S_OK;
 }
 
@@ -172,11 +167,8 @@ HRESULT CMpegPlayerAdv::SeekBase(REFERENCE_TIME position, REFERENCE_TIME stop)
     if (!seeking)
         return E_FAIL;
     LONGLONG pos = position, end = stop;
-    const HRESULT hr = seeking->SetPositions(&pos, AM_SEEKING_AbsolutePositioning, &end,
-                                             stop ? AM_SEEKING_AbsolutePositioning : AM_SEEKING_NoPositioning);
-    if (stop == 0 && PendingCommand() == StatePaused)
-        m_rtSeekBehindPause = position;
-    return hr;
+    return seeking->SetPositions(&pos, AM_SEEKING_AbsolutePositioning, &end,
+                                         stop ? AM_SEEKING_AbsolutePositioning : AM_SEEKING_NoPositioning);
 }
 
 REFERENCE_TIME CMpegPlayerAdv::GetPosition()
