@@ -261,10 +261,6 @@ HRESULT CMpegPlayerAdv::LoadSecondFile(const QString& path, OAHWND window)
     } else {
         AttachVideoWindow(m_mapVideoWindows[video], video);
     }
-    // A command given meanwhile (the new player's first pause) may have started the graph while
-    // the twin's filters joined it, leaving them stopped: stopped again, every filter starts
-    // together below.
-    Stop(FALSE);
     if (IMediaSeeking* seeking = MediaSeeking()) {
         LONGLONG stop = 0;
         seeking->SetPositions(&position, AM_SEEKING_AbsolutePositioning, &stop, AM_SEEKING_NoPositioning);
