@@ -1,7 +1,6 @@
 #include "DSPlayer.h"
 
 #include <QDebug>
-#include <QThread>
 #include <algorithm>
 #include <chrono>
 
@@ -11,7 +10,7 @@ namespace DSUtils {
 
 CDSPlayer::CDSPlayer() : m_pOwnerContext(std::make_unique<QObject>())
 {
-    for (SdkUtils::CW32Event* e : {&m_evStart, &m_evPause, &m_evStop, &m_evQuit, &m_evCue})
+    for (SdkUtils::CW32Event* e : {&m_evStart, &m_evPause, &m_evStop, &m_evQuit})
         e->SetHub(&m_hub, &m_hubMutex);
 }
 
@@ -40,11 +39,6 @@ bool CDSPlayer::HasThread() const
 {
     std::lock_guard lk(m_threadMutex);
     return m_thread.joinable() && !m_bThreadEnded;
-}
-
-bool CDSPlayer::IsOwnerThread() const
-{
-    return QThread::currentThread() == m_pOwnerContext->thread();
 }
 
 void CDSPlayer::MarkThreadEnded()
@@ -89,8 +83,6 @@ HRESULT CDSPlayer::WaitForCompletion(SdkUtils::CW32Event& done)
 
 HRESULT CDSPlayer::Run(BOOL bAsync)
 {
-    m_lAsked = StateRunning;
-    ++m_nCommands;
     m_evPause.Reset();
     m_evStop.Reset();
     // A completion an earlier command left behind must not answer this one.
@@ -104,8 +96,6 @@ HRESULT CDSPlayer::Run(BOOL bAsync)
 
 HRESULT CDSPlayer::Pause(BOOL bAsync)
 {
-    m_lAsked = StatePaused;
-    ++m_nCommands;
     m_evStart.Reset();
     m_evStop.Reset();
     m_evPaused.Reset();
@@ -116,43 +106,12 @@ HRESULT CDSPlayer::Pause(BOOL bAsync)
 
 HRESULT CDSPlayer::Stop(BOOL bAsync)
 {
-    m_lAsked = StateStopped;
-    ++m_nCommands;
     m_evStart.Reset();
     m_evPause.Reset();
     m_evStopped.Reset();
     m_evStop.Set();
     StartThread();
     return bAsync ? S_OK : WaitForCompletion(m_evStopped);
-}
-
-HRESULT CDSPlayer::CueIfStopped(BOOL bAsync)
-{
-    // Unlike Pause it resets no command: the player thread decides in the order things came.
-    m_nCueAfter = m_nCommands.load();
-    m_evCued.Reset();
-    m_evCue.Set();
-    const HRESULT hr = StartThread();
-    return bAsync || FAILED(hr) ? hr : WaitForCompletion(m_evCued);
-}
-
-HRESULT CDSPlayer::OnCue()
-{
-    HRESULT hr = S_OK;
-    if (m_nCommands.load() == m_nCueAfter.load() && GetGraphState(0) == StateStopped)
-        hr = OnPause();
-    m_evCued.Set();
-    return hr;
-}
-
-LONG CDSPlayer::PendingCommand() const
-{
-    return m_nCarried.load() != m_nCommands.load() ? m_lAsked.load() : LONG(StateNoGraph);
-}
-
-bool CDSPlayer::CommandPending()
-{
-    return m_evStart.IsSet() || m_evPause.IsSet() || m_evStop.IsSet() || m_evQuit.IsSet() || m_evCue.IsSet();
 }
 
 LONG CDSPlayer::GetGraphState(LONG msTimeout)
@@ -340,10 +299,11 @@ HRESULT CDSPlayer::ThreadProcWrapper()
 
 void CDSPlayer::IdleWait(LONG ms)
 {
-    if (m_bSettling && !CommandPending())
+    if (m_bSettling && !(m_evStart.IsSet() || m_evPause.IsSet() || m_evStop.IsSet() || m_evQuit.IsSet()))
         return SettleWait(ms);
     std::unique_lock lk(m_hubMutex);
-    m_hub.wait_for(lk, std::chrono::milliseconds(ms), [this] { return CommandPending(); });
+    m_hub.wait_for(lk, std::chrono::milliseconds(ms),
+                   [this] { return m_evStart.IsSet() || m_evPause.IsSet() || m_evStop.IsSet() || m_evQuit.IsSet(); });
 }
 
 HRESULT CDSPlayer::ProcessGraphEvent()
@@ -371,21 +331,14 @@ HRESULT CDSPlayer::PlayerThreadProc()
     try {
         result = OnThreadStart();
         while (SUCCEEDED(result)) {
-            // Read before the command is taken: one asked meanwhile still counts as waiting.
-            const uint32_t asked = m_nCommands.load();
             if (m_evStart.TryWait()) {
                 result = OnStart();
-                m_nCarried = asked;
             } else if (m_evPause.TryWait()) {
                 result = OnPause();
-                m_nCarried = asked;
             } else if (m_evStop.TryWait()) {
                 result = OnStop();
-                m_nCarried = asked;
             } else if (m_evQuit.TryWait()) {
                 break;
-            } else if (m_evCue.TryWait()) {
-                result = OnCue();
             } else {
                 const bool settling = m_bSettling;
                 result = ProcessGraphEvent();
@@ -413,8 +366,6 @@ HRESULT CDSPlayer::PlayerThreadProc()
     } catch (...) {
         SetError(E_FAIL, u"CDSPlayer::PlayerThreadProc() Unexpected error.");
     }
-    // Nothing waits on this thread any more: a command asked from now starts the next one.
-    m_nCarried = m_nCommands.load();
     if (FAILED(m_hrThread.load())) {
         SdkUtils::CExc error = LastError();
         OnError(error);

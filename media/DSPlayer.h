@@ -44,16 +44,9 @@ public:
     virtual HRESULT Run(BOOL bAsync);
     virtual HRESULT Pause(BOOL bAsync);
     virtual HRESULT Stop(BOOL bAsync);
-    // Pauses a stopped graph so that it shows its picture, unless a command is given first: a
-    // Run asked before or meanwhile is carried out, not undone. Synchronous waits only for the
-    // player thread to have carried it out or dropped it.
-    HRESULT CueIfStopped(BOOL bAsync);
 
     // A player state for the graph as it is now; the state field is not changed.
     LONG GetGraphState(LONG msTimeout);
-    // The state the last Run, Pause or Stop asks for while the player thread has yet to carry
-    // it out; StateNoGraph when none waits.
-    LONG PendingCommand() const;
     // Returns once the graph is out of transition, or false after kTransitionSteps of 100 ms.
     // A blocking wait on the graph's notice: for workers, never the owner's thread.
     bool WaitForOperationCompleted();
@@ -67,8 +60,6 @@ public:
     HRESULT ThreadResult() const { return m_hrThread.load(); }
     SdkUtils::CExc LastError() const;
     bool HasThread() const;
-    // The calling thread is the one that constructed the player.
-    bool IsOwnerThread() const;
 
     // Runs fn on the owner's thread through its event loop and returns at once; dropped when the
     // player is destroyed first.
@@ -96,28 +87,19 @@ protected:
     // Call first in a derived destructor: the thread calls the derived handlers.
     void StopThread();
 
-    // Waits (bounded) for a command's completion event.
-    HRESULT WaitForCompletion(SdkUtils::CW32Event& done);
-
-    SdkUtils::CW32Event m_evStart, m_evPause, m_evStop, m_evQuit, m_evCue;
+    SdkUtils::CW32Event m_evStart, m_evPause, m_evStop, m_evQuit;
     SdkUtils::CW32CritSec m_PlayerLock;  // around IMediaControl calls and state updates
-    SdkUtils::CW32Event m_evStarted, m_evPaused, m_evStopped, m_evCued;
+    SdkUtils::CW32Event m_evStarted, m_evPaused, m_evStopped;
 
 private:
     HRESULT StartThread();
     void MarkThreadEnded();
-    bool CommandPending();
-    // Player thread: the cue asked by CueIfStopped, unless a command came after it.
-    HRESULT OnCue();
+    HRESULT WaitForCompletion(SdkUtils::CW32Event& done);
     void PublishState(LONG state);
     // After a pause the graph cues: the player thread waits for it (player thread only).
     void BeginSettle();
     void SettleWait(LONG ms);
 
-    // Run, Pause and Stop given so far, their count when the last cue was asked, and when the
-    // player thread took up its last command; the state the last one asks for.
-    std::atomic<uint32_t> m_nCommands {0}, m_nCueAfter {0}, m_nCarried {0};
-    std::atomic<LONG> m_lAsked {StateNoGraph};
     std::atomic<HRESULT> m_hrThread {S_OK};
     std::atomic<LONG> m_lState {StateNoGraph};  // written by the player thread
     mutable std::mutex m_errorMutex;            // guards m_Error

@@ -342,12 +342,12 @@ public:
     void LoadSecondFileAsync(const QString& path, OAHWND window, std::function<void(HRESULT)> done);
 
     // ---- Playback control ----
-    // Commands may come from any thread; they are carried out one at a time on the player
-    // thread. S_FALSE while the end-of-range seek runs. On the owner's thread Run and Pause
-    // return at once, synchronous or not: the state reached comes later (SetStateHandler).
-    // Otherwise synchronous waits (bounded) for the command to be carried out.
+    // Commands may come from any thread; they are carried out one at a time. S_FALSE while the
+    // end-of-range seek runs.
     HRESULT Run(BOOL bAsync) override;
-    // Synchronous off the owner's thread: also waits for the settled state.
+    // Synchronous off the owner's thread: also waits for the settled state. On the owner's
+    // thread it returns once the graph has the command; the state reached comes later
+    // (SetStateHandler).
     HRESULT Pause(BOOL bAsync) override;
     HRESULT Stop(BOOL bAsync) override;
     // Runs on the owner's thread with each state the graph settles in, queued from the player
@@ -382,10 +382,6 @@ public:
     HRESULT SetVolume(int volume);
     // As the base, except that a graph that cannot cue gives the state it reported.
     LONG GetGraphState(LONG msTimeout);
-    // The graph's state now or, while the player thread has yet to carry out the last command,
-    // the state it asks for: what the user sees the moment after a command (a key that toggles
-    // reads this).
-    LONG GetAskedState();
     REFERENCE_TIME GetFrameDuration() const { return FrameStep(); }
     void SetIndexFileName(const QString& path) { m_strIndexFile = path; }
     void SetIndexReader(IUnknown* reader) { m_pIndexReader = ComPtr<IUnknown>(reader); }
@@ -434,7 +430,7 @@ private:
     void ReattachVideoWindows();
     HRESULT SettleRestored();
     REFERENCE_TIME FrameStep() const { return m_rtAvgTimePerFrame > 0 ? m_rtAvgTimePerFrame : m_rtFrameDuration; }
-    // The plain seek; stop 0: none.
+    // The plain seek under the graph lock; stop 0: none.
     HRESULT SeekBase(REFERENCE_TIME position, REFERENCE_TIME stop);
     // Reports to the callback on the owner's thread, never while the end-of-range seek runs.
     void PostEvent(int event);
@@ -467,6 +463,7 @@ private:
     std::atomic<bool> m_bTickPending {false};
     std::atomic<bool> m_bMapPending {false};
     std::atomic<int64_t> m_rtMapPosition {0};
+    std::thread::id m_ownerThread;
     std::function<void(LONG)> m_fnStateReached;  // owner's thread
     int32_t m_nAviScale = 0, m_nAviRate = 0;  // the AVI video stream's, read at build
     std::optional<int> m_nVolume;  // owner's thread: the level asked for

@@ -54,7 +54,7 @@ HRESULT CMpegPlayerAdvTwin::Init()
 }
 
 // ---- The main player ----
-CMpegPlayerAdv::CMpegPlayerAdv() = default;
+CMpegPlayerAdv::CMpegPlayerAdv() : m_ownerThread(std::this_thread::get_id()) {}
 
 CMpegPlayerAdv::~CMpegPlayerAdv()
 {

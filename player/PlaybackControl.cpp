@@ -19,36 +19,23 @@ QString Number(int64_t v)
 } // namespace
 
 // ---- Commands ----
-// A command is handed over under the lock and waited for outside it. Run and Pause wait only off
-// the owner's thread: the owner's thread learns the state reached by event, however busy the
-// player thread.
 HRESULT CMpegPlayerAdv::Run(BOOL bAsync)
 {
     if (m_bBusy)
         return S_FALSE;
-    HRESULT hr;
-    {
-        std::lock_guard lk(m_commandMutex);
-        hr = CMpegPlayerAdvBase::Run(TRUE);
-    }
-    if (bAsync || IsOwnerThread() || FAILED(hr))
-        return hr;
-    return WaitForCompletion(m_evStarted);
+    std::lock_guard lk(m_commandMutex);
+    return CMpegPlayerAdvBase::Run(bAsync);
 }
 
 HRESULT CMpegPlayerAdv::Pause(BOOL bAsync)
 {
     if (m_bBusy)
         return S_FALSE;
-    HRESULT hr;
-    {
-        std::lock_guard lk(m_commandMutex);
-        hr = CMpegPlayerAdvBase::Pause(TRUE);
-    }
-    if (bAsync || IsOwnerThread() || FAILED(hr))
-        return hr;
-    hr = WaitForCompletion(m_evPaused);
-    WaitForOperationCompleted();
+    std::lock_guard lk(m_commandMutex);
+    const HRESULT hr = CMpegPlayerAdvBase::Pause(bAsync);
+    // The owner's thread never waits for the cue: the player thread publishes it.
+    if (!bAsync && std::this_thread::get_id() != m_ownerThread)
+        WaitForOperationCompleted();
     return hr;
 }
 
@@ -56,12 +43,8 @@ HRESULT CMpegPlayerAdv::Stop(BOOL bAsync)
 {
     if (m_bBusy)
         return S_FALSE;
-    HRESULT hr;
-    {
-        std::lock_guard lk(m_commandMutex);
-        hr = CMpegPlayerAdvBase::Stop(TRUE);
-    }
-    return bAsync || FAILED(hr) ? hr : WaitForCompletion(m_evStopped);
+    std::lock_guard lk(m_commandMutex);
+    return CMpegPlayerAdvBase::Stop(bAsync);
 }
 
 HRESULT CMpegPlayerAdv::OnStart()
@@ -126,7 +109,7 @@ void CMpegPlayerAdv::PostEvent(int event)
 void CMpegPlayerAdv::NotifyMapPosition(REFERENCE_TIME position)
 {
     m_rtMapPosition = position;
-    if (IsOwnerThread()) {
+    if (std::this_thread::get_id() == m_ownerThread) {
         if (IMpegPlayerAdvCB* cb = Reporter())
             cb->OnMapPosition(position);
         return;
@@ -146,28 +129,20 @@ LONG CMpegPlayerAdv::GetGraphState(LONG msTimeout)
     if (state != StateCantCue)
         return state;
     // A graph that cannot cue (a live source) is still in the state it reports.
-    const ComPtr<IMediaControl> mc = LockedMediaControl();
+    SdkUtils::CW32AutoLock lock(m_GraphLock);
     OAFilterState fs = 0;
-    return mc && SUCCEEDED(mc->GetState(0, &fs)) ? LONG(fs) : state;
-}
-
-LONG CMpegPlayerAdv::GetAskedState()
-{
-    const LONG asked = PendingCommand();
-    return asked != StateNoGraph ? asked : GetGraphState(0);
+    return m_pMediaControl && SUCCEEDED(m_pMediaControl->GetState(0, &fs)) ? LONG(fs) : state;
 }
 
 // ---- Positions ----
 HRESULT CMpegPlayerAdv::SeekBase(REFERENCE_TIME position, REFERENCE_TIME stop)
 {
-    // The reference stays usable if a release on the worker resets the graph meanwhile. The
-    // seek waits for a stop under way, so no lock is held across it: the UI thread's state
-    // reads take the graph lock.
-    const ComPtr<IMediaSeeking> seeking = LockedMediaSeeking();
-    if (!seeking)
+    SdkUtils::CW32AutoLock lock(m_GraphLock);
+    // Looked at under the lock: a release on the worker may reset the graph meanwhile.
+    if (!IsCreated() || !m_pMediaSeeking)
         return E_FAIL;
     LONGLONG pos = position, end = stop;
-    return seeking->SetPositions(&pos, AM_SEEKING_AbsolutePositioning, &end,
+    return m_pMediaSeeking->SetPositions(&pos, AM_SEEKING_AbsolutePositioning, &end,
                                          stop ? AM_SEEKING_AbsolutePositioning : AM_SEEKING_NoPositioning);
 }
 
@@ -236,7 +211,7 @@ HRESULT CMpegPlayerAdv::SetPosition(REFERENCE_TIME position, REFERENCE_TIME stop
         g_Logger.Write(u"\r\n}\r\nCMpegPlayerAdv::SetPosition-OUT#1\r\n\r\n");
         return S_FALSE;
     }
-    if (m_bTemporaryDestroyed && IsOwnerThread()) {
+    if (m_bTemporaryDestroyed && std::this_thread::get_id() == m_ownerThread) {
         // The rebuild comes back paused at the newest position asked for.
         m_rtRestorePosition = m_rtVideoLength != 0 ? std::min(position, m_rtVideoLength) : position;
         RestoreGraphAsync({});
@@ -488,7 +463,7 @@ HRESULT CMpegPlayerAdv::TemporaryDestroy(std::function<void()> released)
     // From here seeks and rebuild requests see a released player, while the graph may still
     // take seconds to stop.
     m_bTemporaryDestroyed = true;
-    if (IsOwnerThread())
+    if (std::this_thread::get_id() == m_ownerThread)
         ShowVideoWindows(false);
     const auto release = [this] {
         // The graph lets go of the file only once its stop is through, however long that takes.
@@ -499,7 +474,7 @@ HRESULT CMpegPlayerAdv::TemporaryDestroy(std::function<void()> released)
         g_Logger.Write(u"CMpegPlayerAdv::TemporaryDestroy End\r\n");
         return S_FALSE;
     };
-    if (!IsOwnerThread()) {
+    if (std::this_thread::get_id() != m_ownerThread) {
         release();
         report();
         return S_FALSE;
@@ -548,7 +523,7 @@ HRESULT CMpegPlayerAdv::SettleRestored()
     const HRESULT hr = SeekBase(m_rtRestorePosition, 0);
     // The seek cues the kept position's picture; off the owner's thread it is waited for here,
     // so the rebuild's report follows the picture.
-    if (!IsOwnerThread())
+    if (std::this_thread::get_id() != m_ownerThread)
         WaitForOperationCompleted();
     g_Logger.Write(u"CMpegPlayerAdv::RestoreGraph end\r\n");
     return hr;

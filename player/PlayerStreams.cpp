@@ -413,12 +413,7 @@ HRESULT CMpegPlayerAdvBase<T>::CheckGraphState()
     if constexpr (std::is_base_of_v<DSUtils::CDSPlayer, T>) {
         if (this->GetGraphState(0) != DSUtils::CDSPlayer::StateStopped)
             return S_OK;
-        // A Play given meanwhile goes first: a pause here would undo it.
-        const bool owner = this->IsOwnerThread();
-        const HRESULT hr = this->CueIfStopped(owner ? TRUE : FALSE);
-        if (!owner)
-            this->WaitForOperationCompleted();
-        return hr;
+        return this->Pause(FALSE);
     }
     return S_OK;
 }

@@ -137,7 +137,7 @@ TEST_P(PlaybackControl, SeeksStepsAndJumpsLandOnTheFrameAsked)
     CVideoRenderer* r = RendererOf(player);
     EXPECT_TRUE(QTest::qWaitFor([&] { return FrameNumberOfImage(r->LastFrame()) >= 5; }, 5000));
     EXPECT_EQ(player.Pause(FALSE), S_OK);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return player.ReachedState() == DSUtils::CDSPlayer::StatePaused; }, 5000));
+    EXPECT_EQ(player.GetGraphState(2000), DSUtils::CDSPlayer::StatePaused);
     const int caught = FrameNumberOfImage(r->LastFrame());
     QTest::qWait(150);
     EXPECT_EQ(FrameNumberOfImage(r->LastFrame()), caught);
@@ -197,7 +197,7 @@ TEST_P(PausedStep, AShortStepForwardDecodesOnInsteadOfSeekingBack)
     ASSERT_EQ(player.Run(FALSE), S_OK);
     EXPECT_TRUE(QTest::qWaitFor([&] { return FrameNumberOfImage(r->LastFrame()) > 127; }, 5000));
     EXPECT_EQ(player.Pause(FALSE), S_OK);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return player.ReachedState() == DSUtils::CDSPlayer::StatePaused; }, 5000));
+    EXPECT_EQ(player.GetGraphState(2000), DSUtils::CDSPlayer::StatePaused);
     const int caught = FrameNumberOfImage(r->LastFrame());
     EXPECT_GT(caught, 127);
     EXPECT_LT(caught, 127 + 50) << "the clock ran from the seek's picture";
@@ -610,7 +610,7 @@ TEST_P(TemporaryDestroy, TheGraphIsReleasedAndComesBackPausedAtThePosition)
     }
     EXPECT_FALSE(player.IsTemporaryDestroyed());
     EXPECT_TRUE(pane.isVisible());
-    EXPECT_TRUE(QTest::qWaitFor([&] { return player.ReachedState() == DSUtils::CDSPlayer::StatePaused; }, 5000));
+    EXPECT_EQ(player.GetGraphState(2000), DSUtils::CDSPlayer::StatePaused);
     CVideoRenderer* r = RendererOf(player);
     ASSERT_NE(r, nullptr);
     EXPECT_TRUE(QTest::qWaitFor([&] { return FrameNumberOfImage(r->LastFrame()) == 63; }, 5000));
@@ -882,90 +882,6 @@ TEST(PlayerStates, CommandsOnAGraphSlowToSettleLeaveTheUIThreadAnswering)
         else
             player.Stop(FALSE);
     }
-}
-
-// While the player thread stops a graph that takes most of a second to stop, the UI thread keeps
-// answering, reading the graph's state on every tick as the view does, whatever comes
-// meanwhile: a seek on the positioning worker (which waits for the stop to end), Pause or Run
-// on the UI thread (carried out once the graph has stopped, their state reported then).
-TEST(PlayerStates, WhatComesDuringASlowStopLeavesTheUIThreadAnswering)
-{
-    VANTOREL_REQUIRE_FIXTURE(QStringLiteral("mp4_h264_2aac.mp4"));
-    enum class Then { Seek, Pause, Run };
-    struct Row {
-        const char* name;
-        Then then;
-        LONG reached;  // the state the graph ends in
-    };
-    for (const Row& row : {Row {"a seek on the positioning worker", Then::Seek, DSUtils::CDSPlayer::StatePaused},
-                           Row {"Pause", Then::Pause, DSUtils::CDSPlayer::StatePaused},
-                           Row {"Run", Then::Run, DSUtils::CDSPlayer::StateRunning}}) {
-        SCOPED_TRACE(row.name);
-        SetUpMediaGraph();
-        CMpegPlayerAdv player;
-        player.SetMediaFile(FixturePath(QStringLiteral("mp4_h264_2aac.mp4")), QString(), nullptr);
-        ASSERT_EQ(player.CreateGraph(), S_OK);
-        // Shorter than the player's own bound on a command's wait, so a UI thread that waits
-        // for the stop waits all of it.
-        auto slow = ComPtr<CSlowToSettle>::Attach(new CSlowToSettle(std::chrono::milliseconds(0), std::chrono::milliseconds(900)));
-        ASSERT_EQ(player.Graph()->AddFilter(slow.Get(), u"slow to settle"), S_OK);
-        std::vector<LONG> reached;
-        player.SetStateHandler([&](LONG state) { reached.push_back(state); });
-        CPositioningThread positioning;
-        positioning.Start(&player);
-        ASSERT_EQ(player.Run(FALSE), S_OK);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !reached.empty() && reached.back() == DSUtils::CDSPlayer::StateRunning; }, 5000));
-
-        ASSERT_EQ(player.Stop(TRUE), S_OK);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return slow->Stopping(); }, 5000));
-        reached.clear();
-        TicksWhile ticks([&] { return slow->Stopping(); }, [&] { player.GetGraphState(0); });
-        switch (row.then) {
-        case Then::Seek:
-            positioning.SetPosition(AtFrame(50));
-            break;
-        case Then::Pause:
-            EXPECT_EQ(player.Pause(FALSE), S_OK);
-            break;
-        case Then::Run:
-            EXPECT_EQ(player.Run(FALSE), S_OK);
-            break;
-        }
-        ASSERT_TRUE(QTest::qWaitFor([&] { return slow->StopsEnded() == 1; }, 10000));
-        EXPECT_GE(ticks.count, 10) << "the UI thread waited for the stop";
-        EXPECT_TRUE(QTest::qWaitFor([&] { return !reached.empty() && reached.back() == row.reached; }, 5000))
-            << (reached.empty() ? -1 : reached.back());
-        positioning.Stop();
-        player.SetStateHandler({});
-    }
-}
-
-// Play pressed while the positioning worker is about to show the sought picture of a stopped
-// graph: the graph plays. The worker's pause of a stopped graph comes after the Play was
-// asked (the graph is busy with another operation meanwhile), and must not undo it.
-TEST(PlayerStates, APlayAskedBeforeThePositioningWorkersPauseIsNotUndone)
-{
-    VANTOREL_REQUIRE_FIXTURE(QStringLiteral("mp4_h264_2aac.mp4"));
-    SetUpMediaGraph();
-    CMpegPlayerAdv player;
-    player.SetMediaFile(FixturePath(QStringLiteral("mp4_h264_2aac.mp4")), QString(), nullptr);
-    ASSERT_EQ(player.CreateGraph(), S_OK);
-    // Joining takes the graph's operations for a while: the Play waits on the player thread,
-    // the graph stays stopped. Shorter than the player's bound on a worker's wait for a command.
-    auto slow = ComPtr<CSlowToSettle>::Attach(
-        new CSlowToSettle(std::chrono::milliseconds(0), std::chrono::milliseconds(0), std::chrono::milliseconds(600)));
-    std::thread joining([&] { player.Graph()->AddFilter(slow.Get(), u"slow to join"); });
-    ASSERT_TRUE(QTest::qWaitFor([&] { return slow->Joining(); }, 5000));
-    EXPECT_EQ(player.Run(TRUE), S_OK);
-    std::thread worker([&] {
-        // What the worker does once its seek is through.
-        player.CheckGraphState();
-    });
-    worker.join();
-    joining.join();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return player.ReachedState() == DSUtils::CDSPlayer::StateRunning; }, 5000));
-    EXPECT_EQ(player.GetGraphState(0), DSUtils::CDSPlayer::StateRunning) << "the Play was undone";
-    player.Stop(FALSE);
 }
 
 // ---- Letting go ----

@@ -542,7 +542,7 @@ TEST_F(SecondCamera, AFailedSecondFileLeavesTheMainGraphAsItWas)
     player.GetFilters(after);
     EXPECT_EQ(after.size(), before.size());
     EXPECT_FALSE(player.GetTwinPlayer().IsGraphCreated());
-    EXPECT_TRUE(QTest::qWaitFor([&] { return player.ReachedState() == DSUtils::CDSPlayer::StatePaused; }, 5000));
+    EXPECT_EQ(player.GetGraphState(2000), DSUtils::CDSPlayer::StatePaused);
     EXPECT_EQ(FrameNumberOfImage(RendererOf(player)->LastFrame()), 50);
 }
 
@@ -572,7 +572,7 @@ TEST_F(SecondCamera, ASecondFileJoinsThePausedGraphWithItsOwnVideoAndNoAudio)
     const DSUtils::CDSFilter mine = player.FindVideoRenderer(), theirs = twin.FindVideoRenderer();
     ASSERT_TRUE(mine && theirs);
     EXPECT_NE(mine.Filter(), theirs.Filter());
-    EXPECT_TRUE(QTest::qWaitFor([&] { return player.ReachedState() == DSUtils::CDSPlayer::StatePaused; }, 5000));
+    EXPECT_EQ(player.GetGraphState(2000), DSUtils::CDSPlayer::StatePaused);
     auto* second = static_cast<CVideoRenderer*>(theirs.Filter());
     EXPECT_TRUE(QTest::qWaitFor([&] { return FrameNumberOfImage(second->LastFrame()) == 50; }, 5000))
         << "the second camera joins at the same position";

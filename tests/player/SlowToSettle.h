@@ -2,7 +2,6 @@
 // A filter that holds a graph in transition, for tests of what waits on a slow graph.
 #include <atomic>
 #include <chrono>
-#include <functional>
 #include <thread>
 
 #include <QTimer>
@@ -10,24 +9,12 @@
 #include "platform/dshow/BaseClasses.h"
 
 // Takes its time to settle, as a slow source does: after a pause the graph stays in transition
-// for the cue delay, and its stop returns after the stop delay. Joining a graph takes the join
-// delay, during which the graph carries out no other operation (a state change waits).
+// for the cue delay, and its stop returns after the stop delay.
 class CSlowToSettle final : public CBaseFilter {
 public:
-    CSlowToSettle(std::chrono::milliseconds cue, std::chrono::milliseconds stop,
-                  std::chrono::milliseconds join = std::chrono::milliseconds(0))
-        : CBaseFilter(QStringLiteral("slow to settle"), &m_lock, GUID {}), m_cueDelay(cue), m_stopDelay(stop), m_joinDelay(join)
+    CSlowToSettle(std::chrono::milliseconds cue, std::chrono::milliseconds stop)
+        : CBaseFilter(QStringLiteral("slow to settle"), &m_lock, GUID {}), m_cueDelay(cue), m_stopDelay(stop)
     {
-    }
-    HRESULT JoinFilterGraph(IFilterGraph* graph, LPCWSTR name) override
-    {
-        if (graph && m_joinDelay.count() > 0) {
-            m_joining = true;
-            std::this_thread::sleep_for(m_joinDelay);
-        }
-        const HRESULT hr = CBaseFilter::JoinFilterGraph(graph, name);
-        m_joining = false;
-        return hr;
     }
     int GetPinCount() override { return 0; }
     CBasePin* GetPin(int) override { return nullptr; }
@@ -51,9 +38,6 @@ public:
     // A slow stop is under way; how many have ended.
     bool Stopping() const { return m_stopping; }
     int StopsEnded() const { return m_stops; }
-    bool Joining() const { return m_joining; }
-    // Paused and not cued yet: the graph is in transition because of this filter.
-    bool Cueing() const { return State() == State_Paused && std::chrono::steady_clock::now() < m_cued.load(); }
     HRESULT GetState(DWORD ms, FILTER_STATE* state) override
     {
         const HRESULT hr = CBaseFilter::GetState(ms, state);
@@ -66,32 +50,24 @@ public:
 
 private:
     CCritSec m_lock;
-    const std::chrono::milliseconds m_cueDelay, m_stopDelay, m_joinDelay;
+    const std::chrono::milliseconds m_cueDelay, m_stopDelay;
     std::atomic<std::chrono::steady_clock::time_point> m_cued {};
-    std::atomic<bool> m_stopping {false}, m_joining {false};
+    std::atomic<bool> m_stopping {false};
     std::atomic<int> m_stops {0};
 };
 
-// Counts the ticks of a 16 ms timer on the UI thread that fire while a slow part lasts (during()
-// holds), after running at each its work (what the view asks on its ticks, if anything): a UI
-// thread that waits for the slow part sees none until it has ended.
-struct TicksWhile {
-    explicit TicksWhile(std::function<bool()> during, std::function<void()> work = {})
+// Counts the ticks of a 16 ms timer on the UI thread that fire while a slow filter stops: a UI
+// thread that waits for the stop sees none until it has ended.
+struct TicksWhileStopping {
+    explicit TicksWhileStopping(const CSlowToSettle& slow)
     {
         tick.setInterval(16);
-        QObject::connect(&tick, &QTimer::timeout, [this, during = std::move(during), work = std::move(work)] {
-            if (!during())
-                return;
-            if (work)
-                work();
-            ++count;
+        QObject::connect(&tick, &QTimer::timeout, [this, &slow] {
+            if (slow.Stopping())
+                ++count;
         });
         tick.start();
     }
     QTimer tick;
     int count = 0;
-};
-
-struct TicksWhileStopping : TicksWhile {
-    explicit TicksWhileStopping(const CSlowToSettle& slow) : TicksWhile([&slow] { return slow.Stopping(); }) {}
 };
