@@ -119,7 +119,7 @@ void CVantorelAppView::RecalcLayout()
         m_Panes.mapWasVisible = mapShown;
         FitFrameToMap();
     } else if (auto* frame = qobject_cast<CMainFrame*>(window()); frame && frame != static_cast<QWidget*>(this)) {
-        if (const QSize least = frame->GetMinTrackSize(); least != frame->minimumSize())
+        if (const QSize least = FrameMinimumOnScreen(*frame); least != frame->minimumSize())
             frame->setMinimumSize(least);
     }
     const int k = Scale();
