@@ -29,6 +29,7 @@
 #include "telemetry/SensorGauges.h"
 #include "workspace/LibraryPreview.h"
 #include "workspace/WorkspaceProjects.h"
+#include "workspace/WorkspaceSaveCommands.h"
 
 namespace {
 
@@ -71,6 +72,8 @@ protected:
     }
     // The map pane stands with a route drawn in it.
     static bool MapShown() { return Map() && Map()->isVisible() && Map()->width() > 100 && !Map()->Route().empty(); }
+    // The gauges stand under the map, at a size the user reads them at.
+    static bool GaugesShown() { return Sensors()->isVisible() && Sensors()->height() > 40; }
     static bool RouteAt(RidePoint p) { return Near(MapPixel(ScreenOf(p)), CMapBrowser::kRouteColour); }
 
     // A copy of the fixture with the log beside it; its path.
@@ -156,7 +159,7 @@ TEST_F(GpsSources, TheRouteShowsWhicheverWayTheVideoIsOpenedAndWhateverItsLogsLi
         EXPECT_TRUE(QTest::qWaitFor([] { return Coords() == QLatin1String("48.000000, 11.000000"); }, 5000)) << Coords().toStdString();
         EXPECT_TRUE(RouteAt({48 + kNorthStep * 2.5, 11}));
         EXPECT_TRUE(Near(MapPixel(ScreenOf(RideAt(0))), CMapBrowser::kMarkerColour));
-        EXPECT_TRUE(Sensors()->isVisible());
+        EXPECT_TRUE(GaugesShown()) << Sensors()->height();
         EXPECT_TRUE(MapsItem(ID_MAP_YANDEX) && Frame().GetMapsMenu()->menuAction()->isEnabled());
         if (n == 1)
             Shoot("ctrl-o");
@@ -173,7 +176,7 @@ TEST_F(GpsSources, TheViewMenusPanelsAndMapKindsActOnTheShownTrack)
     openAnswer = media;
     Key(Qt::Key_O, Qt::ControlModifier);
     ASSERT_TRUE(QTest::qWaitFor(MapShown, 10000));
-    ASSERT_TRUE(Sensors()->isVisible());
+    ASSERT_TRUE(GaugesShown());
     struct Restore {
         int kind = View().GetSettings().MapTypeIndex;
         ~Restore()
@@ -191,12 +194,12 @@ TEST_F(GpsSources, TheViewMenusPanelsAndMapKindsActOnTheShownTrack)
     EXPECT_TRUE(QTest::qWaitFor([] { return !Map()->isVisible() && !Sensors()->isVisible(); }, 2000));
     EXPECT_FALSE(View().GetControl(IDC_GPS_COORDS_FIELD)->isVisible());
     ASSERT_TRUE(mainroad::ChooseFromSubMenu(2, ID_TOGGLE_MAP_PANEL));
-    EXPECT_TRUE(QTest::qWaitFor([] { return MapShown() && Sensors()->isVisible(); }, 2000));
+    EXPECT_TRUE(QTest::qWaitFor([] { return MapShown() && GaugesShown(); }, 2000));
     ASSERT_TRUE(mainroad::ChooseFromSubMenu(2, ID_TOGGLE_SENSORS_PANEL));
     EXPECT_TRUE(QTest::qWaitFor([] { return !Sensors()->isVisible(); }, 2000));
     EXPECT_TRUE(Map()->isVisible());
     ASSERT_TRUE(mainroad::ChooseFromSubMenu(2, ID_TOGGLE_SENSORS_PANEL));
-    EXPECT_TRUE(QTest::qWaitFor([] { return Sensors()->isVisible(); }, 2000));
+    EXPECT_TRUE(QTest::qWaitFor(GaugesShown, 2000));
 
     for (const auto& [id, kind] : {std::pair{ID_MAP_YANDEX, 445}, std::pair{ID_MAP_GOOGLE, 444}}) {
         ASSERT_TRUE(mainroad::ChooseFromSubMenu(2, id)) << "Maps offers the kind";
@@ -298,6 +301,7 @@ TEST_F(GpsSources, ATimelineOfTwoGpsFilesMapsItsTimesToEachFilesTrack)
 TEST_F(GpsSources, AMarkerOfACameraWhoseTrackGivesNoHeadingHasNoArrow)
 {
     VANTOREL_REQUIRE_FIXTURE(kFixture);
+    QSignalSpy analysed(Parts()->SaveCommands(), &CWorkspaceSaveCommands::streamsReady);
     ASSERT_TRUE(OpenThroughMenu(Ride(QStringLiteral("heading"), RideLog())));
     ASSERT_TRUE(QTest::qWaitFor(MapShown, 10000));
     const auto arrowShown = [] {
@@ -307,6 +311,8 @@ TEST_F(GpsSources, AMarkerOfACameraWhoseTrackGivesNoHeadingHasNoArrow)
     EXPECT_TRUE(arrowShown());
     MediaLibraryList& library = View().GetLibraryItems();
     ASSERT_FALSE(library.empty());
+    // The record's analysis from the file's streams first, so it does not replace the camera's after.
+    ASSERT_TRUE(!analysed.isEmpty() || analysed.wait(20000));
     MediaAnalysisResult camera = library.front()->m_MediaInfo.Result();
     camera.m_textSubtype = MediaTables::kSubtypeGpsBlueSonicF003;
     library.front()->m_MediaInfo = CMediaTypeChecker(camera);
