@@ -155,7 +155,11 @@ TEST_F(GpsSources, TheRouteShowsWhicheverWayTheVideoIsOpenedAndWhateverItsLogsLi
         const QString media = Ride(QStringLiteral("ride%1").arg(++n), row.log);
         ASSERT_FALSE(media.isEmpty());
         row.open(media);
-        ASSERT_TRUE(QTest::qWaitFor(MapShown, 10000)) << boxes.join(QLatin1Char('|')).toStdString();
+        // Each way is checked on its own: one that shows nothing does not hide the others.
+        const bool shown = QTest::qWaitFor(MapShown, 10000);
+        EXPECT_TRUE(shown) << boxes.join(QLatin1Char('|')).toStdString();
+        if (!shown)
+            continue;
         EXPECT_TRUE(QTest::qWaitFor([] { return Coords() == QLatin1String("48.000000, 11.000000"); }, 5000)) << Coords().toStdString();
         EXPECT_TRUE(RouteAt({48 + kNorthStep * 2.5, 11}));
         EXPECT_TRUE(Near(MapPixel(ScreenOf(RideAt(0))), CMapBrowser::kMarkerColour));
