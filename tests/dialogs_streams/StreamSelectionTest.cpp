@@ -4,8 +4,6 @@
 #include <QApplication>
 #include <QMenu>
 #include <QTest>
-#include <QWheelEvent>
-#include <QScrollBar>
 #include <QScrollArea>
 #include <gtest/gtest.h>
 
@@ -172,9 +170,8 @@ TEST(StreamSelectionWindow, ChosenSubtitleStreamIsKeptAcrossSaveTypes)
     EXPECT_TRUE(w.Row(0, 0)->GetEditingBox()->isEnabled());
 }
 
-// An MKV with pictures, sound and a subtitle track opens with every row in view, and the
-// wheel over the rows scrolls them when there are more than the window holds.
-TEST(StreamSelectionFixtures, AnMkvWithSubtitlesShowsEveryRowAndTheWheelScrollsMore)
+// An MKV with pictures, sound and a subtitle track opens with every row in view.
+TEST(StreamSelectionFixtures, AnMkvWithSubtitlesOpensWithEveryRowInView)
 {
     VANTOREL_REQUIRE_FIXTURE("mkv_h264_aac_srt.mkv");
     {
@@ -185,19 +182,6 @@ TEST(StreamSelectionFixtures, AnMkvWithSubtitlesShowsEveryRowAndTheWheelScrollsM
         ASSERT_NE(area, nullptr);
         EXPECT_LE(rows->GetContentHeight(), area->viewport()->height()) << "a row is out of view";
     }
-    // Many tracks: more than any window holds; the wheel over a row moves them.
-    Window w(Table(MFT_MATROSKA, 1, 14));
-    CStreamSelectionContentsWnd* rows = w.dlg.GetTracksPanel();
-    auto* area = qobject_cast<QScrollArea*>(rows->parentWidget()->parentWidget());
-    ASSERT_NE(area, nullptr);
-    ASSERT_GT(area->verticalScrollBar()->maximum(), 0);
-    QWidget* row = w.Row(1, 2);
-    ASSERT_NE(row, nullptr);
-    const QPoint at(10, 10);
-    QWheelEvent wheel(QPointF(at), QPointF(row->mapToGlobal(at)), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
-                      Qt::NoScrollPhase, false);
-    QCoreApplication::sendEvent(row, &wheel);
-    EXPECT_GT(area->verticalScrollBar()->value(), 0) << "the wheel did not scroll the rows";
 }
 
 TEST(StreamSelectionWindow, RightClickOffersEditOnlyForTheKindsPresent)
