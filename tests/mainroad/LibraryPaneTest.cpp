@@ -349,3 +349,38 @@ TEST_F(LibraryPane, CancelMidwayKeepsWhatWasIndexedAndLeavesNothingHalfWritten)
 }
 
 }  // namespace
+
+namespace {
+
+// A file whose indexing ended has its record's analysis made again with the new index, for
+// every record, not only the one in the editor: durations and positions come from the index.
+TEST_F(LibraryPane, AFinishedIndexingMakesTheRecordsAnalysisAgainWithTheIndex)
+{
+    VANTOREL_REQUIRE_FIXTURE("mpeg2_program.mpg");
+    QTemporaryDir dir;
+    const QString first = dir.filePath("first_take.mpg");
+    const QString second = dir.filePath("second_take.mpg");
+    for (const QString& copy : {first, second})
+        ASSERT_TRUE(QFile::copy(FixturePath("mpeg2_program.mpg"), copy));
+    ASSERT_TRUE(OpenThroughMenu(first));
+    ASSERT_TRUE(OpenThroughMenu(second));
+    ASSERT_EQ(Grid()->GetItemCount(), 2);
+    for (const MediaLibraryItem* record : View().GetLibraryItems())
+        ASSERT_TRUE(record->m_MediaInfo.Result().m_strIndexFile.isEmpty()) << qPrintable(record->m_strPath);
+    ASSERT_TRUE(QTest::qWaitFor([] { return ChooseFromMenu(5, ID_INDEX_LIBRARY_MPEG2); }, 20000))
+        << qPrintable(boxes.join(u'|'));
+    ASSERT_TRUE(QTest::qWaitFor([] { return Grid()->IsIndexationFinished() && !View().IsLibraryIndexingWaiterRunning(); },
+                                60000));
+    for (const MediaLibraryItem* record : View().GetLibraryItems()) {
+        EXPECT_TRUE(QTest::qWaitFor(
+            [record] {
+                const QString index = record->GetIndexFile();
+                return !index.isEmpty() && record->m_MediaInfo.Result().m_strIndexFile == index;
+            },
+            10000))
+            << qPrintable(record->m_strPath) << " " << qPrintable(record->m_MediaInfo.Result().m_strIndexFile);
+        EXPECT_GT(record->m_MediaInfo.GetDuration(), 0) << qPrintable(record->m_strPath);
+    }
+}
+
+}  // namespace
