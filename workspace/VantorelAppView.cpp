@@ -557,6 +557,10 @@ void CVantorelAppView::CreateFonts()
 void CVantorelAppView::ApplyLanguage()
 {
     TranslateControls();
+    if (auto* media = qobject_cast<CSkinStatic*>(GetControl(IDC_LIBRARY_CAPTION)))
+        media->SetText(Lang("spl_medialibrary", "MEDIA"));
+    m_pJoinWindows->ApplyLanguage();
+    m_pBatchWindow->ApplyLanguage();
     m_pPreferences->UpdateTexts();
     if (m_pParts)
         m_pParts->OnLanguageChanged();
