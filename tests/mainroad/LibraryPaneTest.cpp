@@ -358,8 +358,9 @@ TEST_F(LibraryPane, AFinishedIndexingMakesTheRecordsAnalysisAgainWithTheIndex)
 {
     VANTOREL_REQUIRE_FIXTURE("mpeg2_program.mpg");
     QTemporaryDir dir;
-    const QString first = dir.filePath("first_take.mpg");
-    const QString second = dir.filePath("second_take.mpg");
+    // Names of their own: an index another test left in the shared index folder is not found.
+    const QString first = dir.filePath("reanalysed_first.mpg");
+    const QString second = dir.filePath("reanalysed_second.mpg");
     for (const QString& copy : {first, second})
         ASSERT_TRUE(QFile::copy(FixturePath("mpeg2_program.mpg"), copy));
     ASSERT_TRUE(OpenThroughMenu(first));
