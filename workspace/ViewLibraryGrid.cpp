@@ -83,6 +83,11 @@ void CVantorelAppView::SetLibraryItemAnalysis(const QString& path, const CMediaT
     MediaLibraryItem* record = FindLibraryItemByName(m_MediaLibraryItems, path);
     if (!record)
         return;
+    // An analysis made without the record's index does not replace the one made with it.
+    const QString index = record->GetIndexFile();
+    if (!index.isEmpty() && record->m_MediaInfo.Result().m_strIndexFile == index &&
+        analysis.Result().m_strIndexFile != index)
+        return;
     record->m_MediaInfo = analysis;
     RebuildLibraryGrid();
 }

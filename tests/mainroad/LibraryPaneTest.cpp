@@ -25,6 +25,7 @@
 #include "workspace/WorkspaceCommands.h"
 #include "workspace/ProjectTabs.h"
 #include "workspace/WorkspaceEditing.h"
+#include "workspace/WorkspaceSaveCommands.h"
 
 namespace {
 
@@ -363,8 +364,12 @@ TEST_F(LibraryPane, AFinishedIndexingMakesTheRecordsAnalysisAgainWithTheIndex)
     const QString second = dir.filePath("reanalysed_second.mpg");
     for (const QString& copy : {first, second})
         ASSERT_TRUE(QFile::copy(FixturePath("mpeg2_program.mpg"), copy));
-    ASSERT_TRUE(OpenThroughMenu(first));
-    ASSERT_TRUE(OpenThroughMenu(second));
+    // Each file's open is let finish its analysis: the first file's makes Tools offer the indexing.
+    for (const QString& path : {first, second}) {
+        QSignalSpy analysed(Parts()->SaveCommands(), &CWorkspaceSaveCommands::streamsReady);
+        ASSERT_TRUE(OpenThroughMenu(path));
+        ASSERT_TRUE(!analysed.isEmpty() || analysed.wait(20000));
+    }
     ASSERT_EQ(Grid()->GetItemCount(), 2);
     for (const MediaLibraryItem* record : View().GetLibraryItems())
         ASSERT_TRUE(record->m_MediaInfo.Result().m_strIndexFile.isEmpty()) << qPrintable(record->m_strPath);
