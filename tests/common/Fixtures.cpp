@@ -3,6 +3,7 @@
 #include <cctype>
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 
@@ -30,8 +31,19 @@ void UseTestHome()
     static QTemporaryDir home;
     if (!home.isValid())
         return;
+    const QDir dir(home.path());
     for (const char* name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"})
-        qputenv(name, QDir(home.path()).filePath(QString::fromLatin1(name)).toLocal8Bit());
+        qputenv(name, dir.filePath(QString::fromLatin1(name)).toLocal8Bit());
+    // Tests run side by side: the single-instance socket, the engine's temporary files and
+    // anything written under the home stay with this process. The runtime folder must be the
+    // user's alone, or the program refuses it.
+    for (const char* name : {"XDG_RUNTIME_DIR", "HOME", "TMPDIR"}) {
+        const QString folder = dir.filePath(QString::fromLatin1(name));
+        if (!QDir().mkpath(folder))
+            continue;
+        QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        qputenv(name, folder.toLocal8Bit());
+    }
     qputenv(kMarker, home.path().toLocal8Bit());
 }
 

@@ -9,9 +9,10 @@ QString FixtureDir();
 QString FixturePath(const QString& name);
 bool FixtureExists(const QString& name);
 
-// Every test process keeps its settings, data and caches (backups, recent files, indexes) in a
-// folder of its own, never in the home of the user running the tests. A child the test starts
-// inherits the folder with the environment.
+// Every test process keeps its settings, data and caches (backups, recent files, indexes), its
+// home, runtime folder (the single-instance socket) and temporary files in a folder of its own,
+// never in the user's nor another test's. A child the test starts inherits the folder with the
+// environment.
 void UseTestHome();
 
 // A fixture's file name as a test's name: every character that is not a letter or digit becomes '_'.

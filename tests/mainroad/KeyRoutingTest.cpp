@@ -250,7 +250,8 @@ TEST_F(HotKeysStayHome, ATimeFieldKeepsItsEditingChordsAndTheWorkspaceItsKeys)
         return SHELL_IDCANCEL;
     });
     Key(Qt::Key_S, Qt::ControlModifier);
-    EXPECT_EQ(saveDialogs, 1) << "Ctrl+S asks for the name";
+    // The save waits for the open file's frame-accuracy decision, which a worker makes.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return saveDialogs > 0; }, 60000)) << "Ctrl+S asks for the name";
 
     // The position field: Ctrl+A selects its text and nothing else happens.
     auto* field = qobject_cast<CSkinEditFramesEx*>(View().GetControl(IDC_POSITION_FIELD));

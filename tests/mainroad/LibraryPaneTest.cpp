@@ -76,7 +76,7 @@ TEST_F(LibraryPane, OpenedFilesFilterSelectReorderAndIndex)
     Click(IDC_LIBRARY_EXTENDED_VIEW);
     EXPECT_EQ(Grid()->GetMode(), 0);
     EXPECT_EQ(Grid()->GetItem(1)->GetRects().front().top(), 108);
-    EXPECT_TRUE(QTest::qWaitFor([] { return StripFilled(0) && StripFilled(1); }, 20000));
+    EXPECT_TRUE(QTest::qWaitFor([] { return StripFilled(0) && StripFilled(1); }, 60000));
     Shot("library-thumbnails", &Frame());
     Grid()->SetLargeUI(true);
     Shot("library-thumbnails-large", Grid());
@@ -115,7 +115,8 @@ TEST_F(LibraryPane, OpenedFilesFilterSelectReorderAndIndex)
 
     // Tools > Index MPEG Files from a Playlist: both files get index files in the background.
     Click(IDC_LIBRARY_EXTENDED_VIEW);
-    ASSERT_TRUE(ChooseFromMenu(5, ID_INDEX_LIBRARY_MPEG2));
+    // The item is offered once the first file's analysis, made in the background, says MPEG.
+    ASSERT_TRUE(QTest::qWaitFor([] { return ChooseFromMenu(5, ID_INDEX_LIBRARY_MPEG2); }, 60000));
     // The menu's command is posted; the panel shows once it lands.
     EXPECT_TRUE(QTest::qWaitFor([] { return Grid()->ProgressPanel()->isVisible(); }, 5000));
     Shot("library-indexing", Grid());
@@ -342,9 +343,9 @@ TEST_F(LibraryPane, CancelMidwayKeepsWhatWasIndexedAndLeavesNothingHalfWritten)
             expected << QFileInfo(index).fileName();
     }
     EXPECT_FALSE(recordOf(shortOne)->GetIndexFile().isEmpty()) << "the index written before the click was lost";
-    // The stopped run's engine ends on its own thread: whatever it had open is gone by then.
-    QTest::qWait(500);
+    // The stopped run's engine ends on its own thread: whatever it had open goes with it.
     expected.sort();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return QDir(dir.path()).entryList(QDir::Files | QDir::Hidden, QDir::Name) == expected; }, 20000));
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden, QDir::Name), expected);
 }
 

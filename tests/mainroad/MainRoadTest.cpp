@@ -176,8 +176,9 @@ TEST_P(MainRoadFamilies, OpenMarkCutSaveHoldsExactlyTheKeptFrames)
     });
     QSignalSpy finished(Parts(), &CWorkspaceEditing::saveFinished);
     PressSave();
-    // The frame hands its menu's command on to the view by a posted message.
-    ASSERT_TRUE(QTest::qWaitFor([] { return Parts()->SaveRun() != nullptr; }, 5000)) << "the save command started no save";
+    // The frame hands its menu's command on to the view by a posted message, and the save waits
+    // for the open file's frame-accuracy decision.
+    ASSERT_TRUE(QTest::qWaitFor([] { return Parts()->SaveRun() != nullptr; }, 60000)) << "the save command started no save";
     ASSERT_EQ(WaitForSave(finished), 0) << boxes.join(QLatin1Char('|')).toStdString();
     EXPECT_TRUE(boxes.isEmpty()) << boxes.join(QLatin1Char('|')).toStdString();
     EXPECT_FALSE(Parts()->SaveRun()->Progress().isVisible());
@@ -345,7 +346,9 @@ TEST_F(MainRoad, AnOutputNamedAsItsSourceIsRefused)
     QWidget* save = View().GetControl(IDC_SAVE_BUTTON);
     ASSERT_NE(save, nullptr);
     QTest::mouseClick(save, Qt::LeftButton);
-    ASSERT_EQ(boxes.size(), 1);
+    // The save waits for the open file's frame-accuracy decision, made on a worker.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !boxes.isEmpty(); }, 60000)) << "the refusal is told";
+    EXPECT_EQ(boxes.size(), 1) << boxes.join(QLatin1Char('|')).toStdString();
     EXPECT_FALSE(Parts()->SaveRun() && Parts()->SaveRun()->IsRunning());
     EXPECT_EQ(QFileInfo(source).size(), size);
     EXPECT_EQ(DecodeFrameNumbers(source).frames.size(), DecodeFrameNumbers(FixturePath(QStringLiteral("flv_h264_aac.flv"))).frames.size());
@@ -698,7 +701,7 @@ TEST_F(MainRoad, TheCameraTabsFollowThePlayerThatReplacedTheKeptFragments)
     for (int camera : {1, 0, 1}) {
         QTest::mouseClick(tabs->GetTab(camera), Qt::LeftButton, {}, tabs->GetTab(camera)->rect().center());
         EXPECT_EQ(View().GetSelectedCamera(), camera);
-        EXPECT_TRUE(QTest::qWaitFor([&] { return Lit(main) > 0.05; }, 5000)) << camera;
+        EXPECT_TRUE(QTest::qWaitFor([&] { return Lit(main) > 0.05; }, 30000)) << camera;
     }
     Parts()->CloseMediaFile();
 }
@@ -734,8 +737,9 @@ TEST_F(MainRoad, CtrlTStartsTrimmingWithTheKeptFragments)
         GTEST_SKIP() << "on X the modifier state is the server's, which synthesized keys leave alone";
     QSignalSpy finished(Parts(), &CWorkspaceEditing::saveFinished);
     Key(Qt::Key_T, Qt::ControlModifier);
-    EXPECT_EQ(asked, 1) << "Ctrl+T asked no name";
+    // The name is asked once the open file's frame-accuracy decision has come, before the run.
     ASSERT_EQ(WaitForSave(finished), 0) << boxes.join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(asked, 1) << "Ctrl+T asked no name";
     const ProbedFile kept = Probe(saveAnswer, false);
     ASSERT_TRUE(kept.ok);
     const ProbedFile source = Probe(FixturePath(fixture), false);

@@ -31,6 +31,7 @@
 #include "workspace/ProjectTabs.h"
 #include "workspace/VantorelAppView.h"
 #include "workspace/WorkspaceEditing.h"
+#include "workspace/WorkspaceSaveCommands.h"
 
 #include "MainWindowDriver.h"
 
@@ -103,6 +104,14 @@ protected:
                 << " / " << (QGuiApplication::focusWindow() ? qPrintable(QGuiApplication::focusWindow()->objectName()) : "no focus window");
         }
         return ok;
+    }
+
+    // Opened as OpenThroughMenu, then the open file's frame-accuracy decision made on its worker:
+    // a save given before it waits for it, one given after starts at once.
+    bool OpenDecided(const QString& path)
+    {
+        QSignalSpy decided(Parts()->SaveCommands(), &CWorkspaceSaveCommands::streamsReady);
+        return OpenThroughMenu(path) && (!decided.isEmpty() || decided.wait(60000));
     }
 
     static void Key(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)

@@ -135,7 +135,7 @@ TEST_F(OutputMask, TheSaveDialogsBoxesReachThePageAndThePreferenceFile)
         return SHELL_IDCANCEL;
     });
     Key(Qt::Key_S, Qt::ControlModifier);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !nameWithMask.isEmpty(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !nameWithMask.isEmpty(); }, 60000));
     EXPECT_EQ(nameWithMask, QStringLiteral("mkv_h264_aac_0001.mkv")) << "the page's default mask";
     EXPECT_TRUE(page->IsMaskEnableChecked());
     EXPECT_TRUE(page->IsBrowseOutputChecked());
@@ -177,7 +177,7 @@ TEST_F(OutputMask, TheSaveDialogOpensInTheFolderThePageChose)
             return SHELL_IDCANCEL;
         });
         Key(Qt::Key_S, Qt::ControlModifier);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !offered.isEmpty(); }, 5000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !offered.isEmpty(); }, 60000));
         EXPECT_EQ(offered, row.folder + QStringLiteral("mkv_h264_aac_0001.mkv"));
     }
 }
@@ -214,7 +214,7 @@ TEST_F(OutputMask, CustomizeShowsThePageAndTheNameFollowsIt)
         return SHELL_IDCANCEL;
     });
     Key(Qt::Key_S, Qt::ControlModifier);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !named.isEmpty(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !named.isEmpty(); }, 60000));
     onDialog = nullptr;
     EXPECT_TRUE(pageShown);
     EXPECT_EQ(named, QStringLiteral("take001.mkv"));

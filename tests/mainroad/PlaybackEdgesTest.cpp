@@ -5,7 +5,6 @@
 #include "Fixtures.h"
 #include "MainWindowFixture.h"
 
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QPointer>
@@ -54,13 +53,14 @@ protected:
         return r ? FrameNumberOfImage(r->LastFrame()) : -1;
     }
 
-    // A copy of the fixture, opened, with the fragment between two steps cut.
+    // A copy of the fixture, opened, with the fragment between two steps cut; a save starts at
+    // once.
     QString OpenCopyWithACut(const QString& name)
     {
         const QString source = out.filePath(name);
         if (!QFile::copy(FixturePath(kFixture), source))
             return QString();
-        if (!OpenThroughMenu(source) || !QTest::qWaitFor(VideoShown, 5000))
+        if (!OpenDecided(source) || !QTest::qWaitFor(VideoShown, 5000))
             return QString();
         MarkFragmentCut(25, 60);
         return source;
@@ -189,9 +189,10 @@ TEST_F(PlaybackEdges, PlayOfTwoFilesSkipsTheCutOfEachAndCrossesIntoTheSecond)
     sample.start(20);
     qApp->installEventFilter(&watch);
     ClickPlay();
-    EXPECT_TRUE(QTest::qWaitFor([] { return Parts()->IsPlaying(); }, 1000));
-    EXPECT_TRUE(QTest::qWaitFor([] { return !Parts()->IsPlaying(); }, 20000)) << "played to the end";
-    QTest::qWait(300);  // the whole timeline comes back at the end
+    EXPECT_TRUE(QTest::qWaitFor([] { return Parts()->IsPlaying(); }, 10000));
+    EXPECT_TRUE(QTest::qWaitFor([] { return !Parts()->IsPlaying(); }, 30000)) << "played to the end";
+    // The whole timeline's player comes back at the end, on the last picture.
+    EXPECT_TRUE(QTest::qWaitFor([] { return ShownFrame() >= 49; }, 10000)) << ShownFrame();
     qApp->removeEventFilter(&watch);
     sample.stop();
 
@@ -265,10 +266,14 @@ TEST_F(PlaybackEdges, PlayingStopsOnTheLastKeptPicture)
         const int last = row.mark();
         ASSERT_TRUE(QTest::qWaitFor([&] { return ShownFrame() >= 0 && ShownFrame() < last - 5; }, 5000)) << ShownFrame();
 
+        QSignalSpy replaced(&Parts()->Session(), &CPreviewSession::playerReplaced);
         ClickPlay();
         ASSERT_TRUE(QTest::qWaitFor([] { return Parts()->IsPlaying(); }, 5000));
         ASSERT_TRUE(QTest::qWaitFor([] { return !Parts()->IsPlaying(); }, 20000)) << "played to the end";
-        EXPECT_TRUE(QTest::qWaitFor([&] { return ShownFrame() == last; }, 5000)) << ShownFrame() << " for " << last;
+        // The kept fragments play in a player of their own; the whole source's comes back at
+        // the end, and its picture is the one that stays.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return replaced.size() == 2; }, 20000)) << replaced.size();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return ShownFrame() == last; }, 10000)) << ShownFrame() << " for " << last;
         QTest::qWait(300);  // nothing moves it on
         EXPECT_EQ(ShownFrame(), last);
         EXPECT_EQ(slider->GetSourcePlace(slider->GetCursorTime()).full, last * kFrame);
@@ -369,39 +374,56 @@ TEST_F(PlaybackEdges, TheVolumeLevelSurvivesTheRebuildAndTheKeptFragments)
     EXPECT_EQ(GraphVolume(), set) << "the whole source again";
 }
 
-// The rebuild after a save leaves the UI thread answering: a 16 ms timer keeps firing within
-// 50 ms from the run's end until the preview is back.
+// The rebuild after a save leaves the UI thread answering while the rebuilt graph takes 3 s to
+// cue its picture: a 16 ms timer keeps firing through that part, and the picture comes back.
 TEST_F(PlaybackEdges, TheRebuildAfterASaveLeavesTheUIThreadAnswering)
 {
     VANTOREL_REQUIRE_FIXTURE(kFixture);
     ASSERT_FALSE(OpenCopyWithACut(QStringLiteral("answering.mp4")).isEmpty());
     QSignalSpy finished(Parts(), &CWorkspaceEditing::saveFinished);
     saveAnswer = out.filePath(QStringLiteral("answering-out.mp4"));
-    QElapsedTimer clock;
-    clock.start();
-    qint64 lastTick = 0, longestGap = 0;
-    bool rebuilding = false;
+    auto slow = ComPtr<CSlowToSettle>::Attach(new CSlowToSettle(std::chrono::milliseconds(3000), std::chrono::milliseconds(0)));
+    bool rebuilding = false, slowed = false;
+    // The rebuilt graph gets the slow filter as its picture comes back into the window, before
+    // it first pauses.
+    struct ChildWatch : QObject {
+        std::function<void()> added;
+        bool eventFilter(QObject*, QEvent* event) override
+        {
+            if (event->type() == QEvent::ChildAdded && added)
+                added();
+            return false;
+        }
+    } watch;
+    watch.added = [&] {
+        auto* player = const_cast<CMpegPlayerAdv*>(Parts()->Player());
+        if (!rebuilding || slowed || !player || !player->Graph())
+            return;
+        slowed = true;
+        EXPECT_EQ(player->Graph()->AddFilter(slow.Get(), u"slow to settle"), S_OK);
+    };
+    QWidget* video = View().GetControl(IDC_VIDEO_WINDOW);
+    ASSERT_NE(video, nullptr);
+    video->installEventFilter(&watch);
+    int ticks = 0;
     QTimer tick;
-    tick.setTimerType(Qt::PreciseTimer);
     tick.setInterval(16);
     QObject::connect(&tick, &QTimer::timeout, [&] {
-        const qint64 now = clock.elapsed();
-        if (rebuilding && finished.isEmpty())
-            longestGap = std::max(longestGap, now - lastTick);
-        lastTick = now;
+        if (slow->Cueing())
+            ++ticks;
     });
+    tick.start();
+    QObject scope;
     PressSave();
     engine::CSaveRun* run = Parts()->SaveRun();
     ASSERT_TRUE(run) << boxes.join(QLatin1Char('|')).toStdString();
-    QObject::connect(run, &engine::CSaveRun::finished, &tick, [&] {
-        rebuilding = true;
-        lastTick = clock.elapsed();
-    });
-    tick.start();
+    QObject::connect(run, &engine::CSaveRun::finished, &scope, [&] { rebuilding = true; });
     ASSERT_EQ(WaitForSave(finished), kDone) << boxes.join(QLatin1Char('|')).toStdString();
-    tick.stop();
-    EXPECT_TRUE(rebuilding);
-    EXPECT_LE(longestGap, 16 + 50) << "the UI thread waited for the rebuilt graph";
+    // The cue has come and gone once the filter left the stopped state and is no longer cueing.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return slowed && slow->State() != State_Stopped && !slow->Cueing(); }, 30000))
+        << (slowed ? "the rebuilt graph did not cue" : "the rebuilt graph's picture came back without its window");
+    video->removeEventFilter(&watch);
+    EXPECT_GE(ticks, 10) << "the UI thread waited for the rebuilt graph";
     EXPECT_TRUE(QTest::qWaitFor(VideoShown, 5000));
 }
 

@@ -144,8 +144,10 @@ TEST_F(Wiring, StartTrimmingAsksTheNameOnlyWhenTold)
         QFile::remove(output);
         QSignalSpy finished(Parts(), &CWorkspaceEditing::saveFinished);
         PressStartTrimming();
-        EXPECT_EQ(asked, row.askedAfter);
+        // The name is asked once the open file's frame-accuracy decision has come, before the
+        // run starts: the dialogs are all counted when the save ends.
         ASSERT_TRUE(finished.count() > 0 || finished.wait(60000));
+        EXPECT_EQ(asked, row.askedAfter);
         EXPECT_TRUE(QFileInfo(output).size() > 0) << boxes.join(QLatin1Char('|')).toStdString();
     }
     View().SetOutputFileName(QString());

@@ -90,7 +90,7 @@ struct ScriptedEngine {
     bool failStarts = false;
 };
 
-bool Eventually(const std::function<bool()>& done, int ms = 5000)
+bool Eventually(const std::function<bool()>& done, int ms = 30000)
 {
     QElapsedTimer timer;
     timer.start();

@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QScrollBar>
 #include <QTest>
 #include <QToolTip>
@@ -372,7 +371,8 @@ namespace {
 // Runs that never end on their own; the test ends them.
 struct EndlessRun final : IIndexingRun {
     std::atomic<int>* started;
-    explicit EndlessRun(std::atomic<int>* s) : started(s) {}
+    std::atomic<int>* aborted = nullptr;
+    explicit EndlessRun(std::atomic<int>* s, std::atomic<int>* a = nullptr) : started(s), aborted(a) {}
     HRESULT Start(const QString&, bool, QString& indexPath, ITrimmerObjControlCB* cb) override
     {
         ++*started;
@@ -385,7 +385,11 @@ struct EndlessRun final : IIndexingRun {
         *percent = 40;
         return true;
     }
-    void Abort() override {}
+    void Abort() override
+    {
+        if (aborted)
+            ++*aborted;
+    }
 };
 
 }  // namespace
@@ -410,13 +414,15 @@ TEST_F(LibraryGrid, IndexingFillsRowsShowsThePanelAndCancelEndsEveryJob)
     // Rows already indexing are not queued twice.
     EXPECT_FALSE(grid->IndexItems({0}));
 
-    // The running rows fill blue with their 40 percent.
-    QTest::qWait(120);
+    // The running rows fill blue with their 40 percent, once the progress timer has ticked.
+    const QRect row0 = grid->GetItem(0)->GetRects().front();
+    EXPECT_TRUE(QTest::qWaitFor([&] {
+        return (grid->viewport()->grab().toImage().pixel(row0.left() + 20, row0.top() + 50) & 0xFFFFFF) == 0x345EBEu;
+    }, 30000));
     const QImage image = grid->viewport()->grab().toImage();
     // A picture for the screenshot series, when a folder is named for it.
     if (const QString shots = qEnvironmentVariable("VANTOREL_SCREENSHOT_DIR"); !shots.isEmpty())
         grid->grab().save(shots + QStringLiteral("/library-indexing-rows.png"));
-    const QRect row0 = grid->GetItem(0)->GetRects().front();
     EXPECT_EQ(image.pixel(row0.left() + 20, row0.top() + 50) & 0xFFFFFF, 0x345EBEu);
     EXPECT_NE(image.pixel(row0.left() + row0.width() - 20, row0.top() + 50) & 0xFFFFFF, 0x345EBEu);
 
@@ -438,10 +444,10 @@ TEST_F(LibraryGrid, IndexingFillsRowsShowsThePanelAndCancelEndsEveryJob)
 
 TEST(LibraryGridLifetime, DestroyedWhileJobsRunAndAPaintIsPendingEndsQuickly)
 {
-    std::atomic<int> started{0};
+    std::atomic<int> started{0}, aborted{0};
     std::vector<std::unique_ptr<MediaLibraryItem>> records;
     auto grid = std::make_unique<CMediaLibraryCtrlThumbnails>(nullptr, std::make_unique<CFakeFrames>(nullptr, 200));
-    grid->SetIndexingRuns([&started] { return std::make_unique<EndlessRun>(&started); });
+    grid->SetIndexingRuns([&started, &aborted] { return std::make_unique<EndlessRun>(&started, &aborted); });
     grid->resize(400, 400);
     grid->show();
     for (int i = 0; i < 4; ++i) {
@@ -460,12 +466,11 @@ TEST(LibraryGridLifetime, DestroyedWhileJobsRunAndAPaintIsPendingEndsQuickly)
             std::_Exit(1);
         }
     });
-    QElapsedTimer timer;
-    timer.start();
     grid.reset();
     ended.set_value();
     watchdog.join();
-    EXPECT_LT(timer.elapsed(), 3000);
     EXPECT_EQ(started.load(), 2);
+    // The runs, which never end by themselves, were stopped rather than waited for.
+    EXPECT_EQ(aborted.load(), 2);
     QCoreApplication::processEvents();
 }

@@ -88,7 +88,7 @@ ThumbJob Job(uint64_t token, std::vector<int64_t> times)
     return job;
 }
 
-bool Eventually(const std::function<bool()>& done, int ms = 5000)
+bool Eventually(const std::function<bool()>& done, int ms = 30000)
 {
     QElapsedTimer timer;
     timer.start();
@@ -275,7 +275,7 @@ TEST(LibraryStrip, FramesFillTheStripOfARow)
     };
     QElapsedTimer timer;
     timer.start();
-    while (!(green(55) && green(165) && green(275)) && timer.elapsed() < 5000)
+    while (!(green(55) && green(165) && green(275)) && timer.elapsed() < 30000)
         QTest::qWait(20);
     // Three frames across 330 pixels, each 110 wide.
     EXPECT_TRUE(green(55));

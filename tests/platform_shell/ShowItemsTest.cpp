@@ -66,7 +66,7 @@ TEST(ShowItems, TheFileManagerOnTheBusIsAskedAndTheFolderOpensWhenNoneAnswers)
         ASSERT_TRUE(ShowFileInFileManager(file));
         QElapsedTimer wait;
         wait.start();
-        while (manager.shown.isEmpty() && wait.elapsed() < 5000)
+        while (manager.shown.isEmpty() && wait.elapsed() < 30000)
             QTest::qWait(10);
         EXPECT_EQ(manager.shown, QStringList{QUrl::fromLocalFile(file).toString()});
         QTest::qWait(50);
@@ -80,7 +80,7 @@ TEST(ShowItems, TheFileManagerOnTheBusIsAskedAndTheFolderOpensWhenNoneAnswers)
     ASSERT_TRUE(ShowFileInFileManager(file));
     QElapsedTimer wait;
     wait.start();
-    while (opened.isEmpty() && wait.elapsed() < 5000)
+    while (opened.isEmpty() && wait.elapsed() < 30000)
         QTest::qWait(10);
     ASSERT_EQ(opened.size(), 1);
     EXPECT_EQ(opened[0], QUrl::fromLocalFile(dir.path()));

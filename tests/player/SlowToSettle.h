@@ -38,6 +38,8 @@ public:
     // A slow stop is under way; how many have ended.
     bool Stopping() const { return m_stopping; }
     int StopsEnded() const { return m_stops; }
+    // Paused and not cued yet: the graph is in transition because of this filter.
+    bool Cueing() const { return State() == State_Paused && std::chrono::steady_clock::now() < m_cued.load(); }
     HRESULT GetState(DWORD ms, FILTER_STATE* state) override
     {
         const HRESULT hr = CBaseFilter::GetState(ms, state);

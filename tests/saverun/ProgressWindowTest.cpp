@@ -1,6 +1,5 @@
 // The progress window as the user sees it: lines per kind of run, the time texts, Cancel.
 #include <QTest>
-#include <QElapsedTimer>
 #include <QThread>
 #include <gtest/gtest.h>
 
@@ -94,12 +93,8 @@ TEST(ProgressWindow, ValuesFromAWorkerShowOnTheNextRefresh)
     worker->wait();
     delete worker;
     auto text = [&](int id) { return static_cast<CSkinStatic*>(progress.GetDlgItem(id))->GetText(); };
-    // The refresh timer may be late on a loaded machine; wait for it, within a bound.
-    QElapsedTimer waited;
-    waited.start();
-    while (text(IDC_PROGRESS_OUTPUT_FILE).isEmpty() && waited.elapsed() < 5000)
-        QTest::qWait(20);
-    QTest::qWait(150);
+    // The refresh timer may be late on a loaded machine: the last values come with its tick.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return text(IDC_PROGRESS_OUTPUT_FILE) == QLatin1String("part_40.mkv"); }, 30000));
     EXPECT_EQ(text(IDC_PROGRESS_PERCENT), QStringLiteral("40%"));
     EXPECT_EQ(text(IDC_PROGRESS_OUTPUT_FILE), QStringLiteral("part_40.mkv"));
     EXPECT_EQ(text(IDC_PROGRESS_OUTPUT_CAPTION), QStringLiteral("Processing output file 1/3:"));

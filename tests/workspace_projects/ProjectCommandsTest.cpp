@@ -595,6 +595,8 @@ TEST_F(Projects, RecoveryOfferCopiesABackupWhereTheUserAsksAndKeepsThemWhenTold)
         requests.clear();
         saveAnswers = {QString()};
         EXPECT_TRUE(ChooseFromFileMenu(ID_SAVE_MEDIA_FILE_AS));
+        // The dialog comes once the open file's frame-accuracy decision has.
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !requests.empty(); }, 60000));
         return requests.size() == 1 ? requests[0].initialPath : QString();
     };
     const QString mediaProposal = proposedMediaPath();
@@ -831,8 +833,9 @@ TEST_F(Projects, OlderSingleTimelineProjectsOpenOrSayWhyNot)
             answers = {IDNO};
             saveAnswers = {output};
             ASSERT_TRUE(ChooseFromFileMenu(ID_SAVE_MEDIA_FILE_AS));
-            QTest::qWait(50);
-            ASSERT_GE(boxes.size(), 1) << "no question before replacing the project's output";
+            // The save waits for the open file's frame-accuracy decision, made on a worker.
+            ASSERT_TRUE(QTest::qWaitFor([&] { return !boxes.isEmpty(); }, 60000))
+                << "no question before replacing the project's output";
             EXPECT_TRUE(boxes[0].contains(QStringLiteral("old-cut.mp4"))) << qPrintable(boxes[0]);
             QFile existing(output);
             ASSERT_TRUE(existing.open(QIODevice::ReadOnly));
