@@ -254,8 +254,8 @@ const std::map<UINT, const char*> kItemKeys = {
     {ID_TOGGLE_INFO_PANEL, "spl_panel_input_output_information"},
     {ID_TOGGLE_MAP_PANEL, "spl_panel_navigation"},
     {ID_TOGGLE_SENSORS_PANEL, "spl_panel_navigation_sensors"},
-    {ID_MAP_GOOGLE, "spl_google_maps"},
-    {ID_MAP_YANDEX, "spl_yandex_maps"},
+    {ID_MAP_GOOGLE, "spl_map_standard"},
+    {ID_MAP_YANDEX, "spl_map_topographic"},
     {ID_SLICING, "spl_slicing"},
     {ID_SLICING_SAVE_MENU, "spl_slicing"},
     {ID_SAVE_SELECTED_FRAGMENT_AS, "spl_save_selected_fragment_as"},
@@ -540,11 +540,11 @@ void CMainFrame::BuildMapsMenu()
         return;
     m_MapsMenu = holder->menu();
     m_MapsMenu->clear();
-    if (MapPageExists(QStringLiteral("yandexmap.html")))
-        SetActionCommandId(m_MapsMenu->addAction(Lang("spl_yandex_maps", QStringLiteral("Yandex"))), ID_MAP_YANDEX);
-    if (MapPageExists(QStringLiteral("googlemap.html")))
-        SetActionCommandId(m_MapsMenu->addAction(Lang("spl_google_maps", QStringLiteral("Google"))), ID_MAP_GOOGLE);
-    holder->setEnabled(!m_MapsMenu->isEmpty());
+    // The map is drawn by the program: its two kinds need no page file, and one can be chosen
+    // before a track is shown. The view checks the kind chosen.
+    SetActionCommandId(m_MapsMenu->addAction(Lang("spl_map_standard", QStringLiteral("Standard Map"))), ID_MAP_GOOGLE);
+    SetActionCommandId(m_MapsMenu->addAction(Lang("spl_map_topographic", QStringLiteral("Topographic Map"))), ID_MAP_YANDEX);
+    holder->setEnabled(true);
 }
 
 BOOL CMainFrame::MapPageExists(const QString& fileName) const

@@ -60,6 +60,7 @@ CLibraryPreview::~CLibraryPreview()
 {
     disconnect(m_CameraSwitched);
     UnbindTransport();
+    m_bGpsShown = false;  // the view goes too: its map is left alone
     DestroyPreviewPlayer();
     delete m_pStreams.data();
     delete m_pSlider.data();
@@ -302,6 +303,9 @@ void CLibraryPreview::BuildPlayer(const std::vector<PreviewClip>& clips, int64_t
                                                    : writer.WriteXTL(m_strProjectFile, doc, nullptr, true);
     if (FAILED(hr)) {
         g_Logger.Write(u"CVantorelAppView::CreatePreviewPlayer FAILED hr = ").Write(HexResult(hr)).Write(u"\r\n");
+        // No track of a file that does not play; nor the one previewed before it.
+        if (fresh && m_bGpsShown)
+            m_host.InitPreviewGPS(QString());
         emit shown(hr);
         return;
     }
@@ -309,6 +313,13 @@ void CLibraryPreview::BuildPlayer(const std::vector<PreviewClip>& clips, int64_t
     m_editing.Session().ApplyPlayerSettings(m_pPlayer->ViewState());
     m_pPlayer->SetMediaFile(m_strProjectFile, QString(), nullptr);
     m_pPlayer->SetVideoLength(total);
+    // The map shows the previewed files' track, on the preview's times; a new stream choice
+    // leaves the track as it is.
+    if (fresh) {
+        const CPerfScope timed("OnMediaLibrarySelChanged_CreatePreviewPlayer_InitGPSParser");
+        m_bGpsShown = true;
+        m_host.InitPreviewGPS(m_strProjectFile);
+    }
     const int64_t from = std::min(start, total);
     const quint64 generation = m_nGeneration;
     QPointer<CLibraryPreview> self(this);
@@ -401,6 +412,8 @@ void CLibraryPreview::DestroyPreviewPlayer()
     m_nPlayedId = -1;
     if (m_pSlider)
         m_pSlider->hide();
+    if (std::exchange(m_bGpsShown, false))
+        m_host.EndPreviewGPS();
     if (!had)
         return;
     UpdatePlayButtons(false);

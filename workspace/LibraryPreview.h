@@ -187,5 +187,6 @@ private:
     bool m_bChooseCamera = false;   // a new preview: its file's own camera tab is chosen
     bool m_bHidVideo = false;       // the preview hid the main video window (no picture chosen)
     bool m_bFieldsReadOnly = false; // the preview made the time fields read-only
+    bool m_bGpsShown = false;       // the map shows the preview's track
     CJobThread m_Analysis;          // lengths the library does not know yet; last: joined first
 };

@@ -36,6 +36,10 @@ public:
     virtual int GetSelectedCamera() const = 0;
     // slot runs, in context's life, when the user chooses a camera tab.
     virtual QMetaObject::Connection OnCameraSwitched(QObject* context, std::function<void(int camera)> slot) = 0;
+    // The GPS store, map and readout show the track of the preview project's files; at the
+    // preview's end the edited source's track comes back.
+    virtual void InitPreviewGPS(const QString& previewProject) = 0;
+    virtual void EndPreviewGPS() = 0;
 
 protected:
     ~ILibraryPreviewHost() = default;

@@ -407,6 +407,7 @@ void CVantorelAppView::OnInitialUpdate()
     // The marker mode is the start's alone: an import of preferences leaves the open file's.
     ShowMarkerMode(m_Settings.SwitchMarkersType == 1 ? 1 : 0);
     CheckPanelMenuItems();
+    CheckMapsMenu();
     CheckForUpdates();
     RecalcLayout();
 
@@ -557,6 +558,7 @@ void CVantorelAppView::CreateFonts()
 void CVantorelAppView::ApplyLanguage()
 {
     TranslateControls();
+    CheckMapsMenu();  // the frame built the menu anew
     m_pPreferences->UpdateTexts();
     if (m_pParts)
         m_pParts->OnLanguageChanged();

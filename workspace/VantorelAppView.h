@@ -60,6 +60,7 @@
 #include "telemetry/MapBrowser.h"
 
 class ISkinSearchCtrlCB;
+class CMainFrame;
 class CFixedTicksSlider;
 class CSensorsWindow;
 class CFullscreenWnd;
@@ -345,6 +346,9 @@ public:
     void ShowExtraCamWindow(bool show) override;
     int GetSelectedCamera() const override;
     QMetaObject::Connection OnCameraSwitched(QObject* context, std::function<void(int camera)> slot) override;
+    // The previewed files' track in the store while the preview lasts (ViewTelemetry.cpp).
+    void InitPreviewGPS(const QString& previewProject) override;
+    void EndPreviewGPS() override;
 
     // ---- Settings ----
     const ViewSettings& GetSettings() const override { return m_Options.Get(); }
@@ -388,6 +392,9 @@ public:
     void UpdateGPSReadout(int64_t time, bool force);
     // The map for the loaded store: the route, its ends and the marker at the cursor.
     void InitMap();
+    // The map kind of View > Maps ("MapTypeIndex": 444 standard, 445 topographic); the map
+    // shows it at once and the choice is stored.
+    void SetMapProvider(int kind);
     CMapBrowser* GetMapBrowser() const;
     CSensorsWindow* GetSensorsPanel() const;
     void OnMapClick(double latitude, double longitude) override;
@@ -422,7 +429,8 @@ public:
     // One file with two picture tracks (no second camera file): the camera tabs choose the
     // track, active the one shown; false takes them away.
     void ShowStreamCameras(bool show, int active = 0) override;
-    // GPS side log of the opened file: read off the UI thread, then the store, map and readout.
+    // GPS side logs of the opened source (a file, or the files of a "timelines" project): read
+    // off the UI thread, then the store, map and readout.
     void InitGPSParser(const QString& mediaPath) override;
     void ClearGPS() override;
 
@@ -473,8 +481,11 @@ public:
     int GetMinClientWidth() const override { return GetMinLayoutWidth(); }
     bool IsMapExpanded() const { return m_Panes.mapExpanded; }
     void UpdateMapPaneVisibility();
-    // Widens the main window for a map that became visible; true when it was resized.
+    // Widens the main window for a map that became visible, within the screen; true when it
+    // was resized.
     bool FitFrameToMap();
+    // The frame's least size, held to the screen it is on.
+    QSize FrameMinimumOnScreen(const CMainFrame& frame) const;
     void UpdateSensorsWindow();
     void UpdateSensorsButtons();
     void UpdateTimelineExpanded();
@@ -687,6 +698,13 @@ private:
     // State words.
     bool m_bGpsTrackData = false;
     bool m_bMapHiddenNoData = false;
+    bool m_bGpsPreview = false;     // the store holds a library preview's track
+    QString m_strGpsEditedSource;   // the source the edited file's track is read from
+    int64_t m_rtMapPosition = 0;    // the last position the readout was told of
+    // The store emptied, then filled from the logs of the source's files (off the UI thread).
+    void LoadGPSSource(const QString& source);
+    // View > Maps: the stored map kind checked.
+    void CheckMapsMenu();
     CGPSTrackStore m_GPSStore;  // UI thread
     CJobThread m_GpsReads;      // after the store: joined before it goes
     bool m_bFileIsAvc = false;

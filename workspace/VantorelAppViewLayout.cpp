@@ -119,7 +119,7 @@ void CVantorelAppView::RecalcLayout()
         m_Panes.mapWasVisible = mapShown;
         FitFrameToMap();
     } else if (auto* frame = qobject_cast<CMainFrame*>(window()); frame && frame != static_cast<QWidget*>(this)) {
-        if (const QSize least = frame->GetMinTrackSize(); least != frame->minimumSize())
+        if (const QSize least = FrameMinimumOnScreen(*frame); least != frame->minimumSize())
             frame->setMinimumSize(least);
     }
     const int k = Scale();
@@ -286,7 +286,7 @@ void CVantorelAppView::LayoutMapPane(int T, int L, int mapLeft, int mapWidth)
     m_Panes.mapRowFits[1] = tabs > 0 && mt + coords + tabs + 2 < mapWidth;
     PlaceControl(IDC_GPS_COORDS_FIELD, mapLeft + mt + 2, 2, coords, 34 * k);
     PlaceControl(IDC_ALTITUDE_FIELD, mapLeft + mt + 2 + coords + 2, 2, level, 34 * k);
-    const bool sensorsShown = mapShown && m_Panes.mapExpanded && m_Settings.SensorsEnabled && !m_strInputFileName.isEmpty();
+    const bool sensorsShown = mapShown && m_Panes.mapExpanded && m_Settings.SensorsEnabled;
     const int sensorsHeight = std::clamp(m_Settings.CurSensorsWindowHeight1, BarThickness(GetControl(IDC_EXPAND_SENSORS_BUTTON)) + 1, kMaxSensorsHeight * k);
     const int sensorsTop = T + L - (sensorsShown ? sensorsHeight : 0);
     const int rowHeight = std::max(T, 38 * k);

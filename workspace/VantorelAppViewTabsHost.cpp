@@ -9,7 +9,7 @@ void CVantorelAppView::OnStreamCameraChosen(QObject* receiver, std::function<voi
 
 void CVantorelAppView::ClearPreviewPanes()
 {
-    ClearGPS();
+    EndPreviewGPS();  // the preview's track goes; the edited file's comes back
     DestroyExtraCameraView();
     UpdateFullScreenButtons();
     RecalcLayout();

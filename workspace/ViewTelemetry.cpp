@@ -1,52 +1,132 @@
-// The view's side of the action-camera telemetry: the GPS log of the opened file goes into the
-// store, and the readout follows the timeline position.
+// The view's side of the action-camera telemetry: the GPS logs of the source's files go into the
+// store (with the timeline's clips when the source is a "timelines" project), the map shows the
+// route and the readout follows the position. A library preview shows its own file's track
+// while it lasts; the edited source's comes back after it.
 #include <QFileInfo>
 
 #include "VantorelAppView.h"
+#include "app/FrameCommands.h"
+#include "app/MainFrame.h"
 #include "app/ViewControls.h"
 #include "controls/SkinEdit.h"
 #include "core/Logger.h"
 #include "media/FileTypeDetection.h"
+#include "medialib/MediaLibraryItem.h"
+#include "platform/win/Menu.h"
+#include "project/XTLParser.h"
 #include "telemetry/GpsLogTrack.h"
 #include "telemetry/SensorGauges.h"
 
 #include <cfloat>
 #include <cmath>
+#include <utility>
 
 namespace {
 
-struct GpsLogRead {
-    std::shared_ptr<CGPSTrack> track;
-    QString error;
+// What the store is to hold for one source: the tracks of its files with a log, and for a
+// "timelines" project its name and the clips its timeline runs over.
+struct GpsSourceRead {
+    QString name;
+    std::vector<std::pair<QString, std::shared_ptr<CGPSTrack>>> tracks;
+    std::vector<GpsClipList> clipLists;
+    QStringList errors;
 };
+
+// The clips of the project's first track as runs of one file each, on file times in 100-ns
+// units; false when the timeline cannot be read that way.
+bool ReadTimelineClips(const QString& project, std::vector<GpsClipList>& clipLists)
+{
+    std::vector<QVL_TimeLine> timelines;
+    if (FAILED(ReadTimelineList(project, timelines)) || timelines.empty() || timelines.front().groups.empty()
+        || timelines.front().groups.front().tracks.empty())
+        return false;
+    for (const QVL_TimeLineClip& clip : timelines.front().groups.front().tracks.front().clips) {
+        int64_t unit = 1;
+        if (clip.time_format == QVL_TIME_10MS)
+            unit = 100000;
+        else if (clip.time_format != QVL_TIME_100NS)
+            return false;
+        // The same file again straight after keeps its list: a list holds one file's run.
+        if (clipLists.empty() || clipLists.back().fileName != clip.src)
+            clipLists.push_back({clip.src, {}});
+        clipLists.back().clips.push_back({clip.start * unit, std::max(clip.stop, clip.start) * unit});
+    }
+    return !clipLists.empty();
+}
+
+GpsSourceRead ReadGpsSource(const QString& source, const std::atomic<bool>& cancel)
+{
+    GpsSourceRead read;
+    QStringList files;
+    if (CXTLParser::IsTimelinesFile(source)) {
+        if (!ReadTimelineClips(source, read.clipLists))
+            return read;
+        read.name = source;
+        for (const GpsClipList& list : read.clipLists)
+            if (!files.contains(list.fileName))
+                files << list.fileName;
+    } else {
+        files << source;
+    }
+    for (const QString& file : files) {
+        if (cancel)
+            break;
+        // Any log with positions counts, whatever sentence it starts with and however its lines end.
+        const QString log = GetSideTextFileName(file);
+        if (!QFileInfo(log).isFile())
+            continue;
+        QString error;
+        if (std::unique_ptr<CGPSTrack> track = ReadNmeaTrack(log, &error))
+            read.tracks.emplace_back(file, std::shared_ptr<CGPSTrack>(std::move(track)));
+        else if (!error.isEmpty())
+            read.errors << error;
+    }
+    return read;
+}
 
 } // namespace
 
 void CVantorelAppView::InitGPSParser(const QString& mediaPath)
 {
-    ClearGPS();
-    if (mediaPath.isEmpty())
+    m_strGpsEditedSource = mediaPath;
+    m_bGpsPreview = false;
+    LoadGPSSource(mediaPath);
+}
+
+void CVantorelAppView::InitPreviewGPS(const QString& previewProject)
+{
+    m_bGpsPreview = true;
+    LoadGPSSource(previewProject);
+}
+
+void CVantorelAppView::EndPreviewGPS()
+{
+    if (!std::exchange(m_bGpsPreview, false))
         return;
-    const QString log = GetSideTextFileName(mediaPath);
+    // The edited source's track, if a file is still being edited.
+    LoadGPSSource(m_strInputFileName.isEmpty() ? QString() : m_strGpsEditedSource);
+}
+
+void CVantorelAppView::LoadGPSSource(const QString& source)
+{
+    ClearGPS();
+    if (source.isEmpty())
+        return;
     m_GpsReads.PostFor(
-        this,
-        [log](const std::atomic<bool>&) {
-            GpsLogRead read;
-            if (IsNmeaFile(log))
-                read.track = ReadNmeaTrack(log, &read.error);
-            return read;
-        },
-        [this, mediaPath, log](GpsLogRead read) {
-            if (mediaPath != m_strInputFileName)
+        this, [source](const std::atomic<bool>& cancel) { return ReadGpsSource(source, cancel); },
+        [this](GpsSourceRead read) {
+            for (const QString& error : read.errors)
+                g_Logger.Write(QStringLiteral("GPS log left out: ") + error + QStringLiteral("\r\n"));
+            if (read.tracks.empty())
                 return;
-            if (!read.track) {
-                if (!read.error.isEmpty())
-                    g_Logger.Write(QStringLiteral("GPS log left out: ") + read.error + QStringLiteral("\r\n"));
-                return;
-            }
-            m_GPSStore.AddTrack(mediaPath, std::make_unique<CGPSTrack>(std::move(*read.track)));
+            m_GPSStore.SetName(read.name);
+            for (auto& [file, track] : read.tracks)
+                m_GPSStore.AddTrack(file, std::make_unique<CGPSTrack>(std::move(*track)));
+            for (GpsClipList& list : read.clipLists)
+                m_GPSStore.AddClipList(std::move(list));
             m_GPSStore.SetLoaded(true);
             SetGpsTrackData(true);
+            FitFrameToMap();
             InitMap();
         });
 }
@@ -73,6 +153,7 @@ CSensorsWindow* CVantorelAppView::GetSensorsPanel() const
 
 void CVantorelAppView::InitMap()
 {
+    CheckMapsMenu();
     CMapBrowser* map = GetMapBrowser();
     if (!map)
         return;
@@ -83,6 +164,7 @@ void CVantorelAppView::InitMap()
             o.MapTiles = tiles ? 1 : 0;
             o.MapTypeIndex = mapTypeIndex;
         });
+        CheckMapsMenu();
         m_pParts->StoreSettings();
     };
     if (!m_GPSStore.IsLoaded()) {
@@ -90,12 +172,18 @@ void CVantorelAppView::InitMap()
         UpdateMapPaneVisibility();
         return;
     }
+    // Cameras whose track carries no usable heading show the marker without its arrow.
+    const bool directionOff =
+        !m_MediaLibraryItems.empty() && m_MediaLibraryItems.front()->m_MediaInfo.IsF003GpsFile();
     if (CSensorsWindow* sensors = GetSensorsPanel())
         sensors->Speedometer().SetUnit(m_Settings.SpeedDimensions != 0);
-    const int64_t time = GetSlider() ? GetSlider()->GetCursorTime() : 0;
+    // A preview's position is the last one it reported, not the edited timeline's cursor.
+    const int64_t time = m_bGpsPreview ? m_rtMapPosition : GetSlider() ? GetSlider()->GetCursorTime() : 0;
     tagGPSPOSITION start;
     m_GPSStore.GetPositionAtOrBefore(time, start, false);
     map->NavigateComplete(start.latitude, start.longitude);
+    if (directionOff)
+        map->EnableMarkerDirection(false);
     GpsRoute route;
     if (m_GPSStore.GetRoutePolylines(route) && !route.empty()) {
         if (!route.front().empty())
@@ -110,8 +198,30 @@ void CVantorelAppView::InitMap()
     UpdateMapPaneVisibility();
 }
 
+void CVantorelAppView::SetMapProvider(int kind)
+{
+    UpdateSettings([kind](ViewSettings& o) { o.MapTypeIndex = kind; });
+    InitMap();
+    m_pParts->StoreSettings();
+}
+
+void CVantorelAppView::CheckMapsMenu()
+{
+    auto* frame = qobject_cast<CMainFrame*>(window());
+    QMenu* maps = frame ? frame->GetMapsMenu() : nullptr;
+    if (!maps)
+        return;
+    const bool topographic = m_Settings.MapTypeIndex == 445;
+    for (const auto& [id, chosen] : {std::pair{ID_MAP_GOOGLE, !topographic}, std::pair{ID_MAP_YANDEX, topographic}})
+        if (QAction* item = FindMenuCommand(maps, id)) {
+            item->setCheckable(true);
+            item->setChecked(chosen);
+        }
+}
+
 void CVantorelAppView::NotifyMapPosition(int64_t time)
 {
+    m_rtMapPosition = time;
     if (m_Panes.mapExpanded && IsMapVisible())
         SendMessage(WM_VIEW_GPS_READOUT, reinterpret_cast<WPARAM>(&time), 0);
 }

@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QEvent>
 #include <QMouseEvent>
+#include <QScreen>
 
 #include <algorithm>
 
@@ -126,6 +127,8 @@ void CVantorelAppView::BindPaneCommands()
         RecalcLayout();
         m_pParts->StoreSettings();
     });
+    bind(ID_MAP_GOOGLE, [this] { SetMapProvider(444); });
+    bind(ID_MAP_YANDEX, [this] { SetMapProvider(445); });
     bind(IDC_CLOSE_SENSORS_BUTTON, [this] {
         UpdateSettings([](ViewSettings& o) { o.SensorsEnabled = 0; });
         CheckPanelMenuItems();
@@ -223,8 +226,9 @@ int CVantorelAppView::GetMinLayoutHeight() const
 
 BOOL CVantorelAppView::IsMapVisible() const
 {
-    // The map is for files with a GPS track; without one the video keeps the room.
-    return m_Settings.MapEnabled && m_bGpsTrackData && !m_strInputFileName.isEmpty() ? TRUE : FALSE;
+    // The map is for a track of the edited file or of a library preview; without one the video
+    // keeps the room.
+    return m_Settings.MapEnabled && m_bGpsTrackData && (!m_strInputFileName.isEmpty() || m_bGpsPreview) ? TRUE : FALSE;
 }
 
 void CVantorelAppView::SetGpsTrackData(bool present)
@@ -236,15 +240,36 @@ void CVantorelAppView::SetGpsTrackData(bool present)
     update();
 }
 
+QSize CVantorelAppView::FrameMinimumOnScreen(const CMainFrame& frame) const
+{
+    const QSize least = frame.GetMinTrackSize();
+    const QScreen* screen = frame.screen();
+    if (!screen)
+        return least;
+    // The map's room is taken up to the screen's edge, no further: a frame already wider than
+    // the screen keeps its width, and the rows share what there is.
+    const QSize border = frame.frameGeometry().size() - frame.size();
+    const QSize room = screen->availableGeometry().size() - border;
+    return least.boundedTo(room.expandedTo(frame.size()));
+}
+
 bool CVantorelAppView::FitFrameToMap()
 {
     auto* frame = qobject_cast<CMainFrame*>(window());
     if (!frame || frame == static_cast<QWidget*>(this) || m_bFullScreen)
         return false;
-    const QSize least = frame->GetMinTrackSize();
+    const QSize least = FrameMinimumOnScreen(*frame);
     frame->setMinimumSize(least);
     if (!IsMapVisible() || frame->width() >= least.width() - 6)
         return false;
+    // Wider to the right while the screen has room there, else moved left as far as needed.
+    if (const QScreen* screen = frame->screen()) {
+        const QRect room = screen->availableGeometry();
+        const QRect outer = frame->frameGeometry();
+        const int border = outer.width() - frame->width();
+        if (outer.x() + least.width() + border > room.x() + room.width())
+            frame->move(std::max(room.x(), room.x() + room.width() - least.width() - border), outer.y());
+    }
     frame->resize(least.width(), frame->height());
     frame->update();
     return true;
@@ -270,7 +295,7 @@ void CVantorelAppView::UpdateMapPaneVisibility()
 
 void CVantorelAppView::UpdateSensorsButtons()
 {
-    const bool shown = IsMapVisible() && m_Panes.mapExpanded && m_Settings.SensorsEnabled && !m_strInputFileName.isEmpty();
+    const bool shown = IsMapVisible() && m_Panes.mapExpanded && m_Settings.SensorsEnabled;
     const bool open = m_Settings.CurSensorsWindowHeight1 > BarThickness(GetControl(IDC_EXPAND_SENSORS_BUTTON)) + 1;
     ShowButtonById(IDC_COLLAPSE_SENSORS_BUTTON, shown && open);
     ShowButtonById(IDC_EXPAND_SENSORS_BUTTON, shown && !open);
@@ -278,7 +303,7 @@ void CVantorelAppView::UpdateSensorsButtons()
 
 void CVantorelAppView::UpdateSensorsWindow()
 {
-    const bool shown = IsMapVisible() && m_Panes.mapExpanded && m_Settings.SensorsEnabled && !m_strInputFileName.isEmpty();
+    const bool shown = IsMapVisible() && m_Panes.mapExpanded && m_Settings.SensorsEnabled;
     const bool open = m_Settings.CurSensorsWindowHeight1 > BarThickness(GetControl(IDC_EXPAND_SENSORS_BUTTON)) + 1;
     if (!m_Panes.sensors)
         return;

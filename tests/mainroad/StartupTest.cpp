@@ -117,7 +117,8 @@ TEST_F(Startup, TheUpdateCheckRunsOnlyWhenDue)
 }
 
 // The map pages installed beside the program are found wherever the program is started from:
-// the View menu offers the installed page, and the map takes its kind.
+// the map takes the installed page's kind, and the View menu offers the map's kinds with that
+// one checked.
 TEST_F(Startup, TheMapPagesComeFromTheProgramsFolderWhateverTheWorkingFolder)
 {
     QTemporaryDir home, program, elsewhere;
@@ -144,7 +145,9 @@ TEST_F(Startup, TheMapPagesComeFromTheProgramsFolderWhateverTheWorkingFolder)
     ASSERT_NE(google, nullptr);
     const auto* maps = qobject_cast<QMenu*>(google->parent());
     EXPECT_TRUE(maps && maps->menuAction()->isEnabled()) << "the Maps item opens";
-    EXPECT_EQ(yandex, nullptr) << "no page of that kind is installed";
+    ASSERT_NE(yandex, nullptr) << "the map draws either kind without a page";
+    EXPECT_TRUE(google->isChecked());
+    EXPECT_FALSE(yandex->isChecked());
 }
 
 // The tutorial is shown at start while its option is on, with its four pages over the view's

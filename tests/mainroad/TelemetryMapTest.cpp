@@ -4,7 +4,7 @@
 // switches units and View > Panels > Sensors hides the panel.
 #include "Fixtures.h"
 #include "MainWindowFixture.h"
-#include "NmeaTestLog.h"
+#include "GpsRide.h"
 #include "PlayerTestSupport.h"
 
 #include <QContextMenuEvent>
@@ -32,41 +32,13 @@ namespace {
 
 const QString kFixture = QStringLiteral("mp4_h264_2aac.mp4");  // 10 s at 25 frames a second
 constexpr double kPi = 3.14159265358979323846;
-constexpr double kNorthStep = 0.0001;  // degrees a second on the first leg
-constexpr double kEastStep = 0.000225;
-
-// An L over the fixture's 10 s: five seconds north from 48 N 11 E at 40 km/h, then five east at
-// 60 km/h.
-struct RidePoint {
-    double latitude, longitude;
-};
-RidePoint RideAt(int second)
-{
-    if (second <= 5)
-        return {48 + kNorthStep * second, 11};
-    return {48 + kNorthStep * 5, 11 + kEastStep * (second - 5)};
-}
-
-QByteArray RideLog()
-{
-    QByteArray log;
-    for (int i = 0; i <= 10; ++i) {
-        const RidePoint p = RideAt(i);
-        const QByteArray time = QByteArray::number(120000 + i);
-        const QByteArray lat = QByteArray::number(4800 + (p.latitude - 48) * 60, 'f', 4);
-        const QByteArray lon = "0" + QByteArray::number(1100 + (p.longitude - 11) * 60, 'f', 4);
-        const QByteArray knots = i < 5 ? "21.6" : "32.4";
-        const QByteArray course = i < 5 ? "0.0" : "90.0";
-        log += mainroad::NmeaSentence("GPRMC," + time + ",A," + lat + ",N," + lon + ",E," + knots + "," + course + ",131226,,,A");
-        log += mainroad::NmeaSentence("GPGGA," + time + "," + lat + ",N," + lon + ",E,1,08,0.9,500.0,M,46.9,M,,");
-    }
-    return log;
-}
-
-bool Near(const QColor& a, const QColor& b, int tolerance = 40)
-{
-    return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue()) <= tolerance;
-}
+using mainroad::kEastStep;
+using mainroad::kNorthStep;
+using mainroad::Near;
+using mainroad::RideAt;
+using mainroad::RideLog;
+using mainroad::RidePoint;
+using mainroad::TripAt;
 
 bool IsOrange(const QColor& c)
 {
@@ -422,18 +394,27 @@ TEST_F(TelemetryMap, WithMapTilesOffTheMapAsksNoTileServer)
     SetMapTileNetwork(nullptr);
 }
 
-// A library tile previewed in its own player beside the ride being edited: a click on the route
-// moves the preview, its slider and the picture to that moment, and the edited file's timeline
-// stays where it was.
+// A library tile previewed in its own player beside the ride being edited: the map shows the
+// previewed file's own track; a click on that route moves the preview, its slider and the
+// picture to the moment the camera passed there, and the edited file's timeline stays where it
+// was; the preview's slider moves the readout along its track; and the edited ride's route
+// comes back when its tab is chosen again.
 TEST_F(TelemetryMap, ARouteClickDuringALibraryPreviewMovesThePreview)
 {
     VANTOREL_REQUIRE_FIXTURE(kFixture);
     const QString other = out.filePath(QStringLiteral("other.mp4"));
     ASSERT_TRUE(QFile::copy(FixturePath(kFixture), other));
+    QFile log(out.filePath(QStringLiteral("other.txt")));
+    ASSERT_TRUE(log.open(QIODevice::WriteOnly));
+    log.write(RideLog(TripAt));
+    log.close();
     ASSERT_TRUE(OpenThroughMenu(other));
     ASSERT_TRUE(OpenRide());
     CMediaLibraryCtrlThumbnails* grid = View().GetLibraryGrid();
     ASSERT_TRUE(grid);
+    auto* strip = qobject_cast<CSkinProjectTab*>(View().GetControl(IDC_PROJECT_TABS));
+    ASSERT_TRUE(strip);
+    const int rideTab = strip->GetActiveTabID();
     int tile = -1;
     for (int i = 0; i < grid->GetItemCount(); ++i)
         if (grid->GetLibraryItem(i)->m_strPath == other)
@@ -445,7 +426,10 @@ TEST_F(TelemetryMap, ARouteClickDuringALibraryPreviewMovesThePreview)
                       QPoint(r.center().x(), r.top() + 10) - QPoint(0, grid->verticalScrollBar()->value()));
     CLibraryPreview& preview = *Parts()->LibraryPreview();
     ASSERT_TRUE(QTest::qWaitFor([&] { return preview.IsBuilt(); }, 10000));
+    // The previewed file's track: its start in the readout, its line on the map.
+    ASSERT_TRUE(QTest::qWaitFor([] { return Coords() == QLatin1String("47.999500, 11.000500"); }, 5000)) << Coords().toStdString();
     ASSERT_TRUE(QTest::qWaitFor([] { return Map()->isVisible() && Map()->width() > 100; }, 2000));
+    EXPECT_TRUE(Near(MapPixel(ScreenOf({TripAt(2).latitude - kNorthStep / 2, TripAt(2).longitude})), CMapBrowser::kRouteColour));
     const auto previewFrame = [&] {
         CVideoRenderer* renderer = preview.Player() ? RendererOf(*preview.Player()) : nullptr;
         return renderer ? FrameNumberOfImage(renderer->LastFrame()) : -1;
@@ -453,14 +437,34 @@ TEST_F(TelemetryMap, ARouteClickDuringALibraryPreviewMovesThePreview)
     // The preview shows its first picture before the click.
     ASSERT_TRUE(QTest::qWaitFor([&] { return previewFrame() == 0 && VideoShown(); }, 10000)) << previewFrame();
 
-    QTest::mouseClick(Map(), Qt::LeftButton, {}, ScreenOf(RideAt(7)) + QPoint(0, 2));
+    QTest::mouseClick(Map(), Qt::LeftButton, {}, ScreenOf(TripAt(7)) + QPoint(2, 0));
     ASSERT_TRUE(preview.GetPositionSlider());
     EXPECT_TRUE(QTest::qWaitFor([&] { return previewFrame() == 175; }, 5000))
         << previewFrame() << " slider " << preview.GetPositionSlider()->GetPos() << " timeline " << CursorSeconds()
         << " map " << Map()->isVisible();
     EXPECT_EQ(preview.GetPositionSlider()->GetPos(), 7 * 10000000LL);
     EXPECT_EQ(CursorSeconds(), timelineBefore) << "the edited file's timeline moved";
+    EXPECT_EQ(Coords(), QStringLiteral("47.998800, 11.000500"));
     Shoot(Frame(), "preview-route-click");
+
+    // A click on the preview's slider: the readout goes where the slider went, on the same track.
+    CSimpleSliderMediaLibraryPlayer* slider = preview.GetPositionSlider();
+    QTest::mouseClick(slider, Qt::LeftButton, {}, QPoint(slider->width() * 3 / 10, slider->height() / 2));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return slider->GetPos() < 6 * 10000000LL; }, 2000)) << slider->GetPos();
+    const double at = double(slider->GetPos()) / 1e7;
+    EXPECT_TRUE(QTest::qWaitFor([&] { return std::abs(Coords().section(QLatin1Char(','), 0, 0).toDouble() - (47.9995 - kNorthStep * at)) < 2e-6; }, 2000))
+        << Coords().toStdString() << " at " << at;
+
+    // The edited ride again: its route and its readout come back.
+    CSkinClosableTab* edited = strip->GetTab(strip->FindTab(rideTab));
+    ASSERT_TRUE(edited);
+    QSignalSpy opened(Parts(), &CWorkspaceEditing::opened);
+    QTest::mouseClick(edited, Qt::LeftButton, {}, QPoint(12, edited->height() / 2));
+    ASSERT_TRUE(opened.wait(20000));
+    EXPECT_FALSE(preview.IsPreviewing());
+    ASSERT_TRUE(QTest::qWaitFor([] { return Coords().startsWith(QLatin1String("48.0")); }, 5000)) << Coords().toStdString();
+    ASSERT_TRUE(QTest::qWaitFor([] { return Map()->isVisible() && Map()->width() > 100; }, 2000));
+    EXPECT_TRUE(Near(MapPixel(ScreenOf({48 + kNorthStep * 2.5, 11})), CMapBrowser::kRouteColour));
 }
 
 } // namespace
