@@ -16,6 +16,7 @@
 #include "app/Splash.h"
 #include "app/VantorelApp.h"
 #include "controls/MessageBoxes.h"
+#include "controls/NewFrameEx.h"
 #include "core/Logger.h"
 #include "core/XmlSettingsStore.h"
 #include "platform/registry/RegistryStore.h"
@@ -62,6 +63,7 @@ QString GetAppLogFolder()
 bool CVantorelAppApp::InitInstance(const QStringList& arguments, const QString& programFolder, bool withSplash)
 {
     ParseCommandLine(arguments);
+    SkinAllPopupMenus();
     // Each start checks the components anew.
     m_bComponentsMissing = FALSE;
     m_MissingComponents.clear();

@@ -498,23 +498,36 @@ void CMainFrame::RebuildSystemMenu()
     info->setEnabled(m_nLastInfoEntry >= 0);
 }
 
+CMainFrame::InfoReport CMainFrame::GetInfoReport() const
+{
+    InfoReport report;
+    for (int i = 0; i <= m_nLastInfoEntry; ++i)
+        report.components.push_back(m_InfoEntries[static_cast<size_t>(i)]);
+    if (m_fnPreviewFilters)
+        report.filters = m_fnPreviewFilters();
+    return report;
+}
+
 void CMainFrame::ShowInfoWindow()
 {
     if (m_nLastInfoEntry < 0)
         return;
-    CInfoWindow window;
-    for (int i = 0; i <= m_nLastInfoEntry; ++i) {
-        const auto& texts = m_InfoEntries[static_cast<size_t>(i)];
-        window.AddEntry(i, texts[0], texts[1], texts[2]);
+    const InfoReport report = GetInfoReport();
+    if (m_fnShowInfo) {
+        m_fnShowInfo(report);
+        return;
     }
-    const std::vector<std::array<QString, 3>> filters = m_fnPreviewFilters ? m_fnPreviewFilters() : decltype(filters) {};
+    CInfoWindow window;
+    int index = 0;
+    for (const auto& texts : report.components)
+        window.AddEntry(index++, texts[0], texts[1], texts[2]);
+    const std::vector<std::array<QString, 3>>& filters = report.filters;
     if (!filters.empty()) {
         // A heading row without a number between the components and the preview's filters.
         window.AddEntry(-1, theApp.GetString(QStringLiteral("spl_filters_in_preview"), QStringLiteral("Filters in preview:")),
                         QString(), QString());
-        int index = m_nLastInfoEntry;
         for (const auto& texts : filters)
-            window.AddEntry(++index, texts[0], texts[1], texts[2]);
+            window.AddEntry(index++, texts[0], texts[1], texts[2]);
     }
     window.DoModal();
 }

@@ -70,6 +70,15 @@ public:
     // The preview graph's filters as the Info window lists them (name, version, path), read
     // each time the window opens: the preview changes with every open. Set by the view.
     std::function<std::vector<std::array<QString, 3>>()> m_fnPreviewFilters;
+    // The report as the window shows it: the components (name, version, path), then the
+    // preview's filters.
+    struct InfoReport {
+        std::vector<std::array<QString, 3>> components;
+        std::vector<std::array<QString, 3>> filters;
+    };
+    InfoReport GetInfoReport() const;
+    // The report's window, set by the workspace; unset, the frame's own table shows it.
+    std::function<void(const InfoReport&)> m_fnShowInfo;
 
     // The session is ending: runs the close questions and stores everything, but leaves the
     // window open; the program ends when the session really does. FALSE: the user cancelled.

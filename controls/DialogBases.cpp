@@ -103,17 +103,25 @@ void CDialogMovingParent::OnLButtonUp(UINT flags, QPoint point)
 LRESULT CDialogMovingParent::OnMove(WPARAM wParam, LPARAM lParam)
 {
     const DialogViewInfo view = GetDialogViewInfo();
-    if (m_bDragging && !view.twoCameraLayout && !view.largeUI) {
+    if ((m_bDragging || m_bOwnerFollows) && !view.twoCameraLayout && !view.largeUI) {
         CWnd* parent = GetParent();
         if (IsChildPopup() && parent)
             return parent->SendMessage(WM_MOVE, wParam, lParam);
         QWidget* behind = parentWidget() ? parentWidget()->window() : nullptr;
-        if (behind && behind != this && width() / 2 < behind->width() / 2 && height() / 2 < behind->height() / 2) {
-            const QPoint pos = LParamToPoint(lParam);
-            behind->move(pos.x() + width() / 2 - behind->width() / 2, pos.y() + height() / 2 - behind->height() / 2);
-            behind->show();
-            behind->raise();
-            raise();
+        if (behind && behind != this) {
+            // The owner keeps its place centred behind the window; only an owner larger both
+            // ways moves.
+            const int dx = behind->width() / 2 - width() / 2;
+            const int dy = behind->height() / 2 - height() / 2;
+            if (dx > 0 && dy > 0) {
+                const QPoint pos = LParamToPoint(lParam);
+                behind->move(pos.x() - dx, pos.y() - dy);
+                if (m_bDragging) {
+                    behind->show();
+                    behind->raise();
+                    raise();
+                }
+            }
         }
     }
     return CNewDialog::WindowProc(WM_MOVE, wParam, lParam);
@@ -136,4 +144,17 @@ LRESULT CDialogMovingParent::WindowProc(UINT message, WPARAM wParam, LPARAM lPar
     default:
         return CNewDialog::WindowProc(message, wParam, lParam);
     }
+}
+
+QString WindowTitleFromMenuText(QString text)
+{
+    if (const qsizetype tab = text.indexOf(QLatin1Char('\t')); tab >= 0)
+        text.truncate(tab);
+    if (const qsizetype written = text.indexOf(QLatin1String("\\t")); written >= 0)
+        text.truncate(written);
+    text.replace(QLatin1String("&&"), QStringLiteral("\x01")).remove(QLatin1Char('&')).replace(QChar(1), QLatin1Char('&'));
+    text = text.trimmed();
+    while (text.endsWith(QLatin1Char('.')) || text.endsWith(QChar(0x2026)))
+        text.chop(1);
+    return text.trimmed();
 }

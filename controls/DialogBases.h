@@ -20,6 +20,10 @@ using DialogViewQuery = std::function<DialogViewInfo()>;
 void SetDialogViewQuery(DialogViewQuery query);
 DialogViewInfo GetDialogViewInfo();
 
+// A menu item's text as a window's title: without the "..." that promises a window, the
+// accelerator marks and the shortcut after a tab.
+QString WindowTitleFromMenuText(QString text);
+
 // The menu kit's dialog class.
 class CNewDialog : public CDialog {
     Q_OBJECT
@@ -51,6 +55,9 @@ public:
     CDialogMovingParent(UINT templateId, CWnd* parent = nullptr);
 
     BOOL IsDragging() const { return m_bDragging; }
+    // While set, every move of the window (by its background or by the window manager) takes the
+    // owner window along, centred behind it.
+    void SetOwnerFollows(BOOL follows) { m_bOwnerFollows = follows; }
 
 protected:
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
@@ -63,5 +70,6 @@ private:
     LRESULT OnMove(WPARAM wParam, LPARAM lParam);
 
     BOOL m_bDragging = FALSE;
+    BOOL m_bOwnerFollows = FALSE;
     QPoint m_ptGrab;
 };

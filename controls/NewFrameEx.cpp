@@ -7,6 +7,7 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPointer>
 
 #include "platform/win/Gdi.h"
 #include "platform/win/Keys.h"
@@ -56,6 +57,33 @@ void SkinPopupMenu(QMenu* menu)
 {
     if (menu)
         menu->setStyleSheet(QString::fromLatin1(kMenuStyle));
+}
+
+namespace {
+
+class CPopupMenuSkinner final : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* e) override
+    {
+        if (e->type() == QEvent::Polish)
+            if (auto* menu = qobject_cast<QMenu*>(watched); menu && menu->styleSheet().isEmpty())
+                SkinPopupMenu(menu);
+        return false;
+    }
+};
+
+} // namespace
+
+void SkinAllPopupMenus()
+{
+    static QPointer<CPopupMenuSkinner> skinner;
+    if (skinner || !QCoreApplication::instance())
+        return;
+    skinner = new CPopupMenuSkinner(QCoreApplication::instance());
+    QCoreApplication::instance()->installEventFilter(skinner);
 }
 
 CWnd* GetMenuBarWindow()

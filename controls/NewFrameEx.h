@@ -131,6 +131,9 @@ private:
 CWnd* GetMenuBarWindow();
 // Gives a pop-up menu the look of the menu bar's pop-ups (dark, the selection in blue).
 void SkinPopupMenu(QMenu* menu);
+// Every pop-up menu of the program that brings no look of its own gets the menus' dark one as
+// it is first shown (context menus, button menus), not the desktop's light default.
+void SkinAllPopupMenus();
 size_t GetMenuBarPopupCount();
 
 template <class Base>

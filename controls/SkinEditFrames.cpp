@@ -78,7 +78,7 @@ QString CSkinEditFrames::FormatTime(REFERENCE_TIME t, int mode) const
         return QString();
     // Whole 64-bit milliseconds: a long recording never wraps round to a small time.
     const long long ms = std::max<REFERENCE_TIME>(t, 0) / kUnitsPerMs;
-    const long long s = ms / 1000;
+    long long s = ms / 1000;
     if (mode == 0)
         return QString::asprintf("%02lld:%02lld:%02lld,%03lld", s / 3600, (s % 3600) / 60, s % 60, ms % 1000);
     int frame = 0;
@@ -86,6 +86,17 @@ QString CSkinEditFrames::FormatTime(REFERENCE_TIME t, int mode) const
         int n = 0;
         if (SUCCEEDED(m_pFrameSource->GetFramesInSec(t, &n)))
             frame = n;
+        // A time past the last picture of its second (a length, the end of a file) counts every
+        // frame of the second: frame n is then in the next second, or nowhere at the end of the
+        // file. It reads as the next second's start, never as a number the second does not hold.
+        const REFERENCE_TIME second = s * kUnitsPerSecond;
+        REFERENCE_TIME nth = 0, before = 0;
+        if (n > 0 && SUCCEEDED(m_pFrameSource->GetFrameTime(second, n, &nth))
+            && (nth >= second + kUnitsPerSecond
+                || (SUCCEEDED(m_pFrameSource->GetFrameTime(second, n - 1, &before)) && before == nth))) {
+            ++s;
+            frame = 0;
+        }
     }
     return QString::asprintf("%02lld:%02lld:%02lld;%02d", s / 3600, (s % 3600) / 60, s % 60, frame);
 }

@@ -64,6 +64,8 @@ public:
     // The odd-row colour of striped lists (no window of the program sets it).
     void SetOddRowColor(COLORREF c) { m_crOddRow = c; update(); }
     void SetItemTextColor(COLORREF c) { m_crText = c; update(); }
+    // The lines between the rows.
+    void SetFrameColor(COLORREF c) { m_crFrame = c; update(); }
     void SetRowHeight(int height) { m_nRowHeight = height; UpdateScrollBar(); update(); }
     void SetTextMargins(int left, int right) { m_nLeftMargin = left; m_nRightMargin = right; update(); }
     void SetListFont(const CFont* font, bool redraw);

@@ -134,6 +134,7 @@ int CSkinSearchCtrl::OnCreate()
     for (CSkinButton* b : {&m_btnSearch, &m_btnClear})
         b->setFocusPolicy(Qt::NoFocus);
     UpdateTexts();
+    ApplyFieldColor();
     if (m_nSearchId)
         m_btnSearch.SetBitmaps(m_nSearchId, FALSE);
     if (m_nClearId)
@@ -158,9 +159,25 @@ BOOL CSkinSearchCtrl::SetBitmaps(UINT id, int left, int middle, int right, UINT 
         m_btnSearch.SetBitmaps(searchId, FALSE);
     if (m_btnClear.HasWindow())
         m_btnClear.SetBitmaps(clearId, FALSE);
+    ApplyFieldColor();
     RecalcLayout();
     update();
     return loaded ? TRUE : FALSE;
+}
+
+void CSkinSearchCtrl::ApplyFieldColor()
+{
+    if (m_bBkSet || !m_edit.HasWindow())
+        return;
+    // The typed text stands on the skin's own middle: an edit's default white under the light
+    // text would hide it.
+    COLORREF c = 0x262626;
+    if (m_skin.middle && !m_skin.middle->Image().isNull()) {
+        const QImage& image = m_skin.middle->Image();
+        c = RefFromColor(image.pixelColor(image.width() / 2, image.height() / 2));
+    }
+    m_edit.SetBkColor(c);
+    m_hint.SetBkColor(c, TRUE);
 }
 
 void CSkinSearchCtrl::SetTextColors(COLORREF edit, COLORREF hint)
@@ -178,6 +195,7 @@ void CSkinSearchCtrl::SetBkColor(COLORREF c)
 {
     if (!m_edit.HasWindow())
         return;
+    m_bBkSet = true;
     m_edit.SetBkColor(c);
     m_hint.SetBkColor(c, TRUE);
     m_hint.update();

@@ -78,6 +78,8 @@ private:
     void ShowEdit();
     void UpdateButtons();
     void RecalcLayout();
+    // The field's own colour behind the typed text, unless one was set.
+    void ApplyFieldColor();
 
     CSkinEditMenu m_edit;
     CSkinStatic m_hint;
@@ -90,6 +92,7 @@ private:
     int m_nTopMargin = 0;
     COLORREF m_crEditText = 0xF2EFED;
     COLORREF m_crHintText = 0x808080;
+    bool m_bBkSet = false;
     int m_nBottomMargin = 0;
     ISkinSearchCtrlCB* m_pCallback = nullptr;
 };

@@ -1,5 +1,6 @@
 #include "SkinSliders.h"
 
+#include <QGraphicsOpacityEffect>
 #include <QPainter>
 #include <cmath>
 
@@ -429,6 +430,12 @@ void CSimpleSlider::OnMouseLeave()
 
 CSimpleSliderMediaLibraryPlayer::CSimpleSliderMediaLibraryPlayer(QWidget* parent) : CSkinSliderBase(parent)
 {
+    // The bar lies over the bottom of the preview's picture at 150 of 255: the picture under it
+    // stays in sight.
+    setAttribute(Qt::WA_OpaquePaintEvent, false);
+    auto* see = new QGraphicsOpacityEffect(this);
+    see->setOpacity(150.0 / 255.0);
+    setGraphicsEffect(see);
 }
 
 void CSimpleSliderMediaLibraryPlayer::SetExtraBitmap(const CBitmap* source)

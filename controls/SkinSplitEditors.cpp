@@ -40,6 +40,12 @@ QString Text(const char* key, const char* def)
     return GetLanguageString(QString::fromLatin1(key), QString::fromLatin1(def));
 }
 
+// The control characters of Ctrl+A, Ctrl+C and Ctrl+V, which the edit itself handles.
+bool IsEditShortcutChar(char16_t ch)
+{
+    return ch == 0x01 || ch == 0x03 || ch == 0x16;
+}
+
 void SetUpInnerEdit(CSkinEditBase* edit)
 {
     edit->SetBkColor(kEditBk);
@@ -135,6 +141,9 @@ LRESULT CSkinEditBaseDuration::WindowProc(UINT message, WPARAM wParam, LPARAM lP
     }
     case WM_CHAR: {
         const QChar ch(static_cast<char16_t>(wParam));
+        // Ctrl+A, Ctrl+C and Ctrl+V keep their meaning in the box: select all, copy, paste.
+        if (IsEditShortcutChar(ch.unicode()))
+            break;
         if (ch.unicode() == 0x08 || ch == u'&') {
             SetSel(-1, 0);
             SendMessage(EM_SCROLLCARET);
@@ -158,7 +167,7 @@ LRESULT CSkinEditBaseDecimalNumber::WindowProc(UINT message, WPARAM wParam, LPAR
 {
     if (message == WM_CHAR) {
         const char16_t ch = static_cast<char16_t>(wParam);
-        const bool passes = ch == 0x08 || ch == u'%' || ch == u'&' || ch == u'\'' || ch == u'(' || ch == u'.'
+        const bool passes = IsEditShortcutChar(ch) || ch == 0x08 || ch == u'%' || ch == u'&' || ch == u'\'' || ch == u'(' || ch == u'.'
             || (ch >= u'0' && ch <= u'9');
         if (!passes)
             return 0;

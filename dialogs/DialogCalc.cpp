@@ -4,6 +4,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 
+#include "controls/DialogBases.h"
 #include "core/LenientText.h"
 #include "core/TimeFormat.h"
 #include "core/XMLLangTable.h"
@@ -33,7 +34,7 @@ void CDialogCalc::SetFieldTime(CSkinEdit& field, REFERENCE_TIME time)
 BOOL CDialogCalc::OnInitDialog()
 {
     CDialog::OnInitDialog();
-    setWindowTitle(Lang("spl_time_calculator", "Calculator"));
+    setWindowTitle(WindowTitleFromMenuText(Lang("spl_time_calculator", "Calculator")));
     resize(300, 44);
     // Where the owner's window is, its position not added: as the calculator has always opened.
     if (QWidget* owner = parentWidget() ? parentWidget()->window() : nullptr)
@@ -94,7 +95,7 @@ void CDialogCalc::Calculate()
 
 void CDialogCalc::Relocalize()
 {
-    setWindowTitle(Lang("spl_time_calculator", "Calculator"));
+    setWindowTitle(WindowTitleFromMenuText(Lang("spl_time_calculator", "Calculator")));
     if (m_bError)
         m_edResult.SetWindowText(Lang("spl_error", "ERROR"));
     update();

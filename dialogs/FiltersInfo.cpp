@@ -5,6 +5,7 @@
 #include <QPlainTextEdit>
 #include <QSaveFile>
 
+#include "controls/DialogBases.h"
 #include "controls/MessageBoxes.h"
 #include "core/XMLLangTable.h"
 #include "platform/dshow/FilterModuleInfo.h"
@@ -177,14 +178,24 @@ void CDialogShowFiltersInfo::paintEvent(QPaintEvent*)
 
 CDialogFilterInformation::CDialogFilterInformation(CWnd* parent) : CDialog(IDD_FILTER_INFORMATION, parent) {}
 
+namespace {
+
+// The field names end in a tab, which language files write as the two characters "\t".
+QString FieldName(const char* key, const char* english)
+{
+    return Lang(key, english).replace(QLatin1String("\\t"), QLatin1String("\t"));
+}
+
+} // namespace
+
 QString CDialogFilterInformation::FillInfo(const QString& name, const QString& version, const QString& path)
 {
     if (version.isEmpty())
-        return name + QStringLiteral("\r\n") + Lang("spl_state_info", "state:\t") +
+        return name + QStringLiteral("\r\n") + FieldName("spl_state_info", "state:\t") +
                Lang("spl_not_registered", "not registered") + QStringLiteral("\r\n\r\n");
-    return name + QStringLiteral("\r\n") + Lang("spl_version_info", "version:\t") + version + QStringLiteral("\r\n") +
-           Lang("spl_state_info", "state:\t") + Lang("spl_registered", "registered") + QStringLiteral("\r\n") +
-           Lang("spl_path_info", "path:\t") + path + QStringLiteral("\r\n\r\n");
+    return name + QStringLiteral("\r\n") + FieldName("spl_version_info", "version:\t") + version + QStringLiteral("\r\n") +
+           FieldName("spl_state_info", "state:\t") + Lang("spl_registered", "registered") + QStringLiteral("\r\n") +
+           FieldName("spl_path_info", "path:\t") + path + QStringLiteral("\r\n\r\n");
 }
 
 bool CDialogFilterInformation::AddEntry(int index, const QString& name, const QString& version, const QString& path)
@@ -199,6 +210,12 @@ bool CDialogFilterInformation::AddEntry(int index, const QString& name, const QS
     return true;
 }
 
+void CDialogFilterInformation::AddHeading(const QString& text)
+{
+    if (m_Entries.size() < size_t(kMaxEntries))
+        m_Entries.push_back(text + QStringLiteral("\r\n\r\n"));
+}
+
 QString CDialogFilterInformation::GetText() const
 {
     QString text;
@@ -210,6 +227,7 @@ QString CDialogFilterInformation::GetText() const
 BOOL CDialogFilterInformation::OnInitDialog()
 {
     CDialog::OnInitDialog();
+    setWindowTitle(WindowTitleFromMenuText(Lang("spl_info", "Info")));
     resize(337, 394);
     m_pText = new QPlainTextEdit(this);
     m_pText->setReadOnly(true);

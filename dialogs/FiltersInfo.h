@@ -71,6 +71,8 @@ public:
     // Fills slot index (0 up to the count, growing by one); false for any other index.
     bool AddEntry(int index, const QString& name, const QString& version, const QString& path);
     static QString FillInfo(const QString& name, const QString& version, const QString& path);
+    // A line of its own after the entries so far (a heading before a group of entries).
+    void AddHeading(const QString& text);
     // Every entry in slot order.
     QString GetText() const;
 

@@ -22,6 +22,7 @@
 #include "core/XMLLangTable.h"
 #include "platform/shell/FileDialogs.h"
 #include "platform/shell/ShellOpen.h"
+#include "platform/win/Menu.h"
 #include "resources/BitmapResources.h"
 #include "resources/BitmapResourcesEdits.h"
 #include "saving/DialogProgress.h"
@@ -132,12 +133,19 @@ void CDialogSplitByTimeSizeParts::ApplySplitParamsToTask(QVL_TimeLine& timeline)
 BOOL CDialogSplitByTimeSizeParts::OnInitDialog()
 {
     CDialogMovingParent::OnInitDialog();
+    setMinimumSize(kWidth, kHeight);
     resize(kWidth, kHeight);
     setWindowTitle(Lang("spl_split_tsp_title", "Split into fragments"));
 
     m_List.Create(this, QRect(446, 40, 185, 258), IDC_SPLIT_LIST);
     m_List.InsertColumn(0, QStringLiteral("file name"), 185);
     m_List.installEventFilter(this);
+    // The window's dark colours, not a list control's white.
+    m_List.SetBkColor(0x262626);
+    m_List.SetFrameColor(0x313131);
+    m_List.SetItemTextColor(0xE6E6E6);
+    m_List.SetSelectedBkColor(0x6B4A2A);
+    m_List.GetHeaderCtrl()->SetColors(QColor(0x46, 0x46, 0x46), QColor(0xE6, 0xE6, 0xE6), QColor(0x80, 0x80, 0x80));
 
     const LOGFONTW bold = engine::DialogFont("Verdana", -12, FW_BOLD);
     const LOGFONTW plain = engine::DialogFont("Verdana", -11, FW_NORMAL);
@@ -149,6 +157,23 @@ BOOL CDialogSplitByTimeSizeParts::OnInitDialog()
     label(m_stOptions, IDC_SPLIT_OPTIONS_LABEL, QRect(12, 16, 300, 20), Lang("spl_split_tsp_slicingopts", "Slicing options"));
     label(m_stName, IDC_SPLIT_FILE_NAME, QRect(20, 170, 300, 20), GetFileNamePart(m_strCurrentFile, false));
     m_stName.m_bElide = TRUE;
+    // The file's own pop-up of the label menu: copy its path, open it in another instance, show it.
+    if (std::unique_ptr<QMenu> menu = LoadLabelMenu(IDR_LABEL_MENU); menu && menu->actions().size() > 1) {
+        QMenu* file = menu->actions().at(1)->menu();
+        menu->removeAction(menu->actions().first());
+        const std::pair<UINT, const char*> keys[] = {{ID_COPY_TO_CLIPBOARD, "spl_copy_to_clipboard"},
+                                                     {ID_OPEN_IN_APP, "spl_open_in_fraxilon"},
+                                                     {ID_BROWSE_FILE, "spl_browse_file"}};
+        for (QAction* a : file ? file->actions() : QList<QAction*>())
+            for (const auto& [id, key] : keys)
+                if (GetActionCommandId(a) == id) {
+                    // A shortcut the language file writes after "\t" is not this menu's.
+                    const QString text = GetLanguageString(QString::fromLatin1(key), a->text());
+                    a->setText(text.left(text.indexOf(QLatin1String("\\t"))));
+                }
+        m_stName.AttachContextMenu(std::move(menu));
+        m_stName.SetCopyTooltip(TRUE);
+    }
     label(m_stDuration, IDC_SPLIT_DURATION_LABEL, QRect(20, 194, 300, 20), QString());
     label(m_stSize, IDC_SPLIT_SIZE_LABEL, QRect(20, 218, 300, 20), QString());
     label(m_stDropHint, IDC_SPLIT_DROP_HINT, QRect(20, 250, 300, 24), Lang("spl_split_tsp_drop_files", "[ Drop files here ]"), true);
@@ -310,7 +335,75 @@ void CDialogSplitByTimeSizeParts::LayoutFileList()
                                                  &m_btnDown, &m_btnHideList})
         w->setVisible(shown);
     m_btnShowList.setVisible(!shown);
-    resize(kWidth, kHeight);
+    LayOut();
+}
+
+void CDialogSplitByTimeSizeParts::resizeEvent(QResizeEvent* e)
+{
+    CDialogMovingParent::resizeEvent(e);
+    LayOut();
+}
+
+// The designed size is the smallest; room beyond it goes to the file list (the mode buttons'
+// pictures have their one width), and the buttons keep to the bottom and right edges.
+void CDialogSplitByTimeSizeParts::LayOut()
+{
+    if (!m_bInitialized && !m_List.HasWindow())
+        return;
+    const int dx = std::max(0, width() - kWidth);
+    const int dy = std::max(0, height() - kHeight);
+    const int listX = 446;
+    const int listWidth = 185 + dx;
+    m_stFiles.setGeometry(listX, 16, listWidth, 20);
+    m_List.setGeometry(listX, 40, listWidth, 258 + dy);
+    // The column spans the list, as the header's own resize would set it.
+    HDITEM column;
+    column.text = QStringLiteral("file name");
+    column.cxy = listWidth;
+    CHeaderCtrl* header = m_List.GetHeaderCtrl();
+    header->SetItem(0, column);
+    NMHEADER resized;
+    resized.hdr.hwndFrom = header->GetSafeHwnd();
+    resized.hdr.idFrom = static_cast<UINT_PTR>(header->GetDlgCtrlID());
+    resized.hdr.code = HDN_ENDTRACKW;
+    resized.pitem = &column;
+    m_List.SendMessage(WM_NOTIFY, static_cast<WPARAM>(header->GetDlgCtrlID()), reinterpret_cast<LPARAM>(&resized));
+    int x = listX;
+    for (CSkinButton* b : {&m_btnAdd, &m_btnAddFolder, &m_btnRemove, &m_btnUp, &m_btnDown}) {
+        b->move(x, 306 + dy);
+        x += 37;
+    }
+    m_btnStart.move(383 + dx, 358 + dy);
+    m_btnCancel.move(513 + dx, 358 + dy);
+    m_btnHideList.move(20, 358 + dy);
+    m_btnShowList.move(20, 358 + dy);
+}
+
+void CDialogSplitByTimeSizeParts::setVisible(bool visible)
+{
+    if (visible && !isVisible() && !IsTaskMode()) {
+        setWindowModality(Qt::WindowModal);
+        SetOwnerFollows(FALSE);
+        CDialogMovingParent::setVisible(true);
+        SetOwnerFollows(TRUE);
+        return;
+    }
+    if (!visible)
+        SetOwnerFollows(FALSE);
+    CDialogMovingParent::setVisible(visible);
+}
+
+LRESULT CDialogSplitByTimeSizeParts::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    // The file-name label's "Open In" and "Browse File" act as the list's commands do.
+    if (message == WM_SKINSTATIC_COMMAND) {
+        if (wParam == ID_OPEN_IN_APP)
+            RunCommand(ID_SPLIT_OPEN_IN_NEW);
+        else if (wParam == ID_BROWSE_FILE)
+            RunCommand(ID_SPLIT_EXPLORE);
+        return 0;
+    }
+    return CDialogMovingParent::WindowProc(message, wParam, lParam);
 }
 
 std::vector<int> CDialogSplitByTimeSizeParts::SelectedRows() const
@@ -387,7 +480,7 @@ void CDialogSplitByTimeSizeParts::UpdateFileInfo()
         e.size = GetFileSize64(e.path);
     }
     m_stName.SetText(GetFileNamePart(e.path, false));
-    m_stName.setToolTip(e.path);
+    m_stName.SetTooltipText(e.path);
     m_stName.setVisible(true);
     m_pRadioWhole->hide();
     m_pRadioProject->hide();

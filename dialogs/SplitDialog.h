@@ -144,8 +144,16 @@ protected:
     void OnDropFiles(HDROP drop) override;
     void closeEvent(QCloseEvent* e) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+    void resizeEvent(QResizeEvent* e) override;
+
+public:
+    // Shown over the view, the view takes no input until the window closes, and follows the
+    // window's moves once it is up.
+    void setVisible(bool visible) override;
 
 private:
+    void LayOut();
     void LoadSettings();
     void SaveSettings();
     void LoadTask();

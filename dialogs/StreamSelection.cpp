@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QMenu>
 #include <QPainter>
+#include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <set>
@@ -591,6 +592,15 @@ BOOL CDialogStreamSelection::OnInitDialog()
     if (HasStreamsOfType(0))
         StartThumbnails();
     Layout();
+    // Every row at once where the screen has the room: a file with pictures, sound and
+    // subtitles must not need scrolling in a window that opens too short for it.
+    if (CStreamSelectionContentsWnd* rows = m_nTab == 1 ? m_pPrograms : m_pTracks) {
+        const int missing = rows->GetContentHeight() - (height() - 54 - 71);
+        const QScreen* screen = parentWidget() ? parentWidget()->screen() : this->screen();
+        const int room = screen ? screen->availableGeometry().height() - 40 - height() : missing;
+        if (missing > 0 && room > 0)
+            resize(width(), height() + std::min(missing, room));
+    }
     return TRUE;
 }
 

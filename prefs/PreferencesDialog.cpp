@@ -250,6 +250,8 @@ void CCommonPreferencesDialog::RelabelButtons()
     if (!m_pTitle)
         return;
     QString title = Lang("spl_preferences_dlg_title", QStringLiteral("Preferences"));
+    // The window manager names the window too (task bar, window list), not only the drawn title.
+    setWindowTitle(title);
     m_pTitle->SetText(title.replace(QLatin1Char('&'), QStringLiteral("&&")));
     for (auto [b, key] : {std::pair {m_pImport, "spl_import_settings_from_file"},
                           std::pair {m_pExport, "spl_export_settings_to_file"}, std::pair {m_pClose, "spl_ok"}})

@@ -6,6 +6,7 @@
 
 #include "app/AppGlobals.h"
 #include "app/MainFrame.h"
+#include "app/UpdateCheck.h"
 #include "app/VantorelApp.h"
 #include "components/editengine/EditEngineIds.h"
 #include "controls/MessageBoxes.h"
@@ -14,7 +15,9 @@
 #include "core/XMLLangTable.h"
 #include "media/ProfileParser.h"
 #include "platform/dshow/DShowGuids.h"
+#include "dialogs/FiltersInfo.h"
 #include "platform/dshow/FilterModuleInfo.h"
+#include "platform/ffmpeg/LoadedLibraries.h"
 
 namespace {
 
@@ -63,8 +66,15 @@ ComponentCheckResult StartEditEngine(engine::CEngineConnection& connection)
     CMainFrame* frame = theApp.GetMainFrame();
     if (!frame)
         return out;
+    // The program's own components are linked into the program: a module name that is no file
+    // of this system stands for the program's own file.
+    const QString program = RunningProgramPath();
     for (const engine::EngineComponent& c : out.entries)
-        frame->SetInfoEntry(frame->GetInfoEntryCount() + 1, c.name, c.version, c.path);
+        frame->SetInfoEntry(frame->GetInfoEntryCount() + 1, c.name, c.version,
+                            c.version.isEmpty() || QFileInfo(c.path).isFile() ? c.path : program);
+    // Then the media libraries that do the work, as the dynamic linker loaded them.
+    for (const LoadedMediaLibrary& library : LoadedMediaLibraries())
+        frame->SetInfoEntry(frame->GetInfoEntryCount() + 1, library.name, library.version, library.path);
     for (const QString& name : out.missing) {
         theApp.SetComponentsMissing(TRUE);
         if (!theApp.GetMissingComponents()->contains(name))
@@ -108,6 +118,20 @@ void ListPreviewFiltersInInfo(std::function<IFilterGraph*()> graph)
     CMainFrame* frame = theApp.GetMainFrame();
     if (!frame || !graph)
         return;
+    frame->m_fnShowInfo = [frame = QPointer<CMainFrame>(frame)](const CMainFrame::InfoReport& report) {
+        CDialogFilterInformation window(frame);
+        int index = 0;
+        for (const auto& c : report.components)
+            window.AddEntry(index++, c[0], c[1], c[2]);
+        if (!report.filters.empty()) {
+            window.AddHeading(Lang("spl_filters_in_preview", "Filters in preview:"));
+            ++index;
+            // The program's own filters have the program's version.
+            for (const auto& f : report.filters)
+                window.AddEntry(index++, f[0], f[1].isEmpty() ? GetFileVersionString() : f[1], f[2]);
+        }
+        window.DoModal();
+    };
     frame->m_fnPreviewFilters = [graph = std::move(graph)] {
         std::vector<std::array<QString, 3>> rows;
         std::vector<GraphFilterInfo> filters;

@@ -14,6 +14,7 @@
 #include "app/Splash.h"
 #include "controls/SkinClosableTab.h"
 #include "controls/SkinSliders.h"
+#include "controls/SkinStatic.h"
 #include "core/XmlSettingsStore.h"
 
 int CVantorelAppView::UpperAreaHeight(int lowest, int bar) const
@@ -251,7 +252,12 @@ void CVantorelAppView::LayoutLibraryHeader(int T, int column, int library)
         if (search < searchMin - 1)
             search = 0;
     }
-    search = std::max(std::min(search, x - column - add - 4), 0);
+    // The title keeps the room its text needs, measured in the title's own font.
+    auto* title = qobject_cast<CSkinStatic*>(GetControl(IDC_LIBRARY_CAPTION));
+    const int titleNeeds = title ? title->GetTextWidth() + 10 : 0;
+    search = std::max(std::min(search, x - column - add - 4 - titleNeeds), 0);
+    if (search < searchMin / 2)
+        search = 0;
     PlaceControl(IDC_SEARCH_FIELD, x - search, (T - 38 * k) / 2, std::max(search, 1), 38 * k);
     ShowButtonById(IDC_SEARCH_FIELD, libraryControls && shown && search > 0);
     x -= search + 2;
@@ -260,12 +266,11 @@ void CVantorelAppView::LayoutLibraryHeader(int T, int column, int library)
     ShowButtonById(IDC_ADD_LIBRARY_FILES_BUTTON, libraryControls && shown && addFits);
     if (addFits)
         x -= add;
-    if (CWnd* title = GetControl(IDC_LIBRARY_CAPTION)) {
+    if (title) {
         // Without the library's controls the title has the header to itself.
         const int titleWidth = (libraryControls ? x : libraryRight - t) - 5 - (column + 5);
         title->setGeometry(column + 5, 3, std::max(titleWidth, 1), T - 3);
-        const int textWidth = title->fontMetrics().horizontalAdvance(title->GetWindowText());
-        title->setVisible(shown && titleWidth >= textWidth);
+        title->setVisible(shown && titleWidth >= title->GetTextWidth());
     }
 }
 

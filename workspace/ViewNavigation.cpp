@@ -275,6 +275,19 @@ void CViewNavigation::ShowCursorPosition()
     emit cursorMoved();
 }
 
+void CViewNavigation::OnCursorReleased()
+{
+    const int64_t end = GetDurationInTimeline();
+    const int64_t t = std::min(m_slider.GetCursorTime(), end);
+    if (m_bPlaying || !IsInputOpen())
+        return;
+    // At the end the field shows the end itself.
+    const int64_t picture = t < end ? std::max<int64_t>(0, Snap(t)) : t;
+    if (picture != m_slider.GetCursorTime())
+        m_slider.SetCursorTime(picture);
+    ShowPosition(picture, true);
+}
+
 void CViewNavigation::FragmentChanged()
 {
     // The control recomputes its current fragment around the cursor; the jump base goes with it.

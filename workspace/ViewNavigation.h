@@ -115,6 +115,9 @@ public:
     void SeekTo(int64_t t);
     // The position field shows the cursor, and the texts that follow it are told.
     void ShowCursorPosition();
+    // The cursor was let go on the timeline: paused, it stands at the start of the picture shown
+    // and the position field names that picture's frame.
+    void OnCursorReleased();
 
 signals:
     // The cursor moved by command: the fragment texts and the selected-marker fields follow it.

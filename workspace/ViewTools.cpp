@@ -37,7 +37,7 @@ void CViewTools::BindCommands(CCommandTable& table)
             table.Bind(this, id, handler);
     };
     bind({ID_ENABLE_LOGS}, [this] { ToggleLogs(); });
-    bind({ID_BROWSE_LOGS}, [this] { OpenFolderInFileManager(QFileInfo(m_strLogFolder).absoluteFilePath()); });
+    bind({ID_BROWSE_LOGS}, [this] { BrowseLogs(); });
     bind({ID_CLEAR_LOGS}, [this] { ClearLogs(); });
     bind({ID_BROWSE_INPUT_FOLDER}, [this] { ShowInFileManager(m_View.GetInputFileName()); });
     bind({ID_BROWSE_OUTPUT_FOLDER, IDC_BROWSE_OUTPUT_BUTTON}, [this] { ShowOutputFolder(); });
@@ -45,6 +45,16 @@ void CViewTools::BindCommands(CCommandTable& table)
     bind({ID_HELP_TOPICS, ID_KEYBOARD_SHORTCUTS}, [this] { OpenUserGuide(); });
     // No menu item issues these; they open nothing.
     bind({ID_ASK_FOR_SUPPORT, ID_ONLINE_FORUM, ID_ONLINE_HOWTO, ID_PRODUCTS_COMPARISON}, [] {});
+}
+
+bool CViewTools::BrowseLogs()
+{
+    // Before the first log the folder is not there yet: it is made, so that the command always
+    // shows where the logs go.
+    const QString folder = QFileInfo(m_strLogFolder).absoluteFilePath();
+    if (m_strLogFolder.isEmpty() || !QDir().mkpath(folder))
+        return false;
+    return OpenFolderInFileManager(folder);
 }
 
 void CViewTools::ShowLastScreenshot()
@@ -67,17 +77,19 @@ void CViewTools::OpenLog()
 void CViewTools::ToggleLogs()
 {
     QAction* item = m_View.GetSubMenu(kToolsMenu) ? FindMenuCommand(m_View.GetSubMenu(kToolsMenu), ID_ENABLE_LOGS) : nullptr;
-    const bool wasOn = item ? item->isChecked() : bool(g_Logger.m_bEnabled);
-    if (item) {
-        item->setCheckable(true);
-        item->setChecked(!wasOn);
-    }
+    // The log's own state decides: a menu choice has already flipped a checkable item's mark
+    // before the command arrives, so the mark would read as the state to come.
+    const bool wasOn = g_Logger.m_bEnabled;
     g_Logger.m_bEnabled = TRUE;
     if (wasOn) {
         g_Logger.CloseLog();
         g_Logger.m_bEnabled = FALSE;
     } else {
         OpenLog();
+    }
+    if (item) {
+        item->setCheckable(true);
+        item->setChecked(g_Logger.m_bEnabled);
     }
     PassLogFolderToTimeline();
     if (m_fnSetModuleDataFolder)

@@ -30,6 +30,8 @@ public:
     bool ShowOutputFolder();
     // The last screenshot taken, shown in the file manager.
     void ShowLastScreenshot();
+    // Tools > Browse Logs: the log folder in the file manager, made first when missing.
+    bool BrowseLogs();
     void OpenUserGuide();
 
     QString m_strLogFolder;      // the program's log folder

@@ -405,6 +405,7 @@ void CWorkspaceEditing::OnCursorMoved()
     if (!m_pTransport)
         return;
     CViewNavigation& nav = m_pTransport->Navigation();
+    nav.OnCursorReleased();
     nav.SetCursorDragging(false);
     nav.SetActiveMarker(-1);
     UpdateIntervalsInfo(true);

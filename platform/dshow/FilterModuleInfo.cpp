@@ -5,6 +5,7 @@
 
 #include "FfmpegDecoder.h"
 #include "FfmpegDemux.h"
+#include "platform/ffmpeg/LoadedLibraries.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -23,9 +24,13 @@ QString ModuleOf(const void* address)
     Dl_info info {};
     if (!address || dladdr(address, &info) == 0 || !info.dli_fname)
         return QString();
-    // The program itself is named as it was started, which may be relative.
+    // The program itself is named as it was started (a bare name found on the search path, or
+    // relative to a folder left since): the kernel's link names its real file.
     const QString path = QString::fromLocal8Bit(info.dli_fname);
-    return QFileInfo(path).isAbsolute() ? path : QFileInfo(path).absoluteFilePath();
+    if (QFileInfo(path).isAbsolute() && QFileInfo::exists(path))
+        return path;
+    const QString program = RunningProgramPath();
+    return program.isEmpty() ? QFileInfo(path).absoluteFilePath() : program;
 }
 
 } // namespace

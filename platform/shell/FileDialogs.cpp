@@ -4,11 +4,13 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGridLayout>
+#include <QHeaderView>
 #include <QPushButton>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPalette>
 #include <QRegularExpression>
+#include <QTreeView>
 
 namespace {
 
@@ -114,6 +116,16 @@ public:
         }
         m_chosen = {info.absoluteFilePath()};
         QDialog::accept();
+    }
+
+protected:
+    void showEvent(QShowEvent* e) override
+    {
+        QFileDialog::showEvent(e);
+        // Qt's own detail view gives the size column a fixed width that cuts "870.5 MiB" to
+        // "87....MiB": the column takes its contents' width.
+        if (auto* details = findChild<QTreeView*>(QStringLiteral("treeView")))
+            details->header()->setSectionResizeMode(1, QHeaderView::ResizeToContents);
     }
 
 private:

@@ -7,6 +7,26 @@
 #include <QScreen>
 
 namespace {
+
+// A window shown for the first time without a place of its own opens over its owner, not
+// wherever the window manager puts new windows (the screen's top-left).
+class CFirstPlacement final : public QObject {
+protected:
+    bool eventFilter(QObject* watched, QEvent* e) override
+    {
+        if (e->type() == QEvent::Show && !e->spontaneous())
+            if (auto* dialog = qobject_cast<CDialog*>(watched); dialog && dialog->isWindow() && !dialog->testAttribute(Qt::WA_Moved))
+                dialog->CenterWindow();
+        return false;
+    }
+};
+
+QObject* FirstPlacement()
+{
+    static CFirstPlacement placement;
+    return &placement;
+}
+
 ModalDialogHook& Hook()
 {
     static ModalDialogHook hook;  // UI thread only
@@ -22,6 +42,7 @@ void SetModalDialogHook(ModalDialogHook hook)
 CDialog::CDialog(UINT templateId, CWnd* parent) : CWnd(parent, Qt::Dialog), m_nTemplateID(templateId)
 {
     setFocusPolicy(Qt::StrongFocus);
+    installEventFilter(FirstPlacement());
 }
 
 CDialog::~CDialog()

@@ -404,3 +404,30 @@ TEST_F(MenuBarFixture, MenuOpenedUnderARestingMouseStaysUntilTheMouseMoves)
         << "stopped before step " << steps.StepsTaken() + 1;
     EXPECT_EQ(openSeen, std::vector<int>{0});
 }
+
+namespace {
+
+// A context or button menu that brings no look of its own (the Cut/Keep choice, the timeline's
+// menu) shows in the program's dark menu colours, not the desktop's light default.
+TEST(PopupMenuLook, AMenuWithoutALookOfItsOwnIsDarkWhenShown)
+{
+    SkinAllPopupMenus();
+    SkinAllPopupMenus();  // once is enough; again changes nothing
+    QMenu menu;
+    menu.addAction(QStringLiteral("Cut"));
+    menu.addAction(QStringLiteral("Keep"));
+    menu.popup(QPoint(100, 100));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&menu));
+    const QImage picture = menu.grab().toImage();
+    const QColor background = picture.pixelColor(picture.width() - 4, picture.height() / 2);
+    menu.close();
+    EXPECT_EQ(background, QColor(0x31, 0x31, 0x31)) << background.name().toStdString();
+    // A menu that brings its own look keeps it.
+    QMenu own;
+    own.setStyleSheet(QStringLiteral("QMenu { background: #102030; }"));
+    own.addAction(QStringLiteral("x"));
+    own.ensurePolished();
+    EXPECT_EQ(own.styleSheet(), QStringLiteral("QMenu { background: #102030; }"));
+}
+
+} // namespace

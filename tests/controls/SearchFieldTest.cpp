@@ -164,6 +164,23 @@ TEST_F(SearchField, RightPressOpensTheEditMenu)
     EXPECT_TRUE(search.GetEdit().isVisible());
 }
 
+// Typing keeps the field dark: the light typed text on the field's own colour, not on white.
+TEST_F(SearchField, TheTypedTextStandsOnTheDarkField)
+{
+    ClickField();
+    QTest::keyClicks(&search.GetEdit(), "cat");
+    QCoreApplication::processEvents();
+    const QImage img = search.grab().toImage();
+    const QRect edit = search.GetEdit().geometry();
+    // Right of the short text, inside the edit: the field.
+    EXPECT_EQ(img.pixelColor(edit.right() - 3, edit.center().y()), QColor(0x1A, 0x1A, 0x1A));
+    int light = 0;
+    for (int y = edit.top(); y <= edit.bottom(); ++y)
+        for (int x = edit.left(); x < edit.left() + 40 && x <= edit.right(); ++x)
+            light += img.pixelColor(x, y).lightness() > 160;
+    EXPECT_GT(light, 5) << "the text shows";
+}
+
 TEST_F(SearchField, PaintsTheFrameAndTheHint)
 {
     const QImage img = search.grab().toImage();

@@ -3,6 +3,8 @@
 #include <QListWidget>
 #include <QScrollBar>
 #include <QTest>
+#include <QScreen>
+#include <QPalette>
 
 #include "ControlTestUtil.h"
 #include "controls/BitmapPainter.h"
@@ -136,6 +138,30 @@ TEST_F(SliderFixture, LibrarySliderKeepsTheExact64BitPosition)
     Move(&seek, QPoint(300, 5), Qt::LeftButton);
     EXPECT_EQ(seek.GetPos(), 30'000'000'000LL);
     EXPECT_GT(seek.GetPos(), int64_t{1} << 31);
+}
+
+// The preview's seek bar lies over the bottom of the picture: the picture shows through it,
+// not hidden under an opaque bar.
+TEST_F(SliderFixture, ThePictureUnderTheLibrarySliderShowsThroughIt)
+{
+    QWidget picture(&parent);
+    picture.setGeometry(0, 0, 200, 60);
+    picture.setAutoFillBackground(true);
+    picture.setPalette(QPalette(QColor(0, 255, 0)));
+    picture.show();
+    CSimpleSliderMediaLibraryPlayer seek(&parent);
+    seek.Create(&parent, QRect(0, 60 - kSeekChannelHeight, 200, kSeekChannelHeight), 0);
+    seek.SetAutoHide(false);
+    seek.show();
+    seek.raise();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&parent));
+    parent.repaint();
+    // What the window shows, as composed on the screen.
+    const QImage shown = parent.screen()->grabWindow(parent.winId(), 0, 0, 200, 60).toImage();
+    // Where the bar draws its own track, the green picture still mixes in.
+    const QColor under = shown.pixelColor(100, 60 - kSeekChannelHeight / 2);
+    EXPECT_GT(under.green(), 60) << under.name().toStdString();
+    EXPECT_NE(under, QColor(0, 255, 0)) << "the bar is drawn";
 }
 
 TEST_F(SliderFixture, LibrarySliderHidesItselfUnlessAutoHideIsOff)

@@ -6,10 +6,13 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QTest>
+#include <QFile>
+#include <QTemporaryDir>
 #include <limits>
 
 #include "ControlTestUtil.h"
 #include "controls/NewFrameEx.h"
+#include "core/XMLLangTable.h"
 #include "controls/SkinEditFrames.h"
 #include "controls/SkinStatic.h"
 #include "platform/win/Menu.h"
@@ -150,6 +153,55 @@ TEST_F(FieldFixture, FormatsEveryMode)
     field->SetTimeAndFrame(5 * kSec, 7);
     EXPECT_EQ(field->GetWindowText(), "00:00:05;07");
     EXPECT_EQ(field->GetTime(), 5 * kSec);
+}
+
+// A 30 fps file of 150 pictures, answering as the view does: the count is of the frames of t's
+// second that start before t; a frame number past the file's last picture gives that picture.
+class Fps30File : public IFrameInSecCB {
+public:
+    static REFERENCE_TIME Start(int frame) { return frame * kSec / 30; }
+    HRESULT GetFramesInSec(REFERENCE_TIME t, int* count) override
+    {
+        *count = 0;
+        for (int f = 0; f < 150; ++f)
+            *count += Start(f) >= t / kSec * kSec && Start(f) < t;
+        return S_OK;
+    }
+    HRESULT GetFrameTime(REFERENCE_TIME secondStart, int frame, REFERENCE_TIME* t) override
+    {
+        int counted = 0;
+        *t = secondStart;
+        for (int f = 0; f < 150; ++f)
+            if (Start(f) >= secondStart) {
+                *t = Start(f);
+                if (counted++ == frame)
+                    break;
+            }
+        return S_OK;
+    }
+};
+
+TEST_F(FieldFixture, ATimePastTheLastPictureOfItsSecondReadsAsTheNextSecondNotAsFrame30)
+{
+    Fps30File fps;
+    field->SetFrameInSecCB(&fps);
+    field->SetTimeMode(1);
+    const struct {
+        REFERENCE_TIME time;
+        const char* text;
+    } rows[] = {
+        {5 * kSec - 1, "00:00:05;00"},             // the file's length, past its last picture
+        {Fps30File::Start(149), "00:00:04;29"},   // the last picture itself
+        {3 * kSec - 1, "00:00:03;00"},             // past the last picture of second 2
+        {Fps30File::Start(89), "00:00:02;29"},
+        {2 * kSec, "00:00:02;00"},
+    };
+    for (const auto& r : rows) {
+        field->SetTime(r.time, TRUE);
+        EXPECT_EQ(field->GetWindowText(), QString::fromLatin1(r.text)) << r.time;
+        // The text reads back as a picture of the file, the one at or after the time.
+        EXPECT_GE(field->DoParseTime(1, field->GetWindowText()), std::min(r.time, Fps30File::Start(149))) << r.time;
+    }
 }
 
 TEST_F(FieldFixture, ReadsAndDetectsTexts)
@@ -395,6 +447,41 @@ TEST(TimeCodeMenu, CopiesTheMainMenuStatesAndTranslates)
     EXPECT_FALSE(markersEnabled);
     EXPECT_TRUE(framesChecked);
     EXPECT_EQ(copyCaption, "Copy To Clipboard\tCtrl + C");
+}
+
+// The language file writes the tab before a shortcut as the two characters "\t" (as in
+// "Copy To Clipboard\tCtrl + C"): the menu shows the words with the shortcut in its column,
+// never the characters themselves.
+TEST(TimeCodeMenu, ALanguageTextsWrittenTabIsNotShownAsText)
+{
+    QTemporaryDir dir;
+    QFile file(dir.filePath(QStringLiteral("lang.xml")));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(R"(<?xml version="1.0" encoding="UTF-8"?>
+<XMLLang id="0" language="Test" version="1.0">
+<Text id="spl_copy_to_clipboard" text="Kopieren\tStrg + C"/>
+<Text id="spl_past_from_clipboard" text="Einfuegen\tStrg + V"/>
+</XMLLang>
+)");
+    file.close();
+    auto table = std::make_shared<CXMLLangTable>();
+    ASSERT_TRUE(table->Load(file.fileName()));
+    CurrentLanguage().Set(table);
+    CNewFrameExWnd frame;
+    frame.SetBarMenu(std::make_unique<QMenu>());
+    CWnd view(&frame);
+    CSkinEditFramesEx box;
+    ASSERT_TRUE(box.Create(&view, QRect(0, 0, 200, 34), 1011));
+    QStringList captions;
+    SetPopupMenuRunner([&](QMenu* shown, QPoint) {
+        captions << FindMenuCommand(shown, ID_COPY_TO_CLIPBOARD)->text() << FindMenuCommand(shown, ID_PASTE_FROM_CLIPBOARD)->text();
+        return 0u;
+    });
+    QContextMenuEvent e(QContextMenuEvent::Mouse, QPoint(5, 5), box.Field().mapToGlobal(QPoint(5, 5)));
+    QApplication::sendEvent(&box.Field(), &e);
+    SetPopupMenuRunner(nullptr);
+    CurrentLanguage().Set(nullptr);
+    EXPECT_EQ(captions, QStringList({"Kopieren\tCtrl + C", "Einfuegen\tCtrl + V"}));
 }
 
 } // namespace

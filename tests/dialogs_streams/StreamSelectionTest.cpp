@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QMenu>
 #include <QTest>
+#include <QScrollArea>
 #include <gtest/gtest.h>
 
 #include "Fixtures.h"
@@ -167,6 +168,20 @@ TEST(StreamSelectionWindow, ChosenSubtitleStreamIsKeptAcrossSaveTypes)
     EXPECT_EQ(w.Enabled(2), (std::vector<int> {1}));
     EXPECT_EQ(w.Enabled(0), (std::vector<int> {0}));
     EXPECT_TRUE(w.Row(0, 0)->GetEditingBox()->isEnabled());
+}
+
+// An MKV with pictures, sound and a subtitle track opens with every row in view.
+TEST(StreamSelectionFixtures, AnMkvWithSubtitlesOpensWithEveryRowInView)
+{
+    VANTOREL_REQUIRE_FIXTURE("mkv_h264_aac_srt.mkv");
+    {
+        Window w(Analyse("mkv_h264_aac_srt.mkv"));
+        CStreamSelectionContentsWnd* rows = w.dlg.GetTracksPanel();
+        ASSERT_NE(rows, nullptr);
+        auto* area = qobject_cast<QScrollArea*>(rows->parentWidget() ? rows->parentWidget()->parentWidget() : nullptr);
+        ASSERT_NE(area, nullptr);
+        EXPECT_LE(rows->GetContentHeight(), area->viewport()->height()) << "a row is out of view";
+    }
 }
 
 TEST(StreamSelectionWindow, RightClickOffersEditOnlyForTheKindsPresent)

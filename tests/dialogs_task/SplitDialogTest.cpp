@@ -18,7 +18,16 @@
 #include "controls/MessageBoxes.h"
 #include "dialogs/SplitDialog.h"
 #include "platform/shell/FileDialogs.h"
+#include "platform/win/Clipboard.h"
 #include "platform/win/Dialog.h"
+#include "platform/win/Menu.h"
+#include "platform/shell/ShellOpen.h"
+#include "controls/SkinStatic.h"
+#include "core/XMLLangTable.h"
+#include "controls/SkinSplitEditors.h"
+#include <QPushButton>
+#include <QWindow>
+#include <QContextMenuEvent>
 #include "saving/DialogProgress.h"
 
 namespace {
@@ -340,6 +349,189 @@ TEST_F(SplitDialogFixture, ButtonsAndMenuFollowTheSelection)
     QTest::mouseClick(dialog->GetDlgItem(IDC_SPLIT_REMOVE), Qt::LeftButton);
     EXPECT_EQ(Paths(), QStringList({"/m/b.mp4", "/m/c.mp4"}));
     EXPECT_EQ(dialog->SelectedRows(), std::vector<int>({0}));
+}
+
+// Ctrl+A in each value box selects its whole text, as in any text box.
+TEST_F(SplitDialogFixture, CtrlASelectsTheWholeTextOfEachValueBox)
+{
+    Open();
+    const std::vector<CEdit*> boxes = {&dialog->findChild<CSkinASButtonDuration*>()->Editor().Edit(),
+                                       &dialog->findChild<CSkinASButtonSize*>()->Editor().Edit(),
+                                       &dialog->findChild<CSkinASButtonParts*>()->Editor().Edit()};
+    for (CEdit* box : boxes) {
+        QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(2, box->height() / 2));
+        ASSERT_TRUE(box->isEnabled());
+        box->SetSel(1, 1);
+        QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
+        int from = -1, to = -1;
+        box->GetSel(from, to);
+        EXPECT_EQ(from, 0) << box->metaObject()->className();
+        EXPECT_EQ(to, int(box->GetWindowText().size())) << box->metaObject()->className();
+        EXPECT_FALSE(box->GetWindowText().isEmpty());
+    }
+}
+
+// A duration typed over the whole text is the duration kept: no minimum rounds it up, and it
+// comes back with the next opening.
+TEST_F(SplitDialogFixture, ATypedDurationOfThirtySecondsIsKept)
+{
+    Open();
+    AddAndWait({QStringLiteral("/m/a.mp4")});
+    CSkinEditBaseDuration& box = dialog->findChild<CSkinASButtonDuration*>()->Editor().Edit();
+    QTest::mouseClick(&box, Qt::LeftButton, {}, QPoint(2, box.height() / 2));
+    box.SetSel(0, -1);
+    for (char c : std::string("00:00:30"))
+        QTest::keyClick(&box, c);
+    EXPECT_EQ(box.GetWindowText(), QStringLiteral("00:00:30"));
+    QTest::mouseClick(dialog->GetDlgItem(IDC_SPLIT_START), Qt::LeftButton);
+    EXPECT_TRUE(boxes.isEmpty()) << boxes.join(u'|').toStdString();
+    EXPECT_EQ(dialog->GetSplitTime(), 30 * 10000000LL);
+    dialog->RunCommand(IDCANCEL);
+
+    CDialogSplitByTimeSizeParts again(&owner);
+    again.SetConfigFile(dir.filePath(QStringLiteral("config.xml")));
+    ASSERT_TRUE(again.CreateModeless());
+    EXPECT_EQ(again.findChild<CSkinASButtonDuration*>()->GetDuration(), 30 * 10000000LL);
+}
+
+// The file-name label's menu copies the file's path, opens it in another instance of the
+// program and shows it in the file manager, as the list's menu does.
+TEST_F(SplitDialogFixture, TheFileNameLabelsMenuCopiesOpensAndShowsTheFile)
+{
+    const QString file = dir.filePath(QStringLiteral("clip one.mp4"));
+    QFile(file).open(QIODevice::WriteOnly);
+    std::vector<QStringList> started;
+    std::vector<QUrl> opened;
+    SetShellStartHook([&](const QString& program, const QStringList& arguments) {
+        started.push_back(QStringList {program} + arguments);
+        return true;
+    });
+    SetShellOpenHook([&](const QUrl& url) {
+        opened.push_back(url);
+        return true;
+    });
+    // The program's language file writes the copy item's shortcut after the characters "\t".
+    QFile language(dir.filePath(QStringLiteral("lang.xml")));
+    ASSERT_TRUE(language.open(QIODevice::WriteOnly));
+    language.write(R"(<?xml version="1.0" encoding="UTF-8"?>
+<XMLLang id="0" language="Test" version="1.0"><Text id="spl_copy_to_clipboard" text="Copy To Clipboard\tCtrl + C"/></XMLLang>
+)");
+    language.close();
+    auto table = std::make_shared<CXMLLangTable>();
+    ASSERT_TRUE(table->Load(language.fileName()));
+    CurrentLanguage().Set(table);
+    Open();
+    CurrentLanguage().Set(nullptr);
+    AddAndWait({file});
+    auto* label = qobject_cast<CSkinStatic*>(dialog->GetDlgItem(IDC_SPLIT_FILE_NAME));
+    ASSERT_NE(label, nullptr);
+    ASSERT_TRUE(label->isVisible());
+    QStringList captions;
+    auto choose = [&](UINT command) {
+        SetPopupMenuRunner([&, command](QMenu* menu, QPoint) {
+            captions.clear();
+            for (QAction* a : menu->actions())
+                captions << a->text();
+            return command;
+        });
+        QContextMenuEvent menu(QContextMenuEvent::Mouse, QPoint(5, 5), label->mapToGlobal(QPoint(5, 5)));
+        QCoreApplication::sendEvent(label, &menu);
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+        SetPopupMenuRunner(nullptr);
+    };
+    choose(ID_COPY_TO_CLIPBOARD);
+    EXPECT_EQ(captions, QStringList({"Copy To Clipboard", "Open In Lumett Ruruz Ovidezuv", "Browse File"}));
+    QString copied;
+    EXPECT_TRUE(GetClipboardText(&copied));
+    EXPECT_EQ(copied, file);
+    choose(ID_OPEN_IN_APP);
+    ASSERT_EQ(started.size(), 1u);
+    EXPECT_EQ(started.front().mid(1), QStringList({file}));
+    choose(ID_BROWSE_FILE);
+    ASSERT_EQ(opened.size(), 1u);
+    EXPECT_EQ(opened.front(), QUrl::fromLocalFile(dir.path()));
+    SetShellStartHook(nullptr);
+    SetShellOpenHook(nullptr);
+}
+
+// While the window is open its owner takes no clicks, and the owner follows the window's
+// moves so that the window stays centred over it; closing gives the owner its input back.
+TEST_F(SplitDialogFixture, WhileOpenTheOwnerTakesNoInputAndFollowsTheWindow)
+{
+    auto* button = new QPushButton(QStringLiteral("owner's"), &owner);
+    button->setGeometry(10, 10, 100, 30);
+    int clicks = 0;
+    QObject::connect(button, &QPushButton::clicked, [&] { ++clicks; });
+    owner.setWindowFlags(Qt::Window);
+    owner.setGeometry(100, 100, 900, 700);
+    owner.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&owner));
+    // Clicks as the window system delivers them to the owner's window.
+    const auto click = [&] {
+        QTest::mouseClick(owner.windowHandle(), Qt::LeftButton, {}, button->geometry().center());
+        QCoreApplication::processEvents();
+    };
+    click();
+    ASSERT_EQ(clicks, 1);
+
+    Open();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog.get()));
+    click();
+    EXPECT_EQ(clicks, 1) << "the owner took a click while the split window was open";
+
+    dialog->move(dialog->pos() + QPoint(150, 60));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(WaitForEvents([&] {
+        return (owner.geometry().center() - dialog->geometry().center()).manhattanLength() <= 16;
+    }, 5000)) << "owner at " << owner.x() << "," << owner.y();
+
+    dialog->RunCommand(IDCANCEL);
+    ASSERT_FALSE(dialog->isVisible());
+    const QPoint ownerAt = owner.pos();
+    click();
+    EXPECT_EQ(clicks, 2);
+    EXPECT_EQ(owner.pos(), ownerAt);
+}
+
+// The window opens at its designed size and grows no smaller; made larger, the file list takes
+// the room and the buttons keep to the edges.
+TEST_F(SplitDialogFixture, TheWindowHasItsDesignedSizeAsItsLeastAndUsesTheRoomBeyond)
+{
+    Open();
+    AddAndWait({QStringLiteral("/m/a.mp4")});
+    const QSize designed = dialog->size();
+    dialog->resize(300, 200);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(dialog->size(), designed);
+
+    dialog->resize(designed + QSize(400, 300));
+    QCoreApplication::processEvents();
+    QWidget* list = dialog->GetDlgItem(IDC_SPLIT_LIST);
+    QWidget* start = dialog->GetDlgItem(IDC_SPLIT_START);
+    QWidget* cancel = dialog->GetDlgItem(IDCANCEL);
+    ASSERT_TRUE(list && start && cancel);
+    EXPECT_GT(list->height(), 258 + 250);
+    EXPECT_GT(list->width(), 185 + 350);
+    EXPECT_GE(list->geometry().right(), dialog->width() - 20);
+    EXPECT_GE(cancel->geometry().bottom(), dialog->height() - 20);
+    EXPECT_GE(cancel->geometry().right(), dialog->width() - 20);
+    for (QWidget* w : dialog->findChildren<QWidget*>()) {
+        if (w->isVisible() && w->parentWidget() == dialog.get()) {
+            EXPECT_TRUE(dialog->rect().contains(w->geometry())) << w->metaObject()->className();
+        }
+    }
+}
+
+// The file list is drawn in the window's dark colours: its empty rows and its text.
+TEST_F(SplitDialogFixture, TheFileListIsDarkLikeTheWindow)
+{
+    Open();
+    AddAndWait({QStringLiteral("/m/a.mp4")});
+    QWidget* list = dialog->GetDlgItem(IDC_SPLIT_LIST);
+    const QImage picture = list->grab().toImage();
+    const QColor empty = picture.pixelColor(list->width() / 2, list->height() - 20);
+    EXPECT_LT(empty.lightness(), 80) << empty.name().toStdString();
 }
 
 } // namespace

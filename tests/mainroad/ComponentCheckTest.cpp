@@ -1,6 +1,7 @@
 // The components the program needs, checked at start: the Info window lists them with their
 // versions, the engine gets the language file and the work folder, and a component that is
 // not there is named in a box over the main window, followed by the Info window.
+#include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -14,7 +15,7 @@
 #include "platform/dshow/FilterModuleInfo.h"
 #include "player/MpegPlayer.h"
 #include "app/FrameCommands.h"
-#include "app/InfoWindow.h"
+#include "dialogs/FiltersInfo.h"
 #include "components/editengine/EditEngineIds.h"
 #include "controls/MessageBoxes.h"
 #include "core/ComponentFactory.h"
@@ -22,6 +23,29 @@
 #include "saving/EngineConnection.h"
 
 namespace {
+
+// The Info window's paragraphs as rows "number|name|version|path"; a heading as "|text||".
+QStringList InfoRowsOf(const CDialogFilterInformation& window)
+{
+    QStringList rows;
+    int n = 0;
+    for (const QString& paragraph : window.GetText().split(QStringLiteral("\r\n\r\n"), Qt::SkipEmptyParts)) {
+        const QStringList lines = paragraph.split(QStringLiteral("\r\n"));
+        if (lines.size() == 1) {
+            rows << QLatin1Char('|') + lines.front() + QStringLiteral("||");
+            continue;
+        }
+        QString version, path;
+        for (const QString& line : lines.mid(1)) {
+            if (line.startsWith(QStringLiteral("version:\t")))
+                version = line.mid(9);
+            else if (line.startsWith(QStringLiteral("path:\t")))
+                path = line.mid(6);
+        }
+        rows << QString::number(n++) + QLatin1Char('|') + lines.front() + QLatin1Char('|') + version + QLatin1Char('|') + path;
+    }
+    return rows;
+}
 
 class ComponentCheck : public ::testing::Test {
 protected:
@@ -31,16 +55,9 @@ protected:
         SetModalDialogHook([this](CDialog* d) {
             if (auto* box = qobject_cast<CDlgSmallWnd*>(d))
                 m_Boxes << box->m_strMessageText;
-            if (qobject_cast<CInfoWindow*>(d)) {
-                QStringList rows;
-                if (auto* list = d->findChild<QTreeWidget*>())
-                    for (int i = 0; i < list->topLevelItemCount(); ++i) {
-                        QStringList cells;
-                        for (int c = 0; c < list->columnCount(); ++c)
-                            cells << list->topLevelItem(i)->text(c);
-                        rows << cells.join(QLatin1Char('|'));
-                    }
-                m_InfoShown << rows;
+            if (auto* info = qobject_cast<CDialogFilterInformation*>(d)) {
+                m_InfoShown << InfoRowsOf(*info);
+                m_InfoTitles << info->windowTitle();
                 m_nBoxesBeforeInfo = m_Boxes.size();
             }
             return int(IDOK);
@@ -57,6 +74,7 @@ protected:
     QTemporaryDir m_Home;
     QStringList m_Boxes;
     QList<QStringList> m_InfoShown;  // the rows of each Info window shown
+    QStringList m_InfoTitles;
     qsizetype m_nBoxesBeforeInfo = -1;
 };
 
@@ -91,6 +109,36 @@ TEST_F(ComponentCheck, TheInfoWindowListsTheComponentsAndTheEngineGetsItsFiles)
     EXPECT_EQ(ReadString(engine, EEP_WorkFolder), QString()) << "no work folder while logging is off";
 }
 
+// Help > Info names files that are there: the program's own components with the program's
+// file, then the FFmpeg libraries this process loaded, each with its version and its shared
+// object as the dynamic linker mapped it.
+TEST_F(ComponentCheck, TheInfoWindowNamesTheLoadedMediaLibrariesAndOnlyRealFiles)
+{
+    ASSERT_TRUE(mainroad::StartProgram(m_Home));
+    ASSERT_TRUE(mainroad::ChooseFromMenu(6, ID_SHOW_INFO));  // Help > Info
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !m_InfoShown.isEmpty(); }, 5000));
+    const QStringList rows = m_InfoShown.first();
+    EXPECT_FALSE(m_InfoTitles.first().isEmpty());
+    EXPECT_FALSE(m_InfoTitles.first().endsWith(QLatin1Char('.'))) << m_InfoTitles.first().toStdString();
+    QFile maps(QStringLiteral("/proc/self/maps"));
+    ASSERT_TRUE(maps.open(QIODevice::ReadOnly));
+    const QString mapped = QString::fromLocal8Bit(maps.readAll());
+    for (const char* library : {"libavformat", "libavcodec", "libavutil"}) {
+        const QStringList match = rows.filter(QRegularExpression(QStringLiteral("^\\d+\\|%1\\|").arg(QLatin1String(library))));
+        ASSERT_EQ(match.size(), 1) << library << ": " << rows.join(QLatin1Char('\n')).toStdString();
+        const QStringList cells = match.first().split(QLatin1Char('|'));
+        const QString path = cells.value(3);
+        EXPECT_TRUE(mapped.contains(path)) << path.toStdString() << " is not mapped into the process";
+        // The real shared object's name ends in the version the library reports.
+        EXPECT_TRUE(QFileInfo(path).fileName().endsWith(QLatin1Char('.') + cells.value(2))) << match.first().toStdString();
+    }
+    for (const QString& row : rows) {
+        const QString path = row.section(QLatin1Char('|'), 3);
+        if (!path.isEmpty())
+            EXPECT_TRUE(QFileInfo(path).isFile()) << row.toStdString();
+    }
+}
+
 TEST_F(ComponentCheck, AMissingComponentIsNamedOverTheWindowAndTheInfoWindowFollows)
 {
     ASSERT_TRUE(mainroad::StartProgram(m_Home, {}, [] { UnregisterComponentFactory(CLSID_QVLKFrManager); }));
@@ -111,13 +159,8 @@ protected:
     {
         QStringList rows;
         onDialog = [&rows](CDialog* d) {
-            if (auto* list = qobject_cast<CInfoWindow*>(d) ? d->findChild<QTreeWidget*>() : nullptr)
-                for (int i = 0; i < list->topLevelItemCount(); ++i) {
-                    QStringList cells;
-                    for (int c = 0; c < list->columnCount(); ++c)
-                        cells << list->topLevelItem(i)->text(c);
-                    rows << cells.join(QLatin1Char('|'));
-                }
+            if (auto* info = qobject_cast<CDialogFilterInformation*>(d))
+                rows = InfoRowsOf(*info);
             return int(IDOK);
         };
         EXPECT_TRUE(ChooseFromMenu(6, ID_SHOW_INFO));  // Help > Info

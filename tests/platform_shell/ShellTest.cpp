@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QTreeView>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -102,6 +103,38 @@ void AcceptNextDialogWith(const QString& path)
         dialog->selectFile(path);
         static_cast<QDialog*>(dialog)->accept(); // QFileDialog::accept checks the name
     });
+}
+
+// In the detail view of the file dialog the size of a large file shows whole, not cut to
+// "87....MiB" by a narrow column.
+TEST_F(ShellTest, TheFileDialogsSizeColumnShowsWholeSizes)
+{
+    QTemporaryDir dir;
+    QFile big(dir.filePath(QStringLiteral("a rather long name of a large recording.mp4")));
+    ASSERT_TRUE(big.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(big.resize(qint64(912) * 1024 * 1024 + 12345));  // sparse: no disk taken
+    big.close();
+    QString shown, fits;
+    QTimer::singleShot(0, [&] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        dialog->setViewMode(QFileDialog::Detail);
+        auto* details = dialog->findChild<QTreeView*>(QStringLiteral("treeView"));
+        ASSERT_NE(details, nullptr);
+        // The view lists the folder once its model has read it.
+        QTest::qWaitFor([&] { return details->model()->rowCount(details->rootIndex()) > 0; }, 5000);
+        QCoreApplication::processEvents();
+        const QModelIndex size = details->model()->index(0, 1, details->rootIndex());
+        shown = size.data().toString();
+        // The text with the cell's small margins.
+        const int needed = details->fontMetrics().horizontalAdvance(shown) + 4;
+        fits = details->columnWidth(1) >= needed ? QStringLiteral("yes") : QStringLiteral("no: %1 < %2").arg(details->columnWidth(1)).arg(needed);
+        dialog->reject();
+    });
+    QString out;
+    ShowFileDialog(dir.path() + QStringLiteral("/"), true, nullptr, out);
+    EXPECT_FALSE(shown.isEmpty());
+    EXPECT_EQ(fits, QStringLiteral("yes")) << shown.toStdString();
 }
 
 TEST_F(ShellTest, QtDialogsReturnTheChosenPaths)

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "platform/win/Clipboard.h"
+#include "platform/win/Dialog.h"
 #include "platform/win/DragDrop.h"
 #include "platform/win/Keys.h"
 #include "platform/win/RegisteredMessages.h"
@@ -506,4 +507,30 @@ TEST(MessageLayer, WheelArrivesOneStepAtATime)
     EXPECT_EQ(wnd.steps, (std::vector<short>{120, 120, -120}));
     wheel(60);
     EXPECT_EQ(wnd.steps.size(), 4u);
+}
+
+// A window of the program shown the first time without a place of its own (the batch manager,
+// the history list) opens centred over its owner, not where the window manager puts new
+// windows (the screen's top-left); a window that has a place keeps it.
+TEST(MessageLayer, AModelessWindowOpensOverItsOwner)
+{
+    CWnd owner(nullptr, Qt::Window);
+    owner.setGeometry(300, 200, 800, 600);
+    owner.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&owner));
+    CDialog window(0, &owner);
+    window.resize(200, 100);
+    window.CreateModeless();
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    EXPECT_LE((window.frameGeometry().center() - owner.frameGeometry().center()).manhattanLength(), 2)
+        << window.x() << "," << window.y();
+
+    CDialog placed(0, &owner);
+    placed.resize(200, 100);
+    placed.CreateModeless();
+    placed.move(20, 30);
+    placed.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&placed));
+    EXPECT_EQ(placed.pos(), QPoint(20, 30));
 }

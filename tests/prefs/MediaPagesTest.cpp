@@ -18,6 +18,7 @@
 #include "platform/win/Dialog.h"
 #include "platform/win/RegisteredMessages.h"
 #include "prefs/AudioCurveSettingsDlg.h"
+#include "controls/SkinStatic.h"
 #include "prefs/GifExportSettingsDlg.h"
 #include "prefs/SlicePreferencesDlg.h"
 #include "prefs/SmartTrimmingDlg.h"
@@ -265,6 +266,23 @@ TEST(GifPage, RadiosEditsAndResetGiveTheValuesTheViewReads)
     EXPECT_EQ(page->GetFrameDuration(), 100);
     EXPECT_EQ(page->GetFramesCount(), 200);
     EXPECT_EQ(Item(*page, CGifExportSettingsDlg::IDC_FRAMES)->GetWindowText(), "200");
+}
+
+// Each value of the GIF page follows its name on its row, as a form reads: the name's text
+// ends before its box starts.
+TEST(GifPage, EachNameStandsLeftOfItsValue)
+{
+    auto page = ShowPage<CGifExportSettingsDlg>();
+    const std::pair<int, int> rows[] = {{CGifExportSettingsDlg::IDC_FRAMES_LABEL, CGifExportSettingsDlg::IDC_FRAMES},
+                                        {CGifExportSettingsDlg::IDC_DURATION_LABEL, CGifExportSettingsDlg::IDC_DURATION},
+                                        {CGifExportSettingsDlg::IDC_FPS_LABEL, CGifExportSettingsDlg::IDC_FPS}};
+    for (const auto& [labelId, editId] : rows) {
+        auto* label = Item<CSkinStatic>(*page, labelId);
+        QWidget* edit = Item(*page, editId);
+        ASSERT_TRUE(label && edit) << labelId;
+        EXPECT_LT(label->x() + label->GetTextWidth(), edit->x()) << label->GetText().toStdString();
+        EXPECT_LT(std::abs(label->geometry().center().y() - edit->geometry().center().y()), 6) << labelId;
+    }
 }
 
 TEST(SlicingPage, StartsIndexingBeforeStartAndResetsToIt)

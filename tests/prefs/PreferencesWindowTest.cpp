@@ -8,6 +8,7 @@
 #include <QMouseEvent>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QWindow>
 #include <gtest/gtest.h>
 #include <pugixml.hpp>
 
@@ -210,6 +211,16 @@ TEST_F(PreferencesWindow, ShowingSwitchingAndClosingExchangeWithTheOwner)
         EXPECT_TRUE(main->GetPage(464)->isVisible()) << closer.name << ": shown again on the page it was left on";
         main->hide();
     }
+}
+
+// The window manager shows the window's name (task bar, window list), not the program's.
+TEST_F(PreferencesWindow, TheWindowHasItsTitleForTheWindowManager)
+{
+    auto main = Make<CPreferencesDialog>();
+    ShowAndWait(*main);
+    EXPECT_EQ(main->windowTitle(), QStringLiteral("Preferences"));
+    EXPECT_EQ(main->windowHandle()->title(), QStringLiteral("Preferences"));
+    main->hide();
 }
 
 TEST_F(PreferencesWindow, ThePageListTakesTheKeys)

@@ -48,8 +48,9 @@ protected:
         SetUpMediaGraph();
         editing = new CWorkspaceEditing(view->Hosts());
         view->SetParts(editing);
-        // The texts below are read in the time format with milliseconds.
-        view->UpdateSettings([&](ViewSettings& o) { o.SavedTimeMode = 0; });
+        // The texts below are read in the time format with milliseconds, unless a case asks
+        // for frames.
+        view->UpdateSettings([&](ViewSettings& o) { o.SavedTimeMode = TimeMode(); });
         OpenFixtureInView(*view, *editing, QStringLiteral("mkv_h264_aac_srt.mkv"));
         if (HasFatalFailure())
             return;
@@ -63,6 +64,7 @@ protected:
         ViewTest::TearDown();
     }
 
+    virtual int TimeMode() const { return 0; }
     CSkinEditFramesEx* Field(int id) const { return qobject_cast<CSkinEditFramesEx*>(view->GetControl(id)); }
     QString InfoText() const { return qobject_cast<CSkinStatic*>(view->GetControl(IDC_OUTPUT_INFO))->GetText(); }
     bool Visible(int id) const { return view->GetControl(id) && view->GetControl(id)->isVisible(); }
@@ -461,6 +463,39 @@ TEST_F(OpenedWorkspace, CtrlTabMakesTheCursorTheCurrentObjectAgain)
     BOOL cursorActive = FALSE;
     slider->GetCursorMode(&cursorActive);
     EXPECT_TRUE(cursorActive);
+}
+
+// In the time format with frames, the position field names the frame of the picture shown.
+class OpenedInFrames : public OpenedWorkspace {
+protected:
+    int TimeMode() const override { return 1; }
+    // The text of frame n of the fixture: its whole second and its number within that second.
+    static QString TextOfFrame(int n)
+    {
+        const int64_t t = kFirst + n * kFrame;
+        const int64_t second = t / 10000000 * 10000000;
+        int inSecond = 0;
+        for (int m = 0; m < n; ++m)
+            inSecond += kFirst + m * kFrame >= second;
+        const long long s = second / 10000000;
+        return QString::asprintf("%02lld:%02lld:%02lld;%02d", s / 3600, s / 60 % 60, s % 60, inSecond);
+    }
+};
+
+TEST_F(OpenedInFrames, AClickOnTheTimelineShowsTheFrameOfThePictureShown)
+{
+    auto* timeline = static_cast<slider::CSliderWidget*>(view->GetSliderWindow());
+    ASSERT_NE(timeline, nullptr);
+    // Clicks that land inside pictures, not on their starts: the last picture of a second too.
+    for (int frame : {23, 48, 30}) {
+        const int64_t inside = StartOf(frame) + kFrame / 2;
+        const QPoint at(timeline->XOf(inside), timeline->TrackRect().center().y());
+        QTest::mouseClick(timeline, Qt::LeftButton, {}, at);
+        QApplication::processEvents();
+        ASSERT_EQ(ShownFrame(frame), frame);
+        EXPECT_EQ(Field(IDC_POSITION_FIELD)->GetText(), TextOfFrame(frame)) << "picture " << frame;
+        EXPECT_EQ(slider->GetCursorTime(), StartOf(frame)) << "the cursor at the picture's start";
+    }
 }
 
 // Past the last key frame a key-frame step goes to the end, as the timeline's index knows the

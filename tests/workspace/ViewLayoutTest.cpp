@@ -9,6 +9,7 @@
 #include "app/Splash.h"
 #include "app/ViewControls.h"
 #include "controls/SkinClosableTab.h"
+#include "controls/SkinStatic.h"
 #include "core/XmlSettingsStore.h"
 
 TEST_F(StoredViewTest, TheTimelineSplitterMovesTheBorderAndTheNextRunRestoresIt)
@@ -202,3 +203,31 @@ TEST_F(ViewTest, TheToolRowsNeverOverlapDownToTheLeastSize)
         }
     }
 }
+
+namespace {
+
+// The library's title shows its whole name at the default size and at the least one: the
+// painted letters reach as far as the name's width, not one letter and a cut.
+TEST_F(ViewTest, TheLibraryTitleShowsItsWholeName)
+{
+    OpenFile();
+    for (const QSize size : {QSize(1280, 720), QSize(view->GetMinClientWidth(), view->GetMinClientHeight())}) {
+        view->resize(size);
+        Pump();
+        auto* title = qobject_cast<CSkinStatic*>(view->GetControl(IDC_LIBRARY_CAPTION));
+        ASSERT_NE(title, nullptr);
+        if (!title->isVisible())
+            continue;  // no room for a title at all: none rather than a cut one
+        const QImage picture = title->grab().toImage();
+        int last = -1;
+        for (int x = 0; x < picture.width(); ++x)
+            for (int y = 0; y < picture.height(); ++y)
+                if (picture.pixelColor(x, y).lightness() > 200)
+                    last = x;
+        EXPECT_GE(last, title->GetTextWidth() * 4 / 5) << size.width() << ": the title " << title->GetText().toStdString()
+                                                      << " is cut at " << last << " of " << title->GetTextWidth();
+        EXPECT_GE(title->width(), title->GetTextWidth());
+    }
+}
+
+}  // namespace

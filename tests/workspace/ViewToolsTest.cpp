@@ -5,6 +5,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QUrl>
 
 #include "ViewFixture.h"
 #include "app/FrameCommands.h"
@@ -12,6 +13,7 @@
 #include "controls/MessageBoxes.h"
 #include "core/Logger.h"
 #include "core/XMLLangTable.h"
+#include "platform/win/Menu.h"
 
 namespace {
 
@@ -185,3 +187,39 @@ TEST_F(ToolsTest, HelpTopicsSaysSoWithTheAddressWhenTheDesktopCannotOpenIt)
     Command(ID_HELP_TOPICS);
     EXPECT_EQ(shown.size(), 1);
 }
+
+namespace {
+
+// Chosen from the Tools menu, the item's mark flips as the menu closes, before the command
+// arrives: the log and the mark still go on together, and off together.
+TEST_F(ToolsTest, EnableLogsChosenFromTheMenuShowsItsMarkWhileTheLogIsOn)
+{
+    QAction* item = FindMenuCommand(view->GetToolsMenu(), ID_ENABLE_LOGS);
+    ASSERT_NE(item, nullptr);
+    item->setCheckable(true);  // as the settings leave it
+    item->setChecked(false);
+    for (bool on : {true, false, true}) {
+        SetPopupMenuRunner([item](QMenu*, QPoint) {
+            item->trigger();  // what the menu does to a checkable item it closes on
+            return ID_ENABLE_LOGS;
+        });
+        TrackPopupMenu(view->GetToolsMenu(), QPoint(10, 10), view.get());
+        SetPopupMenuRunner(nullptr);
+        Pump();
+        EXPECT_EQ(bool(g_Logger.m_bEnabled), on);
+        EXPECT_EQ(item->isChecked(), on);
+    }
+}
+
+// Browse Logs shows the log folder, also before the first log made it: the folder is made.
+TEST_F(ToolsTest, BrowseLogsShowsTheLogFolderEvenBeforeTheFirstLog)
+{
+    QDir(logs).removeRecursively();
+    ASSERT_FALSE(QFileInfo::exists(logs));
+    Command(ID_BROWSE_LOGS);
+    ASSERT_EQ(openedUrls.size(), 1u);
+    EXPECT_EQ(openedUrls.front(), QUrl::fromLocalFile(logs));
+    EXPECT_TRUE(QFileInfo(logs).isDir());
+}
+
+}  // namespace
