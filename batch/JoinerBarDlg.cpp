@@ -200,7 +200,7 @@ void CJoinerBarDlg::LoadJoinList()
     if (m_pManager->IsIdle() != 1)
         return;
     const QString path = m_pManager->AskJoinListToOpen(this);
-    if (path.isEmpty())
+    if (path.isEmpty() || m_pManager->HandJoinListToView(path))
         return;
     if (m_fnAddToRecent)
         m_fnAddToRecent(path);

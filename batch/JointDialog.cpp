@@ -447,15 +447,7 @@ bool CJointDialog::RunCommand(UINT id)
     case ID_JM_SET_OUTPUT: AskOutputFileName(); return true;
     case ID_JM_SAVE: SaveJoinList(); return true;
     case ID_JM_SAVE_AS: SaveJoinListAs(); return true;
-    case ID_JM_LOAD: {
-        const QString path = AskJoinListToOpen(this);
-        if (!path.isEmpty()) {
-            if (m_pOwner)
-                m_pOwner->AddToRecentFileList(path);
-            LoadJoinList(path);
-        }
-        return true;
-    }
+    case ID_JM_LOAD: BrowseAndLoadJoinList(this); return true;
     case ID_JM_START: OnStartJoining(); return true;
     case ID_JM_MOVE_UP:
         m_List.MoveUp();
@@ -929,6 +921,16 @@ QString CJointDialog::AskJoinListToOpen(QWidget* parent)
     if (dialog.DoModal() != SHELL_IDOK)
         return QString();
     return dialog.GetPathName();
+}
+
+void CJointDialog::BrowseAndLoadJoinList(QWidget* parent)
+{
+    const QString path = AskJoinListToOpen(parent);
+    if (path.isEmpty() || HandJoinListToView(path))
+        return;
+    if (m_pOwner)
+        m_pOwner->AddToRecentFileList(path);
+    LoadJoinList(path);
 }
 
 HRESULT CJointDialog::LoadJoinList(const QString& path)

@@ -79,6 +79,9 @@ public:
     virtual void ShowInFileManager(const QString& path) = 0;
     // The progress window hid a join or an add: the join tool bar shows or refreshes.
     virtual void OnProgressHidden() = 0;
+    // A list chosen by the manager's or the bar's Load: true when the view loads it as it loads
+    // every list (its save question first, then the recent list); false leaves it to the manager.
+    virtual bool LoadChosenJoinList(const QString& /*path*/) { return false; }
 };
 
 class CJointDialog : public CNewDialogEx {
@@ -129,6 +132,10 @@ public:
     bool WriteJoinList(const QString& path, CXTLBuffer* image = nullptr) const;
     QVL_TimeLines BuildTask() const;
     QString AskJoinListToOpen(QWidget* parent);
+    // Load's dialog over parent, then the chosen list goes to the view, or is loaded here.
+    void BrowseAndLoadJoinList(QWidget* parent);
+    // True when the view took the chosen list to load it.
+    bool HandJoinListToView(const QString& path) { return m_pOwner && m_pOwner->LoadChosenJoinList(path); }
     // Writes the automatic backup when due; false when a due write failed (it is reported).
     bool AutoSaveJoinList();
     void DeleteBackupFile();

@@ -1043,8 +1043,57 @@ void CMediaLibraryCtrlThumbnails::EndIndexing(MLCThumbnailsItem* entry, bool abo
     }
     entry->SetIndexingTask(nullptr);
     entry->PrepareThumbnailTimes();
+    if (record && finished && !record->GetIndexFile().isEmpty()) {
+        // Durations and positions of the file come from its index from now on.
+        m_Reanalyse.push_back({record->m_nId, record->m_strPath, record->GetIndexFile(), record->m_MediaInfo.GetFileType()});
+        ReanalyseNext();
+        return;
+    }
     if (record && m_onIndexEnded)
         m_onIndexEnded(record);
+}
+
+void CMediaLibraryCtrlThumbnails::ReanalyseNext()
+{
+    if (m_bReanalysing || m_Reanalyse.empty())
+        return;
+    m_bReanalysing = true;
+    const Reanalysis next = m_Reanalyse.front();
+    m_Reanalyse.pop_front();
+    m_Reanalysis.PostFor(
+        this,
+        [next, profile = m_strProfile](const std::atomic<bool>& cancel) -> std::optional<CMediaTypeChecker> {
+            if (cancel)
+                return std::nullopt;
+            CMediaTypeChecker checker;
+            checker.SetProfile(profile);
+            HRESULT hr = S_OK;
+            if (FAILED(checker.DetectFileType(next.path, next.index, next.type, &hr, 1)) || FAILED(hr))
+                return std::nullopt;
+            checker.ReleaseGraph();
+            return checker;
+        },
+        [this, next](std::optional<CMediaTypeChecker> analysis) { OnReanalysed(next, std::move(analysis)); });
+}
+
+void CMediaLibraryCtrlThumbnails::OnReanalysed(const Reanalysis& done, std::optional<CMediaTypeChecker> analysis)
+{
+    m_bReanalysing = false;
+    // The record may have gone, or been given another index, meanwhile.
+    for (MLCThumbnailsItem* entry : m_items) {
+        MediaLibraryItem* record = entry->GetLibraryItem();
+        if (!record || record->m_nId != done.id || record->m_strPath != done.path || record->GetIndexFile() != done.index)
+            continue;
+        if (analysis)
+            record->m_MediaInfo = *analysis;
+        entry->PrepareThumbnailTimes();
+        PushThumbTaskForItem(entry);
+        if (m_onIndexEnded)
+            m_onIndexEnded(record);
+        break;
+    }
+    viewport()->update();
+    ReanalyseNext();
 }
 
 void CMediaLibraryCtrlThumbnails::OnIndexingTick()

@@ -12,12 +12,16 @@
 #include <QPixmap>
 #include <QTimer>
 
+#include <deque>
 #include <functional>
 #include <map>
+#include <optional>
 #include <memory>
 #include <set>
 #include <vector>
 
+#include "core/JobThread.h"
+#include "media/MediaTypeChecker.h"
 #include "medialib/MLCThumbnailsItem.h"
 #include "medialib/MediaLibThumbnailWorker.h"
 #include "medialib/MediaLibraryIndexationProgressPanel.h"
@@ -116,9 +120,13 @@ public:
     void StopProgressThread();
     CMediaLibraryIndexationProgressPanel* ProgressPanel() const { return m_pPanel; }
     bool IsIndexingTimerActive() const { return m_indexTimer.isActive(); }
-    // Files whose indexing ended since the last call, with the index file each got (empty
-    // when it has none).
+    // A file's indexing ended: the record holds its index file (empty when it has none) and,
+    // with one, an analysis made again with that index.
     std::function<void(MediaLibraryItem* record)> m_onIndexEnded;
+    // The filter profile of the analyses made again with a new index.
+    void SetAnalysisProfile(const QString& profile) { m_strProfile = profile; }
+    // An analysis made again with a new index waits or runs.
+    bool IsReanalysing() const { return m_Reanalysis.IsBusy() || !m_Reanalyse.empty() || m_bReanalysing; }
 
 protected:
     void paintEvent(QPaintEvent* e) override;
@@ -191,4 +199,17 @@ private:
     QTimer m_indexTimer;  // runs only while files are indexed
     QTimer m_tooltipTimer;  // single shot, started by a change of the hover entry
     std::shared_ptr<std::atomic<bool>> m_pFinished = std::make_shared<std::atomic<bool>>(true);
+
+    // The analyses made again once a file has its index, one after the other (UI thread).
+    struct Reanalysis {
+        int32_t id = 0;
+        QString path, index;
+        int32_t type = 0;
+    };
+    void ReanalyseNext();
+    void OnReanalysed(const Reanalysis& done, std::optional<CMediaTypeChecker> analysis);
+    QString m_strProfile;
+    std::deque<Reanalysis> m_Reanalyse;  // waiting
+    bool m_bReanalysing = false;         // one was handed to the worker
+    CJobThread m_Reanalysis;             // last: joined first
 };

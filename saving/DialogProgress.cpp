@@ -3,6 +3,8 @@
 #include "DialogSkin.h"
 
 #include <QElapsedTimer>
+#include <QPointer>
+#include <utility>
 #include <QTimerEvent>
 
 #include "core/XMLLangTable.h"
@@ -17,7 +19,21 @@ QString Text(const char* key, const char* def)
 
 constexpr int kWidth = 463;
 
+// The view the Hide buttons send to the notification area, and the window whose Hide did.
+HWND g_hTrayWindow = nullptr;
+QPointer<CDialogProgress> g_pHiddenToTray;
+
 } // namespace
+
+void CDialogProgress::SetTrayWindow(HWND view)
+{
+    g_hTrayWindow = view;
+}
+
+CDialogProgress* CDialogProgress::TakeHiddenToTray()
+{
+    return std::exchange(g_pHiddenToTray, nullptr).data();
+}
 
 CDialogProgress::CDialogProgress(CWnd* owner, int operation)
     : CDialogMovingParent(IDD_PROGRESS_DIALOG, owner), m_pOwner(owner), m_nOperation(operation),
@@ -44,6 +60,8 @@ BOOL CDialogProgress::OnInitDialog()
     label(m_stOutputFile, IDC_PROGRESS_OUTPUT_FILE);
     label(m_stElapsed, IDC_PROGRESS_ELAPSED, true);
     label(m_stRemaining, IDC_PROGRESS_REMAINING);
+    label(m_stListCaption, IDC_PROGRESS_LIST_CAPTION, true);
+    label(m_stListName, IDC_PROGRESS_LIST_NAME);
     for (auto [bar, id] : {std::pair {&m_barTotal, IDC_PROGRESS_TOTAL}, {&m_barInput, IDC_PROGRESS_INPUT},
                            {&m_barOutput, IDC_PROGRESS_OUTPUT}}) {
         bar->Create(this, QRect(0, 0, 10, 10), UINT(id));
@@ -53,12 +71,39 @@ BOOL CDialogProgress::OnInitDialog()
     auto button = [&](CSkinButton& b, int id, UINT bitmap, const QString& text) {
         engine::SetupDialogButton(this, b, id, bitmap, lf, text);
     };
-    button(m_btnCancel, IDC_PROGRESS_CANCEL, IDB_BUTTON_PRIMARY, Text("spl_cancel", "Cancel").toUpper());
-    button(m_btnHide, IDC_PROGRESS_HIDE, IDB_BUTTON_SECONDARY, Text("spl_hide", "Hide").toUpper());
+    button(m_btnCancel, IDC_PROGRESS_CANCEL, IDB_BUTTON_PRIMARY, QString());
+    button(m_btnHide, IDC_PROGRESS_HIDE, IDB_BUTTON_SECONDARY, QString());
     button(m_btnDetails, IDC_PROGRESS_DETAILS, IDB_BUTTON_SECONDARY, QString());
+    LocalizeButtons();
     Layout();
     RefreshLines();
     return TRUE;
+}
+
+void CDialogProgress::LocalizeButtons()
+{
+    if (!m_bInitialized)
+        return;
+    m_btnCancel.SetWindowText(Text("spl_cancel", "Cancel").toUpper());
+    m_btnHide.SetWindowText(Text("spl_hide", "Hide").toUpper());
+    m_btnDetails.SetWindowText(m_bCollapsed ? Text("spl_status_more_details", "More details")
+                                            : Text("spl_status_fewer_details", "Fewer details"));
+}
+
+void CDialogProgress::showEvent(QShowEvent* e)
+{
+    // A language chosen while the window was hidden shows on its buttons now.
+    LocalizeButtons();
+    CDialogMovingParent::showEvent(e);
+}
+
+void CDialogProgress::SetBatchListName(const QString& name)
+{
+    m_strBatchListName = name;
+    if (!m_bInitialized)
+        return;
+    m_stListCaption.SetText(name.isEmpty() ? QString() : Text("spl_batch_list", "Batch list:"));
+    Layout();
 }
 
 void CDialogProgress::Raise(std::atomic<int>& value, int n)
@@ -244,11 +289,13 @@ void CDialogProgress::FinishRun(int code)
         m_strInputFile.clear();
     }
     m_nElapsed = quint32(m_clock->elapsed());
+    SetBatchListName(QString());
     if (IsModalRunning())
         EndDialog(code);
     hide();
     if (m_pOwner)
         m_pOwner->setEnabled(true);
+    emit runFinished();
 }
 
 void CDialogProgress::StopTimer(bool stopped)
@@ -274,6 +321,12 @@ BOOL CDialogProgress::OnCommand(WPARAM wParam, LPARAM lParam)
         OnCancel();
         return TRUE;
     case IDC_PROGRESS_HIDE:
+        // A join's window leaves the run to the join tool bar; every other run's takes the
+        // program to the notification area.
+        if (m_nOperation != 6 && m_nOperation != 15 && g_hTrayWindow) {
+            g_pHiddenToTray = this;
+            ::SendMessage(g_hTrayWindow, WM_VIEW_MINIMIZE_TO_TRAY);
+        }
         emit hideRequested();
         return TRUE;
     case IDC_PROGRESS_DETAILS:
@@ -307,6 +360,17 @@ void CDialogProgress::Layout()
     const bool output = details && HasOutput();
     const int height = (task ? 199 : 174) + (input ? 65 : 0) + (output ? 65 : 0);
     resize(kWidth, height);
+    // The batch list's name over the status line, shortened from the front to fit.
+    const bool list = !m_strBatchListName.isEmpty();
+    m_stListCaption.setVisible(list);
+    m_stListName.setVisible(list);
+    if (list) {
+        constexpr int kCaptionWidth = 110, kTop = 3, kLine = 16;
+        m_stListCaption.setGeometry(24, kTop, kCaptionWidth, kLine);
+        const int nameWidth = kWidth - 48 - kCaptionWidth - 6;
+        m_stListName.setGeometry(24 + kCaptionWidth + 6, kTop, nameWidth, kLine);
+        m_stListName.SetText(m_stListName.fontMetrics().elidedText(m_strBatchListName, Qt::ElideLeft, nameWidth));
+    }
     m_stStatus.setGeometry(24, 20, 300, 18);
     m_stPercent.setGeometry(kWidth - 24 - 60, 20, 60, 18);
     m_barTotal.setGeometry(24, 44, kWidth - 48, 12);

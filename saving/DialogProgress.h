@@ -17,11 +17,15 @@
 class QElapsedTimer;
 
 constexpr UINT IDD_PROGRESS_DIALOG = 169;
+// The view's message that takes the program to the notification area; the progress windows'
+// Hide sends it.
+constexpr UINT WM_VIEW_MINIMIZE_TO_TRAY = 0x8D2;
 constexpr int IDC_PROGRESS_TOTAL = 1067, IDC_PROGRESS_INPUT = 1030, IDC_PROGRESS_OUTPUT = 1270;
 constexpr int IDC_PROGRESS_CANCEL = 203, IDC_PROGRESS_HIDE = 1001, IDC_PROGRESS_DETAILS = 1286;
 constexpr int IDC_PROGRESS_STATUS = 1031, IDC_PROGRESS_PERCENT = 1374, IDC_PROGRESS_INPUT_CAPTION = 1068,
               IDC_PROGRESS_INPUT_FILE = 1284, IDC_PROGRESS_OUTPUT_CAPTION = 1285, IDC_PROGRESS_OUTPUT_FILE = 1268,
-              IDC_PROGRESS_TASK = 1287, IDC_PROGRESS_ELAPSED = 1300, IDC_PROGRESS_REMAINING = 1299;
+              IDC_PROGRESS_TASK = 1287, IDC_PROGRESS_ELAPSED = 1300, IDC_PROGRESS_REMAINING = 1299,
+              IDC_PROGRESS_LIST_CAPTION = 1325, IDC_PROGRESS_LIST_NAME = 1324;
 
 class CDialogProgress : public CDialogMovingParent {
     Q_OBJECT
@@ -46,6 +50,9 @@ public:
     void SetInputCount(int n) { m_nInputCount = n; }
     void SetOutputCount(int n) { m_nOutputCount = n; }
     void SetTaskCount(int n) { m_nTaskCount = n; }
+    // The batch list's name above the lines; empty hides it. UI thread.
+    void SetBatchListName(const QString& name);
+    QString GetBatchListName() const { return m_strBatchListName; }
     void SetInputFileText(const QString& text);
     void SetOutputFileText(const QString& text);
     QString GetInputFileText() const;
@@ -66,6 +73,14 @@ public:
     void SetDetailsCollapsed(bool collapsed);
     // As the Cancel button.
     void CancelRun() { OnCancel(); }
+    // Cancel and Hide in the current language.
+    void LocalizeButtons();
+
+    // The window the Hide buttons send to the notification area (the view); none: Hide only
+    // tells hideRequested. UI thread.
+    static void SetTrayWindow(HWND view);
+    // The window whose Hide took the program to the notification area, handed over once.
+    static CDialogProgress* TakeHiddenToTray();
 
     // "%.2d:%.2d" of whole seconds; minutes grow past 99.
     static QString FormatSeconds(qint64 ms);
@@ -77,6 +92,8 @@ public:
 signals:
     void cancelled();
     void hideRequested();
+    // FinishRun ended the run shown.
+    void runFinished();
 
 protected:
     BOOL OnInitDialog() override;
@@ -84,6 +101,7 @@ protected:
     void OnCancel() override;
     void paintEvent(QPaintEvent* e) override;
     void timerEvent(QTimerEvent* e) override;
+    void showEvent(QShowEvent* e) override;
 
 private:
     static void Raise(std::atomic<int>& value, int n);
@@ -97,7 +115,8 @@ private:
     CSkinProgress m_barTotal, m_barInput, m_barOutput;
     CSkinButton m_btnCancel, m_btnHide, m_btnDetails;
     CSkinStatic m_stStatus, m_stPercent, m_stInputCaption, m_stInputFile, m_stOutputCaption, m_stOutputFile, m_stTask,
-        m_stElapsed, m_stRemaining;
+        m_stElapsed, m_stRemaining, m_stListCaption, m_stListName;
+    QString m_strBatchListName;  // UI thread
     CWnd* m_pOwner;
 
     std::atomic<int> m_nOperation;

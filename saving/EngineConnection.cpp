@@ -7,6 +7,7 @@
 #include "components/editengine/EditEngineIds.h"
 #include "core/ComponentFactory.h"
 #include "core/XMLLangTable.h"
+#include "platform/com/BStr.h"
 #include "platform/com/Unknown.h"
 #include "platform/com/Variant.h"
 
@@ -206,6 +207,20 @@ HRESULT CEngineConnection::GetInt(const GUID& parameter, int32_t* value) const
     if (SUCCEEDED(hr))
         *value = v.lVal;
     return hr;
+}
+
+HRESULT CEngineConnection::GetString(const GUID& parameter, QString* value) const
+{
+    if (!m_pConfig)
+        return E_POINTER;
+    CVariant v;
+    const HRESULT hr = m_pConfig->GetValue(&parameter, &v);
+    if (FAILED(hr))
+        return hr;
+    if (v.vt != VT_BSTR)
+        return E_INVALIDARG;
+    *value = QStringFromBStr(v.bstrVal);
+    return S_OK;
 }
 
 HRESULT CEngineConnection::SetCommonEditEngineFlags(uint32_t raise, uint32_t clear, const tagEECommonSettings& settings)

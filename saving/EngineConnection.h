@@ -40,6 +40,8 @@ public:
     HRESULT SetCommonEditEngineFlags(uint32_t raise, uint32_t clear, const tagEECommonSettings& settings);
     HRESULT SetString(const GUID& parameter, const QString& text);
     HRESULT GetInt(const GUID& parameter, int32_t* value) const;
+    // A text value; E_INVALIDARG when the engine gives no text for it.
+    HRESULT GetString(const GUID& parameter, QString* value) const;
 
     // The last failure the engine reported (S_FALSE notices are warnings and never stored).
     void SetEngineError(HRESULT code, const QString& text);

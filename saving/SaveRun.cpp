@@ -202,9 +202,16 @@ bool CSaveRun::Start(const SaveRunRequest& request)
     m_pEngine->ClearEngineError();
     m_pProgress->ShowModeless();
     const bool indexing = request.operation == kOperationIndexing;
-    m_pProgress->StartOperation(indexing ? kOperationIndexing : kOperationSave);
+    const bool batch = request.operation == kOperationBatch;
+    m_pProgress->StartOperation(indexing ? kOperationIndexing : batch ? kOperationBatch : kOperationSave);
     if (indexing)
         m_pProgress->SetInputCount(int(request.tasks.size()));
+    if (batch) {
+        m_pProgress->SetTaskIndex(0);
+        m_pProgress->SetTaskCount(int(request.tasks.size()));
+        m_pProgress->SetInputCount(-1);
+        m_pProgress->SetOutputCount(-1);
+    }
     m_pProgress->SetTrimmerObjControl(control);
     m_pProgress->show();
     m_bRunning = true;
@@ -249,9 +256,47 @@ void CSaveRun::RemovePartialOutput()
 
 void CSaveRun::OnProgressTimer()
 {
+    if (m_request.operation == kOperationBatch) {
+        ReadBatchProgress();
+        return;
+    }
     int32_t total = 0;
     if (SUCCEEDED(m_pEngine->GetInt(EEP_TotalProgress, &total)) && total != -1)
         m_pProgress->SetTotalProgress(total);
+}
+
+void CSaveRun::ReadBatchProgress()
+{
+    CDialogProgress& p = *m_pProgress;
+    const auto fileName = [this](const GUID& id, QString* name) {
+        QString path;
+        if (FAILED(m_pEngine->GetString(id, &path)) || path.isEmpty())
+            return false;
+        *name = QFileInfo(path).fileName();
+        return true;
+    };
+    QString name;
+    if (fileName(EEP_SourceFile, &name) && name != p.GetInputFileText())
+        p.SetInputFileText(name);
+    if (fileName(EEP_OutputFile, &name) && name != p.GetOutputFileText())
+        p.SetOutputFileText(name);
+    int32_t value = 0;
+    // The engine counts its tasks within the run; its first is the run's first.
+    if (SUCCEEDED(m_pEngine->GetInt(EEP_TaskIndex, &value)) && value >= 0)
+        p.SetTaskIndex(value);
+    if (SUCCEEDED(m_pEngine->GetInt(EEP_InputProgress, &value)))
+        p.SetInputProgress(value);
+    if (SUCCEEDED(m_pEngine->GetInt(EEP_OutputProgress, &value)))
+        p.SetOutputProgress(value);
+    if (SUCCEEDED(m_pEngine->GetInt(EEP_InputIndex, &value)))
+        p.SetInputIndex(value);
+    p.SetInputCount(SUCCEEDED(m_pEngine->GetInt(EEP_InputCount, &value)) ? value : -1);
+    if (SUCCEEDED(m_pEngine->GetInt(EEP_OutputIndex, &value)))
+        p.SetOutputIndex(value);
+    p.SetOutputCount(SUCCEEDED(m_pEngine->GetInt(EEP_OutputCount, &value)) ? value : -1);
+    if (FAILED(m_pEngine->GetInt(EEP_TotalProgress, &value)) || value == -1)
+        value = 0;
+    p.SetTotalProgress(value);
 }
 
 void CSaveRun::OnStopped()
@@ -261,8 +306,16 @@ void CSaveRun::OnStopped()
     // The engine stops once after every task; a cancel or a full disk ends the list early, and
     // a stop without a start is a task the engine could not read, which ends the run at once.
     if (--m_nStopsLeft > 0 && m_bEngineStarted && !m_pProgress->IsCancelled()
-        && m_pEngine->GetLastEngineError() != E_DISK_FULL)
+        && m_pEngine->GetLastEngineError() != E_DISK_FULL) {
+        if (m_request.operation == kOperationBatch) {
+            // The lines show where the run is even when the timer did not tick in the task.
+            ReadBatchProgress();
+            const int next = int(m_request.tasks.size()) - m_nStopsLeft;
+            m_pProgress->SetTaskIndex(next);
+            emit taskEnded(next);
+        }
         return;
+    }
     m_pTimer->stop();
     int32_t flags = 0;
     m_llSourceSize = -1;

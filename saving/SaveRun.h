@@ -121,11 +121,15 @@ signals:
     void refused(const engine::SaveRunResult& result);
     void finished(const engine::SaveRunResult& result);
     void warning(const QString& text);
+    // A batch run's task ended and the run goes on with task next (0-based in the request).
+    void taskEnded(int next);
 
 private:
     bool ConfirmOutputs(const SaveRunRequest& request);
     bool Refuse(HRESULT hr, const QString& text, const QString& caption);
     void OnProgressTimer();
+    // The batch run's values, as the engine tells them, into the progress window's lines.
+    void ReadBatchProgress();
     void OnStopped();
     void WaitForSourceUpdate(int triesLeft);
     void EndRun();

@@ -57,6 +57,12 @@ void CBatchManagerWindow::OnNoFile()
         m_pManager->SelectTask(-1);
 }
 
+void CBatchManagerWindow::ApplyLanguage()
+{
+    if (m_pManager)
+        m_pManager->SetLanguage();
+}
+
 bool CBatchManagerWindow::AskSaveBatchList()
 {
     IWorkspaceParts& parts = m_host.Parts();

@@ -26,6 +26,8 @@ public:
     void OnEditingEnabled();
     // No file: Add greys and the selection goes.
     void OnNoFile();
+    // The manager in the language just chosen.
+    void ApplyLanguage();
     // At close, with backups on: the list's save question; false when the user cancelled.
     bool AskSaveBatchList();
 

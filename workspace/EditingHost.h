@@ -36,6 +36,9 @@ public:
     virtual CJointDialog* GetJoinManager() const = 0;
     // The project's save question; false when the user cancelled it or the save failed.
     virtual bool AskSaveProject() = 0;
+    // The lists' save questions before another list replaces one; false when the user cancelled.
+    virtual bool AskSaveBatchList() = 0;
+    virtual bool AskSaveJoinList() = 0;
     // The filter profile the preview and the engine work with.
     virtual QString GetFilterProfile() const = 0;
     virtual SubtitleOverlayStyle GetSubtitleOverlayStyle() const = 0;

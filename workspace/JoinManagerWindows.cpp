@@ -123,6 +123,14 @@ void CJoinManagerWindows::ClearOutputPath()
         m_pManager->ClearOutputPath();
 }
 
+void CJoinManagerWindows::ApplyLanguage()
+{
+    if (m_pManager)
+        m_pManager->ApplyLanguage();
+    if (m_pBar)
+        m_pBar->ApplyLanguage();
+}
+
 bool CJoinManagerWindows::AskSaveJoinList()
 {
     IWorkspaceParts& parts = m_host.Parts();
@@ -220,6 +228,12 @@ void CJoinManagerWindows::OpenInMainWindow(const QString& path)
 void CJoinManagerWindows::ShowInFileManager(const QString& path)
 {
     ShowFileInFileManager(path);
+}
+
+bool CJoinManagerWindows::LoadChosenJoinList(const QString& path)
+{
+    m_host.Parts().LoadFile(path, TRUE, TRUE);
+    return true;
 }
 
 void CJoinManagerWindows::OnProgressHidden()

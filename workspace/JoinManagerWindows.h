@@ -34,6 +34,8 @@ public:
     BOOL IsVisible() const;
     void ClearOutputPath();
     // At close, with backups on: the list's save question; false when the user cancelled.
+    // The manager and its bar in the language just chosen.
+    void ApplyLanguage();
     bool AskSaveJoinList();
     // The close's end: a join still going stops (bounded) and the window goes.
     void StopForClose();
@@ -60,6 +62,7 @@ private:
     void OpenInMainWindow(const QString& path) override;
     void ShowInFileManager(const QString& path) override;
     void OnProgressHidden() override;
+    bool LoadChosenJoinList(const QString& path) override;
 
     IListManagersHost& m_host;
     ISettingsHost& m_settings;

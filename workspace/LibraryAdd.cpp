@@ -34,7 +34,8 @@ DroppedFiles FilterDroppedPaths(const QStringList& paths)
     DroppedFiles dropped;
     if (paths.size() == 1) {
         const QString ext = GetFileExtension(paths.front());
-        for (const char* list : {"ssp", "jxtl", "xtl"})
+        // A project, list or preview project is opened as what it is, not added as media.
+        for (const char* list : {"ssp", "jxtl", "xtl", "cue", "pp"})
             if (ext.compare(QLatin1String(list), Qt::CaseInsensitive) == 0) {
                 dropped.listToLoad = paths.front();
                 return dropped;

@@ -559,6 +559,10 @@ void CVantorelAppView::ApplyLanguage()
 {
     TranslateControls();
     CheckMapsMenu();  // the frame built the menu anew
+    if (auto* media = qobject_cast<CSkinStatic*>(GetControl(IDC_LIBRARY_CAPTION)))
+        media->SetText(Lang("spl_medialibrary", "MEDIA"));
+    m_pJoinWindows->ApplyLanguage();
+    m_pBatchWindow->ApplyLanguage();
     m_pPreferences->UpdateTexts();
     if (m_pParts)
         m_pParts->OnLanguageChanged();

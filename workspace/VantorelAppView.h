@@ -38,6 +38,7 @@
 #include "CameraLinksHost.h"
 #include "TabsHost.h"
 #include "TrayHost.h"
+#include "saving/DialogProgress.h"  // WM_VIEW_MINIMIZE_TO_TRAY
 #include "medialib/MediaLibraryCtrlThumbnails.h"
 #include "medialib/MediaLibraryItem.h"
 #include "ViewAccess.h"
@@ -92,7 +93,6 @@ struct QVL_TimeLine;
 // Private messages of the view.
 constexpr UINT WM_VIEW_FILE_LABEL_CMD = WM_USER + 102;   // 0x466
 constexpr UINT WM_VIEW_TIME_FIELD_SET = WM_USER + 103;   // 0x467
-constexpr UINT WM_VIEW_MINIMIZE_TO_TRAY = 0x8D2;
 constexpr UINT WM_VIEW_APPFRAME_FILES_PENDING = 0xA040;
 constexpr UINT WM_VIEW_APPFRAME_MOVED = 0xA041;
 constexpr UINT WM_VIEW_APPFRAME_COMMAND = 0xA042;
@@ -561,6 +561,8 @@ public:
     void FinishClose();
     // The project's save question; false when the user cancelled it or the save failed.
     bool AskSaveProject() override;
+    bool AskSaveBatchList() override;
+    bool AskSaveJoinList() override;
     BOOL IsAutoBackupEnabled() const override { return m_Settings.AutoBackupProjects1 ? TRUE : FALSE; }
     void StartAutosaveTimer() override { UpdateAutosaveTimer(); }
     // Timer 5 runs while backups are on and one is still to be written, and only then.

@@ -100,6 +100,16 @@ bool CVantorelAppView::AskSaveProject()
     return true;
 }
 
+bool CVantorelAppView::AskSaveBatchList()
+{
+    return m_pBatchWindow->AskSaveBatchList();
+}
+
+bool CVantorelAppView::AskSaveJoinList()
+{
+    return m_pJoinWindows->AskSaveJoinList();
+}
+
 BOOL CVantorelAppView::PrepareToClose()
 {
     auto ready = std::make_shared<bool>(false);
@@ -112,7 +122,7 @@ void CVantorelAppView::CloseWhenReady(std::function<void()> close)
     if (m_bCloseWaiting)
         return;  // the close already asked for goes on when the run ends
     g_Logger.Write(u"Profiler:\r\n").Write(g_PerfCounters.Report().c_str()).Write(u"\r\n");
-    if (!AskSaveProject() || !m_pBatchWindow->AskSaveBatchList() || !m_pJoinWindows->AskSaveJoinList())
+    if (!AskSaveProject() || !AskSaveBatchList() || !AskSaveJoinList())
         return;
     m_bCloseWaiting = true;
     m_LibraryWaiter.WhenStopped(m_nCloseWaitMs, [this, close = std::move(close)](bool stopped) mutable {

@@ -12,9 +12,11 @@
 #include "BatchManagerWindow.h"
 #include "JoinManagerWindows.h"
 #include "WorkspaceTray.h"
+#include "controls/MessageBoxes.h"
 #include "controls/SkinEdit.h"
 #include "controls/SkinEditFrames.h"
 #include "core/Logger.h"
+#include "core/XMLLangTable.h"
 #include "platform/win/Edit.h"
 #include "platform/win/Keys.h"
 #include "platform/win/Menu.h"
@@ -290,10 +292,20 @@ void CVantorelAppView::OnFrameCommand(UINT id)
         RunCommand(id);
         m_pParts->StoreSettings();
         break;
-    case ID_IGNORE_TRIMMING_ERRORS:
-        flip(GetSubMenu(4), id);
-        m_pParts->StoreSettings();
+    case ID_IGNORE_TRIMMING_ERRORS: {
+        // The check mark rules this run; the next starts keep the option only when asked to.
+        bool keep = false;
+        if (flip(GetSubMenu(4), id)) {
+            CDlgYesNo box(this);
+            box.m_strMessageText = Lang("spl_question_value_in_new_program",
+                                        "Would you like the value to be set in new program starts ?\nIt is not recommended.");
+            box.m_strCaption = QString::fromUtf16(kProductFullName);
+            keep = box.DoModal() == IDYES;
+        }
+        UpdateSettings([keep](ViewSettings& o) { o.IgnoreTrimErrors = keep ? 1 : 0; });
+        StoreSettings();
         break;
+    }
     case ID_INDEX_LIBRARY_MPEG2:
         RunCommand(id);
         break;

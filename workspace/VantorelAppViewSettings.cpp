@@ -115,7 +115,9 @@ void CVantorelAppView::StoreSettings(XmlSettingsStore& store)
 {
     // What the menus, the timeline and the window show is taken into the options first.
     UpdateSettings([this](ViewSettings& o) {
-        o.IgnoreTrimErrors = IsChecked(GetControlMenu(), ID_IGNORE_TRIMMING_ERRORS, o.IgnoreTrimErrors);
+        // A check mark put on is kept for the next starts only as its question decided.
+        if (!IsChecked(GetControlMenu(), ID_IGNORE_TRIMMING_ERRORS, o.IgnoreTrimErrors))
+            o.IgnoreTrimErrors = 0;
         o.UseKeyFramesOnSlider = IsChecked(GetControlMenu(), ID_SLIDER_KFRAME_POSITIONING, o.UseKeyFramesOnSlider);
         o.UseKeyFramesOnMarkers = IsChecked(GetControlMenu(), ID_MARKERS_KFRAME_POSITIONING, o.UseKeyFramesOnMarkers);
         o.BatchAutoFileNaming = IsChecked(GetFrameMenu(), ID_AUTO_OUTPUT_NAMING, o.BatchAutoFileNaming);

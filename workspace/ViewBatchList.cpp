@@ -1,6 +1,8 @@
 // The editing road's side of the batch list: what the workspace does for the batch manager's
 // requests ("WM_TASKLIST_CMD"), the batch run's lines in its log and the list's share of
 // closing. The manager's window itself is BatchManagerWindow.h's.
+#include <algorithm>
+
 #include <QFile>
 #include <QFileInfo>
 
@@ -20,6 +22,7 @@
 #include "project/XTLGroupParser.h"
 #include "project/XTLParser.h"
 #include "saving/SaveCommands.h"
+#include "saving/DialogProgress.h"
 #include "saving/RunDialogs.h"
 #include "saving/SaveRun.h"
 
@@ -154,20 +157,47 @@ void CWorkspaceSaveCommands::StartBatch(bool selectedOnly)
                               1);
         }
     QVL_TimeLines tasks;
+    m_BatchRunRows.clear();
     for (int k = 0; k < batch->GetSavedTaskCount(); ++k) {
         const QVL_TimeLine* task = nullptr;
-        if (batch->GetSavedTaskAt(k, &task) >= 0)
+        if (const int row = batch->GetSavedTaskAt(k, &task); row >= 0) {
             tasks.timelines.push_back(*task);
+            m_BatchRunRows.push_back(row);
+        }
     }
     if (tasks.timelines.empty())
         return;
     static_cast<IMarkerCommandsHost&>(m_editing).PausePlayer();
-    QStringList starting;
-    for (const QVL_TimeLine& task : tasks.timelines)
-        starting << TaskOutputs(task);
-    batch->AddLogLines(starting, 2);
-    if (!StartRun([&](engine::CSaveCommands& c) { return c.RunTasks(tasks, engine::kOperationBatch); }, true))
+    engine::CSaveRun& batchRun = m_editing.PrepareSaveRun();
+    connect(&batchRun, &engine::CSaveRun::taskEnded, this, &CWorkspaceSaveCommands::OnBatchTaskEnded,
+            Qt::UniqueConnection);
+    if (!StartRun([&](engine::CSaveCommands& c) { return c.RunTasks(tasks, engine::kOperationBatch); }, true)) {
         batch->AddLogLine(Lang("spl_err_batch_not_started", "The batch run could not start."), 1);
+        return;
+    }
+    batchRun.Progress().SetBatchListName(batch->GetTaskListFileName());
+    AnnounceBatchTask(0);
+}
+
+void CWorkspaceSaveCommands::AnnounceBatchTask(int next)
+{
+    CTaskListDialog* batch = m_host.GetBatchManager();
+    const QVL_TimeLine* task = nullptr;
+    if (!batch || next < 0 || size_t(next) >= m_BatchRunRows.size() || !batch->GetTask(m_BatchRunRows[size_t(next)], &task))
+        return;
+    batch->AddLogLine(Lang("spl_started_task", "Started task") + QStringLiteral(" #") +
+                          QString::number(m_BatchRunRows[size_t(next)] + 1) + QStringLiteral(" (") +
+                          Lang("spl_result_file_name", "Result file name :") + u' ' + TaskOutputs(*task) + u')',
+                      2);
+}
+
+void CWorkspaceSaveCommands::OnBatchTaskEnded(int next)
+{
+    if (!m_bOwnRun || !m_bListRun)
+        return;
+    if (CTaskListDialog* batch = m_host.GetBatchManager())
+        batch->AddLogLine(Lang("spl_trim_finished", "Trim finished."), 3);
+    AnnounceBatchTask(next);
 }
 
 int CWorkspaceSaveCommands::AskBeforeTrim()
@@ -194,12 +224,15 @@ void CWorkspaceSaveCommands::LogBatchRunEnd(const engine::SaveRunResult& result)
         return;
     using O = engine::SaveRunResult::Outcome;
     batch->AddLogLines(result.warnings, 4);
-    if (result.outcome == O::Failed)
+    if (result.outcome == O::Failed) {
         batch->AddLogLine(result.message.isEmpty() ? QString::asprintf("0x%08X", unsigned(result.hr)) : result.message, 1);
-    else if (result.outcome == O::Cancelled)
+    } else if (result.outcome == O::Cancelled) {
         batch->AddLogLine(Lang("spl_batch_cancelled", "Batch processing was cancelled."), 4);
-    else
+        batch->AddLogLine(Lang("spl_trim_finished", "Trim finished."), 3);
+    } else {
+        batch->AddLogLine(Lang("spl_trim_finished", "Trim finished."), 3);
         batch->AddLogLines(result.output.split(u'\n', Qt::SkipEmptyParts), 3);
+    }
 }
 
 bool CWorkspaceSaveCommands::BuildCurrentTask(const QString& output, QVL_TimeLine& task) const
@@ -280,11 +313,30 @@ void CWorkspaceSaveCommands::OpenBatchTask(int index)
     }
 }
 
-void CWorkspaceSaveCommands::OpenSelectedTask(int /*clip*/)
+bool CWorkspaceSaveCommands::IsTaskInEditor(const QVL_TimeLine& task) const
+{
+    if (!m_editing.IsFileLoaded() || task.groups.empty() || task.groups.front().tracks.empty())
+        return false;
+    const std::vector<QVL_TimeLineClip>& clips = task.groups.front().tracks.front().clips;
+    const QString input = QFileInfo(m_access.GetInputFileName()).absoluteFilePath();
+    return !clips.empty() && std::all_of(clips.begin(), clips.end(), [&input](const QVL_TimeLineClip& c) {
+        return QFileInfo(c.src).absoluteFilePath() == input;
+    });
+}
+
+void CWorkspaceSaveCommands::OpenSelectedTask(int clip)
 {
     CTaskListDialog* batch = m_host.GetBatchManager();
-    if (!batch || batch->GetSelectedTaskIndex() < 0)
+    const QVL_TimeLine* task = nullptr;
+    if (!batch || !batch->GetTask(batch->GetSelectedTaskIndex(), &task))
         return;
+    // The task in the editor is not opened again: the player goes to the clip's start.
+    if (IsTaskInEditor(*task)) {
+        const std::vector<QVL_TimeLineClip>& clips = task->groups.front().tracks.front().clips;
+        if (IQVLSliderCtrl* slider = m_access.GetSlider(); slider && clip >= 0 && clip < int(clips.size()))
+            m_editing.SeekTimeline(slider->MediaToTimeline(clips[size_t(clip)].start));
+        return;
+    }
     if (m_editing.IsFileLoaded() &&
         !AskYesNo(m_access.DialogOwner(), Lang("spl_question_open_selected_task", "Open selected task?")))
         return;

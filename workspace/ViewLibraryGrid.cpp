@@ -48,6 +48,7 @@ void CVantorelAppView::CreateLibraryGrid()
     grid->m_onAddFiles = [this] { PostMessage(WM_COMMAND, ID_OPEN_MEDIA_FILE, 0); };
     grid->m_onDeleteSelected = [this] { PostMessage(WM_COMMAND, ID_LIBRARY_DELETE, 0); };
     grid->SetIndexingRuns(EngineIndexingRuns(GetFilterProfile()));
+    grid->SetAnalysisProfile(GetFilterProfile());
     m_pLibraryGrid = grid;
     if (auto* search = qobject_cast<CSkinSearchCtrl*>(GetControl(IDC_SEARCH_FIELD))) {
         m_pLibrarySearch = std::make_unique<CLibrarySearchCallback>(*this);
@@ -81,6 +82,11 @@ void CVantorelAppView::SetLibraryItemAnalysis(const QString& path, const CMediaT
 {
     MediaLibraryItem* record = FindLibraryItemByName(m_MediaLibraryItems, path);
     if (!record)
+        return;
+    // An analysis made without the record's index does not replace the one made with it.
+    const QString index = record->GetIndexFile();
+    if (!index.isEmpty() && record->m_MediaInfo.Result().m_strIndexFile == index &&
+        analysis.Result().m_strIndexFile != index)
         return;
     record->m_MediaInfo = analysis;
     RebuildLibraryGrid();

@@ -16,6 +16,7 @@
 #include "ViewTaskDialogs.h"
 #include "WorkspaceSaveCommands.h"
 #include "app/AppCommandLine.h"
+#include "app/MainFrame.h"
 #include "app/VantorelApp.h"
 #include "controls/MessageBoxes.h"
 #include "components/slider/SliderRecords.h"
@@ -36,6 +37,16 @@
 namespace {
 
 const QString kCaptionLong = QString::fromUtf16(kProductFullName);
+
+// While a file opens the main frame swallows the user's clicks and keys and its menu bar
+// opens nothing, not only the view.
+void SetFrameBusy(QWidget* view, bool busy)
+{
+    if (auto* frame = qobject_cast<CMainFrame*>(view->window())) {
+        frame->SetBusy(busy ? TRUE : FALSE);
+        frame->SetMenuBarEnabled(busy ? FALSE : TRUE);
+    }
+}
 constexpr int kVideoWindowId = IDC_VIDEO_WINDOW;
 
 // The length of one picture of the player's video; a frame of 25 per second when it does not tell.
@@ -124,8 +135,13 @@ BOOL CWorkspaceEditing::LoadFile(const QString& path, BOOL askToSave, BOOL addTo
     if (ext == QLatin1String("SSP")) {
         went = m_pProjects->LoadProjectFile(path, askToSave, toRecent);
     } else if (ext == QLatin1String("XTL") || ext == QLatin1String("CUE")) {
+        // The loaded list replaces the batch list: its changes are asked about first.
+        if (askToSave && !m_view.AskSaveBatchList())
+            return FALSE;
         went = m_pProjects->LoadTaskListFile(path, toRecent);
     } else if (ext == QLatin1String("JXTL")) {
+        if (askToSave && !m_view.AskSaveJoinList())
+            return FALSE;
         went = m_pProjects->LoadJoinListFile(path, toRecent);
     } else if (ext == QLatin1String("PP")) {
         if (askToSave && !m_view.AskSaveProject())
@@ -220,6 +236,7 @@ bool CWorkspaceEditing::OpenMediaFile(const QString& path)
     m_bOpening = true;
     m_strOpening = QFileInfo(path).absoluteFilePath();
     m_pWaitCursor = std::make_unique<WaitCursorScope>();
+    SetFrameBusy(m_view.Window(), true);
     m_view.Window()->setEnabled(false);
 
     // The analysis and the graph are built on the player's worker; OnGraphBuilt follows.
@@ -478,6 +495,7 @@ void CWorkspaceEditing::EndOpen(bool ok)
     g_PerfCounters.Stop("CVantorelAppView::ReLoadFile");
     m_bOpening = false;
     m_pWaitCursor.reset();
+    SetFrameBusy(m_view.Window(), false);
     m_view.Window()->setEnabled(true);
     if (ok) {
         UpdateMovieInformation();

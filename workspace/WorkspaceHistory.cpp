@@ -3,6 +3,8 @@
 
 #include "DialogHistoryList.h"
 #include "WorkspaceEditing.h"
+#include "saving/DialogProgress.h"
+#include "saving/SaveRun.h"
 #include "ViewTaskDialogs.h"
 
 void CWorkspaceEditing::ShowHistoryList()
@@ -33,4 +35,6 @@ void CWorkspaceEditing::OnLanguageChanged()
         m_pHistoryList->OnLanguageChanged();
     if (m_pTaskDialogs)
         m_pTaskDialogs->OnLanguageChanged();
+    if (m_pSaveRun)
+        m_pSaveRun->Progress().LocalizeButtons();
 }

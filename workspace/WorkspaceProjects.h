@@ -114,6 +114,8 @@ public:
     bool LoadProjectFile(const QString& path, bool askToSave, bool addToRecent = false);
     // A task list opened by its file (dropped, recent): its tasks join the batch.
     bool LoadTaskListFile(const QString& path, bool addToRecent = false);
+    // Load Batch List: the open dialog of task lists and CUE sheets, then the dispatch by kind.
+    void BrowseAndLoadTaskList();
     // A ".jxtl" becomes the join manager's list; the manager says why a file does not load.
     bool LoadJoinListFile(const QString& path, bool addToRecent = false);
     void ShowJoinManager();

@@ -4,6 +4,7 @@
 #include "WorkspaceSaveCommands.h"
 #include "batch/JointDialog.h"
 #include "batch/TaskListDialog.h"
+#include "app/FileFilterText.h"
 #include "app/VantorelApp.h"
 #include "core/XMLLangTable.h"
 #include "project/ProjectBackups.h"
@@ -27,6 +28,13 @@ bool CWorkspaceProjects::LoadTaskListFile(const QString& path, bool addToRecent)
         theApp.AddToRecentFileList(path);
     }
     return true;
+}
+
+void CWorkspaceProjects::BrowseAndLoadTaskList()
+{
+    QString filter = QStringLiteral("Task List Files (*.xtl)|*.xtl;*.cue|CUE Files (*.cue)|*.cue|All files (*.*)|*.*||");
+    LocalizeFileFilter(filter);
+    BrowseAndLoad(filter);
 }
 
 bool CWorkspaceProjects::SaveTaskList(bool askName)
@@ -81,9 +89,10 @@ void CWorkspaceProjects::BrowseAndLoadJoinList()
     CJointDialog* join = m_view.GetJoinManager();
     if (!join)
         return;
+    // Loaded as every list is: the join list's save question first, then the recent list.
     const QString path = join->AskJoinListToOpen(m_view.DialogOwner());
     if (!path.isEmpty())
-        LoadJoinListFile(path, true);
+        m_view.LoadFile(path, TRUE, TRUE);
 }
 
 bool CWorkspaceProjects::LoadJoinListFile(const QString& path, bool addToRecent)

@@ -40,6 +40,7 @@
 #include "platform/win/Menu.h"
 #include "player/MpegPlayer.h"
 #include "project/XTLParser.h"
+#include "WorkspaceProjects.h"
 
 namespace {
 
@@ -465,12 +466,9 @@ void CWorkspaceSaveCommands::AddEditAsNewBatchTask()
 
 void CWorkspaceSaveCommands::OnLoadTaskList()
 {
-    CDialogSeparateInitialPath dialog(g_SettingsStore, true, QStringLiteral("xtl"), QString(),
-                                      Lang("spl_task_list_files", "Task lists (*.xtl)") + QStringLiteral("|*.xtl||"),
-                                      m_access.DialogOwner(), DLG_SAVETASKLIST_KEY);
-    if (dialog.DoModal() != SHELL_IDOK || dialog.GetPathName().isEmpty())
-        return;
-    LoadTaskList(dialog.GetPathName());  // the batch manager tells why a file does not load
+    // Loaded as every list is: its save question first, then the recent list.
+    if (CWorkspaceProjects* projects = m_editing.Projects())
+        projects->BrowseAndLoadTaskList();
 }
 
 // ---- Screenshot ----

@@ -169,6 +169,11 @@ private:
     void OnUpdateTask();
     void OpenBatchTask(int index);
     void OpenSelectedTask(int clip);
+    // The batch log's line for the run's task next, and the end of one task of the run.
+    void AnnounceBatchTask(int next);
+    void OnBatchTaskEnded(int next);
+    // Every clip of the task comes from the file open in the editor.
+    bool IsTaskInEditor(const QVL_TimeLine& task) const;
     void AddFilesAsBatchTasks();
     void LogBatchRunEnd(const engine::SaveRunResult& result);
     void TakeScreenshot();
@@ -207,6 +212,7 @@ private:
     bool m_bOwnRun = false;
     CCommandTable* m_pCommandTable = nullptr;  // where BindCommands bound this object
     bool m_bListRun = false;
+    std::vector<int> m_BatchRunRows;  // the batch manager's row of each task of the running batch
     // A save takes the frame-accuracy item's check: one asked for while the open file's decision
     // is still coming runs once it has come (the newest such request only).
     bool DeferUntilAccuracyDecided(std::function<void()> command);

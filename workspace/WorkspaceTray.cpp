@@ -9,12 +9,14 @@
 #include <utility>
 
 #include "TrayHost.h"
+#include "ViewTimers.h"
 #include "WorkspaceBitmaps.h"
 #include "WorkspaceCommands.h"
 #include "core/XMLLangTable.h"
 #include "platform/win/Menu.h"
 #include "platform/win/RegisteredMessages.h"
 #include "platform/win/Wnd.h"
+#include "saving/DialogProgress.h"
 
 namespace {
 
@@ -32,6 +34,8 @@ CWorkspaceTray::~CWorkspaceTray() = default;
 
 void CWorkspaceTray::CreateTrayIconIfAvailable()
 {
+    // The progress windows' Hide asks the view, which goes to the tray when it has an icon.
+    CDialogProgress::SetTrayWindow(m_host.DialogOwner()->GetSafeHwnd());
     if (QSystemTrayIcon::isSystemTrayAvailable())
         CreateTrayIcon();
 }
@@ -56,6 +60,7 @@ void CWorkspaceTray::SetManagerWindows(QWidget* batch, QWidget* join)
 
 void CWorkspaceTray::MinimizeToTray()
 {
+    CDialogProgress* progress = CDialogProgress::TakeHiddenToTray();
     if (!m_pIcon)
         return;
     m_pIcon->setToolTip(kProductName.left(127));
@@ -70,16 +75,36 @@ void CWorkspaceTray::MinimizeToTray()
     m_bBatchVisible = m_pBatchWindow && m_pBatchWindow->isVisible();
     if (m_bBatchVisible)
         m_pBatchWindow->hide();
+    // The run's window goes too; the end of its run brings the program back.
+    if (m_pProgress)
+        QObject::disconnect(m_pProgress, &CDialogProgress::runFinished, m_pIcon.get(), nullptr);
+    m_pProgress = progress;
+    if (progress) {
+        progress->hide();
+        QObject::connect(progress, &CDialogProgress::runFinished, m_pIcon.get(), [this, progress] {
+            QObject::disconnect(progress, &CDialogProgress::runFinished, m_pIcon.get(), nullptr);
+            m_pProgress = nullptr;  // its run is over: it stays hidden
+            RestoreFromTray();
+        });
+    }
     m_bInTray = true;
     m_host.ShowMainWindow(false);
+    // Timer 2 keeps the icon's tip on the run's progress while the program is away.
+    m_host.DialogOwner()->SetTimer(TIMER_ENGINE_PROGRESS, kProgressTipMs);
 }
 
 void CWorkspaceTray::RestoreFromTray()
 {
     if (m_pIcon)
         m_pIcon->hide();
-    m_bInTray = false;
+    if (std::exchange(m_bInTray, false))
+        m_host.DialogOwner()->KillTimer(TIMER_ENGINE_PROGRESS);
     m_host.ShowMainWindow(true);
+    if (QPointer<CDialogProgress> progress = std::exchange(m_pProgress, nullptr)) {
+        QObject::disconnect(progress, &CDialogProgress::runFinished, m_pIcon.get(), nullptr);
+        if (!progress->IsStopped())
+            progress->show();
+    }
     if (std::exchange(m_bBatchVisible, false) && m_pBatchWindow)
         m_pBatchWindow->show();
     if (std::exchange(m_bJoinVisible, false) && m_pJoinWindow)
@@ -112,16 +137,21 @@ void CWorkspaceTray::OnProgressTick()
         UpdateTip();
 }
 
+QString CWorkspaceTray::GetTrayProgressText() const
+{
+    return m_pProgress ? m_pProgress->GetProgressSummary() : m_host.GetProgressSummary();
+}
+
 void CWorkspaceTray::UpdateTip()
 {
     if (m_pIcon)
-        m_pIcon->setToolTip(m_host.GetProgressSummary().left(127));
+        m_pIcon->setToolTip(GetTrayProgressText().left(127));
 }
 
 void CWorkspaceTray::ShowProgress()
 {
     if (m_pIcon)
-        m_pIcon->showMessage(kProductName.left(63), m_host.GetProgressSummary().left(255));
+        m_pIcon->showMessage(kProductName.left(63), GetTrayProgressText().left(255));
 }
 
 void CWorkspaceTray::ShowExiting()

@@ -1,8 +1,9 @@
 #pragma once
 // The notification-area icon: the main window goes there while a run works, the batch and join
-// managers and the split window with it, and they come back together on a double click or Show
-// Program. The icon's tip follows the run's progress; its menu offers Show Program, Show
-// Progress and Exit Program, whose commands go to the view's window.
+// managers, the split window and the run's progress window with it, and they come back together
+// on a double click, Show Program or the run's end. While away the icon's tip follows the run's
+// progress (the view's timer 2); its menu offers Show Program, Show Progress and Exit Program,
+// whose commands go to the view's window.
 //
 // Threads: UI thread only.
 #include <QPointer>
@@ -11,6 +12,7 @@
 
 #include "platform/win/WinDefs.h"
 
+class CDialogProgress;
 class ITrayHost;
 class QMenu;
 class QSystemTrayIcon;
@@ -38,6 +40,8 @@ public:
     void OnProgressTick();
     // Show Progress: the progress in the icon's balloon.
     void ShowProgress();
+    // The progress of the run whose window went to the tray, else the view's.
+    QString GetTrayProgressText() const;
     // Exit from the tray, once the program may close: the icon says so and goes.
     void ShowExiting();
 
@@ -56,4 +60,6 @@ private:
     QPointer<QWidget> m_pBatchWindow;
     QPointer<QWidget> m_pJoinWindow;
     QPointer<QWidget> m_pSplitWindow;
+    QPointer<CDialogProgress> m_pProgress;  // the run's window that went with the program
+    static constexpr UINT kProgressTipMs = 100;
 };

@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSignalSpy>
+#include <QToolButton>
 #include <QTest>
 #include <algorithm>
 #include <gtest/gtest.h>
@@ -13,6 +14,8 @@
 #include "MainWindowFixture.h"
 #include "MediaOracle.h"
 #include "app/FrameCommands.h"
+#include "batch/JoinerBarDlg.h"
+#include "batch/JointDialog.h"
 #include "batch/TaskListCtrl.h"
 #include "batch/TaskListDialog.h"
 #include "batch/TaskListTexts.h"
@@ -20,7 +23,12 @@
 #include "platform/shell/FileDialogs.h"
 #include "platform/win/Menu.h"
 #include "project/XTLParser.h"
+#include "app/RecentFileList.h"
+#include "platform/win/RegisteredMessages.h"
+#include "saving/DialogProgress.h"
 #include "saving/RunDialogs.h"
+#include "saving/SaveRun.h"
+#include "workspace/JoinManagerWindows.h"
 #include "workspace/WorkspaceProjects.h"
 #include "workspace/WorkspaceSaveCommands.h"
 
@@ -399,3 +407,275 @@ TEST_F(BatchRun, AutomaticNamingAddsTasksWithoutTheDialog)
 }
 
 }  // namespace
+
+namespace {
+
+const QString kBatchQuestion = QStringLiteral("Do you want to save changes you made to current XTL Batch List?");
+const QString kJoinQuestion = QStringLiteral("Do you want to save changes you made to current Join List?");
+
+// A list of one task over the whole of source, written as the batch and join lists are.
+QString WriteOneTaskList(const QString& path, const QString& source, const QString& output)
+{
+    QVL_TimeLines doc;
+    doc.timelines.resize(1);
+    QVL_TimeLineGroup& group = doc.timelines.front().groups.emplace_back();
+    group.output = output;
+    QVL_TimeLineTrack& track = group.tracks.emplace_back();
+    track.video = track.audio = 1;
+    QVL_TimeLineClip clip;
+    clip.src = source;
+    clip.start = 0;
+    clip.stop = 10000000;
+    track.clips.push_back(clip);
+    CXTLParser writer;
+    return SUCCEEDED(writer.WriteXTL(path, doc, nullptr, true)) ? path : QString();
+}
+
+bool InRecentFiles(const QString& path)
+{
+    return theApp.GetRecentFileList() && theApp.GetRecentFileList()->GetEntries().contains(path);
+}
+
+// The lines of the run log that contain one of the texts, in their order.
+QStringList LinesWith(const QString& log, const QStringList& texts)
+{
+    QStringList found;
+    for (const QString& line : log.split(QStringLiteral("\r\n")))
+        for (const QString& text : texts)
+            if (line.contains(text)) {
+                found << text;
+                break;
+            }
+    return found;
+}
+
+}  // namespace
+
+// A list loaded over a batch list with changes asks about them first, whichever way it comes:
+// Cancel keeps the list as it was, Don't Save loads the new one.
+TEST_F(BatchRun, LoadingABatchListOverChangesAsksFirstFromEveryWay)
+{
+    VANTOREL_REQUIRE_FIXTURE(QStringLiteral("avi_mpeg4_mp3.avi"));
+    const QString source = FixturePath(QStringLiteral("avi_mpeg4_mp3.avi"));
+    const QString list = WriteOneTaskList(out.filePath(QStringLiteral("other.xtl")), source, out.filePath(QStringLiteral("o.avi")));
+    ASSERT_FALSE(list.isEmpty());
+    std::vector<QVL_TimeLine> changed;
+    ASSERT_EQ(ReadTimelineList(WriteOneTaskList(out.filePath(QStringLiteral("mine.xtl")), source,
+                                                out.filePath(QStringLiteral("mine.avi"))),
+                               changed),
+              S_OK);
+    CTaskListDialog& manager = Manager();
+    View().UpdateSettings([](ViewSettings& o) { o.AutoBackupProjects1 = 1; });  // the questions' option
+    struct Way {
+        const char* name;
+        std::function<bool()> load;
+    };
+    const std::vector<Way> ways = {
+        {"File > Load Batch List", [] { return ChooseFromFileMenu(ID_LOAD_TASK_LIST); }},
+        {"recent list", [&] { return mainroad::ChooseRecentFile(list); }},
+        {"the manager's Load", [] { return ChooseFromManagerMenu(0, ID_BM_LOAD); }},
+    };
+    for (const Way& way : ways) {
+        SCOPED_TRACE(way.name);
+        manager.ClearTaskList();
+        manager.SetTaskListFileName(QString());
+        ASSERT_EQ(manager.AddTask(changed.front()), 1);
+        ASSERT_FALSE(manager.IsSaved());
+        openAnswer = list;
+        for (const int answer : {IDCANCEL, IDNO}) {
+            boxes.clear();
+            yesNoAnswer = answer;
+            ASSERT_TRUE(way.load());
+            ASSERT_TRUE(QTest::qWaitFor([&] { return !boxes.isEmpty(); }, 5000)) << "nothing asked";
+            if (answer == IDNO) {
+                ASSERT_TRUE(QTest::qWaitFor([&] { return manager.GetTaskListFileName() == list; }, 5000));
+            }
+            ASSERT_EQ(boxes.size(), 1) << boxes.join(u'|').toStdString();
+            EXPECT_EQ(boxes.front().trimmed(), kBatchQuestion);
+            if (answer == IDCANCEL) {
+                EXPECT_TRUE(manager.GetTaskListFileName().isEmpty()) << "cancelled, yet loaded";
+                EXPECT_EQ(manager.GetTaskCount(), 1);
+            }
+        }
+        EXPECT_TRUE(InRecentFiles(list));
+    }
+    manager.ClearTaskList();
+    manager.SetSaved(true);
+    manager.hide();
+    yesNoAnswer = IDNO;
+}
+
+// File > Load Batch List offers task lists with CUE sheets, CUE sheets alone and all files,
+// and a list it loads joins the recent list.
+TEST_F(BatchRun, LoadBatchListOffersListsAndCueSheetsAndRemembersTheList)
+{
+    VANTOREL_REQUIRE_FIXTURE(QStringLiteral("avi_mpeg4_mp3.avi"));
+    const QString list = WriteOneTaskList(out.filePath(QStringLiteral("remembered.xtl")),
+                                          FixturePath(QStringLiteral("avi_mpeg4_mp3.avi")), out.filePath(QStringLiteral("r.avi")));
+    ASSERT_FALSE(list.isEmpty());
+    ASSERT_FALSE(InRecentFiles(list));
+    openAnswer = list;
+    ASSERT_TRUE(ChooseFromFileMenu(ID_LOAD_TASK_LIST));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Manager().GetTaskListFileName() == list; }, 5000));
+    EXPECT_EQ(openFilter, QStringLiteral("Task List Files (*.xtl)|*.xtl;*.cue|CUE Files (*.cue)|*.cue|All files (*.*)|*.*||"));
+    EXPECT_EQ(Manager().GetTaskCount(), 1);
+    EXPECT_TRUE(InRecentFiles(list));
+    Manager().ClearTaskList();
+    Manager().SetSaved(true);
+    Manager().hide();
+}
+
+// The same for the join list: File > Load Join List, the recent list, the join manager's own
+// Load and its tool bar's Load button.
+TEST_F(BatchRun, LoadingAJoinListOverChangesAsksFirstFromEveryWay)
+{
+    VANTOREL_REQUIRE_FIXTURE(QStringLiteral("avi_mpeg4_mp3.avi"));
+    const QString list = WriteOneTaskList(out.filePath(QStringLiteral("other.jxtl")),
+                                          FixturePath(QStringLiteral("avi_mpeg4_mp3.avi")), out.filePath(QStringLiteral("j.avi")));
+    ASSERT_FALSE(list.isEmpty());
+    CJointDialog* join = View().GetJoinManager();
+    ASSERT_TRUE(join);
+    View().UpdateSettings([](ViewSettings& o) { o.AutoBackupProjects1 = 1; });  // the questions' option
+    if (!View().JoinManagerWindows().IsBarVisible()) {
+        ASSERT_TRUE(mainroad::ChooseFromSubMenu(2, ID_JOIN_MANAGER_TOOLBAR));
+    }
+    ASSERT_TRUE(QTest::qWaitFor([] { return View().JoinManagerWindows().IsBarVisible(); }, 5000));
+    CJoinerBarDlg* bar = View().JoinManagerWindows().GetJoinerBar();
+    const auto fromManagerMenu = [join] {
+        bool found = false;
+        SetPopupMenuRunner([&found](QMenu* menu, QPoint) -> UINT {
+            const QAction* a = FindMenuCommand(menu, ID_JM_LOAD);
+            found = a && a->isEnabled();
+            return found ? UINT(ID_JM_LOAD) : 0u;
+        });
+        if (NewFrameExMenuBar* menuBar = join->GetMenuBar())
+            menuBar->OpenItem(0);
+        SetPopupMenuRunner({});
+        return found;
+    };
+    struct Way {
+        const char* name;
+        std::function<bool()> load;
+    };
+    const std::vector<Way> ways = {
+        {"File > Load Join List", [] { return ChooseFromFileMenu(ID_LOAD_JOIN_LIST); }},
+        {"recent list", [&] { return mainroad::ChooseRecentFile(list); }},
+        {"the manager's Load", fromManagerMenu},
+        {"the bar's Load", [bar] {
+             QToolButton* load = bar->SlotButton(3);
+             if (!load || !load->isEnabled())
+                 return false;
+             QTest::mouseClick(load, Qt::LeftButton, {}, QPoint(8, load->height() / 2));
+             return true;
+         }},
+    };
+    // The list's rows are what a changed list has.
+    ASSERT_TRUE(SUCCEEDED(join->LoadJoinList(list)));
+    for (const Way& way : ways) {
+        SCOPED_TRACE(way.name);
+        ASSERT_TRUE(QTest::qWaitFor([join] { return join->IsIdle() && join->GetRowCount() > 0; }, 20000));
+        join->SetJoinListFileName(QString());
+        join->SetModified(true);
+        openAnswer = list;
+        for (const int answer : {IDCANCEL, IDNO}) {
+            boxes.clear();
+            yesNoAnswer = answer;
+            ASSERT_TRUE(way.load());
+            ASSERT_TRUE(QTest::qWaitFor([&] { return !boxes.isEmpty(); }, 5000)) << "nothing asked";
+            if (answer == IDNO) {
+                ASSERT_TRUE(QTest::qWaitFor([&] { return join->GetJoinListFileName() == list; }, 5000));
+            }
+            EXPECT_EQ(boxes.front().trimmed(), kJoinQuestion);
+            if (answer == IDCANCEL) {
+                EXPECT_TRUE(join->GetJoinListFileName().isEmpty()) << "cancelled, yet loaded";
+            }
+        }
+        EXPECT_TRUE(InRecentFiles(list));
+    }
+    ASSERT_TRUE(QTest::qWaitFor([join] { return join->IsIdle(); }, 20000));
+    join->List().DeleteAll();
+    join->SetModified(false);
+    join->hide();
+    if (View().JoinManagerWindows().IsBarVisible())
+        mainroad::ChooseFromSubMenu(2, ID_JOIN_MANAGER_TOOLBAR);
+    yesNoAnswer = IDNO;
+}
+
+// A click on an interval of the task open in the editor moves the player to that clip's
+// start; no question, nothing opened again.
+TEST_F(BatchRun, AClickOnAnIntervalOfTheTaskInTheEditorMovesThePlayerThere)
+{
+    VANTOREL_REQUIRE_FIXTURE(QStringLiteral("avi_mpeg4_mp3.avi"));
+    AddTask(FixturePath(QStringLiteral("avi_mpeg4_mp3.avi")), out.filePath(QStringLiteral("interval.avi")));
+    CTaskListDialog& manager = Manager();
+    manager.SelectTask(0);
+    const QVL_TimeLine* task = nullptr;
+    ASSERT_TRUE(manager.GetTask(0, &task));
+    const std::vector<QVL_TimeLineClip>& clips = task->groups.front().tracks.front().clips;
+    ASSERT_EQ(clips.size(), 2u);
+    const int64_t second = clips[1].start;
+    View().SendMessage(WM_COMMAND, ID_JUMP_TO_START, 0);
+    ASSERT_TRUE(QTest::qWaitFor([] { return View().GetSlider()->GetCursorTime() == 0; }, 5000));
+    ASSERT_GT(second, 10000000) << "the second clip starts too near the first";
+    QSignalSpy opened(Parts(), &CWorkspaceEditing::opened);
+    boxes.clear();
+    yesNoAnswer = IDNO;
+    manager.SendMessage(RegisterWindowMessage(QString::fromLatin1(kIntervalsListCtrlCmdName)), 1, 0);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return std::llabs(View().GetSlider()->GetCursorTime() - second) < 500000; }, 5000))
+        << View().GetSlider()->GetCursorTime() << " " << second << " " << boxes.join(u'|').toStdString();
+    EXPECT_TRUE(boxes.isEmpty()) << boxes.join(u'|').toStdString();
+    EXPECT_TRUE(opened.isEmpty()) << "the task was opened again";
+    manager.ClearTaskList();
+    manager.SetSaved(true);
+}
+
+// A batch run of a named list shows the list's name, the task it is at of how many and the
+// file it reads; the log gets each task's start and end.
+TEST_F(BatchRun, TheBatchRunsProgressWindowFollowsTheTasksAndTheLogTellsEach)
+{
+    for (const char* name : {"avi_mpeg4_mp3.avi", "mkv_h264_aac.mkv"})
+        VANTOREL_REQUIRE_FIXTURE(QString::fromLatin1(name));
+    const QString a = FixturePath(QStringLiteral("avi_mpeg4_mp3.avi"));
+    const QString b = FixturePath(QStringLiteral("mkv_h264_aac.mkv"));
+    const QString outA = out.filePath(QStringLiteral("first.avi"));
+    const QString outB = out.filePath(QStringLiteral("second.mkv"));
+    AddTask(a, outA);
+    AddTask(b, outB);
+    Parts()->CloseMediaFile();
+    CTaskListDialog& manager = Manager();
+    const QString list = out.filePath(QStringLiteral("named.xtl"));
+    ASSERT_EQ(manager.SaveTaskList(list, false, false, nullptr, false), 1);
+    manager.SetTaskListFileName(list);
+    ASSERT_TRUE(ChooseFromMenu(kControlMenu, ID_SHOW_BATCH_MANAGER));
+
+    engine::CSaveRun& run = Parts()->PrepareSaveRun();
+    CDialogProgress& progress = run.Progress();
+    struct Seen {
+        QString list, summary, input;
+    };
+    std::vector<Seen> seen;
+    const QMetaObject::Connection watch = QObject::connect(&run, &engine::CSaveRun::taskEnded, &run, [&] {
+        seen.push_back({progress.GetBatchListName(), progress.GetProgressSummary(), progress.GetInputFileText()});
+    });
+    QSignalSpy finished(Parts(), &CWorkspaceEditing::saveFinished);
+    const qsizetype logBefore = manager.LogView().GetAllText().size();
+    ASSERT_TRUE(ChooseFromManagerMenu(1, ID_BM_START));
+    ASSERT_TRUE(!finished.isEmpty() || finished.wait(120000)) << manager.LogView().GetAllText().toStdString();
+    QObject::disconnect(watch);
+    ASSERT_EQ(seen.size(), 1u) << "one task ended before the last";
+    EXPECT_EQ(seen[0].list, list);
+    EXPECT_TRUE(seen[0].summary.contains(QStringLiteral("Processing task: 2/2"))) << seen[0].summary.toStdString();
+    EXPECT_TRUE(seen[0].input == QFileInfo(a).fileName() || seen[0].input == QFileInfo(b).fileName())
+        << seen[0].input.toStdString();
+    EXPECT_TRUE(progress.GetBatchListName().isEmpty()) << "the name outlived the run";
+
+    const QString log = manager.LogView().GetAllText().mid(logBefore);
+    const QString started1 = QStringLiteral("Started task #1 (Result file name : ") + outA + u')';
+    const QString started2 = QStringLiteral("Started task #2 (Result file name : ") + outB + u')';
+    const QString done = QStringLiteral("Trim finished.");
+    EXPECT_EQ(LinesWith(log, {started1, started2, done}), (QStringList {started1, done, started2, done}))
+        << log.toStdString();
+    manager.ClearTaskList();
+    manager.SetSaved(true);
+    manager.hide();
+}

@@ -25,6 +25,7 @@
 #include "workspace/WorkspaceCommands.h"
 #include "workspace/ProjectTabs.h"
 #include "workspace/WorkspaceEditing.h"
+#include "workspace/WorkspaceSaveCommands.h"
 
 namespace {
 
@@ -347,6 +348,46 @@ TEST_F(LibraryPane, CancelMidwayKeepsWhatWasIndexedAndLeavesNothingHalfWritten)
     expected.sort();
     EXPECT_TRUE(QTest::qWaitFor([&] { return QDir(dir.path()).entryList(QDir::Files | QDir::Hidden, QDir::Name) == expected; }, 20000));
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden, QDir::Name), expected);
+}
+
+}  // namespace
+
+namespace {
+
+// A file whose indexing ended has its record's analysis made again with the new index, for
+// every record, not only the one in the editor: durations and positions come from the index.
+TEST_F(LibraryPane, AFinishedIndexingMakesTheRecordsAnalysisAgainWithTheIndex)
+{
+    VANTOREL_REQUIRE_FIXTURE("mpeg2_program.mpg");
+    QTemporaryDir dir;
+    // Names of their own: an index another test left in the shared index folder is not found.
+    const QString first = dir.filePath("reanalysed_first.mpg");
+    const QString second = dir.filePath("reanalysed_second.mpg");
+    for (const QString& copy : {first, second})
+        ASSERT_TRUE(QFile::copy(FixturePath("mpeg2_program.mpg"), copy));
+    // Each file's open is let finish its analysis: the first file's makes Tools offer the indexing.
+    for (const QString& path : {first, second}) {
+        QSignalSpy analysed(Parts()->SaveCommands(), &CWorkspaceSaveCommands::streamsReady);
+        ASSERT_TRUE(OpenThroughMenu(path));
+        ASSERT_TRUE(!analysed.isEmpty() || analysed.wait(20000));
+    }
+    ASSERT_EQ(Grid()->GetItemCount(), 2);
+    for (const MediaLibraryItem* record : View().GetLibraryItems())
+        ASSERT_TRUE(record->m_MediaInfo.Result().m_strIndexFile.isEmpty()) << qPrintable(record->m_strPath);
+    ASSERT_TRUE(QTest::qWaitFor([] { return ChooseFromMenu(5, ID_INDEX_LIBRARY_MPEG2); }, 20000))
+        << qPrintable(boxes.join(u'|'));
+    ASSERT_TRUE(QTest::qWaitFor([] { return Grid()->IsIndexationFinished() && !View().IsLibraryIndexingWaiterRunning(); },
+                                60000));
+    for (const MediaLibraryItem* record : View().GetLibraryItems()) {
+        EXPECT_TRUE(QTest::qWaitFor(
+            [record] {
+                const QString index = record->GetIndexFile();
+                return !index.isEmpty() && record->m_MediaInfo.Result().m_strIndexFile == index;
+            },
+            10000))
+            << qPrintable(record->m_strPath) << " " << qPrintable(record->m_MediaInfo.Result().m_strIndexFile);
+        EXPECT_GT(record->m_MediaInfo.GetDuration(), 0) << qPrintable(record->m_strPath);
+    }
 }
 
 }  // namespace

@@ -17,6 +17,9 @@
 
 namespace {
 
+const QString kKeepForNextStarts =
+    QStringLiteral("Would you like the value to be set in new program starts ?\nIt is not recommended.");
+
 class PreferencesRoad : public ::testing::Test {
 protected:
     void SetUp() override
@@ -117,5 +120,44 @@ TEST_F(PreferencesRoad, ImportBringsBackABoxChangedAfterTheExport)
     Press(CCommonPreferencesDialog::IDC_IMPORT_SETTINGS);
     Press(IDCANCEL);
     EXPECT_TRUE(QTest::qWaitFor([before] { return IgnoreTrimErrorsChecked() == before; }, 5000));
-    EXPECT_TRUE(m_Boxes.isEmpty()) << m_Boxes.join(QLatin1Char('\n')).toStdString();
+    // The one box is the question that comes with switching the option on.
+    const QStringList expected = before ? QStringList() : QStringList {kKeepForNextStarts};
+    EXPECT_EQ(m_Boxes, expected) << m_Boxes.join(QLatin1Char('\n')).toStdString();
+}
+
+// Switching Control > Ignore Trimming Errors on asks whether the next starts keep it: Yes keeps
+// it, No leaves it to this run. Switching it off asks nothing.
+TEST_F(PreferencesRoad, IgnoreTrimmingErrorsSwitchedOnAsksWhetherTheNextStartsKeepIt)
+{
+    struct Row {
+        const char* what;
+        int answer;
+        bool keptAtTheNextStart;
+    };
+    for (const Row& r : {Row {"No", IDNO, false}, Row {"Yes", IDYES, true}}) {
+        SCOPED_TRACE(r.what);
+        ASSERT_FALSE(IgnoreTrimErrorsChecked());
+        QStringList asked;
+        SetModalDialogHook([&](CDialog* d) {
+            if (auto* box = qobject_cast<CDlgSmallWnd*>(d))
+                asked << box->m_strMessageText;
+            return r.answer;
+        });
+        ASSERT_TRUE(mainroad::ChooseFromMenu(4, ID_IGNORE_TRIMMING_ERRORS));
+        ASSERT_TRUE(QTest::qWaitFor([] { return IgnoreTrimErrorsChecked(); }, 5000));
+        EXPECT_EQ(asked, QStringList {kKeepForNextStarts});
+        // The next start finds the option as the answer left it.
+        theApp.ExitInstance();
+        ASSERT_TRUE(mainroad::StartProgram(m_Home));
+        EXPECT_EQ(IgnoreTrimErrorsChecked(), r.keptAtTheNextStart);
+        if (!IgnoreTrimErrorsChecked())
+            continue;
+        asked.clear();
+        ASSERT_TRUE(mainroad::ChooseFromMenu(4, ID_IGNORE_TRIMMING_ERRORS));
+        ASSERT_TRUE(QTest::qWaitFor([] { return !IgnoreTrimErrorsChecked(); }, 5000));
+        EXPECT_TRUE(asked.isEmpty()) << asked.join(u'|').toStdString();
+        theApp.ExitInstance();
+        ASSERT_TRUE(mainroad::StartProgram(m_Home));
+        EXPECT_FALSE(IgnoreTrimErrorsChecked()) << "switched off, yet kept";
+    }
 }

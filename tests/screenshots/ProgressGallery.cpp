@@ -1,6 +1,6 @@
 // Shows the progress window in three kinds of run and saves one picture of them:
 //   progress_gallery OUT.png
-// A save at 37 % with details collapsed, a batch run with every line, a per-fragment run, then
+// A save at 37 % with details collapsed, a batch run of a named list with every line, a per-fragment run, then
 // the question before a save with a batch queue and the count-down at the end of a run.
 #include <QApplication>
 #include <QPainter>
@@ -40,6 +40,7 @@ int main(int argc, char** argv)
     };
     add(3, false, 37);
     add(4, true, 58);
+    windows.back()->SetBatchListName(QStringLiteral("/home/user/Videos/Holiday/holiday_cuts_for_the_family.xtl"));
     add(14, true, 80);
     CDialogAskBeforeTrim ask;
     ask.SetTaskCount(3);

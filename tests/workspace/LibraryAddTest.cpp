@@ -60,6 +60,8 @@ TEST(LibraryAddRules, DropsKeepMediaAndOpenASingleProject)
         {"a folder, whatever its name", {folder}, {}, {}},
         {"a project in capitals", {QStringLiteral("/m/Holiday.SSP")}, QStringLiteral("/m/Holiday.SSP"), {}},
         {"a task list", {QStringLiteral("/m/tasks.xtl")}, QStringLiteral("/m/tasks.xtl"), {}},
+        {"a CUE sheet", {QStringLiteral("/m/album.cue")}, QStringLiteral("/m/album.cue"), {}},
+        {"another instance's preview project", {QStringLiteral("/tmp/copy.pp")}, QStringLiteral("/tmp/copy.pp"), {}},
         {"two media files, in their order",
          {QStringLiteral("/m/b.mp4"), QStringLiteral("/m/a.MKV")},
          {},

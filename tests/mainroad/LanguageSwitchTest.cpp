@@ -1,0 +1,114 @@
+// A language chosen from the main window's Languages menu while the program runs relabels the
+// windows that were made before: the join manager and its bar, the batch manager, the run's
+// progress window and the library pane's title.
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include "MainWindowDriver.h"
+#include "app/ViewControls.h"
+#include "batch/JoinerBarDlg.h"
+#include "batch/JointDialog.h"
+#include "batch/TaskListDialog.h"
+#include "controls/SkinStatic.h"
+#include "saving/DialogProgress.h"
+#include "saving/SaveRun.h"
+#include "workspace/JoinManagerWindows.h"
+
+namespace {
+
+QByteArray LangFile(const char* language, const char* texts)
+{
+    return QByteArray(R"(<?xml version="1.0" encoding="UTF-8"?><XMLLang id="0" version="1.0" language=")") + language +
+           "\">" + texts + "</XMLLang>";
+}
+
+bool WriteFile(const QString& path, const QByteArray& bytes)
+{
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size();
+}
+
+class LanguageSwitch : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_Home.isValid());
+        const QString program = m_Home.filePath(QStringLiteral("program"));
+        ASSERT_TRUE(QDir().mkpath(program + QStringLiteral("/Lang_Splitter")));
+        ASSERT_TRUE(WriteFile(program + QStringLiteral("/Lang_Splitter/eng.xml"),
+                              LangFile("English", R"(<Text id="spl_file" text="File"/>)")));
+        ASSERT_TRUE(WriteFile(program + QStringLiteral("/Lang_Splitter/ger.xml"),
+                              LangFile("Deutsch", R"(<Text id="spl_join_manager" text="Verbindungsmanager"/>)"
+                                                  R"(<Text id="spl_join_manager_toolbar" text="Verbindungsleiste"/>)"
+                                                  R"(<Text id="spl_batch_manager" text="Stapelverwaltung"/>)"
+                                                  R"(<Text id="spl_hide" text="Verstecken"/>)"
+                                                  R"(<Text id="spl_cancel" text="Abbrechen"/>)"
+                                                  R"(<Text id="spl_medialibrary" text="Mediathek"/>)")));
+        mainroad::AnswerBoxesKeepingTexts(m_Boxes);
+        ASSERT_TRUE(mainroad::StartProgram(m_Home, {}, {}, program));
+    }
+    void TearDown() override
+    {
+        if (theApp.GetMainFrame())
+            theApp.ExitInstance();
+        SetModalDialogHook(nullptr);
+    }
+
+    // The Languages menu's entry of that name, as the user picks it.
+    static bool ChooseLanguage(const QString& name)
+    {
+        for (QAction* entry : mainroad::Frame().GetLanguagesMenu()->actions())
+            if (entry->text() == name) {
+                mainroad::Frame().SendMessage(WM_COMMAND, MAKEWPARAM(GetActionCommandId(entry), 0), 0);
+                return true;
+            }
+        return false;
+    }
+
+    QTemporaryDir m_Home;
+    QStringList m_Boxes;
+};
+
+}  // namespace
+
+TEST_F(LanguageSwitch, WindowsMadeBeforeTheSwitchTakeTheNewLanguage)
+{
+    CVantorelAppView& view = mainroad::View();
+    // Everything is up in English first: the managers, the join bar, a run's progress window.
+    ASSERT_TRUE(mainroad::ChooseFromSubMenu(2, ID_JOIN_MANAGER_TOOLBAR));
+    ASSERT_TRUE(QTest::qWaitFor([&view] { return view.JoinManagerWindows().IsBarVisible(); }, 5000));
+    CJoinerBarDlg* bar = view.JoinManagerWindows().GetJoinerBar();
+    CJointDialog* join = view.GetJoinManager();
+    CTaskListDialog* batch = view.GetBatchManager();
+    ASSERT_TRUE(join && batch);
+    CDialogProgress& progress = mainroad::Parts()->PrepareSaveRun().Progress();
+    progress.ShowModeless();  // as a run leaves it: made, then hidden
+    progress.FinishRun(0);
+    auto* hide = progress.GetDlgItem(IDC_PROGRESS_HIDE);
+    auto* cancel = progress.GetDlgItem(IDC_PROGRESS_CANCEL);
+    auto* title = qobject_cast<CSkinStatic*>(view.GetControl(IDC_LIBRARY_CAPTION));
+    ASSERT_TRUE(hide && cancel && title);
+    EXPECT_EQ(hide->GetWindowText(), QStringLiteral("HIDE"));
+    EXPECT_EQ(join->windowTitle(), QStringLiteral("Join Manager"));
+
+    ASSERT_TRUE(ChooseLanguage(QStringLiteral("Deutsch")));
+    EXPECT_EQ(join->windowTitle(), QStringLiteral("Verbindungsmanager"));
+    EXPECT_EQ(bar->windowTitle(), QStringLiteral("Verbindungsleiste"));
+    EXPECT_TRUE(batch->GetWindowText().startsWith(QStringLiteral("Stapelverwaltung"))) << batch->GetWindowText().toStdString();
+    EXPECT_EQ(hide->GetWindowText(), QStringLiteral("VERSTECKEN"));
+    EXPECT_EQ(cancel->GetWindowText(), QStringLiteral("ABBRECHEN"));
+    EXPECT_EQ(title->GetText(), QStringLiteral("Mediathek"));
+    if (const QString dir = qEnvironmentVariable("VANTOREL_SCREENSHOT_DIR"); !dir.isEmpty()) {
+        QDir().mkpath(dir);
+        progress.show();
+        progress.grab().save(QDir(dir).filePath(QStringLiteral("progress-german.png")));
+        progress.hide();
+        join->show();
+        join->grab().save(QDir(dir).filePath(QStringLiteral("join-manager-german.png")));
+        join->hide();
+    }
+    EXPECT_TRUE(m_Boxes.isEmpty()) << m_Boxes.join(u'|').toStdString();
+}
