@@ -67,8 +67,9 @@ struct OutStream {
 };
 
 struct Output {
-    Output(const QString& path, const std::atomic<bool>& cancel) : file(path, &cancel) {}
+    Output(const QString& path, const std::atomic<bool>& cancel, ICopyWatcher* w) : file(path, &cancel), watcher(w) {}
     ff::OutputFile file;
+    ICopyWatcher* watcher;
     std::vector<OutStream> streams;
     CKeptExtras extras;
     bool slotTimed = false;  // the container times streams by chunk count, not by timestamps
@@ -689,6 +690,8 @@ bool CClipCutter::Write(AVPacket* pkt, int out)
         os.end = os.end == kNoTime ? end : std::max(os.end, end);
     }
     pkt->stream_index = os.st->index;
+    if (m_out.watcher)
+        m_out.watcher->Writing(pkt);
     pkt->pos = -1;
     ff::Error err;
     if (!m_out.file.Write(pkt, &err))
@@ -717,6 +720,8 @@ bool CreateOutput(Source& src, Output& out, const OutputJob& job, WriteResult* r
         *result = FailedWith(err);
         return false;
     }
+    if (out.watcher)
+        out.file->pb = out.watcher->OutputIo();
     const int kindRank[KindCount + 1] = {0, 1, 2, 3};
     for (size_t o = 0; o < src.selected.size(); ++o) {
         const AVStream* ist = src.Stream(src.selected[o]);
@@ -836,7 +841,7 @@ WriteResult CStreamCopyWriter::Write(const OutputJob& job, const ProgressFn& pro
     if (!OpenSource(src, job.clips.front().source, m_cancel, &result))
         return result;
     src.selected = SelectStreams(src.ic.get(), job.streams);
-    Output out(job.path, m_cancel);  // removes the partial file on every early return
+    Output out(job.path, m_cancel, m_watcher);  // removes the partial file on every early return
     if (!CreateOutput(src, out, job, &result))
         return result;
 
