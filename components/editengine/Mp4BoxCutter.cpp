@@ -27,6 +27,7 @@ using mp4::Fourcc;
 constexpr int64_t kHeadBytes = 8 << 20;
 constexpr int64_t kKeyHeadBytes = 32 << 10;
 constexpr int64_t kHeadOfPicture = 4 << 10;
+constexpr int64_t kStandInInMemory = 256 << 20;
 // Share of the progress the planning run takes; the copy takes the rest.
 constexpr double kPlanShare = 0.2;
 
@@ -183,9 +184,12 @@ WriteResult CMp4Cut::Check()
     }
     if (m_job.OutputFlags() & (EEF_WriteRtpHintTracks | EEF_KeepRtpHintTracks))
         return NotHere(QStringLiteral("hint tracks are written from the media data"));
+    // A pipe or device can be read only once: it is the stream-copy writer's.
+    if (!QFileInfo(m_path).isFile())
+        return NotHere();
     ff::Error err;
     m_ic = ff::OpenInput(m_path, &m_cancel, &err);
-    if (!m_ic || std::strcmp(m_ic->iformat->name, "mov,mp4,m4a,3gp,3g2,mj2") != 0 || !QFileInfo(m_path).isFile())
+    if (!m_ic || std::strcmp(m_ic->iformat->name, "mov,mp4,m4a,3gp,3g2,mj2") != 0)
         return NotHere();
     std::vector<AVCodecID> codecs;
     for (int in : SelectStreams(m_ic.get(), m_job.streams)) {
@@ -231,23 +235,12 @@ WriteResult CMp4Cut::Check()
 
 WriteResult CMp4Cut::MakeStandIn()
 {
-    m_standIn.setFileTemplate(QDir(QDir::tempPath()).filePath(QStringLiteral("vantorel-cut-XXXXXX.") + QFileInfo(m_path).suffix()));
-    QString why;
-    if (!m_standIn.open() || ::ftruncate(m_standIn.handle(), m_size) != 0)
-        return NotHere(QStringLiteral("no stand-in could be written in %1").arg(QDir::tempPath()));
-    const int in = m_source.handle(), out = m_standIn.handle();
-    auto copy = [&](int64_t at, int64_t size) {
-        const HRESULT hr = CopyFileRange(in, at, out, at, size, m_cancel, {}, m_path, m_standIn.fileName(), &why);
-        return hr == S_OK;
-    };
-    for (const mp4::TopBox& b : m_boxes) {
-        const bool media = b.type == Fourcc("mdat");
-        if (!copy(b.at, media ? b.header + std::min(kHeadBytes, b.size - b.header) : b.size))
-            return m_cancel.load() ? WriteResult {E_ABORT, QStringLiteral("Stopped"), QString()} : NotHere(why);
-    }
-    // The head of every picture: the demultiplexer reads its units' headers (a recovery point
+    // What it holds of the source: every box but the media data, the media data's start, and
+    // the head of every picture: the demultiplexer reads its units' headers (a recovery point
     // makes a key frame), the cut a key picture's slice type.
-    std::vector<std::pair<int64_t, int64_t>> heads;
+    std::vector<std::pair<int64_t, int64_t>> runs;
+    for (const mp4::TopBox& b : m_boxes)
+        runs.emplace_back(b.at, b.type == Fourcc("mdat") ? b.header + std::min(kHeadBytes, b.size - b.header) : b.size);
     for (unsigned s = 0; s < m_ic->nb_streams; ++s) {
         AVStream* st = m_ic->streams[s];
         if (st->codecpar->codec_id != AV_CODEC_ID_H264 && st->codecpar->codec_id != AV_CODEC_ID_HEVC)
@@ -258,17 +251,36 @@ WriteResult CMp4Cut::MakeStandIn()
             if (!e || e->pos < 0 || e->pos >= m_size)
                 continue;
             const int64_t head = (e->flags & AVINDEX_KEYFRAME) ? kKeyHeadBytes : kHeadOfPicture;
-            heads.emplace_back(e->pos, std::min<int64_t>({head, e->size, m_size - e->pos}));
+            runs.emplace_back(e->pos, std::min<int64_t>({head, e->size, m_size - e->pos}));
         }
     }
-    std::sort(heads.begin(), heads.end());
-    for (size_t i = 0; i < heads.size();) {
-        // Heads close together in one copy.
-        int64_t from = heads[i].first, to = from + heads[i].second;
-        for (++i; i < heads.size() && heads[i].first <= to + kHeadOfPicture; ++i)
-            to = std::max(to, heads[i].first + heads[i].second);
-        if (!copy(from, to - from))
-            return m_cancel.load() ? WriteResult {E_ABORT, QStringLiteral("Stopped"), QString()} : NotHere(why);
+    std::sort(runs.begin(), runs.end());
+    std::vector<std::pair<int64_t, int64_t>> merged;  // runs close together in one copy
+    int64_t pages = 0;
+    for (const auto& [at, size] : runs) {
+        if (!merged.empty() && at <= merged.back().first + merged.back().second + kHeadOfPicture)
+            merged.back().second = std::max(merged.back().second, at + size - merged.back().first);
+        else
+            merged.emplace_back(at, size);
+    }
+    for (const auto& [at, size] : merged)
+        pages += (at + size + 4095) / 4096 - at / 4096;
+
+    // In memory where it is small: a file system in memory reads the holes without filling
+    // pages for them.
+    const QFileInfo shm(QStringLiteral("/dev/shm"));
+    const QString folder = shm.isDir() && shm.isWritable() && pages * 4096 <= kStandInInMemory ? shm.filePath() : QDir::tempPath();
+    m_standIn.setFileTemplate(QDir(folder).filePath(QStringLiteral("vantorel-cut-XXXXXX.") + QFileInfo(m_path).suffix()));
+    QString why;
+    if (!m_standIn.open() || ::ftruncate(m_standIn.handle(), m_size) != 0)
+        return NotHere(QStringLiteral("no stand-in could be written in %1").arg(folder));
+    for (const auto& [at, size] : merged) {
+        const HRESULT hr = CopyFileRange(m_source.handle(), at, m_standIn.handle(), at, size, m_cancel, {}, m_path,
+                                         m_standIn.fileName(), &why);
+        if (hr == E_ABORT)
+            return WriteResult {E_ABORT, QStringLiteral("Stopped"), QString()};
+        if (hr != S_OK)
+            return NotHere(why);
     }
     ff::Error err;
     ff::InputPtr stand = ff::OpenInput(m_standIn.fileName(), &m_cancel, &err);
