@@ -18,7 +18,6 @@
 #include "TsPacketCutter.h"
 #include "TsUnitReader.h"
 #include "MediaIndex.h"
-#include "Mp4BoxCutter.h"
 #include "core/OutputNameTemplate.h"
 #include "core/PathUtils.h"
 #include "PictureType.h"
@@ -425,14 +424,14 @@ WriteResult CJobRunner::Run(const OutputJob& given, const ProgressFn& progress, 
         const QString reason = r.message;
         OutputJob gop = job;
         gop.accuracy = 0;
-        r = CutKeyFrames(gop, progress);
+        r = m_writer.Write(gop, progress);
         r.warning = reason + QStringLiteral("; cuts are made on key frames");
         tellRebuilt(r);
         if (SUCCEEDED(r.hr) && written)
             *written << job.path;
         return r;
     }
-    r = CutKeyFrames(job, progress);
+    r = m_writer.Write(job, progress);
     tellRebuilt(r);
     if (SUCCEEDED(r.hr) && written)
         *written << job.path;
@@ -459,18 +458,6 @@ WriteResult CJobRunner::CutTsPackets(const OutputJob& job, const ProgressFn& pro
     else
         qInfo("editengine: %s is re-multiplexed: %s", qPrintable(job.path), qPrintable(r.message));
     return r;
-}
-
-WriteResult CJobRunner::CutKeyFrames(const OutputJob& job, const ProgressFn& progress)
-{
-    // MP4 and QuickTime files keep their media data as it lies and get a new index; where they
-    // cannot, the log says why and the stream-copy writer cuts them.
-    WriteResult r = CutMp4Boxes(job, m_cancel, progress);
-    if (r.hr != E_NOTIMPL)
-        return r;
-    if (!r.message.isEmpty())
-        qInfo("editengine: %s is re-multiplexed: %s", qPrintable(job.path), qPrintable(r.message));
-    return m_writer.Write(job, progress);
 }
 
 WriteResult CJobRunner::Index(const OutputJob& job, const ProgressFn& progress, QStringList* written)
@@ -528,7 +515,7 @@ WriteResult CJobRunner::Split(const OutputJob& job, const ProgressFn& progress, 
         QString rebuilt;
         WriteResult w = CutTsPackets(part, partProgress, &rebuilt);
         if (w.hr == E_NOTIMPL) {
-            w = CutKeyFrames(part, partProgress);
+            w = m_writer.Write(part, partProgress);
             if (!rebuilt.isEmpty() && SUCCEEDED(w.hr))
                 w.warning = w.warning.isEmpty() ? rebuilt : w.warning + QStringLiteral("; ") + rebuilt;
         }

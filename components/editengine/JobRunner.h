@@ -53,8 +53,6 @@ private:
     // The packet copy of a transport stream; E_NOTIMPL where it cannot serve, with the warning
     // the output then carries in rebuilt.
     WriteResult CutTsPackets(const OutputJob& job, const ProgressFn& progress, QString* rebuilt);
-    // A key-frame cut by the fastest path that fits it.
-    WriteResult CutKeyFrames(const OutputJob& job, const ProgressFn& progress);
     WriteResult Index(const OutputJob& job, const ProgressFn& progress, QStringList* written);
     QString PartPath(const OutputJob& job, const QString& source, int32_t counter) const;
 

@@ -14,7 +14,6 @@
 #include "Fixtures.h"
 #include "MediaOracle.h"
 #include "ToolProcess.h"
-#include "components/editengine/JobRunner.h"
 #include "components/editengine/Mp4BoxCutter.h"
 #include "components/editengine/StreamCopyWriter.h"
 
@@ -196,29 +195,6 @@ TEST_P(MediaDataCopyTest, HoldsWhatTheStreamCopyWriterWrites)
 }
 
 INSTANTIATE_TEST_SUITE_P(Mp4, MediaDataCopyTest, ::testing::ValuesIn(AllCases()), CaseName);
-
-// The engine takes the copy path for key-frame cuts, and a fragmented file still gets its cut
-// (through the stream-copy writer).
-TEST(MediaDataCopyDispatch, EngineCutsEveryMp4)
-{
-    QTemporaryDir dir;
-    std::atomic<bool> cancel {false};
-    for (const char* file : {"mp4_h264_2aac.mp4", "mp4_h264_fragmented.mp4"}) {
-        const QString name = QString::fromLatin1(file);
-        if (!FixtureExists(name))
-            GTEST_SKIP() << "fixture missing: " << file;
-        OutputJob job;
-        job.path = dir.filePath(QStringLiteral("engine_") + name);
-        job.clips = {ClipJob {FixturePath(name), 10000000, 30000000, 0}};
-        QStringList written;
-        const WriteResult r = CJobRunner(cancel).Run(job, nullptr, &written);
-        ASSERT_EQ(r.hr, S_OK) << file << ": " << r.message.toStdString();
-        EXPECT_EQ(written, QStringList {job.path});
-        const Tool hashes = FrameHashes(job.path);
-        EXPECT_EQ(hashes.exitCode, 0) << hashes.err.toStdString();
-        EXPECT_EQ(hashes.err.toStdString(), "");
-    }
-}
 
 // A cut stopped while it plans or while it copies leaves no output behind.
 TEST(MediaDataCopyCancel, StoppedCutLeavesNoFile)
