@@ -1,7 +1,8 @@
 // Runs the editing engine on one task, as the program does (task text, Start, callbacks), and
 // reports wall time and peak memory. With the mode "remux" the same cut goes straight to the
-// stream-copy writer, the path transport streams take where packets cannot be copied.
-// Usage: engine_bench SOURCE OUTPUT START_S STOP_S [OUT_TYPE [TRACK_FLAGS [remux]]]
+// stream-copy writer, the path transport streams take where packets cannot be copied; with
+// "copy" to the MP4 media-data copy.
+// Usage: engine_bench SOURCE OUTPUT START_S STOP_S [OUT_TYPE [TRACK_FLAGS [remux|copy]]]
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <condition_variable>
@@ -10,6 +11,7 @@
 #include <sys/resource.h>
 
 #include "components/editengine/EditEngine.h"
+#include "components/editengine/Mp4BoxCutter.h"
 #include "components/editengine/StreamCopyWriter.h"
 #include "project/TimeLinesNames.h"
 #include "project/XTLParser.h"
@@ -58,10 +60,10 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
     if (args.size() < 5) {
-        std::fprintf(stderr, "usage: engine_bench SOURCE OUTPUT START_S STOP_S [OUT_TYPE [TRACK_FLAGS [remux]]]\n");
+        std::fprintf(stderr, "usage: engine_bench SOURCE OUTPUT START_S STOP_S [OUT_TYPE [TRACK_FLAGS [remux|copy]]]\n");
         return 2;
     }
-    if (args.size() > 7 && args[7] == QLatin1String("remux")) {
+    if (args.size() > 7 && (args[7] == QLatin1String("remux") || args[7] == QLatin1String("copy"))) {
         editengine::OutputJob job;
         job.path = args[2];
         job.trackFlags = args[6].toUInt(nullptr, 0);
@@ -69,7 +71,8 @@ int main(int argc, char** argv)
         std::atomic<bool> cancel {false};
         QElapsedTimer timer;
         timer.start();
-        const editengine::WriteResult r = editengine::CStreamCopyWriter(cancel).Write(job, {});
+        const editengine::WriteResult r = args[7] == QLatin1String("copy") ? editengine::CutMp4Boxes(job, cancel, {})
+                                                                           : editengine::CStreamCopyWriter(cancel).Write(job, {});
         const double seconds = timer.nsecsElapsed() / 1e9;
         if (FAILED(r.hr))
             std::fprintf(stderr, "error 0x%08x: %s\n", unsigned(r.hr), qPrintable(r.message));

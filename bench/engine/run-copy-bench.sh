@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Key-frame cuts of the middle 80 % of a ~480 MB 1080p H.264/AAC file, side by side in one run:
-# the engine as the program runs it ("engine"), the stream-copy writer it used before for this
-# container ("remux"), `ffmpeg -c copy -map 0` of the same range, `mkvmerge --split parts:` of the
+# the engine as the program runs it ("engine"), the stream-copy writer alone ("remux"), for MP4
+# the media-data copy (Mp4BoxCutter, "copy"), `ffmpeg -c copy -map 0` of the same range, `mkvmerge --split parts:` of the
 # same range (when mkvtoolnix is installed; it always writes Matroska) and `cp` of the whole file.
 # The runs are interleaved; prints the median of each, the ratios and the peak memory (max RSS).
 # Usage: [KIND=mp4|mkv] [ENGINE_BENCH=binary] run-copy-bench.sh BUILD_DIR [RUNS]
@@ -19,7 +19,9 @@ esac
 work=$(dirname "$big")/$kind-copy-out
 mkdir -p "$work"
 bench=${ENGINE_BENCH:-$build/bin/engine_bench}
-paths=(engine remux ffmpeg)
+paths=(engine remux)
+[ "$kind" = mp4 ] && paths+=(copy)
+paths+=(ffmpeg)
 have_mkvmerge=0
 if command -v mkvmerge > /dev/null; then have_mkvmerge=1; paths+=(mkvmerge); fi
 paths+=(cp)
@@ -47,9 +49,10 @@ measure() {
 for run in $(seq 1 "$runs"); do
   measure engine "$bench" "$big" "$work/engine.$ext" "$start" "$stop"
   measure remux "$bench" "$big" "$work/remux.$ext" "$start" "$stop" 0 0 remux
+  [ "$kind" = mp4 ] && measure copy "$bench" "$big" "$work/copy.$ext" "$start" "$stop" 0 0 copy
   measure ffmpeg ffmpeg -hide_banner -loglevel error -y -ss "$start" -to "$stop" -i "$big" -map 0 -c copy "$work/ffmpeg.$ext"
   [ "$have_mkvmerge" = 1 ] && measure mkvmerge mkvmerge -q -o "$work/mkvmerge.mkv" --split "parts:$(stamp "$start")-$(stamp "$stop")" "$big"
-  measure cp cp "$big" "$work/copy.$ext"
+  measure cp cp "$big" "$work/whole.$ext"
 done
 # The engine's cut once more, checked: it decodes without errors and lasts as long as the
 # stream-copy writer's.
@@ -61,6 +64,13 @@ errors=$(ffmpeg -v error -i "$work/engine.$ext" -map 0 -f null - 2>&1 | head -5)
 lengths() { ffprobe -v error -show_entries format=duration -of csv=p=0 "$1"; }
 ours=$(lengths "$work/engine.$ext"); before=$(lengths "$work/remux.$ext")
 [ "$ours" = "$before" ] || { echo "the engine's cut lasts $ours s, the stream-copy writer's $before s" >&2; exit 1; }
+if [ "$kind" = mp4 ]; then
+  # The copy holds every picture and sound frame the stream-copy writer's cut holds.
+  "$bench" "$big" "$work/copy.$ext" "$start" "$stop" 0 0 copy > /dev/null
+  hashes() { ffmpeg -v error -i "$1" -map 0 -f framemd5 - | grep -v '^#'; }
+  [ "$(hashes "$work/copy.$ext" | md5sum)" = "$(hashes "$work/remux.$ext" | md5sum)" ] \
+    || { echo "the media-data copy differs from the stream-copy writer's cut" >&2; exit 1; }
+fi
 if [ "$have_mkvmerge" = 1 ]; then
   mkvmerge -q -o "$work/mkvmerge.mkv" --split "parts:$(stamp "$start")-$(stamp "$stop")" "$big" || true
   echo "lengths: engine $ours s, mkvmerge $(lengths "$work/mkvmerge.mkv") s"
@@ -76,8 +86,12 @@ for k in "${paths[@]}"; do
 done
 e=$(echo "${secs[engine]}" | median); r=$(echo "${secs[remux]}" | median)
 f=$(echo "${secs[ffmpeg]}" | median); c=$(echo "${secs[cp]}" | median)
-printf "engine/cp %.2f (goal <= 1.3)   remux/cp %.2f (before)   engine/ffmpeg %.2f   remux/ffmpeg %.2f\n" \
+printf "engine/cp %.2f (goal <= 1.3)   remux/cp %.2f   engine/ffmpeg %.2f   remux/ffmpeg %.2f\n" \
   "$(echo "$e / $c" | bc -l)" "$(echo "$r / $c" | bc -l)" "$(echo "$e / $f" | bc -l)" "$(echo "$r / $f" | bc -l)"
+if [ "$kind" = mp4 ]; then
+  y=$(echo "${secs[copy]}" | median)
+  printf "copy/cp %.2f   copy/remux %.2f\n" "$(echo "$y / $c" | bc -l)" "$(echo "$y / $r" | bc -l)"
+fi
 if [ "$have_mkvmerge" = 1 ]; then
   m=$(echo "${secs[mkvmerge]}" | median)
   printf "engine/mkvmerge %.2f   remux/mkvmerge %.2f\n" "$(echo "$e / $m" | bc -l)" "$(echo "$r / $m" | bc -l)"
