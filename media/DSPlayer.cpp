@@ -3,6 +3,7 @@
 #include <QDebug>
 #include <algorithm>
 #include <chrono>
+#include <optional>
 
 #include "platform/com/QueuedCall.h"
 
@@ -10,8 +11,7 @@ namespace DSUtils {
 
 CDSPlayer::CDSPlayer() : m_pOwnerContext(std::make_unique<QObject>())
 {
-    for (SdkUtils::CW32Event* e : {&m_evStart, &m_evPause, &m_evStop, &m_evQuit})
-        e->SetHub(&m_hub, &m_hubMutex);
+    m_evQuit.SetHub(&m_hub, &m_hubMutex);
 }
 
 CDSPlayer::~CDSPlayer()
@@ -41,13 +41,6 @@ bool CDSPlayer::HasThread() const
     return m_thread.joinable() && !m_bThreadEnded;
 }
 
-void CDSPlayer::MarkThreadEnded()
-{
-    std::lock_guard lk(m_threadMutex);
-    m_bThreadEnded = true;
-    m_threadEndedCv.notify_all();
-}
-
 HRESULT CDSPlayer::StartThread()
 {
     std::unique_lock lk(m_threadMutex);
@@ -63,8 +56,23 @@ HRESULT CDSPlayer::StartThread()
     m_evQuit.Reset();  // a Quit left from an ended thread does not stop the next one
     try {
         m_thread = std::thread([this] {
-            ThreadProcWrapper();
-            MarkThreadEnded();
+            for (;;) {
+                ThreadProcWrapper();
+                m_playerThreadId = std::thread::id();
+                // A command queued after the loop's last look would wait for the next one: the
+                // thread ends only with an empty queue, under the lock StartThread reads.
+                std::lock_guard lk(m_threadMutex);
+                bool more;
+                {
+                    std::lock_guard q(m_hubMutex);
+                    more = !m_queue.empty() && !m_evQuit.IsSet() && SUCCEEDED(m_hrThread.load());
+                }
+                if (more)
+                    continue;
+                m_bThreadEnded = true;
+                m_threadEndedCv.notify_all();
+                return;
+            }
         });
     } catch (const std::system_error&) {
         m_bThreadEnded = true;
@@ -73,45 +81,113 @@ HRESULT CDSPlayer::StartThread()
     return S_OK;
 }
 
-HRESULT CDSPlayer::WaitForCompletion(SdkUtils::CW32Event& done)
+HRESULT CDSPlayer::Give(Command command, BOOL bAsync, uint64_t* seq)
 {
-    if (done.Wait(kCommandWaitMs))
-        return S_OK;
-    const HRESULT hr = LastError().GetHr();
-    return hr < 0 ? hr : HRESULT(-1);
+    if (seq)
+        *seq = 0;
+    if (IsPlayerThread())
+        return Serve(command);
+    std::shared_ptr<Outcome> outcome;
+    {
+        std::lock_guard lk(m_hubMutex);
+        command.seq = ++m_nAsked;
+        if (seq)
+            *seq = command.seq;
+        Command* last = m_queue.empty() ? nullptr : &m_queue.back();
+        if (command.state >= 0 && last && last->state >= 0) {
+            // Not yet served: the later state replaces it, in its place behind the calls before.
+            last->state = command.state;
+            last->seq = command.seq;
+        } else {
+            command.outcome = std::make_shared<Outcome>();
+            m_queue.push_back(std::move(command));
+            last = &m_queue.back();
+        }
+        outcome = last->outcome;
+    }
+    m_hub.notify_all();
+    // Queued before the thread exists: a thread that found nothing to do and no graph would
+    // end at once and lose it.
+    const HRESULT started = StartThread();
+    if (bAsync || FAILED(started))
+        return started;
+    std::unique_lock lk(m_hubMutex);
+    if (!m_servedCv.wait_for(lk, std::chrono::milliseconds(kCommandWaitMs), [&] { return outcome->served; })) {
+        const HRESULT hr = LastError().GetHr();
+        return hr < 0 ? hr : HRESULT(-1);
+    }
+    return outcome->hr;
 }
 
 HRESULT CDSPlayer::Run(BOOL bAsync)
 {
-    m_evPause.Reset();
-    m_evStop.Reset();
-    // A completion an earlier command left behind must not answer this one.
-    m_evStarted.Reset();
-    // The command is posted before the thread exists: a thread that found nothing to do and no
-    // graph would end at once and lose it.
-    m_evStart.Set();
-    const HRESULT hr = StartThread();
-    return bAsync ? hr : WaitForCompletion(m_evStarted);
+    return Give({0, StateRunning, nullptr, nullptr}, bAsync);
 }
 
 HRESULT CDSPlayer::Pause(BOOL bAsync)
 {
-    m_evStart.Reset();
-    m_evStop.Reset();
-    m_evPaused.Reset();
-    m_evPause.Set();
-    StartThread();
-    return bAsync ? S_OK : WaitForCompletion(m_evPaused);
+    return Give({0, StatePaused, nullptr, nullptr}, bAsync);
 }
 
 HRESULT CDSPlayer::Stop(BOOL bAsync)
 {
-    m_evStart.Reset();
-    m_evPause.Reset();
-    m_evStopped.Reset();
-    m_evStop.Set();
-    StartThread();
-    return bAsync ? S_OK : WaitForCompletion(m_evStopped);
+    return Give({0, StateStopped, nullptr, nullptr}, bAsync);
+}
+
+HRESULT CDSPlayer::Send(std::function<HRESULT()> call, BOOL bAsync, uint64_t* seq)
+{
+    return Give({0, -1, std::move(call), nullptr}, bAsync, seq);
+}
+
+uint64_t CDSPlayer::AskedSequence() const
+{
+    std::lock_guard lk(m_hubMutex);
+    return m_nAsked;
+}
+
+uint64_t CDSPlayer::ServedSequence() const
+{
+    std::lock_guard lk(m_hubMutex);
+    return m_nServed;
+}
+
+bool CDSPlayer::WaitForServed(uint64_t seq, LONG msTimeout)
+{
+    std::unique_lock lk(m_hubMutex);
+    return m_servedCv.wait_for(lk, std::chrono::milliseconds(msTimeout), [&] { return m_nServed >= seq; });
+}
+
+LONG CDSPlayer::PendingState() const
+{
+    std::lock_guard lk(m_hubMutex);
+    for (auto it = m_queue.rbegin(); it != m_queue.rend(); ++it)
+        if (it->state >= 0)
+            return it->state;
+    return StateNoGraph;
+}
+
+bool CDSPlayer::IsPlayerThread() const
+{
+    return m_playerThreadId.load() == std::this_thread::get_id();
+}
+
+bool CDSPlayer::CommandPending()
+{
+    return !m_queue.empty() || m_evQuit.IsSet();
+}
+
+HRESULT CDSPlayer::Serve(const Command& command)
+{
+    switch (command.state) {
+    case StateRunning:
+        return OnStart();
+    case StatePaused:
+        return OnPause();
+    case StateStopped:
+        return OnStop();
+    default:
+        return command.call ? command.call() : S_OK;
+    }
 }
 
 LONG CDSPlayer::GetGraphState(LONG msTimeout)
@@ -202,12 +278,12 @@ void CDSPlayer::PostToOwnerThread(std::function<void()> fn)
     PostQueuedCall(m_pOwnerContext.get(), std::move(fn));
 }
 
+// The handlers run on the player thread only, one command at a time: no lock is held while the
+// graph takes its time.
 HRESULT CDSPlayer::OnStart()
 {
-    m_evStarted.Reset();
     if (!m_bCreated)
         return E_FAIL;
-    SdkUtils::CW32AutoLock lock(m_PlayerLock);
     const ComPtr<IMediaControl> mc = LockedMediaControl();
     if (!mc)
         return E_FAIL;
@@ -230,7 +306,6 @@ HRESULT CDSPlayer::OnStart()
         }
         m_lState = StateRunning;
         m_bSettling = false;
-        m_evStarted.Set();
         PublishState(StateRunning);
     }
     return hr;
@@ -238,8 +313,6 @@ HRESULT CDSPlayer::OnStart()
 
 HRESULT CDSPlayer::OnPause()
 {
-    SdkUtils::CW32AutoLock lock(m_PlayerLock);
-    m_evPaused.Reset();
     if (GetGraphState(0) != StateTransition) {
         LONG old = m_lState, now = StateTransition;
         OnStateChanged(&old, &now);
@@ -249,7 +322,6 @@ HRESULT CDSPlayer::OnPause()
     if (SUCCEEDED(hr)) {
         m_lState = StateTransition;  // the settle wait publishes the state reached
         BeginSettle();
-        m_evPaused.Set();
     } else {
         SetError(hr, u"CDSPlayer::OnPause()");
         LONG old = m_lState, now = GetGraphState(0);
@@ -261,8 +333,6 @@ HRESULT CDSPlayer::OnPause()
 
 HRESULT CDSPlayer::OnStop()
 {
-    SdkUtils::CW32AutoLock lock(m_PlayerLock);
-    m_evStopped.Reset();
     const ComPtr<IMediaControl> mc = LockedMediaControl();
     const HRESULT hr = mc ? mc->Stop() : E_FAIL;
     if (SUCCEEDED(hr)) {
@@ -272,7 +342,6 @@ HRESULT CDSPlayer::OnStop()
             m_lState = now;
         }
         m_bSettling = false;
-        m_evStopped.Set();
         PublishState(StateStopped);
     } else
         SetError(hr, u"CDSPlayer::OnStop()");
@@ -281,8 +350,7 @@ HRESULT CDSPlayer::OnStop()
 
 HRESULT CDSPlayer::OnComplete()
 {
-    // Asynchronous: a synchronous stop from the player thread would wait for itself.
-    SdkUtils::CW32AutoLock lock(m_PlayerLock);
+    // On the player thread the stop is carried out at once, before the commands still queued.
     Stop(TRUE);
     return S_OK;
 }
@@ -299,11 +367,12 @@ HRESULT CDSPlayer::ThreadProcWrapper()
 
 void CDSPlayer::IdleWait(LONG ms)
 {
-    if (m_bSettling && !(m_evStart.IsSet() || m_evPause.IsSet() || m_evStop.IsSet() || m_evQuit.IsSet()))
-        return SettleWait(ms);
     std::unique_lock lk(m_hubMutex);
-    m_hub.wait_for(lk, std::chrono::milliseconds(ms),
-                   [this] { return m_evStart.IsSet() || m_evPause.IsSet() || m_evStop.IsSet() || m_evQuit.IsSet(); });
+    if (m_bSettling && !CommandPending()) {
+        lk.unlock();
+        return SettleWait(ms);
+    }
+    m_hub.wait_for(lk, std::chrono::milliseconds(ms), [this] { return CommandPending(); });
 }
 
 HRESULT CDSPlayer::ProcessGraphEvent()
@@ -329,16 +398,34 @@ HRESULT CDSPlayer::PlayerThreadProc()
 {
     HRESULT result = S_OK;
     try {
+        m_playerThreadId = std::this_thread::get_id();
         result = OnThreadStart();
         while (SUCCEEDED(result)) {
-            if (m_evStart.TryWait()) {
-                result = OnStart();
-            } else if (m_evPause.TryWait()) {
-                result = OnPause();
-            } else if (m_evStop.TryWait()) {
-                result = OnStop();
-            } else if (m_evQuit.TryWait()) {
+            // Left set (the next thread's start clears it): the thread's end reads it too.
+            if (m_evQuit.IsSet())
                 break;
+            std::optional<Command> command;
+            {
+                std::lock_guard lk(m_hubMutex);
+                if (!m_queue.empty()) {
+                    command = std::move(m_queue.front());
+                    m_queue.pop_front();
+                }
+            }
+            if (command) {
+                const HRESULT hr = Serve(*command);
+                {
+                    std::lock_guard lk(m_hubMutex);
+                    // A state command is carried out once the graph has it; the state reached
+                    // is published on its own.
+                    command->outcome->hr = command->state >= 0 && SUCCEEDED(hr) ? S_OK : hr;
+                    command->outcome->served = true;
+                    m_nServed = command->seq;
+                }
+                m_servedCv.notify_all();
+                // A failed call is its caller's to know; a failed state change ends the thread.
+                if (command->state >= 0)
+                    result = hr;
             } else {
                 const bool settling = m_bSettling;
                 result = ProcessGraphEvent();

@@ -1,18 +1,24 @@
 #pragma once
-// The threaded player base: run, pause and stop are carried out on the player thread, which
-// also reads the graph's events. The caller waits (bounded) only for the command to be handed
-// to the graph; the player thread then waits on the graph's own notice for the state it
-// settles in and publishes it: a condition variable for workers (WaitForReachedState) and
-// OnStateReached, which the player queues to its owner's thread.
+// The threaded player base: every command (run, pause, stop, and whatever a derived player
+// posts: seeks, rates, stream changes) goes into one queue with a sequence number and is served
+// in that order by the player thread, which also reads the graph's events. A seek asked after a
+// pause therefore always meets the pausing graph. A synchronous caller waits (bounded) for its
+// own command to be served; the player thread then waits on the graph's own notice for the
+// state it settles in and publishes it with the number of the last command served: a condition
+// variable for workers (WaitForReachedState, WaitForServed) and OnStateReached, which the
+// player queues to its owner's thread.
 //
-// Threads: the owner's thread (the one that constructed the player) issues commands; the player
-// thread runs the loop and every handler. The player thread is owned here: started by the
-// first command, stopped cooperatively (Quit) and joined; never killed. Work for the owner's
-// thread (the workspace) goes through PostToOwnerThread.
+// Threads: any thread may post commands; a command given on the player thread itself (a
+// handler's own pause) is carried out at once. The player thread runs the loop and every
+// handler. It is owned here: started by the first command, stopped cooperatively (Quit) and
+// joined; never killed. Work for the owner's thread (the workspace) goes through
+// PostToOwnerThread.
 #include <QObject>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <thread>
@@ -41,9 +47,24 @@ public:
     CDSPlayer();
     ~CDSPlayer() override;
 
+    // Queued; synchronous waits (bounded) for this command to be served and gives its result.
+    // Run, Pause and Stop waiting side by side at the queue's end are one command: the last.
     virtual HRESULT Run(BOOL bAsync);
     virtual HRESULT Pause(BOOL bAsync);
     virtual HRESULT Stop(BOOL bAsync);
+    // Queues a call for the player thread, served in order with the other commands; on the
+    // player thread it is made at once. Synchronous waits (bounded) and gives its result. seq,
+    // when given, receives its sequence number (0 when made at once).
+    HRESULT Send(std::function<HRESULT()> call, BOOL bAsync, uint64_t* seq = nullptr);
+    // The number of the last command given and of the last one served (0: none).
+    uint64_t AskedSequence() const;
+    uint64_t ServedSequence() const;
+    // Waits at most msTimeout for command seq to be served; for workers, never the owner's thread.
+    bool WaitForServed(uint64_t seq, LONG msTimeout);
+    // The state the last Run, Pause or Stop asks for while it waits in the queue; StateNoGraph
+    // when none waits.
+    LONG PendingState() const;
+    bool IsPlayerThread() const;
 
     // A player state for the graph as it is now; the state field is not changed.
     LONG GetGraphState(LONG msTimeout);
@@ -87,14 +108,24 @@ protected:
     // Call first in a derived destructor: the thread calls the derived handlers.
     void StopThread();
 
-    SdkUtils::CW32Event m_evStart, m_evPause, m_evStop, m_evQuit;
-    SdkUtils::CW32CritSec m_PlayerLock;  // around IMediaControl calls and state updates
-    SdkUtils::CW32Event m_evStarted, m_evPaused, m_evStopped;
+    SdkUtils::CW32Event m_evQuit;
 
 private:
+    struct Outcome {
+        bool served = false;  // guarded by m_hubMutex
+        HRESULT hr = S_OK;
+    };
+    struct Command {
+        uint64_t seq = 0;
+        LONG state = -1;  // StateRunning, StatePaused or StateStopped; -1: the call
+        std::function<HRESULT()> call;
+        std::shared_ptr<Outcome> outcome;  // shared by the commands merged into this one
+    };
     HRESULT StartThread();
-    void MarkThreadEnded();
-    HRESULT WaitForCompletion(SdkUtils::CW32Event& done);
+    HRESULT Give(Command command, BOOL bAsync, uint64_t* seq = nullptr);
+    bool CommandPending();  // m_hubMutex held
+    // Player thread: the state command's handler, or the call.
+    HRESULT Serve(const Command& command);
     void PublishState(LONG state);
     // After a pause the graph cues: the player thread waits for it (player thread only).
     void BeginSettle();
@@ -108,8 +139,12 @@ private:
     std::condition_variable m_threadEndedCv;
     std::thread m_thread;
     bool m_bThreadEnded = false;
-    std::mutex m_hubMutex;  // wakes the idle wait on any command
+    mutable std::mutex m_hubMutex;  // guards the queue and the numbers below; wakes the idle wait
     std::condition_variable m_hub;
+    std::condition_variable m_servedCv;  // with m_hubMutex
+    std::deque<Command> m_queue;
+    uint64_t m_nAsked = 0, m_nServed = 0;
+    std::atomic<std::thread::id> m_playerThreadId {};
     std::unique_ptr<QObject> m_pOwnerContext;  // lives on the owner's thread
     mutable std::mutex m_reachedMutex;  // guards m_lReached
     std::condition_variable m_reachedCv;

@@ -7,9 +7,11 @@
 //
 // Threads: the player is configured and destroyed on its owner's thread. CreateGraph may run on
 // any one thread at a time; CreateGraphAsync runs it on a worker the player owns and reports on
-// the owner's thread, so the UI never waits for graph building. Run, Pause and Stop may come
-// from any thread and are carried out one at a time; SetPositionDirect also comes from the
-// positioning thread. Reports to the view are queued to the owner's thread. Nothing here shows a window:
+// the owner's thread, so the UI never waits for graph building. Playback commands (Run, Pause,
+// Stop, seeks, steps, rate, stream change) may come from any thread: they join the player
+// thread's one queue and are served in the order given. The owner's thread never waits for
+// them: it reads the published state (the state asked or reached, the position asked, the
+// number of the last command served). Reports to the view are queued to the owner's thread. Nothing here shows a window:
 // messages meant for the user are collected (TakeMessages) and shown by the view afterwards.
 #include <QString>
 #include <atomic>
@@ -280,7 +282,7 @@ protected:
     int m_rtAvgTimePerFrame = 0;
     IMpegPlayerAdvCB* m_pCallback = nullptr;
     QString m_strMediaFile, m_strIndexFile;
-    int64_t m_rtVideoLength = 0;
+    std::atomic<int64_t> m_rtVideoLength {0};  // the owner's, read by the player thread's seeks
     int64_t m_llGraphMemory = 0;
     std::atomic<int64_t> m_rtRestorePosition {0};  // the owner's, read by the rebuild's worker
     ComPtr<IBasicAudio> m_pBasicAudio;
@@ -336,32 +338,34 @@ public:
     HRESULT ApplyFrameAlignmentToMP4Demuxer();
     BOOL IsGraphCreated() const override { return m_bGraphCreated; }
     CMpegPlayerAdvTwin& GetTwinPlayer() { return m_twin; }
-    // Adds a second camera's file to the graph; on failure the graph is left as it was.
+    // Adds a second camera's file to the graph; on failure the graph is left as it was. A
+    // command served in order by the player thread; waits for it (bounded) on any thread.
     HRESULT LoadSecondFile(const QString& path, OAHWND window);
     // The same on the worker, reported like CreateGraphAsync.
     void LoadSecondFileAsync(const QString& path, OAHWND window, std::function<void(HRESULT)> done);
 
     // ---- Playback control ----
-    // Commands may come from any thread; they are carried out one at a time. S_FALSE while the
-    // end-of-range seek runs.
+    // Commands are queued for the player thread and served in order. On the owner's thread they
+    // return at once, synchronous or not: the outcome comes later (SetStateHandler, the picture,
+    // ServedSequence). Elsewhere synchronous waits (bounded) for the command to be served; a
+    // synchronous Pause also for the settled state. S_FALSE while the end-of-range seek runs.
     HRESULT Run(BOOL bAsync) override;
-    // Synchronous off the owner's thread: also waits for the settled state. On the owner's
-    // thread it returns once the graph has the command; the state reached comes later
-    // (SetStateHandler).
     HRESULT Pause(BOOL bAsync) override;
     HRESULT Stop(BOOL bAsync) override;
     // Runs on the owner's thread with each state the graph settles in, queued from the player
     // thread; empty: none.
     void SetStateHandler(std::function<void(LONG)> handler) { m_fnStateReached = std::move(handler); }
-    // Seeks within the playable length (stop 0: none); reports the end of the range. A released
-    // graph is built again first: on the owner's thread on the worker, returning S_FALSE at
-    // once, and it comes back paused at the position.
+    // Seeks within the playable length (stop 0: none), pausing a stopped graph to show the
+    // picture; reports the end of the range. A released graph is built again first: on the
+    // owner's thread on the worker, returning S_FALSE at once, and it comes back paused at the
+    // position.
     HRESULT SetPosition(REFERENCE_TIME position, REFERENCE_TIME stop);
     HRESULT SetPositionStopped(REFERENCE_TIME position, REFERENCE_TIME stop);
     // The slider's seek, also from the positioning thread: repeats are dropped unless the graph
     // runs or force is set.
     HRESULT SetPositionDirect(REFERENCE_TIME position, bool force);
     HRESULT RefreshPosition() { return SetPosition(GetPosition(), 0); }
+    // The position of the last seek or step asked while it waits in the queue, else the graph's.
     REFERENCE_TIME GetPosition();
     REFERENCE_TIME GetDuration();
     REFERENCE_TIME GetAvailableEarliest();
@@ -382,6 +386,12 @@ public:
     HRESULT SetVolume(int volume);
     // As the base, except that a graph that cannot cue gives the state it reported.
     LONG GetGraphState(LONG msTimeout);
+    // The state the last Run, Pause or Stop asks for while it waits in the queue, else the
+    // graph's: what the user sees the moment after a command (a key that toggles reads this).
+    LONG GetAskedState();
+    // Pauses a stopped graph so that it shows its picture, in order with the other commands: a
+    // Run given before it is never undone. Off the owner's thread it waits for the cue.
+    HRESULT CheckGraphState();
     REFERENCE_TIME GetFrameDuration() const { return FrameStep(); }
     void SetIndexFileName(const QString& path) { m_strIndexFile = path; }
     void SetIndexReader(IUnknown* reader) { m_pIndexReader = ComPtr<IUnknown>(reader); }
@@ -407,7 +417,8 @@ public:
     bool IsTemporaryDestroyed() const { return m_bTemporaryDestroyed; }
     // Waits (bounded) for a pending state change, stops and releases the graph.
     void ResetGraph();
-    // Switches the video stream, the second camera's first when twin is set.
+    // Switches the video stream, the second camera's first when twin is set; a command like the
+    // others, served in order.
     void SelectVideoStream(int oldStream, int newStream, bool twin);
 
     // ---- Video window ----
@@ -429,9 +440,19 @@ private:
     // pause and the seek back (any thread; off the owner's it also waits for the cue).
     void ReattachVideoWindows();
     HRESULT SettleRestored();
+    // LoadSecondFile's work, on the player thread.
+    HRESULT JoinSecondFile(const QString& path, OAHWND window);
+    static constexpr LONG kSecondFileWaitMs = 30000;
     REFERENCE_TIME FrameStep() const { return m_rtAvgTimePerFrame > 0 ? m_rtAvgTimePerFrame : m_rtFrameDuration; }
-    // The plain seek under the graph lock; stop 0: none.
+    // The plain seek, on the player thread; stop 0: none. No lock is held while the graph
+    // finishes a stop under way.
     HRESULT SeekBase(REFERENCE_TIME position, REFERENCE_TIME stop);
+    // SetPosition's seek once its turn has come (player thread).
+    HRESULT SeekInOrder(REFERENCE_TIME position, REFERENCE_TIME stop);
+    // Queues a seek whose picture is asked at asked: GetPosition gives it until it is served.
+    // Off the owner's thread waits for it.
+    HRESULT QueueSeek(REFERENCE_TIME asked, std::function<HRESULT()> seek);
+    bool OwnerThread() const { return std::this_thread::get_id() == m_ownerThread; }
     // Reports to the callback on the owner's thread, never while the end-of-range seek runs.
     void PostEvent(int event);
     void NotifyMapPosition(REFERENCE_TIME position);
@@ -459,7 +480,9 @@ private:
     bool m_bLetGo = false;           // owner's thread
     // True from the owner's request of a job until its last report is in.
     std::atomic<bool> m_bCreating {false};
-    std::recursive_mutex m_commandMutex;  // one command at a time, from whichever thread
+    mutable std::mutex m_askedMutex;  // guards the two below
+    uint64_t m_nSeekAsked = 0;         // the last queued seek's number
+    REFERENCE_TIME m_rtAskedPosition = 0;
     std::atomic<bool> m_bTickPending {false};
     std::atomic<bool> m_bMapPending {false};
     std::atomic<int64_t> m_rtMapPosition {0};

@@ -218,6 +218,21 @@ HRESULT CMpegPlayerAdv::ApplyFrameAlignmentToMP4Demuxer()
 
 HRESULT CMpegPlayerAdv::LoadSecondFile(const QString& path, OAHWND window)
 {
+    if (IsPlayerThread())
+        return JoinSecondFile(path, window);
+    // A command of its own: no Run or Pause can reach the graph while the twin's filters join.
+    auto result = std::make_shared<std::atomic<HRESULT>>(E_FAIL);
+    uint64_t seq = 0;
+    const HRESULT queued = Send([this, path, window, result] { return *result = JoinSecondFile(path, window); }, TRUE, &seq);
+    if (FAILED(queued))
+        return queued;
+    if (!WaitForServed(seq, kSecondFileWaitMs))
+        return VFW_E_WRONG_STATE;
+    return result->load();
+}
+
+HRESULT CMpegPlayerAdv::JoinSecondFile(const QString& path, OAHWND window)
+{
     const CPerfScope timed("CMpegPlayerAdv::LoadSecondFile");
     LONGLONG position = 0;
     if (IMediaSeeking* seeking = MediaSeeking())

@@ -19,22 +19,21 @@ QString Number(int64_t v)
 } // namespace
 
 // ---- Commands ----
+// The owner's thread hands its commands over and returns: their outcome comes by event.
 HRESULT CMpegPlayerAdv::Run(BOOL bAsync)
 {
     if (m_bBusy)
         return S_FALSE;
-    std::lock_guard lk(m_commandMutex);
-    return CMpegPlayerAdvBase::Run(bAsync);
+    return CMpegPlayerAdvBase::Run(bAsync || OwnerThread());
 }
 
 HRESULT CMpegPlayerAdv::Pause(BOOL bAsync)
 {
     if (m_bBusy)
         return S_FALSE;
-    std::lock_guard lk(m_commandMutex);
-    const HRESULT hr = CMpegPlayerAdvBase::Pause(bAsync);
-    // The owner's thread never waits for the cue: the player thread publishes it.
-    if (!bAsync && std::this_thread::get_id() != m_ownerThread)
+    const bool wait = !bAsync && !OwnerThread() && !IsPlayerThread();
+    const HRESULT hr = CMpegPlayerAdvBase::Pause(wait ? FALSE : TRUE);
+    if (wait)
         WaitForOperationCompleted();
     return hr;
 }
@@ -43,8 +42,17 @@ HRESULT CMpegPlayerAdv::Stop(BOOL bAsync)
 {
     if (m_bBusy)
         return S_FALSE;
-    std::lock_guard lk(m_commandMutex);
-    return CMpegPlayerAdvBase::Stop(bAsync);
+    return CMpegPlayerAdvBase::Stop(bAsync || OwnerThread());
+}
+
+HRESULT CMpegPlayerAdv::CheckGraphState()
+{
+    const bool wait = !OwnerThread() && !IsPlayerThread();
+    // Looked at once its turn has come: a Run given before it has made the graph run by then.
+    const HRESULT hr = Send([this] { return CMpegPlayerAdvBase::CheckGraphState(); }, wait ? FALSE : TRUE);
+    if (wait)
+        WaitForOperationCompleted();
+    return hr;
 }
 
 HRESULT CMpegPlayerAdv::OnStart()
@@ -109,7 +117,7 @@ void CMpegPlayerAdv::PostEvent(int event)
 void CMpegPlayerAdv::NotifyMapPosition(REFERENCE_TIME position)
 {
     m_rtMapPosition = position;
-    if (std::this_thread::get_id() == m_ownerThread) {
+    if (OwnerThread()) {
         if (IMpegPlayerAdvCB* cb = Reporter())
             cb->OnMapPosition(position);
         return;
@@ -129,21 +137,47 @@ LONG CMpegPlayerAdv::GetGraphState(LONG msTimeout)
     if (state != StateCantCue)
         return state;
     // A graph that cannot cue (a live source) is still in the state it reports.
-    SdkUtils::CW32AutoLock lock(m_GraphLock);
+    const ComPtr<IMediaControl> mc = LockedMediaControl();
     OAFilterState fs = 0;
-    return m_pMediaControl && SUCCEEDED(m_pMediaControl->GetState(0, &fs)) ? LONG(fs) : state;
+    return mc && SUCCEEDED(mc->GetState(0, &fs)) ? LONG(fs) : state;
+}
+
+LONG CMpegPlayerAdv::GetAskedState()
+{
+    const LONG pending = PendingState();
+    return pending != StateNoGraph ? pending : GetGraphState(0);
 }
 
 // ---- Positions ----
 HRESULT CMpegPlayerAdv::SeekBase(REFERENCE_TIME position, REFERENCE_TIME stop)
 {
-    SdkUtils::CW32AutoLock lock(m_GraphLock);
-    // Looked at under the lock: a release on the worker may reset the graph meanwhile.
-    if (!IsCreated() || !m_pMediaSeeking)
+    // The reference stays usable if a release on the worker resets the graph meanwhile.
+    const ComPtr<IMediaSeeking> seeking = LockedMediaSeeking();
+    if (!seeking)
         return E_FAIL;
     LONGLONG pos = position, end = stop;
-    return m_pMediaSeeking->SetPositions(&pos, AM_SEEKING_AbsolutePositioning, &end,
-                                         stop ? AM_SEEKING_AbsolutePositioning : AM_SEEKING_NoPositioning);
+    return seeking->SetPositions(&pos, AM_SEEKING_AbsolutePositioning, &end,
+                                 stop ? AM_SEEKING_AbsolutePositioning : AM_SEEKING_NoPositioning);
+}
+
+HRESULT CMpegPlayerAdv::QueueSeek(REFERENCE_TIME asked, std::function<HRESULT()> seek)
+{
+    if (IsPlayerThread())
+        return seek();
+    const bool wait = !OwnerThread();
+    std::unique_lock lk(m_askedMutex);
+    uint64_t seq = 0;
+    // Queued under the lock, so that the number noted is this seek's and the position read
+    // meanwhile is never an older seek's.
+    const HRESULT hr = Send(std::move(seek), TRUE, &seq);
+    if (seq != 0) {
+        m_nSeekAsked = seq;
+        m_rtAskedPosition = asked;
+    }
+    lk.unlock();
+    if (FAILED(hr) || !wait || seq == 0)
+        return hr;
+    return WaitForServed(seq, kCommandWaitMs * 5) ? S_OK : VFW_E_WRONG_STATE;
 }
 
 REFERENCE_TIME CMpegPlayerAdv::GetPosition()
@@ -151,8 +185,14 @@ REFERENCE_TIME CMpegPlayerAdv::GetPosition()
     // A released graph stands where it was let go of, also while the worker still releases it.
     if (m_bTemporaryDestroyed)
         return m_rtRestorePosition;
+    if (!IsPlayerThread()) {
+        std::lock_guard lk(m_askedMutex);
+        if (m_nSeekAsked > ServedSequence())
+            return m_rtAskedPosition;
+    }
     LONGLONG t = 0;
-    if (!IsCreated() || !m_pMediaSeeking || FAILED(m_pMediaSeeking->GetCurrentPosition(&t)))
+    const ComPtr<IMediaSeeking> seeking = LockedMediaSeeking();
+    if (!seeking || FAILED(seeking->GetCurrentPosition(&t)))
         return 0;
     return t;
 }
@@ -201,7 +241,12 @@ HRESULT CMpegPlayerAdv::GetRate(double* rate)
 
 HRESULT CMpegPlayerAdv::SetPlaybackRate(double rate)
 {
-    return m_pMediaSeeking ? m_pMediaSeeking->SetRate(rate) : E_FAIL;
+    return Send(
+        [this, rate] {
+            const ComPtr<IMediaSeeking> seeking = LockedMediaSeeking();
+            return seeking ? seeking->SetRate(rate) : E_FAIL;
+        },
+        OwnerThread());
 }
 
 HRESULT CMpegPlayerAdv::SetPosition(REFERENCE_TIME position, REFERENCE_TIME stop)
@@ -211,29 +256,39 @@ HRESULT CMpegPlayerAdv::SetPosition(REFERENCE_TIME position, REFERENCE_TIME stop
         g_Logger.Write(u"\r\n}\r\nCMpegPlayerAdv::SetPosition-OUT#1\r\n\r\n");
         return S_FALSE;
     }
-    if (m_bTemporaryDestroyed && std::this_thread::get_id() == m_ownerThread) {
+    const REFERENCE_TIME length = m_rtVideoLength;
+    const REFERENCE_TIME asked = length != 0 ? std::min(position, length) : position;
+    if (m_bTemporaryDestroyed && OwnerThread()) {
         // The rebuild comes back paused at the newest position asked for.
-        m_rtRestorePosition = m_rtVideoLength != 0 ? std::min(position, m_rtVideoLength) : position;
+        m_rtRestorePosition = asked;
         RestoreGraphAsync({});
         g_Logger.Write(u"\r\n}\r\nCMpegPlayerAdv::SetPosition-OUT#2\r\n\r\n");
         return S_FALSE;
     }
-    HRESULT hr = RestoreGraph();
-    if (FAILED(hr)) {
-        g_Logger.Write(u"\r\n}\r\nCMpegPlayerAdv::SetPosition-OUT#2\r\n\r\n");
-        return hr;
+    if (!IsPlayerThread()) {
+        const HRESULT hr = RestoreGraph();
+        if (FAILED(hr)) {
+            g_Logger.Write(u"\r\n}\r\nCMpegPlayerAdv::SetPosition-OUT#2\r\n\r\n");
+            return hr;
+        }
     }
-    // A stopped graph is paused to show the frame once the seek is in: the pause returns before
-    // the graph has cued, and a seek into a cue under way would race it.
+    return QueueSeek(asked, [this, position, stop] { return SeekInOrder(position, stop); });
+}
+
+HRESULT CMpegPlayerAdv::SeekInOrder(REFERENCE_TIME position, REFERENCE_TIME stop)
+{
+    // A stopped graph is paused to show the frame once the seek is in.
     const bool stopped = DSUtils::CDSPlayer::GetGraphState(0) == StateStopped;
     const int type = GetFileType();
+    HRESULT hr = S_OK;
     if (type == MFT_MPEG_AUDIO || type == MFT_WAV || HasIndexReader()) {
         if (FAILED(SeekBase(position, stop)))
             SeekBase(position - m_rtAvgTimePerFrame, stop);
         if (stopped)
             CheckGraphState();
         LONGLONG now = 0;
-        hr = m_pMediaSeeking ? m_pMediaSeeking->GetCurrentPosition(&now) : E_FAIL;
+        const ComPtr<IMediaSeeking> seeking = LockedMediaSeeking();
+        hr = seeking ? seeking->GetCurrentPosition(&now) : E_FAIL;
         g_Logger.Write(u"\r\n}\r\nCMpegPlayerAdv::SetPosition-OUT#3\r\n\r\n");
         return hr;
     }
@@ -245,8 +300,11 @@ HRESULT CMpegPlayerAdv::SetPosition(REFERENCE_TIME position, REFERENCE_TIME stop
     if (clamped || (length != 0 && stop >= length)) {
         if (GetPosition() < length) {
             m_bBusy = 1;
-            if (GetGraphState(0) == StateRunning && m_pCallback)
-                m_pCallback->OnPlayerEvent(2);
+            if (GetGraphState(0) == StateRunning)
+                PostToOwnerThread([this] {
+                    if (IMpegPlayerAdvCB* cb = Reporter())
+                        cb->OnPlayerEvent(2);
+                });
             const REFERENCE_TIME duration = GetDuration();
             NotifyMapPosition(duration);
             g_Logger.Write(u"\r\nCMpegPlayer::SetPosition  ").Write(Number(target));
@@ -273,7 +331,7 @@ HRESULT CMpegPlayerAdv::SetPositionDirect(REFERENCE_TIME position, bool force)
 {
     if (m_bTemporaryDestroyed)
         return S_OK;
-    if (m_rtLastDirectPosition.exchange(position) == position && !force && GetGraphState(0) != StateRunning)
+    if (m_rtLastDirectPosition.exchange(position) == position && !force && GetAskedState() != StateRunning)
         return S_OK;
     // A length of 0 is no limit, as for SetPosition: a slider seek before the length is known
     // goes where it was asked to.
@@ -281,45 +339,55 @@ HRESULT CMpegPlayerAdv::SetPositionDirect(REFERENCE_TIME position, bool force)
     const REFERENCE_TIME target = length != 0 ? std::min(position, length) : position;
     NotifyMapPosition(target);
     g_Logger.Write(u"\r\nCMpegPlayer::SetPositionDirect  ").Write(Number(target));
-    return SeekBase(target, 0);
+    return QueueSeek(target, [this, target] { return SeekBase(target, 0); });
 }
 
 HRESULT CMpegPlayerAdv::SetPositionStopped(REFERENCE_TIME position, REFERENCE_TIME stop)
 {
     if (!IsCreated())
         return E_FAIL;
-    const LONG state = DSUtils::CDSPlayer::GetGraphState(0);
-    HRESULT hr = S_OK;
-    if (state != StateStopped) {
-        const ComPtr<IMediaControl> mc = LockedMediaControl();
-        hr = mc ? mc->Stop() : E_FAIL;
-        if (FAILED(hr))
-            return hr;
-    }
-    WaitForOperationCompleted();
-    SeekBase(position, stop);
-    if (state != StateRunning || stop != 0)
-        OnComplete();
-    else
-        DSUtils::CDSPlayer::Run(FALSE);
-    return hr;
+    return QueueSeek(position, [this, position, stop] {
+        const LONG state = DSUtils::CDSPlayer::GetGraphState(0);
+        HRESULT hr = S_OK;
+        if (state != StateStopped) {
+            const ComPtr<IMediaControl> mc = LockedMediaControl();
+            hr = mc ? mc->Stop() : E_FAIL;
+            if (FAILED(hr))
+                return hr;
+        }
+        SeekBase(position, stop);
+        if (state != StateRunning || stop != 0)
+            OnComplete();
+        else
+            DSUtils::CDSPlayer::Run(FALSE);
+        return hr;
+    });
 }
 
 HRESULT CMpegPlayerAdv::StepFrames(int n)
 {
-    // The stream's own frame duration: a fixed 1/30 s would step a 25 fps file by less than a
-    // frame and show the same picture again.
-    LONGLONG now = 0;
-    if (!m_pMediaSeeking || FAILED(m_pMediaSeeking->GetCurrentPosition(&now)))
-        now = GetPosition();
-    REFERENCE_TIME target = now + int64_t(n) * FrameStep();
-    const REFERENCE_TIME latest = GetAvailableLatest();
-    if (target > latest)
-        target = latest;
-    const REFERENCE_TIME earliest = GetAvailableEarliest();
-    if (target < earliest)
-        target = earliest;
-    return SetPosition(target, 0);
+    if (m_bTemporaryDestroyed)
+        return SetPosition(GetPosition() + int64_t(n) * FrameStep(), 0);
+    // Where the step lands if nothing plays meanwhile; the served step counts from the picture
+    // its turn finds.
+    const REFERENCE_TIME asked = std::clamp(GetPosition() + int64_t(n) * FrameStep(), GetAvailableEarliest(),
+                                            std::max(GetAvailableEarliest(), GetAvailableLatest()));
+    return QueueSeek(asked, [this, n] {
+        // The stream's own frame duration: a fixed 1/30 s would step a 25 fps file by less than
+        // a frame and show the same picture again.
+        LONGLONG now = 0;
+        const ComPtr<IMediaSeeking> seeking = LockedMediaSeeking();
+        if (!seeking || FAILED(seeking->GetCurrentPosition(&now)))
+            return E_FAIL;
+        REFERENCE_TIME target = now + int64_t(n) * FrameStep();
+        const REFERENCE_TIME latest = GetAvailableLatest();
+        if (target > latest)
+            target = latest;
+        const REFERENCE_TIME earliest = GetAvailableEarliest();
+        if (target < earliest)
+            target = earliest;
+        return SeekInOrder(target, 0);
+    });
 }
 
 void CMpegPlayerAdv::CheckEndPosition()
@@ -463,7 +531,7 @@ HRESULT CMpegPlayerAdv::TemporaryDestroy(std::function<void()> released)
     // From here seeks and rebuild requests see a released player, while the graph may still
     // take seconds to stop.
     m_bTemporaryDestroyed = true;
-    if (std::this_thread::get_id() == m_ownerThread)
+    if (OwnerThread())
         ShowVideoWindows(false);
     const auto release = [this] {
         // The graph lets go of the file only once its stop is through, however long that takes.
@@ -474,7 +542,7 @@ HRESULT CMpegPlayerAdv::TemporaryDestroy(std::function<void()> released)
         g_Logger.Write(u"CMpegPlayerAdv::TemporaryDestroy End\r\n");
         return S_FALSE;
     };
-    if (std::this_thread::get_id() != m_ownerThread) {
+    if (!OwnerThread()) {
         release();
         report();
         return S_FALSE;
@@ -520,10 +588,11 @@ HRESULT CMpegPlayerAdv::SettleRestored()
     const CPerfScope timed("CMpegPlayerAdv::SettleRestored");
     Pause(FALSE);
     m_bTemporaryDestroyed = false;
-    const HRESULT hr = SeekBase(m_rtRestorePosition, 0);
+    const REFERENCE_TIME position = m_rtRestorePosition;
+    const HRESULT hr = QueueSeek(position, [this, position] { return SeekBase(position, 0); });
     // The seek cues the kept position's picture; off the owner's thread it is waited for here,
     // so the rebuild's report follows the picture.
-    if (std::this_thread::get_id() != m_ownerThread)
+    if (!OwnerThread())
         WaitForOperationCompleted();
     g_Logger.Write(u"CMpegPlayerAdv::RestoreGraph end\r\n");
     return hr;
@@ -566,9 +635,14 @@ void CMpegPlayerAdv::FinishRestore(HRESULT hr)
 
 void CMpegPlayerAdv::SelectVideoStream(int oldStream, int newStream, bool twin)
 {
-    if (twin)
-        m_twin.SwitchVideoStream(oldStream, newStream, false);
-    SwitchVideoStream(oldStream, newStream, false);
+    Send(
+        [this, oldStream, newStream, twin] {
+            if (twin)
+                m_twin.SwitchVideoStream(oldStream, newStream, false);
+            SwitchVideoStream(oldStream, newStream, false);
+            return S_OK;
+        },
+        OwnerThread());
 }
 
 void CMpegPlayerAdv::ResetGraph()

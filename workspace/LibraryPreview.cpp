@@ -596,7 +596,7 @@ void CLibraryPreview::UpdateLibraryButtons()
 
 bool CLibraryPreview::IsRunning() const
 {
-    return IsBuilt() && m_pPlayer->GetGraphState(0) == DSUtils::CDSPlayer::StateRunning;
+    return IsBuilt() && m_pPlayer->GetAskedState() == DSUtils::CDSPlayer::StateRunning;
 }
 
 void CLibraryPreview::Seek(int64_t time)

@@ -264,7 +264,7 @@ void CPreviewSession::SetCallback(IMpegPlayerAdvCB* callback)
 
 bool CPreviewSession::IsRunning() const
 {
-    return m_pPlayer && !m_pPlayer->IsCreating() && m_pPlayer->GetGraphState(0) == DSUtils::CDSPlayer::StateRunning;
+    return m_pPlayer && !m_pPlayer->IsCreating() && m_pPlayer->GetAskedState() == DSUtils::CDSPlayer::StateRunning;
 }
 
 void CPreviewSession::AttachVideoWindow(OAHWND window, int stream)

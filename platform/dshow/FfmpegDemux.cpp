@@ -640,6 +640,12 @@ void CFfmpegDemux::ReadSegment()
     // Packets read ahead while finding the key frame a seek must start from.
     std::deque<ff::PacketPtr> pending;
     m_indexClock = ff::kNoTime;
+    // A read the last restart cut short (the interrupt callback) leaves its error on the I/O
+    // context, and every seek after it would fail: the new segment reads afresh.
+    if (ctx->pb && ctx->pb->error == AVERROR_EXIT) {
+        ctx->pb->error = 0;
+        ctx->pb->eof_reached = 0;
+    }
     if (!m_bFresh || segStart > 0) {
         const bool sought = m_indexStream >= 0 ? SeekByIndex(segStart) : SeekToKeyFrame(segStart, videoStream, &pending);
         if (!sought) {

@@ -137,11 +137,13 @@ TEST_P(PlaybackControl, SeeksStepsAndJumpsLandOnTheFrameAsked)
     CVideoRenderer* r = RendererOf(player);
     EXPECT_TRUE(QTest::qWaitFor([&] { return FrameNumberOfImage(r->LastFrame()) >= 5; }, 5000));
     EXPECT_EQ(player.Pause(FALSE), S_OK);
+    ASSERT_TRUE(AllServed(player));
     EXPECT_EQ(player.GetGraphState(2000), DSUtils::CDSPlayer::StatePaused);
     const int caught = FrameNumberOfImage(r->LastFrame());
     QTest::qWait(150);
     EXPECT_EQ(FrameNumberOfImage(r->LastFrame()), caught);
     EXPECT_EQ(player.Stop(FALSE), S_OK);
+    ASSERT_TRUE(AllServed(player));
     EXPECT_EQ(player.GetGraphState(2000), DSUtils::CDSPlayer::StateStopped);
     // A seek on a stopped graph pauses it (showing where it stopped first) to show the frame.
     EXPECT_TRUE(SUCCEEDED(player.SetPosition(at(75), 0)));
@@ -197,6 +199,7 @@ TEST_P(PausedStep, AShortStepForwardDecodesOnInsteadOfSeekingBack)
     ASSERT_EQ(player.Run(FALSE), S_OK);
     EXPECT_TRUE(QTest::qWaitFor([&] { return FrameNumberOfImage(r->LastFrame()) > 127; }, 5000));
     EXPECT_EQ(player.Pause(FALSE), S_OK);
+    ASSERT_TRUE(AllServed(player));
     EXPECT_EQ(player.GetGraphState(2000), DSUtils::CDSPlayer::StatePaused);
     const int caught = FrameNumberOfImage(r->LastFrame());
     EXPECT_GT(caught, 127);
@@ -233,12 +236,14 @@ TEST_F(Mp4Player, TheEndOfTheRangeAndTicksReachTheViewOnItsOwnThread)
     EXPECT_TRUE(QTest::qWaitFor([&] { return !p->callback.events.empty(); }, 3000)) << "ticks while running";
     // A seek past the playable length while running reports the end and lands on it, with the
     // map showing the whole length.
+    p->callback.events.clear();
     EXPECT_EQ(player.SetPosition(AtFrame(100), 0), S_OK);
-    EXPECT_EQ(p->callback.events.back(), 2);
-    EXPECT_GE(player.GetPosition(), AtFrame(60));
-    EXPECT_LT(player.GetPosition(), AtFrame(70));
-    ASSERT_FALSE(p->callback.positions.empty());
-    EXPECT_EQ(p->callback.positions.back(), player.GetDuration());
+    EXPECT_EQ(player.GetPosition(), AtFrame(60)) << "the position asked, at once";
+    ASSERT_TRUE(AllServed(player));
+    EXPECT_TRUE(QTest::qWaitFor([&] {
+        return std::find(p->callback.events.begin(), p->callback.events.end(), 2) != p->callback.events.end();
+    }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !p->callback.positions.empty() && p->callback.positions.back() == player.GetDuration(); }, 5000));
     EXPECT_FALSE(p->callback.offThread) << "reports are queued to the owner's thread";
 }
 
@@ -250,12 +255,14 @@ TEST(PlayerEnd, TheStreamsEndReachesTheViewOnItsOwnThreadAndTheGraphRunsOn)
     ASSERT_EQ(p.created, S_OK);
     CMpegPlayerAdv& player = p.player;
     ASSERT_EQ(player.SetPosition(player.GetDuration() - 3 * kFrame, 0), S_OK);
+    ASSERT_TRUE(AllServed(player));
     ASSERT_EQ(player.GetGraphState(2000), DSUtils::CDSPlayer::StatePaused);
     p.callback.events.clear();
     ASSERT_EQ(player.Run(FALSE), S_OK);
     EXPECT_TRUE(QTest::qWaitFor([&] {
         return std::find(p.callback.events.begin(), p.callback.events.end(), 2) != p.callback.events.end();
     }, 5000));
+    ASSERT_TRUE(AllServed(player));
     EXPECT_FALSE(p.callback.offThread) << "reports are queued to the owner's thread";
     EXPECT_EQ(player.GetGraphState(1000), DSUtils::CDSPlayer::StateRunning);
 }
@@ -269,6 +276,8 @@ TEST_F(Mp4Player, CheckEndPositionMovesTheLastFrameToTheEndOnlyWithinAFrame)
     EXPECT_EQ(player.GetPosition(), AtFrame(98)) << "two frames before the end stays";
     ASSERT_EQ(FrameShownAfter(player, [&] { player.SetPosition(AtFrame(100) - kFrame / 2, 0); }), 99);
     player.CheckEndPosition();
+    EXPECT_EQ(player.GetPosition(), AtFrame(100));
+    ASSERT_TRUE(AllServed(player));
     EXPECT_EQ(player.GetPosition(), AtFrame(100));
     EXPECT_EQ(player.GetGraphState(2000), DSUtils::CDSPlayer::StatePaused);
 }
@@ -610,6 +619,7 @@ TEST_P(TemporaryDestroy, TheGraphIsReleasedAndComesBackPausedAtThePosition)
     }
     EXPECT_FALSE(player.IsTemporaryDestroyed());
     EXPECT_TRUE(pane.isVisible());
+    ASSERT_TRUE(AllServed(player));
     EXPECT_EQ(player.GetGraphState(2000), DSUtils::CDSPlayer::StatePaused);
     CVideoRenderer* r = RendererOf(player);
     ASSERT_NE(r, nullptr);
@@ -673,9 +683,11 @@ TEST(SelectVideoStream, TheOtherStreamsChainReplacesTheFirstOne)
     EXPECT_TRUE(rendererBehind(0));
     EXPECT_FALSE(rendererBehind(1));
     ASSERT_EQ(player.Stop(FALSE), S_OK);
+    ASSERT_TRUE(AllServed(player));
     ComPtr<IBaseFilter> oldRenderer(player.FindVideoRenderer().Filter());
 
     player.SelectVideoStream(0, 1, false);
+    ASSERT_TRUE(AllServed(player));
     EXPECT_EQ(player.ViewState().activeVideoStream, 1);
     EXPECT_TRUE(player.HasVideo());
     EXPECT_TRUE(rendererBehind(1));

@@ -2,6 +2,7 @@
 // Shared by the player tests: the graph set-up once per process and reading the frame number
 // a fixture carries in its pixels.
 #include <QImage>
+#include <QTest>
 
 #include <type_traits>
 #include <mutex>
@@ -39,4 +40,12 @@ CVideoRenderer* RendererOf(Player& player)
 {
     DSUtils::CDSFilter f = const_cast<std::remove_const_t<Player>&>(player).FindVideoRenderer();
     return f ? static_cast<CVideoRenderer*>(f.Filter()) : nullptr;
+}
+
+// Waits until the player thread has served every command given so far (the owner's thread
+// does not wait for them itself).
+inline bool AllServed(CMpegPlayerAdv& player, int ms = 10000)
+{
+    const uint64_t asked = player.AskedSequence();
+    return QTest::qWaitFor([&] { return player.ServedSequence() >= asked; }, ms);
 }
