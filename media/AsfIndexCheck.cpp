@@ -288,12 +288,14 @@ uint32_t CheckAsfIndex(const QString& path, const AsfProgressFn& progress, const
     return code;
 }
 
-bool ReadAsfPlayDuration(const QString& path, uint64_t& duration)
+bool ReadAsfPlayDuration(const QString& path, uint64_t& duration, uint64_t* preroll)
 {
     QFile file(path);
     AsfLayout layout;
     if (!file.open(QIODevice::ReadOnly) || ReadLayout(file, layout) == ASF_CHECK_CANNOT_READ)
         return false;
     duration = layout.playDuration;
+    if (preroll)
+        *preroll = layout.preroll;
     return true;
 }

@@ -28,6 +28,6 @@ using AsfProgressFn = std::function<bool(int percent)>;
 // The check itself; cancel is read once per packet.
 uint32_t CheckAsfIndex(const QString& path, const AsfProgressFn& progress, const std::atomic<bool>* cancel = nullptr);
 
-// The play duration (100-ns units) from the header; false for a file that is not ASF or
-// cannot be read.
-bool ReadAsfPlayDuration(const QString& path, uint64_t& duration);
+// The play duration (100-ns units, the preroll included) from the header, and the preroll
+// (milliseconds) where asked; false for a file that is not ASF or cannot be read.
+bool ReadAsfPlayDuration(const QString& path, uint64_t& duration, uint64_t* preroll = nullptr);

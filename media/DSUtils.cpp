@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "AsfIndexCheck.h"
+#include "AviHeaderReader.h"
 #include "platform/com/ModuleConfig.h"
 #include "platform/dshow/BuiltinFilters.h"
 
@@ -590,6 +592,42 @@ HRESULT CDSCustomGraph::OnGraphCreated()
     return S_OK;
 }
 
+namespace {
+
+// The length an AVI's or an ASF file's own header was written with (100-ns units); 0 for other
+// files or a header that does not tell. The demultiplexer measures those two by the data it
+// finds, so a file that ends early reads as whole there.
+int64_t HeaderStatedDuration(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return 0;
+    const QByteArray head = file.read(16);
+    file.close();
+    if (head.startsWith("RIFF") && head.mid(8, 4) == "AVI ") {
+        HRESULT hr = E_FAIL;
+        const AviHeaderReader avi(path, &hr);
+        if (FAILED(hr))
+            return 0;
+        // Each picture stream's length, which OpenDML files count over all their parts.
+        int64_t stated = 0;
+        for (const tagAVISTREAMHEADERRECORD& h : avi.VideoStreamHeaders())
+            if (h.dwRate > 0)
+                stated = std::max<int64_t>(stated, int64_t(h.dwLength) * h.dwScale * 10000000 / h.dwRate);
+        return stated;
+    }
+    static const uint8_t kAsfHeader[] = {0x30, 0x26, 0xB2, 0x75, 0x8E, 0x66, 0xCF, 0x11};
+    if (head.startsWith(QByteArray::fromRawData(reinterpret_cast<const char*>(kAsfHeader), sizeof kAsfHeader))) {
+        uint64_t play = 0, preroll = 0;
+        if (!ReadAsfPlayDuration(path, play, &preroll))
+            return 0;
+        return std::max<int64_t>(0, int64_t(play) - int64_t(preroll) * 10000);
+    }
+    return 0;
+}
+
+} // namespace
+
 // ---- Free functions ----
 int64_t GetStatedDuration(IBaseFilter* pDemultiplexer)
 {
@@ -598,9 +636,23 @@ int64_t GetStatedDuration(IBaseFilter* pDemultiplexer)
     if (!pin || FAILED(pin.As(IID_IModuleConfig, config)) || !config)
         return 0;
     VARIANT value {};
-    if (FAILED(config->GetValue(&MDP_StatedDuration, &value)))
+    if (SUCCEEDED(config->GetValue(&MDP_StatedDuration, &value)) && value.llVal > 0)
+        return value.llVal;
+    ComPtr<IBaseFilter> filter(pDemultiplexer);
+    ComPtr<IFileSourceFilter> source;
+    ComPtr<IMediaSeeking> seeking;
+    LPOLESTR name = nullptr;
+    LONGLONG readable = 0;
+    if (FAILED(filter.As(IID_IFileSourceFilter, source)) || !source || FAILED(pin.As(IID_IMediaSeeking, seeking)) || !seeking
+        || FAILED(source->GetCurFile(&name, nullptr)) || !name || FAILED(seeking->GetDuration(&readable))) {
+        CoTaskMemFree(name);
         return 0;
-    return std::max<int64_t>(value.llVal, 0);
+    }
+    const QString path = QString::fromUtf16(reinterpret_cast<const char16_t*>(name));
+    CoTaskMemFree(name);
+    // A header a little longer than the data (a rounded length, a last frame's time) is whole.
+    const int64_t stated = HeaderStatedDuration(path);
+    return stated > readable + std::max<int64_t>(10000000, stated / 50) ? stated : 0;
 }
 
 IPin* FindPin(HRESULT* phr, IBaseFilter* pFilter, int n, PIN_DIRECTION dir, int connected)

@@ -62,9 +62,11 @@ TEST_P(CutOffAnalysis, DurationIsWhatTheDataHolds)
     HRESULT hr = E_FAIL;
     CMediaTypeChecker checker(path, 0, &hr, QString::fromWCharArray(kDefaultFilterProfile), QString(), 0, 1);
     ASSERT_EQ(hr, S_OK) << std::hex << hr;
-    // No further than the latest stream's data, and at most a frame short of the earliest's.
+    // No further than the latest stream's data (where the demultiplexer counts a last sound
+    // frame that the cut went through, that one too), and at most a frame short of the
+    // earliest's.
     EXPECT_GE(checker.GetDuration() / 1e7, earliest - 0.05);
-    EXPECT_LE(checker.GetDuration() / 1e7, latest + 0.001);
+    EXPECT_LE(checker.GetDuration() / 1e7, latest + 0.03);
     EXPECT_EQ(checker.IsCutOff(), row.statesMore);
     EXPECT_NEAR(checker.GetStatedDuration() / 1e7, row.statesMore ? 10.0 : 0.0, 0.1);
     // A copy carries the finding with it.
@@ -75,6 +77,8 @@ TEST_P(CutOffAnalysis, DurationIsWhatTheDataHolds)
 INSTANTIATE_TEST_SUITE_P(Analysis, CutOffAnalysis, ::testing::Values(
     CutRow {"mp4_h264_2aac_cut.mp4", true},
     CutRow {"mkv_h264_aac_srt_cut.mkv", true},
+    CutRow {"avi_mpeg4_mp3_cut.avi", true},
+    CutRow {"asf_wmv2_wmav2_cut.wmv", true},
     CutRow {"ts_h264_aac_cut.ts", false}),
     [](const auto& info) { return TestNameOf(info.param.file); });
 
