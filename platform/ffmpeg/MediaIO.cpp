@@ -416,6 +416,11 @@ AVStream* OutputFile::CopyStream(const AVStream* source, Error* error)
         memcpy(copy, sd.data, sd.size);
     }
     st->codecpar->codec_tag = CodecTagFor(m_oc->oformat, source->codecpar);
+    // The block size AVI and WAV headers state for AC-3 (its largest frame) is no size every
+    // frame has: a muxer taking it as one counts the sound in blocks of bytes, and readers then
+    // time its frames wrongly. FFmpeg's own remuxer drops it as well.
+    if (source->codecpar->codec_id == AV_CODEC_ID_AC3)
+        st->codecpar->block_align = 0;
     st->time_base = source->time_base;
     st->disposition = source->disposition;
     if (source->codecpar->codec_type == AVMEDIA_TYPE_VIDEO)

@@ -252,3 +252,13 @@ bool IsPacketRun(const QString& source, const QString& part, int pid)
     const auto at = std::find(in.begin(), in.end(), out.front());
     return at != in.end() && size_t(in.end() - at) >= out.size() && std::equal(out.begin(), out.end(), at);
 }
+
+QString FfmpegComplaints(const QString& path)
+{
+    CToolProcess p;
+    p.start(QStringLiteral("ffmpeg"), {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-i"), path, QStringLiteral("-map"),
+                                       QStringLiteral("0:v?"), QStringLiteral("-map"), QStringLiteral("0:a?"), QStringLiteral("-f"), QStringLiteral("null"), QStringLiteral("-")});
+    if (!p.waitForFinished(120000))
+        return QStringLiteral("ffmpeg did not finish");
+    return QString::fromUtf8(p.readAllStandardError()).trimmed();
+}

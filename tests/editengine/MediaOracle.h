@@ -51,6 +51,10 @@ bool IsContiguousRun(const QStringList& hay, const QStringList& needle);
 // ffprobe's JSON answer for a file, with the given options before it; empty when it failed.
 QJsonObject ProbeJson(const QString& path, const QStringList& options);
 
+// What ffmpeg says, at its error level, while reading and decoding the pictures and sound of a
+// file: empty for a file whose pictures and sound read and decode cleanly.
+QString FfmpegComplaints(const QString& path);
+
 // Whether the packets of a PID in a transport stream part are a run of the source's, byte for
 // byte, as a packet copy leaves them (a re-multiplexed part packs its units afresh).
 bool IsPacketRun(const QString& source, const QString& part, int pid);
