@@ -483,5 +483,14 @@ gen ts_h264_sweep.ts -f lavfi -i "$vsrc6" -f lavfi -i "$sweep" "${x264[@]}" -c:a
 gen ts_h264_sweep_mp2.ts -f lavfi -i "$vsrc6" -f lavfi -i "$sweep" "${x264[@]}" -c:a mp2 -b:a 192k -f mpegts
 gen ts_h264_sweep_ac3.ts -f lavfi -i "$vsrc6" -f lavfi -i "$sweep" "${x264[@]}" -c:a ac3 -b:a 192k -f mpegts
 gen avi_mpeg4_sweep.avi -f lavfi -i "$vsrc6" -f lavfi -i "$sweep" -c:v mpeg4 -g 25 -bf 0 -q:v 4 -c:a libmp3lame -b:a 128k -f avi
+# Cut-off AVI and ASF files, the first 40 % of their bytes: their headers count the whole 10 s,
+# which the demultiplexer does not go by.
+cut40 avi_mpeg4_mp3.avi avi_mpeg4_mp3_cut.avi
+cut40 asf_wmv2_wmav2.wmv asf_wmv2_wmav2_cut.wmv
+# MPEG-4 part 2 without B-pictures beside AC-3 sound in AVI (6 s).
+gen avi_mpeg4_ac3.avi -f lavfi -i "$vsrc6" -f lavfi -i "$asrc6" -c:v mpeg4 -g 25 -bf 0 -q:v 4 -c:a ac3 -b:a 192k -f avi
+# VP9 with an alpha channel (3 s): opaque on the left, mostly clear on the right.
+gen webm_vp9_alpha.webm -f lavfi -i "$vsrc,format=yuva420p,geq=lum='p(X,Y)':cb='p(X,Y)':cr='p(X,Y)':a='if(lt(X,160),255,64)'" \
+  -t 3 -c:v libvpx-vp9 -pix_fmt yuva420p -g 25 -keyint_min 25 -b:v 300k -deadline realtime -cpu-used 8 -row-mt 0 -f webm
 echo "$me" > "$stamp"
 echo "Fixtures ready in $out"

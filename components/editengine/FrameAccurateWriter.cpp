@@ -179,7 +179,6 @@ private:
     bool CloseGop(Gop& gop, int64_t nextAnchorDts);
     int64_t FrameTicks(const AVPacket* pkt) const;  // one picture's duration, the stream's time base
     bool FillH264Times(Gop& gop);
-    bool CopyOtherPicture(AVPacket* pkt, int out, const ClipJob& clip, std::vector<bool>* started);
     void TimeUntimedKey(AVPacket* pkt, int64_t* lastDts) const;
     bool FinishGop(Gop& gop, int64_t spanEnd, const ClipJob& clip, bool* done);
 
@@ -336,9 +335,11 @@ bool CAccurateJob::Open(const QString& path)
     m_selected.clear();
     m_vIn = -1;
     for (int i : SelectStreams(m_src.ic.get(), m_job.streams)) {
-        // The first picture stream is cut on its frames; the others are copied from their own
-        // key frames, as a key-frame cut copies them.
-        if (KindOf(m_src.ic->streams[i]) == KindVideo && m_vIn < 0)
+        // Only one picture stream is coded again at the seams: the others could start only at
+        // their own key frames, apart from it.
+        if (KindOf(m_src.ic->streams[i]) == KindVideo && m_vIn >= 0)
+            return Fail(E_NOTIMPL, QStringLiteral("%1 has more than one video stream, which frame-accurate saving cannot start together").arg(path));
+        if (KindOf(m_src.ic->streams[i]) == KindVideo)
             m_vIn = i;
         m_selected.push_back(i);
     }
@@ -349,12 +350,22 @@ bool CAccurateJob::Open(const QString& path)
     if (!choice.decoder || !choice.encoder)
         return Fail(E_NOTIMPL, QStringLiteral("Frame-accurate saving is not available for %1 video")
                                    .arg(QString::fromLatin1(avcodec_get_name(m_codec))));
-    // WebM keeps transparency beside each picture, where no encoder here puts it back.
-    if (const AVDictionaryEntry* alpha = av_dict_get(m_src.ic->streams[m_vIn]->metadata, "alpha_mode", nullptr, 0);
-        alpha && std::strcmp(alpha->value, "0") != 0)
-        return Fail(E_NOTIMPL, QStringLiteral("The pictures of %1 carry transparency, which re-encoded pictures would lose").arg(path));
     m_decoderName = choice.decoder->ffmpegName;
     m_encoderName = choice.encoder->ffmpegName;
+    // WebM keeps transparency beside each picture: only libvpx reads it into the decoded
+    // pictures and codes it again, for VP8 and VP9 alike.
+    if (const AVDictionaryEntry* alpha = av_dict_get(m_src.ic->streams[m_vIn]->metadata, "alpha_mode", nullptr, 0);
+        alpha && std::strcmp(alpha->value, "0") != 0) {
+        const char* libvpx = m_codec == AV_CODEC_ID_VP8 ? "libvpx" : m_codec == AV_CODEC_ID_VP9 ? "libvpx-vp9" : nullptr;
+        const AVCodec* decoder = libvpx ? avcodec_find_decoder_by_name(libvpx) : nullptr;
+        const AVCodec* encoder = libvpx ? avcodec_find_encoder_by_name(libvpx) : nullptr;
+        bool alphaOut = false;
+        for (const AVPixelFormat* f = encoder ? encoder->pix_fmts : nullptr; f && *f != AV_PIX_FMT_NONE; ++f)
+            alphaOut = alphaOut || *f == AV_PIX_FMT_YUVA420P;
+        if (!decoder || !alphaOut || m_encoderName != QLatin1String(libvpx))
+            return Fail(E_NOTIMPL, QStringLiteral("The pictures of %1 carry transparency, which re-encoded pictures would lose").arg(path));
+        m_decoderName = QString::fromLatin1(libvpx);
+    }
     return true;
 }
 
@@ -426,7 +437,6 @@ bool CAccurateJob::Clip(size_t index)
     bool videoDone = false;
     int64_t lastVideoEnd = AV_NOPTS_VALUE;
     int64_t lastVideoDts = AV_NOPTS_VALUE;
-    std::vector<bool> otherStarted(m_selected.size(), false);  // per output stream
     // The group just read settles the one before it.
     bool pendingWritten = false;  // m_pending is settled already, kept only for the tail
     auto advance = [&](int64_t spanEnd) {
@@ -493,11 +503,6 @@ bool CAccurateJob::Clip(size_t index)
         if (in == m_vIn && m_codec == AV_CODEC_ID_H264)
             TimeUntimedKey(pkt.get(), &lastVideoDts);
         const int64_t t = MediaTime(pkt.get(), in);
-        if (in != m_vIn && KindOf(m_src.ic->streams[in]) == KindVideo) {
-            if (!CopyOtherPicture(pkt.get(), outOf[size_t(in)], clip, &otherStarted))
-                return false;
-            continue;
-        }
         if (in != m_vIn) {
             const bool sound = KindOf(m_src.ic->streams[in]) == KindAudio;
             const int64_t until = sound ? soundTo : stop;
@@ -563,25 +568,6 @@ bool CAccurateJob::Clip(size_t index)
     m_pending = Gop {};
     m_gop = Gop {};
     return true;
-}
-
-// A picture of another picture stream: from its first key frame at or after the clip's start,
-// until its pictures are decoded past the stop.
-bool CAccurateJob::CopyOtherPicture(AVPacket* pkt, int out, const ClipJob& clip, std::vector<bool>* started)
-{
-    const int in = m_selected[size_t(out)];
-    const AVStream* st = m_src.ic->streams[in];
-    const int64_t t = MediaTime(pkt, in);
-    const int64_t td = ff::DecodeTime(pkt, st, m_src.origin);
-    if (!(*started)[size_t(out)]) {
-        const bool key = IsKeyPacket(pkt, st->codecpar);
-        if (!key || t == AV_NOPTS_VALUE || t < clip.start - kTolerance || (clip.stop != kEndOfSource && t >= clip.stop - kTolerance))
-            return true;
-        (*started)[size_t(out)] = true;
-    }
-    if (clip.stop != kEndOfSource && td != AV_NOPTS_VALUE && td >= clip.stop - kTolerance)
-        return true;
-    return Put(pkt, out);
 }
 
 // A key picture that came without times (see FillH264Times) is decoded one picture after the

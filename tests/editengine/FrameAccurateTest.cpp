@@ -173,6 +173,9 @@ TEST_P(FrameAccurateTest, ShowsExactlyTheMarkedPicturesAndCopiesTheRest)
         for (const ProbedStream& s : cut.streams)
             EXPECT_TRUE(s.dtsRising) << s.codec.toStdString();
     }
+    if (cut.format != QLatin1String("mpeg")) {
+        EXPECT_EQ(FfmpegComplaints(job.path).toStdString(), std::string()) << "pictures and sound read and decode cleanly";
+    }
     EXPECT_EQ(cut.First(QStringLiteral("video"))->tag, in.First(QStringLiteral("video"))->tag) << "the source's codec tag";
     QStringList copied;
     for (const QString& h : cut.First(QStringLiteral("video"))->hashes)
@@ -207,6 +210,7 @@ INSTANTIATE_TEST_SUITE_P(Cuts, FrameAccurateTest,
                                            // Anchors carry no display time: each is shown when the next is decoded.
                                            AccurateCase {"avi_mpeg4_bframes", "avi_mpeg4_bframes_mp3.avi", {{2.48, 5.2}}, true},
                                            AccurateCase {"avi_mpeg4_bframes_in_the_last_groups", "avi_mpeg4_bframes_mp3.avi", {{8.3, 9.9}}, true},
+                                           AccurateCase {"avi_mpeg4_ac3", "avi_mpeg4_ac3.avi", {{1.2, 4.52}}},
                                            AccurateCase {"avi_msmpeg4v2", "avi_msmpeg4v2_mp3.avi", {{2.48, 5.2}}},
                                            AccurateCase {"avi_msmpeg4v3_two_clips", "avi_msmpeg4v3_mp3.avi", {{1.2, 2.6}, {6.0, 7.52}}},
                                            AccurateCase {"asf_wmv1", "asf_wmv1_wmav2.wmv", {{3.3, 7.7}}},
@@ -226,14 +230,12 @@ INSTANTIATE_TEST_SUITE_P(Cuts, FrameAccurateTest,
 
 class FrameAccurateTracks : public ::testing::TestWithParam<const char*> {};
 
-TEST_P(FrameAccurateTracks, EveryPictureTrackIsKeptTheOthersCopiedFromTheirOwnKeyFrames)
+TEST_P(FrameAccurateTracks, SeveralPictureTracksAreCutOnKeyFramesAndTheSaveSaysSo)
 {
-    // Two picture tracks, key frames every 25 and every 40 pictures: the first is cut on its
-    // frames, the second is copied from its first key frame in the clip (picture 80, 3.2 s).
+    // Two picture tracks, key frames every 25 and every 40 pictures: re-encoding the first
+    // alone would start the second at its own key frame (3.2 s), 0.7 s after the first.
     const char* fixture = GetParam();
     VANTOREL_REQUIRE_FIXTURE(fixture);
-    if (ReencoderFor(AV_CODEC_ID_H264).isEmpty())
-        GTEST_SKIP() << "no H.264 encoder";
     const QString src = FixturePath(fixture);
     QTemporaryDir dir;
     OutputJob job;
@@ -241,27 +243,23 @@ TEST_P(FrameAccurateTracks, EveryPictureTrackIsKeptTheOthersCopiedFromTheirOwnKe
     job.accuracy = 1;
     job.clips = {ClipJob {src, 24800000, 52000000, 0}};
     std::atomic<bool> cancel {false};
-    const WriteResult r = CFrameAccurateWriter(cancel).Write(job, nullptr);
+    CJobRunner runner(cancel);
+    QStringList written;
+    const WriteResult r = runner.Run(job, [](double, double, const QString&, int) {}, &written);
     ASSERT_EQ(r.hr, S_OK) << r.message.toStdString();
+    EXPECT_TRUE(r.warning.contains(QStringLiteral("more than one video stream"))) << r.warning.toStdString();
+    EXPECT_TRUE(r.warning.contains(QStringLiteral("key frames"))) << r.warning.toStdString();
+    EXPECT_EQ(runner.Accurate().encodedPictures, 0);
+    EXPECT_EQ(written, QStringList {job.path});
+    const ProbedFile out = Probe(job.path);
+    int videos = 0;
+    for (const ProbedStream& s : out.streams)
+        videos += s.type == QLatin1String("video") ? 1 : 0;
+    EXPECT_EQ(videos, 2) << "both picture tracks are kept";
     const DecodedVideo lead = DecodeFrameNumbers(job.path);
     ASSERT_FALSE(lead.frames.empty());
-    EXPECT_EQ(lead.frames.front(), 62);
-    EXPECT_EQ(lead.frames.back(), 129);
-    const ProbedFile in = Probe(src), out = Probe(job.path);
-    std::vector<const ProbedStream*> inVideo, outVideo;
-    for (const ProbedStream& s : in.streams)
-        if (s.type == QLatin1String("video"))
-            inVideo.push_back(&s);
-    for (const ProbedStream& s : out.streams)
-        if (s.type == QLatin1String("video"))
-            outVideo.push_back(&s);
-    ASSERT_EQ(inVideo.size(), 2u);
-    ASSERT_EQ(outVideo.size(), 2u) << "the second picture track is kept";
-    const QStringList& second = outVideo[1]->hashes;
-    ASSERT_FALSE(second.isEmpty());
-    EXPECT_TRUE(IsContiguousRun(inVideo[1]->hashes, second)) << "copied untouched";
-    EXPECT_EQ(second.front(), inVideo[1]->hashes.value(80)) << "from its key frame at 3.2 s";
-    EXPECT_LE(second.size(), 52 + 3);  // up to the stop, with the anchors its last pictures need
+    EXPECT_EQ(lead.errors, 0);
+    EXPECT_EQ(lead.frames.front(), 50) << "the key picture at or before 2.48 s";
 }
 
 INSTANTIATE_TEST_SUITE_P(Containers, FrameAccurateTracks, ::testing::Values("mkv_two_video.mkv", "mp4_two_video.mp4"),
@@ -398,19 +396,92 @@ TEST(FrameAccurateFallback, ASourceFedThroughAPipeIsCutOnKeyFramesAndSaysSo)
     EXPECT_NEAR(source.times[out.frames.size() - 1], 7.2, 1.0) << "a key-frame cut ends within a group of the stop";
 }
 
-TEST(FrameAccurateFallback, TransparentPicturesAreNotReencoded)
+// The transparency of each picture by the number painted into it, as libvpx decodes it (the
+// other decoders leave it out): the alpha at the picture's left and right edges in the bottom
+// half, -1 for a picture decoded without it.
+std::map<int, std::pair<int, int>> AlphaByNumber(const QString& path, const char* decoderName)
 {
-    VANTOREL_REQUIRE_FIXTURE("webm_vp8_alpha.webm");
-    QTemporaryDir dir;
-    OutputJob job;
-    job.path = dir.filePath(QStringLiteral("cut.webm"));
-    job.accuracy = 1;
-    job.clips = {ClipJob {FixturePath("webm_vp8_alpha.webm"), 2200000, 7200000, 0}};
-    std::atomic<bool> cancel {false};
-    const WriteResult r = CFrameAccurateWriter(cancel).Write(job, nullptr);
-    EXPECT_EQ(r.hr, E_NOTIMPL);
-    EXPECT_TRUE(r.message.contains(QStringLiteral("transparency"))) << r.message.toStdString();
-    EXPECT_FALSE(QFileInfo::exists(job.path));
+    std::map<int, std::pair<int, int>> out;
+    AVFormatContext* ic = nullptr;
+    if (avformat_open_input(&ic, path.toUtf8().constData(), nullptr, nullptr) < 0)
+        return out;
+    const int vs = avformat_find_stream_info(ic, nullptr) < 0 ? -1 : av_find_best_stream(ic, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+    const AVCodec* codec = vs < 0 ? nullptr : avcodec_find_decoder_by_name(decoderName);
+    AVCodecContext* dec = codec ? avcodec_alloc_context3(codec) : nullptr;
+    if (dec && avcodec_parameters_to_context(dec, ic->streams[vs]->codecpar) >= 0 && avcodec_open2(dec, codec, nullptr) >= 0) {
+        AVPacket* pkt = av_packet_alloc();
+        AVFrame* f = av_frame_alloc();
+        auto drain = [&]() {
+            while (avcodec_receive_frame(dec, f) == 0) {
+                int n = 0;
+                for (int k = 0; k < 16; ++k)
+                    if (f->data[0][60 * f->linesize[0] + k * 20 + 10] >= 128)
+                        n |= 1 << k;
+                const int y = f->height * 3 / 4;
+                out[n] = f->format == AV_PIX_FMT_YUVA420P
+                             ? std::pair<int, int> {f->data[3][y * f->linesize[3] + 10], f->data[3][y * f->linesize[3] + f->width - 10]}
+                             : std::pair<int, int> {-1, -1};
+                av_frame_unref(f);
+            }
+        };
+        while (av_read_frame(ic, pkt) >= 0) {
+            if (pkt->stream_index == vs && avcodec_send_packet(dec, pkt) >= 0)
+                drain();
+            av_packet_unref(pkt);
+        }
+        avcodec_send_packet(dec, nullptr);
+        drain();
+        av_frame_free(&f);
+        av_packet_free(&pkt);
+    }
+    avcodec_free_context(&dec);
+    avformat_close_input(&ic);
+    return out;
+}
+
+// Pictures with transparency are cut on their frames where libvpx codes them again, and keep
+// their transparency, the copied ones and the re-encoded ones alike.
+TEST(FrameAccurateAlpha, TransparentPicturesAreCutOnTheirFramesAndKeepTheirTransparency)
+{
+    struct Row {
+        const char* fixture;
+        const char* libvpx;
+        double start, stop;
+        int alphaLeft, alphaRight;  // the fixture's transparency
+    };
+    for (const Row& row : {Row {"webm_vp8_alpha.webm", "libvpx", 0.22, 0.72, 255, 255},
+                           Row {"webm_vp9_alpha.webm", "libvpx-vp9", 0.48, 2.52, 255, 64}}) {
+        SCOPED_TRACE(row.fixture);
+        VANTOREL_REQUIRE_FIXTURE(row.fixture);
+        if (!avcodec_find_decoder_by_name(row.libvpx) || !avcodec_find_encoder_by_name(row.libvpx))
+            GTEST_SKIP() << "no " << row.libvpx;
+        const QString src = FixturePath(row.fixture);
+        QTemporaryDir dir;
+        OutputJob job;
+        job.path = dir.filePath(QStringLiteral("cut.webm"));
+        job.accuracy = 1;
+        job.clips = {ClipJob {src, llround(row.start * 1e7), llround(row.stop * 1e7), 0}};
+        std::atomic<bool> cancel {false};
+        CJobRunner runner(cancel);
+        const WriteResult r = runner.Run(job, nullptr, nullptr);
+        ASSERT_EQ(r.hr, S_OK) << r.message.toStdString();
+        EXPECT_TRUE(r.warning.isEmpty()) << r.warning.toStdString();
+        EXPECT_GT(runner.Accurate().encodedPictures, 0);
+
+        const DecodedVideo source = DecodeFrameNumbers(src), out = DecodeFrameNumbers(job.path);
+        std::vector<int> expected;
+        for (size_t f = 0; f < source.frames.size(); ++f)
+            if (source.times[f] >= row.start - 1e-4 && source.times[f] < row.stop - 1e-4)
+                expected.push_back(source.frames[f]);
+        EXPECT_EQ(out.errors, 0);
+        EXPECT_EQ(out.frames, expected) << "exactly the pictures from the start to the stop";
+        const std::map<int, std::pair<int, int>> alpha = AlphaByNumber(job.path, row.libvpx);
+        EXPECT_EQ(alpha.size(), expected.size());
+        for (const auto& [number, a] : alpha) {
+            EXPECT_NEAR(a.first, row.alphaLeft, 12) << "picture " << number;
+            EXPECT_NEAR(a.second, row.alphaRight, 12) << "picture " << number;
+        }
+    }
 }
 
 TEST(FrameAccurateFallback, WmvSetupTheEncoderCannotMakeIsRefusedBeforeAnythingIsWritten)

@@ -161,13 +161,6 @@ void KeepsEveryPictureFromTheStart(const QString& out, const WriteResult&)
     EXPECT_EQ(v.frames.back(), 74);
 }
 
-void StartsOnTheCutFrame(const QString& out, const WriteResult&)
-{
-    const DecodedVideo v = DecodeFrameNumbers(out);
-    ASSERT_FALSE(v.frames.empty());
-    EXPECT_EQ(v.frames.front(), 62) << "2.48 s is frame 62";
-}
-
 INSTANTIATE_TEST_SUITE_P(Faults, SourceQuirkTest, ::testing::Values(
     QuirkRow {"StreamTheContainerCannotHoldIsLeftOut", "ts_mpeg2_data.ts", "a.mpg", 7, {-2, -2, -2}, 2.48, 5.2, 0, true,
               OnlyPicturesAndSound},
@@ -175,8 +168,8 @@ INSTANTIATE_TEST_SUITE_P(Faults, SourceQuirkTest, ::testing::Values(
               nullptr},
     QuirkRow {"SeveralVideoTracksEachStartOnAKeyFrame", "mkv_two_video.mkv", "a.mkv", 0, {-2, -2, -2}, 2.48, 5.2, 0, true,
               EveryVideoStartsOnItsKeyFrame},
-    QuirkRow {"SeveralVideoTracksFrameAccurateStartOnTime", "mkv_two_video.mkv", "a.mkv", 0, {-2, -2, -2}, 2.48, 5.2, 1, true,
-              StartsOnTheCutFrame},
+    QuirkRow {"SeveralVideoTracksAreNotCutOnFrames", "mkv_two_video.mkv", "a.mkv", 0, {-2, -2, -2}, 2.48, 5.2, 1, false,
+              nullptr},
     QuirkRow {"AviWithoutIndexStartsOnAKeyPicture", "avi_msmpeg4v3_noindex.avi", "a.avi", 0, {-2, -2, -2}, 2.48, 5.2, 0, true,
               FirstPictureIsAKeyPicture},
     QuirkRow {"RawH264OpenGroupsDropLeadingPictures", "video_h264_open_gop.h264", "a.h264", 0, {-2, -2, -2}, 2.48, 5.2, 0, true,
