@@ -16,6 +16,7 @@
 #include "TaskTranslation.h"
 #include "core/ComponentFactory.h"
 #include "platform/ffmpeg/FfmpegPtr.h"
+#include "platform/ffmpeg/MediaIO.h"
 #include "project/TimeLines.h"
 
 using namespace editengine;
@@ -315,8 +316,16 @@ HRESULT CQVLEditEngine::GetValue(const GUID* parameter, VARIANT* value)
         ff::InputPtr in = ff::OpenInput(source, &never, &err);
         if (!in)
             return HResultFromAv(err.code);
+        int64_t length = in->duration > 0 ? ff::ToRefTime(in->duration, AV_TIME_BASE_Q) : 0;
+        // Live recordings and headers that state no (or an infinite) length: the last
+        // timestamp at the end of the file gives it, as the player measures it.
+        if (length <= 0) {
+            const int64_t last = ff::LastTimestamp(source, &never);
+            if (last != ff::kNoTime)
+                length = std::max<int64_t>(0, last - ff::OriginOf(in.get()));
+        }
         value->vt = VT_R8;
-        value->dblVal = in->duration > 0 ? in->duration / double(AV_TIME_BASE) : 0.0;
+        value->dblVal = length / 1e7;
         return S_OK;
     }
     if (p == EEP_ComponentList) {

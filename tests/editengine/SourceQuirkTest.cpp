@@ -12,6 +12,8 @@
 #include "Fixtures.h"
 #include "ToolProcess.h"
 #include "MediaOracle.h"
+#include "components/editengine/EditEngine.h"
+#include "components/editengine/EditEngineIds.h"
 #include "components/editengine/FrameAccurateWriter.h"
 #include "components/editengine/StreamCopyWriter.h"
 #include "platform/dshow/FfmpegDemux.h"
@@ -188,24 +190,39 @@ INSTANTIATE_TEST_SUITE_P(Faults, SourceQuirkTest, ::testing::Values(
               true, KeepsEveryPictureFromTheStart}),
     QuirkName);
 
-// Media that state no length in their headers take it from the last timestamp at their end.
+// Media that state no length in their headers take it from the last timestamp at their end:
+// a live WebM (no length at all) and one whose header states an infinite length. The player's
+// demultiplexer and the engine's source length agree.
 TEST(SourceLength, MediaWithoutADeclaredLengthMeasureTheirEnd)
 {
-    const QString name = QStringLiteral("webm_live.webm");
-    VANTOREL_REQUIRE_FIXTURE(name);
-    std::atomic<bool> cancel {false};
-    ff::Source src;
-    ASSERT_TRUE(src.Open(FixturePath(name), &cancel, nullptr));
-    ASSERT_LE(src.duration, 0) << "the fixture states no length";
-    EXPECT_NEAR(ff::LastTimestamp(FixturePath(name), &cancel) / 1e7, 10.0, 0.1);
+    for (const char* fixture : {"webm_live.webm", "webm_infinite.webm"}) {
+        SCOPED_TRACE(fixture);
+        const QString name = QString::fromLatin1(fixture);
+        VANTOREL_REQUIRE_FIXTURE(name);
+        std::atomic<bool> cancel {false};
+        ff::Source src;
+        ASSERT_TRUE(src.Open(FixturePath(name), &cancel, nullptr));
+        ASSERT_LE(src.duration, 0) << "the fixture states no length";
+        EXPECT_NEAR(ff::LastTimestamp(FixturePath(name), &cancel) / 1e7, 10.0, 0.1);
 
-    auto* demux = new CFfmpegDemux(CLSID_FfmpegDemux, QStringLiteral("Demultiplexer"), {}, false);
-    demux->AddRef();
-    ASSERT_EQ(demux->Open(FixturePath(name)), S_OK);
-    LONGLONG duration = 0;
-    EXPECT_EQ(demux->GetDuration(&duration), S_OK);
-    EXPECT_NEAR(duration / 1e7, 10.0, 0.1);
-    demux->Release();
+        auto* demux = new CFfmpegDemux(CLSID_FfmpegDemux, QStringLiteral("Demultiplexer"), {}, false);
+        demux->AddRef();
+        ASSERT_EQ(demux->Open(FixturePath(name)), S_OK);
+        LONGLONG duration = 0;
+        EXPECT_EQ(demux->GetDuration(&duration), S_OK);
+        EXPECT_NEAR(duration / 1e7, 10.0, 0.1);
+        demux->Release();
+
+        ITrimmerObjControl* raw = nullptr;
+        ASSERT_EQ(CreateEditEngine(IID_ITrimmerObjControl, reinterpret_cast<void**>(&raw)), S_OK);
+        ComPtr<ITrimmerObjControl> control = ComPtr<ITrimmerObjControl>::Attach(raw);
+        ComPtr<IModuleConfig> config;
+        ASSERT_EQ(control.As(IID_IModuleConfig, config), S_OK);
+        CVariant media(FixturePath(name)), length;
+        ASSERT_EQ(config->SetValue(&EEP_SourceFile, &media), S_OK);
+        ASSERT_EQ(config->GetValue(&EEP_SourceLength, &length), S_OK);
+        EXPECT_NEAR(length.dblVal, 10.0, 0.1) << "the engine's length of the source";
+    }
 }
 
 } // namespace
