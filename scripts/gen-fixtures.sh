@@ -492,5 +492,9 @@ gen avi_mpeg4_ac3.avi -f lavfi -i "$vsrc6" -f lavfi -i "$asrc6" -c:v mpeg4 -g 25
 # VP9 with an alpha channel (3 s): opaque on the left, mostly clear on the right.
 gen webm_vp9_alpha.webm -f lavfi -i "$vsrc,format=yuva420p,geq=lum='p(X,Y)':cb='p(X,Y)':cr='p(X,Y)':a='if(lt(X,160),255,64)'" \
   -t 3 -c:v libvpx-vp9 -pix_fmt yuva420p -g 25 -keyint_min 25 -b:v 300k -deadline realtime -cpu-used 8 -row-mt 0 -f webm
+# A DVD-style program stream with AC-3 and MPEG audio (6 s): the pictures are stored well ahead
+# of the sound shown with them.
+gen ps_mpeg2_ac3_mp2.vob -f lavfi -i "$vsrc6" -f lavfi -i "$asrc6" -map 0:v -map 1:a -map 1:a -c:v mpeg2video -g 25 -bf 2 \
+  -b:v 2M -minrate 2M -maxrate 2M -bufsize 1835k -c:a:0 ac3 -b:a:0 192k -c:a:1 mp2 -b:a:1 192k -f dvd
 echo "$me" > "$stamp"
 echo "Fixtures ready in $out"

@@ -5,10 +5,12 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <memory>
 #include <vector>
 
+#include "AudioFrames.h"
 #include "ContainerTable.h"
 #include "EditEngineIds.h"
 #include "TsUnitReader.h"
@@ -247,6 +249,25 @@ struct PsSource {
     AVCodecID codec = AV_CODEC_ID_NONE;
     int64_t size = 0;
     QFile file;
+    // Sound whose frames tell their own length, cut on whole frames at the seams: MPEG audio
+    // in its own stream, AC-3 in private stream 1 under a substream number.
+    struct Sound {
+        uint8_t id = 0;
+        int sub = -1;  // the substream number in private stream 1
+        AVCodecID codec = AV_CODEC_ID_NONE;
+    };
+    std::vector<Sound> sounds;
+};
+
+// One sound's seams: the frames before the clip and after it taken out of the packets copied,
+// and the whole frames of the clip that lie beyond those put into packets of their own.
+struct PsSoundEdge {
+    size_t sound = 0;
+    int64_t keepFrom = 0;          // its packets before this byte go out
+    int64_t keepTo = INT64_MAX;    // and from this byte on
+    std::vector<uint8_t> head, tail;  // frames of the clip in packets of their own
+    int64_t headPts = AV_NOPTS_VALUE, tailPts = AV_NOPTS_VALUE;  // 90 kHz
+    std::vector<size_t> headStarts, tailStarts;  // where frames begin in head and tail
 };
 
 // A picture as the demultiplexer reads it, in decode order; times in 90 kHz of the stream.
@@ -266,7 +287,9 @@ struct PsSpan {
     int64_t end = -1;        // that picture's first byte
     bool endOwnsTimes = false;  // the PES packet it begins in carries its times, not those of a kept one
     int64_t firstDts = 0;    // 90 kHz
+    int64_t keyPts = 0;      // the key picture's display time, 90 kHz
     int64_t endTs = 0;       // end of the last picture shown, 90 kHz
+    std::vector<PsSoundEdge> sounds;
 };
 
 // Reads bytes of a source at any place, a window at a time.
@@ -346,6 +369,19 @@ bool PackOf(CByteReader& reader, int64_t pos, int64_t fileSize, int64_t* pack, s
         return std::any_of(items.begin(), items.end(), [pos](const Item& i) { return i.pos == pos; });
     }
     return false;
+}
+
+// The start of the last pack that begins at or before pos; -1 when none is found.
+int64_t PackAtOrBefore(CByteReader& reader, int64_t pos, int64_t fileSize)
+{
+    const int64_t from = std::max<int64_t>(0, pos - kLookBack);
+    int64_t got = 0;
+    const uint8_t* p = reader.At(from, pos - from + 4, &got);
+    std::vector<Item> items;
+    for (int64_t k = std::min(got - 4, pos - from); p && k >= 0; --k)
+        if (IsStartCode(p + k) && p[k + 3] == 0xBA && PackItems(reader, from + k, fileSize, items))
+            return from + k;
+    return -1;
 }
 
 // The first byte of the count-th picture (0 the first) that begins in the video payload from the
@@ -446,6 +482,7 @@ bool FindSpan(PsSource& src, const ClipJob& clip, PsSpan& span, QString* why)
     CByteReader reader(src.file);
     std::vector<Item> items;
     span.firstDts = key.dts;
+    span.keyPts = key.pts;
     span.begin = PictureStart(src, reader, key.pos, 0);
     if (span.begin < 0 || !PackOf(reader, key.pos, src.size, &span.keyPack, items)) {
         *why = QStringLiteral("the key picture at %1 s of %2 lies in no pack").arg(TimeOf(src, key.pts) / 1e7).arg(src.media.path);
@@ -564,6 +601,162 @@ bool FindSpan(PsSource& src, const ClipJob& clip, PsSpan& span, QString* why)
     return true;
 }
 
+// Where a sound's bytes begin in a PES packet of its stream: past the substream header of
+// private stream 1 (its number, the count of frames and where the first begins). -1 when the
+// packet is not the sound's.
+int SoundPayloadAt(const uint8_t* p, int size, const PsSource::Sound& sound)
+{
+    if (size < 9 || p[3] != sound.id)
+        return -1;
+    const int at = PayloadAt(p, size);
+    if (sound.sub < 0)
+        return at;
+    return at + 4 <= size && p[at] == sound.sub ? at + 4 : -1;
+}
+
+// The packets of one sound back to back, taken apart into frames, each frame with its time.
+struct SoundRun {
+    struct Unit {
+        int64_t pos = 0;
+        int64_t pts = AV_NOPTS_VALUE;
+        size_t at = 0;  // where its bytes begin in the run's
+    };
+    std::vector<Unit> units;
+    std::vector<uint8_t> bytes;
+    std::vector<AudioFrame> frames;
+    std::vector<int64_t> times;
+
+    size_t EndOf(size_t unit) const { return unit + 1 < units.size() ? units[unit + 1].at : bytes.size(); }
+};
+
+// Reads a sound's packets from the pack at from on, up to the one for which enough() says so,
+// the byte limit or a damaged pack; then times its frames: a packet's time is that of the first
+// frame that begins in it.
+template <typename F>
+void ReadSound(CByteReader& reader, const PsSource& src, const PsSource::Sound& sound, int64_t from, int64_t limit, F enough, SoundRun& run)
+{
+    std::vector<Item> items;
+    for (int64_t pack = from; pack < limit && PackItems(reader, pack, src.size, items);) {
+        for (const Item& item : items) {
+            int64_t got = 0;
+            const uint8_t* p = reader.At(item.pos, item.size, &got);
+            if (!p || got < item.size)
+                return;
+            const int at = SoundPayloadAt(p, int(item.size), sound);
+            if (at < 0 || at > item.size)
+                continue;
+            SoundRun::Unit u;
+            u.pos = item.pos;
+            int times[2];
+            bool mpeg1 = false;
+            if (TimesOf(p, int(item.size), times, &mpeg1) > 0)
+                u.pts = PesTime(p + times[0]);
+            if (!run.units.empty() && enough(run.units.back()))
+                goto done;
+            u.at = run.bytes.size();
+            run.units.push_back(u);
+            run.bytes.insert(run.bytes.end(), p + at, p + item.size);
+        }
+        pack = items.back().pos + items.back().size;
+    }
+done:
+    run.frames = SplitAudioFrames(sound.codec, run.bytes.data(), run.bytes.size());
+    size_t unit = 0;
+    std::vector<bool> taken(run.units.size(), false);
+    int64_t next = AV_NOPTS_VALUE;
+    for (const AudioFrame& f : run.frames) {
+        while (unit + 1 < run.units.size() && run.units[unit + 1].at <= f.offset)
+            ++unit;
+        int64_t t = next;
+        if (!run.units.empty() && !taken[unit] && run.units[unit].pts != AV_NOPTS_VALUE) {
+            t = run.units[unit].pts;
+            taken[unit] = true;
+        }
+        run.times.push_back(t);
+        next = t == AV_NOPTS_VALUE ? AV_NOPTS_VALUE : t + f.duration;
+    }
+}
+
+// The seams of each sound of a clip: a frame belongs to the clip when its middle lies within
+// the display span of its pictures, as the transport-stream cut decides. A sound whose frames
+// cannot be found near a seam is copied in whole packets there.
+void FindSoundEdges(PsSource& src, PsSpan& span)
+{
+    // Sound is stored up to about a second away from the pictures shown with it.
+    constexpr int64_t kSoundReach = 8 << 20;
+    constexpr int64_t kSoundMargin = 22500;  // 90 kHz
+    CByteReader reader(src.file);
+    const bool ends = span.endPack >= 0;
+    const int64_t stop = ends ? span.endPack : src.size;
+    for (size_t k = 0; k < src.sounds.size(); ++k) {
+        const PsSource::Sound& sound = src.sounds[k];
+        auto kept = [&](const SoundRun& run, size_t i) {
+            if (run.times[i] == AV_NOPTS_VALUE)
+                return false;
+            const int64_t middle = run.times[i] + run.frames[i].duration / 2;
+            return TsDiff(middle, span.keyPts) >= 0 && (!ends || TsDiff(middle, span.endTs) < 0);
+        };
+        PsSoundEdge edge;
+        edge.sound = k;
+        SoundRun head;
+        ReadSound(reader, src, sound, span.from, std::min(src.size, span.keyPack + kSoundReach), [&](const SoundRun::Unit& u) {
+            // A little past the key picture, so that a packet beginning after the first frame kept is read.
+            return u.pos >= stop || (u.pts != AV_NOPTS_VALUE && TsDiff(u.pts, span.keyPts) > kSoundMargin);
+        }, head);
+        size_t first = 0;
+        while (first < head.frames.size() && !kept(head, first))
+            ++first;
+        if (first == head.frames.size())
+            continue;
+        const size_t headFrom = head.frames[first].offset;
+        size_t copied = 0;
+        while (copied < head.units.size() && head.units[copied].at < headFrom)
+            ++copied;
+        if (copied == head.units.size() || head.units[copied].pos >= stop)
+            continue;  // a clip shorter than the sound's reach: its packets go as they are
+        edge.head.assign(head.bytes.begin() + std::ptrdiff_t(headFrom), head.bytes.begin() + std::ptrdiff_t(head.units[copied].at));
+        edge.headPts = head.times[first];
+        for (size_t i = first; i < head.frames.size() && head.frames[i].offset < head.units[copied].at; ++i)
+            edge.headStarts.push_back(head.frames[i].offset - headFrom);
+        edge.keepFrom = head.units[copied].pos;
+        if (ends) {
+            SoundRun tail;
+            const int64_t tailPack = PackAtOrBefore(reader, std::max(edge.keepFrom, span.endPack - kSoundReach), src.size);
+            if (tailPack < 0)
+                continue;
+            ReadSound(reader, src, sound, tailPack, std::min(src.size, span.endPack + kSoundReach), [&](const SoundRun::Unit& u) {
+                return u.pos >= span.endPack && u.pts != AV_NOPTS_VALUE && TsDiff(u.pts, span.endTs) > 0;
+            }, tail);
+            size_t lastEnd = 0;
+            for (size_t i = 0; i < tail.frames.size(); ++i)
+                if (kept(tail, i))
+                    lastEnd = tail.frames[i].offset + tail.frames[i].size;
+            for (size_t u = 0; u < tail.units.size(); ++u) {
+                if (tail.units[u].pos < edge.keepFrom)
+                    continue;
+                if (tail.units[u].pos >= span.endPack || tail.EndOf(u) > lastEnd) {
+                    const size_t from = tail.units[u].at;
+                    if (lastEnd > from) {
+                        edge.tail.assign(tail.bytes.begin() + std::ptrdiff_t(from), tail.bytes.begin() + std::ptrdiff_t(lastEnd));
+                        for (size_t i = 0; i < tail.frames.size(); ++i) {
+                            if (tail.frames[i].offset < from || tail.frames[i].offset >= lastEnd)
+                                continue;
+                            // Begun by the rest of a frame copied before, the packet's time
+                            // would go to that frame: readers count on from the frames before.
+                            if (edge.tailStarts.empty() && tail.frames[i].offset == from)
+                                edge.tailPts = tail.times[i];
+                            edge.tailStarts.push_back(tail.frames[i].offset - from);
+                        }
+                    }
+                    edge.keepTo = tail.units[u].pos;
+                    break;
+                }
+            }
+        }
+        span.sounds.push_back(std::move(edge));
+    }
+}
+
 // Writes the clips' packs one after the other: the packs between a clip's two ends copied by
 // the kernel (or read and written where the file systems refuse), the two end packs rebuilt,
 // and every pack of a clip after the first with its clock and times moved on.
@@ -583,34 +776,81 @@ public:
             if (const HRESULT hr = Shifted(reader, span.from, span.keyPack, offset, why); FAILED(hr))
                 return hr;
         }
+        // Sound packets the seams take out: whole frames of the clip go in packets of their own.
+        int64_t headZone = 0, tailZone = INT64_MAX;
+        for (const PsSoundEdge& e : span.sounds) {
+            headZone = std::max(headZone, e.keepFrom);
+            tailZone = std::min(tailZone, e.keepTo);
+        }
+        const Drop drop = [&](const Item& item, const uint8_t* p) {
+            for (const PsSoundEdge& e : span.sounds)
+                if ((item.pos < e.keepFrom || item.pos >= e.keepTo) && SoundPayloadAt(p, int(item.size), src.sounds[e.sound]) >= 0)
+                    return true;
+            return false;
+        };
         if (!PackItems(reader, span.keyPack, src.size, items))
             return Damaged(src, span.keyPack, why);
-        if (const HRESULT hr = Rebuilt(reader, src, items, span.begin, INT64_MAX, false, offset, why); FAILED(hr))
+        const std::vector<Item> keyItems = items;
+        if (const HRESULT hr = Rebuilt(reader, src, items, span.begin, INT64_MAX, false, offset, why, drop); FAILED(hr))
             return hr;
+        for (const PsSoundEdge& e : span.sounds)
+            if (const HRESULT hr = SoundPackets(reader, src, keyItems, src.sounds[e.sound], e.head, e.headStarts, e.headPts, offset, why);
+                FAILED(hr))
+                return hr;
         const int64_t middle = items.back().pos + items.back().size;
         const int64_t stop = span.endPack < 0 ? src.size : span.endPack;
         auto told = [&](int64_t at) {
             if (tell)
                 tell(double(at - span.from) / double(length));
         };
-        if (offset != 0) {
-            if (const HRESULT hr = Shifted(reader, middle, stop, offset, why, told); FAILED(hr))
-                return hr;
-        }
-        for (int64_t at = middle; offset == 0 && at < stop;) {
+        // Packs holding packets to take out are rebuilt one by one; those between go as they are.
+        int64_t at = middle;
+        while (at < stop && at < headZone) {
             if (m_cancel.load())
                 return Stopped(why);
-            const int64_t step = std::min(kCopyStep, stop - at);
-            if (const HRESULT hr = CopyRange(src.file, at, step, why); FAILED(hr))
+            if (!PackItems(reader, at, src.size, items))
+                return Damaged(src, at, why);
+            if (const HRESULT hr = Rebuilt(reader, src, items, 0, INT64_MAX, false, offset, why, drop); FAILED(hr))
                 return hr;
-            at += step;
+            at = items.back().pos + items.back().size;
+            told(at);
+        }
+        int64_t plainEnd = stop;
+        if (tailZone < stop && tailZone > at && !PackOf(reader, tailZone, src.size, &plainEnd, items))
+            return Damaged(src, tailZone, why);
+        plainEnd = std::max(plainEnd, at);
+        if (offset != 0) {
+            if (const HRESULT hr = Shifted(reader, at, plainEnd, offset, why, told); FAILED(hr))
+                return hr;
+        }
+        for (int64_t copied = at; offset == 0 && copied < plainEnd;) {
+            if (m_cancel.load())
+                return Stopped(why);
+            const int64_t step = std::min(kCopyStep, plainEnd - copied);
+            if (const HRESULT hr = CopyRange(src.file, copied, step, why); FAILED(hr))
+                return hr;
+            copied += step;
+            told(copied);
+        }
+        for (at = plainEnd; at < stop;) {
+            if (m_cancel.load())
+                return Stopped(why);
+            if (!PackItems(reader, at, src.size, items))
+                return Damaged(src, at, why);
+            if (const HRESULT hr = Rebuilt(reader, src, items, 0, INT64_MAX, false, offset, why, drop); FAILED(hr))
+                return hr;
+            at = items.back().pos + items.back().size;
             told(at);
         }
         if (span.endPack >= 0) {
             if (!PackItems(reader, span.endPack, src.size, items))
                 return Damaged(src, span.endPack, why);
-            if (const HRESULT hr = Rebuilt(reader, src, items, 0, span.end, span.endOwnsTimes, offset, why); FAILED(hr))
+            if (const HRESULT hr = Rebuilt(reader, src, items, 0, span.end, span.endOwnsTimes, offset, why, drop); FAILED(hr))
                 return hr;
+            for (const PsSoundEdge& e : span.sounds)
+                if (const HRESULT hr = SoundPackets(reader, src, items, src.sounds[e.sound], e.tail, e.tailStarts, e.tailPts, offset, why);
+                    FAILED(hr))
+                    return hr;
         }
         return m_cancel.load() ? Stopped(why) : S_OK;
     }
@@ -627,11 +867,86 @@ public:
     bool DiskFull() const { return m_diskFull; }
 
 private:
+    // Whether a packet of a pack goes out, by its place and its bytes.
+    using Drop = std::function<bool(const Item&, const uint8_t*)>;
+
+    // Frames of a sound in packs of their own, as large as the pack whose items are given and led
+    // by a copy of its header: the first packet carries the time of the first frame, and private
+    // stream 1 its substream header (the number, the frames beginning in the packet and where
+    // the first one begins).
+    HRESULT SoundPackets(CByteReader& reader, const PsSource& src, const std::vector<Item>& model, const PsSource::Sound& sound,
+                         const std::vector<uint8_t>& bytes, const std::vector<size_t>& starts, int64_t pts, int64_t offset, QString* why)
+    {
+        if (bytes.empty())
+            return S_OK;
+        const Item& header = model.front();
+        int64_t got = 0;
+        const uint8_t* h = reader.At(header.pos, header.size, &got);
+        if (!h || got < header.size || header.id != 0xBA)
+            return Damaged(src, header.pos, why);
+        const std::vector<uint8_t> packHeader(h, h + header.size);
+        const bool mpeg1 = (packHeader[4] & 0xF0) == 0x20;
+        int64_t packSize = model.back().pos + model.back().size - header.pos;
+        if (packSize < 512)
+            packSize = 2048;
+        for (size_t at = 0; at < bytes.size();) {
+            const bool timed = at == 0 && pts != AV_NOPTS_VALUE;
+            const int64_t fixed = header.size + 6 + (mpeg1 ? (timed ? 5 : 1) : 3 + (timed ? 5 : 0)) + (sound.sub >= 0 ? 4 : 0);
+            size_t n = std::min<size_t>(bytes.size() - at, size_t(packSize - fixed));
+            if (const int64_t left = packSize - fixed - int64_t(n); left > 0 && left < 6)
+                n -= size_t(6 - left);  // room for a padding packet
+            std::vector<uint8_t> pack = packHeader;
+            ShiftItem(pack.data(), int(pack.size()), offset);
+            std::vector<uint8_t> pes {0, 0, 1, sound.id, 0, 0};
+            uint8_t time[5] = {};
+            if (timed) {
+                const int64_t t = ((pts + offset) % kPesWrap + kPesWrap) % kPesWrap;
+                time[0] = uint8_t(0x21 | ((t >> 29) & 0x0E));
+                time[1] = uint8_t(t >> 22);
+                time[2] = uint8_t(((t >> 14) & 0xFE) | 1);
+                time[3] = uint8_t(t >> 7);
+                time[4] = uint8_t(((t << 1) & 0xFE) | 1);
+            }
+            if (mpeg1) {
+                if (timed)
+                    pes.insert(pes.end(), time, time + 5);
+                else
+                    pes.push_back(0x0F);
+            } else {
+                pes.insert(pes.end(), {0x81, uint8_t(timed ? 0x80 : 0x00), uint8_t(timed ? 5 : 0)});
+                if (timed)
+                    pes.insert(pes.end(), time, time + 5);
+            }
+            if (sound.sub >= 0) {
+                int count = 0;
+                size_t firstStart = 0;
+                for (size_t st : starts)
+                    if (st >= at && st < at + n && count++ == 0)
+                        firstStart = st - at;
+                pes.insert(pes.end(), {uint8_t(sound.sub), uint8_t(count), uint8_t(count ? (firstStart + 1) >> 8 : 0),
+                                       uint8_t(count ? firstStart + 1 : 0)});
+            }
+            pes.insert(pes.end(), bytes.begin() + std::ptrdiff_t(at), bytes.begin() + std::ptrdiff_t(at + n));
+            pes[4] = uint8_t((pes.size() - 6) >> 8);
+            pes[5] = uint8_t(pes.size() - 6);
+            pack.insert(pack.end(), pes.begin(), pes.end());
+            if (const int64_t room = packSize - int64_t(pack.size()); room >= 6) {
+                const uint8_t pad[6] = {0, 0, 1, 0xBE, uint8_t((room - 6) >> 8), uint8_t(room - 6)};
+                pack.insert(pack.end(), pad, pad + 6);
+                pack.insert(pack.end(), size_t(room - 6), uint8_t(0xFF));
+            }
+            if (const HRESULT hr = Write(pack.data(), int64_t(pack.size()), why); FAILED(hr))
+                return hr;
+            at += n;
+        }
+        return S_OK;
+    }
+
     // A pack rebuilt: the video before begin and from end on left out (and what follows it in
-    // the pack), the times of a video packet whose pictures all go dropped, and the pack filled
-    // up to its size again with a padding packet.
+    // the pack), the packets drop names, the times of a video packet whose pictures all go
+    // dropped, and the pack filled up to its size again with a padding packet.
     HRESULT Rebuilt(CByteReader& reader, const PsSource& src, const std::vector<Item>& items, int64_t begin, int64_t end, bool endOwnsTimes,
-                    int64_t offset, QString* why)
+                    int64_t offset, QString* why, const Drop& drop = {})
     {
         const int64_t packSize = items.back().pos + items.back().size - items.front().pos;
         std::vector<uint8_t> pack;
@@ -642,6 +957,8 @@ private:
             const uint8_t* p = reader.At(item.pos, item.size, &got);
             if (!p || got < item.size)
                 return Damaged(src, item.pos, why);
+            if (drop && item.id > 0xBB && drop(item, p))
+                continue;
             std::vector<uint8_t> bytes(p, p + item.size);
             ShiftItem(bytes.data(), int(bytes.size()), offset);
             if (item.id != src.videoId || item.id < 0xBC) {
@@ -868,6 +1185,16 @@ std::unique_ptr<PsSource> OpenSource(const OutputJob& job, const QString& path, 
         *why = QStringLiteral("the pictures of %1 are not told apart in its packs").arg(path);
         return src;
     }
+    for (int i : kept) {
+        const AVStream* st = ic->streams[i];
+        const AVCodecID codec = st->codecpar->codec_id;
+        if (KindOf(st) != KindAudio || !HasSelfDelimitingFrames(codec))
+            continue;
+        if ((st->id & ~0x1F) == 0x1C0 && (codec == AV_CODEC_ID_MP1 || codec == AV_CODEC_ID_MP2 || codec == AV_CODEC_ID_MP3))
+            src->sounds.push_back(PsSource::Sound {uint8_t(st->id & 0xFF), -1, codec});
+        else if (st->id >= 0x80 && st->id <= 0x87 && codec == AV_CODEC_ID_AC3)
+            src->sounds.push_back(PsSource::Sound {0xBD, st->id, codec});
+    }
     src->file.setFileName(path);
     if (!src->file.open(QIODevice::ReadOnly)) {
         *why = QStringLiteral("%1 cannot be read").arg(path);
@@ -916,6 +1243,7 @@ WriteResult CutPsPacks(const OutputJob& job, const std::atomic<bool>& cancel, co
         PsSpan span;
         if (!FindSpan(*sources.at(clip.source), clip, span, &why))
             return cancel.load() ? Failure(E_ABORT, QStringLiteral("Stopped")) : NotHere(why);
+        FindSoundEdges(*sources.at(clip.source), span);
         spans.push_back(span);
     }
 

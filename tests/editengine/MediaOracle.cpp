@@ -253,11 +253,14 @@ bool IsPacketRun(const QString& source, const QString& part, int pid)
     return at != in.end() && size_t(in.end() - at) >= out.size() && std::equal(out.begin(), out.end(), at);
 }
 
-QString FfmpegComplaints(const QString& path)
+QString FfmpegComplaints(const QString& path, const QStringList& maps)
 {
+    QStringList args {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-i"), path};
+    for (const QString& m : maps)
+        args << QStringLiteral("-map") << m;
+    args << QStringLiteral("-f") << QStringLiteral("null") << QStringLiteral("-");
     CToolProcess p;
-    p.start(QStringLiteral("ffmpeg"), {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-i"), path, QStringLiteral("-map"),
-                                       QStringLiteral("0:v?"), QStringLiteral("-map"), QStringLiteral("0:a?"), QStringLiteral("-f"), QStringLiteral("null"), QStringLiteral("-")});
+    p.start(QStringLiteral("ffmpeg"), args);
     if (!p.waitForFinished(120000))
         return QStringLiteral("ffmpeg did not finish");
     return QString::fromUtf8(p.readAllStandardError()).trimmed();

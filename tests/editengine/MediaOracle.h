@@ -53,7 +53,8 @@ QJsonObject ProbeJson(const QString& path, const QStringList& options);
 
 // What ffmpeg says, at its error level, while reading and decoding the pictures and sound of a
 // file: empty for a file whose pictures and sound read and decode cleanly.
-QString FfmpegComplaints(const QString& path);
+// The streams read can be named as ffmpeg's -map takes them.
+QString FfmpegComplaints(const QString& path, const QStringList& maps = {QStringLiteral("0:v?"), QStringLiteral("0:a?")});
 
 // Whether the packets of a PID in a transport stream part are a run of the source's, byte for
 // byte, as a packet copy leaves them (a re-multiplexed part packs its units afresh).

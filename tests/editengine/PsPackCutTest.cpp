@@ -3,6 +3,8 @@
 // seams, and the pictures from the key picture at or before each start to the stop.
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -19,11 +21,26 @@ namespace {
 constexpr qsizetype kPack = 2048;
 constexpr const char* kVob = "vob_mpeg2_ac3_lpcm_dts.vob";  // navigation packs, AC-3, LPCM and DTS
 constexpr const char* kH264 = "ps_h264_ac3_cbr.mpg";
+constexpr const char* kTwoSounds = "ps_mpeg2_ac3_mp2.vob";  // AC-3 and MPEG audio stored well after their pictures
 
 QByteArray ReadAll(const QString& path)
 {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// The first time and the end of the last frame of a stream, as ffprobe reads its packets.
+std::pair<double, double> SoundSpan(const QString& path, int stream)
+{
+    const QJsonObject root = ProbeJson(path, {QStringLiteral("-select_streams"), QString::number(stream), QStringLiteral("-show_entries"),
+                                              QStringLiteral("packet=pts_time,duration_time")});
+    double first = 1e9, last = -1e9;
+    for (const QJsonValue& v : root.value(QStringLiteral("packets")).toArray()) {
+        const double pts = v.toObject().value(QStringLiteral("pts_time")).toString().toDouble();
+        first = std::min(first, pts);
+        last = std::max(last, pts + v.toObject().value(QStringLiteral("duration_time")).toString().toDouble());
+    }
+    return {first, last};
 }
 
 struct PsRow {
@@ -107,6 +124,31 @@ TEST_P(PsPackCutTest, CopiesThePacksOfEveryStream)
         EXPECT_NE(std::find(frames.frames.begin(), frames.frames.end(), n), frames.frames.end()) << "picture " << n;
     for (size_t i = 1; i < frames.times.size(); ++i)
         EXPECT_GT(frames.times[i], frames.times[i - 1]) << "pictures are shown one after the other";
+
+    // AC-3 and MPEG audio are cut on whole frames, within a frame of the pictures shown, and
+    // decode without a fault.
+    if (row.clips.size() != 1)
+        return;
+    const double shownFrom = frames.firstShown;
+    const double shownTo = shownFrom + double(frames.frames.size()) * 0.04;
+    for (size_t i = 0; i < cut.streams.size(); ++i) {
+        const ProbedStream& s = cut.streams[i];
+        if (s.codec != QLatin1String("ac3") && s.codec != QLatin1String("mp2"))
+            continue;
+        SCOPED_TRACE(s.codec.toStdString());
+        // Where ffmpeg reads the source's own sound with a fault, the same fault may be copied.
+        size_t in = 0;
+        while (in < src.streams.size() && src.streams[in].codec != s.codec)
+            ++in;
+        if (FfmpegComplaints(source, {QStringLiteral("0:%1").arg(in)}).isEmpty()) {
+            EXPECT_EQ(FfmpegComplaints(job.path, {QStringLiteral("0:%1").arg(i)}).toStdString(), std::string());
+        }
+        const auto [first, last] = SoundSpan(job.path, int(i));
+        EXPECT_NEAR(first, shownFrom, 0.02) << "the sound begins with the first picture";
+        if (row.clips.front().second > 0) {
+            EXPECT_NEAR(last, shownTo, 0.02) << "the sound ends with the last picture";
+        }
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -116,7 +158,10 @@ INSTANTIATE_TEST_SUITE_P(
                       PsRow {"TwoClips", kVob, {{1.2, 3.1}, {6.0, 8.5}}},
                       PsRow {"ThreeClipsBackwards", kVob, {{6.5, 8.0}, {2.0, 3.5}, {4.1, 5.0}}},
                       PsRow {"H264MidGop", kH264, {{2.48, 5.2}}}, PsRow {"H264ToTheEnd", kH264, {{6.3, -1}}},
-                      PsRow {"H264TwoClips", kH264, {{5.5, 7.9}, {1.3, 2.9}}}),
+                      PsRow {"H264TwoClips", kH264, {{5.5, 7.9}, {1.3, 2.9}}},
+                      PsRow {"SoundOnWholeFramesMidGop", kTwoSounds, {{2.48, 4.2}}},
+                      PsRow {"SoundOnWholeFramesToTheEnd", kTwoSounds, {{3.3, -1}}},
+                      PsRow {"SoundOnWholeFramesTwoClips", kTwoSounds, {{3.3, 5.0}, {0.5, 2.1}}}),
     [](const ::testing::TestParamInfo<PsRow>& info) { return std::string(info.param.name); });
 
 } // namespace
