@@ -3,6 +3,8 @@
 #include <QFontMetrics>
 #include <QKeyEvent>
 #include <QPainter>
+#include <QToolButton>
+#include <QWheelEvent>
 
 #include "BitmapPainter.h"
 #include "MemDC.h"
@@ -203,6 +205,18 @@ CSkinProjectTab::CSkinProjectTab(QWidget* parent) : CWnd(parent)
 {
     setAttribute(Qt::WA_OpaquePaintEvent);
     m_tabs.reserve(10);
+    for (bool forward : {false, true}) {
+        auto* arrow = new QToolButton(this);
+        arrow->setArrowType(forward ? Qt::RightArrow : Qt::LeftArrow);
+        arrow->setAutoRaise(true);
+        arrow->setFocusPolicy(Qt::NoFocus);
+        arrow->setStyleSheet(QStringLiteral("QToolButton { background: #464646; border: none; }"
+                                            "QToolButton:hover { background: #5a5a5a; }"
+                                            "QToolButton:disabled { background: #313131; }"));
+        arrow->hide();
+        connect(arrow, &QToolButton::clicked, this, [this, forward] { ScrollTabs(forward ? 1 : -1); });
+        (forward ? m_pScrollNext : m_pScrollPrev) = arrow;
+    }
 }
 
 CSkinProjectTab::~CSkinProjectTab()
@@ -271,6 +285,7 @@ void CSkinProjectTab::SelectTab(int index)
     active->SetPushed(TRUE);
     active->SetCloseBkColor(0x313131);
     m_nActive = index;
+    EnsureTabShown(index);
 }
 
 void CSkinProjectTab::SelectTabByID(int id)
@@ -324,14 +339,84 @@ void CSkinProjectTab::RemoveAllTabsExcept(int id)
     m_nActive = 0;
 }
 
+int CSkinProjectTab::ScrollButtonsWidth() const
+{
+    return 2 * std::max(GetTabHeight() * 3 / 4, 12);
+}
+
 void CSkinProjectTab::RelayoutTabs()
 {
-    int x = std::max(m_nOriginX, 0);
+    const int origin = std::max(m_nOriginX, 0);
     const int y = std::max(m_nOriginY, 0);
-    for (CSkinClosableTab* tab : m_tabs) {
-        tab->setGeometry(x, y, tab->GetFrameWidth(), tab->GetFrameHeight());
-        x += tab->GetFrameWidth();
+    const bool overflow = origin + GetTabsWidth() > width() && GetTabCount() > 1;
+    const int room = overflow ? width() - ScrollButtonsWidth() : width();
+    if (!overflow)
+        m_nFirstShown = 0;
+    m_nFirstShown = std::clamp(m_nFirstShown, 0, std::max(GetTabCount() - 1, 0));
+    int x = origin;
+    for (int i = 0; i < GetTabCount(); ++i) {
+        CSkinClosableTab* tab = m_tabs[static_cast<size_t>(i)];
+        // Only whole tabs are shown: a tab cut by the arrows would hide its close button.
+        const bool shown = i >= m_nFirstShown && x + tab->GetFrameWidth() <= std::max(room, origin + tab->GetFrameWidth());
+        tab->setVisible(shown);
+        if (shown) {
+            tab->setGeometry(x, y, tab->GetFrameWidth(), tab->GetFrameHeight());
+            x += tab->GetFrameWidth();
+        }
     }
+    const int arrow = ScrollButtonsWidth() / 2;
+    const int h = std::max(GetTabHeight(), 1);
+    m_pScrollPrev->setGeometry(width() - 2 * arrow, y, arrow, h);
+    m_pScrollNext->setGeometry(width() - arrow, y, arrow, h);
+    m_pScrollPrev->setVisible(overflow);
+    m_pScrollNext->setVisible(overflow);
+    m_pScrollPrev->setEnabled(m_nFirstShown > 0);
+    const CSkinClosableTab* last = GetTab(GetTabCount() - 1);
+    m_pScrollNext->setEnabled(last && !last->isVisible());
+}
+
+void CSkinProjectTab::ScrollTabs(int steps)
+{
+    // The last tab standing at the right end is as far as the tabs go.
+    const int room = width() - ScrollButtonsWidth() - std::max(m_nOriginX, 0);
+    int last = GetTabCount() - 1, used = 0;
+    while (last > 0 && used + GetTab(last)->GetFrameWidth() + GetTab(last - 1)->GetFrameWidth() <= room) {
+        used += GetTab(last)->GetFrameWidth();
+        --last;
+    }
+    m_nFirstShown = std::clamp(m_nFirstShown + steps, 0, std::max(last, 0));
+    RelayoutTabs();
+}
+
+void CSkinProjectTab::EnsureTabShown(int index)
+{
+    CSkinClosableTab* tab = GetTab(index);
+    if (!tab)
+        return;
+    RelayoutTabs();
+    if (index < m_nFirstShown) {
+        m_nFirstShown = index;
+        RelayoutTabs();
+    }
+    while (!tab->isVisible() && m_nFirstShown < index) {
+        ++m_nFirstShown;
+        RelayoutTabs();
+    }
+}
+
+void CSkinProjectTab::resizeEvent(QResizeEvent* e)
+{
+    CWnd::resizeEvent(e);
+    EnsureTabShown(m_nActive);
+    RelayoutTabs();
+}
+
+void CSkinProjectTab::wheelEvent(QWheelEvent* e)
+{
+    const int delta = e->angleDelta().y() != 0 ? e->angleDelta().y() : e->angleDelta().x();
+    if (delta != 0 && m_pScrollNext->isVisible())
+        ScrollTabs(delta < 0 ? 1 : -1);
+    e->accept();
 }
 
 int CSkinProjectTab::GetActiveTabID() const
@@ -379,6 +464,8 @@ CSkinClosableTab* CSkinProjectTab::GetTab(int index) const
 
 void CSkinProjectTab::OnTabClosed(int id)
 {
+    if (m_fnCloseQuery && !m_fnCloseQuery(id))
+        return;
     const int remembered = m_nActive;
     if (FindTab(id) == m_nActive)
         m_nActive = -1;

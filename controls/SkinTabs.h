@@ -1,4 +1,5 @@
 #pragma once
+#include <functional>
 // Strips of skinned tabs (image tabs, the add-camera strip, the project strip with closable
 // tabs), the page list of the preferences window, and the bitmap progress bar.
 #include <vector>
@@ -110,16 +111,32 @@ public:
     }
     void SetFrameColor(COLORREF c) { m_crFrame = c; }
     void SetFillColor(COLORREF c) { m_crFill = c; }
+    // Asked before a tab's close button closes it; false keeps the tab.
+    void SetCloseQuery(std::function<bool(int id)> query) { m_fnCloseQuery = std::move(query); }
+    // Tabs wider than the strip scroll: the arrows at its right end (shown only then) and the
+    // wheel move them by a tab; the active tab is always brought into view.
+    QWidget* GetScrollButton(bool forward) const { return forward ? m_pScrollNext : m_pScrollPrev; }
+    int GetFirstShownTab() const { return m_nFirstShown; }
+    void ScrollTabs(int steps);
 
 protected:
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
     BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
     void OnDestroy() override;
     void paintEvent(QPaintEvent* e) override;
+    void resizeEvent(QResizeEvent* e) override;
+    void wheelEvent(QWheelEvent* e) override;
 
 private:
     void OnTabClosed(int id);
     void DestroyTab(CSkinClosableTab* tab);
+    void EnsureTabShown(int index);
+    int ScrollButtonsWidth() const;
+
+    std::function<bool(int)> m_fnCloseQuery;
+    QWidget* m_pScrollPrev = nullptr;  // children; made with the strip
+    QWidget* m_pScrollNext = nullptr;
+    int m_nFirstShown = 0;  // the first tab drawn at the strip's left edge
 
     std::vector<CSkinClosableTab*> m_tabs;
     int m_nOriginX = 0;

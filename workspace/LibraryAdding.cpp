@@ -116,8 +116,10 @@ void CLibraryAdding::AddFilesFromDialog(bool logged)
             }
         }
     };
-    // An add takes one file: the first chosen, its path as the dialog gave it.
-    const std::vector<MediaFileEntry> entries {MediaFileEntry {dialog.GetPathNames().front(), QString(), 2}};
+    // Every chosen file, in the dialog's order, as a drop of several takes them.
+    std::vector<MediaFileEntry> entries;
+    for (const QString& path : dialog.GetPathNames())
+        entries.push_back(MediaFileEntry {path, QString(), 2});
     if (!AppendFilesToMediaLibrary(entries, true, then))
         then({});  // an add begun while the dialog was open has the library
 }

@@ -214,7 +214,8 @@ void CLibraryOpen::ShowBox(const QString& text)
     box.DoModal();
 }
 
-bool CLibraryOpen::OpenTimelineInWorkspace(const QVL_TimeLine& timeline, const QString& title, std::function<void()> failed)
+bool CLibraryOpen::OpenTimelineInWorkspace(const QVL_TimeLine& timeline, const QString& title, std::function<void()> failed,
+                                           bool besideOpenWork)
 {
     if (IsBusy() || m_editing.IsOpening() || m_editing.IsEngineRunning() || timeline.groups.empty() ||
         timeline.groups.front().tracks.empty())
@@ -226,6 +227,7 @@ bool CLibraryOpen::OpenTimelineInWorkspace(const QVL_TimeLine& timeline, const Q
     m_Timeline = timeline;
     m_strTitle = title;
     m_fnFailed = std::move(failed);
+    m_bBesideOpenWork = besideOpenWork;
     return StartAnalysis(files);
 }
 
@@ -252,15 +254,19 @@ bool CLibraryOpen::LoadPreviewProjectFile(const QString& path)
     m_Timeline = timeline;
     m_strTitle = QFileInfo(path).fileName();
     m_fnFailed = nullptr;
+    m_bBesideOpenWork = false;
     return StartAnalysis(ClipFiles(timeline));
 }
 
 bool CLibraryOpen::StartAnalysis(const std::vector<MediaFileEntry>& files)
 {
-    // The workspace holds the timeline's files only: the tabs and the library go first.
-    m_editing.CloseMediaFile();
-    if (CProjectTabs* tabs = m_editing.ProjectTabs())
-        tabs->ResetTimelineItems();
+    // A project replaces the workspace: the tabs and the library go first (their changes were
+    // asked about). A task opened for editing joins them.
+    if (!m_bBesideOpenWork) {
+        m_editing.CloseMediaFile();
+        if (CProjectTabs* tabs = m_editing.ProjectTabs())
+            tabs->ResetTimelineItems();
+    }
     m_eStage = Stage::Analysing;
     const ViewSettings& o = m_view.GetSettings();
     m_worker.PostFor(

@@ -63,7 +63,10 @@ public:
     // Empties the workspace, puts the timeline's files into the library and opens the timeline
     // as a tab titled title once their indexes are made. False when nothing started; later
     // failures call failed (the user was told), a started open ends in the workspace's opened().
-    bool OpenTimelineInWorkspace(const QVL_TimeLine& timeline, const QString& title, std::function<void()> failed);
+    // besideOpenWork: the timeline gets a tab of its own beside the open tabs and the library
+    // (a batch task opened for editing); otherwise it replaces them (a project loaded).
+    bool OpenTimelineInWorkspace(const QVL_TimeLine& timeline, const QString& title, std::function<void()> failed,
+                                 bool besideOpenWork = false);
     // The files are in the library: the timeline is built from them and opened.
     bool ApplyProjectTimeline(const QVL_TimeLine& timeline);
     // A ".pp" file: its clips open for viewing, with a marker at each clip's end.
@@ -93,6 +96,7 @@ private:
     std::optional<QVL_TimeLine> m_Timeline;  // the timeline being opened
     QString m_strTitle;
     std::function<void()> m_fnFailed;
+    bool m_bBesideOpenWork = false;  // the timeline under way keeps the tabs and the library
     QString m_strLastCopy;
     CJobThread m_worker;  // last: it goes first, its late answers dropped
 };

@@ -238,6 +238,98 @@ QString BuildTimelineTextForItems(const MediaLibraryList& library, const std::ve
     return TimelineText(timeline);
 }
 
+QVL_TimeLine RebuildTimelineKeepingEdits(const QVL_TimeLine& old, const MediaLibraryList& library,
+                                         const std::vector<int32_t>& ids)
+{
+    const auto fresh = [&] {
+        QVL_TimeLine timeline;
+        ReadTimelineText(BuildTimelineTextForItems(library, ids), timeline);
+        return timeline;
+    };
+    if (old.groups.size() != 1 || old.groups.front().tracks.empty())
+        return fresh();
+    const std::vector<QVL_TimeLineClip>& clips = old.groups.front().tracks.front().clips;
+    std::vector<int64_t> oldStart(clips.size());
+    int64_t at = 0;
+    for (size_t k = 0; k < clips.size(); ++k) {
+        oldStart[k] = at;
+        at += ClipDuration(clips[k]);
+    }
+    const int64_t oldLength = at;
+    // Each listed record takes its first clip not taken yet; a record met anew gets a clip.
+    std::vector<bool> taken(clips.size(), false);
+    std::vector<int64_t> newStartOf(clips.size(), -1);
+    std::vector<QVL_TimeLineClip> rebuilt;
+    int64_t length = 0;
+    for (const MediaLibraryItem* record : RecordsOf(library, ids)) {
+        size_t k = 0;
+        while (k < clips.size() && (taken[k] || clips[k].src != record->m_strPath))
+            ++k;
+        if (k < clips.size()) {
+            taken[k] = true;
+            newStartOf[k] = length;
+            rebuilt.push_back(clips[k]);
+        } else {
+            rebuilt.push_back(MakeLibraryClip(*record, true));
+        }
+        length += ClipDuration(rebuilt.back());
+    }
+    if (rebuilt.empty())
+        return fresh();
+    // A time of the old axis on the new one; -1 where its clip left.
+    const auto moved = [&](int64_t t) -> int64_t {
+        if (t >= oldLength)
+            return length;
+        for (size_t k = 0; k < clips.size(); ++k)
+            if (t >= oldStart[k] && t < oldStart[k] + ClipDuration(clips[k]))
+                return newStartOf[k] < 0 ? -1 : newStartOf[k] + (t - oldStart[k]);
+        return -1;
+    };
+    QVL_TimeLine timeline = old;
+    QVL_TimeLineTrack& track = FirstTrack(timeline);
+    const bool sameLead = !clips.empty() && clips.front().src == rebuilt.front().src;
+    if (!sameLead) {
+        QVL_TimeLine made = fresh();
+        const QVL_TimeLineTrack& choice = FirstTrack(made);
+        track.video = choice.video;
+        track.audio = choice.audio;
+        track.text = choice.text;
+        track.video_list = choice.video_list;
+        track.audio_list = choice.audio_list;
+        track.text_list = choice.text_list;
+    }
+    track.clips = std::move(rebuilt);
+    if (timeline.view) {
+        QVL_TimeLineView& view = *timeline.view;
+        std::vector<QVL_TimeLineMarker> markers;
+        for (QVL_TimeLineMarker m : view.markers) {
+            if (m.position == QVL_POSITION_END) {
+                m.time = length;
+            } else if (m.position != QVL_POSITION_BEGIN) {
+                m.time = moved(m.time);
+                if (m.time < 0 || m.time >= length)
+                    continue;
+            }
+            markers.push_back(m);
+        }
+        std::stable_sort(markers.begin(), markers.end(), [](const QVL_TimeLineMarker& a, const QVL_TimeLineMarker& b) {
+            const auto key = [](const QVL_TimeLineMarker& m) {
+                return m.position == QVL_POSITION_BEGIN ? INT64_MIN : m.position == QVL_POSITION_END ? INT64_MAX : m.time;
+            };
+            return key(a) < key(b);
+        });
+        view.markers = std::move(markers);
+        const int64_t cursor = moved(view.slider_time);
+        view.slider_time = cursor < 0 ? 0 : std::min(cursor, length);
+        if (view.timeline_files) {
+            view.timeline_files->items.clear();
+            for (const QVL_TimeLineClip& c : track.clips)
+                view.timeline_files->items.push_back({c.src, QString()});
+        }
+    }
+    return timeline;
+}
+
 void GroupItemsByProjectTab(const MediaLibraryList& library, const std::map<int, std::vector<int32_t>>& tabItems,
                             const std::vector<int32_t>& ids, std::map<int, std::vector<int32_t>>& tabGroups,
                             std::vector<std::vector<int32_t>>& newGroups)
@@ -286,9 +378,25 @@ bool CProjectTabs::DropFilesToTimeLine(const std::vector<int32_t>& ids, int64_t 
     const MediaLibraryList& library = m_host.GetLibraryItems();
     std::map<int, std::vector<int32_t>> tabGroups;
     std::vector<std::vector<int32_t>> newGroups;
-    GroupItemsByProjectTab(library, m_FileLists, ids, tabGroups, newGroups);
+    GroupItemsByProjectTab(library, GetFileLists(), ids, tabGroups, newGroups);
     const int active = m_editing.IsFileLoaded() ? m_nCurrentItem : -1;
     int target = -1;
+    if (m_host.GetSettings().SyncMedialibraryAndTimeline) {
+        // In step with the library a timeline holds each file once: a file already on a tab
+        // only brings that tab forward.
+        for (auto it = tabGroups.begin(); it != tabGroups.end();) {
+            const OpenProject* project = m_Projects.Find(it->first);
+            std::vector<int32_t>& group = it->second;
+            const size_t before = group.size();
+            if (project)
+                group.erase(std::remove_if(group.begin(), group.end(), [project](int32_t id) {
+                                return std::find(project->files.begin(), project->files.end(), id) != project->files.end();
+                            }), group.end());
+            if (group.size() != before && target == -1)
+                target = it->first;
+            it = group.empty() ? tabGroups.erase(it) : std::next(it);
+        }
+    }
     for (const auto& [tab, group] : tabGroups) {
         if (tab == active) {
             InsertItemsIntoActiveTimeline(group, t, recordUndo);
@@ -326,8 +434,9 @@ void CProjectTabs::InsertItemsIntoActiveTimeline(const std::vector<int32_t>& ids
     if (!ReopenCurrentItem(timeline))
         return;
     if (recordUndo)
-        PushAddAction(m_nCurrentItem, before, m_StoredTexts[m_nCurrentItem]);
-    AppendMissing(m_FileLists[m_nCurrentItem], ids);
+        PushAddAction(m_nCurrentItem, before, GetStoredText(m_nCurrentItem));
+    if (OpenProject* project = m_Projects.Find(m_nCurrentItem))
+        AppendMissing(project->files, ids);
     if (CMediaLibraryCtrlThumbnails* grid = m_host.GetLibraryGrid())
         grid->ClearSelection(true);
 }
@@ -340,10 +449,13 @@ void CProjectTabs::AppendItemsToTabTimeline(int tab, const std::vector<int32_t>&
         return;
     if (!AppendRecordsToTimeline(timeline, m_host.GetLibraryItems(), RecordsOf(m_host.GetLibraryItems(), ids)))
         return;
-    m_StoredTexts[tab] = TimelineText(timeline);
+    OpenProject* project = m_Projects.Find(tab);
+    if (!project)
+        return;
+    project->text = TimelineText(timeline);
     if (recordUndo)
-        PushAddAction(tab, before, m_StoredTexts[tab]);
-    AppendMissing(m_FileLists[tab], ids);
+        PushAddAction(tab, before, project->text);
+    AppendMissing(project->files, ids);
 }
 
 std::vector<int> CProjectTabs::CreateTabsForItemGroups(const std::vector<std::vector<int32_t>>& groups, bool recordUndo)
@@ -362,12 +474,12 @@ std::vector<int> CProjectTabs::CreateTabsForItemGroups(const std::vector<std::ve
             CWorkspaceProjects* projects = m_editing.Projects();
             const QString name = projects ? projects->MakeNewProjectName() : QString();
             tab = AddTab(name);
-            if (projects)
-                projects->ProposeName(tab, name);
+            AddProject(tab, name).proposed = name;
         }
-        m_FileLists[tab] = group;
-        const QString before = GetStoredText(tab);
-        m_StoredTexts[tab] = text;
+        OpenProject& project = m_Projects.Add(tab);
+        project.files = group;
+        const QString before = project.text;
+        project.text = text;
         if (recordUndo)
             PushAddAction(tab, before, text);
         tabs.push_back(tab);
@@ -380,8 +492,8 @@ std::vector<int> CProjectTabs::CreateTabsForItemGroups(const std::vector<std::ve
 
 int CProjectTabs::FindTabWithoutItems() const
 {
-    for (const auto& [tab, items] : m_FileLists)
-        if (items.empty())
+    for (const auto& [tab, project] : m_Projects.All())
+        if (project.files.empty())
             return tab;
     return -1;
 }
@@ -401,6 +513,9 @@ void CProjectTabs::PushAddAction(int tab, const QString& before, const QString& 
     };
     markers->PushUndoAction(
         std::make_unique<CURActionAddFileToSlider>(CURActionAddFileToSlider::Adding, std::move(was), std::move(is), std::move(apply)), tab);
+    // Files the user put on a timeline are a change of its project, asked about like a marker.
+    if (CWorkspaceProjects* projects = m_editing.Projects())
+        projects->MarkItemChanged(tab);
     if (tab == m_nCurrentItem)
         UpdateEditMenu();
 }
@@ -415,12 +530,15 @@ void CProjectTabs::ApplyTimelineText(int tab, const QString& text)
         for (const QVL_TimeLineClip& c : timeline.groups.front().tracks.front().clips)
             if (const MediaLibraryItem* record = FindLibraryItemByName(m_host.GetLibraryItems(), c.src))
                 AppendMissing(ids, {record->m_nId});
-    m_FileLists[tab] = ids;
+    OpenProject* project = m_Projects.Find(tab);
+    if (!project)
+        return;
+    project->files = ids;
     if (tab == m_nCurrentItem && readable && m_editing.IsFileLoaded()) {
         ReopenCurrentItem(timeline);
         return;
     }
-    m_StoredTexts[tab] = text;
+    project->text = text;
 }
 
 bool CProjectTabs::RebuildTimelineFromLibrary()
@@ -428,63 +546,80 @@ bool CProjectTabs::RebuildTimelineFromLibrary()
     const MediaLibraryList& library = m_host.GetLibraryItems();
     if (library.empty())
         return false;
-    // While a tile previews, the editing item it was opened from is the one to rebuild.
-    const int editing = GetEditingItem();
-    const bool previewing = m_nPlayerItem != 0 && m_nCurrentItem == m_nPlayerItem;
-    // Files on another tab's timeline stay there: the live one takes the rest.
-    std::vector<int32_t> ids;
-    for (const MediaLibraryItem* record : library) {
-        bool elsewhere = false;
-        for (const auto& [tab, items] : m_FileLists)
-            if (tab != editing && std::find(items.begin(), items.end(), record->m_nId) != items.end())
-                elsewhere = true;
-        if (!elsewhere)
-            AppendMissing(ids, {record->m_nId});
-    }
-    const std::vector<int32_t>* live = GetFileList(editing);
-    if (ids.empty() || (live && *live == ids))
-        return true;
     if (m_editing.IsOpening() || m_nActivating >= 0)
         return false;
-    if (previewing) {
-        // The preview keeps the picture: the editing item takes the library's files and shows
-        // them when the user activates it.
-        const bool hasEditingItem = editing >= 0 && editing != m_nPlayerItem && !GetStoredText(editing).isEmpty();
-        std::map<int, std::vector<int32_t>> none;
-        std::vector<std::vector<int32_t>> groups;
-        GroupItemsByProjectTab(library, {}, ids, none, groups);
-        if (groups.empty())
-            return false;
-        if (hasEditingItem) {
-            QVL_TimeLine timeline;
-            if (!ReadTimelineText(BuildTimelineTextForItems(library, groups.front()), timeline))
-                return false;
-            m_StoredTexts[editing] = TimelineText(timeline);
-            m_FileLists[editing] = groups.front();
-            groups.erase(groups.begin());
-        }
-        const std::vector<int> tabs = CreateTabsForItemGroups(groups, false);
-        if (!hasEditingItem && !tabs.empty())
-            m_nEditingItem = tabs.front();
-        ShowProjectStrip();
-        return true;
+    // While a tile previews, the editing item it was opened from is the one that follows.
+    const int editing = GetEditingItem();
+    const bool previewing = m_nPlayerItem != 0 && m_nCurrentItem == m_nPlayerItem;
+    const OpenProject* project = m_Projects.Find(editing);
+    const std::vector<int32_t> held = project ? project->files : std::vector<int32_t>();
+    const MediaLibraryItem* lead = held.empty() ? nullptr : FindLibraryItemById(library, held.front());
+    // The records no tab holds yet: those that fit the editing timeline join it, in the
+    // library's order with the files it has; the rest go to the tabs they fit, or tabs of
+    // their own. A tab never loses a file here: only a deletion takes one away.
+    std::vector<int32_t> joining, loose;
+    for (const MediaLibraryItem* record : library) {
+        bool onTab = false;
+        for (const auto& [tab, p] : m_Projects.All())
+            if (std::find(p.files.begin(), p.files.end(), record->m_nId) != p.files.end())
+                onTab = true;
+        if (onTab)
+            continue;
+        if (lead && CanShareTimeline(library, *record, *lead))
+            joining.push_back(record->m_nId);
+        else
+            loose.push_back(record->m_nId);
     }
-    if (m_nCurrentItem < 0 || !m_editing.IsFileLoaded())
-        return DropFilesToTimeLine(ids, 0, false);
-    // The live timeline is made again of the files that fit each other, the first of them
-    // leading; files that fit none of them get tabs of their own. No history records it.
-    std::map<int, std::vector<int32_t>> none;
-    std::vector<std::vector<int32_t>> groups;
-    GroupItemsByProjectTab(library, {}, ids, none, groups);
-    QVL_TimeLine timeline;
-    if (groups.empty() || !ReadTimelineText(BuildTimelineTextForItems(library, groups.front()), timeline))
-        return false;
-    if (!ReopenCurrentItem(timeline))
-        return false;
-    m_FileLists[m_nCurrentItem] = groups.front();
-    groups.erase(groups.begin());
-    CreateTabsForItemGroups(groups, false);
-    ShowProjectStrip();
+    if (!lead) {
+        // Nothing being edited: every record goes onto timelines, the first group live.
+        if (loose.empty())
+            return true;
+        if (previewing || m_nCurrentItem < 0 || !m_editing.IsFileLoaded()) {
+            std::map<int, std::vector<int32_t>> none;
+            std::vector<std::vector<int32_t>> groups;
+            GroupItemsByProjectTab(library, {}, loose, none, groups);
+            const std::vector<int> tabs = CreateTabsForItemGroups(groups, false);
+            ShowProjectStrip();
+            if (!tabs.empty() && !m_editing.IsFileLoaded()) {
+                // The library's files are, from now on, as the user who added them expects
+                // (N and M work at once).
+                m_nEditingItem = tabs.front();
+                SwitchToTimelineItem(tabs.front());
+            }
+            return true;
+        }
+        return DropFilesToTimeLine(loose, 0, false);
+    }
+    std::vector<int32_t> wanted;
+    for (const MediaLibraryItem* record : library)
+        if (std::find(held.begin(), held.end(), record->m_nId) != held.end() ||
+            std::find(joining.begin(), joining.end(), record->m_nId) != joining.end())
+            wanted.push_back(record->m_nId);
+    if (!loose.empty()) {
+        std::map<int, std::vector<int32_t>> tabGroups;
+        std::vector<std::vector<int32_t>> newGroups;
+        std::map<int, std::vector<int32_t>> others = GetFileLists();
+        others.erase(editing);
+        GroupItemsByProjectTab(library, others, loose, tabGroups, newGroups);
+        for (const auto& [tab, group] : tabGroups)
+            AppendItemsToTabTimeline(tab, group, false);
+        CreateTabsForItemGroups(newGroups, false);
+        ShowProjectStrip();
+    }
+    if (wanted == held)
+        return true;
+    // What the user did to the files already there stays: only new or moved files change it.
+    const bool live = !previewing && m_nCurrentItem == editing && m_editing.IsFileLoaded();
+    if (live) {
+        if (!ReopenCurrentItem(RebuildTimelineKeepingEdits(GetSliderTimeline(), library, wanted)))
+            return false;
+    } else {
+        QVL_TimeLine stored;
+        if (!ReadTimelineText(GetStoredText(editing), stored))
+            return false;
+        m_Projects.Add(editing).text = TimelineText(RebuildTimelineKeepingEdits(stored, library, wanted));
+    }
+    m_Projects.Add(editing).files = wanted;
     SelectTimelineItemInLibrary();
     return true;
 }

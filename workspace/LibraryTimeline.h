@@ -53,6 +53,13 @@ bool AppendRecordsToTimeline(QVL_TimeLine& timeline, const MediaLibraryList& lib
 // A timeline of the records' whole files, their stream choices from the first record; empty
 // when the first id names no record.
 QString BuildTimelineTextForItems(const MediaLibraryList& library, const std::vector<int32_t>& ids);
+// The timeline made of the records in that order (the synchronised library's rebuild) keeping
+// what the user did to the records already on it: their clips with their trims, the markers
+// over them (kept and cut fragments) and the cursor move with them to their new places;
+// markers over records no longer listed go; new records take the fragment they land in.
+// The stream choices stay while the first file stays. A timeline of two cameras is made anew.
+QVL_TimeLine RebuildTimelineKeepingEdits(const QVL_TimeLine& old, const MediaLibraryList& library,
+                                         const std::vector<int32_t>& ids);
 // The dropped ids by the tab whose first file they fit (one id may fit several tabs), and the
 // rest in groups of files that fit each other, in drop order.
 void GroupItemsByProjectTab(const MediaLibraryList& library, const std::map<int, std::vector<int32_t>>& tabItems,

@@ -100,6 +100,7 @@ public:
     void OnEditRedo();
     void UpdateMenuAfterUndo();
     void UpdateMenuAfterRedo();
+    void AfterHistoryStep();
     // Looking an id up creates an empty history.
     CUndoRedoStack& GetUndoStack(int64_t item);
     CUndoRedoStack& CurrentStack() { return GetUndoStack(m_nCurrentItem); }

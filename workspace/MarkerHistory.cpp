@@ -48,14 +48,31 @@ void CMarkerCommands::RefreshHistory()
 
 void CMarkerCommands::OnEditUndo()
 {
+    if (CurrentStack().GetIndex() <= 0)
+        return;
     CurrentStack().Undo();
     UpdateMenuAfterUndo();
+    AfterHistoryStep();
 }
 
 void CMarkerCommands::OnEditRedo()
 {
+    if (CurrentStack().GetIndex() >= CurrentStack().GetCount())
+        return;
     CurrentStack().Redo();
     UpdateMenuAfterRedo();
+    AfterHistoryStep();
+}
+
+void CMarkerCommands::AfterHistoryStep()
+{
+    // A step back or forth changes the project as any edit does, and the picture follows the
+    // cursor wherever the step left it.
+    m_host.ProjectChanged();
+    if (m_host.IsInputOpen()) {
+        m_host.SeekPlayer(m_slider.GetCursorTime());
+        m_host.ShowCursorPosition();
+    }
 }
 
 void CMarkerCommands::UpdateMenuAfterUndo()

@@ -2,6 +2,15 @@
 #include "WorkspaceEditing.h"
 #include "WorkspaceSaveCommands.h"
 
+#include <QFileInfo>
+#include <algorithm>
+
+#include "EditingHost.h"
+#include "medialib/MediaLibraryItem.h"
+#include "media/MediaTypeChecker.h"
+#include "player/VideoAudioInfo.h"
+#include "ProjectTabs.h"
+
 #include "controls/SkinStatic.h"
 #include "core/Logger.h"
 #include "core/OutputNameTemplate.h"
@@ -28,20 +37,38 @@ void CWorkspaceEditing::UpdateMovieInformation()
          GetLanguageString(QStringLiteral("spl_click_size_button"), QStringLiteral("Click Size button")));
     if (m_pTransport)
         m_pTransport->Zoom().UpdateDurationText();
-    if (m_nFileSize != 0)
-        show(label(IDC_INPUT_INFO_2), FormatSizeAuto(int64_t(m_nFileSize)), FormatSizeInUnit(int64_t(m_nFileSize), 4));
+    // A tab played through its "timelines" file is described by its first media file, not by
+    // that file or the decoded streams the timeline's source hands on.
+    const MediaLibraryItem* record = nullptr;
+    if (m_pTabs && !m_pTabs->GetEditedTimelineFile().isEmpty())
+        record = FindLibraryItemByName(m_view.GetLibraryItems(), m_access.GetInputFileName());
+    const int64_t size = record ? std::max<int64_t>(QFileInfo(record->m_strPath).size(), 0) : int64_t(m_nFileSize);
+    if (size != 0)
+        show(label(IDC_INPUT_INFO_2), FormatSizeAuto(size), FormatSizeInUnit(size, 4));
     // The stream the editing uses: the stream panel's choice once it exists, else the first.
     CDialogStreamSelection* panel = m_pSaveCommands ? m_pSaveCommands->StreamSelection() : nullptr;
     auto stream = [&](int kind, int id, const std::vector<tagVIDEOAUDIOINFO>& list) {
-        if (list.empty())
-            return;
+        // A file without such a stream shows none: not the previous file's.
         const int i = panel ? panel->GetActiveStreamIndex(kind) : 0;
         if (i >= 0 && i < int(list.size()))
             show(label(id), list[size_t(i)].shortName, list[size_t(i)].description);
         else
             show(label(id), QString(), QString());
     };
-    if (const CMpegPlayerAdv* player = m_pSession->Player()) {
+    if (record) {
+        std::vector<tagVIDEOAUDIOINFO> infos[2];
+        const CMediaTypeChecker& analysis = record->m_MediaInfo;
+        for (int kind : {0, 1})
+            for (int32_t n = 0; n < (kind == 0 ? analysis.GetVideoStreamCount() : analysis.GetAudioStreamCount()); ++n) {
+                CMediaType mt;
+                if (FAILED(analysis.GetStreamMediaType(kind, n, &mt)))
+                    infos[kind].push_back(tagVIDEOAUDIOINFO {});
+                else
+                    infos[kind].push_back(kind == 0 ? GetVideoStreamInfo(mt) : GetAudioStreamInfo(mt.subtype));
+            }
+        stream(0, IDC_INPUT_INFO_3, infos[0]);
+        stream(1, IDC_INPUT_INFO_4, infos[1]);
+    } else if (const CMpegPlayerAdv* player = m_pSession->Player()) {
         stream(0, IDC_INPUT_INFO_3, player->GetVideoStreamsInfo());
         stream(1, IDC_INPUT_INFO_4, player->GetAudioStreamsInfo());
     }

@@ -29,10 +29,10 @@ void CProjectTabs::ShowPlayerItem(const QString& path)
         strip->SelectTabByID(m_nPlayerItem);
     m_nCurrentItem = m_nPlayerItem;
     m_strPreviewFile = path;
-    // The item left keeps its project's name and changes until it comes back.
+    // The item left keeps its project as it stands until it comes back.
     if (previous != m_nPlayerItem)
         if (CWorkspaceProjects* projects = m_editing.Projects())
-            projects->SwitchItem(previous, m_nPlayerItem, true);
+            projects->StoreDocument(previous);
     if (m_editing.Markers())
         m_editing.Markers()->SetCurrentItem(m_nPlayerItem);
     UpdateEditMenu();
@@ -71,9 +71,11 @@ void CProjectTabs::ReopenPlayerItem()
     }
     if (strip->GetActiveTabID() != m_nPlayerItem)
         strip->SelectTabByID(m_nPlayerItem);
-    if (m_nCurrentItem != m_nPlayerItem)
+    if (m_nCurrentItem != m_nPlayerItem) {
+        m_nEditingItem = m_nCurrentItem;
         if (CWorkspaceProjects* projects = m_editing.Projects())
-            projects->SwitchItem(m_nCurrentItem, m_nPlayerItem, true);
+            projects->StoreDocument(m_nCurrentItem);
+    }
     m_nCurrentItem = m_nPlayerItem;
     if (m_editing.Markers())
         m_editing.Markers()->SetCurrentItem(m_nPlayerItem);

@@ -61,7 +61,8 @@ bool IsDefaultStream(int32_t field)
 
 } // namespace
 
-CProjectTabs::CProjectTabs(ITabsHost& host, CWorkspaceEditing& editing) : m_host(host), m_editing(editing)
+CProjectTabs::CProjectTabs(ITabsHost& host, CWorkspaceEditing& editing, COpenProjects& projects)
+    : m_host(host), m_editing(editing), m_Projects(projects)
 {
     connect(&m_editing, &CWorkspaceEditing::opened, this, &CProjectTabs::OnOpened);
 }
@@ -87,6 +88,7 @@ int CProjectTabs::AddTab(const QString& title)
     CSkinProjectTab* strip = Strip();
     const LOGFONTW font = StripFont(m_host.Scale());
     strip->SetTabFont(&font);
+    strip->SetCloseQuery([this](int tab) { return MayCloseItem(tab); });
     const int id = strip->AddTab(IDB_PROJECT_TAB, IDB_PROJECT_TAB_CLOSE, &title, -1, -1);
     // The caption is fitted beside the close button and centred there, not over it.
     if (CSkinClosableTab* tab = strip->GetTab(strip->FindTab(id)); tab && !tab->GetCloseButtonRect().isEmpty())
@@ -96,24 +98,54 @@ int CProjectTabs::AddTab(const QString& title)
 
 QString CProjectTabs::GetStoredText(int id) const
 {
-    auto it = m_StoredTexts.find(id);
-    return it == m_StoredTexts.end() ? QString() : it->second;
+    const OpenProject* p = m_Projects.Find(id);
+    return p ? p->text : QString();
 }
 
 const std::vector<int32_t>* CProjectTabs::GetFileList(int id) const
 {
-    auto it = m_FileLists.find(id);
-    return it == m_FileLists.end() ? nullptr : &it->second;
+    const OpenProject* p = m_Projects.Find(id);
+    return p ? &p->files : nullptr;
+}
+
+std::map<int, std::vector<int32_t>> CProjectTabs::GetFileLists() const
+{
+    std::map<int, std::vector<int32_t>> lists;
+    for (const auto& [id, p] : m_Projects.All())
+        lists.emplace(id, p.files);
+    return lists;
+}
+
+std::vector<int> CProjectTabs::GetEditingItems() const
+{
+    std::vector<int> ids;
+    const CSkinProjectTab* strip = Strip();
+    for (int i = 0; strip && i < strip->GetTabCount(); ++i)
+        if (m_Projects.Contains(strip->GetTabID(i)))
+            ids.push_back(strip->GetTabID(i));
+    return ids;
+}
+
+QString CProjectTabs::GetItemTitle(int id) const
+{
+    const OpenProject* p = m_Projects.Find(id);
+    return p ? p->title : QString();
+}
+
+OpenProject& CProjectTabs::AddProject(int id, const QString& title)
+{
+    OpenProject& p = m_Projects.Add(id);
+    p = OpenProject {};
+    p.title = title;
+    return p;
 }
 
 void CProjectTabs::OnOpenStarting()
 {
     if (m_nActivating >= 0)
         return;
-    StoreTimelineItemState();
     // The live tab keeps its project while another file or project is opened.
-    if (CWorkspaceProjects* projects = m_editing.Projects())
-        projects->SwitchItem(m_nCurrentItem, -1, true);
+    StoreTimelineItemState();
     m_bOpenedFromFile = true;
 }
 
@@ -178,8 +210,9 @@ void CProjectTabs::OnOpened(bool ok)
     AddFileToLibrary(path, ids);
     const QString title = projectCaption && !projectCaption->isEmpty() ? *projectCaption : QFileInfo(path).fileName();
     const int id = AddTab(title);
-    m_StoredTexts[id] = TimelineText(timeline);
-    m_FileLists[id] = ids;
+    OpenProject& project = AddProject(id, title);
+    project.text = TimelineText(timeline);
+    project.files = ids;
     m_nCurrentItem = id;
     m_strEditedTimelineFile.clear();
     strip->SelectTabByID(id);
@@ -228,11 +261,10 @@ int CProjectTabs::AddTimelineItem(const QVL_TimeLine& timeline, const QString& t
         if (std::find(ids.begin(), ids.end(), c.m_nId) == ids.end())
             ids.push_back(c.m_nId);
     StoreTimelineItemState();
-    if (CWorkspaceProjects* projects = m_editing.Projects())
-        projects->SwitchItem(m_nCurrentItem, -1, true);
     const int id = AddTab(title);
-    m_StoredTexts[id] = TimelineText(timeline);
-    m_FileLists[id] = std::move(ids);
+    OpenProject& project = AddProject(id, title);
+    project.text = TimelineText(timeline);
+    project.files = std::move(ids);
     ShowProjectStrip();
     // The live item was stored above; the new one becomes live.
     m_nCurrentItem = -1;
@@ -262,9 +294,6 @@ void CProjectTabs::SwitchToTimelineItem(int id)
         return;
     }
     const int previous = m_nCurrentItem;
-    CWorkspaceProjects* projects = m_editing.Projects();
-    if (projects)
-        projects->SwitchItem(previous, id, true);
     m_nCurrentItem = id;
     if (strip->GetActiveTabID() != id)
         strip->SelectTabByID(id);
@@ -272,8 +301,6 @@ void CProjectTabs::SwitchToTimelineItem(int id)
         // Nothing was re-opened: the live timeline is still the previous item's.
         m_nCurrentItem = previous;
         strip->SelectTabByID(previous);
-        if (projects)
-            projects->SwitchItem(id, previous, false);
     }
 }
 
@@ -285,9 +312,14 @@ void CProjectTabs::StoreTimelineItemState()
             preview->StorePosition();
         return;
     }
-    if (m_nCurrentItem < 0 || m_nActivating >= 0 || !m_editing.IsFileLoaded())
+    OpenProject* project = m_Projects.Find(m_nCurrentItem);
+    if (!project || m_nActivating >= 0 || !m_editing.IsFileLoaded())
         return;
-    m_StoredTexts[m_nCurrentItem] = TimelineText(GetSliderTimeline());
+    project->text = TimelineText(GetSliderTimeline());
+    // The project as it stands goes with the text: a save of the tab while another is live
+    // writes it.
+    if (CWorkspaceProjects* projects = m_editing.Projects())
+        projects->StoreDocument(m_nCurrentItem);
 }
 
 QVL_TimeLine CProjectTabs::GetSliderTimeline() const
@@ -361,9 +393,10 @@ bool CProjectTabs::ActivateEditingTab(int id)
 
 bool CProjectTabs::ReopenCurrentItem(const QVL_TimeLine& timeline)
 {
-    if (m_nCurrentItem < 0 || m_nActivating >= 0 || m_editing.IsOpening())
+    OpenProject* project = m_Projects.Find(m_nCurrentItem);
+    if (!project || m_nActivating >= 0 || m_editing.IsOpening())
         return false;
-    m_StoredTexts[m_nCurrentItem] = TimelineText(timeline);
+    project->text = TimelineText(timeline);
     return ActivateEditingTab(m_nCurrentItem);
 }
 
@@ -385,6 +418,10 @@ void CProjectTabs::ApplyItemState(int id)
     }
     if (timeline.view) {
         const QVL_TimeLineView& v = *timeline.view;
+        // The tab's own marker mode comes first: the commands read it, and the mode's look of a
+        // timeline must not override the markers read.
+        if ((v.mode == 1 || v.mode == 2) && m_editing.Markers())
+            m_editing.Markers()->SetMarkersMode(v.mode - 1);
         slider->SetMarkers(v);
         const int64_t length = std::max<int64_t>(slider->GetTimelineLength(), 1);
         tagSLIDERVIEWSTATE state;
@@ -403,6 +440,8 @@ void CProjectTabs::ApplyItemState(int id)
     if (m_editing.Markers())
         m_editing.Markers()->SetCurrentItem(id);
     UpdateEditMenu();
+    // The panel describes the tab's own file, known only now.
+    m_editing.UpdateMovieInformation();
 }
 
 void CProjectTabs::UpdateEditMenu()
@@ -416,6 +455,17 @@ void CProjectTabs::UpdateEditMenu()
     stack.EnableItem(ID_EDIT_REDO, stack.GetIndex() < stack.GetCount());
 }
 
+bool CProjectTabs::MayCloseItem(int id)
+{
+    if (id == m_nPlayerItem || !m_Projects.Contains(id))
+        return true;
+    // The live timeline goes only when nothing is being opened or written from it.
+    if (id == GetEditingItem() && (m_editing.IsOpening() || m_editing.IsEngineRunning()))
+        return false;
+    CWorkspaceProjects* projects = m_editing.Projects();
+    return !projects || projects->AskSaveItem(id);
+}
+
 LRESULT CProjectTabs::OnNotify(WPARAM, LPARAM lParam)
 {
     const auto* nm = reinterpret_cast<const NMPROJECTTABCLOSED*>(lParam);
@@ -427,10 +477,10 @@ LRESULT CProjectTabs::OnNotify(WPARAM, LPARAM lParam)
             preview->DestroyPreviewPlayer();
         m_nPlayerItem = 0;
     }
-    m_StoredTexts.erase(id);
-    m_FileLists.erase(id);
+    // Its changes were asked about before the tab went (MayCloseItem).
     if (CWorkspaceProjects* projects = m_editing.Projects())
         projects->DropItem(id);
+    m_Projects.Remove(id);
     if (m_editing.Markers())
         m_editing.Markers()->GetUndoStack(id).Clear();
     if (id == m_nCurrentItem) {
@@ -452,12 +502,9 @@ void CProjectTabs::ResetTimelineItems()
     if (CSkinProjectTab* strip = Strip())
         strip->RemoveAllTabs();
     if (m_editing.Markers())
-        for (const auto& [id, text] : m_StoredTexts)
+        for (const auto& [id, project] : m_Projects.All())
             m_editing.Markers()->GetUndoStack(id).Clear();
-    m_StoredTexts.clear();
-    m_FileLists.clear();
-    if (CWorkspaceProjects* projects = m_editing.Projects())
-        projects->DropStoredItems();
+    m_Projects.Clear();
     m_nCurrentItem = -1;
     m_nActivating = -1;
     m_nPlayerItem = 0;
@@ -472,7 +519,17 @@ void CProjectTabs::ResetTimelineItems()
 
 void CProjectTabs::RemoveFilesFromStoredItems(const std::vector<const MediaLibraryItem*>& removed)
 {
-    ::RemoveFilesFromStoredItems(m_StoredTexts, m_FileLists, removed);
+    std::map<int, QString> texts;
+    std::map<int, std::vector<int32_t>> lists;
+    for (const auto& [id, project] : m_Projects.All()) {
+        texts.emplace(id, project.text);
+        lists.emplace(id, project.files);
+    }
+    ::RemoveFilesFromStoredItems(texts, lists, removed);
+    for (auto& [id, project] : m_Projects.All()) {
+        project.text = texts[id];
+        project.files = lists[id];
+    }
 }
 
 void CProjectTabs::PurgeUndoHistoryOfFiles(const std::vector<const MediaLibraryItem*>& removed)
@@ -480,7 +537,7 @@ void CProjectTabs::PurgeUndoHistoryOfFiles(const std::vector<const MediaLibraryI
     CMarkerCommands* markers = m_editing.Markers();
     if (!markers)
         return;
-    ::PurgeUndoHistoryOfFiles(m_FileLists, [markers](int id) { return &markers->GetUndoStack(id); }, removed, m_host.GetLibraryItems());
+    ::PurgeUndoHistoryOfFiles(GetFileLists(), [markers](int id) { return &markers->GetUndoStack(id); }, removed, m_host.GetLibraryItems());
     UpdateEditMenu();
 }
 

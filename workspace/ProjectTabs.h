@@ -14,6 +14,7 @@
 #include <optional>
 #include <vector>
 
+#include "OpenProjects.h"
 #include "platform/win/Gdi.h"
 #include "platform/win/WinDefs.h"
 #include "project/TimeLines.h"
@@ -26,7 +27,7 @@ class MediaLibraryItem;
 class CProjectTabs final : public QObject {
     Q_OBJECT
 public:
-    CProjectTabs(ITabsHost& host, CWorkspaceEditing& editing);
+    CProjectTabs(ITabsHost& host, CWorkspaceEditing& editing, COpenProjects& projects);
     ~CProjectTabs() override;
 
     // A file the user opens gets a tab of its own; the live item is stored before the open.
@@ -75,13 +76,18 @@ public:
     QString GetStoredText(int id) const;
     // The library ids of an item's files, in timeline order; null for an unknown id.
     const std::vector<int32_t>* GetFileList(int id) const;
-    const std::map<int, std::vector<int32_t>>& GetFileLists() const { return m_FileLists; }
+    // Every editing item's files by item id.
+    std::map<int, std::vector<int32_t>> GetFileLists() const;
     // Replaces the file list of a known item.
     void SetFileList(int id, std::vector<int32_t> ids)
     {
-        if (auto it = m_FileLists.find(id); it != m_FileLists.end())
-            it->second = std::move(ids);
+        if (OpenProject* p = m_Projects.Find(id))
+            p->files = std::move(ids);
     }
+    // The editing items' ids in the strip's order (the Player tab is none of them).
+    std::vector<int> GetEditingItems() const;
+    // The caption of an item as the user named or opened it.
+    QString GetItemTitle(int id) const;
     // The "timelines" file the editing player plays for the live item; empty when it plays
     // the media file itself.
     const QString& GetEditedTimelineFile() const { return m_strEditedTimelineFile; }
@@ -129,10 +135,14 @@ private:
     void PlaceStrip();
     bool eventFilter(QObject* watched, QEvent* event) override;
 
+    // A new editing item's project, captioned title.
+    OpenProject& AddProject(int id, const QString& title);
+    // The close button: a changed project is asked about first; false keeps the tab.
+    bool MayCloseItem(int id);
+
     ITabsHost& m_host;
     CWorkspaceEditing& m_editing;
-    std::map<int, QString> m_StoredTexts;
-    std::map<int, std::vector<int32_t>> m_FileLists;
+    COpenProjects& m_Projects;  // the workspace's; every editing item has its project there
     int m_nCurrentItem = -1;
     int m_nActivating = -1;     // the item whose open is under way
     bool m_bOpenedFromFile = false;

@@ -643,6 +643,7 @@ private:
     int UpperAreaHeight(int lowest, int bar) const;
     void OpenButtonMenu(QMenu* menu, int buttonId);
     int AskSaveQuestion(const QString& key, const QString& english, int defaultAnswer) override;
+    int AskSaveQuestionText(const QString& question, int defaultAnswer);
     // The close path after the library's waiter has ended: the run's stop, then the close.
     void CloseAfterLibrary(std::function<void()> close);
     void ShowButtonById(int id, bool show);

@@ -63,8 +63,13 @@ void CVantorelAppView::OnExitProgram()
 
 int CVantorelAppView::AskSaveQuestion(const QString& key, const QString& english, int defaultAnswer)
 {
+    return AskSaveQuestionText(GetLanguageString(key, english), defaultAnswer);
+}
+
+int CVantorelAppView::AskSaveQuestionText(const QString& question, int defaultAnswer)
+{
     CDlgYesNoCancel box(this);
-    box.m_strMessageText = QStringLiteral("\n\n") + GetLanguageString(key, english);
+    box.m_strMessageText = QStringLiteral("\n\n") + question;
     box.m_strCaption = kProductName;
     box.m_strYesText = Lang("spl_save", "Save");
     box.m_strNoText = Lang("spl_dontsave", "Don't Save");
@@ -72,15 +77,20 @@ int CVantorelAppView::AskSaveQuestion(const QString& key, const QString& english
     return static_cast<int>(box.DoModal());
 }
 
-// Changes are asked about whatever the backup option; a save that writes nothing (its dialog
-// cancelled, the write failed) keeps the changes, their backup and the program open.
+// One question covers every changed tab (naming them when there are several); a save that
+// writes nothing (its dialog cancelled, the write failed) keeps the changes, their backups and
+// the program open.
 bool CVantorelAppView::AskSaveProject()
 {
     if (!m_Settings.AutoBackupProjects1)
         return true;  // the option governs the question too: nothing asked, nothing dropped
     if (m_pParts->IsProjectModified()) {
-        const int answer = AskSaveQuestion(QStringLiteral("spl_save_changes_to_project_question"),
-                                           QStringLiteral("Do you want to save changes you made to current project?"), IDYES);
+        const QStringList names = m_pParts->ChangedProjectNames();
+        QString question = GetLanguageString(QStringLiteral("spl_save_changes_to_project_question"),
+                                             QStringLiteral("Do you want to save changes you made to current project?"));
+        if (names.size() > 1)
+            question += QStringLiteral("\n") + names.join(QLatin1Char('\n'));
+        const int answer = AskSaveQuestionText(question, IDYES);
         if (answer != IDYES && answer != IDNO)
             return false;
         if (answer == IDYES)

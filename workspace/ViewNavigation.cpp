@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QMenu>
 #include <algorithm>
+#include <cstdlib>
 
 #include "EditedPreview.h"
 #include "FrameTimes.h"
@@ -638,7 +639,12 @@ void CViewNavigation::OnFieldTime(int fieldId)
         return;
     int32_t first = -1, second = -1;
     m_pMarkers->GetSelectedPair(first, second);
+    // A field tells its time whenever it takes the focus: a time nobody changed moves no marker
+    // and leaves the steps on the cursor.
+    const int32_t shown = fieldId == kFragmentStartField ? first : fieldId == kFragmentEndField ? second : -1;
     tagSLIDERMARKER m;
+    if (shown >= 0 && m_slider.GetMarker(shown, m) && std::llabs(m_slider.TimelineToMedia(m.time) - field->GetTime()) <= 1)
+        return;
     if (fieldId == kFragmentStartField && first >= 0 && m_slider.GetMarker(first, m)) {
         // The start of a marker behind a collapsed fragment stays where it is.
         tagSLIDERMARKER before;

@@ -148,8 +148,8 @@ BOOL CWorkspaceEditing::LoadFile(const QString& path, BOOL askToSave, BOOL addTo
             return FALSE;
         went = m_pLibraryOpen->LoadPreviewProjectFile(path);
     } else {
-        if (askToSave && !m_view.AskSaveProject())  // the media replaces the project being edited
-            return FALSE;
+        // The media gets a tab of its own beside the open ones: nothing is replaced, so
+        // nothing is asked (askToSave is for the kinds that replace the workspace).
         const bool carry = SaveMarkersForReopen();
         if (carry)
             WarnApplyProjectSettings();

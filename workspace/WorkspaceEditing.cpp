@@ -100,7 +100,7 @@ CWorkspaceEditing::CWorkspaceEditing(const WorkspaceHosts& hosts)
         return player ? player->Graph() : nullptr;
     });
     m_pSaveCommands = std::make_unique<CWorkspaceSaveCommands>(*this, hosts.access, hosts.saving, hosts.naming, hosts.accuracy);
-    m_pTabs = std::make_unique<CProjectTabs>(hosts.tabs, *this);
+    m_pTabs = std::make_unique<CProjectTabs>(hosts.tabs, *this, m_OpenProjects);
     InstallTimelineDropTarget(hosts.libraryTimeline, *this, *m_pTabs);
     m_pLibraryPreview = std::make_unique<CLibraryPreview>(hosts.libraryPreview, hosts.access, *this);
     m_pStreams = std::make_unique<CStreamChange>(hosts.streams, *this);
@@ -110,7 +110,7 @@ CWorkspaceEditing::CWorkspaceEditing(const WorkspaceHosts& hosts)
     m_pTaskDialogs = std::make_unique<CViewTaskDialogs>(hosts.access, hosts.settings, *this);
     m_pLibrary = std::make_unique<CLibraryCommands>(hosts.library, hosts.access, hosts.settings, *this);
     // Last: a loaded project's markers go in after the tabs have taken the opened file.
-    m_pProjects = std::make_unique<CWorkspaceProjects>(hosts.projects, *this);
+    m_pProjects = std::make_unique<CWorkspaceProjects>(hosts.projects, *this, m_OpenProjects);
     m_pLibraryOpen = std::make_unique<CLibraryOpen>(hosts.library, hosts.projects, m_tools, *this);
     BindCommands();
     // A view built already has its timeline.

@@ -5,6 +5,7 @@
 //
 // Threads: everything here runs on the UI thread. The player builds its graph on its own
 // worker and the engine runs on its own; both report back by queued calls.
+#include "OpenProjects.h"
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -108,8 +109,10 @@ public:
     void OnBatchRequest(int code, WPARAM wParam) override;
     bool IsCurrentTimelineSameAsSelectedTask() override;
     void DropProjectChanges() override { m_pProjects->DiscardChanges(); }
+    QStringList ChangedProjectNames() override { return m_pProjects->ChangedItemNames(); }
     void OfferProjectRecovery() override { m_pProjects->OfferProjectRecovery(); }
     CWorkspaceProjects* Projects() const { return m_pProjects.get(); }
+    const COpenProjects& OpenProjects() const { return m_OpenProjects; }
     CMarkerCommands* Markers() const { return m_pMarkers.get(); }
     // Projects, tasks and preview projects opened through the media library.
     CLibraryOpen* LibraryOpen() const { return m_pLibraryOpen.get(); }
@@ -293,6 +296,7 @@ private:
     CCommandTable& m_commands;
     CViewTools& m_tools;
     QMetaObject::Connection m_viewConnections[2];  // to the view's signals, cut when this goes first
+    COpenProjects m_OpenProjects;  // the tabs' projects; outlives the tabs and the project commands
     std::unique_ptr<CPreviewSession> m_pSession;  // the preview player's life
     std::unique_ptr<CMarkerCommands> m_pMarkers;
     QPointer<CDialogHistoryList> m_pHistoryList;  // a child of the view

@@ -47,6 +47,8 @@ public:
     virtual bool SaveProject() { return false; }
     // The save question answered Don't Save, or nothing to save: the changes' backup goes.
     virtual void DropProjectChanges() {}
+    // The names of the changed projects, the live one first.
+    virtual QStringList ChangedProjectNames() { return {}; }
     virtual void OfferProjectRecovery() {}
     virtual bool HasBatchManager() { return false; }
     virtual bool IsBatchListModified() { return false; }

@@ -14,6 +14,7 @@
 #include "app/VantorelApp.h"
 #include "components/slider/QVLSliderCtrl.h"
 #include "components/slider/SliderRecords.h"
+#include "controls/MessageBoxes.h"
 #include "core/FileHelpers.h"
 #include "core/XMLLangTable.h"
 #include "core/XmlSettingsStore.h"
@@ -105,8 +106,8 @@ void ApplyProjectMarkers(IQVLSliderCtrl& slider, const QVL_TimeLine& t, const st
     slider.SetMarkers(view);
 }
 
-CWorkspaceProjects::CWorkspaceProjects(IProjectsHost& view, CWorkspaceEditing& editing)
-    : QObject(&editing), m_view(view), m_editing(editing),
+CWorkspaceProjects::CWorkspaceProjects(IProjectsHost& view, CWorkspaceEditing& editing, COpenProjects& projects)
+    : QObject(&editing), m_view(view), m_editing(editing), m_Projects(projects),
       m_pBackups(std::make_unique<CProjectBackupWorker>(
           this, [this](const QString& folderError, const QString& writeError) { OnBackupWritten(folderError, writeError); }))
 {
@@ -149,43 +150,130 @@ void CWorkspaceProjects::BrowseAndLoad(const QString& filter)
 
 // ---- Changes ----
 
+int CWorkspaceProjects::LiveItem() const
+{
+    const CProjectTabs* tabs = m_editing.ProjectTabs();
+    return tabs ? tabs->GetEditingItem() : -1;
+}
+
+QString CWorkspaceProjects::GetProjectPath() const
+{
+    const OpenProject* live = Live();
+    return live ? live->path : QString();
+}
+
 bool CWorkspaceProjects::IsModified() const
 {
-    if (m_bModified && m_editing.IsFileLoaded())
-        return true;
-    return std::any_of(m_Items.begin(), m_Items.end(), [](const auto& i) { return i.second.modified; });
+    return m_Projects.AnyModified();
+}
+
+bool CWorkspaceProjects::IsItemModified(int id) const
+{
+    const OpenProject* project = m_Projects.Find(id);
+    return project && project->modified;
+}
+
+std::vector<int> CWorkspaceProjects::ChangedItems() const
+{
+    return m_Projects.ChangedIds(LiveItem());
 }
 
 void CWorkspaceProjects::OnProjectChanged()
 {
-    if (m_bApplying || !m_editing.IsFileLoaded())
+    OpenProject* live = Live();
+    if (m_bApplying || !m_editing.IsFileLoaded() || !live)
         return;
-    m_bModified = true;
+    live->modified = true;
     BackupProject();
+}
+
+void CWorkspaceProjects::MarkItemChanged(int id)
+{
+    OpenProject* project = m_Projects.Find(id);
+    if (!project)
+        return;
+    project->modified = true;
+    if (id == LiveItem())
+        BackupProject();
 }
 
 void CWorkspaceProjects::DiscardChanges()
 {
-    m_bModified = false;
-    m_pBackups->Delete(m_nLiveItem);
-    // Only changed tabs have a backup.
-    for (auto& [id, item] : m_Items)
-        if (std::exchange(item.modified, false))
-            m_pBackups->Delete(id);
+    for (const int id : ChangedItems())
+        DiscardItem(id);
+}
+
+void CWorkspaceProjects::DiscardItem(int id)
+{
+    if (OpenProject* project = m_Projects.Find(id))
+        project->modified = false;
+    m_pBackups->Delete(id);
 }
 
 bool CWorkspaceProjects::SaveChangedProjects()
 {
     bool all = true;
-    if (m_bModified && m_editing.IsFileLoaded())
-        all = SaveProject();
-    for (auto& [id, item] : m_Items)
-        if (item.modified && !SaveStoredItem(id, item))
+    for (const int id : ChangedItems())
+        if (!SaveItem(id))
             all = false;
     return all;
 }
 
-bool CWorkspaceProjects::SaveStoredItem(int id, ItemProject& item)
+bool CWorkspaceProjects::SaveItem(int id)
+{
+    if (id == LiveItem() && m_editing.IsFileLoaded())
+        return SaveProject();
+    OpenProject* project = m_Projects.Find(id);
+    return project && SaveStoredItem(id, *project);
+}
+
+QString CWorkspaceProjects::ItemName(int id) const
+{
+    const OpenProject* project = m_Projects.Find(id);
+    if (!project)
+        return QString();
+    return !project->path.isEmpty() ? QFileInfo(project->path).fileName() : project->title;
+}
+
+int CWorkspaceProjects::AskSaveQuestion(const std::vector<int>& ids)
+{
+    CDlgYesNoCancel box(m_view.DialogOwner());
+    QString text = QStringLiteral("\n\n") +
+                   Lang("spl_save_changes_to_project_question", "Do you want to save changes you made to current project?");
+    // With several tabs changed the question names them.
+    if (ids.size() > 1)
+        for (const int id : ids)
+            text += QStringLiteral("\n") + ItemName(id);
+    box.m_strMessageText = text;
+    box.m_strCaption = QString::fromUtf16(kProductFullName);
+    box.m_strYesText = Lang("spl_save", "Save");
+    box.m_strNoText = Lang("spl_dontsave", "Don't Save");
+    box.SetDefaultAnswer(IDYES);
+    return static_cast<int>(box.DoModal());
+}
+
+bool CWorkspaceProjects::AskSaveItem(int id)
+{
+    if (!IsItemModified(id))
+        return true;
+    const int answer = AskSaveQuestion({id});
+    if (answer == IDYES)
+        return SaveItem(id);
+    if (answer != IDNO)
+        return false;
+    DiscardItem(id);
+    return true;
+}
+
+QStringList CWorkspaceProjects::ChangedItemNames() const
+{
+    QStringList names;
+    for (const int id : ChangedItems())
+        names << ItemName(id);
+    return names;
+}
+
+bool CWorkspaceProjects::SaveStoredItem(int id, OpenProject& item)
 {
     if (item.doc.timelines.empty())
         return false;
@@ -213,57 +301,44 @@ bool CWorkspaceProjects::SaveStoredItem(int id, ItemProject& item)
 
 // ---- Project tabs ----
 
-void CWorkspaceProjects::SwitchItem(int leaving, int entering, bool takeDocument)
+void CWorkspaceProjects::StoreDocument(int id)
 {
-    if (leaving >= 0 && leaving == m_nLiveItem) {
-        ItemProject& item = m_Items[leaving];
-        item.path = m_strProjectPath;
-        item.proposed = m_strProposedName;
-        item.modified = m_bModified && (!takeDocument || m_editing.IsFileLoaded());
-        if (takeDocument) {
-            QVL_TimeLines doc = BuildProject();
-            if (!doc.timelines.empty())
-                item.doc = std::move(doc);
-        }
-    }
-    m_strProjectPath.clear();
-    m_strProposedName.clear();
-    m_bModified = false;
-    m_nLiveItem = entering;
-    if (auto it = m_Items.find(entering); it != m_Items.end()) {
-        m_strProjectPath = it->second.path;
-        m_strProposedName = it->second.proposed;
-        m_bModified = it->second.modified;
-        m_Items.erase(it);
-    }
+    OpenProject* project = m_Projects.Find(id);
+    if (!project || id != LiveItem() || !m_editing.IsFileLoaded() || m_bApplying)
+        return;
+    QVL_TimeLines doc = BuildProject();
+    if (!doc.timelines.empty())
+        project->doc = std::move(doc);
 }
 
 void CWorkspaceProjects::DropItem(int id)
 {
-    m_Items.erase(id);
-    if (id == m_nLiveItem)
-        SwitchItem(-1, -1, false);
-}
-
-void CWorkspaceProjects::DropStoredItems()
-{
-    m_Items.clear();
+    m_pBackups->Delete(id);
 }
 
 void CWorkspaceProjects::ShowProjectName(const QString& path)
 {
     if (CProjectTabs* tabs = m_editing.ProjectTabs())
-        tabs->ShowProjectName(m_nLiveItem, path);
+        tabs->ShowProjectName(LiveItem(), path);
+}
+
+void CWorkspaceProjects::EnableProjectCommands()
+{
+    const bool live = Live() != nullptr && m_editing.IsFileLoaded();
+    for (UINT id : {ID_SAVE_PROJECT, ID_SAVE_PROJECT_AS, ID_SAVE_TASK_LIST, ID_SAVE_TASK_LIST_AS})
+        m_view.EnableMenuItem(0, id, live || (id != ID_SAVE_PROJECT && id != ID_SAVE_PROJECT_AS));
 }
 
 // ---- Saving ----
 
 QString CWorkspaceProjects::MakeDefaultProjectName() const
 {
-    if (!m_strProjectPath.isEmpty())
-        return m_strProjectPath;
-    if (!m_strProposedName.isEmpty())
-        return m_strProposedName;
+    if (const OpenProject* live = Live()) {
+        if (!live->path.isEmpty())
+            return live->path;
+        if (!live->proposed.isEmpty())
+            return live->proposed;
+    }
     // Not a name another tab's project carries: two saves would propose the same file.
     return MakeNewProjectName();
 }
@@ -271,9 +346,7 @@ QString CWorkspaceProjects::MakeDefaultProjectName() const
 QString CWorkspaceProjects::MakeNewProjectName() const
 {
     QStringList used;
-    for (const QString& name : {m_strProjectPath, m_strProposedName})
-        used << QFileInfo(name).fileName();
-    for (const auto& [id, item] : m_Items)
+    for (const auto& [id, item] : m_Projects.All())
         used << QFileInfo(item.path).fileName() << QFileInfo(item.proposed).fileName();
     for (int n = 1;; ++n) {
         const QString name = QStringLiteral("%1-%2.ssp").arg(Lang("spl_default_project", "Project")).arg(n);
@@ -284,10 +357,8 @@ QString CWorkspaceProjects::MakeNewProjectName() const
 
 void CWorkspaceProjects::ProposeName(int id, const QString& name)
 {
-    if (id == m_nLiveItem)
-        m_strProposedName = name;
-    else
-        m_Items[id].proposed = name;
+    if (OpenProject* project = m_Projects.Find(id))
+        project->proposed = name;
 }
 
 QVL_TimeLines CWorkspaceProjects::BuildProject() const
@@ -364,7 +435,7 @@ bool CWorkspaceProjects::SaveProjectAs()
 
 bool CWorkspaceProjects::SaveProjectFile(bool askName)
 {
-    if (!m_editing.IsFileLoaded())
+    if (!m_editing.IsFileLoaded() || !Live())
         return false;
     const QString name = MakeDefaultProjectName();
     QString path = name;
@@ -375,10 +446,15 @@ bool CWorkspaceProjects::SaveProjectFile(bool askName)
     if (!WriteProject(path))
         return false;
     theApp.AddToRecentFileList(path);
-    m_pBackups->Delete(m_nLiveItem);
-    m_bModified = false;
-    m_strProjectPath = path;
-    m_strProposedName.clear();
+    m_pBackups->Delete(LiveItem());
+    if (OpenProject* live = Live()) {
+        live->modified = false;
+        live->path = path;
+        live->proposed.clear();
+        QVL_TimeLines doc = BuildProject();
+        if (!doc.timelines.empty())
+            live->doc = std::move(doc);
+    }
     ShowProjectName(path);
     emit projectSaved(path);
     return true;

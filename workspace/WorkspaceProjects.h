@@ -5,9 +5,9 @@
 // cursor and zoom put back).
 //
 // Every project tab holds a project: a project file loaded or saved, or the media file opened
-// directly (no path yet; its proposed name is "Project-1.ssp"). The live tab's project is the
-// one the commands work on; the others keep their file, their changes, their document and
-// their backup until their tab is live again.
+// directly (no path yet; its proposed name is "Project-1.ssp"). Each one's file, changed mark
+// and document live in the workspace's open projects (OpenProjects.h), its backup under its
+// tab's id; the live tab's project (the tab being edited) is the one the commands work on.
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -20,6 +20,7 @@
 #include <optional>
 #include <vector>
 
+#include "OpenProjects.h"
 #include "ProjectBackupWorker.h"
 #include "ProjectsHost.h"
 #include "saving/SaveCommands.h"
@@ -50,41 +51,54 @@ class CCommandTable;
 class CWorkspaceProjects : public QObject {
     Q_OBJECT
 public:
-    CWorkspaceProjects(IProjectsHost& view, CWorkspaceEditing& editing);
+    CWorkspaceProjects(IProjectsHost& view, CWorkspaceEditing& editing, COpenProjects& projects);
     ~CWorkspaceProjects() override;
 
     // Load Project, Save Project, Save Project As, the task list's saves and automatic output
     // naming run here; the owner unbinds this object while the table lives.
     void BindCommands(CCommandTable& table);
 
-    // ---- The project's changes ----
-    // Changes of the live tab while it holds its file, or of any other tab.
+    // ---- The projects' changes ----
+    // Changes of any tab's project.
     bool IsModified() const;
+    bool IsItemModified(int id) const;
+    // The tabs whose projects have changes, the live one first.
+    std::vector<int> ChangedItems() const;
     // An executed edit: the mark is set and the backup written.
     void OnProjectChanged();
+    // A tab's timeline changed by the user while it may not be live (files put on it).
+    void MarkItemChanged(int id);
     // The save question was answered Don't Save: every tab's changes and backups go.
     void DiscardChanges();
+    // One tab's changes and backup go.
+    void DiscardItem(int id);
     // The save question was answered Save: every changed tab's project is written (a tab never
     // saved asks for its name). False when one was not written.
     bool SaveChangedProjects();
+    // One tab's project written, the live one as it stands, another as it was left.
+    bool SaveItem(int id);
+    // The question about one tab's changes (Save, Don't Save, Cancel), naming it: Save writes
+    // it, Don't Save drops its changes. False when cancelled or the save failed.
+    bool AskSaveItem(int id);
+    // The names of the changed tabs' projects, the live one first.
+    QStringList ChangedItemNames() const;
 
     // ---- Project tabs ----
-    // The live tab changes from leaving to entering (-1: none). The leaving tab keeps its
-    // project, with its document when takeDocument (its timeline is still in the workspace);
-    // the entering one gets its own back, or starts without one.
-    void SwitchItem(int leaving, int entering, bool takeDocument);
-    // The tab was closed; its backup stays for the recovery.
+    // The tab (id) is being left while its timeline is still in the workspace: its project
+    // document as it stands is kept for a save made while another tab is live.
+    void StoreDocument(int id);
+    // The tab was closed after its question: its backup goes with it.
     void DropItem(int id);
-    // Every tab went (a project loaded, the file closed) after the save question.
-    void DropStoredItems();
+    // The tab the project commands work on: the one being edited; -1 for none.
+    int LiveItem() const;
 
     // ---- Saving ----
     // False when nothing was written (nothing open, the dialog cancelled, the write failed);
     // the changed mark and the backup then stay.
     bool SaveProject();
     bool SaveProjectAs();
-    // The path the project was last loaded from or saved to; empty for none.
-    const QString& GetProjectPath() const { return m_strProjectPath; }
+    // The path the live project was last loaded from or saved to; empty for none.
+    QString GetProjectPath() const;
     // The project file name of the workspace, or a default name ("Project-1.ssp").
     QString MakeDefaultProjectName() const;
     // "Project-N.ssp" with the lowest N that no tab's project is named (saved or proposed).
@@ -132,7 +146,7 @@ public:
     void AutoBackup();
     // A backup was handed over and has not been written yet (or its write failed).
     bool IsBackupDue() const { return m_bBackupDue; }
-    QString GetBackupPath() const { return m_pBackups->GetPath(m_nLiveItem); }
+    QString GetBackupPath() const { return m_pBackups->GetPath(LiveItem()); }
     // The batch manager's list changed: an unsaved list with tasks has a backup, any other none.
     // A burst of changes (a list filled task by task) is copied for the backup once, shortly
     // after its first change: a copy per change would cost the UI thread the whole list each time.
@@ -171,23 +185,23 @@ private:
         QString proposed;   // the name a recovered project is first offered under
         bool modified = false;
     };
-    bool ApplyTimeline(QVL_TimeLine timeline, const QString& file, const Pending& pending, const QString& failure);
+    // besideOpenWork: in a tab of its own, the open tabs and the library kept.
+    bool ApplyTimeline(QVL_TimeLine timeline, const QString& file, const Pending& pending, const QString& failure,
+                       bool besideOpenWork = false);
     bool AskSavePath(const QString& initial, const QString& ext, const QString& filter, QString& chosen);
     void ShowBox(const QString& text);
     // A tab that is not live: its project written to its file, or to one asked for.
-    struct ItemProject {
-        QString path, proposed;
-        bool modified = false;
-        QVL_TimeLines doc;  // the tab's project as it was when it was left
-    };
-    bool SaveStoredItem(int id, ItemProject& item);
+    bool SaveStoredItem(int id, OpenProject& item);
+    QString ItemName(int id) const;
+    int AskSaveQuestion(const std::vector<int>& ids);
     void ShowProjectName(const QString& path);
+    OpenProject* Live() { return m_Projects.Find(LiveItem()); }
+    const OpenProject* Live() const { return m_Projects.Find(LiveItem()); }
+    void EnableProjectCommands();
 
     IProjectsHost& m_view;  // the view, as far as the projects use it
     CWorkspaceEditing& m_editing;
-    QString m_strProjectPath;
-    QString m_strProposedName;  // the name a recovered project is first offered under
-    bool m_bModified = false;
+    COpenProjects& m_Projects;  // the workspace's; the tabs make and drop its entries
 
     // A project whose media is being opened: applied when the open ends.
     std::optional<QVL_TimeLine> m_Pending;
@@ -197,8 +211,6 @@ private:
 
     // The batch list's backup shares the worker under an item no tab has.
     static constexpr int kBatchListBackupItem = std::numeric_limits<int>::min();
-    int m_nLiveItem = -1;                  // the tab whose project the members above are
-    std::map<int, ItemProject> m_Items;   // the projects of the other tabs
 
     std::unique_ptr<CProjectBackupWorker> m_pBackups;
     QTimer m_BatchBackupDelay;  // single shot: a batch list changed since its last copy; after m_pBackups

@@ -18,9 +18,10 @@
 void CWorkspaceProjects::BackupProject()
 {
     // Backups exist while there are unsaved changes.
-    if (!m_view.GetSettings().AutoBackupProjects1 || !m_bModified || m_bApplying || !m_editing.IsFileLoaded())
+    const OpenProject* live = Live();
+    if (!m_view.GetSettings().AutoBackupProjects1 || !live || !live->modified || m_bApplying || !m_editing.IsFileLoaded())
         return;
-    m_pBackups->Post(m_nLiveItem, GetFileNameWithExt(MakeDefaultProjectName()), BuildProject());
+    m_pBackups->Post(LiveItem(), GetFileNameWithExt(MakeDefaultProjectName()), BuildProject());
     MarkBackupDue();
 }
 

@@ -304,7 +304,8 @@ bool CWorkspaceProjects::LoadProjectFile(const QString& path, bool askToSave, bo
     return true;
 }
 
-bool CWorkspaceProjects::ApplyTimeline(QVL_TimeLine timeline, const QString& file, const Pending& pending, const QString& failure)
+bool CWorkspaceProjects::ApplyTimeline(QVL_TimeLine timeline, const QString& file, const Pending& pending, const QString& failure,
+                                       bool besideOpenWork)
 {
     ValidateTimelinePaths(timeline, m_view.DialogOwner());
     bool usable = !timeline.groups.empty();
@@ -331,7 +332,7 @@ bool CWorkspaceProjects::ApplyTimeline(QVL_TimeLine timeline, const QString& fil
         emit projectApplied(false);
     };
     CLibraryOpen* open = m_editing.LibraryOpen();
-    if (!open || !open->OpenTimelineInWorkspace(timeline, title, failed)) {
+    if (!open || !open->OpenTimelineInWorkspace(timeline, title, failed, besideOpenWork)) {
         m_bApplying = false;
         m_Pending.reset();
         ShowBox(failure + QStringLiteral("\n") + file);
@@ -343,25 +344,10 @@ bool CWorkspaceProjects::ApplyTimeline(QVL_TimeLine timeline, const QString& fil
 
 void CWorkspaceProjects::OnOpened(bool ok)
 {
-    const CProjectTabs* tabs = m_editing.ProjectTabs();
-    const int item = tabs ? tabs->GetCurrentItem() : -1;
-    if (!m_bApplying && tabs && tabs->LastOpenReopenedItem()) {
-        // A tab's own timeline again: its project comes back with it.
-        if (item != m_nLiveItem)
-            SwitchItem(m_nLiveItem, item, false);
-        return;
-    }
-    if (ok)
-        m_nLiveItem = item;
     if (!m_bApplying) {
-        // A media file opened by itself starts a project of its own.
-        if (ok) {
-            m_strProjectPath.clear();
-            m_strProposedName.clear();
-            m_bModified = false;
-            for (UINT id : {ID_SAVE_PROJECT, ID_SAVE_PROJECT_AS, ID_SAVE_TASK_LIST, ID_SAVE_TASK_LIST_AS})
-                m_view.EnableMenuItem(0, id, true);
-        }
+        // A tab's own timeline again, or a media file opened by itself into a tab of its own
+        // (a fresh project): the commands act on it.
+        EnableProjectCommands();
         return;
     }
     if (std::exchange(m_bRestoringStreams, false)) {
@@ -409,15 +395,14 @@ bool CWorkspaceProjects::RestoreProjectStreams()
 void CWorkspaceProjects::FinishApply(bool ok)
 {
     m_bApplying = false;
-    for (UINT id : {ID_SAVE_PROJECT, ID_SAVE_PROJECT_AS, ID_SAVE_TASK_LIST, ID_SAVE_TASK_LIST_AS})
-        m_view.EnableMenuItem(0, id, ok);
-    if (ok) {
-        m_strProjectPath = m_PendingState.path;
-        m_strProposedName = m_PendingState.proposed;
-        m_bModified = m_PendingState.modified;
-        if (m_bModified)
+    if (OpenProject* live = ok ? Live() : nullptr) {
+        live->path = m_PendingState.path;
+        live->proposed = m_PendingState.proposed;
+        live->modified = m_PendingState.modified;
+        if (live->modified)
             BackupProject();
     }
+    EnableProjectCommands();
     m_Pending.reset();
     emit projectApplied(ok);
 }

@@ -73,7 +73,8 @@ bool CWorkspaceProjects::OpenTask(const QVL_TimeLine& task)
     Pending pending;
     pending.modified = false;
     const QString failure = Lang("spl_err_open_task", "Can't open the task");
-    return ApplyTimeline(task, QString(), pending, failure);
+    // The task gets a tab of its own: the open tabs and the library stay as they are.
+    return ApplyTimeline(task, QString(), pending, failure, true);
 }
 
 // ---- Join lists ----

@@ -136,8 +136,10 @@ engine::ChosenStreams CWorkspaceSaveCommands::ChosenStreams() const
         if (player->HasAudio())
             chosen.audio = {0};
     }
-    // The panel lists no subtitle streams: the first one goes along, as the player shows it.
-    if (chosen.text.empty() && m_pAnalysis && m_pAnalysis->GetSubtitleStreamCount() > 0)
+    // A panel that lists no subtitle streams left them to the player: the first one goes
+    // along, as it shows it. One that lists them has the user's ticks, none ticked included.
+    const bool panelListsText = m_pStreams && m_pStreams->AreStreamsSet() && m_pStreams->HasStreamsOfType(2);
+    if (chosen.text.empty() && !panelListsText && m_pAnalysis && m_pAnalysis->GetSubtitleStreamCount() > 0)
         chosen.text = {0};
     return chosen;
 }

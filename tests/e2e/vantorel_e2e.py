@@ -452,6 +452,120 @@ def close_with_unsaved_markers(desk):
         raise StepFailed(f"files left behind: {stray}")
 
 
+def marked_take(desk, app, path):
+    """The file's first picture, then N, Page Up twice, M: a kept or cut stretch marked."""
+    app.open_to_first_picture(path)
+    desk.key("n")
+    app.page_up(2)
+    desk.key("m")
+    app.settled("the window settled after the markers", REACT_S)
+
+
+def backups(desk):
+    return listing(os.path.join(desk.home, ".local/share", "Tesmark", PRODUCT, "Backup"))
+
+
+def exit_asks_about_every_changed_tab(desk):
+    """Two files marked in two tabs (the second added with Ctrl+O, then opened from File >
+    Recent Files by keys): Alt+F4 asks about the changed tabs (Escape keeps everything); Enter
+    saves each under the name typed; the program ends and leaves no backup, and a new start
+    offers nothing to recover."""
+    first = os.path.join(desk.work, "first take.mp4")
+    second = os.path.join(desk.work, "second take.mkv")
+    shutil.copyfile(fixture("mp4_h264_2aac.mp4"), first)
+    shutil.copyfile(fixture("mkv_h264_aac_small.mkv"), second)
+    app = Vantorel(desk, [first])
+    app.wait_main_window()
+    marked_take(desk, app, first)
+    app.focus()
+    desk.key("ctrl+o")
+    app.wait_dialog("the add dialog after Ctrl+O")
+    app.choose_in_file_dialog(second)
+    app.wait_no_dialog("the add dialog closed by Enter")
+    wait_for("the program reading the added file", lambda: app.check_alive() or descriptors_on(app.pid, second), PICTURE_S)
+    app.settled("the window settled after the add", PICTURE_S, quiet_s=OPENED_S)
+    # File > Recent Files > the added file: Alt+F, up past Exit and Close, into the list.
+    app.focus()
+    desk.key("alt+f")
+    desk.key("Up", "Up", "Up", "Right", "Return")
+    marked_take(desk, app, second)
+
+    app.focus()
+    desk.key("alt+F4")
+    app.wait_dialog("the first question after Alt+F4")
+    desk.key("Escape")
+    app.wait_no_dialog("the question closed by Escape")
+    app.check_alive()
+
+    projects = [os.path.join(desk.work, f"a {n} project.ssp") for n in ("first", "second")]
+    app.focus()
+    desk.key("alt+F4")
+    # One question names both changed tabs; Save asks each its name.
+    app.wait_dialog("the question after Alt+F4, again")
+    desk.key("Return")
+    for n, project in enumerate(projects):
+        app.wait_dialog(f"the save dialog of project {n + 1}")
+        app.choose_in_file_dialog(project, clear=True)
+        if n == 0:
+            wait_for("the first project written", lambda: os.path.isfile(projects[0]), REACT_S)
+    wait_for("the program to end after the second project", lambda: app.proc.poll() is not None, START_S)
+    if app.proc.returncode != 0:
+        raise StepFailed(f"the program ended with {app.proc.returncode}")
+    missing = [p for p in projects if not os.path.isfile(p)]
+    if missing:
+        raise StepFailed(f"projects not written: {missing}")
+    with open(projects[0], "rb") as f:
+        text = f.read().decode("utf-16", errors="replace")
+    if "first take" not in text and "second take" not in text:
+        raise StepFailed("the first project names neither file")
+    if backups(desk):
+        raise StepFailed(f"backups left after a clean exit: {backups(desk)}")
+
+    again = Vantorel(desk, [], log="again")
+    again.wait_main_window()
+    again.settled("the window settled after the new start", PICTURE_S, quiet_s=OPENED_S)
+    if again.dialogs():
+        raise StepFailed(f"a window came up at the start after a clean exit: {[n for _, n, _ in again.dialogs()]}")
+
+
+def mark_add_and_save(desk):
+    """A file marked, then Ctrl+O adds a file of another kind (a tab of its own): the marks
+    are still there, and Ctrl+S on the marked file's tab writes exactly its kept frames."""
+    path = os.path.join(desk.work, "clip.mp4")
+    other = os.path.join(desk.work, "other.mkv")
+    shutil.copyfile(fixture("mp4_h264_2aac.mp4"), path)
+    shutil.copyfile(fixture("mkv_h264_aac_small.mkv"), other)
+    app = Vantorel(desk, [path])
+    app.wait_main_window()
+    begin = app.open_to_first_picture(path)
+    desk.key("n")
+    end = app.page_up(2)
+    desk.key("m")
+    app.settled("the window settled after the markers", REACT_S)
+
+    app.focus()
+    desk.key("ctrl+o")
+    app.wait_dialog("the add dialog after Ctrl+O")
+    app.choose_in_file_dialog(other)
+    app.wait_no_dialog("the add dialog closed by Enter")
+    wait_for("the program reading the added file", lambda: app.check_alive() or descriptors_on(app.pid, other), PICTURE_S)
+    app.settled("the window settled after the add", PICTURE_S, quiet_s=OPENED_S)
+
+    app.focus()
+    desk.key("ctrl+s")
+    _, title = app.wait_dialog("the save dialog after Ctrl+S")
+    target = os.path.join(desk.work, SAVED_NAME)
+    app.choose_in_file_dialog(target, clear=True)
+    app.wait_no_dialog(f"the save dialog ({title}) closed by Enter")
+    wait_for(f"{target} written", lambda: app.check_alive() or (os.path.isfile(target) and not descriptors_on(app.pid, target)
+                                                               and not app.dialogs()), SAVE_S)
+    frames = media.frame_numbers(target)
+    total = len(media.frame_numbers(path))
+    kept = list(range(0, begin)) + list(range(end, total))
+    if frames != kept:
+        raise StepFailed(f"the saved file holds frames {compress(frames)}, expected {compress(kept)}")
+
+
 def screen_windows(app):
     """The process's windows that cover the whole screen (full screen)."""
     return [w for w in app.windows() if w[2] == (0, 0, *SCREEN)]
@@ -1083,6 +1197,8 @@ CASES = {
     "OpensTwoFileProjectFromTheCommandLine": opens_two_file_project_from_the_command_line,
     "AddMediaFileShowsATile": add_media_file_shows_a_tile,
     "CameraWindowKeepsOffTheMap": camera_window_keeps_off_the_map,
+    "ExitAsksAboutEveryChangedTab": exit_asks_about_every_changed_tab,
+    "MarkAddAndSave": mark_add_and_save,
 }
 
 

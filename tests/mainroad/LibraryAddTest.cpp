@@ -197,8 +197,9 @@ TEST_F(LibraryAdd, FilesDroppedOnTheDropZoneGoOntoTheTimelineElsewhereOnlyIntoTh
 }
 
 // With the library and the timeline in step, every add builds the editing item from the library
-// once the indexing is over, and a tile moved in the library moves its clip. While the new tile
-// previews, the editing item only takes the files: they show when the user activates it.
+// once the indexing is over, and a tile moved in the library moves its clip. The first add of an
+// empty workspace is ready to edit at once; while a later new tile previews, the editing item
+// only takes the files: they show when the user activates it.
 TEST_F(LibraryAdd, InSynchronisedModeTheTimelineFollowsTheLibrary)
 {
     VANTOREL_REQUIRE_FIXTURE(QStringLiteral("mp4_h264_2aac.mp4"));
@@ -230,7 +231,16 @@ TEST_F(LibraryAdd, InSynchronisedModeTheTimelineFollowsTheLibrary)
         EXPECT_TRUE(QTest::qWaitFor([&] { return add->isEnabled(); }, 5000)) << "the wait's lock ends with it";
         const MediaLibraryItem* tile = Grid()->GetLibraryItemAt(i);
         ASSERT_TRUE(tile);
-        EXPECT_TRUE(preview->IsPreviewing() && preview->GetPreviewedItemId() == tile->m_nId) << "the new tile previews";
+        if (i == 0) {
+            // Nothing was being edited: the file is, at once.
+            EXPECT_TRUE(QTest::qWaitFor([&] { return Parts()->IsFileLoaded() && !Parts()->IsOpening(); }, 20000));
+            EXPECT_EQ(tabs->GetCurrentItem(), tabs->GetEditingItem());
+            EXPECT_FALSE(preview->IsPreviewing());
+            opened.clear();
+            continue;
+        }
+        EXPECT_TRUE(QTest::qWaitFor([&] { return preview->IsPreviewing() && preview->GetPreviewedItemId() == tile->m_nId; }, 20000))
+            << "the new tile previews";
         EXPECT_EQ(tabs->GetCurrentItem(), tabs->GetPlayerItem()) << "on the Player tab";
     }
     // Moved while the preview runs: the editing item follows, the preview stays.

@@ -246,14 +246,13 @@ TEST_F(LibraryToTimeline, FilesDroppedOnTheViewStillReachTheMainWindow)
             EXPECT_EQ(View().GetInputFileName(), path);
             continue;
         }
+        // In step with the library, the file of an empty workspace is ready to edit at once.
         const int32_t id = Grid()->GetLibraryItemAt(0)->m_nId;
-        EXPECT_TRUE(QTest::qWaitFor([&] { return Parts()->LibraryPreview()->GetPreviewedItemId() == id; }, 20000));
         EXPECT_TRUE(QTest::qWaitFor([&] {
             const std::vector<int32_t>* files = tabs->GetFileList(tabs->GetEditingItem());
-            return files && *files == std::vector<int32_t> {id};
+            return files && *files == std::vector<int32_t> {id} && Parts()->IsFileLoaded() && !Parts()->IsOpening();
         }, 20000));
-        QTest::qWait(100);
-        EXPECT_TRUE(opened.isEmpty()) << "nothing opens over the preview";
+        EXPECT_EQ(View().GetInputFileName(), path);
     }
     View().UpdateSettings([&](ViewSettings& o) { o.SyncMedialibraryAndTimeline = sync; });
 }

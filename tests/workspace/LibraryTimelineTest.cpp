@@ -451,6 +451,8 @@ TEST_F(LibraryDrop, RowsDroppedInAKeptStretchSplitItAroundThemAndUndoGivesBackTh
 
 TEST_F(LibraryDrop, DropsBeforeAllClipsAndPastTheEndAddNoMarkers)
 {
+    // Out of step with the library a file may go onto a timeline more than once.
+    view->UpdateSettings([](ViewSettings& o) { o.SyncMedialibraryAndTimeline = 0; });
     ASSERT_TRUE(Open("mkv_h264_aac.mkv"));
     const int32_t b = AddRecord("mkv_h264_aac_srt.mkv");
     const int64_t length = Slider().GetTimelineLength();

@@ -379,6 +379,8 @@ TEST_F(Workspace, ClosingTheLiveTabBringsBackTheOtherAndTheLastLeavesNoFile)
     ASSERT_TRUE(WaitOpened([&] { QTest::mouseClick(close, Qt::LeftButton, {}, close->rect().center()); }));
     ASSERT_EQ(Strip().GetTabCount(), 1);
     EXPECT_EQ(Look(), a);
+    // The edited tab's close asks about its changes first: Don't Save.
+    SetModalDialogHook([](CDialog* d) { return qobject_cast<CDlgOK*>(d) ? int(IDOK) : int(IDNO); });
     QWidget* lastClose = Strip().GetTab(0)->GetCloseButton();
     QTest::mouseClick(lastClose, Qt::LeftButton, {}, lastClose->rect().center());
     EXPECT_TRUE(QTest::qWaitFor([&] { return !editing->IsFileLoaded(); }, 5000));

@@ -1001,26 +1001,21 @@ TEST_F(Projects, BackupFolderThatCannotBeMadeIsReported)
     EXPECT_TRUE(boxes[0].startsWith(QStringLiteral("Backups are off: the folder "))) << qPrintable(boxes[0]);
 }
 
-// Another media file replaces the project being edited: its changes are asked about first. A
-// file added to a library out of step with the timeline replaces nothing: nothing is asked and
-// the changes stay.
-TEST_F(Projects, OpeningAnotherMediaFileAsksAboutTheChanges)
+// Another media file opens in a tab of its own: the project being edited is replaced by
+// nothing, so nothing is asked and its changes stay with its tab. A file added to a library
+// out of step with the timeline replaces nothing either.
+TEST_F(Projects, OpeningAnotherMediaFileKeepsTheChangedTabUnasked)
 {
     VANTOREL_REQUIRE_FIXTURE(QString::fromLatin1(kFixture));
     const QString media = FixturePath(QString::fromLatin1(kFixture));
     ASSERT_TRUE(OpenThroughMenu(media));
     StepAndMark(10, Qt::Key_N);
-    const std::vector<int64_t> edited = MarkerTimes(Slider());
     boxes.clear();
     answers = {IDCANCEL};
-    ASSERT_TRUE(mainroad::ChooseRecentFile(media));
-    QTest::qWait(20);
-    QCoreApplication::processEvents();
-    EXPECT_EQ(boxes, QStringList {QStringLiteral("\n\n") + kQuestion});
-    EXPECT_EQ(MarkerTimes(Slider()), edited);
-    EXPECT_TRUE(Projects_().IsModified());
+    ASSERT_TRUE(OpenThroughMenu(media));
+    EXPECT_TRUE(boxes.isEmpty()) << boxes.join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(Projects_().IsModified()) << "the first tab keeps its changes";
 
-    boxes.clear();
     const int32_t inStep = View().GetSettings().SyncMedialibraryAndTimeline;
     View().UpdateSettings([](ViewSettings& o) { o.SyncMedialibraryAndTimeline = 0; });
     openAnswers.push_back(media);
@@ -1029,11 +1024,6 @@ TEST_F(Projects, OpeningAnotherMediaFileAsksAboutTheChanges)
     View().UpdateSettings([inStep](ViewSettings& o) { o.SyncMedialibraryAndTimeline = inStep; });
     EXPECT_TRUE(boxes.isEmpty()) << boxes.join(QLatin1Char('|')).toStdString();
     EXPECT_TRUE(Projects_().IsModified());
-
-    answers = {IDNO};
-    ASSERT_TRUE(OpenThroughMenu(media));
-    EXPECT_EQ(MarkerTimes(Slider()).size(), 2u);
-    EXPECT_FALSE(Projects_().IsModified());
 }
 
 // The window's close button with unsaved changes: the question first; Cancel, or a save whose
@@ -1132,7 +1122,10 @@ TEST_F(Projects, EveryTabKeepsItsOwnProjectAndTheQuestionCoversThemAll)
     const QString secondPath = out.filePath(QStringLiteral("second.ssp"));
     saveAnswers.push_back(secondPath);
     EXPECT_TRUE(View().AskSaveProject());
-    EXPECT_EQ(boxes, QStringList {QStringLiteral("\n\n") + kQuestion});
+    // One question, naming both changed tabs.
+    ASSERT_EQ(boxes.size(), 1);
+    EXPECT_TRUE(boxes[0].startsWith(QStringLiteral("\n\n") + kQuestion)) << qPrintable(boxes[0]);
+    EXPECT_TRUE(boxes[0].contains(QStringLiteral("first.ssp")) && boxes[0].contains(second)) << qPrintable(boxes[0]);
     ASSERT_EQ(requests.size(), 1u) << "only the tab never saved is asked for a name";
     EXPECT_FALSE(Projects_().IsModified());
     EXPECT_FALSE(QFileInfo::exists(firstBackup));

@@ -1,0 +1,338 @@
+// The project tabs, the media library and the timeline as a user meets them together: files
+// opened and added, markers placed with the keys, tabs clicked and closed, the program left;
+// what the user marked must still be there and every changed tab asked about.
+#include <QFile>
+#include <QFileInfo>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <algorithm>
+
+#include "Fixtures.h"
+#include "MainWindowFixture.h"
+#include "MediaOracle.h"
+#include "dialogs/StreamSelection.h"
+#include "dialogs/StreamSelectionPanel.h"
+#include "workspace/WorkspaceSaveCommands.h"
+#include "app/ViewControls.h"
+#include "app/ViewMenuCommands.h"
+#include "controls/SkinTabs.h"
+#include "medialib/MediaLibraryCtrlThumbnails.h"
+#include "workspace/FloatingWindows.h"
+#include "workspace/LibraryAdding.h"
+#include "workspace/LibraryPreview.h"
+#include "workspace/ProjectTabs.h"
+#include "workspace/ViewSettings.h"
+#include "workspace/WorkspaceEditing.h"
+#include "workspace/WorkspaceProjects.h"
+
+namespace {
+
+constexpr int64_t kS = 10000000;
+
+class ProjectTabsRoad : public MainWindowTest {
+protected:
+    void SetUp() override
+    {
+        MainWindowTest::SetUp();
+        // The open dialog takes every file the test names at once (a multiple selection).
+        SetFileDialogHook([this](const FileDialogRequest& request, QStringList& chosen) {
+            const QStringList answer = request.open ? openAnswers : QStringList {saveAnswer};
+            if (answer.isEmpty() || answer.front().isEmpty())
+                return SHELL_IDCANCEL;
+            chosen = answer;
+            return SHELL_IDOK;
+        });
+        ASSERT_TRUE(Grid());
+        ASSERT_EQ(Grid()->GetItemCount(), 0);
+    }
+    static CMediaLibraryCtrlThumbnails* Grid() { return View().GetLibraryGrid(); }
+    static CProjectTabs& Tabs() { return *Parts()->ProjectTabs(); }
+    static CSkinProjectTab* Strip() { return qobject_cast<CSkinProjectTab*>(View().GetControl(IDC_PROJECT_TABS)); }
+
+    // A copy of a fixture under a name of the test's own.
+    QString Copy(const char* fixture, const QString& name)
+    {
+        const QString path = out.filePath(name);
+        EXPECT_TRUE(QFile::copy(FixturePath(QString::fromLatin1(fixture)), path)) << fixture;
+        return path;
+    }
+    static std::vector<int64_t> MarkerTimes()
+    {
+        std::vector<int64_t> times;
+        for (const QVL_TimeLineMarker& m : View().GetSlider()->GetMarkers())
+            times.push_back(m.time);
+        return times;
+    }
+    // The library and the editing settled: no add, no indexing wait, no open under way.
+    static bool Settled()
+    {
+        return !View().IsAddingToLibrary() && !Parts()->IsOpening() && View().GetControl(IDC_ADD_LIBRARY_FILES_BUTTON)->isEnabled();
+    }
+    // File > Add Media File... through its key, the dialog answered with paths.
+    void AddWithCtrlO(const QStringList& paths)
+    {
+        openAnswers = paths;
+        const int before = Grid()->GetItemCount();
+        Key(Qt::Key_O, Qt::ControlModifier);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return Grid()->GetItemCount() >= before + int(paths.size()) && Settled(); }, 30000))
+            << "tiles " << Grid()->GetItemCount();
+        QTest::qWait(50);
+        EXPECT_TRUE(QTest::qWaitFor(Settled, 20000));
+    }
+    // A click on the tab as the user makes it, then the wait for its timeline.
+    static bool ClickTab(int id)
+    {
+        CSkinClosableTab* tab = Strip() ? Strip()->GetTab(Strip()->FindTab(id)) : nullptr;
+        if (!tab)
+            return false;
+        QTest::mouseClick(tab, Qt::LeftButton, {}, QPoint(12, tab->height() / 2));
+        return QTest::qWaitFor([id] { return Tabs().GetCurrentItem() == id && Settled() && Parts()->IsFileLoaded(); }, 20000);
+    }
+    static std::vector<int> TabIds()
+    {
+        std::vector<int> ids;
+        for (int i = 0; Strip() && i < Strip()->GetTabCount(); ++i)
+            if (Strip()->GetTabID(i) != Tabs().GetPlayerItem())
+                ids.push_back(Strip()->GetTabID(i));
+        return ids;
+    }
+    // Keep mode, then the fragments [a, b) given in whole seconds marked as the user marks
+    // them: Home, Right (a second a press) up to a, N, on to b, M.
+    static void MarkKept(const std::vector<std::pair<int, int>>& fragments)
+    {
+        View().SendMessage(WM_COMMAND, ID_MARKERS_MODE_KEEP, 0);
+        for (const auto& [a, b] : fragments) {
+            Key(Qt::Key_Home);
+            for (int i = 0; i < a; ++i)
+                Key(Qt::Key_Right);
+            Key(Qt::Key_N);
+            for (int i = a; i < b; ++i)
+                Key(Qt::Key_Right);
+            Key(Qt::Key_M);
+        }
+    }
+    static std::vector<std::pair<int64_t, int64_t>> KeptFragments()
+    {
+        std::vector<std::pair<int64_t, int64_t>> kept;
+        const std::vector<QVL_TimeLineMarker> marks = View().GetSlider()->GetMarkers();
+        for (size_t i = 0; i + 1 < marks.size(); ++i)
+            if (marks[i].flags & QVL_MARKER_SELECT_INTERVAL)
+                kept.emplace_back(marks[i].time, marks[i + 1].time);
+        return kept;
+    }
+
+    QStringList openAnswers;
+};
+
+// Fault: a second file added beside a marked one rebuilt the marked timeline from the library
+// and its markers were gone when its tab was clicked again.
+TEST_F(ProjectTabsRoad, MarkersStayWhenAnotherFileJoinsTheLibraryAndTheTabIsClickedAgain)
+{
+    VANTOREL_REQUIRE_FIXTURE(QStringLiteral("mp4_h264_2aac.mp4"));
+    VANTOREL_REQUIRE_FIXTURE(QStringLiteral("mp4_h264_anamorphic.mp4"));
+    ASSERT_EQ(View().GetSettings().SyncMedialibraryAndTimeline, 1);
+    const QString first = Copy("mp4_h264_2aac.mp4", QStringLiteral("first.mp4"));
+    const QString other = Copy("mp4_h264_anamorphic.mp4", QStringLiteral("other.mp4"));
+    ASSERT_TRUE(OpenThroughMenu(first));
+    MarkKept({{2, 4}, {6, 8}});
+    const auto marked = KeptFragments();
+    ASSERT_EQ(marked, (std::vector<std::pair<int64_t, int64_t>> {{2 * kS, 4 * kS}, {6 * kS, 8 * kS}}));
+    const int firstTab = Tabs().GetCurrentItem();
+
+    AddWithCtrlO({other});
+    ASSERT_EQ(TabIds().size(), 2u) << "the file that fits no timeline has a tab of its own";
+    if (Tabs().GetCurrentItem() != firstTab) {
+        ASSERT_TRUE(ClickTab(firstTab));
+    }
+    EXPECT_EQ(View().GetInputFileName(), first);
+    EXPECT_EQ(KeptFragments(), marked) << "the markers are what the user marked";
+
+    // The same through a file that fits the marked one: it joins the timeline behind it.
+    const QString third = Copy("mp4_h264_2aac.mp4", QStringLiteral("third.mp4"));
+    AddWithCtrlO({third});
+    if (Tabs().GetCurrentItem() != firstTab) {
+        ASSERT_TRUE(ClickTab(firstTab));
+    }
+    EXPECT_EQ(KeptFragments(), marked);
+    EXPECT_GT(View().GetSlider()->GetTimelineLength(), 15 * kS) << "the new file is on the timeline";
+    EXPECT_TRUE(boxes.isEmpty()) << boxes.join(u'|').toStdString();
+}
+
+// Fault: Ctrl+O from an empty start left the timeline's hint up and N did nothing; the add
+// dialog's other chosen files were dropped.
+TEST_F(ProjectTabsRoad, FilesAddedFromAnEmptyStartAreAllThereAndReadyToMark)
+{
+    VANTOREL_REQUIRE_FIXTURE(QStringLiteral("mp4_h264_2aac.mp4"));
+    const QString a = Copy("mp4_h264_2aac.mp4", QStringLiteral("a.mp4"));
+    const QString b = Copy("mp4_h264_2aac.mp4", QStringLiteral("b.mp4"));
+    AddWithCtrlO({a, b});
+    ASSERT_EQ(Grid()->GetItemCount(), 2) << "both chosen files joined";
+    EXPECT_TRUE(QTest::qWaitFor([] { return Parts()->IsFileLoaded(); }, 20000)) << "something to edit";
+    EXPECT_FALSE(View().GetSliderInfoWindow() && View().GetSliderInfoWindow()->isVisible()) << "no hint over the timeline";
+    const size_t before = MarkerTimes().size();
+    Key(Qt::Key_Right);
+    Key(Qt::Key_N);
+    EXPECT_EQ(MarkerTimes().size(), before + 1) << "N placed a marker";
+    EXPECT_GE(View().GetSlider()->GetTimelineLength(), 19 * kS) << "both files are on the timeline";
+}
+
+// Fault: the Save Project items were greyed for projects made by adding files.
+TEST_F(ProjectTabsRoad, SaveProjectIsOfferedForATabOfAddedFiles)
+{
+    VANTOREL_REQUIRE_FIXTURE(QStringLiteral("mp4_h264_2aac.mp4"));
+    AddWithCtrlO({Copy("mp4_h264_2aac.mp4", QStringLiteral("added.mp4"))});
+    ASSERT_TRUE(QTest::qWaitFor([] { return Parts()->IsFileLoaded(); }, 20000));
+    Key(Qt::Key_Right);
+    Key(Qt::Key_N);
+    saveAnswer = out.filePath(QStringLiteral("added.ssp"));
+    EXPECT_TRUE(ChooseFromFileMenu(ID_SAVE_PROJECT)) << "Save Project is there and enabled";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return QFileInfo::exists(saveAnswer); }, 5000));
+    EXPECT_TRUE(ChooseFromFileMenu(ID_SAVE_PROJECT_AS));
+}
+
+// Fault: a library tile dragged onto the timeline that already holds it (every add puts it
+// there) went on a second time.
+TEST_F(ProjectTabsRoad, ATileAlreadyOnTheTimelineDoesNotGoOnAgain)
+{
+    VANTOREL_REQUIRE_FIXTURE(QStringLiteral("mp4_h264_2aac.mp4"));
+    AddWithCtrlO({Copy("mp4_h264_2aac.mp4", QStringLiteral("once.mp4"))});
+    ASSERT_TRUE(QTest::qWaitFor([] { return Parts()->IsFileLoaded(); }, 20000));
+    const int64_t length = View().GetSlider()->GetTimelineLength();
+    ASSERT_TRUE(Tabs().DropFilesToTimeLine({Grid()->GetLibraryItemAt(0)->m_nId}, 0));
+    QTest::qWait(50);
+    EXPECT_TRUE(QTest::qWaitFor(Settled, 20000));
+    EXPECT_EQ(View().GetSlider()->GetTimelineLength(), length);
+    EXPECT_EQ(TabIds().size(), 1u);
+}
+
+// Fault: after N the steps moved the new marker instead of the cursor, so M landed on the
+// begin marker.
+TEST_F(ProjectTabsRoad, TheEndMarkerLandsWhereTheCursorWasStepped)
+{
+    VANTOREL_REQUIRE_FIXTURE(QStringLiteral("mp4_h264_2aac.mp4"));
+    ASSERT_TRUE(OpenThroughMenu(Copy("mp4_h264_2aac.mp4", QStringLiteral("steps.mp4"))));
+    View().SendMessage(WM_COMMAND, ID_MARKERS_MODE_KEEP, 0);
+    for (int i = 0; i < 2; ++i)
+        Key(Qt::Key_Right);
+    Key(Qt::Key_N);
+    Key(Qt::Key_End);
+    for (int i = 0; i < 2; ++i)
+        Key(Qt::Key_Left);
+    Key(Qt::Key_M);
+    ASSERT_EQ(KeptFragments().size(), 1u);
+    EXPECT_EQ(KeptFragments().front().first, 2 * kS);
+    EXPECT_NEAR(double(KeptFragments().front().second), double(8 * kS), double(kS) / 2);
+}
+
+// Fault: a tab's close button dropped its marked project without a question.
+TEST_F(ProjectTabsRoad, ClosingAChangedTabAsksAndCancelKeepsIt)
+{
+    VANTOREL_REQUIRE_FIXTURE(QStringLiteral("mp4_h264_2aac.mp4"));
+    ASSERT_TRUE(OpenThroughMenu(Copy("mp4_h264_2aac.mp4", QStringLiteral("closing.mp4"))));
+    MarkKept({{1, 3}});
+    const auto marked = KeptFragments();
+    const int id = Tabs().GetCurrentItem();
+    CSkinClosableTab* tab = Strip()->GetTab(Strip()->FindTab(id));
+    ASSERT_TRUE(tab);
+    yesNoAnswer = IDCANCEL;
+    QTest::mouseClick(tab->GetCloseButton(), Qt::LeftButton, {}, tab->GetCloseButton()->rect().center());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !boxes.isEmpty(); }, 5000)) << "the close asks about the changes";
+    QTest::qWait(50);
+    EXPECT_EQ(boxes.size(), 1);
+    EXPECT_EQ(TabIds(), std::vector<int> {id});
+    EXPECT_TRUE(Parts()->IsFileLoaded());
+    EXPECT_EQ(KeptFragments(), marked);
+    // Don't Save: the tab goes.
+    yesNoAnswer = IDNO;
+    QTest::mouseClick(tab->GetCloseButton(), Qt::LeftButton, {}, tab->GetCloseButton()->rect().center());
+    EXPECT_TRUE(QTest::qWaitFor([] { return TabIds().empty(); }, 5000));
+}
+
+// Fault: Exit asked about the live project only; another changed tab was dropped unasked.
+TEST_F(ProjectTabsRoad, ExitAsksAboutEveryChangedTabAndCancelKeepsThemAll)
+{
+    VANTOREL_REQUIRE_FIXTURE(QStringLiteral("mp4_h264_2aac.mp4"));
+    VANTOREL_REQUIRE_FIXTURE(QStringLiteral("mp4_h264_mov_text.mp4"));
+    ASSERT_TRUE(OpenThroughMenu(Copy("mp4_h264_2aac.mp4", QStringLiteral("one.mp4"))));
+    MarkKept({{1, 3}});
+    const int one = Tabs().GetCurrentItem();
+    const auto oneMarked = KeptFragments();
+    AddWithCtrlO({Copy("mp4_h264_mov_text.mp4", QStringLiteral("two.mp4"))});
+    std::vector<int> ids = TabIds();
+    ASSERT_EQ(ids.size(), 2u);
+    const int two = ids[0] == one ? ids[1] : ids[0];
+    ASSERT_TRUE(ClickTab(two));
+    MarkKept({{4, 6}});
+    ASSERT_EQ(KeptFragments().size(), 1u) << "marked on the second tab";
+    ASSERT_TRUE(ClickTab(one));
+    EXPECT_EQ(KeptFragments(), oneMarked);
+
+    yesNoAnswer = IDCANCEL;
+    EXPECT_FALSE(View().PrepareToClose());
+    ASSERT_GE(boxes.size(), 1);
+    const QString asked = boxes.join(u'|');
+    EXPECT_TRUE(asked.contains(QStringLiteral("ONE.MP4"), Qt::CaseInsensitive) || boxes.size() >= 2) << asked.toStdString();
+    EXPECT_EQ(TabIds().size(), 2u);
+    EXPECT_EQ(KeptFragments(), oneMarked);
+    ASSERT_TRUE(ClickTab(two));
+    EXPECT_EQ(KeptFragments().size(), 1u) << "the other tab's marks are there too";
+}
+
+// Fault: the streams unticked in Edit > Stream Selection were still written, and the window
+// forgot the choice when it opened again.
+TEST_F(ProjectTabsRoad, TheStreamsUntickedInTheStreamWindowStayOutOfTheSave)
+{
+    VANTOREL_REQUIRE_FIXTURE(QStringLiteral("mkv_h264_2aac_srt.mkv"));
+    const QString source = Copy("mkv_h264_2aac_srt.mkv", QStringLiteral("two_audio.mkv"));
+    ASSERT_TRUE(OpenThroughMenu(source));
+    ASSERT_TRUE(QTest::qWaitFor([] {
+        const CDialogStreamSelection* w = Parts()->SaveCommands()->StreamSelection();
+        return w && w->AreStreamsSet();
+    }, 10000));
+    // The window's editing ticks of the second sound and the subtitles clicked off, then OK.
+    std::vector<std::pair<int, bool>> ticks;  // what the window showed when it came back
+    bool shown = false;
+    const auto untick = [&](bool click) {
+        onDialog = [&, click](CDialog* d) {
+            auto* window = qobject_cast<CDialogStreamSelection*>(d);
+            if (!window)
+                return int(IDCANCEL);
+            shown = true;
+            ticks.clear();
+            for (CStreamElement* row : window->GetTracksPanel()->GetRows()) {
+                const tagSTREAMSELECTIONINFO* r = row->GetRecord();
+                const bool drop = r == window->GetStreamByIndex(1, 1) || r == window->GetStreamByIndex(2, 0);
+                if (click && drop && row->GetEditingBox()->GetCheck() == BST_CHECKED) {
+                    QTest::mouseClick(row->GetEditingBox(), Qt::LeftButton, {}, QPoint(5, 5));
+                    QCoreApplication::processEvents();
+                }
+                ticks.emplace_back(r->nStreamType, r->bEditing != 0);
+            }
+            return int(IDOK);
+        };
+        shown = false;
+        EXPECT_TRUE(mainroad::ChooseFromSubMenu(1, ID_STREAM_SELECTION));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return shown; }, 5000));
+        onDialog = nullptr;
+        EXPECT_TRUE(QTest::qWaitFor(Settled, 20000));
+    };
+    untick(true);
+    const auto chosen = ticks;
+    untick(false);
+    EXPECT_EQ(ticks, chosen) << "the window shows the choice again";
+    MarkKept({{1, 4}});
+    saveAnswer = out.filePath(QStringLiteral("kept.mkv"));
+    yesNoAnswer = IDYES;
+    Key(Qt::Key_S, Qt::ControlModifier);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QFileInfo::exists(saveAnswer) && !Parts()->IsEngineRunning(); }, 60000));
+    ASSERT_TRUE(QTest::qWaitFor(Settled, 20000));
+    const ProbedFile probed = Probe(saveAnswer, false);
+    ASSERT_TRUE(probed.ok);
+    QStringList types;
+    for (const ProbedStream& stream : probed.streams)
+        types << stream.type;
+    EXPECT_EQ(types, (QStringList {QStringLiteral("video"), QStringLiteral("audio")})) << "one sound, no subtitles";
+}
+
+}  // namespace
