@@ -55,6 +55,8 @@ protected:
     bool Start() { return mainroad::StartProgram(home); }
     void Quit()
     {
+        // The marks are changes of the project: Don't Save, as the masks are what is tested.
+        yesNoAnswer = IDNO;
         Frame().close();
         ASSERT_TRUE(QTest::qWaitFor([] { return !theApp.GetMainFrame() || !theApp.GetMainFrame()->isVisible(); }, 10000));
         theApp.ExitInstance();
