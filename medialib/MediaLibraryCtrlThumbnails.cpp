@@ -16,6 +16,7 @@
 #include <QtEndian>
 
 #include <algorithm>
+#include <map>
 
 #include "core/PathUtils.h"
 #include "app/AppGlobals.h"
@@ -279,6 +280,36 @@ void CMediaLibraryCtrlThumbnails::RemoveAllItems(bool keepCache)
     if (!keepCache)
         ClearThumbnails();
     UpdateScrollSizes();
+    viewport()->update();
+}
+
+void CMediaLibraryCtrlThumbnails::RebuildItems(const std::vector<MediaLibraryItem*>& records)
+{
+    // The records of the old rows may be gone: they are matched by address and the row's own
+    // path, never read.
+    std::map<std::pair<const MediaLibraryItem*, QString>, ComPtr<CIndexingTask>> running;
+    for (MLCThumbnailsItem* entry : m_items) {
+        const MediaLibraryItem* record = entry->GetLibraryItem();
+        if (!entry->IsIndexing() || !record)
+            continue;
+        if (std::find(records.begin(), records.end(), record) == records.end())
+            continue;  // RemoveAllItems stops it
+        running[{record, entry->GetPath()}] = ComPtr<CIndexingTask>(entry->GetIndexingTask());
+        entry->SetIndexingTask(nullptr);
+    }
+    RemoveAllItems(true);
+    for (MediaLibraryItem* record : records) {
+        MLCThumbnailsItem* entry = AddItem(record->m_strPath, false);
+        AttachLibraryItem(entry, record);
+        if (const auto task = running.find({record, record->m_strPath}); task != running.end()) {
+            entry->SetIndexingTask(task->second);
+            running.erase(task);
+        }
+        PushThumbTaskForItem(entry);
+    }
+    for (auto& [key, task] : running)
+        if (task->GetState() <= INDEXING_RUNNING)
+            task->Abort();
     viewport()->update();
 }
 
@@ -1053,6 +1084,14 @@ void CMediaLibraryCtrlThumbnails::EndIndexing(MLCThumbnailsItem* entry, bool abo
         m_onIndexEnded(record);
 }
 
+void CMediaLibraryCtrlThumbnails::AnalyseAgain(const MediaLibraryItem* record)
+{
+    if (!record)
+        return;
+    m_Reanalyse.push_back({record->m_nId, record->m_strPath, record->GetIndexFile(), record->m_MediaInfo.GetFileType()});
+    ReanalyseNext();
+}
+
 void CMediaLibraryCtrlThumbnails::ReanalyseNext()
 {
     if (m_bReanalysing || m_Reanalyse.empty())
@@ -1090,6 +1129,8 @@ void CMediaLibraryCtrlThumbnails::OnReanalysed(const Reanalysis& done, std::opti
         PushThumbTaskForItem(entry);
         if (m_onIndexEnded)
             m_onIndexEnded(record);
+        // What the library's commands offer follows the record's streams.
+        Notify(NotifyItems);
         break;
     }
     viewport()->update();

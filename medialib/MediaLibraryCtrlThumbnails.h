@@ -63,6 +63,9 @@ public:
     void PushThumbTaskForItem(MLCThumbnailsItem* entry);
     bool DeleteItem(int position, bool redraw);
     void RemoveAllItems(bool keepCache);
+    // Rows for the records as they stand now, frames kept; a record's indexing under way goes
+    // on in its new row, that of a record gone stops.
+    void RebuildItems(const std::vector<MediaLibraryItem*>& records);
 
     // Positions of the working list (the shown entries while a filter is set).
     MLCThumbnailsItem* GetItem(int position) const;
@@ -125,6 +128,9 @@ public:
     std::function<void(MediaLibraryItem* record)> m_onIndexEnded;
     // The filter profile of the analyses made again with a new index.
     void SetAnalysisProfile(const QString& profile) { m_strProfile = profile; }
+    // A record that came with its file type only (the file the editing opened) gets its
+    // streams from an analysis of its own: its strip and the commands follow them.
+    void AnalyseAgain(const MediaLibraryItem* record);
     // An analysis made again with a new index waits or runs.
     bool IsReanalysing() const { return m_Reanalysis.IsBusy() || !m_Reanalyse.empty() || m_bReanalysing; }
 

@@ -19,6 +19,7 @@
 #include "WorkspaceProjects.h"
 #include "components/slider/SliderRecords.h"
 #include "controls/SkinTabs.h"
+#include "medialib/MediaLibraryCtrlThumbnails.h"
 #include "core/Logger.h"
 #include "core/XMLLangTable.h"
 #include "player/MpegPlayer.h"
@@ -237,6 +238,10 @@ void CProjectTabs::AddFileToLibrary(const QString& path, std::vector<int32_t>& i
             item->m_MediaInfo = m_editing.Player()->Analysis();
         library.push_back(item);
         m_host.RebuildLibraryGrid();
+        // The player learnt the file's type only, and the editing's own analysis of the file
+        // is dropped when another file opens before it ends.
+        if (CMediaLibraryCtrlThumbnails* grid = m_host.GetLibraryGrid())
+            grid->AnalyseAgain(item);
     }
     ids.push_back(item->m_nId);
 }
@@ -393,10 +398,13 @@ bool CProjectTabs::ActivateEditingTab(int id)
 
 bool CProjectTabs::ReopenCurrentItem(const QVL_TimeLine& timeline)
 {
-    OpenProject* project = m_Projects.Find(m_nCurrentItem);
+    OpenProject* project = m_Projects.Find(GetEditingItem());
     if (!project || m_nActivating >= 0 || m_editing.IsOpening())
         return false;
     project->text = TimelineText(timeline);
+    // Behind the Player tab the editing tab takes its text when the user comes back to it.
+    if (GetEditingItem() != m_nCurrentItem)
+        return true;
     return ActivateEditingTab(m_nCurrentItem);
 }
 

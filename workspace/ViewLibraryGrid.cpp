@@ -65,16 +65,12 @@ void CVantorelAppView::RebuildLibraryGrid()
     if (!grid)
         return;
     grid->SetLargeUI(m_bLargeInterface);
+    std::vector<MediaLibraryItem*> rows;
+    for (MediaLibraryItem* record : m_MediaLibraryItems)
+        if (record->m_bEnabled)  // not the other camera of a pair
+            rows.push_back(record);
     // The frames stay cached: a rebuilt row shows its strip at once.
-    grid->RemoveAllItems(true);
-    for (MediaLibraryItem* record : m_MediaLibraryItems) {
-        if (!record->m_bEnabled)
-            continue;  // the other camera of a pair
-        MLCThumbnailsItem* entry = grid->AddItem(record->m_strPath, false);
-        grid->AttachLibraryItem(entry, record);
-        grid->PushThumbTaskForItem(entry);
-    }
-    grid->viewport()->update();
+    grid->RebuildItems(rows);
     EnableIndexMPEG2Item(IsFirstLibraryItemMpegVideo());
 }
 

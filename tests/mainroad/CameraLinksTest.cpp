@@ -42,7 +42,6 @@ int PictureWidth(const QImage& img)
 
 class CameraLinkRoad : public MainWindowTest {
 protected:
-    static CMediaLibraryCtrlThumbnails* Grid() { return View().GetLibraryGrid(); }
     static CSkinMapTab* Strip(int id) { return qobject_cast<CSkinMapTab*>(View().GetControl(id)); }
     // The tile of the file, -1 when the grid shows none.
     static int TileOf(const QString& path)

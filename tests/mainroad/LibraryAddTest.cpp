@@ -41,7 +41,6 @@ protected:
         }
         const int32_t was;
     };
-    static CMediaLibraryCtrlThumbnails* Grid() { return View().GetLibraryGrid(); }
     // A click on the editing item's tab, as the user makes it; false without the tab.
     static bool ClickEditingTab(const CProjectTabs& tabs)
     {

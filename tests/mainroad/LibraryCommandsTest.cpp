@@ -46,7 +46,6 @@ protected:
         MainWindowTest::TearDown();
         View().UpdateSettings([&](ViewSettings& o) { o.SyncMedialibraryAndTimeline = 1; });
     }
-    static CMediaLibraryCtrlThumbnails* Grid() { return View().GetLibraryGrid(); }
     static int Position(const QString& path)
     {
         for (int i = 0; i < Grid()->GetWorkingCount(); ++i)

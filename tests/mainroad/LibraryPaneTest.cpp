@@ -11,11 +11,17 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <atomic>
+#include <chrono>
+#include <memory>
 #include <optional>
+#include <thread>
 
 #include "Fixtures.h"
 #include "MainWindowFixture.h"
 #include "controls/SkinSearchCtrl.h"
+#include "core/ComponentFactory.h"
+#include "media/MediaTypeChecker.h"
 #include "app/FrameCommands.h"
 #include "media/IndexFiles.h"
 #include "medialib/MediaLibraryCtrlThumbnails.h"
@@ -31,7 +37,6 @@ namespace {
 
 class LibraryPane : public MainWindowTest {
 protected:
-    static CMediaLibraryCtrlThumbnails* Grid() { return View().GetLibraryGrid(); }
     static void Click(int control)
     {
         QWidget* w = View().GetControl(control);
@@ -131,7 +136,10 @@ TEST_F(LibraryPane, OpenedFilesFilterSelectReorderAndIndex)
         EXPECT_TRUE(QFile::exists(index)) << qPrintable(index);
         EXPECT_TRUE(IsIndexFileOfMedia(record->m_strPath, index, 0)) << qPrintable(index);
     }
-    // The live timeline's clip, the file opened last, plays with its new index.
+    // The editing tab behind the Player tab the row clicks showed: back on it, its clip, the
+    // file opened last, plays with its new index.
+    ASSERT_NE(Tabs().GetCurrentItem(), Tabs().GetEditingItem());
+    ASSERT_TRUE(ClickTab(Tabs().GetEditingItem()));
     const auto liveClip = [] {
         const QVL_TimeLine live = Parts()->ProjectTabs()->GetSliderTimeline();
         return live.groups.empty() || live.groups[0].tracks.empty() || live.groups[0].tracks[0].clips.empty()
@@ -142,6 +150,52 @@ TEST_F(LibraryPane, OpenedFilesFilterSelectReorderAndIndex)
     EXPECT_EQ(liveClip().src, View().GetLibraryItems().back()->m_strPath);
     EXPECT_EQ(liveClip().index, View().GetLibraryItems().back()->GetIndexFile());
     Grid()->SetFilter(QString());
+}
+
+// A file opened while the previous one's analysis still runs: the editing drops the first
+// analysis, yet the first row gets its streams all the same, so both strips fill in and the
+// MPEG indexing is offered for the library.
+TEST_F(LibraryPane, AFileOpenedWhileThePreviousIsStillAnalysedLeavesBothRowsWhole)
+{
+    VANTOREL_REQUIRE_FIXTURE("mpeg2_program.mpg");
+    QTemporaryDir dir;
+    const QString first = dir.filePath("first.mpg");
+    const QString second = dir.filePath("second.mpg");
+    ASSERT_TRUE(QFile::copy(FixturePath("mpeg2_program.mpg"), first));
+    ASSERT_TRUE(QFile::copy(FixturePath("mpeg2_program.mpg"), second));
+    const auto analyse = [](const QString& path, const std::atomic<bool>& cancel) -> std::shared_ptr<CMediaTypeChecker> {
+        if (cancel)
+            return nullptr;
+        HRESULT hr = E_FAIL;
+        auto analysis = std::make_shared<CMediaTypeChecker>(path, 0, &hr, QString::fromWCharArray(kDefaultFilterProfile),
+                                                            QString(), 0, 1);
+        analysis->ReleaseGraph();
+        return FAILED(hr) ? nullptr : analysis;
+    };
+    // The editing's analysis is held back until both files are open, as on a loaded machine.
+    auto hold = std::make_shared<std::atomic<bool>>(true);
+    Parts()->SaveCommands()->SetAnalyser([hold, analyse](const QString& path, const std::atomic<bool>& cancel) {
+        while (*hold && !cancel)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        return analyse(path, cancel);
+    });
+    const bool opened = OpenThroughMenu(first) && OpenThroughMenu(second);
+    *hold = false;
+    ASSERT_TRUE(opened) << qPrintable(boxes.join(u'|'));
+    ASSERT_EQ(Grid()->GetItemCount(), 2);
+    Click(IDC_LIBRARY_EXTENDED_VIEW);
+    EXPECT_TRUE(QTest::qWaitFor([] { return StripFilled(0) && StripFilled(1); }, 20000));
+    ASSERT_TRUE(QTest::qWaitFor([] { return ChooseFromMenu(5, ID_INDEX_LIBRARY_MPEG2); }, 20000));
+    EXPECT_TRUE(QTest::qWaitFor([] { return Grid()->ProgressPanel()->isVisible(); }, 5000));
+    const auto indexed = [] {
+        for (MediaLibraryItem* record : View().GetLibraryItems())
+            if (!IsIndexFileOfMedia(record->m_strPath, record->GetIndexFile(), 0))
+                return false;
+        return true;
+    };
+    EXPECT_TRUE(QTest::qWaitFor(indexed, 30000)) << qPrintable(boxes.join(u'|'));
+    EXPECT_TRUE(QTest::qWaitFor([] { return !View().IsLibraryIndexingWaiterRunning(); }, 5000));
+    Parts()->SaveCommands()->SetAnalyser(analyse);
 }
 
 // The grid's context menu as the user opens it on a row: its items and their states follow the

@@ -42,7 +42,6 @@ protected:
         Parts()->ProjectTabs()->ResetTimelineItems();
     }
 
-    static CMediaLibraryCtrlThumbnails* Grid() { return View().GetLibraryGrid(); }
     static CLibraryPreview& Preview() { return *Parts()->LibraryPreview(); }
     static CSkinProjectTab& Strip() { return *qobject_cast<CSkinProjectTab*>(View().GetControl(IDC_PROJECT_TABS)); }
 

@@ -38,7 +38,6 @@ protected:
         SetDragDropRunner(nullptr);
         MainWindowTest::TearDown();
     }
-    static CMediaLibraryCtrlThumbnails* Grid() { return View().GetLibraryGrid(); }
     // The file's library record, made when missing, analysed as the library's add analyses
     // files (an open alone keeps the player's lighter analysis).
     static MediaLibraryItem* AnalysedRecord(const QString& path)

@@ -23,6 +23,7 @@
 #include "components/thumbnail/ThumbNail.h"
 #include "controls/MessageBoxes.h"
 #include "controls/SkinTabs.h"
+#include "medialib/MediaLibraryCtrlThumbnails.h"
 #include "platform/dshow/qt/QtRenderers.h"
 #include "platform/registry/RegistryStore.h"
 #include "platform/shell/FileDialogs.h"
@@ -60,6 +61,10 @@ protected:
         SetFileDialogHook([this](const FileDialogRequest& request, QStringList& out) {
             if (request.open)
                 openFilter = request.filter;
+            if (request.open && !openAnswers.isEmpty()) {
+                out = openAnswers;
+                return SHELL_IDOK;
+            }
             const QString answer = request.open ? openAnswer : saveAnswer;
             if (answer.isEmpty())
                 return SHELL_IDCANCEL;
@@ -82,6 +87,39 @@ protected:
     static CMainFrame& Frame() { return mainroad::Frame(); }
     static CVantorelAppView& View() { return mainroad::View(); }
     static CWorkspaceEditing* Parts() { return mainroad::Parts(); }
+
+    static CMediaLibraryCtrlThumbnails* Grid() { return View().GetLibraryGrid(); }
+    static CProjectTabs& Tabs() { return *Parts()->ProjectTabs(); }
+    static CSkinProjectTab* Strip() { return qobject_cast<CSkinProjectTab*>(View().GetControl(IDC_PROJECT_TABS)); }
+    // The library and the editing settled: no add, no indexing wait, no open under way.
+    static bool Settled()
+    {
+        return !View().IsAddingToLibrary() && !Parts()->IsOpening() && View().GetControl(IDC_ADD_LIBRARY_FILES_BUTTON)->isEnabled();
+    }
+    static bool WaitSettled()
+    {
+        QTest::qWait(1);
+        return QTest::qWaitFor(Settled, 30000);
+    }
+    // A click on the tab as the user makes it, then the wait for what it opens. A tab
+    // scrolled out of the strip is brought back with its arrows first.
+    static bool ClickTab(int id)
+    {
+        CSkinProjectTab* strip = Strip();
+        CSkinClosableTab* tab = strip ? strip->GetTab(strip->FindTab(id)) : nullptr;
+        if (!tab)
+            return false;
+        for (int i = 0; !tab->isVisible() && i < 32; ++i) {
+            QWidget* arrow = strip->GetScrollButton(strip->FindTab(id) > strip->GetFirstShownTab());
+            if (!arrow->isVisible() || !arrow->isEnabled())
+                return false;
+            QTest::mouseClick(arrow, Qt::LeftButton, {}, arrow->rect().center());
+        }
+        if (!tab->isVisible())
+            return false;
+        QTest::mouseClick(tab, Qt::LeftButton, {}, QPoint(12, tab->height() / 2));
+        return WaitSettled();
+    }
 
     static bool ChooseFromMenu(int position, UINT id) { return mainroad::ChooseFromMenu(position, id); }
     static bool ChooseFromFileMenu(UINT id) { return ChooseFromMenu(0, id); }
@@ -211,6 +249,7 @@ protected:
     QTemporaryDir out;
     QStringList boxes;
     QString openAnswer, saveAnswer;
+    QStringList openAnswers;  // when set, the files an open dialog selects at once
     QString openFilter;  // the filter the last Open dialog offered
 
     // Whether the Open dialog's filter row that starts with description lets name through.

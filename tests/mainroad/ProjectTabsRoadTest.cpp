@@ -35,20 +35,9 @@ protected:
     void SetUp() override
     {
         MainWindowTest::SetUp();
-        // The open dialog takes every file the test names at once (a multiple selection).
-        SetFileDialogHook([this](const FileDialogRequest& request, QStringList& chosen) {
-            const QStringList answer = request.open ? openAnswers : QStringList {saveAnswer};
-            if (answer.isEmpty() || answer.front().isEmpty())
-                return SHELL_IDCANCEL;
-            chosen = answer;
-            return SHELL_IDOK;
-        });
         ASSERT_TRUE(Grid());
         ASSERT_EQ(Grid()->GetItemCount(), 0);
     }
-    static CMediaLibraryCtrlThumbnails* Grid() { return View().GetLibraryGrid(); }
-    static CProjectTabs& Tabs() { return *Parts()->ProjectTabs(); }
-    static CSkinProjectTab* Strip() { return qobject_cast<CSkinProjectTab*>(View().GetControl(IDC_PROJECT_TABS)); }
 
     // A copy of a fixture under a name of the test's own.
     QString Copy(const char* fixture, const QString& name)
@@ -64,11 +53,6 @@ protected:
             times.push_back(m.time);
         return times;
     }
-    // The library and the editing settled: no add, no indexing wait, no open under way.
-    static bool Settled()
-    {
-        return !View().IsAddingToLibrary() && !Parts()->IsOpening() && View().GetControl(IDC_ADD_LIBRARY_FILES_BUTTON)->isEnabled();
-    }
     // File > Add Media File... through its key, the dialog answered with paths.
     void AddWithCtrlO(const QStringList& paths)
     {
@@ -79,15 +63,6 @@ protected:
             << "tiles " << Grid()->GetItemCount();
         QTest::qWait(50);
         EXPECT_TRUE(QTest::qWaitFor(Settled, 20000));
-    }
-    // A click on the tab as the user makes it, then the wait for its timeline.
-    static bool ClickTab(int id)
-    {
-        CSkinClosableTab* tab = Strip() ? Strip()->GetTab(Strip()->FindTab(id)) : nullptr;
-        if (!tab)
-            return false;
-        QTest::mouseClick(tab, Qt::LeftButton, {}, QPoint(12, tab->height() / 2));
-        return QTest::qWaitFor([id] { return Tabs().GetCurrentItem() == id && Settled() && Parts()->IsFileLoaded(); }, 20000);
     }
     static std::vector<int> TabIds()
     {
@@ -121,8 +96,6 @@ protected:
                 kept.emplace_back(marks[i].time, marks[i + 1].time);
         return kept;
     }
-
-    QStringList openAnswers;
 };
 
 // Fault: a second file added beside a marked one rebuilt the marked timeline from the library

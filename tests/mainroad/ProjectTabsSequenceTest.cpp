@@ -35,31 +35,12 @@ protected:
     void SetUp() override
     {
         MainWindowTest::SetUp();
-        SetFileDialogHook([this](const FileDialogRequest& request, QStringList& chosen) {
-            const QStringList answer = request.open ? openAnswers : QStringList {saveAnswer};
-            if (answer.isEmpty() || answer.front().isEmpty())
-                return SHELL_IDCANCEL;
-            chosen = answer;
-            return SHELL_IDOK;
-        });
         SetModalDialogHook([this](CDialog* d) {
             if (auto* box = qobject_cast<CDlgSmallWnd*>(d))
                 boxes << box->m_strMessageText;
             ++questions;
             return qobject_cast<CDlgOK*>(d) ? int(IDOK) : answer;
         });
-    }
-    static CProjectTabs& Tabs() { return *Parts()->ProjectTabs(); }
-    static CMediaLibraryCtrlThumbnails* Grid() { return View().GetLibraryGrid(); }
-    static CSkinProjectTab* Strip() { return qobject_cast<CSkinProjectTab*>(View().GetControl(IDC_PROJECT_TABS)); }
-    static bool Settled()
-    {
-        return !View().IsAddingToLibrary() && !Parts()->IsOpening() && View().GetControl(IDC_ADD_LIBRARY_FILES_BUTTON)->isEnabled();
-    }
-    static bool WaitSettled()
-    {
-        QTest::qWait(1);
-        return QTest::qWaitFor(Settled, 30000);
     }
     // The user's markers: the end marker goes out, as it moves with files joining the timeline.
     static Marks SliderMarks()
@@ -77,25 +58,6 @@ protected:
         const int current = Tabs().GetCurrentItem();
         return current >= 0 && current != Tabs().GetPlayerItem() && Parts()->IsFileLoaded() ? current : -1;
     }
-    static bool ClickTab(int id)
-    {
-        CSkinProjectTab* strip = Strip();
-        CSkinClosableTab* tab = strip ? strip->GetTab(strip->FindTab(id)) : nullptr;
-        if (!tab)
-            return false;
-        // A tab scrolled out of the strip is brought back with its arrows, as the user does.
-        for (int i = 0; !tab->isVisible() && i < 32; ++i) {
-            QWidget* arrow = strip->GetScrollButton(strip->FindTab(id) > strip->GetFirstShownTab());
-            if (!arrow->isVisible() || !arrow->isEnabled())
-                return false;
-            QTest::mouseClick(arrow, Qt::LeftButton, {}, arrow->rect().center());
-        }
-        if (!tab->isVisible())
-            return false;
-        QTest::mouseClick(tab, Qt::LeftButton, {}, QPoint(12, tab->height() / 2));
-        return WaitSettled();
-    }
-
     // ---- The reference: what the user did to each tab ----
     struct TabRecord {
         Marks marks;           // as the user left them
@@ -154,7 +116,6 @@ protected:
 
     void Run(uint32_t seed, int steps);
 
-    QStringList openAnswers;
     int answer = IDCANCEL;
     int questions = 0;
     std::ostringstream trail;

@@ -759,8 +759,9 @@ TEST_P(WindowsMedia, RemuxedIntoANewFileNeverInPlace)
         ASSERT_TRUE(QTest::qWaitFor([&] { return View().GetInputFileName() == saveAnswer; }, 30000))
             << boxes.join(QLatin1Char('|')).toStdString();
     }
-    ASSERT_FALSE(boxes.isEmpty());
-    EXPECT_TRUE(boxes[0].contains(QString::fromLatin1(row.asked))) << boxes[0].toStdString();
+    // A cut-off file is reported as such besides the question.
+    EXPECT_TRUE(std::any_of(boxes.begin(), boxes.end(), [&](const QString& box) { return box.contains(QString::fromLatin1(row.asked)); }))
+        << boxes.join(QLatin1Char('|')).toStdString();
     const QByteArray after = [&] {
         QFile f(source);
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
