@@ -215,9 +215,10 @@ bool AppendRecordsToTimeline(QVL_TimeLine& timeline, const MediaLibraryList& lib
         if (timeline.view->timeline_files)
             for (const MediaLibraryItem* record : records)
                 timeline.view->timeline_files->items.push_back({record->m_strPath, QString()});
-        // The end marker stays at the end.
-        if (!timeline.view->markers.empty())
-            timeline.view->markers.back().time += total;
+        // The end marker stays at the end; the markers are not kept in time order.
+        for (QVL_TimeLineMarker& m : timeline.view->markers)
+            if (m.position == QVL_POSITION_END)
+                m.time += total;
     }
     return true;
 }
@@ -541,7 +542,7 @@ void CProjectTabs::ApplyTimelineText(int tab, const QString& text)
     project->text = text;
 }
 
-bool CProjectTabs::RebuildTimelineFromLibrary()
+bool CProjectTabs::RebuildTimelineFromLibrary(bool libraryOrder)
 {
     const MediaLibraryList& library = m_host.GetLibraryItems();
     if (library.empty())
@@ -590,11 +591,17 @@ bool CProjectTabs::RebuildTimelineFromLibrary()
         }
         return DropFilesToTimeLine(loose, 0, false);
     }
-    std::vector<int32_t> wanted;
-    for (const MediaLibraryItem* record : library)
-        if (std::find(held.begin(), held.end(), record->m_nId) != held.end() ||
-            std::find(joining.begin(), joining.end(), record->m_nId) != joining.end())
-            wanted.push_back(record->m_nId);
+    // Files joining go after the clips already there, unless the user reordered the library:
+    // clips moved for no reason of the user's would take his markers along with them.
+    std::vector<int32_t> wanted = held;
+    wanted.insert(wanted.end(), joining.begin(), joining.end());
+    if (libraryOrder) {
+        wanted.clear();
+        for (const MediaLibraryItem* record : library)
+            if (std::find(held.begin(), held.end(), record->m_nId) != held.end() ||
+                std::find(joining.begin(), joining.end(), record->m_nId) != joining.end())
+                wanted.push_back(record->m_nId);
+    }
     if (!loose.empty()) {
         std::map<int, std::vector<int32_t>> tabGroups;
         std::vector<std::vector<int32_t>> newGroups;

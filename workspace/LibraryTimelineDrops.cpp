@@ -79,13 +79,13 @@ public:
 
     void FollowLibraryOrder()
     {
-        if (m_host.GetSettings().SyncMedialibraryAndTimeline)
-            SyncWithLibrary();
+        if (m_host.GetSettings().SyncMedialibraryAndTimeline && m_pTabs)
+            m_pTabs->RebuildTimelineFromLibrary(true);
     }
     void SyncWithLibrary()
     {
         if (m_pTabs)
-            m_pTabs->RebuildTimelineFromLibrary();
+            m_pTabs->RebuildTimelineFromLibrary(false);
     }
 
 private:

@@ -205,7 +205,7 @@ void CProjectTabs::OnOpened(bool ok)
     timeline.groups[0].tracks.resize(1);
     QVL_TimeLineClip clip;
     clip.src = path;
-    clip.stop = slider->GetTimelineLength();
+    clip.stop = m_editing.Duration();
     timeline.groups[0].tracks[0].clips.push_back(clip);
     std::vector<int32_t> ids;
     AddFileToLibrary(path, ids);
@@ -339,10 +339,11 @@ QVL_TimeLine CProjectTabs::GetSliderTimeline() const
         timeline.groups[0].tracks.resize(1);
     QVL_TimeLineTrack& track = timeline.groups[0].tracks[0];
     if (track.clips.empty() && !m_editing.InputFile().isEmpty()) {
-        // A file opened by itself: one clip over the whole of it.
+        // A file opened by itself: one clip over the whole of it, not over what the
+        // collapsed cuts leave of the axis.
         QVL_TimeLineClip clip;
         clip.src = m_editing.InputFile();
-        clip.stop = slider->GetTimelineLength();
+        clip.stop = m_editing.Duration();
         track.clips.push_back(clip);
     }
     return timeline;

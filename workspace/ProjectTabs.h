@@ -108,9 +108,10 @@ public:
     // The records onto the tabs' timelines, those of the live tab at the full-axis time t;
     // false only while an open is under way (nothing changed).
     bool DropFilesToTimeLine(const std::vector<int32_t>& ids, int64_t t, bool recordUndo = true);
-    // The live tab's timeline made of the library's files again, in library order; false for an
-    // empty library.
-    bool RebuildTimelineFromLibrary();
+    // The library's files not on a tab join the editing tab's timeline after its clips (those of
+    // another kind go to tabs they fit); libraryOrder puts all its clips in the library's order,
+    // after the user moved a file there. False for an empty library.
+    bool RebuildTimelineFromLibrary(bool libraryOrder);
     // The library marks the files that could join the live tab's timeline.
     void SelectTimelineItemInLibrary();
     // An undone or redone add: the tab's timeline becomes the text.

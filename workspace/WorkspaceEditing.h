@@ -123,6 +123,8 @@ public:
     void OnFileInput();
     bool CloseMediaFile();
     bool IsFileLoaded() const { return m_bFileLoaded; }
+    // The open file's length, fragments collapsed off the timeline included.
+    int64_t Duration() const { return m_rtDuration; }
     bool IsOpening() const { return m_bOpening; }
     // The file in the workspace; empty when none is open.
     const QString& InputFile() const { return m_strInputFile; }

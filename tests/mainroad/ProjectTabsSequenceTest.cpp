@@ -30,7 +30,7 @@ namespace {
 
 using Marks = std::vector<std::pair<int64_t, bool>>;  // time, kept after it
 
-class ProjectTabsSequence : public MainWindowTest {
+class ProjectTabsSequence : public MainWindowTest, public ::testing::WithParamInterface<uint32_t> {
 protected:
     void SetUp() override
     {
@@ -237,11 +237,15 @@ void ProjectTabsSequence::Run(uint32_t seed, int steps)
     }
 }
 
-TEST_F(ProjectTabsSequence, SeededSequencesKeepEveryTabsWork)
+// A thousand steps a seed; 1 to 3 each found a fault: a cut collapsed off the timeline cut
+// the tab's clip short, and files joining a tab moved its clips and so its markers.
+TEST_P(ProjectTabsSequence, SeededSequencesKeepEveryTabsWork)
 {
-    const uint32_t seed = qEnvironmentVariableIsSet("VANTOREL_SEQUENCE_SEED") ? qEnvironmentVariable("VANTOREL_SEQUENCE_SEED").toUInt() : 20261214u;
-    const int steps = qEnvironmentVariableIsSet("VANTOREL_SEQUENCE_STEPS") ? qEnvironmentVariable("VANTOREL_SEQUENCE_STEPS").toInt() : 400;
+    const uint32_t seed = qEnvironmentVariableIsSet("VANTOREL_SEQUENCE_SEED") ? qEnvironmentVariable("VANTOREL_SEQUENCE_SEED").toUInt() : GetParam();
+    const int steps = qEnvironmentVariableIsSet("VANTOREL_SEQUENCE_STEPS") ? qEnvironmentVariable("VANTOREL_SEQUENCE_STEPS").toInt() : 1000;
     Run(seed, steps);
 }
+
+INSTANTIATE_TEST_SUITE_P(Seeds, ProjectTabsSequence, ::testing::Values(20261214u, 1u, 2u, 3u));
 
 }  // namespace

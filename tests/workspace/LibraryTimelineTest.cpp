@@ -520,7 +520,7 @@ TEST_F(LibraryDrop, TheSynchronisedLibrarysNewOrderRebuildsTheLiveTimelineWithou
     EXPECT_EQ(Strip().GetTabCount(), 1);
     // The same order again changes nothing.
     QSignalSpy opened(editing, &CWorkspaceEditing::opened);
-    EXPECT_TRUE(editing->ProjectTabs()->RebuildTimelineFromLibrary());
+    EXPECT_TRUE(editing->ProjectTabs()->RebuildTimelineFromLibrary(true));
     EXPECT_FALSE(opened.wait(500));
 }
 
