@@ -6,6 +6,7 @@
 #include "ProjectTabs.h"
 #include "TabsHost.h"
 #include "WorkspaceEditing.h"
+#include "WorkspaceProjects.h"
 #include "controls/SkinTabs.h"
 #include "medialib/MediaLibraryCtrlThumbnails.h"
 #include "core/XMLLangTable.h"
@@ -22,15 +23,16 @@ void CProjectTabs::ShowPlayerItem(const QString& path)
         strip->SetTabText(index, name);
     }
     const int previous = m_nCurrentItem;
-    if (previous != m_nPlayerItem) {
-        // The item left keeps its timeline and project as they stand until it comes back.
-        StoreTimelineItemState();
+    if (previous != m_nPlayerItem)
         m_nEditingItem = previous;
-    }
     if (strip->GetActiveTabID() != m_nPlayerItem)
         strip->SelectTabByID(m_nPlayerItem);
     m_nCurrentItem = m_nPlayerItem;
     m_strPreviewFile = path;
+    // The item left keeps its project as it stands until it comes back.
+    if (previous != m_nPlayerItem)
+        if (CWorkspaceProjects* projects = m_editing.Projects())
+            projects->StoreDocument(previous);
     if (m_editing.Markers())
         m_editing.Markers()->SetCurrentItem(m_nPlayerItem);
     UpdateEditMenu();
@@ -70,8 +72,9 @@ void CProjectTabs::ReopenPlayerItem()
     if (strip->GetActiveTabID() != m_nPlayerItem)
         strip->SelectTabByID(m_nPlayerItem);
     if (m_nCurrentItem != m_nPlayerItem) {
-        StoreTimelineItemState();
         m_nEditingItem = m_nCurrentItem;
+        if (CWorkspaceProjects* projects = m_editing.Projects())
+            projects->StoreDocument(m_nCurrentItem);
     }
     m_nCurrentItem = m_nPlayerItem;
     if (m_editing.Markers())

@@ -629,6 +629,47 @@ TEST_F(BatchRun, AClickOnAnIntervalOfTheTaskInTheEditorMovesThePlayerThere)
     manager.SetSaved(true);
 }
 
+// Enter on a task in the manager opens it for editing in a tab of its own: the tabs and the
+// library files open before all stay, and nothing is asked, as nothing is replaced.
+TEST_F(BatchRun, EditTaskOpensTheTaskBesideTheOpenTabsAndTheLibrary)
+{
+    for (const char* name : {"avi_mpeg4_mp3.avi", "mkv_h264_aac.mkv"})
+        VANTOREL_REQUIRE_FIXTURE(QString::fromLatin1(name));
+    const QString a = FixturePath(QStringLiteral("avi_mpeg4_mp3.avi"));
+    AddTask(a, out.filePath(QStringLiteral("edited.avi")));
+    ASSERT_TRUE(OpenThroughMenu(FixturePath(QStringLiteral("mkv_h264_aac.mkv"))));
+    const std::vector<int> before = Tabs().GetEditingItems();
+    ASSERT_EQ(before.size(), 2u);
+    const int files = Grid()->GetItemCount();
+    ASSERT_EQ(files, 2);
+
+    ASSERT_TRUE(ChooseFromMenu(kControlMenu, ID_SHOW_BATCH_MANAGER));
+    CTaskListDialog& manager = Manager();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return manager.isVisible(); }, 5000));
+    CTaskListCtrl& table = manager.TaskList();
+    QRect cell;
+    table.GetCellRect(TLC_TYPE, 0, &cell);
+    QTest::mouseClick(&table, Qt::LeftButton, {}, cell.center());
+    QSignalSpy applied(Parts()->Projects(), &CWorkspaceProjects::projectApplied);
+    boxes.clear();
+    QTest::keyClick(&table, Qt::Key_Return);
+    ASSERT_TRUE(!applied.isEmpty() || applied.wait(20000)) << boxes.join(u'|').toStdString();
+    EXPECT_TRUE(applied.takeFirst().at(0).toBool());
+    ASSERT_TRUE(WaitSettled());
+
+    const std::vector<int> after = Tabs().GetEditingItems();
+    for (int id : before)
+        EXPECT_NE(std::find(after.begin(), after.end(), id), after.end()) << "tab " << id << " was closed";
+    EXPECT_EQ(after.size(), before.size() + 1);
+    EXPECT_EQ(std::find(before.begin(), before.end(), Tabs().GetCurrentItem()), before.end()) << "the task's tab is edited";
+    EXPECT_EQ(Grid()->GetItemCount(), files);
+    const QVL_TimeLine live = Tabs().GetSliderTimeline();
+    ASSERT_FALSE(live.groups.empty() || live.groups[0].tracks.empty() || live.groups[0].tracks[0].clips.empty());
+    EXPECT_EQ(live.groups[0].tracks[0].clips[0].src, a);
+    EXPECT_TRUE(boxes.isEmpty()) << boxes.join(u'|').toStdString();
+    manager.hide();
+}
+
 // A batch run of a named list shows the list's name, the task it is at of how many and the
 // file it reads; the log gets each task's start and end.
 TEST_F(BatchRun, TheBatchRunsProgressWindowFollowsTheTasksAndTheLogTellsEach)

@@ -198,6 +198,23 @@ TEST_F(ProjectTabsRoad, TheEndMarkerLandsWhereTheCursorWasStepped)
     EXPECT_NEAR(double(KeptFragments().front().second), double(8 * kS), double(kS) / 2);
 }
 
+// Fault: after Ctrl+Z the timeline's cursor went to the undone marker while the picture stayed
+// where it was. Wherever the cursor stands after the undo, the picture is there.
+TEST_F(ProjectTabsRoad, AfterAnUndoThePictureIsWhereTheCursorIs)
+{
+    VANTOREL_REQUIRE_FIXTURE(QStringLiteral("mp4_h264_2aac.mp4"));
+    ASSERT_TRUE(OpenThroughMenu(Copy("mp4_h264_2aac.mp4", QStringLiteral("undo.mp4"))));
+    MarkKept({{2, 6}});
+    const auto marked = KeptFragments();
+    Key(Qt::Key_Home);
+    ASSERT_TRUE(QTest::qWaitFor([] { return Parts()->Session().GetPosition() < kS / 10; }, 5000));
+    Key(Qt::Key_Z, Qt::ControlModifier);
+    ASSERT_NE(KeptFragments(), marked) << "the end marker was taken away";
+    const int64_t cursor = View().GetSlider()->GetCursorTime();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return std::llabs(Parts()->Session().GetPosition() - cursor) < kS / 10; }, 5000))
+        << Parts()->Session().GetPosition() << " against the cursor at " << cursor;
+}
+
 // Fault: a tab's close button dropped its marked project without a question.
 TEST_F(ProjectTabsRoad, ClosingAChangedTabAsksAndCancelKeepsIt)
 {

@@ -235,6 +235,8 @@ void ProjectTabsSequence::Run(uint32_t seed, int steps)
         if (HasFatalFailure())
             return;
     }
+    // The strip after the run: more tabs than fit, with its arrows.
+    Shot("project-tabs-after-a-sequence", &Frame());
 }
 
 // A thousand steps a seed; 1 to 3 each found a fault: a cut collapsed off the timeline cut
