@@ -6,6 +6,7 @@
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QStandardPaths>
+#include <QVariant>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -14,6 +15,10 @@ namespace {
 constexpr quint32 kMagic = 0x564E5431;  // "VNT1"
 constexpr quint32 kMaxMessage = 4u << 20;
 constexpr char kAccepted = 'A';
+// The start's last word once it has the answer in time: it ends, the running program opens.
+// Without it the start gave up waiting and opens the files itself, so they are dropped here.
+constexpr char kEnding = 'E';
+const char* const kFilesProperty = "vantorelHandedFiles";
 
 // Message: magic, byte count, then the paths in UTF-8, each ended by a zero byte.
 QByteArray Encode(const QStringList& files)
@@ -104,7 +109,9 @@ bool CSingleInstance::HandOff(const QStringList& files, int timeoutMs)
         if (!socket.waitForReadyRead(timeoutMs))
             return false;
     char answer = 0;
-    return socket.getChar(&answer) && answer == kAccepted;
+    if (!socket.getChar(&answer) || answer != kAccepted)
+        return false;
+    return socket.putChar(kEnding) && socket.waitForBytesWritten(timeoutMs);
 }
 
 bool CSingleInstance::Listen()
@@ -140,6 +147,11 @@ void CSingleInstance::OnNewConnection()
 {
     while (QLocalSocket* socket = m_pServer->nextPendingConnection()) {
         connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
+        // The start's last word may come together with its close.
+        connect(socket, &QLocalSocket::disconnected, this, [this, socket] {
+            if (socket->bytesAvailable() > 0)
+                OnReadyRead(socket);
+        });
         if (!IsPeerSameUser(*socket)) {
             socket->abort();
             continue;
@@ -152,6 +164,17 @@ void CSingleInstance::OnNewConnection()
 
 void CSingleInstance::OnReadyRead(QLocalSocket* socket)
 {
+    const QVariant answered = socket->property(kFilesProperty);
+    if (answered.isValid()) {
+        char word = 0;
+        if (!socket->getChar(&word))
+            return;
+        socket->setProperty(kFilesProperty, QVariant());
+        socket->disconnectFromServer();
+        if (word == kEnding)
+            emit FilesReceived(answered.toStringList());
+        return;
+    }
     constexpr qint64 header = 8;
     if (socket->bytesAvailable() < header)
         return;
@@ -171,7 +194,9 @@ void CSingleInstance::OnReadyRead(QLocalSocket* socket)
     for (const QByteArray& part : body.split('\0'))
         if (!part.isEmpty())
             files.append(QString::fromUtf8(part));
+    // Answered here, taken only at the start's word: a start that gave up waiting (a loaded
+    // machine can hold this loop for seconds) opens the files in a window of its own.
+    socket->setProperty(kFilesProperty, files);
     socket->putChar(kAccepted);
     socket->flush();
-    emit FilesReceived(files);
 }

@@ -23,9 +23,12 @@ public:
     static QString ServerName();
 
     // Hands the files to a running program of the same user and waits for its answer. True
-    // when it took them (this start should end); false when none runs or it did not answer.
-    // Blocking; callable from any thread before this process listens.
-    static bool HandOff(const QStringList& files, int timeoutMs = 3000);
+    // when it took them (this start should end); false when none runs or it did not answer in
+    // time, and then it drops them: exactly one program opens them. The bound is long enough
+    // for a busy machine that leaves the running program unscheduled for seconds; only a hung
+    // program makes a start wait it out. Blocking; callable from any thread before this
+    // process listens.
+    static bool HandOff(const QStringList& files, int timeoutMs = 10000);
 
     // Starts listening; false when the socket cannot be made (the program then runs alone),
     // with the reason in ErrorString().

@@ -315,6 +315,30 @@ TEST_F(AppShell, ASecondStartHandsItsFilesToTheFirst)
     EXPECT_EQ(m_pView->Of(WM_APPFRAME_FILES_PENDING).size(), 1u);
 }
 
+TEST_F(AppShell, FilesOfAStartThatGaveUpWaitingAreNotOpenedByTheFirstToo)
+{
+    CMainFrame* frame = Start();
+    ASSERT_TRUE(theApp.ListenForOtherStarts());
+    // The first program's loop is held (a busy machine) past the start's bound: the start
+    // opens its files itself, so the late answer must not open them here as well.
+    bool handed = true;
+    std::thread late([&] { handed = CSingleInstance::HandOff({QStringLiteral("/media/late.mp4")}, 300); });
+    late.join();
+    EXPECT_FALSE(handed);
+
+    // A start answered in time still hands over; only its files reach the frame.
+    const QStringList files {QStringLiteral("/media/next.mkv")};
+    std::atomic<int> next {-1};
+    std::thread second([&] { next = CSingleInstance::HandOff(files, 5000) ? 1 : 0; });
+    QTRY_VERIFY_WITH_TIMEOUT(next != -1, 5000);
+    second.join();
+    EXPECT_EQ(next, 1);
+    QTRY_COMPARE(frame->GetPendingFileCount(), 1);
+    EXPECT_EQ(frame->GetPendingFile(0), files[0]);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(m_pView->Of(WM_APPFRAME_FILES_PENDING).size(), 1u);
+}
+
 TEST_F(AppShell, WithoutARunningProgramAStartKeepsItsFiles)
 {
     EXPECT_FALSE(CSingleInstance::HandOff({QStringLiteral("/media/a.mp4")}, 500));
