@@ -804,17 +804,22 @@ public:
                 tell(double(at - span.from) / double(length));
         };
         // Packs holding packets to take out are rebuilt one by one; those between go as they are.
+        const auto rebuildPacks = [&](int64_t& at, int64_t limit) -> HRESULT {
+            while (at < limit) {
+                if (m_cancel.load())
+                    return Stopped(why);
+                if (!PackItems(reader, at, src.size, items))
+                    return Damaged(src, at, why);
+                if (const HRESULT hr = Rebuilt(reader, src, items, 0, INT64_MAX, false, offset, why, drop); FAILED(hr))
+                    return hr;
+                at = items.back().pos + items.back().size;
+                told(at);
+            }
+            return S_OK;
+        };
         int64_t at = middle;
-        while (at < stop && at < headZone) {
-            if (m_cancel.load())
-                return Stopped(why);
-            if (!PackItems(reader, at, src.size, items))
-                return Damaged(src, at, why);
-            if (const HRESULT hr = Rebuilt(reader, src, items, 0, INT64_MAX, false, offset, why, drop); FAILED(hr))
-                return hr;
-            at = items.back().pos + items.back().size;
-            told(at);
-        }
+        if (const HRESULT hr = rebuildPacks(at, std::min(stop, headZone)); FAILED(hr))
+            return hr;
         int64_t plainEnd = stop;
         if (tailZone < stop && tailZone > at && !PackOf(reader, tailZone, src.size, &plainEnd, items))
             return Damaged(src, tailZone, why);
@@ -832,16 +837,9 @@ public:
             copied += step;
             told(copied);
         }
-        for (at = plainEnd; at < stop;) {
-            if (m_cancel.load())
-                return Stopped(why);
-            if (!PackItems(reader, at, src.size, items))
-                return Damaged(src, at, why);
-            if (const HRESULT hr = Rebuilt(reader, src, items, 0, INT64_MAX, false, offset, why, drop); FAILED(hr))
-                return hr;
-            at = items.back().pos + items.back().size;
-            told(at);
-        }
+        at = plainEnd;
+        if (const HRESULT hr = rebuildPacks(at, stop); FAILED(hr))
+            return hr;
         if (span.endPack >= 0) {
             if (!PackItems(reader, span.endPack, src.size, items))
                 return Damaged(src, span.endPack, why);

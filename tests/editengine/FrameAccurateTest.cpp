@@ -8,6 +8,7 @@
 #include <cmath>
 #include <csignal>
 #include <thread>
+#include <functional>
 #include <map>
 #include <set>
 
@@ -30,32 +31,28 @@ using namespace editengine;
 
 namespace {
 
-// The bottom half (the moving part) of every picture's luma, by the number painted into it;
-// yuv420p as the fixtures are coded. Pictures a decoder reads other than their encoder meant
-// can keep legible numbers and still be wrong.
-std::map<int, std::vector<uint8_t>> LumaByNumber(const QString& path)
+// Every decoded picture of the file's video with the number painted into it; decoderName picks
+// a decoder other than FFmpeg's default for the stream.
+void ForEachNumberedPicture(const QString& path, const char* decoderName, const std::function<void(int, const AVFrame*)>& picture)
 {
-    std::map<int, std::vector<uint8_t>> out;
     AVFormatContext* ic = nullptr;
     if (avformat_open_input(&ic, path.toUtf8().constData(), nullptr, nullptr) < 0)
-        return out;
+        return;
     const int vs = avformat_find_stream_info(ic, nullptr) < 0 ? -1 : av_find_best_stream(ic, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
-    const AVCodec* codec = vs < 0 ? nullptr : avcodec_find_decoder(ic->streams[vs]->codecpar->codec_id);
+    const AVCodec* codec = vs < 0                 ? nullptr
+                           : decoderName != nullptr ? avcodec_find_decoder_by_name(decoderName)
+                                                    : avcodec_find_decoder(ic->streams[vs]->codecpar->codec_id);
     AVCodecContext* dec = codec ? avcodec_alloc_context3(codec) : nullptr;
     if (dec && avcodec_parameters_to_context(dec, ic->streams[vs]->codecpar) >= 0 && avcodec_open2(dec, codec, nullptr) >= 0) {
         AVPacket* pkt = av_packet_alloc();
         AVFrame* f = av_frame_alloc();
         auto drain = [&]() {
             while (avcodec_receive_frame(dec, f) == 0) {
-                if (f->format == AV_PIX_FMT_YUV420P) {
-                    int n = 0;
-                    for (int k = 0; k < 16; ++k)
-                        if (f->data[0][60 * f->linesize[0] + k * 20 + 10] >= 128)
-                            n |= 1 << k;
-                    std::vector<uint8_t>& luma = out[n];
-                    for (int y = f->height / 2; y < f->height; ++y)
-                        luma.insert(luma.end(), f->data[0] + y * f->linesize[0], f->data[0] + y * f->linesize[0] + f->width);
-                }
+                int n = 0;
+                for (int k = 0; k < 16; ++k)
+                    if (f->data[0][60 * f->linesize[0] + k * 20 + 10] >= 128)
+                        n |= 1 << k;
+                picture(n, f);
                 av_frame_unref(f);
             }
         };
@@ -71,6 +68,21 @@ std::map<int, std::vector<uint8_t>> LumaByNumber(const QString& path)
     }
     avcodec_free_context(&dec);
     avformat_close_input(&ic);
+}
+
+// The bottom half (the moving part) of every picture's luma, by the number painted into it;
+// yuv420p as the fixtures are coded. Pictures a decoder reads other than their encoder meant
+// can keep legible numbers and still be wrong.
+std::map<int, std::vector<uint8_t>> LumaByNumber(const QString& path)
+{
+    std::map<int, std::vector<uint8_t>> out;
+    ForEachNumberedPicture(path, nullptr, [&out](int n, const AVFrame* f) {
+        if (f->format != AV_PIX_FMT_YUV420P)
+            return;
+        std::vector<uint8_t>& luma = out[n];
+        for (int y = f->height / 2; y < f->height; ++y)
+            luma.insert(luma.end(), f->data[0] + y * f->linesize[0], f->data[0] + y * f->linesize[0] + f->width);
+    });
     return out;
 }
 
@@ -402,40 +414,12 @@ TEST(FrameAccurateFallback, ASourceFedThroughAPipeIsCutOnKeyFramesAndSaysSo)
 std::map<int, std::pair<int, int>> AlphaByNumber(const QString& path, const char* decoderName)
 {
     std::map<int, std::pair<int, int>> out;
-    AVFormatContext* ic = nullptr;
-    if (avformat_open_input(&ic, path.toUtf8().constData(), nullptr, nullptr) < 0)
-        return out;
-    const int vs = avformat_find_stream_info(ic, nullptr) < 0 ? -1 : av_find_best_stream(ic, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
-    const AVCodec* codec = vs < 0 ? nullptr : avcodec_find_decoder_by_name(decoderName);
-    AVCodecContext* dec = codec ? avcodec_alloc_context3(codec) : nullptr;
-    if (dec && avcodec_parameters_to_context(dec, ic->streams[vs]->codecpar) >= 0 && avcodec_open2(dec, codec, nullptr) >= 0) {
-        AVPacket* pkt = av_packet_alloc();
-        AVFrame* f = av_frame_alloc();
-        auto drain = [&]() {
-            while (avcodec_receive_frame(dec, f) == 0) {
-                int n = 0;
-                for (int k = 0; k < 16; ++k)
-                    if (f->data[0][60 * f->linesize[0] + k * 20 + 10] >= 128)
-                        n |= 1 << k;
-                const int y = f->height * 3 / 4;
-                out[n] = f->format == AV_PIX_FMT_YUVA420P
-                             ? std::pair<int, int> {f->data[3][y * f->linesize[3] + 10], f->data[3][y * f->linesize[3] + f->width - 10]}
-                             : std::pair<int, int> {-1, -1};
-                av_frame_unref(f);
-            }
-        };
-        while (av_read_frame(ic, pkt) >= 0) {
-            if (pkt->stream_index == vs && avcodec_send_packet(dec, pkt) >= 0)
-                drain();
-            av_packet_unref(pkt);
-        }
-        avcodec_send_packet(dec, nullptr);
-        drain();
-        av_frame_free(&f);
-        av_packet_free(&pkt);
-    }
-    avcodec_free_context(&dec);
-    avformat_close_input(&ic);
+    ForEachNumberedPicture(path, decoderName, [&out](int n, const AVFrame* f) {
+        const int y = f->height * 3 / 4;
+        out[n] = f->format == AV_PIX_FMT_YUVA420P
+                     ? std::pair<int, int> {f->data[3][y * f->linesize[3] + 10], f->data[3][y * f->linesize[3] + f->width - 10]}
+                     : std::pair<int, int> {-1, -1};
+    });
     return out;
 }
 
