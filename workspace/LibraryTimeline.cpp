@@ -593,14 +593,15 @@ bool CProjectTabs::RebuildTimelineFromLibrary(bool libraryOrder)
     }
     // Files joining go after the clips already there, unless the user reordered the library:
     // clips moved for no reason of the user's would take his markers along with them.
-    std::vector<int32_t> wanted = held;
-    wanted.insert(wanted.end(), joining.begin(), joining.end());
+    std::vector<int32_t> wanted;
     if (libraryOrder) {
-        wanted.clear();
         for (const MediaLibraryItem* record : library)
             if (std::find(held.begin(), held.end(), record->m_nId) != held.end() ||
                 std::find(joining.begin(), joining.end(), record->m_nId) != joining.end())
                 wanted.push_back(record->m_nId);
+    } else {
+        wanted = held;
+        wanted.insert(wanted.end(), joining.begin(), joining.end());
     }
     if (!loose.empty()) {
         std::map<int, std::vector<int32_t>> tabGroups;
