@@ -10,12 +10,14 @@
 #include <mutex>
 #include <optional>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "AudioSilence.h"
 #include "ContainerTable.h"
 #include "EditEngineIds.h"
 #include "FrameAccurateCodecs.h"
+#include "H264RefMarking.h"
 #include "KeptExtras.h"
 #include "PictureType.h"
 #include "platform/ffmpeg/MediaIO.h"
@@ -261,6 +263,14 @@ private:
     QString m_decoderName, m_encoderName;  // libavcodec's names
     int m_lengthSize = 0;  // 0: Annex B in the container
     int m_lowDelay = -1;   // MPEG-4 Part 2: the source's low-delay flag, once known
+    // Raw elementary H.264 carries no times: its pictures are timed by counting, each decoded
+    // one picture after the one before and shown in the order of its group's picture order counts.
+    bool m_untimed = false;
+    int64_t m_untimedCount = 0;  // video packets read since the file's beginning
+    void StampUntimed(AVPacket* pkt);
+    // Copied H.264 pictures after re-encoded ones, or first in a clip, name no earlier pictures.
+    CH264RefMarking m_marking;
+    bool m_afterEncoded = true;
 
     ff::OutputFile m_out;  // removes the partial file unless finished
     CKeptExtras m_extras;
@@ -330,8 +340,7 @@ bool CAccurateJob::Open(const QString& path)
     ff::Error err;
     if (!m_src.Open(path, &m_cancel, &err))
         return FailAv(err);
-    if (QuirksOf(m_src.ic->iformat).countFrames)
-        return Fail(E_NOTIMPL, QStringLiteral("%1 has no timestamps to cut on").arg(path));
+    m_untimed = QuirksOf(m_src.ic->iformat).countFrames;
     m_selected.clear();
     m_vIn = -1;
     for (int i : SelectStreams(m_src.ic.get(), m_job.streams)) {
@@ -346,6 +355,8 @@ bool CAccurateJob::Open(const QString& path)
     if (m_vIn < 0)
         return Fail(E_NOTIMPL, QStringLiteral("%1 has no chosen video stream to cut on its frames").arg(path));
     m_codec = m_src.ic->streams[m_vIn]->codecpar->codec_id;
+    if (m_untimed && m_codec != AV_CODEC_ID_H264)
+        return Fail(E_NOTIMPL, QStringLiteral("%1 has no timestamps to cut on").arg(path));
     const FrameAccurateChoice choice = ChooseFrameAccurateCodecs(m_codec, m_job.smartDecoders, m_job.smartEncoders);
     if (!choice.decoder || !choice.encoder)
         return Fail(E_NOTIMPL, QStringLiteral("Frame-accurate saving is not available for %1 video")
@@ -416,8 +427,13 @@ bool CAccurateJob::Clip(size_t index)
     const ClipJob& clip = m_job.clips[index];
     int64_t firstKey = AV_NOPTS_VALUE;
     ff::Error err;
-    if (!ff::SeekToKeyAtOrBefore(m_src, m_vIn, clip.start, &firstKey, &err))
+    // Without times there is nothing to seek by: the pictures are counted from the beginning.
+    if (m_untimed ? !m_src.Reopen(&err) : !ff::SeekToKeyAtOrBefore(m_src, m_vIn, clip.start, &firstKey, &err))
         return FailAv(err);
+    m_untimedCount = 0;
+    m_afterEncoded = true;
+    if (m_codec == AV_CODEC_ID_H264)
+        m_marking.Start(m_src.ic->streams[m_vIn]->codecpar);
     m_prev = Gop {};
     m_pending = Gop {};
     m_gop = Gop {};
@@ -500,6 +516,8 @@ bool CAccurateJob::Clip(size_t index)
         const int in = pkt->stream_index;
         if (in < 0 || in >= int(outOf.size()) || outOf[size_t(in)] < 0)
             continue;
+        if (in == m_vIn && m_untimed)
+            StampUntimed(pkt.get());
         if (in == m_vIn && m_codec == AV_CODEC_ID_H264)
             TimeUntimedKey(pkt.get(), &lastVideoDts);
         const int64_t t = MediaTime(pkt.get(), in);
@@ -585,6 +603,25 @@ void CAccurateJob::TimeUntimedKey(AVPacket* pkt, int64_t* lastDts) const
         *lastDts += FrameTicks(pkt);
 }
 
+// A picture of a raw stream, timed by its place in decode order: decoded that many pictures
+// after the first, less the stream's reorder delay so that no picture shows before it is
+// decoded. A key picture is stamped as shown where its group's pictures begin to show; its
+// group, once read, places it after the pictures of it shown before it (FillH264Times).
+void CAccurateJob::StampUntimed(AVPacket* pkt)
+{
+    const AVStream* vs = m_src.ic->streams[m_vIn];
+    const int64_t ticks = FrameTicks(pkt);
+    const int64_t base = ff::FromRefTime(m_src.origin, vs->time_base);
+    const int64_t delay = std::max(vs->codecpar->video_delay, 0);
+    const int64_t index = m_untimedCount++;
+    pkt->dts = base + (index - delay) * ticks;
+    pkt->pts = AV_NOPTS_VALUE;
+    if ((pkt->flags & AV_PKT_FLAG_KEY) && IsKeyPicture(m_codec, pkt->data, size_t(pkt->size), m_lengthSize))
+        pkt->pts = base + index * ticks;
+    if (pkt->duration <= 0)
+        pkt->duration = ticks;
+}
+
 // Program streams carry times only for the first picture that starts in a packet of theirs:
 // the others are decoded one picture after the one before, and shown in the order of their
 // picture order counts, counted from the key picture's time.
@@ -603,6 +640,14 @@ bool CAccurateJob::FillH264Times(Gop& gop)
     if (shown.size() != pictures.size())
         return true;  // said below, as for any picture without a time
     const int64_t ticks = FrameTicks(key);
+    if (m_untimed) {
+        // The pictures of the group decoded after its key picture and shown before it.
+        int64_t leading = 0;
+        for (size_t i = 1; i < shown.size(); ++i)
+            leading += shown[i] < shown[0] ? 1 : 0;
+        gop.packets.front()->pts += leading * ticks;
+        gop.key = ff::ToRefTime(key->pts, m_src.ic->streams[m_vIn]->time_base) - m_src.origin;
+    }
     for (size_t i = 1; i < gop.packets.size(); ++i) {
         AVPacket* p = gop.packets[i].get();
         if (p->dts == AV_NOPTS_VALUE)
@@ -734,8 +779,8 @@ bool CAccurateJob::FinishGop(Gop& gop, int64_t spanEnd, const ClipJob& clip, boo
 void CAccurateJob::StartTailAhead(const ClipJob& clip)
 {
     m_tailStarted = true;
-    if (clip.stop == kEndOfSource)
-        return;
+    if (clip.stop == kEndOfSource || m_untimed)
+        return;  // an untimed source cannot be sought on another reader
     m_tail = std::make_unique<TailAhead>();
     TailAhead* tail = m_tail.get();
     m_tail->thread = std::thread([this, tail, start = clip.start, stop = clip.stop, lowDelay = m_lowDelay] {
@@ -1142,9 +1187,12 @@ bool CAccurateJob::WriteVideo(AVPacket* pkt, bool encoded)
         // Decode times as the copied pictures have them: the display time less the source's delay.
         const int64_t delay = std::max<int64_t>(m_reorder, 0);
         pkt->dts = pkt->pts == AV_NOPTS_VALUE ? AV_NOPTS_VALUE : pkt->pts - delay;
+        m_afterEncoded = true;
         m_stats.encodedPictures++;
         m_stats.encodedBytes += pkt->size;
     } else {
+        if (const bool fresh = std::exchange(m_afterEncoded, false); m_codec == AV_CODEC_ID_H264 && !m_marking.Filter(pkt, fresh, fresh))
+            return FailAt(AVERROR(ENOMEM), "H.264 reference marking");
         m_stats.copiedPictures++;
         m_stats.copiedBytes += pkt->size;
     }

@@ -1,4 +1,5 @@
 #include "StreamCopyWriter.h"
+#include "H264RefMarking.h"
 
 #include <deque>
 #include <memory>
@@ -160,6 +161,7 @@ private:
     bool m_leading = true;               // still dropping pictures that precede the key frame
     int64_t m_maxEnd = kNoTime;          // latest display end written on the leading stream
     int64_t m_written = 0;               // pictures written on the leading stream
+    CH264RefMarking m_marking;           // of an H.264 leading stream
     bool m_typeMode = false;
     int64_t m_droppedLeading = 0;             // anchors told by picture type, times by counting
     int64_t m_frameDur = 0;
@@ -545,6 +547,14 @@ bool CClipCutter::WriteRef(ff::PacketPtr pkt, int out)
             pkt->dts -= back;
         if (pkt->pts != kNoTime)
             pkt->pts -= back;
+    }
+    // A clip that begins on a key picture which is no IDR picture: the copied pictures' reference
+    // marking may name pictures before it, which the output does not hold.
+    if (st->codecpar->codec_id == AV_CODEC_ID_H264) {
+        if (m_written == 0)
+            m_marking.Start(st->codecpar);
+        if (!m_marking.Filter(pkt.get(), m_written == 0))
+            return Fail(E_OUTOFMEMORY, QStringLiteral("Out of memory"));
     }
     ++m_written;
     // In picture-type mode only B-pictures and stamped pictures carry their display time.

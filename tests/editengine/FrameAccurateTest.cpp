@@ -512,4 +512,55 @@ TEST(FrameAccurateFallback, WmvSetupTheEncoderCannotMakeIsRefusedBeforeAnythingI
     EXPECT_EQ(written, QStringList {job.path});
 }
 
+// Raw H.264 carries no times: its pictures are counted at the stream's rate, in the order the
+// whole stream shows them (as the player counts them), and cut on their frames like any other.
+// The streams below are taken up at a recovery point (no IDR picture at all) and have open
+// groups: the pictures copied after the re-encoded ones begin on an IDR picture of their own
+// and name no picture that is not in the output.
+TEST(FrameAccurateRawH264, UntimedStreamsAreCutOnTheirFramesAndDecodeCleanly)
+{
+    if (ReencoderFor(AV_CODEC_ID_H264).isEmpty())
+        GTEST_SKIP() << "no H.264 encoder";
+    struct Row {
+        const char* fixture;
+        double start, stop;
+        // The number painted into the stream's first picture in display order: a stream taken up
+        // at a recovery point begins with the pictures its first I-picture leads (2 or 3 here).
+        int firstShown;
+    };
+    for (const Row& row : {Row {"video_h264_recovery_start.h264", 0.5, 2.9, 21},
+                           Row {"video_h264_recovery_marking.264", 2.48, 5.2, 22},
+                           Row {"video_h264_open_gop.h264", 0.5, 2.9, 0},
+                           Row {"video_h264.h264", 2.48, 5.2, 0}}) {
+        SCOPED_TRACE(row.fixture);
+        VANTOREL_REQUIRE_FIXTURE(row.fixture);
+        const QString src = FixturePath(row.fixture);
+        QTemporaryDir dir;
+        OutputJob job;
+        job.path = dir.filePath(QStringLiteral("cut.") + QFileInfo(src).suffix());
+        job.accuracy = 1;
+        job.clips = {ClipJob {src, llround(row.start * 1e7), llround(row.stop * 1e7), 0}};
+        std::atomic<bool> cancel {false};
+        CJobRunner runner(cancel);
+        const WriteResult r = runner.Run(job, nullptr, nullptr);
+        ASSERT_EQ(r.hr, S_OK) << r.message.toStdString();
+        EXPECT_TRUE(r.warning.isEmpty()) << r.warning.toStdString();
+        EXPECT_GT(runner.Accurate().encodedPictures, 0);
+        EXPECT_GT(runner.Accurate().copiedPictures, 0);
+
+        EXPECT_EQ(FfmpegComplaints(job.path).toStdString(), std::string()) << "the output decodes cleanly";
+        const DecodedVideo out = DecodeFrameNumbers(job.path);
+        ASSERT_TRUE(out.opened);
+        EXPECT_EQ(out.errors, 0);
+        // 25 pictures a second: the first shown at or after the start, the last before the stop.
+        std::vector<int> expected;
+        for (int k = int(std::ceil(row.start * 25 - 1e-6)); k < int(std::ceil(row.stop * 25 - 1e-6)); ++k)
+            expected.push_back(row.firstShown + k);
+        EXPECT_EQ(out.frames, expected) << "exactly the pictures from the start to the stop";
+        EXPECT_EQ(runner.Accurate().copiedPictures + runner.Accurate().encodedPictures, int64_t(expected.size()));
+        ASSERT_FALSE(out.key.empty());
+        EXPECT_TRUE(out.key.front()) << "the output begins with a picture decoded on its own";
+    }
+}
+
 } // namespace

@@ -182,6 +182,12 @@ INSTANTIATE_TEST_SUITE_P(Faults, SourceQuirkTest, ::testing::Values(
               {-2, -2, -2}, 0.5, 2.0, 0, true, StartsCleanlyOn(24)},
     QuirkRow {"RawH264StartingOnARecoveryPointIntoTs", "video_h264_recovery_start.h264", "a.ts", 0,
               {-2, -2, -2}, 0.0, 2.0, 0, true, StartsCleanlyOn(24)},
+    // The pictures after the I-picture a cut begins on name earlier ones in their reference
+    // marking: the output holds no such names, and decodes without a complaint.
+    QuirkRow {"RawH264MarkingOfPicturesBeforeTheCutIsLeftOut", "video_h264_recovery_marking.264", "a.264", 0,
+              {-2, -2, -2}, 2.48, 5.2, 0, true, StartsCleanlyOn(72)},
+    QuirkRow {"RawH264MarkingOfPicturesBeforeTheCutIsLeftOutIntoMp4", "video_h264_recovery_marking.264", "a.mp4", 0,
+              {-2, -2, -2}, 2.6, 4.0, 0, true, StartsCleanlyOn(72)},
     QuirkRow {"FlacHeaderCountsTheWrittenSamples", "audio.flac", "a.flac", 0, {-2, -2, -2}, 2.0, 8.0, 0, true,
               HeaderCountsWhatWasWritten},
     QuirkRow {"SorensonFrameAccurateEndsOnTheLastSourcePictures", "flv_sorenson_mp3.flv", "a.flv", 0, {-2, -2, -2}, 2.48, 5.2, 1,

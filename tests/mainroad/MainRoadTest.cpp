@@ -873,3 +873,34 @@ TEST_F(MainRoad, ClearAllMarkersLeavesTheWholeFileKept)
 }
 
 } // namespace
+namespace {
+
+// Any container whose header states its length is reported cut off at open as the MP4 above:
+// Matroska states it up front and keeps its index at its end, so the end of its data is found
+// from the last timestamps it holds; AVI counts its pictures in its header.
+TEST_F(MainRoad, CutOffFilesOfOtherContainersAreReportedAtOpen)
+{
+    for (const char* name : {"mkv_h264_aac_srt_cut.mkv", "avi_mpeg4_mp3_cut.avi"}) {
+        SCOPED_TRACE(name);
+        const QString fixture = QString::fromLatin1(name);
+        VANTOREL_REQUIRE_FIXTURE(fixture);
+        const QString source = FixturePath(fixture);
+        boxes.clear();
+        SetModalDialogHook([this](CDialog* d) {
+            if (auto* box = qobject_cast<CDlgSmallWnd*>(d))
+                boxes << box->m_strMessageText;
+            return int(IDOK);
+        });
+        ASSERT_TRUE(OpenThroughMenu(source)) << boxes.join(QLatin1Char('|')).toStdString();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !boxes.isEmpty(); }, 5000)) << "no word of the cut-off file";
+        ASSERT_EQ(boxes.size(), 1) << boxes.join(QLatin1Char('|')).toStdString();
+        const QString box = boxes.takeFirst();
+        EXPECT_TRUE(box.contains(QStringLiteral("damaged"))) << box.toStdString();
+        EXPECT_TRUE(box.contains(source)) << box.toStdString();
+        const int64_t length = View().GetSlider()->GetTimelineLength();
+        EXPECT_LT(length / 1e7, 6.0) << "the timeline holds what can be read";
+        EXPECT_TRUE(box.contains(FormatTime100ns(length, true))) << box.toStdString();
+    }
+}
+
+} // namespace
