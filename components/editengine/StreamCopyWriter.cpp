@@ -549,11 +549,12 @@ bool CClipCutter::WriteRef(ff::PacketPtr pkt, int out)
             pkt->pts -= back;
     }
     // A clip that begins on a key picture which is no IDR picture: the copied pictures' reference
-    // marking may name pictures before it, which the output does not hold.
+    // marking may name pictures before it, which the output does not hold. After the clips
+    // before it, that picture begins anew as an IDR picture.
     if (st->codecpar->codec_id == AV_CODEC_ID_H264) {
         if (m_written == 0)
             m_marking.Start(st->codecpar);
-        if (!m_marking.Filter(pkt.get(), m_written == 0))
+        if (!m_marking.Filter(pkt.get(), m_written == 0, m_written == 0 && m_clipIndex > 0))
             return Fail(E_OUTOFMEMORY, QStringLiteral("Out of memory"));
     }
     ++m_written;

@@ -232,3 +232,33 @@ TEST(SourceLength, MediaWithoutADeclaredLengthMeasureTheirEnd)
 }
 
 } // namespace
+
+namespace {
+
+// Two clips of raw H.264 joined at key frames, the second beginning on an I-picture that is no
+// IDR picture: after the first clip's pictures it begins anew, and every picture of both clips
+// decodes without a complaint.
+TEST(RawH264Join, ASecondClipOnARecoveryPointDecodesCleanly)
+{
+    const QString name = QStringLiteral("video_h264_recovery_marking.264");
+    VANTOREL_REQUIRE_FIXTURE(name);
+    QTemporaryDir dir;
+    OutputJob job;
+    job.path = dir.filePath(QStringLiteral("joined.264"));
+    job.clips = {ClipJob {FixturePath(name), 10000000, 20000000, 0}, ClipJob {FixturePath(name), 44800000, 60000000, 0}};
+    std::atomic<bool> cancel {false};
+    const WriteResult r = CStreamCopyWriter(cancel).Write(job, nullptr);
+    ASSERT_EQ(r.hr, S_OK) << r.message.toStdString();
+    EXPECT_EQ(DecodeErrors(job.path).toStdString(), std::string());
+    const DecodedVideo v = DecodeFrameNumbers(job.path);
+    ASSERT_FALSE(v.frames.empty());
+    size_t runs = 1;
+    for (size_t i = 1; i < v.frames.size(); ++i)
+        if (v.frames[i] != v.frames[i - 1] + 1) {
+            ++runs;
+            EXPECT_EQ(v.frames[i], 120) << "the second clip begins on its I-picture";
+        }
+    EXPECT_EQ(runs, 2u) << ::testing::PrintToString(v.frames);
+}
+
+} // namespace
