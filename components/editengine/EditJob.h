@@ -64,6 +64,10 @@ struct OutputJob {
     // Frame-accurate re-encoding: "|"-separated preferred decoders and encoders, first wins.
     QString smartDecoders, smartEncoders;
     std::vector<ClipJob> clips;
+    // A frame-accurate pass over a source with several video streams (AccurateTracks): only the
+    // chosen video stream of this ordinal (-1: every one), and with videoAlone nothing else.
+    int32_t onlyVideo = -1;
+    bool videoAlone = false;
 };
 
 // One task: the outputs of one timeline, each written from its clips.

@@ -324,7 +324,8 @@ WriteResult CAccurateJob::Run()
         }
         if (!Clip(c))
             return fail();
-        m_extras.KeepChapters(m_src.ic.get(), m_src.origin, m_clipStart, m_clipStart + (m_clipEnd - m_outBase), m_outBase);
+        if (!m_job.videoAlone)
+            m_extras.KeepChapters(m_src.ic.get(), m_src.origin, m_clipStart, m_clipStart + (m_clipEnd - m_outBase), m_outBase);
         m_outBase = m_clipEnd;
     }
     ff::Error err;
@@ -343,7 +344,13 @@ bool CAccurateJob::Open(const QString& path)
     m_untimed = QuirksOf(m_src.ic->iformat).countFrames;
     m_selected.clear();
     m_vIn = -1;
+    int videoOrdinal = 0;
     for (int i : SelectStreams(m_src.ic.get(), m_job.streams)) {
+        const bool video = KindOf(m_src.ic->streams[i]) == KindVideo;
+        if (video && m_job.onlyVideo >= 0 && videoOrdinal++ != m_job.onlyVideo)
+            continue;
+        if (!video && m_job.videoAlone)
+            continue;
         // Only one picture stream is coded again at the seams: the others could start only at
         // their own key frames, apart from it.
         if (KindOf(m_src.ic->streams[i]) == KindVideo && m_vIn >= 0)
@@ -410,7 +417,7 @@ bool CAccurateJob::CreateOutput()
     if (m_codec == AV_CODEC_ID_H264 && m_lengthSize == 0 && !(muxer->flags & AVFMT_NOFILE)
         && (QByteArray(muxer->name).contains("mp4") || QByteArray(muxer->name).contains("matroska")))
         return Fail(E_NOTIMPL, QStringLiteral("H.264 without its setup cannot be written to %1").arg(QString::fromLatin1(muxer->name)));
-    if (!m_extras.AddStreams(m_src.ic.get(), m_out, &err) || !m_out.CopyTags(m_src.ic.get(), &err))
+    if ((!m_job.videoAlone && !m_extras.AddStreams(m_src.ic.get(), m_out, &err)) || !m_out.CopyTags(m_src.ic.get(), &err))
         return FailAv(err);
     AVDictionary* options = nullptr;
     ApplyEngineFlags(m_job.OutputFlags(), m_src.ic.get(), m_selected, m_out.get(), &options);

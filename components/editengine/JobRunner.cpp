@@ -8,6 +8,7 @@
 
 #include "ContainerTable.h"
 #include "EditEngineIds.h"
+#include "AccurateTracks.h"
 #include "FrameAccurateWriter.h"
 #include "GifWriter.h"
 #include "GpsTextWriter.h"
@@ -414,6 +415,17 @@ WriteResult CJobRunner::Run(const OutputJob& given, const ProgressFn& progress, 
     };
     if (job.accuracy == 1) {
         r = CFrameAccurateWriter(m_cancel).Write(job, progress, &m_accurate);
+        // Several video streams are cut on their frames one at a time and put together.
+        if (r.hr == E_NOTIMPL) {
+            if (const int videos = ChosenVideoStreams(job, m_cancel); videos > 1) {
+                m_accurate = AccurateStats {};
+                WriteResult tracks = WriteAccurateTracks(job, videos, m_cancel, progress, &m_accurate);
+                if (tracks.hr != E_NOTIMPL)
+                    r = tracks;
+                else
+                    m_accurate = AccurateStats {};
+            }
+        }
         if (r.hr != E_NOTIMPL) {
             tellRebuilt(r);
             if (SUCCEEDED(r.hr) && written)

@@ -1,5 +1,6 @@
 // Frame-accurate cuts: the output shows exactly the marked pictures, the whole groups of
 // pictures between the seams are the source's packets untouched, decode times keep rising.
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -33,12 +34,15 @@ namespace {
 
 // Every decoded picture of the file's video with the number painted into it; decoderName picks
 // a decoder other than FFmpeg's default for the stream.
-void ForEachNumberedPicture(const QString& path, const char* decoderName, const std::function<void(int, const AVFrame*)>& picture)
+void ForEachNumberedPicture(const QString& path, const char* decoderName, const std::function<void(int, const AVFrame*)>& picture,
+                            int stream = -1)
 {
     AVFormatContext* ic = nullptr;
     if (avformat_open_input(&ic, path.toUtf8().constData(), nullptr, nullptr) < 0)
         return;
-    const int vs = avformat_find_stream_info(ic, nullptr) < 0 ? -1 : av_find_best_stream(ic, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+    const int vs = avformat_find_stream_info(ic, nullptr) < 0 ? -1
+                   : stream >= 0                             ? (stream < int(ic->nb_streams) ? stream : -1)
+                                                             : av_find_best_stream(ic, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
     const AVCodec* codec = vs < 0                 ? nullptr
                            : decoderName != nullptr ? avcodec_find_decoder_by_name(decoderName)
                                                     : avcodec_find_decoder(ic->streams[vs]->codecpar->codec_id);
@@ -240,12 +244,58 @@ INSTANTIATE_TEST_SUITE_P(Cuts, FrameAccurateTest,
                                            AccurateCase {"3gp_h263_mid_gop", "3gp_h263_aac.3gp", {{2.48, 5.2}}, false, AV_CODEC_ID_H263}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// Two picture tracks in MP4, key frames every 25 and every 40 pictures: each is cut on its
+// frames in a pass of its own, and both show exactly the marked pictures, neither starting
+// before the other.
+TEST(FrameAccurateTracksMp4, EveryPictureTrackShowsExactlyTheMarkedPictures)
+{
+    VANTOREL_REQUIRE_FIXTURE("mp4_two_video.mp4");
+    if (ReencoderFor(AV_CODEC_ID_H264).isEmpty())
+        GTEST_SKIP() << "no H.264 encoder";
+    const QString src = FixturePath("mp4_two_video.mp4");
+    QTemporaryDir dir;
+    OutputJob job;
+    job.path = dir.filePath(QStringLiteral("cut.mp4"));
+    job.accuracy = 1;
+    job.clips = {ClipJob {src, 24800000, 52000000, 0}};
+    std::atomic<bool> cancel {false};
+    CJobRunner runner(cancel);
+    QStringList written;
+    const WriteResult r = runner.Run(job, [](double, double, const QString&, int) {}, &written);
+    ASSERT_EQ(r.hr, S_OK) << r.message.toStdString();
+    EXPECT_TRUE(r.warning.isEmpty()) << r.warning.toStdString();
+    EXPECT_GT(runner.Accurate().encodedPictures, 0);
+    EXPECT_GT(runner.Accurate().copiedPictures, 0);
+    EXPECT_EQ(written, QStringList {job.path});
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList {QStringLiteral("cut.mp4")})
+        << "the passes leave nothing behind";
+    EXPECT_EQ(FfmpegComplaints(job.path).toStdString(), std::string());
+    const ProbedFile out = Probe(job.path);
+    ASSERT_TRUE(out.ok);
+    std::vector<int> videoStreams;
+    for (size_t i = 0; i < out.streams.size(); ++i)
+        if (out.streams[i].type == QLatin1String("video"))
+            videoStreams.push_back(int(i));
+    ASSERT_EQ(videoStreams.size(), 2u) << "both picture tracks are kept";
+    std::vector<int> expected;
+    for (int n = 62; n < 130; ++n)  // 2.48 s to 5.2 s
+        expected.push_back(n);
+    for (int stream : videoStreams) {
+        std::vector<int> shown;
+        ForEachNumberedPicture(job.path, nullptr, [&shown](int n, const AVFrame*) { shown.push_back(n); }, stream);
+        EXPECT_EQ(shown, expected) << "stream " << stream;
+    }
+    for (const ProbedStream& s : out.streams)
+        EXPECT_NEAR(s.duration, 2.72, 0.05) << s.codec.toStdString();
+}
+
 class FrameAccurateTracks : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(FrameAccurateTracks, SeveralPictureTracksAreCutOnKeyFramesAndTheSaveSaysSo)
 {
     // Two picture tracks, key frames every 25 and every 40 pictures: re-encoding the first
     // alone would start the second at its own key frame (3.2 s), 0.7 s after the first.
+    // Matroska keeps no decode times to put separately cut tracks together by.
     const char* fixture = GetParam();
     VANTOREL_REQUIRE_FIXTURE(fixture);
     const QString src = FixturePath(fixture);
@@ -274,7 +324,7 @@ TEST_P(FrameAccurateTracks, SeveralPictureTracksAreCutOnKeyFramesAndTheSaveSaysS
     EXPECT_EQ(lead.frames.front(), 50) << "the key picture at or before 2.48 s";
 }
 
-INSTANTIATE_TEST_SUITE_P(Containers, FrameAccurateTracks, ::testing::Values("mkv_two_video.mkv", "mp4_two_video.mp4"),
+INSTANTIATE_TEST_SUITE_P(Containers, FrameAccurateTracks, ::testing::Values("mkv_two_video.mkv"),
                          [](const auto& info) { return QFileInfo(QString::fromLatin1(info.param)).suffix().toStdString(); });
 
 // Transport streams whose clips need no picture re-encoded before a key picture are still cut
