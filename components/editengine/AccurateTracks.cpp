@@ -1,5 +1,6 @@
 #include "AccurateTracks.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -61,6 +62,8 @@ WriteResult Failed(HRESULT hr, const QString& text)
 WriteResult WriteAccurateTracks(const OutputJob& job, int videos, const std::atomic<bool>& cancel, const ProgressFn& progress,
                                 AccurateStats* stats)
 {
+    if (WriteResult checked; !CheckOutputJob(job, &checked))
+        return checked;
     // The passes are read back with the times they were written with: only containers that
     // store decode times beside display times give them back as written (Matroska keeps display
     // times alone, and a reader guesses the rest).
@@ -84,7 +87,13 @@ WriteResult WriteAccurateTracks(const OutputJob& job, int videos, const std::ato
         OutputJob pass = job;
         pass.onlyVideo = k;
         pass.videoAlone = k > 0;
-        pass.path = target.dir().filePath(QStringLiteral(".%1.track%2.%3").arg(target.completeBaseName()).arg(k).arg(target.suffix()));
+        pass.path = target.dir().filePath(QStringLiteral(".%1.%2-track%3.%4")
+                                              .arg(target.completeBaseName())
+                                              .arg(QCoreApplication::applicationPid())
+                                              .arg(k)
+                                              .arg(target.suffix()));
+        if (QFileInfo::exists(pass.path))
+            return Failed(HRESULT_FROM_WIN32(ERROR_FILE_EXISTS), QStringLiteral("%1 is in the way of the save").arg(pass.path));
         files.paths.push_back(pass.path);
         AccurateStats passStats;
         const ProgressFn share = [&progress, k, videos](double output, double input, const QString& source, int clip) {
