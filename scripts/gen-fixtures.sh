@@ -496,7 +496,6 @@ gen webm_vp9_alpha.webm -f lavfi -i "$vsrc,format=yuva420p,geq=lum='p(X,Y)':cb='
 # of the sound shown with them.
 gen ps_mpeg2_ac3_mp2.vob -f lavfi -i "$vsrc6" -f lavfi -i "$asrc6" -map 0:v -map 1:a -map 1:a -c:v mpeg2video -g 25 -bf 2 \
   -b:v 2M -minrate 2M -maxrate 2M -bufsize 1835k -c:a:0 ac3 -b:a:0 192k -c:a:1 mp2 -b:a:1 192k -f dvd
-# --- Issue 57, raw H.264 and the engine (engineer eng60's block) ---
 # Raw H.264 taken up at a recovery point, from an encoder that marks its reference pictures
 # itself (adaptive B-pictures, five references): the pictures after each I-picture name
 # pictures before it, which a cut that begins on that I-picture does not hold.
@@ -506,6 +505,5 @@ at=$(ffprobe -v error -show_entries packet=pos,flags -of csv=p=0 "$out/.tmp.mark
 tail -c +$((at + 1)) "$out/.tmp.marking_full.h264" > "$out/.tmp.video_h264_recovery_marking.264"
 mv -f "$out/.tmp.video_h264_recovery_marking.264" "$out/video_h264_recovery_marking.264"
 rm -f "$out/.tmp.marking_full.h264"
-# --- end of eng60's block ---
 echo "$me" > "$stamp"
 echo "Fixtures ready in $out"
