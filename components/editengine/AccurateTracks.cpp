@@ -19,7 +19,8 @@ namespace editengine {
 
 int ChosenVideoStreams(const OutputJob& job, const std::atomic<bool>& cancel)
 {
-    if (job.clips.empty())
+    // A source that is no regular file (a pipe) can be read once only: the fallback needs it.
+    if (job.clips.empty() || !QFileInfo(job.clips.front().source).isFile())
         return 0;
     ff::Source src;
     if (!src.Open(job.clips.front().source, &cancel, nullptr))
