@@ -548,6 +548,7 @@ bool CWorkspaceEditing::CloseMediaFile()
             slider->DeleteAllMarkers();
             slider->Reset(nullptr);
         }
+        ClearMovieInformation();
         m_openedFile.SetNoFileMenuState();
         m_openedFile.EnableTimelineControls(false);
         m_pSaveCommands->OnFileClosed();

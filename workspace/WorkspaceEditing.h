@@ -141,6 +141,8 @@ public:
     CWorkspaceSaveCommands* SaveCommands() const { return m_pSaveCommands.get(); }
     // Refreshes the file information panel (after an open and a change of streams).
     void UpdateMovieInformation();
+    // The information panel and the time fields as with no file.
+    void ClearMovieInformation();
     // The open dialog's filter ("desc|patterns|...||").
     static QString GetOpenMediaFilter();
 
