@@ -281,7 +281,9 @@ TEST_F(Slicing, TheSplitWindowOfATabPlayedThroughItsTimelineListsTheTabsFile)
     if (!QFileInfo::exists(source))
         GTEST_SKIP() << "fixture missing: " << source.toStdString();
     yesNoAnswer = IDNO;
-    ASSERT_TRUE(OpenThroughMenu(source));
+    // The run a test before may still be ending: the open waits for it, as a user does.
+    ASSERT_TRUE(QTest::qWaitFor([] { return !Parts()->IsEngineRunning() && !Parts()->IsOpening(); }, 60000));
+    ASSERT_TRUE(OpenThroughMenu(source)) << boxes.join(u'|').toStdString();
     ASSERT_TRUE(QTest::qWaitFor([] {
         const CDialogStreamSelection* w = Parts()->SaveCommands()->StreamSelection();
         return w && w->AreStreamsSet();
