@@ -247,15 +247,28 @@ bool CLibraryOpen::LoadPreviewProjectFile(const QString& path)
                 (parser.GetLastError().isEmpty() ? QString() : QLatin1Char('\n') + parser.GetLastError()));
         return false;
     }
-    // A copy of another instance's work: its clips as they stand, nothing of its view.
+    // A copy of another instance's work: its clips as they stand, nothing of its view. It is
+    // shown for viewing, played as its own "timelines" file: no tab and no library file are
+    // made of it; the tabs and the library before it go (their changes were asked about).
     timeline.view.reset();
     timeline.groups.resize(1);
+    m_editing.CloseMediaFile();
+    CProjectTabs* tabs = m_editing.ProjectTabs();
+    if (tabs)
+        tabs->ResetTimelineItems();
     m_eKind = Kind::Preview;
     m_Timeline = timeline;
     m_strTitle = QFileInfo(path).fileName();
     m_fnFailed = nullptr;
     m_bBesideOpenWork = false;
-    return StartAnalysis(ClipFiles(timeline));
+    m_eStage = Stage::Opening;
+    if (!m_editing.OpenMediaFile(path)) {
+        Fail();
+        return false;
+    }
+    if (tabs)
+        tabs->OpenWithoutItem();
+    return true;
 }
 
 bool CLibraryOpen::StartAnalysis(const std::vector<MediaFileEntry>& files)
@@ -293,14 +306,6 @@ void CLibraryOpen::OnAnalysed(std::vector<AnalysedLibraryFile> files)
             g_Logger.Write(u"\tOpenTimelineInWorkspace: can't analyse ").Write(f.entry.m_strPath).Write(u"\r\n");
     AppendAnalysedFiles(m_library.GetLibraryItems(), files);
     m_library.RebuildLibraryGrid();
-    if (m_eKind == Kind::Preview) {
-        m_eStage = Stage::Opening;
-        CProjectTabs* tabs = m_editing.ProjectTabs();
-        // The tab names the file its clips lack, if any.
-        if (!tabs || tabs->AddTimelineItem(*m_Timeline, m_strTitle) < 0 || !m_editing.IsOpening())
-            Fail();
-        return;
-    }
     std::vector<int> needed;
     if (CMediaLibraryCtrlThumbnails* grid = m_library.GetLibraryGrid())
         grid->GetRequiredIndexationItems(needed);
@@ -345,6 +350,10 @@ void CLibraryOpen::OnOpened(bool ok)
     const QVL_TimeLineGroup& group = timeline->groups.front();
     const QVL_TimeLineTrack& track = group.tracks.front();
     if (m_eKind == Kind::Preview) {
+        // The timeline shows the copy's clips, as for a tab played through its own file.
+        QVL_TimeLines clips;
+        clips.timelines.emplace_back().groups.push_back(group);
+        slider->SetTimelineXml(WriteTimelinesText(clips), TRUE);
         slider->SetMarkers(PreviewProjectMarkers(track));
         slider->Redraw();
         if (CMarkerCommands* markers = m_editing.Markers()) {
@@ -352,6 +361,9 @@ void CLibraryOpen::OnOpened(bool ok)
             markers->CurrentStack().Clear();
         }
         m_view.SetOutputFileName(group.output);
+        // The reader gives every clip the track's accuracy: 1 is a frame-accurate cut.
+        const int32_t accuracy = track.accuracy != -2 ? track.accuracy : track.clips.empty() ? -2 : track.clips.front().accuracy;
+        m_editing.ShowPreviewProject(accuracy > 0, track.clips.empty() ? QString() : track.clips.front().src);
     }
     // A timeline cut on the source's sample times says so in the Control menu.
     if (!track.clips.empty() && (track.clips.front().flags & 0x2))

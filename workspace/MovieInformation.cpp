@@ -11,6 +11,7 @@
 #include "player/VideoAudioInfo.h"
 #include "ProjectTabs.h"
 
+#include "controls/SkinEditFrames.h"
 #include "controls/SkinStatic.h"
 #include "core/Logger.h"
 #include "core/OutputNameTemplate.h"
@@ -73,4 +74,22 @@ void CWorkspaceEditing::UpdateMovieInformation()
         stream(1, IDC_INPUT_INFO_4, player->GetAudioStreamsInfo());
     }
     g_Logger.Write(u"}\r\nCVantorelAppView::UpdateMovieInformation-OUT \r\n\r\n");
+}
+
+void CWorkspaceEditing::ClearMovieInformation()
+{
+    // The length beside the position field reads the emptied timeline: zero.
+    if (m_pTransport)
+        m_pTransport->Zoom().UpdateDurationText();
+    for (int id : {IDC_INPUT_INFO_1, IDC_INPUT_INFO_2, IDC_INPUT_INFO_3, IDC_INPUT_INFO_4})
+        if (auto* l = qobject_cast<CSkinStatic*>(m_access.GetControl(id))) {
+            l->SetText(QString());
+            l->setToolTip(QString());
+        }
+    if (auto* position = qobject_cast<CSkinEditFramesEx*>(m_access.GetControl(IDC_POSITION_FIELD))) {
+        position->SetTime(0, TRUE);
+        position->update();
+    }
+    // Without a fragment the fragment fields read zero and the fragment's lines go.
+    UpdateIntervalsInfo(true);
 }

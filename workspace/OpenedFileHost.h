@@ -31,6 +31,9 @@ public:
     // The GPS track beside the media file.
     virtual void InitGPSParser(const QString& mediaPath) = 0;
     virtual void ClearGPS() = 0;
+    // A preview project shown for viewing: the editing controls off, the library pane, its
+    // controls and its splitter away; false brings them back.
+    virtual void ShowPreviewProject(bool shown) = 0;
 
 protected:
     ~IOpenedFileHost() = default;

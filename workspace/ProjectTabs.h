@@ -36,6 +36,12 @@ public:
     // replaces every tab. CancelProject: the open did not start.
     void BeginProject(const QString& caption);
     void CancelProject() { m_ProjectCaption.reset(); }
+    // The open just started is for viewing only: it gets no tab.
+    void OpenWithoutItem()
+    {
+        m_bOpenedFromFile = false;
+        m_ProjectCaption.reset();
+    }
     // The last open that ended re-opened a tab's own timeline (a click on a tab, a new stream
     // choice), not a new file or project.
     bool LastOpenReopenedItem() const { return m_bLastOpenReopened; }

@@ -433,6 +433,7 @@ public:
     // off the UI thread, then the store, map and readout.
     void InitGPSParser(const QString& mediaPath) override;
     void ClearGPS() override;
+    void ShowPreviewProject(bool shown) override;
 
     // ---- IEditTimelineHost ----
     int GetMarkerMode() const override { return m_nMarkerMode; }
@@ -716,6 +717,7 @@ private:
     int m_nSaveGroupChoice = 1;
     int m_nCutOutChoice = 0;
     bool m_bEditControlsEnabled = true;
+    bool m_bPreviewProject = false;  // a preview project is shown: no editing, no library pane
     bool m_bLayoutReady = false;
     bool m_bLargeInterface = false;
     bool m_bPlaying = false;

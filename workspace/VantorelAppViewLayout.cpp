@@ -87,7 +87,7 @@ void CVantorelAppView::SetTimelineExpanded(bool expanded)
     if (m_bTimelineExpanded == expanded)
         return;
     m_bTimelineExpanded = expanded;
-    EnableEditControls(expanded);
+    EnableEditControls(expanded && !m_bPreviewProject);
     // The zoom goes with the timeline it zooms.
     ShowButtonById(IDC_ZOOM_BUTTON, expanded);
     if (m_pStepSlider)
@@ -198,6 +198,14 @@ int CVantorelAppView::LayoutInputColumn()
 int CVantorelAppView::LayoutLibraryPane(int T, int L, int w, int column, int mapWidth)
 {
     // The stored width is unscaled.
+    if (m_bPreviewProject) {
+        // The pane, its header's controls and its bar (the splitter) go while it is shown.
+        m_Panes.library = QRect();
+        for (int id : {IDC_MEDIA_LIBRARY, IDC_HIDE_LIBRARY_BUTTON, IDC_SHOW_LIBRARY_BUTTON, IDC_LIBRARY_EXTENDED_VIEW,
+                       IDC_LIBRARY_SIMPLE_VIEW, IDC_SEARCH_FIELD, IDC_ADD_LIBRARY_FILES_BUTTON, IDC_LIBRARY_CAPTION})
+            ShowButtonById(id, false);
+        return column;
+    }
     const int k = Scale();
     const int t = BarThickness(GetControl(IDC_HIDE_LIBRARY_BUTTON));
     int library = t;

@@ -526,6 +526,17 @@ void CWorkspaceEditing::ReleasePlayer()
     m_bPlaying = false;
 }
 
+void CWorkspaceEditing::ShowPreviewProject(bool frameAccurate, const QString& source)
+{
+    if (!m_bFileLoaded)
+        return;
+    m_bPreviewProject = true;
+    if (!source.isEmpty())
+        m_openedFile.SetInputFileName(source);
+    m_openedFile.ShowPreviewProject(true);
+    m_pSaveCommands->KeepFrameAccuracyMark(frameAccurate);
+}
+
 bool CWorkspaceEditing::CloseMediaFile()
 {
     if (IsEngineRunning())
@@ -548,6 +559,9 @@ bool CWorkspaceEditing::CloseMediaFile()
             slider->DeleteAllMarkers();
             slider->Reset(nullptr);
         }
+        ClearMovieInformation();
+        if (std::exchange(m_bPreviewProject, false))
+            m_openedFile.ShowPreviewProject(false);
         m_openedFile.SetNoFileMenuState();
         m_openedFile.EnableTimelineControls(false);
         m_pSaveCommands->OnFileClosed();

@@ -4,6 +4,7 @@
 #include <QFileInfo>
 
 #include "OutputNamingHost.h"
+#include "ProjectTabs.h"
 #include "SlicingHost.h"
 #include "ViewSettings.h"
 #include "WorkspaceEditing.h"
@@ -62,20 +63,36 @@ void CViewSlicing::OnSlicing()
         dialog.activateWindow();
         return;
     }
-    const QString file = m_editing.InputFile();
-    if (file.isEmpty())
+    const QStringList files = OpenMediaFiles();
+    if (files.isEmpty())
         dialog.ClearCurrentFile();
     else
-        dialog.SetCurrentFile(file, 0, 0, 0, GetFileSize64(file));
+        dialog.SetCurrentFile(files.front(), 0, 0, 0, GetFileSize64(files.front()));
     const bool first = !dialog.testAttribute(Qt::WA_WState_Created) || !dialog.GetDlgItem(IDC_SPLIT_START);
     if (first)
         dialog.CreateModeless();
     // The open file is the first one to split.
-    if (!file.isEmpty() && dialog.Entries().empty())
-        dialog.AddPaths({file});
+    if (!files.isEmpty() && dialog.Entries().empty())
+        dialog.AddPaths(files);
     dialog.CenterWindow();
     dialog.show();
     dialog.raise();
+}
+
+QStringList CViewSlicing::OpenMediaFiles() const
+{
+    const QString file = m_editing.InputFile();
+    const CProjectTabs* tabs = m_editing.ProjectTabs();
+    if (file.isEmpty() || !tabs || tabs->GetEditedTimelineFile().isEmpty())
+        return file.isEmpty() ? QStringList() : QStringList {file};
+    // A tab played through its "timelines" file: that file is no media to split, its clips'
+    // files are.
+    QStringList files;
+    const QVL_TimeLine timeline = tabs->GetSliderTimeline();
+    for (const QVL_TimeLineClip& clip : timeline.groups.front().tracks.front().clips)
+        if (!clip.src.isEmpty() && !files.contains(clip.src))
+            files << clip.src;
+    return files;
 }
 
 bool CViewSlicing::EditSlicingTask(QVL_TimeLine& task)

@@ -53,6 +53,8 @@ public:
 
 private:
     CDialogSplitByTimeSizeParts& EnsureDialog();
+    // The media files the workspace shows: the open file, or the files of the tab's clips.
+    QStringList OpenMediaFiles() const;
 
     CWorkspaceEditing& m_editing;
     ISlicingHost& m_host;

@@ -484,10 +484,9 @@ void CWorkspaceEditing::FocusTimeline()
 
 void CWorkspaceEditing::OnSaveMediaFileAs(bool ask)
 {
-    if (!m_bFileLoaded) {
-        ShowBox(Lang("spl_wr_src_file_not_set", "Source file has not been set"), kCaptionLong);
+    // With nothing loaded there is nothing to save, and nothing to say about it.
+    if (!m_bFileLoaded)
         return;
-    }
     // Asked while the preview is built again after a run: it runs once the run's end is shown.
     if (m_bRebuildingAfterRun) {
         m_nSaveAfterRebuild = ask ? 1 : 0;

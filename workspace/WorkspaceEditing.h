@@ -123,6 +123,11 @@ public:
     void OnFileInput();
     bool CloseMediaFile();
     bool IsFileLoaded() const { return m_bFileLoaded; }
+    // The open file is a preview project, shown for viewing until it closes: no editing, no
+    // library pane, the frame-accuracy item as the copy was cut. source: its first clip's file,
+    // which the panel names and the frame-accuracy decision reads, as for a tab's timeline.
+    void ShowPreviewProject(bool frameAccurate, const QString& source);
+    bool IsPreviewProjectShown() const { return m_bPreviewProject; }
     // The open file's length, fragments collapsed off the timeline included.
     int64_t Duration() const { return m_rtDuration; }
     bool IsOpening() const { return m_bOpening; }
@@ -141,6 +146,8 @@ public:
     CWorkspaceSaveCommands* SaveCommands() const { return m_pSaveCommands.get(); }
     // Refreshes the file information panel (after an open and a change of streams).
     void UpdateMovieInformation();
+    // The information panel and the time fields as with no file.
+    void ClearMovieInformation();
     // The open dialog's filter ("desc|patterns|...||").
     static QString GetOpenMediaFilter();
 
@@ -324,6 +331,7 @@ private:
     int m_nSaveAfterRebuild = -1;        // a save asked for meanwhile: 1 with its dialog, 0 without
     std::function<void()> m_fnAfterRestore;  // what waits for the preview's rebuild
     QString m_strOpening;        // the file being opened
+    bool m_bPreviewProject = false;  // the open file is a preview project shown for viewing
     QString m_strInputFile;      // the file in the workspace
     int64_t m_rtDuration = 0;
     uint64_t m_nFileSize = 0;

@@ -208,6 +208,8 @@ void CVantorelAppView::ShowLibraryPane(bool restoreWidth)
 
 QRect CVantorelAppView::GetLibraryPaneRect() const
 {
+    if (m_bPreviewProject)
+        return QRect();
     CWnd* bar = GetControl(IsLibraryShown() ? IDC_HIDE_LIBRARY_BUTTON : IDC_SHOW_LIBRARY_BUTTON);
     const int left = m_Settings.ShowInputOutputPanel1 && GetControl(IDC_INPUT_BUTTON) ? GetControl(IDC_INPUT_BUTTON)->width() : 0;
     return bar ? QRect(QPoint(left, 0), QPoint(bar->geometry().right(), m_nPanelBottom - 1)) : QRect();
@@ -331,6 +333,16 @@ bool CVantorelAppView::IsOnMapSplitter(QPoint point) const
 bool CVantorelAppView::IsOnSensorsSplitter(QPoint point) const
 {
     return !m_bFullScreen && !m_Panes.sensorsSplitter.isEmpty() && m_Panes.sensorsSplitter.adjusted(-3, 0, 3, 0).contains(point);
+}
+
+void CVantorelAppView::ShowPreviewProject(bool shown)
+{
+    if (m_bPreviewProject == shown)
+        return;
+    m_bPreviewProject = shown;
+    EnableEditControls(!shown && (m_bFullScreen || m_bTimelineExpanded));
+    RecalcLayout();
+    update();
 }
 
 bool CVantorelAppView::IsOnLibraryRightEdge(QPoint point) const

@@ -566,6 +566,7 @@ void CWorkspaceSaveCommands::OnFileClosed()
     m_bAccuracyPending = false;
     m_fnAfterAccuracy = nullptr;
     m_bAnnounceStreams = false;
+    m_bKeptAccuracyMark.reset();
     m_pAnalysis.reset();
     delete m_pStreams.data();
     m_pRepair->OnOpenFileClosed();
@@ -574,6 +575,13 @@ void CWorkspaceSaveCommands::OnFileClosed()
         if (CWnd* button = m_access.GetControl(id))
             button->EnableWindow(FALSE);
     m_access.EnableMenuItem(1, ID_STREAM_SELECTION, false);
+}
+
+void CWorkspaceSaveCommands::KeepFrameAccuracyMark(bool checked)
+{
+    m_bKeptAccuracyMark = checked;
+    if (QAction* item = ControlItem(m_access, ID_FRAME_ACCURACY); item && item->isEnabled())
+        item->setChecked(checked);
 }
 
 void CWorkspaceSaveCommands::BuildStreamSelection()
@@ -650,7 +658,7 @@ void CWorkspaceSaveCommands::ApplyFrameAccuracy(const FrameAccuracyDecision& d, 
     if (!item)
         return;
     item->setEnabled(d.offered);
-    item->setChecked(d.checked);
+    item->setChecked(m_bKeptAccuracyMark ? d.offered && *m_bKeptAccuracyMark : d.checked);
     // The grayed item says why, when the pointer rests on it.
     if (QMenu* control = m_access.GetSubMenu(kControlMenu))
         control->setToolTipsVisible(true);

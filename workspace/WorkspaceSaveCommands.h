@@ -15,6 +15,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "core/JobThread.h"
@@ -71,6 +72,9 @@ public:
     // index check of a Windows Media file.
     void OnFileOpened();
     void OnFileClosed();
+    // The open file says how it was cut: the frame-accuracy item, where it is offered, shows
+    // that instead of the option's choice, until the file closes.
+    void KeepFrameAccuracyMark(bool checked);
     // Tools > Repair Windows Media File: the open file repaired into a name the user checks,
     // then opened when the user wants it.
     void RepairCurrentFile();
@@ -218,6 +222,7 @@ private:
     bool DeferUntilAccuracyDecided(std::function<void()> command);
     void AccuracyDecided();
     bool m_bAccuracyPending = false;
+    std::optional<bool> m_bKeptAccuracyMark;  // KeepFrameAccuracyMark's, until the file closes
     std::function<void()> m_fnAfterAccuracy;
     // Last, so that they are cancelled and joined before anything their answers reach goes.
     CJobThread m_analysisWorker;

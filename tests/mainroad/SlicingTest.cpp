@@ -273,4 +273,48 @@ TEST_F(Slicing, TheMainWindowsStreamChoiceReachesTheOpenFilesParts)
     }
 }
 
+// A tab that plays through its own "timelines" file (here after a second sound was chosen for
+// the preview) opens the split window on the tab's media file, not on nothing.
+TEST_F(Slicing, TheSplitWindowOfATabPlayedThroughItsTimelineListsTheTabsFile)
+{
+    const QString source = FixturePath("mp4_h264_2aac.mp4");
+    if (!QFileInfo::exists(source))
+        GTEST_SKIP() << "fixture missing: " << source.toStdString();
+    yesNoAnswer = IDNO;
+    // The run a test before may still be ending: the open waits for it, as a user does.
+    ASSERT_TRUE(QTest::qWaitFor([] { return !Parts()->IsEngineRunning() && !Parts()->IsOpening(); }, 60000));
+    ASSERT_TRUE(OpenThroughMenu(source)) << boxes.join(u'|').toStdString();
+    ASSERT_TRUE(QTest::qWaitFor([] {
+        const CDialogStreamSelection* w = Parts()->SaveCommands()->StreamSelection();
+        return w && w->AreStreamsSet();
+    }, 10000));
+    bool shown = false;
+    onDialog = [&](CDialog* dialog) {
+        auto* window = qobject_cast<CDialogStreamSelection*>(dialog);
+        if (!window)
+            return int(IDCANCEL);
+        shown = true;
+        for (CStreamElement* row : window->GetTracksPanel()->GetRows())
+            if (row->GetRecord() == window->GetStreamByIndex(1, 1)) {
+                QTest::mouseClick(row->GetPreviewBox(), Qt::LeftButton, {}, QPoint(5, 5));
+                QCoreApplication::processEvents();  // the box posts its click
+            }
+        return int(IDOK);
+    };
+    QSignalSpy opened(Parts(), &CWorkspaceEditing::opened);
+    ASSERT_TRUE(mainroad::ChooseFromSubMenu(kEditMenu, ID_STREAM_SELECTION));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shown; }, 5000));
+    onDialog = nullptr;
+    ASSERT_TRUE(!opened.isEmpty() || opened.wait(20000));
+    ASSERT_TRUE(opened.takeFirst().at(0).toBool()) << boxes.join(u'|').toStdString();
+    ASSERT_FALSE(Parts()->ProjectTabs()->GetEditedTimelineFile().isEmpty()) << "the tab plays its file directly";
+
+    ASSERT_TRUE(ChooseFromMenu(kEditMenu, ID_SLICING));
+    ASSERT_TRUE(QTest::qWaitFor([] { return Dialog() && Dialog()->isVisible(); }, 5000));
+    CDialogSplitByTimeSizeParts& d = *Dialog();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !d.IsAddingFiles() && !d.Entries().empty(); }, 20000)) << "the list is empty";
+    ASSERT_EQ(d.Entries().size(), 1u);
+    EXPECT_EQ(d.Entries().front().path, source);
+}
+
 } // namespace

@@ -1,0 +1,117 @@
+// The workspace with nothing loaded, as the user meets it after File > Close or after a file
+// the program refused: the panels show no file, and the save keys do nothing.
+#include <QFile>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include "Fixtures.h"
+#include "MainWindowFixture.h"
+#include "app/FrameCommands.h"
+#include "app/ViewControls.h"
+#include "controls/SkinEditFrames.h"
+#include "controls/SkinStatic.h"
+
+namespace {
+
+class NothingLoaded : public MainWindowTest {
+protected:
+    static QString LabelText(int id)
+    {
+        auto* label = qobject_cast<CSkinStatic*>(View().GetControl(id));
+        return label ? label->GetText() : QStringLiteral("(no label)");
+    }
+    static QString FieldText(int id)
+    {
+        auto* field = qobject_cast<CSkinEditFramesEx*>(View().GetControl(id));
+        return field ? field->GetText() : QStringLiteral("(no field)");
+    }
+    // A time as the fields write it, in whatever format: zero has no digit but 0.
+    static bool ReadsZero(const QString& text)
+    {
+        bool digit = false;
+        for (QChar c : text) {
+            if (c.isDigit() && c != QLatin1Char('0'))
+                return false;
+            digit = digit || c.isDigit();
+        }
+        return digit;
+    }
+};
+
+constexpr int kInputPanel[] = {IDC_INPUT_FILE_NAME, IDC_INPUT_INFO_1, IDC_INPUT_INFO_2, IDC_INPUT_INFO_3, IDC_INPUT_INFO_4};
+constexpr int kTimeFields[] = {IDC_POSITION_FIELD, IDC_FRAGMENT_START_FIELD, IDC_FRAGMENT_END_FIELD};
+
+// File > Close after a fragment was marked and the cursor moved: the input panel and the time
+// fields no longer describe the closed file.
+TEST_F(NothingLoaded, FileCloseLeavesTheInputPanelAndTheTimeFieldsEmpty)
+{
+    VANTOREL_REQUIRE_FIXTURE("mp4_h264_2aac.mp4");
+    ASSERT_TRUE(OpenThroughMenu(FixturePath("mp4_h264_2aac.mp4")));
+    MarkFragmentCut(25, 60);
+    for (int id : kInputPanel)
+        ASSERT_FALSE(LabelText(id).isEmpty()) << id;
+    for (int id : kTimeFields)
+        ASSERT_FALSE(ReadsZero(FieldText(id))) << id << " " << FieldText(id).toStdString();
+    ASSERT_FALSE(ReadsZero(LabelText(IDC_DURATION_LABEL)));
+
+    yesNoAnswer = IDNO;  // the project's save question: Don't Save
+    ASSERT_TRUE(ChooseFromFileMenu(ID_FILE_CLOSE_MEDIA));
+    ASSERT_TRUE(QTest::qWaitFor([] { return !Parts()->IsFileLoaded(); }, 5000));
+    for (int id : kInputPanel)
+        EXPECT_TRUE(LabelText(id).isEmpty()) << id << " still shows " << LabelText(id).toStdString();
+    for (int id : kTimeFields)
+        EXPECT_TRUE(ReadsZero(FieldText(id))) << id << " still shows " << FieldText(id).toStdString();
+    EXPECT_TRUE(ReadsZero(LabelText(IDC_DURATION_LABEL))) << LabelText(IDC_DURATION_LABEL).toStdString();
+    EXPECT_TRUE(LabelText(IDC_OUTPUT_INFO).isEmpty()) << "the closed file's fragment: " << LabelText(IDC_OUTPUT_INFO).toStdString();
+}
+
+// After a file the program refused, Ctrl+S (the default profile's Save Media File As) and the
+// Save command open nothing: no save dialog, no message.
+TEST_F(NothingLoaded, SaveAfterARefusedOpenOpensNoWindow)
+{
+    VANTOREL_REQUIRE_FIXTURE("mp4_h264_2aac.mp4");
+    QFile source(FixturePath("mp4_h264_2aac.mp4"));
+    ASSERT_TRUE(source.open(QIODevice::ReadOnly));
+    QByteArray withoutIndex = source.readAll();
+    // The MP4 without its index box: its pictures are there, nothing says where.
+    const qsizetype moov = withoutIndex.indexOf("moov") - 4;
+    ASSERT_GT(moov, 0);
+    const auto* b = reinterpret_cast<const uchar*>(withoutIndex.constData() + moov);
+    const qsizetype size = qsizetype(b[0]) << 24 | qsizetype(b[1]) << 16 | qsizetype(b[2]) << 8 | qsizetype(b[3]);
+    ASSERT_GT(size, 8);
+    withoutIndex.remove(moov, size);
+    const struct Case {
+        const char* name;
+        QByteArray bytes;
+    } cases[] = {
+        {"damaged.mp4", withoutIndex},
+        {"notes.mp4", QByteArray("These are my notes, not a film.\n").repeated(64)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = out.filePath(QString::fromLatin1(c.name));
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(c.bytes);
+        f.close();
+        boxes.clear();
+        EXPECT_FALSE(OpenThroughMenu(path));
+        ASSERT_EQ(boxes.size(), 1) << "the refusal is told once";
+        ASSERT_FALSE(Parts()->IsFileLoaded());
+        boxes.clear();
+        int dialogs = 0;
+        SetFileDialogHook([&dialogs](const FileDialogRequest&, QStringList&) {
+            ++dialogs;
+            return SHELL_IDCANCEL;
+        });
+        QApplication::setActiveWindow(&Frame());
+        // Both are handled while they are sent: a window would have come and gone by now.
+        Key(Qt::Key_S, Qt::ControlModifier);
+        View().SendMessage(WM_COMMAND, ID_START_TRIMMING, 0);
+        EXPECT_EQ(dialogs, 0) << "a save dialog opened";
+        EXPECT_TRUE(boxes.isEmpty()) << boxes.join(u'|').toStdString();
+        SetFileDialogHook(nullptr);
+    }
+}
+
+}  // namespace
