@@ -2,6 +2,7 @@
 // frame-accuracy capability answered by the format encoder over the fixtures.
 #include <QAction>
 #include <QApplication>
+#include <QDir>
 #include <QMenu>
 #include <QTest>
 #include <QScrollArea>
@@ -207,8 +208,13 @@ TEST(StreamSelectionFixtures, TheWheelScrollsRowsThatDoNotFit)
 {
     VANTOREL_REQUIRE_FIXTURE("mkv_h264_aac_srt.mkv");
     Window w(Analyse("mkv_h264_aac_srt.mkv"));
+    const QString shots = qEnvironmentVariable("VANTOREL_SCREENSHOT_DIR");
+    if (!shots.isEmpty())
+        w.dlg.grab().save(QDir(shots).filePath(QStringLiteral("stream-window-mkv-subtitles.png")));
     w.dlg.resize(w.dlg.width(), w.dlg.minimumHeight());
     QCoreApplication::processEvents();
+    if (!shots.isEmpty())
+        w.dlg.grab().save(QDir(shots).filePath(QStringLiteral("stream-window-mkv-subtitles-short.png")));
     CStreamSelectionContentsWnd* rows = w.dlg.GetTracksPanel();
     ASSERT_NE(rows, nullptr);
     auto* area = qobject_cast<QScrollArea*>(rows->parentWidget() ? rows->parentWidget()->parentWidget() : nullptr);
