@@ -1,6 +1,8 @@
 #include "StreamSelection.h"
 
+#include <QApplication>
 #include <QCoreApplication>
+#include <QFileInfo>
 #include <QMenu>
 #include <QPainter>
 #include <QScreen>
@@ -43,42 +45,73 @@ bool AllowsEveryAudioAndText(int32_t fileType)
 
 } // namespace
 
+namespace {
+
+// One stream's entry; number is the one its title shows (1-based).
+tagSTREAMSELECTIONINFO StreamEntry(const CMediaTypeChecker& analysis, int i, int kind, int number)
+{
+    tagSTREAMSELECTIONINFO r;
+    r.nStreamType = kind;
+    r.nProgram = analysis.GetStreamProgram(i, kind);
+    QString codec, description;
+    analysis.GetStreamCodecInfo(i, kind, codec, description);
+    r.strName = QStringLiteral("%1 %2: %3").arg(StreamKindWord(kind)).arg(number).arg(codec);
+    if (r.nProgram >= 0)
+        r.strName += QStringLiteral(" (%1 %2)")
+                         .arg(GetLanguageString(QStringLiteral("spl_stream_selection_program"), QStringLiteral("Program#")))
+                         .arg(r.nProgram);
+    QStringList info;
+    const QString title = analysis.GetStreamName(i, kind);
+    if (!title.isEmpty())
+        info << title;
+    if (kind == 0) {
+        tagVIDEOSTREAMFORMAT f;
+        if (analysis.GetVideoStreamFormat(i, &f) && f.width > 0)
+            info << QStringLiteral("%1x%2").arg(f.width).arg(f.height);
+    } else if (kind == 1) {
+        int32_t channels = 0, rate = 0;
+        if (analysis.GetAudioStreamFormat(i, &channels, &rate) && channels > 0)
+            info << QStringLiteral("%1 ch, %2 Hz").arg(channels).arg(rate);
+    }
+    if (info.isEmpty() && !description.isEmpty())
+        info << description;
+    r.strInfo = info.join(QStringLiteral(", "));
+    return r;
+}
+
+} // namespace
+
 StreamSelectionData StreamSelectionFromAnalysis(const CMediaTypeChecker& analysis, const QString& path)
 {
     StreamSelectionData data;
     data.m_strFile = path;
     data.m_nFileType = analysis.GetFileType();
     data.m_llDuration = analysis.GetDuration();
-    for (int kind = 0; kind < 3; ++kind) {
-        for (int i = 0; i < analysis.GetStreamCount(kind); ++i) {
-            tagSTREAMSELECTIONINFO r;
-            r.nStreamType = kind;
-            r.nProgram = analysis.GetStreamProgram(i, kind);
-            QString codec, description;
-            analysis.GetStreamCodecInfo(i, kind, codec, description);
-            r.strName = QStringLiteral("%1 %2: %3").arg(StreamKindWord(kind)).arg(i + 1).arg(codec);
-            if (r.nProgram >= 0)
-                r.strName += QStringLiteral(" (%1 %2)")
-                                 .arg(GetLanguageString(QStringLiteral("spl_stream_selection_program"), QStringLiteral("Program#")))
-                                 .arg(r.nProgram);
-            QStringList info;
-            const QString title = analysis.GetStreamName(i, kind);
-            if (!title.isEmpty())
-                info << title;
-            if (kind == 0) {
-                tagVIDEOSTREAMFORMAT f;
-                if (analysis.GetVideoStreamFormat(i, &f) && f.width > 0)
-                    info << QStringLiteral("%1x%2").arg(f.width).arg(f.height);
-            } else if (kind == 1) {
-                int32_t channels = 0, rate = 0;
-                if (analysis.GetAudioStreamFormat(i, &channels, &rate) && channels > 0)
-                    info << QStringLiteral("%1 ch, %2 Hz").arg(channels).arg(rate);
-            }
-            if (info.isEmpty() && !description.isEmpty())
-                info << description;
-            r.strInfo = info.join(QStringLiteral(", "));
-            data.m_Streams.push_back(std::move(r));
-        }
+    for (int kind = 0; kind < 3; ++kind)
+        for (int i = 0; i < analysis.GetStreamCount(kind); ++i)
+            data.m_Streams.push_back(StreamEntry(analysis, i, kind, i + 1));
+    return data;
+}
+
+StreamSelectionData StreamSelectionForCameraPair(const CMediaTypeChecker& opened, const QString& openedPath,
+                                                 const CMediaTypeChecker& partner, const QString& partnerPath,
+                                                 bool openedIsFront)
+{
+    StreamSelectionData data = StreamSelectionFromAnalysis(opened, openedPath);
+    if (opened.GetStreamCount(0) == 0 || partner.GetStreamCount(0) == 0)
+        return data;
+    std::erase_if(data.m_Streams, [](const tagSTREAMSELECTIONINFO& r) { return r.nStreamType == 0; });
+    const std::pair<const CMediaTypeChecker*, QString> files[2] = {
+        openedIsFront ? std::pair {&opened, QString()} : std::pair {&partner, partnerPath},
+        openedIsFront ? std::pair {&partner, partnerPath} : std::pair {&opened, QString()}};
+    for (int camera = 1; camera >= 0; --camera) {
+        const auto& [analysis, file] = files[camera];
+        tagSTREAMSELECTIONINFO r = StreamEntry(*analysis, 0, 0, camera + 1);
+        r.nProgram = -1;
+        r.strFile = file;
+        const QString name = QFileInfo(file.isEmpty() ? openedPath : file).fileName();
+        r.strInfo = r.strInfo.isEmpty() ? name : name + QStringLiteral(", ") + r.strInfo;
+        data.m_Streams.insert(data.m_Streams.begin(), r);
     }
     return data;
 }
@@ -120,6 +153,45 @@ void CDialogStreamSelection::SetActiveStreams(int video, int audio, int text)
     for (int kind = 0; kind < 3; ++kind) {
         ClearPreview(kind);
         SetActiveStreamByIndex(kind, indexes[kind]);
+    }
+    RefreshPanels();
+}
+
+StreamChoice CDialogStreamSelection::GetStreamChoice() const
+{
+    StreamChoice choice;
+    for (int kind = 0; kind < 3; ++kind) {
+        choice.active[size_t(kind)] = GetActiveStreamIndex(kind);
+        GetEnabledStreams(kind, choice.enabled[size_t(kind)], false);
+        choice.present[size_t(kind)] = GetStreamCount(kind) > 0;
+    }
+    return choice;
+}
+
+void CDialogStreamSelection::ApplyStreamChoice(const StreamChoice& choice)
+{
+    for (int kind = 0; kind < 3; ++kind) {
+        const int count = GetStreamCount(kind);
+        if (count == 0 || !choice.present[size_t(kind)])
+            continue;
+        std::vector<int> kept;
+        for (int index : choice.enabled[size_t(kind)])
+            if (index >= 0 && index < count)
+                kept.push_back(index);
+        // None of the kind kept before: none now, unless nothing else would be left to cut.
+        const bool noneBefore = choice.enabled[size_t(kind)].empty();
+        const bool othersKept = std::any_of(m_streams.begin(), m_streams.end(),
+                                            [kind](const auto& r) { return r.nStreamType != kind && r.bEditing; });
+        if (!kept.empty() || (noneBefore && othersKept)) {
+            ClearEditing(kind);
+            for (int index : kept)
+                NthOfKind(kind, index)->bEditing = 1;
+        }
+        const int active = choice.active[size_t(kind)];
+        if (active >= 0 && active < count) {
+            ClearPreview(kind);
+            SetActiveStreamByIndex(kind, active);
+        }
     }
     RefreshPanels();
 }
@@ -682,6 +754,19 @@ void CDialogStreamSelection::resizeEvent(QResizeEvent* e)
     Layout();
 }
 
+BOOL CDialogStreamSelection::OnMouseWheel(UINT, short zDelta, QPoint screenPoint)
+{
+    // The rows' skinned scroll bar sits beside the list, not in it: its wheel ends up here.
+    for (auto [frame, area] : {std::pair {m_pTracksFrame, m_pTracksArea}, std::pair {m_pProgramsFrame, m_pProgramsArea}}) {
+        if (!frame || !area || !frame->isVisible() || !frame->rect().contains(frame->mapFromGlobal(screenPoint)))
+            continue;
+        QScrollBar* bar = area->verticalScrollBar();
+        bar->setValue(bar->value() - zDelta / 120 * QApplication::wheelScrollLines() * bar->singleStep());
+        return TRUE;
+    }
+    return FALSE;
+}
+
 void CDialogStreamSelection::paintEvent(QPaintEvent*)
 {
     QPainter target(this);
@@ -748,42 +833,57 @@ void CDialogStreamSelection::ShowEditOnlyMenu(QPoint screenPoint)
 void CDialogStreamSelection::StartThumbnails()
 {
     StopThumbnails();
-    const int videos = GetStreamCount(0);
-    if (videos == 0)
+    // Per video entry its file and stream: a camera pair's other file shows its first stream.
+    std::vector<std::pair<QString, int>> sources;
+    for (const tagSTREAMSELECTIONINFO& r : m_streams)
+        if (r.nStreamType == 0)
+            sources.emplace_back(r.strFile.isEmpty() ? m_data.m_strFile : r.strFile,
+                                 r.strFile.isEmpty() ? int(sources.size()) : 0);
+    if (sources.empty())
         return;
+    QStringList files;
+    for (const auto& source : sources)
+        if (!files.contains(source.first))
+            files << source.first;
     // The worker gets its own copy of what it needs and hands each picture back by a queued
     // call, so it never touches the table, which may be gone before it ends.
     const uint64_t generation = m_thumbnails.NextGeneration();
-    m_thumbnails.Post([this, generation, videos, file = m_data.m_strFile, type = m_data.m_nFileType,
+    m_thumbnails.Post([this, generation, sources, files, own = m_data.m_strFile, type = m_data.m_nFileType,
                        index = m_data.m_strIndexFile, duration = m_data.m_llDuration](const std::atomic<bool>& cancel) {
-        TNInstance tn = TNCreateNewInstance();
-        if (!tn)
-            return;
-        TNSetSilentPathVars(tn, QString(), GUID_QVLComponents, 1);
-        TNSetFileName(tn, file, type);
-        TNSetActiveVStream(tn, 0);
-        TNSetIndexFileName(tn, index);
-        TNUseInternalResize(tn, TRUE, kThumbWidth, kThumbHeight, TRUE);
-        const bool restored = TNRestoreScreenShootGraph(tn) >= 0;
         const int64_t at = int64_t(double(duration) * 0.1);
-        for (int i = 0; restored && i < videos && !cancel; ++i) {
-            TNSetActiveVStream(tn, i);
-            BITMAPINFOHEADER header {};
-            uint32_t bytes = 0;
-            uint8_t* buffer = TNScreenShot(tn, at, &header, &bytes);
-            if (!buffer)
-                continue;
-            const int w = header.biWidth, h = std::abs(header.biHeight);
-            QImage image;
-            if (w > 0 && h > 0 && bytes >= uint32_t(w) * uint32_t(h) * 4)
-                image = QImage(buffer, w, h, w * 4, QImage::Format_RGB32).copy();
-            TNFreeImageBuffer(tn, buffer);
-            if (!image.isNull())
-                m_thumbnails.Deliver(this, generation, [this, i, image] { OnThumbnail(i, image); });
+        for (const QString& file : files) {
+            if (cancel)
+                return;
+            TNInstance tn = TNCreateNewInstance();
+            if (!tn)
+                return;
+            TNSetSilentPathVars(tn, QString(), GUID_QVLComponents, 1);
+            TNSetFileName(tn, file, type);
+            TNSetActiveVStream(tn, 0);
+            TNSetIndexFileName(tn, file == own ? index : QString());
+            TNUseInternalResize(tn, TRUE, kThumbWidth, kThumbHeight, TRUE);
+            const bool restored = TNRestoreScreenShootGraph(tn) >= 0;
+            for (int i = 0; restored && i < int(sources.size()) && !cancel; ++i) {
+                if (sources[size_t(i)].first != file)
+                    continue;
+                TNSetActiveVStream(tn, sources[size_t(i)].second);
+                BITMAPINFOHEADER header {};
+                uint32_t bytes = 0;
+                uint8_t* buffer = TNScreenShot(tn, at, &header, &bytes);
+                if (!buffer)
+                    continue;
+                const int w = header.biWidth, h = std::abs(header.biHeight);
+                QImage image;
+                if (w > 0 && h > 0 && bytes >= uint32_t(w) * uint32_t(h) * 4)
+                    image = QImage(buffer, w, h, w * 4, QImage::Format_RGB32).copy();
+                TNFreeImageBuffer(tn, buffer);
+                if (!image.isNull())
+                    m_thumbnails.Deliver(this, generation, [this, i, image] { OnThumbnail(i, image); });
+            }
+            if (restored)
+                TNDestroyScreenShootGraph(tn);
+            TNReleaseInstance(tn);
         }
-        if (restored)
-            TNDestroyScreenShootGraph(tn);
-        TNReleaseInstance(tn);
     });
 }
 

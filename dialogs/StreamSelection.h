@@ -43,6 +43,9 @@ struct tagSTREAMSELECTIONINFO {
     QString strInfo;
     QString strTitle;
     int32_t bExcluded = 0;
+    // A camera pair's other file, whose first picture stream the entry is; empty for the
+    // table's own file.
+    QString strFile;
 };
 
 struct StreamSelectionData {
@@ -59,6 +62,14 @@ struct StreamSelectionData {
     bool m_bMultiTextEditing = false;
 };
 
+// A stream choice carried to the next file: per kind the preview stream (-1 none), the streams
+// kept for the output, and whether the file had streams of the kind at all.
+struct StreamChoice {
+    std::array<int, 3> active {-1, -1, -1};
+    std::array<std::vector<int>, 3> enabled;
+    std::array<bool, 3> present {false, false, false};
+};
+
 // What a save-as type asks of the streams: a mode (0 none, 1 audio only, 2 video only,
 // 3 subtitles only) and, per kind, the default stream indexes.
 struct StreamPreset {
@@ -69,6 +80,12 @@ struct StreamPreset {
 // The table as the analysis of the file gives it: one record per video, audio and subtitle
 // stream with its two lines of text and its program.
 StreamSelectionData StreamSelectionFromAnalysis(const CMediaTypeChecker& analysis, const QString& path);
+// The table of a file shown with its partner as a camera pair: exactly two picture entries, the
+// front camera's first picture stream and then the rear camera's, the opened file's other
+// streams after them.
+StreamSelectionData StreamSelectionForCameraPair(const CMediaTypeChecker& opened, const QString& openedPath,
+                                                 const CMediaTypeChecker& partner, const QString& partnerPath,
+                                                 bool openedIsFront);
 
 class CDialogStreamSelection : public CDialogMovingParent {
     Q_OBJECT
@@ -85,6 +102,9 @@ public:
     bool AreStreamsSet() const { return m_bStreamsSet; }
     void SetEditingEnabled(bool enabled);
     void SetActiveStreams(int video, int audio, int text);
+    StreamChoice GetStreamChoice() const;
+    // Taken where this file has the streams: a kind whose chosen streams it lacks keeps its own.
+    void ApplyStreamChoice(const StreamChoice& choice);
 
     // ---- queries ----
     int GetActiveStreamIndex(int kind) const;
@@ -142,6 +162,7 @@ protected:
     void OnCancel() override;
     void paintEvent(QPaintEvent* e) override;
     void resizeEvent(QResizeEvent* e) override;
+    BOOL OnMouseWheel(UINT flags, short zDelta, QPoint screenPoint) override;
 
 private:
     tagSTREAMSELECTIONINFO* NthOfKind(int kind, int index);

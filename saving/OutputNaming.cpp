@@ -114,6 +114,37 @@ QString MakeTemplateOutputName(const QString& source, const QString& output, con
     return result;
 }
 
+QString ProposeOutputName(const QString& source, const QString& current, const QString& enabledMask, int32_t& counter,
+                          const ExistsFn& exists)
+{
+    if (enabledMask.isEmpty() && counter == 1 && !current.isEmpty() && !exists(current))
+        return current;
+    return NextOutputName(source, current, enabledMask, counter, exists);
+}
+
+QString NextOutputName(const QString& source, const QString& current, const QString& enabledMask, int32_t& counter,
+                       const ExistsFn& exists)
+{
+    return enabledMask.isEmpty() ? MakeNumberedOutputName(source, current, counter, exists)
+                                 : MakeTemplateOutputName(source, current, enabledMask, counter, exists);
+}
+
+QString FragmentOutputName(const QString& source, const QString& chosen, const QString& enabledMask, int32_t& counter,
+                           const ExistsFn& exists)
+{
+    return enabledMask.isEmpty() ? NumberedFragmentName(chosen, counter)
+                                 : MakeTemplateOutputName(source, chosen, enabledMask, counter, exists);
+}
+
+QString NumberedFragmentName(const QString& chosen, int32_t counter)
+{
+    const PathPieces p = SplitOutputPath(chosen);
+    QString name = p.folder + p.name + QString::asprintf("%04d", counter);
+    if (!p.ext.isEmpty())
+        name += QLatin1Char('.') + p.ext;
+    return name;
+}
+
 int FindSaveFilterIndex(const QString& filter, const QString& ext)
 {
     const QStringList parts = filter.split(QLatin1Char('|'));

@@ -31,6 +31,25 @@ QString MakeNumberedOutputName(const QString& source, const QString& current, in
 QString MakeTemplateOutputName(const QString& source, const QString& output, const QString& mask, int32_t& counter,
                                const ExistsFn& exists = FileExistsOnDisk);
 
+// Every output name of the save commands comes from the three below, by the output-name rules:
+// with the mask enabled (enabledMask not empty) from the mask, otherwise numbered.
+//
+// The name a save dialog proposes for source, given the current output name: with a mask, the
+// mask's name in the folder and with the extension of current (the source's without one);
+// without, current as it stands while counter is 1 and it is free, else the next numbered name
+// after it.
+QString ProposeOutputName(const QString& source, const QString& current, const QString& enabledMask, int32_t& counter,
+                          const ExistsFn& exists = FileExistsOnDisk);
+// The next name of a series named without a dialog (the batch's automatic naming).
+QString NextOutputName(const QString& source, const QString& current, const QString& enabledMask, int32_t& counter,
+                       const ExistsFn& exists = FileExistsOnDisk);
+// The file of one fragment of a save into a file per fragment: the mask's name, or chosen with
+// the counter as four digits before its extension ("movie.mp4", 3: "movie0003.mp4"; the default
+// name "clip_.mp4" gives "clip_0003.mp4").
+QString FragmentOutputName(const QString& source, const QString& chosen, const QString& enabledMask, int32_t& counter,
+                           const ExistsFn& exists = FileExistsOnDisk);
+QString NumberedFragmentName(const QString& chosen, int32_t counter);
+
 // The mask expanded over source name and counter, made safe as one file name: separators and
 // characters a file name cannot hold become "_", leading dots are dropped.
 QString ExpandOutputNameMask(const QString& mask, const QString& sourceName, int32_t counter);

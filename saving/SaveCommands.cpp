@@ -106,13 +106,52 @@ void SetGpsStreamType(QVL_TimeLines& list, const SaveCommandSource& source)
                 track.text = text;
 }
 
-QString NumberedFragmentName(const QString& chosen, int32_t counter)
+QString SecondCameraOutputName(const QString& output, bool partnerIsRear)
 {
-    const PathPieces p = SplitOutputPath(chosen);
-    QString name = p.folder + p.name + QString::asprintf("%04d", counter);
-    if (!p.ext.isEmpty())
-        name += QLatin1Char('.') + p.ext;
-    return name;
+    const PathPieces p = SplitOutputPath(output);
+    QString name = p.name;
+    const QString front = QStringLiteral("CAM1"), rear = QStringLiteral("CAM2");
+    if (name.contains(front))
+        name.replace(front, rear);
+    else if (name.contains(rear))
+        name.replace(rear, front);
+    else
+        name += QLatin1Char('_') + (partnerIsRear ? rear : front);
+    return p.folder + name + (p.ext.isEmpty() ? QString() : QLatin1Char('.') + p.ext);
+}
+
+void AddSecondCameraGroup(QVL_TimeLine& task, const SaveCommandSource& source)
+{
+    if (source.secondCamera.isEmpty() || task.groups.empty() || task.groups.front().tracks.empty())
+        return;
+    const QVL_TimeLineGroup& main = task.groups.front();
+    const QVL_TimeLineTrack& own = main.tracks.front();
+    if (own.video <= 0 || own.clips.empty())
+        return;
+    QVL_TimeLineTrack track;
+    track.accuracy = own.accuracy;
+    track.video = 1;
+    track.audio = source.secondCameraHasAudio && own.audio > 0 ? 1 : 0;
+    track.text = 0;
+    for (QVL_TimeLineClip clip : own.clips) {
+        // The partner may end sooner: nothing past its end is asked of it.
+        if (source.secondCameraLength > 0) {
+            if (clip.start >= source.secondCameraLength)
+                continue;
+            clip.stop = std::min(clip.stop, source.secondCameraLength);
+        }
+        clip.src = source.secondCamera;
+        clip.index.clear();
+        track.clips.push_back(clip);
+    }
+    if (track.clips.empty())
+        return;
+    QVL_TimeLineGroup group;
+    const bool partnerIsRear = !QFileInfo(source.secondCamera).fileName().contains(QLatin1String("CAM1"));
+    group.output = SecondCameraOutputName(main.output, partnerIsRear);
+    group.out_type = main.out_type;
+    group.tracks.push_back(std::move(track));
+    task.groups.push_back(std::move(group));
 }
 
 QVL_TimeLine MakeSaveTask(const SaveCommandSource& source, const std::vector<SliderFragment>& clips,
@@ -224,9 +263,8 @@ QVL_TimeLines BuildFragmentTasks(const SaveCommandSource& source, const std::vec
 {
     QVL_TimeLines list;
     for (const SliderFragment& f : fragments) {
-        const QString name = enabledMask.isEmpty() ? NumberedFragmentName(chosen, counter)
-                                                   : MakeTemplateOutputName(source.source, chosen, enabledMask, counter);
-        list.timelines.push_back(MakeSaveTask(source, {f}, name));
+        list.timelines.push_back(MakeSaveTask(source, {f}, FragmentOutputName(source.source, chosen, enabledMask, counter)));
+        AddSecondCameraGroup(list.timelines.back(), source);
         ++counter;
     }
     SetGpsStreamType(list, source);
@@ -298,20 +336,21 @@ bool CSaveCommands::SaveEachFragment(const SaveCommandSource& source, IQVLSlider
 }
 
 QVL_TimeLines BuildSelectedFragmentTask(const SaveCommandSource& source, IQVLSliderCtrl& slider, const QString& chosen,
-                                        int32_t counter)
+                                        int32_t counter, const QString& enabledMask)
 {
     const SliderFragment f = CurrentFragment(slider, bool(source.toSourceFiles));
     QVL_TimeLines list;
     list.timelines.push_back(MakeSaveTask(source, f.span.stop > f.span.start ? std::vector {f} : std::vector<SliderFragment> {},
-                                          NumberedFragmentName(chosen, counter)));
+                                          FragmentOutputName(source.source, chosen, enabledMask, counter)));
+    AddSecondCameraGroup(list.timelines.back(), source);
     SetGpsStreamType(list, source);
     return list;
 }
 
 bool CSaveCommands::SaveSelectedFragment(const SaveCommandSource& source, IQVLSliderCtrl& slider,
-                                         const QString& chosen, int32_t counter)
+                                         const QString& chosen, int32_t counter, const QString& enabledMask)
 {
-    return RunTasks(BuildSelectedFragmentTask(source, slider, chosen, counter));
+    return RunTasks(BuildSelectedFragmentTask(source, slider, chosen, counter, enabledMask));
 }
 
 bool CSaveCommands::SaveKept(const SaveCommandSource& source, IQVLSliderCtrl& slider, const QString& output,
@@ -319,6 +358,7 @@ bool CSaveCommands::SaveKept(const SaveCommandSource& source, IQVLSliderCtrl& sl
 {
     QVL_TimeLines list;
     list.timelines.push_back(MakeBatchTask(ForKind(source, kind), slider, output));
+    AddSecondCameraGroup(list.timelines.back(), ForKind(source, kind));
     m_lastTasks = list;
     m_resultNames = QStringList {output};
     SaveRunRequest r;

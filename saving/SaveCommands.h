@@ -13,6 +13,7 @@
 #include <functional>
 #include <vector>
 
+#include "OutputNaming.h"
 #include "SaveRun.h"
 #include "project/TimeLines.h"
 
@@ -61,6 +62,11 @@ struct SaveCommandSource {
     // fragments are then read on the clips joined end to end, and this turns a group's clips
     // into clips of each source file in its own media time.
     std::function<void(QVL_TimeLineGroup&)> toSourceFiles;
+    // The other camera's file of a camera pair: a save that keeps the picture writes its
+    // fragments too, beside the output under the other camera's name.
+    QString secondCamera;
+    bool secondCameraHasAudio = false;
+    int64_t secondCameraLength = 0;  // 100 ns units; 0 unknown
 };
 
 // One fragment of the timeline in media time, with its audio-silence flag.
@@ -83,8 +89,10 @@ void FillTrackStreams(QVL_TimeLineTrack& track, const ChosenStreams& streams, in
 // one, the streams the user chose stay as they are.
 void SetGpsStreamType(QVL_TimeLines& list, const SaveCommandSource& source);
 
-// folder + name + the counter as four digits + extension: movie.mp4 and 3 give movie0003.mp4.
-QString NumberedFragmentName(const QString& chosen, int32_t counter);
+// The other camera's output beside output: every "CAM1" of its file name becomes "CAM2", or,
+// without one, every "CAM2" "CAM1"; a name with neither gains "_CAM2" (or "_CAM1" for a front
+// partner), so the two outputs never share a name.
+QString SecondCameraOutputName(const QString& output, bool partnerIsRear = true);
 
 // The groups that write the source's subtitles beside the task's first output, cut to the
 // clips that output takes from the source: its inner text subtitles as a SubRip file
@@ -93,6 +101,10 @@ void AddSideFileTasks(QVL_TimeLine& task, const SaveCommandSource& source);
 // The inner text subtitles' group: "<output name>.srt" beside the output; the output itself
 // then carries no subtitle stream. Nothing unless the first subtitle stream is enabled.
 void AddSrtTask(QVL_TimeLine& task, const SaveCommandSource& source);
+
+// A camera pair's save: the other camera's group, its first picture (and sound) over the same
+// spans of its own file, written under SecondCameraOutputName. Projects do not take it.
+void AddSecondCameraGroup(QVL_TimeLine& task, const SaveCommandSource& source);
 
 // One task: one group writing output, one track of the given clips of the source, and the
 // source's side files beside it.
@@ -106,10 +118,10 @@ QVL_TimeLines BuildFragmentTasks(const SaveCommandSource& source, const std::vec
 
 // The fragment under the slider's cursor, or an empty span when it is in none.
 SliderFragment CurrentFragment(IQVLSliderCtrl& slider, bool onClips = false);
-// The task of the fragment under the cursor, to chosen numbered with counter (no clip when the
-// cursor is in no fragment).
+// The task of the fragment under the cursor, to chosen numbered with counter, or named by the
+// enabled mask (no clip when the cursor is in no fragment).
 QVL_TimeLines BuildSelectedFragmentTask(const SaveCommandSource& source, IQVLSliderCtrl& slider, const QString& chosen,
-                                        int32_t counter);
+                                        int32_t counter, const QString& enabledMask = {});
 
 // The per-stream commands: the stream mode each forces on a source, and the output type where
 // the chosen save filter gave none (GIF always).
@@ -126,9 +138,10 @@ public:
     // The kept fragments, the cut ones or both, each to a file of its own, in one run.
     bool SaveEachFragment(const SaveCommandSource& source, IQVLSliderCtrl& slider, const QString& chosen,
                           int32_t& counter, bool takeKept, bool takeCut, const QString& enabledMask = {});
-    // The fragment under the cursor to chosen numbered with counter (the name dialog advanced it).
+    // The fragment under the cursor to chosen numbered with counter (the name dialog advanced it),
+    // or named by the enabled mask.
     bool SaveSelectedFragment(const SaveCommandSource& source, IQVLSliderCtrl& slider, const QString& chosen,
-                              int32_t counter);
+                              int32_t counter, const QString& enabledMask = {});
     // All kept fragments into one output, of the given kind.
     bool SaveKept(const SaveCommandSource& source, IQVLSliderCtrl& slider, const QString& output, SaveKind kind,
                   bool overwriteConfirmed = false);

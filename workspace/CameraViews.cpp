@@ -20,6 +20,7 @@
 #include "core/Logger.h"
 #include "core/XMLLangTable.h"
 #include "media/FileTypeDetection.h"
+#include "medialib/MediaLibraryCtrlThumbnails.h"
 #include "PreviewSession.h"
 #include "resources/BitmapResources.h"
 
@@ -333,6 +334,24 @@ void CVantorelAppView::SetCameraPair(CPreviewSession* session, const QString& pa
         self->m_Panes.pairSession = nullptr;
         self->SetCameraMode(false);
     });
+}
+
+bool CVantorelAppView::GetCameraPairFiles(QString& front, QString& rear) const
+{
+    if (!m_Panes.cameraMode || !m_Panes.pairSession || m_Panes.pairPath.isEmpty())
+        return false;
+    const QString partner = FindCameraPartner(m_Panes.pairPath);
+    if (partner.isEmpty())
+        return false;
+    front = m_Panes.pairMainCamera == 0 ? m_Panes.pairPath : partner;
+    rear = m_Panes.pairMainCamera == 0 ? partner : m_Panes.pairPath;
+    return true;
+}
+
+void CVantorelAppView::UpdateLibraryThumbnailStream(int stream)
+{
+    if (m_pLibraryGrid)
+        m_pLibraryGrid->SetThumbnailStream(stream);
 }
 
 void CVantorelAppView::ShowStreamCameras(bool show, int active)

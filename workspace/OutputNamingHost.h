@@ -17,7 +17,14 @@ public:
     virtual QString EnabledOutputMask() const = 0;
     // Null until the preferences window made the page.
     virtual COutputFilesMaskDlg* GetOutputMaskPage() const = 0;
-    virtual QString ProposeOutputName(int32_t& counter) const = 0;
+    // The name a save dialog proposes for the open file, given the current output name; the
+    // next name of a series named without a dialog. Both by the enabled mask, else numbered, and
+    // never a file that exists or a queued task writes.
+    virtual QString ProposeOutputName(const QString& current, int32_t& counter) const = 0;
+    virtual QString NextOutputName(const QString& current, int32_t& counter) const = 0;
+    // "<source>_.<ext>" (the mask's name when enabled and noMask is false): the name a save of
+    // every fragment proposes, which the fragments' numbers complete.
+    virtual QString MakeDefaultOutputName(bool noMask, int32_t& counter) const = 0;
     virtual QString MakeTemplateOutputName(const QString& source, const QString& output, int32_t& counter) const = 0;
     virtual QString InitialOutputPath(const QString& proposed) const = 0;
     // The folder a save dialog opens in by the page's choice, ending in a separator; empty

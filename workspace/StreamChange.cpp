@@ -64,6 +64,17 @@ bool CStreamChange::ChangeEditingStream(int kind, int index)
 
 void CStreamChange::OnPanelChoice(CDialogStreamSelection* panel, int kind, int index)
 {
+    if (kind == kStreamVideo && index >= 0) {
+        // A pair's entries are its two files: the choice is the camera in the main window.
+        QString front, rear;
+        if (m_host.GetCameraPairFiles(front, rear)) {
+            m_host.OnCameraSelected(index == 1 ? 1 : 0);
+            return;
+        }
+        m_host.UpdateLibraryThumbnailStream(index);
+        if (m_host.HasStreamCameras())
+            m_host.ShowStreamCameras(true, index);
+    }
     if (kind == kStreamText) {
         m_editing.OnPreviewSubtitleChanged();
         return;
@@ -99,8 +110,20 @@ void CStreamChange::ApplyPendingChoice()
         ChangeEditingStreams(choice);
 }
 
+bool CStreamChange::GetCameraPair(QString& front, QString& rear) const
+{
+    return m_host.GetCameraPairFiles(front, rear);
+}
+
 void CStreamChange::ShowChoiceIn(CDialogStreamSelection& panel) const
 {
+    QString front, rear;
+    if (m_host.GetCameraPairFiles(front, rear)) {
+        int active[3];
+        panel.GetActiveStreams(active);
+        panel.SetActiveStreams(m_host.GetSelectedCamera() == 1 ? 1 : 0, active[1], active[2]);
+        return;
+    }
     const CProjectTabs* tabs = m_editing.ProjectTabs();
     if (!tabs || tabs->GetEditedTimelineFile().isEmpty())
         return;

@@ -34,8 +34,11 @@ public:
     // show at once; a picture or sound choice waits until the window closes, so the re-open
     // never removes the window under the user, and every kind chosen goes in one re-open.
     void OnPanelChoice(CDialogStreamSelection* panel, int kind, int index);
-    // A window rebuilt after the re-open shows the choice the live item plays.
+    // A window rebuilt after the re-open shows the choice the live item plays; a camera pair's
+    // shows the camera in the main window.
     void ShowChoiceIn(CDialogStreamSelection& panel) const;
+    // The opened file's camera pair, the front camera's file first; false without one.
+    bool GetCameraPair(QString& front, QString& rear) const;
 
 private:
     static constexpr int kUnchanged = INT_MIN;

@@ -244,13 +244,16 @@ public:
     // The default output name, without folder: the source's name and "_" with the output's
     // extension (the source's without an output); the mask's name instead when noMask is false
     // and the mask is on.
-    QString MakeDefaultOutputName(bool noMask, int32_t& counter) const;
+    QString MakeDefaultOutputName(bool noMask, int32_t& counter) const override;
     // The mask's name in the output's folder (the source's without one) that is not taken yet;
     // counter is the fragment counter and moves past the names found taken.
     QString MakeTemplateOutputName(const QString& source, const QString& output, int32_t& counter) const override;
     QString MakeTemplateNameForDialog(int32_t& counter) const;
     // What a save dialog proposes: the mask's name when the mask is on, else the next numbered one.
-    QString ProposeOutputName(int32_t& counter) const override;
+    QString ProposeOutputName(const QString& current, int32_t& counter) const override;
+    QString NextOutputName(const QString& current, int32_t& counter) const override;
+    // An output name already taken: a file on disk, or the output of a task in the batch list.
+    bool IsOutputNameTaken(const QString& path) const;
     // The proposal placed in that folder.
     QString InitialOutputPath(const QString& proposed) const override;
     // The save dialog's boxes change the page and the preference file at once.
@@ -510,7 +513,7 @@ public:
     CTimelineSliderHintWindow* GetSliderHintWindow() const { return m_Panes.hint.get(); }
     // Camera views (CameraViews.cpp).
     int IsFrontCameraSelected() const { return GetSelectedCamera() == 0 ? 1 : 0; }
-    void OnCameraSelected(int index);
+    void OnCameraSelected(int index) override;
     void ShowExtraCameraView();
     void MoveExtraCameraWindow() override;
     // The second camera's window back at the place the program chooses for it, unless the user
@@ -534,6 +537,8 @@ public:
 
     // ---- IStreamChangeHost (and the two above) ----
     void OnStreamCameraChosen(QObject* receiver, std::function<void(int track)> chosen) override;
+    bool GetCameraPairFiles(QString& front, QString& rear) const override;
+    void UpdateLibraryThumbnailStream(int stream) override;
     // ---- ICameraLinksHost, ITabsHost (and the functions of those names above) ----
     void ClearPreviewPanes() override;
 

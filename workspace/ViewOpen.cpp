@@ -166,10 +166,14 @@ BOOL CWorkspaceEditing::LoadFile(const QString& path, BOOL askToSave, BOOL addTo
 bool CWorkspaceEditing::SaveMarkersForReopen()
 {
     m_SavedMarkers.markers.clear();
+    m_SavedStreams.reset();
     IQVLSliderCtrl* slider = m_access.GetSlider();
     if (!m_settings.GetSettings().ApplyProjectSettingsOnOpenedFiles || !m_bFileLoaded || !slider)
         return false;
     m_SavedMarkers.markers = slider->GetMarkers();
+    if (const CDialogStreamSelection* panel = m_pSaveCommands ? m_pSaveCommands->StreamSelection() : nullptr;
+        panel && panel->AreStreamsSet())
+        m_SavedStreams = panel->GetStreamChoice();
     // A last marker at the file's end marks the end of whatever file comes next.
     std::vector<QVL_TimeLineMarker>& markers = m_SavedMarkers.markers;
     if (markers.size() >= 2 && markers.back().time >= slider->GetTimelineLength()) {
@@ -197,6 +201,9 @@ void CWorkspaceEditing::RestoreMarkersAfterReopen()
     if (!m_bFileLoaded || !slider)
         return;
     slider->SetMarkers(m_SavedMarkers);
+    // The streams follow once the new file's analysis has listed them.
+    if (m_SavedStreams && m_pSaveCommands)
+        m_pSaveCommands->CarryStreamChoice(*m_SavedStreams);
     if (m_pMarkers)
         m_pMarkers->ReadSelectedPair();
     UpdateIntervalsInfo(false);

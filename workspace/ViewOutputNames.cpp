@@ -4,6 +4,7 @@
 
 #include "VantorelAppView.h"
 #include "app/VantorelApp.h"
+#include "batch/TaskListDialog.h"
 #include "core/XMLLangTable.h"
 #include "core/XmlSettingsStore.h"
 #include "dialogs/SeparateInitialPath.h"
@@ -46,7 +47,22 @@ QString CVantorelAppView::MakeDefaultOutputName(bool noMask, int32_t& counter) c
 QString CVantorelAppView::MakeTemplateOutputName(const QString& source, const QString& output, int32_t& counter) const
 {
     const COutputFilesMaskDlg* page = GetOutputMaskPage();
-    return engine::MakeTemplateOutputName(source, output, page ? page->GetMask() : QString(), counter);
+    return engine::MakeTemplateOutputName(source, output, page ? page->GetMask() : QString(), counter,
+                                          [this](const QString& path) { return IsOutputNameTaken(path); });
+}
+
+bool CVantorelAppView::IsOutputNameTaken(const QString& path) const
+{
+    if (engine::FileExistsOnDisk(path))
+        return true;
+    const CTaskListDialog* batch = GetBatchManager();
+    const QVL_TimeLine* task = nullptr;
+    for (int i = 0; batch && i < batch->GetTaskCount(); ++i)
+        if (batch->GetTask(i, &task) && task)
+            for (const QVL_TimeLineGroup& group : task->groups)
+                if (engine::IsSameFile(group.output, path))
+                    return true;
+    return false;
 }
 
 QString CVantorelAppView::MakeTemplateNameForDialog(int32_t& counter) const
@@ -54,11 +70,16 @@ QString CVantorelAppView::MakeTemplateNameForDialog(int32_t& counter) const
     return MakeTemplateOutputName(GetInputFileName(), GetOutputFileName(), counter);
 }
 
-QString CVantorelAppView::ProposeOutputName(int32_t& counter) const
+QString CVantorelAppView::ProposeOutputName(const QString& current, int32_t& counter) const
 {
-    if (!EnabledOutputMask().isEmpty())
-        return MakeTemplateOutputName(GetInputFileName(), QString(), counter);
-    return engine::MakeNumberedOutputName(GetInputFileName(), QString(), counter);
+    return engine::ProposeOutputName(GetInputFileName(), current, EnabledOutputMask(), counter,
+                                     [this](const QString& path) { return IsOutputNameTaken(path); });
+}
+
+QString CVantorelAppView::NextOutputName(const QString& current, int32_t& counter) const
+{
+    return engine::NextOutputName(GetInputFileName(), current, EnabledOutputMask(), counter,
+                                  [this](const QString& path) { return IsOutputNameTaken(path); });
 }
 
 QString CVantorelAppView::GetOutputFolder(const QString& source) const

@@ -13,6 +13,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "EditTimelineHost.h"
 #include "EditingHost.h"
@@ -32,6 +33,7 @@
 
 #include "saving/SaveRun.h"
 #include "PreviewSession.h"
+#include "dialogs/StreamSelection.h"
 
 class CAudioSilenceStreams;
 class CCommandTable;
@@ -342,6 +344,7 @@ private:
     bool m_bRestoreMarkers = false;  // the file being opened takes m_SavedMarkers when it opens
     bool m_bMpaIndexTried = false;   // the file being opened had its chance of an index
     QVL_TimeLineView m_SavedMarkers;  // the markers of the file left, for the next one
+    std::optional<StreamChoice> m_SavedStreams;  // its stream choice, with the markers
     // The one play state: the navigation's, kept here for the positioning worker to read.
     std::atomic<bool> m_bPlaying {false};
 };

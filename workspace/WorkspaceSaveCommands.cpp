@@ -231,8 +231,9 @@ void CWorkspaceSaveCommands::OnSaveAllFragmentsAs()
         ask.m_strCaption = kCaptionLong;
         saveCut = ask.DoModal() == IDYES;
     }
+    // "<source>_" completed by each fragment's number, or the mask's name.
     int32_t proposedCounter = m_nFragmentCounter;
-    const QString proposed = m_naming.ProposeOutputName(proposedCounter);
+    const QString proposed = m_naming.MakeDefaultOutputName(false, proposedCounter);
     QString chosen;
     engine::SaveKind kind = engine::SaveKind::AllKept;
     int32_t outputType = 0;
@@ -258,7 +259,7 @@ void CWorkspaceSaveCommands::OnSaveSelectedFragmentAs()
     static_cast<IMarkerCommandsHost&>(m_editing).PausePlayer();
     IQVLSliderCtrl& slider = *m_access.GetSlider();
     // The name dialog's proposal advances the counter; the file is then numbered by it.
-    const QString proposed = m_naming.ProposeOutputName(m_nFragmentCounter);
+    const QString proposed = m_naming.ProposeOutputName(m_access.GetOutputFileName(), m_nFragmentCounter);
     QString chosen;
     engine::SaveKind kind = engine::SaveKind::AllKept;
     int32_t outputType = 0;
@@ -268,11 +269,11 @@ void CWorkspaceSaveCommands::OnSaveSelectedFragmentAs()
         return;
     const engine::SaveCommandSource source = SourceFor(kind, outputType);
     if (queue) {
-        QueueTasks(engine::BuildSelectedFragmentTask(source, slider, chosen, m_nFragmentCounter));
+        QueueTasks(engine::BuildSelectedFragmentTask(source, slider, chosen, m_nFragmentCounter, m_naming.EnabledOutputMask()));
         return;
     }
     StartRun([&](engine::CSaveCommands& c) {
-        return c.SaveSelectedFragment(source, slider, chosen, m_nFragmentCounter);
+        return c.SaveSelectedFragment(source, slider, chosen, m_nFragmentCounter, m_naming.EnabledOutputMask());
     }, true);
 }
 
@@ -286,10 +287,10 @@ void CWorkspaceSaveCommands::SaveMediaFile(bool ask)
     int32_t outputType = 0;
     bool queue = false;
     if (ask) {
-        // An output named by a loaded project or list, or by the last save, is proposed as it
-        // is; the run asks before it replaces a file.
+        // An output named by a loaded project or list, or by the last save, seeds the proposal:
+        // the mask's name in its folder, else itself; the run asks before it replaces a file.
         int32_t counter = m_nFragmentCounter;
-        const QString proposed = output.isEmpty() ? m_naming.ProposeOutputName(counter) : output;
+        const QString proposed = m_naming.ProposeOutputName(output, counter);
         if (!AskOutputName(Lang("spl_save_media_file_as", "Save Media File As"), proposed, output, &kind, &outputType,
                            &queue, true))
             return;
@@ -397,12 +398,20 @@ bool CWorkspaceSaveCommands::SaveKeptTo(const QString& output, engine::SaveKind 
     return StartRun([&](engine::CSaveCommands& c) { return c.SaveKept(source, *slider, output, kind); }, false);
 }
 
+QVL_TimeLine CWorkspaceSaveCommands::SaveTaskFor(const engine::SaveCommandSource& source, IQVLSliderCtrl& slider,
+                                                 const QString& output)
+{
+    QVL_TimeLine task = engine::MakeBatchTask(source, slider, output);
+    engine::AddSecondCameraGroup(task, source);
+    return task;
+}
+
 void CWorkspaceSaveCommands::QueueKept(QString output, engine::SaveKind kind, int32_t outputType)
 {
     CTaskListDialog* batch = m_host.GetBatchManager();
     IQVLSliderCtrl& slider = *m_access.GetSlider();
     // A clash with a queued task's output asks for another name; Cancel ends it.
-    while (batch->AddTask(engine::MakeBatchTask(SourceFor(kind, outputType), slider, output)) == 0) {
+    while (batch->AddTask(SaveTaskFor(SourceFor(kind, outputType), slider, output)) == 0) {
         const QString proposed = output;
         if (!AskOutputName(Lang("spl_add_task_to_batch_queue", "Add Task to Batch Queue"), proposed, output, &kind,
                            &outputType))
@@ -437,18 +446,15 @@ void CWorkspaceSaveCommands::AddEditAsNewBatchTask()
         // Named without a dialog, from the mask when it is on, else numbered; the clash
         // question's Yes takes the next name.
         for (;;) {
-            const QString input = m_access.GetInputFileName(), last = m_access.GetOutputFileName();
-            const QString name = m_naming.EnabledOutputMask().isEmpty()
-                                     ? engine::MakeNumberedOutputName(input, last, m_nFragmentCounter)
-                                     : m_naming.MakeTemplateOutputName(input, last, m_nFragmentCounter);
+            const QString name = m_naming.NextOutputName(m_access.GetOutputFileName(), m_nFragmentCounter);
             ++m_nFragmentCounter;
             m_naming.SetOutputFileName(name);
-            if (batch->AddTask(engine::MakeBatchTask(CurrentSource(), slider, name)) != 0)
+            if (batch->AddTask(SaveTaskFor(CurrentSource(), slider, name)) != 0)
                 return;
         }
     }
     int32_t counter = m_nFragmentCounter;
-    QString proposed = m_naming.ProposeOutputName(counter);
+    QString proposed = m_naming.ProposeOutputName(m_access.GetOutputFileName(), counter);
     // The clash question's Yes asks for another name; Cancel or a cancelled name ends it.
     for (;;) {
         QString output;
@@ -458,7 +464,7 @@ void CWorkspaceSaveCommands::AddEditAsNewBatchTask()
                            &outputType))
             return;
         const engine::SaveCommandSource source = SourceFor(kind, outputType);
-        if (batch->AddTask(engine::MakeBatchTask(source, slider, output)) != 0)
+        if (batch->AddTask(SaveTaskFor(source, slider, output)) != 0)
             return;
         proposed = output;
     }
@@ -538,11 +544,22 @@ void CWorkspaceSaveCommands::OnFileOpened()
 void CWorkspaceSaveCommands::StartAnalysis()
 {
     m_bAccuracyPending = true;
+    // A camera pair's stream window lists the partner's picture too.
+    QString front, rear, partner;
+    const QString path = m_access.GetInputFileName();
+    if (m_editing.StreamChange()->GetCameraPair(front, rear))
+        partner = front == path ? rear : front;
     m_analysisWorker.PostFor(
-        this, [analyse = m_fnAnalyse, path = m_access.GetInputFileName()](const std::atomic<bool>& cancel) {
-            return analyse(path, cancel);
+        this, [analyse = m_fnAnalyse, path, partner](const std::atomic<bool>& cancel) {
+            auto own = analyse(path, cancel);
+            auto other = own && !partner.isEmpty() && !cancel ? analyse(partner, cancel) : nullptr;
+            return std::pair {own, other};
         },
-        [this](std::shared_ptr<CMediaTypeChecker> analysis) { OnAnalysed(std::move(analysis)); });
+        [this, partner](std::pair<std::shared_ptr<CMediaTypeChecker>, std::shared_ptr<CMediaTypeChecker>> analyses) {
+            m_pPartnerAnalysis = std::move(analyses.second);
+            m_strPartner = m_pPartnerAnalysis ? partner : QString();
+            OnAnalysed(std::move(analyses.first));
+        });
 }
 
 void CWorkspaceSaveCommands::OnAnalysed(std::shared_ptr<CMediaTypeChecker> analysis)
@@ -568,6 +585,10 @@ void CWorkspaceSaveCommands::OnFileClosed()
     m_bAnnounceStreams = false;
     m_bKeptAccuracyMark.reset();
     m_pAnalysis.reset();
+    m_pPartnerAnalysis.reset();
+    m_strPartner.clear();
+    m_CarriedStreams.reset();
+    m_nCarryBuilds = 0;
     delete m_pStreams.data();
     m_pRepair->OnOpenFileClosed();
     m_access.EnableMenuItem(kControlMenu, ID_FRAME_ACCURACY, false);
@@ -590,7 +611,12 @@ void CWorkspaceSaveCommands::BuildStreamSelection()
     if (!m_pAnalysis)
         return;
     m_pStreams = new CDialogStreamSelection(m_access.DialogOwner());
-    m_pStreams->SetStreams(StreamSelectionFromAnalysis(*m_pAnalysis, m_access.GetInputFileName()));
+    const QString path = m_access.GetInputFileName();
+    QString front, rear;
+    if (m_pPartnerAnalysis && m_editing.StreamChange()->GetCameraPair(front, rear) && (front == path || rear == path))
+        m_pStreams->SetStreams(StreamSelectionForCameraPair(*m_pAnalysis, path, *m_pPartnerAnalysis, m_strPartner, front == path));
+    else
+        m_pStreams->SetStreams(StreamSelectionFromAnalysis(*m_pAnalysis, path));
     // A choice in the window goes to the preview: subtitles at once, picture and sound once closed.
     m_pStreams->SetChangeHandler([this, panel = m_pStreams](int kind, int, int newIndex) {
         m_editing.StreamChange()->OnPanelChoice(panel, kind, newIndex);
@@ -599,8 +625,41 @@ void CWorkspaceSaveCommands::BuildStreamSelection()
     m_pStreams->CreateModeless();
     m_pStreams->hide();
     m_editing.StreamChange()->ShowChoiceIn(*m_pStreams);
+    ApplyCarriedStreams();
     m_access.EnableMenuItem(1, ID_STREAM_SELECTION, m_pStreams->AreStreamsSet());
     m_editing.UpdateMovieInformation();
+}
+
+void CWorkspaceSaveCommands::CarryStreamChoice(const StreamChoice& choice)
+{
+    m_CarriedStreams = choice;
+    m_nCarryBuilds = 2;
+    // The file's streams may be listed already.
+    if (m_pStreams && m_pStreams->AreStreamsSet())
+        ApplyCarriedStreams();
+}
+
+void CWorkspaceSaveCommands::ApplyCarriedStreams()
+{
+    if (!m_CarriedStreams || !m_pStreams || !m_pStreams->AreStreamsSet())
+        return;
+    int before[3];
+    m_pStreams->GetActiveStreams(before);
+    m_pStreams->ApplyStreamChoice(*m_CarriedStreams);
+    int after[3];
+    m_pStreams->GetActiveStreams(after);
+    bool changed = false;
+    for (int kind = 0; kind < 3; ++kind)
+        if (after[kind] != before[kind]) {
+            changed = true;
+            m_editing.StreamChange()->OnPanelChoice(m_pStreams, kind, after[kind]);
+        }
+    // The re-open on the carried preview streams lists them again: that window takes the
+    // kept streams too, and no further change follows.
+    if (!changed || --m_nCarryBuilds <= 0) {
+        m_CarriedStreams.reset();
+        m_nCarryBuilds = 0;
+    }
 }
 
 void CWorkspaceSaveCommands::OnStreamSelection()
@@ -617,6 +676,10 @@ void CWorkspaceSaveCommands::OnStreamSelection()
         return out;
     };
     const std::vector<int> before = enabledVideo();
+    // A pair's window shows the camera the tabs chose.
+    QString front, rear;
+    if (m_editing.StreamChange()->GetCameraPair(front, rear))
+        m_editing.StreamChange()->ShowChoiceIn(*m_pStreams);
     m_pStreams->DoModal();
     // Another set of video streams may be cut differently.
     if (m_pStreams && enabledVideo() != before)

@@ -117,6 +117,9 @@ public:
     // program when "CloseAppAfterTrim" is on.
     void OnRunFinished(const engine::SaveRunResult& result);
     CDialogStreamSelection* StreamSelection() const { return m_pStreams; }
+    // The stream choice of the file left, for the file just opened once its streams are listed:
+    // kept streams and the preview's, where this file has them.
+    void CarryStreamChoice(const StreamChoice& choice);
     // Edit > Stream Selection for the open file: the window, modal.
     void OnStreamSelection();
     // The open file's stream analysis; null until it is back.
@@ -186,6 +189,9 @@ private:
     void StartAnalysis();
     void OnAnalysed(std::shared_ptr<CMediaTypeChecker> analysis);
     void BuildStreamSelection();
+    // The batch's task of a save of the kept fragments, a camera pair's other camera with it.
+    static QVL_TimeLine SaveTaskFor(const engine::SaveCommandSource& source, IQVLSliderCtrl& slider, const QString& output);
+    void ApplyCarriedStreams();
     // The frame-accuracy item for the chosen video stream; tellUser shows why the mode is not
     // possible, announce ends the open's analysis with streamsReady.
     void DecideFrameAccuracy(bool tellUser, bool announce);
@@ -206,6 +212,12 @@ private:
     // The full analysis of the open file (every stream), made on its own thread after the open.
     std::shared_ptr<CMediaTypeChecker> m_pAnalysis;
     Analyser m_fnAnalyse;
+    // A camera pair's other file and its analysis, for the stream window's second picture.
+    std::shared_ptr<CMediaTypeChecker> m_pPartnerAnalysis;
+    QString m_strPartner;
+    std::optional<StreamChoice> m_CarriedStreams;
+    // Windows still to take it: the preview's re-open on the carried streams builds one more.
+    int m_nCarryBuilds = 0;
     // The open's analysis still owes streamsReady; a newer decision that replaced its own pays it.
     bool m_bAnnounceStreams = false;
     int32_t m_nFragmentCounter = 1;

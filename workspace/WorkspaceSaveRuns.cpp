@@ -6,6 +6,7 @@
 #include "FrameAccuracyHost.h"
 #include "OutputNamingHost.h"
 #include "SavingHost.h"
+#include "StreamChange.h"
 #include "ViewAccess.h"
 #include "ViewSettings.h"
 #include "ViewTools.h"
@@ -126,9 +127,20 @@ engine::ChosenStreams CWorkspaceSaveCommands::ChosenStreams() const
         for (int kind = 0; kind < 3; ++kind) {
             std::vector<tagSTREAMSELECTIONINFO*> records;
             m_pStreams->GetStreamsOfType(kind, records);
-            for (int32_t i = 0; i < int32_t(records.size()); ++i)
-                if (records[size_t(i)]->bEditing)
-                    lists[kind]->push_back(i);
+            // A camera pair's other file is no stream of this one: its output goes beside.
+            int32_t own = 0;
+            bool partnerKept = false;
+            for (const tagSTREAMSELECTIONINFO* r : records) {
+                if (!r->strFile.isEmpty()) {
+                    partnerKept = partnerKept || r->bEditing;
+                    continue;
+                }
+                if (r->bEditing)
+                    lists[kind]->push_back(own);
+                ++own;
+            }
+            if (partnerKept && lists[kind]->empty() && own > 0)
+                lists[kind]->push_back(0);
         }
     } else if (player) {
         if (player->HasVideo())
@@ -157,6 +169,13 @@ engine::SaveCommandSource CWorkspaceSaveCommands::CurrentSource() const
         for (int32_t i = 0; i < m_pAnalysis->GetExtraStringCount(); ++i)
             s.sideFiles << m_pAnalysis->GetExtraString(i);
     s.innerTextSubtitles = m_pAnalysis && m_pAnalysis->HasTextSubtitle();
+    QString front, rear;
+    if (m_pPartnerAnalysis && m_editing.StreamChange()->GetCameraPair(front, rear) &&
+        (m_strPartner == front || m_strPartner == rear)) {
+        s.secondCamera = m_strPartner;
+        s.secondCameraHasAudio = m_pPartnerAnalysis->GetAudioStreamCount() > 0;
+        s.secondCameraLength = m_pPartnerAnalysis->GetDuration();
+    }
     const CProjectTabs* tabs = m_editing.ProjectTabs();
     if (tabs && !tabs->GetEditedTimelineFile().isEmpty()) {
         // The player plays the tab's "timelines" file, which the engine cannot take as a

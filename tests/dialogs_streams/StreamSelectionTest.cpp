@@ -2,9 +2,12 @@
 // frame-accuracy capability answered by the format encoder over the fixtures.
 #include <QAction>
 #include <QApplication>
+#include <QDir>
 #include <QMenu>
 #include <QTest>
 #include <QScrollArea>
+#include <QScrollBar>
+#include <QWheelEvent>
 #include <gtest/gtest.h>
 
 #include "Fixtures.h"
@@ -181,6 +184,60 @@ TEST(StreamSelectionFixtures, AnMkvWithSubtitlesOpensWithEveryRowInView)
         auto* area = qobject_cast<QScrollArea*>(rows->parentWidget() ? rows->parentWidget()->parentWidget() : nullptr);
         ASSERT_NE(area, nullptr);
         EXPECT_LE(rows->GetContentHeight(), area->viewport()->height()) << "a row is out of view";
+    }
+}
+
+// A wheel turn over the widget under point of window: QTest has none, so the event goes to
+// that widget and up its parents until one takes it, as Qt hands a real wheel on.
+void WheelOver(QWidget* window, QPoint point, int delta)
+{
+    QWidget* w = window->childAt(point);
+    for (w = w ? w : window; w; w = w->isWindow() ? nullptr : w->parentWidget()) {
+        const QPointF local = w->mapFrom(window, QPointF(point));
+        QWheelEvent wheel(local, w->mapToGlobal(local), QPoint(), QPoint(0, delta), Qt::NoButton, Qt::NoModifier,
+                          Qt::NoScrollPhase, false);
+        QApplication::sendEvent(w, &wheel);
+        if (wheel.isAccepted())
+            break;
+    }
+    QCoreApplication::processEvents();
+}
+
+// A window too short for its rows: the wheel over the rows brings the last one into view.
+TEST(StreamSelectionFixtures, TheWheelScrollsRowsThatDoNotFit)
+{
+    VANTOREL_REQUIRE_FIXTURE("mkv_h264_aac_srt.mkv");
+    Window w(Analyse("mkv_h264_aac_srt.mkv"));
+    const QString shots = qEnvironmentVariable("VANTOREL_SCREENSHOT_DIR");
+    if (!shots.isEmpty())
+        w.dlg.grab().save(QDir(shots).filePath(QStringLiteral("stream-window-mkv-subtitles.png")));
+    w.dlg.resize(w.dlg.width(), w.dlg.minimumHeight());
+    QCoreApplication::processEvents();
+    if (!shots.isEmpty())
+        w.dlg.grab().save(QDir(shots).filePath(QStringLiteral("stream-window-mkv-subtitles-short.png")));
+    CStreamSelectionContentsWnd* rows = w.dlg.GetTracksPanel();
+    ASSERT_NE(rows, nullptr);
+    auto* area = qobject_cast<QScrollArea*>(rows->parentWidget() ? rows->parentWidget()->parentWidget() : nullptr);
+    ASSERT_NE(area, nullptr);
+    ASSERT_GT(rows->GetContentHeight(), area->viewport()->height()) << "the rows fit: nothing to scroll";
+    CStreamElement* last = w.Row(2, 0);
+    ASSERT_NE(last, nullptr);
+    const auto lastInView = [&] {
+        const QRect r(last->mapTo(area->viewport(), QPoint(0, 0)), last->size());
+        return area->viewport()->rect().contains(r.center());
+    };
+    ASSERT_FALSE(lastInView());
+    // Over the rows, and over the scroll bar beside them.
+    QWidget* frame = area->parentWidget();
+    const QPoint overRows = area->viewport()->mapTo(&w.dlg, area->viewport()->rect().center());
+    const QPoint overBar = frame->mapTo(&w.dlg, QPoint(frame->width() - 4, frame->height() / 2));
+    for (const QPoint& over : {overRows, overBar}) {
+        for (int turn = 0; turn < 20 && !lastInView(); ++turn)
+            WheelOver(&w.dlg, over, -120);
+        EXPECT_TRUE(lastInView()) << "the wheel does not scroll the rows at " << over.x() << "," << over.y();
+        for (int turn = 0; turn < 20; ++turn)
+            WheelOver(&w.dlg, over, 120);
+        EXPECT_EQ(area->verticalScrollBar()->value(), 0) << "back up to the first row";
     }
 }
 

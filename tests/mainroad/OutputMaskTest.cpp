@@ -2,6 +2,7 @@
 // dialog of Ctrl+S, written under that name, and still in use after a restart from the same home.
 #include <QApplication>
 #include <QCoreApplication>
+#include <QDir>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QPushButton>
@@ -35,9 +36,10 @@ protected:
                 chosen = QStringList {openAnswer};
                 return SHELL_IDOK;
             }
-            // The user keeps the name the dialog proposes and saves into the output folder.
+            // The user keeps the name the dialog proposes (or types one) and saves into the
+            // output folder.
             proposed = request.options ? request.options->FileName() : QFileInfo(request.initialPath).fileName();
-            chosen = QStringList {out.filePath(proposed)};
+            chosen = QStringList {out.filePath(typed.isEmpty() ? proposed : std::exchange(typed, QString()))};
             return SHELL_IDOK;
         });
     }
@@ -75,8 +77,34 @@ protected:
         return finished.takeFirst().at(0).toInt();
     }
 
+    // Ticks "Use mask" on the output files page and types mask; Close keeps it.
+    void EnableMask(const QString& mask)
+    {
+        COutputFilesMaskDlg* page = OpenPreferencesPage<COutputFilesMaskDlg>();
+        ASSERT_TRUE(page);
+        CWnd* enable = page->Control(IDC_MASK_ENABLE);
+        if (!page->IsMaskEnableChecked())
+            QTest::mouseClick(enable, Qt::LeftButton, Qt::NoModifier, enable->rect().center());
+        QCoreApplication::processEvents();
+        QLineEdit* edit = page->MaskBox()->lineEdit();
+        edit->setFocus();
+        edit->selectAll();
+        QTest::keyClicks(edit, mask);
+        ASSERT_TRUE(page->IsMaskEnableChecked());
+        ClosePreferences();
+    }
+    int SaveAllFragments()
+    {
+        QSignalSpy finished(Parts(), &CWorkspaceEditing::saveFinished);
+        EXPECT_TRUE(ChooseFromFileMenu(ID_SAVE_ALL_FRAGMENTS_AS));
+        if (finished.isEmpty() && !finished.wait(60000))
+            return -1;
+        return finished.takeFirst().at(0).toInt();
+    }
+
     QTemporaryDir home;
     QString proposed;
+    QString typed;  // a name the user types over the proposal, once
 };
 
 } // namespace
@@ -222,4 +250,52 @@ TEST_F(OutputMask, CustomizeShowsThePageAndTheNameFollowsIt)
     EXPECT_EQ(named, QStringLiteral("take001.mkv"));
     EXPECT_EQ(page->GetMask(), QStringLiteral("take[n:3]"));
     EXPECT_FALSE(page->isVisible()) << "the page went back to its window";
+}
+
+// With the mask on, the name the last file was saved under (typed by the user) is no proposal for
+// the next file: its name comes from the mask too, and a save of every fragment names each file
+// by the mask.
+TEST_F(OutputMask, TheNextFilesProposalsComeFromTheMaskNotTheLastOutput)
+{
+    const QString first = QStringLiteral("mkv_h264_aac.mkv"), second = QStringLiteral("mkv_h264_ac3.mkv");
+    VANTOREL_REQUIRE_FIXTURE(first);
+    VANTOREL_REQUIRE_FIXTURE(second);
+    ASSERT_TRUE(Start());
+    EnableMask(QStringLiteral("[source]_part[n:2]"));
+    ASSERT_TRUE(OpenThroughMenu(FixturePath(first)));
+    MarkFragmentCut(20, 40);
+    typed = QStringLiteral("reloaded.mkv");
+    ASSERT_EQ(SaveWithCtrlS(), 0) << boxes.join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(proposed, QStringLiteral("mkv_h264_aac_part01.mkv"));
+    ASSERT_TRUE(QFileInfo::exists(out.filePath(QStringLiteral("reloaded.mkv"))));
+
+    ASSERT_TRUE(OpenThroughMenu(FixturePath(second)));
+    MarkFragmentCut(20, 40);
+    ASSERT_EQ(SaveWithCtrlS(), 0) << boxes.join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(proposed, QStringLiteral("mkv_h264_ac3_part01.mkv")) << "the last output was proposed";
+    EXPECT_TRUE(QFileInfo::exists(out.filePath(QStringLiteral("mkv_h264_ac3_part01.mkv"))));
+
+    yesNoAnswer = IDNO;  // the cut fragment stays out
+    ASSERT_EQ(SaveAllFragments(), 0) << boxes.join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(proposed.startsWith(QStringLiteral("mkv_h264_ac3_part"))) << proposed.toStdString();
+    QStringList parts = QDir(out.path()).entryList({QStringLiteral("mkv_h264_ac3_part*.mkv")}, QDir::Files, QDir::Name);
+    EXPECT_EQ(parts.size(), 3) << parts.join(QLatin1Char(' ')).toStdString();  // the save's, then one per kept fragment
+    Parts()->CloseMediaFile();
+}
+
+// Without the mask a save of every fragment proposes "<source>_" and numbers the files after it:
+// "mkv_h264_aac_0001.mkv", never the source's name run into its number.
+TEST_F(OutputMask, EveryFragmentsFilesAreNumberedAfterTheSourcesName)
+{
+    const QString fixture = QStringLiteral("mkv_h264_aac.mkv");
+    VANTOREL_REQUIRE_FIXTURE(fixture);
+    ASSERT_TRUE(Start());
+    ASSERT_TRUE(OpenThroughMenu(FixturePath(fixture)));
+    MarkFragmentCut(20, 40);
+    yesNoAnswer = IDNO;
+    ASSERT_EQ(SaveAllFragments(), 0) << boxes.join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(proposed, QStringLiteral("mkv_h264_aac_.mkv"));
+    const QStringList files = QDir(out.path()).entryList(QDir::Files, QDir::Name);
+    EXPECT_EQ(files, (QStringList {QStringLiteral("mkv_h264_aac_0001.mkv"), QStringLiteral("mkv_h264_aac_0002.mkv")}));
+    Parts()->CloseMediaFile();
 }

@@ -2,6 +2,9 @@
 // selection window, no picture at all, and a fragment marked for audio silence.
 #include <QApplication>
 #include <QFile>
+#include <QFileInfo>
+#include <QScopeGuard>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -14,6 +17,8 @@
 #include "controls/SkinTabs.h"
 #include "dialogs/StreamSelection.h"
 #include "media/FileTypeDetection.h"
+#include "medialib/MLCThumbnailsItem.h"
+#include "medialib/MediaLibraryCtrlThumbnails.h"
 #include "dialogs/StreamSelectionPanel.h"
 #include "player/MpegPlayer.h"
 #include "controls/SkinEditFrames.h"
@@ -249,7 +254,8 @@ INSTANTIATE_TEST_SUITE_P(Sounds, SilenceAcrossSounds,
 namespace {
 
 // One file from two cameras (the second picture track the first one negated): the camera tabs
-// choose the track the preview shows; a file with one picture track gets no tabs.
+// choose the track the preview shows; a file with one picture track gets no tabs. Two files of
+// one ride are the cameras of a pair.
 class StreamCameras : public PreviewStreams {
 protected:
     static int ShownNumber()
@@ -348,6 +354,214 @@ TEST_F(StreamCameras, OnePictureTrackGetsNoTabs)
     ASSERT_TRUE(QTest::qWaitFor(StreamsKnown, 10000));
     QTest::qWait(50);
     EXPECT_FALSE(TabsShown());
+}
+
+} // namespace
+
+namespace {
+
+// With "keep project settings" on, the streams chosen for one file are chosen for the next one
+// opened: in its stream window and in what its save writes.
+TEST_F(PreviewStreams, TheStreamChoiceGoesToTheNextFileWithTheMarkers)
+{
+    VANTOREL_REQUIRE_FIXTURE(kMp4);
+    const ViewSettings was = View().GetSettings();
+    View().UpdateSettings([](ViewSettings& o) {
+        o.ApplyProjectSettingsOnOpenedFiles = 1;
+        o.ShowWarnOnApplyProjectSettingsOnOpenedFiles = 0;
+    });
+    const auto restore = qScopeGuard([&] {
+        View().UpdateSettings([&](ViewSettings& o) {
+            o.ApplyProjectSettingsOnOpenedFiles = was.ApplyProjectSettingsOnOpenedFiles;
+            o.ShowWarnOnApplyProjectSettingsOnOpenedFiles = was.ShowWarnOnApplyProjectSettingsOnOpenedFiles;
+        });
+    });
+    ASSERT_TRUE(OpenThroughMenu(FixturePath(kMp4)));
+    ASSERT_TRUE(ChooseInStreamWindow({{1, 1}})) << boxes.join(QLatin1Char('|')).toStdString();
+
+    const QString next = out.filePath(QStringLiteral("next_take.mp4"));
+    ASSERT_TRUE(QFile::copy(FixturePath(kMp4), next));
+    // It opens, then plays again on the carried sound; the timeline has the keys after it.
+    QSignalSpy opened(Parts(), &CWorkspaceEditing::opened);
+    ASSERT_TRUE(mainroad::ChooseRecentFile(next));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return opened.size() >= 2; }, 40000)) << "no second opening on the carried sound";
+    EXPECT_TRUE(opened.at(0).at(0).toBool());
+    EXPECT_TRUE(opened.at(1).at(0).toBool());
+    EXPECT_TRUE(QTest::qWaitFor([] { return QApplication::focusWidget() == View().GetSliderWindow(); }, 5000));
+    // The next file's window, once its streams are listed, ticks the second sound for the preview.
+    bool ticked = false;
+    onDialog = [&](CDialog* d) {
+        if (auto* window = qobject_cast<CDialogStreamSelection*>(d))
+            for (CStreamElement* row : window->GetTracksPanel()->GetRows())
+                if (row->GetRecord() == window->GetStreamByIndex(1, 1))
+                    ticked = row->GetPreviewBox()->GetCheck() == 1;
+        return int(IDOK);
+    };
+    ASSERT_TRUE(QTest::qWaitFor([] {
+        const CDialogStreamSelection* w = Parts()->SaveCommands()->StreamSelection();
+        return w && w->AreStreamsSet() && w->GetActiveStreamIndex(1) == 1 && !Parts()->IsOpening();
+    }, 20000)) << "the second sound is not chosen for the next file";
+    ASSERT_TRUE(mainroad::ChooseFromSubMenu(kEditMenu, ID_STREAM_SELECTION));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return ticked; }, 5000)) << "the window shows the first sound";
+    onDialog = nullptr;
+
+    saveAnswer = out.filePath(QStringLiteral("next_cut.mp4"));
+    QSignalSpy finished(Parts(), &CWorkspaceEditing::saveFinished);
+    ASSERT_TRUE(ChooseFromMenu(0, ID_SAVE_MEDIA_FILE_AS));
+    ASSERT_TRUE(!finished.isEmpty() || finished.wait(60000));
+    ASSERT_EQ(finished.takeFirst().at(0).toInt(), 0) << boxes.join(QLatin1Char('|')).toStdString();
+    const ProbedFile probe = Probe(saveAnswer, false);
+    ASSERT_TRUE(probe.ok);
+    std::vector<int> rates;
+    for (const ProbedStream& s : probe.streams)
+        if (s.type == QLatin1String("audio"))
+            rates.push_back(s.sampleRate);
+    EXPECT_EQ(rates, std::vector<int> {44100}) << "only the second sound is written";
+
+    // A file with one sound keeps its own: nothing it lacks is asked of it.
+    VANTOREL_REQUIRE_FIXTURE(QStringLiteral("mkv_h264_aac.mkv"));
+    ASSERT_TRUE(OpenThroughMenu(FixturePath(QStringLiteral("mkv_h264_aac.mkv"))));
+    ASSERT_TRUE(QTest::qWaitFor([] {
+        const CDialogStreamSelection* w = Parts()->SaveCommands()->StreamSelection();
+        return w && w->AreStreamsSet();
+    }, 10000));
+    EXPECT_EQ(Parts()->SaveCommands()->StreamSelection()->GetActiveStreamIndex(1), 0);
+    EXPECT_TRUE(QTest::qWaitFor([] { return VideoShown(); }, 10000));
+}
+
+// Another picture stream chosen in the stream window: the library grid's frames show it. The
+// second track of the camera file is the first one negated, so its frames are brighter.
+TEST_F(PreviewStreams, ThePictureStreamChosenIsTheOneTheLibraryFramesShow)
+{
+    const QString file = QStringLiteral("mp4_two_cameras.mp4");
+    VANTOREL_REQUIRE_FIXTURE(file);
+    ASSERT_TRUE(OpenThroughMenu(FixturePath(file)));
+    ASSERT_TRUE(QTest::qWaitFor([] { return Grid() && Grid()->GetItemCount() == 1; }, 10000));
+    // The mean grey of the first frame of the tile.
+    const auto frameGrey = [] {
+        const QRect r = Grid()->GetItem(0)->GetRects().front();
+        const QImage image = Grid()->viewport()->grab().toImage();
+        const QPoint centre(r.left() + 55, r.bottom() - 40 - Grid()->verticalScrollBar()->value());
+        double sum = 0;
+        int n = 0;
+        for (int y = centre.y() - 25; y <= centre.y() + 25; ++y)
+            for (int x = centre.x() - 40; x <= centre.x() + 40; ++x)
+                if (image.rect().contains(x, y)) {
+                    sum += qGray(image.pixel(x, y));
+                    ++n;
+                }
+        return n ? sum / n : -1.0;
+    };
+    // The strip's frames are drawn once its middle is no longer the strip's own colour.
+    const auto filled = [] {
+        const QRect r = Grid()->GetItem(0)->GetRects().front();
+        const QImage image = Grid()->viewport()->grab().toImage();
+        const QPoint p(r.left() + 55, r.bottom() - 40 - Grid()->verticalScrollBar()->value());
+        return image.rect().contains(p) && (image.pixel(p) & 0xFFFFFF) != 0x151A1Bu;
+    };
+    ASSERT_TRUE(QTest::qWaitFor(filled, 20000)) << "no frames";
+    double first = 0;
+    QTest::qWait(300);  // every frame of the strip drawn
+    first = frameGrey();
+    ASSERT_TRUE(ChooseInStreamWindow({{0, 1}})) << boxes.join(QLatin1Char('|')).toStdString();
+    double second = first;
+    EXPECT_TRUE(QTest::qWaitFor([&] { return (second = frameGrey()) > first + 40; }, 20000))
+        << "the frames stay " << second << " (were " << first << ")";
+}
+
+// Two files of one ride: the stream window lists the two cameras' pictures, the front camera
+// first, and choosing one shows it; a save writes the rear camera's fragments too, under the
+// name with "CAM2".
+TEST_F(StreamCameras, APairIsListedAsItsTwoCamerasAndItsSaveWritesBoth)
+{
+    const QString front = QStringLiteral("mp4_h264_2aac.mp4");
+    const QString rear = QStringLiteral("mp4_h264_anamorphic.mp4");
+    VANTOREL_REQUIRE_FIXTURE(front);
+    VANTOREL_REQUIRE_FIXTURE(rear);
+    const QString frontPath = out.filePath(QStringLiteral("ride_CAM1_0007.mp4"));
+    const QString rearPath = out.filePath(QStringLiteral("ride_CAM2_0007.mp4"));
+    ASSERT_TRUE(QFile::copy(FixturePath(front), frontPath));
+    ASSERT_TRUE(QFile::copy(FixturePath(rear), rearPath));
+    ASSERT_TRUE(OpenThroughMenu(frontPath));
+    ASSERT_TRUE(QTest::qWaitFor([] { return View().IsCameraMode(); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor(StreamsKnown, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([] { return !Parts()->Player()->IsCreating(); }, 10000));
+    QWidget* main = View().GetControl(IDC_VIDEO_WINDOW);
+    ASSERT_TRUE(QTest::qWaitFor(VideoShown, 10000));
+    // The width of the lit picture across the lower half of the main window.
+    const auto pictureWidth = [main] {
+        const QImage img = main->grab().toImage();
+        const int y = img.height() * 3 / 4;
+        int first = -1, last = -1;
+        for (int x = 0; x < img.width(); ++x)
+            if (qGray(img.pixel(x, y)) > 60) {
+                first = first < 0 ? x : first;
+                last = x;
+            }
+        return first < 0 ? 0 : last - first + 1;
+    };
+    const int frontWidth = pictureWidth();
+
+    QStringList videoRows;
+    bool chose = false;
+    onDialog = [&](CDialog* d) {
+        auto* window = qobject_cast<CDialogStreamSelection*>(d);
+        if (!window)
+            return int(IDCANCEL);
+        for (CStreamElement* row : window->GetTracksPanel()->GetRows())
+            if (row->GetRecord()->nStreamType == 0)
+                videoRows << row->GetRecord()->strInfo;
+        if (CStreamElement* rearRow = [&]() -> CStreamElement* {
+                for (CStreamElement* row : window->GetTracksPanel()->GetRows())
+                    if (row->GetRecord() == window->GetStreamByIndex(0, 1))
+                        return row;
+                return nullptr;
+            }()) {
+            QTest::mouseClick(rearRow->GetPreviewBox(), Qt::LeftButton, {}, QPoint(5, 5));
+            QCoreApplication::processEvents();  // the box posts its click
+            chose = true;
+        }
+        return int(IDOK);
+    };
+    ASSERT_TRUE(mainroad::ChooseFromSubMenu(kEditMenu, ID_STREAM_SELECTION));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !videoRows.isEmpty(); }, 5000)) << "no stream window";
+    onDialog = nullptr;
+    ASSERT_EQ(videoRows.size(), 2) << videoRows.join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(videoRows[0].contains(QStringLiteral("ride_CAM1_0007.mp4"))) << videoRows[0].toStdString();
+    EXPECT_TRUE(videoRows[1].contains(QStringLiteral("ride_CAM2_0007.mp4"))) << videoRows[1].toStdString();
+    ASSERT_TRUE(chose);
+    EXPECT_EQ(View().GetSelectedCamera(), 1);
+    // The rear camera's wider (anamorphic) picture in the main window.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return pictureWidth() > frontWidth + 40; }, 10000))
+        << pictureWidth() << " against " << frontWidth;
+
+    saveAnswer = out.filePath(QStringLiteral("trip_CAM1_cut.mp4"));
+    QSignalSpy finished(Parts(), &CWorkspaceEditing::saveFinished);
+    ASSERT_TRUE(ChooseFromMenu(0, ID_SAVE_MEDIA_FILE_AS));
+    ASSERT_TRUE(!finished.isEmpty() || finished.wait(60000));
+    ASSERT_EQ(finished.takeFirst().at(0).toInt(), 0) << boxes.join(QLatin1Char('|')).toStdString();
+    const QString rearOut = out.filePath(QStringLiteral("trip_CAM2_cut.mp4"));
+    ASSERT_TRUE(QFileInfo::exists(rearOut)) << "no rear camera output";
+    // Each output holds its own camera's pictures, copied.
+    const auto firstPicture = [](const QString& path) {
+        const ProbedFile f = Probe(path);
+        const ProbedStream* video = f.ok ? f.First(QStringLiteral("video")) : nullptr;
+        return video && !video->hashes.isEmpty() ? video->hashes.front() : QString();
+    };
+    const auto pictures = [](const QString& path) {
+        const ProbedFile f = Probe(path);
+        const ProbedStream* video = f.ok ? f.First(QStringLiteral("video")) : nullptr;
+        return video ? video->hashes : QStringList();
+    };
+    const QString rearFirst = firstPicture(rearOut), frontFirst = firstPicture(saveAnswer);
+    ASSERT_FALSE(rearFirst.isEmpty());
+    ASSERT_FALSE(frontFirst.isEmpty());
+    EXPECT_TRUE(pictures(rearPath).contains(rearFirst));
+    EXPECT_TRUE(pictures(frontPath).contains(frontFirst));
+    // The rear camera's file is 2 s, the front one's 10 s: each output as long as its camera.
+    EXPECT_EQ(pictures(rearOut).size(), pictures(rearPath).size());
+    EXPECT_EQ(pictures(saveAnswer).size(), pictures(frontPath).size());
+    Parts()->CloseMediaFile();
 }
 
 } // namespace
