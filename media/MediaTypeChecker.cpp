@@ -343,10 +343,10 @@ bool CMediaTypeChecker::IsXBLBVideo() const
     return (m_nFileType == MFT_AVI || m_nFileType == MFT_TIMELINES) && m_textSubtype == MediaTables::kSubtypeGpsXblb;
 }
 
-bool CMediaTypeChecker::IsF003GpsFile() const
+bool CMediaTypeChecker::IsMarkerDirectionOffVideo() const
 {
     static constexpr GUID kF003 = MakeGuid("{6BDCBD66-4AA0-43BB-8BAC-F5A4B4AD66A0}");
-    return (m_nFileType == MFT_MP4 || m_nFileType == MFT_TIMELINES) && m_textSubtype == kF003;
+    return (m_nFileType == MFT_MP4 || m_nFileType == MFT_TIMELINES) && m_videoSubtype == kF003;
 }
 
 bool CMediaTypeChecker::HasTextOrSideFiles() const

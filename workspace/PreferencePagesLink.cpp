@@ -201,6 +201,8 @@ void CPreferencePagesLink::ApplyControlPage(CControlPreferencesDlg& page)
     const bool fields = o.NavigateToInterlacedFields != before.NavigateToInterlacedFields && m_host.IsMp4Source();
     if ((fields || alignment) && m_host.HasOpenSource())
         m_host.RequestPreviewRebuild(fields);
+    if (o.SyncMedialibraryAndTimeline && !before.SyncMedialibraryAndTimeline)
+        m_host.OnLibrarySyncSwitchedOn();
     m_host.StoreSettings();
 }
 

@@ -29,6 +29,8 @@ public:
     // On, what is unsaved now is backed up at once; the backup timer follows either way.
     virtual void OnAutoBackupSwitched(bool on) = 0;
     virtual void OnFrameAlignmentChanged() = 0;
+    // The library and the timeline were just put in step: the timeline takes the library's files.
+    virtual void OnLibrarySyncSwitchedOn() = 0;
     virtual void OnAviDemuxerChanged() = 0;
     // The panes, the library and the info text follow the view page's options; before: the
     // options as they were, showLibrary: the page's choice for the library pane.

@@ -210,6 +210,7 @@ public:
     void OnAutoBackupSwitched(bool on) override;
     void OnAviDemuxerChanged() override;
     void OnFrameAlignmentChanged() override;
+    void OnLibrarySyncSwitchedOn() override;
     void ApplyViewOptions(const ViewSettings& before, bool showLibrary) override;
 
     // ---- Preference pages: smart mode, waveform, GIF, slicing and subtitles ----

@@ -279,13 +279,48 @@ void CViewNavigation::OnCursorReleased()
 {
     const int64_t end = GetDurationInTimeline();
     const int64_t t = std::min(m_slider.GetCursorTime(), end);
-    if (m_bPlaying || !IsInputOpen())
+    if (!IsInputOpen())
+        return;
+    // Only a cursor the mouse let go of: a key's step would snap back onto the same key frame.
+    if (m_bCursorDragging && t < end && IsControlItemChecked(ID_SLIDER_KFRAME_POSITIONING) && HasKeyFrameNavigation()) {
+        const int64_t key = KeyFrameHolding(t);
+        m_slider.SetCursorTime(key);
+        m_player.Seek(key);
+        ShowPosition(key, true);
+        return;
+    }
+    if (m_bPlaying)
         return;
     // At the end the field shows the end itself.
     const int64_t picture = t < end ? std::max<int64_t>(0, Snap(t)) : t;
     if (picture != m_slider.GetCursorTime())
         m_slider.SetCursorTime(picture);
     ShowPosition(picture, true);
+}
+
+int64_t CViewNavigation::MarkerDropTime(int64_t t)
+{
+    if (t >= GetDurationInTimeline())
+        return t;
+    if (IsControlItemChecked(ID_MARKERS_KFRAME_POSITIONING) && HasKeyFrameNavigation()) {
+        return std::max<int64_t>(0, KeyFrameHolding(t));
+    }
+    return std::max<int64_t>(0, Snap(t));
+}
+
+int64_t CViewNavigation::KeyFrameHolding(int64_t t)
+{
+    SetKeyFramePositioning(true);
+    const int64_t key = NeighbourFrame(NeighbourFrame(t, true), false);
+    SetKeyFramePositioning(false);
+    return key;
+}
+
+bool CViewNavigation::IsControlItemChecked(UINT item) const
+{
+    QMenu* control = m_view.GetSubMenu(kControlMenu);
+    QAction* a = control ? FindMenuCommand(control, item) : nullptr;
+    return a && a->isChecked();
 }
 
 void CViewNavigation::FragmentChanged()

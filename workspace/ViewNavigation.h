@@ -116,8 +116,12 @@ public:
     // The position field shows the cursor, and the texts that follow it are told.
     void ShowCursorPosition();
     // The cursor was let go on the timeline: paused, it stands at the start of the picture shown
-    // and the position field names that picture's frame.
+    // and the position field names that picture's frame; let go by the mouse with "Slider
+    // K-Frame Positioning" checked, it stands on the key frame that holds it, also while playing.
     void OnCursorReleased();
+    // Where a dragged marker lands: the start of its frame, or of its key frame with "Markers
+    // K-Frame Positioning" checked; t itself at the end.
+    int64_t MarkerDropTime(int64_t t);
 
 signals:
     // The cursor moved by command: the fragment texts and the selected-marker fields follow it.
@@ -141,6 +145,10 @@ private:
     // The start of the picture shown at t, when t lies before the first picture; t otherwise.
     // Leaves the key-frame positioning at keyFrames.
     int64_t ShownPicture(int64_t t, bool keyFrames);
+    // The key frame that holds t: the one before the next one.
+    int64_t KeyFrameHolding(int64_t t);
+    // The check mark of a Control menu item; none without the menu.
+    bool IsControlItemChecked(UINT item) const;
     // A step before the timeline knows the frames: one frame of the stream, or the fixed amount
     // without pictures; never snapped back onto the frame it starts from.
     int64_t FixedStep(bool keyFrame);

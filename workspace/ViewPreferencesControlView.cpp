@@ -2,6 +2,7 @@
 // the options; the view reacts to what changed.
 #include <QPointer>
 
+#include "LibraryTimeline.h"
 #include "VantorelAppView.h"
 #include "app/VantorelApp.h"
 #include "controls/DialogBases.h"
@@ -45,6 +46,11 @@ void CVantorelAppView::OnAutoBackupSwitched(bool on)
     if (on)
         m_pParts->AutoBackup();
     UpdateAutosaveTimer();
+}
+
+void CVantorelAppView::OnLibrarySyncSwitchedOn()
+{
+    SyncTimelineWithLibrary(*this);
 }
 
 void CVantorelAppView::ApplyViewOptions(const ViewSettings& before, bool showLibrary)

@@ -412,17 +412,6 @@ void CWorkspaceEditing::OnCursorMoved()
     UpdateRemoveMarkersState();
 }
 
-void CWorkspaceEditing::OnMarkerMoved(int32_t marker)
-{
-    if (!m_pTransport || !m_pMarkers)
-        return;
-    // The dropped marker is the one the steps move next.
-    m_pTransport->Navigation().SetActiveMarker(marker);
-    m_pMarkers->ReadSelectedPair();
-    UpdateIntervalsInfo(false);
-    UpdateRemoveMarkersState();
-}
-
 void CWorkspaceEditing::OnZoomChanged(double)
 {
     if (m_pTransport)

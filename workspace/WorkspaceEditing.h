@@ -230,9 +230,11 @@ private:
     void TakeAudioFormats();
 
     // IQVLSliderEvents
-    void OnMarkerDown(int32_t) override {}
+    // A marker pressed, dragged or gone to shows its picture; a dropped one lands on its frame
+    // and can be undone (WorkspaceSliderEvents.cpp).
+    void OnMarkerDown(int32_t marker) override;
     void OnCursorDown() override;
-    void OnMarkerMoving(int32_t) override {}
+    void OnMarkerMoving(int32_t marker) override;
     void OnCursorMoving() override;
     void OnMarkerMoved(int32_t marker) override;
     void OnCursorMoved() override;
@@ -245,7 +247,7 @@ private:
     void OnContextCommand(int32_t command) override;
     void OnContextMenuUpdate() override;
     void OnTimeModeSwitch(uint32_t mode, BOOL flag, BOOL* proceed) override;
-    void OnGoToMarker(int32_t) override {}
+    void OnGoToMarker(int32_t marker) override;
     void OnZoomStepsChanged() override;
     // The fragment texts shown at the open used the container's length: the index refines it.
     void OnSourceIndexed() override
@@ -336,6 +338,7 @@ private:
     bool m_bPreviewProject = false;  // the open file is a preview project shown for viewing
     QString m_strInputFile;      // the file in the workspace
     int64_t m_rtDuration = 0;
+    int64_t m_rtMarkerShown = -1;  // the time a pressed or dragged marker last showed
     uint64_t m_nFileSize = 0;
     bool m_bFileLoaded = false;
     bool m_bOpening = false;

@@ -1179,6 +1179,112 @@ def camera_window_keeps_off_the_map(desk):
                          f"{(back[0] - main[0], back[1] - main[1])}, size {back[2:]}")
 
 
+MARKER_RGB = ((215, 215, 215), (255, 150, 40))  # a marker's line, and a selected one's
+CURSOR_RGB = (255, 212, 0)
+
+
+def vertical_lines(image, colours, least=40):
+    """The columns of the image crossed by an unbroken vertical line of one of the colours at
+    least that long, with the line's lowest row."""
+    lines = []
+    for x in range(image.width):
+        run, bottom = 0, -1
+        for y in range(image.height):
+            if image.rgb(x, y) in colours:
+                run += 1
+                if run >= least:
+                    bottom = y
+            else:
+                run = 0
+        if bottom >= 0:
+            lines.append((x, bottom))
+    return lines
+
+
+def timeline_markers(app, what, boundaries=(), changed_from=None):
+    """The settled window, the columns of the markers on it other than the boundaries (those
+    found before any marker was placed), the cursor's column and the lines' lowest row."""
+    image = app.settled(what, REACT_S, changed_from=changed_from)
+    lines = vertical_lines(image, MARKER_RGB)
+    cursor = vertical_lines(image, (CURSOR_RGB,))
+    if not cursor:
+        raise StepFailed(f"{what}: no timeline cursor found (marker lines at {lines})")
+    inner = [x for x, _ in lines if all(abs(x - b) > 1 for b in boundaries)]
+    return image, inner, cursor[0][0], cursor[0][1]
+
+
+def drag_marker_undo_redo(desk):
+    """A marker dragged on the timeline with the mouse: the picture shows the marker's new
+    place; Ctrl+Z puts the marker back, Ctrl+Y moves it again; after a click further on the
+    timeline, a double-click on the marker takes the cursor there and shows its picture again."""
+    path = os.path.join(desk.work, "clip.mp4")
+    shutil.copyfile(fixture("mp4_h264_2aac.mp4"), path)
+    app = Vantorel(desk, [path])
+    app.wait_main_window()
+    begin = app.open_to_first_picture(path)
+    desk.park_pointer()
+    _, boundaries, _, _ = timeline_markers(app, "the timeline without markers")
+    desk.key("n")
+    end = app.page_up(2)
+    desk.park_pointer()
+    _, inner, cursor, bottom = timeline_markers(app, "the timeline with its marker", boundaries)
+    # One marker, left of the cursor that Page Up moved on.
+    if len(inner) != 1 or cursor <= inner[0]:
+        raise StepFailed(f"markers at {inner}, cursor at {cursor}: expected one marker left of the cursor")
+    x0 = inner[0]
+    per_frame = (cursor - x0) / (end - begin)
+    print(f"marker (frame {begin}) at x {x0}, cursor (frame {end}) at x {cursor}, {per_frame:.2f} px a frame")
+
+    wx, wy = app.rect[0], app.rect[1]
+    y = wy + bottom - 20
+    shift = max(8, int(per_frame * 6))
+    before = app.grab()
+    desk.run(["xdotool", "mousemove", str(wx + x0), str(y)])
+    time.sleep(0.3)
+    desk.run(["xdotool", "mousedown", "1"])
+    for step in range(1, 6):
+        desk.run(["xdotool", "mousemove", str(wx + x0 + shift * step // 5), str(y)])
+        time.sleep(0.05)
+    desk.run(["xdotool", "mouseup", "1"])
+    desk.park_pointer()
+    image, inner, _, _ = timeline_markers(app, "the timeline after the drag", boundaries, changed_from=before)
+    # It lands on the start of the picture under the pointer: up to a picture short of it.
+    moved = [x for x in inner if -per_frame - 2 <= x - (x0 + shift) <= 2]
+    if not moved:
+        raise StepFailed(f"the marker dragged from x {x0} by {shift} is not there: markers at {inner}")
+    x1 = moved[0]
+    frame = app.shown_number(image)
+    expected = begin + (x1 - x0) / per_frame
+    if abs(frame - expected) > 1.5:
+        raise StepFailed(f"after the drag the picture shows frame {frame}, the marker stands at frame {expected:.1f}")
+    print(f"marker dropped at x {x1}, picture of frame {frame}")
+
+    for keys, at, what in (("ctrl+z", x0, "Ctrl+Z"), ("ctrl+y", x1, "Ctrl+Y")):
+        before = app.grab()
+        app.focus()
+        desk.key(keys)
+        _, inner, _, _ = timeline_markers(app, f"the timeline after {what}", boundaries, changed_from=before)
+        if not any(abs(x - at) <= 1 for x in inner):
+            raise StepFailed(f"after {what} the marker is not at x {at}: markers at {inner}")
+
+    # A click further on takes the cursor and the picture there (Page Up would move the
+    # dropped marker, the one the steps move next).
+    before = app.grab()
+    desk.run(["xdotool", "mousemove", str(wx + x1 + shift * 3), str(y), "click", "1"])
+    desk.park_pointer()
+    image = app.settled("the picture after a click on the timeline", REACT_S, changed_from=before)
+    if app.shown_number(image) == frame:
+        raise StepFailed(f"the click on the timeline left the picture on frame {frame}")
+    before = image
+    desk.run(["xdotool", "mousemove", str(wx + x1), str(y), "click", "--repeat", "2", "--delay", "80", "1"])
+    desk.park_pointer()
+    image, _, cursor, _ = timeline_markers(app, "the window after the double-click", boundaries, changed_from=before)
+    if app.shown_number(image) != frame:
+        raise StepFailed(f"the double-click on the marker shows frame {app.shown_number(image)}, not its frame {frame}")
+    if abs(cursor - x1) > 1:
+        raise StepFailed(f"after the double-click on the marker at x {x1} the cursor stands at x {cursor}")
+
+
 CASES = {
     "OpensMp4FromTheCommandLine": lambda d: opens_from_the_command_line(d, "mp4_h264_2aac.mp4", "mkv_h264_aac_lang.mkv"),
     "OpensMkvFromTheCommandLine": lambda d: opens_from_the_command_line(d, "mkv_h264_aac_lang.mkv", "ts_h264_aac.ts"),
@@ -1198,6 +1304,7 @@ CASES = {
     "AddMediaFileShowsATile": add_media_file_shows_a_tile,
     "CameraWindowKeepsOffTheMap": camera_window_keeps_off_the_map,
     "ExitAsksAboutEveryChangedTab": exit_asks_about_every_changed_tab,
+    "DragMarkerUndoRedo": drag_marker_undo_redo,
     "MarkAddAndSave": mark_add_and_save,
 }
 

@@ -299,9 +299,9 @@ TEST_F(GpsSources, ATimelineOfTwoGpsFilesMapsItsTimesToEachFilesTrack)
     EXPECT_GE(CursorSeconds(), seam - 0.05);
 }
 
-// A camera whose GPS data track gives no heading (the demultiplexers here never report that
-// track, so the library record's analysis stands for it): when the map is built again the
-// marker has no heading arrow; for any other file it has one.
+// A camera whose video stream is of the kind that gives no heading (the demultiplexers here
+// never report that kind, so the library record's analysis stands for it): when the map is
+// built again the marker has no heading arrow; for any other file it has one.
 TEST_F(GpsSources, AMarkerOfACameraWhoseTrackGivesNoHeadingHasNoArrow)
 {
     VANTOREL_REQUIRE_FIXTURE(kFixture);
@@ -318,7 +318,7 @@ TEST_F(GpsSources, AMarkerOfACameraWhoseTrackGivesNoHeadingHasNoArrow)
     // The record's analysis from the file's streams first, so it does not replace the camera's after.
     ASSERT_TRUE(!analysed.isEmpty() || analysed.wait(20000));
     MediaAnalysisResult camera = library.front()->m_MediaInfo.Result();
-    camera.m_textSubtype = MediaTables::kSubtypeGpsBlueSonicF003;
+    camera.m_videoSubtype = MediaTables::kSubtypeGpsBlueSonicF003;
     library.front()->m_MediaInfo = CMediaTypeChecker(camera);
     // The map is built again for the kind chosen.
     ASSERT_TRUE(mainroad::ChooseFromSubMenu(2, View().GetSettings().MapTypeIndex == 445 ? ID_MAP_YANDEX : ID_MAP_GOOGLE));

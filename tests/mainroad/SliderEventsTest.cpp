@@ -1,0 +1,261 @@
+// The markers on the timeline under the user's mouse, through the real window: a marker dragged
+// lands on a frame as one step of Edit > Undo and Redo and changes the project; a marker pressed
+// or double-clicked shows its picture; the two K-frame positioning items snap the cursor and a
+// dropped marker to key frames. And switching the library and the timeline in step in
+// Preferences puts the library's files on the timeline at once.
+#include <QFile>
+#include <QMouseEvent>
+#include <QSignalSpy>
+
+#include "Fixtures.h"
+#include "MainWindowFixture.h"
+#include "PlayerTestSupport.h"
+#include "app/FrameCommands.h"
+#include "app/ViewControls.h"
+#include "components/slider/SliderWidget.h"
+#include "controls/SkinEditFrames.h"
+#include "platform/com/ModuleConfig.h"
+#include "platform/com/Variant.h"
+#include "player/MpegPlayer.h"
+#include "prefs/ControlPreferencesDlg.h"
+#include "workspace/LibraryAdding.h"
+#include "workspace/LibraryPreview.h"
+#include "workspace/ProjectTabs.h"
+#include "workspace/ViewSettings.h"
+#include "workspace/WorkspaceEditing.h"
+
+namespace {
+
+const QString kFixture = QStringLiteral("mp4_h264_2aac.mp4");  // 25 pictures a second, a key frame every 25
+constexpr int64_t kFrame = 400000;
+constexpr int kEditMenu = 1;
+const QString kProjectQuestion = QStringLiteral("Do you want to save changes you made to current project?");
+
+class SliderEvents : public MainWindowTest {
+protected:
+    // The cut fragment stays on the timeline: its markers stand apart, each under the mouse.
+    void SetUp() override
+    {
+        MainWindowTest::SetUp();
+        m_collapse = View().GetSettings().CollapseCutOutIntervals;
+        View().UpdateSettings([](ViewSettings& o) { o.CollapseCutOutIntervals = 0; });
+    }
+    void TearDown() override
+    {
+        View().UpdateSettings([this](ViewSettings& o) { o.CollapseCutOutIntervals = m_collapse; });
+        MainWindowTest::TearDown();
+    }
+    int32_t m_collapse = 1;
+
+    static slider::CSliderWidget* Timeline() { return qobject_cast<slider::CSliderWidget*>(View().GetSliderWindow()); }
+    // Where the timeline draws time t on its track (the middle of the picture at t).
+    static QPoint PointAt(int64_t t)
+    {
+        return QPoint(Timeline()->XOf(t + kFrame / 2), Timeline()->TrackRect().center().y());
+    }
+    static void Drag(QPoint from, QPoint to)
+    {
+        QWidget* w = Timeline();
+        QTest::mousePress(w, Qt::LeftButton, {}, from);
+        for (int i = 1; i <= 4; ++i) {
+            const QPoint at = from + (to - from) * i / 4;
+            QMouseEvent move(QEvent::MouseMove, at, w->mapToGlobal(at), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(w, &move);
+        }
+        QTest::mouseRelease(w, Qt::LeftButton, {}, to);
+    }
+    static tagSLIDERMARKER Marker(int64_t id)
+    {
+        tagSLIDERMARKER m;
+        View().GetSlider()->GetMarker(View().GetSlider()->FindMarkerById(id), m);
+        return m;
+    }
+    static int ShownFrame()
+    {
+        CVideoRenderer* r = Parts()->Player() ? RendererOf(*Parts()->Player()) : nullptr;
+        return r ? FrameNumberOfImage(r->LastFrame()) : -1;
+    }
+    static QString EditItemText(UINT id)
+    {
+        QAction* item = FindMenuCommand(View().GetSubMenu(kEditMenu), id);
+        return item ? item->text() : QString();
+    }
+    static int64_t PositionShown()
+    {
+        auto* field = qobject_cast<CSkinEditFramesEx*>(View().GetControl(IDC_POSITION_FIELD));
+        return field ? field->GetTime() : -1;
+    }
+    // The timeline has read the file's key frames (in the background after the open).
+    static bool KeyFramesKnown()
+    {
+        ComPtr<IModuleConfig> config = ComPtr<IModuleConfig>::Attach(View().GetSlider()->GetModuleConfig());
+        CVariant v = CVariant::FromI8(0);
+        return config && SUCCEEDED(config->GetValue(&SLP_NextKeyFrame, &v));
+    }
+
+    // A copy of the fixture open, its index read, with markers at pictures 25 and 60; the
+    // first marker's time and the two markers' ids.
+    bool OpenWithTwoMarkers(const QString& name, int64_t& at25, int64_t ids[2])
+    {
+        const QString source = out.filePath(name);
+        if (!QFile::copy(FixturePath(kFixture), source) || !OpenThroughMenu(source) || !QTest::qWaitFor(VideoShown, 5000))
+            return false;
+        if (!QTest::qWaitFor(KeyFramesKnown, 20000)) {
+            ADD_FAILURE() << "the timeline never read the key frames";
+            return false;
+        }
+        MarkFragmentCut(25, 60);
+        if (View().GetSlider()->GetMarkerCount() != 4) {
+            ADD_FAILURE() << View().GetSlider()->GetMarkerCount() << " markers after N and M";
+            return false;
+        }
+        tagSLIDERMARKER m;
+        for (int i = 0; i < 2; ++i) {
+            View().GetSlider()->GetMarker(i + 1, m);
+            ids[i] = m.id;
+        }
+        at25 = Marker(ids[0]).time;
+        EXPECT_EQ(Marker(ids[1]).time, at25 + 35 * kFrame) << "markers at " << at25 << " and " << Marker(ids[1]).time;
+        return Marker(ids[1]).time == at25 + 35 * kFrame;
+    }
+};
+
+} // namespace
+
+// Fault: a dragged marker moved on screen only: Undo took back the marker added before it, and
+// the project read as unchanged, so closing asked nothing.
+TEST_F(SliderEvents, ADraggedMarkerIsOneStepOfUndoAndRedoAndChangesTheProject)
+{
+    VANTOREL_REQUIRE_FIXTURE(kFixture);
+    int64_t at25 = 0, ids[2] = {};
+    ASSERT_TRUE(OpenWithTwoMarkers(QStringLiteral("drag.mp4"), at25, ids));
+    saveAnswer = out.filePath(QStringLiteral("drag.ssp"));
+    ASSERT_TRUE(ChooseFromFileMenu(ID_SAVE_PROJECT));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QFile::exists(saveAnswer); }, 5000));
+
+    Drag(PointAt(at25), PointAt(at25 + 15 * kFrame));
+    const int64_t dropped = Marker(ids[0]).time;
+    EXPECT_NE(dropped, at25);
+    EXPECT_EQ((dropped - at25) % kFrame, 0) << "the marker lands on the start of a picture";
+    const int frame = 25 + int((dropped - at25) / kFrame);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return ShownFrame() == frame; }, 5000)) << ShownFrame() << " for " << frame;
+    EXPECT_TRUE(EditItemText(ID_EDIT_UNDO).contains(QStringLiteral("(Marker Move)"))) << EditItemText(ID_EDIT_UNDO).toStdString();
+
+    // The drag changed the saved project: closing asks about it (and Cancel keeps everything).
+    yesNoAnswer = IDCANCEL;
+    EXPECT_FALSE(View().PrepareToClose());
+    EXPECT_TRUE(boxes.join(u'|').contains(kProjectQuestion)) << boxes.join(u'|').toStdString();
+
+    Timeline()->setFocus();
+    Key(Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(Marker(ids[0]).time, at25) << "Undo puts the marker back";
+    EXPECT_EQ(Marker(ids[1]).time, at25 + 35 * kFrame) << "the other marker stays";
+    EXPECT_EQ(View().GetSlider()->GetMarkerCount(), 4);
+    Key(Qt::Key_Y, Qt::ControlModifier);
+    EXPECT_EQ(Marker(ids[0]).time, dropped) << "Redo moves it again";
+}
+
+// Fault: pressing a marker left the picture where the cursor was, and a double-click moved the
+// cursor onto the marker while the picture and the position field stayed behind.
+TEST_F(SliderEvents, APressedMarkerShowsItsPictureAndADoubleClickTakesTheCursorThere)
+{
+    VANTOREL_REQUIRE_FIXTURE(kFixture);
+    int64_t at25 = 0, ids[2] = {};
+    ASSERT_TRUE(OpenWithTwoMarkers(QStringLiteral("press.mp4"), at25, ids));
+    QTest::mouseClick(Timeline(), Qt::LeftButton, {}, PointAt(at25 + 75 * kFrame));
+    ASSERT_TRUE(QTest::qWaitFor([] { return ShownFrame() == 100; }, 5000)) << ShownFrame();
+    const QString undo = EditItemText(ID_EDIT_UNDO);
+
+    QTest::mousePress(Timeline(), Qt::LeftButton, {}, PointAt(at25 + 35 * kFrame));
+    EXPECT_TRUE(QTest::qWaitFor([] { return ShownFrame() == 60; }, 5000)) << ShownFrame();
+    QTest::mouseRelease(Timeline(), Qt::LeftButton, {}, PointAt(at25 + 35 * kFrame));
+    EXPECT_EQ(Marker(ids[1]).time, at25 + 35 * kFrame) << "let go where it was picked up";
+    EXPECT_EQ(EditItemText(ID_EDIT_UNDO), undo) << "a marker that did not move is no step";
+
+    QTest::mouseDClick(Timeline(), Qt::LeftButton, {}, PointAt(at25));
+    EXPECT_TRUE(QTest::qWaitFor([] { return ShownFrame() == 25; }, 5000)) << ShownFrame();
+    EXPECT_EQ(View().GetSlider()->GetCursorTime(), at25);
+    EXPECT_EQ(PositionShown(), View().GetSlider()->TimelineToMedia(at25));
+    EXPECT_EQ(Marker(ids[0]).time, at25);
+}
+
+// Fault: with the K-frame positioning items checked, the cursor let go on the timeline and a
+// dropped marker stayed on the picture under the mouse instead of its key frame.
+TEST_F(SliderEvents, TheKFramePositioningItemsSnapTheCursorAndADroppedMarkerToKeyFrames)
+{
+    VANTOREL_REQUIRE_FIXTURE(kFixture);
+    int64_t at25 = 0, ids[2] = {};
+    ASSERT_TRUE(OpenWithTwoMarkers(QStringLiteral("keys.mp4"), at25, ids));
+    struct Row {
+        const char* what;
+        UINT item;
+        std::function<int64_t()> gesture;  // what it moved, where it stands now
+        int frame;                         // the key frame it lands on
+    } rows[] = {
+        {"the cursor let go at picture 37", ID_SLIDER_KFRAME_POSITIONING,
+         [&] {
+             QTest::mouseClick(Timeline(), Qt::LeftButton, {}, PointAt(at25 + 12 * kFrame));
+             return View().GetSlider()->GetCursorTime();
+         },
+         25},
+        {"the marker of picture 60 dropped at picture 87", ID_MARKERS_KFRAME_POSITIONING,
+         [&] {
+             Drag(PointAt(at25 + 35 * kFrame), PointAt(at25 + 62 * kFrame));
+             return Marker(ids[1]).time;
+         },
+         75},
+    };
+    for (const Row& row : rows) {
+        // The item clicked in the Control menu: its check mark flips.
+        QAction* item = FindMenuCommand(View().GetControlMenu(), row.item);
+        ASSERT_TRUE(item && item->isEnabled()) << row.what;
+        item->trigger();
+        ASSERT_TRUE(item->isChecked()) << row.what;
+        EXPECT_EQ(row.gesture(), at25 + (row.frame - 25) * kFrame) << row.what;
+        EXPECT_TRUE(QTest::qWaitFor([&] { return ShownFrame() == row.frame; }, 5000)) << row.what << ": " << ShownFrame();
+        item->trigger();
+        EXPECT_FALSE(item->isChecked()) << row.what;
+    }
+    // Unchecked, the cursor stands on the picture under the mouse again.
+    QTest::mouseClick(Timeline(), Qt::LeftButton, {}, PointAt(at25 + 12 * kFrame));
+    EXPECT_EQ(View().GetSlider()->GetCursorTime(), at25 + 12 * kFrame);
+}
+
+// Fault: switching "Synchronize media library list with files on timeline" on in Preferences
+// left the files added meanwhile off the timeline until the next add.
+TEST_F(SliderEvents, SwitchingTheLibraryInStepWithTheTimelinePutsItsFilesOnTheTimeline)
+{
+    VANTOREL_REQUIRE_FIXTURE(kFixture);
+    // Out of step for the test; as it was after it, whatever happens.
+    struct Restore {
+        const int32_t was = View().GetSettings().SyncMedialibraryAndTimeline;
+        ~Restore() { View().UpdateSettings([this](ViewSettings& o) { o.SyncMedialibraryAndTimeline = was; }); }
+    } restore;
+    View().UpdateSettings([](ViewSettings& o) { o.SyncMedialibraryAndTimeline = 0; });
+    openAnswer = out.filePath(QStringLiteral("library.mp4"));
+    ASSERT_TRUE(QFile::copy(FixturePath(kFixture), openAnswer));
+    QSignalSpy ended(&View().LibraryAdding(), &CLibraryAdding::addEnded);
+    QWidget* add = View().GetControl(IDC_ADD_LIBRARY_FILES_BUTTON);
+    ASSERT_TRUE(add && add->isVisible());
+    QTest::mouseClick(add, Qt::LeftButton, {}, add->rect().center());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !ended.isEmpty(); }, 20000));
+    ASSERT_EQ(Grid()->GetItemCount(), 1);
+    ASSERT_TRUE(WaitSettled());
+    EXPECT_FALSE(Parts()->IsFileLoaded()) << "out of step, an add only adds";
+
+    auto* page = OpenPreferencesPage<CControlPreferencesDlg>();
+    ASSERT_TRUE(page);
+    CSkinCheckableButton* box = page->GetBox(1360);
+    ASSERT_TRUE(box);
+    QTest::mouseClick(box, Qt::LeftButton, Qt::NoModifier, QPoint(5, box->height() / 2));
+    ASSERT_TRUE(page->IsSyncMediaLibraryAndTimelineChecked());
+    ClosePreferences();
+    EXPECT_EQ(View().GetSettings().SyncMedialibraryAndTimeline, 1);
+
+    const int32_t id = Grid()->GetLibraryItemAt(0)->m_nId;
+    EXPECT_TRUE(QTest::qWaitFor([&] {
+        const std::vector<int32_t>* files = Tabs().GetFileList(Tabs().GetEditingItem());
+        return files && *files == std::vector<int32_t> {id} && Parts()->IsFileLoaded() && !Parts()->IsOpening();
+    }, 20000)) << "the library's file is on the timeline";
+    EXPECT_EQ(View().GetInputFileName(), openAnswer);
+}
