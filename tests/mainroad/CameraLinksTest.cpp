@@ -17,28 +17,8 @@
 
 namespace {
 
-double Lit(QWidget* w)
-{
-    const QImage img = w->grab().toImage();
-    int lit = 0, all = 0;
-    for (int y = 0; y < img.height(); y += 3)
-        for (int x = 0; x < img.width(); x += 3, ++all)
-            lit += qGray(img.pixel(x, y)) > 60;
-    return all ? double(lit) / all : 0.0;
-}
-
-// The width of the picture's lit part along the row three quarters down.
-int PictureWidth(const QImage& img)
-{
-    const int y = img.height() * 3 / 4;
-    int first = -1, last = -1;
-    for (int x = 0; x < img.width(); ++x)
-        if (qGray(img.pixel(x, y)) > 60) {
-            first = first < 0 ? x : first;
-            last = x;
-        }
-    return first < 0 ? 0 : last - first + 1;
-}
+using mainroad::Lit;
+using mainroad::PictureWidth;
 
 class CameraLinkRoad : public MainWindowTest {
 protected:

@@ -149,6 +149,31 @@ inline bool VideoShown()
     return false;
 }
 
+// The share of a widget's sampled pixels that are not dark.
+inline double Lit(QWidget* w)
+{
+    const QImage img = w->grab().toImage();
+    int lit = 0, all = 0;
+    for (int y = 0; y < img.height(); y += 3)
+        for (int x = 0; x < img.width(); x += 3, ++all)
+            lit += qGray(img.pixel(x, y)) > 60;
+    return all ? double(lit) / all : 0.0;
+}
+
+// The width of a picture's lit part along row y (three quarters down when not given).
+inline int PictureWidth(const QImage& img, int y = -1)
+{
+    if (y < 0)
+        y = img.height() * 3 / 4;
+    int first = -1, last = -1;
+    for (int x = 0; x < img.width(); ++x)
+        if (qGray(img.pixel(x, y)) > 60) {
+            first = first < 0 ? x : first;
+            last = x;
+        }
+    return first < 0 ? 0 : last - first + 1;
+}
+
 // Descriptors of this process open on the file (the player and the timeline's workers read
 // through plain descriptors).
 inline int DescriptorsOn(const QString& path)

@@ -489,17 +489,7 @@ TEST_F(StreamCameras, APairIsListedAsItsTwoCamerasAndItsSaveWritesBoth)
     QWidget* main = View().GetControl(IDC_VIDEO_WINDOW);
     ASSERT_TRUE(QTest::qWaitFor(VideoShown, 10000));
     // The width of the lit picture across the lower half of the main window.
-    const auto pictureWidth = [main] {
-        const QImage img = main->grab().toImage();
-        const int y = img.height() * 3 / 4;
-        int first = -1, last = -1;
-        for (int x = 0; x < img.width(); ++x)
-            if (qGray(img.pixel(x, y)) > 60) {
-                first = first < 0 ? x : first;
-                last = x;
-            }
-        return first < 0 ? 0 : last - first + 1;
-    };
+    const auto pictureWidth = [main] { return mainroad::PictureWidth(main->grab().toImage()); };
     const int frontWidth = pictureWidth();
 
     QStringList videoRows;

@@ -13,17 +13,10 @@
 namespace {
 
 // The width of the picture's lit part along its middle row.
-int PictureWidth(QWidget* w)
+int MiddleWidth(QWidget* w)
 {
     const QImage img = w->grab().toImage();
-    const int y = img.height() / 2;
-    int first = -1, last = -1;
-    for (int x = 0; x < img.width(); ++x)
-        if (qGray(img.pixel(x, y)) > 60) {
-            first = first < 0 ? x : first;
-            last = x;
-        }
-    return first < 0 ? 0 : last - first + 1;
+    return mainroad::PictureWidth(img, img.height() / 2);
 }
 
 void Drag(QWidget* w, QPoint from, QPoint by)
@@ -59,9 +52,9 @@ TEST_F(TelemetryCamera, TheCornerResizesTheWindowAndThePictureFollows)
     ASSERT_NE(extra, nullptr);
     ASSERT_TRUE(QTest::qWaitFor([] { return !Parts()->Player()->IsCreating(); }, 10000));
     QWidget* second = extra->GetVideoWindow();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return PictureWidth(second) > 0; }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return MiddleWidth(second) > 0; }, 10000));
     const QSize before = extra->size();
-    const int widthBefore = PictureWidth(second);
+    const int widthBefore = MiddleWidth(second);
 
     // On X the window manager takes a press at the corner and sizes the window itself, which
     // synthesized moves cannot drive: the window is sized as the manager would size it.
@@ -73,8 +66,8 @@ TEST_F(TelemetryCamera, TheCornerResizesTheWindowAndThePictureFollows)
         Drag(extra, corner, QPoint(160, 90));
     EXPECT_TRUE(QTest::qWaitFor([&] { return extra->size() == before + QSize(160, 90); }, 2000));
     EXPECT_EQ(second->geometry(), extra->rect().adjusted(3, 3, -3, -3));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return PictureWidth(second) > widthBefore + 100; }, 5000))
-        << widthBefore << " -> " << PictureWidth(second);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return MiddleWidth(second) > widthBefore + 100; }, 5000))
+        << widthBefore << " -> " << MiddleWidth(second);
     QTest::qWait(100);
     if (qEnvironmentVariableIsSet("VANTOREL_SCREENSHOT_DIR"))
         extra->grab().save(qEnvironmentVariable("VANTOREL_SCREENSHOT_DIR") + QStringLiteral("/s8-tele2-camera.png"));
@@ -85,8 +78,8 @@ TEST_F(TelemetryCamera, TheCornerResizesTheWindowAndThePictureFollows)
     else
         Drag(extra, QPoint(extra->width() - 3, extra->height() - 3), QPoint(-600, -600));
     EXPECT_TRUE(QTest::qWaitFor([&] { return extra->size() == QSize(185, 155); }, 2000));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return PictureWidth(second) > 0 && PictureWidth(second) <= 185 - 6; }, 5000))
-        << PictureWidth(second);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return MiddleWidth(second) > 0 && MiddleWidth(second) <= 185 - 6; }, 5000))
+        << MiddleWidth(second);
 }
 
 TEST_F(TelemetryCamera, TheWindowComesBackAtItsPlaceAndSizeOnTheNextStart)
