@@ -171,9 +171,9 @@ bool CWorkspaceEditing::SaveMarkersForReopen()
     if (!m_settings.GetSettings().ApplyProjectSettingsOnOpenedFiles || !m_bFileLoaded || !slider)
         return false;
     m_SavedMarkers.markers = slider->GetMarkers();
-    if (const CDialogStreamSelection* panel = m_pSaveCommands ? m_pSaveCommands->StreamSelection() : nullptr;
-        panel && panel->AreStreamsSet())
-        m_SavedStreams = panel->GetStreamChoice();
+    // The file may be re-opening on a stream change, its window not yet rebuilt: its last choice.
+    if (m_pSaveCommands)
+        m_SavedStreams = m_pSaveCommands->StreamChoiceOf(m_access.GetInputFileName());
     // A last marker at the file's end marks the end of whatever file comes next.
     std::vector<QVL_TimeLineMarker>& markers = m_SavedMarkers.markers;
     if (markers.size() >= 2 && markers.back().time >= slider->GetTimelineLength()) {

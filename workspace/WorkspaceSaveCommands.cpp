@@ -589,7 +589,7 @@ void CWorkspaceSaveCommands::OnFileClosed()
     m_strPartner.clear();
     m_CarriedStreams.reset();
     m_nCarryBuilds = 0;
-    delete m_pStreams.data();
+    DropStreamSelection();
     m_pRepair->OnOpenFileClosed();
     m_access.EnableMenuItem(kControlMenu, ID_FRAME_ACCURACY, false);
     for (int id : {IDC_OUTPUT_BUTTON, IDC_SCREENSHOT_BUTTON})
@@ -605,13 +605,35 @@ void CWorkspaceSaveCommands::KeepFrameAccuracyMark(bool checked)
         item->setChecked(checked);
 }
 
+void CWorkspaceSaveCommands::DropStreamSelection()
+{
+    if (m_pStreams && m_pStreams->AreStreamsSet()) {
+        m_LeftStreams = m_pStreams->GetStreamChoice();
+        m_strLeftStreamsOf = m_strStreamsOf;
+    }
+    delete m_pStreams.data();
+    m_strStreamsOf.clear();
+}
+
+std::optional<StreamChoice> CWorkspaceSaveCommands::StreamChoiceOf(const QString& path) const
+{
+    if (path.isEmpty())
+        return std::nullopt;
+    if (m_pStreams && m_pStreams->AreStreamsSet() && m_strStreamsOf == path)
+        return m_pStreams->GetStreamChoice();
+    if (m_LeftStreams && m_strLeftStreamsOf == path)
+        return m_LeftStreams;
+    return std::nullopt;
+}
+
 void CWorkspaceSaveCommands::BuildStreamSelection()
 {
-    delete m_pStreams.data();
+    DropStreamSelection();
     if (!m_pAnalysis)
         return;
     m_pStreams = new CDialogStreamSelection(m_access.DialogOwner());
     const QString path = m_access.GetInputFileName();
+    m_strStreamsOf = path;
     QString front, rear;
     if (m_pPartnerAnalysis && m_editing.StreamChange()->GetCameraPair(front, rear) && (front == path || rear == path))
         m_pStreams->SetStreams(StreamSelectionForCameraPair(*m_pAnalysis, path, *m_pPartnerAnalysis, m_strPartner, front == path));

@@ -117,6 +117,9 @@ public:
     // program when "CloseAppAfterTrim" is on.
     void OnRunFinished(const engine::SaveRunResult& result);
     CDialogStreamSelection* StreamSelection() const { return m_pStreams; }
+    // The stream choice made for the file: its window's, or, while a re-open rebuilds that
+    // window, the one it had when it went. None for a file whose streams were never listed.
+    std::optional<StreamChoice> StreamChoiceOf(const QString& path) const;
     // The stream choice of the file left, for the file just opened once its streams are listed:
     // kept streams and the preview's, where this file has them.
     void CarryStreamChoice(const StreamChoice& choice);
@@ -135,6 +138,7 @@ public:
     using Analyser = std::function<std::shared_ptr<CMediaTypeChecker>(const QString& path,
                                                                       const std::atomic<bool>& cancel)>;
     void SetAnalyser(Analyser analyser) { m_fnAnalyse = std::move(analyser); }
+    const Analyser& GetAnalyser() const { return m_fnAnalyse; }
 
 signals:
     // The open file's streams are analysed and the frame-accuracy item decided: the stream
@@ -189,6 +193,8 @@ private:
     void StartAnalysis();
     void OnAnalysed(std::shared_ptr<CMediaTypeChecker> analysis);
     void BuildStreamSelection();
+    // The window goes; its choice stays as the file's last one.
+    void DropStreamSelection();
     // The batch's task of a save of the kept fragments, a camera pair's other camera with it.
     static QVL_TimeLine SaveTaskFor(const engine::SaveCommandSource& source, IQVLSliderCtrl& slider, const QString& output);
     void ApplyCarriedStreams();
@@ -215,6 +221,10 @@ private:
     // A camera pair's other file and its analysis, for the stream window's second picture.
     std::shared_ptr<CMediaTypeChecker> m_pPartnerAnalysis;
     QString m_strPartner;
+    QString m_strStreamsOf;  // the file m_pStreams lists
+    // The last window's choice and its file, kept across the window's rebuild.
+    std::optional<StreamChoice> m_LeftStreams;
+    QString m_strLeftStreamsOf;
     std::optional<StreamChoice> m_CarriedStreams;
     // Windows still to take it: the preview's re-open on the carried streams builds one more.
     int m_nCarryBuilds = 0;

@@ -8,6 +8,7 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <gtest/gtest.h>
+#include <thread>
 
 #include "Fixtures.h"
 #include "MainWindowFixture.h"
@@ -361,10 +362,24 @@ TEST_F(StreamCameras, OnePictureTrackGetsNoTabs)
 namespace {
 
 // With "keep project settings" on, the streams chosen for one file are chosen for the next one
-// opened: in its stream window and in what its save writes.
-TEST_F(PreviewStreams, TheStreamChoiceGoesToTheNextFileWithTheMarkers)
+// opened: in its stream window and in what its save writes. The next file may come while the
+// preview's re-open on the choice still rebuilds the first file's window (a quick user, or a
+// loaded machine): the choice goes all the same.
+class StreamChoiceCarried : public PreviewStreams, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(StreamChoiceCarried, ToTheNextFileWithTheMarkers)
 {
     VANTOREL_REQUIRE_FIXTURE(kMp4);
+    const bool nextBeforeRebuild = GetParam();
+    CWorkspaceSaveCommands* commands = Parts()->SaveCommands();
+    const CWorkspaceSaveCommands::Analyser analyse = commands->GetAnalyser();
+    const auto restoreAnalyser = qScopeGuard([&] { commands->SetAnalyser(analyse); });
+    auto hold = std::make_shared<std::atomic<bool>>(false);
+    commands->SetAnalyser([hold, analyse](const QString& path, const std::atomic<bool>& cancel) {
+        while (*hold && !cancel)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        return analyse(path, cancel);
+    });
     const ViewSettings was = View().GetSettings();
     View().UpdateSettings([](ViewSettings& o) {
         o.ApplyProjectSettingsOnOpenedFiles = 1;
@@ -377,13 +392,28 @@ TEST_F(PreviewStreams, TheStreamChoiceGoesToTheNextFileWithTheMarkers)
         });
     });
     ASSERT_TRUE(OpenThroughMenu(FixturePath(kMp4)));
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        const CDialogStreamSelection* w = commands->StreamSelection();
+        return w && w->AreStreamsSet();
+    }, 10000));
+    // The re-open's analysis waits; the window of the first file is gone meanwhile.
+    *hold = nextBeforeRebuild;
     ASSERT_TRUE(ChooseInStreamWindow({{1, 1}})) << boxes.join(QLatin1Char('|')).toStdString();
+    if (nextBeforeRebuild)
+        ASSERT_EQ(commands->StreamSelection(), nullptr);
+    else
+        ASSERT_TRUE(QTest::qWaitFor([&] {
+            const CDialogStreamSelection* w = commands->StreamSelection();
+            return w && w->AreStreamsSet() && !Parts()->IsOpening();
+        }, 10000));
 
     const QString next = out.filePath(QStringLiteral("next_take.mp4"));
     ASSERT_TRUE(QFile::copy(FixturePath(kMp4), next));
     // It opens, then plays again on the carried sound; the timeline has the keys after it.
     QSignalSpy opened(Parts(), &CWorkspaceEditing::opened);
     ASSERT_TRUE(mainroad::ChooseRecentFile(next));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !opened.isEmpty(); }, 20000));
+    *hold = false;
     ASSERT_TRUE(QTest::qWaitFor([&] { return opened.size() >= 2; }, 40000)) << "no second opening on the carried sound";
     EXPECT_TRUE(opened.at(0).at(0).toBool());
     EXPECT_TRUE(opened.at(1).at(0).toBool());
@@ -428,6 +458,12 @@ TEST_F(PreviewStreams, TheStreamChoiceGoesToTheNextFileWithTheMarkers)
     EXPECT_EQ(Parts()->SaveCommands()->StreamSelection()->GetActiveStreamIndex(1), 0);
     EXPECT_TRUE(QTest::qWaitFor([] { return VideoShown(); }, 10000));
 }
+
+INSTANTIATE_TEST_SUITE_P(PreviewStreams, StreamChoiceCarried, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return info.param ? std::string("BeforeTheFirstWindowIsRebuilt")
+                                               : std::string("OnceTheFirstWindowIsRebuilt");
+                         });
 
 // Another picture stream chosen in the stream window: the library grid's frames show it. The
 // second track of the camera file is the first one negated, so its frames are brighter.
