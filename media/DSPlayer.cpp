@@ -5,13 +5,14 @@
 #include <chrono>
 
 #include "platform/com/QueuedCall.h"
+#include "platform/dshow/MediaEventWake.h"
 
 namespace DSUtils {
 
 CDSPlayer::CDSPlayer() : m_pOwnerContext(std::make_unique<QObject>())
 {
     for (SdkUtils::CW32Event* e : {&m_evStart, &m_evPause, &m_evStop, &m_evQuit})
-        e->SetHub(&m_hub, &m_hubMutex);
+        e->SetHub(&m_pHub->cv, &m_pHub->mutex);
 }
 
 CDSPlayer::~CDSPlayer()
@@ -297,13 +298,58 @@ HRESULT CDSPlayer::ThreadProcWrapper()
     }
 }
 
+bool CDSPlayer::CommandPending()
+{
+    return m_evStart.IsSet() || m_evPause.IsSet() || m_evStop.IsSet() || m_evQuit.IsSet();
+}
+
+void CDSPlayer::Reset()
+{
+    CDSCustomGraph::Reset();
+    WakeLoop();
+}
+
+void CDSPlayer::WakeLoop()
+{
+    {
+        std::lock_guard lk(m_pHub->mutex);
+        m_pHub->woken = true;
+    }
+    m_pHub->cv.notify_all();
+}
+
+bool CDSPlayer::InstallGraphWake()
+{
+    const ComPtr<IMediaControl> mc = LockedMediaControl();
+    ComPtr<IMediaEventWake> waker;
+    if (!mc || FAILED(mc->QueryInterface(IID_IMediaEventWake, reinterpret_cast<void**>(waker.GetAddressOf()))) || !waker)
+        return false;
+    // The hub, not the player: the graph may outlive it.
+    waker->SetEventWake([hub = m_pHub] {
+        {
+            std::lock_guard lk(hub->mutex);
+            hub->woken = true;
+        }
+        hub->cv.notify_all();
+    });
+    return true;
+}
+
 void CDSPlayer::IdleWait(LONG ms)
 {
-    if (m_bSettling && !(m_evStart.IsSet() || m_evPause.IsSet() || m_evStop.IsSet() || m_evQuit.IsSet()))
+    if (m_bSettling && !CommandPending())
         return SettleWait(ms);
-    std::unique_lock lk(m_hubMutex);
-    m_hub.wait_for(lk, std::chrono::milliseconds(ms),
-                   [this] { return m_evStart.IsSet() || m_evPause.IsSet() || m_evStop.IsSet() || m_evQuit.IsSet(); });
+    // Playing or in transition the loop looks again after ms; at rest only when told.
+    const LONG state = m_lState;
+    const bool atRest = (state == StatePaused || state == StateStopped) && !m_bSettling && InstallGraphWake();
+    Hub& hub = *m_pHub;
+    std::unique_lock lk(hub.mutex);
+    const auto ready = [this, &hub] { return hub.woken || CommandPending(); };
+    if (atRest)
+        hub.cv.wait(lk, ready);
+    else
+        hub.cv.wait_for(lk, std::chrono::milliseconds(ms), ready);
+    hub.woken = false;
 }
 
 HRESULT CDSPlayer::ProcessGraphEvent()

@@ -61,6 +61,9 @@ public:
     SdkUtils::CExc LastError() const;
     bool HasThread() const;
 
+    // The graph goes; the thread, asleep at rest, looks and ends.
+    void Reset() override;
+
     // Runs fn on the owner's thread through its event loop and returns at once; dropped when the
     // player is destroyed first.
     void PostToOwnerThread(std::function<void()> fn);
@@ -83,6 +86,8 @@ protected:
 
     // Waits up to ms for a command or Quit (the idle pause of the loop); while a command's
     // transition is pending, waits on the graph instead and publishes the state it reaches.
+    // At rest (paused or stopped, nothing settling) the wait has no timeout: the graph's wake
+    // ends it.
     void IdleWait(LONG ms);
     // Call first in a derived destructor: the thread calls the derived handlers.
     void StopThread();
@@ -99,6 +104,10 @@ private:
     // After a pause the graph cues: the player thread waits for it (player thread only).
     void BeginSettle();
     void SettleWait(LONG ms);
+    bool CommandPending();
+    void WakeLoop();
+    // The graph calls the hub's wake from now on; false for a graph that cannot.
+    bool InstallGraphWake();
 
     std::atomic<HRESULT> m_hrThread {S_OK};
     std::atomic<LONG> m_lState {StateNoGraph};  // written by the player thread
@@ -108,8 +117,14 @@ private:
     std::condition_variable m_threadEndedCv;
     std::thread m_thread;
     bool m_bThreadEnded = false;
-    std::mutex m_hubMutex;  // wakes the idle wait on any command
-    std::condition_variable m_hub;
+    // Wakes the idle wait on any command, and on the graph's wake (IMediaEventWake), which
+    // shares it: the graph may call it after this player is gone.
+    struct Hub {
+        std::mutex mutex;
+        std::condition_variable cv;
+        bool woken = false;  // the graph called since the loop last looked
+    };
+    const std::shared_ptr<Hub> m_pHub = std::make_shared<Hub>();
     std::unique_ptr<QObject> m_pOwnerContext;  // lives on the owner's thread
     mutable std::mutex m_reachedMutex;  // guards m_lReached
     std::condition_variable m_reachedCv;

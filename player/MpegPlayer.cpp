@@ -46,7 +46,7 @@ void CMpegPlayer::Reset()
 {
     try {
         m_pGraphVideoWindow.Reset();
-        CDSGraph::Reset();
+        CDSPlayer::Reset();
     } catch (...) {
     }
 }

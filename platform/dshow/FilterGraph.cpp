@@ -61,6 +61,8 @@ HRESULT CFilterGraph::QueryInterface(REFIID riid, void** ppv)
         *ppv = static_cast<IObjectWithSite*>(this);
     else if (riid == IID_IGraphConfig)
         *ppv = static_cast<IGraphConfig*>(this);
+    else if (riid == IID_IMediaEventWake)
+        *ppv = static_cast<IMediaEventWake*>(this);
     if (*ppv) {
         AddRef();
         return S_OK;
@@ -356,6 +358,7 @@ HRESULT CFilterGraph::ChangeState(FILTER_STATE target, REFERENCE_TIME tStart)
 
 HRESULT CFilterGraph::Pause()
 {
+    const WakeOnReturn wake {*this};
     std::lock_guard op(m_opLock);
     const FILTER_STATE from = StateNow();
     if (from == State_Paused)
@@ -389,6 +392,7 @@ HRESULT CFilterGraph::Pause()
 
 HRESULT CFilterGraph::Run()
 {
+    const WakeOnReturn wake {*this};
     std::lock_guard op(m_opLock);
     if (StateNow() == State_Running)
         return S_OK;
@@ -433,6 +437,7 @@ HRESULT CFilterGraph::Run(REFERENCE_TIME)
 
 HRESULT CFilterGraph::Stop()
 {
+    const WakeOnReturn wake {*this};
     std::lock_guard op(m_opLock);
     if (StateNow() == State_Stopped)
         return S_OK;

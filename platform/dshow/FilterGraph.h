@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "BaseClasses.h"
+#include "MediaEventWake.h"
 #include "MediaTimeSeeking.h"
 
 // Posts a graph's notify message (SetNotifyWindow) to a window. Windows live in a layer above
@@ -32,6 +33,7 @@ class CFilterGraph final : public IFilterGraph2,
                            public IMediaFilter,
                            public IObjectWithSite,
                            public IGraphConfig,
+                           public IMediaEventWake,
                            public CRefCounted {
 public:
     CFilterGraph();
@@ -99,7 +101,17 @@ public:
     HRESULT SetSite(IUnknown* pUnkSite) override;
     HRESULT GetSite(REFIID riid, void** ppvSite) override;
 
+    // IMediaEventWake
+    void SetEventWake(std::function<void()> wake) override;
+
 private:
+    // Declared before an operation's lock, so the waiter is told after the lock is let go.
+    struct WakeOnReturn {
+        CFilterGraph& graph;
+        ~WakeOnReturn() { graph.Wake(); }
+    };
+    void Wake();
+
     struct Entry {
         ComPtr<IBaseFilter> filter;
         std::u16string name;
@@ -170,4 +182,5 @@ private:
     LONG m_notifyMsg = 0;
     LONG_PTR m_notifyData = 0;
     LONG m_notifyFlags = 0;
+    std::function<void()> m_wake;
 };

@@ -135,6 +135,7 @@ bool CFilterGraph::StepPaused(REFERENCE_TIME target)
 
 HRESULT CFilterGraph::SetPositions(LONGLONG* c, DWORD cf, LONGLONG* s, DWORD sf)
 {
+    const WakeOnReturn wake {*this};
     std::lock_guard op(m_opLock);
     if (Seekers().empty())
         return E_NOTIMPL;
@@ -329,7 +330,25 @@ HRESULT CFilterGraph::Notify(LONG code, LONG_PTR p1, LONG_PTR p2)
     // Posted, never sent, and outside the event lock: the window reads the event with GetEvent.
     if (const GraphNotifyPoster post = g_notifyPoster.load(); post && window)
         post(window, msg, data);
+    Wake();
     return S_OK;
+}
+
+void CFilterGraph::SetEventWake(std::function<void()> wake)
+{
+    std::lock_guard ev(m_evMutex);
+    m_wake = std::move(wake);
+}
+
+void CFilterGraph::Wake()
+{
+    std::function<void()> wake;
+    {
+        std::lock_guard ev(m_evMutex);
+        wake = m_wake;
+    }
+    if (wake)
+        wake();
 }
 
 HRESULT CFilterGraph::GetEvent(LONG* lEventCode, LONG_PTR* lParam1, LONG_PTR* lParam2, LONG msTimeout)

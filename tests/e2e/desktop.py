@@ -274,6 +274,19 @@ def cpu_seconds(pid):
     return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
 
 
+def thread_wakeups(pid):
+    """Per thread of a process, how often it has been switched in (voluntary and involuntary
+    context switches): a thread that sleeps until told adds none."""
+    counts = {}
+    for tid in os.listdir(f"/proc/{pid}/task"):
+        try:
+            with open(f"/proc/{pid}/task/{tid}/status") as f:
+                counts[tid] = sum(int(line.split()[1]) for line in f if "ctxt_switches:" in line)
+        except FileNotFoundError:
+            pass  # the thread ended meanwhile
+    return counts
+
+
 def descriptors_on(pid, path):
     """How many of a process's descriptors are open on the file."""
     target = os.path.realpath(path)

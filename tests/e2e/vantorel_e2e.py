@@ -20,7 +20,7 @@ sys.dont_write_bytecode = True  # no caches in the source tree
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 import media  # noqa: E402
-from desktop import (SCREEN, Desktop, Skip, StepFailed, cpu_seconds, descriptors_on,  # noqa: E402
+from desktop import (SCREEN, Desktop, Skip, StepFailed, cpu_seconds, descriptors_on, thread_wakeups,  # noqa: E402
                      thread_stacks, wait_for)
 
 BIN_DIR = os.environ.get("VANTOREL_BIN_DIR", os.path.join(os.path.dirname(__file__), "../../build/bin"))
@@ -364,14 +364,19 @@ def idle_cpu(desk):
     wait_for("the background reading of the file to end", lambda: app.check_alive() or descriptors_on(app.pid, path) <= 1, PICTURE_S)
     desk.park_pointer()
     app.settled("the window settled", REACT_S)
-    t0, c0 = time.monotonic(), cpu_seconds(app.pid)
+    t0, c0, w0 = time.monotonic(), cpu_seconds(app.pid), thread_wakeups(app.pid)
     time.sleep(10)  # the measurement itself
-    t1, c1 = time.monotonic(), cpu_seconds(app.pid)
+    t1, c1, w1 = time.monotonic(), cpu_seconds(app.pid), thread_wakeups(app.pid)
     app.check_alive()
     share = (c1 - c0) / (t1 - t0) * 100
     print(f"idle CPU: {c1 - c0:.2f} s over {t1 - t0:.1f} s = {share:.2f} % of one core")
     if share >= 1.0:
         raise StepFailed(f"the idle program used {share:.2f} % of a core (bound 1 %)")
+    # Little CPU is not enough: a thread that wakes on a timer to look keeps the core from sleeping.
+    woke = {tid: w1[tid] - n for tid, n in w0.items() if tid in w1 and w1[tid] > n}
+    print(f"thread wake-ups over 10 s: {sum(woke.values())} {sorted(woke.values(), reverse=True)[:5]}")
+    if sum(woke.values()) > 20:
+        raise StepFailed(f"the idle program's threads woke {sum(woke.values())} times in 10 s (bound 20)")
 
 
 def second_start_hands_over_a_bad_file(desk):

@@ -11,6 +11,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <thread>
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
@@ -99,7 +100,7 @@ public:
     void AddGate(ComPtr<CGateCB> gate) { m_gate = std::move(gate); }
     void ReleaseGraph() { Reset(); }
 
-    std::atomic<int> starts {0}, pauses {0}, stops {0}, errors {0}, threadStarts {0}, completes {0};
+    std::atomic<int> starts {0}, pauses {0}, stops {0}, errors {0}, threadStarts {0}, completes {0}, passes {0};
     std::promise<void> gate;  // when armed, the thread waits for it before its loop
     bool gated = false;
     std::function<void(LONG, LONG)> onState;
@@ -110,6 +111,7 @@ public:
 protected:
     HRESULT ProcessGraphEvent() override
     {
+        ++passes;
         const HRESULT hr = CDSPlayer::ProcessGraphEvent();
         if (cueEndsBetweenChecks && m_gate && GetGraphState(0) == StateTransition) {
             cueEndsBetweenChecks = false;
@@ -234,8 +236,14 @@ TEST(DSPlayer, AReleasedGraphEndsTheThreadQuietly)
     CTestPlayer p(FixturePath(kFile));
     ASSERT_EQ(p.CreateGraph(), S_OK);
     ASSERT_EQ(p.Stop(FALSE), S_OK);
+    ASSERT_TRUE(p.WaitForReachedState(CDSPlayer::StateStopped, 5000));
+    ASSERT_TRUE(WaitUntil([&] { return p.passes > 0; }));
+    QThread::msleep(100);  // asleep at rest
+    // Another holder (the twin view shares the graph) keeps it alive: the player's own release
+    // still ends its sleeping thread.
+    const ComPtr<IGraphBuilder> shared(p.Graph());
     p.ReleaseGraph();
-    EXPECT_TRUE(WaitUntil([&] { return !p.HasThread(); }));
+    EXPECT_TRUE(WaitUntil([&] { return !p.HasThread(); }, 5000));
     EXPECT_EQ(p.ThreadResult(), S_OK);
     EXPECT_EQ(p.errors, 0);
     EXPECT_EQ(p.State(), CDSPlayer::StateNoGraph);
@@ -290,6 +298,29 @@ TEST(DSPlayer, APauseWhoseCueEndsBetweenTheLoopsChecksIsStillPublished)
     EXPECT_TRUE(p.WaitForReachedState(CDSPlayer::StatePaused, 5000)) << p.ReachedState();
     EXPECT_FALSE(p.cueEndsBetweenChecks) << "the cue did not wait at the gate";
     gate->Open();
+}
+
+// Paused, the player thread sleeps until the graph has something for it: no pass of its loop
+// meanwhile, and an end of stream from a streaming thread still reaches it.
+TEST(DSPlayer, AtRestTheThreadSleepsUntilTheGraphCalls)
+{
+    VANTOREL_REQUIRE_FIXTURE(kFile);
+    CTestPlayer p(FixturePath(kFile));
+    ASSERT_EQ(p.CreateGraph(), S_OK);
+    ASSERT_EQ(p.Pause(TRUE), S_OK);
+    ASSERT_TRUE(p.WaitForReachedState(CDSPlayer::StatePaused, 5000)) << p.ReachedState();
+    QThread::msleep(100);  // the pass that published the pause ends
+    const int before = p.passes;
+    QThread::msleep(500);
+    EXPECT_LE(p.passes - before, 1) << "the paused player's loop kept looking";
+
+    ComPtr<IMediaEventSink> sink;
+    ComPtr<IGraphBuilder>(p.Graph()).As(IID_IMediaEventSink, sink);
+    ASSERT_TRUE(sink);
+    std::thread streaming([&] { sink->Notify(EC_COMPLETE, S_OK, 0); });
+    streaming.join();
+    EXPECT_TRUE(WaitUntil([&] { return p.completes == 1 && p.State() == CDSPlayer::StateStopped; }, 10000))
+        << "completes " << p.completes << ", state " << p.State();
 }
 
 // Feeds a pipe with the first part of a file and then stalls with the pipe still open, as a
