@@ -31,6 +31,9 @@ constexpr int kFrameWidth = 2;
 constexpr int kStripHeight = 50;
 constexpr int kThumbWidth = 59;
 constexpr int kThumbHeight = 43;
+// The least room of the list beside the tabs: most of a row.
+constexpr int kLeastListWidth = 200;
+constexpr int kLeastListHeight = 60;
 
 int ScrollBarThickness()
 {
@@ -611,7 +614,6 @@ BOOL CDialogStreamSelection::OnInitDialog()
 {
     CDialogMovingParent::OnInitDialog();
     resize(463, 383);
-    setMinimumSize(220, 150);
     const DialogViewInfo view = GetDialogViewInfo();
 
     LOGFONTW captionFont = StreamSelectionFont("Arial", 13, true);
@@ -652,6 +654,11 @@ BOOL CDialogStreamSelection::OnInitDialog()
         m_tabs.AddTab(IDB_BUTTON_SECONDARY, &text, 0, m_tabs.GetTab(0)->height() + 2);
     }
 
+    // At its least the window still shows every tab whole, a row of the list beside them and the
+    // button below.
+    const CSkinPushButton* lastTab = m_tabs.GetTab(m_tabs.GetTabCount() - 1);
+    const int tabsHeight = lastTab ? lastTab->geometry().bottom() + 1 : 0;
+    setMinimumSize(166 + kLeastListWidth + 5, 125 + std::max(tabsHeight, kLeastListHeight));
     m_pTracks = MakePanel(IDC_STREAM_TRACKS, 0, &m_pTracksArea, &m_pTracksFrame);
     if (programs)
         m_pPrograms = MakePanel(IDC_STREAM_PROGRAMS, 1, &m_pProgramsArea, &m_pProgramsFrame);

@@ -330,6 +330,36 @@ TEST(StreamSelectionPanel, GroupsBordersAndContentHeight)
     EXPECT_FALSE(w.Row(1, 0)->GetEditingBox()->isEnabled());
 }
 
+// Made as small as it goes, the window still shows each tab whole, the list beside them and the
+// button below both.
+TEST(StreamSelectionFixtures, AtItsLeastSizeNothingIsCutOff)
+{
+    for (const char* file : {"mkv_h264_aac_srt.mkv", "ts_two_programs.ts"}) {
+        SCOPED_TRACE(file);
+        VANTOREL_REQUIRE_FIXTURE(file);
+        RegisterThumbNailComponent();
+        Window w(Analyse(file));
+        w.dlg.resize(1, 1);
+        QCoreApplication::processEvents();
+        CSkinMapTab* tabs = w.dlg.GetTabs();
+        ASSERT_GT(tabs->GetTabCount(), 0);
+        for (int i = 0; i < tabs->GetTabCount(); ++i) {
+            const QRect tab(tabs->GetTab(i)->mapTo(&w.dlg, QPoint(0, 0)), tabs->GetTab(i)->size());
+            EXPECT_TRUE(tabs->geometry().contains(tab)) << "tab " << i << " is cut off";
+        }
+        QWidget* list = w.dlg.GetTracksPanel()->parentWidget()->parentWidget()->parentWidget();
+        ASSERT_TRUE(list->isVisible() || w.dlg.GetProgramsPanel());
+        const QRect listArea = (list->isVisible() ? list
+                                                  : w.dlg.GetProgramsPanel()->parentWidget()->parentWidget()->parentWidget())->geometry();
+        EXPECT_GE(listArea.width(), 200);
+        EXPECT_GE(listArea.height(), 60);
+        QWidget* ok = w.dlg.GetDlgItem(IDOK);
+        ASSERT_NE(ok, nullptr);
+        EXPECT_GT(ok->geometry().top(), std::max(listArea.bottom(), tabs->geometry().bottom())) << "the button covers the list";
+        EXPECT_LE(ok->geometry().bottom(), w.dlg.height());
+    }
+}
+
 TEST(StreamSelectionFixtures, TwoProgramTransportStreamChoosesAProgramByMouse)
 {
     VANTOREL_REQUIRE_FIXTURE("ts_two_programs.ts");
