@@ -163,7 +163,6 @@ void CVantorelAppView::CloseAfterLibrary(std::function<void()> close)
 void CVantorelAppView::FinishClose()
 {
     StoreSettings();
-    m_pParts->StoreSettings();
     if (!m_pPreferences->m_strFileName.isEmpty())
         m_pPreferences->SaveConfig(m_pPreferences->m_strFileName);
     m_fnShellPrepareToClose();

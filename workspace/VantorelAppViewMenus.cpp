@@ -384,7 +384,7 @@ void CVantorelAppView::OnToggleInfoPanel()
     UpdateSettings([](ViewSettings& o) { o.ShowInputOutputPanel1 = !o.ShowInputOutputPanel1; });
     CheckPanelMenuItems();
     RecalcLayout();
-    m_pParts->StoreSettings();
+    StoreSettings();
 }
 
 void CVantorelAppView::OnToggleMapPanel()
@@ -393,7 +393,7 @@ void CVantorelAppView::OnToggleMapPanel()
     CheckPanelMenuItems();
     RecalcLayout();
     update();
-    m_pParts->StoreSettings();
+    StoreSettings();
 }
 
 void CVantorelAppView::OnToggleSensorsPanel()
@@ -402,7 +402,7 @@ void CVantorelAppView::OnToggleSensorsPanel()
     CheckPanelMenuItems();
     RecalcLayout();
     update();
-    m_pParts->StoreSettings();
+    StoreSettings();
 }
 
 void CVantorelAppView::OnJoinerMenuState(WPARAM flags, LPARAM kind)

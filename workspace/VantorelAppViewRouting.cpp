@@ -288,10 +288,18 @@ void CVantorelAppView::OnFrameCommand(UINT id)
         return a && a->isChecked();
     };
     switch (id) {
-    case ID_SLIDER_KFRAME_POSITIONING: case ID_MARKERS_KFRAME_POSITIONING:
-        RunCommand(id);
-        m_pParts->StoreSettings();
+    case ID_SLIDER_KFRAME_POSITIONING: case ID_MARKERS_KFRAME_POSITIONING: {
+        // The stored setting is the state before the choice: the menu may or may not have flipped
+        // the check mark as it closed. The switch is a step of the open file's history.
+        const bool was = (id == ID_SLIDER_KFRAME_POSITIONING ? m_Settings.UseKeyFramesOnSlider : m_Settings.UseKeyFramesOnMarkers) == 1;
+        if (QAction* item = GetControlMenu() ? FindMenuCommand(GetControlMenu(), id) : nullptr) {
+            item->setCheckable(true);
+            item->setChecked(!was);
+        }
+        m_pParts->OnKeyFramePositioningSwitched(id, was);
+        StoreSettings();
         break;
+    }
     case ID_IGNORE_TRIMMING_ERRORS: {
         // The check mark rules this run; the next starts keep the option only when asked to.
         bool keep = false;
@@ -317,7 +325,7 @@ void CVantorelAppView::OnFrameCommand(UINT id)
             }
         }
         RunCommand(id);
-        m_pParts->StoreSettings();
+        StoreSettings();
         break;
     }
     case ID_SHOW_FRAME_THUMBNAILS: {
@@ -337,7 +345,7 @@ void CVantorelAppView::OnFrameCommand(UINT id)
     case ID_SHOW_FORMAT_SWITCH_WARNINGS:
         // The item sits in the Tools menu; its check is found wherever the menu puts it.
         flip(GetFrameMenu(), id);
-        m_pParts->StoreSettings();
+        StoreSettings();
         break;
     case ID_TOGGLE_INFO_PANEL: OnToggleInfoPanel(); break;
     case ID_TOGGLE_MAP_PANEL: OnToggleMapPanel(); break;

@@ -165,7 +165,7 @@ void CVantorelAppView::InitMap()
             o.MapTypeIndex = mapTypeIndex;
         });
         CheckMapsMenu();
-        m_pParts->StoreSettings();
+        StoreSettings();
     };
     if (!m_GPSStore.IsLoaded()) {
         map->Reset();
@@ -202,7 +202,7 @@ void CVantorelAppView::SetMapProvider(int kind)
 {
     UpdateSettings([kind](ViewSettings& o) { o.MapTypeIndex = kind; });
     InitMap();
-    m_pParts->StoreSettings();
+    StoreSettings();
 }
 
 void CVantorelAppView::CheckMapsMenu()

@@ -448,6 +448,18 @@ void CWorkspaceEditing::OnZoomStepsChanged()
         m_pTransport->OnZoomStepsChanged();
 }
 
+void CWorkspaceEditing::SetKeyFrameMenuCheck(unsigned command, bool checked)
+{
+    constexpr int kControlMenu = 4;
+    QMenu* control = m_access.GetSubMenu(kControlMenu);
+    QAction* item = control ? FindMenuCommand(control, command) : nullptr;
+    if (!item || item->isChecked() == checked)
+        return;
+    item->setCheckable(true);
+    item->setChecked(checked);
+    m_view.StoreSettings();
+}
+
 void CWorkspaceEditing::ShowBox(const QString& text, const QString& caption)
 {
     CDlgOK box(m_access.DialogOwner());

@@ -209,6 +209,13 @@ private:
     int64_t PictureBefore(int64_t t) override;
     void ForgetActiveMarker() override;
     void ShowMarkerMode(int32_t mode) override { m_timeline.ShowMarkerMode(mode); }
+    void SetKeyFrameMenuCheck(unsigned command, bool checked) override;
+    // IWorkspaceParts
+    void OnKeyFramePositioningSwitched(UINT id, bool wasChecked) override
+    {
+        if (m_bFileLoaded && m_pMarkers)
+            m_pMarkers->OnKeyFramePositioningSwitched(id, wasChecked);
+    }
     bool DontAddMarkerOnMarker() override { return m_settings.GetSettings().DontAddMarkerOnMarker != 0; }
     bool CollapseCutIntervals() override { return m_settings.GetSettings().CollapseCutOutIntervals != 0; }
     void SetCollapseCutIntervals(bool on) override

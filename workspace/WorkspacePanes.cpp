@@ -125,7 +125,7 @@ void CVantorelAppView::BindPaneCommands()
         UpdateSettings([](ViewSettings& o) { o.MapEnabled = 0; });
         CheckPanelMenuItems();
         RecalcLayout();
-        m_pParts->StoreSettings();
+        StoreSettings();
     });
     bind(ID_MAP_GOOGLE, [this] { SetMapProvider(444); });
     bind(ID_MAP_YANDEX, [this] { SetMapProvider(445); });
@@ -133,7 +133,7 @@ void CVantorelAppView::BindPaneCommands()
         UpdateSettings([](ViewSettings& o) { o.SensorsEnabled = 0; });
         CheckPanelMenuItems();
         RecalcLayout();
-        m_pParts->StoreSettings();
+        StoreSettings();
     });
     bind(IDC_COLLAPSE_SENSORS_BUTTON, [this] {
         UpdateSettings([h = BarThickness(GetControl(IDC_EXPAND_SENSORS_BUTTON)) + 1](ViewSettings& o) { o.CurSensorsWindowHeight1 = h; });

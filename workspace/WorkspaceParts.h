@@ -34,6 +34,8 @@ public:
     virtual void OnTimerTick(UINT_PTR /*id*/) {}
     // The library grid's selection changed (a click on a tile).
     virtual void OnLibrarySelectionChanged() {}
+    // A K-frame positioning item of the Control menu was switched (its check mark flipped).
+    virtual void OnKeyFramePositioningSwitched(UINT /*id*/, bool /*wasChecked*/) {}
     // The main player's graph runs (the Play/Pause hot key pauses then).
     virtual bool IsPlayerRunning() { return false; }
 
@@ -79,8 +81,6 @@ public:
     virtual bool IsCurrentTimelineSameAsSelectedTask() { return false; }
     virtual QString GetProgressSummary() { return QString(); }
 
-    // The view's own settings; the shell's settings and the recent-file list follow them.
-    virtual void StoreSettings() {}
     virtual BOOL LoadFile(const QString& /*path*/, BOOL /*askToSave*/, BOOL /*addToRecent*/) { return FALSE; }
     // The library's tiles that can join the live timeline are marked.
     virtual void SelectTimelineItemInLibrary() {}

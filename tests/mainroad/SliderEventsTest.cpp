@@ -221,6 +221,44 @@ TEST_F(SliderEvents, TheKFramePositioningItemsSnapTheCursorAndADroppedMarkerToKe
     EXPECT_EQ(View().GetSlider()->GetCursorTime(), at25 + 12 * kFrame);
 }
 
+// Fault: switching a K-frame positioning item left no step in the history: Undo passed it by.
+TEST_F(SliderEvents, SwitchingAKFramePositioningItemIsAStepOfUndoAndRedo)
+{
+    VANTOREL_REQUIRE_FIXTURE(kFixture);
+    int64_t at25 = 0, ids[2] = {};
+    ASSERT_TRUE(OpenWithTwoMarkers(QStringLiteral("switch.mp4"), at25, ids));
+    const struct {
+        UINT item;
+        const char* check;
+        const char* uncheck;
+    } rows[] = {
+        {ID_SLIDER_KFRAME_POSITIONING, "(Slider K-Frame Postioning Check)", "(Slider K-Frame Positioning Uncheck)"},
+        {ID_MARKERS_KFRAME_POSITIONING, "(Markers K-Frame Positioning Check)", "(Markers K-Frame Positioning Uncheck)"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.check);
+        QAction* item = FindMenuCommand(View().GetControlMenu(), row.item);
+        ASSERT_TRUE(item && item->isEnabled());
+        const bool was = item->isChecked();
+        ASSERT_TRUE(mainroad::ChooseFromSubMenu(4, row.item));
+        // The frame posts the menu's command to the workspace.
+        EXPECT_TRUE(QTest::qWaitFor([&] { return item->isChecked() != was; }, 5000));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return EditItemText(ID_EDIT_UNDO).contains(QLatin1String(was ? row.uncheck : row.check)); }, 5000))
+            << EditItemText(ID_EDIT_UNDO).toStdString();
+        Timeline()->setFocus();
+        Key(Qt::Key_Z, Qt::ControlModifier);
+        EXPECT_EQ(item->isChecked(), was) << "Undo switches it back";
+        EXPECT_EQ(Marker(ids[0]).time, at25) << "and nothing else";
+        Key(Qt::Key_Y, Qt::ControlModifier);
+        EXPECT_NE(item->isChecked(), was) << "Redo switches it again";
+        ASSERT_TRUE(mainroad::ChooseFromSubMenu(4, row.item));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return item->isChecked() == was; }, 5000));
+        // The setting follows the item: the next start shows it so.
+        EXPECT_EQ((row.item == ID_SLIDER_KFRAME_POSITIONING ? View().GetSettings().UseKeyFramesOnSlider
+                                                           : View().GetSettings().UseKeyFramesOnMarkers) == 1, was);
+    }
+}
+
 // Fault: switching "Synchronize media library list with files on timeline" on in Preferences
 // left the files added meanwhile off the timeline until the next add.
 TEST_F(SliderEvents, SwitchingTheLibraryInStepWithTheTimelinePutsItsFilesOnTheTimeline)

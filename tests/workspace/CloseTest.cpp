@@ -49,8 +49,8 @@ TEST_F(ViewTest, CloseQueryAsksEachUnsavedDocumentAndCancelKeepsTheProgramOpen)
     };
     const std::vector<Row> rows = {
         {"all saved", {IDYES, IDYES, IDYES}, true, {kProject, kBatch, kJoin},
-         {"SaveProject", "SaveBatchList", "SaveJoinList", "StoreSettings", "ShellClose"}},
-        {"none saved", {IDNO, IDNO, IDNO}, true, {kProject, kBatch, kJoin}, {"StoreSettings", "ShellClose"}},
+         {"SaveProject", "SaveBatchList", "SaveJoinList", "ShellClose"}},
+        {"none saved", {IDNO, IDNO, IDNO}, true, {kProject, kBatch, kJoin}, {"ShellClose"}},
         {"cancel at the project", {IDCANCEL}, false, {kProject}, {}},
         {"cancel at the batch list", {IDYES, IDCANCEL}, false, {kProject, kBatch}, {"SaveProject"}},
         {"cancel at the join list", {IDNO, IDYES, IDCANCEL}, false, {kProject, kBatch, kJoin}, {"SaveBatchList"}},
@@ -75,14 +75,14 @@ TEST_F(ViewTest, CloseWithARunningEngineStopsItWaitsAndRemovesTheUnfinishedOutpu
     answers.Install();
     EXPECT_TRUE(view->PrepareToClose());
     EXPECT_EQ(parts.calls, (std::vector<std::string>{"StopEngine", "WhenEngineStopped", "RemovePartialOutput",
-                                                     "StoreSettings", "ShellClose"}));
+                                                     "ShellClose"}));
     // A run that does not end within the bound leaves its output alone and the close goes on.
     parts.calls.clear();
     parts.engineStops = false;
     answers = Answers({IDNO});
     answers.Install();
     EXPECT_TRUE(view->PrepareToClose());
-    EXPECT_EQ(parts.calls, (std::vector<std::string>{"StopEngine", "WhenEngineStopped", "StoreSettings",
+    EXPECT_EQ(parts.calls, (std::vector<std::string>{"StopEngine", "WhenEngineStopped",
                                                      "ShellClose"}));
 }
 
@@ -107,7 +107,7 @@ TEST_F(ViewTest, CloseDuringARunGoesOnWhenTheRunEnds)
         ASSERT_TRUE(parts.heldStop);
         std::exchange(parts.heldStop, {})(stopped);
         EXPECT_EQ(closes, 1) << stopped;
-        std::vector<std::string> expected = {"StopEngine", "WhenEngineStopped", "RemovePartialOutput", "StoreSettings",
+        std::vector<std::string> expected = {"StopEngine", "WhenEngineStopped", "RemovePartialOutput",
                                              "ShellClose"};
         if (!stopped)
             expected.erase(expected.begin() + 2);
@@ -127,7 +127,7 @@ TEST_F(ViewTest, TrayExitRunsTheCloseQuestionsStoresSettingsAndExitsWithZero)
     EXPECT_EQ(answers.questions[0], QStringLiteral("Exit confirmation.\nAre you sure?"));
     EXPECT_EQ(answers.questions[1], kProject);
     EXPECT_EQ(parts.calls, (std::vector<std::string>{"Log Pressed exit button 4", "SaveProject", "StopEngine",
-                                                     "WhenEngineStopped", "RemovePartialOutput", "StoreSettings",
+                                                     "WhenEngineStopped", "RemovePartialOutput",
                                                      "ShellClose"}));
     EXPECT_EQ(exitCodes, std::vector<int>{0});
 }

@@ -76,7 +76,6 @@ struct RecordingParts final : IWorkspaceParts {
         calls.push_back("Log " + text.toStdString() + " " + std::to_string(kind));
     }
     QString GetProgressSummary() override { return QStringLiteral("Saving 42%"); }
-    void StoreSettings() override { calls.push_back("StoreSettings"); }
 
     bool Ran(UINT id) const
     {

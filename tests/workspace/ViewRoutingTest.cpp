@@ -78,7 +78,7 @@ TEST_F(ViewTest, ViewCommandsRunInTheViewAndTheEmptyOnesDoNothing)
     view->SendMessage(WM_COMMAND, MAKEWPARAM(ID_TOGGLE_INFO_PANEL, 0), 0);
     EXPECT_FALSE(info->isChecked());
     EXPECT_FALSE(view->GetControl(IDC_INPUT_BUTTON)->isVisible());
-    EXPECT_EQ(parts.calls.back(), "StoreSettings");
+    EXPECT_EQ(view->GetSettings().ShowInputOutputPanel1, 0);
     view->SendMessage(WM_VIEW_APPFRAME_COMMAND, MAKEWPARAM(ID_TOGGLE_INFO_PANEL, 0), 0);
     EXPECT_TRUE(info->isChecked());
     EXPECT_TRUE(view->GetControl(IDC_INPUT_BUTTON)->isVisible());
