@@ -1078,10 +1078,7 @@ void CMediaLibraryCtrlThumbnails::EndIndexing(MLCThumbnailsItem* entry, bool abo
         // Durations and positions of the file come from its index from now on.
         m_Reanalyse.push_back({record->m_nId, record->m_strPath, record->GetIndexFile(), record->m_MediaInfo.GetFileType()});
         ReanalyseNext();
-        return;
     }
-    if (record && m_onIndexEnded)
-        m_onIndexEnded(record);
 }
 
 void CMediaLibraryCtrlThumbnails::AnalyseAgain(const MediaLibraryItem* record)
@@ -1127,8 +1124,6 @@ void CMediaLibraryCtrlThumbnails::OnReanalysed(const Reanalysis& done, std::opti
             record->m_MediaInfo = *analysis;
         entry->PrepareThumbnailTimes();
         PushThumbTaskForItem(entry);
-        if (m_onIndexEnded)
-            m_onIndexEnded(record);
         // What the library's commands offer follows the record's streams.
         Notify(NotifyItems);
         break;

@@ -123,9 +123,6 @@ public:
     void StopProgressThread();
     CMediaLibraryIndexationProgressPanel* ProgressPanel() const { return m_pPanel; }
     bool IsIndexingTimerActive() const { return m_indexTimer.isActive(); }
-    // A file's indexing ended: the record holds its index file (empty when it has none) and,
-    // with one, an analysis made again with that index.
-    std::function<void(MediaLibraryItem* record)> m_onIndexEnded;
     // The filter profile of the analyses made again with a new index.
     void SetAnalysisProfile(const QString& profile) { m_strProfile = profile; }
     // A record that came with its file type only (the file the editing opened) gets its
