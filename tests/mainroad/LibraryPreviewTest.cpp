@@ -376,10 +376,11 @@ TEST_F(LibraryPreviewTest, AClickOnThePositionSlidersStartAfterPlayingShowsTheFi
     ClickTile(0);
     ASSERT_TRUE(Shows(paths[0], 0)) << PreviewFrame();
     QTest::mouseClick(View().GetControl(IDC_PLAY_BUTTON), Qt::LeftButton);
-    ASSERT_TRUE(QTest::qWaitFor([] { return Preview().GetPositionSlider()->GetPos() > kSecond; }, 10000));
+    // The picture shown, not the clock: on a loaded machine the picture trails the position.
+    ASSERT_TRUE(QTest::qWaitFor([] { return PreviewFrame() >= 25; }, 10000)) << PreviewFrame();
     QTest::mouseClick(View().GetControl(IDC_PAUSE_BUTTON), Qt::LeftButton);
     ASSERT_TRUE(QTest::qWaitFor([] { return !Preview().IsRunning(); }, 5000));
-    ASSERT_TRUE(QTest::qWaitFor([] { return PreviewFrame() >= 25; }, 5000)) << PreviewFrame();
+    ASSERT_GE(PreviewFrame(), 25);
 
     // The slider's left end, as the user clicks it: back to the first picture.
     CSimpleSliderMediaLibraryPlayer* seek = Preview().GetPositionSlider();
