@@ -601,8 +601,11 @@ void CWorkspaceSaveCommands::OnFileClosed()
 void CWorkspaceSaveCommands::KeepFrameAccuracyMark(bool checked)
 {
     m_bKeptAccuracyMark = checked;
-    if (QAction* item = ControlItem(m_access, ID_FRAME_ACCURACY); item && item->isEnabled())
+    m_bPreviewProjectOpened = true;
+    if (QAction* item = ControlItem(m_access, ID_FRAME_ACCURACY)) {
+        item->setEnabled(false);
         item->setChecked(checked);
+    }
 }
 
 void CWorkspaceSaveCommands::DropStreamSelection()
@@ -742,8 +745,9 @@ void CWorkspaceSaveCommands::ApplyFrameAccuracy(const FrameAccuracyDecision& d, 
     QAction* item = ControlItem(m_access, ID_FRAME_ACCURACY);
     if (!item)
         return;
-    item->setEnabled(d.offered);
-    item->setChecked(m_bKeptAccuracyMark ? d.offered && *m_bKeptAccuracyMark : d.checked);
+    const bool offered = d.offered && !m_bPreviewProjectOpened;
+    item->setEnabled(offered);
+    item->setChecked(m_bKeptAccuracyMark ? d.offered && *m_bKeptAccuracyMark : offered && d.checked);
     // The grayed item says why, when the pointer rests on it.
     if (QMenu* control = m_access.GetSubMenu(kControlMenu))
         control->setToolTipsVisible(true);

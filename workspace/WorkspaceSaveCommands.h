@@ -72,8 +72,9 @@ public:
     // index check of a Windows Media file.
     void OnFileOpened();
     void OnFileClosed();
-    // The open file says how it was cut: the frame-accuracy item, where it is offered, shows
-    // that instead of the option's choice, until the file closes.
+    // A preview project opened: the frame-accuracy item shows how it was cut instead of the
+    // option's choice, until the file closes. From then on the mode is offered for no file until
+    // the program starts again (the window only views what another one cut).
     void KeepFrameAccuracyMark(bool checked);
     // Tools > Repair Windows Media File: the open file repaired into a name the user checks,
     // then opened when the user wants it.
@@ -245,6 +246,7 @@ private:
     void AccuracyDecided();
     bool m_bAccuracyPending = false;
     std::optional<bool> m_bKeptAccuracyMark;  // KeepFrameAccuracyMark's, until the file closes
+    bool m_bPreviewProjectOpened = false;      // since the start: the mode is offered for no file
     std::function<void()> m_fnAfterAccuracy;
     // Last, so that they are cancelled and joined before anything their answers reach goes.
     CJobThread m_analysisWorker;
