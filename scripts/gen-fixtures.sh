@@ -479,9 +479,10 @@ gen mp4_h264_sweep.mp4 -f lavfi -i "$vsrc6" -f lavfi -i "$sweep" -i "$out/subs.s
 gen mkv_h264_sweep.mkv -f lavfi -i "$vsrc6" -f lavfi -i "$sweep" -i "$out/subs.srt" -map 0:v -map 1:a -map 2:s "${x264[@]}" \
   -c:a aac -b:a 128k -c:s srt -f matroska
 gen ts_h264_sweep.ts -f lavfi -i "$vsrc6" -f lavfi -i "$sweep" "${x264[@]}" -c:a aac -b:a 128k -f mpegts
-# The same with MPEG audio and AC-3, whose frames are longer and units cut differently.
+# The same with MPEG audio, AC-3 and DTS, whose frames are longer and units cut differently.
 gen ts_h264_sweep_mp2.ts -f lavfi -i "$vsrc6" -f lavfi -i "$sweep" "${x264[@]}" -c:a mp2 -b:a 192k -f mpegts
 gen ts_h264_sweep_ac3.ts -f lavfi -i "$vsrc6" -f lavfi -i "$sweep" "${x264[@]}" -c:a ac3 -b:a 192k -f mpegts
+gen ts_h264_sweep_dts.ts -f lavfi -i "$vsrc6" -f lavfi -i "$sweep" "${x264[@]}" -c:a dca -strict -2 -b:a 768k -ac 2 -f mpegts
 gen avi_mpeg4_sweep.avi -f lavfi -i "$vsrc6" -f lavfi -i "$sweep" -c:v mpeg4 -g 25 -bf 0 -q:v 4 -c:a libmp3lame -b:a 128k -f avi
 # Cut-off AVI and ASF files, the first 40 % of their bytes: their headers count the whole 10 s,
 # which the demultiplexer does not go by.

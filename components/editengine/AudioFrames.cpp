@@ -89,6 +89,24 @@ AudioFrame Ac3(const uint8_t* b, size_t size)
     return f;
 }
 
+AudioFrame Dts(const uint8_t* b, size_t size)
+{
+    // The core frame in 16-bit big-endian words, as DVDs and transport streams carry it: the
+    // frame's size in bytes less one and its blocks of 32 samples less one follow the sync word.
+    static constexpr int kRates[16] = {0, 8000, 16000, 32000, 0, 0, 11025, 22050, 44100, 0, 0, 12000, 24000, 48000, 0, 0};
+    AudioFrame f;
+    if (size < 10 || b[0] != 0x7F || b[1] != 0xFE || b[2] != 0x80 || b[3] != 0x01)
+        return f;
+    const int blocks = (((b[4] & 0x01) << 6) | (b[5] >> 2)) + 1;
+    const size_t bytes = ((size_t(b[5] & 0x03) << 12) | (size_t(b[6]) << 4) | (b[7] >> 4)) + 1;
+    const int rate = kRates[(b[8] >> 2) & 0x0F];
+    if (blocks < 6 || bytes < 96 || rate == 0)
+        return f;
+    f.size = bytes;
+    f.duration = Ticks(int64_t(blocks) * 32, rate);
+    return f;
+}
+
 } // namespace
 
 bool HasSelfDelimitingFrames(AVCodecID codec)
@@ -100,6 +118,7 @@ bool HasSelfDelimitingFrames(AVCodecID codec)
     case AV_CODEC_ID_MP3:
     case AV_CODEC_ID_AC3:
     case AV_CODEC_ID_EAC3:
+    case AV_CODEC_ID_DTS:
         return true;
     default:
         return false;
@@ -115,6 +134,7 @@ AudioFrame ReadAudioFrame(AVCodecID codec, const uint8_t* data, size_t size)
     case AV_CODEC_ID_MP3: return MpegAudio(data, size);
     case AV_CODEC_ID_AC3:
     case AV_CODEC_ID_EAC3: return Ac3(data, size);
+    case AV_CODEC_ID_DTS: return Dts(data, size);
     default: return AudioFrame();
     }
 }

@@ -1,7 +1,7 @@
 #pragma once
 // The frames of the sound codecs whose frames say their own length (AAC in ADTS, MPEG audio,
-// AC-3 and E-AC-3), read from their headers alone, so that a unit of several frames can be
-// taken apart where no demultiplexer runs.
+// AC-3, E-AC-3 and the DTS core), read from their headers alone, so that a unit of several
+// frames can be taken apart where no demultiplexer runs.
 #include <cstddef>
 #include <cstdint>
 #include <vector>

@@ -250,7 +250,7 @@ struct PsSource {
     int64_t size = 0;
     QFile file;
     // Sound whose frames tell their own length, cut on whole frames at the seams: MPEG audio
-    // in its own stream, AC-3 in private stream 1 under a substream number.
+    // in its own stream, AC-3 and DTS in private stream 1 under a substream number.
     struct Sound {
         uint8_t id = 0;
         int sub = -1;  // the substream number in private stream 1
@@ -1190,7 +1190,8 @@ std::unique_ptr<PsSource> OpenSource(const OutputJob& job, const QString& path, 
             continue;
         if ((st->id & ~0x1F) == 0x1C0 && (codec == AV_CODEC_ID_MP1 || codec == AV_CODEC_ID_MP2 || codec == AV_CODEC_ID_MP3))
             src->sounds.push_back(PsSource::Sound {uint8_t(st->id & 0xFF), -1, codec});
-        else if (st->id >= 0x80 && st->id <= 0x87 && codec == AV_CODEC_ID_AC3)
+        else if ((st->id >= 0x80 && st->id <= 0x87 && codec == AV_CODEC_ID_AC3)
+                 || (st->id >= 0x88 && st->id <= 0x8F && codec == AV_CODEC_ID_DTS))
             src->sounds.push_back(PsSource::Sound {0xBD, st->id, codec});
     }
     src->file.setFileName(path);

@@ -125,15 +125,15 @@ TEST_P(PsPackCutTest, CopiesThePacksOfEveryStream)
     for (size_t i = 1; i < frames.times.size(); ++i)
         EXPECT_GT(frames.times[i], frames.times[i - 1]) << "pictures are shown one after the other";
 
-    // AC-3 and MPEG audio are cut on whole frames, within a frame of the pictures shown, and
-    // decode without a fault.
+    // AC-3, DTS and MPEG audio are cut on whole frames, within a frame of the pictures shown,
+    // and decode without a fault.
     if (row.clips.size() != 1)
         return;
     const double shownFrom = frames.firstShown;
     const double shownTo = shownFrom + double(frames.frames.size()) * 0.04;
     for (size_t i = 0; i < cut.streams.size(); ++i) {
         const ProbedStream& s = cut.streams[i];
-        if (s.codec != QLatin1String("ac3") && s.codec != QLatin1String("mp2"))
+        if (s.codec != QLatin1String("ac3") && s.codec != QLatin1String("mp2") && s.codec != QLatin1String("dts"))
             continue;
         SCOPED_TRACE(s.codec.toStdString());
         // Where ffmpeg reads the source's own sound with a fault, the same fault may be copied.

@@ -227,6 +227,8 @@ INSTANTIATE_TEST_SUITE_P(
                       CutRow {"TwoClipsMpeg2", "ts_mpeg2_mp2.ts", {{0.5, 2.0}, {5.0, 9.0}}},
                       // AC-3 frames straddle the sound's units: the rebuilt edges lead into them.
                       CutRow {"TwoClipsAc3", "ts_h264_sweep_ac3.ts", {{1.3, 2.6}, {3.2, 4.7}}},
+                      CutRow {"TwoClipsDts", "ts_h264_sweep_dts.ts", {{1.3, 2.6}, {3.2, 4.7}}},
+                      CutRow {"DtsMidGop", "ts_h264_sweep_dts.ts", {{2.48, 4.2}}},
                       CutRow {"FlagOfTheEngine", "ts_h264_aac.ts", {{4.1, 7.9}}, -2, CutRow::EngineFlag},
                       CutRow {"DefaultMidGop", "ts_h264_aac_sub_data.ts", {{2.48, 5.2}}, -2, CutRow::Default},
                       CutRow {"DefaultAudioLeftOut", "ts_h264_aac_sub_data.ts", {{1.5, 8.0}}, 0, CutRow::Default},
