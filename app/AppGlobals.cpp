@@ -13,7 +13,6 @@
 
 CVantorelAppApp theApp;
 
-CAppState g_AppState;
 
 CEngineProfile g_EngineProfile {QString::fromWCharArray(kDefaultFilterProfile)};
 

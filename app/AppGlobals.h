@@ -8,22 +8,6 @@
 #include "app/FourCC.h"
 #include "platform/com/WinTypes.h"
 
-class CVantorelAppView;
-
-// Through this record the frame, the application and the dialogs reach the one view. UI thread.
-struct CAppState {
-    CVantorelAppView* m_pView = nullptr;
-
-    // The view sets itself when it is built and clears itself when it goes (ClearView in its
-    // destructor), so no one reaches a destroyed view.
-    void SetView(CVantorelAppView* view) { m_pView = view; }
-    void ClearView(CVantorelAppView* view)
-    {
-        if (m_pView == view)
-            m_pView = nullptr;
-    }
-};
-
 // The filter profile text: rewritten by the view's settings loading, read wherever a graph or
 // the engine is set up, also on worker threads.
 class CEngineProfile {
@@ -52,7 +36,6 @@ struct CTipEntry {
     const char* m_pszKey;
 };
 
-extern CAppState g_AppState;
 extern CEngineProfile g_EngineProfile;
 // By MPEG audio channel mode: 0 stereo, 1 joint stereo, 2 dual channel, 3 mono.
 extern const QString g_ChannelModeNames[4];

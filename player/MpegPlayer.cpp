@@ -10,7 +10,6 @@
 #include "GraphBuilderCallback.h"
 #include "PlayerChoices.h"
 #include "PlayerGraph.h"
-#include "app/AppGlobals.h"
 #include "components/editengine/EditEngineInterfaces.h"
 #include "core/ComponentFactory.h"
 #include "core/Logger.h"

@@ -10,7 +10,6 @@
 
 #include "GraphBuilderCallback.h"
 #include "PlayerChoices.h"
-#include "app/AppGlobals.h"
 #include "core/ComponentFactory.h"
 #include "core/Logger.h"
 #include "core/PerfCounters.h"

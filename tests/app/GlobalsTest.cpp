@@ -67,18 +67,6 @@ TEST(Globals, TextTables)
     EXPECT_TRUE(g_EngineProfile.Get().endsWith(QStringLiteral("__mux<type:FLV>_QV")));
 }
 
-TEST(Globals, ViewPointerIsClearedByItsOwnView)
-{
-    auto* a = reinterpret_cast<CVantorelAppView*>(0x10);
-    auto* b = reinterpret_cast<CVantorelAppView*>(0x20);
-    CAppState state;
-    state.SetView(a);
-    state.ClearView(b); // another view going does not clear it
-    EXPECT_EQ(state.m_pView, a);
-    state.ClearView(a);
-    EXPECT_EQ(state.m_pView, nullptr);
-}
-
 TEST(ConfigFilePath, PortableFolderElseUserData)
 {
     QTemporaryDir dir;
