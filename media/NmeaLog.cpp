@@ -172,6 +172,19 @@ std::optional<NmeaSentence> ParseNmeaSentence(const QByteArray& line)
     return s;
 }
 
+int64_t CNmeaClock::Next(int64_t timeOfDay)
+{
+    if (!m_origin)
+        m_origin = timeOfDay;
+    int64_t t = timeOfDay + m_day;
+    if (m_last && t < *m_last - kDay / 2) {  // past midnight
+        m_day += kDay;
+        t += kDay;
+    }
+    m_last = t;
+    return t - *m_origin;
+}
+
 std::vector<NmeaFix> ReadNmeaLog(const QString& path, QString* error)
 {
     std::vector<NmeaFix> fixes;
@@ -181,8 +194,7 @@ std::vector<NmeaFix> ReadNmeaLog(const QString& path, QString* error)
             *error = QStringLiteral("Cannot read %1: %2").arg(path, in.errorString());
         return fixes;
     }
-    std::optional<int64_t> origin, last;
-    int64_t day = 0;
+    CNmeaClock clock;
     std::map<int64_t, double> altitudes;  // media time → GGA altitude
     while (!in.atEnd()) {
         const QByteArray line = in.readLine(kMaxLine);
@@ -191,18 +203,10 @@ std::vector<NmeaFix> ReadNmeaLog(const QString& path, QString* error)
         const std::optional<int64_t> tod = NmeaTimeOfDay(line);
         if (!tod)
             continue;
-        if (!origin)
-            origin = *tod;
-        int64_t t = *tod + day;
-        if (last && t < *last - kDay / 2) {  // past midnight
-            day += kDay;
-            t += kDay;
-        }
-        last = t;
+        const int64_t now = clock.Next(*tod);
         const std::optional<NmeaSentence> s = ParseNmeaSentence(line);
         if (!s)
             continue;
-        const int64_t now = t - *origin;
         if (!s->isRmc) {
             altitudes.emplace(now, s->fix.altitude);
             continue;

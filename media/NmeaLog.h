@@ -12,6 +12,18 @@
 // checksum, if any, holds. line may end with its line break.
 std::optional<int64_t> NmeaTimeOfDay(const QByteArray& line);
 
+// A log's media time, sentence by sentence: 0 at its first timed sentence, running on across
+// midnight (a time of day half a day before the last one is taken as the next day's).
+class CNmeaClock {
+public:
+    // The media time of a sentence at this time of day.
+    int64_t Next(int64_t timeOfDay);
+
+private:
+    std::optional<int64_t> m_origin, m_last;
+    int64_t m_day = 0;
+};
+
 // One position of a log. time is media time: 0 is the log's first timed sentence and times run
 // on across midnight, as for the log's lines cut by the engine.
 struct NmeaFix {

@@ -13,8 +13,6 @@ namespace editengine {
 
 namespace {
 
-constexpr int64_t kSecond = 10000000;
-constexpr int64_t kDay = 86400 * kSecond;
 // Lines are read in pieces of at most this size: a log without line breaks cannot fill memory.
 constexpr qint64 kMaxLine = 4096;
 
@@ -59,8 +57,7 @@ WriteResult WriteGpsText(const OutputJob& job, const std::atomic<bool>& cancel)
         QFile in(clip.source);
         if (!in.open(QIODevice::ReadOnly))
             return fail(E_ACCESSDENIED, QStringLiteral("Cannot read %1: %2").arg(clip.source, in.errorString()));
-        std::optional<int64_t> origin, last;
-        int64_t day = 0;
+        CNmeaClock clock;
         int64_t now = 0;  // media time of the line's sentence group
         QByteArray lineEnd;
         for (qint64 n = 0; !in.atEnd(); ++n) {
@@ -74,17 +71,8 @@ WriteResult WriteGpsText(const OutputJob& job, const std::atomic<bool>& cancel)
             }
             if (lineEnd.isEmpty() && line.endsWith('\n'))
                 lineEnd = line.endsWith("\r\n") ? QByteArray("\r\n") : QByteArray("\n");
-            if (const std::optional<int64_t> tod = NmeaTimeOfDay(line)) {
-                if (!origin)
-                    origin = *tod;
-                int64_t t = *tod + day;
-                if (last && t < *last - kDay / 2) {  // past midnight
-                    day += kDay;
-                    t += kDay;
-                }
-                last = t;
-                now = t - *origin;
-            }
+            if (const std::optional<int64_t> tod = NmeaTimeOfDay(line))
+                now = clock.Next(*tod);
             if (now < (clip.mediaBegin != kUnsetTime ? clip.mediaBegin : clip.start) || now >= clip.stop)
                 continue;
             if (!line.endsWith('\n') && in.atEnd())  // the log's last line: the next clip's lines follow it
