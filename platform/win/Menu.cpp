@@ -53,6 +53,10 @@ UINT TrackPopupMenu(QMenu* menu, QPoint screenPoint, CWnd* owner)
         id = Runner()(menu, screenPoint);
     } else {
         QAction* chosen = menu->exec(screenPoint);
+        // A chosen item keeps its check mark, as a Windows menu item does: the command's handler
+        // sets it. Qt flips a checkable action as it triggers it.
+        if (chosen && chosen->isCheckable())
+            chosen->setChecked(!chosen->isChecked());
         id = GetActionCommandId(chosen);
     }
     if (id && owner)

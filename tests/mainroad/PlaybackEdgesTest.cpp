@@ -528,9 +528,10 @@ TEST_F(PlaybackEdges, TheEndOfPlayAndStopLeaveTheUIThreadAnsweringWhileTheGraphS
         ASSERT_TRUE(end);
         ASSERT_TRUE(QTest::qWaitFor([&] { return end->GetText() == QLatin1String("00:00:09;24"); }, 10000))
             << end->GetText().toStdString();
-        // Shorter than the player's own bound on a command's wait, so a UI thread that waits
-        // for the stop waits all of it.
-        auto slow = ComPtr<CSlowToSettle>::Attach(new CSlowToSettle(std::chrono::milliseconds(0), std::chrono::milliseconds(900)));
+        // Well inside the player's own bound on a command's wait (1 s), so a UI thread that waits
+        // for the stop waits all of it, and a Play pressed during it is not refused by that bound
+        // on a loaded machine (900 ms here failed once in five stress runs).
+        auto slow = ComPtr<CSlowToSettle>::Attach(new CSlowToSettle(std::chrono::milliseconds(0), std::chrono::milliseconds(500)));
         auto* player = const_cast<CMpegPlayerAdv*>(Parts()->Player());
         ASSERT_EQ(player->Graph()->AddFilter(slow.Get(), u"slow to settle"), S_OK);
         Key(Qt::Key_End);

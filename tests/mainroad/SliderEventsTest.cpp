@@ -297,3 +297,51 @@ TEST_F(SliderEvents, SwitchingTheLibraryInStepWithTheTimelinePutsItsFilesOnTheTi
     }, 20000)) << "the library's file is on the timeline";
     EXPECT_EQ(View().GetInputFileName(), openAnswer);
 }
+
+// Fault: chosen in the real menu, a checkable item was flipped twice, by the menu as it closed and
+// by its command: Frame Accuracy could not be switched off, nor Ignore Trimming Errors on.
+TEST_F(SliderEvents, CheckableItemsChosenInTheRealMenuSwitchOnceEachTime)
+{
+    VANTOREL_REQUIRE_FIXTURE(kFixture);
+    int64_t at25 = 0, ids[2] = {};
+    ASSERT_TRUE(OpenWithTwoMarkers(QStringLiteral("menu.mp4"), at25, ids));
+    // The Control menu opened from the menu bar and the item taken with Return, as a user does;
+    // the frame posts the chosen command to the workspace.
+    const auto choose = [](QAction* item) {
+        bool taken = false;
+        QTimer::singleShot(0, [&taken, item] {
+            if (auto* popup = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
+                popup->setActiveAction(item);
+                QTest::keyClick(popup, Qt::Key_Return);
+                taken = true;
+            }
+        });
+        mainroad::Frame().GetMenuBar()->OpenItem(4);
+        QApplication::processEvents();
+        return taken;
+    };
+    yesNoAnswer = IDNO;  // Ignore Trimming Errors: for this run only
+    const QString keepQuestion = QStringLiteral("set in new program starts");
+    const struct {
+        UINT id;
+        // What shows that the command was carried out, checked or not.
+        std::function<bool(bool checked)> done;
+    } rows[] = {
+        {ID_FRAME_ACCURACY, [](bool checked) { return View().GetSettings().DefaultTrimmAccuracyMode == (checked ? 1 : 0); }},
+        {ID_IGNORE_TRIMMING_ERRORS, [&](bool checked) { return !checked || boxes.join(u'|').contains(keepQuestion); }},
+        {ID_SLIDER_KFRAME_POSITIONING, [](bool checked) { return View().GetSettings().UseKeyFramesOnSlider == (checked ? 1 : 0); }},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.id);
+        QAction* item = FindMenuCommand(View().GetControlMenu(), row.id);
+        ASSERT_TRUE(item);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return item->isEnabled(); }, 20000)) << "the file's frame accuracy was never decided";
+        const bool before = item->isChecked();
+        for (const bool expected : {!before, before}) {
+            boxes.clear();
+            ASSERT_TRUE(choose(item));
+            EXPECT_TRUE(QTest::qWaitFor([&] { return row.done(expected) && item->isChecked() == expected; }, 5000))
+                << "checked " << item->isChecked() << ", boxes " << boxes.join(u'|').toStdString();
+        }
+    }
+}
