@@ -156,6 +156,26 @@ void CFragmentFields::UpdateSelectionFields()
     stop->update();
 }
 
+void CFragmentFields::ShowDraggedMarker(int32_t marker, int64_t time)
+{
+    if (m_view.GetInputFileName().isEmpty())
+        return;
+    int32_t first = -1, second = -1;
+    m_markers.GetSelectedPair(first, second);
+    CSkinEditFramesEx* start = Field(m_view, kStartField);
+    CSkinEditFramesEx* stop = Field(m_view, kStopField);
+    if (!start || !stop)
+        return;
+    if (second < 0) {
+        start->SetTime(time, TRUE);
+        stop->SetTime(time, TRUE);
+    } else if (marker == first) {
+        start->SetTime(time, TRUE);
+    } else if (marker == second) {
+        stop->SetTime(time, TRUE);
+    }
+}
+
 void CFragmentFields::UpdateRemoveMarkersState(int64_t mediaDuration)
 {
     const bool enable = m_markers.CanRemoveMarkers(mediaDuration);

@@ -21,6 +21,9 @@ public:
     void UpdateIntervalsInfo(bool force);
     // The two fields as the selected marker pair says.
     void UpdateSelectionFields();
+    // A marker on its way under the mouse: the field of the selected pair it stands for shows
+    // its time, or both fields while no pair is whole.
+    void ShowDraggedMarker(int32_t marker, int64_t time);
     void UpdateRemoveMarkersState(int64_t mediaDuration);
 
 private:

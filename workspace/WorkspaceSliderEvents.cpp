@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "FragmentFields.h"
 #include "MarkerCommands.h"
 #include "ViewNavigation.h"
 #include "WorkspaceTransport.h"
@@ -31,6 +32,8 @@ void CWorkspaceEditing::OnMarkerMoving(int32_t marker)
     m_rtMarkerShown = t;
     SeekPlayer(t);
     UpdateIntervalsInfo(false);
+    if (m_pFragments)
+        m_pFragments->ShowDraggedMarker(marker, t);
 }
 
 void CWorkspaceEditing::OnMarkerMoved(int32_t marker)
@@ -57,6 +60,8 @@ void CWorkspaceEditing::OnMarkerMoved(int32_t marker)
     nav.SetActiveMarker(index);
     m_pMarkers->ReadSelectedPair();
     UpdateIntervalsInfo(false);
+    // The fields show where it landed: the selected pair's times, or its own in both.
+    UpdateSelectionFields();
     UpdateRemoveMarkersState();
 }
 

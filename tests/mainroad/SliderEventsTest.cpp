@@ -345,3 +345,35 @@ TEST_F(SliderEvents, CheckableItemsChosenInTheRealMenuSwitchOnceEachTime)
         }
     }
 }
+
+// Fault: the start and stop fields went on showing the fragment the cursor was in while a marker
+// was dragged and after it was dropped.
+TEST_F(SliderEvents, TheFragmentFieldsShowTheDraggedMarkersTime)
+{
+    VANTOREL_REQUIRE_FIXTURE(kFixture);
+    int64_t at25 = 0, ids[2] = {};
+    ASSERT_TRUE(OpenWithTwoMarkers(QStringLiteral("fields.mp4"), at25, ids));
+    auto* start = qobject_cast<CSkinEditFramesEx*>(View().GetControl(IDC_FRAGMENT_START_FIELD));
+    auto* stop = qobject_cast<CSkinEditFramesEx*>(View().GetControl(IDC_FRAGMENT_END_FIELD));
+    ASSERT_TRUE(start && stop);
+    QWidget* w = Timeline();
+    const QPoint from = PointAt(at25), to = PointAt(at25 + 15 * kFrame);
+    QTest::mousePress(w, Qt::LeftButton, {}, from);
+    for (int i = 1; i <= 2; ++i) {
+        const QPoint at = from + (to - from) * i / 4;
+        QMouseEvent move(QEvent::MouseMove, at, w->mapToGlobal(at), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(w, &move);
+    }
+    const int64_t moving = Marker(ids[0]).time;
+    ASSERT_NE(moving, at25);
+    EXPECT_EQ(start->GetTime(), moving) << "while it moves";
+    EXPECT_EQ(stop->GetTime(), moving);
+    QMouseEvent move(QEvent::MouseMove, to, w->mapToGlobal(to), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(w, &move);
+    QTest::mouseRelease(w, Qt::LeftButton, {}, to);
+    const int64_t dropped = Marker(ids[0]).time;
+    EXPECT_EQ(start->GetTime(), dropped) << "where it landed";
+    EXPECT_EQ(stop->GetTime(), dropped);
+    EXPECT_FALSE(start->IsReadOnlyMode());
+    EXPECT_TRUE(stop->IsReadOnlyMode()) << "one marker chosen: its time is typed in the start field";
+}
