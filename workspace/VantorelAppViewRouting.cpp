@@ -288,18 +288,11 @@ void CVantorelAppView::OnFrameCommand(UINT id)
         return a && a->isChecked();
     };
     switch (id) {
-    case ID_SLIDER_KFRAME_POSITIONING: case ID_MARKERS_KFRAME_POSITIONING: {
-        // The stored setting is the state before the choice: the menu may or may not have flipped
-        // the check mark as it closed. The switch is a step of the open file's history.
-        const bool was = (id == ID_SLIDER_KFRAME_POSITIONING ? m_Settings.UseKeyFramesOnSlider : m_Settings.UseKeyFramesOnMarkers) == 1;
-        if (QAction* item = GetControlMenu() ? FindMenuCommand(GetControlMenu(), id) : nullptr) {
-            item->setCheckable(true);
-            item->setChecked(!was);
-        }
-        m_pParts->OnKeyFramePositioningSwitched(id, was);
+    case ID_SLIDER_KFRAME_POSITIONING: case ID_MARKERS_KFRAME_POSITIONING:
+        // The switch is a step of the open file's history.
+        m_pParts->OnKeyFramePositioningSwitched(id, !flip(GetControlMenu(), id));
         StoreSettings();
         break;
-    }
     case ID_IGNORE_TRIMMING_ERRORS: {
         // The check mark rules this run; the next starts keep the option only when asked to.
         bool keep = false;

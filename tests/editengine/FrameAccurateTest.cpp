@@ -247,6 +247,22 @@ INSTANTIATE_TEST_SUITE_P(Cuts, FrameAccurateTest,
 // Two picture tracks in MP4, key frames every 25 and every 40 pictures: each is cut on its
 // frames in a pass of its own, and both show exactly the marked pictures, neither starting
 // before the other.
+// One frame-accurate cut run through the job runner, as a save runs it.
+struct AccurateRun {
+    AccurateRun(const QString& path, std::vector<ClipJob> clips)
+    {
+        job.path = path;
+        job.accuracy = 1;
+        job.clips = std::move(clips);
+    }
+    WriteResult Run() { return runner.Run(job, [](double, double, const QString&, int) {}, &written); }
+
+    OutputJob job;
+    std::atomic<bool> cancel {false};
+    CJobRunner runner {cancel};
+    QStringList written;
+};
+
 TEST(FrameAccurateTracksMp4, EveryPictureTrackShowsExactlyTheMarkedPictures)
 {
     VANTOREL_REQUIRE_FIXTURE("mp4_two_video.mp4");
@@ -254,23 +270,17 @@ TEST(FrameAccurateTracksMp4, EveryPictureTrackShowsExactlyTheMarkedPictures)
         GTEST_SKIP() << "no H.264 encoder";
     const QString src = FixturePath("mp4_two_video.mp4");
     QTemporaryDir dir;
-    OutputJob job;
-    job.path = dir.filePath(QStringLiteral("cut.mp4"));
-    job.accuracy = 1;
-    job.clips = {ClipJob {src, 24800000, 52000000, 0}};
-    std::atomic<bool> cancel {false};
-    CJobRunner runner(cancel);
-    QStringList written;
-    const WriteResult r = runner.Run(job, [](double, double, const QString&, int) {}, &written);
+    AccurateRun cut(dir.filePath(QStringLiteral("cut.mp4")), {ClipJob {src, 24800000, 52000000, 0}});
+    const WriteResult r = cut.Run();
     ASSERT_EQ(r.hr, S_OK) << r.message.toStdString();
     EXPECT_TRUE(r.warning.isEmpty()) << r.warning.toStdString();
-    EXPECT_GT(runner.Accurate().encodedPictures, 0);
-    EXPECT_GT(runner.Accurate().copiedPictures, 0);
-    EXPECT_EQ(written, QStringList {job.path});
+    EXPECT_GT(cut.runner.Accurate().encodedPictures, 0);
+    EXPECT_GT(cut.runner.Accurate().copiedPictures, 0);
+    EXPECT_EQ(cut.written, QStringList {cut.job.path});
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList {QStringLiteral("cut.mp4")})
         << "the passes leave nothing behind";
-    EXPECT_EQ(FfmpegComplaints(job.path).toStdString(), std::string());
-    const ProbedFile out = Probe(job.path);
+    EXPECT_EQ(FfmpegComplaints(cut.job.path).toStdString(), std::string());
+    const ProbedFile out = Probe(cut.job.path);
     ASSERT_TRUE(out.ok);
     std::vector<int> videoStreams;
     for (size_t i = 0; i < out.streams.size(); ++i)
@@ -282,7 +292,7 @@ TEST(FrameAccurateTracksMp4, EveryPictureTrackShowsExactlyTheMarkedPictures)
         expected.push_back(n);
     for (int stream : videoStreams) {
         std::vector<int> shown;
-        ForEachNumberedPicture(job.path, nullptr, [&shown](int n, const AVFrame*) { shown.push_back(n); }, stream);
+        ForEachNumberedPicture(cut.job.path, nullptr, [&shown](int n, const AVFrame*) { shown.push_back(n); }, stream);
         EXPECT_EQ(shown, expected) << "stream " << stream;
     }
     for (const ProbedStream& s : out.streams)
@@ -300,25 +310,20 @@ TEST_P(FrameAccurateTracks, SeveralPictureTracksAreCutOnKeyFramesAndTheSaveSaysS
     VANTOREL_REQUIRE_FIXTURE(fixture);
     const QString src = FixturePath(fixture);
     QTemporaryDir dir;
-    OutputJob job;
-    job.path = dir.filePath(QStringLiteral("cut.") + QFileInfo(src).suffix());
-    job.accuracy = 1;
-    job.clips = {ClipJob {src, 24800000, 52000000, 0}};
-    std::atomic<bool> cancel {false};
-    CJobRunner runner(cancel);
-    QStringList written;
-    const WriteResult r = runner.Run(job, [](double, double, const QString&, int) {}, &written);
+    AccurateRun cut(dir.filePath(QStringLiteral("cut.") + QFileInfo(src).suffix()),
+                    {ClipJob {src, 24800000, 52000000, 0}});
+    const WriteResult r = cut.Run();
     ASSERT_EQ(r.hr, S_OK) << r.message.toStdString();
     EXPECT_TRUE(r.warning.contains(QStringLiteral("more than one video stream"))) << r.warning.toStdString();
     EXPECT_TRUE(r.warning.contains(QStringLiteral("key frames"))) << r.warning.toStdString();
-    EXPECT_EQ(runner.Accurate().encodedPictures, 0);
-    EXPECT_EQ(written, QStringList {job.path});
-    const ProbedFile out = Probe(job.path);
+    EXPECT_EQ(cut.runner.Accurate().encodedPictures, 0);
+    EXPECT_EQ(cut.written, QStringList {cut.job.path});
+    const ProbedFile out = Probe(cut.job.path);
     int videos = 0;
     for (const ProbedStream& s : out.streams)
         videos += s.type == QLatin1String("video") ? 1 : 0;
     EXPECT_EQ(videos, 2) << "both picture tracks are kept";
-    const DecodedVideo lead = DecodeFrameNumbers(job.path);
+    const DecodedVideo lead = DecodeFrameNumbers(cut.job.path);
     ASSERT_FALSE(lead.frames.empty());
     EXPECT_EQ(lead.errors, 0);
     EXPECT_EQ(lead.frames.front(), 50) << "the key picture at or before 2.48 s";
@@ -434,14 +439,8 @@ TEST(FrameAccurateFallback, ASourceFedThroughAPipeIsCutOnKeyFramesAndSaysSo)
         if (feed.open(QIODevice::WriteOnly | QIODevice::Unbuffered))  // waits for a reader
             feed.write(bytes);
     });
-    OutputJob job;
-    job.path = dir.filePath(QStringLiteral("cut.mkv"));
-    job.accuracy = 1;
-    job.clips = {ClipJob {pipe, 0, 72000000, 0}};
-    std::atomic<bool> cancel {false};
-    CJobRunner runner(cancel);
-    QStringList written;
-    const WriteResult r = runner.Run(job, [](double, double, const QString&, int) {}, &written);
+    AccurateRun cut(dir.filePath(QStringLiteral("cut.mkv")), {ClipJob {pipe, 0, 72000000, 0}});
+    const WriteResult r = cut.Run();
     // A feeder still waiting for a reader meets one and ends.
     const int unblock = ::open(QFile::encodeName(pipe).constData(), O_RDONLY | O_NONBLOCK);
     feeder.join();
@@ -449,8 +448,8 @@ TEST(FrameAccurateFallback, ASourceFedThroughAPipeIsCutOnKeyFramesAndSaysSo)
         ::close(unblock);
     ASSERT_EQ(r.hr, S_OK) << r.message.toStdString();
     EXPECT_TRUE(r.warning.contains(QStringLiteral("key frames"))) << r.warning.toStdString();
-    EXPECT_EQ(written, QStringList {job.path});
-    const DecodedVideo source = DecodeFrameNumbers(FixturePath(fixture)), out = DecodeFrameNumbers(job.path);
+    EXPECT_EQ(cut.written, QStringList {cut.job.path});
+    const DecodedVideo source = DecodeFrameNumbers(FixturePath(fixture)), out = DecodeFrameNumbers(cut.job.path);
     ASSERT_FALSE(out.frames.empty());
     EXPECT_EQ(out.errors, 0);
     ASSERT_GE(source.frames.size(), out.frames.size());
@@ -491,25 +490,21 @@ TEST(FrameAccurateAlpha, TransparentPicturesAreCutOnTheirFramesAndKeepTheirTrans
             GTEST_SKIP() << "no " << row.libvpx;
         const QString src = FixturePath(row.fixture);
         QTemporaryDir dir;
-        OutputJob job;
-        job.path = dir.filePath(QStringLiteral("cut.webm"));
-        job.accuracy = 1;
-        job.clips = {ClipJob {src, llround(row.start * 1e7), llround(row.stop * 1e7), 0}};
-        std::atomic<bool> cancel {false};
-        CJobRunner runner(cancel);
-        const WriteResult r = runner.Run(job, nullptr, nullptr);
+        AccurateRun cut(dir.filePath(QStringLiteral("cut.webm")),
+                        {ClipJob {src, llround(row.start * 1e7), llround(row.stop * 1e7), 0}});
+        const WriteResult r = cut.Run();
         ASSERT_EQ(r.hr, S_OK) << r.message.toStdString();
         EXPECT_TRUE(r.warning.isEmpty()) << r.warning.toStdString();
-        EXPECT_GT(runner.Accurate().encodedPictures, 0);
+        EXPECT_GT(cut.runner.Accurate().encodedPictures, 0);
 
-        const DecodedVideo source = DecodeFrameNumbers(src), out = DecodeFrameNumbers(job.path);
+        const DecodedVideo source = DecodeFrameNumbers(src), out = DecodeFrameNumbers(cut.job.path);
         std::vector<int> expected;
         for (size_t f = 0; f < source.frames.size(); ++f)
             if (source.times[f] >= row.start - 1e-4 && source.times[f] < row.stop - 1e-4)
                 expected.push_back(source.frames[f]);
         EXPECT_EQ(out.errors, 0);
         EXPECT_EQ(out.frames, expected) << "exactly the pictures from the start to the stop";
-        const std::map<int, std::pair<int, int>> alpha = AlphaByNumber(job.path, row.libvpx);
+        const std::map<int, std::pair<int, int>> alpha = AlphaByNumber(cut.job.path, row.libvpx);
         EXPECT_EQ(alpha.size(), expected.size());
         for (const auto& [number, a] : alpha) {
             EXPECT_NEAR(a.first, row.alphaLeft, 12) << "picture " << number;
@@ -546,20 +541,14 @@ TEST(FrameAccurateFallback, WmvSetupTheEncoderCannotMakeIsRefusedBeforeAnythingI
     ASSERT_EQ(out.write(bytes), bytes.size());
     out.close();
 
-    OutputJob job;
-    job.path = dir.filePath(QStringLiteral("cut.wmv"));
-    job.accuracy = 1;
-    job.clips = {ClipJob {src, 24800000, 52000000, 0}};
-    std::atomic<bool> cancel {false};
-    const WriteResult r = CFrameAccurateWriter(cancel).Write(job, nullptr);
+    AccurateRun cut(dir.filePath(QStringLiteral("cut.wmv")), {ClipJob {src, 24800000, 52000000, 0}});
+    const WriteResult r = CFrameAccurateWriter(cut.cancel).Write(cut.job, nullptr);
     EXPECT_EQ(r.hr, E_NOTIMPL) << r.message.toStdString();
-    EXPECT_FALSE(QFileInfo::exists(job.path));
-    CJobRunner runner(cancel);
-    QStringList written;
-    const WriteResult fallback = runner.Run(job, [](double, double, const QString&, int) {}, &written);
+    EXPECT_FALSE(QFileInfo::exists(cut.job.path));
+    const WriteResult fallback = cut.Run();
     EXPECT_EQ(fallback.hr, S_OK) << fallback.message.toStdString();
     EXPECT_TRUE(fallback.warning.contains(QStringLiteral("key frames"))) << fallback.warning.toStdString();
-    EXPECT_EQ(written, QStringList {job.path});
+    EXPECT_EQ(cut.written, QStringList {cut.job.path});
 }
 
 // Raw H.264 carries no times: its pictures are counted at the stream's rate, in the order the
@@ -586,20 +575,16 @@ TEST(FrameAccurateRawH264, UntimedStreamsAreCutOnTheirFramesAndDecodeCleanly)
         VANTOREL_REQUIRE_FIXTURE(row.fixture);
         const QString src = FixturePath(row.fixture);
         QTemporaryDir dir;
-        OutputJob job;
-        job.path = dir.filePath(QStringLiteral("cut.") + QFileInfo(src).suffix());
-        job.accuracy = 1;
-        job.clips = {ClipJob {src, llround(row.start * 1e7), llround(row.stop * 1e7), 0}};
-        std::atomic<bool> cancel {false};
-        CJobRunner runner(cancel);
-        const WriteResult r = runner.Run(job, nullptr, nullptr);
+        AccurateRun cut(dir.filePath(QStringLiteral("cut.") + QFileInfo(src).suffix()),
+                        {ClipJob {src, llround(row.start * 1e7), llround(row.stop * 1e7), 0}});
+        const WriteResult r = cut.Run();
         ASSERT_EQ(r.hr, S_OK) << r.message.toStdString();
         EXPECT_TRUE(r.warning.isEmpty()) << r.warning.toStdString();
-        EXPECT_GT(runner.Accurate().encodedPictures, 0);
-        EXPECT_GT(runner.Accurate().copiedPictures, 0);
+        EXPECT_GT(cut.runner.Accurate().encodedPictures, 0);
+        EXPECT_GT(cut.runner.Accurate().copiedPictures, 0);
 
-        EXPECT_EQ(FfmpegComplaints(job.path).toStdString(), std::string()) << "the output decodes cleanly";
-        const DecodedVideo out = DecodeFrameNumbers(job.path);
+        EXPECT_EQ(FfmpegComplaints(cut.job.path).toStdString(), std::string()) << "the output decodes cleanly";
+        const DecodedVideo out = DecodeFrameNumbers(cut.job.path);
         ASSERT_TRUE(out.opened);
         EXPECT_EQ(out.errors, 0);
         // 25 pictures a second: the first shown at or after the start, the last before the stop.
@@ -607,7 +592,7 @@ TEST(FrameAccurateRawH264, UntimedStreamsAreCutOnTheirFramesAndDecodeCleanly)
         for (int k = int(std::ceil(row.start * 25 - 1e-6)); k < int(std::ceil(row.stop * 25 - 1e-6)); ++k)
             expected.push_back(row.firstShown + k);
         EXPECT_EQ(out.frames, expected) << "exactly the pictures from the start to the stop";
-        EXPECT_EQ(runner.Accurate().copiedPictures + runner.Accurate().encodedPictures, int64_t(expected.size()));
+        EXPECT_EQ(cut.runner.Accurate().copiedPictures + cut.runner.Accurate().encodedPictures, int64_t(expected.size()));
         ASSERT_FALSE(out.key.empty());
         EXPECT_TRUE(out.key.front()) << "the output begins with a picture decoded on its own";
     }

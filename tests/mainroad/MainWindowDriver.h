@@ -27,6 +27,8 @@
 #include "workspace/ViewSettings.h"
 #include "workspace/VantorelAppView.h"
 #include "workspace/WorkspaceEditing.h"
+#include "workspace/WorkspaceSaveCommands.h"
+#include "dialogs/StreamSelection.h"
 
 namespace mainroad {
 
@@ -86,6 +88,13 @@ inline CVantorelAppView& View()
 inline CWorkspaceEditing* Parts()
 {
     return View().findChild<CWorkspaceEditing*>();
+}
+
+// The open file's stream window has its streams (built from the analysis that follows an open).
+inline bool StreamsListed()
+{
+    const CDialogStreamSelection* w = Parts()->SaveCommands()->StreamSelection();
+    return w && w->AreStreamsSet();
 }
 
 // Opens the bar's menu at position as the user clicks it and picks the item of that command;

@@ -33,6 +33,19 @@ const QString kMp4 = QStringLiteral("mp4_h264_2aac.mp4");  // 440 Hz at 48 kHz, 
 
 class PreviewStreams : public MainWindowTest {
 protected:
+    // File > Save Media File As into out/name, the save run to its end.
+    ::testing::AssertionResult SaveMediaAs(const QString& name)
+    {
+        saveAnswer = out.filePath(name);
+        QSignalSpy finished(Parts(), &CWorkspaceEditing::saveFinished);
+        if (!ChooseFromMenu(0, ID_SAVE_MEDIA_FILE_AS))
+            return ::testing::AssertionFailure() << "File > Save Media File As";
+        if (finished.isEmpty() && !finished.wait(60000))
+            return ::testing::AssertionFailure() << "the save did not end";
+        if (const int outcome = finished.takeFirst().at(0).toInt(); outcome != 0)
+            return ::testing::AssertionFailure() << "outcome " << outcome << ": " << boxes.join(QLatin1Char('|')).toStdString();
+        return ::testing::AssertionSuccess();
+    }
     // Edit > Stream Selection, with clicks on the preview boxes of (kind, index) rows, then OK.
     // True once the preview was opened again with the choice.
     bool ChooseInStreamWindow(std::vector<std::pair<int, int>> rows)
@@ -52,10 +65,7 @@ protected:
             return int(IDOK);
         };
         // The window is built from the file's analysis, which follows the open.
-        if (!QTest::qWaitFor([] {
-                const CDialogStreamSelection* w = Parts()->SaveCommands()->StreamSelection();
-                return w && w->AreStreamsSet();
-            }, 10000))
+        if (!QTest::qWaitFor(mainroad::StreamsListed, 10000))
             return false;
         QSignalSpy opened(Parts(), &CWorkspaceEditing::opened);
         const bool chosen = mainroad::ChooseFromSubMenu(kEditMenu, ID_STREAM_SELECTION);
@@ -123,18 +133,11 @@ TEST_F(PreviewStreams, TheSecondSoundChosenInTheWindowIsPlayedShownAndSaved)
     EXPECT_TRUE(QTest::qWaitFor([] { return VideoShown(); }, 10000)) << "the picture stays";
     EXPECT_TRUE(Enabled(IDC_AUDIO_CURVE_ON_BUTTON) || Enabled(IDC_AUDIO_CURVE_OFF_BUTTON));
     // The window, opened again, shows the sound that plays.
-    ASSERT_TRUE(QTest::qWaitFor([] {
-        const CDialogStreamSelection* w = Parts()->SaveCommands()->StreamSelection();
-        return w && w->AreStreamsSet();
-    }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor(mainroad::StreamsListed, 10000));
     EXPECT_EQ(Parts()->SaveCommands()->StreamSelection()->GetActiveStreamIndex(1), 1);
     EXPECT_EQ(Parts()->SaveCommands()->StreamSelection()->GetActiveStreamIndex(0), 0);
 
-    saveAnswer = out.filePath(QStringLiteral("second_sound.mp4"));
-    QSignalSpy finished(Parts(), &CWorkspaceEditing::saveFinished);
-    ASSERT_TRUE(ChooseFromMenu(0, ID_SAVE_MEDIA_FILE_AS));
-    ASSERT_TRUE(!finished.isEmpty() || finished.wait(60000));
-    ASSERT_EQ(finished.takeFirst().at(0).toInt(), 0) << boxes.join(QLatin1Char('|')).toStdString();
+    ASSERT_TRUE(SaveMediaAs(QStringLiteral("second_sound.mp4")));
     const ProbedFile probe = Probe(saveAnswer, false);
     ASSERT_TRUE(probe.ok);
     int sounds = 0;
@@ -269,11 +272,6 @@ protected:
         CWnd* tabs = View().GetControl(IDC_CAMERA_TABS);
         return tabs && tabs->isVisible();
     }
-    static bool StreamsKnown()
-    {
-        const CDialogStreamSelection* w = Parts()->SaveCommands()->StreamSelection();
-        return w && w->AreStreamsSet();
-    }
 };
 
 TEST_F(StreamCameras, EachTabShowsItsPictureTrack)
@@ -352,7 +350,7 @@ TEST_F(StreamCameras, OnePictureTrackGetsNoTabs)
 {
     VANTOREL_REQUIRE_FIXTURE(kMp4);
     ASSERT_TRUE(OpenThroughMenu(FixturePath(kMp4)));
-    ASSERT_TRUE(QTest::qWaitFor(StreamsKnown, 10000));
+    ASSERT_TRUE(QTest::qWaitFor(mainroad::StreamsListed, 10000));
     QTest::qWait(50);
     EXPECT_FALSE(TabsShown());
 }
@@ -392,20 +390,14 @@ TEST_P(StreamChoiceCarried, ToTheNextFileWithTheMarkers)
         });
     });
     ASSERT_TRUE(OpenThroughMenu(FixturePath(kMp4)));
-    ASSERT_TRUE(QTest::qWaitFor([&] {
-        const CDialogStreamSelection* w = commands->StreamSelection();
-        return w && w->AreStreamsSet();
-    }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor(mainroad::StreamsListed, 10000));
     // The re-open's analysis waits; the window of the first file is gone meanwhile.
     *hold = nextBeforeRebuild;
     ASSERT_TRUE(ChooseInStreamWindow({{1, 1}})) << boxes.join(QLatin1Char('|')).toStdString();
     if (nextBeforeRebuild)
         ASSERT_EQ(commands->StreamSelection(), nullptr);
     else
-        ASSERT_TRUE(QTest::qWaitFor([&] {
-            const CDialogStreamSelection* w = commands->StreamSelection();
-            return w && w->AreStreamsSet() && !Parts()->IsOpening();
-        }, 10000));
+        ASSERT_TRUE(QTest::qWaitFor([] { return mainroad::StreamsListed() && !Parts()->IsOpening(); }, 10000));
 
     const QString next = out.filePath(QStringLiteral("next_take.mp4"));
     ASSERT_TRUE(QFile::copy(FixturePath(kMp4), next));
@@ -435,11 +427,7 @@ TEST_P(StreamChoiceCarried, ToTheNextFileWithTheMarkers)
     EXPECT_TRUE(QTest::qWaitFor([&] { return ticked; }, 5000)) << "the window shows the first sound";
     onDialog = nullptr;
 
-    saveAnswer = out.filePath(QStringLiteral("next_cut.mp4"));
-    QSignalSpy finished(Parts(), &CWorkspaceEditing::saveFinished);
-    ASSERT_TRUE(ChooseFromMenu(0, ID_SAVE_MEDIA_FILE_AS));
-    ASSERT_TRUE(!finished.isEmpty() || finished.wait(60000));
-    ASSERT_EQ(finished.takeFirst().at(0).toInt(), 0) << boxes.join(QLatin1Char('|')).toStdString();
+    ASSERT_TRUE(SaveMediaAs(QStringLiteral("next_cut.mp4")));
     const ProbedFile probe = Probe(saveAnswer, false);
     ASSERT_TRUE(probe.ok);
     std::vector<int> rates;
@@ -451,10 +439,7 @@ TEST_P(StreamChoiceCarried, ToTheNextFileWithTheMarkers)
     // A file with one sound keeps its own: nothing it lacks is asked of it.
     VANTOREL_REQUIRE_FIXTURE(QStringLiteral("mkv_h264_aac.mkv"));
     ASSERT_TRUE(OpenThroughMenu(FixturePath(QStringLiteral("mkv_h264_aac.mkv"))));
-    ASSERT_TRUE(QTest::qWaitFor([] {
-        const CDialogStreamSelection* w = Parts()->SaveCommands()->StreamSelection();
-        return w && w->AreStreamsSet();
-    }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor(mainroad::StreamsListed, 10000));
     EXPECT_EQ(Parts()->SaveCommands()->StreamSelection()->GetActiveStreamIndex(1), 0);
     EXPECT_TRUE(QTest::qWaitFor([] { return VideoShown(); }, 10000));
 }
@@ -520,7 +505,7 @@ TEST_F(StreamCameras, APairIsListedAsItsTwoCamerasAndItsSaveWritesBoth)
     ASSERT_TRUE(QFile::copy(FixturePath(rear), rearPath));
     ASSERT_TRUE(OpenThroughMenu(frontPath));
     ASSERT_TRUE(QTest::qWaitFor([] { return View().IsCameraMode(); }, 10000));
-    ASSERT_TRUE(QTest::qWaitFor(StreamsKnown, 10000));
+    ASSERT_TRUE(QTest::qWaitFor(mainroad::StreamsListed, 10000));
     ASSERT_TRUE(QTest::qWaitFor([] { return !Parts()->Player()->IsCreating(); }, 10000));
     QWidget* main = View().GetControl(IDC_VIDEO_WINDOW);
     ASSERT_TRUE(QTest::qWaitFor(VideoShown, 10000));
@@ -561,11 +546,7 @@ TEST_F(StreamCameras, APairIsListedAsItsTwoCamerasAndItsSaveWritesBoth)
     EXPECT_TRUE(QTest::qWaitFor([&] { return pictureWidth() > frontWidth + 40; }, 10000))
         << pictureWidth() << " against " << frontWidth;
 
-    saveAnswer = out.filePath(QStringLiteral("trip_CAM1_cut.mp4"));
-    QSignalSpy finished(Parts(), &CWorkspaceEditing::saveFinished);
-    ASSERT_TRUE(ChooseFromMenu(0, ID_SAVE_MEDIA_FILE_AS));
-    ASSERT_TRUE(!finished.isEmpty() || finished.wait(60000));
-    ASSERT_EQ(finished.takeFirst().at(0).toInt(), 0) << boxes.join(QLatin1Char('|')).toStdString();
+    ASSERT_TRUE(SaveMediaAs(QStringLiteral("trip_CAM1_cut.mp4")));
     const QString rearOut = out.filePath(QStringLiteral("trip_CAM2_cut.mp4"));
     ASSERT_TRUE(QFileInfo::exists(rearOut)) << "no rear camera output";
     // Each output holds its own camera's pictures, copied.

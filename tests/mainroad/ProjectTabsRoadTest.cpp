@@ -276,10 +276,7 @@ TEST_F(ProjectTabsRoad, TheStreamsUntickedInTheStreamWindowStayOutOfTheSave)
     VANTOREL_REQUIRE_FIXTURE(QStringLiteral("mkv_h264_2aac_srt.mkv"));
     const QString source = Copy("mkv_h264_2aac_srt.mkv", QStringLiteral("two_audio.mkv"));
     ASSERT_TRUE(OpenThroughMenu(source));
-    ASSERT_TRUE(QTest::qWaitFor([] {
-        const CDialogStreamSelection* w = Parts()->SaveCommands()->StreamSelection();
-        return w && w->AreStreamsSet();
-    }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor(mainroad::StreamsListed, 10000));
     // The window's editing ticks of the second sound and the subtitles clicked off, then OK.
     std::vector<std::pair<int, bool>> ticks;  // what the window showed when it came back
     bool shown = false;

@@ -223,10 +223,7 @@ TEST_F(Slicing, TheMainWindowsStreamChoiceReachesTheOpenFilesParts)
         GTEST_SKIP() << "fixture missing: " << source.toStdString();
     yesNoAnswer = IDNO;
     ASSERT_TRUE(OpenThroughMenu(source));
-    ASSERT_TRUE(QTest::qWaitFor([] {
-        const CDialogStreamSelection* w = Parts()->SaveCommands()->StreamSelection();
-        return w && w->AreStreamsSet();
-    }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor(mainroad::StreamsListed, 10000));
     bool shown = false;
     onDialog = [&](CDialog* dialog) {
         auto* window = qobject_cast<CDialogStreamSelection*>(dialog);
@@ -284,10 +281,7 @@ TEST_F(Slicing, TheSplitWindowOfATabPlayedThroughItsTimelineListsTheTabsFile)
     // The run a test before may still be ending: the open waits for it, as a user does.
     ASSERT_TRUE(QTest::qWaitFor([] { return !Parts()->IsEngineRunning() && !Parts()->IsOpening(); }, 60000));
     ASSERT_TRUE(OpenThroughMenu(source)) << boxes.join(u'|').toStdString();
-    ASSERT_TRUE(QTest::qWaitFor([] {
-        const CDialogStreamSelection* w = Parts()->SaveCommands()->StreamSelection();
-        return w && w->AreStreamsSet();
-    }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor(mainroad::StreamsListed, 10000));
     bool shown = false;
     onDialog = [&](CDialog* dialog) {
         auto* window = qobject_cast<CDialogStreamSelection*>(dialog);
