@@ -361,6 +361,12 @@ public:
     // The slider's seek, also from the positioning thread: repeats are dropped unless the graph
     // runs or force is set.
     HRESULT SetPositionDirect(REFERENCE_TIME position, bool force);
+    // The positioning thread's seek, carried out until the graph settles. It waits for a job of
+    // the worker (a partner camera joining, a rebuild) to end: a seek that pauses the graph
+    // while filters join leaves them refused or stopped, and the partner's picture black.
+    // Never on the owner's thread; S_FALSE without a seek once given up answers true while it
+    // waits for the job.
+    HRESULT SeekSettled(REFERENCE_TIME position, bool force, const std::function<bool()>& givenUp);
     HRESULT RefreshPosition() { return SetPosition(GetPosition(), 0); }
     REFERENCE_TIME GetPosition();
     REFERENCE_TIME GetDuration();
@@ -460,6 +466,7 @@ private:
     // True from the owner's request of a job until its last report is in.
     std::atomic<bool> m_bCreating {false};
     std::recursive_mutex m_commandMutex;  // one command at a time, from whichever thread
+    std::timed_mutex m_graphJobMutex;  // a worker's job or a positioning seek; never the owner's thread
     std::atomic<bool> m_bTickPending {false};
     std::atomic<bool> m_bMapPending {false};
     std::atomic<int64_t> m_rtMapPosition {0};

@@ -124,7 +124,11 @@ void CMpegPlayerAdv::RunNextJob()
     m_jobs.pop_front();
     m_bJobRunning = true;
     m_worker = std::thread([this, work = std::move(job.work), done = std::move(job.done)] {
-        const HRESULT hr = work();
+        HRESULT hr;
+        {
+            std::lock_guard lk(m_graphJobMutex);
+            hr = work();
+        }
         PostToOwnerThread([this, done, hr] {
             m_bJobRunning = false;
             if (m_bLetGo) {

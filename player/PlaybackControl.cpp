@@ -1,6 +1,7 @@
 // Playback control of the preview player: commands, seeks within the playable length, frame
 // steps, the reports to the view, and the release and rebuild of the graph around engine runs.
 #include <algorithm>
+#include <chrono>
 
 #include "MpegPlayer.h"
 #include "components/editengine/EditEngineInterfaces.h"
@@ -282,6 +283,18 @@ HRESULT CMpegPlayerAdv::SetPositionDirect(REFERENCE_TIME position, bool force)
     NotifyMapPosition(target);
     g_Logger.Write(u"\r\nCMpegPlayer::SetPositionDirect  ").Write(Number(target));
     return SeekBase(target, 0);
+}
+
+HRESULT CMpegPlayerAdv::SeekSettled(REFERENCE_TIME position, bool force, const std::function<bool()>& givenUp)
+{
+    std::unique_lock lk(m_graphJobMutex, std::defer_lock);
+    while (!lk.try_lock_for(std::chrono::milliseconds(20)))
+        if (givenUp())
+            return S_FALSE;
+    const HRESULT hr = SetPositionDirect(position, force);
+    WaitForOperationCompleted();
+    CheckGraphState();
+    return hr;
 }
 
 HRESULT CMpegPlayerAdv::SetPositionStopped(REFERENCE_TIME position, REFERENCE_TIME stop)

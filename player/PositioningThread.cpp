@@ -71,9 +71,10 @@ void CPositioningThread::ThreadProc()
             continue;
         const bool force = m_playing && m_playing();
         g_Logger.Write(u"m_pMpegPayerAdv->SetPositionDirect begin ").Write(QString::number(position)).Write(u"\r\n");
-        m_player->SetPositionDirect(position, force);
-        m_player->WaitForOperationCompleted();
-        m_player->CheckGraphState();
+        m_player->SeekSettled(position, force, [this] {
+            std::lock_guard lk(m_mutex);
+            return m_quit;
+        });
         g_Logger.Write(u"m_pMpegPayerAdv->SetPositionDirect end\r\n");
         std::lock_guard lk(m_mutex);
         ++m_seeks;

@@ -654,7 +654,9 @@ TEST_F(MainRoad, TheOtherCamerasPictureFitsTheMainWindowAfterItShrinks)
 TEST_F(MainRoad, TheCameraTabsFollowThePlayerThatReplacedTheKeptFragments)
 {
     const QString front = QStringLiteral("mp4_h264_2aac.mp4");
-    const QString rear = QStringLiteral("mp4_h264_anamorphic.mp4");
+    // As long as the front: a partner past its end shows nothing, and Play leaves the cursor
+    // seconds in.
+    const QString rear = QStringLiteral("mp4_h264_mov_text.mp4");
     VANTOREL_REQUIRE_FIXTURE(front);
     VANTOREL_REQUIRE_FIXTURE(rear);
     QTemporaryDir dir;
@@ -675,12 +677,18 @@ TEST_F(MainRoad, TheCameraTabsFollowThePlayerThatReplacedTheKeptFragments)
     ASSERT_TRUE(QTest::qWaitFor([&] { return replaced.size() == 2; }, 10000)) << "the whole source is back";
     ASSERT_TRUE(View().IsCameraMode());
     ASSERT_TRUE(QTest::qWaitFor([] { return !Parts()->Player()->IsCreating(); }, 10000));
+    // The partner joins the new player: its picture is back in the floating window (the seek
+    // to the cursor once paused the graph while the partner's filters joined, which refused them
+    // or left them stopped, and the window black).
+    EXPECT_TRUE(QTest::qWaitFor([&] { return Lit(second) > 0.05 && !Parts()->Player()->IsCreating(); }, 10000))
+        << "the partner's picture is back";
+    ASSERT_TRUE(View().IsCameraMode()) << "the partner joined";
     QWidget* main = View().GetControl(IDC_VIDEO_WINDOW);
     auto* tabs = qobject_cast<CSkinMapTab*>(View().GetControl(IDC_CAMERA_TABS));
     for (int camera : {1, 0, 1}) {
         QTest::mouseClick(tabs->GetTab(camera), Qt::LeftButton, {}, tabs->GetTab(camera)->rect().center());
         EXPECT_EQ(View().GetSelectedCamera(), camera);
-        EXPECT_TRUE(QTest::qWaitFor([&] { return Lit(main) > 0.05; }, 30000)) << camera;
+        EXPECT_TRUE(QTest::qWaitFor([&] { return Lit(main) > 0.05 && Lit(second) > 0.05; }, 30000)) << camera;
     }
     Parts()->CloseMediaFile();
 }
