@@ -7,6 +7,14 @@
 #include "controls/SkinEditFrames.h"  // the time formats and key-frame positioning
 #include "platform/win/WinDefs.h"
 
+// The main menu's top-level menus, by their place in the menu bar.
+constexpr int kFileMenu = 0;
+constexpr int kEditMenu = 1;
+constexpr int kViewMenu = 2;
+constexpr int kNavigationMenu = 3;
+constexpr int kControlMenu = 4;
+constexpr int kToolsMenu = 5;
+constexpr int kHelpMenu = 6;
 // ---- File ----
 constexpr UINT ID_OPEN_MEDIA_FILE = 33122;
 constexpr UINT ID_LOAD_PROJECT = 33034;

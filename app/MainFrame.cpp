@@ -275,8 +275,6 @@ const std::map<UINT, const char*> kItemKeys = {
 constexpr const char* kTopKeys[] = {"spl_file", "spl_edit", "spl_view", "spl_navigation", "spl_control", "spl_tools", "spl_help"};
 // The View menu's pop-ups by position; position 2 is the Languages pop-up.
 constexpr std::pair<int, const char*> kViewKeys[] = {{0, "spl_zoom"}, {1, "spl_time_format"}, {3, "spl_panels"}, {4, "spl_maps"}};
-constexpr int kViewMenu = 2;
-constexpr int kHelpMenu = 6;
 constexpr int kLanguagesPosition = 2;
 
 QString Lang(const char* key, const QString& fallback)

@@ -21,7 +21,6 @@ constexpr int kStopField = IDC_FRAGMENT_END_FIELD;
 constexpr int kInfoLabel = IDC_OUTPUT_INFO;
 constexpr unsigned kRemoveMarkersItem = ID_REMOVE_MARKERS;
 constexpr int kRemoveMarkersButton = IDC_REMOVE_MARKERS_BUTTON;
-constexpr int kEditMenu = 1;
 
 CSkinEditFramesEx* Field(IViewAccess& view, int id)
 {

@@ -38,8 +38,6 @@ struct QVL_TimeLines;
 class CLibraryPreview final : public QObject, public INavigationPlayer, public IMpegPlayerAdvCB {
     Q_OBJECT
 public:
-    // The main menu's Edit pop-up, which holds Stream Selection.
-    static constexpr int kEditMenu = 1;
     // A move of the position slider shorter than this (100-ns units) seeks nowhere.
     static constexpr int64_t kMinSeekStep = 100000;
     static constexpr UINT kTickMs = 200;

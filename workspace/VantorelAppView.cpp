@@ -371,8 +371,8 @@ void CVantorelAppView::OnInitialUpdate()
     // The menu starts as the manager stands (no file: nothing to add), not as its resource.
     m_pBatchWindow->UpdateMenuState();
     SwitchResourcesByMode();
-    EnableMenuItem(1, ID_EDIT_UNDO, false);
-    EnableMenuItem(1, ID_EDIT_REDO, false);
+    EnableMenuItem(kEditMenu, ID_EDIT_UNDO, false);
+    EnableMenuItem(kEditMenu, ID_EDIT_REDO, false);
 
     StyleControls();
 
@@ -757,8 +757,8 @@ void CVantorelAppView::SetInputFileName(const QString& path)
         name->SetText(path.section(QLatin1Char('/'), -1));
     // Tools > Input shows where the source lives; Output offers the same folder until a save
     // names one of its own.
-    EnableMenuItem(5, ID_BROWSE_INPUT_FOLDER, !GetFileFolder(path).isEmpty());
-    EnableMenuItem(5, ID_BROWSE_OUTPUT_FOLDER, !GetFileFolder(path).isEmpty() || !GetFileFolder(m_strOutputFileName).isEmpty());
+    EnableMenuItem(kToolsMenu, ID_BROWSE_INPUT_FOLDER, !GetFileFolder(path).isEmpty());
+    EnableMenuItem(kToolsMenu, ID_BROWSE_OUTPUT_FOLDER, !GetFileFolder(path).isEmpty() || !GetFileFolder(m_strOutputFileName).isEmpty());
     RecalcLayout();  // the full-screen button shows with a file
 }
 
@@ -767,7 +767,7 @@ void CVantorelAppView::SetOutputFileName(const QString& path)
     m_strOutputFileName = path;
     if (auto* name = qobject_cast<CSkinStatic*>(GetControl(IDC_OUTPUT_FILE_NAME)))
         name->SetText(path.section(QLatin1Char('/'), -1));
-    EnableMenuItem(5, ID_BROWSE_OUTPUT_FOLDER,
+    EnableMenuItem(kToolsMenu, ID_BROWSE_OUTPUT_FOLDER,
                    !GetFileFolder(path).isEmpty() || !GetFileFolder(m_strInputFileName).isEmpty());
 }
 

@@ -270,8 +270,8 @@ public:
     void SetFrameMenu(QMenu* menu) { m_pFrameMenu = menu; }
     QMenu* GetFrameMenu() const override { return m_pFrameMenu; }
     QMenu* GetSubMenu(int position) const override;
-    QMenu* GetControlMenu() const { return GetSubMenu(4); }
-    QMenu* GetToolsMenu() const { return GetSubMenu(5); }
+    QMenu* GetControlMenu() const { return GetSubMenu(kControlMenu); }
+    QMenu* GetToolsMenu() const { return GetSubMenu(kToolsMenu); }
     void EnableMenuItem(int position, UINT id, bool enable) override;
     // A missing item reads as grayed.
     bool IsMenuItemEnabled(int position, UINT id) const;

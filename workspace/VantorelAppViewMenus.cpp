@@ -10,8 +10,6 @@
 
 namespace {
 
-constexpr int kFileMenu = 0;
-constexpr int kControlMenu = 4;
 
 struct MenuRow {
     UINT id;
@@ -182,19 +180,19 @@ void CVantorelAppView::SetNoFileMenuState()
     // Nothing to make a task of.
     m_pBatchWindow->OnNoFile();
     for (UINT id : kNoFileToolsGrayed)
-        EnableMenuItem(5, id, false);
-    EnableMenuItem(5, ID_SHOW_PREVIEW_FILTERS, false);
-    EnableMenuItem(5, ID_REPAIR_WINDOWS_MEDIA, false);
+        EnableMenuItem(kToolsMenu, id, false);
+    EnableMenuItem(kToolsMenu, ID_SHOW_PREVIEW_FILTERS, false);
+    EnableMenuItem(kToolsMenu, ID_REPAIR_WINDOWS_MEDIA, false);
     for (UINT id : kZoomItems)
-        EnableMenuItem(2, id, false);
+        EnableMenuItem(kViewMenu, id, false);
     for (UINT id : kNoFileEditItems)
-        EnableMenuItem(1, id, false);
+        EnableMenuItem(kEditMenu, id, false);
     for (UINT id : kNoFileNavigationItems)
-        EnableMenuItem(3, id, false);
+        EnableMenuItem(kNavigationMenu, id, false);
     EnableKFrameAccuracyItems(false);
     EnableIndexMPEG2Item(false);
     // With items in the media library every File item stays as it is.
-    QMenu* file = GetSubMenu(0);
+    QMenu* file = GetSubMenu(kFileMenu);
     if (!file || !m_MediaLibraryItems.empty())
         return;
     for (QAction* a : file->actions()) {
@@ -210,24 +208,24 @@ void CVantorelAppView::EnableEditingMenus()
 {
     m_pBatchWindow->OnEditingEnabled();
     for (UINT id : kZoomItems)
-        EnableMenuItem(2, id, true);
+        EnableMenuItem(kViewMenu, id, true);
     for (UINT id : kLoadedEditItems)
-        EnableMenuItem(1, id, true);
-    EnableMenuItem(1, ID_SET_AUDIO_SILENCE, m_FileCaps.hasAudio);
+        EnableMenuItem(kEditMenu, id, true);
+    EnableMenuItem(kEditMenu, ID_SET_AUDIO_SILENCE, m_FileCaps.hasAudio);
     EnableButtonById(IDC_AUDIO_SILENCE_BUTTON, m_FileCaps.hasAudio);
     static const std::vector<int32_t> keyFrameTypes = {4, 5, 6, 7, 8, 10, 11, 12};
     const bool keyFrames = m_FileCaps.timelineObject || !m_FileCaps.hasVideo ||
                            std::find(keyFrameTypes.begin(), keyFrameTypes.end(), m_FileCaps.fileType) != keyFrameTypes.end();
     if (keyFrames) {
-        EnableMenuItem(3, ID_NEXT_KFRAME, true);
-        EnableMenuItem(3, ID_PREV_KFRAME, true);
+        EnableMenuItem(kNavigationMenu, ID_NEXT_KFRAME, true);
+        EnableMenuItem(kNavigationMenu, ID_PREV_KFRAME, true);
     }
     EnableKFrameAccuracyItems(m_FileCaps.timelineObject);
     for (UINT id : kLoadedNavigationItems)
-        EnableMenuItem(3, id, true);
-    EnableMenuItem(5, ID_SHOW_PREVIEW_FILTERS, true);
+        EnableMenuItem(kNavigationMenu, id, true);
+    EnableMenuItem(kToolsMenu, ID_SHOW_PREVIEW_FILTERS, true);
     // Only a Windows Media source can be repaired.
-    EnableMenuItem(5, ID_REPAIR_WINDOWS_MEDIA, m_FileCaps.fileType == 2);
+    EnableMenuItem(kToolsMenu, ID_REPAIR_WINDOWS_MEDIA, m_FileCaps.fileType == 2);
     InitSliderContextMenu();
 }
 
@@ -260,22 +258,22 @@ void CVantorelAppView::EnableTimelineControls(bool enable)
 
 void CVantorelAppView::EnableTimeFormatItems(bool enable)
 {
-    EnableMenuItem(2, ID_TIME_AND_FRAMES, enable);
-    EnableMenuItem(2, ID_TIME_MODE, enable);
+    EnableMenuItem(kViewMenu, ID_TIME_AND_FRAMES, enable);
+    EnableMenuItem(kViewMenu, ID_TIME_MODE, enable);
 }
 
 void CVantorelAppView::EnableKFrameAccuracyItems(bool enable)
 {
     g_Logger.Write(u"\r\nCVantorelAppView::EnableKFrameAccuracyItems-IN\r\n{\r\n");
-    EnableMenuItem(4, ID_MARKERS_KFRAME_POSITIONING, enable);
-    EnableMenuItem(4, ID_SLIDER_KFRAME_POSITIONING, enable);
+    EnableMenuItem(kControlMenu, ID_MARKERS_KFRAME_POSITIONING, enable);
+    EnableMenuItem(kControlMenu, ID_SLIDER_KFRAME_POSITIONING, enable);
     g_Logger.Write(u"}\r\nCVantorelAppView::EnableKFrameAccuracyItems-OUT\r\n\r\n");
 }
 
 void CVantorelAppView::EnableIndexMPEG2Item(bool enable)
 {
     g_Logger.Write(u"\r\nCVantorelAppView::EnableIndexMPEG2Item-IN\r\n{\r\n");
-    EnableMenuItem(5, ID_INDEX_LIBRARY_MPEG2, enable);
+    EnableMenuItem(kToolsMenu, ID_INDEX_LIBRARY_MPEG2, enable);
     g_Logger.Write(u"}\r\nCVantorelAppView::EnableIndexMPEG2Item-OUT\r\n\r\n");
 }
 
@@ -370,7 +368,7 @@ void CVantorelAppView::CheckPanelMenuItems()
     const std::pair<UINT, bool> items[] = {{ID_TOGGLE_INFO_PANEL, m_Settings.ShowInputOutputPanel1},
                                            {ID_TOGGLE_MAP_PANEL, m_Settings.MapEnabled},
                                            {ID_TOGGLE_SENSORS_PANEL, m_Settings.SensorsEnabled}};
-    QMenu* view = GetSubMenu(2);
+    QMenu* view = GetSubMenu(kViewMenu);
     for (const auto& [id, on] : items) {
         if (QAction* a = view ? FindMenuCommand(view, id) : nullptr) {
             a->setCheckable(true);

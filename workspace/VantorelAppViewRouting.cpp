@@ -139,7 +139,7 @@ BOOL CVantorelAppView::PreTranslateMessage(MSG* pMsg)
         }
         if (vk == 'A' && mayBeHotKey && !ctrl && !shift) {
             // A missing item reads as grayed: the key is taken either way.
-            if (IsMenuItemEnabled(4, ID_ADD_EDIT_AS_BATCH_TASK)) {  // Control
+            if (IsMenuItemEnabled(kControlMenu, ID_ADD_EDIT_AS_BATCH_TASK)) {
                 m_Commands.Run(ID_ADD_EDIT_AS_BATCH_TASK);
                 setFocus();
             }
@@ -199,7 +199,7 @@ LRESULT CVantorelAppView::OnHotKeyCommand(WPARAM command, LPARAM virtualKey)
     const uint32_t rules = row ? row->rules : 0;
     if ((rules & CommandRule::NeedsEditControls) && !m_bEditControlsEnabled)
         return 0;
-    if ((rules & CommandRule::EditMenuGate) && !IsMenuItemEnabled(1, id))
+    if ((rules & CommandRule::EditMenuGate) && !IsMenuItemEnabled(kEditMenu, id))
         return 0;
     if ((rules & CommandRule::NotInTimeField) && IsTimeFieldFocused())
         return 0;
@@ -296,7 +296,7 @@ void CVantorelAppView::OnFrameCommand(UINT id)
     case ID_IGNORE_TRIMMING_ERRORS: {
         // The check mark rules this run; the next starts keep the option only when asked to.
         bool keep = false;
-        if (flip(GetSubMenu(4), id)) {
+        if (flip(GetSubMenu(kControlMenu), id)) {
             CDlgYesNo box(this);
             box.m_strMessageText = Lang("spl_question_value_in_new_program",
                                         "Would you like the value to be set in new program starts ?\nIt is not recommended.");
@@ -312,7 +312,7 @@ void CVantorelAppView::OnFrameCommand(UINT id)
         break;
     case ID_TIME_AND_FRAMES: case ID_TIME_MODE: {
         for (UINT item : {ID_TIME_AND_FRAMES, ID_TIME_MODE}) {
-            if (QAction* a = GetSubMenu(2) ? FindMenuCommand(GetSubMenu(2), item) : nullptr) {
+            if (QAction* a = GetSubMenu(kViewMenu) ? FindMenuCommand(GetSubMenu(kViewMenu), item) : nullptr) {
                 a->setCheckable(true);
                 a->setChecked(item == id);
             }
@@ -322,14 +322,14 @@ void CVantorelAppView::OnFrameCommand(UINT id)
         break;
     }
     case ID_SHOW_FRAME_THUMBNAILS: {
-        const bool on = flip(GetSubMenu(2), id);
+        const bool on = flip(GetSubMenu(kViewMenu), id);
         ShowButtonById(IDC_THUMBNAILS_ON_BUTTON, on);
         ShowButtonById(IDC_THUMBNAILS_OFF_BUTTON, !on);
         RunCommand(id);
         break;
     }
     case ID_SHOW_AUDIO_CURVE: {
-        const bool on = flip(GetSubMenu(2), id);
+        const bool on = flip(GetSubMenu(kViewMenu), id);
         ShowButtonById(IDC_AUDIO_CURVE_ON_BUTTON, on);
         ShowButtonById(IDC_AUDIO_CURVE_OFF_BUTTON, !on);
         RunCommand(id);

@@ -63,8 +63,8 @@ void CVantorelAppView::LoadSettings(XmlSettingsStore& store, bool keepPlacement)
     SetCheck(GetToolsMenu(), ID_ENABLE_LOGS, g_Logger.m_bEnabled);
     // The time format the next video opens in; an open file keeps the one it shows.
     if (m_strInputFileName.isEmpty()) {
-        SetCheck(GetSubMenu(2), ID_TIME_AND_FRAMES, o.SavedTimeMode == 1);
-        SetCheck(GetSubMenu(2), ID_TIME_MODE, o.SavedTimeMode == 0);
+        SetCheck(GetSubMenu(kViewMenu), ID_TIME_AND_FRAMES, o.SavedTimeMode == 1);
+        SetCheck(GetSubMenu(kViewMenu), ID_TIME_MODE, o.SavedTimeMode == 0);
     }
     // The volume slider takes the stored level and tells the player as a move of the user's does.
     if (m_pVolumeSlider && m_pVolumeSlider->GetPos() != o.VolumeMute) {
@@ -75,8 +75,8 @@ void CVantorelAppView::LoadSettings(XmlSettingsStore& store, bool keepPlacement)
     SetCheck(GetControlMenu(), ID_SLIDER_KFRAME_POSITIONING, o.UseKeyFramesOnSlider == 1);
     SetCheck(GetControlMenu(), ID_MARKERS_KFRAME_POSITIONING, o.UseKeyFramesOnMarkers == 1);
     SetCheck(GetFrameMenu(), ID_SHOW_FORMAT_SWITCH_WARNINGS, o.ShowTimeSwitchWarnings1 == 1);
-    SetCheck(GetSubMenu(2), ID_SHOW_FRAME_THUMBNAILS, o.ShowThumbNails == 1);
-    SetCheck(GetSubMenu(2), ID_SHOW_AUDIO_CURVE, o.ShowAudioCurve == 1);
+    SetCheck(GetSubMenu(kViewMenu), ID_SHOW_FRAME_THUMBNAILS, o.ShowThumbNails == 1);
+    SetCheck(GetSubMenu(kViewMenu), ID_SHOW_AUDIO_CURVE, o.ShowAudioCurve == 1);
     // The item sits in the Control menu; its check is found wherever the menu puts it.
     SetCheck(GetFrameMenu(), ID_AUTO_OUTPUT_NAMING, o.BatchAutoFileNaming == 1);
     if (m_pSlider) {

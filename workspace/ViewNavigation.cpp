@@ -29,8 +29,6 @@ constexpr int kPositionField = IDC_POSITION_FIELD;
 constexpr int kFragmentStartField = IDC_FRAGMENT_START_FIELD;
 constexpr int kFragmentEndField = IDC_FRAGMENT_END_FIELD;
 // The main menu's pop-ups by position.
-constexpr int kNavigationMenu = 3;
-constexpr int kControlMenu = 4;
 
 }  // namespace
 

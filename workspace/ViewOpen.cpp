@@ -335,7 +335,7 @@ void CWorkspaceEditing::OnGraphBuilt(HRESULT hr)
     m_openedFile.EnableEditingMenus();
     // The File menu's commands over the open file: Save Media File As and Close.
     for (UINT id : {ID_SAVE_MEDIA_FILE_AS, ID_FILE_CLOSE_MEDIA})
-        m_access.EnableMenuItem(0, id, true);
+        m_access.EnableMenuItem(kFileMenu, id, true);
     m_openedFile.EnableTimelineControls(true);
     m_bFileLoaded = true;
     m_openedFile.SetCameraPair(m_pSession.get(), path);

@@ -23,7 +23,7 @@ namespace {
 
 QAction* ToolsItem(IViewAccess& view, UINT id)
 {
-    QMenu* menu = view.GetSubMenu(5);
+    QMenu* menu = view.GetSubMenu(kToolsMenu);
     return menu ? FindMenuCommand(menu, id) : nullptr;
 }
 

@@ -21,7 +21,6 @@
 
 namespace {
 
-constexpr int kToolsMenu = 5;
 
 }  // namespace
 

@@ -15,7 +15,6 @@
 
 namespace {
 
-constexpr int kViewMenu = 2;
 constexpr int kPositionField = IDC_POSITION_FIELD;
 
 }  // namespace

@@ -450,7 +450,6 @@ void CWorkspaceEditing::OnZoomStepsChanged()
 
 void CWorkspaceEditing::SetKeyFrameMenuCheck(unsigned command, bool checked)
 {
-    constexpr int kControlMenu = 4;
     QMenu* control = m_access.GetSubMenu(kControlMenu);
     QAction* item = control ? FindMenuCommand(control, command) : nullptr;
     if (!item || item->isChecked() == checked)

@@ -183,7 +183,7 @@ void CVantorelAppView::ShowTimelineLayer(bool waveform, bool on)
     const int first = waveform ? IDC_AUDIO_CURVE_ON_BUTTON : IDC_THUMBNAILS_ON_BUTTON;
     ShowButtonById(first, on);
     ShowButtonById(first + 1, !on);
-    if (QMenu* view = GetSubMenu(2))
+    if (QMenu* view = GetSubMenu(kViewMenu))
         if (QAction* item = FindMenuCommand(view, waveform ? ID_SHOW_AUDIO_CURVE : ID_SHOW_FRAME_THUMBNAILS)) {
             item->setCheckable(true);
             item->setChecked(on);

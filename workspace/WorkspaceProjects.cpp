@@ -326,7 +326,7 @@ void CWorkspaceProjects::EnableProjectCommands()
 {
     const bool live = Live() != nullptr && m_editing.IsFileLoaded();
     for (UINT id : {ID_SAVE_PROJECT, ID_SAVE_PROJECT_AS, ID_SAVE_TASK_LIST, ID_SAVE_TASK_LIST_AS})
-        m_view.EnableMenuItem(0, id, live || (id != ID_SAVE_PROJECT && id != ID_SAVE_PROJECT_AS));
+        m_view.EnableMenuItem(kFileMenu, id, live || (id != ID_SAVE_PROJECT && id != ID_SAVE_PROJECT_AS));
 }
 
 // ---- Saving ----

@@ -46,7 +46,6 @@ namespace {
 
 const QString kCaptionLong = QString::fromUtf16(kProductFullName);
 const QString kCaption = QStringLiteral("Ruruz Ovidezuv");
-constexpr int kControlMenu = 4;
 
 QAction* ControlItem(IViewAccess& view, UINT id)
 {
@@ -533,7 +532,7 @@ void CWorkspaceSaveCommands::OnFileOpened()
 {
     m_nFragmentCounter = 1;
     for (UINT id : {ID_SAVE_SELECTED_FRAGMENT_AS, ID_SAVE_ALL_FRAGMENTS_AS})
-        m_access.EnableMenuItem(0, id, true);
+        m_access.EnableMenuItem(kFileMenu, id, true);
     for (int id : {IDC_OUTPUT_BUTTON, IDC_SCREENSHOT_BUTTON})
         if (CWnd* button = m_access.GetControl(id))
             button->EnableWindow(TRUE);
@@ -595,7 +594,7 @@ void CWorkspaceSaveCommands::OnFileClosed()
     for (int id : {IDC_OUTPUT_BUTTON, IDC_SCREENSHOT_BUTTON})
         if (CWnd* button = m_access.GetControl(id))
             button->EnableWindow(FALSE);
-    m_access.EnableMenuItem(1, ID_STREAM_SELECTION, false);
+    m_access.EnableMenuItem(kEditMenu, ID_STREAM_SELECTION, false);
 }
 
 void CWorkspaceSaveCommands::KeepFrameAccuracyMark(bool checked)
@@ -651,7 +650,7 @@ void CWorkspaceSaveCommands::BuildStreamSelection()
     m_pStreams->hide();
     m_editing.StreamChange()->ShowChoiceIn(*m_pStreams);
     ApplyCarriedStreams();
-    m_access.EnableMenuItem(1, ID_STREAM_SELECTION, m_pStreams->AreStreamsSet());
+    m_access.EnableMenuItem(kEditMenu, ID_STREAM_SELECTION, m_pStreams->AreStreamsSet());
     m_editing.UpdateMovieInformation();
 }
 

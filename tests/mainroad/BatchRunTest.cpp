@@ -34,7 +34,6 @@
 
 namespace {
 
-constexpr int kControlMenu = 4;
 
 class BatchRun : public MainWindowTest {
 protected:

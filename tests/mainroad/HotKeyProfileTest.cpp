@@ -18,7 +18,6 @@
 
 namespace {
 
-constexpr int kNavigationMenu = 3;
 const QString kFixture = QStringLiteral("mp4_h264_2aac.mp4");
 // Set for the child run: the home of the first start.
 constexpr char kSecondStartHome[] = "VANTOREL_HOTKEY_SECOND_START_HOME";

@@ -22,7 +22,6 @@
 
 namespace {
 
-constexpr int kControlMenu = 4;
 
 struct Family {
     const char* name;

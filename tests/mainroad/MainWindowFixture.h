@@ -191,7 +191,6 @@ protected:
     template <class Page>
     static Page* OpenPreferencesPage()
     {
-        constexpr int kToolsMenu = 5;
         EXPECT_TRUE(ChooseFromMenu(kToolsMenu, ID_PREFERENCES));
         CPreferencesDialog* window = View().GetPreferences();
         if (!window || !QTest::qWaitFor([window] { return window->isVisible(); }, 5000) ||

@@ -28,7 +28,6 @@
 
 namespace {
 
-constexpr int kEditMenu = 1, kViewMenu = 2;
 const QString kMp4 = QStringLiteral("mp4_h264_2aac.mp4");  // 440 Hz at 48 kHz, 880 Hz at 44.1 kHz
 
 class PreviewStreams : public MainWindowTest {

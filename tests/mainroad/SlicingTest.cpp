@@ -29,8 +29,6 @@
 
 namespace {
 
-constexpr int kEditMenu = 1;
-constexpr int kControlMenu = 4;
 
 class Slicing : public MainWindowTest {
 protected:

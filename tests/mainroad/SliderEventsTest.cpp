@@ -28,7 +28,6 @@ namespace {
 
 const QString kFixture = QStringLiteral("mp4_h264_2aac.mp4");  // 25 pictures a second, a key frame every 25
 constexpr int64_t kFrame = 400000;
-constexpr int kEditMenu = 1;
 const QString kProjectQuestion = QStringLiteral("Do you want to save changes you made to current project?");
 
 class SliderEvents : public MainWindowTest {

@@ -20,7 +20,6 @@
 
 namespace {
 
-constexpr int kToolsMenu = 5, kViewMenu = 2;
 const QString kMp4 = QStringLiteral("mp4_h264_2aac.mp4");
 
 class TaskDialogs : public MainWindowTest {

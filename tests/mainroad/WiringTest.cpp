@@ -19,7 +19,6 @@
 
 namespace {
 
-constexpr int kToolsMenu = 5;
 const QString kFixture = QStringLiteral("mp4_h264_2aac.mp4");
 
 class Wiring : public MainWindowTest {

@@ -51,7 +51,6 @@
 
 namespace {
 
-constexpr int kControlMenu = 4, kEditMenu = 1;
 constexpr int kFirst = 25, kSecond = 60;  // the cut fragment, in frame steps of 40 ms
 const QString kMp4 = QStringLiteral("mp4_h264_2aac.mp4");
 
