@@ -33,12 +33,11 @@ QString Text(const char* key, const char* def)
 } // namespace
 
 CSaveRun::CSaveRun(CEngineConnection* engine, CWnd* owner, QObject* parent)
-    : QObject(parent), m_pEngine(engine), m_pOwner(owner), m_pProgress(std::make_unique<CDialogProgress>(owner)),
-      m_pTimer(new QTimer(this))
+    : QObject(parent), m_pEngine(engine), m_pOwner(owner), m_pProgress(std::make_unique<CDialogProgress>(owner))
 {
     qRegisterMetaType<engine::SaveRunResult>();
-    m_pTimer->setInterval(100);
-    connect(m_pTimer, &QTimer::timeout, this, &CSaveRun::OnProgressTimer);
+    m_pEngine->Run().SetProgressInterval(100);
+    connect(&m_pEngine->Run(), &CEngineRun::progressDue, this, &CSaveRun::OnProgressTimer);
     connect(m_pEngine, &CEngineConnection::started, this, [this] { m_bEngineStarted = m_bRunning; });
     connect(m_pEngine, &CEngineConnection::stopped, this, &CSaveRun::OnStopped);
     connect(m_pEngine, &CEngineConnection::warningReported, this, [this](const QString& text) {
@@ -51,8 +50,10 @@ CSaveRun::CSaveRun(CEngineConnection* engine, CWnd* owner, QObject* parent)
 CSaveRun::~CSaveRun()
 {
     // A run still going is stopped; its end comes back to nobody.
-    if (m_bRunning && m_pEngine && m_pEngine->Control())
-        m_pEngine->Control()->Stop();
+    if (m_bRunning && m_pEngine) {
+        m_pEngine->Run().Stop();
+        m_pEngine->Run().Finish();
+    }
 }
 
 QString CSaveRun::BuildTaskTimelines(const SaveRunRequest& r)
@@ -216,7 +217,7 @@ bool CSaveRun::Start(const SaveRunRequest& request)
     m_pProgress->show();
     m_bRunning = true;
     m_bEngineStarted = false;
-    hr = control->Start();
+    hr = m_pEngine->Run().Start(control);
     if (FAILED(hr)) {
         // No run began, so no end will come: close what was opened for it here.
         m_bRunning = false;
@@ -234,7 +235,6 @@ bool CSaveRun::Start(const SaveRunRequest& request)
         emit finished(result);
         return false;
     }
-    m_pTimer->start();
     return true;
 }
 
@@ -256,6 +256,8 @@ void CSaveRun::RemovePartialOutput()
 
 void CSaveRun::OnProgressTimer()
 {
+    if (!m_bRunning)
+        return;  // another run of the same engine
     if (m_request.operation == kOperationBatch) {
         ReadBatchProgress();
         return;
@@ -316,7 +318,7 @@ void CSaveRun::OnStopped()
         }
         return;
     }
-    m_pTimer->stop();
+    m_pEngine->Run().Finish();
     int32_t flags = 0;
     m_llSourceSize = -1;
     if (SUCCEEDED(m_pEngine->GetInt(EEP_SetFlags, &flags)) && (uint32_t(flags) & EEF_SourceUpdated))

@@ -34,7 +34,6 @@
 
 class CWnd;
 class CDialogProgress;
-class QTimer;
 
 namespace engine {
 
@@ -137,7 +136,6 @@ private:
     CEngineConnection* m_pEngine;
     CWnd* m_pOwner;
     std::unique_ptr<CDialogProgress> m_pProgress;
-    QTimer* m_pTimer;
     SaveRunRequest m_request;
     QuestionHandler m_fnAsk;
     std::function<SmartModeStrings()> m_fnSmartMode;
