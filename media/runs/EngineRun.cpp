@@ -13,7 +13,7 @@
 // still notes the engine's stop, which StopAndWait waits for.
 class CEngineRun::XCallback final : public ITrimmerObjControlCB, private CRefCounted {
 public:
-    XCallback(CEngineRun* owner, uint64_t generation) : m_owner(owner), m_generation(generation) {}
+    XCallback(CEngineRun* owner, uint64_t generation, bool post) : m_owner(owner), m_generation(generation), m_bPost(post) {}
 
     HRESULT QueryInterface(REFIID riid, void** ppv) override
     {
@@ -72,10 +72,17 @@ public:
         std::lock_guard lock(m_lock);
         m_generation = generation;
     }
+    // A new run: what the engine reports counts from here.
     void ExpectStop()
     {
         std::lock_guard lock(m_lock);
         m_bStopped = false;
+        m_reported = {};
+    }
+    EngineRunState Reported() const
+    {
+        std::lock_guard lock(m_lock);
+        return m_reported;
     }
     // The readers go too: what they read may go with the owner.
     void Detach()
@@ -100,7 +107,8 @@ private:
         // Held while the call is queued, so Detach cannot return with the owner still named;
         // queuing only adds an event to the owner's queue and never waits for that thread.
         std::lock_guard lock(m_lock);
-        if (!m_owner)
+        Record(m_reported, event, code, text, outputs);
+        if (!m_owner || !m_bPost)
             return;
         CEngineRun* owner = m_owner;
         PostQueuedCall(owner, [owner, generation = m_generation, event, code, text, outputs] {
@@ -109,16 +117,19 @@ private:
         });
     }
 
-    std::mutex m_lock;  // guards every field below
+    mutable std::mutex m_lock;  // guards every field below
     std::condition_variable m_stop;  // m_bStopped turned true
     CEngineRun* m_owner;
     uint64_t m_generation;
+    const bool m_bPost;
     bool m_bStopped = true;
+    EngineRunState m_reported;
     std::function<QString()> m_fnReadNotice;
     std::function<QStringList()> m_fnReadStop;
 };
 
-CEngineRun::CEngineRun(QObject* parent) : QObject(parent), m_pTimer(new QTimer(this))
+CEngineRun::CEngineRun(QObject* parent, Delivery delivery)
+    : QObject(parent), m_delivery(delivery), m_pTimer(new QTimer(this))
 {
     qRegisterMetaType<EngineRunState>();
     connect(m_pTimer, &QTimer::timeout, this, &CEngineRun::progressDue);
@@ -148,7 +159,7 @@ void CEngineRun::SetStopReader(std::function<QStringList()> read)
 ITrimmerObjControlCB* CEngineRun::Callback()
 {
     if (!m_pCallback) {
-        m_pCallback = ComPtr<XCallback>::Attach(new XCallback(this, m_nGeneration));
+        m_pCallback = ComPtr<XCallback>::Attach(new XCallback(this, m_nGeneration, m_delivery == Delivery::OwnerThread));
         m_pCallback->SetReaders(m_fnReadNotice, m_fnReadStop);
     }
     return m_pCallback.Get();
@@ -223,27 +234,56 @@ bool CEngineRun::StopAndWait(int ms)
     return !callback || callback->WaitForStop(ms);
 }
 
-void CEngineRun::OnEvent(Event event, HRESULT code, const QString& text, const QStringList& outputs)
+void CEngineRun::Record(EngineRunState& state, Event event, HRESULT code, const QString& text, const QStringList& outputs)
 {
     switch (event) {
     case Event::Start:
-        m_state.started = true;
+        state.started = true;
+        break;
+    case Event::Notice:
+        state.warnings << text;
+        break;
+    case Event::Error:
+        if (SUCCEEDED(state.hr)) {
+            state.hr = code;
+            state.errorText = text;
+        }
+        break;
+    case Event::Stop:
+        ++state.stops;
+        for (const QString& name : outputs)
+            if (!state.outputs.contains(name))
+                state.outputs << name;
+        break;
+    }
+}
+
+EngineRunState CEngineRun::Reported() const
+{
+    EngineRunState state = m_pCallback ? m_pCallback->Reported() : EngineRunState {};
+    state.stopAsked = m_state.stopAsked;
+    return state;
+}
+
+bool CEngineRun::WaitForStop(int ms)
+{
+    return !m_pCallback || m_pCallback->WaitForStop(ms);
+}
+
+void CEngineRun::OnEvent(Event event, HRESULT code, const QString& text, const QStringList& outputs)
+{
+    Record(m_state, event, code, text, outputs);
+    switch (event) {
+    case Event::Start:
         emit started();
         break;
     case Event::Notice:
-        m_state.warnings << text;
         emit warning(text);
         break;
     case Event::Error:
-        m_state.hr = code;
-        m_state.errorText = text;
         emit error(code, text);
         break;
     case Event::Stop:
-        ++m_state.stops;
-        for (const QString& name : outputs)
-            if (!m_state.outputs.contains(name))
-                m_state.outputs << name;
         emit stopped(m_state);
         break;
     }

@@ -11,6 +11,10 @@
 // object at all, even one the engine is making at that moment. The engine's thread is the
 // engine's; this object starts none.
 //
+// A run driven from a worker thread that waits for the engine (index and repair runs) makes
+// its run with Delivery::None on that thread: nothing is queued, and the worker reads what the
+// engine reported (Reported) and waits for its stop (WaitForStop).
+//
 //     m_run.SetStopReader([config] { return ReadEngineOutputFiles(config); });
 //     control->SetCallback(m_run.Callback());
 //     connect(&m_run, &CEngineRun::stopped, this, &Owner::OnStopped);   // an EngineRunState
@@ -33,8 +37,8 @@ struct EngineRunState {
     bool started = false;    // the engine reported its start
     bool stopAsked = false;  // Stop() was asked of the run
     int stops = 0;           // stops reported; the engine stops once per task
-    HRESULT hr = S_OK;       // the last error reported, S_OK when none
-    QString errorText;
+    HRESULT hr = S_OK;       // the first error reported (what failed the run), S_OK when none
+    QString errorText;       // its text
     QStringList warnings;    // the notices, in order
     QStringList outputs;     // what the stop reader found, each name once, in order
 };
@@ -42,7 +46,8 @@ struct EngineRunState {
 class CEngineRun : public QObject {
     Q_OBJECT
 public:
-    explicit CEngineRun(QObject* parent = nullptr);
+    enum class Delivery { OwnerThread, None };
+    explicit CEngineRun(QObject* parent = nullptr, Delivery delivery = Delivery::OwnerThread);
     // A run still going is asked to stop; its events come back to nobody.
     ~CEngineRun() override;
     CEngineRun(const CEngineRun&) = delete;
@@ -72,7 +77,12 @@ public:
     bool StopAndWait(int ms);
 
     bool IsRunning() const { return m_control != nullptr; }
+    // The run as the owner's thread saw it (Delivery::OwnerThread).
     const EngineRunState& State() const { return m_state; }
+    // The run as the engine reported it so far, from any thread; stopAsked stays the owner's.
+    EngineRunState Reported() const;
+    // Waits up to ms for the engine's stop of the run Start began; true once it stopped.
+    bool WaitForStop(int ms);
 
 signals:
     void started();
@@ -84,6 +94,8 @@ signals:
 private:
     class XCallback;
     enum class Event { Start, Notice, Error, Stop };
+    // One report into a run's state, on whichever thread keeps that state.
+    static void Record(EngineRunState& state, Event event, HRESULT code, const QString& text, const QStringList& outputs);
     void OnEvent(Event event, HRESULT code, const QString& text, const QStringList& outputs);
     void DropQueuedEvents();
 
@@ -93,6 +105,7 @@ private:
     std::function<QStringList()> m_fnReadStop;
     EngineRunState m_state;
     uint64_t m_nGeneration = 1;  // an event queued under another generation is dropped
+    const Delivery m_delivery;
     QTimer* m_pTimer;
 };
 

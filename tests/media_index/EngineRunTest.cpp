@@ -318,3 +318,30 @@ TEST(EngineRun, StopAndWaitReturnsOnceTheEngineStopped)
     EXPECT_FALSE(run.IsRunning());
     EXPECT_TRUE(run.StopAndWait(kWaitMs)) << "nothing to stop";
 }
+
+TEST(EngineRun, AWorkerDrivenRunWaitsForTheStopAndReadsWhatWasReported)
+{
+    auto engine = MakeEngine();
+    engine->errors = {{E_OUTOFMEMORY, u"first"}, {E_FAIL, u"second"}};
+    // Made and driven on a worker without an event loop, as the index and repair runs are.
+    EngineRunState reported;
+    bool stoppedInTime = false;
+    std::thread worker([&] {
+        CEngineRun run(nullptr, CEngineRun::Delivery::None);
+        QObject::connect(&run, &CEngineRun::stopped, [&] { ADD_FAILURE() << "nothing is handed on"; });
+        engine->SetCallback(run.Callback());
+        ASSERT_EQ(run.Start(engine.Get()), S_OK);
+        EXPECT_FALSE(run.WaitForStop(0));
+        engine->EndTask();
+        stoppedInTime = run.WaitForStop(kWaitMs);
+        reported = run.Reported();
+        run.Finish();
+    });
+    worker.join();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(stoppedInTime);
+    EXPECT_TRUE(reported.started);
+    EXPECT_EQ(reported.stops, 1);
+    EXPECT_EQ(reported.hr, E_OUTOFMEMORY) << "the first failure is what failed the run";
+    EXPECT_EQ(reported.errorText, QStringLiteral("first"));
+}
