@@ -6,7 +6,7 @@
 #include "core/Logger.h"
 #include "project/XTLBuffer.h"
 #include "project/XTLParser.h"
-#include "saving/DialogProgress.h"
+#include "dialogs/DialogProgress.h"
 
 namespace {
 

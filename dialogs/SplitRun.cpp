@@ -14,7 +14,7 @@
 #include "platform/com/BStr.h"
 #include "platform/com/Variant.h"
 #include "project/XTLParser.h"
-#include "saving/DialogProgress.h"
+#include "DialogProgress.h"
 #include "saving/EngineConnection.h"
 
 namespace {
