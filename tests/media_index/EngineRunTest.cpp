@@ -24,7 +24,7 @@ public:
     int tasks = 1;
     std::vector<std::pair<HRESULT, const char16_t*>> errors;
     std::atomic<int32_t> progress {-1};
-    std::thread::id callbackThread;  // written by the engine thread before its first call back
+    std::atomic<std::thread::id> callbackThread;  // the engine thread's, set before its first call back
 
     HRESULT QueryInterface(REFIID riid, void** ppv) override
     {
