@@ -4,7 +4,6 @@
 #include <QtEndian>
 #include <cstring>
 #include <QRegularExpression>
-#include <QThread>
 #include <QUrl>
 #include <QUrlQuery>
 #include <QWidget>
@@ -352,14 +351,8 @@ int VerifyLatestVersion(const QString& installed, QString* reason)
 
 CUpdateCheckRunner::CUpdateCheckRunner(QObject* parent) : QObject(parent) {}
 
-CUpdateCheckRunner::~CUpdateCheckRunner()
-{
-    // The request is bounded by its total timeout, so this wait ends.
-    if (m_pThread) {
-        m_pThread->wait();
-        delete m_pThread;
-    }
-}
+// The request is bounded by its total timeout, so the job thread's join at the end ends.
+CUpdateCheckRunner::~CUpdateCheckRunner() = default;
 
 bool CUpdateCheckRunner::StartIfDue(QWidget* owner)
 {
@@ -370,24 +363,29 @@ bool CUpdateCheckRunner::StartIfDue(QWidget* owner)
 
 bool CUpdateCheckRunner::Start(Mode mode, const QString& installed, QWidget* owner)
 {
-    if (m_pThread)
+    if (m_bRunning)
         return false;
+    m_bRunning = true;
     m_Mode = mode;
     m_pOwner = owner;
-    m_pThread = QThread::create([this, installed] {
+    struct Outcome {
+        int verdict = -1;
         QString reason;
-        const int verdict = VerifyLatestVersion(installed, &reason);
-        QMetaObject::invokeMethod(this, [this, verdict, reason] { OnDone(verdict, reason); }, Qt::QueuedConnection);
-    });
-    m_pThread->start();
+    };
+    m_worker.PostFor(
+        this,
+        [installed](const std::atomic<bool>&) {
+            Outcome outcome;
+            outcome.verdict = VerifyLatestVersion(installed, &outcome.reason);
+            return outcome;
+        },
+        [this](const Outcome& outcome) { OnDone(outcome.verdict, outcome.reason); });
     return true;
 }
 
 void CUpdateCheckRunner::OnDone(int verdict, const QString& reason)
 {
-    m_pThread->wait();
-    delete m_pThread;
-    m_pThread = nullptr;
+    m_bRunning = false;
     if (m_Mode == Mode::AtStartup) {
         // Exactly one verdict line per start-up check.
         g_Logger.Write(verdict == 1 ? "DialogUpdates::VerifyLatestVersion TRUE \r\n" : "DialogUpdates::VerifyLatestVersion FALSE \r\n");

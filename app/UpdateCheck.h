@@ -12,10 +12,10 @@
 #include <optional>
 #include <vector>
 
+#include "core/JobThread.h"
 #include "platform/com/HResult.h"
 #include "platform/http/HttpClient.h"
 
-class QThread;
 class QWidget;
 
 // ---- installer values and reminder settings ----
@@ -91,7 +91,7 @@ CheckUpdate& GetUpdateChecker(const QString& url);
 // reason, when given, receives why a failed check failed.
 int VerifyLatestVersion(const QString& installed, QString* reason = nullptr);
 
-// Runs VerifyLatestVersion on a thread of its own and shows the outcome on the UI thread:
+// Runs VerifyLatestVersion on its job thread and shows the outcome on the UI thread:
 // by hand, the update dialog or the error message; at start-up, the dialog only when a newer
 // version exists. One check at a time; the owner's destruction waits for a running one.
 class CUpdateCheckRunner : public QObject {
@@ -106,7 +106,7 @@ public:
     bool Start(Mode mode, const QString& installed, QWidget* owner = nullptr);
     // The start-up check: runs only when the reminder rule says it is due.
     bool StartIfDue(QWidget* owner = nullptr);
-    bool IsRunning() const { return m_pThread != nullptr; }
+    bool IsRunning() const { return m_bRunning; }
 
 signals:
     // On the UI thread, after the dialog or message (if any) was closed.
@@ -115,7 +115,8 @@ signals:
 private:
     void OnDone(int verdict, const QString& reason);
 
-    QThread* m_pThread = nullptr;  // UI thread only
+    bool m_bRunning = false;  // UI thread only, as the two below
     Mode m_Mode = Mode::ByHand;
     QWidget* m_pOwner = nullptr;
+    CJobThread m_worker;      // last: joined before the rest goes
 };

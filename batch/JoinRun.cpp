@@ -1,99 +1,12 @@
 #include "JoinRun.h"
 
 #include <QFileInfo>
-#include <QMetaObject>
-#include <QPointer>
-#include <condition_variable>
-#include <mutex>
 
 #include "core/ComponentFactory.h"
 #include "core/Logger.h"
 #include "project/XTLBuffer.h"
 #include "project/XTLParser.h"
-#include "saving/DialogProgress.h"
-
-// Lives as long as the engine holds it. Forwards to the run while attached; after Detach() it
-// still notes the engine's stop, which StopAndWait waits for.
-class CJoinRun::XCTrimmerObjControlCallB final : public ITrimmerObjControlCB, private CRefCounted {
-public:
-    explicit XCTrimmerObjControlCallB(CJoinRun* owner) : m_owner(owner) {}
-
-    HRESULT QueryInterface(REFIID riid, void** ppv) override
-    {
-        return QueryOneInterface<ITrimmerObjControlCB>(this, riid, IID_ITrimmerObjControlCB, ppv);
-    }
-    ULONG AddRef() override { return AddRefImpl(); }
-    ULONG Release() override { return ReleaseImpl(this); }
-    HRESULT OnStart() override
-    {
-        std::lock_guard lock(m_lock);
-        if (m_owner)
-            Post([](CJoinRun* run) { emit run->started(); });
-        return S_OK;
-    }
-    HRESULT OnStop() override
-    {
-        {
-            std::lock_guard lock(m_lock);
-            m_bStopped = true;
-            if (m_owner)
-                Post([](CJoinRun* run) { run->OnStopPosted(); });
-        }
-        m_stop.notify_all();
-        return S_OK;
-    }
-    HRESULT OnNotify() override { return S_OK; }
-    HRESULT OnError(HRESULT code, const WCHAR* text) override
-    {
-        g_Logger.Write("XCTrimmerObjControlCallB::OnError - IN\n");
-        const QString message = text ? QString::fromUtf16(reinterpret_cast<const char16_t*>(text)) : QString();
-        {
-            std::lock_guard lock(m_lock);
-            if (m_owner)
-                Post([code, message](CJoinRun* run) {
-                    run->m_hrError = code;
-                    run->m_strError = message;
-                    emit run->errorReported(code, message);
-                });
-        }
-        g_Logger.Write("XCTrimmerObjControlCallB::OnError - OUT\n");
-        return S_OK;
-    }
-
-    void Detach()
-    {
-        std::lock_guard lock(m_lock);
-        m_owner = nullptr;
-    }
-    void ExpectStop()
-    {
-        std::lock_guard lock(m_lock);
-        m_bStopped = false;
-    }
-    bool WaitForStop(int timeoutMs)
-    {
-        std::unique_lock lock(m_lock);
-        return m_stop.wait_for(lock, std::chrono::milliseconds(timeoutMs), [this] { return m_bStopped; });
-    }
-
-private:
-    // Called under m_lock with m_owner set: the owner cannot go away meanwhile, and the queued
-    // call checks that it still exists when it runs.
-    template <class Call>
-    void Post(Call call)
-    {
-        QPointer<CJoinRun> owner(m_owner);
-        QMetaObject::invokeMethod(m_owner, [owner, call] {
-            if (owner)
-                call(owner.data());
-        }, Qt::QueuedConnection);
-    }
-
-    std::mutex m_lock;  // guards m_owner and m_bStopped
-    std::condition_variable m_stop;
-    CJoinRun* m_owner;
-    bool m_bStopped = true;
-};
+#include "dialogs/DialogProgress.h"
 
 namespace {
 
@@ -127,7 +40,17 @@ bool GetInt(IModuleConfig* config, const GUID& parameter, int32_t* out)
 
 }  // namespace
 
-CJoinRun::CJoinRun(QObject* parent) : QObject(parent), m_fnFactory(CreateEngine) {}
+CJoinRun::CJoinRun(QObject* parent) : QObject(parent), m_fnFactory(CreateEngine)
+{
+    connect(&m_run, &CEngineRun::started, this, &CJoinRun::started);
+    connect(&m_run, &CEngineRun::error, this, [this](HRESULT code, const QString& text) {
+        g_Logger.Write("CJoinRun engine error\n");
+        m_hrError = code;
+        m_strError = text;
+        emit errorReported(code, text);
+    });
+    connect(&m_run, &CEngineRun::stopped, this, &CJoinRun::OnStopped);
+}
 
 CJoinRun::~CJoinRun()
 {
@@ -162,9 +85,7 @@ HRESULT CJoinRun::Configure(const QVL_TimeLines& task, const Parameters& p)
         config->SetValue(word.set ? &EEP_SetFlags : &EEP_ClearFlags, &value);
     }
     SetText(config, EEP_WorkFolder, p.workFolder);
-    if (!m_pCallback)
-        m_pCallback = ComPtr<XCTrimmerObjControlCallB>::Attach(new XCTrimmerObjControlCallB(this));
-    m_pITrimmerObjControl->SetCallback(m_pCallback.Get());
+    m_pITrimmerObjControl->SetCallback(m_run.Callback());
     SetText(config, EEP_ProfileString, p.profile);
     SetText(config, EEP_ComponentsKey, p.componentsKey);
     if (task.timelines.empty() || task.timelines.front().groups.empty())
@@ -176,17 +97,16 @@ HRESULT CJoinRun::Start()
 {
     if (!HasEngine())
         return E_POINTER;
-    if (m_pCallback)
-        m_pCallback->ExpectStop();
-    const HRESULT hr = m_pITrimmerObjControl->Start();
+    const HRESULT hr = m_run.Start(m_pITrimmerObjControl.Get());
     if (SUCCEEDED(hr))
         m_bJointStopped = 0;
     return hr;
 }
 
-void CJoinRun::OnStopPosted()
+void CJoinRun::OnStopped()
 {
     g_Logger.Write("CJointDialog::OnStopProcessing begin \r\n");
+    m_run.Finish();
     m_bJointStopped = 1;
     emit stopped();
     g_Logger.Write("CJointDialog::OnStopProcessing end \r\n");
@@ -218,20 +138,9 @@ void CJoinRun::Poll(CDialogProgress& progress)
     }
 }
 
-void CJoinRun::DetachCallback()
-{
-    if (m_pCallback)
-        m_pCallback->Detach();
-}
-
 bool CJoinRun::StopAndWait(int timeoutMs)
 {
-    DetachCallback();
-    bool stopped = true;
-    if (m_pITrimmerObjControl && !IsStopped()) {
-        m_pITrimmerObjControl->Stop();
-        stopped = !m_pCallback || m_pCallback->WaitForStop(timeoutMs);
-    }
+    const bool stopped = m_run.StopAndWait(timeoutMs);
     m_bJointStopped = 1;
     return stopped;
 }
@@ -244,14 +153,13 @@ void CJoinRun::Reset()
     constexpr int kStopWaitMs = 5000;
     if (m_pITrimmerObjControl && !IsStopped())
         StopAndWait(kStopWaitMs);
-    DetachCallback();
+    m_run.Detach();
     if (m_pIModuleConfig) {
         CVariant empty;
         m_pIModuleConfig->SetValue(&EEP_Callback, &empty);
         m_pIModuleConfig = nullptr;
     }
     m_pITrimmerObjControl = nullptr;
-    m_pCallback = nullptr;
     m_bJointStopped = 1;
     g_Logger.Write("CJointDialog::ResetTrimmerObject end \r\n");
 }

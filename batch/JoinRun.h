@@ -3,11 +3,10 @@
 // engine's order (language, the five flag words, work folder, callback, profile, components
 // key, task text), started, polled every 100 ms into the progress window, and released.
 //
-// Threads: the engine calls the callback object on its own thread; the callback only stores an
-// error (under its lock) and posts, so started(), errorReported() and stopped() arrive on the
-// thread that owns this object, in the order the engine called. Everything else is that
-// thread's. Detach() (through StopAndWait or Reset) guarantees that no callback reaches this
-// object afterwards, even one the engine is making at that moment.
+// Threads: the engine's events come through the run (CEngineRun), so started(), errorReported()
+// and stopped() arrive on the thread that owns this object, in the order the engine called.
+// Everything else is that thread's. StopAndWait and Reset detach the run: no callback reaches
+// this object afterwards, even one the engine is making at that moment.
 #include <QObject>
 #include <QString>
 #include <atomic>
@@ -15,6 +14,7 @@
 
 #include "JoinTask.h"
 #include "components/editengine/EditEngineInterfaces.h"
+#include "media/runs/EngineRun.h"
 
 class CDialogProgress;
 
@@ -67,14 +67,12 @@ signals:
     void stopped();
 
 private:
-    class XCTrimmerObjControlCallB;
-    void OnStopPosted();
-    void DetachCallback();
+    void OnStopped();
 
     EngineFactory m_fnFactory;
     ComPtr<ITrimmerObjControl> m_pITrimmerObjControl;
     ComPtr<IModuleConfig> m_pIModuleConfig;
-    ComPtr<XCTrimmerObjControlCallB> m_pCallback;
+    CEngineRun m_run;
     // 1 while no run is active. Written on the owner's thread (Start and the posted stop) and
     // read from any; atomic so a reader on another thread never sees a torn or stale value.
     std::atomic<int> m_bJointStopped {1};

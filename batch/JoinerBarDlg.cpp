@@ -14,7 +14,7 @@
 #include "core/XMLLangTable.h"
 #include "platform/win/Menu.h"
 #include "platform/win/RegisteredMessages.h"
-#include "saving/DialogProgress.h"
+#include "dialogs/DialogProgress.h"
 
 namespace {
 

@@ -32,7 +32,7 @@
 #include "project/XTLBuffer.h"
 #include "project/XTLGroupParser.h"
 #include "project/XTLParser.h"
-#include "saving/DialogProgress.h"
+#include "dialogs/DialogProgress.h"
 #include "saving/EngineConnection.h"
 
 namespace {

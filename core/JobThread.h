@@ -8,6 +8,11 @@
 // stale. The destructor cancels and joins: a job checks its flag often enough for its owner to
 // go at once.
 //
+// Post itself is safe from any thread. An owner that ignores generations may post from the
+// threads it serves (the library's indexing queue posts its release job from the engine's
+// threads): each waiting job is then replaced by an equal one, never lost work. A queue whose
+// waiting work must all run keeps it itself and posts one drain job at a time.
+//
 //     m_worker.PostFor(this, [path](const std::atomic<bool>& cancel) { return Analyse(path, cancel); },
 //                      [this](Analysis a) { Show(a); });   // on this object's thread, if still wanted
 #include <QObject>

@@ -10,7 +10,7 @@
 #include "core/XMLLangTable.h"
 #include "platform/shell/FileDialogs.h"
 #include "resources/BitmapResources.h"
-#include "saving/DialogSkin.h"
+#include "DialogSkin.h"
 
 CBrowseRepairDlg::CBrowseRepairDlg(CWnd* parent, const QString& header, const QString& sourcePath)
     : CDlgSmallWnd(IDD_BROWSE_REPAIR, parent), m_strHeader(header), m_strSourcePath(sourcePath),

@@ -12,7 +12,7 @@
 #include "platform/win/Keys.h"
 #include "platform/win/RegisteredMessages.h"
 #include "resources/BitmapResources.h"
-#include "saving/DialogSkin.h"
+#include "DialogSkin.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include "core/XMLLangTable.h"
 #include "platform/shell/ShellOpen.h"
 #include "resources/BitmapResources.h"
-#include "saving/DialogSkin.h"
+#include "DialogSkin.h"
 
 CDialogCantRender::CDialogCantRender(CWnd* owner) : CDlgSmallWnd(IDD_CANT_RENDER, owner)
 {

@@ -13,7 +13,7 @@
 #include "platform/win/Clipboard.h"
 #include "platform/win/Keys.h"
 #include "resources/BitmapResources.h"
-#include "saving/DialogSkin.h"
+#include "DialogSkin.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include "core/XMLLangTable.h"
 #include "platform/shell/FileDialogs.h"
 #include "resources/BitmapResources.h"
-#include "saving/DialogSkin.h"
+#include "DialogSkin.h"
 
 namespace {
 

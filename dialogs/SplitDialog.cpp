@@ -25,8 +25,8 @@
 #include "platform/win/Menu.h"
 #include "resources/BitmapResources.h"
 #include "resources/BitmapResourcesEdits.h"
-#include "saving/DialogProgress.h"
-#include "saving/DialogSkin.h"
+#include "DialogProgress.h"
+#include "DialogSkin.h"
 
 namespace {
 

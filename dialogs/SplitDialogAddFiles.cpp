@@ -1,7 +1,5 @@
 #include "SplitDialogAddFiles.h"
 
-#include <QMetaObject>
-#include <QPointer>
 #include <utility>
 
 #include "core/FileHelpers.h"
@@ -40,65 +38,57 @@ CSplitAddFilesWorker::CSplitAddFilesWorker(Analyser analyser, QObject* parent)
 CSplitAddFilesWorker::~CSplitAddFilesWorker()
 {
     m_bCancel = true;
-    Join();
-}
-
-void CSplitAddFilesWorker::Join()
-{
-    if (m_thread.joinable())
-        m_thread.join();
-    m_bJoined = true;
 }
 
 bool CSplitAddFilesWorker::Start(const QStringList& paths)
 {
-    if (IsRunning())
+    if (m_bRunning)
         return false;
-    Join();
     m_bCancel = false;
-    m_bJoined = false;
+    m_bRunning = true;
     {
         std::lock_guard lock(m_batchLock);
         m_batch = Batch();
     }
-    QPointer<CSplitAddFilesWorker> self(this);
-    m_thread = std::thread([this, self, paths] {
-        const int n = int(paths.size());
-        bool cancelled = false;
-        for (int i = 0; i < n; ++i) {
-            {
-                std::lock_guard lock(m_batchLock);
-                m_batch.index = i;
-                m_batch.count = n;
-                m_batch.percent = int(double(i) / double(n) * 100.0);
-                m_batch.path = paths[i];
-            }
-            PostBatch();
-            if (std::optional<SplitFileEntry> entry = m_fnAnalyse(paths[i])) {
-                {
-                    std::lock_guard lock(m_batchLock);
-                    m_batch.entries.push_back(std::move(*entry));
-                }
-                PostBatch();
-            }
-            if (m_bCancel) {
-                cancelled = true;
-                break;
-            }
-        }
-        QMetaObject::invokeMethod(this, [self, cancelled] {
-            if (!self)
-                return;
-            self->Join();
-            // What came after the last delivery was queued goes before the end.
-            self->DeliverBatch();
-            emit self->finished(cancelled);
-        }, Qt::QueuedConnection);
-    });
+    const uint64_t generation = m_worker.NextGeneration();
+    m_worker.Post([this, paths, generation](const std::atomic<bool>& cancel) { Analyse(paths, generation, cancel); });
     return true;
 }
 
-void CSplitAddFilesWorker::PostBatch()
+void CSplitAddFilesWorker::Analyse(const QStringList& paths, uint64_t generation, const std::atomic<bool>& cancel)
+{
+    const int n = int(paths.size());
+    bool cancelled = false;
+    for (int i = 0; i < n; ++i) {
+        {
+            std::lock_guard lock(m_batchLock);
+            m_batch.index = i;
+            m_batch.count = n;
+            m_batch.percent = int(double(i) / double(n) * 100.0);
+            m_batch.path = paths[i];
+        }
+        PostBatch(generation);
+        if (std::optional<SplitFileEntry> entry = m_fnAnalyse(paths[i])) {
+            {
+                std::lock_guard lock(m_batchLock);
+                m_batch.entries.push_back(std::move(*entry));
+            }
+            PostBatch(generation);
+        }
+        if (m_bCancel || cancel) {
+            cancelled = true;
+            break;
+        }
+    }
+    m_worker.Deliver(this, generation, [this, cancelled] {
+        m_bRunning = false;
+        // What came after the last delivery was queued goes before the end.
+        DeliverBatch();
+        emit finished(cancelled);
+    });
+}
+
+void CSplitAddFilesWorker::PostBatch(uint64_t generation)
 {
     {
         std::lock_guard lock(m_batchLock);
@@ -106,11 +96,7 @@ void CSplitAddFilesWorker::PostBatch()
             return;
         m_batch.posted = true;
     }
-    QPointer<CSplitAddFilesWorker> self(this);
-    QMetaObject::invokeMethod(this, [self] {
-        if (self)
-            self->DeliverBatch();
-    }, Qt::QueuedConnection);
+    m_worker.Deliver(this, generation, [this] { DeliverBatch(); });
 }
 
 void CSplitAddFilesWorker::DeliverBatch()

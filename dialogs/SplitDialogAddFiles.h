@@ -1,19 +1,19 @@
 #pragma once
-// Adding many files to the split dialog's list. One worker thread analyses the paths in order
-// and leaves each result (and its progress) in a waiting batch; one queued call at a time takes
-// the whole batch to the UI thread, which appends its rows at once. A burst of quick analyses
-// thus costs the UI thread one list update, not one per file. The worker never touches the
-// list or a window. The owner cancels and joins it.
+// Adding many files to the split dialog's list. One job on the worker's CJobThread analyses the
+// paths in order and leaves each result (and its progress) in a waiting batch; one queued call
+// at a time takes the whole batch to the UI thread, which appends its rows at once. A burst of
+// quick analyses thus costs the UI thread one list update, not one per file. The job never
+// touches the list or a window. The job thread cancels and joins it as the worker goes.
 #include <QObject>
 #include <QStringList>
 #include <atomic>
 #include <functional>
 #include <mutex>
 #include <optional>
-#include <thread>
 #include <vector>
 
 #include "SplitDialogModel.h"
+#include "core/JobThread.h"
 
 // What the list takes of a path: nothing for a refused extension or a file the media analysis
 // cannot read. Runs on any thread.
@@ -36,7 +36,7 @@ public:
     bool Start(const QStringList& paths);
     // Ends after the path being analysed.
     void Cancel() { m_bCancel = true; }
-    bool IsRunning() const { return m_thread.joinable() && !m_bJoined; }
+    bool IsRunning() const { return m_bRunning; }
 
 signals:
     // Before path index of count: the percent done and the path.
@@ -47,9 +47,9 @@ signals:
     void finished(bool cancelled);
 
 private:
-    void Join();
+    void Analyse(const QStringList& paths, uint64_t generation, const std::atomic<bool>& cancel);
     // Worker: queues the batch's delivery unless one is already on its way.
-    void PostBatch();
+    void PostBatch(uint64_t generation);
     // UI thread: hands on what waits.
     void DeliverBatch();
 
@@ -63,11 +63,11 @@ private:
     };
 
     Analyser m_fnAnalyse;
-    std::thread m_thread;
     std::atomic<bool> m_bCancel {false};  // UI thread writes, worker reads
-    bool m_bJoined = true;                // UI thread only
+    bool m_bRunning = false;              // UI thread only: from Start to finished()
     std::mutex m_batchLock;
     Batch m_batch;                        // guarded by m_batchLock
+    CJobThread m_worker;                  // last: joined before the rest goes
 };
 
 Q_DECLARE_METATYPE(SplitFileEntry)

@@ -4,7 +4,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSet>
-#include <QTimer>
 #include <algorithm>
 
 #include "core/ComponentFactory.h"
@@ -15,7 +14,7 @@
 #include "platform/com/BStr.h"
 #include "platform/com/Variant.h"
 #include "project/XTLParser.h"
-#include "saving/DialogProgress.h"
+#include "DialogProgress.h"
 #include "saving/EngineConnection.h"
 
 namespace {
@@ -187,59 +186,18 @@ QStringList ReadEngineOutputFiles(IModuleConfig* config)
     return files;
 }
 
-// Lives as long as the engine holds it; forwards to the run while the run is attached. Its
-// lock is held during a forwarded call, so Detach waits for a call in progress to end.
-class CSplitRun::XCTrimmerObjControlCallB final : public ITrimmerObjControlCB, private CRefCounted {
-public:
-    explicit XCTrimmerObjControlCallB(CSplitRun* owner) : m_owner(owner) {}
-
-    HRESULT QueryInterface(REFIID riid, void** ppv) override
-    {
-        return QueryOneInterface<ITrimmerObjControlCB>(this, riid, IID_ITrimmerObjControlCB, ppv);
-    }
-    ULONG AddRef() override { return AddRefImpl(); }
-    ULONG Release() override { return ReleaseImpl(this); }
-    HRESULT OnStart() override
-    {
-        std::lock_guard lock(m_lock);
-        if (m_owner)
-            m_owner->m_pHost->ClearEngineError();
-        return S_OK;
-    }
-    HRESULT OnStop() override
-    {
-        std::lock_guard lock(m_lock);
-        if (m_owner)
-            m_owner->OnStopProcessing();
-        return S_OK;
-    }
-    HRESULT OnNotify() override { return S_OK; }
-    HRESULT OnError(HRESULT code, const WCHAR* text) override
-    {
-        const QString message = text ? QString::fromUtf16(reinterpret_cast<const char16_t*>(text)) : QString();
-        std::lock_guard lock(m_lock);
-        g_Logger.Write("XCTrimmerObjControlCallB::OnError - IN\n");
-        if (m_owner)
-            m_owner->m_pHost->SetEngineError(code, message);
-        return S_OK;
-    }
-    void Detach()
-    {
-        std::lock_guard lock(m_lock);
-        m_owner = nullptr;
-    }
-
-private:
-    std::mutex m_lock;  // guards m_owner
-    CSplitRun* m_owner;
-};
-
 CSplitRun::CSplitRun(ISplitRunHost* host, CWnd* owner, QObject* parent)
-    : QObject(parent), m_pHost(host), m_pOwner(owner), m_pTimer(new QTimer(this))
+    : QObject(parent), m_pHost(host), m_pOwner(owner)
 {
     qRegisterMetaType<SplitRunResult>();
-    m_pTimer->setInterval(kTimerMs);
-    connect(m_pTimer, &QTimer::timeout, this, &CSplitRun::OnProgressTimer);
+    m_run.SetProgressInterval(kTimerMs);
+    connect(&m_run, &CEngineRun::progressDue, this, &CSplitRun::OnProgressTimer);
+    connect(&m_run, &CEngineRun::started, this, [this] { m_pHost->ClearEngineError(); });
+    connect(&m_run, &CEngineRun::error, this, [this](HRESULT code, const QString& text) {
+        g_Logger.Write("CSplitRun engine error\n");
+        m_pHost->SetEngineError(code, text);
+    });
+    connect(&m_run, &CEngineRun::stopped, this, &CSplitRun::OnStopped);
     m_fnFactory = [](ComPtr<ITrimmerObjControl>& out) {
         ITrimmerObjControl* raw = nullptr;
         CComponentRequest request;
@@ -256,8 +214,8 @@ CSplitRun::CSplitRun(ISplitRunHost* host, CWnd* owner, QObject* parent)
 CSplitRun::~CSplitRun()
 {
     // A run still going is stopped; its callback finds nobody afterwards.
-    if (m_pControl && m_bStarted)
-        m_pControl->Stop();
+    if (m_bStarted)
+        m_run.Stop();
     ReleaseEngine();
 }
 
@@ -280,12 +238,10 @@ HRESULT CSplitRun::CreateTrimmerObject()
         return E_NOINTERFACE;
     m_pControl = control;
     m_pConfig = config;
-    m_pCallback = ComPtr<XCTrimmerObjControlCallB>::Attach(new XCTrimmerObjControlCallB(this));
-    {
-        std::lock_guard lock(m_lock);
-        m_pCallbackConfig = m_pConfig.Get();
-    }
-    hr = m_pControl->SetCallback(m_pCallback.Get());
+    // The engine's list covers the task that just stopped: every task's names are collected.
+    // config is the engine's own, alive while it calls back.
+    m_run.SetStopReader([config = m_pConfig.Get()] { return ReadEngineOutputFiles(config); });
+    hr = m_pControl->SetCallback(m_run.Callback());
     if (FAILED(hr))
         return hr;
     const std::pair<const GUID*, QString> strings[] = {
@@ -330,13 +286,8 @@ bool CSplitRun::Start(const QVL_TimeLines& tasks, int inputCount, const QString&
     m_pConfig->SetValue(&EEP_TaskListFile, &file);
     m_pConfig->CommitChanges(nullptr);
 
-    // The engine may stop before Start returns: its stops are posted and served after Start.
-    ++m_nRun;
+    // The engine may stop before Start returns: its stops are queued and served after Start.
     m_nPolls = 0;
-    {
-        std::lock_guard lock(m_lock);
-        m_outputs.clear();
-    }
     m_pProgress = std::make_unique<CDialogProgress>(m_pOwner, kOperationSplit);
     m_pProgress->StartOperation(kOperationSplit);
     m_nInputCount = inputCount;
@@ -344,7 +295,7 @@ bool CSplitRun::Start(const QVL_TimeLines& tasks, int inputCount, const QString&
     m_pProgress->SetTrimmerObjControl(m_pControl.Get());
 
     m_pHost->ReleasePreview();
-    hr = m_pControl->Start();
+    hr = m_run.Start(m_pControl.Get());
     if (FAILED(hr)) {
         fail(hr, StartErrorText(hr));
         // The preview was let go of for this run; it comes back although nothing ran.
@@ -352,7 +303,6 @@ bool CSplitRun::Start(const QVL_TimeLines& tasks, int inputCount, const QString&
         return false;
     }
     m_bStarted = true;
-    m_pTimer->start();
     m_pProgress->ShowModeless();
     m_pProgress->show();
     int32_t count = -1;
@@ -363,28 +313,9 @@ bool CSplitRun::Start(const QVL_TimeLines& tasks, int inputCount, const QString&
     return true;
 }
 
-void CSplitRun::OnStopProcessing()
+void CSplitRun::OnStopped()
 {
-    // The engine's list covers the task that just stopped: every task's names are collected.
-    IModuleConfig* config = nullptr;
-    {
-        std::lock_guard lock(m_lock);
-        config = m_pCallbackConfig;
-    }
-    const QStringList files = ReadEngineOutputFiles(config);
-    {
-        std::lock_guard lock(m_lock);
-        for (const QString& f : files)
-            if (!m_outputs.contains(f))
-                m_outputs << f;
-    }
-    // The rest on the UI thread as soon as it gets there: no wait for the next progress tick.
-    QMetaObject::invokeMethod(this, [this, run = m_nRun.load()] { OnStopPosted(run); }, Qt::QueuedConnection);
-}
-
-void CSplitRun::OnStopPosted(quint64 run)
-{
-    if (run != m_nRun || !m_bStarted || !m_pProgress)
+    if (!m_bStarted || !m_pProgress)
         return;
     CDialogProgress& progress = *m_pProgress;
     if (!progress.IsCancelled() && progress.GetOperation() == kOperationSplit &&
@@ -438,10 +369,7 @@ void CSplitRun::EndRun()
     r.elapsedMs = m_pProgress->GetElapsed();
     if (!r.cancelled)
         m_pHost->ShowEngineError();
-    {
-        std::lock_guard lock(m_lock);
-        r.outputs = m_outputs;
-    }
+    r.outputs = m_run.State().outputs;
     ReleaseEngine();
     m_pHost->RebuildPreview();
     emit runEnded(r);
@@ -451,18 +379,11 @@ void CSplitRun::EndRun()
 
 void CSplitRun::ReleaseEngine()
 {
-    m_pTimer->stop();
-    if (m_pCallback)
-        m_pCallback->Detach();
+    m_run.Detach();
     if (m_pControl)
         m_pControl->SetCallback(nullptr);
-    {
-        std::lock_guard lock(m_lock);
-        m_pCallbackConfig = nullptr;
-    }
     m_pConfig = nullptr;
     m_pControl = nullptr;
-    m_pCallback = nullptr;
     if (m_pProgress) {
         m_pProgress->ReleaseTrimmerObjControl();
         m_pProgress->hide();

@@ -2,11 +2,10 @@
 // The split dialog's run: the slicing tasks built from the listed files, and one run of the
 // editing engine over all of them with its own progress window.
 //
-// Threads: Start, the 100 ms progress timer and the end of the run are on the UI thread. The
-// engine calls the callback on its own thread; the stop callback only reads the output list
-// (under m_lock) and posts the stop to the UI thread, which advances the input index or ends
-// the run at once (closing the progress window, releasing the engine, telling the view, the
-// finish question), never inside the callback.
+// Threads: everything here is the UI thread's. The run (CEngineRun) reads the engine's output
+// list on the engine's thread as each task stops and brings the stop to the UI thread, which
+// advances the input index or ends the run at once (closing the progress window, releasing the
+// engine, telling the view, the finish question), never inside the callback.
 //
 //     CSplitRun run(&host, dialog);
 //     connect(&run, &CSplitRun::runEnded, dialog, &Dialog::OnRunEnded);
@@ -14,18 +13,16 @@
 #include <QObject>
 #include <QString>
 #include <QStringList>
-#include <atomic>
 #include <functional>
 #include <memory>
-#include <mutex>
 
 #include "SplitDialogModel.h"
 #include "components/editengine/EditEngineInterfaces.h"
+#include "media/runs/EngineRun.h"
 #include "project/TimeLines.h"
 
 class CWnd;
 class CDialogProgress;
-class QTimer;
 
 // What the save dialog gave for a run.
 struct SplitOutputParams {
@@ -67,7 +64,7 @@ public:
     // Lets go of the preview before the engine reads the sources, and brings it back.
     virtual void ReleasePreview() = 0;
     virtual void RebuildPreview() = 0;
-    // The stored engine error of the run (engine thread for the first two).
+    // The stored engine error of the run.
     virtual void ClearEngineError() = 0;
     virtual void SetEngineError(HRESULT code, const QString& text) = 0;
     virtual HRESULT GetLastEngineError() = 0;
@@ -122,10 +119,8 @@ signals:
     void runEnded(const SplitRunResult& result);
 
 private:
-    class XCTrimmerObjControlCallB;
     HRESULT CreateTrimmerObject();
-    void OnStopProcessing();  // engine thread
-    void OnStopPosted(quint64 run);
+    void OnStopped();
     void EndRun();
     void ReleaseEngine();
 
@@ -133,21 +128,16 @@ private:
     CWnd* m_pOwner;
     EngineFactory m_fnFactory;
     ComPtr<ITrimmerObjControl> m_pControl;  // UI thread
-    ComPtr<IModuleConfig> m_pConfig;        // UI thread; the callback reads through m_pCallbackConfig
-    ComPtr<XCTrimmerObjControlCallB> m_pCallback;
+    ComPtr<IModuleConfig> m_pConfig;        // UI thread; the run's stop reader reads it on the engine's
+    CEngineRun m_run;
     std::unique_ptr<CDialogProgress> m_pProgress;
-    QTimer* m_pTimer;
     bool m_bStarted = false;          // UI thread
     int m_nPolls = 0;                 // UI thread
-    std::atomic<quint64> m_nRun {0};  // UI thread writes; a stop posted for an older run is dropped
     int m_nInputCount = 0;            // UI thread
     QString m_strTaskFile;
     QString m_strOutputFolder;
     QString m_strStartError;
     HRESULT m_hrStart = S_OK;
-    std::mutex m_lock;          // guards m_outputs and m_pCallbackConfig
-    QStringList m_outputs;
-    IModuleConfig* m_pCallbackConfig = nullptr;
 };
 
 Q_DECLARE_METATYPE(SplitRunResult)

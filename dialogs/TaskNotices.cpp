@@ -3,7 +3,7 @@
 #include "core/XMLLangTable.h"
 #include "platform/win/Keys.h"
 #include "resources/BitmapResources.h"
-#include "saving/DialogSkin.h"
+#include "DialogSkin.h"
 
 namespace {
 

@@ -149,20 +149,17 @@ void CIndexingTask::Abort()
     Ended(INDEXING_FAILED);
 }
 
-MediaLibIndexingQueue::MediaLibIndexingQueue(IndexingRunFactory runs) : m_runs(std::move(runs))
-{
-    m_releaser = std::thread([this] { ReleaseLoop(); });
-}
+MediaLibIndexingQueue::MediaLibIndexingQueue(IndexingRunFactory runs) : m_runs(std::move(runs)) {}
 
 MediaLibIndexingQueue::~MediaLibIndexingQueue()
 {
-    CancelAll();
     {
         std::lock_guard lock(m_cs);
         m_bStop = true;
-        m_cvFinished.notify_all();
     }
-    m_releaser.join();
+    CancelAll();
+    m_releaser.Cancel();
+    m_releaser.WaitIdle();
     std::lock_guard lock(m_cs);
     m_finished.clear();
 }
@@ -267,24 +264,14 @@ void MediaLibIndexingQueue::OnTaskFinished(int32_t number)
 {
     std::lock_guard lock(m_cs);
     const auto it = std::find_if(m_pending.begin(), m_pending.end(), [number](const auto& t) { return t->Number() == number; });
-    if (it == m_pending.end())
+    if (it == m_pending.end() || m_bStop)
         return;
     m_finished.push_back(*it);
     m_pending.erase(it);
-    m_cvFinished.notify_all();
-}
-
-void MediaLibIndexingQueue::ReleaseLoop()
-{
-    std::unique_lock lock(m_cs);
-    for (;;) {
-        m_cvFinished.wait(lock, [this] { return m_bStop || !m_finished.empty(); });
-        if (m_bStop)
-            return;
-        lock.unlock();
-        ReleaseFinished();
-        lock.lock();
-    }
+    // A release still waiting is replaced: the one that runs takes every finished task. Posted
+    // under the lock, so the destructor's stop cannot come between the check and the post;
+    // posting only queues the job and never waits for the job thread.
+    m_releaser.Post([this](const std::atomic<bool>&) { ReleaseFinished(); });
 }
 
 void MediaLibIndexingQueue::ReleaseFinished()
@@ -294,7 +281,7 @@ void MediaLibIndexingQueue::ReleaseFinished()
     {
         std::lock_guard lock(m_cs);
         done.swap(m_finished);
-        paused = m_bPaused;
+        paused = m_bPaused || m_bStop;
     }
     done.clear();
     if (!paused)

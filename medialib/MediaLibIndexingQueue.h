@@ -3,22 +3,22 @@
 // runs at once and a task per file that follows its run.
 //
 // Thread contract: the UI thread adds, pauses, cancels and reads states and progress; the
-// engine calls a task back on its own thread; one release thread, owned and joined by the
-// queue, lets finished tasks go and starts the next, so the engine thread that reported an end
-// never releases its own task. The queue lock is never held while an engine is started or
-// aborted. Task states are atomic.
+// engine calls a task back on its own thread; a release job on the queue's CJobThread lets
+// finished tasks go and starts the next, so the engine thread that reported an end never
+// releases its own task. One job sees every task finished by then, so a newer request may
+// replace a waiting one. The queue lock is never held while an engine is started or aborted.
+// Task states are atomic.
 #include <QString>
 
 #include <atomic>
-#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <list>
 #include <memory>
 #include <mutex>
-#include <thread>
 
 #include "components/editengine/EditEngineInterfaces.h"
+#include "core/JobThread.h"
 
 // States of a task.
 enum : int32_t {
@@ -122,7 +122,6 @@ public:
 
 private:
     void ReleaseFinished();
-    void ReleaseLoop();
 
     IndexingRunFactory m_runs;
     mutable std::recursive_mutex m_cs;  // guards every field below
@@ -131,7 +130,6 @@ private:
     bool m_bPaused = false;
     std::list<ComPtr<CIndexingTask>> m_pending;   // ascending file size
     std::list<ComPtr<CIndexingTask>> m_finished;
-    bool m_bStop = false;
-    std::condition_variable_any m_cvFinished;
-    std::thread m_releaser;  // owned; joined in the destructor
+    bool m_bStop = false;  // the queue is going: no task starts any more
+    CJobThread m_releaser;  // last: joined before the rest goes
 };

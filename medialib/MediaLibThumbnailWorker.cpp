@@ -79,21 +79,36 @@ MediaLibThumbnailWorker::~MediaLibThumbnailWorker()
 
 void MediaLibThumbnailWorker::Start()
 {
-    if (m_thread.joinable())
-        return;
     {
         std::lock_guard lock(m_csQueue);
+        if (m_bStarted)
+            return;
+        m_bStarted = true;
         m_bStop = false;
         m_bPaused = false;
     }
-    m_thread = std::thread([this] { Run(); });
+    Kick();
 }
 
 void MediaLibThumbnailWorker::Push(ThumbJob job)
 {
-    std::lock_guard lock(m_csQueue);
-    m_queue.push_back(std::move(job));
-    m_cvWake.notify_all();
+    {
+        std::lock_guard lock(m_csQueue);
+        m_queue.push_back(std::move(job));
+    }
+    Kick();
+}
+
+void MediaLibThumbnailWorker::Kick()
+{
+    {
+        std::lock_guard lock(m_csQueue);
+        if (!m_bStarted || m_bStop || m_bPaused || m_queue.empty() || m_bDraining)
+            return;
+        m_bDraining = true;
+    }
+    // Only one drain job is ever posted at a time, so the job thread's newest-wins never drops one.
+    m_worker.Post([this](const std::atomic<bool>&) { Drain(); });
 }
 
 void MediaLibThumbnailWorker::Pause()
@@ -104,9 +119,11 @@ void MediaLibThumbnailWorker::Pause()
 
 void MediaLibThumbnailWorker::Resume()
 {
-    std::lock_guard lock(m_csQueue);
-    m_bPaused = false;
-    m_cvWake.notify_all();
+    {
+        std::lock_guard lock(m_csQueue);
+        m_bPaused = false;
+    }
+    Kick();
 }
 
 bool MediaLibThumbnailWorker::WaitForCurrentToEnd(std::unique_lock<std::mutex>& lock, int timeoutMs)
@@ -159,24 +176,24 @@ void MediaLibThumbnailWorker::Stop()
     {
         std::lock_guard lock(m_csQueue);
         m_bStop = true;
+        m_bStarted = false;
         m_queue.clear();
         m_bAbortCurrent = true;
-        m_cvWake.notify_all();
     }
-    if (m_thread.joinable())
-        m_thread.join();
+    m_worker.WaitIdle();
     m_bAbortCurrent = false;
 }
 
-void MediaLibThumbnailWorker::Run()
+void MediaLibThumbnailWorker::Drain()
 {
     for (;;) {
         ThumbJob job;
         {
-            std::unique_lock lock(m_csQueue);
-            m_cvWake.wait(lock, [this] { return m_bStop || (!m_bPaused && !m_queue.empty()); });
-            if (m_bStop)
+            std::lock_guard lock(m_csQueue);
+            if (m_bStop || m_bPaused || m_queue.empty()) {
+                m_bDraining = false;
                 return;
+            }
             job = std::move(m_queue.front());
             m_queue.pop_front();
             m_current = job.token;

@@ -2,7 +2,9 @@
 // The film-strip frames of the library's entries, taken on one worker thread.
 //
 // Thread contract: the owner (the grid, on the UI thread) pushes, removes, pauses and stops;
-// the worker thread alone uses the frame source. Each frame leaves through the deliver
+// the worker thread alone uses the frame source. The queue is this object's and keeps every
+// entry pushed: one drain job at a time runs on the CJobThread, posted when work waits and none
+// runs, and returns when the queue is empty, paused or stopped. Each frame leaves through the deliver
 // callback, called on the worker thread with no lock held; the grid turns it into a queued
 // call and drops frames of entries it no longer has, so nothing of a removed entry is stored.
 // Every wait is bounded and none is made under the queue lock.
@@ -16,8 +18,9 @@
 #include <functional>
 #include <memory>
 #include <mutex>
-#include <thread>
 #include <vector>
+
+#include "core/JobThread.h"
 
 // One entry's work, copied from the entry on the UI thread when it is pushed.
 struct ThumbJob {
@@ -68,21 +71,24 @@ public:
     static std::vector<uint8_t> ToRGB565(const uint8_t* source, size_t length);
 
 private:
-    void Run();
+    // Posts the drain job when work waits and none runs.
+    void Kick();
+    void Drain();
     void Work(const ThumbJob& job);
     bool WaitForCurrentToEnd(std::unique_lock<std::mutex>& lock, int timeoutMs);
 
     std::unique_ptr<IThumbnailFrameSource> m_pSource;  // worker thread only
     Deliver m_deliver;
 
-    mutable std::mutex m_csQueue;    // guards every field below
-    std::condition_variable m_cvWake;   // work, resume, stop
+    mutable std::mutex m_csQueue;    // guards every field below but the last two
     std::condition_variable m_cvIdle;   // the current entry ended
     std::deque<ThumbJob> m_queue;
     uint64_t m_current = 0;          // token being worked on, 0 when idle
+    bool m_bStarted = false;         // Start came and Stop did not
     bool m_bPaused = false;
     bool m_bStop = false;
+    bool m_bDraining = false;        // a drain job is posted or runs
     std::atomic<bool> m_bAbortCurrent{false};  // read by the worker between frames
 
-    std::thread m_thread;            // started by Start, joined by Stop
+    CJobThread m_worker;             // last: joined before the rest goes
 };

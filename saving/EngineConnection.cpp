@@ -1,9 +1,5 @@
 #include "EngineConnection.h"
 
-#include <QMetaObject>
-#include <QPointer>
-#include <atomic>
-
 #include "components/editengine/EditEngineIds.h"
 #include "core/ComponentFactory.h"
 #include "core/XMLLangTable.h"
@@ -13,114 +9,39 @@
 
 namespace engine {
 
-// Lives as long as the engine holds it; forwards to the connection while it exists.
-class CEngineConnection::XCTrimmerObjControlCB final : public ITrimmerObjControlCB {
-public:
-    // config: the engine's, alive whenever the engine calls back.
-    XCTrimmerObjControlCB(CEngineConnection* owner, IModuleConfig* config) : m_owner(owner), m_config(config) {}
-
-    HRESULT QueryInterface(REFIID riid, void** ppv) override
-    {
-        return QueryOneInterface<ITrimmerObjControlCB>(this, riid, IID_ITrimmerObjControlCB, ppv);
-    }
-    ULONG AddRef() override { return ++m_refs; }
-    ULONG Release() override
-    {
-        const ULONG left = --m_refs;
-        if (left == 0)
-            delete this;
-        return left;
-    }
-    HRESULT OnStart() override
-    {
-        std::lock_guard lock(m_lock);
-        if (m_owner) {
-            m_owner->ClearEngineError();
-            Post(&CEngineConnection::started);
-        }
-        return S_OK;
-    }
-    HRESULT OnStop() override
-    {
-        std::lock_guard lock(m_lock);
-        if (m_owner)
-            Post(&CEngineConnection::stopped);
-        return S_OK;
-    }
-    // The engine's notice: a warning of an output written all the same.
-    HRESULT OnNotify() override
-    {
-        CVariant notice;
-        if (!m_config || FAILED(m_config->GetValue(&EEP_Notice, &notice)) || notice.AsString().isEmpty())
-            return S_OK;
-        std::lock_guard lock(m_lock);
-        if (m_owner)
-            Warn(notice.AsString());
-        return S_OK;
-    }
-    HRESULT OnError(HRESULT code, const WCHAR* text) override
-    {
-        const QString message = text ? QString::fromUtf16(reinterpret_cast<const char16_t*>(text)) : QString();
-        std::lock_guard lock(m_lock);
-        if (!m_owner)
-            return S_OK;
-        QPointer<CEngineConnection> owner(m_owner);
-        if (code == S_FALSE) {  // no failure either
-            Warn(message);
-            return S_OK;
-        }
-        m_owner->SetEngineError(code, message);
-        QMetaObject::invokeMethod(m_owner, [owner, code, message] {
-            if (owner)
-                emit owner->errorReported(code, message);
-        }, Qt::QueuedConnection);
-        return S_OK;
-    }
-    void Detach()
-    {
-        std::lock_guard lock(m_lock);
-        m_owner = nullptr;
-    }
-
-private:
-    void Warn(const QString& message)
-    {
-        QPointer<CEngineConnection> owner(m_owner);
-        QMetaObject::invokeMethod(m_owner, [owner, message] {
-            if (owner)
-                emit owner->warningReported(message);
-        }, Qt::QueuedConnection);
-    }
-    void Post(void (CEngineConnection::*signal)())
-    {
-        QPointer<CEngineConnection> owner(m_owner);
-        QMetaObject::invokeMethod(m_owner, [owner, signal] {
-            if (owner)
-                emit(owner->*signal)();
-        }, Qt::QueuedConnection);
-    }
-    std::atomic<ULONG> m_refs {1};
-    std::mutex m_lock;  // guards m_owner; posting an event only queues it
-    CEngineConnection* m_owner;
-    IModuleConfig* m_config;  // not held: the engine holds this object
-};
-
-CEngineConnection::CEngineConnection(QObject* parent) : QObject(parent) {}
+CEngineConnection::CEngineConnection(QObject* parent) : QObject(parent)
+{
+    connect(&m_run, &CEngineRun::started, this, [this] {
+        ClearEngineError();
+        emit started();
+    });
+    connect(&m_run, &CEngineRun::warning, this, &CEngineConnection::warningReported);
+    connect(&m_run, &CEngineRun::error, this, &CEngineConnection::OnEngineError);
+    connect(&m_run, &CEngineRun::stopped, this, &CEngineConnection::stopped);
+}
 
 CEngineConnection::~CEngineConnection()
 {
-    if (m_pCallback)
-        m_pCallback->Detach();
+    m_run.Detach();
     if (m_pConfig) {
         CVariant empty;
         m_pConfig->SetValue(&EEP_Callback, &empty);
     }
 }
 
+void CEngineConnection::OnEngineError(HRESULT code, const QString& text)
+{
+    if (code == S_FALSE) {  // no failure either: a warning of an output written all the same
+        emit warningReported(text);
+        return;
+    }
+    SetEngineError(code, text);
+    emit errorReported(code, text);
+}
+
 HRESULT CEngineConnection::CreateEditEngine(const QString& languageFile, const QString& workFolder)
 {
-    if (m_pCallback)
-        m_pCallback->Detach();
+    m_run.Detach();
     m_pConfig = nullptr;
     m_pControl = nullptr;
     ITrimmerObjControl* raw = nullptr;
@@ -134,8 +55,12 @@ HRESULT CEngineConnection::CreateEditEngine(const QString& languageFile, const Q
         m_pControl = nullptr;
         return E_FAIL;
     }
-    m_pCallback = ComPtr<XCTrimmerObjControlCB>::Attach(new XCTrimmerObjControlCB(this, m_pConfig.Get()));
-    CVariant cb = CVariant::FromPointer(static_cast<ITrimmerObjControlCB*>(m_pCallback.Get()));
+    // The engine's notice is read as it reports it; config is the engine's, alive while it calls.
+    m_run.SetNoticeReader([config = m_pConfig.Get()] {
+        CVariant notice;
+        return SUCCEEDED(config->GetValue(&EEP_Notice, &notice)) ? notice.AsString() : QString();
+    });
+    CVariant cb = CVariant::FromPointer(m_run.Callback());
     HRESULT hr = m_pConfig->SetValue(&EEP_Callback, &cb);
     if (FAILED(hr))
         return hr;
@@ -243,7 +168,6 @@ HRESULT CEngineConnection::SetCommonEditEngineFlags(uint32_t raise, uint32_t cle
 
 void CEngineConnection::SetEngineError(HRESULT code, const QString& text)
 {
-    std::lock_guard lock(m_errorLock);
     m_hrError = code;
     m_strError = text;
 }
@@ -255,13 +179,11 @@ void CEngineConnection::ClearEngineError()
 
 HRESULT CEngineConnection::GetLastEngineError() const
 {
-    std::lock_guard lock(m_errorLock);
     return m_hrError;
 }
 
 QString CEngineConnection::GetLastEngineErrorText() const
 {
-    std::lock_guard lock(m_errorLock);
     return m_strError;
 }
 

@@ -1,15 +1,15 @@
 #pragma once
 // The workspace's side of the editing engine: creates it through the component factory, hands
-// it a callback object and keeps the last error it reported. The engine calls back on its own
-// worker thread; the callback object only stores the error (under a lock) and posts the event
-// to this object's thread, so every signal below arrives on the UI thread.
+// it the callback of its run and keeps the last error it reported. The run brings every event
+// of the engine's thread to this object's thread, so every signal below and the stored error
+// are the UI thread's.
 #include <QObject>
 #include <QString>
 #include <memory>
-#include <mutex>
 #include <vector>
 
 #include "components/editengine/EditEngineInterfaces.h"
+#include "media/runs/EngineRun.h"
 
 namespace engine {
 
@@ -35,6 +35,8 @@ public:
     bool HasEngine() const { return m_pControl && m_pConfig; }
     ITrimmerObjControl* Control() const { return m_pControl.Get(); }
     IModuleConfig* Config() const { return m_pConfig.Get(); }
+    // The engine's runs: a save starts, polls and finishes its run here.
+    CEngineRun& Run() { return m_run; }
 
     // Common flags and settings before a run, then CommitChanges; its result is returned.
     HRESULT SetCommonEditEngineFlags(uint32_t raise, uint32_t clear, const tagEECommonSettings& settings);
@@ -56,12 +58,12 @@ signals:
     void warningReported(const QString& text);
 
 private:
-    class XCTrimmerObjControlCB;
+    void OnEngineError(HRESULT code, const QString& text);
+
     ComPtr<ITrimmerObjControl> m_pControl;
     ComPtr<IModuleConfig> m_pConfig;
-    ComPtr<XCTrimmerObjControlCB> m_pCallback;
-    mutable std::mutex m_errorLock;  // guards the two fields below
-    HRESULT m_hrError = S_OK;
+    CEngineRun m_run;
+    HRESULT m_hrError = S_OK;  // UI thread, as every field here
     QString m_strError;
 };
 

@@ -2,7 +2,7 @@
 // The save commands besides the plain Save: every fragment to a file of its own, the fragment
 // under the cursor, the kept fragments as one file, and the per-stream outputs (audio only,
 // video only, GIF, subtitles, GPS). Each builds the engine's tasks here and runs them through
-// a CSaveRun, or hands them to the batch list instead of running them.
+// a save run, or hands them to the batch list instead of running them.
 //
 //     engine::SaveCommandSource src;      // what the open file and the stream panel say
 //     src.source = inputFile; src.streams = chosen; src.streamMode = filterStreamMode;
@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "OutputNaming.h"
-#include "SaveRun.h"
+#include "SaveRunner.h"
 #include "project/TimeLines.h"
 
 struct IQVLSliderCtrl;
@@ -130,7 +130,7 @@ SaveCommandSource ForKind(SaveCommandSource source, SaveKind kind);
 
 class CSaveCommands {
 public:
-    explicit CSaveCommands(CSaveRun* run) : m_pRun(run) {}
+    explicit CSaveCommands(CSaveRunner* run) : m_pRun(run) {}
 
     // Every fragment (cut ones too with withCut) to a numbered file of its own, in one run.
     bool SaveAllFragments(const SaveCommandSource& source, IQVLSliderCtrl& slider, const QString& chosen,
@@ -155,7 +155,7 @@ public:
     const QStringList& ResultNames() const { return m_resultNames; }
 
 private:
-    CSaveRun* m_pRun;
+    CSaveRunner* m_pRun;
     QVL_TimeLines m_lastTasks;
     QStringList m_resultNames;
 };

@@ -2,7 +2,7 @@
 
 #include "core/XMLLangTable.h"
 #include "resources/BitmapResources.h"
-#include "saving/DialogSkin.h"
+#include "dialogs/DialogSkin.h"
 
 CDialogApplyProjSettingsWarn::CDialogApplyProjSettingsWarn(CWnd* parent) : CDlgOK(parent)
 {

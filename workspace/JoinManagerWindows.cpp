@@ -23,7 +23,7 @@
 #include "media/ProfileParser.h"
 #include "platform/shell/ShellOpen.h"
 #include "platform/win/Menu.h"
-#include "saving/DialogProgress.h"
+#include "dialogs/DialogProgress.h"
 #include "saving/EngineConnection.h"
 
 CJoinManagerWindows::CJoinManagerWindows(IListManagersHost& host, ISettingsHost& settings, IOutputNamingHost& naming)

@@ -15,7 +15,6 @@
 #include "media/ByteReading.h"
 #include "media/DSUtils.h"
 #include "media/IndexFiles.h"
-#include "platform/com/QueuedCall.h"
 #include "platform/dshow/DShow.h"
 
 // ---- The rules ----
@@ -263,7 +262,7 @@ MediaLibraryItem* MakeLibraryRecord(const LibraryAddAnalysis& file, const MediaL
 
 CLibraryAddWorker::CLibraryAddWorker(std::vector<MediaFileEntry> entries, Analyser analyser, Receiver onAnalysed,
                                      std::function<void()> onEnd, QObject* parent)
-    : QThread(parent), m_Entries(std::move(entries)), m_fnAnalyse(std::move(analyser)), m_fnReceive(std::move(onAnalysed)),
+    : QObject(parent), m_Entries(std::move(entries)), m_fnAnalyse(std::move(analyser)), m_fnReceive(std::move(onAnalysed)),
       m_fnEnd(std::move(onEnd))
 {
 }
@@ -271,20 +270,25 @@ CLibraryAddWorker::CLibraryAddWorker(std::vector<MediaFileEntry> entries, Analys
 CLibraryAddWorker::~CLibraryAddWorker()
 {
     m_bCancel = true;
-    wait();
 }
 
-void CLibraryAddWorker::run()
+void CLibraryAddWorker::Start()
+{
+    const uint64_t generation = m_worker.NextGeneration();
+    m_worker.Post([this, generation](const std::atomic<bool>& cancel) { Analyse(generation, cancel); });
+}
+
+void CLibraryAddWorker::Analyse(uint64_t generation, const std::atomic<bool>& cancel)
 {
     for (const MediaFileEntry& entry : OrderCameraEntries(m_Entries)) {
-        if (m_bCancel)
+        if (m_bCancel || cancel)
             return;
         // The record is made where the library lives: the worker only hands the analysis over.
         auto file = std::make_shared<const LibraryAddAnalysis>(m_fnAnalyse(entry));
-        PostQueuedCall(this, [this, file] { m_fnReceive(*file); });
+        m_worker.Deliver(this, generation, [this, file] { m_fnReceive(*file); });
     }
-    if (!m_bCancel)
-        PostQueuedCall(this, [this] { m_fnEnd(); });
+    if (!m_bCancel && !cancel)
+        m_worker.Deliver(this, generation, [this] { m_fnEnd(); });
 }
 
 // ---- What the user is told ----

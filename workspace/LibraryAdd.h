@@ -7,7 +7,7 @@
 // thread and posts each analysis to the UI thread, where the records are made: the library
 // list and its grid are never touched off the UI thread.
 #include <QStringList>
-#include <QThread>
+#include <QObject>
 
 #include <atomic>
 #include <functional>
@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "MediaFileRefusal.h"
+#include "core/JobThread.h"
 #include "medialib/MediaLibraryItem.h"
 
 // Extensions a drop never puts into the library (compared ignoring case).
@@ -76,11 +77,12 @@ QString FilesNotAddedMessage(const std::vector<LibraryAddAnalysis>& files);
 // appends it.
 MediaLibraryItem* MakeLibraryRecord(const LibraryAddAnalysis& file, const MediaLibraryList& library);
 
-// Analyses the entries one after another, in camera order, on its own thread; each analysis
-// reaches onAnalysed on the thread that owns the worker (the UI thread), in order, and onEnd
-// follows the last of them there. Cancel ends it after the file being analysed, without onEnd;
-// the destructor cancels and joins, and what the worker posted and was not run yet is dropped.
-class CLibraryAddWorker final : public QThread {
+// Analyses the entries one after another, in camera order, in one job on its CJobThread; each
+// analysis reaches onAnalysed on the thread that owns the worker (the UI thread), in order, and
+// onEnd follows the last of them there. Cancel ends it after the file being analysed, without
+// onEnd; the destructor cancels and joins, and what the job posted and was not run yet is
+// dropped.
+class CLibraryAddWorker final : public QObject {
 public:
     using Analyser = std::function<LibraryAddAnalysis(const MediaFileEntry&)>;
     using Receiver = std::function<void(const LibraryAddAnalysis&)>;
@@ -88,15 +90,16 @@ public:
     CLibraryAddWorker(std::vector<MediaFileEntry> entries, Analyser analyser, Receiver onAnalysed,
                       std::function<void()> onEnd, QObject* parent = nullptr);
     ~CLibraryAddWorker() override;
+    void Start();
     void Cancel() { m_bCancel = true; }
 
-protected:
-    void run() override;
-
 private:
+    void Analyse(uint64_t generation, const std::atomic<bool>& cancel);
+
     const std::vector<MediaFileEntry> m_Entries;  // set before the start, read by the worker
     const Analyser m_fnAnalyse;
     const Receiver m_fnReceive;                   // called on the owner's thread only
     const std::function<void()> m_fnEnd;          // called on the owner's thread only
     std::atomic<bool> m_bCancel {false};          // owner writes, worker reads
+    CJobThread m_worker;                          // last: joined before the rest goes
 };

@@ -217,7 +217,7 @@ void CLibraryAdding::StartWorker(std::vector<MediaFileEntry> entries)
     m_pWorker = std::make_unique<CLibraryAddWorker>(
         std::move(entries), std::move(analyse), [this](const LibraryAddAnalysis& file) { OnAnalysed(file); },
         [this] { OnWorkerEnded(); });
-    m_pWorker->start();
+    m_pWorker->Start();
 }
 
 void CLibraryAdding::OnAnalysed(const LibraryAddAnalysis& file)

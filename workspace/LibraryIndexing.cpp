@@ -13,7 +13,7 @@
 #include "media/IndexFiles.h"
 #include "medialib/LibraryIndexFiles.h"
 #include "platform/shell/FileDialogs.h"
-#include "saving/SaveRun.h"
+#include "dialogs/SaveRun.h"
 #include "app/VantorelApp.h"
 
 namespace {

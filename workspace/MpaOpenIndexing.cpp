@@ -2,7 +2,7 @@
 
 
 #include "media/FileTypeDetection.h"
-#include "saving/DialogProgress.h"
+#include "dialogs/DialogProgress.h"
 
 namespace {
 constexpr int kOperationIndexing = 1;

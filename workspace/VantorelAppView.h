@@ -38,7 +38,7 @@
 #include "CameraLinksHost.h"
 #include "TabsHost.h"
 #include "TrayHost.h"
-#include "saving/DialogProgress.h"  // WM_VIEW_MINIMIZE_TO_TRAY
+#include "dialogs/DialogProgress.h"  // WM_VIEW_MINIMIZE_TO_TRAY
 #include "medialib/MediaLibraryCtrlThumbnails.h"
 #include "medialib/MediaLibraryItem.h"
 #include "ViewAccess.h"

@@ -22,9 +22,9 @@
 #include "project/XTLGroupParser.h"
 #include "project/XTLParser.h"
 #include "saving/SaveCommands.h"
-#include "saving/DialogProgress.h"
-#include "saving/RunDialogs.h"
-#include "saving/SaveRun.h"
+#include "dialogs/DialogProgress.h"
+#include "dialogs/RunDialogs.h"
+#include "dialogs/SaveRun.h"
 
 namespace {
 

@@ -28,7 +28,7 @@
 #include "core/XmlSettingsStore.h"
 #include "dialogs/SeparateInitialPath.h"
 #include "saving/EngineConnection.h"
-#include "saving/SaveRun.h"
+#include "dialogs/SaveRun.h"
 #include "media/DSUtils.h"
 #include "player/MpegPlayer.h"
 #include "ProjectTabs.h"

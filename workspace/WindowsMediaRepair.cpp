@@ -11,7 +11,7 @@
 #include "dialogs/IndexerWindow.h"
 #include "media/AsfIndexCheck.h"
 #include "media/runs/ASFFileRepairier.h"
-#include "saving/DialogProgress.h"
+#include "dialogs/DialogProgress.h"
 
 namespace {
 

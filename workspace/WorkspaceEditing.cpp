@@ -30,7 +30,7 @@
 #include "saving/EngineConnection.h"
 #include "saving/OutputNaming.h"
 #include "saving/SaveFilters.h"
-#include "saving/SaveRun.h"
+#include "dialogs/SaveRun.h"
 #include "player/MpegPlayer.h"
 #include "LibraryCommands.h"
 #include "ProjectTabs.h"

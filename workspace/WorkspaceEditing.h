@@ -31,7 +31,7 @@
 #include "WorkspaceParts.h"
 #include "components/slider/QVLSliderCtrl.h"
 
-#include "saving/SaveRun.h"
+#include "dialogs/SaveRun.h"
 #include "PreviewSession.h"
 #include "dialogs/StreamSelection.h"
 

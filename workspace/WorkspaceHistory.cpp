@@ -3,8 +3,8 @@
 
 #include "DialogHistoryList.h"
 #include "WorkspaceEditing.h"
-#include "saving/DialogProgress.h"
-#include "saving/SaveRun.h"
+#include "dialogs/DialogProgress.h"
+#include "dialogs/SaveRun.h"
 #include "ViewTaskDialogs.h"
 
 void CWorkspaceEditing::ShowHistoryList()

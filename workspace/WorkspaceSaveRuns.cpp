@@ -20,7 +20,7 @@
 #include "platform/shell/ShellOpen.h"
 #include "prefs/OutputFilesMaskDlg.h"
 #include "player/MpegPlayer.h"
-#include "saving/RunDialogs.h"
+#include "dialogs/RunDialogs.h"
 
 // The runs of the save commands: what they are given (the streams, the source and its files)
 // and how they start and end.

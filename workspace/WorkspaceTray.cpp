@@ -16,7 +16,7 @@
 #include "platform/win/Menu.h"
 #include "platform/win/RegisteredMessages.h"
 #include "platform/win/Wnd.h"
-#include "saving/DialogProgress.h"
+#include "dialogs/DialogProgress.h"
 
 namespace {
 

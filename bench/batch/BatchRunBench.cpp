@@ -19,7 +19,7 @@
 #include "platform/win/Menu.h"
 #include "saving/EngineConnection.h"
 #include "saving/SaveCommands.h"
-#include "saving/SaveRun.h"
+#include "dialogs/SaveRun.h"
 #include "workspace/WorkspaceProjects.h"
 
 using namespace mainroad;

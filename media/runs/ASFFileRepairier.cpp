@@ -3,10 +3,9 @@
 #include <QFile>
 #include <QFileInfo>
 
-#include <chrono>
 #include <cstdio>
-#include <condition_variable>
 
+#include "EngineRun.h"
 #include "IndexRuns.h"
 #include "components/editengine/EditEngineInterfaces.h"
 
@@ -118,61 +117,6 @@ bool CASFFileRepairier::Repair(const QString& outputPath, bool asynchronous)
 
 namespace {
 
-// Waits for the engine's end and keeps its first error.
-class CRepairCallback : public ITrimmerObjControlCB, private CRefCounted {
-public:
-    HRESULT QueryInterface(REFIID riid, void** ppv) override
-    {
-        if (riid == IID_IUnknown || riid == IID_ITrimmerObjControlCB) {
-            *ppv = static_cast<ITrimmerObjControlCB*>(this);
-            AddRef();
-            return S_OK;
-        }
-        *ppv = nullptr;
-        return E_NOINTERFACE;
-    }
-    ULONG AddRef() override { return AddRefImpl(); }
-    ULONG Release() override { return ReleaseImpl(this); }
-    HRESULT OnStart() override { return S_OK; }
-    HRESULT OnNotify() override { return S_OK; }
-    HRESULT OnError(HRESULT code, const WCHAR* text) override
-    {
-        std::lock_guard lock(m_mutex);
-        if (SUCCEEDED(m_error)) {
-            m_error = code;
-            m_text = text ? QString::fromUtf16(text) : QString();
-        }
-        return S_OK;
-    }
-    HRESULT OnStop() override
-    {
-        std::lock_guard lock(m_mutex);
-        m_stopped = true;
-        m_cv.notify_all();
-        return S_OK;
-    }
-    bool WaitStopped(int ms)
-    {
-        std::unique_lock lock(m_mutex);
-        return m_cv.wait_for(lock, std::chrono::milliseconds(ms), [&] { return m_stopped; });
-    }
-    HRESULT Error(QString& text)
-    {
-        std::lock_guard lock(m_mutex);
-        text = m_text;
-        return m_error;
-    }
-
-private:
-    friend class CRefCounted;
-    ~CRepairCallback() override = default;
-    std::mutex m_mutex;  // guards the fields below
-    std::condition_variable m_cv;
-    bool m_stopped = false;
-    HRESULT m_error = S_OK;
-    QString m_text;
-};
-
 QString XmlValue(QString text)
 {
     return text.replace(u'&', QStringLiteral("&amp;")).replace(u'"', QStringLiteral("&quot;")).replace(u'<', QStringLiteral("&lt;")).replace(u'>', QStringLiteral("&gt;"));
@@ -205,33 +149,32 @@ void CASFFileRepairier::RepairWorker()
                                         "\t\t\t</track>\r\n\t\t</group>\r\n\t</timeline>\r\n</timelines>\r\n")
                              .arg(XmlValue(partial), XmlValue(m_strSourcePath));
     const CVariant taskValue(task);
-    auto callback = ComPtr<CRepairCallback>::Attach(new CRepairCallback());
+    // Driven from this worker, which waits for the engine: nothing is handed to another thread.
+    CEngineRun engineRun(nullptr, CEngineRun::Delivery::None);
     HRESULT run = config->SetValue(&EEP_TaskTimelines, &taskValue);
     if (SUCCEEDED(run))
-        run = engine->SetCallback(callback.Get());
+        run = engine->SetCallback(engineRun.Callback());
     if (SUCCEEDED(run))
-        run = engine->Start();
+        run = engineRun.Start(engine.Get());
     if (FAILED(run)) {
         engine->SetCallback(nullptr);
         QFile::remove(partial);
         return finish(run, QStringLiteral("The repair of %1 could not start").arg(m_strSourcePath));
     }
     bool stopAsked = false;
-    while (!callback->WaitStopped(50)) {
+    while (!engineRun.WaitForStop(50)) {
         int32_t percent = -1;
         engine->GetProgress(&percent);
-        if (!stopAsked && percent >= 0 && Report(percent)) {
-            engine->Stop();
-            stopAsked = true;
-        }
-        else if (!stopAsked && m_bCancel) {
-            engine->Stop();
+        if (!stopAsked && ((percent >= 0 && Report(percent)) || m_bCancel)) {
+            engineRun.Stop();
             stopAsked = true;
         }
     }
     engine->SetCallback(nullptr);
-    QString text;
-    const HRESULT error = callback->Error(text);
+    const EngineRunState reported = engineRun.Reported();
+    engineRun.Finish();
+    const HRESULT error = reported.hr;
+    const QString text = reported.errorText;
     const bool written = !stopAsked && SUCCEEDED(error) && QFileInfo(partial).isFile();
     if (!written)
         QFile::remove(partial);

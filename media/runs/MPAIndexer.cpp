@@ -5,6 +5,7 @@
 
 #include <chrono>
 
+#include "EngineRun.h"
 #include "IndexRuns.h"
 #include "core/FileHelpers.h"
 #include "core/Logger.h"
@@ -19,36 +20,7 @@ CMPAIndexer::~CMPAIndexer()
 
 void CMPAIndexer::Wait()
 {
-    if (m_worker.joinable())
-        m_worker.join();
-}
-
-HRESULT CMPAIndexer::QueryInterface(REFIID riid, void** ppv)
-{
-    if (!ppv)
-        return E_POINTER;
-    if (riid == IID_ITrimmerObjControlCB || riid == IID_IUnknown) {
-        *ppv = static_cast<ITrimmerObjControlCB*>(this);
-        AddRef();
-        return S_OK;
-    }
-    *ppv = nullptr;
-    return E_NOINTERFACE;
-}
-
-HRESULT CMPAIndexer::OnStop()
-{
-    m_bStopped = true;
-    return S_OK;
-}
-
-HRESULT CMPAIndexer::OnError(HRESULT code, const WCHAR* text)
-{
-    m_bEngineError = true;
-    std::lock_guard lock(m_lock);
-    if (m_strError.isEmpty())
-        m_strError = QStringLiteral("%1 (0x%2)").arg(text ? QString::fromUtf16(text) : QString()).arg(uint32_t(code), 8, 16, QLatin1Char('0'));
-    return S_OK;
+    m_worker.WaitIdle();
 }
 
 QString CMPAIndexer::GetIndexFileName(const QString& mediaPath)
@@ -66,11 +38,13 @@ bool CMPAIndexer::IndexFileExists(const QString& mediaPath)
 
 bool CMPAIndexer::StartIndexing(const QString& mediaPath, ProgressFn progress)
 {
-    if (m_worker.joinable())
+    if (m_bStarted)
         return false;
+    m_bStarted = true;
     m_strMediaPath = mediaPath;
     m_progress = std::move(progress);
-    m_worker = std::thread([this] { IndexFile(); });
+    // The run ends by itself or by Cancel: the job's own cancel flag only turns with this object.
+    m_worker.Post([this](const std::atomic<bool>&) { IndexFile(); });
     return true;
 }
 
@@ -117,10 +91,14 @@ void CMPAIndexer::IndexFile()
     config->SetValue(&EEP_SourceFile, &source);
     const CVariant target(tmpName);
     config->SetValue(&EEP_FileToIndex, &target);
-    engine->SetCallback(this);
+    // Driven from this worker, which waits for the engine: nothing is handed to another thread.
+    CEngineRun run(nullptr, CEngineRun::Delivery::None);
+    engine->SetCallback(run.Callback());
     g_Logger.Write(QStringLiteral("CMPAIndexer::IndexFile setting params end\r\n"));
-    const CVariant start(LONG(1));
-    hr = config->SetValue(&EEP_StartIndexing, &start);
+    hr = run.Start(engine.Get(), [&config] {
+        const CVariant start(LONG(1));
+        return config->SetValue(&EEP_StartIndexing, &start);
+    });
     g_Logger.Write(QStringLiteral("CMPAIndexer::IndexFile QVTE_StartIndexation\r\n"));
 
     bool stalled = false;
@@ -129,7 +107,7 @@ void CMPAIndexer::IndexFile()
         int lastPercent = -2;
         auto lastChange = Clock::now();
         bool stopAsked = false;
-        while (!m_bStopped) {
+        while (!run.WaitForStop(10)) {
             CVariant progress;
             if (SUCCEEDED(config->GetValue(&EEP_IndexingProgress, &progress)) && progress.vt == VT_R8) {
                 const int percent = int(progress.dblVal);
@@ -151,16 +129,24 @@ void CMPAIndexer::IndexFile()
             }
             else if (stopAsked && Clock::now() - lastChange > std::chrono::milliseconds(m_stallLimitMs))
                 break;  // an engine that does not even report its stop is left behind
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
     }
     const CVariant stop(LONG(0));
     config->SetValue(&EEP_StartIndexing, &stop);
     engine->SetCallback(nullptr);
+    const EngineRunState reported = run.Reported();
+    run.Finish();
     config.Reset();
     engine.Reset();
+    // Any error call counts, a notice-coded one too.
+    const bool engineError = reported.hr != S_OK;
+    if (engineError) {
+        std::lock_guard lock(m_lock);
+        if (m_strError.isEmpty())
+            m_strError = QStringLiteral("%1 (0x%2)").arg(reported.errorText).arg(uint32_t(reported.hr), 8, 16, QLatin1Char('0'));
+    }
 
-    const bool complete = SUCCEEDED(hr) && m_bStopped && !m_bCancel && !stalled && !m_bEngineError && QFileInfo::exists(tmpName);
+    const bool complete = SUCCEEDED(hr) && reported.stops > 0 && !m_bCancel && !stalled && !engineError && QFileInfo::exists(tmpName);
     if (!complete) {
         QFile::remove(tmpName);
         if (m_bCancel)

@@ -1,16 +1,17 @@
 #pragma once
-// Index files of MPEG audio media, written by the editing engine on a worker thread.
+// Index files of MPEG audio media, written by the editing engine; one job on the indexer's
+// CJobThread drives the run and waits for its end.
 #include <QString>
 
 #include <atomic>
 #include <functional>
 #include <mutex>
-#include <thread>
 
 #include "components/editengine/EditEngineInterfaces.h"
+#include "core/JobThread.h"
 #include "platform/com/Unknown.h"
 
-class CMPAIndexer : public ITrimmerObjControlCB, private CRefCounted {
+class CMPAIndexer : private CRefCounted {
 public:
     enum class Outcome { Running, Indexed, Cancelled, Failed };
     // Called on the worker with the run's percentage; the receiver posts it on.
@@ -37,29 +38,23 @@ public:
     // An engine that neither stops nor moves its progress for this long is stopped.
     void SetStallLimitMs(int ms) { m_stallLimitMs = ms; }
 
-    HRESULT QueryInterface(REFIID riid, void** ppv) override;
-    ULONG AddRef() override { return AddRefImpl(); }
-    ULONG Release() override { return ReleaseImpl(this); }
-    HRESULT OnStart() override { return S_OK; }
-    HRESULT OnStop() override;
-    HRESULT OnNotify() override { return S_OK; }
-    HRESULT OnError(HRESULT code, const WCHAR* text) override;
+    ULONG AddRef() { return AddRefImpl(); }
+    ULONG Release() { return ReleaseImpl(this); }
 
 private:
     friend class CRefCounted;
-    ~CMPAIndexer() override;
+    ~CMPAIndexer();
     void IndexFile();
     void Finish(Outcome outcome, const QString& error);
 
     QString m_strMediaPath;             // set before the worker starts
     ProgressFn m_progress;              // set before the worker starts
-    std::thread m_worker;               // owned; joined by Wait and the destructor
     std::atomic<bool> m_bCancel {false};
-    std::atomic<bool> m_bStopped {false};   // the engine reported its stop (engine thread)
     std::atomic<bool> m_bFinished {false};  // written last by the worker, on every exit path
-    std::atomic<bool> m_bEngineError {false};
     int m_stallLimitMs = 60000;
     mutable std::mutex m_lock;          // guards m_outcome and m_strError
     Outcome m_outcome = Outcome::Running;
     QString m_strError;
+    bool m_bStarted = false;            // the owner's: StartIndexing ran
+    CJobThread m_worker;                // last: joined before the rest goes
 };

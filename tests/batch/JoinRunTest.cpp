@@ -7,7 +7,7 @@
 #include <QTest>
 
 #include "FakeJoinEngine.h"
-#include "saving/DialogProgress.h"
+#include "dialogs/DialogProgress.h"
 #include <QThread>
 #include "media/FileTypeDetection.h"
 

@@ -18,7 +18,7 @@
 #include "platform/shell/FileDialogs.h"
 #include "platform/win/Dialog.h"
 #include "platform/win/RegisteredMessages.h"
-#include "saving/DialogProgress.h"
+#include "dialogs/DialogProgress.h"
 
 namespace {
 

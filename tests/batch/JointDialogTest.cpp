@@ -20,7 +20,7 @@
 #include "platform/shell/ShellFolders.h"
 #include "platform/win/Dialog.h"
 #include "project/ProjectBackups.h"
-#include "saving/DialogProgress.h"
+#include "dialogs/DialogProgress.h"
 
 namespace {
 

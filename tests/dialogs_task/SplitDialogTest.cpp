@@ -28,7 +28,7 @@
 #include <QPushButton>
 #include <QWindow>
 #include <QContextMenuEvent>
-#include "saving/DialogProgress.h"
+#include "dialogs/DialogProgress.h"
 
 namespace {
 

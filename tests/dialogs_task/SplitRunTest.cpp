@@ -16,7 +16,7 @@
 #include "dialogs/SplitRun.h"
 #include "platform/com/BStr.h"
 #include "platform/win/Wnd.h"
-#include "saving/DialogProgress.h"
+#include "dialogs/DialogProgress.h"
 
 namespace {
 

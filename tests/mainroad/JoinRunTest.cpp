@@ -17,7 +17,7 @@
 #include "batch/JoinerBarDlg.h"
 #include "batch/JointDialog.h"
 #include "platform/shell/FileDialogs.h"
-#include "saving/DialogProgress.h"
+#include "dialogs/DialogProgress.h"
 #include "workspace/JoinManagerWindows.h"
 
 namespace {

@@ -13,8 +13,8 @@
 #include "batch/JointDialog.h"
 #include "batch/TaskListDialog.h"
 #include "controls/SkinStatic.h"
-#include "saving/DialogProgress.h"
-#include "saving/SaveRun.h"
+#include "dialogs/DialogProgress.h"
+#include "dialogs/SaveRun.h"
 #include "workspace/JoinManagerWindows.h"
 
 namespace {

@@ -29,7 +29,7 @@
 #include "controls/SkinStatic.h"
 #include "core/OutputNameTemplate.h"
 #include "core/TimeFormat.h"
-#include "saving/DialogProgress.h"
+#include "dialogs/DialogProgress.h"
 #include "platform/shell/FileDialogs.h"
 #include "workspace/WorkspaceEditing.h"
 #include "workspace/WorkspaceSaveCommands.h"

@@ -22,7 +22,7 @@
 #include "PlayerTestSupport.h"
 #include "SlowToSettle.h"
 #include "project/XTLParser.h"
-#include "saving/SaveRun.h"
+#include "dialogs/SaveRun.h"
 #include "app/ViewControls.h"
 #include "workspace/WorkspaceEditing.h"
 #include "workspace/WorkspaceProjects.h"

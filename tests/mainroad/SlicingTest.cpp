@@ -15,7 +15,7 @@
 #include "MediaOracle.h"
 #include "app/FrameCommands.h"
 #include "controls/MessageBoxes.h"
-#include "saving/DialogProgress.h"
+#include "dialogs/DialogProgress.h"
 #include "batch/TaskListDialog.h"
 #include "controls/SkinSplitEditors.h"
 #include "dialogs/SeparateInitialPath.h"

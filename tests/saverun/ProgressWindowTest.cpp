@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "RunHarness.h"
-#include "saving/DialogProgress.h"
+#include "dialogs/DialogProgress.h"
 
 TEST(ProgressWindow, RemainingTimeNeverDividesByZero)
 {

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "core/XMLLangTable.h"
-#include "saving/RunDialogs.h"
+#include "dialogs/RunDialogs.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include "components/editengine/ModuleConfigValues.h"
 #include "controls/MessageBoxes.h"
 #include "platform/win/Dialog.h"
-#include "saving/SaveRun.h"
+#include "dialogs/SaveRun.h"
 
 // Records the text of every message box and answers it (Yes for questions unless told).
 struct BoxRecorder {

@@ -17,10 +17,10 @@
 #include "components/editengine/EditEngineRegistration.h"
 #include "components/slider/SliderControl.h"
 #include "core/ComponentFactory.h"
-#include "saving/DialogProgress.h"
+#include "dialogs/DialogProgress.h"
 #include "saving/EngineConnection.h"
 #include "saving/SaveCommands.h"
-#include "saving/SaveRun.h"
+#include "dialogs/SaveRun.h"
 
 using namespace engine;
 using slider::CQVLSliderCtrl;

@@ -16,7 +16,7 @@
 #include "core/XMLLangTable.h"
 #include "platform/win/Dialog.h"
 #include "platform/win/ProgramFonts.h"
-#include "saving/DialogProgress.h"
+#include "dialogs/DialogProgress.h"
 
 int main(int argc, char** argv)
 {

@@ -11,7 +11,7 @@
 #include "batch/JointDialog.h"
 #include "platform/win/Dialog.h"
 #include "platform/win/ProgramFonts.h"
-#include "saving/DialogProgress.h"
+#include "dialogs/DialogProgress.h"
 
 namespace {
 

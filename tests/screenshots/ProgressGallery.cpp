@@ -8,8 +8,8 @@
 #include <memory>
 #include <vector>
 
-#include "saving/DialogProgress.h"
-#include "saving/RunDialogs.h"
+#include "dialogs/DialogProgress.h"
+#include "dialogs/RunDialogs.h"
 #include "platform/win/ProgramFonts.h"
 
 int main(int argc, char** argv)

@@ -5,7 +5,7 @@
 
 #include <QSystemTrayIcon>
 
-#include "saving/DialogProgress.h"
+#include "dialogs/DialogProgress.h"
 #include "workspace/WorkspaceTray.h"
 
 TEST_F(ViewTest, ProgressWindowsHideTakesTheProgramToTheTrayWhoseTipFollowsTheRun)

@@ -43,7 +43,7 @@
 #include "project/XTLParser.h"
 #include "platform/shell/ShellOpen.h"
 #include "platform/win/Menu.h"
-#include "saving/RunDialogs.h"
+#include "dialogs/RunDialogs.h"
 #include "workspace/ProjectTabs.h"
 #include "workspace/StreamChange.h"
 #include "workspace/ViewSettings.h"

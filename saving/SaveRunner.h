@@ -1,8 +1,9 @@
 #pragma once
-// One save of the kept fragments into their output files, run by the
-// editing engine while the progress window shows it. The workspace view owns one CSaveRun,
-// calls Start with what the user chose and learns the outcome, as a value, from refused() or
-// finished(); it shows no message box itself, the window decides when to tell the user:
+// One save of the kept fragments into their output files, run by the editing engine while a
+// window of the workspace's side shows it (ISaveRunView; CSaveRun in dialogs/ is the runner
+// with its progress window). The workspace view owns one, calls Start with what the user chose
+// and learns the outcome, as a value, from refused() or finished(); the runner shows nothing
+// itself, the window decides when to tell the user:
 //
 //     auto* run = new engine::CSaveRun(&connection, viewWindow, this);
 //     run->SetQuestionHandler([&](const QString& text, const QString& caption) { return AskYesNo(text, caption); });
@@ -18,23 +19,20 @@
 // task, or an output exists and the question handler's answer is no. The engine reads the task
 // on its own worker, so Start does not wait for a long list; a task it cannot read ends the run
 // through finished() (Failed, with the message a refusal would give). Every engine event comes
-// back on the UI thread; the end of the run removes the partial file of a cancelled or
-// disk-full run and reports a stored engine error in place of any success.
+// back on the UI thread through the connection's run; the end of the run removes the partial
+// file of a cancelled or disk-full run and reports a stored engine error in place of any
+// success.
 #include <QObject>
-#include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <functional>
-#include <memory>
+#include <optional>
 #include <vector>
 
 #include "components/editengine/EditEngineIds.h"
+#include "components/editengine/EditEngineInterfaces.h"
 #include "platform/com/HResult.h"
 #include "project/TimeLines.h"
-
-class CWnd;
-class CDialogProgress;
-class QTimer;
 
 namespace engine {
 
@@ -76,11 +74,37 @@ struct SaveRunResult {
     int64_t sourceSize = -1;             // the source's new size when the engine rewrote it, else -1
 };
 
-class CSaveRun : public QObject {
+// A batch run's lines as the engine tells them; an absent value leaves the line as it is.
+struct SaveBatchProgress {
+    std::optional<QString> inputName, outputName;  // file names without their folders
+    std::optional<int32_t> taskIndex, inputProgress, outputProgress, inputIndex, outputIndex;
+    int32_t inputCount = -1, outputCount = -1;     // -1: unknown
+    int32_t total = 0;
+};
+
+// The window that shows a run, on the workspace's side. Every call comes on the runner's thread.
+class ISaveRunView {
+public:
+    virtual ~ISaveRunView() = default;
+    // A run begins: its kind, its number of tasks and the engine the window's Cancel stops.
+    virtual void ShowRun(int32_t operation, int taskCount, ITrimmerObjControl* control) = 0;
+    virtual void ShowTotal(int percent) = 0;
+    virtual void ShowBatchProgress(const SaveBatchProgress& values) = 0;
+    virtual void ShowTaskIndex(int index) = 0;
+    // The run ended or never began: the window closes and lets the engine go.
+    virtual void CloseRun() = 0;
+    // As the window's Cancel.
+    virtual void CancelRun() = 0;
+    virtual bool IsCancelled() const = 0;
+    // The run's time as the window counted it, once closed.
+    virtual quint32 ElapsedMs() const = 0;
+};
+
+class CSaveRunner : public QObject {
     Q_OBJECT
 public:
-    // owner: the window the progress window belongs to.
-    CSaveRun(CEngineConnection* engine, CWnd* owner, QObject* parent = nullptr);
+    // view: the window that shows the runs, alive as long as this object.
+    CSaveRunner(CEngineConnection* engine, ISaveRunView* view, QObject* parent = nullptr);
 
     // Asks whether existing outputs may be replaced; true is yes. Unset, nothing is replaced.
     using QuestionHandler = std::function<bool(const QString& text, const QString& caption)>;
@@ -91,7 +115,7 @@ public:
         QString decoders, encoders;
     };
     void SetSmartModeSource(std::function<SmartModeStrings()> source) { m_fnSmartMode = std::move(source); }
-    ~CSaveRun() override;
+    ~CSaveRunner() override;
 
     // The engine's task text: the request's timelines.
     static QString BuildTaskTimelines(const SaveRunRequest& request);
@@ -110,7 +134,6 @@ public:
     // Deletes what the last run wrote when it ended cancelled or on a full disk; the output of
     // a run that ended by itself, and a run still going, are left alone.
     void RemovePartialOutput();
-    CDialogProgress& Progress() { return *m_pProgress; }
 
 signals:
     // Right before the engine starts, the task handed over: whatever holds the sources open
@@ -135,9 +158,7 @@ private:
     void EndRun();
 
     CEngineConnection* m_pEngine;
-    CWnd* m_pOwner;
-    std::unique_ptr<CDialogProgress> m_pProgress;
-    QTimer* m_pTimer;
+    ISaveRunView* m_pView;
     SaveRunRequest m_request;
     QuestionHandler m_fnAsk;
     std::function<SmartModeStrings()> m_fnSmartMode;

@@ -1,4 +1,4 @@
-#include "SaveRun.h"
+#include "SaveRunner.h"
 
 #include <QDir>
 #include <QFile>
@@ -6,10 +6,8 @@
 #include <QTimer>
 #include <utility>
 
-#include "DialogProgress.h"
 #include "EngineConnection.h"
 #include "OutputNaming.h"
-#include "components/slider/QVLSliderCtrl.h"
 #include "core/Logger.h"
 #include "core/XMLLangTable.h"
 #include "platform/com/Variant.h"
@@ -32,15 +30,14 @@ QString Text(const char* key, const char* def)
 
 } // namespace
 
-CSaveRun::CSaveRun(CEngineConnection* engine, CWnd* owner, QObject* parent)
-    : QObject(parent), m_pEngine(engine), m_pOwner(owner), m_pProgress(std::make_unique<CDialogProgress>(owner)),
-      m_pTimer(new QTimer(this))
+CSaveRunner::CSaveRunner(CEngineConnection* engine, ISaveRunView* view, QObject* parent)
+    : QObject(parent), m_pEngine(engine), m_pView(view)
 {
     qRegisterMetaType<engine::SaveRunResult>();
-    m_pTimer->setInterval(100);
-    connect(m_pTimer, &QTimer::timeout, this, &CSaveRun::OnProgressTimer);
+    m_pEngine->Run().SetProgressInterval(100);
+    connect(&m_pEngine->Run(), &CEngineRun::progressDue, this, &CSaveRunner::OnProgressTimer);
     connect(m_pEngine, &CEngineConnection::started, this, [this] { m_bEngineStarted = m_bRunning; });
-    connect(m_pEngine, &CEngineConnection::stopped, this, &CSaveRun::OnStopped);
+    connect(m_pEngine, &CEngineConnection::stopped, this, &CSaveRunner::OnStopped);
     connect(m_pEngine, &CEngineConnection::warningReported, this, [this](const QString& text) {
         if (m_bRunning)
             m_Warnings << text;
@@ -48,21 +45,23 @@ CSaveRun::CSaveRun(CEngineConnection* engine, CWnd* owner, QObject* parent)
     });
 }
 
-CSaveRun::~CSaveRun()
+CSaveRunner::~CSaveRunner()
 {
     // A run still going is stopped; its end comes back to nobody.
-    if (m_bRunning && m_pEngine && m_pEngine->Control())
-        m_pEngine->Control()->Stop();
+    if (m_bRunning && m_pEngine) {
+        m_pEngine->Run().Stop();
+        m_pEngine->Run().Finish();
+    }
 }
 
-QString CSaveRun::BuildTaskTimelines(const SaveRunRequest& r)
+QString CSaveRunner::BuildTaskTimelines(const SaveRunRequest& r)
 {
     QVL_TimeLines doc;
     doc.timelines = r.tasks;
     return WriteTimelinesText(doc);
 }
 
-QStringList CSaveRun::Outputs(const SaveRunRequest& r)
+QStringList CSaveRunner::Outputs(const SaveRunRequest& r)
 {
     QStringList out;
     for (const QVL_TimeLine& task : r.tasks)
@@ -71,7 +70,7 @@ QStringList CSaveRun::Outputs(const SaveRunRequest& r)
     return out;
 }
 
-QStringList CSaveRun::Sources(const SaveRunRequest& r)
+QStringList CSaveRunner::Sources(const SaveRunRequest& r)
 {
     QStringList out;
     for (const QVL_TimeLine& task : r.tasks)
@@ -83,7 +82,7 @@ QStringList CSaveRun::Sources(const SaveRunRequest& r)
     return out;
 }
 
-QString CSaveRun::FailureText(HRESULT hr, const QString& engineText, const SaveRunRequest& request)
+QString CSaveRunner::FailureText(HRESULT hr, const QString& engineText, const SaveRunRequest& request)
 {
     if (hr != E_ACCESSDENIED)
         return HresultErrorText(engineText, hr);
@@ -114,7 +113,7 @@ QString CSaveRun::FailureText(HRESULT hr, const QString& engineText, const SaveR
     return HresultErrorText(engineText, hr);
 }
 
-bool CSaveRun::ConfirmOutputs(const SaveRunRequest& request)
+bool CSaveRunner::ConfirmOutputs(const SaveRunRequest& request)
 {
     const QStringList outputs = Outputs(request);
     const QStringList sources = Sources(request);
@@ -142,7 +141,7 @@ bool CSaveRun::ConfirmOutputs(const SaveRunRequest& request)
     return m_fnAsk && m_fnAsk(question, kCaptionLong);
 }
 
-bool CSaveRun::Refuse(HRESULT hr, const QString& text, const QString& caption)
+bool CSaveRunner::Refuse(HRESULT hr, const QString& text, const QString& caption)
 {
     SaveRunResult result;
     result.outcome = SaveRunResult::Outcome::Failed;
@@ -154,7 +153,7 @@ bool CSaveRun::Refuse(HRESULT hr, const QString& text, const QString& caption)
     return false;
 }
 
-bool CSaveRun::Start(const SaveRunRequest& request)
+bool CSaveRunner::Start(const SaveRunRequest& request)
 {
     if (m_bRunning)
         return false;
@@ -200,29 +199,14 @@ bool CSaveRun::Start(const SaveRunRequest& request)
     m_Warnings.clear();
     m_nStopsLeft = int(request.tasks.size());
     m_pEngine->ClearEngineError();
-    m_pProgress->ShowModeless();
-    const bool indexing = request.operation == kOperationIndexing;
-    const bool batch = request.operation == kOperationBatch;
-    m_pProgress->StartOperation(indexing ? kOperationIndexing : batch ? kOperationBatch : kOperationSave);
-    if (indexing)
-        m_pProgress->SetInputCount(int(request.tasks.size()));
-    if (batch) {
-        m_pProgress->SetTaskIndex(0);
-        m_pProgress->SetTaskCount(int(request.tasks.size()));
-        m_pProgress->SetInputCount(-1);
-        m_pProgress->SetOutputCount(-1);
-    }
-    m_pProgress->SetTrimmerObjControl(control);
-    m_pProgress->show();
+    m_pView->ShowRun(request.operation, int(request.tasks.size()), control);
     m_bRunning = true;
     m_bEngineStarted = false;
-    hr = control->Start();
+    hr = m_pEngine->Run().Start(control);
     if (FAILED(hr)) {
         // No run began, so no end will come: close what was opened for it here.
         m_bRunning = false;
-        m_pProgress->StopTimer(true);
-        m_pProgress->FinishRun(0);
-        m_pProgress->ReleaseTrimmerObjControl();
+        m_pView->CloseRun();
         // The sources were let go of: the outcome goes where every end of a run goes.
         SaveRunResult result;
         result.outcome = SaveRunResult::Outcome::Failed;
@@ -234,17 +218,16 @@ bool CSaveRun::Start(const SaveRunRequest& request)
         emit finished(result);
         return false;
     }
-    m_pTimer->start();
     return true;
 }
 
-void CSaveRun::Cancel()
+void CSaveRunner::Cancel()
 {
     if (m_bRunning)
-        m_pProgress->CancelRun();
+        m_pView->CancelRun();
 }
 
-void CSaveRun::RemovePartialOutput()
+void CSaveRunner::RemovePartialOutput()
 {
     if (m_bRunning || !m_bLastRunUnfinished)
         return;
@@ -254,69 +237,68 @@ void CSaveRun::RemovePartialOutput()
             QFile::remove(output);
 }
 
-void CSaveRun::OnProgressTimer()
+void CSaveRunner::OnProgressTimer()
 {
+    if (!m_bRunning)
+        return;  // another run of the same engine
     if (m_request.operation == kOperationBatch) {
         ReadBatchProgress();
         return;
     }
     int32_t total = 0;
     if (SUCCEEDED(m_pEngine->GetInt(EEP_TotalProgress, &total)) && total != -1)
-        m_pProgress->SetTotalProgress(total);
+        m_pView->ShowTotal(total);
 }
 
-void CSaveRun::ReadBatchProgress()
+void CSaveRunner::ReadBatchProgress()
 {
-    CDialogProgress& p = *m_pProgress;
-    const auto fileName = [this](const GUID& id, QString* name) {
+    SaveBatchProgress p;
+    const auto fileName = [this](const GUID& id) -> std::optional<QString> {
         QString path;
         if (FAILED(m_pEngine->GetString(id, &path)) || path.isEmpty())
-            return false;
-        *name = QFileInfo(path).fileName();
-        return true;
+            return std::nullopt;
+        return QFileInfo(path).fileName();
     };
-    QString name;
-    if (fileName(EEP_SourceFile, &name) && name != p.GetInputFileText())
-        p.SetInputFileText(name);
-    if (fileName(EEP_OutputFile, &name) && name != p.GetOutputFileText())
-        p.SetOutputFileText(name);
-    int32_t value = 0;
+    const auto value = [this](const GUID& id) -> std::optional<int32_t> {
+        int32_t v = 0;
+        if (FAILED(m_pEngine->GetInt(id, &v)))
+            return std::nullopt;
+        return v;
+    };
+    p.inputName = fileName(EEP_SourceFile);
+    p.outputName = fileName(EEP_OutputFile);
     // The engine counts its tasks within the run; its first is the run's first.
-    if (SUCCEEDED(m_pEngine->GetInt(EEP_TaskIndex, &value)) && value >= 0)
-        p.SetTaskIndex(value);
-    if (SUCCEEDED(m_pEngine->GetInt(EEP_InputProgress, &value)))
-        p.SetInputProgress(value);
-    if (SUCCEEDED(m_pEngine->GetInt(EEP_OutputProgress, &value)))
-        p.SetOutputProgress(value);
-    if (SUCCEEDED(m_pEngine->GetInt(EEP_InputIndex, &value)))
-        p.SetInputIndex(value);
-    p.SetInputCount(SUCCEEDED(m_pEngine->GetInt(EEP_InputCount, &value)) ? value : -1);
-    if (SUCCEEDED(m_pEngine->GetInt(EEP_OutputIndex, &value)))
-        p.SetOutputIndex(value);
-    p.SetOutputCount(SUCCEEDED(m_pEngine->GetInt(EEP_OutputCount, &value)) ? value : -1);
-    if (FAILED(m_pEngine->GetInt(EEP_TotalProgress, &value)) || value == -1)
-        value = 0;
-    p.SetTotalProgress(value);
+    if (const auto task = value(EEP_TaskIndex); task && *task >= 0)
+        p.taskIndex = task;
+    p.inputProgress = value(EEP_InputProgress);
+    p.outputProgress = value(EEP_OutputProgress);
+    p.inputIndex = value(EEP_InputIndex);
+    p.inputCount = value(EEP_InputCount).value_or(-1);
+    p.outputIndex = value(EEP_OutputIndex);
+    p.outputCount = value(EEP_OutputCount).value_or(-1);
+    const std::optional<int32_t> total = value(EEP_TotalProgress);
+    p.total = total && *total != -1 ? *total : 0;
+    m_pView->ShowBatchProgress(p);
 }
 
-void CSaveRun::OnStopped()
+void CSaveRunner::OnStopped()
 {
     if (!m_bRunning)
         return;
     // The engine stops once after every task; a cancel or a full disk ends the list early, and
     // a stop without a start is a task the engine could not read, which ends the run at once.
-    if (--m_nStopsLeft > 0 && m_bEngineStarted && !m_pProgress->IsCancelled()
+    if (--m_nStopsLeft > 0 && m_bEngineStarted && !m_pView->IsCancelled()
         && m_pEngine->GetLastEngineError() != E_DISK_FULL) {
         if (m_request.operation == kOperationBatch) {
             // The lines show where the run is even when the timer did not tick in the task.
             ReadBatchProgress();
             const int next = int(m_request.tasks.size()) - m_nStopsLeft;
-            m_pProgress->SetTaskIndex(next);
+            m_pView->ShowTaskIndex(next);
             emit taskEnded(next);
         }
         return;
     }
-    m_pTimer->stop();
+    m_pEngine->Run().Finish();
     int32_t flags = 0;
     m_llSourceSize = -1;
     if (SUCCEEDED(m_pEngine->GetInt(EEP_SetFlags, &flags)) && (uint32_t(flags) & EEF_SourceUpdated))
@@ -325,7 +307,7 @@ void CSaveRun::OnStopped()
         EndRun();
 }
 
-void CSaveRun::WaitForSourceUpdate(int triesLeft)
+void CSaveRunner::WaitForSourceUpdate(int triesLeft)
 {
     // The engine is rewriting the source; ask again each second without holding the UI thread.
     int32_t state = 0;
@@ -342,24 +324,22 @@ void CSaveRun::WaitForSourceUpdate(int triesLeft)
     QTimer::singleShot(1000, this, [this, triesLeft] { WaitForSourceUpdate(triesLeft - 1); });
 }
 
-void CSaveRun::EndRun()
+void CSaveRunner::EndRun()
 {
     m_bRunning = false;
-    const bool cancelled = m_pProgress->IsCancelled();
+    const bool cancelled = m_pView->IsCancelled();
     const bool taskRefused = !m_bEngineStarted;
     HRESULT hr = m_pEngine->GetLastEngineError();
     if (taskRefused && SUCCEEDED(hr))
         hr = E_FAIL;  // a run that never began did not save anything
-    m_pProgress->StopTimer(true);
-    m_pProgress->FinishRun(0);
-    m_pProgress->ReleaseTrimmerObjControl();
+    m_pView->CloseRun();
     const QStringList outputs = Outputs(m_request);
     SaveRunResult result;
     result.hr = hr;
     result.output = outputs.join(QLatin1Char('\n'));
     result.warnings = std::exchange(m_Warnings, {});
     result.operation = m_request.operation;
-    result.elapsedMs = m_pProgress->GetElapsed();
+    result.elapsedMs = m_pView->ElapsedMs();
     result.sourceSize = cancelled ? -1 : m_llSourceSize;
     m_bLastRunUnfinished = cancelled || hr == E_DISK_FULL;
     RemovePartialOutput();
