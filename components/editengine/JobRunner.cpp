@@ -19,6 +19,7 @@
 #include "TsPacketCutter.h"
 #include "TsUnitReader.h"
 #include "MediaIndex.h"
+#include "Mp4BoxCutter.h"
 #include "core/OutputNameTemplate.h"
 #include "core/PathUtils.h"
 #include "PictureType.h"
@@ -443,7 +444,13 @@ WriteResult CJobRunner::Run(const OutputJob& given, const ProgressFn& progress, 
             *written << job.path;
         return r;
     }
-    r = m_writer.Write(job, progress);
+    // MP4 and MOV: the media data is copied as it lies and only the index is written anew.
+    r = CutMp4Boxes(job, m_cancel, progress);
+    if (r.hr == E_NOTIMPL) {
+        if (!r.message.isEmpty())
+            qInfo("editengine: %s is re-multiplexed: %s", qPrintable(job.path), qPrintable(r.message));
+        r = m_writer.Write(job, progress);
+    }
     tellRebuilt(r);
     if (SUCCEEDED(r.hr) && written)
         *written << job.path;
