@@ -553,7 +553,8 @@ bool CClipCutter::WriteRef(ff::PacketPtr pkt, int out)
     // A clip that begins on a key picture which is no IDR picture: the copied pictures' reference
     // marking may name pictures before it, which the output does not hold. After the clips
     // before it, that picture begins anew as an IDR picture.
-    if (st->codecpar->codec_id == AV_CODEC_ID_H264) {
+    // A planning run has no payload to look into (the copy it plans begins on IDR pictures).
+    if (st->codecpar->codec_id == AV_CODEC_ID_H264 && !m_out.rehearsal) {
         if (m_written == 0)
             m_marking.Start(st->codecpar);
         if (!m_marking.Filter(pkt.get(), m_written == 0, m_written == 0 && m_clipIndex > 0))
