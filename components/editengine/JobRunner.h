@@ -1,6 +1,7 @@
 #pragma once
 // Runs one output job of any kind: cuts and joins through the stream-copy writer (transport
-// streams by packet copy where it serves), splits into parts cut on key frames, index files.
+// streams by packet copy, MP4/MOV by copying their media data, where it serves), splits into
+// parts cut on key frames, index files.
 #include <QString>
 #include <QStringList>
 #include <atomic>

@@ -17,6 +17,7 @@
 #include "ToolProcess.h"
 #include "components/editengine/JobRunner.h"
 #include "components/editengine/Mp4BoxCutter.h"
+#include "components/editengine/Mp4Boxes.h"
 #include "components/editengine/StreamCopyWriter.h"
 
 using namespace editengine;
@@ -142,6 +143,74 @@ std::string RowName(const ::testing::TestParamInfo<std::tuple<Mp4Row, CutRow>>& 
 
 INSTANTIATE_TEST_SUITE_P(Fixtures, Mp4BoxCutTest, ::testing::Combine(::testing::ValuesIn(kFiles), ::testing::ValuesIn(kCuts)),
                          RowName);
+
+// A sample table with the given sizes, descriptions and chunk offsets (one sample per chunk).
+Box SampleTableBox(const std::vector<uint32_t>& sizes, const std::vector<uint32_t>& descriptions, const std::vector<uint64_t>& at)
+{
+    Box stbl;
+    stbl.type = BoxType("stbl");
+    stbl.container = true;
+    Box stsz, stsc, stco;
+    stsz.type = BoxType("stsz");
+    PutBe32(&stsz.payload, 0);
+    PutBe32(&stsz.payload, 0);
+    PutBe32(&stsz.payload, uint32_t(sizes.size()));
+    for (uint32_t z : sizes)
+        PutBe32(&stsz.payload, z);
+    stsc.type = BoxType("stsc");
+    PutBe32(&stsc.payload, 0);
+    PutBe32(&stsc.payload, uint32_t(sizes.size()));
+    for (size_t i = 0; i < sizes.size(); ++i) {
+        PutBe32(&stsc.payload, uint32_t(i + 1));
+        PutBe32(&stsc.payload, 1);
+        PutBe32(&stsc.payload, descriptions[i]);
+    }
+    stco.type = BoxType("co64");
+    PutBe32(&stco.payload, 0);
+    PutBe32(&stco.payload, uint32_t(at.size()));
+    for (uint64_t a : at)
+        PutBe64(&stco.payload, a);
+    stbl.children = {stsz, stsc, stco};
+    return stbl;
+}
+
+// Samples that lie back to back share a chunk unless their description changes; offsets past
+// 4 GiB take 64-bit chunk offsets, others keep 32-bit ones; the table reads back as written.
+TEST(Mp4Boxes, ChunksFollowTheSamplesPlaces)
+{
+    struct Row {
+        const char* name;
+        std::vector<uint32_t> sizes, descriptions;
+        std::vector<uint64_t> at;
+        size_t chunks;
+        bool wide;
+    };
+    const uint64_t far = uint64_t(5) << 30;
+    const std::vector<Row> rows {
+        {"back to back", {10, 20, 30}, {1, 1, 1}, {100, 110, 130}, 1, false},
+        {"a gap", {10, 20, 30}, {1, 1, 1}, {100, 110, 200}, 2, false},
+        {"another description", {10, 20, 30}, {1, 2, 2}, {100, 110, 130}, 2, false},
+        {"past 4 GiB", {10, 20, 30}, {1, 1, 1}, {100, far, far + 20}, 2, true},
+    };
+    for (const Row& row : rows) {
+        Box stbl = SampleTableBox(row.sizes, row.descriptions, std::vector<uint64_t>(row.sizes.size(), 0));
+        SampleTable table {row.sizes, row.at, row.descriptions};
+        WriteChunks(stbl, table);
+        std::vector<uint8_t> bytes;
+        WriteBox(stbl, &bytes);
+        std::vector<Box> parsed;
+        ASSERT_TRUE(ParseBoxes(bytes.data(), bytes.size(), {BoxType("stbl")}, &parsed)) << row.name;
+        ASSERT_EQ(parsed.size(), 1u);
+        const Box* co = parsed[0].Child(BoxType(row.wide ? "co64" : "stco"));
+        ASSERT_NE(co, nullptr) << row.name;
+        EXPECT_EQ(Be32(co->payload.data() + 4), row.chunks) << row.name;
+        SampleTable back;
+        ASSERT_TRUE(ReadSampleTable(parsed[0], &back)) << row.name;
+        EXPECT_EQ(back.offsets, row.at) << row.name;
+        EXPECT_EQ(back.sizes, row.sizes) << row.name;
+        EXPECT_EQ(back.descriptions, row.descriptions) << row.name;
+    }
+}
 
 // The runner takes the copy path for an MP4 file and falls back for the others, the output the
 // same either way.
