@@ -3,9 +3,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <algorithm>
+#include <climits>
 #include <cstring>
 #include <unistd.h>
-#include <unordered_map>
 
 #include "ContainerTable.h"
 #include "EditEngineIds.h"
@@ -221,9 +221,11 @@ struct Layout {
     }
 };
 
+using SamplePlaces = std::vector<std::pair<int64_t, int>>;  // place and size of each sample, sorted
+
 // Turns the planning run's header and index into the output's: each track's samples pointed at
 // where the copy puts them. Empty why on success.
-bool LayOut(const CPlan& plan, const std::unordered_map<int64_t, int>& sourceSamples, Layout* layout, QString* why)
+bool LayOut(const CPlan& plan, const SamplePlaces& sourceSamples, Layout* layout, QString* why)
 {
     const std::vector<uint8_t>& head = plan.Head();
     const std::vector<uint8_t>& tail = plan.Tail();
@@ -257,8 +259,8 @@ bool LayOut(const CPlan& plan, const std::unordered_map<int64_t, int>& sourceSam
                 begin.resize(size_t(w.clip) + 1, INT64_MAX);
                 end.resize(size_t(w.clip) + 1, -1);
             }
-            const auto known = sourceSamples.find(w.pos);
-            if (w.pos < 0 || known == sourceSamples.end() || known->second != w.size) {
+            const auto known = std::lower_bound(sourceSamples.begin(), sourceSamples.end(), std::make_pair(w.pos, INT_MIN));
+            if (w.pos < 0 || known == sourceSamples.end() || known->first != w.pos || known->second != w.size) {
                 *why = QStringLiteral("a packet is written otherwise than the file holds it");
                 return false;
             }
@@ -449,14 +451,15 @@ WriteResult CutMp4Boxes(const OutputJob& job, const std::atomic<bool>& cancel, c
     }
     if (videos > 1)
         return NotHere(QStringLiteral("it keeps several video streams"));
-    std::unordered_map<int64_t, int> samples;  // place -> size of every sample of the file
+    SamplePlaces samples;
     for (unsigned i = 0; i < src.ic->nb_streams; ++i) {
         AVStream* st = src.ic->streams[i];
         const int n = avformat_index_get_entries_count(st);
         for (int k = 0; k < n; ++k)
             if (const AVIndexEntry* e = avformat_index_get_entry(st, k))
-                samples.emplace(e->pos, e->size);
+                samples.emplace_back(e->pos, e->size);
     }
+    std::sort(samples.begin(), samples.end());
 
     // Planned by the stream-copy writer itself, without its media data.
     CPlan plan(media, path);
