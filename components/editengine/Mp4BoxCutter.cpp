@@ -27,17 +27,14 @@ WriteResult NotHere(const QString& why) { return WriteResult {E_NOTIMPL, why, QS
 
 // Codecs whose packets the demultiplexer, the writer and the muxer take as they are, without
 // looking into their payload (which the planning run does not read; MPEG audio is framed anew by
-// a parser). H.264 is read only for a clip's first picture.
+// a parser, AV1 by the muxer). H.264 is read only for a clip's first picture.
 bool CopiedBlind(AVCodecID codec)
 {
     switch (codec) {
     case AV_CODEC_ID_H264:
     case AV_CODEC_ID_HEVC:
-    case AV_CODEC_ID_AV1:
-    case AV_CODEC_ID_VP9:
     case AV_CODEC_ID_AAC:
     case AV_CODEC_ID_ALAC:
-    case AV_CODEC_ID_OPUS:
     case AV_CODEC_ID_PCM_S16LE:
     case AV_CODEC_ID_PCM_S16BE:
     case AV_CODEC_ID_PCM_S24LE:
@@ -407,10 +404,12 @@ WriteResult CutMp4Boxes(const OutputJob& job, const std::atomic<bool>& cancel, c
         return NotHere(QString());
 
     ff::Error err;
-    ff::Source src;
-    if (!src.Open(path, &cancel, &err) || !std::strstr(src.ic->iformat->name, "mp4"))
+    // The header alone tells the streams and the samples' places: no probe needed here (the
+    // planning run probes as the writer does).
+    const ff::InputPtr ic = ff::OpenInput(path, &cancel, &err, nullptr, false);
+    if (!ic || !std::strstr(ic->iformat->name, "mp4"))
         return NotHere(QString());
-    if (fragmented || src.ic->nb_streams == 0)
+    if (fragmented || ic->nb_streams == 0)
         return NotHere(QStringLiteral("it is a fragmented file"));
     // Movie extends (mvex) announce fragments too, even with none yet.
     {
@@ -429,18 +428,18 @@ WriteResult CutMp4Boxes(const OutputJob& job, const std::atomic<bool>& cancel, c
         if (clip.flags & kClipFlagAudioSilence)
             return NotHere(QStringLiteral("sound is silenced in a clip"));
 
-    const std::vector<int> chosen = SelectStreams(src.ic.get(), job.streams);
+    const std::vector<int> chosen = SelectStreams(ic.get(), job.streams);
     std::vector<AVCodecID> codecs;
     for (int in : chosen)
-        codecs.push_back(src.ic->streams[in]->codecpar->codec_id);
-    const AVOutputFormat* muxer = ChooseMuxer(job.outType, src.ic->iformat, codecs, job.path, nullptr);
+        codecs.push_back(ic->streams[in]->codecpar->codec_id);
+    const AVOutputFormat* muxer = ChooseMuxer(job.outType, ic->iformat, codecs, job.path, nullptr);
     const char* names[] = {"mp4", "mov", "ipod", "3gp", "3g2"};
     if (!muxer || std::none_of(std::begin(names), std::end(names), [&](const char* n) { return std::strcmp(muxer->name, n) == 0; }))
         return NotHere(QStringLiteral("the output is no MP4 or MOV file"));
     int videos = 0;
     std::vector<AVCodecParameters*> pars;  // per chosen stream, in output order
     for (int in : chosen) {
-        const AVStream* st = src.ic->streams[in];
+        const AVStream* st = ic->streams[in];
         if (!MuxerCanHold(muxer, st->codecpar))
             continue;  // the writer leaves it out (QuickTime chapter text, for one)
         videos += KindOf(st) == KindVideo ? 1 : 0;
@@ -452,8 +451,8 @@ WriteResult CutMp4Boxes(const OutputJob& job, const std::atomic<bool>& cancel, c
     if (videos > 1)
         return NotHere(QStringLiteral("it keeps several video streams"));
     SamplePlaces samples;
-    for (unsigned i = 0; i < src.ic->nb_streams; ++i) {
-        AVStream* st = src.ic->streams[i];
+    for (unsigned i = 0; i < ic->nb_streams; ++i) {
+        AVStream* st = ic->streams[i];
         const int n = avformat_index_get_entries_count(st);
         for (int k = 0; k < n; ++k)
             if (const AVIndexEntry* e = avformat_index_get_entry(st, k))
