@@ -459,9 +459,16 @@ WriteResult CutMp4Boxes(const OutputJob& job, const std::atomic<bool>& cancel, c
                 samples.emplace_back(e->pos, e->size);
     }
     std::sort(samples.begin(), samples.end());
+    samples.erase(std::unique(samples.begin(), samples.end()), samples.end());  // edit lists repeat some
+    std::vector<ff::ByteRange> packets;  // not read by the planning run
+    for (const auto& [at, size] : samples) {
+        if (!packets.empty() && at < packets.back().end)
+            return NotHere(QStringLiteral("its samples overlap"));
+        packets.push_back(ff::ByteRange {at, at + size});
+    }
 
     // Planned by the stream-copy writer itself, without its media data.
-    CPlan plan(media, path);
+    CPlan plan(std::move(packets), path);
     if (!plan.Open())
         return WriteResult {E_OUTOFMEMORY, QStringLiteral("Out of memory"), QString()};
     auto planProgress = [&](double output, double input, const QString& source, int clip) {

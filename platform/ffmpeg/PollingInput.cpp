@@ -20,6 +20,7 @@ namespace {
 
 constexpr int kSliceMs = 50;
 constexpr int kBufferSize = 64 * 1024;
+constexpr int64_t kHollowHead = 16;  // bytes of a hollow range that read as zeros
 
 // The opaque of every reader made here, closed alike.
 struct Reader {
@@ -47,19 +48,19 @@ int ReadHollow(void* opaque, uint8_t* buf, int size)
         return AVERROR_EOF;
     int64_t want = std::min<int64_t>(size, src->size - src->pos);
     if (src->hollowed) {
-        for (const ByteRange& r : src->hollow) {
-            if (src->pos >= r.end)
-                continue;
-            if (src->pos >= r.begin) {
-                // Inside: zeros, so that whoever peeks at a packet sees the same each time.
-                want = std::min(want, r.end - src->pos);
-                std::memset(buf, 0, size_t(want));
-                src->pos += want;
-                return int(want);
-            }
-            want = std::min(want, r.begin - src->pos);
-            break;
+        const auto r = std::upper_bound(src->hollow.begin(), src->hollow.end(), src->pos,
+                                        [](int64_t at, const ByteRange& range) { return at < range.end; });
+        if (r != src->hollow.end() && src->pos >= r->begin) {
+            // Inside: the range's first bytes read as zeros, so that whoever peeks at a packet's
+            // head sees the same each time; the rest of the buffer is left as it is.
+            want = std::min(want, r->end - src->pos);
+            if (src->pos < r->begin + kHollowHead)
+                std::memset(buf, 0, size_t(std::min(want, r->begin + kHollowHead - src->pos)));
+            src->pos += want;
+            return int(want);
         }
+        if (r != src->hollow.end())
+            want = std::min(want, r->begin - src->pos);
     }
     for (;;) {
         const ssize_t n = ::pread(src->fd, buf, size_t(want), src->pos);

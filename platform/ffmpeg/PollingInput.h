@@ -4,8 +4,9 @@
 // in short slices and gives up as soon as the flag is set, so a stalled writer never holds a
 // reader thread, and the thread that joins it, for good.
 // A hollow reader serves a regular file whose media payload need not be read: once hollowed,
-// reads inside the given byte ranges give zeros without reading the file, so a
-// demultiplexer walks every packet's place, size and times at the cost of its index alone.
+// each of the given byte ranges (one per packet) reads as 16 zero bytes followed by whatever
+// the buffer held, without reading the file, so a demultiplexer walks every packet's place, size
+// and times at the cost of its index alone.
 extern "C" {
 #include <libavformat/avio.h>
 }
