@@ -5,8 +5,9 @@
 # of the whole file. The runs are interleaved; prints the median of each and the ratios, and the
 # peak memory (max RSS). With BASELINE_BENCH another engine_bench (an earlier build) cuts the same
 # ranges in the same runs, for a before-and-after in one table. KIND=ps does the same for the
-# middle 80 % of a ~1 GB program stream (pack copy; there is no flag to compare).
-# Usage: [KIND=ts|ps] [ENGINE_BENCH=binary] [BASELINE_BENCH=binary] run-ts-copy-bench.sh BUILD_DIR [RUNS]
+# middle 80 % of a ~1 GB program stream (pack copy; there is no flag to compare). KIND=mp4 cuts the
+# middle 80 % of a ~480 MB 1080p H.264/AAC MP4 file (media data copied, index written anew).
+# Usage: [KIND=ts|ps|mp4] [ENGINE_BENCH=binary] [BASELINE_BENCH=binary] run-ts-copy-bench.sh BUILD_DIR [RUNS]
 #        (media in BUILD_DIR/bench-media, outside git)
 set -euo pipefail
 build=${1:?usage: run-ts-copy-bench.sh BUILD_DIR [RUNS]}
@@ -15,6 +16,8 @@ here=$(cd "$(dirname "$0")" && pwd)
 kind=${KIND:-ts}
 if [ "$kind" = ps ]; then
   big=$("$here/../make-joined-media.sh" "$build" ps_1080p_1gb.vob 1024 vob); ext=vob; type=mpg_ps
+elif [ "$kind" = mp4 ]; then
+  big=$("$here/../make-joined-media.sh" "$build" mp4_1080p_480mb.mp4 480 mp4); ext=mp4; type=mp4
 else
   big=$("$here/../make-joined-media.sh" "$build" ts_1080p_480mb.ts 480 mpegts); ext=ts; type=mpg_ts
 fi
@@ -69,13 +72,16 @@ printf "source %s, %d MB, cut %.1f s .. %.1f s, %d interleaved runs (medians)\n"
   $(( $(stat -c %s "$big") / 1048576 )) "$start" "$stop" "$runs"
 printf "%-9s %9s %9s %10s\n" path seconds wall_s max_rss_MB
 for k in "${paths[@]}"; do
-  printf "%-9s %9.3f %9.3f %10.1f\n" "$k" "$(echo "${secs[$k]}" | median)" "$(echo "${wall[$k]}" | median)" \
+  label=$k; [ "$kind" = mp4 ] && [ "$k" = packets ] && label=boxes  # MP4 copies its media data box
+  printf "%-9s %9.3f %9.3f %10.1f\n" "$label" "$(echo "${secs[$k]}" | median)" "$(echo "${wall[$k]}" | median)" \
     "$(echo "$(echo "${rss[$k]}" | median) / 1024" | bc -l)"
 done
 p=$(echo "${secs[packets]}" | median); f=$(echo "${secs[ffmpeg]}" | median); c=$(echo "${secs[cp]}" | median)
 pw=$(echo "${wall[packets]}" | median)
 printf "default/cp %.2f (goal <= 1.3)   default/ffmpeg %.2f (goal <= 0.5)   whole process: %.2f and %.2f\n" \
   "$(echo "$p / $c" | bc -l)" "$(echo "$p / $f" | bc -l)" "$(echo "$pw / $c" | bc -l)" "$(echo "$pw / $f" | bc -l)"
+r=$(echo "${secs[remux]}" | median)
+printf "remux/cp %.2f   remux/ffmpeg %.2f\n" "$(echo "$r / $c" | bc -l)" "$(echo "$r / $f" | bc -l)"
 if [ -n "$baseline" ]; then
   b=$(echo "${secs[base_pkts]}" | median)
   printf "baseline: default/cp %.2f\n" "$(echo "$b / $c" | bc -l)"

@@ -19,6 +19,7 @@
 #include "TsPacketCutter.h"
 #include "TsUnitReader.h"
 #include "MediaIndex.h"
+#include "Mp4BoxCutter.h"
 #include "core/OutputNameTemplate.h"
 #include "core/PathUtils.h"
 #include "PictureType.h"
@@ -436,18 +437,29 @@ WriteResult CJobRunner::Run(const OutputJob& given, const ProgressFn& progress, 
         const QString reason = r.message;
         OutputJob gop = job;
         gop.accuracy = 0;
-        r = m_writer.Write(gop, progress);
+        r = CutOnKeyFrames(gop, progress);
         r.warning = reason + QStringLiteral("; cuts are made on key frames");
         tellRebuilt(r);
         if (SUCCEEDED(r.hr) && written)
             *written << job.path;
         return r;
     }
-    r = m_writer.Write(job, progress);
+    r = CutOnKeyFrames(job, progress);
     tellRebuilt(r);
     if (SUCCEEDED(r.hr) && written)
         *written << job.path;
     return r;
+}
+
+WriteResult CJobRunner::CutOnKeyFrames(const OutputJob& job, const ProgressFn& progress)
+{
+    // MP4 and MOV: the media data is copied as it lies and only the index is written anew.
+    WriteResult r = CutMp4Boxes(job, m_cancel, progress);
+    if (r.hr != E_NOTIMPL)
+        return r;
+    if (!r.message.isEmpty())
+        qInfo("editengine: %s is re-multiplexed: %s", qPrintable(job.path), qPrintable(r.message));
+    return m_writer.Write(job, progress);
 }
 
 WriteResult CJobRunner::CutTsPackets(const OutputJob& job, const ProgressFn& progress, QString* rebuilt)

@@ -1,6 +1,7 @@
 #pragma once
 // Runs one output job of any kind: cuts and joins through the stream-copy writer (transport
-// streams by packet copy where it serves), splits into parts cut on key frames, index files.
+// streams by packet copy, MP4/MOV by copying their media data, where it serves), splits into
+// parts cut on key frames, index files.
 #include <QString>
 #include <QStringList>
 #include <atomic>
@@ -50,6 +51,8 @@ public:
 
 private:
     WriteResult Split(const OutputJob& job, const ProgressFn& progress, QStringList* written);
+    // A cut on key frames by the stream-copy writer, or by copying an MP4 file's media data.
+    WriteResult CutOnKeyFrames(const OutputJob& job, const ProgressFn& progress);
     // The packet copy of a transport stream; E_NOTIMPL where it cannot serve, with the warning
     // the output then carries in rebuilt.
     WriteResult CutTsPackets(const OutputJob& job, const ProgressFn& progress, QString* rebuilt);

@@ -28,6 +28,7 @@ struct Source : ff::Source {
     bool untouched = true;     // nothing read since it was opened
     std::vector<int> selected; // input stream per output stream
     int ref = -1;              // output stream that leads the cut
+    ICopyRehearsal* rehearsal = nullptr;
 
     int64_t Length() const { return duration > 0 ? duration : kEndOfSource; }
 };
@@ -35,7 +36,7 @@ struct Source : ff::Source {
 bool OpenSource(Source& src, const QString& path, const std::atomic<bool>& cancel, WriteResult* result)
 {
     ff::Error err;
-    if (!src.Open(path, &cancel, &err)) {
+    if (!src.Open(path, &cancel, &err, src.rehearsal ? src.rehearsal->Hollow() : nullptr)) {
         *result = FailedWith(err);
         return false;
     }
@@ -73,6 +74,7 @@ struct Output {
     std::vector<OutStream> streams;
     CKeptExtras extras;
     bool slotTimed = false;  // the container times streams by chunk count, not by timestamps
+    ICopyRehearsal* rehearsal = nullptr;
 };
 
 // The cut of one clip from one source.
@@ -551,7 +553,8 @@ bool CClipCutter::WriteRef(ff::PacketPtr pkt, int out)
     // A clip that begins on a key picture which is no IDR picture: the copied pictures' reference
     // marking may name pictures before it, which the output does not hold. After the clips
     // before it, that picture begins anew as an IDR picture.
-    if (st->codecpar->codec_id == AV_CODEC_ID_H264) {
+    // A planning run has no payload to look into (the copy it plans begins on IDR pictures).
+    if (st->codecpar->codec_id == AV_CODEC_ID_H264 && !m_out.rehearsal) {
         if (m_written == 0)
             m_marking.Start(st->codecpar);
         if (!m_marking.Filter(pkt.get(), m_written == 0, m_written == 0 && m_clipIndex > 0))
@@ -700,6 +703,8 @@ bool CClipCutter::Write(AVPacket* pkt, int out)
         os.end = os.end == kNoTime ? end : std::max(os.end, end);
     }
     pkt->stream_index = os.st->index;
+    if (m_out.rehearsal)
+        m_out.rehearsal->Written(m_clipIndex, out, pkt->pos, pkt->size);
     pkt->pos = -1;
     ff::Error err;
     if (!m_out.file.Write(pkt, &err))
@@ -750,10 +755,16 @@ bool CreateOutput(Source& src, Output& out, const OutputJob& job, WriteResult* r
     }
     AVDictionary* options = nullptr;
     ApplyEngineFlags(job.OutputFlags(), src.ic.get(), src.selected, out.file.get(), &options);
+    if (out.rehearsal)
+        out.file->pb = out.rehearsal->Output();
     const bool opened = out.file.Open(&options, &err);
     av_dict_free(&options);
     if (!opened || !out.extras.WritePictures(out.file, &err)) {
         *result = FailedWith(err);
+        return false;
+    }
+    if (out.rehearsal && !out.rehearsal->DataBegins(out.file.get(), &result->message)) {
+        result->hr = E_FAIL;
         return false;
     }
     return true;
@@ -764,6 +775,7 @@ bool SwitchSource(Source& src, const QString& path, const Output& out, const Out
                   const std::atomic<bool>& cancel, WriteResult* result)
 {
     Source next;
+    next.rehearsal = src.rehearsal;
     if (!OpenSource(next, path, cancel, result))
         return false;
     for (int in : SelectStreams(next.ic.get(), job.streams))
@@ -790,6 +802,7 @@ bool CutClip(Source& src, Output& out, const ClipJob& clip, const std::atomic<bo
         const bool atStart = target <= 0 || src.quirks.countFrames;
         if (atStart && !src.untouched) {
             Source again;
+            again.rehearsal = src.rehearsal;
             if (!OpenSource(again, src.path, cancel, result))
                 return false;
             again.selected = src.selected;
@@ -832,7 +845,7 @@ bool CutClip(Source& src, Output& out, const ClipJob& clip, const std::atomic<bo
 
 } // namespace
 
-WriteResult CStreamCopyWriter::Write(const OutputJob& job, const ProgressFn& progress)
+WriteResult CStreamCopyWriter::Write(const OutputJob& job, const ProgressFn& progress, ICopyRehearsal* rehearsal)
 {
     WriteResult result;
     if (!CheckOutputJob(job, &result))
@@ -844,10 +857,12 @@ WriteResult CStreamCopyWriter::Write(const OutputJob& job, const ProgressFn& pro
             return WriteResult {E_INVALIDARG, QStringLiteral("Invalid interval %1..%2 s").arg(clip.start / 1e7).arg(clip.stop / 1e7), QString()};
 
     Source src;
+    src.rehearsal = rehearsal;
     if (!OpenSource(src, job.clips.front().source, m_cancel, &result))
         return result;
     src.selected = SelectStreams(src.ic.get(), job.streams);
     Output out(job.path, m_cancel);  // removes the partial file on every early return
+    out.rehearsal = rehearsal;
     if (!CreateOutput(src, out, job, &result))
         return result;
 
@@ -875,6 +890,8 @@ WriteResult CStreamCopyWriter::Write(const OutputJob& job, const ProgressFn& pro
     }
     if (!wroteClip)
         return WriteResult {E_INVALIDARG, QStringLiteral("The kept intervals lie outside %1").arg(src.path), result.warning};
+    if (rehearsal && !rehearsal->DataEnds(out.file.get(), &result.message))
+        return WriteResult {E_FAIL, result.message, QString()};
     ff::Error err;
     if (!out.extras.WriteChapters(out.file, &err) || !out.file.Finish(&err))
         return FailedWith(err);

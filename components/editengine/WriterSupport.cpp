@@ -3,7 +3,11 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <cerrno>
+#include <cstring>
 #include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
 
 #include "ContainerTable.h"
 #include "platform/ffmpeg/FfmpegPtr.h"
@@ -146,6 +150,59 @@ bool CheckOutputJob(const OutputJob& job, WriteResult* result)
         if (IsSameFile(clip.source, job.path))
             return fail(QStringLiteral("The output %1 would overwrite its source").arg(job.path));
     return true;
+}
+
+HRESULT CopyFileBytes(int in, const QString& inName, int64_t at, int64_t size, int out, const QString& outName, bool* kernel,
+                      QString* why)
+{
+    auto writeFailed = [&](int err) {
+        *why = QStringLiteral("The output %1 cannot be written: %2").arg(outName, QString::fromLocal8Bit(std::strerror(err)));
+        return err == ENOSPC || err == EDQUOT || err == EFBIG ? E_DISK_FULL : E_FAIL;
+    };
+    auto endedEarly = [&](int64_t where) {
+        *why = QStringLiteral("%1 cannot be read at byte %2").arg(inName).arg(where);
+        return E_FAIL;
+    };
+    loff_t from = at;
+    int64_t left = size;
+    while (left > 0 && *kernel) {
+        const ssize_t done = ::copy_file_range(in, &from, out, nullptr, size_t(left), 0);
+        if (done > 0) {
+            left -= done;
+            continue;
+        }
+        const int err = done < 0 ? errno : 0;
+        if (err == EINTR)
+            continue;
+        if (err == EXDEV || err == EINVAL || err == ENOSYS || err == EOPNOTSUPP || err == ENOTSUP || err == EBADF) {
+            *kernel = false;  // these file systems do not copy for us
+            break;
+        }
+        if (err == 0)
+            return endedEarly(from);
+        return writeFailed(err);
+    }
+    constexpr size_t kWindow = 1 << 20;
+    std::vector<uint8_t> buffer;
+    while (left > 0) {
+        buffer.resize(size_t(std::min<int64_t>(left, kWindow)));
+        const ssize_t got = ::pread(in, buffer.data(), buffer.size(), from);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            return endedEarly(from);
+        for (ssize_t done = 0; done < got;) {
+            const ssize_t n = ::write(out, buffer.data() + done, size_t(got - done));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                return writeFailed(n < 0 ? errno : EIO);
+            done += n;
+        }
+        from += got;
+        left -= got;
+    }
+    return S_OK;
 }
 
 } // namespace editengine

@@ -54,6 +54,12 @@ WriteResult FailedWith(const ff::Error& error);
 HRESULT ReadPacket(AVFormatContext* ic, AVPacket* pkt, const std::atomic<bool>& cancel, const QString& path,
                    int* damaged, QString* why);
 
+// Copies size bytes of the file in from byte at to where the file out stands, by the kernel's
+// copy where the file systems allow it (*kernel turns false where they do not), else by reading
+// and writing. S_OK, or E_FAIL / E_DISK_FULL with why naming the file and the reason.
+HRESULT CopyFileBytes(int in, const QString& inName, int64_t at, int64_t size, int out, const QString& outName, bool* kernel,
+                      QString* why);
+
 // Whether two paths name the same file (also through links).
 bool IsSameFile(const QString& a, const QString& b);
 

@@ -45,7 +45,7 @@ void CloseInput(AVFormatContext* ctx)
 }
 
 InputPtr OpenInput(const QString& path, const std::atomic<bool>* cancel, Error* error, AVDictionary** options,
-                   bool findStreamInfo, const AVInputFormat* format)
+                   bool findStreamInfo, const AVInputFormat* format, const std::vector<ByteRange>* hollow)
 {
     AVFormatContext* raw = avformat_alloc_context();
     if (!raw) {
@@ -56,6 +56,15 @@ InputPtr OpenInput(const QString& path, const std::atomic<bool>* cancel, Error* 
     raw->interrupt_callback = CancelHook(cancel);
     bool regular = true;
     AVIOContext* polling = OpenPollingInput(path, cancel, &regular, error);
+    if (regular && hollow) {
+        polling = OpenHollowInput(path, *hollow, cancel, error);
+        if (!polling) {
+            avformat_free_context(raw);
+            return nullptr;
+        }
+        // Parsers would look into the zeros and complain of every picture.
+        raw->flags |= AVFMT_FLAG_NOPARSE;
+    }
     if (!regular && !polling) {
         avformat_free_context(raw);
         return nullptr;
@@ -89,6 +98,7 @@ InputPtr OpenInput(const QString& path, const std::atomic<bool>* cancel, Error* 
             return nullptr;
         }
     }
+    Hollow(input->pb);
     if (error)
         *error = Error {};
     return input;

@@ -14,6 +14,7 @@ extern "C" {
 #include <QString>
 #include <atomic>
 #include <memory>
+#include <vector>
 
 namespace ff {
 
@@ -86,9 +87,13 @@ struct Error {
 // cancel may be null; it must outlive the input. Paths come from task and project files: they
 // are opened as local files only (no network, no "concat:" or "subfile," reading other files),
 // unless options name their own protocol_whitelist. A format, where the caller knows it, spares
-// trying every demultiplexer on the file's first bytes.
+// trying every demultiplexer on the file's first bytes. With hollow (a regular file), the
+// demultiplexer reads the whole file while it opens and probes, the ranges given no more after
+// that (see OpenHollowInput).
+struct ByteRange;
 InputPtr OpenInput(const QString& path, const std::atomic<bool>* cancel, Error* error,
-                   AVDictionary** options = nullptr, bool findStreamInfo = true, const AVInputFormat* format = nullptr);
+                   AVDictionary** options = nullptr, bool findStreamInfo = true, const AVInputFormat* format = nullptr,
+                   const std::vector<ByteRange>* hollow = nullptr);
 
 // Opens path for writing as a local file only, for the same reason.
 int OpenOutputFile(AVIOContext** pb, const QString& path, const AVIOInterruptCB* interrupt);

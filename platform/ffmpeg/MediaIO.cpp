@@ -53,12 +53,14 @@ int64_t DecodeTime(const AVPacket* pkt, const AVStream* st, int64_t origin)
     return t == kNoTime ? kNoTime : t - origin;
 }
 
-bool Source::Open(const QString& file, const std::atomic<bool>* cancelFlag, Error* error)
+bool Source::Open(const QString& file, const std::atomic<bool>* cancelFlag, Error* error,
+                  const std::vector<ByteRange>* hollowRanges)
 {
     path = file;
     cancel = cancelFlag;
+    hollow = hollowRanges;
     ic.reset();
-    ic = OpenInput(file, cancel, error);
+    ic = OpenInput(file, cancel, error, nullptr, true, nullptr, hollow);
     if (!ic)
         return false;
     origin = OriginOf(ic.get());

@@ -34,11 +34,14 @@ struct Source {
     int64_t fileSize = 0;
 
     const std::atomic<bool>* cancel = nullptr;
+    const std::vector<ByteRange>* hollow = nullptr;  // the caller's, outlives the source
 
-    bool Open(const QString& file, const std::atomic<bool>* cancelFlag, Error* error);
+    // hollow: see OpenInput; kept for Reopen.
+    bool Open(const QString& file, const std::atomic<bool>* cancelFlag, Error* error,
+              const std::vector<ByteRange>* hollowRanges = nullptr);
     // Opens the file again, to read from its very beginning: demuxers differ in where a seek to
     // zero lands. Stream pointers taken before are no longer valid.
-    bool Reopen(Error* error) { return Open(path, cancel, error); }
+    bool Reopen(Error* error) { return Open(path, cancel, error, hollow); }
     AVStream* Stream(int index) const { return ic->streams[index]; }
     int64_t TimeOf(const AVPacket* pkt) const { return MediaTime(pkt, Stream(pkt->stream_index), origin); }
     // Fraction of the file read, 0..1.
