@@ -54,6 +54,10 @@ WriteResult FailedWith(const ff::Error& error);
 HRESULT ReadPacket(AVFormatContext* ic, AVPacket* pkt, const std::atomic<bool>& cancel, const QString& path,
                    int* damaged, QString* why);
 
+// The time one packet of a stream lasts (100-ns units): the packet's own duration (pkt may be
+// null), else the codec's frame or the stream's frame rate, else 40 ms.
+int64_t FrameDuration(const AVStream* st, const AVPacket* pkt);
+
 // Whether two paths name the same file (also through links).
 bool IsSameFile(const QString& a, const QString& b);
 
