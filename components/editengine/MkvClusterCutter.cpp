@@ -51,6 +51,7 @@ struct Block {
     int track = -1;                 // index into the tracks; -1 for a track the file does not declare
     int64_t ticks = 0;              // cluster time plus relative time
     int64_t duration = 0;           // ticks the block states, 0 where none
+    int64_t gap = 0;                // ticks to the track's next block, 0 for its last
     int64_t t = 0;                  // media time (100 ns from the origin) as the demuxer tells it
     bool key = false, laced = false, kept = false;
 };
@@ -285,12 +286,19 @@ bool CMkvCut::ParseTracks()
     }
     if (entries.Damaged())
         return Damaged(base);
-    for (Block& b : m_blocks) {
+    std::vector<int64_t> next(m_tracks.size(), -1);
+    for (size_t k = m_blocks.size(); k-- > 0;) {
+        Block& b = m_blocks[k];
         const uint64_t number = uint64_t(b.track);
         b.track = -1;
         for (size_t i = 0; i < m_tracks.size(); ++i)
             if (m_tracks[i].number == number)
                 b.track = int(i);
+        if (b.track < 0)
+            continue;
+        int64_t& after = next[size_t(b.track)];
+        b.gap = after > b.ticks ? after - b.ticks : 0;
+        after = b.ticks;
     }
     return true;
 }
@@ -460,6 +468,9 @@ int64_t CMkvCut::DurationOf(const Block& b) const
         return b.duration * m_scale / 100;
     if (t.defaultDuration > 0)
         return t.defaultDuration / 100;
+    // Sound frames of varying length (DTS, Vorbis) last until the next one, as the parser tells.
+    if (t.kind == KindAudio && b.gap > 0)
+        return b.gap * m_scale / 100;
     return FrameDuration(t.st, nullptr);
 }
 
