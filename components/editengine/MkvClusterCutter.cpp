@@ -1031,19 +1031,23 @@ WriteResult CMkvCut::Run()
 {
     if (!Open())
         return NotHere(QString());
-    if (m_job.clips.size() > 1)
-        return NotHere(QStringLiteral("it is cut in several intervals"));
-    if (m_clip.flags != 0 || m_clip.soundToMiddle || m_clip.stopAtNextPart)
-        return NotHere(QStringLiteral("the interval asks for more than a copy"));
+    auto refused = [&] {
+        return NotHere(QStringLiteral("the clusters of %1 are not copied: %2").arg(m_path, m_why));
+    };
+    if (m_job.clips.size() > 1) {
+        m_why = QStringLiteral("it is cut in several intervals");
+        return refused();
+    }
+    if (m_clip.flags != 0 || m_clip.soundToMiddle || m_clip.stopAtNextPart) {
+        m_why = QStringLiteral("the interval asks for more than a copy");
+        return refused();
+    }
     if (!Parse() || !MapStreams() || !Decide())
-        return m_cancel.load() ? WriteResult {E_ABORT, QStringLiteral("Stopped"), QString()} : NotHere(m_why);
+        return m_cancel.load() ? WriteResult {E_ABORT, QStringLiteral("Stopped"), QString()} : refused();
     std::vector<Piece> pieces;
     if (!Lay(pieces))
-        return NotHere(m_why);
-    WriteResult r = Write(pieces);
-    if (SUCCEEDED(r.hr))
-        r.warning = QString();
-    return r;
+        return refused();
+    return Write(pieces);
 }
 
 } // namespace
