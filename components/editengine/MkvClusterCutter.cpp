@@ -31,6 +31,25 @@ WriteResult NotHere(const QString& why)
     return WriteResult {E_NOTIMPL, why, QString()};
 }
 
+// Whether an H.264 picture stored as length-prefixed units holds an IDR slice.
+bool IsIdrPicture(const QByteArray& frame, int lengthSize)
+{
+    const auto* p = reinterpret_cast<const uint8_t*>(frame.constData());
+    const size_t n = size_t(frame.size());
+    for (size_t at = 0; lengthSize > 0 && at + size_t(lengthSize) < n;) {
+        size_t length = 0;
+        for (int i = 0; i < lengthSize; ++i)
+            length = (length << 8) | p[at + size_t(i)];
+        at += size_t(lengthSize);
+        if (length == 0 || at + length > n)
+            return false;
+        if ((p[at] & 0x1F) == 5)
+            return true;
+        at += length;
+    }
+    return false;
+}
+
 // A piece of the output: bytes made here, or a run of the source.
 struct Piece {
     QByteArray bytes;
@@ -83,7 +102,6 @@ private:
 
     ff::Source m_src;
     int m_lead = -1;             // track leading the cut
-    size_t m_keyBlock = 0;       // the key picture the cut begins on
     int64_t m_keyTime = 0;       // its media time
     int64_t m_end = 0;           // media time where the kept pictures end
     int64_t m_shift = 0;         // output ticks = source ticks - shift
@@ -183,8 +201,15 @@ bool CMkvCut::Decide()
         b.t = (b.ticks - t.delayTicks) * m_file.scale / 100 - m_src.origin;
     }
     const int64_t start = m_clip.start;
+    // A start after the last picture keeps nothing: the stream-copy writer says so.
+    int64_t dataEnd = 0;
+    for (const MkvBlock& b : m_file.blocks)
+        if (b.track == m_lead)
+            dataEnd = std::max(dataEnd, b.t + DurationOf(b));
+    if (start >= dataEnd)
+        return Refuse(QStringLiteral("nothing of it lies in the kept time"));
     const int64_t slack = std::min(FrameDuration(leadSt, nullptr) / 2, std::max<int64_t>(1, ff::ToRefTime(1, leadSt->time_base)));
-    std::optional<size_t> key, first;
+    std::optional<size_t> key;
     for (size_t i = m_file.blocks.size(); i-- > 0;) {
         const MkvBlock& b = m_file.blocks[i];
         if (b.track != m_lead || !b.key || b.t > start + slack)
@@ -200,8 +225,15 @@ bool CMkvCut::Decide()
                 key = i;
     if (!key)
         return Refuse(QStringLiteral("it has no key frame to cut on"));
-    m_keyBlock = *key;
     m_keyTime = m_file.blocks[*key].t;
+    // The stream-copy writer takes out of the pictures after a key picture that is no IDR
+    // picture the references to pictures before it; a copy cannot.
+    if (const AVCodecParameters* par = leadSt->codecpar; par->codec_id == AV_CODEC_ID_H264) {
+        const MkvBlock& k = m_file.blocks[*key];
+        QByteArray frame;
+        if (!m_file.ReadAt(k.frame, k.frameEnd - k.frame, frame) || !IsIdrPicture(frame, UnitLengthSize(par)))
+            return Refuse(QStringLiteral("the cut begins on a key picture that is no IDR picture"));
+    }
     // A start inside the file is reached by a seek to the cluster of the key picture, after
     // which the demuxer skips blocks (but subtitles) shown before it up to a key block.
     const bool atStart = start <= 0;
@@ -277,10 +309,6 @@ bool CMkvCut::Decide()
             return Refuse(QStringLiteral("it has laced blocks at an edge of the cut"));
     // A file whose header states a longer length than its data holds is cut off: the
     // stream-copy writer tells whether the part asked for lies within the data.
-    int64_t dataEnd = 0;
-    for (const MkvBlock& b : m_file.blocks)
-        if (b.track == m_lead)
-            dataEnd = std::max(dataEnd, b.t + DurationOf(b));
     if (m_file.statedTicks > 0 && int64_t(m_file.statedTicks * double(m_file.scale) / 100) - m_src.origin > dataEnd + kStatedSlack)
         return Refuse(QStringLiteral("its data ends before the length it states"));
     // Output times start as the stream-copy writer's do: the key picture at zero, unless sound

@@ -200,15 +200,17 @@ TEST(MkvClusterCutFallbackTest, LeavesWhatItCannotCopyAndSaysWhy)
     struct Case {
         const char* file;
         int clips;
-        int32_t audioChoice;
+        double start;        // seconds
         const char* reason;  // empty: no Matroska file, nothing to say
     };
     const Case cases[] = {
-        {"mkv_two_video.mkv", 1, -2, "several picture streams"},
-        {"mkv_h264_aac.mkv", 2, -2, "several intervals"},
-        {"mkv_h264_aac_srt_cut.mkv", 1, -2, "cut off"},
-        {"mkv_h264_subtitle_kinds.mkv", 1, -2, "length it states"},
-        {"mp4_h264_sweep.mp4", 1, -2, ""},
+        {"mkv_two_video.mkv", 1, 0, "several picture streams"},
+        {"mkv_h264_aac.mkv", 2, 0, "several intervals"},
+        {"mkv_h264_aac.mkv", 1, 100, "nothing of it lies in the kept time"},
+        {"mkv_h264_open_gop.mkv", 1, 2.1, "no IDR picture"},
+        {"mkv_h264_aac_srt_cut.mkv", 1, 0, "cut off"},
+        {"mkv_h264_subtitle_kinds.mkv", 1, 0, "length it states"},
+        {"mp4_h264_sweep.mp4", 1, 0, ""},
     };
     for (const Case& c : cases) {
         VANTOREL_REQUIRE_FIXTURE(c.file);
@@ -219,7 +221,7 @@ TEST(MkvClusterCutFallbackTest, LeavesWhatItCannotCopyAndSaysWhy)
         for (int k = 0; k < c.clips; ++k) {
             ClipJob clip;
             clip.source = FixturePath(c.file);
-            clip.start = k * 10000000LL;
+            clip.start = llround(c.start * 1e7) + k * 10000000LL;
             clip.stop = clip.start + 5000000;
             job.clips.push_back(clip);
         }
