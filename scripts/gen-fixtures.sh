@@ -416,6 +416,9 @@ gen mkv_hevc_open_gop.mkv -f lavfi -i "$vsrc6" -f lavfi -i "$asrc6" -c:v libx265
 gen mp4_hevc_aac_open_gop.mp4 -f lavfi -i "$vsrc6" -f lavfi -i "$asrc6" -t 4 -c:v libx265 -tag:v hvc1 \
   -x265-params log-level=0:pools=1:frame-threads=1:keyint=25:min-keyint=25:scenecut=0:open-gop=1:bframes=3:b-adapt=0 \
   -c:a aac -b:a 96k -f mp4
+# Open groups of H.264 in Matroska: an IDR picture, then I-pictures at recovery points.
+gen mkv_h264_open_gop.mkv -f lavfi -i "$vsrc6" -f lavfi -i "$asrc6" -c:v libx264 -preset veryfast -g 24 -keyint_min 24 \
+  -sc_threshold 0 -x264-params threads=1:open-gop=1:bframes=3:b-adapt=0 -c:a aac -b:a 96k -f matroska
 gen ts_h264_interlaced.ts -f lavfi -i "$vsrc6" -f lavfi -i "$asrc6" "${x264[@]}" -x264-params threads=1:interlaced=1:tff=1 \
   -c:a aac -b:a 96k -f mpegts
 gen .tmp.damaged.mkv -f lavfi -i "$vsrc6" -f lavfi -i "$asrc6" "${x264[@]}" -c:a aac -b:a 96k -f matroska

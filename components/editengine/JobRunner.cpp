@@ -20,6 +20,7 @@
 #include "TsUnitReader.h"
 #include "MediaIndex.h"
 #include "Mp4BoxCutter.h"
+#include "MkvClusterCutter.h"
 #include "core/OutputNameTemplate.h"
 #include "core/PathUtils.h"
 #include "PictureType.h"
@@ -398,6 +399,18 @@ WriteResult CJobRunner::Run(const OutputJob& given, const ProgressFn& progress, 
         }
         if (!r.message.isEmpty())
             qInfo("editengine: %s is cut through the demultiplexer: %s", qPrintable(job.path), qPrintable(r.message));
+    }
+    // Matroska and WebM key-frame cuts copy whole clusters; the checks of the source the
+    // demultiplexer needs are made on its structure there.
+    if (job.accuracy == 0) {
+        r = CutMkvClusters(job, m_cancel, progress);
+        if (r.hr != E_NOTIMPL) {
+            if (SUCCEEDED(r.hr) && written)
+                *written << job.path;
+            return r;
+        }
+        if (!r.message.isEmpty())
+            qInfo("editengine: %s is re-multiplexed: %s", qPrintable(job.path), qPrintable(r.message));
     }
     QString rebuilt;
     r = CutTsPackets(job, progress, &rebuilt);

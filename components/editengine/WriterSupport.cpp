@@ -94,6 +94,19 @@ HRESULT ReadPacket(AVFormatContext* ic, AVPacket* pkt, const std::atomic<bool>& 
     }
 }
 
+int64_t FrameDuration(const AVStream* st, const AVPacket* pkt)
+{
+    if (pkt && pkt->duration > 0)
+        return ff::ToRefTime(pkt->duration, st->time_base);
+    const AVCodecParameters* par = st->codecpar;
+    if (par->codec_type == AVMEDIA_TYPE_AUDIO && par->frame_size > 0 && par->sample_rate > 0)
+        return int64_t(par->frame_size) * 10000000 / par->sample_rate;
+    for (AVRational r : {st->avg_frame_rate, st->r_frame_rate})
+        if (r.num > 0 && r.den > 0 && av_q2d(r) < 1000)
+            return av_rescale(10000000, r.den, r.num);
+    return 400000;
+}
+
 bool IsSameFile(const QString& a, const QString& b)
 {
     struct stat sa {}, sb {};

@@ -60,6 +60,10 @@ HRESULT ReadPacket(AVFormatContext* ic, AVPacket* pkt, const std::atomic<bool>& 
 HRESULT CopyFileBytes(int in, const QString& inName, int64_t at, int64_t size, int out, const QString& outName, bool* kernel,
                       QString* why);
 
+// The time one packet of a stream lasts (100-ns units): the packet's own duration (pkt may be
+// null), else the codec's frame or the stream's frame rate, else 40 ms.
+int64_t FrameDuration(const AVStream* st, const AVPacket* pkt);
+
 // Whether two paths name the same file (also through links).
 bool IsSameFile(const QString& a, const QString& b);
 

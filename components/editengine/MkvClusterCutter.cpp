@@ -1,0 +1,780 @@
+#include "MkvClusterCutter.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstring>
+#include <fcntl.h>
+#include <optional>
+#include <unistd.h>
+
+#include "ContainerTable.h"
+#include "Ebml.h"
+#include "MkvStructure.h"
+#include "PictureType.h"
+#include "platform/ffmpeg/MediaIO.h"
+
+namespace editengine {
+
+namespace {
+
+using namespace ebml;
+
+constexpr int64_t kTolerance = 10000;          // 1 ms: timestamps rounded by their time base
+constexpr int64_t kStatedSlack = 50000000;     // a stated length this far past the data: cut off
+constexpr int64_t kCopyChunk = int64_t(32) << 20;  // bytes the kernel copies between cancel checks
+
+WriteResult NotHere(const QString& why)
+{
+    return WriteResult {E_NOTIMPL, why, QString()};
+}
+
+// Whether an H.264 picture stored as length-prefixed units holds an IDR slice.
+bool IsIdrPicture(const QByteArray& frame, int lengthSize)
+{
+    const auto* p = reinterpret_cast<const uint8_t*>(frame.constData());
+    const size_t n = size_t(frame.size());
+    for (size_t at = 0; lengthSize > 0 && at + size_t(lengthSize) < n;) {
+        size_t length = 0;
+        for (int i = 0; i < lengthSize; ++i)
+            length = (length << 8) | p[at + size_t(i)];
+        at += size_t(lengthSize);
+        if (length == 0 || at + length > n)
+            return false;
+        if ((p[at] & 0x1F) == 5)
+            return true;
+        at += length;
+    }
+    return false;
+}
+
+// A piece of the output: bytes made here, or a run of the source.
+struct Piece {
+    QByteArray bytes;
+    int64_t from = -1, size = 0;
+    int64_t Size() const { return from < 0 ? int64_t(bytes.size()) : size; }
+};
+
+class CMkvCut {
+public:
+    CMkvCut(const OutputJob& job, const std::atomic<bool>& cancel, const ProgressFn& progress)
+        : m_job(job), m_clip(job.clips.front()), m_path(job.clips.front().source), m_cancel(cancel), m_progress(progress)
+    {
+    }
+
+    WriteResult Run();
+
+private:
+    bool Refuse(const QString& why)
+    {
+        m_why = why;
+        return false;
+    }
+    bool Damaged(int64_t at) { return Refuse(QStringLiteral("its structure cannot be read at byte %1").arg(at)); }
+
+    // What the cut keeps.
+    bool MapStreams();
+    bool Decide();
+    bool IsLeadKey(const MkvBlock& b);
+    int64_t DurationOf(const MkvBlock& b) const;
+
+    // The output.
+    bool Lay(std::vector<Piece>& pieces);
+    QByteArray InfoElement() const;
+    QByteArray TracksElement() const;
+    std::optional<QByteArray> ChaptersElement();
+    QByteArray TagsElement() const;
+    WriteResult Write(const std::vector<Piece>& pieces);
+    HRESULT CopyRange(int out, int64_t from, int64_t size, QString* why);
+    HRESULT WriteBytes(int out, const char* data, int64_t size, QString* why);
+
+    const OutputJob& m_job;
+    const ClipJob& m_clip;
+    const QString m_path;
+    const std::atomic<bool>& m_cancel;
+    const ProgressFn& m_progress;
+    QString m_why;
+
+    CMkvStructure m_file;
+    bool m_kernelCopies = true;
+
+    ff::Source m_src;
+    int m_lead = -1;             // track leading the cut
+    int64_t m_keyTime = 0;       // its media time
+    int64_t m_end = 0;           // media time where the kept pictures end
+    int64_t m_shift = 0;         // output ticks = source ticks - shift
+    int64_t m_outEnd = 0;        // output ticks where the last kept block ends
+};
+
+// The demuxer's streams of the tracks, the ones the job keeps, and the output's writer.
+bool CMkvCut::MapStreams()
+{
+    ff::Error err;
+    if (!m_src.Open(m_path, &m_cancel, &err))
+        return Refuse(err.ToString());
+    AVFormatContext* ic = m_src.ic.get();
+    // The demuxer makes a stream of each track in turn (attachments follow them).
+    if (ic->nb_streams < m_file.tracks.size())
+        return Refuse(QStringLiteral("the demultiplexer does not read every track"));
+    for (size_t i = 0; i < m_file.tracks.size(); ++i) {
+        const AVMediaType type = ic->streams[i]->codecpar->codec_type;
+        const uint64_t expected = type == AVMEDIA_TYPE_VIDEO ? 1 : type == AVMEDIA_TYPE_AUDIO ? 2 : type == AVMEDIA_TYPE_SUBTITLE ? 0x11 : 0;
+        if (expected == 0 || m_file.tracks[i].type != expected)
+            return Refuse(QStringLiteral("the demultiplexer does not read every track as it is written"));
+        m_file.tracks[i].st = ic->streams[i];
+    }
+    std::vector<int> selected = SelectStreams(ic, m_job.streams);
+    std::vector<AVCodecID> codecs;
+    for (int s : selected)
+        codecs.push_back(ic->streams[s]->codecpar->codec_id);
+    QString why;
+    const AVOutputFormat* muxer = ChooseMuxer(m_job.outType, ic->iformat, codecs, m_job.path, &why);
+    if (!muxer || QByteArray(muxer->name) != m_file.docType)
+        return Refuse(QStringLiteral("the output is no %1 file").arg(QString::fromLatin1(m_file.docType)));
+    WriteResult held;
+    const size_t asked = selected.size();
+    if (!KeepHeldStreams(ic, m_path, muxer, m_job.streams, &selected, &held) || selected.size() != asked || !held.warning.isEmpty())
+        return Refuse(QStringLiteral("its writer cannot hold every chosen stream"));
+    int videos = 0;
+    const int rank[KindCount + 1] = {0, 1, 2, 3};
+    for (int s : selected) {
+        auto track = std::find_if(m_file.tracks.begin(), m_file.tracks.end(), [&](const MkvTrack& t) { return t.st == ic->streams[s]; });
+        if (track == m_file.tracks.end())
+            return Refuse(QStringLiteral("a chosen stream has no track"));
+        track->kept = true;
+        track->kind = KindOf(track->st);
+        if (track->kind == KindVideo)
+            ++videos;
+        if (track->encoded)
+            return Refuse(QStringLiteral("a chosen track is compressed or encrypted"));
+        if (track->scaled)
+            return Refuse(QStringLiteral("a chosen track has a time scale of its own"));
+        const int index = int(track - m_file.tracks.begin());
+        if (m_lead < 0 || rank[track->kind] < rank[m_file.tracks[size_t(m_lead)].kind])
+            m_lead = index;
+    }
+    if (videos > 1)
+        return Refuse(QStringLiteral("it has several picture streams"));
+    if (m_lead < 0)
+        return Refuse(QStringLiteral("no stream is chosen"));
+    return true;
+}
+
+int64_t CMkvCut::DurationOf(const MkvBlock& b) const
+{
+    const MkvTrack& t = m_file.tracks[size_t(b.track)];
+    if (b.duration > 0)
+        return b.duration * m_file.scale / 100;
+    if (t.defaultDuration > 0)
+        return t.defaultDuration / 100;
+    // Sound frames of varying length (DTS, Vorbis) last until the next one, as the parser tells.
+    if (t.kind == KindAudio && b.gap > 0)
+        return b.gap * m_file.scale / 100;
+    return FrameDuration(t.st, nullptr);
+}
+
+bool CMkvCut::IsLeadKey(const MkvBlock& b)
+{
+    if (!b.key || b.track != m_lead)
+        return false;
+    QByteArray frame;
+    if (!m_file.ReadAt(b.frame, b.frameEnd - b.frame, frame))
+        return false;
+    const AVCodecParameters* par = m_file.tracks[size_t(m_lead)].st->codecpar;
+    return IsKeyPicture(par->codec_id, reinterpret_cast<const uint8_t*>(frame.constData()), size_t(frame.size()),
+                        UnitLengthSize(par));
+}
+
+// Marks the blocks the cut keeps, as the stream-copy writer reads and keeps packets: the lead's
+// latest key picture at or before the start and the pictures after it in decode order, the
+// other streams from that picture's time on (sound that straddles it when most of it lies
+// after it), all up to the first key picture shown at or after the stop.
+bool CMkvCut::Decide()
+{
+    const AVStream* leadSt = m_file.tracks[size_t(m_lead)].st;
+    for (MkvBlock& b : m_file.blocks) {
+        if (b.track < 0 || !m_file.tracks[size_t(b.track)].kept)
+            continue;
+        const MkvTrack& t = m_file.tracks[size_t(b.track)];
+        b.t = (b.ticks - t.delayTicks) * m_file.scale / 100 - m_src.origin;
+    }
+    const int64_t start = m_clip.start;
+    // A start after the last picture keeps nothing: the stream-copy writer says so.
+    int64_t dataEnd = 0;
+    for (const MkvBlock& b : m_file.blocks)
+        if (b.track == m_lead)
+            dataEnd = std::max(dataEnd, b.t + DurationOf(b));
+    if (start >= dataEnd)
+        return Refuse(QStringLiteral("nothing of it lies in the kept time"));
+    const int64_t slack = std::min(FrameDuration(leadSt, nullptr) / 2, std::max<int64_t>(1, ff::ToRefTime(1, leadSt->time_base)));
+    std::optional<size_t> key;
+    for (size_t i = m_file.blocks.size(); i-- > 0;) {
+        const MkvBlock& b = m_file.blocks[i];
+        if (b.track != m_lead || !b.key || b.t > start + slack)
+            continue;
+        if (IsLeadKey(b)) {
+            key = i;
+            break;
+        }
+    }
+    if (!key)
+        for (size_t i = 0; i < m_file.blocks.size() && !key; ++i)
+            if (IsLeadKey(m_file.blocks[i]))
+                key = i;
+    if (!key)
+        return Refuse(QStringLiteral("it has no key frame to cut on"));
+    m_keyTime = m_file.blocks[*key].t;
+    // The stream-copy writer takes out of the pictures after a key picture that is no IDR
+    // picture the references to pictures before it; a copy cannot.
+    if (const AVCodecParameters* par = leadSt->codecpar; par->codec_id == AV_CODEC_ID_H264) {
+        const MkvBlock& k = m_file.blocks[*key];
+        QByteArray frame;
+        if (!m_file.ReadAt(k.frame, k.frameEnd - k.frame, frame) || !IsIdrPicture(frame, UnitLengthSize(par)))
+            return Refuse(QStringLiteral("the cut begins on a key picture that is no IDR picture"));
+    }
+    // A start inside the file is reached by a seek to the cluster of the key picture, after
+    // which the demuxer skips blocks (but subtitles) shown before it up to a key block.
+    const bool atStart = start <= 0;
+    size_t from = atStart ? 0 : m_file.clusters[size_t(m_file.blocks[*key].cluster)].first;
+    bool skipping = !atStart;
+    std::vector<MkvBlock*> tail;
+    std::vector<bool> done(m_file.tracks.size(), false);
+    bool ended = false;
+    int64_t maxEnd = ff::kNoTime;
+    auto endVideo = [&] {
+        ended = true;
+        m_end = maxEnd == ff::kNoTime ? m_keyTime : maxEnd;
+        for (MkvBlock* b : tail) {
+            if (done[size_t(b->track)] || b->t >= m_end - kTolerance)
+                done[size_t(b->track)] = true;
+            else
+                b->kept = true;
+        }
+        tail.clear();
+    };
+    const bool toEnd = m_clip.stop == kEndOfSource;
+    for (size_t i = from; i < m_file.blocks.size(); ++i) {
+        MkvBlock& b = m_file.blocks[i];
+        if (b.track < 0 || !m_file.tracks[size_t(b.track)].kept)
+            continue;
+        const MkvTrack& track = m_file.tracks[size_t(b.track)];
+        if (skipping && track.kind != KindText) {
+            if (b.t < m_keyTime)
+                continue;
+            if (b.key)
+                skipping = false;
+        }
+        if (b.track == m_lead) {
+            if (i < *key || ended || b.t < m_keyTime)
+                continue;
+            if (!toEnd && i != *key && b.key && b.t >= m_clip.stop - kTolerance && IsLeadKey(b)) {
+                endVideo();
+                continue;
+            }
+            b.kept = true;
+            const int64_t e = b.t + DurationOf(b);
+            maxEnd = maxEnd == ff::kNoTime ? e : std::max(maxEnd, e);
+            continue;
+        }
+        if (done[size_t(b.track)])
+            continue;
+        // Before the key picture in the file the stream-copy writer holds packets from its time
+        // on; after it, sound that lasts past that time by more than half a frame.
+        const int64_t half = track.kind == KindAudio && i > *key ? DurationOf(b) / 2 : 0;
+        if (b.t + half < m_keyTime - kTolerance)
+            continue;
+        if (ended) {
+            if (b.t >= m_end - kTolerance)
+                done[size_t(b.track)] = true;
+            else
+                b.kept = true;
+        } else if (!toEnd && b.t >= m_clip.stop - kTolerance) {
+            tail.push_back(&b);
+        } else {
+            b.kept = true;
+        }
+    }
+    if (!ended)
+        endVideo();
+    // The stream-copy writer decides on each frame of a laced block: where a cluster keeps
+    // only some blocks, it cannot have any.
+    std::vector<int> keptIn(m_file.clusters.size(), 0), droppedIn(m_file.clusters.size(), 0);
+    for (const MkvBlock& b : m_file.blocks)
+        if (b.track >= 0 && m_file.tracks[size_t(b.track)].kept)
+            ++(b.kept ? keptIn : droppedIn)[size_t(b.cluster)];
+    for (const MkvBlock& b : m_file.blocks)
+        if (b.laced && b.track >= 0 && m_file.tracks[size_t(b.track)].kept && keptIn[size_t(b.cluster)] > 0 && droppedIn[size_t(b.cluster)] > 0)
+            return Refuse(QStringLiteral("it has laced blocks at an edge of the cut"));
+    // A file whose header states a longer length than its data holds is cut off: the
+    // stream-copy writer tells whether the part asked for lies within the data.
+    if (m_file.statedTicks > 0 && int64_t(m_file.statedTicks * double(m_file.scale) / 100) - m_src.origin > dataEnd + kStatedSlack)
+        return Refuse(QStringLiteral("its data ends before the length it states"));
+    // Output times start as the stream-copy writer's do: the key picture at zero, unless sound
+    // kept from before it moves everything later by as much.
+    int64_t earliest = 0;
+    for (const MkvBlock& b : m_file.blocks)
+        if (b.kept)
+            earliest = std::min(earliest, b.t - m_keyTime);
+    const int64_t keyTicks = m_file.blocks[*key].ticks;
+    m_shift = keyTicks - (-earliest * 100 + m_file.scale / 2) / m_file.scale;
+    return true;
+}
+
+QByteArray CMkvCut::InfoElement() const
+{
+    CWriter body;
+    const int64_t base = m_file.infoEl->pos;
+    CChildren kids(m_file.info, m_file.infoEl->Data() - base, m_file.info.size());
+    for (Element e; kids.Next(e);)
+        if (e.id != kDuration && e.id != kSegmentUid && e.id != kPrevUid && e.id != kNextUid && e.id != kCrc32 && e.id != kVoid)
+            body.Raw(kids.Whole(e));
+    body.Float(kDuration, double(m_outEnd));
+    CWriter w;
+    w.Master(kInfo, body.Bytes());
+    return w.Bytes();
+}
+
+QByteArray CMkvCut::TracksElement() const
+{
+    if (std::all_of(m_file.tracks.begin(), m_file.tracks.end(), [](const MkvTrack& t) { return t.kept; }))
+        return m_file.tracksElement;
+    CWriter body;
+    for (const MkvTrack& t : m_file.tracks)
+        if (t.kept)
+            body.Raw(t.entry);
+    CWriter w;
+    w.Master(kTracks, body.Bytes());
+    return w.Bytes();
+}
+
+// The chapters within the kept time, moved to where it begins in the output; none when the
+// source has none. Nothing (no value) for chapters the cut cannot carry.
+std::optional<QByteArray> CMkvCut::ChaptersElement()
+{
+    if (!m_file.chaptersEl)
+        return QByteArray();
+    CChildren editions(m_file.chapters, m_file.chaptersEl->Data() - m_file.chaptersEl->pos, m_file.chapters.size());
+    CWriter out;
+    int count = 0;
+    for (Element ed; editions.Next(ed);) {
+        if (ed.id != kEditionEntry)
+            continue;
+        if (++count > 1) {
+            m_why = QStringLiteral("it has several chapter editions");
+            return std::nullopt;
+        }
+        CWriter edition;
+        CChildren atoms(m_file.chapters, ed.Data(), ed.End());
+        for (Element a; atoms.Next(a);) {
+            if (a.id != kChapterAtom) {
+                edition.Raw(atoms.Whole(a));
+                continue;
+            }
+            int64_t from = -1, to = -1;
+            CWriter rest;
+            CChildren kids(m_file.chapters, a.Data(), a.End());
+            for (Element k; kids.Next(k);) {
+                if (k.id == kChapterTimeStart)
+                    from = int64_t(ReadUint(kids.DataOf(k), size_t(k.size)));
+                else if (k.id == kChapterTimeEnd)
+                    to = int64_t(ReadUint(kids.DataOf(k), size_t(k.size)));
+                else if (k.id == kChapterAtom) {
+                    m_why = QStringLiteral("it has nested chapters");
+                    return std::nullopt;
+                } else
+                    rest.Raw(kids.Whole(k));
+            }
+            if (from < 0 || to < 0) {
+                m_why = QStringLiteral("a chapter states no end");
+                return std::nullopt;
+            }
+            const int64_t start = std::max(from / 100 - m_src.origin, m_keyTime);
+            const int64_t end = std::min(to / 100 - m_src.origin, m_end);
+            if (end <= start)
+                continue;
+            CWriter atom;
+            atom.Uint(kChapterTimeStart, uint64_t(start - m_keyTime) * 100);
+            atom.Uint(kChapterTimeEnd, uint64_t(end - m_keyTime) * 100);
+            atom.Raw(rest.Bytes());
+            edition.Master(kChapterAtom, atom.Bytes());
+        }
+        out.Master(kEditionEntry, edition.Bytes());
+    }
+    if (editions.Damaged()) {
+        m_why = QStringLiteral("its chapters cannot be read");
+        return std::nullopt;
+    }
+    CWriter w;
+    w.Master(kChapters, out.Bytes());
+    return w.Bytes();
+}
+
+// The source's tags without those of dropped tracks, each track's length as long as its part.
+QByteArray CMkvCut::TagsElement() const
+{
+    if (!m_file.tagsEl)
+        return QByteArray();
+    CChildren tags(m_file.tags, m_file.tagsEl->Data() - m_file.tagsEl->pos, m_file.tags.size());
+    CWriter out;
+    for (Element tag; tags.Next(tag);) {
+        if (tag.id != kTag)
+            continue;
+        const MkvTrack* target = nullptr;
+        bool dropped = false;
+        CWriter body;
+        CChildren kids(m_file.tags, tag.Data(), tag.End());
+        for (Element k; kids.Next(k);) {
+            if (k.id == kTargets) {
+                CChildren targets(m_file.tags, k.Data(), k.End());
+                for (Element t; targets.Next(t);)
+                    if (t.id == kTagTrackUid) {
+                        const uint64_t uid = ReadUint(targets.DataOf(t), size_t(t.size));
+                        for (const MkvTrack& track : m_file.tracks)
+                            if (track.uid == uid) {
+                                target = &track;
+                                dropped = dropped || !track.kept;
+                            }
+                    }
+            }
+            if (k.id != kSimpleTag || !target || target->outEnd < 0) {
+                body.Raw(kids.Whole(k));
+                continue;
+            }
+            CChildren simple(m_file.tags, k.Data(), k.End());
+            bool isDuration = false;
+            for (Element s; simple.Next(s);)
+                if (s.id == kTagName)
+                    isDuration = QByteArray(reinterpret_cast<const char*>(simple.DataOf(s)), qsizetype(s.size)).startsWith("DURATION");
+            if (!isDuration) {
+                body.Raw(kids.Whole(k));
+                continue;
+            }
+            const double seconds = double(target->outEnd) * double(m_file.scale) / 1e9;
+            const int hours = int(seconds / 3600), minutes = int(seconds / 60) % 60;
+            const QByteArray text = QStringLiteral("%1:%2:%3")
+                                        .arg(hours, 2, 10, QChar(u'0'))
+                                        .arg(minutes, 2, 10, QChar(u'0'))
+                                        .arg(seconds - hours * 3600 - minutes * 60, 12, 'f', 9, QChar(u'0'))
+                                        .toLatin1();
+            CWriter st;
+            st.Binary(kTagName, QByteArrayLiteral("DURATION"));
+            st.Binary(kTagString, text);
+            body.Master(kSimpleTag, st.Bytes());
+        }
+        if (!dropped)
+            out.Master(kTag, body.Bytes());
+    }
+    CWriter w;
+    w.Master(kTags, out.Bytes());
+    return w.Bytes();
+}
+
+// The output as pieces: the EBML header, the segment with its headers, the clusters (their
+// kept blocks as runs of the source, or rewritten where their time stamp cannot move with
+// them), the cues.
+bool CMkvCut::Lay(std::vector<Piece>& pieces)
+{
+    // Clusters first, to know the length and each track's end.
+    struct OutCluster {
+        std::vector<Piece> parts;
+        int64_t size = 0;  // whole element
+        std::vector<std::pair<int64_t, int64_t>> cues;  // output ticks, offset in the cluster's data
+    };
+    std::vector<OutCluster> clusters;
+    m_outEnd = 0;
+    for (const MkvCluster& cl : m_file.clusters) {
+        std::vector<const MkvBlock*> kept;
+        for (size_t i = cl.first; i < cl.first + cl.count; ++i)
+            if (m_file.blocks[i].kept)
+                kept.push_back(&m_file.blocks[i]);
+        if (kept.empty())
+            continue;
+        int64_t ticks = cl.ticks - m_shift;
+        bool rewrite = false;
+        if (ticks < 0) {
+            ticks = kept.front()->ticks - m_shift;
+            for (const MkvBlock* b : kept)
+                ticks = std::min(ticks, b->ticks - m_shift);
+            rewrite = true;
+            if (ticks < 0)
+                return Refuse(QStringLiteral("a kept block lies before the output's start"));
+        }
+        CWriter stamp;
+        stamp.Uint(kTimestamp, uint64_t(ticks));
+        OutCluster oc;
+        int64_t at = stamp.Bytes().size();  // in the cluster's data
+        bool leadCued = false;
+        for (const MkvBlock* b : kept) {
+            MkvTrack& track = m_file.tracks[size_t(b->track)];
+            const int64_t out = b->ticks - m_shift;
+            const int64_t end = out + (DurationOf(*b) * 100 + m_file.scale / 2) / m_file.scale;
+            track.outEnd = std::max(track.outEnd, end);
+            m_outEnd = std::max(m_outEnd, end);
+            const bool cue = b->track == m_lead && (track.kind == KindVideo ? b->key : !leadCued);
+            if (cue) {
+                oc.cues.emplace_back(out, at);
+                leadCued = true;
+            }
+            const int64_t size = b->end - b->pos;
+            if (rewrite) {
+                const int64_t rel = out - ticks;
+                if (rel > INT16_MAX)
+                    return Refuse(QStringLiteral("a cluster at byte %1 cannot be moved").arg(cl.el.pos));
+                Piece p;
+                if (!m_file.ReadAt(b->pos, size, p.bytes))
+                    return Damaged(b->pos);
+                p.bytes[b->relAt] = char(uint8_t(uint16_t(rel) >> 8));
+                p.bytes[b->relAt + 1] = char(uint8_t(rel));
+                oc.parts.push_back(std::move(p));
+            } else if (!oc.parts.empty() && oc.parts.back().from >= 0 && oc.parts.back().from + oc.parts.back().size == b->pos) {
+                oc.parts.back().size += size;
+            } else {
+                oc.parts.push_back(Piece {QByteArray(), b->pos, size});
+            }
+            at += size;
+        }
+        CWriter head;
+        head.Id(kCluster);
+        head.Size(uint64_t(at), 8);
+        head.Raw(stamp.Bytes());
+        oc.parts.insert(oc.parts.begin(), Piece {head.Bytes(), -1, 0});
+        oc.size = at + 4 + 8;
+        clusters.push_back(std::move(oc));
+    }
+    if (clusters.empty())
+        return Refuse(QStringLiteral("nothing of it lies in the kept time"));
+
+    const std::optional<QByteArray> chapters = ChaptersElement();
+    if (!chapters)
+        return false;
+    const QByteArray info = InfoElement(), tracks = TracksElement(), tags = TagsElement();
+    const int64_t attachments = m_file.attachmentsEl ? m_file.attachmentsEl->End() - m_file.attachmentsEl->pos : 0;
+    struct Entry {
+        uint32_t id;
+        int64_t size;
+        int64_t pos = 0;
+    };
+    std::vector<Entry> heads {{kInfo, info.size()}, {kTracks, tracks.size()}};
+    if (!chapters->isEmpty())
+        heads.push_back({kChapters, chapters->size()});
+    if (attachments > 0)
+        heads.push_back({kAttachments, attachments});
+    if (!tags.isEmpty())
+        heads.push_back({kTags, tags.size()});
+    // The seek head's positions take eight bytes each, so its size is known before them.
+    auto seekHead = [&](int64_t cuesAt) {
+        CWriter body;
+        auto entry = [&](uint32_t id, int64_t pos) {
+            CWriter seekId, seek;
+            seekId.Id(id);
+            seek.Binary(kSeekId, seekId.Bytes());
+            seek.Uint(kSeekPosition, uint64_t(pos), 8);
+            body.Master(kSeek, seek.Bytes());
+        };
+        for (const Entry& e : heads)
+            entry(e.id, e.pos);
+        entry(kCues, cuesAt);
+        CWriter w;
+        w.Master(kSeekHead, body.Bytes());
+        return w.Bytes();
+    };
+    int64_t at = seekHead(0).size();
+    for (Entry& e : heads) {
+        e.pos = at;
+        at += e.size;
+    }
+    std::vector<int64_t> clusterAt;
+    for (const OutCluster& oc : clusters) {
+        clusterAt.push_back(at);
+        at += oc.size;
+    }
+    const int64_t cuesAt = at;
+    CWriter cueBody;
+    const uint64_t leadNumber = m_file.tracks[size_t(m_lead)].number;
+    for (size_t c = 0; c < clusters.size(); ++c)
+        for (const auto& [ticks, rel] : clusters[c].cues) {
+            CWriter pos, point;
+            pos.Uint(kCueTrack, leadNumber);
+            pos.Uint(kCueClusterPosition, uint64_t(clusterAt[c]));
+            pos.Uint(kCueRelativePosition, uint64_t(rel));
+            point.Uint(kCueTime, uint64_t(ticks));
+            point.Master(kCueTrackPositions, pos.Bytes());
+            cueBody.Master(kCuePoint, point.Bytes());
+        }
+    CWriter cues;
+    cues.Master(kCues, cueBody.Bytes());
+    const int64_t segmentSize = cuesAt + cues.Bytes().size();
+
+    CWriter head;
+    head.Raw(m_file.ebmlHeader);
+    head.Id(kSegment);
+    head.Size(uint64_t(segmentSize), 8);
+    head.Raw(seekHead(cuesAt));
+    pieces.push_back(Piece {head.Bytes(), -1, 0});
+    for (const Entry& e : heads) {
+        if (e.id == kInfo)
+            pieces.push_back(Piece {info, -1, 0});
+        else if (e.id == kTracks)
+            pieces.push_back(Piece {tracks, -1, 0});
+        else if (e.id == kChapters)
+            pieces.push_back(Piece {*chapters, -1, 0});
+        else if (e.id == kAttachments)
+            pieces.push_back(Piece {QByteArray(), m_file.attachmentsEl->pos, attachments});
+        else if (e.id == kTags)
+            pieces.push_back(Piece {tags, -1, 0});
+    }
+    for (OutCluster& oc : clusters)
+        for (Piece& p : oc.parts)
+            pieces.push_back(std::move(p));
+    pieces.push_back(Piece {cues.Bytes(), -1, 0});
+    return true;
+}
+
+HRESULT CMkvCut::WriteBytes(int out, const char* data, int64_t size, QString* why)
+{
+    while (size > 0) {
+        const ssize_t n = ::write(out, data, size_t(size));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            const int err = n < 0 ? errno : ENOSPC;
+            *why = QStringLiteral("The output %1 cannot be written: %2").arg(m_job.path, QString::fromLocal8Bit(std::strerror(err)));
+            return HResultFromAv(AVERROR(err));
+        }
+        data += n;
+        size -= n;
+    }
+    return S_OK;
+}
+
+// A run of the source copied by the kernel, or read and written where it cannot copy between
+// these files.
+HRESULT CMkvCut::CopyRange(int out, int64_t from, int64_t size, QString* why)
+{
+    loff_t at = from;
+    int64_t left = size;
+    while (left > 0 && m_kernelCopies) {
+        const ssize_t done = ::copy_file_range(m_file.Handle(), &at, out, nullptr, size_t(left), 0);
+        if (done > 0) {
+            left -= done;
+            continue;
+        }
+        const int err = done < 0 ? errno : 0;
+        if (err == EINTR)
+            continue;
+        if (err == EXDEV || err == EINVAL || err == ENOSYS || err == EOPNOTSUPP || err == ENOTSUP || err == EBADF) {
+            m_kernelCopies = false;
+            break;
+        }
+        if (err == 0) {
+            *why = QStringLiteral("%1 ended at byte %2 before the cut's end").arg(m_path).arg(at);
+            return E_FAIL;
+        }
+        *why = QStringLiteral("The output %1 cannot be written: %2").arg(m_job.path, QString::fromLocal8Bit(std::strerror(err)));
+        return HResultFromAv(AVERROR(err));
+    }
+    std::vector<char> buffer;
+    while (left > 0) {
+        buffer.resize(size_t(std::min<int64_t>(left, 1 << 20)));
+        const ssize_t got = ::pread(m_file.Handle(), buffer.data(), buffer.size(), at);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0) {
+            *why = QStringLiteral("%1 cannot be read at byte %2").arg(m_path).arg(at);
+            return E_FAIL;
+        }
+        if (const HRESULT hr = WriteBytes(out, buffer.data(), got, why); FAILED(hr))
+            return hr;
+        at += got;
+        left -= got;
+    }
+    return S_OK;
+}
+
+WriteResult CMkvCut::Write(const std::vector<Piece>& pieces)
+{
+    int64_t total = 0;
+    for (const Piece& p : pieces)
+        total += p.Size();
+    const QByteArray local = QFile::encodeName(m_job.path);
+    const int out = ::open(local.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (out < 0)
+        return WriteResult {HResultFromAv(AVERROR(errno)),
+                            QStringLiteral("The output %1 cannot be written: %2").arg(m_job.path, QString::fromLocal8Bit(std::strerror(errno))),
+                            QString()};
+    WriteResult r;
+    int64_t done = 0;
+    for (size_t i = 0; i < pieces.size() && SUCCEEDED(r.hr); ++i) {
+        const Piece& p = pieces[i];
+        if (p.from < 0) {
+            r.hr = WriteBytes(out, p.bytes.constData(), p.bytes.size(), &r.message);
+            done += p.bytes.size();
+        } else {
+            for (int64_t at = 0; at < p.size && SUCCEEDED(r.hr); at += kCopyChunk) {
+                if (m_cancel.load()) {
+                    r = WriteResult {E_ABORT, QStringLiteral("Stopped"), QString()};
+                    break;
+                }
+                const int64_t n = std::min(kCopyChunk, p.size - at);
+                r.hr = CopyRange(out, p.from + at, n, &r.message);
+                done += n;
+                Tell(m_progress, double(done) / double(total), double(p.from + at + n) / double(std::max<int64_t>(1, m_file.Size())), m_path, 0);
+            }
+        }
+        if (SUCCEEDED(r.hr) && m_cancel.load())
+            r = WriteResult {E_ABORT, QStringLiteral("Stopped"), QString()};
+    }
+    if (::close(out) != 0 && SUCCEEDED(r.hr))
+        r = WriteResult {HResultFromAv(AVERROR(errno)),
+                         QStringLiteral("The output %1 cannot be written: %2").arg(m_job.path, QString::fromLocal8Bit(std::strerror(errno))),
+                         QString()};
+    if (FAILED(r.hr)) {
+        QFile::remove(m_job.path);
+        return r;
+    }
+    Tell(m_progress, 1.0, 1.0, m_path, 0);
+    return r;
+}
+
+WriteResult CMkvCut::Run()
+{
+    if (!m_file.Open(m_path))
+        return NotHere(QString());
+    auto refused = [&] {
+        return NotHere(QStringLiteral("the clusters of %1 are not copied: %2").arg(m_path, m_why));
+    };
+    if (m_job.clips.size() > 1) {
+        m_why = QStringLiteral("it is cut in several intervals");
+        return refused();
+    }
+    if (m_clip.flags != 0 || m_clip.soundToMiddle || m_clip.stopAtNextPart) {
+        m_why = QStringLiteral("the interval asks for more than a copy");
+        return refused();
+    }
+    if (!m_file.Parse(m_cancel)) {
+        m_why = m_file.Why();
+        return m_cancel.load() ? WriteResult {E_ABORT, QStringLiteral("Stopped"), QString()} : refused();
+    }
+    if (!MapStreams() || !Decide())
+        return m_cancel.load() ? WriteResult {E_ABORT, QStringLiteral("Stopped"), QString()} : refused();
+    std::vector<Piece> pieces;
+    if (!Lay(pieces))
+        return refused();
+    return Write(pieces);
+}
+
+} // namespace
+
+WriteResult CutMkvClusters(const OutputJob& job, const std::atomic<bool>& cancel, const ProgressFn& progress)
+{
+    if (job.kind != JobKind::Cut || job.clips.empty() || job.path.isEmpty() || job.accuracy != 0)
+        return NotHere(QString());
+    for (const ClipJob& clip : job.clips)
+        if (clip.stop <= clip.start || clip.start < 0 || !QFileInfo(clip.source).isFile() || IsSameFile(clip.source, job.path))
+            return NotHere(QString());  // the stream-copy writer names the fault
+    return CMkvCut(job, cancel, progress).Run();
+}
+
+} // namespace editengine

@@ -1,0 +1,21 @@
+#pragma once
+// Key-frame cuts of Matroska and WebM files by copying their clusters: the clusters between the
+// cut's edges go to the output with only their time stamp written anew (the kernel copies their
+// blocks), those at an edge lose the blocks outside the kept time, and the segment's headers
+// (info, tracks, chapters, tags, attachments, cues, seek head) are written around them. The
+// pictures and sound kept are those the stream-copy writer keeps for the same job, except at the
+// end: the cut runs on to the first key picture shown at or after the stop, so it ends where a
+// cluster does.
+#include <atomic>
+
+#include "EditJob.h"
+#include "WriterSupport.h"
+
+namespace editengine {
+
+// Writes a cut job by cluster copy. E_NOTIMPL when the job is not one clusters can be copied for
+// (the message says why, or is empty when the source is no Matroska file at all); the job then
+// goes to the stream-copy writer. On failure or cancel the partial output is removed.
+WriteResult CutMkvClusters(const OutputJob& job, const std::atomic<bool>& cancel, const ProgressFn& progress);
+
+} // namespace editengine

@@ -1,0 +1,268 @@
+// Matroska and WebM cut by cluster copy against the re-multiplexing path on every such fixture:
+// the same decoded pictures and sound from the same first output times, except that the copy
+// runs on to the first key picture at or after the stop (the count of pictures is checked
+// against the source's own packets); the output decodes cleanly; the files and jobs the copy
+// cannot take go back to the re-multiplexing path with the reason.
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+
+#include "Fixtures.h"
+#include "MediaOracle.h"
+#include "ToolProcess.h"
+#include "components/editengine/MkvClusterCutter.h"
+#include "components/editengine/StreamCopyWriter.h"
+
+using namespace editengine;
+
+namespace {
+
+struct Frame {
+    int64_t pts;  // in the stream's time base as ffmpeg's frame hashes give it
+    QString hash;
+};
+using Frames = std::map<int, std::vector<Frame>>;  // per output stream of pictures and sound
+
+Frames DecodedFrames(const QString& path)
+{
+    CToolProcess p;
+    p.start(QStringLiteral("ffmpeg"), {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-i"), path,
+                                       QStringLiteral("-map"), QStringLiteral("0:v?"), QStringLiteral("-map"), QStringLiteral("0:a?"),
+                                       QStringLiteral("-f"), QStringLiteral("framemd5"), QStringLiteral("-")});
+    Frames frames;
+    if (!p.waitForFinished(120000))
+        return frames;
+    for (const QByteArray& line : p.readAllStandardOutput().split('\n')) {
+        const QList<QByteArray> f = line.split(',');
+        if (line.startsWith('#') || f.size() < 6)
+            continue;
+        frames[f[0].trimmed().toInt()].push_back(Frame {f[2].trimmed().toLongLong(), QString::fromLatin1(f[5].trimmed())});
+    }
+    return frames;
+}
+
+// The source's pictures a cut keeps that starts on the latest key picture at or before start and
+// ends before the first key picture shown at or after stop (decode order, as ffprobe lists them).
+int PicturesKept(const QString& source, double start, double stop)
+{
+    const QJsonObject probe = ProbeJson(source, {QStringLiteral("-select_streams"), QStringLiteral("v:0"), QStringLiteral("-show_entries"),
+                                                 QStringLiteral("packet=pts_time,flags")});
+    struct Picture {
+        double t;
+        bool key;
+    };
+    std::vector<Picture> pictures;
+    for (const QJsonValue& v : probe.value(QStringLiteral("packets")).toArray())
+        pictures.push_back({v[QStringLiteral("pts_time")].toString().toDouble(), v[QStringLiteral("flags")].toString().startsWith(u'K')});
+    if (pictures.empty())
+        return -1;
+    const double origin = Probe(source, false).start;
+    size_t key = 0;
+    for (size_t i = 0; i < pictures.size(); ++i)
+        if (pictures[i].key && pictures[i].t - origin <= start + 0.001)
+            key = i;
+    int kept = 0;
+    for (size_t i = key; i < pictures.size(); ++i) {
+        if (i > key && pictures[i].key && stop >= 0 && pictures[i].t - origin >= stop - 0.001)
+            break;
+        if (pictures[i].t >= pictures[key].t)
+            ++kept;
+    }
+    return kept;
+}
+
+struct MkvRow {
+    const char* file;
+    // Today's path moves Opus sound earlier by its codec delay (in the sound's time base); the
+    // copy keeps it where the source has it.
+    int soundShift = 0;
+};
+
+class MkvClusterCutTest : public ::testing::TestWithParam<MkvRow> {};
+
+TEST_P(MkvClusterCutTest, KeepsWhatTheRemultiplexingPathKeepsUpToTheKeyPictureAfterTheStop)
+{
+    const MkvRow row = GetParam();
+    VANTOREL_REQUIRE_FIXTURE(row.file);
+    const QString source = FixturePath(row.file);
+    // Files written live state no length: their last picture tells it.
+    double length = Probe(source, false).duration;
+    if (length <= 0)
+        for (const QJsonValue& v : ProbeJson(source, {QStringLiteral("-show_entries"), QStringLiteral("packet=pts_time")})
+                                       .value(QStringLiteral("packets")).toArray())
+            length = std::max(length, v[QStringLiteral("pts_time")].toString().toDouble());
+    ASSERT_GT(length, 0);
+    QTemporaryDir dir;
+    const QString ext = QFileInfo(source).suffix();
+    // From the start, the middle, and on to the end of the file.
+    const std::pair<double, double> cuts[] = {{0, length * 0.4}, {length * 0.3, length * 0.7}, {length * 0.6, -1}};
+    for (const auto& [from, to] : cuts) {
+        const double stopAt = to;
+        SCOPED_TRACE(QStringLiteral("%1 .. %2 s").arg(from).arg(to).toStdString());
+        OutputJob job;
+        ClipJob clip;
+        clip.source = source;
+        clip.start = llround(from * 1e7);
+        clip.stop = to < 0 ? kEndOfSource : llround(to * 1e7);
+        job.clips = {clip};
+        std::atomic<bool> cancel {false};
+        job.path = dir.filePath(QStringLiteral("old.") + ext);
+        const WriteResult old = CStreamCopyWriter(cancel).Write(job, {});
+        ASSERT_EQ(old.hr, S_OK) << qPrintable(old.message);
+        job.path = dir.filePath(QStringLiteral("new.") + ext);
+        const WriteResult copied = CutMkvClusters(job, cancel, {});
+        ASSERT_EQ(copied.hr, S_OK) << qPrintable(copied.message);
+
+        EXPECT_EQ(FfmpegComplaints(job.path), QString());
+        const Frames before = DecodedFrames(dir.filePath(QStringLiteral("old.") + ext)), after = DecodedFrames(job.path);
+        ASSERT_EQ(before.size(), after.size());
+        ASSERT_FALSE(after.empty());
+        for (const auto& [stream, frames] : before) {
+            SCOPED_TRACE(stream);
+            const std::vector<Frame>& now = after.at(stream);
+            ASSERT_GE(now.size(), frames.size());
+            for (size_t i = 0; i < frames.size(); ++i)
+                ASSERT_EQ(now[i].hash, frames[i].hash) << "frame " << i;
+            if (stopAt < 0) {
+                EXPECT_EQ(now.size(), frames.size());
+            }
+            const int64_t shift = stream == 0 ? 0 : row.soundShift;
+            EXPECT_NEAR(double(now.front().pts), double(frames.front().pts + shift), stream == 0 ? 1 : 96) << "first output time";
+        }
+        const int pictures = PicturesKept(source, from, to);
+        if (pictures >= 0) {
+            EXPECT_EQ(int(after.at(0).size()), pictures);
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryMatroskaFixture, MkvClusterCutTest,
+                         ::testing::Values(MkvRow {"mkv_h264_aac.mkv"}, MkvRow {"mkv_h264_aac_small.mkv"}, MkvRow {"mkv_h264_aac_long.mkv"},
+                                           MkvRow {"mkv_h264_aac_srt.mkv"}, MkvRow {"mkv_h264_2aac_srt.mkv"},
+                                           MkvRow {"mkv_h264_aac_lang.mkv"}, MkvRow {"mkv_h264_aac_flac.mkv"},
+                                           MkvRow {"mkv_h264_aac_chapters_font.mkv"}, MkvRow {"mkv_h264_aac_damaged.mkv"},
+                                           MkvRow {"mkv_h264_ac3.mkv"}, MkvRow {"mkv_h264_dts.mkv"}, MkvRow {"mkv_h264_ass.mkv"},
+                                           MkvRow {"mkv_h264_ass_styled.mkv"}, MkvRow {"mkv_h264_ntsc.mkv"},
+                                           MkvRow {"mkv_h264_sweep.mkv"}, MkvRow {"mkv_hevc_open_gop.mkv"},
+                                           MkvRow {"webm_vp8_vorbis.webm"}, MkvRow {"webm_vp9_opus.webm", 336},
+                                           MkvRow {"webm_vp8_alpha.webm"}, MkvRow {"webm_vp9_alpha.webm"}, MkvRow {"webm_live.webm"},
+                                           MkvRow {"webm_piped.webm"}, MkvRow {"webm_infinite.webm"}),
+                         [](const auto& info) { return TestNameOf(info.param.file); });
+
+// The chapters of the kept time, moved with it; the fonts of styled subtitles kept.
+TEST(MkvClusterCutExtrasTest, ChaptersAndAttachmentsAsTheRemultiplexingPathKeepsThem)
+{
+    for (const char* file : {"mkv_h264_aac_chapters_font.mkv", "mkv_h264_ass_styled.mkv"}) {
+        VANTOREL_REQUIRE_FIXTURE(file);
+        SCOPED_TRACE(file);
+        QTemporaryDir dir;
+        OutputJob job;
+        ClipJob clip;
+        clip.source = FixturePath(file);
+        clip.start = 10000000;
+        clip.stop = 30000000;
+        job.clips = {clip};
+        std::atomic<bool> cancel {false};
+        job.path = dir.filePath(QStringLiteral("old.mkv"));
+        ASSERT_EQ(CStreamCopyWriter(cancel).Write(job, {}).hr, S_OK);
+        job.path = dir.filePath(QStringLiteral("new.mkv"));
+        ASSERT_EQ(CutMkvClusters(job, cancel, {}).hr, S_OK);
+        const QStringList show {QStringLiteral("-show_chapters"), QStringLiteral("-show_streams")};
+        const QJsonObject before = ProbeJson(dir.filePath(QStringLiteral("old.mkv")), show);
+        const QJsonObject after = ProbeJson(job.path, show);
+        const QJsonArray chaptersBefore = before.value(QStringLiteral("chapters")).toArray();
+        const QJsonArray chaptersAfter = after.value(QStringLiteral("chapters")).toArray();
+        ASSERT_EQ(chaptersAfter.size(), chaptersBefore.size());
+        for (qsizetype i = 0; i < chaptersBefore.size(); ++i) {
+            EXPECT_NEAR(chaptersAfter[i][QStringLiteral("start_time")].toString().toDouble(),
+                        chaptersBefore[i][QStringLiteral("start_time")].toString().toDouble(), 0.002);
+            EXPECT_EQ(chaptersAfter[i][QStringLiteral("tags")][QStringLiteral("title")], chaptersBefore[i][QStringLiteral("tags")][QStringLiteral("title")]);
+        }
+        auto attachments = [](const QJsonObject& probe) {
+            QStringList names;
+            for (const QJsonValue& s : probe.value(QStringLiteral("streams")).toArray())
+                if (s[QStringLiteral("codec_type")].toString() == QLatin1String("attachment"))
+                    names << s[QStringLiteral("tags")][QStringLiteral("filename")].toString();
+            return names;
+        };
+        EXPECT_EQ(attachments(after), attachments(before));
+    }
+}
+
+// What the copy leaves to the re-multiplexing path, and that it says why.
+TEST(MkvClusterCutFallbackTest, LeavesWhatItCannotCopyAndSaysWhy)
+{
+    struct Case {
+        const char* file;
+        int clips;
+        double start;        // seconds
+        const char* reason;  // empty: no Matroska file, nothing to say
+    };
+    const Case cases[] = {
+        {"mkv_two_video.mkv", 1, 0, "several picture streams"},
+        {"mkv_h264_aac.mkv", 2, 0, "several intervals"},
+        {"mkv_h264_aac.mkv", 1, 100, "nothing of it lies in the kept time"},
+        {"mkv_h264_open_gop.mkv", 1, 2.1, "no IDR picture"},
+        {"mkv_h264_aac_srt_cut.mkv", 1, 0, "cut off"},
+        {"mkv_h264_subtitle_kinds.mkv", 1, 0, "length it states"},
+        {"mp4_h264_sweep.mp4", 1, 0, ""},
+    };
+    for (const Case& c : cases) {
+        VANTOREL_REQUIRE_FIXTURE(c.file);
+        SCOPED_TRACE(c.file);
+        QTemporaryDir dir;
+        OutputJob job;
+        job.path = dir.filePath(QStringLiteral("out.") + QFileInfo(c.file).suffix());
+        for (int k = 0; k < c.clips; ++k) {
+            ClipJob clip;
+            clip.source = FixturePath(c.file);
+            clip.start = llround(c.start * 1e7) + k * 10000000LL;
+            clip.stop = clip.start + 5000000;
+            job.clips.push_back(clip);
+        }
+        std::atomic<bool> cancel {false};
+        const WriteResult r = CutMkvClusters(job, cancel, {});
+        EXPECT_EQ(r.hr, E_NOTIMPL);
+        EXPECT_TRUE(r.message.contains(QLatin1String(c.reason))) << qPrintable(r.message);
+        EXPECT_FALSE(QFile::exists(job.path));
+    }
+}
+
+// A dropped stream goes with its track and its blocks; a stop leaves no output.
+TEST(MkvClusterCutChoiceTest, DroppedSoundAndStopLeaveNothingBehind)
+{
+    VANTOREL_REQUIRE_FIXTURE("mkv_h264_2aac_srt.mkv");
+    QTemporaryDir dir;
+    OutputJob job;
+    ClipJob clip;
+    clip.source = FixturePath("mkv_h264_2aac_srt.mkv");
+    clip.start = 10000000;
+    clip.stop = 30000000;
+    job.clips = {clip};
+    job.streams.first[KindAudio] = 2;  // the second sound only
+    std::atomic<bool> cancel {false};
+    job.path = dir.filePath(QStringLiteral("old.mkv"));
+    ASSERT_EQ(CStreamCopyWriter(cancel).Write(job, {}).hr, S_OK);
+    job.path = dir.filePath(QStringLiteral("new.mkv"));
+    ASSERT_EQ(CutMkvClusters(job, cancel, {}).hr, S_OK);
+    const ProbedFile before = Probe(dir.filePath(QStringLiteral("old.mkv"))), after = Probe(job.path);
+    ASSERT_EQ(after.streams.size(), before.streams.size());
+    for (size_t s = 0; s < before.streams.size(); ++s) {
+        EXPECT_EQ(after.streams[s].codec, before.streams[s].codec);
+        EXPECT_TRUE(IsContiguousRun(after.streams[s].hashes, before.streams[s].hashes)) << s;
+    }
+    EXPECT_EQ(FfmpegComplaints(job.path), QString());
+
+    cancel = true;
+    job.path = dir.filePath(QStringLiteral("stopped.mkv"));
+    const WriteResult stopped = CutMkvClusters(job, cancel, {});
+    EXPECT_EQ(stopped.hr, E_ABORT);
+    EXPECT_FALSE(QFile::exists(job.path));
+}
+
+} // namespace
