@@ -7,7 +7,6 @@
 #include <gtest/gtest.h>
 
 #include <QJsonArray>
-#include <algorithm>
 
 #include "Fixtures.h"
 #include "MediaOracle.h"
@@ -120,8 +119,8 @@ TEST_P(ForeignFiles, OpenShowCutOnKeyFramesAndOnFrames)
     }
 
     // The pictures of the range in the source: the key picture at or before its start, the
-    // first at or after it, the last before its stop, the first key picture at or after it.
-    int kKey = -1, kFirst = -1, kLast = -1, kNextKey = -1;
+    // first at or after it, the last before its stop.
+    int kKey = -1, kFirst = -1, kLast = -1;
     if (!f.turned) {
         const DecodedVideo whole = DecodeFrameNumbers(source);
         ASSERT_TRUE(whole.opened);
@@ -132,8 +131,6 @@ TEST_P(ForeignFiles, OpenShowCutOnKeyFramesAndOnFrames)
                 kFirst = whole.frames[i];
             if (whole.times[i] < kTo - 1e-4)
                 kLast = whole.frames[i];
-            if (kNextKey < 0 && whole.key[i] && whole.times[i] >= kTo - 1e-4)
-                kNextKey = whole.frames[i];
         }
         ASSERT_GE(kKey, 0);
         ASSERT_GT(kLast, kFirst);
@@ -168,9 +165,7 @@ TEST_P(ForeignFiles, OpenShowCutOnKeyFramesAndOnFrames)
             std::printf("  %s: cut on key frames: %s\n", f.file, qPrintable(r.warning));
         if (f.damaged) {
             EXPECT_GE(out.frames.front(), onFrames ? kFirst : kKey);
-            // A Matroska file cut on key frames by copying its clusters runs on to the key
-            // picture at or after the stop.
-            EXPECT_LE(out.frames.back(), onFrames ? kLast + 3 : std::max(kLast + 3, kNextKey - 1));
+            EXPECT_LE(out.frames.back(), kLast + 3);
             continue;
         }
         EXPECT_EQ(out.errors, 0);
