@@ -47,9 +47,10 @@ for run in $(seq 1 "$runs"); do
   measure ffmpeg ffmpeg -hide_banner -loglevel error -y -ss "$start" -to "$stop" -i "$big" -map 0 -c copy "$work/ffmpeg.mkv"
   measure cp cp "$big" "$work/copy.mkv"
 done
-# The cuts once more, checked: the cluster copy begins on the key picture at or before the start
-# (as the re-multiplexing path does) and ends where mkvmerge's part does, before the first key
-# picture at or after the stop; both decode without a word from ffmpeg.
+# The cuts once more, checked: the cluster copy keeps the pictures the re-multiplexing path keeps
+# (from the key picture at or before the start to the stop) and decodes without a word from
+# ffmpeg; the lengths are printed beside mkvmerge's (which starts on the key picture after the
+# start and runs on to the key picture after the stop).
 rm -f "$work"/*
 "$bench" "$big" "$work/clusters.mkv" "$start" "$stop" matroska > /dev/null
 "$bench" "$big" "$work/remux.mkv" "$start" "$stop" matroska 0 remux > /dev/null 2>&1
@@ -59,7 +60,8 @@ for k in clusters remux mkvmerge; do
   lengths+="$k $(ffprobe -v error -show_entries format=duration -of csv=p=0 "$work/$k.mkv") s  "
 done
 last() { ffprobe -v error -select_streams v -show_entries packet=size -of csv=p=0 "$1" | tail -1; }
-[ "$(last "$work/clusters.mkv")" = "$(last "$work/mkvmerge.mkv")" ] || { echo "the cut does not end on mkvmerge's picture ($lengths)" >&2; exit 1; }
+[ "$(last "$work/clusters.mkv")" = "$(last "$work/remux.mkv")" ] || { echo "the cut does not end on the re-multiplexing path's picture ($lengths)" >&2; exit 1; }
+echo "lengths: $lengths"
 [ -z "$(ffmpeg -v error -i "$work/clusters.mkv" -f null - 2>&1)" ] || { echo "the cut does not decode cleanly" >&2; exit 1; }
 rm -rf "$work"
 median() { tr ' ' '\n' | grep -v '^$' | sort -g | awk '{a[NR]=$1} END {print (NR % 2) ? a[(NR + 1) / 2] : (a[NR / 2] + a[NR / 2 + 1]) / 2}'; }

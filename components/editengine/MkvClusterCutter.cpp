@@ -190,7 +190,7 @@ bool CMkvCut::IsLeadKey(const MkvBlock& b)
 // Marks the blocks the cut keeps, as the stream-copy writer reads and keeps packets: the lead's
 // latest key picture at or before the start and the pictures after it in decode order, the
 // other streams from that picture's time on (sound that straddles it when most of it lies
-// after it), all up to the first key picture shown at or after the stop.
+// after it), all up to the stop as that writer ends a clip.
 bool CMkvCut::Decide()
 {
     const AVStream* leadSt = m_file.tracks[size_t(m_lead)].st;
@@ -269,7 +269,12 @@ bool CMkvCut::Decide()
         if (b.track == m_lead) {
             if (i < *key || ended || b.t < m_keyTime)
                 continue;
-            if (!toEnd && i != *key && b.key && b.t >= m_clip.stop - kTolerance && IsLeadKey(b)) {
+            // As the stream-copy writer ends a clip: at the first picture that shows after
+            // everything before it (no later picture refers back past it) once the pictures
+            // reach the stop, or that is itself shown at or after the stop.
+            const bool anchor = maxEnd == ff::kNoTime || b.t >= maxEnd;
+            if (!toEnd && i != *key && anchor &&
+                ((maxEnd != ff::kNoTime && maxEnd >= m_clip.stop - kTolerance) || b.t >= m_clip.stop - kTolerance)) {
                 endVideo();
                 continue;
             }

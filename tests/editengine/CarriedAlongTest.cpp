@@ -104,9 +104,8 @@ struct ChapterCase {
     std::vector<std::pair<double, double>> clips;  // seconds
     // The source's time each clip's output shows: for a frame-accurate cut from the first
     // picture at or after its start, for a key-frame cut from the key frame before its start,
-    // to the end of the picture shown at its stop, or, for a Matroska file cut in one piece by
-    // copying its clusters, to the key frame at or after its stop (the Matroska fixture's
-    // pictures show 21 ms after whole frame times).
+    // to the end of the picture shown at its stop (the Matroska fixture's pictures show 21 ms
+    // after whole frame times).
     std::vector<std::pair<double, double>> kept;
 };
 
@@ -154,7 +153,7 @@ TEST_P(ChaptersKept, TrimmedToTheKeptTimeAndShiftedToWhereItShows)
 
 INSTANTIATE_TEST_SUITE_P(
     Cuts, ChaptersKept,
-    ::testing::Values(ChapterCase {"mkv_keys", "mkv_h264_aac_chapters_font.mkv", 0, {{1.3, 3.2}}, {{1.021, 4.021}}},
+    ::testing::Values(ChapterCase {"mkv_keys", "mkv_h264_aac_chapters_font.mkv", 0, {{1.3, 3.2}}, {{1.021, 3.221}}},
                       ChapterCase {"mkv_frames", "mkv_h264_aac_chapters_font.mkv", 1, {{1.3, 3.2}}, {{1.3, 3.2}}},
                       ChapterCase {"mkv_keys_two_clips", "mkv_h264_aac_chapters_font.mkv", 0, {{0.0, 1.0}, {3.03, 4.0}},
                                    {{0.021, 1.021}, {3.021, 4.021}}},

@@ -1,8 +1,7 @@
 // Matroska and WebM cut by cluster copy against the re-multiplexing path on every such fixture:
-// the same decoded pictures and sound from the same first output times, except that the copy
-// runs on to the first key picture at or after the stop (the count of pictures is checked
-// against the source's own packets); the output decodes cleanly; the files and jobs the copy
-// cannot take go back to the re-multiplexing path with the reason.
+// the same decoded pictures and sound from the same first output times; the output decodes
+// cleanly; the files and jobs the copy cannot take go back to the re-multiplexing path with the
+// reason.
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
@@ -46,36 +45,6 @@ Frames DecodedFrames(const QString& path)
     return frames;
 }
 
-// The source's pictures a cut keeps that starts on the latest key picture at or before start and
-// ends before the first key picture shown at or after stop (decode order, as ffprobe lists them).
-int PicturesKept(const QString& source, double start, double stop)
-{
-    const QJsonObject probe = ProbeJson(source, {QStringLiteral("-select_streams"), QStringLiteral("v:0"), QStringLiteral("-show_entries"),
-                                                 QStringLiteral("packet=pts_time,flags")});
-    struct Picture {
-        double t;
-        bool key;
-    };
-    std::vector<Picture> pictures;
-    for (const QJsonValue& v : probe.value(QStringLiteral("packets")).toArray())
-        pictures.push_back({v[QStringLiteral("pts_time")].toString().toDouble(), v[QStringLiteral("flags")].toString().startsWith(u'K')});
-    if (pictures.empty())
-        return -1;
-    const double origin = Probe(source, false).start;
-    size_t key = 0;
-    for (size_t i = 0; i < pictures.size(); ++i)
-        if (pictures[i].key && pictures[i].t - origin <= start + 0.001)
-            key = i;
-    int kept = 0;
-    for (size_t i = key; i < pictures.size(); ++i) {
-        if (i > key && pictures[i].key && stop >= 0 && pictures[i].t - origin >= stop - 0.001)
-            break;
-        if (pictures[i].t >= pictures[key].t)
-            ++kept;
-    }
-    return kept;
-}
-
 struct MkvRow {
     const char* file;
     // Today's path moves Opus sound earlier by its codec delay (in the sound's time base); the
@@ -85,7 +54,7 @@ struct MkvRow {
 
 class MkvClusterCutTest : public ::testing::TestWithParam<MkvRow> {};
 
-TEST_P(MkvClusterCutTest, KeepsWhatTheRemultiplexingPathKeepsUpToTheKeyPictureAfterTheStop)
+TEST_P(MkvClusterCutTest, KeepsWhatTheRemultiplexingPathKeeps)
 {
     const MkvRow row = GetParam();
     VANTOREL_REQUIRE_FIXTURE(row.file);
@@ -102,7 +71,6 @@ TEST_P(MkvClusterCutTest, KeepsWhatTheRemultiplexingPathKeepsUpToTheKeyPictureAf
     // From the start, the middle, and on to the end of the file.
     const std::pair<double, double> cuts[] = {{0, length * 0.4}, {length * 0.3, length * 0.7}, {length * 0.6, -1}};
     for (const auto& [from, to] : cuts) {
-        const double stopAt = to;
         SCOPED_TRACE(QStringLiteral("%1 .. %2 s").arg(from).arg(to).toStdString());
         OutputJob job;
         ClipJob clip;
@@ -125,18 +93,11 @@ TEST_P(MkvClusterCutTest, KeepsWhatTheRemultiplexingPathKeepsUpToTheKeyPictureAf
         for (const auto& [stream, frames] : before) {
             SCOPED_TRACE(stream);
             const std::vector<Frame>& now = after.at(stream);
-            ASSERT_GE(now.size(), frames.size());
+            ASSERT_EQ(now.size(), frames.size());
             for (size_t i = 0; i < frames.size(); ++i)
                 ASSERT_EQ(now[i].hash, frames[i].hash) << "frame " << i;
-            if (stopAt < 0) {
-                EXPECT_EQ(now.size(), frames.size());
-            }
             const int64_t shift = stream == 0 ? 0 : row.soundShift;
             EXPECT_NEAR(double(now.front().pts), double(frames.front().pts + shift), stream == 0 ? 1 : 96) << "first output time";
-        }
-        const int pictures = PicturesKept(source, from, to);
-        if (pictures >= 0) {
-            EXPECT_EQ(int(after.at(0).size()), pictures);
         }
     }
 }
