@@ -8,6 +8,7 @@
 
 #include "ContainerTable.h"
 #include "EditEngineIds.h"
+#include "HevcSplice.h"
 #include "KeptExtras.h"
 #include "PictureType.h"
 #include "TsPacketCutter.h"
@@ -32,6 +33,7 @@ struct KeyPicture {
     int64_t time = AV_NOPTS_VALUE;  // media time
     bool leading = false;           // a picture decoded after it shows before it (or has no time)
     bool reachedBefore = false;     // a picture of the group before it shows at or after the time asked for
+    bool ownSetup = true;           // HEVC: it carries the parameter sets it is decoded with
 };
 
 // The key pictures of stream v from the one at or before time up to the first at or after it.
@@ -72,7 +74,8 @@ bool KeysAround(ff::Source& src, int v, int64_t time, const std::atomic<bool>& c
         if ((pkt->flags & AV_PKT_FLAG_KEY) && IsKeyPicture(codec, pkt->data, size_t(pkt->size))) {
             if (found)
                 return true;
-            keys->push_back({t, t == AV_NOPTS_VALUE, reached});
+            const bool ownSetup = codec != AV_CODEC_ID_HEVC || HevcCarriesParameterSets(pkt->data, size_t(pkt->size), 0);
+            keys->push_back({t, t == AV_NOPTS_VALUE, reached, ownSetup});
             reached = t != AV_NOPTS_VALUE && t >= time - kTolerance;
             after = 0;
             continue;
@@ -108,6 +111,12 @@ bool PlanClip(ff::Source& src, int v, const ClipJob& clip, const std::atomic<boo
         return true;  // no whole group: all of it is encoded again
     if (from->leading) {
         *fail = NotHere(QStringLiteral("the group of pictures after the start of a clip leans on the one before"));
+        return false;
+    }
+    // The re-encoded pictures before it bring parameter sets under the same numbers as the
+    // source's: copied as it is, it would be decoded with those.
+    if (!from->ownSetup) {
+        *fail = NotHere(QStringLiteral("the key picture after the start of a clip does not carry its parameter sets"));
         return false;
     }
     plan->copyFrom = plan->copyTo = from->time;
