@@ -419,6 +419,15 @@ gen mp4_hevc_aac_open_gop.mp4 -f lavfi -i "$vsrc6" -f lavfi -i "$asrc6" -t 4 -c:
 # Open groups of H.264 in Matroska: an IDR picture, then I-pictures at recovery points.
 gen mkv_h264_open_gop.mkv -f lavfi -i "$vsrc6" -f lavfi -i "$asrc6" -c:v libx264 -preset veryfast -g 24 -keyint_min 24 \
   -sc_threshold 0 -x264-params threads=1:open-gop=1:bframes=3:b-adapt=0 -c:a aac -b:a 96k -f matroska
+# HEVC with B-pictures in closed groups of 2 s (8 s), as cameras and phones record it, in MP4,
+# Matroska and a transport stream (its parameter sets in front of every key picture).
+vsrc8=${vsrc/d=$dur/d=8}
+asrc8=${asrc/d=$dur/d=8}
+gen mp4_hevc_aac.mp4 -f lavfi -i "$vsrc8" -f lavfi -i "$asrc8" -c:v libx265 \
+  -x265-params log-level=0:pools=1:frame-threads=1:keyint=50:min-keyint=50:scenecut=0:open-gop=0:bframes=3:b-adapt=0 \
+  -c:a aac -b:a 96k -f mp4
+gen mkv_hevc_aac.mkv -i "$out/mp4_hevc_aac.mp4" -map 0 -c copy -f matroska
+gen ts_hevc_aac.ts -i "$out/mp4_hevc_aac.mp4" -map 0 -c copy -f mpegts
 gen ts_h264_interlaced.ts -f lavfi -i "$vsrc6" -f lavfi -i "$asrc6" "${x264[@]}" -x264-params threads=1:interlaced=1:tff=1 \
   -c:a aac -b:a 96k -f mpegts
 gen .tmp.damaged.mkv -f lavfi -i "$vsrc6" -f lavfi -i "$asrc6" "${x264[@]}" -c:a aac -b:a 96k -f matroska

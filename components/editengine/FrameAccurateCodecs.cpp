@@ -23,6 +23,7 @@ struct Row {
 // Hardware codecs are left out: they need a device and do not take the writer's settings.
 constexpr Row kRows[] = {
     {AV_CODEC_ID_H264, "h264", false, "H.264"},
+    {AV_CODEC_ID_HEVC, "hevc", false, "HEVC"},
     {AV_CODEC_ID_MPEG2VIDEO, "mpeg2video", false, "MPEG-2 Video"},
     {AV_CODEC_ID_MPEG2VIDEO, "mpegvideo", false, "MPEG-2 Video"},
     {AV_CODEC_ID_MPEG4, "mpeg4", false, "MPEG-4 Part 2"},
@@ -35,6 +36,7 @@ constexpr Row kRows[] = {
     {AV_CODEC_ID_VP8, "vp8", false, "VP8"},
     {AV_CODEC_ID_VP9, "vp9", false, "VP9"},
     {AV_CODEC_ID_H264, "libx264", true, "H.264"},
+    {AV_CODEC_ID_HEVC, "libx265", true, "HEVC"},
     {AV_CODEC_ID_MPEG2VIDEO, "mpeg2video", true, "MPEG-2 Video"},
     {AV_CODEC_ID_MPEG4, "mpeg4", true, "MPEG-4 Part 2"},
     {AV_CODEC_ID_MPEG4, "libxvid", true, "MPEG-4 Part 2"},

@@ -18,6 +18,7 @@
 #include "EditEngineIds.h"
 #include "FrameAccurateCodecs.h"
 #include "H264RefMarking.h"
+#include "HevcSplice.h"
 #include "KeptExtras.h"
 #include "PictureType.h"
 #include "platform/ffmpeg/MediaIO.h"
@@ -87,13 +88,13 @@ bool CarriesRateInPictures(AVCodecID codec)
 // and the slice count every picture is decoded with.
 constexpr int kWmv2SetupSize = 4;
 
-// Whether pictures from the encoder decode right under the source's setup. H.264 brings its
-// own parameter sets, MPEG-2 and MPEG-4 repeat theirs in the stream, and H.263, VP8 and VP9
+// Whether pictures from the encoder decode right under the source's setup. H.264 and HEVC bring
+// their own parameter sets, MPEG-2 and MPEG-4 repeat theirs in the stream, and H.263, VP8 and VP9
 // pictures describe themselves; for the others the setup must be the same, but for WMV8's
 // frame rate, which decoders pass over.
 bool SameCodingSetup(AVCodecID codec, const AVCodecParameters* source, const AVCodecContext* encoder)
 {
-    if (codec == AV_CODEC_ID_H264 || codec == AV_CODEC_ID_MPEG2VIDEO || codec == AV_CODEC_ID_MPEG4
+    if (codec == AV_CODEC_ID_H264 || codec == AV_CODEC_ID_HEVC || codec == AV_CODEC_ID_MPEG2VIDEO || codec == AV_CODEC_ID_MPEG4
         || codec == AV_CODEC_ID_H263 || codec == AV_CODEC_ID_VP8 || codec == AV_CODEC_ID_VP9)
         return true;
     const int size = std::max(source->extradata_size, 0);
@@ -194,6 +195,7 @@ private:
         int lowDelay = -1;  // as m_lowDelay
         int encoderThreads = 0;
         std::optional<Failure> failure;
+        ff::PacketPtr held;                  // HEVC: the last coded picture, not yet put
         std::function<bool(AVPacket*)> put;  // each coded picture, in the source's time base
         bool Fail(HRESULT hr, const QString& text)
         {
@@ -203,6 +205,7 @@ private:
     };
     bool Reencode(Seam& seam, const std::vector<const Gop*>& chain, int64_t from, int64_t to) const;
     bool Encode(Seam& seam, AVFrame* frame) const;
+    bool Deliver(Seam& seam, AVPacket* pkt) const;
     bool OpenEncoder(Seam& seam, const AVFrame* frame) const;
     bool SeamFailAt(Seam& seam, int rc, const char* operation, bool output = false) const
     {
@@ -271,6 +274,7 @@ private:
     // Copied H.264 pictures after re-encoded ones, or first in a clip, name no earlier pictures.
     CH264RefMarking m_marking;
     bool m_afterEncoded = true;
+    bool m_recoded = false;  // re-encoded pictures are in the output
 
     ff::OutputFile m_out;  // removes the partial file unless finished
     CKeptExtras m_extras;
@@ -947,7 +951,7 @@ bool CAccurateJob::Reencode(Seam& seam, const std::vector<const Gop*>& chain, in
     if (!frame)
         return SeamFailAt(seam, AVERROR(ENOMEM), "av_frame_alloc");
     // Pictures shown before the cut that no other picture refers to need no decoding.
-    const bool skipsUnreferenced = m_codec == AV_CODEC_ID_H264 || m_codec == AV_CODEC_ID_MPEG2VIDEO;
+    const bool skipsUnreferenced = m_codec == AV_CODEC_ID_H264 || m_codec == AV_CODEC_ID_HEVC || m_codec == AV_CODEC_ID_MPEG2VIDEO;
 
     // The encoder runs on its own thread, joined below; until then it alone touches the encoder,
     // seam.put and seam.failure, and this thread records its own failure apart.
@@ -1068,26 +1072,52 @@ bool CAccurateJob::Encode(Seam& seam, AVFrame* frame) const
                 return SeamFailAt(seam, rc, "av_packet_make_writable", true);
             SetMpeg4LowDelay(pkt->data, size_t(pkt->size), false);
         }
-        if (m_lengthSize > 0) {
-            const QByteArray units = ToLengthPrefixed(pkt->data, pkt->size, m_lengthSize);
-            ff::PacketPtr out = ff::MakePacket();
-            if (!out)
-                return SeamFailAt(seam, AVERROR(ENOMEM), "av_packet_alloc");
-            if (const int nrc = av_new_packet(out.get(), int(units.size())); nrc < 0)
-                return SeamFailAt(seam, nrc, "av_new_packet");
-            std::memcpy(out->data, units.constData(), size_t(units.size()));
-            if (const int prc = av_packet_copy_props(out.get(), pkt.get()); prc < 0)
-                return SeamFailAt(seam, prc, "av_packet_copy_props");
-            if (!seam.put(out.get()))
+        if (m_codec == AV_CODEC_ID_HEVC) {
+            // Held back one picture: the stretch's last one ends its sequence (HevcSplice.h).
+            std::swap(seam.held, pkt);
+            if (!pkt)
+                pkt = ff::MakePacket();
+            else if (pkt->data && !Deliver(seam, pkt.get()))
                 return false;
-        } else if (!seam.put(pkt.get())) {
+            if (!pkt)
+                return SeamFailAt(seam, AVERROR(ENOMEM), "av_packet_alloc");
+        } else if (!Deliver(seam, pkt.get())) {
             return false;
         }
         av_packet_unref(pkt.get());
     }
+    if (!frame && seam.held) {
+        const ff::PacketPtr last = std::move(seam.held);
+        const QByteArray end = HevcEndOfSequence(0);
+        const int size = last->size;
+        if (const int rc = av_packet_make_writable(last.get()); rc < 0)
+            return SeamFailAt(seam, rc, "av_packet_make_writable", true);
+        if (const int rc = av_grow_packet(last.get(), int(end.size())); rc < 0)
+            return SeamFailAt(seam, rc, "av_grow_packet", true);
+        std::memcpy(last->data + size, end.constData(), size_t(end.size()));
+        if (!Deliver(seam, last.get()))
+            return false;
+    }
     if (!frame)
         seam.enc.reset();
     return true;
+}
+
+// An encoded picture, in the source's time base, framed as the copied ones.
+bool CAccurateJob::Deliver(Seam& seam, AVPacket* pkt) const
+{
+    if (m_lengthSize <= 0)
+        return seam.put(pkt);
+    const QByteArray units = ToLengthPrefixed(pkt->data, pkt->size, m_lengthSize);
+    ff::PacketPtr out = ff::MakePacket();
+    if (!out)
+        return SeamFailAt(seam, AVERROR(ENOMEM), "av_packet_alloc");
+    if (const int nrc = av_new_packet(out.get(), int(units.size())); nrc < 0)
+        return SeamFailAt(seam, nrc, "av_new_packet");
+    std::memcpy(out->data, units.constData(), size_t(units.size()));
+    if (const int prc = av_packet_copy_props(out.get(), pkt); prc < 0)
+        return SeamFailAt(seam, prc, "av_packet_copy_props");
+    return seam.put(out.get());
 }
 
 // The encoder, set up from the first picture to re-encode so that its pictures fit between
@@ -1140,6 +1170,24 @@ bool CAccurateJob::OpenEncoder(Seam& seam, const AVFrame* frame) const
         }
         if (par->level > 0)
             e->level = par->level;
+    } else if (m_codec == AV_CODEC_ID_HEVC) {
+        // The source's profile, tier and level; the chroma format, bit depth and size come with
+        // the pictures. As for H.264: the fastest search at a low rate factor, no look-ahead, the
+        // parameter sets in front of the key picture, and one picture at a time over every core
+        // (rows in parallel) rather than several pictures in memory.
+        av_opt_set(e->priv_data, "preset", "ultrafast", 0);
+        av_opt_set(e->priv_data, "crf", "16", 0);
+        QByteArray params = "log-level=error:info=0:repeat-headers=1:open-gop=0:scenecut=0:rc-lookahead=0:frame-threads=1";
+        const bool highTier = par->extradata_size > 1 && par->extradata[0] == 1 && (par->extradata[1] & 0x20);
+        params += highTier ? ":high-tier=1" : ":high-tier=0";
+        if (par->level > 0)  // general_level_idc: thirty times the level
+            params += ":level-idc=" + QByteArray::number(par->level / 30.0, 'f', 1);
+        av_opt_set(e->priv_data, "x265-params", params.constData(), 0);
+        switch (par->profile) {
+        case FF_PROFILE_HEVC_MAIN: av_opt_set(e->priv_data, "profile", "main", 0); break;
+        case FF_PROFILE_HEVC_MAIN_10: av_opt_set(e->priv_data, "profile", "main10", 0); break;
+        default: break;  // the range extensions: x265 names the profile from the pictures' format
+        }
     } else {
         // The others need a time base of whole frames.
         e->time_base = av_inv_q(rate);
@@ -1195,11 +1243,28 @@ bool CAccurateJob::WriteVideo(AVPacket* pkt, bool encoded)
         const int64_t delay = std::max<int64_t>(m_reorder, 0);
         pkt->dts = pkt->pts == AV_NOPTS_VALUE ? AV_NOPTS_VALUE : pkt->pts - delay;
         m_afterEncoded = true;
+        m_recoded = true;
         m_stats.encodedPictures++;
         m_stats.encodedBytes += pkt->size;
     } else {
-        if (const bool fresh = std::exchange(m_afterEncoded, false); m_codec == AV_CODEC_ID_H264 && !m_marking.Filter(pkt, fresh, fresh))
+        const bool fresh = std::exchange(m_afterEncoded, false);
+        if (m_codec == AV_CODEC_ID_H264 && !m_marking.Filter(pkt, fresh, fresh))
             return FailAt(AVERROR(ENOMEM), "H.264 reference marking");
+        if (m_codec == AV_CODEC_ID_HEVC && fresh && m_recoded && !HevcCarriesParameterSets(pkt->data, size_t(pkt->size), m_lengthSize)) {
+            // The encoder's parameter sets replaced the source's under the same numbers.
+            const QByteArray sets = HevcParameterSets(vs->codecpar, m_lengthSize);
+            ff::PacketPtr joined = ff::MakePacket();
+            if (!joined)
+                return FailAt(AVERROR(ENOMEM), "av_packet_alloc");
+            if (const int rc = av_new_packet(joined.get(), int(sets.size()) + pkt->size); rc < 0)
+                return FailAt(rc, "av_new_packet");
+            std::memcpy(joined->data, sets.constData(), size_t(sets.size()));
+            std::memcpy(joined->data + sets.size(), pkt->data, size_t(pkt->size));
+            if (const int rc = av_packet_copy_props(joined.get(), pkt); rc < 0)
+                return FailAt(rc, "av_packet_copy_props");
+            av_packet_unref(pkt);
+            av_packet_move_ref(pkt, joined.get());
+        }
         m_stats.copiedPictures++;
         m_stats.copiedBytes += pkt->size;
     }

@@ -178,6 +178,8 @@ int UnitLengthSize(const AVCodecParameters* par)
 {
     if (par && par->codec_id == AV_CODEC_ID_H264 && par->extradata && par->extradata_size > 6 && par->extradata[0] == 1)
         return (par->extradata[4] & 3) + 1;
+    if (par && par->codec_id == AV_CODEC_ID_HEVC && par->extradata && par->extradata_size >= 23 && par->extradata[0] == 1)
+        return (par->extradata[21] & 3) + 1;  // hvcC's lengthSizeMinusOne
     return 0;
 }
 

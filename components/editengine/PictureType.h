@@ -22,7 +22,8 @@ PictureType ReadPictureType(AVCodecID codec, const uint8_t* data, size_t size);
 // be told. H.264 whose units carry their length in lengthSize bytes in front instead of start
 // codes (as MP4 and Matroska keep them) names it.
 bool IsKeyPicture(AVCodecID codec, const uint8_t* data, size_t size, int lengthSize = 0);
-// Bytes in front of each H.264 unit where the stream's setup is kept out of band (avcC), else 0.
+// Bytes in front of each H.264 or HEVC unit where the stream's setup is kept out of band (avcC,
+// hvcC), else 0.
 int UnitLengthSize(const AVCodecParameters* par);
 // A packet the container flags as key whose picture is intra, read the way its stream stores it.
 bool IsKeyPacket(const AVPacket* pkt, const AVCodecParameters* par);

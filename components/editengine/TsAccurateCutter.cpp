@@ -3,11 +3,16 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <algorithm>
+#include <condition_variable>
 #include <cstring>
+#include <mutex>
+#include <optional>
+#include <thread>
 #include <vector>
 
 #include "ContainerTable.h"
 #include "EditEngineIds.h"
+#include "HevcSplice.h"
 #include "KeptExtras.h"
 #include "PictureType.h"
 #include "TsPacketCutter.h"
@@ -32,6 +37,7 @@ struct KeyPicture {
     int64_t time = AV_NOPTS_VALUE;  // media time
     bool leading = false;           // a picture decoded after it shows before it (or has no time)
     bool reachedBefore = false;     // a picture of the group before it shows at or after the time asked for
+    bool ownSetup = true;           // HEVC: it carries the parameter sets it is decoded with
 };
 
 // The key pictures of stream v from the one at or before time up to the first at or after it.
@@ -72,7 +78,8 @@ bool KeysAround(ff::Source& src, int v, int64_t time, const std::atomic<bool>& c
         if ((pkt->flags & AV_PKT_FLAG_KEY) && IsKeyPicture(codec, pkt->data, size_t(pkt->size))) {
             if (found)
                 return true;
-            keys->push_back({t, t == AV_NOPTS_VALUE, reached});
+            const bool ownSetup = codec != AV_CODEC_ID_HEVC || HevcCarriesParameterSets(pkt->data, size_t(pkt->size), 0);
+            keys->push_back({t, t == AV_NOPTS_VALUE, reached, ownSetup});
             reached = t != AV_NOPTS_VALUE && t >= time - kTolerance;
             after = 0;
             continue;
@@ -108,6 +115,12 @@ bool PlanClip(ff::Source& src, int v, const ClipJob& clip, const std::atomic<boo
         return true;  // no whole group: all of it is encoded again
     if (from->leading) {
         *fail = NotHere(QStringLiteral("the group of pictures after the start of a clip leans on the one before"));
+        return false;
+    }
+    // The re-encoded pictures before it bring parameter sets under the same numbers as the
+    // source's: copied as it is, it would be decoded with those.
+    if (!from->ownSetup) {
+        *fail = NotHere(QStringLiteral("the key picture after the start of a clip does not carry its parameter sets"));
         return false;
     }
     plan->copyFrom = plan->copyTo = from->time;
@@ -157,6 +170,71 @@ bool KeepsEveryStream(const StreamChoice& choice)
     return true;
 }
 
+// A clip's end, encoded again into a small transport stream of its own.
+struct Piece {
+    OutputJob job;
+    AccurateStats stats;
+    WriteResult result;
+};
+
+// Codes the pieces one after the other on a thread of its own while the packet copy runs,
+// which waits for each piece when it comes to it. One at a time: two at once hold half as many
+// pictures again in memory (180 MB against 110 MB on a 1080p cut).
+class CPieceCoder {
+public:
+    CPieceCoder(std::vector<Piece>& pieces, const std::atomic<bool>& cancel)
+        : m_pieces(pieces), m_cancel(cancel), m_thread([this] { Run(); })
+    {
+    }
+    ~CPieceCoder()
+    {
+        m_stop = true;  // the piece being coded is finished, no other begun
+        m_thread.join();
+    }
+    // Once piece i is written: its result.
+    WriteResult Wait(size_t i)
+    {
+        std::unique_lock lock(m_mutex);
+        m_changed.wait(lock, [&] { return m_done > i || m_ended; });
+        if (m_done > i)
+            return m_pieces[i].result;
+        WriteResult stopped;
+        stopped.hr = E_ABORT;
+        stopped.message = QStringLiteral("Stopped");
+        return m_failure.hr != S_OK ? m_failure : stopped;
+    }
+
+private:
+    void Run()
+    {
+        for (size_t i = 0; i < m_pieces.size() && !m_stop.load(); ++i) {
+            Piece& piece = m_pieces[i];
+            piece.result = CFrameAccurateWriter(m_cancel).Write(piece.job, ProgressFn(), &piece.stats);
+            const bool failed = FAILED(piece.result.hr) || piece.result.hr == E_NOTIMPL;
+            std::lock_guard lock(m_mutex);
+            if (failed) {
+                m_failure = piece.result;
+                break;
+            }
+            m_done = i + 1;
+            m_changed.notify_all();
+        }
+        std::lock_guard lock(m_mutex);
+        m_ended = true;
+        m_changed.notify_all();
+    }
+
+    std::vector<Piece>& m_pieces;  // piece i written by the thread alone until m_done passes it
+    const std::atomic<bool>& m_cancel;
+    std::atomic<bool> m_stop {false};
+    std::mutex m_mutex;  // guards the three below
+    std::condition_variable m_changed;
+    size_t m_done = 0;
+    bool m_ended = false;
+    WriteResult m_failure;  // hr S_OK until a piece fails
+    std::thread m_thread;   // last: starts once the rest is set up
+};
+
 } // namespace
 
 WriteResult CutTsAccurate(const OutputJob& job, const std::atomic<bool>& cancel, const ProgressFn& progress, AccurateStats* stats)
@@ -205,11 +283,6 @@ WriteResult CutTsAccurate(const OutputJob& job, const std::atomic<bool>& cancel,
     QTemporaryDir dir;
     if (!dir.isValid())
         return NotHere(QStringLiteral("no temporary folder"));
-    struct Piece {
-        OutputJob job;
-        AccurateStats stats;
-        WriteResult result;
-    };
     std::vector<Piece> pieces;
     OutputJob joined = job;
     joined.accuracy = 0;
@@ -251,19 +324,31 @@ WriteResult CutTsAccurate(const OutputJob& job, const std::atomic<bool>& cancel,
         if (plan.copyTo != kEndOfSource && plan.copyTo < clip.stop - kTolerance)
             addPiece(c, plan.copyTo, clip.stop, false);
     }
-    // One after the other: two at once hold half as many pictures again in memory (180 MB
-    // against 110 MB on a 1080p cut) for little time where the machine is busy.
-    for (Piece& piece : pieces) {
-        piece.result = CFrameAccurateWriter(cancel).Write(piece.job, ProgressFn(), &piece.stats);
-        if (FAILED(piece.result.hr) || piece.result.hr == E_NOTIMPL)
-            return Unserved(piece.result, cancel);
+    // The pieces are coded while the copied groups are: the copy waits for each piece when it
+    // comes to it. With nothing to copy, the pieces are all there is.
+    std::optional<CPieceCoder> coder;
+    TsLateSources late;
+    late.late = std::vector<bool>(copiedClip.size(), false);
+    std::vector<size_t> pieceOf(copiedClip.size(), 0);  // per joined clip that is a piece
+    for (size_t k = 0, p = 0; k < copiedClip.size(); ++k)
+        if (!copiedClip[k]) {
+            late.late[k] = true;
+            pieceOf[k] = p++;
+        }
+    if (std::find(copiedClip.begin(), copiedClip.end(), true) == copiedClip.end()) {
+        for (Piece& piece : pieces) {
+            piece.result = CFrameAccurateWriter(cancel).Write(piece.job, ProgressFn(), &piece.stats);
+            if (FAILED(piece.result.hr) || piece.result.hr == E_NOTIMPL)
+                return Unserved(piece.result, cancel);
+        }
+        late.late.assign(copiedClip.size(), false);
+    } else {
+        coder.emplace(pieces, cancel);
+        late.wait = [&](size_t k) {
+            const WriteResult r = coder->Wait(pieceOf[k]);
+            return FAILED(r.hr) || r.hr == E_NOTIMPL ? Unserved(r, cancel) : WriteResult();
+        };
     }
-    QString warning;
-    AccurateStats local;
-    AccurateStats& sum = stats ? *stats : local;
-    for (const Piece& piece : pieces)
-        warning = JoinWarnings(warning, piece.result.warning);
-
     // The pieces and the copied groups joined by packet copy.
     ProgressFn told;
     if (progress)
@@ -271,12 +356,17 @@ WriteResult CutTsAccurate(const OutputJob& job, const std::atomic<bool>& cancel,
             progress(output, input, source, clipOf[size_t(std::clamp(clip, 0, int(clipOf.size()) - 1))]);
         };
     std::vector<TsLeadCopied> copied;
-    WriteResult r = CutTsPackets(joined, cancel, told, &copied);
+    WriteResult r = CutTsPackets(joined, cancel, told, &copied, &late);
+    coder.reset();  // every piece was waited for, or the copy failed
     if (r.hr == E_NOTIMPL)
         return NotHere(r.message);
     if (FAILED(r.hr))
         return r;
+    QString warning;
+    AccurateStats local;
+    AccurateStats& sum = stats ? *stats : local;
     for (const Piece& piece : pieces) {
+        warning = JoinWarnings(warning, piece.result.warning);
         sum.encodedPictures += piece.stats.encodedPictures;
         sum.encodedBytes += piece.stats.encodedBytes;
         sum.copiedPictures += piece.stats.copiedPictures;

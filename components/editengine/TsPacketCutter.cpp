@@ -1421,10 +1421,31 @@ std::unique_ptr<TsSource> OpenSource(const QString& path, const std::atomic<bool
     return src;
 }
 
-// Whether the job's sources and output let packets be copied; the refusal says why not.
-bool CanCopyPackets(const OutputJob& job, Sources& sources, const std::atomic<bool>& cancel, Refusal& refusal)
+// Whether a source (after the reference one, the first opened) can be copied into the same
+// output; the refusal says why not.
+bool Admit(TsSource& src, const TsSource& first, const OutputJob& job, const std::atomic<bool>& cancel, Refusal& refusal)
 {
-    const TsSource& first = *sources.at(job.clips.front().source);
+    const bool keepAll = (job.OutputFlags() & EEF_KeepMpegTSInfo) != 0;
+    if (!Inspect(src, job, keepAll, cancel, refusal))
+        return false;
+    if (&src != &first && (src.layout != first.layout || src.dropped != first.dropped)) {
+        refusal.why = QStringLiteral("the joined sources carry their streams on different PIDs");
+        return false;
+    }
+    // Files named as Blu-ray and camcorder streams carry a time code in front of each packet.
+    const QString suffix = QFileInfo(job.path).suffix().toLower();
+    const bool stamped = suffix == QLatin1String("m2ts") || suffix == QLatin1String("mts");
+    if ((src.geometry.lead > 0) != stamped) {
+        refusal.why = stamped ? QStringLiteral("%1 has no time codes for the packets of the output").arg(src.path)
+                              : QStringLiteral("the packets of %1 carry time codes the output has no room for").arg(src.path);
+        return false;
+    }
+    return true;
+}
+
+// Whether the job's sources and output let packets be copied; the refusal says why not.
+bool CanCopyPackets(const OutputJob& job, Sources& sources, TsSource& first, const std::atomic<bool>& cancel, Refusal& refusal)
+{
     if (job.accuracy == 1) {
         refusal.why = QStringLiteral("frame-accurate cuts go through the demultiplexer");
         return false;
@@ -1438,56 +1459,45 @@ bool CanCopyPackets(const OutputJob& job, Sources& sources, const std::atomic<bo
         refusal.why = QStringLiteral("the output is no transport stream");
         return false;
     }
-    const bool keepAll = (job.OutputFlags() & EEF_KeepMpegTSInfo) != 0;
+    if (!Admit(first, first, job, cancel, refusal))
+        return false;
     for (auto& [path, src] : sources)
-        if (!Inspect(*src, job, keepAll, cancel, refusal))
+        if (src.get() != &first && !Admit(*src, first, job, cancel, refusal))
             return false;
-    for (const auto& [path, src] : sources)
-        if (src->layout != first.layout || src->dropped != first.dropped) {
-            refusal.why = QStringLiteral("the joined sources carry their streams on different PIDs");
-            return false;
-        }
-    // Files named as Blu-ray and camcorder streams carry a time code in front of each packet.
-    const QString suffix = QFileInfo(job.path).suffix().toLower();
-    const bool stamped = suffix == QLatin1String("m2ts") || suffix == QLatin1String("mts");
-    for (const auto& [path, src] : sources)
-        if ((src->geometry.lead > 0) != stamped) {
-            refusal.why = stamped ? QStringLiteral("%1 has no time codes for the packets of the output").arg(path)
-                                  : QStringLiteral("the packets of %1 carry time codes the output has no room for").arg(path);
-            return false;
-        }
     return true;
 }
 
-// The bytes of each clip, over every program cut on its own pictures.
-WriteResult FindSpans(const OutputJob& job, Sources& sources, const std::atomic<bool>& cancel, std::vector<Span>& spans)
+// The bytes of one clip, over every program cut on its own pictures.
+WriteResult FindClipSpan(const ClipJob& clip, TsSource& src, const std::atomic<bool>& cancel, Span& span)
 {
-    for (const ClipJob& clip : job.clips) {
-        Span span;
-        TsSource& src = *sources.at(clip.source);
-        for (TsSource::ProgramLead& lead : src.programLeads) {
-            Span own;
-            Refusal refusal;
-            if (!FindSpan(src, clip, lead, cancel, own, refusal))
-                return cancel.load() ? Failure(E_ABORT, QStringLiteral("Stopped")) : NotHere(refusal.why);
-            if (span.programs.empty()) {
-                span = own;
-            } else {
-                span.from = std::min(span.from, own.from);
-                span.to = std::max(span.to, own.to);
-            }
-            span.programs.push_back({own.from, own.to, own.firstTs, own.firstPts, own.endTs, own.decodeEnd, own.leadPid});
+    for (TsSource::ProgramLead& lead : src.programLeads) {
+        Span own;
+        Refusal refusal;
+        if (!FindSpan(src, clip, lead, cancel, own, refusal))
+            return cancel.load() ? Failure(E_ABORT, QStringLiteral("Stopped")) : NotHere(refusal.why);
+        if (span.programs.empty()) {
+            span = own;
+        } else {
+            span.from = std::min(span.from, own.from);
+            span.to = std::max(span.to, own.to);
         }
-        FindEdges(src, span);
-        FindSoundEdges(src, clip, span);
-        spans.push_back(span);
+        span.programs.push_back({own.from, own.to, own.firstTs, own.firstPts, own.endTs, own.decodeEnd, own.leadPid});
     }
+    FindEdges(src, span);
+    FindSoundEdges(src, clip, span);
     return WriteResult();
 }
 
-// Writes the clips' packets into the output; removes it on failure.
-WriteResult WriteSpans(const OutputJob& job, const Sources& sources, const std::vector<Span>& spans,
-                       const std::atomic<bool>& cancel, const ProgressFn& progress, std::vector<TsLeadCopied>* copied)
+bool IsLate(const TsLateSources* late, size_t clip)
+{
+    return late && clip < late->late.size() && late->late[clip];
+}
+
+// Writes the clips' packets into the output; removes it on failure. A late clip's source is
+// opened, checked and measured once its file is complete.
+WriteResult WriteSpans(const OutputJob& job, Sources& sources, const TsSource& first, std::vector<Span>& spans,
+                       const std::atomic<bool>& cancel, const ProgressFn& progress, std::vector<TsLeadCopied>* copied,
+                       const TsLateSources* late)
 {
     int64_t total = 0;
     for (const Span& span : spans)
@@ -1496,15 +1506,32 @@ WriteResult WriteSpans(const OutputJob& job, const Sources& sources, const std::
     if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered))
         return Failure(out.error() == QFileDevice::PermissionsError ? E_ACCESSDENIED : E_FAIL,
                        QStringLiteral("The output %1 cannot be written: %2").arg(job.path, out.errorString()));
+    auto failed = [&](WriteResult r) {
+        out.close();
+        QFile::remove(job.path);
+        return r;
+    };
     CPacketCopier copier(out, cancel);
     int64_t done = 0;
     // Per program: the first clip keeps the source's clocks; each further one shows its key
     // picture where the last one's pictures end (not decodes it there: that leaves a hole of
     // the reorder delay at the seam), but decodes nothing before the last one's pictures.
-    const size_t programs = sources.at(job.clips.front().source)->programLeads.size();
+    const size_t programs = first.programLeads.size();
     std::vector<int64_t> offsets(programs, 0), outEnds(programs, 0), outDecodeEnds(programs, 0);
     WriteResult r;
     for (size_t c = 0; c < job.clips.size(); ++c) {
+        if (IsLate(late, c)) {
+            if (WriteResult ready = late->wait(c); FAILED(ready.hr) || ready.hr == E_NOTIMPL)
+                return failed(ready);
+            std::unique_ptr<TsSource>& src = sources[job.clips[c].source];
+            Refusal refusal;
+            if (!src && !(src = OpenSource(job.clips[c].source, cancel)))
+                return failed(NotHere(QStringLiteral("%1 cannot be read").arg(job.clips[c].source)));
+            if (!src->reader && !Admit(*src, first, job, cancel, refusal))
+                return failed(cancel.load() ? Failure(E_ABORT, QStringLiteral("Stopped")) : NotHere(refusal.why));
+            if (WriteResult found = FindClipSpan(job.clips[c], *src, cancel, spans[c]); found.hr != S_OK)
+                return failed(found);
+        }
         const TsSource& src = *sources.at(job.clips[c].source);
         const Span& span = spans[c];
         for (size_t i = 0; i < offsets.size() && i < span.programs.size(); ++i) {
@@ -1523,13 +1550,11 @@ WriteResult WriteSpans(const OutputJob& job, const Sources& sources, const std::
         };
         r.hr = copier.Copy(src, span, offsets, c > 0, tell, &r.message);
         if (FAILED(r.hr)) {
-            out.close();
-            QFile::remove(job.path);
             if (r.hr == VFW_E_INVALID_FILE_FORMAT)
-                return NotHere(r.message);
+                return failed(NotHere(r.message));
             if (r.hr == E_FAIL && copier.DiskFull())
                 r.hr = E_DISK_FULL;
-            return r;
+            return failed(r);
         }
         done += span.to - span.from;
         if (copied)
@@ -1548,7 +1573,7 @@ WriteResult WriteSpans(const OutputJob& job, const Sources& sources, const std::
 } // namespace
 
 WriteResult CutTsPackets(const OutputJob& job, const std::atomic<bool>& cancel, const ProgressFn& progress,
-                         std::vector<TsLeadCopied>* copied)
+                         std::vector<TsLeadCopied>* copied, const TsLateSources* late)
 {
     if (job.kind != JobKind::Cut || job.clips.empty() || job.path.isEmpty())
         return NotHere(QString());
@@ -1556,25 +1581,31 @@ WriteResult CutTsPackets(const OutputJob& job, const std::atomic<bool>& cancel, 
         if (clip.stop <= clip.start || clip.start < 0 || IsSameFile(clip.source, job.path))
             return NotHere(QString());  // the stream-copy writer names the fault
     // Packets are copied from files that can be read again; a pipe is read once, by the demultiplexer.
-    for (const ClipJob& clip : job.clips)
+    Sources sources;
+    TsSource* first = nullptr;
+    for (size_t c = 0; c < job.clips.size(); ++c) {
+        const ClipJob& clip = job.clips[c];
+        if (IsLate(late, c) || sources.count(clip.source))
+            continue;
         if (!QFileInfo(clip.source).isFile())
             return NotHere(QString());
-    Sources sources;
-    for (const ClipJob& clip : job.clips) {
-        if (sources.count(clip.source))
-            continue;
         std::unique_ptr<TsSource> src = OpenSource(clip.source, cancel);
         if (!src)
             return NotHere(QString());
+        first = first ? first : src.get();
         sources.emplace(clip.source, std::move(src));
     }
+    if (!first)
+        return NotHere(QString());
     Refusal refusal;
-    if (!CanCopyPackets(job, sources, cancel, refusal))
+    if (!CanCopyPackets(job, sources, *first, cancel, refusal))
         return NotHere(refusal.why);
-    std::vector<Span> spans;
-    if (WriteResult r = FindSpans(job, sources, cancel, spans); r.hr != S_OK)
-        return r;
-    return WriteSpans(job, sources, spans, cancel, progress, copied);
+    std::vector<Span> spans(job.clips.size());
+    for (size_t c = 0; c < job.clips.size(); ++c)
+        if (!IsLate(late, c))
+            if (WriteResult r = FindClipSpan(job.clips[c], *sources.at(job.clips[c].source), cancel, spans[c]); r.hr != S_OK)
+                return r;
+    return WriteSpans(job, sources, *first, spans, cancel, progress, copied, late);
 }
 
 } // namespace editengine

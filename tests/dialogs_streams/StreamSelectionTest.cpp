@@ -493,8 +493,9 @@ INSTANTIATE_TEST_SUITE_P(
                       CapabilityRow {"ts_two_programs.ts", 1, true, true, ""},
                       CapabilityRow {"asf_wmv2_wmav2.wmv", 1, true, true, ""},
                       CapabilityRow {"webm_vp8_vorbis.webm", 1, true, true, ""},
-                      CapabilityRow {"mkv_hevc_open_gop.mkv", 1, false, false, "An appropriate encoder not found."},
-                      CapabilityRow {"mkv_hevc_open_gop.mkv", 0, false, false, "An appropriate encoder not found."},
+                      CapabilityRow {"mkv_hevc_open_gop.mkv", 1, true, true, ""},
+                      CapabilityRow {"mpeg1_system.mpg", 1, false, false, "An appropriate encoder not found."},
+                      CapabilityRow {"mpeg1_system.mpg", 0, false, false, "An appropriate encoder not found."},
                       CapabilityRow {"audio_plain.mp3", 1, false, false, "No video stream is chosen"}));
 
 TEST(FrameAccuracy, MissingComponentGraysTheModeEvenWhenItWasOn)

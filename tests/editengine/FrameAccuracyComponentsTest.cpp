@@ -182,7 +182,8 @@ INSTANTIATE_TEST_SUITE_P(
         // make a run fall back to key-frame cuts.
         CapabilityCase {"ts_mpeg2", "ts_mpeg2_mp2.ts", GUID_NULL, S_OK, "mpeg2video", S_OK},
         CapabilityCase {"ps_mpeg2", "mpeg2_program.mpg", GUID_NULL, S_OK, "mpeg2video", S_OK},
-        CapabilityCase {"mkv_hevc_no_encoder", "mkv_hevc_open_gop.mkv", GUID_NULL, VFW_E_NOT_FOUND, "", E_NOTIMPL},
+        CapabilityCase {"mkv_hevc", "mkv_hevc_aac.mkv", GUID_NULL, S_OK, "hevc", S_OK},
+        CapabilityCase {"mpeg1_no_encoder", "mpeg1_system.mpg", GUID_NULL, VFW_E_NOT_FOUND, "", E_NOTIMPL},
         CapabilityCase {"webm_vp8", "webm_vp8_vorbis.webm", GUID_NULL, S_OK, "vp8", S_OK},
         CapabilityCase {"webm_vp9", "webm_vp9_opus.webm", GUID_NULL, S_OK, "vp9", S_OK},
         CapabilityCase {"3gp_h263", "3gp_h263_aac.3gp", GUID_NULL, S_OK, "h263", S_OK},
@@ -193,7 +194,7 @@ INSTANTIATE_TEST_SUITE_P(
         CapabilityCase {"asf_wmv2_loop_filter", "asf_wmv2_loop.wmv", GUID_NULL, S_OK, "wmv2", S_OK},
         CapabilityCase {"flv1", "flv_sorenson_mp3.flv", GUID_NULL, S_OK, "flv1", S_OK},
         // The file is the truth; the media type is only a stand-in.
-        CapabilityCase {"file_beats_type", "mkv_hevc_open_gop.mkv", kH264, VFW_E_NOT_FOUND, "", S_FALSE},
+        CapabilityCase {"file_beats_type", "mpeg1_system.mpg", kH264, VFW_E_NOT_FOUND, "", S_FALSE},
         CapabilityCase {"audio_only_file", "audio_plain.mp3", GUID_NULL, E_INVALIDARG, "", S_FALSE},
         CapabilityCase {"unreadable_no_type", "", GUID_NULL, E_INVALIDARG, "", S_FALSE},
         CapabilityCase {"unreadable_h264_type", "", kH264, S_OK, "h264", S_FALSE},
@@ -216,13 +217,13 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(FormatEncoderCapability, MediaTypePicksAmongSeveralVideoStreams)
 {
-    VANTOREL_REQUIRE_FIXTURE("mkv_hevc_open_gop.mkv");
+    VANTOREL_REQUIRE_FIXTURE("mpeg1_system.mpg");
     VANTOREL_REQUIRE_FIXTURE("mp4_h264_2aac.mp4");
     QTemporaryDir dir;
     const QString two = dir.filePath(QStringLiteral("two_videos.mkv"));
     CToolProcess ff;
     ff.start(QStringLiteral("ffmpeg"), {QStringLiteral("-hide_banner"), QStringLiteral("-loglevel"), QStringLiteral("error"),
-                                        QStringLiteral("-i"), FixturePath("mkv_hevc_open_gop.mkv"), QStringLiteral("-i"),
+                                        QStringLiteral("-i"), FixturePath("mpeg1_system.mpg"), QStringLiteral("-i"),
                                         FixturePath("mp4_h264_2aac.mp4"), QStringLiteral("-map"), QStringLiteral("0:v"),
                                         QStringLiteral("-map"), QStringLiteral("1:v"), QStringLiteral("-c"), QStringLiteral("copy"),
                                         QStringLiteral("-t"), QStringLiteral("2"), two});
@@ -234,7 +235,7 @@ TEST(FormatEncoderCapability, MediaTypePicksAmongSeveralVideoStreams)
         HRESULT expected;
     };
     const Row rows[] = {
-        {GUID_NULL, VFW_E_NOT_FOUND},  // no type: the first video stream, HEVC
+        {GUID_NULL, VFW_E_NOT_FOUND},  // no type: the first video stream, MPEG-1
         {kH264, S_OK},
         {MEDIASUBTYPE_AVC1, S_OK},     // another H.264 subtype still names the H.264 stream
         {kVP80, VFW_E_NOT_FOUND},      // no VP8 stream: the first one
@@ -311,7 +312,7 @@ TEST(FormatEncoderFilterList, CountThenFillListsEveryUsableCodecUnderANameTheCho
         {AV_CODEC_ID_MSMPEG4V3, "avi_msmpeg4v3_mp3.avi"}, {AV_CODEC_ID_WMV1, "asf_wmv1_wmav2.wmv"},
         {AV_CODEC_ID_WMV2, "asf_wmv2_wmav2.wmv"},         {AV_CODEC_ID_FLV1, "flv_sorenson_mp3.flv"},
         {AV_CODEC_ID_H263, "3gp_h263_aac.3gp"},           {AV_CODEC_ID_VP8, "webm_vp8_vorbis.webm"},
-        {AV_CODEC_ID_VP9, "webm_vp9_opus.webm"}};
+        {AV_CODEC_ID_VP9, "webm_vp9_opus.webm"},          {AV_CODEC_ID_HEVC, "mp4_hevc_aac.mp4"}};
     for (const FrameAccurateCodec& e : FrameAccurateCodecs()) {
         SCOPED_TRACE(e.name.toStdString());
         const char* fixture = nullptr;
@@ -419,7 +420,8 @@ INSTANTIATE_TEST_SUITE_P(
                     "mpeg2video", false},
         ChoiceCase {"names_are_exact", AV_CODEC_ID_MPEG4, "", "mpeg-4 part 2 encoder (libxvid)", "mpeg4", "mpeg4", true},
         ChoiceCase {"vp8_default", AV_CODEC_ID_VP8, "", "", "vp8", "libvpx", false},
-        ChoiceCase {"hevc_nothing", AV_CODEC_ID_HEVC, "", "", "", "", false},
+        ChoiceCase {"hevc_default", AV_CODEC_ID_HEVC, "", "", "hevc", "libx265", false},
+        ChoiceCase {"mpeg1_nothing", AV_CODEC_ID_MPEG1VIDEO, "", "", "", "", false},
         ChoiceCase {"none_nothing", AV_CODEC_ID_NONE, "", "", "", "", false}),
     [](const auto& info) { return std::string(info.param.name); });
 

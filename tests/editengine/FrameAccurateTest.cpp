@@ -109,6 +109,11 @@ struct AccurateCase {
     bool openGops = false;
     // Encoders this machine may lack; the row is skipped without them.
     AVCodecID codec = AV_CODEC_ID_H264;
+    // HEVC: copied key pictures after re-encoded ones that a reader sees with units in front of
+    // the source's packet: the source's parameter sets where it keeps them out of band, else the
+    // end of the re-encoded sequence, which FFmpeg's parser in a transport stream takes for the
+    // beginning of the next picture.
+    int setupsInFront = 0;
 };
 
 class FrameAccurateTest : public ::testing::TestWithParam<AccurateCase> {};
@@ -197,7 +202,7 @@ TEST_P(FrameAccurateTest, ShowsExactlyTheMarkedPicturesAndCopiesTheRest)
     for (const QString& h : cut.First(QStringLiteral("video"))->hashes)
         if (in.First(QStringLiteral("video"))->hashes.contains(h))
             copied << h;
-    EXPECT_EQ(copied.size(), stats.copiedPictures);
+    EXPECT_EQ(copied.size(), stats.copiedPictures - c.setupsInFront);
     if (c.clips.size() == 1 && !copied.isEmpty() && !c.openGops) {
         EXPECT_TRUE(IsContiguousRun(in.First(QStringLiteral("video"))->hashes, copied));
     }
@@ -241,7 +246,13 @@ INSTANTIATE_TEST_SUITE_P(Cuts, FrameAccurateTest,
                                            AccurateCase {"ts_mpeg2_two_clips", "ts_mpeg2_mp2.ts", {{1.3, 2.9}, {6.1, 8.5}}, true},
                                            AccurateCase {"webm_vp8_mid_gop", "webm_vp8_vorbis.webm", {{2.48, 5.2}}, false, AV_CODEC_ID_VP8},
                                            AccurateCase {"webm_vp9_two_clips", "webm_vp9_opus.webm", {{1.2, 2.6}, {3.3, 5.52}}, false, AV_CODEC_ID_VP9},
-                                           AccurateCase {"3gp_h263_mid_gop", "3gp_h263_aac.3gp", {{2.48, 5.2}}, false, AV_CODEC_ID_H263}),
+                                           AccurateCase {"3gp_h263_mid_gop", "3gp_h263_aac.3gp", {{2.48, 5.2}}, false, AV_CODEC_ID_H263},
+                                           // The encoder's parameter sets share the source's numbers.
+                                           AccurateCase {"mp4_hevc_mid_gop", "mp4_hevc_aac.mp4", {{1.3, 6.5}}, false, AV_CODEC_ID_HEVC, 1},
+                                           AccurateCase {"mkv_hevc_two_clips", "mkv_hevc_aac.mkv", {{0.5, 2.9}, {3.3, 7.52}}, false, AV_CODEC_ID_HEVC, 1},
+                                           AccurateCase {"ts_hevc_mid_gop", "ts_hevc_aac.ts", {{1.3, 6.5}}, false, AV_CODEC_ID_HEVC, 1},
+                                           AccurateCase {"ts_hevc_two_clips", "ts_hevc_aac.ts", {{0.5, 2.9}, {3.3, 7.52}}, false, AV_CODEC_ID_HEVC, 1},
+                                           AccurateCase {"mkv_hevc_open_gops", "mkv_hevc_open_gop.mkv", {{1.3, 4.7}}, true, AV_CODEC_ID_HEVC, 1}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // Two picture tracks in MP4, key frames every 25 and every 40 pictures: each is cut on its
@@ -388,7 +399,7 @@ TEST(FrameAccurateTs, ClipsWithNothingToEncodeBeforeAKeyPictureAreCopiedFromIt)
 TEST(FrameAccurateFallback, SourcesItCannotCutOnFramesAreCutOnKeyFramesAndSaySo)
 {
     // No encoder for the codec.
-    for (const char* fixture : {"mkv_hevc_open_gop.mkv"}) {
+    for (const char* fixture : {"mpeg1_system.mpg"}) {
         SCOPED_TRACE(fixture);
         VANTOREL_REQUIRE_FIXTURE(fixture);
         const QString src = FixturePath(fixture);

@@ -624,8 +624,8 @@ TEST_F(SaveCommandsWindow, ScreenshotHoldsTheFrameAtTheCursor)
 // for one it cannot.
 TEST_F(SaveCommandsWindow, FrameAccuracyItemFollowsTheSource)
 {
-    VANTOREL_REQUIRE_FIXTURE("mkv_hevc_open_gop.mkv");
-    ASSERT_TRUE(OpenAnalysed(FixturePath(QStringLiteral("mkv_hevc_open_gop.mkv"))));
+    VANTOREL_REQUIRE_FIXTURE("mpeg1_system.mpg");
+    ASSERT_TRUE(OpenAnalysed(FixturePath(QStringLiteral("mpeg1_system.mpg"))));
     QAction* item = ControlItem(ID_FRAME_ACCURACY);
     ASSERT_NE(item, nullptr);
     EXPECT_FALSE(item->isEnabled());
@@ -643,9 +643,9 @@ TEST_F(SaveCommandsWindow, FrameAccuracyItemFollowsTheSource)
 // here that one could not be cut exactly, this one is, by default.
 TEST_F(SaveCommandsWindow, ASaveGivenBeforeTheFrameAccuracyDecisionCutsAsItSays)
 {
-    VANTOREL_REQUIRE_FIXTURE("mkv_hevc_open_gop.mkv");
+    VANTOREL_REQUIRE_FIXTURE("mpeg1_system.mpg");
     VANTOREL_REQUIRE_FIXTURE(kMp4);
-    ASSERT_TRUE(OpenAnalysed(FixturePath(QStringLiteral("mkv_hevc_open_gop.mkv"))));
+    ASSERT_TRUE(OpenAnalysed(FixturePath(QStringLiteral("mpeg1_system.mpg"))));
     ASSERT_FALSE(ControlItem(ID_FRAME_ACCURACY)->isChecked());
     auto gate = std::make_shared<std::atomic<bool>>(false);
     auto started = std::make_shared<std::atomic<bool>>(false);
