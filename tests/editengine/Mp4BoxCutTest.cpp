@@ -116,6 +116,7 @@ const Mp4Row kFiles[] = {
     {"mp4_h264_rot90.mp4", nullptr},
     {"mp4_h264_rot180.mp4", nullptr},
     {"mov_h264_aac_rot270.mov", nullptr},
+    {"mp4_hevc_aac.mp4", nullptr},                 // closed groups with B-pictures
     {"mp4_hevc_aac_open_gop.mp4", nullptr},        // clean random access pictures after leading ones
     {"audio_cover.m4a", "writer"},                 // the cover picture is written by the muxer
     {"mp4_h264_fragmented.mp4", "fragmented"},
