@@ -658,44 +658,7 @@ HRESULT CMkvCut::WriteBytes(int out, const char* data, int64_t size, QString* wh
 // these files.
 HRESULT CMkvCut::CopyRange(int out, int64_t from, int64_t size, QString* why)
 {
-    loff_t at = from;
-    int64_t left = size;
-    while (left > 0 && m_kernelCopies) {
-        const ssize_t done = ::copy_file_range(m_file.Handle(), &at, out, nullptr, size_t(left), 0);
-        if (done > 0) {
-            left -= done;
-            continue;
-        }
-        const int err = done < 0 ? errno : 0;
-        if (err == EINTR)
-            continue;
-        if (err == EXDEV || err == EINVAL || err == ENOSYS || err == EOPNOTSUPP || err == ENOTSUP || err == EBADF) {
-            m_kernelCopies = false;
-            break;
-        }
-        if (err == 0) {
-            *why = QStringLiteral("%1 ended at byte %2 before the cut's end").arg(m_path).arg(at);
-            return E_FAIL;
-        }
-        *why = QStringLiteral("The output %1 cannot be written: %2").arg(m_job.path, QString::fromLocal8Bit(std::strerror(err)));
-        return HResultFromAv(AVERROR(err));
-    }
-    std::vector<char> buffer;
-    while (left > 0) {
-        buffer.resize(size_t(std::min<int64_t>(left, 1 << 20)));
-        const ssize_t got = ::pread(m_file.Handle(), buffer.data(), buffer.size(), at);
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got <= 0) {
-            *why = QStringLiteral("%1 cannot be read at byte %2").arg(m_path).arg(at);
-            return E_FAIL;
-        }
-        if (const HRESULT hr = WriteBytes(out, buffer.data(), got, why); FAILED(hr))
-            return hr;
-        at += got;
-        left -= got;
-    }
-    return S_OK;
+    return CopyFileBytes(m_file.Handle(), m_path, from, size, out, m_job.path, &m_kernelCopies, why);
 }
 
 WriteResult CMkvCut::Write(const std::vector<Piece>& pieces)

@@ -1063,45 +1063,12 @@ private:
         return VFW_E_INVALID_FILE_FORMAT;
     }
 
-    // A run of the source copied by the kernel.
+    // A run of the source copied by the kernel where the file systems allow it.
     HRESULT CopyRange(QFile& in, int64_t at, int64_t size, QString* why)
     {
-        loff_t from = at;
-        int64_t left = size;
-        while (left > 0 && m_kernelCopies) {
-            const ssize_t done = ::copy_file_range(in.handle(), &from, m_out.handle(), nullptr, size_t(left), 0);
-            if (done > 0) {
-                left -= done;
-                continue;
-            }
-            const int err = done < 0 ? errno : 0;
-            if (err == EINTR)
-                continue;
-            if (err == EXDEV || err == EINVAL || err == ENOSYS || err == EOPNOTSUPP || err == ENOTSUP || err == EBADF) {
-                m_kernelCopies = false;  // these file systems do not copy for us
-                break;
-            }
-            if (err == 0) {
-                *why = QStringLiteral("%1 ended at byte %2 before the clip's end").arg(in.fileName()).arg(from);
-                return E_FAIL;
-            }
-            return WriteFailed(err, why);
-        }
-        std::vector<uint8_t> buffer;
-        while (left > 0) {
-            buffer.resize(size_t(std::min(left, kWindowBytes)));
-            const ssize_t got = ::pread(in.handle(), buffer.data(), buffer.size(), from);
-            if (got < 0 && errno == EINTR)
-                continue;
-            if (got <= 0) {
-                *why = QStringLiteral("%1 cannot be read at byte %2").arg(in.fileName()).arg(from);
-                return E_FAIL;
-            }
-            if (const HRESULT hr = Write(buffer.data(), got, why); FAILED(hr))
-                return hr;
-            from += got;
-            left -= got;
-        }
+        if (const HRESULT hr = CopyFileBytes(in.handle(), in.fileName(), at, size, m_out.handle(), m_out.fileName(), &m_kernelCopies, why);
+            FAILED(hr))
+            return hr;
         // The last bytes copied, for the end code.
         uint8_t tail[4] = {};
         if (size >= 4 && ::pread(in.handle(), tail, 4, at + size - 4) == 4)
