@@ -71,9 +71,11 @@ void CPositioningThread::ThreadProc()
             continue;
         const bool force = m_playing && m_playing();
         g_Logger.Write(u"m_pMpegPayerAdv->SetPositionDirect begin ").Write(QString::number(position)).Write(u"\r\n");
-        m_player->SetPositionDirect(position, force);
-        m_player->WaitForOperationCompleted();
-        m_player->CheckGraphState();
+        // Queued behind the commands asked before it; a stopped graph is paused when it is
+        // served, so the picture shows. Waiting here for its cue lets positions pile up, and
+        // only the newest is sought next.
+        m_player->SetPositionDirect(position, force, true);
+        m_player->WaitForSettled(m_player->LastAsked(), CMpegPlayerAdv::kStateWaitMs);
         g_Logger.Write(u"m_pMpegPayerAdv->SetPositionDirect end\r\n");
         std::lock_guard lk(m_mutex);
         ++m_seeks;
