@@ -320,6 +320,10 @@ HRESULT CDSPlayer::OnStart()
         OnStateChanged(&old, &running);
     }
     m_lState = StateRunning;
+    // From stopped the graph cues first, so the streams have begun before anything else (a
+    // seek) reaches it: one that came before the first pictures left the graph without any.
+    if (OAFilterState fs = State_Stopped; mc->GetState(0, &fs) == S_OK && fs == State_Stopped && SUCCEEDED(mc->Pause()))
+        mc->GetState(kTransitionSteps * 100, &fs);
     const HRESULT hr = mc->Run();
     if (FAILED(hr)) {
         SetError(hr, u"CDSPlayer::OnStart()");
