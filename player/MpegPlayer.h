@@ -280,7 +280,7 @@ protected:
     int m_rtAvgTimePerFrame = 0;
     IMpegPlayerAdvCB* m_pCallback = nullptr;
     QString m_strMediaFile, m_strIndexFile;
-    int64_t m_rtVideoLength = 0;
+    std::atomic<int64_t> m_rtVideoLength {0};  // set by the owner, read by the player thread's seeks
     int64_t m_llGraphMemory = 0;
     std::atomic<int64_t> m_rtRestorePosition {0};  // the owner's, read by the rebuild's worker
     ComPtr<IBasicAudio> m_pBasicAudio;

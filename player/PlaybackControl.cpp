@@ -226,7 +226,8 @@ HRESULT CMpegPlayerAdv::SetPosition(REFERENCE_TIME position, REFERENCE_TIME stop
     g_Logger.Write(u"\r\nCMpegPlayerAdv::SetPosition-IN\r\n{\r\n");
     if (m_bTemporaryDestroyed && IsOwnerThread()) {
         // The rebuild comes back paused at the newest position asked for.
-        m_rtRestorePosition = m_rtVideoLength != 0 ? std::min(position, m_rtVideoLength) : position;
+        const REFERENCE_TIME length = m_rtVideoLength;
+        m_rtRestorePosition = length != 0 ? std::min(position, length) : position;
         RestoreGraphAsync({});
         g_Logger.Write(u"\r\n}\r\nCMpegPlayerAdv::SetPosition-OUT#2\r\n\r\n");
         return S_FALSE;
