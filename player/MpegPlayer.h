@@ -274,13 +274,13 @@ protected:
 
     DSUtils::CDSFilter* m_pSplitter = nullptr;
     BOOL m_bHasVideo = FALSE, m_bHasAudio = FALSE, m_bHasSubtitles = FALSE;
-    // Read by the player and positioning threads, written by the owner's.
+    // Set by the player thread while the end-of-range seek runs; read by any.
     std::atomic<int> m_bBusy {0};
     std::atomic<bool> m_bTemporaryDestroyed {false};
     int m_rtAvgTimePerFrame = 0;
     IMpegPlayerAdvCB* m_pCallback = nullptr;
     QString m_strMediaFile, m_strIndexFile;
-    int64_t m_rtVideoLength = 0;
+    std::atomic<int64_t> m_rtVideoLength {0};  // set by the owner, read by the player thread's seeks
     int64_t m_llGraphMemory = 0;
     std::atomic<int64_t> m_rtRestorePosition {0};  // the owner's, read by the rebuild's worker
     ComPtr<IBasicAudio> m_pBasicAudio;
@@ -342,32 +342,32 @@ public:
     void LoadSecondFileAsync(const QString& path, OAHWND window, std::function<void(HRESULT)> done);
 
     // ---- Playback control ----
-    // Commands may come from any thread; they are carried out one at a time. S_FALSE while the
-    // end-of-range seek runs.
-    HRESULT Run(BOOL bAsync) override;
-    // Synchronous off the owner's thread: also waits for the settled state. On the owner's
-    // thread it returns once the graph has the command; the state reached comes later
-    // (SetStateHandler).
+    // Every command (run, pause, stop, seeks, steps, rate, stream choice) may come from any
+    // thread and joins the player thread's one queue, carried out in the order asked. On the
+    // owner's thread a command returns at once (S_OK); the state reached comes later
+    // (SetStateHandler, ReachedState, LastServed). Off it, a synchronous command waits until
+    // served; a synchronous pause and a seek also wait for the picture to cue.
     HRESULT Pause(BOOL bAsync) override;
-    HRESULT Stop(BOOL bAsync) override;
     // Runs on the owner's thread with each state the graph settles in, queued from the player
     // thread; empty: none.
     void SetStateHandler(std::function<void(LONG)> handler) { m_fnStateReached = std::move(handler); }
     // Seeks within the playable length (stop 0: none); reports the end of the range. A released
     // graph is built again first: on the owner's thread on the worker, returning S_FALSE at
-    // once, and it comes back paused at the position.
+    // once, and it comes back paused at the position. A stopped graph is paused to show it.
     HRESULT SetPosition(REFERENCE_TIME position, REFERENCE_TIME stop);
     HRESULT SetPositionStopped(REFERENCE_TIME position, REFERENCE_TIME stop);
     // The slider's seek, also from the positioning thread: repeats are dropped unless the graph
-    // runs or force is set.
-    HRESULT SetPositionDirect(REFERENCE_TIME position, bool force);
-    // The positioning thread's seek, carried out until the graph settles. It waits for a job of
-    // the worker (a partner camera joining, a rebuild) to end: a seek that pauses the graph
-    // while filters join leaves them refused or stopped, and the partner's picture black.
-    // Never on the owner's thread; S_FALSE without a seek once given up answers true while it
-    // waits for the job.
+    // runs or force is set. show: a graph found stopped when the seek is served is paused, so
+    // the picture shows.
+    HRESULT SetPositionDirect(REFERENCE_TIME position, bool force, bool show = false);
+    // The positioning thread's seek (shown, as above), waited for until the graph settles. It
+    // waits for a job of the worker (a partner camera joining, a rebuild) to end first: a seek
+    // that pauses the graph while filters join leaves them refused or stopped, and the
+    // partner's picture black. Never on the owner's thread; S_FALSE without a seek once
+    // givenUp answers true while it waits for the job.
     HRESULT SeekSettled(REFERENCE_TIME position, bool force, const std::function<bool()>& givenUp);
     HRESULT RefreshPosition() { return SetPosition(GetPosition(), 0); }
+    // The graph's position, or the newest seek's target while that seek waits in the queue.
     REFERENCE_TIME GetPosition();
     REFERENCE_TIME GetDuration();
     REFERENCE_TIME GetAvailableEarliest();
@@ -436,8 +436,15 @@ private:
     void ReattachVideoWindows();
     HRESULT SettleRestored();
     REFERENCE_TIME FrameStep() const { return m_rtAvgTimePerFrame > 0 ? m_rtAvgTimePerFrame : m_rtFrameDuration; }
-    // The plain seek under the graph lock; stop 0: none.
+    // The plain seek; stop 0: none.
     HRESULT SeekBase(REFERENCE_TIME position, REFERENCE_TIME stop);
+    // Queues a seek (shown: its target, -1 when only known once served; a seek right behind
+    // another takes its place); a paused graph's cue is waited for after it. Player thread:
+    // SeekNow, StepNow, StopAndSeek.
+    HRESULT QueueSeek(std::function<HRESULT()> seek, REFERENCE_TIME shown, CommandKind kind = CommandKind::Seek);
+    HRESULT SeekNow(REFERENCE_TIME position, REFERENCE_TIME stop);
+    HRESULT StepNow(int n);
+    HRESULT StopAndSeek(REFERENCE_TIME position, REFERENCE_TIME stop);
     // Reports to the callback on the owner's thread, never while the end-of-range seek runs.
     void PostEvent(int event);
     void NotifyMapPosition(REFERENCE_TIME position);
@@ -465,12 +472,16 @@ private:
     bool m_bLetGo = false;           // owner's thread
     // True from the owner's request of a job until its last report is in.
     std::atomic<bool> m_bCreating {false};
-    std::recursive_mutex m_commandMutex;  // one command at a time, from whichever thread
     std::timed_mutex m_graphJobMutex;  // a worker's job or a positioning seek; never the owner's thread
+    struct PendingSeek {
+        REFERENCE_TIME position = 0;
+        uint64_t n = 0;  // the seek's command number
+    };
+    std::mutex m_seekMutex;  // guards m_pendingSeek
+    PendingSeek m_pendingSeek;
     std::atomic<bool> m_bTickPending {false};
     std::atomic<bool> m_bMapPending {false};
     std::atomic<int64_t> m_rtMapPosition {0};
-    std::thread::id m_ownerThread;
     std::function<void(LONG)> m_fnStateReached;  // owner's thread
     int32_t m_nAviScale = 0, m_nAviRate = 0;  // the AVI video stream's, read at build
     std::optional<int> m_nVolume;  // owner's thread: the level asked for

@@ -53,7 +53,7 @@ HRESULT CMpegPlayerAdvTwin::Init()
 }
 
 // ---- The main player ----
-CMpegPlayerAdv::CMpegPlayerAdv() : m_ownerThread(std::this_thread::get_id()) {}
+CMpegPlayerAdv::CMpegPlayerAdv() = default;
 
 CMpegPlayerAdv::~CMpegPlayerAdv()
 {

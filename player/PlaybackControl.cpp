@@ -20,32 +20,27 @@ QString Number(int64_t v)
 } // namespace
 
 // ---- Commands ----
-HRESULT CMpegPlayerAdv::Run(BOOL bAsync)
-{
-    if (m_bBusy)
-        return S_FALSE;
-    std::lock_guard lk(m_commandMutex);
-    return CMpegPlayerAdvBase::Run(bAsync);
-}
-
 HRESULT CMpegPlayerAdv::Pause(BOOL bAsync)
 {
-    if (m_bBusy)
-        return S_FALSE;
-    std::lock_guard lk(m_commandMutex);
-    const HRESULT hr = CMpegPlayerAdvBase::Pause(bAsync);
-    // The owner's thread never waits for the cue: the player thread publishes it.
-    if (!bAsync && std::this_thread::get_id() != m_ownerThread)
-        WaitForOperationCompleted();
-    return hr;
+    // A worker's synchronous pause also waits for the cue; the owner's thread waits for nothing.
+    NoteAsked(StatePaused);
+    return Command([this] { return OnPause(); }, bAsync, CommandKind::State, true);
 }
 
-HRESULT CMpegPlayerAdv::Stop(BOOL bAsync)
+HRESULT CMpegPlayerAdv::QueueSeek(std::function<HRESULT()> seek, REFERENCE_TIME shown, CommandKind kind)
 {
-    if (m_bBusy)
-        return S_FALSE;
-    std::lock_guard lk(m_commandMutex);
-    return CMpegPlayerAdvBase::Stop(bAsync);
+    if (!IsPlayerThread() && shown >= 0) {
+        std::lock_guard lk(m_seekMutex);
+        m_pendingSeek = {shown, LastAsked() + 1};
+    }
+    // A seek on a paused graph cues its picture: the command has settled once it is in.
+    return Command([this, seek = std::move(seek)] {
+        const HRESULT hr = seek();
+        const LONG state = DSUtils::CDSPlayer::GetGraphState(0);
+        if (state == StatePaused || state == StateTransition)
+            BeginSettle();
+        return hr;
+    }, FALSE, kind, true);
 }
 
 HRESULT CMpegPlayerAdv::OnStart()
@@ -110,7 +105,7 @@ void CMpegPlayerAdv::PostEvent(int event)
 void CMpegPlayerAdv::NotifyMapPosition(REFERENCE_TIME position)
 {
     m_rtMapPosition = position;
-    if (std::this_thread::get_id() == m_ownerThread) {
+    if (IsOwnerThread()) {
         if (IMpegPlayerAdvCB* cb = Reporter())
             cb->OnMapPosition(position);
         return;
@@ -130,21 +125,34 @@ LONG CMpegPlayerAdv::GetGraphState(LONG msTimeout)
     if (state != StateCantCue)
         return state;
     // A graph that cannot cue (a live source) is still in the state it reports.
-    SdkUtils::CW32AutoLock lock(m_GraphLock);
+    const ComPtr<IMediaControl> mc = LockedMediaControl();
     OAFilterState fs = 0;
-    return m_pMediaControl && SUCCEEDED(m_pMediaControl->GetState(0, &fs)) ? LONG(fs) : state;
+    return mc && SUCCEEDED(mc->GetState(0, &fs)) ? LONG(fs) : state;
 }
 
 // ---- Positions ----
 HRESULT CMpegPlayerAdv::SeekBase(REFERENCE_TIME position, REFERENCE_TIME stop)
 {
-    SdkUtils::CW32AutoLock lock(m_GraphLock);
-    // Looked at under the lock: a release on the worker may reset the graph meanwhile.
-    if (!IsCreated() || !m_pMediaSeeking)
+    // Taken under the lock (a release on the worker may reset the graph meanwhile), called
+    // without it: the seek waits for a stop under way, and every caller of the lock with it.
+    const ComPtr<IMediaSeeking> seeking = LockedMediaSeeking();
+    const ComPtr<IMediaControl> control = LockedMediaControl();
+    if (!IsCreated() || !seeking)
         return E_FAIL;
+    // Playing, the seek is made paused and plays on once its first picture has cued: a seek
+    // that reaches the graph before the last one's pictures did leaves it without any.
+    OAFilterState fs = State_Stopped;
+    const bool running = IsPlayerThread() && control && control->GetState(0, &fs) == S_OK && fs == State_Running;
+    if (running)
+        control->Pause();
     LONGLONG pos = position, end = stop;
-    return m_pMediaSeeking->SetPositions(&pos, AM_SEEKING_AbsolutePositioning, &end,
-                                         stop ? AM_SEEKING_AbsolutePositioning : AM_SEEKING_NoPositioning);
+    const HRESULT hr = seeking->SetPositions(&pos, AM_SEEKING_AbsolutePositioning, &end,
+                                             stop ? AM_SEEKING_AbsolutePositioning : AM_SEEKING_NoPositioning);
+    if (running) {
+        control->GetState(kStateWaitMs, &fs);
+        control->Run();
+    }
+    return hr;
 }
 
 REFERENCE_TIME CMpegPlayerAdv::GetPosition()
@@ -152,6 +160,12 @@ REFERENCE_TIME CMpegPlayerAdv::GetPosition()
     // A released graph stands where it was let go of, also while the worker still releases it.
     if (m_bTemporaryDestroyed)
         return m_rtRestorePosition;
+    if (!IsPlayerThread()) {
+        // A seek still in the queue: the position asked is the one the player is going to.
+        std::lock_guard lk(m_seekMutex);
+        if (m_pendingSeek.n > LastServed())
+            return m_pendingSeek.position;
+    }
     LONGLONG t = 0;
     if (!IsCreated() || !m_pMediaSeeking || FAILED(m_pMediaSeeking->GetCurrentPosition(&t)))
         return 0;
@@ -202,28 +216,36 @@ HRESULT CMpegPlayerAdv::GetRate(double* rate)
 
 HRESULT CMpegPlayerAdv::SetPlaybackRate(double rate)
 {
-    return m_pMediaSeeking ? m_pMediaSeeking->SetRate(rate) : E_FAIL;
+    return Command([this, rate] {
+        const ComPtr<IMediaSeeking> seeking = LockedMediaSeeking();
+        return seeking ? seeking->SetRate(rate) : E_FAIL;
+    }, FALSE);
 }
 
 HRESULT CMpegPlayerAdv::SetPosition(REFERENCE_TIME position, REFERENCE_TIME stop)
 {
     g_Logger.Write(u"\r\nCMpegPlayerAdv::SetPosition-IN\r\n{\r\n");
-    if (m_bBusy) {
-        g_Logger.Write(u"\r\n}\r\nCMpegPlayerAdv::SetPosition-OUT#1\r\n\r\n");
-        return S_FALSE;
-    }
-    if (m_bTemporaryDestroyed && std::this_thread::get_id() == m_ownerThread) {
+    if (m_bTemporaryDestroyed && IsOwnerThread()) {
         // The rebuild comes back paused at the newest position asked for.
-        m_rtRestorePosition = m_rtVideoLength != 0 ? std::min(position, m_rtVideoLength) : position;
+        const REFERENCE_TIME length = m_rtVideoLength;
+        m_rtRestorePosition = length != 0 ? std::min(position, length) : position;
         RestoreGraphAsync({});
         g_Logger.Write(u"\r\n}\r\nCMpegPlayerAdv::SetPosition-OUT#2\r\n\r\n");
         return S_FALSE;
     }
-    HRESULT hr = RestoreGraph();
-    if (FAILED(hr)) {
+    const HRESULT restored = RestoreGraph();
+    if (FAILED(restored)) {
         g_Logger.Write(u"\r\n}\r\nCMpegPlayerAdv::SetPosition-OUT#2\r\n\r\n");
-        return hr;
+        return restored;
     }
+    const REFERENCE_TIME length = m_rtVideoLength;
+    const REFERENCE_TIME shown = length != 0 ? std::min(position, length) : position;
+    return QueueSeek([this, position, stop] { return SeekNow(position, stop); }, shown);
+}
+
+HRESULT CMpegPlayerAdv::SeekNow(REFERENCE_TIME position, REFERENCE_TIME stop)
+{
+    HRESULT hr = S_OK;
     // A stopped graph is paused to show the frame once the seek is in: the pause returns before
     // the graph has cued, and a seek into a cue under way would race it.
     const bool stopped = DSUtils::CDSPlayer::GetGraphState(0) == StateStopped;
@@ -247,7 +269,10 @@ HRESULT CMpegPlayerAdv::SetPosition(REFERENCE_TIME position, REFERENCE_TIME stop
         if (GetPosition() < length) {
             m_bBusy = 1;
             if (GetGraphState(0) == StateRunning && m_pCallback)
-                m_pCallback->OnPlayerEvent(2);
+                PostToOwnerThread([this] {
+                    if (IMpegPlayerAdvCB* cb = Reporter())
+                        cb->OnPlayerEvent(2);
+                });
             const REFERENCE_TIME duration = GetDuration();
             NotifyMapPosition(duration);
             g_Logger.Write(u"\r\nCMpegPlayer::SetPosition  ").Write(Number(target));
@@ -270,7 +295,7 @@ HRESULT CMpegPlayerAdv::SetPosition(REFERENCE_TIME position, REFERENCE_TIME stop
     return hr;
 }
 
-HRESULT CMpegPlayerAdv::SetPositionDirect(REFERENCE_TIME position, bool force)
+HRESULT CMpegPlayerAdv::SetPositionDirect(REFERENCE_TIME position, bool force, bool show)
 {
     if (m_bTemporaryDestroyed)
         return S_OK;
@@ -282,7 +307,13 @@ HRESULT CMpegPlayerAdv::SetPositionDirect(REFERENCE_TIME position, bool force)
     const REFERENCE_TIME target = length != 0 ? std::min(position, length) : position;
     NotifyMapPosition(target);
     g_Logger.Write(u"\r\nCMpegPlayer::SetPositionDirect  ").Write(Number(target));
-    return SeekBase(target, 0);
+    return QueueSeek([this, target, show] {
+        const HRESULT hr = SeekBase(target, 0);
+        // Looked at when served: a run or stop asked before it has been carried out by then.
+        if (show)
+            CheckGraphState();
+        return hr;
+    }, target);
 }
 
 HRESULT CMpegPlayerAdv::SeekSettled(REFERENCE_TIME position, bool force, const std::function<bool()>& givenUp)
@@ -291,13 +322,17 @@ HRESULT CMpegPlayerAdv::SeekSettled(REFERENCE_TIME position, bool force, const s
     while (!lk.try_lock_for(std::chrono::milliseconds(20)))
         if (givenUp())
             return S_FALSE;
-    const HRESULT hr = SetPositionDirect(position, force);
-    WaitForOperationCompleted();
-    CheckGraphState();
+    const HRESULT hr = SetPositionDirect(position, force, true);
+    WaitForSettled(LastAsked(), kStateWaitMs);
     return hr;
 }
 
 HRESULT CMpegPlayerAdv::SetPositionStopped(REFERENCE_TIME position, REFERENCE_TIME stop)
+{
+    return Command([this, position, stop] { return StopAndSeek(position, stop); }, FALSE);
+}
+
+HRESULT CMpegPlayerAdv::StopAndSeek(REFERENCE_TIME position, REFERENCE_TIME stop)
 {
     if (!IsCreated())
         return E_FAIL;
@@ -320,6 +355,13 @@ HRESULT CMpegPlayerAdv::SetPositionStopped(REFERENCE_TIME position, REFERENCE_TI
 
 HRESULT CMpegPlayerAdv::StepFrames(int n)
 {
+    // From where the graph stands once the commands before it are served.
+    // A step goes from where the seek before it went: it never takes a seek's place.
+    return QueueSeek([this, n] { return StepNow(n); }, -1, CommandKind::Plain);
+}
+
+HRESULT CMpegPlayerAdv::StepNow(int n)
+{
     // The stream's own frame duration: a fixed 1/30 s would step a 25 fps file by less than a
     // frame and show the same picture again.
     LONGLONG now = 0;
@@ -332,7 +374,7 @@ HRESULT CMpegPlayerAdv::StepFrames(int n)
     const REFERENCE_TIME earliest = GetAvailableEarliest();
     if (target < earliest)
         target = earliest;
-    return SetPosition(target, 0);
+    return SeekNow(target, 0);
 }
 
 void CMpegPlayerAdv::CheckEndPosition()
@@ -476,7 +518,7 @@ HRESULT CMpegPlayerAdv::TemporaryDestroy(std::function<void()> released)
     // From here seeks and rebuild requests see a released player, while the graph may still
     // take seconds to stop.
     m_bTemporaryDestroyed = true;
-    if (std::this_thread::get_id() == m_ownerThread)
+    if (IsOwnerThread())
         ShowVideoWindows(false);
     const auto release = [this] {
         // The graph lets go of the file only once its stop is through, however long that takes.
@@ -487,7 +529,7 @@ HRESULT CMpegPlayerAdv::TemporaryDestroy(std::function<void()> released)
         g_Logger.Write(u"CMpegPlayerAdv::TemporaryDestroy End\r\n");
         return S_FALSE;
     };
-    if (std::this_thread::get_id() != m_ownerThread) {
+    if (!IsOwnerThread()) {
         release();
         report();
         return S_FALSE;
@@ -532,12 +574,11 @@ HRESULT CMpegPlayerAdv::SettleRestored()
 {
     const CPerfScope timed("CMpegPlayerAdv::SettleRestored");
     Pause(FALSE);
+    const REFERENCE_TIME position = m_rtRestorePosition;
     m_bTemporaryDestroyed = false;
-    const HRESULT hr = SeekBase(m_rtRestorePosition, 0);
-    // The seek cues the kept position's picture; off the owner's thread it is waited for here,
-    // so the rebuild's report follows the picture.
-    if (std::this_thread::get_id() != m_ownerThread)
-        WaitForOperationCompleted();
+    // Queued behind the pause; the seek cues the kept position's picture, and off the owner's
+    // thread it is waited for here, so the rebuild's report follows the picture.
+    const HRESULT hr = QueueSeek([this, position] { return SeekBase(position, 0); }, position);
     g_Logger.Write(u"CMpegPlayerAdv::RestoreGraph end\r\n");
     return hr;
 }
@@ -579,9 +620,13 @@ void CMpegPlayerAdv::FinishRestore(HRESULT hr)
 
 void CMpegPlayerAdv::SelectVideoStream(int oldStream, int newStream, bool twin)
 {
-    if (twin)
-        m_twin.SwitchVideoStream(oldStream, newStream, false);
-    SwitchVideoStream(oldStream, newStream, false);
+    // The chains change on the player thread, between the commands asked before and after.
+    Command([this, oldStream, newStream, twin] {
+        if (twin)
+            m_twin.SwitchVideoStream(oldStream, newStream, false);
+        SwitchVideoStream(oldStream, newStream, false);
+        return S_OK;
+    }, FALSE);
 }
 
 void CMpegPlayerAdv::ResetGraph()

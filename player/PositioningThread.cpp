@@ -71,6 +71,9 @@ void CPositioningThread::ThreadProc()
             continue;
         const bool force = m_playing && m_playing();
         g_Logger.Write(u"m_pMpegPayerAdv->SetPositionDirect begin ").Write(QString::number(position)).Write(u"\r\n");
+        // Queued behind the commands asked before it; a stopped graph is paused when it is
+        // served, so the picture shows. Waiting here for its cue lets positions pile up, and
+        // only the newest is sought next.
         m_player->SeekSettled(position, force, [this] {
             std::lock_guard lk(m_mutex);
             return m_quit;

@@ -1,8 +1,9 @@
 #pragma once
 // Seeks the preview player to the latest position while the user drags the timeline cursor.
-// The view hands every new position to SetPosition; the worker seeks to the newest one, waits
-// for the graph to settle and pauses a stopped graph so the frame is shown. Requests that
-// arrive during a seek are not queued: only the newest counts.
+// The view hands every new position to SetPosition; the worker queues a seek to the newest one
+// with the player (which pauses a stopped graph so the frame is shown, in turn with the
+// commands asked before it) and waits for the graph to settle. Requests that arrive meanwhile
+// are not queued: only the newest counts.
 //
 // Threads: Start, SetPosition and Stop come from the owner's thread. The worker is owned and
 // joined here; it reports positions through the player, which posts them (it never waits for

@@ -264,7 +264,12 @@ void CPreviewSession::SetCallback(IMpegPlayerAdvCB* callback)
 
 bool CPreviewSession::IsRunning() const
 {
-    return m_pPlayer && !m_pPlayer->IsCreating() && m_pPlayer->GetGraphState(0) == DSUtils::CDSPlayer::StateRunning;
+    if (!m_pPlayer || m_pPlayer->IsCreating())
+        return false;
+    // Commands still on their way: the last one asked is what the graph is going to do.
+    if (m_pPlayer->LastServed() < m_pPlayer->LastAsked())
+        return m_pPlayer->AskedState() == DSUtils::CDSPlayer::StateRunning;
+    return m_pPlayer->GetGraphState(0) == DSUtils::CDSPlayer::StateRunning;
 }
 
 void CPreviewSession::AttachVideoWindow(OAHWND window, int stream)

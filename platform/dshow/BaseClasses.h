@@ -423,6 +423,7 @@ protected:
     bool m_bEOS = false;
     bool m_bCompleteSent = false;
     bool m_bFlushing = false;
+    bool m_bShownInSegment = false;  // a sample was shown since the start or the last flush
     REFERENCE_TIME m_rtLastRendered = -1;
     // The times of the sample shown in this segment (none: INT64_MIN) and, paused, the end by
     // which samples are let go of unseen.

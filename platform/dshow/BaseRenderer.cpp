@@ -149,8 +149,11 @@ HRESULT CBaseRenderer::Pause()
             m_rtLastRendered = -1;
             m_rtStepTo = m_rtShownStart = m_rtShownEnd = INT64_MIN;
             m_nRendered = 0;
+            m_bShownInSegment = false;
         } else {
-            m_bCued = true;  // paused from running: what is shown stays
+            // Paused from running, what is shown stays; but right after a seek, before its first
+            // sample was due, the old segment's picture is gone: the next sample is the cue.
+            m_bCued = m_bShownInSegment;
         }
         m_renderState = State_Paused;
         m_cv.notify_all();
@@ -227,6 +230,7 @@ HRESULT CBaseRenderer::Receive(IMediaSample* pSample)
                 lk.lock();
                 --m_nInRender;
                 rendered = true;
+                m_bShownInSegment = true;
                 ++m_nRendered;
                 if (hasTime) {
                     m_rtLastRendered = m_rtShownStart = st;
@@ -262,6 +266,7 @@ HRESULT CBaseRenderer::Receive(IMediaSample* pSample)
     lk.lock();
     --m_nInRender;
     ++m_nRendered;
+    m_bShownInSegment = true;
     if (hasTime) {
         m_rtLastRendered = m_rtShownStart = st;
         m_rtShownEnd = en;
@@ -318,7 +323,7 @@ HRESULT CBaseRenderer::EndFlush()
     std::lock_guard lk(m_renderMutex);
     m_bFlushing = false;
     m_bEOS = m_bCompleteSent = false;
-    m_bCued = false;
+    m_bCued = m_bShownInSegment = false;
     m_rtStepTo = m_rtShownStart = m_rtShownEnd = INT64_MIN;
     m_cv.notify_all();
     return S_OK;

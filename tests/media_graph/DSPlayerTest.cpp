@@ -191,7 +191,8 @@ TEST(DSPlayer, CommandsRunOnThePlayerThreadAndStatesFollow)
     EXPECT_FALSE(p.HasThread());
     EXPECT_EQ(p.Pause(FALSE), S_OK);
     EXPECT_TRUE(WaitUntil([&] { return p.State() == CDSPlayer::StatePaused; }));
-    EXPECT_EQ(p.Run(FALSE), S_OK);
+    EXPECT_EQ(p.Run(FALSE), S_OK);  // on the owner's thread: queued, and the call returns
+    EXPECT_TRUE(p.WaitForServed(p.LastAsked(), 5000));
     EXPECT_EQ(p.State(), CDSPlayer::StateRunning);
     EXPECT_EQ(p.GetGraphState(1000), CDSPlayer::StateRunning);
     EXPECT_EQ(p.Stop(FALSE), S_OK);
@@ -203,26 +204,38 @@ TEST(DSPlayer, CommandsRunOnThePlayerThreadAndStatesFollow)
     EXPECT_TRUE(p.HasThread());
 }
 
-TEST(DSPlayer, OfCommandsPendingBeforeTheNextPassOnlyTheLastIsCarriedOut)
+// Commands given while the player thread is busy are all carried out, in the order asked, and
+// numbered so: the last one served is the last one asked.
+TEST(DSPlayer, CommandsPendingBeforeTheNextPassAreCarriedOutInTheOrderAsked)
 {
     VANTOREL_REQUIRE_FIXTURE(kFile);
     CTestPlayer p(FixturePath(kFile));
     ASSERT_EQ(p.CreateGraph(), S_OK);
+    std::vector<LONG> order;
+    p.onState = [&](LONG, LONG now) { order.push_back(now); };  // on the player thread only
     p.gated = true;
     EXPECT_EQ(p.Run(TRUE), S_OK);
     EXPECT_EQ(p.Pause(TRUE), S_OK);
     EXPECT_EQ(p.Stop(TRUE), S_OK);
+    const uint64_t last = p.LastAsked();
+    EXPECT_EQ(last, 3u);
+    EXPECT_EQ(p.LastServed(), 0u) << "served before the thread began";
     p.gate.set_value();
-    EXPECT_TRUE(WaitUntil([&] { return p.stops == 1; }));
-    QThread::msleep(150);
-    EXPECT_EQ(p.starts, 0);
-    EXPECT_EQ(p.pauses, 0);
+    ASSERT_TRUE(p.WaitForServed(last, 10000));
+    EXPECT_EQ(p.LastServed(), last);
+    EXPECT_EQ(p.starts, 1);
+    EXPECT_EQ(p.pauses, 1);
+    EXPECT_EQ(p.stops, 1);
+    EXPECT_EQ(p.State(), CDSPlayer::StateStopped);
+    ASSERT_FALSE(order.empty());
+    EXPECT_EQ(order.front(), CDSPlayer::StateRunning) << "the run came first";
+    EXPECT_EQ(order.back(), CDSPlayer::StateStopped) << "the stop came last";
 }
 
 TEST(DSPlayer, RunWithoutAGraphEndsTheThreadWithAnErrorAndTheNextCommandStartsAnother)
 {
     CTestPlayer p(QStringLiteral("/nonexistent.avi"));
-    EXPECT_EQ(p.Run(FALSE), E_FAIL);  // times out with the error object's failure
+    EXPECT_EQ(p.Run(FALSE), S_OK);  // queued; the failure is the thread's
     EXPECT_TRUE(WaitUntil([&] { return !p.HasThread(); }));
     EXPECT_EQ(p.ThreadResult(), E_FAIL);
     EXPECT_EQ(p.errors, 1);
@@ -250,7 +263,8 @@ TEST(DSPlayer, AReleasedGraphEndsTheThreadQuietly)
 }
 
 // Regression: a completion left by an earlier asynchronous command answered the next
-// synchronous one at once, before its own stop was carried out.
+// synchronous one at once, before its own stop was carried out. A worker's synchronous command
+// returns once that command itself has been served.
 TEST(DSPlayer, StaleCompletionDoesNotAnswerTheNextCommand)
 {
     VANTOREL_REQUIRE_FIXTURE(kFile);
@@ -258,10 +272,17 @@ TEST(DSPlayer, StaleCompletionDoesNotAnswerTheNextCommand)
     ASSERT_EQ(p.CreateGraph(), S_OK);
     ASSERT_EQ(p.Stop(TRUE), S_OK);
     ASSERT_TRUE(WaitUntil([&] { return p.stops == 1; }));
-    QThread::msleep(50);  // the stopped event is set and nobody consumed it
-    p.gated = false;
-    EXPECT_EQ(p.Stop(FALSE), S_OK);
-    EXPECT_EQ(p.stops, 2);
+    QThread::msleep(50);  // the first stop is served and nobody asked for its outcome
+    HRESULT hr = E_FAIL;
+    int stopsSeen = 0;
+    std::thread worker([&] {
+        hr = p.Stop(FALSE);
+        stopsSeen = p.stops;
+    });
+    worker.join();
+    EXPECT_EQ(hr, S_OK);
+    EXPECT_EQ(stopsSeen, 2);
+    EXPECT_EQ(p.OwnerThreadWaits(), 0);
 }
 
 TEST(DSPlayer, EndOfStreamStopsThePlayerAndStateChangesReachTheOwnerThread)

@@ -137,11 +137,13 @@ TEST_P(PlaybackControl, SeeksStepsAndJumpsLandOnTheFrameAsked)
     CVideoRenderer* r = RendererOf(player);
     EXPECT_TRUE(QTest::qWaitFor([&] { return FrameNumberOfImage(r->LastFrame()) >= 5; }, 5000));
     EXPECT_EQ(player.Pause(FALSE), S_OK);
+    ASSERT_TRUE(Settled(player));
     EXPECT_EQ(player.GetGraphState(2000), DSUtils::CDSPlayer::StatePaused);
     const int caught = FrameNumberOfImage(r->LastFrame());
     QTest::qWait(150);
     EXPECT_EQ(FrameNumberOfImage(r->LastFrame()), caught);
     EXPECT_EQ(player.Stop(FALSE), S_OK);
+    ASSERT_TRUE(Settled(player));
     EXPECT_EQ(player.GetGraphState(2000), DSUtils::CDSPlayer::StateStopped);
     // A seek on a stopped graph pauses it (showing where it stopped first) to show the frame.
     EXPECT_TRUE(SUCCEEDED(player.SetPosition(at(75), 0)));
@@ -197,6 +199,7 @@ TEST_P(PausedStep, AShortStepForwardDecodesOnInsteadOfSeekingBack)
     ASSERT_EQ(player.Run(FALSE), S_OK);
     EXPECT_TRUE(QTest::qWaitFor([&] { return FrameNumberOfImage(r->LastFrame()) > 127; }, 5000));
     EXPECT_EQ(player.Pause(FALSE), S_OK);
+    ASSERT_TRUE(Settled(player));
     EXPECT_EQ(player.GetGraphState(2000), DSUtils::CDSPlayer::StatePaused);
     const int caught = FrameNumberOfImage(r->LastFrame());
     EXPECT_GT(caught, 127);
@@ -234,9 +237,13 @@ TEST_F(Mp4Player, TheEndOfTheRangeAndTicksReachTheViewOnItsOwnThread)
     // A seek past the playable length while running reports the end and lands on it, with the
     // map showing the whole length.
     EXPECT_EQ(player.SetPosition(AtFrame(100), 0), S_OK);
-    EXPECT_EQ(p->callback.events.back(), 2);
+    ASSERT_TRUE(Settled(player));
     EXPECT_GE(player.GetPosition(), AtFrame(60));
     EXPECT_LT(player.GetPosition(), AtFrame(70));
+    // Queued from the player thread, ticks may follow it.
+    EXPECT_TRUE(QTest::qWaitFor([&] {
+        return std::find(p->callback.events.begin(), p->callback.events.end(), 2) != p->callback.events.end();
+    }, 5000));
     ASSERT_FALSE(p->callback.positions.empty());
     EXPECT_EQ(p->callback.positions.back(), player.GetDuration());
     EXPECT_FALSE(p->callback.offThread) << "reports are queued to the owner's thread";
@@ -607,6 +614,7 @@ TEST_P(TemporaryDestroy, TheGraphIsReleasedAndComesBackPausedAtThePosition)
         EXPECT_TRUE(QTest::qWaitFor([&] { return !player.IsCreating(); }, 5000));
     } else {
         ASSERT_EQ(player.RestoreGraph(), S_OK);
+        ASSERT_TRUE(Settled(player)) << "on the owner's thread the pause and the seek back are queued";
     }
     EXPECT_FALSE(player.IsTemporaryDestroyed());
     EXPECT_TRUE(pane.isVisible());
@@ -673,9 +681,11 @@ TEST(SelectVideoStream, TheOtherStreamsChainReplacesTheFirstOne)
     EXPECT_TRUE(rendererBehind(0));
     EXPECT_FALSE(rendererBehind(1));
     ASSERT_EQ(player.Stop(FALSE), S_OK);
+    ASSERT_TRUE(Settled(player));
     ComPtr<IBaseFilter> oldRenderer(player.FindVideoRenderer().Filter());
 
     player.SelectVideoStream(0, 1, false);
+    ASSERT_TRUE(Settled(player));
     EXPECT_EQ(player.ViewState().activeVideoStream, 1);
     EXPECT_TRUE(player.HasVideo());
     EXPECT_TRUE(rendererBehind(1));

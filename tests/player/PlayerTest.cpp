@@ -539,6 +539,7 @@ TEST_F(SecondCamera, AFailedSecondFileLeavesTheMainGraphAsItWas)
     player.GetFilters(before);
     QTemporaryDir dir;
     EXPECT_TRUE(FAILED(player.LoadSecondFile(dir.filePath(QStringLiteral("missing_CAM2_.mp4")), 0)));
+    ASSERT_TRUE(Settled(player));
     player.GetFilters(after);
     EXPECT_EQ(after.size(), before.size());
     EXPECT_FALSE(player.GetTwinPlayer().IsGraphCreated());
@@ -565,6 +566,7 @@ TEST_F(SecondCamera, ASecondFileJoinsThePausedGraphWithItsOwnVideoAndNoAudio)
 {
     // The same recording as the second camera: its frames line up with the first.
     EXPECT_EQ(player.LoadSecondFile(FixturePath(QStringLiteral("mp4_h264_2aac.mp4")), 0), S_OK);
+    ASSERT_TRUE(Settled(player));
     CMpegPlayerAdvTwin& twin = player.GetTwinPlayer();
     EXPECT_TRUE(twin.IsGraphCreated());
     EXPECT_TRUE(twin.HasVideo());

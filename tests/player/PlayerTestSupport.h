@@ -33,6 +33,13 @@ inline int FrameNumberOfImage(const QImage& img, double scale = 1.0, QPoint orig
     return n;
 }
 
+// Commands given on the owner's thread return at once: a test that looks at their outcome
+// first waits until the last one asked has been served and the graph has settled after it.
+inline bool Settled(DSUtils::CDSPlayer& player, LONG ms = 10000)
+{
+    return player.WaitForSettled(player.LastAsked(), ms);
+}
+
 // Also for the live player a workspace lends for reading: the test looks into its graph.
 template <class Player>
 CVideoRenderer* RendererOf(Player& player)
