@@ -134,8 +134,9 @@ TEST_F(ComponentCheck, TheInfoWindowNamesTheLoadedMediaLibrariesAndOnlyRealFiles
     }
     for (const QString& row : rows) {
         const QString path = row.section(QLatin1Char('|'), 3);
-        if (!path.isEmpty())
+        if (!path.isEmpty()) {
             EXPECT_TRUE(QFileInfo(path).isFile()) << row.toStdString();
+        }
     }
 }
 
