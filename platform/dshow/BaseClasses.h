@@ -409,6 +409,7 @@ public:
 
 protected:
     class CRendererInputPin;
+    void NoteShown(bool hasTime, REFERENCE_TIME st, REFERENCE_TIME en);
     CCritSec m_filterLock;
     std::unique_ptr<CRendererInputPin> m_pInputPin;
     CSeekingPassThru m_seeking;

@@ -224,18 +224,14 @@ HRESULT CBaseRenderer::Receive(IMediaSample* pSample)
                     return S_OK;
                 // The cue sample is shown while paused; the pause is complete with it.
                 m_bCued = true;
+                NoteShown(hasTime, st, en);
                 ++m_nInRender;
                 lk.unlock();
                 hr = DoRenderSample(pSample);
                 lk.lock();
                 --m_nInRender;
                 rendered = true;
-                m_bShownInSegment = true;
                 ++m_nRendered;
-                if (hasTime) {
-                    m_rtLastRendered = m_rtShownStart = st;
-                    m_rtShownEnd = en;
-                }
                 m_cv.notify_all();
                 // A flush or a stop may have come while the lock was let go: look again.
                 continue;
@@ -260,19 +256,26 @@ HRESULT CBaseRenderer::Receive(IMediaSample* pSample)
         const auto wait = std::min<REFERENCE_TIME>(due - now, 1000000);
         m_cv.wait_for(lk, microseconds(std::max<REFERENCE_TIME>(wait / 10, 1)));
     }
+    NoteShown(hasTime, st, en);
     ++m_nInRender;
     lk.unlock();
     hr = DoRenderSample(pSample);
     lk.lock();
     --m_nInRender;
     ++m_nRendered;
+    m_cv.notify_all();
+    return hr;
+}
+
+void CBaseRenderer::NoteShown(bool hasTime, REFERENCE_TIME st, REFERENCE_TIME en)
+{
+    // Noted before the lock is let go for the drawing: a step or a pause meanwhile must judge
+    // by the picture being put up, not by the one before it.
     m_bShownInSegment = true;
     if (hasTime) {
         m_rtLastRendered = m_rtShownStart = st;
         m_rtShownEnd = en;
     }
-    m_cv.notify_all();
-    return hr;
 }
 
 HRESULT CBaseRenderer::StepPausedTo(REFERENCE_TIME until)

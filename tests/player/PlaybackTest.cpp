@@ -15,6 +15,8 @@
 #include <QTimer>
 #include <algorithm>
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 
 #include "Fixtures.h"
@@ -213,6 +215,80 @@ INSTANTIATE_TEST_SUITE_P(Fixtures, PausedStep,
                              QString n = QString::fromLatin1(info.param);
                              return n.replace(QLatin1Char('.'), QLatin1Char('_')).toStdString();
                          });
+
+// ---- A step while the paused picture is being drawn ----
+// The renderer lets go of its lock while it draws the cue picture. A step that lands in that
+// moment is judged by the picture being drawn: inside it, the pause stays complete (the
+// picture shown is the step's); past it, the next sample is the new cue. Judged by the picture
+// before it, a step inside the first picture of a file whose pictures start after its sound
+// let that picture go and showed the second one.
+namespace {
+class GatedRenderer final : public CBaseRenderer {
+public:
+    GatedRenderer() : CBaseRenderer(GUID {}, QStringLiteral("gated")) {}
+    HRESULT CheckMediaType(const CMediaType*) override { return S_OK; }
+    HRESULT DoRenderSample(IMediaSample*) override
+    {
+        std::unique_lock lk(m_gate);
+        m_drawing = true;
+        m_cvGate.notify_all();
+        m_cvGate.wait(lk, [this] { return m_open; });
+        return S_OK;
+    }
+    bool WaitDrawing()
+    {
+        std::unique_lock lk(m_gate);
+        return m_cvGate.wait_for(lk, std::chrono::seconds(10), [this] { return m_drawing; });
+    }
+    // What a connected pin's GetState reports: whether the pause is complete.
+    bool Cued()
+    {
+        std::lock_guard lk(m_renderMutex);
+        return m_bCued;
+    }
+    void Open()
+    {
+        std::lock_guard lk(m_gate);
+        m_open = true;
+        m_cvGate.notify_all();
+    }
+
+private:
+    std::mutex m_gate;
+    std::condition_variable m_cvGate;
+    bool m_drawing = false, m_open = false;
+};
+} // namespace
+
+TEST(PausedRenderer, AStepWhileTheCuePictureIsDrawnIsJudgedByThatPicture)
+{
+    constexpr REFERENCE_TIME kStart = 230000, kEnd = kStart + 400000;
+    struct Case {
+        const char* what;
+        REFERENCE_TIME until;
+        bool cued;
+    };
+    const Case cases[] = {
+        {"inside the picture drawn", kStart, true},
+        {"past the picture drawn", kEnd + 1, false},
+    };
+    for (const Case& c : cases) {
+        auto filter = ComPtr<IBaseFilter>::Attach(static_cast<IBaseFilter*>(new GatedRenderer));
+        auto* r = static_cast<GatedRenderer*>(filter.Get());
+        ASSERT_EQ(filter->Pause(), S_OK) << c.what;
+        auto sample = ComPtr<IMediaSample>::Attach(new CMediaSample(16));
+        REFERENCE_TIME st = kStart, en = kEnd;
+        sample->SetTime(&st, &en);
+        std::thread streaming([&] { r->Receive(sample.Get()); });
+        ASSERT_TRUE(r->WaitDrawing()) << c.what;
+        EXPECT_EQ(r->StepPausedTo(c.until), S_OK) << c.what;
+        r->Open();
+        EXPECT_EQ(r->Cued(), c.cued) << c.what;
+        // A paused renderer holds its cue sample until it stops.
+        filter->Stop();
+        streaming.join();
+    }
+}
 
 // ---- The end of the playable range and the reports ----
 class Mp4Player : public ::testing::Test {
