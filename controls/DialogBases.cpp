@@ -4,6 +4,8 @@
 #include <QPainter>
 #include <QScreen>
 
+#include "MenuCaption.h"
+
 namespace {
 DialogViewQuery& Query()
 {
@@ -146,12 +148,18 @@ LRESULT CDialogMovingParent::WindowProc(UINT message, WPARAM wParam, LPARAM lPar
     }
 }
 
+QString MenuCaption(QString text)
+{
+    if (const qsizetype written = text.indexOf(QLatin1String("\\t")); written >= 0)
+        text.truncate(written);
+    return text;
+}
+
 QString WindowTitleFromMenuText(QString text)
 {
     if (const qsizetype tab = text.indexOf(QLatin1Char('\t')); tab >= 0)
         text.truncate(tab);
-    if (const qsizetype written = text.indexOf(QLatin1String("\\t")); written >= 0)
-        text.truncate(written);
+    text = MenuCaption(text);
     text.replace(QLatin1String("&&"), QStringLiteral("\x01")).remove(QLatin1Char('&')).replace(QChar(1), QLatin1Char('&'));
     text = text.trimmed();
     while (text.endsWith(QLatin1Char('.')) || text.endsWith(QChar(0x2026)))

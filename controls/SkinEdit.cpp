@@ -7,6 +7,7 @@
 #include <limits>
 
 #include "BitmapPainter.h"
+#include "MenuCaption.h"
 #include "NewFrameEx.h"
 #include "SkinEditFrames.h"
 #include "SkinStatic.h"
@@ -146,11 +147,7 @@ void TranslateMenu(QMenu* popup, std::initializer_list<UINT> ids)
             continue;
         const QString current = a->text();
         const qsizetype tab = current.indexOf(u'\t');
-        QString caption = GetLanguageString(key, tab < 0 ? current : current.left(tab));
-        // Language files write a shortcut after the two characters "\t": the words are the
-        // caption; the shortcut shown is the item's own.
-        if (const qsizetype written = caption.indexOf(QLatin1String("\\t")); written >= 0)
-            caption.truncate(written);
+        QString caption = MenuCaption(GetLanguageString(key, tab < 0 ? current : current.left(tab)));
         if (tab >= 0)
             caption += current.mid(tab);
         a->setText(caption);

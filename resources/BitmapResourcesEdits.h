@@ -17,5 +17,19 @@ constexpr UINT IDB_CLEAR_BUTTON = 705;     // 4 frames of 70 x 26
 constexpr UINT IDB_LIST_EMPTY = 706;       // background of an empty report list
 constexpr UINT IDB_SPLIT_MODE = 707;       // 4 frames of 420 x 34: normal, selected, hovered, disabled
 
+// Backgrounds of the fragment start and stop fields, cut as the time field's (30 + 1 + 30
+// columns, 34 high), by what the field's marker bounds: a kept or a cut fragment, on the
+// timeline's own end ("edge") or inside it, or a collapsed cut.
+constexpr UINT IDB_FRAGMENT_COLLAPSED_STOP = 573;
+constexpr UINT IDB_FRAGMENT_COLLAPSED_START = 574;
+constexpr UINT IDB_FRAGMENT_KEPT_START_EDGE = 575;
+constexpr UINT IDB_FRAGMENT_CUT_STOP_EDGE = 576;
+constexpr UINT IDB_FRAGMENT_CUT_START_EDGE = 577;
+constexpr UINT IDB_FRAGMENT_KEPT_STOP_EDGE = 578;
+constexpr UINT IDB_FRAGMENT_KEPT_START = 378;
+constexpr UINT IDB_FRAGMENT_KEPT_STOP = 379;
+constexpr UINT IDB_FRAGMENT_CUT_STOP = 570;
+constexpr UINT IDB_FRAGMENT_CUT_START = 571;
+
 // The drawings served next to the built-in ones.
 std::vector<BitmapDrawing> EditBitmapDrawings();

@@ -2,6 +2,8 @@
 
 #include <QApplication>
 
+#include <tuple>
+
 #include "FrameTimes.h"
 #include "MarkerCommands.h"
 #include "ViewAccess.h"
@@ -12,6 +14,7 @@
 #include "controls/SkinEditFrames.h"
 #include "controls/SkinStatic.h"
 #include "core/XMLLangTable.h"
+#include "resources/BitmapResourcesEdits.h"
 
 namespace {
 
@@ -41,6 +44,42 @@ void CFragmentFields::ClearTexts()
         label->SetText(QString());
         label->SetTooltipText(QString());
     }
+}
+
+UINT CFragmentFields::GetTimeFieldBitmap(int32_t m, bool startField)
+{
+    tagSLIDERMARKER marker, before;
+    const bool collapsed = (m_slider.GetMarker(m, marker) && (marker.flags & SLIDER_MARKER_COLLAPSED)) ||
+                           (m > 0 && m_slider.GetMarker(m - 1, before) && (before.flags & SLIDER_MARKER_COLLAPSED));
+    if (collapsed)
+        return startField ? IDB_FRAGMENT_COLLAPSED_START : IDB_FRAGMENT_COLLAPSED_STOP;
+    const int32_t last = m_slider.GetMarkerCount() - 1;
+    // A boundary marker the user placed as a begin or end marker is no edge of the timeline.
+    auto placed = [&](int32_t i) {
+        tagSLIDERMARKER r;
+        return m_slider.GetMarker(i, r) && (r.flags & SLIDER_MARKER_BEGIN_END);
+    };
+    const bool edge = !((m != 0 || placed(0)) && (m != last || placed(last)));
+    switch (m_slider.GetMarkerKind(m)) {
+    case 0:
+        return startField ? (edge ? IDB_FRAGMENT_KEPT_START_EDGE : IDB_FRAGMENT_KEPT_START)
+                          : (edge ? IDB_FRAGMENT_CUT_STOP_EDGE : IDB_FRAGMENT_CUT_STOP);
+    case 1:
+        return startField ? (edge ? IDB_FRAGMENT_CUT_START_EDGE : IDB_FRAGMENT_CUT_START)
+                          : (edge ? IDB_FRAGMENT_KEPT_STOP_EDGE : IDB_FRAGMENT_KEPT_STOP);
+    default:
+        return 0;
+    }
+}
+
+void CFragmentFields::SetBackgrounds(int32_t startMarker, int32_t stopMarker)
+{
+    // A field whose marker bounds no kept fragment keeps the plain time field's look.
+    for (const auto& [id, marker, isStart] : {std::tuple {kStartField, startMarker, true}, std::tuple {kStopField, stopMarker, false}})
+        if (CSkinEditFramesEx* field = Field(m_view, id)) {
+            const UINT bitmap = GetTimeFieldBitmap(marker, isStart);
+            field->SetBkBitmap(bitmap ? bitmap : IDB_TIME_FIELD_BACK);
+        }
 }
 
 void CFragmentFields::UpdateIntervalsInfo(bool force)
@@ -79,6 +118,7 @@ void CFragmentFields::UpdateIntervalsInfo(bool force)
     }
     start->SetTime(f.start, force);
     stop->SetTime(f.stop, force);
+    SetBackgrounds(f.firstMarker, f.firstMarker + 1);
     if (f.flags & SLIDER_MARKER_COLLAPSED) {
         start->SetReadOnlyMode(TRUE);
         stop->SetReadOnlyMode(TRUE);
@@ -166,6 +206,11 @@ void CFragmentFields::ShowDraggedMarker(int32_t marker, int64_t time)
     if (!start || !stop)
         return;
     if (second < 0) {
+        if (!stop->IsReadOnlyMode()) {
+            stop->SetReadOnlyMode(TRUE);
+            start->SetReadOnlyMode(FALSE);
+        }
+        SetBackgrounds(marker, marker);
         start->SetTime(time, TRUE);
         stop->SetTime(time, TRUE);
     } else if (marker == first) {
@@ -173,6 +218,19 @@ void CFragmentFields::ShowDraggedMarker(int32_t marker, int64_t time)
     } else if (marker == second) {
         stop->SetTime(time, TRUE);
     }
+}
+
+void CFragmentFields::ShowDroppedMarker(int32_t marker)
+{
+    if (m_view.GetInputFileName().isEmpty())
+        return;
+    int32_t first = -1, second = -1;
+    m_markers.GetSelectedPair(first, second);
+    tagSLIDERINTERVAL f;
+    m_slider.GetCurrentInterval(f);
+    // A fragment under the cursor gives the fields its own backgrounds.
+    if (second < 0 && f.stop == -1)
+        SetBackgrounds(marker, marker);
 }
 
 void CFragmentFields::UpdateRemoveMarkersState(int64_t mediaDuration)

@@ -6,6 +6,7 @@
 #include <functional>
 
 #include "components/slider/QVLSliderCtrl.h"
+#include "platform/com/WinTypes.h"
 
 class IViewAccess;
 class CMarkerCommands;
@@ -24,10 +25,18 @@ public:
     // A marker on its way under the mouse: the field of the selected pair it stands for shows
     // its time, or both fields while no pair is whole.
     void ShowDraggedMarker(int32_t marker, int64_t time);
+    // A marker let go while no pair is whole and no fragment is under the cursor: both fields
+    // take its backgrounds.
+    void ShowDroppedMarker(int32_t marker);
+    // The background bitmap of the start or stop field for marker m: by the collapse of m or
+    // the marker before it, else by m's kind (a kept fragment begins or ends there) and
+    // whether m is one of the timeline's own ends; 0 where neither kind applies.
+    UINT GetTimeFieldBitmap(int32_t marker, bool startField);
     void UpdateRemoveMarkersState(int64_t mediaDuration);
 
 private:
     void ClearTexts();
+    void SetBackgrounds(int32_t startMarker, int32_t stopMarker);
 
     IViewAccess& m_view;
     IQVLSliderCtrl& m_slider;

@@ -187,8 +187,12 @@ void CVantorelAppView::CreateTemplateControls()
         case Kind::FullScreenButton: wnd = std::make_unique<CSkinButton>(); break;
         }
         auto* timeField = qobject_cast<CSkinEditFramesEx*>(wnd.get());
+        // The fragment fields start as the one kept fragment of a whole file.
         if (timeField)
-            timeField->SetBkBitmapParts(IDB_TIME_FIELD_BACK, 30, 1, 30);
+            timeField->SetBkBitmapParts(entry.id == IDC_FRAGMENT_START_FIELD ? IDB_FRAGMENT_KEPT_START_EDGE
+                                        : entry.id == IDC_FRAGMENT_END_FIELD ? IDB_FRAGMENT_KEPT_STOP_EDGE
+                                                                             : IDB_TIME_FIELD_BACK,
+                                        30, 1, 30);
         wnd->Create(this, QRect(0, 0, 10, 10), static_cast<UINT>(entry.id), QString(), true);
         if (timeField) {
             timeField->SetArrowBitmaps(IDB_TIME_FIELD_UP, IDB_TIME_FIELD_DOWN);
@@ -340,7 +344,9 @@ void CVantorelAppView::StyleControls()
     for (int id : {IDC_POSITION_FIELD, IDC_FRAGMENT_START_FIELD, IDC_FRAGMENT_END_FIELD}) {
         if (auto* field = qobject_cast<CSkinEditFramesEx*>(GetControl(id))) {
             field->SetTextColors(id == IDC_POSITION_FIELD ? 0xF0F0F0 : 0xC8C8C8, 0x7A7A7A);
-            field->SetBkColors(0x313131, 0x313131);
+            // The fragment fields' text stands on their background, which tells the fragment's kind.
+            const COLORREF back = id == IDC_POSITION_FIELD ? 0x313131 : CLR_NONE;
+            field->SetBkColors(back, back);
         }
     }
     // The video windows stay hidden until a file plays.

@@ -13,6 +13,7 @@
 #include "VantorelAppView.h"
 #include "app/ViewControls.h"
 #include "app/FrameCommands.h"
+#include "controls/MenuCaption.h"
 #include "controls/SkinButton.h"
 #include "controls/SkinSearchCtrl.h"
 #include "core/XMLLangTable.h"
@@ -323,7 +324,7 @@ void CVantorelAppView::ShowLibraryContextMenu()
     for (const Item& item : items) {
         if (item.id == ID_LIBRARY_SELECT_ALL || item.id == ID_LIBRARY_CLOSE)
             menu.addSeparator();
-        QAction* action = menu.addAction(GetLanguageString(QString::fromLatin1(item.key), QString::fromLatin1(item.text)));
+        QAction* action = menu.addAction(MenuCaption(GetLanguageString(QString::fromLatin1(item.key), QString::fromLatin1(item.text))));
         SetActionCommandId(action, item.id);
         action->setEnabled(item.enabled);
     }

@@ -62,6 +62,8 @@ void CWorkspaceEditing::OnMarkerMoved(int32_t marker)
     UpdateIntervalsInfo(false);
     // The fields show where it landed: the selected pair's times, or its own in both.
     UpdateSelectionFields();
+    if (m_pFragments)
+        m_pFragments->ShowDroppedMarker(index);
     UpdateRemoveMarkersState();
 }
 

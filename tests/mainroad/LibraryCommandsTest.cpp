@@ -6,10 +6,12 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QScrollBar>
+#include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
 
 #include "Fixtures.h"
+#include "core/XMLLangTable.h"
 #include "MainWindowFixture.h"
 #include "medialib/MediaLibraryCtrlThumbnails.h"
 #include "platform/shell/ShellOpen.h"
@@ -201,6 +203,40 @@ TEST_F(LibraryCommands, CopyAndBrowseTakeTheSelectedTilesInGridOrder)
         }
     }
     EXPECT_NE(std::find(states.begin(), states.end(), std::make_pair(UINT(ID_LIBRARY_DELETE), false)), states.end());
+}
+
+// Fault: the tile menu's copy item read "Copy To Clipboard\tCtrl + C": the language file writes
+// the shortcut after the two characters "\t", which no menu shows as text.
+TEST_F(LibraryCommands, TheTileMenuShowsNoShortcutTheLanguageFileWritesAsText)
+{
+    QTemporaryDir dir;
+    QFile file(dir.filePath(QStringLiteral("lang.xml")));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(R"(<?xml version="1.0" encoding="UTF-8"?>
+<XMLLang id="0" language="Test" version="1.0">
+<Text id="spl_copy_to_clipboard" text="Copy To Clipboard\tCtrl + C"/>
+</XMLLang>
+)");
+    file.close();
+    auto table = std::make_shared<CXMLLangTable>();
+    ASSERT_TRUE(table->Load(file.fileName()));
+    const std::shared_ptr<const CXMLLangTable> before = CurrentLanguage().Get();
+    CurrentLanguage().Set(table);
+    QStringList captions;
+    SetPopupMenuRunner([&](QMenu* menu, QPoint) -> UINT {
+        for (QAction* a : menu->actions())
+            if (!a->isSeparator())
+                captions << a->text();
+        return 0;
+    });
+    QContextMenuEvent key(QContextMenuEvent::Keyboard, QPoint(5, 5), Grid()->viewport()->mapToGlobal(QPoint(5, 5)));
+    QApplication::sendEvent(Grid()->viewport(), &key);
+    const bool shown = QTest::qWaitFor([&] { return !captions.isEmpty(); }, 2000);
+    CurrentLanguage().Set(before);
+    ASSERT_TRUE(shown);
+    EXPECT_TRUE(captions.contains(QStringLiteral("Copy To Clipboard"))) << captions.join(u'|').toStdString();
+    for (const QString& caption : captions)
+        EXPECT_FALSE(caption.contains(QLatin1Char('\\'))) << caption.toStdString();
 }
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include "MainWindowFixture.h"
 #include "app/AppServices.h"
 #include "app/FrameCommands.h"
+#include "batch/TaskListDialog.h"
 #include "dialogs/SeparateInitialPath.h"
 #include "prefs/CommonPreferencesDialog.h"
 #include "prefs/OutputFilesMaskDlg.h"
@@ -298,4 +299,31 @@ TEST_F(OutputMask, EveryFragmentsFilesAreNumberedAfterTheSourcesName)
     const QStringList files = QDir(out.path()).entryList(QDir::Files, QDir::Name);
     EXPECT_EQ(files, (QStringList {QStringLiteral("mkv_h264_aac_0001.mkv"), QStringLiteral("mkv_h264_aac_0002.mkv")}));
     Parts()->CloseMediaFile();
+}
+
+// Fault: with the mask on, the edit added to the batch a second time was proposed the name the
+// first task already writes.
+TEST_F(OutputMask, AnEditAddedToTheBatchAgainIsProposedANameNoTaskWrites)
+{
+    const QString fixture = QStringLiteral("mkv_h264_aac.mkv");
+    VANTOREL_REQUIRE_FIXTURE(fixture);
+    ASSERT_TRUE(Start());
+    EnableMask(QStringLiteral("[source]_part[n:2]"));
+    ASSERT_TRUE(OpenThroughMenu(FixturePath(fixture)));
+    MarkFragmentCut(20, 40);
+    CTaskListDialog* batch = View().GetBatchManager();
+    ASSERT_TRUE(batch);
+    QStringList proposals;
+    for (int i = 1; i <= 2; ++i) {
+        proposed.clear();
+        ASSERT_TRUE(ChooseFromMenu(kControlMenu, ID_ADD_EDIT_AS_BATCH_TASK));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return batch->GetTaskCount() == i; }, 5000)) << boxes.join(u'|').toStdString();
+        proposals << proposed;
+    }
+    EXPECT_EQ(proposals.at(0), QStringLiteral("mkv_h264_aac_part01.mkv"));
+    EXPECT_NE(proposals.at(1), proposals.at(0)) << "the second task would overwrite the first one's file";
+    const QVL_TimeLine* tasks[2] = {};
+    ASSERT_TRUE(batch->GetTask(0, &tasks[0]) && batch->GetTask(1, &tasks[1]) && tasks[0] && tasks[1]);
+    EXPECT_NE(tasks[0]->groups.front().output, tasks[1]->groups.front().output);
+    batch->ClearTaskList();
 }

@@ -18,6 +18,7 @@
 #include "platform/com/Variant.h"
 #include "player/MpegPlayer.h"
 #include "prefs/ControlPreferencesDlg.h"
+#include "resources/BitmapResources.h"
 #include "workspace/LibraryAdding.h"
 #include "workspace/LibraryPreview.h"
 #include "workspace/ProjectTabs.h"
@@ -375,4 +376,96 @@ TEST_F(SliderEvents, TheFragmentFieldsShowTheDraggedMarkersTime)
     EXPECT_EQ(stop->GetTime(), dropped);
     EXPECT_FALSE(start->IsReadOnlyMode());
     EXPECT_TRUE(stop->IsReadOnlyMode()) << "one marker chosen: its time is typed in the start field";
+}
+
+namespace {
+
+// The field shows bitmap id when its outer columns and its top and bottom rows are the
+// bitmap's: the caps drawn as they are, the middle column stretched between them.
+::testing::AssertionResult ShowsBackground(CSkinEditFramesEx* field, UINT id)
+{
+    BitmapResource picture;
+    if (!LoadBitmapResource(id, &picture))
+        return ::testing::AssertionFailure() << "no bitmap " << id;
+    const QImage shown = field->grab().toImage();
+    const int w = shown.width(), cap = 30;
+    const QPoint points[] = {{2, 17}, {w - 3, 17}, {w / 2, 2}, {w / 2, 29}, {1, 2}, {w - 2, 31}};
+    for (const QPoint at : points) {
+        const int x = at.x() < cap ? at.x() : at.x() >= w - cap ? at.x() - (w - picture.image.width()) : cap;
+        const QRgb want = picture.image.pixel(x, at.y()), got = shown.pixel(at);
+        if (qRed(want) != qRed(got) || qGreen(want) != qGreen(got) || qBlue(want) != qBlue(got))
+            return ::testing::AssertionFailure() << "at " << at.x() << "," << at.y() << " the field shows "
+                                                 << QColor(got).name().toStdString() << ", bitmap " << id << " "
+                                                 << QColor(want).name().toStdString();
+    }
+    return ::testing::AssertionSuccess();
+}
+
+} // namespace
+
+// Fault: the start and stop fields kept one look whatever they bounded, so a kept fragment, a
+// cut one, the timeline's ends and a collapsed cut read alike.
+TEST_F(SliderEvents, TheFragmentFieldsBackgroundsSayWhatTheirMarkersBound)
+{
+    VANTOREL_REQUIRE_FIXTURE(kFixture);
+    // Every picture is told apart from every other where the test reads it.
+    const UINT all[] = {573, 574, 575, 576, 577, 578, 378, 379, 570, 571};
+    for (UINT a : all)
+        for (UINT b : all)
+            if (a != b) {
+                BitmapResource pa, pb;
+                ASSERT_TRUE(LoadBitmapResource(a, &pa) && LoadBitmapResource(b, &pb));
+                EXPECT_NE(pa.image, pb.image) << a << " and " << b;
+            }
+
+    struct Row {
+        const char* what;
+        bool collapse;
+        int frame;        // clicked on the timeline's time of that picture (a collapsed cut takes no time)
+        int dragMarker;   // or: the marker of that index pressed and moved 5 pictures on
+        UINT start, stop;
+    };
+    // Markers at 0, 25, 60 and the end; 25 to 60 cut.
+    const Row rows[] = {
+        {"first fragment, kept from the timeline's start", false, 10, -1, 575, 379},
+        {"the cut fragment between two markers", false, 40, -1, 571, 570},
+        {"last fragment, kept to the timeline's end", false, 120, -1, 378, 578},
+        {"the marker ending the kept start dragged", false, 0, 1, 571, 379},
+        {"the marker beginning the kept end dragged", false, 0, 2, 378, 570},
+        {"first fragment, before a collapsed cut", true, 10, -1, 575, 573},
+        {"the fragment after a collapsed cut", true, 60, -1, 574, 578},
+    };
+    auto* start = qobject_cast<CSkinEditFramesEx*>(View().GetControl(IDC_FRAGMENT_START_FIELD));
+    auto* stop = qobject_cast<CSkinEditFramesEx*>(View().GetControl(IDC_FRAGMENT_END_FIELD));
+    ASSERT_TRUE(start && stop);
+    int n = 0;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        View().UpdateSettings([&](ViewSettings& o) { o.CollapseCutOutIntervals = row.collapse ? 1 : 0; });
+        const QString source = out.filePath(QStringLiteral("back%1.mp4").arg(n++));
+        ASSERT_TRUE(QFile::copy(FixturePath(kFixture), source) && OpenThroughMenu(source) && QTest::qWaitFor(VideoShown, 5000));
+        ASSERT_TRUE(QTest::qWaitFor(KeyFramesKnown, 20000));
+        MarkFragmentCut(25, 60);
+        ASSERT_EQ(View().GetSlider()->GetMarkerCount(), 4);
+        QWidget* w = Timeline();
+        QPoint to;
+        if (row.dragMarker < 0) {
+            QTest::mouseClick(w, Qt::LeftButton, {}, PointAt(row.frame * kFrame));
+        } else {
+            tagSLIDERMARKER m;
+            ASSERT_TRUE(View().GetSlider()->GetMarker(row.dragMarker, m));
+            const QPoint from = PointAt(m.time);
+            to = PointAt(m.time + 5 * kFrame);
+            QTest::mousePress(w, Qt::LeftButton, {}, from);
+            QMouseEvent move(QEvent::MouseMove, to, w->mapToGlobal(to), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(w, &move);
+        }
+        EXPECT_TRUE(QTest::qWaitFor([&] { return ShowsBackground(start, row.start) && ShowsBackground(stop, row.stop); }, 5000))
+            << "start: " << ShowsBackground(start, row.start).message() << "; stop: " << ShowsBackground(stop, row.stop).message();
+        Shot(QStringLiteral("fragment-fields-%1").arg(n).toLatin1().constData(), &Frame());
+        if (row.dragMarker >= 0)
+            QTest::mouseRelease(w, Qt::LeftButton, {}, to);
+        Parts()->CloseMediaFile();
+        Parts()->ProjectTabs()->ResetTimelineItems();
+    }
 }
