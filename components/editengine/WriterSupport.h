@@ -46,6 +46,11 @@ inline void Tell(const ProgressFn& fn, double output, double input, const QStrin
 HRESULT HResultFromAv(int averr);
 // A failed result from an FFmpeg error value, with its text.
 WriteResult FailedWith(const ff::Error& error);
+// A failed result with its message.
+inline WriteResult FailedWith(HRESULT hr, const QString& message) { return WriteResult {hr, message, QString()}; }
+// E_NOTIMPL: the job is not one this writer takes and goes on to the next; why says what kept it
+// (empty when the sources are not of its kind at all).
+inline WriteResult Declined(const QString& why) { return WriteResult {E_NOTIMPL, why, QString()}; }
 
 // Reads the next packet as every reader of the engine must: waits out EAGAIN, steps over up to
 // 1000 damaged packets (the demuxer resynchronises on the next one) and takes a failure at the
