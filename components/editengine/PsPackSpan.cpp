@@ -439,20 +439,7 @@ void ReadSound(CByteReader& reader, const PsSource& src, const PsSource::Sound& 
     }
 done:
     run.frames = SplitAudioFrames(sound.codec, run.bytes.data(), run.bytes.size());
-    size_t unit = 0;
-    std::vector<bool> taken(run.units.size(), false);
-    int64_t next = AV_NOPTS_VALUE;
-    for (const AudioFrame& f : run.frames) {
-        while (unit + 1 < run.units.size() && run.units[unit + 1].at <= f.offset)
-            ++unit;
-        int64_t t = next;
-        if (!run.units.empty() && !taken[unit] && run.units[unit].pts != AV_NOPTS_VALUE) {
-            t = run.units[unit].pts;
-            taken[unit] = true;
-        }
-        run.times.push_back(t);
-        next = t == AV_NOPTS_VALUE ? AV_NOPTS_VALUE : t + f.duration;
-    }
+    run.times = TimeFramesOfUnits(run.frames, run.units, AV_NOPTS_VALUE);
 }
 
 } // namespace

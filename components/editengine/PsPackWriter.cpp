@@ -24,7 +24,7 @@ public:
         // The navigation pack before the key's, then the key's pack without the picture before.
         if (span.from < span.keyPack) {
             if (m_cancel.load())
-                return Stopped(why);
+                return CopyStopped(why);
             if (const HRESULT hr = Shifted(reader, span.from, span.keyPack, offset, why); FAILED(hr))
                 return hr;
         }
@@ -59,7 +59,7 @@ public:
         const auto rebuildPacks = [&](int64_t& at, int64_t limit) -> HRESULT {
             while (at < limit) {
                 if (m_cancel.load())
-                    return Stopped(why);
+                    return CopyStopped(why);
                 if (!PackItems(reader, at, src.size, items))
                     return Damaged(src, at, why);
                 if (const HRESULT hr = Rebuilt(reader, src, items, 0, INT64_MAX, false, offset, why, drop); FAILED(hr))
@@ -82,7 +82,7 @@ public:
         }
         for (int64_t copied = at; offset == 0 && copied < plainEnd;) {
             if (m_cancel.load())
-                return Stopped(why);
+                return CopyStopped(why);
             const int64_t step = std::min(kCopyStep, plainEnd - copied);
             if (const HRESULT hr = CopyRange(src.file, copied, step, why); FAILED(hr))
                 return hr;
@@ -102,7 +102,7 @@ public:
                     FAILED(hr))
                     return hr;
         }
-        return m_cancel.load() ? Stopped(why) : S_OK;
+        return m_cancel.load() ? CopyStopped(why) : S_OK;
     }
 
     // Ends the output with the program end code, unless it ends with one.
@@ -114,7 +114,6 @@ public:
         return Write(endCode, 4, why);
     }
 
-    bool DiskFull() const { return m_diskFull; }
 
 private:
     // Whether a packet of a pack goes out, by its place and its bytes.
@@ -274,7 +273,7 @@ private:
     {
         for (int64_t at = from; at < to;) {
             if (m_cancel.load())
-                return Stopped(why);
+                return CopyStopped(why);
             int64_t got = 0;
             const uint8_t* p = reader.At(at, std::min(kWindowBytes, to - at), &got);
             if (!p || got <= 0) {
@@ -335,7 +334,7 @@ private:
             if (n < 0 && errno == EINTR)
                 continue;
             if (n <= 0)
-                return WriteFailed(n < 0 ? errno : EIO, why);
+                return OutputWriteFailed(m_out.fileName(), n < 0 ? errno : EIO, why);
             done += n;
         }
         if (size >= 4)
@@ -343,23 +342,9 @@ private:
         return S_OK;
     }
 
-    HRESULT WriteFailed(int err, QString* why)
-    {
-        *why = QStringLiteral("The output %1 cannot be written: %2").arg(m_out.fileName(), QString::fromLocal8Bit(std::strerror(err)));
-        m_diskFull = err == ENOSPC || err == EDQUOT || err == EFBIG;
-        return E_FAIL;
-    }
-
-    HRESULT Stopped(QString* why)
-    {
-        *why = QStringLiteral("Stopped");
-        return E_ABORT;
-    }
-
     QFile& m_out;
     const std::atomic<bool>& m_cancel;
     bool m_kernelCopies = true;  // until a file system refuses
-    bool m_diskFull = false;
     uint8_t m_tail[4] = {};      // the output's last bytes
     std::vector<uint8_t> m_buffer;
 };
@@ -370,12 +355,11 @@ WriteResult WriteClips(const OutputJob& job, Sources& sources, const std::vector
                        const ProgressFn& progress)
 {
     QFile out(job.path);
-    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered))
-        return FailedWith(out.error() == QFileDevice::PermissionsError ? E_ACCESSDENIED : E_FAIL,
-                          QStringLiteral("The output %1 cannot be written: %2").arg(job.path, out.errorString()));
+    WriteResult r;
+    if (!OpenOutputFile(out, &r))
+        return r;
     CPackWriter writer(out, cancel);
     int64_t offset = 0, outEnd = 0;
-    WriteResult r;
     for (size_t c = 0; c < job.clips.size() && SUCCEEDED(r.hr); ++c) {
         PsSource& src = *sources.at(job.clips[c].source);
         const PsSpan& span = spans[c];
@@ -391,19 +375,11 @@ WriteResult WriteClips(const OutputJob& job, Sources& sources, const std::vector
     }
     if (SUCCEEDED(r.hr))
         r.hr = writer.Finish(&r.message);
-    out.close();
-    if (SUCCEEDED(r.hr) && out.error() != QFileDevice::NoError) {
-        r.hr = E_FAIL;
-        r.message = QStringLiteral("The output %1 cannot be written: %2").arg(job.path, out.errorString());
-    }
-    if (FAILED(r.hr)) {
-        QFile::remove(job.path);
-        if (r.hr == VFW_E_INVALID_FILE_FORMAT)
-            return Declined(r.message);
-        if (r.hr == E_FAIL && writer.DiskFull())
-            r.hr = E_DISK_FULL;
+    CloseOutputFile(out, &r);
+    if (r.hr == VFW_E_INVALID_FILE_FORMAT)
+        return Declined(r.message);
+    if (FAILED(r.hr))
         return r;
-    }
     if (progress)
         progress(1.0, 1.0, job.clips.back().source, int(job.clips.size()) - 1);
     return r;

@@ -176,7 +176,6 @@ public:
         return hr;
     }
 
-    bool DiskFull() const { return m_diskFull; }
     // What the last Copy wrote of the lead stream.
     const TsLeadCopied& LeadCopied() const { return m_leadCopied; }
 
@@ -229,7 +228,7 @@ private:
         bool headDue = !span.sounds.empty();
         for (int64_t pos = span.from; pos < span.to;) {
             if (m_cancel.load())
-                return Stopped(why);
+                return CopyStopped(why);
             const int64_t size = std::min<int64_t>(int64_t(windowPackets) * m_stride, span.to - pos);
             if (!ReadWindow(pos, size, why))
                 return E_FAIL;
@@ -263,7 +262,7 @@ private:
         if (const HRESULT hr = Flush(why); FAILED(hr))
             return hr;
         // A stop after the last window still leaves no output.
-        return m_cancel.load() ? Stopped(why) : S_OK;
+        return m_cancel.load() ? CopyStopped(why) : S_OK;
     }
 
     // Decides for one packet of the window at byte at of the source: left out, kept as it is,
@@ -477,19 +476,6 @@ private:
             m_pieces.push_back(Piece {record, size});
     }
 
-    HRESULT Stopped(QString* why)
-    {
-        *why = QStringLiteral("Stopped");
-        return E_ABORT;
-    }
-
-    HRESULT WriteFailed(int err, QString* why)
-    {
-        *why = QStringLiteral("The output %1 cannot be written: %2").arg(m_out.fileName(), QString::fromLocal8Bit(std::strerror(err)));
-        m_diskFull = err == ENOSPC || err == EDQUOT || err == EFBIG;
-        return E_FAIL;
-    }
-
     // Writes what the window's pieces hold, in gathered writes.
     HRESULT Flush(QString* why)
     {
@@ -514,7 +500,7 @@ private:
             if (done < 0) {
                 if (errno == EINTR)
                     continue;
-                return WriteFailed(errno, why);
+                return OutputWriteFailed(m_out.fileName(), errno, why);
             }
             // A short write: on from where it stopped.
             size_t rest = size_t(done);
@@ -550,7 +536,6 @@ private:
     std::vector<uint8_t> m_edge;    // sound rebuilt at a clip's ends
     size_t m_edgeUsed = 0;
     std::vector<iovec> m_iov;
-    bool m_diskFull = false;
 };
 
 } // namespace
@@ -563,13 +548,12 @@ WriteResult WriteSpans(const OutputJob& job, Sources& sources, const TsSource& f
     for (const Span& span : spans)
         total += span.to - span.from;
     QFile out(job.path);
-    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered))
-        return FailedWith(out.error() == QFileDevice::PermissionsError ? E_ACCESSDENIED : E_FAIL,
-                          QStringLiteral("The output %1 cannot be written: %2").arg(job.path, out.errorString()));
-    auto failed = [&](WriteResult r) {
-        out.close();
-        QFile::remove(job.path);
+    WriteResult r;
+    if (!OpenOutputFile(out, &r))
         return r;
+    auto failed = [&](WriteResult f) {
+        CloseOutputFile(out, &f);
+        return f;
     };
     CPacketCopier copier(out, cancel);
     int64_t done = 0;
@@ -578,7 +562,6 @@ WriteResult WriteSpans(const OutputJob& job, Sources& sources, const TsSource& f
     // the reorder delay at the seam), but decodes nothing before the last one's pictures.
     const size_t programs = first.programLeads.size();
     std::vector<int64_t> offsets(programs, 0), outEnds(programs, 0), outDecodeEnds(programs, 0);
-    WriteResult r;
     for (size_t c = 0; c < job.clips.size(); ++c) {
         if (IsLate(late, c)) {
             if (WriteResult ready = late->wait(c); FAILED(ready.hr) || ready.hr == E_NOTIMPL)
@@ -610,21 +593,15 @@ WriteResult WriteSpans(const OutputJob& job, Sources& sources, const TsSource& f
         };
         r.hr = copier.Copy(src, span, offsets, c > 0, tell, &r.message);
         if (FAILED(r.hr)) {
-            if (r.hr == VFW_E_INVALID_FILE_FORMAT)
-                return failed(Declined(r.message));
-            if (r.hr == E_FAIL && copier.DiskFull())
-                r.hr = E_DISK_FULL;
-            return failed(r);
+            return failed(r.hr == VFW_E_INVALID_FILE_FORMAT ? Declined(r.message) : r);
         }
         done += span.to - span.from;
         if (copied)
             copied->push_back(copier.LeadCopied());
     }
-    out.close();
-    if (out.error() != QFileDevice::NoError) {
-        QFile::remove(job.path);
-        return FailedWith(E_FAIL, QStringLiteral("The output %1 cannot be written: %2").arg(job.path, out.errorString()));
-    }
+    CloseOutputFile(out, &r);
+    if (FAILED(r.hr))
+        return r;
     if (progress)
         progress(1.0, 1.0, job.clips.back().source, int(job.clips.size()) - 1);
     return r;

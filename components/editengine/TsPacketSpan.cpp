@@ -266,21 +266,7 @@ bool ReadUnits(CTsUnitReader& reader, int pid, int64_t from, int64_t limit, F en
 void TimeFrames(AVCodecID codec, UnitRun& run)
 {
     run.frames = SplitAudioFrames(codec, run.bytes.data(), run.bytes.size());
-    run.times.clear();
-    size_t unit = 0;
-    std::vector<bool> taken(run.units.size(), false);
-    int64_t next = kNoTs;
-    for (const AudioFrame& f : run.frames) {
-        while (unit + 1 < run.units.size() && run.units[unit + 1].at <= f.offset)
-            ++unit;
-        int64_t t = next;
-        if (!run.units.empty() && !taken[unit] && run.units[unit].pts != kNoTs) {
-            t = run.units[unit].pts;
-            taken[unit] = true;
-        }
-        run.times.push_back(t);
-        next = t == kNoTs ? kNoTs : t + f.duration;
-    }
+    run.times = TimeFramesOfUnits(run.frames, run.units, kNoTs);
 }
 
 // The rebuilt unit of bytes [a, b) of a run.
