@@ -48,19 +48,27 @@ void SectionPacket(std::vector<uint8_t>& t, const uint8_t* p, Packet& out)
     std::memcpy(out.data() + 5, t.data(), t.size());
 }
 
-// The program map table rebuilt without the left-out PIDs, as one packet; false when the table
-// does not fit one packet.
-bool RebuildPmt(const uint8_t* p, TsSource& src, Packet& out)
+// Where the section of table tableId that a packet begins lies: its first byte and its length
+// (from after the length field, the CRC included); false when the packet begins none, or one
+// shorter than minLength or running past the packet.
+bool SectionIn(const uint8_t* p, int tableId, int minLength, int* sec, int* length)
 {
     const int at = PayloadOffset(p);
     if (at >= kPacket - 1)
         return false;
-    const int sec = at + 1 + p[at];
-    if (sec + 3 > kPacket || p[sec] != 0x02)
+    *sec = at + 1 + p[at];
+    if (*sec + 3 > kPacket || p[*sec] != tableId)
         return false;
-    const int length = ((p[sec + 1] & 0x0F) << 8) | p[sec + 2];
-    const int end = sec + 3 + length;  // one past the CRC
-    if (length < 13 || end > kPacket)
+    *length = ((p[*sec + 1] & 0x0F) << 8) | p[*sec + 2];
+    return *length >= minLength && *sec + 3 + *length <= kPacket;
+}
+
+// The program map table rebuilt without the left-out PIDs, as one packet; false when the table
+// does not fit one packet.
+bool RebuildPmt(const uint8_t* p, TsSource& src, Packet& out)
+{
+    int sec = 0, length = 0;
+    if (!SectionIn(p, 0x02, 13, &sec, &length))
         return false;
     const uint8_t* s = p + sec;
     std::vector<uint8_t> t(s, s + 12);
@@ -88,14 +96,8 @@ bool RebuildPmt(const uint8_t* p, TsSource& src, Packet& out)
 // the table does not fit one packet.
 bool RebuildPat(const uint8_t* p, const std::map<int, Packet>& pmts, Packet& out)
 {
-    const int at = PayloadOffset(p);
-    if (at >= kPacket - 1)
-        return false;
-    const int sec = at + 1 + p[at];
-    if (sec + 3 > kPacket || p[sec] != 0x00)
-        return false;
-    const int length = ((p[sec + 1] & 0x0F) << 8) | p[sec + 2];
-    if (length < 9 || sec + 3 + length > kPacket)
+    int sec = 0, length = 0;
+    if (!SectionIn(p, 0x00, 9, &sec, &length))
         return false;
     const uint8_t* s = p + sec;
     std::vector<uint8_t> t(s, s + 8);
