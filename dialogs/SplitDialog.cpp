@@ -2,16 +2,10 @@
 
 #include <QCloseEvent>
 #include <QCoreApplication>
-#include <QDir>
-#include <QDragEnterEvent>
-#include <QDropEvent>
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QMenu>
-#include <QMimeData>
-#include <QPainter>
 #include <QRadioButton>
-#include <QUrl>
 #include <utility>
 
 #include "controls/MessageBoxes.h"

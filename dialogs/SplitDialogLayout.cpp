@@ -1,18 +1,8 @@
 #include "SplitDialog.h"
 
 // The split window's controls as they are made and laid out.
-#include <QCloseEvent>
-#include <QCoreApplication>
-#include <QDir>
-#include <QDragEnterEvent>
-#include <QDropEvent>
-#include <QFileInfo>
-#include <QKeyEvent>
 #include <QMenu>
-#include <QMimeData>
-#include <QPainter>
 #include <QRadioButton>
-#include <QUrl>
 #include <utility>
 
 #include "controls/MessageBoxes.h"

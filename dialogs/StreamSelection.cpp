@@ -1,13 +1,6 @@
 #include "StreamSelection.h"
 
-#include <QApplication>
-#include <QCoreApplication>
 #include <QFileInfo>
-#include <QMenu>
-#include <QPainter>
-#include <QScreen>
-#include <QScrollArea>
-#include <QScrollBar>
 #include <set>
 
 #include "StreamSelectionPanel.h"

@@ -4,7 +4,6 @@
 // the thumbnails of its video streams.
 #include <QApplication>
 #include <QCoreApplication>
-#include <QFileInfo>
 #include <QMenu>
 #include <QPainter>
 #include <QScreen>

@@ -1,19 +1,8 @@
 #include "medialib/MediaLibraryCtrlThumbnails.h"
 
-#include <QApplication>
-#include <QCursor>
-#include <QDragEnterEvent>
-#include <QDragMoveEvent>
-#include <QDropEvent>
-#include <QKeyEvent>
-#include <QMouseEvent>
 #include <QPaintEvent>
-#include <QMimeData>
 #include <QPainter>
-#include <QPainterPath>
 #include <QScrollBar>
-#include <QToolTip>
-#include <QtEndian>
 
 #include <algorithm>
 #include <map>

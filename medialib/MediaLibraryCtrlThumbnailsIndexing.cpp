@@ -1,20 +1,7 @@
 #include "medialib/MediaLibraryCtrlThumbnails.h"
 
 // The library grid's thumbnail cache, and the indexing and analysis of its entries.
-#include <QApplication>
-#include <QCursor>
-#include <QDragEnterEvent>
-#include <QDragMoveEvent>
-#include <QDropEvent>
-#include <QKeyEvent>
-#include <QMouseEvent>
-#include <QPaintEvent>
-#include <QMimeData>
-#include <QPainter>
-#include <QPainterPath>
 #include <QScrollBar>
-#include <QToolTip>
-#include <QtEndian>
 
 #include <algorithm>
 #include <map>
