@@ -153,6 +153,11 @@ public:
     void setVisible(bool visible) override;
 
 private:
+    void CreateFileList();
+    void CreateLabels();
+    void AttachNameMenu();
+    void CreateButtons();
+    void CreateModeChoice();
     void LayOut();
     void LoadSettings();
     void SaveSettings();

@@ -320,6 +320,13 @@ private:
 
     // ---- Analysis graph ----
     HRESULT BuildAnalysisGraph(const QString& path, int32_t fileType);
+    // The reader, the AVI splitter the profile (or a camera's chunks) names, and a DV splitter
+    // after it where the file carries DV.
+    HRESULT BuildAviGraph(const QString& path);
+    // Creates a filter (from module, when one is named), adds it to the graph under name and
+    // connects upstream's first output to it.
+    HRESULT AddDownstreamFilter(REFCLSID clsid, const QString& module, LPCWSTR name, IBaseFilter* upstream,
+                                ComPtr<IBaseFilter>& filter);
     HRESULT AddSourceFilter(REFCLSID source, const QString& path);
     static HRESULT ConnectFirstPins(IGraphBuilder* graph, IBaseFilter* upstream, IBaseFilter* downstream,
                                     const AM_MEDIA_TYPE* pmt, bool direct);

@@ -133,6 +133,83 @@ void RunBounded(IGraphBuilder* graph, LONG waitMs)
     control->Stop();
 }
 
+// A sample grabber put between a stream's output pin and the filter downstream of it.
+struct Splice {
+    ComPtr<IPin> pin;
+    ComPtr<IBaseFilter> grabberFilter;
+    ComPtr<ISampleGrabber> grabber;
+    std::unique_ptr<SampleGrabberForWMVGetMaxTime> callback;
+    ComPtr<IPin> downstream;
+};
+
+// Puts a grabber that notes the latest sample time between pin and its peer; false (with the
+// stream connected as before) where that cannot be done.
+bool SpliceGrabber(IGraphBuilder* graph, const ComPtr<IPin>& pin, Splice& s)
+{
+    ComPtr<IPin> downstream = ConnectedPeer(pin.Get());
+    if (!downstream)
+        return false;
+    s.pin = pin;
+    s.downstream = downstream;
+    s.grabberFilter = CreateGrabber(graph, s.grabber);
+    if (!s.grabberFilter)
+        return false;
+    graph->Disconnect(pin.Get());
+    graph->Disconnect(downstream.Get());
+    ComPtr<IPin> gin = FirstPin(s.grabberFilter.Get(), false), gout = FirstPin(s.grabberFilter.Get(), true);
+    ComPtr<IEnumMediaTypes> types;
+    HRESULT hr = pin->EnumMediaTypes(types.GetAddressOf());
+    bool spliced = false;
+    bool usable = false;
+    AM_MEDIA_TYPE* mt = nullptr;
+    while (SUCCEEDED(hr) && types && types->Next(1, &mt, nullptr) == S_OK && mt) {
+        std::unique_ptr<AM_MEDIA_TYPE, void (*)(AM_MEDIA_TYPE*)> owned(mt, DeleteMediaType);
+        mt = nullptr;
+        if (owned->formattype == FORMAT_VideoInfo2)
+            continue;
+        usable = true;
+        s.grabber->SetMediaType(owned.get());
+        if (SUCCEEDED(hr = graph->ConnectDirect(pin.Get(), gin.Get(), owned.get()))
+            && SUCCEEDED(hr = graph->ConnectDirect(gout.Get(), downstream.Get(), owned.get()))) {
+            s.callback = std::make_unique<SampleGrabberForWMVGetMaxTime>(*owned);
+            s.grabber->SetCallback(s.callback.get(), 1);
+            s.grabber->SetOneShot(FALSE);
+            spliced = true;
+        } else {
+            g_Logger.Write("CMediaTypeChecker::CalcLastSampleStartTimeForAllStreams failed connect pSplitterOutputPin, pGrabberInputPin hr=")
+                .WriteHex(static_cast<uint32_t>(hr))
+                .Write("\r\n");
+        }
+        break;
+    }
+    if (!usable)
+        g_Logger.Write("CMediaTypeChecker::CalcLastSampleStartTimeForAllStreams failed pSplitterOutputPin->EnumMediaTypes hr=")
+            .WriteHex(static_cast<uint32_t>(hr))
+            .Write("\r\n");
+    if (!spliced) {
+        // The stream keeps its own renderer: a failed splice must not leave it unconnected.
+        graph->Disconnect(pin.Get());
+        graph->Disconnect(gin.Get());
+        graph->Disconnect(gout.Get());
+        graph->RemoveFilter(s.grabberFilter.Get());
+        graph->ConnectDirect(pin.Get(), downstream.Get(), nullptr);
+    }
+    return spliced;
+}
+
+// Takes the grabber out and connects the stream as it was.
+void Unsplice(IGraphBuilder* graph, Splice& s)
+{
+    ComPtr<IPin> gin = FirstPin(s.grabberFilter.Get(), false), gout = FirstPin(s.grabberFilter.Get(), true);
+    graph->Disconnect(s.pin.Get());
+    graph->Disconnect(gin.Get());
+    graph->Disconnect(gout.Get());
+    graph->Disconnect(s.downstream.Get());
+    graph->RemoveFilter(s.grabberFilter.Get());
+    s.grabber->SetCallback(nullptr, 1);
+    graph->Connect(s.pin.Get(), s.downstream.Get());
+}
+
 } // namespace
 
 void CMediaTypeChecker::CalcLastSampleStartTimeForAllStreams(int64_t* last, int64_t* lastVideo)
@@ -141,68 +218,11 @@ void CMediaTypeChecker::CalcLastSampleStartTimeForAllStreams(int64_t* last, int6
     auto seeking = Query<IMediaSeeking>(graph, IID_IMediaSeeking);
     if (!graph || !m_pStreamFilter || !seeking)
         return;
-    struct Splice {
-        ComPtr<IPin> pin;
-        ComPtr<IBaseFilter> grabberFilter;
-        ComPtr<ISampleGrabber> grabber;
-        std::unique_ptr<SampleGrabberForWMVGetMaxTime> callback;
-        ComPtr<IPin> downstream;
-    };
     std::vector<Splice> splices;
     for (const auto& pin : PinsOf(m_pStreamFilter.Get())) {
-        if (!IsOutputPin(pin.Get()))
-            continue;
-        ComPtr<IPin> downstream = ConnectedPeer(pin.Get());
-        if (!downstream)
-            continue;
-        Splice s;
-        s.pin = pin;
-        s.downstream = downstream;
-        s.grabberFilter = CreateGrabber(graph, s.grabber);
-        if (!s.grabberFilter)
-            continue;
-        graph->Disconnect(pin.Get());
-        graph->Disconnect(downstream.Get());
-        ComPtr<IPin> gin = FirstPin(s.grabberFilter.Get(), false), gout = FirstPin(s.grabberFilter.Get(), true);
-        ComPtr<IEnumMediaTypes> types;
-        HRESULT hr = pin->EnumMediaTypes(types.GetAddressOf());
-        bool spliced = false;
-        bool usable = false;
-        AM_MEDIA_TYPE* mt = nullptr;
-        while (SUCCEEDED(hr) && types && types->Next(1, &mt, nullptr) == S_OK && mt) {
-            std::unique_ptr<AM_MEDIA_TYPE, void (*)(AM_MEDIA_TYPE*)> owned(mt, DeleteMediaType);
-            mt = nullptr;
-            if (owned->formattype == FORMAT_VideoInfo2)
-                continue;
-            usable = true;
-            s.grabber->SetMediaType(owned.get());
-            if (SUCCEEDED(hr = graph->ConnectDirect(pin.Get(), gin.Get(), owned.get()))
-                && SUCCEEDED(hr = graph->ConnectDirect(gout.Get(), downstream.Get(), owned.get()))) {
-                s.callback = std::make_unique<SampleGrabberForWMVGetMaxTime>(*owned);
-                s.grabber->SetCallback(s.callback.get(), 1);
-                s.grabber->SetOneShot(FALSE);
-                spliced = true;
-            } else {
-                g_Logger.Write("CMediaTypeChecker::CalcLastSampleStartTimeForAllStreams failed connect pSplitterOutputPin, pGrabberInputPin hr=")
-                    .WriteHex(static_cast<uint32_t>(hr))
-                    .Write("\r\n");
-            }
-            break;
-        }
-        if (!usable)
-            g_Logger.Write("CMediaTypeChecker::CalcLastSampleStartTimeForAllStreams failed pSplitterOutputPin->EnumMediaTypes hr=")
-                .WriteHex(static_cast<uint32_t>(hr))
-                .Write("\r\n");
-        if (!spliced) {
-            // The stream keeps its own renderer: a failed splice must not leave it unconnected.
-            graph->Disconnect(pin.Get());
-            graph->Disconnect(gin.Get());
-            graph->Disconnect(gout.Get());
-            graph->RemoveFilter(s.grabberFilter.Get());
-            graph->ConnectDirect(pin.Get(), downstream.Get(), nullptr);
-            continue;
-        }
-        splices.push_back(std::move(s));
+        Splice sp;
+        if (IsOutputPin(pin.Get()) && SpliceGrabber(graph, pin, sp))
+            splices.push_back(std::move(sp));
     }
 
     LONGLONG duration = 0;
@@ -211,16 +231,8 @@ void CMediaTypeChecker::CalcLastSampleStartTimeForAllStreams(int64_t* last, int6
     seeking->SetPositions(&start, AM_SEEKING_AbsolutePositioning, nullptr, AM_SEEKING_NoPositioning);
     RunBounded(graph, kGrabWaitMs);
 
-    for (Splice& s : splices) {
-        ComPtr<IPin> gin = FirstPin(s.grabberFilter.Get(), false), gout = FirstPin(s.grabberFilter.Get(), true);
-        graph->Disconnect(s.pin.Get());
-        graph->Disconnect(gin.Get());
-        graph->Disconnect(gout.Get());
-        graph->Disconnect(s.downstream.Get());
-        graph->RemoveFilter(s.grabberFilter.Get());
-        s.grabber->SetCallback(nullptr, 1);
-        graph->Connect(s.pin.Get(), s.downstream.Get());
-    }
+    for (Splice& s : splices)
+        Unsplice(graph, s);
     int64_t largest = 0, largestVideo = 0;
     bool video = false;
     for (const Splice& s : splices) {

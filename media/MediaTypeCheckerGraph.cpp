@@ -74,6 +74,43 @@ HRESULT CMediaTypeChecker::DetectFileType(const QString& path, const QString& in
     return hr;
 }
 
+HRESULT CMediaTypeChecker::AddDownstreamFilter(REFCLSID clsid, const QString& module, LPCWSTR name, IBaseFilter* upstream,
+                                               ComPtr<IBaseFilter>& filter)
+{
+    HRESULT hr = CreateFilter(clsid, module, filter.GetAddressOf());
+    if (FAILED(hr))
+        return hr;
+    if (FAILED(hr = m_pGraphBuilder->AddFilter(filter.Get(), name)))
+        return hr;
+    return ConnectFirstPins(m_pGraphBuilder.Get(), upstream, filter.Get(), nullptr, true);
+}
+
+HRESULT CMediaTypeChecker::BuildAviGraph(const QString& path)
+{
+    HRESULT hr = AddSourceFilter(CLSID_AsyncReader, path);
+    if (FAILED(hr))
+        return hr;
+    GUID clsid = ProfileParser(m_strProfile).GetFilterCLSID(PROFILE_ROLE_DMX, PROFILE_ATTR_CONTAINER, 3);
+    m_nFileType = MFT_AVI;  // the chunk test reads the type
+    if (HasGpsOrGSensorChunk())
+        clsid = CLSID_CameraAviSplitter;
+    if (clsid == GUID_NULL)
+        clsid = CLSID_AviSplitter;
+    if (FAILED(hr = AddDownstreamFilter(clsid, QString(), u"Avi Splitter", m_pSourceFilter.Get(), m_pFirstSplitter)))
+        return hr;
+    for (const auto& pin : PinsOf(m_pFirstSplitter.Get())) {
+        if (!IsOutputPin(pin.Get()))
+            continue;
+        ++m_nSplitterOutputCount;
+        if (IsDVPin(pin.Get()))
+            m_nDVFlag = 1;
+    }
+    if (m_nDVFlag)
+        return AddDownstreamFilter(CLSID_DVSplitter, QString(), u"DV Splitter", m_pFirstSplitter.Get(), m_pStreamFilter);
+    m_pStreamFilter = m_pFirstSplitter;
+    return S_OK;
+}
+
 HRESULT CMediaTypeChecker::BuildAnalysisGraph(const QString& path, int32_t fileType)
 {
     switch (fileType) {
@@ -102,38 +139,8 @@ HRESULT CMediaTypeChecker::BuildAnalysisGraph(const QString& path, int32_t fileT
     };
 
     switch (fileType) {
-    case MFT_AVI: {
-        if (FAILED(hr = AddSourceFilter(CLSID_AsyncReader, path)))
-            return hr;
-        GUID clsid = ProfileParser(m_strProfile).GetFilterCLSID(PROFILE_ROLE_DMX, PROFILE_ATTR_CONTAINER, 3);
-        m_nFileType = MFT_AVI;  // the chunk test reads the type
-        if (HasGpsOrGSensorChunk())
-            clsid = CLSID_CameraAviSplitter;
-        if (clsid == GUID_NULL)
-            clsid = CLSID_AviSplitter;
-        if (FAILED(hr = CreateFilter(clsid, QString(), m_pFirstSplitter.GetAddressOf())))
-            return hr;
-        if (FAILED(hr = graph->AddFilter(m_pFirstSplitter.Get(), u"Avi Splitter")))
-            return hr;
-        if (FAILED(hr = ConnectFirstPins(graph, m_pSourceFilter.Get(), m_pFirstSplitter.Get(), nullptr, true)))
-            return hr;
-        for (const auto& pin : PinsOf(m_pFirstSplitter.Get())) {
-            if (!IsOutputPin(pin.Get()))
-                continue;
-            ++m_nSplitterOutputCount;
-            if (IsDVPin(pin.Get()))
-                m_nDVFlag = 1;
-        }
-        if (m_nDVFlag) {
-            if (FAILED(hr = CreateFilter(CLSID_DVSplitter, QString(), m_pStreamFilter.GetAddressOf())))
-                return hr;
-            if (FAILED(hr = graph->AddFilter(m_pStreamFilter.Get(), u"DV Splitter")))
-                return hr;
-            return ConnectFirstPins(graph, m_pFirstSplitter.Get(), m_pStreamFilter.Get(), nullptr, true);
-        }
-        m_pStreamFilter = m_pFirstSplitter;
-        return S_OK;
-    }
+    case MFT_AVI:
+        return BuildAviGraph(path);
     case MFT_WINDOWS_MEDIA:
         if (FAILED(hr = AddSourceFilter(CLSID_WMAsfReader, path)))
             return hr;
@@ -142,11 +149,7 @@ HRESULT CMediaTypeChecker::BuildAnalysisGraph(const QString& path, int32_t fileT
     case MFT_MPEG_AUDIO:
         if (FAILED(hr = AddSourceFilter(CLSID_AsyncReader, path)))
             return hr;
-        if (FAILED(hr = CreateFilter(CLSID_MpaDemuxer, QString(), m_pStreamFilter.GetAddressOf())))
-            return hr;
-        if (FAILED(hr = graph->AddFilter(m_pStreamFilter.Get(), u"QVL_MPA_DEMUXER Splitter")))
-            return hr;
-        return ConnectFirstPins(graph, m_pSourceFilter.Get(), m_pStreamFilter.Get(), nullptr, true);
+        return AddDownstreamFilter(CLSID_MpaDemuxer, QString(), u"QVL_MPA_DEMUXER Splitter", m_pSourceFilter.Get(), m_pStreamFilter);
     case MFT_MPEG2_PROGRAM: case MFT_MPEG2_TRANSPORT: case MFT_MPEG2_VIDEO: case MFT_MPEG1_SYSTEM:
     case MFT_MPEG1_VIDEO: case MFT_H264_VIDEO: case MFT_MP4: case MFT_FLV: {
         const bool mpeg = fileType != MFT_MP4 && fileType != MFT_FLV;
@@ -155,11 +158,8 @@ HRESULT CMediaTypeChecker::BuildAnalysisGraph(const QString& path, int32_t fileT
         GUID clsid {};
         QString name;
         profileDemux(fileType == MFT_MP4 ? 1 : fileType == MFT_FLV ? 4 : 0, clsid, name);
-        if (FAILED(hr = CreateFilter(clsid, module(clsid), m_pStreamFilter.GetAddressOf())))
-            return hr;
-        if (FAILED(hr = graph->AddFilter(m_pStreamFilter.Get(), reinterpret_cast<LPCWSTR>(NameOf(name).c_str()))))
-            return hr;
-        return ConnectFirstPins(graph, m_pSourceFilter.Get(), m_pStreamFilter.Get(), nullptr, true);
+        return AddDownstreamFilter(clsid, module(clsid), reinterpret_cast<LPCWSTR>(NameOf(name).c_str()), m_pSourceFilter.Get(),
+                                   m_pStreamFilter);
     }
     case MFT_WAV:
         if (FAILED(hr = AddSourceFilter(CLSID_AsyncReader, path)))
@@ -178,11 +178,7 @@ HRESULT CMediaTypeChecker::BuildAnalysisGraph(const QString& path, int32_t fileT
     case MFT_MATROSKA:
         if (FAILED(hr = AddSourceFilter(CLSID_AsyncReader, path)))
             return hr;
-        if (FAILED(hr = CreateFilter(CLSID_MkvSplitter, QString(), m_pStreamFilter.GetAddressOf())))
-            return hr;
-        if (FAILED(hr = graph->AddFilter(m_pStreamFilter.Get(), u"QVL MKV Splitter")))
-            return hr;
-        return ConnectFirstPins(graph, m_pSourceFilter.Get(), m_pStreamFilter.Get(), nullptr, true);
+        return AddDownstreamFilter(CLSID_MkvSplitter, QString(), u"QVL MKV Splitter", m_pSourceFilter.Get(), m_pStreamFilter);
     case MFT_TIMELINES: {
         ComPtr<IBaseFilter> source;
         if (FAILED(hr = CreateFilter(CLSID_TimelineSource, QString(), source.GetAddressOf())))

@@ -84,6 +84,60 @@ void JoinFinishedThread(std::thread thread)
     finished.Adopt(std::move(thread));
 }
 
+// The length of a source in seconds, as the player measures it.
+HRESULT PutSourceLength(const QString& source, VARIANT* value)
+{
+    ff::Error err;
+    std::atomic<bool> never {false};
+    ff::InputPtr in = ff::OpenInput(source, &never, &err);
+    if (!in)
+        return HResultFromAv(err.code);
+    int64_t length = in->duration > 0 ? ff::ToRefTime(in->duration, AV_TIME_BASE_Q) : 0;
+    // Live recordings and headers that state no (or an infinite) length: the last
+    // timestamp at the end of the file gives it, as the player measures it.
+    if (length <= 0) {
+        const int64_t last = ff::LastTimestamp(source, &never);
+        if (last != ff::kNoTime)
+            length = std::max<int64_t>(0, last - ff::OriginOf(in.get()));
+    }
+    value->vt = VT_R8;
+    value->dblVal = length / 1e7;
+    return S_OK;
+}
+
+// The engine's one component: its count, or its entry into the caller's request.
+HRESULT PutComponentList(VARIANT* value)
+{
+    auto* request = value->vt == kVariantByRef ? reinterpret_cast<tagEEComponentListRequest*>(value->pbVal) : nullptr;
+    if (!request) {
+        PutVariantInt(value, 1);
+        return S_OK;
+    }
+    if (request->count >= 1 && request->entries) {
+        tagEEComponentEntry& e = request->entries[0];
+        std::memset(&e, 0, sizeof e);
+        CopyText(e.name, 100, QStringLiteral("Quorvelan Video Editing Engine"));
+        CopyText(e.version, 100, QString::fromLatin1(kVersion));
+        CopyText(e.path, 1224, GetRegisteredServerPath(CLSID_QVLEditEngine));
+    }
+    return S_OK;
+}
+
+// The files the last run wrote: their count when the caller's list has no room yet, else their names.
+HRESULT PutOutputFileList(const QStringList& files, VARIANT* value)
+{
+    auto* list = reinterpret_cast<tagEEOutputFileList*>(value->pbVal);
+    if (!list)
+        return E_POINTER;
+    if (!list->names) {
+        list->count = int32_t(files.size());
+        return S_OK;
+    }
+    for (int32_t i = 0; i < list->count && i < files.size(); ++i)
+        list->names[i] = BStrFromQString(files[i]);
+    return S_OK;
+}
+
 } // namespace
 
 CQVLEditEngine::CQVLEditEngine() = default;
@@ -311,50 +365,12 @@ HRESULT CQVLEditEngine::GetValue(const GUID* parameter, VARIANT* value)
     if (p == EEP_SourceLength) {
         const QString source = m_sourceFile;
         lock.unlock();
-        ff::Error err;
-        std::atomic<bool> never {false};
-        ff::InputPtr in = ff::OpenInput(source, &never, &err);
-        if (!in)
-            return HResultFromAv(err.code);
-        int64_t length = in->duration > 0 ? ff::ToRefTime(in->duration, AV_TIME_BASE_Q) : 0;
-        // Live recordings and headers that state no (or an infinite) length: the last
-        // timestamp at the end of the file gives it, as the player measures it.
-        if (length <= 0) {
-            const int64_t last = ff::LastTimestamp(source, &never);
-            if (last != ff::kNoTime)
-                length = std::max<int64_t>(0, last - ff::OriginOf(in.get()));
-        }
-        value->vt = VT_R8;
-        value->dblVal = length / 1e7;
-        return S_OK;
+        return PutSourceLength(source, value);
     }
-    if (p == EEP_ComponentList) {
-        auto* request = value->vt == kVariantByRef ? reinterpret_cast<tagEEComponentListRequest*>(value->pbVal) : nullptr;
-        if (!request) {
-            PutVariantInt(value, 1);
-            return S_OK;
-        }
-        if (request->count >= 1 && request->entries) {
-            tagEEComponentEntry& e = request->entries[0];
-            std::memset(&e, 0, sizeof e);
-            CopyText(e.name, 100, QStringLiteral("Quorvelan Video Editing Engine"));
-            CopyText(e.version, 100, QString::fromLatin1(kVersion));
-            CopyText(e.path, 1224, GetRegisteredServerPath(CLSID_QVLEditEngine));
-        }
-        return S_OK;
-    }
-    if (p == EEP_OutputFileList) {
-        auto* list = reinterpret_cast<tagEEOutputFileList*>(value->pbVal);
-        if (!list)
-            return E_POINTER;
-        if (!list->names) {
-            list->count = int32_t(m_outputFiles.size());
-            return S_OK;
-        }
-        for (int32_t i = 0; i < list->count && i < m_outputFiles.size(); ++i)
-            list->names[i] = BStrFromQString(m_outputFiles[i]);
-        return S_OK;
-    }
+    if (p == EEP_ComponentList)
+        return PutComponentList(value);
+    if (p == EEP_OutputFileList)
+        return PutOutputFileList(m_outputFiles, value);
     const std::pair<GUID, const QString*> strings[] = {
         {EEP_TaskTimelines, &m_taskText}, {EEP_TaskListFile, &m_taskListFile}, {EEP_LanguageFile, &m_languageFile},
         {EEP_WorkFolder, &m_workFolder},  {EEP_ComponentsKey, &m_componentsKey}, {EEP_Profile, &m_profile},

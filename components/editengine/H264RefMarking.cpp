@@ -189,7 +189,219 @@ bool ParsePps(const std::vector<uint8_t>& rbsp, int* id, CH264RefMarking::Pps* p
     return !r.bad && *id < 256;
 }
 
+using Sps = CH264RefMarking::Sps;
+using Pps = CH264RefMarking::Pps;
+
+// One operation of an adaptive dec_ref_pic_marking.
+struct MarkingOp {
+    uint32_t op, a = 0, b = 0;
+};
+
+// Writes value into bits [at, at + bits) of data, the highest bit first.
+void SetBits(std::vector<uint8_t>& data, size_t at, int bits, int value)
+{
+    for (int i = 0; i < bits; ++i) {
+        const size_t b = at + size_t(i);
+        const uint8_t mask = uint8_t(0x80 >> (b % 8));
+        if ((value >> (bits - 1 - i)) & 1)
+            data[b / 8] |= mask;
+        else
+            data[b / 8] &= uint8_t(~mask);
+    }
+}
+
+// Reads past the slice header's fields between the frame number and the reference marking:
+// the picture order count, the redundant count, the reference lists and the weights.
+void SkipToMarking(Reader& r, const Sps& sps, const Pps& pps, int sliceType, bool field)
+{
+    if (sps.pocType == 0) {
+        r.Bits(sps.log2MaxPocLsb);
+        if (pps.bottomFieldPocPresent && !field)
+            r.Se();
+    } else if (sps.pocType == 1 && !sps.deltaPocAlwaysZero) {
+        r.Se();
+        if (pps.bottomFieldPocPresent && !field)
+            r.Se();
+    }
+    if (pps.redundantPicCnt)
+        r.Ue();
+    const bool isB = sliceType == 1, isP = sliceType == 0 || sliceType == 3;
+    if (isB)
+        r.Bit();
+    int refs0 = pps.numRefIdxL0, refs1 = pps.numRefIdxL1;
+    if (isP || isB) {
+        if (r.Bit()) {
+            refs0 = int(r.Ue()) + 1;
+            if (isB)
+                refs1 = int(r.Ue()) + 1;
+        }
+    }
+    auto modifications = [&r]() {
+        if (r.Bit())
+            for (int n = 0; n < 100 && !r.bad; ++n) {
+                const uint32_t idc = r.Ue();
+                if (idc == 3)
+                    break;
+                r.Ue();
+            }
+    };
+    if (sliceType != 2 && sliceType != 4)
+        modifications();
+    if (isB)
+        modifications();
+    if ((pps.weightedPred && isP) || (pps.weightedBipredIdc == 1 && isB)) {
+        r.Ue();
+        if (sps.chromaArrayType != 0)
+            r.Ue();
+        for (int list = 0; list < (isB ? 2 : 1); ++list)
+            for (int i = 0; i < (list == 0 ? refs0 : refs1) && !r.bad && i < 32; ++i) {
+                if (r.Bit()) {
+                    r.Se();
+                    r.Se();
+                }
+                if (sps.chromaArrayType != 0 && r.Bit())
+                    for (int j = 0; j < 4; ++j)
+                        r.Se();
+            }
+    }
+}
+
+// The dec_ref_pic_marking of a non-IDR reference picture; false when the header is damaged.
+bool ReadMarking(Reader& r, std::vector<MarkingOp>& ops)
+{
+    const bool adaptive = r.Bit();
+    for (int n = 0; adaptive && n < 66 && !r.bad; ++n) {
+        MarkingOp o {r.Ue()};
+        if (o.op == 0)
+            break;
+        if (o.op == 1 || o.op == 3)
+            o.a = r.Ue();
+        if (o.op == 2)
+            o.a = r.Ue();
+        if (o.op == 3 || o.op == 6)
+            o.b = r.Ue();
+        if (o.op == 4)
+            o.a = r.Ue();
+        ops.push_back(o);
+    }
+    return !r.bad;
+}
+
+// Where the header of a CABAC slice ends, after the fields that follow the marking: its data
+// begins on the next byte. False when the header is damaged.
+bool CabacHeaderEnd(Reader& r, const Pps& pps, int sliceType, size_t* end)
+{
+    if (sliceType != 2 && sliceType != 4)
+        r.Ue();
+    r.Se();
+    if (sliceType == 3 || sliceType == 4) {
+        if (sliceType == 3)
+            r.Bit();
+        r.Se();
+    }
+    if (pps.deblockingControl && r.Ue() != 1) {
+        r.Se();
+        r.Se();
+    }
+    *end = r.bit;
+    return !r.bad;
+}
+
+// The header up to the marking of the key picture made an IDR picture of frame number 0 and its
+// own identifier (the encoder's IDR pictures beside it use 0), whose marking keeps it as a
+// short-term reference.
+void WriteIdrHeader(Writer& w, const std::vector<uint8_t>& work, size_t frameNumAt, size_t afterFrameNum, size_t markingAt,
+                    int log2MaxFrameNum)
+{
+    for (int i = 0; i < 8; ++i)
+        w.Bit(i < 3 ? (work[0] >> (7 - i)) & 1 : (5 >> (7 - i)) & 1);
+    w.Copy(work, 8, frameNumAt);
+    for (int i = 0; i < log2MaxFrameNum; ++i)
+        w.Bit(0);
+    w.Copy(work, frameNumAt + size_t(log2MaxFrameNum), afterFrameNum);
+    w.Ue(1);  // idr_pic_id
+    w.Copy(work, afterFrameNum, markingAt);
+    w.Bit(0);  // no_output_of_prior_pics_flag
+    w.Bit(0);  // long_term_reference_flag
+}
+
+// The header up to the marking as it is, then an adaptive marking of the kept operations.
+void WriteMarking(Writer& w, const std::vector<uint8_t>& work, size_t markingAt, const std::vector<MarkingOp>& kept)
+{
+    w.Copy(work, 0, markingAt);
+    w.Bit(1);
+    for (const MarkingOp& o : kept) {
+        w.Ue(o.op);
+        if (o.op == 1 || o.op == 3 || o.op == 2 || o.op == 4)
+            w.Ue(o.a);
+        if (o.op == 3 || o.op == 6)
+            w.Ue(o.b);
+    }
+    w.Ue(0);
+}
+
+// The rest of the slice after the marking (from restAt); false when it has no stop bit.
+bool WriteRest(Writer& w, const std::vector<uint8_t>& work, size_t restAt, size_t headerEnd, bool cabac)
+{
+    if (cabac) {
+        w.Copy(work, restAt, headerEnd);
+        while (!w.Aligned())
+            w.Bit(1);  // cabac_alignment_one_bit
+        w.d.insert(w.d.end(), work.begin() + long((headerEnd + 7) / 8), work.end());
+        return true;
+    }
+    // The rest up to the stop bit moves with the header; the stop bit and its padding follow.
+    size_t stop = work.size() * 8;
+    while (stop > restAt && !((work[(stop - 1) / 8] >> (7 - (stop - 1) % 8)) & 1))
+        --stop;
+    if (stop <= restAt)
+        return false;
+    w.Copy(work, restAt, stop - 1);
+    w.Bit(1);
+    while (!w.Aligned())
+        w.Bit(0);
+    return true;
+}
+
 } // namespace
+
+void CH264RefMarking::NoteParameterSet(int type, const std::vector<uint8_t>& rbsp)
+{
+    int id = 0;
+    if (type == 7) {
+        Sps sps;
+        if (ParseSps(rbsp, &id, &sps))
+            m_sps[id] = sps;
+    } else {
+        Pps pps;
+        if (ParsePps(rbsp, &id, &pps))
+            m_pps[id] = pps;
+    }
+}
+
+void CH264RefMarking::NoteFirstSlice(bool idr, bool fresh, int frameNum, int refIdc, int sliceType, bool field, const Sps& sps)
+{
+    m_keyPicture = false;
+    if (idr) {
+        m_active = m_renumber = false;
+    } else if (fresh) {
+        m_active = true;
+        m_keyFrameNum = frameNum;
+        m_maxFrameNum = 1 << sps.log2MaxFrameNum;
+        m_refsSince = 0;
+        m_lastRefFrameNum = frameNum;
+        if (m_restart && refIdc != 0 && sliceType == 2 && !field) {
+            m_renumber = true;
+            m_keyPicture = true;
+        }
+    } else if (m_active && refIdc != 0 && frameNum != m_lastRefFrameNum) {
+        m_lastRefFrameNum = frameNum;
+        // Once as many reference pictures went by as frame numbers exist, none from before
+        // the key picture can be held any more, nor told apart by number.
+        if (++m_refsSince >= m_maxFrameNum / 2)
+            m_active = false;
+    }
+}
 
 void CH264RefMarking::Start(const AVCodecParameters* par)
 {
@@ -242,17 +454,7 @@ std::vector<uint8_t> CH264RefMarking::Unit(const uint8_t* nal, size_t size, bool
     const int type = nal[0] & 0x1F;
     const int refIdc = (nal[0] >> 5) & 3;
     if (type == 7 || type == 8) {
-        const std::vector<uint8_t> rbsp = ToRbsp(nal, size);
-        int id = 0;
-        if (type == 7) {
-            Sps sps;
-            if (ParseSps(rbsp, &id, &sps))
-                m_sps[id] = sps;
-        } else {
-            Pps pps;
-            if (ParsePps(rbsp, &id, &pps))
-                m_pps[id] = pps;
-        }
+        NoteParameterSet(type, ToRbsp(nal, size));
         return {};
     }
     if (type != 1 && type != 5)
@@ -282,26 +484,7 @@ std::vector<uint8_t> CH264RefMarking::Unit(const uint8_t* nal, size_t size, bool
     const size_t afterFrameNum = r.bit;
     if (firstMb == 0 && !*firstSlice) {
         *firstSlice = true;
-        m_keyPicture = false;
-        if (idr) {
-            m_active = m_renumber = false;
-        } else if (fresh) {
-            m_active = true;
-            m_keyFrameNum = frameNum;
-            m_maxFrameNum = 1 << sps.log2MaxFrameNum;
-            m_refsSince = 0;
-            m_lastRefFrameNum = frameNum;
-            if (m_restart && refIdc != 0 && sliceType == 2 && !field) {
-                m_renumber = true;
-                m_keyPicture = true;
-            }
-        } else if (m_active && refIdc != 0 && frameNum != m_lastRefFrameNum) {
-            m_lastRefFrameNum = frameNum;
-            // Once as many reference pictures went by as frame numbers exist, none from before
-            // the key picture can be held any more, nor told apart by number.
-            if (++m_refsSince >= m_maxFrameNum / 2)
-                m_active = false;
-        }
+        NoteFirstSlice(idr, fresh, frameNum, refIdc, sliceType, field, sps);
     }
     if (idr || field || pps.sliceGroups || r.bad || (!m_active && !m_renumber))
         return {};
@@ -309,163 +492,34 @@ std::vector<uint8_t> CH264RefMarking::Unit(const uint8_t* nal, size_t size, bool
     // so the unit keeps its layout.
     std::vector<uint8_t> work = rbsp;
     const int renumbered = (frameNum - m_keyFrameNum + m_maxFrameNum) % m_maxFrameNum;
-    bool changed = false;
-    if (m_renumber && renumbered != frameNum) {
-        for (int i = 0; i < sps.log2MaxFrameNum; ++i) {
-            const size_t b = frameNumAt + size_t(i);
-            const uint8_t mask = uint8_t(0x80 >> (b % 8));
-            if ((renumbered >> (sps.log2MaxFrameNum - 1 - i)) & 1)
-                work[b / 8] |= mask;
-            else
-                work[b / 8] &= uint8_t(~mask);
-        }
-        changed = true;
-    }
+    const bool changed = m_renumber && renumbered != frameNum;
+    if (changed)
+        SetBits(work, frameNumAt, sps.log2MaxFrameNum, renumbered);
     auto unchangedLayout = [&]() { return changed ? ToNal(work) : std::vector<uint8_t> {}; };
     if (refIdc == 0 || (!m_active && !m_keyPicture))
         return unchangedLayout();
-    if (sps.pocType == 0) {
-        r.Bits(sps.log2MaxPocLsb);
-        if (pps.bottomFieldPocPresent && !field)
-            r.Se();
-    } else if (sps.pocType == 1 && !sps.deltaPocAlwaysZero) {
-        r.Se();
-        if (pps.bottomFieldPocPresent && !field)
-            r.Se();
-    }
-    if (pps.redundantPicCnt)
-        r.Ue();
-    const bool isB = sliceType == 1, isP = sliceType == 0 || sliceType == 3;
-    if (isB)
-        r.Bit();
-    int refs0 = pps.numRefIdxL0, refs1 = pps.numRefIdxL1;
-    if (isP || isB) {
-        if (r.Bit()) {
-            refs0 = int(r.Ue()) + 1;
-            if (isB)
-                refs1 = int(r.Ue()) + 1;
-        }
-    }
-    auto modifications = [&r]() {
-        if (r.Bit())
-            for (int n = 0; n < 100 && !r.bad; ++n) {
-                const uint32_t idc = r.Ue();
-                if (idc == 3)
-                    break;
-                r.Ue();
-            }
-    };
-    if (sliceType != 2 && sliceType != 4)
-        modifications();
-    if (isB)
-        modifications();
-    if ((pps.weightedPred && isP) || (pps.weightedBipredIdc == 1 && isB)) {
-        r.Ue();
-        if (sps.chromaArrayType != 0)
-            r.Ue();
-        for (int list = 0; list < (isB ? 2 : 1); ++list)
-            for (int i = 0; i < (list == 0 ? refs0 : refs1) && !r.bad && i < 32; ++i) {
-                if (r.Bit()) {
-                    r.Se();
-                    r.Se();
-                }
-                if (sps.chromaArrayType != 0 && r.Bit())
-                    for (int j = 0; j < 4; ++j)
-                        r.Se();
-            }
-    }
-    // dec_ref_pic_marking of a non-IDR reference picture.
+    SkipToMarking(r, sps, pps, sliceType, field);
     const size_t markingAt = r.bit;
-    struct Op {
-        uint32_t op, a = 0, b = 0;
-    };
-    std::vector<Op> ops, kept;
-    const bool adaptive = r.Bit();
-    for (int n = 0; adaptive && n < 66 && !r.bad; ++n) {
-        Op o {r.Ue()};
-        if (o.op == 0)
-            break;
-        if (o.op == 1 || o.op == 3)
-            o.a = r.Ue();
-        if (o.op == 2)
-            o.a = r.Ue();
-        if (o.op == 3 || o.op == 6)
-            o.b = r.Ue();
-        if (o.op == 4)
-            o.a = r.Ue();
-        ops.push_back(o);
-    }
-    if (r.bad)
+    std::vector<MarkingOp> ops, kept;
+    if (!ReadMarking(r, ops))
         return {};
     // The operations that name a picture from before the key picture go.
-    for (const Op& o : ops)
+    for (const MarkingOp& o : ops)
         if (!m_active || !((o.op == 1 || o.op == 3) && int64_t(o.a) + 1 > renumbered))
             kept.push_back(o);
     if (kept.size() == ops.size() && !m_keyPicture)
         return unchangedLayout();
     const size_t restAt = r.bit;
-    // Where the header ends: the slice data of CABAC slices begins on a byte.
     size_t headerEnd = 0;
-    if (pps.cabac) {
-        if (sliceType != 2 && sliceType != 4)
-            r.Ue();
-        r.Se();
-        if (sliceType == 3 || sliceType == 4) {
-            if (sliceType == 3)
-                r.Bit();
-            r.Se();
-        }
-        if (pps.deblockingControl && r.Ue() != 1) {
-            r.Se();
-            r.Se();
-        }
-        if (r.bad)
-            return {};
-        headerEnd = r.bit;
-    }
+    if (pps.cabac && !CabacHeaderEnd(r, pps, sliceType, &headerEnd))
+        return {};
     Writer w;
-    if (m_keyPicture) {
-        // An IDR picture of frame number 0 and its own identifier (the encoder's IDR pictures
-        // beside it use 0), whose marking keeps it as a short-term reference.
-        for (int i = 0; i < 8; ++i)
-            w.Bit(i < 3 ? (work[0] >> (7 - i)) & 1 : (5 >> (7 - i)) & 1);
-        w.Copy(work, 8, frameNumAt);
-        for (int i = 0; i < sps.log2MaxFrameNum; ++i)
-            w.Bit(0);
-        w.Copy(work, frameNumAt + size_t(sps.log2MaxFrameNum), afterFrameNum);
-        w.Ue(1);  // idr_pic_id
-        w.Copy(work, afterFrameNum, markingAt);
-        w.Bit(0);  // no_output_of_prior_pics_flag
-        w.Bit(0);  // long_term_reference_flag
-    } else {
-        w.Copy(work, 0, markingAt);
-        w.Bit(1);
-        for (const Op& o : kept) {
-            w.Ue(o.op);
-            if (o.op == 1 || o.op == 3 || o.op == 2 || o.op == 4)
-                w.Ue(o.a);
-            if (o.op == 3 || o.op == 6)
-                w.Ue(o.b);
-        }
-        w.Ue(0);
-    }
-    if (pps.cabac) {
-        w.Copy(work, restAt, headerEnd);
-        while (!w.Aligned())
-            w.Bit(1);  // cabac_alignment_one_bit
-        w.d.insert(w.d.end(), work.begin() + long((headerEnd + 7) / 8), work.end());
-    } else {
-        // The rest up to the stop bit moves with the header; the stop bit and its padding follow.
-        size_t stop = work.size() * 8;
-        while (stop > restAt && !((work[(stop - 1) / 8] >> (7 - (stop - 1) % 8)) & 1))
-            --stop;
-        if (stop <= restAt)
-            return {};
-        w.Copy(work, restAt, stop - 1);
-        w.Bit(1);
-        while (!w.Aligned())
-            w.Bit(0);
-    }
+    if (m_keyPicture)
+        WriteIdrHeader(w, work, frameNumAt, afterFrameNum, markingAt, sps.log2MaxFrameNum);
+    else
+        WriteMarking(w, work, markingAt, kept);
+    if (!WriteRest(w, work, restAt, headerEnd, pps.cabac))
+        return {};
     ++m_rewritten;
     return ToNal(w.d);
 }

@@ -39,6 +39,9 @@ private:
     // Parses one NAL unit (its header byte first); returns the unit to write instead, or empty
     // to keep it as it is.
     std::vector<uint8_t> Unit(const uint8_t* nal, size_t size, bool* firstSlice, bool fresh);
+    void NoteParameterSet(int type, const std::vector<uint8_t>& rbsp);
+    // The state of the stretch as a picture's first slice moves it on.
+    void NoteFirstSlice(bool idr, bool fresh, int frameNum, int refIdc, int sliceType, bool field, const Sps& sps);
 
     std::map<int, Sps> m_sps;
     std::map<int, Pps> m_pps;

@@ -364,7 +364,6 @@ WriteResult CJobRunner::Run(const OutputJob& given, const ProgressFn& progress, 
         flagged.engineFlags = m_engineFlags;
     }
     const OutputJob& job = given.engineFlags != m_engineFlags ? flagged : given;
-    WriteResult r;
     switch (job.kind) {
     case JobKind::Split:
         return Split(job, progress, written);
@@ -373,12 +372,14 @@ WriteResult CJobRunner::Run(const OutputJob& given, const ProgressFn& progress, 
     case JobKind::Cut:
         break;
     }
-    if (job.outType == kOutTypeGif) {
-        r = WriteGif(job, m_gif, m_cancel);
-        if (SUCCEEDED(r.hr) && written)
+    auto wrote = [&](WriteResult w) {
+        if (SUCCEEDED(w.hr) && written)
             *written << job.path;
-        return r;
-    }
+        return w;
+    };
+    if (job.outType == kOutTypeGif)
+        return wrote(WriteGif(job, m_gif, m_cancel));
+    WriteResult r;
     if (const TextOutput text = TextOutputOf(job); text != TextOutput::None) {
         r = text == TextOutput::Gps ? WriteGpsText(job, m_cancel) : WriteSubtitles(job, text, m_cancel);
         if (r.hr == S_OK && written)  // S_FALSE: no text stream chosen, no file
@@ -392,11 +393,8 @@ WriteResult CJobRunner::Run(const OutputJob& given, const ProgressFn& progress, 
     // first and the readable end is looked for only where the demultiplexer cuts.
     if (job.accuracy == 1) {
         r = CutTsAccurate(job, m_cancel, progress, &m_accurate);
-        if (r.hr != E_NOTIMPL) {
-            if (SUCCEEDED(r.hr) && written)
-                *written << job.path;
-            return r;
-        }
+        if (r.hr != E_NOTIMPL)
+            return wrote(r);
         if (!r.message.isEmpty())
             qInfo("editengine: %s is cut through the demultiplexer: %s", qPrintable(job.path), qPrintable(r.message));
     }
@@ -404,63 +402,47 @@ WriteResult CJobRunner::Run(const OutputJob& given, const ProgressFn& progress, 
     // demultiplexer needs are made on its structure there.
     if (job.accuracy == 0) {
         r = CutMkvClusters(job, m_cancel, progress);
-        if (r.hr != E_NOTIMPL) {
-            if (SUCCEEDED(r.hr) && written)
-                *written << job.path;
-            return r;
-        }
+        if (r.hr != E_NOTIMPL)
+            return wrote(r);
         if (!r.message.isEmpty())
             qInfo("editengine: %s is re-multiplexed: %s", qPrintable(job.path), qPrintable(r.message));
     }
     QString rebuilt;
     r = CutTsPackets(job, progress, &rebuilt);
-    if (r.hr != E_NOTIMPL) {
-        if (SUCCEEDED(r.hr) && written)
-            *written << job.path;
-        return r;
-    }
+    if (r.hr != E_NOTIMPL)
+        return wrote(r);
     r = WriteResult();
     r.hr = CheckReadable(job, m_cancel, &r.message);
     if (FAILED(r.hr))
         return r;
-    auto tellRebuilt = [&rebuilt](WriteResult& w) {
-        if (!rebuilt.isEmpty() && SUCCEEDED(w.hr))
-            w.warning = w.warning.isEmpty() ? rebuilt : w.warning + QStringLiteral("; ") + rebuilt;
-    };
-    if (job.accuracy == 1) {
-        r = CFrameAccurateWriter(m_cancel).Write(job, progress, &m_accurate);
-        // Several video streams are cut on their frames one at a time and put together.
-        if (r.hr == E_NOTIMPL) {
-            if (const int videos = ChosenVideoStreams(job, m_cancel); videos > 1) {
+    r = job.accuracy == 1 ? CutOnFrames(job, progress) : CutOnKeyFrames(job, progress);
+    if (!rebuilt.isEmpty() && SUCCEEDED(r.hr))
+        r.warning = r.warning.isEmpty() ? rebuilt : r.warning + QStringLiteral("; ") + rebuilt;
+    return wrote(r);
+}
+
+WriteResult CJobRunner::CutOnFrames(const OutputJob& job, const ProgressFn& progress)
+{
+    WriteResult r = CFrameAccurateWriter(m_cancel).Write(job, progress, &m_accurate);
+    // Several video streams are cut on their frames one at a time and put together.
+    if (r.hr == E_NOTIMPL) {
+        if (const int videos = ChosenVideoStreams(job, m_cancel); videos > 1) {
+            m_accurate = AccurateStats {};
+            WriteResult tracks = WriteAccurateTracks(job, videos, m_cancel, progress, &m_accurate);
+            if (tracks.hr != E_NOTIMPL)
+                r = tracks;
+            else
                 m_accurate = AccurateStats {};
-                WriteResult tracks = WriteAccurateTracks(job, videos, m_cancel, progress, &m_accurate);
-                if (tracks.hr != E_NOTIMPL)
-                    r = tracks;
-                else
-                    m_accurate = AccurateStats {};
-            }
         }
-        if (r.hr != E_NOTIMPL) {
-            tellRebuilt(r);
-            if (SUCCEEDED(r.hr) && written)
-                *written << job.path;
-            return r;
-        }
-        // The video cannot be cut on its frames here: key-frame cuts, and the run says so.
-        const QString reason = r.message;
-        OutputJob gop = job;
-        gop.accuracy = 0;
-        r = CutOnKeyFrames(gop, progress);
-        r.warning = reason + QStringLiteral("; cuts are made on key frames");
-        tellRebuilt(r);
-        if (SUCCEEDED(r.hr) && written)
-            *written << job.path;
-        return r;
     }
-    r = CutOnKeyFrames(job, progress);
-    tellRebuilt(r);
-    if (SUCCEEDED(r.hr) && written)
-        *written << job.path;
+    if (r.hr != E_NOTIMPL)
+        return r;
+    // The video cannot be cut on its frames here: key-frame cuts, and the run says so.
+    const QString reason = r.message;
+    OutputJob gop = job;
+    gop.accuracy = 0;
+    r = CutOnKeyFrames(gop, progress);
+    r.warning = reason + QStringLiteral("; cuts are made on key frames");
     return r;
 }
 

@@ -53,6 +53,9 @@ private:
     WriteResult Split(const OutputJob& job, const ProgressFn& progress, QStringList* written);
     // A cut on key frames by the stream-copy writer, or by copying an MP4 file's media data.
     WriteResult CutOnKeyFrames(const OutputJob& job, const ProgressFn& progress);
+    // A cut on frames, with several video streams cut one at a time and put together; on key
+    // frames, with a warning that says why, where the video cannot be cut on its frames.
+    WriteResult CutOnFrames(const OutputJob& job, const ProgressFn& progress);
     // The packet copy of a transport stream; E_NOTIMPL where it cannot serve, with the warning
     // the output then carries in rebuilt.
     WriteResult CutTsPackets(const OutputJob& job, const ProgressFn& progress, QString* rebuilt);

@@ -22,6 +22,49 @@ int64_t ModifiedMs(const QFileInfo& info)
     return info.lastModified().toMSecsSinceEpoch();
 }
 
+// The streams an index holds, added to index.streams; the slot of each of the file's streams
+// in that list, -1 for one left out.
+std::vector<int> ListIndexedStreams(const AVFormatContext* ic, IndexKind kind, MediaIndex& index)
+{
+    std::vector<int> slot(ic->nb_streams, -1);
+    for (unsigned i = 0; i < ic->nb_streams; ++i) {
+        const AVCodecParameters* par = ic->streams[i]->codecpar;
+        if (par->codec_id == AV_CODEC_ID_NONE || (ic->streams[i]->disposition & AV_DISPOSITION_ATTACHED_PIC))
+            continue;
+        // An MPEG audio index holds the audio only.
+        if (kind == IndexKind::MpegAudio && par->codec_type != AVMEDIA_TYPE_AUDIO)
+            continue;
+        IndexStream st;
+        st.number = i;
+        st.type = par->codec_type == AVMEDIA_TYPE_VIDEO ? 0 : par->codec_type == AVMEDIA_TYPE_AUDIO ? 1 : 2;
+        st.codec = QString::fromLatin1(avcodec_get_name(par->codec_id));
+        slot[i] = int(index.streams.size());
+        index.streams.push_back(std::move(st));
+    }
+    return slot;
+}
+
+// Writes the index file whole or not at all.
+HRESULT SaveIndex(const QString& indexPath, const MediaIndex& index, const std::atomic<bool>& cancel, QString* why)
+{
+    QSaveFile file(indexPath);
+    if (!file.open(QIODevice::WriteOnly)) {
+        *why = QStringLiteral("The index %1 cannot be written: %2").arg(indexPath, file.errorString());
+        return file.error() == QFileDevice::PermissionsError ? E_ACCESSDENIED : E_FAIL;
+    }
+    const bool written = WriteMediaIndexTo(file, index);
+    if (cancel.load()) {
+        file.cancelWriting();
+        *why = QStringLiteral("Stopped");
+        return E_ABORT;
+    }
+    if (!written || !file.commit()) {
+        *why = QStringLiteral("The index %1 cannot be written: %2").arg(indexPath, file.errorString());
+        return file.error() == QFileDevice::ResourceError ? E_DISK_FULL : E_FAIL;
+    }
+    return S_OK;
+}
+
 } // namespace
 
 IndexKind IndexKindOfPath(const QString& indexPath)
@@ -55,23 +98,8 @@ HRESULT WriteMediaIndex(const QString& mediaPath, const QString& indexPath, Inde
     index.mediaTime = ModifiedMs(info);
     index.origin = src.origin;
     index.duration = std::max<int64_t>(src.duration, 0);
-    std::vector<int> slot(ic->nb_streams, -1);
-    std::vector<int64_t> lastTime;
-    for (unsigned i = 0; i < ic->nb_streams; ++i) {
-        const AVCodecParameters* par = ic->streams[i]->codecpar;
-        if (par->codec_id == AV_CODEC_ID_NONE || (ic->streams[i]->disposition & AV_DISPOSITION_ATTACHED_PIC))
-            continue;
-        // An MPEG audio index holds the audio only.
-        if (kind == IndexKind::MpegAudio && par->codec_type != AVMEDIA_TYPE_AUDIO)
-            continue;
-        IndexStream st;
-        st.number = i;
-        st.type = par->codec_type == AVMEDIA_TYPE_VIDEO ? 0 : par->codec_type == AVMEDIA_TYPE_AUDIO ? 1 : 2;
-        st.codec = QString::fromLatin1(avcodec_get_name(par->codec_id));
-        slot[i] = int(index.streams.size());
-        index.streams.push_back(std::move(st));
-        lastTime.push_back(AV_NOPTS_VALUE);
-    }
+    const std::vector<int> slot = ListIndexedStreams(ic, kind, index);
+    std::vector<int64_t> lastTime(index.streams.size(), AV_NOPTS_VALUE);
     if (index.streams.empty()) {
         *why = QStringLiteral("%1 has no stream to index").arg(mediaPath);
         return VFW_E_UNSUPPORTED_STREAM;
@@ -119,21 +147,8 @@ HRESULT WriteMediaIndex(const QString& mediaPath, const QString& indexPath, Inde
     else
         index.duration = std::max(index.duration, lastEnd);
 
-    QSaveFile file(indexPath);
-    if (!file.open(QIODevice::WriteOnly)) {
-        *why = QStringLiteral("The index %1 cannot be written: %2").arg(indexPath, file.errorString());
-        return file.error() == QFileDevice::PermissionsError ? E_ACCESSDENIED : E_FAIL;
-    }
-    const bool written = WriteMediaIndexTo(file, index);
-    if (cancel.load()) {
-        file.cancelWriting();
-        *why = QStringLiteral("Stopped");
-        return E_ABORT;
-    }
-    if (!written || !file.commit()) {
-        *why = QStringLiteral("The index %1 cannot be written: %2").arg(indexPath, file.errorString());
-        return file.error() == QFileDevice::ResourceError ? E_DISK_FULL : E_FAIL;
-    }
+    if (HRESULT hr = SaveIndex(indexPath, index, cancel, why); FAILED(hr))
+        return hr;
     if (progress)
         progress(1.0);
     return S_OK;

@@ -165,13 +165,42 @@ bool CheckOutputJob(const OutputJob& job, WriteResult* result)
     return true;
 }
 
+HRESULT OutputWriteFailed(const QString& outName, int err, QString* why)
+{
+    *why = QStringLiteral("The output %1 cannot be written: %2").arg(outName, QString::fromLocal8Bit(std::strerror(err)));
+    return err == ENOSPC || err == EDQUOT || err == EFBIG ? E_DISK_FULL : E_FAIL;
+}
+
+HRESULT CopyStopped(QString* why)
+{
+    *why = QStringLiteral("Stopped");
+    return E_ABORT;
+}
+
+bool OpenOutputFile(QFile& out, WriteResult* result)
+{
+    if (out.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered))
+        return true;
+    *result = WriteResult {out.error() == QFileDevice::PermissionsError ? E_ACCESSDENIED : E_FAIL,
+                           QStringLiteral("The output %1 cannot be written: %2").arg(out.fileName(), out.errorString()), QString()};
+    return false;
+}
+
+void CloseOutputFile(QFile& out, WriteResult* result)
+{
+    out.close();
+    if (SUCCEEDED(result->hr) && out.error() != QFileDevice::NoError) {
+        result->hr = E_FAIL;
+        result->message = QStringLiteral("The output %1 cannot be written: %2").arg(out.fileName(), out.errorString());
+    }
+    if (FAILED(result->hr))
+        QFile::remove(out.fileName());
+}
+
 HRESULT CopyFileBytes(int in, const QString& inName, int64_t at, int64_t size, int out, const QString& outName, bool* kernel,
                       QString* why)
 {
-    auto writeFailed = [&](int err) {
-        *why = QStringLiteral("The output %1 cannot be written: %2").arg(outName, QString::fromLocal8Bit(std::strerror(err)));
-        return err == ENOSPC || err == EDQUOT || err == EFBIG ? E_DISK_FULL : E_FAIL;
-    };
+    auto writeFailed = [&](int err) { return OutputWriteFailed(outName, err, why); };
     auto endedEarly = [&](int64_t where) {
         *why = QStringLiteral("%1 cannot be read at byte %2").arg(inName).arg(where);
         return E_FAIL;

@@ -9,6 +9,7 @@
 #include "EditJob.h"
 #include "platform/com/HResult.h"
 
+class QFile;
 struct AVFormatContext;
 struct AVOutputFormat;
 struct AVPacket;
@@ -46,6 +47,11 @@ inline void Tell(const ProgressFn& fn, double output, double input, const QStrin
 HRESULT HResultFromAv(int averr);
 // A failed result from an FFmpeg error value, with its text.
 WriteResult FailedWith(const ff::Error& error);
+// A failed result with its message.
+inline WriteResult FailedWith(HRESULT hr, const QString& message) { return WriteResult {hr, message, QString()}; }
+// E_NOTIMPL: the job is not one this writer takes and goes on to the next; why says what kept it
+// (empty when the sources are not of its kind at all).
+inline WriteResult Declined(const QString& why) { return WriteResult {E_NOTIMPL, why, QString()}; }
 
 // Reads the next packet as every reader of the engine must: waits out EAGAIN, steps over up to
 // 1000 damaged packets (the demuxer resynchronises on the next one) and takes a failure at the
@@ -59,6 +65,17 @@ HRESULT ReadPacket(AVFormatContext* ic, AVPacket* pkt, const std::atomic<bool>& 
 // and writing. S_OK, or E_FAIL / E_DISK_FULL with why naming the file and the reason.
 HRESULT CopyFileBytes(int in, const QString& inName, int64_t at, int64_t size, int out, const QString& outName, bool* kernel,
                       QString* why);
+
+// A write to the output that failed with the system's error err: why names the file and the
+// reason; E_DISK_FULL where the disk or the user's quota is full, else E_FAIL.
+HRESULT OutputWriteFailed(const QString& outName, int err, QString* why);
+// A copy stopped by its cancel flag: E_ABORT, and why says so.
+HRESULT CopyStopped(QString* why);
+// Opens a copy's output file (emptied) for unbuffered writes; false with the failure in result.
+bool OpenOutputFile(QFile& out, WriteResult* result);
+// Closes the output a copy wrote: a failed close fails result, and on any failure the output is
+// removed.
+void CloseOutputFile(QFile& out, WriteResult* result);
 
 // The time one packet of a stream lasts (100-ns units): the packet's own duration (pkt may be
 // null), else the codec's frame or the stream's frame rate, else 40 ms.

@@ -188,6 +188,78 @@ struct ClipDecoder {
     }
 };
 
+// The clips of a timelines file's first track, with their sources made absolute, and the
+// times each gives as written (positions and byte offsets become times once the file is open).
+HRESULT ListClips(const QString& path, std::vector<TimelineClip>& listed, std::vector<QVL_TimeLineClip>& given, bool& noAudio,
+                  bool& noVideo)
+{
+    std::vector<QVL_TimeLine> timelines;
+    QStringList warnings;
+    if (HRESULT hr = ReadTimelineList(path, timelines, &warnings); FAILED(hr))
+        return hr;
+    if (timelines.empty() || timelines[0].groups.empty() || timelines[0].groups[0].tracks.empty())
+        return S_OK;
+    // The track's stream fields are 1-based: audio 0 none, unset the file's best stream.
+    const int32_t audio = timelines[0].groups[0].tracks[0].audio;
+    const int32_t video = timelines[0].groups[0].tracks[0].video;
+    for (const QVL_TimeLineClip& c : timelines[0].groups[0].tracks[0].clips) {
+        // Text times are read into 100-ns units; a number of parts is no interval.
+        const bool times = c.time_format == QVL_TIME_100NS || c.time_format == QVL_TIME_10MS;
+        if (c.time_format == QVL_TIME_PARTS || (times && c.stop <= c.start) || (c.time_format == QVL_TIME_BYTES && c.stop <= c.start))
+            continue;
+        QString src = c.src;
+        if (QFileInfo(src).isRelative())
+            src = QFileInfo(path).absolutePath() + QLatin1Char('/') + src;
+        listed.push_back({src, c.start, c.stop, audio > 0 ? audio - 1 : -1, video > 0 ? video - 1 : -1,
+                          (c.flags & QVL_CLIP_AUDIO_SILENCE) != 0});
+        given.push_back(c);
+    }
+    noAudio = audio == 0;
+    noVideo = video == 0;
+    return S_OK;
+}
+
+// The pictures the source gives: bottom-up RGB32 of the first clip's size.
+CMediaType VideoType(int width, int height, REFERENCE_TIME frame)
+{
+    CMediaType video;
+    video.majortype = MEDIATYPE_Video;
+    video.subtype = MEDIASUBTYPE_RGB32;
+    video.formattype = FORMAT_VideoInfo;
+    video.bFixedSizeSamples = TRUE;
+    video.lSampleSize = ULONG(width * height * 4);
+    VIDEOINFOHEADER vih {};
+    vih.AvgTimePerFrame = frame;
+    vih.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+    vih.bmiHeader.biWidth = width;
+    vih.bmiHeader.biHeight = height;
+    vih.bmiHeader.biPlanes = 1;
+    vih.bmiHeader.biBitCount = 32;
+    vih.bmiHeader.biSizeImage = DWORD(width * height * 4);
+    video.SetFormat(&vih, sizeof(vih));
+    return video;
+}
+
+// The sound the source gives: 16-bit PCM at the output rate and channels.
+CMediaType AudioType()
+{
+    CMediaType audio;
+    audio.majortype = MEDIATYPE_Audio;
+    audio.subtype = MEDIASUBTYPE_PCM;
+    audio.formattype = FORMAT_WaveFormatEx;
+    WAVEFORMATEX wfx {};
+    wfx.wFormatTag = 1;
+    wfx.nChannels = CTimelineSource::kAudioChannels;
+    wfx.nSamplesPerSec = CTimelineSource::kAudioRate;
+    wfx.wBitsPerSample = 16;
+    wfx.nBlockAlign = CTimelineSource::kAudioChannels * 2;
+    wfx.nAvgBytesPerSec = CTimelineSource::kAudioRate * wfx.nBlockAlign;
+    audio.bFixedSizeSamples = TRUE;
+    audio.lSampleSize = wfx.nBlockAlign;
+    audio.SetFormat(&wfx, sizeof(wfx));
+    return audio;
+}
+
 } // namespace
 
 class CTimelineSource::COutputPin final : public CBaseOutputPin {
@@ -225,7 +297,19 @@ public:
     }
 
 private:
+    // One clip's audio as it streams: where it lies on the time line, how many samples it may
+    // give and how many went out (the running count keeps the seams gapless).
+    struct AudioRun {
+        const TimelineClip& clip;
+        REFERENCE_TIME localFrom, offset, from;
+        int64_t budget;
+        int64_t samplesOut = 0;
+    };
+
     void Stream(REFERENCE_TIME from, REFERENCE_TIME stop);
+    // Converted to 16-bit stereo at the output rate: the samples inside the clip and after the start.
+    bool DeliverAudio(AVFrame* f, REFERENCE_TIME t, AudioRun& run, ff::Error* error);
+    bool MakeResampler(AVFrame* f, const QString& path, ff::Error* error);
     // Scaled to the source's picture size and turned as the clip's display matrix asks.
     bool DeliverVideo(AVFrame* f, const ff::Orientation& turn, REFERENCE_TIME rel, REFERENCE_TIME dur,
                       REFERENCE_TIME segmentStart);
@@ -276,11 +360,73 @@ bool CTimelineSource::COutputPin::DeliverVideo(AVFrame* f, const ff::Orientation
     return Deliver(sample.Get()) == S_OK;
 }
 
+bool CTimelineSource::COutputPin::MakeResampler(AVFrame* f, const QString& path, ff::Error* error)
+{
+    AVChannelLayout stereo;
+    av_channel_layout_default(&stereo, kAudioChannels);
+    SwrContext* swr = nullptr;
+    int rc = swr_alloc_set_opts2(&swr, &stereo, AV_SAMPLE_FMT_S16, kAudioRate, &f->ch_layout, AVSampleFormat(f->format),
+                                 f->sample_rate, 0, nullptr);
+    if (rc >= 0)
+        rc = swr_init(swr);
+    if (rc < 0) {
+        swr_free(&swr);
+        *error = ff::Error::From(rc, QStringLiteral("swr_init"), path);
+        return false;
+    }
+    m_swr.reset(swr);
+    return true;
+}
+
+bool CTimelineSource::COutputPin::DeliverAudio(AVFrame* f, REFERENCE_TIME t, AudioRun& run, ff::Error* error)
+{
+    const TimelineClip& clip = run.clip;
+    if (!m_swr && !MakeResampler(f, clip.path, error))
+        return false;
+    const int maxOut = swr_get_out_samples(m_swr.get(), f->nb_samples);
+    if (maxOut <= 0)
+        return true;
+    std::vector<BYTE> pcm(size_t(maxOut) * kAudioChannels * 2);
+    uint8_t* planes[1] = {pcm.data()};
+    const int got = swr_convert(m_swr.get(), planes, maxOut, const_cast<const uint8_t**>(f->extended_data), f->nb_samples);
+    if (got < 0) {
+        *error = ff::Error::From(got, QStringLiteral("swr_convert"), clip.path);
+        return false;
+    }
+    if (got == 0)
+        return true;
+    // Which of these samples fall inside the clip and after the start position.
+    const auto toSamples = [](REFERENCE_TIME t) { return t * kAudioRate / 10000000; };
+    int64_t first = std::max<int64_t>(0, toSamples(std::max(clip.start, run.localFrom) - t));
+    int64_t last = std::min<int64_t>(got, toSamples(clip.stop - t));
+    if (t < 0)
+        first = 0;
+    // Container times may be rounded (to milliseconds): the clip's length in samples is
+    // the limit, so clips join without overlap.
+    last = std::min<int64_t>(last, first + (run.budget - run.samplesOut));
+    if (last <= first)
+        return t < clip.stop && run.samplesOut < run.budget;
+    const LONG bytes = LONG((last - first) * kAudioChannels * 2);
+    auto* s = new CMediaSample(bytes);
+    ComPtr<IMediaSample> sample = ComPtr<IMediaSample>::Attach(s);
+    BYTE* dst = nullptr;
+    s->GetPointer(&dst);
+    if (clip.silent)
+        std::fill_n(dst, bytes, BYTE(0));
+    else
+        std::copy_n(pcm.data() + first * kAudioChannels * 2, bytes, dst);
+    const REFERENCE_TIME base = std::max<REFERENCE_TIME>(0, run.offset - run.from);
+    REFERENCE_TIME st = base + run.samplesOut * 10000000 / kAudioRate;
+    run.samplesOut += last - first;
+    REFERENCE_TIME en = base + run.samplesOut * 10000000 / kAudioRate;
+    sample->SetTime(&st, &en);
+    return Deliver(sample.Get()) == S_OK;
+}
+
 void CTimelineSource::COutputPin::Stream(REFERENCE_TIME from, REFERENCE_TIME stop)
 {
     DeliverNewSegment(from, stop, 1.0);
     REFERENCE_TIME offset = 0;
-    int64_t samplesOut = 0;  // audio: the running count keeps the seams gapless
     for (const TimelineClip& clip : m_src->m_clips) {
         if (m_abort)
             return;
@@ -306,7 +452,7 @@ void CTimelineSource::COutputPin::Stream(REFERENCE_TIME from, REFERENCE_TIME sto
         (m_video ? m_src->m_nVideoSourceStream : m_src->m_nAudioSourceStream) = d.stream;
         const REFERENCE_TIME frameDur = m_src->m_rtFrame;
         const ff::Orientation turn = m_video ? ff::OrientationOf(d.input->streams[d.stream]) : ff::Orientation {};
-        const int64_t budget = (clip.stop - localFrom) * kAudioRate / 10000000;
+        AudioRun run {clip, localFrom, offset, from, (clip.stop - localFrom) * kAudioRate / 10000000};
         const bool ok = d.Run(m_abort, [&](AVFrame* f, REFERENCE_TIME t) {
             if (m_video) {
                 if (t < clip.start)
@@ -320,59 +466,7 @@ void CTimelineSource::COutputPin::Stream(REFERENCE_TIME from, REFERENCE_TIME sto
                     return true;
                 return DeliverVideo(f, turn, out - from, frameDur, from);
             }
-            if (!m_swr) {
-                AVChannelLayout stereo;
-                av_channel_layout_default(&stereo, kAudioChannels);
-                SwrContext* swr = nullptr;
-                int rc = swr_alloc_set_opts2(&swr, &stereo, AV_SAMPLE_FMT_S16, kAudioRate, &f->ch_layout,
-                                             AVSampleFormat(f->format), f->sample_rate, 0, nullptr);
-                if (rc >= 0)
-                    rc = swr_init(swr);
-                if (rc < 0) {
-                    swr_free(&swr);
-                    d.error = ff::Error::From(rc, QStringLiteral("swr_init"), clip.path);
-                    return false;
-                }
-                m_swr.reset(swr);
-            }
-            const int maxOut = swr_get_out_samples(m_swr.get(), f->nb_samples);
-            if (maxOut <= 0)
-                return true;
-            std::vector<BYTE> pcm(size_t(maxOut) * kAudioChannels * 2);
-            uint8_t* planes[1] = {pcm.data()};
-            const int got = swr_convert(m_swr.get(), planes, maxOut, const_cast<const uint8_t**>(f->extended_data), f->nb_samples);
-            if (got < 0) {
-                d.error = ff::Error::From(got, QStringLiteral("swr_convert"), clip.path);
-                return false;
-            }
-            if (got == 0)
-                return true;
-            // Which of these samples fall inside the clip and after the start position.
-            const auto toSamples = [](REFERENCE_TIME t) { return t * kAudioRate / 10000000; };
-            int64_t first = std::max<int64_t>(0, toSamples(std::max(clip.start, localFrom) - t));
-            int64_t last = std::min<int64_t>(got, toSamples(clip.stop - t));
-            if (t < 0)
-                first = 0;
-            // Container times may be rounded (to milliseconds): the clip's length in samples is
-            // the limit, so clips join without overlap.
-            last = std::min<int64_t>(last, first + (budget - samplesOut));
-            if (last <= first)
-                return t < clip.stop && samplesOut < budget;
-            const LONG bytes = LONG((last - first) * kAudioChannels * 2);
-            auto* s = new CMediaSample(bytes);
-            ComPtr<IMediaSample> sample = ComPtr<IMediaSample>::Attach(s);
-            BYTE* dst = nullptr;
-            s->GetPointer(&dst);
-            if (clip.silent)
-                std::fill_n(dst, bytes, BYTE(0));
-            else
-                std::copy_n(pcm.data() + first * kAudioChannels * 2, bytes, dst);
-            const REFERENCE_TIME base = std::max<REFERENCE_TIME>(0, offset - from);
-            REFERENCE_TIME st = base + samplesOut * 10000000 / kAudioRate;
-            samplesOut += last - first;
-            REFERENCE_TIME en = base + samplesOut * 10000000 / kAudioRate;
-            sample->SetTime(&st, &en);
-            return Deliver(sample.Get()) == S_OK;
+            return DeliverAudio(f, t, run, &d.error);
         });
         if ((!ok || d.error.IsError()) && !m_abort) {
             m_src->SetError(d.error.ToString());
@@ -382,8 +476,6 @@ void CTimelineSource::COutputPin::Stream(REFERENCE_TIME from, REFERENCE_TIME sto
             }
         }
         m_swr.reset();
-        // The next clip's audio continues the count from its own start on the time line.
-        samplesOut = 0;
         offset += length;
     }
     if (!m_abort)
@@ -437,36 +529,13 @@ HRESULT CTimelineSource::Load(LPCOLESTR pszFileName, const AM_MEDIA_TYPE*)
     if (!IsStopped() || !m_outputs.empty())
         return VFW_E_WRONG_STATE;
     const QString path = QString::fromUtf16(pszFileName);
-    std::vector<QVL_TimeLine> timelines;
-    QStringList warnings;
-    HRESULT hr = ReadTimelineList(path, timelines, &warnings);
-    if (FAILED(hr)) {
-        SetError(QStringLiteral("Can't read the timelines file %1").arg(path));
-        return hr;
-    }
     std::vector<TimelineClip> listed;
     std::vector<QVL_TimeLineClip> given;  // the listed clips' times as the project wrote them
     bool noAudio = false;
     bool noVideo = false;  // the track chose no picture: the timeline plays as sound alone
-    if (!timelines.empty() && !timelines[0].groups.empty() && !timelines[0].groups[0].tracks.empty()) {
-        // The track's stream fields are 1-based: audio 0 none, unset the file's best stream.
-        const int32_t audio = timelines[0].groups[0].tracks[0].audio;
-        const int32_t video = timelines[0].groups[0].tracks[0].video;
-        for (const QVL_TimeLineClip& c : timelines[0].groups[0].tracks[0].clips) {
-            // Text times are read into 100-ns units; positions and byte offsets become times
-            // once the file is open; a number of parts is no interval.
-            const bool times = c.time_format == QVL_TIME_100NS || c.time_format == QVL_TIME_10MS;
-            if (c.time_format == QVL_TIME_PARTS || (times && c.stop <= c.start) || (c.time_format == QVL_TIME_BYTES && c.stop <= c.start))
-                continue;
-            QString src = c.src;
-            if (QFileInfo(src).isRelative())
-                src = QFileInfo(path).absolutePath() + QLatin1Char('/') + src;
-            listed.push_back({src, c.start, c.stop, audio > 0 ? audio - 1 : -1, video > 0 ? video - 1 : -1,
-                              (c.flags & QVL_CLIP_AUDIO_SILENCE) != 0});
-            given.push_back(c);
-        }
-        noAudio = audio == 0;
-        noVideo = video == 0;
+    if (HRESULT hr = ListClips(path, listed, given, noAudio, noVideo); FAILED(hr)) {
+        SetError(QStringLiteral("Can't read the timelines file %1").arg(path));
+        return hr;
     }
     if (listed.empty()) {
         SetError(QStringLiteral("The timelines file %1 has no clips to play").arg(path));
@@ -514,42 +583,11 @@ HRESULT CTimelineSource::Load(LPCOLESTR pszFileName, const AM_MEDIA_TYPE*)
         SetError(QStringLiteral("The first clip of %1 has no picture size").arg(path));
         return E_FAIL;
     }
-    CMediaType video;
-    video.majortype = MEDIATYPE_Video;
-    video.subtype = MEDIASUBTYPE_RGB32;
-    video.formattype = FORMAT_VideoInfo;
-    video.bFixedSizeSamples = TRUE;
-    video.lSampleSize = ULONG(m_width * m_height * 4);
-    VIDEOINFOHEADER vih {};
-    vih.AvgTimePerFrame = m_rtFrame;
-    vih.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-    vih.bmiHeader.biWidth = m_width;
-    vih.bmiHeader.biHeight = m_height;
-    vih.bmiHeader.biPlanes = 1;
-    vih.bmiHeader.biBitCount = 32;
-    vih.bmiHeader.biSizeImage = DWORD(m_width * m_height * 4);
-    video.SetFormat(&vih, sizeof(vih));
-
     CAutoLock lock(m_filterLock);
     if (!noVideo)
-        m_outputs.push_back(std::make_unique<COutputPin>(this, true, video));
-    if (anyAudio) {
-        CMediaType audio;
-        audio.majortype = MEDIATYPE_Audio;
-        audio.subtype = MEDIASUBTYPE_PCM;
-        audio.formattype = FORMAT_WaveFormatEx;
-        WAVEFORMATEX wfx {};
-        wfx.wFormatTag = 1;
-        wfx.nChannels = kAudioChannels;
-        wfx.nSamplesPerSec = kAudioRate;
-        wfx.wBitsPerSample = 16;
-        wfx.nBlockAlign = kAudioChannels * 2;
-        wfx.nAvgBytesPerSec = kAudioRate * wfx.nBlockAlign;
-        audio.bFixedSizeSamples = TRUE;
-        audio.lSampleSize = wfx.nBlockAlign;
-        audio.SetFormat(&wfx, sizeof(wfx));
-        m_outputs.push_back(std::make_unique<COutputPin>(this, false, audio));
-    }
+        m_outputs.push_back(std::make_unique<COutputPin>(this, true, VideoType(m_width, m_height, m_rtFrame)));
+    if (anyAudio)
+        m_outputs.push_back(std::make_unique<COutputPin>(this, false, AudioType()));
     m_clips = std::move(clips);
     m_path = path;
     m_rtDuration = 0;

@@ -15,141 +15,186 @@
 
 namespace slider {
 
-bool BuildPeaks(const QString& path, int32_t audioStream, const std::atomic<bool>& cancel, const PeaksFn& out,
-                QString* why)
+namespace {
+
+bool Fail(QString* why, const QString& text)
 {
-    auto fail = [&](const ff::Error& e) {
-        if (why)
-            *why = e.ToString();
-        return false;
-    };
-    ff::Error err;
-    ff::InputPtr ic = ff::OpenInput(path, &cancel, &err);
-    if (!ic)
-        return fail(err);
+    if (why)
+        *why = text;
+    return false;
+}
+
+// An audio stream opened for its peaks: the demuxer reading it alone, its decoder and a
+// converter to one channel of floats.
+struct PeakSource {
+    ff::InputPtr ic;
     int stream = -1;
-    for (unsigned i = 0, n = 0; i < ic->nb_streams && stream < 0; ++i)
+    AVStream* st = nullptr;
+    ff::CodecContextPtr dec;
+    ff::SwrPtr swr;
+    int64_t origin = 0;
+    // What the converter was set up for: a damaged or misdetected stream can decode frames of
+    // other channel counts or rates, which the converter would read past.
+    int inFormat = -1, inRate = 0, inChannels = 0;
+
+    bool Fits(const AVFrame* f) const { return f->format == inFormat && f->sample_rate == inRate && f->ch_layout.nb_channels == inChannels; }
+};
+
+bool OpenPeakSource(const QString& path, int32_t audioStream, const std::atomic<bool>& cancel, PeakSource& src, QString* why)
+{
+    ff::Error err;
+    src.ic = ff::OpenInput(path, &cancel, &err);
+    if (!src.ic)
+        return Fail(why, err.ToString());
+    AVFormatContext* ic = src.ic.get();
+    for (unsigned i = 0, n = 0; i < ic->nb_streams && src.stream < 0; ++i)
         if (ic->streams[i]->codecpar->codec_type == AVMEDIA_TYPE_AUDIO && static_cast<int32_t>(n++) == std::max(0, audioStream))
-            stream = static_cast<int>(i);
-    if (stream < 0) {
-        if (why)
-            *why = QStringLiteral("%1: no audio stream %2").arg(path).arg(audioStream);
-        return false;
-    }
+            src.stream = static_cast<int>(i);
+    if (src.stream < 0)
+        return Fail(why, QStringLiteral("%1: no audio stream %2").arg(path).arg(audioStream));
     for (unsigned i = 0; i < ic->nb_streams; ++i)
-        ic->streams[i]->discard = static_cast<int>(i) == stream ? AVDISCARD_DEFAULT : AVDISCARD_ALL;
-    AVStream* st = ic->streams[stream];
-    const AVCodec* codec = avcodec_find_decoder(st->codecpar->codec_id);
-    if (!codec) {
-        if (why)
-            *why = QStringLiteral("avcodec_find_decoder: %1: no decoder").arg(path);
-        return false;
-    }
-    ff::CodecContextPtr dec(avcodec_alloc_context3(codec));
+        ic->streams[i]->discard = static_cast<int>(i) == src.stream ? AVDISCARD_DEFAULT : AVDISCARD_ALL;
+    src.st = ic->streams[src.stream];
+    const AVCodec* codec = avcodec_find_decoder(src.st->codecpar->codec_id);
+    if (!codec)
+        return Fail(why, QStringLiteral("avcodec_find_decoder: %1: no decoder").arg(path));
+    auto failed = [&](int r, const char* op) { return Fail(why, ff::Error::From(r, QString::fromLatin1(op), path).ToString()); };
+    src.dec.reset(avcodec_alloc_context3(codec));
+    AVCodecContext* dec = src.dec.get();
     if (!dec)
-        return fail(ff::Error::From(AVERROR(ENOMEM), QStringLiteral("avcodec_alloc_context3"), path));
-    if (int r = avcodec_parameters_to_context(dec.get(), st->codecpar); r < 0)
-        return fail(ff::Error::From(r, QStringLiteral("avcodec_parameters_to_context"), path));
-    if (int r = avcodec_open2(dec.get(), codec, nullptr); r < 0)
-        return fail(ff::Error::From(r, QStringLiteral("avcodec_open2"), path));
-    const int64_t origin = ic->start_time != AV_NOPTS_VALUE ? ff::ToRefTime(ic->start_time, AV_TIME_BASE_Q) : 0;
+        return failed(AVERROR(ENOMEM), "avcodec_alloc_context3");
+    if (int r = avcodec_parameters_to_context(dec, src.st->codecpar); r < 0)
+        return failed(r, "avcodec_parameters_to_context");
+    if (int r = avcodec_open2(dec, codec, nullptr); r < 0)
+        return failed(r, "avcodec_open2");
+    src.origin = ic->start_time != AV_NOPTS_VALUE ? ff::ToRefTime(ic->start_time, AV_TIME_BASE_Q) : 0;
 
     // Peaks of one channel mix in float, whatever the decoder gives.
     SwrContext* raw = nullptr;
     AVChannelLayout mono = AV_CHANNEL_LAYOUT_MONO;
     if (int r = swr_alloc_set_opts2(&raw, &mono, AV_SAMPLE_FMT_FLT, dec->sample_rate, &dec->ch_layout, dec->sample_fmt,
                                     dec->sample_rate, 0, nullptr); r < 0)
-        return fail(ff::Error::From(r, QStringLiteral("swr_alloc_set_opts2"), path));
-    ff::SwrPtr swr(raw);
-    if (int r = swr_init(swr.get()); r < 0)
-        return fail(ff::Error::From(r, QStringLiteral("swr_init"), path));
-    // What the converter was set up for: a damaged or misdetected stream can decode frames of
-    // other channel counts or rates, which the converter would read past.
-    const int inFormat = dec->sample_fmt;
-    const int inRate = dec->sample_rate;
-    const int inChannels = dec->ch_layout.nb_channels;
+        return failed(r, "swr_alloc_set_opts2");
+    src.swr.reset(raw);
+    if (int r = swr_init(src.swr.get()); r < 0)
+        return failed(r, "swr_init");
+    src.inFormat = dec->sample_fmt;
+    src.inRate = dec->sample_rate;
+    src.inChannels = dec->ch_layout.nb_channels;
+    return true;
+}
 
-    const double samplesPerBin = dec->sample_rate * (kPeakBin / 1e7);
-    std::vector<uint8_t> chunk;
-    int64_t chunkFirst = -1;     // first bin of chunk
-    int64_t sampleAt = -1;       // running sample count from the stream start
-    float binPeak = 0;
-    int64_t bin = -1;
-    auto lastSend = std::chrono::steady_clock::now();
-    std::vector<float> mixed;
-    auto flushChunk = [&](bool force) {
-        const auto now = std::chrono::steady_clock::now();
-        if (chunk.empty() || (!force && now - lastSend < std::chrono::milliseconds(200)))
-            return;
-        out(chunkFirst, std::move(chunk));
-        chunk.clear();
-        chunkFirst = -1;
-        lastSend = now;
-    };
-    auto addSamples = [&](const float* s, int n) {
-        for (int i = 0; i < n; ++i, ++sampleAt) {
-            const int64_t b = static_cast<int64_t>(sampleAt / samplesPerBin);
-            if (b != bin) {
-                if (bin >= 0) {
-                    if (chunkFirst < 0)
-                        chunkFirst = bin;
-                    chunk.push_back(static_cast<uint8_t>(std::lround(std::min(1.0f, binPeak) * 255)));
-                }
-                bin = b;
-                binPeak = 0;
+// Folds samples into bins of kPeakBin, each its peak as a byte, and sends them in chunks at
+// most every 200 ms (and at the end).
+class CPeakBins {
+public:
+    CPeakBins(double samplesPerBin, const PeaksFn& out) : m_samplesPerBin(samplesPerBin), m_out(out) {}
+
+    bool Started() const { return m_sampleAt >= 0; }
+    void StartAt(int64_t sample) { m_sampleAt = sample; }
+
+    void Add(const float* s, int n)
+    {
+        for (int i = 0; i < n; ++i, ++m_sampleAt) {
+            const int64_t b = static_cast<int64_t>(m_sampleAt / m_samplesPerBin);
+            if (b != m_bin) {
+                CloseBin();
+                m_bin = b;
+                m_binPeak = 0;
             }
-            binPeak = std::max(binPeak, std::fabs(s[i]));
+            m_binPeak = std::max(m_binPeak, std::fabs(s[i]));
         }
-    };
+    }
+
+    void Flush(bool force)
+    {
+        if (force)
+            CloseBin();
+        const auto now = std::chrono::steady_clock::now();
+        if (m_chunk.empty() || (!force && now - m_lastSend < std::chrono::milliseconds(200)))
+            return;
+        m_out(m_chunkFirst, std::move(m_chunk));
+        m_chunk.clear();
+        m_chunkFirst = -1;
+        m_lastSend = now;
+    }
+
+private:
+    void CloseBin()
+    {
+        if (m_bin < 0)
+            return;
+        if (m_chunkFirst < 0)
+            m_chunkFirst = m_bin;
+        m_chunk.push_back(static_cast<uint8_t>(std::lround(std::min(1.0f, m_binPeak) * 255)));
+    }
+
+    const double m_samplesPerBin;
+    const PeaksFn& m_out;
+    std::vector<uint8_t> m_chunk;
+    int64_t m_chunkFirst = -1;  // first bin of chunk
+    int64_t m_sampleAt = -1;    // running sample count from the stream start
+    float m_binPeak = 0;
+    int64_t m_bin = -1;
+    std::chrono::steady_clock::time_point m_lastSend = std::chrono::steady_clock::now();
+};
+
+} // namespace
+
+bool BuildPeaks(const QString& path, int32_t audioStream, const std::atomic<bool>& cancel, const PeaksFn& out,
+                QString* why)
+{
+    PeakSource src;
+    if (!OpenPeakSource(path, audioStream, cancel, src, why))
+        return false;
+    AVCodecContext* dec = src.dec.get();
+    auto fail = [&](int r, const char* op) { return Fail(why, ff::Error::From(r, QString::fromLatin1(op), path).ToString()); };
+    CPeakBins bins(dec->sample_rate * (kPeakBin / 1e7), out);
+    std::vector<float> mixed;
     ff::PacketPtr pkt = ff::MakePacket();
     ff::FramePtr frame = ff::MakeFrame();
     bool eof = false;
     while (!eof) {
         if (cancel)
             return false;
-        const int r = av_read_frame(ic.get(), pkt.get());
+        const int r = av_read_frame(src.ic.get(), pkt.get());
         if (r == AVERROR_EOF) {
             eof = true;
-            avcodec_send_packet(dec.get(), nullptr);
+            avcodec_send_packet(dec, nullptr);
         } else if (r < 0) {
-            return fail(ff::Error::From(r, QStringLiteral("av_read_frame"), path));
+            return fail(r, "av_read_frame");
         } else {
-            if (pkt->stream_index == stream) {
-                const int s = avcodec_send_packet(dec.get(), pkt.get());
+            if (pkt->stream_index == src.stream) {
+                const int s = avcodec_send_packet(dec, pkt.get());
                 if (s < 0 && s != AVERROR(EAGAIN) && s != AVERROR_INVALIDDATA) {
                     av_packet_unref(pkt.get());
-                    return fail(ff::Error::From(s, QStringLiteral("avcodec_send_packet"), path));
+                    return fail(s, "avcodec_send_packet");
                 }
             }
             av_packet_unref(pkt.get());
         }
-        while (avcodec_receive_frame(dec.get(), frame.get()) == 0) {
-            if (frame->format != inFormat || frame->sample_rate != inRate || frame->ch_layout.nb_channels != inChannels) {
+        while (avcodec_receive_frame(dec, frame.get()) == 0) {
+            if (!src.Fits(frame.get())) {
                 av_frame_unref(frame.get());
                 continue;
             }
-            if (sampleAt < 0) {  // the first frame sets where the peaks begin
+            if (!bins.Started()) {  // the first frame sets where the peaks begin
                 const int64_t pts = frame->best_effort_timestamp;
-                const int64_t t = pts == AV_NOPTS_VALUE ? 0 : std::max<int64_t>(0, ff::ToRefTime(pts, st->time_base) - origin);
-                sampleAt = static_cast<int64_t>(t / 1e7 * dec->sample_rate);
+                const int64_t t = pts == AV_NOPTS_VALUE ? 0 : std::max<int64_t>(0, ff::ToRefTime(pts, src.st->time_base) - src.origin);
+                bins.StartAt(static_cast<int64_t>(t / 1e7 * dec->sample_rate));
             }
             mixed.resize(size_t(frame->nb_samples) + 256);
             uint8_t* dst[1] = {reinterpret_cast<uint8_t*>(mixed.data())};
-            const int n = swr_convert(swr.get(), dst, static_cast<int>(mixed.size()),
+            const int n = swr_convert(src.swr.get(), dst, static_cast<int>(mixed.size()),
                                       const_cast<const uint8_t**>(frame->extended_data), frame->nb_samples);
             av_frame_unref(frame.get());
             if (n < 0)
-                return fail(ff::Error::From(n, QStringLiteral("swr_convert"), path));
-            addSamples(mixed.data(), n);
-            flushChunk(false);
+                return fail(n, "swr_convert");
+            bins.Add(mixed.data(), n);
+            bins.Flush(false);
         }
     }
-    if (bin >= 0) {
-        if (chunkFirst < 0)
-            chunkFirst = bin;
-        chunk.push_back(static_cast<uint8_t>(std::lround(std::min(1.0f, binPeak) * 255)));
-    }
-    flushChunk(true);
+    bins.Flush(true);
     return true;
 }
 

@@ -122,6 +122,89 @@ bool CFrameGrabber::SeekToStart(QString* why)
     return true;
 }
 
+// Decodes from wherever the last seek landed: the latest frame at or before t into best, or the
+// first one after it where none is (have says whether any was). False on a failure (why says
+// which) or when cancelled.
+bool CFrameGrabber::DecodeNear(int64_t t, bool keyOnly, AVFrame* best, int64_t* bestTime, bool* have, QString* why)
+{
+    m_decoder->skip_frame = keyOnly ? AVDISCARD_NONKEY : AVDISCARD_DEFAULT;
+    ff::PacketPtr pkt = ff::MakePacket();
+    ff::FramePtr frame = ff::MakeFrame();
+    bool done = false, eof = false;
+    // Counted pictures: the key frame's decode time, the B-pictures after it that show
+    // before it (left out: they refer to a picture before the key frame), the next count.
+    int64_t keyTicks = AV_NOPTS_VALUE, leading = 0, shown = 0;
+    bool leadingDone = false;
+    while (!done) {
+        if (m_cancel && *m_cancel)
+            return false;
+        if (!eof) {
+            const int r = av_read_frame(m_input.get(), pkt.get());
+            if (r == AVERROR_EOF) {
+                eof = true;
+                avcodec_send_packet(m_decoder.get(), nullptr);
+            } else if (r < 0) {
+                Fail(why, ff::Error::From(r, QStringLiteral("av_read_frame"), m_path));
+                return false;
+            } else {
+                bool send = pkt->stream_index == m_stream;
+                if (send && m_parser) {
+                    const bool b = IsBPicture(pkt.get());
+                    if (keyTicks == AV_NOPTS_VALUE) {
+                        send = (pkt->flags & AV_PKT_FLAG_KEY) && pkt->dts != AV_NOPTS_VALUE;
+                        if (send)
+                            keyTicks = pkt->dts;
+                    } else if (!leadingDone && b) {
+                        send = false;
+                        ++leading;
+                    } else {
+                        leadingDone = true;
+                    }
+                }
+                if (send) {
+                    const int s = avcodec_send_packet(m_decoder.get(), pkt.get());
+                    if (s < 0 && s != AVERROR(EAGAIN) && s != AVERROR_INVALIDDATA) {
+                        av_packet_unref(pkt.get());
+                        Fail(why, ff::Error::From(s, QStringLiteral("avcodec_send_packet"), m_path));
+                        return false;
+                    }
+                }
+                av_packet_unref(pkt.get());
+            }
+        }
+        for (;;) {
+            const int r = avcodec_receive_frame(m_decoder.get(), frame.get());
+            if (r == AVERROR(EAGAIN))
+                break;
+            if (r == AVERROR_EOF) {
+                done = true;
+                break;
+            }
+            if (r < 0) {
+                Fail(why, ff::Error::From(r, QStringLiteral("avcodec_receive_frame"), m_path));
+                return false;
+            }
+            int64_t pts = frame->best_effort_timestamp;
+            if (m_parser && keyTicks != AV_NOPTS_VALUE)
+                pts = keyTicks + (leading + shown++) * m_frameTicks + m_reorderDelay;
+            const int64_t ft = pts == AV_NOPTS_VALUE ? t : ff::ToRefTime(pts, m_timeBase) - m_origin;
+            // The first frame stands in when the seek landed past t.
+            if (!*have || ft <= t) {
+                av_frame_unref(best);
+                av_frame_move_ref(best, frame.get());
+                *bestTime = ft;
+                *have = true;
+            }
+            av_frame_unref(frame.get());
+            if (keyOnly || ft > t) {
+                done = true;
+                break;
+            }
+        }
+    }
+    return true;
+}
+
 QImage CFrameGrabber::Grab(int64_t t, bool keyOnly, const GrabSize& size, QString* why, int64_t* frameTime)
 {
     if (!IsOpen()) {
@@ -140,82 +223,11 @@ QImage CFrameGrabber::Grab(int64_t t, bool keyOnly, const GrabSize& size, QStrin
         } else if (!SeekTo(t - back, why)) {
             return {};
         }
-        m_decoder->skip_frame = keyOnly ? AVDISCARD_NONKEY : AVDISCARD_DEFAULT;
-        ff::PacketPtr pkt = ff::MakePacket();
-        ff::FramePtr frame = ff::MakeFrame(), best = ff::MakeFrame();
-        bool have = false, done = false, eof = false;
+        ff::FramePtr best = ff::MakeFrame();
+        bool have = false;
         int64_t bestTime = 0;
-        // Counted pictures: the key frame's decode time, the B-pictures after it that show
-        // before it (left out: they refer to a picture before the key frame), the next count.
-        int64_t keyTicks = AV_NOPTS_VALUE, leading = 0, shown = 0;
-        bool leadingDone = false;
-        while (!done) {
-            if (m_cancel && *m_cancel)
-                return {};
-            if (!eof) {
-                const int r = av_read_frame(m_input.get(), pkt.get());
-                if (r == AVERROR_EOF) {
-                    eof = true;
-                    avcodec_send_packet(m_decoder.get(), nullptr);
-                } else if (r < 0) {
-                    Fail(why, ff::Error::From(r, QStringLiteral("av_read_frame"), m_path));
-                    return {};
-                } else {
-                    bool send = pkt->stream_index == m_stream;
-                    if (send && m_parser) {
-                        const bool b = IsBPicture(pkt.get());
-                        if (keyTicks == AV_NOPTS_VALUE) {
-                            send = (pkt->flags & AV_PKT_FLAG_KEY) && pkt->dts != AV_NOPTS_VALUE;
-                            if (send)
-                                keyTicks = pkt->dts;
-                        } else if (!leadingDone && b) {
-                            send = false;
-                            ++leading;
-                        } else {
-                            leadingDone = true;
-                        }
-                    }
-                    if (send) {
-                        const int s = avcodec_send_packet(m_decoder.get(), pkt.get());
-                        if (s < 0 && s != AVERROR(EAGAIN) && s != AVERROR_INVALIDDATA) {
-                            av_packet_unref(pkt.get());
-                            Fail(why, ff::Error::From(s, QStringLiteral("avcodec_send_packet"), m_path));
-                            return {};
-                        }
-                    }
-                    av_packet_unref(pkt.get());
-                }
-            }
-            for (;;) {
-                const int r = avcodec_receive_frame(m_decoder.get(), frame.get());
-                if (r == AVERROR(EAGAIN))
-                    break;
-                if (r == AVERROR_EOF) {
-                    done = true;
-                    break;
-                }
-                if (r < 0) {
-                    Fail(why, ff::Error::From(r, QStringLiteral("avcodec_receive_frame"), m_path));
-                    return {};
-                }
-                int64_t pts = frame->best_effort_timestamp;
-                if (m_parser && keyTicks != AV_NOPTS_VALUE)
-                    pts = keyTicks + (leading + shown++) * m_frameTicks + m_reorderDelay;
-                const int64_t ft = pts == AV_NOPTS_VALUE ? t : ff::ToRefTime(pts, m_timeBase) - m_origin;
-                // The first frame stands in when the seek landed past t.
-                if (!have || ft <= t) {
-                    av_frame_unref(best.get());
-                    av_frame_move_ref(best.get(), frame.get());
-                    bestTime = ft;
-                    have = true;
-                }
-                av_frame_unref(frame.get());
-                if (keyOnly || ft > t) {
-                    done = true;
-                    break;
-                }
-            }
-        }
+        if (!DecodeNear(t, keyOnly, best.get(), &bestTime, &have, why))
+            return {};
         if (!have && back >= 0)
             continue;  // landed where nothing decodes on its own
         if (!have) {

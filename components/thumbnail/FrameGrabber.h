@@ -43,6 +43,7 @@ public:
 private:
     bool SeekTo(int64_t t, QString* why);
     bool SeekToStart(QString* why);
+    bool DecodeNear(int64_t t, bool keyOnly, AVFrame* best, int64_t* bestTime, bool* have, QString* why);
     QImage Convert(const AVFrame* frame, const GrabSize& size, QString* why);
     bool IsBPicture(const AVPacket* pkt);
 

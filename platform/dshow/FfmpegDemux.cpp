@@ -617,6 +617,62 @@ void CFfmpegDemux::ReaderThread()
     }
 }
 
+bool CFfmpegDemux::SeekForSegment(REFERENCE_TIME segStart, int videoStream, std::deque<ff::PacketPtr>* pending)
+{
+    m_indexClock = ff::kNoTime;
+    if (!m_bFresh || segStart > 0) {
+        const bool sought = m_indexStream >= 0 ? SeekByIndex(segStart) : SeekToKeyFrame(segStart, videoStream, pending);
+        if (!sought) {
+            // A seek cut short by a stop is no failure of the file.
+            if (!m_stopReader)
+                NotifyEvent(EC_ERRORABORT, VFW_E_RUNTIME_ERROR, 0);
+            return false;
+        }
+    } else {
+        m_nextPicture = 0;
+    }
+    m_bFresh = false;
+    return true;
+}
+
+void CFfmpegDemux::TimePacket(const AVPacket* pkt, REFERENCE_TIME fileStart, REFERENCE_TIME* ptsPos, REFERENCE_TIME* dtsPos,
+                              REFERENCE_TIME* decodedBy, REFERENCE_TIME* lastRead)
+{
+    const int si = pkt->stream_index;
+    const AVRational tb = m_input->streams[si]->time_base;
+    const int64_t pts = pkt->pts, dts = pkt->dts;
+    *ptsPos = pts != AV_NOPTS_VALUE ? ff::ToRefTime(pts, tb) - fileStart : INT64_MIN;
+    *dtsPos = dts != AV_NOPTS_VALUE ? ff::ToRefTime(dts, tb) - fileStart : *ptsPos;
+    *decodedBy = *dtsPos;
+    if (si == m_untimed.stream) {
+        // Each picture shows at its display number. Where that order is not known only key
+        // pictures are timed (in their decode place) and the decoder times the pictures
+        // after them one frame apart. Decode order passes a picture at most 16 places
+        // (H.264's deepest reordering) before it shows.
+        const int64_t picture = m_nextPicture++;
+        const auto& shown = m_untimed.shown;
+        if (size_t(picture) < shown.size())
+            *ptsPos = shown[size_t(picture)] * m_untimed.frame;
+        else
+            *ptsPos = pkt->flags & AV_PKT_FLAG_KEY ? picture * m_untimed.frame : INT64_MIN;
+        *dtsPos = INT64_MIN;
+        *decodedBy = (picture - 16) * m_untimed.frame;
+        *lastRead = std::max(*lastRead, picture * m_untimed.frame);
+    }
+    if (si == m_indexStream && m_indexClock != ff::kNoTime) {
+        // After a seek by the index the demultiplexer knows no times: each frame follows the
+        // one before from the indexed frame's time, counted in the stream's own units.
+        const AVCodecParameters* par = m_input->streams[si]->codecpar;
+        int64_t length = pkt->duration;
+        if (length <= 0 && par->frame_size > 0 && par->sample_rate > 0)
+            length = av_rescale_q(par->frame_size, AVRational {1, par->sample_rate}, tb);
+        *ptsPos = *dtsPos = *decodedBy = ff::ToRefTime(m_indexClock, tb) - fileStart;
+        m_indexClock += std::max<int64_t>(length, 1);
+    }
+    if (*dtsPos != INT64_MIN)
+        *lastRead = std::max(*lastRead, *dtsPos);
+}
+
 void CFfmpegDemux::ReadSegment()
 {
     REFERENCE_TIME segStart, segStop, fileStart;
@@ -639,19 +695,8 @@ void CFfmpegDemux::ReadSegment()
         }
     // Packets read ahead while finding the key frame a seek must start from.
     std::deque<ff::PacketPtr> pending;
-    m_indexClock = ff::kNoTime;
-    if (!m_bFresh || segStart > 0) {
-        const bool sought = m_indexStream >= 0 ? SeekByIndex(segStart) : SeekToKeyFrame(segStart, videoStream, &pending);
-        if (!sought) {
-            // A seek cut short by a stop is no failure of the file.
-            if (!m_stopReader)
-                NotifyEvent(EC_ERRORABORT, VFW_E_RUNTIME_ERROR, 0);
-            return;
-        }
-    } else {
-        m_nextPicture = 0;
-    }
-    m_bFresh = false;
+    if (!SeekForSegment(segStart, videoStream, &pending))
+        return;
     for (COutputPin* pin : active)
         if (pin && !pin->Push({COutputPin::Item::Segment, {}, 0}))
             return;
@@ -694,37 +739,8 @@ void CFfmpegDemux::ReadSegment()
             continue;
         }
         const AVRational tb = ctx->streams[si]->time_base;
-        const int64_t pts = pkt->pts, dts = pkt->dts;
-        REFERENCE_TIME ptsPos = pts != AV_NOPTS_VALUE ? ff::ToRefTime(pts, tb) - fileStart : INT64_MIN;
-        REFERENCE_TIME dtsPos = dts != AV_NOPTS_VALUE ? ff::ToRefTime(dts, tb) - fileStart : ptsPos;
-        REFERENCE_TIME decodedBy = dtsPos;
-        if (si == m_untimed.stream) {
-            // Each picture shows at its display number. Where that order is not known only key
-            // pictures are timed (in their decode place) and the decoder times the pictures
-            // after them one frame apart. Decode order passes a picture at most 16 places
-            // (H.264's deepest reordering) before it shows.
-            const int64_t picture = m_nextPicture++;
-            const auto& shown = m_untimed.shown;
-            if (size_t(picture) < shown.size())
-                ptsPos = shown[size_t(picture)] * m_untimed.frame;
-            else
-                ptsPos = pkt->flags & AV_PKT_FLAG_KEY ? picture * m_untimed.frame : INT64_MIN;
-            dtsPos = INT64_MIN;
-            decodedBy = (picture - 16) * m_untimed.frame;
-            lastRead = std::max(lastRead, picture * m_untimed.frame);
-        }
-        if (si == m_indexStream && m_indexClock != ff::kNoTime) {
-            // After a seek by the index the demultiplexer knows no times: each frame follows the
-            // one before from the indexed frame's time, counted in the stream's own units.
-            const AVCodecParameters* par = ctx->streams[si]->codecpar;
-            int64_t length = pkt->duration;
-            if (length <= 0 && par->frame_size > 0 && par->sample_rate > 0)
-                length = av_rescale_q(par->frame_size, AVRational {1, par->sample_rate}, tb);
-            ptsPos = dtsPos = decodedBy = ff::ToRefTime(m_indexClock, tb) - fileStart;
-            m_indexClock += std::max<int64_t>(length, 1);
-        }
-        if (dtsPos != INT64_MIN)
-            lastRead = std::max(lastRead, dtsPos);
+        REFERENCE_TIME ptsPos, dtsPos, decodedBy;
+        TimePacket(pkt.get(), fileStart, &ptsPos, &dtsPos, &decodedBy, &lastRead);
         if (bounded && decodedBy != INT64_MIN && decodedBy >= segStop) {
             // Decode order passed the stop position: later packets only show later frames.
             finished[size_t(si)] = true;

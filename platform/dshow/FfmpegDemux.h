@@ -76,6 +76,13 @@ private:
     void ReaderThread();
     // Reader thread: one segment, from the seek to its end or until told to stop.
     void ReadSegment();
+    // Seeks to where a segment starts (after a first run from the file's start, always);
+    // false when the seek failed or was stopped.
+    bool SeekForSegment(REFERENCE_TIME segStart, int videoStream, std::deque<ff::PacketPtr>* pending);
+    // A packet's display and decode times on the segment's clock, and the time by which it is
+    // decoded; moves lastRead, the latest time read, on.
+    void TimePacket(const AVPacket* pkt, REFERENCE_TIME fileStart, REFERENCE_TIME* ptsPos, REFERENCE_TIME* dtsPos,
+                    REFERENCE_TIME* decodedBy, REFERENCE_TIME* lastRead);
     // Per stream, the connected output pin that carries it (reader thread); the first video
     // stream among them into videoStream.
     std::vector<COutputPin*> ConnectedPins(int* videoStream) const;

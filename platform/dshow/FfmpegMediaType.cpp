@@ -72,6 +72,84 @@ void FillBitmapHeader(BITMAPINFOHEADER& bmi, const AVCodecParameters* par, uint3
     bmi.biSizeImage = DWORD(int64_t(par->width) * par->height * 3);
 }
 
+// The fields every video header shares (VIDEOINFOHEADER and VIDEOINFOHEADER2).
+template <typename Header>
+void FillVideoHeader(Header& v, const AVCodecParameters* par, REFERENCE_TIME avgTime, uint32_t fourcc)
+{
+    v.rcSource = RECT {0, 0, par->width, par->height};
+    v.rcTarget = v.rcSource;
+    v.dwBitRate = DWORD(std::min<int64_t>(par->bit_rate, UINT32_MAX));
+    v.AvgTimePerFrame = avgTime;
+    FillBitmapHeader(v.bmiHeader, par, fourcc);
+}
+
+// The sequence header an MPEG2VIDEOINFO carries: for AVC the parameter sets, each with its
+// two-byte length (avcc, with the NAL length size in flags), else the private data as it is.
+std::vector<BYTE> SequenceHeaderOf(const AVCodecParameters* par, bool* avcc, DWORD* flags)
+{
+    const BYTE* extra = par->extradata;
+    const int extraSize = par->extradata ? par->extradata_size : 0;
+    std::vector<BYTE> seq;
+    *flags = 0;
+    *avcc = par->codec_id == AV_CODEC_ID_H264 && extraSize >= 7 && extra[0] == 1;
+    if (!*avcc) {
+        if (extraSize > 0)
+            seq.assign(extra, extra + extraSize);
+        return seq;
+    }
+    *flags = DWORD((extra[4] & 3) + 1);
+    int pos = 5;
+    for (int set = 0; set < 2 && pos < extraSize; ++set) {
+        const int count = set == 0 ? (extra[pos] & 0x1F) : extra[pos];
+        ++pos;
+        for (int i = 0; i < count && pos + 2 <= extraSize; ++i) {
+            const int len = (extra[pos] << 8) | extra[pos + 1];
+            if (pos + 2 + len > extraSize)
+                break;
+            seq.insert(seq.end(), extra + pos, extra + pos + 2 + len);
+            pos += 2 + len;
+        }
+    }
+    return seq;
+}
+
+// H.264 and MPEG-2 video: MPEG2VIDEOINFO with the sequence header.
+bool BuildMpeg2Video(const AVCodecParameters* par, REFERENCE_TIME avgTime, uint32_t fourcc, CMediaType* mt)
+{
+    bool avcc = false;
+    DWORD flags = 0;
+    const std::vector<BYTE> seq = SequenceHeaderOf(par, &avcc, &flags);
+    const ULONG size = ULONG(offsetof(MPEG2VIDEOINFO, dwSequenceHeader) + std::max<size_t>(seq.size(), 4));
+    BYTE* buf = mt->AllocFormatBuffer(size);
+    if (!buf)
+        return false;
+    auto* m2 = reinterpret_cast<MPEG2VIDEOINFO*>(buf);
+    *m2 = MPEG2VIDEOINFO {};
+    VIDEOINFOHEADER2& v = m2->hdr;
+    FillVideoHeader(v, par, avgTime, fourcc);
+    AVRational sar = par->sample_aspect_ratio.num > 0 ? par->sample_aspect_ratio : AVRational {1, 1};
+    int64_t ax = int64_t(par->width) * sar.num, ay = int64_t(par->height) * sar.den;
+    if (ax > 0 && ay > 0) {
+        const int64_t g = std::gcd(ax, ay);
+        v.dwPictAspectRatioX = DWORD(ax / g);
+        v.dwPictAspectRatioY = DWORD(ay / g);
+    }
+    m2->cbSequenceHeader = DWORD(seq.size());
+    m2->dwProfile = par->profile > 0 ? DWORD(par->profile) : 0;
+    m2->dwLevel = par->level > 0 ? DWORD(par->level) : 0;
+    m2->dwFlags = flags;
+    if (!seq.empty())
+        std::memcpy(buf + offsetof(MPEG2VIDEOINFO, dwSequenceHeader), seq.data(), seq.size());
+    mt->formattype = FORMAT_MPEG2Video;
+    if (par->codec_id == AV_CODEC_ID_MPEG2VIDEO)
+        mt->subtype = MEDIASUBTYPE_MPEG2_VIDEO;
+    else
+        mt->subtype = avcc ? MEDIASUBTYPE_AVC1 : MEDIASUBTYPE_H264;
+    if (par->codec_id == AV_CODEC_ID_H264)
+        v.bmiHeader.biCompression = avcc ? MakeFourCC('A', 'V', 'C', '1') : MakeFourCC('H', '2', '6', '4');
+    return true;
+}
+
 bool BuildVideo(const AVStream* st, const char* formatName, CMediaType* mt)
 {
     const AVCodecParameters* par = st->codecpar;
@@ -84,67 +162,8 @@ bool BuildVideo(const AVStream* st, const char* formatName, CMediaType* mt)
     const int extraSize = par->extradata ? par->extradata_size : 0;
     mt->majortype = MEDIATYPE_Video;
     mt->bTemporalCompression = TRUE;
-
-    auto fillVih2 = [&](VIDEOINFOHEADER2& v) {
-        v.rcSource = RECT {0, 0, par->width, par->height};
-        v.rcTarget = v.rcSource;
-        v.dwBitRate = DWORD(std::min<int64_t>(par->bit_rate, UINT32_MAX));
-        v.AvgTimePerFrame = avgTime;
-        AVRational sar = par->sample_aspect_ratio.num > 0 ? par->sample_aspect_ratio : AVRational {1, 1};
-        int64_t ax = int64_t(par->width) * sar.num, ay = int64_t(par->height) * sar.den;
-        if (ax > 0 && ay > 0) {
-            const int64_t g = std::gcd(ax, ay);
-            v.dwPictAspectRatioX = DWORD(ax / g);
-            v.dwPictAspectRatioY = DWORD(ay / g);
-        }
-        FillBitmapHeader(v.bmiHeader, par, fourcc);
-    };
-
-    if (par->codec_id == AV_CODEC_ID_H264 || par->codec_id == AV_CODEC_ID_MPEG2VIDEO) {
-        // MPEG2VIDEOINFO with the sequence header (for AVC: the parameter sets, each with its
-        // two-byte length, and the NAL length size in dwFlags).
-        std::vector<BYTE> seq;
-        DWORD flags = 0;
-        const bool avcc = par->codec_id == AV_CODEC_ID_H264 && extraSize >= 7 && extra[0] == 1;
-        if (avcc) {
-            flags = DWORD((extra[4] & 3) + 1);
-            int pos = 5;
-            for (int set = 0; set < 2 && pos < extraSize; ++set) {
-                const int count = set == 0 ? (extra[pos] & 0x1F) : extra[pos];
-                ++pos;
-                for (int i = 0; i < count && pos + 2 <= extraSize; ++i) {
-                    const int len = (extra[pos] << 8) | extra[pos + 1];
-                    if (pos + 2 + len > extraSize)
-                        break;
-                    seq.insert(seq.end(), extra + pos, extra + pos + 2 + len);
-                    pos += 2 + len;
-                }
-            }
-        } else if (extraSize > 0) {
-            seq.assign(extra, extra + extraSize);
-        }
-        const ULONG size = ULONG(offsetof(MPEG2VIDEOINFO, dwSequenceHeader) + std::max<size_t>(seq.size(), 4));
-        BYTE* buf = mt->AllocFormatBuffer(size);
-        if (!buf)
-            return false;
-        auto* m2 = reinterpret_cast<MPEG2VIDEOINFO*>(buf);
-        *m2 = MPEG2VIDEOINFO {};
-        fillVih2(m2->hdr);
-        m2->cbSequenceHeader = DWORD(seq.size());
-        m2->dwProfile = par->profile > 0 ? DWORD(par->profile) : 0;
-        m2->dwLevel = par->level > 0 ? DWORD(par->level) : 0;
-        m2->dwFlags = flags;
-        if (!seq.empty())
-            std::memcpy(buf + offsetof(MPEG2VIDEOINFO, dwSequenceHeader), seq.data(), seq.size());
-        mt->formattype = FORMAT_MPEG2Video;
-        if (par->codec_id == AV_CODEC_ID_MPEG2VIDEO)
-            mt->subtype = MEDIASUBTYPE_MPEG2_VIDEO;
-        else
-            mt->subtype = avcc ? MEDIASUBTYPE_AVC1 : MEDIASUBTYPE_H264;
-        if (par->codec_id == AV_CODEC_ID_H264)
-            m2->hdr.bmiHeader.biCompression = avcc ? MakeFourCC('A', 'V', 'C', '1') : MakeFourCC('H', '2', '6', '4');
-        return true;
-    }
+    if (par->codec_id == AV_CODEC_ID_H264 || par->codec_id == AV_CODEC_ID_MPEG2VIDEO)
+        return BuildMpeg2Video(par, avgTime, fourcc, mt);
     if (par->codec_id == AV_CODEC_ID_MPEG1VIDEO) {
         const ULONG size = ULONG(offsetof(MPEG1VIDEOINFO, bSequenceHeader) + std::max(extraSize, 8));
         BYTE* buf = mt->AllocFormatBuffer(size);
@@ -152,11 +171,7 @@ bool BuildVideo(const AVStream* st, const char* formatName, CMediaType* mt)
             return false;
         auto* m1 = reinterpret_cast<MPEG1VIDEOINFO*>(buf);
         *m1 = MPEG1VIDEOINFO {};
-        m1->hdr.rcSource = RECT {0, 0, par->width, par->height};
-        m1->hdr.rcTarget = m1->hdr.rcSource;
-        m1->hdr.dwBitRate = DWORD(std::min<int64_t>(par->bit_rate, UINT32_MAX));
-        m1->hdr.AvgTimePerFrame = avgTime;
-        FillBitmapHeader(m1->hdr.bmiHeader, par, fourcc);
+        FillVideoHeader(m1->hdr, par, avgTime, fourcc);
         m1->cbSequenceHeader = DWORD(extraSize);
         if (extraSize)
             std::memcpy(buf + offsetof(MPEG1VIDEOINFO, bSequenceHeader), extra, size_t(extraSize));
@@ -170,11 +185,7 @@ bool BuildVideo(const AVStream* st, const char* formatName, CMediaType* mt)
         return false;
     auto* vih = reinterpret_cast<VIDEOINFOHEADER*>(buf);
     *vih = VIDEOINFOHEADER {};
-    vih->rcSource = RECT {0, 0, par->width, par->height};
-    vih->rcTarget = vih->rcSource;
-    vih->dwBitRate = DWORD(std::min<int64_t>(par->bit_rate, UINT32_MAX));
-    vih->AvgTimePerFrame = avgTime;
-    FillBitmapHeader(vih->bmiHeader, par, fourcc);
+    FillVideoHeader(*vih, par, avgTime, fourcc);
     vih->bmiHeader.biSize = DWORD(sizeof(BITMAPINFOHEADER) + size_t(extraSize));
     if (extraSize)
         std::memcpy(buf + sizeof(VIDEOINFOHEADER), extra, size_t(extraSize));

@@ -133,6 +133,57 @@ void CEdit::CtlColor(CTLCOLOR* colors)
     colors->brush = colors->bk;
 }
 
+// Moves the caret or deletes, as the arrow, Home, End and Delete keys do.
+void CEdit::OnEditKey(UINT key, const QString& text, int start, int end)
+{
+    const bool shift = m_bShiftKey || GetKeyState(VK_SHIFT) < 0;
+    switch (key) {
+    case VK_LEFT: MoveCaret(!shift && end > start ? start : m_nCaret - 1, shift); break;
+    case VK_RIGHT: MoveCaret(!shift && end > start ? end : m_nCaret + 1, shift); break;
+    case VK_HOME: MoveCaret(0, shift); break;
+    case VK_END: MoveCaret(static_cast<int>(text.size()), shift); break;
+    case VK_DELETE:
+        if (IsReadOnly())
+            break;
+        if (end > start) {
+            SendMessage(WM_CLEAR);
+        } else if (start < text.size()) {
+            SetTextInternal(text.left(start) + text.mid(start + 1));
+            MoveCaret(start, false);
+        }
+        break;
+    default: break;
+    }
+}
+
+// A typed character: the control keys of select all, copy, paste, cut and backspace, else the
+// character in place of the selection.
+void CEdit::OnEditChar(QChar ch, const QString& text, int start, int end)
+{
+    switch (ch.unicode()) {
+    case 0x01: SetSel(0, -1); return;
+    case 0x03: SendMessage(WM_COPY); return;
+    case 0x16: SendMessage(WM_PASTE); return;
+    case 0x18: SendMessage(WM_CUT); return;
+    case 0x08:
+        if (IsReadOnly())
+            return;
+        if (end > start) {
+            SendMessage(WM_CLEAR);
+        } else if (start > 0) {
+            SetTextInternal(text.left(start - 1) + text.mid(start));
+            MoveCaret(start - 1, false);
+        }
+        return;
+    default: break;
+    }
+    if (ch.unicode() < 0x20 || IsReadOnly())
+        return;
+    if ((m_dwStyle & ES_NUMBER) && !ch.isDigit())
+        return;
+    ReplaceSel(QString(ch));
+}
+
 LRESULT CEdit::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 {
     const QString text = GetWindowText();
@@ -204,53 +255,12 @@ LRESULT CEdit::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam)
         }
         return 0;
     }
-    case WM_KEYDOWN: {
-        const bool shift = m_bShiftKey || GetKeyState(VK_SHIFT) < 0;
-        switch (static_cast<UINT>(wParam)) {
-        case VK_LEFT: MoveCaret(!shift && end > start ? start : m_nCaret - 1, shift); break;
-        case VK_RIGHT: MoveCaret(!shift && end > start ? end : m_nCaret + 1, shift); break;
-        case VK_HOME: MoveCaret(0, shift); break;
-        case VK_END: MoveCaret(static_cast<int>(text.size()), shift); break;
-        case VK_DELETE:
-            if (IsReadOnly())
-                break;
-            if (end > start) {
-                SendMessage(WM_CLEAR);
-            } else if (start < text.size()) {
-                SetTextInternal(text.left(start) + text.mid(start + 1));
-                MoveCaret(start, false);
-            }
-            break;
-        default: break;
-        }
+    case WM_KEYDOWN:
+        OnEditKey(static_cast<UINT>(wParam), text, start, end);
         return 0;
-    }
-    case WM_CHAR: {
-        const QChar ch(static_cast<char16_t>(wParam));
-        switch (ch.unicode()) {
-        case 0x01: SetSel(0, -1); return 0;
-        case 0x03: SendMessage(WM_COPY); return 0;
-        case 0x16: SendMessage(WM_PASTE); return 0;
-        case 0x18: SendMessage(WM_CUT); return 0;
-        case 0x08:
-            if (IsReadOnly())
-                return 0;
-            if (end > start) {
-                SendMessage(WM_CLEAR);
-            } else if (start > 0) {
-                SetTextInternal(text.left(start - 1) + text.mid(start));
-                MoveCaret(start - 1, false);
-            }
-            return 0;
-        default: break;
-        }
-        if (ch.unicode() < 0x20 || IsReadOnly())
-            return 0;
-        if ((m_dwStyle & ES_NUMBER) && !ch.isDigit())
-            return 0;
-        ReplaceSel(QString(ch));
+    case WM_CHAR:
+        OnEditChar(QChar(static_cast<char16_t>(wParam)), text, start, end);
         return 0;
-    }
     default:
         return CWnd::DefWindowProc(message, wParam, lParam);
     }

@@ -78,6 +78,8 @@ protected:
 private:
     void SetTextInternal(const QString& text);
     void MoveCaret(int pos, bool extend);
+    void OnEditKey(UINT key, const QString& text, int start, int end);
+    void OnEditChar(QChar ch, const QString& text, int start, int end);
 
     DWORD m_dwStyle = 0;
     int m_nAnchor = 0;
