@@ -14,11 +14,12 @@
 #include <memory>
 #include <vector>
 
+#include "JoinFileAdder.h"
 #include "JoinListCtrl.h"
 #include "JoinRun.h"
+#include "JoinRunner.h"
 #include "JoinTask.h"
 #include "controls/NewFrameEx.h"
-#include "core/JobThread.h"
 #include "platform/com/HResult.h"
 #include "project/ProjectBackups.h"
 
@@ -88,9 +89,6 @@ class CJointDialog : public CNewDialogEx {
     Q_OBJECT
 public:
     static constexpr UINT IDD = 307;
-    static constexpr UINT kRunTimer = 32;
-    static constexpr int kRunTimerMs = 100;
-    static constexpr int kStopWaitMs = 5000;
 
     explicit CJointDialog(CWnd* parent = nullptr);
     ~CJointDialog() override;
@@ -102,15 +100,16 @@ public:
 
     // ---- The list ----
     CJoinListCtrl& List() { return m_List; }
+    const CJoinListModel& Model() const { return m_Model; }
     int GetRowCount() const;
     // 1 while no join runs and no files are being added.
     int IsIdle() const { return m_bJointStopped; }
-    bool IsJoining() const { return m_bJoining; }
+    bool IsJoining() const { return m_Runner.IsJoining(); }
     int GetCompatibility() const { return m_nCompatibility; }
-    const QString& GetOutputFile() const { return m_strOutputFile; }
+    const QString& GetOutputFile() const { return m_Model.OutputFile(); }
     void SetOutputFile(const QString& path);
     // Emptied by the frame when the program closes: no end-of-run question then.
-    void ClearOutputPath() { m_strFinishedOutput.clear(); }
+    void ClearOutputPath() { m_Runner.ForgetOutput(); }
     QString GetStatusText() const;
 
     // ---- Adding ----
@@ -140,9 +139,11 @@ public:
     bool AutoSaveJoinList();
     void DeleteBackupFile();
     QString GetBackupFile() const { return m_Backup.GetPath(); }
-    bool IsModified() const { return m_bModified; }
-    void SetModified(bool modified) { m_bModified = modified; }
-    const QString& GetJoinListFileName() const { return m_strJoinListFile; }
+    bool IsModified() const { return m_Model.IsModified(); }
+    void SetModified(bool modified) { m_Model.SetModified(modified); }
+    // Whether replacing or closing the list asks to save it first.
+    bool NeedsSaveQuestion() const { return m_Model.NeedsSaveQuestion(); }
+    const QString& GetJoinListFileName() const { return m_Model.FileName(); }
     void SetJoinListFileName(const QString& path);
 
     // ---- The run ----
@@ -153,7 +154,7 @@ public:
     // Stops a running join and waits, bounded, for the engine's stop.
     void StopJoinAndWait();
     CDialogProgress* GetProgress() const { return m_pProgress.get(); }
-    CJoinRun& Run() { return *m_pRun; }
+    CJoinRun& Run() { return m_Runner.Run(); }
 
     void UpdateMenuState();
     void ApplyLanguage();
@@ -177,7 +178,6 @@ protected:
     BOOL PreTranslateMessage(MSG* pMsg) override;
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
     void OnDropFiles(HDROP hDrop) override;
-    void OnTimer(UINT_PTR id) override;
     void OnDestroy() override;
     void resizeEvent(QResizeEvent* e) override;
     void paintEvent(QPaintEvent* e) override;
@@ -195,33 +195,28 @@ private:
     void PostToOwner(WPARAM wParam, LPARAM lParam);
     void ChangedByMenu();
     void OnRunStopped();
-    void EndRun();
-    void OnProcessingFinished();
+    void EndRun(bool stopped);
+    void OnProcessingFinished(const QString& output);
     void EnsureProgress();
     bool AskSavePath(QString& path);
     void ShowOutputFolder(bool input);
     void OpenRowInMain(bool destination);
-    std::vector<JoinSource> Sources() const;
+    JoinSettings Settings() const;
     QString ListFilter() const;
 
-    CJoinListCtrl m_List;
+    CJoinListModel m_Model;
+    CJoinListCtrl m_List;  // draws m_Model
     CColorToolBar* m_pToolBar = nullptr;
     CJoinStatusLine* m_pStatus = nullptr;
     HWND m_hOwnerView = nullptr;
     IJoinManagerOwner* m_pOwner = nullptr;
     std::unique_ptr<CDialogProgress> m_pProgress;
-    std::unique_ptr<CJoinRun> m_pRun;
-    CJobThread m_AddWorker;
+    CJoinRunner m_Runner;
+    CJoinFileAdder m_Adder;
     int m_bJointStopped = 1;
-    bool m_bJoining = false;   // from a successful Start to the end of the run
     bool m_bPlaced = false;         // centred over the main window at its first showing
-    bool m_bStopRequested = false;  // the run was stopped from outside: it ends as cancelled
     bool m_bAdding = false;
-    bool m_bModified = false;
     int m_nCompatibility = JOIN_COMPATIBLE;
-    QString m_strOutputFile;
-    QString m_strFinishedOutput;
-    QString m_strJoinListFile;
     QString m_strMediaFolder;
     CBackupWriter m_Backup;
 };

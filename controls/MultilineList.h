@@ -89,6 +89,10 @@ protected:
     // The fill behind a row that is not selected.
     virtual QColor RowBackColor(int row) const;
 
+signals:
+    // The selection or the focused row may have changed, by the user or by a call.
+    void selectionChanged();
+
 private:
     struct Column {
         int width = 100;
