@@ -26,6 +26,10 @@ struct ManagerMenuPlan {
     std::vector<ManagerMenuItem> items;
 };
 
+// The batch manager's and the join manager's menu bars.
+const std::vector<ManagerMenuPlan>& BatchManagerMenuPlans();
+const std::vector<ManagerMenuPlan>& JoinManagerMenuPlans();
+
 // Records the item's language key and English text and labels it. The text after a tab (the
 // shortcut) is kept as written.
 void SetMenuLabel(QAction* action, const char* key, const char* english);

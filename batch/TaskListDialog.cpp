@@ -1,7 +1,6 @@
 #include "TaskListDialog.h"
 
 #include <QAction>
-#include <QFileInfo>
 #include <QMenu>
 #include <QPainter>
 #include <QStatusBar>
@@ -19,8 +18,6 @@
 #include "platform/win/Menu.h"
 #include "platform/win/RegisteredMessages.h"
 #include "prefs/CommonPreferencesDialog.h"
-#include "project/XTLGroupParser.h"
-#include "project/XTLParser.h"
 
 namespace {
 
@@ -32,36 +29,6 @@ QString ProductTitle()
 UINT Message(const char* name)
 {
     return RegisterWindowMessage(QString::fromLatin1(name));
-}
-
-const std::vector<ManagerMenuPlan>& MenuPlans()
-{
-    static const std::vector<ManagerMenuPlan> plans = {
-        {"spl_file", "&File",
-         {{ID_BM_LOAD, "spl_load_task_list", "Load Task List...\tCtrl + O"},
-          {ID_BM_SAVE, "spl_save_task_list", "Save Task List"},
-          {ID_BM_SAVE_AS, "spl_save_task_list_as", "Save Task List As...\tCtrl + S"},
-          {ID_BM_OPEN_IN_EDITOR, "spl_open_task_list_in_notepad", "Open Task List in Notepad"},
-          {ID_BM_HIDE, "spl_hide", "Hide"}}},
-        {"spl_edit", "&Edit",
-         {{ID_BM_ADD, "spl_add_task_to_batch_queue", "Add Task To Batch Queue\tA"},
-          {ID_BM_UPDATE, "spl_update_task", "Update Task\tU"},
-          {ID_BM_EDIT, "spl_edit_task_with_fraxilon", "Edit Task with Fraxilon\tEnter"},
-          {ID_BM_DELETE, "spl_delete_selected_tasks", "Delete Selected Task(s)\tDel"},
-          {ID_BM_OUT_FOLDER, "spl_change_selected_tasks_out_folder", "Change Selected Task(s) Out Folder"},
-          {ID_BM_DISABLE_AUDIO, "spl_audio_selected_tasks", "Disable Audio on Selected Task(s)"},
-          {ID_BM_DISABLE_VIDEO, "spl_video_selected_tasks", "Disable Video on Selected Task(s)"},
-          {ID_BM_START, "spl_start_batch_processing", "Start Batch Processing\tCtrl + T"},
-          {ID_BM_START_SELECTED, "spl_start_batch_processing_for_selected",
-           "Start Batch Processing For Selected Task(s)\tShift + T"},
-          {ID_BM_PREFERENCES, "spl_batch_preferences", "Preferences"}}},
-        {"spl_batch_log", "&Log",
-         {{ID_BM_SHOW_LOG, "spl_show_log", "Show Log"},
-          {ID_BM_WRITE_LOG, "spl_write_log_file", "Write Log File..."},
-          {ID_BM_SAVE_LOG, "spl_save_log_as", "Save Log As..."},
-          {ID_BM_CLEAR_LOG, "spl_clear_log", "Clear Log"}}},
-    };
-    return plans;
 }
 
 int AskYesNoCancel(CWnd* parent, const QString& text)
@@ -124,7 +91,7 @@ CTaskListDialog::~CTaskListDialog() = default;
 
 void CTaskListDialog::BuildMenu()
 {
-    std::unique_ptr<QMenu> bar = BuildBarMenu(MenuPlans());
+    std::unique_ptr<QMenu> bar = BuildBarMenu(BatchManagerMenuPlans());
     for (UINT id : {ID_BM_SHOW_LOG, ID_BM_WRITE_LOG})
         FindMenuCommand(bar.get(), id)->setCheckable(true);
     SetBarMenu(std::move(bar));
@@ -563,7 +530,7 @@ void CTaskListDialog::OnCellChanged(int code, int row, int item)
     ReplaceTask(row, std::move(copy), false);
 }
 
-void CTaskListDialog::ChangeSourceFileName()
+void CTaskListDialog::ChangeFileName(bool source)
 {
     const int index = GetSelectedTaskIndex();
     if (m_bRunning || index < 0)
@@ -574,41 +541,13 @@ void CTaskListDialog::ChangeSourceFileName()
         if (g.tracks.empty() || g.tracks.front().clips.empty())
             continue;
         QVL_TimeLineTrack& t = g.tracks.front();
+        const QString ext = GetFileExtension(t.clips.front().src);
         FileDialogRequest request;
-        request.open = true;
-        request.initialPath = t.clips.front().src;
-        request.filter = QStringLiteral("Media Files (*.avi)|*.avi|ASF Files (*.asf)|*.asf|WMV Files (*.wmv)|*.wmv|All files (*.*)|*.*||");
-        request.defaultSuffix = GetFileExtension(t.clips.front().src);
-        request.parent = this;
-        QStringList chosen;
-        if (RunFileDialog(request, chosen) != SHELL_IDOK || chosen.isEmpty())
-            continue;
-        if (chosen.front().size() > kMaxPathLength) {
-            ShowInfo(this, Lang("spl_err_path_too_long", "The path is too long:") + u'\n' + chosen.front());
-            continue;
-        }
-        for (QVL_TimeLineClip& c : t.clips)
-            c.src = chosen.front();
-        changed = true;
-    }
-    if (changed)
-        ReplaceTask(index, std::move(copy), true);
-}
-
-void CTaskListDialog::ChangeDestFileName()
-{
-    const int index = GetSelectedTaskIndex();
-    if (m_bRunning || index < 0)
-        return;
-    auto copy = std::make_unique<QVL_TimeLine>(m_Model.Task(index));
-    bool changed = false;
-    for (QVL_TimeLineGroup& g : copy->groups) {
-        if (g.tracks.empty() || g.tracks.front().clips.empty())
-            continue;
-        const QString ext = GetFileExtension(g.tracks.front().clips.front().src);
-        FileDialogRequest request;
-        request.open = false;
-        request.initialPath = g.output.isEmpty() ? QStringLiteral("Noname.") + ext : g.output;
+        request.open = source;
+        if (source)
+            request.initialPath = t.clips.front().src;
+        else
+            request.initialPath = g.output.isEmpty() ? QStringLiteral("Noname.") + ext : g.output;
         request.filter = QStringLiteral("Media Files (*.avi)|*.avi|ASF Files (*.asf)|*.asf|WMV Files (*.wmv)|*.wmv|All files (*.*)|*.*||");
         request.defaultSuffix = ext;
         request.parent = this;
@@ -619,7 +558,11 @@ void CTaskListDialog::ChangeDestFileName()
             ShowInfo(this, Lang("spl_err_path_too_long", "The path is too long:") + u'\n' + chosen.front());
             continue;
         }
-        g.output = chosen.front();
+        if (source)
+            for (QVL_TimeLineClip& c : t.clips)
+                c.src = chosen.front();
+        else
+            g.output = chosen.front();
         changed = true;
     }
     if (changed)
@@ -788,10 +731,7 @@ void CTaskListDialog::OnTaskListCtrlCmd(WPARAM wParam, int code)
     case TLCC_LOAD: PostToOwner(TLV_LOAD, 0); break;
     case TLCC_DELETE: OnDeleteSelectedTasks(); break;
     case TLCC_CHANGE_NAME:
-        if (wParam == 1)
-            ChangeSourceFileName();
-        else
-            ChangeDestFileName();
+        ChangeFileName(wParam == 1);
         break;
     case TLCC_START:
         if (wParam == 0)

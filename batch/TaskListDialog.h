@@ -163,8 +163,8 @@ private:
     void OnChangeOutFolder();
     void DisableStreamsOfSelected(bool audio);
     void OnCellChanged(int code, int row, int item);
-    void ChangeSourceFileName();
-    void ChangeDestFileName();
+    // The selected task's source (or output) file, by a file dialog per group.
+    void ChangeFileName(bool source);
     void OpenInEditor();
     void RefreshRow(int index);
     bool RunCommand(UINT id);
