@@ -1,9 +1,10 @@
 #pragma once
 // The join manager: the floating window that gathers media files to be joined into one output
-// without re-encoding. It owns the join list (CJoinListCtrl), its menu bar, a 9-slot tool bar
-// and a one-pane status line that flashes its warnings; it adds files through a worker that
-// only analyses and posts rows, checks whether the rows can be joined, names the output, keeps
-// the list in ".jxtl" files with automatic backups, and runs the join (CJoinRun).
+// without re-encoding. It owns the join list's model (CJoinListModel) and the table that draws
+// it (CJoinListCtrl), its menu bar, a 9-slot tool bar and a one-pane status line that flashes
+// its warnings; it adds files through CJoinFileAdder, checks whether the rows can be joined,
+// names the output, keeps the list in ".jxtl" files with automatic backups (JointDialogLists.cpp),
+// asks the questions around a join, and leaves the join itself to CJoinRunner.
 //
 // It reaches the view through "WM_JOINER_CMD" and the small interface the view installs
 // (IJoinManagerOwner). UI thread only, except where a member says otherwise.

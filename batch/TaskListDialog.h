@@ -5,7 +5,8 @@
 // view as "WM_TASKLIST_CMD" (lParam the code, wParam its argument; posted, code 6 sent, nothing
 // while running), and the view answers through the operations below.
 //
-// UI thread only. The manager owns its tasks.
+// UI thread only. The tasks, their selection and the changed flag are the model's
+// (CTaskListModel); the window asks the questions and draws.
 #include <QPointer>
 #include <QString>
 #include <QStringList>
