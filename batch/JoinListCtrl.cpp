@@ -346,18 +346,6 @@ void CJoinListCtrl::SetOutputName(const QString& name)
         SetItemText(JLC_DEST, r, name);
 }
 
-void CJoinListCtrl::SelectRow(int row, bool exclusive)
-{
-    if (row < 0 || row >= GetRowCount())
-        return;
-    std::vector<int> selection = exclusive ? std::vector<int>{} : GetSelection();
-    if (std::find(selection.begin(), selection.end(), row) == selection.end())
-        selection.push_back(row);
-    SetSelection(std::move(selection));
-    SetCurSel(row);
-    EnsureVisible(row);
-}
-
 int CJoinListCtrl::GetFirstSelectedRow() const
 {
     return m_pModel->FirstSelected();

@@ -109,7 +109,6 @@ public:
 
     void SetOutputName(const QString& name);
     const QString& GetOutputName() const { return m_pModel->OutputFile(); }
-    void SelectRow(int row, bool exclusive);
     // The index of the first selected row, -1 when none.
     int GetFirstSelectedRow() const;
     int GetSelectedRowCount() const;

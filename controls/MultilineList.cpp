@@ -370,6 +370,18 @@ void CMultilineList::SetSelection(std::vector<int> rows)
     emit selectionChanged();
 }
 
+void CMultilineList::SelectRow(int row, bool exclusive)
+{
+    if (row < 0 || row >= m_nRows)
+        return;
+    std::vector<int> selection = exclusive ? std::vector<int>{} : m_selection;
+    if (std::find(selection.begin(), selection.end(), row) == selection.end())
+        selection.push_back(row);
+    SetSelection(std::move(selection));
+    SetCurSel(row);
+    EnsureVisible(row);
+}
+
 int CMultilineList::GetCurCell(int* row, int* column) const
 {
     if (row)

@@ -52,6 +52,9 @@ public:
     void SelectAll();
     // Replaces the selection (rows outside the table are left out); the focus stays.
     void SetSelection(std::vector<int> rows);
+    // Adds the row to the selection (exclusive: the row alone), focuses it and scrolls to it; a
+    // row outside the table changes nothing.
+    void SelectRow(int row, bool exclusive);
     void EnsureVisible(int row);
 
     void GetCellRect(int column, int row, QRect* rect);
