@@ -6,6 +6,7 @@
 #include <iterator>
 
 #include "BatchSkin.h"
+#include "ManagerMenus.h"
 #include "controls/MessageBoxes.h"
 #include "core/TimeFormat.h"
 #include "core/XMLLangTable.h"
@@ -52,13 +53,7 @@ constexpr const char* kTypeNames[] = {
 };
 constexpr int kTypeNameCount = static_cast<int>(std::size(kTypeNames));
 
-struct MenuEntry {
-    UINT id;  // 0: separator
-    const char* key;
-    const char* english;
-};
-
-constexpr MenuEntry kMenuHead[] = {
+const ManagerMenuItem kMenuHead[] = {
     {ID_JL_ADD_FILE, "spl_add_file", "Add File\t Ins"},
     {ID_JL_SET_OUTPUT, "spl_set_output_file_name", "Set Output File Name"},
     {ID_JL_DELETE, "spl_delete_selected_items", "Delete Selected Items      \t Del"},
@@ -66,11 +61,11 @@ constexpr MenuEntry kMenuHead[] = {
     {ID_JL_START, "spl_start_joining", "Start Joining"},
     {ID_JL_SELECT_ALL, "spl_select_all", "Select All\tCtrl+A"},
 };
-constexpr MenuEntry kExploreMenu[] = {
+const ManagerMenuItem kExploreMenu[] = {
     {ID_JL_INPUT_FOLDER, "spl_input_folder", "Input Folder"},
     {ID_JL_OUTPUT_FOLDER, "spl_output_folder", "Output Folder"},
 };
-constexpr MenuEntry kMenuTail[] = {
+const ManagerMenuItem kMenuTail[] = {
     {ID_JL_OPEN_IN_MAIN, "spl_mn_open_src_file_in_spl", "Open Source File In Splitter"},
     {0, nullptr, nullptr},
     {ID_JL_MOVE_UP, "spl_move_up", "Move up\t PgUp"},
@@ -91,42 +86,10 @@ QColor OddRowColor()
     return QColor(mix(base.red(), hue.red()), mix(base.green(), hue.green()), mix(base.blue(), hue.blue()));
 }
 
-// The item's text before its tab is looked up by its key; the tab and the shortcut stay.
-void Relabel(QAction* action)
+void AddEntries(QMenu* menu, const ManagerMenuItem* first, const ManagerMenuItem* last)
 {
-    const QString key = action->property("langKey").toString();
-    if (key.isEmpty())
-        return;
-    const QString english = action->property("english").toString();
-    const int tab = english.indexOf(u'\t');
-    const QString head = tab < 0 ? english : english.left(tab);
-    const QString tail = tab < 0 ? QString() : english.mid(tab);
-    action->setText(GetLanguageString(key, head) + tail);
-}
-
-void SetLabel(QAction* action, const char* key, const char* english)
-{
-    action->setProperty("langKey", QString::fromLatin1(key));
-    action->setProperty("english", QString::fromLatin1(english));
-    Relabel(action);
-}
-
-QAction* MakeAction(QMenu* menu, const MenuEntry& entry)
-{
-    QAction* action = new QAction(menu);
-    SetActionCommandId(action, entry.id);
-    SetLabel(action, entry.key, entry.english);
-    return action;
-}
-
-void AddEntries(QMenu* menu, const MenuEntry* first, const MenuEntry* last)
-{
-    for (const MenuEntry* e = first; e != last; ++e) {
-        if (!e->id)
-            menu->addSeparator();
-        else
-            menu->addAction(MakeAction(menu, *e));
-    }
+    for (const ManagerMenuItem* e = first; e != last; ++e)
+        RelabelAction(AddMenuCommand(menu, *e));
 }
 
 QString StreamChoiceText(int choice)
@@ -161,21 +124,7 @@ QString HexBytes(const std::vector<BYTE>& bytes)
     return text;
 }
 
-bool IsWindowsMediaVideo(uint32_t code)
-{
-    return code == MakeFourCC('W', 'M', 'V', '1') || code == MakeFourCC('W', 'M', 'V', '2')
-        || code == MakeFourCC('W', 'M', 'V', '3');
-}
-
 }  // namespace
-
-JoinRowAnalysis MakeJoinRowAnalysis(const CMediaTypeChecker& analysis)
-{
-    JoinRowAnalysis row{analysis, QString()};
-    if (analysis.GetExtraStringCount() > 0)
-        analysis.GetExtraStringType(0, row.sideFileKind);
-    return row;
-}
 
 QStringList GetJoinRowTexts(const JoinRowAnalysis& row, int rowIndex, const QString& destFile)
 {
@@ -231,61 +180,18 @@ QStringList GetJoinRowTexts(const JoinRowAnalysis& row, int rowIndex, const QStr
     return cells;
 }
 
-JoinCompatibility CompareJoinTracks(const CMediaTypeChecker& ref, const CMediaTypeChecker& other)
-{
-    const bool eitherPsTs = ref.IsMPEGPSorTS() || other.IsMPEGPSorTS();
-    if (ref.GetVideoStreamCount() != other.GetVideoStreamCount() || ref.GetAudioStreamCount() != other.GetAudioStreamCount())
-        return JOIN_INCOMPATIBLE;
-    if (ref.GetSubtitleStreamCount() != other.GetSubtitleStreamCount() && !eitherPsTs)
-        return JOIN_INCOMPATIBLE;
-    if (ref.GetExtraStringCount() != other.GetExtraStringCount())
-        return JOIN_INCOMPATIBLE;
-    if (ref.GetAudioFormatTag() != other.GetAudioFormatTag() || ref.GetVideoFourCC() != other.GetVideoFourCC())
-        return JOIN_INCOMPATIBLE;
-    if (ref.GetTextSubtype() != other.GetTextSubtype() && !eitherPsTs)
-        return JOIN_INCOMPATIBLE;
-    if (ref.GetVideoWidth() != other.GetVideoWidth() || ref.GetVideoHeight() != other.GetVideoHeight())
-        return JOIN_INCOMPATIBLE;
-    if (ref.GetVideoFourCC() == MakeFourCC('M', 'P', 'G', '2') && ref.GetAvgTimePerFrame() != other.GetAvgTimePerFrame())
-        return JOIN_INCOMPATIBLE;
-    // Decoder set-up bytes: a shorter header, even one that starts like the other, is another
-    // set-up, so the whole headers must match.
-    if (IsWindowsMediaVideo(ref.GetVideoFourCC()) && ref.Result().m_headerData != other.Result().m_headerData)
-        return JOIN_INCOMPATIBLE;
-    if (ref.GetAudioSampleRate() != other.GetAudioSampleRate())
-        return JOIN_DIFFERENT_PARAMETERS;
-    if ((ref.GetAudioChannels() == 1) != (other.GetAudioChannels() == 1))
-        return JOIN_DIFFERENT_PARAMETERS;
-    return JOIN_COMPATIBLE;
-}
-
-JoinCompatibility CheckJoinTracks(const std::vector<const CMediaTypeChecker*>& rows)
-{
-    if (rows.empty())
-        return JOIN_COMPATIBLE;
-    const CMediaTypeChecker* reference = rows.front();
-    if (!reference)
-        return JOIN_INCOMPATIBLE;
-    for (size_t i = 1; i < rows.size(); ++i) {
-        if (!rows[i])
-            return JOIN_INCOMPATIBLE;
-        const JoinCompatibility status = CompareJoinTracks(*reference, *rows[i]);
-        if (status != JOIN_COMPATIBLE)
-            return status;
-    }
-    return JOIN_COMPATIBLE;
-}
-
 // ---- The control ----
 
-CJoinListCtrl::CJoinListCtrl(QWidget* parent) : CMultilineList(parent)
+CJoinListCtrl::CJoinListCtrl(QWidget* parent, CJoinListModel* model)
+    : CMultilineList(parent),
+      m_pOwnModel(model ? nullptr : std::make_unique<CJoinListModel>()),
+      m_pModel(model ? model : m_pOwnModel.get())
 {
+    connect(this, &CMultilineList::selectionChanged, this, &CJoinListCtrl::SelectionToModel);
     m_pContextMenu = new QMenu(this);
     AddEntries(m_pContextMenu, std::begin(kMenuHead), std::end(kMenuHead));
     QMenu* explore = m_pContextMenu->addMenu(QString());
-    explore->menuAction()->setProperty("langKey", QStringLiteral("spl_explore_folder"));
-    explore->menuAction()->setProperty("english", QStringLiteral("Explore Folder"));
-    Relabel(explore->menuAction());
+    SetMenuLabel(explore->menuAction(), "spl_explore_folder", "Explore Folder");
     AddEntries(explore, std::begin(kExploreMenu), std::end(kExploreMenu));
     AddEntries(m_pContextMenu, std::begin(kMenuTail), std::end(kMenuTail));
 }
@@ -315,14 +221,7 @@ void CJoinListCtrl::ApplyLanguage()
         SetColumnTitle(c, kColumns[c].key ? GetLanguageString(QString::fromLatin1(kColumns[c].key), english) : english);
     }
     FitColumns();
-    const auto relabelAll = [](QMenu* menu, const auto& self) -> void {
-        for (QAction* action : menu->actions()) {
-            Relabel(action);
-            if (action->menu())
-                self(action->menu(), self);
-        }
-    };
-    relabelAll(m_pContextMenu, relabelAll);
+    RelabelMenuTree(m_pContextMenu);
     update();
 }
 
@@ -333,8 +232,7 @@ int CJoinListCtrl::AddRow(const CMediaTypeChecker& analysis, bool select)
 
 int CJoinListCtrl::AddRow(const JoinRowAnalysis& data, bool select)
 {
-    const int row = static_cast<int>(m_Rows.size());
-    m_Rows.push_back(std::make_unique<Row>(Row{data}));
+    const int row = m_pModel->Append(data);
     SetTableSize(JLC_COUNT, row + 1);
     FillRow(row);
     if (select) {
@@ -347,13 +245,31 @@ int CJoinListCtrl::AddRow(const JoinRowAnalysis& data, bool select)
 
 void CJoinListCtrl::FillRow(int row)
 {
-    if (row < 0 || row >= static_cast<int>(m_Rows.size()))
+    if (!m_pModel->IsRow(row))
         return;
-    Row* record = m_Rows[static_cast<size_t>(row)].get();
-    const QStringList cells = GetJoinRowTexts(record->data, row, m_strDestFile);
+    const QStringList cells = GetJoinRowTexts(m_pModel->At(row), row, m_pModel->OutputFile());
     for (int c = 0; c < JLC_COUNT; ++c)
         SetItemText(c, row, cells[c]);
-    SetItemData(row, record);
+}
+
+void CJoinListCtrl::SelectionToModel()
+{
+    m_pModel->SetSelection(GetSelection(), GetCurSel());
+}
+
+void CJoinListCtrl::Refill()
+{
+    // The model's selection first: emptying the table would tell the model of an empty one.
+    const std::vector<int> selection = m_pModel->Selection();
+    const int current = m_pModel->Current();
+    SetTableSize(JLC_COUNT, 0);
+    SetTableSize(JLC_COUNT, m_pModel->Count());
+    for (int r = 0; r < m_pModel->Count(); ++r)
+        FillRow(r);
+    SetSelection(selection);
+    SetCurSel(current);
+    m_nHitRow = m_nHitColumn = -1;
+    update();
 }
 
 void CJoinListCtrl::Renumber(int from)
@@ -364,11 +280,10 @@ void CJoinListCtrl::Renumber(int from)
 
 void CJoinListCtrl::DeleteAll()
 {
-    m_Rows.clear();
+    m_pModel->Clear();
     SetTableSize(JLC_COUNT, 0);
     SetSelection({});
     SetCurSel(-1);
-    m_strDestFile.clear();
     m_nHitRow = m_nHitColumn = -1;
     m_bDragging = false;
     m_nDragRow = m_nPressRow = -1;
@@ -376,27 +291,10 @@ void CJoinListCtrl::DeleteAll()
 
 void CJoinListCtrl::DeleteSelected()
 {
-    std::vector<int> selected = GetSelection();
-    std::sort(selected.begin(), selected.end());
-    selected.erase(std::unique(selected.begin(), selected.end()), selected.end());
-    if (!selected.empty()) {
-        // The remaining rows keep their order; the table is filled again in one pass, which
-        // costs the same for one row as for many.
-        std::vector<std::unique_ptr<Row>> kept;
-        kept.reserve(m_Rows.size() - selected.size());
-        for (size_t r = 0; r < m_Rows.size(); ++r)
-            if (!std::binary_search(selected.begin(), selected.end(), static_cast<int>(r)))
-                kept.push_back(std::move(m_Rows[r]));
-        m_Rows = std::move(kept);
-        if (m_Rows.empty())
-            m_strDestFile.clear();
-        SetSelection({});
-        SetCurSel(-1);
-        SetTableSize(JLC_COUNT, 0);
-        SetTableSize(JLC_COUNT, static_cast<int>(m_Rows.size()));
-        for (int r = 0; r < static_cast<int>(m_Rows.size()); ++r)
-            FillRow(r);
-        m_nHitRow = m_nHitColumn = -1;
+    if (m_pModel->SelectedCount() > 0) {
+        // The table is filled again in one pass, which costs the same for one row as for many.
+        m_pModel->RemoveSelected();
+        Refill();
     }
     Post(JLCC_ROWS_DELETED, 0);
     update();
@@ -404,7 +302,7 @@ void CJoinListCtrl::DeleteSelected()
 
 int CJoinListCtrl::ClearList()
 {
-    if (m_Rows.empty())
+    if (m_pModel->IsEmpty())
         return IDNO;
     CDlgYesNo box(this);
     box.m_strMessageText = GetLanguageString(QStringLiteral("spl_delete_all_cnfm"), QStringLiteral("Would you like to delete all items from list?"));
@@ -433,13 +331,8 @@ void CJoinListCtrl::MoveDown()
 
 void CJoinListCtrl::MoveRow(int from, int to)
 {
-    const int n = static_cast<int>(m_Rows.size());
-    if (from < 0 || from >= n || to < 0 || to >= n)
+    if (!m_pModel->MoveRow(from, to))
         return;
-    if (from < to)
-        std::rotate(m_Rows.begin() + from, m_Rows.begin() + from + 1, m_Rows.begin() + to + 1);
-    else if (to < from)
-        std::rotate(m_Rows.begin() + to, m_Rows.begin() + from, m_Rows.begin() + from + 1);
     for (int r = std::min(from, to); r <= std::max(from, to); ++r)
         FillRow(r);
     SelectRow(to, true);
@@ -448,75 +341,19 @@ void CJoinListCtrl::MoveRow(int from, int to)
 
 void CJoinListCtrl::SetOutputName(const QString& name)
 {
-    m_strDestFile = name;
+    m_pModel->SetOutputFile(name);
     for (int r = 0; r < GetRowCount(); ++r)
         SetItemText(JLC_DEST, r, name);
 }
 
-void CJoinListCtrl::SelectRow(int row, bool exclusive)
-{
-    if (row < 0 || row >= GetRowCount())
-        return;
-    std::vector<int> selection = exclusive ? std::vector<int>{} : GetSelection();
-    if (std::find(selection.begin(), selection.end(), row) == selection.end())
-        selection.push_back(row);
-    SetSelection(std::move(selection));
-    SetCurSel(row);
-    EnsureVisible(row);
-}
-
 int CJoinListCtrl::GetFirstSelectedRow() const
 {
-    int first = -1;
-    for (int r : GetSelection())
-        if (r >= 0 && r < GetRowCount() && (first < 0 || r < first))
-            first = r;
-    return first;
+    return m_pModel->FirstSelected();
 }
 
 int CJoinListCtrl::GetSelectedRowCount() const
 {
-    return static_cast<int>(std::count_if(GetSelection().begin(), GetSelection().end(),
-                                          [this](int r) { return r >= 0 && r < GetRowCount(); }));
-}
-
-const CMediaTypeChecker* CJoinListCtrl::GetRowAnalysis(int row) const
-{
-    if (row < 0 || row >= static_cast<int>(m_Rows.size()))
-        return nullptr;
-    return &m_Rows[static_cast<size_t>(row)]->data.analysis;
-}
-
-QStringList CJoinListCtrl::GetSourcePaths() const
-{
-    QStringList paths;
-    for (const auto& row : m_Rows)
-        paths << row->data.analysis.GetFilePath();
-    return paths;
-}
-
-int CJoinListCtrl::GetStreamChoice(int kind) const
-{
-    switch (kind) {
-    case 0: return m_nVideoStream;
-    case 1: return m_nAudioStream;
-    case 2: return m_nTextStream;
-    default: return -1;
-    }
-}
-
-bool CJoinListCtrl::HasVideo() const
-{
-    return GetRowCount() > 0 && GetItemText(JLC_VIDEO, 0) != QStringLiteral("--");
-}
-
-JoinCompatibility CJoinListCtrl::CheckTrackParameters() const
-{
-    std::vector<const CMediaTypeChecker*> rows;
-    rows.reserve(m_Rows.size());
-    for (const auto& row : m_Rows)
-        rows.push_back(&row->data.analysis);
-    return CheckJoinTracks(rows);
+    return m_pModel->SelectedCount();
 }
 
 int CJoinListCtrl::TypeNameToNumber(const QString& name)
@@ -621,17 +458,17 @@ void CJoinListCtrl::PrepareContextMenu()
     }
     if (QAction* open = FindMenuCommand(m_pContextMenu, ID_JL_OPEN_IN_MAIN)) {
         if (m_nHitColumn == JLC_DEST)
-            SetLabel(open, "spl_mn_open_dst_file_in_spl", "Open Destination File In Splitter");
+            SetMenuLabel(open, "spl_mn_open_dst_file_in_spl", "Open Destination File In Splitter");
         else
-            SetLabel(open, "spl_mn_open_src_file_in_spl", "Open Source File In Splitter");
+            SetMenuLabel(open, "spl_mn_open_src_file_in_spl", "Open Source File In Splitter");
     }
     const int n = GetRowCount();
     if ((m_nHitColumn == JLC_SOURCE || m_nHitColumn == JLC_DEST) && m_nHitRow >= 0 && m_nHitRow < n) {
         const bool source = m_nHitColumn == JLC_SOURCE;
-        QAction* copy = MakeAction(m_pContextMenu, MenuEntry{ID_JL_COPY_NAME, source ? "spl_copy_soutce_filename" : "spl_copy_output_filename",
-                                                              source ? "Copy Source File Name" : "Copy Output File Name"});
+        QAction* copy = AddMenuCommand(m_pContextMenu, {ID_JL_COPY_NAME, source ? "spl_copy_soutce_filename" : "spl_copy_output_filename",
+                                                        source ? "Copy Source File Name" : "Copy Output File Name"});
+        RelabelAction(copy);
         copy->setEnabled(!GetItemText(m_nHitColumn, m_nHitRow).isEmpty());
-        m_pContextMenu->addAction(copy);
     }
     const int s = GetSelectedRowCount();
     const int f = GetFirstSelectedRow();
@@ -649,7 +486,7 @@ void CJoinListCtrl::PrepareContextMenu()
     enable(ID_JL_MOVE_DOWN, s >= 1 && n >= 2 && f < n - 1);
     enable(ID_JL_INPUT_FOLDER, s == 1);
     enable(ID_JL_OPEN_IN_MAIN, s == 1);
-    enable(ID_JL_OUTPUT_FOLDER, !m_strDestFile.isEmpty());
+    enable(ID_JL_OUTPUT_FOLDER, !m_pModel->OutputFile().isEmpty());
 }
 
 void CJoinListCtrl::OnContextMenu(CWnd*, QPoint screenPoint)

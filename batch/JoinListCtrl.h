@@ -1,18 +1,18 @@
 #pragma once
-// The join list: one row per file to be joined, in joining order, with the file's properties in
-// twenty columns. Each row keeps its own copy of the file's analysis. Rows are reordered by the
+// The join list's table: one row per file of its model (CJoinListModel), in joining order, with
+// the file's properties in twenty columns. Rows are reordered by the
 // context menu, Page Up/Page Down and dragging; everything that concerns the join itself goes to
 // the parent as "WM_AUDIOLISTCTRL_CMD" (lParam the code, wParam its argument).
+// The table's selection is the model's: every change of it reaches the model at once.
 //
-// UI thread only. Workers analyse files (MakeJoinRowAnalysis may read the disk) and hand the
-// results to the UI thread, which calls AddRow.
+// UI thread only.
 #include <QString>
 #include <QStringList>
 #include <memory>
 #include <vector>
 
+#include "JoinListModel.h"
 #include "controls/MultilineList.h"
-#include "media/MediaTypeChecker.h"
 
 class QMenu;
 
@@ -70,33 +70,14 @@ enum JoinListColumn : int {
     JLC_COUNT
 };
 
-// The result of comparing the listed files.
-enum JoinCompatibility : int {
-    JOIN_COMPATIBLE = 0,
-    JOIN_INCOMPATIBLE = 1,          // cannot be joined
-    JOIN_DIFFERENT_PARAMETERS = 2,  // can be joined; the output may play badly
-};
-
-// One file as a row needs it: its analysis and the kind of its first side file ("GPS", "SRT",
-// "ASS" or empty), which takes a look at that file.
-struct JoinRowAnalysis {
-    CMediaTypeChecker analysis;
-    QString sideFileKind;
-};
-// Reads the first side file's kind: call it where the analysis was made (off the UI thread).
-JoinRowAnalysis MakeJoinRowAnalysis(const CMediaTypeChecker& analysis);
-
 // The twenty cell texts of a row (row counts from 0; destFile is the "Dest file" text).
 QStringList GetJoinRowTexts(const JoinRowAnalysis& row, int rowIndex, const QString& destFile);
-// How other compares with the reference (the first listed file).
-JoinCompatibility CompareJoinTracks(const CMediaTypeChecker& reference, const CMediaTypeChecker& other);
-// The first file that differs from the first one decides; an empty list is compatible.
-JoinCompatibility CheckJoinTracks(const std::vector<const CMediaTypeChecker*>& rows);
 
 class CJoinListCtrl : public CMultilineList {
     Q_OBJECT
 public:
-    explicit CJoinListCtrl(QWidget* parent = nullptr);
+    // Without a model the table keeps one of its own.
+    explicit CJoinListCtrl(QWidget* parent = nullptr, CJoinListModel* model = nullptr);
     ~CJoinListCtrl() override;
 
     // Once, from the owner's initialisation: columns, widths, texts.
@@ -104,6 +85,11 @@ public:
     void ApplyLanguage();
     // Each column as wide as its listed width, or its title when that is wider.
     void FitColumns();
+
+    CJoinListModel& Model() { return *m_pModel; }
+    const CJoinListModel& Model() const { return *m_pModel; }
+    // Draws every row of the model again, with the model's selection.
+    void Refill();
 
     // Appends a row holding a copy of the analysis; returns its index. select: the row alone
     // becomes selected.
@@ -122,22 +108,17 @@ public:
     void MoveRow(int from, int to);
 
     void SetOutputName(const QString& name);
-    const QString& GetOutputName() const { return m_strDestFile; }
-    void SelectRow(int row, bool exclusive);
+    const QString& GetOutputName() const { return m_pModel->OutputFile(); }
     // The index of the first selected row, -1 when none.
     int GetFirstSelectedRow() const;
     int GetSelectedRowCount() const;
 
     int GetItemCount() const { return GetRowCount(); }
-    // The row's own analysis; null for a row outside the list.
-    const CMediaTypeChecker* GetRowAnalysis(int row) const;
-    // The paths of the listed files in list order.
-    QStringList GetSourcePaths() const;
-    // kind 0 video, 1 audio, 2 subtitles; -1 (all) for any other kind.
-    int GetStreamChoice(int kind) const;
-    bool HasVideo() const;
-    // Compares every row with row 0.
-    JoinCompatibility CheckTrackParameters() const;
+    const CMediaTypeChecker* GetRowAnalysis(int row) const { return m_pModel->Analysis(row); }
+    QStringList GetSourcePaths() const { return m_pModel->SourcePaths(); }
+    int GetStreamChoice(int kind) const { return m_pModel->StreamChoice(kind); }
+    bool HasVideo() const { return m_pModel->HasVideo(); }
+    JoinCompatibility CheckTrackParameters() const { return m_pModel->CheckTrackParameters(); }
 
     static int TypeNameToNumber(const QString& name);
     static QString TypeNumberToName(int type);
@@ -157,22 +138,15 @@ protected:
     QColor RowBackColor(int row) const override;
 
 private:
-    struct Row {
-        JoinRowAnalysis data;
-    };
-
     void FillRow(int row);
+    void SelectionToModel();
     void Renumber(int from);
     void PrepareContextMenu();
     void Post(int code, WPARAM wParam);
 
     QMenu* m_pContextMenu = nullptr;
-    // The rows' records, in list order; each row's item data points at its record.
-    std::vector<std::unique_ptr<Row>> m_Rows;
-    QString m_strDestFile;
-    int m_nVideoStream = -1;
-    int m_nAudioStream = -1;
-    int m_nTextStream = -1;
+    std::unique_ptr<CJoinListModel> m_pOwnModel;  // when no model was given
+    CJoinListModel* m_pModel;
     int m_nHitRow = -1;
     int m_nHitColumn = -1;
     bool m_bDragging = false;

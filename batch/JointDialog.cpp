@@ -15,102 +15,30 @@
 
 #include "JoinStatusLine.h"
 #include "JoinToolImages.h"
+#include "ManagerMenus.h"
 #include "app/FileFilterText.h"
 #include "controls/BitmapPainter.h"
-#include "controls/MessageBoxes.h"
-#include "core/Logger.h"
-#include "core/PathUtils.h"
 #include "core/XMLLangTable.h"
 #include "core/XmlSettingsStore.h"
+#include "dialogs/DialogProgress.h"
 #include "dialogs/SeparateInitialPath.h"
-#include "media/FileTypeDetection.h"
 #include "media/MediaTypeChecker.h"
-#include "media/ProfileParser.h"
 #include "platform/shell/FileDialogs.h"
 #include "platform/win/Menu.h"
 #include "platform/win/RegisteredMessages.h"
-#include "project/XTLBuffer.h"
-#include "project/XTLGroupParser.h"
-#include "project/XTLParser.h"
-#include "dialogs/DialogProgress.h"
 #include "saving/EngineConnection.h"
 
 namespace {
-
-QString Text(const char* key, const char* english)
-{
-    return GetLanguageString(QString::fromLatin1(key), QString::fromLatin1(english));
-}
-
-QString Caption()
-{
-    return Text("spl_join_manager", "Join Manager");
-}
-
-QString WarningCaption()
-{
-    return Text("spl_wrn_join_managet_warning", "Join manager warning");
-}
 
 UINT Message(const char* name)
 {
     return RegisterWindowMessage(QString::fromLatin1(name));
 }
 
-void ShowBox(QWidget* parent, const QString& caption, const QString& text)
-{
-    CDlgOK box(qobject_cast<CWnd*>(parent));
-    box.m_strMessageText = text;
-    box.m_strCaption = caption;
-    box.DoModal();
-}
-
-bool AskYes(QWidget* parent, const QString& caption, const QString& text)
-{
-    CDlgYesNo box(qobject_cast<CWnd*>(parent));
-    box.m_strMessageText = text;
-    box.m_strCaption = caption;
-    return box.DoModal() == IDYES;
-}
-
 bool CanOpenForReading(const QString& path)
 {
     QFile file(path);
     return !path.isEmpty() && file.open(QIODevice::ReadOnly);
-}
-
-struct MenuItem {
-    UINT id;
-    const char* key;
-    const char* english;
-};
-
-struct MenuPlan {
-    const char* key;
-    const char* english;
-    std::vector<MenuItem> items;  // id 0: a separator
-};
-
-const std::vector<MenuPlan>& MenuPlans()
-{
-    static const std::vector<MenuPlan> plans = {
-        {"spl_file", " File",
-         {{ID_JM_ADD_FILES, "spl_add_media_files", "Add Media File(s)     \tIns"},
-          {ID_JM_SET_OUTPUT, "spl_set_output_file_name", "Set Output File Name"},
-          {ID_JM_SAVE, "spl_save_join_list", "Save Join List"},
-          {ID_JM_SAVE_AS, "spl_save_join_list_as", "Save Join List As..."},
-          {ID_JM_LOAD, "spl_load_join_list", "Load Join List"},
-          {0, nullptr, nullptr},
-          {ID_JM_START, "spl_start_joining", "Start Joining"}}},
-        {"spl_edit", "Edit",
-         {{ID_JM_MOVE_UP, "spl_move_up", "Move Up\t PgUp"},
-          {ID_JM_MOVE_DOWN, "spl_move_down", "Move Down\t PgDown"},
-          {0, nullptr, nullptr},
-          {ID_JM_SELECT_ALL, "spl_select_all", "Select All\tCtrl+A"},
-          {ID_JM_DELETE, "spl_delete_selected_items", "Delete Selected Items      \t Del"},
-          {ID_JM_CLEAR, "spl_clear_list", "Clear List"}}},
-    };
-    return plans;
 }
 
 // The tool bar's slots: command, image, tooltip key and English text; id 0 a separator.
@@ -133,44 +61,23 @@ const ToolSlot kToolSlots[9] = {
     {ID_JM_START, JTI_START, "spl_start_joining", "Start Joining"},
 };
 
-void RelabelAction(QAction* action)
-{
-    const QString key = action->property("langKey").toString();
-    const QString english = action->property("english").toString();
-    if (key.isEmpty())
-        return;
-    const int tab = english.indexOf(u'\t');
-    const QString head = tab < 0 ? english : english.left(tab);
-    const QString tail = tab < 0 ? QString() : english.mid(tab);
-    action->setText(GetLanguageString(key, head) + tail);
-}
-
-QAction* AddItem(QMenu* menu, UINT id, const char* key, const char* english)
-{
-    QAction* action = menu->addAction(QString::fromLatin1(english));
-    SetActionCommandId(action, id);
-    action->setProperty("langKey", QString::fromLatin1(key));
-    action->setProperty("english", QString::fromLatin1(english));
-    return action;
-}
-
-// Accepted by the joiner: not an MPEG program, transport or elementary stream, nor a
-// Matroska file its analysis flags.
-bool IsJoinable(const CMediaTypeChecker& a)
-{
-    const int type = a.GetFileType();
-    if (type >= MFT_MPEG2_PROGRAM && type <= MFT_MPEG1_VIDEO)
-        return false;
-    return !(type == MFT_MATROSKA && a.GetMKVFlag());
-}
-
 constexpr int kToolBarTop = 29;
 constexpr int kStatusHeight = 20;
 
 }  // namespace
 
+QString CJointDialog::Caption()
+{
+    return Lang("spl_join_manager", "Join Manager");
+}
+
+QString CJointDialog::WarningCaption()
+{
+    return Lang("spl_wrn_join_managet_warning", "Join manager warning");
+}
+
 CJointDialog::CJointDialog(CWnd* parent)
-    : CNewDialogEx(IDD, parent), m_List(this), m_pRun(std::make_unique<CJoinRun>())
+    : CNewDialogEx(IDD, parent), m_List(this, &m_Model)
 {
     setWindowFlag(Qt::Tool, true);
     m_List.SetDlgCtrlID(1146);
@@ -182,53 +89,41 @@ CJointDialog::CJointDialog(CWnd* parent)
     DragAcceptFiles(TRUE);
     setAutoFillBackground(false);
 
-    connect(m_pRun.get(), &CJoinRun::started, this, [this] {
+    CJoinRun* run = &m_Runner.Run();
+    connect(run, &CJoinRun::started, this, [this] {
         if (m_pOwner)
             m_pOwner->ClearEngineError();
     });
-    connect(m_pRun.get(), &CJoinRun::errorReported, this, [this](HRESULT code, const QString& text) {
+    connect(run, &CJoinRun::errorReported, this, [this](HRESULT code, const QString& text) {
         if (m_pOwner)
             m_pOwner->SetEngineError(code, text);
     });
-    connect(m_pRun.get(), &CJoinRun::stopped, this, &CJointDialog::OnRunStopped);
+    connect(run, &CJoinRun::stopped, this, &CJointDialog::OnRunStopped);
+    connect(&m_Runner, &CJoinRunner::ended, this, &CJointDialog::EndRun);
 }
 
 CJointDialog::~CJointDialog()
 {
-    m_AddWorker.Cancel();
-    if (m_pRun)
-        m_pRun->Reset();
+    m_Adder.Cancel();
+    m_Runner.Run().Reset();
 }
 
 void CJointDialog::SetEngineFactory(CJoinRun::EngineFactory factory)
 {
-    m_pRun->SetEngineFactory(std::move(factory));
+    m_Runner.Run().SetEngineFactory(std::move(factory));
 }
 
 // ---- Window ----
 
 void CJointDialog::BuildMenu()
 {
-    auto bar = std::make_unique<CNewMenu>();
-    for (const MenuPlan& plan : MenuPlans()) {
-        QMenu* menu = new QMenu(QString::fromLatin1(plan.english), bar.get());
-        menu->menuAction()->setProperty("langKey", QString::fromLatin1(plan.key));
-        menu->menuAction()->setProperty("english", QString::fromLatin1(plan.english));
-        for (const MenuItem& item : plan.items) {
-            if (item.id == 0)
-                menu->addSeparator();
-            else
-                AddItem(menu, item.id, item.key, item.english);
-        }
-        if (QString::fromLatin1(plan.key) == QStringLiteral("spl_edit")) {
-            QMenu* explore = menu->addMenu(QStringLiteral("Explore Folder"));
-            explore->menuAction()->setProperty("langKey", QStringLiteral("spl_explore_folder"));
-            explore->menuAction()->setProperty("english", QStringLiteral("Explore Folder"));
-            AddItem(explore, ID_JM_INPUT_FOLDER, "spl_input_folder", "Input Folder");
-            AddItem(explore, ID_JM_OUTPUT_FOLDER, "spl_output_folder", "Output Folder");
-        }
-        bar->addMenu(menu);
-    }
+    std::unique_ptr<QMenu> bar = BuildBarMenu(JoinManagerMenuPlans());
+    QMenu* edit = bar->actions().at(1)->menu();
+    QMenu* explore = edit->addMenu(QStringLiteral("Explore Folder"));
+    explore->menuAction()->setProperty("langKey", QStringLiteral("spl_explore_folder"));
+    explore->menuAction()->setProperty("english", QStringLiteral("Explore Folder"));
+    AddMenuCommand(explore, {ID_JM_INPUT_FOLDER, "spl_input_folder", "Input Folder"});
+    AddMenuCommand(explore, {ID_JM_OUTPUT_FOLDER, "spl_output_folder", "Output Folder"});
     SetBarMenu(std::move(bar));
     SetMenuBarOn(TRUE);
 }
@@ -256,8 +151,8 @@ void CJointDialog::BuildToolBar()
         connect(action, &QAction::triggered, this, [this, id] { RunCommand(id); });
         if (id == ID_JM_ADD_FILES) {
             auto* drop = new QMenu(m_pToolBar);
-            QAction* files = AddItem(drop, ID_JM_ADD_FILES, "spl_add_media_files", "Add Media File(s)");
-            QAction* folder = AddItem(drop, ID_JM_ADD_FOLDER, "spl_add_folder", "Add Folder");
+            QAction* files = AddMenuCommand(drop, {ID_JM_ADD_FILES, "spl_add_media_files", "Add Media File(s)"});
+            QAction* folder = AddMenuCommand(drop, {ID_JM_ADD_FOLDER, "spl_add_folder", "Add Folder"});
             connect(files, &QAction::triggered, this, [this] { RunCommand(ID_JM_ADD_FILES); });
             connect(folder, &QAction::triggered, this, [this] { RunCommand(ID_JM_ADD_FOLDER); });
             if (auto* button = qobject_cast<QToolButton*>(m_pToolBar->widgetForAction(action))) {
@@ -334,18 +229,7 @@ void CJointDialog::EnableCommand(UINT id, bool enabled)
 void CJointDialog::ApplyLanguage()
 {
     if (CNewMenu* bar = GetMenu())
-        for (QAction* top : bar->actions()) {
-            RelabelAction(top);
-            if (QMenu* sub = top->menu())
-                for (QAction* action : sub->actions()) {
-                    if (action->isSeparator())
-                        continue;
-                    RelabelAction(action);
-                    if (QMenu* inner = action->menu())
-                        for (QAction* item : inner->actions())
-                            RelabelAction(item);
-                }
-        }
+        RelabelMenuTree(bar);
     for (QAction* action : m_pToolBar->actions()) {
         if (action->isSeparator())
             continue;
@@ -409,10 +293,10 @@ void CJointDialog::UpdateMenuState()
     const int n = GetRowCount();
     const int s = m_List.GetSelectedRowCount();
     const int f = m_List.GetFirstSelectedRow();
-    if (!m_strOutputFile.isEmpty() && n == 0)
+    if (!m_Model.OutputFile().isEmpty() && n == 0)
         SetOutputFile(QString());
     const bool idle = m_bJointStopped != 0;
-    const bool output = !m_strOutputFile.isEmpty();
+    const bool output = !m_Model.OutputFile().isEmpty();
     const std::pair<UINT, bool> states[] = {
         {ID_JM_SAVE_AS, n >= 1},
         {ID_JM_SAVE, n >= 1},
@@ -537,7 +421,7 @@ void CJointDialog::ShowOutputFolder(bool input)
         if (const CMediaTypeChecker* a = m_List.GetRowAnalysis(m_List.GetFirstSelectedRow()))
             path = a->GetFilePath();
     } else {
-        path = m_strOutputFile;
+        path = m_Model.OutputFile();
     }
     if (!path.isEmpty() && m_pOwner)
         m_pOwner->ShowInFileManager(path);
@@ -547,7 +431,7 @@ void CJointDialog::OpenRowInMain(bool destination)
 {
     QString path;
     if (destination) {
-        path = m_strOutputFile;
+        path = m_Model.OutputFile();
         if (!CanOpenForReading(path))
             return;
     } else if (const CMediaTypeChecker* a = m_List.GetRowAnalysis(m_List.GetFirstSelectedRow())) {
@@ -561,7 +445,7 @@ void CJointDialog::OpenRowInMain(bool destination)
 
 int CJointDialog::GetRowCount() const
 {
-    return m_List.GetItemCount();
+    return m_Model.Count();
 }
 
 QString CJointDialog::GetStatusText() const
@@ -571,17 +455,7 @@ QString CJointDialog::GetStatusText() const
 
 void CJointDialog::SetOutputFile(const QString& path)
 {
-    m_strOutputFile = path;
     m_List.SetOutputName(path);
-}
-
-std::vector<JoinSource> CJointDialog::Sources() const
-{
-    std::vector<JoinSource> rows;
-    for (int i = 0; i < GetRowCount(); ++i)
-        if (const CMediaTypeChecker* a = m_List.GetRowAnalysis(i))
-            rows.push_back(JoinSourceOf(*a));
-    return rows;
 }
 
 void CJointDialog::CheckTrackParameters()
@@ -589,13 +463,13 @@ void CJointDialog::CheckTrackParameters()
     const JoinCompatibility status = m_List.CheckTrackParameters();
     switch (status) {
     case JOIN_INCOMPATIBLE:
-        m_pStatus->SetText(Text("spl_err_incompatible_parameters",
+        m_pStatus->SetText(Lang("spl_err_incompatible_parameters",
                                 "Different formats or incompatible parameters (See 'Audio','Video'or'Type' columns)! "
                                 "Couldn't be joined!"),
                            QColor(248, 101, 118));
         break;
     case JOIN_DIFFERENT_PARAMETERS:
-        m_pStatus->SetText(Text("spl_err_different_pl_parameters",
+        m_pStatus->SetText(Lang("spl_err_different_pl_parameters",
                                 "Files have different parameters! Problems are possible while playing the output file."),
                            QColor(248, 237, 139));
         break;
@@ -638,8 +512,8 @@ void CJointDialog::AddFolder(QWidget* parent)
     if (!m_bJointStopped)
         return;
     CBrowseFolderParams params(parent ? parent : this, m_strMediaFolder,
-                               Text("spl_wr_choose_media_folder", "Choose folder containing media"),
-                               Text("spl_err_invalid_folder", "Invalid folder specified!"));
+                               Lang("spl_wr_choose_media_folder", "Choose folder containing media"),
+                               Lang("spl_err_invalid_folder", "Invalid folder specified!"));
     QString folder;
     if (BrowseForFolder(params, folder, true) != SHELL_IDOK || folder.isEmpty())
         return;
@@ -724,34 +598,10 @@ void CJointDialog::AddPaths(const QStringList& paths, std::function<void()> then
     UpdateMenuState();
     QGuiApplication::setOverrideCursor(Qt::WaitCursor);
 
-    const uint64_t generation = m_AddWorker.NextGeneration();
-    const QString profile = QString::fromWCharArray(kDefaultFilterProfile);
-    auto finish = [this, expected = int(paths.size()), before, several, then] {
-        FinishAdding(expected, before, several, then);
-    };
-    // The worker analyses only; rows are added on this thread as they arrive, and the end
-    // arrives after the last of them.
-    m_AddWorker.Post([this, paths, progress, generation, profile, several, finish](const std::atomic<bool>& cancel) {
-        const int n = paths.size();
-        for (int i = 0; i < n; ++i) {
-            if (cancel || (progress && progress->IsCancelled()))
-                break;
-            if (progress) {
-                progress->SetTotalProgress(int(double(i) / n * 100));
-                progress->SetInputIndex(i);
-                progress->SetInputFileText(QFileInfo(paths[i]).fileName());
-            }
-            HRESULT hr = E_FAIL;
-            CMediaTypeChecker analysis(paths[i], 0, &hr, profile, QString(), 0, 1);
-            analysis.ReleaseGraph();
-            if (FAILED(hr) || !IsJoinable(analysis))
-                continue;
-            auto row = std::make_shared<JoinRowAnalysis>(MakeJoinRowAnalysis(analysis));
-            m_AddWorker.Deliver(this, generation, [this, row, several] { m_List.AddRow(*row, !several); });
-        }
-        // The progress window's own timer stops on this thread's side, in FinishAdding.
-        m_AddWorker.Deliver(this, generation, finish);
-    });
+    // The worker analyses only; rows are added on this thread as they arrive.
+    m_Adder.Start(
+        this, paths, progress, [this, several](const JoinRowAnalysis& row) { m_List.AddRow(row, !several); },
+        [this, expected = int(paths.size()), before, several, then] { FinishAdding(expected, before, several, then); });
 }
 
 void CJointDialog::FinishAdding(int expected, int before, bool several, std::function<void()> then)
@@ -769,226 +619,11 @@ void CJointDialog::FinishAdding(int expected, int before, bool several, std::fun
     m_List.update();
     emit filesAdded();
     if (GetRowCount() - before != expected && !(several && cancelled))
-        ShowBox(this, WarningCaption(),
-                Text("spl_wr_append_files",
+        ShowManagerBox(this, WarningCaption(),
+                Lang("spl_wr_append_files",
                      "Some files couldn't be appended in the list.\r\n\r\nThey probably have unsupported formats!"));
     if (then)
         then();
-}
-
-// ---- Output name ----
-
-int CJointDialog::AskOutputFileName()
-{
-    if (GetRowCount() == 0)
-        return 2;
-    QString proposed;
-    QString extension;
-    const CMediaTypeChecker* first = m_List.GetRowAnalysis(0);
-    if (m_strOutputFile.isEmpty()) {
-        CheckTrackParameters();
-        if (m_nCompatibility == JOIN_DIFFERENT_PARAMETERS &&
-            !AskYes(this, WarningCaption(),
-                    Text("spl_wr_different_parameters",
-                         "Some chosen tracks have different parameters!\r\nThere may be some problems during output "
-                         "file playback.\r\n\tWould you like to continue? ")))
-            return 2;
-        if (m_nCompatibility == JOIN_INCOMPATIBLE) {
-            ShowBox(this, WarningCaption(),
-                    Text("spl_err_different_formats",
-                         "Some audio or video streams have different\r\n formats (See 'Audio' and 'Video' columns), "
-                         "or\r\n incompatible parameters!\r\n\r\nThe joining will be cancelled!"));
-            return 2;
-        }
-        const QString source = first ? first->GetFilePath() : QString();
-        proposed = ProposedJoinName(source, Text("spl_joined", "Joined"));
-        extension = GetFileExtension(source).toLower();
-    } else {
-        proposed = GetFileNamePart(m_strOutputFile, true);
-        extension = GetFileExtension(m_strOutputFile);
-    }
-    const int type = first ? first->GetFileType() : 0;
-    if (extension.isEmpty())
-        extension = JoinDefaultExtension(type);
-    QString filter = JoinOutputFilter(type, extension, m_List.HasVideo());
-    LocalizeFileFilter(filter);
-    const CMediaTypeChecker* last = m_List.GetRowAnalysis(GetRowCount() - 1);
-    const QString folder = m_pOwner && last ? m_pOwner->GetOutputFolder(last->GetFilePath()) : QString();
-    CDialogSaveFile dialog(g_SettingsStore, extension, folder + proposed, filter, this);
-    dialog.SetTitle(Text("spl_choose_file_name_dlg_title", "Choose joined file name:"));
-    OutputFileParams params;
-    params.mode = 0;
-    dialog.SetSaveOptions(params, nullptr);
-    const int result = dialog.DoModal();
-    if (result == SHELL_IDOK && !dialog.GetPathName().isEmpty()) {
-        SetOutputFile(dialog.GetPathName());
-        SetModified(true);
-        AutoSaveJoinList();
-        UpdateMenuState();
-    }
-    return result;
-}
-
-// ---- Join lists ----
-
-QVL_TimeLines CJointDialog::BuildTask() const
-{
-    JoinStreamChoice choice;
-    choice.video = m_List.GetStreamChoice(0);
-    choice.audio = m_List.GetStreamChoice(1);
-    choice.text = m_List.GetStreamChoice(2);
-    const JoinSettings settings = m_pOwner ? m_pOwner->GetJoinSettings() : JoinSettings();
-    return FillTimeLine(Sources(), choice, m_strOutputFile, settings);
-}
-
-bool CJointDialog::WriteJoinList(const QString& path, CXTLBuffer* image) const
-{
-    QVL_TimeLines doc = BuildTask();
-    doc.version = 2;
-    CXTLParser writer;
-    return SUCCEEDED(writer.WriteXTL(image ? QString() : path, doc, image, true));
-}
-
-QString CJointDialog::ListFilter() const
-{
-    return JoinListFilter(Text("spl_wr_joining_projects", "Joining Projects"));
-}
-
-bool CJointDialog::AskSavePath(QString& path)
-{
-    if (m_strOutputFile.isEmpty()) {
-        ShowBox(this, WarningCaption(),
-                Text("spl_wr_choose_output_file_name",
-                     "Before you save the joining project, you'll be offered to choose an output file's name.\r\n"
-                     "You may skip it."));
-        AskOutputFileName();
-    }
-    const QString initial =
-        m_strJoinListFile.isEmpty() ? Text("spl_default_joining_prj_file_name", "List") : m_strJoinListFile;
-    CDialogSeparateInitialPath dialog(g_SettingsStore, false, QStringLiteral("jxtl"), initial, ListFilter(), this,
-                                      DLG_SAVETASKLIST_KEY);
-    const_cast<FileDialogRequest&>(dialog.Request()).title =
-        Text("spl_save_joining_prj_dlg_title", "Save joining project as ...");
-    if (dialog.DoModal() != SHELL_IDOK || dialog.GetPathName().isEmpty())
-        return false;
-    path = dialog.GetPathName();
-    return true;
-}
-
-bool CJointDialog::SaveJoinList()
-{
-    if (m_strJoinListFile.isEmpty())
-        return SaveJoinListAs();
-    if (!WriteJoinList(m_strJoinListFile)) {
-        // The list stays modified and its backup stays where it is.
-        ShowBox(this, Caption(), Text("spl_err_write_join_list", "Can't write the join list:") + u'\n' + m_strJoinListFile);
-        return false;
-    }
-    if (m_pOwner)
-        m_pOwner->AddToRecentFileList(m_strJoinListFile);
-    DeleteBackupFile();
-    SetModified(false);
-    return true;
-}
-
-bool CJointDialog::SaveJoinListAs()
-{
-    QString path;
-    if (!AskSavePath(path))
-        return false;
-    if (!WriteJoinList(path)) {
-        ShowBox(this, Caption(), Text("spl_err_write_join_list", "Can't write the join list:") + u'\n' + path);
-        return false;
-    }
-    SetJoinListFileName(path);
-    if (m_pOwner)
-        m_pOwner->AddToRecentFileList(path);
-    DeleteBackupFile();
-    SetModified(false);
-    return true;
-}
-
-void CJointDialog::SetJoinListFileName(const QString& path)
-{
-    m_strJoinListFile = path;
-}
-
-QString CJointDialog::AskJoinListToOpen(QWidget* parent)
-{
-    CDialogSeparateInitialPath dialog(g_SettingsStore, true, QStringLiteral("jxtl"),
-                                      Text("spl_default_joining_prj_file_name", "List") + QStringLiteral(".jxtl"),
-                                      ListFilter(), parent ? parent : this, DLG_OPENSOURCE_KEY);
-    if (dialog.DoModal() != SHELL_IDOK)
-        return QString();
-    return dialog.GetPathName();
-}
-
-void CJointDialog::BrowseAndLoadJoinList(QWidget* parent)
-{
-    const QString path = AskJoinListToOpen(parent);
-    if (path.isEmpty() || HandJoinListToView(path))
-        return;
-    if (m_pOwner)
-        m_pOwner->AddToRecentFileList(path);
-    LoadJoinList(path);
-}
-
-HRESULT CJointDialog::LoadJoinList(const QString& path)
-{
-    if (!m_bJointStopped)
-        return E_FAIL;
-    // Read first: a file that is no join list leaves the current list as it is.
-    QVL_TimeLines doc;
-    std::vector<QVL_TimeLine> timelines;
-    if (SUCCEEDED(ReadTimelineList(path, timelines)) && !timelines.empty()) {
-        doc.timelines.push_back(std::move(timelines.front()));
-    } else {
-        std::vector<QVL_TimeLineGroup> groups;
-        if (FAILED(ReadGroupList(path, groups)) || groups.empty()) {
-            ShowBox(this, Caption(), Text("spl_err_invalid_project_file", "Invalid project file."));
-            return E_FAIL;
-        }
-        QVL_TimeLine timeline;
-        timeline.groups.push_back(std::move(groups.front()));
-        doc.timelines.push_back(std::move(timeline));
-    }
-    m_List.DeleteAll();
-    const QStringList sources = JoinListSources(doc);
-    if (m_pOwner)
-        m_pOwner->ValidateTimelinePaths(doc.timelines.front());
-    const QString output = JoinListOutput(doc);
-    m_strJoinListFile = path;
-    // The stored order is the join's order: the files are analysed again but not re-sorted.
-    AddPaths(sources, [this, output] {
-        SetOutputFile(output);
-        show();
-        raise();
-        activateWindow();
-        CheckTrackParameters();
-        UpdateMenuState();
-    });
-    return S_OK;
-}
-
-bool CJointDialog::AutoSaveJoinList()
-{
-    if (!m_pOwner || !m_pOwner->IsAutoBackupEnabled() || GetRowCount() == 0)
-        return true;
-    QString error;
-    const QString folder = GetBackupFolder(&error);
-    const QString name =
-        JoinBackupDocumentName(m_strJoinListFile, Text("spl_pfr_last_project", "Last_Project"));
-    if (!folder.isEmpty() && m_Backup.Write(folder, name, BuildTask(), &error))
-        return true;
-    g_Logger.Write(QStringLiteral("Join list backup failed: %1\r\n").arg(error));
-    m_pStatus->SetText(Text("spl_err_join_backup", "The join list's backup could not be written:") + u' ' + error,
-                       QColor(248, 101, 118));
-    return false;
-}
-
-void CJointDialog::DeleteBackupFile()
-{
-    m_Backup.Delete();
 }
 
 // ---- The run ----
@@ -1003,36 +638,33 @@ void CJointDialog::OnStartJoining()
     // The rows are compared again at every start, whatever name was set or loaded before.
     CheckTrackParameters();
     if (m_nCompatibility == JOIN_INCOMPATIBLE) {
-        ShowBox(this, WarningCaption(),
-                Text("spl_err_different_formats",
+        ShowManagerBox(this, WarningCaption(),
+                Lang("spl_err_different_formats",
                      "Some audio or video streams have different\r\n formats (See 'Audio' and 'Video' columns), or\r\n "
                      "incompatible parameters!\r\n\r\nThe joining will be cancelled!"));
         return;
     }
-    if (!m_strOutputFile.isEmpty() && CanOpenForReading(m_strOutputFile)) {
-        const QString question = Text("spl_wr_file_exists", "The following file already exists:\r\n\"") + m_strOutputFile +
-                                 Text("spl_wr_overwrite_question", "\"\r\n\nWould you like to overwrite the file? ");
-        if (!AskYes(this, WarningCaption(), question) && AskOutputFileName() != SHELL_IDOK)
+    if (!m_Model.OutputFile().isEmpty() && CanOpenForReading(m_Model.OutputFile())) {
+        const QString question = Lang("spl_wr_file_exists", "The following file already exists:\r\n\"") + m_Model.OutputFile() +
+                                 Lang("spl_wr_overwrite_question", "\"\r\n\nWould you like to overwrite the file? ");
+        if (!AskManagerYes(this, WarningCaption(), question) && AskOutputFileName() != SHELL_IDOK)
             return;
     }
-    if (m_strOutputFile.isEmpty())
+    if (m_Model.OutputFile().isEmpty())
         AskOutputFileName();
-    if (m_strOutputFile.isEmpty() || !StartJoining())
+    if (m_Model.OutputFile().isEmpty() || !StartJoining())
         return;
-    const HRESULT hr = m_pRun->Start();
+    EnsureProgress();
+    const HRESULT hr = m_Runner.Start(m_pProgress.get());
     if (FAILED(hr)) {
         // The engine objects stay for the next attempt.
-        ShowBox(this, Caption(), engine::StartTrimErrorText(hr));
+        ShowManagerBox(this, Caption(), engine::StartTrimErrorText(hr));
         return;
     }
-    EnsureProgress();
-    m_pProgress->SetTrimmerObjControl(m_pRun->Control());
-    SetTimer(kRunTimer, kRunTimerMs);
+    m_pProgress->SetTrimmerObjControl(m_Runner.Run().Control());
     m_pProgress->StartOperation(6);
     m_pProgress->ShowModeless();
     m_bJointStopped = 0;
-    m_bJoining = true;
-    m_bStopRequested = false;
     m_pProgress->show();
     UpdateMenuState();
 }
@@ -1043,33 +675,29 @@ bool CJointDialog::StartJoining()
     if (!doc.timelines.empty() && m_pOwner && !m_pOwner->ValidateTimelinePaths(doc.timelines.front()))
         return false;
     if (doc.timelines.empty() || doc.timelines.front().groups.empty()) {
-        ShowBox(this, Caption(), Text("spl_wr_no_media_files_found_for_join", "No media files found for join operation!"));
+        ShowManagerBox(this, Caption(), Lang("spl_wr_no_media_files_found_for_join", "No media files found for join operation!"));
         return false;
     }
     const CJoinRun::Parameters parameters = m_pOwner ? m_pOwner->GetEngineParameters() : CJoinRun::Parameters();
     CJoinRun::Parameters withSettings = parameters;
     withSettings.settings = m_pOwner ? m_pOwner->GetJoinSettings() : JoinSettings();
-    const HRESULT hr = m_pRun->Configure(doc, withSettings);
+    const HRESULT hr = m_Runner.Configure(doc, withSettings, m_Model.OutputFile());
     if (FAILED(hr)) {
-        ShowBox(this, Caption(), engine::StartTrimErrorText(hr));
+        ShowManagerBox(this, Caption(), engine::StartTrimErrorText(hr));
         return false;
     }
-    m_strFinishedOutput = m_strOutputFile;
     return true;
 }
 
 void CJointDialog::CancelJoin()
 {
-    if (m_pProgress && m_bJoining)
+    if (m_pProgress && m_Runner.IsJoining())
         m_pProgress->CancelRun();
 }
 
 void CJointDialog::StopJoinAndWait()
 {
-    if (m_pRun->HasEngine() && !m_pRun->IsStopped()) {
-        m_bStopRequested = m_bJoining;
-        m_pRun->StopAndWait(kStopWaitMs);
-    }
+    m_Runner.StopAndWait();
 }
 
 void CJointDialog::OnRunStopped()
@@ -1080,23 +708,11 @@ void CJointDialog::OnRunStopped()
     UpdateMenuState();
 }
 
-void CJointDialog::OnTimer(UINT_PTR id)
+void CJointDialog::EndRun(bool stopped)
 {
-    if (id != kRunTimer) {
-        CNewDialogEx::OnTimer(id);
-        return;
-    }
-    if (m_pProgress)
-        m_pRun->Poll(*m_pProgress);
-    if (m_pRun->IsStopped())
-        EndRun();
-}
-
-void CJointDialog::EndRun()
-{
-    KillTimer(kRunTimer);
     // A stopped run did not finish: no finished box, and the program is not closed for it.
-    bool cancelled = std::exchange(m_bStopRequested, false);
+    bool cancelled = stopped;
+    const QString output = m_Runner.TakeFinishedOutput();
     if (m_pProgress) {
         cancelled = m_pProgress->IsCancelled() || cancelled;
         m_pProgress->FinishRun(0);
@@ -1107,33 +723,28 @@ void CJointDialog::EndRun()
         EnableWindow(TRUE);
     show();
     activateWindow();
-    const HRESULT runError = m_pRun->GetLastError();
-    m_pRun->Reset();
-    m_bJoining = false;
+    const HRESULT runError = m_Runner.Finish();
     m_bJointStopped = 1;
     UpdateMenuState();
     if (!cancelled) {
         const HRESULT viewError = m_pOwner ? m_pOwner->GetLastEngineError() : runError;
         if (viewError == S_OK && runError == S_OK)
-            OnProcessingFinished();
+            OnProcessingFinished(output);
         if (m_pOwner)
             m_pOwner->OnFinishOperation();
     }
-    m_strFinishedOutput.clear();
     emit joinFinished();
 }
 
-void CJointDialog::OnProcessingFinished()
+void CJointDialog::OnProcessingFinished(const QString& output)
 {
-    if (m_strFinishedOutput.isEmpty())
+    if (output.isEmpty())
         return;
     const quint32 elapsed = m_pProgress ? m_pProgress->GetElapsed() : 0;
-    const QString text = Text("spl_joining_process_has_been_finished", "Joining process has been finished.") +
-                         u'\n' + Text("spl_total_proc_time", "Total processing time") + QStringLiteral(": ") +
+    const QString text = Lang("spl_joining_process_has_been_finished", "Joining process has been finished.") +
+                         u'\n' + Lang("spl_total_proc_time", "Total processing time") + QStringLiteral(": ") +
                          CDialogProgress::FormatSeconds(elapsed) + QStringLiteral("\n\n") +
-                         Text("spl_wr_browse_output_question", "Would you like to browse the output file?");
-    const QString output = m_strFinishedOutput;
-    m_strFinishedOutput.clear();
-    if (AskYes(this, Caption(), text) && m_pOwner)
+                         Lang("spl_wr_browse_output_question", "Would you like to browse the output file?");
+    if (AskManagerYes(this, Caption(), text) && m_pOwner)
         m_pOwner->ShowInFileManager(output);
 }

@@ -1,9 +1,10 @@
 #pragma once
 // The join manager: the floating window that gathers media files to be joined into one output
-// without re-encoding. It owns the join list (CJoinListCtrl), its menu bar, a 9-slot tool bar
-// and a one-pane status line that flashes its warnings; it adds files through a worker that
-// only analyses and posts rows, checks whether the rows can be joined, names the output, keeps
-// the list in ".jxtl" files with automatic backups, and runs the join (CJoinRun).
+// without re-encoding. It owns the join list's model (CJoinListModel) and the table that draws
+// it (CJoinListCtrl), its menu bar, a 9-slot tool bar and a one-pane status line that flashes
+// its warnings; it adds files through CJoinFileAdder, checks whether the rows can be joined,
+// names the output, keeps the list in ".jxtl" files with automatic backups (JointDialogLists.cpp),
+// asks the questions around a join, and leaves the join itself to CJoinRunner.
 //
 // It reaches the view through "WM_JOINER_CMD" and the small interface the view installs
 // (IJoinManagerOwner). UI thread only, except where a member says otherwise.
@@ -14,11 +15,13 @@
 #include <memory>
 #include <vector>
 
+#include "JoinFileAdder.h"
 #include "JoinListCtrl.h"
+#include "JoinManagerCommands.h"
 #include "JoinRun.h"
+#include "JoinRunner.h"
 #include "JoinTask.h"
 #include "controls/NewFrameEx.h"
-#include "core/JobThread.h"
 #include "platform/com/HResult.h"
 #include "project/ProjectBackups.h"
 
@@ -31,25 +34,6 @@ class QToolButton;
 
 inline constexpr char kJoinerCmdName[] = "WM_JOINER_CMD";
 inline constexpr char kJoinerBarCmdName[] = "WM_JOINERBAR_CMD";
-
-// Commands of the join manager's menu and tool bar.
-enum : UINT {
-    ID_JM_ADD_FILES = 33070,
-    ID_JM_ADD_FOLDER = 33072,
-    ID_JM_SET_OUTPUT = 33088,
-    ID_JM_SAVE = 33218,
-    ID_JM_SAVE_AS = 33058,
-    ID_JM_LOAD = 33061,
-    ID_JM_START = 33059,
-    ID_JM_MOVE_UP = 40001,
-    ID_JM_MOVE_DOWN = 33078,
-    ID_JM_SELECT_ALL = 33102,
-    ID_JM_DELETE = 33080,
-    ID_JM_CLEAR = 33079,
-    ID_JM_INPUT_FOLDER = 33099,
-    ID_JM_OUTPUT_FOLDER = 33100,
-    ID_JM_CANCEL = 32953,  // the join tool bar's slot 0 while a join runs
-};
 
 // What the join manager asks of the view directly (the view installs it).
 class IJoinManagerOwner {
@@ -88,9 +72,6 @@ class CJointDialog : public CNewDialogEx {
     Q_OBJECT
 public:
     static constexpr UINT IDD = 307;
-    static constexpr UINT kRunTimer = 32;
-    static constexpr int kRunTimerMs = 100;
-    static constexpr int kStopWaitMs = 5000;
 
     explicit CJointDialog(CWnd* parent = nullptr);
     ~CJointDialog() override;
@@ -102,15 +83,16 @@ public:
 
     // ---- The list ----
     CJoinListCtrl& List() { return m_List; }
+    const CJoinListModel& Model() const { return m_Model; }
     int GetRowCount() const;
     // 1 while no join runs and no files are being added.
     int IsIdle() const { return m_bJointStopped; }
-    bool IsJoining() const { return m_bJoining; }
+    bool IsJoining() const { return m_Runner.IsJoining(); }
     int GetCompatibility() const { return m_nCompatibility; }
-    const QString& GetOutputFile() const { return m_strOutputFile; }
+    const QString& GetOutputFile() const { return m_Model.OutputFile(); }
     void SetOutputFile(const QString& path);
     // Emptied by the frame when the program closes: no end-of-run question then.
-    void ClearOutputPath() { m_strFinishedOutput.clear(); }
+    void ClearOutputPath() { m_Runner.ForgetOutput(); }
     QString GetStatusText() const;
 
     // ---- Adding ----
@@ -140,9 +122,11 @@ public:
     bool AutoSaveJoinList();
     void DeleteBackupFile();
     QString GetBackupFile() const { return m_Backup.GetPath(); }
-    bool IsModified() const { return m_bModified; }
-    void SetModified(bool modified) { m_bModified = modified; }
-    const QString& GetJoinListFileName() const { return m_strJoinListFile; }
+    bool IsModified() const { return m_Model.IsModified(); }
+    void SetModified(bool modified) { m_Model.SetModified(modified); }
+    // Whether replacing or closing the list asks to save it first.
+    bool NeedsSaveQuestion() const { return m_Model.NeedsSaveQuestion(); }
+    const QString& GetJoinListFileName() const { return m_Model.FileName(); }
     void SetJoinListFileName(const QString& path);
 
     // ---- The run ----
@@ -153,7 +137,7 @@ public:
     // Stops a running join and waits, bounded, for the engine's stop.
     void StopJoinAndWait();
     CDialogProgress* GetProgress() const { return m_pProgress.get(); }
-    CJoinRun& Run() { return *m_pRun; }
+    CJoinRun& Run() { return m_Runner.Run(); }
 
     void UpdateMenuState();
     void ApplyLanguage();
@@ -177,12 +161,13 @@ protected:
     BOOL PreTranslateMessage(MSG* pMsg) override;
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
     void OnDropFiles(HDROP hDrop) override;
-    void OnTimer(UINT_PTR id) override;
     void OnDestroy() override;
     void resizeEvent(QResizeEvent* e) override;
     void paintEvent(QPaintEvent* e) override;
 
 private:
+    static QString Caption();
+    static QString WarningCaption();
     void BuildMenu();
     void BuildToolBar();
     void Layout();
@@ -195,33 +180,28 @@ private:
     void PostToOwner(WPARAM wParam, LPARAM lParam);
     void ChangedByMenu();
     void OnRunStopped();
-    void EndRun();
-    void OnProcessingFinished();
+    void EndRun(bool stopped);
+    void OnProcessingFinished(const QString& output);
     void EnsureProgress();
     bool AskSavePath(QString& path);
     void ShowOutputFolder(bool input);
     void OpenRowInMain(bool destination);
-    std::vector<JoinSource> Sources() const;
+    JoinSettings Settings() const;
     QString ListFilter() const;
 
-    CJoinListCtrl m_List;
+    CJoinListModel m_Model;
+    CJoinListCtrl m_List;  // draws m_Model
     CColorToolBar* m_pToolBar = nullptr;
     CJoinStatusLine* m_pStatus = nullptr;
     HWND m_hOwnerView = nullptr;
     IJoinManagerOwner* m_pOwner = nullptr;
     std::unique_ptr<CDialogProgress> m_pProgress;
-    std::unique_ptr<CJoinRun> m_pRun;
-    CJobThread m_AddWorker;
+    CJoinRunner m_Runner;
+    CJoinFileAdder m_Adder;
     int m_bJointStopped = 1;
-    bool m_bJoining = false;   // from a successful Start to the end of the run
     bool m_bPlaced = false;         // centred over the main window at its first showing
-    bool m_bStopRequested = false;  // the run was stopped from outside: it ends as cancelled
     bool m_bAdding = false;
-    bool m_bModified = false;
     int m_nCompatibility = JOIN_COMPATIBLE;
-    QString m_strOutputFile;
-    QString m_strFinishedOutput;
-    QString m_strJoinListFile;
     QString m_strMediaFolder;
     CBackupWriter m_Backup;
 };

@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "BatchSkin.h"
+#include "ManagerMenus.h"
 #include "TaskListTexts.h"
 #include "controls/NewFrameEx.h"
 #include "core/XMLLangTable.h"
@@ -37,13 +38,7 @@ constexpr ColumnSpec kColumns[TLC_COUNT] = {
     {"spl_tl_accuracy", "Accuracy", 75},
 };
 
-struct MenuEntry {
-    UINT id;
-    const char* key;
-    const char* english;
-};
-
-constexpr MenuEntry kMenu[] = {
+const ManagerMenuItem kMenu[] = {
     {ID_TL_EDIT, "spl_edit_task_with_fraxilon", "Edit Task with Fraxilon\tEnter"},
     {ID_TL_START, "spl_start_batch_processing", "Start Batch Processing"},
     {ID_TL_START_SELECTED, "spl_start_batch_processing_for_selected",
@@ -60,26 +55,12 @@ constexpr MenuEntry kMenu[] = {
     {ID_TL_SELECT_ALL, "spl_select_all", "Select All\tCtrl + A"},
 };
 
-// The item's text before its tab looked up by its key; the tab and the shortcut stay.
-void Relabel(QAction* action)
-{
-    const QString key = action->property("langKey").toString();
-    if (key.isEmpty())
-        return;
-    const QString english = action->property("english").toString();
-    const int tab = english.indexOf(u'\t');
-    const QString head = tab < 0 ? english : english.left(tab);
-    const QString tail = tab < 0 ? QString() : english.mid(tab);
-    action->setText(GetLanguageString(key, head) + tail);
-}
-
+// An item the menu holds but has not placed yet: the caller inserts it.
 QAction* MakeAction(QMenu* menu, UINT id, const char* key, const char* english)
 {
-    QAction* action = new QAction(QString::fromLatin1(english), menu);
+    QAction* action = new QAction(menu);
     SetActionCommandId(action, id);
-    action->setProperty("langKey", QString::fromLatin1(key));
-    action->setProperty("english", QString::fromLatin1(english));
-    Relabel(action);
+    SetMenuLabel(action, key, english);
     return action;
 }
 
@@ -89,12 +70,8 @@ CTaskListCtrl::CTaskListCtrl(QWidget* parent) : CMultilineList(parent)
 {
     m_pContextMenu = new QMenu(this);
     SkinPopupMenu(m_pContextMenu);
-    for (const MenuEntry& item : kMenu) {
-        if (!item.id)
-            m_pContextMenu->addSeparator();
-        else
-            m_pContextMenu->addAction(MakeAction(m_pContextMenu, item.id, item.key, item.english));
-    }
+    for (const ManagerMenuItem& item : kMenu)
+        RelabelAction(AddMenuCommand(m_pContextMenu, item));
 }
 
 CTaskListCtrl::~CTaskListCtrl() = default;
@@ -124,8 +101,7 @@ void CTaskListCtrl::SetLanguage()
         SetColumnTitle(c, GetLanguageString(QString::fromLatin1(kColumns[c].key),
                                             QString::fromLatin1(kColumns[c].english)));
     FitColumns();
-    for (QAction* action : m_pContextMenu->actions())
-        Relabel(action);
+    RelabelMenuTree(m_pContextMenu);
     update();
 }
 
@@ -235,14 +211,7 @@ void CTaskListCtrl::SelectRowAlone(int row, bool exclusive)
 {
     if (row < 0)
         return;
-    if (row < GetRowCount()) {
-        std::vector<int> selection = exclusive ? std::vector<int>{} : GetSelection();
-        if (std::find(selection.begin(), selection.end(), row) == selection.end())
-            selection.push_back(row);
-        SetSelection(std::move(selection));
-        SetCurSel(row);
-        EnsureVisible(row);
-    }
+    SelectRow(row, exclusive);
     Post(TLCC_SELECTION, static_cast<WPARAM>(row));
 }
 

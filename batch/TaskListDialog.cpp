@@ -1,13 +1,13 @@
 #include "TaskListDialog.h"
 
 #include <QAction>
-#include <QFileInfo>
 #include <QMenu>
 #include <QPainter>
 #include <QStatusBar>
 #include <algorithm>
 
 #include "BatchSkin.h"
+#include "ManagerMenus.h"
 #include "TaskListTexts.h"
 #include "controls/MessageBoxes.h"
 #include "core/Logger.h"
@@ -18,15 +18,8 @@
 #include "platform/win/Menu.h"
 #include "platform/win/RegisteredMessages.h"
 #include "prefs/CommonPreferencesDialog.h"
-#include "project/XTLGroupParser.h"
-#include "project/XTLParser.h"
 
 namespace {
-
-QString Text(const char* key, const char* english)
-{
-    return GetLanguageString(QString::fromLatin1(key), QString::fromLatin1(english));
-}
 
 QString ProductTitle()
 {
@@ -38,84 +31,14 @@ UINT Message(const char* name)
     return RegisterWindowMessage(QString::fromLatin1(name));
 }
 
-struct MenuItem {
-    UINT id;
-    const char* key;
-    const char* english;
-};
-
-struct MenuPlan {
-    const char* key;
-    const char* english;
-    std::vector<MenuItem> items;
-};
-
-const std::vector<MenuPlan>& MenuPlans()
-{
-    static const std::vector<MenuPlan> plans = {
-        {"spl_file", "&File",
-         {{ID_BM_LOAD, "spl_load_task_list", "Load Task List...\tCtrl + O"},
-          {ID_BM_SAVE, "spl_save_task_list", "Save Task List"},
-          {ID_BM_SAVE_AS, "spl_save_task_list_as", "Save Task List As...\tCtrl + S"},
-          {ID_BM_OPEN_IN_EDITOR, "spl_open_task_list_in_notepad", "Open Task List in Notepad"},
-          {ID_BM_HIDE, "spl_hide", "Hide"}}},
-        {"spl_edit", "&Edit",
-         {{ID_BM_ADD, "spl_add_task_to_batch_queue", "Add Task To Batch Queue\tA"},
-          {ID_BM_UPDATE, "spl_update_task", "Update Task\tU"},
-          {ID_BM_EDIT, "spl_edit_task_with_fraxilon", "Edit Task with Fraxilon\tEnter"},
-          {ID_BM_DELETE, "spl_delete_selected_tasks", "Delete Selected Task(s)\tDel"},
-          {ID_BM_OUT_FOLDER, "spl_change_selected_tasks_out_folder", "Change Selected Task(s) Out Folder"},
-          {ID_BM_DISABLE_AUDIO, "spl_audio_selected_tasks", "Disable Audio on Selected Task(s)"},
-          {ID_BM_DISABLE_VIDEO, "spl_video_selected_tasks", "Disable Video on Selected Task(s)"},
-          {ID_BM_START, "spl_start_batch_processing", "Start Batch Processing\tCtrl + T"},
-          {ID_BM_START_SELECTED, "spl_start_batch_processing_for_selected",
-           "Start Batch Processing For Selected Task(s)\tShift + T"},
-          {ID_BM_PREFERENCES, "spl_batch_preferences", "Preferences"}}},
-        {"spl_batch_log", "&Log",
-         {{ID_BM_SHOW_LOG, "spl_show_log", "Show Log"},
-          {ID_BM_WRITE_LOG, "spl_write_log_file", "Write Log File..."},
-          {ID_BM_SAVE_LOG, "spl_save_log_as", "Save Log As..."},
-          {ID_BM_CLEAR_LOG, "spl_clear_log", "Clear Log"}}},
-    };
-    return plans;
-}
-
-void RelabelAction(QAction* action)
-{
-    const QString key = action->property("langKey").toString();
-    const QString english = action->property("english").toString();
-    const int tab = english.indexOf(u'\t');
-    const QString head = tab < 0 ? english : english.left(tab);
-    const QString tail = tab < 0 ? QString() : english.mid(tab);
-    action->setText(GetLanguageString(key, head) + tail);
-}
-
-// Every clip source of every group of the task.
-QStringList AllSources(const QVL_TimeLine& task)
-{
-    QStringList sources;
-    for (const QVL_TimeLineGroup& g : task.groups)
-        for (const QVL_TimeLineTrack& t : g.tracks)
-            for (const QVL_TimeLineClip& c : t.clips)
-                if (!c.src.isEmpty())
-                    sources << c.src;
-    return sources;
-}
-
 int AskYesNoCancel(CWnd* parent, const QString& text)
 {
-    CDlgYesNoCancel box(parent);
-    box.m_strMessageText = text;
-    box.m_strCaption = ProductTitle();
-    return box.DoModal();
+    return AskManagerYesNoCancel(parent, ProductTitle(), text);
 }
 
 void ShowInfo(CWnd* parent, const QString& text)
 {
-    CDlgOK box(parent);
-    box.m_strMessageText = text;
-    box.m_strCaption = ProductTitle();
-    box.DoModal();
+    ShowManagerBox(parent, ProductTitle(), text);
 }
 
 QString FolderPart(const QString& path)
@@ -145,7 +68,7 @@ CTaskListDialog::CTaskListDialog(CWnd* parent) : CNewDialogEx(IDD, parent), m_Ta
     skin.setColor(QPalette::HighlightedText, Qt::white);
     setPalette(skin);
     setAutoFillBackground(true);
-    SetWindowText(Text("spl_batch_manager", "Batch Manager"));
+    SetWindowText(Lang("spl_batch_manager", "Batch Manager"));
     m_TaskList.SetDlgCtrlID(1086);
     m_LogView.SetDlgCtrlID(1066);
     m_LogView.hide();
@@ -156,6 +79,8 @@ CTaskListDialog::CTaskListDialog(CWnd* parent) : CNewDialogEx(IDD, parent), m_Ta
     m_pStatusBar->setPalette(bar);
     m_pStatusBar->setAutoFillBackground(true);
     BuildMenu();
+    connect(&m_TaskList, &CMultilineList::selectionChanged, this,
+            [this] { m_Model.SetSelection(m_TaskList.GetSelection(), m_TaskList.GetCurSel()); });
     m_TaskList.m_fnHotKey = [this](MSG* pMsg) { return m_Preferences && m_Preferences->TranslateHotKey(this, pMsg); };
     setMinimumSize(600, 300);
     resize(760, 420);
@@ -166,21 +91,9 @@ CTaskListDialog::~CTaskListDialog() = default;
 
 void CTaskListDialog::BuildMenu()
 {
-    auto bar = std::make_unique<CNewMenu>();
-    for (const MenuPlan& plan : MenuPlans()) {
-        QMenu* menu = new QMenu(QString::fromLatin1(plan.english), bar.get());
-        menu->menuAction()->setProperty("langKey", QString::fromLatin1(plan.key));
-        menu->menuAction()->setProperty("english", QString::fromLatin1(plan.english));
-        for (const MenuItem& item : plan.items) {
-            QAction* action = menu->addAction(QString::fromLatin1(item.english));
-            SetActionCommandId(action, item.id);
-            action->setProperty("langKey", QString::fromLatin1(item.key));
-            action->setProperty("english", QString::fromLatin1(item.english));
-            if (item.id == ID_BM_SHOW_LOG || item.id == ID_BM_WRITE_LOG)
-                action->setCheckable(true);
-        }
-        bar->addMenu(menu);
-    }
+    std::unique_ptr<QMenu> bar = BuildBarMenu(BatchManagerMenuPlans());
+    for (UINT id : {ID_BM_SHOW_LOG, ID_BM_WRITE_LOG})
+        FindMenuCommand(bar.get(), id)->setCheckable(true);
     SetBarMenu(std::move(bar));
     SetMenuBarOn(TRUE);
 }
@@ -223,15 +136,9 @@ BOOL CTaskListDialog::OnInitDialog()
 
 void CTaskListDialog::SetLanguage()
 {
-    SetTaskListFileName(m_strTaskListFile);
+    SetTaskListFileName(m_Model.FileName());
     if (CNewMenu* bar = GetMenu())
-        for (QAction* top : bar->actions()) {
-            RelabelAction(top);
-            if (QMenu* sub = top->menu())
-                for (QAction* action : sub->actions())
-                    if (!action->isSeparator())
-                        RelabelAction(action);
-        }
+        RelabelMenuTree(bar);
     m_TaskList.SetLanguage();
     m_LogView.SetLanguage();
 }
@@ -263,8 +170,7 @@ bool CTaskListDialog::Resolved(QVL_TimeLine& task, bool validate)
 {
     if (validate && m_pTaskOwner)
         return m_pTaskOwner->ValidateTimelinePaths(task);
-    const QStringList sources = AllSources(task);
-    return std::all_of(sources.begin(), sources.end(), [](const QString& s) { return QFileInfo::exists(s); });
+    return TaskSourcesExist(task);
 }
 
 int CTaskListDialog::CheckOutputNameClash(const QVL_TimeLine& task, int exemptIndex)
@@ -272,39 +178,17 @@ int CTaskListDialog::CheckOutputNameClash(const QVL_TimeLine& task, int exemptIn
     if (m_bRunning)
         return 0;
     const QString output = task.groups.empty() ? QString() : task.groups.front().output;
-    if (output.isEmpty() || !m_SourceUses.contains(output.toCaseFolded()))
+    const int i = m_Model.TaskReading(output, exemptIndex);
+    if (i < 0)
         return 1;
-    for (int i = 0; i < GetTaskCount(); ++i) {
-        if (i == exemptIndex)
-            continue;
-        // Every clip of every task: a task of several clips has several sources.
-        const QStringList sources = AllSources(*m_Tasks[static_cast<size_t>(i)]);
-        if (!std::any_of(sources.begin(), sources.end(),
-                         [&](const QString& s) { return s.compare(output, Qt::CaseInsensitive) == 0; }))
-            continue;
-        const QString text = Text("spl_wr_output_file_name_matches_with_the_list_task",
-                                  "Output file name matches with the list task") +
-                             u' ' + QString::number(i + 1) + u' ' + Text("spl_file_name", "file name") +
-                             QStringLiteral(" . \n") + Text("spl_question_rename", "Do you want to rename it now?");
-        switch (AskYesNoCancel(this, text)) {
-        case IDYES: return 2;
-        case IDNO: return 1;
-        default: return 0;
-        }
-    }
-    return 1;
-}
-
-void CTaskListDialog::CountSources(const QVL_TimeLine& task, int delta)
-{
-    for (const QString& source : AllSources(task)) {
-        const QString key = source.toCaseFolded();
-        const auto it = m_SourceUses.find(key);
-        const int uses = (it == m_SourceUses.end() ? 0 : it.value()) + delta;
-        if (uses > 0)
-            m_SourceUses.insert(key, uses);
-        else if (it != m_SourceUses.end())
-            m_SourceUses.erase(it);
+    const QString text = Lang("spl_wr_output_file_name_matches_with_the_list_task",
+                              "Output file name matches with the list task") +
+                         u' ' + QString::number(i + 1) + u' ' + Lang("spl_file_name", "file name") +
+                         QStringLiteral(" . \n") + Lang("spl_question_rename", "Do you want to rename it now?");
+    switch (AskYesNoCancel(this, text)) {
+    case IDYES: return 2;
+    case IDNO: return 1;
+    default: return 0;
     }
 }
 
@@ -318,12 +202,9 @@ int CTaskListDialog::AddTask(std::unique_ptr<QVL_TimeLine> task)
     default: break;
     }
     const bool resolved = Resolved(*task, false);
-    CountSources(*task, 1);
-    m_Tasks.push_back(std::move(task));
-    m_unresolved.push_back(!resolved);
-    const int row = m_TaskList.AddRow(m_Tasks.back().get());
+    const int index = m_Model.AddTask(std::move(task), !resolved);
+    const int row = m_TaskList.AddRow(&m_Model.Task(index));
     m_TaskList.SetRowUnresolved(row, !resolved);
-    m_bSaved = false;
     UpdateMenuState();
     SelectTask(row);
     TellChanged();
@@ -341,12 +222,9 @@ int CTaskListDialog::ReplaceTask(int index, std::unique_ptr<QVL_TimeLine> task, 
         default: break;
         }
     }
-    CountSources(*m_Tasks[static_cast<size_t>(index)], -1);
-    CountSources(*task, 1);
-    m_Tasks[static_cast<size_t>(index)] = std::move(task);
-    m_unresolved[static_cast<size_t>(index)] = !Resolved(*m_Tasks[static_cast<size_t>(index)], false);
+    const bool resolved = Resolved(*task, false);
+    m_Model.ReplaceTask(index, std::move(task), !resolved);
     RefreshRow(index);
-    m_bSaved = false;
     UpdateMenuState();
     TellChanged();
     return 1;
@@ -355,8 +233,8 @@ int CTaskListDialog::ReplaceTask(int index, std::unique_ptr<QVL_TimeLine> task, 
 void CTaskListDialog::RefreshRow(int index)
 {
     // The row's task first: the row may still point at a task just freed.
-    m_TaskList.FillRow(index, m_Tasks[static_cast<size_t>(index)].get());
-    m_TaskList.SetRowUnresolved(index, m_unresolved[static_cast<size_t>(index)]);
+    m_TaskList.FillRow(index, &m_Model.Task(index));
+    m_TaskList.SetRowUnresolved(index, m_Model.IsUnresolved(index));
 }
 
 bool CTaskListDialog::GetTask(int index, const QVL_TimeLine** task) const
@@ -364,14 +242,13 @@ bool CTaskListDialog::GetTask(int index, const QVL_TimeLine** task) const
     if (index < 0 || index >= GetTaskCount())
         return false;
     if (task)
-        *task = m_Tasks[static_cast<size_t>(index)].get();
+        *task = &m_Model.Task(index);
     return true;
 }
 
 int CTaskListDialog::GetSelectedTaskIndex() const
 {
-    const int row = m_TaskList.GetCurSel();
-    return row >= 0 && row < GetTaskCount() ? row : -1;
+    return m_Model.Current();
 }
 
 void CTaskListDialog::SelectTask(int index)
@@ -395,32 +272,32 @@ int CTaskListDialog::GetSavedTaskAt(int i, const QVL_TimeLine** task) const
     if (index < 0 || index >= GetTaskCount())
         return -1;
     if (task)
-        *task = m_Tasks[static_cast<size_t>(index)].get();
+        *task = &m_Model.Task(index);
     return index;
 }
 
 int CTaskListDialog::GetSelectedTaskAt(int i, const QVL_TimeLine** task) const
 {
-    std::vector<int> rows;
-    m_TaskList.GetSelectedRows(&rows);
-    if (i < 0 || i >= static_cast<int>(rows.size()) || rows[static_cast<size_t>(i)] >= GetTaskCount())
+    const std::vector<int>& rows = m_Model.Selection();
+    if (i < 0 || i >= static_cast<int>(rows.size()))
         return -1;
+    const int index = rows[static_cast<size_t>(i)];
     if (task)
-        *task = m_Tasks[static_cast<size_t>(rows[static_cast<size_t>(i)])].get();
-    return rows[static_cast<size_t>(i)];
+        *task = &m_Model.Task(index);
+    return index;
 }
 
 bool CTaskListDialog::IsTaskUnresolved(int index) const
 {
-    return index >= 0 && index < GetTaskCount() && m_unresolved[static_cast<size_t>(index)];
+    return m_Model.IsUnresolved(index);
 }
 
 void CTaskListDialog::CheckTaskPaths()
 {
     for (int i = 0; i < GetTaskCount(); ++i) {
-        const bool unresolved = !Resolved(*m_Tasks[static_cast<size_t>(i)], false);
-        if (unresolved != m_unresolved[static_cast<size_t>(i)]) {
-            m_unresolved[static_cast<size_t>(i)] = unresolved;
+        const bool unresolved = !Resolved(*m_Model.At(i).task, false);
+        if (unresolved != m_Model.IsUnresolved(i)) {
+            m_Model.SetUnresolved(i, unresolved);
             RefreshRow(i);
         }
     }
@@ -428,8 +305,8 @@ void CTaskListDialog::CheckTaskPaths()
 
 void CTaskListDialog::SetTaskListFileName(const QString& path)
 {
-    m_strTaskListFile = path;
-    const QString caption = Text("spl_batch_manager", "Batch Manager");
+    m_Model.SetFileName(path);
+    const QString caption = Lang("spl_batch_manager", "Batch Manager");
     SetWindowText(path.isEmpty() ? caption : caption + QStringLiteral(" - ") + path);
     setWindowTitle(GetWindowText());
     UpdateMenuState();
@@ -438,11 +315,9 @@ void CTaskListDialog::SetTaskListFileName(const QString& path)
 void CTaskListDialog::ClearTaskList()
 {
     SetTaskListFileName(QString());
+    m_Model.Clear();
     m_TaskList.ClearRows();
     m_TaskList.SetCurSel(-1);
-    m_Tasks.clear();
-    m_SourceUses.clear();
-    m_unresolved.clear();
 }
 
 HRESULT CTaskListDialog::LoadTaskList(const QString& path)
@@ -451,89 +326,54 @@ HRESULT CTaskListDialog::LoadTaskList(const QString& path)
         return E_FAIL;
     // Read first: a file that is no task list leaves the current list as it is.
     std::vector<QVL_TimeLine> loaded;
-    HRESULT hr = ReadTimelineList(path, loaded);
+    const HRESULT hr = CTaskListModel::Read(path, loaded);
     if (FAILED(hr)) {
-        std::vector<QVL_TimeLineGroup> groups;
-        const HRESULT hrGroups = ReadGroupList(path, groups);
-        if (FAILED(hrGroups)) {
-            AddLogLine(Text("spl_err_load_failed", "Load failed."), 1);
-            ShowInfo(this, Text("spl_err_task_list_load_failed",
-                                "Unable to load Task List. The file may be corrupted or invalid."));
-            return hr;
-        }
-        loaded.clear();
-        for (QVL_TimeLineGroup& g : groups) {
-            QVL_TimeLine task;
-            task.groups.push_back(std::move(g));
-            loaded.push_back(std::move(task));
-        }
-        hr = hrGroups;
+        AddLogLine(Lang("spl_err_load_failed", "Load failed."), 1);
+        ShowInfo(this, Lang("spl_err_task_list_load_failed", "Unable to load Task List. The file may be corrupted or invalid."));
+        return hr;
     }
     ClearTaskList();
     for (QVL_TimeLine& task : loaded) {
         auto owned = std::make_unique<QVL_TimeLine>(std::move(task));
         const bool resolved = Resolved(*owned, true);
-        CountSources(*owned, 1);
-        m_Tasks.push_back(std::move(owned));
-        m_unresolved.push_back(!resolved);
-        const int row = m_TaskList.AddRow(m_Tasks.back().get());
+        const int index = m_Model.AddTask(std::move(owned), !resolved);
+        const int row = m_TaskList.AddRow(&m_Model.Task(index));
         m_TaskList.SetRowUnresolved(row, !resolved);
     }
-    AddLogLine(Text("spl_tasks_loaded_from", "Tasks loaded from:") + u' ' + path, 0);
+    AddLogLine(Lang("spl_tasks_loaded_from", "Tasks loaded from:") + u' ' + path, 0);
     for (int i = 0; i < GetTaskCount(); ++i)
-        if (m_unresolved[static_cast<size_t>(i)])
-            AddLogLine(Text("spl_task_source_missing", "Source file not found, the task will not run:") + u' ' +
+        if (m_Model.IsUnresolved(i))
+            AddLogLine(Lang("spl_task_source_missing", "Source file not found, the task will not run:") + u' ' +
                            QString::number(i + 1),
                        4);
-    m_bSaved = true;
+    m_Model.SetModified(false);
     SetTaskListFileName(path);
     TellChanged();
-    return SUCCEEDED(hr) ? S_OK : hr;
-}
-
-std::vector<int> CTaskListDialog::TaskIndices(bool selectedOnly, bool forRun) const
-{
-    std::vector<int> indices;
-    if (selectedOnly) {
-        m_TaskList.GetSelectedRows(&indices);
-    } else {
-        for (int i = 0; i < GetTaskCount(); ++i)
-            indices.push_back(i);
-    }
-    if (forRun)
-        indices.erase(std::remove_if(indices.begin(), indices.end(), [this](int i) { return m_unresolved[static_cast<size_t>(i)]; }),
-                      indices.end());
-    return indices;
+    return S_OK;
 }
 
 int CTaskListDialog::ChooseRunTasks(bool selectedOnly)
 {
-    if (m_bRunning || (selectedOnly && m_TaskList.GetSelectedRows() == 0))
+    if (m_bRunning || (selectedOnly && m_Model.SelectedCount() == 0))
         return -1;
-    m_pSavedTaskIndex = TaskIndices(selectedOnly, true);
+    m_pSavedTaskIndex = m_Model.TaskIndices(selectedOnly, true);
     return GetSavedTaskCount();
 }
 
 int CTaskListDialog::SaveTaskList(const QString& path, bool keepName, bool selectedOnly, CXTLBuffer* buffer, bool forRun)
 {
-    if (m_bRunning || (selectedOnly && m_TaskList.GetSelectedRows() == 0))
+    if (m_bRunning || (selectedOnly && m_Model.SelectedCount() == 0))
         return 0;
-    const std::vector<int> indices = TaskIndices(selectedOnly, forRun);
-    QVL_TimeLines doc;
-    doc.version = 2;
-    for (int i : indices)
-        doc.timelines.push_back(*m_Tasks[static_cast<size_t>(i)]);
-    m_pSavedTaskIndex = indices;
-    CXTLParser writer;
-    if (FAILED(writer.WriteXTL(path, doc, buffer, true))) {
+    m_pSavedTaskIndex = m_Model.TaskIndices(selectedOnly, forRun);
+    if (FAILED(m_Model.Write(path, m_pSavedTaskIndex, buffer))) {
         // Nothing was written: the list keeps its unsaved state and its name.
-        AddLogLine(Text("spl_err_tasks_not_saved", "Tasks could not be saved into:") + u' ' + path, 1);
+        AddLogLine(Lang("spl_err_tasks_not_saved", "Tasks could not be saved into:") + u' ' + path, 1);
         return 0;
     }
     if (!buffer)
-        AddLogLine(Text("spl_tasks_saved_into", "Tasks saved into:") + u' ' + path, 0);
+        AddLogLine(Lang("spl_tasks_saved_into", "Tasks saved into:") + u' ' + path, 0);
     if (!keepName) {
-        m_bSaved = true;
+        m_Model.SetModified(false);
         SetTaskListFileName(path);
         TellChanged();
     }
@@ -584,13 +424,13 @@ void CTaskListDialog::UpdateMenuState()
     if (m_bRunning)
         return;
     const int n = GetTaskCount();
-    const int s = m_TaskList.GetSelectedRows();
+    const int s = m_Model.SelectedCount();
     const int f = GetSelectedTaskIndex();
     EnableCommand(ID_BM_LOAD, true);
     EnableCommand(ID_BM_HIDE, true);
     EnableCommand(ID_BM_SAVE, n > 0);
     EnableCommand(ID_BM_SAVE_AS, n > 0);
-    EnableCommand(ID_BM_OPEN_IN_EDITOR, !m_strTaskListFile.isEmpty());
+    EnableCommand(ID_BM_OPEN_IN_EDITOR, !m_Model.FileName().isEmpty());
     EnableCommand(ID_BM_ADD, m_bCanAddTask);
     EnableCommand(ID_BM_UPDATE, f >= 0 && f < n && m_bCanAddTask);
     EnableCommand(ID_BM_EDIT, s == 1 && n > 0);
@@ -612,11 +452,11 @@ void CTaskListDialog::OnEditTask()
     const int index = GetSelectedTaskIndex();
     if (index < 0)
         return;
-    if (GetTaskOpType(*m_Tasks[static_cast<size_t>(index)]) == QVL_TASK_AUTOSPLIT) {
+    if (GetTaskOpType(m_Model.Task(index)) == QVL_TASK_AUTOSPLIT) {
         // Slicing tasks are edited in the split dialog's task mode.
         if (m_bRunning || !m_fnEditSlicingTask)
             return;
-        auto edited = std::make_unique<QVL_TimeLine>(*m_Tasks[static_cast<size_t>(index)]);
+        auto edited = std::make_unique<QVL_TimeLine>(m_Model.Task(index));
         if (m_fnEditSlicingTask(*edited))
             ReplaceTask(index, std::move(edited), false);
         return;
@@ -626,87 +466,55 @@ void CTaskListDialog::OnEditTask()
 
 void CTaskListDialog::OnDeleteSelectedTasks()
 {
-    if (m_bRunning)
+    if (m_bRunning || m_Model.SelectedCount() == 0)
         return;
-    std::vector<int> rows;
-    if (m_TaskList.GetSelectedRows(&rows) == 0)
-        return;
-    int last = -1;
-    for (size_t k = 0; k < rows.size(); ++k) {
-        const int index = rows[k] - static_cast<int>(k);
-        CountSources(*m_Tasks[static_cast<size_t>(index)], -1);
-        m_Tasks.erase(m_Tasks.begin() + index);
-        m_unresolved.erase(m_unresolved.begin() + index);
-        m_TaskList.DeleteRow(index);
-        last = index;
-    }
+    std::vector<int> rows = m_Model.Selection();
+    const int last = m_Model.RemoveSelectedTasks();
+    for (size_t k = 0; k < rows.size(); ++k)
+        m_TaskList.DeleteRow(rows[k] - static_cast<int>(k));
     m_TaskList.SetSelection({});
     m_TaskList.SetCurSel(-1);
     if (GetTaskCount() > 0)
         m_TaskList.SelectRowAlone(std::min(last, GetTaskCount() - 1), true);
-    m_bSaved = false;
     UpdateMenuState();
     TellChanged();
 }
 
 void CTaskListDialog::OnChangeOutFolder()
 {
-    std::vector<int> rows;
-    if (m_bRunning || m_TaskList.GetSelectedRows(&rows) == 0)
+    const std::vector<int> rows = m_Model.Selection();
+    if (m_bRunning || rows.empty())
         return;
-    const QVL_TimeLine& first = *m_Tasks[static_cast<size_t>(rows.front())];
+    const QVL_TimeLine& first = m_Model.Task(rows.front());
     QString initial;
     if (!first.groups.empty())
         initial = first.groups.front().output.isEmpty() ? first.groups.front().outdir : FolderPart(first.groups.front().output);
     QString folder;
-    const CBrowseFolderParams params(this, initial, Text("spl_select_folder_to_save", "Please, select a folder to save file to."),
+    const CBrowseFolderParams params(this, initial, Lang("spl_select_folder_to_save", "Please, select a folder to save file to."),
                                      QString());
     if (BrowseForFolder(params, folder, false) != 1 || folder.isEmpty())
         return;
     if (!folder.endsWith(u'/') && !folder.endsWith(u'\\'))
         folder += u'/';
-    for (int row : rows) {
-        QVL_TimeLine& task = *m_Tasks[static_cast<size_t>(row)];
-        for (QVL_TimeLineGroup& g : task.groups) {
-            const QString changed = g.output.isEmpty() ? folder : folder + NamePart(g.output);
-            if (changed.size() > kMaxPathLength) {
-                ShowInfo(this, Text("spl_err_path_too_long", "The path is too long:") + u'\n' + changed);
-                return;
-            }
-        }
+    if (const QString tooLong = m_Model.OutFolderTooLong(rows, folder, kMaxPathLength); !tooLong.isEmpty()) {
+        ShowInfo(this, Lang("spl_err_path_too_long", "The path is too long:") + u'\n' + tooLong);
+        return;
     }
-    for (int row : rows) {
-        QVL_TimeLine& task = *m_Tasks[static_cast<size_t>(row)];
-        for (QVL_TimeLineGroup& g : task.groups) {
-            if (!g.output.isEmpty())
-                g.output = folder + NamePart(g.output);
-            else
-                g.outdir = folder;
-        }
+    m_Model.SetOutFolder(rows, folder);
+    for (int row : rows)
         RefreshRow(row);
-    }
-    m_bSaved = false;
     TellChanged();
 }
 
 void CTaskListDialog::DisableStreamsOfSelected(bool audio)
 {
-    std::vector<int> rows;
-    if (m_bRunning || m_TaskList.GetSelectedRows(&rows) == 0)
+    const std::vector<int> rows = m_Model.Selection();
+    if (m_bRunning || rows.empty())
         return;
     const bool current = m_pTaskOwner && m_pTaskOwner->IsSelectedTaskCurrent();
-    for (int row : rows) {
-        for (QVL_TimeLineGroup& g : m_Tasks[static_cast<size_t>(row)]->groups) {
-            if (g.tracks.empty())
-                continue;
-            QVL_TimeLineTrack& t = g.tracks.front();
-            (audio ? t.audio : t.video) = 0;
-            for (QVL_TimeLineClip& c : t.clips)
-                (audio ? c.audio : c.video) = 0;
-        }
+    m_Model.DisableStreams(rows, audio);
+    for (int row : rows)
         RefreshRow(row);
-    }
-    m_bSaved = false;
     if (current)
         PostToOwner(TLV_EDIT, static_cast<WPARAM>(GetSelectedTaskIndex()));
     TellChanged();
@@ -716,60 +524,30 @@ void CTaskListDialog::OnCellChanged(int code, int row, int item)
 {
     if (m_bRunning || row < 0 || row >= GetTaskCount())
         return;
-    auto copy = std::make_unique<QVL_TimeLine>(*m_Tasks[static_cast<size_t>(row)]);
+    auto copy = std::make_unique<QVL_TimeLine>(m_Model.Task(row));
     if (!ApplyCellEdit(*copy, code, item))
         return;
     ReplaceTask(row, std::move(copy), false);
 }
 
-void CTaskListDialog::ChangeSourceFileName()
+void CTaskListDialog::ChangeFileName(bool source)
 {
     const int index = GetSelectedTaskIndex();
     if (m_bRunning || index < 0)
         return;
-    auto copy = std::make_unique<QVL_TimeLine>(*m_Tasks[static_cast<size_t>(index)]);
+    auto copy = std::make_unique<QVL_TimeLine>(m_Model.Task(index));
     bool changed = false;
     for (QVL_TimeLineGroup& g : copy->groups) {
         if (g.tracks.empty() || g.tracks.front().clips.empty())
             continue;
         QVL_TimeLineTrack& t = g.tracks.front();
+        const QString ext = GetFileExtension(t.clips.front().src);
         FileDialogRequest request;
-        request.open = true;
-        request.initialPath = t.clips.front().src;
-        request.filter = QStringLiteral("Media Files (*.avi)|*.avi|ASF Files (*.asf)|*.asf|WMV Files (*.wmv)|*.wmv|All files (*.*)|*.*||");
-        request.defaultSuffix = GetFileExtension(t.clips.front().src);
-        request.parent = this;
-        QStringList chosen;
-        if (RunFileDialog(request, chosen) != SHELL_IDOK || chosen.isEmpty())
-            continue;
-        if (chosen.front().size() > kMaxPathLength) {
-            ShowInfo(this, Text("spl_err_path_too_long", "The path is too long:") + u'\n' + chosen.front());
-            continue;
-        }
-        for (QVL_TimeLineClip& c : t.clips)
-            c.src = chosen.front();
-        changed = true;
-    }
-    if (changed && ReplaceTask(index, std::move(copy), true) == 1) {
-        m_bSaved = false;
-        UpdateMenuState();
-    }
-}
-
-void CTaskListDialog::ChangeDestFileName()
-{
-    const int index = GetSelectedTaskIndex();
-    if (m_bRunning || index < 0)
-        return;
-    auto copy = std::make_unique<QVL_TimeLine>(*m_Tasks[static_cast<size_t>(index)]);
-    bool changed = false;
-    for (QVL_TimeLineGroup& g : copy->groups) {
-        if (g.tracks.empty() || g.tracks.front().clips.empty())
-            continue;
-        const QString ext = GetFileExtension(g.tracks.front().clips.front().src);
-        FileDialogRequest request;
-        request.open = false;
-        request.initialPath = g.output.isEmpty() ? QStringLiteral("Noname.") + ext : g.output;
+        request.open = source;
+        if (source)
+            request.initialPath = t.clips.front().src;
+        else
+            request.initialPath = g.output.isEmpty() ? QStringLiteral("Noname.") + ext : g.output;
         request.filter = QStringLiteral("Media Files (*.avi)|*.avi|ASF Files (*.asf)|*.asf|WMV Files (*.wmv)|*.wmv|All files (*.*)|*.*||");
         request.defaultSuffix = ext;
         request.parent = this;
@@ -777,33 +555,35 @@ void CTaskListDialog::ChangeDestFileName()
         if (RunFileDialog(request, chosen) != SHELL_IDOK || chosen.isEmpty())
             continue;
         if (chosen.front().size() > kMaxPathLength) {
-            ShowInfo(this, Text("spl_err_path_too_long", "The path is too long:") + u'\n' + chosen.front());
+            ShowInfo(this, Lang("spl_err_path_too_long", "The path is too long:") + u'\n' + chosen.front());
             continue;
         }
-        g.output = chosen.front();
+        if (source)
+            for (QVL_TimeLineClip& c : t.clips)
+                c.src = chosen.front();
+        else
+            g.output = chosen.front();
         changed = true;
     }
-    if (changed && ReplaceTask(index, std::move(copy), true) == 1) {
-        m_bSaved = false;
-        UpdateMenuState();
-    }
+    if (changed)
+        ReplaceTask(index, std::move(copy), true);
 }
 
 void CTaskListDialog::OpenInEditor()
 {
-    if (m_strTaskListFile.isEmpty())
+    if (m_Model.FileName().isEmpty())
         return;
-    if (!m_bSaved) {
+    if (m_Model.IsModified()) {
         CDlgYesNo box(this);
-        box.m_strMessageText = Text("spl_question_save_changes_into", "Do you want to save changes into") +
-                               QStringLiteral(" \"") + NamePart(m_strTaskListFile) + QStringLiteral("\" ") +
-                               Text("spl_question_before_opening", "before opening?");
+        box.m_strMessageText = Lang("spl_question_save_changes_into", "Do you want to save changes into") +
+                               QStringLiteral(" \"") + NamePart(m_Model.FileName()) + QStringLiteral("\" ") +
+                               Lang("spl_question_before_opening", "before opening?");
         box.m_strCaption = ProductTitle();
         if (box.DoModal() == IDYES)
-            SaveTaskList(m_strTaskListFile, false, false);
+            SaveTaskList(m_Model.FileName(), false, false);
     }
     // The desktop's editor for the file's type; no program named by the environment.
-    OpenFileWithDefaultProgram(m_strTaskListFile);
+    OpenFileWithDefaultProgram(m_Model.FileName());
 }
 
 void CTaskListDialog::ShowLog(bool show)
@@ -904,7 +684,7 @@ bool CTaskListDialog::RunCommand(UINT id)
     case ID_BM_DISABLE_VIDEO: DisableStreamsOfSelected(false); return true;
     case ID_BM_START: PostToOwner(TLV_START, 0); return true;
     case ID_BM_START_SELECTED:
-        if (m_TaskList.GetSelectedRows() > 0)
+        if (m_Model.SelectedCount() > 0)
             PostToOwner(TLV_START, 1);
         return true;
     case ID_BM_PREFERENCES:
@@ -951,15 +731,12 @@ void CTaskListDialog::OnTaskListCtrlCmd(WPARAM wParam, int code)
     case TLCC_LOAD: PostToOwner(TLV_LOAD, 0); break;
     case TLCC_DELETE: OnDeleteSelectedTasks(); break;
     case TLCC_CHANGE_NAME:
-        if (wParam == 1)
-            ChangeSourceFileName();
-        else
-            ChangeDestFileName();
+        ChangeFileName(wParam == 1);
         break;
     case TLCC_START:
         if (wParam == 0)
             PostToOwner(TLV_START, 0);
-        else if (m_TaskList.GetSelectedRows() > 0)
+        else if (m_Model.SelectedCount() > 0)
             PostToOwner(TLV_START, 1);
         break;
     case TLCC_CELL_AUDIO:

@@ -5,8 +5,8 @@
 // view as "WM_TASKLIST_CMD" (lParam the code, wParam its argument; posted, code 6 sent, nothing
 // while running), and the view answers through the operations below.
 //
-// UI thread only. The manager owns its tasks.
-#include <QHash>
+// UI thread only. The tasks, their selection and the changed flag are the model's
+// (CTaskListModel); the window asks the questions and draws.
 #include <QPointer>
 #include <QString>
 #include <QStringList>
@@ -16,6 +16,7 @@
 
 #include "SkinLogView.h"
 #include "TaskListCtrl.h"
+#include "TaskListModel.h"
 #include "app/BatchManagerCommands.h"
 #include "controls/NewFrameEx.h"
 #include "platform/com/HResult.h"
@@ -92,7 +93,7 @@ public:
     // 1 replaced, 0 rename first, -1 running, index outside or cancelled.
     int ReplaceTask(int index, std::unique_ptr<QVL_TimeLine> task, bool checkClash);
     bool GetTask(int index, const QVL_TimeLine** task) const;
-    int GetTaskCount() const { return static_cast<int>(m_Tasks.size()); }
+    int GetTaskCount() const { return m_Model.Count(); }
     int GetSelectedTaskIndex() const;
     int GetFocusedRow() const { return GetSelectedTaskIndex(); }
     void SelectTask(int index);
@@ -104,7 +105,7 @@ public:
     bool IsTaskUnresolved(int index) const;
     // Checks every task's sources again and marks the rows.
     void CheckTaskPaths();
-    const QString& GetTaskListFileName() const { return m_strTaskListFile; }
+    const QString& GetTaskListFileName() const { return m_Model.FileName(); }
     void SetTaskListFileName(const QString& path);
     // S_OK loaded; E_FAIL running; the reader's failure when the file is no task list, and the
     // current list is then left as it was.
@@ -117,8 +118,11 @@ public:
     // become the saved tasks of GetSavedTaskAt, as SaveTaskList's forRun sets them, with no list
     // written: their count, -1 while running or when nothing is selected for a selected-only run.
     int ChooseRunTasks(bool selectedOnly);
-    bool IsSaved() const { return m_bSaved; }
-    void SetSaved(bool saved) { m_bSaved = saved; }
+    bool IsSaved() const { return !m_Model.IsModified(); }
+    void SetSaved(bool saved) { m_Model.SetModified(!saved); }
+    // Whether replacing or closing the list asks to save it first.
+    bool NeedsSaveQuestion() const { return m_Model.NeedsSaveQuestion(); }
+    const CTaskListModel& Model() const { return m_Model; }
     void ClearTaskList();
     HRESULT AddLogLine(const QString& text, int kind);
     HRESULT AddLogLines(const QStringList& texts, int kind);
@@ -160,8 +164,8 @@ private:
     void OnChangeOutFolder();
     void DisableStreamsOfSelected(bool audio);
     void OnCellChanged(int code, int row, int item);
-    void ChangeSourceFileName();
-    void ChangeDestFileName();
+    // The selected task's source (or output) file, by a file dialog per group.
+    void ChangeFileName(bool source);
     void OpenInEditor();
     void RefreshRow(int index);
     bool RunCommand(UINT id);
@@ -169,25 +173,16 @@ private:
     void EnableCommand(UINT id, bool enabled);
     bool Resolved(QVL_TimeLine& task, bool validate);
 
-    CTaskListCtrl m_TaskList;
+    CTaskListModel m_Model;
+    CTaskListCtrl m_TaskList;  // draws m_Model
     CSkinLogView m_LogView;
     QStatusBar* m_pStatusBar = nullptr;
-    QString m_strTaskListFile;
     HWND m_hOwner = nullptr;
     ITaskListOwner* m_pTaskOwner = nullptr;
-    bool m_bSaved = true;
     bool m_bCanAddTask = false;
     SlicingTaskEditor m_fnEditSlicingTask;  // installed by the view
     bool m_bRunning = false;
     bool m_bLogShown = false;
-    std::vector<std::unique_ptr<QVL_TimeLine>> m_Tasks;
-    std::vector<bool> m_unresolved;        // per task: sources missing at the last check
-    // How many clips of all tasks read each source (case-folded): the clash check looks an
-    // output up here and walks the tasks only on a hit.
-    QHash<QString, int> m_SourceUses;
-    void CountSources(const QVL_TimeLine& task, int delta);
-    // The list indices a save or run takes; empty for a selected-only one without a selection.
-    std::vector<int> TaskIndices(bool selectedOnly, bool forRun) const;
     std::vector<int> m_pSavedTaskIndex;    // list index of each task of the last save
     QStringList m_DroppedFiles;
     std::unique_ptr<CPreferencesBatchManagerDialog> m_Preferences;

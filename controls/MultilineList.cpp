@@ -351,6 +351,7 @@ void CMultilineList::DeleteRow(int row)
     Measure();
     UpdateScrollBars();
     update();
+    emit selectionChanged();
 }
 
 void CMultilineList::SetCurSel(int row)
@@ -358,6 +359,7 @@ void CMultilineList::SetCurSel(int row)
     m_nFocusRow = row;
     update();
     UpdateScrollBars();
+    emit selectionChanged();
 }
 
 void CMultilineList::SetSelection(std::vector<int> rows)
@@ -365,6 +367,19 @@ void CMultilineList::SetSelection(std::vector<int> rows)
     rows.erase(std::remove_if(rows.begin(), rows.end(), [this](int r) { return r < 0 || r >= m_nRows; }), rows.end());
     m_selection = std::move(rows);
     update();
+    emit selectionChanged();
+}
+
+void CMultilineList::SelectRow(int row, bool exclusive)
+{
+    if (row < 0 || row >= m_nRows)
+        return;
+    std::vector<int> selection = exclusive ? std::vector<int>{} : m_selection;
+    if (std::find(selection.begin(), selection.end(), row) == selection.end())
+        selection.push_back(row);
+    SetSelection(std::move(selection));
+    SetCurSel(row);
+    EnsureVisible(row);
 }
 
 int CMultilineList::GetCurCell(int* row, int* column) const
@@ -394,6 +409,7 @@ void CMultilineList::SelectAll()
     if (m_nRows > 0)
         m_nFocusRow = m_nRows - 1;
     update();
+    emit selectionChanged();
 }
 
 void CMultilineList::EnsureVisible(int row)
@@ -570,6 +586,7 @@ void CMultilineList::OnLButtonDown(UINT flags, QPoint point)
     UpdateScrollBars();
     if (m_nFocusRow >= 0)
         EnsureVisible(m_nFocusRow);
+    emit selectionChanged();
     if (CWnd* parent = GetParent())
         parent->PostMessage(WM_COMMAND, MAKEWPARAM(static_cast<UINT>(GetDlgCtrlID()), 1), HwndToLParam(GetSafeHwnd()));
 }
@@ -590,6 +607,7 @@ void CMultilineList::OnKeyDown(UINT vk, bool shift)
                 m_selection.clear();
             if (!IsRowSelected(m_nFocusRow))
                 m_selection.push_back(m_nFocusRow);
+            emit selectionChanged();
         }
         update();
         return;

@@ -52,6 +52,9 @@ public:
     void SelectAll();
     // Replaces the selection (rows outside the table are left out); the focus stays.
     void SetSelection(std::vector<int> rows);
+    // Adds the row to the selection (exclusive: the row alone), focuses it and scrolls to it; a
+    // row outside the table changes nothing.
+    void SelectRow(int row, bool exclusive);
     void EnsureVisible(int row);
 
     void GetCellRect(int column, int row, QRect* rect);
@@ -88,6 +91,10 @@ protected:
     void keyReleaseEvent(QKeyEvent* e) override;
     // The fill behind a row that is not selected.
     virtual QColor RowBackColor(int row) const;
+
+signals:
+    // The selection or the focused row may have changed, by the user or by a call.
+    void selectionChanged();
 
 private:
     struct Column {

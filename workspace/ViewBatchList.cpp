@@ -59,7 +59,7 @@ bool CWorkspaceEditing::HasBatchManager()
 bool CWorkspaceEditing::IsBatchListModified()
 {
     const CTaskListDialog* batch = m_view.GetBatchManager();
-    return batch && batch->GetTaskCount() > 0 && !batch->IsSaved();
+    return batch && batch->NeedsSaveQuestion();
 }
 
 void CWorkspaceEditing::SaveBatchList()

@@ -15,7 +15,7 @@ bool CWorkspaceEditing::HasJoinManager()
 bool CWorkspaceEditing::IsJoinListModified()
 {
     const CJointDialog* join = m_view.GetJoinManager();
-    return join && join->GetRowCount() > 0 && join->IsModified();
+    return join && join->NeedsSaveQuestion();
 }
 
 void CWorkspaceEditing::SaveJoinList()

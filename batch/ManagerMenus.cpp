@@ -1,0 +1,85 @@
+#include "ManagerMenus.h"
+
+#include <QAction>
+#include <QMenu>
+
+#include "controls/MessageBoxes.h"
+#include "core/XMLLangTable.h"
+#include "platform/win/Menu.h"
+
+void SetMenuLabel(QAction* action, const char* key, const char* english)
+{
+    action->setProperty("langKey", QString::fromLatin1(key));
+    action->setProperty("english", QString::fromLatin1(english));
+    RelabelAction(action);
+}
+
+void RelabelAction(QAction* action)
+{
+    const QString key = action->property("langKey").toString();
+    if (key.isEmpty())
+        return;
+    const QString english = action->property("english").toString();
+    const int tab = english.indexOf(u'\t');
+    const QString head = tab < 0 ? english : english.left(tab);
+    const QString tail = tab < 0 ? QString() : english.mid(tab);
+    action->setText(GetLanguageString(key, head) + tail);
+}
+
+void RelabelMenuTree(QMenu* menu)
+{
+    for (QAction* action : menu->actions()) {
+        RelabelAction(action);
+        if (action->menu())
+            RelabelMenuTree(action->menu());
+    }
+}
+
+QAction* AddMenuCommand(QMenu* menu, const ManagerMenuItem& item)
+{
+    if (item.id == 0)
+        return menu->addSeparator();
+    QAction* action = menu->addAction(QString::fromLatin1(item.english));
+    SetActionCommandId(action, item.id);
+    action->setProperty("langKey", QString::fromLatin1(item.key));
+    action->setProperty("english", QString::fromLatin1(item.english));
+    return action;
+}
+
+std::unique_ptr<QMenu> BuildBarMenu(const std::vector<ManagerMenuPlan>& plans)
+{
+    auto bar = std::make_unique<QMenu>();
+    for (const ManagerMenuPlan& plan : plans) {
+        QMenu* menu = new QMenu(QString::fromLatin1(plan.english), bar.get());
+        menu->menuAction()->setProperty("langKey", QString::fromLatin1(plan.key));
+        menu->menuAction()->setProperty("english", QString::fromLatin1(plan.english));
+        for (const ManagerMenuItem& item : plan.items)
+            AddMenuCommand(menu, item);
+        bar->addMenu(menu);
+    }
+    return bar;
+}
+
+void ShowManagerBox(QWidget* parent, const QString& caption, const QString& text)
+{
+    CDlgOK box(qobject_cast<CWnd*>(parent));
+    box.m_strMessageText = text;
+    box.m_strCaption = caption;
+    box.DoModal();
+}
+
+bool AskManagerYes(QWidget* parent, const QString& caption, const QString& text)
+{
+    CDlgYesNo box(qobject_cast<CWnd*>(parent));
+    box.m_strMessageText = text;
+    box.m_strCaption = caption;
+    return box.DoModal() == IDYES;
+}
+
+int AskManagerYesNoCancel(QWidget* parent, const QString& caption, const QString& text)
+{
+    CDlgYesNoCancel box(qobject_cast<CWnd*>(parent));
+    box.m_strMessageText = text;
+    box.m_strCaption = caption;
+    return box.DoModal();
+}
