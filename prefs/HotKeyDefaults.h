@@ -5,6 +5,7 @@
 #include <span>
 #include <vector>
 
+#include "app/FrameCommands.h"  // the actions' string resources
 #include "prefs/HotKeyItem.h"
 
 // One row of a default table.
@@ -47,48 +48,3 @@ constexpr UINT IDS_CANT_DELETE_DEFAULT_PROFILE = 178;
 constexpr UINT IDS_PROFILE_WILL_BE_DELETED = 179;
 constexpr UINT IDS_DELETE_PROFILE = 180;
 constexpr UINT IDS_CHANGE_DEFAULT_PROFILE = 181;
-
-// String resources of the actions' names in the default tables.
-constexpr UINT IDS_HK_LOAD_TASK_LIST = 129;
-constexpr UINT IDS_HK_SAVE_TASK_LIST_AS = 130;
-constexpr UINT IDS_HK_OPEN_MEDIA_FILE = 133;
-constexpr UINT IDS_HK_SAVE_MEDIA_FILE_AS = 134;
-constexpr UINT IDS_HK_PLAY_PAUSE = 135;
-constexpr UINT IDS_HK_ADD_BEGIN_MARKER = 137;
-constexpr UINT IDS_HK_REMOVE_MARKERS = 138;
-constexpr UINT IDS_HK_KEEP_FRAGMENT = 139;
-constexpr UINT IDS_HK_CUT_OUT_FRAGMENT = 140;
-constexpr UINT IDS_HK_CLEAR_ALL_MARKERS = 141;
-constexpr UINT IDS_HK_INVERT_FRAGMENTS = 142;
-constexpr UINT IDS_HK_START_TRIMMING = 144;
-constexpr UINT IDS_HK_MOVE_ZOOM_AREA_RIGHT = 145;
-constexpr UINT IDS_HK_MOVE_ZOOM_AREA_LEFT = 146;
-constexpr UINT IDS_HK_ZOOM_IN = 147;
-constexpr UINT IDS_HK_ZOOM_OUT = 148;
-constexpr UINT IDS_HK_MAXIMIZE_ZOOM = 149;
-constexpr UINT IDS_HK_RESET_ZOOM = 150;
-constexpr UINT IDS_HK_NEXT_KFRAME = 151;
-constexpr UINT IDS_HK_PREV_KFRAME = 152;
-constexpr UINT IDS_HK_NEXT_FRAME = 153;
-constexpr UINT IDS_HK_PREV_FRAME = 154;
-constexpr UINT IDS_HK_JUMP_2MIN_FORWARD = 155;
-constexpr UINT IDS_HK_JUMP_2MIN_BACKWARD = 156;
-constexpr UINT IDS_HK_JUMP_TWENTIETH_FORWARD = 157;
-constexpr UINT IDS_HK_JUMP_TWENTIETH_BACKWARD = 158;
-constexpr UINT IDS_HK_JUMP_TO_END = 159;
-constexpr UINT IDS_HK_JUMP_TO_START = 160;
-constexpr UINT IDS_HK_SELECT_NEXT_MARKER = 161;
-constexpr UINT IDS_HK_SELECT_PREV_MARKER = 162;
-constexpr UINT IDS_HK_SELECT_SLIDER_CURSOR = 163;
-constexpr UINT IDS_HK_ADD_TASK = 182;
-constexpr UINT IDS_HK_UPDATE_TASK = 183;
-constexpr UINT IDS_HK_DELETE_SELECTED_TASKS = 184;
-constexpr UINT IDS_HK_DELETE_SELECTED_FRAGMENT = 185;
-constexpr UINT IDS_HK_START_BATCH_PROCESSING = 186;
-constexpr UINT IDS_HK_START_BATCH_SELECTED = 187;
-constexpr UINT IDS_HK_UNDO = 188;
-constexpr UINT IDS_HK_REDO = 189;
-constexpr UINT IDS_HK_PREFERENCES = 199;
-constexpr UINT IDS_HK_SAVE_TASK_LIST = 201;
-constexpr UINT IDS_HK_ADD_END_MARKER = 202;
-constexpr UINT IDS_HK_CUT_OUT_PREVIOUS = 203;

@@ -53,8 +53,8 @@ TEST_F(ViewTest, EveryMenuCommandOfTheMessageMapReachesItsOwner)
     UINT chosen = 0;
     SetPopupMenuRunner([&chosen](QMenu*, QPoint) { return chosen; });
     QMenu anyMenu;
-    for (const WorkspaceCommand& c : WorkspaceCommandTable()) {
-        if (c.owner == WorkspaceCommandOwner::View || RunsInTheView(view->Commands(), parts, c.id))
+    for (const CommandRow& c : WorkspaceCommandTable()) {
+        if (c.owner == CommandOwner::View || RunsInTheView(view->Commands(), parts, c.id))
             continue;
         parts.commands.clear();
         chosen = c.id;
@@ -200,8 +200,7 @@ TEST_F(ViewTest, EveryDefaultHotKeyReachesItsCommandWithAFileOpen)
         if (!row.wVirtualKeyCode)
             continue;
         // "Remove Marker(s)" stays grayed until a marker is selected.
-        const bool grayed = std::find(kEditMenuCheckedHotKeys.begin(), kEditMenuCheckedHotKeys.end(), row.wCommand) !=
-                                kEditMenuCheckedHotKeys.end() &&
+        const bool grayed = HasCommandRule(row.wCommand, CommandRule::EditMenuGate) &&
                             !view->IsMenuItemEnabled(1, row.wCommand);
         const bool expected =
             !grayed && std::find(viewHotKeys.begin(), viewHotKeys.end(), row.wCommand) != viewHotKeys.end();
@@ -237,7 +236,7 @@ TEST_F(ViewTest, HotKeysFollowTheEditStatesAndTheFocus)
     }
     OpenFile();
     view->EnableEditControls(false);
-    for (UINT id : kMarkerHotKeyCommands) {
+    for (UINT id : CommandsWithRule(CommandRule::NeedsEditControls)) {
         EXPECT_EQ(view->SendMessage(WM_HOTKEY_COMMAND, id, 'N'), 0);
         EXPECT_FALSE(parts.Ran(id)) << id;
     }
