@@ -7,6 +7,7 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QTextEdit>
+#include <tuple>
 
 #include "VantorelAppView.h"
 #include "BatchManagerWindow.h"
@@ -207,6 +208,13 @@ void CVantorelAppView::BindOwnCommands()
     bind(IDC_SAVE_DROPDOWN, [this] { OnSaveMenuButton(); });
     bind(IDC_CUT_OUT_DROPDOWN, [this] { OnCutOutMenuButton(); });
     bind(IDC_MARKER_MODE_DROPDOWN, [this] { OnMarkerModeButton(); });
+    // The cut-out menu's choice becomes the button shown, then runs.
+    for (auto [item, choice, command] : {std::tuple{ID_CUT_OUT_MENU_SELECTED, 0, ID_CUT_OUT_SELECTED_FRAGMENT},
+                                         std::tuple{ID_CUT_OUT_MENU_PREVIOUS, 1, ID_CUT_OUT_PREVIOUS_FRAGMENT}})
+        bind(item, [this, choice, command] {
+            ShowCutOutButton(choice);
+            m_Commands.Run(command);
+        });
     bind(ID_SHOW_PROGRAM, [this] { m_pTray->RestoreFromTray(); });
     bind(ID_SHOW_PROGRESS, [this] { m_pTray->ShowProgress(); });
     bind(ID_EXIT_PROGRAM, [this] { OnExitProgram(); });

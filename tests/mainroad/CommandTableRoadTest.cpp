@@ -19,6 +19,17 @@ namespace {
 class CommandTableRoad : public MainWindowTest {
 protected:
     static QAction* Item(UINT id) { return FindMenuCommand(Frame().GetMenu(), id); }
+    // The key an item shows: its own row's, or that of the row that lends the item its key.
+    static QString KeyTextOf(const CommandRow& row)
+    {
+        for (const CommandRow& other : CommandRows()) {
+            const bool lends = std::find(std::begin(other.keyTextItems), std::end(other.keyTextItems), row.id) !=
+                               std::end(other.keyTextItems);
+            if ((&other == &row || lends) && other.hotKey.vk)
+                return GetKeyName(other.hotKey.vk, other.hotKey.modifier);
+        }
+        return {};
+    }
 };
 
 }  // namespace
@@ -45,8 +56,7 @@ TEST_F(CommandTableRoad, EveryMenuRowHasItsItemWithItsTextAndKey)
         const QString english = QString::fromUtf8(row.text);
         const QString text = row.textKey ? theApp.GetString(QString::fromLatin1(row.textKey), english) : english;
         EXPECT_EQ(item->text().section(QLatin1Char('\t'), 0, 0), text) << row.name;
-        const QString key = row.hotKey.vk ? GetKeyName(row.hotKey.vk, row.hotKey.modifier) : QString();
-        EXPECT_EQ(item->text().section(QLatin1Char('\t'), 1), key) << row.name;
+        EXPECT_EQ(item->text().section(QLatin1Char('\t'), 1), KeyTextOf(row)) << row.name;
     }
     EXPECT_GT(items, 80);
     // Every command item of the menu is a row of the table: nothing is defined beside it.

@@ -65,6 +65,31 @@ TEST_F(ViewTest, EveryMenuCommandOfTheMessageMapReachesItsOwner)
     }
 }
 
+TEST_F(ViewTest, CutOutMenuChoiceShowsItsButtonAndRunsItsCommand)
+{
+    OpenFile();
+    view->EnableEditControls(true);
+    UINT chosen = 0;
+    SetPopupMenuRunner([&chosen](QMenu*, QPoint) { return chosen; });
+    const struct {
+        UINT item;
+        UINT command;
+        int shown, hidden;
+    } kChoices[] = {{ID_CUT_OUT_MENU_PREVIOUS, ID_CUT_OUT_PREVIOUS_FRAGMENT, IDC_CUT_OUT_PREVIOUS_BUTTON,
+                     IDC_CUT_OUT_FRAGMENT_BUTTON},
+                    {ID_CUT_OUT_MENU_SELECTED, ID_CUT_OUT_SELECTED_FRAGMENT, IDC_CUT_OUT_FRAGMENT_BUTTON,
+                     IDC_CUT_OUT_PREVIOUS_BUTTON}};
+    for (const auto& c : kChoices) {
+        parts.commands.clear();
+        chosen = c.item;
+        QTest::mouseClick(view->GetControl(IDC_CUT_OUT_DROPDOWN), Qt::LeftButton);
+        Pump();
+        EXPECT_TRUE(parts.Ran(c.command)) << c.item;
+        EXPECT_TRUE(view->GetControl(c.shown)->isVisible()) << c.item;
+        EXPECT_FALSE(view->GetControl(c.hidden)->isVisible()) << c.item;
+    }
+}
+
 TEST_F(ViewTest, ViewCommandsRunInTheViewAndTheEmptyOnesDoNothing)
 {
     for (UINT id : {UINT(IDC_CALC_SIZE_BUTTON), ID_SHOW_BATCH_MANAGER, ID_CTRL_B_UNUSED, ID_INDEX_LIBRARY_MPEG2,
