@@ -185,14 +185,16 @@ constexpr UINT IDS_HK_ADD_END_MARKER = 202;
 constexpr UINT IDS_HK_CUT_OUT_PREVIOUS = 203;
 
 
-// Modifier word bits, as the system's hot-key control defines them. HOTKEYF_EXT is bit 6 of
-// the key's scan code (see HotKeyModifierFromMessage), not the system's extended-key bit.
-constexpr WORD HOTKEYF_SHIFT = 0x01;
-constexpr WORD HOTKEYF_CONTROL = 0x02;
-constexpr WORD HOTKEYF_ALT = 0x04;
-constexpr WORD HOTKEYF_EXT = 0x08;
+// The modifier bits of a key, the hot-key control's HOTKEYF_ bits (prefs/HotKeyItem.h): Ext is
+// bit 6 of the key's scan code, set for the navigation keys.
+namespace KeyModifier {
+constexpr WORD Shift = 0x01;
+constexpr WORD Control = 0x02;
+constexpr WORD Alt = 0x04;
+constexpr WORD Ext = 0x08;
+}
 
-// A virtual key with its HOTKEYF_ modifiers; vk 0 is no key.
+// A virtual key with its KeyModifier bits; vk 0 is no key.
 struct KeyChord {
     WORD vk = 0;
     WORD modifier = 0;

@@ -3,7 +3,11 @@
 #include <algorithm>
 
 #include "app/BatchManagerCommands.h"
+#include "app/FrameCommands.h"
 #include "core/XMLLangTable.h"
+
+static_assert(KeyModifier::Shift == HOTKEYF_SHIFT && KeyModifier::Control == HOTKEYF_CONTROL &&
+              KeyModifier::Alt == HOTKEYF_ALT && KeyModifier::Ext == HOTKEYF_EXT);
 
 namespace {
 

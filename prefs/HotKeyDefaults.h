@@ -5,7 +5,6 @@
 #include <span>
 #include <vector>
 
-#include "app/FrameCommands.h"  // the actions' string resources
 #include "prefs/HotKeyItem.h"
 
 // One row of a default table.

@@ -3,8 +3,14 @@
 #include <QString>
 #include <vector>
 
-#include "app/FrameCommands.h"  // the HOTKEYF_ modifier bits
 #include "platform/com/WinTypes.h"
+
+// Modifier word bits, as the system's hot-key control defines them. HOTKEYF_EXT is bit 6 of
+// the key's scan code (see HotKeyModifierFromMessage), not the system's extended-key bit.
+constexpr WORD HOTKEYF_SHIFT = 0x01;
+constexpr WORD HOTKEYF_CONTROL = 0x02;
+constexpr WORD HOTKEYF_ALT = 0x04;
+constexpr WORD HOTKEYF_EXT = 0x08;
 
 struct tagHOTKEYITEM {
     // Further menu commands (context-menu entries) whose items show the same key text.

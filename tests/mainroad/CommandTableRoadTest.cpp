@@ -65,10 +65,12 @@ TEST_F(CommandTableRoad, EveryMenuRowHasItsItemWithItsTextAndKey)
         QMenu* menu = menus.back();
         menus.pop_back();
         for (QAction* a : menu->actions()) {
-            if (a->menu() && a->menu() != Frame().GetLanguagesMenu() && a->menu() != Frame().GetRecentFilesMenu())
-                menus.push_back(a->menu());
-            else if (!a->menu() && !a->isSeparator() && GetActionCommandId(a) != ID_SHOW_INFO)
+            if (a->menu()) {
+                if (a->menu() != Frame().GetLanguagesMenu() && a->menu() != Frame().GetRecentFilesMenu())
+                    menus.push_back(a->menu());
+            } else if (!a->isSeparator() && GetActionCommandId(a) != ID_SHOW_INFO) {
                 EXPECT_NE(FindCommandRow(GetActionCommandId(a)), nullptr) << a->text().toStdString();
+            }
         }
     }
 }
@@ -89,10 +91,11 @@ TEST_F(CommandTableRoad, TheRulesGrayItemsWithoutAFileAndEnableThemWithOne)
         EXPECT_TRUE(enabled) << name << " without a file";
     ASSERT_TRUE(OpenThroughMenu(FixturePath("mp4_h264_2aac.mp4")));
     // The items come on when the file's preview is ready.
-    QTest::qWaitFor([&] {
+    const bool allOn = QTest::qWaitFor([&] {
         const auto states = stateOf(CommandRule::EnabledWithFile);
         return std::all_of(states.begin(), states.end(), [](const auto& s) { return s.second; });
     }, 30000);
+    EXPECT_TRUE(allOn);
     for (const auto& [name, enabled] : stateOf(CommandRule::EnabledWithFile))
         EXPECT_TRUE(enabled) << name << " with a file";
 }
