@@ -116,6 +116,7 @@ TEST_F(ViewTest, DropDownButtonsOpenTheirMenusAndTheChoiceComesBack)
         int button;
         UINT choice;
         size_t items;
+        UINT ran;  // what the choice runs
     };
     std::vector<QMenu*> opened;
     UINT choice = 0;
@@ -123,9 +124,10 @@ TEST_F(ViewTest, DropDownButtonsOpenTheirMenusAndTheChoiceComesBack)
         opened.push_back(m);
         return choice;
     });
-    for (const Row& r : std::vector<Row>{{IDC_SAVE_DROPDOWN, ID_SAVE_MENU_ALL_FRAGMENTS, 3},
-                                         {IDC_CUT_OUT_DROPDOWN, ID_CUT_OUT_MENU_PREVIOUS, 2},
-                                         {IDC_MARKER_MODE_DROPDOWN, ID_MARKERS_MODE_KEEP, 2}}) {
+    for (const Row& r : std::vector<Row>{{IDC_SAVE_DROPDOWN, ID_SAVE_MENU_ALL_FRAGMENTS, 3, ID_SAVE_MENU_ALL_FRAGMENTS},
+                                         {IDC_CUT_OUT_DROPDOWN, ID_CUT_OUT_MENU_PREVIOUS, 2,
+                                          ID_CUT_OUT_PREVIOUS_FRAGMENT},
+                                         {IDC_MARKER_MODE_DROPDOWN, ID_MARKERS_MODE_KEEP, 2, ID_MARKERS_MODE_KEEP}}) {
         opened.clear();
         parts.commands.clear();
         choice = r.choice;
@@ -136,7 +138,7 @@ TEST_F(ViewTest, DropDownButtonsOpenTheirMenusAndTheChoiceComesBack)
         // A tab follows every localised label.
         for (QAction* a : opened[0]->actions())
             EXPECT_TRUE(a->text().contains(QLatin1Char('\t'))) << a->text().toStdString();
-        EXPECT_TRUE(parts.Ran(r.choice)) << r.choice;
+        EXPECT_TRUE(parts.Ran(r.ran)) << r.choice;
     }
 }
 
