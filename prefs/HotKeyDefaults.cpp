@@ -1,10 +1,13 @@
 #include "HotKeyDefaults.h"
 
+#include <algorithm>
+
 #include "app/BatchManagerCommands.h"
 #include "app/FrameCommands.h"
-#include "app/ViewControls.h"
-#include "app/ViewMenuCommands.h"
 #include "core/XMLLangTable.h"
+
+static_assert(KeyModifier::Shift == HOTKEYF_SHIFT && KeyModifier::Control == HOTKEYF_CONTROL &&
+              KeyModifier::Alt == HOTKEYF_ALT && KeyModifier::Ext == HOTKEYF_EXT);
 
 namespace {
 
@@ -14,59 +17,38 @@ struct ActionText {
     const char16_t* pszText;
 };
 
-// The action names of both default tables: string-resource id, language key, English text.
-constexpr ActionText kActions[] = {
+// The batch manager's action names: string-resource id, language key, English text. The main
+// window's come with its commands' rows.
+constexpr ActionText kBatchActions[] = {
     {IDS_HK_LOAD_TASK_LIST, u"spl_hk_load_task_list", u"Load Batch List"},
     {IDS_HK_SAVE_TASK_LIST_AS, u"spl_hk_save_task_list_as", u"Save Batch List As..."},
-    {IDS_HK_OPEN_MEDIA_FILE, u"spl_hk_open_media_file", u"Open Media File"},
-    {IDS_HK_SAVE_MEDIA_FILE_AS, u"spl_hk_save_media_file_as", u"Save Media File As"},
-    {IDS_HK_PLAY_PAUSE, u"spl_hk_play_pause", u"Play/Pause"},
-    {IDS_HK_ADD_BEGIN_MARKER, u"spl_act_add_marker_begin", u"Add Begin Marker"},
-    {IDS_HK_REMOVE_MARKERS, u"spl_delete_marker", u"Remove Marker(s)"},
-    {IDS_HK_KEEP_FRAGMENT, u"spl_act_keep_fragment", u"Keep Selected Fragment"},
-    {IDS_HK_CUT_OUT_FRAGMENT, u"spl_act_cut_out_fragment", u"Cut Out Selected Fragment"},
-    {IDS_HK_CLEAR_ALL_MARKERS, u"spl_act_clear_all_markers", u"Clear All Markers"},
-    {IDS_HK_INVERT_FRAGMENTS, u"spl_act_invert_time_line_fragments", u"Invert Time Line Fragments"},
-    {IDS_HK_START_TRIMMING, u"spl_start_trimming", u"Start Trimming"},
-    {IDS_HK_MOVE_ZOOM_AREA_RIGHT, u"spl_move_scaled_area_right", u"Move Scaled Area Right"},
-    {IDS_HK_MOVE_ZOOM_AREA_LEFT, u"spl_move_scaled_area_left", u"Move Scaled Area Left"},
-    {IDS_HK_ZOOM_IN, u"spl_move_zoom_in", u"Zoom In"},
-    {IDS_HK_ZOOM_OUT, u"spl_move_zoom_out", u"Zoom Out"},
-    {IDS_HK_MAXIMIZE_ZOOM, u"spl_maximize_zoom", u"Maximize Zoom"},
-    {IDS_HK_RESET_ZOOM, u"spl_reset_zoom", u"Reset Zoom"},
-    {IDS_HK_NEXT_KFRAME, u"spl_next_k_frame", u"Next K Frame"},
-    {IDS_HK_PREV_KFRAME, u"spl_previous_k_frame", u"Previous K Frame"},
-    {IDS_HK_NEXT_FRAME, u"spl_next_frame", u"Next Frame"},
-    {IDS_HK_PREV_FRAME, u"spl_previous_frame", u"Previous Frame"},
-    {IDS_HK_JUMP_2MIN_FORWARD, u"spl_jump_to_2_min_forward", u"Jump to 2 min Forward"},
-    {IDS_HK_JUMP_2MIN_BACKWARD, u"spl_jump_to_2_min_backward", u"Jump to 2 min Backward"},
-    {IDS_HK_JUMP_TWENTIETH_FORWARD, u"spl_jump_to_1_20th_forward", u"Jump to 1/20 th Froward"},
-    {IDS_HK_JUMP_TWENTIETH_BACKWARD, u"spl_jump_to_1_20th_backward", u"Jump to 1/20 th Backward"},
-    {IDS_HK_JUMP_TO_END, u"spl_jump_to_movie_end", u"Jump to Movie End"},
-    {IDS_HK_JUMP_TO_START, u"spl_jump_to_movie_start", u"Jump to Movie Start"},
-    {IDS_HK_SELECT_NEXT_MARKER, u"spl_select_next_marker", u"Select Next Marker"},
-    {IDS_HK_SELECT_PREV_MARKER, u"spl_select_previous_marker", u"Select Previous Marker"},
-    {IDS_HK_SELECT_SLIDER_CURSOR, u"spl_select_slider_cursor", u"Select Slider Cursor"},
     {IDS_HK_ADD_TASK, u"spl_add_task_to_batch_queue", u"Add Task To Batch Queue"},
     {IDS_HK_UPDATE_TASK, u"spl_update_task", u"Update Task"},
     {IDS_HK_DELETE_SELECTED_TASKS, u"spl_delete_selected_tasks", u"Delete Selected Task(s)"},
     {IDS_HK_DELETE_SELECTED_FRAGMENT, u"spl_delete_selected_fragment", u"Delete Selected Fragment"},
     {IDS_HK_START_BATCH_PROCESSING, u"spl_start_batch_processing", u"Start Batch Processing"},
     {IDS_HK_START_BATCH_SELECTED, u"spl_start_batch_processing_for_selected", u"Start Batch Processing For Selected Task(s)"},
-    {IDS_HK_UNDO, u"spl_undo", u"Undo"},
-    {IDS_HK_REDO, u"spl_redo", u"Redo"},
-    {IDS_HK_PREFERENCES, u"spl_hk_preferences", u"Preferences"},
     {IDS_HK_SAVE_TASK_LIST, u"spl_hk_save_task_list", u"Save Batch List"},
-    {IDS_HK_ADD_END_MARKER, u"spl_add_marker_end", u"Add Marker End"},
-    {IDS_HK_CUT_OUT_PREVIOUS, u"spl_cut_out_prev_fragment", u"Cut Out Previous Fragment"},
 };
 
-const ActionText* FindAction(UINT id)
+// An action's language key and English text; false for an id no table names.
+bool FindAction(UINT id, QString* key, QString* text)
 {
-    for (const ActionText& a : kActions)
-        if (a.nId == id)
-            return &a;
-    return nullptr;
+    for (const ActionText& a : kBatchActions) {
+        if (a.nId == id) {
+            *key = QString::fromUtf16(a.pszKey);
+            *text = QString::fromUtf16(a.pszText);
+            return true;
+        }
+    }
+    for (const CommandRow& row : CommandRows()) {
+        if (row.actionId == id && row.actionId != 0) {
+            *key = QString::fromLatin1(row.actionKey);
+            *text = QString::fromLatin1(row.actionText);
+            return true;
+        }
+    }
+    return false;
 }
 
 constexpr const char16_t* kFile[] = {u"spl_file", u"File"};
@@ -75,52 +57,52 @@ constexpr const char16_t* kZoom[] = {u"spl_zoom", u"Zoom"};
 constexpr const char16_t* kNav[] = {u"spl_navigation", u"Navigation"};
 constexpr const char16_t* kTools[] = {u"spl_hk_tools", u"Tools"};
 
+const char16_t* const* GroupTexts(HotKeyGroup group)
+{
+    switch (group) {
+    case HotKeyGroup::File: return kFile;
+    case HotKeyGroup::Edit: return kEdit;
+    case HotKeyGroup::Zoom: return kZoom;
+    case HotKeyGroup::Navigation: return kNav;
+    case HotKeyGroup::Tools: return kTools;
+    case HotKeyGroup::None: break;
+    }
+    return nullptr;
+}
+
+template <size_t N, typename T>
+std::vector<T> NonZero(const T (&ids)[N])
+{
+    std::vector<T> out;
+    for (T id : ids)
+        if (id != 0)
+            out.push_back(id);
+    return out;
+}
+
+// The main window's lines, in the page's order, from the command table.
+std::vector<HotKeyDefaultRow> BuildMainRows()
+{
+    std::vector<const CommandRow*> lines;
+    for (const CommandRow& row : CommandRows())
+        if (row.hotKeyOrder > 0)
+            lines.push_back(&row);
+    std::sort(lines.begin(), lines.end(), [](const CommandRow* a, const CommandRow* b) { return a->hotKeyOrder < b->hotKeyOrder; });
+    std::vector<HotKeyDefaultRow> rows;
+    for (const CommandRow* row : lines) {
+        const char16_t* const* group = GroupTexts(row->hotKeyGroup);
+        std::vector<WORD> items;
+        for (UINT id : NonZero(row->keyTextItems))
+            items.push_back(static_cast<WORD>(id));
+        rows.push_back({group[0], group[1], row->actionId, row->hotKey.vk, row->hotKey.modifier,
+                        static_cast<WORD>(row->id), std::move(items), NonZero(row->keyTextButtons)});
+    }
+    return rows;
+}
+
 const std::vector<HotKeyDefaultRow>& MainRows()
 {
-    static const std::vector<HotKeyDefaultRow> rows = {
-        {kFile[0], kFile[1], IDS_HK_OPEN_MEDIA_FILE, 79, 2, ID_OPEN_MEDIA_FILE, {}, {}},
-        {kFile[0], kFile[1], IDS_HK_SAVE_MEDIA_FILE_AS, 83, 2, ID_SAVE_MEDIA_FILE_AS, {}, {}},
-        {kEdit[0], kEdit[1], IDS_HK_PLAY_PAUSE, 32, 0, ID_PLAY, {ID_PAUSE}, {IDC_PLAY_BUTTON, IDC_PAUSE_BUTTON}},
-        {kEdit[0], kEdit[1], IDS_HK_ADD_BEGIN_MARKER, 78, 0, ID_ADD_BEGIN_MARKER,
-         {ID_CONTEXT_ADD_BEGIN_MARKER, ID_MARKER_MENU_ADD_BEGIN}, {IDC_ADD_BEGIN_MARKER_BUTTON}},
-        {kEdit[0], kEdit[1], IDS_HK_ADD_END_MARKER, 77, 0, ID_ADD_END_MARKER,
-         {ID_CONTEXT_ADD_END_MARKER, ID_MARKER_MENU_ADD_END}, {IDC_ADD_END_MARKER_BUTTON}},
-        {kEdit[0], kEdit[1], IDS_HK_REMOVE_MARKERS, 46, 8, ID_REMOVE_MARKERS,
-         {ID_CONTEXT_REMOVE_MARKERS}, {IDC_REMOVE_MARKERS_BUTTON}},
-        {kEdit[0], kEdit[1], IDS_HK_KEEP_FRAGMENT, 83, 0, ID_KEEP_SELECTED_FRAGMENT,
-         {ID_CONTEXT_KEEP_FRAGMENT}, {IDC_KEEP_FRAGMENT_BUTTON}},
-        {kEdit[0], kEdit[1], IDS_HK_CUT_OUT_FRAGMENT, 68, 0, ID_CUT_OUT_SELECTED_FRAGMENT,
-         {ID_CONTEXT_CUT_OUT_FRAGMENT, ID_CUT_OUT_MENU_SELECTED}, {IDC_CUT_OUT_FRAGMENT_BUTTON}},
-        {kEdit[0], kEdit[1], IDS_HK_CUT_OUT_PREVIOUS, 70, 0, ID_CUT_OUT_PREVIOUS_FRAGMENT,
-         {ID_CONTEXT_CUT_OUT_PREVIOUS, ID_CUT_OUT_MENU_PREVIOUS}, {IDC_CUT_OUT_PREVIOUS_BUTTON}},
-        {kEdit[0], kEdit[1], IDS_HK_CLEAR_ALL_MARKERS, 67, 2, ID_CLEAR_ALL_MARKERS,
-         {ID_CONTEXT_CLEAR_ALL_MARKERS}, {}},
-        {kEdit[0], kEdit[1], IDS_HK_INVERT_FRAGMENTS, 73, 0, ID_INVERT_FRAGMENTS,
-         {ID_CONTEXT_INVERT_FRAGMENTS}, {IDC_INVERT_FRAGMENTS_BUTTON}},
-        {kEdit[0], kEdit[1], IDS_HK_START_TRIMMING, 84, 2, ID_START_TRIMMING, {}, {IDC_SAVE_BUTTON}},
-        {kEdit[0], kEdit[1], IDS_HK_UNDO, 90, 2, ID_EDIT_UNDO, {}, {}},
-        {kEdit[0], kEdit[1], IDS_HK_REDO, 89, 2, ID_EDIT_REDO, {}, {}},
-        {kZoom[0], kZoom[1], IDS_HK_MOVE_ZOOM_AREA_RIGHT, 39, 12, ID_MOVE_ZOOM_AREA_RIGHT, {}, {}},
-        {kZoom[0], kZoom[1], IDS_HK_MOVE_ZOOM_AREA_LEFT, 37, 12, ID_MOVE_ZOOM_AREA_LEFT, {}, {}},
-        {kZoom[0], kZoom[1], IDS_HK_ZOOM_IN, 107, 0, ID_ZOOM_IN, {}, {}},
-        {kZoom[0], kZoom[1], IDS_HK_ZOOM_OUT, 109, 0, ID_ZOOM_OUT, {}, {}},
-        {kZoom[0], kZoom[1], IDS_HK_MAXIMIZE_ZOOM, 111, 0, ID_MAXIMIZE_ZOOM, {}, {}},
-        {kZoom[0], kZoom[1], IDS_HK_RESET_ZOOM, 106, 0, ID_RESET_ZOOM, {}, {}},
-        {kNav[0], kNav[1], IDS_HK_NEXT_KFRAME, 39, 8, ID_NEXT_KFRAME, {}, {IDC_NEXT_KFRAME_BUTTON}},
-        {kNav[0], kNav[1], IDS_HK_PREV_KFRAME, 37, 8, ID_PREV_KFRAME, {}, {IDC_PREV_KFRAME_BUTTON}},
-        {kNav[0], kNav[1], IDS_HK_NEXT_FRAME, 39, 10, ID_NEXT_FRAME, {}, {}},
-        {kNav[0], kNav[1], IDS_HK_PREV_FRAME, 37, 10, ID_PREV_FRAME, {}, {}},
-        {kNav[0], kNav[1], IDS_HK_JUMP_2MIN_FORWARD, 39, 9, ID_JUMP_2MIN_FORWARD, {}, {}},
-        {kNav[0], kNav[1], IDS_HK_JUMP_2MIN_BACKWARD, 37, 9, ID_JUMP_2MIN_BACKWARD, {}, {}},
-        {kNav[0], kNav[1], IDS_HK_JUMP_TWENTIETH_FORWARD, 33, 8, ID_JUMP_TWENTIETH_FORWARD, {}, {}},
-        {kNav[0], kNav[1], IDS_HK_JUMP_TWENTIETH_BACKWARD, 34, 8, ID_JUMP_TWENTIETH_BACKWARD, {}, {}},
-        {kNav[0], kNav[1], IDS_HK_JUMP_TO_END, 35, 8, ID_JUMP_TO_END, {}, {}},
-        {kNav[0], kNav[1], IDS_HK_JUMP_TO_START, 36, 8, ID_JUMP_TO_START, {}, {}},
-        {kNav[0], kNav[1], IDS_HK_SELECT_NEXT_MARKER, 9, 0, ID_SELECT_NEXT_MARKER, {}, {}},
-        {kNav[0], kNav[1], IDS_HK_SELECT_PREV_MARKER, 9, 1, ID_SELECT_PREV_MARKER, {}, {}},
-        {kNav[0], kNav[1], IDS_HK_SELECT_SLIDER_CURSOR, 9, 2, ID_SELECT_SLIDER_CURSOR, {}, {}},
-        {kTools[0], kTools[1], IDS_HK_PREFERENCES, 80, 2, ID_PREFERENCES, {}, {}},
-    };
+    static const std::vector<HotKeyDefaultRow> rows = BuildMainRows();
     return rows;
 }
 
@@ -278,14 +260,14 @@ QString LoadResString(UINT id)
         return QStringLiteral("The selected profile is Default and cannot be modified.\n Would you like to make a copy of this profile?");
     default: break;
     }
-    const ActionText* a = FindAction(id);
-    return a ? QString::fromUtf16(a->pszText) : QString();
+    QString key, text;
+    return FindAction(id, &key, &text) ? text : QString();
 }
 
 QString GetActionName(UINT actionId)
 {
-    const ActionText* a = FindAction(actionId);
-    return a ? Lookup(a->pszKey, LoadResString(actionId)) : LoadResString(actionId);
+    QString key, text;
+    return FindAction(actionId, &key, &text) ? GetLanguageString(key, text) : QString();
 }
 
 QString GetDefaultProfileName()

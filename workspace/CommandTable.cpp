@@ -27,9 +27,9 @@ UINT CCommandTable::CommandOfContextItem(UINT contextId)
 {
     if (contextId == 0)
         return 0;
-    for (const WorkspaceCommand& c : WorkspaceCommandTable())
-        if (c.contextId == contextId)
-            return c.id;
+    for (const CommandRow& row : WorkspaceCommandTable())
+        if (row.contextId == contextId)
+            return row.id;
     return 0;
 }
 

@@ -1,7 +1,9 @@
 #pragma once
 // The one way a command reaches its handler. Menus, buttons, accelerators, hot keys, the
-// timeline's context menu and the task list's protocol all call Run. Each concern binds its
-// handlers here with the rule that says when they may run; a command nobody bound does nothing.
+// timeline's context menu and the task list's protocol all call Run. The command table
+// (app/FrameCommands.h) declares each command once; the concern that owns a row binds its
+// handler here to the row's id, with the rule that says when it may run. A command nobody
+// bound does nothing (the tests hold every row of the workspace to a handler).
 //
 // Threads: UI thread only.
 #include <functional>

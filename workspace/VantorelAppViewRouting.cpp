@@ -7,6 +7,7 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QTextEdit>
+#include <tuple>
 
 #include "VantorelAppView.h"
 #include "BatchManagerWindow.h"
@@ -24,25 +25,6 @@
 #include "prefs/CommonPreferencesDialog.h"
 
 namespace {
-
-struct Accelerator {
-    UINT vk;
-    bool ctrl;
-    bool shift;
-    bool alt;
-    UINT command;
-};
-
-// The main frame's accelerator table, translated after the view's own keys.
-const Accelerator kAccelerators[] = {
-    {'V', true, false, false, ID_PASTE_TIME},     {'C', true, false, false, ID_CLEAR_ALL_MARKERS},     {'A', true, false, false, ID_ADD_EDIT_AS_BATCH_TASK_KEY},
-    {'D', true, false, false, ID_CUT_OUT_SELECTED_FRAGMENT},     {'I', true, false, false, ID_INVERT_FRAGMENTS},     {'N', true, false, false, ID_ADD_BEGIN_MARKER},
-    {'S', true, false, false, ID_KEEP_SELECTED_FRAGMENT},     {'T', true, false, false, ID_START_TRIMMING},     {VK_F1, false, false, false, ID_HELP_TOPICS},
-    {VK_RIGHT, false, true, false, ID_JUMP_2MIN_FORWARD}, {VK_LEFT, false, true, false, ID_JUMP_2MIN_BACKWARD}, {'O', true, false, false, ID_LOAD_TASK_LIST},
-    {'B', true, false, false, ID_CTRL_B_UNUSED},     {VK_LEFT, false, false, true, ID_MOVE_ZOOM_AREA_LEFT}, {VK_RIGHT, false, false, true, ID_MOVE_ZOOM_AREA_RIGHT},
-    {VK_RIGHT, true, false, false, ID_NEXT_FRAME}, {VK_LEFT, true, false, false, ID_PREV_FRAME}, {VK_TAB, false, false, false, ID_SELECT_NEXT_MARKER},
-    {VK_TAB, false, true, false, ID_SELECT_PREV_MARKER},  {VK_TAB, true, false, false, ID_SELECT_SLIDER_CURSOR},
-};
 
 bool IsWithin(const QWidget* focus, const QWidget* control)
 {
@@ -167,20 +149,19 @@ BOOL CVantorelAppView::PreTranslateMessage(MSG* pMsg)
 
 void CVantorelAppView::TranslateAccelerator(MSG* pMsg, bool* handled)
 {
-    const auto vk = static_cast<UINT>(pMsg->wParam);
-    const bool ctrl = GetKeyState(VK_CONTROL) < 0;
-    const bool shift = GetKeyState(VK_SHIFT) < 0;
     const bool alt = (static_cast<uint32_t>(pMsg->lParam) & (1u << 29)) != 0;
-    for (const Accelerator& a : kAccelerators) {
-        if (a.vk != vk || a.ctrl != ctrl || a.shift != shift || a.alt != alt)
-            continue;
-        // Ctrl+C stays the text fields' copy: it clears the markers only outside them.
-        if (a.command == ID_CLEAR_ALL_MARKERS && IsTextFieldFocused())
-            return;
-        *handled = true;
-        SendMessage(WM_COMMAND, MAKEWPARAM(a.command, 1), 0);
+    const KeyChord chord {static_cast<WORD>(pMsg->wParam),
+                          static_cast<WORD>((GetKeyState(VK_SHIFT) < 0 ? HOTKEYF_SHIFT : 0) |
+                                            (GetKeyState(VK_CONTROL) < 0 ? HOTKEYF_CONTROL : 0) |
+                                            (alt ? HOTKEYF_ALT : 0))};
+    const CommandRow* row = FindAcceleratorRow(chord);
+    if (!row)
         return;
-    }
+    // Ctrl+C stays the text fields' copy: it clears the markers only outside them.
+    if ((row->rules & CommandRule::NotInTextField) && IsTextFieldFocused())
+        return;
+    *handled = true;
+    SendMessage(WM_COMMAND, MAKEWPARAM(row->id, 1), 0);
 }
 
 LRESULT CVantorelAppView::OnHotKeyCommand(WPARAM command, LPARAM virtualKey)
@@ -195,11 +176,11 @@ LRESULT CVantorelAppView::OnHotKeyCommand(WPARAM command, LPARAM virtualKey)
         if (focus && focus != this && !isAncestorOf(focus) && focus->window() != window())
             return 1;
     }
-    const WorkspaceCommand* row = FindWorkspaceCommand(id);
+    const CommandRow* row = FindCommandRow(id);
     const uint32_t rules = row ? row->rules : 0;
     if ((rules & CommandRule::NeedsEditControls) && !m_bEditControlsEnabled)
         return 0;
-    if ((rules & CommandRule::EditMenuGate) && !IsMenuItemEnabled(kEditMenu, id))
+    if ((rules & CommandRule::EditMenuGate) && !IsMenuItemEnabled(row->StateMenu(), id))
         return 0;
     if ((rules & CommandRule::NotInTimeField) && IsTimeFieldFocused())
         return 0;
@@ -211,7 +192,7 @@ LRESULT CVantorelAppView::OnHotKeyCommand(WPARAM command, LPARAM virtualKey)
         return 0;
     }
     if (rules & CommandRule::HotKey)
-        m_Commands.Run(id == ID_PLAY && m_pParts->IsPlayerRunning() ? ID_PAUSE : id);  // the key toggles
+        m_Commands.Run((rules & CommandRule::KeyToggles) && m_pParts->IsPlayerRunning() ? row->toggle : id);
     return 0;
 }
 
@@ -227,6 +208,13 @@ void CVantorelAppView::BindOwnCommands()
     bind(IDC_SAVE_DROPDOWN, [this] { OnSaveMenuButton(); });
     bind(IDC_CUT_OUT_DROPDOWN, [this] { OnCutOutMenuButton(); });
     bind(IDC_MARKER_MODE_DROPDOWN, [this] { OnMarkerModeButton(); });
+    // The cut-out menu's choice becomes the button shown, then runs.
+    for (auto [item, choice, command] : {std::tuple{ID_CUT_OUT_MENU_SELECTED, 0, ID_CUT_OUT_SELECTED_FRAGMENT},
+                                         std::tuple{ID_CUT_OUT_MENU_PREVIOUS, 1, ID_CUT_OUT_PREVIOUS_FRAGMENT}})
+        bind(item, [this, choice, command] {
+            ShowCutOutButton(choice);
+            m_Commands.Run(command);
+        });
     bind(ID_SHOW_PROGRAM, [this] { m_pTray->RestoreFromTray(); });
     bind(ID_SHOW_PROGRESS, [this] { m_pTray->ShowProgress(); });
     bind(ID_EXIT_PROGRAM, [this] { OnExitProgram(); });

@@ -122,7 +122,7 @@ void CWorkspaceSaveCommands::BindCommands(CCommandTable& table)
     bind({ID_SAVE_SELECTED_FRAGMENT_AS, IDC_SAVE_CURRENT_FRAGMENT_BUTTON}, [this] { OnSaveSelectedFragmentAs(); });
     bind({ID_ADD_EDIT_AS_BATCH_TASK, ID_ADD_EDIT_AS_BATCH_TASK_KEY, IDC_ADD_TASK_BUTTON}, [this] { AddEditAsNewBatchTask(); });
     bind({ID_START_BATCH_PROCESSING}, [this] { StartBatch(false); });
-    bind({ID_UPDATE_BATCH_TASK}, [this] { OnUpdateTask(); });
+    bind({ID_UPDATE_BATCH_TASK, ID_UPDATE_TASK}, [this] { OnUpdateTask(); });
     bind({IDC_SCREENSHOT_BUTTON}, [this] { TakeScreenshot(); });
     // The save group shows the button of the last choice, then runs it.
     const std::pair<UINT, CCommandTable::Handler> choices[] = {

@@ -22,11 +22,11 @@ const QString kFixture = QStringLiteral("mp4_h264_2aac.mp4");
 // Set for the child run: the home of the first start.
 constexpr char kSecondStartHome[] = "VANTOREL_HOTKEY_SECOND_START_HOME";
 
-QString NavigationItemText(UINT id)
+// The text of the main menu's item of a command, wherever the menu holds it.
+QString MenuItemText(UINT id)
 {
     QMenu* bar = mainroad::Frame().GetMenu();
-    QMenu* navigation = bar && bar->actions().size() > kNavigationMenu ? bar->actions().at(kNavigationMenu)->menu() : nullptr;
-    QAction* item = navigation ? FindMenuCommand(navigation, id) : nullptr;
+    QAction* item = bar ? FindMenuCommand(bar, id) : nullptr;
     return item ? item->text() : QString();
 }
 
@@ -99,8 +99,8 @@ TEST_F(HotKeyProfileRoad, PlayPauseOnF9FromTheHotKeyPageToTheNextStart)
     ClosePreferences();
     onDialog = nullptr;
 
-    EXPECT_TRUE(NavigationItemText(ID_PLAY).endsWith(QStringLiteral("\t") + GetHotKeyText(VK_F1 + 8, HOTKEYF_EXT)))
-        << qPrintable(NavigationItemText(ID_PLAY));
+    EXPECT_TRUE(MenuItemText(ID_PLAY).endsWith(QStringLiteral("\t") + GetHotKeyText(VK_F1 + 8, HOTKEYF_EXT)))
+        << qPrintable(MenuItemText(ID_PLAY));
     ASSERT_TRUE(OpenThroughMenu(FixturePath(kFixture))) << boxes.join(QLatin1Char('|')).toStdString();
     EXPECT_TRUE(PlaysOnF9());
 
@@ -128,7 +128,7 @@ TEST(HotKeyProfileSecondStart, StillPlaysOnF9)
     mainroad::AnswerBoxesKeepingTexts(boxes);
     ASSERT_TRUE(mainroad::StartProgram(QString::fromLocal8Bit(home)));
     EXPECT_EQ(mainroad::View().GetPreferences()->GetHotKeyPage()->GetCurrentProfileName(), QStringLiteral("Mine"));
-    EXPECT_TRUE(NavigationItemText(ID_PLAY).endsWith(QStringLiteral("\t") + GetHotKeyText(VK_F1 + 8, HOTKEYF_EXT)));
+    EXPECT_TRUE(MenuItemText(ID_PLAY).endsWith(QStringLiteral("\t") + GetHotKeyText(VK_F1 + 8, HOTKEYF_EXT)));
     QSignalSpy opened(mainroad::Parts(), &CWorkspaceEditing::opened);
     ASSERT_TRUE(mainroad::ChooseRecentFile(FixturePath(kFixture)));
     ASSERT_TRUE(opened.count() > 0 || opened.wait(20000));

@@ -54,19 +54,26 @@ int main(int argc, char** argv)
                         screenShot("mainframe_view_menu.png");
                         frame->GetLanguagesMenu()->close();
                         view->close();
-                        // The Info window with a few entries.
-                        frame->SetInfoEntry(0, QStringLiteral("Source"), QStringLiteral("File Source (Async.)"), QStringLiteral("/home/user/clip.mkv"));
-                        frame->SetInfoEntry(1, QStringLiteral("Splitter"), QStringLiteral("Matroska Splitter"), QString());
-                        frame->SetInfoEntry(2, QStringLiteral("Video decoder"), QStringLiteral("H.264 decoder"), QStringLiteral("1920x1080"));
-                        QTimer::singleShot(400, [&] {
-                            screenShot("mainframe_info.png");
-                            for (QWidget* w : QApplication::topLevelWidgets())
-                                if (auto* dialog = qobject_cast<CDialog*>(w); dialog && dialog->IsModalRunning())
-                                    dialog->EndDialog(IDOK);
+                        // The Edit menu: markers, fragments, saving and playing.
+                        QMenu* edit = frame->GetMenu()->actions().at(kEditMenu)->menu();
+                        edit->popup(frame->mapToGlobal(QPoint(40, 29)));
+                        QTimer::singleShot(400, [&, edit] {
+                            screenShot("mainframe_edit_menu.png");
+                            edit->close();
+                            // The Info window with a few entries.
+                            frame->SetInfoEntry(0, QStringLiteral("Source"), QStringLiteral("File Source (Async.)"), QStringLiteral("/home/user/clip.mkv"));
+                            frame->SetInfoEntry(1, QStringLiteral("Splitter"), QStringLiteral("Matroska Splitter"), QString());
+                            frame->SetInfoEntry(2, QStringLiteral("Video decoder"), QStringLiteral("H.264 decoder"), QStringLiteral("1920x1080"));
+                            QTimer::singleShot(400, [&] {
+                                screenShot("mainframe_info.png");
+                                for (QWidget* w : QApplication::topLevelWidgets())
+                                    if (auto* dialog = qobject_cast<CDialog*>(w); dialog && dialog->IsModalRunning())
+                                        dialog->EndDialog(IDOK);
+                            });
+                            frame->ShowInfoWindow();
+                            frame->CloseWithoutQuestions();
+                            app.quit();
                         });
-                        frame->ShowInfoWindow();
-                        frame->CloseWithoutQuestions();
-                        app.quit();
                     });
                 });
                 QMenu* file = frame->GetMenu()->actions().first()->menu();

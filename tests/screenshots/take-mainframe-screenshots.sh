@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Starts the program's shell on a virtual X display and saves the splash over the main frame,
-# the main frame, its File and View menus and the Info window as PNG files.
+# the main frame, its File, View and Edit menus and the Info window as PNG files.
 #   tests/screenshots/take-mainframe-screenshots.sh [output folder]
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)

@@ -164,13 +164,12 @@ TEST(CommandTableTest, RulesGiveTheSpecifiedMenuStatesAndHotKeys)
 
 TEST(CommandTableTest, EveryCommandHasOneRow)
 {
-    const auto& table = WorkspaceCommandTable();
     std::set<UINT> ids;
-    for (const WorkspaceCommand& c : table)
-        EXPECT_TRUE(ids.insert(c.id).second) << c.id;
-    // The frame's own items are ruled but are no commands of the view's message map.
+    for (const CommandRow& row : CommandRows())
+        EXPECT_TRUE(ids.insert(row.id).second) << row.name;
+    // The frame's own items are ruled but are no commands the workspace binds.
     bool found = true;
     FindCommandOwner(ID_SLIDER_KFRAME_POSITIONING, &found);
     EXPECT_FALSE(found);
-    ASSERT_NE(FindWorkspaceCommand(ID_SLIDER_KFRAME_POSITIONING), nullptr);
+    ASSERT_NE(FindCommandRow(ID_SLIDER_KFRAME_POSITIONING), nullptr);
 }

@@ -8,6 +8,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -22,7 +23,7 @@
 #include "platform/win/RegisteredMessages.h"
 
 struct RecordingParts final : IWorkspaceParts {
-    std::vector<std::pair<WorkspaceCommandOwner, UINT>> commands;
+    std::vector<std::pair<CommandOwner, UINT>> commands;
     std::vector<UINT_PTR> ticks;
     std::vector<std::string> calls;
     std::vector<int32_t> appliedIndexIds;  // the ids of the last ApplyFinishedIndexFiles
@@ -31,16 +32,18 @@ struct RecordingParts final : IWorkspaceParts {
     bool hasBatch = false, hasJoin = false;
     bool engineRunning = false, engineStops = true;
     bool holdStop = false;
+    bool playerRunning = false;
     std::function<void(bool)> heldStop;
 
     // Binds the recorder to every command of the table that nothing bound yet.
     void Record(CCommandTable& table)
     {
-        for (const WorkspaceCommand& c : WorkspaceCommandTable())
+        for (const CommandRow& c : WorkspaceCommandTable())
             if (!table.IsBound(c.id))
                 table.Bind(this, c.id, [this, owner = c.owner, id = c.id] { commands.emplace_back(owner, id); });
     }
     void OnTimerTick(UINT_PTR id) override { ticks.push_back(id); }
+    bool IsPlayerRunning() override { return playerRunning; }
     bool IsProjectModified() override { return projectModified; }
     void DropProjectChanges() override { ++projectChangesDropped; }
     bool SaveProject() override
@@ -148,7 +151,7 @@ protected:
     void Build(bool large)
     {
         view.reset();
-        menu = BuildTestMainMenu();
+        menu = makeMenu();
         view = std::make_unique<CVantorelAppView>();
         view->SetParts(&parts);
         view->SetFrameMenu(menu.get());
@@ -193,6 +196,8 @@ protected:
     }
 
     RecordingParts parts;
+    // The frame's menu the view gets; a test of the real menu sets its own.
+    std::function<std::unique_ptr<QMenu>()> makeMenu = BuildTestMainMenu;
     XmlSettingsStore* store = nullptr;  // the options' store at start and close
     std::unique_ptr<QMenu> menu;
     std::unique_ptr<CVantorelAppView> view;

@@ -53,8 +53,8 @@ TEST_F(ViewTest, EveryMenuCommandOfTheMessageMapReachesItsOwner)
     UINT chosen = 0;
     SetPopupMenuRunner([&chosen](QMenu*, QPoint) { return chosen; });
     QMenu anyMenu;
-    for (const WorkspaceCommand& c : WorkspaceCommandTable()) {
-        if (c.owner == WorkspaceCommandOwner::View || RunsInTheView(view->Commands(), parts, c.id))
+    for (const CommandRow& c : WorkspaceCommandTable()) {
+        if (c.owner == CommandOwner::View || RunsInTheView(view->Commands(), parts, c.id))
             continue;
         parts.commands.clear();
         chosen = c.id;
@@ -62,6 +62,31 @@ TEST_F(ViewTest, EveryMenuCommandOfTheMessageMapReachesItsOwner)
         Pump();
         ASSERT_EQ(parts.commands.size(), 1u) << c.id;
         EXPECT_EQ(parts.commands[0], std::make_pair(c.owner, c.id));
+    }
+}
+
+TEST_F(ViewTest, CutOutMenuChoiceShowsItsButtonAndRunsItsCommand)
+{
+    OpenFile();
+    view->EnableEditControls(true);
+    UINT chosen = 0;
+    SetPopupMenuRunner([&chosen](QMenu*, QPoint) { return chosen; });
+    const struct {
+        UINT item;
+        UINT command;
+        int shown, hidden;
+    } kChoices[] = {{ID_CUT_OUT_MENU_PREVIOUS, ID_CUT_OUT_PREVIOUS_FRAGMENT, IDC_CUT_OUT_PREVIOUS_BUTTON,
+                     IDC_CUT_OUT_FRAGMENT_BUTTON},
+                    {ID_CUT_OUT_MENU_SELECTED, ID_CUT_OUT_SELECTED_FRAGMENT, IDC_CUT_OUT_FRAGMENT_BUTTON,
+                     IDC_CUT_OUT_PREVIOUS_BUTTON}};
+    for (const auto& c : kChoices) {
+        parts.commands.clear();
+        chosen = c.item;
+        QTest::mouseClick(view->GetControl(IDC_CUT_OUT_DROPDOWN), Qt::LeftButton);
+        Pump();
+        EXPECT_TRUE(parts.Ran(c.command)) << c.item;
+        EXPECT_TRUE(view->GetControl(c.shown)->isVisible()) << c.item;
+        EXPECT_FALSE(view->GetControl(c.hidden)->isVisible()) << c.item;
     }
 }
 
@@ -91,6 +116,7 @@ TEST_F(ViewTest, DropDownButtonsOpenTheirMenusAndTheChoiceComesBack)
         int button;
         UINT choice;
         size_t items;
+        UINT ran;  // what the choice runs
     };
     std::vector<QMenu*> opened;
     UINT choice = 0;
@@ -98,9 +124,10 @@ TEST_F(ViewTest, DropDownButtonsOpenTheirMenusAndTheChoiceComesBack)
         opened.push_back(m);
         return choice;
     });
-    for (const Row& r : std::vector<Row>{{IDC_SAVE_DROPDOWN, ID_SAVE_MENU_ALL_FRAGMENTS, 3},
-                                         {IDC_CUT_OUT_DROPDOWN, ID_CUT_OUT_MENU_PREVIOUS, 2},
-                                         {IDC_MARKER_MODE_DROPDOWN, ID_MARKERS_MODE_KEEP, 2}}) {
+    for (const Row& r : std::vector<Row>{{IDC_SAVE_DROPDOWN, ID_SAVE_MENU_ALL_FRAGMENTS, 3, ID_SAVE_MENU_ALL_FRAGMENTS},
+                                         {IDC_CUT_OUT_DROPDOWN, ID_CUT_OUT_MENU_PREVIOUS, 2,
+                                          ID_CUT_OUT_PREVIOUS_FRAGMENT},
+                                         {IDC_MARKER_MODE_DROPDOWN, ID_MARKERS_MODE_KEEP, 2, ID_MARKERS_MODE_KEEP}}) {
         opened.clear();
         parts.commands.clear();
         choice = r.choice;
@@ -111,7 +138,7 @@ TEST_F(ViewTest, DropDownButtonsOpenTheirMenusAndTheChoiceComesBack)
         // A tab follows every localised label.
         for (QAction* a : opened[0]->actions())
             EXPECT_TRUE(a->text().contains(QLatin1Char('\t'))) << a->text().toStdString();
-        EXPECT_TRUE(parts.Ran(r.choice)) << r.choice;
+        EXPECT_TRUE(parts.Ran(r.ran)) << r.choice;
     }
 }
 
@@ -200,8 +227,7 @@ TEST_F(ViewTest, EveryDefaultHotKeyReachesItsCommandWithAFileOpen)
         if (!row.wVirtualKeyCode)
             continue;
         // "Remove Marker(s)" stays grayed until a marker is selected.
-        const bool grayed = std::find(kEditMenuCheckedHotKeys.begin(), kEditMenuCheckedHotKeys.end(), row.wCommand) !=
-                                kEditMenuCheckedHotKeys.end() &&
+        const bool grayed = HasCommandRule(row.wCommand, CommandRule::EditMenuGate) &&
                             !view->IsMenuItemEnabled(1, row.wCommand);
         const bool expected =
             !grayed && std::find(viewHotKeys.begin(), viewHotKeys.end(), row.wCommand) != viewHotKeys.end();
@@ -237,7 +263,7 @@ TEST_F(ViewTest, HotKeysFollowTheEditStatesAndTheFocus)
     }
     OpenFile();
     view->EnableEditControls(false);
-    for (UINT id : kMarkerHotKeyCommands) {
+    for (UINT id : CommandsWithRule(CommandRule::NeedsEditControls)) {
         EXPECT_EQ(view->SendMessage(WM_HOTKEY_COMMAND, id, 'N'), 0);
         EXPECT_FALSE(parts.Ran(id)) << id;
     }
