@@ -8,6 +8,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <optional>
+#include <thread>
 #include <unistd.h>
 
 #include "ContainerTable.h"
@@ -63,6 +64,9 @@ public:
         : m_job(job), m_clip(job.clips.front()), m_path(job.clips.front().source), m_cancel(cancel), m_progress(progress)
     {
     }
+    CMkvCut(const CMkvCut&) = delete;
+    CMkvCut& operator=(const CMkvCut&) = delete;
+    ~CMkvCut() { JoinOpener(); }
 
     WriteResult Run();
 
@@ -73,6 +77,10 @@ private:
         return false;
     }
     bool Damaged(int64_t at) { return Refuse(QStringLiteral("its structure cannot be read at byte %1").arg(at)); }
+
+    // The demuxer's open, whose probe decodes the first pictures, runs beside the structure read.
+    void StartOpener();
+    void JoinOpener();
 
     // What the cut keeps.
     bool MapStreams();
@@ -100,7 +108,12 @@ private:
     CMkvStructure m_file;
     bool m_kernelCopies = true;
 
+    // Written by the opener thread until JoinOpener, read by the job's thread after it.
     ff::Source m_src;
+    ff::Error m_openError;
+    bool m_opened = false;
+    std::thread m_opener;
+
     int m_lead = -1;             // track leading the cut
     int64_t m_keyTime = 0;       // its media time
     int64_t m_end = 0;           // media time where the kept pictures end
@@ -108,12 +121,23 @@ private:
     int64_t m_outEnd = 0;        // output ticks where the last kept block ends
 };
 
+void CMkvCut::StartOpener()
+{
+    m_opener = std::thread([this] { m_opened = m_src.Open(m_path, &m_cancel, &m_openError); });
+}
+
+void CMkvCut::JoinOpener()
+{
+    if (m_opener.joinable())
+        m_opener.join();
+}
+
 // The demuxer's streams of the tracks, the ones the job keeps, and the output's writer.
 bool CMkvCut::MapStreams()
 {
-    ff::Error err;
-    if (!m_src.Open(m_path, &m_cancel, &err))
-        return Refuse(err.ToString());
+    JoinOpener();
+    if (!m_opened)
+        return Refuse(m_openError.ToString());
     AVFormatContext* ic = m_src.ic.get();
     // The demuxer makes a stream of each track in turn (attachments follow them).
     if (ic->nb_streams < m_file.tracks.size())
@@ -721,6 +745,7 @@ WriteResult CMkvCut::Run()
         m_why = QStringLiteral("the interval asks for more than a copy");
         return refused();
     }
+    StartOpener();
     if (!m_file.Parse(m_cancel)) {
         m_why = m_file.Why();
         return m_cancel.load() ? WriteResult {E_ABORT, QStringLiteral("Stopped"), QString()} : refused();
