@@ -419,6 +419,18 @@ WriteResult CJobRunner::Run(const OutputJob& given, const ProgressFn& progress, 
             *written << job.path;
         return r;
     }
+    // MP4 and MOV key-frame cuts copy the media data; the box copy leaves a file whose index
+    // points past its end to the readable-end check, whose probe it need not pay for.
+    if (job.accuracy == 0) {
+        r = CutMp4Boxes(job, m_cancel, progress);
+        if (r.hr != E_NOTIMPL) {
+            if (SUCCEEDED(r.hr) && written)
+                *written << job.path;
+            return r;
+        }
+        if (!r.message.isEmpty())
+            qInfo("editengine: %s is re-multiplexed: %s", qPrintable(job.path), qPrintable(r.message));
+    }
     r = WriteResult();
     r.hr = CheckReadable(job, m_cancel, &r.message);
     if (FAILED(r.hr))
@@ -457,7 +469,7 @@ WriteResult CJobRunner::Run(const OutputJob& given, const ProgressFn& progress, 
             *written << job.path;
         return r;
     }
-    r = CutOnKeyFrames(job, progress);
+    r = m_writer.Write(job, progress);
     tellRebuilt(r);
     if (SUCCEEDED(r.hr) && written)
         *written << job.path;

@@ -458,6 +458,9 @@ WriteResult CutMp4Boxes(const OutputJob& job, const std::atomic<bool>& cancel, c
             if (const AVIndexEntry* e = avformat_index_get_entry(st, k))
                 samples.emplace_back(e->pos, e->size);
     }
+    // A cut-off file whose index runs on past its data: the demultiplexer's path says so.
+    if (std::any_of(samples.begin(), samples.end(), [&](const auto& s) { return s.first < 0 || s.first + s.second > fileSize; }))
+        return NotHere(QStringLiteral("its index places samples past its end (it is cut off)"));
     std::sort(samples.begin(), samples.end());
     samples.erase(std::unique(samples.begin(), samples.end()), samples.end());  // edit lists repeat some
     std::vector<ff::ByteRange> packets;  // not read by the planning run
