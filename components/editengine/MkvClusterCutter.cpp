@@ -8,6 +8,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <optional>
+#include <thread>
 #include <unistd.h>
 
 #include "ContainerTable.h"
@@ -31,25 +32,6 @@ WriteResult NotHere(const QString& why)
     return WriteResult {E_NOTIMPL, why, QString()};
 }
 
-// Whether an H.264 picture stored as length-prefixed units holds an IDR slice.
-bool IsIdrPicture(const QByteArray& frame, int lengthSize)
-{
-    const auto* p = reinterpret_cast<const uint8_t*>(frame.constData());
-    const size_t n = size_t(frame.size());
-    for (size_t at = 0; lengthSize > 0 && at + size_t(lengthSize) < n;) {
-        size_t length = 0;
-        for (int i = 0; i < lengthSize; ++i)
-            length = (length << 8) | p[at + size_t(i)];
-        at += size_t(lengthSize);
-        if (length == 0 || at + length > n)
-            return false;
-        if ((p[at] & 0x1F) == 5)
-            return true;
-        at += length;
-    }
-    return false;
-}
-
 // A piece of the output: bytes made here, or a run of the source.
 struct Piece {
     QByteArray bytes;
@@ -63,6 +45,9 @@ public:
         : m_job(job), m_clip(job.clips.front()), m_path(job.clips.front().source), m_cancel(cancel), m_progress(progress)
     {
     }
+    CMkvCut(const CMkvCut&) = delete;
+    CMkvCut& operator=(const CMkvCut&) = delete;
+    ~CMkvCut() { JoinOpener(); }
 
     WriteResult Run();
 
@@ -74,14 +59,26 @@ private:
     }
     bool Damaged(int64_t at) { return Refuse(QStringLiteral("its structure cannot be read at byte %1").arg(at)); }
 
+    // The demuxer's open, whose probe decodes the first pictures, runs beside the structure read.
+    void StartOpener();
+    void JoinOpener();
+
     // What the cut keeps.
     bool MapStreams();
     bool Decide();
+    std::optional<size_t> KeyToCutOn(int64_t start);
+    bool Settle(size_t key, int64_t dataEnd);
     bool IsLeadKey(const MkvBlock& b);
     int64_t DurationOf(const MkvBlock& b) const;
 
     // The output.
+    struct OutCluster {
+        std::vector<Piece> parts;
+        int64_t size = 0;                               // whole element
+        std::vector<std::pair<int64_t, int64_t>> cues;  // output ticks, offset in the cluster's data
+    };
     bool Lay(std::vector<Piece>& pieces);
+    bool LayClusters(std::vector<OutCluster>& clusters);
     QByteArray InfoElement() const;
     QByteArray TracksElement() const;
     std::optional<QByteArray> ChaptersElement();
@@ -100,7 +97,12 @@ private:
     CMkvStructure m_file;
     bool m_kernelCopies = true;
 
+    // Written by the opener thread until JoinOpener, read by the job's thread after it.
     ff::Source m_src;
+    ff::Error m_openError;
+    bool m_opened = false;
+    std::thread m_opener;
+
     int m_lead = -1;             // track leading the cut
     int64_t m_keyTime = 0;       // its media time
     int64_t m_end = 0;           // media time where the kept pictures end
@@ -108,12 +110,23 @@ private:
     int64_t m_outEnd = 0;        // output ticks where the last kept block ends
 };
 
+void CMkvCut::StartOpener()
+{
+    m_opener = std::thread([this] { m_opened = m_src.Open(m_path, &m_cancel, &m_openError); });
+}
+
+void CMkvCut::JoinOpener()
+{
+    if (m_opener.joinable())
+        m_opener.join();
+}
+
 // The demuxer's streams of the tracks, the ones the job keeps, and the output's writer.
 bool CMkvCut::MapStreams()
 {
-    ff::Error err;
-    if (!m_src.Open(m_path, &m_cancel, &err))
-        return Refuse(err.ToString());
+    JoinOpener();
+    if (!m_opened)
+        return Refuse(m_openError.ToString());
     AVFormatContext* ic = m_src.ic.get();
     // The demuxer makes a stream of each track in turn (attachments follow them).
     if (ic->nb_streams < m_file.tracks.size())
@@ -187,27 +200,11 @@ bool CMkvCut::IsLeadKey(const MkvBlock& b)
                         UnitLengthSize(par));
 }
 
-// Marks the blocks the cut keeps, as the stream-copy writer reads and keeps packets: the lead's
-// latest key picture at or before the start and the pictures after it in decode order, the
-// other streams from that picture's time on (sound that straddles it when most of it lies
-// after it), all up to the stop as that writer ends a clip.
-bool CMkvCut::Decide()
+// The lead's latest key picture at or before the start (else its first), which the copy can
+// begin on; no value with the reason where there is none.
+std::optional<size_t> CMkvCut::KeyToCutOn(int64_t start)
 {
     const AVStream* leadSt = m_file.tracks[size_t(m_lead)].st;
-    for (MkvBlock& b : m_file.blocks) {
-        if (b.track < 0 || !m_file.tracks[size_t(b.track)].kept)
-            continue;
-        const MkvTrack& t = m_file.tracks[size_t(b.track)];
-        b.t = (b.ticks - t.delayTicks) * m_file.scale / 100 - m_src.origin;
-    }
-    const int64_t start = m_clip.start;
-    // A start after the last picture keeps nothing: the stream-copy writer says so.
-    int64_t dataEnd = 0;
-    for (const MkvBlock& b : m_file.blocks)
-        if (b.track == m_lead)
-            dataEnd = std::max(dataEnd, b.t + DurationOf(b));
-    if (start >= dataEnd)
-        return Refuse(QStringLiteral("nothing of it lies in the kept time"));
     const int64_t slack = std::min(FrameDuration(leadSt, nullptr) / 2, std::max<int64_t>(1, ff::ToRefTime(1, leadSt->time_base)));
     std::optional<size_t> key;
     for (size_t i = m_file.blocks.size(); i-- > 0;) {
@@ -223,17 +220,47 @@ bool CMkvCut::Decide()
         for (size_t i = 0; i < m_file.blocks.size() && !key; ++i)
             if (IsLeadKey(m_file.blocks[i]))
                 key = i;
-    if (!key)
-        return Refuse(QStringLiteral("it has no key frame to cut on"));
-    m_keyTime = m_file.blocks[*key].t;
+    if (!key) {
+        Refuse(QStringLiteral("it has no key frame to cut on"));
+        return std::nullopt;
+    }
     // The stream-copy writer takes out of the pictures after a key picture that is no IDR
     // picture the references to pictures before it; a copy cannot.
     if (const AVCodecParameters* par = leadSt->codecpar; par->codec_id == AV_CODEC_ID_H264) {
         const MkvBlock& k = m_file.blocks[*key];
         QByteArray frame;
-        if (!m_file.ReadAt(k.frame, k.frameEnd - k.frame, frame) || !IsIdrPicture(frame, UnitLengthSize(par)))
-            return Refuse(QStringLiteral("the cut begins on a key picture that is no IDR picture"));
+        if (!m_file.ReadAt(k.frame, k.frameEnd - k.frame, frame) || !IsIdrPicture(reinterpret_cast<const uint8_t*>(frame.constData()), size_t(frame.size()), UnitLengthSize(par))) {
+            Refuse(QStringLiteral("the cut begins on a key picture that is no IDR picture"));
+            return std::nullopt;
+        }
     }
+    return key;
+}
+
+// Marks the blocks the cut keeps, as the stream-copy writer reads and keeps packets: the lead's
+// latest key picture at or before the start and the pictures after it in decode order, the
+// other streams from that picture's time on (sound that straddles it when most of it lies
+// after it), all up to the stop as that writer ends a clip.
+bool CMkvCut::Decide()
+{
+    for (MkvBlock& b : m_file.blocks) {
+        if (b.track < 0 || !m_file.tracks[size_t(b.track)].kept)
+            continue;
+        const MkvTrack& t = m_file.tracks[size_t(b.track)];
+        b.t = (b.ticks - t.delayTicks) * m_file.scale / 100 - m_src.origin;
+    }
+    const int64_t start = m_clip.start;
+    // A start after the last picture keeps nothing: the stream-copy writer says so.
+    int64_t dataEnd = 0;
+    for (const MkvBlock& b : m_file.blocks)
+        if (b.track == m_lead)
+            dataEnd = std::max(dataEnd, b.t + DurationOf(b));
+    if (start >= dataEnd)
+        return Refuse(QStringLiteral("nothing of it lies in the kept time"));
+    const std::optional<size_t> key = KeyToCutOn(start);
+    if (!key)
+        return false;
+    m_keyTime = m_file.blocks[*key].t;
     // A start inside the file is reached by a seek to the cluster of the key picture, after
     // which the demuxer skips blocks (but subtitles) shown before it up to a key block.
     const bool atStart = start <= 0;
@@ -303,6 +330,12 @@ bool CMkvCut::Decide()
     }
     if (!ended)
         endVideo();
+    return Settle(*key, dataEnd);
+}
+
+// Whether the kept blocks can be copied as they lie, and the output's time origin.
+bool CMkvCut::Settle(size_t key, int64_t dataEnd)
+{
     // The stream-copy writer decides on each frame of a laced block: where a cluster keeps
     // only some blocks, it cannot have any.
     std::vector<int> keptIn(m_file.clusters.size(), 0), droppedIn(m_file.clusters.size(), 0);
@@ -322,7 +355,7 @@ bool CMkvCut::Decide()
     for (const MkvBlock& b : m_file.blocks)
         if (b.kept)
             earliest = std::min(earliest, b.t - m_keyTime);
-    const int64_t keyTicks = m_file.blocks[*key].ticks;
+    const int64_t keyTicks = m_file.blocks[key].ticks;
     m_shift = keyTicks - (-earliest * 100 + m_file.scale / 2) / m_file.scale;
     return true;
 }
@@ -476,18 +509,10 @@ QByteArray CMkvCut::TagsElement() const
     return w.Bytes();
 }
 
-// The output as pieces: the EBML header, the segment with its headers, the clusters (their
-// kept blocks as runs of the source, or rewritten where their time stamp cannot move with
-// them), the cues.
-bool CMkvCut::Lay(std::vector<Piece>& pieces)
+// The output's clusters: their kept blocks as runs of the source, or rewritten where their
+// time stamp cannot move with them; also the length and each track's end.
+bool CMkvCut::LayClusters(std::vector<OutCluster>& clusters)
 {
-    // Clusters first, to know the length and each track's end.
-    struct OutCluster {
-        std::vector<Piece> parts;
-        int64_t size = 0;  // whole element
-        std::vector<std::pair<int64_t, int64_t>> cues;  // output ticks, offset in the cluster's data
-    };
-    std::vector<OutCluster> clusters;
     m_outEnd = 0;
     for (const MkvCluster& cl : m_file.clusters) {
         std::vector<const MkvBlock*> kept;
@@ -548,6 +573,18 @@ bool CMkvCut::Lay(std::vector<Piece>& pieces)
         oc.size = at + 4 + 8;
         clusters.push_back(std::move(oc));
     }
+    return true;
+}
+
+// The output as pieces: the EBML header, the segment with its headers, the clusters (their
+// kept blocks as runs of the source, or rewritten where their time stamp cannot move with
+// them), the cues.
+bool CMkvCut::Lay(std::vector<Piece>& pieces)
+{
+    // Clusters first, to know the length and each track's end.
+    std::vector<OutCluster> clusters;
+    if (!LayClusters(clusters))
+        return false;
     if (clusters.empty())
         return Refuse(QStringLiteral("nothing of it lies in the kept time"));
 
@@ -721,6 +758,7 @@ WriteResult CMkvCut::Run()
         m_why = QStringLiteral("the interval asks for more than a copy");
         return refused();
     }
+    StartOpener();
     if (!m_file.Parse(m_cancel)) {
         m_why = m_file.Why();
         return m_cancel.load() ? WriteResult {E_ABORT, QStringLiteral("Stopped"), QString()} : refused();

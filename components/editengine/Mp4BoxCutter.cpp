@@ -182,26 +182,6 @@ private:
     std::vector<std::vector<WrittenPacket>> m_written;  // per output stream
 };
 
-// Whether an H.264 picture (units with length prefixes) is an IDR picture.
-bool IsIdrPicture(const std::vector<uint8_t>& data, int lengthSize)
-{
-    for (size_t at = 0; at + size_t(lengthSize) < data.size();) {
-        uint64_t n = 0;
-        for (int i = 0; i < lengthSize; ++i)
-            n = n << 8 | data[at + size_t(i)];
-        at += size_t(lengthSize);
-        if (n == 0 || at + n > data.size())
-            return false;
-        const int type = data[at] & 0x1F;
-        if (type == 5)
-            return true;
-        if (type == 1)
-            return false;
-        at += n;
-    }
-    return false;
-}
-
 // What the copy writes: the bytes before the media data, the stretches of the source (one per
 // clip), the media data the muxer added at its end (chapter text), and the index after it.
 struct Layout {
@@ -219,6 +199,43 @@ struct Layout {
 };
 
 using SamplePlaces = std::vector<std::pair<int64_t, int>>;  // place and size of each sample, sorted
+
+// One stretch of the source per clip, from its first sample to the end of its last: where each
+// begins in the source (begin) and in the output (placed), and where the muxer's own media data
+// follows them (addedAt). False with why where a packet is not a sample of the file as it lies.
+bool PlaceStretches(const CPlan& plan, const SamplePlaces& sourceSamples, Layout* layout, std::vector<int64_t>* beginOut,
+                    std::vector<int64_t>* placedOut, int64_t* addedAt, QString* why)
+{
+    const auto& packets = plan.Packets();
+    std::vector<int64_t>& begin = *beginOut;
+    std::vector<int64_t> end;
+    for (const auto& stream : packets)
+        for (const WrittenPacket& w : stream) {
+            if (w.clip >= int(begin.size())) {
+                begin.resize(size_t(w.clip) + 1, INT64_MAX);
+                end.resize(size_t(w.clip) + 1, -1);
+            }
+            const auto known = std::lower_bound(sourceSamples.begin(), sourceSamples.end(), std::make_pair(w.pos, INT_MIN));
+            if (w.pos < 0 || known == sourceSamples.end() || known->first != w.pos || known->second != w.size) {
+                *why = QStringLiteral("a packet is written otherwise than the file holds it");
+                return false;
+            }
+            begin[size_t(w.clip)] = std::min(begin[size_t(w.clip)], w.pos);
+            end[size_t(w.clip)] = std::max(end[size_t(w.clip)], w.pos + w.size);
+        }
+    const int64_t payloadAt = plan.DataBegin();
+    std::vector<int64_t>& placed = *placedOut;
+    int64_t at = payloadAt;
+    for (size_t c = 0; c < begin.size(); ++c) {
+        placed.push_back(at);
+        if (end[c] < 0)
+            continue;  // a clip that kept nothing
+        layout->stretches.push_back(ff::ByteRange {begin[c], end[c]});
+        at += end[c] - begin[c];
+    }
+    *addedAt = at;
+    return true;
+}
 
 // Turns the planning run's header and index into the output's: each track's samples pointed at
 // where the copy puts them. Empty why on success.
@@ -247,34 +264,11 @@ bool LayOut(const CPlan& plan, const SamplePlaces& sourceSamples, Layout* layout
     layout->prefix.assign(head.begin(), head.begin() + box);
     layout->added.assign(tail.begin(), tail.begin() + moovAt);
 
-    // One stretch per clip, from its first sample to the end of its last.
     const auto& packets = plan.Packets();
-    std::vector<int64_t> begin, end;
-    for (const auto& stream : packets)
-        for (const WrittenPacket& w : stream) {
-            if (w.clip >= int(begin.size())) {
-                begin.resize(size_t(w.clip) + 1, INT64_MAX);
-                end.resize(size_t(w.clip) + 1, -1);
-            }
-            const auto known = std::lower_bound(sourceSamples.begin(), sourceSamples.end(), std::make_pair(w.pos, INT_MIN));
-            if (w.pos < 0 || known == sourceSamples.end() || known->first != w.pos || known->second != w.size) {
-                *why = QStringLiteral("a packet is written otherwise than the file holds it");
-                return false;
-            }
-            begin[size_t(w.clip)] = std::min(begin[size_t(w.clip)], w.pos);
-            end[size_t(w.clip)] = std::max(end[size_t(w.clip)], w.pos + w.size);
-        }
-    const int64_t payloadAt = plan.DataBegin();
-    std::vector<int64_t> placed;  // where each clip's stretch begins in the output
-    int64_t at = payloadAt;
-    for (size_t c = 0; c < begin.size(); ++c) {
-        placed.push_back(at);
-        if (end[c] < 0)
-            continue;  // a clip that kept nothing
-        layout->stretches.push_back(ff::ByteRange {begin[c], end[c]});
-        at += end[c] - begin[c];
-    }
-    const int64_t addedAt = at;
+    std::vector<int64_t> begin, placed;
+    int64_t addedAt = 0;
+    if (!PlaceStretches(plan, sourceSamples, layout, &begin, &placed, &addedAt, why))
+        return false;
 
     std::vector<Box> boxes;
     const std::vector<uint32_t> containers {BoxType("moov"), BoxType("trak"), BoxType("mdia"), BoxType("minf"), BoxType("stbl")};
@@ -354,11 +348,144 @@ bool StartsOnIdr(const CPlan& plan, const std::vector<AVCodecParameters*>& strea
             lastClip = w.clip;
             std::vector<uint8_t> data(size_t(std::max(w.size, 0)));
             if (lengthSize == 0 || ::pread(fd, data.data(), data.size(), w.pos) != ssize_t(data.size())
-                || !IsIdrPicture(data, lengthSize)) {
+                || !IsIdrPicture(data.data(), data.size(), lengthSize)) {
                 *why = QStringLiteral("a clip begins on a key picture that is no IDR picture");
                 return false;
             }
         }
+    }
+    return true;
+}
+
+// Writes the copy: the bytes before the media data, its box header, the source's stretches
+// moved by the kernel, and the index. A failed or stopped copy leaves no file.
+WriteResult WriteCopy(const OutputJob& job, QFile& file, const Layout& layout, const std::atomic<bool>& cancel,
+                      const ProgressFn& progress)
+{
+    const QString path = file.fileName();
+    const int fd = file.handle();
+    const int64_t fileSize = file.size();
+    QFile out(job.path);
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered))
+        return WriteResult {out.error() == QFileDevice::PermissionsError ? E_ACCESSDENIED : E_FAIL,
+                            QStringLiteral("The output %1 cannot be written: %2").arg(job.path, out.errorString()), QString()};
+    WriteResult r;
+    auto put = [&](const std::vector<uint8_t>& bytes) {
+        if (FAILED(r.hr) || bytes.empty())
+            return;
+        if (out.write(reinterpret_cast<const char*>(bytes.data()), qint64(bytes.size())) != qint64(bytes.size())) {
+            r.hr = E_FAIL;
+            r.message = QStringLiteral("The output %1 cannot be written: %2").arg(job.path, out.errorString());
+            if (out.error() == QFileDevice::ResourceError)
+                r.hr = E_DISK_FULL;
+        }
+    };
+    put(layout.prefix);
+    std::vector<uint8_t> header;
+    const int64_t payload = layout.Payload();
+    if (payload + 8 <= int64_t(UINT32_MAX)) {
+        PutBe32(&header, 8);
+        PutBe32(&header, BoxType("free"));
+        PutBe32(&header, uint32_t(payload + 8));
+        PutBe32(&header, BoxType("mdat"));
+    } else {
+        PutBe32(&header, 1);
+        PutBe32(&header, BoxType("mdat"));
+        PutBe64(&header, uint64_t(payload + 16));
+    }
+    put(header);
+    bool kernel = true;
+    int64_t copied = 0;
+    for (size_t c = 0; c < layout.stretches.size() && SUCCEEDED(r.hr); ++c) {
+        const ff::ByteRange& stretch = layout.stretches[c];
+        for (int64_t at = stretch.begin; at < stretch.end && SUCCEEDED(r.hr);) {
+            if (cancel.load()) {
+                r = WriteResult {E_ABORT, QStringLiteral("Stopped"), QString()};
+                break;
+            }
+            const int64_t step = std::min(kCopyStep, stretch.end - at);
+            r.hr = CopyFileBytes(fd, path, at, step, out.handle(), job.path, &kernel, &r.message);
+            at += step;
+            copied += step;
+            Tell(progress, kPlanShare + (1 - kPlanShare) * double(copied) / double(std::max<int64_t>(payload, 1)),
+                 double(at) / double(std::max<int64_t>(fileSize, 1)), path, int(c));
+        }
+    }
+    put(layout.added);
+    put(layout.index);
+    out.close();
+    if (SUCCEEDED(r.hr) && out.error() != QFileDevice::NoError) {
+        r.hr = E_FAIL;
+        r.message = QStringLiteral("The output %1 cannot be written: %2").arg(job.path, out.errorString());
+    }
+    if (FAILED(r.hr)) {
+        QFile::remove(job.path);
+        return r;
+    }
+    if (progress)
+        progress(1.0, 1.0, path, int(job.clips.size()) - 1);
+    return r;
+}
+
+// The streams the writer will write, each one the copy can carry untouched; false with why
+// where an output or a stream asks for more than a copy.
+bool ChooseCopiedStreams(const OutputJob& job, AVFormatContext* ic, std::vector<AVCodecParameters*>* pars, QString* why)
+{
+    const std::vector<int> chosen = SelectStreams(ic, job.streams);
+    std::vector<AVCodecID> codecs;
+    for (int in : chosen)
+        codecs.push_back(ic->streams[in]->codecpar->codec_id);
+    const AVOutputFormat* muxer = ChooseMuxer(job.outType, ic->iformat, codecs, job.path, nullptr);
+    const char* names[] = {"mp4", "mov", "ipod", "3gp", "3g2"};
+    if (!muxer || std::none_of(std::begin(names), std::end(names), [&](const char* n) { return std::strcmp(muxer->name, n) == 0; })) {
+        *why = QStringLiteral("the output is no MP4 or MOV file");
+        return false;
+    }
+    int videos = 0;
+    for (int in : chosen) {
+        const AVStream* st = ic->streams[in];
+        if (!MuxerCanHold(muxer, st->codecpar))
+            continue;  // the writer leaves it out (QuickTime chapter text, for one)
+        videos += KindOf(st) == KindVideo ? 1 : 0;
+        if (!CopiedBlind(st->codecpar->codec_id)) {
+            *why = QStringLiteral("its %1 stream is copied through the demultiplexer")
+                       .arg(QString::fromLatin1(avcodec_get_name(st->codecpar->codec_id)));
+            return false;
+        }
+        pars->push_back(st->codecpar);
+    }
+    if (videos > 1) {
+        *why = QStringLiteral("it keeps several video streams");
+        return false;
+    }
+    return true;
+}
+
+// The places of the samples the index lists, sorted and each once, and the same as ranges the
+// planning run leaves unread; false with why for an index the copy cannot follow.
+bool ReadSamplePlaces(AVFormatContext* ic, int64_t fileSize, SamplePlaces* samples, std::vector<ff::ByteRange>* packets,
+                      QString* why)
+{
+    for (unsigned i = 0; i < ic->nb_streams; ++i) {
+        AVStream* st = ic->streams[i];
+        const int n = avformat_index_get_entries_count(st);
+        for (int k = 0; k < n; ++k)
+            if (const AVIndexEntry* e = avformat_index_get_entry(st, k))
+                samples->emplace_back(e->pos, e->size);
+    }
+    // A cut-off file whose index runs on past its data: the demultiplexer's path says so.
+    if (std::any_of(samples->begin(), samples->end(), [&](const auto& s) { return s.first < 0 || s.first + s.second > fileSize; })) {
+        *why = QStringLiteral("its index places samples past its end (it is cut off)");
+        return false;
+    }
+    std::sort(samples->begin(), samples->end());
+    samples->erase(std::unique(samples->begin(), samples->end()), samples->end());  // edit lists repeat some
+    for (const auto& [at, size] : *samples) {
+        if (!packets->empty() && at < packets->back().end) {
+            *why = QStringLiteral("its samples overlap");
+            return false;
+        }
+        packets->push_back(ff::ByteRange {at, at + size});
     }
     return true;
 }
@@ -428,44 +555,12 @@ WriteResult CutMp4Boxes(const OutputJob& job, const std::atomic<bool>& cancel, c
         if (clip.flags & kClipFlagAudioSilence)
             return NotHere(QStringLiteral("sound is silenced in a clip"));
 
-    const std::vector<int> chosen = SelectStreams(ic.get(), job.streams);
-    std::vector<AVCodecID> codecs;
-    for (int in : chosen)
-        codecs.push_back(ic->streams[in]->codecpar->codec_id);
-    const AVOutputFormat* muxer = ChooseMuxer(job.outType, ic->iformat, codecs, job.path, nullptr);
-    const char* names[] = {"mp4", "mov", "ipod", "3gp", "3g2"};
-    if (!muxer || std::none_of(std::begin(names), std::end(names), [&](const char* n) { return std::strcmp(muxer->name, n) == 0; }))
-        return NotHere(QStringLiteral("the output is no MP4 or MOV file"));
-    int videos = 0;
     std::vector<AVCodecParameters*> pars;  // per chosen stream, in output order
-    for (int in : chosen) {
-        const AVStream* st = ic->streams[in];
-        if (!MuxerCanHold(muxer, st->codecpar))
-            continue;  // the writer leaves it out (QuickTime chapter text, for one)
-        videos += KindOf(st) == KindVideo ? 1 : 0;
-        if (!CopiedBlind(st->codecpar->codec_id))
-            return NotHere(QStringLiteral("its %1 stream is copied through the demultiplexer")
-                               .arg(QString::fromLatin1(avcodec_get_name(st->codecpar->codec_id))));
-        pars.push_back(st->codecpar);
-    }
-    if (videos > 1)
-        return NotHere(QStringLiteral("it keeps several video streams"));
     SamplePlaces samples;
-    for (unsigned i = 0; i < ic->nb_streams; ++i) {
-        AVStream* st = ic->streams[i];
-        const int n = avformat_index_get_entries_count(st);
-        for (int k = 0; k < n; ++k)
-            if (const AVIndexEntry* e = avformat_index_get_entry(st, k))
-                samples.emplace_back(e->pos, e->size);
-    }
-    std::sort(samples.begin(), samples.end());
-    samples.erase(std::unique(samples.begin(), samples.end()), samples.end());  // edit lists repeat some
     std::vector<ff::ByteRange> packets;  // not read by the planning run
-    for (const auto& [at, size] : samples) {
-        if (!packets.empty() && at < packets.back().end)
-            return NotHere(QStringLiteral("its samples overlap"));
-        packets.push_back(ff::ByteRange {at, at + size});
-    }
+    QString why;
+    if (!ChooseCopiedStreams(job, ic.get(), &pars, &why) || !ReadSamplePlaces(ic.get(), fileSize, &samples, &packets, &why))
+        return NotHere(why);
 
     // Planned by the stream-copy writer itself, without its media data.
     CPlan plan(std::move(packets), path);
@@ -481,73 +576,15 @@ WriteResult CutMp4Boxes(const OutputJob& job, const std::atomic<bool>& cancel, c
         return NotHere(QStringLiteral("the cut cannot be planned without its media data: ") + planned.message);
     if (plan.Streams() != int(pars.size()))
         return NotHere(QStringLiteral("the writer leaves streams out or adds its own"));
-    QString why;
     if (!StartsOnIdr(plan, pars, fd, &why))
         return NotHere(why);
     Layout layout;
     if (!LayOut(plan, samples, &layout, &why))
         return NotHere(why);
 
-    QFile out(job.path);
-    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered))
-        return WriteResult {out.error() == QFileDevice::PermissionsError ? E_ACCESSDENIED : E_FAIL,
-                            QStringLiteral("The output %1 cannot be written: %2").arg(job.path, out.errorString()), QString()};
-    WriteResult r;
-    r.warning = planned.warning;
-    auto put = [&](const std::vector<uint8_t>& bytes) {
-        if (FAILED(r.hr) || bytes.empty())
-            return;
-        if (out.write(reinterpret_cast<const char*>(bytes.data()), qint64(bytes.size())) != qint64(bytes.size())) {
-            r.hr = E_FAIL;
-            r.message = QStringLiteral("The output %1 cannot be written: %2").arg(job.path, out.errorString());
-            if (out.error() == QFileDevice::ResourceError)
-                r.hr = E_DISK_FULL;
-        }
-    };
-    put(layout.prefix);
-    std::vector<uint8_t> header;
-    const int64_t payload = layout.Payload();
-    if (payload + 8 <= int64_t(UINT32_MAX)) {
-        PutBe32(&header, 8);
-        PutBe32(&header, BoxType("free"));
-        PutBe32(&header, uint32_t(payload + 8));
-        PutBe32(&header, BoxType("mdat"));
-    } else {
-        PutBe32(&header, 1);
-        PutBe32(&header, BoxType("mdat"));
-        PutBe64(&header, uint64_t(payload + 16));
-    }
-    put(header);
-    bool kernel = true;
-    int64_t copied = 0;
-    for (size_t c = 0; c < layout.stretches.size() && SUCCEEDED(r.hr); ++c) {
-        const ff::ByteRange& stretch = layout.stretches[c];
-        for (int64_t at = stretch.begin; at < stretch.end && SUCCEEDED(r.hr);) {
-            if (cancel.load()) {
-                r = WriteResult {E_ABORT, QStringLiteral("Stopped"), QString()};
-                break;
-            }
-            const int64_t step = std::min(kCopyStep, stretch.end - at);
-            r.hr = CopyFileBytes(fd, path, at, step, out.handle(), job.path, &kernel, &r.message);
-            at += step;
-            copied += step;
-            Tell(progress, kPlanShare + (1 - kPlanShare) * double(copied) / double(std::max<int64_t>(payload, 1)),
-                 double(at) / double(std::max<int64_t>(fileSize, 1)), path, int(c));
-        }
-    }
-    put(layout.added);
-    put(layout.index);
-    out.close();
-    if (SUCCEEDED(r.hr) && out.error() != QFileDevice::NoError) {
-        r.hr = E_FAIL;
-        r.message = QStringLiteral("The output %1 cannot be written: %2").arg(job.path, out.errorString());
-    }
-    if (FAILED(r.hr)) {
-        QFile::remove(job.path);
-        return r;
-    }
-    if (progress)
-        progress(1.0, 1.0, path, int(job.clips.size()) - 1);
+    WriteResult r = WriteCopy(job, file, layout, cancel, progress);
+    if (SUCCEEDED(r.hr))
+        r.warning = planned.warning;
     return r;
 }
 

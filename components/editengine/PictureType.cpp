@@ -148,6 +148,25 @@ bool H263Intra(const uint8_t* data, size_t size)
 
 } // namespace
 
+bool IsIdrPicture(const uint8_t* data, size_t size, int lengthSize)
+{
+    for (size_t at = 0; lengthSize > 0 && at + size_t(lengthSize) < size;) {
+        uint64_t n = 0;
+        for (int i = 0; i < lengthSize; ++i)
+            n = n << 8 | data[at + size_t(i)];
+        at += size_t(lengthSize);
+        if (n == 0 || at + n > size)
+            return false;
+        const int type = data[at] & 0x1F;
+        if (type == 5)
+            return true;
+        if (type == 1)
+            return false;
+        at += n;
+    }
+    return false;
+}
+
 bool IsKeyPicture(AVCodecID codec, const uint8_t* data, size_t size, int lengthSize)
 {
     if (!data || size == 0)

@@ -22,6 +22,9 @@ PictureType ReadPictureType(AVCodecID codec, const uint8_t* data, size_t size);
 // be told. H.264 whose units carry their length in lengthSize bytes in front instead of start
 // codes (as MP4 and Matroska keep them) names it.
 bool IsKeyPicture(AVCodecID codec, const uint8_t* data, size_t size, int lengthSize = 0);
+// Whether an H.264 picture stored as units with lengthSize-byte length prefixes is an IDR
+// picture (its first slice says).
+bool IsIdrPicture(const uint8_t* data, size_t size, int lengthSize);
 // Bytes in front of each H.264 or HEVC unit where the stream's setup is kept out of band (avcC,
 // hvcC), else 0.
 int UnitLengthSize(const AVCodecParameters* par);

@@ -236,6 +236,63 @@ TEST(Mp4BoxCutRunner, CutsThroughTheRunner)
     }
 }
 
+// A cut-off file whose media data box is patched to end where the file ends looks whole by its
+// boxes, but its index still runs past its data: the runner cuts what is there and refuses a
+// part that runs past it, as for any cut-off file, instead of copying a shorter part than asked.
+TEST(Mp4BoxCutRunner, CutOffFileWithAWholeLookingMediaBoxIsStillCutOff)
+{
+    const QString name = QStringLiteral("mp4_h264_2aac_cut.mp4");
+    VANTOREL_REQUIRE_FIXTURE(name);
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    QFile in(FixturePath(name));
+    ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+    QByteArray bytes = in.readAll();
+    bool patched = false;
+    for (qsizetype at = 0; at + 8 <= bytes.size();) {
+        auto* p = reinterpret_cast<uint8_t*>(bytes.data() + at);
+        const uint32_t size = Be32(p);
+        if (Be32(p + 4) == BoxType("mdat")) {
+            ASSERT_NE(size, 1u) << "a 32-bit media data box is expected in the fixture";
+            const uint32_t whole = uint32_t(bytes.size() - at);
+            for (int i = 0; i < 4; ++i)
+                p[i] = uint8_t(whole >> (24 - 8 * i));
+            patched = true;
+            break;
+        }
+        ASSERT_GE(size, 8u);
+        at += size;
+    }
+    ASSERT_TRUE(patched);
+    const QString source = dir.filePath(QStringLiteral("whole-looking.mp4"));
+    QFile out(source);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    ASSERT_EQ(out.write(bytes), bytes.size());
+    out.close();
+
+    struct Row {
+        const char* name;
+        int64_t start, stop;
+        bool cut;
+    };
+    for (const Row& row : {Row {"within the data", 10000000, 30000000, true}, Row {"across the data's end", 20000000, 70000000, false}}) {
+        OutputJob job;
+        job.path = dir.filePath(QString::fromLatin1(row.name) + QStringLiteral(".mp4"));
+        job.clips.push_back(ClipJob {source, row.start, row.stop, 0});
+        std::atomic<bool> cancel {false};
+        const WriteResult r = CJobRunner(cancel).Run(job, {}, nullptr);
+        if (row.cut) {
+            ASSERT_EQ(r.hr, S_OK) << row.name << ": " << r.message.toStdString();
+            EXPECT_NEAR(Probe(job.path, false).duration, 2.0, 1.05) << row.name;
+            EXPECT_EQ(FfmpegComplaints(job.path), QString()) << row.name;
+        } else {
+            EXPECT_TRUE(FAILED(r.hr)) << row.name;
+            EXPECT_TRUE(r.message.contains(QLatin1String("data ends"))) << r.message.toStdString();
+            EXPECT_FALSE(QFileInfo::exists(job.path)) << row.name;
+        }
+    }
+}
+
 // A stopped cut and one that cannot write leave no file behind and say why.
 TEST(Mp4BoxCutRunner, StopAndWriteFailureLeaveNothing)
 {
