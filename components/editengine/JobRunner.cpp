@@ -445,16 +445,13 @@ WriteResult CJobRunner::CutOnFrames(const OutputJob& job, const ProgressFn& prog
         }
     }
     if (r.hr != E_NOTIMPL)
-        return wrote(r);
-    // MP4 and MOV key-frame cuts copy the media data; the box copy leaves a file whose index
-    // points past its end to the readable-end check, whose probe it need not pay for.
-    if (job.accuracy == 0) {
-        r = CutMp4Boxes(job, m_cancel, progress);
-        if (r.hr != E_NOTIMPL)
-            return wrote(r);
-        if (!r.message.isEmpty())
-            qInfo("editengine: %s is re-multiplexed: %s", qPrintable(job.path), qPrintable(r.message));
-    }
+        return r;
+    // The video cannot be cut on its frames here: key-frame cuts, and the run says so.
+    const QString reason = r.message;
+    OutputJob gop = job;
+    gop.accuracy = 0;
+    r = CutOnKeyFrames(gop, progress);
+    r.warning = reason + QStringLiteral("; cuts are made on key frames");
     return r;
 }
 
