@@ -200,21 +200,28 @@ bool CSaveRunner::Start(const SaveRunRequest& request)
     m_Warnings.clear();
     m_nStopsLeft = int(request.tasks.size());
     m_pEngine->ClearEngineError();
-    m_pView->ShowRun(request.operation, int(request.tasks.size()), control);
     m_bRunning = true;
     m_bEngineStarted = false;
     m_bEngineAsked = false;
-    if (!m_fnReleaseGate) {
-        StartEngine();
-        return m_bRunning;
+    m_bShown = false;
+    m_bReleased = !m_fnReleaseGate;
+    if (m_fnReleaseGate) {
+        // Asked first, so the release goes on while the window comes up; the engine opens the
+        // sources only once whatever held them has let go.
+        QPointer<CSaveRunner> self(this);
+        const quint64 run = ++m_nRun;
+        m_fnReleaseGate([self, run] {
+            if (!self || self->m_nRun != run || !self->m_bRunning)
+                return;
+            self->m_bReleased = true;
+            if (self->m_bShown && !self->m_bEngineAsked)
+                self->StartEngine();
+        });
     }
-    // The engine opens the sources only once whatever held them has let go.
-    QPointer<CSaveRunner> self(this);
-    const quint64 run = ++m_nRun;
-    m_fnReleaseGate([self, run] {
-        if (self && self->m_nRun == run && self->m_bRunning && !self->m_bEngineAsked)
-            self->StartEngine();
-    });
+    m_pView->ShowRun(request.operation, int(request.tasks.size()), control);
+    m_bShown = true;
+    if (m_bReleased && m_bRunning && !m_bEngineAsked)
+        StartEngine();
     return m_bRunning;
 }
 

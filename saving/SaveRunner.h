@@ -143,9 +143,9 @@ public:
     void RemovePartialOutput();
 
 signals:
-    // Right before the engine starts, the task handed over: whatever holds the sources open
-    // lets go of them here. A start that fails after it, or a task the engine cannot read,
-    // still ends with finished().
+    // The task is handed over and the release gate is asked next: what should stop with a run
+    // stops here. A start that fails after it, a task the engine cannot read, or a Cancel
+    // before the engine began, still ends with finished().
     void aboutToStart();
     // Start did not begin a run (outcome Failed, message set); nothing was let go of before.
     void refused(const engine::SaveRunResult& result);
@@ -179,6 +179,8 @@ private:
     bool m_bEngineAsked = false;    // the run went past the release gate and asked the engine to start
     ReleaseGate m_fnReleaseGate;
     quint64 m_nRun = 0;  // the run a release gate's go-ahead belongs to
+    bool m_bReleased = false;  // the gate said go for this run
+    bool m_bShown = false;     // the window shows this run
     int64_t m_llSourceSize = -1;  // read when the engine rewrote the source
 };
 

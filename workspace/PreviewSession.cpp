@@ -458,10 +458,11 @@ bool CPreviewSession::Restore()
     return true;
 }
 
-void CPreviewSession::EndRun(std::function<void()> tell)
+void CPreviewSession::EndRun(std::function<void()> tell, std::function<void()> done)
 {
     m_run.phase = RunPhase::Rebuilding;
     m_run.tell = std::move(tell);
+    m_run.done = std::move(done);
     m_run.pictureBack = false;
     m_run.rebuilt = false;
     ++m_run.end;
@@ -541,6 +542,9 @@ void CPreviewSession::PlayNext()
         if (m_run.phase != RunPhase::Telling)
             return;
         m_run.phase = RunPhase::Idle;
+        // Over before done() tells it: whatever done's listeners ask for runs at once.
+        if (std::function<void()> done = std::exchange(m_run.done, nullptr))
+            done();
         if (std::function<void()> then = std::exchange(m_run.afterEnd, nullptr))
             QTimer::singleShot(0, this, std::move(then));
         return;

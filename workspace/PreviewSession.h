@@ -1,8 +1,9 @@
 #pragma once
 // The preview's one owner: the player, its positioning worker, the swap to the kept-fragments
 // preview and back, the stop before a new stream choice, and the release and rebuild of the
-// graph around a save run. Everything else asks through here; the outcome of what takes time
-// comes back as a signal.
+// graph around a save run, and the end of a run: the rebuilt picture awaited, then what the run
+// tells the user, one box after another. Everything else asks through here; the outcome of
+// what takes time comes back as a signal.
 //
 // Threads: UI thread. The player builds on its own worker and reports the states its graph
 // reaches by queued calls; nothing here waits for them.
@@ -144,8 +145,9 @@ public:
     // ---- The end of a run and what is told after it ----
     // The run has ended: the graph is built again (restored(hr) follows), and once its first
     // picture is on screen (at once without one or after a failed rebuild; at the latest after
-    // a bound) tell() runs from the event loop, then every step told so far and after, in order.
-    void EndRun(std::function<void()> tell);
+    // a bound) tell() runs from the event loop, then every step told so far and after, in order;
+    // done() once the last has returned and the run's end is over, before what was asked meanwhile.
+    void EndRun(std::function<void()> tell, std::function<void()> done = {});
     // A run has ended and its picture or its steps are still to come.
     bool IsRunEnding() const { return m_run.phase != RunPhase::Idle; }
     // What was asked while the run ended (the newest only), run once its last step is done.
@@ -181,6 +183,7 @@ private:
         bool rebuilt = false;            // restored() has come for the run's end
         quint64 end = 0;                 // the run's end a bound's timeout belongs to
         std::function<void()> tell;      // runs once the picture is back
+        std::function<void()> done;      // runs once the last step has returned
         std::function<void()> afterEnd;  // asked for meanwhile
         std::deque<std::function<void()>> steps;
         bool stepQueued = false;   // a turn of the event loop will play the next step

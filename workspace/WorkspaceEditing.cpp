@@ -596,7 +596,11 @@ void CWorkspaceEditing::OnPreviewRestored(HRESULT hr)
 void CWorkspaceEditing::OnSaveFinished(const engine::SaveRunResult& result)
 {
     // Every box of the run waits for the preview: the user reads it over the picture.
-    m_pSession->EndRun([this, result] { TellRunEnd(result); });
+    m_pSession->EndRun([this, result] { TellRunEnd(result); },
+                       [this, outcome = static_cast<int>(result.outcome)] {
+                           FocusTimeline();
+                           emit saveFinished(outcome);
+                       });
 }
 
 void CWorkspaceEditing::TellRunEnd(const engine::SaveRunResult& result)
@@ -612,10 +616,6 @@ void CWorkspaceEditing::TellRunEnd(const engine::SaveRunResult& result)
     }
     if (m_pSaveCommands)
         m_pSaveCommands->OnRunFinished(result);
-    m_pSession->Tell([this, outcome = static_cast<int>(result.outcome)] {
-        FocusTimeline();
-        emit saveFinished(outcome);
-    });
 }
 
 engine::CSaveRun& CWorkspaceEditing::PrepareSaveRun()

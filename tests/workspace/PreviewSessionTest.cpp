@@ -74,8 +74,8 @@ TEST(PreviewSession, AnotherFileOpensWhileAReleaseStillRuns)
 
 // The end of a run tells its steps (boxes) one after another from the event loop: none inside
 // the call that ended the run, none inside another step, even while a step runs a loop of its
-// own as a box does and more steps and a save are asked for from inside that loop. The save
-// asked for meanwhile comes after the last step.
+// own as a box does and more steps and a save are asked for from inside that loop. The run's
+// end is over when done is told, and the save asked for meanwhile comes after it.
 TEST(PreviewSession, TheStepsOfARunsEndAreToldOneAfterAnotherNeverNested)
 {
     CPreviewSession session([] { return false; });
@@ -102,11 +102,13 @@ TEST(PreviewSession, TheStepsOfARunsEndAreToldOneAfterAnotherNeverNested)
             session.AfterRunEnd([&] { told.push_back("save asked meanwhile"); });
         }));
         session.Tell(step("second box"));
+    }, [&] {
+        told.push_back(session.IsRunEnding() ? "done, still ending" : "done");
     });
     EXPECT_TRUE(told.empty()) << "told inside the call that ended the run";
     EXPECT_TRUE(session.IsRunEnding());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return told.size() == 5; }, 5000)) << told.size();
-    EXPECT_EQ(told, (std::vector<std::string> {"tell", "first box", "second box", "told from inside the first box",
+    ASSERT_TRUE(QTest::qWaitFor([&] { return told.size() == 6; }, 5000)) << told.size();
+    EXPECT_EQ(told, (std::vector<std::string> {"tell", "first box", "second box", "told from inside the first box", "done",
                                                "save asked meanwhile"}));
     EXPECT_EQ(deepest, 1) << "a step ran inside another";
     EXPECT_FALSE(session.IsRunEnding());
