@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QPointer>
 #include <QTimer>
 #include <utility>
 
@@ -48,7 +49,7 @@ CSaveRunner::CSaveRunner(CEngineConnection* engine, ISaveRunView* view, QObject*
 CSaveRunner::~CSaveRunner()
 {
     // A run still going is stopped; its end comes back to nobody.
-    if (m_bRunning && m_pEngine) {
+    if (m_bRunning && m_bEngineAsked && m_pEngine) {
         m_pEngine->Run().Stop();
         m_pEngine->Run().Finish();
     }
@@ -199,10 +200,40 @@ bool CSaveRunner::Start(const SaveRunRequest& request)
     m_Warnings.clear();
     m_nStopsLeft = int(request.tasks.size());
     m_pEngine->ClearEngineError();
-    m_pView->ShowRun(request.operation, int(request.tasks.size()), control);
     m_bRunning = true;
     m_bEngineStarted = false;
-    hr = m_pEngine->Run().Start(control);
+    m_bEngineAsked = false;
+    m_bShown = false;
+    m_bReleased = !m_fnReleaseGate;
+    if (m_fnReleaseGate) {
+        // Asked first, so the release goes on while the window comes up; the engine opens the
+        // sources only once whatever held them has let go.
+        QPointer<CSaveRunner> self(this);
+        const quint64 run = ++m_nRun;
+        m_fnReleaseGate([self, run] {
+            if (!self || self->m_nRun != run || !self->m_bRunning)
+                return;
+            self->m_bReleased = true;
+            if (self->m_bShown && !self->m_bEngineAsked)
+                self->StartEngine();
+        });
+    }
+    m_pView->ShowRun(request.operation, int(request.tasks.size()), control);
+    m_bShown = true;
+    if (m_bReleased && m_bRunning && !m_bEngineAsked)
+        StartEngine();
+    return m_bRunning;
+}
+
+void CSaveRunner::StartEngine()
+{
+    if (m_pView->IsCancelled()) {
+        // Cancelled before the engine began: nothing was written, and nothing is removed.
+        EndRun();
+        return;
+    }
+    m_bEngineAsked = true;
+    const HRESULT hr = m_pEngine->Run().Start(m_pEngine->Control());
     if (FAILED(hr)) {
         // No run began, so no end will come: close what was opened for it here.
         m_bRunning = false;
@@ -211,14 +242,12 @@ bool CSaveRunner::Start(const SaveRunRequest& request)
         SaveRunResult result;
         result.outcome = SaveRunResult::Outcome::Failed;
         result.hr = hr;
-        result.operation = request.operation;
-        result.output = Outputs(request).join(QLatin1Char('\n'));
+        result.operation = m_request.operation;
+        result.output = Outputs(m_request).join(QLatin1Char('\n'));
         result.message = StartTrimErrorText(hr);
         result.caption = kCaptionLong;
         emit finished(result);
-        return false;
     }
-    return true;
 }
 
 void CSaveRunner::Cancel()
@@ -341,7 +370,7 @@ void CSaveRunner::EndRun()
     result.operation = m_request.operation;
     result.elapsedMs = m_pView->ElapsedMs();
     result.sourceSize = cancelled ? -1 : m_llSourceSize;
-    m_bLastRunUnfinished = cancelled || hr == E_DISK_FULL;
+    m_bLastRunUnfinished = m_bEngineAsked && (cancelled || hr == E_DISK_FULL);
     RemovePartialOutput();
     if (cancelled) {
         result.outcome = SaveRunResult::Outcome::Cancelled;

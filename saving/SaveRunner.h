@@ -115,6 +115,12 @@ public:
         QString decoders, encoders;
     };
     void SetSmartModeSource(std::function<SmartModeStrings()> source) { m_fnSmartMode = std::move(source); }
+    // Called right after aboutToStart with the run's go-ahead: whatever holds the sources open
+    // lets go of them and calls proceed once they are closed (on this thread, at once or later);
+    // the engine starts then. Unset, it starts at once. A Cancel meanwhile ends the run there,
+    // with nothing written and nothing removed.
+    using ReleaseGate = std::function<void(std::function<void()> proceed)>;
+    void SetReleaseGate(ReleaseGate gate) { m_fnReleaseGate = std::move(gate); }
     ~CSaveRunner() override;
 
     // The engine's task text: the request's timelines.
@@ -126,7 +132,8 @@ public:
     // folder or file named), else the engine's own text; the code's text and HRESULT follow.
     static QString FailureText(HRESULT hr, const QString& engineText, const SaveRunRequest& request);
 
-    // False when no run began: refused() told why, unless the run is already going.
+    // False when no run began: refused() told why, unless the run is already going. True once
+    // the run is under way, its engine started or waiting for the release gate.
     bool Start(const SaveRunRequest& request);
     bool IsRunning() const { return m_bRunning; }
     // As the progress window's Cancel button.
@@ -136,9 +143,9 @@ public:
     void RemovePartialOutput();
 
 signals:
-    // Right before the engine starts, the task handed over: whatever holds the sources open
-    // lets go of them here. A start that fails after it, or a task the engine cannot read,
-    // still ends with finished().
+    // The task is handed over and the release gate is asked next: what should stop with a run
+    // stops here. A start that fails after it, a task the engine cannot read, or a Cancel
+    // before the engine began, still ends with finished().
     void aboutToStart();
     // Start did not begin a run (outcome Failed, message set); nothing was let go of before.
     void refused(const engine::SaveRunResult& result);
@@ -153,6 +160,8 @@ private:
     void OnProgressTimer();
     // The batch run's values, as the engine tells them, into the progress window's lines.
     void ReadBatchProgress();
+    // Past the release gate: the engine reads the task now.
+    void StartEngine();
     void OnStopped();
     void WaitForSourceUpdate(int triesLeft);
     void EndRun();
@@ -167,6 +176,11 @@ private:
     bool m_bLastRunUnfinished = false;  // the last run ended cancelled or on a full disk
     int m_nStopsLeft = 0;
     bool m_bEngineStarted = false;  // the engine began this run's tasks: it read them
+    bool m_bEngineAsked = false;    // the run went past the release gate and asked the engine to start
+    ReleaseGate m_fnReleaseGate;
+    quint64 m_nRun = 0;  // the run a release gate's go-ahead belongs to
+    bool m_bReleased = false;  // the gate said go for this run
+    bool m_bShown = false;     // the window shows this run
     int64_t m_llSourceSize = -1;  // read when the engine rewrote the source
 };
 

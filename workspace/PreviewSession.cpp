@@ -2,8 +2,11 @@
 
 #include <QPointer>
 #include <QTimer>
+#include <algorithm>
 
 #include "core/Logger.h"
+#include "platform/dshow/qt/QtRenderers.h"
+#include "platform/win/Wnd.h"
 #include "player/MpegPlayer.h"
 
 namespace {
@@ -12,12 +15,16 @@ namespace {
 constexpr int kStopRetryMs = 100;
 // A stop that fails reports no state: what was asked meanwhile is carried out after this bound.
 constexpr int kStopBoundMs = 5000;
+// How long the end of a run waits for the rebuilt preview's first picture.
+constexpr int kPictureWaitMs = 3000;
 
 } // namespace
 
 CPreviewSession::CPreviewSession(std::function<bool()> playing, QObject* parent)
     : QObject(parent), m_fnPlaying(std::move(playing))
 {
+    connect(&CVideoPresentation::Instance(), &CVideoPresentation::firstFramePresented, this,
+            &CPreviewSession::OnPicturePresented);
 }
 
 CPreviewSession::~CPreviewSession()
@@ -57,31 +64,6 @@ void CPreviewSession::Watch(CMpegPlayerAdv& player)
                 emit self->stateReached(state);
         }
     });
-}
-
-void CPreviewSession::WhenShowing(int timeoutMs, std::function<bool()> shown, std::function<void()> then)
-{
-    auto* watch = new QObject(this);  // the wait's connection and timer go with it
-    auto fire = [watch, then = std::move(then)]() mutable {
-        if (!then)
-            return;
-        std::function<void()> run = std::exchange(then, nullptr);
-        watch->deleteLater();
-        run();
-    };
-    auto shared = std::make_shared<decltype(fire)>(std::move(fire));
-    connect(this, &CPreviewSession::stateReached, watch, [shared, shown](LONG state) {
-        // A picture late behind its state comes with the seek's cue or, at the latest, the timeout.
-        if ((state == DSUtils::CDSPlayer::StatePaused || state == DSUtils::CDSPlayer::StateRunning) && (!shown || shown()))
-            (*shared)();
-    });
-    // A rebuild reports once its graph has cued: the state may be in already.
-    QTimer::singleShot(0, watch, [this, shared, shown = std::move(shown)] {
-        const LONG state = m_pPlayer ? m_pPlayer->ReachedState() : DSUtils::CDSPlayer::StateNoGraph;
-        if ((state == DSUtils::CDSPlayer::StatePaused || state == DSUtils::CDSPlayer::StateRunning) && (!shown || shown()))
-            (*shared)();
-    });
-    QTimer::singleShot(timeoutMs, watch, [shared] { (*shared)(); });
 }
 
 void CPreviewSession::Adopt(CMpegPlayerAdv& player)
@@ -133,6 +115,10 @@ void CPreviewSession::Close()
     m_bRestoring = false;
     ForgetStopping();
     m_positioning.Stop();
+    // The player goes with the file: a run waiting for it goes on, a run's end tells its steps.
+    if (!m_releaseWaits.empty())
+        QTimer::singleShot(0, this, [this] { Released(); });
+    PictureBack();
     if (m_pEdited)
         m_pEdited->Reset();
     LetGo(std::move(m_pPlayer));
@@ -411,10 +397,22 @@ void CPreviewSession::ResumePositioning()
         m_positioning.Start(m_pPlayer.get(), m_fnPlaying);
 }
 
-void CPreviewSession::ReleaseForRun()
+void CPreviewSession::Released()
 {
+    emit released();
+    for (std::function<void()>& then : std::exchange(m_releaseWaits, {}))
+        then();
+}
+
+void CPreviewSession::ReleaseForRun(const RunPlace& place, std::function<void()> then)
+{
+    // Still released after a failed rebuild: where the user was then is kept.
+    if (!IsReleased())
+        m_run.place = place;
+    if (then)
+        m_releaseWaits.push_back(std::move(then));
     if (!m_pPlayer || m_pPlayer->IsCreating()) {
-        emit released();
+        Released();
         return;
     }
     // The player reads as released at once; its graph stops on the player's worker.
@@ -422,7 +420,7 @@ void CPreviewSession::ReleaseForRun()
     const CMpegPlayerAdv* player = m_pPlayer.get();
     m_pPlayer->TemporaryDestroy([self, player] {
         if (self && self->m_pPlayer.get() == player)
-            emit self->released();
+            self->Released();
     });
     if (m_pEdited)
         m_pEdited->Reset();
@@ -454,6 +452,110 @@ bool CPreviewSession::Restore()
         if (SUCCEEDED(hr) && self->m_nVolume >= 0)
             self->m_pPlayer->SetVolume(self->m_nVolume);
         emit self->restored(hr);
+        if (self && self->m_run.phase == RunPhase::Rebuilding)
+            self->OnRunRebuilt(hr);
     });
     return true;
+}
+
+void CPreviewSession::EndRun(std::function<void()> tell, std::function<void()> done)
+{
+    m_run.phase = RunPhase::Rebuilding;
+    m_run.tell = std::move(tell);
+    m_run.done = std::move(done);
+    m_run.pictureBack = false;
+    m_run.rebuilt = false;
+    ++m_run.end;
+    m_run.windows.clear();
+    if (m_pPlayer)
+        for (const auto& [stream, window] : m_pPlayer->GetVideoWindows())
+            if (window)
+                m_run.windows.emplace_back(WndFromHandle(reinterpret_cast<HWND>(window)));
+    // A rebuild already under way (after a release that failed) reports for this run too.
+    if (!m_bRestoring && !Restore())
+        OnRunRebuilt(S_FALSE);
+}
+
+void CPreviewSession::OnRunRebuilt(HRESULT hr)
+{
+    m_run.rebuilt = true;
+    const bool shown = std::any_of(m_run.windows.begin(), m_run.windows.end(),
+                                   [](const QPointer<QWidget>& w) { return w && w->isVisible(); });
+    // Nothing to wait for: no rebuild, no picture, or no window the user sees it in.
+    if (hr != S_OK || !HasVideo() || !shown || m_run.pictureBack) {
+        PictureBack();
+        return;
+    }
+    // A renderer that never paints (a window covered for good) leaves the user no worse off.
+    const quint64 end = m_run.end;
+    QTimer::singleShot(kPictureWaitMs, this, [this, end] {
+        if (end == m_run.end && m_run.phase == RunPhase::Rebuilding)
+            PictureBack();
+    });
+}
+
+void CPreviewSession::OnPicturePresented(QWidget* where)
+{
+    if (m_run.phase != RunPhase::Rebuilding || !where)
+        return;
+    if (std::none_of(m_run.windows.begin(), m_run.windows.end(), [where](const QPointer<QWidget>& w) { return w == where; }))
+        return;
+    m_run.pictureBack = true;
+    if (m_run.rebuilt)
+        PictureBack();
+}
+
+void CPreviewSession::PictureBack()
+{
+    if (m_run.phase != RunPhase::Rebuilding)
+        return;
+    m_run.phase = RunPhase::Telling;
+    ++m_run.end;
+    // What the run's end tells goes after what the rebuild told (its failure).
+    if (m_run.tell)
+        m_run.steps.push_back(std::exchange(m_run.tell, nullptr));
+    PlayNextLater();
+}
+
+void CPreviewSession::Tell(std::function<void()> step)
+{
+    m_run.steps.push_back(std::move(step));
+    PlayNextLater();
+}
+
+void CPreviewSession::PlayNextLater()
+{
+    if (m_run.stepQueued || m_run.stepRunning || m_run.phase == RunPhase::Rebuilding)
+        return;
+    m_run.stepQueued = true;
+    QTimer::singleShot(0, this, [this] {
+        m_run.stepQueued = false;
+        PlayNext();
+    });
+}
+
+void CPreviewSession::PlayNext()
+{
+    if (m_run.stepRunning || m_run.phase == RunPhase::Rebuilding)
+        return;
+    if (m_run.steps.empty()) {
+        if (m_run.phase != RunPhase::Telling)
+            return;
+        m_run.phase = RunPhase::Idle;
+        // Over before done() tells it: whatever done's listeners ask for runs at once.
+        if (std::function<void()> done = std::exchange(m_run.done, nullptr))
+            done();
+        if (std::function<void()> then = std::exchange(m_run.afterEnd, nullptr))
+            QTimer::singleShot(0, this, std::move(then));
+        return;
+    }
+    std::function<void()> step = std::move(m_run.steps.front());
+    m_run.steps.pop_front();
+    QPointer<CPreviewSession> self(this);
+    m_run.stepRunning = true;
+    step();  // a box runs its own loop here; the next step waits for its answer
+    if (!self)
+        return;
+    m_run.stepRunning = false;
+    PlayNextLater();
 }

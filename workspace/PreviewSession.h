@@ -1,16 +1,19 @@
 #pragma once
 // The preview's one owner: the player, its positioning worker, the swap to the kept-fragments
 // preview and back, the stop before a new stream choice, and the release and rebuild of the
-// graph around a save run. Everything else asks through here; the outcome of what takes time
-// comes back as a signal.
+// graph around a save run, and the end of a run: the rebuilt picture awaited, then what the run
+// tells the user, one box after another. Everything else asks through here; the outcome of
+// what takes time comes back as a signal.
 //
 // Threads: UI thread. The player builds on its own worker and reports the states its graph
 // reaches by queued calls; nothing here waits for them.
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QWidget>
 
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -22,6 +25,12 @@
 #include "player/PositioningThread.h"
 
 struct IQVLSliderCtrl;
+
+// Where the user was when the preview let go for a run: the rebuild brings it back there.
+struct PreviewRunPlace {
+    int64_t cursor = 0;
+    bool playing = false;
+};
 
 class CPreviewSession final : public QObject, public INavigationPlayer {
     Q_OBJECT
@@ -121,18 +130,32 @@ public:
     void ResumePositioning();
 
     // ---- Around a save run ----
+    using RunPlace = PreviewRunPlace;
     // Lets go of the source file (the engine is about to read it): the session reads as released
-    // at once, released() follows once the graph has stopped and closed the file.
-    void ReleaseForRun();
+    // at once, released() follows once the graph has stopped and closed the file, then then().
+    // place is kept unless a failed rebuild left the graph released since the last run.
+    void ReleaseForRun(const RunPlace& place = {}, std::function<void()> then = {});
+    const RunPlace& PlaceAtRelease() const { return m_run.place; }
     bool IsReleased() const;
     // Builds the released graph again on the worker, with the player settings as they are now;
     // restored(hr) follows. False when nothing was released or a rebuild is under way.
     bool Restore();
     bool IsRestoring() const { return m_bRestoring; }
-    // then() once the live graph is settled paused or running (already, or after a command given
-    // just now)
-    // and shown() agrees that its picture is in the window, or after timeoutMs.
-    void WhenShowing(int timeoutMs, std::function<bool()> shown, std::function<void()> then);
+
+    // ---- The end of a run and what is told after it ----
+    // The run has ended: the graph is built again (restored(hr) follows), and once its first
+    // picture is on screen (at once without one or after a failed rebuild; at the latest after
+    // a bound) tell() runs from the event loop, then every step told so far and after, in order;
+    // done() once the last has returned and the run's end is over, before what was asked meanwhile.
+    void EndRun(std::function<void()> tell, std::function<void()> done = {});
+    // A run has ended and its picture or its steps are still to come.
+    bool IsRunEnding() const { return m_run.phase != RunPhase::Idle; }
+    // What was asked while the run ended (the newest only), run once its last step is done.
+    void AfterRunEnd(std::function<void()> then) { m_run.afterEnd = std::move(then); }
+    // A step that tells the user something (a box): the steps run one after another from the event
+    // loop, each once the one before has returned (a box answered), never inside the caller's
+    // callback nor inside another step; held while a run's end waits for its picture.
+    void Tell(std::function<void()> step);
 
 signals:
     void opened(HRESULT hr);
@@ -146,6 +169,35 @@ signals:
     void restored(HRESULT hr);
 
 private:
+    enum class RunPhase {
+        Idle,
+        Rebuilding,  // the run has ended; its graph and picture are not back yet
+        Telling,     // the picture is back: the steps are told
+    };
+    // A save run's state on the preview's side (UI thread).
+    struct RunState {
+        RunPhase phase = RunPhase::Idle;
+        RunPlace place;
+        std::vector<QPointer<QWidget>> windows;  // where the released graph showed its picture
+        bool pictureBack = false;        // a rebuilt renderer has painted in one of them
+        bool rebuilt = false;            // restored() has come for the run's end
+        quint64 end = 0;                 // the run's end a bound's timeout belongs to
+        std::function<void()> tell;      // runs once the picture is back
+        std::function<void()> done;      // runs once the last step has returned
+        std::function<void()> afterEnd;  // asked for meanwhile
+        std::deque<std::function<void()>> steps;
+        bool stepQueued = false;   // a turn of the event loop will play the next step
+        bool stepRunning = false;  // a step (a box) is on screen
+    };
+    // The rebuild reported: the run's end waits for the picture unless there is none to wait for.
+    void OnRunRebuilt(HRESULT hr);
+    void OnPicturePresented(QWidget* where);
+    void PictureBack();
+    void PlayNextLater();
+    void PlayNext();
+    // released() and what waits for it.
+    void Released();
+
     void Watch(CMpegPlayerAdv& player);
     // What a new live player takes over: the reports' target and the volume.
     void Adopt(CMpegPlayerAdv& player);
@@ -177,4 +229,6 @@ private:
     quint64 m_nStopping = 0;   // the stop a bound's timeout belongs to
     std::function<void()> m_fnAfterStop;  // the command given while stopping
     quint64 m_nPlayerGeneration = 0;  // changes with every new live player
+    RunState m_run;
+    std::vector<std::function<void()>> m_releaseWaits;  // what waits for released()
 };

@@ -145,7 +145,7 @@ void CViewSlicing::ReleasePreview()
 
 void CViewSlicing::RebuildPreview()
 {
-    m_editing.RestorePreviewAfterRun([] {});
+    m_editing.RestorePreviewAfterRun();
 }
 
 void CViewSlicing::ClearEngineError()

@@ -43,8 +43,6 @@
 namespace {
 
 const QString kCaptionLong = QString::fromUtf16(kProductFullName);
-// How long a box of the run waits for the rebuilt preview's picture.
-constexpr int kPictureWaitMs = 3000;
 
 } // namespace
 
@@ -71,17 +69,7 @@ CWorkspaceEditing::CWorkspaceEditing(const WorkspaceHosts& hosts)
     m_viewConnections[0] = m_view.OnPreviewRebuildRequested(this, [this] { RebuildPreview(); });
     connect(m_pSession.get(), &CPreviewSession::opened, this, &CWorkspaceEditing::OnGraphBuilt);
     connect(m_pSession.get(), &CPreviewSession::playerReplaced, this, &CWorkspaceEditing::OnPlayerReplaced);
-    connect(m_pSession.get(), &CPreviewSession::restored, this, [this](HRESULT hr) {
-        OnPreviewRestored(hr);
-        std::function<void()> then = std::exchange(m_fnAfterRestore, nullptr);
-        if (!then)
-            return;
-        // The rebuilt graph cues its picture after this: what waits reads over that picture.
-        if (SUCCEEDED(hr) && m_pSession->Player())
-            m_pSession->WhenShowing(kPictureWaitMs, [this] { return PictureShown(); }, std::move(then));
-        else
-            then();
-    });
+    connect(m_pSession.get(), &CPreviewSession::restored, this, &CWorkspaceEditing::OnPreviewRestored);
     m_pEngine = std::make_unique<engine::CEngineConnection>();
     // Without an engine every save refuses with its message; the workspace still opens files.
     StartEditEngine(*m_pEngine);
@@ -487,9 +475,9 @@ void CWorkspaceEditing::OnSaveMediaFileAs(bool ask)
     // With nothing loaded there is nothing to save, and nothing to say about it.
     if (!m_bFileLoaded)
         return;
-    // Asked while the preview is built again after a run: it runs once the run's end is shown.
-    if (m_bRebuildingAfterRun) {
-        m_nSaveAfterRebuild = ask ? 1 : 0;
+    // Asked while the preview is built again after a run: it runs once the run's end is told.
+    if (m_pSession->IsRunEnding()) {
+        m_pSession->AfterRunEnd([this, ask] { OnSaveMediaFileAs(ask); });
         return;
     }
     if (IsEngineRunning())
@@ -512,8 +500,9 @@ engine::CSaveRun& CWorkspaceEditing::EnsureSaveRun()
             // A run stops the library preview's playing and its timer.
             if (m_pLibraryPreview)
                 m_pLibraryPreview->StopLibraryPreview();
-            ReleasePreviewForRun();
         });
+        // The engine opens the source once the preview has closed it.
+        m_pSaveRun->SetReleaseGate([this](std::function<void()> proceed) { ReleasePreviewForRun(std::move(proceed)); });
         connect(m_pSaveRun, &engine::CSaveRun::finished, this, &CWorkspaceEditing::OnSaveFinished);
         // Nothing was let go of before a refusal: it is told at once.
         connect(m_pSaveRun, &engine::CSaveRun::refused, this,
@@ -537,49 +526,29 @@ engine::CSaveRun& CWorkspaceEditing::EnsureSaveRun()
     return *m_pSaveRun;
 }
 
-void CWorkspaceEditing::ReleasePreviewForRun()
+void CWorkspaceEditing::ReleasePreviewForRun(std::function<void()> released)
 {
     // The engine reads the source the preview holds open: the preview lets go of it for the
     // run and is built again at the end, where the user left it.
-    if (!m_bFileLoaded || !m_pSession->IsOpen())
+    if (!m_bFileLoaded || !m_pSession->IsOpen()) {
+        if (released)
+            released();
         return;
+    }
     g_Logger.Write(u"CVantorelAppView::TemporaryDestroyGraphs\r\n");
     IQVLSliderCtrl* slider = m_access.GetSlider();
-    // Still released after a failed rebuild: what the user left then is kept.
-    if (!m_pSession->IsReleased()) {
-        m_bResumeAfterRun = m_bPlaying;
-        m_rtCursorAtRelease = slider ? slider->GetCursorTime() : 0;
-    }
+    const CPreviewSession::RunPlace place {slider ? slider->GetCursorTime() : 0, m_bPlaying.load()};
     PausePlayer();  // the one play state: the transport's buttons and timer stop too
-    m_pSession->ReleaseForRun();
+    m_pSession->ReleaseForRun(place, std::move(released));
     if (slider)
         slider->EnableControl(FALSE);
     m_view.Window()->update();
     g_Logger.Write(u"CVantorelAppView::TemporaryDestroyGraphs End\r\n");
 }
 
-void CWorkspaceEditing::RestorePreviewAfterRun(std::function<void()> then)
+void CWorkspaceEditing::RestorePreviewAfterRun()
 {
-    // A player closed meanwhile takes the answer with it, and what waits for it.
-    if (m_pSession->IsRestoring() || !m_pSession->Restore()) {
-        then();
-        return;
-    }
-    m_fnAfterRestore = std::move(then);
-}
-
-bool CWorkspaceEditing::PictureShown() const
-{
-    // What the user sees: a file without video, or a video window with something drawn in it.
-    const QWidget* video = m_access.GetControl(IDC_VIDEO_WINDOW);
-    if (!video || !video->isVisible() || !m_openedFile.GetFileCaps().hasVideo)
-        return true;
-    const QImage shot = const_cast<QWidget*>(video)->grab().toImage();
-    for (int y = 0; y < shot.height(); y += 4)
-        for (int x = 0; x < shot.width(); x += 4)
-            if (qGray(shot.pixel(x, y)) > 16)
-                return true;
-    return false;
+    m_pSession->Restore();
 }
 
 void CWorkspaceEditing::RebuildPreview()
@@ -590,7 +559,7 @@ void CWorkspaceEditing::RebuildPreview()
         return;
     // The same path as around a run: the position, the play state and the windows come back.
     ReleasePreviewForRun();
-    RestorePreviewAfterRun([] {});
+    RestorePreviewAfterRun();
 }
 
 void CWorkspaceEditing::OnPreviewRestored(HRESULT hr)
@@ -601,23 +570,25 @@ void CWorkspaceEditing::OnPreviewRestored(HRESULT hr)
         // tries the rebuild again.
         if (slider)
             slider->EnableControl(TRUE);
-        ShowBox(engine::HresultErrorText(Lang("spl_err_cant_restore_preview", "The preview cannot be shown again after the run.")
-                                             + QStringLiteral("\n") + m_strInputFile + QStringLiteral("\n") +
-                                             Lang("spl_err_preview_gone_timeline_usable",
-                                                  "The markers and fragments can still be edited; the picture comes back "
-                                                  "when the file is back and you save again."),
-                                         hr),
-                kCaptionLong);
+        const QString text =
+            engine::HresultErrorText(Lang("spl_err_cant_restore_preview", "The preview cannot be shown again after the run.") +
+                                         QStringLiteral("\n") + m_strInputFile + QStringLiteral("\n") +
+                                         Lang("spl_err_preview_gone_timeline_usable",
+                                              "The markers and fragments can still be edited; the picture comes back "
+                                              "when the file is back and you save again."),
+                                     hr);
+        m_pSession->Tell([this, text] { ShowBox(text, kCaptionLong); });
         return;
     }
+    const CPreviewSession::RunPlace& place = m_pSession->PlaceAtRelease();
     if (slider) {
         slider->EnableControl(TRUE);
         // The rebuilt graph stands where the run found it; a cursor moved since is followed.
-        if (slider->GetCursorTime() != m_rtCursorAtRelease)
+        if (slider->GetCursorTime() != place.cursor)
             SeekPlayer(slider->GetCursorTime());
     }
     FollowCameras();
-    if (m_bResumeAfterRun)
+    if (place.playing)
         ResumePlayer();
     m_view.Window()->update();
 }
@@ -625,25 +596,26 @@ void CWorkspaceEditing::OnPreviewRestored(HRESULT hr)
 void CWorkspaceEditing::OnSaveFinished(const engine::SaveRunResult& result)
 {
     // Every box of the run waits for the preview: the user reads it over the picture.
-    m_bRebuildingAfterRun = true;
-    RestorePreviewAfterRun([this, result] {
-        m_bRebuildingAfterRun = false;
-        if (!result.message.isEmpty())
-            ShowBox(result.message, result.caption);
-        // A notice of the engine (S_FALSE) is a warning, shown once a run that went on is over.
-        if (result.outcome == engine::SaveRunResult::Outcome::Done && !result.warnings.isEmpty())
-            ShowBox(result.warnings.join(QLatin1Char('\n')), Lang("spl_warning", "Warning"));
-        if (result.sourceSize >= 0) {
-            m_nFileSize = uint64_t(result.sourceSize);
-            UpdateMovieInformation();
-        }
-        if (m_pSaveCommands)
-            m_pSaveCommands->OnRunFinished(result);
-        FocusTimeline();
-        emit saveFinished(static_cast<int>(result.outcome));
-        if (const int ask = std::exchange(m_nSaveAfterRebuild, -1); ask >= 0)
-            QTimer::singleShot(0, this, [this, ask] { OnSaveMediaFileAs(ask == 1); });
-    });
+    m_pSession->EndRun([this, result] { TellRunEnd(result); },
+                       [this, outcome = static_cast<int>(result.outcome)] {
+                           FocusTimeline();
+                           emit saveFinished(outcome);
+                       });
+}
+
+void CWorkspaceEditing::TellRunEnd(const engine::SaveRunResult& result)
+{
+    if (!result.message.isEmpty())
+        m_pSession->Tell([this, text = result.message, caption = result.caption] { ShowBox(text, caption); });
+    // A notice of the engine (S_FALSE) is a warning, shown once a run that went on is over.
+    if (result.outcome == engine::SaveRunResult::Outcome::Done && !result.warnings.isEmpty())
+        m_pSession->Tell([this, text = result.warnings.join(QLatin1Char('\n'))] { ShowBox(text, Lang("spl_warning", "Warning")); });
+    if (result.sourceSize >= 0) {
+        m_nFileSize = uint64_t(result.sourceSize);
+        UpdateMovieInformation();
+    }
+    if (m_pSaveCommands)
+        m_pSaveCommands->OnRunFinished(result);
 }
 
 engine::CSaveRun& CWorkspaceEditing::PrepareSaveRun()

@@ -154,10 +154,11 @@ public:
     static QString GetOpenMediaFilter();
 
     // ---- Saving ----
-    // Lets the preview go of the source right before the engine starts (a run's aboutToStart).
-    void ReleasePreviewForRun();
-    // Builds the released preview again on the player's worker, then runs then on this thread.
-    void RestorePreviewAfterRun(std::function<void()> then);
+    // Lets the preview go of the source right before the engine starts; released() once the
+    // file is closed (at once when no preview holds it).
+    void ReleasePreviewForRun(std::function<void()> released = {});
+    // Builds the released preview again on the player's worker, where the user left it.
+    void RestorePreviewAfterRun();
     // ask: the save dialog first; otherwise the output name already chosen is written again.
     void OnSaveMediaFileAs(bool ask = true);
 
@@ -303,8 +304,9 @@ private:
     void OnPreviewRestored(HRESULT hr);
     // The preview's graph built again where the user is, after a playback choice changed.
     void RebuildPreview();
-    bool PictureShown() const;
     void OnSaveFinished(const engine::SaveRunResult& result);
+    // The run's end, once the preview is back: its boxes and the commands' own, told in order.
+    void TellRunEnd(const engine::SaveRunResult& result);
 
     IEditingHost& m_view;  // the view, as far as the editing road uses it
     ISettingsHost& m_settings;
@@ -336,11 +338,6 @@ private:
     std::unique_ptr<WaitCursorScope> m_pWaitCursor;  // held while an open runs
     std::unique_ptr<CMpaOpenIndexing> m_pMpaIndexing;  // an MPEG-audio index written for the open
     std::unique_ptr<CAudioSilenceStreams> m_pSilence;
-    int64_t m_rtCursorAtRelease = 0;   // the timeline's cursor when the preview let go
-    bool m_bResumeAfterRun = false;    // it was playing when it let go
-    bool m_bRebuildingAfterRun = false;  // a run has ended; its preview and boxes are not back yet
-    int m_nSaveAfterRebuild = -1;        // a save asked for meanwhile: 1 with its dialog, 0 without
-    std::function<void()> m_fnAfterRestore;  // what waits for the preview's rebuild
     QString m_strOpening;        // the file being opened
     bool m_bPreviewProject = false;  // the open file is a preview project shown for viewing
     QString m_strInputFile;      // the file in the workspace

@@ -114,8 +114,8 @@ public:
     bool IsListRun() const { return m_bListRun; }
     // The end of a run the commands started, once its preview is back and its failure told:
     // the finish box with the run's time, the outputs shown in the file manager when the
-    // output options ask for it, the source's new size, and the count-down to closing the
-    // program when "CloseAppAfterTrim" is on.
+    // output options ask for it, and the count-down to closing the program when
+    // "CloseAppAfterTrim" is on, each told through the preview session after the one before.
     void OnRunFinished(const engine::SaveRunResult& result);
     CDialogStreamSelection* StreamSelection() const { return m_pStreams; }
     // The stream choice made for the file: its window's, or, while a re-open rebuilds that

@@ -97,25 +97,32 @@ void CWorkspaceSaveCommands::OnRunFinished(const engine::SaveRunResult& result)
     } else if (result.operation == engine::kOperationBatch) {
         finished = Lang("spl_batch_process_has_been_finished", "Batch processing has been finished.");
     }
+    // Each box is told once the one before it was answered.
+    CPreviewSession& session = m_editing.Session();
     if (!finished.isEmpty()) {
-        CDlgOK box(m_access.DialogOwner());
-        box.m_strMessageText = finished + QLatin1Char('\n') + Lang("spl_total_proc_time", "Total processing time") +
-                               QStringLiteral(": ") + FormatRunTime(result.elapsedMs);
-        if (!caption.isEmpty())
-            box.m_strCaption = caption;
-        box.DoModal();
+        const QString text = finished + QLatin1Char('\n') + Lang("spl_total_proc_time", "Total processing time") +
+                             QStringLiteral(": ") + FormatRunTime(result.elapsedMs);
+        session.Tell([this, text, caption] {
+            CDlgOK box(m_access.DialogOwner());
+            box.m_strMessageText = text;
+            if (!caption.isEmpty())
+                box.m_strCaption = caption;
+            box.DoModal();
+        });
     }
     // What the run left, also after a cancel: a cancelled run's partial outputs are gone.
     const COutputFilesMaskDlg* maskPage = m_naming.GetOutputMaskPage();
     if (maskPage ? maskPage->IsBrowseOutputChecked() : IsBrowseOutputChecked())
-        ShowFilesInFileManager(result.output.split(QLatin1Char('\n'), Qt::SkipEmptyParts));
+        session.Tell([outputs = result.output.split(QLatin1Char('\n'), Qt::SkipEmptyParts)] { ShowFilesInFileManager(outputs); });
     // Only a run that did what was asked offers to close the program.
     if (cancelled || failed || !m_host.GetSettings().CloseAppAfterTrim)
         return;
-    CDialogCloseAfter countDown(m_access.DialogOwner());
-    countDown.SetText(Lang("spl_operation_completed", "Operation was completed successfully"));
-    if (countDown.DoModal() != 0)
-        m_host.CloseProgramLater();
+    session.Tell([this] {
+        CDialogCloseAfter countDown(m_access.DialogOwner());
+        countDown.SetText(Lang("spl_operation_completed", "Operation was completed successfully"));
+        if (countDown.DoModal() != 0)
+            m_host.CloseProgramLater();
+    });
 }
 
 engine::ChosenStreams CWorkspaceSaveCommands::ChosenStreams() const

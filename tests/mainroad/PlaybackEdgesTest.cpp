@@ -9,10 +9,13 @@
 #include <QFileInfo>
 #include <QPointer>
 #include <QSignalSpy>
+#include <QThread>
 #include <QTimer>
 
 #include <algorithm>
 #include <functional>
+#include <string>
+#include <vector>
 
 #include "app/FrameCommands.h"
 #include "controls/SkinEditFrames.h"
@@ -22,7 +25,11 @@
 #include "PlayerTestSupport.h"
 #include "SlowToSettle.h"
 #include "project/XTLParser.h"
+#include "controls/MessageBoxes.h"
+#include "dialogs/DialogProgress.h"
 #include "dialogs/SaveRun.h"
+#include "platform/dshow/qt/QtRenderers.h"
+#include "saving/EngineConnection.h"
 #include "app/ViewControls.h"
 #include "workspace/WorkspaceEditing.h"
 #include "workspace/WorkspaceProjects.h"
@@ -339,6 +346,123 @@ TEST_F(PlaybackEdges, ASavePressedDuringThePreviewsRebuildRunsOnceItIsBack)
     EXPECT_EQ(runs, 1) << "one run after the first";
     EXPECT_TRUE(QFileInfo::exists(saveAnswer));
     EXPECT_TRUE(QTest::qWaitFor(VideoShown, 5000));
+}
+
+// A save waits for the preview to close the source: with its graph taking 2 s to stop, the
+// engine starts only once the session says released, and a Cancel given while the preview still
+// lets go ends the run there, leaving the output the user agreed to replace as it was. Either
+// way the rebuilt preview's first picture, told by its renderer, is on screen when the run's end
+// is told.
+TEST_F(PlaybackEdges, TheEngineStartsOnlyOnceTheSlowReleaseHasClosedTheSource)
+{
+    VANTOREL_REQUIRE_FIXTURE(kFixture);
+    struct Row {
+        const char* name;
+        bool cancel;
+        int outcome;
+    };
+    for (const Row& row : {Row {"runs", false, kDone},
+                           Row {"cancelled while releasing", true, int(engine::SaveRunResult::Outcome::Cancelled)}}) {
+        SCOPED_TRACE(row.name);
+        const QString stem = QString::fromLatin1(row.name).replace(u' ', u'-');
+        ASSERT_FALSE(OpenCopyWithACut(stem + QStringLiteral(".mp4")).isEmpty());
+        saveAnswer = out.filePath(stem + QStringLiteral("-out.mp4"));
+        {
+            QFile existing(saveAnswer);  // replaced only by a run that goes on
+            ASSERT_TRUE(existing.open(QIODevice::WriteOnly));
+            existing.write("the user's own file");
+        }
+        yesNoAnswer = IDYES;
+        auto slow = ComPtr<CSlowToSettle>::Attach(new CSlowToSettle(std::chrono::milliseconds(0), std::chrono::milliseconds(2000)));
+        auto* player = const_cast<CMpegPlayerAdv*>(Parts()->Player());
+        ASSERT_EQ(player->Graph()->AddFilter(slow.Get(), u"slow to settle"), S_OK);
+        // Paused as the graph it joined, so the graph's stop waits for it.
+        ASSERT_EQ(slow->Pause(), S_OK);
+        QWidget* video = View().GetControl(IDC_VIDEO_WINDOW);
+        std::vector<std::string> order;
+        bool stoppedWhenStarted = false, pictureWhenTold = false;
+        int presented = 0, presentedWhenTold = 0;
+        QObject scope;
+        QObject::connect(&Parts()->Session(), &CPreviewSession::released, &scope, [&] { order.push_back("released"); });
+        QObject::connect(Parts()->Engine(), &engine::CEngineConnection::started, &scope, [&] {
+            order.push_back("engine started");
+            stoppedWhenStarted = slow->StopsEnded() > 0;
+        });
+        QObject::connect(&CVideoPresentation::Instance(), &CVideoPresentation::firstFramePresented, &scope,
+                         [&](QWidget* where) { presented += where == video ? 1 : 0; });
+        QObject::connect(Parts(), &CWorkspaceEditing::saveFinished, &scope, [&] {
+            pictureWhenTold = VideoShown();
+            presentedWhenTold = presented;
+        });
+        QSignalSpy finished(Parts(), &CWorkspaceEditing::saveFinished);
+        PressSave();
+        ASSERT_TRUE(Parts()->SaveRun() && Parts()->SaveRun()->IsRunning()) << boxes.join(QLatin1Char('|')).toStdString();
+        EXPECT_TRUE(order.empty()) << order.front();
+        if (row.cancel)
+            Parts()->SaveRun()->Progress().CancelRun();
+        ASSERT_EQ(WaitForSave(finished), row.outcome) << boxes.join(QLatin1Char('|')).toStdString();
+        if (row.cancel) {
+            EXPECT_EQ(order, std::vector<std::string> {"released"});
+            QFile existing(saveAnswer);
+            ASSERT_TRUE(existing.open(QIODevice::ReadOnly));
+            EXPECT_EQ(existing.readAll(), QByteArray("the user's own file"));
+        } else {
+            EXPECT_EQ(order, (std::vector<std::string> {"released", "engine started"}));
+            EXPECT_TRUE(stoppedWhenStarted) << "the engine started before the preview's graph had stopped";
+            EXPECT_GT(QFileInfo(saveAnswer).size(), 1000);
+        }
+        EXPECT_TRUE(pictureWhenTold) << "the run's end was told before the picture was back";
+        EXPECT_EQ(presentedWhenTold, 1) << "the rebuilt renderer's first picture in the video window";
+        Parts()->CloseMediaFile();
+    }
+}
+
+// The boxes after a run come one after another from the window's own loop, each once the one
+// before is answered (answered here from the box's loop, after the box was shown): the source
+// went away while the engine was to read it, so the rebuild's failure and the run's come in that
+// order, at the same depth of the event loop, never one inside another, and the run is over for
+// the workspace only after the last.
+TEST_F(PlaybackEdges, TheBoxesAfterARunComeInOrderEachAfterTheAnswerBeforeIt)
+{
+    VANTOREL_REQUIRE_FIXTURE(kFixture);
+    const QString source = OpenCopyWithACut(QStringLiteral("leaving.mp4"));
+    ASSERT_FALSE(source.isEmpty());
+    saveAnswer = out.filePath(QStringLiteral("leaving-out.mp4"));
+    QObject scope;
+    // The preview has closed the file: it goes before the engine opens it.
+    QObject::connect(&Parts()->Session(), &CPreviewSession::released, &scope,
+                     [&] { EXPECT_TRUE(QFile::rename(source, out.filePath(QStringLiteral("left.mp4")))); },
+                     Qt::SingleShotConnection);
+    std::vector<std::string> events;
+    std::vector<int> levels;
+    QStringList texts;
+    int open = 0, openAtAnyBox = 0;
+    SetModalDialogHook([&](CDialog* d) {
+        auto* box = qobject_cast<CDlgSmallWnd*>(d);
+        if (!box)
+            return int(IDYES);
+        events.push_back("box");
+        texts << box->m_strMessageText;
+        levels.push_back(QThread::currentThread()->loopLevel());
+        openAtAnyBox = std::max(openAtAnyBox, open++);
+        QTimer::singleShot(20, d, [d, &open, &events] {
+            --open;
+            events.push_back("answered");
+            d->EndDialog(IDOK);
+        });
+        return kRunModalLoop;
+    });
+    QObject::connect(Parts(), &CWorkspaceEditing::saveFinished, &scope, [&] { events.push_back("save finished"); });
+    QSignalSpy finished(Parts(), &CWorkspaceEditing::saveFinished);
+    PressSave();
+    ASSERT_EQ(WaitForSave(finished), int(engine::SaveRunResult::Outcome::Failed));
+    EXPECT_EQ(events, (std::vector<std::string> {"box", "answered", "box", "answered", "save finished"}));
+    ASSERT_EQ(texts.size(), 2);
+    EXPECT_TRUE(texts[0].contains(QStringLiteral("cannot be shown again"))) << texts[0].toStdString();
+    EXPECT_TRUE(texts[1].contains(QStringLiteral("HRESULT"))) << texts[1].toStdString();
+    EXPECT_EQ(openAtAnyBox, 0) << "a box came up while another was open";
+    ASSERT_EQ(levels.size(), 2u);
+    EXPECT_EQ(levels[0], levels[1]) << "the second box came from inside the first one's loop";
 }
 
 // The volume the user set stays through the preview's rebuild after a save and through the

@@ -3,14 +3,19 @@
 
 #include <QApplication>
 #include <QTest>
+#include <QEventLoop>
 #include <QTimer>
 
 #include <algorithm>
 #include <chrono>
+#include <functional>
+#include <string>
+#include <vector>
 
 #include "Fixtures.h"
 #include "PlayerTestSupport.h"
 #include "SlowToSettle.h"
+#include "platform/dshow/qt/QtRenderers.h"
 #include "platform/win/Wnd.h"
 #include "workspace/PreviewSession.h"
 
@@ -65,6 +70,84 @@ TEST(PreviewSession, AnotherFileOpensWhileAReleaseStillRuns)
     ticks.tick.stop();
     EXPECT_GE(ticks.count, 10) << "the UI thread waited for the release";
     EXPECT_EQ(FrameNumberOfImage(pane.grab().toImage()), 30);
+}
+
+// The end of a run tells its steps (boxes) one after another from the event loop: none inside
+// the call that ended the run, none inside another step, even while a step runs a loop of its
+// own as a box does and more steps and a save are asked for from inside that loop. The run's
+// end is over when done is told, and the save asked for meanwhile comes after it.
+TEST(PreviewSession, TheStepsOfARunsEndAreToldOneAfterAnotherNeverNested)
+{
+    CPreviewSession session([] { return false; });
+    std::vector<std::string> told;
+    int depth = 0, deepest = 0;
+    auto step = [&](std::string name, std::function<void()> inside = {}) {
+        return [&, name, inside] {
+            deepest = std::max(deepest, ++depth);
+            told.push_back(name);
+            if (inside) {
+                // As a modal box: a loop of its own, answered from a timer.
+                QEventLoop loop;
+                QTimer::singleShot(0, &loop, inside);
+                QTimer::singleShot(50, &loop, &QEventLoop::quit);
+                loop.exec();
+            }
+            --depth;
+        };
+    };
+    session.EndRun([&] {
+        told.push_back("tell");
+        session.Tell(step("first box", [&] {
+            session.Tell(step("told from inside the first box"));
+            session.AfterRunEnd([&] { told.push_back("save asked meanwhile"); });
+        }));
+        session.Tell(step("second box"));
+    }, [&] {
+        told.push_back(session.IsRunEnding() ? "done, still ending" : "done");
+    });
+    EXPECT_TRUE(told.empty()) << "told inside the call that ended the run";
+    EXPECT_TRUE(session.IsRunEnding());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return told.size() == 6; }, 5000)) << told.size();
+    EXPECT_EQ(told, (std::vector<std::string> {"tell", "first box", "second box", "told from inside the first box", "done",
+                                               "save asked meanwhile"}));
+    EXPECT_EQ(deepest, 1) << "a step ran inside another";
+    EXPECT_FALSE(session.IsRunEnding());
+}
+
+// After a run the rebuilt graph's first picture is on screen before the run's end is told: the
+// renderer's event for the pane comes first, and the pane shows the picture when it is told.
+TEST(PreviewSession, TheRunsEndIsToldOnceTheRebuiltPictureIsOnScreen)
+{
+    const QString file = QStringLiteral("mp4_h264_2aac.mp4");
+    VANTOREL_REQUIRE_FIXTURE(file);
+    SetUpMediaGraph();
+    CPreviewSession session([] { return false; });
+    HRESULT opened = E_ABORT;
+    QObject::connect(&session, &CPreviewSession::opened, [&](HRESULT hr) { opened = hr; });
+    session.Open(FixturePath(file), -1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return opened != E_ABORT; }, 10000));
+    ASSERT_EQ(opened, S_OK);
+    CWnd pane;
+    pane.resize(320, 240);
+    pane.show();
+    session.AttachVideoWindow(OAHWND(pane.GetSafeHwnd()), 0);
+    session.Start();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return FrameNumberOfImage(pane.grab().toImage()) >= 0; }, 10000));
+
+    bool released = false;
+    session.ReleaseForRun({}, [&] { released = true; });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return released; }, 10000));
+    int presentedInPane = 0, presentedWhenTold = -1, frameWhenTold = -1;
+    QObject scope;
+    QObject::connect(&CVideoPresentation::Instance(), &CVideoPresentation::firstFramePresented, &scope,
+                     [&](QWidget* where) { presentedInPane += where == &pane ? 1 : 0; });
+    session.EndRun([&] {
+        presentedWhenTold = presentedInPane;
+        frameWhenTold = FrameNumberOfImage(pane.grab().toImage());
+    });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !session.IsRunEnding(); }, 10000));
+    EXPECT_EQ(presentedWhenTold, 1) << "told before the rebuilt renderer showed its picture";
+    EXPECT_GE(frameWhenTold, 0) << "no picture in the pane when the run's end was told";
 }
 
 } // namespace

@@ -547,10 +547,13 @@ TEST_F(SaveCommandsWindow, ClosingDuringASaveGoesWhenTheRunEndsWithoutHoldingThe
     ASSERT_TRUE(mainroad::StartProgram(*s_home));
     OpenAndMark(kMp4);
     QSignalSpy finished(Parts(), &CWorkspaceEditing::saveFinished);
+    QSignalSpy released(&Parts()->Session(), &CPreviewSession::released);
     saveAnswer = out.filePath(QStringLiteral("closing.mp4"));
     ClickButton(IDC_SAVE_BUTTON);
     engine::CSaveRun* run = Parts()->SaveRun();
     ASSERT_TRUE(run && run->IsRunning()) << boxes.join(QLatin1Char('|')).toStdString();
+    // The engine starts once the preview has let go of the source: the close comes right after.
+    ASSERT_TRUE(!released.isEmpty() || released.wait(10000));
     QSignalSpy runEnded(run, &engine::CSaveRun::finished);
 
     yesNoAnswer = IDNO;  // the project's changes are not saved

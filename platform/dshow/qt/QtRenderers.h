@@ -15,6 +15,18 @@
 // before graphs render; more calls change nothing).
 void RegisterQtRenderers();
 
+// Tells, on the UI thread, that a video widget has put its first picture on screen: a
+// renderer's first once its graph was built or built again. where: the window the picture is
+// in (the widget's parent; null for a window of its own or one gone since).
+class CVideoPresentation final : public QObject {
+    Q_OBJECT
+public:
+    static CVideoPresentation& Instance();
+
+signals:
+    void firstFramePresented(QWidget* where);
+};
+
 // The widget the video is drawn in; paints the latest frame, letter-boxed to its display
 // aspect (the frame's own size when that is not known).
 class CVideoWidget : public QWidget {
@@ -33,6 +45,7 @@ private:
     QImage m_frame;
     QSize m_aspect;
     std::atomic<bool> m_updatePending {false};
+    bool m_bPresented = false;  // UI thread: its first picture was painted and told
 };
 
 class CVideoRenderer final : public CBaseRenderer, public IVideoWindow, public IBasicVideo {

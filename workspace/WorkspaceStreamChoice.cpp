@@ -1,0 +1,359 @@
+// The open file's side of the save commands: its stream analysis, the stream selection window
+// and the choice carried between files, the frame-accuracy decision, and the Windows Media
+// index check and repair.
+#include "WorkspaceSaveCommands.h"
+#include "StreamChange.h"
+
+#include <QAction>
+#include <QFile>
+#include <QFileInfo>
+#include <QMenu>
+#include <QScopeGuard>
+#include <QTimer>
+#include <algorithm>
+#include <utility>
+
+#include "CommandTable.h"
+#include "FrameAccuracyHost.h"
+#include "OutputNamingHost.h"
+#include "SavingHost.h"
+#include "ViewAccess.h"
+#include "ViewSettings.h"
+#include "ViewTools.h"
+#include "ViewSlicing.h"
+#include "WorkspaceEditing.h"
+#include "ViewTaskDialogs.h"
+#include "WindowsMediaRepair.h"
+#include "SaveDialogTypes.h"
+#include "batch/TaskListDialog.h"
+#include "controls/MessageBoxes.h"
+#include "core/Logger.h"
+#include "core/XMLLangTable.h"
+#include "core/XmlSettingsStore.h"
+#include "dialogs/FrameAccuracyCapability.h"
+#include "dialogs/SeparateInitialPath.h"
+#include "dialogs/StreamSelection.h"
+#include "saving/OutputNaming.h"
+#include "saving/SaveFilters.h"
+#include "media/DSUtils.h"
+#include "media/FileTypeDetection.h"
+#include "media/MediaTypeChecker.h"
+#include "media/ProfileParser.h"
+#include "platform/dshow/DShowGuids.h"
+#include "platform/win/Menu.h"
+#include "player/MpegPlayer.h"
+#include "project/XTLParser.h"
+#include "WorkspaceProjects.h"
+
+namespace {
+
+const QString kCaptionLong = QString::fromUtf16(kProductFullName);
+
+QAction* ControlItem(IViewAccess& view, UINT id)
+{
+    QMenu* control = view.GetSubMenu(kControlMenu);
+    QAction* a = control ? FindMenuCommand(control, id) : nullptr;
+    if (a)
+        a->setCheckable(true);
+    return a;
+}
+
+} // namespace
+
+// ---- Stream selection and frame accuracy ----
+
+void CWorkspaceSaveCommands::OnFileOpened()
+{
+    m_nFragmentCounter = 1;
+    for (UINT id : {ID_SAVE_SELECTED_FRAGMENT_AS, ID_SAVE_ALL_FRAGMENTS_AS})
+        m_access.EnableMenuItem(kFileMenu, id, true);
+    for (int id : {IDC_OUTPUT_BUTTON, IDC_SCREENSHOT_BUTTON})
+        if (CWnd* button = m_access.GetControl(id))
+            button->EnableWindow(TRUE);
+    StartAnalysis();
+    StartIndexCheck();
+}
+
+void CWorkspaceSaveCommands::StartAnalysis()
+{
+    m_bAccuracyPending = true;
+    // A camera pair's stream window lists the partner's picture too.
+    QString front, rear, partner;
+    const QString path = m_access.GetInputFileName();
+    if (m_editing.StreamChange()->GetCameraPair(front, rear))
+        partner = front == path ? rear : front;
+    m_analysisWorker.PostFor(
+        this, [analyse = m_fnAnalyse, path, partner](const std::atomic<bool>& cancel) {
+            auto own = analyse(path, cancel);
+            auto other = own && !partner.isEmpty() && !cancel ? analyse(partner, cancel) : nullptr;
+            return std::pair {own, other};
+        },
+        [this, partner](std::pair<std::shared_ptr<CMediaTypeChecker>, std::shared_ptr<CMediaTypeChecker>> analyses) {
+            m_pPartnerAnalysis = std::move(analyses.second);
+            m_strPartner = m_pPartnerAnalysis ? partner : QString();
+            OnAnalysed(std::move(analyses.first));
+        });
+}
+
+void CWorkspaceSaveCommands::OnAnalysed(std::shared_ptr<CMediaTypeChecker> analysis)
+{
+    if (!m_editing.IsFileLoaded()) {
+        AccuracyDecided();
+        return;
+    }
+    m_pAnalysis = std::move(analysis);
+    // The player only learnt the file's type; the library's row needs its streams.
+    if (m_pAnalysis)
+        m_host.SetLibraryItemAnalysis(m_access.GetInputFileName(), *m_pAnalysis);
+    BuildStreamSelection();
+    DecideFrameAccuracy(false, true);
+}
+
+void CWorkspaceSaveCommands::OnFileClosed()
+{
+    m_analysisWorker.Cancel();
+    m_accuracyWorker.Cancel();
+    m_bAccuracyPending = false;
+    m_fnAfterAccuracy = nullptr;
+    m_bAnnounceStreams = false;
+    m_bKeptAccuracyMark.reset();
+    m_pAnalysis.reset();
+    m_pPartnerAnalysis.reset();
+    m_strPartner.clear();
+    m_CarriedStreams.reset();
+    m_nCarryBuilds = 0;
+    DropStreamSelection();
+    m_pRepair->OnOpenFileClosed();
+    m_access.EnableMenuItem(kControlMenu, ID_FRAME_ACCURACY, false);
+    for (int id : {IDC_OUTPUT_BUTTON, IDC_SCREENSHOT_BUTTON})
+        if (CWnd* button = m_access.GetControl(id))
+            button->EnableWindow(FALSE);
+    m_access.EnableMenuItem(kEditMenu, ID_STREAM_SELECTION, false);
+}
+
+void CWorkspaceSaveCommands::KeepFrameAccuracyMark(bool checked)
+{
+    m_bKeptAccuracyMark = checked;
+    m_bPreviewProjectOpened = true;
+    if (QAction* item = ControlItem(m_access, ID_FRAME_ACCURACY)) {
+        item->setEnabled(false);
+        item->setChecked(checked);
+    }
+}
+
+void CWorkspaceSaveCommands::DropStreamSelection()
+{
+    if (m_pStreams && m_pStreams->AreStreamsSet()) {
+        m_LeftStreams = m_pStreams->GetStreamChoice();
+        m_strLeftStreamsOf = m_strStreamsOf;
+    }
+    delete m_pStreams.data();
+    m_strStreamsOf.clear();
+}
+
+std::optional<StreamChoice> CWorkspaceSaveCommands::StreamChoiceOf(const QString& path) const
+{
+    if (path.isEmpty())
+        return std::nullopt;
+    if (m_pStreams && m_pStreams->AreStreamsSet() && m_strStreamsOf == path)
+        return m_pStreams->GetStreamChoice();
+    if (m_LeftStreams && m_strLeftStreamsOf == path)
+        return m_LeftStreams;
+    return std::nullopt;
+}
+
+void CWorkspaceSaveCommands::BuildStreamSelection()
+{
+    DropStreamSelection();
+    if (!m_pAnalysis)
+        return;
+    m_pStreams = new CDialogStreamSelection(m_access.DialogOwner());
+    const QString path = m_access.GetInputFileName();
+    m_strStreamsOf = path;
+    QString front, rear;
+    if (m_pPartnerAnalysis && m_editing.StreamChange()->GetCameraPair(front, rear) && (front == path || rear == path))
+        m_pStreams->SetStreams(StreamSelectionForCameraPair(*m_pAnalysis, path, *m_pPartnerAnalysis, m_strPartner, front == path));
+    else
+        m_pStreams->SetStreams(StreamSelectionFromAnalysis(*m_pAnalysis, path));
+    // A choice in the window goes to the preview: subtitles at once, picture and sound once closed.
+    m_pStreams->SetChangeHandler([this, panel = m_pStreams](int kind, int, int newIndex) {
+        m_editing.StreamChange()->OnPanelChoice(panel, kind, newIndex);
+    });
+    // The window makes the default choice as it is made; it stays hidden until asked for.
+    m_pStreams->CreateModeless();
+    m_pStreams->hide();
+    m_editing.StreamChange()->ShowChoiceIn(*m_pStreams);
+    ApplyCarriedStreams();
+    m_access.EnableMenuItem(kEditMenu, ID_STREAM_SELECTION, m_pStreams->AreStreamsSet());
+    m_editing.UpdateMovieInformation();
+}
+
+void CWorkspaceSaveCommands::CarryStreamChoice(const StreamChoice& choice)
+{
+    m_CarriedStreams = choice;
+    m_nCarryBuilds = 2;
+    // The file's streams may be listed already.
+    if (m_pStreams && m_pStreams->AreStreamsSet())
+        ApplyCarriedStreams();
+}
+
+void CWorkspaceSaveCommands::ApplyCarriedStreams()
+{
+    if (!m_CarriedStreams || !m_pStreams || !m_pStreams->AreStreamsSet())
+        return;
+    int before[3];
+    m_pStreams->GetActiveStreams(before);
+    m_pStreams->ApplyStreamChoice(*m_CarriedStreams);
+    int after[3];
+    m_pStreams->GetActiveStreams(after);
+    bool changed = false;
+    for (int kind = 0; kind < 3; ++kind)
+        if (after[kind] != before[kind]) {
+            changed = true;
+            m_editing.StreamChange()->OnPanelChoice(m_pStreams, kind, after[kind]);
+        }
+    // The re-open on the carried preview streams lists them again: that window takes the
+    // kept streams too, and no further change follows.
+    if (!changed || --m_nCarryBuilds <= 0) {
+        m_CarriedStreams.reset();
+        m_nCarryBuilds = 0;
+    }
+}
+
+void CWorkspaceSaveCommands::OnStreamSelection()
+{
+    if (!m_pStreams || !m_pStreams->AreStreamsSet())
+        return;
+    auto enabledVideo = [&] {
+        std::vector<int> out;
+        std::vector<tagSTREAMSELECTIONINFO*> records;
+        m_pStreams->GetStreamsOfType(0, records);
+        for (int i = 0; i < int(records.size()); ++i)
+            if (records[size_t(i)]->bEditing)
+                out.push_back(i);
+        return out;
+    };
+    const std::vector<int> before = enabledVideo();
+    // A pair's window shows the camera the tabs chose.
+    QString front, rear;
+    if (m_editing.StreamChange()->GetCameraPair(front, rear))
+        m_editing.StreamChange()->ShowChoiceIn(*m_pStreams);
+    m_pStreams->DoModal();
+    // Another set of video streams may be cut differently.
+    if (m_pStreams && enabledVideo() != before)
+        DecideFrameAccuracy(true, false);
+    m_editing.UpdateMovieInformation();
+}
+
+void CWorkspaceSaveCommands::DecideFrameAccuracy(bool tellUser, bool announce)
+{
+    if (!m_pAnalysis) {
+        // Nothing to decide on: the item keeps what it shows.
+        AccuracyDecided();
+        return;
+    }
+    // The format encoder reads the file: it answers on a thread of its own.
+    auto video = std::make_shared<CMediaType>();
+    FrameAccuracyQuery q;
+    q.path = m_access.GetInputFileName();
+    q.trimAccuracyMode = m_host.GetSettings().DefaultTrimmAccuracyMode;
+    q.preferredDecoders = m_accuracy.GetSmartTrimmingSetting(true);
+    q.preferredEncoders = m_accuracy.GetSmartTrimmingSetting(false);
+    const std::vector<int32_t> chosen = ChosenStreams().video;
+    if (!chosen.empty() && SUCCEEDED(m_pAnalysis->GetStreamMediaType(0, chosen.front(), video.get()))) {
+        q.video = video.get();
+        q.codecName = m_pAnalysis->GetStreamName(chosen.front(), 0);
+    }
+    m_bAnnounceStreams = m_bAnnounceStreams || announce;
+    m_bAccuracyPending = true;
+    m_accuracyWorker.PostFor(
+        this, [q, video](const std::atomic<bool>&) { return ::DecideFrameAccuracy(q); },
+        [this, tellUser](const FrameAccuracyDecision& d) { ApplyFrameAccuracy(d, tellUser); });
+}
+
+void CWorkspaceSaveCommands::ApplyFrameAccuracy(const FrameAccuracyDecision& d, bool tellUser)
+{
+    // The save waiting for this runs after the notice below, if any.
+    const auto decided = qScopeGuard([this] { AccuracyDecided(); });
+    QAction* item = ControlItem(m_access, ID_FRAME_ACCURACY);
+    if (!item)
+        return;
+    const bool offered = d.offered && !m_bPreviewProjectOpened;
+    item->setEnabled(offered);
+    item->setChecked(m_bKeptAccuracyMark ? d.offered && *m_bKeptAccuracyMark : offered && d.checked);
+    // The grayed item says why, when the pointer rests on it.
+    if (QMenu* control = m_access.GetSubMenu(kControlMenu))
+        control->setToolTipsVisible(true);
+    item->setToolTip(d.reason);
+    item->setStatusTip(d.reason);
+    // The smart-mode page lists the codecs the cut would use and the encoder's report.
+    m_accuracy.FillSmartTrimmingDialog(d.checked ? d.codecs : std::vector<tagCODECENTRY>());
+    m_accuracy.SetFrameAccuracyReport(d.report);
+    m_accuracy.ShowFrameAccuracyReport();
+    if (std::exchange(m_bAnnounceStreams, false))
+        emit streamsReady();
+    if (!tellUser || d.message.isEmpty())
+        return;
+    if (d.askPreferences) {
+        CDlgYesNo ask(m_access.DialogOwner());
+        ask.m_strMessageText = d.message;
+        ask.m_strCaption = kCaptionLong;
+        if (ask.DoModal() == IDYES) {
+            m_accuracy.ShowSmartTrimmingPreferences();
+        }
+    } else {
+        Box(d.message, kCaptionLong);
+    }
+}
+
+bool CWorkspaceSaveCommands::DeferUntilAccuracyDecided(std::function<void()> command)
+{
+    if (!m_bAccuracyPending)
+        return false;
+    m_fnAfterAccuracy = std::move(command);
+    return true;
+}
+
+void CWorkspaceSaveCommands::AccuracyDecided()
+{
+    m_bAccuracyPending = false;
+    if (std::function<void()> command = std::exchange(m_fnAfterAccuracy, nullptr))
+        QTimer::singleShot(0, this, std::move(command));
+}
+
+void CWorkspaceSaveCommands::SetTrimAccuracyMode(int32_t mode)
+{
+    m_host.UpdateSettings([mode](ViewSettings& o) { o.DefaultTrimmAccuracyMode = mode; });
+    // Before the analysis ends its own decision reads the mode.
+    if (m_pAnalysis)
+        DecideFrameAccuracy(false, false);
+}
+
+void CWorkspaceSaveCommands::OnFrameAccuracy()
+{
+    QAction* item = ControlItem(m_access, ID_FRAME_ACCURACY);
+    if (!item || !item->isEnabled())
+        return;
+    m_host.UpdateSettings([checked = item->isChecked()](ViewSettings& o) { o.DefaultTrimmAccuracyMode = checked ? 0 : 1; });
+    DecideFrameAccuracy(true, false);
+}
+
+// ---- Windows Media sources ----
+
+void CWorkspaceSaveCommands::StartIndexCheck()
+{
+    const CMpegPlayerAdv* player = m_editing.Player();
+    if (player && player->GetFileType() == MFT_WINDOWS_MEDIA)
+        m_pRepair->CheckOpenFile();
+}
+
+void CWorkspaceSaveCommands::PrepareWindowsMediaFile(const QString& path, PreparedHandler done)
+{
+    m_pRepair->PrepareFile(path, std::move(done));
+}
+
+void CWorkspaceSaveCommands::RepairCurrentFile()
+{
+    if (m_editing.Player())
+        m_pRepair->RepairOpenFile();
+}
