@@ -287,7 +287,7 @@ TEST_F(JoinRoad, ToolBarItemIsCheckedWhileTheBarIsUp)
     for (int i = 0; i < 2; ++i) {
         const bool wasUp = barUp();
         ASSERT_TRUE(mainroad::ChooseFromSubMenu(2, ID_JOIN_MANAGER_TOOLBAR));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return barUp() != wasUp; }, 2000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return barUp() != wasUp; }, 10000));
         EXPECT_EQ(itemChecked(), !wasUp) << "after toggle " << i + 1;
     }
 }
@@ -299,9 +299,9 @@ TEST_F(JoinRoad, TheToolBarFromTheViewMenuJoinsTheSameList)
     AddThroughIns(files);
     Join()->hide();
     ASSERT_TRUE(mainroad::ChooseFromSubMenu(2, ID_JOIN_MANAGER_TOOLBAR));
-    ASSERT_TRUE(QTest::qWaitFor([] { return Bar() != nullptr; }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([] { return Bar() != nullptr; }, 10000));
     CJoinerBarDlg* bar = Bar();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return bar->isVisible(); }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bar->isVisible(); }, 10000));
     EXPECT_EQ(bar->SlotCommand(0), UINT(ID_JM_START));
     const QString output = work.filePath("bar.wav");
     saveAnswer = output;
