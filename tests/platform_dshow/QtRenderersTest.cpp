@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QPointer>
 #include <QTest>
 
 #include <thread>
@@ -114,6 +115,28 @@ TEST(QtRenderers, StreamsWithoutARendererLeaveAPartialRender)
 }
 
 constexpr const char* kEndingChildVariable = "VANTOREL_RENDERER_ENDING_CHILD";
+
+// A renderer told to show before it has an owner waits for the owner: shown as a window of its
+// own it took the activation, and so the keys, from the window the user works in (under load
+// the second camera's picture came up so while the main window had just been given the focus).
+TEST(QtRenderers, APictureShownBeforeItsOwnerWaitsForItAndLeavesTheActiveWindowActive)
+{
+    CWnd owner;
+    owner.resize(200, 100);
+    owner.show();
+    QApplication::setActiveWindow(&owner);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&owner));
+    auto renderer = ComPtr<CVideoRenderer>::Attach(new CVideoRenderer(CLSID_VideoRenderer));
+    QPointer<CVideoWidget> widget = renderer->Widget();
+    ASSERT_TRUE(widget);
+    ASSERT_EQ(renderer->put_Visible(OATRUE), S_OK);
+    // What the window system answers to the show (an activation) is handled before the owner comes.
+    QCoreApplication::processEvents();
+    ASSERT_EQ(renderer->put_Owner(reinterpret_cast<OAHWND>(owner.GetSafeHwnd())), S_OK);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return widget && widget->isVisible() && widget->parentWidget() == &owner; }, 5000));
+    EXPECT_EQ(QApplication::activeWindow(), &owner);
+    renderer->put_Visible(OAFALSE);
+}
 
 // The program of the next test's child: the last hold on a video renderer is a window change
 // queued to the UI thread, still waiting when the program ends.

@@ -321,7 +321,9 @@ void CVideoRenderer::ApplyWindow()
             widget->setParent(parent);
         if (!rect.isNull())
             widget->setGeometry(rect);
-        widget->setVisible(visible);
+        // Without an owner (not yet given, or gone) the picture would be a window of its own
+        // that takes the keys from the window the user works in: it waits for its owner.
+        widget->setVisible(visible && parent);
     });
 }
 
