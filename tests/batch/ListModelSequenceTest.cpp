@@ -32,6 +32,23 @@ int Steps()
 }
 
 // What the user sees of one row.
+// Runs a seeded sequence of list actions, checking the model against the reference after each;
+// a failure names the seed and the last steps.
+template <class Model, class StepFn, class CheckFn>
+void RunSequence(uint32_t seed, Model& model, StepFn step, CheckFn check)
+{
+    std::mt19937 rng(seed);
+    std::ostringstream trail;
+    trail << "seed " << seed << " (VANTOREL_SEQUENCE_SEED):";
+    for (int n = 0, steps = Steps(); n < steps; ++n) {
+        trail << ' ' << step(rng, model) << ';';
+        SCOPED_TRACE(trail.str().substr(trail.str().size() > 600 ? trail.str().size() - 600 : 0));
+        check(model);
+        if (::testing::Test::HasFailure())
+            FAIL() << "seed " << seed << " failed at step " << n;
+    }
+}
+
 struct RefRow {
     QString source;
     QString output;          // the task's output (the batch list only)
@@ -311,19 +328,10 @@ std::string TaskListSequence::Step(std::mt19937& rng, CTaskListModel& model, Ref
 
 TEST_P(TaskListSequence, RowsSelectionFlagAndFilesFollowTheUser)
 {
-    const uint32_t seed = SeedOr(GetParam());
-    std::mt19937 rng(seed);
     CTaskListModel model;
     Reference ref;
-    std::ostringstream trail;
-    trail << "seed " << seed << " (VANTOREL_SEQUENCE_SEED):";
-    for (int step = 0, steps = Steps(); step < steps; ++step) {
-        trail << ' ' << Step(rng, model, ref) << ';';
-        SCOPED_TRACE(trail.str().substr(trail.str().size() > 600 ? trail.str().size() - 600 : 0));
-        Check(model, ref);
-        if (HasFailure())
-            FAIL() << "seed " << seed << " failed at step " << step;
-    }
+    RunSequence(SeedOr(GetParam()), model, [&](std::mt19937& rng, CTaskListModel& m) { return Step(rng, m, ref); },
+                [&](const CTaskListModel& m) { Check(m, ref); });
 }
 
 INSTANTIATE_TEST_SUITE_P(Seeds, TaskListSequence, ::testing::Values(20261215u, 1u, 2u));
@@ -426,19 +434,10 @@ std::string JoinListSequence::Step(std::mt19937& rng, CJoinListModel& model, Ref
 TEST_P(JoinListSequence, RowsSelectionOutputAndFilesFollowTheUser)
 {
     ASSERT_TRUE(dir.isValid());
-    const uint32_t seed = SeedOr(GetParam());
-    std::mt19937 rng(seed);
     CJoinListModel model;
     Reference ref;
-    std::ostringstream trail;
-    trail << "seed " << seed << " (VANTOREL_SEQUENCE_SEED):";
-    for (int step = 0, steps = Steps(); step < steps; ++step) {
-        trail << ' ' << Step(rng, model, ref) << ';';
-        SCOPED_TRACE(trail.str().substr(trail.str().size() > 600 ? trail.str().size() - 600 : 0));
-        Check(model, ref);
-        if (HasFailure())
-            FAIL() << "seed " << seed << " failed at step " << step;
-    }
+    RunSequence(SeedOr(GetParam()), model, [&](std::mt19937& rng, CJoinListModel& m) { return Step(rng, m, ref); },
+                [&](const CJoinListModel& m) { Check(m, ref); });
 }
 
 INSTANTIATE_TEST_SUITE_P(Seeds, JoinListSequence, ::testing::Values(20261215u, 1u, 2u));
