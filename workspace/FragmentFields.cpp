@@ -226,6 +226,17 @@ void CFragmentFields::ShowDroppedMarker(int32_t marker)
         return;
     int32_t first = -1, second = -1;
     m_markers.GetSelectedPair(first, second);
+    // A dropped marker of a collapsed cut is not typed at: the cut keeps its times.
+    tagSLIDERMARKER dropped;
+    CSkinEditFramesEx* position = Field(m_view, kPositionField);
+    CSkinEditFramesEx* start = Field(m_view, kStartField);
+    CSkinEditFramesEx* stop = Field(m_view, kStopField);
+    // While playing (the position field read-only) the fields keep their modes.
+    if (start && stop && (!position || !position->IsReadOnlyMode()) && m_slider.GetMarker(marker, dropped) &&
+        (dropped.flags & SLIDER_MARKER_COLLAPSED)) {
+        start->SetReadOnlyMode(TRUE);
+        stop->SetReadOnlyMode(TRUE);
+    }
     tagSLIDERINTERVAL f;
     m_slider.GetCurrentInterval(f);
     // A fragment under the cursor gives the fields its own backgrounds.

@@ -469,3 +469,33 @@ TEST_F(SliderEvents, TheFragmentFieldsBackgroundsSayWhatTheirMarkersBound)
         Parts()->ProjectTabs()->ResetTimelineItems();
     }
 }
+
+// A marker of a collapsed cut let go makes both fragment fields read-only: the cut is not typed
+// at. Without the collapse the start field takes the dropped marker's time as typed.
+TEST_F(SliderEvents, ADroppedMarkerOfACollapsedCutLeavesTheFieldsReadOnly)
+{
+    VANTOREL_REQUIRE_FIXTURE(kFixture);
+    auto* start = qobject_cast<CSkinEditFramesEx*>(View().GetControl(IDC_FRAGMENT_START_FIELD));
+    auto* stop = qobject_cast<CSkinEditFramesEx*>(View().GetControl(IDC_FRAGMENT_END_FIELD));
+    ASSERT_TRUE(start && stop);
+    int n = 0;
+    for (const bool collapse : {false, true}) {
+        SCOPED_TRACE(collapse ? "collapsed" : "shown");
+        View().UpdateSettings([&](ViewSettings& o) { o.CollapseCutOutIntervals = collapse ? 1 : 0; });
+        const QString source = out.filePath(QStringLiteral("dropped%1.mp4").arg(n++));
+        ASSERT_TRUE(QFile::copy(FixturePath(kFixture), source) && OpenThroughMenu(source) && QTest::qWaitFor(VideoShown, 5000));
+        ASSERT_TRUE(QTest::qWaitFor(KeyFramesKnown, 20000));
+        MarkFragmentCut(25, 60);
+        tagSLIDERMARKER m;
+        ASSERT_TRUE(View().GetSlider()->GetMarker(1, m));
+        ASSERT_EQ((m.flags & SLIDER_MARKER_COLLAPSED) != 0, collapse);
+        // Picked up and let go where it stands: the press takes the cut's first marker.
+        const QPoint at = PointAt(m.time);
+        QTest::mousePress(Timeline(), Qt::LeftButton, {}, at);
+        QTest::mouseRelease(Timeline(), Qt::LeftButton, {}, at);
+        EXPECT_EQ(start->IsReadOnlyMode() != FALSE, collapse);
+        EXPECT_TRUE(stop->IsReadOnlyMode() != FALSE || !collapse);
+        Parts()->CloseMediaFile();
+        Parts()->ProjectTabs()->ResetTimelineItems();
+    }
+}
