@@ -47,15 +47,6 @@ namespace {
 const QString kCaptionLong = QString::fromUtf16(kProductFullName);
 const QString kCaption = QStringLiteral("Ruruz Ovidezuv");
 
-QAction* ControlItem(IViewAccess& view, UINT id)
-{
-    QMenu* control = view.GetSubMenu(kControlMenu);
-    QAction* a = control ? FindMenuCommand(control, id) : nullptr;
-    if (a)
-        a->setCheckable(true);
-    return a;
-}
-
 // Every stream of the file, on the analysis worker. The analysis itself cannot be interrupted:
 // a cancel drops its answer.
 std::shared_ptr<CMediaTypeChecker> AnalyseFile(const QString& path, const std::atomic<bool>& cancel)
@@ -70,6 +61,15 @@ std::shared_ptr<CMediaTypeChecker> AnalyseFile(const QString& path, const std::a
 }
 
 } // namespace
+
+QAction* CWorkspaceSaveCommands::ControlItem(UINT id) const
+{
+    QMenu* control = m_access.GetSubMenu(kControlMenu);
+    QAction* a = control ? FindMenuCommand(control, id) : nullptr;
+    if (a)
+        a->setCheckable(true);
+    return a;
+}
 
 CWorkspaceSaveCommands::CWorkspaceSaveCommands(CWorkspaceEditing& editing, IViewAccess& access, ISavingHost& host,
                                                IOutputNamingHost& naming, IFrameAccuracyHost& accuracy)
@@ -140,7 +140,7 @@ void CWorkspaceSaveCommands::BindCommands(CCommandTable& table)
         });
     bind({ID_FRAME_ACCURACY}, [this] { OnFrameAccuracy(); });
     bind({ID_OBEY_SAMPLE_TIMES}, [this] {
-        if (QAction* a = ControlItem(m_access, ID_OBEY_SAMPLE_TIMES))
+        if (QAction* a = ControlItem(ID_OBEY_SAMPLE_TIMES))
             a->setChecked(!a->isChecked());
     });
     bind({ID_STREAM_SELECTION}, [this] { OnStreamSelection(); });

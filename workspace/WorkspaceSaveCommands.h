@@ -41,6 +41,8 @@ class CWindowsMediaRepair;
 // A run's time in the finish box: minutes and seconds, "62:05" for 3,725 seconds.
 QString FormatRunTime(quint32 elapsedMs);
 
+class QAction;
+
 class CWorkspaceSaveCommands final : public QObject {
     Q_OBJECT
 public:
@@ -150,6 +152,8 @@ signals:
     void indexCheckDone(bool needsIndex);
 
 private:
+    // The Control menu's item of a command, made checkable (none while the menu is not there).
+    QAction* ControlItem(UINT id) const;
     // The one place every run of these commands starts: the shared run, its warnings cleared.
     bool StartRun(const std::function<bool(engine::CSaveCommands&)>& start, bool listRun);
     engine::SaveCommandSource CurrentSource() const;

@@ -49,15 +49,6 @@ namespace {
 
 const QString kCaptionLong = QString::fromUtf16(kProductFullName);
 
-QAction* ControlItem(IViewAccess& view, UINT id)
-{
-    QMenu* control = view.GetSubMenu(kControlMenu);
-    QAction* a = control ? FindMenuCommand(control, id) : nullptr;
-    if (a)
-        a->setCheckable(true);
-    return a;
-}
-
 } // namespace
 
 // ---- Stream selection and frame accuracy ----
@@ -135,7 +126,7 @@ void CWorkspaceSaveCommands::KeepFrameAccuracyMark(bool checked)
 {
     m_bKeptAccuracyMark = checked;
     m_bPreviewProjectOpened = true;
-    if (QAction* item = ControlItem(m_access, ID_FRAME_ACCURACY)) {
+    if (QAction* item = ControlItem(ID_FRAME_ACCURACY)) {
         item->setEnabled(false);
         item->setChecked(checked);
     }
@@ -275,7 +266,7 @@ void CWorkspaceSaveCommands::ApplyFrameAccuracy(const FrameAccuracyDecision& d, 
 {
     // The save waiting for this runs after the notice below, if any.
     const auto decided = qScopeGuard([this] { AccuracyDecided(); });
-    QAction* item = ControlItem(m_access, ID_FRAME_ACCURACY);
+    QAction* item = ControlItem(ID_FRAME_ACCURACY);
     if (!item)
         return;
     const bool offered = d.offered && !m_bPreviewProjectOpened;
@@ -331,7 +322,7 @@ void CWorkspaceSaveCommands::SetTrimAccuracyMode(int32_t mode)
 
 void CWorkspaceSaveCommands::OnFrameAccuracy()
 {
-    QAction* item = ControlItem(m_access, ID_FRAME_ACCURACY);
+    QAction* item = ControlItem(ID_FRAME_ACCURACY);
     if (!item || !item->isEnabled())
         return;
     m_host.UpdateSettings([checked = item->isChecked()](ViewSettings& o) { o.DefaultTrimmAccuracyMode = checked ? 0 : 1; });
