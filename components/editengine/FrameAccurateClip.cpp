@@ -23,9 +23,50 @@ bool CAccurateJob::Clip(size_t index)
 {
     const ClipJob& clip = m_job.clips[index];
     int64_t firstKey = AV_NOPTS_VALUE;
+    if (!StartClip(clip, &firstKey))
+        return false;
+    // The tail's thread reads this clip's source: it ends with the clip.
+    struct StopTail {
+        std::unique_ptr<TailAhead>& tail;
+        ~StopTail() { tail.reset(); }
+    } stopTail {m_tail};
+    ClipRead read {clip, index};
+    read.outOf.assign(m_src.ic->nb_streams, -1);
+    for (size_t o = 0; o < m_selected.size(); ++o)
+        read.outOf[size_t(m_selected[o])] = int(o);
+    SoundSpan(firstKey, read);
+    // The clip's output begins with its first picture: counted from a start between two
+    // pictures, each seam would leave that much of a picture's time as a hole, which
+    // containers that count pictures round to a whole one while their sound runs on.
+    m_clipStart = read.soundFrom;
+    read.drain = DrainOf(m_src.ic->iformat);
+    int bad = 0;
+    for (;;) {
+        ff::PacketPtr pkt = ff::MakePacket();
+        QString why;
+        const HRESULT result = ReadPacket(m_src.ic.get(), pkt.get(), m_cancel, m_src.path, &bad, &why);
+        if (result == S_FALSE)
+            break;
+        if (FAILED(result))
+            return Fail(result, why);
+        const int in = pkt->stream_index;
+        if (in < 0 || in >= int(read.outOf.size()) || read.outOf[size_t(in)] < 0)
+            continue;
+        const Step step = in == m_vIn ? TakeVideo(read, std::move(pkt)) : TakeOther(read, pkt.get());
+        if (step == Step::Failed)
+            return false;
+        if (step == Step::End)
+            break;
+    }
+    return EndClip(read);
+}
+
+// The reading of a clip begins at the key picture before its start, with no group held.
+bool CAccurateJob::StartClip(const ClipJob& clip, int64_t* firstKey)
+{
     ff::Error err;
     // Without times there is nothing to seek by: the pictures are counted from the beginning.
-    if (m_untimed ? !m_src.Reopen(&err) : !ff::SeekToKeyAtOrBefore(m_src, m_vIn, clip.start, &firstKey, &err))
+    if (m_untimed ? !m_src.Reopen(&err) : !ff::SeekToKeyAtOrBefore(m_src, m_vIn, clip.start, firstKey, &err))
         return FailAv(err);
     m_untimedCount = 0;
     m_afterEncoded = true;
@@ -36,147 +77,145 @@ bool CAccurateJob::Clip(size_t index)
     m_gop = Gop {};
     m_prevCopied = false;
     m_tailStarted = false;
-    // The tail's thread reads this clip's source: it ends with the clip.
-    struct StopTail {
-        std::unique_ptr<TailAhead>& tail;
-        ~StopTail() { tail.reset(); }
-    } stopTail {m_tail};
     m_clipEnd = m_outBase;
     m_clipStart = clip.start;
-    const int64_t stop = clip.stop;
-    std::vector<int> outOf(m_src.ic->nb_streams, -1);
-    for (size_t o = 0; o < m_selected.size(); ++o)
-        outOf[size_t(m_selected[o])] = int(o);
-    bool videoDone = false;
-    int64_t lastVideoEnd = AV_NOPTS_VALUE;
-    int64_t lastVideoDts = AV_NOPTS_VALUE;
-    // The group just read settles the one before it.
-    bool pendingWritten = false;  // m_pending is settled already, kept only for the tail
-    auto advance = [&](int64_t spanEnd) {
-        if (!m_pending.packets.empty() && !pendingWritten && !videoDone && !FinishGop(m_pending, spanEnd, clip, &videoDone))
-            return false;
-        // A closed group needs nothing of the one before: its pictures need not stay in memory.
-        if (m_gop.open)
-            m_prev = std::move(m_pending);
-        else
-            m_prev = Gop {};
-        m_pending = std::move(m_gop);
-        m_gop = Gop {};
-        pendingWritten = false;
-        return true;
-    };
-    // Between the clip's ends a group is copied whole, whatever the next one shows before its
-    // key picture: it is written as soon as that key picture is read, and let go unless the
-    // tail may be coded from it, so that one group at a time is held.
-    auto settleEarly = [&](int64_t nextKey) {
-        if (videoDone || m_pending.packets.empty() || m_pending.first <= clip.start + kTolerance || nextKey >= stop - kTolerance)
-            return true;
-        if (!FinishGop(m_pending, nextKey, clip, &videoDone))
-            return false;
-        pendingWritten = true;
-        const int64_t tailKey = stop == kEndOfSource ? kEndOfSource : m_tail ? m_tail->keyFound.load() : AV_NOPTS_VALUE;
-        if (tailKey != AV_NOPTS_VALUE && nextKey < tailKey - kTolerance)
-            m_pending = Gop {};
-        return true;
-    };
+    return true;
+}
+
+// The sound goes with the pictures shown: from the first at or after the start to the end
+// of the last before the stop, on the key picture's grid where the picture rate is steady.
+// Read from the file's beginning, the grid starts with the stream's first picture.
+void CAccurateJob::SoundSpan(int64_t firstKey, ClipRead& read) const
+{
     const AVStream* vs = m_src.ic->streams[m_vIn];
-    // The sound goes with the pictures shown: from the first at or after the start to the end
-    // of the last before the stop, on the key picture's grid where the picture rate is steady.
-    // Read from the file's beginning, the grid starts with the stream's first picture.
-    int64_t soundFrom = clip.start, soundTo = stop;
+    const int64_t stop = read.clip.stop;
+    read.soundFrom = read.clip.start;
+    read.soundTo = stop;
     const int64_t grid = firstKey != AV_NOPTS_VALUE ? firstKey
                          : vs->start_time != AV_NOPTS_VALUE ? ff::ToRefTime(vs->start_time, vs->time_base) - m_src.origin
                                                             : AV_NOPTS_VALUE;
-    if (grid != AV_NOPTS_VALUE && vs->avg_frame_rate.num > 0 && vs->avg_frame_rate.den > 0) {
-        const int64_t frame = av_rescale(10000000, vs->avg_frame_rate.den, vs->avg_frame_rate.num);
-        auto onGrid = [&](int64_t t) {
-            return t <= grid || frame <= 0 ? t : grid + (t - grid - kTolerance + frame - 1) / frame * frame;
-        };
-        soundFrom = std::max(clip.start, onGrid(clip.start));
-        if (stop != kEndOfSource)
-            soundTo = std::max(stop, onGrid(stop));
+    if (grid == AV_NOPTS_VALUE || vs->avg_frame_rate.num <= 0 || vs->avg_frame_rate.den <= 0)
+        return;
+    const int64_t frame = av_rescale(10000000, vs->avg_frame_rate.den, vs->avg_frame_rate.num);
+    auto onGrid = [&](int64_t t) {
+        return t <= grid || frame <= 0 ? t : grid + (t - grid - kTolerance + frame - 1) / frame * frame;
+    };
+    read.soundFrom = std::max(read.clip.start, onGrid(read.clip.start));
+    if (stop != kEndOfSource)
+        read.soundTo = std::max(stop, onGrid(stop));
+}
+
+// A packet of a stream other than the pictures: written where it falls inside the clip.
+CAccurateJob::Step CAccurateJob::TakeOther(ClipRead& read, AVPacket* pkt)
+{
+    const ClipJob& clip = read.clip;
+    const int in = pkt->stream_index;
+    const int out = read.outOf[size_t(in)];
+    const int64_t t = MediaTime(pkt, in);
+    const AVStream* st = m_src.ic->streams[in];
+    const bool sound = KindOf(st) == KindAudio;
+    const int64_t until = sound ? read.soundTo : clip.stop;
+    if (read.videoDone && t != AV_NOPTS_VALUE && t >= until - kTolerance)
+        return t > clip.stop + read.drain || clip.stop == kEndOfSource ? Step::End : Step::Next;
+    const int64_t length = pkt->duration > 0 ? ff::ToRefTime(pkt->duration, st->time_base) : 0;
+    const bool cue = st->codecpar->codec_type == AVMEDIA_TYPE_SUBTITLE;
+    if (t == AV_NOPTS_VALUE || t + (cue ? length : length / 2) < (sound ? read.soundFrom : clip.start) - kTolerance
+        || (sound && clip.soundToMiddle ? t + length / 2 : t) >= until - kTolerance)
+        return Step::Next;
+    // A cue shown across the cut starts with the clip and keeps its end: placed before
+    // the output's start, MP4 lays it and every cue after it out too early.
+    if (cue && t < m_clipStart && pkt->pts != AV_NOPTS_VALUE) {
+        const int64_t from = ff::FromRefTime(m_clipStart + m_src.origin, st->time_base);
+        if (pkt->duration > 0)
+            pkt->duration = std::max<int64_t>(1, pkt->duration - (from - pkt->pts));
+        pkt->pts = pkt->dts = from;
     }
-    // The clip's output begins with its first picture: counted from a start between two
-    // pictures, each seam would leave that much of a picture's time as a hole, which
-    // containers that count pictures round to a whole one while their sound runs on.
-    m_clipStart = soundFrom;
-    const int64_t drain = DrainOf(m_src.ic->iformat);
-    int bad = 0;
-    for (;;) {
-        ff::PacketPtr pkt = ff::MakePacket();
-        QString why;
-        const HRESULT read = ReadPacket(m_src.ic.get(), pkt.get(), m_cancel, m_src.path, &bad, &why);
-        if (read == S_FALSE)
-            break;
-        if (FAILED(read))
-            return Fail(read, why);
-        const int in = pkt->stream_index;
-        if (in < 0 || in >= int(outOf.size()) || outOf[size_t(in)] < 0)
-            continue;
-        if (in == m_vIn && m_untimed)
-            StampUntimed(pkt.get());
-        if (in == m_vIn && m_codec == AV_CODEC_ID_H264)
-            TimeUntimedKey(pkt.get(), &lastVideoDts);
-        const int64_t t = MediaTime(pkt.get(), in);
-        if (in != m_vIn) {
-            const bool sound = KindOf(m_src.ic->streams[in]) == KindAudio;
-            const int64_t until = sound ? soundTo : stop;
-            if (videoDone && t != AV_NOPTS_VALUE && t >= until - kTolerance) {
-                if (t > stop + drain || stop == kEndOfSource)
-                    break;
-                continue;
-            }
-            const AVStream* st = m_src.ic->streams[in];
-            const int64_t length = pkt->duration > 0 ? ff::ToRefTime(pkt->duration, st->time_base) : 0;
-            const bool cue = st->codecpar->codec_type == AVMEDIA_TYPE_SUBTITLE;
-            if (t == AV_NOPTS_VALUE || t + (cue ? length : length / 2) < (sound ? soundFrom : clip.start) - kTolerance
-                || (sound && clip.soundToMiddle ? t + length / 2 : t) >= until - kTolerance)
-                continue;
-            // A cue shown across the cut starts with the clip and keeps its end: placed before
-            // the output's start, MP4 lays it and every cue after it out too early.
-            if (cue && t < m_clipStart && pkt->pts != AV_NOPTS_VALUE) {
-                const int64_t from = ff::FromRefTime(m_clipStart + m_src.origin, st->time_base);
-                if (pkt->duration > 0)
-                    pkt->duration = std::max<int64_t>(1, pkt->duration - (from - pkt->pts));
-                pkt->pts = pkt->dts = from;
-            }
-            if ((clip.flags & kClipFlagAudioSilence) && !Silence(pkt.get(), outOf[size_t(in)]))
-                return false;
-            if (!Put(pkt.get(), outOf[size_t(in)]))
-                return false;
-            continue;
-        }
-        if (videoDone)
-            continue;
-        if (t != AV_NOPTS_VALUE) {
-            const int64_t dur = pkt->duration > 0 ? ff::ToRefTime(pkt->duration, vs->time_base) : 0;
-            lastVideoEnd = lastVideoEnd == AV_NOPTS_VALUE ? t + dur : std::max(lastVideoEnd, t + dur);
-        }
-        const bool key = (pkt->flags & AV_PKT_FLAG_KEY) && IsKeyPicture(m_codec, pkt->data, size_t(pkt->size), m_lengthSize);
-        if (key && t != AV_NOPTS_VALUE) {
-            if (m_reorder < 0 && pkt->pts != AV_NOPTS_VALUE && pkt->dts != AV_NOPTS_VALUE)
-                m_reorder = std::max<int64_t>(0, pkt->pts - pkt->dts);
-            else if (m_reorder < 0 && vs->codecpar->video_delay > 0 && pkt->duration > 0)
-                m_reorder = int64_t(vs->codecpar->video_delay) * pkt->duration;
-            if (!m_gop.packets.empty() && (!CloseGop(m_gop, pkt->dts) || !advance(m_gop.first) || !settleEarly(t)))
-                return false;
-            m_gop.key = t;
-        }
-        if (m_gop.key == AV_NOPTS_VALUE || videoDone)
-            continue;  // pictures before the first key frame cannot be decoded
-        m_gop.bytes += size_t(pkt->size);
-        if (m_gop.bytes + m_pending.bytes + m_prev.bytes > kMaxGopBytes)
-            return Fail(VFW_E_INVALID_FILE_FORMAT, QStringLiteral("A group of pictures of %1 is too large").arg(m_src.path));
-        m_gop.packets.push_back(std::move(pkt));
-        if (stop != kEndOfSource && stop > clip.start && t != AV_NOPTS_VALUE)
-            Tell(m_progress, (double(index) + std::clamp(double(t - clip.start) / double(stop - clip.start), 0.0, 1.0)) / double(m_job.clips.size()),
-                 m_src.ReadFraction(), m_src.path, int(index));
+    if ((clip.flags & kClipFlagAudioSilence) && !Silence(pkt, out))
+        return Step::Failed;
+    return Put(pkt, out) ? Step::Next : Step::Failed;
+}
+
+// A picture: timed where the source left it untimed, and gathered into its group; a key
+// picture settles the groups read before it.
+CAccurateJob::Step CAccurateJob::TakeVideo(ClipRead& read, ff::PacketPtr pkt)
+{
+    const ClipJob& clip = read.clip;
+    const int64_t stop = clip.stop;
+    const AVStream* vs = m_src.ic->streams[m_vIn];
+    if (m_untimed)
+        StampUntimed(pkt.get());
+    if (m_codec == AV_CODEC_ID_H264)
+        TimeUntimedKey(pkt.get(), &read.lastVideoDts);
+    if (read.videoDone)
+        return Step::Next;
+    const int64_t t = MediaTime(pkt.get(), m_vIn);
+    if (t != AV_NOPTS_VALUE) {
+        const int64_t dur = pkt->duration > 0 ? ff::ToRefTime(pkt->duration, vs->time_base) : 0;
+        read.lastVideoEnd = read.lastVideoEnd == AV_NOPTS_VALUE ? t + dur : std::max(read.lastVideoEnd, t + dur);
     }
-    if (!videoDone && !m_gop.packets.empty() && (!CloseGop(m_gop, AV_NOPTS_VALUE) || !advance(m_gop.first)))
+    const bool key = (pkt->flags & AV_PKT_FLAG_KEY) && IsKeyPicture(m_codec, pkt->data, size_t(pkt->size), m_lengthSize);
+    if (key && t != AV_NOPTS_VALUE) {
+        if (m_reorder < 0 && pkt->pts != AV_NOPTS_VALUE && pkt->dts != AV_NOPTS_VALUE)
+            m_reorder = std::max<int64_t>(0, pkt->pts - pkt->dts);
+        else if (m_reorder < 0 && vs->codecpar->video_delay > 0 && pkt->duration > 0)
+            m_reorder = int64_t(vs->codecpar->video_delay) * pkt->duration;
+        if (!m_gop.packets.empty() && (!CloseGop(m_gop, pkt->dts) || !Advance(read, m_gop.first) || !SettleEarly(read, t)))
+            return Step::Failed;
+        m_gop.key = t;
+    }
+    if (m_gop.key == AV_NOPTS_VALUE || read.videoDone)
+        return Step::Next;  // pictures before the first key frame cannot be decoded
+    m_gop.bytes += size_t(pkt->size);
+    if (m_gop.bytes + m_pending.bytes + m_prev.bytes > kMaxGopBytes)
+        return Fail(VFW_E_INVALID_FILE_FORMAT, QStringLiteral("A group of pictures of %1 is too large").arg(m_src.path)), Step::Failed;
+    m_gop.packets.push_back(std::move(pkt));
+    if (stop != kEndOfSource && stop > clip.start && t != AV_NOPTS_VALUE)
+        Tell(m_progress, (double(read.index) + std::clamp(double(t - clip.start) / double(stop - clip.start), 0.0, 1.0)) / double(m_job.clips.size()),
+             m_src.ReadFraction(), m_src.path, int(read.index));
+    return Step::Next;
+}
+
+// The group just read settles the one before it.
+bool CAccurateJob::Advance(ClipRead& read, int64_t spanEnd)
+{
+    if (!m_pending.packets.empty() && !read.pendingWritten && !read.videoDone && !FinishGop(m_pending, spanEnd, read.clip, &read.videoDone))
         return false;
-    if (!videoDone && !m_pending.packets.empty() && !pendingWritten) {
-        const int64_t end = lastVideoEnd == AV_NOPTS_VALUE ? m_pending.key + 1 : lastVideoEnd;
-        if (!FinishGop(m_pending, end, clip, &videoDone))
+    // A closed group needs nothing of the one before: its pictures need not stay in memory.
+    if (m_gop.open)
+        m_prev = std::move(m_pending);
+    else
+        m_prev = Gop {};
+    m_pending = std::move(m_gop);
+    m_gop = Gop {};
+    read.pendingWritten = false;
+    return true;
+}
+
+// Between the clip's ends a group is copied whole, whatever the next one shows before its
+// key picture: it is written as soon as that key picture is read, and let go unless the
+// tail may be coded from it, so that one group at a time is held.
+bool CAccurateJob::SettleEarly(ClipRead& read, int64_t nextKey)
+{
+    const int64_t stop = read.clip.stop;
+    if (read.videoDone || m_pending.packets.empty() || m_pending.first <= read.clip.start + kTolerance || nextKey >= stop - kTolerance)
+        return true;
+    if (!FinishGop(m_pending, nextKey, read.clip, &read.videoDone))
+        return false;
+    read.pendingWritten = true;
+    const int64_t tailKey = stop == kEndOfSource ? kEndOfSource : m_tail ? m_tail->keyFound.load() : AV_NOPTS_VALUE;
+    if (tailKey != AV_NOPTS_VALUE && nextKey < tailKey - kTolerance)
+        m_pending = Gop {};
+    return true;
+}
+
+// The end of the clip's reading: the groups still held are settled.
+bool CAccurateJob::EndClip(ClipRead& read)
+{
+    if (!read.videoDone && !m_gop.packets.empty() && (!CloseGop(m_gop, AV_NOPTS_VALUE) || !Advance(read, m_gop.first)))
+        return false;
+    if (!read.videoDone && !m_pending.packets.empty() && !read.pendingWritten) {
+        const int64_t end = read.lastVideoEnd == AV_NOPTS_VALUE ? m_pending.key + 1 : read.lastVideoEnd;
+        if (!FinishGop(m_pending, end, read.clip, &read.videoDone))
             return false;
     }
     m_prev = Gop {};

@@ -49,6 +49,27 @@ private:
     bool Open(const QString& path);
     bool CreateOutput();
     bool Clip(size_t index);
+    // What one clip's reading keeps from packet to packet.
+    struct ClipRead {
+        ClipRead(const ClipJob& c, size_t i) : clip(c), index(i) {}
+        const ClipJob& clip;
+        size_t index;
+        std::vector<int> outOf;  // output stream per input stream, -1 where none
+        int64_t soundFrom = 0, soundTo = 0;  // the sound kept, media time
+        int64_t drain = 0;                   // how far past the stop to read for late packets
+        bool videoDone = false;
+        bool pendingWritten = false;  // m_pending is settled already, kept only for the tail
+        int64_t lastVideoEnd = AV_NOPTS_VALUE;
+        int64_t lastVideoDts = AV_NOPTS_VALUE;
+    };
+    enum class Step { Next, End, Failed };  // after a packet: read on, stop reading, fail
+    bool StartClip(const ClipJob& clip, int64_t* firstKey);
+    void SoundSpan(int64_t firstKey, ClipRead& read) const;
+    Step TakeOther(ClipRead& read, AVPacket* pkt);
+    Step TakeVideo(ClipRead& read, ff::PacketPtr pkt);
+    bool Advance(ClipRead& read, int64_t spanEnd);
+    bool SettleEarly(ClipRead& read, int64_t nextKey);
+    bool EndClip(ClipRead& read);
     bool CloseGop(Gop& gop, int64_t nextAnchorDts);
     int64_t FrameTicks(const AVPacket* pkt) const;  // one picture's duration, the stream's time base
     bool FillH264Times(Gop& gop);
