@@ -43,6 +43,86 @@ bool SameCodingSetup(AVCodecID codec, const AVCodecParameters* source, const AVC
     return std::memcmp(a, b, size_t(size)) == 0;
 }
 
+// x264 for a seam between copied H.264 pictures.
+void SetH264Options(AVCodecContext* e, const AVCodecParameters* par)
+{
+    // Parameter sets of their own, under numbers the copied pictures do not use.
+    // A seam's few pictures at a low rate factor: the fastest search loses nothing one sees
+    // there, and needs fewer pictures of its own in memory than the next preset (110 MB peak
+    // against 124 MB on a 1080p cut, the encoding about a third quicker); threads that split
+    // each picture hold no extra pictures in memory.
+    av_opt_set(e->priv_data, "preset", "ultrafast", 0);
+    av_opt_set(e->priv_data, "crf", "16", 0);
+    av_opt_set(e->priv_data, "x264-params", "sps-id=1:scenecut=0:rc-lookahead=0:mbtree=0:sliced-threads=1", 0);
+    switch (par->profile) {
+    case FF_PROFILE_H264_BASELINE:
+    case FF_PROFILE_H264_CONSTRAINED_BASELINE: av_opt_set(e->priv_data, "profile", "baseline", 0); break;
+    case FF_PROFILE_H264_MAIN: av_opt_set(e->priv_data, "profile", "main", 0); break;
+    default: break;
+    }
+    if (par->level > 0)
+        e->level = par->level;
+}
+
+// x265 for a seam between copied HEVC pictures.
+void SetHevcOptions(AVCodecContext* e, const AVCodecParameters* par)
+{
+    // The source's profile, tier and level; the chroma format, bit depth and size come with
+    // the pictures. As for H.264: the fastest search at a low rate factor, no look-ahead, the
+    // parameter sets in front of the key picture, and one picture at a time over every core
+    // (rows in parallel) rather than several pictures in memory.
+    av_opt_set(e->priv_data, "preset", "ultrafast", 0);
+    av_opt_set(e->priv_data, "crf", "16", 0);
+    QByteArray params = "log-level=error:info=0:repeat-headers=1:open-gop=0:scenecut=0:rc-lookahead=0:frame-threads=1";
+    const bool highTier = par->extradata_size > 1 && par->extradata[0] == 1 && (par->extradata[1] & 0x20);
+    params += highTier ? ":high-tier=1" : ":high-tier=0";
+    if (par->level > 0)  // general_level_idc: thirty times the level
+        params += ":level-idc=" + QByteArray::number(par->level / 30.0, 'f', 1);
+    av_opt_set(e->priv_data, "x265-params", params.constData(), 0);
+    switch (par->profile) {
+    case FF_PROFILE_HEVC_MAIN: av_opt_set(e->priv_data, "profile", "main", 0); break;
+    case FF_PROFILE_HEVC_MAIN_10: av_opt_set(e->priv_data, "profile", "main10", 0); break;
+    default: break;  // the range extensions: x265 names the profile from the pictures' format
+    }
+}
+
+// The encoders of the other codecs, at a steady quality near the source's.
+void SetOtherOptions(AVCodecContext* e, const AVCodecParameters* par, AVCodecID codec, AVRational rate)
+{
+    // The others need a time base of whole frames.
+    e->time_base = av_inv_q(rate);
+    e->bit_rate = par->bit_rate > 0 ? par->bit_rate : 0;
+    e->flags |= AV_CODEC_FLAG_QSCALE;
+    e->global_quality = FF_QP2LAMBDA * 2;
+    if (codec != AV_CODEC_ID_MPEG2VIDEO)
+        e->codec_tag = par->codec_tag;
+    if (codec == AV_CODEC_ID_VP8 || codec == AV_CODEC_ID_VP9) {
+        // Every picture shown as it is encoded: no hidden reference pictures, no look-ahead.
+        av_opt_set(e->priv_data, "deadline", "realtime", 0);
+        av_opt_set(e->priv_data, "cpu-used", "8", 0);
+        av_opt_set(e->priv_data, "auto-alt-ref", "0", 0);
+        av_opt_set(e->priv_data, "lag-in-frames", "0", 0);
+        // Constant quality near the source's; VP8 takes it only under a rate ceiling.
+        e->flags &= ~AV_CODEC_FLAG_QSCALE;
+        e->qmin = 0;
+        e->qmax = 20;
+        av_opt_set(e->priv_data, "crf", "6", 0);
+        e->bit_rate = codec == AV_CODEC_ID_VP8 ? 50000000 : 0;
+    }
+    if (CarriesRateInPictures(codec)) {
+        // Key pictures carry the rate in units of 1024 bit/s and the decoder picks its
+        // tables by that figure: an encoder comparing the exact rate could pick others.
+        e->bit_rate = std::min<int64_t>(e->bit_rate / 1024, 2047) * 1024;
+    }
+    if (codec == AV_CODEC_ID_WMV2 && par->extradata_size >= kWmv2SetupSize) {
+        // The rate and the loop filter are the source's choice; the rest is fixed.
+        const uint8_t* x = par->extradata;
+        e->bit_rate = int64_t(((x[0] & 0x07) << 8) | x[1]) * 1024;
+        if (x[2] & 0x40)
+            e->flags |= AV_CODEC_FLAG_LOOP_FILTER;
+    }
+}
+
 } // namespace
 
 // The encoder, set up from the first picture to re-encode so that its pictures fit between
@@ -78,75 +158,12 @@ bool CAccurateJob::OpenEncoder(Seam& seam, const AVFrame* frame) const
     e->thread_count = seam.threads;
     if (m_codec == AV_CODEC_ID_MPEG2VIDEO && (m_job.OutputFlags() & EEF_SingleThreadMpeg2Encoder))
         e->thread_count = 1;
-    if (m_codec == AV_CODEC_ID_H264) {
-        // Parameter sets of their own, under numbers the copied pictures do not use.
-        // A seam's few pictures at a low rate factor: the fastest search loses nothing one sees
-        // there, and needs fewer pictures of its own in memory than the next preset (110 MB peak
-        // against 124 MB on a 1080p cut, the encoding about a third quicker); threads that split
-        // each picture hold no extra pictures in memory.
-        av_opt_set(e->priv_data, "preset", "ultrafast", 0);
-        av_opt_set(e->priv_data, "crf", "16", 0);
-        av_opt_set(e->priv_data, "x264-params", "sps-id=1:scenecut=0:rc-lookahead=0:mbtree=0:sliced-threads=1", 0);
-        switch (par->profile) {
-        case FF_PROFILE_H264_BASELINE:
-        case FF_PROFILE_H264_CONSTRAINED_BASELINE: av_opt_set(e->priv_data, "profile", "baseline", 0); break;
-        case FF_PROFILE_H264_MAIN: av_opt_set(e->priv_data, "profile", "main", 0); break;
-        default: break;
-        }
-        if (par->level > 0)
-            e->level = par->level;
-    } else if (m_codec == AV_CODEC_ID_HEVC) {
-        // The source's profile, tier and level; the chroma format, bit depth and size come with
-        // the pictures. As for H.264: the fastest search at a low rate factor, no look-ahead, the
-        // parameter sets in front of the key picture, and one picture at a time over every core
-        // (rows in parallel) rather than several pictures in memory.
-        av_opt_set(e->priv_data, "preset", "ultrafast", 0);
-        av_opt_set(e->priv_data, "crf", "16", 0);
-        QByteArray params = "log-level=error:info=0:repeat-headers=1:open-gop=0:scenecut=0:rc-lookahead=0:frame-threads=1";
-        const bool highTier = par->extradata_size > 1 && par->extradata[0] == 1 && (par->extradata[1] & 0x20);
-        params += highTier ? ":high-tier=1" : ":high-tier=0";
-        if (par->level > 0)  // general_level_idc: thirty times the level
-            params += ":level-idc=" + QByteArray::number(par->level / 30.0, 'f', 1);
-        av_opt_set(e->priv_data, "x265-params", params.constData(), 0);
-        switch (par->profile) {
-        case FF_PROFILE_HEVC_MAIN: av_opt_set(e->priv_data, "profile", "main", 0); break;
-        case FF_PROFILE_HEVC_MAIN_10: av_opt_set(e->priv_data, "profile", "main10", 0); break;
-        default: break;  // the range extensions: x265 names the profile from the pictures' format
-        }
-    } else {
-        // The others need a time base of whole frames.
-        e->time_base = av_inv_q(rate);
-        e->bit_rate = par->bit_rate > 0 ? par->bit_rate : 0;
-        e->flags |= AV_CODEC_FLAG_QSCALE;
-        e->global_quality = FF_QP2LAMBDA * 2;
-        if (m_codec != AV_CODEC_ID_MPEG2VIDEO)
-            e->codec_tag = par->codec_tag;
-        if (m_codec == AV_CODEC_ID_VP8 || m_codec == AV_CODEC_ID_VP9) {
-            // Every picture shown as it is encoded: no hidden reference pictures, no look-ahead.
-            av_opt_set(e->priv_data, "deadline", "realtime", 0);
-            av_opt_set(e->priv_data, "cpu-used", "8", 0);
-            av_opt_set(e->priv_data, "auto-alt-ref", "0", 0);
-            av_opt_set(e->priv_data, "lag-in-frames", "0", 0);
-            // Constant quality near the source's; VP8 takes it only under a rate ceiling.
-            e->flags &= ~AV_CODEC_FLAG_QSCALE;
-            e->qmin = 0;
-            e->qmax = 20;
-            av_opt_set(e->priv_data, "crf", "6", 0);
-            e->bit_rate = m_codec == AV_CODEC_ID_VP8 ? 50000000 : 0;
-        }
-        if (CarriesRateInPictures(m_codec)) {
-            // Key pictures carry the rate in units of 1024 bit/s and the decoder picks its
-            // tables by that figure: an encoder comparing the exact rate could pick others.
-            e->bit_rate = std::min<int64_t>(e->bit_rate / 1024, 2047) * 1024;
-        }
-        if (m_codec == AV_CODEC_ID_WMV2 && par->extradata_size >= kWmv2SetupSize) {
-            // The rate and the loop filter are the source's choice; the rest is fixed.
-            const uint8_t* x = par->extradata;
-            e->bit_rate = int64_t(((x[0] & 0x07) << 8) | x[1]) * 1024;
-            if (x[2] & 0x40)
-                e->flags |= AV_CODEC_FLAG_LOOP_FILTER;
-        }
-    }
+    if (m_codec == AV_CODEC_ID_H264)
+        SetH264Options(e, par);
+    else if (m_codec == AV_CODEC_ID_HEVC)
+        SetHevcOptions(e, par);
+    else
+        SetOtherOptions(e, par, m_codec, rate);
     if (const int rc = avcodec_open2(e, codec, nullptr); rc < 0) {
         seam.enc.reset();
         return seam.Fail(E_NOTIMPL, QStringLiteral("The %1 encoder cannot match the source's pictures: %2").arg(m_encoderName, ff::ErrorText(rc)));

@@ -95,6 +95,10 @@ private:
         }
     };
     bool Reencode(Seam& seam, const std::vector<const Gop*>& chain, int64_t from, int64_t to) const;
+    bool OpenDecoder(Seam& seam, ff::CodecContextPtr* dec) const;
+    void LearnLowDelay(Seam& seam, const std::vector<const Gop*>& chain) const;
+    bool Decode(const Seam& seam, AVCodecContext* dec, AVFrame* frame, const std::vector<const Gop*>& chain, int64_t from, int64_t to,
+                const std::function<bool(ff::FramePtr)>& give, std::optional<Failure>* failure) const;
     bool Encode(Seam& seam, AVFrame* frame) const;
     bool Deliver(Seam& seam, AVPacket* pkt) const;
     bool OpenEncoder(Seam& seam, const AVFrame* frame) const;

@@ -112,34 +112,15 @@ bool CAccurateJob::ReencodeHere(const std::vector<const Gop*>& chain, int64_t fr
 
 bool CAccurateJob::Reencode(Seam& seam, const std::vector<const Gop*>& chain, int64_t from, int64_t to) const
 {
-    const ff::Source& src = *seam.src;
-    const AVStream* vs = src.ic->streams[m_vIn];
-    const AVCodec* decoder = avcodec_find_decoder_by_name(m_decoderName.toLatin1().constData());
-    if (!decoder)
-        return seam.Fail(E_NOTIMPL, QStringLiteral("The %1 decoder is missing").arg(m_decoderName));
-    ff::CodecContextPtr dec(avcodec_alloc_context3(decoder));
-    if (!dec)
-        return SeamFailAt(seam, AVERROR(ENOMEM), "avcodec_alloc_context3");
-    if (const int rc = avcodec_parameters_to_context(dec.get(), vs->codecpar); rc < 0)
-        return SeamFailAt(seam, rc, "avcodec_parameters_to_context");
-    dec->pkt_timebase = vs->time_base;
-    dec->thread_count = 1;
-    if (const int rc = avcodec_open2(dec.get(), decoder, nullptr); rc < 0)
-        return SeamFailAt(seam, rc, "avcodec_open2 (decoder)");
-    if (m_codec == AV_CODEC_ID_MPEG4 && seam.lowDelay < 0) {
-        seam.lowDelay = Mpeg4LowDelay(vs->codecpar->extradata, size_t(std::max(vs->codecpar->extradata_size, 0)));
-        for (const Gop* gop : chain)
-            for (size_t i = 0; seam.lowDelay < 0 && i < gop->packets.size(); ++i)
-                seam.lowDelay = Mpeg4LowDelay(gop->packets[i]->data, size_t(gop->packets[i]->size));
-        if (seam.lowDelay < 0)
-            seam.lowDelay = vs->codecpar->video_delay > 0 ? 0 : 1;
-    }
+    ff::CodecContextPtr dec;
+    if (!OpenDecoder(seam, &dec))
+        return false;
+    if (m_codec == AV_CODEC_ID_MPEG4 && seam.lowDelay < 0)
+        LearnLowDelay(seam, chain);
     seam.enc.reset();
     ff::FramePtr frame = ff::MakeFrame();
     if (!frame)
         return SeamFailAt(seam, AVERROR(ENOMEM), "av_frame_alloc");
-    // Pictures shown before the cut that no other picture refers to need no decoding.
-    const bool skipsUnreferenced = m_codec == AV_CODEC_ID_H264 || m_codec == AV_CODEC_ID_HEVC || m_codec == AV_CODEC_ID_MPEG2VIDEO;
 
     // The encoder runs on its own thread, joined below; until then it alone touches the encoder,
     // seam.put and seam.failure, and this thread records its own failure apart.
@@ -157,8 +138,61 @@ bool CAccurateJob::Reencode(Seam& seam, const std::vector<const Gop*>& chain, in
         encoded = ok;
     });
     std::optional<Failure> decodeFailure;
+    const bool ok = Decode(seam, dec.get(), frame.get(), chain, from, to,
+                           [&handOff](ff::FramePtr picture) { return handOff.Give(std::move(picture)); }, &decodeFailure);
+    if (ok)
+        handOff.Close();
+    else
+        handOff.Abandon();
+    encoder.join();
+    if (decodeFailure)
+        seam.failure = decodeFailure;
+    return ok && encoded;
+}
+
+// The source's decoder for the seam, on one thread: a seam is a few pictures.
+bool CAccurateJob::OpenDecoder(Seam& seam, ff::CodecContextPtr* dec) const
+{
+    const AVStream* vs = seam.src->ic->streams[m_vIn];
+    const AVCodec* decoder = avcodec_find_decoder_by_name(m_decoderName.toLatin1().constData());
+    if (!decoder)
+        return seam.Fail(E_NOTIMPL, QStringLiteral("The %1 decoder is missing").arg(m_decoderName));
+    dec->reset(avcodec_alloc_context3(decoder));
+    if (!*dec)
+        return SeamFailAt(seam, AVERROR(ENOMEM), "avcodec_alloc_context3");
+    if (const int rc = avcodec_parameters_to_context(dec->get(), vs->codecpar); rc < 0)
+        return SeamFailAt(seam, rc, "avcodec_parameters_to_context");
+    (*dec)->pkt_timebase = vs->time_base;
+    (*dec)->thread_count = 1;
+    if (const int rc = avcodec_open2(dec->get(), decoder, nullptr); rc < 0)
+        return SeamFailAt(seam, rc, "avcodec_open2 (decoder)");
+    return true;
+}
+
+// MPEG-4 Part 2: the source's low-delay flag, from its setup, else its pictures, else whether
+// it reorders pictures at all.
+void CAccurateJob::LearnLowDelay(Seam& seam, const std::vector<const Gop*>& chain) const
+{
+    const AVCodecParameters* par = seam.src->ic->streams[m_vIn]->codecpar;
+    seam.lowDelay = Mpeg4LowDelay(par->extradata, size_t(std::max(par->extradata_size, 0)));
+    for (const Gop* gop : chain)
+        for (size_t i = 0; seam.lowDelay < 0 && i < gop->packets.size(); ++i)
+            seam.lowDelay = Mpeg4LowDelay(gop->packets[i]->data, size_t(gop->packets[i]->size));
+    if (seam.lowDelay < 0)
+        seam.lowDelay = par->video_delay > 0 ? 0 : 1;
+}
+
+// Decodes the chain's pictures and gives those shown in [from, to) on; false with why in
+// *failure, or without when give refused (the encoder failed and said why).
+bool CAccurateJob::Decode(const Seam& seam, AVCodecContext* dec, AVFrame* frame, const std::vector<const Gop*>& chain, int64_t from,
+                          int64_t to, const std::function<bool(ff::FramePtr)>& give, std::optional<Failure>* failure) const
+{
+    const ff::Source& src = *seam.src;
+    const AVStream* vs = src.ic->streams[m_vIn];
+    // Pictures shown before the cut that no other picture refers to need no decoding.
+    const bool skipsUnreferenced = m_codec == AV_CODEC_ID_H264 || m_codec == AV_CODEC_ID_HEVC || m_codec == AV_CODEC_ID_MPEG2VIDEO;
     auto failDecode = [&](HRESULT hr, const QString& text) {
-        decodeFailure = Failure {hr, text};
+        *failure = Failure {hr, text};
         return false;
     };
     auto failDecodeAv = [&](int rc, const char* operation) {
@@ -169,7 +203,7 @@ bool CAccurateJob::Reencode(Seam& seam, const std::vector<const Gop*>& chain, in
     bool reached = false;
     auto drain = [&]() -> bool {
         for (;;) {
-            const int rc = avcodec_receive_frame(dec.get(), frame.get());
+            const int rc = avcodec_receive_frame(dec, frame);
             if (rc == AVERROR(EAGAIN) || rc == AVERROR_EOF)
                 return true;
             if (rc < 0)
@@ -178,15 +212,15 @@ bool CAccurateJob::Reencode(Seam& seam, const std::vector<const Gop*>& chain, in
             const int64_t t = pts == AV_NOPTS_VALUE ? AV_NOPTS_VALUE : ff::ToRefTime(pts, vs->time_base) - src.origin;
             reached = reached || (t != AV_NOPTS_VALUE && t >= to - kTolerance);
             if (t == AV_NOPTS_VALUE || t < from - kTolerance || t >= to - kTolerance) {
-                av_frame_unref(frame.get());
+                av_frame_unref(frame);
                 continue;
             }
             frame->pts = pts;
             ff::FramePtr picture = ff::MakeFrame();
             if (!picture)
                 return failDecodeAv(AVERROR(ENOMEM), "av_frame_alloc");
-            av_frame_move_ref(picture.get(), frame.get());
-            if (!handOff.Give(std::move(picture)))
+            av_frame_move_ref(picture.get(), frame);
+            if (!give(std::move(picture)))
                 return false;  // the encoder failed and said why
         }
     };
@@ -202,7 +236,7 @@ bool CAccurateJob::Reencode(Seam& seam, const std::vector<const Gop*>& chain, in
             const bool before = p->pts != AV_NOPTS_VALUE && ff::ToRefTime(p->pts, vs->time_base) - src.origin < from - kTolerance;
             dec->skip_frame = skipsUnreferenced && before ? AVDISCARD_NONREF : AVDISCARD_DEFAULT;
             // A damaged picture is passed over as players do; anything else ends the run.
-            const int rc = avcodec_send_packet(dec.get(), p.get());
+            const int rc = avcodec_send_packet(dec, p.get());
             if (rc < 0 && rc != AVERROR_INVALIDDATA)
                 ok = failDecodeAv(rc, "avcodec_send_packet");
             ok = ok && drain();
@@ -210,18 +244,11 @@ bool CAccurateJob::Reencode(Seam& seam, const std::vector<const Gop*>& chain, in
     }
     if (ok) {
         dec->skip_frame = AVDISCARD_DEFAULT;
-        if (const int rc = avcodec_send_packet(dec.get(), nullptr); rc < 0)
+        if (const int rc = avcodec_send_packet(dec, nullptr); rc < 0)
             ok = failDecodeAv(rc, "avcodec_send_packet");
         ok = ok && drain();
     }
-    if (ok)
-        handOff.Close();
-    else
-        handOff.Abandon();
-    encoder.join();
-    if (decodeFailure)
-        seam.failure = decodeFailure;
-    return ok && encoded;
+    return ok;
 }
 
 bool CAccurateJob::Encode(Seam& seam, AVFrame* frame) const
