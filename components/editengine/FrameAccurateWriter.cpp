@@ -19,17 +19,14 @@ namespace accurate {
 WriteResult CAccurateJob::Run()
 {
     WriteResult r;
+    if (!CheckOutputJob(m_job, &r))
+        return r;
     auto fail = [&]() {
         m_out.Abandon();
         r.hr = m_fail.hr;
         r.message = m_fail.text;
         return r;
     };
-    if (m_job.clips.empty() || m_job.path.isEmpty())
-        return Fail(E_INVALIDARG, QStringLiteral("The task names no kept interval or no output")), fail();
-    for (const ClipJob& clip : m_job.clips)
-        if (IsSameFile(clip.source, m_job.path))
-            return Fail(E_INVALIDARG, QStringLiteral("The output %1 would overwrite its source").arg(m_job.path)), fail();
     // A source is read again from its key frames and beside the copy: a pipe, read once, is not
     // opened here at all.
     for (const ClipJob& clip : m_job.clips)
