@@ -25,14 +25,6 @@ namespace {
 constexpr int64_t kTolerance = 10000;  // 1 ms
 constexpr int kLookAfterKey = 32;       // pictures read after a key picture for any shown before it
 
-WriteResult NotHere(const QString& why)
-{
-    WriteResult r;
-    r.hr = E_NOTIMPL;
-    r.message = why;
-    return r;
-}
-
 struct KeyPicture {
     int64_t time = AV_NOPTS_VALUE;  // media time
     bool leading = false;           // a picture decoded after it shows before it (or has no time)
@@ -114,13 +106,13 @@ bool PlanClip(ff::Source& src, int v, const ClipJob& clip, const std::atomic<boo
     if (!from || (clip.stop != kEndOfSource && from->time >= clip.stop - kTolerance))
         return true;  // no whole group: all of it is encoded again
     if (from->leading) {
-        *fail = NotHere(QStringLiteral("the group of pictures after the start of a clip leans on the one before"));
+        *fail = Declined(QStringLiteral("the group of pictures after the start of a clip leans on the one before"));
         return false;
     }
     // The re-encoded pictures before it bring parameter sets under the same numbers as the
     // source's: copied as it is, it would be decoded with those.
     if (!from->ownSetup) {
-        *fail = NotHere(QStringLiteral("the key picture after the start of a clip does not carry its parameter sets"));
+        *fail = Declined(QStringLiteral("the key picture after the start of a clip does not carry its parameter sets"));
         return false;
     }
     plan->copyFrom = plan->copyTo = from->time;
@@ -140,7 +132,7 @@ bool PlanClip(ff::Source& src, int v, const ClipJob& clip, const std::atomic<boo
         return true;
     // Pictures shown before it would be missed: the copy ends where it begins.
     if (to->leading) {
-        *fail = NotHere(QStringLiteral("the group of pictures before the stop of a clip shows pictures before its key picture"));
+        *fail = Declined(QStringLiteral("the group of pictures before the stop of a clip shows pictures before its key picture"));
         return false;
     }
     plan->copyTo = to->time;
@@ -153,11 +145,10 @@ WriteResult Unserved(const WriteResult& failure, const std::atomic<bool>& cancel
 {
     if (cancel.load() || failure.hr == E_ABORT) {
         WriteResult r;
-        r.hr = E_ABORT;
-        r.message = QStringLiteral("Stopped");
+        r.hr = CopyStopped(&r.message);
         return r;
     }
-    return NotHere(failure.message);
+    return Declined(failure.message);
 }
 
 // Whether every stream of the source travels: the pieces written through the demultiplexer
@@ -199,8 +190,7 @@ public:
         if (m_done > i)
             return m_pieces[i].result;
         WriteResult stopped;
-        stopped.hr = E_ABORT;
-        stopped.message = QStringLiteral("Stopped");
+        stopped.hr = CopyStopped(&stopped.message);
         return m_failure.hr != S_OK ? m_failure : stopped;
     }
 
@@ -235,31 +225,34 @@ private:
     std::thread m_thread;   // last: starts once the rest is set up
 };
 
-} // namespace
-
-WriteResult CutTsAccurate(const OutputJob& job, const std::atomic<bool>& cancel, const ProgressFn& progress, AccurateStats* stats)
+// Whether the job is one this cutter takes at all: a frame-accurate cut of whole files, every
+// stream kept, no silenced sound; else why not in declined.
+bool Takes(const OutputJob& job, WriteResult* declined)
 {
     if (job.accuracy != 1 || job.kind != JobKind::Cut || job.clips.empty() || job.path.isEmpty())
-        return NotHere(QString());
+        return *declined = Declined(QString()), false;
     if (!KeepsEveryStream(job.streams))
-        return NotHere(QStringLiteral("a choice of streams"));
+        return *declined = Declined(QStringLiteral("a choice of streams")), false;
     if (job.OutputFlags() & EEF_KeepMpegTSInfo)
-        return NotHere(QStringLiteral("the transport stream information is to be kept"));
+        return *declined = Declined(QStringLiteral("the transport stream information is to be kept")), false;
     for (const ClipJob& clip : job.clips)
         if ((clip.flags & kClipFlagAudioSilence) || clip.stop <= clip.start || clip.start < 0 || !QFileInfo(clip.source).isFile()
             || IsSameFile(clip.source, job.path))
-            return NotHere(QString());
+            return *declined = Declined(QString()), false;
+    return true;
+}
 
-    // Where each clip is cut: only transport streams into transport streams, on a video the
-    // engine encodes again.
-    std::vector<ClipPlan> plans;
+// Where each clip is cut: only transport streams into transport streams, on a video the
+// engine encodes again.
+bool PlanClips(const OutputJob& job, const std::atomic<bool>& cancel, std::vector<ClipPlan>* plans, WriteResult* declined)
+{
     for (const ClipJob& clip : job.clips) {
         ff::Source src;
         ff::Error err;
         if (!src.Open(clip.source, &cancel, &err))
-            return NotHere(err.ToString());
+            return *declined = Declined(err.ToString()), false;
         if (std::strcmp(src.ic->iformat->name, "mpegts") != 0)
-            return NotHere(QString());
+            return *declined = Declined(QString()), false;
         int v = -1;
         std::vector<AVCodecID> codecs;
         for (int i : SelectStreams(src.ic.get(), job.streams)) {
@@ -268,31 +261,38 @@ WriteResult CutTsAccurate(const OutputJob& job, const std::atomic<bool>& cancel,
                 v = i;
         }
         if (v < 0 || ReencoderFor(src.Stream(v)->codecpar->codec_id).isEmpty())
-            return NotHere(QString());
+            return *declined = Declined(QString()), false;
         const AVOutputFormat* muxer = ChooseMuxer(job.outType, src.ic->iformat, codecs, job.path, nullptr);
         if (!muxer || std::strcmp(muxer->name, "mpegts") != 0)
-            return NotHere(QString());
+            return *declined = Declined(QString()), false;
         ClipPlan plan;
         WriteResult fail;
         if (!PlanClip(src, v, clip, cancel, &plan, &fail))
-            return Unserved(fail, cancel);
-        plans.push_back(plan);
+            return *declined = Unserved(fail, cancel), false;
+        plans->push_back(plan);
     }
+    return true;
+}
 
-    // The ends, encoded again into pieces of their own that keep the source's PIDs.
-    QTemporaryDir dir;
-    if (!dir.isValid())
-        return NotHere(QStringLiteral("no temporary folder"));
+// The job laid out as the packet copy takes it: copied middles from the sources and the ends,
+// encoded again into pieces of their own in dir that keep the source's PIDs.
+struct Layout {
+    OutputJob joined;
     std::vector<Piece> pieces;
-    OutputJob joined = job;
-    joined.accuracy = 0;
-    joined.clips.clear();
-    std::vector<int> clipOf;         // the job's clip each joined clip belongs to
-    std::vector<bool> copiedClip;    // per joined clip: copied from the source, not a piece
+    std::vector<int> clipOf;       // the job's clip each joined clip belongs to
+    std::vector<bool> copiedClip;  // per joined clip: copied from the source, not a piece
+};
+
+Layout LayOut(const OutputJob& job, const std::vector<ClipPlan>& plans, const QTemporaryDir& dir)
+{
+    Layout layout;
+    layout.joined = job;
+    layout.joined.accuracy = 0;
+    layout.joined.clips.clear();
     auto addPiece = [&](size_t c, int64_t from, int64_t to, bool soundToMiddle) {
         Piece piece;
         piece.job = job;
-        piece.job.path = dir.filePath(QStringLiteral("%1.ts").arg(joined.clips.size()));
+        piece.job.path = dir.filePath(QStringLiteral("%1.ts").arg(layout.joined.clips.size()));
         piece.job.engineFlags = (piece.job.engineFlags | EEF_KeepMpegTSInfo) & ~uint32_t(EEF_PaddingOnMpegTS);
         piece.job.trackFlags &= ~uint32_t(EEF_PaddingOnMpegTS);
         ClipJob clip = job.clips[c];
@@ -302,10 +302,10 @@ WriteResult CutTsAccurate(const OutputJob& job, const std::atomic<bool>& cancel,
         piece.job.clips = {clip};
         ClipJob whole;
         whole.source = piece.job.path;
-        joined.clips.push_back(whole);
-        clipOf.push_back(int(c));
-        copiedClip.push_back(false);
-        pieces.push_back(std::move(piece));
+        layout.joined.clips.push_back(whole);
+        layout.clipOf.push_back(int(c));
+        layout.copiedClip.push_back(false);
+        layout.pieces.push_back(std::move(piece));
     };
     for (size_t c = 0; c < job.clips.size(); ++c) {
         const ClipJob& clip = job.clips[c];
@@ -318,12 +318,47 @@ WriteResult CutTsAccurate(const OutputJob& job, const std::atomic<bool>& cancel,
         ClipJob middle = clip;
         middle.start = plan.copyFrom;
         middle.stop = plan.copyTo;
-        joined.clips.push_back(middle);
-        clipOf.push_back(int(c));
-        copiedClip.push_back(true);
+        layout.joined.clips.push_back(middle);
+        layout.clipOf.push_back(int(c));
+        layout.copiedClip.push_back(true);
         if (plan.copyTo != kEndOfSource && plan.copyTo < clip.stop - kTolerance)
             addPiece(c, plan.copyTo, clip.stop, false);
     }
+    return layout;
+}
+
+// The pieces' and the copy's figures summed into sum, their warnings joined into the copy's.
+void AddUp(const Layout& layout, const std::vector<TsLeadCopied>& copied, AccurateStats& sum, WriteResult* r)
+{
+    QString warning;
+    for (const Piece& piece : layout.pieces) {
+        warning = JoinWarnings(warning, piece.result.warning);
+        sum.encodedPictures += piece.stats.encodedPictures;
+        sum.encodedBytes += piece.stats.encodedBytes;
+        sum.copiedPictures += piece.stats.copiedPictures;
+        sum.copiedBytes += piece.stats.copiedBytes;
+        sum.encoderThreads = std::max(sum.encoderThreads, piece.stats.encoderThreads);
+    }
+    for (size_t k = 0; k < copied.size() && k < layout.copiedClip.size(); ++k)
+        if (layout.copiedClip[k]) {
+            sum.copiedPictures += copied[k].units;
+            sum.copiedBytes += copied[k].bytes;
+        }
+    r->warning = JoinWarnings(warning, r->warning);
+}
+
+} // namespace
+
+WriteResult CutTsAccurate(const OutputJob& job, const std::atomic<bool>& cancel, const ProgressFn& progress, AccurateStats* stats)
+{
+    std::vector<ClipPlan> plans;
+    if (WriteResult declined; !Takes(job, &declined) || !PlanClips(job, cancel, &plans, &declined))
+        return declined;
+    QTemporaryDir dir;
+    if (!dir.isValid())
+        return Declined(QStringLiteral("no temporary folder"));
+    Layout layout = LayOut(job, plans, dir);
+    const std::vector<bool>& copiedClip = layout.copiedClip;
     // The pieces are coded while the copied groups are: the copy waits for each piece when it
     // comes to it. With nothing to copy, the pieces are all there is.
     std::optional<CPieceCoder> coder;
@@ -336,14 +371,14 @@ WriteResult CutTsAccurate(const OutputJob& job, const std::atomic<bool>& cancel,
             pieceOf[k] = p++;
         }
     if (std::find(copiedClip.begin(), copiedClip.end(), true) == copiedClip.end()) {
-        for (Piece& piece : pieces) {
+        for (Piece& piece : layout.pieces) {
             piece.result = CFrameAccurateWriter(cancel).Write(piece.job, ProgressFn(), &piece.stats);
             if (FAILED(piece.result.hr) || piece.result.hr == E_NOTIMPL)
                 return Unserved(piece.result, cancel);
         }
         late.late.assign(copiedClip.size(), false);
     } else {
-        coder.emplace(pieces, cancel);
+        coder.emplace(layout.pieces, cancel);
         late.wait = [&](size_t k) {
             const WriteResult r = coder->Wait(pieceOf[k]);
             return FAILED(r.hr) || r.hr == E_NOTIMPL ? Unserved(r, cancel) : WriteResult();
@@ -353,32 +388,17 @@ WriteResult CutTsAccurate(const OutputJob& job, const std::atomic<bool>& cancel,
     ProgressFn told;
     if (progress)
         told = [&](double output, double input, const QString& source, int clip) {
-            progress(output, input, source, clipOf[size_t(std::clamp(clip, 0, int(clipOf.size()) - 1))]);
+            progress(output, input, source, layout.clipOf[size_t(std::clamp(clip, 0, int(layout.clipOf.size()) - 1))]);
         };
     std::vector<TsLeadCopied> copied;
-    WriteResult r = CutTsPackets(joined, cancel, told, &copied, &late);
+    WriteResult r = CutTsPackets(layout.joined, cancel, told, &copied, &late);
     coder.reset();  // every piece was waited for, or the copy failed
     if (r.hr == E_NOTIMPL)
-        return NotHere(r.message);
+        return Declined(r.message);
     if (FAILED(r.hr))
         return r;
-    QString warning;
     AccurateStats local;
-    AccurateStats& sum = stats ? *stats : local;
-    for (const Piece& piece : pieces) {
-        warning = JoinWarnings(warning, piece.result.warning);
-        sum.encodedPictures += piece.stats.encodedPictures;
-        sum.encodedBytes += piece.stats.encodedBytes;
-        sum.copiedPictures += piece.stats.copiedPictures;
-        sum.copiedBytes += piece.stats.copiedBytes;
-        sum.encoderThreads = std::max(sum.encoderThreads, piece.stats.encoderThreads);
-    }
-    for (size_t k = 0; k < copied.size() && k < copiedClip.size(); ++k)
-        if (copiedClip[k]) {
-            sum.copiedPictures += copied[k].units;
-            sum.copiedBytes += copied[k].bytes;
-        }
-    r.warning = JoinWarnings(warning, r.warning);
+    AddUp(layout, copied, stats ? *stats : local, &r);
     return r;
 }
 
