@@ -447,22 +447,19 @@ QImage ComboButton(int fw, int fh)
 }
 
 
-void DrawGlyph(QPainter& p, const QRectF& cell, SkinGlyph glyph, const QColor& c)
+void FillTriangle(QPainter& p, const QColor& c, QPointF a, QPointF b, QPointF d)
 {
-    const qreal s = std::min(cell.width(), cell.height()) * 0.5;
-    const QRectF r(cell.center().x() - s / 2, cell.center().y() - s / 2, s, s);
     p.save();
-    p.setRenderHint(QPainter::Antialiasing, true);
-    const QPen pen(c, std::max<qreal>(1.5, s / 8), Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
-    p.setPen(pen);
-    p.setBrush(Qt::NoBrush);
-    auto tri = [&](QPointF a, QPointF b, QPointF d) {
-        p.save();
-        p.setPen(Qt::NoPen);
-        p.setBrush(c);
-        p.drawPolygon(QPolygonF{a, b, d});
-        p.restore();
-    };
+    p.setPen(Qt::NoPen);
+    p.setBrush(c);
+    p.drawPolygon(QPolygonF{a, b, d});
+    p.restore();
+}
+
+// The transport, marker and file glyphs; false for the others.
+bool DrawMediaGlyph(QPainter& p, const QRectF& r, SkinGlyph glyph, const QColor& c)
+{
+    auto tri = [&](QPointF a, QPointF b, QPointF d) { FillTriangle(p, c, a, b, d); };
     auto bar = [&](const QRectF& b) { p.fillRect(b, c); };
     const qreal l = r.left(), t = r.top(), w = r.width(), h = r.height();
     switch (glyph) {
@@ -502,6 +499,18 @@ void DrawGlyph(QPainter& p, const QRectF& cell, SkinGlyph glyph, const QColor& c
         if (glyph == SkinGlyph::Open)
             tri({l + w * 0.5, t + h * 0.4}, {l + w * 0.25, t + h * 0.75}, {l + w * 0.75, t + h * 0.75});
         break;
+    default: return false;
+    }
+    return true;
+}
+
+// The view, sound and window glyphs.
+void DrawToolGlyph(QPainter& p, const QRectF& r, SkinGlyph glyph, const QColor& c)
+{
+    auto tri = [&](QPointF a, QPointF b, QPointF d) { FillTriangle(p, c, a, b, d); };
+    auto bar = [&](const QRectF& b) { p.fillRect(b, c); };
+    const qreal l = r.left(), t = r.top(), w = r.width(), h = r.height();
+    switch (glyph) {
     case SkinGlyph::ZoomIn:
     case SkinGlyph::ZoomOut:
         p.drawEllipse(QRectF(l, t, w * 0.7, h * 0.7));
@@ -550,7 +559,21 @@ void DrawGlyph(QPainter& p, const QRectF& cell, SkinGlyph glyph, const QColor& c
     case SkinGlyph::ArrowDown: Arrow(p, r.center(), Dir::Down, w, c); break;
     case SkinGlyph::ArrowLeft: Arrow(p, r.center(), Dir::Left, w, c); break;
     case SkinGlyph::ArrowRight: Arrow(p, r.center(), Dir::Right, w, c); break;
+    default: break;
     }
+}
+
+void DrawGlyph(QPainter& p, const QRectF& cell, SkinGlyph glyph, const QColor& c)
+{
+    const qreal s = std::min(cell.width(), cell.height()) * 0.5;
+    const QRectF r(cell.center().x() - s / 2, cell.center().y() - s / 2, s, s);
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing, true);
+    const QPen pen(c, std::max<qreal>(1.5, s / 8), Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+    p.setPen(pen);
+    p.setBrush(Qt::NoBrush);
+    if (!DrawMediaGlyph(p, r, glyph, c))
+        DrawToolGlyph(p, r, glyph, c);
     p.restore();
 }
 
