@@ -2,6 +2,7 @@
 // The batch manager's colours: those of the program's dark pages and menus, so the window sits
 // beside the main window without a light patch.
 #include <QColor>
+#include <QPalette>
 
 #include "controls/MultilineList.h"
 #include "platform/win/Gdi.h"
@@ -28,6 +29,18 @@ inline MultilineListColors TableColors()
     c.headerText = kText;
     c.headerLine = kFrame;
     return c;
+}
+
+// The dark look for a window's own widgets (scroll bars, boxes) that the table colours miss.
+inline QPalette Palette(QPalette skin)
+{
+    for (auto role : {QPalette::Window, QPalette::Base, QPalette::Button})
+        skin.setColor(role, kBackground);
+    for (auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
+        skin.setColor(role, kText);
+    skin.setColor(QPalette::Highlight, kSelection);
+    skin.setColor(QPalette::HighlightedText, Qt::white);
+    return skin;
 }
 
 }  // namespace batchskin

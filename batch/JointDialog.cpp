@@ -1,5 +1,7 @@
 #include "JointDialog.h"
 
+#include "BatchSkin.h"
+
 #include <QAction>
 #include <QDir>
 #include <QDirIterator>
@@ -81,6 +83,8 @@ CJointDialog::CJointDialog(CWnd* parent)
 {
     setWindowFlag(Qt::Tool, true);
     m_List.SetDlgCtrlID(1146);
+    // The list's scroll bars take the program's dark look, as the batch manager's do.
+    m_List.setPalette(batchskin::Palette(m_List.palette()));
     m_pStatus = new CJoinStatusLine(this);
     BuildMenu();
     BuildToolBar();

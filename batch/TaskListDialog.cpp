@@ -59,14 +59,7 @@ CTaskListDialog::CTaskListDialog(CWnd* parent) : CNewDialogEx(IDD, parent), m_Ta
 {
     setWindowFlag(Qt::Tool, true);
     // The program's dark look for everything the window holds, as its pages and menus have it.
-    QPalette skin = palette();
-    for (auto role : {QPalette::Window, QPalette::Base, QPalette::Button})
-        skin.setColor(role, batchskin::kBackground);
-    for (auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
-        skin.setColor(role, batchskin::kText);
-    skin.setColor(QPalette::Highlight, batchskin::kSelection);
-    skin.setColor(QPalette::HighlightedText, Qt::white);
-    setPalette(skin);
+    setPalette(batchskin::Palette(palette()));
     setAutoFillBackground(true);
     SetWindowText(Lang("spl_batch_manager", "Batch Manager"));
     m_TaskList.SetDlgCtrlID(1086);
@@ -74,7 +67,7 @@ CTaskListDialog::CTaskListDialog(CWnd* parent) : CNewDialogEx(IDD, parent), m_Ta
     m_LogView.hide();
     m_pStatusBar = new QStatusBar(this);
     m_pStatusBar->setSizeGripEnabled(false);
-    QPalette bar = skin;
+    QPalette bar = palette();
     bar.setColor(QPalette::Window, batchskin::kFrame);
     m_pStatusBar->setPalette(bar);
     m_pStatusBar->setAutoFillBackground(true);

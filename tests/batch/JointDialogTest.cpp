@@ -19,6 +19,7 @@
 #include "platform/shell/FileDialogs.h"
 #include "platform/shell/ShellFolders.h"
 #include "platform/win/Dialog.h"
+#include "platform/win/ScrollBar.h"
 #include "project/ProjectBackups.h"
 #include "dialogs/DialogProgress.h"
 
@@ -470,4 +471,27 @@ TEST(JointDialog, ClosingRightAfterStopLeavesNoCallback)
     EXPECT_EQ(engine->stopCalls.load(), 1);
     engine = nullptr;
     EXPECT_EQ(FakeJoinEngine::alive.load(), 0);
+}
+
+// The list's scroll bars are drawn in the program's dark look; they were white patches under the
+// table, unlike the batch manager's.
+TEST(JointDialog, TheListsScrollBarsAreDark)
+{
+    JoinFixture f;
+    f.dialog.resize(400, 300);  // narrower than the columns: the horizontal bar shows
+    CScrollBar* shown = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        for (CScrollBar* bar : f.dialog.List().findChildren<CScrollBar*>())
+            if (bar->isVisible())
+                shown = bar;
+        return shown != nullptr;
+    }, 5000));
+    const QImage picture = shown->grab().toImage();
+    ASSERT_FALSE(picture.isNull());
+    // The middle of the track, away from the arrows and the thumb's edge.
+    int light = 0, all = 0;
+    for (int x = picture.width() / 4; x < picture.width() * 3 / 4; ++x, ++all)
+        if (qGray(picture.pixel(x, picture.height() / 2)) > 160)
+            ++light;
+    EXPECT_LT(light, all / 10) << light << " of " << all << " pixels across the bar are light";
 }
