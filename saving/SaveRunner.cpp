@@ -37,7 +37,12 @@ CSaveRunner::CSaveRunner(CEngineConnection* engine, ISaveRunView* view, QObject*
     qRegisterMetaType<engine::SaveRunResult>();
     m_pEngine->Run().SetProgressInterval(100);
     connect(&m_pEngine->Run(), &CEngineRun::progressDue, this, &CSaveRunner::OnProgressTimer);
-    connect(m_pEngine, &CEngineConnection::started, this, [this] { m_bEngineStarted = m_bRunning; });
+    connect(m_pEngine, &CEngineConnection::started, this, [this] {
+        m_bEngineStarted = m_bRunning;
+        // A task can end before the progress timer first ticks: name its files from the start.
+        if (m_bRunning && m_request.operation == kOperationBatch)
+            ReadBatchProgress(0);
+    });
     connect(m_pEngine, &CEngineConnection::stopped, this, &CSaveRunner::OnStopped);
     connect(m_pEngine, &CEngineConnection::warningReported, this, [this](const QString& text) {
         if (m_bRunning)
@@ -279,7 +284,7 @@ void CSaveRunner::OnProgressTimer()
         m_pView->ShowTotal(total);
 }
 
-void CSaveRunner::ReadBatchProgress()
+void CSaveRunner::ReadBatchProgress(int task)
 {
     SaveBatchProgress p;
     const auto fileName = [this](const GUID& id) -> std::optional<QString> {
@@ -296,6 +301,16 @@ void CSaveRunner::ReadBatchProgress()
     };
     p.inputName = fileName(EEP_SourceFile);
     p.outputName = fileName(EEP_OutputFile);
+    if (task >= 0 && size_t(task) < m_request.tasks.size()) {
+        const QVL_TimeLine& line = m_request.tasks[size_t(task)];
+        for (const QVL_TimeLineGroup& group : line.groups) {
+            if (!p.outputName && !group.output.isEmpty())
+                p.outputName = QFileInfo(group.output).fileName();
+            for (const QVL_TimeLineTrack& track : group.tracks)
+                if (!p.inputName && !track.clips.empty())
+                    p.inputName = QFileInfo(track.clips.front().src).fileName();
+        }
+    }
     // The engine counts its tasks within the run; its first is the run's first.
     if (const auto task = value(EEP_TaskIndex); task && *task >= 0)
         p.taskIndex = task;
@@ -320,8 +335,8 @@ void CSaveRunner::OnStopped()
         && m_pEngine->GetLastEngineError() != E_DISK_FULL) {
         if (m_request.operation == kOperationBatch) {
             // The lines show where the run is even when the timer did not tick in the task.
-            ReadBatchProgress();
             const int next = int(m_request.tasks.size()) - m_nStopsLeft;
+            ReadBatchProgress(next);
             m_pView->ShowTaskIndex(next);
             emit taskEnded(next);
         }

@@ -159,7 +159,9 @@ private:
     bool Refuse(HRESULT hr, const QString& text, const QString& caption);
     void OnProgressTimer();
     // The batch run's values, as the engine tells them, into the progress window's lines.
-    void ReadBatchProgress();
+    // task: the request's task the run is known to be at, whose files stand in for names the
+    // engine no longer tells (its run may be over before its stops are handled); -1 for none.
+    void ReadBatchProgress(int task = -1);
     // Past the release gate: the engine reads the task now.
     void StartEngine();
     void OnStopped();

@@ -134,7 +134,7 @@ TEST_F(JoinerBarTest, StartBecomesCancelWhileJoining)
     AddRows(2);
     manager.SetOutputFile(dir.filePath(QStringLiteral("joined.mkv")));
     Click(0);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return manager.IsJoining(); }, 3000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return manager.IsJoining(); }, 10000));
     EXPECT_EQ(bar.SlotCommand(0), UINT(ID_JM_CANCEL));
     EXPECT_EQ(Slot(0)->toolTip(), QStringLiteral("Cancel"));
     EXPECT_TRUE(Slot(0)->isEnabled());

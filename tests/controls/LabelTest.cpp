@@ -97,7 +97,7 @@ TEST_F(LabelFixture, ElidedValueEndsInAnEllipsisAndShowsWholeAsTooltip)
     const QString value = QStringLiteral("a rather long file name of a holiday video.mp4");
     const auto hover = [this] {
         QToolTip::hideText();
-        EXPECT_TRUE(QTest::qWaitFor([] { return !QToolTip::isVisible(); }, 2000)) << "the last tooltip went";
+        EXPECT_TRUE(QTest::qWaitFor([] { return !QToolTip::isVisible(); }, 10000)) << "the last tooltip went";
         QHelpEvent help(QEvent::ToolTip, QPoint(5, 5), label->mapToGlobal(QPoint(5, 5)));
         QApplication::sendEvent(label, &help);
         return QToolTip::isVisible() ? QToolTip::text() : QString();

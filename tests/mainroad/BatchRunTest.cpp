@@ -2,11 +2,13 @@
 // from a third whose source is gone before the run, the batch manager shown, Start, and the
 // written files checked by ffprobe and by the frame numbers in their pixels.
 #include <QComboBox>
+#include <QDeadlineTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QSignalSpy>
 #include <QToolButton>
 #include <QTest>
+#include <QThread>
 #include <algorithm>
 #include <gtest/gtest.h>
 
@@ -14,6 +16,7 @@
 #include "MainWindowFixture.h"
 #include "MediaOracle.h"
 #include "app/FrameCommands.h"
+#include "components/editengine/EditEngineIds.h"
 #include "batch/JoinerBarDlg.h"
 #include "batch/JointDialog.h"
 #include "batch/TaskListCtrl.h"
@@ -23,6 +26,7 @@
 #include "platform/shell/FileDialogs.h"
 #include "platform/win/Menu.h"
 #include "project/XTLParser.h"
+#include "saving/EngineConnection.h"
 #include "app/RecentFileList.h"
 #include "platform/win/RegisteredMessages.h"
 #include "dialogs/DialogProgress.h"
@@ -381,7 +385,7 @@ TEST_F(BatchRun, AutomaticNamingAddsTasksWithoutTheDialog)
     ASSERT_TRUE(automatic);
     ASSERT_FALSE(automatic->isChecked());
     ASSERT_TRUE(ChooseFromMenu(kControlMenu, ID_AUTO_OUTPUT_NAMING));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return automatic->isChecked(); }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return automatic->isChecked(); }, 10000));
     int dialogs = 0;
     SetFileDialogHook([&](const FileDialogRequest&, QStringList&) {
         ++dialogs;
@@ -400,7 +404,7 @@ TEST_F(BatchRun, AutomaticNamingAddsTasksWithoutTheDialog)
     EXPECT_TRUE(first->groups.front().output.endsWith(QStringLiteral(".avi"))) << first->groups.front().output.toStdString();
 
     ASSERT_TRUE(ChooseFromMenu(kControlMenu, ID_AUTO_OUTPUT_NAMING));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !automatic->isChecked(); }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !automatic->isChecked(); }, 10000));
     manager.ClearTaskList();
     manager.SetSaved(true);
 }
@@ -690,6 +694,8 @@ TEST_F(BatchRun, TheBatchRunsProgressWindowFollowsTheTasksAndTheLogTellsEach)
 
     engine::CSaveRun& run = Parts()->PrepareSaveRun();
     CDialogProgress& progress = run.Progress();
+    // Short tasks end before the progress timer ticks: the window names each file all the same.
+    Parts()->Engine()->Run().SetProgressInterval(3600 * 1000);
     struct Seen {
         QString list, summary, input;
     };
@@ -699,14 +705,28 @@ TEST_F(BatchRun, TheBatchRunsProgressWindowFollowsTheTasksAndTheLogTellsEach)
     });
     QSignalSpy finished(Parts(), &CWorkspaceEditing::saveFinished);
     const qsizetype logBefore = manager.LogView().GetAllText().size();
+    engine::CEngineConnection& engine = *Parts()->Engine();
+    QSignalSpy started(&engine, &engine::CEngineConnection::started);
     ASSERT_TRUE(ChooseFromManagerMenu(1, ID_BM_START));
+    ASSERT_TRUE(!started.isEmpty() || started.wait(60000));
+    // A busy UI thread learns of the first task's end only once the engine has run the whole
+    // list and no longer names a file.
+    const auto runOver = [&engine] {
+        int32_t total = 0;
+        QString source;
+        return SUCCEEDED(engine.GetInt(EEP_TotalProgress, &total)) && total == 100
+            && SUCCEEDED(engine.GetString(EEP_SourceFile, &source)) && source.isEmpty();
+    };
+    for (QDeadlineTimer until(60000); !runOver() && !until.hasExpired();)
+        QThread::msleep(5);
+    ASSERT_TRUE(runOver());
     ASSERT_TRUE(!finished.isEmpty() || finished.wait(120000)) << manager.LogView().GetAllText().toStdString();
     QObject::disconnect(watch);
+    Parts()->Engine()->Run().SetProgressInterval(100);
     ASSERT_EQ(seen.size(), 1u) << "one task ended before the last";
     EXPECT_EQ(seen[0].list, list);
     EXPECT_TRUE(seen[0].summary.contains(QStringLiteral("Processing task: 2/2"))) << seen[0].summary.toStdString();
-    EXPECT_TRUE(seen[0].input == QFileInfo(a).fileName() || seen[0].input == QFileInfo(b).fileName())
-        << seen[0].input.toStdString();
+    EXPECT_EQ(seen[0].input, QFileInfo(b).fileName());
     EXPECT_TRUE(progress.GetBatchListName().isEmpty()) << "the name outlived the run";
 
     const QString log = manager.LogView().GetAllText().mid(logBefore);

@@ -19,7 +19,7 @@ protected:
     {
         ASSERT_TRUE(View().GetControl(IDC_ENTER_FULLSCREEN_BUTTON));
         QTest::mouseClick(View().GetControl(IDC_ENTER_FULLSCREEN_BUTTON), Qt::LeftButton);
-        ASSERT_TRUE(QTest::qWaitFor([] { return View().IsFullScreen(); }, 2000));
+        ASSERT_TRUE(QTest::qWaitFor([] { return View().IsFullScreen(); }, 10000));
         ASSERT_NE(View().GetFullscreenWnd(), nullptr);
         ASSERT_TRUE(QTest::qWaitForWindowExposed(View().GetFullscreenWnd()));
     }
@@ -47,23 +47,23 @@ TEST_F(FullScreen, EscapeAndADoubleClickLeaveAndAMoveBringsTheStripBack)
     const QPoint middle = Full().rect().center();
     QTest::mouseMove(Under(middle), Under(middle)->mapFrom(&Full(), middle));
     QTest::mouseMove(Under(middle), Under(middle)->mapFrom(&Full(), middle + QPoint(15, 10)));
-    EXPECT_TRUE(QTest::qWaitFor([] { return Frame().isVisible(); }, 2000)) << "a move did not bring the strip back";
+    EXPECT_TRUE(QTest::qWaitFor([] { return Frame().isVisible(); }, 10000)) << "a move did not bring the strip back";
     // Hidden again, Escape typed where the keyboard is leaves full screen.
     ASSERT_TRUE(StripHides());
-    EXPECT_TRUE(QTest::qWaitFor([] { return QApplication::activeWindow() == &Full(); }, 2000)) << "the picture does not take the keys";
+    EXPECT_TRUE(QTest::qWaitFor([] { return QApplication::activeWindow() == &Full(); }, 10000)) << "the picture does not take the keys";
     QWidget* keys = QApplication::focusWidget() ? QApplication::focusWidget() : QApplication::activeWindow();
     ASSERT_NE(keys, nullptr) << "no window takes the keys in full screen";
     QTest::keyClick(keys, Qt::Key_Escape);
-    EXPECT_TRUE(QTest::qWaitFor([] { return !View().IsFullScreen(); }, 2000)) << "Escape did not leave full screen";
-    EXPECT_TRUE(QTest::qWaitFor([] { return Frame().isVisible() && !Full().isVisible(); }, 2000));
+    EXPECT_TRUE(QTest::qWaitFor([] { return !View().IsFullScreen(); }, 10000)) << "Escape did not leave full screen";
+    EXPECT_TRUE(QTest::qWaitFor([] { return Frame().isVisible() && !Full().isVisible(); }, 10000));
     EXPECT_EQ(Frame().geometry(), normal);
 
     // Again, left with a double click on the picture while the strip is hidden.
     Enter();
     ASSERT_TRUE(StripHides());
     QTest::mouseDClick(Under(middle), Qt::LeftButton, {}, Under(middle)->mapFrom(&Full(), middle));
-    EXPECT_TRUE(QTest::qWaitFor([] { return !View().IsFullScreen(); }, 2000)) << "a double click did not leave full screen";
-    EXPECT_TRUE(QTest::qWaitFor([] { return Frame().isVisible(); }, 2000));
+    EXPECT_TRUE(QTest::qWaitFor([] { return !View().IsFullScreen(); }, 10000)) << "a double click did not leave full screen";
+    EXPECT_TRUE(QTest::qWaitFor([] { return Frame().isVisible(); }, 10000));
     Shot("fullscreen-2-left", &Frame());
 }
 

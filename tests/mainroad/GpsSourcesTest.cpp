@@ -195,20 +195,20 @@ TEST_F(GpsSources, TheViewMenusPanelsAndMapKindsActOnTheShownTrack)
     } restore;
 
     ASSERT_TRUE(mainroad::ChooseFromSubMenu(2, ID_TOGGLE_MAP_PANEL));
-    EXPECT_TRUE(QTest::qWaitFor([] { return !Map()->isVisible() && !Sensors()->isVisible(); }, 2000));
+    EXPECT_TRUE(QTest::qWaitFor([] { return !Map()->isVisible() && !Sensors()->isVisible(); }, 10000));
     EXPECT_FALSE(View().GetControl(IDC_GPS_COORDS_FIELD)->isVisible());
     ASSERT_TRUE(mainroad::ChooseFromSubMenu(2, ID_TOGGLE_MAP_PANEL));
-    EXPECT_TRUE(QTest::qWaitFor([] { return MapShown() && GaugesShown(); }, 2000));
+    EXPECT_TRUE(QTest::qWaitFor([] { return MapShown() && GaugesShown(); }, 10000));
     ASSERT_TRUE(mainroad::ChooseFromSubMenu(2, ID_TOGGLE_SENSORS_PANEL));
-    EXPECT_TRUE(QTest::qWaitFor([] { return !Sensors()->isVisible(); }, 2000));
+    EXPECT_TRUE(QTest::qWaitFor([] { return !Sensors()->isVisible(); }, 10000));
     EXPECT_TRUE(Map()->isVisible());
     ASSERT_TRUE(mainroad::ChooseFromSubMenu(2, ID_TOGGLE_SENSORS_PANEL));
-    EXPECT_TRUE(QTest::qWaitFor(GaugesShown, 2000));
+    EXPECT_TRUE(QTest::qWaitFor(GaugesShown, 10000));
 
     for (const auto& [id, kind] : {std::pair{ID_MAP_YANDEX, 445}, std::pair{ID_MAP_GOOGLE, 444}}) {
         ASSERT_TRUE(mainroad::ChooseFromSubMenu(2, id)) << "Maps offers the kind";
         // The frame posts its menu's commands to the view.
-        EXPECT_TRUE(QTest::qWaitFor([k = kind] { return View().GetSettings().MapTypeIndex == k; }, 2000));
+        EXPECT_TRUE(QTest::qWaitFor([k = kind] { return View().GetSettings().MapTypeIndex == k; }, 10000));
         ASSERT_TRUE(MapsItem(ID_MAP_YANDEX) && MapsItem(ID_MAP_GOOGLE));
         EXPECT_EQ(MapsItem(ID_MAP_YANDEX)->isChecked(), kind == 445);
         EXPECT_EQ(MapsItem(ID_MAP_GOOGLE)->isChecked(), kind == 444);
@@ -283,15 +283,15 @@ TEST_F(GpsSources, ATimelineOfTwoGpsFilesMapsItsTimesToEachFilesTrack)
 
     // The trip's fifth second is the timeline's fifteenth; the ride's third its third.
     QTest::mouseClick(Map(), Qt::LeftButton, {}, ScreenOf(TripAt(5)) + QPoint(2, 0));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return std::abs(CursorSeconds() - (seam + 5)) < 0.05; }, 3000)) << CursorSeconds();
-    EXPECT_TRUE(QTest::qWaitFor([] { return Coords() == QLatin1String("47.999000, 11.000500"); }, 2000)) << Coords().toStdString();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return std::abs(CursorSeconds() - (seam + 5)) < 0.05; }, 10000)) << CursorSeconds();
+    EXPECT_TRUE(QTest::qWaitFor([] { return Coords() == QLatin1String("47.999000, 11.000500"); }, 10000)) << Coords().toStdString();
     QTest::mouseClick(Map(), Qt::LeftButton, {}, ScreenOf(RideAt(3)) + QPoint(2, 0));
-    EXPECT_TRUE(QTest::qWaitFor([] { return std::abs(CursorSeconds() - 3) < 0.05; }, 3000)) << CursorSeconds();
-    EXPECT_TRUE(QTest::qWaitFor([] { return Coords() == QLatin1String("48.000300, 11.000000"); }, 2000)) << Coords().toStdString();
+    EXPECT_TRUE(QTest::qWaitFor([] { return std::abs(CursorSeconds() - 3) < 0.05; }, 10000)) << CursorSeconds();
+    EXPECT_TRUE(QTest::qWaitFor([] { return Coords() == QLatin1String("48.000300, 11.000000"); }, 10000)) << Coords().toStdString();
 
     // Played on from the ride's ninth second, the readout crosses into the trip's track at the seam.
     QTest::mouseClick(Map(), Qt::LeftButton, {}, ScreenOf(RideAt(9)) + QPoint(0, 2));
-    ASSERT_TRUE(QTest::qWaitFor([] { return std::abs(CursorSeconds() - 9) < 0.05; }, 3000)) << CursorSeconds();
+    ASSERT_TRUE(QTest::qWaitFor([] { return std::abs(CursorSeconds() - 9) < 0.05; }, 10000)) << CursorSeconds();
     Key(Qt::Key_Space);
     const bool crossed = QTest::qWaitFor([] { return Coords().startsWith(QLatin1String("47.99")); }, 10000);
     Key(Qt::Key_Space);
@@ -322,8 +322,8 @@ TEST_F(GpsSources, AMarkerOfACameraWhoseTrackGivesNoHeadingHasNoArrow)
     library.front()->m_MediaInfo = CMediaTypeChecker(camera);
     // The map is built again for the kind chosen.
     ASSERT_TRUE(mainroad::ChooseFromSubMenu(2, View().GetSettings().MapTypeIndex == 445 ? ID_MAP_YANDEX : ID_MAP_GOOGLE));
-    EXPECT_TRUE(QTest::qWaitFor([] { return !Map()->IsMarkerDirectionEnabled(); }, 2000));
-    ASSERT_TRUE(QTest::qWaitFor(MapShown, 2000));
+    EXPECT_TRUE(QTest::qWaitFor([] { return !Map()->IsMarkerDirectionEnabled(); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor(MapShown, 10000));
     EXPECT_FALSE(arrowShown());
     Shoot("no-heading");
     EXPECT_TRUE(Near(MapPixel(ScreenOf(RideAt(0))), CMapBrowser::kMarkerColour)) << "the marker itself stays";

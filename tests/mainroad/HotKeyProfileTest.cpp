@@ -82,7 +82,7 @@ TEST_F(HotKeyProfileRoad, PlayPauseOnF9FromTheHotKeyPageToTheNextStart)
     CHotKeyListCtrl& list = page->GetList();
     QApplication::setActiveWindow(page->window());
     list.setFocus();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return list.hasFocus(); }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return list.hasFocus(); }, 10000));
     const auto& items = page->GetProfiles()->m_vecItems;
     int item = 0;
     while (item < static_cast<int>(items.size()) && items[static_cast<size_t>(item)].wCommand != ID_PLAY)

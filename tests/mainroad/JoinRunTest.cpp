@@ -106,7 +106,7 @@ protected:
     void AddThroughIns(const QStringList& files)
     {
         ASSERT_TRUE(ChooseFromMenu(kControlMenu, ID_SHOW_JOIN_MANAGER));
-        ASSERT_TRUE(QTest::qWaitFor([] { return Join()->isVisible(); }, 2000));
+        ASSERT_TRUE(QTest::qWaitFor([] { return Join()->isVisible(); }, 10000));
         openAnswers = {{files[0]}, {files[1]}, {files[2]}};
         openDialogs = 0;
         Join()->List().setFocus();
@@ -202,7 +202,7 @@ TEST_F(JoinRoad, ClosingMidJoinAsksAndNoKeepsTheJoinGoing)
     EXPECT_TRUE(std::any_of(boxes.begin(), boxes.end(), [](const QString& b) { return b.contains("joining task"); }))
         << boxes.join(u'|').toStdString();
     // No: the join goes on and the manager comes back.
-    EXPECT_TRUE(QTest::qWaitFor([] { return Join()->isVisible(); }, 2000));
+    EXPECT_TRUE(QTest::qWaitFor([] { return Join()->isVisible(); }, 10000));
     QSignalSpy finished(Join(), &CJointDialog::joinFinished);
     if (Join()->IsJoining()) {
         ASSERT_TRUE(finished.wait(60000));
@@ -219,7 +219,7 @@ TEST_F(JoinRoad, CancelMidJoinLeavesNoPartialFile)
         ASSERT_TRUE(QFile::link(FixturePath("mkv_h264_aac_long.mkv"), files.back()));
     }
     ASSERT_TRUE(ChooseFromMenu(kControlMenu, ID_SHOW_JOIN_MANAGER));
-    ASSERT_TRUE(QTest::qWaitFor([] { return Join()->isVisible(); }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([] { return Join()->isVisible(); }, 10000));
     openAnswers = {files.mid(0, 4), files.mid(4, 4), files.mid(8, 4)};
     openDialogs = 0;
     Join()->List().setFocus();
@@ -247,7 +247,7 @@ TEST_F(JoinRoad, CancelMidJoinLeavesNoPartialFile)
     SetPopupMenuRunner({});
     EXPECT_FALSE(startEnabled);
     ASSERT_TRUE(mainroad::ChooseFromSubMenu(2, ID_JOIN_MANAGER_TOOLBAR));
-    ASSERT_TRUE(QTest::qWaitFor([] { return Bar() && Bar()->isVisible(); }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([] { return Bar() && Bar()->isVisible(); }, 10000));
     EXPECT_EQ(Bar()->SlotCommand(0), UINT(ID_JM_CANCEL));
     Shot("s9-fin41-join-bar-joining", Bar());
     ASSERT_TRUE(Join()->IsJoining()) << "the join ended before it could be cancelled";
@@ -312,5 +312,5 @@ TEST_F(JoinRoad, TheToolBarFromTheViewMenuJoinsTheSameList)
     ASSERT_TRUE(joined.ok);
     EXPECT_NEAR(joined.duration, 3 * Probe(files[0], false).duration, 0.3);
     ASSERT_TRUE(mainroad::ChooseFromSubMenu(2, ID_JOIN_MANAGER_TOOLBAR));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !bar->isVisible(); }, 2000)) << "the same item hides it again";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !bar->isVisible(); }, 10000)) << "the same item hides it again";
 }

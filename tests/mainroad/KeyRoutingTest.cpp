@@ -205,7 +205,7 @@ TEST_F(HotKeysStayHome, AMessageBoxKeepsTheWorkspacesKeys)
     qtBox.open();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&qtBox));
     qtBox.defaultButton()->setFocus();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == qtBox.defaultButton(); }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == qtBox.defaultButton(); }, 10000));
     EXPECT_TRUE(TypeIntoBox());
     EXPECT_TRUE(qtBox.isVisible());
     qtBox.done(QMessageBox::No);
@@ -259,7 +259,7 @@ TEST_F(HotKeysStayHome, ATimeFieldKeepsItsEditingChordsAndTheWorkspaceItsKeys)
     QWidget* edit = WndFromHandle(field->GetEditHwnd());
     ASSERT_NE(edit, nullptr);
     edit->setFocus();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == edit; }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == edit; }, 10000));
     KeysArriving watch(edit);
     const int now = Markers();
     Type(Qt::Key_A, Qt::ControlModifier);

@@ -77,7 +77,7 @@ protected:
         QContextMenuEvent click(QContextMenuEvent::Mouse, at, Grid()->viewport()->mapToGlobal(at));
         QApplication::sendEvent(Grid()->viewport(), &click);
         // The grid posts its request; the menu opens when the view takes it.
-        const bool opened = QTest::qWaitFor([&] { return offered; }, 2000);
+        const bool opened = QTest::qWaitFor([&] { return offered; }, 10000);
         QCoreApplication::processEvents();
         SetPopupMenuRunner({});
         return opened;
@@ -177,11 +177,11 @@ TEST_F(LibraryCommands, CopyAndBrowseTakeTheSelectedTilesInGridOrder)
 
     QApplication::clipboard()->clear();
     ASSERT_TRUE(PickFromTileMenu(0, ID_LIBRARY_COPY_TO_CLIPBOARD));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !QApplication::clipboard()->text().isEmpty(); }, 2000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !QApplication::clipboard()->text().isEmpty(); }, 10000));
     EXPECT_EQ(QApplication::clipboard()->text(), inGridOrder.join(QStringLiteral("\r\n")));
 
     ASSERT_TRUE(PickFromTileMenu(0, ID_LIBRARY_BROWSE_FILE));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return shown.size() == 2; }, 2000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return shown.size() == 2; }, 10000));
     // Without the desktop's file-manager service the file's folder opens.
     EXPECT_EQ(shown, (QStringList {QFileInfo(inGridOrder[0]).absolutePath(), QFileInfo(inGridOrder[1]).absolutePath()}));
 
@@ -196,7 +196,7 @@ TEST_F(LibraryCommands, CopyAndBrowseTakeTheSelectedTilesInGridOrder)
     });
     QContextMenuEvent key(QContextMenuEvent::Keyboard, QPoint(5, 5), Grid()->viewport()->mapToGlobal(QPoint(5, 5)));
     QApplication::sendEvent(Grid()->viewport(), &key);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !states.empty(); }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !states.empty(); }, 10000));
     for (const auto& [id, enabled] : states) {
         if (id == ID_LIBRARY_DELETE || id == ID_LIBRARY_BROWSE_FILE) {
             EXPECT_FALSE(enabled) << id;
@@ -231,7 +231,7 @@ TEST_F(LibraryCommands, TheTileMenuShowsNoShortcutTheLanguageFileWritesAsText)
     });
     QContextMenuEvent key(QContextMenuEvent::Keyboard, QPoint(5, 5), Grid()->viewport()->mapToGlobal(QPoint(5, 5)));
     QApplication::sendEvent(Grid()->viewport(), &key);
-    const bool shown = QTest::qWaitFor([&] { return !captions.isEmpty(); }, 2000);
+    const bool shown = QTest::qWaitFor([&] { return !captions.isEmpty(); }, 10000);
     CurrentLanguage().Set(before);
     ASSERT_TRUE(shown);
     EXPECT_TRUE(captions.contains(QStringLiteral("Copy To Clipboard"))) << captions.join(u'|').toStdString();

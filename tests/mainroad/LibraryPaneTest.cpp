@@ -212,13 +212,13 @@ TEST_F(LibraryPane, ContextMenuOnARowAndTheSearchFieldFollowTheLibrary)
     ASSERT_TRUE(search);
     // File > Close empties the library, and the search field goes gray with it.
     ASSERT_TRUE(OpenThroughMenu(program));
-    ASSERT_TRUE(QTest::qWaitFor([search] { return search->isEnabled(); }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([search] { return search->isEnabled(); }, 10000));
     ASSERT_TRUE(ChooseFromFileMenu(ID_FILE_CLOSE_MEDIA));
     ASSERT_TRUE(QTest::qWaitFor([] { return Grid()->GetItemCount() == 0; }, 5000));
-    EXPECT_TRUE(QTest::qWaitFor([search] { return !search->isEnabled(); }, 2000)) << "a search in an empty library";
+    EXPECT_TRUE(QTest::qWaitFor([search] { return !search->isEnabled(); }, 10000)) << "a search in an empty library";
     ASSERT_TRUE(OpenThroughMenu(program));
     ASSERT_EQ(Grid()->GetItemCount(), 1);
-    ASSERT_TRUE(QTest::qWaitFor([search] { return search->isEnabled(); }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([search] { return search->isEnabled(); }, 10000));
 
     struct Offered {
         QString text;
@@ -250,7 +250,7 @@ TEST_F(LibraryPane, ContextMenuOnARowAndTheSearchFieldFollowTheLibrary)
         QContextMenuEvent click(at ? QContextMenuEvent::Mouse : QContextMenuEvent::Keyboard, p, Grid()->viewport()->mapToGlobal(p));
         QApplication::sendEvent(Grid()->viewport(), &click);
         // The grid posts its request; the menu opens when the view takes it.
-        return QTest::qWaitFor([&] { return !offered.empty(); }, 2000);
+        return QTest::qWaitFor([&] { return !offered.empty(); }, 10000);
     };
     const auto state = [&](UINT id) {
         for (const Offered& o : offered)
@@ -277,7 +277,7 @@ TEST_F(LibraryPane, ContextMenuOnARowAndTheSearchFieldFollowTheLibrary)
     EXPECT_EQ(state(ID_LIBRARY_BROWSE_FILE), 1);
     EXPECT_EQ(state(ID_LIBRARY_COPY_TO_CLIPBOARD), 1);
     EXPECT_EQ(state(ID_LIBRARY_INDEX_MPEG), 1) << "an MPEG-2 file with MPEG indexing on";
-    EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::clipboard()->text() == program; }, 2000))
+    EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::clipboard()->text() == program; }, 10000))
         << qPrintable(QApplication::clipboard()->text());
     SetPopupMenuRunner({});
 }

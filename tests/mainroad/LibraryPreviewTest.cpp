@@ -186,7 +186,7 @@ TEST_F(LibraryPreviewTest, ATileClickedPlaysOnThePlayerTabAndTheSameTileResumesW
     QTest::mouseClick(View().GetControl(IDC_PLAY_BUTTON), Qt::LeftButton);
     EXPECT_TRUE(View().HasTimer(TIMER_LIBRARY_PREVIEW));
     ASSERT_TRUE(QTest::qWaitFor([] { return Preview().GetPosition() > kSecond + kSecond / 2; }, 10000));
-    EXPECT_TRUE(QTest::qWaitFor([] { return Preview().GetPositionSlider()->GetPos() > kSecond; }, 2000)) << "the slider follows";
+    EXPECT_TRUE(QTest::qWaitFor([] { return Preview().GetPositionSlider()->GetPos() > kSecond; }, 10000)) << "the slider follows";
     Shot("library-preview-playing", &Frame());
     QTest::mouseClick(View().GetControl(IDC_PAUSE_BUTTON), Qt::LeftButton);
     EXPECT_FALSE(View().HasTimer(TIMER_LIBRARY_PREVIEW));

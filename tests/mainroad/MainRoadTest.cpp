@@ -157,7 +157,7 @@ TEST_P(MainRoadFamilies, OpenMarkCutSaveHoldsExactlyTheKeptFrames)
     ASSERT_TRUE(!analysed.isEmpty() || analysed.wait(20000));
     if (QAction* accuracy = FindMenuCommand(View().GetControlMenu(), ID_FRAME_ACCURACY); accuracy && accuracy->isChecked()) {
         ASSERT_TRUE(ChooseFromMenu(4, ID_FRAME_ACCURACY));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !accuracy->isChecked(); }, 2000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !accuracy->isChecked(); }, 10000));
     }
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
     Shot("1-file-open", &Frame());

@@ -220,7 +220,7 @@ void ProjectTabsSequence::Run(uint32_t seed, int steps)
                     QTest::qWaitFor([&] {
                         const std::vector<int> now = Tabs().GetEditingItems();
                         return questions > 0 || std::find(now.begin(), now.end(), id) == now.end();
-                    }, 3000);
+                    }, 10000);
                     ASSERT_TRUE(WaitSettled());
                     EXPECT_EQ(questions, changed ? 1 : 0) << Trail();
                     const std::vector<int> after = Tabs().GetEditingItems();

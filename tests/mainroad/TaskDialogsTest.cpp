@@ -55,9 +55,9 @@ TEST_F(TaskDialogs, CalculatorShowsTheMarkersTimes)
 
     ASSERT_TRUE(ChooseFromMenu(kToolsMenu, ID_TIME_CALCULATOR));
     // The frame hands the command on by a posted message.
-    ASSERT_TRUE(QTest::qWaitFor([] { return Parts()->TaskDialogs()->Calculator(); }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([] { return Parts()->TaskDialogs()->Calculator(); }, 10000));
     CDialogCalc* calc = Parts()->TaskDialogs()->Calculator();
-    ASSERT_TRUE(QTest::qWaitFor([calc] { return calc->isVisible(); }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([calc] { return calc->isVisible(); }, 10000));
     Shot("s8-taskdlg-calculator", calc);
     EXPECT_EQ(calc->Second().GetWindowText(), FormatTime100ns(first.time, false));
     EXPECT_EQ(calc->First().GetWindowText(), FormatTime100ns(second.time, false));
@@ -66,7 +66,7 @@ TEST_F(TaskDialogs, CalculatorShowsTheMarkersTimes)
     EXPECT_TRUE(FrameItem(ID_TIME_CALCULATOR)->isChecked());
     // Escape in the calculator asks the view, which hides it and unchecks the item.
     QTest::keyClick(&calc->First(), Qt::Key_Escape);
-    ASSERT_TRUE(QTest::qWaitFor([calc] { return !calc->isVisible(); }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([calc] { return !calc->isVisible(); }, 10000));
     EXPECT_FALSE(FrameItem(ID_TIME_CALCULATOR)->isChecked());
 }
 

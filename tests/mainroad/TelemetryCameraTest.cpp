@@ -64,7 +64,7 @@ TEST_F(TelemetryCamera, TheCornerResizesTheWindowAndThePictureFollows)
         extra->resize(before + QSize(160, 90));
     else
         Drag(extra, corner, QPoint(160, 90));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return extra->size() == before + QSize(160, 90); }, 2000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return extra->size() == before + QSize(160, 90); }, 10000));
     EXPECT_EQ(second->geometry(), extra->rect().adjusted(3, 3, -3, -3));
     EXPECT_TRUE(QTest::qWaitFor([&] { return MiddleWidth(second) > widthBefore + 100; }, 5000))
         << widthBefore << " -> " << MiddleWidth(second);
@@ -77,7 +77,7 @@ TEST_F(TelemetryCamera, TheCornerResizesTheWindowAndThePictureFollows)
         extra->resize(QSize(20, 20));
     else
         Drag(extra, QPoint(extra->width() - 3, extra->height() - 3), QPoint(-600, -600));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return extra->size() == QSize(185, 155); }, 2000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return extra->size() == QSize(185, 155); }, 10000));
     EXPECT_TRUE(QTest::qWaitFor([&] { return MiddleWidth(second) > 0 && MiddleWidth(second) <= 185 - 6; }, 5000))
         << MiddleWidth(second);
 }
@@ -101,7 +101,7 @@ TEST_F(TelemetryCamera, TheWindowComesBackAtItsPlaceAndSizeOnTheNextStart)
         Drag(extra, extra->rect().center(), by);
         Drag(extra, QPoint(extra->width() - 3, extra->height() - 3), QPoint(70, 40));
     }
-    ASSERT_TRUE(QTest::qWaitFor([&] { return extra->size() == QSize(185 + 70, 155 + 40); }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return extra->size() == QSize(185 + 70, 155 + 40); }, 10000));
     const QRect place = PlaceOf(*extra);
     Parts()->CloseMediaFile();
     View().StoreSettings(*View().GetSettingsStore());

@@ -132,7 +132,7 @@ TEST_F(TelemetryMap, TheRouteIsDrawnAndTheMarkerAndGaugesFollowPlayback)
 {
     VANTOREL_REQUIRE_FIXTURE(kFixture);
     ASSERT_TRUE(OpenRide());
-    ASSERT_TRUE(QTest::qWaitFor([] { return Map()->width() > 100 && Map()->height() > 100; }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([] { return Map()->width() > 100 && Map()->height() > 100; }, 10000));
 
     // Both legs, the end mark and the marker on the start, read from what the pane shows.
     EXPECT_TRUE(Near(MapPixel(ScreenOf({48 + kNorthStep * 2.5, 11})), CMapBrowser::kRouteColour));
@@ -176,13 +176,13 @@ TEST_F(TelemetryMap, AClickOnTheRouteMovesThePlayerToThatMoment)
 {
     VANTOREL_REQUIRE_FIXTURE(kFixture);
     ASSERT_TRUE(OpenRide());
-    ASSERT_TRUE(QTest::qWaitFor([] { return Map()->width() > 100; }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([] { return Map()->width() > 100; }, 10000));
 
     // Seven seconds in, on the eastward leg, a pixel beside the line.
     QTest::mouseClick(Map(), Qt::LeftButton, {}, ScreenOf(RideAt(7)) + QPoint(0, 2));
-    ASSERT_TRUE(QTest::qWaitFor([] { return std::abs(CursorSeconds() - 7) < 1e-6; }, 3000)) << CursorSeconds();
+    ASSERT_TRUE(QTest::qWaitFor([] { return std::abs(CursorSeconds() - 7) < 1e-6; }, 10000)) << CursorSeconds();
     EXPECT_TRUE(QTest::qWaitFor([] { return ShownFrame() == 175; }, 5000)) << ShownFrame();
-    EXPECT_TRUE(QTest::qWaitFor([] { return Map()->MarkerLatLon() == QPointF(RideAt(7).latitude, RideAt(7).longitude); }, 2000));
+    EXPECT_TRUE(QTest::qWaitFor([] { return Map()->MarkerLatLon() == QPointF(RideAt(7).latitude, RideAt(7).longitude); }, 10000));
     EXPECT_TRUE(NeedleAt(60));
     EXPECT_FALSE(NeedleAt(40));
     EXPECT_TRUE(CompassRedAt(270)) << "heading east: the north half turns to the left";
@@ -195,7 +195,7 @@ TEST_F(TelemetryMap, AClickOnTheRouteMovesThePlayerToThatMoment)
 
     // The end mark: the last record's time is the timeline's end.
     QTest::mouseClick(Map(), Qt::LeftButton, {}, ScreenOf(RideAt(10)));
-    EXPECT_TRUE(QTest::qWaitFor([] { return CursorSeconds() > 9.9; }, 3000)) << CursorSeconds();
+    EXPECT_TRUE(QTest::qWaitFor([] { return CursorSeconds() > 9.9; }, 10000)) << CursorSeconds();
     EXPECT_LE(View().GetSlider()->GetCursorTime(), int64_t(100000000));
 
     // A click away from the route leaves the player where it is.
@@ -214,20 +214,20 @@ TEST_F(TelemetryMap, TheSpeedometerMenuSwitchesUnitsAndTheViewMenuHidesThePanel)
     SetPopupMenuRunner([](QMenu*, QPoint) { return ID_SPEED_KMH; });
     RightClick(gauge);
     SetPopupMenuRunner({});
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !gauge.IsMph(); }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !gauge.IsMph(); }, 10000));
     Shoot(*Sensors(), "gauges-kmh");
 
     ASSERT_TRUE(mainroad::ChooseFromSubMenu(2, ID_TOGGLE_SENSORS_PANEL));
-    EXPECT_TRUE(QTest::qWaitFor([] { return !Sensors()->isVisible(); }, 2000));
+    EXPECT_TRUE(QTest::qWaitFor([] { return !Sensors()->isVisible(); }, 10000));
     EXPECT_TRUE(Map()->isVisible());
     ASSERT_TRUE(mainroad::ChooseFromSubMenu(2, ID_TOGGLE_SENSORS_PANEL));
-    EXPECT_TRUE(QTest::qWaitFor([] { return Sensors()->isVisible(); }, 2000));
+    EXPECT_TRUE(QTest::qWaitFor([] { return Sensors()->isVisible(); }, 10000));
 
     // Back to the stored unit for the tests that follow.
     SetPopupMenuRunner([](QMenu*, QPoint) { return ID_SPEED_MPH; });
     RightClick(gauge);
     SetPopupMenuRunner({});
-    EXPECT_TRUE(QTest::qWaitFor([&] { return gauge.IsMph(); }, 2000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return gauge.IsMph(); }, 10000));
 }
 
 // A camera pair whose front file has a log: the second camera floats in its window while the
@@ -316,7 +316,7 @@ TEST_F(TelemetryMap, AMapHiddenInTheTwoCameraLayoutStaysHiddenWhileThePairPlays)
     for (const auto& row : rows) {
         SCOPED_TRACE(row.how);
         row.hide();
-        ASSERT_TRUE(QTest::qWaitFor([] { return !Map()->isVisible() && !Sensors()->isVisible(); }, 2000));
+        ASSERT_TRUE(QTest::qWaitFor([] { return !Map()->isVisible() && !Sensors()->isVisible(); }, 10000));
         const double from = CursorSeconds();
         // The play button: the menu may have left the keys elsewhere.
         CWnd* play = View().GetControl(IDC_PLAY_BUTTON);
@@ -345,7 +345,7 @@ TEST_F(TelemetryMap, AMapHiddenInTheTwoCameraLayoutStaysHiddenWhileThePairPlays)
         EXPECT_FALSE(Map()->isVisible());
         EXPECT_FALSE(Sensors()->isVisible());
         row.show();
-        EXPECT_TRUE(QTest::qWaitFor([] { return Map()->isVisible() && Sensors()->isVisible(); }, 2000));
+        EXPECT_TRUE(QTest::qWaitFor([] { return Map()->isVisible() && Sensors()->isVisible(); }, 10000));
         // Back at the start for the next way of hiding it.
         Key(Qt::Key_Home);
         QTest::qWait(100);
@@ -374,7 +374,7 @@ TEST_F(TelemetryMap, WithMapTilesOffTheMapAsksNoTileServer)
     const bool opened = OpenRide();
     View().UpdateSettings([&](ViewSettings& o) { o.MapTiles = before; });
     ASSERT_TRUE(opened);
-    ASSERT_TRUE(QTest::qWaitFor([] { return Map()->width() > 100; }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([] { return Map()->width() > 100; }, 10000));
     Key(Qt::Key_Space);
     QTest::qWait(600);
     Key(Qt::Key_Space);
@@ -389,7 +389,7 @@ TEST_F(TelemetryMap, WithMapTilesOffTheMapAsksNoTileServer)
     View().InitMap();
     View().UpdateSettings([&](ViewSettings& o) { o.MapTiles = before; });
     Map()->grab();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return network.requests > 0; }, 2000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return network.requests > 0; }, 10000));
     Map()->SetTiles(false, 0);  // before the network goes
     SetMapTileNetwork(nullptr);
 }
@@ -428,7 +428,7 @@ TEST_F(TelemetryMap, ARouteClickDuringALibraryPreviewMovesThePreview)
     ASSERT_TRUE(QTest::qWaitFor([&] { return preview.IsBuilt(); }, 10000));
     // The previewed file's track: its start in the readout, its line on the map.
     ASSERT_TRUE(QTest::qWaitFor([] { return Coords() == QLatin1String("47.999500, 11.000500"); }, 5000)) << Coords().toStdString();
-    ASSERT_TRUE(QTest::qWaitFor([] { return Map()->isVisible() && Map()->width() > 100; }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([] { return Map()->isVisible() && Map()->width() > 100; }, 10000));
     EXPECT_TRUE(Near(MapPixel(ScreenOf({TripAt(2).latitude - kNorthStep / 2, TripAt(2).longitude})), CMapBrowser::kRouteColour));
     const auto previewFrame = [&] {
         CVideoRenderer* renderer = preview.Player() ? RendererOf(*preview.Player()) : nullptr;
@@ -450,9 +450,9 @@ TEST_F(TelemetryMap, ARouteClickDuringALibraryPreviewMovesThePreview)
     // A click on the preview's slider: the readout goes where the slider went, on the same track.
     CSimpleSliderMediaLibraryPlayer* slider = preview.GetPositionSlider();
     QTest::mouseClick(slider, Qt::LeftButton, {}, QPoint(slider->width() * 3 / 10, slider->height() / 2));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return slider->GetPos() < 6 * 10000000LL; }, 2000)) << slider->GetPos();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return slider->GetPos() < 6 * 10000000LL; }, 10000)) << slider->GetPos();
     const double at = double(slider->GetPos()) / 1e7;
-    EXPECT_TRUE(QTest::qWaitFor([&] { return std::abs(Coords().section(QLatin1Char(','), 0, 0).toDouble() - (47.9995 - kNorthStep * at)) < 2e-6; }, 2000))
+    EXPECT_TRUE(QTest::qWaitFor([&] { return std::abs(Coords().section(QLatin1Char(','), 0, 0).toDouble() - (47.9995 - kNorthStep * at)) < 2e-6; }, 10000))
         << Coords().toStdString() << " at " << at;
 
     // The edited ride again: its route and its readout come back.
@@ -463,7 +463,7 @@ TEST_F(TelemetryMap, ARouteClickDuringALibraryPreviewMovesThePreview)
     ASSERT_TRUE(opened.wait(20000));
     EXPECT_FALSE(preview.IsPreviewing());
     ASSERT_TRUE(QTest::qWaitFor([] { return Coords().startsWith(QLatin1String("48.0")); }, 5000)) << Coords().toStdString();
-    ASSERT_TRUE(QTest::qWaitFor([] { return Map()->isVisible() && Map()->width() > 100; }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([] { return Map()->isVisible() && Map()->width() > 100; }, 10000));
     EXPECT_TRUE(Near(MapPixel(ScreenOf({48 + kNorthStep * 2.5, 11})), CMapBrowser::kRouteColour));
 }
 

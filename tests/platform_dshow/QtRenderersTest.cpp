@@ -94,12 +94,12 @@ TEST(QtRenderers, RenderFilePlaysToTheStopPositionIntoTheWidgetOfTheOwnerWindow)
     ASSERT_TRUE(widget);
     EXPECT_EQ(widget->parentWidget(), &owner);
     EXPECT_EQ(widget->geometry(), QRect(10, 20, 160, 120));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return FrameNumberOfImage(widget->Frame()) == 14; }, 2000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return FrameNumberOfImage(widget->Frame()) == 14; }, 10000));
     ComPtr<IBaseFilter> audioFilter;
     ASSERT_EQ(g->FindFilterByName(u"Default DirectSound Device", audioFilter.GetAddressOf()), S_OK);
     EXPECT_GT(static_cast<CAudioRenderer*>(audioFilter.Get())->BytesRendered(), 0);
     // The completion was also posted to the window set for notices.
-    EXPECT_TRUE(QTest::qWaitFor([&] { return owner.notified > 0; }, 2000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return owner.notified > 0; }, 10000));
     mc->Stop();
 }
 

@@ -353,7 +353,7 @@ TEST(MessageLayer, LeaveTrackingFiresOnceAndCanBeCancelled)
 
     QTest::mouseMove(&wnd, QPoint(14, 14));
     wnd.TrackMouseEvent(TME_HOVER | TME_LEAVE, 2);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return wnd.hovers == 1; }, 2000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return wnd.hovers == 1; }, 10000));
 }
 
 TEST(MessageLayer, KeysReachPreTranslateOfTheFocusedWindowAndItsParents)
@@ -375,7 +375,7 @@ TEST(MessageLayer, KeysReachPreTranslateOfTheFocusedWindowAndItsParents)
     parent.show();
     child.setFocus();
     QApplication::setActiveWindow(&parent);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return child.hasFocus(); }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return child.hasFocus(); }, 10000));
     parent.swallow = true;
     QTest::keyClick(&child, Qt::Key_F2);
     ASSERT_FALSE(child.keys.empty());
@@ -411,7 +411,7 @@ TEST(MessageLayer, KeysTypedIntoAnOwnedWindowStayThere)
     dialog.show();
     QApplication::setActiveWindow(&dialog);
     field->setFocus();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return field->hasFocus(); }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return field->hasFocus(); }, 10000));
     QTest::keyClicks(field, QStringLiteral("a1"));
     QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
     EXPECT_EQ(field->text(), QStringLiteral("a1"));

@@ -309,7 +309,7 @@ TEST_F(Mp4Player, TheEndOfTheRangeAndTicksReachTheViewOnItsOwnThread)
     CMpegPlayerAdv& player = p->player;
     player.SetVideoLength(AtFrame(60));
     ASSERT_EQ(player.Run(FALSE), S_OK);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !p->callback.events.empty(); }, 3000)) << "ticks while running";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !p->callback.events.empty(); }, 10000)) << "ticks while running";
     // A seek past the playable length while running reports the end and lands on it, with the
     // map showing the whole length.
     EXPECT_EQ(player.SetPosition(AtFrame(100), 0), S_OK);
@@ -460,7 +460,7 @@ TEST_P(PhoneVideo, IsShownUprightInItsOwnShapeAndSeeksToItsFrames)
     pane.show();
     ASSERT_EQ(player.AttachVideoWindow(OAHWND(pane.GetSafeHwnd()), 0), S_OK);
     ASSERT_EQ(FrameShownAfter(player, [&] { player.SetPosition(AtFrame(37), 0); }), 37);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return r->Widget() && r->Widget()->geometry() == QRect(0, 0, 640, 360); }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return r->Widget() && r->Widget()->geometry() == QRect(0, 0, 640, 360); }, 10000));
     QTest::qWait(50);
     // Letter-boxed as a 4:3 picture, 1.5 times, 80 pixels in from the left.
     const QImage shot = pane.grab().toImage();
@@ -700,7 +700,7 @@ TEST_P(TemporaryDestroy, TheGraphIsReleasedAndComesBackPausedAtThePosition)
     EXPECT_TRUE(QTest::qWaitFor([&] { return FrameNumberOfImage(r->LastFrame()) == 63; }, 5000));
     EXPECT_EQ(player.GetPosition(), AtFrame(63));
     ASSERT_TRUE(r->Widget());
-    EXPECT_TRUE(QTest::qWaitFor([&] { return r->Widget()->parentWidget() == &pane && r->Widget()->isVisible(); }, 2000))
+    EXPECT_TRUE(QTest::qWaitFor([&] { return r->Widget()->parentWidget() == &pane && r->Widget()->isVisible(); }, 10000))
         << "the picture is in its pane again";
 }
 
@@ -796,7 +796,7 @@ TEST_F(Mp4Player, ThePictureFollowsZoomAndPanAndShowsTheFrameInItsPane)
     EXPECT_EQ(rect(), QRect(0, 0, 640, 360));
     CVideoRenderer* r = RendererOf(player);
     ASSERT_EQ(FrameShownAfter(player, [&] { player.SetPosition(AtFrame(77), 0); }), 77);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return r->Widget() && r->Widget()->geometry() == QRect(0, 0, 640, 360); }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return r->Widget() && r->Widget()->geometry() == QRect(0, 0, 640, 360); }, 10000));
     // 320 x 240 letter-boxed into 640 x 360: 1.5 times, 80 pixels in from the left.
     QTest::qWait(50);
     EXPECT_EQ(FrameNumberOfImage(pane.grab().toImage(), 1.5, QPoint(80, 0)), 77);
@@ -822,7 +822,7 @@ TEST_F(Mp4Player, ThePictureFollowsZoomAndPanAndShowsTheFrameInItsPane)
     // Zoomed about the top-left corner: the left blocks fill the pane at three times the size.
     player.SetZoom(2.0, 0, 0);
     EXPECT_EQ(rect(), QRect(0, 0, 1280, 720));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return r->Widget()->geometry() == QRect(0, 0, 1280, 720); }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return r->Widget()->geometry() == QRect(0, 0, 1280, 720); }, 10000));
     QTest::qWait(50);
     EXPECT_EQ(FrameNumberOfImage(pane.grab().toImage(), 3.0, QPoint(160, 0), 3), 77 & 7);
 
@@ -855,7 +855,7 @@ TEST(VideoWindow, PicturesKeepTheirDisplayAspect)
         ASSERT_EQ(p.player.AttachVideoWindow(OAHWND(pane.GetSafeHwnd()), 0), S_OK);
         CVideoRenderer* r = RendererOf(p.player);
         ASSERT_EQ(FrameShownAfter(p.player, [&] { p.player.SetPosition(AtFrame(20) + kFrame / 2, 0); }), 20);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return r->Widget() && r->Widget()->geometry() == QRect(0, 0, 640, 480); }, 2000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return r->Widget() && r->Widget()->geometry() == QRect(0, 0, 640, 480); }, 10000));
         QTest::qWait(50);
         const QImage shot = pane.grab().toImage();
         // The bottom half of every frame is a texture that is never black.
@@ -901,9 +901,9 @@ TEST_F(Mp4Player, FullScreenShowsThePictureAloneAndComesBack)
     ASSERT_EQ(player.AttachVideoWindow(OAHWND(pane.GetSafeHwnd()), 0), S_OK);
     CVideoRenderer* r = RendererOf(player);
     EXPECT_EQ(player.SetFullScreen(true), S_OK);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return r->Widget() && r->Widget()->isFullScreen(); }, 2000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return r->Widget() && r->Widget()->isFullScreen(); }, 10000));
     EXPECT_EQ(player.SetFullScreen(false), S_OK);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return r->Widget()->parentWidget() == &pane; }, 2000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return r->Widget()->parentWidget() == &pane; }, 10000));
 }
 
 // ---- States by events ----

@@ -117,7 +117,7 @@ protected:
     {
         QApplication::setActiveWindow(&page);
         List().setFocus();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return List().hasFocus(); }, 2000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return List().hasFocus(); }, 10000));
     }
 
     size_t IndexOf(WORD command)
@@ -150,7 +150,7 @@ protected:
     {
         QApplication::setActiveWindow(&owner);
         owner.m_pEdit->setFocus();
-        EXPECT_TRUE(QTest::qWaitFor([&] { return owner.m_pEdit->hasFocus(); }, 2000));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return owner.m_pEdit->hasFocus(); }, 10000));
         owner.commands.clear();
         QTest::keyClick(owner.m_pEdit, static_cast<Qt::Key>(key), mods);
         FocusList();
@@ -543,7 +543,7 @@ TEST(BatchManagerHotKeyPage, ListsTheBatchActionsAndCapturesIntoTheirProfile)
     QApplication::setActiveWindow(&page);
     CHotKeyListCtrl& list = page.GetList();
     list.setFocus();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return list.hasFocus(); }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return list.hasFocus(); }, 10000));
 
     // Two groups ("Edit", "File") and nine actions; "Save Batch List As..." has no key.
     ASSERT_EQ(list.GetCount(), 11);

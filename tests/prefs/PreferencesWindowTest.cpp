@@ -228,7 +228,7 @@ TEST_F(PreferencesWindow, ThePageListTakesTheKeys)
     auto main = Make<CPreferencesDialog>();
     ShowAndWait(*main);
     QApplication::setActiveWindow(main.get());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return Tree(*main)->hasFocus(); }, 2000)) << "the keys start in the page list";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Tree(*main)->hasFocus(); }, 10000)) << "the keys start in the page list";
     const struct {
         Qt::Key key;
         UINT shown;

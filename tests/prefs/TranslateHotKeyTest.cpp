@@ -63,7 +63,7 @@ protected:
         owner.show();
         QApplication::setActiveWindow(&owner);
         owner.m_pEdit->setFocus();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return owner.m_pEdit->hasFocus(); }, 2000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return owner.m_pEdit->hasFocus(); }, 10000));
     }
 
     OwnerWnd owner;

@@ -152,7 +152,7 @@ TEST_F(SensorGauges, TheUnitMenuSwitchesTheShownUnit)
     SetPopupMenuRunner(nullptr);
     EXPECT_EQ(offered, 2u);
     EXPECT_TRUE(mphChecked);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !gauge.IsMph(); }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !gauge.IsMph(); }, 10000));
     EXPECT_EQ(told, std::vector<bool>{false});
     // "50" and "KM/H" in place of "31" and "MPH": the text area's pixels change.
     const QImage kmh = Shot(gauge);

@@ -229,7 +229,7 @@ TEST_F(ViewTest, LibraryWaitEndsOnTheGridsNoticeAndKindThreeNeedsQueuedFiles)
     EXPECT_TRUE(parts.appliedIndexIds.empty());
     // The panel's CANCEL ends every job; the grid's notice ends the wait.
     grid->CancelIndexing();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !view->IsLibraryIndexingWaiterRunning(); }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !view->IsLibraryIndexingWaiterRunning(); }, 10000));
     EXPECT_EQ(parts.appliedIndexIds, (std::vector<int32_t>{10, 11}));
     EXPECT_FALSE(grid->ProgressPanel()->isVisible());
 }

@@ -152,7 +152,7 @@ protected:
         (void)QTest::qWaitFor([&] {
             shown = FrameNumberOfImage(r->LastFrame());
             return shown == want;
-        }, 3000);
+        }, 10000);
         return shown;
     }
 

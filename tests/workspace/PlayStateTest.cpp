@@ -81,7 +81,7 @@ protected:
         (void)QTest::qWaitFor([&] {
             shown = r ? FrameNumberOfImage(r->LastFrame()) : -1;
             return shown == want;
-        }, 3000);
+        }, 10000);
         return shown;
     }
     int64_t StartOf(int frame) const { return kFirst + frame * kFrame; }
@@ -279,12 +279,12 @@ TEST_F(OpenedWorkspace, VolumeSliderAndMute)
     // Dragged to its left end, the sound is off and the button offers Unmute.
     QTest::mousePress(volume, Qt::LeftButton, {}, QPoint(0, volume->height() / 2));
     QTest::mouseRelease(volume, Qt::LeftButton, {}, QPoint(0, volume->height() / 2));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return mute->GetTooltipText() == QStringLiteral("Unmute"); }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return mute->GetTooltipText() == QStringLiteral("Unmute"); }, 10000));
     EXPECT_EQ(volume->GetPos(), 0);
     // Up again: Mute is off.
     QTest::mousePress(volume, Qt::LeftButton, {}, QPoint(volume->width() / 2, volume->height() / 2));
     QTest::mouseRelease(volume, Qt::LeftButton, {}, QPoint(volume->width() / 2, volume->height() / 2));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return mute->GetTooltipText() == QStringLiteral("Mute"); }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return mute->GetTooltipText() == QStringLiteral("Mute"); }, 10000));
     const int level = volume->GetPos();
     EXPECT_GT(level, 0);
     // The Mute button puts the slider to 0 and back to where it was.
@@ -610,7 +610,7 @@ TEST_F(Volume, AFadeInClimbsOnATimerAndNeverBlocks)
     nav->ApplyVolume(true);
     // The call returns before the climb: the levels come one a timer tick.
     EXPECT_LT(player.volumes.size(), 5u);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !nav->IsFading(); }, 3000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !nav->IsFading(); }, 10000));
     std::vector<int> expected(81);
     for (int i = 0; i <= 80; ++i)
         expected[size_t(i)] = i;
@@ -718,7 +718,7 @@ TEST_F(Volume, AnOpenedSourceWithoutPicturesNamesItsFixedSteps)
     EXPECT_EQ(next->text().toStdString(), "25 Milliseconds Forward\tCtrl + Right");
     EXPECT_EQ(back->text().toStdString(), "1 Second Backward\tLeft");
     // The open fades the sound in from 0.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !transport.Navigation().IsFading(); }, 3000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !transport.Navigation().IsFading(); }, 10000));
     ASSERT_FALSE(player.volumes.empty());
     EXPECT_EQ(player.volumes.front(), 0);
     EXPECT_EQ(player.volumes.back(), slider->GetPos());

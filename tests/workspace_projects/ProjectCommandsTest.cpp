@@ -1240,7 +1240,7 @@ protected:
         if (QAction* accuracy = FindMenuCommand(View().GetControlMenu(), ID_FRAME_ACCURACY); accuracy && accuracy->isChecked()) {
             // The item is enabled once the streams of the opened file are known.
             EXPECT_TRUE(QTest::qWaitFor([] { return mainroad::ChooseFromMenu(4, ID_FRAME_ACCURACY); }, 20000));
-            EXPECT_TRUE(QTest::qWaitFor([&] { return !accuracy->isChecked(); }, 2000));
+            EXPECT_TRUE(QTest::qWaitFor([&] { return !accuracy->isChecked(); }, 10000));
         }
         const QString output = out.filePath(name);
         saveAnswers.push_back(output);

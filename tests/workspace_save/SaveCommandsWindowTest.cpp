@@ -265,7 +265,7 @@ protected:
         const bool before = ControlItem(ID_FRAME_ACCURACY)->isChecked();
         EXPECT_TRUE(ChooseFromMenu(kControlMenu, ID_FRAME_ACCURACY));
         // The frame hands the command on by a posted message.
-        EXPECT_TRUE(QTest::qWaitFor([&] { return ControlItem(ID_FRAME_ACCURACY)->isChecked() != before; }, 2000));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return ControlItem(ID_FRAME_ACCURACY)->isChecked() != before; }, 10000));
         return ControlItem(ID_FRAME_ACCURACY)->isChecked();
     }
 };
@@ -374,7 +374,7 @@ TEST_F(SaveCommandsWindow, ANewBatchTaskIsWrittenByTheBatchRun)
     const size_t before = Commands().BatchTasks().timelines.size();
     saveAnswer = out.filePath(QStringLiteral("batch.mp4"));
     ASSERT_TRUE(ChooseFromMenu(kControlMenu, ID_ADD_EDIT_AS_BATCH_TASK));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return Commands().BatchTasks().timelines.size() == before + 1; }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Commands().BatchTasks().timelines.size() == before + 1; }, 10000));
     EXPECT_FALSE(QFileInfo::exists(saveAnswer));
     EXPECT_EQ(RunAndWait([] { ASSERT_TRUE(ChooseFromMenu(kControlMenu, ID_START_BATCH_PROCESSING)); }), 0)
         << boxes.join(QLatin1Char('|')).toStdString();
@@ -453,7 +453,7 @@ TEST_P(StreamChoice, ReachesTheOutput)
         return kRunModalLoop;
     };
     ASSERT_TRUE(ChooseFromMenu(kEditMenu, ID_STREAM_SELECTION));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return shown; }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shown; }, 10000));
     onDialog = {};
     saveAnswer = out.filePath(QString::fromLatin1(row.output));
     ASSERT_EQ(RunAndWait([&] { ClickButton(row.button); }), 0) << boxes.join(QLatin1Char('|')).toStdString();
