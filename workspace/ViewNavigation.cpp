@@ -143,11 +143,20 @@ void CViewNavigation::SetPlayingState(bool playing)
 
 void CViewNavigation::OnPlay()
 {
+    // Where playing stopped last, it starts again from the beginning.
+    Play(IsInputOpen() && m_slider.GetCursorTime() >= PlayEnd());
+}
+
+void CViewNavigation::Resume()
+{
+    Play(false);
+}
+
+void CViewNavigation::Play(bool fromStart)
+{
     if (!IsInputOpen() || !m_player.Exists())
         return;
     SetPlayingState(true);
-    // Where playing stopped last, it starts again from the beginning.
-    const bool fromStart = m_slider.GetCursorTime() >= PlayEnd();
     if (fromStart)
         m_slider.SetCursorTime(0);
     if (!m_bPlayCutOut && !RebuildKeptPreview())

@@ -82,6 +82,8 @@ public:
     void SetPlayingState(bool playing);
     bool IsPlaying() const { return m_bPlaying; }
     void OnPlay();
+    // Playing paused for an edit goes on from the cursor, even where nothing kept is ahead.
+    void Resume();
     void OnPause();
     void OnStop();
     void StepForward(bool keyFrame);
@@ -162,6 +164,7 @@ private:
     int64_t TypedTimeTarget(int64_t t);
     void MoveMarkerByField(int32_t marker, int64_t t);
     void MoveMarkerTo(int32_t marker, int64_t t);
+    void Play(bool fromStart);
     void OnPlaybackTick();
     void SyncCursorToPlayer();
     // The player's position as timeline time, snapped to its frame.

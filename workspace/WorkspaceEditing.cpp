@@ -181,7 +181,7 @@ void CWorkspaceEditing::AttachSlider()
         const auto playFile = [this] {
             if (!m_access.GetInputFileName().isEmpty()) {
                 if (m_pTransport)
-                    m_pTransport->Navigation().OnPlay();
+                    m_pTransport->Navigation().Resume();
             } else if (m_view.GetLibraryItems().empty()) {
                 OnFileInput();
             }
@@ -319,7 +319,7 @@ void CWorkspaceEditing::PausePlayer()
 void CWorkspaceEditing::ResumePlayer()
 {
     if (m_pTransport && !m_bPlaying)
-        m_pTransport->Navigation().OnPlay();
+        m_pTransport->Navigation().Resume();
 }
 
 bool CWorkspaceEditing::IsPlayerRunning()

@@ -125,10 +125,12 @@ TEST_F(OpenedWorkspace, SpaceButtonsAndStopShareOnePlayState)
     ASSERT_TRUE(QTest::qWaitFor([&] { return slider->GetCursorTime() > 4 * kFrame; }, 5000));
     EXPECT_NE(Field(IDC_POSITION_FIELD)->GetText(), QStringLiteral("00:00:00,000"));
 
-    // N while playing adds its marker and the playing goes on.
+    // N while playing adds its marker and the playing goes on from where it was, though the
+    // new cut fragment leaves nothing kept ahead.
+    const int64_t at = slider->GetCursorTime();
     Key(Qt::Key_N);
     EXPECT_EQ(slider->GetMarkerCount(), 3);
-    const int64_t at = slider->GetCursorTime();
+    EXPECT_GE(slider->GetCursorTime(), at) << "the playing went back to the start";
     ASSERT_TRUE(QTest::qWaitFor([&] { return slider->GetCursorTime() > at; }, 5000));
     EXPECT_TRUE(Visible(IDC_PAUSE_BUTTON));
 
