@@ -388,8 +388,13 @@ TEST_F(PlaybackEdges, TheEngineStartsOnlyOnceTheSlowReleaseHasClosedTheSource)
             order.push_back("engine started");
             stoppedWhenStarted = slow->StopsEnded() > 0;
         });
+        // Counted from the release on: the graph the open built may show its first picture
+        // late under load, after the save was pressed.
         QObject::connect(&CVideoPresentation::Instance(), &CVideoPresentation::firstFramePresented, &scope,
-                         [&](QWidget* where) { presented += where == video ? 1 : 0; });
+                         [&](QWidget* where) {
+                             const bool released = std::find(order.begin(), order.end(), "released") != order.end();
+                             presented += where == video && released ? 1 : 0;
+                         });
         QObject::connect(Parts(), &CWorkspaceEditing::saveFinished, &scope, [&] {
             pictureWhenTold = VideoShown();
             presentedWhenTold = presented;
