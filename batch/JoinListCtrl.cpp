@@ -300,6 +300,20 @@ void CJoinListCtrl::DeleteSelected()
     update();
 }
 
+bool CJoinListCtrl::DeleteSelectedRows()
+{
+    const bool any = m_pModel->SelectedCount() > 0;
+    DeleteSelected();
+    return any;
+}
+
+void CJoinListCtrl::Edited(bool changed)
+{
+    // The list's own gestures change what the manager saves: it has to hear of them.
+    if (changed)
+        Post(JLCC_EDITED, 0);
+}
+
 int CJoinListCtrl::ClearList()
 {
     if (m_pModel->IsEmpty())
@@ -315,28 +329,27 @@ int CJoinListCtrl::ClearList()
     return IDYES;
 }
 
-void CJoinListCtrl::MoveUp()
+bool CJoinListCtrl::MoveUp()
 {
     const int f = GetFirstSelectedRow();
-    if (f > 0)
-        MoveRow(f, f - 1);
+    return f > 0 && MoveRow(f, f - 1);
 }
 
-void CJoinListCtrl::MoveDown()
+bool CJoinListCtrl::MoveDown()
 {
     const int f = GetFirstSelectedRow();
-    if (f >= 0 && f < GetRowCount() - 1)
-        MoveRow(f, f + 1);
+    return f >= 0 && f < GetRowCount() - 1 && MoveRow(f, f + 1);
 }
 
-void CJoinListCtrl::MoveRow(int from, int to)
+bool CJoinListCtrl::MoveRow(int from, int to)
 {
     if (!m_pModel->MoveRow(from, to))
-        return;
+        return false;
     for (int r = std::min(from, to); r <= std::max(from, to); ++r)
         FillRow(r);
     SelectRow(to, true);
     Post(JLCC_SELECTION, static_cast<WPARAM>(to));
+    return true;
 }
 
 void CJoinListCtrl::SetOutputName(const QString& name)
@@ -392,15 +405,15 @@ BOOL CJoinListCtrl::PreTranslateMessage(MSG* pMsg)
         if (vk == VK_RETURN)
             return TRUE;
         if (vk == VK_PRIOR && first > 0) {
-            MoveUp();
+            Edited(MoveUp());
             return TRUE;
         }
         if (vk == VK_NEXT && first >= 0 && first < GetRowCount() - 1) {
-            MoveDown();
+            Edited(MoveDown());
             return TRUE;
         }
         if (vk == VK_DELETE) {
-            DeleteSelected();
+            Edited(DeleteSelectedRows());
             return TRUE;
         }
         if (vk == VK_INSERT) {
@@ -446,7 +459,7 @@ void CJoinListCtrl::OnLButtonUp(UINT flags, QPoint point)
     unsetCursor();
     const int target = HitTestRow(point.x(), point.y());
     if (target >= 0 && m_nDragRow >= 0 && m_nDragRow < GetRowCount())
-        MoveRow(m_nDragRow, target);
+        Edited(MoveRow(m_nDragRow, target));
     m_nDragRow = -1;
 }
 
@@ -517,15 +530,15 @@ BOOL CJoinListCtrl::OnCommand(WPARAM wParam, LPARAM lParam)
     switch (LOWORD(wParam)) {
     case ID_JL_ADD_FILE: Post(JLCC_ADD_FILES, 0); return TRUE;
     case ID_JL_SET_OUTPUT: Post(JLCC_SET_OUTPUT, 0); return TRUE;
-    case ID_JL_DELETE: DeleteSelected(); return TRUE;
-    case ID_JL_CLEAR: ClearList(); return TRUE;
+    case ID_JL_DELETE: Edited(DeleteSelectedRows()); return TRUE;
+    case ID_JL_CLEAR: Edited(ClearList() == IDYES); return TRUE;
     case ID_JL_START: Post(JLCC_START, 0); return TRUE;
     case ID_JL_SELECT_ALL: Post(JLCC_SELECT_ALL, 0); return TRUE;
     case ID_JL_INPUT_FOLDER: Post(JLCC_EXPLORE, 1); return TRUE;
     case ID_JL_OUTPUT_FOLDER: Post(JLCC_EXPLORE, 0); return TRUE;
     case ID_JL_OPEN_IN_MAIN: Post(JLCC_OPEN_IN_MAIN, m_nHitColumn == JLC_DEST ? 1 : 0); return TRUE;
-    case ID_JL_MOVE_UP: MoveUp(); return TRUE;
-    case ID_JL_MOVE_DOWN: MoveDown(); return TRUE;
+    case ID_JL_MOVE_UP: Edited(MoveUp()); return TRUE;
+    case ID_JL_MOVE_DOWN: Edited(MoveDown()); return TRUE;
     case ID_JL_COPY_NAME:
         if (m_nHitRow >= 0 && m_nHitRow < GetRowCount() && (m_nHitColumn == JLC_SOURCE || m_nHitColumn == JLC_DEST))
             SetClipboardText(GetItemText(m_nHitColumn, m_nHitRow));

@@ -28,6 +28,7 @@ enum : int {
     JLCC_EXPLORE = 20,       // wParam 1 input folder, 0 output folder
     JLCC_SELECT_ALL = 21,
     JLCC_OPEN_IN_MAIN = 22,  // wParam 1 destination, 0 source
+    JLCC_EDITED = 23,        // rows moved or deleted by a key or a drag in the list itself
 };
 
 // Context-menu commands of the list.
@@ -101,11 +102,11 @@ public:
     void DeleteSelected();
     // Asks first; IDYES when the rows were deleted, IDNO otherwise.
     int ClearList();
-    // Move the first selected row by one.
-    void MoveUp();
-    void MoveDown();
-    // Moves a row to index to (the others keep their order) and selects it alone.
-    void MoveRow(int from, int to);
+    // Move the first selected row by one; true when a row moved.
+    bool MoveUp();
+    bool MoveDown();
+    // Moves a row to index to (the others keep their order) and selects it alone; true when it moved.
+    bool MoveRow(int from, int to);
 
     void SetOutputName(const QString& name);
     const QString& GetOutputName() const { return m_pModel->OutputFile(); }
@@ -138,6 +139,10 @@ protected:
     QColor RowBackColor(int row) const override;
 
 private:
+    // DeleteSelected; true when a row went.
+    bool DeleteSelectedRows();
+    // Posts JLCC_EDITED when the list's own gesture changed the rows.
+    void Edited(bool changed);
     void FillRow(int row);
     void SelectionToModel();
     void Renumber(int from);

@@ -410,6 +410,11 @@ void CJointDialog::OnListCmd(WPARAM wParam, int code)
         break;
     case JLCC_START: OnStartJoining(); break;
     case JLCC_SELECTION: UpdateMenuState(); break;
+    case JLCC_EDITED:
+        UpdateMenuState();
+        CheckTrackParameters();
+        ChangedByMenu();
+        break;
     case JLCC_SET_OUTPUT: AskOutputFileName(); break;
     case JLCC_EXPLORE: ShowOutputFolder(wParam == 1); break;
     case JLCC_SELECT_ALL: RunCommand(ID_JM_SELECT_ALL); break;

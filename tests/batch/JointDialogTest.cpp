@@ -3,6 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QApplication>
+#include <QContextMenuEvent>
+#include <QMenu>
+#include <QMouseEvent>
+#include <functional>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -13,6 +18,8 @@
 
 #include "FakeJoinEngine.h"
 #include "batch/JointDialog.h"
+#include "batch/JoinListCtrl.h"
+#include "platform/win/Menu.h"
 #include "batch/JoinStatusLine.h"
 #include "Fixtures.h"
 #include "controls/MessageBoxes.h"
@@ -290,6 +297,75 @@ TEST(JointDialog, JoinListsRoundTripAndMoveTheirBackups)
     EXPECT_EQ(other.List().GetSourcePaths(), order);
     EXPECT_EQ(other.GetOutputFile(), f.Path("joined.avi"));
     EXPECT_EQ(other.GetJoinListFileName(), f.Path("A.jxtl"));
+}
+
+// Every change the list's own keys, drag and menu make is a change of the join list: it is
+// marked changed and backed up, as the manager's menu commands do.
+TEST(JointDialog, TheListsOwnGesturesMarkTheListChanged)
+{
+    VANTOREL_REQUIRE_FIXTURE("avi_mpeg4_mp3.avi");
+    struct Case {
+        const char* name;
+        int selected;
+        std::function<void(CJoinListCtrl&)> gesture;
+        QStringList order;  // of a, b, c after it
+    };
+    const auto key = [](Qt::Key k) { return [k](CJoinListCtrl& l) { QTest::keyClick(&l, k); }; };
+    const auto cell = [](CJoinListCtrl& l, int row) {
+        QRect r;
+        l.GetCellRect(JLC_SOURCE, row, &r);
+        return r.center();
+    };
+    const auto menu = [cell](UINT id) {
+        return [id, cell](CJoinListCtrl& l) {
+            SetPopupMenuRunner([id](QMenu* m, QPoint) {
+                QAction* a = FindMenuCommand(m, id);
+                return a && a->isEnabled() ? id : 0u;
+            });
+            const QPoint at = cell(l, l.GetFirstSelectedRow());
+            QContextMenuEvent click(QContextMenuEvent::Mouse, at, l.mapToGlobal(at));
+            QApplication::sendEvent(&l, &click);
+            QCoreApplication::processEvents();
+            SetPopupMenuRunner({});
+        };
+    };
+    const auto drag = [cell](int from, int to) {
+        return [from, to, cell](CJoinListCtrl& l) {
+            const QPoint a = cell(l, from), b = cell(l, to);
+            QTest::mousePress(&l, Qt::LeftButton, {}, a);
+            QMouseEvent move(QEvent::MouseMove, QPointF(b), l.mapToGlobal(QPointF(b)), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(&l, &move);
+            QTest::mouseRelease(&l, Qt::LeftButton, {}, b);
+        };
+    };
+    const std::vector<Case> cases = {
+        {"Page Up", 1, key(Qt::Key_PageUp), {"b", "a", "c"}},
+        {"Page Down", 0, key(Qt::Key_PageDown), {"b", "a", "c"}},
+        {"Delete", 2, key(Qt::Key_Delete), {"a", "b"}},
+        {"drag", 0, drag(0, 2), {"b", "c", "a"}},
+        {"menu Move up", 2, menu(ID_JL_MOVE_UP), {"a", "c", "b"}},
+        {"menu Move down", 0, menu(ID_JL_MOVE_DOWN), {"b", "a", "c"}},
+        {"menu Delete", 1, menu(ID_JL_DELETE), {"a", "c"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        JoinFixture f;
+        Boxes boxes;
+        FileDialogs files;
+        f.AddAndWait(f.Copies("avi_mpeg4_mp3.avi", {"a.avi", "b.avi", "c.avi"}));
+        files.answers = {{f.Path("joined.avi")}, {f.Path("list.jxtl")}};
+        ASSERT_TRUE(f.dialog.SaveJoinListAs());
+        ASSERT_FALSE(f.dialog.IsModified());
+        f.dialog.List().SelectRow(c.selected, true);
+        f.dialog.List().setFocus();
+        c.gesture(f.dialog.List());
+        QStringList order;
+        for (const QString& path : f.Rows())
+            order << QFileInfo(path).completeBaseName();
+        EXPECT_EQ(order, c.order);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return f.dialog.IsModified(); }, 10000)) << "the change is not marked";
+        EXPECT_TRUE(QFileInfo::exists(f.dialog.GetBackupFile())) << "the change is not backed up";
+    }
 }
 
 TEST(JointDialog, ADamagedListLeavesTheCurrentOne)
