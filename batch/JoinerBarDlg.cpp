@@ -5,6 +5,7 @@
 #include <QMenu>
 #include <QPainter>
 #include <QScreen>
+#include <QPalette>
 #include <QToolButton>
 #include <QtEndian>
 
@@ -89,6 +90,11 @@ void CJoinerBarDlg::BuildSlots()
         if (i == 2) {
             button->setPopupMode(QToolButton::MenuButtonPopup);
             button->setMenu(m_pAddMenu);
+            // The drop-down arrow is drawn in the button's text colour: light on the dark bar.
+            QPalette light = button->palette();
+            for (auto role : {QPalette::ButtonText, QPalette::WindowText})
+                light.setColor(role, QColor(220, 220, 220));
+            button->setPalette(light);
             width += kArrowWidth;
         }
         button->setGeometry(x, 0, width, kButtonHeight);

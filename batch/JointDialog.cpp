@@ -139,8 +139,10 @@ void CJointDialog::BuildToolBar()
     m_pToolBar->setMovable(false);
     m_pToolBar->setStyleSheet(QStringLiteral(
         "QToolBar{background:rgb(49,49,49);border:none;spacing:0px;}"
-        "QToolButton{min-width:28px;max-width:40px;min-height:27px;max-height:27px;border:none;}"
-        "QToolButton:hover{background:rgb(70,70,70);}QToolButton:pressed{background:rgb(90,90,90);}"));
+        "QToolButton{min-width:28px;max-width:40px;min-height:27px;max-height:27px;border:none;color:rgb(220,220,220);}"
+        "QToolButton:hover{background:rgb(70,70,70);}QToolButton:pressed{background:rgb(90,90,90);}"
+        "QToolButton[popupMode=\"1\"]{padding-right:11px;}QToolButton::menu-button{border:none;background:transparent;width:11px;}"
+        "QToolButton::menu-button:hover{background:rgb(70,70,70);}"));
     for (const ToolSlot& slot : kToolSlots) {
         if (slot.id == 0) {
             m_pToolBar->addSeparator();

@@ -15,6 +15,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QToolButton>
 
 #include "FakeJoinEngine.h"
 #include "batch/JointDialog.h"
@@ -570,4 +571,23 @@ TEST(JointDialog, TheListsScrollBarsAreDark)
         if (qGray(picture.pixel(x, picture.height() / 2)) > 160)
             ++light;
     EXPECT_LT(light, all / 10) << light << " of " << all << " pixels across the bar are light";
+}
+
+// The add button's drop-down part is drawn as the dark tool bar around it, beside the icon.
+TEST(JointDialog, TheAddButtonsDropDownPartIsDark)
+{
+    JoinFixture f;
+    QToolButton* add = nullptr;
+    for (QToolButton* button : f.dialog.findChildren<QToolButton*>())
+        if (button->popupMode() == QToolButton::MenuButtonPopup && button->isVisible())
+            add = button;
+    ASSERT_NE(add, nullptr);
+    // Seen on its tool bar: the button draws no background of its own.
+    const QImage picture = add->parentWidget()->grab(add->geometry()).toImage();
+    ASSERT_FALSE(picture.isNull());
+    int light = 0;
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x)
+            light += qGray(picture.pixel(x, y)) > 200 ? 1 : 0;
+    EXPECT_EQ(light, 0) << "light pixels on the add button";
 }
