@@ -14,8 +14,8 @@
 namespace editengine {
 
 // Where the demuxer's probe (it decodes the first pictures to learn the time origin and frame
-// lengths) runs: only where the file's structure leaves those open, or always, as the cut did
-// before; the tests hold the one against the other.
+// lengths) runs: only where the file's structure leaves those open, or always, as every other
+// reader of the file has it; the tests hold the one against the other.
 enum class MkvProbe { WhereNeeded, Always };
 
 // Writes a cut job by cluster copy. E_NOTIMPL when the job is not one clusters can be copied for
