@@ -121,6 +121,12 @@ gen mkv_h264_aac_srt.mkv -f lavfi -i "$vsrc" -f lavfi -i "$asrc" -i "$out/subs.s
 gen mkv_h264_aac.mkv -f lavfi -i "$vsrc" -f lavfi -i "$asrc" -t 2 -map 0:v -map 1:a "${x264[@]}" -c:a aac -b:a 128k -f matroska
 gen mkv_h264_aac_small.mkv -f lavfi -i "$vsrc" -f lavfi -i "$asrc" -t 2 -vf scale=160:120 -map 0:v -map 1:a \
   "${x264[@]}" -c:a aac -b:a 128k -f matroska
+# Clocks that do not start with the pictures at zero (4 s each): the first cluster 5 s into the
+# file's clock (its sound 21 ms before the pictures), and sound half a second before the pictures.
+gen mkv_h264_aac_late.mkv -f lavfi -i "$vsrc" -f lavfi -i "$asrc" -t 4 -map 0:v -map 1:a "${x264[@]}" \
+  -c:a aac -b:a 128k -output_ts_offset 5 -f matroska
+gen mkv_h264_aac_sound_first.mkv -itsoffset 0.5 -f lavfi -i "$vsrc" -f lavfi -i "$asrc" -t 4 -map 0:v -map 1:a \
+  "${x264[@]}" -c:a aac -b:a 128k -f matroska
 # NTSC rate in Matroska's millisecond times, a key frame every 26 pictures: picture 78 shows at
 # 2.6026 s but is stored at 2.603 s, a hair after its own time (4 s).
 gen mkv_h264_ntsc.mkv -f lavfi -i "${vsrc/r=25/r=30000\/1001}" -t 4 -c:v libx264 -preset veryfast -g 26 -keyint_min 26 \

@@ -5,11 +5,13 @@
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <fcntl.h>
 #include <optional>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 #include "ContainerTable.h"
 #include "Ebml.h"
@@ -41,8 +43,9 @@ struct Piece {
 
 class CMkvCut {
 public:
-    CMkvCut(const OutputJob& job, const std::atomic<bool>& cancel, const ProgressFn& progress)
-        : m_job(job), m_clip(job.clips.front()), m_path(job.clips.front().source), m_cancel(cancel), m_progress(progress)
+    CMkvCut(const OutputJob& job, const std::atomic<bool>& cancel, const ProgressFn& progress, MkvProbe probe)
+        : m_job(job), m_clip(job.clips.front()), m_path(job.clips.front().source), m_cancel(cancel), m_progress(progress),
+          m_probeAlways(probe == MkvProbe::Always)
     {
     }
     CMkvCut(const CMkvCut&) = delete;
@@ -59,17 +62,23 @@ private:
     }
     bool Damaged(int64_t at) { return Refuse(QStringLiteral("its structure cannot be read at byte %1").arg(at)); }
 
-    // The demuxer's open, whose probe decodes the first pictures, runs beside the structure read.
+    // The demuxer's open runs beside the structure read; its probe, which decodes the first
+    // pictures, only where the structure leaves open what the cut needs.
     void StartOpener();
     void JoinOpener();
+    bool Probe();
+    std::optional<int64_t> OriginOfBlocks() const;
+    int64_t FrameLength(const AVStream* st);
 
     // What the cut keeps.
+    bool Plan(std::vector<Piece>& pieces);
+    void Forget();
     bool MapStreams();
     bool Decide();
     std::optional<size_t> KeyToCutOn(int64_t start);
     bool Settle(size_t key, int64_t dataEnd);
     bool IsLeadKey(const MkvBlock& b);
-    int64_t DurationOf(const MkvBlock& b) const;
+    int64_t DurationOf(const MkvBlock& b);
 
     // The output.
     struct OutCluster {
@@ -92,6 +101,7 @@ private:
     const QString m_path;
     const std::atomic<bool>& m_cancel;
     const ProgressFn& m_progress;
+    const bool m_probeAlways;
     QString m_why;
 
     CMkvStructure m_file;
@@ -102,6 +112,8 @@ private:
     ff::Error m_openError;
     bool m_opened = false;
     std::thread m_opener;
+    bool m_probed = false;
+    bool m_guessed = false;      // a frame length came from the demuxer before its probe
 
     int m_lead = -1;             // track leading the cut
     int64_t m_keyTime = 0;       // its media time
@@ -112,7 +124,76 @@ private:
 
 void CMkvCut::StartOpener()
 {
-    m_opener = std::thread([this] { m_opened = m_src.Open(m_path, &m_cancel, &m_openError); });
+    m_opener = std::thread([this] {
+        m_src.path = m_path;
+        m_src.cancel = &m_cancel;
+        m_src.ic = ff::OpenInput(m_path, &m_cancel, &m_openError, nullptr, false);
+        m_opened = m_src.ic != nullptr;
+    });
+}
+
+// The probe as every other reader of the file has it: the time origin from the first packets,
+// the sound's frame size and the picture rate from decoded frames.
+bool CMkvCut::Probe()
+{
+    if (m_probed)
+        return true;
+    m_probed = true;
+    const int rc = avformat_find_stream_info(m_src.ic.get(), nullptr);
+    if (rc < 0)
+        return Refuse(ff::Error::From(rc, QStringLiteral("avformat_find_stream_info"), m_path).ToString());
+    m_src.origin = ff::OriginOf(m_src.ic.get());
+    return true;
+}
+
+// The time origin the probe finds, from the blocks: the earliest first block of the picture and
+// sound tracks, or of a text track where that lies less than a second before it. No value where
+// the probe might stop before one of those first blocks (it reads a few megabytes and seconds).
+std::optional<int64_t> CMkvCut::OriginOfBlocks() const
+{
+    constexpr int64_t kReachBytes = 4000000, kReachTime = 40000000;  // within the probe's 5 MB, 5 s
+    const size_t n = m_file.tracks.size();
+    std::vector<int64_t> first(n, INT64_MAX);  // microseconds, as the probe compares them
+    std::vector<size_t> firstAt(n, SIZE_MAX);
+    for (size_t i = 0; i < m_file.blocks.size(); ++i) {
+        const MkvBlock& b = m_file.blocks[i];
+        if (b.track < 0 || firstAt[size_t(b.track)] != SIZE_MAX)
+            continue;
+        const MkvTrack& t = m_file.tracks[size_t(b.track)];
+        firstAt[size_t(b.track)] = i;
+        first[size_t(b.track)] = av_rescale_q(b.ticks - t.delayTicks, t.st->time_base, AV_TIME_BASE_Q);
+    }
+    int64_t av = INT64_MAX, text = INT64_MAX;
+    for (size_t i = 0; i < n; ++i) {
+        int64_t& earliest = m_file.tracks[i].type == 0x11 ? text : av;
+        earliest = std::min(earliest, first[i]);
+    }
+    const bool textCounts = text != INT64_MAX && (av == INT64_MAX || (av > text && av - text < AV_TIME_BASE));
+    const int64_t origin = textCounts ? text : av;
+    if (origin == INT64_MAX)
+        return std::nullopt;
+    size_t reach = 0;
+    for (size_t i = 0; i < n; ++i)
+        if (firstAt[i] != SIZE_MAX && (m_file.tracks[i].type != 0x11 || textCounts))
+            reach = std::max(reach, firstAt[i]);
+    int64_t low = INT64_MAX, high = INT64_MIN;
+    for (size_t i = 0; i <= reach; ++i) {
+        const MkvBlock& b = m_file.blocks[i];
+        low = std::min(low, b.ticks);
+        high = std::max(high, b.ticks);
+    }
+    const MkvBlock& last = m_file.blocks[reach];
+    if (last.end - m_file.clusters.front().el.pos > kReachBytes || (high - low) * m_file.scale / 100 > kReachTime)
+        return std::nullopt;
+    return ff::ToRefTime(origin, AV_TIME_BASE_Q);
+}
+
+// A frame's length as the demuxer guesses it where the file states none; its probe may guess
+// otherwise, so the cut is decided again after it.
+int64_t CMkvCut::FrameLength(const AVStream* st)
+{
+    m_guessed = m_guessed || !m_probed;
+    return FrameDuration(st, nullptr);
 }
 
 void CMkvCut::JoinOpener()
@@ -121,12 +202,40 @@ void CMkvCut::JoinOpener()
         m_opener.join();
 }
 
+// What the cut keeps and the output as pieces; decided once more after the probe where a frame
+// length only the probe tells was asked for.
+bool CMkvCut::Plan(std::vector<Piece>& pieces)
+{
+    const bool planned = MapStreams() && Decide() && Lay(pieces);
+    if (!m_guessed || m_probed || m_cancel.load())
+        return planned;
+    if (!Probe())
+        return false;
+    Forget();
+    pieces.clear();
+    return MapStreams() && Decide() && Lay(pieces);
+}
+
+// Back to what the structure read left, for the cut to be decided anew.
+void CMkvCut::Forget()
+{
+    for (MkvTrack& t : m_file.tracks) {
+        t.st = nullptr;
+        t.kind = KindCount;
+        t.kept = false;
+        t.outEnd = -1;
+    }
+    for (MkvBlock& b : m_file.blocks) {
+        b.t = 0;
+        b.kept = false;
+    }
+    m_lead = -1;
+    m_why.clear();
+}
+
 // The demuxer's streams of the tracks, the ones the job keeps, and the output's writer.
 bool CMkvCut::MapStreams()
 {
-    JoinOpener();
-    if (!m_opened)
-        return Refuse(m_openError.ToString());
     AVFormatContext* ic = m_src.ic.get();
     // The demuxer makes a stream of each track in turn (attachments follow them).
     if (ic->nb_streams < m_file.tracks.size())
@@ -137,6 +246,13 @@ bool CMkvCut::MapStreams()
         if (expected == 0 || m_file.tracks[i].type != expected)
             return Refuse(QStringLiteral("the demultiplexer does not read every track as it is written"));
         m_file.tracks[i].st = ic->streams[i];
+    }
+    if (!m_probed) {
+        const std::optional<int64_t> origin = m_probeAlways ? std::nullopt : OriginOfBlocks();
+        if (!origin && !Probe())
+            return false;
+        if (origin)
+            m_src.origin = *origin;
     }
     std::vector<int> selected = SelectStreams(ic, m_job.streams);
     std::vector<AVCodecID> codecs;
@@ -175,7 +291,7 @@ bool CMkvCut::MapStreams()
     return true;
 }
 
-int64_t CMkvCut::DurationOf(const MkvBlock& b) const
+int64_t CMkvCut::DurationOf(const MkvBlock& b)
 {
     const MkvTrack& t = m_file.tracks[size_t(b.track)];
     if (b.duration > 0)
@@ -185,7 +301,7 @@ int64_t CMkvCut::DurationOf(const MkvBlock& b) const
     // Sound frames of varying length (DTS, Vorbis) last until the next one, as the parser tells.
     if (t.kind == KindAudio && b.gap > 0)
         return b.gap * m_file.scale / 100;
-    return FrameDuration(t.st, nullptr);
+    return FrameLength(t.st);
 }
 
 bool CMkvCut::IsLeadKey(const MkvBlock& b)
@@ -204,8 +320,12 @@ bool CMkvCut::IsLeadKey(const MkvBlock& b)
 // begin on; no value with the reason where there is none.
 std::optional<size_t> CMkvCut::KeyToCutOn(int64_t start)
 {
-    const AVStream* leadSt = m_file.tracks[size_t(m_lead)].st;
-    const int64_t slack = std::min(FrameDuration(leadSt, nullptr) / 2, std::max<int64_t>(1, ff::ToRefTime(1, leadSt->time_base)));
+    const MkvTrack& lead = m_file.tracks[size_t(m_lead)];
+    const AVStream* leadSt = lead.st;
+    // The header's frame length gives a picture's rate before the probe and after it alike.
+    const bool stated = lead.kind == KindVideo && lead.defaultDuration > 1000000;  // under 1000 pictures a second
+    const int64_t frame = stated ? FrameDuration(leadSt, nullptr) : FrameLength(leadSt);
+    const int64_t slack = std::min(frame / 2, std::max<int64_t>(1, ff::ToRefTime(1, leadSt->time_base)));
     std::optional<size_t> key;
     for (size_t i = m_file.blocks.size(); i-- > 0;) {
         const MkvBlock& b = m_file.blocks[i];
@@ -763,24 +883,27 @@ WriteResult CMkvCut::Run()
         m_why = m_file.Why();
         return m_cancel.load() ? WriteResult {E_ABORT, QStringLiteral("Stopped"), QString()} : refused();
     }
-    if (!MapStreams() || !Decide())
+    JoinOpener();
+    if (!m_opened) {
+        m_why = m_openError.ToString();
         return m_cancel.load() ? WriteResult {E_ABORT, QStringLiteral("Stopped"), QString()} : refused();
+    }
     std::vector<Piece> pieces;
-    if (!Lay(pieces))
-        return refused();
+    if (!Plan(pieces))
+        return m_cancel.load() ? WriteResult {E_ABORT, QStringLiteral("Stopped"), QString()} : refused();
     return Write(pieces);
 }
 
 } // namespace
 
-WriteResult CutMkvClusters(const OutputJob& job, const std::atomic<bool>& cancel, const ProgressFn& progress)
+WriteResult CutMkvClusters(const OutputJob& job, const std::atomic<bool>& cancel, const ProgressFn& progress, MkvProbe probe)
 {
     if (job.kind != JobKind::Cut || job.clips.empty() || job.path.isEmpty() || job.accuracy != 0)
         return NotHere(QString());
     for (const ClipJob& clip : job.clips)
         if (clip.stop <= clip.start || clip.start < 0 || !QFileInfo(clip.source).isFile() || IsSameFile(clip.source, job.path))
             return NotHere(QString());  // the stream-copy writer names the fault
-    return CMkvCut(job, cancel, progress).Run();
+    return CMkvCut(job, cancel, progress, probe).Run();
 }
 
 } // namespace editengine

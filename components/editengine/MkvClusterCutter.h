@@ -13,9 +13,15 @@
 
 namespace editengine {
 
+// Where the demuxer's probe (it decodes the first pictures to learn the time origin and frame
+// lengths) runs: only where the file's structure leaves those open, or always, as every other
+// reader of the file has it; the tests hold the one against the other.
+enum class MkvProbe { WhereNeeded, Always };
+
 // Writes a cut job by cluster copy. E_NOTIMPL when the job is not one clusters can be copied for
 // (the message says why, or is empty when the source is no Matroska file at all); the job then
 // goes to the stream-copy writer. On failure or cancel the partial output is removed.
-WriteResult CutMkvClusters(const OutputJob& job, const std::atomic<bool>& cancel, const ProgressFn& progress);
+WriteResult CutMkvClusters(const OutputJob& job, const std::atomic<bool>& cancel, const ProgressFn& progress,
+                           MkvProbe probe = MkvProbe::WhereNeeded);
 
 } // namespace editengine

@@ -2,6 +2,7 @@
 // the same decoded pictures and sound from the same first output times; the output decodes
 // cleanly; the files and jobs the copy cannot take go back to the re-multiplexing path with the
 // reason.
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
@@ -59,8 +60,10 @@ TEST_P(MkvClusterCutTest, KeepsWhatTheRemultiplexingPathKeeps)
     const MkvRow row = GetParam();
     VANTOREL_REQUIRE_FIXTURE(row.file);
     const QString source = FixturePath(row.file);
-    // Files written live state no length: their last picture tells it.
-    double length = Probe(source, false).duration;
+    // Files written live state no length: their last picture tells it. The length runs on the
+    // media clock, from the file's first time.
+    const ProbedFile probed = Probe(source, false);
+    double length = probed.duration - probed.start;
     if (length <= 0)
         for (const QJsonValue& v : ProbeJson(source, {QStringLiteral("-show_entries"), QStringLiteral("packet=pts_time")})
                                        .value(QStringLiteral("packets")).toArray())
@@ -104,6 +107,7 @@ TEST_P(MkvClusterCutTest, KeepsWhatTheRemultiplexingPathKeeps)
 
 INSTANTIATE_TEST_SUITE_P(EveryMatroskaFixture, MkvClusterCutTest,
                          ::testing::Values(MkvRow {"mkv_h264_aac.mkv"}, MkvRow {"mkv_h264_aac_small.mkv"}, MkvRow {"mkv_h264_aac_long.mkv"},
+                                           MkvRow {"mkv_h264_aac_late.mkv"}, MkvRow {"mkv_h264_aac_sound_first.mkv"},
                                            MkvRow {"mkv_h264_aac_srt.mkv"}, MkvRow {"mkv_h264_2aac_srt.mkv"},
                                            MkvRow {"mkv_h264_aac_lang.mkv"}, MkvRow {"mkv_h264_aac_flac.mkv"},
                                            MkvRow {"mkv_h264_aac_chapters_font.mkv"}, MkvRow {"mkv_h264_aac_damaged.mkv"},
@@ -114,6 +118,66 @@ INSTANTIATE_TEST_SUITE_P(EveryMatroskaFixture, MkvClusterCutTest,
                                            MkvRow {"webm_vp8_alpha.webm"}, MkvRow {"webm_vp9_alpha.webm"}, MkvRow {"webm_live.webm"},
                                            MkvRow {"webm_piped.webm"}, MkvRow {"webm_infinite.webm"}),
                          [](const auto& info) { return TestNameOf(info.param.file); });
+
+// The time origin and frame lengths taken from the file's structure instead of the demuxer's
+// probe: on every Matroska and WebM fixture the same output, byte for byte, as with the probe,
+// or the same refusal. Besides the ranges above, edges half a millisecond either side of where
+// the cut moves to another key picture at the start (a millisecond before one) and at the stop
+// (on one), so that an origin off by a millisecond either way shows.
+TEST(MkvClusterCutProbeTest, StructureGivesWhatTheProbeGives)
+{
+    QStringList files = QDir(FixtureDir()).entryList({QStringLiteral("*.mkv"), QStringLiteral("*.webm")}, QDir::Files, QDir::Name);
+    for (const char* own : {"mkv_h264_aac_late.mkv", "mkv_h264_aac_sound_first.mkv"})
+        EXPECT_TRUE(files.contains(QLatin1String(own))) << own << " is missing: run scripts/gen-fixtures.sh";
+    ASSERT_GE(files.size(), 20);
+    for (const QString& file : files) {
+        SCOPED_TRACE(file.toStdString());
+        const QString source = FixturePath(file);
+        const ProbedFile probed = Probe(source, false);
+        const double length = probed.duration > 0 ? probed.duration - probed.start : 10;
+        // The second and third key pictures of the first picture stream, on the media clock.
+        double key = length * 0.4, later = length * 0.8;
+        const QJsonArray packets = ProbeJson(source, {QStringLiteral("-select_streams"), QStringLiteral("v:0"), QStringLiteral("-show_entries"),
+                                                      QStringLiteral("packet=pts_time,flags")})
+                                       .value(QStringLiteral("packets")).toArray();
+        int keys = 0;
+        for (const QJsonValue& p : packets)
+            if (p[QStringLiteral("flags")].toString().startsWith(u'K') && ++keys >= 2) {
+                (keys == 2 ? key : later) = p[QStringLiteral("pts_time")].toString().toDouble() - probed.start;
+                if (keys == 3)
+                    break;
+            }
+        const std::pair<double, double> cuts[] = {{0, length * 0.4},           {length * 0.3, length * 0.7},
+                                                  {length * 0.6, -1},          {key - 0.0015, later + 0.0005},
+                                                  {key - 0.0005, later + 0.0015}, {key - 0.0005, -1}};
+        QTemporaryDir dir;
+        for (const auto& [from, to] : cuts) {
+            SCOPED_TRACE(QStringLiteral("%1 .. %2 s").arg(from).arg(to).toStdString());
+            OutputJob job;
+            ClipJob clip;
+            clip.source = source;
+            clip.start = std::max<int64_t>(0, llround(from * 1e7));
+            clip.stop = to < 0 ? kEndOfSource : llround(to * 1e7);
+            job.clips = {clip};
+            std::atomic<bool> cancel {false};
+            job.path = dir.filePath(QStringLiteral("probed.") + QFileInfo(file).suffix());
+            const WriteResult probedCut = CutMkvClusters(job, cancel, {}, MkvProbe::Always);
+            const QString probedPath = job.path;
+            job.path = dir.filePath(QStringLiteral("read.") + QFileInfo(file).suffix());
+            const WriteResult readCut = CutMkvClusters(job, cancel, {});
+            ASSERT_EQ(readCut.hr, probedCut.hr) << qPrintable(readCut.message);
+            EXPECT_EQ(readCut.message, probedCut.message);
+            if (probedCut.hr != S_OK)
+                continue;
+            QFile a(probedPath), b(job.path);
+            ASSERT_TRUE(a.open(QIODevice::ReadOnly) && b.open(QIODevice::ReadOnly));
+            const QByteArray before = a.readAll(), after = b.readAll();
+            ASSERT_EQ(after.size(), before.size());
+            EXPECT_TRUE(after == before) << "the outputs differ from byte "
+                                         << std::mismatch(before.begin(), before.end(), after.begin()).first - before.begin();
+        }
+    }
+}
 
 // The chapters of the kept time, moved with it; the fonts of styled subtitles kept.
 TEST(MkvClusterCutExtrasTest, ChaptersAndAttachmentsAsTheRemultiplexingPathKeepsThem)
