@@ -117,10 +117,11 @@ void ExpectCutCopy(const QString& source, const QString& output)
 
 TEST_F(BatchRun, TasksCollectedFromTwoFilesRunAndTheMissingSourceIsReported)
 {
-    for (const char* name : {"avi_mpeg4_mp3.avi", "mkv_h264_aac.mkv"})
+    // Both longer than the 60 pictures the marks step over: the end mark stays inside each.
+    for (const char* name : {"avi_mpeg4_mp3.avi", "mkv_h264_aac_srt.mkv"})
         VANTOREL_REQUIRE_FIXTURE(QString::fromLatin1(name));
     const QString a = FixturePath(QStringLiteral("avi_mpeg4_mp3.avi"));
-    const QString b = FixturePath(QStringLiteral("mkv_h264_aac.mkv"));
+    const QString b = FixturePath(QStringLiteral("mkv_h264_aac_srt.mkv"));
     const QString gone = out.filePath(QStringLiteral("gone.avi"));
     ASSERT_TRUE(QFile::copy(a, gone));
     // Frame-exact cutting would re-encode around the cut: the checks below read a copy.

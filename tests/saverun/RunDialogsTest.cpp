@@ -61,7 +61,8 @@ TEST(CloseAfter, CountsDownAndAnswers)
         const int result = RunModal(dlg, [&](CDialog* d) {
             auto* cancel = d->GetDlgItem(IDC_CLOSE_AFTER_CANCEL);
             seen << cancel->GetWindowText();
-            QTest::qWait(1100);
+            // The next second's count, whenever its tick comes.
+            (void)QTest::qWaitFor([&] { return cancel->GetWindowText() != seen.first(); }, 10000);
             seen << cancel->GetWindowText();
             QTest::mouseClick(cancel, Qt::LeftButton);
         });
