@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "ViewNavigation.h"
+#include "WorkspaceControls.h"
 #include "core/JobThread.h"
 #include "dialogs/StreamSelection.h"
 #include "platform/com/HResult.h"
@@ -44,6 +45,7 @@ public:
 
     CLibraryPreview(ILibraryPreviewHost& host, IViewAccess& view, CWorkspaceEditing& editing);
     ~CLibraryPreview() override;
+    void SetControls(const LibraryPreviewControls& controls) { m_controls = controls; }
 
     // The grid's selection changed (a click on a tile).
     void OnMediaLibrarySelChanged();
@@ -155,6 +157,7 @@ private:
 
     ILibraryPreviewHost& m_host;
     IViewAccess& m_view;
+    LibraryPreviewControls m_controls;
     CWorkspaceEditing& m_editing;
     QMetaObject::Connection m_CameraSwitched;
     std::unique_ptr<CMpegPlayerAdv> m_pPlayer;
