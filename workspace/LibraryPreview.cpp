@@ -163,9 +163,18 @@ bool CLibraryPreview::CreatePreviewPlayer(const std::vector<const MediaLibraryIt
     if (items.empty())
         return false;
     UpdatePlayButtons(false);
-    // The workspace's graph lets go of its source: the preview owns the picture now.
-    if (!m_editing.Session().IsReleased())
-        m_editing.ReleasePreviewForRun();
+    // The workspace's graph lets go of its source and the video window: the preview owns the
+    // picture now. Its graph stops on its worker; the preview's player is built after that.
+    if (!m_editing.Session().IsReleased()) {
+        m_bAwaitingRelease = true;
+        m_editing.ReleasePreviewForRun([self = QPointer<CLibraryPreview>(this)] {
+            if (!self)
+                return;
+            self->m_bAwaitingRelease = false;
+            if (std::function<void()> build = std::exchange(self->m_fnAfterRelease, {}))
+                build();
+        });
+    }
     m_host.StopLibraryPreviewTimer();
     m_bPlaying = false;
     m_bEnded = false;
@@ -215,9 +224,23 @@ bool CLibraryPreview::CreatePreviewPlayer(const std::vector<const MediaLibraryIt
         if (w)
             w->setEnabled(true);
     SetFieldsReadOnly(true);
+    // A newer choice (a new generation) replaces a build still waiting.
+    auto build = [this, clips, start, generation = m_nGeneration] {
+        if (generation == m_nGeneration)
+            StartPlayer(clips, start);
+    };
+    if (m_bAwaitingRelease)
+        m_fnAfterRelease = std::move(build);
+    else
+        build();
+    return true;
+}
+
+void CLibraryPreview::StartPlayer(const std::vector<PreviewClip>& clips, int64_t start)
+{
     if (std::all_of(clips.begin(), clips.end(), [](const PreviewClip& c) { return c.duration > 0; })) {
         BuildPlayer(clips, start, true);
-        return true;
+        return;
     }
     // A file whose length the library does not know yet is read on the worker first.
     const QString profile = m_host.GetFilterProfile();
@@ -255,7 +278,6 @@ bool CLibraryPreview::CreatePreviewPlayer(const std::vector<const MediaLibraryIt
             m_Clips = known;
             BuildPlayer(known, start, true);
         });
-    return true;
 }
 
 void CLibraryPreview::BuildPlayer(const std::vector<PreviewClip>& clips, int64_t start, bool fresh)

@@ -136,6 +136,8 @@ private:
     // The project of the clips written and its player built on its worker.
     // fresh: a new preview, whose streams window is made for its file first.
     void BuildPlayer(const std::vector<PreviewClip>& clips, int64_t start, bool fresh);
+    // The player built for clips, their lengths read first where the library lacks them.
+    void StartPlayer(const std::vector<PreviewClip>& clips, int64_t start);
     void OnBuilt(HRESULT hr, int64_t start);
     // The player goes; a new one is built later by the caller.
     void DropPlayer();
@@ -182,6 +184,8 @@ private:
     bool m_bPlaying = false;
     bool m_bEnded = false;          // the player reported the end of its range
     bool m_bRunWhenBuilt = false;   // Play came while the graph was being built
+    bool m_bAwaitingRelease = false;  // the workspace's graph is still letting go of the picture
+    std::function<void()> m_fnAfterRelease;  // the build that waits for it
     bool m_bShown = false;          // the first settled state of this build was reported
     bool m_bPair = false;           // the preview shows a camera pair
     bool m_bTwin = false;           // the pair's second file has joined the graph
