@@ -4,16 +4,14 @@
 #include <QMenu>
 
 #include "ViewAccess.h"
-#include "app/ViewControls.h"
 #include "ViewTools.h"
 #include "app/FrameCommands.h"
 #include "controls/SkinStatic.h"
 #include "core/Logger.h"
 
-void AttachFileLabelMenus(IViewAccess& view)
+void AttachFileLabelMenus(CSkinStatic* inputName, CSkinStatic* outputName, std::initializer_list<CSkinStatic*> information)
 {
-    for (int id : {IDC_INPUT_FILE_NAME, IDC_OUTPUT_FILE_NAME}) {
-        auto* label = qobject_cast<CSkinStatic*>(view.GetControl(id));
+    for (CSkinStatic* label : {inputName, outputName}) {
         if (!label)
             continue;
         // The label shows the first pop-up of its menu: for a file name, the file's own.
@@ -23,17 +21,16 @@ void AttachFileLabelMenus(IViewAccess& view)
         label->AttachContextMenu(std::move(menu));
         label->SetCopyTooltip(TRUE);  // the whole path, not the shortened text
     }
-    for (int id : {IDC_INPUT_INFO_1, IDC_INPUT_INFO_2, IDC_INPUT_INFO_3, IDC_INPUT_INFO_4, IDC_OUTPUT_SIZE, IDC_OUTPUT_INFO})
-        if (auto* label = qobject_cast<CSkinStatic*>(view.GetControl(id)))
+    for (CSkinStatic* label : information)
+        if (label)
             label->SetContextMenu(IDR_LABEL_MENU);
 }
 
-bool RunFileLabelCommand(IViewAccess& view, CViewTools& tools, UINT command, HWND label)
+bool RunFileLabelCommand(IViewAccess& view, const CWnd* input, const CWnd* output, CViewTools& tools, UINT command,
+                         HWND label)
 {
     if (command != ID_OPEN_IN_APP && command != ID_BROWSE_FILE)
         return false;
-    const CWnd* input = view.GetControl(IDC_INPUT_FILE_NAME);
-    const CWnd* output = view.GetControl(IDC_OUTPUT_FILE_NAME);
     const bool isInput = input && input->GetSafeHwnd() == label;
     if (!isInput && !(output && output->GetSafeHwnd() == label))
         return false;

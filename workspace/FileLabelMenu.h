@@ -2,13 +2,20 @@
 // The menu of the input and output file-name labels: copy the name, open the file in another
 // instance of the program, show it in the file manager. The label posts the chosen command to
 // the view (0x466), which hands it on here.
+#include <initializer_list>
+
 #include "platform/win/WinDefs.h"
 
+class CSkinStatic;
 class CViewTools;
+class CWnd;
 class IViewAccess;
 
 // Gives the two file-name labels their file menu and the other information labels the copy menu.
-void AttachFileLabelMenus(IViewAccess& view);
-// command: the menu item; label: the label's window. True when it was one of these commands.
-// tools opens the file elsewhere or shows it in the file manager.
-bool RunFileLabelCommand(IViewAccess& view, CViewTools& tools, UINT command, HWND label);
+// A null label is left out.
+void AttachFileLabelMenus(CSkinStatic* inputName, CSkinStatic* outputName, std::initializer_list<CSkinStatic*> information);
+// command: the menu item; label: the window of the label it came from. True when it was one of
+// these commands on one of the two file-name labels. tools opens the file elsewhere or shows it
+// in the file manager.
+bool RunFileLabelCommand(IViewAccess& view, const CWnd* inputName, const CWnd* outputName, CViewTools& tools,
+                         UINT command, HWND label);

@@ -18,17 +18,7 @@
 
 namespace {
 
-constexpr int kPositionField = IDC_POSITION_FIELD;
-constexpr int kStartField = IDC_FRAGMENT_START_FIELD;
-constexpr int kStopField = IDC_FRAGMENT_END_FIELD;
-constexpr int kInfoLabel = IDC_OUTPUT_INFO;
 constexpr unsigned kRemoveMarkersItem = ID_REMOVE_MARKERS;
-constexpr int kRemoveMarkersButton = IDC_REMOVE_MARKERS_BUTTON;
-
-CSkinEditFramesEx* Field(IViewAccess& view, int id)
-{
-    return qobject_cast<CSkinEditFramesEx*>(view.GetControl(id));
-}
 
 }  // namespace
 
@@ -40,7 +30,7 @@ CFragmentFields::CFragmentFields(IViewAccess& view, IQVLSliderCtrl& slider, CMar
 
 void CFragmentFields::ClearTexts()
 {
-    if (auto* label = qobject_cast<CSkinStatic*>(m_view.GetControl(kInfoLabel))) {
+    if (CSkinStatic* label = m_controls.info) {
         label->SetText(QString());
         label->SetTooltipText(QString());
     }
@@ -75,8 +65,9 @@ UINT CFragmentFields::GetTimeFieldBitmap(int32_t m, bool startField)
 void CFragmentFields::SetBackgrounds(int32_t startMarker, int32_t stopMarker)
 {
     // A field whose marker bounds no kept fragment keeps the plain time field's look.
-    for (const auto& [id, marker, isStart] : {std::tuple {kStartField, startMarker, true}, std::tuple {kStopField, stopMarker, false}})
-        if (CSkinEditFramesEx* field = Field(m_view, id)) {
+    for (const auto& [field, marker, isStart] : {std::tuple {m_controls.fields.fragmentStart.data(), startMarker, true},
+                                                 std::tuple {m_controls.fields.fragmentEnd.data(), stopMarker, false}})
+        if (field) {
             const UINT bitmap = GetTimeFieldBitmap(marker, isStart);
             field->SetBkBitmap(bitmap ? bitmap : IDB_TIME_FIELD_BACK);
         }
@@ -84,8 +75,8 @@ void CFragmentFields::SetBackgrounds(int32_t startMarker, int32_t stopMarker)
 
 void CFragmentFields::UpdateIntervalsInfo(bool force)
 {
-    CSkinEditFramesEx* start = Field(m_view, kStartField);
-    CSkinEditFramesEx* stop = Field(m_view, kStopField);
+    CSkinEditFramesEx* start = m_controls.fields.fragmentStart;
+    CSkinEditFramesEx* stop = m_controls.fields.fragmentEnd;
     if (!start || !stop)
         return;
     tagSLIDERINTERVAL f;
@@ -131,7 +122,7 @@ void CFragmentFields::UpdateIntervalsInfo(bool force)
         Lang("spl_to", "to") + QLatin1Char('\t') + stop->GetText(),
         f.kept ? Lang("spl_keep", "keep") : Lang("spl_cut_out", "cut out"),
     };
-    if (auto* label = qobject_cast<CSkinStatic*>(m_view.GetControl(kInfoLabel))) {
+    if (CSkinStatic* label = m_controls.info) {
         label->SetText(lines[0] + QStringLiteral("\r\n") + lines[1] + QStringLiteral("\r\n") + lines[2]);
         QString tip = lines[0] + QLatin1Char(' ') + lines[1] + QLatin1Char(' ') + lines[2];
         label->SetTooltipText(tip.replace(QLatin1Char('\t'), QLatin1Char(' ')));
@@ -149,9 +140,9 @@ void CFragmentFields::UpdateSelectionFields()
     const int32_t count = m_slider.GetMarkerCount();
     if (first < -1 || second < -1 || first >= count || second >= count)
         return;
-    CSkinEditFramesEx* start = Field(m_view, kStartField);
-    CSkinEditFramesEx* stop = Field(m_view, kStopField);
-    CSkinEditFramesEx* position = Field(m_view, kPositionField);
+    CSkinEditFramesEx* start = m_controls.fields.fragmentStart;
+    CSkinEditFramesEx* stop = m_controls.fields.fragmentEnd;
+    CSkinEditFramesEx* position = m_controls.fields.position;
     if (!start || !stop)
         return;
     // While the position field is read-only (playing) the fields keep their modes.
@@ -201,8 +192,8 @@ void CFragmentFields::ShowDraggedMarker(int32_t marker, int64_t time)
         return;
     int32_t first = -1, second = -1;
     m_markers.GetSelectedPair(first, second);
-    CSkinEditFramesEx* start = Field(m_view, kStartField);
-    CSkinEditFramesEx* stop = Field(m_view, kStopField);
+    CSkinEditFramesEx* start = m_controls.fields.fragmentStart;
+    CSkinEditFramesEx* stop = m_controls.fields.fragmentEnd;
     if (!start || !stop)
         return;
     if (second < 0) {
@@ -228,9 +219,9 @@ void CFragmentFields::ShowDroppedMarker(int32_t marker)
     m_markers.GetSelectedPair(first, second);
     // A dropped marker of a collapsed cut is not typed at: the cut keeps its times.
     tagSLIDERMARKER dropped;
-    CSkinEditFramesEx* position = Field(m_view, kPositionField);
-    CSkinEditFramesEx* start = Field(m_view, kStartField);
-    CSkinEditFramesEx* stop = Field(m_view, kStopField);
+    CSkinEditFramesEx* position = m_controls.fields.position;
+    CSkinEditFramesEx* start = m_controls.fields.fragmentStart;
+    CSkinEditFramesEx* stop = m_controls.fields.fragmentEnd;
     // While playing (the position field read-only) the fields keep their modes.
     if (start && stop && (!position || !position->IsReadOnlyMode()) && m_slider.GetMarker(marker, dropped) &&
         (dropped.flags & SLIDER_MARKER_COLLAPSED)) {
@@ -247,7 +238,7 @@ void CFragmentFields::ShowDroppedMarker(int32_t marker)
 void CFragmentFields::UpdateRemoveMarkersState(int64_t mediaDuration)
 {
     const bool enable = m_markers.CanRemoveMarkers(mediaDuration);
-    if (CWnd* button = m_view.GetControl(kRemoveMarkersButton))
+    if (CWnd* button = m_controls.removeMarkers)
         button->setEnabled(enable);
     m_view.EnableMenuItem(kEditMenu, kRemoveMarkersItem, enable);
 }

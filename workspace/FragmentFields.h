@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 
+#include "WorkspaceControls.h"
 #include "components/slider/QVLSliderCtrl.h"
 #include "platform/com/WinTypes.h"
 
@@ -16,6 +17,7 @@ class CFragmentFields {
 public:
     CFragmentFields(IViewAccess& view, IQVLSliderCtrl& slider, CMarkerCommands& markers, CFrameTimes& frames,
                     std::function<bool()> isPlaying);
+    void SetControls(const FragmentControls& controls) { m_controls = controls; }
 
     // The fields and the three lines of the fragment under the cursor; force rewrites the
     // fields even when their times did not change.
@@ -39,6 +41,7 @@ private:
     void SetBackgrounds(int32_t startMarker, int32_t stopMarker);
 
     IViewAccess& m_view;
+    FragmentControls m_controls;
     IQVLSliderCtrl& m_slider;
     CMarkerCommands& m_markers;
     CFrameTimes& m_frames;

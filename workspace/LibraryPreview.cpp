@@ -35,9 +35,6 @@
 
 namespace {
 
-// The transport buttons that step by frames: a preview has no timeline to step on.
-constexpr int kStepButtons[] = {IDC_PREV_KFRAME_BUTTON, IDC_NEXT_KFRAME_BUTTON, IDC_NEXT_FRAME_BUTTON, IDC_PREV_FRAME_BUTTON};
-
 OAHWND WindowHandle(CWnd* w)
 {
     return w ? reinterpret_cast<OAHWND>(w->GetSafeHwnd()) : OAHWND();
@@ -166,9 +163,18 @@ bool CLibraryPreview::CreatePreviewPlayer(const std::vector<const MediaLibraryIt
     if (items.empty())
         return false;
     UpdatePlayButtons(false);
-    // The workspace's graph lets go of its source: the preview owns the picture now.
-    if (!m_editing.Session().IsReleased())
-        m_editing.ReleasePreviewForRun();
+    // The workspace's graph lets go of its source and the video window: the preview owns the
+    // picture now. Its graph stops on its worker; the preview's player is built after that.
+    if (!m_editing.Session().IsReleased()) {
+        m_bAwaitingRelease = true;
+        m_editing.ReleasePreviewForRun([self = QPointer<CLibraryPreview>(this)] {
+            if (!self)
+                return;
+            self->m_bAwaitingRelease = false;
+            if (std::function<void()> build = std::exchange(self->m_fnAfterRelease, {}))
+                build();
+        });
+    }
     m_host.StopLibraryPreviewTimer();
     m_bPlaying = false;
     m_bEnded = false;
@@ -197,7 +203,7 @@ bool CLibraryPreview::CreatePreviewPlayer(const std::vector<const MediaLibraryIt
         m_pSlider->SetExtraBitmap(&extra);
         // Always there while a preview is: the user finds it without hovering.
         m_pSlider->SetAutoHide(false);
-        if (QWidget* video = m_view.GetControl(IDC_VIDEO_WINDOW))
+        if (QWidget* video = m_controls.video)
             video->installEventFilter(this);
     }
     // The same item again resumes where its preview was left.
@@ -214,13 +220,27 @@ bool CLibraryPreview::CreatePreviewPlayer(const std::vector<const MediaLibraryIt
     m_pSlider->show();
     m_pSlider->raise();
     EnableStepButtons(false);
-    for (int id : {IDC_PLAY_BUTTON, IDC_STOP_BUTTON})
-        if (QWidget* w = m_view.GetControl(id))
+    for (QWidget* w : {m_controls.play.data(), m_controls.stop.data()})
+        if (w)
             w->setEnabled(true);
     SetFieldsReadOnly(true);
+    // A newer choice (a new generation) replaces a build still waiting.
+    auto build = [this, clips, start, generation = m_nGeneration] {
+        if (generation == m_nGeneration)
+            StartPlayer(clips, start);
+    };
+    if (m_bAwaitingRelease)
+        m_fnAfterRelease = std::move(build);
+    else
+        build();
+    return true;
+}
+
+void CLibraryPreview::StartPlayer(const std::vector<PreviewClip>& clips, int64_t start)
+{
     if (std::all_of(clips.begin(), clips.end(), [](const PreviewClip& c) { return c.duration > 0; })) {
         BuildPlayer(clips, start, true);
-        return true;
+        return;
     }
     // A file whose length the library does not know yet is read on the worker first.
     const QString profile = m_host.GetFilterProfile();
@@ -258,7 +278,6 @@ bool CLibraryPreview::CreatePreviewPlayer(const std::vector<const MediaLibraryIt
             m_Clips = known;
             BuildPlayer(known, start, true);
         });
-    return true;
 }
 
 void CLibraryPreview::BuildPlayer(const std::vector<PreviewClip>& clips, int64_t start, bool fresh)
@@ -294,8 +313,8 @@ void CLibraryPreview::BuildPlayer(const std::vector<PreviewClip>& clips, int64_t
     if (m_pSlider)
         m_pSlider->SetRange(total);
     // The length beside the position field is the preview's.
-    auto* position = qobject_cast<CSkinEditFramesEx*>(m_view.GetControl(IDC_POSITION_FIELD));
-    if (auto* beside = qobject_cast<CSkinStatic*>(m_view.GetControl(IDC_DURATION_LABEL)); position && beside)
+    CSkinEditFramesEx* position = m_controls.fields.position;
+    if (CSkinStatic* beside = m_controls.durationLabel; position && beside)
         beside->SetText(QStringLiteral("/ ") + position->FormatTime(total, 3));
     CXTLParser writer;
     // A file whose length cannot be read has nothing to play.
@@ -348,7 +367,7 @@ void CLibraryPreview::OnBuilt(HRESULT hr, int64_t start)
             emit self->shown(S_OK);
         }
     });
-    if (CWnd* video = m_view.GetControl(IDC_VIDEO_WINDOW); video && m_pPlayer->HasVideo()) {
+    if (CWnd* video = m_controls.video; video && m_pPlayer->HasVideo()) {
         video->show();
         m_bHidVideo = false;
         if (SUCCEEDED(m_pPlayer->AttachVideoWindow(WindowHandle(video), 0)))
@@ -423,7 +442,7 @@ void CLibraryPreview::DestroyPreviewPlayer()
     m_host.SetPreviewedItem(-1);
     m_host.UpdateCameraButtons();
     if (std::exchange(m_bHidVideo, false) && m_editing.IsFileLoaded())
-        if (CWnd* video = m_view.GetControl(IDC_VIDEO_WINDOW))
+        if (CWnd* video = m_controls.video)
             video->show();
     // The command goes back to the edited file's streams.
     delete m_pStreams.data();
@@ -565,7 +584,7 @@ bool CLibraryPreview::OnLibraryPreviewScroll(WPARAM, LPARAM lParam)
         if (IsBuilt())
             m_pPlayer->SetPositionDirect(position, true);
         ShowPosition(position);
-        if (QWidget* video = m_view.GetControl(IDC_VIDEO_WINDOW))
+        if (QWidget* video = m_controls.video)
             video->update();
         m_rtLastScroll = position;
     }
@@ -603,7 +622,7 @@ void CLibraryPreview::UpdateLibraryButtons()
     if (grid)
         grid->GetSelectedItems(selected);
     const bool graph = IsBuilt() || m_editing.Session().IsGraphCreated();
-    if (QWidget* link = m_view.GetControl(IDC_LINK_SECOND_CAMERA_BUTTON))
+    if (QWidget* link = m_controls.linkSecondCamera)
         link->setEnabled(graph && selected.size() == 1);
 }
 
@@ -651,16 +670,17 @@ void CLibraryPreview::OnPlayerEvent(int event)
 
 void CLibraryPreview::UpdatePlayButtons(bool playing)
 {
-    if (CWnd* play = m_view.GetControl(IDC_PLAY_BUTTON))
+    if (CWnd* play = m_controls.play)
         play->setVisible(!playing);
-    if (CWnd* pause = m_view.GetControl(IDC_PAUSE_BUTTON))
+    if (CWnd* pause = m_controls.pause)
         pause->setVisible(playing);
 }
 
 void CLibraryPreview::EnableStepButtons(bool enable)
 {
-    for (int id : kStepButtons)
-        if (QWidget* w = m_view.GetControl(id))
+    // The transport buttons that step by frames: a preview has no timeline to step on.
+    for (QWidget* w : m_controls.stepButtons)
+        if (w)
             w->setEnabled(enable);
 }
 
@@ -672,7 +692,7 @@ void CLibraryPreview::ShowPosition(int64_t t)
 
 void CLibraryPreview::PlaceSlider()
 {
-    QWidget* video = m_view.GetControl(IDC_VIDEO_WINDOW);
+    QWidget* video = m_controls.video;
     if (!m_pSlider || !video)
         return;
     // Along the bottom of the picture, over it.
@@ -684,7 +704,7 @@ void CLibraryPreview::PlaceSlider()
 
 bool CLibraryPreview::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == m_view.GetControl(IDC_VIDEO_WINDOW) && (event->type() == QEvent::Resize || event->type() == QEvent::Move)) {
+    if (watched == m_controls.video.data() && (event->type() == QEvent::Resize || event->type() == QEvent::Move)) {
         PlaceSlider();
         if (IsBuilt())
             m_pPlayer->RepositionVideo();
@@ -715,7 +735,7 @@ void CLibraryPreview::ShowCameraState()
     // The played file's own camera is on screen when the preview starts; a stream choice
     // keeps the camera chosen since.
     if (first)
-        if (auto* tabs = qobject_cast<CSkinMapTab*>(m_view.GetControl(IDC_CAMERA_TABS)))
+        if (CSkinMapTab* tabs = m_controls.cameraTabs)
             tabs->SelectTab(IsFrontCameraRecord(list, *played) ? 0 : 1);
     m_host.UpdateCameraButtons();
     const QString second = partner->m_strPath;

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "ViewNavigation.h"
+#include "WorkspaceControls.h"
 #include "core/JobThread.h"
 #include "dialogs/StreamSelection.h"
 #include "platform/com/HResult.h"
@@ -44,6 +45,7 @@ public:
 
     CLibraryPreview(ILibraryPreviewHost& host, IViewAccess& view, CWorkspaceEditing& editing);
     ~CLibraryPreview() override;
+    void SetControls(const LibraryPreviewControls& controls) { m_controls = controls; }
 
     // The grid's selection changed (a click on a tile).
     void OnMediaLibrarySelChanged();
@@ -134,6 +136,8 @@ private:
     // The project of the clips written and its player built on its worker.
     // fresh: a new preview, whose streams window is made for its file first.
     void BuildPlayer(const std::vector<PreviewClip>& clips, int64_t start, bool fresh);
+    // The player built for clips, their lengths read first where the library lacks them.
+    void StartPlayer(const std::vector<PreviewClip>& clips, int64_t start);
     void OnBuilt(HRESULT hr, int64_t start);
     // The player goes; a new one is built later by the caller.
     void DropPlayer();
@@ -155,6 +159,7 @@ private:
 
     ILibraryPreviewHost& m_host;
     IViewAccess& m_view;
+    LibraryPreviewControls m_controls;
     CWorkspaceEditing& m_editing;
     QMetaObject::Connection m_CameraSwitched;
     std::unique_ptr<CMpegPlayerAdv> m_pPlayer;
@@ -179,6 +184,8 @@ private:
     bool m_bPlaying = false;
     bool m_bEnded = false;          // the player reported the end of its range
     bool m_bRunWhenBuilt = false;   // Play came while the graph was being built
+    bool m_bAwaitingRelease = false;  // the workspace's graph is still letting go of the picture
+    std::function<void()> m_fnAfterRelease;  // the build that waits for it
     bool m_bShown = false;          // the first settled state of this build was reported
     bool m_bPair = false;           // the preview shows a camera pair
     bool m_bTwin = false;           // the pair's second file has joined the graph

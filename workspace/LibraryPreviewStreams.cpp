@@ -10,13 +10,6 @@
 #include "controls/SkinEditFrames.h"
 #include "medialib/MediaLibraryItem.h"
 
-namespace {
-
-// The fields of the edited timeline: a time typed there would move the timeline behind the preview.
-constexpr int kTimeFields[] = {IDC_POSITION_FIELD, IDC_FRAGMENT_START_FIELD, IDC_FRAGMENT_END_FIELD};
-
-} // namespace
-
 // ---- Streams ----
 
 void CLibraryPreview::BuildStreamSelection(const MediaLibraryItem& item)
@@ -74,7 +67,8 @@ void CLibraryPreview::SetFieldsReadOnly(bool readOnly)
     if (!readOnly && !m_bFieldsReadOnly)
         return;
     m_bFieldsReadOnly = readOnly;
-    for (int id : kTimeFields)
-        if (auto* field = qobject_cast<CSkinEditFramesEx*>(m_view.GetControl(id)))
+    // The fields of the edited timeline: a time typed there would move the timeline behind the preview.
+    for (CSkinEditFramesEx* field : m_controls.fields.All())
+        if (field)
             field->SetReadOnlyMode(readOnly ? TRUE : FALSE);
 }

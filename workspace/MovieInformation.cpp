@@ -24,17 +24,16 @@
 void CWorkspaceEditing::UpdateMovieInformation()
 {
     g_Logger.Write(u"\r\nCVantorelAppView::UpdateMovieInformation - IN\r\n{\r\n");
-    auto label = [this](int id) { return qobject_cast<CSkinStatic*>(m_access.GetControl(id)); };
     auto show = [](CSkinStatic* l, const QString& text, const QString& tip) {
         if (!l)
             return;
         l->SetText(text);
         l->setToolTip(tip);
     };
-    for (int id : {IDC_HIDDEN_CAPTION_1, IDC_HIDDEN_CAPTION_2})
-        if (QWidget* w = m_access.GetControl(id))
+    for (QWidget* w : m_controls.hiddenCaptions)
+        if (w)
             w->hide();
-    show(label(IDC_OUTPUT_SIZE), QStringLiteral("-/-"),
+    show(m_controls.outputSize, QStringLiteral("-/-"),
          GetLanguageString(QStringLiteral("spl_click_size_button"), QStringLiteral("Click Size button")));
     if (m_pTransport)
         m_pTransport->Zoom().UpdateDurationText();
@@ -45,16 +44,16 @@ void CWorkspaceEditing::UpdateMovieInformation()
         record = FindLibraryItemByName(m_view.GetLibraryItems(), m_access.GetInputFileName());
     const int64_t size = record ? std::max<int64_t>(QFileInfo(record->m_strPath).size(), 0) : int64_t(m_nFileSize);
     if (size != 0)
-        show(label(IDC_INPUT_INFO_2), FormatSizeAuto(size), FormatSizeInUnit(size, 4));
+        show(m_controls.inputInfo[1], FormatSizeAuto(size), FormatSizeInUnit(size, 4));
     // The stream the editing uses: the stream panel's choice once it exists, else the first.
     CDialogStreamSelection* panel = m_pSaveCommands ? m_pSaveCommands->StreamSelection() : nullptr;
-    auto stream = [&](int kind, int id, const std::vector<tagVIDEOAUDIOINFO>& list) {
+    auto stream = [&](int kind, CSkinStatic* label, const std::vector<tagVIDEOAUDIOINFO>& list) {
         // A file without such a stream shows none: not the previous file's.
         const int i = panel ? panel->GetActiveStreamIndex(kind) : 0;
         if (i >= 0 && i < int(list.size()))
-            show(label(id), list[size_t(i)].shortName, list[size_t(i)].description);
+            show(label, list[size_t(i)].shortName, list[size_t(i)].description);
         else
-            show(label(id), QString(), QString());
+            show(label, QString(), QString());
     };
     if (record) {
         std::vector<tagVIDEOAUDIOINFO> infos[2];
@@ -67,11 +66,11 @@ void CWorkspaceEditing::UpdateMovieInformation()
                 else
                     infos[kind].push_back(kind == 0 ? GetVideoStreamInfo(mt) : GetAudioStreamInfo(mt.subtype));
             }
-        stream(0, IDC_INPUT_INFO_3, infos[0]);
-        stream(1, IDC_INPUT_INFO_4, infos[1]);
+        stream(0, m_controls.inputInfo[2], infos[0]);
+        stream(1, m_controls.inputInfo[3], infos[1]);
     } else if (const CMpegPlayerAdv* player = m_pSession->Player()) {
-        stream(0, IDC_INPUT_INFO_3, player->GetVideoStreamsInfo());
-        stream(1, IDC_INPUT_INFO_4, player->GetAudioStreamsInfo());
+        stream(0, m_controls.inputInfo[2], player->GetVideoStreamsInfo());
+        stream(1, m_controls.inputInfo[3], player->GetAudioStreamsInfo());
     }
     g_Logger.Write(u"}\r\nCVantorelAppView::UpdateMovieInformation-OUT \r\n\r\n");
 }
@@ -81,12 +80,12 @@ void CWorkspaceEditing::ClearMovieInformation()
     // The length beside the position field reads the emptied timeline: zero.
     if (m_pTransport)
         m_pTransport->Zoom().UpdateDurationText();
-    for (int id : {IDC_INPUT_INFO_1, IDC_INPUT_INFO_2, IDC_INPUT_INFO_3, IDC_INPUT_INFO_4})
-        if (auto* l = qobject_cast<CSkinStatic*>(m_access.GetControl(id))) {
+    for (CSkinStatic* l : m_controls.inputInfo)
+        if (l) {
             l->SetText(QString());
             l->setToolTip(QString());
         }
-    if (auto* position = qobject_cast<CSkinEditFramesEx*>(m_access.GetControl(IDC_POSITION_FIELD))) {
+    if (CSkinEditFramesEx* position = m_controls.position) {
         position->SetTime(0, TRUE);
         position->update();
     }

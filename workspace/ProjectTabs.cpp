@@ -72,7 +72,7 @@ CProjectTabs::~CProjectTabs() = default;
 
 CSkinProjectTab* CProjectTabs::Strip() const
 {
-    return qobject_cast<CSkinProjectTab*>(m_host.GetControl(kProjectStripId));
+    return m_controls.strip;
 }
 
 LOGFONTW CProjectTabs::StripFont(int scale)
@@ -565,8 +565,8 @@ void CProjectTabs::ShowProjectStrip()
         strip->SetFillColor(0x313131);
         strip->SetFrameColor(0x313131);
         // The strip follows the timeline bar and the video when the view is laid out again.
-        for (int id : {IDC_COLLAPSE_TIMELINE_BUTTON, IDC_VIDEO_WINDOW})
-            if (QWidget* w = m_host.GetControl(id))
+        for (QWidget* w : {m_controls.timelineBar.data(), m_controls.video.data()})
+            if (w)
                 w->installEventFilter(this);
         strip->raise();
         PlaceStrip();
@@ -579,8 +579,8 @@ void CProjectTabs::ShowProjectStrip()
 void CProjectTabs::PlaceStrip()
 {
     CSkinProjectTab* strip = Strip();
-    QWidget* bar = m_host.GetControl(IDC_COLLAPSE_TIMELINE_BUTTON);
-    QWidget* video = m_host.GetControl(IDC_VIDEO_WINDOW);
+    QWidget* bar = m_controls.timelineBar;
+    QWidget* video = m_controls.video;
     if (!strip || !bar || !video || !strip->isVisible() || m_bPlacing)
         return;
     m_bPlacing = true;
@@ -598,7 +598,7 @@ void CProjectTabs::PlaceStrip()
 bool CProjectTabs::eventFilter(QObject* watched, QEvent* event)
 {
     if ((event->type() == QEvent::Move || event->type() == QEvent::Resize) &&
-        (watched == m_host.GetControl(IDC_COLLAPSE_TIMELINE_BUTTON) || watched == m_host.GetControl(IDC_VIDEO_WINDOW)))
+        (watched == m_controls.timelineBar.data() || watched == m_controls.video.data()))
         PlaceStrip();
     return QObject::eventFilter(watched, event);
 }

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "OpenProjects.h"
+#include "WorkspaceControls.h"
 #include "platform/win/Gdi.h"
 #include "platform/win/WinDefs.h"
 #include "project/TimeLines.h"
@@ -29,6 +30,7 @@ class CProjectTabs final : public QObject {
 public:
     CProjectTabs(ITabsHost& host, CWorkspaceEditing& editing, COpenProjects& projects);
     ~CProjectTabs() override;
+    void SetControls(const TabsControls& controls) { m_controls = controls; }
 
     // A file the user opens gets a tab of its own; the live item is stored before the open.
     void OnOpenStarting();
@@ -148,6 +150,7 @@ private:
     bool MayCloseItem(int id);
 
     ITabsHost& m_host;
+    TabsControls m_controls;
     CWorkspaceEditing& m_editing;
     COpenProjects& m_Projects;  // the workspace's; every editing item has its project there
     int m_nCurrentItem = -1;

@@ -1,7 +1,8 @@
 #pragma once
-// What the project tabs use of the view's window: its controls (the tab strip, the timeline's
-// bar, the video), its size and layout, the timeline, the library's records and grid, the input
-// file's name, the options, the Edit menu and the library preview's panes. The view implements it; the tabs see no more of it.
+// What the project tabs use of the view's window: its size and layout, the timeline, the
+// library's records and grid, the input file's name, the options, the Edit menu and the library
+// preview's panes. The view implements it; the tabs see no more of it. The controls they draw
+// come typed (WorkspaceControls.h).
 //
 // Threads: UI thread only.
 #include <QString>
@@ -9,7 +10,6 @@
 #include "medialib/MediaLibraryItem.h"
 
 class CMediaLibraryCtrlThumbnails;
-class CWnd;
 class QMenu;
 class QWidget;
 struct IQVLSliderCtrl;
@@ -17,8 +17,6 @@ struct ViewSettings;
 
 class ITabsHost {
 public:
-    // The child control with that id, null when none.
-    virtual CWnd* GetControl(int id) const = 0;
     // 2 for the large interface, else 1.
     virtual int Scale() const = 0;
     virtual void RecalcLayout() = 0;

@@ -152,6 +152,7 @@ int CVantorelAppView::OnCreate()
 {
     CreateTemplateControls();
     CreateOwnControls();
+    m_pParts->TakeControls(ConcernControls());
     m_pBatchWindow->Create();
     m_pJoinWindows->Create();
     m_pTray->SetManagerWindows(GetBatchManager(), GetJoinManager());
@@ -683,7 +684,10 @@ void CVantorelAppView::LayoutInfoLabels()
             st->SetTextFont(&labelFont);
             st->SetTextColor(m_crInfoText);
         }
-    AttachFileLabelMenus(*this);
+    auto label = [this](int id) { return qobject_cast<CSkinStatic*>(GetControl(id)); };
+    AttachFileLabelMenus(label(IDC_INPUT_FILE_NAME), label(IDC_OUTPUT_FILE_NAME),
+                         {label(IDC_INPUT_INFO_1), label(IDC_INPUT_INFO_2), label(IDC_INPUT_INFO_3), label(IDC_INPUT_INFO_4),
+                          label(IDC_OUTPUT_SIZE), label(IDC_OUTPUT_INFO)});
     // Heights grow to fit the text of the current interface size; the lines end inside the
     // panel's column.
     const int lineWidth = GetControl(IDC_INPUT_BUTTON) ? GetControl(IDC_INPUT_BUTTON)->width() - 12 * s : 118 * s;

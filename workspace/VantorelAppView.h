@@ -50,6 +50,7 @@
 #include "core/JobThread.h"
 #include "core/XmlSettingsStore.h"
 #include "WorkspaceCommands.h"
+#include "WorkspaceControls.h"
 #include "WorkspaceParts.h"
 #include "WorkspaceHosts.h"
 #include "WorkspacePanes.h"
@@ -157,15 +158,19 @@ public:
     void ShowCutOutButton(int choice);
     void SetInfoTextColor(COLORREF color);
     void RecalcLayout() override;
-    CWnd* GetControl(int id) const override;
+    // The view's own door to its controls; the other concerns get theirs typed, below.
+    CWnd* GetControl(int id) const;
     std::vector<int> GetControlIds() const;
+    // Each concern's controls, typed; handed to the parts once both exist.
+    WorkspaceControls ConcernControls() const;
     // The ids of the controls whose parts are not built yet: placed, and kept hidden.
     static const std::vector<int>& LaterControlIds();
     IQVLSliderCtrl* GetSlider() const override { return m_pSlider.Get(); }
     void FocusView() override { setFocus(Qt::OtherFocusReason); }
     CWnd* DialogOwner() override { return this; }
 
-    void SetParts(IWorkspaceParts* parts) { m_pParts = parts ? parts : &m_NoParts; }
+    // Parts set after the controls are made take them at once.
+    void SetParts(IWorkspaceParts* parts);
     // The view's part for each concern of the editing road.
     WorkspaceHosts Hosts();
     // Every command runs through this table; the workspace's concerns bind their handlers here.

@@ -629,3 +629,61 @@ void CVantorelAppView::SetLargeUI(bool large)
     RecalcLayout();
     update();
 }
+
+// ---- The concerns' controls ----
+
+WorkspaceControls CVantorelAppView::ConcernControls() const
+{
+    auto wnd = [this](int id) { return QPointer<CWnd>(GetControl(id)); };
+    auto label = [this](int id) { return QPointer<CSkinStatic>(qobject_cast<CSkinStatic*>(GetControl(id))); };
+    auto field = [this](int id) { return QPointer<CSkinEditFramesEx>(qobject_cast<CSkinEditFramesEx*>(GetControl(id))); };
+    const TimeFieldControls fields {field(IDC_POSITION_FIELD), field(IDC_FRAGMENT_START_FIELD), field(IDC_FRAGMENT_END_FIELD)};
+
+    WorkspaceControls c;
+    c.editing.video = label(IDC_VIDEO_WINDOW);
+    c.editing.position = fields.position;
+    c.editing.hiddenCaptions = {wnd(IDC_HIDDEN_CAPTION_1), wnd(IDC_HIDDEN_CAPTION_2)};
+    c.editing.inputInfo = {label(IDC_INPUT_INFO_1), label(IDC_INPUT_INFO_2), label(IDC_INPUT_INFO_3), label(IDC_INPUT_INFO_4)};
+    c.editing.outputSize = label(IDC_OUTPUT_SIZE);
+    c.editing.inputName = label(IDC_INPUT_FILE_NAME);
+    c.editing.outputName = label(IDC_OUTPUT_FILE_NAME);
+
+    NavigationControls& navigation = c.transport.navigation;
+    navigation.fields = fields;
+    navigation.play = wnd(IDC_PLAY_BUTTON);
+    navigation.pause = wnd(IDC_PAUSE_BUTTON);
+    navigation.audioSilence = wnd(IDC_AUDIO_SILENCE_BUTTON);
+    navigation.markerMode = wnd(IDC_MARKER_MODE_DROPDOWN);
+    navigation.mute = qobject_cast<CSkinButton*>(GetControl(IDC_MUTE_BUTTON));
+    ZoomControls& zoom = c.transport.zoom;
+    zoom.fields = fields;
+    zoom.zoomButton = wnd(IDC_ZOOM_BUTTON);
+    zoom.durationLabel = label(IDC_DURATION_LABEL);
+    zoom.lengthInfo = label(IDC_INPUT_INFO_1);
+
+    c.fragments = {fields, label(IDC_OUTPUT_INFO), wnd(IDC_REMOVE_MARKERS_BUTTON)};
+
+    LibraryPreviewControls& preview = c.libraryPreview;
+    preview.video = wnd(IDC_VIDEO_WINDOW);
+    preview.fields = fields;
+    preview.durationLabel = label(IDC_DURATION_LABEL);
+    preview.play = wnd(IDC_PLAY_BUTTON);
+    preview.pause = wnd(IDC_PAUSE_BUTTON);
+    preview.stop = wnd(IDC_STOP_BUTTON);
+    preview.stepButtons = {wnd(IDC_PREV_KFRAME_BUTTON), wnd(IDC_NEXT_KFRAME_BUTTON), wnd(IDC_NEXT_FRAME_BUTTON),
+                           wnd(IDC_PREV_FRAME_BUTTON)};
+    preview.linkSecondCamera = wnd(IDC_LINK_SECOND_CAMERA_BUTTON);
+    preview.cameraTabs = qobject_cast<CSkinMapTab*>(GetControl(IDC_CAMERA_TABS));
+
+    c.saveCommands = {wnd(IDC_OUTPUT_BUTTON), wnd(IDC_SCREENSHOT_BUTTON), wnd(IDC_BROWSE_SCREENSHOTS_BUTTON)};
+    c.tabs = {qobject_cast<CSkinProjectTab*>(GetControl(IDC_PROJECT_TABS)), wnd(IDC_COLLAPSE_TIMELINE_BUTTON),
+              wnd(IDC_VIDEO_WINDOW)};
+    return c;
+}
+
+void CVantorelAppView::SetParts(IWorkspaceParts* parts)
+{
+    m_pParts = parts ? parts : &m_NoParts;
+    if (!m_Controls.empty())
+        m_pParts->TakeControls(ConcernControls());
+}

@@ -1,7 +1,8 @@
 #pragma once
-// What a concern of the workspace uses of the view's window: its controls by id, the main menu's
-// pop-ups and items, the open file's and the output's names, the timeline and the keyboard
-// focus. The view implements it; a concern that needs no more takes this, not the whole view.
+// What a concern of the workspace uses of the view's window: the main menu's pop-ups and items,
+// the open file's and the output's names, the timeline and the keyboard focus. The view
+// implements it; a concern that needs no more takes this, not the whole view. The controls a
+// concern draws are handed to it typed (WorkspaceControls.h).
 //
 // Threads: UI thread only.
 #include <QString>
@@ -14,8 +15,6 @@ struct IQVLSliderCtrl;
 
 class IViewAccess {
 public:
-    // The child control with that id, null when none.
-    virtual CWnd* GetControl(int id) const = 0;
     // The main menu's top-level pop-up at that position; null when none.
     virtual QMenu* GetSubMenu(int position) const = 0;
     virtual void EnableMenuItem(int position, UINT id, bool enable) = 0;

@@ -113,9 +113,9 @@ int64_t CViewNavigation::GetDurationInTimeline()
 
 void CViewNavigation::UpdatePlayButtons(bool playing)
 {
-    if (CWnd* play = m_view.GetControl(IDC_PLAY_BUTTON))
+    if (CWnd* play = m_controls.play)
         play->setVisible(!playing);
-    if (CWnd* pause = m_view.GetControl(IDC_PAUSE_BUTTON))
+    if (CWnd* pause = m_controls.pause)
         pause->setVisible(playing);
 }
 
@@ -132,11 +132,11 @@ void CViewNavigation::SetPlayingState(bool playing)
     }
     m_slider.SetPlayState(playing ? TRUE : FALSE);
     m_bPlaying = playing;
-    for (int id : {kFragmentStartField, kFragmentEndField, kPositionField})
-        if (auto* field = qobject_cast<CSkinEditFramesEx*>(m_view.GetControl(id)))
+    for (CSkinEditFramesEx* field : m_controls.fields.All())
+        if (field)
             field->SetReadOnlyMode(playing ? TRUE : FALSE);
-    for (int id : {IDC_AUDIO_SILENCE_BUTTON, IDC_MARKER_MODE_DROPDOWN})
-        if (CWnd* button = m_view.GetControl(id))
+    for (CWnd* button : {m_controls.audioSilence.data(), m_controls.markerMode.data()})
+        if (button)
             button->setEnabled(!playing);
     UpdatePlayButtons(playing);
 }
@@ -264,7 +264,7 @@ int64_t CViewNavigation::PlayEnd()
 
 void CViewNavigation::ShowPosition(int64_t t, bool withFrames)
 {
-    auto* field = qobject_cast<CSkinEditFramesEx*>(m_view.GetControl(kPositionField));
+    CSkinEditFramesEx* field = m_controls.fields.position;
     if (!field)
         return;
     if (!withFrames)
@@ -657,9 +657,19 @@ void CViewNavigation::SeekTo(int64_t t)
     emit cursorMoved();
 }
 
+CSkinEditFramesEx* CViewNavigation::TimeField(int fieldId) const
+{
+    switch (fieldId) {
+    case kPositionField: return m_controls.fields.position;
+    case kFragmentStartField: return m_controls.fields.fragmentStart;
+    case kFragmentEndField: return m_controls.fields.fragmentEnd;
+    default: return nullptr;
+    }
+}
+
 void CViewNavigation::OnFieldTime(int fieldId)
 {
-    auto* field = qobject_cast<CSkinEditFramesEx*>(m_view.GetControl(fieldId));
+    CSkinEditFramesEx* field = TimeField(fieldId);
     if (!field || !IsInputOpen())
         return;
     SetKeyFramePositioning(false);
@@ -740,7 +750,7 @@ void CViewNavigation::UpdateStepMenuTexts(bool noVideo)
 
 void CViewNavigation::ShowMuteButton()
 {
-    if (auto* button = qobject_cast<CSkinButton*>(m_view.GetControl(IDC_MUTE_BUTTON))) {
+    if (CSkinButton* button = m_controls.mute) {
         const UINT bitmap = m_bMuted ? 359 : 360;
         button->SetBitmaps(m_host.IsTouchInterfaceMode() ? kLargeBitmapBase + bitmap : bitmap, FALSE);
         button->SetTooltipText(m_bMuted ? Lang("spl_unmute", "Unmute") : Lang("spl_mute", "Mute"));

@@ -7,6 +7,7 @@
 #include <QObject>
 #include <QTimer>
 
+#include "WorkspaceControls.h"
 #include "components/slider/QVLSliderCtrl.h"
 #include "platform/win/WinDefs.h"
 
@@ -60,6 +61,8 @@ public:
     CViewNavigation(IViewAccess& view, ISettingsHost& settings, INavigationHost& host, IQVLSliderCtrl& slider,
                     INavigationPlayer& player, CFrameTimes& frames, std::atomic<bool>* playing = nullptr,
                     CEditedPreview* kept = nullptr);
+
+    void SetControls(const NavigationControls& controls) { m_controls = controls; }
 
     // A file is open: the steps by frames and the two-minute jumps run only then.
     bool IsInputOpen() const;
@@ -175,8 +178,11 @@ private:
     void UpdatePlayButtons(bool playing);
     bool MarkerMoves();
     void FragmentChanged();
+    // The time field with that control id, null for another id.
+    CSkinEditFramesEx* TimeField(int fieldId) const;
 
     IViewAccess& m_view;
+    NavigationControls m_controls;
     ISettingsHost& m_settingsHost;  // every change of an option goes through it
     const ViewSettings& m_settings;
     INavigationHost& m_host;

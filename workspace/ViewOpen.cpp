@@ -47,7 +47,6 @@ void SetFrameBusy(QWidget* view, bool busy)
         frame->SetMenuBarEnabled(busy ? FALSE : TRUE);
     }
 }
-constexpr int kVideoWindowId = IDC_VIDEO_WINDOW;
 
 // The length of one picture of the player's video; a frame of 25 per second when it does not tell.
 REFERENCE_TIME OneFrameLength(const CMpegPlayerAdv& player)
@@ -416,7 +415,7 @@ void CWorkspaceEditing::InitVideoWindow()
 
 void CWorkspaceEditing::AttachVideoPane()
 {
-    auto* video = qobject_cast<CSkinStatic*>(m_access.GetControl(kVideoWindowId));
+    CSkinStatic* video = m_controls.video;
     if (!video || !m_pSession->HasVideo())
         return;
     video->installEventFilter(this);
@@ -443,7 +442,7 @@ void CWorkspaceEditing::FollowCameras()
 
 bool CWorkspaceEditing::eventFilter(QObject* watched, QEvent* event)
 {
-    if (m_pSession->IsOpen() && watched == m_access.GetControl(kVideoWindowId)) {
+    if (m_pSession->IsOpen() && watched == m_controls.video.data()) {
         if (event->type() == QEvent::Resize)
             m_pSession->RepositionVideo();
         // The renderer's picture widget arrives here after it may have shown on its own and
@@ -524,7 +523,7 @@ void CWorkspaceEditing::ReleasePlayer()
         m_pSession->Close();
         return;
     }
-    if (QWidget* video = m_access.GetControl(kVideoWindowId)) {
+    if (QWidget* video = m_controls.video) {
         video->removeEventFilter(this);
         video->hide();
     }

@@ -13,12 +13,6 @@
 #include "core/XMLLangTable.h"
 #include "platform/win/Menu.h"
 
-namespace {
-
-constexpr int kPositionField = IDC_POSITION_FIELD;
-
-}  // namespace
-
 CViewZoom::CViewZoom(IViewAccess& view, IQVLSliderCtrl& slider) : m_view(view), m_slider(slider) {}
 
 bool CViewZoom::IsInputOpen() const
@@ -52,7 +46,7 @@ void CViewZoom::ResetZoom()
 
 void CViewZoom::ShowZoomMenu()
 {
-    if (CWnd* button = m_view.GetControl(IDC_ZOOM_BUTTON))
+    if (CWnd* button = m_controls.zoomButton)
         m_slider.ShowZoomMenu(button->mapToGlobal(QPoint(0, 0)));
 }
 
@@ -81,8 +75,8 @@ void CViewZoom::SetSliderMode(int mode)
     }
     if (m_slider.GetTimeMode() != mode)
         m_slider.SetTimeMode(mode);
-    for (int id : {IDC_POSITION_FIELD, IDC_FRAGMENT_START_FIELD, IDC_FRAGMENT_END_FIELD})
-        if (auto* field = qobject_cast<CSkinEditFramesEx*>(m_view.GetControl(id)))
+    for (CSkinEditFramesEx* field : m_controls.fields.All())
+        if (field)
             field->SetTimeMode(mode);
     UpdateDurationText();
     if (m_fnUpdateIntervalsInfo)
@@ -92,7 +86,7 @@ void CViewZoom::SetSliderMode(int mode)
 
 void CViewZoom::UpdateDurationText()
 {
-    auto* position = qobject_cast<CSkinEditFramesEx*>(m_view.GetControl(kPositionField));
+    CSkinEditFramesEx* position = m_controls.fields.position;
     if (!position)
         return;
     // The whole timeline's length, collapsed fragments counted: on a timeline of several clips
@@ -100,9 +94,9 @@ void CViewZoom::UpdateDurationText()
     const int64_t length = m_slider.GetTimelineLength();
     const QVL_TimeLine timeline = m_slider.ExportTimeline();
     const QString text = position->FormatTime(timeline.view ? FullFromTimelineTime(*timeline.view, length) : length, 3);
-    if (auto* beside = qobject_cast<CSkinStatic*>(m_view.GetControl(IDC_DURATION_LABEL)))
+    if (CSkinStatic* beside = m_controls.durationLabel)
         beside->SetText(QStringLiteral("/ ") + text);
-    if (auto* info = qobject_cast<CSkinStatic*>(m_view.GetControl(IDC_INPUT_INFO_1))) {
+    if (CSkinStatic* info = m_controls.lengthInfo) {
         info->SetText(text);
         info->setToolTip(text);
     }

@@ -5,6 +5,7 @@
 #include <functional>
 #include <utility>
 
+#include "WorkspaceControls.h"
 #include "components/slider/QVLSliderCtrl.h"
 #include "platform/win/WinDefs.h"
 
@@ -13,6 +14,7 @@ class IViewAccess;
 class CViewZoom {
 public:
     CViewZoom(IViewAccess& view, IQVLSliderCtrl& slider);
+    void SetControls(const ZoomControls& controls) { m_controls = controls; }
 
     // The View menu's zoom commands; the items follow what is left to zoom.
     void ZoomIn();
@@ -34,5 +36,6 @@ public:
 private:
     IViewAccess& m_view;
     IQVLSliderCtrl& m_slider;
+    ZoomControls m_controls;
     std::function<void()> m_fnUpdateIntervalsInfo;
 };

@@ -147,6 +147,20 @@ void CWorkspaceEditing::UnbindCommands()
     table.Unbind(m_pCameraLinks.get());
 }
 
+void CWorkspaceEditing::TakeControls(const WorkspaceControls& controls)
+{
+    m_controls = controls.editing;
+    m_transportControls = controls.transport;
+    m_fragmentControls = controls.fragments;
+    m_pSaveCommands->SetControls(controls.saveCommands);
+    m_pTabs->SetControls(controls.tabs);
+    m_pLibraryPreview->SetControls(controls.libraryPreview);
+    if (m_pTransport)
+        m_pTransport->SetControls(m_transportControls);
+    if (m_pFragments)
+        m_pFragments->SetControls(m_fragmentControls);
+}
+
 void CWorkspaceEditing::AttachSlider()
 {
     if (m_pMarkers)
@@ -176,6 +190,7 @@ void CWorkspaceEditing::AttachSlider()
         m_pSession->AttachEditedPreview(*slider, std::move(host));
         m_pTransport = std::make_unique<CWorkspaceTransport>(m_access, m_settings, m_navigation, *slider, *m_pSession,
                                                            &m_bPlaying, m_pSession->Edited());
+        m_pTransport->SetControls(m_transportControls);
         m_pTransport->BindCommands(m_commands);
         // Play with nothing to play asks for a file; with items in the library the user picks there.
         const auto playFile = [this] {
@@ -199,6 +214,7 @@ void CWorkspaceEditing::AttachSlider()
         nav.SetMarkerCommands(m_pMarkers.get());
         m_pFragments = std::make_unique<CFragmentFields>(m_access, *slider, *m_pMarkers, m_pTransport->FrameTimes(),
                                                          [this] { return m_bPlaying.load(); });
+        m_pFragments->SetControls(m_fragmentControls);
         connect(&nav, &CViewNavigation::cursorMoved, this, [this] {
             UpdateIntervalsInfo(false);
             UpdateSelectionFields();
@@ -305,7 +321,10 @@ LRESULT CWorkspaceEditing::OnViewMessage(UINT message, WPARAM wParam, LPARAM lPa
     if (message == WM_NOTIFY)
         return m_pTabs->OnNotify(wParam, lParam);
     if (message == WM_VIEW_FILE_LABEL_CMD)  // the label posts its command and its window
-        return RunFileLabelCommand(m_access, m_tools, static_cast<UINT>(wParam), LParamToHwnd(lParam)) ? 1 : 0;
+        return RunFileLabelCommand(m_access, m_controls.inputName.data(), m_controls.outputName.data(), m_tools,
+                                   static_cast<UINT>(wParam), LParamToHwnd(lParam))
+                   ? 1
+                   : 0;
     return 0;
 }
 

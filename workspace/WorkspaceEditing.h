@@ -28,6 +28,7 @@
 #include "NavigationHost.h"
 #include "ViewAccess.h"
 #include "ViewSettings.h"
+#include "WorkspaceControls.h"
 #include "WorkspaceParts.h"
 #include "components/slider/QVLSliderCtrl.h"
 
@@ -74,6 +75,7 @@ public:
 
     // ---- IWorkspaceParts ----
     void OnViewBuilt() override { AttachSlider(); }
+    void TakeControls(const WorkspaceControls& controls) override;
     LRESULT OnViewMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
     // A library item previewed in its own player takes the place instead of the timeline.
     void SeekTimeline(int64_t time) override;
@@ -311,6 +313,10 @@ private:
     IEditingHost& m_view;  // the view, as far as the editing road uses it
     ISettingsHost& m_settings;
     IViewAccess& m_access;
+    EditingControls m_controls;
+    // Kept for the transport and the fragment fields, made with the timeline.
+    TransportControls m_transportControls;
+    FragmentControls m_fragmentControls;
     INavigationHost& m_navigation;  // what the transport made here uses of the view
     IOpenedFileHost& m_openedFile;
     IEditTimelineHost& m_timeline;

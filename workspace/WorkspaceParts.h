@@ -11,6 +11,7 @@
 #include "platform/win/WinDefs.h"
 
 struct QVL_TimeLine;
+struct WorkspaceControls;
 
 // What the view asks of the workspace code that is not in it yet: markers and undo, playback,
 // saving and engine runs, the lists, the library. This is the one dispatch point of their
@@ -21,6 +22,9 @@ public:
     virtual ~IWorkspaceParts() = default;
     // The view's controls are built: the parts take its timeline and bind their commands.
     virtual void OnViewBuilt() {}
+    // The view's controls are made (before OnViewBuilt), or the parts came after them: each
+    // concern takes the controls it draws.
+    virtual void TakeControls(const WorkspaceControls& /*controls*/) {}
     // A private or registered message whose handling belongs to that code: the file-name
     // labels' menu (0x466), a typed time (0x467, only for a live, writable field), the frame's
     // pending files and moves (0xA040, 0xA041, WM_MOVE, WM_MOVING), the GPS readout (0xA145),

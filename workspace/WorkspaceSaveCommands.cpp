@@ -509,7 +509,7 @@ void CWorkspaceSaveCommands::OnScreenshotDone(const engine::ScreenshotResult& re
     using O = engine::ScreenshotResult::Outcome;
     if (result.outcome != O::NoPicture) {
         m_host.GetTools().m_strLastScreenshot = result.path;
-        if (CWnd* browse = m_access.GetControl(IDC_BROWSE_SCREENSHOTS_BUTTON))
+        if (CWnd* browse = m_controls.browseScreenshots)
             browse->EnableWindow(TRUE);
     }
     if (result.outcome == O::NoPicture || result.outcome == O::WriteFailed) {

@@ -27,6 +27,7 @@
 #include "platform/win/WinDefs.h"
 #include "project/TimeLines.h"
 #include "WorkspaceCommands.h"
+#include "WorkspaceControls.h"
 
 class CCommandTable;
 class CMediaTypeChecker;
@@ -49,6 +50,7 @@ public:
     CWorkspaceSaveCommands(CWorkspaceEditing& editing, IViewAccess& access, ISavingHost& host, IOutputNamingHost& naming,
                            IFrameAccuracyHost& accuracy);
     ~CWorkspaceSaveCommands() override;
+    void SetControls(const SaveCommandControls& controls) { m_controls = controls; }
 
     // The save commands other than the plain save, frame accuracy, obey sample times, stream
     // selection and Load Batch List run here until this object goes.
@@ -213,6 +215,7 @@ private:
 
     CWorkspaceEditing& m_editing;
     IViewAccess& m_access;
+    SaveCommandControls m_controls;
     ISavingHost& m_host;
     IOutputNamingHost& m_naming;
     IFrameAccuracyHost& m_accuracy;

@@ -58,8 +58,8 @@ void CWorkspaceSaveCommands::OnFileOpened()
     m_nFragmentCounter = 1;
     for (UINT id : {ID_SAVE_SELECTED_FRAGMENT_AS, ID_SAVE_ALL_FRAGMENTS_AS})
         m_access.EnableMenuItem(kFileMenu, id, true);
-    for (int id : {IDC_OUTPUT_BUTTON, IDC_SCREENSHOT_BUTTON})
-        if (CWnd* button = m_access.GetControl(id))
+    for (CWnd* button : {m_controls.output.data(), m_controls.screenshot.data()})
+        if (button)
             button->EnableWindow(TRUE);
     StartAnalysis();
     StartIndexCheck();
@@ -116,8 +116,8 @@ void CWorkspaceSaveCommands::OnFileClosed()
     DropStreamSelection();
     m_pRepair->OnOpenFileClosed();
     m_access.EnableMenuItem(kControlMenu, ID_FRAME_ACCURACY, false);
-    for (int id : {IDC_OUTPUT_BUTTON, IDC_SCREENSHOT_BUTTON})
-        if (CWnd* button = m_access.GetControl(id))
+    for (CWnd* button : {m_controls.output.data(), m_controls.screenshot.data()})
+        if (button)
             button->EnableWindow(FALSE);
     m_access.EnableMenuItem(kEditMenu, ID_STREAM_SELECTION, false);
 }

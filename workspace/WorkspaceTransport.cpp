@@ -16,9 +16,15 @@ CWorkspaceTransport::CWorkspaceTransport(IViewAccess& view, ISettingsHost& setti
     : m_settings(settings), m_host(host), m_slider(slider), m_player(player), m_frames(slider),
       m_nav(view, settings, host, slider, player, m_frames, playing, kept), m_zoom(view, slider)
 {
+}
+
+void CWorkspaceTransport::SetControls(const TransportControls& controls)
+{
+    m_nav.SetControls(controls.navigation);
+    m_zoom.SetControls(controls.zoom);
     // The three time fields number frames from the source's own frame times.
-    for (int id : {IDC_POSITION_FIELD, IDC_FRAGMENT_START_FIELD, IDC_FRAGMENT_END_FIELD})
-        if (auto* field = qobject_cast<CSkinEditFramesEx*>(view.GetControl(id)))
+    for (CSkinEditFramesEx* field : controls.navigation.fields.All())
+        if (field)
             field->SetFrameInSecCB(&m_frames);
 }
 

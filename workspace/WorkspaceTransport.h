@@ -21,6 +21,8 @@ public:
     CWorkspaceTransport(const CWorkspaceTransport&) = delete;
     CWorkspaceTransport& operator=(const CWorkspaceTransport&) = delete;
 
+    // The fields, buttons and labels the transport and the zoom draw.
+    void SetControls(const TransportControls& controls);
     // The playback, zoom and time-format commands run here until this object goes.
     void BindCommands(CCommandTable& table);
     bool OnTimerTick(UINT_PTR id) { return m_nav.OnTimerTick(id); }

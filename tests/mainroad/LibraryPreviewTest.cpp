@@ -9,6 +9,7 @@
 #include <QTest>
 
 #include <cstdlib>
+#include <optional>
 
 #include "Fixtures.h"
 #include "MainWindowFixture.h"
@@ -23,6 +24,7 @@
 #include "platform/dshow/qt/QtRenderers.h"
 #include "project/XTLParser.h"
 #include "workspace/LibraryPreview.h"
+#include "workspace/PreviewSession.h"
 #include "workspace/ProjectTabs.h"
 #include "app/ViewControls.h"
 #include "workspace/WorkspaceEditing.h"
@@ -421,6 +423,28 @@ TEST_F(LibraryPreviewTest, ANewTileGivenADeletedTilesIdPreviewsFromItsBeginning)
     QTest::qWait(200);
     EXPECT_EQ(PreviewFrame(), 0);
     EXPECT_EQ(Preview().GetPositionSlider()->GetPos(), 0);
+}
+
+// The preview's player is built only once the edited file's graph has let go of its source and
+// the video window, never beside it; a second tile chosen meanwhile replaces the first.
+TEST_F(LibraryPreviewTest, ThePreviewPlayerIsBuiltOnlyAfterTheEditedGraphHasLetGo)
+{
+    ASSERT_TRUE(OpenTiles({{"mp4_h264_2aac.mp4", "first.mp4"}, {"avi_mpeg4_mp3.avi", "second.avi"}, {"mkv_h264_aac.mkv", "live.mkv"}}));
+    ASSERT_FALSE(Parts()->Session().IsReleased());
+    std::optional<bool> previewingAtRelease;
+    const QMetaObject::Connection watch = QObject::connect(&Parts()->Session(), &CPreviewSession::released, [&] {
+        if (!previewingAtRelease)
+            previewingAtRelease = Preview().IsPreviewing();
+    });
+
+    ClickTile(0);
+    ClickTile(1);
+    ASSERT_TRUE(Shows(paths[1], 0)) << PreviewFrame();
+    QObject::disconnect(watch);
+    ASSERT_TRUE(previewingAtRelease.has_value()) << "the edited graph let go";
+    EXPECT_FALSE(*previewingAtRelease) << "a preview player was built while the edited graph still held the picture";
+    EXPECT_EQ(PlayedClips(), QStringList {paths[1]});
+    EXPECT_EQ(Parts()->InputFile(), paths[2]);
 }
 
 } // namespace

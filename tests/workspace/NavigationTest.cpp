@@ -118,6 +118,7 @@ protected:
 
         access = std::make_unique<CPlayerAccess<CMpegPlayerAdv>>([this] { return &player; });
         transport = std::make_unique<CWorkspaceTransport>(*view, *view, *view, *slider, *access);
+        transport->SetControls(view->ConcernControls().transport);
         nav = &transport->Navigation();
         zoom = &transport->Zoom();
         frames = &transport->FrameTimes();

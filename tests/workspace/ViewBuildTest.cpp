@@ -3,6 +3,7 @@
 
 #include "app/ViewControls.h"
 #include "controls/SkinButton.h"
+#include "workspace/WorkspaceControls.h"
 #include "workspace/WorkspaceBitmaps.h"
 
 namespace {
@@ -52,6 +53,64 @@ TEST_F(ViewTest, EveryControlIdIsAChildOfTheViewWithItsId)
         EXPECT_EQ(wnd->parentWidget(), view.get()) << id;
     }
     EXPECT_EQ(view->GetControlIds().size(), kAllControlIds.size());
+}
+
+// Each concern draws into the control it is meant to: a set handed over with a wrong id or a
+// type the control does not have would leave that concern drawing nothing.
+TEST_F(ViewTest, EachConcernIsHandedTheControlsItDrawsWithTheirTypes)
+{
+    const WorkspaceControls c = view->ConcernControls();
+    const TimeFieldControls* fieldSets[] = {&c.transport.navigation.fields, &c.transport.zoom.fields,
+                                            &c.fragments.fields, &c.libraryPreview.fields};
+    std::vector<std::pair<const CWnd*, int>> rows = {
+        {c.editing.video, IDC_VIDEO_WINDOW},
+        {c.editing.position, IDC_POSITION_FIELD},
+        {c.editing.hiddenCaptions[0], IDC_HIDDEN_CAPTION_1},
+        {c.editing.hiddenCaptions[1], IDC_HIDDEN_CAPTION_2},
+        {c.editing.inputInfo[0], IDC_INPUT_INFO_1},
+        {c.editing.inputInfo[1], IDC_INPUT_INFO_2},
+        {c.editing.inputInfo[2], IDC_INPUT_INFO_3},
+        {c.editing.inputInfo[3], IDC_INPUT_INFO_4},
+        {c.editing.outputSize, IDC_OUTPUT_SIZE},
+        {c.editing.inputName, IDC_INPUT_FILE_NAME},
+        {c.editing.outputName, IDC_OUTPUT_FILE_NAME},
+        {c.transport.navigation.play, IDC_PLAY_BUTTON},
+        {c.transport.navigation.pause, IDC_PAUSE_BUTTON},
+        {c.transport.navigation.audioSilence, IDC_AUDIO_SILENCE_BUTTON},
+        {c.transport.navigation.markerMode, IDC_MARKER_MODE_DROPDOWN},
+        {c.transport.navigation.mute, IDC_MUTE_BUTTON},
+        {c.transport.zoom.zoomButton, IDC_ZOOM_BUTTON},
+        {c.transport.zoom.durationLabel, IDC_DURATION_LABEL},
+        {c.transport.zoom.lengthInfo, IDC_INPUT_INFO_1},
+        {c.fragments.info, IDC_OUTPUT_INFO},
+        {c.fragments.removeMarkers, IDC_REMOVE_MARKERS_BUTTON},
+        {c.libraryPreview.video, IDC_VIDEO_WINDOW},
+        {c.libraryPreview.durationLabel, IDC_DURATION_LABEL},
+        {c.libraryPreview.play, IDC_PLAY_BUTTON},
+        {c.libraryPreview.pause, IDC_PAUSE_BUTTON},
+        {c.libraryPreview.stop, IDC_STOP_BUTTON},
+        {c.libraryPreview.stepButtons[0], IDC_PREV_KFRAME_BUTTON},
+        {c.libraryPreview.stepButtons[1], IDC_NEXT_KFRAME_BUTTON},
+        {c.libraryPreview.stepButtons[2], IDC_NEXT_FRAME_BUTTON},
+        {c.libraryPreview.stepButtons[3], IDC_PREV_FRAME_BUTTON},
+        {c.libraryPreview.linkSecondCamera, IDC_LINK_SECOND_CAMERA_BUTTON},
+        {c.libraryPreview.cameraTabs, IDC_CAMERA_TABS},
+        {c.saveCommands.output, IDC_OUTPUT_BUTTON},
+        {c.saveCommands.screenshot, IDC_SCREENSHOT_BUTTON},
+        {c.saveCommands.browseScreenshots, IDC_BROWSE_SCREENSHOTS_BUTTON},
+        {c.tabs.strip, IDC_PROJECT_TABS},
+        {c.tabs.timelineBar, IDC_COLLAPSE_TIMELINE_BUTTON},
+        {c.tabs.video, IDC_VIDEO_WINDOW},
+    };
+    for (const TimeFieldControls* fields : fieldSets) {
+        rows.emplace_back(fields->position, IDC_POSITION_FIELD);
+        rows.emplace_back(fields->fragmentStart, IDC_FRAGMENT_START_FIELD);
+        rows.emplace_back(fields->fragmentEnd, IDC_FRAGMENT_END_FIELD);
+    }
+    for (const auto& [control, id] : rows) {
+        EXPECT_NE(control, nullptr) << id;
+        EXPECT_EQ(control, view->GetControl(id)) << id;
+    }
 }
 
 TEST_F(ViewTest, ShownControlsArePlacedInsideTheViewWithoutOverlapping)

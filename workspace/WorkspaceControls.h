@@ -1,0 +1,104 @@
+#pragma once
+// The view's controls that each concern of the workspace draws, typed and by name. The view makes
+// its controls once and hands each concern its own set (VantorelAppViewLayout.cpp); a concern sees
+// no other control of the view. A pointer reads null while its control is not made (a view under
+// test without it) and once it is gone.
+//
+// Threads: UI thread only.
+#include <QPointer>
+
+#include <array>
+
+#include "controls/SkinButton.h"
+#include "controls/SkinEditFrames.h"
+#include "controls/SkinStatic.h"
+#include "controls/SkinTabs.h"
+
+// The cursor's position field and the fields of the fragment under the cursor.
+struct TimeFieldControls {
+    QPointer<CSkinEditFramesEx> position;
+    QPointer<CSkinEditFramesEx> fragmentStart;
+    QPointer<CSkinEditFramesEx> fragmentEnd;
+
+    // The three in that order; an entry is null where its field is not made.
+    std::array<CSkinEditFramesEx*, 3> All() const { return {position.data(), fragmentStart.data(), fragmentEnd.data()}; }
+};
+
+struct NavigationControls {
+    TimeFieldControls fields;
+    QPointer<CWnd> play;
+    QPointer<CWnd> pause;
+    // Disabled while playing.
+    QPointer<CWnd> audioSilence;
+    QPointer<CWnd> markerMode;
+    QPointer<CSkinButton> mute;
+};
+
+struct ZoomControls {
+    TimeFieldControls fields;
+    QPointer<CWnd> zoomButton;
+    // "/ length" beside the position field, and the length in the input's information.
+    QPointer<CSkinStatic> durationLabel;
+    QPointer<CSkinStatic> lengthInfo;
+};
+
+struct TransportControls {
+    NavigationControls navigation;
+    ZoomControls zoom;
+};
+
+struct FragmentControls {
+    TimeFieldControls fields;
+    QPointer<CSkinStatic> info;  // the fragment's three lines
+    QPointer<CWnd> removeMarkers;
+};
+
+struct LibraryPreviewControls {
+    QPointer<CWnd> video;
+    TimeFieldControls fields;
+    QPointer<CSkinStatic> durationLabel;
+    QPointer<CWnd> play;
+    QPointer<CWnd> pause;
+    QPointer<CWnd> stop;
+    // Previous and next key frame, next and previous frame.
+    std::array<QPointer<CWnd>, 4> stepButtons;
+    QPointer<CWnd> linkSecondCamera;
+    QPointer<CSkinMapTab> cameraTabs;
+};
+
+struct SaveCommandControls {
+    QPointer<CWnd> output;
+    QPointer<CWnd> screenshot;
+    QPointer<CWnd> browseScreenshots;
+};
+
+struct TabsControls {
+    QPointer<CSkinProjectTab> strip;
+    // The strip stands above the video and follows it and the timeline's bar.
+    QPointer<CWnd> timelineBar;
+    QPointer<CWnd> video;
+};
+
+// What the editing road itself draws: the video pane, the input's and output's information and
+// the file-name labels whose menu it runs.
+struct EditingControls {
+    QPointer<CSkinStatic> video;
+    QPointer<CSkinEditFramesEx> position;
+    std::array<QPointer<CWnd>, 2> hiddenCaptions;
+    // Length, size, video stream, audio stream.
+    std::array<QPointer<CSkinStatic>, 4> inputInfo;
+    QPointer<CSkinStatic> outputSize;
+    QPointer<CSkinStatic> inputName;
+    QPointer<CSkinStatic> outputName;
+};
+
+// Every concern's set, as the view hands them to the editing road, which passes each on to the
+// concern it makes.
+struct WorkspaceControls {
+    EditingControls editing;
+    TransportControls transport;
+    FragmentControls fragments;
+    LibraryPreviewControls libraryPreview;
+    SaveCommandControls saveCommands;
+    TabsControls tabs;
+};
