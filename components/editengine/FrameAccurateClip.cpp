@@ -130,9 +130,10 @@ CAccurateJob::Step CAccurateJob::TakeOther(ClipRead& read, AVPacket* pkt)
             pkt->duration = std::max<int64_t>(1, pkt->duration - (from - pkt->pts));
         pkt->pts = pkt->dts = from;
     }
-    if ((clip.flags & kClipFlagAudioSilence) && !Silence(pkt, out))
+    const bool silenced = clip.flags & kClipFlagAudioSilence;
+    if (silenced && !Silence(pkt, out))
         return Step::Failed;
-    return Put(pkt, out) ? Step::Next : Step::Failed;
+    return Put(pkt, out, !silenced) ? Step::Next : Step::Failed;
 }
 
 // A picture: timed where the source left it untimed, and gathered into its group; a key
