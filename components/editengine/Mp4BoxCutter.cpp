@@ -457,11 +457,14 @@ WriteResult WriteCopy(const OutputJob& job, QFile& file, QFile& out, const Layou
     int64_t inPlace = 0;
     for (size_t p = 0; p < firstPiece && p < layout.pieces.size(); ++p)
         inPlace += layout.pieces[p].Size();
-    if (!out.seek(0))
+    // Written in one go where nothing is in place yet: an output that cannot seek (a device)
+    // then fails on its first write, which says why.
+    if (out.pos() != 0 && !out.seek(0))
         r = OutputFailed(out);
     put(layout.prefix);
     put(header);
-    if (SUCCEEDED(r.hr) && !out.seek(qint64(layout.prefix.size() + header.size()) + inPlace))
+    const qint64 rest = qint64(layout.prefix.size() + header.size()) + inPlace;
+    if (SUCCEEDED(r.hr) && out.pos() != rest && !out.seek(rest))
         r = OutputFailed(out);
     bool kernel = true;
     int64_t copied = 0;
@@ -661,7 +664,8 @@ public:
     {
         if (m_thread.joinable() || m_stretch.end <= m_stretch.begin)
             return;
-        if (!m_out.seek(at)) {
+        // The bytes before the media data, written over once the index is known.
+        if (m_out.write(QByteArray(qsizetype(at), '\0')) != at) {
             m_result = OutputFailed(m_out);
             return;
         }
@@ -880,11 +884,17 @@ WriteResult CutMp4Accurate(const OutputJob& job, const std::atomic<bool>& cancel
     QFile out(job.path);
     if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered))
         return OutputFailed(out);
+    auto abandon = [&](const WriteResult& result) {
+        out.close();
+        QFile::remove(job.path);
+        return result;
+    };
+    auto declined = [&](const QString& reason) { return abandon(NotHere(reason)); };
     // The middle is copied while the writer codes the ends, told where the media data begins.
     CStretchCopy copy(src.file, out, middle.stretch, cancel);
     CPlan plan(middle.hollow, path);
     if (!plan.Open())
-        return QFile::remove(job.path), WriteResult {E_OUTOFMEMORY, QStringLiteral("Out of memory"), QString()};
+        return abandon(WriteResult {E_OUTOFMEMORY, QStringLiteral("Out of memory"), QString()});
     plan.OnDataBegins([&copy](int64_t at) { copy.Start(at); });
     // The writer tells the times of pictures in decode order, which step back before B-pictures.
     double told = 0;
@@ -896,24 +906,13 @@ WriteResult CutMp4Accurate(const OutputJob& job, const std::atomic<bool>& cancel
     if (FAILED(planned.hr))
         copy.Stop();
     const WriteResult copied = copy.Join();
-    auto declined = [&](const QString& reason) {
-        out.close();
-        QFile::remove(job.path);
-        return NotHere(reason);
-    };
-    if (cancel.load()) {
-        out.close();
-        QFile::remove(job.path);
-        return WriteResult {E_ABORT, QStringLiteral("Stopped"), QString()};
-    }
+    if (cancel.load())
+        return abandon(WriteResult {E_ABORT, QStringLiteral("Stopped"), QString()});
     // The writer, run on the file as a whole, says again why it fails, if it does.
     if (FAILED(planned.hr))
         return declined(QStringLiteral("the cut cannot be planned beside the copy: ") + planned.message);
-    if (FAILED(copied.hr)) {
-        out.close();
-        QFile::remove(job.path);
-        return copied;
-    }
+    if (FAILED(copied.hr))
+        return abandon(copied);
     if (plan.Streams() != int(src.pars.size()))
         return declined(QStringLiteral("the writer leaves streams out or adds its own"));
     Layout layout;

@@ -2,6 +2,7 @@
 // each cut of each fixture is written both that way and by the frame-accurate writer alone, and
 // the two must decode to the same pictures and sound at the same times and describe the same
 // streams and chapters. Cuts the copy cannot take are declined with a reason.
+#include <QFile>
 #include <QFileInfo>
 #include <QJsonObject>
 #include <QTemporaryDir>
@@ -203,6 +204,14 @@ TEST(Mp4AccurateCut, RunnerStopAndWriteFailure)
     EXPECT_TRUE(FAILED(r.hr)) << std::hex << r.hr;
     EXPECT_TRUE(r.message.contains(job.path)) << r.message.toStdString();
     EXPECT_FALSE(QFileInfo::exists(job.path));
+
+    job.path = dir.filePath(QStringLiteral("full.mp4"));
+    if (QFile::link(QStringLiteral("/dev/full"), job.path)) {
+        r = CutMp4Accurate(job, running, {});
+        EXPECT_EQ(r.hr, E_DISK_FULL) << std::hex << r.hr << ": " << r.message.toStdString();
+        EXPECT_TRUE(r.message.contains(job.path)) << r.message.toStdString();
+        EXPECT_FALSE(QFileInfo::exists(job.path));
+    }
 }
 
 } // namespace
