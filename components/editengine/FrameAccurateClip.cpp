@@ -116,7 +116,7 @@ CAccurateJob::Step CAccurateJob::TakeOther(ClipRead& read, AVPacket* pkt)
     const bool sound = KindOf(st) == KindAudio;
     const int64_t until = sound ? read.soundTo : clip.stop;
     if (read.videoDone && t != AV_NOPTS_VALUE && t >= until - kTolerance)
-        return t > clip.stop + read.drain || clip.stop == kEndOfSource ? Step::End : Step::Next;
+        return clip.stop == kEndOfSource || t > clip.stop + read.drain ? Step::End : Step::Next;
     const int64_t length = pkt->duration > 0 ? ff::ToRefTime(pkt->duration, st->time_base) : 0;
     const bool cue = st->codecpar->codec_type == AVMEDIA_TYPE_SUBTITLE;
     if (t == AV_NOPTS_VALUE || t + (cue ? length : length / 2) < (sound ? read.soundFrom : clip.start) - kTolerance
@@ -130,9 +130,10 @@ CAccurateJob::Step CAccurateJob::TakeOther(ClipRead& read, AVPacket* pkt)
             pkt->duration = std::max<int64_t>(1, pkt->duration - (from - pkt->pts));
         pkt->pts = pkt->dts = from;
     }
-    if ((clip.flags & kClipFlagAudioSilence) && !Silence(pkt, out))
+    const bool silenced = clip.flags & kClipFlagAudioSilence;
+    if (silenced && !Silence(pkt, out))
         return Step::Failed;
-    return Put(pkt, out) ? Step::Next : Step::Failed;
+    return Put(pkt, out, !silenced) ? Step::Next : Step::Failed;
 }
 
 // A picture: timed where the source left it untimed, and gathered into its group; a key
@@ -373,7 +374,9 @@ bool CAccurateJob::FinishGop(Gop& gop, int64_t spanEnd, const ClipJob& clip, boo
     if (gop.open && !m_prev.packets.empty())
         chain.push_back(&m_prev);
     chain.push_back(&gop);
-    const bool inside = gop.first >= start - kTolerance && (spanEnd <= stop + kTolerance || stop == kEndOfSource);
+    // The open end is tested first: past it the sum would overflow, which the compiler may take
+    // as never happening and drop the test of the open end with it.
+    const bool inside = gop.first >= start - kTolerance && (stop == kEndOfSource || spanEnd <= stop + kTolerance);
     if (inside) {
         if (gop.open && !m_prevCopied) {
             if (chain.size() < 2)

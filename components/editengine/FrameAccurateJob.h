@@ -29,8 +29,9 @@ struct Failure {
 
 class CAccurateJob {
 public:
-    CAccurateJob(const OutputJob& job, const std::atomic<bool>& cancel, const ProgressFn& progress, AccurateStats& stats)
-        : m_job(job), m_cancel(cancel), m_progress(progress), m_stats(stats), m_out(job.path, &cancel)
+    CAccurateJob(const OutputJob& job, const std::atomic<bool>& cancel, const ProgressFn& progress, AccurateStats& stats,
+                 IAccurateRehearsal* rehearsal = nullptr)
+        : m_job(job), m_cancel(cancel), m_progress(progress), m_stats(stats), m_rehearsal(rehearsal), m_out(job.path, &cancel)
     {
     }
 
@@ -133,7 +134,7 @@ private:
     void CodeTailAhead(TailAhead& tail, int64_t start, int64_t stop, int lowDelay) const;
     bool TakeTailAhead(const Gop& gop, size_t chainSize, int64_t from, int64_t to, bool* taken);
     bool WriteVideo(AVPacket* pkt, bool encoded);
-    bool Put(AVPacket* pkt, int out);
+    bool Put(AVPacket* pkt, int out, bool asInSource);
     bool Silence(AVPacket* pkt, int out);
     bool Fail(HRESULT hr, const QString& text)
     {
@@ -152,6 +153,7 @@ private:
     const std::atomic<bool>& m_cancel;
     const ProgressFn& m_progress;
     AccurateStats& m_stats;
+    IAccurateRehearsal* m_rehearsal;  // null: the job writes the output file itself
     Failure m_fail {S_OK, QString()};
 
     ff::Source m_src;

@@ -112,6 +112,12 @@ bool CAccurateJob::ReencodeHere(const std::vector<const Gop*>& chain, int64_t fr
 
 bool CAccurateJob::Reencode(Seam& seam, const std::vector<const Gop*>& chain, int64_t from, int64_t to) const
 {
+    // Pictures read hollow are not there to decode: the caller misjudged where the seams fall.
+    if (m_rehearsal && seam.src == &m_src)
+        for (const Gop* gop : chain)
+            for (const ff::PacketPtr& p : gop->packets)
+                if (m_rehearsal->InHollow(p->pos))
+                    return seam.Fail(E_NOTIMPL, QStringLiteral("pictures of %1 to be coded again were not read").arg(m_src.path));
     ff::CodecContextPtr dec;
     if (!OpenDecoder(seam, &dec))
         return false;

@@ -50,7 +50,11 @@ WriteResult CAccurateJob::Run()
         m_outBase = m_clipEnd;
     }
     ff::Error err;
-    if (!m_extras.WriteChapters(m_out, &err) || !m_out.Finish(&err))
+    if (!m_extras.WriteChapters(m_out, &err))
+        return FailAv(err), fail();
+    if (m_rehearsal && !m_rehearsal->DataEnds(m_out.get(), &r.message))
+        return Fail(E_FAIL, r.message), fail();
+    if (!m_out.Finish(&err))
         return FailAv(err), fail();
     Tell(m_progress, 1.0, 1.0, m_src.path, int(m_job.clips.size()) - 1);
     r.warning = JoinWarnings(m_warning, m_extras.Warning(m_job.path));
@@ -60,7 +64,7 @@ WriteResult CAccurateJob::Run()
 bool CAccurateJob::Open(const QString& path)
 {
     ff::Error err;
-    if (!m_src.Open(path, &m_cancel, &err))
+    if (!m_src.Open(path, &m_cancel, &err, m_rehearsal ? m_rehearsal->Hollow() : nullptr))
         return FailAv(err);
     m_untimed = QuirksOf(m_src.ic->iformat).countFrames;
     m_selected.clear();
@@ -142,10 +146,15 @@ bool CAccurateJob::CreateOutput()
         return FailAv(err);
     AVDictionary* options = nullptr;
     ApplyEngineFlags(m_job.OutputFlags(), m_src.ic.get(), m_selected, m_out.get(), &options);
+    if (m_rehearsal)
+        m_out->pb = m_rehearsal->Output();
     const bool opened = m_out.Open(&options, &err);
     av_dict_free(&options);
     if (!opened || !m_extras.WritePictures(m_out, &err))
         return FailAv(err);
+    QString laidOut;
+    if (m_rehearsal && !m_rehearsal->DataBegins(m_out.get(), &laidOut))
+        return Fail(E_FAIL, laidOut);
     m_lastDts.assign(m_selected.size(), AV_NOPTS_VALUE);
     return true;
 }
@@ -153,6 +162,7 @@ bool CAccurateJob::CreateOutput()
 bool CAccurateJob::WriteVideo(AVPacket* pkt, bool encoded)
 {
     const AVStream* vs = m_src.ic->streams[m_vIn];
+    bool asInSource = false;
     if (encoded) {
         // Decode times as the copied pictures have them: the display time less the source's delay.
         const int64_t delay = std::max<int64_t>(m_reorder, 0);
@@ -163,8 +173,15 @@ bool CAccurateJob::WriteVideo(AVPacket* pkt, bool encoded)
         m_stats.encodedBytes += pkt->size;
     } else {
         const bool fresh = std::exchange(m_afterEncoded, false);
-        if (m_codec == AV_CODEC_ID_H264 && !m_marking.Filter(pkt, fresh, fresh))
+        // A picture read hollow is written as it lies: its marking can only need a change after
+        // a key picture that needed one, which was read and is refused below.
+        const bool hollow = m_rehearsal && m_rehearsal->InHollow(pkt->pos);
+        const int rewritten = m_marking.Rewritten();
+        if (m_codec == AV_CODEC_ID_H264 && !hollow && !m_marking.Filter(pkt, fresh, fresh))
             return FailAt(AVERROR(ENOMEM), "H.264 reference marking");
+        if (m_rehearsal && m_marking.Rewritten() != rewritten)
+            return Fail(E_NOTIMPL, QStringLiteral("the reference marking of copied pictures of %1 is rewritten").arg(m_src.path));
+        asInSource = !m_rehearsal || m_marking.Rewritten() == rewritten;
         if (m_codec == AV_CODEC_ID_HEVC && fresh && m_recoded && !HevcCarriesParameterSets(pkt->data, size_t(pkt->size), m_lengthSize)) {
             // The encoder's parameter sets replaced the source's under the same numbers.
             const QByteArray sets = HevcParameterSets(vs->codecpar, m_lengthSize);
@@ -179,6 +196,7 @@ bool CAccurateJob::WriteVideo(AVPacket* pkt, bool encoded)
                 return FailAt(rc, "av_packet_copy_props");
             av_packet_unref(pkt);
             av_packet_move_ref(pkt, joined.get());
+            asInSource = false;
         }
         m_stats.copiedPictures++;
         m_stats.copiedBytes += pkt->size;
@@ -187,7 +205,7 @@ bool CAccurateJob::WriteVideo(AVPacket* pkt, bool encoded)
         const int64_t end = ff::ToRefTime(pkt->pts + std::max<int64_t>(pkt->duration, 0), vs->time_base) - m_src.origin;
         m_clipEnd = std::max(m_clipEnd, end - m_clipStart + m_outBase);
     }
-    return Put(pkt, m_vOut);
+    return Put(pkt, m_vOut, asInSource);
 }
 
 // The clip's audio as silence in the stream's own coding; a codec without silence keeps its
@@ -219,8 +237,9 @@ bool CAccurateJob::Silence(AVPacket* pkt, int out)
     return true;
 }
 
-bool CAccurateJob::Put(AVPacket* pkt, int out)
+bool CAccurateJob::Put(AVPacket* pkt, int out, bool asInSource)
 {
+    const int64_t sourcePos = pkt->pos;
     const AVRational inTb = m_src.ic->streams[m_selected[size_t(out)]]->time_base;
     const AVRational outTb = m_out->streams[out]->time_base;
     const int64_t offset = ff::FromRefTime(m_outBase - m_clipStart - m_src.origin, outTb);
@@ -243,6 +262,8 @@ bool CAccurateJob::Put(AVPacket* pkt, int out)
         last = pkt->dts;
     pkt->stream_index = out;
     pkt->pos = -1;
+    if (m_rehearsal)
+        m_rehearsal->Written(out, pkt, sourcePos, asInSource && sourcePos >= 0);
     ff::Error err;
     return m_out.Write(pkt, &err) || FailAv(err);
 }
@@ -255,10 +276,11 @@ QString ReencoderFor(AVCodecID codec)
     return choice.decoder && choice.encoder ? choice.encoder->ffmpegName : QString();
 }
 
-WriteResult CFrameAccurateWriter::Write(const OutputJob& job, const ProgressFn& progress, AccurateStats* stats)
+WriteResult CFrameAccurateWriter::Write(const OutputJob& job, const ProgressFn& progress, AccurateStats* stats,
+                                        IAccurateRehearsal* rehearsal)
 {
     AccurateStats local;
-    accurate::CAccurateJob run(job, m_cancel, progress, stats ? *stats : local);
+    accurate::CAccurateJob run(job, m_cancel, progress, stats ? *stats : local, rehearsal);
     return run.Run();
 }
 

@@ -5,12 +5,20 @@
 #include <QString>
 #include <atomic>
 #include <cstdint>
+#include <vector>
 
 #include "EditJob.h"
 #include "StreamCopyWriter.h"
 
 extern "C" {
 #include <libavcodec/codec_id.h>
+}
+
+struct AVFormatContext;
+struct AVIOContext;
+struct AVPacket;
+namespace ff {
+struct ByteRange;
 }
 
 namespace editengine {
@@ -25,12 +33,32 @@ struct AccurateStats {
     int encoderThreads = 0;                     // the most threads an encoder was opened with
 };
 
+// A run of the writer for a caller that lays the media data out itself and copies what is
+// copied: the source is read hollow where the caller copies it (key pictures excepted), the
+// output goes to the rehearsal's own I/O context, and each packet written is told. Copied
+// pictures read hollow are written as they lie; a run that would change one fails.
+class IAccurateRehearsal {
+public:
+    virtual ~IAccurateRehearsal() = default;
+    // The byte ranges of the source not to read, sorted; pos inside one of them.
+    virtual const std::vector<ff::ByteRange>* Hollow() const = 0;
+    virtual bool InHollow(int64_t pos) const = 0;
+    virtual AVIOContext* Output() = 0;
+    // Right after the output's header, and before its trailer once every packet is written.
+    virtual bool DataBegins(AVFormatContext* oc, QString* why) = 0;
+    virtual bool DataEnds(AVFormatContext* oc, QString* why) = 0;
+    // A packet handed to the muxer for an output stream: the source's sample at sourcePos as it
+    // lies there, or bytes of the writer's own (coded, or changed from the source's).
+    virtual void Written(int stream, const AVPacket* pkt, int64_t sourcePos, bool asInSource) = 0;
+};
+
 class CFrameAccurateWriter {
 public:
     explicit CFrameAccurateWriter(const std::atomic<bool>& cancel) : m_cancel(cancel) {}
     // E_NOTIMPL (nothing written, message says why) when the source cannot be cut this way;
     // the caller then decides on key-frame cuts. On any other failure the output is removed.
-    WriteResult Write(const OutputJob& job, const ProgressFn& progress, AccurateStats* stats = nullptr);
+    WriteResult Write(const OutputJob& job, const ProgressFn& progress, AccurateStats* stats = nullptr,
+                      IAccurateRehearsal* rehearsal = nullptr);
 
 private:
     const std::atomic<bool>& m_cancel;

@@ -432,7 +432,14 @@ WriteResult CJobRunner::Run(const OutputJob& given, const ProgressFn& progress, 
 
 WriteResult CJobRunner::CutOnFrames(const OutputJob& job, const ProgressFn& progress)
 {
-    WriteResult r = CFrameAccurateWriter(m_cancel).Write(job, progress, &m_accurate);
+    // MP4 and MOV: the middle's media data is copied while the ends are coded.
+    WriteResult r = CutMp4Accurate(job, m_cancel, progress, &m_accurate);
+    if (r.hr != E_NOTIMPL)
+        return r;
+    if (!r.message.isEmpty())
+        qInfo("editengine: %s is cut on its frames through the demultiplexer: %s", qPrintable(job.path), qPrintable(r.message));
+    m_accurate = AccurateStats {};
+    r = CFrameAccurateWriter(m_cancel).Write(job, progress, &m_accurate);
     // Several video streams are cut on their frames one at a time and put together.
     if (r.hr == E_NOTIMPL) {
         if (const int videos = ChosenVideoStreams(job, m_cancel); videos > 1) {

@@ -5,10 +5,13 @@
 #include <algorithm>
 #include <climits>
 #include <cstring>
+#include <functional>
+#include <thread>
 #include <unistd.h>
 
 #include "ContainerTable.h"
 #include "EditEngineIds.h"
+#include "FrameAccurateWriter.h"
 #include "Mp4Boxes.h"
 #include "PictureType.h"
 #include "StreamCopyWriter.h"
@@ -19,9 +22,12 @@ namespace editengine {
 
 namespace {
 
+using SamplePlaces = std::vector<std::pair<int64_t, int>>;  // place and size of each sample, sorted
+
 constexpr int64_t kCopyStep = 16 << 20;  // the kernel copies this much between looks at the stop flag
 constexpr double kPlanShare = 0.1;       // of the progress, for the planning run
 constexpr int kSinkBuffer = 64 << 10;
+constexpr int64_t kMaxHeld = 64 << 20;   // coded pictures a frame-accurate plan keeps in memory
 
 WriteResult NotHere(const QString& why) { return WriteResult {E_NOTIMPL, why, QString()}; }
 
@@ -50,13 +56,15 @@ bool CopiedBlind(AVCodecID codec)
 
 struct WrittenPacket {
     int clip;
-    int64_t pos;
+    int64_t pos;    // in the source; -1 for bytes of the writer's own
     int size;
+    int held = -1;  // those bytes, among the plan's held ones
 };
 
 // The planning run's reader and output: the muxer's header and index are kept in memory, the
 // media data it writes between them is counted and dropped.
-class CPlan : public ICopyRehearsal {
+// The same for the frame-accurate writer, which also hands over the pictures it codes.
+class CPlan : public ICopyRehearsal, public IAccurateRehearsal {
 public:
     CPlan(std::vector<ff::ByteRange> hollow, const QString& path) : m_hollow(std::move(hollow)), m_path(path) {}
     ~CPlan() override
@@ -80,14 +88,27 @@ public:
         return true;
     }
 
+    // Told where the media data begins, once the header is laid out.
+    void OnDataBegins(std::function<void(int64_t)> begun) { m_begun = std::move(begun); }
+
     const std::vector<ff::ByteRange>* Hollow() const override { return &m_hollow; }
+    bool InHollow(int64_t pos) const override
+    {
+        const auto r = std::upper_bound(m_hollow.begin(), m_hollow.end(), pos,
+                                        [](int64_t at, const ff::ByteRange& range) { return at < range.end; });
+        return pos >= 0 && r != m_hollow.end() && pos >= r->begin;
+    }
     AVIOContext* Output() override { return m_pb; }
     bool DataBegins(AVFormatContext* oc, QString* why) override
     {
         avio_flush(oc->pb);
         m_dataBegin = avio_tell(oc->pb);
         m_keeping = false;
-        return Healthy(oc, why);
+        if (!Healthy(oc, why))
+            return false;
+        if (m_begun)
+            m_begun(m_dataBegin);
+        return true;
     }
     bool DataEnds(AVFormatContext* oc, QString* why) override
     {
@@ -108,6 +129,23 @@ public:
             m_written.resize(size_t(stream) + 1);
         m_written[size_t(stream)].push_back(WrittenPacket {clip, pos, size});
     }
+    void Written(int stream, const AVPacket* pkt, int64_t sourcePos, bool asInSource) override
+    {
+        if (asInSource) {
+            Written(0, stream, sourcePos, pkt->size);
+            return;
+        }
+        Written(0, stream, -1, pkt->size);
+        // A cut that codes more than its ends is left to the writer, which holds none of it.
+        m_heldBytes += pkt->size;
+        if (m_heldBytes > kMaxHeld) {
+            m_stray = true;
+            return;
+        }
+        m_written[size_t(stream)].back().held = int(m_held.size());
+        m_held.emplace_back(pkt->data, pkt->data + pkt->size);
+    }
+    const std::vector<uint8_t>& Held(int k) const { return m_held[size_t(k)]; }
 
     const std::vector<std::vector<WrittenPacket>>& Packets() const { return m_written; }
     int Streams() const { return m_streams; }
@@ -180,66 +218,92 @@ private:
     int m_streams = 0;
     std::vector<uint8_t> m_head, m_tail;
     std::vector<std::vector<WrittenPacket>> m_written;  // per output stream
+    std::vector<std::vector<uint8_t>> m_held;
+    int64_t m_heldBytes = 0;
+    std::function<void(int64_t)> m_begun;
 };
 
-// What the copy writes: the bytes before the media data, the stretches of the source (one per
-// clip), the media data the muxer added at its end (chapter text), and the index after it.
+// A piece of the output's media data: a stretch of the source, or bytes of its own.
+struct Piece {
+    ff::ByteRange source {0, 0};
+    const std::vector<uint8_t>* bytes = nullptr;
+    int64_t Size() const { return bytes ? int64_t(bytes->size()) : source.end - source.begin; }
+};
+
+// What the copy writes: the bytes before the media data, its pieces (a stretch of the source per
+// clip, and for a frame-accurate cut the coded pictures and the samples about the seams), the
+// media data the muxer added at its end (chapter text), and the index after it.
 struct Layout {
     std::vector<uint8_t> prefix;
-    std::vector<ff::ByteRange> stretches;
+    std::vector<Piece> pieces;
     std::vector<uint8_t> added;
     std::vector<uint8_t> index;
     int64_t Payload() const
     {
         int64_t n = int64_t(added.size());
-        for (const ff::ByteRange& r : stretches)
-            n += r.end - r.begin;
+        for (const Piece& p : pieces)
+            n += p.Size();
         return n;
     }
 };
 
-using SamplePlaces = std::vector<std::pair<int64_t, int>>;  // place and size of each sample, sorted
+// Where each written packet lies in the output, per output stream, and where the muxer's own
+// media data follows the pieces.
+struct Places {
+    std::vector<std::vector<int64_t>> at;
+    int64_t addedAt = 0;
+};
+using PlaceFn = std::function<bool(Layout*, Places*, QString*)>;
 
-// One stretch of the source per clip, from its first sample to the end of its last: where each
-// begins in the source (begin) and in the output (placed), and where the muxer's own media data
-// follows them (addedAt). False with why where a packet is not a sample of the file as it lies.
-bool PlaceStretches(const CPlan& plan, const SamplePlaces& sourceSamples, Layout* layout, std::vector<int64_t>* beginOut,
-                    std::vector<int64_t>* placedOut, int64_t* addedAt, QString* why)
+// Whether a written packet is the source's sample as the index lists it.
+bool IsSourceSample(const SamplePlaces& sourceSamples, const WrittenPacket& w)
+{
+    const auto known = std::lower_bound(sourceSamples.begin(), sourceSamples.end(), std::make_pair(w.pos, INT_MIN));
+    return w.pos >= 0 && known != sourceSamples.end() && known->first == w.pos && known->second == w.size;
+}
+
+
+// One stretch of the source per clip, from its first sample to the end of its last, placed one
+// after another where the media data begins. False with why where a packet is not a sample of
+// the file as it lies.
+bool PlaceStretches(const CPlan& plan, const SamplePlaces& sourceSamples, Layout* layout, Places* places, QString* why)
 {
     const auto& packets = plan.Packets();
-    std::vector<int64_t>& begin = *beginOut;
-    std::vector<int64_t> end;
+    std::vector<int64_t> begin, end;
     for (const auto& stream : packets)
         for (const WrittenPacket& w : stream) {
             if (w.clip >= int(begin.size())) {
                 begin.resize(size_t(w.clip) + 1, INT64_MAX);
                 end.resize(size_t(w.clip) + 1, -1);
             }
-            const auto known = std::lower_bound(sourceSamples.begin(), sourceSamples.end(), std::make_pair(w.pos, INT_MIN));
-            if (w.pos < 0 || known == sourceSamples.end() || known->first != w.pos || known->second != w.size) {
+            if (!IsSourceSample(sourceSamples, w)) {
                 *why = QStringLiteral("a packet is written otherwise than the file holds it");
                 return false;
             }
             begin[size_t(w.clip)] = std::min(begin[size_t(w.clip)], w.pos);
             end[size_t(w.clip)] = std::max(end[size_t(w.clip)], w.pos + w.size);
         }
-    const int64_t payloadAt = plan.DataBegin();
-    std::vector<int64_t>& placed = *placedOut;
-    int64_t at = payloadAt;
+    std::vector<int64_t> placed;
+    int64_t at = plan.DataBegin();
     for (size_t c = 0; c < begin.size(); ++c) {
         placed.push_back(at);
         if (end[c] < 0)
             continue;  // a clip that kept nothing
-        layout->stretches.push_back(ff::ByteRange {begin[c], end[c]});
+        layout->pieces.push_back(Piece {ff::ByteRange {begin[c], end[c]}});
         at += end[c] - begin[c];
     }
-    *addedAt = at;
+    places->addedAt = at;
+    for (const auto& stream : packets) {
+        places->at.emplace_back();
+        for (const WrittenPacket& w : stream)
+            places->at.back().push_back(placed[size_t(w.clip)] + (w.pos - begin[size_t(w.clip)]));
+    }
     return true;
 }
 
 // Turns the planning run's header and index into the output's: each track's samples pointed at
 // where the copy puts them. Empty why on success.
-bool LayOut(const CPlan& plan, const SamplePlaces& sourceSamples, Layout* layout, QString* why)
+bool LayOut(const CPlan& plan, const PlaceFn& place, Layout* layout, QString* why)
 {
     const std::vector<uint8_t>& head = plan.Head();
     const std::vector<uint8_t>& tail = plan.Tail();
@@ -265,9 +329,8 @@ bool LayOut(const CPlan& plan, const SamplePlaces& sourceSamples, Layout* layout
     layout->added.assign(tail.begin(), tail.begin() + moovAt);
 
     const auto& packets = plan.Packets();
-    std::vector<int64_t> begin, placed;
-    int64_t addedAt = 0;
-    if (!PlaceStretches(plan, sourceSamples, layout, &begin, &placed, &addedAt, why))
+    Places places;
+    if (!place(layout, &places, why))
         return false;
 
     std::vector<Box> boxes;
@@ -303,8 +366,7 @@ bool LayOut(const CPlan& plan, const SamplePlaces& sourceSamples, Layout* layout
                     *why = QStringLiteral("the writer changes the size of a sample");
                     return false;
                 }
-                const size_t c = size_t(mine[k].clip);
-                table.offsets[k] = uint64_t(placed[c] + (mine[k].pos - begin[c]));
+                table.offsets[k] = uint64_t(places.at[s][k]);
             }
             if (s < seen.size())
                 seen[s] = true;
@@ -316,7 +378,7 @@ bool LayOut(const CPlan& plan, const SamplePlaces& sourceSamples, Layout* layout
                     *why = QStringLiteral("the writer puts samples of its own among the media data");
                     return false;
                 }
-                table.offsets[k] = uint64_t(addedAt + (m - plan.DataEnd()));
+                table.offsets[k] = uint64_t(places.addedAt + (m - plan.DataEnd()));
             }
         }
         WriteChunks(*stbl, table);
@@ -357,30 +419,29 @@ bool StartsOnIdr(const CPlan& plan, const std::vector<AVCodecParameters*>& strea
     return true;
 }
 
-// Writes the copy: the bytes before the media data, its box header, the source's stretches
-// moved by the kernel, and the index. A failed or stopped copy leaves no file.
-WriteResult WriteCopy(const OutputJob& job, QFile& file, const Layout& layout, const std::atomic<bool>& cancel,
-                      const ProgressFn& progress)
+WriteResult OutputFailed(const QFile& out)
+{
+    return WriteResult {out.error() == QFileDevice::PermissionsError ? E_ACCESSDENIED
+                        : out.error() == QFileDevice::ResourceError  ? E_DISK_FULL
+                                                                     : E_FAIL,
+                        QStringLiteral("The output %1 cannot be written: %2").arg(out.fileName(), out.errorString()), QString()};
+}
+
+// Writes the copy into out: the bytes before the media data, its box header, the pieces from
+// firstPiece on (those before it are in place already), the muxer's own media data and the
+// index. A failed or stopped copy leaves no file.
+WriteResult WriteCopy(const OutputJob& job, QFile& file, QFile& out, const Layout& layout, size_t firstPiece,
+                      const std::atomic<bool>& cancel, const ProgressFn& progress, double done)
 {
     const QString path = file.fileName();
     const int fd = file.handle();
     const int64_t fileSize = file.size();
-    QFile out(job.path);
-    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered))
-        return WriteResult {out.error() == QFileDevice::PermissionsError ? E_ACCESSDENIED : E_FAIL,
-                            QStringLiteral("The output %1 cannot be written: %2").arg(job.path, out.errorString()), QString()};
     WriteResult r;
     auto put = [&](const std::vector<uint8_t>& bytes) {
-        if (FAILED(r.hr) || bytes.empty())
-            return;
-        if (out.write(reinterpret_cast<const char*>(bytes.data()), qint64(bytes.size())) != qint64(bytes.size())) {
-            r.hr = E_FAIL;
-            r.message = QStringLiteral("The output %1 cannot be written: %2").arg(job.path, out.errorString());
-            if (out.error() == QFileDevice::ResourceError)
-                r.hr = E_DISK_FULL;
-        }
+        if (SUCCEEDED(r.hr) && !bytes.empty()
+            && out.write(reinterpret_cast<const char*>(bytes.data()), qint64(bytes.size())) != qint64(bytes.size()))
+            r = OutputFailed(out);
     };
-    put(layout.prefix);
     std::vector<uint8_t> header;
     const int64_t payload = layout.Payload();
     if (payload + 8 <= int64_t(UINT32_MAX)) {
@@ -393,11 +454,28 @@ WriteResult WriteCopy(const OutputJob& job, QFile& file, const Layout& layout, c
         PutBe32(&header, BoxType("mdat"));
         PutBe64(&header, uint64_t(payload + 16));
     }
+    int64_t inPlace = 0;
+    for (size_t p = 0; p < firstPiece && p < layout.pieces.size(); ++p)
+        inPlace += layout.pieces[p].Size();
+    // Written in one go where nothing is in place yet: an output that cannot seek (a device)
+    // then fails on its first write, which says why.
+    if (out.pos() != 0 && !out.seek(0))
+        r = OutputFailed(out);
+    put(layout.prefix);
     put(header);
+    const qint64 rest = qint64(layout.prefix.size() + header.size()) + inPlace;
+    if (SUCCEEDED(r.hr) && out.pos() != rest && !out.seek(rest))
+        r = OutputFailed(out);
     bool kernel = true;
     int64_t copied = 0;
-    for (size_t c = 0; c < layout.stretches.size() && SUCCEEDED(r.hr); ++c) {
-        const ff::ByteRange& stretch = layout.stretches[c];
+    const int lastClip = int(job.clips.size()) - 1;
+    for (size_t c = firstPiece; c < layout.pieces.size() && SUCCEEDED(r.hr); ++c) {
+        const Piece& piece = layout.pieces[c];
+        if (piece.bytes) {
+            put(*piece.bytes);
+            continue;
+        }
+        const ff::ByteRange& stretch = piece.source;
         for (int64_t at = stretch.begin; at < stretch.end && SUCCEEDED(r.hr);) {
             if (cancel.load()) {
                 r = WriteResult {E_ABORT, QStringLiteral("Stopped"), QString()};
@@ -407,23 +485,21 @@ WriteResult WriteCopy(const OutputJob& job, QFile& file, const Layout& layout, c
             r.hr = CopyFileBytes(fd, path, at, step, out.handle(), job.path, &kernel, &r.message);
             at += step;
             copied += step;
-            Tell(progress, kPlanShare + (1 - kPlanShare) * double(copied) / double(std::max<int64_t>(payload, 1)),
-                 double(at) / double(std::max<int64_t>(fileSize, 1)), path, int(c));
+            Tell(progress, done + (1 - done) * double(copied) / double(std::max<int64_t>(payload - inPlace, 1)),
+                 double(at) / double(std::max<int64_t>(fileSize, 1)), path, std::min(int(c), lastClip));
         }
     }
     put(layout.added);
     put(layout.index);
     out.close();
-    if (SUCCEEDED(r.hr) && out.error() != QFileDevice::NoError) {
-        r.hr = E_FAIL;
-        r.message = QStringLiteral("The output %1 cannot be written: %2").arg(job.path, out.errorString());
-    }
+    if (SUCCEEDED(r.hr) && out.error() != QFileDevice::NoError)
+        r = OutputFailed(out);
     if (FAILED(r.hr)) {
         QFile::remove(job.path);
         return r;
     }
     if (progress)
-        progress(1.0, 1.0, path, int(job.clips.size()) - 1);
+        progress(1.0, 1.0, path, lastClip);
     return r;
 }
 
@@ -490,19 +566,28 @@ bool ReadSamplePlaces(AVFormatContext* ic, int64_t fileSize, SamplePlaces* sampl
     return true;
 }
 
-} // namespace
+// What both cuts learn of the source before they plan: the streams copied, in output order,
+// and the places of the samples, as pairs and as ranges.
+struct Inspected {
+    QFile file;
+    ff::InputPtr ic;
+    std::vector<AVCodecParameters*> pars;
+    SamplePlaces samples;
+    std::vector<ff::ByteRange> ranges;
+};
 
-WriteResult CutMp4Boxes(const OutputJob& job, const std::atomic<bool>& cancel, const ProgressFn& progress)
+// S_OK where the job's source and output allow a copy of the media data; else E_NOTIMPL with
+// why (empty when the source is no MP4/MOV file at all).
+WriteResult Inspect(const OutputJob& job, const std::atomic<bool>& cancel, Inspected* src)
 {
-    if (job.kind != JobKind::Cut || job.clips.empty() || job.path.isEmpty() || job.accuracy != 0)
-        return NotHere(QString());
     const QString path = job.clips.front().source;
     for (const ClipJob& clip : job.clips)
         if (clip.source != path || clip.stop <= clip.start || clip.start < 0 || IsSameFile(clip.source, job.path)
             || !QFileInfo(clip.source).isFile())
             return NotHere(QString());
 
-    QFile file(path);
+    QFile& file = src->file;
+    file.setFileName(path);
     if (!file.open(QIODevice::ReadOnly))
         return NotHere(QString());
     const int fd = file.handle();
@@ -533,7 +618,8 @@ WriteResult CutMp4Boxes(const OutputJob& job, const std::atomic<bool>& cancel, c
     ff::Error err;
     // The header alone tells the streams and the samples' places: no probe needed here (the
     // planning run probes as the writer does).
-    const ff::InputPtr ic = ff::OpenInput(path, &cancel, &err, nullptr, false);
+    src->ic = ff::OpenInput(path, &cancel, &err, nullptr, false);
+    const ff::InputPtr& ic = src->ic;
     if (!ic || !std::strstr(ic->iformat->name, "mp4"))
         return NotHere(QString());
     if (fragmented || ic->nb_streams == 0)
@@ -555,12 +641,199 @@ WriteResult CutMp4Boxes(const OutputJob& job, const std::atomic<bool>& cancel, c
         if (clip.flags & kClipFlagAudioSilence)
             return NotHere(QStringLiteral("sound is silenced in a clip"));
 
-    std::vector<AVCodecParameters*> pars;  // per chosen stream, in output order
-    SamplePlaces samples;
-    std::vector<ff::ByteRange> packets;  // not read by the planning run
     QString why;
-    if (!ChooseCopiedStreams(job, ic.get(), &pars, &why) || !ReadSamplePlaces(ic.get(), fileSize, &samples, &packets, &why))
+    if (!ChooseCopiedStreams(job, ic.get(), &src->pars, &why) || !ReadSamplePlaces(ic.get(), fileSize, &src->samples, &src->ranges, &why))
         return NotHere(why);
+    return WriteResult {S_OK, QString(), QString()};
+}
+
+// The copied middle of a frame-accurate cut, moved by the kernel on a thread of its own while
+// the writer codes the ends: the source's stretch to where the output's media data begins.
+class CStretchCopy {
+public:
+    CStretchCopy(const QFile& in, QFile& out, ff::ByteRange stretch, const std::atomic<bool>& cancel)
+        : m_in(in.handle()), m_inName(in.fileName()), m_out(out), m_stretch(stretch), m_cancel(cancel)
+    {
+    }
+    CStretchCopy(const CStretchCopy&) = delete;
+    CStretchCopy& operator=(const CStretchCopy&) = delete;
+    ~CStretchCopy() { Stop(); }
+
+    // Until joined, the thread alone writes to the output.
+    void Start(int64_t at)
+    {
+        if (m_thread.joinable() || m_stretch.end <= m_stretch.begin)
+            return;
+        // The bytes before the media data, written over once the index is known.
+        if (m_out.write(QByteArray(qsizetype(at), '\0')) != at) {
+            m_result = OutputFailed(m_out);
+            return;
+        }
+        m_thread = std::thread([this] { Copy(); });
+    }
+    WriteResult Join()
+    {
+        if (m_thread.joinable())
+            m_thread.join();
+        return m_result;
+    }
+    void Stop()
+    {
+        m_stop = true;
+        Join();
+    }
+
+private:
+    void Copy()
+    {
+        bool kernel = true;
+        for (int64_t at = m_stretch.begin; at < m_stretch.end;) {
+            if (m_cancel.load() || m_stop.load()) {
+                m_result = WriteResult {E_ABORT, QStringLiteral("Stopped"), QString()};
+                return;
+            }
+            const int64_t step = std::min(kCopyStep, m_stretch.end - at);
+            m_result.hr = CopyFileBytes(m_in, m_inName, at, step, m_out.handle(), m_out.fileName(), &kernel, &m_result.message);
+            if (FAILED(m_result.hr))
+                return;
+            at += step;
+        }
+    }
+
+    const int m_in;
+    const QString m_inName;
+    QFile& m_out;
+    const ff::ByteRange m_stretch;
+    const std::atomic<bool>& m_cancel;
+    std::atomic<bool> m_stop {false};
+    WriteResult m_result;  // the thread's, read once it is joined
+    std::thread m_thread;
+};
+
+// Where a frame-accurate cut's untouched middle lies in the source, and what of it need not be
+// read: groups of pictures are told apart by their key pictures' decode times, which may come
+// before their display times; so the two groups after the start and the three before the stop
+// are read in full, enough for any group the writer decodes, and the key pictures in between
+// too, by which the writer finds the groups.
+struct Middle {
+    ff::ByteRange stretch {0, 0};
+    std::vector<ff::ByteRange> hollow;
+};
+
+Middle FindMiddle(const Inspected& src, const ClipJob& clip)
+{
+    Middle middle;
+    const AVFormatContext* ic = src.ic.get();
+    AVStream* vs = nullptr;
+    for (unsigned i = 0; i < ic->nb_streams; ++i)
+        if (KindOf(ic->streams[i]) == KindVideo
+            && std::find(src.pars.begin(), src.pars.end(), ic->streams[i]->codecpar) != src.pars.end())
+            vs = ic->streams[i];
+    if (!vs)
+        return middle;
+    const int64_t origin = ff::OriginOf(ic);
+    std::vector<std::pair<int64_t, int64_t>> keys;  // decode time, place
+    std::vector<int64_t> keyPlaces;
+    const int n = avformat_index_get_entries_count(vs);
+    for (int k = 0; k < n; ++k)
+        if (const AVIndexEntry* e = avformat_index_get_entry(vs, k); e && (e->flags & AVINDEX_KEYFRAME)) {
+            keys.emplace_back(ff::ToRefTime(e->timestamp, vs->time_base) - origin, e->pos);
+            keyPlaces.push_back(e->pos);
+        }
+    std::sort(keyPlaces.begin(), keyPlaces.end());
+    const auto after = std::find_if(keys.begin(), keys.end(), [&](const auto& k) { return k.first > clip.start; });
+    const auto before = std::find_if(keys.rbegin(), keys.rend(), [&](const auto& k) { return k.first < clip.stop; });
+    if (after == keys.end() || before == keys.rend())
+        return middle;
+    const ptrdiff_t first = after - keys.begin(), last = keys.rend() - before - 1;
+    if (last <= first || keys[size_t(first)].second >= keys[size_t(last)].second)
+        return middle;
+    middle.stretch = ff::ByteRange {keys[size_t(first)].second, keys[size_t(last)].second};
+    if (last - 2 <= first + 1)
+        return middle;
+    const int64_t from = keys[size_t(first + 1)].second, to = keys[size_t(last - 2)].second;
+    for (const ff::ByteRange& r : src.ranges)
+        if (r.begin >= from && r.end <= to && !std::binary_search(keyPlaces.begin(), keyPlaces.end(), r.begin))
+            middle.hollow.push_back(r);
+    return middle;
+}
+
+// The frame-accurate plan's packets placed: the source's samples inside the stretch where the
+// copy put them, those outside it copied after it (near ones together), then the pictures
+// coded anew. False with why where a packet is not a sample of the file as it lies.
+bool PlaceAccurate(const CPlan& plan, const SamplePlaces& sourceSamples, const ff::ByteRange& stretch, Layout* layout,
+                   Places* places, QString* why)
+{
+    constexpr int64_t kGap = 64 << 10;  // unreferenced bytes copied rather than one more piece
+    const auto& packets = plan.Packets();
+    const int64_t begin = plan.DataBegin();
+    if (stretch.end > stretch.begin)
+        layout->pieces.push_back(Piece {stretch});
+    int64_t at = begin + (stretch.end - stretch.begin);
+    std::vector<std::pair<int64_t, int>> outside;
+    for (const auto& stream : packets)
+        for (const WrittenPacket& w : stream) {
+            if (w.held >= 0)
+                continue;
+            if (!IsSourceSample(sourceSamples, w)) {
+                *why = QStringLiteral("a packet is written otherwise than the file holds it");
+                return false;
+            }
+            if (w.pos < stretch.begin || w.pos + w.size > stretch.end)
+                outside.emplace_back(w.pos, w.size);
+        }
+    std::sort(outside.begin(), outside.end());
+    outside.erase(std::unique(outside.begin(), outside.end()), outside.end());
+    std::vector<std::pair<ff::ByteRange, int64_t>> runs;  // a stretch outside and where it is put
+    for (const auto& [pos, size] : outside) {
+        if (runs.empty() || pos < runs.back().first.end || pos - runs.back().first.end > kGap) {
+            runs.push_back({ff::ByteRange {pos, pos + size}, 0});
+        } else {
+            runs.back().first.end = pos + size;
+        }
+    }
+    for (auto& [range, placed] : runs) {
+        placed = at;
+        layout->pieces.push_back(Piece {range});
+        at += range.end - range.begin;
+    }
+    for (const auto& stream : packets) {
+        places->at.emplace_back();
+        for (const WrittenPacket& w : stream) {
+            if (w.held >= 0) {
+                const std::vector<uint8_t>& bytes = plan.Held(w.held);
+                layout->pieces.push_back(Piece {ff::ByteRange {0, 0}, &bytes});
+                places->at.back().push_back(at);
+                at += int64_t(bytes.size());
+            } else if (w.pos >= stretch.begin && w.pos + w.size <= stretch.end) {
+                places->at.back().push_back(begin + (w.pos - stretch.begin));
+            } else {
+                const auto run = std::upper_bound(runs.begin(), runs.end(), w.pos,
+                                                  [](int64_t pos, const auto& r) { return pos < r.first.end; });
+                places->at.back().push_back(run->second + (w.pos - run->first.begin));
+            }
+        }
+    }
+    places->addedAt = at;
+    return true;
+}
+
+} // namespace
+
+WriteResult CutMp4Boxes(const OutputJob& job, const std::atomic<bool>& cancel, const ProgressFn& progress)
+{
+    if (job.kind != JobKind::Cut || job.clips.empty() || job.path.isEmpty() || job.accuracy != 0)
+        return NotHere(QString());
+    Inspected src;
+    if (const WriteResult inspected = Inspect(job, cancel, &src); FAILED(inspected.hr))
+        return inspected;
+    QFile& file = src.file;
+    const int fd = file.handle();
+    const QString path = file.fileName();
+    const std::vector<AVCodecParameters*>& pars = src.pars;
+    const SamplePlaces& samples = src.samples;
+    std::vector<ff::ByteRange> packets = std::move(src.ranges);  // not read by the planning run
+    QString why;
 
     // Planned by the stream-copy writer itself, without its media data.
     CPlan plan(std::move(packets), path);
@@ -579,10 +852,76 @@ WriteResult CutMp4Boxes(const OutputJob& job, const std::atomic<bool>& cancel, c
     if (!StartsOnIdr(plan, pars, fd, &why))
         return NotHere(why);
     Layout layout;
-    if (!LayOut(plan, samples, &layout, &why))
+    const PlaceFn place = [&](Layout* laid, Places* places, QString* reason) {
+        return PlaceStretches(plan, samples, laid, places, reason);
+    };
+    if (!LayOut(plan, place, &layout, &why))
         return NotHere(why);
 
-    WriteResult r = WriteCopy(job, file, layout, cancel, progress);
+    QFile out(job.path);
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered))
+        return OutputFailed(out);
+    WriteResult r = WriteCopy(job, file, out, layout, 0, cancel, progress, kPlanShare);
+    if (SUCCEEDED(r.hr))
+        r.warning = planned.warning;
+    return r;
+}
+
+WriteResult CutMp4Accurate(const OutputJob& job, const std::atomic<bool>& cancel, const ProgressFn& progress, AccurateStats* stats)
+{
+    constexpr double kCodeShare = 0.9;  // of the progress, for the coding run beside the copy
+    if (job.kind != JobKind::Cut || job.path.isEmpty() || job.accuracy != 1)
+        return NotHere(QString());
+    if (job.clips.size() != 1)
+        return NotHere(QStringLiteral("it is cut into several parts"));
+    Inspected src;
+    if (const WriteResult inspected = Inspect(job, cancel, &src); FAILED(inspected.hr))
+        return inspected;
+    const Middle middle = FindMiddle(src, job.clips.front());
+    const QString path = src.file.fileName();
+    QString why;
+
+    QFile out(job.path);
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered))
+        return OutputFailed(out);
+    auto abandon = [&](const WriteResult& result) {
+        out.close();
+        QFile::remove(job.path);
+        return result;
+    };
+    auto declined = [&](const QString& reason) { return abandon(NotHere(reason)); };
+    // The middle is copied while the writer codes the ends, told where the media data begins.
+    CStretchCopy copy(src.file, out, middle.stretch, cancel);
+    CPlan plan(middle.hollow, path);
+    if (!plan.Open())
+        return abandon(WriteResult {E_OUTOFMEMORY, QStringLiteral("Out of memory"), QString()});
+    plan.OnDataBegins([&copy](int64_t at) { copy.Start(at); });
+    // The writer tells the times of pictures in decode order, which step back before B-pictures.
+    double told = 0;
+    auto planProgress = [&](double output, double input, const QString& source, int clip) {
+        told = std::max(told, output);
+        Tell(progress, kCodeShare * told, input, source, clip);
+    };
+    const WriteResult planned = CFrameAccurateWriter(cancel).Write(job, planProgress, stats, &plan);
+    if (FAILED(planned.hr))
+        copy.Stop();
+    const WriteResult copied = copy.Join();
+    if (cancel.load())
+        return abandon(WriteResult {E_ABORT, QStringLiteral("Stopped"), QString()});
+    // The writer, run on the file as a whole, says again why it fails, if it does.
+    if (FAILED(planned.hr))
+        return declined(QStringLiteral("the cut cannot be planned beside the copy: ") + planned.message);
+    if (FAILED(copied.hr))
+        return abandon(copied);
+    if (plan.Streams() != int(src.pars.size()))
+        return declined(QStringLiteral("the writer leaves streams out or adds its own"));
+    Layout layout;
+    const PlaceFn place = [&](Layout* laid, Places* places, QString* reason) {
+        return PlaceAccurate(plan, src.samples, middle.stretch, laid, places, reason);
+    };
+    if (!LayOut(plan, place, &layout, &why))
+        return declined(why);
+    WriteResult r = WriteCopy(job, src.file, out, layout, middle.stretch.end > middle.stretch.begin ? 1 : 0, cancel, progress, kCodeShare);
     if (SUCCEEDED(r.hr))
         r.warning = planned.warning;
     return r;

@@ -9,6 +9,7 @@
 #include <atomic>
 
 #include "EditJob.h"
+#include "FrameAccurateWriter.h"
 #include "WriterSupport.h"
 
 namespace editengine {
@@ -17,5 +18,13 @@ namespace editengine {
 // or is empty when the source is no MP4/MOV file at all); the job then goes to the stream-copy
 // writer. On failure or cancel the partial output is removed.
 WriteResult CutMp4Boxes(const OutputJob& job, const std::atomic<bool>& cancel, const ProgressFn& progress);
+
+// Frame-accurate cuts the same way: the frame-accurate writer codes the ends of the cut without
+// moving the media data between them, while the kernel copies that stretch of the source; the
+// coded pictures and the samples about the ends follow it, the index lists all in time order.
+// The output's pictures and sound are the writer's own. E_NOTIMPL as above, and where the
+// writer cannot plan the cut this way (it then writes the cut itself).
+WriteResult CutMp4Accurate(const OutputJob& job, const std::atomic<bool>& cancel, const ProgressFn& progress,
+                           AccurateStats* stats = nullptr);
 
 } // namespace editengine

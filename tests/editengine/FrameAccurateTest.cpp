@@ -609,4 +609,28 @@ TEST(FrameAccurateRawH264, UntimedStreamsAreCutOnTheirFramesAndDecodeCleanly)
     }
 }
 
+// A cut that runs to the end of its source codes only the group its start falls in and copies
+// the groups after it, in any container.
+TEST(FrameAccurateToTheEnd, CopiesTheGroupsAfterTheHead)
+{
+    for (const char* file : {"mp4_h264_2aac.mp4", "mkv_h264_aac_srt.mkv"}) {
+        const QString name = QString::fromLatin1(file);
+        VANTOREL_REQUIRE_FIXTURE(name);
+        QTemporaryDir dir;
+        ASSERT_TRUE(dir.isValid());
+        OutputJob job;
+        job.accuracy = 1;
+        job.path = dir.filePath(QStringLiteral("cut.") + QFileInfo(name).suffix());
+        job.clips.push_back(ClipJob {FixturePath(name), 11200000, kEndOfSource, 0});
+        std::atomic<bool> cancel {false};
+        AccurateStats stats;
+        const WriteResult r = CFrameAccurateWriter(cancel).Write(job, {}, &stats);
+        ASSERT_EQ(r.hr, S_OK) << file << ": " << r.message.toStdString();
+        EXPECT_GT(stats.encodedPictures, 0) << file;
+        EXPECT_LE(stats.encodedPictures, 25) << file << ": one group of pictures at the most";
+        EXPECT_GE(stats.copiedPictures, 7 * 25) << file;
+        EXPECT_EQ(FfmpegComplaints(job.path), QString()) << file;
+    }
+}
+
 } // namespace

@@ -253,6 +253,22 @@ bool IsPacketRun(const QString& source, const QString& part, int pid)
     return at != in.end() && size_t(in.end() - at) >= out.size() && std::equal(out.begin(), out.end(), at);
 }
 
+QStringList DecodedFrameHashes(const QString& path)
+{
+    CToolProcess p;
+    p.start(QStringLiteral("ffmpeg"), {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-i"), path,
+                                       QStringLiteral("-map"), QStringLiteral("0:v?"), QStringLiteral("-map"),
+                                       QStringLiteral("0:a?"), QStringLiteral("-f"), QStringLiteral("framemd5"),
+                                       QStringLiteral("-")});
+    if (!p.waitForFinished(120000) || p.exitCode() != 0)
+        return {QStringLiteral("ffmpeg failed")};
+    QStringList frames;
+    for (const QString& line : QString::fromUtf8(p.readAllStandardOutput()).split(u'\n'))
+        if (!line.startsWith(u'#') && !line.trimmed().isEmpty())
+            frames << line.trimmed();
+    return frames;
+}
+
 QString FfmpegComplaints(const QString& path, const QStringList& maps)
 {
     QStringList args {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-i"), path};

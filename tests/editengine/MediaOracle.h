@@ -51,6 +51,10 @@ bool IsContiguousRun(const QStringList& hay, const QStringList& needle);
 // ffprobe's JSON answer for a file, with the given options before it; empty when it failed.
 QJsonObject ProbeJson(const QString& path, const QStringList& options);
 
+// Every decoded picture and sound frame with its time and a hash of its content, as ffmpeg's
+// framemd5 gives them; one line saying so where ffmpeg failed.
+QStringList DecodedFrameHashes(const QString& path);
+
 // What ffmpeg says, at its error level, while reading and decoding the pictures and sound of a
 // file: empty for a file whose pictures and sound read and decode cleanly.
 // The streams read can be named as ffmpeg's -map takes them.

@@ -24,23 +24,6 @@ using namespace editengine;
 
 namespace {
 
-// Every decoded picture and sound frame with its time, as ffmpeg's per-frame hashes give them.
-QStringList DecodedFrames(const QString& path)
-{
-    CToolProcess p;
-    p.start(QStringLiteral("ffmpeg"), {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-i"), path,
-                                       QStringLiteral("-map"), QStringLiteral("0:v?"), QStringLiteral("-map"),
-                                       QStringLiteral("0:a?"), QStringLiteral("-f"), QStringLiteral("framemd5"),
-                                       QStringLiteral("-")});
-    if (!p.waitForFinished(120000) || p.exitCode() != 0)
-        return {QStringLiteral("ffmpeg failed")};
-    QStringList frames;
-    for (const QString& line : QString::fromUtf8(p.readAllStandardOutput()).split(u'\n'))
-        if (!line.startsWith(u'#') && !line.trimmed().isEmpty())
-            frames << line.trimmed();
-    return frames;
-}
-
 // What a player learns from the container: streams (codec, size, rotation and other side data,
 // language, handler, length) and chapters, and the file's length and tags.
 QJsonObject Described(const QString& path)
@@ -99,7 +82,7 @@ TEST_P(Mp4BoxCutTest, CopyDecodesAsTheRemux)
     const WriteResult old = CStreamCopyWriter(cancel).Write(remuxed, {});
     ASSERT_EQ(old.hr, S_OK) << old.message.toStdString();
     EXPECT_EQ(r.warning, old.warning);
-    EXPECT_EQ(DecodedFrames(copied.path), DecodedFrames(remuxed.path));
+    EXPECT_EQ(DecodedFrameHashes(copied.path), DecodedFrameHashes(remuxed.path));
     EXPECT_EQ(Described(copied.path), Described(remuxed.path));
     EXPECT_EQ(FfmpegComplaints(copied.path), QString());
 }
