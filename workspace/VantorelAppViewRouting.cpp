@@ -265,7 +265,7 @@ BOOL CVantorelAppView::OnMouseWheel(UINT flags, short zDelta, QPoint screenPoint
 
 void CVantorelAppView::OnFrameCommand(UINT id)
 {
-    if (!m_pFrameMenu)
+    if (!GetFrameMenu())
         return;
     auto flip = [](QMenu* menu, UINT item) {
         QAction* a = menu ? FindMenuCommand(menu, item) : nullptr;
@@ -402,7 +402,7 @@ LRESULT CVantorelAppView::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
     case WM_APPVIEW_CLOSE_APP:
         CloseWhenReady([this] {
             g_Logger.Write(u"WM_APPVIEW_CLOSE_APP\r\n");
-            m_fnShowMainWindow(false);
+            m_TrayHost.ShowMainWindow(false);
             m_fnExitProcess(0);
         });
         return 1;
@@ -424,7 +424,7 @@ LRESULT CVantorelAppView::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
     static const UINT passedOn[] = {RegisterWindowMessage(QStringLiteral("WM_SMART_TRIMMING_CMD")),
                                     RegisterWindowMessage(QStringLiteral("WM_JOINERBAR_CMD"))};
     if (message == passedOn[0])
-        OnSmartTrimmingCommand();
+        m_FrameAccuracy.OnSmartTrimmingCommand();
     if (message == passedOn[1] && m_pJoinWindows->IsBarVisible())
         m_pJoinWindows->ToggleBar();  // the bar's own Close hides it
     if (std::find(std::begin(passedOn), std::end(passedOn), message) != std::end(passedOn))
