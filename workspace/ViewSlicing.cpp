@@ -133,9 +133,9 @@ QString CViewSlicing::WorkFolder()
     return g_Logger.IsOpen() ? QDir(g_Logger.GetFolder()).absolutePath() : QString();
 }
 
-void CViewSlicing::ReleasePreview()
+void CViewSlicing::ReleasePreview(std::function<void()> released)
 {
-    m_editing.ReleasePreviewForRun({});
+    m_editing.ReleasePreviewForRun(std::move(released));
 }
 
 void CViewSlicing::RebuildPreview()

@@ -35,7 +35,7 @@ public:
     QString EngineProfile() override;
     QString ComponentsKey() override;
     QString WorkFolder() override;
-    void ReleasePreview() override;
+    void ReleasePreview(std::function<void()> released) override;
     void RebuildPreview() override;
     void ClearEngineError() override;
     void SetEngineError(HRESULT code, const QString& text) override;
