@@ -1,7 +1,7 @@
 #pragma once
 // What the timeline's events and the marker commands use of the view's window: the marker
 // mode's button, the step mode the timeline reported, the time-format warning, and the
-// timeline's own window and its context menu's items. The view implements it.
+// timeline's own window and its context menu's items. CViewTimelineHost implements it.
 //
 // Threads: UI thread only.
 #include "platform/win/WinDefs.h"

@@ -1,8 +1,8 @@
 #pragma once
 // What the split dialog's side uses of the view's window: the dialogs' owner, the batch manager
 // for "start later", the options, and the tray the dialog leaves with the window. The output
-// page's names for its save dialog are IOutputNamingHost's. The view implements it; the slicing
-// sees no more of it.
+// page's names for its save dialog are IOutputNamingHost's. CViewSlicingHost implements it; the
+// slicing sees no more of it.
 //
 // And what it uses of the editing road (ISlicingEditing, CWorkspaceEditing implements it).
 //

@@ -379,7 +379,7 @@ void CVantorelAppView::OnInitialUpdate()
 
     StyleControls();
 
-    ShowMarkerMode(m_nMarkerMode);
+    m_TimelineHost.ShowMarkerMode(m_TimelineHost.GetMarkerMode());
     m_bLayoutReady = true;
     InitSliderContextMenu();
     TranslateControls();
@@ -408,7 +408,7 @@ void CVantorelAppView::OnInitialUpdate()
     if (XmlSettingsStore* store = GetSettingsStore())
         LoadSettings(*store, false);
     // The marker mode is the start's alone: an import of preferences leaves the open file's.
-    ShowMarkerMode(m_Settings.SwitchMarkersType == 1 ? 1 : 0);
+    m_TimelineHost.ShowMarkerMode(m_Settings.SwitchMarkersType == 1 ? 1 : 0);
     CheckPanelMenuItems();
     CheckMapsMenu();
     CheckForUpdates();
@@ -704,13 +704,6 @@ void CVantorelAppView::ShowCutOutButton(int choice)
     else if (choice == 1)
         ShowButtonById(IDC_CUT_OUT_PREVIOUS_BUTTON, m_bEditControlsEnabled);
     m_nCutOutChoice = choice;
-}
-
-void CVantorelAppView::ShowMarkerMode(int mode)
-{
-    m_nMarkerMode = mode;
-    if (CWnd* button = GetControl(IDC_MARKER_MODE_DROPDOWN))
-        button->SetWindowText(mode ? Lang("spl_marker_keep", "Keep") : Lang("spl_marker_cut", "Cut"));
 }
 
 void CVantorelAppView::SetInfoTextColor(COLORREF color)

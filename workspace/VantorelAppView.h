@@ -17,16 +17,16 @@
 #include <vector>
 
 #include "CommandTable.h"
-#include "EditTimelineHost.h"
+#include "ViewTimelineHost.h"
 #include "EditingHost.h"
 #include "FrameAccuracyHost.h"
 #include "ViewFrameAccuracy.h"
-#include "LibraryAddHost.h"
+#include "ViewLibraryAddHost.h"
 #include "LibraryAdding.h"
 #include "LibraryIndexingWaiter.h"
 #include "FrameMenuItems.h"
 #include "ViewListManagersHost.h"
-#include "NavigationHost.h"
+#include "ViewNavigationHost.h"
 #include "OpenedFileHost.h"
 #include "ViewOutputNames.h"
 #include "LibraryPreviewHost.h"
@@ -114,15 +114,12 @@ class CVantorelAppView : public CShellView,
                          public IPreferencePagesHost,
                          public IProjectsHost,
                          public IMapBrowserCB,
-                         public INavigationHost,
                          public IEditingHost,
                          public IOpenedFileHost,
-                         public IEditTimelineHost,
                          public IStreamChangeHost,
                          public ICameraLinksHost,
                          public ITabsHost,
                          public ISavingHost,
-                         public ILibraryAddHost,
                          public ILibraryTimelineHost,
                          public ILibraryPreviewHost {
     Q_OBJECT
@@ -166,6 +163,7 @@ public:
         m_pParts = parts ? parts : &m_NoParts;
         m_ListsHost.SetParts(*m_pParts);
         m_TrayHost.SetParts(*m_pParts);
+        m_LibraryAddHost.SetParts(*m_pParts);
     }
     // The view's part for each concern of the editing road.
     WorkspaceHosts Hosts();
@@ -291,10 +289,6 @@ public:
     void OnFilesPending();
     CLibraryAdding& LibraryAdding() { return m_LibraryAdding; }
     bool IsAddingToLibrary() const { return m_LibraryAdding.IsAddingToLibrary(); }
-    // ILibraryAddHost (LoadFile and GetFilterProfile are the view's own).
-    void NotifyLibrarySelectionChanged() override;
-    void PrepareWindowsMediaFile(const QString& path, std::function<void(const QString&, bool)> done) override;
-    void UpdateIndexMpeg2Item() override;
 
     // ---- ILibraryHost, ILibraryTimelineHost, ILibraryPreviewHost: the library's concerns ----
     // (GetSlider and GetSettings are above; the new ones in VantorelAppViewLibraryHost.cpp.)
@@ -404,26 +398,15 @@ public:
     void ClearGPS() override;
     void ShowPreviewProject(bool shown) override;
 
-    // ---- IEditTimelineHost ----
-    int GetMarkerMode() const override { return m_nMarkerMode; }
-    // The caption of the marker-mode drop-down: 0 cut, 1 keep.
-    void ShowMarkerMode(int mode) override;
-    // The timeline's step mode as its event last reported it (0 slider, 1 markers).
-    void SetSliderStepMode(int mode) override { m_nSliderStepMode = mode; }
-    // While the time-format warning of a zoom step is open the zoom-step slider is left alone.
-    void SetTimeFormatWarningOpen(bool open) override { m_bTimeFormatWarningOpen = open; }
+    // ---- The timeline's part: marker mode, step mode, context menu (CViewTimelineHost) ----
+    CViewTimelineHost& TimelineHost() { return m_TimelineHost; }
     QWidget* GetSliderWindow() const override { return m_pSliderWnd; }
     QMenu* GetSliderContextMenu() const { return m_pSliderMenu.get(); }
-    void EnableSliderContextItem(UINT id, bool enable) override;
 
-    // ---- INavigationHost (VantorelAppViewNavigationHost.cpp) ----
-    void StartPlayTimer(UINT intervalMs) override;
-    void StopPlayTimer() override;
+    // ---- The transport's and the navigation's part (CViewNavigationHost) ----
     // A position of the player: reaches the readout while the map stands.
-    void NotifyMapPosition(int64_t time) override;
-    bool IsTouchInterfaceMode() const override { return m_bLargeInterface; }
-    CSimpleSlider* GetVolumeSlider() const override;
-    CFixedTicksSlider* GetStepSlider() const override;
+    void NotifyMapPosition(int64_t time);
+    CSimpleSlider* GetVolumeSlider() const override { return m_pVolumeSlider.get(); }
 
 
     CGPSTrackStore& GetGPSStore() { return m_GPSStore; }
@@ -490,8 +473,7 @@ public:
     // ---- ICameraLinksHost, ITabsHost (and the functions of those names above) ----
     void ClearPreviewPanes() override;
 
-    // ---- ISavingHost, IFrameAccuracyHost (and the functions of those names above;
-    // VantorelAppViewSavingHost.cpp) ----
+    // ---- ISavingHost (and the functions of those names above; VantorelAppViewSavingHost.cpp) ----
     std::unique_ptr<CViewSlicing> MakeSlicing(ISlicingEditing& editing) override;
     void CloseProgramLater() override;
 
@@ -597,7 +579,6 @@ private:
     QString m_strProgramFolder;  // holds the map pages; empty: the program's folder
     std::function<BOOL()> m_fnShellPrepareToClose;
     std::function<void(int)> m_fnExitProcess;
-    int m_nSliderStepMode = 0;
     int m_nCloseWaitMs = kCloseWaitMs;  // the bound of each wait of the close path
     bool m_bCloseWaiting = false;       // a close waits for the stopped run's end
     // The time display mode kept while frame alignment is off; 3: none kept.
@@ -619,6 +600,8 @@ private:
     QPointer<QWidget> m_pSliderWnd;
     std::unique_ptr<CSimpleSlider> m_pVolumeSlider;
     std::unique_ptr<CFixedTicksSlider> m_pStepSlider;
+    CViewNavigationHost m_NavigationHost {*this, m_bLargeInterface, m_pVolumeSlider, m_pStepSlider,
+                                          [this](int64_t time) { NotifyMapPosition(time); }};
     int m_nPanelBottom = 0;
     std::unique_ptr<CPreferencesDialog> m_pPreferences;
 
@@ -626,6 +609,7 @@ private:
     std::unique_ptr<QMenu> m_pCutOutMenu;      // 535
     std::unique_ptr<QMenu> m_pMarkerModeMenu;  // 556
     std::unique_ptr<QMenu> m_pSliderMenu;      // 173
+    CViewTimelineHost m_TimelineHost {*this, m_pSliderWnd, m_pSliderMenu};
     std::vector<std::pair<QPointer<CWnd>, bool>> m_SavedControlStates;  // the modal lock
 
     FileCaps m_FileCaps;
@@ -659,7 +643,6 @@ private:
     bool m_bFileIsAvc = false;
     bool m_bFullScreen = false;
     int64_t m_nCurrentTimelineItem = -1;
-    int m_nMarkerMode = 0;
     int m_nSaveGroupChoice = 1;
     int m_nCutOutChoice = 0;
     bool m_bEditControlsEnabled = true;
@@ -667,7 +650,6 @@ private:
     bool m_bLayoutReady = false;
     bool m_bLargeInterface = false;
     bool m_bPlaying = false;
-    bool m_bTimeFormatWarningOpen = false;
     bool m_bCursorHidden = false;
     COLORREF m_crInfoText = 0x7E7E7E;
 
@@ -717,6 +699,8 @@ private:
     CLibraryIndexingWaiter m_LibraryWaiter;
 
     void BindLibraryAddCommands();
+    CViewLibraryAddHost m_LibraryAddHost {m_NoParts, [this] { return GetFilterProfile(); },
+                                          [this] { EnableIndexMPEG2Item(IsFirstLibraryItemMpegVideo()); }};
     // Last, so it goes first of the members: its worker is joined and its reports dropped.
-    CLibraryAdding m_LibraryAdding {*this, *this, *this};
+    CLibraryAdding m_LibraryAdding {*this, *this, m_LibraryAddHost};
 };

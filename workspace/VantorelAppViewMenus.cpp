@@ -153,12 +153,6 @@ void CVantorelAppView::OnMarkerModeButton()
     OpenButtonMenu(m_pMarkerModeMenu.get(), IDC_MARKER_MODE_DROPDOWN);
 }
 
-void CVantorelAppView::EnableSliderContextItem(UINT id, bool enable)
-{
-    if (QAction* item = m_pSliderMenu ? FindMenuCommand(m_pSliderMenu.get(), id) : nullptr)
-        item->setEnabled(enable);
-}
-
 void CVantorelAppView::SetNoFileMenuState()
 {
     // Nothing to make a task of.

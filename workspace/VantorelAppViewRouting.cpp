@@ -251,9 +251,10 @@ BOOL CVantorelAppView::OnMouseWheel(UINT flags, short zDelta, QPoint screenPoint
 {
     if (m_strInputFileName.isEmpty())
         return CShellView::OnMouseWheel(flags, zDelta, screenPoint);
-    if ((flags & MK_CONTROL) && (m_nSliderStepMode == 0 || m_nSliderStepMode == 1)) {
+    const int stepMode = m_TimelineHost.GetSliderStepMode();
+    if ((flags & MK_CONTROL) && (stepMode == 0 || stepMode == 1)) {
         // Key frames when that mode's K-frame positioning is checked or there is no video.
-        const UINT kFrameItem = m_nSliderStepMode == 0 ? ID_SLIDER_KFRAME_POSITIONING : ID_MARKERS_KFRAME_POSITIONING;
+        const UINT kFrameItem = stepMode == 0 ? ID_SLIDER_KFRAME_POSITIONING : ID_MARKERS_KFRAME_POSITIONING;
         QAction* item = GetControlMenu() ? FindMenuCommand(GetControlMenu(), kFrameItem) : nullptr;
         const bool keyFrames = (item && item->isChecked()) || !m_FileCaps.hasVideo;
         const UINT command = keyFrames ? (zDelta > 0 ? ID_NEXT_KFRAME : ID_PREV_KFRAME) : (zDelta > 0 ? ID_NEXT_FRAME : ID_PREV_FRAME);
@@ -348,7 +349,7 @@ LRESULT CVantorelAppView::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
     case WM_HOTKEY_COMMAND:
         return OnHotKeyCommand(wParam, lParam);
     case WM_HSCROLL:
-        if (m_bTimeFormatWarningOpen)
+        if (m_TimelineHost.IsTimeFormatWarningOpen())
             return 1;
         m_pParts->OnViewMessage(message, wParam, lParam);
         break;
