@@ -533,6 +533,11 @@ void CDialogSplitByTimeSizeParts::StartSplitFiles()
     if (!m_pRun) {
         m_pRun = std::make_unique<CSplitRun>(m_pHost, this);
         connect(m_pRun.get(), &CSplitRun::runEnded, this, &CDialogSplitByTimeSizeParts::OnRunEnded);
+        // Told from the event loop, not inside the preview's release.
+        connect(
+            m_pRun.get(), &CSplitRun::startFailed, this,
+            [this](const QString& text) { ShowPlainMessage(text, Lang("spl_split_tsp_title", "Split into fragments")); },
+            Qt::QueuedConnection);
     }
     if (!m_pRun->Start(tasks, int(m_entries.size()), folder)) {
         QString text = m_pRun->LastStartError();

@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QPointer>
 #include <QSet>
 #include <algorithm>
 
@@ -260,7 +261,7 @@ bool CSplitRun::Start(const QVL_TimeLines& tasks, int inputCount, const QString&
 {
     m_strStartError.clear();
     m_hrStart = S_OK;
-    if (inputCount <= 0 || m_bStarted)
+    if (inputCount <= 0 || IsRunning())
         return false;
     auto fail = [&](HRESULT hr, const QString& text) {
         m_hrStart = hr;
@@ -294,10 +295,29 @@ bool CSplitRun::Start(const QVL_TimeLines& tasks, int inputCount, const QString&
     m_pProgress->SetInputCount(inputCount);
     m_pProgress->SetTrimmerObjControl(m_pControl.Get());
 
-    m_pHost->ReleasePreview();
-    hr = m_run.Start(m_pControl.Get());
+    // The engine opens the sources only once the preview has closed them.
+    m_bReleasing = true;
+    m_bInStart = true;
+    const int run = ++m_nRun;
+    QPointer<CSplitRun> self(this);
+    m_pHost->ReleasePreview([self, run] {
+        if (!self || self->m_nRun != run || !self->m_bReleasing)
+            return;
+        if (!self->StartEngine() && !self->m_bInStart)
+            emit self->startFailed(self->m_strStartError);
+    });
+    m_bInStart = false;
+    return m_bStarted || m_bReleasing;
+}
+
+bool CSplitRun::StartEngine()
+{
+    m_bReleasing = false;
+    const HRESULT hr = m_run.Start(m_pControl.Get());
     if (FAILED(hr)) {
-        fail(hr, StartErrorText(hr));
+        m_hrStart = hr;
+        m_strStartError = StartErrorText(hr);
+        ReleaseEngine();
         // The preview was let go of for this run; it comes back although nothing ran.
         m_pHost->RebuildPreview();
         return false;
@@ -390,6 +410,7 @@ void CSplitRun::ReleaseEngine()
         m_pProgress.reset();
     }
     m_bStarted = false;
+    m_bReleasing = false;
     if (!m_strTaskFile.isEmpty()) {
         QFile::remove(m_strTaskFile);
         m_strTaskFile.clear();

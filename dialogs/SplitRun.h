@@ -61,8 +61,9 @@ public:
     virtual QString EngineProfile() = 0;
     virtual QString ComponentsKey() = 0;
     virtual QString WorkFolder() = 0;
-    // Lets go of the preview before the engine reads the sources, and brings it back.
-    virtual void ReleasePreview() = 0;
+    // Lets go of the preview before the engine reads the sources: released() once the preview
+    // has closed them (at once when nothing held them). RebuildPreview brings it back.
+    virtual void ReleasePreview(std::function<void()> released) = 0;
     virtual void RebuildPreview() = 0;
     // The stored engine error of the run.
     virtual void ClearEngineError() = 0;
@@ -97,10 +98,13 @@ public:
     ~CSplitRun() override;
     void SetEngineFactory(EngineFactory factory) { m_fnFactory = std::move(factory); }
 
-    // Writes the tasks to a temporary file and starts the engine on them. False when the run
-    // did not start: LastStartError() says why and the preview is back.
+    // Writes the tasks to a temporary file, lets the preview go of the sources and starts the
+    // engine once it has. False when the run did not start: LastStartError() says why and the
+    // preview is back. An engine that fails to start after a later release says so through
+    // startFailed().
     bool Start(const QVL_TimeLines& tasks, int inputCount, const QString& outputFolder);
-    bool IsRunning() const { return m_pControl != nullptr && m_bStarted; }
+    // Also while the run waits for the preview to let go.
+    bool IsRunning() const { return m_pControl != nullptr && (m_bStarted || m_bReleasing); }
     QString LastStartError() const { return m_strStartError; }
     HRESULT LastStartResult() const { return m_hrStart; }
     QString OutputFolder() const { return m_strOutputFolder; }
@@ -117,9 +121,13 @@ public:
 
 signals:
     void runEnded(const SplitRunResult& result);
+    // The engine did not start once the preview had let go: text says why; the preview is back.
+    void startFailed(const QString& text);
 
 private:
     HRESULT CreateTrimmerObject();
+    // The preview has let go of the sources: the engine starts. False when it did not.
+    bool StartEngine();
     void OnStopped();
     void EndRun();
     void ReleaseEngine();
@@ -132,6 +140,9 @@ private:
     CEngineRun m_run;
     std::unique_ptr<CDialogProgress> m_pProgress;
     bool m_bStarted = false;          // UI thread
+    bool m_bReleasing = false;        // UI thread: the engine waits for the preview's release
+    bool m_bInStart = false;          // UI thread: Start itself tells a failed start
+    int m_nRun = 0;                   // UI thread: a release of an earlier run is ignored
     int m_nPolls = 0;                 // UI thread
     int m_nInputCount = 0;            // UI thread
     QString m_strTaskFile;

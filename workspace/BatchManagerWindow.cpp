@@ -3,7 +3,6 @@
 #include "ListManagersHost.h"
 #include "SettingsHost.h"
 #include "ViewSettings.h"
-#include "WorkspaceParts.h"
 #include "WorkspaceProjects.h"
 #include "platform/win/Wnd.h"
 
@@ -65,19 +64,15 @@ void CBatchManagerWindow::ApplyLanguage()
 
 bool CBatchManagerWindow::AskSaveBatchList()
 {
-    IWorkspaceParts& parts = m_host.Parts();
-    if (!m_settings.GetSettings().AutoBackupProjects1 || !parts.HasBatchManager())
-        return true;
-    return !parts.IsBatchListModified() ||
-           AskSaveChangedList(m_host, QStringLiteral("spl_save_changes_to_batch_question"),
-                              QStringLiteral("Do you want to save changes you made to current XTL Batch List?"),
-                              [&parts] { parts.SaveBatchList(); }, [&parts] { parts.DropBatchListChanges(); });
+    return AskSaveChangedList(m_host, m_settings.GetSettings().AutoBackupProjects1 != 0, ManagedList::Batch,
+                              QStringLiteral("spl_save_changes_to_batch_question"),
+                              QStringLiteral("Do you want to save changes you made to current XTL Batch List?"));
 }
 
 
 void CBatchManagerWindow::OnBatchListChanged()
 {
-    m_host.Parts().OnBatchListChanged();
+    m_host.OnBatchListChanged();
 }
 
 bool CBatchManagerWindow::ValidateTimelinePaths(QVL_TimeLine& task)
@@ -87,5 +82,5 @@ bool CBatchManagerWindow::ValidateTimelinePaths(QVL_TimeLine& task)
 
 bool CBatchManagerWindow::IsSelectedTaskCurrent()
 {
-    return m_host.Parts().IsCurrentTimelineSameAsSelectedTask();
+    return m_host.IsEditSameAsSelectedTask();
 }

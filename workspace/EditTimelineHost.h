@@ -1,10 +1,11 @@
 #pragma once
 // What the timeline's events and the marker commands use of the view's window: the marker
 // mode's button, the step mode the timeline reported, the time-format warning, and the
-// timeline's own window and context menu. The view implements it.
+// timeline's own window and its context menu's items. CViewTimelineHost implements it.
 //
 // Threads: UI thread only.
-class QMenu;
+#include "platform/win/WinDefs.h"
+
 class QWidget;
 
 class IEditTimelineHost {
@@ -18,7 +19,8 @@ public:
     virtual void SetTimeFormatWarningOpen(bool open) = 0;
     // The timeline's own window; null before it is made.
     virtual QWidget* GetSliderWindow() const = 0;
-    virtual QMenu* GetSliderContextMenu() const = 0;
+    // The timeline's context-menu item of that command is enabled or grayed.
+    virtual void EnableSliderContextItem(UINT id, bool enable) = 0;
 
 protected:
     ~IEditTimelineHost() = default;

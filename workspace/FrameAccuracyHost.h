@@ -1,7 +1,8 @@
 #pragma once
 // What the frame-accuracy decision uses of the view's window: the menu item's choice, the
 // smart-trimming page's preferred codecs, its lists and report, and the request to decide again.
-// The view implements it; the save commands and the save run's smart mode see no more of it.
+// CViewFrameAccuracy implements it; the save commands and the save run's smart mode see no
+// more of it.
 //
 // Threads: UI thread only.
 #include <QString>

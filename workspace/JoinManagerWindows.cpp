@@ -1,15 +1,12 @@
 #include "JoinManagerWindows.h"
 
-#include <QAction>
 #include <QDir>
 #include <QFileInfo>
-#include <QMenu>
 
 #include "ListManagersHost.h"
 #include "OutputNamingHost.h"
 #include "SettingsHost.h"
 #include "ViewSettings.h"
-#include "WorkspaceParts.h"
 #include "WorkspaceProjects.h"
 #include "app/AppGlobals.h"
 #include "app/FrameCommands.h"
@@ -22,7 +19,6 @@
 #include "core/Logger.h"
 #include "media/ProfileParser.h"
 #include "platform/shell/ShellOpen.h"
-#include "platform/win/Menu.h"
 #include "dialogs/DialogProgress.h"
 #include "saving/EngineConnection.h"
 
@@ -80,11 +76,7 @@ void CJoinManagerWindows::ToggleBar()
     const int32_t shown = m_pBar->isVisible() ? 1 : 0;
     m_settings.UpdateSettings([shown](ViewSettings& o) { o.JoinerBarState = shown; });
     // The menu item that toggles the bar shows whether it is up.
-    QMenu* menu = m_host.GetFrameMenu();
-    if (QAction* item = menu ? FindMenuCommand(menu, ID_JOIN_MANAGER_TOOLBAR) : nullptr) {
-        item->setCheckable(true);
-        item->setChecked(shown != 0);
-    }
+    m_host.CheckMenuItem(ID_JOIN_MANAGER_TOOLBAR, shown != 0);
 }
 
 void CJoinManagerWindows::PlaceBar()
@@ -133,13 +125,9 @@ void CJoinManagerWindows::ApplyLanguage()
 
 bool CJoinManagerWindows::AskSaveJoinList()
 {
-    IWorkspaceParts& parts = m_host.Parts();
-    if (!m_settings.GetSettings().AutoBackupProjects1 || !parts.HasJoinManager())
-        return true;
-    return !parts.IsJoinListModified() ||
-           AskSaveChangedList(m_host, QStringLiteral("spl_save_changes_to_joinlist_question"),
-                              QStringLiteral("Do you want to save changes you made to current Join List?"),
-                              [&parts] { parts.SaveJoinList(); }, [&parts] { parts.DropJoinListChanges(); });
+    return AskSaveChangedList(m_host, m_settings.GetSettings().AutoBackupProjects1 != 0, ManagedList::Join,
+                              QStringLiteral("spl_save_changes_to_joinlist_question"),
+                              QStringLiteral("Do you want to save changes you made to current Join List?"));
 }
 
 void CJoinManagerWindows::StopForClose()
@@ -232,7 +220,7 @@ void CJoinManagerWindows::ShowInFileManager(const QString& path)
 
 bool CJoinManagerWindows::LoadChosenJoinList(const QString& path)
 {
-    m_host.Parts().LoadFile(path, TRUE, TRUE);
+    m_host.LoadFile(path);
     return true;
 }
 

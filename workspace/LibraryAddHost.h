@@ -2,7 +2,7 @@
 // What the library's add uses of the view beyond the library pane (ILibraryTimelineHost) and its
 // window (IViewAccess): the open sequence for a dropped list, the filter profile the analysis
 // works with, the editing road's share of an add, and the menu item that follows the library's
-// first file. The view implements it; the add sees no more of it.
+// first file. CViewLibraryAddHost implements it; the add sees no more of it.
 //
 // Threads: UI thread only.
 #include <QString>

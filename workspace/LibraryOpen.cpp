@@ -367,10 +367,7 @@ void CLibraryOpen::OnOpened(bool ok)
     }
     // A timeline cut on the source's sample times says so in the Control menu.
     if (!track.clips.empty() && (track.clips.front().flags & 0x2))
-        if (QAction* item = FindMenuCommand(m_view.GetFrameMenu(), ID_OBEY_SAMPLE_TIMES)) {
-            item->setCheckable(true);
-            item->setChecked(true);
-        }
+        m_view.CheckMenuItem(ID_OBEY_SAMPLE_TIMES, true);
 }
 
 void CLibraryOpen::Fail()

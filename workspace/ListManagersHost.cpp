@@ -1,14 +1,29 @@
 #include "ListManagersHost.h"
 
-#include "platform/win/WinDefs.h"
+#include "controls/MessageBoxes.h"
+#include "core/XMLLangTable.h"
 
-bool AskSaveChangedList(IListManagersHost& host, const QString& key, const QString& english,
-                        const std::function<void()>& save, const std::function<void()>& drop)
+bool AskSaveChangedList(IListManagersHost& host, bool backupsOn, ManagedList list, const QString& key,
+                        const QString& english)
 {
+    // The option governs the question too: nothing asked, nothing dropped.
+    if (!backupsOn || !host.HasList(list) || !host.IsListModified(list))
+        return true;
     const int answer = host.AskSaveQuestion(key, english, IDNO);
     if (answer == IDYES)
-        save();
+        host.SaveList(list);
     else if (answer == IDNO)
-        drop();
+        host.DropListChanges(list);
     return answer == IDYES || answer == IDNO;
+}
+
+int AskSaveChangesBox(CWnd* owner, const QString& question, int defaultAnswer)
+{
+    CDlgYesNoCancel box(owner);
+    box.m_strMessageText = QStringLiteral("\n\n") + question;
+    box.m_strCaption = QString::fromUtf16(kProductFullName);
+    box.m_strYesText = Lang("spl_save", "Save");
+    box.m_strNoText = Lang("spl_dontsave", "Don't Save");
+    box.SetDefaultAnswer(defaultAnswer);
+    return static_cast<int>(box.DoModal());
 }

@@ -1,24 +1,38 @@
 #pragma once
 // What the batch and join managers' windows use of the view: its window (their parent and
-// owner, their boxes' owner), the main menu (the join tool bar's check mark), the editing
-// road's side of their lists (changes, backups, saves, the edit as a task), and the view's save
-// question for a list with changes. The options and the output folder come through
-// ISettingsHost and IOutputNamingHost. The view implements it.
+// owner, their boxes' owner), the join tool bar's check mark in the main menu, the editing
+// road's side of their lists (changes, saves, the edit as a task, the open of a chosen list),
+// and the save question for a list with changes. The options and the output folder come
+// through ISettingsHost and IOutputNamingHost. CViewListManagersHost implements it.
 //
 // Threads: UI thread only.
 #include <QString>
 #include <functional>
 
+#include "platform/win/WinDefs.h"
+
 class CWnd;
-class IWorkspaceParts;
-class QMenu;
+
+// The two lists the managers keep.
+enum class ManagedList { Batch, Join };
 
 class IListManagersHost {
 public:
     virtual CWnd* DialogOwner() = 0;
-    // The main frame's menu; null when none.
-    virtual QMenu* GetFrameMenu() const = 0;
-    virtual IWorkspaceParts& Parts() = 0;
+    // The main menu's item of that command shows a check mark or none.
+    virtual void CheckMenuItem(UINT id, bool checked) = 0;
+    // The list's document in the editing road: whether its manager is made, whether it has
+    // changes; its save, and the changes' backup dropped after a Don't Save.
+    virtual bool HasList(ManagedList list) = 0;
+    virtual bool IsListModified(ManagedList list) = 0;
+    virtual void SaveList(ManagedList list) = 0;
+    virtual void DropListChanges(ManagedList list) = 0;
+    // The batch list changed, was saved or loaded.
+    virtual void OnBatchListChanged() = 0;
+    // Whether the edit, made into a task, equals the batch manager's selected task.
+    virtual bool IsEditSameAsSelectedTask() = 0;
+    // A chosen list opens through the open sequence.
+    virtual void LoadFile(const QString& path) = 0;
     // Save, Don't Save and Cancel over the view; IDYES, IDNO or IDCANCEL.
     virtual int AskSaveQuestion(const QString& key, const QString& english, int defaultAnswer) = 0;
 
@@ -27,6 +41,10 @@ protected:
 };
 
 // The close question for a list with changes: Yes saves it, No drops the changes; any other
-// answer keeps the program open (false).
-bool AskSaveChangedList(IListManagersHost& host, const QString& key, const QString& english,
-                        const std::function<void()>& save, const std::function<void()>& drop);
+// answer keeps the program open (false). Nothing is asked while the option keeps no backups,
+// without the list's manager or without changes.
+bool AskSaveChangedList(IListManagersHost& host, bool backupsOn, ManagedList list, const QString& key,
+                        const QString& english);
+
+// Save, Don't Save and Cancel with that question over owner; IDYES, IDNO or IDCANCEL.
+int AskSaveChangesBox(CWnd* owner, const QString& question, int defaultAnswer);

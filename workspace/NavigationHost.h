@@ -1,7 +1,7 @@
 #pragma once
 // What the transport and the navigation use of the view's window beyond its controls by id:
 // the play timer, the map's readout, the size of the interface, and the volume and zoom-step
-// sliders the view owns. The view implements it; the transport sees no more of it.
+// sliders the view owns. CViewNavigationHost implements it; the transport sees no more of it.
 //
 // Threads: UI thread only.
 #include <cstdint>

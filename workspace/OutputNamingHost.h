@@ -1,7 +1,7 @@
 #pragma once
 // What the save commands and the split dialog's side use of the view's output naming: the
 // output-files page and its mask, the folder and the names a save dialog proposes, the dialog's
-// options, and the output name chosen. The view implements it.
+// options, and the output name chosen. CViewOutputNames implements it.
 //
 // Threads: UI thread only.
 #include <QString>

@@ -1,19 +1,19 @@
 #pragma once
 // What the projects and their backups use of the view's window: its dialogs' owner, the
-// timeline, the open and output files, the File menu's items and the options, the open
+// timeline, the open and output files, the main menu's items and the options, the open
 // sequence and the save question, the backup timer, and the batch and join managers. The view
 // implements it; the projects see no more of it.
 //
 // Threads: UI thread only.
 #include <QString>
 #include <functional>
+#include <optional>
 
 #include "platform/win/WinDefs.h"
 
 class CJointDialog;
 class CTaskListDialog;
 class CWnd;
-class QMenu;
 struct IQVLSliderCtrl;
 struct ViewSettings;
 
@@ -26,7 +26,10 @@ public:
     virtual const QString& GetOutputFileName() const = 0;
     virtual void SetOutputFileName(const QString& path) = 0;
     virtual void EnableMenuItem(int position, UINT id, bool enable) = 0;
-    virtual QMenu* GetFrameMenu() const = 0;
+    // The main menu's item of that command shows a check mark or none; flipped, its new
+    // state (none without the item).
+    virtual void CheckMenuItem(UINT id, bool checked) = 0;
+    virtual std::optional<bool> FlipMenuCheck(UINT id) = 0;
     virtual const ViewSettings& GetSettings() const = 0;
     // Every change of an option the concern makes (ISettingsHost's).
     virtual void UpdateSettings(const std::function<void(ViewSettings&)>& change) = 0;

@@ -16,7 +16,7 @@ class CMediaTypeChecker;
 class CTaskListDialog;
 class CViewSlicing;
 class CViewTools;
-class CWorkspaceEditing;
+class ISlicingEditing;
 struct ViewSettings;
 
 class ISavingHost {
@@ -33,7 +33,7 @@ public:
     // Null before it is made.
     virtual CTaskListDialog* GetBatchManager() const = 0;
     // The split dialog's side of the view, for the editing.
-    virtual std::unique_ptr<CViewSlicing> MakeSlicing(CWorkspaceEditing& editing) = 0;
+    virtual std::unique_ptr<CViewSlicing> MakeSlicing(ISlicingEditing& editing) = 0;
     // Closes the program once the current message is handled (after a run, when asked to).
     virtual void CloseProgramLater() = 0;
 

@@ -1,7 +1,7 @@
 #pragma once
 // What the notification-area icon uses of the view: the window its clicks and its menu's
 // commands go to, showing and hiding the main window, and the run's progress for the icon's
-// tip. The view implements it; the tray sees no more of it.
+// tip. CViewTrayHost implements it; the tray sees no more of it.
 //
 // Threads: UI thread only.
 #include <QString>

@@ -115,17 +115,14 @@ CVantorelAppView::CVantorelAppView(QWidget* parent) : CShellView(parent)
 {
     setFocusPolicy(Qt::StrongFocus);
     setAttribute(Qt::WA_OpaquePaintEvent);
-    m_pBatchWindow = std::make_unique<CBatchManagerWindow>(*this, *this);
-    m_pJoinWindows = std::make_unique<CJoinManagerWindows>(*this, *this, *this);
-    m_pTray = std::make_unique<CWorkspaceTray>(*this);
+    m_pBatchWindow = std::make_unique<CBatchManagerWindow>(m_ListsHost, *this);
+    m_pJoinWindows = std::make_unique<CJoinManagerWindows>(m_ListsHost, *this, m_OutputNames);
+    m_pTray = std::make_unique<CWorkspaceTray>(m_TrayHost);
+    m_pSlicingHost = std::make_unique<CViewSlicingHost>(*this, *m_pBatchWindow, *this, *m_pTray);
     m_pPreferences = std::make_unique<CPreferencesDialog>(this);
     m_pTools = std::make_unique<CViewTools>(*this);
     m_fnExitProcess = [](int code) { QCoreApplication::exit(code); };
     m_fnShellPrepareToClose = [this] { return CShellView::PrepareToClose(); };
-    m_fnShowMainWindow = [this](bool show) {
-        if (QWidget* top = window())
-            top->setVisible(show);
-    };
     BuildPopupMenus();
     BindOwnCommands();
     g_Logger.Write(u"CVantorelAppView::CVantorelAppView\r\n");
@@ -134,7 +131,7 @@ CVantorelAppView::CVantorelAppView(QWidget* parent) : CShellView(parent)
 CVantorelAppView::~CVantorelAppView()
 {
     m_pParts->OnViewDestroying();
-    m_pParts = &m_NoParts;
+    SetParts(nullptr);
     // Controls lent to the full-screen window go with their owner list, before that window.
     if (m_pFullscreenWnd) {
         for (auto& owned : m_OwnedControls)
@@ -368,8 +365,8 @@ void CVantorelAppView::OnInitialUpdate()
     g_Logger.Write(u"\r\nCVantorelAppView::OnInitialUpdate()-IN\r\n{\r\n");
     if (!HasWindow())
         Create(qobject_cast<CWnd*>(parentWidget()), geometry(), 0x0E900, QString(), true);
-    if (auto* frame = qobject_cast<CMainFrame*>(parentWidget()); frame && !m_pFrameMenu) {
-        m_pFrameMenu = frame->GetMenu();
+    if (auto* frame = qobject_cast<CMainFrame*>(parentWidget()); frame && !GetFrameMenu()) {
+        SetFrameMenu(frame->GetMenu());
         // Update Task follows the timeline, which changes without a word to the batch manager:
         // its state is asked again as the menu opens.
         if (QMenu* control = GetControlMenu())
@@ -383,13 +380,13 @@ void CVantorelAppView::OnInitialUpdate()
 
     StyleControls();
 
-    ShowMarkerMode(m_nMarkerMode);
+    m_TimelineHost.ShowMarkerMode(m_TimelineHost.GetMarkerMode());
     m_bLayoutReady = true;
     InitSliderContextMenu();
     TranslateControls();
     LayoutInfoLabels();
     m_pPreferences->CreateModeless();
-    m_pPreferences->AddMenu(m_pFrameMenu);
+    m_pPreferences->AddMenu(GetFrameMenu());
     m_pPreferences->AddMenu(m_pSliderMenu.get());
     m_pPreferences->AddMenu(m_pCutOutMenu.get());
     m_pPreferences->LoadConfig(QStringLiteral("config.xml"));
@@ -412,7 +409,7 @@ void CVantorelAppView::OnInitialUpdate()
     if (XmlSettingsStore* store = GetSettingsStore())
         LoadSettings(*store, false);
     // The marker mode is the start's alone: an import of preferences leaves the open file's.
-    ShowMarkerMode(m_Settings.SwitchMarkersType == 1 ? 1 : 0);
+    m_TimelineHost.ShowMarkerMode(m_Settings.SwitchMarkersType == 1 ? 1 : 0);
     CheckPanelMenuItems();
     CheckMapsMenu();
     CheckForUpdates();
@@ -459,26 +456,6 @@ BOOL CVantorelAppView::IsJoinManagerVisible() const
 void CVantorelAppView::ClearJoinOutputPath()
 {
     m_pJoinWindows->ClearOutputPath();
-}
-
-void CVantorelAppView::SetSplitWindow(QWidget* window)
-{
-    m_pTray->SetSplitWindow(window);
-}
-
-bool CVantorelAppView::IsInTray() const
-{
-    return m_pTray->IsInTray();
-}
-
-void CVantorelAppView::RestoreFromTray()
-{
-    m_pTray->RestoreFromTray();
-}
-
-QString CVantorelAppView::GetProgressSummary() const
-{
-    return m_pParts->GetProgressSummary();
 }
 
 void CVantorelAppView::OpenCommandLineFile()
@@ -731,13 +708,6 @@ void CVantorelAppView::ShowCutOutButton(int choice)
     else if (choice == 1)
         ShowButtonById(IDC_CUT_OUT_PREVIOUS_BUTTON, m_bEditControlsEnabled);
     m_nCutOutChoice = choice;
-}
-
-void CVantorelAppView::ShowMarkerMode(int mode)
-{
-    m_nMarkerMode = mode;
-    if (CWnd* button = GetControl(IDC_MARKER_MODE_DROPDOWN))
-        button->SetWindowText(mode ? Lang("spl_marker_keep", "Keep") : Lang("spl_marker_cut", "Cut"));
 }
 
 void CVantorelAppView::SetInfoTextColor(COLORREF color)

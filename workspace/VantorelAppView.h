@@ -17,27 +17,28 @@
 #include <vector>
 
 #include "CommandTable.h"
-#include "EditTimelineHost.h"
+#include "ViewTimelineHost.h"
 #include "EditingHost.h"
 #include "FrameAccuracyHost.h"
-#include "FrameAccuracyPage.h"
-#include "LibraryAddHost.h"
+#include "ViewFrameAccuracy.h"
+#include "ViewLibraryAddHost.h"
 #include "LibraryAdding.h"
 #include "LibraryIndexingWaiter.h"
-#include "ListManagersHost.h"
-#include "NavigationHost.h"
+#include "FrameMenuItems.h"
+#include "ViewListManagersHost.h"
+#include "ViewNavigationHost.h"
 #include "OpenedFileHost.h"
-#include "OutputNamingHost.h"
+#include "ViewOutputNames.h"
 #include "LibraryPreviewHost.h"
 #include "LibraryTimelineHost.h"
 #include "ProjectsHost.h"
 #include "SavingHost.h"
 #include "SettingsHost.h"
-#include "SlicingHost.h"
+#include "ViewSlicingHost.h"
 #include "StreamChangeHost.h"
 #include "CameraLinksHost.h"
 #include "TabsHost.h"
-#include "TrayHost.h"
+#include "ViewTrayHost.h"
 #include "dialogs/DialogProgress.h"  // WM_VIEW_MINIMIZE_TO_TRAY
 #include "medialib/MediaLibraryCtrlThumbnails.h"
 #include "medialib/MediaLibraryItem.h"
@@ -114,22 +115,14 @@ class CVantorelAppView : public CShellView,
                          public IPreferencePagesHost,
                          public IProjectsHost,
                          public IMapBrowserCB,
-                         public INavigationHost,
-                         public ISlicingHost,
                          public IEditingHost,
                          public IOpenedFileHost,
-                         public IEditTimelineHost,
-                         public IFrameAccuracyHost,
-                         public IOutputNamingHost,
                          public IStreamChangeHost,
                          public ICameraLinksHost,
                          public ITabsHost,
                          public ISavingHost,
-                         public ILibraryAddHost,
                          public ILibraryTimelineHost,
-                         public ILibraryPreviewHost,
-                         public ITrayHost,
-                         public IListManagersHost {
+                         public ILibraryPreviewHost {
     Q_OBJECT
 public:
     static constexpr UINT IDD = 101;
@@ -190,9 +183,6 @@ public:
     BOOL IsJoinManagerBusy() const override;
     BOOL IsJoinManagerVisible() const override;
     void ClearJoinOutputPath() override;
-    // ---- IListManagersHost (DialogOwner, GetFrameMenu and AskSaveQuestion are the view's
-    // functions of those names) ----
-    IWorkspaceParts& Parts() override { return *m_pParts; }
 
     // ---- Preference pages: the window and its commands ----
     // Ties the preferences window to the view: Tools > Preferences, and the view's settings in
@@ -224,62 +214,29 @@ public:
     void ConnectMediaPages();
     // One of those pages: its exchange and its actions reach the view from now on.
     void ConnectMediaPage(CPreferencesPage& page);
-    // Smart mode: the default accuracy radio in and out; a changed mode re-decides the item
-    // ID_FRAME_ACCURACY.
-    void LoadSmartTrimmingOptionsToPage(CSmartTrimmingDlg& page);
-    void ApplySmartTrimmingMode(CSmartTrimmingDlg& page);
-    void OnTrimAccuracyModeChanged();
-    // The page's lists and report: CFrameAccuracyPage.
-    void FillSmartTrimmingDialog(const std::vector<tagCODECENTRY>& codecs) override;
-    void ShowFrameAccuracyReport() override;
-    void SetFrameAccuracyReport(const QString& report) override { m_FrameAccuracyPage.SetReport(report); }
-    const QString& GetFrameAccuracyReport() const { return m_FrameAccuracyPage.GetReport(); }
-    // The frame-accuracy decision for the open file again (with the page's preferred codecs);
-    // the decision reports back through FillSmartTrimmingDialog and SetFrameAccuracyReport.
-    void RecheckFrameAccuracy(bool tellUser);
-    // "WM_SMART_TRIMMING_CMD": the preferred list changed.
-    void OnSmartTrimmingCommand();
+    // The frame-accuracy decision's part: the Control menu's item and the smart-mode page.
+    CViewFrameAccuracy& FrameAccuracy() { return m_FrameAccuracy; }
     // The overlay style the options give, as the preview applies it.
     SubtitleOverlayStyle GetSubtitleOverlayStyle() const override;
     // The waveform page's stored values reach the timeline's waveform worker.
     void ApplyWaveformOptions();
 
-    // ---- Preference pages: output names and the save dialog's options ----
-    // The output-files page; null until the preferences window made it.
-    COutputFilesMaskDlg* GetOutputMaskPage() const override;
-    // The default output name, without folder: the source's name and "_" with the output's
-    // extension (the source's without an output); the mask's name instead when noMask is false
-    // and the mask is on.
-    QString MakeDefaultOutputName(bool noMask, int32_t& counter) const override;
-    // The mask's name in the output's folder (the source's without one) that is not taken yet;
-    // counter is the fragment counter and moves past the names found taken.
-    QString MakeTemplateOutputName(const QString& source, const QString& output, int32_t& counter) const override;
-    QString MakeTemplateNameForDialog(int32_t& counter) const;
-    // What a save dialog proposes: the mask's name when the mask is on, else the next numbered one.
-    QString ProposeOutputName(const QString& current, int32_t& counter) const override;
-    QString NextOutputName(const QString& current, int32_t& counter) const override;
-    // An output name already taken: a file on disk, or the output of a task in the batch list.
-    bool IsOutputNameTaken(const QString& path) const;
-    // The proposal placed in that folder.
-    QString InitialOutputPath(const QString& proposed) const override;
-    // The save dialog's boxes change the page and the preference file at once.
-    void SetMaskEnableOption(bool on);
-    void SetBrowseOutputOption(bool on);
-    // The output-files page alone, modal over the save dialog.
-    void ShowOutputMaskPageModal();
-
+    // ---- Output names and the save dialog's options ----
+    CViewOutputNames& OutputNames() { return m_OutputNames; }
 
     // ---- Menus and command states ----
     // The main frame's menu: one top-level pop-up per position (File, Edit, View, Navigation,
     // Control, Tools, Help).
-    void SetFrameMenu(QMenu* menu) { m_pFrameMenu = menu; }
-    QMenu* GetFrameMenu() const override { return m_pFrameMenu; }
-    QMenu* GetSubMenu(int position) const override;
+    void SetFrameMenu(QMenu* menu) { m_FrameMenu.SetMenu(menu); }
+    QMenu* GetFrameMenu() const { return m_FrameMenu.Menu(); }
+    QMenu* GetSubMenu(int position) const override { return m_FrameMenu.SubMenu(position); }
     QMenu* GetControlMenu() const { return GetSubMenu(kControlMenu); }
     QMenu* GetToolsMenu() const { return GetSubMenu(kToolsMenu); }
-    void EnableMenuItem(int position, UINT id, bool enable) override;
+    void EnableMenuItem(int position, UINT id, bool enable) override { m_FrameMenu.Enable(position, id, enable); }
     // A missing item reads as grayed.
-    bool IsMenuItemEnabled(int position, UINT id) const;
+    bool IsMenuItemEnabled(int position, UINT id) const { return m_FrameMenu.IsEnabled(position, id); }
+    void CheckMenuItem(UINT id, bool checked) override { m_FrameMenu.Check(id, checked); }
+    std::optional<bool> FlipMenuCheck(UINT id) override { return m_FrameMenu.FlipCheck(id); }
     void EnableTimeFormatItems(bool enable);
     void EnableKFrameAccuracyItems(bool enable);
     void EnableIndexMPEG2Item(bool enable);
@@ -331,10 +288,6 @@ public:
     void OnFilesPending();
     CLibraryAdding& LibraryAdding() { return m_LibraryAdding; }
     bool IsAddingToLibrary() const { return m_LibraryAdding.IsAddingToLibrary(); }
-    // ILibraryAddHost (LoadFile and GetFilterProfile are the view's own).
-    void NotifyLibrarySelectionChanged() override;
-    void PrepareWindowsMediaFile(const QString& path, std::function<void(const QString&, bool)> done) override;
-    void UpdateIndexMpeg2Item() override;
 
     // ---- ILibraryHost, ILibraryTimelineHost, ILibraryPreviewHost: the library's concerns ----
     // (GetSlider and GetSettings are above; the new ones in VantorelAppViewLibraryHost.cpp.)
@@ -444,45 +397,16 @@ public:
     void ClearGPS() override;
     void ShowPreviewProject(bool shown) override;
 
-    // ---- IEditTimelineHost ----
-    int GetMarkerMode() const override { return m_nMarkerMode; }
-    // The caption of the marker-mode drop-down: 0 cut, 1 keep.
-    void ShowMarkerMode(int mode) override;
-    // The timeline's step mode as its event last reported it (0 slider, 1 markers).
-    void SetSliderStepMode(int mode) override { m_nSliderStepMode = mode; }
-    // While the time-format warning of a zoom step is open the zoom-step slider is left alone.
-    void SetTimeFormatWarningOpen(bool open) override { m_bTimeFormatWarningOpen = open; }
+    // ---- The timeline's part: marker mode, step mode, context menu (CViewTimelineHost) ----
+    CViewTimelineHost& TimelineHost() { return m_TimelineHost; }
     QWidget* GetSliderWindow() const override { return m_pSliderWnd; }
-    QMenu* GetSliderContextMenu() const override { return m_pSliderMenu.get(); }
+    QMenu* GetSliderContextMenu() const { return m_pSliderMenu.get(); }
 
-    // ---- IFrameAccuracyHost (the others are with the smart-mode page above) ----
-    int IsFrameAccuracyChecked() const override;
-    QString GetSmartTrimmingSetting(bool selector) const override;
-
-    // ---- INavigationHost (VantorelAppViewNavigationHost.cpp) ----
-    void StartPlayTimer(UINT intervalMs) override;
-    void StopPlayTimer() override;
+    // ---- The transport's and the navigation's part (CViewNavigationHost) ----
     // A position of the player: reaches the readout while the map stands.
-    void NotifyMapPosition(int64_t time) override;
-    bool IsTouchInterfaceMode() const override { return m_bLargeInterface; }
-    CSimpleSlider* GetVolumeSlider() const override;
-    CFixedTicksSlider* GetStepSlider() const override;
+    void NotifyMapPosition(int64_t time);
+    CSimpleSlider* GetVolumeSlider() const override { return m_pVolumeSlider.get(); }
 
-    // ---- ISlicingHost ----
-    // DialogOwner, GetBatchManager and GetSettings are the ones above; the tray's are its own.
-    void SetSplitWindow(QWidget* window) override;
-    bool IsInTray() const override;
-    void RestoreFromTray() override;
-
-    // ---- IOutputNamingHost (and the output-files page's functions above) ----
-    // The page's mask when its "Use mask" is ticked, else empty.
-    QString EnabledOutputMask() const override;
-    // The folder the save dialog opens in by the page's choice, ending in a separator; empty
-    // without the page or a folder.
-    QString GetOutputFolder(const QString& source) const override;
-    // Gives the save dialog its options from the page and the view's answers to its boxes;
-    // counter must outlive the dialog.
-    void SetSaveDialogOptions(CDialogSaveFile& dialog, const OutputFileParams& params, int32_t& counter) override;
 
     CGPSTrackStore& GetGPSStore() { return m_GPSStore; }
     int GetMapPanelWidth() const override;
@@ -548,11 +472,8 @@ public:
     // ---- ICameraLinksHost, ITabsHost (and the functions of those names above) ----
     void ClearPreviewPanes() override;
 
-    // ---- ISavingHost, IFrameAccuracyHost, IOutputNamingHost (and the functions of those names
-    // above; VantorelAppViewSavingHost.cpp) ----
-    std::unique_ptr<CViewSlicing> MakeSlicing(CWorkspaceEditing& editing) override;
-    void OnFrameAccuracyRecheck(QObject* receiver, std::function<void(bool tellUser)> recheck) override;
-    void ShowSmartTrimmingPreferences() override;
+    // ---- ISavingHost (and the functions of those names above; VantorelAppViewSavingHost.cpp) ----
+    std::unique_ptr<CViewSlicing> MakeSlicing(ISlicingEditing& editing) override;
     void CloseProgramLater() override;
 
     // ---- Routing ----
@@ -589,9 +510,6 @@ public:
     CWorkspaceTray& Tray() const { return *m_pTray; }
     // The tray menu's Exit: the question, then the close path.
     void OnExitProgram();
-    // ---- ITrayHost (DialogOwner is above) ----
-    void ShowMainWindow(bool show) override { m_fnShowMainWindow(show); }
-    QString GetProgressSummary() const override;
     // The library's wait for the end of its indexing; onStop runs when the close stops it.
     bool StartLibraryIndexingWaiter(std::function<void()> onStop) { return m_LibraryWaiter.Start(std::move(onStop)); }
     // The shell's part of closing: its settings and the recent-file list; tests replace it.
@@ -599,7 +517,7 @@ public:
     // Ends the process after the tray's Exit; tests catch it.
     void SetExitProcess(std::function<void(int)> fn) { m_fnExitProcess = std::move(fn); }
     // Shows and hides the main window when going to and from the tray.
-    void SetShowMainWindow(std::function<void(bool)> fn) { m_fnShowMainWindow = std::move(fn); }
+    void SetShowMainWindow(std::function<void(bool)> fn) { m_TrayHost.SetShowMainWindow(std::move(fn)); }
 
     // IFrameInSecCB: the frame numbers belong to the frame-time code; until then none.
     HRESULT GetFramesInSec(REFERENCE_TIME, int*) override { return E_NOTIMPL; }
@@ -611,9 +529,6 @@ signals:
     // The preview is to be rebuilt at its position and play state (reloadSource: the source
     // filter too).
     void previewRebuildRequested(bool reloadSource);
-    // The frame-accuracy decision for the open file is asked for again; it reports back through
-    // FillSmartTrimmingDialog and SetFrameAccuracyReport.
-    void frameAccuracyRecheckRequested(bool tellUser);
     // The options give the preview's subtitle overlay this style.
     void subtitleStyleChanged(const SubtitleOverlayStyle& style);
     // The camera tab chosen: the owner of the players switches them.
@@ -654,8 +569,6 @@ private:
     // The upper area's height from the stored option and the space the window has.
     int UpperAreaHeight(int lowest, int bar) const;
     void OpenButtonMenu(QMenu* menu, int buttonId);
-    int AskSaveQuestion(const QString& key, const QString& english, int defaultAnswer) override;
-    int AskSaveQuestionText(const QString& question, int defaultAnswer);
     // The close path after the library's waiter has ended: the run's stop, then the close.
     void CloseAfterLibrary(std::function<void()> close);
     void ShowButtonById(int id, bool show);
@@ -665,17 +578,20 @@ private:
     QString m_strProgramFolder;  // holds the map pages; empty: the program's folder
     std::function<BOOL()> m_fnShellPrepareToClose;
     std::function<void(int)> m_fnExitProcess;
-    std::function<void(bool)> m_fnShowMainWindow;
-    int m_nSliderStepMode = 0;
     int m_nCloseWaitMs = kCloseWaitMs;  // the bound of each wait of the close path
     bool m_bCloseWaiting = false;       // a close waits for the stopped run's end
     // The time display mode kept while frame alignment is off; 3: none kept.
     int m_nSavedSecondTimeMode = 3;
     QString m_strFilterProfile;  // empty until the AVI choice is first put in
-    CFrameAccuracyPage m_FrameAccuracyPage;  // the smart-mode page's lists and report
 
     IWorkspaceParts m_NoParts;
     IWorkspaceParts* m_pParts = &m_NoParts;
+    CFrameMenuItems m_FrameMenu;
+    CViewListManagersHost m_ListsHost {*this, m_FrameMenu, m_NoParts};
+    CViewTrayHost m_TrayHost {*this, m_NoParts, [this](bool show) {
+                                  if (QWidget* top = window())
+                                      top->setVisible(show);
+                              }};
     CCommandTable m_Commands;
     std::map<int, QPointer<CWnd>> m_Controls;   // every child control by id
     std::vector<std::unique_ptr<CWnd>> m_OwnedControls;
@@ -683,14 +599,16 @@ private:
     QPointer<QWidget> m_pSliderWnd;
     std::unique_ptr<CSimpleSlider> m_pVolumeSlider;
     std::unique_ptr<CFixedTicksSlider> m_pStepSlider;
+    CViewNavigationHost m_NavigationHost {*this, m_bLargeInterface, m_pVolumeSlider, m_pStepSlider,
+                                          [this](int64_t time) { NotifyMapPosition(time); }};
     int m_nPanelBottom = 0;
     std::unique_ptr<CPreferencesDialog> m_pPreferences;
 
-    QPointer<QMenu> m_pFrameMenu;
     std::unique_ptr<QMenu> m_pSaveMenu;        // 485
     std::unique_ptr<QMenu> m_pCutOutMenu;      // 535
     std::unique_ptr<QMenu> m_pMarkerModeMenu;  // 556
     std::unique_ptr<QMenu> m_pSliderMenu;      // 173
+    CViewTimelineHost m_TimelineHost {[this] { return GetControl(IDC_MARKER_MODE_DROPDOWN); }, m_pSliderWnd, m_pSliderMenu};
     std::vector<std::pair<QPointer<CWnd>, bool>> m_SavedControlStates;  // the modal lock
 
     FileCaps m_FileCaps;
@@ -724,7 +642,6 @@ private:
     bool m_bFileIsAvc = false;
     bool m_bFullScreen = false;
     int64_t m_nCurrentTimelineItem = -1;
-    int m_nMarkerMode = 0;
     int m_nSaveGroupChoice = 1;
     int m_nCutOutChoice = 0;
     bool m_bEditControlsEnabled = true;
@@ -732,7 +649,6 @@ private:
     bool m_bLayoutReady = false;
     bool m_bLargeInterface = false;
     bool m_bPlaying = false;
-    bool m_bTimeFormatWarningOpen = false;
     bool m_bCursorHidden = false;
     COLORREF m_crInfoText = 0x7E7E7E;
 
@@ -740,6 +656,8 @@ private:
     CWorkspaceSettings m_Options{&g_SettingsStore};   // the options and the store they are kept in
     const ViewSettings& m_Settings = m_Options.Get();  // for reading: changes go through UpdateSettings
     CPreferencePagesLink m_PagesLink{*this, *this};    // the pages of the preferences window and the options
+    CViewOutputNames m_OutputNames {*this, m_pPreferences, m_Options};
+    CViewFrameAccuracy m_FrameAccuracy {*this, m_FrameMenu, *this, m_strInputFileName, m_pPreferences, [this] { StoreSettings(); }};
     std::unique_ptr<CViewTools> m_pTools;
     CUpdateCheckRunner* m_pUpdateCheck = nullptr;  // a child: its end waits for a running check
     std::unique_ptr<CFullscreenWnd> m_pFullscreenWnd;
@@ -775,10 +693,13 @@ private:
     std::unique_ptr<CBatchManagerWindow> m_pBatchWindow;
     std::unique_ptr<CJoinManagerWindows> m_pJoinWindows;
     std::unique_ptr<CWorkspaceTray> m_pTray;  // after the managers: goes before them
+    std::unique_ptr<CViewSlicingHost> m_pSlicingHost;  // after the tray: goes before it
 
     CLibraryIndexingWaiter m_LibraryWaiter;
 
     void BindLibraryAddCommands();
+    CViewLibraryAddHost m_LibraryAddHost {m_NoParts, [this] { return GetFilterProfile(); },
+                                          [this] { EnableIndexMPEG2Item(IsFirstLibraryItemMpegVideo()); }};
     // Last, so it goes first of the members: its worker is joined and its reports dropped.
-    CLibraryAdding m_LibraryAdding {*this, *this, *this};
+    CLibraryAdding m_LibraryAdding {*this, *this, m_LibraryAddHost};
 };

@@ -61,22 +61,6 @@ void CVantorelAppView::OnExitProgram()
     });
 }
 
-int CVantorelAppView::AskSaveQuestion(const QString& key, const QString& english, int defaultAnswer)
-{
-    return AskSaveQuestionText(GetLanguageString(key, english), defaultAnswer);
-}
-
-int CVantorelAppView::AskSaveQuestionText(const QString& question, int defaultAnswer)
-{
-    CDlgYesNoCancel box(this);
-    box.m_strMessageText = QStringLiteral("\n\n") + question;
-    box.m_strCaption = kProductName;
-    box.m_strYesText = Lang("spl_save", "Save");
-    box.m_strNoText = Lang("spl_dontsave", "Don't Save");
-    box.SetDefaultAnswer(defaultAnswer);
-    return static_cast<int>(box.DoModal());
-}
-
 // One question covers every changed tab (naming them when there are several); a save that
 // writes nothing (its dialog cancelled, the write failed) keeps the changes, their backups and
 // the program open.
@@ -90,7 +74,7 @@ bool CVantorelAppView::AskSaveProject()
                                              QStringLiteral("Do you want to save changes you made to current project?"));
         if (names.size() > 1)
             question += QStringLiteral("\n") + names.join(QLatin1Char('\n'));
-        const int answer = AskSaveQuestionText(question, IDYES);
+        const int answer = AskSaveChangesBox(this, question, IDYES);
         if (answer != IDYES && answer != IDNO)
             return false;
         if (answer == IDYES)

@@ -3,8 +3,22 @@
 
 WorkspaceHosts CVantorelAppView::Hosts()
 {
-    return WorkspaceHosts {*this, *this, *this, *this, *this, *this, *this, *this,
-                           *this, *this, *this, *this, *this, *this, *this, *this};
+    return WorkspaceHosts {.editing = *this,
+                           .access = *this,
+                           .settings = *this,
+                           .navigation = m_NavigationHost,
+                           .openedFile = *this,
+                           .timeline = m_TimelineHost,
+                           .accuracy = m_FrameAccuracy,
+                           .saving = *this,
+                           .naming = m_OutputNames,
+                           .projects = *this,
+                           .tabs = *this,
+                           .streams = *this,
+                           .cameraLinks = *this,
+                           .library = *this,
+                           .libraryTimeline = *this,
+                           .libraryPreview = *this};
 }
 
 QMetaObject::Connection CVantorelAppView::OnFilterProfileChanged(QObject* receiver,

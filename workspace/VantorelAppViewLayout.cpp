@@ -684,6 +684,9 @@ WorkspaceControls CVantorelAppView::ConcernControls() const
 void CVantorelAppView::SetParts(IWorkspaceParts* parts)
 {
     m_pParts = parts ? parts : &m_NoParts;
+    m_ListsHost.SetParts(*m_pParts);
+    m_TrayHost.SetParts(*m_pParts);
+    m_LibraryAddHost.SetParts(*m_pParts);
     if (!m_Controls.empty())
         m_pParts->TakeControls(ConcernControls());
 }

@@ -1,5 +1,5 @@
 // The view's side of the library's add: its commands go to CLibraryAdding, which reaches the
-// editing road and the menus through these.
+// editing road and the menus through CViewLibraryAddHost.
 #include "VantorelAppView.h"
 
 void CVantorelAppView::BindLibraryAddCommands()
@@ -15,19 +15,4 @@ void CVantorelAppView::MediaLibraryOpenFiles()
 void CVantorelAppView::OnFilesPending()
 {
     m_LibraryAdding.OnFilesPending();
-}
-
-void CVantorelAppView::NotifyLibrarySelectionChanged()
-{
-    m_pParts->OnLibrarySelectionChanged();
-}
-
-void CVantorelAppView::PrepareWindowsMediaFile(const QString& path, std::function<void(const QString&, bool)> done)
-{
-    m_pParts->PrepareWindowsMediaFile(path, std::move(done));
-}
-
-void CVantorelAppView::UpdateIndexMpeg2Item()
-{
-    EnableIndexMPEG2Item(IsFirstLibraryItemMpegVideo());
 }

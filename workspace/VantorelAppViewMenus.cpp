@@ -153,28 +153,6 @@ void CVantorelAppView::OnMarkerModeButton()
     OpenButtonMenu(m_pMarkerModeMenu.get(), IDC_MARKER_MODE_DROPDOWN);
 }
 
-QMenu* CVantorelAppView::GetSubMenu(int position) const
-{
-    if (!m_pFrameMenu)
-        return nullptr;
-    const QList<QAction*> actions = m_pFrameMenu->actions();
-    return position >= 0 && position < actions.size() ? actions[position]->menu() : nullptr;
-}
-
-void CVantorelAppView::EnableMenuItem(int position, UINT id, bool enable)
-{
-    QMenu* menu = GetSubMenu(position);
-    if (QAction* a = menu ? FindMenuCommand(menu, id) : nullptr)
-        a->setEnabled(enable);
-}
-
-bool CVantorelAppView::IsMenuItemEnabled(int position, UINT id) const
-{
-    QMenu* menu = GetSubMenu(position);
-    QAction* a = menu ? FindMenuCommand(menu, id) : nullptr;
-    return a && a->isEnabled();
-}
-
 void CVantorelAppView::SetNoFileMenuState()
 {
     // Nothing to make a task of.
@@ -300,8 +278,8 @@ void CVantorelAppView::EnableEditControls(bool show)
 void CVantorelAppView::DisableAllControls()
 {
     for (int position = 0; position < 7; ++position)
-        if (m_pFrameMenu && position < m_pFrameMenu->actions().size())
-            m_pFrameMenu->actions()[position]->setEnabled(false);
+        if (QMenu* menu = GetFrameMenu(); menu && position < menu->actions().size())
+            menu->actions()[position]->setEnabled(false);
     m_SavedControlStates.clear();
     for (QObject* child : children()) {
         auto* wnd = qobject_cast<CWnd*>(child);
@@ -317,19 +295,12 @@ void CVantorelAppView::DisableAllControls()
 void CVantorelAppView::RestoreAllControls()
 {
     for (int position = 0; position < 7; ++position)
-        if (m_pFrameMenu && position < m_pFrameMenu->actions().size())
-            m_pFrameMenu->actions()[position]->setEnabled(true);
+        if (QMenu* menu = GetFrameMenu(); menu && position < menu->actions().size())
+            menu->actions()[position]->setEnabled(true);
     for (auto& [wnd, enabled] : m_SavedControlStates)
         if (wnd)
             wnd->EnableWindow(enabled);
     m_SavedControlStates.clear();
-}
-
-int CVantorelAppView::IsFrameAccuracyChecked() const
-{
-    QMenu* control = GetControlMenu();
-    QAction* a = control ? FindMenuCommand(control, ID_FRAME_ACCURACY) : nullptr;
-    return a ? (a->isChecked() ? 1 : 0) : -1;
 }
 
 DWORD CVantorelAppView::GetEngineTrackFlags() const

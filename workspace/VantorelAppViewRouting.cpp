@@ -251,9 +251,10 @@ BOOL CVantorelAppView::OnMouseWheel(UINT flags, short zDelta, QPoint screenPoint
 {
     if (m_strInputFileName.isEmpty())
         return CShellView::OnMouseWheel(flags, zDelta, screenPoint);
-    if ((flags & MK_CONTROL) && (m_nSliderStepMode == 0 || m_nSliderStepMode == 1)) {
+    const int stepMode = m_TimelineHost.GetSliderStepMode();
+    if ((flags & MK_CONTROL) && (stepMode == 0 || stepMode == 1)) {
         // Key frames when that mode's K-frame positioning is checked or there is no video.
-        const UINT kFrameItem = m_nSliderStepMode == 0 ? ID_SLIDER_KFRAME_POSITIONING : ID_MARKERS_KFRAME_POSITIONING;
+        const UINT kFrameItem = stepMode == 0 ? ID_SLIDER_KFRAME_POSITIONING : ID_MARKERS_KFRAME_POSITIONING;
         QAction* item = GetControlMenu() ? FindMenuCommand(GetControlMenu(), kFrameItem) : nullptr;
         const bool keyFrames = (item && item->isChecked()) || !m_FileCaps.hasVideo;
         const UINT command = keyFrames ? (zDelta > 0 ? ID_NEXT_KFRAME : ID_PREV_KFRAME) : (zDelta > 0 ? ID_NEXT_FRAME : ID_PREV_FRAME);
@@ -265,7 +266,7 @@ BOOL CVantorelAppView::OnMouseWheel(UINT flags, short zDelta, QPoint screenPoint
 
 void CVantorelAppView::OnFrameCommand(UINT id)
 {
-    if (!m_pFrameMenu)
+    if (!GetFrameMenu())
         return;
     auto flip = [](QMenu* menu, UINT item) {
         QAction* a = menu ? FindMenuCommand(menu, item) : nullptr;
@@ -348,7 +349,7 @@ LRESULT CVantorelAppView::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
     case WM_HOTKEY_COMMAND:
         return OnHotKeyCommand(wParam, lParam);
     case WM_HSCROLL:
-        if (m_bTimeFormatWarningOpen)
+        if (m_TimelineHost.IsTimeFormatWarningOpen())
             return 1;
         m_pParts->OnViewMessage(message, wParam, lParam);
         break;
@@ -402,7 +403,7 @@ LRESULT CVantorelAppView::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
     case WM_APPVIEW_CLOSE_APP:
         CloseWhenReady([this] {
             g_Logger.Write(u"WM_APPVIEW_CLOSE_APP\r\n");
-            m_fnShowMainWindow(false);
+            m_TrayHost.ShowMainWindow(false);
             m_fnExitProcess(0);
         });
         return 1;
@@ -424,7 +425,7 @@ LRESULT CVantorelAppView::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
     static const UINT passedOn[] = {RegisterWindowMessage(QStringLiteral("WM_SMART_TRIMMING_CMD")),
                                     RegisterWindowMessage(QStringLiteral("WM_JOINERBAR_CMD"))};
     if (message == passedOn[0])
-        OnSmartTrimmingCommand();
+        m_FrameAccuracy.OnSmartTrimmingCommand();
     if (message == passedOn[1] && m_pJoinWindows->IsBarVisible())
         m_pJoinWindows->ToggleBar();  // the bar's own Close hides it
     if (std::find(std::begin(passedOn), std::end(passedOn), message) != std::end(passedOn))

@@ -3,25 +3,10 @@
 #include "VantorelAppView.h"
 
 #include "ViewSlicing.h"
-#include "app/FrameCommands.h"
-#include "prefs/CommonPreferencesDialog.h"
-#include "prefs/SmartTrimmingDlg.h"
 
-std::unique_ptr<CViewSlicing> CVantorelAppView::MakeSlicing(CWorkspaceEditing& editing)
+std::unique_ptr<CViewSlicing> CVantorelAppView::MakeSlicing(ISlicingEditing& editing)
 {
-    return std::make_unique<CViewSlicing>(editing, *this, *this);
-}
-
-void CVantorelAppView::OnFrameAccuracyRecheck(QObject* receiver, std::function<void(bool tellUser)> recheck)
-{
-    connect(this, &CVantorelAppView::frameAccuracyRecheckRequested, receiver, std::move(recheck));
-}
-
-void CVantorelAppView::ShowSmartTrimmingPreferences()
-{
-    if (CPreferencesDialog* prefs = GetPreferences())
-        prefs->SelectPageByTemplate(CSmartTrimmingDlg::IDD);
-    SendMessage(WM_COMMAND, MAKEWPARAM(ID_PREFERENCES, 0), 0);
+    return std::make_unique<CViewSlicing>(editing, *m_pSlicingHost, m_OutputNames);
 }
 
 void CVantorelAppView::CloseProgramLater()

@@ -126,7 +126,7 @@ void CVantorelAppView::StoreSettings(XmlSettingsStore& store)
             o.ShowThumbNails = m_pSlider->GetThumbnailsShown() ? 1 : 0;
             o.ShowAudioCurve = m_pSlider->GetWaveformShown() ? 1 : 0;
         }
-        o.SwitchMarkersType = m_nMarkerMode;
+        o.SwitchMarkersType = m_TimelineHost.GetMarkerMode();
         o.Log = g_Logger.m_bEnabled ? 1 : 0;
         o.LargeInterface = m_bLargeInterface ? 1 : 0;
 

@@ -19,14 +19,14 @@ public:
         m_view.UpdateSettings([show](ViewSettings& o) { o.ShowTutorial1 = show ? 1 : 0; });
         StoreSettings();
     }
-    int GetMarkersMode() const override { return m_view.GetMarkerMode(); }
+    int GetMarkersMode() const override { return m_view.TimelineHost().GetMarkerMode(); }
     void SetMarkersMode(int mode) override
     {
         m_view.SendMessage(WM_COMMAND, mode == 1 ? ID_MARKERS_MODE_KEEP : ID_MARKERS_MODE_CUT, 0);
     }
     void StoreSettings() override
     {
-        m_view.UpdateSettings([mode = m_view.GetMarkerMode()](ViewSettings& o) { o.SwitchMarkersType = mode; });
+        m_view.UpdateSettings([mode = m_view.TimelineHost().GetMarkerMode()](ViewSettings& o) { o.SwitchMarkersType = mode; });
         if (m_pStore)
             m_view.StoreSettings(*m_pStore);
     }

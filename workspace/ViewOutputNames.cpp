@@ -1,8 +1,9 @@
-// The names the view proposes for outputs: the default name, the output-name mask of the
-// output-files page, the folder outputs go to, and the save dialog's options that change them.
+#include "ViewOutputNames.h"
+
 #include <QPushButton>
 
-#include "VantorelAppView.h"
+#include "ProjectsHost.h"
+#include "WorkspaceSettings.h"
 #include "app/VantorelApp.h"
 #include "batch/TaskListDialog.h"
 #include "core/XMLLangTable.h"
@@ -22,40 +23,40 @@ QString FilePart(const QString& path)
 
 } // namespace
 
-COutputFilesMaskDlg* CVantorelAppView::GetOutputMaskPage() const
+COutputFilesMaskDlg* CViewOutputNames::GetOutputMaskPage() const
 {
-    return m_pPreferences ? m_pPreferences->GetPageAs<COutputFilesMaskDlg>() : nullptr;
+    return m_preferences ? m_preferences->GetPageAs<COutputFilesMaskDlg>() : nullptr;
 }
 
-QString CVantorelAppView::EnabledOutputMask() const
+QString CViewOutputNames::EnabledOutputMask() const
 {
     const COutputFilesMaskDlg* page = GetOutputMaskPage();
     return page && page->IsMaskEnableChecked() ? page->GetMask() : QString();
 }
 
-QString CVantorelAppView::MakeDefaultOutputName(bool noMask, int32_t& counter) const
+QString CViewOutputNames::MakeDefaultOutputName(bool noMask, int32_t& counter) const
 {
-    const engine::PathPieces source = engine::SplitOutputPath(GetInputFileName());
-    const engine::PathPieces output = engine::SplitOutputPath(GetOutputFileName());
-    const QString ext = GetOutputFileName().isEmpty() ? source.ext : output.ext;
+    const engine::PathPieces source = engine::SplitOutputPath(m_files.GetInputFileName());
+    const engine::PathPieces output = engine::SplitOutputPath(m_files.GetOutputFileName());
+    const QString ext = m_files.GetOutputFileName().isEmpty() ? source.ext : output.ext;
     const QString name = source.name + QLatin1Char('_') + (ext.isEmpty() ? QString() : QLatin1Char('.') + ext);
     if (noMask || EnabledOutputMask().isEmpty())
         return name;
-    return MakeTemplateOutputName(GetInputFileName(), name, counter);
+    return MakeTemplateOutputName(m_files.GetInputFileName(), name, counter);
 }
 
-QString CVantorelAppView::MakeTemplateOutputName(const QString& source, const QString& output, int32_t& counter) const
+QString CViewOutputNames::MakeTemplateOutputName(const QString& source, const QString& output, int32_t& counter) const
 {
     const COutputFilesMaskDlg* page = GetOutputMaskPage();
     return engine::MakeTemplateOutputName(source, output, page ? page->GetMask() : QString(), counter,
                                           [this](const QString& path) { return IsOutputNameTaken(path); });
 }
 
-bool CVantorelAppView::IsOutputNameTaken(const QString& path) const
+bool CViewOutputNames::IsOutputNameTaken(const QString& path) const
 {
     if (engine::FileExistsOnDisk(path))
         return true;
-    const CTaskListDialog* batch = GetBatchManager();
+    const CTaskListDialog* batch = m_files.GetBatchManager();
     const QVL_TimeLine* task = nullptr;
     for (int i = 0; batch && i < batch->GetTaskCount(); ++i)
         if (batch->GetTask(i, &task) && task)
@@ -65,24 +66,24 @@ bool CVantorelAppView::IsOutputNameTaken(const QString& path) const
     return false;
 }
 
-QString CVantorelAppView::MakeTemplateNameForDialog(int32_t& counter) const
+QString CViewOutputNames::MakeTemplateNameForDialog(int32_t& counter) const
 {
-    return MakeTemplateOutputName(GetInputFileName(), GetOutputFileName(), counter);
+    return MakeTemplateOutputName(m_files.GetInputFileName(), m_files.GetOutputFileName(), counter);
 }
 
-QString CVantorelAppView::ProposeOutputName(const QString& current, int32_t& counter) const
+QString CViewOutputNames::ProposeOutputName(const QString& current, int32_t& counter) const
 {
-    return engine::ProposeOutputName(GetInputFileName(), current, EnabledOutputMask(), counter,
+    return engine::ProposeOutputName(m_files.GetInputFileName(), current, EnabledOutputMask(), counter,
                                      [this](const QString& path) { return IsOutputNameTaken(path); });
 }
 
-QString CVantorelAppView::NextOutputName(const QString& current, int32_t& counter) const
+QString CViewOutputNames::NextOutputName(const QString& current, int32_t& counter) const
 {
-    return engine::NextOutputName(GetInputFileName(), current, EnabledOutputMask(), counter,
+    return engine::NextOutputName(m_files.GetInputFileName(), current, EnabledOutputMask(), counter,
                                   [this](const QString& path) { return IsOutputNameTaken(path); });
 }
 
-QString CVantorelAppView::GetOutputFolder(const QString& source) const
+QString CViewOutputNames::GetOutputFolder(const QString& source) const
 {
     const COutputFilesMaskDlg* page = GetOutputMaskPage();
     if (!page)
@@ -93,7 +94,7 @@ QString CVantorelAppView::GetOutputFolder(const QString& source) const
         folder = engine::SplitOutputPath(source).folder;
         break;
     case COutputFilesMaskDlg::kLastOutput:
-        folder = CDialogSeparateInitialPath(*GetSettingsStore(), false, QString(), QString(), QString(), nullptr,
+        folder = CDialogSeparateInitialPath(*m_options.GetStore(), false, QString(), QString(), QString(), nullptr,
                                             DLG_SAVEFILE_KEY)
                      .ReadFolder();
         break;
@@ -108,37 +109,37 @@ QString CVantorelAppView::GetOutputFolder(const QString& source) const
     return folder;
 }
 
-QString CVantorelAppView::InitialOutputPath(const QString& proposed) const
+QString CViewOutputNames::InitialOutputPath(const QString& proposed) const
 {
-    const QString folder = GetOutputFolder(GetInputFileName());
+    const QString folder = GetOutputFolder(m_files.GetInputFileName());
     return folder.isEmpty() ? proposed : folder + FilePart(proposed);
 }
 
-void CVantorelAppView::SetMaskEnableOption(bool on)
+void CViewOutputNames::SetMaskEnableOption(bool on)
 {
     COutputFilesMaskDlg* page = GetOutputMaskPage();
     if (!page)
         return;
     page->SetMaskEnableCheck(on);
-    m_pPreferences->SaveConfig(m_pPreferences->m_strFileName);
+    SavePreferences();
 }
 
-void CVantorelAppView::SetBrowseOutputOption(bool on)
+void CViewOutputNames::SetBrowseOutputOption(bool on)
 {
     COutputFilesMaskDlg* page = GetOutputMaskPage();
     if (!page)
         return;
     page->SetBrowseOutputCheck(on);
-    m_pPreferences->SaveConfig(m_pPreferences->m_strFileName);
+    SavePreferences();
 }
 
-void CVantorelAppView::SetSaveDialogOptions(CDialogSaveFile& dialog, const OutputFileParams& params, int32_t& counter)
+void CViewOutputNames::SetSaveDialogOptions(CDialogSaveFile& dialog, const OutputFileParams& params, int32_t& counter)
 {
     COutputFilesMaskDlg* page = GetOutputMaskPage();
     OutputFileParams record = params;
     record.maskEnabled = page && page->IsMaskEnableChecked() ? 1 : 0;
     record.browseOutput = page && page->IsBrowseOutputChecked() ? 1 : 0;
-    record.sourceName = engine::SplitOutputPath(GetInputFileName()).name;
+    record.sourceName = engine::SplitOutputPath(m_files.GetInputFileName()).name;
     record.counter = counter;
     dialog.SetSaveOptions(record, page);
     dialog.m_strLanguageName = theApp.GetLanguageName();
@@ -150,7 +151,7 @@ void CVantorelAppView::SetSaveDialogOptions(CDialogSaveFile& dialog, const Outpu
     dialog.m_fnDefaultOutputName = [this, pCounter] { return MakeDefaultOutputName(false, *pCounter); };
 }
 
-void CVantorelAppView::ShowOutputMaskPageModal()
+void CViewOutputNames::ShowOutputMaskPageModal()
 {
     COutputFilesMaskDlg* page = GetOutputMaskPage();
     if (!page)
@@ -159,7 +160,7 @@ void CVantorelAppView::ShowOutputMaskPageModal()
     QWidget* home = page->parentWidget();
     const QRect placed = page->geometry();
     const bool shown = page->isVisible();
-    CDialog host(COutputFilesMaskDlg::IDD, this);
+    CDialog host(COutputFilesMaskDlg::IDD, m_files.DialogOwner());
     host.setWindowTitle(Lang("spl_ouput_files_settings", "Output Files Settings"));
     host.setAutoFillBackground(true);
     QPalette palette = host.palette();
@@ -179,6 +180,16 @@ void CVantorelAppView::ShowOutputMaskPageModal()
     page->setParent(home);
     page->setGeometry(placed);
     page->setVisible(shown && home);
-    if (m_pPreferences)
-        m_pPreferences->SaveConfig(m_pPreferences->m_strFileName);
+    SavePreferences();
+}
+
+void CViewOutputNames::SetOutputFileName(const QString& path)
+{
+    m_files.SetOutputFileName(path);
+}
+
+void CViewOutputNames::SavePreferences() const
+{
+    if (m_preferences)
+        m_preferences->SaveConfig(m_preferences->m_strFileName);
 }

@@ -4,12 +4,9 @@
 #include <QFileInfo>
 
 #include "OutputNamingHost.h"
-#include "ProjectTabs.h"
 #include "SlicingHost.h"
+#include "project/TimeLines.h"
 #include "ViewSettings.h"
-#include "WorkspaceEditing.h"
-#include "WorkspaceProjects.h"
-#include "WorkspaceSaveCommands.h"
 #include "app/AppServices.h"
 #include "app/UpdateCheck.h"
 #include "batch/TaskListDialog.h"
@@ -27,7 +24,7 @@
 #include "saving/SaveCommands.h"
 #include "saving/SaveFilters.h"
 
-CViewSlicing::CViewSlicing(CWorkspaceEditing& editing, ISlicingHost& host, IOutputNamingHost& naming)
+CViewSlicing::CViewSlicing(ISlicingEditing& editing, ISlicingHost& host, IOutputNamingHost& naming)
     : m_editing(editing), m_host(host), m_naming(naming)
 {
 }
@@ -82,13 +79,12 @@ void CViewSlicing::OnSlicing()
 QStringList CViewSlicing::OpenMediaFiles() const
 {
     const QString file = m_editing.InputFile();
-    const CProjectTabs* tabs = m_editing.ProjectTabs();
-    if (file.isEmpty() || !tabs || tabs->GetEditedTimelineFile().isEmpty())
+    if (file.isEmpty() || m_editing.EditedTimelineFile().isEmpty())
         return file.isEmpty() ? QStringList() : QStringList {file};
     // A tab played through its "timelines" file: that file is no media to split, its clips'
     // files are.
     QStringList files;
-    const QVL_TimeLine timeline = tabs->GetSliderTimeline();
+    const QVL_TimeLine timeline = m_editing.EditedTimeline();
     for (const QVL_TimeLineClip& clip : timeline.groups.front().tracks.front().clips)
         if (!clip.src.isEmpty() && !files.contains(clip.src))
             files << clip.src;
@@ -114,8 +110,7 @@ bool CViewSlicing::EditSlicingTask(QVL_TimeLine& task)
 
 void CViewSlicing::AutoBackupProject()
 {
-    if (CWorkspaceProjects* projects = m_editing.Projects())
-        projects->BackupProject();
+    m_editing.BackupProject();
 }
 
 QString CViewSlicing::MakeTempFileName()
@@ -138,9 +133,9 @@ QString CViewSlicing::WorkFolder()
     return g_Logger.IsOpen() ? QDir(g_Logger.GetFolder()).absolutePath() : QString();
 }
 
-void CViewSlicing::ReleasePreview()
+void CViewSlicing::ReleasePreview(std::function<void()> released)
 {
-    m_editing.ReleasePreviewForRun();
+    m_editing.ReleasePreviewForRun(std::move(released));
 }
 
 void CViewSlicing::RebuildPreview()
@@ -198,13 +193,13 @@ void CViewSlicing::ApplyStreamSelectionToTrack(QVL_TimeLineTrack& track)
 {
     // The choice was made among the open file's streams; stream numbers of one file would pick
     // other streams (or none) in another, so other files keep every stream.
-    CWorkspaceSaveCommands* save = m_editing.SaveCommands();
-    if (!save || !save->StreamSelection() || !save->StreamSelection()->AreStreamsSet() || track.clips.empty())
+    engine::ChosenStreams streams;
+    if (track.clips.empty() || !m_editing.GetChosenStreams(streams))
         return;
     const QString open = m_editing.InputFile();
     if (open.isEmpty() || QFileInfo(track.clips.front().src).absoluteFilePath() != QFileInfo(open).absoluteFilePath())
         return;
-    engine::FillTrackStreams(track, save->ChosenStreams(), engine::kStreamModeAll);
+    engine::FillTrackStreams(track, streams, engine::kStreamModeAll);
 }
 
 int CViewSlicing::AddTaskToBatch(const QVL_TimeLine& task)

@@ -13,14 +13,14 @@
 
 #include "dialogs/SplitDialog.h"
 
-class CWorkspaceEditing;
 class IOutputNamingHost;
+class ISlicingEditing;
 class ISlicingHost;
 
 class CViewSlicing final : public QObject, public ISplitDialogHost {
     Q_OBJECT
 public:
-    CViewSlicing(CWorkspaceEditing& editing, ISlicingHost& host, IOutputNamingHost& naming);
+    CViewSlicing(ISlicingEditing& editing, ISlicingHost& host, IOutputNamingHost& naming);
     ~CViewSlicing() override;
 
     // Edit > Slicing...: opens the modeless dialog, given the open file.
@@ -35,7 +35,7 @@ public:
     QString EngineProfile() override;
     QString ComponentsKey() override;
     QString WorkFolder() override;
-    void ReleasePreview() override;
+    void ReleasePreview(std::function<void()> released) override;
     void RebuildPreview() override;
     void ClearEngineError() override;
     void SetEngineError(HRESULT code, const QString& text) override;
@@ -56,7 +56,7 @@ private:
     // The media files the workspace shows: the open file, or the files of the tab's clips.
     QStringList OpenMediaFiles() const;
 
-    CWorkspaceEditing& m_editing;
+    ISlicingEditing& m_editing;
     ISlicingHost& m_host;
     IOutputNamingHost& m_naming;
     std::unique_ptr<CDialogSplitByTimeSizeParts> m_pDialog;

@@ -273,10 +273,8 @@ void CWorkspaceEditing::OnContextMenuUpdate()
 {
     // The timeline keeps every library file while the two are in step: nothing to remove.
     const bool freeMode = m_settings.GetSettings().SyncMedialibraryAndTimeline == 0;
-    if (QMenu* menu = m_timeline.GetSliderContextMenu())
-        for (UINT id : {ID_REMOVE_FILE_FROM_TIMELINE, ID_REMOVE_ALL_FILES_FROM_TIMELINE})
-            if (QAction* item = FindMenuCommand(menu, id))
-                item->setEnabled(freeMode);
+    for (UINT id : {ID_REMOVE_FILE_FROM_TIMELINE, ID_REMOVE_ALL_FILES_FROM_TIMELINE})
+        m_timeline.EnableSliderContextItem(id, freeMode);
 }
 
 INavigationPlayer& CWorkspaceEditing::GetActivePlayer()

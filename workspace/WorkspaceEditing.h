@@ -20,6 +20,7 @@
 #include "FrameAccuracyHost.h"
 #include "OpenedFileHost.h"
 #include "SettingsHost.h"
+#include "SlicingHost.h"
 #include "FragmentFields.h"
 #include "MarkerCommands.h"
 #include "WorkspaceTransport.h"
@@ -66,6 +67,7 @@ struct WaitCursorScope {
 class CWorkspaceEditing final : public QObject,
                                 public IWorkspaceParts,
                                 public IMarkerCommandsHost,
+                                public ISlicingEditing,
                                 public IQVLSliderEvents {
     Q_OBJECT
 public:
@@ -126,7 +128,7 @@ public:
     bool OpenMediaFile(const QString& path);
     void OnFileInput();
     bool CloseMediaFile();
-    bool IsFileLoaded() const { return m_bFileLoaded; }
+    bool IsFileLoaded() const override { return m_bFileLoaded; }
     // The open file is a preview project, shown for viewing until it closes: no editing, no
     // library pane, the frame-accuracy item as the copy was cut. source: its first clip's file,
     // which the panel names and the frame-accuracy decision reads, as for a tab's timeline.
@@ -136,7 +138,7 @@ public:
     int64_t Duration() const { return m_rtDuration; }
     bool IsOpening() const { return m_bOpening; }
     // The file in the workspace; empty when none is open.
-    const QString& InputFile() const { return m_strInputFile; }
+    const QString& InputFile() const override { return m_strInputFile; }
     const CMpegPlayerAdv* Player() const { return m_pSession->Player(); }
     CPreviewSession& Session() const { return *m_pSession; }
     CWorkspaceTransport* Transport() const { return m_pTransport.get(); }
@@ -158,9 +160,14 @@ public:
     // ---- Saving ----
     // Lets the preview go of the source right before the engine starts; released() once the
     // file is closed (at once when no preview holds it).
-    void ReleasePreviewForRun(std::function<void()> released = {});
+    void ReleasePreviewForRun(std::function<void()> released = {}) override;
     // Builds the released preview again on the player's worker, where the user left it.
-    void RestorePreviewAfterRun();
+    void RestorePreviewAfterRun() override;
+    // ISlicingEditing (WorkspaceEditingSlicing.cpp; the others are the functions of those names).
+    QString EditedTimelineFile() const override;
+    QVL_TimeLine EditedTimeline() const override;
+    void BackupProject() override;
+    bool GetChosenStreams(engine::ChosenStreams& streams) const override;
     // ask: the save dialog first; otherwise the output name already chosen is written again.
     void OnSaveMediaFileAs(bool ask = true);
 
@@ -192,7 +199,7 @@ public:
     bool IsPlaying() override { return m_bPlaying; }
     void PausePlayer() override;
     void ResumePlayer() override;
-    void ShowBox(const QString& text, const QString& caption);
+    void ShowBox(const QString& text, const QString& caption) override;
     // The subtitle stream a new preview player shows: the stream selection's preview choice
     // while it lists the open file, else the first one, as its default choice makes it.
     int PreviewSubtitleStream() const;

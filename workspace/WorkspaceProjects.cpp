@@ -126,11 +126,8 @@ void CWorkspaceProjects::BindCommands(CCommandTable& table)
     table.Bind(this, ID_SAVE_PROJECT_AS, [this] { SaveProjectAs(); });
     // The check mark is the option.
     table.Bind(this, ID_AUTO_OUTPUT_NAMING, [this] {
-        if (QAction* item = m_view.GetFrameMenu() ? FindMenuCommand(m_view.GetFrameMenu(), ID_AUTO_OUTPUT_NAMING) : nullptr) {
-            item->setCheckable(true);
-            item->setChecked(!item->isChecked());
-            m_view.UpdateSettings([on = item->isChecked()](ViewSettings& o) { o.BatchAutoFileNaming = on ? 1 : 0; });
-        }
+        if (const std::optional<bool> on = m_view.FlipMenuCheck(ID_AUTO_OUTPUT_NAMING))
+            m_view.UpdateSettings([on = *on](ViewSettings& o) { o.BatchAutoFileNaming = on ? 1 : 0; });
     });
     table.Bind(this, ID_SAVE_TASK_LIST, [this] { SaveTaskList(false); });
     table.Bind(this, ID_SAVE_TASK_LIST_AS, [this] { SaveTaskList(true); });

@@ -37,7 +37,7 @@ public:
     QString EngineProfile() override { return {}; }
     QString ComponentsKey() override { return {}; }
     QString WorkFolder() override { return {}; }
-    void ReleasePreview() override {}
+    void ReleasePreview(std::function<void()> released) override { released(); }
     void RebuildPreview() override {}
     void ClearEngineError() override {}
     void SetEngineError(HRESULT, const QString&) override {}

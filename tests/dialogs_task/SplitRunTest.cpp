@@ -10,6 +10,7 @@
 #include <condition_variable>
 #include <mutex>
 #include <thread>
+#include <utility>
 
 #include "EventWait.h"
 #include "components/editengine/EditEngineIds.h"
@@ -30,6 +31,7 @@ public:
     std::vector<std::pair<HRESULT, QString>> errors;  // told right after OnStart
     QStringList outputs;
     std::atomic<int> stopRequests {0};
+    std::atomic<int> startCalls {0};
 
     ~CSteppedEngine() { Join(); }
     void Join()
@@ -78,6 +80,7 @@ public:
     }
     HRESULT Start() override
     {
+        ++startCalls;
         if (FAILED(startResult))
             return startResult;
         m_worker = std::thread([this] {
@@ -186,7 +189,15 @@ public:
     QString EngineProfile() override { return {}; }
     QString ComponentsKey() override { return {}; }
     QString WorkFolder() override { return {}; }
-    void ReleasePreview() override { Note("release preview"); }
+    // The preview lets go at once, or, while holdRelease, when the test says so.
+    void ReleasePreview(std::function<void()> released) override
+    {
+        Note("release preview");
+        if (holdRelease)
+            pendingRelease = std::move(released);
+        else
+            released();
+    }
     void RebuildPreview() override { Note("rebuild preview"); }
     void ClearEngineError() override
     {
@@ -211,6 +222,8 @@ public:
 
     QStringList calls;
     bool offUiThread = false;  // a view call came from another thread
+    bool holdRelease = false;
+    std::function<void()> pendingRelease;
 
 private:
     void Note(const char* what)
@@ -355,6 +368,53 @@ TEST_F(SplitRunFixture, FailedStartTellsWhyAndBringsThePreviewBack)
     EXPECT_FALSE(QFileInfo::exists(engine->taskFile));
     EXPECT_EQ(host.calls, QStringList({"release preview", "rebuild preview"}));
     EXPECT_TRUE(ended.empty());
+}
+
+TEST_F(SplitRunFixture, EngineStartsOnlyOnceThePreviewHasLetGoOfTheSources)
+{
+    host.holdRelease = true;
+    engine->tasks = 1;
+    engine->outputs = {QStringLiteral("/o/a_0001.mp4")};
+    ASSERT_TRUE(run->Start(Tasks(1), 1, QStringLiteral("/o")));
+    ASSERT_TRUE(host.pendingRelease) << "the preview was not asked to let go";
+    EXPECT_EQ(engine->startCalls, 0) << "the engine began while the preview still held the sources";
+    EXPECT_TRUE(run->IsRunning());
+    EXPECT_FALSE(run->Start(Tasks(1), 1, QStringLiteral("/o"))) << "a second run began meanwhile";
+
+    std::exchange(host.pendingRelease, nullptr)();
+    EXPECT_EQ(engine->startCalls, 1);
+    ASSERT_NE(run->Progress(), nullptr);
+    EXPECT_TRUE(run->Progress()->isVisible());
+    engine->StepAndWait();
+    ServeStops();
+    ASSERT_EQ(ended.size(), 1u);
+    EXPECT_TRUE(ended[0].showFinish);
+}
+
+TEST_F(SplitRunFixture, FailedStartAfterALateReleaseIsToldAndThePreviewComesBack)
+{
+    host.holdRelease = true;
+    engine->startResult = E_FAIL;
+    QStringList told;
+    QObject::connect(run.get(), &CSplitRun::startFailed, [&told](const QString& text) { told << text; });
+    ASSERT_TRUE(run->Start(Tasks(1), 1, QStringLiteral("/o")));
+    ASSERT_TRUE(host.pendingRelease);
+    std::exchange(host.pendingRelease, nullptr)();
+    EXPECT_EQ(told, QStringList({"Error ( Unknown Error. HRESULT: 0x80004005 )."}));
+    EXPECT_FALSE(run->IsRunning());
+    EXPECT_EQ(run->Progress(), nullptr);
+    EXPECT_EQ(host.calls, QStringList({"release preview", "rebuild preview"}));
+    EXPECT_TRUE(ended.empty());
+}
+
+TEST_F(SplitRunFixture, ReleaseArrivingAfterTheRunIsGoneStartsNothing)
+{
+    host.holdRelease = true;
+    ASSERT_TRUE(run->Start(Tasks(1), 1, QStringLiteral("/o")));
+    std::function<void()> late = std::exchange(host.pendingRelease, nullptr);
+    run.reset();
+    late();
+    EXPECT_EQ(engine->startCalls, 0);
 }
 
 TEST_F(SplitRunFixture, EngineErrorEndsWithoutTheFinishQuestion)

@@ -262,6 +262,8 @@ TEST_F(JoinRoad, CancelMidJoinLeavesNoPartialFile)
     EXPECT_TRUE(Join()->isEnabled());
     EXPECT_EQ(Bar()->SlotCommand(0), UINT(ID_JM_START)) << "the first slot starts again";
     ASSERT_TRUE(mainroad::ChooseFromSubMenu(2, ID_JOIN_MANAGER_TOOLBAR));
+    // The command is posted: served here, not in the next test.
+    ASSERT_TRUE(QTest::qWaitFor([] { return !Bar()->isVisible(); }, 10000));
     // Nothing else of the run stays beside it.
     EXPECT_EQ(QDir(work.path()).entryList(QDir::Files | QDir::Hidden).size(), files.size())
         << QDir(work.path()).entryList(QDir::Files | QDir::Hidden).join(u' ').toStdString();

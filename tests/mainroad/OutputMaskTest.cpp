@@ -151,7 +151,7 @@ TEST_F(OutputMask, TheSaveDialogsBoxesReachThePageAndThePreferenceFile)
     const QString fixture = QStringLiteral("mkv_h264_aac.mkv");
     VANTOREL_REQUIRE_FIXTURE(fixture);
     ASSERT_TRUE(Start());
-    COutputFilesMaskDlg* page = View().GetOutputMaskPage();
+    COutputFilesMaskDlg* page = View().OutputNames().GetOutputMaskPage();
     ASSERT_TRUE(page);
     ASSERT_TRUE(OpenThroughMenu(FixturePath(fixture)));
 
@@ -184,7 +184,7 @@ TEST_F(OutputMask, TheSaveDialogOpensInTheFolderThePageChose)
     const QString fixture = QStringLiteral("mkv_h264_aac.mkv");
     VANTOREL_REQUIRE_FIXTURE(fixture);
     ASSERT_TRUE(Start());
-    COutputFilesMaskDlg* page = View().GetOutputMaskPage();
+    COutputFilesMaskDlg* page = View().OutputNames().GetOutputMaskPage();
     ASSERT_TRUE(page);
     ASSERT_TRUE(OpenThroughMenu(FixturePath(fixture)));
     const QString source = QFileInfo(FixturePath(fixture)).absolutePath() + QLatin1Char('/');
@@ -201,7 +201,7 @@ TEST_F(OutputMask, TheSaveDialogOpensInTheFolderThePageChose)
         node.remove_attribute("of_location");
         node.append_attribute("of_location") = row.location;
         ASSERT_TRUE(page->LoadFromXML(node));
-        EXPECT_EQ(View().GetOutputFolder(View().GetInputFileName()), row.folder);
+        EXPECT_EQ(View().OutputNames().GetOutputFolder(View().GetInputFileName()), row.folder);
         QString offered;
         SetFileDialogHook([&](const FileDialogRequest& request, QStringList&) {
             offered = request.initialPath;
@@ -218,7 +218,7 @@ TEST_F(OutputMask, CustomizeShowsThePageAndTheNameFollowsIt)
     const QString fixture = QStringLiteral("mkv_h264_aac.mkv");
     VANTOREL_REQUIRE_FIXTURE(fixture);
     ASSERT_TRUE(Start());
-    COutputFilesMaskDlg* page = View().GetOutputMaskPage();
+    COutputFilesMaskDlg* page = View().OutputNames().GetOutputMaskPage();
     ASSERT_TRUE(page);
     page->SetMaskEnableCheck(true);
     ASSERT_TRUE(OpenThroughMenu(FixturePath(fixture)));

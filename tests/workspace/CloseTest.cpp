@@ -240,10 +240,10 @@ TEST_F(ViewTest, TrayHidesAndRestoresTheWindowAndItsMenuSendsCommands)
     view->SetShowMainWindow([&shown](bool show) { shown.push_back(show); });
     // Without an icon the tray request does nothing.
     view->SendMessage(WM_VIEW_MINIMIZE_TO_TRAY);
-    EXPECT_FALSE(view->IsInTray());
+    EXPECT_FALSE(view->Tray().IsInTray());
     view->Tray().CreateTrayIcon();
     view->SendMessage(WM_VIEW_MINIMIZE_TO_TRAY);
-    EXPECT_TRUE(view->IsInTray());
+    EXPECT_TRUE(view->Tray().IsInTray());
     EXPECT_EQ(view->Tray().GetTrayIcon()->toolTip(), QStringLiteral("Lumett Ruruz Ovidezuv"));
     // Timer 2 keeps the tip on the progress text while in the tray.
     view->SendMessage(WM_TIMER, TIMER_ENGINE_PROGRESS);
@@ -259,7 +259,7 @@ TEST_F(ViewTest, TrayHidesAndRestoresTheWindowAndItsMenuSendsCommands)
     QCoreApplication::processEvents();
     EXPECT_EQ(items, (std::vector<QString>{QStringLiteral("Show Program"), QStringLiteral("Show Progress"),
                                            QStringLiteral("Exit Program")}));
-    EXPECT_FALSE(view->IsInTray());
+    EXPECT_FALSE(view->Tray().IsInTray());
     EXPECT_EQ(shown, (std::vector<bool>{false, true}));
 }
 

@@ -118,9 +118,9 @@ TEST_F(ViewTest, EngineFlagsFromTheControlMenuAndTheOptions)
         view->UpdateSettings([&](ViewSettings& o) { o.KeepMPEGTSInfo = r.keepTs; });
         EXPECT_EQ(view->GetEngineTrackFlags(), r.flags) << r.hint;
     }
-    EXPECT_EQ(view->IsFrameAccuracyChecked(), 0);
+    EXPECT_EQ(view->FrameAccuracy().IsFrameAccuracyChecked(), 0);
     view->GetControlMenu()->removeAction(FindMenuCommand(view->GetControlMenu(), ID_FRAME_ACCURACY));
-    EXPECT_EQ(view->IsFrameAccuracyChecked(), -1);
+    EXPECT_EQ(view->FrameAccuracy().IsFrameAccuracyChecked(), -1);
 }
 
 TEST_F(ViewTest, ListManagersSetTheirItemsByFlagBits)

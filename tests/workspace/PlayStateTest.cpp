@@ -591,7 +591,7 @@ protected:
         ViewTest::SetUp();
         OpenFile();
         frames = std::make_unique<CFrameTimes>(*view->GetSlider());
-        nav = std::make_unique<CViewNavigation>(*view, *view, *view, *view->GetSlider(), player, *frames);
+        nav = std::make_unique<CViewNavigation>(*view, *view, view->Hosts().navigation, *view->GetSlider(), player, *frames);
         slider = view->findChild<CSimpleSlider*>(QString(), Qt::FindDirectChildrenOnly);
         ASSERT_NE(slider, nullptr);
     }
@@ -712,7 +712,7 @@ TEST_F(Volume, ThePlayTimerTicksOnlyWhilePlaying)
 TEST_F(Volume, AnOpenedSourceWithoutPicturesNamesItsFixedSteps)
 {
     player.audio = true;
-    CWorkspaceTransport transport(*view, *view, *view, *view->GetSlider(), player);
+    CWorkspaceTransport transport(*view, *view, view->Hosts().navigation, *view->GetSlider(), player);
     transport.SourceOpened(10 * 10000000LL, 0);
     QAction* next = FindMenuCommand(view->GetSubMenu(3), ID_NEXT_FRAME);
     QAction* back = FindMenuCommand(view->GetSubMenu(3), ID_PREV_KFRAME);

@@ -33,7 +33,7 @@ TEST_F(ViewTest, ProgressWindowsHideTakesTheProgramToTheTrayWhoseTipFollowsTheRu
         CWnd* hide = progress.GetDlgItem(IDC_PROGRESS_HIDE);
         ASSERT_TRUE(hide && hide->isVisible());
         QTest::mouseClick(hide, Qt::LeftButton, {}, hide->rect().center());
-        EXPECT_EQ(view->IsInTray(), r.toTray);
+        EXPECT_EQ(view->Tray().IsInTray(), r.toTray);
         if (!r.toTray) {
             EXPECT_TRUE(shown.empty());
             progress.FinishRun(0);
@@ -49,7 +49,7 @@ TEST_F(ViewTest, ProgressWindowsHideTakesTheProgramToTheTrayWhoseTipFollowsTheRu
             << icon->toolTip().toStdString();
         // The end of the run brings the program back.
         progress.FinishRun(0);
-        EXPECT_FALSE(view->IsInTray());
+        EXPECT_FALSE(view->Tray().IsInTray());
         EXPECT_FALSE(progress.isVisible());
         EXPECT_EQ(shown, (std::vector<bool> {false, true}));
     }

@@ -387,7 +387,7 @@ TEST_F(ViewTest, CtrlWheelStepsByKeyFramesOrFramesAsTheControlMenuSays)
     for (const Row& r : std::vector<Row>{{0, true, false, 120, ID_NEXT_KFRAME}, {0, true, false, -120, ID_PREV_KFRAME},
                                          {0, false, true, 120, ID_NEXT_FRAME}, {1, false, true, -120, ID_PREV_KFRAME},
                                          {1, true, false, -120, ID_PREV_FRAME}}) {
-        view->SetSliderStepMode(r.mode);
+        view->TimelineHost().SetSliderStepMode(r.mode);
         FindMenuCommand(view->GetControlMenu(), ID_SLIDER_KFRAME_POSITIONING)->setChecked(r.sliderKFrame);
         FindMenuCommand(view->GetControlMenu(), ID_MARKERS_KFRAME_POSITIONING)->setChecked(r.markersKFrame);
         parts.commands.clear();

@@ -993,7 +993,7 @@ TEST_F(SaveCommandsWindow, TheEndOfARunShowsWhatItMadeAndOffersToClose)
 {
     VANTOREL_REQUIRE_FIXTURE(kMp4);
     // "Browse output folder on operation complete", as the save dialog's box sets it.
-    View().SetBrowseOutputOption(true);
+    View().OutputNames().SetBrowseOutputOption(true);
     QList<QUrl> shown;
     SetShellOpenHook([&](const QUrl& url) {
         shown << url;
@@ -1052,7 +1052,7 @@ TEST_F(SaveCommandsWindow, TheEndOfARunShowsWhatItMadeAndOffersToClose)
     EXPECT_TRUE(Parts()->IsFileLoaded()) << "the count-down was cancelled: the program stays";
 
     // Without the option the file manager is left alone.
-    View().SetBrowseOutputOption(false);
+    View().OutputNames().SetBrowseOutputOption(false);
     shown.clear();
     saveAnswer = out.filePath(QStringLiteral("quiet.mp4"));
     ASSERT_EQ(RunAndWait([] { ASSERT_TRUE(ChooseFromFileMenu(ID_SAVE_MEDIA_FILE_AS)); }), 0);

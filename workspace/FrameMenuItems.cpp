@@ -1,0 +1,56 @@
+#include "FrameMenuItems.h"
+
+#include <QAction>
+#include <QMenu>
+
+#include "platform/win/Menu.h"
+
+void CFrameMenuItems::SetMenu(QMenu* menu)
+{
+    m_pMenu = menu;
+}
+
+QMenu* CFrameMenuItems::Menu() const
+{
+    return m_pMenu;
+}
+
+QMenu* CFrameMenuItems::SubMenu(int position) const
+{
+    if (!m_pMenu)
+        return nullptr;
+    const QList<QAction*> actions = m_pMenu->actions();
+    return position >= 0 && position < actions.size() ? actions[position]->menu() : nullptr;
+}
+
+void CFrameMenuItems::Enable(int position, UINT id, bool enable) const
+{
+    QMenu* menu = SubMenu(position);
+    if (QAction* a = menu ? FindMenuCommand(menu, id) : nullptr)
+        a->setEnabled(enable);
+}
+
+bool CFrameMenuItems::IsEnabled(int position, UINT id) const
+{
+    QMenu* menu = SubMenu(position);
+    QAction* a = menu ? FindMenuCommand(menu, id) : nullptr;
+    return a && a->isEnabled();
+}
+
+void CFrameMenuItems::Check(UINT id, bool checked) const
+{
+    if (QAction* a = m_pMenu ? FindMenuCommand(m_pMenu, id) : nullptr) {
+        a->setCheckable(true);
+        a->setChecked(checked);
+    }
+}
+
+std::optional<bool> CFrameMenuItems::FlipCheck(UINT id) const
+{
+    QAction* a = m_pMenu ? FindMenuCommand(m_pMenu, id) : nullptr;
+    if (!a)
+        return std::nullopt;
+    a->setCheckable(true);
+    a->setChecked(!a->isChecked());
+    return a->isChecked();
+}

@@ -1,0 +1,128 @@
+#include "ViewFrameAccuracy.h"
+
+#include <QAction>
+#include <QMenu>
+
+#include "FrameMenuItems.h"
+#include "SettingsHost.h"
+#include "ViewSettings.h"
+#include "app/FrameCommands.h"
+#include "platform/win/Menu.h"
+#include "platform/win/Wnd.h"
+#include "prefs/CommonPreferencesDialog.h"
+#include "prefs/SmartTrimmingDlg.h"
+
+namespace {
+
+QAction* FrameAccuracyItem(const CFrameMenuItems& menu)
+{
+    QMenu* control = menu.SubMenu(kControlMenu);
+    return control ? FindMenuCommand(control, ID_FRAME_ACCURACY) : nullptr;
+}
+
+} // namespace
+
+CViewFrameAccuracy::CViewFrameAccuracy(CWnd& owner, const CFrameMenuItems& menu, ISettingsHost& settings,
+                                       const QString& inputFile, const std::unique_ptr<CPreferencesDialog>& preferences,
+                                       std::function<void()> storeSettings)
+    : m_owner(owner),
+      m_menu(menu),
+      m_settings(settings),
+      m_strInputFile(inputFile),
+      m_preferences(preferences),
+      m_fnStoreSettings(std::move(storeSettings))
+{
+}
+
+int CViewFrameAccuracy::IsFrameAccuracyChecked() const
+{
+    QAction* a = FrameAccuracyItem(m_menu);
+    return a ? (a->isChecked() ? 1 : 0) : -1;
+}
+
+QString CViewFrameAccuracy::GetSmartTrimmingSetting(bool selector) const
+{
+    return m_Page.GetPreferredCodecs(selector);
+}
+
+void CViewFrameAccuracy::FillSmartTrimmingDialog(const std::vector<tagCODECENTRY>& codecs)
+{
+    m_Page.FillFileCodecs(codecs);
+}
+
+void CViewFrameAccuracy::ShowFrameAccuracyReport()
+{
+    m_Page.ShowReport();
+}
+
+void CViewFrameAccuracy::OnFrameAccuracyRecheck(QObject* receiver, std::function<void(bool tellUser)> recheck)
+{
+    connect(this, &CViewFrameAccuracy::recheckRequested, receiver, std::move(recheck));
+}
+
+void CViewFrameAccuracy::ShowSmartTrimmingPreferences()
+{
+    if (m_preferences)
+        m_preferences->SelectPageByTemplate(CSmartTrimmingDlg::IDD);
+    m_owner.SendMessage(WM_COMMAND, MAKEWPARAM(ID_PREFERENCES, 0), 0);
+}
+
+void CViewFrameAccuracy::ConnectPage(CSmartTrimmingDlg& page)
+{
+    m_Page.Connect(page);
+    page.m_pNotifyWnd = &m_owner;
+    CSmartTrimmingDlg* smart = &page;
+    page.m_fnAccuracyClicked = [this, smart] { ApplyMode(*smart); };
+    page.m_fnExchange = [this](CPreferencesPage& p, bool toPage) {
+        auto& s = static_cast<CSmartTrimmingDlg&>(p);
+        toPage ? LoadOptionsToPage(s) : ApplyMode(s);
+    };
+    m_Page.InitFiltersList();
+    m_Page.ShowReport();
+}
+
+void CViewFrameAccuracy::LoadOptionsToPage(CSmartTrimmingDlg& page)
+{
+    page.SetTrimmingAccuracy(m_settings.GetSettings().DefaultTrimmAccuracyMode == 1);
+}
+
+void CViewFrameAccuracy::ApplyMode(CSmartTrimmingDlg& page)
+{
+    const int mode = page.GetTrimmingAccuracy();
+    // Neither radio checked leaves the option as it is: -1 could not be stored.
+    if (mode >= 0 && mode != m_settings.GetSettings().DefaultTrimmAccuracyMode) {
+        m_settings.UpdateSettings([mode](ViewSettings& o) { o.DefaultTrimmAccuracyMode = mode; });
+        OnTrimAccuracyModeChanged();
+    }
+    m_fnStoreSettings();
+}
+
+void CViewFrameAccuracy::OnTrimAccuracyModeChanged()
+{
+    QAction* item = FrameAccuracyItem(m_menu);
+    if (item)
+        item->setCheckable(true);
+    const int mode = m_settings.GetSettings().DefaultTrimmAccuracyMode;
+    if (m_strInputFile.isEmpty()) {
+        if (item)
+            item->setChecked(mode == 1);
+        return;
+    }
+    if (mode == 1) {
+        emit recheckRequested(true);
+        ShowFrameAccuracyReport();
+    } else if (mode == 0 && item) {
+        item->setChecked(false);
+    }
+}
+
+void CViewFrameAccuracy::OnSmartTrimmingCommand()
+{
+    // The preferred codecs changed: the report follows the new choice once the decision is back.
+    if (!m_strInputFile.isEmpty()) {
+        m_Page.ClearReport();
+        emit recheckRequested(false);
+    }
+    m_Page.InitFiltersList();
+    m_Page.ShowReport();
+}

@@ -1,0 +1,62 @@
+#pragma once
+// The view's part for the frame-accuracy decision: the Control menu's item, the smart-mode
+// page (its accuracy radio, its codec lists and the report) and the request to decide again.
+// The save commands and the save run's smart mode reach it as IFrameAccuracyHost.
+//
+// Threads: UI thread only.
+#include <QObject>
+#include <functional>
+#include <memory>
+
+#include "FrameAccuracyHost.h"
+#include "FrameAccuracyPage.h"
+
+class CFrameMenuItems;
+class CPreferencesDialog;
+class CWnd;
+class ISettingsHost;
+
+class CViewFrameAccuracy final : public QObject, public IFrameAccuracyHost {
+    Q_OBJECT
+public:
+    // owner gets the page's notices and the preferences command; inputFile is the open file's
+    // name (empty: none); storeSettings writes the options to their store.
+    CViewFrameAccuracy(CWnd& owner, const CFrameMenuItems& menu, ISettingsHost& settings, const QString& inputFile,
+                       const std::unique_ptr<CPreferencesDialog>& preferences, std::function<void()> storeSettings);
+
+    // ---- IFrameAccuracyHost ----
+    // 1 checked, 0 not, -1 without the item.
+    int IsFrameAccuracyChecked() const override;
+    QString GetSmartTrimmingSetting(bool selector) const override;
+    void FillSmartTrimmingDialog(const std::vector<tagCODECENTRY>& codecs) override;
+    void SetFrameAccuracyReport(const QString& report) override { m_Page.SetReport(report); }
+    void ShowFrameAccuracyReport() override;
+    void OnFrameAccuracyRecheck(QObject* receiver, std::function<void(bool tellUser)> recheck) override;
+    void ShowSmartTrimmingPreferences() override;
+
+    // The smart-mode page: its accuracy radio in and out; a changed mode re-decides the item.
+    void ConnectPage(CSmartTrimmingDlg& page);
+    // The page's first list, from the format encoder, once per run of the program.
+    void InitFiltersList() { m_Page.InitFiltersList(); }
+    const QString& GetFrameAccuracyReport() const { return m_Page.GetReport(); }
+    // "WM_SMART_TRIMMING_CMD": the preferred list changed.
+    void OnSmartTrimmingCommand();
+
+signals:
+    // The decision for the open file is asked for again; it reports back through
+    // FillSmartTrimmingDialog and SetFrameAccuracyReport.
+    void recheckRequested(bool tellUser);
+
+private:
+    void LoadOptionsToPage(CSmartTrimmingDlg& page);
+    void ApplyMode(CSmartTrimmingDlg& page);
+    void OnTrimAccuracyModeChanged();
+
+    CWnd& m_owner;
+    const CFrameMenuItems& m_menu;
+    ISettingsHost& m_settings;
+    const QString& m_strInputFile;
+    const std::unique_ptr<CPreferencesDialog>& m_preferences;
+    std::function<void()> m_fnStoreSettings;
+    CFrameAccuracyPage m_Page;  // the smart-mode page's lists and report
+};

@@ -1,0 +1,31 @@
+#pragma once
+// The view's part for the split dialog's side: the view's window as the dialog's owner, the
+// batch manager for "start later", the options, and the tray the dialog goes to with the window.
+//
+// Threads: UI thread only.
+#include "SlicingHost.h"
+
+class CBatchManagerWindow;
+class CWorkspaceTray;
+class ISettingsHost;
+
+class CViewSlicingHost final : public ISlicingHost {
+public:
+    CViewSlicingHost(CWnd& owner, const CBatchManagerWindow& batch, const ISettingsHost& settings, CWorkspaceTray& tray)
+        : m_owner(owner), m_batch(batch), m_settings(settings), m_tray(tray)
+    {
+    }
+
+    CWnd* DialogOwner() override { return &m_owner; }
+    CTaskListDialog* GetBatchManager() const override;
+    const ViewSettings& GetSettings() const override;
+    void SetSplitWindow(QWidget* window) override;
+    bool IsInTray() const override;
+    void RestoreFromTray() override;
+
+private:
+    CWnd& m_owner;
+    const CBatchManagerWindow& m_batch;
+    const ISettingsHost& m_settings;
+    CWorkspaceTray& m_tray;
+};

@@ -1,0 +1,8 @@
+#include "ViewTrayHost.h"
+
+#include "WorkspaceParts.h"
+
+QString CViewTrayHost::GetProgressSummary() const
+{
+    return m_pParts->GetProgressSummary();
+}

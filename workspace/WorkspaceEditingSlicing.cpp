@@ -1,0 +1,32 @@
+// The editing road as the split dialog's side sees it (ISlicingEditing).
+#include "WorkspaceEditing.h"
+
+#include "ProjectTabs.h"
+#include "WorkspaceProjects.h"
+#include "WorkspaceSaveCommands.h"
+#include "dialogs/StreamSelection.h"
+#include "saving/SaveCommands.h"
+
+QString CWorkspaceEditing::EditedTimelineFile() const
+{
+    return m_pTabs ? m_pTabs->GetEditedTimelineFile() : QString();
+}
+
+QVL_TimeLine CWorkspaceEditing::EditedTimeline() const
+{
+    return m_pTabs ? m_pTabs->GetSliderTimeline() : QVL_TimeLine();
+}
+
+void CWorkspaceEditing::BackupProject()
+{
+    if (m_pProjects)
+        m_pProjects->BackupProject();
+}
+
+bool CWorkspaceEditing::GetChosenStreams(engine::ChosenStreams& streams) const
+{
+    if (!m_pSaveCommands || !m_pSaveCommands->StreamSelection() || !m_pSaveCommands->StreamSelection()->AreStreamsSet())
+        return false;
+    streams = m_pSaveCommands->ChosenStreams();
+    return true;
+}
