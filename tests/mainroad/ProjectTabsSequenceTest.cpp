@@ -217,10 +217,10 @@ void ProjectTabsSequence::Run(uint32_t seed, int steps)
                     Note("close " + std::to_string(id) + (answer == IDNO ? " no" : " cancel"));
                     QTest::mouseClick(tab->GetCloseButton(), Qt::LeftButton, {}, tab->GetCloseButton()->rect().center());
                     // The button posts its close: the question or the tab's end comes after.
-                    QTest::qWaitFor([&] {
+                    ASSERT_TRUE(QTest::qWaitFor([&] {
                         const std::vector<int> now = Tabs().GetEditingItems();
                         return questions > 0 || std::find(now.begin(), now.end(), id) == now.end();
-                    }, 10000);
+                    }, 10000)) << Trail();
                     ASSERT_TRUE(WaitSettled());
                     EXPECT_EQ(questions, changed ? 1 : 0) << Trail();
                     const std::vector<int> after = Tabs().GetEditingItems();

@@ -122,7 +122,7 @@ TEST_F(ShellTest, TheFileDialogsSizeColumnShowsWholeSizes)
         auto* details = dialog->findChild<QTreeView*>(QStringLiteral("treeView"));
         ASSERT_NE(details, nullptr);
         // The view lists the folder once its model has read it.
-        QTest::qWaitFor([&] { return details->model()->rowCount(details->rootIndex()) > 0; }, 5000);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return details->model()->rowCount(details->rootIndex()) > 0; }, 10000));
         QCoreApplication::processEvents();
         const QModelIndex size = details->model()->index(0, 1, details->rootIndex());
         shown = size.data().toString();
