@@ -400,7 +400,6 @@ public:
     // ---- The timeline's part: marker mode, step mode, context menu (CViewTimelineHost) ----
     CViewTimelineHost& TimelineHost() { return m_TimelineHost; }
     QWidget* GetSliderWindow() const override { return m_pSliderWnd; }
-    QMenu* GetSliderContextMenu() const { return m_pSliderMenu.get(); }
 
     // ---- The transport's and the navigation's part (CViewNavigationHost) ----
     // A position of the player: reaches the readout while the map stands.
